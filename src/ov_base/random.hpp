@@ -1,0 +1,46 @@
+// This file defines Mulberry32, the small generator every random draw of the rules and the simulation uses.
+// The caller owns the u32 state; each draw advances it by 0x6D2B79F5 and mixes it into a value in [0, 1).
+#pragma once
+
+#include <cstdint>
+
+namespace ov_base {
+
+// One Mulberry32 step: advances `state` and gives the mixed 32-bit output. All arithmetic wraps.
+constexpr std::uint32_t mulberry32_next(std::uint32_t& state) {
+  state += 0x6D2B79F5u;
+  std::uint32_t t = state;
+  t = (t ^ (t >> 15)) * (t | 1u);
+  t = t ^ (t + (t ^ (t >> 7)) * (t | 61u));
+  return t ^ (t >> 14);
+}
+
+// One draw in [0, 1): the next output divided by 2^32. Never 1.0.
+constexpr double mulberry32_draw(std::uint32_t& state) {
+  return static_cast<double>(mulberry32_next(state)) / 4294967296.0;
+}
+
+// A Mulberry32 stream over a state it holds.
+class Mulberry32 {
+ public:
+  constexpr explicit Mulberry32(std::uint32_t state) : state_(state) {}
+
+  // The next 32-bit output.
+  constexpr std::uint32_t next_u32() { return mulberry32_next(state_); }
+  // The next draw in [0, 1).
+  constexpr double next() { return mulberry32_draw(state_); }
+  // a + (2u − 1) × b for the next draw u: a value in [a − b, a + b).
+  constexpr double jitter(double a, double b) { return a + (2.0 * next() - 1.0) * b; }
+  // floor(n × u) for the next draw u: an index below n (n > 0).
+  constexpr std::uint32_t index(std::uint32_t n) {
+    const auto i = static_cast<std::uint32_t>(static_cast<double>(n) * next());
+    return i < n ? i : n - 1;
+  }
+
+  constexpr std::uint32_t state() const { return state_; }
+
+ private:
+  std::uint32_t state_;
+};
+
+}  // namespace ov_base

@@ -1,0 +1,148 @@
+#include "ov_base/utf8.hpp"
+
+namespace ov_base {
+namespace {
+
+// Length of the valid prefix of a sequence starting at `text[0]`: the full length when it is a valid
+// sequence, else the length of its maximal subpart (at least 1), with `valid` set accordingly.
+std::size_t sequence_at(std::string_view text, bool& valid, char32_t& code_point) {
+  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
+  const std::uint8_t b0 = byte(0);
+  valid = false;
+  if (b0 < 0x80) {
+    valid = true;
+    code_point = b0;
+    return 1;
+  }
+  std::size_t need;
+  std::uint8_t lo = 0x80, hi = 0xBF;  // the allowed range of the second byte
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    need = 1;
+    code_point = b0 & 0x1F;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    need = 2;
+    code_point = b0 & 0x0F;
+    if (b0 == 0xE0) lo = 0xA0;   // no overlong forms
+    if (b0 == 0xED) hi = 0x9F;   // no surrogates
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    need = 3;
+    code_point = b0 & 0x07;
+    if (b0 == 0xF0) lo = 0x90;   // no overlong forms
+    if (b0 == 0xF4) hi = 0x8F;   // nothing past U+10FFFF
+  } else {
+    return 1;
+  }
+  for (std::size_t i = 1; i <= need; ++i) {
+    if (i >= text.size()) return i;
+    const std::uint8_t b = byte(i);
+    const std::uint8_t low = i == 1 ? lo : 0x80;
+    const std::uint8_t high = i == 1 ? hi : 0xBF;
+    if (b < low || b > high) return i;
+    code_point = (code_point << 6) | (b & 0x3F);
+  }
+  valid = true;
+  return need + 1;
+}
+
+}  // namespace
+
+std::string from_utf8_lossy(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  while (!bytes.empty()) {
+    bool valid;
+    char32_t code_point;
+    const std::size_t n = sequence_at(bytes, valid, code_point);
+    if (valid) {
+      out.append(bytes.substr(0, n));
+    } else {
+      out.append(kReplacementCharacter);
+    }
+    bytes.remove_prefix(n);
+  }
+  return out;
+}
+
+std::string from_utf8_lossy(std::span<const std::uint8_t> bytes) {
+  return from_utf8_lossy(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+bool is_valid_utf8(std::string_view bytes) {
+  while (!bytes.empty()) {
+    bool valid;
+    char32_t code_point;
+    const std::size_t n = sequence_at(bytes, valid, code_point);
+    if (!valid) return false;
+    bytes.remove_prefix(n);
+  }
+  return true;
+}
+
+std::optional<DecodedChar> decode_utf8_char(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  bool valid;
+  char32_t code_point = 0;
+  const std::size_t n = sequence_at(text, valid, code_point);
+  if (!valid) return std::nullopt;
+  return DecodedChar{code_point, n};
+}
+
+void append_utf8(std::string& out, char32_t c) {
+  if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
+    out.append(kReplacementCharacter);
+  } else if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+std::string_view trim_start(std::string_view text) {
+  while (const auto c = decode_utf8_char(text)) {
+    if (!is_unicode_whitespace(c->code_point)) break;
+    text.remove_prefix(c->length);
+  }
+  return text;
+}
+
+std::string_view trim_end(std::string_view text) {
+  while (!text.empty()) {
+    // Step back to the start of the last character: at most three continuation bytes.
+    std::size_t start = text.size() - 1;
+    while (start > 0 && text.size() - start < 4 && (static_cast<std::uint8_t>(text[start]) & 0xC0) == 0x80) --start;
+    const auto c = decode_utf8_char(text.substr(start));
+    if (!c || start + c->length != text.size() || !is_unicode_whitespace(c->code_point)) break;
+    text.remove_suffix(c->length);
+  }
+  return text;
+}
+
+std::string_view trim(std::string_view text) { return trim_end(trim_start(text)); }
+
+std::vector<std::string_view> split_whitespace(std::string_view text) {
+  std::vector<std::string_view> pieces;
+  std::size_t start = 0, i = 0;
+  while (i < text.size()) {
+    const auto c = decode_utf8_char(text.substr(i));
+    const std::size_t n = c ? c->length : 1;
+    if (c && is_unicode_whitespace(c->code_point)) {
+      if (i > start) pieces.push_back(text.substr(start, i - start));
+      start = i + n;
+    }
+    i += n;
+  }
+  if (text.size() > start) pieces.push_back(text.substr(start));
+  return pieces;
+}
+
+}  // namespace ov_base

@@ -1,0 +1,50 @@
+// This file defines the game's handling of UTF-8 text from outside: lossy decoding that turns each maximal
+// invalid subpart into U+FFFD, and Unicode white space (the White_Space property) for testing, trimming
+// and splitting. Texts are std::string / std::string_view holding UTF-8.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ov_base {
+
+// The replacement character U+FFFD in UTF-8.
+inline constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
+
+// Decodes bytes as UTF-8, replacing each maximal subpart of an invalid sequence with U+FFFD.
+std::string from_utf8_lossy(std::span<const std::uint8_t> bytes);
+std::string from_utf8_lossy(std::string_view bytes);
+
+// True when `bytes` is valid UTF-8 throughout.
+bool is_valid_utf8(std::string_view bytes);
+
+// Decodes one valid code point at the start of `text`, giving it and its length in bytes, or nothing when
+// the text is empty or does not start with a valid sequence.
+struct DecodedChar {
+  char32_t code_point;
+  std::size_t length;
+};
+std::optional<DecodedChar> decode_utf8_char(std::string_view text);
+
+// Appends the UTF-8 form of a code point (a surrogate or a value past U+10FFFF appends U+FFFD).
+void append_utf8(std::string& out, char32_t code_point);
+
+// True for the code points with the Unicode White_Space property.
+constexpr bool is_unicode_whitespace(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+// The text without leading, trailing or both kinds of Unicode white space. Invalid bytes are not white space.
+std::string_view trim_start(std::string_view text);
+std::string_view trim_end(std::string_view text);
+std::string_view trim(std::string_view text);
+
+// The non-empty pieces of the text between runs of Unicode white space.
+std::vector<std::string_view> split_whitespace(std::string_view text);
+
+}  // namespace ov_base

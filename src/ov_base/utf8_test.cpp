@@ -1,0 +1,73 @@
+#include "ov_base/utf8.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace ov_base {
+namespace {
+
+const std::string kFffd(kReplacementCharacter);
+
+TEST(FromUtf8Lossy, ReplacesEachMaximalInvalidSubpart) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"ascii", "abc", "abc"},
+      {"valid multibyte", "\xC3\xA9\xE2\x80\x94\xF0\x9F\x98\x80", "\xC3\xA9\xE2\x80\x94\xF0\x9F\x98\x80"},
+      {"lone continuation", "a\x80z", "a" + kFffd + "z"},
+      {"two continuations are two subparts", "\x80\xBF", kFffd + kFffd},
+      {"truncated three-byte is one subpart", "\xE2\x80z", kFffd + "z"},
+      {"truncated four-byte at end", "\xF0\x9F\x98", kFffd},
+      {"overlong two-byte lead", "\xC0\xAF", kFffd + kFffd},
+      {"overlong three-byte", "\xE0\x80\xAF", kFffd + kFffd + kFffd},
+      {"surrogate", "\xED\xA0\x80", kFffd + kFffd + kFffd},
+      {"past U+10FFFF", "\xF4\x90\x80\x80", kFffd + kFffd + kFffd + kFffd},
+      {"F5 lead", "\xF5\x80", kFffd + kFffd},
+      {"FF", "\xFF", kFffd},
+      {"lead then ascii", "\xC3" "A", kFffd + "A"},
+      {"unicode example", "\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64",
+       "a" + kFffd + kFffd + kFffd + "b" + kFffd + "c" + kFffd + kFffd + "d"},
+      {"empty", "", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(from_utf8_lossy(std::string_view(c.bytes)), c.text) << c.name;
+    EXPECT_EQ(is_valid_utf8(c.bytes), c.bytes == c.text) << c.name;
+  }
+}
+
+TEST(AppendUtf8, EncodesEveryLengthAndReplacesNonCharacters) {
+  std::string out;
+  for (char32_t c : {U'A', U'\u00E9', U'\u2014', U'\U0001F600'}) append_utf8(out, c);
+  EXPECT_EQ(out, "A\xC3\xA9\xE2\x80\x94\xF0\x9F\x98\x80");
+  out.clear();
+  append_utf8(out, 0xD800);
+  append_utf8(out, 0x110000);
+  EXPECT_EQ(out, kFffd + kFffd);
+}
+
+TEST(UnicodeWhitespace, TrimsAndSplitsOnEveryWhiteSpaceCharacter) {
+  // U+3000 ideographic space, U+00A0 no-break space, U+2028 line separator, U+0085 next line.
+  const std::string text = "\xE3\x80\x80 \t a\xC2\xA0" "b\xE2\x80\xA8\n c \xC2\x85";
+  EXPECT_EQ(trim(text), "a\xC2\xA0" "b\xE2\x80\xA8\n c");
+  EXPECT_EQ(trim_start(text), "a\xC2\xA0" "b\xE2\x80\xA8\n c \xC2\x85");
+  EXPECT_EQ(trim_end("x \xE2\x80\x8A"), "x");
+  const auto pieces = split_whitespace(text);
+  ASSERT_EQ(pieces.size(), 3u);
+  EXPECT_EQ(pieces[0], "a");
+  EXPECT_EQ(pieces[1], "b");
+  EXPECT_EQ(pieces[2], "c");
+  EXPECT_EQ(trim(" \t\r\n"), "");
+  EXPECT_TRUE(split_whitespace("  ").empty());
+  // Zero-width space (U+200B) and invalid bytes are not white space.
+  EXPECT_EQ(trim("\xE2\x80\x8B" "a"), "\xE2\x80\x8B" "a");
+  EXPECT_EQ(trim("\x80 "), "\x80");
+  EXPECT_FALSE(is_unicode_whitespace(U'\u200B'));
+  EXPECT_TRUE(is_unicode_whitespace(U'\u1680'));
+}
+
+}  // namespace
+}  // namespace ov_base
