@@ -15,12 +15,12 @@ std::atomic<bool> g_in_fatal{false};
 
 CrashHook set_crash_hook(CrashHook hook) { return g_crash_hook.exchange(hook); }
 
-void fatal(std::string_view message) {
+void fatal_at(std::string_view message, const std::source_location& where) {
   std::fwrite(message.data(), 1, message.size(), stderr);
   std::fputc('\n', stderr);
   std::fflush(stderr);
   if (!g_in_fatal.exchange(true)) {
-    if (CrashHook hook = g_crash_hook.load()) hook(message);
+    if (CrashHook hook = g_crash_hook.load()) hook(message, where);
   }
   std::abort();
 }

@@ -7,8 +7,9 @@
 namespace ov_base {
 namespace {
 
-void hook_that_reports(std::string_view message) {
-  std::fprintf(stderr, "hook saw [%.*s]\n", static_cast<int>(message.size()), message.data());
+void hook_that_reports(std::string_view message, const std::source_location& where) {
+  std::fprintf(stderr, "hook saw [%.*s] from %s\n", static_cast<int>(message.size()), message.data(),
+               where.function_name());
 }
 
 TEST(Fatal, WritesTheMessageCallsTheHookAndAborts) {
@@ -18,7 +19,19 @@ TEST(Fatal, WritesTheMessageCallsTheHookAndAborts) {
         set_crash_hook(&hook_that_reports);
         fatal("index {} past the end of {}", 7, 3);
       },
-      "index 7 past the end of 3\nhook saw \\[index 7 past the end of 3\\]");
+      "index 7 past the end of 3\nhook saw \\[index 7 past the end of 3\\] from .*TestBody");
+}
+
+TEST(Fatal, HandsTheHookTheLocationOfTheCall) {
+  const auto print_location = [](std::string_view, const std::source_location& where) {
+    std::fprintf(stderr, "at %s:%u\n", where.file_name(), static_cast<unsigned>(where.line()));
+  };
+  const unsigned plain_line = __LINE__ + 1;
+  const auto plain = [&] { set_crash_hook(print_location); fatal("plain message"); };
+  EXPECT_DEATH(plain(), fmt::format("fatal_test\\.cpp:{}\n", plain_line));
+  const unsigned formatted_line = __LINE__ + 1;
+  const auto formatted = [&] { set_crash_hook(print_location); fatal("{} message", "formatted"); };
+  EXPECT_DEATH(formatted(), fmt::format("formatted message\nat .*fatal_test\\.cpp:{}\n", formatted_line));
 }
 
 TEST(Fatal, SetCrashHookGivesBackThePreviousHook) {
