@@ -1,0 +1,342 @@
+#include "ov_buildings/draws.hpp"
+
+#include <fmt/format.h>
+
+#include <bit>
+#include <cstring>
+#include <utility>
+
+namespace ov_buildings::draws {
+namespace {
+
+using Error = std::unexpected<std::string>;
+
+// A forward-only cursor over one kit-draws body. Every read checks the bytes left first.
+class Cursor {
+ public:
+  explicit Cursor(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+
+  std::uint64_t pos() const { return pos_; }
+  std::uint64_t left() const { return bytes_.size() - pos_; }
+
+  std::expected<std::uint64_t, std::string> varint() {
+    std::uint64_t value = 0;
+    for (int i = 0; i < 10; ++i) {
+      if (left() == 0) return Error(truncated(pos_));
+      const std::uint8_t byte = bytes_[pos_++];
+      // The tenth byte only has room for bit 63; its other bits are dropped.
+      value |= static_cast<std::uint64_t>(byte & 0x7f) << (7 * i);
+      if ((byte & 0x80) == 0) return value;
+    }
+    return Error(fmt::format("varint too long at byte {}", pos_));
+  }
+
+  std::expected<std::uint8_t, std::string> u8() {
+    if (left() < 1) return Error(truncated(pos_));
+    return bytes_[pos_++];
+  }
+
+  std::expected<float, std::string> f32() {
+    auto raw = take<std::uint32_t>();
+    if (!raw) return Error(std::move(raw.error()));
+    return std::bit_cast<float>(*raw);
+  }
+
+  std::expected<double, std::string> f64() {
+    auto raw = take<std::uint64_t>();
+    if (!raw) return Error(std::move(raw.error()));
+    return std::bit_cast<double>(*raw);
+  }
+
+  // A colour factor: unsigned 16 bits in steps of 1/8192.
+  std::expected<float, std::string> factor() {
+    auto raw = take<std::uint16_t>();
+    if (!raw) return Error(std::move(raw.error()));
+    return static_cast<float>(*raw) / 8192.0f;
+  }
+
+  // A level: signed 16 bits in steps of 1/1000.
+  std::expected<float, std::string> level() {
+    auto raw = take<std::uint16_t>();
+    if (!raw) return Error(std::move(raw.error()));
+    return static_cast<float>(std::bit_cast<std::int16_t>(*raw)) / 1000.0f;
+  }
+
+  // Refuses a list count that the rest of the body could not hold at `element_size` bytes an element.
+  std::expected<void, std::string> check_count(std::uint64_t count, std::uint64_t element_size) const {
+    if (count > left() / element_size) {
+      return Error(fmt::format("{} items at byte {}: more than the section holds", count, pos_));
+    }
+    return {};
+  }
+
+ private:
+  static std::string truncated(std::uint64_t at) { return fmt::format("truncated at byte {}", at); }
+
+  // Takes a little-endian unsigned value of sizeof(T) bytes.
+  template <class T>
+  std::expected<T, std::string> take() {
+    if (left() < sizeof(T)) return Error(truncated(pos_));
+    T value = 0;
+    for (std::size_t i = 0; i < sizeof(T); ++i) {
+      value |= static_cast<T>(static_cast<T>(bytes_[pos_ + i]) << (8 * i));
+    }
+    pos_ += sizeof(T);
+    return value;
+  }
+
+  std::span<const std::uint8_t> bytes_;
+  std::uint64_t pos_ = 0;
+};
+
+// Unwraps an expected value into `target`, or returns its error from the enclosing function.
+#define OV_TRY(target, expr)                                  \
+  auto target##_result = (expr);                              \
+  if (!target##_result) return Error(std::move(target##_result.error())); \
+  auto target = std::move(*target##_result)
+
+#define OV_TRY_VOID(expr)                       \
+  do {                                          \
+    auto ov_try_void_result = (expr);           \
+    if (!ov_try_void_result) return Error(std::move(ov_try_void_result.error())); \
+  } while (false)
+
+std::expected<Point, std::string> read_point(Cursor& in) {
+  Point p{};
+  for (float& c : p) {
+    OV_TRY(value, in.f32());
+    c = value;
+  }
+  return p;
+}
+
+std::expected<Matrix, std::string> read_matrix(Cursor& in) {
+  Matrix m{};
+  for (float& c : m) {
+    OV_TRY(value, in.f32());
+    c = value;
+  }
+  return m;
+}
+
+std::expected<std::array<Point, 4>, std::string> read_corners(Cursor& in) {
+  std::array<Point, 4> corners{};
+  for (Point& p : corners) {
+    OV_TRY(point, read_point(in));
+    p = point;
+  }
+  return corners;
+}
+
+std::expected<std::vector<Matrix>, std::string> read_matrices(Cursor& in) {
+  OV_TRY(count, in.varint());
+  OV_TRY_VOID(in.check_count(count, 48));
+  std::vector<Matrix> matrices;
+  for (std::uint64_t i = 0; i < count; ++i) {
+    OV_TRY(m, read_matrix(in));
+    matrices.push_back(m);
+  }
+  return matrices;
+}
+
+// Reads an index varint that must lie below `limit`.
+std::expected<std::uint32_t, std::string> read_index(Cursor& in, std::size_t limit) {
+  OV_TRY(value, in.varint());
+  if (value >= limit) return Error(fmt::format("index {} of {} at byte {}", value, limit, in.pos()));
+  return static_cast<std::uint32_t>(value);
+}
+
+std::expected<KitShape, std::string> read_shape(Cursor& in, std::uint8_t kind, const KitDraws& list) {
+  switch (kind) {
+    case 0: {
+      Template shape;
+      OV_TRY(t, in.varint());
+      if (t > list.templates.size()) return Error(fmt::format("template {} of {}", t, list.templates.size()));
+      if (t != 0) shape.template_index = static_cast<std::uint32_t>(t - 1);
+      OV_TRY(flags, in.u8());
+      if (flags & 1) {
+        std::array<float, 2> pair{};
+        for (float& c : pair) {
+          OV_TRY(raw, in.u8());
+          c = static_cast<float>(raw) / 32.0f;
+        }
+        shape.pair = pair;
+      }
+      if (flags & 2) {
+        Box box{};
+        for (float& c : box) {
+          OV_TRY(value, in.f32());
+          c = value;
+        }
+        shape.box = box;
+      }
+      OV_TRY(transform, read_index(in, list.transforms.size()));
+      shape.transform = transform;
+      return shape;
+    }
+    case 1: {
+      Strip shape;
+      OV_TRY(transform, read_index(in, list.transforms.size()));
+      shape.transform = transform;
+      OV_TRY(count, in.u8());
+      for (int i = 0; i < count; ++i) {
+        OV_TRY(p, read_point(in));
+        shape.points.push_back(p);
+      }
+      OV_TRY(width, in.f32());
+      shape.width = width;
+      return shape;
+    }
+    case 2: {
+      Quad shape;
+      OV_TRY(transform, read_index(in, list.transforms.size()));
+      shape.transform = transform;
+      OV_TRY(corners, read_corners(in));
+      shape.corners = corners;
+      OV_TRY(flag, in.u8());
+      shape.flag = flag != 0;
+      return shape;
+    }
+    case 3: {
+      Slab shape;
+      OV_TRY(transform, read_index(in, list.transforms.size()));
+      shape.transform = transform;
+      OV_TRY(corners, read_corners(in));
+      shape.corners = corners;
+      OV_TRY(a, in.f32());
+      OV_TRY(b, in.f32());
+      shape.a = a;
+      shape.b = b;
+      return shape;
+    }
+    case 4: {
+      Path shape;
+      OV_TRY(transform, read_index(in, list.transforms.size()));
+      shape.transform = transform;
+      OV_TRY(count, in.u8());
+      for (int i = 0; i < count; ++i) {
+        Point64 p{};
+        for (double& c : p) {
+          OV_TRY(value, in.f64());
+          c = value;
+        }
+        shape.points.push_back(p);
+      }
+      double* fields[] = {&shape.course_height, &shape.lip, &shape.spare, &shape.v_offset, &shape.u_offset};
+      for (double* field : fields) {
+        OV_TRY(value, in.f64());
+        *field = value;
+      }
+      return shape;
+    }
+    default: {  // 5, the only kind left after the caller's test
+      Mesh shape;
+      OV_TRY(count, in.varint());
+      OV_TRY_VOID(in.check_count(count, 28));
+      shape.vertices.resize(count);
+      for (KitVertex& v : shape.vertices) {
+        OV_TRY(position, read_point(in));
+        OV_TRY(a, in.f32());
+        OV_TRY(b, in.f32());
+        v.position = position;
+        v.a = a;
+        v.b = b;
+        for (float& f : v.factors) {
+          OV_TRY(value, in.factor());
+          f = value;
+        }
+        OV_TRY(level, in.level());
+        v.level = level;
+      }
+      shape.triangle_codes.reserve(count / 3);
+      for (std::uint64_t i = 0; i < count / 3; ++i) {
+        OV_TRY(code, in.u8());
+        shape.triangle_codes.push_back(code);
+      }
+      return shape;
+    }
+  }
+}
+
+std::expected<KitDraw, std::string> read_draw(Cursor& in, const KitDraws& list) {
+  KitDraw draw;
+  OV_TRY(kind, in.u8());
+  OV_TRY(frame, read_index(in, list.frames.size()));
+  draw.frame = frame;
+  OV_TRY(cut_set, in.varint());
+  if (cut_set > list.cut_sets.size()) return Error(fmt::format("cut set {} of {}", cut_set, list.cut_sets.size()));
+  draw.cut_set = static_cast<std::uint32_t>(cut_set);
+  OV_TRY(surface, in.u8());
+  draw.surface = surface;
+  for (float& f : draw.factors) {
+    OV_TRY(value, in.factor());
+    f = value;
+  }
+  OV_TRY(level, in.level());
+  draw.level = level;
+  // The kind is tested only once the whole common header has been read.
+  if (kind > 5) return Error(fmt::format("draw kind {}", kind));
+  OV_TRY(shape, read_shape(in, kind, list));
+  draw.shape = std::move(shape);
+  return draw;
+}
+
+std::expected<KitDraws, std::string> read_body(Cursor& in) {
+  KitDraws list;
+  OV_TRY(frames, read_matrices(in));
+  list.frames = std::move(frames);
+  OV_TRY(transforms, read_matrices(in));
+  list.transforms = std::move(transforms);
+
+  OV_TRY(template_count, in.varint());
+  OV_TRY_VOID(in.check_count(template_count, 1));
+  list.templates.resize(template_count);
+  for (std::vector<Point>& points : list.templates) {
+    OV_TRY(count, in.varint());
+    OV_TRY_VOID(in.check_count(count, 12));
+    points.resize(count);
+    for (Point& p : points) {
+      OV_TRY(point, read_point(in));
+      p = point;
+    }
+  }
+
+  OV_TRY(cut_set_count, in.varint());
+  OV_TRY_VOID(in.check_count(cut_set_count, 1));
+  list.cut_sets.resize(cut_set_count);
+  for (std::vector<Cut>& cuts : list.cut_sets) {
+    OV_TRY(count, in.varint());
+    OV_TRY_VOID(in.check_count(count, 24));
+    cuts.resize(count);
+    for (Cut& cut : cuts) {
+      float* fields[] = {&cut.x0, &cut.z0, &cut.x1, &cut.z1, &cut.y_min, &cut.y_max};
+      for (float* field : fields) {
+        OV_TRY(value, in.f32());
+        *field = value;
+      }
+    }
+  }
+
+  OV_TRY(draw_count, in.varint());
+  OV_TRY_VOID(in.check_count(draw_count, 12));
+  list.draws.resize(draw_count);
+  for (KitDraw& draw : list.draws) {
+    OV_TRY(decoded, read_draw(in, list));
+    draw = std::move(decoded);
+  }
+
+  if (in.left() > 0) return Error(fmt::format("{} bytes left over", in.left()));
+  return list;
+}
+
+#undef OV_TRY
+#undef OV_TRY_VOID
+
+}  // namespace
+
+std::expected<KitDraws, std::string> read_draws(std::span<const std::uint8_t> bytes) {
+  Cursor in(bytes);
+  return read_body(in);
+}
+
+}  // namespace ov_buildings::draws
