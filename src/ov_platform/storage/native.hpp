@@ -1,0 +1,67 @@
+// This file defines `Storage`, the handle through which the game reads, writes and removes its own small
+// files (settings, key bindings, the profile, account markers) in the user data folder,
+// $XDG_DATA_HOME/Ombrevel (else ~/.local/share/Ombrevel). Every request is carried out on the handle's own
+// `ov-storage` thread and answered through a `Pending`, so the frame never waits on the disk. Writes go to a
+// temporary file that is flushed and renamed into place: a reader finds the whole old or the whole new file.
+#pragma once
+
+#include "ov_platform/internal/channel.hpp"
+#include "ov_platform/internal/thread.hpp"
+#include "ov_platform/pending.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ov_platform::storage::native {
+
+// One request for the storage thread.
+struct StorageRequest {
+  enum class Kind : std::uint8_t { Read, Write, Remove };
+  Kind kind;
+  std::string name;
+  std::vector<std::uint8_t> bytes;  // the new content, for Write
+  std::optional<Pending<DataResult>> read_reply;
+  std::optional<Pending<DoneResult>> done_reply;
+};
+
+// The user data folder: "Ombrevel" inside $XDG_DATA_HOME, or inside $HOME/.local/share when XDG_DATA_HOME is
+// unset, empty or relative. Nothing when neither gives an absolute folder. Computed on each call; nothing is
+// created.
+std::optional<std::filesystem::path> data_folder();
+
+// True for a name that denotes a file directly inside the data folder: it does not begin with "." and holds
+// only ASCII letters, ASCII digits, "-", "." and "_". The empty name is refused.
+bool is_valid_name(std::string_view name);
+
+// A handle to one storage thread; copies share the thread, which ends once the last copy is gone and the
+// queued requests are done.
+class Storage {
+ public:
+  // Starts a new `ov-storage` thread serving the data folder. Never fails: when the thread cannot start it
+  // logs "storage: no thread: " and the reason at error level, and every request answers "the storage thread
+  // is gone".
+  static Storage start();
+  // The same with the data folder and the thread starter given, for tests.
+  static Storage start_with(std::optional<std::filesystem::path> folder, internal::ThreadStarter starter);
+
+  // Reads the whole file: its bytes, or absent when it does not exist.
+  Pending<DataResult> read(std::string_view name);
+  // Replaces the whole file with `bytes`.
+  Pending<DoneResult> write(std::string_view name, std::vector<std::uint8_t> bytes);
+  // Removes the file; a missing file counts as removed.
+  Pending<DoneResult> remove(std::string_view name);
+
+ private:
+  explicit Storage(internal::Sender<StorageRequest> requests) : requests_(std::move(requests)) {}
+  internal::Sender<StorageRequest> requests_;
+};
+
+}  // namespace ov_platform::storage::native
+
+namespace ov_platform::storage {
+using native::Storage;
+}  // namespace ov_platform::storage
