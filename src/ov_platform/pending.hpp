@@ -54,23 +54,18 @@ class Pending {
   // The value once the worker has answered, moved out; nothing while waiting. The value is given once: the
   // slot is waiting again afterwards, so the holder drops its handle after the first value.
   std::optional<T> take() {
-    std::optional<T> value;
-    {
-      std::lock_guard lock(slot_->mutex);
-      value.swap(slot_->state);
-    }
+    std::lock_guard lock(slot_->mutex);
+    if (!slot_->state) return std::nullopt;
+    std::optional<T> value(std::move(slot_->state));
+    slot_->state.reset();
     return value;
   }
 
   // Stores the answer and releases the completer's holder. Called once per request by the worker, or by the
   // request function itself when it refuses the request before it reaches a worker.
   friend void complete_pending(Pending slot, T value) {
-    std::optional<T> previous(std::move(value));
-    {
-      std::lock_guard lock(slot.slot_->mutex);
-      previous.swap(slot.slot_->state);
-    }
-    // `previous` (whatever the state held) and the completer's holder are released here, outside the lock.
+    std::lock_guard lock(slot.slot_->mutex);
+    slot.slot_->state.emplace(std::move(value));
   }
 
  private:

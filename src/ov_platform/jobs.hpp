@@ -1,0 +1,63 @@
+// This file defines the job pool, one fixed set of threads that runs background and parallel work for the
+// whole program, and the per-thread frame budget that spreads bounded main-thread work over frames.
+// - `spawn` queues a one-shot task and returns at once.
+// - `split` runs a function over part indices 0..n-1 on the job threads and the calling thread together and
+//   returns when every part has run; parts should be short, since the caller waits by spinning.
+// An exception escaping a task or a part is not recoverable: it stops the program through the fatal-error
+// path (and so the crash capture), so a split never returns with parts missing.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <type_traits>
+
+namespace ov_platform::jobs {
+
+// The number of job threads for a machine with `processors` logical processors: processors minus 2, at
+// least 1 and at most 32.
+unsigned workers_for(unsigned processors);
+
+// The number of job threads of this machine's pool.
+unsigned workers();
+
+// Queues `task` at the back of the job queue and wakes one idle job thread. The pool starts on first use.
+void spawn(std::move_only_function<void()> task);
+
+// Runs `part(i)` once for every i in 0..n-1, on the job threads and the calling thread, in any order and at
+// the same time; returns after the last part has returned. n = 1 runs on the calling thread only.
+template <class Part>
+void split(std::uint64_t n, Part&& part);
+
+// True while the calling thread has spent less than 4.0 ms of its frame budget.
+bool frame_budget_left();
+// Adds `milliseconds` to the calling thread's spent budget.
+void spend_frame_budget(double milliseconds);
+// Sets the calling thread's spent budget to 0; the game step does this once per frame.
+void reset_frame_budget();
+
+namespace internal {
+
+// A borrowed reference to the part function of one split.
+struct PartRef {
+  void* context;
+  void (*call)(void* context, std::uint64_t index);
+};
+
+class Pool;
+
+// The program's pool, created with `workers()` threads on first use.
+Pool& global_pool();
+
+void split_on(Pool& pool, std::uint64_t n, PartRef part);
+
+}  // namespace internal
+
+template <class Part>
+void split(std::uint64_t n, Part&& part) {
+  using Function = std::remove_reference_t<Part>;
+  internal::split_on(internal::global_pool(), n,
+                     {const_cast<void*>(static_cast<const void*>(&part)),  // NOLINT: restored to its type below
+                      [](void* context, std::uint64_t index) { (*static_cast<Function*>(context))(index); }});
+}
+
+}  // namespace ov_platform::jobs

@@ -1,0 +1,54 @@
+// This file defines the job pool itself, for the pool functions and for tests that need a pool of a chosen
+// size; the rest of the program uses the functions of jobs.hpp.
+#pragma once
+
+#include "ov_platform/jobs.hpp"
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <variant>
+
+namespace ov_platform::jobs::internal {
+
+// The shared record of one split call, held by the caller and by its shares.
+struct Split {
+  PartRef part;                       // borrowed from the caller for the duration of the call
+  std::uint64_t count = 0;
+  std::atomic<std::uint64_t> next{0};  // the next part index to hand out
+  std::atomic<std::uint64_t> done{0};  // parts that have returned
+};
+
+using Job = std::variant<std::move_only_function<void()>, std::shared_ptr<Split>>;
+
+// A queue of jobs and the threads that run them. The program's pool lives until the process ends; pools
+// made by tests stop their threads when destroyed (queued jobs are then dropped).
+class Pool {
+ public:
+  // Starts `threads` job threads named "job-0", "job-1", ...; a thread that cannot start stops the program
+  // with "spawn a job thread" and the system's error.
+  explicit Pool(unsigned threads);
+  ~Pool();
+  Pool(const Pool&) = delete;
+  Pool& operator=(const Pool&) = delete;
+
+  unsigned threads() const { return threads_; }
+  void spawn(std::move_only_function<void()> task);
+  void split(std::uint64_t n, PartRef part);
+
+ private:
+  struct Shared {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<Job> queue;  // guarded by mutex
+    bool stopping = false;  // guarded by mutex
+  };
+  static void job_loop(std::shared_ptr<Shared> shared);
+
+  unsigned threads_;
+  std::shared_ptr<Shared> shared_;
+};
+
+}  // namespace ov_platform::jobs::internal

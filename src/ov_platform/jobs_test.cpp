@@ -1,0 +1,155 @@
+#include "ov_platform/jobs.hpp"
+
+#include "ov_base/thread_name.hpp"
+#include "ov_platform/jobs_pool.hpp"
+#include "ov_platform/testing/helpers.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace ov_platform::jobs {
+namespace {
+
+using ov_platform::testing::eventually;
+
+TEST(Jobs, WorkersAreProcessorsLessTwoWithinOneAndThirtyTwo) {
+  struct Case { unsigned processors; unsigned workers; };
+  const Case cases[] = {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 2}, {8, 6}, {33, 31}, {34, 32}, {256, 32}};
+  for (const Case& c : cases) EXPECT_EQ(workers_for(c.processors), c.workers) << c.processors << " processors";
+  EXPECT_GE(workers(), 1u);
+  EXPECT_LE(workers(), 32u);
+}
+
+// Calls a part function through the same borrowed reference as `split`.
+template <class Part>
+void split_on(internal::Pool& pool, std::uint64_t n, Part& part) {
+  pool.split(n, {&part, [](void* context, std::uint64_t index) { (*static_cast<Part*>(context))(index); }});
+}
+
+class PoolSizes : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(PoolSizes, SplitRunsEveryIndexExactlyOnce) {
+  internal::Pool pool(GetParam());
+  for (const std::uint64_t n : {0u, 1u, 2u, 3u, 7u, 100u, 1000u}) {
+    std::vector<std::atomic<int>> runs(n);
+    auto part = [&](std::uint64_t i) { runs[i].fetch_add(1); };
+    split_on(pool, n, part);
+    for (std::uint64_t i = 0; i < n; ++i) ASSERT_EQ(runs[i].load(), 1) << "n = " << n << ", index " << i;
+  }
+}
+
+TEST_P(PoolSizes, SpawnedTasksRunOnJobThreads) {
+  internal::Pool pool(GetParam());
+  std::mutex mutex;
+  std::vector<std::string> names;  // guarded by mutex
+  for (int i = 0; i < 8; ++i) {
+    pool.spawn([&] {
+      std::lock_guard lock(mutex);
+      names.push_back(ov_base::current_thread_name());
+    });
+  }
+  ASSERT_TRUE(eventually([&] { std::lock_guard lock(mutex); return names.size() == 8; }));
+  for (const std::string& name : names) EXPECT_TRUE(name.starts_with("job-")) << name;
+}
+
+TEST_P(PoolSizes, SplitCompletesWhileEveryJobThreadIsBusy) {
+  internal::Pool pool(GetParam());
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  for (unsigned i = 0; i < GetParam(); ++i) pool.spawn([released] { released.wait(); });
+  std::atomic<int> sum{0};
+  auto part = [&](std::uint64_t i) { sum.fetch_add(static_cast<int>(i)); };
+  split_on(pool, 10, part);
+  EXPECT_EQ(sum.load(), 45) << "the caller runs every part itself";
+  release.set_value();
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, PoolSizes, ::testing::Values(1u, 2u, 4u),
+                         [](const auto& info) { return std::to_string(info.param) + "Workers"; });
+
+TEST(Jobs, OneThreadRunsTasksInOrderAndSplitSharesOvertakeWaitingTasks) {
+  internal::Pool pool(1);
+  std::mutex mutex;
+  std::vector<std::string> order;  // guarded by mutex
+  const auto record = [&](std::string what) {
+    std::lock_guard lock(mutex);
+    order.push_back(std::move(what));
+  };
+  std::promise<void> release;
+  pool.spawn([gate = release.get_future().share()] { gate.wait(); });
+  for (int i = 0; i < 3; ++i) pool.spawn([&, i] { record("task " + std::to_string(i)); });
+
+  // Part 0 runs on the splitting thread and waits until the job thread has run part 1, which it can only do
+  // once the blocking task is over: its share must come before the three waiting tasks.
+  std::atomic<bool> part0_started{false};
+  std::atomic<bool> part1_ran{false};
+  auto part = [&](std::uint64_t i) {
+    if (i == 1) {
+      record("part 1");
+      part1_ran.store(true);
+    } else {
+      part0_started.store(true);
+      eventually([&] { return part1_ran.load(); });
+    }
+  };
+  std::thread splitter([&] {
+    // The splitter claims index 0 first, so the job thread's share claims index 1.
+    split_on(pool, 2, part);
+  });
+  ASSERT_TRUE(eventually([&] { return part0_started.load(); }));
+  release.set_value();
+  splitter.join();
+  ASSERT_TRUE(eventually([&] { std::lock_guard lock(mutex); return order.size() == 4; }));
+  EXPECT_EQ(order, (std::vector<std::string>{"part 1", "task 0", "task 1", "task 2"}));
+}
+
+TEST(Jobs, GlobalSpawnAndSplitUseTheProgramsPool) {
+  std::atomic<int> ran{0};
+  spawn([&] { ran.fetch_add(1); });
+  std::vector<int> squares(50);
+  split(squares.size(), [&](std::uint64_t i) { squares[i] = static_cast<int>(i * i); });
+  EXPECT_EQ(squares[7], 49);
+  EXPECT_EQ(squares[49], 2401);
+  EXPECT_TRUE(eventually([&] { return ran.load() == 1; }));
+}
+
+TEST(Jobs, ExceptionsInTasksAndPartsStopTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        spawn([] { throw std::runtime_error("the mesh had no vertices"); });
+        std::this_thread::sleep_for(std::chrono::seconds(10));
+      },
+      "the mesh had no vertices");
+  EXPECT_DEATH(split(4, [](std::uint64_t i) {
+                 if (i == 2) throw std::runtime_error("part 2 failed");
+               }),
+               "part 2 failed");
+}
+
+TEST(FrameBudget, RunsOutAtFourMillisecondsPerThread) {
+  reset_frame_budget();
+  EXPECT_TRUE(frame_budget_left());
+  spend_frame_budget(3.999);
+  EXPECT_TRUE(frame_budget_left());
+  reset_frame_budget();
+  spend_frame_budget(1.5);
+  spend_frame_budget(2.5);
+  EXPECT_FALSE(frame_budget_left()) << "4.0 ms spent is not below 4.0";
+  bool other_thread_left = false;
+  std::thread other([&] { other_thread_left = frame_budget_left(); });
+  other.join();
+  EXPECT_TRUE(other_thread_left) << "the budget is per thread";
+  reset_frame_budget();
+  EXPECT_TRUE(frame_budget_left());
+}
+
+}  // namespace
+}  // namespace ov_platform::jobs
