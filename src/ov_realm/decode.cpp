@@ -1,0 +1,195 @@
+#include "ov_realm/decode.hpp"
+
+#include "ov_realm/internal/inflate.hpp"
+#include "ov_realm/internal/sections.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <limits>
+
+namespace ov_realm::decode {
+
+namespace {
+
+std::unexpected<std::string> fail(std::string text) { return std::unexpected(std::move(text)); }
+
+std::uint16_t load_u16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+
+std::uint32_t load_u32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+// Builds, for each place, the ascending indices of its persons and of its households. The checks have
+// made every person's and household's place valid.
+void build_place_lists(Realm& realm) {
+  realm.places_persons.assign(realm.places.size(), {});
+  realm.places_households.assign(realm.places.size(), {});
+  for (std::size_t k = 0; k < realm.persons.size(); ++k) {
+    realm.places_persons[realm.persons[k].place].push_back(static_cast<std::uint32_t>(k));
+  }
+  for (std::size_t h = 0; h < realm.households.size(); ++h) {
+    realm.places_households[realm.households[h].place].push_back(static_cast<std::uint32_t>(h));
+  }
+}
+
+// The links that later code indexes without a test and that the rules above leave open: they make a
+// broken file fail here, at load, instead of stopping the game later on a job thread.
+std::expected<void, std::string> check_unchecked_uses(const Realm& realm) {
+  const std::size_t places = realm.places.size();
+  // The per-place household lists index by the household's place.
+  for (std::size_t h = 0; h < realm.households.size(); ++h) {
+    if (realm.households[h].place >= places) {
+      return fail(fmt::format("household {}: place {} past the list of {} places", h, realm.households[h].place, places));
+    }
+  }
+  // The people rules build each place's walk graph from the walk record with the place's index.
+  if (realm.nets.size() < places) {
+    return fail(fmt::format("place {}: no walk record, the list of walk records holds {}", realm.nets.size(),
+                            realm.nets.size()));
+  }
+  // Travel reads the way node of every way-graph node it visits, and follows its `first` link into the
+  // way graph's nodes.
+  const std::size_t way_nodes = realm.way_graph.nodes.size();
+  if (realm.way_nodes.size() < way_nodes) {
+    return fail(fmt::format("way-graph node {}: no way node, the list of way nodes holds {}", realm.way_nodes.size(),
+                            realm.way_nodes.size()));
+  }
+  for (std::size_t i = 0; i < realm.way_nodes.size(); ++i) {
+    if (realm.way_nodes[i].first >= way_nodes) {
+      return fail(fmt::format("way node {}: first {} past the list of {} way-graph nodes", i, realm.way_nodes[i].first,
+                              way_nodes));
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+std::expected<void, std::string> check_links(const Realm& realm) {
+  const std::uint64_t P = realm.places.size();
+  const std::uint64_t B = realm.buildings.size();
+  const std::uint64_t I = realm.interiors.size();
+  const std::uint64_t G = realm.indoor_graphs.size();
+  const std::uint64_t N = realm.persons.size();
+  const std::uint64_t H = realm.households.size();
+  const std::uint64_t T = realm.places_trade.size();
+
+  for (std::size_t i = 0; i < realm.places.size(); ++i) {
+    const RealmPlace& p = realm.places[i];
+    if (static_cast<std::uint64_t>(p.first_building) + p.building_count > B) {
+      return fail(fmt::format("place {}: buildings past the list", i));
+    }
+  }
+  for (std::size_t j = 0; j < realm.buildings.size(); ++j) {
+    const RealmBuilding& b = realm.buildings[j];
+    if (P > 0 && b.place >= P) return fail(fmt::format("building {}: place {}", j, b.place));
+    if (b.interior && *b.interior >= I) return fail(fmt::format("building {}: interior past the list", j));
+  }
+  if (G != I) return fail(fmt::format("{} indoor graphs for {} interiors", G, I));
+  for (std::size_t k = 0; k < realm.persons.size(); ++k) {
+    const RealmPerson& p = realm.persons[k];
+    if (p.place >= P || p.household >= H) return fail(fmt::format("person {}: place or household past the lists", k));
+  }
+  for (std::size_t h = 0; h < realm.households.size(); ++h) {
+    for (const std::uint32_t m : realm.households[h].members) {
+      if (m >= N) return fail(fmt::format("household {}: a member past the list", h));
+    }
+  }
+  if (T > 0) {
+    if (T != P) return fail(fmt::format("{} places' trade for {} places", T, P));
+    for (std::size_t t = 0; t < realm.places_trade.size(); ++t) {
+      for (const RealmShop& shop : realm.places_trade[t].shops) {
+        if (shop.keeper >= N || shop.trade_kind > 11) {
+          return fail(fmt::format("place {}: a shop's keeper or trade past the lists", t));
+        }
+      }
+    }
+  }
+  for (std::size_t h = 0; h < realm.herds.size(); ++h) {
+    const Herd& herd = realm.herds[h];
+    const bool ok = herd.home_place < P && (!herd.option_4 || herd.option_4->place < P) &&
+                    (!herd.option_5 || herd.option_5->place < P) &&
+                    (herd.household < 0 || static_cast<std::uint64_t>(herd.household) < H) &&
+                    (herd.area.empty() || herd.area.size() >= 3);
+    if (!ok) return fail(fmt::format("herd {}: a place or household past the lists", h));
+  }
+  return check_unchecked_uses(realm);
+}
+
+std::expected<Adjacency, std::string> read_adjacency(read::Cursor& c, std::uint64_t node_count, unsigned flag_width) {
+  struct Edge {
+    std::uint32_t from;
+    std::uint32_t to;
+    std::uint8_t flag;
+  };
+  std::vector<Edge> edges;
+  for (std::uint64_t i = 0; i < node_count; ++i) {
+    OV_REALM_TRY(const std::uint64_t k, c.count(1));
+    std::uint64_t t = i;
+    for (std::uint64_t e = 0; e < k; ++e) {
+      OV_REALM_TRY(const std::uint64_t v, c.varint());
+      const std::uint64_t d = v >> flag_width;
+      const auto flag = static_cast<std::uint8_t>(flag_width == 1 ? (v & 1) : 0);
+      t += d;  // wraps modulo 2^64
+      if (d == 0 || t >= node_count) return fail(fmt::format("node {}: edge to {}", i, t));
+      edges.push_back({static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(t), flag});
+      edges.push_back({static_cast<std::uint32_t>(t), static_cast<std::uint32_t>(i), flag});
+    }
+  }
+  std::sort(edges.begin(), edges.end(),
+            [](const Edge& a, const Edge& b) { return a.from != b.from ? a.from < b.from : a.to < b.to; });
+  Adjacency out;
+  out.offsets.assign(node_count + 1, 0);
+  for (const Edge& e : edges) ++out.offsets[e.from + 1];
+  for (std::uint64_t k = 0; k < node_count; ++k) out.offsets[k + 1] += out.offsets[k];
+  out.neighbours.resize(edges.size());
+  out.flags.resize(edges.size());
+  for (std::size_t k = 0; k < edges.size(); ++k) {
+    out.neighbours[k] = edges[k].to;
+    out.flags[k] = edges[k].flag;
+  }
+  return out;
+}
+
+std::expected<Realm, std::string> decode_realm(std::span<const std::uint8_t> file) {
+  constexpr std::array<std::uint8_t, 4> kMagic = {'O', 'V', 'R', 'M'};
+  if (file.size() < 16 || !std::equal(kMagic.begin(), kMagic.end(), file.begin())) {
+    return fail("not a realm file (no OVRM)");
+  }
+  const std::uint16_t version = load_u16(file.data() + 4);
+  if (version != 1) return fail(fmt::format("version {}: this reads up to {}", version, 1));
+  const std::uint32_t declared = load_u32(file.data() + 8);
+  if (declared > kMaxBodySize) return fail(fmt::format("body of {} bytes: too large", declared));
+
+  auto body = internal::inflate_raw(file.subspan(16), declared);
+  if (!body) return fail("inflating: " + body.error());
+  if (body->size() != declared) return fail(fmt::format("body is {} bytes, the header says {}", body->size(), declared));
+
+  Realm realm;
+  std::array<bool, 256> seen{};
+  read::Cursor frame(*body, 0);
+  while (frame.left() > 0) {
+    OV_REALM_TRY(const std::uint8_t tag, frame.u8());
+    OV_REALM_TRY(const std::uint64_t length, frame.varint());
+    if (length > frame.left()) return frame.truncated(frame.position());
+    const auto payload = frame.take(length);
+    if (seen[tag]) return fail(fmt::format("section {} twice", tag));
+    seen[tag] = true;
+    if (tag < 1 || tag > 23) continue;
+    read::Cursor c(payload, realm.strings.size());
+    if (auto done = internal::read_section(tag, c, realm); !done) {
+      return fail(fmt::format("section {}: {}", tag, done.error()));
+    }
+    if (c.left() > 0) return fail(fmt::format("section {}: {} bytes left over", tag, c.left()));
+  }
+
+  OV_REALM_CHECK(check_links(realm));
+  build_place_lists(realm);
+  realm.file_bytes = std::make_shared<const std::vector<std::uint8_t>>(file.begin(), file.end());
+  return realm;
+}
+
+}  // namespace ov_realm::decode

@@ -1,0 +1,129 @@
+#include "ov_realm/read.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace ov_realm::read {
+namespace {
+
+Cursor over(const std::vector<std::uint8_t>& bytes, std::uint64_t strings = 0) { return Cursor(bytes, strings); }
+
+TEST(RealmCursor, ReadsVarintsAndTheirLimits) {
+  const std::vector<std::uint8_t> v300 = {0xAC, 0x02};
+  auto c = over(v300);
+  EXPECT_EQ(c.varint().value(), 300u);
+  EXPECT_EQ(c.position(), 2u);
+
+  const std::vector<std::uint8_t> max32 = {0xFF, 0xFF, 0xFF, 0xFF, 0x0F};
+  auto c2 = over(max32);
+  EXPECT_EQ(c2.u32().value(), 4294967295u);
+
+  const std::vector<std::uint8_t> over32 = {0x80, 0x80, 0x80, 0x80, 0x10};
+  auto c3 = over(over32);
+  EXPECT_EQ(c3.u32().error(), "4294967296 at byte 5: not a u32");
+
+  // A 10th byte of 0x7F reads as if it were 0x01: only its lowest bit lands inside 64 bits.
+  std::vector<std::uint8_t> ten(9, 0xFF);
+  ten.push_back(0x7F);
+  std::vector<std::uint8_t> ten_one(9, 0xFF);
+  ten_one.push_back(0x01);
+  auto c4 = over(ten);
+  auto c5 = over(ten_one);
+  EXPECT_EQ(c4.varint().value(), c5.varint().value());
+  EXPECT_EQ(c4.position(), 10u);
+
+  std::vector<std::uint8_t> eleven(10, 0x80);
+  eleven.push_back(0x00);
+  auto c6 = over(eleven);
+  EXPECT_EQ(c6.varint().error(), "varint too long at byte 10");
+
+  const std::vector<std::uint8_t> cut = {0x80, 0x80};
+  auto c7 = over(cut);
+  EXPECT_EQ(c7.varint().error(), "truncated at byte 2");
+}
+
+TEST(RealmCursor, ReadsSignedForms) {
+  // 4294967295 zigzags to -2147483648, which fits; 4294967297 to -2147483649, which does not.
+  const std::vector<std::uint8_t> fits = {0xFF, 0xFF, 0xFF, 0xFF, 0x0F};
+  auto c = over(fits);
+  EXPECT_EQ(c.i32().value(), -2147483648);
+  const std::vector<std::uint8_t> too_low = {0x81, 0x80, 0x80, 0x80, 0x10};
+  auto c2 = over(too_low);
+  EXPECT_EQ(c2.i32().error(), "-2147483649 at byte 5: not an i32");
+
+  const std::vector<std::uint8_t> zig = {0, 1, 2, 3, 4};
+  auto c3 = over(zig);
+  for (const std::int64_t want : {0, -1, 1, -2, 2}) EXPECT_EQ(c3.zigzag().value(), want);
+
+  const std::vector<std::uint8_t> cm = {0x03, 0xC8, 0x01};  // -2 cm, 100 cm
+  auto c4 = over(cm);
+  EXPECT_EQ(c4.cm().value(), -0.02);
+  EXPECT_EQ(c4.cm().value(), 1.0);
+}
+
+TEST(RealmCursor, ReadsFixedWidthFieldsAndReportsWhereTheyWereWanted) {
+  const std::vector<std::uint8_t> bytes = {0xFF, 0x7F, 0x01, 0x00, 0x80};
+  auto c = over(bytes);
+  EXPECT_EQ(c.angle().value(), 3.141592653589793);
+  EXPECT_EQ(c.u8().value(), 1);
+  EXPECT_EQ(c.unit().value(), -32768.0 / 32767.0);
+  EXPECT_EQ(c.u16().error(), "truncated at byte 5");
+  EXPECT_EQ(c.u8().error(), "truncated at byte 5");
+
+  const std::vector<std::uint8_t> three = {1, 2, 3};
+  auto c2 = over(three);
+  EXPECT_EQ(c2.u32le().error(), "truncated at byte 0");
+  EXPECT_EQ(c2.position(), 0u);
+  EXPECT_EQ(c2.u16().value(), 0x0201);
+  EXPECT_EQ(c2.u16().error(), "truncated at byte 2");
+}
+
+TEST(RealmCursor, ChecksNamesAgainstTheStringsReadSoFar) {
+  const std::vector<std::uint8_t> bytes = {2, 3};
+  auto c = over(bytes, 3);
+  EXPECT_EQ(c.name().value(), 2u);
+  EXPECT_EQ(c.name().error(), "string 3 at byte 2: past the table");
+
+  const std::vector<std::uint8_t> opt = {0, 1, 5};
+  auto c2 = over(opt);
+  EXPECT_EQ(c2.opt().value(), std::nullopt);
+  EXPECT_EQ(c2.opt().value(), 0u);
+  EXPECT_EQ(c2.opt().value(), 4u);
+}
+
+TEST(RealmCursor, ChecksListCountsAgainstTheBytesLeft) {
+  std::vector<std::uint8_t> bytes = {0xE8, 0x07};  // 1000
+  bytes.resize(2 + 999);
+  auto c = over(bytes);
+  EXPECT_EQ(c.count(1).error(), "1000 items at byte 2: more than is left");
+  bytes.push_back(0);
+  auto c2 = over(bytes);
+  EXPECT_EQ(c2.count(1).value(), 1000u);
+
+  // The product saturates instead of wrapping.
+  const std::vector<std::uint8_t> huge = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01};
+  auto c3 = over(huge);
+  EXPECT_EQ(c3.count(2).error(), "18446744073709551615 items at byte 10: more than is left");
+}
+
+TEST(RealmCursor, ReadsPathsAsRunningSums) {
+  // Two points: (100, -50) cm then a further (100, 0) cm.
+  const std::vector<std::uint8_t> bytes = {2, 0xC8, 0x01, 0x63, 0xC8, 0x01, 0};
+  auto c = over(bytes);
+  const Path path = c.path().value();
+  ASSERT_EQ(path.size(), 2u);
+  EXPECT_EQ(path[0], (Point{1.0, -0.5}));
+  EXPECT_EQ(path[1], (Point{2.0, -0.5}));
+
+  const std::vector<std::uint8_t> three = {3, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  auto c2 = over(three);
+  EXPECT_EQ(c2.path3(4).error(), "3 items at byte 1: more than is left");
+  auto c3 = over(three);
+  EXPECT_EQ(c3.path3(3).value().size(), 3u);
+}
+
+}  // namespace
+}  // namespace ov_realm::read
