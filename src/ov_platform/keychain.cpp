@@ -1,0 +1,100 @@
+#include "ov_platform/keychain.hpp"
+
+#include "ov_base/utf8.hpp"
+#include "ov_platform/internal/secret_service.hpp"
+
+namespace ov_platform::keychain {
+namespace {
+
+constexpr std::string_view kSession = "session";
+
+StorageError error_of(const internal::SecretFailure& failure) {
+  return {failure.kind == internal::SecretFailure::Kind::Unreachable ? StorageErrorKind::Unavailable
+                                                                       : StorageErrorKind::Failed,
+          "keychain: " + failure.description};
+}
+
+DataResult get(const std::string& service, const std::string& name) {
+  auto secret = internal::lookup_secret(service, name);
+  if (!secret) return std::unexpected(error_of(secret.error()));
+  if (!secret->has_value()) return DataResult(std::nullopt);
+  const std::vector<std::uint8_t>& bytes = **secret;
+  if (!ov_base::is_valid_utf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
+    return std::unexpected(StorageError{StorageErrorKind::Failed, "keychain: a stored secret is not text"});
+  }
+  return DataResult(std::move(*secret));
+}
+
+DoneResult set(const std::string& service, const std::string& name, const std::string& secret) {
+  auto stored = internal::store_secret(
+      service, name, std::span(reinterpret_cast<const std::uint8_t*>(secret.data()), secret.size()));
+  if (!stored) return std::unexpected(error_of(stored.error()));
+  return {};
+}
+
+DoneResult remove(const std::string& service, const std::string& name) {
+  auto cleared = internal::clear_secret(service, name);
+  if (!cleared) return std::unexpected(error_of(cleared.error()));
+  return {};
+}
+
+void serve(internal::Receiver<KeychainRequest> requests, const std::string& service) {
+  while (auto request = requests.recv()) {
+    switch (request->kind) {
+      case KeychainRequest::Kind::Get:
+        complete_pending(std::move(*request->data_reply), get(service, request->name));
+        break;
+      case KeychainRequest::Kind::Set:
+        complete_pending(std::move(*request->done_reply), set(service, request->name, request->secret));
+        break;
+      case KeychainRequest::Kind::Delete:
+        complete_pending(std::move(*request->done_reply), remove(service, request->name));
+        break;
+    }
+  }
+}
+
+const StorageError kNoThread{StorageErrorKind::Unavailable, "keychain: no keychain thread"};
+
+}  // namespace
+
+Keychain start() { return start_for_service("Ombrevel", &internal::start_thread); }
+
+Keychain start_for_service(std::string service, internal::ThreadStarter starter) {
+  auto [sender, receiver] = internal::make_channel<KeychainRequest>();
+  auto started = starter("secrets", [receiver = std::move(receiver), service = std::move(service)]() mutable {
+    serve(std::move(receiver), service);
+  });
+  if (!started) return Keychain();
+  return Keychain(std::move(sender));
+}
+
+Pending<DataResult> read_session(Keychain& keychain) {
+  auto slot = Pending<DataResult>::create();
+  if (!keychain.requests_ ||
+      !keychain.requests_->send({KeychainRequest::Kind::Get, std::string(kSession), {}, slot, std::nullopt})) {
+    complete_pending(slot, std::unexpected(kNoThread));
+  }
+  return slot;
+}
+
+Pending<DoneResult> store_session(Keychain& keychain, std::string_view token) {
+  auto slot = Pending<DoneResult>::create();
+  if (!keychain.requests_ || !keychain.requests_->send({KeychainRequest::Kind::Set, std::string(kSession),
+                                                        std::string(token), std::nullopt, slot})) {
+    complete_pending(slot, std::unexpected(kNoThread));
+  }
+  return slot;
+}
+
+Pending<DoneResult> forget_session(Keychain& keychain) {
+  auto slot = Pending<DoneResult>::create();
+  // Without a thread nothing was forgotten, so this is a failure like the other two, not a success.
+  if (!keychain.requests_ ||
+      !keychain.requests_->send({KeychainRequest::Kind::Delete, std::string(kSession), {}, std::nullopt, slot})) {
+    complete_pending(slot, std::unexpected(kNoThread));
+  }
+  return slot;
+}
+
+}  // namespace ov_platform::keychain
