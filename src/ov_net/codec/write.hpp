@@ -1,0 +1,101 @@
+// This file defines the writing half of the network coding: encoders that append values to a growable byte
+// vector and cannot fail. Varints are written in their shortest form; an over-long text is cut at a character
+// boundary rather than refused. Callers reuse one output vector per connection, emptied before each message.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace ov_net::codec {
+
+// The byte vector encoders append to.
+using Bytes = std::vector<std::uint8_t>;
+
+namespace internal {
+
+// Spreads the low 56 bits of `x` into 7-bit groups, one a byte, lowest group first (little-endian word).
+inline std::uint64_t spread_groups(std::uint64_t x) {
+  x = ((x & 0x00FFFFFFF0000000ull) << 4) | (x & 0x000000000FFFFFFFull);
+  x = ((x & 0x0FFFC0000FFFC000ull) << 2) | (x & 0x00003FFF00003FFFull);
+  x = ((x & 0x3F803F803F803F80ull) << 1) | (x & 0x007F007F007F007Full);
+  return x;
+}
+
+void write_varint_long(Bytes& out, std::uint64_t value);
+
+}  // namespace internal
+
+// A u64 LEB128 varint: 7 bits a byte, least significant group first, the high bit set on every byte but the
+// last; 1 to 10 bytes.
+inline void write_varint_u64(Bytes& out, std::uint64_t value) {
+  if (value < 0x80) {
+    out.push_back(static_cast<std::uint8_t>(value));
+    return;
+  }
+  if (value >= (std::uint64_t{1} << 56)) {
+    internal::write_varint_long(out, value);
+    return;
+  }
+  const unsigned len = (static_cast<unsigned>(std::bit_width(value)) + 6) / 7;  // 2 to 8
+  const std::uint64_t more = 0x8080808080808080ull >> (8 * (9 - len));          // high bits of all but the last
+  const std::uint64_t word = internal::spread_groups(value) | more;
+  const std::size_t at = out.size();
+  out.resize(at + len);
+  std::memcpy(out.data() + at, &word, len);
+}
+
+// A u32 LEB128 varint, 1 to 5 bytes.
+inline void write_varint_u32(Bytes& out, std::uint32_t value) { write_varint_u64(out, value); }
+
+// A zigzag-coded i64: (n << 1) XOR (n >> 63), then as a u64 varint.
+inline void write_varint_i64(Bytes& out, std::int64_t value) {
+  write_varint_u64(out, (static_cast<std::uint64_t>(value) << 1) ^ static_cast<std::uint64_t>(value >> 63));
+}
+
+inline void write_u8(Bytes& out, std::uint8_t value) { out.push_back(value); }
+inline void write_bool(Bytes& out, bool value) { out.push_back(value ? 1 : 0); }
+// The tag of an optional value: 1 when it is there, else 0.
+inline void write_tag(Bytes& out, bool present) { write_bool(out, present); }
+
+// 4 bytes little-endian.
+inline void write_fixed_u32(Bytes& out, std::uint32_t value) {
+  static_assert(std::endian::native == std::endian::little);
+  const std::size_t at = out.size();
+  out.resize(at + 4);
+  std::memcpy(out.data() + at, &value, 4);
+}
+// 2 bytes little-endian.
+inline void write_fixed_u16(Bytes& out, std::uint16_t value) {
+  out.push_back(static_cast<std::uint8_t>(value));
+  out.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+// An f32 as its 4 IEEE-754 bytes; a value held as f64 is converted with ordinary rounding first.
+inline void write_f32(Bytes& out, float value) { write_fixed_u32(out, std::bit_cast<std::uint32_t>(value)); }
+inline void write_f32(Bytes& out, double value) { write_f32(out, static_cast<float>(value)); }
+
+// An optional small number: 0 for none, else min(value + 1, 255), so 255 reads back as 254.
+inline void write_opt_small(Bytes& out, std::optional<std::uint8_t> value) {
+  out.push_back(!value ? 0 : *value == 255 ? 255 : static_cast<std::uint8_t>(*value + 1));
+}
+
+// Raw bytes with no length (tail fields that run to the end of the message).
+inline void write_raw(Bytes& out, std::span<const std::uint8_t> bytes) {
+  out.insert(out.end(), bytes.begin(), bytes.end());
+}
+
+// A text cut to at most `max` bytes at a character boundary, as a varint length and the bytes. Every
+// maximum in use is below 16384, so the length takes at most two bytes.
+void write_string(Bytes& out, std::string_view text, std::uint32_t max);
+// An optional text: its tag, then the text as `write_string` writes it.
+void write_opt_string(Bytes& out, const std::optional<std::string_view>& text, std::uint32_t max);
+
+// How many bytes of `text` `write_string` keeps for the maximum `max`: at most `max`, stepped back so the cut
+// never splits a character.
+std::size_t cut_at_char_boundary(std::string_view text, std::size_t max);
+
+}  // namespace ov_net::codec

@@ -1,0 +1,58 @@
+// This file defines the lanes messages travel on and how message boundaries are marked on the reliable
+// lane: a frame is a u32 varint length, then that many message bytes, on the one reliable stream. On the
+// latest lane every datagram is exactly one message and needs no frame. Joining a message sent in parts is
+// parts.hpp.
+#pragma once
+
+#include "ov_net/codec/decode_error.hpp"
+#include "ov_net/codec/write.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace ov_net::frame {
+
+// The delivery a message travels on; its value is the lane byte of the WebSocket fallback.
+enum class Lane : std::uint8_t {
+  Latest = 0,    // unordered and lossy: each message is one datagram
+  Reliable = 1,  // ordered and complete: messages travel in frames on one stream
+};
+
+// "Latest" or "Reliable".
+std::string_view name(Lane lane);
+
+// The largest message a frame may hold; a longer announced length is `FrameTooLong`.
+inline constexpr std::uint32_t kMaxFrameLen = 16384;
+// The largest message the latest lane ever carries (a path's datagram limit is at most this).
+inline constexpr std::uint32_t kMaxLatestLen = 1150;
+
+// Reads the frame that starts at `pos` of the reliable stream's received bytes. Gives the frame's message
+// bytes (a view into `buffer`) and moves `pos` past the frame; gives nothing, leaving `pos`, when the buffer
+// does not yet hold the whole frame; fails with `BadVarint` or `FrameTooLong`, after which the stream cannot
+// be read on.
+codec::Decoded<std::optional<std::span<const std::uint8_t>>> read_frame(std::span<const std::uint8_t> buffer,
+                                                                        std::uint64_t& pos);
+
+// Appends the frame of `message` (its u32 varint length and its bytes) to the stream's send bytes. A message
+// longer than kMaxFrameLen cannot be framed: nothing is written and the answer is false.
+bool write_frame(std::span<const std::uint8_t> message, codec::Bytes& out);
+
+// Cuts the reliable stream into frames as its chunks arrive. Owned by the one task that reads the stream.
+class FrameReader {
+ public:
+  // Appends a received chunk of the stream.
+  void append(std::span<const std::uint8_t> chunk);
+  // The next whole frame's message bytes (valid until the next call of either function), nothing while the
+  // frame is still incomplete, or the error that ends the stream.
+  codec::Decoded<std::optional<std::span<const std::uint8_t>>> next();
+  // Received bytes not yet cut into frames.
+  std::size_t buffered() const { return buffer_.size() - pos_; }
+
+ private:
+  codec::Bytes buffer_;
+  std::uint64_t pos_ = 0;
+};
+
+}  // namespace ov_net::frame

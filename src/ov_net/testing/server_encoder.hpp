@@ -1,0 +1,28 @@
+// Test-only counterparts of the client's network coding: an encoder of server messages (the client only
+// decodes them), a decoder of client messages (the client only encodes them), and a splitter of a payload
+// into `Part` messages. Tests, benchmarks and fuzz targets use them to build wire bytes from values.
+#pragma once
+
+#include "ov_net/codec/messages.hpp"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace ov_net::testing {
+
+// Appends the bytes of a server message, laid out as the client's decoder reads it. Texts are written whole
+// (not cut), so a test can build an over-long text.
+void encode_server_message(const codec::ServerMessage& message, codec::Bytes& out);
+
+// The bytes of a server message.
+codec::Bytes server_bytes(const codec::ServerMessage& message);
+
+// Reads a client message the way the game service does. An `Input` comes back with its records decoded.
+codec::Decoded<codec::ClientMessage> decode_client_message(std::span<const std::uint8_t> bytes);
+
+// Cuts `payload` into `Part` messages of at most `part_size` bytes (at least one part, even when empty).
+std::vector<codec::Part> split_into_parts(std::span<const std::uint8_t> payload, std::uint32_t number,
+                                          std::uint32_t second, std::uint32_t third, std::size_t part_size);
+
+}  // namespace ov_net::testing
