@@ -42,7 +42,10 @@ TEST(CleanChatText, DropsInvisibleCharactersWithoutLeavingASpace) {
       {"tag characters", "a\U000E0001\U000E0041b", "ab"},
       {"a dropped character between spaces keeps one space", "a \u200B b", "a b"},
       {"ordinary marks stay", "caf\u00E9 \u2019ok\u2019 \u2014 \u00D7", "caf\u00E9 \u2019ok\u2019 \u2014 \u00D7"},
-      {"invalid bytes read as replacement characters", "a\xFF" "b", "a\uFFFDb"},
+      {"invalid bytes read as replacement characters",
+       "a\xFF"
+       "b",
+       "a\uFFFDb"},
   };
   for (const Case& c : cases) EXPECT_EQ(clean_chat_text(c.in), c.out) << c.name;
 }

@@ -22,9 +22,7 @@ void check_bits(const DiscoveryGrid& grid) {
   }
 }
 
-bool bit(const DiscoveryGrid& grid, std::uint64_t number) {
-  return (grid.seen[number / 8] >> (number % 8) & 1u) != 0;
-}
+bool bit(const DiscoveryGrid& grid, std::uint64_t number) { return (grid.seen[number / 8] >> (number % 8) & 1u) != 0; }
 
 // The range of cell indices, along one axis, that a span [lo, hi] of world coordinates touches, clipped to
 // the grid. Empty when the span misses the grid or holds NaN.

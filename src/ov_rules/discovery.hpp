@@ -12,12 +12,12 @@ namespace ov_rules::discovery {
 // z from origin + i·cell. Cell (i, j) is bit number i·n + j of `seen` (byte number / 8, bit number mod 8,
 // least significant first).
 struct DiscoveryGrid {
-  std::vector<std::uint8_t> seen;          // n × n bits, eight to a byte
-  std::vector<std::uint32_t> newly_seen;   // cell numbers revealed since the consumer last emptied it
-  std::uint64_t n = 0;                     // cells per side
-  double cell = 1.0;                       // cell size in metres
-  double origin = 0.0;                     // world coordinate of the grid's first edge, for x and z
-  double radius = 0.0;                     // reveal radius in metres
+  std::vector<std::uint8_t> seen;         // n × n bits, eight to a byte
+  std::vector<std::uint32_t> newly_seen;  // cell numbers revealed since the consumer last emptied it
+  std::uint64_t n = 0;                    // cells per side
+  double cell = 1.0;                      // cell size in metres
+  double origin = 0.0;                    // world coordinate of the grid's first edge, for x and z
+  double radius = 0.0;                    // reveal radius in metres
 };
 
 // A grid of n × n unseen cells with the given cell size, origin and reveal radius. An n whose bit set

@@ -17,7 +17,7 @@ struct Spell {
   std::uint32_t required_level;  // level of the school the caster needs
   char key;                      // the key that casts it
   std::uint8_t index;
-  std::uint8_t school;           // 0 Combat Magic, 1 Nature Magic
+  std::uint8_t school;  // 0 Combat Magic, 1 Nature Magic
 };
 
 // The spells in index order: 0 Fire bolt, 1 Ice shard, 2 Lightning, 3 Mend, 4 Healing wind, 5 Brambles.
@@ -32,8 +32,8 @@ std::string_view school_name(std::uint8_t school);
 // What the simulation reports about spell pages, the book or a pack. `kind` picks the line, `spell` and
 // `number` fill it where the line needs them.
 struct BookNote {
-  std::uint8_t kind = 0;   // 0 not a page, 1 no book, 2 no place, 3 level too low, 4 already in the book,
-                           // 5 pages that do not fit the pack, 6 the pack worn holds as much
+  std::uint8_t kind = 0;  // 0 not a page, 1 no book, 2 no place, 3 level too low, 4 already in the book,
+                          // 5 pages that do not fit the pack, 6 the pack worn holds as much
   std::uint8_t spell = 0;
   std::uint32_t number = 0;
 };

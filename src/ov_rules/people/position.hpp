@@ -16,10 +16,10 @@ namespace ov_rules::people {
 
 // Where a person is on the plan at an hour.
 struct PlanPosition {
-  schedule::Point from;      // start of the current movement: the way's first point, or the stay before's point
-  schedule::Point at;        // the person's position
-  std::uint64_t stay = 0;    // index of the stay in progress
-  double progress = 0.0;     // 0..1, how far the movement has gone
+  schedule::Point from;    // start of the current movement: the way's first point, or the stay before's point
+  schedule::Point at;      // the person's position
+  std::uint64_t stay = 0;  // index of the stay in progress
+  double progress = 0.0;   // 0..1, how far the movement has gone
 };
 
 // The stay in progress (a pointer into the plan) with the position on it.

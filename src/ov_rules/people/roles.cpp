@@ -35,9 +35,12 @@ Arms arms_of(TextTable texts, std::uint32_t person_index, const RolePerson& pers
   if (role == "watchman") {
     // 64-bit so that the sum of two u32 indices cannot wrap.
     switch ((std::uint64_t{person_index} + person.home_place) % 3) {
-      case 0: return {0, false};
-      case 1: return {1, true};
-      default: return {2, true};
+      case 0:
+        return {0, false};
+      case 1:
+        return {1, true};
+      default:
+        return {2, true};
     }
   }
   if (person.life_stage == 0) return {6, false};

@@ -33,8 +33,8 @@ struct RolePerson {
 
 // How a person answers a fight.
 enum class FightRole : std::uint8_t {
-  Watch = 0,  // of the watch
-  Fights = 1, // stands and fights
+  Watch = 0,   // of the watch
+  Fights = 1,  // stands and fights
   Flees = 2,
 };
 

@@ -12,9 +12,9 @@ namespace {
 // A small text table; `word` gives the index of a word in it.
 class Roles : public ::testing::Test {
  protected:
-  std::vector<std::string> texts_ = {"",        "guard",   "watchman",  "smith",         "quarryman", "miner",
-                                     "farmer",  "cottar",  "goodwife",  "craftsman",     "head",      "kin",
-                                     "spouse",  "elder",   "cooper",    "housecarpenter", "weaver",   "turner"};
+  std::vector<std::string> texts_ = {"",       "guard",  "watchman", "smith",          "quarryman", "miner",
+                                     "farmer", "cottar", "goodwife", "craftsman",      "head",      "kin",
+                                     "spouse", "elder",  "cooper",   "housecarpenter", "weaver",    "turner"};
 
   std::uint32_t word(std::string_view w) const {
     for (std::uint32_t i = 0; i < texts_.size(); ++i) {

@@ -28,14 +28,14 @@ inline constexpr std::uint32_t kCounterWord = 0xFFFFFFFFu;
 
 // A place to be: where to stand, which way to face and what kind of spot it is.
 struct PlanLocation {
-  std::optional<Point> look_at;      // a point to look at
-  std::optional<double> height;      // floor height of the spot (indoor spots)
-  std::optional<std::uint32_t> word; // text index naming the spot; `kCounterWord` is "counter"
-  Point point;                       // where to stand
-  double heading = 0.0;              // radians; heading h faces (−sin h, −cos h)
-  std::int32_t building = -1;        // building number within the place; −1 outdoors
-  std::uint8_t flag = 0;             // 1 inside the person's own house or work building
-  std::uint8_t kind = 0;             // spot kind
+  std::optional<Point> look_at;       // a point to look at
+  std::optional<double> height;       // floor height of the spot (indoor spots)
+  std::optional<std::uint32_t> word;  // text index naming the spot; `kCounterWord` is "counter"
+  Point point;                        // where to stand
+  double heading = 0.0;               // radians; heading h faces (−sin h, −cos h)
+  std::int32_t building = -1;         // building number within the place; −1 outdoors
+  std::uint8_t flag = 0;              // 1 inside the person's own house or work building
+  std::uint8_t kind = 0;              // spot kind
 };
 
 // The word naming a location's spot: "counter" for `kCounterWord`, else the text at its index (the empty
@@ -92,17 +92,17 @@ enum class ActivityCode : std::uint8_t {
 // One stay of a plan: where, from when to when, and what the person does. Shared lists and the way are
 // immutable and reference-counted: copying a stay shares them.
 struct PlanEntry {
-  PlanLocation place;                       // where the stay is
-  std::optional<Point> focus;               // a point to turn to (the centre of a children's knot)
-  std::optional<PlanLocation> second_place; // a second place: where things are carried, a second slot, a venue
-  std::optional<std::uint32_t> journey;     // destination place index of a journey stay
-  std::optional<std::uint32_t> group;       // the children's knot the stay belongs to
-  double start = 0.0;                       // start hour
-  double end = 0.0;                         // end hour
-  std::shared_ptr<const std::vector<PlanLocation>> tour;    // the places of a round (mode 4); null for none
-  std::shared_ptr<const travel::TravelWay> link;            // the way a journey stay walks; null for none
-  std::shared_ptr<const std::vector<std::uint32_t>> members; // person indices of a children's knot
-  std::uint8_t flag = 0;          // set on the stays the role tables mark
+  PlanLocation place;                        // where the stay is
+  std::optional<Point> focus;                // a point to turn to (the centre of a children's knot)
+  std::optional<PlanLocation> second_place;  // a second place: where things are carried, a second slot, a venue
+  std::optional<std::uint32_t> journey;      // destination place index of a journey stay
+  std::optional<std::uint32_t> group;        // the children's knot the stay belongs to
+  double start = 0.0;                        // start hour
+  double end = 0.0;                          // end hour
+  std::shared_ptr<const std::vector<PlanLocation>> tour;      // the places of a round (mode 4); null for none
+  std::shared_ptr<const travel::TravelWay> link;              // the way a journey stay walks; null for none
+  std::shared_ptr<const std::vector<std::uint32_t>> members;  // person indices of a children's knot
+  std::uint8_t flag = 0;                                      // set on the stays the role tables mark
   std::uint8_t late = 0;          // a child's closing stay that begins just before the household duty
   std::uint8_t fiddler_stay = 0;  // a fiddler's stay at the playing place
   std::uint8_t mode = 0;          // 1 carrying, 2 over a field, 3 moving about, 4 walking the tour, 5 play
