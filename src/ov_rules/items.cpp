@@ -100,8 +100,7 @@ constexpr std::array<ItemDef, kItemKindCount> kItems = {{
         .gives(E::SwordDamage, 1.5),
     item("shield1", "Kite shield", C::Gear, S::Shield, 6, 1, 25, 1, 0xB07A40, "Blocked blows let 20% less through.")
         .gives(E::BlockedDamage, 0.8),
-    item("shield2", "Knight's shield", C::Gear, S::Shield, 6, 1, 70, 2, 0xB07A40,
-         "Blocked blows let 35% less through.")
+    item("shield2", "Knight's shield", C::Gear, S::Shield, 6, 1, 70, 2, 0xB07A40, "Blocked blows let 35% less through.")
         .needs(A::Strength, 14)
         .gives(E::BlockedDamage, 0.65),
     item("shield3", "Masterwork shield", C::Gear, S::Shield, 6, 1, 180, 3, 0xB07A40,
@@ -154,8 +153,7 @@ constexpr std::array<ItemDef, kItemKindCount> kItems = {{
         .gives(E::GameMeat, 2),
     item("swiftfootBand", "Swiftfoot Band", C::Trinket, S::Trinket, 10, 1, 120, 0, 0xF0B050, "+8% speed on foot.")
         .gives(E::FootSpeed, 1.08),
-    item("brownCap", "Brown mushrooms", C::Consumable, S::None, 4, 10, 1, 0, 0x9A6438, "+12 health.")
-        .restores(12, 0),
+    item("brownCap", "Brown mushrooms", C::Consumable, S::None, 4, 10, 1, 0, 0x9A6438, "+12 health.").restores(12, 0),
     item("redCap", "Red caps", C::Consumable, S::None, 4, 10, 2, 0, 0xC8321F, "+20 mana. A little bitter.")
         .restores(0, 20),
     item("glowCap", "Glowcaps", C::Consumable, S::None, 4, 10, 3, 0, 0xCFE6C4, "+35 mana.").restores(0, 35),
@@ -163,8 +161,7 @@ constexpr std::array<ItemDef, kItemKindCount> kItems = {{
         .restores(20, 0),
     item("cheese", "Cheese", C::Consumable, S::None, 14, 5, 3, 0, 0xE8C860, "+25 health. A shieling cheese.")
         .restores(25, 0),
-    item("ale", "Ale", C::Consumable, S::None, 15, 5, 1, 0, 0xB07A30, "+8 health. Brown, and warming.")
-        .restores(8, 0),
+    item("ale", "Ale", C::Consumable, S::None, 15, 5, 1, 0, 0xB07A30, "+8 health. Brown, and warming.").restores(8, 0),
     item("stew", "Hot stew", C::Consumable, S::None, 16, 3, 4, 0, 0x9A5A30,
          "+45 health. Mutton and roots, from the inn.")
         .restores(45, 0),
@@ -212,7 +209,8 @@ constexpr std::array<ItemDef, kItemKindCount> kItems = {{
          "your pack."),
     item("sack", "Sack", C::Sealed, S::None, 27, 1, 0, 0, 0xA08860,
          "What someone carried when they fell. Only its owner can open it."),
-    item("letter", "Letter", C::Sealed, S::None, 32, 5, 0, 0, 0xE8DCC0, "Sealed, and addressed. To be carried, not read."),
+    item("letter", "Letter", C::Sealed, S::None, 32, 5, 0, 0, 0xE8DCC0,
+         "Sealed, and addressed. To be carried, not read."),
     item("pack16", "Traveller's pack", C::Kit, S::Pack, 27, 1, 215, 0, 0xA8794A,
          "Oiled hide on a willow frame, with a flap and two side pockets: 16 places, where your knapsack has 12.")
         .gives_places(16),
@@ -221,9 +219,7 @@ constexpr std::array<ItemDef, kItemKindCount> kItems = {{
         .gives_places(20),
 }};
 
-bool is_consumable(ItemKind kind) {
-  return is_item_kind(kind) && kItems[kind].category == ItemCategory::Consumable;
-}
+bool is_consumable(ItemKind kind) { return is_item_kind(kind) && kItems[kind].category == ItemCategory::Consumable; }
 
 std::uint32_t clamped_pack_places(const ItemDef& def) {
   return std::clamp<std::uint32_t>(def.places, kBasePlaces, kMostPlaces);
@@ -252,29 +248,49 @@ bool requirement_met(ItemKind kind, const progress::Attributes& attributes) {
   if (!requirement) return true;
   double value = 0.0;
   switch (requirement->attribute) {
-    case Attribute::Strength: value = attributes.strength; break;
-    case Attribute::Dexterity: value = attributes.dexterity; break;
-    case Attribute::Intelligence: value = attributes.intelligence; break;
-    case Attribute::None: return true;
+    case Attribute::Strength:
+      value = attributes.strength;
+      break;
+    case Attribute::Dexterity:
+      value = attributes.dexterity;
+      break;
+    case Attribute::Intelligence:
+      value = attributes.intelligence;
+      break;
+    case Attribute::None:
+      return true;
   }
   return std::floor(value) >= requirement->minimum;
 }
 
 double& GearBonuses::operator[](EffectKind kind) {
   switch (kind) {
-    case EffectKind::SwordDamage: return sword_damage;
-    case EffectKind::BlockedDamage: return blocked_damage;
-    case EffectKind::ArrowDamage: return arrow_damage;
-    case EffectKind::DrawTime: return draw_time;
-    case EffectKind::SpellDamage: return spell_damage;
-    case EffectKind::ManaCost: return mana_cost;
-    case EffectKind::DamageTaken: return damage_taken;
-    case EffectKind::HealthRegen: return health_regen;
-    case EffectKind::Mending: return mending;
-    case EffectKind::FireDuration: return fire_duration;
-    case EffectKind::ChillDuration: return chill_duration;
-    case EffectKind::GameMeat: return game_meat;
-    case EffectKind::FootSpeed: return foot_speed;
+    case EffectKind::SwordDamage:
+      return sword_damage;
+    case EffectKind::BlockedDamage:
+      return blocked_damage;
+    case EffectKind::ArrowDamage:
+      return arrow_damage;
+    case EffectKind::DrawTime:
+      return draw_time;
+    case EffectKind::SpellDamage:
+      return spell_damage;
+    case EffectKind::ManaCost:
+      return mana_cost;
+    case EffectKind::DamageTaken:
+      return damage_taken;
+    case EffectKind::HealthRegen:
+      return health_regen;
+    case EffectKind::Mending:
+      return mending;
+    case EffectKind::FireDuration:
+      return fire_duration;
+    case EffectKind::ChillDuration:
+      return chill_duration;
+    case EffectKind::GameMeat:
+      return game_meat;
+    case EffectKind::FootSpeed:
+      return foot_speed;
   }
   ov_base::fatal("effect kind {} is not below {}", static_cast<unsigned>(kind), kEffectKindCount);
 }
@@ -360,9 +376,12 @@ std::uint32_t inventory_add_stack(std::vector<ItemStack>& places, const ItemStac
 
 std::uint32_t inventory_put(Gear& gear, const ItemStack& stack) {
   switch (stack.state) {
-    case StackState::Loose: return inventory_add(gear, stack.kind, stack.count);
-    case StackState::Empty: return 0;
-    case StackState::Bound: break;
+    case StackState::Loose:
+      return inventory_add(gear, stack.kind, stack.count);
+    case StackState::Empty:
+      return 0;
+    case StackState::Bound:
+      break;
   }
   const auto place = std::find_if(gear.bag.begin(), gear.bag.end(), [](const ItemStack& s) { return s.is_empty(); });
   if (place == gear.bag.end()) return 0;
@@ -434,7 +453,8 @@ bool equip_special(Gear& gear, ItemKind kind) {
       gear.bag.resize(places, ItemStack::empty());
       return true;
     }
-    default: return false;
+    default:
+      return false;
   }
 }
 

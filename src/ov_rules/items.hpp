@@ -190,9 +190,9 @@ struct ItemDef {
   std::optional<Requirement> requirement;
   std::array<ItemEffect, 2> effect_slots{};
   std::uint8_t effect_count = 0;
-  std::uint32_t stack = 1;   // most items one bag place holds
-  std::uint32_t value = 0;   // base worth in gold
-  std::uint32_t colour = 0;  // 0xRRGGBB tint
+  std::uint32_t stack = 1;        // most items one bag place holds
+  std::uint32_t value = 0;        // base worth in gold
+  std::uint32_t colour = 0;       // 0xRRGGBB tint
   std::uint8_t spell = kNoSpell;  // spell a page teaches: 0 Fire bolt .. 5 Brambles
   ItemCategory category = ItemCategory::Gold;
   EquipSlot slot = EquipSlot::None;
@@ -255,8 +255,8 @@ struct Gear {
   std::vector<ItemKind> book_places;  // one per place of the worn book: a spell-page kind or `kNoItem`
   std::vector<ItemStack> strongbox;   // kept at the inns; never holds `Empty` entries
   std::uint32_t strongbox_gold = 0;
-  std::uint32_t gold = 0;                   // gold carried
-  std::optional<std::uint8_t> quick_item;   // the bag place the quick-use key takes from
+  std::uint32_t gold = 0;                  // gold carried
+  std::optional<std::uint8_t> quick_item;  // the bag place the quick-use key takes from
   std::array<ItemKind, kWornPlaceCount> worn = {kNoItem, kNoItem, kNoItem, kNoItem, kNoItem,
                                                 kNoItem, kNoItem, kNoItem, kNoItem, kNoItem};
   progress::Experience experience{};  // Melee, Ranged, Nature Magic, Combat Magic

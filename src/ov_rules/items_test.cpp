@@ -25,13 +25,27 @@ TEST(ItemTable, KeysAreUniqueAndEveryNamedConstantResolves) {
   }
   EXPECT_EQ(keys.size(), kItemKindCount);
   const std::pair<ItemKind, std::string_view> named[] = {
-      {kGold, "gold"},           {kHealthPotion, "healthPotion"}, {kMeatLarge, "meatLarge"},
-      {kPaddedMail, "paddedMail"}, {kSword1, "sword1"},           {kArmor3, "armor3"},
-      {kRingVigour, "ringVigour"}, {kSwiftfootBand, "swiftfootBand"}, {kBrownCap, "brownCap"},
-      {kHerbs, "herbs"},         {kCloth, "cloth"},               {kFlour, "flour"},
-      {kPageFire, "pageFire"},   {kPageBrambles, "pageBrambles"}, {kPrimer, "primer"},
-      {kBook6, "book6"},         {kScrollRevive, "scrollRevive"}, {kLantern, "lantern"},
-      {kSack, "sack"},           {kLetter, "letter"},             {kPack16, "pack16"},
+      {kGold, "gold"},
+      {kHealthPotion, "healthPotion"},
+      {kMeatLarge, "meatLarge"},
+      {kPaddedMail, "paddedMail"},
+      {kSword1, "sword1"},
+      {kArmor3, "armor3"},
+      {kRingVigour, "ringVigour"},
+      {kSwiftfootBand, "swiftfootBand"},
+      {kBrownCap, "brownCap"},
+      {kHerbs, "herbs"},
+      {kCloth, "cloth"},
+      {kFlour, "flour"},
+      {kPageFire, "pageFire"},
+      {kPageBrambles, "pageBrambles"},
+      {kPrimer, "primer"},
+      {kBook6, "book6"},
+      {kScrollRevive, "scrollRevive"},
+      {kLantern, "lantern"},
+      {kSack, "sack"},
+      {kLetter, "letter"},
+      {kPack16, "pack16"},
       {kPack20, "pack20"},
   };
   for (const auto& [kind, key] : named) {
@@ -45,11 +59,11 @@ TEST(ItemTable, KeysAreUniqueAndEveryNamedConstantResolves) {
 TEST(ItemTable, KeysNamedByTheShopsAndLinesResolve) {
   // The kinds the shop table, the stock rules and the spell pages refer to by key.
   const std::string_view keys[] = {
-      "tools",     "hides",     "flour",       "apples",    "cheese",       "bread",        "smokedFish",
-      "meatSmall", "meatLarge", "brownCap",    "redCap",    "glowCap",      "herbs",        "cloth",
-      "wool",      "pots",      "candles",     "salt",      "healthPotion", "manaPotion",   "tonic",
-      "lantern",   "pageFire",  "pageIce",     "pageLightning", "book4",    "ale",          "stew",
-      "pack16",    "pack20",    "pageMend",    "pageWind",  "pageBrambles", "scrollRevive",
+      "tools",     "hides",     "flour",    "apples",        "cheese",       "bread",        "smokedFish",
+      "meatSmall", "meatLarge", "brownCap", "redCap",        "glowCap",      "herbs",        "cloth",
+      "wool",      "pots",      "candles",  "salt",          "healthPotion", "manaPotion",   "tonic",
+      "lantern",   "pageFire",  "pageIce",  "pageLightning", "book4",        "ale",          "stew",
+      "pack16",    "pack20",    "pageMend", "pageWind",      "pageBrambles", "scrollRevive",
   };
   for (std::string_view key : keys) EXPECT_TRUE(find_item_kind(key).has_value()) << key;
   // The graded lines are laid out as 11 + 3 × line + grade.

@@ -44,7 +44,8 @@ TEST(LawLines, OnlyTheFineAndPlaceSituationsCarryPlaceholders) {
 
 TEST(LawLine, SpeakerZeroKeepsTheFirstLineForThirtyTwoCounts) {
   for (std::uint32_t t = 0; t < 32; ++t) {
-    EXPECT_EQ(law_line(LawSituation::Halt, 0, t, std::nullopt, std::nullopt), "In the king's name, stand where you are!");
+    EXPECT_EQ(law_line(LawSituation::Halt, 0, t, std::nullopt, std::nullopt),
+              "In the king's name, stand where you are!");
   }
   // Count 32: (0x9E3779B1 × 0x85EBCA6B) mod 2^32 leaves 1 modulo 3.
   EXPECT_EQ(law_line(LawSituation::Halt, 0, 32, std::nullopt, std::nullopt), "Halt! Stay there!");
@@ -56,8 +57,9 @@ TEST(LawLine, VariantFollowsTheMixedSpeakerAndTime) {
       const std::uint32_t v = (((t >> 5) * 0x9E3779B1u) ^ speaker) * 0x85EBCA6Bu;
       EXPECT_EQ(law_line(LawSituation::Chase, speaker, t, std::nullopt, std::nullopt),
                 law_variants(LawSituation::Chase)[v % 3]);
-      EXPECT_EQ(law_line(LawSituation::WantedSeen, speaker, t, "Aasen", std::nullopt),
-                v % 2 == 0 ? "You! I know you. You are wanted in Aasen." : "Stand there. Wanted in Aasen, are you not?");
+      EXPECT_EQ(
+          law_line(LawSituation::WantedSeen, speaker, t, "Aasen", std::nullopt),
+          v % 2 == 0 ? "You! I know you. You are wanted in Aasen." : "Stand there. Wanted in Aasen, are you not?");
     }
   }
 }

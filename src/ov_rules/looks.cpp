@@ -15,31 +15,31 @@ constexpr std::array<std::string_view, 2> kFrames = {"Broader", "Slighter"};
 constexpr std::array<std::string_view, 4> kBuilds = {"Slight", "Average", "Stout", "Broad"};
 constexpr std::array<std::string_view, 8> kHeights = {"Shortest",      "Very short", "Short",     "A little short",
                                                       "A little tall", "Tall",       "Very tall", "Tallest"};
-constexpr std::array<std::string_view, 12> kSkins = {"Very pale", "Pale",  "Fair",         "Light",
-                                                     "Light olive", "Olive", "Tan",        "Golden brown",
-                                                     "Brown",     "Deep brown", "Dark",    "Very dark"};
+constexpr std::array<std::string_view, 12> kSkins = {"Very pale",   "Pale",       "Fair", "Light",
+                                                     "Light olive", "Olive",      "Tan",  "Golden brown",
+                                                     "Brown",       "Deep brown", "Dark", "Very dark"};
 constexpr std::array<std::string_view, 6> kExpressions = {"Plain", "Smiling", "Calm", "Stern", "Weary", "Bright"};
 constexpr std::array<std::string_view, 6> kNoses = {"Small", "Straight", "Long", "Hooked", "Broad", "Snub"};
 constexpr std::array<std::string_view, 8> kEyeColours = {"Dark brown", "Brown", "Hazel",     "Green",
-                                                   "Grey",       "Blue",  "Pale blue", "Amber"};
+                                                         "Grey",       "Blue",  "Pale blue", "Amber"};
 constexpr std::array<std::string_view, 16> kHairStyles = {
-    "Bald", "Crop",  "Bowl",  "Long", "Bun",  "Tail",       "Braid",  "Two braids",
-    "Top knot", "Crest", "Curls", "Bob", "Swept back", "Shaggy", "Half up", "Receding"};
-constexpr std::array<std::string_view, 14> kHairColours = {
-    "Black", "Dark brown", "Brown", "Chestnut", "Auburn", "Copper", "Ginger",
-    "Dark blond", "Blond", "Flaxen", "Ash", "Grey", "White", "Silver"};
-constexpr std::array<std::string_view, 12> kBeards = {"None", "Stubble", "Moustache", "Short",
-                                                      "Full", "Goatee",  "Long",      "Forked",
-                                                      "Braided", "Mutton chops", "Great", "Chin strap"};
+    "Bald",     "Crop",  "Bowl",  "Long", "Bun",        "Tail",   "Braid",   "Two braids",
+    "Top knot", "Crest", "Curls", "Bob",  "Swept back", "Shaggy", "Half up", "Receding"};
+constexpr std::array<std::string_view, 14> kHairColours = {"Black",  "Dark brown", "Brown",      "Chestnut", "Auburn",
+                                                           "Copper", "Ginger",     "Dark blond", "Blond",    "Flaxen",
+                                                           "Ash",    "Grey",       "White",      "Silver"};
+constexpr std::array<std::string_view, 12> kBeards = {"None",    "Stubble",      "Moustache", "Short",
+                                                      "Full",    "Goatee",       "Long",      "Forked",
+                                                      "Braided", "Mutton chops", "Great",     "Chin strap"};
 constexpr std::array<std::string_view, 3> kAges = {"Young", "Grown", "Weathered"};
 constexpr std::array<std::string_view, 8> kVoices = {"Deepest", "Very deep", "Deep", "Low",
                                                      "Middle",  "Raised",    "High", "Highest"};
 constexpr std::array<std::string_view, 8> kPatterns = {"Plain",   "Halved down", "Halved across", "Quarters",
                                                        "Slanted", "Chevron",     "Border",        "Band"};
 constexpr std::array<std::string_view, 25> kEmblems = {
-    "None", "Cross", "Saltire", "Star", "Sun",  "Crescent", "Tower", "Key", "Sword",
-    "Axe",  "Hammer", "Crown", "Tree", "Oak leaf", "Rose", "Lily", "Boar", "Wolf's head",
-    "Stag's head", "Fish", "Bird", "Horseshoe", "Bell", "Anvil", "Mountain"};
+    "None",        "Cross",  "Saltire", "Star",      "Sun",      "Crescent", "Tower",   "Key",  "Sword",
+    "Axe",         "Hammer", "Crown",   "Tree",      "Oak leaf", "Rose",     "Lily",    "Boar", "Wolf's head",
+    "Stag's head", "Fish",   "Bird",    "Horseshoe", "Bell",     "Anvil",    "Mountain"};
 
 constexpr std::array<PaletteColour, 16> kPalette = {{
     {"White", 0xEEEEEA},
@@ -148,24 +148,41 @@ std::uint32_t looks_hash(std::string_view text) {
 
 std::span<const std::string_view> field_options(std::size_t field) {
   switch (field) {
-    case kFolk: return kFolks;
-    case kFrame: return kFrames;
-    case kBuild: return kBuilds;
-    case kHeight: return kHeights;
-    case kSkin: return kSkins;
-    case kExpression: return kExpressions;
-    case kNose: return kNoses;
-    case kEyes: return kEyeColours;
-    case kHairStyle: return kHairStyles;
-    case kHairColour: return kHairColours;
-    case kBeard: return kBeards;
-    case kAge: return kAges;
-    case kVoice: return kVoices;
+    case kFolk:
+      return kFolks;
+    case kFrame:
+      return kFrames;
+    case kBuild:
+      return kBuilds;
+    case kHeight:
+      return kHeights;
+    case kSkin:
+      return kSkins;
+    case kExpression:
+      return kExpressions;
+    case kNose:
+      return kNoses;
+    case kEyes:
+      return kEyeColours;
+    case kHairStyle:
+      return kHairStyles;
+    case kHairColour:
+      return kHairColours;
+    case kBeard:
+      return kBeards;
+    case kAge:
+      return kAges;
+    case kVoice:
+      return kVoices;
     case kMainColour:
-    case kSecondColour: return kPaletteNames;
-    case kPattern: return kPatterns;
-    case kEmblem: return kEmblems;
-    default: break;
+    case kSecondColour:
+      return kPaletteNames;
+    case kPattern:
+      return kPatterns;
+    case kEmblem:
+      return kEmblems;
+    default:
+      break;
   }
   ov_base::fatal("looks field {} is not below {}", field, kFieldCount);
 }
@@ -252,7 +269,8 @@ Looks looks_from_text(std::string_view text) {
   const std::uint8_t folk = f[kFolk];
   f[kBeard] = 0;
   if (folk == kDwarf || f[kFrame] == 0) {
-    if (rng.next() < kBeardChance[folk]) f[kBeard] = static_cast<std::uint8_t>(weighted_pick(kBeardWeights[folk], rng.next()) + 1);
+    if (rng.next() < kBeardChance[folk])
+      f[kBeard] = static_cast<std::uint8_t>(weighted_pick(kBeardWeights[folk], rng.next()) + 1);
   }
 
   f[kMainColour] = pick_below(16, rng.next());

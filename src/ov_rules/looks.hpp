@@ -33,7 +33,8 @@ inline constexpr std::size_t kEmblem = 16;
 inline constexpr std::size_t kFieldCount = 17;
 
 // The number of options of each field.
-inline constexpr std::array<std::uint8_t, kFieldCount> kRadix = {3, 2, 4, 8, 12, 6, 6, 8, 16, 14, 12, 3, 8, 16, 16, 8, 25};
+inline constexpr std::array<std::uint8_t, kFieldCount> kRadix = {3,  2,  4, 8, 12, 6,  6, 8, 16,
+                                                                 14, 12, 3, 8, 16, 16, 8, 25};
 
 // A knight's looks: the helmet flag (0 or 1) and one option index per field.
 struct Looks {

@@ -56,7 +56,8 @@ TEST(LooksCode, RoundTripsEveryOptionOfEveryField) {
   for (std::size_t field = 0; field < kFieldCount; ++field) {
     for (std::uint8_t v = 0; v < kRadix[field]; ++v) {
       std::array<std::uint8_t, kFieldCount> fields{};
-      for (std::size_t other = 0; other < kFieldCount; ++other) fields[other] = static_cast<std::uint8_t>(kRadix[other] - 1);
+      for (std::size_t other = 0; other < kFieldCount; ++other)
+        fields[other] = static_cast<std::uint8_t>(kRadix[other] - 1);
       fields[field] = v;
       const Looks looks = looks_of(fields, v % 2);
       EXPECT_EQ(parse_looks_code(looks_code_str(looks_code(looks))), looks) << field << " = " << int(v);
@@ -130,7 +131,9 @@ TEST(LooksFromText, MatchesReferenceLooks) {
   const Case cases[] = {
       {"", {0, 0, 0, 4, 2, 4, 4, 6, 5, 2, 0, 0, 4, 6, 1, 4, 0}},
       {"Astrid", {1, 0, 1, 6, 7, 2, 4, 2, 13, 5, 3, 1, 2, 2, 12, 5, 23}},
-      {"Sir \xC3\x98" "deg\xC3\xA5rd", {0, 0, 0, 3, 7, 1, 4, 5, 4, 0, 0, 1, 3, 10, 1, 0, 12}},
+      {"Sir \xC3\x98"
+       "deg\xC3\xA5rd",
+       {0, 0, 0, 3, 7, 1, 4, 5, 4, 0, 0, 1, 3, 10, 1, 0, 12}},
       {"Knight \xF0\x9F\x90\x8E", {2, 1, 0, 6, 4, 4, 5, 0, 11, 8, 0, 2, 5, 11, 14, 2, 7}},  // a surrogate pair
       {"a", {0, 0, 1, 5, 3, 4, 0, 4, 4, 10, 7, 2, 2, 5, 1, 0, 19}},
       {"Bj\xC3\xB8rn", {2, 1, 1, 2, 0, 4, 4, 1, 0, 1, 0, 1, 6, 11, 1, 0, 19}},

@@ -76,8 +76,7 @@ std::uint32_t overall_level(std::span<const double> thresholds, const Experience
 
 std::string_view title_text(std::uint8_t dominant, std::uint8_t tier) {
   if (dominant > 15 || tier > 5) {
-    ov_base::fatal("title of skill set {} and tier {}: the set is at most 15 and the tier at most 5", dominant,
-                   tier);
+    ov_base::fatal("title of skill set {} and tier {}: the set is at most 15 and the tier at most 5", dominant, tier);
   }
   if (dominant == 0) return kNoTitle;
   return kTitles[dominant - 1u][tier];
@@ -111,8 +110,7 @@ Attributes attributes(std::span<const double> thresholds, const Experience& tota
   return attributes_of_levels(skill_levels(thresholds, totals));
 }
 
-CombatStats combat_stats(const ProgressTable& table, const Experience& totals, double base_health,
-                         double base_mana) {
+CombatStats combat_stats(const ProgressTable& table, const Experience& totals, double base_health, double base_mana) {
   const ProgressParams& p = table.params;
   const Attributes a = attributes(table.thresholds, totals);
   const double str = std::floor(a.strength) - 10.0;

@@ -31,7 +31,7 @@ inline constexpr std::size_t kParamCount = 18;
 using ProgressParams = std::array<double, kParamCount>;
 
 // The parameters as the simulation's tuning sets them.
-inline constexpr ProgressParams kDefaultProgressParams = {0.035, 1.85, 10.0, 50.0, 0.2,  1.5,  5.0, 0.05, 10.0,
+inline constexpr ProgressParams kDefaultProgressParams = {0.035, 1.85, 10.0, 50.0, 0.2, 1.5, 5.0,  0.05, 10.0,
                                                           0.02,  2.0,  0.02, 0.01, 0.6, 2.0, 0.02, 0.02, 4.0};
 
 // The skills, in the order of experience totals and levels everywhere.
@@ -112,8 +112,7 @@ Attributes attributes_of_levels(const SkillLevels& levels);
 
 // The combat numbers of four experience totals, with the base health and base mana of the simulation's
 // tuning.
-CombatStats combat_stats(const ProgressTable& table, const Experience& totals, double base_health,
-                         double base_mana);
+CombatStats combat_stats(const ProgressTable& table, const Experience& totals, double base_health, double base_mana);
 
 // The factor of an experience award for beating a foe of rank `foe_rank` with a skill of level
 // `skill_level`: rising to parameter 5 for a foe parameter 6 levels above or more, falling to parameter

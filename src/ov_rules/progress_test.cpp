@@ -19,8 +19,16 @@ TEST(LevelThresholds, DefaultCurveGivesTheKnownThresholds) {
   const auto& t = defaults().thresholds;
   ASSERT_EQ(t.size(), 1001u);
   const std::pair<std::size_t, double> known[] = {
-      {0, 0},           {1, 18},          {2, 64},           {3, 205},           {4, 487},
-      {5, 952},         {10, 7422},       {20, 55734},       {50, 777423},       {100, 5649344},
+      {0, 0},
+      {1, 18},
+      {2, 64},
+      {3, 205},
+      {4, 487},
+      {5, 952},
+      {10, 7422},
+      {20, 55734},
+      {50, 777423},
+      {100, 5649344},
       {1000, 4027450057.0},
   };
   for (const auto& [level, threshold] : known) EXPECT_EQ(t[level], threshold) << "level " << level;
@@ -31,8 +39,16 @@ TEST(LevelThresholds, DefaultCurveGivesTheKnownThresholds) {
 TEST(LevelOf, FindsTheLargestThresholdAtOrBelowTheTotal) {
   const auto& t = defaults().thresholds;
   const std::pair<double, std::uint32_t> cases[] = {
-      {17.9, 0}, {18, 1}, {63.99, 1}, {64, 2}, {952, 5}, {-5, 0}, {0, 0},
-      {std::numeric_limits<double>::quiet_NaN(), 0}, {4027450057.0, 1000}, {1e300, 1000},
+      {17.9, 0},
+      {18, 1},
+      {63.99, 1},
+      {64, 2},
+      {952, 5},
+      {-5, 0},
+      {0, 0},
+      {std::numeric_limits<double>::quiet_NaN(), 0},
+      {4027450057.0, 1000},
+      {1e300, 1000},
       {std::numeric_limits<double>::infinity(), 1000},
   };
   for (const auto& [total, level] : cases) EXPECT_EQ(level_of(t, total), level) << "total " << total;
@@ -89,14 +105,12 @@ TEST(TitleText, EveryTitleIsDistinctAndTheTierStepsFallWhereExpected) {
   EXPECT_EQ(seen.size(), 90u);
   EXPECT_EQ(title_text(5, 0), "Warden's Hand");
   EXPECT_EQ(title_text(15, 5), "Legend of the Realm");
-  const std::pair<std::uint32_t, std::uint8_t> steps[] = {{4, 0}, {5, 1}, {10, 1}, {11, 2}, {19, 2},
-                                                           {20, 3}, {49, 3}, {50, 4}, {99, 4}, {100, 5}};
+  const std::pair<std::uint32_t, std::uint8_t> steps[] = {{4, 0},  {5, 1},  {10, 1}, {11, 2}, {19, 2},
+                                                          {20, 3}, {49, 3}, {50, 4}, {99, 4}, {100, 5}};
   for (const auto& [level, tier] : steps) EXPECT_EQ(title_for({0, level, 0, 0}).tier, tier) << level;
 }
 
-TEST(TitleTextDeathTest, RefusesASetPastTheTable) {
-  EXPECT_DEATH(title_text(16, 0), "set is at most 15");
-}
+TEST(TitleTextDeathTest, RefusesASetPastTheTable) { EXPECT_DEATH(title_text(16, 0), "set is at most 15"); }
 
 TEST(Attributes, FollowTheSkillLevels) {
   const Attributes none = attributes_of_levels({0, 0, 0, 0});
@@ -141,8 +155,8 @@ TEST(CombatStats, UseRoundedDownAttributesAndFloorTheDrawTime) {
 TEST(AwardFactor, RisesForStrongerFoesAndFallsForWeakerOnes) {
   const auto& p = kDefaultProgressParams;
   const std::tuple<std::uint32_t, std::uint32_t, double> cases[] = {
-      {10, 10, 1.0}, {15, 10, 1.5}, {40, 10, 1.5}, {12, 10, 1.2}, {5, 10, 1.0 - 0.5 * 0.95}, {0, 10, 0.05},
-      {0, 500, 0.05},
+      {10, 10, 1.0}, {15, 10, 1.5},  {40, 10, 1.5}, {12, 10, 1.2}, {5, 10, 1.0 - 0.5 * 0.95},
+      {0, 10, 0.05}, {0, 500, 0.05},
   };
   for (const auto& [rank, skill, factor] : cases) {
     EXPECT_NEAR(award_factor(p, rank, skill), factor, 1e-12) << rank << " vs " << skill;

@@ -12,12 +12,12 @@ namespace {
 
 // Cloud, rain, wind and mist of each kind.
 constexpr std::array<WeatherValues, kWeatherKindCount> kKindValues = {{
-    {0.1, 0.0, 0.0, 0.0},   // clear
-    {0.75, 0.0, 0.0, 0.1},  // cloudy
-    {0.85, 0.3, 0.0, 0.2},  // showers
+    {0.1, 0.0, 0.0, 0.0},    // clear
+    {0.75, 0.0, 0.0, 0.1},   // cloudy
+    {0.85, 0.3, 0.0, 0.2},   // showers
     {0.95, 0.75, 0.1, 0.3},  // rain
-    {1.0, 1.0, 1.0, 0.3},   // storm
-    {0.5, 0.0, 0.0, 1.0},   // fog
+    {1.0, 1.0, 1.0, 0.3},    // storm
+    {0.5, 0.0, 0.0, 1.0},    // fog
 }};
 
 // Base weights of the next segment's kind, by climate.
@@ -47,7 +47,9 @@ constexpr std::uint32_t seed_word(std::uint32_t seed) { return (seed ^ 0x3E1u) *
 
 // A whole number of periods as the 32-bit integer the hashes take: clamped to the signed range, then its
 // bits.
-std::uint32_t period_word(double whole) { return static_cast<std::uint32_t>(ov_base::saturating_cast<std::int32_t>(whole)); }
+std::uint32_t period_word(double whole) {
+  return static_cast<std::uint32_t>(ov_base::saturating_cast<std::int32_t>(whole));
+}
 
 // 0 at or below 0, 1 at or above 1, t²(3 − 2t) between.
 double smoothstep(double t) {
@@ -112,8 +114,8 @@ WeatherTimeline new_weather_timeline(std::uint32_t seed, Climate climate) {
   WeatherTimeline timeline;
   timeline.seed = seed;
   timeline.climate = climate;
-  timeline.segments.push_back(WeatherSegment{
-      kFirstSegmentStart, 1.0, climate == Climate::Rainy ? WeatherKind::Cloudy : WeatherKind::Clear});
+  timeline.segments.push_back(
+      WeatherSegment{kFirstSegmentStart, 1.0, climate == Climate::Rainy ? WeatherKind::Cloudy : WeatherKind::Clear});
   return timeline;
 }
 

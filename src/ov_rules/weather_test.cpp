@@ -166,7 +166,7 @@ TEST(WindDirection, TurnsSlowlyAndIsAUnitVector) {
 }
 
 TEST(NightBlend, FollowsTheDayCycle) {
-  const std::pair<double, double> cases[] = {{0.2, 0.0}, {0.46, 0.0}, {0.7, 1.0}, {0.5, 1.0},
+  const std::pair<double, double> cases[] = {{0.2, 0.0}, {0.46, 0.0}, {0.7, 1.0},     {0.5, 1.0},
                                              {1.2, 0.0}, {-0.3, 1.0}, {0.999999, 0.0}};
   for (const auto& [q, blend] : cases) EXPECT_NEAR(night_blend(q), blend, 1e-6) << q;
   EXPECT_NEAR(night_blend(0.48), 0.5, 1e-9);

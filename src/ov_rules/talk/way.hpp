@@ -18,8 +18,8 @@ struct Point {
 };
 
 // The eight compass words, clockwise from north.
-inline constexpr std::array<std::string_view, 8> kCompassWords = {
-    "north", "north-east", "east", "south-east", "south", "south-west", "west", "north-west"};
+inline constexpr std::array<std::string_view, 8> kCompassWords = {"north", "north-east", "east", "south-east",
+                                                                  "south", "south-west", "west", "north-west"};
 
 // The compass index (into `kCompassWords`) of an offset dx east, dz south: a main direction within 22.5°
 // of the offset, else the quarter between by the offset's signs.

@@ -1,0 +1,116 @@
+#include "ov_rules/talk/words.hpp"
+
+#include "ov_base/numeric.hpp"
+#include "ov_base/utf8.hpp"
+#include "ov_rules/trade/trades.hpp"
+
+#include <fmt/format.h>
+
+#include <cmath>
+
+namespace ov_rules::talk::words {
+namespace {
+
+std::u32string decode(std::string_view text) {
+  const std::string valid = ov_base::from_utf8_lossy(text);
+  std::u32string out;
+  std::string_view rest = valid;
+  while (!rest.empty()) {
+    const auto c = ov_base::decode_utf8_char(rest);
+    // The text is valid UTF-8 after the lossy pass; a failed step can only mean a bug, so skip the byte.
+    out.push_back(c ? c->code_point : U'\uFFFD');
+    rest.remove_prefix(c ? c->length : 1);
+  }
+  return out;
+}
+
+std::string encode(std::u32string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char32_t c : text) ov_base::append_utf8(out, c);
+  return out;
+}
+
+bool is_sentence_end(char32_t c) { return c == U'.' || c == U'!' || c == U'?'; }
+
+bool is_word_char(char32_t c) {
+  return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9') || c == U'_';
+}
+
+// The longest a shaped description may be before it is cut, and where the cut is looked for.
+constexpr std::size_t kLongest = 110;
+constexpr std::size_t kCutWithin = 107;
+constexpr std::size_t kCutAt = 106;
+// A part before a ":" this long stands alone.
+constexpr std::size_t kLongLead = 25;
+
+}  // namespace
+
+std::string clock_words(double hour) {
+  const double whole = std::floor(hour);
+  const std::int64_t h24 = ((ov_base::saturating_cast<std::int64_t>(whole) % 24) + 24) % 24;
+  const std::int64_t h12 = h24 % 12 == 0 ? 12 : h24 % 12;
+  const double fraction = hour - whole;
+  if (fraction >= 0.25 && fraction < 0.75) return fmt::format("half past {}", kHourWords[h12 - 1]);
+  if (fraction >= 0.75) return std::string(kHourWords[h12 % 12]);  // twelve is followed by one
+  return std::string(kHourWords[h12 - 1]);
+}
+
+std::string hours_words(double opening, double closing) {
+  return fmt::format("from {} till {}", clock_words(opening), clock_words(closing));
+}
+
+std::string shop_hours_words(std::uint8_t shop_kind) {
+  const trade::trades::ShopKind& shop = trade::trades::shop_kind(shop_kind);
+  return hours_words(shop.opening, shop.closing);
+}
+
+std::string list_and(std::uint32_t gold, std::uint32_t things) {
+  std::string out;
+  if (gold != 0) out = fmt::format("{} gold", gold);
+  if (things != 0) {
+    if (!out.empty()) out += " and ";
+    out += things == 1 ? std::string("1 thing") : fmt::format("{} things", things);
+  }
+  return out.empty() ? std::string("nothing") : out;
+}
+
+std::string site_words(std::string_view description, std::string_view prefix) {
+  std::u32string text = decode(description);
+
+  // The first sentence: up to a white space that follows a closing mark.
+  for (std::size_t i = 1; i < text.size(); ++i) {
+    if (ov_base::is_unicode_whitespace(text[i]) && is_sentence_end(text[i - 1])) {
+      text.resize(i);
+      break;
+    }
+  }
+  while (!text.empty() && is_sentence_end(text.back())) text.pop_back();
+
+  if (const std::size_t colon = text.find(U':'); colon != std::u32string::npos && colon >= kLongLead) {
+    text.resize(colon);
+  }
+
+  const std::u32string lead = decode(prefix);
+  if (text.starts_with(lead)) {
+    std::size_t start = lead.size();
+    while (start < text.size() && (ov_base::is_unicode_whitespace(text[start]) || text[start] == U',')) ++start;
+    text.erase(0, start);
+  }
+
+  if (text.size() > kLongest) {
+    const std::size_t space = std::u32string_view(text).substr(0, kCutWithin).rfind(U' ');
+    text.resize(space != std::u32string::npos ? space : kCutAt);
+    text.push_back(U'\u2026');
+  }
+
+  for (const std::u32string_view article : {U"The", U"An", U"A"}) {
+    if (text.starts_with(article) && (text.size() == article.size() || !is_word_char(text[article.size()]))) {
+      text[0] = text[0] - U'A' + U'a';
+      break;
+    }
+  }
+  return encode(text);
+}
+
+}  // namespace ov_rules::talk::words

@@ -1,0 +1,109 @@
+#include "ov_rules/talk/words.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace ov_rules::talk::words {
+namespace {
+
+TEST(ClockWords, ReadsTheHourOnATwelveHourClock) {
+  struct Case {
+    double hour;
+    std::string_view words;
+  };
+  const Case cases[] = {
+      {23.2, "eleven"},
+      {23.4, "half past eleven"},
+      {23.5, "half past eleven"},
+      {23.8, "twelve"},
+      {0.1, "twelve"},
+      {12.75, "one"},
+      {12.0, "twelve"},
+      {9.5, "half past nine"},
+      {6.5, "half past six"},
+      {17.0, "five"},
+      {24.3, "half past twelve"},
+      {27.9, "four"},
+      {13.24, "one"},
+      {-0.5, "half past eleven"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(clock_words(c.hour), c.words) << c.hour;
+}
+
+TEST(HoursWords, JoinsOpeningAndClosing) {
+  EXPECT_EQ(hours_words(6.5, 17.0), "from half past six till five");
+  EXPECT_EQ(hours_words(9.0, 23.4), "from nine till half past eleven");
+}
+
+TEST(ShopHoursWords, ReadsTheShopKindsHours) {
+  EXPECT_EQ(shop_hours_words(0), "from half past six till five");      // smithy
+  EXPECT_EQ(shop_hours_words(3), "from nine till half past eleven");   // inn, 9.0 to 23.4
+  EXPECT_EQ(shop_hours_words(10), "from nine till half past eleven");  // a quiet word, 9.0 to 23.5
+  EXPECT_EQ(shop_hours_words(4), "from half past seven till seven");   // herbalist
+  EXPECT_EQ(shop_hours_words(11), "from seven till half past seven");  // pedlar
+}
+
+TEST(ShopHoursWordsDeathTest, RefusesAKindPastTheShopTable) { EXPECT_DEATH(shop_hours_words(12), "12"); }
+
+TEST(ListAnd, WritesGoldAndThings) {
+  EXPECT_EQ(list_and(0, 0), "nothing");
+  EXPECT_EQ(list_and(5, 0), "5 gold");
+  EXPECT_EQ(list_and(0, 1), "1 thing");
+  EXPECT_EQ(list_and(0, 2), "2 things");
+  EXPECT_EQ(list_and(3, 4), "3 gold and 4 things");
+  EXPECT_EQ(list_and(1, 1), "1 gold and 1 thing");
+  EXPECT_EQ(list_and(4294967295u, 0), "4294967295 gold");
+}
+
+TEST(SiteWords, ShapesADescriptionToStandInASentence) {
+  struct Case {
+    std::string_view name;
+    std::string_view description;
+    std::string_view prefix;
+    std::string_view words;
+  };
+  const Case cases[] = {
+      {"first sentence, no stop, article lowered", "The Old Barrow. Kings lie under it.", "", "the Old Barrow"},
+      {"all closing marks go", "A cave!?! Dark inside", "", "a cave"},
+      {"a stop inside a word stays", "Old St.Olaf's well. Cold water.", "", "Old St.Olaf's well"},
+      {"a new line ends a sentence", "An old mill?\nNobody grinds there.", "", "an old mill"},
+      {"Unicode space ends a sentence", "The ford.\u2003Shallow.", "", "the ford"},
+      {"long lead before a colon", "Ruins of the watch tower on the ridge: burnt in the war", "",
+       "Ruins of the watch tower on the ridge"},
+      {"short lead before a colon stays", "Falls: white water over black rock", "",
+       "Falls: white water over black rock"},
+      {"prefix with commas and spaces", "Ruin, , of a hall", "Ruin", "of a hall"},
+      {"prefix not at the start", "A ruin of a hall", "ruin", "a ruin of a hall"},
+      {"article needs a word break", "Anvil rock", "", "Anvil rock"},
+      {"theatre keeps its capital", "Theatre of stones", "", "Theatre of stones"},
+      {"bare article", "A", "", "a"},
+      {"article before a digit stays", "A1 road", "", "A1 road"},
+      {"empty", "", "", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(site_words(c.description, c.prefix), c.words) << c.name;
+}
+
+TEST(SiteWords, CutsLongTextsAtASpaceWithAnEllipsis) {
+  // 110 characters stay whole; 111 are cut at the last space within the first 107.
+  const std::string word9 = "abcdefgh ";  // 9 characters
+  std::string exact(110, 'x');
+  EXPECT_EQ(site_words(exact, ""), exact);
+
+  std::string spaced;
+  while (spaced.size() < 120) spaced += word9;  // spaces at 8, 17, ..., 98, 107, 116
+  EXPECT_EQ(site_words(spaced, ""), spaced.substr(0, 98) + "\u2026");
+
+  const std::string solid(130, 'y');
+  EXPECT_EQ(site_words(solid, ""), std::string(106, 'y') + "\u2026");
+
+  // Characters, not bytes, are counted: 111 two-byte letters are cut after 106 of them.
+  std::string wide;
+  for (int i = 0; i < 111; ++i) wide += "\xC3\xA5";  // å
+  std::string cut;
+  for (int i = 0; i < 106; ++i) cut += "\xC3\xA5";
+  EXPECT_EQ(site_words(wide, ""), cut + "\u2026");
+}
+
+}  // namespace
+}  // namespace ov_rules::talk::words
