@@ -64,12 +64,12 @@ struct RealmHeader {
   std::uint32_t extra_count = 0;
   bool flag_b = false;
   bool flag_c = false;
-  std::optional<Point> centre_point;
+  std::optional<Point> centre_point{};
   double extra_value = 0;
-  StartPose player_start;
-  StartPose horse_start;
-  Point extra_point;
-  Path outline;
+  StartPose player_start{};
+  StartPose horse_start{};
+  Point extra_point{};
+  Path outline{};
   bool operator==(const RealmHeader&) const = default;
 };
 
@@ -78,36 +78,36 @@ struct RealmHeader {
 struct PlaceLane {
   std::uint32_t kind = 0;  // "lane", "path", "street", ...
   double width = 0;
-  Path line;
+  Path line{};
   bool operator==(const PlaceLane&) const = default;
 };
 
 struct PlaceArea {
   std::uint32_t kind = 0;
   std::uint32_t kind_b = 0;  // 0 for `areas` and `fields`, which carry no second word
-  Path outline;
+  Path outline{};
   bool operator==(const PlaceArea&) const = default;
 };
 
 struct PlaceShape {
-  Path outline;
+  Path outline{};
   std::uint32_t label = 0;
   bool has_mark = false;
-  Point mark;  // (0, 0) without a mark
-  std::optional<Path> trail;
+  Point mark{};  // (0, 0) without a mark
+  std::optional<Path> trail{};
   bool operator==(const PlaceShape&) const = default;
 };
 
 struct PlaceMark {
   std::uint32_t number = 0;
-  Point at;
-  Path line;
+  Point at{};
+  Path line{};
   bool operator==(const PlaceMark&) const = default;
 };
 
 struct PlaceBand {
   double width = 0;
-  Path line;
+  Path line{};
   bool operator==(const PlaceBand&) const = default;
 };
 
@@ -117,19 +117,19 @@ struct RealmPlace {
   std::uint32_t kind = 0;  // "city", "village", "hamlet", ...
   std::uint32_t label_c = 0;
   std::uint32_t label_d = 0;
-  Point centre;
+  Point centre{};
   double radius = 0;
   std::uint32_t first_building = 0;  // the place's buildings are [first_building, first_building + building_count)
   std::uint32_t building_count = 0;
-  std::vector<PlaceLane> lanes;
-  std::vector<PlaceArea> areas;
-  std::vector<PlaceShape> shapes;
-  std::vector<PlaceArea> fields;
-  std::vector<PlaceArea> tagged_areas;
-  std::vector<Path> outlines_a;
-  std::vector<Path> outlines_b;
-  std::vector<PlaceMark> marks;
-  std::vector<PlaceBand> bands;
+  std::vector<PlaceLane> lanes{};
+  std::vector<PlaceArea> areas{};
+  std::vector<PlaceShape> shapes{};
+  std::vector<PlaceArea> fields{};
+  std::vector<PlaceArea> tagged_areas{};
+  std::vector<Path> outlines_a{};
+  std::vector<Path> outlines_b{};
+  std::vector<PlaceMark> marks{};
+  std::vector<PlaceBand> bands{};
   std::int32_t extra_int = 0;
   bool operator==(const RealmPlace&) const = default;
 };
@@ -143,12 +143,12 @@ struct RealmBuilding {
   std::uint32_t label = 0;
   std::uint32_t trade = 0;
   std::uint32_t tag_bits = 0;
-  Point origin;
+  Point origin{};
   double rot_cos = 1;
   double rot_sin = 0;
   double base_height = 0;
-  Point footprint_offset;
-  Point footprint_size;  // x is the width, z the depth
+  Point footprint_offset{};
+  Point footprint_size{};  // x is the width, z the depth
   double extra_height = 0;
   double size_a = 0;
   double size_b = 0;
@@ -157,7 +157,7 @@ struct RealmBuilding {
   bool flag_2 = false;  // indexed by the law rules
   bool flag_3 = false;
   bool flag_4 = false;
-  std::optional<std::uint32_t> interior;
+  std::optional<std::uint32_t> interior{};
 
   // The world point (x, z) in building coordinates.
   Point to_local(Point world) const;
@@ -172,7 +172,7 @@ struct InteriorRoom {
   std::uint32_t label = 0;  // the word "cell" marks a gaol cell
   std::uint8_t byte_a = 0;
   std::uint8_t byte_b = 0;
-  Rect area;
+  Rect area{};
   double floor = 0;
   double top = 0;
   bool room_flag = false;
@@ -181,7 +181,7 @@ struct InteriorRoom {
 };
 
 struct InteriorFloor {
-  Rect area;
+  Rect area{};
   double height_start = 0;
   double height_end = 0;
   std::uint8_t axis = 0;  // 0: the height runs along x, otherwise along z
@@ -189,8 +189,8 @@ struct InteriorFloor {
 };
 
 struct InteriorWall {
-  Point from;
-  Point to;
+  Point from{};
+  Point to{};
   double bottom = 0;
   double top = 0;
   double thickness = 0;
@@ -200,11 +200,11 @@ struct InteriorWall {
 
 struct InteriorOpening {
   std::uint8_t code = 0;
-  Point3 at;
+  Point3 at{};
   std::uint8_t facing = 0;  // quarter turns
   double width = 0;
   double height = 0;
-  Point hinge;
+  Point hinge{};
   std::int8_t swing = 1;  // +1 or -1
   double amount = 0;      // stored in 1/4096 units
   bool lit = false;
@@ -220,7 +220,7 @@ struct InteriorOpening {
 
 struct InteriorFixture {
   std::uint32_t kind = 0;
-  Point3 at;
+  Point3 at{};
   std::uint8_t turn = 0;  // quarter turns
   double width = 0;
   double height = 0;
@@ -236,7 +236,7 @@ struct InteriorFixture {
 struct InteriorMarker {
   std::uint8_t code = 0;
   std::uint32_t label = 0;
-  Point3 at;
+  Point3 at{};
   std::int32_t value_a = 0;
   std::int32_t value_b = 0;
   std::uint32_t count = 0;
@@ -245,7 +245,7 @@ struct InteriorMarker {
 
 struct InteriorFire {
   std::uint32_t kind = 0;
-  Point3 at;
+  Point3 at{};
   std::int32_t value_a = 0;
   double radius = 0;
   double strength = 0;  // stored in thousandths
@@ -259,14 +259,14 @@ struct InteriorFire {
 struct InteriorSpot {
   std::uint32_t activity = 0;
   std::uint32_t work = 0;
-  Point3 at;
+  Point3 at{};
   double dir_x = 0;
   double dir_z = 0;
   std::int32_t room = -1;
   std::int32_t value_a = 0;
   std::int32_t value_b = 0;
   std::int32_t fixture = -1;
-  Point point_b;
+  Point point_b{};
   double height_b = 0;
   bool spot_flag = false;
   bool operator==(const InteriorSpot&) const = default;
@@ -276,12 +276,12 @@ struct InteriorGroup {
   std::uint32_t first = 0;
   std::uint32_t second = 0;
   std::uint32_t label = 0;
-  std::vector<std::uint32_t> members;
+  std::vector<std::uint32_t> members{};
   bool operator==(const InteriorGroup&) const = default;
 };
 
 struct InteriorPost {
-  Point centre;
+  Point centre{};
   double side = 0;
   double bottom = 0;
   double top = 0;
@@ -289,7 +289,7 @@ struct InteriorPost {
 };
 
 struct InteriorDot {
-  Point3 at;
+  Point3 at{};
   std::uint8_t code = 0;
   double size = 0;
   bool operator==(const InteriorDot&) const = default;
@@ -299,19 +299,19 @@ struct InteriorDot {
 struct RealmInterior {
   std::uint32_t code = 0;
   bool open_flag = false;
-  Rect bounds;
-  std::vector<InteriorRoom> rooms;
-  std::vector<InteriorFloor> floors;
-  std::vector<InteriorWall> walls;
-  std::vector<InteriorOpening> openings;
-  std::vector<InteriorFixture> fixtures;
-  std::vector<InteriorMarker> markers;
-  std::vector<InteriorFire> fires;
-  std::vector<InteriorSpot> spots;
-  std::vector<InteriorGroup> groups;
-  std::vector<InteriorPost> posts;
-  std::vector<Rect> zones;
-  std::vector<InteriorDot> dots;
+  Rect bounds{};
+  std::vector<InteriorRoom> rooms{};
+  std::vector<InteriorFloor> floors{};
+  std::vector<InteriorWall> walls{};
+  std::vector<InteriorOpening> openings{};
+  std::vector<InteriorFixture> fixtures{};
+  std::vector<InteriorMarker> markers{};
+  std::vector<InteriorFire> fires{};
+  std::vector<InteriorSpot> spots{};
+  std::vector<InteriorGroup> groups{};
+  std::vector<InteriorPost> posts{};
+  std::vector<Rect> zones{};
+  std::vector<InteriorDot> dots{};
   bool operator==(const RealmInterior&) const = default;
 };
 
@@ -326,7 +326,7 @@ struct IndoorTag {
 struct IndoorEntry {
   std::int32_t value = 0;
   std::uint32_t node = 0;  // not checked against the node count
-  Point at;
+  Point at{};
   std::uint32_t extra = 0;
   bool operator==(const IndoorEntry&) const = default;
 };
@@ -334,11 +334,11 @@ struct IndoorEntry {
 // The walking graph inside interior i (same index). Edges are stored both ways; the neighbours of node n
 // are neighbours[offsets[n] .. offsets[n + 1]], ascending.
 struct IndoorGraph {
-  std::vector<Point3> nodes;
-  std::vector<IndoorTag> tagged;
+  std::vector<Point3> nodes{};
+  std::vector<IndoorTag> tagged{};
   std::vector<std::uint32_t> offsets{0};
-  std::vector<std::uint32_t> neighbours;
-  std::vector<IndoorEntry> entries;
+  std::vector<std::uint32_t> neighbours{};
+  std::vector<IndoorEntry> entries{};
   bool operator==(const IndoorGraph&) const = default;
 };
 
@@ -372,7 +372,7 @@ struct Household {
   std::int32_t value_d = 0;
   std::uint32_t name_b = 0;
   bool flag = false;
-  std::vector<std::uint32_t> members;  // person indices, in file order
+  std::vector<std::uint32_t> members{};  // person indices, in file order
   bool operator==(const Household&) const = default;
 };
 
@@ -381,10 +381,10 @@ struct Household {
 // A graph of points with lines and two numbers (section 8); one per place, the place's walk record: the
 // lines are its obstacle polygons and value_a .. value_b the exempt range of polygon indices.
 struct RealmNet {
-  Path nodes;
+  Path nodes{};
   std::vector<std::uint32_t> offsets{0};
-  std::vector<std::uint32_t> neighbours;
-  std::vector<Path> lines;
+  std::vector<std::uint32_t> neighbours{};
+  std::vector<Path> lines{};
   std::uint32_t value_a = 0;
   std::uint32_t value_b = 0;
   bool operator==(const RealmNet&) const = default;
@@ -392,51 +392,51 @@ struct RealmNet {
 
 // The network of ways between places (section 9); each edge carries one flag (0 or 1) in both directions.
 struct WayGraph {
-  Path nodes;
-  std::vector<std::uint32_t> offsets;
-  std::vector<std::uint32_t> neighbours;
-  std::vector<std::uint8_t> flags;
+  Path nodes{};
+  std::vector<std::uint32_t> offsets{};
+  std::vector<std::uint32_t> neighbours{};
+  std::vector<std::uint8_t> flags{};
   bool operator==(const WayGraph&) const = default;
 };
 
 // ---- Section 10: place spots -----------------------------------------------------------------------------
 
 struct Spot {
-  Point position;
+  Point position{};
   double heading = 0;  // radians
   std::uint32_t kind = 0;
   std::int32_t number = 0;
   bool flag = false;
-  std::optional<std::uint32_t> alt_name;
-  std::optional<Point> alt_point;
-  std::optional<double> extra;
+  std::optional<std::uint32_t> alt_name{};
+  std::optional<Point> alt_point{};
+  std::optional<double> extra{};
   bool operator==(const Spot&) const = default;
 };
 
 struct KeyedSpot {
   std::uint32_t key = 0;
-  Spot spot;
+  Spot spot{};
   bool operator==(const KeyedSpot&) const = default;
 };
 
 struct KeyedSpotList {
   std::uint32_t key = 0;
-  std::vector<Spot> spots;
+  std::vector<Spot> spots{};
   bool operator==(const KeyedSpotList&) const = default;
 };
 
 struct SpotCluster {
   std::uint32_t key = 0;
-  std::vector<Spot> first;
-  std::vector<Spot> second;
-  Spot spot_a;
-  Spot spot_b;
+  std::vector<Spot> first{};
+  std::vector<Spot> second{};
+  Spot spot_a{};
+  Spot spot_b{};
   bool operator==(const SpotCluster&) const = default;
 };
 
 struct SpotMarker {
   std::uint32_t label = 0;
-  Point position;
+  Point position{};
   double u = 0;
   double v = 0;
   double length = 0;
@@ -446,22 +446,22 @@ struct SpotMarker {
 
 // The spots of one place (entry i belongs to place i; the list may be shorter than the places).
 struct PlaceSpots {
-  std::vector<KeyedSpot> keyed_1;
-  std::vector<KeyedSpotList> groups_2;
-  std::vector<KeyedSpot> keyed_3;
-  std::vector<Spot> spots_4;
-  std::vector<Spot> spots_5;
-  std::vector<std::vector<Spot>> spot_sets_6;
-  std::vector<Spot> spots_7;
-  std::vector<Spot> spots_8;
-  std::vector<Spot> spots_9;
-  std::vector<Spot> spots_10;
-  std::vector<Spot> spots_11;
-  std::vector<KeyedSpotList> groups_12;
-  std::vector<KeyedSpotList> groups_13;
-  std::vector<SpotCluster> clusters_14;
-  std::vector<SpotMarker> markers_15;
-  std::vector<KeyedSpot> keyed_16;
+  std::vector<KeyedSpot> keyed_1{};
+  std::vector<KeyedSpotList> groups_2{};
+  std::vector<KeyedSpot> keyed_3{};
+  std::vector<Spot> spots_4{};
+  std::vector<Spot> spots_5{};
+  std::vector<std::vector<Spot>> spot_sets_6{};
+  std::vector<Spot> spots_7{};
+  std::vector<Spot> spots_8{};
+  std::vector<Spot> spots_9{};
+  std::vector<Spot> spots_10{};
+  std::vector<Spot> spots_11{};
+  std::vector<KeyedSpotList> groups_12{};
+  std::vector<KeyedSpotList> groups_13{};
+  std::vector<SpotCluster> clusters_14{};
+  std::vector<SpotMarker> markers_15{};
+  std::vector<KeyedSpot> keyed_16{};
   bool operator==(const PlaceSpots&) const = default;
 };
 
@@ -477,7 +477,7 @@ struct LinkRow {
 };
 
 struct LinkList {
-  std::vector<LinkRow> rows;
+  std::vector<LinkRow> rows{};
   bool operator==(const LinkList&) const = default;
 };
 
@@ -488,22 +488,22 @@ struct IndexPair {
 };
 
 struct IndexPairs {
-  std::vector<IndexPair> pairs;
-  std::vector<std::int32_t> numbers;
+  std::vector<IndexPair> pairs{};
+  std::vector<std::int32_t> numbers{};
   bool operator==(const IndexPairs&) const = default;
 };
 
 // A named point that counts as discovered once a player has come near it (the waystones).
 struct DiscoverySite {
-  Point3 position;
+  Point3 position{};
   std::uint32_t name = 0;
   bool operator==(const DiscoverySite&) const = default;
 };
 
 // A camp of foes.
 struct CampSite {
-  Point position;
-  std::optional<double> extra;
+  Point position{};
+  std::optional<double> extra{};
   std::uint8_t size = 0;      // 0 to 2
   std::uint8_t dwellers = 0;  // 0 to 2: how the camp's foes are counted
   std::uint8_t code = 0;
@@ -524,7 +524,7 @@ struct TunnelPoint {
 };
 
 struct CaveNode {
-  Point3 at;
+  Point3 at{};
   double size_a = 0;
   std::uint8_t code = 0;
   double size_b = 0;
@@ -538,14 +538,14 @@ struct CampLink {
 };
 
 struct CaveSpawn {
-  Point3 at;
+  Point3 at{};
   std::uint8_t size = 0;  // 0 to 2
   bool flag = false;
   bool operator==(const CaveSpawn&) const = default;
 };
 
 struct CaveMark {
-  Point3 at;
+  Point3 at{};
   double strength = 0;  // the stored byte / 100
   bool operator==(const CaveMark&) const = default;
 };
@@ -559,15 +559,15 @@ struct CaveExtent {
 
 struct Cave {
   std::uint32_t name = 0;
-  Point position;
-  std::vector<TunnelPoint> tunnel;
-  std::vector<CaveNode> nodes;
-  std::vector<CampLink> camp_links;
-  std::vector<CaveSpawn> spawns;
-  std::vector<CaveMark> marks;
+  Point position{};
+  std::vector<TunnelPoint> tunnel{};
+  std::vector<CaveNode> nodes{};
+  std::vector<CampLink> camp_links{};
+  std::vector<CaveSpawn> spawns{};
+  std::vector<CaveMark> marks{};
   std::uint32_t item = 0;  // string index of an item-kind key
-  std::optional<CaveExtent> extent;
-  Path outline;
+  std::optional<CaveExtent> extent{};
+  Path outline{};
   bool operator==(const Cave&) const = default;
 };
 
@@ -575,7 +575,7 @@ struct Cave {
 
 // A square grid of area levels over the whole world; cell (c, r) at index c + side * r, x along c.
 struct LevelGrid {
-  std::vector<float> levels;
+  std::vector<float> levels{};
   double cell = 0;
   double origin = 0;
   std::uint32_t side = 0;
@@ -587,7 +587,7 @@ struct LevelGrid {
 struct Water {
   std::uint32_t name = 0;
   double level = 0;
-  Path outline;
+  Path outline{};
   double value_b = 0;
   double value_c = 0;
   double value_d = 0;
@@ -601,8 +601,8 @@ struct Landing {
   std::uint8_t kind = 0;  // 0 to 2
   std::int32_t water = -1;
   std::int32_t number = 0;
-  Point3 spot;
-  Point berth;
+  Point3 spot{};
+  Point berth{};
   double dir_x = 0;
   double dir_z = 0;
   bool operator==(const Landing&) const = default;
@@ -611,12 +611,12 @@ struct Landing {
 struct WallLine {
   std::uint8_t kind = 0;  // 0 to 2
   double width = 0;
-  Path line;
+  Path line{};
   bool operator==(const WallLine&) const = default;
 };
 
 struct WallRing {
-  Point centre;
+  Point centre{};
   double radius = 0;
   bool operator==(const WallRing&) const = default;
 };
@@ -624,38 +624,38 @@ struct WallRing {
 // ---- Section 19: herds -----------------------------------------------------------------------------------
 
 struct HerdPointPlace {
-  Point point;
+  Point point{};
   std::uint32_t place = 0;
   bool operator==(const HerdPointPlace&) const = default;
 };
 
 struct HerdPlacePath {
   std::uint32_t place = 0;
-  Path path;
-  Point point;
+  Path path{};
+  Point point{};
   bool operator==(const HerdPlacePath&) const = default;
 };
 
 struct HerdPathPoints {
-  Path path;
-  Point a;
-  Point b;
+  Path path{};
+  Point a{};
+  Point b{};
   bool operator==(const HerdPathPoints&) const = default;
 };
 
 struct HerdMark {
-  Point a;
+  Point a{};
   double heading = 0;  // radians
-  Point b;
+  Point b{};
   bool operator==(const HerdMark&) const = default;
 };
 
 struct HerdMarks {
-  Path path;
-  Point point;
+  Path path{};
+  Point point{};
   double u = 0;
   double v = 0;
-  std::vector<HerdMark> marks;
+  std::vector<HerdMark> marks{};
   bool operator==(const HerdMarks&) const = default;
 };
 
@@ -671,15 +671,15 @@ struct Herd {
   bool flag0 = false;
   bool flag1 = false;
   bool flag2 = false;
-  Path area;  // empty or at least 3 points
-  Point anchor;
+  Path area{};  // empty or at least 3 points
+  Point anchor{};
   double span = 0;
-  Point gather_point;
-  std::optional<std::vector<Path>> option_3;
-  std::optional<HerdPointPlace> option_4;
-  std::optional<HerdPlacePath> option_5;
-  std::optional<HerdPathPoints> option_6;
-  std::optional<HerdMarks> option_7;
+  Point gather_point{};
+  std::optional<std::vector<Path>> option_3{};
+  std::optional<HerdPointPlace> option_4{};
+  std::optional<HerdPlacePath> option_5{};
+  std::optional<HerdPathPoints> option_6{};
+  std::optional<HerdMarks> option_7{};
   bool operator==(const Herd&) const = default;
 };
 
@@ -756,8 +756,8 @@ struct TradeSpot {
 
 // One place's shops and trade spots; the list holds one per place or none at all.
 struct PlaceTrade {
-  std::vector<RealmShop> shops;
-  std::vector<TradeSpot> spots;
+  std::vector<RealmShop> shops{};
+  std::vector<TradeSpot> spots{};
   bool operator==(const PlaceTrade&) const = default;
 };
 
@@ -807,46 +807,46 @@ class LazyWords {
 
  private:
   struct Cell {
-    std::once_flag once;
-    RealmWords words;
+    std::once_flag once{};
+    RealmWords words{};
   };
   std::unique_ptr<Cell> cell_ = std::make_unique<Cell>();
 };
 
 // The decoded realm file. Lists are in file order; a missing section leaves its lists empty.
 struct Realm {
-  std::vector<std::string> strings;
-  LazyWords words_cell;  // read through words()
-  RealmHeader header;
-  std::vector<RealmPlace> places;
-  std::vector<RealmBuilding> buildings;
-  std::vector<RealmInterior> interiors;
-  std::vector<IndoorGraph> indoor_graphs;  // one per interior
-  std::vector<RealmPerson> persons;
-  std::vector<Household> households;
-  std::vector<RealmNet> nets;  // the places' walk records, at least one per place
-  WayGraph way_graph;
-  std::vector<PlaceSpots> place_spots;  // one per place; may be shorter
-  std::vector<LinkList> link_lists;
-  std::vector<IndexPairs> index_pairs;
-  std::vector<DiscoverySite> discovery_sites;
-  std::vector<CampSite> camp_sites;
-  std::vector<Cave> caves;
-  std::optional<LevelGrid> level_grid;
-  std::vector<Water> waters;
-  std::vector<Landing> landings;
-  std::vector<WallLine> wall_lines;
-  std::vector<WallRing> wall_rings;
-  std::vector<Herd> herds;
-  std::vector<std::vector<LinePiece>> line_pieces;  // one per place; may be shorter
-  std::vector<BuildingRect> building_rects;         // one per building; may be shorter
-  std::vector<WayNode> way_nodes;                   // one per way-graph node, at least
-  std::vector<NamedPoint> named_points;
-  std::vector<RealmSite> sites;
-  std::vector<PlaceTrade> places_trade;  // empty or one per place
-  std::vector<std::vector<std::uint32_t>> places_persons;     // per place, ascending person indices
-  std::vector<std::vector<std::uint32_t>> places_households;  // per place, ascending household indices
-  std::shared_ptr<const std::vector<std::uint8_t>> file_bytes;  // the whole file as decoded
+  std::vector<std::string> strings{};
+  LazyWords words_cell{};  // read through words()
+  RealmHeader header{};
+  std::vector<RealmPlace> places{};
+  std::vector<RealmBuilding> buildings{};
+  std::vector<RealmInterior> interiors{};
+  std::vector<IndoorGraph> indoor_graphs{};  // one per interior
+  std::vector<RealmPerson> persons{};
+  std::vector<Household> households{};
+  std::vector<RealmNet> nets{};  // the places' walk records, at least one per place
+  WayGraph way_graph{};
+  std::vector<PlaceSpots> place_spots{};  // one per place; may be shorter
+  std::vector<LinkList> link_lists{};
+  std::vector<IndexPairs> index_pairs{};
+  std::vector<DiscoverySite> discovery_sites{};
+  std::vector<CampSite> camp_sites{};
+  std::vector<Cave> caves{};
+  std::optional<LevelGrid> level_grid{};
+  std::vector<Water> waters{};
+  std::vector<Landing> landings{};
+  std::vector<WallLine> wall_lines{};
+  std::vector<WallRing> wall_rings{};
+  std::vector<Herd> herds{};
+  std::vector<std::vector<LinePiece>> line_pieces{};  // one per place; may be shorter
+  std::vector<BuildingRect> building_rects{};         // one per building; may be shorter
+  std::vector<WayNode> way_nodes{};                   // one per way-graph node, at least
+  std::vector<NamedPoint> named_points{};
+  std::vector<RealmSite> sites{};
+  std::vector<PlaceTrade> places_trade{};  // empty or one per place
+  std::vector<std::vector<std::uint32_t>> places_persons{};     // per place, ascending person indices
+  std::vector<std::vector<std::uint32_t>> places_households{};  // per place, ascending household indices
+  std::shared_ptr<const std::vector<std::uint8_t>> file_bytes{};  // the whole file as decoded
 
   // The word table, built on the first call (once, even when several threads ask at the same time).
   const RealmWords& words() const { return words_cell.get(strings); }

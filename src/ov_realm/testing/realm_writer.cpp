@@ -778,6 +778,8 @@ std::vector<Section> realm_sections(const Realm& realm) {
   std::vector<Section> sections;
   for (std::uint8_t tag = 1; tag <= 23; ++tag) {
     if (tag == 16 && !realm.level_grid) continue;
+    // A missing header reads as the all-zero one; leaving it out lets a realm without strings be written.
+    if (tag == 2 && realm.header == RealmHeader{}) continue;
     sections.push_back({tag, section_payload(tag, realm)});
   }
   return sections;

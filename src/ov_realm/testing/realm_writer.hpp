@@ -71,7 +71,8 @@ struct Section {
 // The payload of section `tag` (1 to 23) written from the record.
 std::vector<std::uint8_t> section_payload(std::uint8_t tag, const Realm& realm);
 
-// Every section of the record in tag order: tags 1 to 23, leaving out 16 when there is no level grid.
+// Every section of the record in tag order: tags 1 to 23, leaving out 16 when there is no level grid and
+// 2 when the header is all zero (it reads back the same).
 std::vector<Section> realm_sections(const Realm& realm);
 
 // The inflated body: each section as its tag, a varint length and the payload.

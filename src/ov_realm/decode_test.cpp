@@ -1,0 +1,302 @@
+#include "ov_realm/decode.hpp"
+
+#include "ov_realm/testing/realm_writer.hpp"
+#include "ov_realm/testing/sample_realm.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace ov_realm {
+namespace {
+
+using testing::FieldWriter;
+using testing::Section;
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes bytes_of(std::initializer_list<int> values) {
+  Bytes out;
+  for (const int v : values) out.push_back(static_cast<std::uint8_t>(v));
+  return out;
+}
+
+// A string table payload of `count` one-letter strings.
+Bytes strings(int count) {
+  FieldWriter w;
+  w.count(static_cast<std::uint64_t>(count));
+  for (int i = 0; i < count; ++i) {
+    w.count(1);
+    w.u8(static_cast<std::uint8_t>('a' + i % 26));
+  }
+  return w.take();
+}
+
+Bytes file_of(const std::vector<Section>& sections) { return testing::realm_file(testing::realm_body(sections)); }
+
+std::string error_of(const Bytes& file) {
+  const auto realm = decode::decode_realm(file);
+  return realm ? std::string("(decoded)") : realm.error();
+}
+
+struct Case {
+  std::string_view name;
+  Bytes file;
+  std::string_view error;
+};
+
+void expect_errors(const std::vector<Case>& cases) {
+  for (const Case& c : cases) EXPECT_EQ(error_of(c.file), c.error) << c.name;
+}
+
+TEST(DecodeRealm, RefusesBrokenContainersWithTheirTexts) {
+  Bytes short_file = testing::realm_file({});
+  short_file.resize(15);
+  Bytes bad_magic = testing::realm_file({});
+  bad_magic[3] = 'X';
+  Bytes damaged = testing::realm_file(bytes_of({1, 1, 0}));
+  damaged.resize(16);
+  damaged.push_back(0xFF);  // block type 3: reserved
+  Bytes cut = testing::realm_file(Bytes(1000, 7));
+  cut.resize(cut.size() - 2);
+
+  Bytes places_before_strings = bytes_of({1, 5});
+  places_before_strings.resize(2 + 19);
+  expect_errors({
+      {"15 bytes", short_file, "not a realm file (no OVRM)"},
+      {"magic differs in one byte", bad_magic, "not a realm file (no OVRM)"},
+      {"version 2", testing::realm_file({}, 2), "version 2: this reads up to 1"},
+      {"version 0", testing::realm_file({}, 0), "version 0: this reads up to 1"},
+      {"too large", testing::realm_file({}, 1, 268435457), "body of 268435457 bytes: too large"},
+      {"largest size passes the size check", testing::realm_file(bytes_of({1, 1, 0}), 1, 268435456),
+       "body is 3 bytes, the header says 268435456"},
+      {"more than declared", testing::realm_file(Bytes(20, 0), 1, 12), "inflating: more output than the declared size"},
+      {"fewer than declared", testing::realm_file(Bytes(10, 0), 1, 12), "body is 10 bytes, the header says 12"},
+      {"damaged stream", damaged, "inflating: invalid block type"},
+      {"stream ends early", cut, "inflating: the stream ends early"},
+      {"tag without length", testing::realm_file(bytes_of({3})), "truncated at byte 1"},
+      {"length past the body", testing::realm_file(bytes_of({3, 5, 0})), "truncated at byte 2"},
+      {"length varint of 11 bytes", testing::realm_file(bytes_of({3, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0})),
+       "varint too long at byte 11"},
+      {"unknown tag twice", file_of({{200, {}}, {200, {1, 2}}}), "section 200 twice"},
+      {"known tag twice", file_of({{3, {0}}, {3, {}}}), "section 3 twice"},
+      {"empty known section", file_of({{3, {}}}), "section 3: truncated at byte 0"},
+      {"section read short", file_of({{3, {0, 1, 2, 3}}}), "section 3: 3 bytes left over"},
+      {"places before the string table", file_of({{3, places_before_strings}, {1, strings(10)}}),
+       "section 3: string 5 at byte 2: past the table"},
+  });
+}
+
+TEST(DecodeRealm, AcceptsTheSmallestFilesAndSkipsUnknownSections) {
+  const auto empty = decode::decode_realm(testing::realm_file({}));
+  ASSERT_TRUE(empty.has_value()) << empty.error();
+  EXPECT_TRUE(empty->places.empty());
+  EXPECT_FALSE(empty->level_grid.has_value());
+  EXPECT_EQ(empty->way_graph.offsets.size(), 0u);
+
+  const auto strings_only = decode::decode_realm(testing::realm_file(bytes_of({1, 1, 0})));
+  ASSERT_TRUE(strings_only.has_value()) << strings_only.error();
+  EXPECT_TRUE(strings_only->strings.empty());
+
+  // Unknown tags are skipped unread; bytes after the end of the DEFLATE stream are ignored.
+  Bytes file = file_of({{0, {9, 9, 9}}, {200, {1}}, {1, strings(2)}});
+  file.insert(file.end(), {1, 2, 3, 4});
+  const auto skipped = decode::decode_realm(file);
+  ASSERT_TRUE(skipped.has_value()) << skipped.error();
+  EXPECT_EQ(skipped->strings.size(), 2u);
+  ASSERT_TRUE(skipped->file_bytes);
+  EXPECT_EQ(*skipped->file_bytes, file);
+}
+
+TEST(DecodeRealm, ReadsBackARealmThatUsesEverySection) {
+  const Realm sample = testing::sample_realm();
+  const Bytes file = testing::encode_realm(sample);
+  const auto decoded = decode::decode_realm(file);
+  ASSERT_TRUE(decoded.has_value()) << decoded.error();
+  EXPECT_EQ(testing::realm_difference(*decoded, sample), "");
+  // Every section of the file is present and non-trivial.
+  EXPECT_EQ(testing::realm_sections(sample).size(), 23u);
+  EXPECT_EQ(testing::encode_realm(*decoded), file);
+
+  // A few values whose scales differ from centimetres.
+  const RealmInterior& inside = decoded->interiors.at(0);
+  EXPECT_EQ(inside.openings.at(0).amount, 1.25);
+  EXPECT_EQ(inside.openings.at(0).swing, -1);
+  EXPECT_EQ(inside.fires.at(0).strength, 1.5);
+  EXPECT_EQ(decoded->caves.at(0).marks.at(0).strength, 2.55);
+  EXPECT_EQ(decoded->persons.at(0).value_a, -0.001);
+  EXPECT_EQ(decoded->persons.at(0).value_b, 65.535);
+  EXPECT_EQ(decoded->level_grid->levels.at(3), 255.99609375f);
+  EXPECT_EQ(decoded->indoor_graphs.at(0).nodes.at(2), (Point3{2, 0, -0.5}));
+  EXPECT_EQ(decoded->way_nodes.at(2).first, 0u);
+
+  // The per-place lists.
+  ASSERT_EQ(decoded->places_persons.size(), 2u);
+  EXPECT_EQ(decoded->places_persons[0], (std::vector<std::uint32_t>{0, 1}));
+  EXPECT_EQ(decoded->places_persons[1], (std::vector<std::uint32_t>{2}));
+  EXPECT_EQ(decoded->places_households[1], (std::vector<std::uint32_t>{1}));
+}
+
+TEST(DecodeRealm, BuildsTheWordTableOnceAndExactly) {
+  testing::RealmBuilder b;
+  for (const char* text : {"x", "Inn", "inn ", "inn", "cell", "none", "a", "b", "c", "inn"}) b.realm().strings.push_back(text);
+  const auto realm = b.decode();
+  const RealmWords* seen[2] = {nullptr, nullptr};
+  std::thread t1([&] { seen[0] = &realm->words(); });
+  std::thread t2([&] { seen[1] = &realm->words(); });
+  t1.join();
+  t2.join();
+  EXPECT_EQ(seen[0], seen[1]);
+  const RealmWords& words = realm->words();
+  EXPECT_EQ(words.inn, 3u);
+  EXPECT_EQ(words.cell, 4u);
+  EXPECT_EQ(words.none, 5u);
+  EXPECT_EQ(words.city, RealmWords::kNoWord);
+}
+
+// One failing payload for every error text of every section.
+TEST(DecodeRealm, RefusesBrokenSectionsWithTheirTexts) {
+  const auto one = [](std::uint8_t tag, Bytes payload) { return file_of({{1, strings(3)}, {tag, std::move(payload)}}); };
+  // 20 places of 19 bytes each: below the 20 bytes a place count assumes.
+  Bytes places = bytes_of({20});
+  for (int i = 0; i < 20; ++i) {
+    const Bytes place = bytes_of({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    places.insert(places.end(), place.begin(), place.end());
+  }
+  // A person of 20 bytes with age 4.
+  const Bytes person_age_4 = bytes_of({1, 1, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  const Bytes persons_no_households = bytes_of({1, 1, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  // A person whose place takes five varint bytes: its i16 finds one byte left.
+  const Bytes person_cut = bytes_of({1, 1, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0x80, 0x80, 0x80, 0x80, 0, 0, 0, 0});
+
+  expect_errors({
+      {"1: empty", file_of({{1, {}}}), "section 1: truncated at byte 0"},
+      {"1: count", file_of({{1, bytes_of({3, 0, 0})}}), "section 1: 3 items at byte 1: more than is left"},
+      {"1: string past the end", file_of({{1, bytes_of({1, 5, 'a', 'b'})}}), "section 1: truncated at byte 2"},
+      {"1: invalid utf-8", file_of({{1, bytes_of({1, 2, 'a', 0xFF})}}),
+       "section 1: string: invalid utf-8 sequence of 1 bytes from index 1"},
+      {"1: incomplete utf-8", file_of({{1, bytes_of({1, 1, 0xC3})}}),
+       "section 1: string: incomplete utf-8 byte sequence from index 0"},
+      {"2: before the strings", file_of({{2, bytes_of({0})}}), "section 2: string 0 at byte 1: past the table"},
+      {"2: outline count", one(2, bytes_of({0, 0, 1, 2, 3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0})),
+       "section 2: 3 items at byte 25: more than is left"},
+      {"3: place count", one(3, places), "section 3: 20 items at byte 1: more than is left"},
+      {"3: not an i32", one(3, bytes_of({1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x81, 0x80, 0x80, 0x80, 0x10})),
+       "section 3: -2147483649 at byte 24: not an i32"},
+      {"4: interior past u32", one(4, bytes_of({1, 0, 0, 0, 0, 1, 2, 3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0x80, 0x80, 0x80, 0x10})),
+       "section 4: 4294967296 at byte 29: not a u32"},
+      {"5: group members", one(5, bytes_of({1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 5, 1, 2, 3, 4})),
+       "section 5: 5 items at byte 20: more than is left"},
+      {"6: graph count", one(6, bytes_of({2, 0, 0, 0, 0, 0, 0})), "section 6: 2 items at byte 1: more than is left"},
+      {"6: node count", one(6, bytes_of({1, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})), "section 6: 3 items at byte 2: more than is left"},
+      {"6: zero difference", one(6, bytes_of({1, 2, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0})), "section 6: node 0: edge to 0"},
+      {"7: age", one(7, person_age_4), "section 7: age 4"},
+      {"7: fixed field cut", one(7, person_cut), "section 7: truncated at byte 20"},
+      {"7: households missing", one(7, persons_no_households), "section 7: truncated at byte 21"},
+      {"7: household count", one(7, bytes_of({0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})),
+       "section 7: 3 items at byte 2: more than is left"},
+      {"8: edge past the nodes", one(8, bytes_of({1, 3, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0})), "section 8: node 2: edge to 3"},
+      {"8: line count", one(8, bytes_of({1, 0, 5, 0, 0, 0, 0})), "section 8: 5 items at byte 3: more than is left"},
+      {"9: flagged zero difference", one(9, bytes_of({2, 0, 0, 0, 0, 1, 1, 0})), "section 9: node 0: edge to 0"},
+      {"9: neighbour count", one(9, bytes_of({1, 0, 0, 5, 1})), "section 9: 5 items at byte 4: more than is left"},
+      {"10: entry count", one(10, [] {
+         Bytes b = bytes_of({1});
+         b.resize(1 + 15);
+         return b;
+       }()),
+       "section 10: 1 items at byte 1: more than is left"},
+      {"11: row count", one(11, bytes_of({1, 1, 0, 0, 0, 0, 0, 0, 0})), "section 11: 1 items at byte 2: more than is left"},
+      {"12: pair count", one(12, bytes_of({1, 2, 0, 0, 0})), "section 12: 2 items at byte 2: more than is left"},
+      {"13: name past the table", one(13, bytes_of({1, 3, 0, 0, 0})), "section 13: string 3 at byte 2: past the table"},
+      {"14: size", one(14, bytes_of({1, 0, 0, 0, 3, 3, 0, 0, 0, 0})), "section 14: size 3"},
+      {"14: dwellers", one(14, bytes_of({1, 0, 0, 0, 2, 3, 0, 0, 0, 0})), "section 14: dwellers 3"},
+      {"15: spawn size", one(15, bytes_of({1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 3, 0, 0, 0, 0, 0})), "section 15: size 3"},
+      {"15: tunnel count", one(15, bytes_of({1, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0})), "section 15: 3 items at byte 5: more than is left"},
+      {"16: levels", one(16, Bytes{3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), "section 16: 3\u00b2 levels: more than the section holds"},
+      {"16: left over", one(16, Bytes{3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), "section 16: 1 bytes left over"},
+      {"16: side not a u32", one(16, bytes_of({0x80, 0x80, 0x80, 0x80, 0x10, 0, 0})), "section 16: 4294967296 at byte 5: not a u32"},
+      {"17: landing kind", one(17, bytes_of({0, 1, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})), "section 17: landing kind 3"},
+      {"18: wall kind", one(18, bytes_of({1, 3, 0, 0, 0, 0})), "section 18: wall kind 3"},
+      {"19: beast kind", one(19, bytes_of({1, 15, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})), "section 19: beast kind 15"},
+      {"19: mark count", one(19, bytes_of({1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})),
+       "section 19: 2 items at byte 26: more than is left"},
+      {"20: empty", one(20, {}), "section 20: truncated at byte 0"},
+      {"20: piece count", one(20, [] {
+         Bytes b = bytes_of({1, 2});
+         b.resize(2 + 17);
+         return b;
+       }()),
+       "section 20: 2 items at byte 2: more than is left"},
+      {"20: way node before the list", one(20, bytes_of({0, 0, 6, 0, 0, 0, 0, 0, 1, 11})), "section 20: way node 5: first -1"},
+      {"21: not an i32", one(21, bytes_of({1, 0, 0, 0, 0, 0, 0x81, 0x80, 0x80, 0x80, 0x10, 0, 0})),
+       "section 21: -2147483649 at byte 11: not an i32"},
+      {"22: spot count", one(22, [] {
+         Bytes b = bytes_of({1, 0, 3});
+         b.resize(3 + 23);
+         return b;
+       }()),
+       "section 22: 3 items at byte 3: more than is left"},
+      {"23: point count", one(23, bytes_of({2, 0, 0, 0, 0, 0, 0, 0})), "section 23: 2 items at byte 1: more than is left"},
+  });
+}
+
+TEST(DecodeRealm, ReadsSectionEdgeCases) {
+  // Section 20: 0x02 gives side only; a stored difference of 0 at node 0 links to itself; high bits ignored.
+  testing::RealmBuilder b;
+  b.realm().way_graph = testing::make_way_graph({{0, 0}, {1, 0}, {2, 0}}, {});
+  Realm r = b.build();
+  std::vector<Section> sections = testing::realm_sections(r);
+  for (Section& s : sections) {
+    if (s.tag == 20) s.payload = bytes_of({0, 0, 3, 0x01, 0, 0x02, 0xFD, 0x01});
+  }
+  const auto realm = decode::decode_realm(file_of(sections));
+  ASSERT_TRUE(realm.has_value()) << realm.error();
+  EXPECT_EQ(realm->way_nodes[0], (WayNode{0, true, false}));
+  EXPECT_EQ(realm->way_nodes[1], (WayNode{1, false, true}));
+  EXPECT_EQ(realm->way_nodes[2], (WayNode{1, true, false}));
+
+  // Section 16 of side 0 is a present grid without levels.
+  sections = testing::realm_sections(Realm{});
+  sections.push_back({16, bytes_of({0, 5, 5})});
+  const auto grid = decode::decode_realm(file_of(sections));
+  ASSERT_TRUE(grid.has_value()) << grid.error();
+  ASSERT_TRUE(grid->level_grid.has_value());
+  EXPECT_TRUE(grid->level_grid->levels.empty());
+
+  // Section 16 of side 4294967295 is refused by the size check without allocating for the levels.
+  EXPECT_EQ(error_of(file_of({{16, bytes_of({0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 0, 0})}})),
+            "section 16: 4294967295\u00b2 levels: more than the section holds");
+}
+
+TEST(ReadAdjacency, BuildsBothDirectionsSorted) {
+  const Bytes path = bytes_of({1, 1, 1, 1, 0});
+  read::Cursor c(path, 0);
+  const auto adjacency = decode::read_adjacency(c, 3, 0);
+  ASSERT_TRUE(adjacency.has_value());
+  EXPECT_EQ(adjacency->offsets, (std::vector<std::uint32_t>{0, 1, 3, 4}));
+  EXPECT_EQ(adjacency->neighbours, (std::vector<std::uint32_t>{1, 0, 2, 1}));
+
+  // Node 2 of 4 with neighbours 4 and 9 is written 2, 2, 5; with flag width 1 and the second flagged 2, 4, 11.
+  const Bytes flagged = bytes_of({0, 0, 2, 4, 11, 0, 0, 0, 0, 0, 0, 0});
+  read::Cursor c2(flagged, 0);
+  const auto flags = decode::read_adjacency(c2, 10, 1);
+  ASSERT_TRUE(flags.has_value()) << flags.error();
+  EXPECT_EQ(flags->neighbours, (std::vector<std::uint32_t>{4, 9, 2, 2}));
+  EXPECT_EQ(flags->flags, (std::vector<std::uint8_t>{0, 1, 0, 1}));
+
+  const Bytes none;
+  read::Cursor c3(none, 0);
+  EXPECT_EQ(decode::read_adjacency(c3, 0, 1)->offsets, (std::vector<std::uint32_t>{0}));
+
+  // A difference that wraps past 2^64 to a lower node is an edge to that node.
+  const Bytes wrap = bytes_of({0, 1, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01});
+  read::Cursor c4(wrap, 0);
+  const auto wrapped = decode::read_adjacency(c4, 2, 0);
+  ASSERT_TRUE(wrapped.has_value()) << wrapped.error();
+  EXPECT_EQ(wrapped->neighbours, (std::vector<std::uint32_t>{1, 0}));
+}
+
+}  // namespace
+}  // namespace ov_realm
