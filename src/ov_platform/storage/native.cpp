@@ -1,13 +1,13 @@
 #include "ov_platform/storage/native.hpp"
 
 #include "ov_base/log.hpp"
+#include "ov_platform/internal/folders.hpp"
 #include "ov_platform/internal/os_error.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 
 namespace ov_platform::storage::native {
 namespace {
@@ -80,23 +80,11 @@ void serve(internal::Receiver<StorageRequest> requests, const std::optional<std:
   }
 }
 
-std::optional<std::filesystem::path> absolute_env(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr || *value == '\0') return std::nullopt;
-  std::filesystem::path path(value);
-  if (!path.is_absolute()) return std::nullopt;
-  return path;
-}
-
 const StorageError kThreadGone{StorageErrorKind::Unavailable, "the storage thread is gone"};
 
 }  // namespace
 
-std::optional<std::filesystem::path> data_folder() {
-  if (auto base = absolute_env("XDG_DATA_HOME")) return *base / "Ombrevel";
-  if (auto home = absolute_env("HOME")) return *home / ".local" / "share" / "Ombrevel";
-  return std::nullopt;
-}
+std::optional<std::filesystem::path> data_folder() { return internal::xdg_folder("XDG_DATA_HOME", ".local/share"); }
 
 bool is_valid_name(std::string_view name) {
   if (name.empty() || name.front() == '.') return false;

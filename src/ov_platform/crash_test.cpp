@@ -1,0 +1,216 @@
+#include "ov_platform/crash.hpp"
+
+#include "ov_base/fatal.hpp"
+#include "ov_base/log.hpp"
+#include "ov_platform/clock.hpp"
+#include "ov_platform/internal/crash_text.hpp"
+#include "ov_platform/jobs.hpp"
+#include "ov_platform/testing/helpers.hpp"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <stdexcept>
+#include <thread>
+
+namespace ov_platform::crash {
+namespace {
+
+using ov_platform::testing::read_text;
+using ov_platform::testing::ScratchDir;
+using ov_platform::testing::write_text;
+
+std::string compose(const internal::CrashFacts& facts) {
+  std::string out(internal::kCrashTextBytes, '\0');
+  out.resize(internal::compose_crash_text(facts, std::span(out.data(), out.size())));
+  return out;
+}
+
+TEST(CrashText, WritesTheHeaderTheMessageAndTheBacktrace) {
+  const internal::CrashFacts facts{.version = "6 Dec 2026",
+                                   .time_seconds = 1796000000,
+                                   .uptime_seconds = 12.6,
+                                   .location = "src/ov_sim/core.cpp:41:7",
+                                   .message = "first line\n\nafter an empty line",
+                                   .quality_lines = "",
+                                   .backtrace = "   0: main\n"};
+  EXPECT_EQ(compose(facts),
+            "version: 6 Dec 2026\ntime: 1796000000\nuptime: 13\nlocation: src/ov_sim/core.cpp:41:7\n"
+            "messageLength: 31\n\nfirst line\n\nafter an empty line\n\n   0: main\n");
+
+  internal::CrashFacts with_quality = facts;
+  with_quality.quality_lines = "quality: high\nrenderScale: 0.75\n";
+  with_quality.version = "6 Dec\r\n2026";
+  with_quality.location = "a\nb";
+  with_quality.uptime_seconds = 0.0;
+  with_quality.message = "m";
+  with_quality.backtrace = "";
+  EXPECT_EQ(compose(with_quality),
+            "version: 6 Dec  2026\ntime: 1796000000\nuptime: 0\nlocation: a b\nmessageLength: 1\n"
+            "quality: high\nrenderScale: 0.75\n\nm\n\n");
+}
+
+TEST(CrashText, CutsTheMessageAt500AndTheWholeAt6000Characters) {
+  std::string message;
+  for (int i = 0; i < 600; ++i) message += "\xC3\xA9";  // 600 two-byte characters
+  const std::string backtrace(7000, 'b');
+  const internal::CrashFacts facts{.version = "v", .time_seconds = 0, .uptime_seconds = 0.0, .location = "l",
+                                   .message = message, .quality_lines = "", .backtrace = backtrace};
+  const std::string text = compose(facts);
+  const std::size_t block = text.find("\n\n") + 2;
+  EXPECT_NE(text.find("messageLength: 500\n"), std::string::npos);
+  EXPECT_EQ(text.substr(block, 1000), message.substr(0, 1000));
+  EXPECT_EQ(text.substr(block + 1000, 2), "\n\n");
+  std::size_t chars = 0;
+  for (const char c : text) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+  EXPECT_EQ(chars, 6000u);
+  EXPECT_EQ(text.back(), 'b') << "no line feed is added after the cut";
+}
+
+// Prints log records to standard error, where the death tests look for them.
+class StderrLogger : public ov_base::Logger {
+ public:
+  bool enabled(ov_base::LogLevel, std::string_view) const override { return true; }
+  void log(ov_base::LogLevel, std::string_view target, std::string_view message) override {
+    std::fprintf(stderr, "LOG %.*s: %.*s\n", static_cast<int>(target.size()), target.data(),
+                 static_cast<int>(message.size()), message.data());
+  }
+};
+
+// Crashes run in a child process (a forked copy of the test); the test then reads the file it left.
+class CrashCapture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    ::setenv("XDG_STATE_HOME", scratch.path().c_str(), 1);
+  }
+  std::optional<CrashReport> report() const {
+    const auto text = read_text(scratch.path() / "Ombrevel" / "crash.txt");
+    if (!text) return std::nullopt;
+    return parse_report(*text);
+  }
+  // Everything a child sets up before it crashes.
+  static void prepare() {
+    static StderrLogger logger;
+    ov_base::set_logger(&logger);
+    ov_base::set_max_log_level(ov_base::LogLevelFilter::Info);
+    mark_start();
+    install_hook();
+    set_version("6 Dec 2026");
+    set_version("a later label is ignored");
+    set_quality("medium", 0.5);
+    set_quality("high", 1.0);
+  }
+  ScratchDir scratch;
+};
+
+const auto kAnyEnd = [](int) { return true; };
+
+TEST_F(CrashCapture, AFatalErrorLeavesItsMessageLocationAndContext) {
+  const unsigned line = __LINE__ + 1;
+  EXPECT_EXIT({ prepare(); ov_base::fatal("the realm has {} towns", 0); }, kAnyEnd,
+              "panic: panicked at .*crash_test\\.cpp:[0-9]+:[0-9]+:\nthe realm has 0 towns");
+  const auto crash = report();
+  ASSERT_TRUE(crash.has_value());
+  EXPECT_EQ(crash->message, "the realm has 0 towns");
+  EXPECT_EQ(crash->version, "6 Dec 2026");
+  EXPECT_TRUE(crash->location.find(fmt::format("crash_test.cpp:{}:", line)) != std::string::npos) << crash->location;
+  EXPECT_EQ(crash->quality, std::make_optional(std::pair<std::string, double>("high", 1.0)));
+  EXPECT_LT(crash->uptime, 60.0);
+  EXPECT_GT(crash->time, 1'700'000'000u);
+  EXPECT_NE(crash->backtrace.find("   0: "), std::string::npos) << crash->backtrace;
+  EXPECT_NE(crash->backtrace.find("crash_test.cpp"), std::string::npos) << "symbolised with files and lines";
+  const auto raw = read_text(scratch.path() / "Ombrevel" / "crash.txt");
+  if (std::getenv("OV_SHOW_CRASH")) std::fprintf(stderr, "%s", raw->c_str());
+  EXPECT_NE(raw->find("\nrenderScale: 1\n"), std::string::npos);
+}
+
+TEST_F(CrashCapture, EveryWayOfDyingEndsInTheCrashFile) {
+  struct Case {
+    std::string_view name;
+    std::function<void()> crash;
+    std::string_view message;
+  };
+  const Case cases[] = {
+      {"uncaught exception in a thread",
+       [] { std::thread([] { throw std::runtime_error("no route to the harbour"); }).join(); },
+       "no route to the harbour"},
+      {"uncaught exception that is not text", [] { std::thread([] { throw 42; }).join(); }, "a panic"},
+      {"exception in a job", [] {
+         jobs::spawn([] { throw std::runtime_error("the mesh had no vertices"); });
+         std::this_thread::sleep_for(std::chrono::seconds(20));
+       }, "the mesh had no vertices"},
+      {"invalid memory access", [] { *reinterpret_cast<volatile int*>(16) = 1; },
+       "fatal signal SIGSEGV: invalid memory access"},
+      {"illegal instruction", [] { __builtin_trap(); }, "fatal signal SIGILL: illegal instruction"},
+      {"bus error", [] { ::raise(SIGBUS); }, "fatal signal SIGBUS: bus error"},
+      {"arithmetic exception", [] { ::raise(SIGFPE); }, "fatal signal SIGFPE: arithmetic exception"},
+      {"abort", [] { std::abort(); }, "fatal signal SIGABRT: aborted"},
+  };
+  for (const Case& c : cases) {
+    // An older, longer file is replaced whole.
+    write_text(scratch.path() / "Ombrevel" / "crash.txt", std::string(30000, 'x'));
+    EXPECT_EXIT({ prepare(); c.crash(); }, kAnyEnd, "") << c.name;
+    const auto crash = report();
+    ASSERT_TRUE(crash.has_value()) << c.name;
+    EXPECT_EQ(crash->message, c.message) << c.name;
+    EXPECT_EQ(crash->version, "6 Dec 2026") << c.name;
+    EXPECT_TRUE(crash->quality.has_value()) << c.name;
+    EXPECT_FALSE(crash->backtrace.empty()) << c.name;
+  }
+}
+
+TEST_F(CrashCapture, WithoutACrashFolderNothingIsWrittenButTheCrashIsStillReported) {
+  EXPECT_EXIT(
+      {
+        ::setenv("XDG_STATE_HOME", "relative/state", 1);
+        ::unsetenv("HOME");
+        prepare();
+        ov_base::fatal("no folder for this one");
+      },
+      kAnyEnd, "no folder for this one\n(.|\n)*LOG ov_platform: panic: panicked at");
+  EXPECT_FALSE(std::filesystem::exists(scratch.path() / "Ombrevel"));
+}
+
+TEST_F(CrashCapture, HandsOnToThePreviousCrashHook) {
+  EXPECT_EXIT(
+      {
+        ov_base::set_crash_hook([](std::string_view message, const std::source_location&) {
+          std::fprintf(stderr, "earlier hook saw %.*s\n", static_cast<int>(message.size()), message.data());
+        });
+        prepare();
+        ov_base::fatal("chained");
+      },
+      kAnyEnd, "earlier hook saw chained");
+  ASSERT_TRUE(report().has_value());
+  EXPECT_EQ(report()->message, "chained");
+}
+
+TEST(CrashFolder, FollowsXdgStateHomeThenHome) {
+  const std::string keep_home = std::getenv("HOME") ? std::getenv("HOME") : "";
+  ::setenv("XDG_STATE_HOME", "/state", 1);
+  EXPECT_EQ(crash_folder(), std::filesystem::path("/state/Ombrevel"));
+  ::setenv("XDG_STATE_HOME", "state", 1);
+  ::setenv("HOME", "/home/k", 1);
+  EXPECT_EQ(crash_folder(), std::filesystem::path("/home/k/.local/state/Ombrevel"));
+  ::setenv("HOME", "home/k", 1);
+  EXPECT_EQ(crash_folder(), std::nullopt);
+  ::setenv("HOME", keep_home.c_str(), 1);
+  ::unsetenv("XDG_STATE_HOME");
+}
+
+TEST(Clock, UptimeStartsAtZeroAndNowIsAfter2026) {
+  EXPECT_GT(now_ms(), 1.767e12);
+  // The start instant may already be marked by another test of this process; it only moves forward.
+  mark_start();
+  const double first = uptime();
+  mark_start();
+  EXPECT_GE(uptime(), first);
+  EXPECT_LT(uptime(), 3600.0);
+}
+
+}  // namespace
+}  // namespace ov_platform::crash
