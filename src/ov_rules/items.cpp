@@ -221,6 +221,20 @@ constexpr std::array<ItemDef, kItemKindCount> kItems = {{
 
 bool is_consumable(ItemKind kind) { return is_item_kind(kind) && kItems[kind].category == ItemCategory::Consumable; }
 
+// The field of `GearBonuses` an effect kind acts on, in effect-kind order.
+constexpr std::array<double GearBonuses::*, kEffectKindCount> kBonusFields = {
+    &GearBonuses::sword_damage, &GearBonuses::blocked_damage, &GearBonuses::arrow_damage,   &GearBonuses::draw_time,
+    &GearBonuses::spell_damage, &GearBonuses::mana_cost,      &GearBonuses::damage_taken,   &GearBonuses::health_regen,
+    &GearBonuses::mending,      &GearBonuses::fire_duration,  &GearBonuses::chill_duration, &GearBonuses::game_meat,
+    &GearBonuses::foot_speed,
+};
+
+double GearBonuses::*bonus_field(EffectKind kind) {
+  const auto index = static_cast<std::size_t>(kind);
+  if (index >= kBonusFields.size()) ov_base::fatal("effect kind {} is not below {}", index, kBonusFields.size());
+  return kBonusFields[index];
+}
+
 std::uint32_t clamped_pack_places(const ItemDef& def) {
   return std::clamp<std::uint32_t>(def.places, kBasePlaces, kMostPlaces);
 }
@@ -263,39 +277,9 @@ bool requirement_met(ItemKind kind, const progress::Attributes& attributes) {
   return std::floor(value) >= requirement->minimum;
 }
 
-double& GearBonuses::operator[](EffectKind kind) {
-  switch (kind) {
-    case EffectKind::SwordDamage:
-      return sword_damage;
-    case EffectKind::BlockedDamage:
-      return blocked_damage;
-    case EffectKind::ArrowDamage:
-      return arrow_damage;
-    case EffectKind::DrawTime:
-      return draw_time;
-    case EffectKind::SpellDamage:
-      return spell_damage;
-    case EffectKind::ManaCost:
-      return mana_cost;
-    case EffectKind::DamageTaken:
-      return damage_taken;
-    case EffectKind::HealthRegen:
-      return health_regen;
-    case EffectKind::Mending:
-      return mending;
-    case EffectKind::FireDuration:
-      return fire_duration;
-    case EffectKind::ChillDuration:
-      return chill_duration;
-    case EffectKind::GameMeat:
-      return game_meat;
-    case EffectKind::FootSpeed:
-      return foot_speed;
-  }
-  ov_base::fatal("effect kind {} is not below {}", static_cast<unsigned>(kind), kEffectKindCount);
-}
+double& GearBonuses::operator[](EffectKind kind) { return this->*bonus_field(kind); }
 
-double GearBonuses::operator[](EffectKind kind) const { return const_cast<GearBonuses&>(*this)[kind]; }
+double GearBonuses::operator[](EffectKind kind) const { return this->*bonus_field(kind); }
 
 GearBonuses gear_bonuses(std::span<const ItemKind, kWornPlaceCount> worn) {
   GearBonuses bonuses;
