@@ -1,0 +1,76 @@
+#include "ov_platform/logging.hpp"
+
+#include "ov_platform/error_box.hpp"
+#include "ov_platform/testing/helpers.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace ov_platform {
+namespace {
+
+using ov_platform::testing::CapturingLogger;
+using ov_platform::testing::read_text;
+using ov_platform::testing::ScratchDir;
+
+TEST(LogWithUptime, WritesOneMarkWithTwoDecimalsWhenInfoIsAdmitted) {
+  {
+    CapturingLogger warnings_only(ov_base::LogLevelFilter::Warn);
+    log_with_uptime("renderer ready");
+    EXPECT_TRUE(warnings_only.records().empty());
+  }
+  CapturingLogger logger(ov_base::LogLevelFilter::Info);
+  log_with_uptime("in game");
+  log_with_uptime("world ready");
+  const auto records = logger.records();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_THAT(records[0], ::testing::MatchesRegex(R"(INFO ov_platform: mark: in game at [0-9]+\.[0-9]{2} s)"));
+}
+
+TEST(LogWriter, CopiesEveryRecordToStandardErrorAndTheFile) {
+  ScratchDir scratch;
+  auto writer = LogWriter::create(scratch.path() / "ombrevel.log");
+  ASSERT_TRUE(writer.has_value());
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(writer->write("[2026-12-06T10:15:00Z INFO  ov_app] first\n"), 42u);
+  const std::string second = "second\n";
+  const std::span<const std::uint8_t> empty;
+  const std::span<const std::uint8_t> buffers[] = {
+      empty, std::span(reinterpret_cast<const std::uint8_t*>(second.data()), second.size()), empty};
+  EXPECT_EQ(writer->write_vectored(buffers), 7u) << "the first buffer that is not empty";
+  EXPECT_EQ(writer->write_vectored(std::span<const std::span<const std::uint8_t>>()), 0u);
+  EXPECT_TRUE(writer->write_fmt("{} {}\n", "third", 3).has_value());
+  EXPECT_TRUE(writer->flush().has_value());
+  const std::string expected = "[2026-12-06T10:15:00Z INFO  ov_app] first\nsecond\nthird 3\n";
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), expected);
+  EXPECT_EQ(read_text(scratch.path() / "ombrevel.log"), expected);
+}
+
+TEST(LogWriter, TheFileStillReceivesRecordsWithoutStandardError) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  ScratchDir scratch;
+  const auto path = scratch.path() / "ombrevel.log";
+  EXPECT_EXIT(
+      {
+        auto writer = LogWriter::create(path);
+        ::close(STDERR_FILENO);
+        std::exit(writer && writer->write("kept\n") == 5u ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(read_text(path), "kept\n");
+}
+
+TEST(ErrorBox, WritesTheTextToStandardErrorWithoutADisplay) {
+  ::unsetenv("DISPLAY");
+  ::unsetenv("WAYLAND_DISPLAY");
+  ::testing::internal::CaptureStderr();
+  error_box("Ombrevel cannot draw: the device was lost. Update the graphics driver and start the game again.");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Ombrevel cannot draw: the device was lost. Update the graphics driver and start the game again.\n");
+}
+
+}  // namespace
+}  // namespace ov_platform

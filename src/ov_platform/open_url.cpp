@@ -1,0 +1,75 @@
+#include "ov_platform/open_url.hpp"
+
+#include "ov_base/utf8.hpp"
+#include "ov_platform/internal/os_error.hpp"
+#include "ov_platform/internal/thread.hpp"
+
+#include <fmt/format.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+
+extern char** environ;
+
+namespace ov_platform {
+namespace {
+
+bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != prefix[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string to_string(const OpenUrlError& error) {
+  if (error.kind == OpenUrlError::Kind::NotWeb) return "only web addresses are opened";
+  return fmt::format("could not open the page: {}", error.text);
+}
+
+bool is_web_address(std::string_view address) {
+  std::size_t scheme = 0;
+  if (starts_with_ignoring_case(address, "https://")) {
+    scheme = 8;
+  } else if (starts_with_ignoring_case(address, "http://")) {
+    scheme = 7;
+  } else {
+    return false;
+  }
+  if (address.size() == scheme) return false;
+  if (!ov_base::is_valid_utf8(address)) return false;
+  std::string_view rest = address;
+  while (!rest.empty()) {
+    const auto decoded = ov_base::decode_utf8_char(rest);
+    const char32_t c = decoded->code_point;
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == U'"' || ov_base::is_unicode_whitespace(c)) return false;
+    rest.remove_prefix(decoded->length);
+  }
+  return true;
+}
+
+std::expected<void, OpenUrlError> open_url(std::string_view address) {
+  if (!is_web_address(address)) return std::unexpected(OpenUrlError{OpenUrlError::Kind::NotWeb, {}});
+  std::string program = "xdg-open";
+  std::string argument(address);
+  char* argv[] = {program.data(), argument.data(), nullptr};
+  pid_t child = 0;
+  const int failed = ::posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv, environ);
+  if (failed != 0) return std::unexpected(OpenUrlError{OpenUrlError::Kind::CouldNotOpen, internal::os_error_text(failed)});
+  auto waiting = internal::start_thread("open-url", [child] {
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+  });
+  if (!waiting) {
+    return std::unexpected(OpenUrlError{OpenUrlError::Kind::CouldNotOpen, internal::os_error_text(waiting.error())});
+  }
+  return {};
+}
+
+}  // namespace ov_platform
