@@ -1016,7 +1016,9 @@ std::vector<std::uint8_t> RealmBuilder::file() const { return encode_realm(build
 
 std::shared_ptr<const Realm> RealmBuilder::decode() const {
   auto realm = decode::decode_realm(file());
-  if (!realm) ov_base::fatal("the built realm does not decode: {}", realm.error());
+  if (!realm) {
+    ov_base::fatal("the built realm does not decode: {} (see realm_writer.hpp on the shortest records)", realm.error());
+  }
   return std::make_shared<const Realm>(std::move(*realm));
 }
 

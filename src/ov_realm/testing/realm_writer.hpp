@@ -12,6 +12,12 @@
 //   encode_realm(record)                              // a whole file from a record
 //   realm_sections(record) / realm_body / realm_file  // sections to edit, drop, repeat or break
 //
+// The format's list count checks assume a smallest size per element that the shortest records undercut:
+// a place of all zeros takes 19 bytes against the 20 its count assumes, an indoor graph without nodes 3
+// against 4, a household without members 9 against 10, an interior spot of one-byte fields 17 against 18.
+// Real files never hold only such records; give yours a field that takes a second byte (a place a radius,
+// a household a member), as the builder's defaults do.
+//
 // Values are written in the file's resolution (centimetres, 1/32767 and so on), rounded half away from
 // zero, so a record whose values already lie on that grid comes back unchanged.
 #pragma once
@@ -129,15 +135,18 @@ class RealmBuilder {
   // The string index of `text`, added to the string table on first use.
   std::uint32_t text(std::string_view text);
 
-  // Adds a place and returns its index; its building run comes from the buildings added for it.
-  std::uint32_t add_place(RealmPlace place = {});
+  // Adds a place and returns its index; its building run comes from the buildings added for it. The
+  // default place has a radius of 100 m.
+  std::uint32_t add_place(RealmPlace place = RealmPlace{.radius = 100});
 
   // Adds a building to place `place` and returns its index. Each place's buildings must be added one after
   // the other (they form the place's run).
   std::uint32_t add_building(std::uint32_t place, RealmBuilding building = {});
 
-  // Adds an interior with its indoor graph, gives it to `building`, and returns the interior's index.
-  std::uint32_t add_interior(std::uint32_t building, RealmInterior interior = {}, IndoorGraph graph = {});
+  // Adds an interior with its indoor graph, gives it to `building`, and returns the interior's index. The
+  // default graph has one node at the origin.
+  std::uint32_t add_interior(std::uint32_t building, RealmInterior interior = {},
+                             IndoorGraph graph = IndoorGraph{.nodes = {{}}, .offsets = {0, 0}});
 
   // Adds a household of place `place` and returns its index.
   std::uint32_t add_household(std::uint32_t place, Household household = {});
