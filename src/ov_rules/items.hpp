@@ -191,7 +191,7 @@ struct ItemDef {
   std::array<ItemEffect, 2> effect_slots{};
   std::uint8_t effect_count = 0;
   std::uint32_t stack = 1;        // most items one bag place holds
-  std::uint32_t value = 0;        // base worth in gold
+  std::uint32_t value = 0;        // base worth in gold (the price per item of trade and law)
   std::uint32_t colour = 0;       // 0xRRGGBB tint
   std::uint8_t spell = kNoSpell;  // spell a page teaches: 0 Fire bolt .. 5 Brambles
   ItemCategory category = ItemCategory::Gold;
@@ -318,9 +318,9 @@ struct BagPlace {
 };
 using StrongboxSource = std::variant<CarriedGold, BagPlace>;
 
-// Moves up to `count` gold, or up to `count` items of a bag place, into the strongbox, and returns how
-// many moved. Items are merged into the strongbox's stacks and new stacks appended while it has fewer
-// than `place_limit` (the simulation's tuning value, capped at 40 by the caller).
+// Moves up to `count` gold, or up to `count` items of a bag place, into the strongbox (the stash; the
+// deposit of the inn screens), and returns how many moved. Items are merged into the strongbox's stacks and new stacks
+// appended while it has fewer than `place_limit` (the simulation's tuning value, capped at 40 by the caller).
 std::uint32_t move_to_strongbox(Gear& gear, StrongboxSource what, std::uint32_t count, std::size_t place_limit);
 
 // Wears a lantern or a pack: a lantern when no lantern is worn; a pack when the bag has fewer places than
@@ -335,7 +335,8 @@ std::uint32_t pack_places(ItemKind kind);
 // selection − 2, usable when that place holds a page that teaches a spell.
 bool selection_ready(std::span<const ItemKind> book_places, std::uint8_t selection);
 
-// How many slotted pages the book `book_kind` would push out if worn in place of the current book.
+// How many slotted pages the book `book_kind` would push out if worn in place of the current book (the
+// pages that must move to the bag).
 std::uint32_t pages_displaced(std::span<const ItemKind> book_places, ItemKind book_kind);
 
 }  // namespace ov_rules::items

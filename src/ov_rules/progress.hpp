@@ -87,8 +87,9 @@ struct CombatStats {
 // rounded half away from zero. With the defaults the table begins 0, 18, 64, 205, 487, 952.
 ProgressTable level_thresholds(const ProgressParams& params);
 
-// The level of one experience total: the largest level whose threshold is at or below it; 0 for a total
-// that is not above 0 or not a number.
+// The level of one experience total (the "level for experience" of the fighting and sheet code): the
+// largest level whose threshold is at or below it; 0 for a total that is not above 0 or not a number, and
+// the all-ones value for an empty threshold list.
 std::uint32_t level_of(std::span<const double> thresholds, double total);
 
 // The levels of the four skills.

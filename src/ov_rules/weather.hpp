@@ -56,9 +56,9 @@ WeatherTimeline new_weather_timeline(std::uint32_t seed, Climate climate);
 // The four values of a weather kind.
 WeatherValues kind_values(WeatherKind kind);
 
-// The index of the segment in force at time `seconds`, after growing the timeline until its last segment
-// starts after that time (and holds at least two segments). A time that is not finite grows nothing
-// beyond the second segment. An empty timeline stops the program.
+// The index of the segment in force at time `seconds` (the weather's "segment at" lookup), after growing the timeline
+// until its last segment starts after that time (and holds at least two segments). A time that is not finite grows
+// nothing beyond the second segment. An empty timeline stops the program.
 std::size_t weather_segment_at(WeatherTimeline& timeline, double seconds);
 
 // The weather values at time `seconds`: the kind before the segment in force blended into its kind, rain
@@ -66,7 +66,8 @@ std::size_t weather_segment_at(WeatherTimeline& timeline, double seconds);
 WeatherValues weather_at(WeatherTimeline& timeline, double seconds);
 
 // The wind's direction at time `seconds` as (cos θ, sin θ), turning slowly over 10-minute periods. The
-// weather system scales it by 1.5 × wind.
+// weather system scales it by 1.5 × wind; the water waves run along it. (Callers that know it as the
+// weather's "slow noise" mean this function.)
 std::pair<double, double> wind_direction(std::uint32_t seed, double seconds);
 
 // How far night has fallen, 0..1, at a day-cycle value: its fraction q is day before 0.46, turns to
