@@ -59,9 +59,10 @@ std::atomic<std::uint32_t> g_quality_sequence{0};  // odd while a write is under
 std::size_t read_quality_lines(std::span<char> out) {
   const std::uint32_t before = g_quality_sequence.load(std::memory_order_acquire);
   if (before % 2 != 0) return 0;
-  const std::size_t length = std::min(g_quality_length.load(std::memory_order_relaxed), out.size());
-  for (std::size_t i = 0; i < length; ++i) out[i] = g_quality_lines[i].load(std::memory_order_relaxed);
-  std::atomic_thread_fence(std::memory_order_acquire);
+  const std::size_t length = std::min(g_quality_length.load(std::memory_order_acquire), out.size());
+  // Acquire loads of the bytes keep the second look at the count after them; a byte from a write that
+  // began meanwhile then shows that write's odd count.
+  for (std::size_t i = 0; i < length; ++i) out[i] = g_quality_lines[i].load(std::memory_order_acquire);
   if (g_quality_sequence.load(std::memory_order_relaxed) != before) return 0;
   return length;
 }
@@ -409,8 +410,8 @@ void set_quality(std::string_view preset, double render_scale) {
   const std::size_t mirrored = fits ? length : 0;
 
   g_quality_sequence.fetch_add(1, std::memory_order_acq_rel);
-  for (std::size_t i = 0; i < mirrored; ++i) g_quality_lines[i].store(lines[i], std::memory_order_relaxed);
-  g_quality_length.store(mirrored, std::memory_order_relaxed);
+  for (std::size_t i = 0; i < mirrored; ++i) g_quality_lines[i].store(lines[i], std::memory_order_release);
+  g_quality_length.store(mirrored, std::memory_order_release);
   g_quality_sequence.fetch_add(1, std::memory_order_release);
 }
 
