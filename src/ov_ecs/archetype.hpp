@@ -1,0 +1,141 @@
+// This file defines the storage of a world: an archetype table per set of component types, with one column per
+// type and one row per entity. Queries walk the columns of the tables they match as plain arrays. Only the world
+// and the query code use these types directly.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "ov_ecs/entity.hpp"
+#include "ov_ecs/type_info.hpp"
+
+namespace ov_ecs {
+
+using ArchetypeId = std::uint32_t;
+inline constexpr ArchetypeId kNoArchetype = 0xFFFF'FFFF;
+
+// The values of one component type in one table, with the ticks of each row beside them.
+class Column {
+ public:
+  explicit Column(TypeId id) : id_(id), info_(&info_of(id)) {}
+  Column(const Column&) = delete;
+  Column& operator=(const Column&) = delete;
+  Column(Column&& other) noexcept { *this = std::move(other); }
+  Column& operator=(Column&& other) noexcept {
+    std::swap(id_, other.id_);
+    std::swap(info_, other.info_);
+    std::swap(data_, other.data_);
+    std::swap(added_, other.added_);
+    std::swap(changed_, other.changed_);
+    return *this;
+  }
+  ~Column();
+
+  TypeId id() const { return id_; }
+  const TypeInfo& info() const { return *info_; }
+  void* at(std::uint32_t row) { return data_ + std::size_t{row} * info_->size; }
+  const void* at(std::uint32_t row) const { return data_ + std::size_t{row} * info_->size; }
+  template <class T>
+  T* data() {
+    return reinterpret_cast<T*>(data_);
+  }
+  Tick* added() { return added_; }
+  Tick* changed() { return changed_; }
+  ComponentTicks ticks(std::uint32_t row) const { return {added_[row], changed_[row]}; }
+
+  // Moves the first `len` rows into new storage of `capacity` rows.
+  void reallocate(std::uint32_t len, std::uint32_t capacity);
+  // Moves row `from` (which must hold a value) into row `to` (which must not), with its ticks.
+  void relocate_within(std::uint32_t from, std::uint32_t to) {
+    if (info_->trivially_relocatable) {
+      std::memcpy(at(to), at(from), info_->size);
+    } else {
+      info_->relocate(at(to), at(from));
+    }
+    added_[to] = added_[from];
+    changed_[to] = changed_[from];
+  }
+  void destroy(std::uint32_t row) {
+    if (!info_->trivially_relocatable) info_->destroy(at(row));
+  }
+  void free_storage();
+
+ private:
+  TypeId id_ = kNoType;
+  const TypeInfo* info_ = nullptr;
+  std::byte* data_ = nullptr;
+  Tick* added_ = nullptr;
+  Tick* changed_ = nullptr;
+};
+
+// The entities that have exactly one set of component types, and their components.
+class Archetype {
+ public:
+  Archetype(ArchetypeId id, std::vector<TypeId> types);
+  Archetype(const Archetype&) = delete;
+  Archetype& operator=(const Archetype&) = delete;
+  ~Archetype();
+
+  ArchetypeId id() const { return id_; }
+  // The component types, ascending.
+  const std::vector<TypeId>& types() const { return types_; }
+  std::uint32_t size() const { return static_cast<std::uint32_t>(entities_.size()); }
+  const std::vector<Entity>& entities() const { return entities_; }
+
+  bool has(TypeId type) const { return type < column_index_.size() && column_index_[type] >= 0; }
+  // The column of `type`, or nullptr.
+  Column* column(TypeId type) {
+    return type < column_index_.size() && column_index_[type] >= 0 ? &columns_[static_cast<std::size_t>(column_index_[type])] : nullptr;
+  }
+  const Column* column(TypeId type) const { return const_cast<Archetype*>(this)->column(type); }
+  std::vector<Column>& columns() { return columns_; }
+
+  // Appends a row for `entity`; the new row of every column is left without a value.
+  std::uint32_t push_row(Entity entity) {
+    if (entities_.size() == capacity_) grow();
+    entities_.push_back(entity);
+    return static_cast<std::uint32_t>(entities_.size() - 1);
+  }
+  // Removes `row`, whose columns must hold no value any more, by moving the last row into it. Returns the entity
+  // that moved into `row`, or a placeholder when `row` was the last.
+  Entity swap_remove_empty_row(std::uint32_t row);
+  // Destroys every component of `row`, then removes it as `swap_remove_empty_row` does.
+  Entity swap_remove_row(std::uint32_t row);
+
+  // Cached neighbours: the archetype with `type` added or removed, kNoArchetype when not yet known.
+  ArchetypeId add_edge(TypeId type) const { return type < add_edges_.size() ? add_edges_[type] : kNoArchetype; }
+  ArchetypeId remove_edge(TypeId type) const { return type < remove_edges_.size() ? remove_edges_[type] : kNoArchetype; }
+  void set_add_edge(TypeId type, ArchetypeId to);
+  void set_remove_edge(TypeId type, ArchetypeId to);
+  ArchetypeId bundle_insert_edge(BundleId bundle) const;
+  ArchetypeId bundle_remove_edge(BundleId bundle) const;
+  void set_bundle_insert_edge(BundleId bundle, ArchetypeId to) { insert_bundle_edges_.emplace_back(bundle, to); }
+  void set_bundle_remove_edge(BundleId bundle, ArchetypeId to) { remove_bundle_edges_.emplace_back(bundle, to); }
+
+  // Which hooks any of this archetype's components has; kept up to date by the world.
+  bool has_add_hook = false;
+  bool has_insert_hook = false;
+  bool has_replace_hook = false;
+  bool has_remove_hook = false;
+  // True when removals of one of this archetype's components are recorded for removed-component readers.
+  bool tracks_removals = false;
+
+ private:
+  void grow();
+
+  ArchetypeId id_;
+  std::vector<TypeId> types_;
+  std::vector<Column> columns_;
+  std::vector<std::int32_t> column_index_;  // by type id; -1 when absent
+  std::vector<Entity> entities_;
+  std::size_t capacity_ = 0;
+  std::vector<ArchetypeId> add_edges_;
+  std::vector<ArchetypeId> remove_edges_;
+  std::vector<std::pair<BundleId, ArchetypeId>> insert_bundle_edges_;
+  std::vector<std::pair<BundleId, ArchetypeId>> remove_bundle_edges_;
+};
+
+}  // namespace ov_ecs

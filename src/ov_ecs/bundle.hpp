@@ -1,0 +1,87 @@
+// This file defines bundles: the groups of components that are spawned or inserted in one step. Any component
+// is a bundle of one; several components passed together form a bundle; and a struct becomes a named bundle by
+// listing its fields:
+//
+//   struct SkeletonFoeBundle {
+//     Id id; Kind kind; Body body; ...
+//     using ecs_bundle = ov_ecs::Fields<&SkeletonFoeBundle::id, &SkeletonFoeBundle::kind, &SkeletonFoeBundle::body>;
+//   };
+//
+// Fields of a named bundle may themselves be bundles. A bundle may not hold one component type twice.
+#pragma once
+
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "ov_ecs/type_info.hpp"
+
+namespace ov_ecs {
+
+// A list of member pointers, naming the fields of a named bundle (`ecs_bundle`) or of a parameter bundle
+// (`ecs_params`, system_param.hpp).
+template <auto... Members>
+struct Fields {};
+
+template <class B>
+concept NamedBundle = requires { typename B::ecs_bundle; };
+
+namespace internal {
+
+template <class T>
+struct IsTuple : std::false_type {};
+template <class... Ts>
+struct IsTuple<std::tuple<Ts...>> : std::true_type {};
+
+template <class B>
+void collect_bundle_ids(std::vector<TypeId>& out);
+
+template <class B, auto... Members>
+void collect_field_ids(std::vector<TypeId>& out, Fields<Members...>) {
+  (collect_bundle_ids<std::remove_cvref_t<decltype(std::declval<B&>().*Members)>>(out), ...);
+}
+
+template <class B>
+void collect_bundle_ids(std::vector<TypeId>& out) {
+  if constexpr (NamedBundle<B>) {
+    collect_field_ids<B>(out, typename B::ecs_bundle{});
+  } else if constexpr (IsTuple<B>::value) {
+    [&]<class... Ts>(std::type_identity<std::tuple<Ts...>>) {
+      (collect_bundle_ids<std::remove_cvref_t<Ts>>(out), ...);
+    }(std::type_identity<B>{});
+  } else {
+    out.push_back(type_id<B>());
+  }
+}
+
+}  // namespace internal
+
+// Calls `f` with every component of `bundle`, forwarding each as the bundle was passed.
+template <class B, class F>
+void for_each_component(B&& bundle, F& f) {
+  using D = std::remove_cvref_t<B>;
+  if constexpr (NamedBundle<D>) {
+    [&]<auto... Members>(Fields<Members...>) {
+      (for_each_component(std::forward<B>(bundle).*Members, f), ...);
+    }(typename D::ecs_bundle{});
+  } else if constexpr (internal::IsTuple<D>::value) {
+    std::apply([&](auto&&... parts) { (for_each_component(std::forward<decltype(parts)>(parts), f), ...); },
+               std::forward<B>(bundle));
+  } else {
+    f(std::forward<B>(bundle));
+  }
+}
+
+// The dense id of the bundle made of `Bs...` (each a component, a tuple or a named bundle).
+template <class... Bs>
+BundleId bundle_id() {
+  static const BundleId id = [] {
+    std::vector<TypeId> ids;
+    (internal::collect_bundle_ids<std::remove_cvref_t<Bs>>(ids), ...);
+    return internal::register_bundle(std::move(ids));
+  }();
+  return id;
+}
+
+}  // namespace ov_ecs

@@ -1,0 +1,118 @@
+// This file defines `CommandQueue`, the byte queue of deferred world changes behind `Commands`. Records are
+// placed in reusable blocks and applied in the order queued; once the blocks have grown, queueing allocates
+// nothing. Use `Commands` (commands.hpp) to queue changes; this type is its storage.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace ov_ecs {
+
+class World;
+
+class CommandQueue {
+ public:
+  CommandQueue() = default;
+  CommandQueue(const CommandQueue&) = delete;
+  CommandQueue& operator=(const CommandQueue&) = delete;
+  CommandQueue(CommandQueue&&) noexcept = default;
+  CommandQueue& operator=(CommandQueue&& other) noexcept {
+    if (this != &other) {
+      drop_all();
+      blocks_ = std::move(other.blocks_);
+      current_ = std::exchange(other.current_, 0);
+      count_ = std::exchange(other.count_, 0);
+    }
+    return *this;
+  }
+  // Pending commands are dropped without being applied (their owned data is freed).
+  ~CommandQueue() { drop_all(); }
+
+  // Queues `command`, a callable taking `World&`.
+  template <class F>
+  void push(F&& command) {
+    using C = std::decay_t<F>;
+    static_assert(alignof(C) <= alignof(std::max_align_t), "over-aligned commands are not supported");
+    void* at = allocate(sizeof(Record), sizeof(C));
+    auto* record = static_cast<Record*>(at);
+    record->run = [](void* payload, World* world) {
+      C* c = static_cast<C*>(payload);
+      if (world != nullptr) (*c)(*world);
+      c->~C();
+    };
+    record->payload_size = static_cast<std::uint32_t>(padded(sizeof(C)));
+    ::new (static_cast<std::byte*>(at) + sizeof(Record)) C(std::forward<F>(command));
+    ++count_;
+  }
+
+  bool empty() const { return count_ == 0; }
+  std::size_t size() const { return count_; }
+
+  // Applies every queued command in order and empties the queue, keeping its blocks. Commands queued into this
+  // queue while it is being applied are applied too, after the ones before them.
+  void apply(World& world) { run_all(&world); }
+
+ private:
+  struct alignas(std::max_align_t) Record {
+    void (*run)(void* payload, World* world);  // world null: drop only
+    std::uint32_t payload_size;
+  };
+  struct Block {
+    std::unique_ptr<std::byte[]> bytes;
+    std::size_t capacity = 0;
+    std::size_t used = 0;
+  };
+  static constexpr std::size_t kBlockSize = 16 * 1024;
+
+  static std::size_t padded(std::size_t n) {
+    constexpr std::size_t a = alignof(std::max_align_t);
+    return (n + a - 1) / a * a;
+  }
+
+  void* allocate(std::size_t header, std::size_t payload) {
+    const std::size_t need = header + padded(payload);
+    while (current_ < blocks_.size() && blocks_[current_].capacity - blocks_[current_].used < need) ++current_;
+    if (current_ == blocks_.size()) {
+      Block block;
+      block.capacity = need > kBlockSize ? need : kBlockSize;
+      // operator new[] aligns to at least alignof(std::max_align_t) on this platform.
+      block.bytes.reset(new std::byte[block.capacity]);
+      blocks_.push_back(std::move(block));
+    }
+    Block& block = blocks_[current_];
+    void* at = block.bytes.get() + block.used;
+    block.used += need;
+    return at;
+  }
+
+  void run_all(World* world) {
+    // Walk blocks by index: a command may queue more commands, which may add blocks.
+    for (std::size_t b = 0; b < blocks_.size(); ++b) {
+      for (std::size_t offset = 0; offset < blocks_[b].used;) {
+        std::byte* at = blocks_[b].bytes.get() + offset;
+        auto* record = reinterpret_cast<Record*>(at);
+        const std::size_t size = sizeof(Record) + record->payload_size;
+        --count_;
+        record->run(at + sizeof(Record), world);
+        offset += size;
+      }
+    }
+    for (Block& block : blocks_) block.used = 0;
+    current_ = 0;
+  }
+
+  void drop_all() {
+    if (count_ > 0) run_all(nullptr);
+  }
+
+  std::vector<Block> blocks_;
+  std::size_t current_ = 0;
+  std::size_t count_ = 0;
+};
+
+}  // namespace ov_ecs

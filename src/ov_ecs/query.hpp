@@ -1,0 +1,548 @@
+// This file defines queries: `Query<Ts...>` walks the entities whose components match, and `QueryState<Ts...>`
+// keeps what a query has learnt about a world (its matched archetypes, in the order they were created) so that
+// later runs only test archetypes created since.
+//
+// `Ts...` mixes the data fetched for every entity with filters, in any order:
+//   const T&        read T                       T&            write T (marks it changed on every fetch)
+//   Entity          the entity                   Mut<T>        write T, marking only when written
+//   Ref<T>          read T with its ticks        Has<T>        whether the entity has T (a bool)
+//   Option<const T&>, Option<T&>                 a pointer to T, null for entities without it
+// Filters: With<T>, Without<T>, Added<T> (added since the reader last ran), Changed<T> (added or mutably
+// accessed since then).
+//
+// Iteration visits the matched archetypes in the order they were created and, inside each, the entities in row
+// order; the same sequence of world operations gives the same order. `each(f)` is the fastest way through: it
+// calls f with the fetched data as arguments, one dense column walk per archetype.
+#pragma once
+
+#include <cstdint>
+#include <iterator>
+#include <optional>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "ov_base/fatal.hpp"
+#include "ov_ecs/access.hpp"
+#include "ov_ecs/change_detection.hpp"
+#include "ov_ecs/world.hpp"
+
+namespace ov_ecs {
+
+// Query filter: only entities that have T.
+template <class T>
+struct With {};
+// Query filter: only entities that lack T.
+template <class T>
+struct Without {};
+// Query filter: only entities whose T was added since the reader last ran.
+template <class T>
+struct Added {};
+// Query filter: only entities whose T was added or mutably accessed since the reader last ran.
+template <class T>
+struct Changed {};
+// Query data: whether the entity has T.
+template <class T>
+struct Has {};
+
+// Option<const T&> and Option<T&> as query data.
+template <class T>
+class Option<const T&> {};
+template <class T>
+class Option<T&> {};
+
+namespace internal {
+
+template <class... Ts>
+struct TypeList {};
+
+template <class T>
+struct IsFilter : std::false_type {};
+template <class T>
+struct IsFilter<With<T>> : std::true_type {};
+template <class T>
+struct IsFilter<Without<T>> : std::true_type {};
+template <class T>
+struct IsFilter<Added<T>> : std::true_type {};
+template <class T>
+struct IsFilter<Changed<T>> : std::true_type {};
+
+template <class List, class T>
+struct Prepend;
+template <class... Ts, class T>
+struct Prepend<TypeList<Ts...>, T> {
+  using type = TypeList<T, Ts...>;
+};
+
+template <class... Ts>
+struct SplitQuery {
+  using Data = TypeList<>;
+  using Filters = TypeList<>;
+};
+template <class T, class... Rest>
+struct SplitQuery<T, Rest...> {
+  using R = SplitQuery<Rest...>;
+  using Data = std::conditional_t<IsFilter<T>::value, typename R::Data, typename Prepend<typename R::Data, T>::type>;
+  using Filters = std::conditional_t<IsFilter<T>::value, typename Prepend<typename R::Filters, T>::type, typename R::Filters>;
+};
+
+template <class T>
+inline constexpr bool kAlwaysFalse = false;
+
+// How one data item of a query is fetched.
+template <class D>
+struct QueryData {
+  static_assert(kAlwaysFalse<D>,
+                "query data must be const T&, T&, Entity, Mut<T>, Ref<T>, Has<T>, Option<const T&> or Option<T&>");
+};
+
+template <class T>
+struct QueryData<const T&> {
+  using Item = const T&;
+  struct Table {
+    const T* data;
+  };
+  static void add_access(FilteredAccess& a) {
+    a.reads.insert(type_id<T>());
+    a.with.insert(type_id<T>());
+  }
+  static Table table(Archetype& archetype, Tick, Tick) { return {archetype.column(type_id<T>())->template data<T>()}; }
+  static Item fetch(const Table& t, std::uint32_t row) { return t.data[row]; }
+};
+
+template <class T>
+struct QueryData<T&> {
+  static_assert(!std::is_const_v<T>);
+  using Item = T&;
+  struct Table {
+    T* data;
+    Tick* changed;
+    Tick this_run;
+  };
+  static void add_access(FilteredAccess& a) {
+    a.writes.insert(type_id<T>());
+    a.with.insert(type_id<T>());
+  }
+  static Table table(Archetype& archetype, Tick, Tick this_run) {
+    Column* c = archetype.column(type_id<T>());
+    return {c->template data<T>(), c->changed(), this_run};
+  }
+  static Item fetch(const Table& t, std::uint32_t row) {
+    t.changed[row] = t.this_run;
+    return t.data[row];
+  }
+};
+
+template <>
+struct QueryData<Entity> {
+  using Item = Entity;
+  struct Table {
+    const Entity* entities;
+  };
+  static void add_access(FilteredAccess&) {}
+  static Table table(Archetype& archetype, Tick, Tick) { return {archetype.entities().data()}; }
+  static Item fetch(const Table& t, std::uint32_t row) { return t.entities[row]; }
+};
+
+template <class T>
+struct QueryData<Mut<T>> {
+  using Item = Mut<T>;
+  struct Table {
+    T* data;
+    Tick* added;
+    Tick* changed;
+    Tick last_run;
+    Tick this_run;
+  };
+  static void add_access(FilteredAccess& a) {
+    a.writes.insert(type_id<T>());
+    a.with.insert(type_id<T>());
+  }
+  static Table table(Archetype& archetype, Tick last_run, Tick this_run) {
+    Column* c = archetype.column(type_id<T>());
+    return {c->template data<T>(), c->added(), c->changed(), last_run, this_run};
+  }
+  static Item fetch(const Table& t, std::uint32_t row) {
+    return Mut<T>(t.data + row, t.added + row, t.changed + row, t.last_run, t.this_run);
+  }
+};
+
+template <class T>
+struct QueryData<Ref<T>> {
+  using Item = Ref<T>;
+  struct Table {
+    const T* data;
+    const Tick* added;
+    const Tick* changed;
+    Tick last_run;
+    Tick this_run;
+  };
+  static void add_access(FilteredAccess& a) {
+    a.reads.insert(type_id<T>());
+    a.with.insert(type_id<T>());
+  }
+  static Table table(Archetype& archetype, Tick last_run, Tick this_run) {
+    Column* c = archetype.column(type_id<T>());
+    return {c->template data<T>(), c->added(), c->changed(), last_run, this_run};
+  }
+  static Item fetch(const Table& t, std::uint32_t row) {
+    return Ref<T>(t.data + row, t.added + row, t.changed + row, t.last_run, t.this_run);
+  }
+};
+
+template <class T>
+struct QueryData<Has<T>> {
+  using Item = bool;
+  struct Table {
+    bool has;
+  };
+  static void add_access(FilteredAccess&) {}
+  static Table table(Archetype& archetype, Tick, Tick) { return {archetype.has(type_id<T>())}; }
+  static Item fetch(const Table& t, std::uint32_t) { return t.has; }
+};
+
+template <class T>
+struct QueryData<Option<const T&>> {
+  using Item = const T*;
+  struct Table {
+    const T* data;
+  };
+  static void add_access(FilteredAccess& a) { a.reads.insert(type_id<T>()); }
+  static Table table(Archetype& archetype, Tick, Tick) {
+    Column* c = archetype.column(type_id<T>());
+    return {c != nullptr ? c->template data<T>() : nullptr};
+  }
+  static Item fetch(const Table& t, std::uint32_t row) { return t.data != nullptr ? t.data + row : nullptr; }
+};
+
+template <class T>
+struct QueryData<Option<T&>> {
+  using Item = T*;
+  struct Table {
+    T* data;
+    Tick* changed;
+    Tick this_run;
+  };
+  static void add_access(FilteredAccess& a) { a.writes.insert(type_id<T>()); }
+  static Table table(Archetype& archetype, Tick, Tick this_run) {
+    Column* c = archetype.column(type_id<T>());
+    if (c == nullptr) return {nullptr, nullptr, this_run};
+    return {c->template data<T>(), c->changed(), this_run};
+  }
+  static Item fetch(const Table& t, std::uint32_t row) {
+    if (t.data == nullptr) return nullptr;
+    t.changed[row] = t.this_run;
+    return t.data + row;
+  }
+};
+
+// How one filter of a query tests archetypes and rows.
+template <class F>
+struct QueryFilter;
+
+template <class T>
+struct QueryFilter<With<T>> {
+  static constexpr bool kPerRow = false;
+  struct Table {};
+  static void add_access(FilteredAccess& a) { a.with.insert(type_id<T>()); }
+  static Table table(Archetype&, Tick, Tick) { return {}; }
+  static bool check(const Table&, std::uint32_t) { return true; }
+};
+
+template <class T>
+struct QueryFilter<Without<T>> {
+  static constexpr bool kPerRow = false;
+  struct Table {};
+  static void add_access(FilteredAccess& a) { a.without.insert(type_id<T>()); }
+  static Table table(Archetype&, Tick, Tick) { return {}; }
+  static bool check(const Table&, std::uint32_t) { return true; }
+};
+
+template <class T, bool kAdded>
+struct TickFilter {
+  static constexpr bool kPerRow = true;
+  struct Table {
+    const Tick* ticks;
+    Tick last_run;
+    Tick this_run;
+  };
+  static void add_access(FilteredAccess& a) {
+    a.reads.insert(type_id<T>());
+    a.with.insert(type_id<T>());
+  }
+  static Table table(Archetype& archetype, Tick last_run, Tick this_run) {
+    Column* c = archetype.column(type_id<T>());
+    return {kAdded ? c->added() : c->changed(), last_run, this_run};
+  }
+  static bool check(const Table& t, std::uint32_t row) { return is_newer_than(t.ticks[row], t.last_run, t.this_run); }
+};
+
+template <class T>
+struct QueryFilter<Added<T>> : TickFilter<T, true> {};
+template <class T>
+struct QueryFilter<Changed<T>> : TickFilter<T, false> {};
+
+}  // namespace internal
+
+template <class... Ts>
+class Query;
+
+// What a query has learnt about one world: the components it fetches and filters on, its access, and the
+// archetypes it matches (a bit set by archetype id plus the list in creation order), brought up to date
+// incrementally. Build one per query and keep it; `Query` is the view used for one run.
+template <class... Ts>
+class QueryState {
+ public:
+  using Split = internal::SplitQuery<Ts...>;
+
+  explicit QueryState(World& world) : world_id_(world.id()), last_run_(world.change_tick() - kMaxChangeAge) {
+    add_all_access(typename Split::Data{}, typename Split::Filters{});
+    with_ = access_.with.members();
+    without_ = access_.without.members();
+    update_archetypes(world);
+  }
+
+  // Tests the archetypes created since the last update. Stops the program when `world` is not the world the
+  // state was made for.
+  void update_archetypes(const World& world) {
+    if (world.id() != world_id_) {
+      ov_base::fatal("Encountered a mismatched World: a query state made for world {} was used with world {}",
+                     world_id_, world.id());
+    }
+    const std::uint32_t count = world.archetype_count();
+    for (ArchetypeId id = archetype_count_; id < count; ++id) {
+      if (matches(world.archetype(id))) {
+        if (id / 64 >= matched_bits_.size()) matched_bits_.resize(id / 64 + 1, 0);
+        matched_bits_[id / 64] |= std::uint64_t{1} << (id % 64);
+        matched_.push_back(id);
+      }
+    }
+    archetype_count_ = count;
+  }
+
+  // A view for one use outside a schedule: brings the state up to date and takes a tick from the world, so that
+  // Added and Changed mean "since this state was last used".
+  Query<Ts...> query(World& world) {
+    update_archetypes(world);
+    const Tick this_run = world.increment_change_tick();
+    clamp_tick(last_run_, this_run);
+    const Tick last_run = std::exchange(last_run_, this_run);
+    return Query<Ts...>(*this, world, last_run, this_run);
+  }
+
+  bool matches_archetype(ArchetypeId id) const {
+    return id / 64 < matched_bits_.size() && ((matched_bits_[id / 64] >> (id % 64)) & 1) != 0;
+  }
+  // The matched archetypes in the order they were created.
+  const std::vector<ArchetypeId>& matched_archetypes() const { return matched_; }
+  const FilteredAccess& access() const { return access_; }
+  WorldId world_id() const { return world_id_; }
+  std::uint32_t archetype_count() const { return archetype_count_; }
+
+ private:
+  template <class... D, class... F>
+  void add_all_access(internal::TypeList<D...>, internal::TypeList<F...>) {
+    (internal::QueryData<D>::add_access(access_), ...);
+    (internal::QueryFilter<F>::add_access(access_), ...);
+  }
+
+  bool matches(const Archetype& archetype) const {
+    for (TypeId t : with_) {
+      if (!archetype.has(t)) return false;
+    }
+    for (TypeId t : without_) {
+      if (archetype.has(t)) return false;
+    }
+    return true;
+  }
+
+  WorldId world_id_;
+  Tick last_run_;
+  FilteredAccess access_;
+  std::vector<TypeId> with_;
+  std::vector<TypeId> without_;
+  std::vector<std::uint64_t> matched_bits_;
+  std::vector<ArchetypeId> matched_;
+  std::uint32_t archetype_count_ = 0;
+};
+
+namespace internal {
+
+template <class DataList, class FilterList>
+struct QueryCore;
+
+template <class... D, class... F>
+struct QueryCore<TypeList<D...>, TypeList<F...>> {
+  using Item = std::tuple<typename QueryData<D>::Item...>;
+  using Tables = std::tuple<typename QueryData<D>::Table...>;
+  using FilterTables = std::tuple<typename QueryFilter<F>::Table...>;
+  static constexpr bool kPerRow = (false || ... || QueryFilter<F>::kPerRow);
+
+  static Tables tables([[maybe_unused]] Archetype& a, [[maybe_unused]] Tick last_run, [[maybe_unused]] Tick this_run) {
+    return Tables{QueryData<D>::table(a, last_run, this_run)...};
+  }
+  static FilterTables filter_tables([[maybe_unused]] Archetype& a, [[maybe_unused]] Tick last_run,
+                                    [[maybe_unused]] Tick this_run) {
+    return FilterTables{QueryFilter<F>::table(a, last_run, this_run)...};
+  }
+  static bool passes([[maybe_unused]] const FilterTables& f, [[maybe_unused]] std::uint32_t row) {
+    if constexpr (!kPerRow) {
+      return true;
+    } else {
+      return std::apply([&](const auto&... t) { return (true && ... && QueryFilter<F>::check(t, row)); }, f);
+    }
+  }
+  static Item item(const Tables& t, [[maybe_unused]] std::uint32_t row) {
+    return std::apply([&](const auto&... table) { return Item(QueryData<D>::fetch(table, row)...); }, t);
+  }
+  template <class Fn>
+  static void each_row(Fn& fn, const Tables& t, [[maybe_unused]] const FilterTables& f, std::uint32_t n) {
+    std::apply(
+        [&](const auto&... table) {
+          for (std::uint32_t row = 0; row < n; ++row) {
+            if constexpr (kPerRow) {
+              if (!passes(f, row)) continue;
+            }
+            fn(QueryData<D>::fetch(table, row)...);
+          }
+        },
+        t);
+  }
+};
+
+}  // namespace internal
+
+// A query over a world for one run of a system (or one use of a held state). Copying it is cheap.
+template <class... Ts>
+class Query {
+  using Core = internal::QueryCore<typename internal::SplitQuery<Ts...>::Data, typename internal::SplitQuery<Ts...>::Filters>;
+
+ public:
+  // What iteration and look-ups yield for one entity: a tuple of the fetched data, in the order given.
+  using Item = typename Core::Item;
+  using State = QueryState<Ts...>;
+
+  Query() = default;
+  Query(State& state, World& world, Tick last_run, Tick this_run)
+      : state_(&state), world_(&world), last_run_(last_run), this_run_(this_run) {}
+
+  // Calls `fn` with the fetched data of every matching entity, as separate arguments.
+  template <class Fn>
+  void each(Fn&& fn) const {
+    for (ArchetypeId id : state_->matched_archetypes()) {
+      Archetype& archetype = world_->archetype(id);
+      const std::uint32_t n = archetype.size();
+      if (n == 0) continue;
+      Core::each_row(fn, Core::tables(archetype, last_run_, this_run_), Core::filter_tables(archetype, last_run_, this_run_), n);
+    }
+  }
+
+  class iterator {
+   public:
+    using value_type = Item;
+    using difference_type = std::ptrdiff_t;
+
+    iterator() = default;
+    iterator(const Query* query) : query_(query) {
+      load();
+      settle();
+    }
+    Item operator*() const { return Core::item(tables_, row_); }
+    iterator& operator++() {
+      ++row_;
+      settle();
+      return *this;
+    }
+    void operator++(int) { ++*this; }
+    bool operator==(std::default_sentinel_t) const {
+      return query_ == nullptr || table_ >= query_->state_->matched_archetypes().size();
+    }
+
+   private:
+    void load() {
+      const auto& matched = query_->state_->matched_archetypes();
+      row_ = 0;
+      size_ = 0;
+      if (table_ >= matched.size()) return;
+      Archetype& archetype = query_->world_->archetype(matched[table_]);
+      size_ = archetype.size();
+      if (size_ == 0) return;
+      tables_ = Core::tables(archetype, query_->last_run_, query_->this_run_);
+      filters_ = Core::filter_tables(archetype, query_->last_run_, query_->this_run_);
+    }
+    void settle() {
+      const std::size_t tables = query_->state_->matched_archetypes().size();
+      while (table_ < tables) {
+        if (row_ < size_) {
+          if (Core::passes(filters_, row_)) return;
+          ++row_;
+          continue;
+        }
+        ++table_;
+        load();
+      }
+    }
+
+    const Query* query_ = nullptr;
+    std::size_t table_ = 0;
+    std::uint32_t row_ = 0;
+    std::uint32_t size_ = 0;
+    typename Core::Tables tables_{};
+    typename Core::FilterTables filters_{};
+  };
+
+  iterator begin() const { return iterator(this); }
+  std::default_sentinel_t end() const { return {}; }
+
+  // The data of `entity`, or nothing when it does not exist or does not match.
+  std::optional<Item> get(Entity entity) const {
+    const EntityLocation loc = world_->location(entity);
+    if (loc.archetype == kNoArchetype || !state_->matches_archetype(loc.archetype)) return std::nullopt;
+    Archetype& archetype = world_->archetype(loc.archetype);
+    if (!Core::passes(Core::filter_tables(archetype, last_run_, this_run_), loc.row)) return std::nullopt;
+    return Core::item(Core::tables(archetype, last_run_, this_run_), loc.row);
+  }
+
+  // True when `entity` exists and matches.
+  bool contains(Entity entity) const {
+    const EntityLocation loc = world_->location(entity);
+    if (loc.archetype == kNoArchetype || !state_->matches_archetype(loc.archetype)) return false;
+    return Core::passes(Core::filter_tables(world_->archetype(loc.archetype), last_run_, this_run_), loc.row);
+  }
+
+  // The data of the one matching entity; nothing when none or several match.
+  std::optional<Item> single() const {
+    iterator it = begin();
+    if (it == end()) return std::nullopt;
+    std::optional<Item> out(*it);
+    ++it;
+    if (!(it == end())) return std::nullopt;
+    return out;
+  }
+
+  // The number of matching entities.
+  std::size_t count() const {
+    if constexpr (!Core::kPerRow) {
+      std::size_t n = 0;
+      for (ArchetypeId id : state_->matched_archetypes()) n += world_->archetype(id).size();
+      return n;
+    } else {
+      std::size_t n = 0;
+      for (iterator it = begin(); !(it == end()); ++it) ++n;
+      return n;
+    }
+  }
+  bool empty() const { return begin() == end(); }
+
+  Tick last_run() const { return last_run_; }
+  Tick this_run() const { return this_run_; }
+
+ private:
+  State* state_ = nullptr;
+  World* world_ = nullptr;
+  Tick last_run_ = 0;
+  Tick this_run_ = 0;
+};
+
+}  // namespace ov_ecs

@@ -1,0 +1,119 @@
+#include "ov_ecs/query.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ov_ecs/world.hpp"
+
+namespace ov_ecs {
+namespace {
+
+struct Position {
+  float x = 0;
+};
+struct Velocity {
+  float x = 0;
+};
+struct Dead {};
+struct Focus {};
+
+TEST(Query, VisitsArchetypesInCreationOrderAndRowsInOrder) {
+  World world;
+  const Entity a = world.spawn(Position{1}, Velocity{10});
+  const Entity b = world.spawn(Position{2});
+  const Entity c = world.spawn(Position{3}, Velocity{30});
+  const Entity d = world.spawn(Position{4}, Dead{});
+  QueryState<Entity, const Position&> state(world);
+  std::vector<Entity> seen;
+  for (auto [entity, position] : state.query(world)) seen.push_back(entity);
+  EXPECT_EQ(seen, (std::vector<Entity>{a, c, b, d}));
+
+  // Despawning moves the last row into the hole.
+  world.despawn(a);
+  seen.clear();
+  state.query(world).each([&](Entity e, const Position&) { seen.push_back(e); });
+  EXPECT_EQ(seen, (std::vector<Entity>{c, b, d}));
+}
+
+TEST(Query, WritesFiltersOptionalsAndHas) {
+  World world;
+  const Entity a = world.spawn(Position{1}, Velocity{10});
+  const Entity b = world.spawn(Position{2}, Velocity{20}, Dead{});
+  const Entity c = world.spawn(Position{3});
+  QueryState<Position&, const Velocity&, Without<Dead>> movers(world);
+  movers.query(world).each([](Position& p, const Velocity& v) { p.x += v.x; });
+  EXPECT_EQ(world.get<Position>(a)->x, 11);
+  EXPECT_EQ(world.get<Position>(b)->x, 2);
+
+  QueryState<Entity, Option<const Velocity&>, Has<Dead>, With<Position>> all(world);
+  std::vector<std::tuple<Entity, bool, bool>> seen;
+  for (auto [e, velocity, dead] : all.query(world)) seen.emplace_back(e, velocity != nullptr, dead);
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0], std::make_tuple(a, true, false));
+  EXPECT_EQ(seen[1], std::make_tuple(b, true, true));
+  EXPECT_EQ(seen[2], std::make_tuple(c, false, false));
+}
+
+TEST(Query, GetContainsSingleAndCount) {
+  World world;
+  const Entity a = world.spawn(Position{1}, Focus{});
+  const Entity b = world.spawn(Position{2});
+  QueryState<const Position&, With<Focus>> focus(world);
+  auto q = focus.query(world);
+  ASSERT_TRUE(q.single().has_value());
+  EXPECT_EQ(std::get<0>(*q.single()).x, 1);
+  EXPECT_TRUE(q.get(a).has_value());
+  EXPECT_FALSE(q.get(b).has_value());
+  EXPECT_FALSE(q.contains(b));
+  EXPECT_EQ(q.count(), 1u);
+
+  world.spawn(Position{3}, Focus{});
+  EXPECT_FALSE(focus.query(world).single().has_value());  // several
+  world.despawn(a);
+  QueryState<const Position&, With<Dead>> none(world);
+  EXPECT_FALSE(none.query(world).single().has_value());  // none
+  EXPECT_TRUE(none.query(world).empty());
+}
+
+TEST(Query, HeldStateMatchesArchetypesCreatedAfterIt) {
+  World world;
+  world.spawn(Position{1});
+  QueryState<const Position&, With<Focus>> state(world);
+  EXPECT_EQ(state.matched_archetypes().size(), 0u);
+  const std::uint32_t seen = state.archetype_count();
+  const Entity late = world.spawn(Position{5}, Focus{});  // a new archetype
+  auto q = state.query(world);
+  EXPECT_GT(state.archetype_count(), seen);
+  ASSERT_TRUE(q.single().has_value());
+  EXPECT_EQ(std::get<0>(*q.get(late)).x, 5);
+}
+
+TEST(Query, AddedAndChangedMeanSinceTheStateWasLastUsed) {
+  World world;
+  const Entity a = world.spawn(Position{1});
+  QueryState<Entity, Added<Position>> added(world);
+  QueryState<Entity, Changed<Position>> changed(world);
+  EXPECT_EQ(added.query(world).count(), 1u);  // everything is new to a fresh state
+  EXPECT_EQ(changed.query(world).count(), 1u);
+  EXPECT_EQ(added.query(world).count(), 0u);
+  EXPECT_EQ(changed.query(world).count(), 0u);
+
+  world.get_mut<Position>(a);
+  const Entity b = world.spawn(Position{2});
+  auto q = added.query(world);
+  ASSERT_EQ(q.count(), 1u);
+  EXPECT_EQ(std::get<0>(*q.single()), b);
+  EXPECT_EQ(changed.query(world).count(), 2u);
+}
+
+TEST(QueryDeathTest, StateUsedWithAnotherWorldStops) {
+  World one;
+  World two;
+  QueryState<const Position&> state(one);
+  EXPECT_DEATH(state.query(two), "Encountered a mismatched World");
+}
+
+}  // namespace
+}  // namespace ov_ecs

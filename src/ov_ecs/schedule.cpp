@@ -1,0 +1,445 @@
+#include "ov_ecs/schedule.hpp"
+
+#include <algorithm>
+#include <queue>
+
+#include "ov_base/fatal.hpp"
+#include "ov_ecs/access.hpp"
+
+namespace ov_ecs {
+
+namespace internal {
+
+std::string_view value_name_from_pretty(std::string_view pretty) {
+  std::size_t start = pretty.find("V = ");
+  if (start == std::string_view::npos) start = pretty.find("F = ");
+  if (start == std::string_view::npos) return pretty;
+  start += 4;
+  std::size_t end = pretty.find_first_of(";]", start);
+  if (end == std::string_view::npos) end = pretty.size();
+  std::string_view name = pretty.substr(start, end - start);
+  if (!name.empty() && name.front() == '&') name.remove_prefix(1);
+  return name;
+}
+
+}  // namespace internal
+
+namespace {
+
+// A square matrix of bits: row i holds the nodes related to node i.
+class BitMatrix {
+ public:
+  explicit BitMatrix(std::size_t n) : n_(n), words_((n + 63) / 64), bits_(n * words_, 0) {}
+  void set(std::size_t i, std::size_t j) { bits_[i * words_ + j / 64] |= std::uint64_t{1} << (j % 64); }
+  void clear(std::size_t i, std::size_t j) { bits_[i * words_ + j / 64] &= ~(std::uint64_t{1} << (j % 64)); }
+  bool get(std::size_t i, std::size_t j) const { return ((bits_[i * words_ + j / 64] >> (j % 64)) & 1) != 0; }
+  // Row i |= row j.
+  void merge_row(std::size_t i, std::size_t j) {
+    for (std::size_t w = 0; w < words_; ++w) bits_[i * words_ + w] |= bits_[j * words_ + w];
+  }
+  std::size_t size() const { return n_; }
+
+ private:
+  std::size_t n_;
+  std::size_t words_;
+  std::vector<std::uint64_t> bits_;
+};
+
+// Kahn's algorithm, taking the lowest ready index first so that unrelated nodes keep their order of addition.
+// Returns the order, shorter than n when the graph has a cycle.
+std::vector<std::uint32_t> topological_order(const std::vector<std::vector<std::uint32_t>>& successors) {
+  const std::size_t n = successors.size();
+  std::vector<std::uint32_t> indegree(n, 0);
+  for (const auto& next : successors) {
+    for (std::uint32_t j : next) ++indegree[j];
+  }
+  std::priority_queue<std::uint32_t, std::vector<std::uint32_t>, std::greater<>> ready;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    if (indegree[i] == 0) ready.push(i);
+  }
+  std::vector<std::uint32_t> order;
+  order.reserve(n);
+  while (!ready.empty()) {
+    const std::uint32_t i = ready.top();
+    ready.pop();
+    order.push_back(i);
+    for (std::uint32_t j : successors[i]) {
+      if (--indegree[j] == 0) ready.push(j);
+    }
+  }
+  return order;
+}
+
+// One cycle among the nodes that a topological sort could not place, as a list of nodes (first repeated last).
+std::vector<std::uint32_t> find_cycle(const std::vector<std::vector<std::uint32_t>>& successors,
+                                      const std::vector<std::uint32_t>& placed) {
+  const std::size_t n = successors.size();
+  std::vector<bool> done(n, false);
+  for (std::uint32_t i : placed) done[i] = true;
+  // Walk forward through unplaced nodes: each has an unplaced predecessor, so walking successors that are
+  // unplaced and can reach back eventually repeats a node. Use DFS with colours.
+  std::vector<std::uint8_t> colour(n, 0);
+  std::vector<std::uint32_t> stack;
+  std::vector<std::uint32_t> cycle;
+  auto dfs = [&](auto& self, std::uint32_t i) -> bool {
+    colour[i] = 1;
+    stack.push_back(i);
+    for (std::uint32_t j : successors[i]) {
+      if (done[j]) continue;
+      if (colour[j] == 1) {
+        auto it = std::find(stack.begin(), stack.end(), j);
+        cycle.assign(it, stack.end());
+        cycle.push_back(j);
+        return true;
+      }
+      if (colour[j] == 0 && self(self, j)) return true;
+    }
+    stack.pop_back();
+    colour[i] = 2;
+    return false;
+  };
+  for (std::uint32_t i = 0; i < n; ++i) {
+    if (!done[i] && colour[i] == 0 && dfs(dfs, i)) break;
+  }
+  return cycle;
+}
+
+}  // namespace
+
+SystemConfigs::SystemConfigs(std::unique_ptr<System> system, SetLabel self)
+    : system_(std::move(system)), self_(std::move(self)) {}
+
+SystemConfigs SystemConfigs::group(std::vector<SystemConfigs> children, bool chained) {
+  SystemConfigs out;
+  out.children_ = std::move(children);
+  out.chained_ = chained;
+  return out;
+}
+
+Schedule::Schedule(std::string name) : name_(std::move(name)) {}
+Schedule::Schedule(Schedule&&) noexcept = default;
+Schedule& Schedule::operator=(Schedule&&) noexcept = default;
+Schedule::~Schedule() = default;
+
+std::uint32_t Schedule::set_index(const SetLabel& label) {
+  for (std::uint32_t i = 0; i < sets_.size(); ++i) {
+    if (sets_[i] == label) return i;
+  }
+  sets_.push_back(label);
+  implicit_set_.push_back(false);
+  return static_cast<std::uint32_t>(sets_.size() - 1);
+}
+
+std::vector<std::uint32_t> Schedule::add_configs(SystemConfigs& configs) {
+  std::vector<std::uint32_t> added;
+  if (configs.system_ != nullptr) {
+    const auto index = static_cast<std::uint32_t>(systems_.size());
+    systems_.push_back(std::move(configs.system_));
+    const std::uint32_t self = set_index(configs.self_);
+    implicit_set_[self] = true;
+    hierarchy_.emplace_back(self, NodeRef{false, index});
+    added.push_back(index);
+  } else {
+    std::vector<std::uint32_t> previous;
+    for (SystemConfigs& child : configs.children_) {
+      std::vector<std::uint32_t> members = add_configs(child);
+      if (configs.chained_) {
+        for (std::uint32_t a : previous) {
+          for (std::uint32_t b : members) dependencies_.emplace_back(NodeRef{false, a}, NodeRef{false, b});
+        }
+        if (!members.empty()) previous = members;
+      }
+      added.insert(added.end(), members.begin(), members.end());
+    }
+  }
+  for (std::uint32_t system : added) {
+    for (const SetLabel& set : configs.in_sets_) hierarchy_.emplace_back(set_index(set), NodeRef{false, system});
+    for (const SetLabel& other : configs.before_) dependencies_.emplace_back(NodeRef{false, system}, NodeRef{true, set_index(other)});
+    for (const SetLabel& other : configs.after_) dependencies_.emplace_back(NodeRef{true, set_index(other)}, NodeRef{false, system});
+  }
+  return added;
+}
+
+Schedule& Schedule::add_systems(SystemConfigs configs) {
+  add_configs(configs);
+  built_ = false;
+  return *this;
+}
+
+Schedule& Schedule::configure_sets(SetConfigs configs) {
+  std::vector<std::uint32_t> indices;
+  for (const SetLabel& label : configs.labels_) indices.push_back(set_index(label));
+  for (std::size_t k = 0; k < indices.size(); ++k) {
+    const std::uint32_t s = indices[k];
+    if (configs.chained_ && k > 0) dependencies_.emplace_back(NodeRef{true, indices[k - 1]}, NodeRef{true, s});
+    for (const SetLabel& parent : configs.in_sets_) hierarchy_.emplace_back(set_index(parent), NodeRef{true, s});
+    for (const SetLabel& other : configs.before_) dependencies_.emplace_back(NodeRef{true, s}, NodeRef{true, set_index(other)});
+    for (const SetLabel& other : configs.after_) dependencies_.emplace_back(NodeRef{true, set_index(other)}, NodeRef{true, s});
+  }
+  built_ = false;
+  return *this;
+}
+
+std::string Schedule::system_display_name(std::uint32_t system) const {
+  const std::string& name = systems_[system]->name();
+  return settings_.use_shortnames ? shorten_type_name(name) : name;
+}
+
+std::string Schedule::type_display_name(TypeId type) const {
+  return settings_.use_shortnames ? info_of(type).short_name : info_of(type).name;
+}
+
+std::expected<void, ScheduleBuildError> Schedule::initialize(World& world) {
+  for (auto& system : systems_) system->initialize(world);
+  world_id_ = world.id();
+  if (built_) return {};
+  auto result = build();
+  if (result) built_ = true;
+  return result;
+}
+
+std::expected<void, ScheduleBuildError> Schedule::build() {
+  using Kind = ScheduleBuildError::Kind;
+  const auto n = static_cast<std::uint32_t>(systems_.size());
+  const auto m = static_cast<std::uint32_t>(sets_.size());
+  auto set_name = [&](std::uint32_t s) {
+    return settings_.use_shortnames ? sets_[s].short_name() : sets_[s].name();
+  };
+
+  // Systems whose own parameters conflict.
+  {
+    std::string problems;
+    for (std::uint32_t i = 0; i < n; ++i) {
+      for (const std::string& error : systems_[i]->meta().errors) {
+        problems += fmt::format("\n -- system {}: {}", system_display_name(i), error);
+      }
+    }
+    if (!problems.empty()) {
+      return std::unexpected(ScheduleBuildError{
+          Kind::SystemParameters, fmt::format("schedule \"{}\": systems with conflicting parameters:{}", name_, problems)});
+    }
+  }
+
+  // The set hierarchy: which sets and systems each set holds, directly and through other sets.
+  std::vector<std::vector<std::uint32_t>> child_sets(m);
+  for (const auto& [parent, child] : hierarchy_) {
+    if (child.is_set) child_sets[parent].push_back(child.index);
+  }
+  const std::vector<std::uint32_t> set_order = topological_order(child_sets);
+  if (set_order.size() < m) {
+    std::string text;
+    for (std::uint32_t s : find_cycle(child_sets, set_order)) text += (text.empty() ? "" : " contains ") + set_name(s);
+    return std::unexpected(ScheduleBuildError{Kind::HierarchyCycle, fmt::format("schedule \"{}\": the sets contain each other: {}", name_, text)});
+  }
+  BitMatrix set_sets(m);       // set -> sets it holds (transitively)
+  std::vector<std::vector<std::uint32_t>> members(m);  // set -> systems, transitively, ascending
+  {
+    std::vector<std::vector<bool>> holds(m, std::vector<bool>(n, false));
+    for (const auto& [parent, child] : hierarchy_) {
+      if (!child.is_set) holds[parent][child.index] = true;
+    }
+    for (auto it = set_order.rbegin(); it != set_order.rend(); ++it) {
+      const std::uint32_t s = *it;
+      for (std::uint32_t c : child_sets[s]) {
+        set_sets.set(s, c);
+        set_sets.merge_row(s, c);
+        for (std::uint32_t i = 0; i < n; ++i) {
+          if (holds[c][i]) holds[s][i] = true;
+        }
+      }
+    }
+    for (std::uint32_t s = 0; s < m; ++s) {
+      for (std::uint32_t i = 0; i < n; ++i) {
+        if (holds[s][i]) members[s].push_back(i);
+      }
+    }
+  }
+
+  // Memberships implied through another set.
+  if (settings_.hierarchy_detection != LogLevel::Ignore) {
+    std::string redundant;
+    for (const auto& [parent, child] : hierarchy_) {
+      if (implicit_set_[parent]) continue;
+      for (std::uint32_t other : child_sets[parent]) {
+        if (child.is_set && other == child.index) continue;
+        const bool implied = child.is_set ? set_sets.get(other, child.index)
+                                          : std::binary_search(members[other].begin(), members[other].end(), child.index);
+        if (implied) {
+          redundant += fmt::format("\n -- {} is in {} directly and through {}",
+                                   child.is_set ? set_name(child.index) : system_display_name(child.index),
+                                   set_name(parent), set_name(other));
+          break;
+        }
+      }
+    }
+    if (!redundant.empty()) {
+      const std::string text = fmt::format("schedule \"{}\": redundant set memberships:{}", name_, redundant);
+      if (settings_.hierarchy_detection == LogLevel::Error) {
+        return std::unexpected(ScheduleBuildError{Kind::HierarchyRedundancy, text});
+      }
+      warn(text);
+    }
+  }
+
+  // Order between systems: every ordering of a set applies to all its systems. The orderings form a graph over
+  // systems and sets; each set is then replaced by its systems (an empty set joins its predecessors to its
+  // successors directly), which leaves a graph over systems alone.
+  std::vector<std::vector<std::uint32_t>> successors(n);
+  {
+    const std::uint32_t k = n + m;
+    BitMatrix edge(k);
+    auto node = [&](NodeRef r) { return r.is_set ? n + r.index : r.index; };
+    auto node_name = [&](std::uint32_t v) { return v < n ? system_display_name(v) : set_name(v - n); };
+    for (const auto& [first, second] : dependencies_) edge.set(node(first), node(second));
+    for (std::uint32_t s = 0; s < m; ++s) {
+      const std::uint32_t v = n + s;
+      std::vector<std::uint32_t> preds;
+      std::vector<std::uint32_t> succs;
+      for (std::uint32_t u = 0; u < k; ++u) {
+        if (edge.get(u, v)) preds.push_back(u);
+        if (edge.get(v, u)) succs.push_back(u);
+      }
+      for (std::uint32_t u : preds) edge.clear(u, v);
+      for (std::uint32_t u : succs) edge.clear(v, u);
+      if (members[s].empty()) {
+        for (std::uint32_t p : preds) {
+          for (std::uint32_t q : succs) edge.set(p, q);
+        }
+      } else {
+        for (std::uint32_t t : members[s]) {
+          for (std::uint32_t p : preds) edge.set(p, t);
+          for (std::uint32_t q : succs) edge.set(t, q);
+        }
+      }
+      for (std::uint32_t p : preds) {
+        if (edge.get(p, p)) {
+          return std::unexpected(ScheduleBuildError{
+              Kind::DependencyCycle, fmt::format("schedule \"{}\": {} is ordered before itself (through {})", name_,
+                                                 node_name(p), set_name(s))});
+        }
+      }
+    }
+    for (std::uint32_t i = 0; i < n; ++i) {
+      for (std::uint32_t j = 0; j < n; ++j) {
+        if (!edge.get(i, j)) continue;
+        if (i == j) {
+          return std::unexpected(ScheduleBuildError{
+              Kind::DependencyCycle,
+              fmt::format("schedule \"{}\": system {} is ordered before itself", name_, system_display_name(i))});
+        }
+        successors[i].push_back(j);
+      }
+    }
+  }
+  const std::vector<std::uint32_t> order = topological_order(successors);
+  if (order.size() < n) {
+    std::string text;
+    for (std::uint32_t i : find_cycle(successors, order)) text += (text.empty() ? "" : " -> ") + system_display_name(i);
+    return std::unexpected(ScheduleBuildError{
+        Kind::DependencyCycle, fmt::format("schedule \"{}\": the systems are ordered in a cycle: {}", name_, text)});
+  }
+
+  // reach(i, j): j runs after i through some chain of orderings.
+  BitMatrix reach(n);
+  for (auto it = order.rbegin(); it != order.rend(); ++it) {
+    for (std::uint32_t j : successors[*it]) {
+      reach.set(*it, j);
+      reach.merge_row(*it, j);
+    }
+  }
+
+  if (settings_.ambiguity_detection != LogLevel::Ignore) {
+    std::string text;
+    std::size_t pairs = 0;
+    auto sets_of = [&](std::uint32_t system) {
+      std::string out;
+      for (std::uint32_t s = 0; s < m; ++s) {
+        if (implicit_set_[s] || !std::binary_search(members[s].begin(), members[s].end(), system)) continue;
+        out += (out.empty() ? "" : ", ") + set_name(s);
+      }
+      return out.empty() ? std::string("no set") : out;
+    };
+    for (std::uint32_t a = 0; a < n; ++a) {
+      for (std::uint32_t b = a + 1; b < n; ++b) {
+        if (reach.get(a, b) || reach.get(b, a)) continue;
+        const AccessConflict conflict = find_conflicts(systems_[a]->meta().access, systems_[b]->meta().access);
+        if (!conflict.any()) continue;
+        ++pairs;
+        std::string data;
+        if (conflict.world) data = "the whole world";
+        for (TypeId t : conflict.resources) data += (data.empty() ? "resource " : ", resource ") + type_display_name(t);
+        for (TypeId t : conflict.components) data += (data.empty() ? "component " : ", component ") + type_display_name(t);
+        text += fmt::format("\n -- {} and {}\n    conflict on: {}", system_display_name(a), system_display_name(b), data);
+        if (settings_.report_sets) {
+          text += fmt::format("\n    in sets: {} / {}", sets_of(a), sets_of(b));
+        }
+      }
+    }
+    if (pairs > 0) {
+      const std::string description = fmt::format(
+          "schedule \"{}\": {} pair{} of systems with conflicting data access have no order between them; order them "
+          "with before, after or chain:{}",
+          name_, pairs, pairs == 1 ? "" : "s", text);
+      if (settings_.ambiguity_detection == LogLevel::Error) {
+        return std::unexpected(ScheduleBuildError{Kind::Ambiguity, description});
+      }
+      warn(description);
+    }
+  }
+
+  // The run plan, with a sync point before each system ordered after a system whose commands are pending.
+  plan_.clear();
+  has_deferred_.assign(n, false);
+  std::vector<std::uint32_t> pending;
+  for (std::uint32_t i : order) {
+    has_deferred_[i] = systems_[i]->meta().has_deferred;
+    bool sync = false;
+    if (settings_.auto_insert_apply_deferred) {
+      for (std::uint32_t p : pending) {
+        if (reach.get(p, i)) {
+          sync = true;
+          break;
+        }
+      }
+    }
+    if (sync) pending.clear();
+    if (has_deferred_[i]) pending.push_back(i);
+    plan_.push_back({i, sync});
+  }
+  pending_.reserve(n);
+  return {};
+}
+
+void Schedule::run(World& world) {
+  if (!built_ || world.id() != world_id_) {
+    if (auto built = initialize(world); !built) {
+      ov_base::fatal("schedule \"{}\" does not build: {}", name_, built.error().description);
+    }
+  }
+  for (const Step& step : plan_) {
+    if (step.sync_before) {
+      for (std::uint32_t p : pending_) systems_[p]->apply_deferred(world);
+      pending_.clear();
+    }
+    systems_[step.system]->run(world);
+    if (has_deferred_[step.system]) pending_.push_back(step.system);
+  }
+  if (apply_final_deferred_) {
+    for (std::uint32_t p : pending_) systems_[p]->apply_deferred(world);
+    pending_.clear();
+  }
+  world.swap_removal_buffers();
+}
+
+std::vector<std::string> Schedule::system_order() const {
+  std::vector<std::string> out;
+  if (!built_) return out;
+  for (const Step& step : plan_) out.push_back(systems_[step.system]->name());
+  return out;
+}
+
+std::size_t Schedule::sync_point_count() const {
+  return static_cast<std::size_t>(std::count_if(plan_.begin(), plan_.end(), [](const Step& s) { return s.sync_before; }));
+}
+
+}  // namespace ov_ecs

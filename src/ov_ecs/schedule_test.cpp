@@ -1,0 +1,319 @@
+#include "ov_ecs/schedule.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ov_ecs/ecs.hpp"
+
+namespace ov_ecs_test {
+
+using ov_ecs::Commands;
+using ov_ecs::Entity;
+using ov_ecs::Local;
+using ov_ecs::Option;
+using ov_ecs::Query;
+using ov_ecs::Res;
+using ov_ecs::ResMut;
+using ov_ecs::With;
+using ov_ecs::Without;
+using ov_ecs::World;
+
+enum class TestSet : std::uint8_t { First, Middle, Last };
+
+struct SimClock {
+  int ticks = 0;
+};
+struct WorldOptions {
+  int day_length = 1;
+};
+struct Log {
+  std::vector<std::string> lines;
+};
+struct Body {
+  float x = 0;
+};
+struct Player {};
+struct Foe {};
+struct Health {
+  int current = 0;
+  friend bool operator==(const Health&, const Health&) = default;
+};
+
+void clock_system(ResMut<SimClock> clock, Res<WorldOptions> options) { clock->ticks += options->day_length; }
+void day_system(Res<SimClock> clock, ResMut<Log> log) { log->lines.push_back(fmt::format("day {}", clock->ticks)); }
+void history_system(Res<SimClock>, ResMut<Log> log) { log->lines.push_back("history"); }
+void stray_writer(ResMut<SimClock> clock) { clock->ticks = 0; }
+
+void add_resources(World& world) {
+  world.insert_resource(SimClock{});
+  world.insert_resource(WorldOptions{});
+  world.insert_resource(Log{});
+}
+
+ov_ecs::Schedule sim_schedule() {
+  ov_ecs::Schedule schedule("tick");
+  schedule.set_build_settings({.ambiguity_detection = ov_ecs::LogLevel::Error});
+  schedule.configure_sets(ov_ecs::sets(TestSet::First, TestSet::Middle, TestSet::Last).chain());
+  return schedule;
+}
+
+TEST(Schedule, SetsRunInTheirChainedOrderAndSystemsInTheirGroupOrder) {
+  World world;
+  add_resources(world);
+  ov_ecs::Schedule schedule = sim_schedule();
+  schedule.add_systems(ov_ecs::chain(ov_ecs::system<clock_system>(), ov_ecs::system<history_system>()).in_set(TestSet::Last));
+  schedule.add_systems(ov_ecs::system<day_system>().in_set(TestSet::First));
+  const auto built = schedule.initialize(world);
+  ASSERT_TRUE(built.has_value()) << built.error().description;
+  EXPECT_EQ(schedule.system_order(),
+            (std::vector<std::string>{"ov_ecs_test::day_system", "ov_ecs_test::clock_system", "ov_ecs_test::history_system"}));
+  schedule.run(world);
+  schedule.run(world);
+  EXPECT_EQ(world.resource<Log>().lines, (std::vector<std::string>{"day 0", "history", "day 1", "history"}));
+  EXPECT_EQ(world.resource<SimClock>().ticks, 2);
+}
+
+TEST(Schedule, AnUnorderedWriterOfATickResourceFailsTheBuildNamingBothSystemsAndTheData) {
+  World world;
+  add_resources(world);
+  ov_ecs::Schedule schedule = sim_schedule();
+  schedule.add_systems(ov_ecs::system<day_system>().in_set(TestSet::First));
+  schedule.add_systems(ov_ecs::system<stray_writer>());  // outside every set
+  const auto built = schedule.initialize(world);
+  ASSERT_FALSE(built.has_value());
+  EXPECT_EQ(built.error().kind, ov_ecs::ScheduleBuildError::Kind::Ambiguity);
+  EXPECT_EQ(built.error().description,
+            "schedule \"tick\": 1 pair of systems with conflicting data access have no order between them; order them "
+            "with before, after or chain:\n"
+            " -- day_system and stray_writer\n"
+            "    conflict on: resource SimClock\n"
+            "    in sets: TestSet::First / no set");
+  // Ordering it resolves the ambiguity.
+  ov_ecs::Schedule ordered = sim_schedule();
+  ordered.add_systems(ov_ecs::system<day_system>().in_set(TestSet::First));
+  ordered.add_systems(ov_ecs::system<stray_writer>().after(TestSet::First));
+  EXPECT_TRUE(ordered.initialize(world).has_value());
+}
+
+TEST(Schedule, ReadersAndDisjointQueriesAreNotAmbiguous) {
+  World world;
+  add_resources(world);
+  ov_ecs::Schedule schedule = sim_schedule();
+  schedule.add_systems(ov_ecs::group(
+      ov_ecs::system("read a", [](Res<SimClock>) {}), ov_ecs::system("read b", [](Res<SimClock>, Query<const Body&, Without<Player>, Without<Foe>>) {}),
+      ov_ecs::system("players", [](Query<Body&, With<Player>>) {}),
+      ov_ecs::system("foes", [](Query<Body&, With<Foe>, Without<Player>>) {})));
+  const auto ok = schedule.initialize(world);
+  EXPECT_TRUE(ok.has_value()) << ok.error().description;
+
+  ov_ecs::Schedule clash = sim_schedule();
+  clash.add_systems(ov_ecs::group(ov_ecs::system("mover", [](Query<Body&>) {}),
+                                  ov_ecs::system("watcher", [](Query<const Body&, With<Player>>) {})));
+  const auto built = clash.initialize(world);
+  ASSERT_FALSE(built.has_value());
+  EXPECT_NE(built.error().description.find(" -- mover and watcher\n    conflict on: component Body"), std::string::npos);
+}
+
+TEST(Schedule, ASystemWhoseOwnParametersConflictDoesNotBuild) {
+  World world;
+  add_resources(world);
+  ov_ecs::Schedule schedule("tick");
+  schedule.add_systems(ov_ecs::system("twice", [](Query<Body&>, Query<Body&, With<Player>>) {}));
+  schedule.add_systems(ov_ecs::system("apart", [](Query<Body&, With<Player>>, Query<Body&, Without<Player>>) {}));
+  schedule.add_systems(ov_ecs::system("resource", [](Res<SimClock>, ResMut<SimClock>) {}));
+  const auto built = schedule.initialize(world);
+  ASSERT_FALSE(built.has_value());
+  EXPECT_EQ(built.error().description,
+            "schedule \"tick\": systems with conflicting parameters:\n"
+            " -- system twice: two of its queries access the component ov_ecs_test::Body, one of them writing, and "
+            "their filters do not keep them apart\n"
+            " -- system resource: it accesses the resource ov_ecs_test::SimClock in two parameters, one of them writing");
+}
+
+TEST(Schedule, CyclesAreReportedWithTheirSystems) {
+  World world;
+  add_resources(world);
+  ov_ecs::Schedule schedule("tick");
+  schedule.add_systems(ov_ecs::system<clock_system>().after(TestSet::Last).in_set(TestSet::First));
+  schedule.add_systems(ov_ecs::system<history_system>().in_set(TestSet::Last).after(&clock_system));
+  schedule.configure_sets(ov_ecs::set(TestSet::First).after(TestSet::Last));
+  const auto built = schedule.initialize(world);
+  ASSERT_FALSE(built.has_value());
+  EXPECT_EQ(built.error().kind, ov_ecs::ScheduleBuildError::Kind::DependencyCycle);
+  EXPECT_NE(built.error().description.find("clock_system"), std::string::npos) << built.error().description;
+}
+
+std::vector<std::string> g_warnings;
+void keep_warning(std::string_view message) { g_warnings.emplace_back(message); }
+
+TEST(Schedule, RedundantMembershipsAreWarningsOnly) {
+  World world;
+  add_resources(world);
+  ov_ecs::Schedule schedule = sim_schedule();
+  schedule.configure_sets(ov_ecs::set(TestSet::Middle).in_set(TestSet::Last));
+  schedule.add_systems(ov_ecs::system<history_system>().in_set(TestSet::Middle).in_set(TestSet::Last));
+  g_warnings.clear();
+  const auto before = ov_ecs::set_warning_handler(&keep_warning);
+  const auto built = schedule.initialize(world);
+  ov_ecs::set_warning_handler(before);
+  // Middle is both before and inside Last: a cycle, not a warning. Use a clean hierarchy instead.
+  EXPECT_FALSE(built.has_value());
+
+  ov_ecs::Schedule clean("tick");
+  clean.configure_sets(ov_ecs::set(TestSet::Middle).in_set(TestSet::Last));
+  clean.add_systems(ov_ecs::system<history_system>().in_set(TestSet::Middle).in_set(TestSet::Last));
+  g_warnings.clear();
+  ov_ecs::set_warning_handler(&keep_warning);
+  EXPECT_TRUE(clean.initialize(world).has_value());
+  ov_ecs::set_warning_handler(before);
+  ASSERT_EQ(g_warnings.size(), 1u);
+  EXPECT_EQ(g_warnings[0],
+            "schedule \"tick\": redundant set memberships:\n -- history_system is in TestSet::Last directly and "
+            "through TestSet::Middle");
+}
+
+struct Spawned {
+  int order = 0;
+};
+
+TEST(Schedule, CommandsAreAppliedAtSyncPointsBeforeLaterSystemsAndAtTheEnd) {
+  World world;
+  add_resources(world);
+  ov_ecs::Schedule schedule("tick");
+  std::vector<std::size_t> seen_by_reader;
+  std::vector<std::size_t> seen_by_same_run;
+  schedule.add_systems(ov_ecs::chain(
+      ov_ecs::system("spawner",
+                     [&](Commands commands, Query<const Spawned&> spawned) {
+                       seen_by_same_run.push_back(spawned.count());
+                       commands.spawn(Spawned{1});
+                       commands.spawn(Spawned{2});
+                     }),
+      ov_ecs::system("reader", [&](Query<const Spawned&> spawned) { seen_by_reader.push_back(spawned.count()); }),
+      ov_ecs::system("late spawner", [](Commands commands) { commands.spawn(Spawned{3}); })));
+  ASSERT_TRUE(schedule.initialize(world).has_value());
+  EXPECT_EQ(schedule.sync_point_count(), 1u);
+  schedule.run(world);
+  EXPECT_EQ(seen_by_same_run, (std::vector<std::size_t>{0}));
+  EXPECT_EQ(seen_by_reader, (std::vector<std::size_t>{2}));
+  // The last system's commands were applied at the end of the run; spawns keep queue order.
+  std::vector<int> orders;
+  ov_ecs::QueryState<const Spawned&> all(world);
+  for (auto [s] : all.query(world)) orders.push_back(s.order);
+  EXPECT_EQ(orders, (std::vector<int>{1, 2, 3}));
+}
+
+TEST(Schedule, ChangeDetectionSpansRunsPerSystem) {
+  World world;
+  add_resources(world);
+  const Entity a = world.spawn(Health{10});
+  std::vector<std::string> events;
+  ov_ecs::Schedule schedule("tick");
+  schedule.add_systems(ov_ecs::chain(
+      ov_ecs::system("toucher",
+                     [](Local<int> runs, Query<Entity, Health&> all) {
+                       if (++*runs == 2) all.each([](Entity, Health&) {});  // touches without changing the value
+                     }),
+      ov_ecs::system("lazy writer",
+                     [](Local<int> runs, ov_ecs::Query<ov_ecs::Mut<Health>> lazy) {
+                       if (++*runs == 3) lazy.each([](ov_ecs::Mut<Health> h) { h.set_if_neq(Health{10}); });
+                     }),
+      ov_ecs::system("reader",
+                     [&](Query<Entity, ov_ecs::Changed<Health>> changed, Query<Entity, ov_ecs::Added<Health>> added,
+                         Res<SimClock> clock) {
+                       events.push_back(fmt::format("changed {} added {} clock {}", changed.count(), added.count(),
+                                                    clock.is_changed()));
+                     })));
+  schedule.run(world);  // everything is new on the first run
+  schedule.run(world);  // the writer's mutable access marks the component even with the same value
+  schedule.run(world);  // set_if_neq with an equal value marks nothing
+  world.insert(a, Health{5});
+  schedule.run(world);  // a replacing insert counts as a change, not an addition
+  EXPECT_EQ(events, (std::vector<std::string>{"changed 1 added 1 clock true", "changed 1 added 0 clock false",
+                                              "changed 0 added 0 clock false", "changed 1 added 0 clock false"}));
+}
+
+TEST(ScheduleDeathTest, AMissingResourceStopsTheRunNamingTheType) {
+  World world;
+  ov_ecs::Schedule schedule("tick");
+  schedule.add_systems(ov_ecs::system<clock_system>());
+  EXPECT_DEATH(schedule.run(world),
+               "Resource does not exist: ov_ecs_test::SimClock \\(requested by system ov_ecs_test::clock_system\\)");
+}
+
+TEST(Schedule, OptionalResourcesMayBeMissing) {
+  World world;
+  int runs_without = 0;
+  ov_ecs::Schedule schedule("tick");
+  schedule.add_systems(ov_ecs::system("maybe", [&](Option<Res<SimClock>> clock, Option<ResMut<Log>> log) {
+    if (!clock && !log) ++runs_without;
+    if (log) log->lines.push_back("x");
+  }));
+  schedule.run(world);
+  world.insert_resource(Log{});
+  schedule.run(world);
+  EXPECT_EQ(runs_without, 1);
+  EXPECT_EQ(world.resource<Log>().lines.size(), 1u);
+}
+
+struct FightParam {
+  ResMut<Log> log;
+  Res<SimClock> clock;
+  Query<const Body&, With<Player>> players;
+  Query<Body&, With<Foe>, Without<Player>> foes;
+  Commands commands;
+  using ecs_params = ov_ecs::Fields<&FightParam::log, &FightParam::clock, &FightParam::players, &FightParam::foes,
+                                    &FightParam::commands>;
+};
+
+void fight_system(FightParam fight) {
+  for (auto [player] : fight.players) {
+    fight.foes.each([&](Body& foe) { foe.x = player.x; });
+  }
+  fight.log->lines.push_back(fmt::format("fight at {}", fight.clock->ticks));
+  fight.commands.spawn(Health{1});
+}
+
+TEST(Schedule, ParameterBundlesGroupResourcesQueriesAndCommands) {
+  World world;
+  add_resources(world);
+  world.spawn(Body{4}, Player{});
+  const Entity foe = world.spawn(Body{0}, Foe{});
+  ov_ecs::Schedule schedule = sim_schedule();
+  schedule.add_systems(ov_ecs::system<fight_system>().in_set(TestSet::Middle));
+  schedule.add_systems(ov_ecs::system<clock_system>().in_set(TestSet::Last));
+  ASSERT_TRUE(schedule.initialize(world).has_value());
+  schedule.run(world);
+  EXPECT_EQ(world.get<Body>(foe)->x, 4);
+  EXPECT_EQ(world.resource<Log>().lines, (std::vector<std::string>{"fight at 0"}));
+  ov_ecs::QueryState<const Health&> health(world);
+  EXPECT_EQ(health.query(world).count(), 1u);
+  // The bundle's access takes part in ambiguity detection.
+  ov_ecs::Schedule clash = sim_schedule();
+  clash.add_systems(ov_ecs::group(ov_ecs::system<fight_system>(), ov_ecs::system<stray_writer>()));
+  EXPECT_FALSE(clash.initialize(world).has_value());
+}
+
+TEST(Schedule, ExclusiveSystemsTakeTheWorldAndConflictWithEveryAccess) {
+  World world;
+  add_resources(world);
+  ov_ecs::Schedule schedule("tick");
+  schedule.set_build_settings({.ambiguity_detection = ov_ecs::LogLevel::Error});
+  schedule.add_systems(ov_ecs::chain(ov_ecs::system("restart", [](World& w) { w.spawn(Body{1}); }),
+                                     ov_ecs::system<clock_system>()));
+  schedule.add_systems(ov_ecs::system("no access", [] {}));
+  ASSERT_TRUE(schedule.initialize(world).has_value());
+  schedule.run(world);
+  EXPECT_EQ(world.entity_count(), 1u);
+
+  ov_ecs::Schedule clash("tick");
+  clash.set_build_settings({.ambiguity_detection = ov_ecs::LogLevel::Error});
+  clash.add_systems(ov_ecs::group(ov_ecs::system("restart", [](World&) {}), ov_ecs::system<clock_system>()));
+  const auto built = clash.initialize(world);
+  ASSERT_FALSE(built.has_value());
+  EXPECT_NE(built.error().description.find("conflict on: the whole world"), std::string::npos);
+}
+
+}  // namespace ov_ecs_test

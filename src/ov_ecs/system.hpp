@@ -1,0 +1,133 @@
+// This file defines systems: plain functions or lambdas whose parameter types declare what they read and write
+// (system_param.hpp). `make_system` wraps one into a `System` that a schedule runs; `function_name<F>()` gives
+// the readable name of a function used as a system.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "ov_base/fatal.hpp"
+#include "ov_ecs/system_param.hpp"
+#include "ov_ecs/world.hpp"
+
+namespace ov_ecs {
+
+// A unit of behaviour run by a schedule.
+class System {
+ public:
+  virtual ~System() = default;
+
+  const std::string& name() const { return meta_.name; }
+  const SystemMeta& meta() const { return meta_; }
+  bool is_initialized() const { return initialized_; }
+
+  // Registers what the system's parameters name and builds their state; done once per system, against one world.
+  virtual void initialize(World& world) = 0;
+  // Runs the system once: takes a tick from the world, fetches the parameters and calls the function.
+  virtual void run(World& world) = 0;
+  // Applies the commands the system queued.
+  virtual void apply_deferred(World& world) = 0;
+
+ protected:
+  explicit System(std::string name) { meta_.name = std::move(name); }
+  SystemMeta meta_;
+  bool initialized_ = false;
+  WorldId world_id_ = 0;
+};
+
+namespace internal {
+
+template <class F>
+struct CallableArgs : CallableArgs<decltype(&F::operator())> {};
+template <class R, class... A>
+struct CallableArgs<R (*)(A...)> {
+  using Result = R;
+  using Args = std::tuple<A...>;
+};
+template <class R, class... A>
+struct CallableArgs<R(A...)> : CallableArgs<R (*)(A...)> {};
+template <class C, class R, class... A>
+struct CallableArgs<R (C::*)(A...) const> : CallableArgs<R (*)(A...)> {};
+template <class C, class R, class... A>
+struct CallableArgs<R (C::*)(A...)> : CallableArgs<R (*)(A...)> {};
+
+// The parameter type a function argument stands for: `World&` as written, anything else without cv-ref.
+template <class A>
+using ParamOf = std::conditional_t<std::is_same_v<A, World&>, World&, std::remove_cvref_t<A>>;
+
+template <auto V>
+std::string_view raw_value_name() {
+  return __PRETTY_FUNCTION__;
+}
+
+// The text after "V = " in a pretty function name, without a leading '&' and the closing bracket.
+std::string_view value_name_from_pretty(std::string_view pretty);
+
+template <class F, class ArgsTuple>
+class FunctionSystem;
+
+template <class F, class... A>
+class FunctionSystem<F, std::tuple<A...>> final : public System {
+ public:
+  FunctionSystem(std::string name, F f) : System(std::move(name)), f_(std::move(f)) {}
+
+  void initialize(World& world) override {
+    if (initialized_) {
+      if (world.id() != world_id_) {
+        ov_base::fatal("Encountered a mismatched World: system {} was initialised with world {} and used with world {}",
+                       meta_.name, world_id_, world.id());
+      }
+      return;
+    }
+    world_id_ = world.id();
+    meta_.last_run = world.change_tick() - kMaxChangeAge;
+    states_.emplace(States{SystemParam<ParamOf<A>>::init(world, meta_)...});
+    initialized_ = true;
+  }
+
+  void run(World& world) override {
+    const Tick this_run = world.increment_change_tick();
+    clamp_tick(meta_.last_run, this_run);
+    // Braces fetch the parameters left to right, so the first missing resource is the one reported.
+    std::apply(
+        [&](auto&... state) {
+          std::apply(f_, std::tuple<ParamOf<A>...>{SystemParam<ParamOf<A>>::fetch(state, world, meta_, this_run)...});
+        },
+        *states_);
+    meta_.last_run = this_run;
+  }
+
+  void apply_deferred(World& world) override {
+    std::apply([&](auto&... state) { (internal::apply_param<ParamOf<A>>(state, world), ...); }, *states_);
+  }
+
+ private:
+  using States = std::tuple<typename SystemParam<ParamOf<A>>::State...>;
+  F f_;
+  std::optional<States> states_;
+};
+
+}  // namespace internal
+
+// The readable name of the function F ("ov_sim::clock_system").
+template <auto F>
+std::string function_name() {
+  return std::string(internal::value_name_from_pretty(internal::raw_value_name<F>()));
+}
+
+// Wraps `f` (a function pointer, lambda or function object returning void) into a system named `name`.
+template <class F>
+std::unique_ptr<System> make_system(std::string name, F f) {
+  using Fn = std::decay_t<F>;
+  using Args = typename internal::CallableArgs<std::remove_pointer_t<Fn>>::Args;
+  static_assert(std::is_void_v<typename internal::CallableArgs<std::remove_pointer_t<Fn>>::Result>,
+                "a system returns nothing");
+  return std::make_unique<internal::FunctionSystem<Fn, Args>>(std::move(name), std::move(f));
+}
+
+}  // namespace ov_ecs

@@ -1,0 +1,289 @@
+// This file defines how a system's parameter types declare and fetch their access. A parameter type says three
+// things: what it registers when the system is initialised, what it reads and writes (added to the system's
+// access), and how it is fetched from the world for one run.
+//
+// Parameters: Res<T>, ResMut<T>, Option<Res<T>>, Option<ResMut<T>>, Query<...>, Commands, Local<T>,
+// RemovedComponents<T>, World& (an exclusive system) and parameter bundles, structs that group parameters under
+// one name:
+//
+//   struct FightParam {
+//     ov_ecs::ResMut<Ids> ids;
+//     ov_ecs::Res<Tuning> tuning;
+//     ov_ecs::Query<const Id&, Body&, With<Player>> players;
+//     using ecs_params = ov_ecs::Fields<&FightParam::ids, &FightParam::tuning, &FightParam::players>;
+//   };
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "ov_base/fatal.hpp"
+#include "ov_ecs/access.hpp"
+#include "ov_ecs/bundle.hpp"
+#include "ov_ecs/change_detection.hpp"
+#include "ov_ecs/commands.hpp"
+#include "ov_ecs/query.hpp"
+#include "ov_ecs/world.hpp"
+
+namespace ov_ecs {
+
+// What a system knows of itself: its name, its access, whether it queues commands, the tick it last ran, and
+// the problems its own parameters have (reported when the schedule is built).
+struct SystemMeta {
+  std::string name;
+  SystemAccess access;
+  bool has_deferred = false;
+  Tick last_run = 0;
+  std::vector<std::string> errors;
+};
+
+// System parameter: state kept by the system between runs, default-constructed when the system is initialised.
+template <class T>
+class Local {
+ public:
+  Local() = default;
+  explicit Local(T& value) : value_(&value) {}
+  T& operator*() const { return *value_; }
+  T* operator->() const { return value_; }
+
+ private:
+  T* value_ = nullptr;
+};
+
+// System parameter: the entities that lost component T (removed, or despawned while having it) since this
+// system last read, in the order of removal. Removals are kept for the current and the previous schedule run.
+template <class T>
+class RemovedComponents {
+ public:
+  RemovedComponents() = default;
+  RemovedComponents(const World::RemovedLog* log, std::uint64_t* cursor) : log_(log), cursor_(cursor) {}
+
+  // The entities not yet read by this system; reading moves its cursor past them.
+  std::span<const Entity> read() {
+    if (log_ == nullptr) return {};
+    const std::uint64_t start = std::max(*cursor_, log_->base);
+    const std::uint64_t end = log_->base + log_->entities.size();
+    *cursor_ = end;
+    return std::span<const Entity>(log_->entities).subspan(static_cast<std::size_t>(start - log_->base));
+  }
+  std::size_t unread() const {
+    if (log_ == nullptr) return 0;
+    const std::uint64_t end = log_->base + log_->entities.size();
+    return static_cast<std::size_t>(end - std::max(*cursor_, log_->base));
+  }
+
+ private:
+  const World::RemovedLog* log_ = nullptr;
+  std::uint64_t* cursor_ = nullptr;
+};
+
+template <class B>
+concept ParamBundle = requires { typename B::ecs_params; };
+
+template <class P>
+struct SystemParam {
+  static_assert(internal::kAlwaysFalse<P>,
+                "not a system parameter: use Res, ResMut, Option<Res>, Option<ResMut>, Query, Commands, Local, "
+                "RemovedComponents, World& or a parameter bundle with ecs_params");
+};
+
+namespace internal {
+
+inline void add_resource_read(SystemMeta& meta, TypeId id) {
+  if (meta.access.resource_writes.contains(id)) {
+    meta.errors.push_back(fmt::format("it reads and writes the resource {} in two parameters", info_of(id).name));
+  }
+  meta.access.resource_reads.insert(id);
+}
+
+inline void add_resource_write(SystemMeta& meta, TypeId id) {
+  if (meta.access.resource_writes.contains(id) || meta.access.resource_reads.contains(id)) {
+    meta.errors.push_back(fmt::format("it accesses the resource {} in two parameters, one of them writing", info_of(id).name));
+  }
+  meta.access.resource_writes.insert(id);
+}
+
+[[noreturn]] inline void missing_system_resource(const SystemMeta& meta, TypeId id) {
+  ov_base::fatal("Resource does not exist: {} (requested by system {})", info_of(id).name, meta.name);
+}
+
+template <class C, class M>
+M member_type_of(M C::*);
+
+}  // namespace internal
+
+template <class T>
+struct SystemParam<Res<T>> {
+  using State = TypeId;
+  static State init(World&, SystemMeta& meta) {
+    internal::add_resource_read(meta, type_id<T>());
+    return type_id<T>();
+  }
+  static Res<T> fetch(State& id, World& world, SystemMeta& meta, Tick this_run) {
+    const World::ResourceEntry e = world.resource_entry(id);
+    if (e.value == nullptr) internal::missing_system_resource(meta, id);
+    return Res<T>(static_cast<const T*>(e.value), &e.ticks->added, &e.ticks->changed, meta.last_run, this_run);
+  }
+};
+
+template <class T>
+struct SystemParam<ResMut<T>> {
+  using State = TypeId;
+  static State init(World&, SystemMeta& meta) {
+    internal::add_resource_write(meta, type_id<T>());
+    return type_id<T>();
+  }
+  static ResMut<T> fetch(State& id, World& world, SystemMeta& meta, Tick this_run) {
+    const World::ResourceEntry e = world.resource_entry(id);
+    if (e.value == nullptr) internal::missing_system_resource(meta, id);
+    return ResMut<T>(static_cast<T*>(e.value), &e.ticks->added, &e.ticks->changed, meta.last_run, this_run);
+  }
+};
+
+template <class T>
+struct SystemParam<Option<Res<T>>> {
+  using State = TypeId;
+  static State init(World&, SystemMeta& meta) {
+    internal::add_resource_read(meta, type_id<T>());
+    return type_id<T>();
+  }
+  static Option<Res<T>> fetch(State& id, World& world, SystemMeta& meta, Tick this_run) {
+    const World::ResourceEntry e = world.resource_entry(id);
+    if (e.value == nullptr) return {};
+    return Option<Res<T>>(static_cast<const T*>(e.value), &e.ticks->added, &e.ticks->changed, meta.last_run, this_run);
+  }
+};
+
+template <class T>
+struct SystemParam<Option<ResMut<T>>> {
+  using State = TypeId;
+  static State init(World&, SystemMeta& meta) {
+    internal::add_resource_write(meta, type_id<T>());
+    return type_id<T>();
+  }
+  static Option<ResMut<T>> fetch(State& id, World& world, SystemMeta& meta, Tick this_run) {
+    const World::ResourceEntry e = world.resource_entry(id);
+    if (e.value == nullptr) return {};
+    return Option<ResMut<T>>(static_cast<T*>(e.value), &e.ticks->added, &e.ticks->changed, meta.last_run, this_run);
+  }
+};
+
+template <class... Ts>
+struct SystemParam<Query<Ts...>> {
+  using State = QueryState<Ts...>;
+  static State init(World& world, SystemMeta& meta) {
+    State state(world);
+    for (const FilteredAccess& other : meta.access.queries) {
+      for (TypeId id : state.access().conflicts(other)) {
+        meta.errors.push_back(fmt::format(
+            "two of its queries access the component {}, one of them writing, and their filters do not keep them apart",
+            info_of(id).name));
+      }
+    }
+    meta.access.queries.push_back(state.access());
+    return state;
+  }
+  static Query<Ts...> fetch(State& state, World& world, SystemMeta& meta, Tick this_run) {
+    state.update_archetypes(world);
+    return Query<Ts...>(state, world, meta.last_run, this_run);
+  }
+};
+
+template <>
+struct SystemParam<Commands> {
+  using State = CommandQueue;
+  static State init(World&, SystemMeta& meta) {
+    meta.has_deferred = true;
+    return State();
+  }
+  static Commands fetch(State& queue, World& world, SystemMeta&, Tick) { return Commands(queue, world); }
+  static void apply(State& queue, World& world) { queue.apply(world); }
+};
+
+template <class T>
+struct SystemParam<Local<T>> {
+  using State = T;
+  static State init(World&, SystemMeta&) { return T(); }
+  static Local<T> fetch(State& value, World&, SystemMeta&, Tick) { return Local<T>(value); }
+};
+
+template <class T>
+struct SystemParam<RemovedComponents<T>> {
+  using State = std::uint64_t;
+  static State init(World& world, SystemMeta&) {
+    world.track_removals(type_id<T>());
+    return 0;
+  }
+  static RemovedComponents<T> fetch(State& cursor, World& world, SystemMeta&, Tick) {
+    return RemovedComponents<T>(world.removed_log(type_id<T>()), &cursor);
+  }
+};
+
+template <>
+struct SystemParam<World&> {
+  struct State {};
+  static State init(World&, SystemMeta& meta) {
+    meta.access.exclusive = true;
+    return {};
+  }
+  static World& fetch(State&, World& world, SystemMeta&, Tick) { return world; }
+};
+
+namespace internal {
+
+template <class P>
+concept DeferredParam = requires(typename SystemParam<P>::State& s, World& w) { SystemParam<P>::apply(s, w); };
+
+template <class P>
+void apply_param(typename SystemParam<P>::State& state, World& world) {
+  if constexpr (DeferredParam<P>) SystemParam<P>::apply(state, world);
+}
+
+template <class Fields>
+struct BundleParams;
+template <auto... Members>
+struct BundleParams<Fields<Members...>> {
+  using Types = std::tuple<decltype(member_type_of(Members))...>;
+  using State = std::tuple<typename SystemParam<decltype(member_type_of(Members))>::State...>;
+};
+
+}  // namespace internal
+
+template <ParamBundle B>
+struct SystemParam<B> {
+  using Bundle = internal::BundleParams<typename B::ecs_params>;
+  using State = typename Bundle::State;
+
+  static State init(World& world, SystemMeta& meta) { return init_each(world, meta, typename B::ecs_params{}); }
+  static B fetch(State& state, World& world, SystemMeta& meta, Tick this_run) {
+    B out{};
+    fetch_each(out, state, world, meta, this_run, typename B::ecs_params{},
+               std::make_index_sequence<std::tuple_size_v<State>>{});
+    return out;
+  }
+  static void apply(State& state, World& world) {
+    apply_each(state, world, typename B::ecs_params{}, std::make_index_sequence<std::tuple_size_v<State>>{});
+  }
+
+ private:
+  template <auto... Members>
+  static State init_each(World& world, SystemMeta& meta, Fields<Members...>) {
+    return State{SystemParam<decltype(internal::member_type_of(Members))>::init(world, meta)...};
+  }
+  template <auto... Members, std::size_t... I>
+  static void fetch_each(B& out, State& state, World& world, SystemMeta& meta, Tick this_run, Fields<Members...>,
+                         std::index_sequence<I...>) {
+    ((out.*Members = SystemParam<decltype(internal::member_type_of(Members))>::fetch(std::get<I>(state), world, meta, this_run)), ...);
+  }
+  template <auto... Members, std::size_t... I>
+  static void apply_each(State& state, World& world, Fields<Members...>, std::index_sequence<I...>) {
+    (internal::apply_param<decltype(internal::member_type_of(Members))>(std::get<I>(state), world), ...);
+  }
+};
+
+}  // namespace ov_ecs

@@ -1,0 +1,91 @@
+// This file defines the dense ids that component, resource and bundle types get at first use, with what the
+// framework needs to know of each type: its readable name, size, alignment and how to move and destroy it.
+// Ids are shared by every world of the program, so access sets and query states index bit sets with them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeinfo>
+#include <utility>
+#include <vector>
+
+namespace ov_ecs {
+
+// A dense id of a component or resource type, 0, 1, 2, ... in order of first use.
+using TypeId = std::uint32_t;
+// A dense id of a bundle type (a set of components spawned or inserted together).
+using BundleId = std::uint32_t;
+
+inline constexpr TypeId kNoType = 0xFFFF'FFFF;
+
+// What the framework knows of a type it stores.
+struct TypeInfo {
+  std::string name;        // readable full name, "ov_sim::components::Body"
+  std::string short_name;  // without namespaces, "Body"
+  std::size_t size = 0;
+  std::size_t align = 0;
+  bool trivially_relocatable = false;  // moved with memcpy, destroyed by doing nothing
+  void (*destroy)(void* value) = nullptr;
+  // Move-constructs *dst from *src, then destroys *src.
+  void (*relocate)(void* dst, void* src) = nullptr;
+  // Destroys and frees a value made with `new T`.
+  void (*delete_boxed)(void* value) = nullptr;
+};
+
+namespace internal {
+
+std::string demangle(const char* mangled);
+TypeId register_type(TypeInfo info);
+BundleId register_bundle(std::vector<TypeId> components);
+
+template <class T>
+TypeInfo make_type_info() {
+  TypeInfo info;
+  info.name = demangle(typeid(T).name());
+  info.size = sizeof(T);
+  info.align = alignof(T);
+  info.trivially_relocatable = std::is_trivially_copyable_v<T>;
+  info.destroy = [](void* p) { static_cast<T*>(p)->~T(); };
+  info.relocate = [](void* dst, void* src) {
+    T* from = static_cast<T*>(src);
+    ::new (dst) T(std::move(*from));
+    from->~T();
+  };
+  info.delete_boxed = [](void* p) { delete static_cast<T*>(p); };
+  return info;
+}
+
+}  // namespace internal
+
+// Removes the namespace qualifiers of every name in `name`: "ov_ecs::Query<ov_sim::Body const&>" becomes
+// "Query<Body const&>".
+std::string shorten_type_name(std::string_view name);
+
+// The dense id of T (cv-qualifiers and references ignored), registered at first use.
+template <class T>
+TypeId type_id() {
+  using U = std::remove_cvref_t<T>;
+  static_assert(std::is_object_v<U>, "only object types can be components or resources");
+  static_assert(std::is_move_constructible_v<U>, "components and resources must be movable");
+  static const TypeId id = internal::register_type(internal::make_type_info<U>());
+  return id;
+}
+
+// What the framework knows of the type with this id.
+const TypeInfo& info_of(TypeId id);
+
+// The readable full name of T ("ov_sim::components::Body").
+template <class T>
+const std::string& type_name() {
+  return info_of(type_id<T>()).name;
+}
+
+// The sorted, duplicate-free component ids of a bundle.
+std::span<const TypeId> bundle_components(BundleId id);
+
+}  // namespace ov_ecs

@@ -1,0 +1,389 @@
+#include "ov_ecs/world.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+
+#include "ov_ecs/commands.hpp"
+
+namespace ov_ecs {
+namespace {
+
+std::atomic<WorldId> g_next_world_id{0};
+
+void default_warning(std::string_view message) {
+  std::fprintf(stderr, "warning: %.*s\n", static_cast<int>(message.size()), message.data());
+}
+
+std::atomic<WarningHandler> g_warning_handler{&default_warning};
+
+std::string type_list(std::span<const TypeId> types) {
+  std::string out;
+  for (TypeId t : types) {
+    if (!out.empty()) out += ", ";
+    out += info_of(t).name;
+  }
+  return out;
+}
+
+}  // namespace
+
+WarningHandler set_warning_handler(WarningHandler handler) {
+  return g_warning_handler.exchange(handler != nullptr ? handler : &default_warning);
+}
+
+void warn(std::string_view message) { g_warning_handler.load()(message); }
+
+World::World() : id_(g_next_world_id.fetch_add(1)), queue_(std::make_unique<CommandQueue>()) {
+  archetype_with({});  // archetype 0: entities without components
+}
+
+World::~World() {
+  // Commands still queued are dropped, not applied; hooks do not run while the world is torn down.
+  queue_.reset();
+  for (ResourceSlot& slot : resources_) {
+    if (slot.value != nullptr) {
+      const auto type = static_cast<TypeId>(&slot - resources_.data());
+      info_of(type).delete_boxed(slot.value);
+    }
+  }
+}
+
+World::World(World&&) noexcept = default;
+World& World::operator=(World&& other) noexcept {
+  if (this != &other) {
+    World dropped(std::move(*this));
+    entities_ = std::move(other.entities_);
+    free_ = std::move(other.free_);
+    live_count_ = other.live_count_;
+    archetypes_ = std::move(other.archetypes_);
+    archetype_index_ = std::move(other.archetype_index_);
+    spawn_cache_ = std::move(other.spawn_cache_);
+    resources_ = std::move(other.resources_);
+    hooks_ = std::move(other.hooks_);
+    removed_ = std::move(other.removed_);
+    queue_ = std::move(other.queue_);
+    flushing_ = other.flushing_;
+    change_tick_ = other.change_tick_;
+    last_check_tick_ = other.last_check_tick_;
+    id_ = other.id_;
+  }
+  return *this;
+}
+
+void World::check_spawnable(Entity entity) const {
+  const std::uint32_t index = entity.index();
+  const std::uint32_t current = index < entities_.size() ? entities_[index].generation : 0;
+  if (index >= entities_.size() || current != entity.generation()) {
+    ov_base::fatal("Could not spawn entity {}: InvalidEntityError {{ entity: {}, current_generation: {} }}", entity,
+                   entity, current);
+  }
+  if (entities_[index].archetype != kNoArchetype) {
+    ov_base::fatal("Could not spawn entity {}: AlreadySpawned", entity);
+  }
+}
+
+void World::dead_entity_insert(Entity entity, BundleId bundle) const {
+  const std::uint32_t index = entity.index();
+  const std::uint32_t current = index < entities_.size() ? entities_[index].generation : 0;
+  ov_base::fatal(
+      "Could not insert a bundle (of {}) into entity {} because it does not exist in this world "
+      "(InvalidEntityError {{ entity: {}, current_generation: {} }})",
+      type_list(bundle_components(bundle)), entity, entity, current);
+}
+
+void World::missing_resource(TypeId type, std::source_location where) const {
+  ov_base::fatal("Resource does not exist: {} (requested at {}:{})", info_of(type).name, where.file_name(),
+                 where.line());
+}
+
+void World::missing_resource_in_scope(TypeId type, std::source_location where) const {
+  ov_base::fatal("Resource does not exist: {} (taken for a resource scope at {}:{})", info_of(type).name,
+                 where.file_name(), where.line());
+}
+
+void World::put_back_resource(TypeId type, void* value) {
+  ResourceSlot& slot = resource_slot(type);
+  if (slot.value != nullptr) {
+    ov_base::fatal("Resource {} was inserted during a resource scope of the same type; the scope puts its own value back",
+                   info_of(type).name);
+  }
+  slot.value = value;
+  slot.ticks.changed = change_tick_;
+}
+
+const void* World::get_by_id(Entity entity, TypeId type) const {
+  if (!contains(entity)) return nullptr;
+  const EntityMeta& meta = entities_[entity.index()];
+  const Column* column = archetypes_[meta.archetype]->column(type);
+  return column != nullptr ? column->at(meta.row) : nullptr;
+}
+
+void* World::get_mut_by_id(Entity entity, TypeId type) {
+  if (!contains(entity)) return nullptr;
+  const EntityMeta& meta = entities_[entity.index()];
+  Column* column = archetypes_[meta.archetype]->column(type);
+  if (column == nullptr) return nullptr;
+  column->changed()[meta.row] = change_tick_;
+  return column->at(meta.row);
+}
+
+ArchetypeId World::archetype_with(std::vector<TypeId> types) {
+  if (auto it = archetype_index_.find(types); it != archetype_index_.end()) return it->second;
+  const auto id = static_cast<ArchetypeId>(archetypes_.size());
+  auto archetype = std::make_unique<Archetype>(id, types);
+  for (TypeId t : types) {
+    if (t < hooks_.size()) {
+      const ComponentHooks& h = hooks_[t];
+      archetype->has_add_hook |= h.on_add != nullptr;
+      archetype->has_insert_hook |= h.on_insert != nullptr;
+      archetype->has_replace_hook |= h.on_replace != nullptr;
+      archetype->has_remove_hook |= h.on_remove != nullptr;
+    }
+    if (t < removed_.size() && removed_[t].tracked) archetype->tracks_removals = true;
+  }
+  archetypes_.push_back(std::move(archetype));
+  archetype_index_.emplace(std::move(types), id);
+  return id;
+}
+
+ArchetypeId World::spawn_archetype_slow(BundleId bundle) {
+  const std::span<const TypeId> ids = bundle_components(bundle);
+  const ArchetypeId id = archetype_with(std::vector<TypeId>(ids.begin(), ids.end()));
+  if (bundle >= spawn_cache_.size()) spawn_cache_.resize(std::size_t{bundle} + 1, kNoArchetype);
+  spawn_cache_[bundle] = id;
+  return id;
+}
+
+ArchetypeId World::insert_target(ArchetypeId from, BundleId bundle) {
+  const std::span<const TypeId> ids = bundle_components(bundle);
+  Archetype& source = *archetypes_[from];
+  if (ids.size() == 1) {
+    if (source.has(ids[0])) return from;
+    if (const ArchetypeId cached = source.add_edge(ids[0]); cached != kNoArchetype) return cached;
+  } else if (const ArchetypeId cached = source.bundle_insert_edge(bundle); cached != kNoArchetype) {
+    return cached;
+  }
+  std::vector<TypeId> types = source.types();
+  for (TypeId t : ids) {
+    if (!source.has(t)) types.push_back(t);
+  }
+  std::sort(types.begin(), types.end());
+  const ArchetypeId to = archetype_with(std::move(types));
+  Archetype& source_again = *archetypes_[from];
+  if (ids.size() == 1) {
+    source_again.set_add_edge(ids[0], to);
+    if (to != from) archetypes_[to]->set_remove_edge(ids[0], from);
+  } else {
+    source_again.set_bundle_insert_edge(bundle, to);
+  }
+  return to;
+}
+
+ArchetypeId World::remove_target(ArchetypeId from, BundleId bundle) {
+  const std::span<const TypeId> ids = bundle_components(bundle);
+  Archetype& source = *archetypes_[from];
+  if (ids.size() == 1) {
+    if (!source.has(ids[0])) return from;
+    if (const ArchetypeId cached = source.remove_edge(ids[0]); cached != kNoArchetype) return cached;
+  } else if (const ArchetypeId cached = source.bundle_remove_edge(bundle); cached != kNoArchetype) {
+    return cached;
+  }
+  std::vector<TypeId> types;
+  for (TypeId t : source.types()) {
+    if (std::find(ids.begin(), ids.end(), t) == ids.end()) types.push_back(t);
+  }
+  const ArchetypeId to = archetype_with(std::move(types));
+  if (ids.size() == 1) {
+    archetypes_[from]->set_remove_edge(ids[0], to);
+    archetypes_[to]->set_add_edge(ids[0], from);
+  } else {
+    archetypes_[from]->set_bundle_remove_edge(bundle, to);
+  }
+  return to;
+}
+
+std::uint32_t World::move_entity(Entity entity, ArchetypeId to, TypeId take, void* take_into) {
+  EntityMeta& meta = entities_[entity.index()];
+  Archetype& source = *archetypes_[meta.archetype];
+  Archetype& target = *archetypes_[to];
+  const std::uint32_t old_row = meta.row;
+  const std::uint32_t new_row = target.push_row(entity);
+  for (Column& column : source.columns()) {
+    if (Column* dst = target.column(column.id()); dst != nullptr) {
+      const TypeInfo& info = column.info();
+      if (info.trivially_relocatable) {
+        std::memcpy(dst->at(new_row), column.at(old_row), info.size);
+      } else {
+        info.relocate(dst->at(new_row), column.at(old_row));
+      }
+      dst->added()[new_row] = column.added()[old_row];
+      dst->changed()[new_row] = column.changed()[old_row];
+    } else if (column.id() == take) {
+      column.info().relocate(take_into, column.at(old_row));
+    } else {
+      column.destroy(old_row);
+    }
+  }
+  const Entity moved = source.swap_remove_empty_row(old_row);
+  if (moved != Entity::placeholder()) entities_[moved.index()].row = old_row;
+  meta.archetype = to;
+  meta.row = new_row;
+  return new_row;
+}
+
+void World::run_hooks(ComponentHook ComponentHooks::*which, Entity entity, std::span<const TypeId> types) {
+  DeferredWorld deferred(*this);
+  for (TypeId t : types) {
+    if (t >= hooks_.size()) continue;
+    if (ComponentHook hook = hooks_[t].*which; hook != nullptr) hook(deferred, entity);
+  }
+}
+
+void World::after_spawn(Entity entity, BundleId bundle) {
+  const std::span<const TypeId> ids = bundle_components(bundle);
+  run_hooks(&ComponentHooks::on_add, entity, ids);
+  run_hooks(&ComponentHooks::on_insert, entity, ids);
+  flush();
+}
+
+void World::before_insert(Entity entity, BundleId bundle) {
+  const Archetype& source = *archetypes_[entities_[entity.index()].archetype];
+  std::vector<TypeId> present;
+  for (TypeId t : bundle_components(bundle)) {
+    if (source.has(t)) present.push_back(t);
+  }
+  run_hooks(&ComponentHooks::on_replace, entity, present);
+}
+
+void World::after_insert(Entity entity, ArchetypeId from, BundleId bundle) {
+  const std::span<const TypeId> ids = bundle_components(bundle);
+  const Archetype& source = *archetypes_[from];
+  std::vector<TypeId> added;
+  for (TypeId t : ids) {
+    if (!source.has(t)) added.push_back(t);
+  }
+  run_hooks(&ComponentHooks::on_add, entity, added);
+  run_hooks(&ComponentHooks::on_insert, entity, ids);
+  flush();
+}
+
+void World::remove_bundle(Entity entity, BundleId bundle, TypeId take, void* take_into) {
+  if (!contains(entity)) {
+    warn(fmt::format("could not remove {} from entity {}: it does not exist", type_list(bundle_components(bundle)),
+                     entity));
+    return;
+  }
+  const ArchetypeId from = entities_[entity.index()].archetype;
+  Archetype& source = *archetypes_[from];
+  const ArchetypeId to = remove_target(from, bundle);
+  if (to == from) return;
+  const bool hooks = source.has_replace_hook || source.has_remove_hook;
+  if (hooks || source.tracks_removals) {
+    std::vector<TypeId> present;
+    for (TypeId t : bundle_components(bundle)) {
+      if (source.has(t)) present.push_back(t);
+    }
+    if (hooks) {
+      run_hooks(&ComponentHooks::on_replace, entity, present);
+      run_hooks(&ComponentHooks::on_remove, entity, present);
+    }
+    for (TypeId t : present) record_removal(t, entity);
+  }
+  move_entity(entity, to, take, take_into);
+  if (!queue_->empty()) flush();
+}
+
+bool World::despawn(Entity entity) {
+  if (!contains(entity)) {
+    warn(fmt::format("could not despawn entity {}: it does not exist", entity));
+    return false;
+  }
+  EntityMeta& meta = entities_[entity.index()];
+  Archetype& archetype = *archetypes_[meta.archetype];
+  if (archetype.has_replace_hook || archetype.has_remove_hook) {
+    run_hooks(&ComponentHooks::on_replace, entity, archetype.types());
+    run_hooks(&ComponentHooks::on_remove, entity, archetype.types());
+  }
+  if (archetype.tracks_removals) {
+    for (TypeId t : archetype.types()) record_removal(t, entity);
+  }
+  const std::uint32_t row = entities_[entity.index()].row;
+  const Entity moved = archetype.swap_remove_row(row);
+  if (moved != Entity::placeholder()) entities_[moved.index()].row = row;
+  EntityMeta& gone = entities_[entity.index()];
+  gone.archetype = kNoArchetype;
+  gone.row = 0;
+  ++gone.generation;
+  free_.push_back(entity.index());
+  --live_count_;
+  if (!queue_->empty()) flush();
+  return true;
+}
+
+void World::set_hooks_by_id(TypeId type, ComponentHooks hooks) {
+  if (type >= hooks_.size()) hooks_.resize(std::size_t{type} + 1);
+  hooks_[type] = hooks;
+  for (auto& archetype : archetypes_) {
+    if (!archetype->has(type)) continue;
+    archetype->has_add_hook = archetype->has_insert_hook = false;
+    archetype->has_replace_hook = archetype->has_remove_hook = false;
+    for (TypeId t : archetype->types()) {
+      if (t >= hooks_.size()) continue;
+      archetype->has_add_hook |= hooks_[t].on_add != nullptr;
+      archetype->has_insert_hook |= hooks_[t].on_insert != nullptr;
+      archetype->has_replace_hook |= hooks_[t].on_replace != nullptr;
+      archetype->has_remove_hook |= hooks_[t].on_remove != nullptr;
+    }
+  }
+}
+
+void World::track_removals(TypeId type) {
+  if (type >= removed_.size()) removed_.resize(std::size_t{type} + 1);
+  if (removed_[type].tracked) return;
+  removed_[type].tracked = true;
+  for (auto& archetype : archetypes_) {
+    if (archetype->has(type)) archetype->tracks_removals = true;
+  }
+}
+
+void World::record_removal(TypeId type, Entity entity) {
+  if (type < removed_.size() && removed_[type].tracked) removed_[type].entities.push_back(entity);
+}
+
+void World::swap_removal_buffers() {
+  for (RemovedLog& log : removed_) {
+    if (log.entities.empty()) continue;
+    log.entities.erase(log.entities.begin(), log.entities.begin() + static_cast<std::ptrdiff_t>(log.split));
+    log.base += log.split;
+    log.split = log.entities.size();
+  }
+}
+
+void World::check_change_ticks() {
+  const Tick now = change_tick_;
+  for (auto& archetype : archetypes_) {
+    for (Column& column : archetype->columns()) {
+      for (std::uint32_t row = 0; row < archetype->size(); ++row) {
+        clamp_tick(column.added()[row], now);
+        clamp_tick(column.changed()[row], now);
+      }
+    }
+  }
+  for (ResourceSlot& slot : resources_) {
+    clamp_tick(slot.ticks.added, now);
+    clamp_tick(slot.ticks.changed, now);
+  }
+  last_check_tick_ = now;
+}
+
+Commands World::commands() { return Commands(*queue_, *this); }
+
+void World::flush() {
+  if (flushing_) return;  // the outer flush applies what was queued meanwhile
+  flushing_ = true;
+  queue_->apply(*this);
+  flushing_ = false;
+}
+
+}  // namespace ov_ecs

@@ -1,0 +1,490 @@
+// This file defines `World`: the entities of one entity-component world, their components in archetype tables,
+// the resources keyed by type, change ticks, component hooks and the records read by removed-component readers.
+// Several worlds may exist at once; each is used by one thread at a time. Systems reach a world through their
+// parameters (system_param.hpp); plain code calls it directly.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <optional>
+#include <source_location>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "ov_base/fatal.hpp"
+#include "ov_ecs/archetype.hpp"
+#include "ov_ecs/bundle.hpp"
+#include "ov_ecs/change_detection.hpp"
+#include "ov_ecs/command_queue.hpp"
+#include "ov_ecs/entity.hpp"
+#include "ov_ecs/type_info.hpp"
+
+namespace ov_ecs {
+
+class DeferredWorld;
+class Commands;
+
+// A unique id per world made in this process.
+using WorldId = std::uint32_t;
+
+// A function run when a component is added to, inserted into, replaced on or removed from an entity. Hooks may
+// read and write components and resources and queue commands through `DeferredWorld::commands`; the queued
+// commands are applied before the operation that ran the hook returns (so before the next bundle is inserted).
+using ComponentHook = void (*)(DeferredWorld& world, Entity entity);
+
+// The hooks of one component type.
+//   on_add:     the entity did not have the component and now has it (after it was written);
+//   on_insert:  the component was written by a spawn or insert, new or replacing (after on_add);
+//   on_replace: an existing value is about to be overwritten or removed (before on_remove);
+//   on_remove:  the component is about to be removed or its entity despawned.
+struct ComponentHooks {
+  ComponentHook on_add = nullptr;
+  ComponentHook on_insert = nullptr;
+  ComponentHook on_replace = nullptr;
+  ComponentHook on_remove = nullptr;
+};
+
+// Where an entity's components live.
+struct EntityLocation {
+  ArchetypeId archetype = kNoArchetype;
+  std::uint32_t row = 0;
+};
+
+// Where non-fatal problems of the framework (a command on an entity that is gone) are reported; the default
+// writes "warning: " and the message to standard error. Returns the handler it replaces.
+using WarningHandler = void (*)(std::string_view message);
+WarningHandler set_warning_handler(WarningHandler handler);
+void warn(std::string_view message);
+
+class World {
+ public:
+  World();
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+  World(World&&) noexcept;
+  World& operator=(World&&) noexcept;
+
+  WorldId id() const { return id_; }
+
+  // ---- Entities ----------------------------------------------------------------------------------------------
+
+  // Spawns an entity with the components of `bundles` (components, tuples or named bundles).
+  template <class... Bs>
+  Entity spawn(Bs&&... bundles) {
+    const Entity entity = allocate_entity();
+    spawn_unchecked(entity, std::forward<Bs>(bundles)...);
+    return entity;
+  }
+
+  // Reserves an id that `spawn_reserved` later brings to life. Until then `contains` is false for it.
+  Entity reserve_entity() { return allocate_entity(); }
+
+  // Spawns the reserved entity `entity`. Stops the program when its slot has passed to another generation
+  // (InvalidEntityError) or when it was spawned already (AlreadySpawned).
+  template <class... Bs>
+  void spawn_reserved(Entity entity, Bs&&... bundles) {
+    check_spawnable(entity);
+    spawn_unchecked(entity, std::forward<Bs>(bundles)...);
+  }
+
+  // Despawns `entity` and drops its components. An entity that does not exist is reported as a warning and
+  // nothing happens; returns whether it existed.
+  bool despawn(Entity entity);
+
+  // True when `entity` exists (is spawned and not despawned).
+  bool contains(Entity entity) const {
+    return entity.index() < entities_.size() && entities_[entity.index()].generation == entity.generation() &&
+           entities_[entity.index()].archetype != kNoArchetype;
+  }
+
+  // Inserts the components of `bundles` into `entity`, replacing values it already has. Stops the program when
+  // the entity does not exist, naming it and its current generation.
+  template <class... Bs>
+  void insert(Entity entity, Bs&&... bundles);
+
+  // Removes the components `Ts...` that `entity` has (the others are ignored). An entity that does not exist is
+  // reported as a warning.
+  template <class... Ts>
+  void remove(Entity entity) {
+    remove_bundle(entity, bundle_id<Ts...>(), kNoType, nullptr);
+  }
+
+  // Removes T from `entity` and returns its value, or nothing when the entity or the component is missing.
+  template <class T>
+  std::optional<T> take(Entity entity) {
+    if (!contains(entity) || get<T>(entity) == nullptr) return std::nullopt;
+    alignas(T) std::byte buffer[sizeof(T)];
+    remove_bundle(entity, bundle_id<T>(), type_id<T>(), buffer);
+    T* moved = std::launder(reinterpret_cast<T*>(buffer));
+    std::optional<T> out(std::move(*moved));
+    moved->~T();
+    return out;
+  }
+
+  template <class T>
+  bool has(Entity entity) const {
+    return contains(entity) && archetypes_[entities_[entity.index()].archetype]->has(type_id<T>());
+  }
+
+  // The component T of `entity`, or nullptr.
+  template <class T>
+  const T* get(Entity entity) const {
+    return static_cast<const T*>(get_by_id(entity, type_id<T>()));
+  }
+
+  // The component T of `entity` for writing, or nullptr; marks it changed.
+  template <class T>
+  T* get_mut(Entity entity) {
+    return static_cast<T*>(get_mut_by_id(entity, type_id<T>()));
+  }
+
+  // A handle on the component T of `entity` that marks it changed only when written (`Mut::set_if_neq`).
+  template <class T>
+  std::optional<Mut<T>> get_mut_handle(Entity entity) {
+    const EntityLocation loc = location(entity);
+    if (loc.archetype == kNoArchetype) return std::nullopt;
+    Column* column = archetypes_[loc.archetype]->column(type_id<T>());
+    if (column == nullptr) return std::nullopt;
+    return Mut<T>(static_cast<T*>(column->at(loc.row)), column->added() + loc.row, column->changed() + loc.row,
+                  change_tick_ - 1, change_tick_);
+  }
+
+  // Look-up of a component by its type id, for code that works with ids. Null when absent.
+  const void* get_by_id(Entity entity, TypeId type) const;
+  // As `get_by_id`, for writing; marks the component changed.
+  void* get_mut_by_id(Entity entity, TypeId type);
+
+  // When T was added to `entity` and last changed, or nothing.
+  template <class T>
+  std::optional<ComponentTicks> component_ticks(Entity entity) const {
+    const EntityLocation loc = location(entity);
+    if (loc.archetype == kNoArchetype) return std::nullopt;
+    const Column* column = archetypes_[loc.archetype]->column(type_id<T>());
+    if (column == nullptr) return std::nullopt;
+    return column->ticks(loc.row);
+  }
+
+  // Where `entity` lives; archetype kNoArchetype when it does not exist.
+  EntityLocation location(Entity entity) const {
+    if (!contains(entity)) return {};
+    const EntityMeta& meta = entities_[entity.index()];
+    return {meta.archetype, meta.row};
+  }
+
+  // The number of existing entities.
+  std::uint32_t entity_count() const { return live_count_; }
+
+  // ---- Resources ---------------------------------------------------------------------------------------------
+
+  // Inserts `value` as the resource of its type, replacing (and dropping) a previous value.
+  template <class T>
+  void insert_resource(T value) {
+    ResourceSlot& slot = resource_slot(type_id<T>());
+    if (slot.value != nullptr) {
+      T* old = static_cast<T*>(slot.value);
+      old->~T();
+      ::new (old) T(std::move(value));
+      slot.ticks.changed = change_tick_;
+    } else {
+      slot.value = new T(std::move(value));
+      slot.ticks = {change_tick_, change_tick_};
+    }
+  }
+
+  // Inserts T built from `args` only when the world has no T yet. Returns the resource (not marked changed
+  // when it already existed).
+  template <class T, class... Args>
+  T& init_resource(Args&&... args) {
+    ResourceSlot& slot = resource_slot(type_id<T>());
+    if (slot.value == nullptr) {
+      slot.value = new T(std::forward<Args>(args)...);
+      slot.ticks = {change_tick_, change_tick_};
+    }
+    return *static_cast<T*>(slot.value);
+  }
+
+  template <class T>
+  bool contains_resource() const {
+    return find_resource(type_id<T>()) != nullptr;
+  }
+
+  // The resource T; a missing one stops the program with "Resource does not exist" and T's name.
+  template <class T>
+  const T& resource(std::source_location where = std::source_location::current()) const {
+    const void* value = find_resource(type_id<T>());
+    if (value == nullptr) missing_resource(type_id<T>(), where);
+    return *static_cast<const T*>(value);
+  }
+
+  // The resource T for writing; marks it changed. A missing one stops the program as `resource` does.
+  template <class T>
+  T& resource_mut(std::source_location where = std::source_location::current()) {
+    T* value = get_resource_mut<T>();
+    if (value == nullptr) missing_resource(type_id<T>(), where);
+    return *value;
+  }
+
+  // The resource T, or nullptr.
+  template <class T>
+  const T* get_resource() const {
+    return static_cast<const T*>(find_resource(type_id<T>()));
+  }
+
+  // The resource T for writing (marked changed), or nullptr.
+  template <class T>
+  T* get_resource_mut() {
+    const TypeId id = type_id<T>();
+    if (id >= resources_.size() || resources_[id].value == nullptr) return nullptr;
+    resources_[id].ticks.changed = change_tick_;
+    return static_cast<T*>(resources_[id].value);
+  }
+
+  // A handle on the resource T that marks it changed only when written, or nothing.
+  template <class T>
+  std::optional<Mut<T>> get_resource_handle() {
+    const TypeId id = type_id<T>();
+    if (id >= resources_.size() || resources_[id].value == nullptr) return std::nullopt;
+    ResourceSlot& slot = resources_[id];
+    return Mut<T>(static_cast<T*>(slot.value), &slot.ticks.added, &slot.ticks.changed, change_tick_ - 1, change_tick_);
+  }
+
+  // Removes the resource T and returns it, or nothing.
+  template <class T>
+  std::optional<T> remove_resource() {
+    const TypeId id = type_id<T>();
+    if (id >= resources_.size() || resources_[id].value == nullptr) return std::nullopt;
+    T* value = static_cast<T*>(resources_[id].value);
+    resources_[id].value = nullptr;
+    std::optional<T> out(std::move(*value));
+    delete value;
+    return out;
+  }
+
+  // When the resource T was added and last changed, or nothing.
+  template <class T>
+  std::optional<ComponentTicks> resource_ticks() const {
+    const TypeId id = type_id<T>();
+    if (id >= resources_.size() || resources_[id].value == nullptr) return std::nullopt;
+    return resources_[id].ticks;
+  }
+
+  // Takes the resource T out of the world, calls `f(world, resource)` and puts it back (marked changed). While
+  // `f` runs the world has no T, so `f` may use the world freely. A missing T stops the program with
+  // "Resource does not exist"; inserting a T inside `f` stops it too.
+  template <class T, class F>
+  decltype(auto) resource_scope(F&& f, std::source_location where = std::source_location::current()) {
+    const TypeId id = type_id<T>();
+    if (id >= resources_.size() || resources_[id].value == nullptr) missing_resource_in_scope(id, where);
+    struct PutBack {
+      World* world;
+      TypeId id;
+      void* value;
+      ~PutBack() { world->put_back_resource(id, value); }
+    } put_back{this, id, std::exchange(resources_[id].value, nullptr)};
+    return std::forward<F>(f)(*this, *static_cast<T*>(put_back.value));
+  }
+
+  // Type-erased resource access for code that works with ids; null when absent.
+  const void* get_resource_by_id(TypeId type) const { return find_resource(type); }
+
+  // The stored value and ticks of a resource, for system parameters; value null when absent.
+  struct ResourceEntry {
+    void* value = nullptr;
+    ComponentTicks* ticks = nullptr;
+  };
+  ResourceEntry resource_entry(TypeId type) {
+    if (type >= resources_.size() || resources_[type].value == nullptr) return {};
+    return {resources_[type].value, &resources_[type].ticks};
+  }
+
+  // ---- Change ticks ------------------------------------------------------------------------------------------
+
+  // The tick that changes made now are stamped with.
+  Tick change_tick() const { return change_tick_; }
+  // Returns the current tick and moves the world on to the next one; each system run takes one tick this way.
+  Tick increment_change_tick() {
+    const Tick tick = change_tick_++;
+    if (change_tick_ - last_check_tick_ >= kCheckTickThreshold) check_change_ticks();
+    return tick;
+  }
+  // Clamps every stored tick that is older than kMaxChangeAge, so that wrap-around never makes it look new.
+  void check_change_ticks();
+
+  // ---- Hooks and removals ------------------------------------------------------------------------------------
+
+  // Sets the hooks of component T (replacing earlier ones).
+  template <class T>
+  void set_component_hooks(ComponentHooks hooks) {
+    set_hooks_by_id(type_id<T>(), hooks);
+  }
+  void set_hooks_by_id(TypeId type, ComponentHooks hooks);
+  const ComponentHooks* hooks_of(TypeId type) const { return type < hooks_.size() ? &hooks_[type] : nullptr; }
+
+  // Starts recording removals of `type` (removed components and despawned entities that had it) for
+  // removed-component readers. Removals before the first call are not recorded.
+  void track_removals(TypeId type);
+  // The recorded removals of `type` still kept: those of the current and the previous update.
+  struct RemovedLog {
+    bool tracked = false;
+    std::vector<Entity> entities;
+    std::uint64_t base = 0;   // sequence number of entities[0]
+    std::size_t split = 0;    // entities before this index belong to the previous update
+  };
+  const RemovedLog* removed_log(TypeId type) const { return type < removed_.size() ? &removed_[type] : nullptr; }
+  // Ends an update for the removal records: those of the previous update are dropped. Schedules call this at
+  // the end of every run.
+  void swap_removal_buffers();
+
+  // ---- Commands ----------------------------------------------------------------------------------------------
+
+  // The world's own command queue, used by hooks and by code without a system.
+  CommandQueue& command_queue() { return *queue_; }
+  // Commands that go into the world's own queue; applied by `flush` (and after every world operation that ran
+  // hooks).
+  Commands commands();
+  // Applies the world's own command queue.
+  void flush();
+
+  // ---- Storage, for queries ----------------------------------------------------------------------------------
+
+  std::uint32_t archetype_count() const { return static_cast<std::uint32_t>(archetypes_.size()); }
+  Archetype& archetype(ArchetypeId id) { return *archetypes_[id]; }
+  const Archetype& archetype(ArchetypeId id) const { return *archetypes_[id]; }
+
+ private:
+  struct EntityMeta {
+    std::uint32_t generation = 0;
+    ArchetypeId archetype = kNoArchetype;
+    std::uint32_t row = 0;
+  };
+  struct ResourceSlot {
+    void* value = nullptr;
+    ComponentTicks ticks;
+  };
+  struct TypesHash {
+    std::size_t operator()(const std::vector<TypeId>& types) const noexcept {
+      std::size_t h = 0xcbf29ce484222325ull;
+      for (TypeId t : types) h = (h ^ t) * 0x100000001b3ull;
+      return h;
+    }
+  };
+
+  Entity allocate_entity() {
+    if (!free_.empty()) {
+      const std::uint32_t index = free_.back();
+      free_.pop_back();
+      return Entity(index, entities_[index].generation);
+    }
+    entities_.push_back({});
+    return Entity(static_cast<std::uint32_t>(entities_.size() - 1), 0);
+  }
+
+  void check_spawnable(Entity entity) const;
+  [[noreturn]] void dead_entity_insert(Entity entity, BundleId bundle) const;
+  [[noreturn]] void missing_resource(TypeId type, std::source_location where) const;
+  [[noreturn]] void missing_resource_in_scope(TypeId type, std::source_location where) const;
+  void put_back_resource(TypeId type, void* value);
+
+  ArchetypeId spawn_archetype(BundleId bundle) {
+    if (bundle < spawn_cache_.size() && spawn_cache_[bundle] != kNoArchetype) return spawn_cache_[bundle];
+    return spawn_archetype_slow(bundle);
+  }
+  ArchetypeId spawn_archetype_slow(BundleId bundle);
+  ArchetypeId insert_target(ArchetypeId from, BundleId bundle);
+  ArchetypeId remove_target(ArchetypeId from, BundleId bundle);
+  ArchetypeId archetype_with(std::vector<TypeId> types);
+  // Moves `entity` into `to`; columns of `to` that its archetype lacks are left without a value at the new row,
+  // components that `to` lacks are dropped (except `take`, which is moved into `take_into`). Returns the new row.
+  std::uint32_t move_entity(Entity entity, ArchetypeId to, TypeId take, void* take_into);
+  void remove_bundle(Entity entity, BundleId bundle, TypeId take, void* take_into);
+  void run_hooks(ComponentHook ComponentHooks::*which, Entity entity, std::span<const TypeId> types);
+  void after_spawn(Entity entity, BundleId bundle);
+  void after_insert(Entity entity, ArchetypeId from, BundleId bundle);
+  void before_insert(Entity entity, BundleId bundle);
+  void record_removal(TypeId type, Entity entity);
+  ResourceSlot& resource_slot(TypeId type) {
+    if (type >= resources_.size()) resources_.resize(std::size_t{type} + 1);
+    return resources_[type];
+  }
+  const void* find_resource(TypeId type) const {
+    return type < resources_.size() ? resources_[type].value : nullptr;
+  }
+
+  template <class... Bs>
+  void spawn_unchecked(Entity entity, Bs&&... bundles) {
+    const BundleId bundle = bundle_id<std::remove_cvref_t<Bs>...>();
+    const ArchetypeId archetype_id = spawn_archetype(bundle);
+    Archetype& archetype = *archetypes_[archetype_id];
+    const std::uint32_t row = archetype.push_row(entity);
+    const Tick tick = change_tick_;
+    auto write = [&]<class C>(C&& component) {
+      using T = std::remove_cvref_t<C>;
+      Column& column = *archetype.column(type_id<T>());
+      ::new (column.at(row)) T(std::forward<C>(component));
+      column.added()[row] = tick;
+      column.changed()[row] = tick;
+    };
+    (for_each_component(std::forward<Bs>(bundles), write), ...);
+    EntityMeta& meta = entities_[entity.index()];
+    meta.archetype = archetype_id;
+    meta.row = row;
+    ++live_count_;
+    if (archetype.has_add_hook || archetype.has_insert_hook) after_spawn(entity, bundle);
+  }
+
+  WorldId id_;
+  std::vector<EntityMeta> entities_;
+  std::vector<std::uint32_t> free_;
+  std::uint32_t live_count_ = 0;
+  std::vector<std::unique_ptr<Archetype>> archetypes_;
+  std::unordered_map<std::vector<TypeId>, ArchetypeId, TypesHash> archetype_index_;
+  std::vector<ArchetypeId> spawn_cache_;  // by bundle id
+  std::vector<ResourceSlot> resources_;   // by type id
+  std::vector<ComponentHooks> hooks_;     // by type id
+  std::vector<RemovedLog> removed_;       // by type id
+  std::unique_ptr<CommandQueue> queue_;
+  bool flushing_ = false;
+  Tick change_tick_ = 1;
+  Tick last_check_tick_ = 0;
+};
+
+template <class... Bs>
+void World::insert(Entity entity, Bs&&... bundles) {
+  const BundleId bundle = bundle_id<std::remove_cvref_t<Bs>...>();
+  if (!contains(entity)) dead_entity_insert(entity, bundle);
+  const ArchetypeId from = entities_[entity.index()].archetype;
+  if (archetypes_[from]->has_replace_hook) before_insert(entity, bundle);
+  const ArchetypeId to = insert_target(from, bundle);
+  const std::uint32_t row = to == from ? entities_[entity.index()].row : move_entity(entity, to, kNoType, nullptr);
+  const Archetype& source = *archetypes_[from];
+  Archetype& target = *archetypes_[to];
+  const Tick tick = change_tick_;
+  auto write = [&]<class C>(C&& component) {
+    using T = std::remove_cvref_t<C>;
+    const TypeId id = type_id<T>();
+    Column& column = *target.column(id);
+    T* slot = static_cast<T*>(column.at(row));
+    if (source.has(id)) {
+      slot->~T();
+    } else {
+      column.added()[row] = tick;
+    }
+    ::new (slot) T(std::forward<C>(component));
+    column.changed()[row] = tick;
+  };
+  (for_each_component(std::forward<Bs>(bundles), write), ...);
+  if (target.has_add_hook || target.has_insert_hook) {
+    after_insert(entity, from, bundle);
+  } else if (!queue_->empty()) {
+    flush();
+  }
+}
+
+}  // namespace ov_ecs

@@ -1,0 +1,226 @@
+#include "ov_ecs/world.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ov_ecs/commands.hpp"
+#include "ov_ecs/query.hpp"
+
+namespace ov_ecs {
+namespace {
+
+struct Position {
+  float x = 0;
+  float y = 0;
+  friend bool operator==(const Position&, const Position&) = default;
+};
+struct Velocity {
+  float x = 0;
+  float y = 0;
+};
+struct Name {
+  std::string text;
+};
+struct Marker {};
+struct Clock {
+  int ticks = 0;
+  friend bool operator==(const Clock&, const Clock&) = default;
+};
+
+struct Creature {
+  Position position;
+  Velocity velocity;
+  Name name;
+  using ecs_bundle = Fields<&Creature::position, &Creature::velocity, &Creature::name>;
+};
+
+TEST(World, SpawnGetInsertRemoveDespawn) {
+  World world;
+  const Entity a = world.spawn(Position{1, 2}, Velocity{3, 4});
+  const Entity b = world.spawn(Name{"b"});
+  ASSERT_TRUE(world.contains(a));
+  EXPECT_EQ(world.entity_count(), 2u);
+  EXPECT_EQ(*world.get<Position>(a), (Position{1, 2}));
+  EXPECT_EQ(world.get<Name>(a), nullptr);
+  EXPECT_TRUE(world.has<Velocity>(a));
+  EXPECT_FALSE(world.has<Velocity>(b));
+
+  world.insert(a, Name{"a"}, Position{5, 6});  // adds one, replaces the other
+  EXPECT_EQ(world.get<Name>(a)->text, "a");
+  EXPECT_EQ(*world.get<Position>(a), (Position{5, 6}));
+  EXPECT_EQ(world.get<Velocity>(a)->x, 3);
+
+  world.remove<Velocity, Marker>(a);  // Marker is absent: ignored
+  EXPECT_FALSE(world.has<Velocity>(a));
+  EXPECT_EQ(world.get<Name>(a)->text, "a");
+
+  const std::optional<Name> taken = world.take<Name>(b);
+  ASSERT_TRUE(taken.has_value());
+  EXPECT_EQ(taken->text, "b");
+  EXPECT_TRUE(world.contains(b));
+
+  EXPECT_TRUE(world.despawn(a));
+  EXPECT_FALSE(world.contains(a));
+  EXPECT_EQ(world.get<Position>(a), nullptr);
+  // The slot is reused with the next generation; the old id stays dead.
+  const Entity c = world.spawn(Position{});
+  EXPECT_EQ(c.index(), a.index());
+  EXPECT_EQ(c.generation(), a.generation() + 1);
+  EXPECT_FALSE(world.contains(a));
+  EXPECT_EQ(Entity::from_bits(c.to_bits()), c);
+  EXPECT_EQ(fmt::format("{}", Entity(12, 3)), "12v3");
+}
+
+TEST(World, NamedBundlesSpawnAllTheirComponents) {
+  World world;
+  const Entity e = world.spawn(Creature{{1, 1}, {2, 2}, {"wolf"}}, Marker{});
+  EXPECT_EQ(world.get<Name>(e)->text, "wolf");
+  EXPECT_EQ(world.get<Velocity>(e)->x, 2);
+  EXPECT_TRUE(world.has<Marker>(e));
+}
+
+TEST(World, SwapRemoveKeepsOtherEntitiesInPlace) {
+  World world;
+  std::vector<Entity> entities;
+  for (int i = 0; i < 5; ++i) entities.push_back(world.spawn(Position{static_cast<float>(i), 0}, Name{std::to_string(i)}));
+  world.despawn(entities[1]);
+  world.remove<Name>(entities[3]);
+  for (int i : {0, 2, 4}) {
+    EXPECT_EQ(world.get<Position>(entities[i])->x, static_cast<float>(i));
+    EXPECT_EQ(world.get<Name>(entities[i])->text, std::to_string(i));
+  }
+  EXPECT_EQ(world.get<Position>(entities[3])->x, 3);
+}
+
+TEST(World, ReservedEntitiesExistOnceSpawned) {
+  World world;
+  const Entity reserved = world.reserve_entity();
+  EXPECT_FALSE(world.contains(reserved));
+  world.spawn_reserved(reserved, Position{7, 7});
+  EXPECT_TRUE(world.contains(reserved));
+  EXPECT_EQ(world.get<Position>(reserved)->x, 7);
+}
+
+TEST(WorldDeathTest, SpawningOnADeadOrLiveEntityStops) {
+  World world;
+  const Entity e = world.spawn(Position{});
+  world.despawn(e);
+  EXPECT_DEATH(world.spawn_reserved(e, Position{}),
+               "Could not spawn entity 0v0: InvalidEntityError \\{ entity: 0v0, current_generation: 1 \\}");
+  const Entity live = world.spawn(Position{});
+  EXPECT_DEATH(world.spawn_reserved(live, Position{}), "Could not spawn entity 0v1: AlreadySpawned");
+  EXPECT_DEATH(world.insert(e, Velocity{}), "Could not insert a bundle .*Velocity.* into entity 0v0 .*current_generation: 1");
+}
+
+std::vector<std::string> g_warnings;
+void keep_warning(std::string_view message) { g_warnings.emplace_back(message); }
+
+TEST(World, RemovingFromOrDespawningADeadEntityWarns) {
+  World world;
+  const Entity e = world.spawn(Position{});
+  world.despawn(e);
+  g_warnings.clear();
+  const WarningHandler before = set_warning_handler(&keep_warning);
+  EXPECT_FALSE(world.despawn(e));
+  world.remove<Position>(e);
+  set_warning_handler(before);
+  ASSERT_EQ(g_warnings.size(), 2u);
+  EXPECT_EQ(g_warnings[0], "could not despawn entity 0v0: it does not exist");
+  EXPECT_EQ(g_warnings[1], "could not remove ov_ecs::(anonymous namespace)::Position from entity 0v0: it does not exist");
+}
+
+TEST(World, ResourcesInsertReplaceInitRemove) {
+  World world;
+  EXPECT_FALSE(world.contains_resource<Clock>());
+  EXPECT_EQ(world.get_resource<Clock>(), nullptr);
+  world.init_resource<Clock>(Clock{3});
+  world.init_resource<Clock>(Clock{9});  // only when absent
+  EXPECT_EQ(world.resource<Clock>().ticks, 3);
+  world.insert_resource(Clock{5});
+  EXPECT_EQ(world.resource<Clock>().ticks, 5);
+  world.resource_mut<Clock>().ticks += 1;
+  EXPECT_EQ(world.resource<Clock>().ticks, 6);
+  EXPECT_EQ(world.remove_resource<Clock>(), (Clock{6}));
+  EXPECT_FALSE(world.contains_resource<Clock>());
+}
+
+TEST(WorldDeathTest, MissingResourceStopsWithItsName) {
+  World world;
+  EXPECT_DEATH(world.resource<Clock>(), "Resource does not exist: ov_ecs::\\(anonymous namespace\\)::Clock \\(requested at .*world_test.cpp:");
+  EXPECT_DEATH(world.resource_scope<Clock>([](World&, Clock&) {}), "Resource does not exist: .*Clock \\(taken for a resource scope");
+}
+
+TEST(World, ResourceScopeTakesTheResourceOutAndPutsItBack) {
+  World world;
+  world.insert_resource(Clock{1});
+  const int seen = world.resource_scope<Clock>([](World& w, Clock& clock) {
+    EXPECT_FALSE(w.contains_resource<Clock>());
+    clock.ticks = 2;
+    return 40;
+  });
+  EXPECT_EQ(seen, 40);
+  EXPECT_EQ(world.resource<Clock>().ticks, 2);
+}
+
+TEST(World, MutableAccessMarksChangedEvenWithoutAChangeButSetIfNeqDoesNot) {
+  World world;
+  world.insert_resource(Clock{1});
+  const Entity e = world.spawn(Position{1, 1});
+  const Tick spawned = world.change_tick();
+  world.increment_change_tick();
+
+  world.get_mut<Position>(e);  // no write at all
+  EXPECT_EQ(world.component_ticks<Position>(e)->added, spawned);
+  EXPECT_EQ(world.component_ticks<Position>(e)->changed, world.change_tick());
+  world.get_resource_mut<Clock>();
+  EXPECT_EQ(world.resource_ticks<Clock>()->changed, world.change_tick());
+
+  world.increment_change_tick();
+  auto position = world.get_mut_handle<Position>(e);
+  ASSERT_TRUE(position.has_value());
+  EXPECT_FALSE(position->set_if_neq(Position{1, 1}));
+  EXPECT_NE(world.component_ticks<Position>(e)->changed, world.change_tick());
+  EXPECT_TRUE(position->set_if_neq(Position{2, 1}));
+  EXPECT_EQ(world.component_ticks<Position>(e)->changed, world.change_tick());
+  auto clock = world.get_resource_handle<Clock>();
+  EXPECT_FALSE(clock->set_if_neq(Clock{1}));
+  EXPECT_NE(world.resource_ticks<Clock>()->changed, world.change_tick());
+}
+
+TEST(World, TickAgesAreClampedSoWrapAroundNeverLooksNew) {
+  // A change made long ago, seen from far later, is older than any system's last run.
+  EXPECT_TRUE(is_newer_than(10, 5, 12));
+  EXPECT_FALSE(is_newer_than(5, 10, 12));
+  EXPECT_TRUE(is_newer_than(2, 0xFFFF'FFF0u, 5));  // across the wrap
+  Tick old = 1;
+  clamp_tick(old, 1 + kMaxChangeAge + 100);
+  EXPECT_EQ(old, 101u);
+}
+
+TEST(World, SeveralWorldsAreIndependent) {
+  World a;
+  World b;
+  EXPECT_NE(a.id(), b.id());
+  const Entity ea = a.spawn(Position{1, 0});
+  b.spawn(Name{"x"});
+  EXPECT_TRUE(a.has<Position>(ea));
+  EXPECT_FALSE(b.has<Position>(ea));
+}
+
+TEST(World, ComponentsWithOwnedDataSurviveTableGrowthAndMoves) {
+  World world;
+  std::vector<Entity> entities;
+  for (int i = 0; i < 100; ++i) entities.push_back(world.spawn(Name{std::string(40, static_cast<char>('a' + i % 26))}));
+  for (int i = 0; i < 100; i += 2) world.insert(entities[i], Position{});
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(world.get<Name>(entities[i])->text[0], 'a' + i % 26);
+  auto owned = std::make_unique<int>(5);
+  const Entity e = world.spawn(std::move(owned));
+  world.insert(e, Marker{});
+  EXPECT_EQ(**world.get<std::unique_ptr<int>>(e), 5);
+}
+
+}  // namespace
+}  // namespace ov_ecs
