@@ -51,4 +51,29 @@ void add_box(draws::KitDraws& list, std::uint32_t frame, const draws::Box& box, 
   list.draws.push_back(draw_of(frame, surface, draws::Template{std::nullopt, box, std::nullopt, 0}));
 }
 
+settle::BuildingSettle still_settle(const draws::Matrix& frame, settle::SettleStyle style) {
+  settle::BuildingSettle r;
+  const double a = frame[0], b = frame[1], c = frame[2];
+  const double d = frame[4], e = frame[5], f = frame[6];
+  const double g = frame[8], h = frame[9], i = frame[10];
+  const double det = a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
+  r.frame = frame;
+  r.placement.linear = {a, b, c, d, e, f, g, h, i};
+  r.placement.translation = {frame[3], frame[7], frame[11]};
+  r.inverse = {(e * i - f * h) / det, (c * h - b * i) / det, (b * f - c * e) / det,
+               (f * g - d * i) / det, (a * i - c * g) / det, (c * d - a * f) / det,
+               (d * h - e * g) / det, (b * g - a * h) / det, (a * e - b * d) / det};
+  r.centre = {0, 0};
+  r.axis = {1, 0};
+  r.min = {-10, -10, 0};
+  r.max = {10, 10, 6};
+  r.eave = 3;
+  r.ridge = 6;
+  r.half_length = 4;
+  r.half_width = 3;
+  r.wall_line = 2.6;
+  r.style = style;
+  return r;
+}
+
 }  // namespace ov_buildings::testing

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ov_buildings/draws.hpp"
+#include "ov_buildings/settle.hpp"
 
 #include <cstdint>
 
@@ -32,5 +33,9 @@ void add_house(draws::KitDraws& list, std::uint32_t frame, const House& house = 
 
 // Appends a box building on `frame`: one `Template` draw with the given box (sizes, then centre).
 void add_box(draws::KitDraws& list, std::uint32_t frame, const draws::Box& box, std::uint8_t surface);
+
+// A settle record for `frame` that deforms nothing: zero lean, taper, sag and noise, a box of ±10 m along
+// and lateral and 0…6 m high around the frame's origin, eaves at 3 m and the ridge at 6 m.
+settle::BuildingSettle still_settle(const draws::Matrix& frame, settle::SettleStyle style = settle::SettleStyle::Roofed);
 
 }  // namespace ov_buildings::testing
