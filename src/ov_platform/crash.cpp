@@ -357,6 +357,9 @@ void panic_hook(std::string_view message, const std::source_location& where) {
 }
 
 void install_hook() {
+  // A second installation would make the hook its own predecessor.
+  static std::atomic<bool> installed{false};
+  if (installed.exchange(true)) return;
   g_backtrace_state = backtrace_create_state(nullptr, 1, ignore_backtrace_error, nullptr);
   // The first backtrace loads the unwinder; do it now so that the signal path does not load anything.
   void* warm_up[4];

@@ -30,7 +30,7 @@ std::optional<std::filesystem::path> crash_folder();
 
 // Installs the crash capture: the fatal-error hook of ov_base, the terminate handler and the handlers of the
 // fatal signals, each keeping what it replaces to hand on to. The signal path writes to the crash folder as
-// it is at this call. Called once by the application entry, early.
+// it is at this call. Called once by the application entry, early; later calls do nothing.
 void install_hook();
 
 // The hook body for a fatal error: records the crash (unless another thread is recording one), logs

@@ -182,9 +182,10 @@ TEST_F(CrashCapture, HandsOnToThePreviousCrashHook) {
           std::fprintf(stderr, "earlier hook saw %.*s\n", static_cast<int>(message.size()), message.data());
         });
         prepare();
+        install_hook();  // a second installation changes nothing
         ov_base::fatal("chained");
       },
-      kAnyEnd, "earlier hook saw chained");
+      kAnyEnd, "LOG ov_platform: panic: (.|\n)*earlier hook saw chained\n$");
   ASSERT_TRUE(report().has_value());
   EXPECT_EQ(report()->message, "chained");
 }
