@@ -212,9 +212,9 @@ Realm large_realm(const LargeRealmSize& size) {
 
   for (std::uint32_t p = 0; p < size.places; ++p) {
     RealmPlace place{.name = 4 + p % 64, .kind = kinds[p % 3], .centre = {coordinate(), coordinate()}, .radius = 120};
-    for (int l = 0; l < 3; ++l) {
+    for (std::uint32_t l = 0; l < 2 * size.detail; ++l) {
       Path line;
-      for (int k = 0; k < 6; ++k) line.push_back({place.centre.x + k, place.centre.z + l});
+      for (std::uint32_t k = 0; k < 12; ++k) line.push_back({place.centre.x + coordinate() / 100, place.centre.z + l});
       place.lanes.push_back({kinds[0], 3.5, std::move(line)});
     }
     place.areas.push_back({kinds[1], 0, {{0, 0}, {10, 0}, {10, 10}, {0, 10}}});
@@ -225,14 +225,14 @@ Realm large_realm(const LargeRealmSize& size) {
               .footprint_size = {10, 8}});
       if (k == 0) {
         RealmInterior in{.bounds = {-5, -4, 5, 4}};
-        for (int s = 0; s < 4; ++s) {
+        for (std::uint32_t s = 0; s < 4 * size.detail; ++s) {
           in.rooms.push_back({.area = {-5, -4, 5, 4}, .top = 3});
-          in.spots.push_back({.activity = trades[s % 4], .at = {1, 0, static_cast<double>(s)}, .room = 0});
+          in.spots.push_back({.activity = trades[s % 4], .at = {1.25, 0, static_cast<double>(s)}, .dir_x = 1, .room = 0});
           in.fixtures.push_back({.kind = trades[0], .at = {1, 0, 1}, .width = 1, .height = 1, .depth = 1});
         }
         std::vector<Point3> nodes;
         std::vector<Edge> edges;
-        for (std::uint32_t n = 0; n < 8; ++n) {
+        for (std::uint32_t n = 0; n < 8 * size.detail; ++n) {
           nodes.push_back({static_cast<double>(n), 0, 1});
           if (n > 0) edges.push_back({n - 1, n});
         }
@@ -242,13 +242,22 @@ Realm large_realm(const LargeRealmSize& size) {
     // A walk record: a ring of nodes and two obstacle polygons.
     Path nodes;
     std::vector<Edge> edges;
-    for (std::uint32_t n = 0; n < 24; ++n) {
-      nodes.push_back({static_cast<double>(n % 6) * 5, static_cast<double>(n / 6) * 5});
-      edges.push_back({n, (n + 1) % 24});
+    const std::uint32_t walk_nodes = 64 * size.detail;
+    for (std::uint32_t n = 0; n < walk_nodes; ++n) {
+      nodes.push_back({place.centre.x + coordinate() / 20, place.centre.z + coordinate() / 20});
+      edges.push_back({n, (n + 1) % walk_nodes});
+      if (n + 7 < walk_nodes) edges.push_back({n, n + 7});
     }
-    r.nets.push_back(make_walk_record(std::move(nodes), edges, {{{1, 1}, {2, 1}, {2, 2}}, {{3, 3}, {4, 3}, {4, 4}}}));
+    std::vector<Path> polygons;
+    for (std::uint32_t k = 0; k < 4 * size.detail; ++k) {
+      polygons.push_back({{place.centre.x + k, place.centre.z}, {place.centre.x + k + 5, place.centre.z},
+                          {place.centre.x + k + 5, place.centre.z + 5}, {place.centre.x + k, place.centre.z + 5}});
+    }
+    r.nets.push_back(make_walk_record(std::move(nodes), edges, std::move(polygons), 0, 1));
     PlaceSpots spots;
-    for (int s = 0; s < 8; ++s) spots.spots_4.push_back({.position = {coordinate(), coordinate()}, .kind = trades[s % 4]});
+    for (std::uint32_t s = 0; s < 8 * size.detail; ++s) {
+      spots.spots_4.push_back({.position = {coordinate(), coordinate()}, .heading = angle_value(100), .kind = trades[s % 4]});
+    }
     r.place_spots.push_back(std::move(spots));
   }
   const std::uint32_t households = size.places == 0 ? 0 : size.persons / 4 + 1;

@@ -17,6 +17,7 @@ struct LargeRealmSize {
   std::uint32_t places = 3000;
   std::uint32_t buildings_per_place = 2;
   std::uint32_t persons = 20000;
+  std::uint32_t detail = 13;  // scales each place's walk record, spots, lanes and interiors
   std::uint32_t seed = 1;
 };
 
