@@ -1,0 +1,223 @@
+// Speed of the entity-component framework on the paths the game leans on: walking a million entities,
+// creating and destroying them, adding and removing a component, and running a schedule of 80 small systems.
+// The plain loops give the floor that iteration is measured against.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "ov_ecs/ecs.hpp"
+
+namespace {
+
+constexpr std::size_t kEntities = 1'000'000;
+constexpr float kStep = 1.0f / 30.0f;
+
+struct Position {
+  float x = 0;
+  float y = 0;
+};
+struct Velocity {
+  float x = 0;
+  float y = 0;
+};
+struct Stunned {
+  float seconds = 0;
+};
+
+struct Mover {
+  Position position;
+  Velocity velocity;
+};
+
+void fill(ov_ecs::World& world) {
+  for (std::size_t i = 0; i < kEntities; ++i) {
+    world.spawn(Position{static_cast<float>(i), 0}, Velocity{1, static_cast<float>(i % 7)});
+  }
+}
+
+// The floor: one array of structs holding both values.
+void BM_PlainLoopArrayOfStructs(benchmark::State& state) {
+  std::vector<Mover> movers(kEntities);
+  for (std::size_t i = 0; i < kEntities; ++i) movers[i] = {{static_cast<float>(i), 0}, {1, static_cast<float>(i % 7)}};
+  for (auto _ : state) {
+    for (Mover& m : movers) {
+      m.position.x += m.velocity.x * kStep;
+      m.position.y += m.velocity.y * kStep;
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kEntities));
+}
+BENCHMARK(BM_PlainLoopArrayOfStructs)->Unit(benchmark::kMicrosecond);
+
+// Two packed arrays, as archetype columns are laid out.
+void BM_PlainLoopTwoArrays(benchmark::State& state) {
+  std::vector<Position> positions(kEntities);
+  std::vector<Velocity> velocities(kEntities, Velocity{1, 2});
+  for (auto _ : state) {
+    Position* p = positions.data();
+    const Velocity* v = velocities.data();
+    for (std::size_t i = 0; i < kEntities; ++i) {
+      p[i].x += v[i].x * kStep;
+      p[i].y += v[i].y * kStep;
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kEntities));
+}
+BENCHMARK(BM_PlainLoopTwoArrays)->Unit(benchmark::kMicrosecond);
+
+// A query writing Position (marking it changed) from Velocity, through `each`.
+void BM_QueryEach(benchmark::State& state) {
+  ov_ecs::World world;
+  fill(world);
+  ov_ecs::QueryState<Position&, const Velocity&> movers(world);
+  for (auto _ : state) {
+    movers.query(world).each([](Position& p, const Velocity& v) {
+      p.x += v.x * kStep;
+      p.y += v.y * kStep;
+    });
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kEntities));
+}
+BENCHMARK(BM_QueryEach)->Unit(benchmark::kMicrosecond);
+
+// The same through the range-for iterator.
+void BM_QueryIterator(benchmark::State& state) {
+  ov_ecs::World world;
+  fill(world);
+  ov_ecs::QueryState<Position&, const Velocity&> movers(world);
+  for (auto _ : state) {
+    for (auto [p, v] : movers.query(world)) {
+      p.x += v.x * kStep;
+      p.y += v.y * kStep;
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kEntities));
+}
+BENCHMARK(BM_QueryIterator)->Unit(benchmark::kMicrosecond);
+
+// The same from a system run by a schedule.
+void BM_QueryInSystem(benchmark::State& state) {
+  ov_ecs::World world;
+  fill(world);
+  ov_ecs::Schedule schedule("bench");
+  schedule.add_systems(ov_ecs::system("movement", [](ov_ecs::Query<Position&, const Velocity&> movers) {
+    movers.each([](Position& p, const Velocity& v) {
+      p.x += v.x * kStep;
+      p.y += v.y * kStep;
+    });
+  }));
+  schedule.run(world);
+  for (auto _ : state) {
+    schedule.run(world);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kEntities));
+}
+BENCHMARK(BM_QueryInSystem)->Unit(benchmark::kMicrosecond);
+
+// Spawning a million entities with two components, then despawning them all.
+void BM_SpawnDespawn(benchmark::State& state) {
+  ov_ecs::World world;
+  std::vector<ov_ecs::Entity> entities;
+  entities.reserve(kEntities);
+  // Grow the tables and the entity list once, as a running game would have.
+  for (std::size_t i = 0; i < kEntities; ++i) entities.push_back(world.spawn(Position{}, Velocity{}));
+  for (ov_ecs::Entity e : entities) world.despawn(e);
+  for (auto _ : state) {
+    entities.clear();
+    for (std::size_t i = 0; i < kEntities; ++i) {
+      entities.push_back(world.spawn(Position{static_cast<float>(i), 0}, Velocity{1, 1}));
+    }
+    for (ov_ecs::Entity e : entities) world.despawn(e);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kEntities));
+}
+BENCHMARK(BM_SpawnDespawn)->Unit(benchmark::kMillisecond);
+
+// Adding a third component to a million entities, then removing it (two archetype moves per entity).
+void BM_AddRemoveComponent(benchmark::State& state) {
+  ov_ecs::World world;
+  std::vector<ov_ecs::Entity> entities;
+  entities.reserve(kEntities);
+  for (std::size_t i = 0; i < kEntities; ++i) entities.push_back(world.spawn(Position{}, Velocity{}));
+  for (ov_ecs::Entity e : entities) world.insert(e, Stunned{1});
+  for (ov_ecs::Entity e : entities) world.remove<Stunned>(e);
+  for (auto _ : state) {
+    for (ov_ecs::Entity e : entities) world.insert(e, Stunned{1});
+    for (ov_ecs::Entity e : entities) world.remove<Stunned>(e);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kEntities));
+}
+BENCHMARK(BM_AddRemoveComponent)->Unit(benchmark::kMillisecond);
+
+// 80 trivial systems in 20 chained sets of 4 chained systems, each touching a resource.
+enum class BenchSet : std::uint8_t {};
+
+struct Counter {
+  std::uint64_t value = 0;
+};
+struct Config {
+  std::uint64_t step = 1;
+};
+
+template <int I>
+void trivial_system(ov_ecs::ResMut<Counter> counter, ov_ecs::Res<Config> config) {
+  counter->value += config->step + I;
+}
+
+template <int... I>
+void add_trivial_systems(ov_ecs::Schedule& schedule, std::integer_sequence<int, I...>) {
+  (schedule.add_systems(ov_ecs::chain(ov_ecs::system<&trivial_system<I * 4>>(), ov_ecs::system<&trivial_system<I * 4 + 1>>(),
+                                      ov_ecs::system<&trivial_system<I * 4 + 2>>(), ov_ecs::system<&trivial_system<I * 4 + 3>>())
+                            .in_set(static_cast<BenchSet>(I))),
+   ...);
+}
+
+void BM_Schedule80Systems(benchmark::State& state) {
+  ov_ecs::World world;
+  world.insert_resource(Counter{});
+  world.insert_resource(Config{});
+  ov_ecs::Schedule schedule("tick");
+  schedule.set_build_settings({.ambiguity_detection = ov_ecs::LogLevel::Error});
+  for (int k = 1; k < 20; ++k) {
+    schedule.configure_sets(ov_ecs::set(static_cast<BenchSet>(k - 1)).before(static_cast<BenchSet>(k)));
+  }
+  add_trivial_systems(schedule, std::make_integer_sequence<int, 20>{});
+  if (auto built = schedule.initialize(world); !built) state.SkipWithError(built.error().description.c_str());
+  for (auto _ : state) {
+    schedule.run(world);
+  }
+  benchmark::DoNotOptimize(world.resource<Counter>().value);
+}
+BENCHMARK(BM_Schedule80Systems)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+namespace {
+
+// The query walk without change marking (the writes go around the framework), to show what marking costs.
+void BM_QueryEachWithoutMarking(benchmark::State& state) {
+  ov_ecs::World world;
+  fill(world);
+  ov_ecs::QueryState<const Position&, const Velocity&> movers(world);
+  for (auto _ : state) {
+    movers.query(world).each([](const Position& p, const Velocity& v) {
+      Position& w = const_cast<Position&>(p);  // NOLINT(cppcoreguidelines-pro-type-const-cast): measures the walk alone
+      w.x += v.x * kStep;
+      w.y += v.y * kStep;
+    });
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kEntities));
+}
+BENCHMARK(BM_QueryEachWithoutMarking)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
