@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 namespace ov_base {
 namespace {
@@ -32,6 +35,38 @@ TEST(Fatal, HandsTheHookTheLocationOfTheCall) {
   const unsigned formatted_line = __LINE__ + 1;
   const auto formatted = [&] { set_crash_hook(print_location); fatal("{} message", "formatted"); };
   EXPECT_DEATH(formatted(), fmt::format("formatted message\nat .*fatal_test\\.cpp:{}\n", formatted_line));
+}
+
+std::atomic<bool> g_first_in_hook{false};
+
+void slow_hook(std::string_view message, const std::source_location&) {
+  g_first_in_hook.store(true);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  std::fprintf(stderr, "report of [%.*s] complete\n", static_cast<int>(message.size()), message.data());
+}
+
+TEST(Fatal, ASecondFailingThreadLetsTheFirstReportFinish) {
+  EXPECT_DEATH(
+      {
+        set_crash_hook(&slow_hook);
+        std::thread first([] { fatal("first failure"); });
+        while (!g_first_in_hook.load()) {
+        }
+        fatal("second failure");
+      },
+      "second failure\n(.|\n)*report of \\[first failure\\] complete");
+}
+
+TEST(Fatal, AHookThatFailsStopsAtOnce) {
+  EXPECT_DEATH(
+      {
+        set_crash_hook([](std::string_view message, const std::source_location&) {
+          if (message == "outer") fatal("inner");
+          std::fprintf(stderr, "never reached\n");
+        });
+        fatal("outer");
+      },
+      "^outer\ninner\n$");
 }
 
 TEST(Fatal, SetCrashHookGivesBackThePreviousHook) {
