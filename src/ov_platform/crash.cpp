@@ -69,8 +69,22 @@ std::size_t read_quality_lines(std::span<char> out) {
 
 // ---- State of the capture ------------------------------------------------------------------------------
 
-// True while one thread writes the crash file.
+// True while one thread records a crash; the system's id of that thread beside it.
 std::atomic<bool> g_in_hook{false};
+std::atomic<pid_t> g_in_hook_owner{0};
+
+// Claims the right to write the crash file; false when another thread (or an outer crash on this one)
+// holds it.
+bool claim_writer() {
+  if (g_in_hook.exchange(true)) return false;
+  g_in_hook_owner.store(::gettid());
+  return true;
+}
+
+void release_writer() {
+  g_in_hook_owner.store(0);
+  g_in_hook.store(false);
+}
 // True once a crash of this process has been handled by the fatal-error or terminate path: the abort that
 // follows must not replace its file with a bare SIGABRT.
 std::atomic<bool> g_recorded{false};
@@ -236,17 +250,19 @@ std::string location_text(const std::source_location& where) {
 // Records a crash from the fatal-error or terminate path and logs it. `text_payload` tells whether the
 // message came from the failure itself (it then follows the location in the log).
 void handle_crash(std::string_view raw_message, bool text_payload, std::string_view location) {
+  // The writer is claimed before the slow symbolising, so that the abort of another thread's failure in
+  // the meantime waits for this file instead of writing its own.
+  const bool writer = claim_writer();
   const std::string backtrace = symbolised_backtrace();
   const std::string message = text_payload ? ov_base::from_utf8_lossy(raw_message) : std::string("a panic");
-  if (!g_in_hook.exchange(true)) {
-    const auto folder = crash_folder();
-    if (folder) {
+  if (writer) {
+    if (const auto folder = crash_folder()) {
       const std::string folder_text = folder->string();
       const std::string file_text = (*folder / "crash.txt").string();
       record(message, location, backtrace, folder_text.c_str(), file_text.c_str());
     }
     g_recorded.store(true);
-    g_in_hook.store(false);
+    release_writer();
   } else {
     g_recorded.store(true);
   }
@@ -302,9 +318,11 @@ void write_stderr(std::string_view text) {
   }
 }
 
-// Waits up to about two seconds for another thread to finish writing the crash file.
+// Waits, up to about five seconds, for another thread to finish recording its crash. A crash inside the
+// recording on this very thread does not wait for itself.
 void wait_for_writer() {
-  for (int i = 0; i < 2000 && g_in_hook.load(); ++i) {
+  const pid_t self = ::gettid();
+  for (int i = 0; i < 5000 && g_in_hook.load() && g_in_hook_owner.load() != self; ++i) {
     const timespec pause{0, 1'000'000};
     ::nanosleep(&pause, nullptr);
   }
@@ -312,14 +330,10 @@ void wait_for_writer() {
 
 void on_fatal_signal(int signal, siginfo_t*, void*) {
   const int saved_errno = errno;
-  if (!g_recorded.load()) {
-    if (!g_in_hook.exchange(true)) {
-      record(signal_message(signal), "unknown", raw_backtrace(), g_signal_folder, g_signal_file);
-      g_recorded.store(true);
-      g_in_hook.store(false);
-    } else {
-      wait_for_writer();
-    }
+  if (!g_recorded.load() && claim_writer()) {
+    record(signal_message(signal), "unknown", raw_backtrace(), g_signal_folder, g_signal_file);
+    g_recorded.store(true);
+    release_writer();
     write_stderr("panic: panicked at unknown:\n");
     write_stderr(signal_message(signal));
     write_stderr("\n");

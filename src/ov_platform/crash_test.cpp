@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <atomic>
 #include <functional>
 #include <stdexcept>
 #include <thread>
@@ -161,6 +162,29 @@ TEST_F(CrashCapture, EveryWayOfDyingEndsInTheCrashFile) {
     EXPECT_TRUE(crash->quality.has_value()) << c.name;
     EXPECT_FALSE(crash->backtrace.empty()) << c.name;
   }
+}
+
+TEST_F(CrashCapture, TwoThreadsFailingTogetherLeaveOneWholeFile) {
+  EXPECT_EXIT(
+      {
+        prepare();
+        std::atomic<int> ready{0};
+        const auto fail = [&](const char* message) {
+          ready.fetch_add(1);
+          while (ready.load() < 2) {
+          }
+          ov_base::fatal(message);
+        };
+        std::thread first(fail, "first thread failed");
+        std::thread second(fail, "second thread failed");
+        first.join();
+        second.join();
+      },
+      kAnyEnd, "");
+  const auto crash = report();
+  ASSERT_TRUE(crash.has_value());
+  EXPECT_TRUE(crash->message == "first thread failed" || crash->message == "second thread failed") << crash->message;
+  EXPECT_TRUE(crash->quality.has_value());
 }
 
 TEST_F(CrashCapture, WithoutACrashFolderNothingIsWrittenButTheCrashIsStillReported) {
