@@ -359,15 +359,17 @@ void build_part(const draws::KitDraws& list, const draws::KitDraw& draw, std::sp
           geometry = strip_triangles(shape);
           points = geometry;
         } else if constexpr (std::is_same_v<S, draws::Quad>) {
-          for (const draws::Point& c : shape.corners) geometry.push_back(arr(internal::to_vec3(c)));
-          const Point3 c0 = geometry[0], c1 = geometry[1], c2 = geometry[2], c3 = geometry[3];
-          geometry = {c0, c1, c2, c0, c2, c3};
-          if (shape.flag) geometry.insert(geometry.end(), {c0, c2, c1, c0, c3, c2});
+          Point3 c[4];
+          for (int k = 0; k < 4; ++k) c[k] = arr(internal::to_vec3(shape.corners[k]));
+          const int order[12] = {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2};
+          const int count = shape.flag ? 12 : 6;
+          geometry.reserve(static_cast<std::size_t>(count));
+          for (int k = 0; k < count; ++k) geometry.push_back(c[order[k]]);
           points = geometry;
         } else if constexpr (std::is_same_v<S, draws::Slab>) {
           Point3 c[4];
           for (int k = 0; k < 4; ++k) c[k] = arr(internal::to_vec3(shape.corners[k]));
-          geometry = {c[0], c[1], c[2], c[0], c[2], c[3]};
+          for (const int k : {0, 1, 2, 0, 2, 3}) geometry.push_back(c[k]);
           const double a = shape.a, b = shape.b;
           context.shades = std::vector<double>{a, a, b, a, b, b};
           points = geometry;

@@ -196,14 +196,18 @@ void bend_polygon(BendScratch& s, const BuildingSettle& settle, std::span<const 
     s.points.push_back({v.uv[0], v.uv[1], q.x, q.y, q.z, v.colour[0], v.colour[1], v.colour[2]});
   }
 
+  // Each point's offset serves both edges it ends.
+  const std::size_t n = s.points.size();
+  s.offsets.clear();
+  for (const BendPoint& p : s.points) s.offsets.push_back(internal::to_array(offset_at(settle, ridge_point(p))));
   double deviation = 0;
   double longest = 0;
-  const std::size_t n = s.points.size();
   for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t j = (i + 1) % n;
     const Vec3 p = ridge_point(s.points[i]);
-    const Vec3 q = ridge_point(s.points[(i + 1) % n]);
+    const Vec3 q = ridge_point(s.points[j]);
     const Vec3 m = (p + q) / 2.0;
-    const Vec3 d = offset_at(settle, m) - (offset_at(settle, p) + offset_at(settle, q)) / 2.0;
+    const Vec3 d = offset_at(settle, m) - (internal::to_vec3(s.offsets[i]) + internal::to_vec3(s.offsets[j])) / 2.0;
     deviation = max_num(deviation, internal::length(d));
     longest = max_num(longest, internal::length(q - p));
   }

@@ -43,6 +43,7 @@ using BendPoint = std::array<double, 8>;
 // The reusable lists of `bend_polygon`; emptied before each use.
 struct BendScratch {
   std::vector<BendPoint> points;
+  std::vector<Point3> offsets;
   std::vector<std::vector<BendPoint>> polygons;
   std::vector<std::vector<BendPoint>> next;
   std::vector<BendPoint> rest;
