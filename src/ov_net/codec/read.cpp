@@ -8,39 +8,37 @@ namespace ov_net::codec {
 
 namespace internal {
 
-Decoded<std::uint32_t> read_varint_u32_bytewise(Cursor& c) {
-  std::uint32_t value = 0;
-  for (int k = 0; k < 4; ++k) {
-    auto b = read_u8(c);
-    if (!b) return std::unexpected(b.error());
-    value |= static_cast<std::uint32_t>(*b & 0x7F) << (7 * k);
-    if (*b < 0x80) return value;
+namespace {
+
+// Takes bytes one at a time for a varint of at most `max_bytes` bytes whose last byte may carry only the
+// value bits in `last_mask`; a last byte that goes on is `BadVarint` once one more byte is there.
+VarintRead read_bytewise(const std::uint8_t* p, std::uint64_t remaining, int max_bytes, std::uint8_t last_mask) {
+  std::uint64_t value = 0;
+  for (int k = 0; k < max_bytes; ++k) {
+    if (static_cast<std::uint64_t>(k) >= remaining) return {0, static_cast<std::uint64_t>(k), false, DecodeError::Truncated};
+    const std::uint8_t b = p[k];
+    const std::uint64_t taken = static_cast<std::uint64_t>(k) + 1;
+    if (k == max_bytes - 1) {
+      if ((b & 0x7F & ~last_mask) != 0) return {0, taken, false, DecodeError::BadVarint};
+      if (b < 0x80) return {value | (static_cast<std::uint64_t>(b & last_mask) << (7 * k)), taken, true, {}};
+      // The last byte announces one more, which no value of this width has.
+      if (taken >= remaining) return {0, taken, false, DecodeError::Truncated};
+      return {0, taken + 1, false, DecodeError::BadVarint};
+    }
+    value |= static_cast<std::uint64_t>(b & 0x7F) << (7 * k);
+    if (b < 0x80) return {value, taken, true, {}};
   }
-  auto last = read_u8(c);
-  if (!last) return std::unexpected(last.error());
-  if ((*last & 0x7F) > 0x0F) return std::unexpected(DecodeError::BadVarint);
-  if (*last < 0x80) return value | (static_cast<std::uint32_t>(*last) << 28);
-  // The fifth byte announces a sixth, which no u32 has.
-  auto extra = read_u8(c);
-  if (!extra) return std::unexpected(extra.error());
-  return std::unexpected(DecodeError::BadVarint);
+  return {0, 0, false, DecodeError::BadVarint};  // not reached: the loop returns at its last byte
 }
 
-Decoded<std::uint64_t> read_varint_u64_bytewise(Cursor& c) {
-  std::uint64_t value = 0;
-  for (int k = 0; k < 9; ++k) {
-    auto b = read_u8(c);
-    if (!b) return std::unexpected(b.error());
-    value |= static_cast<std::uint64_t>(*b & 0x7F) << (7 * k);
-    if (*b < 0x80) return value;
-  }
-  auto last = read_u8(c);
-  if (!last) return std::unexpected(last.error());
-  if ((*last & 0x7E) != 0) return std::unexpected(DecodeError::BadVarint);
-  if (*last < 0x80) return value | (static_cast<std::uint64_t>(*last & 1) << 63);
-  auto extra = read_u8(c);
-  if (!extra) return std::unexpected(extra.error());
-  return std::unexpected(DecodeError::BadVarint);
+}  // namespace
+
+VarintRead read_varint_u32_bytewise(const std::uint8_t* p, std::uint64_t remaining) {
+  return read_bytewise(p, remaining, 5, 0x0F);
+}
+
+VarintRead read_varint_u64_bytewise(const std::uint8_t* p, std::uint64_t remaining) {
+  return read_bytewise(p, remaining, 10, 0x01);
 }
 
 }  // namespace internal

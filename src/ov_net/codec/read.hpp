@@ -49,8 +49,24 @@ inline std::uint64_t pack_groups(std::uint64_t x) {
   return x;
 }
 
-Decoded<std::uint32_t> read_varint_u32_bytewise(Cursor& c);
-Decoded<std::uint64_t> read_varint_u64_bytewise(Cursor& c);
+// The byte-wise readers for the last bytes of a message (and the rare long u64): they take the cursor's
+// fields by value, so a caller's cursor can stay in registers, and give the value or error and the bytes
+// taken.
+struct VarintRead {
+  std::uint64_t value;
+  std::uint64_t taken;
+  bool ok;
+  DecodeError error;
+};
+VarintRead read_varint_u32_bytewise(const std::uint8_t* p, std::uint64_t remaining);
+VarintRead read_varint_u64_bytewise(const std::uint8_t* p, std::uint64_t remaining);
+
+inline Decoded<std::uint64_t> finish(Cursor& c, const VarintRead& r) {
+  c.ptr += r.taken;
+  c.remaining -= r.taken;
+  if (!r.ok) return std::unexpected(r.error);
+  return r.value;
+}
 
 }  // namespace internal
 
@@ -83,18 +99,22 @@ inline Decoded<std::uint32_t> read_varint_u32(Cursor& c) {
   if (c.remaining >= 8) [[likely]] {
     std::uint64_t x;
     std::memcpy(&x, c.ptr, 8);
-    const int end_bit = std::countr_zero(~x & 0x8080808080808080ull);  // 8k + 7 for the last byte k
-    if (end_bit < 40) {
-      const std::uint64_t value = internal::pack_groups(x & (~0ull >> (63 - end_bit)));
-      if (value > 0xFFFFFFFFull) return std::unexpected(DecodeError::BadVarint);
-      const unsigned len = static_cast<unsigned>(end_bit + 1) / 8;
-      c.ptr += len;
-      c.remaining -= len;
-      return static_cast<std::uint32_t>(value);
+    // Bit 7 of each byte that ends a value, and always of byte 7, so a word with no end still gives one.
+    const std::uint64_t ends = (x & 0x0080808080808080ull) ^ 0x8080808080808080ull;
+    const int end_bit = std::countr_zero(ends);  // 8k + 7 for the last byte k
+    const std::uint64_t value = internal::pack_groups(x & (~0ull >> (63 - end_bit)));
+    // Past the fifth byte (there is a sixth), or more than 32 bits in the fifth.
+    if ((end_bit >= 40) | (value > 0xFFFFFFFFull)) [[unlikely]] {
+      return std::unexpected(DecodeError::BadVarint);
     }
-    return std::unexpected(DecodeError::BadVarint);  // five bytes and a sixth, all going on
+    const unsigned len = static_cast<unsigned>(end_bit >> 3) + 1;
+    c.ptr += len;
+    c.remaining -= len;
+    return static_cast<std::uint32_t>(value);
   }
-  return internal::read_varint_u32_bytewise(c);
+  auto v = internal::finish(c, internal::read_varint_u32_bytewise(c.ptr, c.remaining));
+  if (!v) return std::unexpected(v.error());
+  return static_cast<std::uint32_t>(*v);
 }
 
 // A u64 LEB128 varint of 1 to 10 bytes; the tenth byte may carry only bit 63 and must end the value.
@@ -105,13 +125,13 @@ inline Decoded<std::uint64_t> read_varint_u64(Cursor& c) {
     const std::uint64_t ends = ~x & 0x8080808080808080ull;
     if (ends != 0) {
       const int end_bit = std::countr_zero(ends);
-      const unsigned len = static_cast<unsigned>(end_bit + 1) / 8;
+      const unsigned len = static_cast<unsigned>(end_bit >> 3) + 1;
       c.ptr += len;
       c.remaining -= len;
       return internal::pack_groups(x & (~0ull >> (63 - end_bit)));
     }
   }
-  return internal::read_varint_u64_bytewise(c);
+  return internal::finish(c, internal::read_varint_u64_bytewise(c.ptr, c.remaining));
 }
 
 // A zigzag-coded i64: the u64 varint v is (v >> 1) XOR -(v AND 1).

@@ -4,18 +4,6 @@
 
 namespace ov_net::codec {
 
-namespace internal {
-
-void write_varint_long(Bytes& out, std::uint64_t value) {
-  while (value >= 0x80) {
-    out.push_back(static_cast<std::uint8_t>((value & 0x7F) | 0x80));
-    value >>= 7;
-  }
-  out.push_back(static_cast<std::uint8_t>(value));
-}
-
-}  // namespace internal
-
 std::size_t cut_at_char_boundary(std::string_view text, std::size_t max) {
   std::size_t n = std::min(max, text.size());
   if (n < text.size()) {

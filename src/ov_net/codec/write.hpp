@@ -16,37 +16,15 @@ namespace ov_net::codec {
 // The byte vector encoders append to.
 using Bytes = std::vector<std::uint8_t>;
 
-namespace internal {
-
-// Spreads the low 56 bits of `x` into 7-bit groups, one a byte, lowest group first (little-endian word).
-inline std::uint64_t spread_groups(std::uint64_t x) {
-  x = ((x & 0x00FFFFFFF0000000ull) << 4) | (x & 0x000000000FFFFFFFull);
-  x = ((x & 0x0FFFC0000FFFC000ull) << 2) | (x & 0x00003FFF00003FFFull);
-  x = ((x & 0x3F803F803F803F80ull) << 1) | (x & 0x007F007F007F007Full);
-  return x;
-}
-
-void write_varint_long(Bytes& out, std::uint64_t value);
-
-}  // namespace internal
-
 // A u64 LEB128 varint: 7 bits a byte, least significant group first, the high bit set on every byte but the
-// last; 1 to 10 bytes.
+// last; 1 to 10 bytes. A plain byte loop: appending byte by byte measured faster than building the bytes in a
+// word and growing the vector once, because each append through the vector costs more than the loop.
 inline void write_varint_u64(Bytes& out, std::uint64_t value) {
-  if (value < 0x80) {
-    out.push_back(static_cast<std::uint8_t>(value));
-    return;
+  while (value >= 0x80) {
+    out.push_back(static_cast<std::uint8_t>(value | 0x80));
+    value >>= 7;
   }
-  if (value >= (std::uint64_t{1} << 56)) {
-    internal::write_varint_long(out, value);
-    return;
-  }
-  const unsigned len = (static_cast<unsigned>(std::bit_width(value)) + 6) / 7;  // 2 to 8
-  const std::uint64_t more = 0x8080808080808080ull >> (8 * (9 - len));          // high bits of all but the last
-  const std::uint64_t word = internal::spread_groups(value) | more;
-  const std::size_t at = out.size();
-  out.resize(at + len);
-  std::memcpy(out.data() + at, &word, len);
+  out.push_back(static_cast<std::uint8_t>(value));
 }
 
 // A u32 LEB128 varint, 1 to 5 bytes.

@@ -86,7 +86,11 @@ std::vector<ClientMessage> sample_client_messages() {
   std::vector<ClientMessage> out;
   out.emplace_back(Join{kProtocolVersion, "knight-1", Secret("sample-pass"), "eu",
                         WorldSetup{"Ashford", 2, sample_rules()}});
-  out.emplace_back(Input{1000, 990, std::vector<InputRecord>{record, InputRecord{}}});
+  Input input;
+  input.tick = 1000;
+  input.replica = 990;
+  input.records = std::vector<InputRecord>{record, InputRecord{}};
+  out.emplace_back(std::move(input));
   out.emplace_back(Ping{12});
   out.emplace_back(Say{"hello there"});
   out.emplace_back(Quick{3, F32Pair{1.5f, -20.25f}});
