@@ -125,7 +125,7 @@ std::expected<Adjacency, std::string> read_adjacency(read::Cursor& c, std::uint6
     std::uint32_t to;
     std::uint8_t flag;
   };
-  std::vector<Edge> edges;
+  std::vector<Edge> edges;  // each edge once, as listed
   for (std::uint64_t i = 0; i < node_count; ++i) {
     OV_REALM_TRY(const std::uint64_t k, c.count(1));
     std::uint64_t t = i;
@@ -136,20 +136,38 @@ std::expected<Adjacency, std::string> read_adjacency(read::Cursor& c, std::uint6
       t += d;  // wraps modulo 2^64
       if (d == 0 || t >= node_count) return fail(fmt::format("node {}: edge to {}", i, t));
       edges.push_back({static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(t), flag});
-      edges.push_back({static_cast<std::uint32_t>(t), static_cast<std::uint32_t>(i), flag});
     }
   }
-  std::sort(edges.begin(), edges.end(),
-            [](const Edge& a, const Edge& b) { return a.from != b.from ? a.from < b.from : a.to < b.to; });
+  // Counting places both directions of every edge in its node's slice. Listed in file order, a slice gets
+  // its lower neighbours first (from earlier nodes, ascending) and then its higher ones (ascending), so it
+  // is already sorted; only a difference that wrapped past 2^64 can leave a slice to sort.
   Adjacency out;
   out.offsets.assign(node_count + 1, 0);
-  for (const Edge& e : edges) ++out.offsets[e.from + 1];
+  for (const Edge& e : edges) {
+    ++out.offsets[e.from + 1];
+    ++out.offsets[e.to + 1];
+  }
   for (std::uint64_t k = 0; k < node_count; ++k) out.offsets[k + 1] += out.offsets[k];
-  out.neighbours.resize(edges.size());
-  out.flags.resize(edges.size());
-  for (std::size_t k = 0; k < edges.size(); ++k) {
-    out.neighbours[k] = edges[k].to;
-    out.flags[k] = edges[k].flag;
+  out.neighbours.resize(2 * edges.size());
+  out.flags.resize(2 * edges.size());
+  std::vector<std::uint32_t> next(out.offsets.begin(), out.offsets.end() - 1);
+  for (const Edge& e : edges) {
+    out.neighbours[next[e.from]] = e.to;
+    out.flags[next[e.from]++] = e.flag;
+    out.neighbours[next[e.to]] = e.from;
+    out.flags[next[e.to]++] = e.flag;
+  }
+  for (std::uint64_t n = 0; n < node_count; ++n) {
+    const auto first = out.neighbours.begin() + out.offsets[n];
+    const auto last = out.neighbours.begin() + out.offsets[n + 1];
+    if (std::is_sorted(first, last)) continue;
+    std::vector<std::pair<std::uint32_t, std::uint8_t>> slice;
+    for (std::uint32_t k = out.offsets[n]; k < out.offsets[n + 1]; ++k) slice.emplace_back(out.neighbours[k], out.flags[k]);
+    std::sort(slice.begin(), slice.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::uint32_t k = out.offsets[n], j = 0; k < out.offsets[n + 1]; ++k, ++j) {
+      out.neighbours[k] = slice[j].first;
+      out.flags[k] = slice[j].second;
+    }
   }
   return out;
 }

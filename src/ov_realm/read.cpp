@@ -22,7 +22,7 @@ std::unexpected<std::string> Cursor::truncated(std::uint64_t at) const {
   return fail(fmt::format("truncated at byte {}", at));
 }
 
-Result<std::uint64_t> Cursor::varint() {
+Result<std::uint64_t> Cursor::varint_long() {
   std::uint64_t value = 0;
   for (int i = 0; i < 10; ++i) {
     if (pos_ >= bytes_.size()) return truncated(bytes_.size());

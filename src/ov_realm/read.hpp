@@ -28,7 +28,11 @@ class Cursor {
   std::uint64_t string_count() const { return string_count_; }
 
   // Unsigned LEB128, at most 10 bytes; bits past 64 in a 10th byte are dropped.
-  Result<std::uint64_t> varint();
+  Result<std::uint64_t> varint() {
+    // Most values of a realm file take one byte.
+    if (pos_ < bytes_.size() && bytes_[pos_] < 0x80) return bytes_[pos_++];
+    return varint_long();
+  }
   // A zigzag varint as a signed 64-bit value.
   Result<std::int64_t> zigzag();
   Result<std::uint32_t> u32();
@@ -67,6 +71,8 @@ class Cursor {
   std::unexpected<std::string> truncated(std::uint64_t at) const;
 
  private:
+  Result<std::uint64_t> varint_long();
+
   std::span<const std::uint8_t> bytes_;
   std::uint64_t pos_ = 0;
   std::uint64_t string_count_ = 0;

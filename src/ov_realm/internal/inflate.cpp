@@ -30,6 +30,8 @@ class InflateStream {
 };
 
 constexpr std::uint64_t kFirstChunk = 1u << 16;
+// DEFLATE cannot expand its input by more than about 1032 to 1, so no more than this can be needed.
+constexpr std::uint64_t kMaxRatio = 1032;
 
 }  // namespace
 
@@ -40,7 +42,9 @@ std::expected<std::vector<std::uint8_t>, std::string> inflate_raw(std::span<cons
   z_stream& s = owner.get();
 
   std::vector<std::uint8_t> out;
-  out.resize(std::min(limit, kFirstChunk));
+  // Room for the whole output at once when the input could produce it; a header that declares far more
+  // than its stream can give costs nothing.
+  out.resize(std::min(limit, std::max(kFirstChunk, input.size() * kMaxRatio)));
   std::uint64_t produced = 0;
   std::uint64_t consumed = 0;
   std::uint8_t spare = 0;  // one byte past the limit: output landing here means the stream is too long
