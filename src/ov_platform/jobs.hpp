@@ -11,6 +11,18 @@
 #include <functional>
 #include <type_traits>
 
+namespace ov_platform::internal {
+
+// A borrowed reference to the part function of one split.
+struct PartRef {
+  void* context;
+  void (*call)(void* context, std::uint64_t index);
+};
+
+void split_on_global_pool(std::uint64_t n, PartRef part);
+
+}  // namespace ov_platform::internal
+
 namespace ov_platform::jobs {
 
 // The number of job threads for a machine with `processors` logical processors: processors minus 2, at
@@ -23,11 +35,6 @@ unsigned workers();
 // Queues `task` at the back of the job queue and wakes one idle job thread. The pool starts on first use.
 void spawn(std::move_only_function<void()> task);
 
-// Runs `part(i)` once for every i in 0..n-1, on the job threads and the calling thread, in any order and at
-// the same time; returns after the last part has returned. n = 1 runs on the calling thread only.
-template <class Part>
-void split(std::uint64_t n, Part&& part);
-
 // True while the calling thread has spent less than 4.0 ms of its frame budget.
 bool frame_budget_left();
 // Adds `milliseconds` to the calling thread's spent budget.
@@ -35,29 +42,16 @@ void spend_frame_budget(double milliseconds);
 // Sets the calling thread's spent budget to 0; the game step does this once per frame.
 void reset_frame_budget();
 
-namespace internal {
-
-// A borrowed reference to the part function of one split.
-struct PartRef {
-  void* context;
-  void (*call)(void* context, std::uint64_t index);
-};
-
-class Pool;
-
-// The program's pool, created with `workers()` threads on first use.
-Pool& global_pool();
-
-void split_on(Pool& pool, std::uint64_t n, PartRef part);
-
-}  // namespace internal
-
+// Runs `part(i)` once for every i in 0..n-1, on the job threads and the calling thread, in any order and at
+// the same time; returns after the last part has returned. n = 1 runs on the calling thread only.
 template <class Part>
 void split(std::uint64_t n, Part&& part) {
   using Function = std::remove_reference_t<Part>;
-  internal::split_on(internal::global_pool(), n,
-                     {const_cast<void*>(static_cast<const void*>(&part)),  // NOLINT: restored to its type below
-                      [](void* context, std::uint64_t index) { (*static_cast<Function*>(context))(index); }});
+  // The reference is borrowed only until split returns; the call restores the part's own type.
+  void* context = const_cast<void*>(static_cast<const void*>(&part));
+  internal::split_on_global_pool(n, {context, [](void* erased, std::uint64_t index) {
+                                       (*static_cast<Function*>(erased))(index);
+                                     }});
 }
 
 }  // namespace ov_platform::jobs

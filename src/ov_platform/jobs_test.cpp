@@ -1,7 +1,7 @@
 #include "ov_platform/jobs.hpp"
 
 #include "ov_base/thread_name.hpp"
-#include "ov_platform/jobs_pool.hpp"
+#include "ov_platform/internal/job_pool.hpp"
 #include "ov_platform/testing/helpers.hpp"
 
 #include <gtest/gtest.h>
@@ -29,14 +29,14 @@ TEST(Jobs, WorkersAreProcessorsLessTwoWithinOneAndThirtyTwo) {
 
 // Calls a part function through the same borrowed reference as `split`.
 template <class Part>
-void split_on(internal::Pool& pool, std::uint64_t n, Part& part) {
+void split_on(ov_platform::internal::JobPool& pool, std::uint64_t n, Part& part) {
   pool.split(n, {&part, [](void* context, std::uint64_t index) { (*static_cast<Part*>(context))(index); }});
 }
 
 class PoolSizes : public ::testing::TestWithParam<unsigned> {};
 
 TEST_P(PoolSizes, SplitRunsEveryIndexExactlyOnce) {
-  internal::Pool pool(GetParam());
+  ov_platform::internal::JobPool pool(GetParam());
   for (const std::uint64_t n : {0u, 1u, 2u, 3u, 7u, 100u, 1000u}) {
     std::vector<std::atomic<int>> runs(n);
     auto part = [&](std::uint64_t i) { runs[i].fetch_add(1); };
@@ -46,7 +46,7 @@ TEST_P(PoolSizes, SplitRunsEveryIndexExactlyOnce) {
 }
 
 TEST_P(PoolSizes, SpawnedTasksRunOnJobThreads) {
-  internal::Pool pool(GetParam());
+  ov_platform::internal::JobPool pool(GetParam());
   std::mutex mutex;
   std::vector<std::string> names;  // guarded by mutex
   for (int i = 0; i < 8; ++i) {
@@ -60,7 +60,7 @@ TEST_P(PoolSizes, SpawnedTasksRunOnJobThreads) {
 }
 
 TEST_P(PoolSizes, SplitCompletesWhileEveryJobThreadIsBusy) {
-  internal::Pool pool(GetParam());
+  ov_platform::internal::JobPool pool(GetParam());
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
   for (unsigned i = 0; i < GetParam(); ++i) pool.spawn([released] { released.wait(); });
@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(Jobs, PoolSizes, ::testing::Values(1u, 2u, 4u),
                          [](const auto& info) { return std::to_string(info.param) + "Workers"; });
 
 TEST(Jobs, OneThreadRunsTasksInOrderAndSplitSharesOvertakeWaitingTasks) {
-  internal::Pool pool(1);
+  ov_platform::internal::JobPool pool(1);
   std::mutex mutex;
   std::vector<std::string> order;  // guarded by mutex
   const auto record = [&](std::string what) {

@@ -1,5 +1,5 @@
-// This file defines the job pool itself, for the pool functions and for tests that need a pool of a chosen
-// size; the rest of the program uses the functions of jobs.hpp.
+// This file defines the job pool itself, behind the functions of jobs.hpp, and for tests that need a pool of
+// a chosen size.
 #pragma once
 
 #include "ov_platform/jobs.hpp"
@@ -11,7 +11,7 @@
 #include <mutex>
 #include <variant>
 
-namespace ov_platform::jobs::internal {
+namespace ov_platform::internal {
 
 // The shared record of one split call, held by the caller and by its shares.
 struct Split {
@@ -25,14 +25,14 @@ using Job = std::variant<std::move_only_function<void()>, std::shared_ptr<Split>
 
 // A queue of jobs and the threads that run them. The program's pool lives until the process ends; pools
 // made by tests stop their threads when destroyed (queued jobs are then dropped).
-class Pool {
+class JobPool {
  public:
   // Starts `threads` job threads named "job-0", "job-1", ...; a thread that cannot start stops the program
   // with "spawn a job thread" and the system's error.
-  explicit Pool(unsigned threads);
-  ~Pool();
-  Pool(const Pool&) = delete;
-  Pool& operator=(const Pool&) = delete;
+  explicit JobPool(unsigned threads);
+  ~JobPool();
+  JobPool(const JobPool&) = delete;
+  JobPool& operator=(const JobPool&) = delete;
 
   unsigned threads() const { return threads_; }
   void spawn(std::move_only_function<void()> task);
@@ -51,4 +51,7 @@ class Pool {
   std::shared_ptr<Shared> shared_;
 };
 
-}  // namespace ov_platform::jobs::internal
+// The program's pool, created with `jobs::workers()` threads on first use and never destroyed.
+JobPool& global_job_pool();
+
+}  // namespace ov_platform::internal
