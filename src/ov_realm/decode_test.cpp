@@ -296,6 +296,15 @@ TEST(ReadAdjacency, BuildsBothDirectionsSorted) {
   const auto wrapped = decode::read_adjacency(c4, 2, 0);
   ASSERT_TRUE(wrapped.has_value()) << wrapped.error();
   EXPECT_EQ(wrapped->neighbours, (std::vector<std::uint32_t>{1, 0}));
+
+  // Node 0 lists node 2 and node 1 wraps around to node 0: node 0's slice is sorted all the same; an edge
+  // listed from both ends keeps both copies.
+  const Bytes twice = bytes_of({2, 1, 1, 1, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0});
+  read::Cursor c5(twice, 0);
+  const auto sorted = decode::read_adjacency(c5, 3, 0);
+  ASSERT_TRUE(sorted.has_value()) << sorted.error();
+  EXPECT_EQ(sorted->offsets, (std::vector<std::uint32_t>{0, 3, 5, 6}));
+  EXPECT_EQ(sorted->neighbours, (std::vector<std::uint32_t>{1, 1, 2, 0, 0, 0}));
 }
 
 }  // namespace
