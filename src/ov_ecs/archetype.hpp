@@ -17,6 +17,21 @@ namespace ov_ecs {
 using ArchetypeId = std::uint32_t;
 inline constexpr ArchetypeId kNoArchetype = 0xFFFF'FFFF;
 
+// Copies a trivially copyable value; small common sizes are copied inline rather than through a call.
+inline void copy_value(void* dst, const void* src, std::size_t size) {
+  switch (size) {
+    case 1: std::memcpy(dst, src, 1); return;
+    case 2: std::memcpy(dst, src, 2); return;
+    case 4: std::memcpy(dst, src, 4); return;
+    case 8: std::memcpy(dst, src, 8); return;
+    case 12: std::memcpy(dst, src, 12); return;
+    case 16: std::memcpy(dst, src, 16); return;
+    case 24: std::memcpy(dst, src, 24); return;
+    case 32: std::memcpy(dst, src, 32); return;
+    default: std::memcpy(dst, src, size); return;
+  }
+}
+
 // The values of one component type in one table, with the ticks of each row beside them.
 class Column {
  public:
@@ -51,7 +66,7 @@ class Column {
   // Moves row `from` (which must hold a value) into row `to` (which must not), with its ticks.
   void relocate_within(std::uint32_t from, std::uint32_t to) {
     if (info_->trivially_relocatable) {
-      std::memcpy(at(to), at(from), info_->size);
+      copy_value(at(to), at(from), info_->size);
     } else {
       info_->relocate(at(to), at(from));
     }

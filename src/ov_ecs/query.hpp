@@ -314,6 +314,10 @@ struct QueryFilter<Changed<T>> : TickFilter<T, false> {};
 template <class... Ts>
 class Query;
 
+// Marks an entity that queries skip unless they name Disabled themselves (in their data or filters): a way to
+// take an entity out of play without despawning it.
+struct Disabled {};
+
 // What a query has learnt about one world: the components it fetches and filters on, its access, and the
 // archetypes it matches (a bit set by archetype id plus the list in creation order), brought up to date
 // incrementally. Build one per query and keep it; `Query` is the view used for one run.
@@ -326,6 +330,11 @@ class QueryState {
     add_all_access(typename Split::Data{}, typename Split::Filters{});
     with_ = access_.with.members();
     without_ = access_.without.members();
+    const TypeId disabled = type_id<Disabled>();
+    if (!access_.reads.contains(disabled) && !access_.writes.contains(disabled) && !access_.with.contains(disabled) &&
+        !access_.without.contains(disabled) && !mentions_disabled(typename Split::Data{})) {
+      without_.push_back(disabled);
+    }
     update_archetypes(world);
   }
 
@@ -371,6 +380,12 @@ class QueryState {
   void add_all_access(internal::TypeList<D...>, internal::TypeList<F...>) {
     (internal::QueryData<D>::add_access(access_), ...);
     (internal::QueryFilter<F>::add_access(access_), ...);
+  }
+
+  template <class... D>
+  static bool mentions_disabled(internal::TypeList<D...>) {
+    return (false || ... || (std::is_same_v<D, Has<Disabled>> || std::is_same_v<D, Option<const Disabled&>> ||
+                             std::is_same_v<D, Option<Disabled&>>));
   }
 
   bool matches(const Archetype& archetype) const {

@@ -108,6 +108,43 @@ TEST(Query, AddedAndChangedMeanSinceTheStateWasLastUsed) {
   EXPECT_EQ(changed.query(world).count(), 2u);
 }
 
+TEST(Query, TheSameOperationsGiveTheSameOrderInAnyWorld) {
+  auto run = [] {
+    World world;
+    std::vector<Entity> entities;
+    for (int i = 0; i < 50; ++i) {
+      entities.push_back(i % 3 == 0 ? world.spawn(Position{static_cast<float>(i)}, Velocity{})
+                                    : world.spawn(Position{static_cast<float>(i)}));
+    }
+    for (int i = 0; i < 50; i += 7) world.despawn(entities[static_cast<std::size_t>(i)]);
+    for (int i = 1; i < 50; i += 5) world.insert(entities[static_cast<std::size_t>(i)], Dead{});
+    world.spawn(Position{100});
+    std::vector<float> order;
+    QueryState<const Position&> state(world);
+    for (auto [p] : state.query(world)) order.push_back(p.x);
+    return order;
+  };
+  const std::vector<float> first = run();
+  EXPECT_EQ(first.size(), 51u - 8u);
+  EXPECT_EQ(run(), first);
+}
+
+TEST(Query, SkipsDisabledEntitiesUnlessItNamesDisabled) {
+  World world;
+  const Entity a = world.spawn(Position{1});
+  const Entity b = world.spawn(Position{2}, Disabled{});
+  QueryState<Entity, const Position&> plain(world);
+  QueryState<Entity, Has<Disabled>> asking(world);
+  QueryState<Entity, With<Disabled>> only(world);
+  EXPECT_EQ(plain.query(world).count(), 1u);
+  EXPECT_FALSE(plain.query(world).get(b).has_value());
+  EXPECT_EQ(asking.query(world).count(), 2u);
+  EXPECT_EQ(std::get<0>(*only.query(world).single()), b);
+  world.remove<Disabled>(b);
+  EXPECT_EQ(plain.query(world).count(), 2u);
+  EXPECT_TRUE(plain.query(world).contains(a));
+}
+
 TEST(QueryDeathTest, StateUsedWithAnotherWorldStops) {
   World one;
   World two;

@@ -213,7 +213,7 @@ std::uint32_t World::move_entity(Entity entity, ArchetypeId to, TypeId take, voi
     if (Column* dst = target.column(column.id()); dst != nullptr) {
       const TypeInfo& info = column.info();
       if (info.trivially_relocatable) {
-        std::memcpy(dst->at(new_row), column.at(old_row), info.size);
+        copy_value(dst->at(new_row), column.at(old_row), info.size);
       } else {
         info.relocate(dst->at(new_row), column.at(old_row));
       }
