@@ -117,7 +117,9 @@ TEST(Query, TheSameOperationsGiveTheSameOrderInAnyWorld) {
                                     : world.spawn(Position{static_cast<float>(i)}));
     }
     for (int i = 0; i < 50; i += 7) world.despawn(entities[static_cast<std::size_t>(i)]);
-    for (int i = 1; i < 50; i += 5) world.insert(entities[static_cast<std::size_t>(i)], Dead{});
+    for (int i = 1; i < 50; i += 5) {
+      if (i % 7 != 0) world.insert(entities[static_cast<std::size_t>(i)], Dead{});
+    }
     world.spawn(Position{100});
     std::vector<float> order;
     QueryState<const Position&> state(world);
