@@ -35,8 +35,9 @@ CrashHook set_crash_hook(CrashHook hook);
 template <class... Args>
 struct FatalFormat {
   template <class S>
-    requires std::convertible_to<const S&, std::string_view>
-  consteval FatalFormat(const S& text, std::source_location at = std::source_location::current())  // NOLINT: implicit by design
+  requires std::convertible_to<const S&, std::string_view>
+  consteval FatalFormat(const S& text,
+                        std::source_location at = std::source_location::current())  // NOLINT: implicit by design
       : format(text), where(at) {}
   fmt::format_string<Args...> format;
   std::source_location where;

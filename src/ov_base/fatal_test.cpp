@@ -25,16 +25,21 @@ TEST(Fatal, WritesTheMessageCallsTheHookAndAborts) {
       "index 7 past the end of 3\nhook saw \\[index 7 past the end of 3\\] from .*TestBody");
 }
 
+void print_location(std::string_view, const std::source_location& where) {
+  std::fprintf(stderr, "at %s:%u\n", where.file_name(), static_cast<unsigned>(where.line()));
+}
+
+// Each failing call sits on the line just before the constant that names it.
+[[noreturn]] void fail_plainly() { fatal("plain message"); }
+constexpr unsigned kPlainLine = __LINE__ - 1;
+[[noreturn]] void fail_with_format() { fatal("{} message", "formatted"); }
+constexpr unsigned kFormattedLine = __LINE__ - 1;
+
 TEST(Fatal, HandsTheHookTheLocationOfTheCall) {
-  const auto print_location = [](std::string_view, const std::source_location& where) {
-    std::fprintf(stderr, "at %s:%u\n", where.file_name(), static_cast<unsigned>(where.line()));
-  };
-  const unsigned plain_line = __LINE__ + 1;
-  const auto plain = [&] { set_crash_hook(print_location); fatal("plain message"); };
-  EXPECT_DEATH(plain(), fmt::format("fatal_test\\.cpp:{}\n", plain_line));
-  const unsigned formatted_line = __LINE__ + 1;
-  const auto formatted = [&] { set_crash_hook(print_location); fatal("{} message", "formatted"); };
-  EXPECT_DEATH(formatted(), fmt::format("formatted message\nat .*fatal_test\\.cpp:{}\n", formatted_line));
+  set_crash_hook(&print_location);
+  EXPECT_DEATH(fail_plainly(), fmt::format("fatal_test\\.cpp:{}\n", kPlainLine));
+  EXPECT_DEATH(fail_with_format(), fmt::format("formatted message\nat .*fatal_test\\.cpp:{}\n", kFormattedLine));
+  set_crash_hook(nullptr);
 }
 
 std::atomic<bool> g_first_in_hook{false};

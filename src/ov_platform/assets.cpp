@@ -19,9 +19,10 @@ std::expected<std::vector<std::uint8_t>, AssetError> read_asset(const std::strin
   }
   auto bytes = internal::read_file(joined);
   if (bytes) return std::move(*bytes);
-  if (bytes.error() == ENOENT || bytes.error() == ENOTDIR) return std::unexpected(AssetError{AssetError::Kind::NotFound, {}});
-  return std::unexpected(AssetError{AssetError::Kind::Failed,
-                                    fmt::format("{}: {}", joined, internal::os_error_text(bytes.error()))});
+  if (bytes.error() == ENOENT || bytes.error() == ENOTDIR)
+    return std::unexpected(AssetError{AssetError::Kind::NotFound, {}});
+  return std::unexpected(
+      AssetError{AssetError::Kind::Failed, fmt::format("{}: {}", joined, internal::os_error_text(bytes.error()))});
 }
 
 void reader_loop(internal::Receiver<AssetRequest>& requests, const std::string& root, ReplyList& replies) {
@@ -60,10 +61,9 @@ Assets Assets::start(std::string root) {
   auto shared_receiver = std::make_shared<internal::Receiver<AssetRequest>>(std::move(receiver));
   auto replies = std::make_shared<ReplyList>();
   for (int i = 0; i < 2; ++i) {
-    auto started = internal::start_thread(fmt::format("asset-reader-{}", i),
-                                          [requests = shared_receiver, root, replies] {
-                                            reader_loop(*requests, root, *replies);
-                                          });
+    auto started =
+        internal::start_thread(fmt::format("asset-reader-{}", i),
+                               [requests = shared_receiver, root, replies] { reader_loop(*requests, root, *replies); });
     if (!started) ov_base::fatal("spawn asset reader: {}", internal::os_error_text(started.error()));
   }
   return Assets(std::move(sender), std::move(root), std::move(replies));

@@ -267,8 +267,8 @@ void handle_crash(std::string_view raw_message, bool text_payload, std::string_v
     g_recorded.store(true);
   }
   if (ov_base::log_enabled(ov_base::LogLevel::Error, kTarget)) {
-    const std::string description = text_payload ? fmt::format("panicked at {}:\n{}", location, message)
-                                                 : fmt::format("panicked at {}", location);
+    const std::string description =
+        text_payload ? fmt::format("panicked at {}:\n{}", location, message) : fmt::format("panicked at {}", location);
     ov_base::log(ov_base::LogLevel::Error, kTarget, "panic: {}\n{}", description, backtrace);
   }
 }
@@ -300,11 +300,16 @@ void on_terminate() {
 
 std::string_view signal_message(int signal) {
   switch (signal) {
-    case SIGSEGV: return "fatal signal SIGSEGV: invalid memory access";
-    case SIGBUS: return "fatal signal SIGBUS: bus error";
-    case SIGILL: return "fatal signal SIGILL: illegal instruction";
-    case SIGFPE: return "fatal signal SIGFPE: arithmetic exception";
-    case SIGABRT: return "fatal signal SIGABRT: aborted";
+    case SIGSEGV:
+      return "fatal signal SIGSEGV: invalid memory access";
+    case SIGBUS:
+      return "fatal signal SIGBUS: bus error";
+    case SIGILL:
+      return "fatal signal SIGILL: illegal instruction";
+    case SIGFPE:
+      return "fatal signal SIGFPE: arithmetic exception";
+    case SIGABRT:
+      return "fatal signal SIGABRT: aborted";
   }
   return "fatal signal";
 }
@@ -390,7 +395,7 @@ void install_hook() {
   stack.ss_size = sizeof alternate_stack;
   ::sigaltstack(&stack, nullptr);
 
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_sigaction = &on_fatal_signal;
   action.sa_flags = SA_SIGINFO | SA_ONSTACK;
   sigemptyset(&action.sa_mask);

@@ -168,7 +168,8 @@ std::string scrub(std::string_view text, std::span<const std::string> private_st
       if (chars >= 3) words.push_back(ascii_lower(trimmed, false));
     }
   }
-  std::stable_sort(paths.begin(), paths.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  std::stable_sort(paths.begin(), paths.end(),
+                   [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
   paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
 
   const std::string matching = ascii_lower(text, true);

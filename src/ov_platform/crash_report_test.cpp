@@ -80,7 +80,8 @@ TEST(ParseReport, RefusesFilesThatBreakTheFormat) {
 
 TEST(ParseReport, KeepsQualityOnlyWithAParsedRenderScale) {
   const auto with = [](std::string lines) { return parse_report(lines + "\nmessage"); };
-  EXPECT_EQ(with("quality: low\nrenderScale: 1\n")->quality, std::make_optional(std::pair<std::string, double>("low", 1.0)));
+  EXPECT_EQ(with("quality: low\nrenderScale: 1\n")->quality,
+            std::make_optional(std::pair<std::string, double>("low", 1.0)));
   EXPECT_FALSE(with("quality: low\nrenderScale: big\n")->quality.has_value());
   EXPECT_FALSE(with("quality: low\n")->quality.has_value());
   EXPECT_FALSE(with("renderScale: 1\n")->quality.has_value());
@@ -141,7 +142,8 @@ TEST(Scrub, ReplacesPathsWhateverTheirFormAndWholeWords) {
 }
 
 TEST(Scrub, DropsShortStringsAndPrefersTheLongestPath) {
-  const std::vector<std::string> private_strings = {"ab", "a/b", "D:\\", "  /home/k  ", "/home/k/.local/state/Ombrevel/"};
+  const std::vector<std::string> private_strings = {"ab", "a/b", "D:\\", "  /home/k  ",
+                                                    "/home/k/.local/state/Ombrevel/"};
   EXPECT_EQ(scrub("ab a/b D:\\x /home/k/.local/state/Ombrevel/crash.txt /home/k/x", private_strings),
             "ab a/b D:\\x ~/crash.txt ~/x");
   const std::vector<std::string> words = {"\xC3\xA9ric", "bob"};

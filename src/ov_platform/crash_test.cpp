@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <atomic>
 #include <functional>
 #include <stdexcept>
 #include <thread>
@@ -58,8 +58,13 @@ TEST(CrashText, CutsTheMessageAt500AndTheWholeAt6000Characters) {
   std::string message;
   for (int i = 0; i < 600; ++i) message += "\xC3\xA9";  // 600 two-byte characters
   const std::string backtrace(7000, 'b');
-  const internal::CrashFacts facts{.version = "v", .time_seconds = 0, .uptime_seconds = 0.0, .location = "l",
-                                   .message = message, .quality_lines = "", .backtrace = backtrace};
+  const internal::CrashFacts facts{.version = "v",
+                                   .time_seconds = 0,
+                                   .uptime_seconds = 0.0,
+                                   .location = "l",
+                                   .message = message,
+                                   .quality_lines = "",
+                                   .backtrace = backtrace};
   const std::string text = compose(facts);
   const std::size_t block = text.find("\n\n") + 2;
   EXPECT_NE(text.find("messageLength: 500\n"), std::string::npos);
@@ -110,15 +115,23 @@ class CrashCapture : public ::testing::Test {
 
 const auto kAnyEnd = [](int) { return true; };
 
+// The failing call sits on the line just before the constant that names it.
+[[noreturn]] void fail_with_towns(int towns) { ov_base::fatal("the realm has {} towns", towns); }
+constexpr unsigned kFailLine = __LINE__ - 1;
+
 TEST_F(CrashCapture, AFatalErrorLeavesItsMessageLocationAndContext) {
-  const unsigned line = __LINE__ + 1;
-  EXPECT_EXIT({ prepare(); ov_base::fatal("the realm has {} towns", 0); }, kAnyEnd,
-              "panic: panicked at .*crash_test\\.cpp:[0-9]+:[0-9]+:\nthe realm has 0 towns");
+  EXPECT_EXIT(
+      {
+        prepare();
+        fail_with_towns(0);
+      },
+      kAnyEnd, "panic: panicked at .*crash_test\\.cpp:[0-9]+:[0-9]+:\nthe realm has 0 towns");
   const auto crash = report();
   ASSERT_TRUE(crash.has_value());
   EXPECT_EQ(crash->message, "the realm has 0 towns");
   EXPECT_EQ(crash->version, "6 Dec 2026");
-  EXPECT_TRUE(crash->location.find(fmt::format("crash_test.cpp:{}:", line)) != std::string::npos) << crash->location;
+  EXPECT_TRUE(crash->location.find(fmt::format("crash_test.cpp:{}:", kFailLine)) != std::string::npos)
+      << crash->location;
   EXPECT_EQ(crash->quality, std::make_optional(std::pair<std::string, double>("high", 1.0)));
   EXPECT_LT(crash->uptime, 60.0);
   EXPECT_GT(crash->time, 1'700'000'000u);
@@ -140,10 +153,12 @@ TEST_F(CrashCapture, EveryWayOfDyingEndsInTheCrashFile) {
        [] { std::thread([] { throw std::runtime_error("no route to the harbour"); }).join(); },
        "no route to the harbour"},
       {"uncaught exception that is not text", [] { std::thread([] { throw 42; }).join(); }, "a panic"},
-      {"exception in a job", [] {
+      {"exception in a job",
+       [] {
          jobs::spawn([] { throw std::runtime_error("the mesh had no vertices"); });
          std::this_thread::sleep_for(std::chrono::seconds(20));
-       }, "the mesh had no vertices"},
+       },
+       "the mesh had no vertices"},
       {"invalid memory access", [] { *reinterpret_cast<volatile int*>(16) = 1; },
        "fatal signal SIGSEGV: invalid memory access"},
       {"illegal instruction", [] { __builtin_trap(); }, "fatal signal SIGILL: illegal instruction"},
@@ -154,7 +169,13 @@ TEST_F(CrashCapture, EveryWayOfDyingEndsInTheCrashFile) {
   for (const Case& c : cases) {
     // An older, longer file is replaced whole.
     write_text(scratch.path() / "Ombrevel" / "crash.txt", std::string(30000, 'x'));
-    EXPECT_EXIT({ prepare(); c.crash(); }, kAnyEnd, "") << c.name;
+    EXPECT_EXIT(
+        {
+          prepare();
+          c.crash();
+        },
+        kAnyEnd, "")
+        << c.name;
     const auto crash = report();
     ASSERT_TRUE(crash.has_value()) << c.name;
     EXPECT_EQ(crash->message, c.message) << c.name;

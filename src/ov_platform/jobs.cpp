@@ -7,9 +7,7 @@
 
 namespace ov_platform::jobs {
 
-unsigned workers_for(unsigned processors) {
-  return std::clamp(processors < 2 ? 0u : processors - 2, 1u, 32u);
-}
+unsigned workers_for(unsigned processors) { return std::clamp(processors < 2 ? 0u : processors - 2, 1u, 32u); }
 
 unsigned workers() { return workers_for(std::thread::hardware_concurrency()); }
 

@@ -49,9 +49,8 @@ void split(std::uint64_t n, Part&& part) {
   using Function = std::remove_reference_t<Part>;
   // The reference is borrowed only until split returns; the call restores the part's own type.
   void* context = const_cast<void*>(static_cast<const void*>(&part));
-  internal::split_on_global_pool(n, {context, [](void* erased, std::uint64_t index) {
-                                       (*static_cast<Function*>(erased))(index);
-                                     }});
+  internal::split_on_global_pool(
+      n, {context, [](void* erased, std::uint64_t index) { (*static_cast<Function*>(erased))(index); }});
 }
 
 }  // namespace ov_platform::jobs

@@ -20,7 +20,10 @@ namespace {
 using ov_platform::testing::eventually;
 
 TEST(Jobs, WorkersAreProcessorsLessTwoWithinOneAndThirtyTwo) {
-  struct Case { unsigned processors; unsigned workers; };
+  struct Case {
+    unsigned processors;
+    unsigned workers;
+  };
   const Case cases[] = {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 2}, {8, 6}, {33, 31}, {34, 32}, {256, 32}};
   for (const Case& c : cases) EXPECT_EQ(workers_for(c.processors), c.workers) << c.processors << " processors";
   EXPECT_GE(workers(), 1u);
@@ -55,7 +58,10 @@ TEST_P(PoolSizes, SpawnedTasksRunOnJobThreads) {
       names.push_back(ov_base::current_thread_name());
     });
   }
-  ASSERT_TRUE(eventually([&] { std::lock_guard lock(mutex); return names.size() == 8; }));
+  ASSERT_TRUE(eventually([&] {
+    std::lock_guard lock(mutex);
+    return names.size() == 8;
+  }));
   for (const std::string& name : names) EXPECT_TRUE(name.starts_with("job-")) << name;
 }
 
@@ -106,7 +112,10 @@ TEST(Jobs, OneThreadRunsTasksInOrderAndSplitSharesOvertakeWaitingTasks) {
   ASSERT_TRUE(eventually([&] { return part0_started.load(); }));
   release.set_value();
   splitter.join();
-  ASSERT_TRUE(eventually([&] { std::lock_guard lock(mutex); return order.size() == 4; }));
+  ASSERT_TRUE(eventually([&] {
+    std::lock_guard lock(mutex);
+    return order.size() == 4;
+  }));
   EXPECT_EQ(order, (std::vector<std::string>{"part 1", "task 0", "task 1", "task 2"}));
 }
 
@@ -128,9 +137,10 @@ TEST(Jobs, ExceptionsInTasksAndPartsStopTheProgram) {
         std::this_thread::sleep_for(std::chrono::seconds(10));
       },
       "the mesh had no vertices");
-  EXPECT_DEATH(split(4, [](std::uint64_t i) {
-                 if (i == 2) throw std::runtime_error("part 2 failed");
-               }),
+  EXPECT_DEATH(split(4,
+                     [](std::uint64_t i) {
+                       if (i == 2) throw std::runtime_error("part 2 failed");
+                     }),
                "part 2 failed");
 }
 

@@ -10,7 +10,7 @@ constexpr std::string_view kSession = "session";
 
 StorageError error_of(const internal::SecretFailure& failure) {
   return {failure.kind == internal::SecretFailure::Kind::Unreachable ? StorageErrorKind::Unavailable
-                                                                       : StorageErrorKind::Failed,
+                                                                     : StorageErrorKind::Failed,
           "keychain: " + failure.description};
 }
 
@@ -26,8 +26,8 @@ DataResult get(const std::string& service, const std::string& name) {
 }
 
 DoneResult set(const std::string& service, const std::string& name, const std::string& secret) {
-  auto stored = internal::store_secret(
-      service, name, std::span(reinterpret_cast<const std::uint8_t*>(secret.data()), secret.size()));
+  auto stored = internal::store_secret(service, name,
+                                       std::span(reinterpret_cast<const std::uint8_t*>(secret.data()), secret.size()));
   if (!stored) return std::unexpected(error_of(stored.error()));
   return {};
 }
@@ -40,16 +40,12 @@ DoneResult remove(const std::string& service, const std::string& name) {
 
 void serve(internal::Receiver<KeychainRequest> requests, const std::string& service) {
   while (auto request = requests.recv()) {
-    switch (request->kind) {
-      case KeychainRequest::Kind::Get:
-        complete_pending(std::move(*request->data_reply), get(service, request->name));
-        break;
-      case KeychainRequest::Kind::Set:
-        complete_pending(std::move(*request->done_reply), set(service, request->name, request->secret));
-        break;
-      case KeychainRequest::Kind::Delete:
-        complete_pending(std::move(*request->done_reply), remove(service, request->name));
-        break;
+    if (auto* get_request = std::get_if<GetRequest>(&*request)) {
+      complete_pending(std::move(get_request->reply), get(service, get_request->name));
+    } else if (auto* set_request = std::get_if<SetRequest>(&*request)) {
+      complete_pending(std::move(set_request->reply), set(service, set_request->name, set_request->secret));
+    } else if (auto* delete_request = std::get_if<DeleteRequest>(&*request)) {
+      complete_pending(std::move(delete_request->reply), remove(service, delete_request->name));
     }
   }
 }
@@ -71,8 +67,7 @@ Keychain start_for_service(std::string service, internal::ThreadStarter starter)
 
 Pending<DataResult> read_session(Keychain& keychain) {
   auto slot = Pending<DataResult>::create();
-  if (!keychain.requests_ ||
-      !keychain.requests_->send({KeychainRequest::Kind::Get, std::string(kSession), {}, slot, std::nullopt})) {
+  if (!keychain.requests_ || !keychain.requests_->send(GetRequest{std::string(kSession), slot})) {
     complete_pending(slot, std::unexpected(kNoThread));
   }
   return slot;
@@ -80,8 +75,7 @@ Pending<DataResult> read_session(Keychain& keychain) {
 
 Pending<DoneResult> store_session(Keychain& keychain, std::string_view token) {
   auto slot = Pending<DoneResult>::create();
-  if (!keychain.requests_ || !keychain.requests_->send({KeychainRequest::Kind::Set, std::string(kSession),
-                                                        std::string(token), std::nullopt, slot})) {
+  if (!keychain.requests_ || !keychain.requests_->send(SetRequest{std::string(kSession), std::string(token), slot})) {
     complete_pending(slot, std::unexpected(kNoThread));
   }
   return slot;
@@ -90,8 +84,7 @@ Pending<DoneResult> store_session(Keychain& keychain, std::string_view token) {
 Pending<DoneResult> forget_session(Keychain& keychain) {
   auto slot = Pending<DoneResult>::create();
   // Without a thread nothing was forgotten, so this is a failure like the other two, not a success.
-  if (!keychain.requests_ ||
-      !keychain.requests_->send({KeychainRequest::Kind::Delete, std::string(kSession), {}, std::nullopt, slot})) {
+  if (!keychain.requests_ || !keychain.requests_->send(DeleteRequest{std::string(kSession), slot})) {
     complete_pending(slot, std::unexpected(kNoThread));
   }
   return slot;

@@ -12,18 +12,27 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 namespace ov_platform::keychain {
 
-// One request for the `secrets` thread.
-struct KeychainRequest {
-  enum class Kind : std::uint8_t { Get, Set, Delete };
-  Kind kind;
+// A request for the `secrets` thread: read the entry's secret (answer: its text as bytes, or absent).
+struct GetRequest {
   std::string name;
-  std::string secret;  // the new secret, for Set
-  std::optional<Pending<DataResult>> data_reply;
-  std::optional<Pending<DoneResult>> done_reply;
+  Pending<DataResult> reply;
 };
+// Create or replace the entry with `secret` (answer: success).
+struct SetRequest {
+  std::string name;
+  std::string secret;
+  Pending<DoneResult> reply;
+};
+// Delete the entry (answer: success, also when there is none).
+struct DeleteRequest {
+  std::string name;
+  Pending<DoneResult> reply;
+};
+using KeychainRequest = std::variant<GetRequest, SetRequest, DeleteRequest>;
 
 // The handle held by the application: the sending end of the `secrets` thread's queue, or nothing when the
 // thread could not be started. Copies share the thread, which ends once the last copy is gone.

@@ -31,8 +31,8 @@ class SecretServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (std::getenv("OV_KEYRING_STARTED") == nullptr) GTEST_SKIP() << "needs scripts/with-keyring";
-    service = fmt::format("Ombrevel-test-{}-{}", ::getpid(),
-                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    service =
+        fmt::format("Ombrevel-test-{}-{}", ::getpid(), ::testing::UnitTest::GetInstance()->current_test_info()->name());
     keychain = start_for_service(service, &internal::start_thread);
   }
   void TearDown() override {
@@ -70,8 +70,9 @@ TEST_F(SecretServiceTest, ASecretThatIsNotTextIsRefused) {
   const std::uint8_t not_text[] = {'a', 0xFF, 0xFE};
   ASSERT_TRUE(internal::store_secret(service, "session", not_text).has_value());
   auto read = read_session(keychain);
-  EXPECT_EQ(wait_for(read),
-            DataResult(std::unexpected(StorageError{StorageErrorKind::Failed, "keychain: a stored secret is not text"})));
+  EXPECT_EQ(
+      wait_for(read),
+      DataResult(std::unexpected(StorageError{StorageErrorKind::Failed, "keychain: a stored secret is not text"})));
 }
 
 // Without a reachable Secret Service every operation fails; forgetting must not claim success. The check

@@ -60,7 +60,8 @@ std::expected<void, OpenUrlError> open_url(std::string_view address) {
   char* argv[] = {program.data(), argument.data(), nullptr};
   pid_t child = 0;
   const int failed = ::posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv, environ);
-  if (failed != 0) return std::unexpected(OpenUrlError{OpenUrlError::Kind::CouldNotOpen, internal::os_error_text(failed)});
+  if (failed != 0)
+    return std::unexpected(OpenUrlError{OpenUrlError::Kind::CouldNotOpen, internal::os_error_text(failed)});
   auto waiting = internal::start_thread("open-url", [child] {
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {

@@ -56,8 +56,9 @@ class OpenUrlWithPath : public ::testing::Test {
 
 TEST_F(OpenUrlWithPath, HandsTheAddressToXdgOpenAsOneArgument) {
   const auto opener = scratch.path() / "xdg-open";
-  write_text(opener, "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > \"$(dirname \"$0\")/opened.part\"\n"
-                     "mv \"$(dirname \"$0\")/opened.part\" \"$(dirname \"$0\")/opened\"\n");
+  write_text(opener,
+             "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > \"$(dirname \"$0\")/opened.part\"\n"
+             "mv \"$(dirname \"$0\")/opened.part\" \"$(dirname \"$0\")/opened\"\n");
   ::chmod(opener.c_str(), 0755);
   ::setenv("PATH", (scratch.path().string() + ":/usr/bin:/bin").c_str(), 1);
   const std::string address = "https://example.org/a;b&c=$(true)'";

@@ -16,12 +16,24 @@ std::string quoted(std::string_view name) {
     const char32_t c = decoded->code_point;
     rest.remove_prefix(decoded->length);
     switch (c) {
-      case U'\t': out += "\\t"; break;
-      case U'\r': out += "\\r"; break;
-      case U'\n': out += "\\n"; break;
-      case U'\0': out += "\\0"; break;
-      case U'"': out += "\\\""; break;
-      case U'\\': out += "\\\\"; break;
+      case U'\t':
+        out += "\\t";
+        break;
+      case U'\r':
+        out += "\\r";
+        break;
+      case U'\n':
+        out += "\\n";
+        break;
+      case U'\0':
+        out += "\\0";
+        break;
+      case U'"':
+        out += "\\\"";
+        break;
+      case U'\\':
+        out += "\\\\";
+        break;
       default:
         if (c < 0x20 || (c >= 0x7F && c < 0xA0)) {
           out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c));
@@ -38,9 +50,12 @@ std::string quoted(std::string_view name) {
 
 std::string to_string(const StorageError& error) {
   switch (error.kind) {
-    case StorageErrorKind::InvalidName: return fmt::format("storage: {} is not a valid name", quoted(error.text));
-    case StorageErrorKind::Failed: return fmt::format("storage: {}", error.text);
-    case StorageErrorKind::Unavailable: return fmt::format("storage unavailable: {}", error.text);
+    case StorageErrorKind::InvalidName:
+      return fmt::format("storage: {} is not a valid name", quoted(error.text));
+    case StorageErrorKind::Failed:
+      return fmt::format("storage: {}", error.text);
+    case StorageErrorKind::Unavailable:
+      return fmt::format("storage unavailable: {}", error.text);
   }
   return fmt::format("storage: {}", error.text);
 }

@@ -18,9 +18,9 @@ template <class T>
 struct ChannelState {
   std::mutex mutex;
   std::condition_variable ready;
-  std::deque<T> items;           // guarded by mutex
-  std::size_t senders = 0;       // guarded by mutex
-  bool receiver_alive = true;    // guarded by mutex
+  std::deque<T> items;         // guarded by mutex
+  std::size_t senders = 0;     // guarded by mutex
+  bool receiver_alive = true;  // guarded by mutex
 };
 
 // A sending end; copies share the channel. A default-made sender is connected to nothing and fails every send.

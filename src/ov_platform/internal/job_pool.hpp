@@ -15,7 +15,7 @@ namespace ov_platform::internal {
 
 // The shared record of one split call, held by the caller and by its shares.
 struct Split {
-  PartRef part;                       // borrowed from the caller for the duration of the call
+  PartRef part;  // borrowed from the caller for the duration of the call
   std::uint64_t count = 0;
   std::atomic<std::uint64_t> next{0};  // the next part index to hand out
   std::atomic<std::uint64_t> done{0};  // parts that have returned

@@ -1,7 +1,7 @@
 #include "ov_platform/internal/os_error.hpp"
 
-#include <fmt/format.h>
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <unistd.h>
 
 #include <cerrno>

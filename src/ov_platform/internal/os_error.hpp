@@ -18,8 +18,8 @@ std::string os_error_text(int code);
 std::string os_error_text(const std::error_code& error);
 
 // Reads at most `limit` bytes from the start of the file at `path`; the error is the errno of the failure.
-std::expected<std::vector<std::uint8_t>, int> read_file(const std::string& path,
-                                                       std::uint64_t limit = std::numeric_limits<std::uint64_t>::max());
+std::expected<std::vector<std::uint8_t>, int> read_file(
+    const std::string& path, std::uint64_t limit = std::numeric_limits<std::uint64_t>::max());
 
 // Writes all of `bytes` to `fd`, repeating interrupted and partial writes. A write that accepts no bytes
 // fails with a zero error code; other failures give their errno.

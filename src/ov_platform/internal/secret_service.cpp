@@ -9,15 +9,21 @@ namespace {
 // Entries carry the service and entry name as attributes; the schema name keeps them apart from other
 // programs' items.
 const SecretSchema* schema() {
-  static const SecretSchema kSchema = {
-      "org.ombrevel.Credential",
-      SECRET_SCHEMA_DONT_MATCH_NAME,
-      {
-          {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-          {"user", SECRET_SCHEMA_ATTRIBUTE_STRING},
-          {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
-      },
-      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  static const SecretSchema kSchema = {"org.ombrevel.Credential",
+                                       SECRET_SCHEMA_DONT_MATCH_NAME,
+                                       {
+                                           {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                           {"user", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                           {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                       },
+                                       0,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr};
   return &kSchema;
 }
 
@@ -33,7 +39,7 @@ SecretFailure failure_of(GError* error) {
 }  // namespace
 
 std::expected<std::optional<std::vector<std::uint8_t>>, SecretFailure> lookup_secret(std::string_view service,
-                                                                                      std::string_view name) {
+                                                                                     std::string_view name) {
   const std::string service_text(service), name_text(name);
   GError* error = nullptr;
   SecretValue* value = secret_password_lookup_binary_sync(schema(), nullptr, &error, "service", service_text.c_str(),

@@ -25,7 +25,7 @@ struct SecretFailure {
 
 // The secret of the entry, or nothing when there is no such entry.
 std::expected<std::optional<std::vector<std::uint8_t>>, SecretFailure> lookup_secret(std::string_view service,
-                                                                                      std::string_view name);
+                                                                                     std::string_view name);
 // Creates or replaces the entry with `secret`.
 std::expected<void, SecretFailure> store_secret(std::string_view service, std::string_view name,
                                                 std::span<const std::uint8_t> secret);

@@ -63,19 +63,14 @@ DoneResult remove_in(const std::filesystem::path& folder, const std::string& nam
 void serve(internal::Receiver<StorageRequest> requests, const std::optional<std::filesystem::path>& folder) {
   const StorageError no_folder{StorageErrorKind::Unavailable, "no user data directory"};
   while (auto request = requests.recv()) {
-    switch (request->kind) {
-      case StorageRequest::Kind::Read:
-        complete_pending(std::move(*request->read_reply),
-                         folder ? read_in(*folder, request->name) : std::unexpected(no_folder));
-        break;
-      case StorageRequest::Kind::Write:
-        complete_pending(std::move(*request->done_reply),
-                         folder ? write_in(*folder, request->name, request->bytes) : std::unexpected(no_folder));
-        break;
-      case StorageRequest::Kind::Remove:
-        complete_pending(std::move(*request->done_reply),
-                         folder ? remove_in(*folder, request->name) : std::unexpected(no_folder));
-        break;
+    if (auto* read = std::get_if<ReadRequest>(&*request)) {
+      complete_pending(std::move(read->reply), folder ? read_in(*folder, read->name) : std::unexpected(no_folder));
+    } else if (auto* write = std::get_if<WriteRequest>(&*request)) {
+      complete_pending(std::move(write->reply),
+                       folder ? write_in(*folder, write->name, write->bytes) : std::unexpected(no_folder));
+    } else if (auto* remove = std::get_if<RemoveRequest>(&*request)) {
+      complete_pending(std::move(remove->reply),
+                       folder ? remove_in(*folder, remove->name) : std::unexpected(no_folder));
     }
   }
 }
@@ -89,8 +84,8 @@ std::optional<std::filesystem::path> data_folder() { return internal::xdg_folder
 bool is_valid_name(std::string_view name) {
   if (name.empty() || name.front() == '.') return false;
   for (const char c : name) {
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                    c == '.' || c == '_';
+    const bool ok =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_';
     if (!ok) return false;
   }
   return true;
@@ -104,8 +99,7 @@ Storage Storage::start_with(std::optional<std::filesystem::path> folder, interna
     serve(std::move(receiver), folder);
   });
   if (!started) {
-    ov_base::log(ov_base::LogLevel::Error, kTarget, "storage: no thread: {}",
-                 internal::os_error_text(started.error()));
+    ov_base::log(ov_base::LogLevel::Error, kTarget, "storage: no thread: {}", internal::os_error_text(started.error()));
   }
   return Storage(std::move(sender));
 }
@@ -116,7 +110,7 @@ Pending<DataResult> Storage::read(std::string_view name) {
     complete_pending(slot, std::unexpected(StorageError{StorageErrorKind::InvalidName, std::string(name)}));
     return slot;
   }
-  if (!requests_.send({StorageRequest::Kind::Read, std::string(name), {}, slot, std::nullopt})) {
+  if (!requests_.send(ReadRequest{std::string(name), slot})) {
     complete_pending(slot, std::unexpected(kThreadGone));
   }
   return slot;
@@ -128,7 +122,7 @@ Pending<DoneResult> Storage::write(std::string_view name, std::vector<std::uint8
     complete_pending(slot, std::unexpected(StorageError{StorageErrorKind::InvalidName, std::string(name)}));
     return slot;
   }
-  if (!requests_.send({StorageRequest::Kind::Write, std::string(name), std::move(bytes), std::nullopt, slot})) {
+  if (!requests_.send(WriteRequest{std::string(name), std::move(bytes), slot})) {
     complete_pending(slot, std::unexpected(kThreadGone));
   }
   return slot;
@@ -140,7 +134,7 @@ Pending<DoneResult> Storage::remove(std::string_view name) {
     complete_pending(slot, std::unexpected(StorageError{StorageErrorKind::InvalidName, std::string(name)}));
     return slot;
   }
-  if (!requests_.send({StorageRequest::Kind::Remove, std::string(name), {}, std::nullopt, slot})) {
+  if (!requests_.send(RemoveRequest{std::string(name), slot})) {
     complete_pending(slot, std::unexpected(kThreadGone));
   }
   return slot;

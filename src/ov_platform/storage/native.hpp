@@ -14,19 +14,28 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace ov_platform::storage::native {
 
-// One request for the storage thread.
-struct StorageRequest {
-  enum class Kind : std::uint8_t { Read, Write, Remove };
-  Kind kind;
+// A request for the storage thread: read a file whole (answer: its bytes, or absent).
+struct ReadRequest {
   std::string name;
-  std::vector<std::uint8_t> bytes;  // the new content, for Write
-  std::optional<Pending<DataResult>> read_reply;
-  std::optional<Pending<DoneResult>> done_reply;
+  Pending<DataResult> reply;
 };
+// Replace a file's whole content with `bytes` (answer: success).
+struct WriteRequest {
+  std::string name;
+  std::vector<std::uint8_t> bytes;
+  Pending<DoneResult> reply;
+};
+// Remove a file (answer: success, also when it does not exist).
+struct RemoveRequest {
+  std::string name;
+  Pending<DoneResult> reply;
+};
+using StorageRequest = std::variant<ReadRequest, WriteRequest, RemoveRequest>;
 
 // The user data folder: "Ombrevel" inside $XDG_DATA_HOME, or inside $HOME/.local/share when XDG_DATA_HOME is
 // unset, empty or relative. Nothing when neither gives an absolute folder. Computed on each call; nothing is

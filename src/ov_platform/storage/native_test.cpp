@@ -59,7 +59,8 @@ TEST_F(StorageTest, KeepsTheOrderOfRequestsOfOneThread) {
 }
 
 TEST_F(StorageTest, RefusesInvalidNamesBeforeSendingAnything) {
-  for (const std::string_view name : {".settings.txt.tmp", ".hidden", "my file", "a/b", "a\\b", "caf\xC3\xA9", "..", ""}) {
+  for (const std::string_view name :
+       {".settings.txt.tmp", ".hidden", "my file", "a/b", "a\\b", "caf\xC3\xA9", "..", ""}) {
     const StorageError error{StorageErrorKind::InvalidName, std::string(name)};
     auto read = storage.read(name);
     auto write = storage.write(name, bytes_of("x"));
@@ -79,16 +80,16 @@ TEST_F(StorageTest, AFailedWriteLeavesTheOldFileIntact) {
   // A folder in the way of the temporary file makes the write fail before the rename.
   std::filesystem::create_directories(folder / ".audio.txt.tmp");
   auto refused = storage.write("audio.txt", bytes_of("new"));
-  EXPECT_EQ(wait_for(refused), DoneResult(std::unexpected(StorageError{StorageErrorKind::Failed,
-                                                                      "Is a directory (os error 21)"})));
+  EXPECT_EQ(wait_for(refused),
+            DoneResult(std::unexpected(StorageError{StorageErrorKind::Failed, "Is a directory (os error 21)"})));
   EXPECT_EQ(read_text(folder / "audio.txt"), "old");
 }
 
 TEST_F(StorageTest, ReadsOfAFolderFailWithTheSystemsText) {
   std::filesystem::create_directories(folder / "graphics.txt");
   auto read = storage.read("graphics.txt");
-  EXPECT_EQ(wait_for(read), DataResult(std::unexpected(StorageError{StorageErrorKind::Failed,
-                                                                   "Is a directory (os error 21)"})));
+  EXPECT_EQ(wait_for(read),
+            DataResult(std::unexpected(StorageError{StorageErrorKind::Failed, "Is a directory (os error 21)"})));
 }
 
 TEST(Storage, WithoutADataFolderEveryRequestIsUnavailable) {
@@ -117,7 +118,10 @@ TEST(Storage, WithoutAThreadEveryRequestIsAnsweredAtOnceAndTheStartIsLogged) {
 
 TEST(Storage, TheDataFolderFollowsXdgDataHomeThenHome) {
   const auto restore = [](const char* name, const char* value) {
-    if (value) ::setenv(name, value, 1); else ::unsetenv(name);
+    if (value)
+      ::setenv(name, value, 1);
+    else
+      ::unsetenv(name);
   };
   const char* old_xdg = std::getenv("XDG_DATA_HOME");
   const char* old_home = std::getenv("HOME");

@@ -11,8 +11,8 @@ namespace ov_platform::testing {
 
 ScratchDir::ScratchDir() {
   static std::atomic<int> counter{0};
-  path_ = std::filesystem::temp_directory_path() /
-          fmt::format("ov-platform-test-{}-{}", ::getpid(), counter.fetch_add(1));
+  path_ =
+      std::filesystem::temp_directory_path() / fmt::format("ov-platform-test-{}-{}", ::getpid(), counter.fetch_add(1));
   std::filesystem::remove_all(path_);
   std::filesystem::create_directories(path_);
 }
