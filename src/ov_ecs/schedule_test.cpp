@@ -104,7 +104,7 @@ TEST(Schedule, ReadersAndDisjointQueriesAreNotAmbiguous) {
   schedule.add_systems(ov_ecs::group(
       ov_ecs::system("read a", [](Res<SimClock>) {}), ov_ecs::system("read b", [](Res<SimClock>, Query<const Body&, Without<Player>, Without<Foe>>) {}),
       ov_ecs::system("players", [](Query<Body&, With<Player>>) {}),
-      ov_ecs::system("foes", [](Query<Body&, With<Foe>, Without<Player>>) {})));
+      ov_ecs::system("foes", [](const Query<Body&, With<Foe>, Without<Player>>&) {})));
   const auto ok = schedule.initialize(world);
   EXPECT_TRUE(ok.has_value()) << ok.error().description;
 

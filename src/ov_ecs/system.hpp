@@ -96,7 +96,8 @@ class FunctionSystem<F, std::tuple<A...>> final : public System {
     // Braces fetch the parameters left to right, so the first missing resource is the one reported.
     std::apply(
         [&](auto&... state) {
-          std::apply(f_, std::tuple<ParamOf<A>...>{SystemParam<ParamOf<A>>::fetch(state, world, meta_, this_run)...});
+          std::tuple<ParamOf<A>...> params{SystemParam<ParamOf<A>>::fetch(state, world, meta_, this_run)...};
+          std::apply(f_, params);  // as lvalues: parameters may be taken by value or by reference
         },
         *states_);
     meta_.last_run = this_run;
