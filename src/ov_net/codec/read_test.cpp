@@ -244,6 +244,19 @@ TEST(Bool, OnlyZeroAndOneAreBools) {
   EXPECT_EQ(read_bool(c).error(), DecodeError::BadValue);
 }
 
+TEST(Buffers, GrowToTwiceTheCapacityTheNeedOrEight) {
+  Bytes out;
+  grow_buffer(out, 1);
+  EXPECT_EQ(out.capacity(), 8u);
+  out.resize(8);
+  grow_buffer(out, 1);
+  EXPECT_EQ(out.capacity(), 16u);
+  grow_buffer(out, 100);
+  EXPECT_EQ(out.capacity(), 108u);
+  grow_buffer(out, 50);
+  EXPECT_EQ(out.capacity(), 108u);
+}
+
 TEST(DecodeErrorNames, PrintAsTheirVariantNames) {
   EXPECT_EQ(fmt::format("{}", DecodeError::Truncated), "Truncated");
   EXPECT_EQ(fmt::format("{}", DecodeError::FrameTooLong), "FrameTooLong");

@@ -4,6 +4,12 @@
 
 namespace ov_net::codec {
 
+void grow_buffer(Bytes& out, std::size_t extra) {
+  const std::size_t needed = out.size() + extra;
+  if (needed <= out.capacity()) return;
+  out.reserve(std::max({out.capacity() * 2, needed, std::size_t{8}}));
+}
+
 std::size_t cut_at_char_boundary(std::string_view text, std::size_t max) {
   std::size_t n = std::min(max, text.size());
   if (n < text.size()) {

@@ -16,6 +16,11 @@ namespace ov_net::codec {
 // The byte vector encoders append to.
 using Bytes = std::vector<std::uint8_t>;
 
+// Makes room for `extra` more bytes: the capacity grows to the largest of twice the old capacity, the length
+// needed and 8, so payload writers that append field by field reallocate only now and then. Running out of
+// memory ends the program.
+void grow_buffer(Bytes& out, std::size_t extra);
+
 // A u64 LEB128 varint: 7 bits a byte, least significant group first, the high bit set on every byte but the
 // last; 1 to 10 bytes. A plain byte loop: appending byte by byte measured faster than building the bytes in a
 // word and growing the vector once, because each append through the vector costs more than the loop.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <expected>
+#include <utility>
 
 // Evaluates `read` (a Decoded<T>); on success assigns its value to `target`, else returns its error.
 #define OV_NET_TRY(target, read)                              \
