@@ -149,6 +149,26 @@ TEST(Hooks, TheirCommandsAreAppliedBeforeTheNextBundleIsInserted) {
   EXPECT_EQ(world.get<Shield>(b)->owner_points, 5);
 }
 
+TEST(Observers, RunAfterTheHookInTheOrderAdded) {
+  World world;
+  world.set_component_hooks<Armour>({.on_add = &on_add});
+  std::vector<std::string> seen;
+  world.add_observer<Armour>(ComponentEvent::Add, [&](DeferredWorld& w, Entity e) {
+    seen.push_back(fmt::format("first {}", w.get<Armour>(e)->points));
+  });
+  world.add_observer<Armour>(ComponentEvent::Add, [&](DeferredWorld&, Entity) { seen.push_back("second"); });
+  world.add_observer<Armour>(ComponentEvent::Remove, [&](DeferredWorld& w, Entity e) {
+    seen.push_back(fmt::format("removing {}", w.get<Armour>(e)->points));
+    w.commands().entity(e).insert(Position{9});
+  });
+  g_hook_calls.clear();
+  const Entity e = world.spawn(Armour{6});
+  world.remove<Armour>(e);
+  EXPECT_EQ(g_hook_calls, (std::vector<std::string>{"add 6"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"first 6", "second", "removing 6"}));
+  EXPECT_EQ(world.get<Position>(e)->x, 9);  // the observer's command ran before remove returned
+}
+
 // ---- Removed-component readers ----
 
 TEST(RemovedComponents, EachSystemReadsEveryRemovalOnceWithItsOwnCursor) {

@@ -61,6 +61,7 @@ World& World::operator=(World&& other) noexcept {
     spawn_cache_ = std::move(other.spawn_cache_);
     resources_ = std::move(other.resources_);
     hooks_ = std::move(other.hooks_);
+    observers_ = std::move(other.observers_);
     removed_ = std::move(other.removed_);
     queue_ = std::move(other.queue_);
     flushing_ = other.flushing_;
@@ -132,14 +133,8 @@ ArchetypeId World::archetype_with(std::vector<TypeId> types) {
   if (auto it = archetype_index_.find(types); it != archetype_index_.end()) return it->second;
   const auto id = static_cast<ArchetypeId>(archetypes_.size());
   auto archetype = std::make_unique<Archetype>(id, types);
+  refresh_reaction_flags(*archetype);
   for (TypeId t : types) {
-    if (t < hooks_.size()) {
-      const ComponentHooks& h = hooks_[t];
-      archetype->has_add_hook |= h.on_add != nullptr;
-      archetype->has_insert_hook |= h.on_insert != nullptr;
-      archetype->has_replace_hook |= h.on_replace != nullptr;
-      archetype->has_remove_hook |= h.on_remove != nullptr;
-    }
     if (t < removed_.size() && removed_[t].tracked) archetype->tracks_removals = true;
   }
   archetypes_.push_back(std::move(archetype));
@@ -232,18 +227,49 @@ std::uint32_t World::move_entity(Entity entity, ArchetypeId to, TypeId take, voi
   return new_row;
 }
 
-void World::run_hooks(ComponentHook ComponentHooks::*which, Entity entity, std::span<const TypeId> types) {
+void World::run_hooks(ComponentEvent event, Entity entity, std::span<const TypeId> types) {
+  static constexpr ComponentHook ComponentHooks::*kHook[] = {&ComponentHooks::on_add, &ComponentHooks::on_insert,
+                                                             &ComponentHooks::on_replace, &ComponentHooks::on_remove};
+  const auto e = static_cast<std::size_t>(event);
   DeferredWorld deferred(*this);
   for (TypeId t : types) {
-    if (t >= hooks_.size()) continue;
-    if (ComponentHook hook = hooks_[t].*which; hook != nullptr) hook(deferred, entity);
+    if (t < hooks_.size()) {
+      if (ComponentHook hook = hooks_[t].*kHook[e]; hook != nullptr) hook(deferred, entity);
+    }
+    if (t < observers_.size()) {
+      // By index: an observer may add observers.
+      for (std::size_t i = 0; i < observers_[t][e].size(); ++i) {
+        Observer observer = observers_[t][e][i];
+        observer(deferred, entity);
+      }
+    }
+  }
+}
+
+void World::refresh_reaction_flags(Archetype& archetype) const {
+  archetype.has_add_hook = archetype.has_insert_hook = false;
+  archetype.has_replace_hook = archetype.has_remove_hook = false;
+  for (TypeId t : archetype.types()) {
+    if (t < hooks_.size()) {
+      archetype.has_add_hook |= hooks_[t].on_add != nullptr;
+      archetype.has_insert_hook |= hooks_[t].on_insert != nullptr;
+      archetype.has_replace_hook |= hooks_[t].on_replace != nullptr;
+      archetype.has_remove_hook |= hooks_[t].on_remove != nullptr;
+    }
+    if (t < observers_.size()) {
+      const auto& o = observers_[t];
+      archetype.has_add_hook |= !o[0].empty();
+      archetype.has_insert_hook |= !o[1].empty();
+      archetype.has_replace_hook |= !o[2].empty();
+      archetype.has_remove_hook |= !o[3].empty();
+    }
   }
 }
 
 void World::after_spawn(Entity entity, BundleId bundle) {
   const std::span<const TypeId> ids = bundle_components(bundle);
-  run_hooks(&ComponentHooks::on_add, entity, ids);
-  run_hooks(&ComponentHooks::on_insert, entity, ids);
+  run_hooks(ComponentEvent::Add, entity, ids);
+  run_hooks(ComponentEvent::Insert, entity, ids);
   flush();
 }
 
@@ -253,7 +279,7 @@ void World::before_insert(Entity entity, BundleId bundle) {
   for (TypeId t : bundle_components(bundle)) {
     if (source.has(t)) present.push_back(t);
   }
-  run_hooks(&ComponentHooks::on_replace, entity, present);
+  run_hooks(ComponentEvent::Replace, entity, present);
 }
 
 void World::after_insert(Entity entity, ArchetypeId from, BundleId bundle) {
@@ -263,8 +289,8 @@ void World::after_insert(Entity entity, ArchetypeId from, BundleId bundle) {
   for (TypeId t : ids) {
     if (!source.has(t)) added.push_back(t);
   }
-  run_hooks(&ComponentHooks::on_add, entity, added);
-  run_hooks(&ComponentHooks::on_insert, entity, ids);
+  run_hooks(ComponentEvent::Add, entity, added);
+  run_hooks(ComponentEvent::Insert, entity, ids);
   flush();
 }
 
@@ -285,8 +311,8 @@ void World::remove_bundle(Entity entity, BundleId bundle, TypeId take, void* tak
       if (source.has(t)) present.push_back(t);
     }
     if (hooks) {
-      run_hooks(&ComponentHooks::on_replace, entity, present);
-      run_hooks(&ComponentHooks::on_remove, entity, present);
+      run_hooks(ComponentEvent::Replace, entity, present);
+      run_hooks(ComponentEvent::Remove, entity, present);
     }
     for (TypeId t : present) record_removal(t, entity);
   }
@@ -302,8 +328,8 @@ bool World::despawn(Entity entity) {
   EntityMeta& meta = entities_[entity.index()];
   Archetype& archetype = *archetypes_[meta.archetype];
   if (archetype.has_replace_hook || archetype.has_remove_hook) {
-    run_hooks(&ComponentHooks::on_replace, entity, archetype.types());
-    run_hooks(&ComponentHooks::on_remove, entity, archetype.types());
+    run_hooks(ComponentEvent::Replace, entity, archetype.types());
+    run_hooks(ComponentEvent::Remove, entity, archetype.types());
   }
   if (archetype.tracks_removals) {
     for (TypeId t : archetype.types()) record_removal(t, entity);
@@ -325,16 +351,15 @@ void World::set_hooks_by_id(TypeId type, ComponentHooks hooks) {
   if (type >= hooks_.size()) hooks_.resize(std::size_t{type} + 1);
   hooks_[type] = hooks;
   for (auto& archetype : archetypes_) {
-    if (!archetype->has(type)) continue;
-    archetype->has_add_hook = archetype->has_insert_hook = false;
-    archetype->has_replace_hook = archetype->has_remove_hook = false;
-    for (TypeId t : archetype->types()) {
-      if (t >= hooks_.size()) continue;
-      archetype->has_add_hook |= hooks_[t].on_add != nullptr;
-      archetype->has_insert_hook |= hooks_[t].on_insert != nullptr;
-      archetype->has_replace_hook |= hooks_[t].on_replace != nullptr;
-      archetype->has_remove_hook |= hooks_[t].on_remove != nullptr;
-    }
+    if (archetype->has(type)) refresh_reaction_flags(*archetype);
+  }
+}
+
+void World::add_observer_by_id(TypeId type, ComponentEvent event, Observer observer) {
+  if (type >= observers_.size()) observers_.resize(std::size_t{type} + 1);
+  observers_[type][static_cast<std::size_t>(event)].push_back(std::move(observer));
+  for (auto& archetype : archetypes_) {
+    if (archetype->has(type)) refresh_reaction_flags(*archetype);
   }
 }
 

@@ -4,7 +4,9 @@
 // parameters (system_param.hpp); plain code calls it directly.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <new>
 #include <optional>
@@ -49,6 +51,12 @@ struct ComponentHooks {
   ComponentHook on_replace = nullptr;
   ComponentHook on_remove = nullptr;
 };
+
+// The moments at which hooks and observers of a component run.
+enum class ComponentEvent : std::uint8_t { Add, Insert, Replace, Remove };
+
+// A function run, after the component's hook, at one moment of one component type; any number may be added.
+using Observer = std::function<void(DeferredWorld& world, Entity entity)>;
 
 // Where an entity's components live.
 struct EntityLocation {
@@ -325,6 +333,14 @@ class World {
     set_hooks_by_id(type_id<T>(), hooks);
   }
   void set_hooks_by_id(TypeId type, ComponentHooks hooks);
+
+  // Adds an observer of `event` on component T. Observers run after the hook, in the order they were added,
+  // with the same view of the world and the same rules for their commands.
+  template <class T>
+  void add_observer(ComponentEvent event, Observer observer) {
+    add_observer_by_id(type_id<T>(), event, std::move(observer));
+  }
+  void add_observer_by_id(TypeId type, ComponentEvent event, Observer observer);
   const ComponentHooks* hooks_of(TypeId type) const { return type < hooks_.size() ? &hooks_[type] : nullptr; }
 
   // Starts recording removals of `type` (removed components and despawned entities that had it) for
@@ -404,7 +420,8 @@ class World {
   // components that `to` lacks are dropped (except `take`, which is moved into `take_into`). Returns the new row.
   std::uint32_t move_entity(Entity entity, ArchetypeId to, TypeId take, void* take_into);
   void remove_bundle(Entity entity, BundleId bundle, TypeId take, void* take_into);
-  void run_hooks(ComponentHook ComponentHooks::*which, Entity entity, std::span<const TypeId> types);
+  void run_hooks(ComponentEvent event, Entity entity, std::span<const TypeId> types);
+  void refresh_reaction_flags(Archetype& archetype) const;
   void after_spawn(Entity entity, BundleId bundle);
   void after_insert(Entity entity, ArchetypeId from, BundleId bundle);
   void before_insert(Entity entity, BundleId bundle);
@@ -448,6 +465,7 @@ class World {
   std::vector<ArchetypeId> spawn_cache_;  // by bundle id
   std::vector<ResourceSlot> resources_;   // by type id
   std::vector<ComponentHooks> hooks_;     // by type id
+  std::vector<std::array<std::vector<Observer>, 4>> observers_;  // by type id, then event
   std::vector<RemovedLog> removed_;       // by type id
   std::unique_ptr<CommandQueue> queue_;
   bool flushing_ = false;
