@@ -58,7 +58,8 @@ struct ReplyList {
 // queued and end.
 class Assets {
  public:
-  // Starts the two reader threads for files below `root`. A thread that cannot start stops the program with
+  // Starts the two reader threads for files below `root` (what the play-world builder calls
+  // `open_asset_reader`). A thread that cannot start stops the program with
   // "spawn asset reader" and the system's error.
   static Assets start(std::string root);
 

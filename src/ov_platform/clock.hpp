@@ -6,7 +6,8 @@
 namespace ov_platform {
 
 // Marks the start instant with the monotonic clock if it is still unmarked; later calls do nothing. The
-// application entry calls it first thing.
+// application entry calls it first thing. (Called `start_clock` in some descriptions of the application
+// shell; this is that function.)
 void mark_start();
 
 // Seconds since the start instant, 0 while it is unmarked. Does not mark it.

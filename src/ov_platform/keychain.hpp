@@ -57,7 +57,8 @@ Keychain start();
 // The same for another service name and thread starter, so that tests keep to entries of their own.
 Keychain start_for_service(std::string service, internal::ThreadStarter starter);
 
-// Reads the stored session token: its text as bytes, or absent when none is stored.
+// Reads the stored session token: its text as bytes, or absent when none is stored. The thread body that
+// serves it (`keychain::run` in some descriptions) is private to this module.
 Pending<DataResult> read_session(Keychain& keychain);
 // Stores `token` as the session, creating or replacing the entry.
 Pending<DoneResult> store_session(Keychain& keychain, std::string_view token);
