@@ -31,6 +31,8 @@ namespace ov_ecs {
 
 class DeferredWorld;
 class Commands;
+class EntityRef;
+class EntityMut;
 
 // A unique id per world made in this process.
 using WorldId = std::uint32_t;
@@ -163,6 +165,11 @@ class World {
     return Mut<T>(static_cast<T*>(column->at(loc.row)), column->added() + loc.row, column->changed() + loc.row,
                   change_tick_ - 1, change_tick_);
   }
+
+  // A read-only handle on `entity`, or nothing when it does not exist.
+  std::optional<EntityRef> entity(Entity entity) const;
+  // A writable handle on `entity`, or nothing when it does not exist.
+  std::optional<EntityMut> entity_mut(Entity entity);
 
   // Look-up of a component by its type id, for code that works with ids. Null when absent.
   const void* get_by_id(Entity entity, TypeId type) const;
@@ -472,6 +479,92 @@ class World {
   Tick change_tick_ = 1;
   Tick last_check_tick_ = 0;
 };
+
+// A read-only handle on one existing entity: the world, the entity and where it lives. Valid until the world is
+// next changed.
+class EntityRef {
+ public:
+  EntityRef(const World& world, Entity entity, EntityLocation location)
+      : world_(&world), entity_(entity), location_(location) {}
+  Entity id() const { return entity_; }
+  EntityLocation location() const { return location_; }
+  const World& world() const { return *world_; }
+  template <class T>
+  const T* get() const {
+    return world_->get<T>(entity_);
+  }
+  template <class T>
+  bool has() const {
+    return world_->has<T>(entity_);
+  }
+  template <class T>
+  std::optional<ComponentTicks> ticks() const {
+    return world_->component_ticks<T>(entity_);
+  }
+
+ private:
+  const World* world_;
+  Entity entity_;
+  EntityLocation location_;
+};
+
+// A writable handle on one entity; each call goes through the world, so it stays usable across inserts and
+// removals (not across a despawn).
+class EntityMut {
+ public:
+  EntityMut(World& world, Entity entity) : world_(&world), entity_(entity) {}
+  Entity id() const { return entity_; }
+  World& world() const { return *world_; }
+  bool exists() const { return world_->contains(entity_); }
+  template <class T>
+  const T* get() const {
+    return world_->get<T>(entity_);
+  }
+  // Marks T changed.
+  template <class T>
+  T* get_mut() {
+    return world_->get_mut<T>(entity_);
+  }
+  // A handle that marks T changed only when written.
+  template <class T>
+  std::optional<Mut<T>> get_mut_handle() {
+    return world_->get_mut_handle<T>(entity_);
+  }
+  template <class T>
+  bool has() const {
+    return world_->has<T>(entity_);
+  }
+  template <class... Bs>
+  EntityMut& insert(Bs&&... bundles) {
+    world_->insert(entity_, std::forward<Bs>(bundles)...);
+    return *this;
+  }
+  template <class... Ts>
+  EntityMut& remove() {
+    world_->template remove<Ts...>(entity_);
+    return *this;
+  }
+  template <class T>
+  std::optional<T> take() {
+    return world_->take<T>(entity_);
+  }
+  void despawn() { world_->despawn(entity_); }
+
+ private:
+  World* world_;
+  Entity entity_;
+};
+
+inline std::optional<EntityRef> World::entity(Entity entity) const {
+  const EntityLocation loc = location(entity);
+  if (loc.archetype == kNoArchetype) return std::nullopt;
+  return EntityRef(*this, entity, loc);
+}
+
+inline std::optional<EntityMut> World::entity_mut(Entity entity) {
+  if (!contains(entity)) return std::nullopt;
+  return EntityMut(*this, entity);
+}
 
 template <class... Bs>
 void World::insert(Entity entity, Bs&&... bundles) {

@@ -74,6 +74,24 @@ TEST(World, SpawnGetInsertRemoveDespawn) {
   EXPECT_EQ(fmt::format("{}", Entity(12, 3)), "12v3");
 }
 
+TEST(World, EntityHandlesReadAndChangeOneEntity) {
+  World world;
+  const Entity e = world.spawn(Position{1, 1});
+  ASSERT_TRUE(world.entity(e).has_value());
+  EXPECT_EQ(world.entity(e)->get<Position>()->x, 1);
+  EXPECT_EQ(world.entity(e)->location().archetype, world.location(e).archetype);
+  auto handle = world.entity_mut(e);
+  ASSERT_TRUE(handle.has_value());
+  handle->insert(Velocity{2, 2}).remove<Position>();
+  EXPECT_TRUE(handle->has<Velocity>());
+  EXPECT_FALSE(handle->has<Position>());
+  handle->get_mut<Velocity>()->x = 5;
+  EXPECT_EQ(world.get<Velocity>(e)->x, 5);
+  handle->despawn();
+  EXPECT_FALSE(world.entity(e).has_value());
+  EXPECT_FALSE(world.entity_mut(e).has_value());
+}
+
 TEST(World, NamedBundlesSpawnAllTheirComponents) {
   World world;
   const Entity e = world.spawn(Creature{{1, 1}, {2, 2}, {"wolf"}}, Marker{});
