@@ -20,6 +20,9 @@ using internal::dot;
 using internal::normalize_or_self;
 using internal::Vec3;
 
+// The most courses a `Path` is built with; a path asking for more builds none.
+constexpr double kMaxCourses = 10000;
+
 Vec3 vec(const Point3& p) { return {p[0], p[1], p[2]}; }
 Point3 arr(Vec3 v) { return {v.x, v.y, v.z}; }
 
@@ -179,6 +182,8 @@ void path_courses(const draws::Path& path, std::vector<Point3>& points, std::vec
 
   const double courses = std::ceil(top / h - 0.000001);
   if (!(std::isnormal(courses) && courses > 0)) return;
+  // Only corrupt data asks for more courses than any roof has; building them would exhaust memory.
+  if (courses > kMaxCourses) return;
   const auto count = ov_base::saturating_cast<std::uint64_t>(courses);
 
   auto place = [&](double a, double b, double offset) { return arr(p0 + e1 * a + e2 * b + n * offset); };

@@ -21,6 +21,16 @@ using ov_base::min_num;
 using settle::BuildingSettle;
 using settle::SettleStyle;
 
+// The largest extent, on any axis of the ridge frame, of a face that is subdivided, and the largest
+// distance of its points from the ridge frame's origin (far beyond it the planes k × cell stop being exact).
+constexpr double kMaxSubdividedSpan = 256.0;
+constexpr double kMaxSubdividedDistance = 1e9;
+
+// Whether a polygon whose coordinates on an axis lie in [lo, hi] may be cut on that axis.
+bool cuttable(double lo, double hi) {
+  return hi - lo <= kMaxSubdividedSpan && -kMaxSubdividedDistance <= lo && hi <= kMaxSubdividedDistance;
+}
+
 bool frames_match(const draws::Matrix& stored, const draws::Matrix& frame) {
   for (std::size_t k = 0; k < 12; ++k) {
     const float tolerance = (k == 3 || k == 7 || k == 11) ? 0.001f : 0.0001f;
@@ -82,8 +92,7 @@ void subdivide_axis(BendScratch& s, std::size_t axis, double cell) {
       hi = max_num(hi, p[axis]);
     }
     s.rest = polygon;
-    // Non-finite limits would never run out of planes.
-    if (std::isfinite(lo) && std::isfinite(hi)) {
+    if (cuttable(lo, hi)) {
       double k = std::floor((lo + 0.000001) / cell);
       while (k * cell <= lo + 0.000001) k += 1;
       for (; k * cell < hi - 0.000001; k += 1) {
@@ -215,7 +224,19 @@ void bend_polygon(BendScratch& s, const BuildingSettle& settle, std::span<const 
   s.polygons.clear();
   s.polygons.push_back(s.points);
   if (const double cell = bend_cell(deviation, longest); cell > 0) {
+    // A face wider than any building (only corrupt data makes one) would be cut into more pieces than
+    // memory holds; it is bent at its corners only.
+    bool sane = true;
     for (std::size_t axis = 2; axis <= 4; ++axis) {
+      double lo = std::numeric_limits<double>::infinity();
+      double hi = -std::numeric_limits<double>::infinity();
+      for (const BendPoint& p : s.points) {
+        lo = min_num(lo, p[axis]);
+        hi = max_num(hi, p[axis]);
+      }
+      if (!cuttable(lo, hi)) sane = false;
+    }
+    for (std::size_t axis = 2; sane && axis <= 4; ++axis) {
       // The spread is taken over every point of the current polygons.
       double lo = std::numeric_limits<double>::infinity();
       double hi = -std::numeric_limits<double>::infinity();

@@ -264,6 +264,23 @@ TEST(BendPolygon, SubdividesLargeFacesOfBendingBuildings) {
   EXPECT_EQ(again, out);
 }
 
+TEST(BendPolygon, BendsFacesWiderThanAnyBuildingOnlyAtTheirCorners) {
+  Chunk chunk = house_chunk();
+  BuildingSettle r = *chunk.set.records[0];
+  r.lean = {0.05, 0.03};
+  KitDraws wall;
+  wall.frames = chunk.list.frames;
+  wall.transforms = chunk.list.transforms;
+  for (const float width : {300.0f, 3e30f}) {
+    wall.draws = {draw_of(draws::Quad{0, {{{0, 2, 3}, {width, 2, 3}, {width, 6, 3}, {0, 6, 3}}}, false}, 0)};
+    const std::vector<BuildingVertex> face = plain(wall);
+    BendScratch scratch;
+    std::vector<BuildingVertex> out;
+    bend_polygon(scratch, r, face, out);
+    EXPECT_EQ(out.size(), 6u) << width;
+  }
+}
+
 TEST(BuildMeshes, BendsSettledChunksTheSameWayEveryTime) {
   const Chunk chunk = house_chunk();
   const auto first = build_meshes(chunk.list, chunk.set.records);

@@ -230,6 +230,9 @@ TEST(BuildPart, LaysCoursesOverAPath) {
   EXPECT_EQ(courses(2.0000001, 0.5).size(), 4u * 4 * 3);
   EXPECT_EQ(courses(2.1, 0.5).size(), 5u * 4 * 3);
   EXPECT_TRUE(courses(2, 0).empty());
+  // More courses than any roof has (only corrupt data asks for them) build none rather than exhaust memory.
+  EXPECT_EQ(courses(2, 0.0002).size(), 10000u * 4 * 3);
+  EXPECT_TRUE(courses(2, 0.0001999).empty());
   EXPECT_TRUE(courses(2, -0.5).empty());
   EXPECT_TRUE(build(list, draw_of(draws::Path{0, {{0, 0, 0}}, 0.5, 0, 0, 0, 0})).empty());
 
