@@ -35,7 +35,8 @@ using Box = std::array<float, 6>;
 
 // A piece built from a template triangle list, from its own box, or from the unit cube.
 struct Template {
-  std::optional<std::uint32_t> template_index;  // index into `KitDraws::templates`
+  // Index into `KitDraws::templates`: the shape's `template`, renamed because that is a C++ keyword.
+  std::optional<std::uint32_t> template_index;
   std::optional<Box> box;
   std::optional<std::array<float, 2>> pair;  // texture offset; its presence selects local box mapping
   std::uint32_t transform = 0;

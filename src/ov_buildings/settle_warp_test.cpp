@@ -140,6 +140,14 @@ TEST(SettleOffset, AttachedSidesHoldStill) {
   for (int k = 0; k < 3; ++k) EXPECT_DOUBLE_EQ(near.offset[k], unscaled.offset[k] * 0.5);
 }
 
+TEST(GradientNoise, GivesTheSameBitsAsAnIndependentEvaluation) {
+  // Values of the same lattice hash, gradients, fade and interpolation order, computed apart from this code.
+  EXPECT_EQ(gradient_noise({0.5, 0.5, 0.5}), 0.125);
+  EXPECT_EQ(gradient_noise({1.25, -3.75, 10.125}), -0x1.746fc25700000p-2);
+  EXPECT_EQ(gradient_noise({-7.3, 2.9, 0.01}), -0x1.7284856018979p-2);
+  EXPECT_EQ(gradient_noise({45.1, 60.2, 75.3}), 0x1.9c3cec44bed22p-3);
+}
+
 TEST(GradientNoise, IsZeroOnTheLatticeSmoothAndBounded) {
   EXPECT_EQ(gradient_noise({0, 0, 0}), 0.0);
   EXPECT_EQ(gradient_noise({3, -7, 12}), 0.0);
