@@ -175,9 +175,10 @@ void trivial_system(ov_ecs::ResMut<Counter> counter, ov_ecs::Res<Config> config)
 
 template <int... I>
 void add_trivial_systems(ov_ecs::Schedule& schedule, std::integer_sequence<int, I...>) {
-  (schedule.add_systems(ov_ecs::chain(ov_ecs::system<&trivial_system<I * 4>>(), ov_ecs::system<&trivial_system<I * 4 + 1>>(),
-                                      ov_ecs::system<&trivial_system<I * 4 + 2>>(), ov_ecs::system<&trivial_system<I * 4 + 3>>())
-                            .in_set(static_cast<BenchSet>(I))),
+  (schedule.add_systems(
+       ov_ecs::chain(ov_ecs::system<&trivial_system<I * 4>>(), ov_ecs::system<&trivial_system<I * 4 + 1>>(),
+                     ov_ecs::system<&trivial_system<I * 4 + 2>>(), ov_ecs::system<&trivial_system<I * 4 + 3>>())
+           .in_set(static_cast<BenchSet>(I))),
    ...);
 }
 

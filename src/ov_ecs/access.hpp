@@ -99,9 +99,9 @@ struct SystemAccess {
 
 // The data two systems' accesses conflict on.
 struct AccessConflict {
-  bool world = false;                // one side takes the whole world
-  std::vector<TypeId> resources;     // ascending
-  std::vector<TypeId> components;    // ascending
+  bool world = false;              // one side takes the whole world
+  std::vector<TypeId> resources;   // ascending
+  std::vector<TypeId> components;  // ascending
   bool any() const { return world || !resources.empty() || !components.empty(); }
 };
 

@@ -7,11 +7,11 @@ namespace ov_ecs {
 namespace {
 
 std::byte* allocate(std::size_t bytes, std::size_t align) {
-  return static_cast<std::byte*>(::operator new(bytes, std::align_val_t{align}));
+  return static_cast<std::byte*>(::operator new (bytes, std::align_val_t{align}));
 }
 
 void deallocate(void* p, std::size_t align) {
-  if (p != nullptr) ::operator delete(p, std::align_val_t{align});
+  if (p != nullptr) ::operator delete (p, std::align_val_t{align});
 }
 
 }  // namespace

@@ -20,15 +20,33 @@ inline constexpr ArchetypeId kNoArchetype = 0xFFFF'FFFF;
 // Copies a trivially copyable value; small common sizes are copied inline rather than through a call.
 inline void copy_value(void* dst, const void* src, std::size_t size) {
   switch (size) {
-    case 1: std::memcpy(dst, src, 1); return;
-    case 2: std::memcpy(dst, src, 2); return;
-    case 4: std::memcpy(dst, src, 4); return;
-    case 8: std::memcpy(dst, src, 8); return;
-    case 12: std::memcpy(dst, src, 12); return;
-    case 16: std::memcpy(dst, src, 16); return;
-    case 24: std::memcpy(dst, src, 24); return;
-    case 32: std::memcpy(dst, src, 32); return;
-    default: std::memcpy(dst, src, size); return;
+    case 1:
+      std::memcpy(dst, src, 1);
+      return;
+    case 2:
+      std::memcpy(dst, src, 2);
+      return;
+    case 4:
+      std::memcpy(dst, src, 4);
+      return;
+    case 8:
+      std::memcpy(dst, src, 8);
+      return;
+    case 12:
+      std::memcpy(dst, src, 12);
+      return;
+    case 16:
+      std::memcpy(dst, src, 16);
+      return;
+    case 24:
+      std::memcpy(dst, src, 24);
+      return;
+    case 32:
+      std::memcpy(dst, src, 32);
+      return;
+    default:
+      std::memcpy(dst, src, size);
+      return;
   }
 }
 
@@ -103,7 +121,9 @@ class Archetype {
   bool has(TypeId type) const { return type < column_index_.size() && column_index_[type] >= 0; }
   // The column of `type`, or nullptr.
   Column* column(TypeId type) {
-    return type < column_index_.size() && column_index_[type] >= 0 ? &columns_[static_cast<std::size_t>(column_index_[type])] : nullptr;
+    return type < column_index_.size() && column_index_[type] >= 0
+               ? &columns_[static_cast<std::size_t>(column_index_[type])]
+               : nullptr;
   }
   const Column* column(TypeId type) const { return const_cast<Archetype*>(this)->column(type); }
   std::vector<Column>& columns() { return columns_; }
@@ -122,7 +142,9 @@ class Archetype {
 
   // Cached neighbours: the archetype with `type` added or removed, kNoArchetype when not yet known.
   ArchetypeId add_edge(TypeId type) const { return type < add_edges_.size() ? add_edges_[type] : kNoArchetype; }
-  ArchetypeId remove_edge(TypeId type) const { return type < remove_edges_.size() ? remove_edges_[type] : kNoArchetype; }
+  ArchetypeId remove_edge(TypeId type) const {
+    return type < remove_edges_.size() ? remove_edges_[type] : kNoArchetype;
+  }
   void set_add_edge(TypeId type, ArchetypeId to);
   void set_remove_edge(TypeId type, ArchetypeId to);
   ArchetypeId bundle_insert_edge(BundleId bundle) const;

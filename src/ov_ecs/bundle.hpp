@@ -25,7 +25,9 @@ template <auto... Members>
 struct Fields {};
 
 template <class B>
-concept NamedBundle = requires { typename B::ecs_bundle; };
+concept NamedBundle = requires {
+  typename B::ecs_bundle;
+};
 
 namespace internal {
 
@@ -62,9 +64,8 @@ template <class B, class F>
 void for_each_component(B&& bundle, F& f) {
   using D = std::remove_cvref_t<B>;
   if constexpr (NamedBundle<D>) {
-    [&]<auto... Members>(Fields<Members...>) {
-      (for_each_component(std::forward<B>(bundle).*Members, f), ...);
-    }(typename D::ecs_bundle{});
+    [&]<auto... Members>(Fields<Members...>) { (for_each_component(std::forward<B>(bundle).*Members, f), ...); }
+    (typename D::ecs_bundle{});
   } else if constexpr (internal::IsTuple<D>::value) {
     std::apply([&](auto&&... parts) { (for_each_component(std::forward<decltype(parts)>(parts), f), ...); },
                std::forward<B>(bundle));

@@ -93,10 +93,10 @@ class Commands {
 
 template <class... Bs>
 EntityCommands& EntityCommands::insert(Bs&&... bundles) {
-  commands_->push([entity = entity_, parts = std::tuple<std::decay_t<Bs>...>(std::forward<Bs>(bundles)...)](
-                      World& world) mutable {
-    std::apply([&](auto&&... p) { world.insert(entity, std::move(p)...); }, std::move(parts));
-  });
+  commands_->push(
+      [entity = entity_, parts = std::tuple<std::decay_t<Bs>...>(std::forward<Bs>(bundles)...)](World& world) mutable {
+        std::apply([&](auto&&... p) { world.insert(entity, std::move(p)...); }, std::move(parts));
+      });
   return *this;
 }
 

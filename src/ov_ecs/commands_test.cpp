@@ -108,14 +108,23 @@ TEST(Commands, ManyCommandsSpanSeveralBlocks) {
 
 std::vector<std::string> g_hook_calls;
 
-void on_add(DeferredWorld& world, Entity e) { g_hook_calls.push_back(fmt::format("add {}", world.get<Armour>(e)->points)); }
-void on_insert(DeferredWorld& world, Entity e) { g_hook_calls.push_back(fmt::format("insert {}", world.get<Armour>(e)->points)); }
-void on_replace(DeferredWorld& world, Entity e) { g_hook_calls.push_back(fmt::format("replace {}", world.get<Armour>(e)->points)); }
-void on_remove(DeferredWorld& world, Entity e) { g_hook_calls.push_back(fmt::format("remove {}", world.get<Armour>(e)->points)); }
+void on_add(DeferredWorld& world, Entity e) {
+  g_hook_calls.push_back(fmt::format("add {}", world.get<Armour>(e)->points));
+}
+void on_insert(DeferredWorld& world, Entity e) {
+  g_hook_calls.push_back(fmt::format("insert {}", world.get<Armour>(e)->points));
+}
+void on_replace(DeferredWorld& world, Entity e) {
+  g_hook_calls.push_back(fmt::format("replace {}", world.get<Armour>(e)->points));
+}
+void on_remove(DeferredWorld& world, Entity e) {
+  g_hook_calls.push_back(fmt::format("remove {}", world.get<Armour>(e)->points));
+}
 
 TEST(Hooks, RunOnAddInsertReplaceAndRemoveSeeingTheRightValues) {
   World world;
-  world.set_component_hooks<Armour>({.on_add = &on_add, .on_insert = &on_insert, .on_replace = &on_replace, .on_remove = &on_remove});
+  world.set_component_hooks<Armour>(
+      {.on_add = &on_add, .on_insert = &on_insert, .on_replace = &on_replace, .on_remove = &on_remove});
   g_hook_calls.clear();
   const Entity e = world.spawn(Position{}, Armour{1});
   world.insert(e, Armour{2});
@@ -178,13 +187,15 @@ TEST(RemovedComponents, EachSystemReadsEveryRemovalOnceWithItsOwnCursor) {
   std::vector<std::vector<Entity>> first_reads;
   std::vector<std::vector<Entity>> second_reads;
   Schedule schedule("tick");
-  schedule.add_systems(chain(system("first", [&](RemovedComponents<Armour> removed) {
-                               const auto read = removed.read();
-                               first_reads.emplace_back(read.begin(), read.end());
-                             }),
-                             system("remover", [&](Commands commands, Local<int> runs) {
-                               if (++*runs == 2) commands.entity(b).despawn();
-                             }),
+  schedule.add_systems(chain(system("first",
+                                    [&](RemovedComponents<Armour> removed) {
+                                      const auto read = removed.read();
+                                      first_reads.emplace_back(read.begin(), read.end());
+                                    }),
+                             system("remover",
+                                    [&](Commands commands, Local<int> runs) {
+                                      if (++*runs == 2) commands.entity(b).despawn();
+                                    }),
                              system("second", [&](RemovedComponents<Armour> removed) {
                                const auto read = removed.read();
                                second_reads.emplace_back(read.begin(), read.end());

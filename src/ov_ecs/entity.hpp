@@ -19,7 +19,9 @@ namespace ov_ecs {
 class Entity {
  public:
   // An id that names no entity; useful as the value of a field not yet set.
-  static constexpr Entity placeholder() { return Entity(std::numeric_limits<std::uint32_t>::max(), std::numeric_limits<std::uint32_t>::max()); }
+  static constexpr Entity placeholder() {
+    return Entity(std::numeric_limits<std::uint32_t>::max(), std::numeric_limits<std::uint32_t>::max());
+  }
 
   constexpr Entity() = default;
   constexpr Entity(std::uint32_t index, std::uint32_t generation) : index_(index), generation_(generation) {}

@@ -85,7 +85,8 @@ template <class T, class... Rest>
 struct SplitQuery<T, Rest...> {
   using R = SplitQuery<Rest...>;
   using Data = std::conditional_t<IsFilter<T>::value, typename R::Data, typename Prepend<typename R::Data, T>::type>;
-  using Filters = std::conditional_t<IsFilter<T>::value, typename Prepend<typename R::Filters, T>::type, typename R::Filters>;
+  using Filters =
+      std::conditional_t<IsFilter<T>::value, typename Prepend<typename R::Filters, T>::type, typename R::Filters>;
 };
 
 template <class T>
@@ -247,7 +248,9 @@ struct QueryData<Option<T&>> {
 
 // Data that marks rows on fetch can mark a whole table at once instead.
 template <class D>
-concept BulkMarked = requires(const typename QueryData<D>::Table& t) { QueryData<D>::mark_all(t, 0u); };
+concept BulkMarked = requires(const typename QueryData<D>::Table& t) {
+  QueryData<D>::mark_all(t, 0u);
+};
 
 template <class D>
 void mark_all(const typename QueryData<D>::Table& t, std::uint32_t n) {
@@ -384,8 +387,9 @@ class QueryState {
 
   template <class... D>
   static bool mentions_disabled(internal::TypeList<D...>) {
-    return (false || ... || (std::is_same_v<D, Has<Disabled>> || std::is_same_v<D, Option<const Disabled&>> ||
-                             std::is_same_v<D, Option<Disabled&>>));
+    return (false || ... ||
+            (std::is_same_v<D, Has<Disabled>> || std::is_same_v<D, Option<const Disabled&>> ||
+             std::is_same_v<D, Option<Disabled&>>));
   }
 
   bool matches(const Archetype& archetype) const {
@@ -460,7 +464,8 @@ struct QueryCore<TypeList<D...>, TypeList<F...>> {
 // A query over a world for one run of a system (or one use of a held state). Copying it is cheap.
 template <class... Ts>
 class Query {
-  using Core = internal::QueryCore<typename internal::SplitQuery<Ts...>::Data, typename internal::SplitQuery<Ts...>::Filters>;
+  using Core =
+      internal::QueryCore<typename internal::SplitQuery<Ts...>::Data, typename internal::SplitQuery<Ts...>::Filters>;
 
  public:
   // What iteration and look-ups yield for one entity: a tuple of the fetched data, in the order given.
@@ -478,7 +483,8 @@ class Query {
       Archetype& archetype = world_->archetype(id);
       const std::uint32_t n = archetype.size();
       if (n == 0) continue;
-      Core::each_row(fn, Core::tables(archetype, last_run_, this_run_), Core::filter_tables(archetype, last_run_, this_run_), n);
+      Core::each_row(fn, Core::tables(archetype, last_run_, this_run_),
+                     Core::filter_tables(archetype, last_run_, this_run_), n);
     }
   }
 

@@ -154,8 +154,10 @@ std::vector<std::uint32_t> Schedule::add_configs(SystemConfigs& configs) {
   }
   for (std::uint32_t system : added) {
     for (const SetLabel& set : configs.in_sets_) hierarchy_.emplace_back(set_index(set), NodeRef{false, system});
-    for (const SetLabel& other : configs.before_) dependencies_.emplace_back(NodeRef{false, system}, NodeRef{true, set_index(other)});
-    for (const SetLabel& other : configs.after_) dependencies_.emplace_back(NodeRef{true, set_index(other)}, NodeRef{false, system});
+    for (const SetLabel& other : configs.before_)
+      dependencies_.emplace_back(NodeRef{false, system}, NodeRef{true, set_index(other)});
+    for (const SetLabel& other : configs.after_)
+      dependencies_.emplace_back(NodeRef{true, set_index(other)}, NodeRef{false, system});
   }
   return added;
 }
@@ -173,8 +175,10 @@ Schedule& Schedule::configure_sets(SetConfigs configs) {
     const std::uint32_t s = indices[k];
     if (configs.chained_ && k > 0) dependencies_.emplace_back(NodeRef{true, indices[k - 1]}, NodeRef{true, s});
     for (const SetLabel& parent : configs.in_sets_) hierarchy_.emplace_back(set_index(parent), NodeRef{true, s});
-    for (const SetLabel& other : configs.before_) dependencies_.emplace_back(NodeRef{true, s}, NodeRef{true, set_index(other)});
-    for (const SetLabel& other : configs.after_) dependencies_.emplace_back(NodeRef{true, set_index(other)}, NodeRef{true, s});
+    for (const SetLabel& other : configs.before_)
+      dependencies_.emplace_back(NodeRef{true, s}, NodeRef{true, set_index(other)});
+    for (const SetLabel& other : configs.after_)
+      dependencies_.emplace_back(NodeRef{true, set_index(other)}, NodeRef{true, s});
   }
   built_ = false;
   return *this;
@@ -202,9 +206,7 @@ std::expected<void, ScheduleBuildError> Schedule::build() {
   using Kind = ScheduleBuildError::Kind;
   const auto n = static_cast<std::uint32_t>(systems_.size());
   const auto m = static_cast<std::uint32_t>(sets_.size());
-  auto set_name = [&](std::uint32_t s) {
-    return settings_.use_shortnames ? sets_[s].short_name() : sets_[s].name();
-  };
+  auto set_name = [&](std::uint32_t s) { return settings_.use_shortnames ? sets_[s].short_name() : sets_[s].name(); };
 
   // Systems whose own parameters conflict.
   {
@@ -215,8 +217,9 @@ std::expected<void, ScheduleBuildError> Schedule::build() {
       }
     }
     if (!problems.empty()) {
-      return std::unexpected(ScheduleBuildError{
-          Kind::SystemParameters, fmt::format("schedule \"{}\": systems with conflicting parameters:{}", name_, problems)});
+      return std::unexpected(
+          ScheduleBuildError{Kind::SystemParameters,
+                             fmt::format("schedule \"{}\": systems with conflicting parameters:{}", name_, problems)});
     }
   }
 
@@ -229,9 +232,10 @@ std::expected<void, ScheduleBuildError> Schedule::build() {
   if (set_order.size() < m) {
     std::string text;
     for (std::uint32_t s : find_cycle(child_sets, set_order)) text += (text.empty() ? "" : " contains ") + set_name(s);
-    return std::unexpected(ScheduleBuildError{Kind::HierarchyCycle, fmt::format("schedule \"{}\": the sets contain each other: {}", name_, text)});
+    return std::unexpected(ScheduleBuildError{
+        Kind::HierarchyCycle, fmt::format("schedule \"{}\": the sets contain each other: {}", name_, text)});
   }
-  BitMatrix set_sets(m);       // set -> sets it holds (transitively)
+  BitMatrix set_sets(m);                               // set -> sets it holds (transitively)
   std::vector<std::vector<std::uint32_t>> members(m);  // set -> systems, transitively, ascending
   {
     std::vector<std::vector<bool>> holds(m, std::vector<bool>(n, false));
@@ -262,8 +266,9 @@ std::expected<void, ScheduleBuildError> Schedule::build() {
       if (implicit_set_[parent]) continue;
       for (std::uint32_t other : child_sets[parent]) {
         if (child.is_set && other == child.index) continue;
-        const bool implied = child.is_set ? set_sets.get(other, child.index)
-                                          : std::binary_search(members[other].begin(), members[other].end(), child.index);
+        const bool implied = child.is_set
+                                 ? set_sets.get(other, child.index)
+                                 : std::binary_search(members[other].begin(), members[other].end(), child.index);
         if (implied) {
           redundant += fmt::format("\n -- {} is in {} directly and through {}",
                                    child.is_set ? set_name(child.index) : system_display_name(child.index),
@@ -368,8 +373,10 @@ std::expected<void, ScheduleBuildError> Schedule::build() {
         std::string data;
         if (conflict.world) data = "the whole world";
         for (TypeId t : conflict.resources) data += (data.empty() ? "resource " : ", resource ") + type_display_name(t);
-        for (TypeId t : conflict.components) data += (data.empty() ? "component " : ", component ") + type_display_name(t);
-        text += fmt::format("\n -- {} and {}\n    conflict on: {}", system_display_name(a), system_display_name(b), data);
+        for (TypeId t : conflict.components)
+          data += (data.empty() ? "component " : ", component ") + type_display_name(t);
+        text +=
+            fmt::format("\n -- {} and {}\n    conflict on: {}", system_display_name(a), system_display_name(b), data);
         if (settings_.report_sets) {
           text += fmt::format("\n    in sets: {} / {}", sets_of(a), sets_of(b));
         }
@@ -439,7 +446,8 @@ std::vector<std::string> Schedule::system_order() const {
 }
 
 std::size_t Schedule::sync_point_count() const {
-  return static_cast<std::size_t>(std::count_if(plan_.begin(), plan_.end(), [](const Step& s) { return s.sync_before; }));
+  return static_cast<std::size_t>(
+      std::count_if(plan_.begin(), plan_.end(), [](const Step& s) { return s.sync_before; }));
 }
 
 }  // namespace ov_ecs

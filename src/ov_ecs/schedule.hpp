@@ -44,8 +44,7 @@ std::string_view enum_value_name(E value, std::index_sequence<I...>) {
 // The readable name of an enum value used as a set label, "ov_sim::SimSet::Clock". Values without an
 // enumerator, or beyond 127, print as "ov_sim::SimSet(200)".
 template <class E>
-  requires std::is_enum_v<E>
-std::string enum_label_name(E value) {
+requires std::is_enum_v<E> std::string enum_label_name(E value) {
   std::string_view name;
   if (static_cast<std::int64_t>(value) >= 0) name = internal::enum_value_name(value, std::make_index_sequence<128>{});
   if (name.empty() || name.front() == '(') {
@@ -59,8 +58,7 @@ std::string enum_label_name(E value) {
 class SetLabel {
  public:
   template <class E>
-    requires std::is_enum_v<E>
-  SetLabel(E value)  // NOLINT(google-explicit-constructor): enum values stand for their sets
+  requires std::is_enum_v<E> SetLabel(E value)  // NOLINT(google-explicit-constructor): enum values stand for their sets
       : kind_(&kind_marker<E>), value_(static_cast<std::uint64_t>(value)), name_(enum_label_name(value)) {
     // Short form: the enum's own name and the variant, "SimSet::Clock".
     const std::size_t last = name_.rfind("::");
@@ -310,15 +308,15 @@ class Schedule {
 
   std::vector<std::unique_ptr<System>> systems_;
   std::vector<SetLabel> sets_;
-  std::vector<bool> implicit_set_;          // by set: a system's own set
-  std::vector<std::pair<std::uint32_t, NodeRef>> hierarchy_;    // parent set, child
-  std::vector<std::pair<NodeRef, NodeRef>> dependencies_;      // first runs before second
+  std::vector<bool> implicit_set_;                            // by set: a system's own set
+  std::vector<std::pair<std::uint32_t, NodeRef>> hierarchy_;  // parent set, child
+  std::vector<std::pair<NodeRef, NodeRef>> dependencies_;     // first runs before second
 
   bool built_ = false;
   WorldId world_id_ = 0;
   std::vector<Step> plan_;
-  std::vector<std::uint32_t> pending_;   // systems with commands not yet applied in this run
-  std::vector<bool> has_deferred_;       // by system
+  std::vector<std::uint32_t> pending_;  // systems with commands not yet applied in this run
+  std::vector<bool> has_deferred_;      // by system
 };
 
 }  // namespace ov_ecs

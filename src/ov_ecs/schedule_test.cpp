@@ -63,12 +63,13 @@ TEST(Schedule, SetsRunInTheirChainedOrderAndSystemsInTheirGroupOrder) {
   World world;
   add_resources(world);
   ov_ecs::Schedule schedule = sim_schedule();
-  schedule.add_systems(ov_ecs::chain(ov_ecs::system<clock_system>(), ov_ecs::system<history_system>()).in_set(TestSet::Last));
+  schedule.add_systems(
+      ov_ecs::chain(ov_ecs::system<clock_system>(), ov_ecs::system<history_system>()).in_set(TestSet::Last));
   schedule.add_systems(ov_ecs::system<day_system>().in_set(TestSet::First));
   const auto built = schedule.initialize(world);
   ASSERT_TRUE(built.has_value()) << built.error().description;
-  EXPECT_EQ(schedule.system_order(),
-            (std::vector<std::string>{"ov_ecs_test::day_system", "ov_ecs_test::clock_system", "ov_ecs_test::history_system"}));
+  EXPECT_EQ(schedule.system_order(), (std::vector<std::string>{"ov_ecs_test::day_system", "ov_ecs_test::clock_system",
+                                                               "ov_ecs_test::history_system"}));
   schedule.run(world);
   schedule.run(world);
   EXPECT_EQ(world.resource<Log>().lines, (std::vector<std::string>{"day 0", "history", "day 1", "history"}));
@@ -101,10 +102,11 @@ TEST(Schedule, ReadersAndDisjointQueriesAreNotAmbiguous) {
   World world;
   add_resources(world);
   ov_ecs::Schedule schedule = sim_schedule();
-  schedule.add_systems(ov_ecs::group(
-      ov_ecs::system("read a", [](Res<SimClock>) {}), ov_ecs::system("read b", [](Res<SimClock>, Query<const Body&, Without<Player>, Without<Foe>>) {}),
-      ov_ecs::system("players", [](Query<Body&, With<Player>>) {}),
-      ov_ecs::system("foes", [](const Query<Body&, With<Foe>, Without<Player>>&) {})));
+  schedule.add_systems(
+      ov_ecs::group(ov_ecs::system("read a", [](Res<SimClock>) {}),
+                    ov_ecs::system("read b", [](Res<SimClock>, Query<const Body&, Without<Player>, Without<Foe>>) {}),
+                    ov_ecs::system("players", [](Query<Body&, With<Player>>) {}),
+                    ov_ecs::system("foes", [](const Query<Body&, With<Foe>, Without<Player>>&) {})));
   const auto ok = schedule.initialize(world);
   EXPECT_TRUE(ok.has_value()) << ok.error().description;
 
@@ -113,7 +115,8 @@ TEST(Schedule, ReadersAndDisjointQueriesAreNotAmbiguous) {
                                   ov_ecs::system("watcher", [](Query<const Body&, With<Player>>) {})));
   const auto built = clash.initialize(world);
   ASSERT_FALSE(built.has_value());
-  EXPECT_NE(built.error().description.find(" -- mover and watcher\n    conflict on: component Body"), std::string::npos);
+  EXPECT_NE(built.error().description.find(" -- mover and watcher\n    conflict on: component Body"),
+            std::string::npos);
 }
 
 TEST(Schedule, ASystemWhoseOwnParametersConflictDoesNotBuild) {
@@ -125,11 +128,12 @@ TEST(Schedule, ASystemWhoseOwnParametersConflictDoesNotBuild) {
   schedule.add_systems(ov_ecs::system("resource", [](Res<SimClock>, ResMut<SimClock>) {}));
   const auto built = schedule.initialize(world);
   ASSERT_FALSE(built.has_value());
-  EXPECT_EQ(built.error().description,
-            "schedule \"tick\": systems with conflicting parameters:\n"
-            " -- system twice: two of its queries access the component ov_ecs_test::Body, one of them writing, and "
-            "their filters do not keep them apart\n"
-            " -- system resource: it accesses the resource ov_ecs_test::SimClock in two parameters, one of them writing");
+  EXPECT_EQ(
+      built.error().description,
+      "schedule \"tick\": systems with conflicting parameters:\n"
+      " -- system twice: two of its queries access the component ov_ecs_test::Body, one of them writing, and "
+      "their filters do not keep them apart\n"
+      " -- system resource: it accesses the resource ov_ecs_test::SimClock in two parameters, one of them writing");
 }
 
 TEST(Schedule, CyclesAreReportedWithTheirSystems) {
@@ -211,21 +215,22 @@ TEST(Schedule, ChangeDetectionSpansRunsPerSystem) {
   const Entity a = world.spawn(Health{10});
   std::vector<std::string> events;
   ov_ecs::Schedule schedule("tick");
-  schedule.add_systems(ov_ecs::chain(
-      ov_ecs::system("toucher",
-                     [](Local<int> runs, Query<Entity, Health&> all) {
-                       if (++*runs == 2) all.each([](Entity, Health&) {});  // touches without changing the value
-                     }),
-      ov_ecs::system("lazy writer",
-                     [](Local<int> runs, ov_ecs::Query<ov_ecs::Mut<Health>> lazy) {
-                       if (++*runs == 3) lazy.each([](ov_ecs::Mut<Health> h) { h.set_if_neq(Health{10}); });
-                     }),
-      ov_ecs::system("reader",
-                     [&](Query<Entity, ov_ecs::Changed<Health>> changed, Query<Entity, ov_ecs::Added<Health>> added,
-                         Res<SimClock> clock) {
-                       events.push_back(fmt::format("changed {} added {} clock {}", changed.count(), added.count(),
-                                                    clock.is_changed()));
-                     })));
+  schedule.add_systems(
+      ov_ecs::chain(ov_ecs::system("toucher",
+                                   [](Local<int> runs, Query<Entity, Health&> all) {
+                                     if (++*runs == 2)
+                                       all.each([](Entity, Health&) {});  // touches without changing the value
+                                   }),
+                    ov_ecs::system("lazy writer",
+                                   [](Local<int> runs, ov_ecs::Query<ov_ecs::Mut<Health>> lazy) {
+                                     if (++*runs == 3)
+                                       lazy.each([](ov_ecs::Mut<Health> h) { h.set_if_neq(Health{10}); });
+                                   }),
+                    ov_ecs::system("reader", [&](Query<Entity, ov_ecs::Changed<Health>> changed,
+                                                 Query<Entity, ov_ecs::Added<Health>> added, Res<SimClock> clock) {
+                      events.push_back(fmt::format("changed {} added {} clock {}", changed.count(), added.count(),
+                                                   clock.is_changed()));
+                    })));
   schedule.run(world);  // everything is new on the first run
   schedule.run(world);  // the writer's mutable access marks the component even with the same value
   schedule.run(world);  // set_if_neq with an equal value marks nothing
@@ -301,8 +306,8 @@ TEST(Schedule, ExclusiveSystemsTakeTheWorldAndConflictWithEveryAccess) {
   add_resources(world);
   ov_ecs::Schedule schedule("tick");
   schedule.set_build_settings({.ambiguity_detection = ov_ecs::LogLevel::Error});
-  schedule.add_systems(ov_ecs::chain(ov_ecs::system("restart", [](World& w) { w.spawn(Body{1}); }),
-                                     ov_ecs::system<clock_system>()));
+  schedule.add_systems(
+      ov_ecs::chain(ov_ecs::system("restart", [](World& w) { w.spawn(Body{1}); }), ov_ecs::system<clock_system>()));
   schedule.add_systems(ov_ecs::system("no access", [] {}));
   ASSERT_TRUE(schedule.initialize(world).has_value());
   schedule.run(world);

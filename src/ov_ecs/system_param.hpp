@@ -83,7 +83,9 @@ class RemovedComponents {
 };
 
 template <class B>
-concept ParamBundle = requires { typename B::ecs_params; };
+concept ParamBundle = requires {
+  typename B::ecs_params;
+};
 
 template <class P>
 struct SystemParam {
@@ -103,7 +105,8 @@ inline void add_resource_read(SystemMeta& meta, TypeId id) {
 
 inline void add_resource_write(SystemMeta& meta, TypeId id) {
   if (meta.access.resource_writes.contains(id) || meta.access.resource_reads.contains(id)) {
-    meta.errors.push_back(fmt::format("it accesses the resource {} in two parameters, one of them writing", info_of(id).name));
+    meta.errors.push_back(
+        fmt::format("it accesses the resource {} in two parameters, one of them writing", info_of(id).name));
   }
   meta.access.resource_writes.insert(id);
 }
@@ -237,7 +240,9 @@ struct SystemParam<World&> {
 namespace internal {
 
 template <class P>
-concept DeferredParam = requires(typename SystemParam<P>::State& s, World& w) { SystemParam<P>::apply(s, w); };
+concept DeferredParam = requires(typename SystemParam<P>::State& s, World& w) {
+  SystemParam<P>::apply(s, w);
+};
 
 template <class P>
 void apply_param(typename SystemParam<P>::State& state, World& world) {
@@ -278,7 +283,9 @@ struct SystemParam<B> {
   template <auto... Members, std::size_t... I>
   static void fetch_each(B& out, State& state, World& world, SystemMeta& meta, Tick this_run, Fields<Members...>,
                          std::index_sequence<I...>) {
-    ((out.*Members = SystemParam<decltype(internal::member_type_of(Members))>::fetch(std::get<I>(state), world, meta, this_run)), ...);
+    ((out.*Members =
+          SystemParam<decltype(internal::member_type_of(Members))>::fetch(std::get<I>(state), world, meta, this_run)),
+     ...);
   }
   template <auto... Members, std::size_t... I>
   static void apply_each(State& state, World& world, Fields<Members...>, std::index_sequence<I...>) {

@@ -106,8 +106,9 @@ void World::missing_resource_in_scope(TypeId type, std::source_location where) c
 void World::put_back_resource(TypeId type, void* value) {
   ResourceSlot& slot = resource_slot(type);
   if (slot.value != nullptr) {
-    ov_base::fatal("Resource {} was inserted during a resource scope of the same type; the scope puts its own value back",
-                   info_of(type).name);
+    ov_base::fatal(
+        "Resource {} was inserted during a resource scope of the same type; the scope puts its own value back",
+        info_of(type).name);
   }
   slot.value = value;
   slot.ticks.changed = change_tick_;

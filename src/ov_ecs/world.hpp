@@ -357,8 +357,8 @@ class World {
   struct RemovedLog {
     bool tracked = false;
     std::vector<Entity> entities;
-    std::uint64_t base = 0;   // sequence number of entities[0]
-    std::size_t split = 0;    // entities before this index belong to the previous update
+    std::uint64_t base = 0;  // sequence number of entities[0]
+    std::size_t split = 0;   // entities before this index belong to the previous update
   };
   const RemovedLog* removed_log(TypeId type) const { return type < removed_.size() ? &removed_[type] : nullptr; }
   // Ends an update for the removal records: those of the previous update are dropped. Schedules call this at
@@ -437,9 +437,7 @@ class World {
     if (type >= resources_.size()) resources_.resize(std::size_t{type} + 1);
     return resources_[type];
   }
-  const void* find_resource(TypeId type) const {
-    return type < resources_.size() ? resources_[type].value : nullptr;
-  }
+  const void* find_resource(TypeId type) const { return type < resources_.size() ? resources_[type].value : nullptr; }
 
   template <class... Bs>
   void spawn_unchecked(Entity entity, Bs&&... bundles) {
@@ -469,11 +467,11 @@ class World {
   std::uint32_t live_count_ = 0;
   std::vector<std::unique_ptr<Archetype>> archetypes_;
   std::unordered_map<std::vector<TypeId>, ArchetypeId, TypesHash> archetype_index_;
-  std::vector<ArchetypeId> spawn_cache_;  // by bundle id
-  std::vector<ResourceSlot> resources_;   // by type id
-  std::vector<ComponentHooks> hooks_;     // by type id
+  std::vector<ArchetypeId> spawn_cache_;                         // by bundle id
+  std::vector<ResourceSlot> resources_;                          // by type id
+  std::vector<ComponentHooks> hooks_;                            // by type id
   std::vector<std::array<std::vector<Observer>, 4>> observers_;  // by type id, then event
-  std::vector<RemovedLog> removed_;       // by type id
+  std::vector<RemovedLog> removed_;                              // by type id
   std::unique_ptr<CommandQueue> queue_;
   bool flushing_ = false;
   Tick change_tick_ = 1;

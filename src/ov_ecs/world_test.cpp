@@ -103,7 +103,8 @@ TEST(World, NamedBundlesSpawnAllTheirComponents) {
 TEST(World, SwapRemoveKeepsOtherEntitiesInPlace) {
   World world;
   std::vector<Entity> entities;
-  for (int i = 0; i < 5; ++i) entities.push_back(world.spawn(Position{static_cast<float>(i), 0}, Name{std::to_string(i)}));
+  for (int i = 0; i < 5; ++i)
+    entities.push_back(world.spawn(Position{static_cast<float>(i), 0}, Name{std::to_string(i)}));
   world.despawn(entities[1]);
   world.remove<Name>(entities[3]);
   for (int i : {0, 2, 4}) {
@@ -130,7 +131,8 @@ TEST(WorldDeathTest, SpawningOnADeadOrLiveEntityStops) {
                "Could not spawn entity 0v0: InvalidEntityError \\{ entity: 0v0, current_generation: 1 \\}");
   const Entity live = world.spawn(Position{});
   EXPECT_DEATH(world.spawn_reserved(live, Position{}), "Could not spawn entity 0v1: AlreadySpawned");
-  EXPECT_DEATH(world.insert(e, Velocity{}), "Could not insert a bundle .*Velocity.* into entity 0v0 .*current_generation: 1");
+  EXPECT_DEATH(world.insert(e, Velocity{}),
+               "Could not insert a bundle .*Velocity.* into entity 0v0 .*current_generation: 1");
 }
 
 std::vector<std::string> g_warnings;
@@ -147,7 +149,8 @@ TEST(World, RemovingFromOrDespawningADeadEntityWarns) {
   set_warning_handler(before);
   ASSERT_EQ(g_warnings.size(), 2u);
   EXPECT_EQ(g_warnings[0], "could not despawn entity 0v0: it does not exist");
-  EXPECT_EQ(g_warnings[1], "could not remove ov_ecs::(anonymous namespace)::Position from entity 0v0: it does not exist");
+  EXPECT_EQ(g_warnings[1],
+            "could not remove ov_ecs::(anonymous namespace)::Position from entity 0v0: it does not exist");
 }
 
 TEST(World, ResourcesInsertReplaceInitRemove) {
@@ -167,8 +170,10 @@ TEST(World, ResourcesInsertReplaceInitRemove) {
 
 TEST(WorldDeathTest, MissingResourceStopsWithItsName) {
   World world;
-  EXPECT_DEATH(world.resource<Clock>(), "Resource does not exist: ov_ecs::\\(anonymous namespace\\)::Clock \\(requested at .*world_test.cpp:");
-  EXPECT_DEATH(world.resource_scope<Clock>([](World&, Clock&) {}), "Resource does not exist: .*Clock \\(taken for a resource scope");
+  EXPECT_DEATH(world.resource<Clock>(),
+               "Resource does not exist: ov_ecs::\\(anonymous namespace\\)::Clock \\(requested at .*world_test.cpp:");
+  EXPECT_DEATH(world.resource_scope<Clock>([](World&, Clock&) {}),
+               "Resource does not exist: .*Clock \\(taken for a resource scope");
 }
 
 TEST(World, ResourceScopeTakesTheResourceOutAndPutsItBack) {
