@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::span<const std::uint8_t> input(data + (size == 0 ? 0 : 1) + script_len,
                                             size - (size == 0 ? 0 : 1) - script_len);
   const std::string_view as_text(reinterpret_cast<const char*>(input.data()), input.size());
-  if (ov_platform::wire::utf8_error_text(input).empty() != ov_base::is_valid_utf8(as_text)) std::abort();
+  if (ov_base::utf8_error(as_text).has_value() == ov_base::is_valid_utf8(as_text)) std::abort();
 
   Reader r(input);
   for (const std::uint8_t op : script) {

@@ -1,11 +1,14 @@
 #include "ov_base/utf8.hpp"
 
+#include <fmt/format.h>
+
 namespace ov_base {
 namespace {
 
 // Length of the valid prefix of a sequence starting at `text[0]`: the full length when it is a valid
-// sequence, else the length of its maximal subpart (at least 1), with `valid` set accordingly.
-std::size_t sequence_at(std::string_view text, bool& valid, char32_t& code_point) {
+// sequence, else the length of its maximal subpart (at least 1), with `valid` set accordingly and
+// `truncated` set when the text ended inside the sequence.
+std::size_t sequence_at(std::string_view text, bool& valid, char32_t& code_point, bool* truncated = nullptr) {
   const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
   const std::uint8_t b0 = byte(0);
   valid = false;
@@ -33,7 +36,10 @@ std::size_t sequence_at(std::string_view text, bool& valid, char32_t& code_point
     return 1;
   }
   for (std::size_t i = 1; i <= need; ++i) {
-    if (i >= text.size()) return i;
+    if (i >= text.size()) {
+      if (truncated) *truncated = true;
+      return i;
+    }
     const std::uint8_t b = byte(i);
     const std::uint8_t low = i == 1 ? lo : 0x80;
     const std::uint8_t high = i == 1 ? hi : 0xBF;
@@ -76,6 +82,26 @@ bool is_valid_utf8(std::string_view bytes) {
     bytes.remove_prefix(n);
   }
   return true;
+}
+
+std::optional<Utf8Fault> first_utf8_fault(std::string_view bytes) {
+  std::size_t index = 0;
+  while (index < bytes.size()) {
+    bool valid;
+    bool truncated = false;
+    char32_t code_point;
+    const std::size_t n = sequence_at(bytes.substr(index), valid, code_point, &truncated);
+    if (!valid) return Utf8Fault{index, truncated ? 0 : n};
+    index += n;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> utf8_error(std::string_view bytes) {
+  const auto fault = first_utf8_fault(bytes);
+  if (!fault) return std::nullopt;
+  if (fault->error_len == 0) return fmt::format("incomplete utf-8 byte sequence from index {}", fault->valid_up_to);
+  return fmt::format("invalid utf-8 sequence of {} bytes from index {}", fault->error_len, fault->valid_up_to);
 }
 
 std::optional<DecodedChar> decode_utf8_char(std::string_view text) {

@@ -22,6 +22,18 @@ std::string from_utf8_lossy(std::string_view bytes);
 // True when `bytes` is valid UTF-8 throughout.
 bool is_valid_utf8(std::string_view bytes);
 
+// Where a text first fails to be UTF-8: the length of its valid prefix, and the length of the maximal
+// invalid subpart there (0 when the text ends inside a sequence that could still have been valid).
+struct Utf8Fault {
+  std::size_t valid_up_to;
+  std::size_t error_len;
+};
+std::optional<Utf8Fault> first_utf8_fault(std::string_view bytes);
+
+// Nothing when `bytes` is valid UTF-8, else the standard description of its first fault:
+// "invalid utf-8 sequence of {n} bytes from index {i}" or "incomplete utf-8 byte sequence from index {i}".
+std::optional<std::string> utf8_error(std::string_view bytes);
+
 // Decodes one valid code point at the start of `text`, giving it and its length in bytes, or nothing when
 // the text is empty or does not start with a valid sequence.
 struct DecodedChar {

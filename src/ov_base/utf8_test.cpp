@@ -39,6 +39,23 @@ TEST(FromUtf8Lossy, ReplacesEachMaximalInvalidSubpart) {
   }
 }
 
+TEST(Utf8Error, NamesTheFirstFaultAndItsLength) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::optional<std::string> error;
+  };
+  const Case cases[] = {
+      {"valid", "a\xC3\xA9", std::nullopt},
+      {"bad lead byte", "ab\xFF", "invalid utf-8 sequence of 1 bytes from index 2"},
+      {"broken after two bytes", "\xE2\x80z", "invalid utf-8 sequence of 2 bytes from index 0"},
+      {"surrogate second byte", "x\xED\xA0\x80", "invalid utf-8 sequence of 1 bytes from index 1"},
+      {"ends inside a sequence", "abc\xF0\x9F\x98", "incomplete utf-8 byte sequence from index 3"},
+      {"lone lead at the end", "\xC3", "incomplete utf-8 byte sequence from index 0"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(utf8_error(c.bytes), c.error) << c.name;
+}
+
 TEST(AppendUtf8, EncodesEveryLengthAndReplacesNonCharacters) {
   std::string out;
   for (char32_t c : {U'A', U'\u00E9', U'\u2014', U'\U0001F600'}) append_utf8(out, c);

@@ -150,8 +150,5 @@ class Reader {
   std::uint64_t pos_ = 0;
 };
 
-// The text of the first UTF-8 fault in `bytes` ("invalid utf-8 sequence of {} bytes from index {}" or
-// "incomplete utf-8 byte sequence from index {}"), or an empty text when the bytes are valid UTF-8.
-std::string utf8_error_text(std::span<const std::uint8_t> bytes);
 
 }  // namespace ov_platform::wire

@@ -1,7 +1,7 @@
 // Readers of the string table, the header, the graphs, the spots and the sections of the open land.
 #include "ov_realm/decode.hpp"
 #include "ov_realm/internal/sections.hpp"
-#include "ov_realm/internal/utf8_check.hpp"
+#include "ov_base/utf8.hpp"
 
 #include <fmt/format.h>
 
@@ -214,7 +214,7 @@ Status read_strings(Cursor& c, Realm& realm) {
     if (length > c.left()) return c.truncated(c.position());
     const auto bytes = c.take(length);
     s.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (auto bad = utf8_error(s)) return std::unexpected("string: " + *bad);
+    if (auto bad = ov_base::utf8_error(s)) return std::unexpected("string: " + *bad);
   }
   realm.strings = std::move(strings);
   return {};
