@@ -19,14 +19,15 @@ draws::KitDraws town_chunk() {
   for (int row = 0; row < 4; ++row) {
     for (int i = 0; i < 6; ++i) {
       const auto frame = static_cast<std::uint32_t>(list.frames.size());
-      list.frames.push_back(testing::translation(static_cast<float>(i * 8 + (i / 2) * 2), 0, static_cast<float>(row * 14)));
+      list.frames.push_back(
+          testing::translation(static_cast<float>(i * 8 + (i / 2) * 2), 0, static_cast<float>(row * 14)));
       testing::House house;
       house.length = 8;
       house.wall_height = 3.0f + static_cast<float>(i % 3) * 0.5f;
       testing::add_house(list, frame, house);
       for (int post = 0; post < 8; ++post) {
-        testing::add_box(list, frame, {0.2f, house.wall_height, 0.2f, static_cast<float>(post), house.wall_height / 2, 0.1f},
-                         12);
+        testing::add_box(list, frame,
+                         {0.2f, house.wall_height, 0.2f, static_cast<float>(post), house.wall_height / 2, 0.1f}, 12);
       }
     }
   }

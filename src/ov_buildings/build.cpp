@@ -209,7 +209,8 @@ void path_courses(const draws::Path& path, std::vector<Point3>& points, std::vec
       if (std::fabs(q[1] - lo) <= 0.000001) edge.push_back(q);
     }
     if (edge.size() < 2) continue;
-    std::stable_sort(edge.begin(), edge.end(), [](const Uv& l, const Uv& r) { return ov_base::TotalLess{}(l[0], r[0]); });
+    std::stable_sort(edge.begin(), edge.end(),
+                     [](const Uv& l, const Uv& r) { return ov_base::TotalLess{}(l[0], r[0]); });
     const Uv& first = edge.front();
     const Uv& last = edge.back();
     const Point3 inner_first = place(first[0], first[1], 0);
@@ -221,15 +222,18 @@ void path_courses(const draws::Path& path, std::vector<Point3>& points, std::vec
     const Uv uv_inner_first{uv_outer_first[0], uv_outer_first[1] - 0.02};
     const Uv uv_inner_last{uv_outer_last[0], uv_outer_last[1] - 0.02};
     points.insert(points.end(), {inner_first, inner_last, outer_last, inner_first, outer_last, outer_first});
-    uvs.insert(uvs.end(), {uv_inner_first, uv_inner_last, uv_outer_last, uv_inner_first, uv_outer_last, uv_outer_first});
+    uvs.insert(uvs.end(),
+               {uv_inner_first, uv_inner_last, uv_outer_last, uv_inner_first, uv_outer_last, uv_outer_first});
   }
 }
 
-void build_mesh(const draws::Mesh& mesh, const Affine& building, std::uint32_t frame, std::vector<BuildingVertex>& out) {
+void build_mesh(const draws::Mesh& mesh, const Affine& building, std::uint32_t frame,
+                std::vector<BuildingVertex>& out) {
   const std::size_t triangles = mesh.vertices.size() / 3;
   for (std::size_t t = 0; t < triangles; ++t) {
     const draws::KitVertex* v = &mesh.vertices[3 * t];
-    const Vec3 p[3] = {building.apply(internal::to_vec3(v[0].position)), building.apply(internal::to_vec3(v[1].position)),
+    const Vec3 p[3] = {building.apply(internal::to_vec3(v[0].position)),
+                       building.apply(internal::to_vec3(v[1].position)),
                        building.apply(internal::to_vec3(v[2].position))};
     const std::array<float, 3> normal = internal::to_f32(unit_normal(p[0], p[1], p[2]));
     const std::uint8_t code = t < mesh.triangle_codes.size() ? mesh.triangle_codes[t] : 0;
@@ -244,7 +248,8 @@ void build_mesh(const draws::Mesh& mesh, const Affine& building, std::uint32_t f
 std::vector<Point3> unit_box_triangles() {
   static constexpr double kCorners[8][3] = {{-0.5, -0.5, -0.5}, {0.5, -0.5, -0.5}, {0.5, 0.5, -0.5}, {-0.5, 0.5, -0.5},
                                             {-0.5, -0.5, 0.5},  {0.5, -0.5, 0.5},  {0.5, 0.5, 0.5},  {-0.5, 0.5, 0.5}};
-  static constexpr int kFaces[6][4] = {{4, 5, 6, 7}, {1, 0, 3, 2}, {5, 1, 2, 6}, {0, 4, 7, 3}, {7, 6, 2, 3}, {0, 1, 5, 4}};
+  static constexpr int kFaces[6][4] = {{4, 5, 6, 7}, {1, 0, 3, 2}, {5, 1, 2, 6},
+                                       {0, 4, 7, 3}, {7, 6, 2, 3}, {0, 1, 5, 4}};
   std::vector<Point3> out;
   out.reserve(36);
   auto add = [&out](int corner) { out.push_back({kCorners[corner][0], kCorners[corner][1], kCorners[corner][2]}); };

@@ -43,15 +43,15 @@ enum class Mapping : std::uint8_t {
 // What the emitter needs to know of the draw it builds.
 struct DrawContext {
   Mapping mapping = Mapping::World;
-  Uv pair{};                          // texture offset of local box mapping
-  std::span<const draws::Cut> cuts;   // holes to cut, in order
+  Uv pair{};                                                            // texture offset of local box mapping
+  std::span<const draws::Cut> cuts;                                     // holes to cut, in order
   std::array<double, 12> shape{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};     // shape space to building space
   std::array<double, 12> building{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};  // building space to chunk space
   std::array<float, 3> factors{};
   float level = 0;
   std::uint32_t frame = 0;
   std::uint8_t surface = 0;
-  std::optional<std::vector<Uv>> uvs;       // three per triangle, replacing the mapping
+  std::optional<std::vector<Uv>> uvs;         // three per triangle, replacing the mapping
   std::optional<std::vector<double>> shades;  // three per triangle, for uncut geometry
 };
 

@@ -163,8 +163,8 @@ std::optional<std::vector<Point3>> beam_triangles(const draws::Box& box) {
   const double hb = min_num(1.3 * q, q + 0.05) / 2.0;
   const double c = min_num(0.44 * min_num(ha, hb), 0.03);
   const double l = len / 2.0;
-  const double octagon[8][2] = {{ha, hb - c},   {ha - c, hb},     {-(ha - c), hb},  {-ha, hb - c},
-                                {-ha, -(hb - c)}, {-(ha - c), -hb}, {ha - c, -hb},    {ha, -(hb - c)}};
+  const double octagon[8][2] = {{ha, hb - c},     {ha - c, hb},     {-(ha - c), hb}, {-ha, hb - c},
+                                {-ha, -(hb - c)}, {-(ha - c), -hb}, {ha - c, -hb},   {ha, -(hb - c)}};
   auto at = [&](std::size_t k, double along) {
     Point3 point{};
     point[a] = octagon[k][0];

@@ -87,7 +87,12 @@ TEST(MatchSettle, MatchesFramesWithinTheirTolerances) {
   };
   const Case cases[] = {
       {"exact", base, true},
-      {"rotation 0.00005 off and translation 0.0005 off", [&] { auto m = moved(1, 0.00005f); m[3] += 0.0005f; return m; }(),
+      {"rotation 0.00005 off and translation 0.0005 off",
+       [&] {
+         auto m = moved(1, 0.00005f);
+         m[3] += 0.0005f;
+         return m;
+       }(),
        true},
       {"rotation off by the tolerance", moved(2, 0.0001f), true},
       {"translation off by the tolerance", moved(7, 0.001f), true},
@@ -195,11 +200,9 @@ TEST(BendCell, ChoosesTheLargestCellThatKeepsTheBendSmall) {
     double deviation, longest, cell;
   };
   const Case cases[] = {
-      {0.05, 10, 4},   // 0.05 × (8/10)² = 0.032 is not below 0.03, 0.05 × (4/10)² = 0.008 is
-      {0.04, 16, 8},
-      {0.5, 2, 2},
-      {1.0, 0.5, 0},   // a face below 1 m is never subdivided
-      {0.03, 10, 0},   // nor one that bends by at most 0.03
+      {0.05, 10, 4},  // 0.05 × (8/10)² = 0.032 is not below 0.03, 0.05 × (4/10)² = 0.008 is
+      {0.04, 16, 8}, {0.5, 2, 2}, {1.0, 0.5, 0},  // a face below 1 m is never subdivided
+      {0.03, 10, 0},                              // nor one that bends by at most 0.03
   };
   for (const Case& c : cases) EXPECT_EQ(bend_cell(c.deviation, c.longest), c.cell) << c.deviation << " " << c.longest;
 }
@@ -223,7 +226,7 @@ TEST(BendPolygon, MovesSmallFacesLikeWarpPoint) {
     const auto& p = face[corners[i]].position;
     const auto moved = settle::warp_point(r, {p[0], p[1], p[2]});
     EXPECT_EQ(out[i].position, (std::array<float, 3>{static_cast<float>(moved[0]), static_cast<float>(moved[1]),
-                                                      static_cast<float>(moved[2])}))
+                                                     static_cast<float>(moved[2])}))
         << i;
     EXPECT_EQ(out[i].uv, face[corners[i]].uv);
     EXPECT_EQ(out[i].surface, face[0].surface);

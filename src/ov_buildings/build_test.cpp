@@ -79,7 +79,8 @@ TEST(BuildPart, ATemplateWithoutGeometryIsTheUnitCube) {
   }
   EXPECT_DOUBLE_EQ(area_of(cube), 6.0);
 
-  const auto box = build(list, draw_of(draws::Template{std::nullopt, draws::Box{2, 1, 0.5f, 0, 0.5f, 0}, std::nullopt, 0}));
+  const auto box =
+      build(list, draw_of(draws::Template{std::nullopt, draws::Box{2, 1, 0.5f, 0, 0.5f, 0}, std::nullopt, 0}));
   ASSERT_EQ(box.size(), 36u);
   float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
   for (const BuildingVertex& v : box) {
@@ -127,7 +128,8 @@ TEST(BuildPart, SlabsShadeTheirCornersUnlessCut) {
   const auto shaded = build(list, draw_of(slab));
   ASSERT_EQ(shaded.size(), 6u);
   const float expected[6] = {0.5f, 0.5f, 1, 0.5f, 1, 1};  // (c0, c1, c2), (c0, c2, c3)
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(shaded[i].colour, (std::array<float, 3>{expected[i], expected[i], expected[i]})) << i;
+  for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(shaded[i].colour, (std::array<float, 3>{expected[i], expected[i], expected[i]})) << i;
 
   list.cut_sets = {{draws::Cut{5, 5, 6, 6, 0, 1}}};  // a hole elsewhere: nothing is cut away
   KitDraw cut = draw_of(slab);
@@ -164,7 +166,7 @@ TEST(BuildPart, MapsTextureCoordinatesByTheFaceOrientation) {
   local.templates = {{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 0, 1}, {0, 0, 0}, {0, 1, 0}}};
   const auto mapped = build(local, draw_of(draws::Template{0u, std::nullopt, std::array<float, 2>{0.5f, 0.25f}, 0}));
   ASSERT_EQ(mapped.size(), 6u);
-  const std::array<float, 2> expected[6] = {{0.5f, 0.25f}, {1.5f, 0.25f}, {1.5f, 1.25f},  // +z: (x, y)
+  const std::array<float, 2> expected[6] = {{0.5f, 0.25f}, {1.5f, 0.25f}, {1.5f, 1.25f},   // +z: (x, y)
                                             {1.5f, 0.25f}, {0.5f, 0.25f}, {0.5f, 1.25f}};  // +x: (z, y)
   for (int i = 0; i < 6; ++i) EXPECT_EQ(mapped[i].uv, expected[i]) << i;
 }
@@ -206,8 +208,8 @@ TEST(BuildPart, ExtrudesStripsWithInterleavedCaps) {
   const draws::Strip square{0, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, 0.25f};
   const auto out = build(list, draw_of(square));
   ASSERT_EQ(out.size(), 3u * (2 * 2 + 2 * 4));
-  EXPECT_EQ(out[0].normal, (std::array<float, 3>{0, 0, 1}));    // top cap
-  EXPECT_EQ(out[3].normal, (std::array<float, 3>{0, 0, -1}));   // bottom cap, 0.25 behind
+  EXPECT_EQ(out[0].normal, (std::array<float, 3>{0, 0, 1}));   // top cap
+  EXPECT_EQ(out[3].normal, (std::array<float, 3>{0, 0, -1}));  // bottom cap, 0.25 behind
   EXPECT_EQ(out[3].position[2], -0.25f);
   EXPECT_EQ(out[6].normal, (std::array<float, 3>{0, 0, 1}));
   EXPECT_DOUBLE_EQ(area_of(out), 2 * 1.0 + 4 * 0.25);
@@ -220,7 +222,7 @@ TEST(BuildPart, ExtrudesStripsWithInterleavedCaps) {
 TEST(BuildPart, LaysCoursesOverAPath) {
   const KitDraws list = one_building();
   auto courses = [&list](double height, double course_height) {
-    const draws::Path path{0, {{0, 0, 0}, {3, 0, 0}, {3, height, 0}, {0, height, 0}}, course_height, 0.04, 0, 0.5,
+    const draws::Path path{0,    {{0, 0, 0}, {3, 0, 0}, {3, height, 0}, {0, height, 0}}, course_height, 0.04, 0, 0.5,
                            0.125};
     return build(list, draw_of(path));
   };

@@ -90,14 +90,14 @@ class Cursor {
 };
 
 // Unwraps an expected value into `target`, or returns its error from the enclosing function.
-#define OV_TRY(target, expr)                                  \
-  auto target##_result = (expr);                              \
+#define OV_TRY(target, expr)                                              \
+  auto target##_result = (expr);                                          \
   if (!target##_result) return Error(std::move(target##_result.error())); \
   auto target = std::move(*target##_result)
 
-#define OV_TRY_VOID(expr)                       \
-  do {                                          \
-    auto ov_try_void_result = (expr);           \
+#define OV_TRY_VOID(expr)                                                         \
+  do {                                                                            \
+    auto ov_try_void_result = (expr);                                             \
     if (!ov_try_void_result) return Error(std::move(ov_try_void_result.error())); \
   } while (false)
 

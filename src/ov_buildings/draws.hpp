@@ -114,8 +114,8 @@ struct KitDraw {
 
 // The building pieces of one chunk or one interior.
 struct KitDraws {
-  std::vector<Matrix> frames;      // one per building: building space to chunk space
-  std::vector<Matrix> transforms;  // shape space to building space
+  std::vector<Matrix> frames;                 // one per building: building space to chunk space
+  std::vector<Matrix> transforms;             // shape space to building space
   std::vector<std::vector<Point>> templates;  // three points a triangle
   std::vector<std::vector<Cut>> cut_sets;
   std::vector<KitDraw> draws;  // in build order

@@ -60,7 +60,10 @@ TEST(ReadDraws, RefusesMalformedBodiesWithTheirText) {
       {"empty body", {}, "truncated at byte 0"},
       {"varint cut short", bytes_of({0x80}), "truncated at byte 1"},
       {"point cut short",
-       with(tables(1, 1, 0, 0, 1), [](CompactBytes& o) { header(o, 1).varint(0).u8(2).point({1, 2, 3}).u8(0).u8(0); }),
+       with(tables(1, 1, 0, 0, 1),
+            [](CompactBytes& o) {
+              header(o, 1).varint(0).u8(2).point({1, 2, 3}).u8(0).u8(0);
+            }),
        "truncated at byte 127"},
       {"ten varint bytes with the high bit", std::vector<std::uint8_t>(10, 0xff), "varint too long at byte 10"},
       {"two frames with 95 bytes left", CompactBytes().varint(2).raw(std::vector<std::uint8_t>(95, 0)).take(),
@@ -71,15 +74,20 @@ TEST(ReadDraws, RefusesMalformedBodiesWithTheirText) {
       {"cuts beyond the body",
        CompactBytes().varint(0).varint(0).varint(0).varint(1).varint(1).raw(std::vector<std::uint8_t>(23, 0)).take(),
        "1 items at byte 5: more than the section holds"},
-      {"draws beyond the body", with(tables(0, 0, 0, 0, 1), [](CompactBytes& o) { o.raw({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}); }),
+      {"draws beyond the body",
+       with(tables(0, 0, 0, 0, 1),
+            [](CompactBytes& o) {
+              o.raw({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+            }),
        "1 items at byte 5: more than the section holds"},
       {"mesh vertices beyond the body",
-       with(tables(1, 0, 0, 0, 1), [](CompactBytes& o) { header(o, 5).varint(1).raw(std::vector<std::uint8_t>(27, 0)); }),
+       with(tables(1, 0, 0, 0, 1),
+            [](CompactBytes& o) { header(o, 5).varint(1).raw(std::vector<std::uint8_t>(27, 0)); }),
        "1 items at byte 66: more than the section holds"},
       {"frame index out of range", with(tables(1, 1, 0, 0, 1), [](CompactBytes& o) { header(o, 2, 1); }),
        "index 1 of 1 at byte 103"},
-      {"transform index out of range",
-       with(tables(1, 1, 0, 0, 1), [](CompactBytes& o) { header(o, 2).varint(300); }), "index 300 of 1 at byte 115"},
+      {"transform index out of range", with(tables(1, 1, 0, 0, 1), [](CompactBytes& o) { header(o, 2).varint(300); }),
+       "index 300 of 1 at byte 115"},
       {"template transform out of range",
        with(tables(1, 0, 0, 0, 1), [](CompactBytes& o) { header(o, 0).varint(0).u8(0).varint(0); }),
        "index 0 of 0 at byte 68"},
@@ -97,13 +105,12 @@ TEST(ReadDraws, RefusesMalformedBodiesWithTheirText) {
        "truncated at byte 173"},
       {"mesh codes missing",
        with(tables(1, 0, 0, 0, 1),
-            [](CompactBytes& o) {
-              header(o, 5).varint(3).raw(std::vector<std::uint8_t>(84, 0));
-            }),
+            [](CompactBytes& o) { header(o, 5).varint(3).raw(std::vector<std::uint8_t>(84, 0)); }),
        "truncated at byte 150"},
       {"one byte after the tables", bytes_of({0, 0, 0, 0, 0, 9}), "1 bytes left over"},
       {"three bytes after a draw",
-       with(tables(1, 1, 0, 0, 1), [](CompactBytes& o) { header(o, 2).varint(0).raw(std::vector<std::uint8_t>(48 + 1 + 3, 0)); }),
+       with(tables(1, 1, 0, 0, 1),
+            [](CompactBytes& o) { header(o, 2).varint(0).raw(std::vector<std::uint8_t>(48 + 1 + 3, 0)); }),
        "3 bytes left over"},
   };
   for (const Case& c : cases) {
@@ -150,7 +157,8 @@ TEST(ReadDraws, DecodesIndicesOptionalsAndQuantisedValues) {
   header(body, 0).varint(0).u8(4).varint(0);
   // A mesh of 7 vertices followed by exactly 2 codes.
   header(body, 5).varint(7);
-  for (int i = 0; i < 7; ++i) body.point({static_cast<float>(i), 0, 0}).f32(0.5f).f32(0.25f).u16(4096).u16(0).u16(0).i16(1500);
+  for (int i = 0; i < 7; ++i)
+    body.point({static_cast<float>(i), 0, 0}).f32(0.5f).f32(0.25f).u16(4096).u16(0).u16(0).i16(1500);
   body.u8(16).u8(3);
   // A two-sided quad whose flag byte is any non-zero value.
   header(body, 2).varint(0).point({0, 0, 0}).point({1, 0, 0}).point({1, 1, 0}).point({0, 1, 0}).u8(9);
@@ -190,7 +198,8 @@ TEST(ReadDraws, ReadsWhatTheTestWriterWrites) {
   list.transforms = {kIdentity};
   list.templates = {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}};
   list.cut_sets = {{Cut{0, 0, 1, 1, 0.5f, 2}}};
-  list.draws.push_back({1, 1, 0, {1, 0.5f, 0.25f}, 0.125f, Template{0u, Box{1, 2, 3, 0, 1, 0}, std::array<float, 2>{0.5f, 1}, 0}});
+  list.draws.push_back(
+      {1, 1, 0, {1, 0.5f, 0.25f}, 0.125f, Template{0u, Box{1, 2, 3, 0, 1, 0}, std::array<float, 2>{0.5f, 1}, 0}});
   list.draws.push_back({0, 0, 4, {1, 1, 1}, -3.5f, Strip{0, {{0, 0, 0}, {4, 0, 0}, {4, 2, 1}}, 0.2f}});
   list.draws.push_back({0, 0, 2, {1, 1, 1}, 0, Slab{0, {{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}}, 0.5f, 1}});
   list.draws.push_back({1, 0, 5, {2, 2, 2}, 0, Path{0, {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}}, 0.5, 0.03, 7, 0.25, 0.125}});

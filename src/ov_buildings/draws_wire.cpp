@@ -21,8 +21,8 @@ static_assert(sizeof(Point) == 12 && std::is_trivially_copyable_v<Point>);
 static_assert(sizeof(Point64) == 24 && std::is_trivially_copyable_v<Point64>);
 static_assert(sizeof(KitVertex) == 36 && std::is_trivially_copyable_v<KitVertex>);
 
-#define OV_TRY(target, expr)                                               \
-  auto target##_result = (expr);                                           \
+#define OV_TRY(target, expr)                                              \
+  auto target##_result = (expr);                                          \
   if (!target##_result) return Error(std::move(target##_result.error())); \
   auto target = std::move(*target##_result)
 

@@ -28,13 +28,18 @@ KitDraws every_kind() {
   list.transforms = {Matrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}};
   list.templates = {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {}};
   list.cut_sets = {{Cut{0, 0, 1, 1, 0.5f, 2}, Cut{-1, -1, 0, 0, 0, 1}}, {}};
-  list.draws.push_back({1, 2, 3, {1, 0.5f, 0.25f}, 0.125f, Template{1u, Box{1, 2, 3, 0, 1, 0}, std::array<float, 2>{0.5f, 1}, 0}});
+  list.draws.push_back(
+      {1, 2, 3, {1, 0.5f, 0.25f}, 0.125f, Template{1u, Box{1, 2, 3, 0, 1, 0}, std::array<float, 2>{0.5f, 1}, 0}});
   list.draws.push_back({0, 0, 0, {1, 1, 1}, 0, Template{}});
   list.draws.push_back({0, 1, 4, {1, 1, 1}, -3.5f, Strip{0, {{0, 0, 0}, {4, 0, 0}, {4, 2, 1}}, 0.2f}});
   list.draws.push_back({1, 0, 2, {1, 1, 1}, 0, Quad{0, {{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}}, true}});
   list.draws.push_back({0, 0, 2, {1, 1, 1}, 0, Slab{0, {{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}}, 0.5f, 1}});
   list.draws.push_back({1, 0, 5, {2, 2, 2}, 0, Path{0, {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}}, 0.5, 0.03, 7, 0.25, 0.125}});
-  list.draws.push_back({0, 0, 16, {1, 1, 1}, 0,
+  list.draws.push_back({0,
+                        0,
+                        16,
+                        {1, 1, 1},
+                        0,
                         Mesh{{KitVertex{{1, 2, 3}, 0, 1, {1, 1, 1}, 0.5f}, KitVertex{{4, 5, 6}, 1, 1, {1, 0, 1}, 0},
                               KitVertex{{7, 8, 9}, 1, 0, {0, 1, 1}, -1}, KitVertex{}},
                              {17}}});
@@ -71,8 +76,8 @@ TEST(KitDrawsWire, LaysOutFieldsAtFullWidth) {
   const auto mesh_bytes = wire_bytes(mesh);
   const std::size_t shape_at = 40 + 4 + 4 + 1 + 12 + 4;
   ASSERT_EQ(mesh_bytes.size(), shape_at + 1 + 8 + 108 + 8 + 1);
-  EXPECT_EQ(mesh_bytes[shape_at], 5);      // kind
-  EXPECT_EQ(mesh_bytes[shape_at + 1], 3);  // vertex count
+  EXPECT_EQ(mesh_bytes[shape_at], 5);                // kind
+  EXPECT_EQ(mesh_bytes[shape_at + 1], 3);            // vertex count
   EXPECT_EQ(mesh_bytes[shape_at + 1 + 8 + 108], 1);  // code count
   EXPECT_EQ(mesh_bytes.back(), 9);
 }

@@ -26,14 +26,21 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 // Surface codes whose area counts as wall, as stiff wall, and that make roofs.
 bool is_wall(std::uint8_t code) {
   switch (code) {
-    case 0: case 2: case 3: case 12: case 13: case 14: case 15: case 19: return true;
-    default: return false;
+    case 0:
+    case 2:
+    case 3:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+    case 19:
+      return true;
+    default:
+      return false;
   }
 }
 bool is_stiff(std::uint8_t code) { return code == 2 || code == 3 || code == 19; }
-bool is_roof(std::uint8_t code) {
-  return code == 4 || code == 5 || code == 16 || code == 17 || code == 18;
-}
+bool is_roof(std::uint8_t code) { return code == 4 || code == 5 || code == 16 || code == 17 || code == 18; }
 
 struct RoofPlane {
   std::vector<Vec3> points;
@@ -188,7 +195,8 @@ class SplitMix64 {
 std::uint64_t frame_seed(const draws::Matrix& frame) {
   std::uint64_t h = 0xcbf29ce484222325ULL;
   for (float entry : frame) {
-    const auto word = ov_base::saturating_cast<std::int64_t>(ov_base::round_half_away(static_cast<double>(entry) * 100.0));
+    const auto word =
+        ov_base::saturating_cast<std::int64_t>(ov_base::round_half_away(static_cast<double>(entry) * 100.0));
     h = (h ^ static_cast<std::uint64_t>(word)) * 0x100000001b3ULL;
   }
   return h;
@@ -293,10 +301,9 @@ void analyse_roof(const std::vector<RoofPlane>& planes, const RoofPlane& main, s
     }
   };
   for (const RoofPlane& plane : planes) {
-    const bool touches =
-        &plane == &main || std::any_of(plane.points.begin(), plane.points.end(), [&](const Vec3& p) {
-          return p.y > ridge - 0.3 && std::fabs(lateral_of(p) - offset) < 0.6;
-        });
+    const bool touches = &plane == &main || std::any_of(plane.points.begin(), plane.points.end(), [&](const Vec3& p) {
+      return p.y > ridge - 0.3 && std::fabs(lateral_of(p) - offset) < 0.6;
+    });
     if (touches) cover(plane);
   }
   r.eave = eave;
@@ -376,7 +383,7 @@ std::optional<BuildingSettle> analyse(const draws::Matrix& frame, const Gatherin
 
   r.placement.linear = {a, b, c, d, e, ff, gg, h, i};
   r.placement.translation = {f.m[3], f.m[7], f.m[11]};
-  r.inverse = {(e * i - ff * h) / det,  (c * h - b * i) / det, (b * ff - c * e) / det,
+  r.inverse = {(e * i - ff * h) / det,  (c * h - b * i) / det,  (b * ff - c * e) / det,
                (ff * gg - d * i) / det, (a * i - c * gg) / det, (c * d - a * ff) / det,
                (d * h - e * gg) / det,  (b * gg - a * h) / det, (a * e - b * d) / det};
   r.frame = frame;
@@ -429,8 +436,8 @@ void probe_pair(const BuildingSettle& a, std::size_t a_index, const BuildingSett
           break;
       }
       const Vec3 q = to.chunk_to_ridge(from.ridge_to_chunk(probe));
-      const bool inside = b.min[0] - 0.05 < q.x && q.x < b.max[0] + 0.05 && b.min[1] - 0.05 < q.y &&
-                          q.y < b.max[1] + 0.05;
+      const bool inside =
+          b.min[0] - 0.05 < q.x && q.x < b.max[0] + 0.05 && b.min[1] - 0.05 < q.y && q.y < b.max[1] + 0.05;
       if (inside) {
         contacts.emplace_back(a_index, side);
         break;
@@ -451,9 +458,8 @@ void attach_shared_walls(std::vector<std::optional<BuildingSettle>>& records) {
     const Footprint fp = footprint(*records[i]);
     entries.push_back({i, fp.x, fp.radius});
   }
-  std::stable_sort(entries.begin(), entries.end(), [](const Entry& l, const Entry& r) {
-    return ov_base::TotalLess{}(l.x - l.radius, r.x - r.radius);
-  });
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const Entry& l, const Entry& r) { return ov_base::TotalLess{}(l.x - l.radius, r.x - r.radius); });
 
   std::vector<std::pair<std::size_t, Side>> contacts;
   for (std::size_t k = 0; k < entries.size(); ++k) {

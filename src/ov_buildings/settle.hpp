@@ -44,9 +44,9 @@ struct BuildingSettle {
   std::array<std::array<double, 3>, 4> noise_offsets{};  // three body-noise fields, then the eaves field
   std::array<double, 2> centre{};
   std::array<double, 2> axis{};
-  std::array<double, 2> lean{};  // shear along and lateral, metres per metre of height
-  draws::Matrix frame{};         // the building's frame exactly as in the draws
-  Placement placement;           // building space to chunk space
+  std::array<double, 2> lean{};     // shear along and lateral, metres per metre of height
+  draws::Matrix frame{};            // the building's frame exactly as in the draws
+  Placement placement;              // building space to chunk space
   std::array<double, 9> inverse{};  // inverse of the linear part (row-major)
   std::array<double, 3> min{};      // smallest (along, lateral, height) of the building's points
   std::array<double, 3> max{};      // largest (along, lateral, height)

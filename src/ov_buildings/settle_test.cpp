@@ -23,7 +23,8 @@ using testing::translation;
 std::vector<std::uint64_t> bits_of(const BuildingSettle& r) {
   std::vector<std::uint64_t> out;
   auto add = [&out](double v) { out.push_back(std::bit_cast<std::uint64_t>(v)); };
-  for (const auto& o : r.noise_offsets) for (double v : o) add(v);
+  for (const auto& o : r.noise_offsets)
+    for (double v : o) add(v);
   for (double v : r.centre) add(v);
   for (double v : r.axis) add(v);
   for (double v : r.lean) add(v);
@@ -33,8 +34,8 @@ std::vector<std::uint64_t> bits_of(const BuildingSettle& r) {
   for (double v : r.inverse) add(v);
   for (double v : r.min) add(v);
   for (double v : r.max) add(v);
-  for (double v : {r.base, r.eave, r.ridge, r.half_length, r.half_width, r.wall_line, r.taper, r.sag, r.eaves_amp,
-                   r.body_amp}) {
+  for (double v :
+       {r.base, r.eave, r.ridge, r.half_length, r.half_width, r.wall_line, r.taper, r.sag, r.eaves_amp, r.body_amp}) {
     add(v);
   }
   out.push_back(static_cast<std::uint64_t>(r.style));
@@ -186,8 +187,7 @@ TEST(PlanSettling, AShortFirstRoofEdgeTakesTheLongerFootprintAxis) {
   KitDraws list;
   list.frames = {translation(0, 0, 0)};
   add_box(list, 0, {4, 3, 9, 2, 1.5f, 4.5f}, 0);
-  list.draws.push_back({0, 0, 5, {1, 1, 1}, 0,
-                        draws::Strip{0, {{0, 3, 0}, {0.1f, 3, 0}, {2, 5, 9}, {0, 5, 9}}, 0.1f}});
+  list.draws.push_back({0, 0, 5, {1, 1, 1}, 0, draws::Strip{0, {{0, 3, 0}, {0.1f, 3, 0}, {2, 5, 9}, {0, 5, 9}}, 0.1f}});
   const SettleSet set = plan_settling(list);
   ASSERT_TRUE(set.records[0].has_value());
   EXPECT_EQ(set.records[0]->axis, (std::array<double, 2>{0, 1}));

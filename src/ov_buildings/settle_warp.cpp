@@ -31,9 +31,9 @@ double corner(std::uint64_t i, std::uint64_t j, std::uint64_t k, double x, doubl
   h = h * 0xbf58476d1ce4e5b9ULL;
   h = (h ^ k) * 0x94d049bb133111ebULL;
   h = h ^ (h >> 29);
-  static constexpr double kGradients[12][3] = {{1, 1, 0},  {-1, 1, 0},  {1, -1, 0}, {-1, -1, 0},
-                                               {1, 0, 1},  {-1, 0, 1},  {1, 0, -1}, {-1, 0, -1},
-                                               {0, 1, 1},  {0, -1, 1},  {0, 1, -1}, {0, -1, -1}};
+  static constexpr double kGradients[12][3] = {{1, 1, 0}, {-1, 1, 0}, {1, -1, 0}, {-1, -1, 0},
+                                               {1, 0, 1}, {-1, 0, 1}, {1, 0, -1}, {-1, 0, -1},
+                                               {0, 1, 1}, {0, -1, 1}, {0, 1, -1}, {0, -1, -1}};
   const double* g = kGradients[h % 12];
   return g[0] * x + g[1] * y + g[2] * z;
 }
@@ -105,8 +105,7 @@ const BuildingSettle* find_settle(const SettleSet& set, const std::array<float, 
     const Vec3 q = space.chunk_to_building(p);
     if (r.min[2] - 0.5 > q.y || q.y > r.max[2] + 1.5) continue;
     const Vec3 f = space.to_ridge(q);
-    const double inside =
-        min_num(min_num(min_num(f.x - r.min[0], r.max[0] - f.x), f.y - r.min[1]), r.max[1] - f.y);
+    const double inside = min_num(min_num(min_num(f.x - r.min[0], r.max[0] - f.x), f.y - r.min[1]), r.max[1] - f.y);
     if (inside > -0.4 && (best == nullptr || inside >= best_inside)) {
       best = &r;
       best_inside = inside;

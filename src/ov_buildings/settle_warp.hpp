@@ -47,7 +47,6 @@ std::array<double, 3> warp_point_smooth(const BuildingSettle& record, const std:
 
 // Bends an instance transform with the building: its axes follow the bent space and its position is warped.
 InstanceTransform warp_instance(const BuildingSettle& record, const std::array<float, 3>& position,
-                                const std::array<float, 4>& rotation, const std::array<float, 3>& scale,
-                                WarpMode mode);
+                                const std::array<float, 4>& rotation, const std::array<float, 3>& scale, WarpMode mode);
 
 }  // namespace ov_buildings::settle

@@ -226,8 +226,8 @@ TEST(WarpInstance, FollowsTheLeanOfTheBuilding) {
   expect_same_rotation(t.rotation, identity, 1e-6f);
 
   // In the span modes the x axis runs from the warped position to the warped far end.
-  const InstanceTransform span = warp_instance(r, {4, 2, 3}, {0, 0, std::sqrt(0.5f), std::sqrt(0.5f)},
-                                               {2, 1, 1}, WarpMode::Span);  // x axis turned up
+  const InstanceTransform span = warp_instance(r, {4, 2, 3}, {0, 0, std::sqrt(0.5f), std::sqrt(0.5f)}, {2, 1, 1},
+                                               WarpMode::Span);  // x axis turned up
   EXPECT_NEAR(span.scale[0], std::sqrt(2 * 2 + 0.2 * 0.2), 1e-6);
 }
 

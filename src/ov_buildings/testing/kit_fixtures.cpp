@@ -40,10 +40,10 @@ void add_house(draws::KitDraws& list, std::uint32_t frame, const House& h) {
   quad({l, 0, w}, {0, 0, w}, {0, wh, w}, {l, wh, w});
   quad({0, 0, w}, {0, 0, 0}, {0, wh, 0}, {0, wh, w});
   quad({l, 0, 0}, {l, 0, w}, {l, wh, w}, {l, wh, 0});
-  list.draws.push_back(draw_of(
-      frame, h.roof_surface, draws::Strip{0, {{l, wh, w}, {0, wh, w}, {0, top, w / 2}, {l, top, w / 2}}, 0.1f}));
-  list.draws.push_back(draw_of(
-      frame, h.roof_surface, draws::Strip{0, {{0, wh, 0}, {l, wh, 0}, {l, top, w / 2}, {0, top, w / 2}}, 0.1f}));
+  list.draws.push_back(draw_of(frame, h.roof_surface,
+                               draws::Strip{0, {{l, wh, w}, {0, wh, w}, {0, top, w / 2}, {l, top, w / 2}}, 0.1f}));
+  list.draws.push_back(draw_of(frame, h.roof_surface,
+                               draws::Strip{0, {{0, wh, 0}, {l, wh, 0}, {l, top, w / 2}, {0, top, w / 2}}, 0.1f}));
 }
 
 void add_box(draws::KitDraws& list, std::uint32_t frame, const draws::Box& box, std::uint8_t surface) {

@@ -17,10 +17,10 @@ draws::Matrix turned(float degrees, float x, float y, float z);
 
 // The sizes of a gable house.
 struct House {
-  float length = 8;      // along x
-  float width = 6;       // along z
+  float length = 8;  // along x
+  float width = 6;   // along z
   float wall_height = 3;
-  float roof_rise = 3;   // ridge height above the wall tops; the ridge runs along x at z = width / 2
+  float roof_rise = 3;  // ridge height above the wall tops; the ridge runs along x at z = width / 2
   std::uint8_t wall_surface = 0;
   std::uint8_t roof_surface = 4;
 };
@@ -36,6 +36,7 @@ void add_box(draws::KitDraws& list, std::uint32_t frame, const draws::Box& box, 
 
 // A settle record for `frame` that deforms nothing: zero lean, taper, sag and noise, a box of ±10 m along
 // and lateral and 0…6 m high around the frame's origin, eaves at 3 m and the ridge at 6 m.
-settle::BuildingSettle still_settle(const draws::Matrix& frame, settle::SettleStyle style = settle::SettleStyle::Roofed);
+settle::BuildingSettle still_settle(const draws::Matrix& frame,
+                                    settle::SettleStyle style = settle::SettleStyle::Roofed);
 
 }  // namespace ov_buildings::testing
