@@ -494,36 +494,33 @@ class Query {
     using difference_type = std::ptrdiff_t;
 
     iterator() = default;
-    iterator(const Query* query) : query_(query) {
+    explicit iterator(const Query* query) : query_(query), table_count_(query->state_->matched_archetypes().size()) {
       load();
       settle();
     }
     Item operator*() const { return Core::item(tables_, row_); }
     iterator& operator++() {
-      ++row_;
+      // Fast path: the next row of the same table.
+      if (++row_ < size_ && Core::passes(filters_, row_)) return *this;
       settle();
       return *this;
     }
     void operator++(int) { ++*this; }
-    bool operator==(std::default_sentinel_t) const {
-      return query_ == nullptr || table_ >= query_->state_->matched_archetypes().size();
-    }
+    bool operator==(std::default_sentinel_t) const { return table_ >= table_count_; }
 
    private:
     void load() {
-      const auto& matched = query_->state_->matched_archetypes();
       row_ = 0;
       size_ = 0;
-      if (table_ >= matched.size()) return;
-      Archetype& archetype = query_->world_->archetype(matched[table_]);
+      if (table_ >= table_count_) return;
+      Archetype& archetype = query_->world_->archetype(query_->state_->matched_archetypes()[table_]);
       size_ = archetype.size();
       if (size_ == 0) return;
       tables_ = Core::tables(archetype, query_->last_run_, query_->this_run_);
       filters_ = Core::filter_tables(archetype, query_->last_run_, query_->this_run_);
     }
     void settle() {
-      const std::size_t tables = query_->state_->matched_archetypes().size();
-      while (table_ < tables) {
+      while (table_ < table_count_) {
         if (row_ < size_) {
           if (Core::passes(filters_, row_)) return;
           ++row_;
@@ -535,6 +532,7 @@ class Query {
     }
 
     const Query* query_ = nullptr;
+    std::size_t table_count_ = 0;
     std::size_t table_ = 0;
     std::uint32_t row_ = 0;
     std::uint32_t size_ = 0;
