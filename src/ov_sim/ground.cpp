@@ -1,0 +1,24 @@
+#include "ov_sim/ground.hpp"
+
+#include <limits>
+
+#include "ov_sim/empty_world.hpp"
+
+namespace ov_sim::ground {
+
+std::optional<CaveSpan> WorldAccess::cave_span_from(std::optional<CaveHeights> cave, double ground) {
+  if (!cave || cave->floor >= ground) return std::nullopt;
+  const double roof = cave->ceiling < ground ? cave->ceiling : std::numeric_limits<double>::infinity();
+  return CaveSpan{cave->floor, roof};
+}
+
+double WorldAccess::floor_over_span(std::optional<CaveSpan> span, double ground, std::optional<double> body) {
+  if (!span) return ground;
+  if (span->roof == std::numeric_limits<double>::infinity()) return span->floor;
+  if (body && *body < span->roof - 0.05) return span->floor;
+  return ground;
+}
+
+Ground Ground::empty() { return Ground{std::make_unique<EmptyWorld>()}; }
+
+}  // namespace ov_sim::ground
