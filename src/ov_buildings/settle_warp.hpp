@@ -29,8 +29,9 @@ struct SettleOffset {
   double factor = 1;
 };
 
-// The building whose deformation applies at the chunk-space point `p`, or nullptr. Where several could
-// apply, the one whose box the point lies deepest inside wins; on a tie the one whose interval comes later.
+// The building whose deformation applies at the chunk-space point `p`, or nullptr; the record lives in
+// `set`. Where several could apply, the one whose box the point lies deepest inside wins; on a tie the one
+// whose interval comes later.
 const BuildingSettle* find_settle(const SettleSet& set, const std::array<float, 3>& p);
 
 // Improved gradient noise on the unit lattice, roughly in [-1, 1].
