@@ -24,9 +24,8 @@ std::vector<BuildingVertex> build_meshes(const draws::KitDraws& list,
 
 // The settle record that frame `frame` of a list bends with: record `index` when it is present and its
 // stored frame matches, else the first present record that matches, else nullptr (a record of `settles`).
-// Frames match when the
-// rotation and scale entries differ by at most 0.0001 and the translation entries by at most 0.001, as
-// 32-bit floats; NaN never matches.
+// Frames match when the rotation and scale entries differ by at most 0.0001 and the translation entries by
+// at most 0.001, as 32-bit floats; NaN never matches.
 const settle::BuildingSettle* match_settle(const draws::Matrix& frame, std::size_t index,
                                            std::span<const std::optional<settle::BuildingSettle>> settles);
 
