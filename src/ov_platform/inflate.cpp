@@ -1,11 +1,11 @@
-#include "ov_realm/internal/inflate.hpp"
+#include "ov_platform/inflate.hpp"
 
 #include <zlib.h>
 
 #include <algorithm>
 #include <limits>
 
-namespace ov_realm::internal {
+namespace ov_platform::inflate {
 
 namespace {
 
@@ -64,7 +64,7 @@ std::expected<std::vector<std::uint8_t>, std::string> inflate_raw(std::span<cons
     }
     const uInt in_before = s.avail_in;
     const uInt out_before = s.avail_out;
-    const int rc = inflate(&s, Z_NO_FLUSH);
+    const int rc = ::inflate(&s, Z_NO_FLUSH);
     consumed += in_before - s.avail_in;
     const uInt written = out_before - s.avail_out;
     if (at_limit && written > 0) return std::unexpected("more output than the declared size");
@@ -84,4 +84,4 @@ std::expected<std::vector<std::uint8_t>, std::string> inflate_raw(std::span<cons
   return out;
 }
 
-}  // namespace ov_realm::internal
+}  // namespace ov_platform::inflate

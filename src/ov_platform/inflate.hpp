@@ -1,5 +1,5 @@
-// This file defines the raw DEFLATE decompressor of the realm body: zlib without a wrapper, with a limit on
-// the output size.
+// This file defines the raw DEFLATE decompressor that the realm and chunk readers share: zlib without a
+// wrapper, with a limit on the output size.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace ov_realm::internal {
+namespace ov_platform::inflate {
 
 // Inflates a raw DEFLATE stream (no zlib or gzip wrapper) to at most `limit` bytes. Bytes after the end of
 // the stream are ignored. Fails, with a description of the failure, when the stream is damaged, ends early
@@ -17,4 +17,4 @@ namespace ov_realm::internal {
 std::expected<std::vector<std::uint8_t>, std::string> inflate_raw(std::span<const std::uint8_t> input,
                                                                   std::uint64_t limit);
 
-}  // namespace ov_realm::internal
+}  // namespace ov_platform::inflate

@@ -1,6 +1,6 @@
 #include "ov_realm/decode.hpp"
 
-#include "ov_realm/internal/inflate.hpp"
+#include "ov_platform/inflate.hpp"
 #include "ov_realm/internal/sections.hpp"
 
 #include <fmt/format.h>
@@ -182,7 +182,7 @@ std::expected<Realm, std::string> decode_realm(std::span<const std::uint8_t> fil
   const std::uint32_t declared = load_u32(file.data() + 8);
   if (declared > kMaxBodySize) return fail(fmt::format("body of {} bytes: too large", declared));
 
-  auto body = internal::inflate_raw(file.subspan(16), declared);
+  auto body = ov_platform::inflate::inflate_raw(file.subspan(16), declared);
   if (!body) return fail("inflating: " + body.error());
   if (body->size() != declared) return fail(fmt::format("body is {} bytes, the header says {}", body->size(), declared));
 
