@@ -1,0 +1,215 @@
+#include "ov_sim/spatial.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "ov_base/random.hpp"
+
+namespace ov_sim::spatial {
+namespace {
+
+using components::Body;
+using components::Kind;
+using components::Player;
+using fighting::Combat;
+using fighting::Foe;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// A world with the nearby system's resources and a schedule holding only that system.
+struct NearbyWorld {
+  ov_ecs::World world;
+  ov_ecs::Schedule schedule{"nearby"};
+
+  NearbyWorld() {
+    world.insert_resource(ids::Ids{});
+    world.insert_resource(Nearby{});
+    schedule.add_systems(ov_ecs::system<rebuild_nearby>());
+    const auto built = schedule.initialize(world);
+    EXPECT_TRUE(built.has_value());
+  }
+
+  ov_ecs::Entity spawn_with_id(std::uint32_t id, auto... components) {
+    const ov_ecs::Entity entity = world.spawn(components::Id{id}, components...);
+    world.resource_mut<ids::Ids>().map[id] = entity;
+    return entity;
+  }
+
+  const Nearby& rebuild() {
+    schedule.run(world);
+    return world.resource<Nearby>();
+  }
+};
+
+Body at(double x, double z, double y = 0.0) { return Body{.x = x, .y = y, .z = z, .vx = 1, .vy = 2, .vz = 3, .radius = 0.5}; }
+
+TEST(NearbyKey, ColumnsOfFourMetresCountDownwardsBelowZero) {
+  struct Case {
+    double x;
+    std::int64_t column;
+  };
+  const Case cases[] = {{0.0, 0},     {3.999, 0},  {4.0, 1},    {-0.0, 0},    {-0.001, -1},
+                        {-4.0, -1},   {-4.001, -2}, {kNaN, 0},  {1e300, std::numeric_limits<std::int64_t>::max()},
+                        {-kInf, std::numeric_limits<std::int64_t>::min()}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(internal::cell_of(c.x), c.column) << c.x;
+    EXPECT_EQ(cell_key(c.x, 0.0), std::uint64_t{static_cast<std::uint32_t>(c.column)}) << c.x;
+    EXPECT_EQ(cell_key(0.0, c.x), std::uint64_t{static_cast<std::uint32_t>(c.column)} << 32) << c.x;
+  }
+}
+
+TEST(NearbyKey, NegativeRowsAndColumnsTakeTheirLow32Bits) {
+  EXPECT_EQ(cell_key(1, 1), 0u);
+  EXPECT_EQ(cell_key(-1, 1), 4294967295u);                   // column -1, row 0
+  EXPECT_EQ(cell_key(1, -1), 18446744069414584320u);         // column 0, row -1
+  EXPECT_EQ(cell_key(-1, -1), 18446744073709551615u);        // column -1, row -1
+  EXPECT_EQ(cell_key(8.5, -4.5), 18446744065119617026u);     // column 2, row -2
+}
+
+TEST(Nearby, AnEmptyWorldGivesThreeEmptyLists) {
+  NearbyWorld w;
+  const Nearby& nearby = w.rebuild();
+  EXPECT_TRUE(nearby.entries.empty());
+  EXPECT_TRUE(nearby.cells.empty());
+  EXPECT_TRUE(nearby.players.empty());
+}
+
+TEST(Nearby, EntriesFollowIdsAndCellsSortByKeyThenEntry) {
+  NearbyWorld w;
+  const ov_ecs::Entity c = w.spawn_with_id(30, Kind{5}, at(1, -1));
+  const ov_ecs::Entity a = w.spawn_with_id(10, Kind{0}, Player{}, at(1, 1, 7));
+  const ov_ecs::Entity b = w.spawn_with_id(20, Kind{3}, at(-1, 1));
+  const ov_ecs::Entity d = w.spawn_with_id(40, Kind{0}, at(2, 2));  // same cell as id 10
+  const Nearby& nearby = w.rebuild();
+
+  ASSERT_EQ(nearby.entries.size(), 4u);
+  EXPECT_EQ(nearby.entries[0],
+            (NearbyEntry{.position = {1, 7, 1}, .velocity = {1, 2, 3}, .radius = 0.5, .entity = a, .id = 10, .kind = 0,
+                         .active = true}));
+  EXPECT_EQ(nearby.entries[1].entity, b);
+  EXPECT_EQ(nearby.entries[2].entity, c);
+  EXPECT_EQ(nearby.entries[3].entity, d);
+  EXPECT_EQ(nearby.cells, (std::vector<NearbyCell>{
+                              {0, 0}, {0, 3}, {4294967295u, 1}, {18446744069414584320u, 2}}));
+  EXPECT_EQ(nearby.players, (std::vector<std::uint32_t>{0, 3}));
+}
+
+TEST(Nearby, SkipsBeingsWithoutKindOrBodyOrOutsideTheIdMap) {
+  NearbyWorld w;
+  w.spawn_with_id(1, Kind{0});                 // no body
+  w.spawn_with_id(2, at(0, 0));                // no kind
+  const ov_ecs::Entity gone = w.spawn_with_id(3, Kind{3}, at(0, 0));
+  w.world.despawn(gone);                       // dead but still mapped
+  w.world.spawn(Kind{0}, at(0, 0));            // alive but without an id
+  w.spawn_with_id(4, Kind{3}, at(kNaN, -5));   // kept, filed in column 0
+  const Nearby& nearby = w.rebuild();
+  ASSERT_EQ(nearby.entries.size(), 1u);
+  EXPECT_EQ(nearby.entries[0].id, 4u);
+  EXPECT_EQ(nearby.cells, (std::vector<NearbyCell>{{cell_key(0, -5), 0}}));
+}
+
+TEST(Nearby, ActiveWhenUpAndCombatDecidesOverTheFoeState) {
+  struct Case {
+    std::string_view name;
+    std::optional<Combat> combat;
+    std::optional<Foe> foe;
+    bool active;
+  };
+  const Case cases[] = {
+      {"neither", std::nullopt, std::nullopt, true},
+      {"combat up", Combat{3}, std::nullopt, true},
+      {"combat 10", Combat{10}, std::nullopt, true},
+      {"combat down 11", Combat{11}, std::nullopt, false},
+      {"combat down 13", Combat{13}, std::nullopt, false},
+      {"live foe", std::nullopt, Foe{.state = 2}, true},
+      {"killed foe", std::nullopt, Foe{.state = 7}, false},
+      {"up but killed foe state", Combat{3}, Foe{.state = 7}, true},
+      {"down foe with live state", Combat{11}, Foe{.state = 1}, false},
+  };
+  NearbyWorld w;
+  std::uint32_t id = 1;
+  for (const Case& c : cases) {
+    const ov_ecs::Entity e = w.spawn_with_id(id++, Kind{0}, at(0, 0));
+    if (c.combat) w.world.insert(e, *c.combat);
+    if (c.foe) w.world.insert(e, *c.foe);
+  }
+  const Nearby& nearby = w.rebuild();
+  ASSERT_EQ(nearby.entries.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(nearby.entries[i].active, cases[i].active) << cases[i].name;
+  EXPECT_EQ(nearby.players.size(), std::size(cases));  // a down player is still listed
+}
+
+TEST(Nearby, KeepsTheRebuildsPositionsUntilTheNextRebuild) {
+  NearbyWorld w;
+  const ov_ecs::Entity e = w.spawn_with_id(1, Kind{0}, at(1, 1));
+  w.rebuild();
+  w.world.get_mut<Body>(e)->x = 9;
+  EXPECT_EQ(w.world.resource<Nearby>().entries[0].position[0], 1.0);
+  EXPECT_EQ(w.rebuild().entries[0].position[0], 9.0);
+  EXPECT_EQ(w.world.resource<Nearby>().cells[0].key, cell_key(9, 1));
+}
+
+// The entries within r of (x, z), in the order a walk over the cells meets them: rows, columns, entry.
+std::vector<std::uint32_t> brute_force(const Nearby& nearby, double x, double z, double r) {
+  std::vector<std::tuple<std::int64_t, std::int64_t, std::uint32_t>> found;
+  for (std::uint32_t i = 0; i < nearby.entries.size(); ++i) {
+    const auto& p = nearby.entries[i].position;
+    const std::int64_t column = internal::cell_of(p[0]);
+    const std::int64_t row = internal::cell_of(p[2]);
+    if (column < internal::cell_of(x - r) || column > internal::cell_of(x + r) || row < internal::cell_of(z - r) ||
+        row > internal::cell_of(z + r)) {
+      continue;
+    }
+    if ((p[0] - x) * (p[0] - x) + (p[2] - z) * (p[2] - z) <= r * r) found.emplace_back(row, column, i);
+  }
+  std::sort(found.begin(), found.end());
+  std::vector<std::uint32_t> indices;
+  for (const auto& f : found) indices.push_back(std::get<2>(f));
+  return indices;
+}
+
+TEST(Nearby, LookupsFindEachEntryWithinTheRadiusOnceInCellOrder) {
+  NearbyWorld w;
+  ov_base::Mulberry32 rng(7);
+  for (std::uint32_t id = 1; id <= 400; ++id) {
+    const double x = rng.index(16000) / 100.0 - 80.0;
+    const double z = rng.index(16000) / 100.0 - 80.0;
+    w.spawn_with_id(id, Kind{static_cast<std::uint8_t>(id % 4)}, at(x, z));
+  }
+  w.spawn_with_id(401, Kind{1}, at(4.0, -4.0));  // on cell borders
+  w.spawn_with_id(402, Kind{1}, at(-4.0, 0.0));
+  const Nearby& nearby = w.rebuild();
+
+  struct Query {
+    double x, z, r;
+  };
+  const Query queries[] = {{0, 0, 10},  {-3.5, 2.25, 4},   {4, -4, 0},     {-40, -40, 25}, {79, 79, 6},
+                           {0, 0, 0.5}, {0, 0, 1e6},       {0, 0, kInf},   {0, 0, -1},     {kNaN, 0, 5},
+                           {0, 0, kNaN}, {-4, 0, 1e-9},    {1e300, 0, 1e300}};
+  for (const Query& q : queries) {
+    std::vector<std::uint32_t> seen;
+    nearby.visit_near(q.x, q.z, q.r, [&](std::uint32_t index, const NearbyEntry& entry) {
+      EXPECT_EQ(&entry, &nearby.entries[index]);
+      seen.push_back(index);
+    });
+    EXPECT_EQ(seen, brute_force(nearby, q.x, q.z, q.r)) << q.x << ", " << q.z << " r " << q.r;
+  }
+  std::size_t all = 0;
+  nearby.visit_near(0, 0, kInf, [&](std::uint32_t, const NearbyEntry&) { ++all; });
+  EXPECT_EQ(all, nearby.entries.size());
+}
+
+TEST(NearbyDeathTest, AnIndexPastTheEntriesStops) {
+  Nearby nearby;
+  nearby.entries.resize(2);
+  EXPECT_DEATH((void)nearby.entry_at(2), "nearby entry 2 of 2");
+}
+
+}  // namespace
+}  // namespace ov_sim::spatial
