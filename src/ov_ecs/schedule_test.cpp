@@ -76,6 +76,35 @@ TEST(Schedule, SetsRunInTheirChainedOrderAndSystemsInTheirGroupOrder) {
   EXPECT_EQ(world.resource<SimClock>().ticks, 2);
 }
 
+enum class BigSet : std::uint8_t {};
+
+TEST(Schedule, TwentyChainedSetsOfChainedGroupsRunStrictlyInOrder) {
+  World world;
+  add_resources(world);
+  ov_ecs::Schedule schedule("tick");
+  schedule.set_build_settings({.ambiguity_detection = ov_ecs::LogLevel::Error});
+  for (int k = 1; k < 20; ++k) {
+    schedule.configure_sets(ov_ecs::set(static_cast<BigSet>(k - 1)).before(static_cast<BigSet>(k)));
+  }
+  // Added last set first, so that only the ordering can put them right.
+  for (int set = 19; set >= 0; --set) {
+    auto writer = [set](int i) {
+      return ov_ecs::system(fmt::format("s{}.{}", set, i),
+                            [set, i](ResMut<Log> log) { log->lines.push_back(fmt::format("{}.{}", set, i)); });
+    };
+    schedule.add_systems(ov_ecs::chain(writer(0), writer(1), writer(2), writer(3)).in_set(static_cast<BigSet>(set)));
+  }
+  const auto built = schedule.initialize(world);
+  ASSERT_TRUE(built.has_value()) << built.error().description;
+  schedule.run(world);
+  std::vector<std::string> expected;
+  for (int set = 0; set < 20; ++set) {
+    for (int i = 0; i < 4; ++i) expected.push_back(fmt::format("{}.{}", set, i));
+  }
+  EXPECT_EQ(world.resource<Log>().lines, expected);
+  EXPECT_EQ(schedule.sync_point_count(), 0u);
+}
+
 TEST(Schedule, AnUnorderedWriterOfATickResourceFailsTheBuildNamingBothSystemsAndTheData) {
   World world;
   add_resources(world);
