@@ -7,11 +7,13 @@
 #include "ov_rules/people/travel.hpp"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ov_rules::people::schedule {
@@ -114,5 +116,51 @@ struct PlanEntry {
 struct DayPlan {
   std::vector<PlanEntry> entries;
 };
+
+// The wall an open-air wall spot sits on.
+struct OpenSpotWall {
+  Point centre;             // the wall's centre
+  Point direction;          // the wall's direction pair with its second value negated
+  double length = 0.0;      // metres
+};
+
+// Open-air spot kinds: where a spot of `OpenSpot::kind` came from.
+inline constexpr std::uint8_t kOpenArea = 0;     // centre of a market, green or paddock
+inline constexpr std::uint8_t kOpenOutline = 1;  // centre of an outline near the place centre
+inline constexpr std::uint8_t kOpenField = 2;    // centre of a fallow or pasture field
+inline constexpr std::uint8_t kOpenLine = 3;     // a point along a lane, path or street
+inline constexpr std::uint8_t kOpenWall = 4;     // the middle of a dry-stone wall
+
+// A point of open ground of a place with the free ground around it.
+struct OpenSpot {
+  PlanLocation loc;                  // the spot as a location
+  std::optional<OpenSpotWall> wall;  // present only for wall spots
+  double radius = 0.0;               // free ground around the point, metres
+  std::uint8_t kind = 0;             // open-spot kind
+};
+
+// How many persons a spot of spot kind `kind` holds at once.
+std::uint32_t spot_capacity(std::uint8_t kind);
+
+// A booked stretch of hours (start, end).
+using Stretch = std::pair<double, double>;
+
+// The stretches already booked on each spot, by (group, spot index): the group keeps bookings of
+// different spot lists apart, the index is the spot's position in its list.
+using Bookings = std::map<std::pair<std::uint32_t, std::uint32_t>, std::vector<Stretch>>;
+
+// The spot `pick_free_spot` chose: its group, its index in the candidate list and a copy of it.
+struct PickedSpot {
+  std::uint32_t group = 0;
+  std::uint32_t index = 0;
+  PlanLocation location;
+};
+
+// Chooses one of the (up to three) nearest spots within `radius` of `centre` that still have room for
+// the stretch [start, end), with one draw from `random_state`; nothing when none is in reach or all are
+// full. The caller books the chosen stretch.
+std::optional<PickedSpot> pick_free_spot(const Bookings& bookings, std::uint32_t group,
+                                         std::span<const PlanLocation> spots, Point centre, double radius,
+                                         std::uint32_t& random_state, Stretch stretch);
 
 }  // namespace ov_rules::people::schedule
