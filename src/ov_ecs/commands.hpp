@@ -22,7 +22,7 @@ class Commands;
 // Commands that act on one entity; made by `Commands::entity` and `Commands::spawn`.
 class EntityCommands {
  public:
-  EntityCommands(Commands& commands, Entity entity) : commands_(&commands), entity_(entity) {}
+  EntityCommands(CommandQueue& queue, Entity entity) : queue_(&queue), entity_(entity) {}
 
   Entity id() const { return entity_; }
   // Queues an insert of the bundles' components (replacing values the entity has).
@@ -35,7 +35,8 @@ class EntityCommands {
   void despawn();
 
  private:
-  Commands* commands_;
+  // The queue itself rather than the `Commands` that made this, which may be a temporary.
+  CommandQueue* queue_;
   Entity entity_;
 };
 
@@ -51,11 +52,11 @@ class Commands {
     push([entity, parts = std::tuple<std::decay_t<Bs>...>(std::forward<Bs>(bundles)...)](World& world) mutable {
       std::apply([&](auto&&... p) { world.spawn_reserved(entity, std::move(p)...); }, std::move(parts));
     });
-    return EntityCommands(*this, entity);
+    return EntityCommands(*queue_, entity);
   }
 
   // Commands on an existing (or reserved) entity.
-  EntityCommands entity(Entity entity) { return EntityCommands(*this, entity); }
+  EntityCommands entity(Entity entity) { return EntityCommands(*queue_, entity); }
 
   // Queues the insertion of a resource, replacing a previous value.
   template <class T>
@@ -81,7 +82,6 @@ class Commands {
   World& world() { return *world_; }
 
  private:
-  friend class EntityCommands;
   template <class F>
   void push(F&& f) {
     queue_->push(std::forward<F>(f));
@@ -93,7 +93,7 @@ class Commands {
 
 template <class... Bs>
 EntityCommands& EntityCommands::insert(Bs&&... bundles) {
-  commands_->push(
+  queue_->push(
       [entity = entity_, parts = std::tuple<std::decay_t<Bs>...>(std::forward<Bs>(bundles)...)](World& world) mutable {
         std::apply([&](auto&&... p) { world.insert(entity, std::move(p)...); }, std::move(parts));
       });
@@ -102,12 +102,12 @@ EntityCommands& EntityCommands::insert(Bs&&... bundles) {
 
 template <class... Ts>
 EntityCommands& EntityCommands::remove() {
-  commands_->push([entity = entity_](World& world) { world.remove<Ts...>(entity); });
+  queue_->push([entity = entity_](World& world) { world.remove<Ts...>(entity); });
   return *this;
 }
 
 inline void EntityCommands::despawn() {
-  commands_->push([entity = entity_](World& world) { world.despawn(entity); });
+  queue_->push([entity = entity_](World& world) { world.despawn(entity); });
 }
 
 // The world as component hooks see it: components and resources may be read and written, structural changes
