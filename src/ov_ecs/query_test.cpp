@@ -147,6 +147,29 @@ TEST(Query, SkipsDisabledEntitiesUnlessItNamesDisabled) {
   EXPECT_TRUE(plain.query(world).contains(a));
 }
 
+struct HeldFocus {
+  std::optional<QueryState<const Position&, With<Focus>>> state;
+};
+
+std::optional<Position> focus_position(World& world) {
+  world.init_resource<HeldFocus>();
+  return world.resource_scope<HeldFocus>([](World& w, HeldFocus& held) -> std::optional<Position> {
+    if (!held.state) held.state.emplace(w);
+    for (auto [pos] : held.state->query(w)) return pos;
+    return std::nullopt;
+  });
+}
+
+TEST(Query, AStateHeldInAResourceFindsTheFirstMatchInStorageOrder) {
+  World world;
+  EXPECT_FALSE(focus_position(world).has_value());
+  world.spawn(Position{1}, Focus{}, Velocity{});  // its archetype is created first, so it is matched first
+  world.spawn(Position{2}, Focus{});
+  EXPECT_EQ(focus_position(world)->x, 1);
+  EXPECT_EQ(focus_position(world)->x, 1);
+  EXPECT_TRUE(world.resource<HeldFocus>().state.has_value());
+}
+
 TEST(QueryDeathTest, StateUsedWithAnotherWorldStops) {
   World one;
   World two;
