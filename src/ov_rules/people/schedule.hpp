@@ -38,6 +38,7 @@ struct PlanLocation {
   std::int32_t building = -1;         // building number within the place; −1 outdoors
   std::uint8_t flag = 0;              // 1 inside the person's own house or work building
   std::uint8_t kind = 0;              // spot kind
+  friend bool operator==(const PlanLocation&, const PlanLocation&) = default;
 };
 
 // The word naming a location's spot: "counter" for `kCounterWord`, else the text at its index (the empty
