@@ -12,7 +12,8 @@ namespace {
 // Grid coordinates of a world point, clamped to [0, side − 1] (NaN stays NaN).
 std::array<double, 2> grid_point(const FarRockTile& tile, double x, double z) {
   const double last = static_cast<double>(tile.side - 1);
-  return {ov_base::clamp((x - tile.origin[0]) * 0.25, 0.0, last), ov_base::clamp((z - tile.origin[1]) * 0.25, 0.0, last)};
+  return {ov_base::clamp((x - tile.origin[0]) * 0.25, 0.0, last),
+          ov_base::clamp((z - tile.origin[1]) * 0.25, 0.0, last)};
 }
 
 // Stops the program unless the tile has a whole grid of at least 2 × 2 points in `list`.

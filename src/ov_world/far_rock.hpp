@@ -15,10 +15,10 @@ namespace ov_world::far_rock {
 // One far rock tile. Point (c, r), column c along x and row r along z, is entry c + side × r of each list
 // and lies at world (origin x + 4c, origin z + 4r).
 struct FarRockTile {
-  std::vector<float> heights;        // side × side heights, metres
-  std::vector<std::uint8_t> kinds;   // side × side kind bytes (the samplers' "classes")
-  std::vector<std::uint8_t> steep;   // the 16 × 16 steep-chunk mask, filled by the tile's reader
-  std::uint64_t side = 0;            // points along each axis
+  std::vector<float> heights;            // side × side heights, metres
+  std::vector<std::uint8_t> kinds;       // side × side kind bytes (the samplers' "classes")
+  std::vector<std::uint8_t> steep;       // the 16 × 16 steep-chunk mask, filled by the tile's reader
+  std::uint64_t side = 0;                // points along each axis
   std::array<std::int32_t, 2> origin{};  // world x and z of point (0, 0), whole metres
 };
 

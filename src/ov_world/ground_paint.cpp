@@ -12,14 +12,10 @@ namespace {
 double lerp(double a, double b, double t) { return (1.0 - t) * a + t * b; }
 
 PaintCell lerp(const PaintCell& a, const PaintCell& b, double t) {
-  return {lerp(a.moss, b.moss, t),
-          lerp(a.berries, b.berries, t),
-          lerp(a.heath, b.heath, t),
-          lerp(a.litter, b.litter, t),
-          lerp(a.mound, b.mound, t),
-          lerp(a.juniper, b.juniper, t),
-          lerp(a.campion, b.campion, t),
-          lerp(a.heath_cover, b.heath_cover, t),
+  return {lerp(a.moss, b.moss, t),        lerp(a.berries, b.berries, t),
+          lerp(a.heath, b.heath, t),      lerp(a.litter, b.litter, t),
+          lerp(a.mound, b.mound, t),      lerp(a.juniper, b.juniper, t),
+          lerp(a.campion, b.campion, t),  lerp(a.heath_cover, b.heath_cover, t),
           lerp(a.sphagnum, b.sphagnum, t)};
 }
 

@@ -36,10 +36,8 @@ TEST(CompassTint, OuterLandsOnAnAxisGetTheirSideColourExactly) {
     Tint tint;
   };
   const Case cases[] = {
-      {"+x", 0.875, 0.0, {1.12, 1.07, 0.96}},
-      {"+x far", 3.0, 0.0, {1.12, 1.07, 0.96}},
-      {"+z", 0.0, 0.9, {1.08, 0.9, 0.78}},
-      {"-x", -1.0, 0.0, {0.9, 0.96, 0.88}},
+      {"+x", 0.875, 0.0, {1.12, 1.07, 0.96}}, {"+x far", 3.0, 0.0, {1.12, 1.07, 0.96}},
+      {"+z", 0.0, 0.9, {1.08, 0.9, 0.78}},    {"-x", -1.0, 0.0, {0.9, 0.96, 0.88}},
       {"-z", 0.0, -0.875, {0.58, 0.6, 0.66}},
   };
   for (const Case& c : cases) EXPECT_EQ(compass_tint(s, c.u * s, c.v * s), c.tint) << c.side;
