@@ -1,0 +1,33 @@
+#include "ov_sim/events.hpp"
+
+#include <cxxabi.h>
+
+#include <atomic>
+#include <cstdlib>
+
+namespace ov_sim::events {
+
+namespace internal {
+
+std::uint32_t next_event_type_key() {
+  static std::atomic<std::uint32_t> next{0};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+std::string demangled_name(const char* mangled) {
+  int status = 0;
+  char* readable = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+  std::string name = status == 0 && readable != nullptr ? readable : mangled;
+  std::free(readable);  // NOLINT(cppcoreguidelines-no-malloc): the demangler allocates with malloc
+  return name;
+}
+
+}  // namespace internal
+
+void drain_events(Events& events, std::vector<Event>& out) {
+  out.clear();
+  out.swap(events.log);
+  for (auto& [key, channel] : events.channels) channel->clear();
+}
+
+}  // namespace ov_sim::events

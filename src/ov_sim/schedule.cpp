@@ -1,0 +1,182 @@
+#include "ov_sim/schedule.hpp"
+
+#include <array>
+#include <utility>
+#include <vector>
+
+#include "ov_base/fatal.hpp"
+#include "ov_sim/clock.hpp"
+
+namespace ov_sim {
+
+namespace {
+
+using S = SimSet;
+
+template <auto F>
+constexpr ov_ecs::SystemConfigs (*kSystem)() = &ov_ecs::system<F>;
+
+// Every place of the `tick` schedule, in running order. Within a set each system runs after the one above it.
+// `nullptr`: the system does not exist yet; its owner puts it here when it lands.
+constexpr SystemRow kTickRows[] = {
+    {S::LawBegin, 1, "day system: the people's day from the clock, the people-plans lane", nullptr},
+    {S::Wake, 1, "wake system (save): beings restored from a save come back with fresh ids", nullptr},
+    {S::Status, 1, "weather system: PlayWeather from the weather timeline, wind from the seed", nullptr},
+    {S::Status, 2, "water-wave system: WaterWaves from the weather", nullptr},
+    {S::Status, 3, "status system: ongoing effects through the fight parameter", nullptr},
+    {S::PlayerItems, 1, "waystone travel (systems::travel)", nullptr},
+    {S::PlayerItems, 2, "a player-input system working with the clock", nullptr},
+    {S::PlayerItems, 3, "loot system (systems::items::loot)", nullptr},
+    {S::PlayerItems, 4, "trade-talk system (systems::trade::talk)", nullptr},
+    {S::PlayerItems, 5, "shop system (systems::trade::shop)", nullptr},
+    {S::PlayerItems, 6, "postings system (systems::postings)", nullptr},
+    {S::PlayerItems, 7, "player gear dealings with the law and the travelling trader", nullptr},
+    {S::PlayerItems, 8, "player gear and looks bought in trade", nullptr},
+    {S::PlayerItems, 9, "climb-edge system (systems::climb::edges)", nullptr},
+    {S::Interact, 1, "settlement-site naming (systems::trade::sites)", nullptr},
+    {S::Interact, 2, "belongings system (belongings)", nullptr},
+    {S::Interact, 3, "player interactions with persons' fights and robberies", nullptr},
+    {S::Interact, 4, "trade-site talk on what goods are used for", nullptr},
+    {S::Interact, 5, "postings and trade bookkeeping", nullptr},
+    {S::Interact, 6, "households system (plans)", nullptr},
+    {S::PlayerActions, 1, "riding system: mounting and dismounting", nullptr},
+    {S::PlayerActions, 2, "player condition: health, vitals, wounds, climbing", nullptr},
+    {S::PlayerMove, 1, "player climbing", nullptr},
+    {S::PlayerMove, 2, "player controls", nullptr},
+    {S::PlayerMove, 3, "player riding control", nullptr},
+    {S::PlayerMove, 4, "horses moved by their reins (systems::horse)", nullptr},
+    {S::PlayerMove, 5, "boat steering by players", nullptr},
+    {S::PlayerMove, 6, "player walking", nullptr},
+    {S::PlayerMove, 7, "players' social acts", nullptr},
+    {S::OtherBodies, 1, "blows of other bodies through the fight parameter", nullptr},
+    {S::OtherBodies, 2, "loose horses and players beside boats", nullptr},
+    {S::Foes, 1, "nearby index (spatial): rebuilds Nearby", nullptr},
+    {S::Foes, 2, "skeletons (systems::foes::skeletons)", nullptr},
+    {S::Foes, 3, "wolves (systems::life::wolves)", nullptr},
+    {S::Foes, 4, "bears (systems::life::bear)", nullptr},
+    {S::Foes, 5, "fighters' decisions through the fighters' parameter", nullptr},
+    {S::Foes, 6, "fighters (systems::fighters)", nullptr},
+    {S::Foes, 7, "mounted riders (systems::fighters::mounted)", nullptr},
+    {S::Foes, 8, "held foes: no sideways motion while held", nullptr},
+    {S::RidersThrown, 1, "riders thrown from horses", nullptr},
+    {S::RidersThrown, 2, "beings aboard boats", nullptr},
+    {S::Death, 1, "co-op system (systems::coop)", nullptr},
+    {S::Death, 2, "death drops (systems::items::death)", nullptr},
+    {S::Death, 3, "journeys (systems::travel)", nullptr},
+    {S::Move, 1, "body movement against ground and water", nullptr},
+    {S::Move, 2, "hurts from falls through the fight parameter", nullptr},
+    {S::Move, 3, "boats (systems::boats)", nullptr},
+    {S::Separate, 1, "separation of persons by teams and doors", nullptr},
+    {S::Separate, 2, "collision of bodies (systems::collision)", nullptr},
+    {S::Separate, 3, "fighters' spacing (systems::fighters)", nullptr},
+    {S::Separate, 4, "riders and horses kept together", nullptr},
+    {S::Separate, 5, "bodies carried by boats (systems::boats)", nullptr},
+    {S::Separate, 6, "horses without riders (systems::horse)", nullptr},
+    {S::Hits, 1, "player weapon swings (systems::combat::swing)", nullptr},
+    {S::Projectiles, 1, "projectiles (systems::combat::projectiles)", nullptr},
+    {S::Projectiles, 2, "projectiles against persons' fights", nullptr},
+    {S::Life, 1, "watchers: rebuilt from the players' positions", nullptr},
+    {S::Life, 2, "wildlife", nullptr},
+    {S::Life, 3, "people (systems::people)", nullptr},
+    {S::Life, 4, "teams of persons", nullptr},
+    {S::Life, 5, "beasts (systems::life::beasts)", nullptr},
+    {S::WorldState, 1, "chests (systems::items::chests)", nullptr},
+    {S::WorldState, 2, "indoors (systems::doors)", nullptr},
+    {S::WorldState, 3, "horses at stables and inns", nullptr},
+    {S::WorldState, 4, "law (systems::law)", nullptr},
+    {S::WorldState, 5, "graves (systems::graves)", nullptr},
+    {S::WorldState, 6, "riding of persons and dismount orders", nullptr},
+    {S::WorldState, 7, "travel discovery (systems::travel)", nullptr},
+    {S::WorldState, 8, "players' journeys (systems::travel)", nullptr},
+    {S::WorldState, 9, "trader set-up (systems::trader)", nullptr},
+    {S::WorldState, 10, "keepers (systems::trade::talk)", nullptr},
+    {S::WorldState, 11, "rest recorder: rested events into the save carry", nullptr},
+    {S::RemoveDead, 1, "removal of dead foes", nullptr},
+    {S::Director, 1, "waves (systems::foes::waves)", nullptr},
+    {S::Director, 2, "run director", nullptr},
+    {S::Director, 3, "camps (systems::foes::camps)", nullptr},
+    {S::Director, 4, "travelling trader (systems::trader)", nullptr},
+    {S::Director, 5, "foes and the postings (systems::postings)", nullptr},
+    {S::Clock, 1, "clock system", kSystem<&clock_system>},
+    {S::Clock, 2, "position history (history)", nullptr},
+};
+static_assert(std::size(kTickRows) == 80);
+
+// The `paused` schedule: the same item and trade systems as rows 3 to 8 of `PlayerItems`, in the same order,
+// then the rest recorder. The recorder is here as well as in the tick so that a rest bought while the game is
+// paused is carried into the save: the paused step drains the channels afterwards, and without the recorder
+// such a rest would reach only the event log.
+constexpr SystemRow kPausedRows[] = {
+    kTickRows[7], kTickRows[8], kTickRows[9], kTickRows[10], kTickRows[11], kTickRows[12], kTickRows[71],
+};
+
+constexpr bool rows_in_order(std::span<const SystemRow> rows) {
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    const SystemRow& a = rows[i - 1];
+    const SystemRow& b = rows[i];
+    if (b.set < a.set || (b.set == a.set && b.position != a.position + 1)) return false;
+    if (b.set != a.set && b.position != 1) return false;
+  }
+  return true;
+}
+static_assert(rows_in_order(kTickRows));
+static_assert(kPausedRows[0].set == S::PlayerItems && kPausedRows[0].position == 3);
+static_assert(kPausedRows[5].set == S::PlayerItems && kPausedRows[5].position == 8);
+static_assert(kPausedRows[6].set == S::WorldState && kPausedRows[6].position == 11);
+
+// Adds each set's existing systems as one chained group in that set.
+void add_rows(ov_ecs::Schedule& schedule, std::span<const SystemRow> rows) {
+  std::size_t i = 0;
+  while (i < rows.size()) {
+    const SimSet set = rows[i].set;
+    std::vector<ov_ecs::SystemConfigs> group;
+    for (; i < rows.size() && rows[i].set == set; ++i) {
+      if (rows[i].make != nullptr) group.push_back(rows[i].make());
+    }
+    if (group.empty()) continue;
+    schedule.add_systems(ov_ecs::SystemConfigs::group(std::move(group), /*chained=*/true).in_set(set));
+  }
+}
+
+}  // namespace
+
+std::string_view sim_set_name(SimSet set) {
+  static constexpr std::array<std::string_view, kSimSetCount> kNames = {
+      "LawBegin", "Wake",        "Status", "PlayerItems", "Interact", "PlayerActions", "PlayerMove",
+      "OtherBodies", "Foes",     "RidersThrown", "Death", "Move",    "Separate",      "Hits",
+      "Projectiles", "Life",     "WorldState",   "RemoveDead", "Director", "Clock"};
+  const auto code = static_cast<std::size_t>(set);
+  return code < kNames.size() ? kNames[code] : std::string_view();
+}
+
+std::span<const SystemRow> tick_system_rows() { return kTickRows; }
+std::span<const SystemRow> paused_system_rows() { return kPausedRows; }
+
+ov_ecs::Schedule new_sim_schedule(std::string name) {
+  ov_ecs::Schedule schedule(std::move(name));
+  schedule.set_executor_kind(ov_ecs::ExecutorKind::SingleThreaded);
+  schedule.set_apply_final_deferred(true);
+  schedule.set_build_settings({
+      .ambiguity_detection = ov_ecs::LogLevel::Error,
+      .hierarchy_detection = ov_ecs::LogLevel::Warn,
+      .auto_insert_apply_deferred = true,
+      .use_shortnames = true,
+      .report_sets = true,
+  });
+  for (std::size_t k = 1; k < kSimSetCount; ++k) {
+    schedule.configure_sets(ov_ecs::set(static_cast<SimSet>(k - 1)).before(static_cast<SimSet>(k)));
+  }
+  return schedule;
+}
+
+void add_tick_systems(ov_ecs::Schedule& schedule) { add_rows(schedule, kTickRows); }
+
+void add_paused_systems(ov_ecs::Schedule& schedule) { add_rows(schedule, kPausedRows); }
+
+void build_sim_schedule(ov_ecs::Schedule& schedule, ov_ecs::World& world) {
+  if (auto built = schedule.initialize(world); !built) {
+    ov_base::fatal("the {} schedule doesn't build: {}", schedule.name(), built.error().description);
+  }
+}
+
+}  // namespace ov_sim

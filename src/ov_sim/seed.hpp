@@ -1,0 +1,69 @@
+// This file defines the world seed and the random states derived from it. `WorldSeed` keeps the seed for values
+// that must not change from tick to tick (names, notices, the wind, the waves); `SimRng` is the shared generator
+// that systems draw from for everything chosen anew as the game runs; `WildState` and `BeastState` carry the
+// states of the wildlife and beasts systems, seeded with a tag each so that their draws leave the shared stream
+// alone. Every state is a Mulberry32 state (ov_base/random.hpp); draws go through `draw`.
+#pragma once
+
+#include <cstdint>
+
+#include "ov_base/random.hpp"
+
+namespace ov_sim {
+
+// XOR-ed into the seed for the state of `SimRng`.
+inline constexpr std::uint32_t kSimRngTag = 0x51ED;
+// The ASCII letters "wild", XOR-ed into the seed for the state of `WildState`.
+inline constexpr std::uint32_t kWildTag = 0x77696C64;
+// The ASCII letters "beas", XOR-ed into the seed for the state of `BeastState`.
+inline constexpr std::uint32_t kBeastTag = 0x62656173;
+
+// One draw in [0, 1) from a generator state, which moves on by one step. A system that needs several numbers
+// may draw them one after another; the sequence is the same as computing them from successive states.
+inline double draw(std::uint32_t& state) { return ov_base::mulberry32_draw(state); }
+
+// The world's seed, read only after the build. Systems name it "seed".
+struct WorldSeed {
+  std::uint32_t value = 0;
+
+  friend bool operator==(const WorldSeed&, const WorldSeed&) = default;
+};
+
+// The shared generator, drawn from by the fighting, belongings, horse, trader, waves and camps systems. Systems
+// name it "rng".
+struct SimRng {
+  std::uint32_t state = 0;
+
+  double draw() { return ov_sim::draw(state); }
+
+  friend bool operator==(const SimRng&, const SimRng&) = default;
+};
+
+// The state kept by the wildlife system and drawn from by the horse, swing and projectile systems. Holds here
+// only its generator state; the wildlife code adds its two maps (both empty at the start).
+struct WildState {
+  std::uint32_t rng = 0;
+
+  friend bool operator==(const WildState&, const WildState&) = default;
+};
+
+// The state kept by the beasts system. Holds here its generator state and the record of the people's days it
+// has seen (its daily reset compares the day-hour with the last one it stored); the beasts code adds its maps
+// and its optional slot (all empty at the start).
+struct BeastState {
+  std::uint64_t days_seen = 0;
+  double last_day_hour = -1.0;  // none seen yet
+  std::uint32_t rng = 0;
+
+  friend bool operator==(const BeastState&, const BeastState&) = default;
+};
+
+// The starting values, each derived from the world seed.
+inline WorldSeed starting_world_seed(std::uint32_t seed) { return WorldSeed{seed}; }
+inline SimRng starting_sim_rng(std::uint32_t seed) { return SimRng{seed ^ kSimRngTag}; }
+inline WildState starting_wild_state(std::uint32_t seed) { return WildState{.rng = seed ^ kWildTag}; }
+inline BeastState starting_beast_state(std::uint32_t seed) {
+  return BeastState{.days_seen = 0, .last_day_hour = -1.0, .rng = seed ^ kBeastTag};
+}
+
+}  // namespace ov_sim
