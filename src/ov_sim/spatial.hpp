@@ -69,6 +69,13 @@ struct Nearby {
   friend bool operator==(const Nearby&, const Nearby&) = default;
 };
 
+// Working storage of the rebuild's sort, kept by the system between runs so that a steady world allocates
+// nothing.
+struct NearbyScratch {
+  std::vector<NearbyCell> cells;
+  std::vector<std::uint64_t> keys;
+};
+
 // The beings the nearby system indexes: kind and body, with combat and foe state when they have them.
 using IndexedBeings = ov_ecs::Query<const components::Kind&, const components::Body&,
                                     ov_ecs::Option<const fighting::Combat&>, ov_ecs::Option<const fighting::Foe&>>;
@@ -77,10 +84,11 @@ using IndexedBeings = ov_ecs::Query<const components::Kind&, const components::B
 // sorts the cells. Clears the lists rather than freeing them, so a steady world allocates nothing.
 //
 // Place: set `Foes`, first of that set's chain, before the skeleton, wolf and bear systems that read it.
-void rebuild_nearby(ov_ecs::Res<ids::Ids> ids, ov_ecs::ResMut<Nearby> nearby, IndexedBeings beings);
+void rebuild_nearby(ov_ecs::Res<ids::Ids> ids, ov_ecs::ResMut<Nearby> nearby, IndexedBeings beings,
+                    ov_ecs::Local<NearbyScratch> scratch);
 
 // The same rebuild on plain values, for code outside a schedule.
-void rebuild(Nearby& nearby, const ids::Ids& ids, const IndexedBeings& beings);
+void rebuild(Nearby& nearby, const ids::Ids& ids, const IndexedBeings& beings, NearbyScratch& scratch);
 
 namespace internal {
 // The cell column or row of a coordinate: floor(v / 4), saturated to 64 bits, NaN giving 0.

@@ -155,6 +155,47 @@ TEST(Nearby, KeepsTheRebuildsPositionsUntilTheNextRebuild) {
   EXPECT_EQ(w.world.resource<Nearby>().cells[0].key, cell_key(9, 1));
 }
 
+// Checks the invariants of the cells: one per entry, each under the key of its entry's position, sorted by
+// key and then entry.
+void expect_cells_sorted(const Nearby& nearby) {
+  ASSERT_EQ(nearby.cells.size(), nearby.entries.size());
+  std::vector<int> filed(nearby.entries.size(), 0);
+  for (std::size_t i = 0; i < nearby.cells.size(); ++i) {
+    const NearbyCell& cell = nearby.cells[i];
+    ASSERT_LT(cell.entry, nearby.entries.size());
+    ++filed[cell.entry];
+    const auto& p = nearby.entries[cell.entry].position;
+    EXPECT_EQ(cell.key, cell_key(p[0], p[2])) << i;
+    if (i > 0) {
+      const NearbyCell& before = nearby.cells[i - 1];
+      EXPECT_TRUE(before.key < cell.key || (before.key == cell.key && before.entry < cell.entry)) << i;
+    }
+  }
+  EXPECT_EQ(filed, std::vector<int>(nearby.entries.size(), 1));
+}
+
+TEST(Nearby, SortsTheCellsOfCrowdedAndOfWidelySpreadWorlds) {
+  struct Case {
+    std::string_view name;
+    double spread;
+  };
+  const Case cases[] = {{"one cell", 1.0}, {"a town", 60.0}, {"a realm", 5000.0}, {"far apart", 1e9}, {"huge", 1e300}};
+  for (const Case& c : cases) {
+    NearbyWorld w;
+    ov_base::Mulberry32 rng(11);
+    for (std::uint32_t id = 1; id <= 300; ++id) {
+      // Every third being shares the spot of the one before, so equal keys are common.
+      const double x = id % 3 == 0 ? 0.5 : rng.jitter(0.0, c.spread);
+      const double z = id % 3 == 0 ? -0.5 : rng.jitter(0.0, c.spread);
+      w.spawn_with_id(id, Kind{1}, at(x, z));
+    }
+    w.spawn_with_id(301, Kind{1}, at(kNaN, -kInf));
+    SCOPED_TRACE(c.name);
+    expect_cells_sorted(w.rebuild());
+    expect_cells_sorted(w.rebuild());  // again, with the sort's storage already grown
+  }
+}
+
 // The entries within r of (x, z), in the order a walk over the cells meets them: rows, columns, entry.
 std::vector<std::uint32_t> brute_force(const Nearby& nearby, double x, double z, double r) {
   std::vector<std::tuple<std::int64_t, std::int64_t, std::uint32_t>> found;
@@ -185,6 +226,7 @@ TEST(Nearby, LookupsFindEachEntryWithinTheRadiusOnceInCellOrder) {
   w.spawn_with_id(401, Kind{1}, at(4.0, -4.0));  // on cell borders
   w.spawn_with_id(402, Kind{1}, at(-4.0, 0.0));
   const Nearby& nearby = w.rebuild();
+  expect_cells_sorted(nearby);
 
   struct Query {
     double x, z, r;
