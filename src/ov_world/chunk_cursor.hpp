@@ -1,0 +1,66 @@
+// This file defines `ChunkCursor`, the byte reader that every part of the chunk file reader shares: fixed
+// little-endian values, LEB128 varints with their zigzag and u32 forms, and byte runs. It belongs to the
+// chunk_file module. Each read checks the bytes left first and, on success, moves past what it consumed;
+// failures are the chunk reader's problem texts, with positions counted from the start of the cursor's
+// bytes (the inflated body, or one section, or one prop's payload).
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <expected>
+#include <span>
+#include <string>
+
+namespace ov_world::chunk_file {
+
+class ChunkCursor {
+ public:
+  template <class T>
+  using Result = std::expected<T, std::string>;
+
+  explicit ChunkCursor(std::span<const std::uint8_t> bytes) : data_(bytes.data()), len_(bytes.size()) {}
+
+  std::uint64_t pos() const { return pos_; }
+  std::uint64_t remaining() const { return len_ - pos_; }
+  bool at_end() const { return pos_ == len_; }
+
+  Result<std::uint8_t> u8() { return fixed<std::uint8_t>(); }
+  Result<std::uint16_t> u16() { return fixed<std::uint16_t>(); }
+  Result<std::int16_t> i16() { return fixed<std::int16_t>(); }
+  Result<std::uint32_t> u32() { return fixed<std::uint32_t>(); }
+  Result<std::int32_t> i32() { return fixed<std::int32_t>(); }
+  Result<float> f32() { return fixed<float>(); }
+
+  // An unsigned LEB128 varint of at most 10 bytes; the tenth byte gives only bit 63.
+  Result<std::uint64_t> varint() {
+    if (pos_ < len_ && data_[pos_] < 0x80) return data_[pos_++];
+    return varint_slow();
+  }
+  // A zigzag varint that must lie in the i32 range.
+  Result<std::int32_t> zigzag_i32();
+  // A varint that must be at most 4,294,967,295.
+  Result<std::uint32_t> u32_varint();
+  // The next n bytes as a view of the cursor's data.
+  Result<std::span<const std::uint8_t>> bytes(std::uint64_t n);
+
+ private:
+  static_assert(std::endian::native == std::endian::little);
+
+  template <class T>
+  Result<T> fixed() {
+    if (sizeof(T) > len_ - pos_) return std::unexpected(truncated(pos_));
+    T value;
+    std::memcpy(&value, data_ + pos_, sizeof(T));
+    pos_ += sizeof(T);
+    return value;
+  }
+  Result<std::uint64_t> varint_slow();
+  static std::string truncated(std::uint64_t at);
+
+  const std::uint8_t* data_;
+  std::uint64_t len_;
+  std::uint64_t pos_ = 0;
+};
+
+}  // namespace ov_world::chunk_file

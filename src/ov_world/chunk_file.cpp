@@ -1,0 +1,375 @@
+#include "ov_world/chunk_file.hpp"
+
+#include "ov_base/utf8.hpp"
+#include "ov_platform/inflate.hpp"
+#include "ov_world/chunk_cursor.hpp"
+#include "ov_world/chunk_mesh.hpp"
+#include "ov_world/colliders.hpp"
+#include "ov_world/insides.hpp"
+#include "ov_world/internal/chunk_try.hpp"
+#include "ov_world/internal/placement_parts.hpp"
+#include "ov_world/kit_pieces.hpp"
+#include "ov_world/props.hpp"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <string_view>
+
+namespace ov_world::chunk_file {
+
+using namespace chunk_data;
+using internal::Status;
+
+namespace {
+
+constexpr std::array<std::uint8_t, 4> kMagic = {'O', 'V', 'C', 'H'};
+constexpr std::uint64_t kMaxModels = 65536;
+// The fewest bytes a body placement takes, for the count check.
+constexpr std::uint64_t kPlacementBytes = 13;
+constexpr std::size_t kMaskBytes = 529;
+
+template <class T>
+T load_le(const std::uint8_t* at) {
+  T value;
+  std::memcpy(&value, at, sizeof(T));
+  return value;
+}
+
+bool mask_bit(std::span<const std::uint8_t> mask, std::size_t cell) { return (mask[cell / 8] >> (cell % 8)) & 1; }
+
+std::int32_t wrapping_add(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
+Status read_heights(ChunkCursor& in, std::vector<float>& heights) {
+  OV_CHUNK_TRY(const std::uint8_t present, in.u8());
+  if (present == 0) return {};
+  std::array<std::int32_t, kGridSide> previous{};
+  std::array<std::int32_t, kGridSide> row{};
+  heights.resize(kGridCells);
+  for (std::size_t r = 0; r < kGridSide; ++r) {
+    for (std::size_t c = 0; c < kGridSide; ++c) {
+      OV_CHUNK_TRY(const std::int32_t d, in.zigzag_i32());
+      std::int32_t v;
+      if (r == 0) {
+        v = c == 0 ? d : wrapping_add(row[c - 1], d);
+      } else if (c == 0) {
+        v = wrapping_add(previous[0], d);
+      } else {
+        v = static_cast<std::int32_t>(static_cast<std::uint32_t>(previous[c]) + static_cast<std::uint32_t>(row[c - 1]) -
+                                      static_cast<std::uint32_t>(previous[c - 1]) + static_cast<std::uint32_t>(d));
+      }
+      row[c] = v;
+      heights[r * kGridSide + c] = static_cast<float>(v) / 256.0f;
+    }
+    previous = row;
+  }
+  return {};
+}
+
+Status read_water(ChunkCursor& in, std::vector<float>& water) {
+  OV_CHUNK_TRY(const std::uint8_t present, in.u8());
+  if (present == 0) return {};
+  OV_CHUNK_TRY(const auto mask, in.bytes(kMaskBytes));
+  water.assign(kGridCells, std::numeric_limits<float>::quiet_NaN());
+  std::int32_t sum = 0;
+  for (std::size_t k = 0; k < kGridCells; ++k) {
+    if (!mask_bit(mask, k)) continue;
+    OV_CHUNK_TRY(const std::int32_t d, in.zigzag_i32());
+    sum = wrapping_add(sum, d);
+    water[k] = static_cast<float>(sum) / 256.0f;
+  }
+  return {};
+}
+
+Status read_ground(ChunkCursor& in, std::vector<std::uint8_t>& ground) {
+  OV_CHUNK_TRY(const std::uint8_t present, in.u8());
+  if (present == 0) return {};
+  OV_CHUNK_TRY(const auto run, in.bytes(kGridCells));
+  ground.assign(run.begin(), run.end());
+  return {};
+}
+
+Status read_model_names(ChunkCursor& in, std::vector<std::string>& names) {
+  OV_CHUNK_TRY(const std::uint64_t count, in.varint());
+  if (count > kMaxModels) return std::unexpected(fmt::format("{} models: more than a u16 indexes", count));
+  // Every name takes at least its length byte.
+  names.reserve(static_cast<std::size_t>(std::min(count, in.remaining())));
+  for (std::uint64_t k = 0; k < count; ++k) {
+    OV_CHUNK_TRY(const std::uint64_t length, in.varint());
+    OV_CHUNK_TRY(const auto run, in.bytes(length));
+    const std::string_view text(reinterpret_cast<const char*>(run.data()), run.size());
+    if (const auto fault = ov_base::utf8_error(text)) return std::unexpected(fmt::format("model name: {}", *fault));
+    names.emplace_back(text);
+  }
+  return {};
+}
+
+Status read_placements(ChunkCursor& in, std::uint16_t version, ChunkCoord header, float base_height, std::size_t models,
+                       std::vector<Placement>& placements) {
+  for (std::size_t m = 0; m < models; ++m) {
+    OV_CHUNK_TRY(const std::uint64_t count, in.varint());
+    if (count > in.remaining() / kPlacementBytes) {
+      return std::unexpected(fmt::format("{} placements of model {}: more than the file holds", count, m));
+    }
+    placements.reserve(placements.size() + static_cast<std::size_t>(count));
+    for (std::uint64_t n = 0; n < count; ++n) {
+      Placement p;
+      OV_CHUNK_TRY(const std::uint16_t x, in.u16());
+      OV_CHUNK_TRY(const std::uint16_t z, in.u16());
+      OV_CHUNK_TRY(const std::int32_t y, in.zigzag_i32());
+      OV_CHUNK_TRY(const std::uint8_t omitted, in.u8());
+      if (omitted > 3) return std::unexpected(fmt::format("rotation component {}", omitted));
+      std::array<std::int16_t, 3> stored;
+      for (std::int16_t& s : stored) {
+        OV_CHUNK_TRY(s, in.i16());
+      }
+      // The scale base is exact in a double for every stored value the exporter writes (below 2^53).
+      double s;
+      if (version == 1) {
+        OV_CHUNK_TRY(const std::uint64_t v, in.varint());
+        s = static_cast<double>(v);
+      } else {
+        OV_CHUNK_TRY(const std::int32_t v, in.zigzag_i32());
+        s = v;
+      }
+      OV_CHUNK_TRY(const std::int32_t dy, in.zigzag_i32());
+      OV_CHUNK_TRY(const std::int32_t dz, in.zigzag_i32());
+      p.position = {static_cast<float>(x) / 512.0f - 32.0f, static_cast<float>(y) / 256.0f + base_height,
+                    static_cast<float>(z) / 512.0f - 32.0f};
+      p.rotation = internal::rebuild_rotation(omitted, stored);
+      p.scale = {static_cast<float>(s / 4096.0), static_cast<float>((s + dy) / 4096.0),
+                 static_cast<float>((s + dz) / 4096.0)};
+      p.variation = placement_variation(header, x, z);
+      p.model = static_cast<std::uint16_t>(m);
+      placements.push_back(p);
+    }
+  }
+  return {};
+}
+
+Status read_tints(ChunkCursor& in, std::vector<Placement>& placements) {
+  const std::size_t count = placements.size();
+  OV_CHUNK_TRY(const auto run, in.bytes(3 * static_cast<std::uint64_t>(count)));
+  for (std::size_t k = 0; k < count; ++k) {
+    placements[k].tint = {static_cast<float>(run[k]) / 100.0f, static_cast<float>(run[count + k]) / 100.0f,
+                          static_cast<float>(run[2 * count + k]) / 100.0f};
+  }
+  return {};
+}
+
+Status read_flags(ChunkCursor& in, std::vector<Placement>& placements) {
+  OV_CHUNK_TRY(const auto run, in.bytes(placements.size()));
+  for (std::size_t k = 0; k < placements.size(); ++k) placements[k].flags = run[k];
+  return {};
+}
+
+std::expected<CaveLayer, std::string> read_cave(ChunkCursor& in) {
+  OV_CHUNK_TRY(const auto mask, in.bytes(kMaskBytes));
+  CaveLayer cave;
+  cave.floor.assign(kGridCells, std::numeric_limits<float>::quiet_NaN());
+  cave.roof.assign(kGridCells, std::numeric_limits<float>::quiet_NaN());
+  std::vector<std::int32_t> floors;
+  std::int32_t sum = 0;
+  for (std::size_t k = 0; k < kGridCells; ++k) {
+    if (!mask_bit(mask, k)) continue;
+    OV_CHUNK_TRY(const std::int32_t d, in.zigzag_i32());
+    sum = wrapping_add(sum, d);
+    cave.floor[k] = static_cast<float>(sum) / 256.0f;
+    floors.push_back(sum);
+  }
+  std::size_t n = 0;
+  for (std::size_t k = 0; k < kGridCells; ++k) {
+    if (!mask_bit(mask, k)) continue;
+    OV_CHUNK_TRY(const std::int32_t e, in.zigzag_i32());
+    cave.roof[k] = static_cast<float>(wrapping_add(floors[n++], e)) / 256.0f;
+  }
+  return cave;
+}
+
+// Reads a section that is read with its own cursor and must end exactly.
+template <class Read>
+Status read_exact(std::uint8_t tag, std::span<const std::uint8_t> bytes, Read read) {
+  ChunkCursor in(bytes);
+  OV_CHUNK_CHECK(read(in));
+  if (!in.at_end()) return std::unexpected(fmt::format("section {}: {} bytes left over", tag, in.remaining()));
+  return {};
+}
+
+Status read_mesh_into(std::uint8_t tag, std::span<const std::uint8_t> bytes, std::optional<ChunkMesh>& mesh) {
+  return read_exact(tag, bytes, [&](ChunkCursor& in) -> Status {
+    OV_CHUNK_TRY(mesh, read_chunk_mesh(in));
+    return {};
+  });
+}
+
+// The pieces of the solids record, gathered while the sections are read.
+struct SolidParts {
+  std::optional<std::vector<Collider>> colliders;
+  std::optional<PropLists> props;
+};
+
+Status read_section(std::uint8_t tag, std::span<const std::uint8_t> bytes, ChunkData& data, SolidParts& solids) {
+  const double origin_x = data.coord.origin_x();
+  const double origin_z = data.coord.origin_z();
+  switch (tag) {
+    case 1:
+      return read_exact(tag, bytes, [&](ChunkCursor& in) { return read_tints(in, data.placements); });
+    case 2:
+      return read_exact(tag, bytes, [&](ChunkCursor& in) -> Status {
+        OV_CHUNK_TRY(data.cave, read_cave(in));
+        return {};
+      });
+    case 3:
+      return read_mesh_into(tag, bytes, data.mesh_a);
+    case 4:
+      return read_mesh_into(tag, bytes, data.mesh_b);
+    case 5:
+      return read_exact(tag, bytes, [&](ChunkCursor& in) { return read_flags(in, data.placements); });
+    case 6:
+      return read_mesh_into(tag, bytes, data.mesh_c);
+    case 7: {
+      auto draws = ov_buildings::draws::read_draws(bytes);
+      if (!draws) return std::unexpected(fmt::format("kit draws: {}", draws.error()));
+      data.kit_draws = std::make_shared<const ov_buildings::draws::KitDraws>(std::move(*draws));
+      return {};
+    }
+    case 8:
+    case 10: {
+      auto colliders = colliders::read_colliders(bytes, origin_x, origin_z, data.heights, tag == 10);
+      if (!colliders) {
+        return std::unexpected(tag == 8 ? fmt::format("colliders (section 8): {}", colliders.error())
+                                        : fmt::format("colliders: {}", colliders.error()));
+      }
+      solids.colliders = std::move(*colliders);
+      return {};
+    }
+    case 9: {
+      auto props = props::read_props(bytes, origin_x, origin_z);
+      if (!props) return std::unexpected(fmt::format("gameplay props: {}", props.error()));
+      solids.props = std::move(*props);
+      return {};
+    }
+    case 11:
+      return read_exact(tag, bytes, [&](ChunkCursor& in) -> Status {
+        auto insides = insides::read_insides(in);
+        if (!insides) return std::unexpected(fmt::format("insides: {}", insides.error()));
+        data.insides = std::move(*insides);
+        return {};
+      });
+    default:
+      return {};  // tag 0 and tags 12 to 255 are skipped whole
+  }
+}
+
+Status read_sections(ChunkCursor& body, ChunkData& data, SolidParts& solids) {
+  std::array<bool, 256> seen{};
+  while (!body.at_end()) {
+    OV_CHUNK_TRY(const std::uint8_t tag, body.u8());
+    OV_CHUNK_TRY(const std::uint64_t length, body.varint());
+    OV_CHUNK_TRY(const auto bytes, body.bytes(length));
+    if (seen[tag]) return std::unexpected(fmt::format("section {} twice", tag));
+    if ((tag == 8 && seen[10]) || (tag == 10 && seen[8])) {
+      return std::unexpected("colliders in both sections 8 and 10");
+    }
+    seen[tag] = true;
+    OV_CHUNK_CHECK(read_section(tag, bytes, data, solids));
+  }
+  return {};
+}
+
+// Reads the inflated body into `data`, whose coordinate is already the requested one: world positions of
+// colliders and props are placed on that chunk, like its heights. `header` seeds the placement variation.
+Status read_body(std::span<const std::uint8_t> body_bytes, std::uint16_t version, ChunkCoord header, ChunkData& data) {
+  ChunkCursor body(body_bytes);
+  OV_CHUNK_TRY(data.base_height, body.f32());
+  OV_CHUNK_TRY(data.second_level, body.f32());
+  OV_CHUNK_CHECK(read_heights(body, data.heights));
+  OV_CHUNK_CHECK(read_water(body, data.water));
+  OV_CHUNK_CHECK(read_ground(body, data.ground_a));
+  OV_CHUNK_CHECK(read_ground(body, data.ground_b));
+  OV_CHUNK_CHECK(read_model_names(body, data.model_names));
+  OV_CHUNK_CHECK(read_placements(body, version, header, data.base_height, data.model_names.size(), data.placements));
+
+  SolidParts solids;
+  if (version == 2) {
+    OV_CHUNK_CHECK(read_sections(body, data, solids));
+  } else if (!body.at_end()) {
+    return std::unexpected(fmt::format("{} bytes left over", body.remaining()));
+  }
+
+  if (solids.colliders || solids.props) {
+    auto made = std::make_shared<ChunkSolids>();
+    if (solids.colliders) made->colliders = std::move(*solids.colliders);
+    if (solids.props) made->props = std::move(*solids.props);
+    // A section that lists nothing still counts only when something was read from it.
+    if (!made->colliders.empty() || !made->props.empty()) {
+      OV_CHUNK_TRY(made->grid, colliders::build_collider_grid(made->colliders));
+      data.solids = std::move(made);
+    }
+  }
+  if (data.kit_draws != nullptr) kit_pieces::settle_kit_pieces(data);
+  return {};
+}
+
+chunk_data::ChunkRead failed(ChunkCoord requested, std::string problem) {
+  chunk_data::ChunkRead read;
+  read.data.coord = requested;
+  read.problem = std::move(problem);
+  return read;
+}
+
+}  // namespace
+
+std::uint32_t placement_variation(ChunkCoord header, std::uint16_t x, std::uint16_t z) {
+  const std::uint32_t seed =
+      (static_cast<std::uint32_t>(header.i) * 0x27D4EB2Du) ^ (static_cast<std::uint32_t>(header.j) * 0x165667B1u);
+  std::uint32_t h =
+      (static_cast<std::uint32_t>(x) * 0x9E3779B1u) ^ seed ^ (static_cast<std::uint32_t>(z) * 0x85EBCA77u);
+  h ^= h >> 15;
+  h *= 0x85EBCA6Bu;
+  h ^= h >> 13;
+  h *= 0xC2B2AE35u;
+  h ^= h >> 16;
+  return h;
+}
+
+chunk_data::ChunkRead read_chunk_file(std::vector<std::uint8_t> bytes, ChunkCoord requested) {
+  // The file's bytes are released when this function returns, whatever the path.
+  const std::vector<std::uint8_t> file = std::move(bytes);
+  if (file.empty()) {
+    chunk_data::ChunkRead read;
+    read.data.coord = requested;
+    return read;
+  }
+  if (file.size() < kHeaderSize) return failed(requested, fmt::format("{} bytes: shorter than a header", file.size()));
+  if (!std::equal(kMagic.begin(), kMagic.end(), file.begin())) return failed(requested, "not a chunk file (no OVCH)");
+  const auto version = load_le<std::uint16_t>(file.data() + 4);
+  if (version != 1 && version != 2) {
+    return failed(requested, fmt::format("chunk file version {}; this engine reads 1 to 2", version));
+  }
+  const ChunkCoord header{load_le<std::int32_t>(file.data() + 8), load_le<std::int32_t>(file.data() + 12)};
+  const auto body_size = load_le<std::uint32_t>(file.data() + 16);
+  if (body_size > kMaxBodySize) return failed(requested, fmt::format("body of {} bytes: too large", body_size));
+
+  auto body = ov_platform::inflate::inflate_raw(std::span(file).subspan(kHeaderSize), body_size);
+  if (!body) return failed(requested, fmt::format("inflating: {}", body.error()));
+  if (body->size() != body_size) {
+    return failed(requested, fmt::format("body is {} bytes, the header says {}", body->size(), body_size));
+  }
+
+  chunk_data::ChunkRead read;
+  read.data.coord = requested;
+  if (auto status = read_body(*body, version, header, read.data); !status) {
+    return failed(requested, std::move(status.error()));
+  }
+  if (header != requested) read.problem = fmt::format("its file says it is {}", header);
+  return read;
+}
+
+}  // namespace ov_world::chunk_file

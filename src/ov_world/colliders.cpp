@@ -1,0 +1,249 @@
+#include "ov_world/colliders.hpp"
+
+#include "ov_base/float_text.hpp"
+#include "ov_base/numeric.hpp"
+#include "ov_world/chunk_cursor.hpp"
+#include "ov_world/chunk_data.hpp"
+#include "ov_world/internal/chunk_try.hpp"
+#include "ov_world/shape_table.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace ov_world::colliders {
+
+using chunk_data::Collider;
+using chunk_file::ChunkCursor;
+
+namespace {
+
+constexpr double kMaxRadius = 16.0;
+
+// Wide enough for a running id plus any varint delta.
+__extension__ typedef unsigned __int128 Wide;
+
+std::string radius_over(std::uint32_t id, double radius) {
+  return fmt::format("collider {}: radius {} over {}", id, ov_base::format_f64(radius),
+                     ov_base::format_f64(kMaxRadius));
+}
+
+std::expected<void, std::string> read_plain(ChunkCursor& cursor, std::uint32_t id, double origin_x, double origin_z,
+                                            std::span<const float> heights, std::vector<Collider>& out) {
+  Collider c;
+  c.id = id;
+  OV_CHUNK_TRY(const std::int32_t x, cursor.zigzag_i32());
+  OV_CHUNK_TRY(const std::int32_t z, cursor.zigzag_i32());
+  const double local_x = x / 256.0;
+  const double local_z = z / 256.0;
+  c.x = local_x + origin_x;
+  c.z = local_z + origin_z;
+  OV_CHUNK_TRY(const std::uint64_t r, cursor.varint());
+  c.radius = static_cast<double>(r) / 256.0;
+  if (c.radius > kMaxRadius) return std::unexpected(radius_over(id, c.radius));
+  OV_CHUNK_TRY(const std::uint64_t t, cursor.varint());
+  c.top = t == 0 ? std::numeric_limits<double>::infinity() : static_cast<double>(t - 1) / 256.0;
+  OV_CHUNK_TRY(const std::uint64_t flags, cursor.varint());
+  if (flags & (1u << 9)) {
+    OV_CHUNK_TRY(const std::int32_t b, cursor.zigzag_i32());
+    c.base = b / 256.0;
+  } else {
+    c.base = ground_height_at(heights, local_x, local_z);
+  }
+  if (flags & (1u << 7)) {
+    OV_CHUNK_TRY(c.link, cursor.u32_varint());
+  }
+  if (flags & (1u << 8)) {
+    chunk_data::ColliderEdge edge;
+    OV_CHUNK_TRY(const std::int16_t a, cursor.i16());
+    OV_CHUNK_TRY(const std::int16_t b, cursor.i16());
+    OV_CHUNK_TRY(const std::uint64_t length, cursor.varint());
+    OV_CHUNK_TRY(const std::uint8_t f, cursor.u8());
+    edge.direction = {a / 32767.0, b / 32767.0};
+    edge.length = static_cast<double>(length) / 4096.0;
+    edge.flag = f != 0;
+    c.edge = edge;
+  }
+  c.bit4 = (flags & (1u << 4)) != 0;
+  OV_CHUNK_TRY(c.material, chunk_data::value_from_byte<chunk_data::Material>(flags & 3));
+  OV_CHUNK_TRY(c.climb, chunk_data::value_from_byte<chunk_data::ClimbSurface>((flags >> 2) & 3));
+  OV_CHUNK_TRY(c.base_kind, chunk_data::value_from_byte<chunk_data::BaseKind>((flags >> 5) & 3));
+  out.push_back(c);
+  return {};
+}
+
+// Expands one shaped entry into its circles; returns the id of the last circle.
+std::expected<std::uint32_t, std::string> read_shaped(ChunkCursor& cursor, std::uint32_t id, double origin_x,
+                                                      double origin_z, std::span<const float> heights,
+                                                      const shape_table::ShapeTable& table,
+                                                      std::vector<Collider>& out) {
+  OV_CHUNK_TRY(const std::uint64_t s, cursor.varint());
+  if (s >= table.shapes.size()) return std::unexpected(fmt::format("collider {}: shape {} not in the table", id, s));
+  const shape_table::Shape& shape = table.shapes[static_cast<std::size_t>(s)];
+  OV_CHUNK_TRY(const std::int32_t xq, cursor.zigzag_i32());
+  OV_CHUNK_TRY(const std::int32_t zq, cursor.zigzag_i32());
+  OV_CHUNK_TRY(const std::int16_t cq, cursor.i16());
+  OV_CHUNK_TRY(const std::int16_t nq, cursor.i16());
+  OV_CHUNK_TRY(const std::uint32_t k, cursor.u32_varint());
+  const double x = xq / 4096.0;
+  const double z = zq / 4096.0;
+  const double c = cq / 32767.0;
+  const double n = nq / 32767.0;
+  const double scale = k / 4096.0;
+  const double radius_scale = shape.scale_cap ? std::min(scale, 1.1) : scale;
+  const double min_top = shape.min_top / 4096.0;
+
+  std::uint32_t current = id;
+  bool emitted = false;
+  for (const shape_table::ShapeCircle& circle : shape.circles) {
+    const double top = circle.top / 4096.0 * scale;
+    if (min_top > top) continue;
+    const double radius = circle.radius / 4096.0 * radius_scale;
+    if (radius > kMaxRadius) return std::unexpected(radius_over(current, radius));
+    const double u = circle.cx / 4096.0 * scale;
+    const double w = circle.cz / 4096.0 * scale;
+    const double local_x = x + u * c + w * n;
+    const double local_z = z - u * n + w * c;
+    Collider col;
+    col.x = local_x + origin_x;
+    col.z = local_z + origin_z;
+    col.radius = radius;
+    col.base = ground_height_at(heights, local_x, local_z);
+    col.top = top;
+    col.id = current;
+    col.material = shape.material;
+    out.push_back(col);
+    emitted = true;
+    if (current == UINT32_MAX) return std::unexpected(fmt::format("collider id past {}", current));
+    ++current;
+  }
+  if (!emitted) return std::unexpected(fmt::format("shaped prop at collider {}: no circles", id));
+  return current - 1;
+}
+
+}  // namespace
+
+double ground_height_at(std::span<const float> heights, double x, double z) {
+  if (heights.size() != chunk_data::kGridCells) return 0;
+  constexpr double kHigh = 63.999999;
+  // The centres come from integers, so they are numbers; a NaN is still kept off the grid's indices.
+  x = x != x ? 0 : std::clamp(x, 0.0, kHigh);
+  z = z != z ? 0 : std::clamp(z, 0.0, kHigh);
+  const double fx0 = std::floor(x);
+  const double fz0 = std::floor(z);
+  const auto cx = static_cast<std::size_t>(fx0);
+  const auto cz = static_cast<std::size_t>(fz0);
+  const double fx = x - fx0;
+  const double fz = z - fz0;
+  auto v = [&](std::size_t c, std::size_t r) { return static_cast<double>(heights[r * chunk_data::kGridSide + c]); };
+  const double top = v(cx, cz) + (v(cx + 1, cz) - v(cx, cz)) * fx;
+  const double bottom = v(cx, cz + 1) + (v(cx + 1, cz + 1) - v(cx, cz + 1)) * fx;
+  return top + (bottom - top) * fz;
+}
+
+std::expected<std::vector<Collider>, std::string> read_colliders(std::span<const std::uint8_t> bytes, double origin_x,
+                                                                 double origin_z, std::span<const float> heights,
+                                                                 bool shaped) {
+  ChunkCursor cursor(bytes);
+  const shape_table::ShapeTable* table = nullptr;
+  if (shaped) {
+    OV_CHUNK_TRY(const std::uint32_t identity, cursor.u32());
+    const auto& builtin = shape_table::shape_table();
+    if (!builtin) return std::unexpected(fmt::format("shape table: {}", builtin.error()));
+    if (identity != builtin->identity) {
+      return std::unexpected(fmt::format(
+          "exported against shape table {:08x}, this engine has {:08x}: export the chunks again with the world "
+          "export command, or build the engine with the shape table they were exported against",
+          identity, builtin->identity));
+    }
+    table = &*builtin;
+  }
+
+  OV_CHUNK_TRY(const std::uint64_t count, cursor.varint());
+  // Every entry takes at least five bytes.
+  if (count > cursor.remaining() / 5 + 1) {
+    return std::unexpected(fmt::format("{} colliders: more than the section holds", count));
+  }
+  std::vector<Collider> out;
+  out.reserve(static_cast<std::size_t>(count));
+  std::uint64_t running = 0;
+  for (std::uint64_t entry = 0; entry < count; ++entry) {
+    OV_CHUNK_TRY(const std::uint64_t v, cursor.varint());
+    const std::uint64_t delta = shaped ? v >> 1 : v;
+    const bool is_shaped = shaped && (v & 1) != 0;
+    if (entry > 0 && delta == 0) return std::unexpected(fmt::format("collider {}: ids not ascending", entry));
+    // Both terms are at most 2^64 − 1 and the running id at most 2^32 − 1, so the sum is checked first.
+    if (delta > UINT32_MAX - running) {
+      return std::unexpected(fmt::format("collider id {} is not a u32", static_cast<Wide>(running) + delta));
+    }
+    const auto id = static_cast<std::uint32_t>(running + delta);
+    if (is_shaped) {
+      OV_CHUNK_TRY(running, read_shaped(cursor, id, origin_x, origin_z, heights, *table, out));
+    } else {
+      OV_CHUNK_CHECK(read_plain(cursor, id, origin_x, origin_z, heights, out));
+      running = id;
+    }
+  }
+  if (!cursor.at_end()) return std::unexpected(fmt::format("colliders: {} bytes left over", cursor.remaining()));
+  return out;
+}
+
+std::expected<chunk_data::ColliderGrid, std::string> build_collider_grid(std::span<const Collider> colliders) {
+  chunk_data::ColliderGrid grid;
+  if (colliders.empty()) return grid;
+
+  struct Range {
+    std::int64_t x0, x1, z0, z1;
+  };
+  auto cell = [](double v) { return ov_base::saturating_cast<std::int64_t>(std::floor(v / 8.0)); };
+  std::vector<Range> ranges;
+  ranges.reserve(colliders.size());
+  std::int64_t min_x = INT64_MAX, max_x = INT64_MIN, min_z = INT64_MAX, max_z = INT64_MIN;
+  for (const Collider& c : colliders) {
+    const Range r{cell(c.x - c.radius), cell(c.x + c.radius), cell(c.z - c.radius), cell(c.z + c.radius)};
+    min_x = std::min(min_x, r.x0);
+    max_x = std::max(max_x, r.x1);
+    min_z = std::min(min_z, r.z0);
+    max_z = std::max(max_z, r.z1);
+    ranges.push_back(r);
+  }
+  // Cells are far inside the i64 range (centres are i32 / 256 plus a chunk corner), so these spans are exact.
+  const auto fits = [](std::int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; };
+  const std::int64_t width = max_x - min_x + 1;
+  const std::int64_t height = max_z - min_z + 1;
+  if (!fits(min_x) || !fits(max_x) || !fits(min_z) || !fits(max_z) || width > kMaxGridCells || height > kMaxGridCells ||
+      width * height > kMaxGridCells) {
+    return std::unexpected(
+        fmt::format("collider grid of {} by {} cells from ({}, {}): too large", width, height, min_x, min_z));
+  }
+  grid.min_x = static_cast<std::int32_t>(min_x);
+  grid.min_z = static_cast<std::int32_t>(min_z);
+  grid.width = static_cast<std::int32_t>(width);
+  grid.height = static_cast<std::int32_t>(height);
+
+  const auto cells = static_cast<std::size_t>(width * height);
+  auto index = [&](std::int64_t cx, std::int64_t cz) {
+    return static_cast<std::size_t>((cz - min_z) * width + (cx - min_x));
+  };
+  std::vector<std::uint32_t> counts(cells, 0);
+  for (const Range& r : ranges) {
+    for (std::int64_t cz = r.z0; cz <= r.z1; ++cz) {
+      for (std::int64_t cx = r.x0; cx <= r.x1; ++cx) ++counts[index(cx, cz)];
+    }
+  }
+  grid.offsets.assign(cells + 1, 0);
+  for (std::size_t k = 0; k < cells; ++k) grid.offsets[k + 1] = grid.offsets[k] + counts[k];
+  grid.items.resize(grid.offsets[cells]);
+  std::vector<std::uint32_t> fill(grid.offsets.begin(), grid.offsets.end() - 1);
+  for (std::size_t n = 0; n < ranges.size(); ++n) {
+    const Range& r = ranges[n];
+    for (std::int64_t cz = r.z0; cz <= r.z1; ++cz) {
+      for (std::int64_t cx = r.x0; cx <= r.x1; ++cx) grid.items[fill[index(cx, cz)]++] = static_cast<std::uint32_t>(n);
+    }
+  }
+  return grid;
+}
+
+}  // namespace ov_world::colliders
