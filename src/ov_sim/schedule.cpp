@@ -6,6 +6,8 @@
 
 #include "ov_base/fatal.hpp"
 #include "ov_sim/clock.hpp"
+#include "ov_sim/held_foes.hpp"
+#include "ov_sim/spatial.hpp"
 
 namespace ov_sim {
 
@@ -50,14 +52,14 @@ constexpr SystemRow kTickRows[] = {
     {S::PlayerMove, 7, "players' social acts", nullptr},
     {S::OtherBodies, 1, "blows of other bodies through the fight parameter", nullptr},
     {S::OtherBodies, 2, "loose horses and players beside boats", nullptr},
-    {S::Foes, 1, "nearby index (spatial): rebuilds Nearby", nullptr},
+    {S::Foes, 1, "nearby index (spatial): rebuilds Nearby", kSystem<&spatial::rebuild_nearby>},
     {S::Foes, 2, "skeletons (systems::foes::skeletons)", nullptr},
     {S::Foes, 3, "wolves (systems::life::wolves)", nullptr},
     {S::Foes, 4, "bears (systems::life::bear)", nullptr},
     {S::Foes, 5, "fighters' decisions through the fighters' parameter", nullptr},
     {S::Foes, 6, "fighters (systems::fighters)", nullptr},
     {S::Foes, 7, "mounted riders (systems::fighters::mounted)", nullptr},
-    {S::Foes, 8, "held foes: no sideways motion while held", nullptr},
+    {S::Foes, 8, "held foes: no sideways motion while held", kSystem<&held_foes::hold_foes>},
     {S::RidersThrown, 1, "riders thrown from horses", nullptr},
     {S::RidersThrown, 2, "beings aboard boats", nullptr},
     {S::Death, 1, "co-op system (systems::coop)", nullptr},

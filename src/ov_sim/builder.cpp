@@ -1,0 +1,169 @@
+#include "ov_sim/builder.hpp"
+
+#include <cstddef>
+#include <utility>
+
+#include "ov_base/fatal.hpp"
+#include "ov_rules/weather.hpp"
+#include "ov_sim/boating.hpp"
+#include "ov_sim/clock.hpp"
+#include "ov_sim/empty_world.hpp"
+#include "ov_sim/ground.hpp"
+#include "ov_sim/ids.hpp"
+#include "ov_sim/run.hpp"
+#include "ov_sim/save.hpp"
+#include "ov_sim/schedule.hpp"
+#include "ov_sim/seed.hpp"
+#include "ov_sim/spatial.hpp"
+#include "ov_sim/tuning.hpp"
+
+namespace ov_sim {
+
+namespace {
+
+template <class T>
+void insert(BuildContext& c, T value) {
+  c.world.insert_resource(std::move(value));
+}
+
+// Every step of the build, in order. Resources come into existence in this order and no later step replaces an
+// earlier one; `nullptr` marks a resource or channel whose type does not exist yet, to be filled in by the
+// code that owns it. The numbers are the resources' places in the list of starting resources.
+constexpr StartingStep kSteps[] = {
+    // 1. The level curve, from the tuning's progress group.
+    {"LevelCurve",
+     [](BuildContext& c) { insert(c, LevelCurve{ov_rules::progress::level_thresholds(progress_params(c.tuning))}); }},
+    // 2, 3. The clock from `timeOfDay`, then the people's day read from the clock in the world.
+    {"SimClock", [](BuildContext& c) { insert(c, starting_sim_clock(c.record.options)); }},
+    {"DayClock", [](BuildContext& c) { insert(c, starting_day_clock(c.world.resource<SimClock>())); }},
+    {"plans::Plans (the people-plans lane)", nullptr},
+    {"Tuning", [](BuildContext& c) { insert(c, c.tuning); }},
+    {"WorldOptions", [](BuildContext& c) { insert(c, c.record.options); }},
+    {"SimRng", [](BuildContext& c) { insert(c, starting_sim_rng(c.record.seed)); }},
+    {"WorldSeed", [](BuildContext& c) { insert(c, starting_world_seed(c.record.seed)); }},
+    {"ids::Ids", [](BuildContext& c) { insert(c, ids::Ids{}); }},
+    {"resources::Inputs", nullptr},
+    {"events::Events", [](BuildContext& c) { insert(c, events::Events{}); }},
+    {"ground::Ground (the empty world)", [](BuildContext& c) { insert(c, ground::Ground::empty()); }},
+    {"ground::OpenDoors", [](BuildContext& c) { insert(c, ground::OpenDoors{}); }},
+    {"systems::collision::FallHurts", nullptr},
+    {"fighting::Projectiles", nullptr},
+    {"spatial::Nearby", [](BuildContext& c) { insert(c, spatial::Nearby{}); }},
+    {"systems::foes::camps::Camps", nullptr},
+    {"systems::foes::cave_nav::CaveWays", nullptr},
+    // 19, 20. Waves games only.
+    {"WaveState, run::Run", [](BuildContext& c) { insert_run_and_waves(c.world); }},
+    {"systems::climb::edges::ClimbEdges (the climb-edges lane)", nullptr},
+    {"belongings::Loot", nullptr},
+    {"belongings::Chests", nullptr},
+    {"belongings::Picked", nullptr},
+    {"belongings::Sacks", nullptr},
+    {"systems::items::ChestChunks", nullptr},
+    {"world_data::Realm", nullptr},
+    {"world_data::Found", nullptr},
+    {"world_data::Props", nullptr},
+    {"residency::Watchers", nullptr},
+    {"residency::LifeIds", nullptr},
+    {"WildState", [](BuildContext& c) { insert(c, starting_wild_state(c.record.seed)); }},
+    {"BeastState", [](BuildContext& c) { insert(c, starting_beast_state(c.record.seed)); }},
+    {"systems::people::People", nullptr},
+    {"systems::people::PeopleOrders", nullptr},
+    {"systems::people::team::Teams", nullptr},
+    {"systems::law::Law", nullptr},
+    {"systems::law::LawNotes", nullptr},
+    {"systems::law::Gatehouses", nullptr},
+    {"systems::law::Robs", nullptr},
+    {"systems::law::Dismounts", nullptr},
+    {"systems::fighters::Fights", nullptr},
+    {"systems::graves::Graves", nullptr},
+    {"systems::fighters::FightOrders", nullptr},
+    {"systems::fighters::PersonBlows", nullptr},
+    {"systems::fighters::Strikes", nullptr},
+    {"systems::people::plans::Days", nullptr},
+    {"systems::people::route::PathJobs", nullptr},
+    {"systems::horse::Stalls", nullptr},
+    {"systems::items::UseTaken", nullptr},
+    {"systems::coop::Coop", nullptr},
+    {"history::History", nullptr},
+    {"boating::Boats", nullptr},
+    {"law_word::LawWord", nullptr},
+    {"systems::trade::Trade", nullptr},
+    {"systems::trade::sites::TradeData", nullptr},
+    {"systems::trade::UseFor", nullptr},
+    {"systems::postings::Postings", nullptr},
+    {"systems::trader::Trader", nullptr},
+    // The first group of event channels.
+    {"channel doorLocked", nullptr},
+    {"channel hit", nullptr},
+    {"channel enemyDied", nullptr},
+    {"channel campCleared", nullptr},
+    {"channel talk", nullptr},
+    {"channel waveCleared", nullptr},
+    {"channel defeated", nullptr},
+    {"channel victory", nullptr},
+    // 60, 61. The water waves, then the save module's set-up: the save carry and its channel.
+    {"boating::WaterWaves", [](BuildContext& c) { insert(c, boating::WaterWaves{}); }},
+    {"save::SaveCarry", [](BuildContext& c) { insert(c, save::SaveCarry{}); }},
+    {"channel rested", nullptr},
+    // Four single channels, then the law group; its listens of doorLocked and enemyDied find the channels of
+    // the first group and change nothing.
+    {"channel hurt", nullptr},
+    {"channel chestOpened", nullptr},
+    {"channel died", nullptr},
+    {"channel downed", nullptr},
+    {"channel offence", nullptr},
+    {"channel buildingLeft", nullptr},
+    {"channel buildingEntered", nullptr},
+    {"channel roomEntered", nullptr},
+    {"channel doorLocked (again)", nullptr},
+    {"channel doorOpened", nullptr},
+    {"channel containerOpened", nullptr},
+    {"channel beastKilled", nullptr},
+    {"channel enemyDied (again)", nullptr},
+    // 62, 63.
+    {"systems::combat::status::PlayWeather", nullptr},
+    {"WeatherTimeline",
+     [](BuildContext& c) {
+       insert(c, ov_rules::weather::new_weather_timeline(c.record.seed, c.record.options.weather));
+     }},
+};
+// 62 rows of resources (the wave state and the run share one) and 22 listens.
+static_assert(std::size(kSteps) == 62 + 22);
+
+}  // namespace
+
+std::span<const StartingStep> starting_steps() { return kSteps; }
+
+ov_rules::progress::ProgressParams progress_params(const Tuning& tuning) {
+  constexpr std::uint8_t kProgressGroup = 15;
+  ov_rules::progress::ProgressParams params{};
+  std::size_t next = 0;
+  for (const TuningField& field : tuning_fields()) {
+    if (field.group != kProgressGroup) continue;
+    if (next == params.size()) ov_base::fatal("the tuning's progress group has more than {} fields", params.size());
+    params[next++] = field.value_in(tuning);
+  }
+  if (next != params.size()) ov_base::fatal("the tuning's progress group has {} fields, not {}", next, params.size());
+  return params;
+}
+
+Simulation new_simulation(const OptionsRecord& record) {
+  Simulation sim;
+  Tuning tuning = Tuning::defaults();
+  tuning.apply_options(record.options);
+
+  BuildContext context{sim.world, record, tuning};
+  for (const StartingStep& step : kSteps) {
+    if (step.run != nullptr) step.run(context);
+  }
+
+  sim.tick_schedule = new_sim_schedule("tick");
+  add_tick_systems(sim.tick_schedule);
+  build_sim_schedule(sim.tick_schedule, sim.world);
+  sim.paused_schedule = new_sim_schedule("paused");
+  add_paused_systems(sim.paused_schedule);
+  build_sim_schedule(sim.paused_schedule, sim.world);
+  return sim;
+}
+
+}  // namespace ov_sim

@@ -1,0 +1,194 @@
+#include "ov_sim/testing/resource_bytes.hpp"
+
+#include "ov_platform/wire/writer.hpp"
+#include "ov_rules/weather.hpp"
+#include "ov_sim/boating.hpp"
+#include "ov_sim/builder.hpp"
+#include "ov_sim/clock.hpp"
+#include "ov_sim/events.hpp"
+#include "ov_sim/ground.hpp"
+#include "ov_sim/ids.hpp"
+#include "ov_sim/run.hpp"
+#include "ov_sim/save.hpp"
+#include "ov_sim/seed.hpp"
+#include "ov_sim/spatial.hpp"
+#include "ov_sim/tuning.hpp"
+
+namespace ov_sim::testing {
+
+namespace {
+
+using ov_platform::wire::Writer;
+
+void write(Writer& w, const LevelCurve& curve) {
+  w.write_len(curve.thresholds.size());
+  for (const double t : curve.thresholds) w.write_f64(t);
+  for (const double p : curve.params) w.write_f64(p);
+}
+void write(Writer& w, const SimClock& clock) {
+  w.write_u64(clock.ticks);
+  w.write_f64(clock.day_phase);
+}
+void write(Writer& w, const DayClock& day) {
+  w.write_f64(day.hour);
+  w.write_u32(day.day);
+  w.write_bool(day.started);
+}
+void write(Writer& w, const Tuning& tuning) {
+  for (const TuningField& field : tuning_fields()) w.write_f64(field.value_in(tuning));
+  for (const auto* list : {&tuning.region_levels, &tuning.region_level_aliases}) {
+    w.write_len(list->size());
+    for (const RegionLevel& region : *list) {
+      w.write_string(region.name);
+      w.write_f64(region.level);
+    }
+  }
+}
+void write(Writer& w, const WorldOptions& options) {
+  static_assert(std::is_trivially_copyable_v<WorldOptions>);
+  w.write_records(std::span(&options, 1));
+}
+void write(Writer& w, const SimRng& rng) { w.write_u32(rng.state); }
+void write(Writer& w, const WorldSeed& seed) { w.write_u32(seed.value); }
+void write(Writer& w, const ids::Ids& ids) {
+  w.write_u32(ids.next);
+  w.write_len(ids.map.size());
+  for (const auto& [id, entity] : ids.map) {
+    w.write_u32(id);
+    w.write_u64(entity.to_bits());
+  }
+}
+void write(Writer& w, const ground::OpenDoors& doors) {
+  w.write_len(doors.ids.size());
+  for (const std::uint32_t id : doors.ids) w.write_u32(id);
+}
+void write(Writer& w, const spatial::Nearby& nearby) {
+  w.write_len(nearby.entries.size());
+  for (const spatial::NearbyEntry& e : nearby.entries) {
+    w.write_f64x3(e.position);
+    w.write_f64x3(e.velocity);
+    w.write_f64(e.radius);
+    w.write_u64(e.entity.to_bits());
+    w.write_u32(e.id);
+    w.write_u8(e.kind);
+    w.write_bool(e.active);
+  }
+  w.write_len(nearby.cells.size());
+  for (const spatial::NearbyCell& cell : nearby.cells) {
+    w.write_u64(cell.key);
+    w.write_u32(cell.entry);
+  }
+  w.write_len(nearby.players.size());
+  for (const std::uint32_t index : nearby.players) w.write_u32(index);
+}
+void write(Writer& w, const events::Events& events) {
+  w.write_len(events.log.size());
+  for (const events::Event& event : events.log) w.write_u8(event.kind());
+  w.write_len(events.channels.size());
+  for (const auto& [key, channel] : events.channels) w.write_len(channel->size());
+}
+void write(Writer& w, const WaveState& waves) {
+  w.write_f64(waves.next_wave_in);
+  w.write_f64(waves.spawn_in);
+  w.write_u32(waves.wave);
+  w.write_u32(waves.to_spawn);
+  w.write_u32(waves.alive);
+  w.write_bool(waves.in_wave);
+}
+void write_outcome(Writer& w, const std::optional<run::Outcome>& outcome) {
+  w.write_u8(outcome ? static_cast<std::uint8_t>(*outcome) : 0xFF);
+}
+void write(Writer& w, const run::Run& run) {
+  write_outcome(w, run.ending);
+  w.write_f64(run.ending_in);
+  w.write_f64(run.time);
+  w.write_bool(run.last_result.has_value());
+  if (run.last_result) {
+    write_outcome(w, run.last_result->outcome);
+    w.write_f64(run.last_result->time);
+    w.write_u32(run.last_result->wave);
+    w.write_u32(run.last_result->kills);
+  }
+  w.write_u32(run.kills);
+  w.write_u32(run.restarts);
+  write_outcome(w, run.outcome);
+  w.write_bool(run.restart);
+}
+void write(Writer& w, const WildState& wild) { w.write_u32(wild.rng); }
+void write(Writer& w, const BeastState& beasts) {
+  w.write_u64(beasts.days_seen);
+  w.write_f64(beasts.last_day_hour);
+  w.write_u32(beasts.rng);
+}
+void write(Writer& w, const boating::WaterWaves& waves) {
+  w.write_len(waves.bodies.size());
+  for (const boating::WaterBody& body : waves.bodies) {
+    w.write_len(body.outline.size());
+    for (const boating::Xz& p : body.outline) w.write_records(std::span(p));
+    w.write_records(std::span(body.min));
+    w.write_records(std::span(body.max));
+    w.write_f64(body.level);
+  }
+  w.write_len(waves.heights.size());
+  for (const double h : waves.heights) w.write_f64(h);
+  w.write_records(std::span(waves.direction));
+  w.write_f64(waves.strength);
+  w.write_f64(waves.stamp);
+}
+void write(Writer& w, const save::SaveCarry& carry) {
+  w.write_len(carry.rests.size());
+  for (const auto& [player, place] : carry.rests) {
+    w.write_u32(player);
+    w.write_u32(place.first);
+    w.write_u32(place.second);
+  }
+  w.write_len(carry.carried.size());
+  for (const auto& [key, value] : carry.carried) {
+    w.write_u32(key);
+    w.write_u64(value);
+  }
+}
+void write(Writer& w, const ov_rules::weather::WeatherTimeline& timeline) {
+  w.write_len(timeline.segments.size());
+  for (const auto& segment : timeline.segments) {
+    w.write_f64(segment.start);
+    w.write_f64(segment.blend);
+    w.write_u8(static_cast<std::uint8_t>(segment.kind));
+  }
+  w.write_u32(timeline.seed);
+  w.write_u8(static_cast<std::uint8_t>(timeline.climate));
+}
+
+template <class T>
+void write_resource(Writer& w, const ov_ecs::World& world) {
+  const T* value = world.get_resource<T>();
+  w.write_bool(value != nullptr);
+  if (value != nullptr) write(w, *value);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> resource_bytes(const ov_ecs::World& world) {
+  Writer w;
+  write_resource<LevelCurve>(w, world);
+  write_resource<SimClock>(w, world);
+  write_resource<DayClock>(w, world);
+  write_resource<Tuning>(w, world);
+  write_resource<WorldOptions>(w, world);
+  write_resource<SimRng>(w, world);
+  write_resource<WorldSeed>(w, world);
+  write_resource<ids::Ids>(w, world);
+  write_resource<events::Events>(w, world);
+  write_resource<ground::OpenDoors>(w, world);
+  write_resource<spatial::Nearby>(w, world);
+  write_resource<WaveState>(w, world);
+  write_resource<run::Run>(w, world);
+  write_resource<WildState>(w, world);
+  write_resource<BeastState>(w, world);
+  write_resource<boating::WaterWaves>(w, world);
+  write_resource<save::SaveCarry>(w, world);
+  write_resource<ov_rules::weather::WeatherTimeline>(w, world);
+  return w.take();
+}
+
+}  // namespace ov_sim::testing

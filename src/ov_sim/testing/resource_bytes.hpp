@@ -1,0 +1,15 @@
+// This file defines `resource_bytes`, a test helper that writes every resource of a simulation world the
+// simulation core knows, in the order of the build, in the fixed-width wire coding. Two worlds whose bytes are
+// equal hold the same values, to the bit; a missing resource is written as a single 0 byte.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "ov_ecs/ecs.hpp"
+
+namespace ov_sim::testing {
+
+std::vector<std::uint8_t> resource_bytes(const ov_ecs::World& world);
+
+}  // namespace ov_sim::testing
