@@ -9,6 +9,7 @@
 #include "ov_sim/clock.hpp"
 #include "ov_sim/empty_world.hpp"
 #include "ov_sim/ground.hpp"
+#include "ov_sim/history.hpp"
 #include "ov_sim/ids.hpp"
 #include "ov_sim/run.hpp"
 #include "ov_sim/save.hpp"
@@ -84,7 +85,7 @@ constexpr StartingStep kSteps[] = {
     {"systems::horse::Stalls", nullptr},
     {"systems::items::UseTaken", nullptr},
     {"systems::coop::Coop", nullptr},
-    {"history::History", nullptr},
+    {"history::History", [](BuildContext& c) { insert(c, history::History{}); }},
     {"boating::Boats", nullptr},
     {"law_word::LawWord", nullptr},
     {"systems::trade::Trade", nullptr},

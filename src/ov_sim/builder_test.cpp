@@ -189,9 +189,8 @@ TEST(NewSimulation, TheTickScheduleHoldsTheSystemsThatExistInTheirOrder) {
     expected.push_back(one.system_order().at(0));
   }
   EXPECT_EQ(sim.tick_schedule.system_order(), expected);
-  EXPECT_EQ(sim.tick_schedule.system_order().back().find("history") != std::string::npos ||
-                sim.tick_schedule.system_order().back().find("clock_system") != std::string::npos,
-            true);
+  // The paused schedule holds no clock: nothing of set `Clock` is among its places.
+  for (const SystemRow& row : paused_system_rows()) EXPECT_NE(row.set, SimSet::Clock);
 }
 
 TEST(NewSimulation, TicksAdvanceTheClockAndPausedRunsDoNot) {

@@ -7,6 +7,7 @@
 #include "ov_base/fatal.hpp"
 #include "ov_sim/clock.hpp"
 #include "ov_sim/held_foes.hpp"
+#include "ov_sim/history.hpp"
 #include "ov_sim/spatial.hpp"
 
 namespace ov_sim {
@@ -100,7 +101,7 @@ constexpr SystemRow kTickRows[] = {
     {S::Director, 4, "travelling trader (systems::trader)", nullptr},
     {S::Director, 5, "foes and the postings (systems::postings)", nullptr},
     {S::Clock, 1, "clock system", kSystem<&clock_system>},
-    {S::Clock, 2, "position history (history)", nullptr},
+    {S::Clock, 2, "position history (history)", kSystem<&history::record_history>},
 };
 static_assert(std::size(kTickRows) == 80);
 

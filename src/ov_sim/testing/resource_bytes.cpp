@@ -7,6 +7,7 @@
 #include "ov_sim/clock.hpp"
 #include "ov_sim/events.hpp"
 #include "ov_sim/ground.hpp"
+#include "ov_sim/history.hpp"
 #include "ov_sim/ids.hpp"
 #include "ov_sim/run.hpp"
 #include "ov_sim/save.hpp"
@@ -80,6 +81,18 @@ void write(Writer& w, const spatial::Nearby& nearby) {
   }
   w.write_len(nearby.players.size());
   for (const std::uint32_t index : nearby.players) w.write_u32(index);
+}
+void write(Writer& w, const history::History& history) {
+  w.write_len(history.slots.size());
+  for (const history::HistorySlot& slot : history.slots) {
+    w.write_u64(slot.tick);
+    w.write_len(slot.samples.size());
+    for (const history::HistorySample& sample : slot.samples) {
+      w.write_u32(sample.id);
+      w.write_f64x3(sample.position);
+    }
+  }
+  w.write_u64(history.head);
 }
 void write(Writer& w, const events::Events& events) {
   w.write_len(events.log.size());
@@ -185,6 +198,7 @@ std::vector<std::uint8_t> resource_bytes(const ov_ecs::World& world) {
   write_resource<run::Run>(w, world);
   write_resource<WildState>(w, world);
   write_resource<BeastState>(w, world);
+  write_resource<history::History>(w, world);
   write_resource<boating::WaterWaves>(w, world);
   write_resource<save::SaveCarry>(w, world);
   write_resource<ov_rules::weather::WeatherTimeline>(w, world);
