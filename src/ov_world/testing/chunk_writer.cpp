@@ -1,0 +1,567 @@
+#include "ov_world/testing/chunk_writer.hpp"
+
+#include "ov_base/fatal.hpp"
+#include "ov_buildings/testing/draws_writer.hpp"
+#include "ov_buildings/testing/kit_fixtures.hpp"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+namespace ov_world::testing {
+
+ChunkBytes& ChunkBytes::u8(std::uint8_t v) {
+  bytes_.push_back(v);
+  return *this;
+}
+ChunkBytes& ChunkBytes::u16(std::uint16_t v) {
+  return u8(static_cast<std::uint8_t>(v)).u8(static_cast<std::uint8_t>(v >> 8));
+}
+ChunkBytes& ChunkBytes::i16(std::int16_t v) { return u16(static_cast<std::uint16_t>(v)); }
+ChunkBytes& ChunkBytes::u32(std::uint32_t v) {
+  for (int k = 0; k < 4; ++k) u8(static_cast<std::uint8_t>(v >> (8 * k)));
+  return *this;
+}
+ChunkBytes& ChunkBytes::i32(std::int32_t v) { return u32(static_cast<std::uint32_t>(v)); }
+ChunkBytes& ChunkBytes::f32(float v) { return u32(std::bit_cast<std::uint32_t>(v)); }
+ChunkBytes& ChunkBytes::varint(std::uint64_t v) {
+  while (v >= 0x80) {
+    u8(static_cast<std::uint8_t>(v | 0x80));
+    v >>= 7;
+  }
+  return u8(static_cast<std::uint8_t>(v));
+}
+ChunkBytes& ChunkBytes::zigzag(std::int64_t v) {
+  return varint((static_cast<std::uint64_t>(v) << 1) ^ static_cast<std::uint64_t>(v >> 63));
+}
+ChunkBytes& ChunkBytes::raw(std::span<const std::uint8_t> bytes) {
+  bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+  return *this;
+}
+ChunkBytes& ChunkBytes::section(std::uint8_t tag, std::span<const std::uint8_t> bytes) {
+  return u8(tag).varint(bytes.size()).raw(bytes);
+}
+
+namespace {
+
+using chunk_data::kGridCells;
+using chunk_data::kGridSide;
+
+void write_placement(ChunkBytes& out, const FilePlacement& p, std::uint16_t version) {
+  out.u16(p.x).u16(p.z).zigzag(p.y).u8(p.omitted);
+  for (const std::int16_t s : p.stored) out.i16(s);
+  if (version == 1) {
+    out.varint(static_cast<std::uint64_t>(p.scale_base));
+  } else {
+    out.zigzag(p.scale_base);
+  }
+  out.zigzag(p.dy).zigzag(p.dz);
+}
+
+// The stored deltas of a height grid: the second difference of the 2-D prefix-sum coding.
+void write_heights(ChunkBytes& out, const std::vector<std::int32_t>& v) {
+  if (v.size() != kGridCells) ov_base::fatal("a height grid needs {} values", kGridCells);
+  auto at = [&](std::size_t r, std::size_t c) { return static_cast<std::uint32_t>(v[r * kGridSide + c]); };
+  for (std::size_t r = 0; r < kGridSide; ++r) {
+    for (std::size_t c = 0; c < kGridSide; ++c) {
+      std::uint32_t d = at(r, c);
+      if (r > 0) d -= at(r - 1, c);
+      if (c > 0) d -= at(r, c - 1);
+      if (r > 0 && c > 0) d += at(r - 1, c - 1);
+      out.zigzag(static_cast<std::int32_t>(d));
+    }
+  }
+}
+
+std::array<std::uint8_t, 529> mask_of(std::size_t cells, auto is_set) {
+  std::array<std::uint8_t, 529> mask{};
+  for (std::size_t k = 0; k < cells; ++k) {
+    if (is_set(k)) mask[k / 8] |= static_cast<std::uint8_t>(1u << (k % 8));
+  }
+  return mask;
+}
+
+std::int16_t quantise_component(float v) {
+  const float q = std::round(v / 0.70710677f * 32767.0f);
+  return static_cast<std::int16_t>(std::clamp(q, -32767.0f, 32767.0f));
+}
+
+std::uint8_t tint_byte(float v) { return static_cast<std::uint8_t>(std::clamp(std::round(v * 100.0f), 0.0f, 255.0f)); }
+
+}  // namespace
+
+std::vector<std::uint8_t> write_body(const ChunkFile& file) {
+  ChunkBytes out;
+  out.f32(file.base_height).f32(file.second_level);
+  if (file.heights) {
+    out.u8(1);
+    write_heights(out, *file.heights);
+  } else {
+    out.u8(0);
+  }
+  if (file.water) {
+    const auto& cells = *file.water;
+    const auto mask = mask_of(kGridCells, [&](std::size_t k) { return cells.at(k).has_value(); });
+    out.u8(1).raw(mask);
+    std::int32_t sum = 0;
+    for (std::size_t k = 0; k < kGridCells; ++k) {
+      if (!cells[k]) continue;
+      out.zigzag(static_cast<std::int32_t>(static_cast<std::uint32_t>(*cells[k]) - static_cast<std::uint32_t>(sum)));
+      sum = *cells[k];
+    }
+  } else {
+    out.u8(0);
+  }
+  for (const auto* ground : {&file.ground_a, &file.ground_b}) {
+    if (*ground) {
+      out.u8(1).raw(**ground);
+    } else {
+      out.u8(0);
+    }
+  }
+  out.varint(file.model_names.size());
+  for (const std::string& name : file.model_names) {
+    out.varint(name.size()).raw({reinterpret_cast<const std::uint8_t*>(name.data()), name.size()});
+  }
+  for (std::size_t m = 0; m < file.model_names.size(); ++m) {
+    const std::vector<FilePlacement> none;
+    const auto& list = m < file.placements.size() ? file.placements[m] : none;
+    out.varint(list.size());
+    for (const FilePlacement& p : list) write_placement(out, p, file.version);
+  }
+  for (const auto& [tag, bytes] : file.sections) out.section(tag, bytes);
+  return out.take();
+}
+
+std::vector<std::uint8_t> deflate_raw(std::span<const std::uint8_t> bytes) {
+  z_stream s{};
+  if (deflateInit2(&s, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) ov_base::fatal("deflateInit2 failed");
+  std::vector<std::uint8_t> out(deflateBound(&s, static_cast<uLong>(bytes.size())) + 16);
+  s.next_in = const_cast<Bytef*>(bytes.data());  // zlib does not write its input
+  s.avail_in = static_cast<uInt>(bytes.size());
+  s.next_out = out.data();
+  s.avail_out = static_cast<uInt>(out.size());
+  if (deflate(&s, Z_FINISH) != Z_STREAM_END) ov_base::fatal("deflate failed");
+  out.resize(s.total_out);
+  deflateEnd(&s);
+  return out;
+}
+
+std::vector<std::uint8_t> chunk_header(std::uint16_t version, ChunkCoord coord, std::uint32_t body_size) {
+  ChunkBytes out;
+  out.u8('O').u8('V').u8('C').u8('H').u16(version).u16(0).i32(coord.i).i32(coord.j).u32(body_size);
+  return out.take();
+}
+
+std::vector<std::uint8_t> wrap_body(std::uint16_t version, ChunkCoord coord, std::span<const std::uint8_t> body) {
+  std::vector<std::uint8_t> out = chunk_header(version, coord, static_cast<std::uint32_t>(body.size()));
+  const std::vector<std::uint8_t> packed = deflate_raw(body);
+  out.insert(out.end(), packed.begin(), packed.end());
+  return out;
+}
+
+std::vector<std::uint8_t> write_chunk_file(const ChunkFile& file) {
+  return wrap_body(file.version, file.coord, write_body(file));
+}
+
+std::vector<std::uint8_t> tints_section(std::span<const std::array<std::uint8_t, 3>> tints) {
+  std::vector<std::uint8_t> out;
+  for (int channel = 0; channel < 3; ++channel) {
+    for (const auto& t : tints) out.push_back(t[channel]);
+  }
+  return out;
+}
+
+std::vector<std::uint8_t> flags_section(std::span<const std::uint8_t> flags) { return {flags.begin(), flags.end()}; }
+
+std::vector<std::uint8_t> cave_section(std::span<const std::optional<std::pair<std::int32_t, std::int32_t>>> cells) {
+  if (cells.size() != kGridCells) ov_base::fatal("a cave layer needs {} cells", kGridCells);
+  ChunkBytes out;
+  out.raw(mask_of(kGridCells, [&](std::size_t k) { return cells[k].has_value(); }));
+  std::int32_t sum = 0;
+  for (const auto& cell : cells) {
+    if (!cell) continue;
+    out.zigzag(static_cast<std::int32_t>(static_cast<std::uint32_t>(cell->first) - static_cast<std::uint32_t>(sum)));
+    sum = cell->first;
+  }
+  for (const auto& cell : cells) {
+    if (cell)
+      out.zigzag(static_cast<std::int32_t>(static_cast<std::uint32_t>(cell->second) -
+                                           static_cast<std::uint32_t>(cell->first)));
+  }
+  return out.take();
+}
+
+std::vector<std::uint8_t> mesh_section(const FileMesh& mesh) {
+  ChunkBytes out;
+  out.varint(mesh.vertices.size() / 3);
+  std::array<std::int32_t, 3> sum{};
+  for (const auto& v : mesh.vertices) {
+    for (int a = 0; a < 3; ++a) {
+      out.zigzag(static_cast<std::int32_t>(static_cast<std::uint32_t>(v[a]) - static_cast<std::uint32_t>(sum[a])));
+      sum[a] = v[a];
+    }
+  }
+  if (mesh.triangle_bytes) {
+    out.u8(1).raw(*mesh.triangle_bytes);
+  } else {
+    out.u8(0);
+  }
+  if (mesh.vertex_values) {
+    out.u8(1);
+    for (const std::int8_t v : *mesh.vertex_values) out.u8(static_cast<std::uint8_t>(v));
+  } else {
+    out.u8(0);
+  }
+  if (mesh.vertex_colours) {
+    out.u8(1);
+    for (const auto& c : *mesh.vertex_colours) out.u8(c[0]).u8(c[1]).u8(c[2]);
+  } else {
+    out.u8(0);
+  }
+  return out.take();
+}
+
+std::vector<std::uint8_t> colliders_section(std::span<const FileCollider> entries, bool shaped,
+                                            std::optional<std::uint32_t> identity) {
+  ChunkBytes out;
+  if (shaped) {
+    const auto& table = shape_table::shape_table();
+    out.u32(identity.value_or(table ? table->identity : 0));
+  }
+  out.varint(entries.size());
+  for (const FileCollider& entry : entries) {
+    if (const auto* p = std::get_if<PlainCollider>(&entry)) {
+      out.varint(shaped ? p->delta << 1 : p->delta)
+          .zigzag(p->x)
+          .zigzag(p->z)
+          .varint(p->r)
+          .varint(p->t)
+          .varint(p->flags);
+      if (p->flags & (1u << 9)) out.zigzag(p->base);
+      if (p->flags & (1u << 7)) out.varint(p->link);
+      if (p->flags & (1u << 8)) out.i16(p->edge_a).i16(p->edge_b).varint(p->edge_length).u8(p->edge_flag);
+    } else {
+      const auto& s = std::get<ShapedCollider>(entry);
+      out.varint(s.delta << 1 | 1).varint(s.shape).zigzag(s.x).zigzag(s.z).i16(s.cos).i16(s.sin).varint(s.scale);
+    }
+  }
+  return out.take();
+}
+
+std::vector<std::uint8_t> props_section(std::span<const FileProp> props) {
+  ChunkBytes out;
+  out.varint(props.size());
+  for (const FileProp& p : props) {
+    out.u8(p.kind).varint(p.id).zigzag(p.x).zigzag(p.y).zigzag(p.z).i16(p.a).i16(p.b);
+    out.varint(p.payload.size()).raw(p.payload);
+  }
+  return out.take();
+}
+
+std::pair<std::uint8_t, std::array<std::int16_t, 3>> store_rotation(const std::array<float, 4>& q) {
+  std::uint8_t omitted = 0;
+  for (std::uint8_t c = 1; c < 4; ++c) {
+    if (std::fabs(q[c]) > std::fabs(q[omitted])) omitted = c;
+  }
+  const float sign = q[omitted] < 0 ? -1.0f : 1.0f;
+  std::array<std::int16_t, 3> stored{};
+  std::size_t k = 0;
+  for (std::uint8_t c = 0; c < 4; ++c) {
+    if (c != omitted) stored[k++] = quantise_component(sign * q[c]);
+  }
+  return {omitted, stored};
+}
+
+void write_inside_placement(ChunkBytes& out, const chunk_data::Placement& p) {
+  out.varint(p.model).f32(p.position[0]).f32(p.position[1]).f32(p.position[2]);
+  const auto [omitted, stored] = store_rotation(p.rotation);
+  out.u8(omitted).i16(stored[0]).i16(stored[1]).i16(stored[2]);
+  out.f32(p.scale[0]).f32(p.scale[1]).f32(p.scale[2]).u8(p.flags);
+  for (const float t : p.tint) out.u8(tint_byte(t));
+}
+
+std::vector<std::uint8_t> insides_section(std::span<const chunk_data::Inside> insides) {
+  ChunkBytes out;
+  out.varint(insides.size());
+  for (const chunk_data::Inside& inside : insides) {
+    out.u32(inside.key);
+    if (inside.kit_draws) {
+      const auto draws = ov_buildings::testing::write_draws(*inside.kit_draws);
+      out.varint(draws.size()).raw(draws);
+    } else {
+      out.varint(0);
+    }
+    out.varint(inside.placements.size());
+    for (const auto& p : inside.placements) write_inside_placement(out, p);
+    out.varint(inside.groups.size());
+    for (const auto& g : inside.groups) {
+      out.u32(g.key).f32(g.point[0]).f32(g.point[1]).f32(g.point[2]).f32(g.value).varint(g.placements.size());
+      for (const auto& p : g.placements) write_inside_placement(out, p);
+    }
+    out.varint(inside.marks.size());
+    for (const auto& m : inside.marks) {
+      for (const float v : m.point) out.f32(v);
+      for (const float v : m.values) out.f32(v);
+    }
+    out.u8(inside.extra ? 1 : 0);
+    if (inside.extra) {
+      for (const float v : *inside.extra) out.f32(v);
+    }
+  }
+  return out.take();
+}
+
+std::vector<std::uint8_t> encode_shape_table(std::span<const shape_table::Shape> shapes) {
+  ChunkBytes out;
+  out.varint(shapes.size());
+  for (const auto& s : shapes) {
+    out.u8(static_cast<std::uint8_t>(chunk_data::value_byte(s.material) | (s.scale_cap ? 4 : 0)));
+    out.varint(s.min_top).varint(s.circles.size());
+    for (const auto& c : s.circles)
+      out.zigzag(c.cx)
+          .zigzag(c.cz)
+          .varint(static_cast<std::uint64_t>(c.radius))
+          .varint(static_cast<std::uint64_t>(c.top));
+  }
+  return out.take();
+}
+
+namespace {
+
+// A deterministic stream of small numbers for the typical chunk.
+struct Counter {
+  std::uint32_t state;
+  std::uint32_t next(std::uint32_t below) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) % below;
+  }
+};
+
+std::vector<std::uint8_t> sample_payload(chunk_data::PropKind kind, Counter& rnd) {
+  using chunk_data::PropKind;
+  ChunkBytes b;
+  switch (kind) {
+    case PropKind::Ladder:
+      b.zigzag(64).zigzag(1024).zigzag(-32).varint(128);
+      break;
+    case PropKind::Door:
+      b.varint(rnd.next(1000)).u8(2).zigzag(256).zigzag(-128).u8(1).varint(4096).varint(512).varint(256);
+      b.u8(static_cast<std::uint8_t>(0b01011)).zigzag(-5).zigzag(7).u8(2).varint(rnd.next(50)).u8(9);
+      break;
+    case PropKind::Deck:
+      if (rnd.next(2) == 0) {
+        b.u8(3).varint(1024).varint(512).zigzag(256).zigzag(-256).zigzag(128).zigzag(64).varint(300).varint(4);
+        for (int k = 0; k < 4; ++k) b.zigzag(96);
+      } else {
+        b.u8(1).varint(1024).varint(512).zigzag(256).zigzag(-256).zigzag(128);
+      }
+      break;
+    case PropKind::Bed:
+      b.varint(rnd.next(100)).zigzag(-3).zigzag(4).varint(12);
+      break;
+    case PropKind::Chest:
+      if (rnd.next(2) == 0) {
+        b.u8(1).u8(2).varint(rnd.next(100)).varint(7).u8(1);
+      } else {
+        b.u8(0).u8(5).varint(rnd.next(100)).varint(8).zigzag(-9).varint(10);
+      }
+      break;
+    case PropKind::Board:
+      b.varint(rnd.next(100));
+      break;
+    case PropKind::Waystone:
+      b.varint(rnd.next(100));
+      break;
+    case PropKind::Den:
+      b.varint(rnd.next(100)).u8(1).u8(2).u8(3).u8(1);
+      break;
+    case PropKind::Stall:
+      b.varint(rnd.next(100)).u32(0xDEADBEEF);
+      break;
+    case PropKind::Seat:
+      b.u8(3).zigzag(-1).zigzag(2);
+      break;
+    case PropKind::Forage:
+      b.u8(static_cast<std::uint8_t>(rnd.next(256)));
+      break;
+    case PropKind::Landmark:
+      b.u8(4).varint(rnd.next(100)).varint(8192);
+      break;
+    case PropKind::Fire:
+      break;
+    case PropKind::Tree:
+      b.u8(5).varint(2048).varint(512);
+      break;
+  }
+  return b.take();
+}
+
+chunk_data::Placement inside_placement(Counter& rnd, std::uint16_t models) {
+  chunk_data::Placement p;
+  p.model = static_cast<std::uint16_t>(rnd.next(models));
+  p.position = {static_cast<float>(rnd.next(64)), 2.0f + static_cast<float>(rnd.next(4)),
+                static_cast<float>(rnd.next(64))};
+  p.rotation = {0, 0.38268343f, 0, 0.9238795f};
+  p.scale = {1, 1.25f, 1};
+  p.flags = static_cast<std::uint8_t>(rnd.next(4));
+  p.tint = {0.9f, 1.0f, 1.1f};
+  return p;
+}
+
+}  // namespace
+
+ChunkFile typical_chunk(ChunkCoord coord) {
+  Counter rnd{static_cast<std::uint32_t>(coord.i) * 31u + static_cast<std::uint32_t>(coord.j)};
+  ChunkFile f;
+  f.coord = coord;
+  f.base_height = 20;
+  f.second_level = 3.5f;
+
+  std::vector<std::int32_t> heights(kGridCells);
+  std::vector<std::optional<std::int32_t>> water(kGridCells);
+  std::vector<std::uint8_t> ground_a(kGridCells), ground_b(kGridCells);
+  for (std::size_t r = 0; r < kGridSide; ++r) {
+    for (std::size_t c = 0; c < kGridSide; ++c) {
+      const std::size_t k = r * kGridSide + c;
+      const double h =
+          20.0 + 3.0 * std::sin(static_cast<double>(c) * 0.15) + 2.0 * std::cos(static_cast<double>(r) * 0.11);
+      heights[k] = static_cast<std::int32_t>(std::lround(h * 256.0));
+      if (c < 12) water[k] = static_cast<std::int32_t>(19 * 256 + static_cast<std::int32_t>(r));
+      ground_a[k] = static_cast<std::uint8_t>((r / 8 + c / 8) % 18);
+      ground_b[k] = static_cast<std::uint8_t>(rnd.next(9));
+    }
+  }
+  f.heights = std::move(heights);
+  f.water = std::move(water);
+  f.ground_a = std::move(ground_a);
+  f.ground_b = std::move(ground_b);
+
+  f.model_names = {"town/kit#v0", "town/kit#v1", "town/kit#v4", "town/kit#v9", "town/kit#v10", "town/kit#v2"};
+  for (int m = 0; f.model_names.size() < 24; ++m) f.model_names.push_back("tree/oak-" + std::to_string(m));
+  f.placements.resize(f.model_names.size());
+  std::size_t placements = 0;
+  for (std::size_t n = 0; n < 300; ++n) {
+    const std::size_t m = n % f.model_names.size();
+    FilePlacement p;
+    const bool kit = m < 6;
+    // Kit pieces stand along the walls of the houses below; the rest are scattered.
+    p.x = static_cast<std::uint16_t>(kit ? (32 + 8 + 16 * (n % 2) + rnd.next(6)) * 512
+                                         : (32 + rnd.next(64)) * 512 + rnd.next(512));
+    p.z = static_cast<std::uint16_t>(kit ? (32 + 8 + 16 * ((n / 2) % 2)) * 512
+                                         : (32 + rnd.next(64)) * 512 + rnd.next(512));
+    p.y = static_cast<std::int32_t>(rnd.next(1024));
+    p.omitted = 3;
+    p.stored = {0, static_cast<std::int16_t>(rnd.next(20000)), 0};
+    p.scale_base = kit ? 4096 * 3 : 4096 + rnd.next(2048);
+    p.dy = static_cast<std::int32_t>(rnd.next(512));
+    p.dz = -static_cast<std::int32_t>(rnd.next(512));
+    f.placements[m].push_back(p);
+    ++placements;
+  }
+
+  std::vector<std::array<std::uint8_t, 3>> tints(placements);
+  std::vector<std::uint8_t> flags(placements);
+  for (std::size_t k = 0; k < placements; ++k) {
+    tints[k] = {static_cast<std::uint8_t>(90 + rnd.next(20)), 100, static_cast<std::uint8_t>(95 + rnd.next(10))};
+    flags[k] = static_cast<std::uint8_t>(rnd.next(4));
+  }
+  f.sections.emplace_back(1, tints_section(tints));
+
+  std::vector<std::optional<std::pair<std::int32_t, std::int32_t>>> cave(kGridCells);
+  for (std::size_t r = 40; r < 60; ++r) {
+    for (std::size_t c = 30; c < 50; ++c) cave[r * kGridSide + c] = std::pair{12 * 256 + static_cast<int>(c), 16 * 256};
+  }
+  f.sections.emplace_back(2, cave_section(cave));
+
+  for (const std::uint8_t tag : {3, 4, 6}) {
+    FileMesh mesh;
+    const std::size_t triangles = tag == 6 ? 60 : 120;
+    for (std::size_t t = 0; t < triangles; ++t) {
+      const auto x = static_cast<std::int32_t>((t % 16) * 4 * 256);
+      const auto z = static_cast<std::int32_t>((t / 16) * 4 * 256);
+      mesh.vertices.push_back({x, 5120, z});
+      mesh.vertices.push_back({x + 1024, 5120 + static_cast<std::int32_t>(rnd.next(256)), z});
+      mesh.vertices.push_back({x, 5120, z + 1024});
+    }
+    mesh.triangle_bytes = std::vector<std::uint8_t>(triangles, static_cast<std::uint8_t>(tag));
+    if (tag != 6) mesh.vertex_values = std::vector<std::int8_t>(triangles * 3, -32);
+    if (tag == 3) mesh.vertex_colours = std::vector<std::array<std::uint8_t, 3>>(triangles * 3, {200, 180, 120});
+    f.sections.emplace_back(tag, mesh_section(mesh));
+  }
+  f.sections.emplace_back(5, flags_section(flags));
+
+  ov_buildings::draws::KitDraws draws;
+  for (int h = 0; h < 4; ++h) {
+    draws.frames.push_back(ov_buildings::testing::translation(8.0f + 16.0f * static_cast<float>(h % 2), 20.0f,
+                                                              8.0f + 16.0f * static_cast<float>(h / 2)));
+    ov_buildings::testing::add_house(draws, static_cast<std::uint32_t>(h));
+  }
+  f.sections.emplace_back(7, ov_buildings::testing::write_draws(draws));
+
+  std::vector<FileCollider> colliders;
+  for (std::size_t n = 0; n < 300; ++n) {
+    if (n % 4 == 3) {
+      ShapedCollider s;
+      s.shape = rnd.next(6);
+      s.x = static_cast<std::int32_t>(rnd.next(64 * 4096));
+      s.z = static_cast<std::int32_t>(rnd.next(64 * 4096));
+      s.scale = 4096 + rnd.next(4096);
+      colliders.push_back(s);
+    } else {
+      PlainCollider p;
+      p.x = static_cast<std::int32_t>(rnd.next(64 * 256));
+      p.z = static_cast<std::int32_t>(rnd.next(64 * 256));
+      p.r = 64 + rnd.next(512);
+      p.t = n % 5 == 0 ? 0 : 1 + rnd.next(2048);
+      p.flags =
+          rnd.next(3) | (rnd.next(3) << 2) | (n % 7 == 0 ? (1u << 7) : 0) | (n % 11 == 0 ? (1u << 8) | (1u << 9) : 0);
+      p.link = static_cast<std::uint32_t>(n);
+      p.base = 4000;
+      p.edge_a = 23170;
+      p.edge_b = -23170;
+      p.edge_length = 8192;
+      p.edge_flag = 1;
+      colliders.push_back(p);
+    }
+  }
+  f.sections.emplace_back(10, colliders_section(colliders, true));
+
+  std::vector<FileProp> props;
+  for (std::uint32_t n = 0; n < 60; ++n) {
+    FileProp p;
+    p.kind = static_cast<std::uint8_t>(n % chunk_data::kPropKindCount);
+    p.id = 100 + n;
+    p.x = static_cast<std::int32_t>(rnd.next(64 * 256));
+    p.y = 20 * 256;
+    p.z = static_cast<std::int32_t>(rnd.next(64 * 256));
+    p.payload = sample_payload(static_cast<chunk_data::PropKind>(p.kind), rnd);
+    props.push_back(std::move(p));
+  }
+  f.sections.emplace_back(9, props_section(props));
+
+  std::vector<chunk_data::Inside> insides(6);
+  for (std::size_t n = 0; n < insides.size(); ++n) {
+    chunk_data::Inside& inside = insides[n];
+    inside.key = static_cast<std::uint32_t>(1000 + n);
+    if (n % 2 == 0) {
+      ov_buildings::draws::KitDraws own;
+      own.frames.push_back(ov_buildings::testing::translation(2, 0, 2));
+      ov_buildings::testing::add_box(own, 0, {4, 3, 4, 0, 1.5f, 0}, 2);
+      inside.kit_draws = std::make_shared<const ov_buildings::draws::KitDraws>(std::move(own));
+    }
+    for (int k = 0; k < 8; ++k) inside.placements.push_back(inside_placement(rnd, 24));
+    chunk_data::InsideGroup group{7, {10, 21, 12}, 0.5f, {}};
+    for (int k = 0; k < 3; ++k) group.placements.push_back(inside_placement(rnd, 24));
+    inside.groups.push_back(std::move(group));
+    inside.marks.push_back({{11, 21, 13}, {1, 2, 3, 4}});
+    if (n % 3 == 0) inside.extra = std::array<float, 6>{1, 2, 3, 4, 5, 6};
+  }
+  f.sections.emplace_back(11, insides_section(insides));
+  return f;
+}
+
+}  // namespace ov_world::testing

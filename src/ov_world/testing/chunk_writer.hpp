@@ -1,0 +1,153 @@
+// This file defines the writer of chunk files for tests, fuzz seeds and benchmarks. The game only reads chunk
+// files (ov_world::chunk_file::read_chunk_file); outside tools bake them. `ChunkBytes` appends single
+// primitives so that tests can also build malformed bodies byte by byte; `ChunkFile` describes a whole file in
+// the file's own stored units (1/256 m, raw u16 positions, stored quaternion components) and
+// `write_chunk_file` writes it with every section it lists.
+#pragma once
+
+#include "ov_world/chunk_coord.hpp"
+#include "ov_world/chunk_data.hpp"
+#include "ov_world/shape_table.hpp"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace ov_world::testing {
+
+// A growable byte list written primitive by primitive in the chunk file's coding.
+class ChunkBytes {
+ public:
+  ChunkBytes& u8(std::uint8_t v);
+  ChunkBytes& u16(std::uint16_t v);
+  ChunkBytes& i16(std::int16_t v);
+  ChunkBytes& u32(std::uint32_t v);
+  ChunkBytes& i32(std::int32_t v);
+  ChunkBytes& f32(float v);
+  ChunkBytes& varint(std::uint64_t v);
+  ChunkBytes& zigzag(std::int64_t v);  // the zigzag form of any i64 (values past i32 make bad files)
+  ChunkBytes& raw(std::span<const std::uint8_t> bytes);
+  // A section: tag, varint length, bytes.
+  ChunkBytes& section(std::uint8_t tag, std::span<const std::uint8_t> bytes);
+
+  const std::vector<std::uint8_t>& bytes() const { return bytes_; }
+  std::vector<std::uint8_t> take() { return std::move(bytes_); }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+};
+
+// A body placement in stored form.
+struct FilePlacement {
+  std::uint16_t x = 16384;  // position x = x / 512 − 32
+  std::uint16_t z = 16384;
+  std::int32_t y = 0;  // 1/256 m above the base height
+  std::uint8_t omitted = 3;
+  std::array<std::int16_t, 3> stored{};  // the other three quaternion components, × 32767 / 0.70710677
+  std::int64_t scale_base = 4096;        // unsigned varint in version 1, zigzag in version 2
+  std::int32_t dy = 0;
+  std::int32_t dz = 0;
+};
+
+// A mesh section in stored form.
+struct FileMesh {
+  std::vector<std::array<std::int32_t, 3>> vertices;  // 1/256 m, three per triangle
+  std::optional<std::vector<std::uint8_t>> triangle_bytes;
+  std::optional<std::vector<std::int8_t>> vertex_values;
+  std::optional<std::vector<std::array<std::uint8_t, 3>>> vertex_colours;  // sRGB bytes
+};
+
+// A plain collider entry (section 8, or section 10 with bit 0 of the id varint clear).
+struct PlainCollider {
+  std::uint64_t delta = 1;
+  std::int32_t x = 0;  // 1/256 m, chunk-local
+  std::int32_t z = 0;
+  std::uint64_t r = 256;  // radius, 1/256 m
+  std::uint64_t t = 0;    // 0 unbounded, else top × 256 + 1
+  std::uint64_t flags = 0;
+  std::int32_t base = 0;                // written when flags bit 9 is set
+  std::uint32_t link = 0;               // written when flags bit 7 is set
+  std::int16_t edge_a = 0, edge_b = 0;  // written when flags bit 8 is set
+  std::uint64_t edge_length = 0;
+  std::uint8_t edge_flag = 0;
+};
+
+// A shaped collider entry of section 10.
+struct ShapedCollider {
+  std::uint64_t delta = 1;
+  std::uint64_t shape = 0;
+  std::int32_t x = 0;  // 1/4096 m, chunk-local
+  std::int32_t z = 0;
+  std::int16_t cos = 32767;
+  std::int16_t sin = 0;
+  std::uint32_t scale = 4096;  // 1/4096
+};
+
+using FileCollider = std::variant<PlainCollider, ShapedCollider>;
+
+// A prop in stored form; the payload is written by the test (see `ChunkBytes`).
+struct FileProp {
+  std::uint8_t kind = 0;
+  std::uint32_t id = 0;
+  std::int32_t x = 0, y = 0, z = 0;  // 1/256 m
+  std::int16_t a = 32767, b = 0;     // facing
+  std::vector<std::uint8_t> payload;
+};
+
+// A whole chunk file.
+struct ChunkFile {
+  std::uint16_t version = 2;
+  ChunkCoord coord;
+  float base_height = 0;
+  float second_level = 0;
+  std::optional<std::vector<std::int32_t>> heights;               // 4225 values in 1/256 m, delta-coded by the writer
+  std::optional<std::vector<std::optional<std::int32_t>>> water;  // 4225 cells, 1/256 m or dry
+  std::optional<std::vector<std::uint8_t>> ground_a;
+  std::optional<std::vector<std::uint8_t>> ground_b;
+  std::vector<std::string> model_names;
+  std::vector<std::vector<FilePlacement>> placements;                        // per model name, in order
+  std::vector<std::pair<std::uint8_t, std::vector<std::uint8_t>>> sections;  // version 2, in order
+};
+
+// The body before deflating.
+std::vector<std::uint8_t> write_body(const ChunkFile& file);
+// Header, then the deflated body.
+std::vector<std::uint8_t> write_chunk_file(const ChunkFile& file);
+// A header with the given fields, then `stored` as it is (for malformed files).
+std::vector<std::uint8_t> chunk_header(std::uint16_t version, ChunkCoord coord, std::uint32_t body_size);
+// The file of a body: the header declaring its size, then the deflated body.
+std::vector<std::uint8_t> wrap_body(std::uint16_t version, ChunkCoord coord, std::span<const std::uint8_t> body);
+// Raw DEFLATE (no wrapper) of a byte run.
+std::vector<std::uint8_t> deflate_raw(std::span<const std::uint8_t> bytes);
+
+// Section bodies.
+std::vector<std::uint8_t> tints_section(std::span<const std::array<std::uint8_t, 3>> tints);  // three planes
+std::vector<std::uint8_t> flags_section(std::span<const std::uint8_t> flags);
+// Per cell of the grid, dry or (floor, roof) in 1/256 m.
+std::vector<std::uint8_t> cave_section(std::span<const std::optional<std::pair<std::int32_t, std::int32_t>>> cells);
+std::vector<std::uint8_t> mesh_section(const FileMesh& mesh);
+// `identity` defaults to the built-in shape table's (section 10 only).
+std::vector<std::uint8_t> colliders_section(std::span<const FileCollider> entries, bool shaped,
+                                            std::optional<std::uint32_t> identity = std::nullopt);
+std::vector<std::uint8_t> props_section(std::span<const FileProp> props);
+// Insides written from decoded records: rotations are stored by their three smallest components, tints as
+// bytes rounded half away from zero, draw lists in the compact kit coding.
+std::vector<std::uint8_t> insides_section(std::span<const chunk_data::Inside> insides);
+void write_inside_placement(ChunkBytes& out, const chunk_data::Placement& p);
+
+// The stored form (omitted component and three values) of a unit quaternion.
+std::pair<std::uint8_t, std::array<std::int16_t, 3>> store_rotation(const std::array<float, 4>& q);
+
+// Encodes a shape table (the form `decode_shape_table` reads).
+std::vector<std::uint8_t> encode_shape_table(std::span<const shape_table::Shape> shapes);
+
+// A chunk of typical size: a full height grid, water over part of it, both ground grids, 24 models with 300
+// placements (kit pieces among them), tints, flags, a cave layer, three meshes, a kit draw list of four
+// houses, 300 colliders (plain and shaped), 60 props of every kind and 6 insides.
+ChunkFile typical_chunk(ChunkCoord coord = {3, -2});
+
+}  // namespace ov_world::testing
