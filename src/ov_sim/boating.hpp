@@ -26,7 +26,8 @@ struct WaterBody {
   friend bool operator==(const WaterBody&, const WaterBody&) = default;
 };
 
-// The waves on the world's water. Once the realm is installed `heights` has one entry per body; `direction`
+// The waves on the world's water. The wave-height code of the world layers calls `bodies` its lakes,
+// `strength` its wind and `stamp` its time. Once the realm is installed `heights` has one entry per body; `direction`
 // always has length 1 and is (1, 0) whenever there is no wind to take a direction from.
 struct WaterWaves {
   std::vector<WaterBody> bodies;  // in the realm's order

@@ -25,7 +25,8 @@ struct Tuning;
 // the tuning they were built from. Systems name it "curve". Never changed after the build.
 struct LevelCurve : ov_rules::progress::ProgressTable {};
 
-// A simulation: its world, the two schedules that advance it, and the output of the last step.
+// A simulation: its world, the two schedules that advance it, and the output of the last step. (The
+// simulation interface calls it `Sim` and the last two fields together its step output.)
 struct Simulation {
   ov_ecs::World world;
   // The schedule called "tick": the 20 chained sets and their systems, run once per tick of 1/30 s.
@@ -39,7 +40,7 @@ struct Simulation {
   std::uint64_t last_tick = 0;
 };
 
-// Creates a simulation from `record`. A schedule that does not build stops the program with "the tick schedule
+// Creates a simulation from `record` (`ov_sim::new` elsewhere: `new` cannot name a C++ function). A schedule that does not build stops the program with "the tick schedule
 // doesn't build: " or "the paused schedule doesn't build: " and the framework's description of the error. The
 // record is not checked: its codes must be valid.
 Simulation new_simulation(const OptionsRecord& record);

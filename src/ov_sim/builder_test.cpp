@@ -255,3 +255,19 @@ TEST(StartingSteps, ListEveryResourceAndChannelOfTheBuildInOrder) {
 
 }  // namespace
 }  // namespace ov_sim
+
+namespace ov_sim {
+namespace {
+
+TEST(NewSimulationDeathTest, AnUnorderedWriterBesideTheTickSystemsFailsTheBuild) {
+  auto add_writer_and_build = [] {
+    Simulation sim = new_simulation(OptionsRecord{});
+    // Outside every set, writing the options the clock system reads.
+    sim.tick_schedule.add_systems(ov_ecs::system("options writer", [](ov_ecs::ResMut<WorldOptions>) {}));
+    build_sim_schedule(sim.tick_schedule, sim.world);
+  };
+  EXPECT_DEATH(add_writer_and_build(), "the tick schedule doesn't build: .*options writer");
+}
+
+}  // namespace
+}  // namespace ov_sim

@@ -15,7 +15,8 @@ namespace ov_sim {
 // Game time of one tick, in seconds.
 inline constexpr double kTickSeconds = 1.0 / 30.0;
 
-// Ticks run and the position in the day-and-night cycle. Systems name it "clock".
+// Ticks run and the position in the day-and-night cycle. Systems name it "clock"; the simulation interface
+// calls `day_phase` `day`.
 struct SimClock {
   std::uint64_t ticks = 0;  // ticks run since the simulation was built
   double day_phase = 0.0;   // 0 <= day_phase < 1; 0.73 is midnight, 0.23 noon

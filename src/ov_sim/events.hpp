@@ -228,7 +228,7 @@ struct Events {
 };
 
 // Opens the channel of E when there is none; a channel that exists keeps its values. Called only while the
-// simulation is built.
+// simulation is built. (The builder's description calls it `Events::listen`.)
 template <EventType E>
 void listen(Events& events) {
   const std::uint32_t key = internal::event_type_key<E>();

@@ -30,7 +30,8 @@ enum class GameType : std::uint8_t { Waves = 0, Exploration = 1 };
 // `kicks`: who decides kicks.
 enum class Kicks : std::uint8_t { Host = 0, Vote = 1 };
 
-// The world's options, in record order. The member defaults are the values of a new offline game started
+// The world's options, in record order; the resource systems name "options" (the simulation interface calls
+// it `GameOptions`). The member defaults are the values of a new offline game started
 // without a world record; `menu_scene` gives those of the simulation behind the main menu. Producers hand
 // over only valid codes; the simulation does not check them.
 struct WorldOptions {

@@ -56,7 +56,7 @@ struct Run {
   std::uint32_t kills = 0;               // kills of the run
   std::uint32_t restarts = 0;            // restarts after a defeat
   std::optional<Outcome> outcome;        // the final outcome; once set the run is over
-  bool restart = false;                  // a restart is requested
+  bool restart = false;                  // a restart is requested (the step's `restart_requested`)
 
   friend bool operator==(const Run&, const Run&) = default;
 };
