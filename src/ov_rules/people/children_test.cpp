@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <set>
+#include <thread>
 #include <vector>
 
 namespace ov_rules::people::children {
@@ -298,6 +300,36 @@ TEST_F(VillageTest, OutingsKeepOffSeatedGuestsAndRepeatForTheSameDay) {
     EXPECT_EQ(again.outing_goers, people.outing_goers);
     EXPECT_EQ(again.seatings, people.seatings);
     EXPECT_EQ(again.mornings.size(), people.mornings.size());
+  }
+}
+
+TEST_F(VillageTest, EightThreadsOnOneFreshViewGetTheRecordOfOne) {
+  for (std::uint32_t i = 0; i < 6; ++i) {
+    const std::uint32_t h = household(i);
+    b_.add_person(h, {.id = 10 + i, .age = 2, .role = b_.text(i % 2 ? "elder" : "farmer"), .value_b = 1.5});
+    b_.add_person(h, {.id = 20 + i, .age = 0, .day_order = static_cast<std::uint8_t>(6 + i)});
+  }
+  const auto realm = b_.build();
+  const realm::PeopleRealm alone(realm);
+  const PlacePeople want = place_people(alone, 0, 9);
+  const realm::PeopleRealm shared(realm);
+  std::vector<std::unique_ptr<PlacePeople>> got(8);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) threads.emplace_back([&, t] { got[t] = std::make_unique<PlacePeople>(place_people(shared, 0, 9)); });
+  for (std::thread& t : threads) t.join();
+  for (const auto& g : got) {
+    EXPECT_EQ(g->outing_goers, want.outing_goers);
+    EXPECT_EQ(g->knot_of, want.knot_of);
+    ASSERT_EQ(g->knots.size(), want.knots.size());
+    for (std::size_t k = 0; k < want.knots.size(); ++k) {
+      ASSERT_EQ(g->knots[k].meetings.size(), want.knots[k].meetings.size());
+      for (std::size_t m = 0; m < want.knots[k].meetings.size(); ++m) {
+        EXPECT_EQ(g->knots[k].meetings[m].spot_index, want.knots[k].meetings[m].spot_index);
+        EXPECT_EQ(g->knots[k].meetings[m].start, want.knots[k].meetings[m].start);
+        EXPECT_EQ(g->knots[k].meetings[m].arrangement, want.knots[k].meetings[m].arrangement);
+      }
+    }
+    for (const auto& [p, outing] : want.mornings) EXPECT_EQ(g->mornings.at(p).location, outing.location);
   }
 }
 

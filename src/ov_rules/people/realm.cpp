@@ -20,11 +20,17 @@ std::uint8_t code_in(const std::array<std::string_view, N>& texts, std::string_v
   return other;
 }
 
-// The first index of the text table holding `word`, 0 when none does; looked up once per word.
-class FirstIndex {
+// The first index of the text table holding each of the words a spot without a group word takes as its
+// group; each is looked up once per place.
+class ActionWords {
  public:
-  explicit FirstIndex(const ov_realm::Realm& realm) : realm_(realm) {}
-  std::uint32_t of(std::string_view word, std::optional<std::uint32_t>& cache) const {
+  explicit ActionWords(const ov_realm::Realm& realm) : realm_(realm) {}
+  std::uint32_t throne() { return of("throne", throne_); }
+  std::uint32_t stand() { return of("stand", stand_); }
+  std::uint32_t pray() { return of("pray", pray_); }
+
+ private:
+  std::uint32_t of(std::string_view word, std::optional<std::uint32_t>& cache) {
     if (!cache) {
       cache = 0;
       for (std::uint32_t i = 0; i < realm_.strings.size(); ++i) {
@@ -36,9 +42,8 @@ class FirstIndex {
     }
     return *cache;
   }
-
- private:
   const ov_realm::Realm& realm_;
+  std::optional<std::uint32_t> throne_, stand_, pray_;
 };
 
 std::vector<PlanLocation> to_locations(const std::vector<ov_realm::Spot>& spots, const ov_realm::Realm& realm) {
@@ -67,10 +72,8 @@ std::uint8_t action_of(std::string_view word, std::string_view group, bool& know
 }
 
 std::vector<IndoorSpot> interior_spots(const ov_realm::Realm& realm, const ov_realm::RealmBuilding& building,
-                                       const ov_realm::RealmInterior& interior) {
+                                       const ov_realm::RealmInterior& interior, ActionWords& words) {
   std::vector<IndoorSpot> out;
-  const FirstIndex first(realm);
-  std::optional<std::uint32_t> throne_word, stand_word, pray_word;
   const double c = building.rot_cos;
   const double s = building.rot_sin;
   const double by = building.base_height;
@@ -92,9 +95,13 @@ std::vector<IndoorSpot> interior_spots(const ov_realm::Realm& realm, const ov_re
     }
     std::uint32_t group = spot.work;
     if (group == 0) {
-      if (word == "throne") group = first.of("throne", throne_word);
-      else if (word == "stand") group = first.of("stand", stand_word);
-      else if (word == "pray") group = first.of("pray", pray_word);
+      if (word == "throne") {
+        group = words.throne();
+      } else if (word == "stand") {
+        group = words.stand();
+      } else if (word == "pray") {
+        group = words.pray();
+      }
     }
     IndoorSpot out_spot;
     const Point at = place_point(building, spot.at.x, spot.at.z);
@@ -248,6 +255,7 @@ PlaceSpots build_place_spots(const PeopleRealm& view, std::uint32_t place) {
   const std::uint64_t run_end = std::uint64_t{rp.first_building} + rp.building_count;
   if (rp.building_count > 0) at(realm.buildings, run_end - 1);
   out.building_spots.reserve(rp.building_count);
+  ActionWords words(realm);
   for (std::uint32_t b = 0; b < rp.building_count; ++b) {
     const ov_realm::RealmBuilding& building = realm.buildings[rp.first_building + b];
     if (!building.interior) {
@@ -256,7 +264,7 @@ PlaceSpots build_place_spots(const PeopleRealm& view, std::uint32_t place) {
     }
     const std::uint32_t i = *building.interior;
     at(realm.indoor_graphs, i);
-    out.building_spots.emplace_back(interior_spots(realm, building, at(realm.interiors, i)));
+    out.building_spots.emplace_back(interior_spots(realm, building, at(realm.interiors, i), words));
   }
   std::vector<keepers::KeeperPair> pairs;
   keepers::choose_keepers(view, place, out, pairs);
