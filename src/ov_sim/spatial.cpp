@@ -17,7 +17,7 @@ std::int64_t cell_of(double v) { return ov_base::saturating_cast<std::int64_t>(s
 
 namespace {
 
-// One stable counting pass over the `bits`-wide digit of the key at `shift`, from `from` into `to`. Returns
+// One stable counting pass over the digit of the key at `shift` (kBuckets values wide), from `from` into `to`. Returns
 // false, moving nothing, when every key has the same digit.
 template <std::size_t kBuckets>
 bool radix_pass(const std::vector<NearbyCell>& from, std::vector<NearbyCell>& to, int shift,
@@ -63,8 +63,9 @@ struct AxisSpread {
 
 // Sorts the cells, appended in entry order, by key, keeping the order of equal keys, so the result is
 // sorted by (key, entry). When the beings lie within a few kilometres the keys are first replaced by
-// their dense rank (row rank x column count + column rank, below 2^22) and sorted in two 11-bit passes;
-// otherwise by eight byte passes over the whole key. Linear either way; `scratch` keeps its storage.
+// their dense rank (row rank x column count + column rank, below 2^22) and sorted in three byte passes;
+// otherwise by eight byte passes over the whole key. Byte digits keep the 256 write positions of a pass in
+// the first-level cache. Linear either way; `scratch` keeps its storage.
 void sort_by_key(std::vector<NearbyCell>& cells, NearbyScratch& scratch) {
   std::vector<NearbyCell>* from = &cells;
   std::vector<NearbyCell>* to = &scratch.cells;
@@ -86,8 +87,8 @@ void sort_by_key(std::vector<NearbyCell>& cells, NearbyScratch& scratch) {
       cell.key = rows.rank(static_cast<std::uint32_t>(cell.key >> 32)) * column_count +
                  columns.rank(static_cast<std::uint32_t>(cell.key));
     }
-    std::array<std::uint32_t, 2048> count;
-    for (int shift = 0; shift < 22; shift += 11) {
+    std::array<std::uint32_t, 256> count;
+    for (int shift = 0; shift < 22; shift += 8) {
       if (radix_pass(*from, *to, shift, count)) std::swap(from, to);
     }
     for (NearbyCell& cell : *from) cell.key = scratch.keys[cell.entry];
@@ -109,10 +110,16 @@ void rebuild(Nearby& nearby, const ids::Ids& ids, const IndexedBeings& beings, N
   nearby.cells.clear();
   nearby.players.clear();
 
-  for (const auto& [id, entity] : ids.map) {
-    const auto item = beings.get(entity);
-    if (!item) continue;
-    const auto& [kind, body, combat, foe] = *item;
+  // First one walk over the beings' tables, filing each being by its entity slot, then the walk over the
+  // ids in ascending order, which takes the filed beings of live, matching entities. The stamp tells this
+  // run's filings from older ones without clearing the list.
+  if (++scratch.stamp == 0) {
+    for (NearbyScratch::Filed& filed : scratch.by_slot) filed.stamp = 0;
+    scratch.stamp = 1;
+  }
+  const std::uint32_t stamp = scratch.stamp;
+  beings.each([&](ov_ecs::Entity entity, const components::Kind& kind, const components::Body& body,
+                  const fighting::Combat* combat, const fighting::Foe* foe) {
     // Combat decides for a being that has both: a foe that is up fights on whatever its foe state says.
     bool active = true;
     if (combat != nullptr) {
@@ -120,15 +127,25 @@ void rebuild(Nearby& nearby, const ids::Ids& ids, const IndexedBeings& beings, N
     } else if (foe != nullptr) {
       active = foe->state != fighting::kFoeKilled;
     }
-    nearby.entries.push_back({
-        .position = {body.x, body.y, body.z},
-        .velocity = {body.vx, body.vy, body.vz},
-        .radius = body.radius,
-        .entity = entity,
-        .id = id,
-        .kind = kind.code,
-        .active = active,
-    });
+    if (entity.index() >= scratch.by_slot.size()) scratch.by_slot.resize(std::size_t{entity.index()} + 1);
+    scratch.by_slot[entity.index()] = {
+        .entry = {.position = {body.x, body.y, body.z},
+                  .velocity = {body.vx, body.vy, body.vz},
+                  .radius = body.radius,
+                  .entity = entity,
+                  .id = 0,
+                  .kind = kind.code,
+                  .active = active},
+        .stamp = stamp,
+    };
+  });
+  for (const auto& [id, entity] : ids.map) {
+    if (entity.index() >= scratch.by_slot.size()) continue;
+    const NearbyScratch::Filed& filed = scratch.by_slot[entity.index()];
+    // A stale filing, or one of another generation of the slot, is not this entity.
+    if (filed.stamp != stamp || filed.entry.entity != entity) continue;
+    nearby.entries.push_back(filed.entry);
+    nearby.entries.back().id = id;
   }
 
   for (std::uint32_t i = 0; i < nearby.entries.size(); ++i) {

@@ -72,12 +72,19 @@ struct Nearby {
 // Working storage of the rebuild's sort, kept by the system between runs so that a steady world allocates
 // nothing.
 struct NearbyScratch {
+  // A being found by the walk over the tables, filed under its entity slot.
+  struct Filed {
+    NearbyEntry entry;
+    std::uint32_t stamp = 0;  // the rebuild that filed it
+  };
+  std::vector<Filed> by_slot;
+  std::uint32_t stamp = 0;
   std::vector<NearbyCell> cells;
   std::vector<std::uint64_t> keys;
 };
 
 // The beings the nearby system indexes: kind and body, with combat and foe state when they have them.
-using IndexedBeings = ov_ecs::Query<const components::Kind&, const components::Body&,
+using IndexedBeings = ov_ecs::Query<ov_ecs::Entity, const components::Kind&, const components::Body&,
                                     ov_ecs::Option<const fighting::Combat&>, ov_ecs::Option<const fighting::Foe&>>;
 
 // The nearby system: rebuilds the whole index from the beings in `ids::Ids`, in ascending id order, then

@@ -155,6 +155,23 @@ TEST(Nearby, KeepsTheRebuildsPositionsUntilTheNextRebuild) {
   EXPECT_EQ(w.world.resource<Nearby>().cells[0].key, cell_key(9, 1));
 }
 
+TEST(Nearby, ForgetsBeingsThatLostTheirBodyOrWereReplacedInTheirSlot) {
+  NearbyWorld w;
+  const ov_ecs::Entity a = w.spawn_with_id(1, Kind{0}, at(1, 1));
+  const ov_ecs::Entity b = w.spawn_with_id(2, Kind{0}, at(2, 2));
+  ASSERT_EQ(w.rebuild().entries.size(), 2u);
+  w.world.remove<Body>(a);
+  w.world.despawn(b);
+  const ov_ecs::Entity c = w.world.spawn(Kind{0}, at(3, 3));  // may take b's slot; id 2 still names b
+  ASSERT_NE(c, b);
+  EXPECT_TRUE(w.rebuild().entries.empty());
+  w.world.resource_mut<ids::Ids>().map[3] = c;
+  const Nearby& nearby = w.rebuild();
+  ASSERT_EQ(nearby.entries.size(), 1u);
+  EXPECT_EQ(nearby.entries[0].entity, c);
+  EXPECT_EQ(nearby.entries[0].id, 3u);
+}
+
 // Checks the invariants of the cells: one per entry, each under the key of its entry's position, sorted by
 // key and then entry.
 void expect_cells_sorted(const Nearby& nearby) {
