@@ -47,8 +47,8 @@ void BM_TickTenThousandBeings(benchmark::State& state) {
   ov_base::Mulberry32 rng(0x7469636B);
   ids::Ids& ids = sim.world.resource_mut<ids::Ids>();
   for (std::uint32_t id = 1; id <= 10'000; ++id) {
-    const components::Body body{.x = rng.jitter(0.0, 1000.0), .y = 50.0, .z = rng.jitter(0.0, 1000.0),
-                                .vx = 1.0, .vz = -0.5, .radius = 0.4};
+    const components::Body body{
+        .x = rng.jitter(0.0, 1000.0), .y = 50.0, .z = rng.jitter(0.0, 1000.0), .vx = 1.0, .vz = -0.5, .radius = 0.4};
     ov_ecs::Entity e;
     if (id % 50 == 0) {
       e = sim.world.spawn(components::Id{id}, components::Kind{0}, body, components::Player{}, fighting::Combat{});

@@ -40,9 +40,9 @@ struct Simulation {
   std::uint64_t last_tick = 0;
 };
 
-// Creates a simulation from `record` (`ov_sim::new` elsewhere: `new` cannot name a C++ function). A schedule that does not build stops the program with "the tick schedule
-// doesn't build: " or "the paused schedule doesn't build: " and the framework's description of the error. The
-// record is not checked: its codes must be valid.
+// Creates a simulation from `record` (`ov_sim::new` elsewhere: `new` cannot name a C++ function). A schedule that does
+// not build stops the program with "the tick schedule doesn't build: " or "the paused schedule doesn't build: " and the
+// framework's description of the error. The record is not checked: its codes must be valid.
 Simulation new_simulation(const OptionsRecord& record);
 
 // What a step of the build has at hand.

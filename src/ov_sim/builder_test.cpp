@@ -10,8 +10,8 @@
 #include "ov_sim/clock.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/empty_world.hpp"
-#include "ov_sim/ground.hpp"
 #include "ov_sim/fighting.hpp"
+#include "ov_sim/ground.hpp"
 #include "ov_sim/ids.hpp"
 #include "ov_sim/run.hpp"
 #include "ov_sim/save.hpp"
@@ -57,8 +57,8 @@ TEST(NewSimulation, SetsTheClocksFromTheTimeOfDay) {
     double phase;
     double hour;
   };
-  for (const Case& c : {Case{TimeOfDay::Cycle, 0.0, 6.48}, Case{TimeOfDay::Day, 0.23, 12.0},
-                        Case{TimeOfDay::Night, 0.73, 24.0}}) {
+  for (const Case& c :
+       {Case{TimeOfDay::Cycle, 0.0, 6.48}, Case{TimeOfDay::Day, 0.23, 12.0}, Case{TimeOfDay::Night, 0.73, 24.0}}) {
     WorldOptions options;
     options.timeOfDay = c.time;
     const Simulation sim = new_simulation(record_with(1, options));
@@ -78,8 +78,7 @@ TEST(NewSimulation, DerivesTheRandomStatesFromTheSeed) {
     std::uint32_t seed;
     std::uint32_t rng, wild, beast;
   };
-  for (const Case& c : {Case{0, 0x51ED, 0x77696C64, 0x62656173},
-                        Case{0xFFFFFFFF, 0xFFFFAE12, 0x8896939B, 0x9D9A9E8C},
+  for (const Case& c : {Case{0, 0x51ED, 0x77696C64, 0x62656173}, Case{0xFFFFFFFF, 0xFFFFAE12, 0x8896939B, 0x9D9A9E8C},
                         Case{0x12345678, 0x12340795, 0x655D3A1C, 0x7051370B}}) {
     const Simulation sim = new_simulation(record_with(c.seed));
     EXPECT_EQ(sim.world.resource<WorldSeed>().value, c.seed);

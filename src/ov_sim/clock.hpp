@@ -26,9 +26,9 @@ struct SimClock {
 
 // The people's day. Systems name it "day".
 struct DayClock {
-  double hour = 0.0;       // 4.0 <= hour < 28.0; from 24 up, the small hours of the day that began at 04:00
-  std::uint32_t day = 0;   // people's days begun since the start
-  bool started = false;    // false until the day system has run once
+  double hour = 0.0;      // 4.0 <= hour < 28.0; from 24 up, the small hours of the day that began at 04:00
+  std::uint32_t day = 0;  // people's days begun since the start
+  bool started = false;   // false until the day system has run once
 
   friend bool operator==(const DayClock&, const DayClock&) = default;
 };

@@ -44,8 +44,8 @@ TEST(StartingClocks, FollowTheTimeOfDay) {
     double phase;
     double hour;
   };
-  for (const Case& c : {Case{TimeOfDay::Cycle, 0.0, 6.48}, Case{TimeOfDay::Day, 0.23, 12.0},
-                        Case{TimeOfDay::Night, 0.73, 24.0}}) {
+  for (const Case& c :
+       {Case{TimeOfDay::Cycle, 0.0, 6.48}, Case{TimeOfDay::Day, 0.23, 12.0}, Case{TimeOfDay::Night, 0.73, 24.0}}) {
     WorldOptions options;
     options.timeOfDay = c.time;
     const SimClock clock = starting_sim_clock(options);
@@ -95,8 +95,8 @@ TEST(ClockSystem, ACycleComesBackAfterTheDaysLengthInTicks) {
     DayLength length;
     std::uint64_t ticks;
   };
-  for (const Case& c : {Case{DayLength::Short, 21'600}, Case{DayLength::Normal, 43'200},
-                        Case{DayLength::Long, 86'400}}) {
+  for (const Case& c :
+       {Case{DayLength::Short, 21'600}, Case{DayLength::Normal, 43'200}, Case{DayLength::Long, 86'400}}) {
     WorldOptions options;
     options.timeOfDay = TimeOfDay::Cycle;
     options.dayLength = c.length;

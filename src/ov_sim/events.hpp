@@ -45,8 +45,8 @@ inline constexpr std::uint8_t kEventKindCount = 105;
 template <class E>
 concept EventType = std::is_object_v<E> && !std::is_const_v<E> && std::copy_constructible<E> &&
                     std::is_nothrow_move_constructible_v<E> && requires {
-                      { E::kKind } -> std::convertible_to<std::uint8_t>;
-                    };
+  { E::kKind } -> std::convertible_to<std::uint8_t>;
+};
 
 namespace internal {
 

@@ -45,7 +45,7 @@ struct WorldOptions {
   std::uint32_t bleedOut = 15;       // seconds a downed player can be revived
   std::uint32_t reviveHealth = 40;   // percent of full health after a revive or respawn
   std::uint32_t respawnWait = 10;
-  std::uint32_t manaRegen = 100;     // percent: the players' mana regeneration
+  std::uint32_t manaRegen = 100;  // percent: the players' mana regeneration
   std::uint32_t levelMin = 0;
   std::uint32_t levelMax = 100;
   Preset preset = Preset::Normal;

@@ -16,12 +16,12 @@ struct Tuning;
 
 // The attack waves of a waves game. A plain record: copying it copies its fields.
 struct WaveState {
-  double next_wave_in = 0.0;  // seconds until the next wave begins; counted down between waves
-  double spawn_in = 0.0;      // seconds until the next foe of the current wave may spawn
-  std::uint32_t wave = 0;     // the last wave begun; the first wave begun is `startWave` (1 when that is 0)
-  std::uint32_t to_spawn = 0; // foes of the current wave still to spawn
-  std::uint32_t alive = 0;    // foes of the current wave alive
-  bool in_wave = false;       // a wave is in progress
+  double next_wave_in = 0.0;   // seconds until the next wave begins; counted down between waves
+  double spawn_in = 0.0;       // seconds until the next foe of the current wave may spawn
+  std::uint32_t wave = 0;      // the last wave begun; the first wave begun is `startWave` (1 when that is 0)
+  std::uint32_t to_spawn = 0;  // foes of the current wave still to spawn
+  std::uint32_t alive = 0;     // foes of the current wave alive
+  bool in_wave = false;        // a wave is in progress
 
   friend bool operator==(const WaveState&, const WaveState&) = default;
 };
@@ -38,9 +38,9 @@ enum class Outcome : std::uint8_t { Victory = 0, Defeat = 1 };
 // A run's figures, copied when its outcome is decided; the run-end screen shows them.
 struct RunResult {
   Outcome outcome = Outcome::Victory;
-  double time = 0.0;         // seconds of run time
-  std::uint32_t wave = 0;    // wave reached
-  std::uint32_t kills = 0;   // foes killed
+  double time = 0.0;        // seconds of run time
+  std::uint32_t wave = 0;   // wave reached
+  std::uint32_t kills = 0;  // foes killed
 
   friend bool operator==(const RunResult&, const RunResult&) = default;
 };

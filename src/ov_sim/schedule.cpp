@@ -145,9 +145,9 @@ void add_rows(ov_ecs::Schedule& schedule, std::span<const SystemRow> rows) {
 
 std::string_view sim_set_name(SimSet set) {
   static constexpr std::array<std::string_view, kSimSetCount> kNames = {
-      "LawBegin", "Wake",        "Status", "PlayerItems", "Interact", "PlayerActions", "PlayerMove",
-      "OtherBodies", "Foes",     "RidersThrown", "Death", "Move",    "Separate",      "Hits",
-      "Projectiles", "Life",     "WorldState",   "RemoveDead", "Director", "Clock"};
+      "LawBegin",    "Wake", "Status",       "PlayerItems", "Interact", "PlayerActions", "PlayerMove",
+      "OtherBodies", "Foes", "RidersThrown", "Death",       "Move",     "Separate",      "Hits",
+      "Projectiles", "Life", "WorldState",   "RemoveDead",  "Director", "Clock"};
   const auto code = static_cast<std::size_t>(set);
   return code < kNames.size() ? kNames[code] : std::string_view();
 }

@@ -22,7 +22,7 @@ TEST(SimSet, CodesAndNamesFollowTheRunningOrder) {
 
 TEST(TickSystemRows, PlaceEightySystemsInTheTwentySets) {
   // Systems per set, LawBegin to Clock.
-  constexpr std::array<std::size_t, kSimSetCount> kPerSet = {1, 1, 3, 9, 6, 2, 7, 2, 8, 2,
+  constexpr std::array<std::size_t, kSimSetCount> kPerSet = {1, 1, 3, 9, 6, 2, 7,  2, 8, 2,
                                                              3, 3, 6, 1, 2, 5, 11, 1, 5, 2};
   std::array<std::size_t, kSimSetCount> counted{};
   for (const SystemRow& row : tick_system_rows()) ++counted[static_cast<std::size_t>(row.set)];
