@@ -30,20 +30,24 @@ class ActionWords {
   std::uint32_t pray() { return of("pray", pray_); }
 
  private:
-  std::uint32_t of(std::string_view word, std::optional<std::uint32_t>& cache) {
-    if (!cache) {
-      cache = 0;
+  struct Word {
+    bool looked_up = false;
+    std::uint32_t index = 0;
+  };
+  std::uint32_t of(std::string_view word, Word& cache) {
+    if (!cache.looked_up) {
+      cache.looked_up = true;
       for (std::uint32_t i = 0; i < realm_.strings.size(); ++i) {
         if (realm_.strings[i] == word) {
-          cache = i;
+          cache.index = i;
           break;
         }
       }
     }
-    return *cache;
+    return cache.index;
   }
   const ov_realm::Realm& realm_;
-  std::optional<std::uint32_t> throne_, stand_, pray_;
+  Word throne_, stand_, pray_;
 };
 
 std::vector<PlanLocation> to_locations(const std::vector<ov_realm::Spot>& spots, const ov_realm::Realm& realm) {
