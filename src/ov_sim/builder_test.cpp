@@ -202,6 +202,11 @@ TEST(NewSimulation, TicksAdvanceTheClockAndPausedRunsDoNot) {
   EXPECT_GT(after_ticks.day_phase, 0.0);
   for (int i = 0; i < 5; ++i) sim.paused_schedule.run(sim.world);
   EXPECT_EQ(sim.world.resource<SimClock>(), after_ticks);
+
+  // The caller moves the simulation into its holder; the schedules keep working on the moved world.
+  Simulation held = std::move(sim);
+  step(held);
+  EXPECT_EQ(held.last_tick, 4u);
 }
 
 // Spawns a player and a few foes, one of them held, with ids from the id map.
