@@ -178,6 +178,25 @@ TEST(Schedule, CyclesAreReportedWithTheirSystems) {
   EXPECT_NE(built.error().description.find("clock_system"), std::string::npos) << built.error().description;
 }
 
+TEST(Schedule, SetsThatContainEachOtherOrASystemOrderedAgainstItsOwnSetDoNotBuild) {
+  World world;
+  add_resources(world);
+  ov_ecs::Schedule nested("tick");
+  nested.configure_sets(ov_ecs::set(TestSet::First).in_set(TestSet::Middle));
+  nested.configure_sets(ov_ecs::set(TestSet::Middle).in_set(TestSet::First));
+  const auto built = nested.initialize(world);
+  ASSERT_FALSE(built.has_value());
+  EXPECT_EQ(built.error().kind, ov_ecs::ScheduleBuildError::Kind::HierarchyCycle);
+
+  ov_ecs::Schedule self("tick");
+  self.add_systems(ov_ecs::system<clock_system>().in_set(TestSet::First).after(TestSet::First));
+  const auto ordered = self.initialize(world);
+  ASSERT_FALSE(ordered.has_value());
+  EXPECT_EQ(ordered.error().kind, ov_ecs::ScheduleBuildError::Kind::DependencyCycle);
+  EXPECT_NE(ordered.error().description.find("clock_system is ordered before itself"), std::string::npos)
+      << ordered.error().description;
+}
+
 std::vector<std::string> g_warnings;
 void keep_warning(std::string_view message) { g_warnings.emplace_back(message); }
 
