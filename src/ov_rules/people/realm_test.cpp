@@ -66,11 +66,13 @@ TEST(PeopleRealm, BuildsEachPartOnceForEightThreadsAskingAtOnce) {
   }
   b.realm().way_graph.nodes = {{0, 0}, {1000, 0}};
   b.realm().way_graph.offsets = {0, 0, 0};
+  b.realm().herds = {{.kind = 3}};
   const auto view = PeopleRealm::create(b.build());
   std::vector<const PlaceSpots*> spots(8);
   std::vector<const nav::WalkGraph*> walks(8);
   std::vector<const ways::WayIndex*> indexes(8);
   std::vector<const travel::PlaceLists*> lists(8);
+  std::vector<const std::vector<travel::HerdSummary>*> herds(8);
   std::vector<std::thread> threads;
   for (int t = 0; t < 8; ++t) {
     threads.emplace_back([&, t] {
@@ -78,6 +80,7 @@ TEST(PeopleRealm, BuildsEachPartOnceForEightThreadsAskingAtOnce) {
       walks[t] = &view->walk_graph(2);
       indexes[t] = &view->way_cells();
       lists[t] = &view->place_lists();
+      herds[t] = &view->herds();
     });
   }
   for (std::thread& t : threads) t.join();
@@ -86,6 +89,7 @@ TEST(PeopleRealm, BuildsEachPartOnceForEightThreadsAskingAtOnce) {
     EXPECT_EQ(walks[t], walks[0]);
     EXPECT_EQ(indexes[t], indexes[0]);
     EXPECT_EQ(lists[t], lists[0]);
+    EXPECT_EQ(herds[t], herds[0]);
   }
   EXPECT_EQ(spots[0]->place, 1u);
   ASSERT_EQ(spots[0]->spots_a.size(), 1u);
