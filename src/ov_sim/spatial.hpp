@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "ov_base/fatal.hpp"
@@ -119,24 +120,35 @@ void Nearby::visit_near(double x, double z, double r, Visit&& visit) const {
     const double dz = entry.position[2] - z;
     return dx * dx + dz * dz <= r2;
   };
-  // Spans in unsigned arithmetic: the difference of two 64-bit cell numbers may not fit a signed one.
-  const std::uint64_t column_span = static_cast<std::uint64_t>(column1) - static_cast<std::uint64_t>(column0);
+  // Keys hold the low 32 bits of a cell number, so cells more than 2^31 cells from the origin share keys
+  // with nearer ones; such squares, and squares of more rows than the index has entries, take one pass
+  // over the entries instead. The row span is taken in unsigned arithmetic: the difference of two 64-bit
+  // cell numbers may not fit a signed one.
+  constexpr std::int64_t kLow = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int64_t kHigh = std::numeric_limits<std::int32_t>::max();
   const std::uint64_t row_span = static_cast<std::uint64_t>(row1) - static_cast<std::uint64_t>(row0);
-  const std::uint64_t limit = 4 * std::uint64_t{cells.size()} + 64;
-  if (column_span >= limit || row_span >= limit || (column_span + 1) * (row_span + 1) > limit) {
+  if (column0 < kLow || column1 > kHigh || row0 < kLow || row1 > kHigh ||
+      row_span >= 4 * std::uint64_t{cells.size()} + 64) {
     internal::visit_wide(*this, column0, column1, row0, row1, near, visit);
     return;
   }
+  // Within one row the cells of the columns of one sign are contiguous in key order and ascend with the
+  // column, so each row takes one binary search per sign and a scan, meeting the cells in column order.
+  auto visit_columns = [&](std::int64_t row, std::int64_t first, std::int64_t last) {
+    const std::uint64_t last_key = cell_key_of(last, row);
+    auto it = std::lower_bound(cells.begin(), cells.end(), cell_key_of(first, row),
+                               [](const NearbyCell& cell, std::uint64_t k) { return cell.key < k; });
+    for (; it != cells.end() && it->key <= last_key; ++it) {
+      const NearbyEntry& entry = entry_at(it->entry);
+      if (near(entry)) visit(it->entry, entry);
+    }
+  };
   for (std::int64_t row = row0;; ++row) {
-    for (std::int64_t column = column0;; ++column) {
-      const std::uint64_t key = cell_key_of(column, row);
-      auto it = std::lower_bound(cells.begin(), cells.end(), key,
-                                 [](const NearbyCell& cell, std::uint64_t k) { return cell.key < k; });
-      for (; it != cells.end() && it->key == key; ++it) {
-        const NearbyEntry& entry = entry_at(it->entry);
-        if (near(entry)) visit(it->entry, entry);
-      }
-      if (column == column1) break;
+    if (column0 < 0 && column1 >= 0) {
+      visit_columns(row, column0, -1);
+      visit_columns(row, 0, column1);
+    } else {
+      visit_columns(row, column0, column1);
     }
     if (row == row1) break;
   }
@@ -144,7 +156,7 @@ void Nearby::visit_near(double x, double z, double r, Visit&& visit) const {
 
 namespace internal {
 
-// A lookup whose square covers more cells than the index holds entries: one pass over the entries, visited
+// A lookup whose square spans more rows than the index holds entries: one pass over the entries, visited
 // in the order the cell walk would give (rows, then columns, then entry index), so a huge radius costs no
 // more than the index's size.
 template <class Near, class Visit>
