@@ -195,8 +195,12 @@ std::optional<std::uint32_t> nearest_node(const WalkGraph& g, Point p) {
 bool circle_clear(const realm::PeopleRealm& view, std::uint32_t place, Point centre, double radius) {
   const WalkGraph& g = view.walk_graph(place);
   const auto free = [&g](double x, double z) {
-    for (const std::vector<Point>& poly : g.polygons) {
-      if (inside_polygon(poly, x, z)) return false;
+    for (std::size_t k = 0; k < g.polygons.size(); ++k) {
+      // A point below, above or to the right of a polygon's rectangle is outside it whatever the polygon
+      // holds (an edge with a NaN end never toggles the even-odd count), so those skip the full test.
+      const Bounds& b = at(g.bounds, k);
+      if (z < b.min_z || z > b.max_z || x > b.max_x) continue;
+      if (inside_polygon(g.polygons[k], x, z)) return false;
     }
     return true;
   };

@@ -176,5 +176,24 @@ TEST_F(OpenSpotTest, CircleClearWithRadiusZeroIsOneInsideTest) {
   EXPECT_FALSE(circle_clear(*view_, 0, {0, 106}, 3.5));
 }
 
+TEST(CircleClear, AgreesWithTheFullInsideTestOnEveryPolygon) {
+  // A triangle broken by a NaN corner: its finite edge toggles the even-odd count on its own, so points
+  // left of it count as inside.
+  const ov_realm::Path broken = {{10, 0}, {10, 10}, {NAN, 5}};
+  ov_rules::testing::PeopleRealmBuilder b;
+  b.add_place();
+  b.walk(0) = walk_record({}, {}, {broken, square(30, 30, 5), {}});
+  const realm::PeopleRealm view(b.build());
+  const WalkGraph& g = view.walk_graph(0);
+  for (double x = -5; x <= 45; x += 2.5) {
+    for (double z = -5; z <= 45; z += 2.5) {
+      bool inside = false;
+      for (const auto& poly : g.polygons) inside = inside || inside_polygon(poly, x, z);
+      EXPECT_EQ(circle_clear(view, 0, {x, z}, 0.0), !inside) << x << " " << z;
+    }
+  }
+  EXPECT_FALSE(circle_clear(view, 0, {0, 5}, 0.0));  // left of the broken triangle
+}
+
 }  // namespace
 }  // namespace ov_rules::people::nav
