@@ -153,5 +153,12 @@ TEST(History, ReusesEachSlotsStorageOnceTheRingIsFull) {
   for (std::size_t i = 0; i < storage.size(); ++i) EXPECT_EQ(w.history().slots[i].samples.data(), storage[i]);
 }
 
+TEST(HistoryDeathTest, AHeadOutsideTheRingStops) {
+  HistoryWorld w(2);
+  w.tick();
+  w.world.resource_mut<History>().head = 3;
+  EXPECT_DEATH(w.tick(), "history head 3 outside a ring of 3 slots");
+}
+
 }  // namespace
 }  // namespace ov_sim::history
