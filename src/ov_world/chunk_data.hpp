@@ -74,11 +74,11 @@ struct InsideMark {
 // A furnished interior of one of the chunk's buildings.
 struct Inside {
   std::uint32_t key = 0;
-  KitDrawsHandle kit_draws;  // null when the inside has no draw list
-  std::vector<Placement> placements;
-  std::vector<InsideGroup> groups;
-  std::vector<InsideMark> marks;
-  std::optional<std::array<float, 6>> extra;
+  KitDrawsHandle kit_draws{};  // null when the inside has no draw list
+  std::vector<Placement> placements{};
+  std::vector<InsideGroup> groups{};
+  std::vector<InsideMark> marks{};
+  std::optional<std::array<float, 6>> extra{};
   friend bool operator==(const Inside& a, const Inside& b);
 };
 
