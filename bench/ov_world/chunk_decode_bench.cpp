@@ -1,0 +1,49 @@
+// Decoding a typical chunk file (a full height grid, water, both ground grids, 300 placements of 24 models,
+// a cave layer, three meshes, a kit draw list of four houses, 300 collider entries, 60 props and 6 insides)
+// on one thread, in chunks per second, beside the raw inflate of the same body that the reader starts with.
+#include "ov_platform/inflate.hpp"
+#include "ov_world/chunk_file.hpp"
+#include "ov_world/testing/chunk_writer.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+namespace {
+
+using namespace ov_world;
+
+const std::vector<std::uint8_t>& typical_file() {
+  static const std::vector<std::uint8_t> file = testing::write_chunk_file(testing::typical_chunk({3, -2}));
+  return file;
+}
+
+void BM_ReadChunkFile(benchmark::State& state) {
+  const std::vector<std::uint8_t>& file = typical_file();
+  for (auto _ : state) {
+    auto read = chunk_file::read_chunk_file(file, {3, -2});
+    if (read.problem) std::abort();
+    benchmark::DoNotOptimize(read);
+  }
+  state.SetItemsProcessed(state.iterations());  // chunks
+  state.counters["file_bytes"] = static_cast<double>(file.size());
+}
+BENCHMARK(BM_ReadChunkFile);
+
+void BM_InflateChunkBody(benchmark::State& state) {
+  const std::vector<std::uint8_t>& file = typical_file();
+  const std::uint32_t body_size = static_cast<std::uint32_t>(file[16]) | static_cast<std::uint32_t>(file[17]) << 8 |
+                                  static_cast<std::uint32_t>(file[18]) << 16 |
+                                  static_cast<std::uint32_t>(file[19]) << 24;
+  const std::span<const std::uint8_t> stream = std::span(file).subspan(chunk_file::kHeaderSize);
+  for (auto _ : state) {
+    auto body = ov_platform::inflate::inflate_raw(stream, body_size);
+    if (!body) std::abort();
+    benchmark::DoNotOptimize(body);
+  }
+  state.SetItemsProcessed(state.iterations());  // chunk bodies
+  state.counters["body_bytes"] = static_cast<double>(body_size);
+}
+BENCHMARK(BM_InflateChunkBody);
+
+}  // namespace
