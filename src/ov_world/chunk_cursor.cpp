@@ -24,7 +24,7 @@ ChunkCursor::Result<std::uint64_t> ChunkCursor::varint_slow() {
   return value;
 }
 
-ChunkCursor::Result<std::int32_t> ChunkCursor::zigzag_i32() {
+ChunkCursor::Result<std::int32_t> ChunkCursor::zigzag_slow() {
   const auto v = varint();
   if (!v) return std::unexpected(std::move(v.error()));
   const std::int64_t value = static_cast<std::int64_t>(*v >> 1) ^ -static_cast<std::int64_t>(*v & 1);

@@ -38,7 +38,14 @@ class ChunkCursor {
     return varint_slow();
   }
   // A zigzag varint that must lie in the i32 range.
-  Result<std::int32_t> zigzag_i32();
+  Result<std::int32_t> zigzag_i32() {
+    // Most stored deltas are small: one byte, always in range.
+    if (pos_ < len_ && data_[pos_] < 0x80) {
+      const std::uint8_t v = data_[pos_++];
+      return static_cast<std::int32_t>(v >> 1) ^ -static_cast<std::int32_t>(v & 1);
+    }
+    return zigzag_slow();
+  }
   // A varint that must be at most 4,294,967,295.
   Result<std::uint32_t> u32_varint();
   // The next n bytes as a view of the cursor's data.
@@ -56,6 +63,7 @@ class ChunkCursor {
     return value;
   }
   Result<std::uint64_t> varint_slow();
+  Result<std::int32_t> zigzag_slow();
   static std::string truncated(std::uint64_t at);
 
   const std::uint8_t* data_;
