@@ -31,6 +31,8 @@ inline std::uint32_t home_key(const ov_realm::Household& h) { return h.value_a *
 
 // ---- Buildings ----
 inline std::uint32_t building_kind(const ov_realm::RealmBuilding& b) { return b.trade; }
+// The building's form text ("townhouse", ...).
+inline std::uint32_t building_form(const ov_realm::RealmBuilding& b) { return b.kind; }
 inline bool kept(const ov_realm::RealmBuilding& b) { return b.flag_0; }
 
 // ---- Persons ----
