@@ -1,0 +1,118 @@
+#include "ov_rules/people/shelter_stays.hpp"
+
+#include "ov_rules/people/day_schedule.hpp"
+#include "ov_rules/testing/people_realm.hpp"
+
+#include <gtest/gtest.h>
+
+namespace ov_rules::people::shelter {
+namespace {
+
+using schedule::ActivityCode;
+using schedule::PlanEntry;
+using schedule::PlanLocation;
+
+PlanEntry stay_of(ActivityCode a, std::uint8_t kind, std::uint8_t mode = 0) {
+  PlanLocation at;
+  at.kind = kind;
+  PlanEntry e = schedule::make_stay(at, 8.0, 10.0, a);
+  e.mode = mode;
+  return e;
+}
+
+TEST(ShelterClass, FollowsTheRolesKindsAndActivities) {
+  struct Case {
+    const char* name;
+    PlanEntry stay;
+    std::uint8_t role;
+    std::uint8_t want;
+  };
+  PlanEntry indoor = stay_of(ActivityCode::Reap, 5);
+  indoor.place.height = 0.3;
+  PlanEntry own = stay_of(ActivityCode::Reap, 5);
+  own.place.flag = 1;
+  const Case cases[] = {
+      {"indoor spot", indoor, 0, 0},
+      {"own house", own, 0, 0},
+      {"sleeping", stay_of(ActivityCode::Sleep, 1), 0, 0},
+      {"guard at his post", stay_of(ActivityCode::Stay, 10), 9, 0},
+      {"guard on a tour", stay_of(ActivityCode::Sit, 1, 4), 9, 0},
+      {"guard at a counter", stay_of(ActivityCode::Stay, 24), 9, 3},
+      {"guard on a bench", stay_of(ActivityCode::Sit, 3), 9, 1},
+      {"farmer on a field", stay_of(ActivityCode::Reap, 5), 0, 3},
+      {"meal on a bench", stay_of(ActivityCode::Sit, 3), 0, 1},
+      {"smith hammering", stay_of(ActivityCode::Hammer, 4), 3, 2},
+      {"porter hammering", stay_of(ActivityCode::Hammer, 4), 13, 3},
+      {"work kind", stay_of(ActivityCode::Stay, 4), 0, 3},
+      {"yard", stay_of(ActivityCode::Stay, 1), 0, 2},
+      {"journey", stay_of(ActivityCode::MarketWay, 1), 0, 3},
+  };
+  for (const Case& c : cases) EXPECT_EQ(shelter_class(c.stay, c.role, 7), c.want) << c.name;
+  PlanEntry linked = stay_of(ActivityCode::Reap, 5);
+  linked.link = std::make_shared<const travel::TravelWay>();
+  EXPECT_EQ(shelter_class(linked, 0, 7), 0);
+}
+
+TEST(ShelterClass, StallStaysDependOnThePersonOnly) {
+  int three = 0;
+  for (std::uint32_t id = 0; id < 64; ++id) {
+    const std::uint8_t c = shelter_class(stay_of(ActivityCode::Visit, 6), 0, id);
+    EXPECT_TRUE(c == 0 || c == 3);
+    EXPECT_EQ(c, shelter_class(stay_of(ActivityCode::Stay, 6), 11, id));
+    three += c == 3;
+  }
+  EXPECT_GT(three, 0);
+  EXPECT_LT(three, 64);
+}
+
+struct Realm {
+  std::shared_ptr<const realm::PeopleRealm> view;
+  realm::PlaceSpots spots;
+  children::PlacePeople people;
+  travel::TravelDay travel;
+};
+
+Realm one_smith() {
+  testing::PeopleRealmBuilder b;
+  const std::uint32_t place = b.add_place();
+  b.add_building(place);
+  ov_realm::Household h;
+  const std::uint32_t hh = b.add_household(place, h);
+  ov_realm::RealmPerson p;
+  p.id = 40;
+  p.role = b.text("smith");
+  p.age = 1;
+  b.add_person(hh, p);
+  Realm r;
+  r.view = realm::PeopleRealm::create(b.build());
+  r.spots.place = place;
+  r.spots.building_spots.resize(1);
+  r.people.place = place;
+  r.people.day = 3;
+  return r;
+}
+
+TEST(ShelterStays, ReplaceTheStaysOfEachLevel) {
+  const Realm r = one_smith();
+  const schedule::PlanContext context{*r.view, r.travel, r.people, r.spots, 3};
+  const realm::PersonEntry e = r.view->person(0);
+  const schedule::PersonRef who{e.person, 0, e.role, e.house_role};
+  schedule::DayPlan plan;
+  plan.entries = {stay_of(ActivityCode::Reap, 5), stay_of(ActivityCode::Hammer, 4)};
+  const std::vector<std::uint8_t> classes = {3, 2};
+  EXPECT_TRUE(shelter_stays(context, who, plan, classes, 1).empty());
+  const auto two = shelter_stays(context, who, plan, classes, 2);
+  ASSERT_EQ(two.size(), 1u);
+  EXPECT_EQ(two[0].index, 1);
+  // A smith's work with no indoor stay of the same work goes home, idle.
+  EXPECT_EQ(two[0].stay.activity, ActivityCode::Idle);
+  EXPECT_EQ(two[0].stay.place.flag, 1);
+  EXPECT_EQ(two[0].stay.start, 8.0);
+  const auto three = shelter_stays(context, who, plan, classes, 3);
+  ASSERT_EQ(three.size(), 2u);
+  EXPECT_EQ(three[0].index, 0);
+  EXPECT_EQ(three[0].stay.spot, 255);
+}
+
+}  // namespace
+}  // namespace ov_rules::people::shelter
