@@ -27,8 +27,8 @@ namespace ov_rules::people::travel {
 
 // The way a journey walks.
 struct TravelWay {
-  std::vector<double> points;   // the polyline, flat: x0, z0, x1, z1, ...
-  std::vector<double> lengths;  // cumulative length at each point, the first 0
+  std::vector<double> points{};   // the polyline, flat: x0, z0, x1, z1, ...
+  std::vector<double> lengths{};  // cumulative length at each point, the first 0
   double length = 0.0;          // total length in metres (the last cumulative length; 0 below two points)
   double pace = 0.0;            // walking pace of the journey, by trip kind
   std::int32_t to = -1;         // destination place index; negative for open country
@@ -124,9 +124,9 @@ struct HerdDrive {
 
 // One person's trip of the day.
 struct Trip {
-  std::optional<std::pair<double, double>> spot;  // a fixed point to go to (herding: the pasture point)
-  std::optional<std::uint32_t> herd;              // index into the herd summaries (herding only)
-  std::optional<HerdDrive> drive;                 // herd drive only
+  std::optional<std::pair<double, double>> spot{};  // a fixed point to go to (herding: the pasture point)
+  std::optional<std::uint32_t> herd{};            // index into the herd summaries (herding only)
+  std::optional<HerdDrive> drive{};               // herd drive only
   double leave = 0.0;                             // hour the person leaves home
   double back = 0.0;                              // hour the person is back home; 28.0 not back this day
   std::uint32_t person = 0;                       // realm person index
@@ -179,6 +179,10 @@ class TravelCache {
 
   // The travel plan of day `day` of the view's realm. A different view (by identity) empties the cache.
   std::shared_ptr<const TravelDay> get(const std::shared_ptr<const realm::PeopleRealm>& view, std::uint32_t day);
+
+  // Keeps `day`, planned elsewhere (restored with a saved game, or planned off the frame while loading), as
+  // the view's plan of its day: later days chain from it.
+  void keep(const std::shared_ptr<const realm::PeopleRealm>& view, std::shared_ptr<const TravelDay> day);
 
   // How many times `plan_day` has run since the cache was made (for tests and measurements).
   std::uint64_t days_planned() const;

@@ -31,7 +31,8 @@ struct Builder {
             .dir_z = 1, .room = 0, .value_a = claim, .value_b = order, .fixture = fixture, .point_b = {x, z + 0.6},
             .height_b = 0.2, .spot_flag = true};
   }
-  // A house interior for households in slots 0 and 1: two beds, two seats at a table and a hearth each.
+  // A house interior for households in slots 0 and 1: two beds, six seats at a table, a hearth and a
+  // spinning spot each (every member of the realm's largest household has a seat for meals).
   ov_realm::RealmInterior house() {
     ov_realm::RealmInterior in;
     in.rooms = {ov_realm::InteriorRoom{}};
@@ -40,8 +41,7 @@ struct Builder {
       const double o = slot * 6.0;
       in.spots.push_back(indoor("sleep", "", o - 2, 3, slot, 1));
       in.spots.push_back(indoor("sleep", "", o - 1, 3, slot, 2));
-      in.spots.push_back(indoor("sit", "", o - 0.5, 0.5, slot));
-      in.spots.push_back(indoor("sit", "", o + 0.5, 0.5, slot));
+      for (int seat = 0; seat < 6; ++seat) in.spots.push_back(indoor("sit", "", o - 1.5 + 0.6 * seat, 0.5, slot));
       in.spots.push_back(indoor("work", "cook", o + 3, 0.5, slot));
       in.spots.push_back(indoor("work", "spin", o + 2, -2, slot));
     }

@@ -1,0 +1,484 @@
+// The day's travel plan (`plan_day`) and the cache that chains it from day to day.
+#include "ov_base/numeric.hpp"
+#include "ov_base/random.hpp"
+#include "ov_rules/people/builder.hpp"
+#include "ov_rules/people/hours.hpp"
+#include "ov_rules/people/index.hpp"
+#include "ov_rules/people/journey.hpp"
+#include "ov_rules/people/realm.hpp"
+#include "ov_rules/people/realm_fields.hpp"
+#include "ov_rules/people/travel.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <tuple>
+#include <string_view>
+
+namespace ov_rules::people::travel {
+
+namespace {
+
+// Role codes used by the filters.
+constexpr std::uint8_t kFarmer = 0;
+constexpr std::uint8_t kCottar = 1;
+constexpr std::uint8_t kFisher = 2;
+constexpr std::uint8_t kSawyer = 5;
+constexpr std::uint8_t kCharcoal = 17;
+constexpr std::uint8_t kHerder = 18;
+constexpr std::uint8_t kHunter = 19;
+constexpr std::uint8_t kGoodwife = 25;
+constexpr std::uint8_t kElder = 26;
+constexpr std::uint8_t kChild = 27;
+// Roles bound to their work, as a bit set over role codes 0..24: smith, baker, innkeeper, priest, guard,
+// watchman, merchant, ferryman, beaconwatch, steward, hermit.
+constexpr std::uint32_t kBoundRoles = 0x1700FC8u;
+
+bool bound_to_work(std::uint8_t role) { return role <= 24 && ((kBoundRoles >> role) & 1u) != 0; }
+
+double jitter(std::uint32_t& state, double a, double w) { return a + w * (2.0 * ov_base::mulberry32_draw(state) - 1.0); }
+
+std::uint32_t uniform_index(std::uint32_t& state, std::size_t n) {
+  const auto i = static_cast<std::uint32_t>(static_cast<double>(n) * ov_base::mulberry32_draw(state));
+  return i < n ? i : static_cast<std::uint32_t>(n - 1);
+}
+
+double distance(const ov_realm::Realm& realm, std::uint32_t a, std::uint32_t b) {
+  const ov_realm::Point pa = at(realm.places, a).centre;
+  const ov_realm::Point pb = at(realm.places, b).centre;
+  return std::hypot(pa.x - pb.x, pa.z - pb.z);
+}
+
+double travel_hours(double metres) { return 1.6 * metres / 2000.0; }
+
+// The place of `candidates` strictly nearest to `from` below `limit` metres, never `from` itself; the
+// first in list order wins a tie.
+template <class List>
+std::optional<std::pair<std::uint32_t, double>> nearest(const ov_realm::Realm& realm, std::uint32_t from,
+                                                        const List& candidates, double limit) {
+  std::optional<std::pair<std::uint32_t, double>> best;
+  for (const std::uint32_t p : candidates) {
+    if (p == from) continue;
+    const double d = distance(realm, from, p);
+    if (d < limit && (!best || d < best->second)) best = std::pair{p, d};
+  }
+  return best;
+}
+
+// The per-call state of one `plan_day`.
+struct Planner {
+  const realm::PeopleRealm& view;
+  const ov_realm::Realm& realm;
+  const PlaceLists& lists;
+  TravelDay& today;
+
+  bool circuit_traveller(std::uint32_t person) const {
+    for (const auto& [traveller, places] : lists.circuits) {
+      if (traveller == person) return true;
+    }
+    return false;
+  }
+  bool free(std::uint32_t person) const {
+    return !today.trips.contains(person) && !circuit_traveller(person) && !today.prev_overnight.contains(person);
+  }
+  void add(Trip trip) { today.trips.insert_or_assign(trip.person, std::move(trip)); }
+  std::optional<std::uint32_t> pick(std::uint32_t place, std::uint32_t& state, const DwellerFilter& filter) const {
+    return pick_free_dweller(view, today, place, state, filter);
+  }
+  Trip trip(std::uint32_t person, std::uint32_t from, std::uint32_t to, TripKind kind, Errand errand) const {
+    Trip t;
+    t.person = person;
+    t.from = from;
+    t.to = to;
+    t.kind = static_cast<std::uint8_t>(kind);
+    t.errand = static_cast<std::uint8_t>(errand);
+    return t;
+  }
+};
+
+}  // namespace
+
+std::optional<std::uint32_t> pick_free_dweller(const realm::PeopleRealm& view, const TravelDay& today,
+                                               std::uint32_t place, std::uint32_t& state, const DwellerFilter& filter) {
+  const PlaceLists& lists = view.place_lists();
+  std::vector<std::uint32_t> passing;
+  for (const std::uint32_t person : view.residents(place)) {
+    if (today.trips.contains(person) || today.prev_overnight.contains(person)) continue;
+    bool traveller = false;
+    for (const auto& [t, places] : lists.circuits) traveller = traveller || t == person;
+    if (traveller) continue;
+    const realm::PersonEntry e = view.person(person);
+    if (fields::fiddler(e.person) || fields::life_stage(e.person) == 0 || bound_to_work(e.role)) continue;
+    if (!filter(person)) continue;
+    passing.push_back(person);
+  }
+  if (passing.empty()) return std::nullopt;
+  return passing[uniform_index(state, passing.size())];
+}
+
+std::optional<std::uint32_t> next_town(const realm::PeopleRealm& view, std::uint32_t from, std::uint32_t except) {
+  const ov_realm::Realm& realm = view.realm();
+  for (std::uint32_t p = from; p < realm.places.size(); ++p) {
+    if (p == except) continue;
+    const std::string_view kind = realm.text(realm.places[p].kind);
+    if ((kind == "fort" || kind == "city" || kind == "town") && !view.residents(p).empty()) return p;
+  }
+  return std::nullopt;
+}
+
+std::pair<std::map<std::uint32_t, Trip>, std::set<std::uint32_t>> next_day_inputs(const TravelDay& today) {
+  std::map<std::uint32_t, Trip> overnight;
+  for (const auto& [person, trip] : today.trips) {
+    if (trip.overnight) overnight.emplace(person, trip);
+  }
+  return {std::move(overnight), today.ends_away};
+}
+
+TravelDay plan_day(const realm::PeopleRealm& view, std::uint32_t day, std::map<std::uint32_t, Trip> prev_overnight,
+                   std::set<std::uint32_t> prev_ends_away) {
+  TravelDay today;
+  today.prev_overnight = std::move(prev_overnight);
+  today.prev_ends_away = std::move(prev_ends_away);
+  today.day = day;
+  const ov_realm::Realm& realm = view.realm();
+  const PlaceLists& lists = view.place_lists();
+  Planner planner{view, realm, lists, today};
+  const std::uint32_t seed = realm.header.seed;
+  const auto person = [&view](std::uint32_t p) { return view.person(p); };
+
+  // 1. The first stream.
+  std::uint32_t a = (day * 739982445u + 1723782913u) ^ seed;
+
+  // 2. Circuits: every traveller walks the next leg of his circuit, every day.
+  for (const auto& [traveller, places] : lists.circuits) {
+    const auto n = static_cast<std::uint32_t>(places.size());
+    const std::uint32_t from = places[day % n];
+    const std::uint32_t to = places[(day + 1) % n];
+    const Errand errand = realm::place_kind(realm, to) == "city" ? Errand::TownSpot : Errand::OtherSpot;
+    Trip t = planner.trip(traveller, from, to, TripKind::Circuit, errand);
+    t.leave = jitter(a, 7.4, 0.3);
+    t.back = 28.0;
+    t.overnight = true;
+    planner.add(t);
+  }
+
+  // 3. Villages: market, town visits, inn evenings and days out.
+  const auto market = [&](std::uint32_t p) {
+    const realm::PersonEntry e = person(p);
+    return (e.role == kFarmer || e.role == kCottar || e.role == kFisher) && !fields::woman(e.person) &&
+           fields::life_stage(e.person) != 3 && e.house_role == realm::kStandingHead;
+  };
+  const auto town_visit = [&](std::uint32_t p) {
+    const realm::PersonEntry e = person(p);
+    return e.role == kGoodwife || (fields::life_stage(e.person) == 1 && e.role != kChild);
+  };
+  const auto inn = [&](std::uint32_t p) {
+    const realm::PersonEntry e = person(p);
+    return (e.role == kFarmer || e.role == kCottar || e.role == kSawyer || e.role == kCharcoal) &&
+           !fields::woman(e.person) && fields::life_stage(e.person) != 3;
+  };
+  const auto day_out = [&](std::uint32_t p) {
+    const realm::PersonEntry e = person(p);
+    const std::uint8_t stage = fields::life_stage(e.person);
+    return !fields::woman(e.person) && (stage == 1 || stage == 2) && fields::outing_value(e.person) > 0.35;
+  };
+  for (const std::uint32_t village : lists.villages) {
+    const auto town = nearest(realm, village, lists.towns, 6500.0);
+    if (town) {
+      const double t = travel_hours(town->second);
+      if (ov_base::mulberry32_draw(a) < 0.75) {
+        if (const auto p = planner.pick(village, a, market)) {
+          Trip trip = planner.trip(*p, village, town->first, TripKind::Market, Errand::TownSpot);
+          trip.leave = jitter(a, 6.6, 0.3);
+          const double arrive = trip.leave + t + 1.6;
+          const double midday = jitter(a, 12.4, 0.5);
+          const double stay_until = std::isnan(midday) ? arrive : std::max(arrive, midday);
+          const double home = t + stay_until;
+          trip.overnight = home > 19.6;
+          trip.back = trip.overnight ? 28.0 : stay_until;
+          planner.add(trip);
+        }
+      }
+      if (town->second < 4500.0) {
+        const int visits = ov_base::mulberry32_draw(a) < 0.5 ? 2 : 1;
+        for (int v = 0; v < visits; ++v) {
+          const auto p = planner.pick(village, a, town_visit);
+          if (!p) break;
+          Trip trip = planner.trip(*p, village, town->first, TripKind::TownVisit, Errand::TownSpot);
+          trip.leave = jitter(a, 7.3, 0.5);
+          trip.back = t + trip.leave + jitter(a, 2.6, 0.6);
+          planner.add(trip);
+        }
+      }
+    }
+    const auto inn_place = nearest(realm, village, lists.inn_places, 3600.0);
+    if (inn_place && travel_hours(inn_place->second) < 2.4) {
+      const double t = travel_hours(inn_place->second);
+      int count = 0;
+      if (ov_base::mulberry32_draw(a) < 0.35) {
+        count = 2;
+      } else {
+        count = ov_base::mulberry32_draw(a) < 0.6 ? 1 : 0;
+      }
+      for (int i = 0; i < count; ++i) {
+        const auto p = planner.pick(village, a, inn);
+        if (!p) break;
+        Trip trip = planner.trip(*p, village, inn_place->first, TripKind::InnEvening, Errand::InnSpot);
+        trip.leave = jitter(a, 18.2, 0.25) - t;
+        trip.back = jitter(a, 21.2, 0.4);
+        planner.add(trip);
+      }
+    }
+    if (ov_base::mulberry32_draw(a) < 0.6) {
+      if (const auto p = planner.pick(village, a, day_out)) {
+        Trip trip = planner.trip(*p, village, kOpenCountry, TripKind::DayOut, Errand::OpenCountry);
+        trip.leave = jitter(a, 6.7, 0.3);
+        trip.back = jitter(a, 16.6, 0.4);
+        planner.add(trip);
+      }
+    }
+  }
+
+  // 4. Church.
+  if (lists.church) {
+    const std::uint32_t church = *lists.church;
+    std::vector<std::uint32_t> near;
+    for (const std::uint32_t village : lists.villages) {
+      if (travel_hours(distance(realm, village, church)) < 5.0) near.push_back(village);
+    }
+    const auto count = static_cast<int>(std::floor(3.0 * ov_base::mulberry32_draw(a)));
+    const auto churchgoer = [&](std::uint32_t p) {
+      const realm::PersonEntry e = person(p);
+      return fields::life_stage(e.person) == 3 || e.role == kGoodwife || e.role == kElder;
+    };
+    if (count > 0 && !near.empty()) {
+      for (int i = 0; i < count; ++i) {
+        const std::uint32_t village = near[uniform_index(a, near.size())];
+        if (const auto p = planner.pick(village, a, churchgoer)) {
+          const double t = travel_hours(distance(realm, village, church));
+          Trip trip = planner.trip(*p, village, church, TripKind::Church, Errand::ChurchSpot);
+          trip.leave = jitter(a, 7.2, 0.4);
+          trip.back = t + trip.leave + jitter(a, 1.4, 0.3);
+          planner.add(trip);
+        }
+      }
+    }
+  }
+
+  // 5. Mill runs.
+  const auto miller = [&](std::uint32_t p) {
+    const realm::PersonEntry e = person(p);
+    const std::uint8_t stage = fields::life_stage(e.person);
+    return !fields::woman(e.person) && stage != 0 && stage != 3;
+  };
+  for (const std::uint32_t mill : lists.mills) {
+    if (ov_base::mulberry32_draw(a) > 0.5) continue;
+    const auto bakehouse = nearest(realm, mill, lists.bakehouses, 4500.0);
+    if (!bakehouse) continue;
+    if (const auto p = planner.pick(mill, a, miller)) {
+      const double t = travel_hours(bakehouse->second);
+      Trip trip = planner.trip(*p, mill, bakehouse->first, TripKind::MillRun, Errand::BakehouseSpot);
+      trip.leave = jitter(a, 8.0, 0.6);
+      trip.back = t + trip.leave + jitter(a, 1.0, 0.3);
+      planner.add(trip);
+    }
+  }
+
+  // 6. The courier of the king's town.
+  if (lists.kings_town) {
+    const std::uint32_t king = *lists.kings_town;
+    std::vector<std::uint32_t> towns;
+    for (auto p = next_town(view, 0, king); p; p = next_town(view, *p + 1, king)) towns.push_back(*p);
+    const auto count = static_cast<int>(std::floor(3.0 * ov_base::mulberry32_draw(a)));
+    const auto courier = [&](std::uint32_t p) {
+      const realm::PersonEntry e = person(p);
+      return fields::life_stage(e.person) == 1 && !fields::woman(e.person);
+    };
+    if (count > 0 && !towns.empty()) {
+      for (int i = 0; i < count; ++i) {
+        const std::uint32_t town = towns[uniform_index(a, towns.size())];
+        if (const auto p = planner.pick(king, a, courier)) {
+          const double ride = travel_hours(distance(realm, king, town)) * 0.5;
+          Trip trip = planner.trip(*p, king, town, TripKind::Courier, Errand::HallSpot);
+          trip.leave = jitter(a, 8.5, 1.0);
+          const double stay_until = 0.6 + ride + trip.leave;
+          trip.overnight = ride + stay_until > 19.5;
+          trip.back = trip.overnight ? 28.0 : stay_until;
+          planner.add(trip);
+        }
+      }
+    }
+  }
+
+  // 7. The hunters of the lodge.
+  if (lists.lodge) {
+    const std::uint32_t lodge = *lists.lodge;
+    for (const std::uint32_t p : view.residents(lodge)) {
+      if (person(p).role != kHunter) continue;
+      if (ov_base::mulberry32_draw(a) > 0.45 || !planner.free(p)) continue;
+      Trip trip = planner.trip(p, lodge, kOpenCountry, TripKind::Hunt, Errand::OpenCountry);
+      trip.leave = jitter(a, 6.4, 0.3);
+      trip.back = jitter(a, 15.2, 0.6);
+      planner.add(trip);
+    }
+  }
+
+  // 8. Herders of the herd hamlets visiting a village.
+  for (const std::uint32_t hamlet : lists.herd_hamlets) {
+    if (ov_base::mulberry32_draw(a) > 0.3) continue;
+    const auto village = nearest(realm, hamlet, lists.villages, 5500.0);
+    if (!village) continue;
+    for (const std::uint32_t p : view.residents(hamlet)) {
+      const realm::PersonEntry e = person(p);
+      if (e.role != kHerder || e.house_role != realm::kStandingHead || !planner.free(p)) continue;
+      const double t = travel_hours(village->second);
+      Trip trip = planner.trip(p, hamlet, village->first, TripKind::HerderVisit, Errand::OtherSpot);
+      trip.leave = jitter(a, 8.0, 0.5);
+      trip.back = t + trip.leave + jitter(a, 1.3, 0.3);
+      planner.add(trip);
+      break;
+    }
+  }
+
+  // 9. Herding, on the second stream.
+  const std::vector<HerdSummary>& herds = view.herds();
+  std::uint32_t b = (day * 2146121005u + 1859965975u) ^ seed;
+  const auto herder_of = [&](const ov_realm::Household& household) -> std::optional<std::uint32_t> {
+    for (int pass = 1; pass <= 3; ++pass) {
+      for (const std::uint32_t m : household.members) {
+        const realm::PersonEntry e = person(m);
+        if (!planner.free(m) || fields::fiddler(e.person)) continue;
+        const std::uint8_t stage = fields::life_stage(e.person);
+        const bool ok = pass == 1   ? stage == 1 && !bound_to_work(e.role)
+                        : pass == 2 ? e.role == kGoodwife && stage != 0
+                                    : stage == 2 && !bound_to_work(e.role);
+        if (ok) return m;
+      }
+    }
+    return std::nullopt;
+  };
+  for (std::uint32_t i = 0; i < herds.size(); ++i) {
+    const HerdSummary& herd = herds[i];
+    if (herd.has_pasture == 0 || herd.household < 0) continue;
+    if (ov_base::mulberry32_draw(b) > 0.9) continue;
+    if (static_cast<std::size_t>(herd.household) >= realm.households.size()) continue;
+    const auto p = herder_of(realm.households[static_cast<std::size_t>(herd.household)]);
+    if (!p) continue;
+    Trip trip = planner.trip(*p, herd.home_place, herd.pasture_place, TripKind::Herding, Errand::Pasture);
+    trip.spot = std::pair{herd.pasture_x, herd.pasture_z};
+    trip.herd = i;
+    trip.leave = jitter(b, 6.4, 0.2);
+    trip.back = jitter(b, 17.2, 0.3);
+    planner.add(trip);
+  }
+
+  // 10. Herd drives to market, on the second stream.
+  const std::uint32_t day_hash = 0x9E3779B1u * (day + 1);
+  if (!herds.empty()) {
+    for (const std::uint32_t village : lists.villages) {
+      if (ov_base::mulberry32_draw(b) > 0.22) continue;
+      std::vector<std::uint32_t> driven;
+      for (std::uint32_t i = 0; i < herds.size(); ++i) {
+        const HerdSummary& h = herds[i];
+        if (h.home_place == village && (h.herd_kind == 0 || (h.herd_kind == 1 && h.has_pasture == 0))) driven.push_back(i);
+      }
+      if (driven.empty() || lists.towns.empty()) continue;
+      const auto town = nearest(realm, village, lists.towns, 7000.0);
+      if (!town) continue;
+      const HerdSummary& herd = herds[driven[uniform_index(b, driven.size())]];
+      if (herd.household < 0 || static_cast<std::size_t>(herd.household) >= realm.households.size()) continue;
+      std::optional<std::uint32_t> drover;
+      for (const std::uint32_t m : realm.households[static_cast<std::size_t>(herd.household)].members) {
+        const realm::PersonEntry e = person(m);
+        const std::uint8_t stage = fields::life_stage(e.person);
+        if (!fields::woman(e.person) && stage != 3 && stage != 0 && planner.free(m) && !fields::fiddler(e.person) &&
+            !bound_to_work(e.role)) {
+          drover = m;
+          break;
+        }
+      }
+      if (!drover) continue;
+      const double t = travel_hours(town->second);
+      Trip trip = planner.trip(*drover, village, town->first, TripKind::HerdDrive, Errand::TownSpot);
+      trip.leave = jitter(b, 6.5, 0.25);
+      const double stay_until = trip.leave + t + jitter(b, 1.4, 0.3);
+      const double r = ov_base::mulberry32_draw(b);
+      const double product = herd.herd_kind == 0 ? 12.0 * r : 3.0 * r;
+      const auto extra = static_cast<std::uint32_t>(std::floor(std::max(product, 0.0)));
+      const std::uint32_t count = (herd.herd_kind == 0 ? 8u : 3u) + extra;
+      const bool flag = ov_base::mulberry32_draw(b) < 0.75;
+      trip.overnight = t + stay_until > 19.5;
+      trip.back = trip.overnight ? 28.0 : stay_until;
+      trip.drive = HerdDrive{herd.herd_byte, count, herd.drive_key ^ day_hash, herd.herd_kind, flag};
+      planner.add(trip);
+    }
+  }
+
+  // 11. Whose day really ends away: the journey of each overnight traveller.
+  for (const auto& [p, trip] : today.trips) {
+    if (!trip.overnight) continue;
+    const realm::PersonEntry e = person(p);
+    const ov_realm::Household& household = view.household(e.person.household);
+    const realm::PlaceSpots& spots = view.place(e.person.place);
+    const auto dwelling = static_cast<std::uint32_t>(fields::home_building(household));
+    const auto slot = static_cast<std::uint32_t>(fields::home_slot(household));
+    schedule::PlanLocation home = realm::home_location(view, spots, dwelling, slot);
+    home.flag = 1;
+    std::uint32_t variant_state = e.person.id ^ 0x51ED27u;
+    const schedule::PlanLocation variant = schedule::slot_pick(view, spots, dwelling, slot, variant_state);
+    const double rising = hours::rising_hour(e.person, day);
+    const auto journey = day_journey(view, today, e.person, p, home, variant, rising);
+    if (journey && journey->end >= 28.0) today.ends_away.insert(p);
+  }
+  return today;
+}
+
+// ---- The cache ----
+
+TravelCache::TravelCache(std::uint32_t checkpoint_every) : every_(checkpoint_every == 0 ? 1 : checkpoint_every) {}
+
+std::shared_ptr<const TravelDay> TravelCache::get(const std::shared_ptr<const realm::PeopleRealm>& view,
+                                                  std::uint32_t day) {
+  std::lock_guard guard(lock_);
+  if (view_ != view) {
+    view_ = view;
+    kept_.clear();
+  }
+  if (const auto it = kept_.find(day); it != kept_.end()) return it->second;
+  // Start from the latest kept day before `day`, else from day 0 with empty inputs.
+  std::shared_ptr<const TravelDay> current;
+  if (auto it = kept_.lower_bound(day); it != kept_.begin()) current = std::prev(it)->second;
+  std::uint32_t next = 0;
+  if (current) next = current->day + 1;
+  for (; next <= day; ++next) {
+    std::map<std::uint32_t, Trip> overnight;
+    std::set<std::uint32_t> away;
+    if (current) std::tie(overnight, away) = next_day_inputs(*current);
+    current = std::make_shared<const TravelDay>(plan_day(*view, next, std::move(overnight), std::move(away)));
+    ++planned_;
+    if (next % every_ == 0) kept_.emplace(next, current);
+  }
+  // Keep the day asked for as the one last day besides the checkpoints.
+  for (auto it = kept_.begin(); it != kept_.end();) {
+    it = (it->first % every_ != 0) ? kept_.erase(it) : std::next(it);
+  }
+  kept_.emplace(day, current);
+  return current;
+}
+
+void TravelCache::keep(const std::shared_ptr<const realm::PeopleRealm>& view, std::shared_ptr<const TravelDay> day) {
+  std::lock_guard guard(lock_);
+  if (view_ != view) {
+    view_ = view;
+    kept_.clear();
+  }
+  const std::uint32_t d = day->day;
+  kept_.insert_or_assign(d, std::move(day));
+}
+
+std::uint64_t TravelCache::days_planned() const {
+  std::lock_guard guard(lock_);
+  return planned_;
+}
+
+}  // namespace ov_rules::people::travel
