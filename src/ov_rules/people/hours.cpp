@@ -3,6 +3,8 @@
 #include "ov_base/fatal.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_base/random.hpp"
+#include "ov_rules/people/builder.hpp"
+#include "ov_rules/people/day_schedule.hpp"
 #include "ov_rules/people/realm_fields.hpp"
 
 #include <algorithm>
@@ -69,6 +71,20 @@ std::optional<std::pair<double, double>> hours_of(const realm::PeopleRealm& view
   }
   if (bed <= 4.0 || rising >= 28.0) return std::nullopt;
   return std::pair{rising, bed};
+}
+
+std::optional<std::pair<double, double>> hours_of(const realm::PeopleRealm& view, const travel::TravelDay& trips,
+                                                  const children::PlacePeople& people, std::uint32_t household) {
+  std::vector<std::uint32_t> travellers;
+  travellers.reserve(trips.trips.size());
+  for (const auto& [person, trip] : trips.trips) travellers.push_back(person);
+  const realm::PlaceSpots& spots = view.place(view.household(household).place);
+  const schedule::PlanContext context{view, trips, people, spots, people.day};
+  const MemberPlan member_plan = [&](std::uint32_t person) {
+    schedule::DayPlan plan = schedule::build_day_plan(context, schedule::person_ref(view, person));
+    return schedule::add_work_hours(spots.shop_hands, person, std::move(plan));
+  };
+  return hours_of(view, travellers, people, household, member_plan);
 }
 
 }  // namespace ov_rules::people::hours

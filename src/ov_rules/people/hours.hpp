@@ -9,6 +9,7 @@
 #include "ov_rules/people/children.hpp"
 #include "ov_rules/people/realm.hpp"
 #include "ov_rules/people/schedule.hpp"
+#include "ov_rules/people/travel.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -39,5 +40,10 @@ std::optional<std::pair<double, double>> hours_of(const realm::PeopleRealm& view
                                                   std::span<const std::uint32_t> travellers,
                                                   const children::PlacePeople& people, std::uint32_t household,
                                                   const MemberPlan& member_plan);
+
+// The waking span of household `household` on the day of `people`, with the travellers of `trips` and
+// the members' plans from the day-plan builder with their shop work hours added.
+std::optional<std::pair<double, double>> hours_of(const realm::PeopleRealm& view, const travel::TravelDay& trips,
+                                                  const children::PlacePeople& people, std::uint32_t household);
 
 }  // namespace ov_rules::people::hours

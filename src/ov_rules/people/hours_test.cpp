@@ -2,6 +2,7 @@
 
 #include "ov_base/random.hpp"
 #include "ov_rules/testing/people_realm.hpp"
+#include "ov_rules/testing/people_town.hpp"
 
 #include <gtest/gtest.h>
 
@@ -150,6 +151,28 @@ TEST_F(HoursTest, AKeeperWhoServesAllDayDoesNotCount) {
   b_.add_person(h, {.id = 1, .age = 2, .kin = b_.text("head")});
   EXPECT_EQ(hours(h), std::nullopt);
   EXPECT_EQ(view_->place(0).keepers.at(0), 1u);
+}
+
+TEST(DayHours, HouseholdsOfTheTownRealmWakeWithTheirPlansAndTravellers) {
+  const auto view = realm::PeopleRealm::create(ov_rules::testing::town_realm());
+  travel::TravelCache cache;
+  for (std::uint32_t day = 0; day < 4; ++day) {
+    const auto trips = cache.get(view, day);
+    for (std::uint32_t place = 0; place < view->place_count(); ++place) {
+      const children::PlacePeople people = children::place_people(*view, place, day);
+      for (const std::uint32_t h : view->households_of(place)) {
+        const auto span = hours_of(*view, *trips, people, h);
+        bool only_watchmen = true;
+        for (const std::uint32_t m : view->household(h).members) only_watchmen = only_watchmen && view->person(m).role == realm::kRoleWatchman;
+        EXPECT_EQ(span.has_value(), !only_watchmen) << "household " << h << " day " << day;
+        if (!span) continue;
+        EXPECT_GE(span->first, 4.4);
+        EXPECT_LT(span->first, span->second);
+        EXPECT_LE(span->second, 24.0);
+        EXPECT_EQ(hours_of(*view, *trips, people, h), span);
+      }
+    }
+  }
 }
 
 }  // namespace
