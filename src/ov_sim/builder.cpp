@@ -11,6 +11,7 @@
 #include "ov_sim/ground.hpp"
 #include "ov_sim/history.hpp"
 #include "ov_sim/ids.hpp"
+#include "ov_sim/plans.hpp"
 #include "ov_sim/run.hpp"
 #include "ov_sim/save.hpp"
 #include "ov_sim/schedule.hpp"
@@ -37,7 +38,7 @@ constexpr StartingStep kSteps[] = {
     // 2, 3. The clock from `timeOfDay`, then the people's day read from the clock in the world.
     {"SimClock", [](BuildContext& c) { insert(c, starting_sim_clock(c.record.options)); }},
     {"DayClock", [](BuildContext& c) { insert(c, starting_day_clock(c.world.resource<SimClock>())); }},
-    {"plans::Plans (the people-plans lane)", nullptr},
+    {"plans::Plans (the people-plans lane)", [](BuildContext& c) { insert(c, plans::Plans{}); }},
     {"Tuning", [](BuildContext& c) { insert(c, c.tuning); }},
     {"WorldOptions", [](BuildContext& c) { insert(c, c.record.options); }},
     {"SimRng", [](BuildContext& c) { insert(c, starting_sim_rng(c.record.seed)); }},

@@ -8,6 +8,7 @@
 #include "ov_sim/clock.hpp"
 #include "ov_sim/held_foes.hpp"
 #include "ov_sim/history.hpp"
+#include "ov_sim/plans.hpp"
 #include "ov_sim/spatial.hpp"
 
 namespace ov_sim {
@@ -22,7 +23,7 @@ constexpr ov_ecs::SystemConfigs (*kSystem)() = &ov_ecs::system<F>;
 // Every place of the `tick` schedule, in running order. Within a set each system runs after the one above it.
 // `nullptr`: the system does not exist yet; its owner puts it here when it lands.
 constexpr SystemRow kTickRows[] = {
-    {S::LawBegin, 1, "day system: the people's day from the clock, the people-plans lane", nullptr},
+    {S::LawBegin, 1, "day system: the people's day from the clock, the people-plans lane", kSystem<&plans::day_system>},
     {S::Wake, 1, "wake system (save): beings restored from a save come back with fresh ids", nullptr},
     {S::Status, 1, "weather system: PlayWeather from the weather timeline, wind from the seed", nullptr},
     {S::Status, 2, "water-wave system: WaterWaves from the weather", nullptr},
