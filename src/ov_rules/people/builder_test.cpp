@@ -1,6 +1,7 @@
 #include "ov_rules/people/builder.hpp"
 
 #include "ov_rules/people/children.hpp"
+#include "ov_rules/people/hours.hpp"
 #include "ov_rules/people/travel.hpp"
 #include "ov_rules/testing/people_realm.hpp"
 #include "ov_rules/testing/people_town.hpp"
@@ -146,6 +147,203 @@ TEST(WorkPlace, FarmersTakeAFieldWithin320MetresElseTheirPlot) {
       EXPECT_EQ(w->point.x, *c.expect_x);
     }
   }
+}
+
+// A place without interiors (so the indoor pass leaves the stays as the builder made them): house 0 with
+// its home spot at (0, 0), and whatever the test adds.
+struct Bare {
+  ov_rules::testing::PeopleRealmBuilder b;
+  std::uint32_t household = 0;
+  Bare() {
+    b.add_place({.name = b.text("Here"), .kind = b.text("town"), .centre = {0, 0}});
+    b.add_building(0, {.trade = b.text("house")});
+    b.layout(0).keyed_1 = {{.key = 0, .spot = {.position = {0, 0}, .kind = b.text("door"), .number = 0, .flag = false}}};
+    household = b.add_household(0, {.value_d = -1});
+  }
+  std::uint32_t person(std::string_view role, std::uint8_t stage = 2, std::uint8_t age = 30, bool woman = false,
+                       std::string_view standing = "head") {
+    return b.add_person(household, {.id = 4242, .flag_a = woman, .age = stage, .day_order = age, .role = b.text(role),
+                                    .kin = b.text(standing)});
+  }
+  std::shared_ptr<const realm::PeopleRealm> view;
+  DayPlan plan(std::uint32_t p, std::uint32_t day = 1, const children::PlacePeople* people = nullptr,
+               travel::TravelDay travel = {}) {
+    if (!view) view = realm::PeopleRealm::create(b.build());
+    children::PlacePeople none;
+    none.day = day;
+    travel.day = day;
+    const PlanContext context{*view, travel, people != nullptr ? *people : none, view->place(0), day};
+    return build_day_plan(context, person_ref(*view, p));
+  }
+};
+
+std::vector<const PlanEntry*> with_activity(const DayPlan& plan, ActivityCode a) {
+  std::vector<const PlanEntry*> out;
+  for (const PlanEntry& e : plan.entries) {
+    if (e.activity == a) out.push_back(&e);
+  }
+  return out;
+}
+
+TEST(DayPlanBuilder, AKeeperOfAServingCounterStaysThereAllDayEvenWhenTravelling) {
+  Bare t;
+  t.b.realm().buildings[0].flag_0 = true;  // kept
+  t.b.realm().households[t.household].value_d = 0;
+  t.b.add_interior(0, 0, {.spots = {{.activity = t.b.text("serve"), .at = {1, 0, 1}, .point_b = {1, 2}, .height_b = 0.3,
+                                      .spot_flag = true}}});
+  const std::uint32_t keeper = t.person("farmer");
+  travel::TravelDay travel;
+  travel.trips.emplace(keeper, travel::Trip{.leave = 7, .back = 12, .person = keeper, .to = travel::kOpenCountry, .errand = 5,
+                                            .kind = 6});
+  const DayPlan plan = t.plan(keeper, 1, nullptr, travel);
+  ASSERT_EQ(plan.entries.size(), 1u);
+  const PlanEntry& e = plan.entries[0];
+  EXPECT_EQ(std::tuple(e.start, e.end, e.activity, e.spot), std::tuple(4.0, 28.0, ActivityCode::Counter, std::uint8_t{255}));
+  EXPECT_EQ(e.place.kind, realm::kSpotWork);
+  EXPECT_EQ(e.place.building, 0);
+  EXPECT_EQ(e.place.height, 0.3);
+}
+
+TEST(DayPlanBuilder, AMerchantWithoutMarketStallsStandsAtATownSpot) {
+  Bare t;
+  t.b.layout(0).spots_7 = {{.position = {30, 0}, .kind = t.b.text("market")}};
+  const std::uint32_t merchant = t.person("merchant");
+  const DayPlan plan = t.plan(merchant);
+  const auto* spot = [&]() -> const PlanEntry* {
+    for (const PlanEntry& e : plan.entries) {
+      if (e.place.point.x == 30.0) return &e;
+    }
+    return nullptr;
+  }();
+  ASSERT_NE(spot, nullptr);
+  EXPECT_EQ(spot->activity, ActivityCode::Stay);
+  EXPECT_EQ(spot->flag, 1);
+  EXPECT_GE(spot->end, 18.6);
+  EXPECT_LT(spot->end, 19.4);
+}
+
+TEST(DayPlanBuilder, AMerchantWithoutStallsVisitsHouseholdSlots) {
+  Bare t;
+  t.b.layout(0).spots_5 = {{.position = {30, 0}, .kind = t.b.text("stall")}};
+  const std::uint32_t merchant = t.person("merchant");
+  const DayPlan plan = t.plan(merchant);
+  const auto visits = with_activity(plan, ActivityCode::Visit);
+  ASSERT_GE(visits.size(), 2u);
+  EXPECT_EQ(visits[0]->mode, 3);
+  EXPECT_EQ(visits[0]->flag, 1);
+  EXPECT_GE(visits[0]->end, 12.0);
+  EXPECT_LT(visits[0]->end, 13.2);
+  EXPECT_EQ(visits[1]->mode, 3);
+}
+
+TEST(DayPlanBuilder, AHerderAtAnOwnPlaceSkipsTheAfternoonOut) {
+  for (const bool own : {false, true}) {
+    Bare t;
+    t.b.layout(0).keyed_1[0].spot.flag = own;
+    const std::uint32_t herder = t.person("herder");
+    const DayPlan plan = t.plan(herder);
+    EXPECT_EQ(with_activity(plan, ActivityCode::Linger).empty(), own) << own;
+  }
+}
+
+TEST(DayPlanBuilder, AnElderGoesOutInTheMorningForAtLeastHalfAnHour) {
+  for (const auto& [end, expect_end] : {std::pair{9.0, 9.0}, std::pair{-1.0, -1.0}}) {
+    Bare t;
+    const std::uint32_t elder = t.person("elder", 3, 70);
+    t.view = realm::PeopleRealm::create(t.b.build());
+    const double r = hours::rising_hour(t.view->realm().persons[elder], 1);
+    children::PlacePeople people;
+    people.day = 1;
+    PlanLocation bench;
+    bench.point = {12, 12};
+    bench.kind = realm::kSpotBench;
+    const double outing_end = end > 0 ? end : r + 1.2;
+    people.mornings.emplace(elder, children::Outing{bench, 0.0, outing_end, 1});
+    const DayPlan plan = t.plan(elder, 1, &people);
+    const auto sits = with_activity(plan, ActivityCode::Sit);
+    ASSERT_FALSE(sits.empty());
+    EXPECT_DOUBLE_EQ(sits[0]->start, r + 1.0);
+    EXPECT_DOUBLE_EQ(sits[0]->end, expect_end > 0 ? expect_end : r + 1.5);
+    EXPECT_EQ(sits[0]->flag, 1);
+  }
+}
+
+TEST(DayPlanBuilder, AFerrymanWithoutAWorkPlaceKeepsHisHomeAsPost) {
+  Bare t;
+  const std::uint32_t ferryman = t.person("ferryman");
+  const DayPlan plan = t.plan(ferryman);
+  const auto posts = with_activity(plan, ActivityCode::Guard);
+  ASSERT_EQ(posts.size(), 2u);
+  EXPECT_GE(posts[0]->start, 6.2);
+  EXPECT_LT(posts[0]->start, 6.6);
+  EXPECT_GE(posts[0]->end, 11.7);
+  EXPECT_LT(posts[0]->end, 12.3);
+  EXPECT_GE(posts[1]->end, 18.4);
+  EXPECT_LT(posts[1]->end, 18.8);
+  EXPECT_EQ(posts[0]->place.point, (Point{0, 0}));
+}
+
+TEST(DayPlanBuilder, WatchmenWithoutAWatchHouseWalkTheNightRound) {
+  Bare t;
+  for (int i = 0; i < 5; ++i) t.b.layout(0).spots_7.push_back({.position = {10.0 * i, 20}, .kind = t.b.text("market")});
+  const std::uint32_t watchman = t.person("watchman");
+  const DayPlan plan = t.plan(watchman);
+  const PlanEntry& first = plan.entries.front();
+  const PlanEntry& last = plan.entries.back();
+  EXPECT_EQ(first.start, 4.0);
+  EXPECT_EQ(first.mode, 4);
+  ASSERT_TRUE(first.tour);
+  EXPECT_GE(first.tour->size(), 4u);
+  EXPECT_GE(first.end, 5.2);
+  EXPECT_LT(first.end, 5.6);
+  EXPECT_EQ(last.end, 28.0);
+  EXPECT_EQ(last.mode, 4);
+  EXPECT_EQ(last.tour, first.tour);  // one shared round
+  EXPECT_GE(last.start, 18.6);
+  EXPECT_LT(last.start, 19.0);
+}
+
+TEST(DayPlanBuilder, WatchmenOfAWatchHouseStandAtThePostOrWalkTheRound) {
+  Bare t;
+  t.b.add_building(0, {.trade = t.b.text("watch house")});
+  t.b.layout(0).keyed_1.push_back({.key = 4, .spot = {.position = {50, 50}, .kind = t.b.text("post"), .number = 1}});
+  t.b.layout(0).groups_12 = {{.key = 1, .spots = {{.position = {55, 50}, .kind = t.b.text("post")}}}};
+  for (int i = 0; i < 5; ++i) t.b.layout(0).spots_7.push_back({.position = {10.0 * i, 20}, .kind = t.b.text("market")});
+  std::vector<std::uint32_t> watch;
+  for (int i = 0; i < 3; ++i) watch.push_back(t.person("watchman", 2, 30, false, i == 0 ? "head" : "kin"));
+  // Rank 0 (night watch): the post place; rank 2 (night watch): the round from the watch house.
+  const DayPlan first = t.plan(watch[0]);
+  EXPECT_EQ(first.entries.front().activity, ActivityCode::Guard);
+  EXPECT_EQ(first.entries.front().place.point, (Point{55, 50}));
+  EXPECT_EQ(first.entries.back().end, 28.0);
+  const DayPlan third = t.plan(watch[2]);
+  ASSERT_TRUE(third.entries.front().tour);
+  EXPECT_EQ(third.entries.front().mode, 4);
+  EXPECT_EQ(third.entries.front().tour->front().point, (Point{50, 50}));
+  // Rank 1 keeps the day watch: home in the morning, then his own post.
+  const DayPlan second = t.plan(watch[1]);
+  EXPECT_FALSE(with_activity(second, ActivityCode::Visit).empty());
+}
+
+TEST(DayPlanBuilder, ASmallChildPlaysInTheYardMorningAndAfternoon) {
+  Bare t;
+  t.person("farmer");
+  const std::uint32_t child = t.person("child", 0, 4, false, "child");
+  const DayPlan plan = t.plan(child);
+  std::vector<const PlanEntry*> play;
+  for (const PlanEntry& e : plan.entries) {
+    if (e.mode == 5) play.push_back(&e);
+  }
+  ASSERT_EQ(play.size(), 2u);
+  EXPECT_GE(play[0]->start, 8.6);
+  EXPECT_GE(play[0]->end, 10.2);
+  EXPECT_LT(play[0]->end, 11.0);
+  EXPECT_EQ(play[0]->spot, 4);
+  EXPECT_GE(play[1]->start, 13.7);
+  EXPECT_LT(play[1]->start, 14.3);
+  EXPECT_GE(play[1]->end, 16.0);
+  EXPECT_LT(play[1]->end, 16.8);
+  EXPECT_EQ(plan.entries.back().end, 28.0);
 }
 
 }  // namespace
