@@ -468,14 +468,25 @@ DayPlan plan_indoor(const realm::PeopleRealm& view, const realm::PlaceSpots& spo
       out.entries.push_back(std::move(stay));
       continue;
     }
+    // The pieces cover the stay one after the other; where a piece is too short to keep, or a fill found
+    // no spot, the time goes to the piece before (to the first piece at the stay's start), so the plan
+    // keeps covering the day without gaps.
+    const std::size_t first = out.entries.size();
     for (Piece& piece : pieces) {
       if (!(piece.end - piece.start > 0.02)) continue;
       PlanEntry entry = schedule::make_stay(piece.place, piece.start, piece.end, piece.activity);
       entry.second_place = std::move(piece.second_place);
       entry.flag = piece.flag;
       entry.mode = piece.mode;
+      if (out.entries.size() > first) out.entries.back().end = entry.start;
       out.entries.push_back(std::move(entry));
     }
+    if (out.entries.size() == first) {
+      out.entries.push_back(std::move(stay));
+      continue;
+    }
+    out.entries[first].start = s;
+    out.entries.back().end = e;
   }
 
   if (day % 7 == 6 && (old || person.role == kRoleGoodwife)) {

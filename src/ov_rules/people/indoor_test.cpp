@@ -111,7 +111,7 @@ TEST(HouseholdSlots, GivesBedsByOrderNumberThenFloorsThenHearthOrSeat) {
   EXPECT_FALSE(household_slots(*none.view, none.spots, none.person(0), stream).has_value());
 }
 
-TEST(PlanIndoor, SleepsAtTheEdgesOfTheDayAndDropsTinyPieces) {
+TEST(PlanIndoor, SleepsAtTheEdgesOfTheDayAndKeepsTheDayWhole) {
   Fixture f({{"farmer", 1}});
   f.add(0, realm::kActSleep, 1.0);
   f.add(0, realm::kActSit, 4.0);
@@ -120,8 +120,12 @@ TEST(PlanIndoor, SleepsAtTheEdgesOfTheDayAndDropsTinyPieces) {
   EXPECT_EQ(out.entries[0].activity, schedule::ActivityCode::Sleep);
   EXPECT_EQ(out.entries[0].end, 6.5);
   EXPECT_EQ(out.entries[0].spot, 255);
-  for (const PlanEntry& e : out.entries) EXPECT_GT(e.end - e.start, 0.02);
+  // A stay whose only piece is 0.02 h or shorter keeps its own place; the plan keeps its hours whole.
+  ASSERT_EQ(out.entries.size(), 3u);
+  EXPECT_EQ(out.entries[1].activity, schedule::ActivityCode::Idle);
+  EXPECT_EQ(out.entries[1].start, 6.5);
   EXPECT_EQ(out.entries.back().activity, schedule::ActivityCode::Sleep);
+  EXPECT_EQ(out.entries.back().start, 6.51);
 }
 
 TEST(PlanIndoor, AGoodwifeCooksBeforeLunchAndEats) {

@@ -1,0 +1,92 @@
+#include "ov_rules/people/profile.hpp"
+
+#include "ov_rules/testing/people_town.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+namespace ov_rules::people::profile {
+namespace {
+
+// The profiles of every person of the test realm on `day`, person by person in realm order.
+std::vector<PersonProfile> realm_day(const std::shared_ptr<const realm::PeopleRealm>& view, travel::TravelCache& cache,
+                                     std::uint32_t day) {
+  const std::shared_ptr<const travel::TravelDay> travel = cache.get(view, day);
+  std::vector<PersonProfile> out;
+  for (std::uint32_t place = 0; place < view->place_count(); ++place) {
+    const PlacePeople people = place_people(*view, place, day);
+    for (const std::uint32_t person : view->residents(place)) out.push_back(person_profile(*view, *travel, people, person));
+  }
+  return out;
+}
+
+TEST(PersonProfile, EveryPersonOfAWeekHasAWholeDayWithoutGaps) {
+  const auto view = realm::PeopleRealm::create(testing::town_realm());
+  travel::TravelCache cache;
+  for (std::uint32_t day = 0; day < 7; ++day) {
+    for (const PersonProfile& p : realm_day(view, cache, day)) {
+      const auto& entries = p.plan.entries;
+      ASSERT_FALSE(entries.empty()) << day;
+      EXPECT_EQ(entries.front().start, 4.0) << day;
+      EXPECT_EQ(entries.back().end, 28.0) << day;
+      for (std::size_t i = 0; i + 1 < entries.size(); ++i) {
+        EXPECT_EQ(entries[i].end, entries[i + 1].start) << day << " stay " << i;
+        EXPECT_LT(entries[i].start, entries[i].end) << day << " stay " << i;
+      }
+      // A replacement keeps the hours of the stay it replaces; each level's list holds the one below.
+      for (const auto* list : {&p.shelter_1, &p.shelter_2, &p.shelter_3}) {
+        for (const shelter::ShelterStay& s : *list) {
+          ASSERT_LT(s.index, entries.size());
+          EXPECT_EQ(s.stay.start, entries[s.index].start);
+          EXPECT_EQ(s.stay.end, entries[s.index].end);
+        }
+      }
+      EXPECT_LE(p.shelter_1.size(), p.shelter_2.size());
+    }
+  }
+}
+
+// The profiles' plans as comparable hours, activities and places.
+std::vector<std::tuple<std::uint32_t, double, double, std::uint8_t, double, double>> flat(
+    const std::vector<PersonProfile>& profiles) {
+  std::vector<std::tuple<std::uint32_t, double, double, std::uint8_t, double, double>> out;
+  for (std::uint32_t i = 0; i < profiles.size(); ++i) {
+    for (const auto* list : {&profiles[i].plan.entries}) {
+      for (const schedule::PlanEntry& e : *list) {
+        out.emplace_back(i, e.start, e.end, static_cast<std::uint8_t>(e.activity), e.place.point.x, e.place.point.z);
+      }
+    }
+    for (const auto* list : {&profiles[i].shelter_1, &profiles[i].shelter_2, &profiles[i].shelter_3}) {
+      for (const shelter::ShelterStay& s : *list) {
+        out.emplace_back(i + 100000 * (s.index + 1), s.stay.start, s.stay.end, static_cast<std::uint8_t>(s.stay.activity),
+                         s.stay.place.point.x, s.stay.place.point.z);
+      }
+    }
+  }
+  return out;
+}
+
+TEST(PersonProfile, IsTheSameFromOneAndEightThreads) {
+  const std::uint32_t day = 6;
+  const auto one_view = realm::PeopleRealm::create(testing::town_realm());
+  travel::TravelCache one_cache;
+  const auto one = flat(realm_day(one_view, one_cache, day));
+
+  const auto view = realm::PeopleRealm::create(testing::town_realm());
+  travel::TravelCache cache;
+  std::vector<std::vector<PersonProfile>> results(8);
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    threads.emplace_back([&, i] { results[i] = realm_day(view, cache, day); });
+  }
+  for (std::thread& t : threads) t.join();
+  for (const auto& r : results) EXPECT_EQ(flat(r), one);
+}
+
+}  // namespace
+}  // namespace ov_rules::people::profile
