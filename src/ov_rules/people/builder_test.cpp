@@ -346,5 +346,23 @@ TEST(DayPlanBuilder, ASmallChildPlaysInTheYardMorningAndAfternoon) {
   EXPECT_EQ(plan.entries.back().end, 28.0);
 }
 
+TEST(WorkingDay, AFarWorkPlaceKeepsTheWorkerThereOverMidday) {
+  struct Case {
+    double field_x;
+    bool lingers;  // far (more than 140 m): midday at the field; near: midday at home
+  };
+  for (const Case c : {Case{200, true}, Case{140, false}}) {
+    Bare t;
+    t.b.layout(0).spots_10 = {{.position = {c.field_x, 0}, .kind = t.b.text("field"), .alt_name = t.b.text("pasture")}};
+    const std::uint32_t farmer = t.person("farmer");
+    const DayPlan plan = t.plan(farmer);
+    EXPECT_EQ(with_activity(plan, ActivityCode::Linger).size(), c.lingers ? 1u : 0u) << c.field_x;
+    const auto work = with_activity(plan, ActivityCode::Stay);
+    bool on_field = false;
+    for (const PlanEntry* e : work) on_field = on_field || (e->place.point.x == c.field_x && e->mode == 3);
+    EXPECT_TRUE(on_field) << c.field_x;  // a pasture is worked moving about it
+  }
+}
+
 }  // namespace
 }  // namespace ov_rules::people::schedule

@@ -276,5 +276,32 @@ TEST(DayJourney, WakingAwayAfterAMarketWalksHomeNotBeforeSeven) {
   EXPECT_FALSE(j.plan(d, 5.0));
 }
 
+TEST(DayJourney, ACircuitTravellerWakingAwayGoesOnFromWhereHeSlept) {
+  Journey j;
+  j.builder.layout(0).spots_7 = {town_spot(0, 10)};
+  j.build_with_person(chain_to(2000), {2000, 0}, {town_spot(2000, 0)});
+  TravelDay d = j.day_with({.leave = 7.4, .back = 28.0, .from = 1, .to = 0, .overnight = true, .errand = 6, .kind = 2});
+  d.prev_overnight.emplace(j.person, Trip{.leave = 7.4, .back = 28.0, .person = j.person, .from = 0, .to = 1,
+                                          .overnight = true, .errand = 6, .kind = 2});
+  d.prev_ends_away.insert(j.person);
+  const auto plan = j.plan(d, 6.0);
+  ASSERT_TRUE(plan);
+  const auto& e = plan->entries;
+  ASSERT_GE(e.size(), 5u);
+  // The night and morning at the place he slept (no venue: its first home spot, else his own home).
+  EXPECT_EQ(e[0].journey, 1u);
+  EXPECT_DOUBLE_EQ(e[0].end, 5.7);
+  EXPECT_EQ(e[1].journey, 1u);
+  EXPECT_EQ(static_cast<int>(e[1].activity), 0);  // the trip of yesterday was a circuit leg
+  // Ready to leave from there, then the leg on to the next place.
+  EXPECT_EQ(e[2].journey, 1u);
+  EXPECT_DOUBLE_EQ(e[2].end, 7.4);
+  EXPECT_TRUE(e[3].link);
+  EXPECT_EQ(e[3].link->from, 1u);
+  EXPECT_FALSE(e[3].journey);  // the leg ends at home
+  EXPECT_EQ(plan->end, 28.0);
+  EXPECT_EQ(e.back().end, 28.0);
+}
+
 }  // namespace
 }  // namespace ov_rules::people::travel
