@@ -45,6 +45,8 @@ TEST(PlanDay, CircuitTravellersWalkTheNextLegEveryDay) {
     EXPECT_GE(t.leave, 7.1);
     EXPECT_LT(t.leave, 7.7);
   }
+  // Every leg ends the day away: the traveller sleeps at the place he reached and goes on from there.
+  for (const TravelDay& day : days) EXPECT_TRUE(day.ends_away.contains(traveller)) << day.day;
   // Day 5 of a circuit of four runs from its place 1 to its place 2.
   EXPECT_EQ(days[5].trips.at(traveller).from, kVillage);
   EXPECT_EQ(days[5].trips.at(traveller).to, kHamlet);

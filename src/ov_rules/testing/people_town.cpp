@@ -267,6 +267,7 @@ std::shared_ptr<const ov_realm::Realm> build() {
     const double x = 3480.0 + 20.0 * h;
     hamlet.keyed_1.push_back({.key = h * 4, .spot = t.spot(x, 19, "door", static_cast<std::int32_t>(h), true)});
   }
+  hamlet.spots_7 = {t.spot(3505, -8, "yard")};
   hamlet.spots_10 = {t.worded(3550, 80, "field", "pasture")};
   t.walk(kHamlet, 3500, 0);
   std::uint32_t herders = 0;
