@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 namespace ov_rules::people::travel {
@@ -130,6 +131,24 @@ TEST(TravelCache, AnswersAsTheChainFromDayZeroWithoutReplanningIt) {
   const auto other = town();
   EXPECT_EQ(*loaded.get(other, 2), days[2]);
   EXPECT_EQ(loaded.days_planned(), 4u);
+}
+
+TEST(TravelCache, ManyThreadsGetTheDaysOfOneChain) {
+  const auto view = town();
+  const std::vector<TravelDay> days = chain(*view, 20);
+  TravelCache cache(8);
+  std::vector<std::thread> threads;
+  std::vector<int> wrong(8, 0);
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      for (std::uint32_t i = 0; i <= 20; ++i) {
+        const std::uint32_t day = (i * 7 + static_cast<std::uint32_t>(t) * 3) % 21;
+        if (*cache.get(view, day) != days[day]) ++wrong[static_cast<std::size_t>(t)];
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong, std::vector<int>(8, 0));
 }
 
 }  // namespace
