@@ -144,8 +144,11 @@ std::vector<std::uint32_t> Schedule::add_configs(SystemConfigs& configs) {
     for (SystemConfigs& child : configs.children_) {
       std::vector<std::uint32_t> members = add_configs(child);
       if (configs.chained_) {
-        for (std::uint32_t a : previous) {
-          for (std::uint32_t b : members) dependencies_.emplace_back(NodeRef{false, a}, NodeRef{false, b});
+        if (!previous.empty() && !members.empty()) {
+          const std::uint32_t link = new_ordering(OrderingWord::Chain);
+          for (std::uint32_t a : previous) {
+            for (std::uint32_t b : members) dependencies_.push_back({NodeRef{false, a}, NodeRef{false, b}, link});
+          }
         }
         if (!members.empty()) previous = members;
       }
@@ -154,10 +157,19 @@ std::vector<std::uint32_t> Schedule::add_configs(SystemConfigs& configs) {
   }
   for (std::uint32_t system : added) {
     for (const SetLabel& set : configs.in_sets_) hierarchy_.emplace_back(set_index(set), NodeRef{false, system});
-    for (const SetLabel& other : configs.before_)
-      dependencies_.emplace_back(NodeRef{false, system}, NodeRef{true, set_index(other)});
-    for (const SetLabel& other : configs.after_)
-      dependencies_.emplace_back(NodeRef{true, set_index(other)}, NodeRef{false, system});
+  }
+  if (added.empty()) return added;
+  // One ordering per label, whatever the size of the group, so that a group is judged as a whole when looking
+  // for orderings that others imply.
+  for (const SetLabel& other : configs.before_) {
+    const std::uint32_t ordering = new_ordering(OrderingWord::Before);
+    const NodeRef set{true, set_index(other)};
+    for (std::uint32_t system : added) dependencies_.push_back({NodeRef{false, system}, set, ordering});
+  }
+  for (const SetLabel& other : configs.after_) {
+    const std::uint32_t ordering = new_ordering(OrderingWord::After);
+    const NodeRef set{true, set_index(other)};
+    for (std::uint32_t system : added) dependencies_.push_back({set, NodeRef{false, system}, ordering});
   }
   return added;
 }
@@ -173,12 +185,22 @@ Schedule& Schedule::configure_sets(SetConfigs configs) {
   for (const SetLabel& label : configs.labels_) indices.push_back(set_index(label));
   for (std::size_t k = 0; k < indices.size(); ++k) {
     const std::uint32_t s = indices[k];
-    if (configs.chained_ && k > 0) dependencies_.emplace_back(NodeRef{true, indices[k - 1]}, NodeRef{true, s});
+    if (configs.chained_ && k > 0) {
+      dependencies_.push_back({NodeRef{true, indices[k - 1]}, NodeRef{true, s}, new_ordering(OrderingWord::Chain)});
+    }
     for (const SetLabel& parent : configs.in_sets_) hierarchy_.emplace_back(set_index(parent), NodeRef{true, s});
-    for (const SetLabel& other : configs.before_)
-      dependencies_.emplace_back(NodeRef{true, s}, NodeRef{true, set_index(other)});
-    for (const SetLabel& other : configs.after_)
-      dependencies_.emplace_back(NodeRef{true, set_index(other)}, NodeRef{true, s});
+  }
+  if (!indices.empty()) {
+    for (const SetLabel& other : configs.before_) {
+      const std::uint32_t ordering = new_ordering(OrderingWord::Before);
+      const NodeRef set{true, set_index(other)};
+      for (std::uint32_t s : indices) dependencies_.push_back({NodeRef{true, s}, set, ordering});
+    }
+    for (const SetLabel& other : configs.after_) {
+      const std::uint32_t ordering = new_ordering(OrderingWord::After);
+      const NodeRef set{true, set_index(other)};
+      for (std::uint32_t s : indices) dependencies_.push_back({set, NodeRef{true, s}, ordering});
+    }
   }
   built_ = false;
   return *this;
@@ -191,6 +213,147 @@ std::string Schedule::system_display_name(std::uint32_t system) const {
 
 std::string Schedule::type_display_name(TypeId type) const {
   return settings_.use_shortnames ? info_of(type).short_name : info_of(type).name;
+}
+
+std::uint32_t Schedule::new_ordering(OrderingWord word) {
+  orderings_.push_back(word);
+  return static_cast<std::uint32_t>(orderings_.size() - 1);
+}
+
+// The orderings are checked on a graph of ports: a system is one node; a set is two, its start and its end, the
+// start joined to the end. Each member (system or set) lies between the start and the end of every set that
+// holds it directly, and "a before b" joins a (or the end of set a) to b (or the start of set b). A path from
+// one port to another is then an order that the orderings and memberships impose, and an ordering is implied by
+// the others when its second node stays reachable from its first without its own edges. The orderings are
+// judged from the last given to the first, each against those still kept, so of two copies of one ordering only
+// the later one is reported. They are listed in the order they were given.
+std::string Schedule::redundant_orderings() const {
+  constexpr std::uint32_t kMembership = 0xFFFF'FFFF;
+  const auto n = static_cast<std::uint32_t>(systems_.size());
+  const auto m = static_cast<std::uint32_t>(sets_.size());
+  const std::uint32_t node_count = n + 2 * m;
+  auto start = [&](std::uint32_t s) { return n + s; };
+  auto end = [&](std::uint32_t s) { return n + m + s; };
+  auto out_port = [&](NodeRef r) { return r.is_set ? end(r.index) : r.index; };
+  auto in_port = [&](NodeRef r) { return r.is_set ? start(r.index) : r.index; };
+  auto set_name = [&](std::uint32_t s) { return settings_.use_shortnames ? sets_[s].short_name() : sets_[s].name(); };
+  auto port_name = [&](std::uint32_t v) {
+    if (v < n) return system_display_name(v);
+    return set_name(v < n + m ? v - n : v - n - m);
+  };
+  auto ref_name = [&](NodeRef r) { return r.is_set ? set_name(r.index) : system_display_name(r.index); };
+
+  struct Arc {
+    std::uint32_t to;
+    std::uint32_t ordering;  // kMembership for the arcs of sets and memberships
+  };
+  std::vector<std::vector<Arc>> arcs(node_count);
+  for (std::uint32_t s = 0; s < m; ++s) arcs[start(s)].push_back({end(s), kMembership});
+  for (const auto& [parent, child] : hierarchy_) {
+    arcs[start(parent)].push_back({in_port(child), kMembership});
+    arcs[out_port(child)].push_back({end(parent), kMembership});
+  }
+  // A system's own set (the label of a function or a named lambda) stands for its systems: an ordering against
+  // it is an ordering against each of them.
+  std::vector<std::vector<NodeRef>> own_members(m);
+  for (const auto& [parent, child] : hierarchy_) {
+    if (implicit_set_[parent]) own_members[parent].push_back(child);
+  }
+  auto expand = [&](NodeRef r) {
+    return r.is_set && !own_members[r.index].empty() ? own_members[r.index] : std::vector<NodeRef>{r};
+  };
+  std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> edges(orderings_.size());
+  std::vector<std::vector<const Dependency*>> written(orderings_.size());
+  for (const Dependency& d : dependencies_) {
+    written[d.ordering].push_back(&d);
+    for (NodeRef a : expand(d.first)) {
+      for (NodeRef b : expand(d.second)) {
+        arcs[out_port(a)].push_back({in_port(b), d.ordering});
+        edges[d.ordering].emplace_back(out_port(a), in_port(b));
+      }
+    }
+  }
+
+  std::vector<bool> dropped(orderings_.size(), false);
+  std::vector<std::uint32_t> visited(node_count, 0);  // the search that last reached each node
+  std::vector<std::uint32_t> came_from(node_count, 0);
+  std::vector<std::uint32_t> queue;
+  queue.reserve(node_count);
+  std::uint32_t search = 0;
+  auto reach_from = [&](std::uint32_t from) {
+    ++search;
+    queue.assign(1, from);
+    visited[from] = search;
+    for (std::size_t head = 0; head < queue.size(); ++head) {
+      const std::uint32_t v = queue[head];
+      for (const Arc& arc : arcs[v]) {
+        if (visited[arc.to] == search || (arc.ordering != kMembership && dropped[arc.ordering])) continue;
+        visited[arc.to] = search;
+        came_from[arc.to] = v;
+        queue.push_back(arc.to);
+      }
+    }
+  };
+
+  std::vector<std::string> lines;
+  for (std::uint32_t o = static_cast<std::uint32_t>(orderings_.size()); o-- > 0;) {
+    if (edges[o].empty()) continue;
+    dropped[o] = true;
+    bool implied = true;
+    std::vector<std::string> through;
+    std::uint32_t searched = kMembership;
+    for (std::size_t e = 0; e < edges[o].size() && implied; ++e) {
+      const auto [from, to] = edges[o][e];
+      if (from != searched) {
+        reach_from(from);
+        searched = from;
+      }
+      implied = visited[to] == search;
+      if (implied && e == 0) {
+        // The names along the path, each once, without the ordering's own two nodes.
+        std::vector<std::uint32_t> path{to};
+        while (path.back() != from) path.push_back(came_from[path.back()]);
+        const std::string first = port_name(from);
+        const std::string second = port_name(to);
+        for (auto it = path.rbegin(); it != path.rend(); ++it) {
+          std::string name = port_name(*it);
+          if (name == first || name == second || (!through.empty() && through.back() == name)) continue;
+          through.push_back(std::move(name));
+        }
+      }
+    }
+    if (!implied) {
+      dropped[o] = false;
+      continue;
+    }
+    std::string firsts;
+    std::string seconds;
+    std::vector<std::pair<bool, std::uint32_t>> named_firsts;
+    std::vector<std::pair<bool, std::uint32_t>> named_seconds;
+    auto add_name = [&](std::string& names, std::vector<std::pair<bool, std::uint32_t>>& named, NodeRef r) {
+      const std::pair<bool, std::uint32_t> key(r.is_set, r.index);
+      if (std::find(named.begin(), named.end(), key) != named.end()) return;
+      named.push_back(key);
+      names += (names.empty() ? "" : ", ") + ref_name(r);
+    };
+    for (const Dependency* d : written[o]) {
+      add_name(firsts, named_firsts, d->first);
+      add_name(seconds, named_seconds, d->second);
+    }
+    std::string line = orderings_[o] == OrderingWord::After ? fmt::format("\n -- {} after {}", seconds, firsts)
+                                                            : fmt::format("\n -- {} before {}", firsts, seconds);
+    if (through.empty()) {
+      line += " (already ordered directly)";
+    } else {
+      std::string joined;
+      for (const std::string& name : through) joined += (joined.empty() ? "" : ", ") + name;
+      line += fmt::format(" (implied through {})", joined);
+    }
+    lines.push_back(std::move(line));
+  }
+  std::string text;
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it) text += *it;
+  return text;
 }
 
 std::expected<void, ScheduleBuildError> Schedule::initialize(World& world) {
@@ -295,7 +458,7 @@ std::expected<void, ScheduleBuildError> Schedule::build() {
     BitMatrix edge(k);
     auto node = [&](NodeRef r) { return r.is_set ? n + r.index : r.index; };
     auto node_name = [&](std::uint32_t v) { return v < n ? system_display_name(v) : set_name(v - n); };
-    for (const auto& [first, second] : dependencies_) edge.set(node(first), node(second));
+    for (const Dependency& d : dependencies_) edge.set(node(d.first), node(d.second));
     for (std::uint32_t s = 0; s < m; ++s) {
       const std::uint32_t v = n + s;
       std::vector<std::uint32_t> preds;
@@ -342,6 +505,16 @@ std::expected<void, ScheduleBuildError> Schedule::build() {
     for (std::uint32_t i : find_cycle(successors, order)) text += (text.empty() ? "" : " -> ") + system_display_name(i);
     return std::unexpected(ScheduleBuildError{
         Kind::DependencyCycle, fmt::format("schedule \"{}\": the systems are ordered in a cycle: {}", name_, text)});
+  }
+
+  if (settings_.ordering_redundancy != LogLevel::Ignore) {
+    if (const std::string redundant = redundant_orderings(); !redundant.empty()) {
+      const std::string text = fmt::format("schedule \"{}\": orderings already implied by others:{}", name_, redundant);
+      if (settings_.ordering_redundancy == LogLevel::Error) {
+        return std::unexpected(ScheduleBuildError{Kind::OrderingRedundancy, text});
+      }
+      warn(text);
+    }
   }
 
   // reach(i, j): j runs after i through some chain of orderings.

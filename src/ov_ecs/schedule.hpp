@@ -12,6 +12,7 @@
 // Building orders the systems topologically (ties keep the order in which systems were added) and fails with a
 // readable error on a cycle, on a system whose own parameters conflict, and (when ambiguity detection is at
 // error level) on two systems that touch the same data, one of them writing, with no order between them.
+// Memberships and orderings already implied by others are reported as warnings.
 // Commands queued by a system are applied at a sync point inserted before the first system ordered after it,
 // and at the end of every run.
 #pragma once
@@ -240,13 +241,22 @@ struct ScheduleBuildSettings {
   bool use_shortnames = true;
   // Name the sets of the systems that an ambiguity involves.
   bool report_sets = true;
+  // An ordering (before, after, or a link of a chain) that other orderings and memberships already imply.
+  LogLevel ordering_redundancy = LogLevel::Warn;
 };
 
 enum class ExecutorKind : std::uint8_t { SingleThreaded };
 
 // Why a schedule does not build.
 struct ScheduleBuildError {
-  enum class Kind : std::uint8_t { SystemParameters, HierarchyCycle, HierarchyRedundancy, DependencyCycle, Ambiguity };
+  enum class Kind : std::uint8_t {
+    SystemParameters,
+    HierarchyCycle,
+    HierarchyRedundancy,
+    DependencyCycle,
+    Ambiguity,
+    OrderingRedundancy,
+  };
   Kind kind;
   std::string description;
 };
@@ -272,8 +282,8 @@ class Schedule {
   Schedule& add_systems(SystemConfigs configs);
   Schedule& configure_sets(SetConfigs configs);
 
-  // Initialises every system against `world` and builds the order. Warnings (redundant memberships, and
-  // ambiguities at warning level) go to the framework's warning handler.
+  // Initialises every system against `world` and builds the order. Warnings (redundant memberships and
+  // orderings, and ambiguities at warning level) go to the framework's warning handler.
   std::expected<void, ScheduleBuildError> initialize(World& world);
 
   // Runs every system once in the built order, building first when needed (a build error stops the program).
@@ -290,6 +300,15 @@ class Schedule {
     bool is_set;
     std::uint32_t index;
   };
+  // How an ordering was written, for messages.
+  enum class OrderingWord : std::uint8_t { Before, After, Chain };
+  // One edge of the ordering graph: `first` runs before `second`. The edges that one statement made (a group
+  // ordered before a set makes an edge per system of the group) share their `ordering`.
+  struct Dependency {
+    NodeRef first;
+    NodeRef second;
+    std::uint32_t ordering;
+  };
   struct Step {
     std::uint32_t system;
     bool sync_before;
@@ -299,6 +318,8 @@ class Schedule {
   std::vector<std::uint32_t> add_configs(SystemConfigs& configs);
   std::string system_display_name(std::uint32_t system) const;
   std::string type_display_name(TypeId type) const;
+  std::uint32_t new_ordering(OrderingWord word);
+  std::string redundant_orderings() const;
   std::expected<void, ScheduleBuildError> build();
 
   std::string name_;
@@ -310,7 +331,8 @@ class Schedule {
   std::vector<SetLabel> sets_;
   std::vector<bool> implicit_set_;                            // by set: a system's own set
   std::vector<std::pair<std::uint32_t, NodeRef>> hierarchy_;  // parent set, child
-  std::vector<std::pair<NodeRef, NodeRef>> dependencies_;     // first runs before second
+  std::vector<Dependency> dependencies_;
+  std::vector<OrderingWord> orderings_;  // by ordering statement
 
   bool built_ = false;
   WorldId world_id_ = 0;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ov_ecs/ecs.hpp"
@@ -224,6 +226,101 @@ TEST(Schedule, RedundantMembershipsAreWarningsOnly) {
   EXPECT_EQ(g_warnings[0],
             "schedule \"tick\": redundant set memberships:\n -- history_system is in TestSet::Last directly and "
             "through TestSet::Middle");
+}
+
+ov_ecs::SystemConfigs idle(const char* name) {
+  return ov_ecs::system(name, [] {});
+}
+ov_ecs::SetLabel label(const char* name) { return ov_ecs::SetLabel::named(name); }
+
+std::vector<std::string> warnings_of_build(ov_ecs::Schedule& schedule, World& world) {
+  g_warnings.clear();
+  const auto before = ov_ecs::set_warning_handler(&keep_warning);
+  const auto built = schedule.initialize(world);
+  ov_ecs::set_warning_handler(before);
+  if (!built) return {"does not build: " + built.error().description};
+  return g_warnings;
+}
+
+TEST(Schedule, OrderingsImpliedByOthersAreWarningsNamingBothNodes) {
+  const std::string head = "schedule \"tick\": orderings already implied by others:";
+  struct Case {
+    std::string_view name;
+    std::function<void(ov_ecs::Schedule&)> add;
+    std::vector<std::string> warnings;
+  };
+  const Case cases[] = {
+      {"a set ordered before a set it already precedes through another",
+       [](ov_ecs::Schedule& s) { s.configure_sets(ov_ecs::set(TestSet::First).before(TestSet::Last)); },
+       {head + "\n -- TestSet::First before TestSet::Last (implied through TestSet::Middle)"}},
+      {"a system ordered after an earlier set than its own",
+       [](ov_ecs::Schedule& s) { s.add_systems(idle("y").in_set(TestSet::Last).after(TestSet::First)); },
+       {head + "\n -- y after TestSet::First (implied through TestSet::Middle, TestSet::Last)"}},
+      {"two systems ordered as their sets already are",
+       [](ov_ecs::Schedule& s) {
+         s.add_systems(idle("x").in_set(TestSet::First).before(label("y")));
+         s.add_systems(idle("y").in_set(TestSet::Last));
+       },
+       {head + "\n -- x before y (implied through TestSet::First, TestSet::Middle, TestSet::Last)"}},
+      {"an ordering given twice: the later copy is reported",
+       [](ov_ecs::Schedule& s) {
+         s.add_systems(idle("a").before(label("b")));
+         s.add_systems(idle("b").after(label("a")));
+       },
+       {head + "\n -- b after a (already ordered directly)"}},
+      {"a link skipped over in a chain, and an empty set stepped over",
+       [](ov_ecs::Schedule& s) {
+         s.add_systems(ov_ecs::chain(idle("a").before(label("c")), idle("b"), idle("c")));
+         s.configure_sets(ov_ecs::set(TestSet::Last).after(TestSet::First));
+       },
+       {head + "\n -- a before c (implied through b)\n -- TestSet::Last after TestSet::First (implied through "
+               "TestSet::Middle)"}},
+      // A group is judged as a whole: its members' orderings are not implied through each other.
+      {"a chain ordered before a set",
+       [](ov_ecs::Schedule& s) { s.add_systems(ov_ecs::chain(idle("a"), idle("b")).before(TestSet::First)); },
+       {}},
+      {"chains of chains",
+       [](ov_ecs::Schedule& s) {
+         s.add_systems(
+             ov_ecs::chain(ov_ecs::chain(idle("a"), idle("b")), idle("c"), ov_ecs::group(idle("d"), idle("e")))
+                 .in_set(TestSet::Middle));
+       },
+       {}},
+      // An ordering against a set holds for members it has not got yet, so a member that follows anyway does not
+      // make it redundant; the other way round it does.
+      {"a system ordered before a set and chained to its one member",
+       [](ov_ecs::Schedule& s) {
+         s.add_systems(ov_ecs::chain(idle("a").before(TestSet::Middle), idle("b").in_set(TestSet::Middle)));
+       },
+       {head + "\n -- a before b (implied through TestSet::Middle)"}},
+  };
+  for (const Case& c : cases) {
+    World world;
+    ov_ecs::Schedule schedule = sim_schedule();
+    c.add(schedule);
+    EXPECT_EQ(warnings_of_build(schedule, world), c.warnings) << c.name;
+  }
+}
+
+TEST(Schedule, RedundantOrderingsCanFailTheBuildOrBeIgnoredAndNeverChangeTheOrder) {
+  World world;
+  auto make = [](ov_ecs::LogLevel level) {
+    ov_ecs::Schedule schedule("tick");
+    schedule.set_build_settings({.ordering_redundancy = level});
+    schedule.add_systems(ov_ecs::chain(idle("a").before(label("c")), idle("b"), idle("c")));
+    schedule.add_systems(idle("z").before(label("a")));
+    return schedule;
+  };
+  ov_ecs::Schedule error = make(ov_ecs::LogLevel::Error);
+  const auto built = error.initialize(world);
+  ASSERT_FALSE(built.has_value());
+  EXPECT_EQ(built.error().kind, ov_ecs::ScheduleBuildError::Kind::OrderingRedundancy);
+  EXPECT_EQ(built.error().description,
+            "schedule \"tick\": orderings already implied by others:\n -- a before c (implied through b)");
+
+  ov_ecs::Schedule ignore = make(ov_ecs::LogLevel::Ignore);
+  EXPECT_EQ(warnings_of_build(ignore, world), std::vector<std::string>{});
+  EXPECT_EQ(ignore.system_order(), (std::vector<std::string>{"z", "a", "b", "c"}));
 }
 
 struct Spawned {
