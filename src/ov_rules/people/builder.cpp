@@ -58,9 +58,6 @@ enum Role : std::uint8_t {
 double draw(std::uint32_t& state) { return ov_base::mulberry32_draw(state); }
 double jitter(std::uint32_t& state, double a, double b) { return a + (2.0 * draw(state) - 1.0) * b; }
 
-// The building form text ("townhouse", ...) of a realm building.
-std::uint32_t building_form(const ov_realm::RealmBuilding& b) { return b.kind; }
-
 // Everything one build works with.
 struct Build {
   const PlanContext& ctx;
@@ -853,7 +850,7 @@ std::optional<PlanLocation> choose_work_place(const PlanContext& context, const 
       const ov_realm::Realm& r = view.realm();
       const ov_realm::RealmPlace& place = at(r.places, spots.place);
       if (static_cast<std::uint32_t>(h) < place.building_count &&
-          r.text(building_form(at(r.buildings, std::uint64_t{place.first_building} + static_cast<std::uint32_t>(h)))) ==
+          r.text(fields::building_form(at(r.buildings, std::uint64_t{place.first_building} + static_cast<std::uint32_t>(h)))) ==
               "townhouse" &&
           static_cast<std::size_t>(h) < spots.building_spots.size() && spots.building_spots[static_cast<std::size_t>(h)]) {
         for (const realm::IndoorSpot& s : *spots.building_spots[static_cast<std::size_t>(h)]) {

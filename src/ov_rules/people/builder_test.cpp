@@ -364,5 +364,32 @@ TEST(WorkingDay, AFarWorkPlaceKeepsTheWorkerThereOverMidday) {
   }
 }
 
+TEST(WorkPlace, ACraftsmanHeadOfATownhouseWithAServingSpotWorksAtTheCounter) {
+  struct Case {
+    std::string_view form;
+    std::string_view standing;
+    bool counter;
+  };
+  const Case cases[] = {{"townhouse", "head", true}, {"cottage", "head", false}, {"townhouse", "kin", false}};
+  for (const Case& c : cases) {
+    Bare t;
+    t.b.realm().buildings[0].kind = t.b.text(c.form);
+    t.b.add_interior(0, 0, {.spots = {{.activity = t.b.text("serve"), .at = {1, 0, 1}, .point_b = {1, 2}, .spot_flag = true}}});
+    t.b.realm().households[t.household].value_a = 0;
+    const std::uint32_t p = t.person("craftsman", 2, 40, false, c.standing);
+    t.view = realm::PeopleRealm::create(t.b.build());
+    travel::TravelDay travel;
+    children::PlacePeople people;
+    const PlanContext context{*t.view, travel, people, t.view->place(0), 0};
+    std::uint32_t stream = 1;
+    const PlanLocation home = realm::home_location(*t.view, t.view->place(0), 0, 0);
+    const auto w = choose_work_place(context, person_ref(*t.view, p), t.view->household(t.household), stream, home);
+    ASSERT_TRUE(w) << c.form;
+    EXPECT_EQ(w->flag, 1) << c.form;
+    EXPECT_EQ(w->word == kCounterWord, c.counter) << c.form << " " << c.standing;
+    EXPECT_EQ(stream, 1u);  // no draw
+  }
+}
+
 }  // namespace
 }  // namespace ov_rules::people::schedule
