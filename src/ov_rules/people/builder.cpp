@@ -65,8 +65,8 @@ struct Build {
   const ov_realm::Household& household;
   std::uint32_t household_index;
   std::uint32_t& stream;
-  PlanLocation home;         // the home location with flag 1
-  PlanLocation home_raw;     // the home location as `home_location` returns it
+  PlanLocation home;      // the home location with flag 1
+  PlanLocation home_raw;  // the home location as `home_location` returns it
   std::optional<PlanLocation> work;
   double rising = 0.0;
   double bedtime = 0.0;
@@ -130,21 +130,26 @@ WorkStyle work_style(const Build& b, const PlanLocation& w) {
         return {ActivityCode::Reap, 2};
       }
       return {ActivityCode::Weed, 0};
-    case kFisher: return w.kind == 9 ? WorkStyle{ActivityCode::Mend, 0} : WorkStyle{ActivityCode::Weed, 2};
+    case kFisher:
+      return w.kind == 9 ? WorkStyle{ActivityCode::Mend, 0} : WorkStyle{ActivityCode::Weed, 2};
     case kMiller:
     case kSawyer:
     case kBaker:
     case kMiner:
     case kSmelter:
-    case kCharcoal: return {ActivityCode::Carry, 1};
+    case kCharcoal:
+      return {ActivityCode::Carry, 1};
     case kCraftsman:
       if (w.kind == 4 && w.word) {
-        return word_is(view, w, {"throw", "mend"}) ? WorkStyle{ActivityCode::Mend, 0} : WorkStyle{ActivityCode::Hammer, 0};
+        return word_is(view, w, {"throw", "mend"}) ? WorkStyle{ActivityCode::Mend, 0}
+                                                   : WorkStyle{ActivityCode::Hammer, 0};
       }
       return {counter(), 0};
     case kSmith:
-    case kQuarryman: return {ActivityCode::Hammer, 0};
-    default: return {ActivityCode::Stay, 3};
+    case kQuarryman:
+      return {ActivityCode::Hammer, 0};
+    default:
+      return {ActivityCode::Stay, 3};
   }
 }
 
@@ -290,7 +295,8 @@ void porter_day(Build& b) {
   const PlanLocation f = b.work ? *b.work : b.home_raw;
   auto d = b.town_spot(f);
   if (!d) d = b.slot_variant();
-  if (PlanEntry* e = b.from_to(f, b.rising + 0.5, jitter(b.stream, 12.0, 0.4), ActivityCode::Carry, 1)) e->second_place = d;
+  if (PlanEntry* e = b.from_to(f, b.rising + 0.5, jitter(b.stream, 12.0, 0.4), ActivityCode::Carry, 1))
+    e->second_place = d;
   b.append(b.home, jitter(b.stream, 13.0, 0.3), ActivityCode::Idle);
   if (PlanEntry* e = b.append(f, jitter(b.stream, 17.5, 0.4), ActivityCode::Carry, 1)) e->second_place = d;
 }
@@ -405,7 +411,8 @@ std::shared_ptr<const std::vector<PlanLocation>> patrol_ring(const Build& b, std
   const double s = building.rot_sin;
   const double bx = building.origin.x;
   const double bz = building.origin.z;
-  const Point corners[4] = {{f.c - 3.5, f.a + 3.5}, {f.d + 3.5, f.a + 3.5}, {f.d + 3.5, f.b - 3.5}, {f.c - 3.5, f.b - 3.5}};
+  const Point corners[4] = {
+      {f.c - 3.5, f.a + 3.5}, {f.d + 3.5, f.a + 3.5}, {f.d + 3.5, f.b - 3.5}, {f.c - 3.5, f.b - 3.5}};
   std::vector<Point> local;
   for (int i = 0; i < 4; ++i) {
     const Point a = corners[i];
@@ -504,9 +511,9 @@ bool guard_day(Build& b) {
       const auto bench = pick_near(spots.spots_a, b.home.point.x, b.home.point.z, b.stream, 3, 40.0);
       l = bench ? *bench : b.home_raw;
     }
-    const ActivityCode a = same_location(l, b.home) ? ActivityCode::Idle
+    const ActivityCode a = same_location(l, b.home)      ? ActivityCode::Idle
                            : l.kind == realm::kSpotBench ? ActivityCode::Sit
-                                                          : ActivityCode::Linger;
+                                                         : ActivityCode::Linger;
     b.append(l, jitter(b.stream, 13.0, 0.2), a);
     push_slot_stay(slots, b0, post_mode, b.entries, b.last(), jitter(b.stream, 18.6, 0.2), 1);
     return false;
@@ -670,7 +677,8 @@ void child_day(Build& b) {
     std::vector<std::size_t> chore_meetings;
     while (chore_meetings.size() < chores) {
       const auto i = std::min(static_cast<std::size_t>(static_cast<double>(n) * draw(cs)), n - 1);
-      if (std::find(chore_meetings.begin(), chore_meetings.end(), i) == chore_meetings.end()) chore_meetings.push_back(i);
+      if (std::find(chore_meetings.begin(), chore_meetings.end(), i) == chore_meetings.end())
+        chore_meetings.push_back(i);
     }
     Point home_point = s.point;
     if (const auto it = spots.home_spots.find(static_cast<std::int32_t>(fields::home_key(b.household)));
@@ -720,8 +728,10 @@ void child_day(Build& b) {
           c.mode = 3;
           chore = c;
         } else if (boy) {
-          if (wood) chore = carry(*wood);
-          else if (water) chore = carry(*water);
+          if (wood)
+            chore = carry(*wood);
+          else if (water)
+            chore = carry(*water);
         } else {
           PlanEntry c;
           c.place = s;
@@ -775,8 +785,8 @@ void child_day(Build& b) {
       place.point = {x, z};
       place.heading = heading;
       place.kind = g == 3 ? 23 : 22;
-      static constexpr ActivityCode kKnot[4] = {ActivityCode::KnotCircle, ActivityCode::KnotRing, ActivityCode::KnotRows,
-                                                ActivityCode::KnotLine};
+      static constexpr ActivityCode kKnot[4] = {ActivityCode::KnotCircle, ActivityCode::KnotRing,
+                                                ActivityCode::KnotRows, ActivityCode::KnotLine};
       PlanEntry& stay = add(place, a, e, kKnot[std::min<std::uint8_t>(g, 3)], g == 3 ? 0 : 5, g);
       stay.focus = Point{cx, cz};
       stay.group = knot->number;
@@ -834,7 +844,8 @@ std::optional<PlanLocation> choose_work_place(const PlanContext& context, const 
   const realm::PlaceSpots& spots = context.spots;
   const std::int32_t b = fields::work_building(household);
   if (person.role == kCraftsman || person.role == kQuarryman) {
-    if (const auto it = spots.keyed_spots_2.find(static_cast<std::int32_t>(person.index)); it != spots.keyed_spots_2.end()) {
+    if (const auto it = spots.keyed_spots_2.find(static_cast<std::int32_t>(person.index));
+        it != spots.keyed_spots_2.end()) {
       return it->second;
     }
     PlanLocation w = home;
@@ -850,9 +861,10 @@ std::optional<PlanLocation> choose_work_place(const PlanContext& context, const 
       const ov_realm::Realm& r = view.realm();
       const ov_realm::RealmPlace& place = at(r.places, spots.place);
       if (static_cast<std::uint32_t>(h) < place.building_count &&
-          r.text(fields::building_form(at(r.buildings, std::uint64_t{place.first_building} + static_cast<std::uint32_t>(h)))) ==
-              "townhouse" &&
-          static_cast<std::size_t>(h) < spots.building_spots.size() && spots.building_spots[static_cast<std::size_t>(h)]) {
+          r.text(fields::building_form(
+              at(r.buildings, std::uint64_t{place.first_building} + static_cast<std::uint32_t>(h)))) == "townhouse" &&
+          static_cast<std::size_t>(h) < spots.building_spots.size() &&
+          spots.building_spots[static_cast<std::size_t>(h)]) {
         for (const realm::IndoorSpot& s : *spots.building_spots[static_cast<std::size_t>(h)]) {
           if (s.action == realm::kActServe && (s.flag & 1) != 0) {
             w.word = kCounterWord;
@@ -900,7 +912,8 @@ std::optional<PlanLocation> choose_work_place(const PlanContext& context, const 
       for (const auto& entry : spots.keyed_spot_lists) all.insert(all.end(), entry.second.begin(), entry.second.end());
       return pick_near(all, hx, hz, stream, 3, kNoLimit);
     }
-    default: return std::nullopt;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -952,7 +965,8 @@ DayPlan build_day_plan(const PlanContext& context, const PersonRef& person) {
   b.entries.reserve(16);
   b.from_to(home, 4.0, rising, ActivityCode::Idle);
   const auto close = [&](std::vector<PlanEntry> entries) {
-    DayPlan plan = add_household_duty(view, household_index, person.index, context.day, DayPlan{std::move(entries)}, home);
+    DayPlan plan =
+        add_household_duty(view, household_index, person.index, context.day, DayPlan{std::move(entries)}, home);
     plan = fill_day(std::move(plan.entries), home);
     return indoor::plan_indoor(view, spots, person, context.day, std::move(plan));
   };
@@ -975,26 +989,46 @@ DayPlan build_day_plan(const PlanContext& context, const PersonRef& person) {
   // 8. The day of the role.
   bool finished = false;
   switch (person.role) {
-    case kInnkeeper: finished = innkeeper_day(b); break;
-    case kPriest: priest_day(b); break;
-    case kMerchant: merchant_day(b); break;
-    case kPorter: porter_day(b); break;
+    case kInnkeeper:
+      finished = innkeeper_day(b);
+      break;
+    case kPriest:
+      priest_day(b);
+      break;
+    case kMerchant:
+      merchant_day(b);
+      break;
+    case kPorter:
+      porter_day(b);
+      break;
     case kHerder:
     case kHunter:
     case kSteward:
     case kServant:
-    case kHermit: yard_day(b); break;
-    case kGoodwife: goodwife_day(b); break;
-    case kElder: elder_day(b); break;
+    case kHermit:
+      yard_day(b);
+      break;
+    case kGoodwife:
+      goodwife_day(b);
+      break;
+    case kElder:
+      elder_day(b);
+      break;
     case kGuard:
     case kFerryman:
-    case kBeaconwatch: finished = guard_day(b); break;
-    case kWatchman: finished = watch_day(b); break;
+    case kBeaconwatch:
+      finished = guard_day(b);
+      break;
+    case kWatchman:
+      finished = watch_day(b);
+      break;
     case kChild:
       child_day(b);
       finished = true;
       break;
-    default: working_day(b); break;
+    default:
+      working_day(b);
+      break;
   }
   // 9. The evening.
   if (!finished) {

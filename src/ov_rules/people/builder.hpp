@@ -19,11 +19,11 @@ namespace ov_rules::people::schedule {
 
 // What a build reads besides the person: all shared read-only.
 struct PlanContext {
-  const realm::PeopleRealm& view;          // the people view
-  const travel::TravelDay& travel;         // the day's travel plan
-  const children::PlacePeople& people;     // the home place's record of the day
-  const realm::PlaceSpots& spots;          // the home place's spots, already built
-  std::uint32_t day = 0;                   // the day number (the `PlacePeople` day)
+  const realm::PeopleRealm& view;       // the people view
+  const travel::TravelDay& travel;      // the day's travel plan
+  const children::PlacePeople& people;  // the home place's record of the day
+  const realm::PlaceSpots& spots;       // the home place's spots, already built
+  std::uint32_t day = 0;                // the day number (the `PlacePeople` day)
 };
 
 // The person a plan is built for.

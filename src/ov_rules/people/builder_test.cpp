@@ -38,7 +38,8 @@ bool same_plan(const DayPlan& a, const DayPlan& b) {
     const bool tours = (!x.tour && !y.tour) || (x.tour && y.tour && *x.tour == *y.tour);
     const bool links = (!x.link && !y.link) || (x.link && y.link && x.link->points == y.link->points);
     if (!(x.place == y.place && x.second_place == y.second_place && x.start == y.start && x.end == y.end &&
-          x.activity == y.activity && x.mode == y.mode && x.flag == y.flag && x.journey == y.journey && tours && links)) {
+          x.activity == y.activity && x.mode == y.mode && x.flag == y.flag && x.journey == y.journey && tours &&
+          links)) {
       return false;
     }
   }
@@ -74,8 +75,13 @@ TEST(DayPlanBuilder, AChildNeverTravels) {
   while (view->person(child).role != 27) ++child;
   travel::TravelDay day;
   day.day = 2;
-  day.trips.emplace(child, travel::Trip{.leave = 7.0, .back = 13.0, .person = child, .from = view->person(child).person.place,
-                                        .to = ov_rules::testing::kVillage, .errand = 0, .kind = 0});
+  day.trips.emplace(child, travel::Trip{.leave = 7.0,
+                                        .back = 13.0,
+                                        .person = child,
+                                        .from = view->person(child).person.place,
+                                        .to = ov_rules::testing::kVillage,
+                                        .errand = 0,
+                                        .kind = 0});
   const DayPlan plan = plan_of(*view, day, child);
   expect_whole_day(plan, "child");
   for (const PlanEntry& e : plan.entries) {
@@ -157,13 +163,15 @@ struct Bare {
   Bare() {
     b.add_place({.name = b.text("Here"), .kind = b.text("town"), .centre = {0, 0}});
     b.add_building(0, {.trade = b.text("house")});
-    b.layout(0).keyed_1 = {{.key = 0, .spot = {.position = {0, 0}, .kind = b.text("door"), .number = 0, .flag = false}}};
+    b.layout(0).keyed_1 = {
+        {.key = 0, .spot = {.position = {0, 0}, .kind = b.text("door"), .number = 0, .flag = false}}};
     household = b.add_household(0, {.value_d = -1});
   }
   std::uint32_t person(std::string_view role, std::uint8_t stage = 2, std::uint8_t age = 30, bool woman = false,
                        std::string_view standing = "head") {
-    return b.add_person(household, {.id = 4242, .flag_a = woman, .age = stage, .day_order = age, .role = b.text(role),
-                                    .kin = b.text(standing)});
+    return b.add_person(
+        household,
+        {.id = 4242, .flag_a = woman, .age = stage, .day_order = age, .role = b.text(role), .kin = b.text(standing)});
   }
   std::shared_ptr<const realm::PeopleRealm> view;
   DayPlan plan(std::uint32_t p, std::uint32_t day = 1, const children::PlacePeople* people = nullptr,
@@ -189,16 +197,20 @@ TEST(DayPlanBuilder, AKeeperOfAServingCounterStaysThereAllDayEvenWhenTravelling)
   Bare t;
   t.b.realm().buildings[0].flag_0 = true;  // kept
   t.b.realm().households[t.household].value_d = 0;
-  t.b.add_interior(0, 0, {.spots = {{.activity = t.b.text("serve"), .at = {1, 0, 1}, .point_b = {1, 2}, .height_b = 0.3,
-                                      .spot_flag = true}}});
+  t.b.add_interior(
+      0, 0,
+      {.spots = {
+           {.activity = t.b.text("serve"), .at = {1, 0, 1}, .point_b = {1, 2}, .height_b = 0.3, .spot_flag = true}}});
   const std::uint32_t keeper = t.person("farmer");
   travel::TravelDay travel;
-  travel.trips.emplace(keeper, travel::Trip{.leave = 7, .back = 12, .person = keeper, .to = travel::kOpenCountry, .errand = 5,
-                                            .kind = 6});
+  travel.trips.emplace(
+      keeper,
+      travel::Trip{.leave = 7, .back = 12, .person = keeper, .to = travel::kOpenCountry, .errand = 5, .kind = 6});
   const DayPlan plan = t.plan(keeper, 1, nullptr, travel);
   ASSERT_EQ(plan.entries.size(), 1u);
   const PlanEntry& e = plan.entries[0];
-  EXPECT_EQ(std::tuple(e.start, e.end, e.activity, e.spot), std::tuple(4.0, 28.0, ActivityCode::Counter, std::uint8_t{255}));
+  EXPECT_EQ(std::tuple(e.start, e.end, e.activity, e.spot),
+            std::tuple(4.0, 28.0, ActivityCode::Counter, std::uint8_t{255}));
   EXPECT_EQ(e.place.kind, realm::kSpotWork);
   EXPECT_EQ(e.place.building, 0);
   EXPECT_EQ(e.place.height, 0.3);
@@ -374,7 +386,8 @@ TEST(WorkPlace, ACraftsmanHeadOfATownhouseWithAServingSpotWorksAtTheCounter) {
   for (const Case& c : cases) {
     Bare t;
     t.b.realm().buildings[0].kind = t.b.text(c.form);
-    t.b.add_interior(0, 0, {.spots = {{.activity = t.b.text("serve"), .at = {1, 0, 1}, .point_b = {1, 2}, .spot_flag = true}}});
+    t.b.add_interior(
+        0, 0, {.spots = {{.activity = t.b.text("serve"), .at = {1, 0, 1}, .point_b = {1, 2}, .spot_flag = true}}});
     t.b.realm().households[t.household].value_a = 0;
     const std::uint32_t p = t.person("craftsman", 2, 40, false, c.standing);
     t.view = realm::PeopleRealm::create(t.b.build());

@@ -30,16 +30,25 @@ struct PaceRow {
 PaceRow pace_of(std::uint8_t kind, bool flagged_only) {
   switch (kind) {
     case 0:
-    case 1: return flagged_only ? PaceRow{33, 1.25} : PaceRow{34, 1.25};
-    case 2: return {34, 1.2};
-    case 3: return {35, 1.15};
-    case 4: return {0, 1.35};
-    case 5: return {0, 2.6};
-    case 6: return {32, 1.35};
-    case 7: return {36, 1.3};
+    case 1:
+      return flagged_only ? PaceRow{33, 1.25} : PaceRow{34, 1.25};
+    case 2:
+      return {34, 1.2};
+    case 3:
+      return {35, 1.15};
+    case 4:
+      return {0, 1.35};
+    case 5:
+      return {0, 2.6};
+    case 6:
+      return {32, 1.35};
+    case 7:
+      return {36, 1.3};
     case 8:
-    case 9: return {14, 1.3};
-    default: return {35, 0.95};
+    case 9:
+      return {14, 1.3};
+    default:
+      return {35, 0.95};
   }
 }
 
@@ -124,7 +133,9 @@ PlanEntry stay(const PlanLocation& place, double start, double end, std::uint8_t
   return e;
 }
 
-double jitter(std::uint32_t& state, double a, double w) { return a + w * (2.0 * ov_base::mulberry32_draw(state) - 1.0); }
+double jitter(std::uint32_t& state, double a, double w) {
+  return a + w * (2.0 * ov_base::mulberry32_draw(state) - 1.0);
+}
 
 std::uint32_t uniform_index(std::uint32_t& state, std::size_t n) {
   const auto i = static_cast<std::uint32_t>(static_cast<double>(n) * ov_base::mulberry32_draw(state));
@@ -147,7 +158,8 @@ std::string_view building_kind(const realm::PeopleRealm& view, std::uint32_t pla
   const ov_realm::Realm& r = view.realm();
   const ov_realm::RealmPlace& p = at(r.places, place);
   if (number < 0 || static_cast<std::uint32_t>(number) >= p.building_count) return {};
-  return r.text(fields::building_kind(at(r.buildings, std::uint64_t{p.first_building} + static_cast<std::uint32_t>(number))));
+  return r.text(
+      fields::building_kind(at(r.buildings, std::uint64_t{p.first_building} + static_cast<std::uint32_t>(number))));
 }
 
 // The first keyed spot list of `spots` whose key is a building of a kind accepted by `accept` and whose
@@ -224,7 +236,8 @@ std::optional<Destination> destination(const realm::PeopleRealm& view, const Tri
     case Errand::OtherSpot: {
       if (d == nullptr) return std::nullopt;
       for (const auto* list : {&d->spots_c, &d->spots_d, &d->spots_e}) {
-        if (!list->empty()) return Destination{(*list)[uniform_index(state, list->size())], std::nullopt, town_activity};
+        if (!list->empty())
+          return Destination{(*list)[uniform_index(state, list->size())], std::nullopt, town_activity};
       }
       if (!d->venues.empty() && !d->venues.front().standing.empty()) {
         return Destination{d->venues.front().standing.front(), std::nullopt, town_activity};
@@ -235,7 +248,8 @@ std::optional<Destination> destination(const realm::PeopleRealm& view, const Tri
       if (d == nullptr || d->venues.empty()) return std::nullopt;
       const realm::Venue& venue = d->venues.front();
       const auto inn = realm::inn_spots(view, d->building_spots, venue.number);
-      if (inn && !inn->bar.empty()) return Destination{inn->bar[uniform_index(state, inn->bar.size())], std::nullopt, 5};
+      if (inn && !inn->bar.empty())
+        return Destination{inn->bar[uniform_index(state, inn->bar.size())], std::nullopt, 5};
       if (!venue.standing.empty()) {
         return Destination{venue.standing[uniform_index(state, venue.standing.size())], std::nullopt, 5};
       }
@@ -461,7 +475,8 @@ std::optional<JourneyPlan> day_journey(const realm::PeopleRealm& view, const Tra
   std::uint8_t stay_mode = 0;
   if (target->second) {
     stay_mode = 1;
-  } else if (t.kind == static_cast<std::uint8_t>(TripKind::Hunt) || t.kind == static_cast<std::uint8_t>(TripKind::Circuit)) {
+  } else if (t.kind == static_cast<std::uint8_t>(TripKind::Hunt) ||
+             t.kind == static_cast<std::uint8_t>(TripKind::Circuit)) {
     stay_mode = 3;
   }
   const KindLimits limits = limits_of(t.kind);

@@ -47,7 +47,9 @@ struct TwoPlaces {
     }
     view = realm::PeopleRealm::create(builder.build());
   }
-  std::vector<double> points(const std::shared_ptr<const TravelWay>& way) const { return way ? way->points : std::vector<double>{}; }
+  std::vector<double> points(const std::shared_ptr<const TravelWay>& way) const {
+    return way ? way->points : std::vector<double>{};
+  }
 };
 
 TEST(WayBetween, LeavesOutPointsCloserThanTwentyCentimetres) {
@@ -122,8 +124,8 @@ TEST(WayBetween, PaceAndActivityByKindAndOpenCountryEnds) {
     std::uint8_t activity;
     double pace;
   };
-  const Case cases[] = {{2, 34, 1.2}, {3, 35, 1.15}, {4, 0, 1.35}, {5, 0, 2.6}, {6, 32, 1.35},
-                        {7, 36, 1.3}, {8, 14, 1.3},  {9, 14, 1.3},  {10, 35, 0.95}, {11, 35, 0.95}};
+  const Case cases[] = {{2, 34, 1.2}, {3, 35, 1.15}, {4, 0, 1.35}, {5, 0, 2.6},    {6, 32, 1.35},
+                        {7, 36, 1.3}, {8, 14, 1.3},  {9, 14, 1.3}, {10, 35, 0.95}, {11, 35, 0.95}};
   for (const Case& c : cases) {
     const auto way = way_between_any(*t.view, 0, at_point(0, 0), 1, at_point(1000, 0), c.kind);
     ASSERT_TRUE(way) << int(c.kind);
@@ -149,7 +151,8 @@ ov_realm::Spot town_spot(double x, double z) { return {.position = {x, z}}; }
 // A person of place A (index 0) with a trip of `kind` to B.
 struct Journey : TwoPlaces {
   std::uint32_t person = 0;
-  void build_with_person(const std::vector<ov_realm::Point>& chain, ov_realm::Point b, std::vector<ov_realm::Spot> spots) {
+  void build_with_person(const std::vector<ov_realm::Point>& chain, ov_realm::Point b,
+                         std::vector<ov_realm::Spot> spots) {
     const std::uint32_t h = builder.add_household(0);
     person = builder.add_person(h, {.id = 77});
     build(chain, true, b, std::move(spots));
@@ -197,8 +200,13 @@ TEST(DayJourney, LatestArrivalByKind) {
   for (const Case& c : cases) {
     Journey j;
     j.build_with_person(chain_to(2000), {2000, 0}, {town_spot(2000, 0)});
-    const auto plan = j.plan(j.day_with({.leave = c.leave, .back = 16.0, .from = 0, .to = 1, .overnight = c.overnight,
-                                         .errand = c.errand, .kind = c.kind}));
+    const auto plan = j.plan(j.day_with({.leave = c.leave,
+                                         .back = 16.0,
+                                         .from = 0,
+                                         .to = 1,
+                                         .overnight = c.overnight,
+                                         .errand = c.errand,
+                                         .kind = c.kind}));
     EXPECT_EQ(plan.has_value(), c.planned) << int(c.kind) << " " << c.leave;
   }
 }
@@ -232,23 +240,25 @@ TEST(DayJourney, AMarketDayGoesAndComesBack) {
 TEST(DayJourney, HerdingSplitsTheDayAtPastureAroundMidday) {
   Journey j;
   j.build_with_person(chain_to(2000), {2000, 0}, {});
-  const auto plan = j.plan(j.day_with({.spot = std::pair{2000.0, 0.0}, .leave = 11.0, .back = 16.0, .from = 0, .to = 1,
-                                       .errand = 7, .kind = 10}));
+  const auto plan = j.plan(j.day_with(
+      {.spot = std::pair{2000.0, 0.0}, .leave = 11.0, .back = 16.0, .from = 0, .to = 1, .errand = 7, .kind = 10}));
   ASSERT_TRUE(plan);
   const auto& e = plan->entries;
   ASSERT_EQ(e.size(), 8u);
   EXPECT_EQ(e[2].end, 12.0);
-  EXPECT_EQ(std::tuple(e[3].start, e[3].end, static_cast<int>(e[3].activity), e[3].mode), std::tuple(12.0, 12.5, 35, 3));
+  EXPECT_EQ(std::tuple(e[3].start, e[3].end, static_cast<int>(e[3].activity), e[3].mode),
+            std::tuple(12.0, 12.5, 35, 3));
   EXPECT_EQ(std::tuple(e[4].start, e[4].end, static_cast<int>(e[4].activity)), std::tuple(12.5, 13.2, 37));
-  EXPECT_EQ(std::tuple(e[5].start, e[5].end, static_cast<int>(e[5].activity), e[5].mode), std::tuple(13.2, 16.0, 35, 3));
+  EXPECT_EQ(std::tuple(e[5].start, e[5].end, static_cast<int>(e[5].activity), e[5].mode),
+            std::tuple(13.2, 16.0, 35, 3));
   EXPECT_EQ(e[3].place.kind, 21);
 }
 
 TEST(DayJourney, OvernightIntoOpenCountryIsNone) {
   Journey j;
   j.build_with_person(chain_to(2000), {2000, 0}, {});
-  EXPECT_FALSE(j.plan(j.day_with({.leave = 7.0, .back = 28.0, .from = 0, .to = kOpenCountry, .overnight = true,
-                                  .errand = 5, .kind = 6})));
+  EXPECT_FALSE(j.plan(j.day_with(
+      {.leave = 7.0, .back = 28.0, .from = 0, .to = kOpenCountry, .overnight = true, .errand = 5, .kind = 6})));
 }
 
 TEST(DayJourney, WakingAwayAfterAMarketWalksHomeNotBeforeSeven) {
@@ -256,8 +266,14 @@ TEST(DayJourney, WakingAwayAfterAMarketWalksHomeNotBeforeSeven) {
   j.build_with_person(chain_to(2000), {2000, 0}, {town_spot(2000, 0)});
   TravelDay d;
   d.day = 4;
-  d.prev_overnight.emplace(j.person, Trip{.leave = 7.0, .back = 28.0, .person = j.person, .from = 0, .to = 1,
-                                          .overnight = true, .errand = 0, .kind = 0});
+  d.prev_overnight.emplace(j.person, Trip{.leave = 7.0,
+                                          .back = 28.0,
+                                          .person = j.person,
+                                          .from = 0,
+                                          .to = 1,
+                                          .overnight = true,
+                                          .errand = 0,
+                                          .kind = 0});
   d.prev_ends_away.insert(j.person);
   const auto plan = j.plan(d, 5.0);
   ASSERT_TRUE(plan);
@@ -281,8 +297,14 @@ TEST(DayJourney, ACircuitTravellerWakingAwayGoesOnFromWhereHeSlept) {
   j.builder.layout(0).spots_7 = {town_spot(0, 10)};
   j.build_with_person(chain_to(2000), {2000, 0}, {town_spot(2000, 0)});
   TravelDay d = j.day_with({.leave = 7.4, .back = 28.0, .from = 1, .to = 0, .overnight = true, .errand = 6, .kind = 2});
-  d.prev_overnight.emplace(j.person, Trip{.leave = 7.4, .back = 28.0, .person = j.person, .from = 0, .to = 1,
-                                          .overnight = true, .errand = 6, .kind = 2});
+  d.prev_overnight.emplace(j.person, Trip{.leave = 7.4,
+                                          .back = 28.0,
+                                          .person = j.person,
+                                          .from = 0,
+                                          .to = 1,
+                                          .overnight = true,
+                                          .errand = 6,
+                                          .kind = 2});
   d.prev_ends_away.insert(j.person);
   const auto plan = j.plan(d, 6.0);
   ASSERT_TRUE(plan);

@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
-#include <tuple>
 #include <string_view>
+#include <tuple>
 
 namespace ov_rules::people::travel {
 
@@ -36,7 +36,9 @@ constexpr std::uint32_t kBoundRoles = 0x1700FC8u;
 
 bool bound_to_work(std::uint8_t role) { return role <= 24 && ((kBoundRoles >> role) & 1u) != 0; }
 
-double jitter(std::uint32_t& state, double a, double w) { return a + w * (2.0 * ov_base::mulberry32_draw(state) - 1.0); }
+double jitter(std::uint32_t& state, double a, double w) {
+  return a + w * (2.0 * ov_base::mulberry32_draw(state) - 1.0);
+}
 
 std::uint32_t uniform_index(std::uint32_t& state, std::size_t n) {
   const auto i = static_cast<std::uint32_t>(static_cast<double>(n) * ov_base::mulberry32_draw(state));
@@ -380,7 +382,8 @@ TravelDay plan_day(const realm::PeopleRealm& view, std::uint32_t day, std::map<s
       std::vector<std::uint32_t> driven;
       for (std::uint32_t i = 0; i < herds.size(); ++i) {
         const HerdSummary& h = herds[i];
-        if (h.home_place == village && (h.herd_kind == 0 || (h.herd_kind == 1 && h.has_pasture == 0))) driven.push_back(i);
+        if (h.home_place == village && (h.herd_kind == 0 || (h.herd_kind == 1 && h.has_pasture == 0)))
+          driven.push_back(i);
       }
       if (driven.empty() || lists.towns.empty()) continue;
       const auto town = nearest(realm, village, lists.towns, 7000.0);

@@ -27,9 +27,18 @@ struct Builder {
   }
   ov_realm::InteriorSpot indoor(std::string_view activity, std::string_view work, double x, double z,
                                 std::int32_t claim = -1, std::int32_t order = 0, std::int32_t fixture = -1) {
-    return {.activity = b.text(activity), .work = work.empty() ? 0u : b.text(work), .at = {x, 0, z}, .dir_x = 0,
-            .dir_z = 1, .room = 0, .value_a = claim, .value_b = order, .fixture = fixture, .point_b = {x, z + 0.6},
-            .height_b = 0.2, .spot_flag = true};
+    return {.activity = b.text(activity),
+            .work = work.empty() ? 0u : b.text(work),
+            .at = {x, 0, z},
+            .dir_x = 0,
+            .dir_z = 1,
+            .room = 0,
+            .value_a = claim,
+            .value_b = order,
+            .fixture = fixture,
+            .point_b = {x, z + 0.6},
+            .height_b = 0.2,
+            .spot_flag = true};
   }
   // A house interior for households in slots 0 and 1: two beds, six seats at a table, a hearth and a
   // spinning spot each (every member of the realm's largest household has a seat for meals).
@@ -53,8 +62,8 @@ struct Builder {
     for (int j = -1; j <= 1; ++j) {
       for (int i = -1; i <= 1; ++i) nodes.push_back({cx + 25.0 * i, cz + 25.0 * j});
     }
-    b.walk(place) = walk_record(nodes, {{0, 1}, {1, 2}, {3, 4}, {4, 5}, {6, 7}, {7, 8}, {0, 3}, {3, 6}, {1, 4},
-                                        {4, 7}, {2, 5}, {5, 8}});
+    b.walk(place) = walk_record(
+        nodes, {{0, 1}, {1, 2}, {3, 4}, {4, 5}, {6, 7}, {7, 8}, {0, 3}, {3, 6}, {1, 4}, {4, 7}, {2, 5}, {5, 8}});
   }
   std::uint32_t household(std::uint32_t place, std::uint32_t home, std::uint32_t slot, std::int32_t plot = -1) {
     return b.add_household(place, {.value_a = home, .value_b = slot, .value_c = plot, .value_d = -1});
@@ -62,9 +71,15 @@ struct Builder {
   std::uint32_t person(std::uint32_t h, std::uint32_t id, std::string_view role, std::string_view standing,
                        std::uint8_t stage, std::uint8_t age, bool woman = false, bool fiddler = false,
                        std::string_view craft = "") {
-    return b.add_person(h, {.id = id, .flag_a = woman, .age = stage, .day_order = age, .role = b.text(role),
-                            .name_d = craft.empty() ? 0u : b.text(craft), .kin = b.text(standing),
-                            .value_a = static_cast<double>(id % 7) * 0.1 - 0.3, .value_b = (id % 10) * 0.1,
+    return b.add_person(h, {.id = id,
+                            .flag_a = woman,
+                            .age = stage,
+                            .day_order = age,
+                            .role = b.text(role),
+                            .name_d = craft.empty() ? 0u : b.text(craft),
+                            .kin = b.text(standing),
+                            .value_a = static_cast<double>(id % 7) * 0.1 - 0.3,
+                            .value_b = (id % 10) * 0.1,
                             .fiddler = fiddler});
   }
 };
@@ -149,15 +164,18 @@ std::shared_ptr<const ov_realm::Realm> build() {
   for (std::uint32_t h = 0; h < 9; ++h) {
     const Point o = b.realm().buildings[h].origin;
     for (std::uint32_t slot = 0; slot < 2; ++slot) {
-      town.keyed_1.push_back({.key = h * 4 + slot, .spot = t.spot(o.x + slot * 3.0, o.z - 6, "door", static_cast<std::int32_t>(h), true)});
-      town.groups_2.push_back({.key = h * 4 + slot, .spots = {t.spot(o.x + slot * 3.0 - 2, o.z - 9, "yard"),
-                                                              t.spot(o.x + slot * 3.0 + 2, o.z - 9, "yard")}});
+      town.keyed_1.push_back(
+          {.key = h * 4 + slot, .spot = t.spot(o.x + slot * 3.0, o.z - 6, "door", static_cast<std::int32_t>(h), true)});
+      town.groups_2.push_back(
+          {.key = h * 4 + slot,
+           .spots = {t.spot(o.x + slot * 3.0 - 2, o.z - 9, "yard"), t.spot(o.x + slot * 3.0 + 2, o.z - 9, "yard")}});
     }
   }
   town.spots_4 = {t.spot(5, 5, "bench"), t.spot(-5, 5, "bench"), t.spot(38, -22, "bench")};
   town.spots_5 = {t.spot(10, -10, "stall"), t.spot(14, -10, "stall")};
   town.spot_sets_6 = {{t.spot(10, -10, "stall"), t.spot(14, -10, "stall")}};
-  for (int i = 0; i < 8; ++i) town.spots_7.push_back(t.spot(20.0 * std::cos(i * 0.8), 20.0 * std::sin(i * 0.8), i % 2 ? "market" : "green"));
+  for (int i = 0; i < 8; ++i)
+    town.spots_7.push_back(t.spot(20.0 * std::cos(i * 0.8), 20.0 * std::sin(i * 0.8), i % 2 ? "market" : "green"));
   town.spots_8 = {t.spot(0, -50, "yard")};
   town.spots_9 = {t.spot(32, 34, "church"), t.spot(28, 34, "church")};
   town.spots_10 = {t.worded(90, 90, "field", "garden"), t.worded(-90, 90, "field", "")};
@@ -222,16 +240,20 @@ std::shared_ptr<const ov_realm::Realm> build() {
   for (std::uint32_t h = 0; h < 4; ++h) {
     const double x = 1970.0 + 20.0 * h;
     for (std::uint32_t slot = 0; slot < 2; ++slot) {
-      village.keyed_1.push_back({.key = h * 4 + slot, .spot = t.spot(x + slot * 3.0, 24, "door", static_cast<std::int32_t>(h), true)});
+      village.keyed_1.push_back(
+          {.key = h * 4 + slot, .spot = t.spot(x + slot * 3.0, 24, "door", static_cast<std::int32_t>(h), true)});
       village.groups_2.push_back({.key = h * 4 + slot, .spots = {t.spot(x + slot * 3.0, 18, "yard")}});
     }
   }
-  village.keyed_3 = {{.key = 0, .spot = t.worded(2050, 60, "field", "roots")}, {.key = 1, .spot = t.worded(1950, 60, "field", "pasture")}};
+  village.keyed_3 = {{.key = 0, .spot = t.worded(2050, 60, "field", "roots")},
+                     {.key = 1, .spot = t.worded(1950, 60, "field", "pasture")}};
   village.spots_4 = {t.spot(2005, 5, "bench"), t.spot(1995, 5, "bench")};
   village.spots_7 = {t.spot(2000, -10, "green"), t.spot(2010, -12, "green")};
-  village.spots_10 = {t.worded(2100, 80, "field", "flax"), t.worded(1900, 80, "field", ""), t.worded(2000, 150, "field", "fallow")};
+  village.spots_10 = {t.worded(2100, 80, "field", "flax"), t.worded(1900, 80, "field", ""),
+                      t.worded(2000, 150, "field", "fallow")};
   village.spots_11 = {t.spot(2000, -200, "shore")};
-  b.realm().places[kVillage].areas = {{.kind = b.text("green"), .outline = {{1990, -20}, {2010, -20}, {2010, 0}, {1990, 0}}}};
+  b.realm().places[kVillage].areas = {
+      {.kind = b.text("green"), .outline = {{1990, -20}, {2010, -20}, {2010, 0}, {1990, 0}}}};
   t.walk(kVillage, 2000, 0);
   {
     const std::uint32_t a = t.household(kVillage, 0, 0, 0);
@@ -281,7 +303,10 @@ std::shared_ptr<const ov_realm::Realm> build() {
     t.person(f, id++, "farmer", "kin", 1, 27);
     t.person(f, id++, "child", "child", 0, 5);
   }
-  b.realm().herds.push_back({.kind = 3, .variant = 7, .home_place = kHamlet, .household = static_cast<std::int32_t>(herders),
+  b.realm().herds.push_back({.kind = 3,
+                             .variant = 7,
+                             .home_place = kHamlet,
+                             .household = static_cast<std::int32_t>(herders),
                              .extra = 0x1234,
                              .option_4 = ov_realm::HerdPointPlace{.point = {3480, 30}, .place = kHamlet},
                              .option_5 = ov_realm::HerdPlacePath{.place = kHamlet, .path = {}, .point = {3500, -600}}});
