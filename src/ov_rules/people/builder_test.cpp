@@ -15,8 +15,7 @@ namespace {
 
 using ov_rules::testing::kTown;
 
-// Checks that a plan covers 4.0 to 28.0 in order without overlaps and without gaps longer than 0.02 h
-// (the indoor pass leaves out pieces of 0.02 h or less, such as the rest of a stay cut just before a meal).
+// Checks that a plan covers 4.0 to 28.0 in order without gaps or overlaps.
 void expect_whole_day(const DayPlan& plan, const std::string& who) {
   ASSERT_FALSE(plan.entries.empty()) << who;
   EXPECT_EQ(plan.entries.front().start, 4.0) << who;
@@ -24,8 +23,7 @@ void expect_whole_day(const DayPlan& plan, const std::string& who) {
   for (std::size_t i = 0; i < plan.entries.size(); ++i) {
     EXPECT_LT(plan.entries[i].start, plan.entries[i].end) << who << " stay " << i;
     if (i > 0) {
-      EXPECT_GE(plan.entries[i].start, plan.entries[i - 1].end) << who << " stay " << i;
-      EXPECT_LE(plan.entries[i].start, plan.entries[i - 1].end + 0.02) << who << " stay " << i;
+      EXPECT_EQ(plan.entries[i].start, plan.entries[i - 1].end) << who << " stay " << i;
     }
   }
 }
