@@ -22,9 +22,18 @@ constexpr std::uint32_t kHousesPerPlace = 38;  // two households of four in each
 
 ov_realm::InteriorSpot indoor(ov_rules::testing::PeopleRealmBuilder& b, std::string_view activity,
                               std::string_view work, double x, double z, std::int32_t claim, std::int32_t order = 0) {
-  return {.activity = b.text(activity), .work = work.empty() ? 0u : b.text(work), .at = {x, 0, z}, .dir_x = 0,
-          .dir_z = 1, .room = 0, .value_a = claim, .value_b = order, .fixture = -1, .point_b = {x, z + 0.6},
-          .height_b = 0.2, .spot_flag = true};
+  return {.activity = b.text(activity),
+          .work = work.empty() ? 0u : b.text(work),
+          .at = {x, 0, z},
+          .dir_x = 0,
+          .dir_z = 1,
+          .room = 0,
+          .value_a = claim,
+          .value_b = order,
+          .fixture = -1,
+          .point_b = {x, z + 0.6},
+          .height_b = 0.2,
+          .spot_flag = true};
 }
 
 // A realm of `places` villages in a row, 3 km apart, each with houses of two households of four.
@@ -35,8 +44,8 @@ std::shared_ptr<const ov_realm::Realm> villages(std::uint32_t places) {
   const std::string_view standing[] = {"head", "spouse", "child", "elder"};
   for (std::uint32_t p = 0; p < places; ++p) {
     const double cx = 3000.0 * p;
-    const std::uint32_t place = b.add_place({.name = b.text("Village"), .kind = b.text("village"), .centre = {cx, 0},
-                                             .radius = 150});
+    const std::uint32_t place =
+        b.add_place({.name = b.text("Village"), .kind = b.text("village"), .centre = {cx, 0}, .radius = 150});
     ov_realm::Path nodes;
     for (int j = -1; j <= 1; ++j) {
       for (int i = -1; i <= 1; ++i) nodes.push_back({cx + 40.0 * i, 40.0 * j});
@@ -59,12 +68,20 @@ std::shared_ptr<const ov_realm::Realm> villages(std::uint32_t places) {
       }
       b.add_interior(place, number, in);
       for (std::uint32_t slot = 0; slot < 2; ++slot) {
-        const std::uint32_t h = b.add_household(place, {.value_a = number, .value_b = slot, .value_c = -1, .value_d = -1});
+        const std::uint32_t h =
+            b.add_household(place, {.value_a = number, .value_b = slot, .value_c = -1, .value_d = -1});
         for (std::uint32_t m = 0; m < 4; ++m) {
           const std::string_view role = m == 0 ? roles[(house + p) % 8 == 1 ? 0 : (house + p) % 8] : roles[m];
-          b.add_person(h, {.id = id, .flag_a = m == 1, .age = static_cast<std::uint8_t>(m == 2 ? 0 : m == 3 ? 3 : 1),
-                           .day_order = static_cast<std::uint8_t>(m == 2 ? 8 : 40), .role = b.text(role),
-                           .kin = b.text(standing[m]), .value_a = (id % 7) * 0.1 - 0.3, .value_b = (id % 10) * 0.1});
+          b.add_person(h, {.id = id,
+                           .flag_a = m == 1,
+                           .age = static_cast<std::uint8_t>(m == 2   ? 0
+                                                            : m == 3 ? 3
+                                                                     : 1),
+                           .day_order = static_cast<std::uint8_t>(m == 2 ? 8 : 40),
+                           .role = b.text(role),
+                           .kin = b.text(standing[m]),
+                           .value_a = (id % 7) * 0.1 - 0.3,
+                           .value_b = (id % 10) * 0.1});
           ++id;
         }
       }
@@ -114,4 +131,3 @@ void BM_RealmDayOnTheJobPool(benchmark::State& state) {
 BENCHMARK(BM_RealmDayOnTheJobPool)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
-

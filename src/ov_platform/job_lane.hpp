@@ -33,10 +33,10 @@ namespace ov_platform {
 // The part of a lane shared with its jobs: answers of finished jobs and jobs queued for the main thread.
 template <class Request, class Answer>
 struct LaneQueue {
-  std::mutex lock;  // guards every member below
-  std::vector<std::pair<std::uint64_t, Answer>> finished;    // (ticket, answer), in the order they finished
-  std::deque<std::pair<std::uint64_t, Request>> pending;     // (ticket, request), first in first out
-  std::uint64_t answered = 0;                                // answers ever appended
+  std::mutex lock;                                         // guards every member below
+  std::vector<std::pair<std::uint64_t, Answer>> finished;  // (ticket, answer), in the order they finished
+  std::deque<std::pair<std::uint64_t, Request>> pending;   // (ticket, request), first in first out
+  std::uint64_t answered = 0;                              // answers ever appended
 
   // Appends the answer of job `ticket`.
   void finish(std::uint64_t ticket, Answer answer) {
@@ -103,7 +103,8 @@ class JobLane {
       guard.unlock();
       const auto began = std::chrono::steady_clock::now();
       Answer answer = body(request);
-      jobs::spend_frame_budget(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count());
+      jobs::spend_frame_budget(
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count());
       guard.lock();
       queue_->finished.emplace_back(ticket, std::move(answer));
       ++queue_->answered;

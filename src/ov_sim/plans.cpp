@@ -15,9 +15,7 @@ namespace people = ov_rules::people;
 
 // ---- The lane ----
 
-const PlanContext* Plans::plan_context() const {
-  return context ? context->data<PlanContext>().get() : nullptr;
-}
+const PlanContext* Plans::plan_context() const { return context ? context->data<PlanContext>().get() : nullptr; }
 
 void reset_plans_for_realm(Plans& plans, std::shared_ptr<const ov_realm::Realm> realm) {
   auto context = std::make_shared<PlanContext>();
@@ -36,9 +34,8 @@ PlanAnswer run_plan_job(const PlanRequest& request) {
   const std::vector<std::uint32_t>& residents = view.residents(request.place);
   answer.plans.reserve(residents.size());
   for (const std::uint32_t person : residents) {
-    answer.plans.push_back(
-        {person, std::make_shared<const people::profile::PersonProfile>(
-                     people::profile::person_profile(view, *travel, place_people, person))});
+    answer.plans.push_back({person, std::make_shared<const people::profile::PersonProfile>(
+                                        people::profile::person_profile(view, *travel, place_people, person))});
   }
   std::vector<std::uint32_t> travellers;
   travellers.reserve(travel->trips.size());
@@ -47,10 +44,12 @@ PlanAnswer run_plan_job(const PlanRequest& request) {
   const people::hours::MemberPlan member_plan = [&](std::uint32_t person) {
     const people::schedule::PersonRef who = people::schedule::person_ref(view, person);
     const people::schedule::PlanContext plan_context{view, *travel, place_people, spots, place_people.day};
-    return people::schedule::add_work_hours(spots.shop_hands, person, people::schedule::build_day_plan(plan_context, who));
+    return people::schedule::add_work_hours(spots.shop_hands, person,
+                                            people::schedule::build_day_plan(plan_context, who));
   };
   for (const std::uint32_t household : view.households_of(request.place)) {
-    answer.hours.push_back({household, people::hours::hours_of(view, travellers, place_people, household, member_plan)});
+    answer.hours.push_back(
+        {household, people::hours::hours_of(view, travellers, place_people, household, member_plan)});
   }
   return answer;
 }
@@ -79,7 +78,9 @@ void collect_plans(Plans& plans) {
 }
 
 void drop_days_before(Plans& plans, std::uint32_t day) {
-  const auto prune = [day](auto& map) { std::erase_if(map, [day](const auto& entry) { return entry.first.second < day; }); };
+  const auto prune = [day](auto& map) {
+    std::erase_if(map, [day](const auto& entry) { return entry.first.second < day; });
+  };
   prune(plans.place_days);
   prune(plans.person_plans);
   prune(plans.household_hours);

@@ -100,10 +100,10 @@ std::expected<PlanAnswer, std::string> decode_plan_answer(std::span<const std::u
 struct Plans {
   PlanLane lane{"people-plans", encode_plan_request, decode_plan_answer};
   std::shared_ptr<const ov_platform::LaneAttachment> context;  // null until the simulation has a realm
-  std::map<Key, std::shared_ptr<const ov_rules::people::PlacePeople>> place_days;  // (place, day)
+  std::map<Key, std::shared_ptr<const ov_rules::people::PlacePeople>> place_days;               // (place, day)
   std::map<Key, std::shared_ptr<const ov_rules::people::profile::PersonProfile>> person_plans;  // (person, day)
-  std::map<Key, std::optional<std::pair<double, double>>> household_hours;  // (household, day)
-  std::map<Key, PlanSlot> requests;  // (place, day)
+  std::map<Key, std::optional<std::pair<double, double>>> household_hours;                      // (household, day)
+  std::map<Key, PlanSlot> requests;                                                             // (place, day)
 
   // The context's shared record, or null without a realm.
   const PlanContext* plan_context() const;

@@ -13,12 +13,12 @@ namespace ov_sim::plans {
 namespace {
 
 namespace people = ov_rules::people;
+using ov_platform::wire::Reader;
+using ov_platform::wire::Writer;
 using people::schedule::ActivityCode;
 using people::schedule::PlanEntry;
 using people::schedule::PlanLocation;
 using people::travel::TravelWay;
-using ov_platform::wire::Reader;
-using ov_platform::wire::Writer;
 
 template <class T>
 using Result = std::expected<T, std::string>;
@@ -98,8 +98,8 @@ void write_act(Writer& w, const PlanEntry& e) {
 
 // ---- Reading ----
 
-#define OV_TRY(var, expr)                                   \
-  auto var##_r = (expr);                                    \
+#define OV_TRY(var, expr)                                           \
+  auto var##_r = (expr);                                            \
   if (!var##_r) return std::unexpected(std::move(var##_r.error())); \
   auto var = std::move(*var##_r)
 

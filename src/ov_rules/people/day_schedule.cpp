@@ -35,8 +35,9 @@ void sort_by_start(std::vector<PlanEntry>& entries) {
     for (std::size_t i = 1; i < entries.size(); ++i) {
       std::size_t j = i;
       while (j > 0 && starts_before(entries[i], entries[j - 1])) --j;
-      if (j != i) std::rotate(entries.begin() + static_cast<std::ptrdiff_t>(j), entries.begin() + static_cast<std::ptrdiff_t>(i),
-                              entries.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+      if (j != i)
+        std::rotate(entries.begin() + static_cast<std::ptrdiff_t>(j), entries.begin() + static_cast<std::ptrdiff_t>(i),
+                    entries.begin() + static_cast<std::ptrdiff_t>(i) + 1);
     }
     return;
   }
@@ -181,8 +182,8 @@ void push_until(const std::optional<PlanLocation>& a, const std::optional<PlanLo
   entries.push_back(std::move(e));
 }
 
-PlanEntry* push_stay(std::vector<PlanEntry>& entries, double start, double end, const std::optional<PlanLocation>& place,
-                     ActivityCode activity, std::uint8_t mode) {
+PlanEntry* push_stay(std::vector<PlanEntry>& entries, double start, double end,
+                     const std::optional<PlanLocation>& place, ActivityCode activity, std::uint8_t mode) {
   if (!(start < end) || !place) return nullptr;
   PlanEntry e = make_stay(*place, start, end, activity);
   e.mode = mode;

@@ -60,8 +60,8 @@ void push_until(const std::optional<PlanLocation>& a, const std::optional<PlanLo
 
 // Appends a stay at `place` over [start, end] with `activity` and `mode`; the new stay, or null when
 // nothing was appended (start not before end, or no place). The pointer lasts until the list changes.
-PlanEntry* push_stay(std::vector<PlanEntry>& entries, double start, double end, const std::optional<PlanLocation>& place,
-                     ActivityCode activity, std::uint8_t mode);
+PlanEntry* push_stay(std::vector<PlanEntry>& entries, double start, double end,
+                     const std::optional<PlanLocation>& place, ActivityCode activity, std::uint8_t mode);
 
 // The list form of the tour push: a guard stay at the first of `places` over [start, end].
 void push_tour(std::span<const std::optional<PlanLocation>> places, std::vector<PlanEntry>& entries, double start,

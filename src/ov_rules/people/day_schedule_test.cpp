@@ -112,7 +112,7 @@ TEST(PushOperations, AppendAtMostOneStayAtTheEnd) {
   EXPECT_EQ(list[0].start, 4.0);
   EXPECT_EQ(list[0].mode, 3);
   EXPECT_EQ(list[0].flag, 1);
-  push_until(at_x(2.0), at_x(1.0), list, 6.0, ActivityCode::Sweep);   // not after the last end
+  push_until(at_x(2.0), at_x(1.0), list, 6.0, ActivityCode::Sweep);     // not after the last end
   push_until(std::nullopt, at_x(1.0), list, 9.0, ActivityCode::Sweep);  // no place
   ASSERT_EQ(list.size(), 1u);
   push_until(at_x(2.0), std::nullopt, list, 7.0, ActivityCode::Sweep);

@@ -123,5 +123,33 @@ TEST(PlanEvening, AFiddlerPlaysSetsWithRestsAtTheVenue) {
   EXPECT_GT(played, 20);
 }
 
+TEST(PlanEvening, TheSecondFiddlerPlaysAtTheSecondVenue) {
+  Town t = town(true);
+  for (double x : {30.0, 60.0}) {
+    realm::Venue venue;
+    venue.spot_b = at_x(x, 8);
+    venue.number = -1;
+    t.spots.venues.push_back(venue);
+  }
+  for (std::uint32_t day = 0; day < 10; ++day) {
+    const schedule::PlanContext c{*t.view, t.travel, t.people, t.spots, day};
+    for (std::uint32_t person = 0; person < 2; ++person) {
+      if (!plays_tonight(t.view->person(person).person, day)) continue;
+      std::vector<PlanEntry> list;
+      std::uint32_t stream = 3;
+      plan_evening(c, t.view->person(person).person, person, list, stream, std::nullopt, at_x(0.0), 16.0, 22.0);
+      EXPECT_EQ(list[1].place.point.x, person == 0 ? 30.0 : 60.0) << day;
+    }
+  }
+  t.spots.venues.pop_back();
+  const schedule::PlanContext c{*t.view, t.travel, t.people, t.spots, 1};
+  if (plays_tonight(t.view->person(1).person, 1)) {
+    std::vector<PlanEntry> list;
+    std::uint32_t stream = 3;
+    plan_evening(c, t.view->person(1).person, 1, list, stream, std::nullopt, at_x(0.0), 16.0, 22.0);
+    EXPECT_EQ(list[1].place.point.x, 30.0);
+  }
+}
+
 }  // namespace
 }  // namespace ov_rules::people::fiddler

@@ -188,8 +188,9 @@ std::optional<HouseholdSlots> household_slots(const realm::PeopleRealm& view, co
   if (!entry || entry->empty()) return std::nullopt;
   const std::vector<IndoorSpot>& list = *entry;
   const std::int32_t slot = fields::home_slot(h);
-  const bool dwelling_is_inn =
-      building_text(view, spots.place, w, [](const ov_realm::RealmBuilding& b) { return fields::building_kind(b); }) == "inn";
+  const bool dwelling_is_inn = building_text(view, spots.place, w, [](const ov_realm::RealmBuilding& b) {
+                                 return fields::building_kind(b);
+                               }) == "inn";
   const auto belongs = [&](const IndoorSpot& s) { return s.extra[0] == slot; };
   const auto open = [&](const IndoorSpot& s) {
     return belongs(s) || (s.extra[0] < 0 && s.room_byte == 0 && !dwelling_is_inn);
@@ -352,8 +353,8 @@ DayPlan plan_indoor(const realm::PeopleRealm& view, const realm::PlaceSpots& spo
   const std::uint8_t stage = fields::life_stage(person.person);
   const bool child = stage == 0;
   const bool old = stage == 3;
-  const bool cook = person.role == kRoleGoodwife ||
-                    (person.house_role == kStandingSpouse && person.role != kRoleGoodwife && fields::woman(person.person));
+  const bool cook = person.role == kRoleGoodwife || (person.house_role == kStandingSpouse &&
+                                                     person.role != kRoleGoodwife && fields::woman(person.person));
 
   std::uint32_t stream = (day * 0x27D4EB2Fu + 0x831EA453u) ^ person.person.id;
   const std::optional<HouseholdSlots> slots = household_slots(view, spots, person, stream);
@@ -389,14 +390,16 @@ DayPlan plan_indoor(const realm::PeopleRealm& view, const realm::PlaceSpots& spo
         if (forge_draw < 0.35) {
           push_piece(pieces, at_forge, s, e, ActivityCode::Hammer);
         } else {
-          if (s < ov_base::min_num(e, 8.2)) push_piece(pieces, at_forge, s, ov_base::min_num(e, 8.2), ActivityCode::Hammer);
+          if (s < ov_base::min_num(e, 8.2))
+            push_piece(pieces, at_forge, s, ov_base::min_num(e, 8.2), ActivityCode::Hammer);
           const double m0 = ov_base::max_num(s, 8.2);
           const double m1 = ov_base::min_num(e, 16.3);
           if (m0 < m1) {
             push_piece(pieces, stay.place, m0, m1, ActivityCode::Hammer);
             pieces.back().mode = stay.mode;
           }
-          if (ov_base::max_num(s, 16.3) < e) push_piece(pieces, at_forge, ov_base::max_num(s, 16.3), e, ActivityCode::Hammer);
+          if (ov_base::max_num(s, 16.3) < e)
+            push_piece(pieces, at_forge, ov_base::max_num(s, 16.3), e, ActivityCode::Hammer);
         }
       }
     } else if (person.role == kRolePriest) {
@@ -406,13 +409,15 @@ DayPlan plan_indoor(const realm::PeopleRealm& view, const realm::PlaceSpots& spo
         const IndoorSpot* pew = first_spot(call, list, realm::kActSit, "pray");
         if (pulpit != nullptr) {
           push_piece(pieces, spot_place(*pulpit, b, kKindAltar), s, ov_base::min_num(s + 0.8, e), ActivityCode::Preach);
-          if (pew != nullptr && e > s + 0.8) push_piece(pieces, spot_place(*pew, b, kKindPew), s + 0.8, e, ActivityCode::Pray);
+          if (pew != nullptr && e > s + 0.8)
+            push_piece(pieces, spot_place(*pew, b, kKindPew), s + 0.8, e, ActivityCode::Pray);
         }
       }
     } else if (person.role == kRoleBaker && a == ActivityCode::Carry && work >= 0 && b == work) {
       std::vector<const IndoorSpot*> benches;
       for (const IndoorSpot& spot : spots_of(spots, b)) {
-        if (spot.action == realm::kActWork && spot.flag != 0 && (call.group_is(spot, "knead") || call.group_is(spot, "bake"))) {
+        if (spot.action == realm::kActWork && spot.flag != 0 &&
+            (call.group_is(spot, "knead") || call.group_is(spot, "bake"))) {
           benches.push_back(&spot);
         }
       }
@@ -423,8 +428,9 @@ DayPlan plan_indoor(const realm::PeopleRealm& view, const realm::PlaceSpots& spo
       }
     } else if (person.role == kRoleCraftsman && person.house_role == kStandingHead &&
                (a == ActivityCode::Mend || a == ActivityCode::Hammer) && w >= 0 &&
-               building_text(view, spots.place, w, [](const ov_realm::RealmBuilding& rb) { return fields::building_form(rb); }) ==
-                   "townhouse") {
+               building_text(view, spots.place, w, [](const ov_realm::RealmBuilding& rb) {
+                 return fields::building_form(rb);
+               }) == "townhouse") {
       for (const IndoorSpot& spot : spots_of(spots, w)) {
         if (spot.action == realm::kActServe && spot.flag != 0) {
           push_piece(pieces, spot_place(spot, w, kKindWork), s, e, ActivityCode::Stay);
@@ -432,7 +438,8 @@ DayPlan plan_indoor(const realm::PeopleRealm& view, const realm::PlaceSpots& spo
         }
       }
     } else if (person.role == kRoleInnkeeper && (k == kKindInnSeat || k == kKindInnBar) &&
-               std::any_of(spots.venues.begin(), spots.venues.end(), [&](const realm::Venue& v) { return v.number == w; })) {
+               std::any_of(spots.venues.begin(), spots.venues.end(),
+                           [&](const realm::Venue& v) { return v.number == w; })) {
       const std::span<const IndoorSpot> list = spots_of(spots, w);
       const IndoorSpot* counter = nullptr;
       for (const IndoorSpot& spot : list) {
@@ -448,7 +455,8 @@ DayPlan plan_indoor(const realm::PeopleRealm& view, const realm::PlaceSpots& spo
         } else {
           std::vector<const IndoorSpot*> seats;
           for (const IndoorSpot& spot : list) {
-            if (spot.action == realm::kActSit && spot.room_byte == 0 && spot.flag != 0 && !call.group_is(spot, "pray")) {
+            if (spot.action == realm::kActSit && spot.room_byte == 0 && spot.flag != 0 &&
+                !call.group_is(spot, "pray")) {
               seats.push_back(&spot);
             }
           }
@@ -494,8 +502,8 @@ DayPlan plan_indoor(const realm::PeopleRealm& view, const realm::PlaceSpots& spo
       const ov_realm::RealmPlace& place = at(view.realm().places, spots.place);
       for (const auto& [n, list] : spots.keyed_spot_lists) {
         if (n < 0 || static_cast<std::uint32_t>(n) >= place.building_count || list.empty()) continue;
-        if (building_text(view, spots.place, n, [](const ov_realm::RealmBuilding& rb) { return fields::building_kind(rb); }) !=
-            "church") {
+        if (building_text(view, spots.place, n,
+                          [](const ov_realm::RealmBuilding& rb) { return fields::building_kind(rb); }) != "church") {
           continue;
         }
         std::vector<const IndoorSpot*> pews;

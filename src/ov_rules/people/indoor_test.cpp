@@ -77,7 +77,8 @@ struct Fixture {
     schedule::PlanLocation home;
     home.building = 0;
     home.flag = 1;
-    for (const auto& [a, z] : stretches) plan.entries.push_back(schedule::make_stay(home, a, z, schedule::ActivityCode::Idle));
+    for (const auto& [a, z] : stretches)
+      plan.entries.push_back(schedule::make_stay(home, a, z, schedule::ActivityCode::Idle));
     return plan;
   }
 };
@@ -115,7 +116,8 @@ TEST(PlanIndoor, SleepsAtTheEdgesOfTheDayAndKeepsTheDayWhole) {
   Fixture f({{"farmer", 1}});
   f.add(0, realm::kActSleep, 1.0);
   f.add(0, realm::kActSit, 4.0);
-  const DayPlan out = plan_indoor(*f.view, f.spots, f.person(0), 3, f.home_plan({{4.0, 6.5}, {6.5, 6.51}, {6.51, 28.0}}));
+  const DayPlan out =
+      plan_indoor(*f.view, f.spots, f.person(0), 3, f.home_plan({{4.0, 6.5}, {6.5, 6.51}, {6.51, 28.0}}));
   ASSERT_GE(out.entries.size(), 2u);
   EXPECT_EQ(out.entries[0].activity, schedule::ActivityCode::Sleep);
   EXPECT_EQ(out.entries[0].end, 6.5);

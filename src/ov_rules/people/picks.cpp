@@ -37,7 +37,8 @@ std::optional<PlanLocation> pick_near(std::span<const PlanLocation> places, doub
     if (d2 < r2) near.push_back({d2, i});
   }
   if (near.empty()) return std::nullopt;
-  std::stable_sort(near.begin(), near.end(), [](const Near& a, const Near& b) { return ov_base::total_cmp(a.d2, b.d2) < 0; });
+  std::stable_sort(near.begin(), near.end(),
+                   [](const Near& a, const Near& b) { return ov_base::total_cmp(a.d2, b.d2) < 0; });
   const std::uint64_t n = std::min<std::uint64_t>(k, near.size());
   if (n == 0) return std::nullopt;
   return places[near[draw_index(state, n)].index];
@@ -60,7 +61,8 @@ std::vector<PlanLocation> night_round(const realm::PeopleRealm& view, const real
   std::vector<PlanLocation> candidates(spots.spots_c.begin(), spots.spots_c.end());
   for (const auto& [key, loc] : spots.home_spots) {
     if (loc.building < 0 || static_cast<std::uint32_t>(loc.building) >= place.building_count) continue;
-    const ov_realm::RealmBuilding& b = at(realm.buildings, std::uint64_t{place.first_building} + static_cast<std::uint32_t>(loc.building));
+    const ov_realm::RealmBuilding& b =
+        at(realm.buildings, std::uint64_t{place.first_building} + static_cast<std::uint32_t>(loc.building));
     const std::string_view kind = view.text(fields::building_kind(b));
     if (kind == "inn" || kind == "church" || kind == "gate") candidates.push_back(loc);
   }

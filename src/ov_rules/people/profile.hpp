@@ -19,7 +19,7 @@ namespace ov_rules::people::profile {
 
 // A person's day plan with the shelter replacements at bad-weather levels 1, 2 and 3.
 struct PersonProfile {
-  schedule::DayPlan plan;                     // the person's day, 4.0 to 28.0
+  schedule::DayPlan plan;                       // the person's day, 4.0 to 28.0
   std::vector<shelter::ShelterStay> shelter_1;  // replacements at level 1
   std::vector<shelter::ShelterStay> shelter_2;  // replacements at level 2
   std::vector<shelter::ShelterStay> shelter_3;  // replacements at level 3

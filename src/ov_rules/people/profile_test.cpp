@@ -20,7 +20,8 @@ std::vector<PersonProfile> realm_day(const std::shared_ptr<const realm::PeopleRe
   std::vector<PersonProfile> out;
   for (std::uint32_t place = 0; place < view->place_count(); ++place) {
     const PlacePeople people = place_people(*view, place, day);
-    for (const std::uint32_t person : view->residents(place)) out.push_back(person_profile(*view, *travel, people, person));
+    for (const std::uint32_t person : view->residents(place))
+      out.push_back(person_profile(*view, *travel, people, person));
   }
   return out;
 }
@@ -63,8 +64,8 @@ std::vector<std::tuple<std::uint32_t, double, double, std::uint8_t, double, doub
     }
     for (const auto* list : {&profiles[i].shelter_1, &profiles[i].shelter_2, &profiles[i].shelter_3}) {
       for (const shelter::ShelterStay& s : *list) {
-        out.emplace_back(i + 100000 * (s.index + 1), s.stay.start, s.stay.end, static_cast<std::uint8_t>(s.stay.activity),
-                         s.stay.place.point.x, s.stay.place.point.z);
+        out.emplace_back(i + 100000 * (s.index + 1), s.stay.start, s.stay.end,
+                         static_cast<std::uint8_t>(s.stay.activity), s.stay.place.point.x, s.stay.place.point.z);
       }
     }
   }

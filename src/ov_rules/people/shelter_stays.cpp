@@ -1,8 +1,8 @@
 #include "ov_rules/people/shelter_stays.hpp"
 
 #include "ov_base/fatal.hpp"
-#include "ov_rules/people/index.hpp"
 #include "ov_rules/people/day_schedule.hpp"
+#include "ov_rules/people/index.hpp"
 #include "ov_rules/people/nav.hpp"
 #include "ov_rules/people/realm_fields.hpp"
 #include "ov_rules/people/shelter.hpp"
@@ -29,18 +29,42 @@ std::uint8_t stall_rule(std::uint32_t id) {
 
 std::uint8_t kind_rule(std::uint8_t kind) {
   switch (kind) {
-    case 4: case 5: case 9: case 10: case 21: return 3;
-    default: return 2;
+    case 4:
+    case 5:
+    case 9:
+    case 10:
+    case 21:
+      return 3;
+    default:
+      return 2;
   }
 }
 
 std::uint8_t activity_rule(const PlanEntry& stay, std::uint8_t role) {
   const auto a = static_cast<std::uint8_t>(stay.activity);
   switch (a) {
-    case 3: case 9: case 10: case 14: case 16: case 32: case 33: case 34: case 35: case 36: return 3;
-    case 1: case 6: case 15: case 20: case 31: return 1;
-    case 2: case 8: return (role == kRoleSmith || role == kRoleCraftsman) ? 2 : 3;
-    default: return kind_rule(stay.place.kind);
+    case 3:
+    case 9:
+    case 10:
+    case 14:
+    case 16:
+    case 32:
+    case 33:
+    case 34:
+    case 35:
+    case 36:
+      return 3;
+    case 1:
+    case 6:
+    case 15:
+    case 20:
+    case 31:
+      return 1;
+    case 2:
+    case 8:
+      return (role == kRoleSmith || role == kRoleCraftsman) ? 2 : 3;
+    default:
+      return kind_rule(stay.place.kind);
   }
 }
 
@@ -55,16 +79,36 @@ PlanEntry replacement(const PlanEntry& u, const PlanLocation& place, std::uint8_
 std::uint8_t shelter_class(const PlanEntry& stay, std::uint8_t role, std::uint32_t person_id) {
   if (stay.link || stay.place.flag != 0 || stay.place.height) return 0;
   switch (static_cast<std::uint8_t>(stay.activity)) {
-    case 7: case 12: case 17: case 19: case 27: case 28: return 0;
-    default: break;
+    case 7:
+    case 12:
+    case 17:
+    case 19:
+    case 27:
+    case 28:
+      return 0;
+    default:
+      break;
   }
   const std::uint8_t kind = stay.place.kind;
   switch (role) {
-    case 9: case 10: case 18: case 19: case 20: case 21: case 24:
+    case 9:
+    case 10:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+    case 24:
       if (stay.activity == ActivityCode::Guard || stay.mode == 4) return 0;
       switch (kind) {
-        case 0: case 4: case 5: case 9: case 10: case 21: return 0;
-        default: break;
+        case 0:
+        case 4:
+        case 5:
+        case 9:
+        case 10:
+        case 21:
+          return 0;
+        default:
+          break;
       }
       break;
     default:
@@ -129,8 +173,8 @@ std::vector<ShelterStay> shelter_stays(const schedule::PlanContext& context, con
     if (u.start >= 16.5 && (u.flag != 0 || kind == 3 || kind == 11 || kind == 14) && !child) {
       const auto& map = context.people.shelter_spots(view, spots);
       if (const auto it = map.find(person.index); it != map.end()) {
-        out.push_back({index, replacement(u, it->second, 1,
-                                          it->second.kind == 11 ? ActivityCode::Drink : ActivityCode::Visit)});
+        out.push_back(
+            {index, replacement(u, it->second, 1, it->second.kind == 11 ? ActivityCode::Drink : ActivityCode::Visit)});
         continue;
       }
     }

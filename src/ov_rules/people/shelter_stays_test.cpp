@@ -2,6 +2,7 @@
 
 #include "ov_rules/people/day_schedule.hpp"
 #include "ov_rules/testing/people_realm.hpp"
+#include "ov_rules/testing/people_town.hpp"
 
 #include <gtest/gtest.h>
 
@@ -112,6 +113,30 @@ TEST(ShelterStays, ReplaceTheStaysOfEachLevel) {
   ASSERT_EQ(three.size(), 2u);
   EXPECT_EQ(three[0].index, 0);
   EXPECT_EQ(three[0].stay.spot, 255);
+}
+
+TEST(ShelterStays, ATravellerSheltersAtTheInnOfHisDestination) {
+  const auto view = realm::PeopleRealm::create(testing::town_realm());
+  const std::uint32_t person = view->residents(testing::kVillage).front();
+  const realm::PlaceSpots& spots = view->place(testing::kVillage);
+  const children::PlacePeople people = place_people(*view, testing::kVillage, 3);
+  const travel::TravelDay travel;
+  const schedule::PlanContext context{*view, travel, people, spots, 3};
+  const realm::PersonEntry e = view->person(person);
+  const schedule::PersonRef who{e.person, person, e.role, e.house_role};
+  schedule::DayPlan plan;
+  plan.entries = {stay_of(ActivityCode::MarketWay, 1)};
+  plan.entries[0].journey = testing::kTown;
+  const std::vector<std::uint8_t> classes = {3};
+  const auto out = shelter_stays(context, who, plan, classes, 3);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].stay.journey, testing::kTown);
+  EXPECT_EQ(out[0].stay.flag, 1);
+  EXPECT_EQ(out[0].stay.activity, ActivityCode::Visit);
+  EXPECT_EQ(out[0].stay.place.building, testing::kTownInn);
+  // A destination without a gathering place gives no replacement.
+  plan.entries[0].journey = testing::kHamlet;
+  EXPECT_TRUE(shelter_stays(context, who, plan, classes, 3).empty());
 }
 
 }  // namespace
