@@ -58,16 +58,71 @@ class BitSet {
   std::vector<std::uint64_t> words_;
 };
 
-// What a query touches: the components it reads and writes, and the components its entities must have or lack.
-// Two accesses whose filters keep their entities apart (one requires what the other excludes) never conflict.
-struct FilteredAccess {
-  BitSet reads;
-  BitSet writes;
+// Conditions that every entity of one alternative of a query meets: components it has and components it lacks.
+struct AccessFilters {
   BitSet with;
   BitSet without;
 
-  bool is_disjoint(const FilteredAccess& other) const {
+  // True when no entity can meet both: one side requires what the other excludes.
+  bool is_disjoint(const AccessFilters& other) const {
     return with.intersects(other.without) || without.intersects(other.with);
+  }
+};
+
+// What a query touches: the components it reads and writes, and the components its entities must have or lack.
+// The conditions are a list of alternatives, every matched entity meeting at least one (an `Or` filter makes
+// several; a plain query has one), so that two accesses are kept apart exactly when every alternative of one
+// excludes every alternative of the other. Two accesses kept apart never conflict.
+struct FilteredAccess {
+  BitSet reads;
+  BitSet writes;
+  std::vector<AccessFilters> filters = std::vector<AccessFilters>(1);
+
+  // Requires `type` of every matched entity.
+  void add_with(TypeId type) {
+    for (AccessFilters& f : filters) f.with.insert(type);
+  }
+  // Requires every matched entity to lack `type`.
+  void add_without(TypeId type) {
+    for (AccessFilters& f : filters) f.without.insert(type);
+  }
+  // Adds a part that must hold as well: its reads and writes, and its conditions combined with each of ours.
+  // Alternatives that contradict themselves (requiring and excluding one type) match nothing and are dropped.
+  void and_with(const FilteredAccess& other) {
+    reads.union_with(other.reads);
+    writes.union_with(other.writes);
+    std::vector<AccessFilters> combined;
+    combined.reserve(filters.size() * other.filters.size());
+    for (const AccessFilters& mine : filters) {
+      for (const AccessFilters& theirs : other.filters) {
+        AccessFilters both = mine;
+        both.with.union_with(theirs.with);
+        both.without.union_with(theirs.without);
+        if (!both.with.intersects(both.without)) combined.push_back(std::move(both));
+      }
+    }
+    filters = std::move(combined);
+  }
+  // Adds `other` as further alternatives (one branch of an `Or`): its reads and writes, and its conditions.
+  void or_with(const FilteredAccess& other) {
+    reads.union_with(other.reads);
+    writes.union_with(other.writes);
+    filters.insert(filters.end(), other.filters.begin(), other.filters.end());
+  }
+  // True when the query reads, writes, requires or excludes `type` anywhere.
+  bool mentions(TypeId type) const {
+    return reads.contains(type) || writes.contains(type) ||
+           std::any_of(filters.begin(), filters.end(),
+                       [&](const AccessFilters& f) { return f.with.contains(type) || f.without.contains(type); });
+  }
+
+  bool is_disjoint(const FilteredAccess& other) const {
+    for (const AccessFilters& mine : filters) {
+      for (const AccessFilters& theirs : other.filters) {
+        if (!mine.is_disjoint(theirs)) return false;
+      }
+    }
+    return true;
   }
   // The component ids that one side writes and the other reads or writes, ascending; empty when the filters
   // keep the entities apart.

@@ -8,7 +8,8 @@
 //   Ref<T>          read T with its ticks        Has<T>        whether the entity has T (a bool)
 //   Option<const T&>, Option<T&>                 a pointer to T, null for entities without it
 // Filters: With<T>, Without<T>, Added<T> (added since the reader last ran), Changed<T> (added or mutably
-// accessed since then).
+// accessed since then), and Or<Fs...> (entities that pass any of the filters Fs, for example
+// `Or<With<Player>, With<Foe>>`).
 //
 // Iteration visits the matched archetypes in the order they were created and, inside each, the entities in row
 // order; the same sequence of world operations gives the same order. `each(f)` is the fastest way through: it
@@ -16,6 +17,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <iterator>
 #include <optional>
@@ -43,6 +45,9 @@ struct Added {};
 // Query filter: only entities whose T was added or mutably accessed since the reader last ran.
 template <class T>
 struct Changed {};
+// Query filter: only entities that pass at least one of the filters Fs (With, Without, Added, Changed or Or).
+template <class... Fs>
+struct Or {};
 // Query data: whether the entity has T.
 template <class T>
 struct Has {};
@@ -68,6 +73,8 @@ template <class T>
 struct IsFilter<Added<T>> : std::true_type {};
 template <class T>
 struct IsFilter<Changed<T>> : std::true_type {};
+template <class... Fs>
+struct IsFilter<Or<Fs...>> : std::true_type {};
 
 template <class List, class T>
 struct Prepend;
@@ -107,7 +114,7 @@ struct QueryData<const T&> {
   };
   static void add_access(FilteredAccess& a) {
     a.reads.insert(type_id<T>());
-    a.with.insert(type_id<T>());
+    a.add_with(type_id<T>());
   }
   static Table table(Archetype& archetype, Tick, Tick) { return {archetype.column(type_id<T>())->template data<T>()}; }
   static Item fetch(const Table& t, std::uint32_t row) { return t.data[row]; }
@@ -127,7 +134,7 @@ struct QueryData<T&> {
   static Item fetch_marked(const Table& t, std::uint32_t row) { return t.data[row]; }
   static void add_access(FilteredAccess& a) {
     a.writes.insert(type_id<T>());
-    a.with.insert(type_id<T>());
+    a.add_with(type_id<T>());
   }
   static Table table(Archetype& archetype, Tick, Tick this_run) {
     Column* c = archetype.column(type_id<T>());
@@ -162,7 +169,7 @@ struct QueryData<Mut<T>> {
   };
   static void add_access(FilteredAccess& a) {
     a.writes.insert(type_id<T>());
-    a.with.insert(type_id<T>());
+    a.add_with(type_id<T>());
   }
   static Table table(Archetype& archetype, Tick last_run, Tick this_run) {
     Column* c = archetype.column(type_id<T>());
@@ -185,7 +192,7 @@ struct QueryData<Ref<T>> {
   };
   static void add_access(FilteredAccess& a) {
     a.reads.insert(type_id<T>());
-    a.with.insert(type_id<T>());
+    a.add_with(type_id<T>());
   }
   static Table table(Archetype& archetype, Tick last_run, Tick this_run) {
     Column* c = archetype.column(type_id<T>());
@@ -270,11 +277,15 @@ typename QueryData<D>::Item fetch_marked(const typename QueryData<D>::Table& t, 
 template <class F>
 struct QueryFilter;
 
+// Each filter says what it adds to the query's access, whether an archetype can hold entities that pass it
+// (`matches`), and, for the archetypes that can, which rows pass (`table` and `check`; only filters with kPerRow
+// test rows, the others pass every row of a matching archetype).
 template <class T>
 struct QueryFilter<With<T>> {
   static constexpr bool kPerRow = false;
   struct Table {};
-  static void add_access(FilteredAccess& a) { a.with.insert(type_id<T>()); }
+  static void add_access(FilteredAccess& a) { a.add_with(type_id<T>()); }
+  static bool matches(const Archetype& archetype) { return archetype.has(type_id<T>()); }
   static Table table(Archetype&, Tick, Tick) { return {}; }
   static bool check(const Table&, std::uint32_t) { return true; }
 };
@@ -283,7 +294,8 @@ template <class T>
 struct QueryFilter<Without<T>> {
   static constexpr bool kPerRow = false;
   struct Table {};
-  static void add_access(FilteredAccess& a) { a.without.insert(type_id<T>()); }
+  static void add_access(FilteredAccess& a) { a.add_without(type_id<T>()); }
+  static bool matches(const Archetype& archetype) { return !archetype.has(type_id<T>()); }
   static Table table(Archetype&, Tick, Tick) { return {}; }
   static bool check(const Table&, std::uint32_t) { return true; }
 };
@@ -296,10 +308,12 @@ struct TickFilter {
     Tick last_run;
     Tick this_run;
   };
+  // Reads the ticks of T (so a writer of T conflicts with it), and only entities with T can pass.
   static void add_access(FilteredAccess& a) {
     a.reads.insert(type_id<T>());
-    a.with.insert(type_id<T>());
+    a.add_with(type_id<T>());
   }
+  static bool matches(const Archetype& archetype) { return archetype.has(type_id<T>()); }
   static Table table(Archetype& archetype, Tick last_run, Tick this_run) {
     Column* c = archetype.column(type_id<T>());
     return {kAdded ? c->added() : c->changed(), last_run, this_run};
@@ -311,6 +325,56 @@ template <class T>
 struct QueryFilter<Added<T>> : TickFilter<T, true> {};
 template <class T>
 struct QueryFilter<Changed<T>> : TickFilter<T, false> {};
+
+// An archetype matches when any branch matches it; a row passes when a branch that matches its archetype passes
+// it. A branch that tests no rows (With, Without) passes every row of an archetype it matches.
+template <class... Fs>
+struct QueryFilter<Or<Fs...>> {
+  static_assert(sizeof...(Fs) > 0, "Or needs at least one filter");
+  static_assert((IsFilter<Fs>::value && ...), "the branches of Or must be filters: With, Without, Added, Changed, Or");
+  static constexpr bool kPerRow = (false || ... || QueryFilter<Fs>::kPerRow);
+  struct Table {
+    std::tuple<typename QueryFilter<Fs>::Table...> branches;
+    std::array<bool, sizeof...(Fs)> active;  // the branch matches this archetype
+    bool every_row;                          // an active branch passes every row
+  };
+  // Each branch brings its reads and its conditions as one alternative; a branch that only requires or excludes
+  // components reads nothing.
+  static void add_access(FilteredAccess& a) {
+    FilteredAccess any;
+    any.filters.clear();
+    (add_branch<Fs>(any), ...);
+    a.and_with(any);
+  }
+  static bool matches(const Archetype& archetype) { return (false || ... || QueryFilter<Fs>::matches(archetype)); }
+  static Table table(Archetype& archetype, Tick last_run, Tick this_run) {
+    Table t{};
+    fill(t, archetype, last_run, this_run, std::index_sequence_for<Fs...>{});
+    return t;
+  }
+  static bool check(const Table& t, std::uint32_t row) {
+    return t.every_row || check_any(t, row, std::index_sequence_for<Fs...>{});
+  }
+
+ private:
+  template <class F>
+  static void add_branch(FilteredAccess& any) {
+    FilteredAccess branch;
+    QueryFilter<F>::add_access(branch);
+    any.or_with(branch);
+  }
+  template <std::size_t... I>
+  static void fill(Table& t, Archetype& archetype, Tick last_run, Tick this_run, std::index_sequence<I...>) {
+    ((t.active[I] = QueryFilter<Fs>::matches(archetype),
+      t.active[I] ? void(std::get<I>(t.branches) = QueryFilter<Fs>::table(archetype, last_run, this_run)) : void(),
+      t.every_row = t.every_row || (t.active[I] && !QueryFilter<Fs>::kPerRow)),
+     ...);
+  }
+  template <std::size_t... I>
+  static bool check_any(const Table& t, std::uint32_t row, std::index_sequence<I...>) {
+    return (false || ... || (t.active[I] && QueryFilter<Fs>::check(std::get<I>(t.branches), row)));
+  }
+};
 
 }  // namespace internal
 
@@ -331,12 +395,11 @@ class QueryState {
 
   explicit QueryState(World& world) : world_id_(world.id()), last_run_(world.change_tick() - kMaxChangeAge) {
     add_all_access(typename Split::Data{}, typename Split::Filters{});
-    with_ = access_.with.members();
-    without_ = access_.without.members();
     const TypeId disabled = type_id<Disabled>();
-    if (!access_.reads.contains(disabled) && !access_.writes.contains(disabled) && !access_.with.contains(disabled) &&
-        !access_.without.contains(disabled) && !mentions_disabled(typename Split::Data{})) {
-      without_.push_back(disabled);
+    const bool skip_disabled = !access_.mentions(disabled) && !mentions_disabled(typename Split::Data{});
+    for (const AccessFilters& f : access_.filters) {
+      Alternative& alternative = alternatives_.emplace_back(Alternative{f.with.members(), f.without.members()});
+      if (skip_disabled) alternative.without.push_back(disabled);
     }
     update_archetypes(world);
   }
@@ -392,21 +455,26 @@ class QueryState {
              std::is_same_v<D, Option<Disabled&>>));
   }
 
+  // The archetype can hold matching entities: it meets one alternative of the access's conditions (which
+  // Added and Changed take part in as requiring their component).
   bool matches(const Archetype& archetype) const {
-    for (TypeId t : with_) {
-      if (!archetype.has(t)) return false;
-    }
-    for (TypeId t : without_) {
-      if (archetype.has(t)) return false;
-    }
-    return true;
+    return std::any_of(alternatives_.begin(), alternatives_.end(), [&](const Alternative& alternative) {
+      return std::all_of(alternative.with.begin(), alternative.with.end(),
+                         [&](TypeId t) { return archetype.has(t); }) &&
+             std::none_of(alternative.without.begin(), alternative.without.end(),
+                          [&](TypeId t) { return archetype.has(t); });
+    });
   }
+
+  struct Alternative {
+    std::vector<TypeId> with;
+    std::vector<TypeId> without;
+  };
 
   WorldId world_id_;
   Tick last_run_;
   FilteredAccess access_;
-  std::vector<TypeId> with_;
-  std::vector<TypeId> without_;
+  std::vector<Alternative> alternatives_;
   std::vector<std::uint64_t> matched_bits_;
   std::vector<ArchetypeId> matched_;
   std::uint32_t archetype_count_ = 0;

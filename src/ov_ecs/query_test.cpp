@@ -147,6 +147,96 @@ TEST(Query, SkipsDisabledEntitiesUnlessItNamesDisabled) {
   EXPECT_TRUE(plain.query(world).contains(a));
 }
 
+struct Player {};
+struct Foe {};
+
+TEST(Query, OrMatchesEntitiesThatPassAnyBranch) {
+  World world;
+  const Entity player = world.spawn(Position{1}, Player{});
+  const Entity foe = world.spawn(Position{2}, Foe{});
+  world.spawn(Position{3});
+  const Entity both = world.spawn(Position{4}, Player{}, Foe{});
+  const Entity dead_foe = world.spawn(Position{5}, Foe{}, Dead{});
+  QueryState<Entity, Or<With<Player>, With<Foe>>> either(world);
+  std::vector<Entity> seen;
+  for (auto [e] : either.query(world)) seen.push_back(e);
+  EXPECT_EQ(seen, (std::vector<Entity>{player, foe, both, dead_foe}));
+  EXPECT_EQ(either.query(world).count(), 4u);
+  EXPECT_TRUE(either.query(world).get(both).has_value());
+
+  // Combined with other filters, and with a Without branch.
+  QueryState<Entity, Or<With<Player>, With<Foe>>, Without<Dead>> alive(world);
+  seen.clear();
+  alive.query(world).each([&](Entity e) { seen.push_back(e); });
+  EXPECT_EQ(seen, (std::vector<Entity>{player, foe, both}));
+  QueryState<Entity, Or<Without<Foe>, With<Dead>>> not_fighting(world);
+  seen.clear();
+  for (auto [e] : not_fighting.query(world)) seen.push_back(e);
+  EXPECT_EQ(seen.size(), 3u);
+  EXPECT_FALSE(not_fighting.query(world).contains(foe));
+
+  // A state learns archetypes created later through any branch.
+  const Entity late = world.spawn(Position{6}, Player{}, Velocity{});
+  EXPECT_TRUE(either.query(world).contains(late));
+}
+
+TEST(Query, OrWithChangeFiltersTestsRowsOnlyInTheArchetypesABranchMatches) {
+  World world;
+  const Entity a = world.spawn(Position{1}, Velocity{});
+  const Entity b = world.spawn(Position{2}, Velocity{});
+  const Entity foe = world.spawn(Position{3}, Foe{});
+  const Entity still = world.spawn(Velocity{});
+  QueryState<Entity, Or<Changed<Position>, Added<Velocity>>> news(world);
+  QueryState<Entity, Or<With<Foe>, Changed<Position>>> watched(world);
+  EXPECT_EQ(news.query(world).count(), 4u);  // everything is new to a fresh state
+  EXPECT_EQ(watched.query(world).count(), 3u);
+  EXPECT_EQ(news.query(world).count(), 0u);
+  EXPECT_EQ(watched.query(world).count(), 1u);  // the foe, whatever changed
+
+  world.get_mut<Position>(b);
+  const Entity c = world.spawn(Velocity{});
+  std::vector<Entity> seen;
+  for (auto [e] : news.query(world)) seen.push_back(e);
+  EXPECT_EQ(seen, (std::vector<Entity>{b, c}));
+  auto q = watched.query(world);
+  EXPECT_TRUE(q.get(b).has_value());
+  EXPECT_TRUE(q.get(foe).has_value());
+  EXPECT_FALSE(q.get(a).has_value());
+  EXPECT_FALSE(q.get(still).has_value());
+  EXPECT_EQ(q.count(), 2u);
+
+  // Nested: an Or inside an Or.
+  QueryState<Entity, Or<Or<With<Foe>, With<Dead>>, Added<Velocity>>> nested(world);
+  EXPECT_EQ(nested.query(world).count(), 5u);
+  world.spawn(Velocity{});
+  EXPECT_EQ(nested.query(world).count(), 2u);  // the foe and the new one
+}
+
+TEST(Query, OrAccessReadsOnlyTheTicksItsChangeFiltersTest) {
+  World world;
+  const TypeId player = type_id<Player>();
+  const TypeId foe = type_id<Foe>();
+  const TypeId position = type_id<Position>();
+  QueryState<const Velocity&, Or<With<Player>, With<Foe>>> either(world);
+  EXPECT_FALSE(either.access().reads.contains(player));
+  EXPECT_FALSE(either.access().reads.contains(foe));
+  ASSERT_EQ(either.access().filters.size(), 2u);
+  QueryState<const Velocity&, Or<Changed<Position>, With<Foe>>> changed(world);
+  EXPECT_TRUE(changed.access().reads.contains(position));
+  EXPECT_FALSE(changed.access().reads.contains(foe));
+
+  // Kept apart from a query that excludes every branch, not from one that excludes only one.
+  QueryState<Velocity&, Without<Player>, Without<Foe>> neither(world);
+  QueryState<Velocity&, Without<Player>> not_player(world);
+  EXPECT_TRUE(either.access().conflicts(neither.access()).empty());
+  EXPECT_EQ(either.access().conflicts(not_player.access()), std::vector<TypeId>{type_id<Velocity>()});
+  // An alternative that contradicts the rest of the query matches nothing and keeps nothing apart.
+  QueryState<Velocity&, With<Player>, Or<Without<Player>, With<Foe>>> player_foes(world);
+  ASSERT_EQ(player_foes.access().filters.size(), 1u);
+  QueryState<const Velocity&, Without<Foe>> not_foe(world);
+  EXPECT_TRUE(player_foes.access().conflicts(not_foe.access()).empty());
+}
+
 struct HeldFocus {
   std::optional<QueryState<const Position&, With<Focus>>> state;
 };

@@ -150,6 +150,54 @@ TEST(Schedule, ReadersAndDisjointQueriesAreNotAmbiguous) {
             std::string::npos);
 }
 
+TEST(Schedule, OrFiltersTakePartInAmbiguityChecks) {
+  World world;
+  add_resources(world);
+  struct Case {
+    std::string_view name;
+    std::function<ov_ecs::SystemConfigs()> other;
+    std::string_view conflict;  // empty: no ambiguity
+  };
+  const Case cases[] = {
+      {"a writer of the bodies of neither players nor foes",
+       [] { return ov_ecs::system("other", [](Query<Body&, Without<Player>, Without<Foe>>) {}); }, ""},
+      {"a writer of the bodies of all but players",
+       [] { return ov_ecs::system("other", [](Query<Body&, Without<Player>>) {}); }, "component Body"},
+      {"a writer of Player and Foe: With branches read nothing",
+       [] { return ov_ecs::system("other", [](Query<Player&>, Query<Foe&>) {}); }, ""},
+      {"a writer of Health, whose ticks a Changed branch reads",
+       [] { return ov_ecs::system("other", [](Query<Health&>) {}); }, "component Health"},
+  };
+  for (const Case& c : cases) {
+    ov_ecs::Schedule schedule = sim_schedule();
+    schedule.add_systems(ov_ecs::group(
+        ov_ecs::system("either", [](Query<const Body&, ov_ecs::Or<With<Player>, With<Foe>>>,
+                                    Query<Entity, ov_ecs::Or<ov_ecs::Changed<Health>, With<Foe>>, Without<Body>>) {}),
+        c.other()));
+    const auto built = schedule.initialize(world);
+    if (c.conflict.empty()) {
+      EXPECT_TRUE(built.has_value()) << c.name << ": " << built.error().description;
+    } else {
+      ASSERT_FALSE(built.has_value()) << c.name;
+      EXPECT_NE(built.error().description.find(fmt::format("conflict on: {}", c.conflict)), std::string::npos)
+          << c.name << ": " << built.error().description;
+    }
+  }
+  // Inside one system as well.
+  ov_ecs::Schedule own("tick");
+  own.add_systems(ov_ecs::system(
+      "apart", [](Query<Body&, ov_ecs::Or<With<Player>, With<Foe>>>, Query<Body&, Without<Player>, Without<Foe>>) {}));
+  EXPECT_TRUE(own.initialize(world).has_value());
+  own.add_systems(
+      ov_ecs::system("overlapping", [](Query<Body&, ov_ecs::Or<With<Player>, With<Foe>>>, Query<Body&, With<Foe>>) {}));
+  const auto built = own.initialize(world);
+  ASSERT_FALSE(built.has_value());
+  EXPECT_NE(built.error().description.find("system overlapping: two of its queries access the component "
+                                           "ov_ecs_test::Body"),
+            std::string::npos)
+      << built.error().description;
+}
+
 TEST(Schedule, ASystemWhoseOwnParametersConflictDoesNotBuild) {
   World world;
   add_resources(world);
