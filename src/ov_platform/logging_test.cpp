@@ -55,9 +55,15 @@ TEST(LogWriter, TheFileStillReceivesRecordsWithoutStandardError) {
   const auto path = scratch.path() / "ombrevel.log";
   EXPECT_EXIT(
       {
-        auto writer = LogWriter::create(path);
-        ::close(STDERR_FILENO);
-        std::exit(writer && writer->write("kept\n") == 5u ? 0 : 1);
+        bool kept = false;
+        {
+          // std::exit does not unwind this block: the writer lives in a scope of its own so it is freed first
+          // and the leak checker has nothing to say.
+          auto writer = LogWriter::create(path);
+          ::close(STDERR_FILENO);
+          kept = writer && writer->write("kept\n") == 5u;
+        }
+        std::exit(kept ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(read_text(path), "kept\n");
