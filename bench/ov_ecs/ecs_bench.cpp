@@ -158,6 +158,33 @@ void BM_AddRemoveComponent(benchmark::State& state) {
 }
 BENCHMARK(BM_AddRemoveComponent)->Unit(benchmark::kMillisecond);
 
+// Looking up 10,000 entities one by one in id order through `Query::get`, writing one component from another.
+// Every third entity has a third component, so consecutive look-ups alternate between two archetypes.
+void BM_QueryGetInIdOrder(benchmark::State& state) {
+  constexpr std::size_t kLookups = 10'000;
+  ov_ecs::World world;
+  std::vector<ov_ecs::Entity> entities;
+  entities.reserve(kLookups);
+  for (std::size_t i = 0; i < kLookups; ++i) {
+    entities.push_back(i % 3 == 0 ? world.spawn(Position{static_cast<float>(i), 0}, Velocity{1, 2}, Stunned{1})
+                                  : world.spawn(Position{static_cast<float>(i), 0}, Velocity{1, 2}));
+  }
+  ov_ecs::QueryState<Position&, const Velocity&> movers(world);
+  for (auto _ : state) {
+    const auto query = movers.query(world);
+    for (ov_ecs::Entity e : entities) {
+      if (auto item = query.get(e)) {
+        auto [p, v] = *item;
+        p.x += v.x * kStep;
+        p.y += v.y * kStep;
+      }
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kLookups));
+}
+BENCHMARK(BM_QueryGetInIdOrder)->Unit(benchmark::kMicrosecond);
+
 // 80 trivial systems in 20 chained sets of 4 chained systems, each touching a resource.
 enum class BenchSet : std::uint8_t {};
 

@@ -126,6 +126,8 @@ class Archetype {
                : nullptr;
   }
   const Column* column(TypeId type) const { return const_cast<Archetype*>(this)->column(type); }
+  // The place of the column of `type` in `columns()`, or -1 when absent (kNoType included).
+  std::int32_t column_index(TypeId type) const { return type < column_index_.size() ? column_index_[type] : -1; }
   std::vector<Column>& columns() { return columns_; }
 
   // Appends a row for `entity`; the new row of every column is left without a value.

@@ -116,7 +116,8 @@ struct QueryData<const T&> {
     a.reads.insert(type_id<T>());
     a.add_with(type_id<T>());
   }
-  static Table table(Archetype& archetype, Tick, Tick) { return {archetype.column(type_id<T>())->template data<T>()}; }
+  static TypeId column_type() { return type_id<T>(); }
+  static Table table(Archetype&, Column* c, Tick, Tick) { return {c->template data<T>()}; }
   static Item fetch(const Table& t, std::uint32_t row) { return t.data[row]; }
 };
 
@@ -136,8 +137,8 @@ struct QueryData<T&> {
     a.writes.insert(type_id<T>());
     a.add_with(type_id<T>());
   }
-  static Table table(Archetype& archetype, Tick, Tick this_run) {
-    Column* c = archetype.column(type_id<T>());
+  static TypeId column_type() { return type_id<T>(); }
+  static Table table(Archetype&, Column* c, Tick, Tick this_run) {
     return {c->template data<T>(), c->changed(), this_run};
   }
   static Item fetch(const Table& t, std::uint32_t row) {
@@ -153,7 +154,8 @@ struct QueryData<Entity> {
     const Entity* entities;
   };
   static void add_access(FilteredAccess&) {}
-  static Table table(Archetype& archetype, Tick, Tick) { return {archetype.entities().data()}; }
+  static TypeId column_type() { return kNoType; }
+  static Table table(Archetype& archetype, Column*, Tick, Tick) { return {archetype.entities().data()}; }
   static Item fetch(const Table& t, std::uint32_t row) { return t.entities[row]; }
 };
 
@@ -171,8 +173,8 @@ struct QueryData<Mut<T>> {
     a.writes.insert(type_id<T>());
     a.add_with(type_id<T>());
   }
-  static Table table(Archetype& archetype, Tick last_run, Tick this_run) {
-    Column* c = archetype.column(type_id<T>());
+  static TypeId column_type() { return type_id<T>(); }
+  static Table table(Archetype&, Column* c, Tick last_run, Tick this_run) {
     return {c->template data<T>(), c->added(), c->changed(), last_run, this_run};
   }
   static Item fetch(const Table& t, std::uint32_t row) {
@@ -194,8 +196,8 @@ struct QueryData<Ref<T>> {
     a.reads.insert(type_id<T>());
     a.add_with(type_id<T>());
   }
-  static Table table(Archetype& archetype, Tick last_run, Tick this_run) {
-    Column* c = archetype.column(type_id<T>());
+  static TypeId column_type() { return type_id<T>(); }
+  static Table table(Archetype&, Column* c, Tick last_run, Tick this_run) {
     return {c->template data<T>(), c->added(), c->changed(), last_run, this_run};
   }
   static Item fetch(const Table& t, std::uint32_t row) {
@@ -210,7 +212,8 @@ struct QueryData<Has<T>> {
     bool has;
   };
   static void add_access(FilteredAccess&) {}
-  static Table table(Archetype& archetype, Tick, Tick) { return {archetype.has(type_id<T>())}; }
+  static TypeId column_type() { return type_id<T>(); }
+  static Table table(Archetype&, Column* c, Tick, Tick) { return {c != nullptr}; }
   static Item fetch(const Table& t, std::uint32_t) { return t.has; }
 };
 
@@ -221,10 +224,8 @@ struct QueryData<Option<const T&>> {
     const T* data;
   };
   static void add_access(FilteredAccess& a) { a.reads.insert(type_id<T>()); }
-  static Table table(Archetype& archetype, Tick, Tick) {
-    Column* c = archetype.column(type_id<T>());
-    return {c != nullptr ? c->template data<T>() : nullptr};
-  }
+  static TypeId column_type() { return type_id<T>(); }
+  static Table table(Archetype&, Column* c, Tick, Tick) { return {c != nullptr ? c->template data<T>() : nullptr}; }
   static Item fetch(const Table& t, std::uint32_t row) { return t.data != nullptr ? t.data + row : nullptr; }
 };
 
@@ -237,8 +238,8 @@ struct QueryData<Option<T&>> {
     Tick this_run;
   };
   static void add_access(FilteredAccess& a) { a.writes.insert(type_id<T>()); }
-  static Table table(Archetype& archetype, Tick, Tick this_run) {
-    Column* c = archetype.column(type_id<T>());
+  static TypeId column_type() { return type_id<T>(); }
+  static Table table(Archetype&, Column* c, Tick, Tick this_run) {
     if (c == nullptr) return {nullptr, nullptr, this_run};
     return {c->template data<T>(), c->changed(), this_run};
   }
@@ -286,7 +287,8 @@ struct QueryFilter<With<T>> {
   struct Table {};
   static void add_access(FilteredAccess& a) { a.add_with(type_id<T>()); }
   static bool matches(const Archetype& archetype) { return archetype.has(type_id<T>()); }
-  static Table table(Archetype&, Tick, Tick) { return {}; }
+  static TypeId column_type() { return kNoType; }
+  static Table table(Archetype&, Column*, Tick, Tick) { return {}; }
   static bool check(const Table&, std::uint32_t) { return true; }
 };
 
@@ -296,7 +298,8 @@ struct QueryFilter<Without<T>> {
   struct Table {};
   static void add_access(FilteredAccess& a) { a.add_without(type_id<T>()); }
   static bool matches(const Archetype& archetype) { return !archetype.has(type_id<T>()); }
-  static Table table(Archetype&, Tick, Tick) { return {}; }
+  static TypeId column_type() { return kNoType; }
+  static Table table(Archetype&, Column*, Tick, Tick) { return {}; }
   static bool check(const Table&, std::uint32_t) { return true; }
 };
 
@@ -314,8 +317,8 @@ struct TickFilter {
     a.add_with(type_id<T>());
   }
   static bool matches(const Archetype& archetype) { return archetype.has(type_id<T>()); }
-  static Table table(Archetype& archetype, Tick last_run, Tick this_run) {
-    Column* c = archetype.column(type_id<T>());
+  static TypeId column_type() { return type_id<T>(); }
+  static Table table(Archetype&, Column* c, Tick last_run, Tick this_run) {
     return {kAdded ? c->added() : c->changed(), last_run, this_run};
   }
   static bool check(const Table& t, std::uint32_t row) { return is_newer_than(t.ticks[row], t.last_run, t.this_run); }
@@ -347,7 +350,9 @@ struct QueryFilter<Or<Fs...>> {
     a.and_with(any);
   }
   static bool matches(const Archetype& archetype) { return (false || ... || QueryFilter<Fs>::matches(archetype)); }
-  static Table table(Archetype& archetype, Tick last_run, Tick this_run) {
+  // The branches look their columns up themselves: an Or is rare where look-ups are hot.
+  static TypeId column_type() { return kNoType; }
+  static Table table(Archetype& archetype, Column*, Tick last_run, Tick this_run) {
     Table t{};
     fill(t, archetype, last_run, this_run, std::index_sequence_for<Fs...>{});
     return t;
@@ -366,7 +371,9 @@ struct QueryFilter<Or<Fs...>> {
   template <std::size_t... I>
   static void fill(Table& t, Archetype& archetype, Tick last_run, Tick this_run, std::index_sequence<I...>) {
     ((t.active[I] = QueryFilter<Fs>::matches(archetype),
-      t.active[I] ? void(std::get<I>(t.branches) = QueryFilter<Fs>::table(archetype, last_run, this_run)) : void(),
+      t.active[I] ? void(std::get<I>(t.branches) = QueryFilter<Fs>::table(
+                             archetype, archetype.column(QueryFilter<Fs>::column_type()), last_run, this_run))
+                  : void(),
       t.every_row = t.every_row || (t.active[I] && !QueryFilter<Fs>::kPerRow)),
      ...);
   }
@@ -381,6 +388,81 @@ struct QueryFilter<Or<Fs...>> {
 template <class... Ts>
 class Query;
 
+namespace internal {
+
+template <class DataList, class FilterList>
+struct QueryCore;
+
+template <class... D, class... F>
+struct QueryCore<TypeList<D...>, TypeList<F...>> {
+  using Item = std::tuple<typename QueryData<D>::Item...>;
+  using Tables = std::tuple<typename QueryData<D>::Table...>;
+  using FilterTables = std::tuple<typename QueryFilter<F>::Table...>;
+  static constexpr bool kPerRow = (false || ... || QueryFilter<F>::kPerRow);
+
+  // One column index per data item, then one per filter, in an archetype; -1 where the item reads no column or
+  // the archetype lacks it. Query states keep these per matched archetype.
+  static constexpr std::size_t kColumns = sizeof...(D) + sizeof...(F);
+  using Columns = std::array<std::int32_t, kColumns>;
+
+  static Columns columns_in(const Archetype& a) {
+    const std::array<TypeId, kColumns> types{QueryData<D>::column_type()..., QueryFilter<F>::column_type()...};
+    Columns out{};
+    for (std::size_t i = 0; i < kColumns; ++i) out[i] = a.column_index(types[i]);
+    return out;
+  }
+  static Column* column_at(Archetype& a, std::int32_t index) {
+    return index >= 0 ? a.columns().data() + index : nullptr;
+  }
+  static Tables tables(Archetype& a, [[maybe_unused]] const Columns& columns, [[maybe_unused]] Tick last_run,
+                       [[maybe_unused]] Tick this_run) {
+    return tables_at(a, columns, last_run, this_run, std::index_sequence_for<D...>{});
+  }
+  static FilterTables filter_tables(Archetype& a, [[maybe_unused]] const Columns& columns,
+                                    [[maybe_unused]] Tick last_run, [[maybe_unused]] Tick this_run) {
+    return filter_tables_at(a, columns, last_run, this_run, std::index_sequence_for<F...>{});
+  }
+  template <std::size_t... I>
+  static Tables tables_at([[maybe_unused]] Archetype& a, [[maybe_unused]] const Columns& columns,
+                          [[maybe_unused]] Tick last_run, [[maybe_unused]] Tick this_run, std::index_sequence<I...>) {
+    return Tables{QueryData<D>::table(a, column_at(a, columns[I]), last_run, this_run)...};
+  }
+  template <std::size_t... I>
+  static FilterTables filter_tables_at([[maybe_unused]] Archetype& a, [[maybe_unused]] const Columns& columns,
+                                       [[maybe_unused]] Tick last_run, [[maybe_unused]] Tick this_run,
+                                       std::index_sequence<I...>) {
+    return FilterTables{QueryFilter<F>::table(a, column_at(a, columns[sizeof...(D) + I]), last_run, this_run)...};
+  }
+  static bool passes([[maybe_unused]] const FilterTables& f, [[maybe_unused]] std::uint32_t row) {
+    if constexpr (!kPerRow) {
+      return true;
+    } else {
+      return std::apply([&](const auto&... t) { return (true && ... && QueryFilter<F>::check(t, row)); }, f);
+    }
+  }
+  static Item item(const Tables& t, [[maybe_unused]] std::uint32_t row) {
+    return std::apply([&](const auto&... table) { return Item(QueryData<D>::fetch(table, row)...); }, t);
+  }
+  template <class Fn>
+  static void each_row(Fn& fn, const Tables& t, [[maybe_unused]] const FilterTables& f, std::uint32_t n) {
+    std::apply(
+        [&](const auto&... table) {
+          if constexpr (kPerRow) {
+            for (std::uint32_t row = 0; row < n; ++row) {
+              if (!passes(f, row)) continue;
+              fn(QueryData<D>::fetch(table, row)...);
+            }
+          } else {
+            (internal::mark_all<D>(table, n), ...);
+            for (std::uint32_t row = 0; row < n; ++row) fn(internal::fetch_marked<D>(table, row)...);
+          }
+        },
+        t);
+  }
+};
+
+}  // namespace internal
+
 // Marks an entity that queries skip unless they name Disabled themselves (in their data or filters): a way to
 // take an entity out of play without despawning it.
 struct Disabled {};
@@ -392,6 +474,8 @@ template <class... Ts>
 class QueryState {
  public:
   using Split = internal::SplitQuery<Ts...>;
+  using Core = internal::QueryCore<typename Split::Data, typename Split::Filters>;
+  using Columns = typename Core::Columns;
 
   explicit QueryState(World& world) : world_id_(world.id()), last_run_(world.change_tick() - kMaxChangeAge) {
     add_all_access(typename Split::Data{}, typename Split::Filters{});
@@ -412,11 +496,14 @@ class QueryState {
                      world_id_, world.id());
     }
     const std::uint32_t count = world.archetype_count();
+    if (count == archetype_count_) return;
+    match_of_.resize(count, kNotMatched);
     for (ArchetypeId id = archetype_count_; id < count; ++id) {
-      if (matches(world.archetype(id))) {
-        if (id / 64 >= matched_bits_.size()) matched_bits_.resize(id / 64 + 1, 0);
-        matched_bits_[id / 64] |= std::uint64_t{1} << (id % 64);
+      const Archetype& archetype = world.archetype(id);
+      if (matches(archetype)) {
+        match_of_[id] = static_cast<std::uint32_t>(matched_.size());
         matched_.push_back(id);
+        columns_.push_back(Core::columns_in(archetype));
       }
     }
     archetype_count_ = count;
@@ -432,11 +519,15 @@ class QueryState {
     return Query<Ts...>(*this, world, last_run, this_run);
   }
 
-  bool matches_archetype(ArchetypeId id) const {
-    return id / 64 < matched_bits_.size() && ((matched_bits_[id / 64] >> (id % 64)) & 1) != 0;
-  }
+  bool matches_archetype(ArchetypeId id) const { return id < match_of_.size() && match_of_[id] != kNotMatched; }
   // The matched archetypes in the order they were created.
   const std::vector<ArchetypeId>& matched_archetypes() const { return matched_; }
+  // The column indices of the data and filters in the k-th matched archetype.
+  const Columns& matched_columns(std::size_t k) const { return columns_[k]; }
+  // The column indices in archetype `id`, or null when the state does not match it.
+  const Columns* columns_of(ArchetypeId id) const {
+    return id < match_of_.size() && match_of_[id] != kNotMatched ? &columns_[match_of_[id]] : nullptr;
+  }
   const FilteredAccess& access() const { return access_; }
   WorldId world_id() const { return world_id_; }
   std::uint32_t archetype_count() const { return archetype_count_; }
@@ -471,63 +562,17 @@ class QueryState {
     std::vector<TypeId> without;
   };
 
+  static constexpr std::uint32_t kNotMatched = 0xFFFF'FFFF;
+
   WorldId world_id_;
   Tick last_run_;
   FilteredAccess access_;
   std::vector<Alternative> alternatives_;
-  std::vector<std::uint64_t> matched_bits_;
+  std::vector<std::uint32_t> match_of_;  // by archetype id: its place in matched_, or kNotMatched
   std::vector<ArchetypeId> matched_;
+  std::vector<Columns> columns_;  // beside matched_
   std::uint32_t archetype_count_ = 0;
 };
-
-namespace internal {
-
-template <class DataList, class FilterList>
-struct QueryCore;
-
-template <class... D, class... F>
-struct QueryCore<TypeList<D...>, TypeList<F...>> {
-  using Item = std::tuple<typename QueryData<D>::Item...>;
-  using Tables = std::tuple<typename QueryData<D>::Table...>;
-  using FilterTables = std::tuple<typename QueryFilter<F>::Table...>;
-  static constexpr bool kPerRow = (false || ... || QueryFilter<F>::kPerRow);
-
-  static Tables tables([[maybe_unused]] Archetype& a, [[maybe_unused]] Tick last_run, [[maybe_unused]] Tick this_run) {
-    return Tables{QueryData<D>::table(a, last_run, this_run)...};
-  }
-  static FilterTables filter_tables([[maybe_unused]] Archetype& a, [[maybe_unused]] Tick last_run,
-                                    [[maybe_unused]] Tick this_run) {
-    return FilterTables{QueryFilter<F>::table(a, last_run, this_run)...};
-  }
-  static bool passes([[maybe_unused]] const FilterTables& f, [[maybe_unused]] std::uint32_t row) {
-    if constexpr (!kPerRow) {
-      return true;
-    } else {
-      return std::apply([&](const auto&... t) { return (true && ... && QueryFilter<F>::check(t, row)); }, f);
-    }
-  }
-  static Item item(const Tables& t, [[maybe_unused]] std::uint32_t row) {
-    return std::apply([&](const auto&... table) { return Item(QueryData<D>::fetch(table, row)...); }, t);
-  }
-  template <class Fn>
-  static void each_row(Fn& fn, const Tables& t, [[maybe_unused]] const FilterTables& f, std::uint32_t n) {
-    std::apply(
-        [&](const auto&... table) {
-          if constexpr (kPerRow) {
-            for (std::uint32_t row = 0; row < n; ++row) {
-              if (!passes(f, row)) continue;
-              fn(QueryData<D>::fetch(table, row)...);
-            }
-          } else {
-            (internal::mark_all<D>(table, n), ...);
-            for (std::uint32_t row = 0; row < n; ++row) fn(internal::fetch_marked<D>(table, row)...);
-          }
-        },
-        t);
-  }
-};
-
-}  // namespace internal
 
 // A query over a world for one run of a system (or one use of a held state). Copying it is cheap.
 template <class... Ts>
@@ -547,12 +592,14 @@ class Query {
   // Calls `fn` with the fetched data of every matching entity, as separate arguments.
   template <class Fn>
   void each(Fn&& fn) const {
-    for (ArchetypeId id : state_->matched_archetypes()) {
-      Archetype& archetype = world_->archetype(id);
+    const std::vector<ArchetypeId>& matched = state_->matched_archetypes();
+    for (std::size_t k = 0; k < matched.size(); ++k) {
+      Archetype& archetype = world_->archetype(matched[k]);
       const std::uint32_t n = archetype.size();
       if (n == 0) continue;
-      Core::each_row(fn, Core::tables(archetype, last_run_, this_run_),
-                     Core::filter_tables(archetype, last_run_, this_run_), n);
+      const auto& columns = state_->matched_columns(k);
+      Core::each_row(fn, Core::tables(archetype, columns, last_run_, this_run_),
+                     Core::filter_tables(archetype, columns, last_run_, this_run_), n);
     }
   }
 
@@ -584,8 +631,9 @@ class Query {
       Archetype& archetype = query_->world_->archetype(query_->state_->matched_archetypes()[table_]);
       size_ = archetype.size();
       if (size_ == 0) return;
-      tables_ = Core::tables(archetype, query_->last_run_, query_->this_run_);
-      filters_ = Core::filter_tables(archetype, query_->last_run_, query_->this_run_);
+      const auto& columns = query_->state_->matched_columns(table_);
+      tables_ = Core::tables(archetype, columns, query_->last_run_, query_->this_run_);
+      filters_ = Core::filter_tables(archetype, columns, query_->last_run_, query_->this_run_);
     }
     void settle() {
       while (table_ < table_count_) {
@@ -611,20 +659,33 @@ class Query {
   iterator begin() const { return iterator(this); }
   std::default_sentinel_t end() const { return {}; }
 
-  // The data of `entity`, or nothing when it does not exist or does not match.
+  // The data of `entity`, or nothing when it does not exist or does not match. The state keeps the column
+  // indices of every matched archetype, so a look-up is the entity's location, the cached indices of its
+  // archetype and a read of its row.
   std::optional<Item> get(Entity entity) const {
     const EntityLocation loc = world_->location(entity);
-    if (loc.archetype == kNoArchetype || !state_->matches_archetype(loc.archetype)) return std::nullopt;
+    if (loc.archetype == kNoArchetype) return std::nullopt;
+    const auto* columns = state_->columns_of(loc.archetype);
+    if (columns == nullptr) return std::nullopt;
     Archetype& archetype = world_->archetype(loc.archetype);
-    if (!Core::passes(Core::filter_tables(archetype, last_run_, this_run_), loc.row)) return std::nullopt;
-    return Core::item(Core::tables(archetype, last_run_, this_run_), loc.row);
+    if constexpr (Core::kPerRow) {
+      if (!Core::passes(Core::filter_tables(archetype, *columns, last_run_, this_run_), loc.row)) return std::nullopt;
+    }
+    return Core::item(Core::tables(archetype, *columns, last_run_, this_run_), loc.row);
   }
 
   // True when `entity` exists and matches.
   bool contains(Entity entity) const {
     const EntityLocation loc = world_->location(entity);
-    if (loc.archetype == kNoArchetype || !state_->matches_archetype(loc.archetype)) return false;
-    return Core::passes(Core::filter_tables(world_->archetype(loc.archetype), last_run_, this_run_), loc.row);
+    if (loc.archetype == kNoArchetype) return false;
+    const auto* columns = state_->columns_of(loc.archetype);
+    if (columns == nullptr) return false;
+    if constexpr (Core::kPerRow) {
+      return Core::passes(Core::filter_tables(world_->archetype(loc.archetype), *columns, last_run_, this_run_),
+                          loc.row);
+    } else {
+      return true;
+    }
   }
 
   // The data of the one matching entity; nothing when none or several match.

@@ -237,6 +237,62 @@ TEST(Query, OrAccessReadsOnlyTheTicksItsChangeFiltersTest) {
   EXPECT_TRUE(player_foes.access().conflicts(not_foe.access()).empty());
 }
 
+struct Early {
+  int value = 0;
+};
+struct Middle {
+  int value = 0;
+};
+struct Late {
+  int value = 0;
+};
+
+TEST(Query, GetReadsTheRightColumnsInEveryArchetype) {
+  // Fresh types get ids in order of first use, so Middle sits in column 0 of (Middle, Late) and in column 1 of
+  // (Early, Middle, Late): the cached column indices differ between the two archetypes.
+  const TypeId early_id = type_id<Early>();
+  const TypeId middle_id = type_id<Middle>();
+  const TypeId late_id = type_id<Late>();
+  ASSERT_LT(early_id, middle_id);
+  ASSERT_LT(middle_id, late_id);
+  World world;
+  QueryState<const Middle&, Late&, Option<const Early&>> state(world);  // made before the archetypes exist
+  std::vector<Entity> entities;
+  for (int i = 0; i < 6; ++i) {
+    entities.push_back(i % 2 == 0 ? world.spawn(Middle{i}, Late{10 * i})
+                                  : world.spawn(Early{-i}, Middle{i}, Late{10 * i}));
+  }
+  const Entity other = world.spawn(Middle{99});
+  const auto q = state.query(world);
+  for (int i = 0; i < 6; ++i) {
+    const auto item = q.get(entities[static_cast<std::size_t>(i)]);
+    ASSERT_TRUE(item.has_value()) << i;
+    auto [middle, late, early] = *item;
+    EXPECT_EQ(middle.value, i);
+    EXPECT_EQ(late.value, 10 * i);
+    late.value += 1;
+    if (i % 2 == 0) {
+      EXPECT_EQ(early, nullptr) << i;
+    } else {
+      ASSERT_NE(early, nullptr) << i;
+      EXPECT_EQ(early->value, -i);
+    }
+  }
+  EXPECT_FALSE(q.get(other).has_value());
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(world.get<Late>(entities[static_cast<std::size_t>(i)])->value, 10 * i + 1);
+
+  // The write through get marked exactly the entity it reached.
+  QueryState<Entity, Changed<Late>> changed(world);
+  changed.query(world);
+  world.despawn(entities[0]);  // moves the last row of its table into row 0
+  auto mover = state.query(world);
+  ASSERT_TRUE(mover.get(entities[4]).has_value());
+  std::vector<Entity> seen;
+  for (auto [e] : changed.query(world)) seen.push_back(e);
+  EXPECT_EQ(seen, std::vector<Entity>{entities[4]});
+  EXPECT_FALSE(mover.get(entities[0]).has_value());
+}
+
 struct HeldFocus {
   std::optional<QueryState<const Position&, With<Focus>>> state;
 };
