@@ -1,7 +1,8 @@
 #include "ov_platform/inflate.hpp"
 
+#include "ov_platform/testing/deflate.hpp"
+
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstdint>
 #include <vector>
@@ -9,20 +10,7 @@
 namespace ov_platform::inflate {
 namespace {
 
-// Raw DEFLATE (no wrapper) of `data`, as the export tools write file bodies.
-std::vector<std::uint8_t> deflate_raw(const std::vector<std::uint8_t>& data) {
-  z_stream s{};
-  EXPECT_EQ(deflateInit2(&s, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
-  std::vector<std::uint8_t> out(deflateBound(&s, data.size()));
-  s.next_in = const_cast<std::uint8_t*>(data.data());
-  s.avail_in = static_cast<uInt>(data.size());
-  s.next_out = out.data();
-  s.avail_out = static_cast<uInt>(out.size());
-  EXPECT_EQ(deflate(&s, Z_FINISH), Z_STREAM_END);
-  out.resize(s.total_out);
-  deflateEnd(&s);
-  return out;
-}
+using testing::deflate_raw;
 
 TEST(InflateRaw, InflatesWithinTheLimitAndIgnoresTrailingBytes) {
   std::vector<std::uint8_t> data(100000);
@@ -31,7 +19,7 @@ TEST(InflateRaw, InflatesWithinTheLimitAndIgnoresTrailingBytes) {
   EXPECT_EQ(inflate_raw(stream, data.size()), data);
   stream.push_back(0xAB);
   EXPECT_EQ(inflate_raw(stream, data.size()), data);
-  EXPECT_EQ(inflate_raw(deflate_raw({}), 0), std::vector<std::uint8_t>{});
+  EXPECT_EQ(inflate_raw(deflate_raw(std::vector<std::uint8_t>{}), 0), std::vector<std::uint8_t>{});
 }
 
 TEST(InflateRaw, RefusesMoreOutputDamageAndEarlyEnds) {

@@ -22,6 +22,8 @@
 // zero, so a record whose values already lie on that grid comes back unchanged.
 #pragma once
 
+#include "ov_platform/testing/deflate.hpp"
+
 #include "ov_realm/realm.hpp"
 
 #include <cstdint>
@@ -84,8 +86,8 @@ std::vector<Section> realm_sections(const Realm& realm);
 // The inflated body: each section as its tag, a varint length and the payload.
 std::vector<std::uint8_t> realm_body(std::span<const Section> sections);
 
-// Raw DEFLATE of `bytes` (no zlib or gzip wrapper).
-std::vector<std::uint8_t> deflate_raw(std::span<const std::uint8_t> bytes);
+// Raw DEFLATE (no wrapper) of a byte run, as file bodies are written.
+using ov_platform::testing::deflate_raw;
 
 // A realm file around `body`: magic, version, the declared size (the body's size unless given) and the
 // deflated body.

@@ -38,18 +38,6 @@ constexpr std::uint8_t kKindHearth = 18;
 constexpr std::uint8_t kKindPew = 19;
 constexpr std::uint8_t kKindAltar = 20;
 
-// The location of indoor spot `s` of building `building`, used as a spot of kind `kind`.
-PlanLocation spot_place(const IndoorSpot& s, std::int32_t building, std::uint8_t kind) {
-  PlanLocation loc;
-  loc.height = s.approach_y;
-  loc.point = s.approach;
-  loc.heading = s.heading;
-  loc.building = building;
-  loc.flag = 0;
-  loc.kind = kind;
-  return loc;
-}
-
 bool same_spot(const IndoorSpot& a, const IndoorSpot& b) {
   return a.approach == b.approach && a.pos == b.pos && a.local == b.local && a.heading == b.heading &&
          a.approach_y == b.approach_y && a.extra == b.extra && a.group == b.group && a.room == b.room &&
@@ -285,7 +273,7 @@ std::optional<HouseholdSlots> household_slots(const realm::PeopleRealm& view, co
     const std::uint64_t n = chores.size();
     const auto i = static_cast<std::uint64_t>(static_cast<double>(n) * ov_base::mulberry32_draw(stream));
     const IndoorSpot* chore = chores[std::min(i, n - 1)];
-    out.chore = spot_place(*chore, w, kKindWork);
+    out.chore = realm::indoor_location(*chore, w, kKindWork);
     const std::string_view g = view.text(chore->group);
     out.chore_code = g == "spin"    ? ActivityCode::Spin
                      : g == "weave" ? ActivityCode::Weave
@@ -294,18 +282,18 @@ std::optional<HouseholdSlots> household_slots(const realm::PeopleRealm& view, co
   }
 
   if (bed != nullptr) {
-    out.sleeping = spot_place(*bed, w, kKindBed);
+    out.sleeping = realm::indoor_location(*bed, w, kKindBed);
   } else if (!floors.empty()) {
-    out.sleeping = spot_place(*floors[(p - beds.size()) % floors.size()], w, kKindHearth);
+    out.sleeping = realm::indoor_location(*floors[(p - beds.size()) % floors.size()], w, kKindHearth);
   } else if (!cooks.empty() || !seats.empty()) {
     const std::size_t n = cooks.size() + seats.size();
     const std::size_t i = (p + beds.size()) % n;
-    out.sleeping = spot_place(i < cooks.size() ? *cooks[i] : *seats[i - cooks.size()].spot, w, kKindHearth);
+    out.sleeping = realm::indoor_location(i < cooks.size() ? *cooks[i] : *seats[i - cooks.size()].spot, w, kKindHearth);
   }
   if (bed == nullptr && seat == nullptr && cook == nullptr) return std::nullopt;
-  if (seat != nullptr) out.seat = spot_place(*seat, w, kKindSeat);
-  if (cook != nullptr) out.cook = spot_place(*cook, w, kKindHearth);
-  if (!fire_list.empty()) out.fire = spot_place(*fire_list[p % fire_list.size()], w, kKindHearth);
+  if (seat != nullptr) out.seat = realm::indoor_location(*seat, w, kKindSeat);
+  if (cook != nullptr) out.cook = realm::indoor_location(*cook, w, kKindHearth);
+  if (!fire_list.empty()) out.fire = realm::indoor_location(*fire_list[p % fire_list.size()], w, kKindHearth);
   return out;
 }
 
@@ -386,7 +374,7 @@ DayPlan plan_indoor(const realm::PeopleRealm& view, const realm::PlaceSpots& spo
       const IndoorSpot* forge = first_spot(call, list, realm::kActWork, "smith");
       if (forge == nullptr) forge = first_spot(call, list, realm::kActWork, "smithBench");
       if (forge != nullptr) {
-        const PlanLocation at_forge = spot_place(*forge, work, kKindWork);
+        const PlanLocation at_forge = realm::indoor_location(*forge, work, kKindWork);
         if (forge_draw < 0.35) {
           push_piece(pieces, at_forge, s, e, ActivityCode::Hammer);
         } else {
@@ -408,9 +396,9 @@ DayPlan plan_indoor(const realm::PeopleRealm& view, const realm::PlaceSpots& spo
         const IndoorSpot* pulpit = first_spot(call, list, realm::kActWork, "preach");
         const IndoorSpot* pew = first_spot(call, list, realm::kActSit, "pray");
         if (pulpit != nullptr) {
-          push_piece(pieces, spot_place(*pulpit, b, kKindAltar), s, ov_base::min_num(s + 0.8, e), ActivityCode::Preach);
+          push_piece(pieces, realm::indoor_location(*pulpit, b, kKindAltar), s, ov_base::min_num(s + 0.8, e), ActivityCode::Preach);
           if (pew != nullptr && e > s + 0.8)
-            push_piece(pieces, spot_place(*pew, b, kKindPew), s + 0.8, e, ActivityCode::Pray);
+            push_piece(pieces, realm::indoor_location(*pew, b, kKindPew), s + 0.8, e, ActivityCode::Pray);
         }
       }
     } else if (person.role == kRoleBaker && a == ActivityCode::Carry && work >= 0 && b == work) {
@@ -423,7 +411,7 @@ DayPlan plan_indoor(const realm::PeopleRealm& view, const realm::PlaceSpots& spo
       }
       if (!benches.empty()) {
         const IndoorSpot& bench = *benches[person.index % benches.size()];
-        push_piece(pieces, spot_place(bench, b, kKindWork), s, e,
+        push_piece(pieces, realm::indoor_location(bench, b, kKindWork), s, e,
                    call.group_is(bench, "knead") ? ActivityCode::Knead : ActivityCode::Cook);
       }
     } else if (person.role == kRoleCraftsman && person.house_role == kStandingHead &&
@@ -433,7 +421,7 @@ DayPlan plan_indoor(const realm::PeopleRealm& view, const realm::PlaceSpots& spo
                }) == "townhouse") {
       for (const IndoorSpot& spot : spots_of(spots, w)) {
         if (spot.action == realm::kActServe && spot.flag != 0) {
-          push_piece(pieces, spot_place(spot, w, kKindWork), s, e, ActivityCode::Stay);
+          push_piece(pieces, realm::indoor_location(spot, w, kKindWork), s, e, ActivityCode::Stay);
           break;
         }
       }
@@ -449,7 +437,7 @@ DayPlan plan_indoor(const realm::PeopleRealm& view, const realm::PlaceSpots& spo
         }
       }
       if (counter != nullptr) {
-        const PlanLocation at_counter = spot_place(*counter, w, kKindInnBar);
+        const PlanLocation at_counter = realm::indoor_location(*counter, w, kKindInnBar);
         if (person.house_role == kStandingHead) {
           push_piece(pieces, at_counter, s, e, ActivityCode::Counter, 1);
         } else {
@@ -464,7 +452,7 @@ DayPlan plan_indoor(const realm::PeopleRealm& view, const realm::PlaceSpots& spo
           if (!seats.empty()) {
             const std::uint64_t n = seats.size();
             const auto i = static_cast<std::uint64_t>(static_cast<double>(n) * ov_base::mulberry32_draw(stream));
-            second = spot_place(*seats[std::min(i, n - 1)], w, kKindInnSeat);
+            second = realm::indoor_location(*seats[std::min(i, n - 1)], w, kKindInnSeat);
           }
           push_piece(pieces, at_counter, s, e, ActivityCode::Serve, 1);
           pieces.back().second_place = second;
@@ -513,7 +501,7 @@ DayPlan plan_indoor(const realm::PeopleRealm& view, const realm::PlaceSpots& spo
         if (pews.empty()) continue;
         const std::uint64_t count = pews.size();
         const auto i = static_cast<std::uint64_t>(static_cast<double>(count) * ov_base::mulberry32_draw(stream));
-        out = schedule::add_church_hours(std::move(out), spot_place(*pews[std::min(i, count - 1)], n, kKindPew));
+        out = schedule::add_church_hours(std::move(out), realm::indoor_location(*pews[std::min(i, count - 1)], n, kKindPew));
         break;
       }
     }

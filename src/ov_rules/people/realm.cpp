@@ -304,22 +304,24 @@ std::optional<PlanLocation> household_home(const PeopleRealm& view, const PlaceS
   return it->second;
 }
 
+PlanLocation indoor_location(const IndoorSpot& spot, std::int32_t building, std::uint8_t kind) {
+  PlanLocation loc;
+  loc.height = spot.approach_y;
+  loc.point = spot.approach;
+  loc.heading = spot.heading;
+  loc.building = building;
+  loc.flag = 0;
+  loc.kind = kind;
+  return loc;
+}
+
 std::optional<InnSpots> inn_spots(const PeopleRealm& view,
                                   const std::vector<std::optional<std::vector<IndoorSpot>>>& building_spots,
                                   std::int32_t building) {
   if (building < 0 || static_cast<std::size_t>(building) >= building_spots.size()) return std::nullopt;
   const auto& entry = building_spots[static_cast<std::size_t>(building)];
   if (!entry || entry->empty()) return std::nullopt;
-  const auto location = [building](const IndoorSpot& s, std::uint8_t kind) {
-    PlanLocation loc;
-    loc.height = s.approach_y;
-    loc.point = s.approach;
-    loc.heading = s.heading;
-    loc.building = building;
-    loc.flag = 0;
-    loc.kind = kind;
-    return loc;
-  };
+  const auto location = [building](const IndoorSpot& s, std::uint8_t kind) { return indoor_location(s, building, kind); };
   InnSpots inn;
   for (const IndoorSpot& s : *entry) {
     if (s.action == kActSit && s.room_byte == 0 && s.flag == 1 && s.extra[0] < 0 && view.text(s.group) != "pray") {

@@ -219,6 +219,10 @@ std::string_view place_kind(const ov_realm::Realm& realm, std::uint32_t place);
 // The location of a realm spot.
 PlanLocation to_location(const ov_realm::Spot& spot, const ov_realm::Realm& realm);
 
+// The place to stand at indoor spot `spot` of building `building`, used as a spot of kind `kind`: its
+// approach point, height and heading, flag 0.
+PlanLocation indoor_location(const IndoorSpot& spot, std::int32_t building, std::uint8_t kind);
+
 // The spots record of place `place`. The builder of the view's place cells.
 PlaceSpots build_place_spots(const PeopleRealm& view, std::uint32_t place);
 

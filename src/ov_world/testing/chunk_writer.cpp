@@ -4,7 +4,6 @@
 #include "ov_buildings/testing/draws_writer.hpp"
 #include "ov_buildings/testing/kit_fixtures.hpp"
 
-#include <zlib.h>
 
 #include <algorithm>
 #include <bit>
@@ -134,20 +133,6 @@ std::vector<std::uint8_t> write_body(const ChunkFile& file) {
   }
   for (const auto& [tag, bytes] : file.sections) out.section(tag, bytes);
   return out.take();
-}
-
-std::vector<std::uint8_t> deflate_raw(std::span<const std::uint8_t> bytes) {
-  z_stream s{};
-  if (deflateInit2(&s, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) ov_base::fatal("deflateInit2 failed");
-  std::vector<std::uint8_t> out(deflateBound(&s, static_cast<uLong>(bytes.size())) + 16);
-  s.next_in = const_cast<Bytef*>(bytes.data());  // zlib does not write its input
-  s.avail_in = static_cast<uInt>(bytes.size());
-  s.next_out = out.data();
-  s.avail_out = static_cast<uInt>(out.size());
-  if (deflate(&s, Z_FINISH) != Z_STREAM_END) ov_base::fatal("deflate failed");
-  out.resize(s.total_out);
-  deflateEnd(&s);
-  return out;
 }
 
 std::vector<std::uint8_t> chunk_header(std::uint16_t version, ChunkCoord coord, std::uint32_t body_size) {

@@ -5,6 +5,8 @@
 // `write_chunk_file` writes it with every section it lists.
 #pragma once
 
+#include "ov_platform/testing/deflate.hpp"
+
 #include "ov_world/chunk_coord.hpp"
 #include "ov_world/chunk_data.hpp"
 #include "ov_world/shape_table.hpp"
@@ -121,8 +123,8 @@ std::vector<std::uint8_t> write_chunk_file(const ChunkFile& file);
 std::vector<std::uint8_t> chunk_header(std::uint16_t version, ChunkCoord coord, std::uint32_t body_size);
 // The file of a body: the header declaring its size, then the deflated body.
 std::vector<std::uint8_t> wrap_body(std::uint16_t version, ChunkCoord coord, std::span<const std::uint8_t> body);
-// Raw DEFLATE (no wrapper) of a byte run.
-std::vector<std::uint8_t> deflate_raw(std::span<const std::uint8_t> bytes);
+// Raw DEFLATE (no wrapper) of a byte run, as file bodies are written.
+using ov_platform::testing::deflate_raw;
 
 // Section bodies.
 std::vector<std::uint8_t> tints_section(std::span<const std::array<std::uint8_t, 3>> tints);  // three planes
