@@ -78,7 +78,10 @@ std::string event_name() {
 // in the record itself; larger ones are boxed. Records that own texts or lists release them when dropped.
 class Event {
  public:
-  template <EventType E>
+  // Event itself is ruled out first, so that asking whether an Event can be copied does not ask again
+  // whether Event is an event type.
+  template <class E>
+    requires(!std::is_same_v<E, Event> && EventType<E>)
   explicit Event(const E& value) : ops_(&kOps<E>), kind_(static_cast<std::uint8_t>(E::kKind)) {
     static_assert(static_cast<unsigned>(E::kKind) < kEventKindCount, "log kinds run from 0 to 104");
     if constexpr (kInline<E>) {
