@@ -8,7 +8,7 @@
 #include "ov_world/insides.hpp"
 #include "ov_world/internal/chunk_try.hpp"
 #include "ov_world/internal/placement_parts.hpp"
-#include "ov_world/kit_pieces.hpp"
+#include "ov_world/kit_settling.hpp"
 #include "ov_world/props.hpp"
 
 #include <fmt/format.h>
@@ -313,7 +313,7 @@ Status read_body(std::span<const std::uint8_t> body_bytes, std::uint16_t version
       data.solids = std::move(made);
     }
   }
-  if (data.kit_draws != nullptr) kit_pieces::settle_kit_pieces(data);
+  if (data.kit_draws != nullptr) kit_settling::settle_kit_pieces(data);
   return {};
 }
 

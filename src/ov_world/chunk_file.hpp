@@ -2,7 +2,7 @@
 // OVCH, versions 1 and 2): a 20-byte header, then a raw DEFLATE body holding heights, water, ground bytes,
 // model names, placements and, in version 2, numbered sections (tints, cave layer, meshes, placement flags,
 // kit draws, colliders, props, insides). After the sections it builds the shared solids and runs the kit
-// settling pass (kit_pieces.hpp).
+// settling pass (kit_settling.hpp).
 //
 // The reader never fails outright and never stops the program: a bad file yields empty content beside a
 // problem text. It is a pure function, meant to run on the job threads.

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace ov_world::kit_pieces {
+namespace ov_world::kit_settling {
 
 // The kit family of a model name: 1 for "town/kit#v0" and "town/kit#v1", 0 for "town/kit#v4", "town/kit#v9"
 // and "town/kit#v10", 2 (not a kit piece) for every other name. It is also the warp mode of the piece.
@@ -23,4 +23,4 @@ std::uint8_t kit_family(std::string_view model_name);
 // settles.
 void settle_kit_pieces(chunk_data::ChunkData& data);
 
-}  // namespace ov_world::kit_pieces
+}  // namespace ov_world::kit_settling

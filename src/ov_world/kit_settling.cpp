@@ -1,4 +1,4 @@
-#include "ov_world/kit_pieces.hpp"
+#include "ov_world/kit_settling.hpp"
 
 #include "ov_buildings/settle.hpp"
 #include "ov_buildings/settle_warp.hpp"
@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-namespace ov_world::kit_pieces {
+namespace ov_world::kit_settling {
 
 using chunk_data::Placement;
 namespace settle = ov_buildings::settle;
@@ -137,4 +137,4 @@ void settle_kit_pieces(chunk_data::ChunkData& data) {
   }
 }
 
-}  // namespace ov_world::kit_pieces
+}  // namespace ov_world::kit_settling

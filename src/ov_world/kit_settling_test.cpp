@@ -1,4 +1,4 @@
-#include "ov_world/kit_pieces.hpp"
+#include "ov_world/kit_settling.hpp"
 
 #include "ov_buildings/settle.hpp"
 #include "ov_buildings/settle_warp.hpp"
@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-namespace ov_world::kit_pieces {
+namespace ov_world::kit_settling {
 namespace {
 
 using chunk_data::ChunkData;
@@ -150,4 +150,4 @@ TEST(KitPieces, MovesInsidePlacementsAndGroupPoints) {
 }
 
 }  // namespace
-}  // namespace ov_world::kit_pieces
+}  // namespace ov_world::kit_settling
