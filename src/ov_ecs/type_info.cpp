@@ -1,6 +1,5 @@
 #include "ov_ecs/type_info.hpp"
 
-#include <cxxabi.h>
 
 #include <algorithm>
 #include <array>
@@ -56,15 +55,6 @@ bool is_name_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) !
 }  // namespace
 
 namespace internal {
-
-std::string demangle(const char* mangled) {
-  int status = 0;
-  char* out = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
-  if (status != 0 || out == nullptr) return mangled;
-  std::string name(out);
-  std::free(out);
-  return name;
-}
 
 TypeId register_type(TypeInfo info) {
   info.short_name = shorten_type_name(info.name);

@@ -3,6 +3,8 @@
 // Ids are shared by every world of the program, so access sets and query states index bit sets with them.
 #pragma once
 
+#include "ov_base/demangle.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -39,7 +41,7 @@ struct TypeInfo {
 
 namespace internal {
 
-std::string demangle(const char* mangled);
+using ov_base::demangle;
 TypeId register_type(TypeInfo info);
 BundleId register_bundle(std::vector<TypeId> components);
 

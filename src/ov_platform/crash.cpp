@@ -1,5 +1,6 @@
 #include "ov_platform/crash.hpp"
 
+#include "ov_base/demangle.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_base/float_text.hpp"
 #include "ov_base/log.hpp"
@@ -8,7 +9,6 @@
 #include "ov_platform/internal/crash_text.hpp"
 #include "ov_platform/internal/folders.hpp"
 
-#include <cxxabi.h>
 #include <execinfo.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -188,10 +188,7 @@ int add_frame(void* data, std::uintptr_t pc, const char* filename, int line, con
   auto& out = *static_cast<BacktraceText*>(data);
   std::string name;
   if (function != nullptr) {
-    int status = 0;
-    char* demangled = abi::__cxa_demangle(function, nullptr, nullptr, &status);
-    name = status == 0 && demangled != nullptr ? demangled : function;
-    std::free(demangled);
+    name = ov_base::demangle(function);
   } else {
     name = fmt::format("{:#x}", pc);
   }

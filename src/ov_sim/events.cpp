@@ -1,6 +1,5 @@
 #include "ov_sim/events.hpp"
 
-#include <cxxabi.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -12,14 +11,6 @@ namespace internal {
 std::uint32_t next_event_type_key() {
   static std::atomic<std::uint32_t> next{0};
   return next.fetch_add(1, std::memory_order_relaxed);
-}
-
-std::string demangled_name(const char* mangled) {
-  int status = 0;
-  char* readable = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
-  std::string name = status == 0 && readable != nullptr ? readable : mangled;
-  std::free(readable);  // NOLINT(cppcoreguidelines-no-malloc): the demangler allocates with malloc
-  return name;
 }
 
 }  // namespace internal

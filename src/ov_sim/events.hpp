@@ -19,6 +19,8 @@
 // so steady-state sends do not allocate once the lists have grown to a tick's peak.
 #pragma once
 
+#include "ov_base/demangle.hpp"
+
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -54,7 +56,6 @@ namespace internal {
 // nothing.
 std::uint32_t next_event_type_key();
 
-std::string demangled_name(const char* mangled);
 
 template <class E>
 std::uint32_t event_type_key() {
@@ -70,7 +71,7 @@ std::string event_name() {
   if constexpr (requires { std::string_view(E::kName); }) {
     return std::string(E::kName);
   } else {
-    return internal::demangled_name(typeid(E).name());
+    return ov_base::demangle(typeid(E).name());
   }
 }
 
