@@ -1,0 +1,111 @@
+// A digest of the settling and meshes of a chunk built from the kit fixtures: houses of several sizes,
+// turned and moved, some with timber boxes, and a box building. The expected value pins both bit for bit,
+// so a rework of settling or construction that changes any record value or vertex shows here. Values are
+// hashed field by field, never as raw memory.
+#include "ov_buildings/build_meshes.hpp"
+#include "ov_buildings/settle.hpp"
+
+#include "ov_buildings/testing/kit_fixtures.hpp"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace ov_buildings {
+namespace {
+
+// FNV-1a over 64-bit words written one field at a time.
+class Digest {
+ public:
+  void word(std::uint64_t value) {
+    for (int i = 0; i < 8; ++i) {
+      hash_ ^= (value >> (8 * i)) & 0xFFu;
+      hash_ *= 0x100000001B3u;
+    }
+  }
+  void number(double value) { word(std::bit_cast<std::uint64_t>(value)); }
+  void number(float value) { word(std::bit_cast<std::uint32_t>(value)); }
+  std::uint64_t value() const { return hash_; }
+
+ private:
+  std::uint64_t hash_ = 0xCBF29CE484222325u;
+};
+
+template <class T, std::size_t N>
+void add(Digest& d, const std::array<T, N>& values) {
+  for (const T v : values) d.number(v);
+}
+
+void add(Digest& d, const settle::BuildingSettle& r) {
+  for (const auto& offsets : r.noise_offsets) add(d, offsets);
+  add(d, r.centre);
+  add(d, r.axis);
+  add(d, r.lean);
+  add(d, r.frame);
+  add(d, r.placement.linear);
+  add(d, r.placement.translation);
+  add(d, r.inverse);
+  add(d, r.min);
+  add(d, r.max);
+  for (const double v :
+       {r.base, r.eave, r.ridge, r.half_length, r.half_width, r.wall_line, r.taper, r.sag, r.eaves_amp, r.body_amp})
+    d.number(v);
+  d.word(static_cast<std::uint8_t>(r.style));
+  for (const bool a : r.attached) d.word(a ? 1 : 0);
+}
+
+// Six buildings in a row and turned about: plain and large houses, a narrow long one, houses with timber
+// boxes on their walls, a small one and a box building.
+draws::KitDraws fixture_chunk() {
+  draws::KitDraws list;
+  const float turns[] = {0, 90, 33, -120, 15, 200};
+  for (int i = 0; i < 6; ++i)
+    list.frames.push_back(testing::turned(turns[i], static_cast<float>(25 * i), 0.5f * static_cast<float>(i), 7));
+  testing::add_house(list, 0);
+  testing::add_house(list, 1, {.length = 14, .width = 9, .wall_height = 4, .roof_rise = 4.5f});
+  testing::add_house(list, 2, {.length = 16, .width = 4, .wall_height = 2.5f, .roof_rise = 1.5f, .wall_surface = 2});
+  testing::add_house(list, 3, {.length = 10, .width = 7});
+  testing::add_box(list, 3, {0.2f, 3, 0.15f, 1, 1.5f, 0.1f}, 1);
+  testing::add_box(list, 3, {0.15f, 0.2f, 7, 5, 2.9f, 3.5f}, 1);
+  testing::add_house(list, 4, {.length = 3, .width = 2, .wall_height = 2, .roof_rise = 1});
+  testing::add_box(list, 5, {6, 4, 5, 3, 2, 2.5f}, 3);
+  return list;
+}
+
+TEST(BuildingsDigest, TheFixtureChunkSettlesAndBuildsTheSameMeshes) {
+  const draws::KitDraws list = fixture_chunk();
+  const settle::SettleSet set = settle::plan_settling(list);
+  Digest settling;
+  settling.word(set.records.size());
+  for (const std::optional<settle::BuildingSettle>& r : set.records) {
+    settling.word(r ? 1 : 0);
+    if (r) add(settling, *r);
+  }
+  settling.word(set.intervals.size());
+  for (const settle::SettleInterval& i : set.intervals) {
+    settling.number(i.start);
+    settling.number(i.end);
+    settling.word(i.frame);
+  }
+  Digest meshes;
+  const std::vector<build::BuildingVertex> vertices = build::build_meshes(list, set.records);
+  meshes.word(vertices.size());
+  for (const build::BuildingVertex& v : vertices) {
+    add(meshes, v.uv);
+    add(meshes, v.position);
+    add(meshes, v.normal);
+    add(meshes, v.colour);
+    meshes.number(v.level);
+    meshes.word(v.frame);
+    meshes.word(v.surface);
+  }
+  EXPECT_EQ(set.intervals.size(), set.records.size());  // every building settles, so every one bends
+  EXPECT_EQ(settling.value(), 13834112906636465927u);
+  EXPECT_EQ(meshes.value(), 15136315607848759752u);
+}
+
+}  // namespace
+}  // namespace ov_buildings
