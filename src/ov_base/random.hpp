@@ -20,6 +20,18 @@ constexpr double mulberry32_draw(std::uint32_t& state) {
   return static_cast<double>(mulberry32_next(state)) / 4294967296.0;
 }
 
+// a + (2u − 1) × b for the next draw u from `state`: a value in [a − b, a + b).
+constexpr double mulberry32_jitter(std::uint32_t& state, double a, double b) {
+  return a + (2.0 * mulberry32_draw(state) - 1.0) * b;
+}
+
+// floor(n × u) for the next draw u from `state`: an index below n (n > 0), n − 1 should the product round
+// up to n.
+constexpr std::uint32_t mulberry32_index(std::uint32_t& state, std::uint64_t n) {
+  const auto i = static_cast<std::uint64_t>(static_cast<double>(n) * mulberry32_draw(state));
+  return static_cast<std::uint32_t>(i < n ? i : n - 1);
+}
+
 // A Mulberry32 stream over a state it holds.
 class Mulberry32 {
  public:
@@ -30,12 +42,9 @@ class Mulberry32 {
   // The next draw in [0, 1).
   constexpr double next() { return mulberry32_draw(state_); }
   // a + (2u − 1) × b for the next draw u: a value in [a − b, a + b).
-  constexpr double jitter(double a, double b) { return a + (2.0 * next() - 1.0) * b; }
+  constexpr double jitter(double a, double b) { return mulberry32_jitter(state_, a, b); }
   // floor(n × u) for the next draw u: an index below n (n > 0).
-  constexpr std::uint32_t index(std::uint32_t n) {
-    const auto i = static_cast<std::uint32_t>(static_cast<double>(n) * next());
-    return i < n ? i : n - 1;
-  }
+  constexpr std::uint32_t index(std::uint32_t n) { return mulberry32_index(state_, n); }
 
   constexpr std::uint32_t state() const { return state_; }
 

@@ -34,6 +34,11 @@ TEST(Mulberry32, StreamHelpersUseOneDrawEach) {
   EXPECT_EQ(stream.jitter(5.5, 0.25), 5.5 + (2.0 * u1 - 1.0) * 0.25);
   EXPECT_EQ(stream.index(3), static_cast<std::uint32_t>(3.0 * u2));
   EXPECT_EQ(stream.state(), state);
+  // The forms over a caller's raw state draw the same values and leave the state where the stream is.
+  std::uint32_t raw = 7;
+  EXPECT_EQ(mulberry32_jitter(raw, 5.5, 0.25), 5.5 + (2.0 * u1 - 1.0) * 0.25);
+  EXPECT_EQ(mulberry32_index(raw, 3), static_cast<std::uint32_t>(3.0 * u2));
+  EXPECT_EQ(raw, state);
   for (int i = 0; i < 1000; ++i) {
     const double u = stream.next();
     EXPECT_GE(u, 0.0);
