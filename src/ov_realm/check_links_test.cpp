@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ov_realm {
 namespace {
@@ -73,8 +74,6 @@ TEST(CheckLinks, RefusesEveryBrokenLinkWithItsText) {
       // Links that later code indexes without a test.
       {"household's place", [](Realm& r) { r.households[1].place = 2; r.persons[2].place = 1; },
        "household 1: place 2 past the list of 2 places"},
-      {"walk records", [](Realm& r) { r.nets.pop_back(); }, "place 1: no walk record, the list of walk records holds 1"},
-      {"way nodes", [](Realm& r) { r.way_nodes.pop_back(); }, "way-graph node 1: no way node, the list of way nodes holds 1"},
       {"way node's first", [](Realm& r) { r.way_nodes[0] = {2, true, false}; },
        "way node 0: first 2 past the list of 2 way-graph nodes"},
   };
@@ -93,11 +92,24 @@ TEST(CheckLinks, AcceptsTheEdgesOfEveryRule) {
       {"no trade at all", [](Realm& r) { r.places_trade.clear(); }, ""},
       {"herd area of 0 points", [](Realm& r) { r.herds[0].area.clear(); }, ""},
       {"more walk records than places", [](Realm& r) { r.nets.emplace_back(); }, ""},
+      {"fewer walk records than places", [](Realm& r) { r.nets.pop_back(); }, ""},
+      {"fewer way nodes than way-graph nodes", [](Realm& r) { r.way_nodes.pop_back(); }, ""},
   };
   for (const Case& c : cases) {
     Realm realm = valid_realm();
     c.change(realm);
     EXPECT_EQ(decode_error(realm), "(decoded)") << c.name;
+  }
+
+  // Without the walk records' section or the section of the way nodes, the lists are simply empty.
+  for (const std::uint8_t dropped : {std::uint8_t{8}, std::uint8_t{20}}) {
+    std::vector<testing::Section> sections = testing::realm_sections(valid_realm());
+    std::erase_if(sections, [dropped](const testing::Section& s) { return s.tag == dropped; });
+    const auto decoded = decode::decode_realm(testing::realm_file(testing::realm_body(sections)));
+    ASSERT_TRUE(decoded.has_value()) << "without section " << int{dropped} << ": " << decoded.error();
+    EXPECT_EQ(decoded->places.size(), 2u);
+    EXPECT_EQ(decoded->way_graph.nodes.size(), 2u);
+    EXPECT_EQ(dropped == 8 ? decoded->nets.size() : decoded->way_nodes.size(), 0u);
   }
 
   // Buildings that name place 7 pass in a realm without places (the arena), and so does a herd without a

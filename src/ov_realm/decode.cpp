@@ -45,18 +45,10 @@ std::expected<void, std::string> check_unchecked_uses(const Realm& realm) {
       return fail(fmt::format("household {}: place {} past the list of {} places", h, realm.households[h].place, places));
     }
   }
-  // The people rules build each place's walk graph from the walk record with the place's index.
-  if (realm.nets.size() < places) {
-    return fail(fmt::format("place {}: no walk record, the list of walk records holds {}", realm.nets.size(),
-                            realm.nets.size()));
-  }
-  // Travel reads the way node of every way-graph node it visits, and follows its `first` link into the
-  // way graph's nodes.
+  // Travel follows a way node's `first` link into the way graph's nodes. A realm may hold fewer walk
+  // records than places and fewer way nodes than way-graph nodes (a missing section leaves its list
+  // empty); their users treat the missing ones as absent.
   const std::size_t way_nodes = realm.way_graph.nodes.size();
-  if (realm.way_nodes.size() < way_nodes) {
-    return fail(fmt::format("way-graph node {}: no way node, the list of way nodes holds {}", realm.way_nodes.size(),
-                            realm.way_nodes.size()));
-  }
   for (std::size_t i = 0; i < realm.way_nodes.size(); ++i) {
     if (realm.way_nodes[i].first >= way_nodes) {
       return fail(fmt::format("way node {}: first {} past the list of {} way-graph nodes", i, realm.way_nodes[i].first,

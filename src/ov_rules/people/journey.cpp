@@ -204,7 +204,8 @@ std::optional<Destination> open_country(const realm::PeopleRealm& view, const Pl
         if (d > far) continue;
         visited[n] = true;
         next.push_back(n);
-        if (d > near && at(r.way_nodes, n).has_first) candidates.push_back(n);
+        // A node past the way nodes (a realm may hold fewer) has no mark to stand beside.
+        if (d > near && n < r.way_nodes.size() && r.way_nodes[n].has_first) candidates.push_back(n);
       }
     }
     ring = std::move(next);

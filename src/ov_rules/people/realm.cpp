@@ -179,7 +179,11 @@ const PlaceSpots& PeopleRealm::place(std::uint32_t place) const {
 
 const nav::WalkGraph& PeopleRealm::walk_graph(std::uint32_t place) const {
   if (place >= place_count_) index_out_of_bounds(place, place_count_);
-  return walks_[place].get_or_build([&] { return nav::build_walk_graph(at(realm_->nets, place)); });
+  // A realm may hold fewer walk records than places: a place without one gets an empty graph, so no route
+  // runs through it and a walk there goes straight from start to end.
+  return walks_[place].get_or_build([&] {
+    return nav::build_walk_graph(place < realm_->nets.size() ? realm_->nets[place] : ov_realm::RealmNet{});
+  });
 }
 
 const ways::WayIndex& PeopleRealm::way_cells() const {

@@ -180,7 +180,8 @@ class PeopleRealm {
 
   // The spots record of place `place`, built on first use; a place past the places stops the program.
   const PlaceSpots& place(std::uint32_t place) const;
-  // The walk graph of place `place`, built on first use.
+  // The walk graph of place `place`, built on first use; an empty graph (no routes) for a place past the
+  // realm's walk records.
   const nav::WalkGraph& walk_graph(std::uint32_t place) const;
   // The way index of the realm's way network, built on first use.
   const ways::WayIndex& way_cells() const;
