@@ -23,6 +23,10 @@ namespace {
 
 constexpr double kNoLimit = std::numeric_limits<double>::infinity();
 
+// (140 m)²: a work place farther than this from home keeps its worker there at midday, and water a child
+// fetches must lie nearer than this to the child's home.
+constexpr double kNearSquared = 140.0 * 140.0;
+
 // Role codes the builder dispatches on.
 enum Role : std::uint8_t {
   kFarmer = 0,
@@ -55,8 +59,11 @@ enum Role : std::uint8_t {
   kChild = 27,
 };
 
-double draw(std::uint32_t& state) { return ov_base::mulberry32_draw(state); }
-double jitter(std::uint32_t& state, double a, double b) { return a + (2.0 * draw(state) - 1.0) * b; }
+// Every draw of a build comes from the person's day stream in the order the code reads, and that order is
+// behaviour: a draw taken early for a later hour (before a slot pick, say) stays where it is.
+using ov_base::mulberry32_draw;
+using ov_base::mulberry32_index;
+using ov_base::mulberry32_jitter;
 
 // Everything one build works with.
 struct Build {
@@ -156,51 +163,49 @@ WorkStyle work_style(const Build& b, const PlanLocation& w) {
 void working_day(Build& b) {
   const realm::PlaceSpots& spots = b.ctx.spots;
   // 1. The morning chore at a household slot.
-  const double u1 = draw(b.stream);
+  const double t = mulberry32_jitter(b.stream, 6.3, 0.3);
   const PlanLocation s = b.slot_variant();
-  const double u2 = draw(b.stream);
-  const double t = 6.3 + (2.0 * u1 - 1.0) * 0.3;
+  const double u2 = mulberry32_draw(b.stream);
   if (t > b.rising + 0.2) b.from_to(s, b.rising + 0.2, t, u2 >= 0.5 ? ActivityCode::Sweep : ActivityCode::Stay, 3);
   // 2. Nobody to work for: about the household slots until late afternoon.
   if (!b.work) {
-    const double u = draw(b.stream);
-    const PlanLocation s2 = b.slot_variant();
-    b.append(s2, 17.4 + (2.0 * u - 1.0) * 0.4, ActivityCode::Stay, 3);
+    const double until = mulberry32_jitter(b.stream, 17.4, 0.4);
+    b.append(b.slot_variant(), until, ActivityCode::Stay, 3);
     return;
   }
   const PlanLocation w = *b.work;
   const WorkStyle style = work_style(b, w);
-  const double d = (2.0 * draw(b.stream) - 1.0) * 0.3;
+  const double shift = mulberry32_jitter(b.stream, 0.0, 0.3);  // of the end of the morning's work
   const double dx = w.point.x - b.home.point.x;
   const double dz = w.point.z - b.home.point.z;
   double end = 0.0;
-  if (dx * dx + dz * dz > 19600.0) {
-    b.append(w, 11.8 + d, style.activity, style.mode);
+  if (dx * dx + dz * dz > kNearSquared) {
+    b.append(w, 11.8 + shift, style.activity, style.mode);
     if (w.flag == 1) {
-      b.append(w, jitter(b.stream, 12.6, 0.2), ActivityCode::Idle);
+      b.append(w, mulberry32_jitter(b.stream, 12.6, 0.2), ActivityCode::Idle);
     } else {
       const auto bench = pick_near(spots.spots_a, w.point.x, w.point.z, b.stream, 2, 30.0);
-      const double until = jitter(b.stream, 12.6, 0.2);
+      const double until = mulberry32_jitter(b.stream, 12.6, 0.2);
       if (bench) {
         b.append(bench, until, ActivityCode::Sit);
       } else {
         b.append(w, until, ActivityCode::Linger);
       }
     }
-    end = jitter(b.stream, 17.5, 0.3);
+    end = mulberry32_jitter(b.stream, 17.5, 0.3);
   } else {
-    b.append(w, 12.0 + d, style.activity, style.mode);
-    if (spots.spots_c.empty() || draw(b.stream) >= 0.3) {
-      b.append(b.home, jitter(b.stream, 13.0, 0.25), ActivityCode::Idle);
+    b.append(w, 12.0 + shift, style.activity, style.mode);
+    if (spots.spots_c.empty() || mulberry32_draw(b.stream) >= 0.3) {
+      b.append(b.home, mulberry32_jitter(b.stream, 13.0, 0.25), ActivityCode::Idle);
     } else {
-      const double until = jitter(b.stream, 13.0, 0.25);
+      const double until = mulberry32_jitter(b.stream, 13.0, 0.25);
       b.append(b.town_spot(b.home), until, ActivityCode::Visit, 3, 1);
     }
-    if (draw(b.stream) < 0.15) {
+    if (mulberry32_draw(b.stream) < 0.15) {
       const auto spot = b.town_spot(b.home);
-      b.append(spot, jitter(b.stream, 15.0, 0.4), ActivityCode::Visit, 3, 1);
+      b.append(spot, mulberry32_jitter(b.stream, 15.0, 0.4), ActivityCode::Visit, 3, 1);
     }
-    end = jitter(b.stream, 17.6, 0.3);
+    end = mulberry32_jitter(b.stream, 17.6, 0.3);
   }
   b.append(w, end, style.activity, style.mode);
 }
@@ -219,16 +224,15 @@ bool innkeeper_day(Build& b) {
   }
   const bool head = b.person.house_role == realm::kStandingHead;
   const bool woman = fields::woman(b.person.person);
-  const double u = draw(b.stream);
+  const double morning_end = mulberry32_jitter(b.stream, 9.0, 0.5);
   const PlanLocation s = b.slot_variant();
-  b.from_to(s, b.rising, 9.0 + (2.0 * u - 1.0) * 0.5, woman ? ActivityCode::Sweep : ActivityCode::Stay, woman ? 0 : 3);
+  b.from_to(s, b.rising, morning_end, woman ? ActivityCode::Sweep : ActivityCode::Stay, woman ? 0 : 3);
   if (v != nullptr) {
-    if (head) b.append(v->spot_a, jitter(b.stream, 12.6, 0.15), ActivityCode::Stay, 0, 1);
-    b.append(b.home, head ? jitter(b.stream, 13.2, 0.1) : jitter(b.stream, 16.5, 0.2), ActivityCode::Idle);
+    if (head) b.append(v->spot_a, mulberry32_jitter(b.stream, 12.6, 0.15), ActivityCode::Stay, 0, 1);
+    b.append(b.home, head ? mulberry32_jitter(b.stream, 13.2, 0.1) : mulberry32_jitter(b.stream, 16.5, 0.2), ActivityCode::Idle);
     std::optional<PlanLocation> second;
     if (!v->seats.empty()) {
-      const auto i = static_cast<std::size_t>(static_cast<double>(v->seats.size()) * draw(b.stream));
-      second = v->seats[std::min(i, v->seats.size() - 1)];
+      second = v->seats[mulberry32_index(b.stream, v->seats.size())];
     } else if (!v->standing.empty()) {
       second = v->standing.front();
     }
@@ -236,7 +240,7 @@ bool innkeeper_day(Build& b) {
       e->second_place = second;
     }
   } else {
-    b.append(b.home, jitter(b.stream, 16.5, 0.2), ActivityCode::Idle);
+    b.append(b.home, mulberry32_jitter(b.stream, 16.5, 0.2), ActivityCode::Idle);
   }
   b.append(b.home, 28.0, ActivityCode::Idle);
   return true;
@@ -247,26 +251,23 @@ void priest_day(Build& b) {
   PlanLocation p = b.work ? *b.work : b.home_raw;
   PlanLocation own = p;
   own.flag = 1;
-  const double u = draw(b.stream);
-  b.from_to(own, b.rising + 0.3, 8.0 + (2.0 * u - 1.0) * 0.3, ActivityCode::Idle);
+  b.from_to(own, b.rising + 0.3, mulberry32_jitter(b.stream, 8.0, 0.3), ActivityCode::Idle);
   if (!spots.spots_e.empty()) {
-    const auto i = static_cast<std::size_t>(static_cast<double>(spots.spots_e.size()) * draw(b.stream));
-    p = spots.spots_e[std::min(i, spots.spots_e.size() - 1)];
+    p = spots.spots_e[mulberry32_index(b.stream, spots.spots_e.size())];
   }
-  b.append(p, jitter(b.stream, 11.5, 0.4), ActivityCode::Stay, 3);
-  b.append(b.home, jitter(b.stream, 13.5, 0.3), ActivityCode::Idle);
+  b.append(p, mulberry32_jitter(b.stream, 11.5, 0.4), ActivityCode::Stay, 3);
+  b.append(b.home, mulberry32_jitter(b.stream, 13.5, 0.3), ActivityCode::Idle);
   // The afternoon call on a household of the place. A place without households (which the realm should
   // never have, the priest's own household being one) gives no call and takes no draw.
   const std::vector<std::uint32_t>& households = b.ctx.view.households_of(b.ctx.spots.place);
   if (households.empty()) return;
-  const auto i = static_cast<std::size_t>(static_cast<double>(households.size()) * draw(b.stream));
-  const ov_realm::Household& h = b.ctx.view.household(households[std::min(i, households.size() - 1)]);
+  const ov_realm::Household& h = b.ctx.view.household(households[mulberry32_index(b.stream, households.size())]);
   PlanLocation q = p;
   if (const auto it = spots.home_spot_lists.find(static_cast<std::int32_t>(fields::home_key(h)));
       it != spots.home_spot_lists.end() && !it->second.empty()) {
     q = it->second.front();
   }
-  b.append(q, jitter(b.stream, 16.5, 0.5), ActivityCode::Visit, 0, 1);
+  b.append(q, mulberry32_jitter(b.stream, 16.5, 0.5), ActivityCode::Visit, 0, 1);
 }
 
 void merchant_day(Build& b) {
@@ -277,17 +278,17 @@ void merchant_day(Build& b) {
     m1 = it->second.first;
     m2 = it->second.second;
   }
-  const double t = jitter(b.stream, 7.2, 0.3);
+  const double t = mulberry32_jitter(b.stream, 7.2, 0.3);
   const PlanLocation s = b.slot_variant();
   b.from_to(s, b.rising + 0.4, t, ActivityCode::Stay, 3);
   if (!spots.spots_b.empty()) {
     for (const auto& [stall, mean, width] : {std::tuple{m1, 12.6, 0.6}, std::tuple{m2, 18.7, 0.4}}) {
       const PlanLocation place = stall ? *stall : b.slot_variant();
-      b.append(place, jitter(b.stream, mean, width), ActivityCode::Visit, stall ? 0 : 3, 1);
+      b.append(place, mulberry32_jitter(b.stream, mean, width), ActivityCode::Visit, stall ? 0 : 3, 1);
     }
   } else {
     const auto spot = b.town_spot(b.home);
-    b.append(spot, jitter(b.stream, 19.0, 0.4), ActivityCode::Stay, 0, 1);
+    b.append(spot, mulberry32_jitter(b.stream, 19.0, 0.4), ActivityCode::Stay, 0, 1);
   }
 }
 
@@ -295,42 +296,42 @@ void porter_day(Build& b) {
   const PlanLocation f = b.work ? *b.work : b.home_raw;
   auto d = b.town_spot(f);
   if (!d) d = b.slot_variant();
-  if (PlanEntry* e = b.from_to(f, b.rising + 0.5, jitter(b.stream, 12.0, 0.4), ActivityCode::Carry, 1))
+  if (PlanEntry* e = b.from_to(f, b.rising + 0.5, mulberry32_jitter(b.stream, 12.0, 0.4), ActivityCode::Carry, 1))
     e->second_place = d;
-  b.append(b.home, jitter(b.stream, 13.0, 0.3), ActivityCode::Idle);
-  if (PlanEntry* e = b.append(f, jitter(b.stream, 17.5, 0.4), ActivityCode::Carry, 1)) e->second_place = d;
+  b.append(b.home, mulberry32_jitter(b.stream, 13.0, 0.3), ActivityCode::Idle);
+  if (PlanEntry* e = b.append(f, mulberry32_jitter(b.stream, 17.5, 0.4), ActivityCode::Carry, 1)) e->second_place = d;
 }
 
 void yard_day(Build& b) {
   const std::uint8_t role = b.person.role;
   const PlanLocation y = b.work ? *b.work : b.slot_variant();
-  const double u = draw(b.stream);
+  const double first_end = mulberry32_jitter(b.stream, 12.0, 0.5);
   const PlanLocation z = b.slot_variant();
   WorkStyle first{ActivityCode::Stay, 3};
   if (role == kSteward) first = {ActivityCode::Guard, 3};
   if (role == kServant) first = {ActivityCode::Carry, 1};
-  if (PlanEntry* e = b.from_to(y, b.rising + 0.3, 12.0 + (2.0 * u - 1.0) * 0.5, first.activity, first.mode)) {
+  if (PlanEntry* e = b.from_to(y, b.rising + 0.3, first_end, first.activity, first.mode)) {
     e->second_place = z;
   }
-  b.append(b.home, jitter(b.stream, 13.0, 0.3), ActivityCode::Idle);
+  b.append(b.home, mulberry32_jitter(b.stream, 13.0, 0.3), ActivityCode::Idle);
   const bool hermit = role == kHermit;
   if ((hermit || role == kHerder) && y.flag == 0) {
-    const double e = hermit ? jitter(b.stream, 15.4, 0.4) : jitter(b.stream, 15.2, 0.4);
+    const double e = hermit ? mulberry32_jitter(b.stream, 15.4, 0.4) : mulberry32_jitter(b.stream, 15.2, 0.4);
     b.append(y, e, ActivityCode::Stay, hermit ? 0 : 3);
     b.append(y, e + (hermit ? 1.4 : 0.6), ActivityCode::Linger);
   }
-  b.append(y, jitter(b.stream, 18.5, 0.5), ActivityCode::Stay, hermit ? 0 : 3);
+  b.append(y, mulberry32_jitter(b.stream, 18.5, 0.5), ActivityCode::Stay, hermit ? 0 : 3);
 }
 
 void goodwife_day(Build& b) {
   const realm::PlaceSpots& spots = b.ctx.spots;
-  const double t8 = jitter(b.stream, 8.5, 0.5);
+  const double t8 = mulberry32_jitter(b.stream, 8.5, 0.5);
   const PlanLocation s = b.slot_variant();
-  const double u1 = draw(b.stream);
-  const double u2 = draw(b.stream);
+  const double u1 = mulberry32_draw(b.stream);
+  const double u2 = mulberry32_draw(b.stream);
   b.from_to(s, b.rising + 0.3, t8, u1 < 0.6 ? ActivityCode::Sweep : ActivityCode::Stay, u2 >= 0.5 ? 3 : 0);
   // The midday place.
-  const double e = draw(b.stream);
+  const double e = mulberry32_draw(b.stream);
   std::optional<PlanLocation> plot;
   if (const std::int32_t key = fields::plot(b.household); key >= 0) {
     if (const auto it = spots.keyed_spots.find(key); it != spots.keyed_spots.end()) plot = it->second;
@@ -350,18 +351,18 @@ void goodwife_day(Build& b) {
   double e3 = 0.0;
   const std::uint8_t kind = l ? l->kind : 255;
   if (kind == 7 || kind == 8 || kind == 15) {
-    e3 = spots.spots_c.empty() ? jitter(b.stream, 11.6, 0.4) : jitter(b.stream, 12.9, 0.5);
+    e3 = spots.spots_c.empty() ? mulberry32_jitter(b.stream, 11.6, 0.4) : mulberry32_jitter(b.stream, 12.9, 0.5);
     b.append(l, e3, ActivityCode::Visit, 3, 1);
   } else if (kind == 2 || kind == 5) {
-    e3 = jitter(b.stream, 11.6, 0.4);
+    e3 = mulberry32_jitter(b.stream, 11.6, 0.4);
     b.append(l, e3, ActivityCode::Weed, kind == 5 ? 2 : 0);
   } else {
-    e3 = jitter(b.stream, 11.6, 0.4);
+    e3 = mulberry32_jitter(b.stream, 11.6, 0.4);
     b.append(l, e3, ActivityCode::Sweep);
   }
-  b.append(b.home, jitter(b.stream, e3 + 1.6, 0.4), ActivityCode::Idle);
-  const double t = jitter(b.stream, 17.3, 0.4);
-  const double u = draw(b.stream);
+  b.append(b.home, mulberry32_jitter(b.stream, e3 + 1.6, 0.4), ActivityCode::Idle);
+  const double t = mulberry32_jitter(b.stream, 17.3, 0.4);
+  const double u = mulberry32_draw(b.stream);
   std::optional<PlanLocation> d;
   if (u >= 0.5) {
     d = b.town_spot(b.home);
@@ -369,7 +370,7 @@ void goodwife_day(Build& b) {
   } else {
     d = b.slot_variant();
   }
-  const double u3 = draw(b.stream);
+  const double u3 = mulberry32_draw(b.stream);
   b.append(d, t, u3 >= 0.5 ? ActivityCode::Visit : ActivityCode::Sweep, 3, 1);
 }
 
@@ -380,14 +381,14 @@ void elder_day(Build& b) {
     const double end = std::isnan(o.end) ? b.rising + 1.5 : std::max(b.rising + 1.5, o.end);
     b.from_to(o.location, b.rising + 1.0, end, static_cast<ActivityCode>(o.activity), 0, 1);
   } else {
-    const double t = jitter(b.stream, 11.5, 0.6);
+    const double t = mulberry32_jitter(b.stream, 11.5, 0.6);
     const PlanLocation s = b.slot_variant();
     b.from_to(s, b.rising + 1.0, t, ActivityCode::Stay, 0, 1);
   }
-  b.append(b.home, jitter(b.stream, 14.5, 0.5), ActivityCode::Idle);
-  const double u = draw(b.stream);
+  b.append(b.home, mulberry32_jitter(b.stream, 14.5, 0.5), ActivityCode::Idle);
+  const double u = mulberry32_draw(b.stream);
   const std::optional<PlanLocation> d = u >= 0.5 ? std::optional<PlanLocation>(b.slot_variant()) : b.town_spot(b.home);
-  b.append(d, jitter(b.stream, 17.5, 0.5), ActivityCode::Visit, 3, 1);
+  b.append(d, mulberry32_jitter(b.stream, 17.5, 0.5), ActivityCode::Visit, 3, 1);
 }
 
 // ---- Watch and patrol days ----
@@ -491,7 +492,7 @@ bool guard_day(Build& b) {
   if (table) {
     stand = pick_near(spots.spots_a, b.home.point.x, b.home.point.z, b.stream, 3, 60.0);
     double u = 1.0;
-    if (b.home_raw.building >= 0) u = draw(b.stream);
+    if (b.home_raw.building >= 0) u = mulberry32_draw(b.stream);
     if (stand && (b.home_raw.building == -1 || u >= 0.6)) {
       m = *stand;
     } else {
@@ -504,8 +505,8 @@ bool guard_day(Build& b) {
   const std::vector<PatrolSlot>* slots = table ? &*table : nullptr;
   if (!night) {
     const PlanLocation first = (table && (*table)[0].place && !(*table)[0].tour) ? *(*table)[0].place : b.home_raw;
-    b.from_to(first, b.rising, jitter(b.stream, 6.4, 0.2), ActivityCode::Stay, 3);
-    push_slot_stay(slots, b0, post_mode, b.entries, b.last(), jitter(b.stream, 12.0, 0.3), 0);
+    b.from_to(first, b.rising, mulberry32_jitter(b.stream, 6.4, 0.2), ActivityCode::Stay, 3);
+    push_slot_stay(slots, b0, post_mode, b.entries, b.last(), mulberry32_jitter(b.stream, 12.0, 0.3), 0);
     PlanLocation l = m;
     if (!table) {
       const auto bench = pick_near(spots.spots_a, b.home.point.x, b.home.point.z, b.stream, 3, 40.0);
@@ -514,14 +515,14 @@ bool guard_day(Build& b) {
     const ActivityCode a = same_location(l, b.home)      ? ActivityCode::Idle
                            : l.kind == realm::kSpotBench ? ActivityCode::Sit
                                                          : ActivityCode::Linger;
-    b.append(l, jitter(b.stream, 13.0, 0.2), a);
-    push_slot_stay(slots, b0, post_mode, b.entries, b.last(), jitter(b.stream, 18.6, 0.2), 1);
+    b.append(l, mulberry32_jitter(b.stream, 13.0, 0.2), a);
+    push_slot_stay(slots, b0, post_mode, b.entries, b.last(), mulberry32_jitter(b.stream, 18.6, 0.2), 1);
     return false;
   }
   b.entries.clear();
-  push_slot_stay(slots, b0, post_mode, b.entries, 4.0, jitter(b.stream, 6.2, 0.2), 1);
-  b.from_to(b.home, b.last(), jitter(b.stream, 14.0, 0.5), ActivityCode::Idle);
-  const double until = jitter(b.stream, 18.6, 0.2);
+  push_slot_stay(slots, b0, post_mode, b.entries, 4.0, mulberry32_jitter(b.stream, 6.2, 0.2), 1);
+  b.from_to(b.home, b.last(), mulberry32_jitter(b.stream, 14.0, 0.5), ActivityCode::Idle);
+  const double until = mulberry32_jitter(b.stream, 18.6, 0.2);
   if (!table) {
     b.from_to(m, b.last(), until, ActivityCode::Stay, 3);
   } else {
@@ -556,15 +557,14 @@ bool watch_day(Build& b) {
     // No watch house: the night round, morning and night.
     auto round = std::make_shared<const std::vector<PlanLocation>>(night_round(view, spots, b.stream));
     b.entries.clear();
-    const double d1 = draw(b.stream);
-    const double d2 = draw(b.stream);
-    const double d3 = draw(b.stream);
-    const double t1 = 5.4 + (2.0 * d1 - 1.0) * 0.2;
-    if (!round->empty() && t1 > 4.0) push_tour(round->front(), round, b.entries, 4.0, t1);
-    b.append(b.home, 13.5 + (2.0 * d2 - 1.0) * 0.5, ActivityCode::Idle);
+    const double round_end = mulberry32_jitter(b.stream, 5.4, 0.2);
+    const double home_end = mulberry32_jitter(b.stream, 13.5, 0.5);
+    const double slot_end = mulberry32_jitter(b.stream, 17.5, 0.5);
+    if (!round->empty() && round_end > 4.0) push_tour(round->front(), round, b.entries, 4.0, round_end);
+    b.append(b.home, home_end, ActivityCode::Idle);
     const PlanLocation s = b.slot_variant();
-    b.append(s, 17.5 + (2.0 * d3 - 1.0) * 0.5, ActivityCode::Stay, 3);
-    b.append(b.home, jitter(b.stream, 18.8, 0.2), ActivityCode::Idle);
+    b.append(s, slot_end, ActivityCode::Stay, 3);
+    b.append(b.home, mulberry32_jitter(b.stream, 18.8, 0.2), ActivityCode::Idle);
     if (!round->empty()) push_tour(round->front(), round, b.entries, b.last(), 28.0);
     return true;
   }
@@ -602,26 +602,34 @@ bool watch_day(Build& b) {
     }
   };
   if (rank % 2 == 1) {
-    double d[6];
-    for (double& x : d) x = draw(b.stream);
-    b.from_to(b.home, std::max(b.rising, 5.4), 6.7 + (2.0 * d[0] - 1.0) * 0.15, ActivityCode::Idle);
-    push_until(g, hh, b.entries, 7.1 + (2.0 * d[1] - 1.0) * 0.08, ActivityCode::Visit);
-    walk(b.last(), 12.4 + (2.0 * d[2] - 1.0) * 0.3);
-    push_until(g, hh, b.entries, 13.1 + (2.0 * d[3] - 1.0) * 0.2, ActivityCode::Stay);
-    walk(b.last(), 18.9 + (2.0 * d[4] - 1.0) * 0.12);
-    push_until(g, hh, b.entries, 19.3 + (2.0 * d[5] - 1.0) * 0.1, ActivityCode::Visit);
+    // The day watch: its six hours, drawn in this order.
+    const double home_end = mulberry32_jitter(b.stream, 6.7, 0.15);
+    const double muster_end = mulberry32_jitter(b.stream, 7.1, 0.08);
+    const double morning_end = mulberry32_jitter(b.stream, 12.4, 0.3);
+    const double midday_end = mulberry32_jitter(b.stream, 13.1, 0.2);
+    const double afternoon_end = mulberry32_jitter(b.stream, 18.9, 0.12);
+    const double handover_end = mulberry32_jitter(b.stream, 19.3, 0.1);
+    b.from_to(b.home, std::max(b.rising, 5.4), home_end, ActivityCode::Idle);
+    push_until(g, hh, b.entries, muster_end, ActivityCode::Visit);
+    walk(b.last(), morning_end);
+    push_until(g, hh, b.entries, midday_end, ActivityCode::Stay);
+    walk(b.last(), afternoon_end);
+    push_until(g, hh, b.entries, handover_end, ActivityCode::Visit);
     return false;
   }
   b.entries.clear();
-  double d[4];
-  for (double& x : d) x = draw(b.stream);
-  walk(4.0, 6.85 + (2.0 * d[0] - 1.0) * 0.12);
-  push_until(g, hh, b.entries, 7.25 + (2.0 * d[1] - 1.0) * 0.1, ActivityCode::Visit);
-  b.append(b.home, 14.0 + (2.0 * d[2] - 1.0) * 0.5, ActivityCode::Idle);
+  // The night watch: four hours drawn in this order, before the slot pick.
+  const double round_end = mulberry32_jitter(b.stream, 6.85, 0.12);
+  const double muster_end = mulberry32_jitter(b.stream, 7.25, 0.1);
+  const double home_end = mulberry32_jitter(b.stream, 14.0, 0.5);
+  const double slot_end = mulberry32_jitter(b.stream, 17.6, 0.5);
+  walk(4.0, round_end);
+  push_until(g, hh, b.entries, muster_end, ActivityCode::Visit);
+  b.append(b.home, home_end, ActivityCode::Idle);
   const PlanLocation s = b.slot_variant();
-  b.append(s, 17.6 + (2.0 * d[3] - 1.0) * 0.5, ActivityCode::Stay, 3);
-  b.append(b.home, jitter(b.stream, 18.7, 0.2), ActivityCode::Idle);
-  push_until(g, hh, b.entries, jitter(b.stream, 19.15, 0.08), ActivityCode::Visit);
+  b.append(s, slot_end, ActivityCode::Stay, 3);
+  b.append(b.home, mulberry32_jitter(b.stream, 18.7, 0.2), ActivityCode::Idle);
+  push_until(g, hh, b.entries, mulberry32_jitter(b.stream, 19.15, 0.08), ActivityCode::Visit);
   walk(b.last(), 28.0);
   return true;
 }
@@ -633,7 +641,7 @@ void child_day(Build& b) {
   const realm::PlaceSpots& spots = ctx.spots;
   const std::uint32_t day = ctx.day;
   std::uint32_t duty_state = (b.household_index * 0x7FEB352Du + 0x7E74F257u) ^ (day * 0x846CA68Bu + 0x961F40B7u);
-  const double duty = 17.75 + 0.55 * draw(duty_state);
+  const double duty = 17.75 + 0.55 * mulberry32_draw(duty_state);
   std::uint32_t cs = (day * 0x27D4EB2Fu + 0xEA08403Du) ^ b.person.person.id;
   b.entries.clear();
   const PlanLocation s = b.slot_variant();
@@ -653,11 +661,11 @@ void child_day(Build& b) {
   add(b.home, 4.0, b.rising, ActivityCode::Idle, 0, 255);
   if (fields::age_years(b.person.person) <= 5) {
     const double a = std::max(b.rising + 1.0, 8.6);
-    const double t1 = 10.6 + (2.0 * draw(cs) - 1.0) * 0.4;
+    const double t1 = mulberry32_jitter(cs, 10.6, 0.4);
     if (t1 > a + 0.05) add(s, a, t1, ActivityCode::Stay, 5, 4);
-    const double t2 = 14.0 + (2.0 * draw(cs) - 1.0) * 0.3;
+    const double t2 = mulberry32_jitter(cs, 14.0, 0.3);
     if (t2 > t1 + 0.05) add(b.home, t1, t2, ActivityCode::Idle, 0, 255);
-    const double t3 = 16.4 + (2.0 * draw(cs) - 1.0) * 0.4;
+    const double t3 = mulberry32_jitter(cs, 16.4, 0.4);
     if (t3 > t2 + 0.05) add(s, t2, t3, ActivityCode::Stay, 5, 4);
     if (b.bedtime > t3 + 0.05) add(b.home, t3, b.bedtime, ActivityCode::Idle, 0, 255);
   } else {
@@ -669,14 +677,14 @@ void child_day(Build& b) {
     const std::uint8_t age = fields::age_years(b.person.person);
     std::size_t chores = 0;
     if (age == 8 || age == 9) {
-      chores = draw(cs) < 0.4 ? 1 : 0;
+      chores = mulberry32_draw(cs) < 0.4 ? 1 : 0;
     } else if (age >= 10) {
-      chores = draw(cs) < 0.3 ? 2 : 1;
+      chores = mulberry32_draw(cs) < 0.3 ? 2 : 1;
     }
     chores = std::min(chores, n == 0 ? std::size_t{0} : n - 1);
     std::vector<std::size_t> chore_meetings;
     while (chore_meetings.size() < chores) {
-      const auto i = std::min(static_cast<std::size_t>(static_cast<double>(n) * draw(cs)), n - 1);
+      const std::size_t i = mulberry32_index(cs, n);
       if (std::find(chore_meetings.begin(), chore_meetings.end(), i) == chore_meetings.end())
         chore_meetings.push_back(i);
     }
@@ -690,7 +698,7 @@ void child_day(Build& b) {
     for (const PlanLocation& g : spots.spots_g) {
       const double dx = g.point.x - home_point.x;
       const double dz = g.point.z - home_point.z;
-      if (dx * dx + dz * dz < 19600.0) {
+      if (dx * dx + dz * dz < kNearSquared) {
         water = g;
         break;
       }
@@ -703,12 +711,12 @@ void child_day(Build& b) {
       const double a = meeting.start;
       double e = meeting.end;
       if (j + 1 == n) {
-        const double cap = duty + 0.04 + 0.05 * draw(cs);
+        const double cap = duty + 0.04 + 0.05 * mulberry32_draw(cs);
         e = std::isnan(cap) ? e : ov_base::min_num(e, cap);
       }
       bool as_knot = true;
       if (std::find(chore_meetings.begin(), chore_meetings.end(), j) != chore_meetings.end()) {
-        const double f = draw(cs);
+        const double f = mulberry32_draw(cs);
         std::optional<PlanEntry> chore;
         const auto carry = [&](const PlanLocation& place) {
           PlanEntry c;
@@ -831,8 +839,7 @@ PlanLocation slot_pick(const realm::PeopleRealm& view, const realm::PlaceSpots& 
   const std::uint32_t key = dwelling * 4u + slot;
   if (const auto it = spots.home_spot_lists.find(static_cast<std::int32_t>(key));
       it != spots.home_spot_lists.end() && !it->second.empty()) {
-    const auto i = static_cast<std::size_t>(static_cast<double>(it->second.size()) * ov_base::mulberry32_draw(state));
-    return it->second[std::min(i, it->second.size() - 1)];
+    return it->second[mulberry32_index(state, it->second.size())];
   }
   return realm::home_location(view, spots, dwelling, slot);
 }
@@ -879,7 +886,7 @@ std::optional<PlanLocation> choose_work_place(const PlanContext& context, const 
     for (const auto& [key, list] : spots.keyed_spot_lists) {
       if (key != b) continue;
       if (!list.empty()) {
-        const auto step = static_cast<std::uint32_t>(std::floor(2.0 * ov_base::mulberry32_draw(stream)));
+        const std::uint32_t step = mulberry32_index(stream, 2);
         return list[(person.index + step) % list.size()];
       }
       break;
@@ -949,10 +956,10 @@ DayPlan build_day_plan(const PlanContext& context, const PersonRef& person) {
   }
   // 3. The day stream: rising hour and bedtime.
   std::uint32_t stream = hours::day_stream(person.person.id, context.day);
-  const double rising = ov_base::max_num(fields::rising_offset(person.person) + jitter(stream, 5.5, 0.25), 4.4);
+  const double rising = ov_base::max_num(fields::rising_offset(person.person) + mulberry32_jitter(stream, 5.5, 0.25), 4.4);
   const std::uint8_t stage = fields::life_stage(person.person);
   const double base = stage == 0 ? 20.2 : stage == 3 ? 21.2 : 22.2;
-  const double bedtime = ov_base::min_num((seat ? 0.6 : 0.0) + base + jitter(stream, 0.0, 0.4), 23.6);
+  const double bedtime = ov_base::min_num((seat ? 0.6 : 0.0) + base + mulberry32_jitter(stream, 0.0, 0.4), 23.6);
   // 4. Home.
   const std::uint32_t household_index = person.person.household;
   const ov_realm::Household& household = view.household(household_index);

@@ -31,13 +31,10 @@ Point centre_of(const ov_realm::Path& poly) {
   return {x / n, z / n};
 }
 
-double draw(std::uint32_t& state) { return ov_base::mulberry32_draw(state); }
-
-// An index drawn from n choices: floor(n × u), at most n − 1.
-std::size_t pick(std::size_t n, double u) {
-  const auto i = static_cast<std::size_t>(static_cast<double>(n) * u);
-  return i < n ? i : n - 1;
-}
+// Draws are taken from the place's streams in the order the code reads; that order is behaviour.
+using ov_base::mulberry32_draw;
+using ov_base::mulberry32_index;
+using ov_base::mulberry32_jitter;
 
 // The home location of a household (its home building and slot, with fallbacks).
 PlanLocation household_location(const PeopleRealm& view, const PlaceSpots& spots, const ov_realm::Household& h) {
@@ -70,7 +67,7 @@ Point door_of(const PeopleRealm& view, const PlaceSpots& spots, std::uint32_t ch
 std::optional<schedule::PickedSpot> home_yard_pick(const PlaceSpots& spots, std::uint32_t home_key, std::uint32_t& stream) {
   const auto it = spots.home_spot_lists.find(static_cast<std::int32_t>(home_key));
   if (it == spots.home_spot_lists.end() || it->second.empty()) return std::nullopt;
-  const std::size_t i = pick(it->second.size(), draw(stream));
+  const std::size_t i = mulberry32_index(stream, it->second.size());
   return schedule::PickedSpot{home_key + 4u, static_cast<std::uint32_t>(i), it->second[i]};
 }
 
@@ -185,7 +182,7 @@ std::vector<std::pair<std::uint32_t, PlanLocation>> seat_evening_guests(const Pe
       continue;
     }
     std::uint32_t seed = p.id ^ (day * 0x85EBCA6Bu + 0xA97288EDu);
-    const double u = draw(seed);
+    const double u = mulberry32_draw(seed);
     const bool woman = fields::woman(p);
     const double f = woman ? 0.24 : 0.42;
     const double c = woman ? 0.08 : 0.18;
@@ -195,7 +192,7 @@ std::vector<std::pair<std::uint32_t, PlanLocation>> seat_evening_guests(const Pe
     filed[spots.venues[nearest_venue(spots, home.point)].number].push_back(r);
   }
   std::uint32_t q_seed = (spots.place * 0x45D9F3Bu + 0xD18DDB1u) ^ (day * 0x119DE1F3u + 0xD2492FEBu);
-  const double q = draw(q_seed);
+  const double q = mulberry32_draw(q_seed);
   for (const realm::Venue& venue : spots.venues) {
     const auto it = filed.find(venue.number);
     if (it == filed.end()) continue;
@@ -264,10 +261,10 @@ PlacePeople place_people(const PeopleRealm& view, std::uint32_t place, std::uint
     if (e.role == realm::kRoleElder) {
       std::uint32_t rise_seed = p.id ^ (day * 0x9E3779B1u + 0x9E3779B1u);
       const double start =
-          ov_base::max_num(fields::rising_offset(p) + 5.5 + 0.25 * (2.0 * draw(rise_seed) - 1.0), 4.4) + 1.0;
-      const double end = 11.5 + 0.6 * (2.0 * draw(stream) - 1.0);
+          ov_base::max_num(mulberry32_jitter(rise_seed, fields::rising_offset(p) + 5.5, 0.25), 4.4) + 1.0;
+      const double end = mulberry32_jitter(stream, 11.5, 0.6);
       std::optional<schedule::PickedSpot> spot;
-      if (!chosen->empty() && draw(stream) < 0.4) {
+      if (!chosen->empty() && mulberry32_draw(stream) < 0.4) {
         spot = pick_in(bookings, chosen_group, *chosen, origin, kAnywhere, stream, start, end);
       }
       if (!spot) spot = pick_in(bookings, 0, spots.spots_a, origin, 120.0, stream, start, end);
@@ -281,11 +278,11 @@ PlacePeople place_people(const PeopleRealm& view, std::uint32_t place, std::uint
     }
 
     if (out.evening_seats.contains(r)) continue;
-    if (!(draw(stream) < 0.3 + 0.3 * fields::outing_value(p))) continue;
-    const double start = 18.3 + 0.4 * (2.0 * draw(stream) - 1.0);
-    const double end = start + 0.8 + 1.4 * draw(stream);
+    if (!(mulberry32_draw(stream) < 0.3 + 0.3 * fields::outing_value(p))) continue;
+    const double start = mulberry32_jitter(stream, 18.3, 0.4);
+    const double end = start + 0.8 + 1.4 * mulberry32_draw(stream);
     std::optional<schedule::PickedSpot> spot;
-    if (draw(stream) < 0.5) {
+    if (mulberry32_draw(stream) < 0.5) {
       spot = pick_in(bookings, 0, spots.spots_a, origin, 90.0, stream, start, end);
       if (!spot) spot = pick_in(bookings, chosen_group, *chosen, origin, 160.0, stream, start, end);
     } else {
@@ -316,8 +313,8 @@ PlacePeople place_people(const PeopleRealm& view, std::uint32_t place, std::uint
     if (in_pool == pool.end()) continue;
     pool.erase(in_pool);
     const Point door = door_of(view, spots, c);
-    const double u1 = draw(stream);
-    const double u2 = draw(stream);
+    const double u1 = mulberry32_draw(stream);
+    const double u2 = mulberry32_draw(stream);
     const std::size_t target = 2 + (u2 < 0.2 ? 1 : 0) + (u1 < 0.45 ? 1 : 0);
     const ov_realm::RealmPerson& pc = view.person(c).person;
     struct Candidate {
@@ -347,11 +344,11 @@ PlacePeople place_people(const PeopleRealm& view, std::uint32_t place, std::uint
   }
 
   double b[6];
-  b[0] = 8.5 + 0.3 * (2.0 * draw(stream) - 1.0);
-  b[1] = 10.1 + 0.3 * (2.0 * draw(stream) - 1.0);
-  b[2] = 11.7 + 0.15 * (2.0 * draw(stream) - 1.0);
-  b[3] = 13.5 + 0.25 * (2.0 * draw(stream) - 1.0);
-  b[4] = 15.4 + 0.3 * (2.0 * draw(stream) - 1.0);
+  b[0] = mulberry32_jitter(stream, 8.5, 0.3);
+  b[1] = mulberry32_jitter(stream, 10.1, 0.3);
+  b[2] = mulberry32_jitter(stream, 11.7, 0.15);
+  b[3] = mulberry32_jitter(stream, 13.5, 0.25);
+  b[4] = mulberry32_jitter(stream, 15.4, 0.3);
   b[5] = 18.6;
 
   std::vector<KnotBooking> knot_bookings;
@@ -368,7 +365,7 @@ PlacePeople place_people(const PeopleRealm& view, std::uint32_t place, std::uint
     const double count = static_cast<double>(knot.members->size());
     const double mean_age = age_sum / count;
     centre = {centre.x / count, centre.z / count};
-    const double j = (draw(stream) - 0.5) * 0.4;
+    const double j = (mulberry32_draw(stream) - 0.5) * 0.4;
     const std::vector<Weight> table = mean_age < 8.5
                                           ? std::vector<Weight>{{0, 4.0}, {1, 2.0}, {3, 1.2}, {2, 0.6}}
                                           : std::vector<Weight>{{0, 2.5}, {1, 3.0}, {2, 2.5}, {3, 2.0}};
@@ -391,7 +388,7 @@ PlacePeople place_people(const PeopleRealm& view, std::uint32_t place, std::uint
         left.push_back(w);
         total += w.weight;
       }
-      double x = draw(stream) * total;
+      double x = mulberry32_draw(stream) * total;
       std::uint8_t arrangement = left.front().arrangement;
       for (const Weight& w : left) {
         x -= w.weight;
@@ -402,7 +399,7 @@ PlacePeople place_people(const PeopleRealm& view, std::uint32_t place, std::uint
       }
       std::optional<std::pair<OpenSpot, std::uint64_t>> spot;
       if (previous_spot && suits(previous_spot->first, arrangement) &&
-          !booked(knot_bookings, previous_spot->second, start, end) && draw(stream) < 0.5) {
+          !booked(knot_bookings, previous_spot->second, start, end) && mulberry32_draw(stream) < 0.5) {
         spot = previous_spot;
       }
       if (!spot && !spots.open_spots.empty()) {
@@ -425,7 +422,7 @@ PlacePeople place_people(const PeopleRealm& view, std::uint32_t place, std::uint
         }
         if (!found.empty()) {
           std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& c) { return a.distance < c.distance; });
-          const std::size_t i = pick(std::min<std::size_t>(found.size(), 2), draw(stream));
+          const std::size_t i = mulberry32_index(stream, std::min<std::size_t>(found.size(), 2));
           spot = std::pair{spots.open_spots[found[i].index], found[i].index};
         }
       }

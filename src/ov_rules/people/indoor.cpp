@@ -270,9 +270,7 @@ std::optional<HouseholdSlots> household_slots(const realm::PeopleRealm& view, co
   if (cook != nullptr) fire_list.push_back(cook);
 
   if (!chores.empty()) {
-    const std::uint64_t n = chores.size();
-    const auto i = static_cast<std::uint64_t>(static_cast<double>(n) * ov_base::mulberry32_draw(stream));
-    const IndoorSpot* chore = chores[std::min(i, n - 1)];
+    const IndoorSpot* chore = chores[ov_base::mulberry32_index(stream, chores.size())];
     out.chore = realm::indoor_location(*chore, w, kKindWork);
     const std::string_view g = view.text(chore->group);
     out.chore_code = g == "spin"    ? ActivityCode::Spin
@@ -450,9 +448,8 @@ DayPlan plan_indoor(const realm::PeopleRealm& view, const realm::PlaceSpots& spo
           }
           PlanLocation second = at_counter;
           if (!seats.empty()) {
-            const std::uint64_t n = seats.size();
-            const auto i = static_cast<std::uint64_t>(static_cast<double>(n) * ov_base::mulberry32_draw(stream));
-            second = realm::indoor_location(*seats[std::min(i, n - 1)], w, kKindInnSeat);
+            const IndoorSpot& seat = *seats[ov_base::mulberry32_index(stream, seats.size())];
+            second = realm::indoor_location(seat, w, kKindInnSeat);
           }
           push_piece(pieces, at_counter, s, e, ActivityCode::Serve, 1);
           pieces.back().second_place = second;
@@ -499,9 +496,8 @@ DayPlan plan_indoor(const realm::PeopleRealm& view, const realm::PlaceSpots& spo
           if (spot.action == realm::kActSit && spot.flag != 0 && call.group_is(spot, "pray")) pews.push_back(&spot);
         }
         if (pews.empty()) continue;
-        const std::uint64_t count = pews.size();
-        const auto i = static_cast<std::uint64_t>(static_cast<double>(count) * ov_base::mulberry32_draw(stream));
-        out = schedule::add_church_hours(std::move(out), realm::indoor_location(*pews[std::min(i, count - 1)], n, kKindPew));
+        const IndoorSpot& pew = *pews[ov_base::mulberry32_index(stream, pews.size())];
+        out = schedule::add_church_hours(std::move(out), realm::indoor_location(pew, n, kKindPew));
         break;
       }
     }

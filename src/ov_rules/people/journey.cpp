@@ -133,14 +133,9 @@ PlanEntry stay(const PlanLocation& place, double start, double end, std::uint8_t
   return e;
 }
 
-double jitter(std::uint32_t& state, double a, double w) {
-  return a + w * (2.0 * ov_base::mulberry32_draw(state) - 1.0);
-}
-
-std::uint32_t uniform_index(std::uint32_t& state, std::size_t n) {
-  const auto i = static_cast<std::uint32_t>(static_cast<double>(n) * ov_base::mulberry32_draw(state));
-  return i < n ? i : static_cast<std::uint32_t>(n - 1);
-}
+using ov_base::mulberry32_draw;
+using ov_base::mulberry32_index;
+using ov_base::mulberry32_jitter;
 
 PlanLocation bare_location(Point p, double heading, std::uint8_t kind) {
   PlanLocation loc;
@@ -212,7 +207,7 @@ std::optional<Destination> open_country(const realm::PeopleRealm& view, const Pl
   }
   if (candidates.empty()) return std::nullopt;
   std::sort(candidates.begin(), candidates.end());
-  const std::uint32_t node = candidates[uniform_index(state, candidates.size())];
+  const std::uint32_t node = candidates[mulberry32_index(state, candidates.size())];
   const ov_realm::WayNode& mark = at(r.way_nodes, node);
   const ov_realm::Point n = graph.nodes[node];
   const ov_realm::Point along = at(graph.nodes, mark.first);
@@ -238,7 +233,7 @@ std::optional<Destination> destination(const realm::PeopleRealm& view, const Tri
       if (d == nullptr) return std::nullopt;
       for (const auto* list : {&d->spots_c, &d->spots_d, &d->spots_e}) {
         if (!list->empty())
-          return Destination{(*list)[uniform_index(state, list->size())], std::nullopt, town_activity};
+          return Destination{(*list)[mulberry32_index(state, list->size())], std::nullopt, town_activity};
       }
       if (!d->venues.empty() && !d->venues.front().standing.empty()) {
         return Destination{d->venues.front().standing.front(), std::nullopt, town_activity};
@@ -250,9 +245,9 @@ std::optional<Destination> destination(const realm::PeopleRealm& view, const Tri
       const realm::Venue& venue = d->venues.front();
       const auto inn = realm::inn_spots(view, d->building_spots, venue.number);
       if (inn && !inn->bar.empty())
-        return Destination{inn->bar[uniform_index(state, inn->bar.size())], std::nullopt, 5};
+        return Destination{inn->bar[mulberry32_index(state, inn->bar.size())], std::nullopt, 5};
       if (!venue.standing.empty()) {
-        return Destination{venue.standing[uniform_index(state, venue.standing.size())], std::nullopt, 5};
+        return Destination{venue.standing[mulberry32_index(state, venue.standing.size())], std::nullopt, 5};
       }
       return std::nullopt;
     }
@@ -268,7 +263,7 @@ std::optional<Destination> destination(const realm::PeopleRealm& view, const Tri
         }
       }
       if (!pews.empty()) {
-        const realm::IndoorSpot& s = *pews[uniform_index(state, pews.size())];
+        const realm::IndoorSpot& s = *pews[mulberry32_index(state, pews.size())];
         PlanLocation pew = bare_location(s.approach, s.heading, 19);
         pew.height = s.approach_y;
         pew.building = entry->first;
@@ -283,8 +278,10 @@ std::optional<Destination> destination(const realm::PeopleRealm& view, const Tri
       });
       if (entry != nullptr) return Destination{entry->second.back(), std::nullopt, 5};
       if (d->spots_c.empty()) return std::nullopt;
-      uniform_index(state, d->spots_c.size());
-      return Destination{d->spots_c[uniform_index(state, d->spots_c.size())], std::nullopt, 5};
+      // The first draw picks an entry that must be a place to stand; every entry of these spots is one,
+      // so only the draw is left of that test. It stays, so that the stream keeps its order.
+      mulberry32_index(state, d->spots_c.size());
+      return Destination{d->spots_c[mulberry32_index(state, d->spots_c.size())], std::nullopt, 5};
     }
     case Errand::BakehouseSpot: {
       if (d == nullptr) return std::nullopt;
@@ -445,7 +442,7 @@ std::optional<JourneyPlan> day_journey(const realm::PeopleRealm& view, const Tra
     } else {
       const auto way = way_between_any(view, w, morning, static_cast<std::int32_t>(home_place), slot, y.kind);
       if (!way) return std::nullopt;
-      const double t0 = std::max(h1 + 0.35, jitter(state, 7.1, 0.3));
+      const double t0 = std::max(h1 + 0.35, mulberry32_jitter(state, 7.1, 0.3));
       if (t0 > h1 + 0.35) plan.entries.back().end = t0;
       const double t1 = t0 + walking_hours(*way);
       PlanEntry walk = stay(slot, t0, t1, way->activity);
@@ -547,7 +544,7 @@ std::optional<JourneyPlan> day_journey(const realm::PeopleRealm& view, const Tra
   }
 
   // A night away.
-  const double evening = jitter(state, 17.6, 0.4);
+  const double evening = mulberry32_jitter(state, 17.6, 0.4);
   if (open || dest == nullptr) return std::nullopt;
   plan.entries.push_back(ready);
   plan.entries.push_back(walk_out);
@@ -571,7 +568,7 @@ std::optional<JourneyPlan> day_journey(const realm::PeopleRealm& view, const Tra
     } else if (!venue.standing.empty()) {
       seat = venue.standing.front();
     }
-    const double t_bed = jitter(state, 21.4, 0.5);
+    const double t_bed = mulberry32_jitter(state, 21.4, 0.5);
     PlanEntry sit = stay(seat, stay_end, t_bed, seat.kind == realm::kSpotInnSeat ? 6 : 5);
     sit.flag = 1;
     sit.journey = journey;

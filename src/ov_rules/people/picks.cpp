@@ -12,15 +12,7 @@
 
 namespace ov_rules::people::schedule {
 
-namespace {
-
-std::uint32_t draw_index(std::uint32_t& state, std::uint64_t n) {
-  const double u = ov_base::mulberry32_draw(state);
-  const auto i = static_cast<std::uint64_t>(static_cast<double>(n) * u);
-  return static_cast<std::uint32_t>(i < n ? i : n - 1);
-}
-
-}  // namespace
+using ov_base::mulberry32_index;
 
 std::optional<PlanLocation> pick_near(std::span<const PlanLocation> places, double x, double z, std::uint32_t& state,
                                       std::uint32_t k, double r) {
@@ -41,7 +33,7 @@ std::optional<PlanLocation> pick_near(std::span<const PlanLocation> places, doub
                    [](const Near& a, const Near& b) { return ov_base::total_cmp(a.d2, b.d2) < 0; });
   const std::uint64_t n = std::min<std::uint64_t>(k, near.size());
   if (n == 0) return std::nullopt;
-  return places[near[draw_index(state, n)].index];
+  return places[near[mulberry32_index(state, n)].index];
 }
 
 std::optional<PlanLocation> pick_town_spot(const realm::PlaceSpots& spots, std::uint32_t& state, double x, double z) {
@@ -66,11 +58,11 @@ std::vector<PlanLocation> night_round(const realm::PeopleRealm& view, const real
     const std::string_view kind = view.text(fields::building_kind(b));
     if (kind == "inn" || kind == "church" || kind == "gate") candidates.push_back(loc);
   }
-  const std::uint64_t want = std::min<std::uint64_t>(4 + draw_index(state, 3), candidates.size());
+  const std::uint64_t want = std::min<std::uint64_t>(4 + mulberry32_index(state, 3), candidates.size());
   std::vector<std::uint32_t> taken;
   taken.reserve(want);
   while (taken.size() < want) {
-    const std::uint32_t i = draw_index(state, candidates.size());
+    const std::uint32_t i = mulberry32_index(state, candidates.size());
     if (std::find(taken.begin(), taken.end(), i) == taken.end()) taken.push_back(i);
   }
   struct Angled {

@@ -53,10 +53,7 @@ std::optional<PickedSpot> pick_free_spot(const Bookings& bookings, std::uint32_t
     if (booked < spot_capacity(spots[spot.index].kind)) eligible[n++] = spot.index;
   }
   if (n == 0) return std::nullopt;
-  const double u = ov_base::mulberry32_draw(random_state);
-  std::uint32_t pick = static_cast<std::uint32_t>(static_cast<double>(n) * u);
-  if (pick >= n) pick = n - 1;
-  const std::uint32_t index = eligible[pick];
+  const std::uint32_t index = eligible[ov_base::mulberry32_index(random_state, n)];
   return PickedSpot{group, index, spots[index]};
 }
 

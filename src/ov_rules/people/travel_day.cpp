@@ -36,14 +36,9 @@ constexpr std::uint32_t kBoundRoles = 0x1700FC8u;
 
 bool bound_to_work(std::uint8_t role) { return role <= 24 && ((kBoundRoles >> role) & 1u) != 0; }
 
-double jitter(std::uint32_t& state, double a, double w) {
-  return a + w * (2.0 * ov_base::mulberry32_draw(state) - 1.0);
-}
-
-std::uint32_t uniform_index(std::uint32_t& state, std::size_t n) {
-  const auto i = static_cast<std::uint32_t>(static_cast<double>(n) * ov_base::mulberry32_draw(state));
-  return i < n ? i : static_cast<std::uint32_t>(n - 1);
-}
+using ov_base::mulberry32_draw;
+using ov_base::mulberry32_index;
+using ov_base::mulberry32_jitter;
 
 double distance(const ov_realm::Realm& realm, std::uint32_t a, std::uint32_t b) {
   const ov_realm::Point pa = at(realm.places, a).centre;
@@ -115,7 +110,7 @@ std::optional<std::uint32_t> pick_free_dweller(const realm::PeopleRealm& view, c
     passing.push_back(person);
   }
   if (passing.empty()) return std::nullopt;
-  return passing[uniform_index(state, passing.size())];
+  return passing[mulberry32_index(state, passing.size())];
 }
 
 std::optional<std::uint32_t> next_town(const realm::PeopleRealm& view, std::uint32_t from, std::uint32_t except) {
@@ -158,7 +153,7 @@ TravelDay plan_day(const realm::PeopleRealm& view, std::uint32_t day, std::map<s
     const std::uint32_t to = places[(day + 1) % n];
     const Errand errand = realm::place_kind(realm, to) == "city" ? Errand::TownSpot : Errand::OtherSpot;
     Trip t = planner.trip(traveller, from, to, TripKind::Circuit, errand);
-    t.leave = jitter(a, 7.4, 0.3);
+    t.leave = mulberry32_jitter(a, 7.4, 0.3);
     t.back = 28.0;
     t.overnight = true;
     planner.add(t);
@@ -188,12 +183,12 @@ TravelDay plan_day(const realm::PeopleRealm& view, std::uint32_t day, std::map<s
     const auto town = nearest(realm, village, lists.towns, 6500.0);
     if (town) {
       const double t = travel_hours(town->second);
-      if (ov_base::mulberry32_draw(a) < 0.75) {
+      if (mulberry32_draw(a) < 0.75) {
         if (const auto p = planner.pick(village, a, market)) {
           Trip trip = planner.trip(*p, village, town->first, TripKind::Market, Errand::TownSpot);
-          trip.leave = jitter(a, 6.6, 0.3);
+          trip.leave = mulberry32_jitter(a, 6.6, 0.3);
           const double arrive = trip.leave + t + 1.6;
-          const double midday = jitter(a, 12.4, 0.5);
+          const double midday = mulberry32_jitter(a, 12.4, 0.5);
           const double stay_until = std::isnan(midday) ? arrive : std::max(arrive, midday);
           const double home = t + stay_until;
           trip.overnight = home > 19.6;
@@ -202,13 +197,13 @@ TravelDay plan_day(const realm::PeopleRealm& view, std::uint32_t day, std::map<s
         }
       }
       if (town->second < 4500.0) {
-        const int visits = ov_base::mulberry32_draw(a) < 0.5 ? 2 : 1;
+        const int visits = mulberry32_draw(a) < 0.5 ? 2 : 1;
         for (int v = 0; v < visits; ++v) {
           const auto p = planner.pick(village, a, town_visit);
           if (!p) break;
           Trip trip = planner.trip(*p, village, town->first, TripKind::TownVisit, Errand::TownSpot);
-          trip.leave = jitter(a, 7.3, 0.5);
-          trip.back = t + trip.leave + jitter(a, 2.6, 0.6);
+          trip.leave = mulberry32_jitter(a, 7.3, 0.5);
+          trip.back = t + trip.leave + mulberry32_jitter(a, 2.6, 0.6);
           planner.add(trip);
         }
       }
@@ -217,25 +212,25 @@ TravelDay plan_day(const realm::PeopleRealm& view, std::uint32_t day, std::map<s
     if (inn_place && travel_hours(inn_place->second) < 2.4) {
       const double t = travel_hours(inn_place->second);
       int count = 0;
-      if (ov_base::mulberry32_draw(a) < 0.35) {
+      if (mulberry32_draw(a) < 0.35) {
         count = 2;
       } else {
-        count = ov_base::mulberry32_draw(a) < 0.6 ? 1 : 0;
+        count = mulberry32_draw(a) < 0.6 ? 1 : 0;
       }
       for (int i = 0; i < count; ++i) {
         const auto p = planner.pick(village, a, inn);
         if (!p) break;
         Trip trip = planner.trip(*p, village, inn_place->first, TripKind::InnEvening, Errand::InnSpot);
-        trip.leave = jitter(a, 18.2, 0.25) - t;
-        trip.back = jitter(a, 21.2, 0.4);
+        trip.leave = mulberry32_jitter(a, 18.2, 0.25) - t;
+        trip.back = mulberry32_jitter(a, 21.2, 0.4);
         planner.add(trip);
       }
     }
-    if (ov_base::mulberry32_draw(a) < 0.6) {
+    if (mulberry32_draw(a) < 0.6) {
       if (const auto p = planner.pick(village, a, day_out)) {
         Trip trip = planner.trip(*p, village, kOpenCountry, TripKind::DayOut, Errand::OpenCountry);
-        trip.leave = jitter(a, 6.7, 0.3);
-        trip.back = jitter(a, 16.6, 0.4);
+        trip.leave = mulberry32_jitter(a, 6.7, 0.3);
+        trip.back = mulberry32_jitter(a, 16.6, 0.4);
         planner.add(trip);
       }
     }
@@ -248,19 +243,19 @@ TravelDay plan_day(const realm::PeopleRealm& view, std::uint32_t day, std::map<s
     for (const std::uint32_t village : lists.villages) {
       if (travel_hours(distance(realm, village, church)) < 5.0) near.push_back(village);
     }
-    const auto count = static_cast<int>(std::floor(3.0 * ov_base::mulberry32_draw(a)));
+    const auto count = static_cast<int>(mulberry32_index(a, 3));
     const auto churchgoer = [&](std::uint32_t p) {
       const realm::PersonEntry e = person(p);
       return fields::life_stage(e.person) == 3 || e.role == kGoodwife || e.role == kElder;
     };
     if (count > 0 && !near.empty()) {
       for (int i = 0; i < count; ++i) {
-        const std::uint32_t village = near[uniform_index(a, near.size())];
+        const std::uint32_t village = near[mulberry32_index(a, near.size())];
         if (const auto p = planner.pick(village, a, churchgoer)) {
           const double t = travel_hours(distance(realm, village, church));
           Trip trip = planner.trip(*p, village, church, TripKind::Church, Errand::ChurchSpot);
-          trip.leave = jitter(a, 7.2, 0.4);
-          trip.back = t + trip.leave + jitter(a, 1.4, 0.3);
+          trip.leave = mulberry32_jitter(a, 7.2, 0.4);
+          trip.back = t + trip.leave + mulberry32_jitter(a, 1.4, 0.3);
           planner.add(trip);
         }
       }
@@ -274,14 +269,14 @@ TravelDay plan_day(const realm::PeopleRealm& view, std::uint32_t day, std::map<s
     return !fields::woman(e.person) && stage != 0 && stage != 3;
   };
   for (const std::uint32_t mill : lists.mills) {
-    if (ov_base::mulberry32_draw(a) > 0.5) continue;
+    if (mulberry32_draw(a) > 0.5) continue;
     const auto bakehouse = nearest(realm, mill, lists.bakehouses, 4500.0);
     if (!bakehouse) continue;
     if (const auto p = planner.pick(mill, a, miller)) {
       const double t = travel_hours(bakehouse->second);
       Trip trip = planner.trip(*p, mill, bakehouse->first, TripKind::MillRun, Errand::BakehouseSpot);
-      trip.leave = jitter(a, 8.0, 0.6);
-      trip.back = t + trip.leave + jitter(a, 1.0, 0.3);
+      trip.leave = mulberry32_jitter(a, 8.0, 0.6);
+      trip.back = t + trip.leave + mulberry32_jitter(a, 1.0, 0.3);
       planner.add(trip);
     }
   }
@@ -291,18 +286,18 @@ TravelDay plan_day(const realm::PeopleRealm& view, std::uint32_t day, std::map<s
     const std::uint32_t king = *lists.kings_town;
     std::vector<std::uint32_t> towns;
     for (auto p = next_town(view, 0, king); p; p = next_town(view, *p + 1, king)) towns.push_back(*p);
-    const auto count = static_cast<int>(std::floor(3.0 * ov_base::mulberry32_draw(a)));
+    const auto count = static_cast<int>(mulberry32_index(a, 3));
     const auto courier = [&](std::uint32_t p) {
       const realm::PersonEntry e = person(p);
       return fields::life_stage(e.person) == 1 && !fields::woman(e.person);
     };
     if (count > 0 && !towns.empty()) {
       for (int i = 0; i < count; ++i) {
-        const std::uint32_t town = towns[uniform_index(a, towns.size())];
+        const std::uint32_t town = towns[mulberry32_index(a, towns.size())];
         if (const auto p = planner.pick(king, a, courier)) {
           const double ride = travel_hours(distance(realm, king, town)) * 0.5;
           Trip trip = planner.trip(*p, king, town, TripKind::Courier, Errand::HallSpot);
-          trip.leave = jitter(a, 8.5, 1.0);
+          trip.leave = mulberry32_jitter(a, 8.5, 1.0);
           const double stay_until = 0.6 + ride + trip.leave;
           trip.overnight = ride + stay_until > 19.5;
           trip.back = trip.overnight ? 28.0 : stay_until;
@@ -317,17 +312,17 @@ TravelDay plan_day(const realm::PeopleRealm& view, std::uint32_t day, std::map<s
     const std::uint32_t lodge = *lists.lodge;
     for (const std::uint32_t p : view.residents(lodge)) {
       if (person(p).role != kHunter) continue;
-      if (ov_base::mulberry32_draw(a) > 0.45 || !planner.free(p)) continue;
+      if (mulberry32_draw(a) > 0.45 || !planner.free(p)) continue;
       Trip trip = planner.trip(p, lodge, kOpenCountry, TripKind::Hunt, Errand::OpenCountry);
-      trip.leave = jitter(a, 6.4, 0.3);
-      trip.back = jitter(a, 15.2, 0.6);
+      trip.leave = mulberry32_jitter(a, 6.4, 0.3);
+      trip.back = mulberry32_jitter(a, 15.2, 0.6);
       planner.add(trip);
     }
   }
 
   // 8. Herders of the herd hamlets visiting a village.
   for (const std::uint32_t hamlet : lists.herd_hamlets) {
-    if (ov_base::mulberry32_draw(a) > 0.3) continue;
+    if (mulberry32_draw(a) > 0.3) continue;
     const auto village = nearest(realm, hamlet, lists.villages, 5500.0);
     if (!village) continue;
     for (const std::uint32_t p : view.residents(hamlet)) {
@@ -335,8 +330,8 @@ TravelDay plan_day(const realm::PeopleRealm& view, std::uint32_t day, std::map<s
       if (e.role != kHerder || e.house_role != realm::kStandingHead || !planner.free(p)) continue;
       const double t = travel_hours(village->second);
       Trip trip = planner.trip(p, hamlet, village->first, TripKind::HerderVisit, Errand::OtherSpot);
-      trip.leave = jitter(a, 8.0, 0.5);
-      trip.back = t + trip.leave + jitter(a, 1.3, 0.3);
+      trip.leave = mulberry32_jitter(a, 8.0, 0.5);
+      trip.back = t + trip.leave + mulberry32_jitter(a, 1.3, 0.3);
       planner.add(trip);
       break;
     }
@@ -362,15 +357,15 @@ TravelDay plan_day(const realm::PeopleRealm& view, std::uint32_t day, std::map<s
   for (std::uint32_t i = 0; i < herds.size(); ++i) {
     const HerdSummary& herd = herds[i];
     if (herd.has_pasture == 0 || herd.household < 0) continue;
-    if (ov_base::mulberry32_draw(b) > 0.9) continue;
+    if (mulberry32_draw(b) > 0.9) continue;
     if (static_cast<std::size_t>(herd.household) >= realm.households.size()) continue;
     const auto p = herder_of(realm.households[static_cast<std::size_t>(herd.household)]);
     if (!p) continue;
     Trip trip = planner.trip(*p, herd.home_place, herd.pasture_place, TripKind::Herding, Errand::Pasture);
     trip.spot = std::pair{herd.pasture_x, herd.pasture_z};
     trip.herd = i;
-    trip.leave = jitter(b, 6.4, 0.2);
-    trip.back = jitter(b, 17.2, 0.3);
+    trip.leave = mulberry32_jitter(b, 6.4, 0.2);
+    trip.back = mulberry32_jitter(b, 17.2, 0.3);
     planner.add(trip);
   }
 
@@ -378,7 +373,7 @@ TravelDay plan_day(const realm::PeopleRealm& view, std::uint32_t day, std::map<s
   const std::uint32_t day_hash = 0x9E3779B1u * (day + 1);
   if (!herds.empty()) {
     for (const std::uint32_t village : lists.villages) {
-      if (ov_base::mulberry32_draw(b) > 0.22) continue;
+      if (mulberry32_draw(b) > 0.22) continue;
       std::vector<std::uint32_t> driven;
       for (std::uint32_t i = 0; i < herds.size(); ++i) {
         const HerdSummary& h = herds[i];
@@ -388,7 +383,7 @@ TravelDay plan_day(const realm::PeopleRealm& view, std::uint32_t day, std::map<s
       if (driven.empty() || lists.towns.empty()) continue;
       const auto town = nearest(realm, village, lists.towns, 7000.0);
       if (!town) continue;
-      const HerdSummary& herd = herds[driven[uniform_index(b, driven.size())]];
+      const HerdSummary& herd = herds[driven[mulberry32_index(b, driven.size())]];
       if (herd.household < 0 || static_cast<std::size_t>(herd.household) >= realm.households.size()) continue;
       std::optional<std::uint32_t> drover;
       for (const std::uint32_t m : realm.households[static_cast<std::size_t>(herd.household)].members) {
@@ -403,13 +398,13 @@ TravelDay plan_day(const realm::PeopleRealm& view, std::uint32_t day, std::map<s
       if (!drover) continue;
       const double t = travel_hours(town->second);
       Trip trip = planner.trip(*drover, village, town->first, TripKind::HerdDrive, Errand::TownSpot);
-      trip.leave = jitter(b, 6.5, 0.25);
-      const double stay_until = trip.leave + t + jitter(b, 1.4, 0.3);
-      const double r = ov_base::mulberry32_draw(b);
+      trip.leave = mulberry32_jitter(b, 6.5, 0.25);
+      const double stay_until = trip.leave + t + mulberry32_jitter(b, 1.4, 0.3);
+      const double r = mulberry32_draw(b);
       const double product = herd.herd_kind == 0 ? 12.0 * r : 3.0 * r;
       const auto extra = static_cast<std::uint32_t>(std::floor(std::max(product, 0.0)));
       const std::uint32_t count = (herd.herd_kind == 0 ? 8u : 3u) + extra;
-      const bool flag = ov_base::mulberry32_draw(b) < 0.75;
+      const bool flag = mulberry32_draw(b) < 0.75;
       trip.overnight = t + stay_until > 19.5;
       trip.back = trip.overnight ? 28.0 : stay_until;
       trip.drive = HerdDrive{herd.herd_byte, count, herd.drive_key ^ day_hash, herd.herd_kind, flag};
