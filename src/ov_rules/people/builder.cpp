@@ -27,37 +27,9 @@ constexpr double kNoLimit = std::numeric_limits<double>::infinity();
 // fetches must lie nearer than this to the child's home.
 constexpr double kNearSquared = 140.0 * 140.0;
 
-// Role codes the builder dispatches on.
-enum Role : std::uint8_t {
-  kFarmer = 0,
-  kCottar = 1,
-  kFisher = 2,
-  kSmith = 3,
-  kMiller = 4,
-  kSawyer = 5,
-  kBaker = 6,
-  kInnkeeper = 7,
-  kPriest = 8,
-  kGuard = 9,
-  kWatchman = 10,
-  kMerchant = 11,
-  kCraftsman = 12,
-  kPorter = 13,
-  kMiner = 14,
-  kSmelter = 15,
-  kQuarryman = 16,
-  kCharcoal = 17,
-  kHerder = 18,
-  kHunter = 19,
-  kFerryman = 20,
-  kBeaconwatch = 21,
-  kSteward = 22,
-  kServant = 23,
-  kHermit = 24,
-  kGoodwife = 25,
-  kElder = 26,
-  kChild = 27,
-};
+using realm::Role;
+using realm::SpotKind;
+using realm::Standing;
 
 // Every draw of a build comes from the person's day stream in the order the code reads, and that order is
 // behaviour: a draw taken early for a later hour (before a slot pick, say) stays where it is.
@@ -129,31 +101,31 @@ WorkStyle work_style(const Build& b, const PlanLocation& w) {
     return {ActivityCode::Idle, 0};
   }
   switch (b.person.role) {
-    case kFarmer:
-    case kCottar:
-      if (w.kind == 5) {
+    case Role::Farmer:
+    case Role::Cottar:
+      if (w.is(SpotKind::Field)) {
         if (word_is(view, w, {"flax", "roots", "garden", "fallow"})) return {ActivityCode::Weed, 2};
         if (word_is(view, w, {"pasture"})) return {ActivityCode::Stay, 3};
         return {ActivityCode::Reap, 2};
       }
       return {ActivityCode::Weed, 0};
-    case kFisher:
-      return w.kind == 9 ? WorkStyle{ActivityCode::Mend, 0} : WorkStyle{ActivityCode::Weed, 2};
-    case kMiller:
-    case kSawyer:
-    case kBaker:
-    case kMiner:
-    case kSmelter:
-    case kCharcoal:
+    case Role::Fisher:
+      return w.is(SpotKind::Shore) ? WorkStyle{ActivityCode::Mend, 0} : WorkStyle{ActivityCode::Weed, 2};
+    case Role::Miller:
+    case Role::Sawyer:
+    case Role::Baker:
+    case Role::Miner:
+    case Role::Smelter:
+    case Role::Charcoal:
       return {ActivityCode::Carry, 1};
-    case kCraftsman:
-      if (w.kind == 4 && w.word) {
+    case Role::Craftsman:
+      if (w.is(SpotKind::Work) && w.word) {
         return word_is(view, w, {"throw", "mend"}) ? WorkStyle{ActivityCode::Mend, 0}
                                                    : WorkStyle{ActivityCode::Hammer, 0};
       }
       return {counter(), 0};
-    case kSmith:
-    case kQuarryman:
+    case Role::Smith:
+    case Role::Quarryman:
       return {ActivityCode::Hammer, 0};
     default:
       return {ActivityCode::Stay, 3};
@@ -222,7 +194,7 @@ bool innkeeper_day(Build& b) {
       break;
     }
   }
-  const bool head = b.person.house_role == realm::kStandingHead;
+  const bool head = b.person.house_role == Standing::Head;
   const bool woman = fields::woman(b.person.person);
   const double morning_end = mulberry32_jitter(b.stream, 9.0, 0.5);
   const PlanLocation s = b.slot_variant();
@@ -303,19 +275,19 @@ void porter_day(Build& b) {
 }
 
 void yard_day(Build& b) {
-  const std::uint8_t role = b.person.role;
+  const Role role = b.person.role;
   const PlanLocation y = b.work ? *b.work : b.slot_variant();
   const double first_end = mulberry32_jitter(b.stream, 12.0, 0.5);
   const PlanLocation z = b.slot_variant();
   WorkStyle first{ActivityCode::Stay, 3};
-  if (role == kSteward) first = {ActivityCode::Guard, 3};
-  if (role == kServant) first = {ActivityCode::Carry, 1};
+  if (role == Role::Steward) first = {ActivityCode::Guard, 3};
+  if (role == Role::Servant) first = {ActivityCode::Carry, 1};
   if (PlanEntry* e = b.from_to(y, b.rising + 0.3, first_end, first.activity, first.mode)) {
     e->second_place = z;
   }
   b.append(b.home, mulberry32_jitter(b.stream, 13.0, 0.3), ActivityCode::Idle);
-  const bool hermit = role == kHermit;
-  if ((hermit || role == kHerder) && y.flag == 0) {
+  const bool hermit = role == Role::Hermit;
+  if ((hermit || role == Role::Herder) && y.flag == 0) {
     const double e = hermit ? mulberry32_jitter(b.stream, 15.4, 0.4) : mulberry32_jitter(b.stream, 15.2, 0.4);
     b.append(y, e, ActivityCode::Stay, hermit ? 0 : 3);
     b.append(y, e + (hermit ? 1.4 : 0.6), ActivityCode::Linger);
@@ -349,13 +321,13 @@ void goodwife_day(Build& b) {
     l = field;
   }
   double e3 = 0.0;
-  const std::uint8_t kind = l ? l->kind : 255;
-  if (kind == 7 || kind == 8 || kind == 15) {
+  const auto is = [&l](SpotKind k) { return l && l->is(k); };
+  if (is(SpotKind::Market) || is(SpotKind::Green) || is(SpotKind::Church)) {
     e3 = spots.spots_c.empty() ? mulberry32_jitter(b.stream, 11.6, 0.4) : mulberry32_jitter(b.stream, 12.9, 0.5);
     b.append(l, e3, ActivityCode::Visit, 3, 1);
-  } else if (kind == 2 || kind == 5) {
+  } else if (is(SpotKind::Garden) || is(SpotKind::Field)) {
     e3 = mulberry32_jitter(b.stream, 11.6, 0.4);
-    b.append(l, e3, ActivityCode::Weed, kind == 5 ? 2 : 0);
+    b.append(l, e3, ActivityCode::Weed, is(SpotKind::Field) ? 2 : 0);
   } else {
     e3 = mulberry32_jitter(b.stream, 11.6, 0.4);
     b.append(l, e3, ActivityCode::Sweep);
@@ -379,7 +351,7 @@ void elder_day(Build& b) {
   if (const auto it = mornings.find(b.person.index); it != mornings.end()) {
     const children::Outing& o = it->second;
     const double end = std::isnan(o.end) ? b.rising + 1.5 : std::max(b.rising + 1.5, o.end);
-    b.from_to(o.location, b.rising + 1.0, end, static_cast<ActivityCode>(o.activity), 0, 1);
+    b.from_to(o.location, b.rising + 1.0, end, o.activity, 0, 1);
   } else {
     const double t = mulberry32_jitter(b.stream, 11.5, 0.6);
     const PlanLocation s = b.slot_variant();
@@ -433,7 +405,7 @@ std::shared_ptr<const std::vector<PlanLocation>> patrol_ring(const Build& b, std
     loc.heading = (hx == 0.0 && hz == 0.0) ? 0.0 : std::atan2(hx, hz);
     loc.building = w;
     loc.flag = 0;
-    loc.kind = 10;
+    loc.kind = kind_code(SpotKind::Post);
     ring.push_back(loc);
   }
   if (ring.size() < 3) return nullptr;
@@ -456,14 +428,14 @@ std::shared_ptr<const std::vector<PlanLocation>> patrol_ring(const Build& b, std
 bool guard_day(Build& b) {
   const realm::PeopleRealm& view = b.ctx.view;
   const realm::PlaceSpots& spots = b.ctx.spots;
-  const std::uint8_t role = b.person.role;
-  const bool night = (b.person.index % 2 == 1) && (role == kGuard || role == kBeaconwatch);
-  const std::uint8_t post_mode = role == kBeaconwatch ? 3 : 0;
+  const Role role = b.person.role;
+  const bool night = (b.person.index % 2 == 1) && (role == Role::Guard || role == Role::Beaconwatch);
+  const std::uint8_t post_mode = role == Role::Beaconwatch ? 3 : 0;
   const PlanLocation b0 = b.work ? *b.work : b.home_raw;
   // The patrol table of a guard.
   std::optional<std::vector<PatrolSlot>> table;
   const std::int32_t wb = fields::work_building(b.household);
-  if (role == kGuard && wb >= 0) {
+  if (role == Role::Guard && wb >= 0) {
     const std::vector<PlanLocation>* list = nullptr;
     for (const auto& entry : spots.keyed_spot_lists) {
       if (entry.first == wb) {
@@ -513,7 +485,7 @@ bool guard_day(Build& b) {
       l = bench ? *bench : b.home_raw;
     }
     const ActivityCode a = same_location(l, b.home)      ? ActivityCode::Idle
-                           : l.kind == realm::kSpotBench ? ActivityCode::Sit
+                           : l.is(SpotKind::Bench) ? ActivityCode::Sit
                                                          : ActivityCode::Linger;
     b.append(l, mulberry32_jitter(b.stream, 13.0, 0.2), a);
     push_slot_stay(slots, b0, post_mode, b.entries, b.last(), mulberry32_jitter(b.stream, 18.6, 0.2), 1);
@@ -572,7 +544,7 @@ bool watch_day(Build& b) {
   std::uint32_t rank = 0;
   std::uint32_t count = 0;
   for (const std::uint32_t p : view.residents(spots.place)) {
-    if (view.person(p).role != kWatchman) continue;
+    if (view.person(p).role != Role::Watchman) continue;
     if (p == b.person.index) rank = count;
     ++count;
   }
@@ -792,7 +764,7 @@ void child_day(Build& b) {
       PlanLocation place = meeting.spot.loc;
       place.point = {x, z};
       place.heading = heading;
-      place.kind = g == 3 ? 23 : 22;
+      place.kind = kind_code(g == 3 ? SpotKind::Wall : SpotKind::Play);
       static constexpr ActivityCode kKnot[4] = {ActivityCode::KnotCircle, ActivityCode::KnotRing,
                                                 ActivityCode::KnotRows, ActivityCode::KnotLine};
       PlanEntry& stay = add(place, a, e, kKnot[std::min<std::uint8_t>(g, 3)], g == 3 ? 0 : 5, g);
@@ -850,7 +822,7 @@ std::optional<PlanLocation> choose_work_place(const PlanContext& context, const 
   const realm::PeopleRealm& view = context.view;
   const realm::PlaceSpots& spots = context.spots;
   const std::int32_t b = fields::work_building(household);
-  if (person.role == kCraftsman || person.role == kQuarryman) {
+  if (person.role == Role::Craftsman || person.role == Role::Quarryman) {
     if (const auto it = spots.keyed_spots_2.find(static_cast<std::int32_t>(person.index));
         it != spots.keyed_spots_2.end()) {
       return it->second;
@@ -864,7 +836,7 @@ std::optional<PlanLocation> choose_work_place(const PlanContext& context, const 
     }
     w.flag = 1;
     const std::int32_t h = fields::home_building(household);
-    if (person.role == kCraftsman && person.house_role == realm::kStandingHead && h >= 0) {
+    if (person.role == Role::Craftsman && person.house_role == Standing::Head && h >= 0) {
       const ov_realm::Realm& r = view.realm();
       const ov_realm::RealmPlace& place = at(r.places, spots.place);
       if (static_cast<std::uint32_t>(h) < place.building_count &&
@@ -894,27 +866,27 @@ std::optional<PlanLocation> choose_work_place(const PlanContext& context, const 
     if (const auto it = spots.home_spots.find(static_cast<std::int32_t>(static_cast<std::uint32_t>(b) * 4u));
         it != spots.home_spots.end()) {
       PlanLocation w = it->second;
-      if (person.role == kMiner) w.flag = 1;
+      if (person.role == Role::Miner) w.flag = 1;
       return w;
     }
   }
   const double hx = home.point.x;
   const double hz = home.point.z;
   switch (person.role) {
-    case kFarmer:
-    case kCottar: {
+    case Role::Farmer:
+    case Role::Cottar: {
       if (auto w = pick_near(spots.spots_f, hx, hz, stream, 4, 320.0)) return w;
       if (const std::int32_t plot = fields::plot(household); plot >= 0) {
         if (const auto it = spots.keyed_spots.find(plot); it != spots.keyed_spots.end()) return it->second;
       }
       return std::nullopt;
     }
-    case kFisher: {
+    case Role::Fisher: {
       if (auto w = pick_near(spots.spots_g, hx, hz, stream, 3, kNoLimit)) return w;
       return pick_near(spots.spots_f, hx, hz, stream, 4, 300.0);
     }
-    case kMiner:
-    case kSmelter: {
+    case Role::Miner:
+    case Role::Smelter: {
       std::vector<PlanLocation> all;
       for (const auto& entry : spots.keyed_spot_lists) all.insert(all.end(), entry.second.begin(), entry.second.end());
       return pick_near(all, hx, hz, stream, 3, kNoLimit);
@@ -939,7 +911,7 @@ DayPlan build_day_plan(const PlanContext& context, const PersonRef& person) {
         counter.heading = s.heading;
         counter.building = static_cast<std::int32_t>(b);
         counter.flag = 0;
-        counter.kind = realm::kSpotWork;
+        counter.kind = kind_code(SpotKind::Work);
         PlanEntry e;
         e.place = counter;
         e.start = 4.0;
@@ -978,7 +950,7 @@ DayPlan build_day_plan(const PlanContext& context, const PersonRef& person) {
     return indoor::plan_indoor(view, spots, person, context.day, std::move(plan));
   };
   // 5, 6. The journey of a travel day (never for a child).
-  if (person.role != kChild) {
+  if (person.role != Role::Child) {
     std::uint32_t variant_state = person.person.id ^ 0x51ED27u;
     const PlanLocation variant = slot_pick(view, spots, dwelling, slot, variant_state);
     if (auto journey = travel::day_journey(view, context.travel, person.person, person.index, home, variant, rising)) {
@@ -996,40 +968,40 @@ DayPlan build_day_plan(const PlanContext& context, const PersonRef& person) {
   // 8. The day of the role.
   bool finished = false;
   switch (person.role) {
-    case kInnkeeper:
+    case Role::Innkeeper:
       finished = innkeeper_day(b);
       break;
-    case kPriest:
+    case Role::Priest:
       priest_day(b);
       break;
-    case kMerchant:
+    case Role::Merchant:
       merchant_day(b);
       break;
-    case kPorter:
+    case Role::Porter:
       porter_day(b);
       break;
-    case kHerder:
-    case kHunter:
-    case kSteward:
-    case kServant:
-    case kHermit:
+    case Role::Herder:
+    case Role::Hunter:
+    case Role::Steward:
+    case Role::Servant:
+    case Role::Hermit:
       yard_day(b);
       break;
-    case kGoodwife:
+    case Role::Goodwife:
       goodwife_day(b);
       break;
-    case kElder:
+    case Role::Elder:
       elder_day(b);
       break;
-    case kGuard:
-    case kFerryman:
-    case kBeaconwatch:
+    case Role::Guard:
+    case Role::Ferryman:
+    case Role::Beaconwatch:
       finished = guard_day(b);
       break;
-    case kWatchman:
+    case Role::Watchman:
       finished = watch_day(b);
       break;
-    case kChild:
+    case Role::Child:
       child_day(b);
       finished = true;
       break;

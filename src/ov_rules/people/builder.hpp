@@ -30,8 +30,8 @@ struct PlanContext {
 struct PersonRef {
   const ov_realm::RealmPerson& person;  // the realm person record
   std::uint32_t index = 0;              // the person index
-  std::uint8_t role = 0;                // role code of the people view
-  std::uint8_t house_role = 0;          // household standing code of the people view
+  realm::Role role = realm::Role::Other;              // role of the people view
+  realm::Standing house_role = realm::Standing::Other;  // household standing of the people view
 };
 
 // The `PersonRef` of person `index` of the view.

@@ -70,7 +70,7 @@ TEST(DayPlanBuilder, EveryPersonOfTheTownRealmGetsAWholeDayTwiceTheSame) {
 TEST(DayPlanBuilder, AChildNeverTravels) {
   const auto view = realm::PeopleRealm::create(testing::town_realm());
   std::uint32_t child = 0;
-  while (view->person(child).role != 27) ++child;
+  while (view->person(child).role != realm::Role::Child) ++child;
   travel::TravelDay day;
   day.day = 2;
   day.trips.emplace(child, travel::Trip{.leave = 7.0,
@@ -94,7 +94,7 @@ TEST(DayPlanBuilder, APriestOfAPlaceWithoutHouseholdsMakesNoCall) {
   auto realm = std::make_shared<ov_realm::Realm>(*testing::town_realm());
   const auto normal = realm::PeopleRealm::create(testing::town_realm());
   std::uint32_t priest = 0;
-  while (normal->person(priest).role != 8) ++priest;
+  while (normal->person(priest).role != realm::Role::Priest) ++priest;
   realm->places_households[kTown].clear();
   const auto emptied = realm::PeopleRealm::create(realm);
   for (std::uint32_t day = 0; day < 4; ++day) {
@@ -119,7 +119,7 @@ TEST(DayPlanBuilder, SlotPickDrawsOnlyFromAList) {
   std::uint32_t state = 5;
   const PlanLocation listed = slot_pick(*view, spots, 4, 0, state);
   EXPECT_NE(state, 5u);
-  EXPECT_EQ(listed.kind, realm::kSpotYard);
+  EXPECT_TRUE(listed.is(realm::SpotKind::Yard));
   std::uint32_t unchanged = 5;
   const PlanLocation home = slot_pick(*view, spots, 4, 3, unchanged);  // no list under key 19
   EXPECT_EQ(unchanged, 5u);
@@ -209,7 +209,7 @@ TEST(DayPlanBuilder, AKeeperOfAServingCounterStaysThereAllDayEvenWhenTravelling)
   const PlanEntry& e = plan.entries[0];
   EXPECT_EQ(std::tuple(e.start, e.end, e.activity, e.spot),
             std::tuple(4.0, 28.0, ActivityCode::Counter, std::uint8_t{255}));
-  EXPECT_EQ(e.place.kind, realm::kSpotWork);
+  EXPECT_TRUE(e.place.is(realm::SpotKind::Work));
   EXPECT_EQ(e.place.building, 0);
   EXPECT_EQ(e.place.height, 0.3);
 }
@@ -266,9 +266,9 @@ TEST(DayPlanBuilder, AnElderGoesOutInTheMorningForAtLeastHalfAnHour) {
     people.day = 1;
     PlanLocation bench;
     bench.point = {12, 12};
-    bench.kind = realm::kSpotBench;
+    bench.kind = kind_code(realm::SpotKind::Bench);
     const double outing_end = end > 0 ? end : r + 1.2;
-    people.mornings.emplace(elder, children::Outing{bench, 0.0, outing_end, 1});
+    people.mornings.emplace(elder, children::Outing{bench, 0.0, outing_end, ActivityCode::Sit});
     const DayPlan plan = t.plan(elder, 1, &people);
     const auto sits = with_activity(plan, ActivityCode::Sit);
     ASSERT_FALSE(sits.empty());

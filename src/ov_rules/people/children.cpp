@@ -16,6 +16,7 @@ namespace {
 
 using realm::PeopleRealm;
 using realm::PlaceSpots;
+using schedule::ActivityCode;
 using schedule::Point;
 
 double d2(Point a, Point b) { return (a.x - b.x) * (a.x - b.x) + (a.z - b.z) * (a.z - b.z); }
@@ -157,7 +158,7 @@ std::vector<OpenSpot> gather_open_spots(const PeopleRealm& view, std::uint32_t p
       spot.loc.heading = 0.0;
       spot.loc.building = -1;
       spot.loc.flag = 0;
-      spot.loc.kind = realm::kSpotYard;
+      spot.loc.kind = kind_code(realm::SpotKind::Yard);
       spot.wall = schedule::OpenSpotWall{p, Point{wall.dx, -wall.dz}, wall.extent};
       spot.radius = 1.5;
       spot.kind = schedule::kOpenWall;
@@ -177,8 +178,8 @@ std::vector<std::pair<std::uint32_t, PlanLocation>> seat_evening_guests(const Pe
     const ov_realm::RealmPerson& p = e.person;
     const std::uint8_t stage = fields::life_stage(p);
     if (stage == 0 || fields::fiddler(p)) continue;
-    if (e.role == realm::kRoleInnkeeper || e.role == realm::kRoleGuard || e.role == realm::kRoleWatchman ||
-        e.role == realm::kRoleHermit) {
+    if (e.role == realm::Role::Innkeeper || e.role == realm::Role::Guard || e.role == realm::Role::Watchman ||
+        e.role == realm::Role::Hermit) {
       continue;
     }
     std::uint32_t seed = p.id ^ (day * 0x85EBCA6Bu + 0xA97288EDu);
@@ -249,8 +250,8 @@ PlacePeople place_people(const PeopleRealm& view, std::uint32_t place, std::uint
   for (const std::uint32_t r : residents) {
     const realm::PersonEntry e = view.person(r);
     const ov_realm::RealmPerson& p = e.person;
-    if (fields::life_stage(p) == 0 || fields::fiddler(p) || e.role == realm::kRoleInnkeeper ||
-        e.role == realm::kRoleHermit) {
+    if (fields::life_stage(p) == 0 || fields::fiddler(p) || e.role == realm::Role::Innkeeper ||
+        e.role == realm::Role::Hermit) {
       continue;
     }
     const ov_realm::Household& h = view.household(p.household);
@@ -258,7 +259,7 @@ PlacePeople place_people(const PeopleRealm& view, std::uint32_t place, std::uint
     const std::uint32_t home_key = fields::home_key(h);
     std::uint32_t stream = p.id ^ ((day * 0x27D4EB2Fu + 0x777EC18Du) ^ 0xE7Eu);
 
-    if (e.role == realm::kRoleElder) {
+    if (e.role == realm::Role::Elder) {
       std::uint32_t rise_seed = p.id ^ (day * 0x9E3779B1u + 0x9E3779B1u);
       const double start =
           ov_base::max_num(mulberry32_jitter(rise_seed, fields::rising_offset(p) + 5.5, 0.25), 4.4) + 1.0;
@@ -271,8 +272,10 @@ PlacePeople place_people(const PeopleRealm& view, std::uint32_t place, std::uint
       if (!spot) spot = home_yard_pick(spots, home_key, stream);
       if (spot) {
         book(*spot, start, end);
-        const std::uint8_t kind = spot->location.kind;
-        const std::uint8_t activity = kind == realm::kSpotYard ? 0 : kind == realm::kSpotBench ? 1 : 5;
+        const PlanLocation& at = spot->location;
+        const ActivityCode activity = at.is(realm::SpotKind::Yard)    ? ActivityCode::Stay
+                                      : at.is(realm::SpotKind::Bench) ? ActivityCode::Sit
+                                                                      : ActivityCode::Visit;
         out.mornings.insert_or_assign(r, Outing{spot->location, start, end, activity});
       }
     }
@@ -292,7 +295,7 @@ PlacePeople place_people(const PeopleRealm& view, std::uint32_t place, std::uint
     if (!spot) spot = home_yard_pick(spots, home_key, stream);
     if (spot) {
       book(*spot, start, end);
-      const std::uint8_t activity = spot->location.kind == realm::kSpotBench ? 1 : 5;
+      const ActivityCode activity = spot->location.is(realm::SpotKind::Bench) ? ActivityCode::Sit : ActivityCode::Visit;
       out.evening_outings.insert_or_assign(r, Outing{spot->location, start, end, activity});
       out.outing_goers.push_back(r);
     }
@@ -417,7 +420,9 @@ PlacePeople place_people(const PeopleRealm& view, std::uint32_t place, std::uint
             continue;
           }
           if (s.kind == schedule::kOpenWall || s.radius < (arrangement == 0 ? 4.5 : 2.5)) continue;
-          const double weight = s.kind == 0 ? 0.6 : (s.kind == 1 || s.kind == 2) ? 0.8 : 1.0;
+          const double weight = s.kind == schedule::kOpenArea                                 ? 0.6
+                               : (s.kind == schedule::kOpenOutline || s.kind == schedule::kOpenField) ? 0.8
+                                                                                                    : 1.0;
           if (distance * weight < 160.0) found.push_back({distance * weight, i});
         }
         if (!found.empty()) {
@@ -433,7 +438,7 @@ PlacePeople place_people(const PeopleRealm& view, std::uint32_t place, std::uint
         if (yard == spots.home_spot_lists.end() || yard->second.empty()) continue;
         OpenSpot home;
         home.loc = yard->second.front();
-        home.loc.kind = realm::kSpotGreen;
+        home.loc.kind = kind_code(realm::SpotKind::Green);
         home.kind = schedule::kOpenLine;
         home.radius = 2.5;
         spot = std::pair{home, next_yard++};

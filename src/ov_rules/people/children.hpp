@@ -25,7 +25,7 @@ struct Outing {
   PlanLocation location;
   double start = 0.0;
   double end = 0.0;
-  std::uint8_t activity = 0;  // 0 Stay, 1 Sit, 5 Visit
+  schedule::ActivityCode activity = schedule::ActivityCode::Stay;  // Stay, Sit or Visit
 };
 
 // A meeting of a children's knot at an open spot.

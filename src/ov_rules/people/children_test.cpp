@@ -68,10 +68,10 @@ TEST(OpenSpots, GatherAreasOutlinesFieldsLinesAndWallsInThatOrder) {
     EXPECT_EQ(spots[i].kind, want[i].kind) << i;
     EXPECT_EQ(spots[i].radius, want[i].radius) << i;
   }
-  EXPECT_EQ(spots[0].loc.kind, realm::kSpotGreen);
+  EXPECT_TRUE(spots[0].loc.is(realm::SpotKind::Green));
   EXPECT_FALSE(spots[0].wall);
   const OpenSpot& wall = spots[11];
-  EXPECT_EQ(wall.loc.kind, realm::kSpotYard);
+  EXPECT_TRUE(wall.loc.is(realm::SpotKind::Yard));
   ASSERT_TRUE(wall.wall);
   EXPECT_EQ(wall.wall->direction, (Point{1, -0.5}));
   EXPECT_EQ(wall.wall->length, 3.0);
@@ -132,8 +132,8 @@ TEST_F(EveningTest, SeatsKeenGrownUpsAndNeverTheInnkeeperChildrenOrFiddlers) {
     for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(seats[i].first, order[i]) << day;
     // Either the venue's bench comes first, or the two inn seats and the bar place come first.
     const bool bench_first = !seats[0].second.height;
-    EXPECT_EQ(seats[0].second.kind, bench_first ? realm::kSpotBench : realm::kSpotInnSeat) << day;
-    EXPECT_EQ(seats[2].second.kind, bench_first ? realm::kSpotInnSeat : realm::kSpotInnStand) << day;
+    EXPECT_TRUE(seats[0].second.is(bench_first ? realm::SpotKind::Bench : realm::SpotKind::InnSeat)) << day;
+    EXPECT_TRUE(seats[2].second.is(bench_first ? realm::SpotKind::InnSeat : realm::SpotKind::InnStand)) << day;
     EXPECT_EQ(seat_evening_guests(view, view.place(0), day), seats);
   }
 }
@@ -242,7 +242,7 @@ TEST_F(VillageTest, ChildrenFormKnotsBySiblingsAgeAndDistance) {
         if (m.spot_index < view.place(0).open_spots.size()) {
           EXPECT_EQ(m.spot.loc.point, view.place(0).open_spots[m.spot_index].loc.point);
         } else {
-          EXPECT_EQ(m.spot.loc.kind, realm::kSpotGreen);  // a home yard
+          EXPECT_TRUE(m.spot.loc.is(realm::SpotKind::Green));  // a home yard
           EXPECT_EQ(m.spot.radius, 2.5);
         }
         last_end = m.end;
@@ -294,7 +294,7 @@ TEST_F(VillageTest, OutingsKeepOffSeatedGuestsAndRepeatForTheSameDay) {
     }
     for (const auto& [p, outing] : people.evening_outings) {
       EXPECT_NEAR(outing.start, 18.3, 0.4);
-      EXPECT_EQ(outing.activity, outing.location.kind == realm::kSpotBench ? 1 : 5);
+      EXPECT_EQ(outing.activity, outing.location.is(realm::SpotKind::Bench) ? schedule::ActivityCode::Sit : schedule::ActivityCode::Visit);
     }
     const PlacePeople again = place_people(view, 0, day);
     EXPECT_EQ(again.outing_goers, people.outing_goers);

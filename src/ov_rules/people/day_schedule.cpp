@@ -12,9 +12,6 @@ namespace ov_rules::people::schedule {
 
 namespace {
 
-constexpr std::uint8_t kRoleGoodwife = 25;
-constexpr std::uint8_t kStandingSpouse = 1;
-constexpr std::uint8_t kStandingElder = 3;
 
 bool starts_before(const PlanEntry& a, const PlanEntry& b) { return ov_base::total_cmp(a.start, b.start) < 0; }
 
@@ -133,14 +130,14 @@ DayPlan add_household_duty(const realm::PeopleRealm& view, std::uint32_t househo
   std::optional<std::uint32_t> doer;
   for (const std::uint32_t m : h.members) {
     const realm::PersonEntry e = view.person(m);
-    if (e.house_role == kStandingSpouse && e.role == kRoleGoodwife) {
+    if (e.house_role == realm::Standing::Spouse && e.role == realm::Role::Goodwife) {
       doer = m;
       break;
     }
   }
   if (!doer) {
     for (const std::uint32_t m : h.members) {
-      if (view.person(m).house_role == kStandingElder) {
+      if (view.person(m).house_role == realm::Standing::Elder) {
         doer = m;
         break;
       }
@@ -149,7 +146,7 @@ DayPlan add_household_duty(const realm::PeopleRealm& view, std::uint32_t househo
   if (!doer) {
     for (const std::uint32_t m : h.members) {
       const realm::PersonEntry e = view.person(m);
-      if (e.house_role == realm::kStandingHead && fields::life_stage(e.person) != 0) {
+      if (e.house_role == realm::Standing::Head && fields::life_stage(e.person) != 0) {
         doer = m;
         break;
       }

@@ -220,7 +220,7 @@ void add(Digest& d, const children::Outing& o) {
   add(d, o.location);
   d.number(o.start);
   d.number(o.end);
-  d.word(o.activity);
+  d.word(static_cast<std::uint8_t>(o.activity));
 }
 
 void add(Digest& d, const children::PlacePeople& p) {

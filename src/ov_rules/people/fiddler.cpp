@@ -13,8 +13,6 @@ using schedule::ActivityCode;
 using schedule::PlanEntry;
 using schedule::PlanLocation;
 
-constexpr std::uint8_t kKindYard = 1;
-constexpr std::uint8_t kKindInnSeat = 11;
 
 void push(std::vector<PlanEntry>& entries, const PlanLocation& place, double a, double b, ActivityCode activity,
           std::uint8_t flag = 0, std::uint8_t fiddler_stay = 0) {
@@ -97,7 +95,7 @@ void plan_evening(const schedule::PlanContext& context, const ov_realm::RealmPer
     const double f = ov_base::min_num(e, ov_base::max_num(g + 1.0, own.jitter(21.4, 0.6)));
     stream = own.state();
     if (home && b < g) push(entries, *home, b, g, ActivityCode::Idle);
-    if (g < f) push(entries, *seat, g, f, seat->kind == kKindInnSeat ? ActivityCode::Drink : ActivityCode::Visit, 1);
+    if (g < f) push(entries, *seat, g, f, seat->is(realm::SpotKind::InnSeat) ? ActivityCode::Drink : ActivityCode::Visit, 1);
   } else {
     const auto outing = context.people.evening_outings.find(index);
     bool went = false;
@@ -109,9 +107,9 @@ void plan_evening(const schedule::PlanContext& context, const ov_realm::RealmPer
         if (home && b < t) push(entries, *home, b, t, ActivityCode::Idle);
         const double v = ov_base::min_num(e - 0.1, ov_base::max_num(t + 0.5, o.end));
         if (t < v) {
-          PlanEntry stay = schedule::make_stay(o.location, t, v, static_cast<ActivityCode>(o.activity));
+          PlanEntry stay = schedule::make_stay(o.location, t, v, o.activity);
           stay.flag = 1;
-          stay.mode = o.location.kind == kKindYard ? 3 : 0;
+          stay.mode = o.location.is(realm::SpotKind::Yard) ? 3 : 0;
           entries.push_back(std::move(stay));
         }
       }

@@ -66,8 +66,8 @@ TEST(PlanEvening, SitsAtTheEveningSeatBetweenStaysAtHome) {
 
 TEST(PlanEvening, ATooShortOutingGivesAPlainEveningAtHome) {
   Town t = town(false);
-  t.people.evening_outings[0] = children::Outing{at_x(9.0), 19.0, 19.3, 5};
-  t.people.evening_outings[1] = children::Outing{at_x(9.0), 19.0, 20.5, 5};
+  t.people.evening_outings[0] = children::Outing{at_x(9.0), 19.0, 19.3, ActivityCode::Visit};
+  t.people.evening_outings[1] = children::Outing{at_x(9.0), 19.0, 20.5, ActivityCode::Visit};
   const schedule::PlanContext c{*t.view, t.travel, t.people, t.spots, 4};
   std::uint32_t stream = 1;
   std::vector<PlanEntry> short_list;

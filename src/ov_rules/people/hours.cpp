@@ -43,8 +43,8 @@ std::optional<std::pair<double, double>> hours_of(const realm::PeopleRealm& view
   double bed = 4.0;
   for (const std::uint32_t m : h.members) {
     const realm::PersonEntry e = view.person(m);
-    if (e.role == realm::kRoleWatchman) continue;
-    if (m % 2 == 1 && (e.role == realm::kRoleGuard || e.role == realm::kRoleBeaconwatch)) continue;
+    if (e.role == realm::Role::Watchman) continue;
+    if (m % 2 == 1 && (e.role == realm::Role::Guard || e.role == realm::Role::Beaconwatch)) continue;
     if (const auto kept = spots.keepers.find(m); kept != spots.keepers.end()) {
       const std::uint32_t b = kept->second;
       if (b < spots.building_spots.size() && spots.building_spots[b]) {
@@ -65,7 +65,7 @@ std::optional<std::pair<double, double>> hours_of(const realm::PeopleRealm& view
       if (!last.journey && last.end >= 27.95) bed = ov_base::max_num(bed, last.start);
       continue;
     }
-    const double candidate = (e.role == realm::kRoleInnkeeper && has_venue) ? 23.4 : sleep;
+    const double candidate = (e.role == realm::Role::Innkeeper && has_venue) ? 23.4 : sleep;
     rising = ov_base::min_num(rising, rise);
     bed = ov_base::max_num(bed, candidate);
   }

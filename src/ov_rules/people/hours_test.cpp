@@ -163,7 +163,7 @@ TEST(DayHours, HouseholdsOfTheTownRealmWakeWithTheirPlansAndTravellers) {
       for (const std::uint32_t h : view->households_of(place)) {
         const auto span = hours_of(*view, *trips, people, h);
         bool only_watchmen = true;
-        for (const std::uint32_t m : view->household(h).members) only_watchmen = only_watchmen && view->person(m).role == realm::kRoleWatchman;
+        for (const std::uint32_t m : view->household(h).members) only_watchmen = only_watchmen && view->person(m).role == realm::Role::Watchman;
         EXPECT_EQ(span.has_value(), !only_watchmen) << "household " << h << " day " << day;
         if (!span) continue;
         EXPECT_GE(span->first, 4.4);

@@ -20,23 +20,7 @@ using realm::IndoorSpot;
 using schedule::DayPlan;
 using schedule::PlanEntry;
 
-constexpr std::uint8_t kRoleSmith = 3;
-constexpr std::uint8_t kRoleBaker = 6;
-constexpr std::uint8_t kRoleInnkeeper = 7;
-constexpr std::uint8_t kRolePriest = 8;
-constexpr std::uint8_t kRoleCraftsman = 12;
-constexpr std::uint8_t kRoleGoodwife = 25;
-constexpr std::uint8_t kStandingHead = 0;
-constexpr std::uint8_t kStandingSpouse = 1;
 
-constexpr std::uint8_t kKindWork = 4;
-constexpr std::uint8_t kKindInnSeat = 11;
-constexpr std::uint8_t kKindInnBar = 12;
-constexpr std::uint8_t kKindBed = 16;
-constexpr std::uint8_t kKindSeat = 17;
-constexpr std::uint8_t kKindHearth = 18;
-constexpr std::uint8_t kKindPew = 19;
-constexpr std::uint8_t kKindAltar = 20;
 
 bool same_spot(const IndoorSpot& a, const IndoorSpot& b) {
   return a.approach == b.approach && a.pos == b.pos && a.local == b.local && a.heading == b.heading &&
@@ -271,7 +255,7 @@ std::optional<HouseholdSlots> household_slots(const realm::PeopleRealm& view, co
 
   if (!chores.empty()) {
     const IndoorSpot* chore = chores[ov_base::mulberry32_index(stream, chores.size())];
-    out.chore = realm::indoor_location(*chore, w, kKindWork);
+    out.chore = realm::indoor_location(*chore, w, realm::SpotKind::Work);
     const std::string_view g = view.text(chore->group);
     out.chore_code = g == "spin"    ? ActivityCode::Spin
                      : g == "weave" ? ActivityCode::Weave
@@ -280,18 +264,18 @@ std::optional<HouseholdSlots> household_slots(const realm::PeopleRealm& view, co
   }
 
   if (bed != nullptr) {
-    out.sleeping = realm::indoor_location(*bed, w, kKindBed);
+    out.sleeping = realm::indoor_location(*bed, w, realm::SpotKind::Bed);
   } else if (!floors.empty()) {
-    out.sleeping = realm::indoor_location(*floors[(p - beds.size()) % floors.size()], w, kKindHearth);
+    out.sleeping = realm::indoor_location(*floors[(p - beds.size()) % floors.size()], w, realm::SpotKind::Hearth);
   } else if (!cooks.empty() || !seats.empty()) {
     const std::size_t n = cooks.size() + seats.size();
     const std::size_t i = (p + beds.size()) % n;
-    out.sleeping = realm::indoor_location(i < cooks.size() ? *cooks[i] : *seats[i - cooks.size()].spot, w, kKindHearth);
+    out.sleeping = realm::indoor_location(i < cooks.size() ? *cooks[i] : *seats[i - cooks.size()].spot, w, realm::SpotKind::Hearth);
   }
   if (bed == nullptr && seat == nullptr && cook == nullptr) return std::nullopt;
-  if (seat != nullptr) out.seat = realm::indoor_location(*seat, w, kKindSeat);
-  if (cook != nullptr) out.cook = realm::indoor_location(*cook, w, kKindHearth);
-  if (!fire_list.empty()) out.fire = realm::indoor_location(*fire_list[p % fire_list.size()], w, kKindHearth);
+  if (seat != nullptr) out.seat = realm::indoor_location(*seat, w, realm::SpotKind::Seat);
+  if (cook != nullptr) out.cook = realm::indoor_location(*cook, w, realm::SpotKind::Hearth);
+  if (!fire_list.empty()) out.fire = realm::indoor_location(*fire_list[p % fire_list.size()], w, realm::SpotKind::Hearth);
   return out;
 }
 
@@ -339,8 +323,8 @@ DayPlan plan_indoor(const realm::PeopleRealm& view, const realm::PlaceSpots& spo
   const std::uint8_t stage = fields::life_stage(person.person);
   const bool child = stage == 0;
   const bool old = stage == 3;
-  const bool cook = person.role == kRoleGoodwife || (person.house_role == kStandingSpouse &&
-                                                     person.role != kRoleGoodwife && fields::woman(person.person));
+  const bool cook = person.role == realm::Role::Goodwife || (person.house_role == realm::Standing::Spouse &&
+                                                     person.role != realm::Role::Goodwife && fields::woman(person.person));
 
   std::uint32_t stream = (day * 0x27D4EB2Fu + 0x831EA453u) ^ person.person.id;
   const std::optional<HouseholdSlots> slots = household_slots(view, spots, person, stream);
@@ -361,18 +345,17 @@ DayPlan plan_indoor(const realm::PeopleRealm& view, const realm::PlaceSpots& spo
     const double e = stay.end;
     const ActivityCode a = stay.activity;
     const std::int32_t b = stay.place.building;
-    const std::uint8_t k = stay.place.kind;
     const bool at_home_idle = slots && a == ActivityCode::Idle && b == w;
     if (at_home_idle && (s <= schedule::kDayStartEdge || e >= schedule::kDayEndEdge)) {
       if (slots->sleeping) push_piece(pieces, *slots->sleeping, s, e, ActivityCode::Sleep);
     } else if (at_home_idle) {
       home_day(*slots, meals, cook, child, old, s, e, pieces, stream);
-    } else if (person.role == kRoleSmith && a == ActivityCode::Hammer && work >= 0) {
+    } else if (person.role == realm::Role::Smith && a == ActivityCode::Hammer && work >= 0) {
       const std::span<const IndoorSpot> list = spots_of(spots, work);
       const IndoorSpot* forge = first_spot(call, list, realm::kActWork, "smith");
       if (forge == nullptr) forge = first_spot(call, list, realm::kActWork, "smithBench");
       if (forge != nullptr) {
-        const PlanLocation at_forge = realm::indoor_location(*forge, work, kKindWork);
+        const PlanLocation at_forge = realm::indoor_location(*forge, work, realm::SpotKind::Work);
         if (forge_draw < 0.35) {
           push_piece(pieces, at_forge, s, e, ActivityCode::Hammer);
         } else {
@@ -388,18 +371,18 @@ DayPlan plan_indoor(const realm::PeopleRealm& view, const realm::PlaceSpots& spo
             push_piece(pieces, at_forge, ov_base::max_num(s, 16.3), e, ActivityCode::Hammer);
         }
       }
-    } else if (person.role == kRolePriest) {
+    } else if (person.role == realm::Role::Priest) {
       if (a == ActivityCode::Idle && b >= 0 && b != w) {
         const std::span<const IndoorSpot> list = spots_of(spots, b);
         const IndoorSpot* pulpit = first_spot(call, list, realm::kActWork, "preach");
         const IndoorSpot* pew = first_spot(call, list, realm::kActSit, "pray");
         if (pulpit != nullptr) {
-          push_piece(pieces, realm::indoor_location(*pulpit, b, kKindAltar), s, ov_base::min_num(s + 0.8, e), ActivityCode::Preach);
+          push_piece(pieces, realm::indoor_location(*pulpit, b, realm::SpotKind::Altar), s, ov_base::min_num(s + 0.8, e), ActivityCode::Preach);
           if (pew != nullptr && e > s + 0.8)
-            push_piece(pieces, realm::indoor_location(*pew, b, kKindPew), s + 0.8, e, ActivityCode::Pray);
+            push_piece(pieces, realm::indoor_location(*pew, b, realm::SpotKind::Pew), s + 0.8, e, ActivityCode::Pray);
         }
       }
-    } else if (person.role == kRoleBaker && a == ActivityCode::Carry && work >= 0 && b == work) {
+    } else if (person.role == realm::Role::Baker && a == ActivityCode::Carry && work >= 0 && b == work) {
       std::vector<const IndoorSpot*> benches;
       for (const IndoorSpot& spot : spots_of(spots, b)) {
         if (spot.action == realm::kActWork && spot.flag != 0 &&
@@ -409,21 +392,21 @@ DayPlan plan_indoor(const realm::PeopleRealm& view, const realm::PlaceSpots& spo
       }
       if (!benches.empty()) {
         const IndoorSpot& bench = *benches[person.index % benches.size()];
-        push_piece(pieces, realm::indoor_location(bench, b, kKindWork), s, e,
+        push_piece(pieces, realm::indoor_location(bench, b, realm::SpotKind::Work), s, e,
                    call.group_is(bench, "knead") ? ActivityCode::Knead : ActivityCode::Cook);
       }
-    } else if (person.role == kRoleCraftsman && person.house_role == kStandingHead &&
+    } else if (person.role == realm::Role::Craftsman && person.house_role == realm::Standing::Head &&
                (a == ActivityCode::Mend || a == ActivityCode::Hammer) && w >= 0 &&
                building_text(view, spots.place, w, [](const ov_realm::RealmBuilding& rb) {
                  return fields::building_form(rb);
                }) == "townhouse") {
       for (const IndoorSpot& spot : spots_of(spots, w)) {
         if (spot.action == realm::kActServe && spot.flag != 0) {
-          push_piece(pieces, realm::indoor_location(spot, w, kKindWork), s, e, ActivityCode::Stay);
+          push_piece(pieces, realm::indoor_location(spot, w, realm::SpotKind::Work), s, e, ActivityCode::Stay);
           break;
         }
       }
-    } else if (person.role == kRoleInnkeeper && (k == kKindInnSeat || k == kKindInnBar) &&
+    } else if (person.role == realm::Role::Innkeeper && (stay.place.is(realm::SpotKind::InnSeat) || stay.place.is(realm::SpotKind::InnBar)) &&
                std::any_of(spots.venues.begin(), spots.venues.end(),
                            [&](const realm::Venue& v) { return v.number == w; })) {
       const std::span<const IndoorSpot> list = spots_of(spots, w);
@@ -435,8 +418,8 @@ DayPlan plan_indoor(const realm::PeopleRealm& view, const realm::PlaceSpots& spo
         }
       }
       if (counter != nullptr) {
-        const PlanLocation at_counter = realm::indoor_location(*counter, w, kKindInnBar);
-        if (person.house_role == kStandingHead) {
+        const PlanLocation at_counter = realm::indoor_location(*counter, w, realm::SpotKind::InnBar);
+        if (person.house_role == realm::Standing::Head) {
           push_piece(pieces, at_counter, s, e, ActivityCode::Counter, 1);
         } else {
           std::vector<const IndoorSpot*> seats;
@@ -449,7 +432,7 @@ DayPlan plan_indoor(const realm::PeopleRealm& view, const realm::PlaceSpots& spo
           PlanLocation second = at_counter;
           if (!seats.empty()) {
             const IndoorSpot& seat = *seats[ov_base::mulberry32_index(stream, seats.size())];
-            second = realm::indoor_location(seat, w, kKindInnSeat);
+            second = realm::indoor_location(seat, w, realm::SpotKind::InnSeat);
           }
           push_piece(pieces, at_counter, s, e, ActivityCode::Serve, 1);
           pieces.back().second_place = second;
@@ -482,7 +465,7 @@ DayPlan plan_indoor(const realm::PeopleRealm& view, const realm::PlaceSpots& spo
     out.entries.back().end = e;
   }
 
-  if (day % 7 == 6 && (old || person.role == kRoleGoodwife)) {
+  if (day % 7 == 6 && (old || person.role == realm::Role::Goodwife)) {
     if (ov_base::mulberry32_draw(stream) < 0.55) {
       const ov_realm::RealmPlace& place = at(view.realm().places, spots.place);
       for (const auto& [n, list] : spots.keyed_spot_lists) {
@@ -497,7 +480,7 @@ DayPlan plan_indoor(const realm::PeopleRealm& view, const realm::PlaceSpots& spo
         }
         if (pews.empty()) continue;
         const IndoorSpot& pew = *pews[ov_base::mulberry32_index(stream, pews.size())];
-        out = schedule::add_church_hours(std::move(out), realm::indoor_location(pew, n, kKindPew));
+        out = schedule::add_church_hours(std::move(out), realm::indoor_location(pew, n, realm::SpotKind::Pew));
         break;
       }
     }

@@ -23,11 +23,11 @@ using schedule::PlanLocation;
 // The person's places in the household's dwelling: absent as a whole when the household has no usable
 // dwelling or when the person has neither a bed, a seat nor a cook place.
 struct HouseholdSlots {
-  std::optional<PlanLocation> sleeping;  // kind 16 for a bed, else 18
-  std::optional<PlanLocation> seat;      // kind 17
-  std::optional<PlanLocation> cook;      // kind 18
-  std::optional<PlanLocation> fire;      // kind 18
-  std::optional<PlanLocation> chore;     // kind 4
+  std::optional<PlanLocation> sleeping;  // a `Bed` spot, else a `Hearth` one
+  std::optional<PlanLocation> seat;      // a `Seat` spot
+  std::optional<PlanLocation> cook;      // a `Hearth` spot
+  std::optional<PlanLocation> fire;      // a `Hearth` spot
+  std::optional<PlanLocation> chore;     // a `Work` spot
   ActivityCode chore_code = ActivityCode::Mend;
 };
 

@@ -23,7 +23,7 @@ using schedule::Point;
 // ---- Ways ----
 
 struct PaceRow {
-  std::uint8_t activity;
+  ActivityCode activity;
   double pace;
 };
 
@@ -31,24 +31,24 @@ PaceRow pace_of(std::uint8_t kind, bool flagged_only) {
   switch (kind) {
     case 0:
     case 1:
-      return flagged_only ? PaceRow{33, 1.25} : PaceRow{34, 1.25};
+      return flagged_only ? PaceRow{ActivityCode::MarketWay, 1.25} : PaceRow{ActivityCode::CircuitWay, 1.25};
     case 2:
-      return {34, 1.2};
+      return {ActivityCode::CircuitWay, 1.2};
     case 3:
-      return {35, 1.15};
+      return {ActivityCode::ChurchWay, 1.15};
     case 4:
-      return {0, 1.35};
+      return {ActivityCode::Stay, 1.35};
     case 5:
-      return {0, 2.6};
+      return {ActivityCode::Stay, 2.6};
     case 6:
-      return {32, 1.35};
+      return {ActivityCode::DayOutWay, 1.35};
     case 7:
-      return {36, 1.3};
+      return {ActivityCode::HuntWay, 1.3};
     case 8:
     case 9:
-      return {14, 1.3};
+      return {ActivityCode::Carry, 1.3};
     default:
-      return {35, 0.95};
+      return {ActivityCode::ChurchWay, 0.95};
   }
 }
 
@@ -103,47 +103,50 @@ struct KindLimits {
   double longest_out;
   double latest_arrival;
   double latest_home;
-  std::uint8_t town_activity;
+  ActivityCode town_activity;
 };
 
 KindLimits limits_of(std::uint8_t kind) {
   static constexpr std::array<KindLimits, 12> table = {{
-      {13000, 15.0, 21.0, 33},
-      {7000, 15.0, 21.0, 33},
-      {15000, 17.0, 21.0, 34},
-      {10000, 15.0, 21.0, 5},
-      {4500, 19.5, 24.5, 5},
-      {22000, 15.0, 21.0, 5},
-      {4000, 15.0, 21.0, 5},
-      {5000, 15.0, 21.0, 5},
-      {9000, 15.0, 21.0, 5},
-      {8000, 15.0, 21.0, 5},
-      {4500, 15.0, 21.0, 5},
-      {9000, 15.0, 21.0, 5},
+      {13000, 15.0, 21.0, ActivityCode::MarketWay},
+      {7000, 15.0, 21.0, ActivityCode::MarketWay},
+      {15000, 17.0, 21.0, ActivityCode::CircuitWay},
+      {10000, 15.0, 21.0, ActivityCode::Visit},
+      {4500, 19.5, 24.5, ActivityCode::Visit},
+      {22000, 15.0, 21.0, ActivityCode::Visit},
+      {4000, 15.0, 21.0, ActivityCode::Visit},
+      {5000, 15.0, 21.0, ActivityCode::Visit},
+      {9000, 15.0, 21.0, ActivityCode::Visit},
+      {8000, 15.0, 21.0, ActivityCode::Visit},
+      {4500, 15.0, 21.0, ActivityCode::Visit},
+      {9000, 15.0, 21.0, ActivityCode::Visit},
   }};
   return table[std::min<std::size_t>(kind, table.size() - 1)];
 }
 
-PlanEntry stay(const PlanLocation& place, double start, double end, std::uint8_t activity) {
+PlanEntry stay(const PlanLocation& place, double start, double end, ActivityCode activity) {
   PlanEntry e;
   e.place = place;
   e.start = start;
   e.end = end;
-  e.activity = static_cast<ActivityCode>(activity);
+  e.activity = activity;
   return e;
 }
+
+// What a person does while walking `way`.
+ActivityCode walking(const TravelWay& way) { return static_cast<ActivityCode>(way.activity); }
 
 using ov_base::mulberry32_draw;
 using ov_base::mulberry32_index;
 using ov_base::mulberry32_jitter;
 
-PlanLocation bare_location(Point p, double heading, std::uint8_t kind) {
+PlanLocation bare_location(Point p, double heading, realm::SpotKind kind) {
   PlanLocation loc;
   loc.point = p;
   loc.heading = heading;
   loc.building = -1;
   loc.flag = 0;
-  loc.kind = kind;
+  loc.kind = kind_code(kind);
   return loc;
 }
 
@@ -173,7 +176,7 @@ const std::pair<std::int32_t, std::vector<PlanLocation>>* keyed_building_list(co
 struct Destination {
   PlanLocation place;
   std::optional<PlanLocation> second;
-  std::uint8_t activity = 0;
+  ActivityCode activity = ActivityCode::Stay;
 };
 
 std::optional<Destination> open_country(const realm::PeopleRealm& view, const PlanLocation& from, bool hunt,
@@ -221,12 +224,12 @@ std::optional<Destination> open_country(const realm::PeopleRealm& view, const Pl
   const double tx = n.x - p.x;
   const double tz = n.z - p.z;
   const double heading = (tx == 0.0 && tz == 0.0) ? 0.0 : std::atan2(-tx, -tz);
-  return Destination{bare_location(p, heading, 21), std::nullopt, static_cast<std::uint8_t>(hunt ? 36 : 32)};
+  return Destination{bare_location(p, heading, realm::SpotKind::Wild), std::nullopt, hunt ? ActivityCode::HuntWay : ActivityCode::DayOutWay};
 }
 
 std::optional<Destination> destination(const realm::PeopleRealm& view, const Trip& trip, const realm::PlaceSpots* d,
                                        const PlanLocation& from, std::uint32_t& state) {
-  const std::uint8_t town_activity = limits_of(trip.kind).town_activity;
+  const ActivityCode town_activity = limits_of(trip.kind).town_activity;
   switch (static_cast<Errand>(trip.errand)) {
     case Errand::TownSpot:
     case Errand::OtherSpot: {
@@ -245,9 +248,9 @@ std::optional<Destination> destination(const realm::PeopleRealm& view, const Tri
       const realm::Venue& venue = d->venues.front();
       const auto inn = realm::inn_spots(view, d->building_spots, venue.number);
       if (inn && !inn->bar.empty())
-        return Destination{inn->bar[mulberry32_index(state, inn->bar.size())], std::nullopt, 5};
+        return Destination{inn->bar[mulberry32_index(state, inn->bar.size())], std::nullopt, ActivityCode::Visit};
       if (!venue.standing.empty()) {
-        return Destination{venue.standing[mulberry32_index(state, venue.standing.size())], std::nullopt, 5};
+        return Destination{venue.standing[mulberry32_index(state, venue.standing.size())], std::nullopt, ActivityCode::Visit};
       }
       return std::nullopt;
     }
@@ -264,24 +267,24 @@ std::optional<Destination> destination(const realm::PeopleRealm& view, const Tri
       }
       if (!pews.empty()) {
         const realm::IndoorSpot& s = *pews[mulberry32_index(state, pews.size())];
-        PlanLocation pew = bare_location(s.approach, s.heading, 19);
+        PlanLocation pew = bare_location(s.approach, s.heading, realm::SpotKind::Pew);
         pew.height = s.approach_y;
         pew.building = entry->first;
-        return Destination{pew, std::nullopt, 17};
+        return Destination{pew, std::nullopt, ActivityCode::Pray};
       }
-      return Destination{entry->second.front(), std::nullopt, 0};
+      return Destination{entry->second.front(), std::nullopt, ActivityCode::Stay};
     }
     case Errand::HallSpot: {
       if (d == nullptr) return std::nullopt;
       const auto* entry = keyed_building_list(view, *d, [](std::string_view k) {
         return k == "fort" || k == "gate" || k == "king's hall" || k == "watch house";
       });
-      if (entry != nullptr) return Destination{entry->second.back(), std::nullopt, 5};
+      if (entry != nullptr) return Destination{entry->second.back(), std::nullopt, ActivityCode::Visit};
       if (d->spots_c.empty()) return std::nullopt;
       // The first draw picks an entry that must be a place to stand; every entry of these spots is one,
       // so only the draw is left of that test. It stays, so that the stream keeps its order.
       mulberry32_index(state, d->spots_c.size());
-      return Destination{d->spots_c[mulberry32_index(state, d->spots_c.size())], std::nullopt, 5};
+      return Destination{d->spots_c[mulberry32_index(state, d->spots_c.size())], std::nullopt, ActivityCode::Visit};
     }
     case Errand::BakehouseSpot: {
       if (d == nullptr) return std::nullopt;
@@ -292,14 +295,14 @@ std::optional<Destination> destination(const realm::PeopleRealm& view, const Tri
           it != d->home_spots.end()) {
         second = it->second;
       }
-      return Destination{entry->second.back(), second, 14};
+      return Destination{entry->second.back(), second, ActivityCode::Carry};
     }
     case Errand::OpenCountry:
       if (trip.to != kOpenCountry) return std::nullopt;
       return open_country(view, from, trip.kind == static_cast<std::uint8_t>(TripKind::Hunt), state);
     case Errand::Pasture: {
       if (!trip.spot) return std::nullopt;
-      return Destination{bare_location({trip.spot->first, trip.spot->second}, 0.0, 21), std::nullopt, 35};
+      return Destination{bare_location({trip.spot->first, trip.spot->second}, 0.0, realm::SpotKind::Wild), std::nullopt, ActivityCode::ChurchWay};
     }
   }
   return std::nullopt;
@@ -376,7 +379,7 @@ std::shared_ptr<const TravelWay> way_between(const realm::PeopleRealm& view, std
   way->length = pts.size() < 2 ? 0.0 : total;
   const PaceRow row = pace_of(kind, flagged_only);
   way->pace = row.pace;
-  way->activity = row.activity;
+  way->activity = static_cast<std::uint8_t>(row.activity);
   way->to = to;
   way->from = from;
   way->kind = kind;
@@ -413,6 +416,8 @@ std::optional<JourneyPlan> day_journey(const realm::PeopleRealm& view, const Tra
   const auto prev = today.prev_overnight.find(person);
   if (prev != today.prev_overnight.end() && today.prev_ends_away.contains(person) && prev->second.to != kOpenCountry) {
     const Trip& y = prev->second;
+    const bool market_or_mill = y.kind == static_cast<std::uint8_t>(TripKind::Market) ||
+                                y.kind == static_cast<std::uint8_t>(TripKind::MillRun);
     const std::uint32_t w = y.to;
     const realm::PlaceSpots& s = view.place(w);
     std::optional<PlanLocation> lodging;
@@ -427,10 +432,10 @@ std::optional<JourneyPlan> day_journey(const realm::PeopleRealm& view, const Tra
     PlanLocation bed = *lodging;
     bed.flag = 1;
     const double h1 = std::isnan(rising) ? 5.2 : std::max(rising - 0.3, 5.2);
-    PlanEntry night = stay(bed, 4.0, h1, 12);
+    PlanEntry night = stay(bed, 4.0, h1, ActivityCode::Idle);
     night.journey = w;
     plan.entries.push_back(night);
-    PlanEntry wait = stay(morning, h1, h1 + 0.35, y.kind < 2 ? 33 : 0);
+    PlanEntry wait = stay(morning, h1, h1 + 0.35, market_or_mill ? ActivityCode::MarketWay : ActivityCode::Stay);
     wait.flag = 1;
     wait.journey = w;
     plan.entries.push_back(wait);
@@ -445,10 +450,10 @@ std::optional<JourneyPlan> day_journey(const realm::PeopleRealm& view, const Tra
       const double t0 = std::max(h1 + 0.35, mulberry32_jitter(state, 7.1, 0.3));
       if (t0 > h1 + 0.35) plan.entries.back().end = t0;
       const double t1 = t0 + walking_hours(*way);
-      PlanEntry walk = stay(slot, t0, t1, way->activity);
+      PlanEntry walk = stay(slot, t0, t1, walking(*way));
       walk.link = way;
       plan.entries.push_back(walk);
-      PlanEntry arrival = stay(slot, t1, t1 + 0.4, way->activity == 33 ? 33 : 0);
+      PlanEntry arrival = stay(slot, t1, t1 + 0.4, walking(*way) == ActivityCode::MarketWay ? ActivityCode::MarketWay : ActivityCode::Stay);
       arrival.mode = 3;
       plan.entries.push_back(arrival);
       plan.end = t1 + 0.4;
@@ -464,7 +469,7 @@ std::optional<JourneyPlan> day_journey(const realm::PeopleRealm& view, const Tra
   if (t.herd && !woke_away) {
     const std::vector<HerdSummary>& herds = view.herds();
     const HerdSummary& herd = at(herds, *t.herd);
-    if (herd.home_point) start = bare_location({herd.home_point->x, herd.home_point->z}, 0.0, 1);
+    if (herd.home_point) start = bare_location({herd.home_point->x, herd.home_point->z}, 0.0, realm::SpotKind::Yard);
   }
   const auto target = destination(view, t, dest, start, state);
   if (!target) return std::nullopt;
@@ -488,18 +493,21 @@ std::optional<JourneyPlan> day_journey(const realm::PeopleRealm& view, const Tra
 
   // The morning up to setting off.
   if (plan.entries.empty()) {
-    if (rising < prepare) plan.entries.push_back(stay(home, rising, prepare, 12));
+    if (rising < prepare) plan.entries.push_back(stay(home, rising, prepare, ActivityCode::Idle));
   } else if (plan.entries.back().end < prepare) {
     plan.entries.back().end = prepare;
   }
-  PlanEntry ready = stay(start, prepare, set_off, (out->activity == 33 || out->activity == 34) ? out->activity : 0);
+  PlanEntry ready = stay(start, prepare, set_off,
+                         (walking(*out) == ActivityCode::MarketWay || walking(*out) == ActivityCode::CircuitWay)
+                             ? walking(*out)
+                             : ActivityCode::Stay);
   if (current != home_place) ready.journey = current;
   std::optional<std::uint32_t> journey;
   if (!open && t.to != home_place) journey = t.to;
-  PlanEntry walk_out = stay(target->place, set_off, arrive, out->activity);
+  PlanEntry walk_out = stay(target->place, set_off, arrive, walking(*out));
   walk_out.journey = journey;
   walk_out.link = out;
-  const auto at_target = [&](double a, double b, std::uint8_t activity, std::uint8_t mode) {
+  const auto at_target = [&](double a, double b, ActivityCode activity, std::uint8_t mode) {
     PlanEntry e = stay(target->place, a, b, activity);
     e.second_place = target->second;
     e.flag = stay_flag;
@@ -519,25 +527,25 @@ std::optional<JourneyPlan> day_journey(const realm::PeopleRealm& view, const Tra
     plan.entries.push_back(ready);
     plan.entries.push_back(walk_out);
     if (t.kind == static_cast<std::uint8_t>(TripKind::Herding) && arrive < 12.2 && stay_end > 13.4) {
-      plan.entries.push_back(at_target(arrive, 12.5, 35, 3));
-      plan.entries.push_back(at_target(12.5, 13.2, 37, stay_mode));
-      plan.entries.push_back(at_target(13.2, stay_end, 35, 3));
+      plan.entries.push_back(at_target(arrive, 12.5, ActivityCode::ChurchWay, 3));
+      plan.entries.push_back(at_target(12.5, 13.2, ActivityCode::Linger, stay_mode));
+      plan.entries.push_back(at_target(13.2, stay_end, ActivityCode::ChurchWay, 3));
     } else if (t.kind == static_cast<std::uint8_t>(TripKind::DayOut) && arrive < 11.8 && stay_end > 12.8) {
-      plan.entries.push_back(at_target(arrive, 12.1, 32, stay_mode));
-      plan.entries.push_back(at_target(12.1, 12.7, 37, stay_mode));
-      plan.entries.push_back(at_target(12.7, stay_end, 32, stay_mode));
+      plan.entries.push_back(at_target(arrive, 12.1, ActivityCode::DayOutWay, stay_mode));
+      plan.entries.push_back(at_target(12.1, 12.7, ActivityCode::Linger, stay_mode));
+      plan.entries.push_back(at_target(12.7, stay_end, ActivityCode::DayOutWay, stay_mode));
     } else {
       plan.entries.push_back(at_target(arrive, stay_end, target->activity, stay_mode));
     }
     const double home_hour = stay_end + walk_back;
-    PlanEntry walk_home = stay(start, stay_end, home_hour, back->activity);
+    PlanEntry walk_home = stay(start, stay_end, home_hour, walking(*back));
     walk_home.link = back;
     plan.entries.push_back(walk_home);
     if (t.kind == static_cast<std::uint8_t>(TripKind::Herding) && t.herd && !woke_away &&
         at(view.herds(), *t.herd).home_point) {
-      plan.entries.push_back(stay(start, home_hour, home_hour + 0.35, 0));
+      plan.entries.push_back(stay(start, home_hour, home_hour + 0.35, ActivityCode::Stay));
     } else {
-      plan.entries.push_back(stay(start, home_hour, home_hour + 0.3, back->activity == 33 ? 33 : 0));
+      plan.entries.push_back(stay(start, home_hour, home_hour + 0.3, walking(*back) == ActivityCode::MarketWay ? ActivityCode::MarketWay : ActivityCode::Stay));
     }
     plan.end = plan.entries.back().end;
     return plan;
@@ -569,15 +577,15 @@ std::optional<JourneyPlan> day_journey(const realm::PeopleRealm& view, const Tra
       seat = venue.standing.front();
     }
     const double t_bed = mulberry32_jitter(state, 21.4, 0.5);
-    PlanEntry sit = stay(seat, stay_end, t_bed, seat.kind == realm::kSpotInnSeat ? 6 : 5);
+    PlanEntry sit = stay(seat, stay_end, t_bed, seat.is(realm::SpotKind::InnSeat) ? ActivityCode::Drink : ActivityCode::Visit);
     sit.flag = 1;
     sit.journey = journey;
     plan.entries.push_back(sit);
-    PlanEntry sleep = stay(*bed, t_bed, 28.0, 12);
+    PlanEntry sleep = stay(*bed, t_bed, 28.0, ActivityCode::Idle);
     sleep.journey = journey;
     plan.entries.push_back(sleep);
   } else {
-    PlanEntry rest = stay(target->place, stay_end, 28.0, 0);
+    PlanEntry rest = stay(target->place, stay_end, 28.0, ActivityCode::Stay);
     rest.journey = journey;
     plan.entries.push_back(rest);
   }

@@ -92,7 +92,7 @@ void choose_keepers(const realm::PeopleRealm& view, std::uint32_t place, realm::
     std::optional<std::uint32_t> keeper;
     for (const std::uint32_t m : h->members) {
       const realm::PersonEntry p = view.person(m);
-      if (p.house_role == realm::kStandingHead && fields::life_stage(p.person) != 0) {
+      if (p.house_role == realm::Standing::Head && fields::life_stage(p.person) != 0) {
         keeper = m;
         break;
       }
@@ -113,7 +113,7 @@ void choose_keepers(const realm::PeopleRealm& view, std::uint32_t place, realm::
     const ov_realm::Household* h = keeping_household(view, place, b, false);
     if (h == nullptr) continue;
     for (const std::uint32_t m : h->members) {
-      if (view.person(m).house_role == realm::kStandingHead) {
+      if (view.person(m).house_role == realm::Standing::Head) {
         pairs.emplace_back(m, b);
         break;
       }
@@ -146,7 +146,7 @@ void assign_shop_hands(const realm::PeopleRealm& view, std::uint32_t place, cons
         where.heading = s.heading;
         where.building = static_cast<std::int32_t>(b);
         where.flag = 0;
-        where.kind = realm::kSpotWork;
+        where.kind = kind_code(realm::SpotKind::Work);
         benches.push_back({where, *activity});
       }
     }
@@ -180,7 +180,7 @@ void assign_merchant_stalls(const realm::PeopleRealm& view, std::uint32_t place,
   std::vector<std::uint32_t> merchants;
   for (const std::uint32_t p : view.residents(place)) {
     const realm::PersonEntry e = view.person(p);
-    if (e.role == realm::kRoleMerchant && fields::life_stage(e.person) != 0) merchants.push_back(p);
+    if (e.role == realm::Role::Merchant && fields::life_stage(e.person) != 0) merchants.push_back(p);
   }
   const std::size_t m = std::min(stalls.size(), merchants.size());
   const std::size_t offset = n / 2 + 1;

@@ -63,7 +63,7 @@ TEST(Keepers, SecondPassPairsBakehousesSmithiesAndMillsWithTheirHeads) {
   EXPECT_EQ(work.opens, 6.5);
   EXPECT_EQ(work.closes, 17.0);
   EXPECT_EQ(work.building, 0u);
-  EXPECT_EQ(work.where.kind, realm::kSpotWork);
+  EXPECT_TRUE(work.where.is(realm::SpotKind::Work));
   EXPECT_EQ(work.where.height, 0.5);
   EXPECT_EQ(work.where.point, (schedule::Point{0, 1}));
   EXPECT_EQ(work.where.building, 0);

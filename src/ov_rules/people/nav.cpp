@@ -235,7 +235,7 @@ void add_open_spot(const ov_realm::RealmPlace& place, const realm::PeopleRealm& 
   spot.loc.heading = 0.0;
   spot.loc.building = -1;
   spot.loc.flag = 0;
-  spot.loc.kind = 8;
+  spot.loc.kind = kind_code(realm::SpotKind::Green);
   spot.radius = radius;
   spot.kind = kind;
   spots.push_back(std::move(spot));

@@ -107,7 +107,7 @@ std::vector<std::uint32_t> fellow_guards(const realm::PeopleRealm& view, std::sp
   std::vector<std::uint32_t> out;
   for (const std::uint32_t p : persons) {
     const realm::PersonEntry e = view.person(p);
-    if (e.role != realm::kRoleGuard) continue;
+    if (e.role != realm::Role::Guard) continue;
     if (fields::work_building(view.household(e.person.household)) != work) continue;
     if (((p ^ parity) & 1u) == 0) out.push_back(p);
   }

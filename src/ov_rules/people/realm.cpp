@@ -12,10 +12,10 @@ namespace ov_rules::people::realm {
 
 namespace {
 
-template <std::size_t N>
-std::uint8_t code_in(const std::array<std::string_view, N>& texts, std::string_view text, std::uint8_t other) {
+template <class Code, std::size_t N>
+Code code_in(const std::array<std::string_view, N>& texts, std::string_view text, Code other) {
   for (std::size_t i = 0; i < N; ++i) {
-    if (texts[i] == text) return static_cast<std::uint8_t>(i);
+    if (texts[i] == text) return static_cast<Code>(i);
   }
   return other;
 }
@@ -151,17 +151,17 @@ std::vector<IndoorSpot> interior_spots(const ov_realm::Realm& realm, const ov_re
 
 }  // namespace
 
-std::uint8_t role_code(std::string_view text) { return code_in(kRoleTexts, text, kRoleOther); }
-std::uint8_t standing_code(std::string_view text) { return code_in(kStandingTexts, text, kStandingOther); }
-std::uint8_t spot_kind(std::string_view text) { return code_in(kSpotKindTexts, text, kSpotYard); }
+Role role_code(std::string_view text) { return code_in(kRoleTexts, text, Role::Other); }
+Standing standing_code(std::string_view text) { return code_in(kStandingTexts, text, Standing::Other); }
+SpotKind spot_kind(std::string_view text) { return code_in(kSpotKindTexts, text, SpotKind::Yard); }
 
 PeopleRealm::PeopleRealm(std::shared_ptr<const ov_realm::Realm> realm) : realm_(std::move(realm)) {
   if (!realm_) ov_base::fatal("a people view needs a realm");
   roles_.reserve(realm_->persons.size());
   house_roles_.reserve(realm_->persons.size());
   for (const ov_realm::RealmPerson& p : realm_->persons) {
-    roles_.push_back(p.role < realm_->strings.size() ? role_code(realm_->strings[p.role]) : kRoleOther);
-    house_roles_.push_back(p.kin < realm_->strings.size() ? standing_code(realm_->strings[p.kin]) : kStandingOther);
+    roles_.push_back(p.role < realm_->strings.size() ? role_code(realm_->strings[p.role]) : Role::Other);
+    house_roles_.push_back(p.kin < realm_->strings.size() ? standing_code(realm_->strings[p.kin]) : Standing::Other);
   }
   place_count_ = realm_->places.size();
   places_ = std::make_unique<OnceCell<PlaceSpots>[]>(place_count_);
@@ -226,7 +226,7 @@ PlanLocation to_location(const ov_realm::Spot& spot, const ov_realm::Realm& real
   loc.heading = spot.heading;
   loc.building = spot.number;
   loc.flag = spot.flag ? 1 : 0;
-  loc.kind = spot_kind(realm.text(spot.kind));
+  loc.kind = kind_code(spot_kind(realm.text(spot.kind)));
   return loc;
 }
 
@@ -296,7 +296,7 @@ PlanLocation home_location(const PeopleRealm& view, const PlaceSpots& spots, std
   centre.heading = 0.0;
   centre.building = -1;
   centre.flag = 0;
-  centre.kind = kSpotDoor;
+  centre.kind = kind_code(SpotKind::Door);
   return centre;
 }
 
@@ -308,14 +308,14 @@ std::optional<PlanLocation> household_home(const PeopleRealm& view, const PlaceS
   return it->second;
 }
 
-PlanLocation indoor_location(const IndoorSpot& spot, std::int32_t building, std::uint8_t kind) {
+PlanLocation indoor_location(const IndoorSpot& spot, std::int32_t building, SpotKind kind) {
   PlanLocation loc;
   loc.height = spot.approach_y;
   loc.point = spot.approach;
   loc.heading = spot.heading;
   loc.building = building;
   loc.flag = 0;
-  loc.kind = kind;
+  loc.kind = kind_code(kind);
   return loc;
 }
 
@@ -325,22 +325,22 @@ std::optional<InnSpots> inn_spots(const PeopleRealm& view,
   if (building < 0 || static_cast<std::size_t>(building) >= building_spots.size()) return std::nullopt;
   const auto& entry = building_spots[static_cast<std::size_t>(building)];
   if (!entry || entry->empty()) return std::nullopt;
-  const auto location = [building](const IndoorSpot& s, std::uint8_t kind) { return indoor_location(s, building, kind); };
+  const auto location = [building](const IndoorSpot& s, SpotKind kind) { return indoor_location(s, building, kind); };
   InnSpots inn;
   for (const IndoorSpot& s : *entry) {
     if (s.action == kActSit && s.room_byte == 0 && s.flag == 1 && s.extra[0] < 0 && view.text(s.group) != "pray") {
-      inn.seats.push_back(location(s, kSpotInnSeat));
+      inn.seats.push_back(location(s, SpotKind::InnSeat));
     }
   }
   for (const IndoorSpot& s : *entry) {
     if (s.action == kActStand && s.room_byte == 0 && s.flag == 1 && s.extra[0] < 0 && s.prop < view.realm().strings.size() &&
         view.text(s.prop) == "bar") {
-      inn.bar.push_back(location(s, kSpotInnStand));
+      inn.bar.push_back(location(s, SpotKind::InnStand));
     }
   }
   for (const IndoorSpot& s : *entry) {
     if (s.action == kActPlay && s.flag != 0) {
-      inn.stage = location(s, kSpotInnStage);
+      inn.stage = location(s, SpotKind::InnStage);
       break;
     }
   }

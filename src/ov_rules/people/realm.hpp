@@ -33,51 +33,39 @@ using schedule::Point;
 
 // ---- Role and standing codes ----
 
-// Role codes by role text; a text not in the list gives kRoleOther.
+// A person's role, by the position of its text in `kRoleTexts`; a text not in the list gives `Other`.
+enum class Role : std::uint8_t {
+  Farmer, Cottar, Fisher, Smith, Miller, Sawyer, Baker, Innkeeper,
+  Priest, Guard, Watchman, Merchant, Craftsman, Porter, Miner, Smelter,
+  Quarryman, Charcoal, Herder, Hunter, Ferryman, Beaconwatch, Steward, Servant,
+  Hermit, Goodwife, Elder, Child, Musician, Other,
+};
 inline constexpr std::array<std::string_view, 29> kRoleTexts = {
     "farmer",   "cottar",   "fisher",    "smith",    "miller",   "sawyer",  "baker",     "innkeeper",
     "priest",   "guard",    "watchman",  "merchant", "craftsman", "porter", "miner",     "smelter",
     "quarryman", "charcoal", "herder",   "hunter",   "ferryman", "beaconwatch", "steward", "servant",
     "hermit",   "goodwife", "elder",     "child",    "musician"};
-inline constexpr std::uint8_t kRoleInnkeeper = 7;
-inline constexpr std::uint8_t kRoleGuard = 9;
-inline constexpr std::uint8_t kRoleWatchman = 10;
-inline constexpr std::uint8_t kRoleMerchant = 11;
-inline constexpr std::uint8_t kRolePorter = 13;
-inline constexpr std::uint8_t kRoleBeaconwatch = 21;
-inline constexpr std::uint8_t kRoleHermit = 24;
-inline constexpr std::uint8_t kRoleElder = 26;
-inline constexpr std::uint8_t kRoleOther = 29;
+static_assert(kRoleTexts.size() == static_cast<std::size_t>(Role::Other));
 
-// Household-standing codes: "head" 0, "spouse" 1, "child" 2, "elder" 3, "kin" 4, "keeper" 5, else 6.
+// A person's standing in the household, by the position of its text in `kStandingTexts`; a text not in
+// the list gives `Other`.
+enum class Standing : std::uint8_t { Head, Spouse, Child, Elder, Kin, Keeper, Other };
 inline constexpr std::array<std::string_view, 6> kStandingTexts = {"head", "spouse", "child", "elder", "kin", "keeper"};
-inline constexpr std::uint8_t kStandingHead = 0;
-inline constexpr std::uint8_t kStandingChild = 2;
-inline constexpr std::uint8_t kStandingOther = 6;
+static_assert(kStandingTexts.size() == static_cast<std::size_t>(Standing::Other));
 
-// The role code of a role text (exact, case-sensitive).
-std::uint8_t role_code(std::string_view text);
-// The standing code of a household-standing text (exact, case-sensitive).
-std::uint8_t standing_code(std::string_view text);
+// The role of a role text (exact, case-sensitive).
+Role role_code(std::string_view text);
+// The standing of a household-standing text (exact, case-sensitive).
+Standing standing_code(std::string_view text);
 
 // ---- Spot kinds ----
 
-// Spot kinds by kind text; the code is the position. A text not in the list gives 1 ("yard").
-inline constexpr std::array<std::string_view, 25> kSpotKindTexts = {
-    "door",   "yard",    "garden",   "bench",    "work", "field", "stall", "market", "green",
-    "shore",  "post",    "innSeat",  "innBar",   "innStage", "innStand", "church", "bed", "seat",
-    "hearth", "pew",     "altar",    "wild",     "play",  "wall",  "counter"};
-inline constexpr std::uint8_t kSpotDoor = 0;
-inline constexpr std::uint8_t kSpotYard = 1;
-inline constexpr std::uint8_t kSpotBench = 3;
-inline constexpr std::uint8_t kSpotWork = 4;
-inline constexpr std::uint8_t kSpotGreen = 8;
-inline constexpr std::uint8_t kSpotInnSeat = 11;
-inline constexpr std::uint8_t kSpotInnStage = 13;
-inline constexpr std::uint8_t kSpotInnStand = 14;
+using schedule::kind_code;
+using schedule::kSpotKindTexts;
+using schedule::SpotKind;
 
-// The spot kind of a kind text.
-std::uint8_t spot_kind(std::string_view text);
+// The spot kind of a kind text: its position in `kSpotKindTexts`, `Yard` for a text not in the list.
+SpotKind spot_kind(std::string_view text);
 
 // Indoor spot actions.
 inline constexpr std::uint8_t kActSleep = 0;
@@ -157,8 +145,8 @@ struct PlaceSpots {
 // A realm person with the codes the view worked out for it.
 struct PersonEntry {
   const ov_realm::RealmPerson& person;
-  std::uint8_t role = kRoleOther;
-  std::uint8_t house_role = kStandingOther;
+  Role role = Role::Other;
+  Standing house_role = Standing::Other;
 };
 
 // The people rules' view of one realm. Shared read-only between threads; its once-built parts are built
@@ -175,8 +163,8 @@ class PeopleRealm {
 
   const ov_realm::Realm& realm() const { return *realm_; }
   const std::shared_ptr<const ov_realm::Realm>& realm_handle() const { return realm_; }
-  const std::vector<std::uint8_t>& roles() const { return roles_; }
-  const std::vector<std::uint8_t>& house_roles() const { return house_roles_; }
+  const std::vector<Role>& roles() const { return roles_; }
+  const std::vector<Standing>& house_roles() const { return house_roles_; }
 
   // The spots record of place `place`, built on first use; a place past the places stops the program.
   const PlaceSpots& place(std::uint32_t place) const;
@@ -204,8 +192,8 @@ class PeopleRealm {
 
  private:
   std::shared_ptr<const ov_realm::Realm> realm_;
-  std::vector<std::uint8_t> roles_;
-  std::vector<std::uint8_t> house_roles_;
+  std::vector<Role> roles_;
+  std::vector<Standing> house_roles_;
   std::size_t place_count_ = 0;
   std::unique_ptr<OnceCell<PlaceSpots>[]> places_;
   std::unique_ptr<OnceCell<nav::WalkGraph>[]> walks_;
@@ -222,7 +210,7 @@ PlanLocation to_location(const ov_realm::Spot& spot, const ov_realm::Realm& real
 
 // The place to stand at indoor spot `spot` of building `building`, used as a spot of kind `kind`: its
 // approach point, height and heading, flag 0.
-PlanLocation indoor_location(const IndoorSpot& spot, std::int32_t building, std::uint8_t kind);
+PlanLocation indoor_location(const IndoorSpot& spot, std::int32_t building, SpotKind kind);
 
 // The spots record of place `place`. The builder of the view's place cells.
 PlaceSpots build_place_spots(const PeopleRealm& view, std::uint32_t place);

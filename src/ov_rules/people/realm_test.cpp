@@ -21,13 +21,16 @@ TEST(PeopleRealm, WorksOutRoleAndStandingCodesByExactText) {
   struct Case {
     std::uint32_t role;
     std::uint32_t standing;
-    std::uint8_t role_code;
-    std::uint8_t standing_code;
+    Role role_code;
+    Standing standing_code;
   };
   const Case cases[] = {
-      {b.text("smith"), b.text("kin"), 3, 4},        {b.text("Smith"), b.text("kinsman"), 29, 6},
-      {b.text("smith "), b.text("head"), 29, 0},     {999, 999, 29, 6},
-      {b.text("musician"), b.text("keeper"), 28, 5}, {b.text("farmer"), b.text("child"), 0, 2},
+      {b.text("smith"), b.text("kin"), Role::Smith, Standing::Kin},
+      {b.text("Smith"), b.text("kinsman"), Role::Other, Standing::Other},
+      {b.text("smith "), b.text("head"), Role::Other, Standing::Head},
+      {999, 999, Role::Other, Standing::Other},
+      {b.text("musician"), b.text("keeper"), Role::Musician, Standing::Keeper},
+      {b.text("farmer"), b.text("child"), Role::Farmer, Standing::Child},
   };
   for (const Case& c : cases) b.add_person(h, {.role = c.role, .kin = c.standing});
   const PeopleRealm view(b.build());
@@ -93,7 +96,7 @@ TEST(PeopleRealm, BuildsEachPartOnceForEightThreadsAskingAtOnce) {
   }
   EXPECT_EQ(spots[0]->place, 1u);
   ASSERT_EQ(spots[0]->spots_a.size(), 1u);
-  EXPECT_EQ(spots[0]->spots_a[0].kind, kSpotBench);
+  EXPECT_EQ(spots[0]->spots_a[0].kind, kind_code(SpotKind::Bench));
   EXPECT_EQ(walks[0]->polygons.size(), 1u);
   EXPECT_EQ(indexes[0]->cells.size(), 2u);
   EXPECT_EQ(&view->place(1), spots[0]);
@@ -142,11 +145,11 @@ TEST(PlaceSpots, ConvertsTheLayoutListByList) {
   EXPECT_EQ(seat.heading, 0.5);
   EXPECT_EQ(seat.building, 3);
   EXPECT_EQ(seat.flag, 1);
-  EXPECT_EQ(seat.kind, kSpotInnSeat);
+  EXPECT_EQ(seat.kind, kind_code(SpotKind::InnSeat));
   const PlanLocation& d = s.home_spots.at(8);
-  EXPECT_EQ(d.kind, kSpotInnSeat);
+  EXPECT_EQ(d.kind, kind_code(SpotKind::InnSeat));
   EXPECT_EQ(s.home_spot_lists.at(4).size(), 1u);
-  EXPECT_EQ(s.keyed_spots.at(-1).kind, kSpotYard);  // "Door" is no spot kind
+  EXPECT_EQ(s.keyed_spots.at(-1).kind, kind_code(SpotKind::Yard));  // "Door" is no spot kind
   EXPECT_FALSE(s.keyed_spots.at(-1).look_at || s.keyed_spots.at(-1).height || s.keyed_spots.at(-1).word);
   EXPECT_EQ(s.spots_a.size(), 1u);
   EXPECT_EQ(s.stall_groups.size(), 3u);
@@ -269,7 +272,7 @@ TEST(Homes, HomeLocationFallsBackToSlotZeroThenThePlaceCentre) {
   EXPECT_EQ(home_location(view, s, 5, 1).point, (Point{2, 2}));
   const PlanLocation centre = home_location(view, s, 9, 0);
   EXPECT_EQ(centre.point, (Point{30, 40}));
-  EXPECT_EQ(centre.kind, kSpotDoor);
+  EXPECT_EQ(centre.kind, kind_code(SpotKind::Door));
   EXPECT_EQ(centre.building, -1);
   EXPECT_EQ(household_home(view, s, person), std::nullopt);  // no fallback to slot 0
   EXPECT_EQ(household_home(view, s, person2)->point, (Point{2, 2}));
@@ -326,15 +329,15 @@ TEST(Homes, InnSpotsTakeSeatsBarPlacesAndTheStage) {
   const auto inn = inn_spots(view, buildings, 1);
   ASSERT_TRUE(inn);
   ASSERT_EQ(inn->seats.size(), 2u);  // the plain seat and the seat whose group word is past the table
-  EXPECT_EQ(inn->seats[0].kind, kSpotInnSeat);
+  EXPECT_EQ(inn->seats[0].kind, kind_code(SpotKind::InnSeat));
   EXPECT_EQ(inn->seats[0].height, 3.0);
   EXPECT_EQ(inn->seats[0].point, (Point{1, 2}));
   EXPECT_EQ(inn->seats[0].building, 1);
   EXPECT_EQ(inn->seats[0].heading, 0.25);
   ASSERT_EQ(inn->bar.size(), 1u);
-  EXPECT_EQ(inn->bar[0].kind, kSpotInnStand);
+  EXPECT_EQ(inn->bar[0].kind, kind_code(SpotKind::InnStand));
   ASSERT_TRUE(inn->stage);
-  EXPECT_EQ(inn->stage->kind, kSpotInnStage);
+  EXPECT_EQ(inn->stage->kind, kind_code(SpotKind::InnStage));
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include "ov_rules/people/travel.hpp"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -25,6 +27,22 @@ struct Point {
   friend bool operator==(const Point&, const Point&) = default;
 };
 
+// What a spot is for, by the position of its kind text in `kSpotKindTexts`. `PlanLocation::kind` holds the
+// code as a byte, as plans are stored.
+enum class SpotKind : std::uint8_t {
+  Door, Yard, Garden, Bench, Work, Field, Stall, Market, Green,
+  Shore, Post, InnSeat, InnBar, InnStage, InnStand, Church, Bed, Seat,
+  Hearth, Pew, Altar, Wild, Play, Wall, Counter,
+};
+inline constexpr std::array<std::string_view, 25> kSpotKindTexts = {
+    "door",   "yard",    "garden",   "bench",    "work", "field", "stall", "market", "green",
+    "shore",  "post",    "innSeat",  "innBar",   "innStage", "innStand", "church", "bed", "seat",
+    "hearth", "pew",     "altar",    "wild",     "play",  "wall",  "counter"};
+static_assert(kSpotKindTexts.size() == static_cast<std::size_t>(SpotKind::Counter) + 1);
+
+// The byte `PlanLocation::kind` holds for `kind`.
+constexpr std::uint8_t kind_code(SpotKind kind) { return static_cast<std::uint8_t>(kind); }
+
 // The `word` value that stands for "counter" without a text of the realm's table.
 inline constexpr std::uint32_t kCounterWord = 0xFFFFFFFFu;
 
@@ -37,7 +55,10 @@ struct PlanLocation {
   double heading = 0.0;               // radians; heading h faces (−sin h, −cos h)
   std::int32_t building = -1;         // building number within the place; −1 outdoors
   std::uint8_t flag = 0;              // 1 inside the person's own house or work building
-  std::uint8_t kind = 0;              // spot kind
+  std::uint8_t kind = 0;              // spot kind: a `SpotKind` code
+
+  // Whether the spot is of kind `k`.
+  bool is(SpotKind k) const { return kind == kind_code(k); }
   friend bool operator==(const PlanLocation&, const PlanLocation&) = default;
 };
 

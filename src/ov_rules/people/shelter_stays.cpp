@@ -19,53 +19,59 @@ using schedule::ActivityCode;
 using schedule::PlanEntry;
 using schedule::PlanLocation;
 
-constexpr std::uint8_t kRoleSmith = 3;
-constexpr std::uint8_t kRoleCraftsman = 12;
-
 std::uint8_t stall_rule(std::uint32_t id) {
   const std::uint32_t v = (id ^ 0x195F2D58u) * 0x9E3779B1u;
   return static_cast<double>(v) / 4294967296.0 < 0.5 ? 3 : 0;
 }
 
-std::uint8_t kind_rule(std::uint8_t kind) {
-  switch (kind) {
-    case 4:
-    case 5:
-    case 9:
-    case 10:
-    case 21:
+using realm::Role;
+using realm::SpotKind;
+
+// The code 15 has no name; nothing sets it, but a stay holding it leaves at the first drops.
+constexpr auto kUnnamedActivity = static_cast<ActivityCode>(15);
+
+// Out in the open at work, a person stays until the downpour; elsewhere outdoors until steady rain.
+std::uint8_t kind_rule(const PlanLocation& place) {
+  for (const SpotKind k : {SpotKind::Work, SpotKind::Field, SpotKind::Shore, SpotKind::Post, SpotKind::Wild}) {
+    if (place.is(k)) return 3;
+  }
+  return 2;
+}
+
+std::uint8_t activity_rule(const PlanEntry& stay, Role role) {
+  if (stay.activity == kUnnamedActivity) return 1;
+  switch (stay.activity) {
+    case ActivityCode::Reap:
+    case ActivityCode::Guard:
+    case ActivityCode::Weed:
+    case ActivityCode::Carry:
+    case ActivityCode::Serve:
+    case ActivityCode::DayOutWay:
+    case ActivityCode::MarketWay:
+    case ActivityCode::CircuitWay:
+    case ActivityCode::ChurchWay:
+    case ActivityCode::HuntWay:
       return 3;
+    case ActivityCode::Sit:
+    case ActivityCode::Drink:
+    case ActivityCode::Eat:
+    case ActivityCode::KnotLine:
+      return 1;
+    case ActivityCode::Hammer:
+    case ActivityCode::Mend:
+      return (role == Role::Smith || role == Role::Craftsman) ? 2 : 3;
     default:
-      return 2;
+      return kind_rule(stay.place);
   }
 }
 
-std::uint8_t activity_rule(const PlanEntry& stay, std::uint8_t role) {
-  const auto a = static_cast<std::uint8_t>(stay.activity);
-  switch (a) {
-    case 3:
-    case 9:
-    case 10:
-    case 14:
-    case 16:
-    case 32:
-    case 33:
-    case 34:
-    case 35:
-    case 36:
-      return 3;
-    case 1:
-    case 6:
-    case 15:
-    case 20:
-    case 31:
-      return 1;
-    case 2:
-    case 8:
-      return (role == kRoleSmith || role == kRoleCraftsman) ? 2 : 3;
-    default:
-      return kind_rule(stay.place.kind);
+// The roles that keep to their posts and rounds in any weather.
+bool keeps_post(Role role) {
+  for (const Role r : {Role::Guard, Role::Watchman, Role::Herder, Role::Hunter, Role::Ferryman, Role::Beaconwatch,
+                       Role::Hermit}) {
+    if (role == r) return true;
   }
+  return false;
 }
 
 PlanEntry replacement(const PlanEntry& u, const PlanLocation& place, std::uint8_t flag, ActivityCode activity) {
@@ -76,46 +82,28 @@ PlanEntry replacement(const PlanEntry& u, const PlanLocation& place, std::uint8_
 
 }  // namespace
 
-std::uint8_t shelter_class(const PlanEntry& stay, std::uint8_t role, std::uint32_t person_id) {
+std::uint8_t shelter_class(const PlanEntry& stay, Role role, std::uint32_t person_id) {
   if (stay.link || stay.place.flag != 0 || stay.place.height) return 0;
-  switch (static_cast<std::uint8_t>(stay.activity)) {
-    case 7:
-    case 12:
-    case 17:
-    case 19:
-    case 27:
-    case 28:
+  switch (stay.activity) {
+    case ActivityCode::Fiddle:
+    case ActivityCode::Idle:
+    case ActivityCode::Pray:
+    case ActivityCode::Sleep:
+    case ActivityCode::Tune:
+    case ActivityCode::Duty:
       return 0;
     default:
       break;
   }
-  const std::uint8_t kind = stay.place.kind;
-  switch (role) {
-    case 9:
-    case 10:
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-    case 24:
-      if (stay.activity == ActivityCode::Guard || stay.mode == 4) return 0;
-      switch (kind) {
-        case 0:
-        case 4:
-        case 5:
-        case 9:
-        case 10:
-        case 21:
-          return 0;
-        default:
-          break;
-      }
-      break;
-    default:
-      break;
+  if (keeps_post(role)) {
+    if (stay.activity == ActivityCode::Guard || stay.mode == 4) return 0;
+    for (const SpotKind k :
+         {SpotKind::Door, SpotKind::Work, SpotKind::Field, SpotKind::Shore, SpotKind::Post, SpotKind::Wild}) {
+      if (stay.place.is(k)) return 0;
+    }
   }
-  if (kind == 24) return 3;
-  if (kind == 6) return stall_rule(person_id);
+  if (stay.place.is(SpotKind::Counter)) return 3;
+  if (stay.place.is(SpotKind::Stall)) return stall_rule(person_id);
   return activity_rule(stay, role);
 }
 
@@ -169,12 +157,12 @@ std::vector<ShelterStay> shelter_stays(const schedule::PlanContext& context, con
       continue;
     }
 
-    const std::uint8_t kind = u.place.kind;
-    if (u.start >= 16.5 && (u.flag != 0 || kind == 3 || kind == 11 || kind == 14) && !child) {
+    const bool seated_out = u.place.is(SpotKind::Bench) || u.place.is(SpotKind::InnSeat) || u.place.is(SpotKind::InnStand);
+    if (u.start >= 16.5 && (u.flag != 0 || seated_out) && !child) {
       const auto& map = context.people.shelter_spots(view, spots);
       if (const auto it = map.find(person.index); it != map.end()) {
         out.push_back(
-            {index, replacement(u, it->second, 1, it->second.kind == 11 ? ActivityCode::Drink : ActivityCode::Visit)});
+            {index, replacement(u, it->second, 1, it->second.is(SpotKind::InnSeat) ? ActivityCode::Drink : ActivityCode::Visit)});
         continue;
       }
     }
@@ -192,7 +180,7 @@ std::vector<ShelterStay> shelter_stays(const schedule::PlanContext& context, con
         out.push_back({index, replacement(u, indoor->place, 0, u.activity)});
         continue;
       }
-      if (person.role == kRoleCraftsman || person.role == kRoleSmith) {
+      if (person.role == Role::Craftsman || person.role == Role::Smith) {
         PlanLocation place;
         const auto key = spots.home_spots.find(work * 4);
         if (work >= 0 && key != spots.home_spots.end()) {
@@ -236,7 +224,7 @@ std::vector<ShelterStay> shelter_stays(const schedule::PlanContext& context, con
           eaves.heading = (dx == 0.0 && dz == 0.0) ? 0.0 : std::atan2(-dx, -dz);
           eaves.building = h.building;
           eaves.flag = 0;
-          eaves.kind = 0;
+          eaves.kind = kind_code(SpotKind::Door);
           const ActivityCode act = (eaves_draw < 0.35 && u.flag != 0) ? ActivityCode::Visit : ActivityCode::Stay;
           out.push_back({index, replacement(u, eaves, u.flag, act)});
           continue;

@@ -21,9 +21,9 @@ struct ShelterStay {
   schedule::PlanEntry stay;
 };
 
-// The level of bad weather (1 to 3) from which a person with role code `role` and id `person_id` leaves
+// The level of bad weather (1 to 3) from which a person with role `role` and id `person_id` leaves
 // `stay`; 0 when he never does.
-std::uint8_t shelter_class(const schedule::PlanEntry& stay, std::uint8_t role, std::uint32_t person_id);
+std::uint8_t shelter_class(const schedule::PlanEntry& stay, realm::Role role, std::uint32_t person_id);
 
 // The replacements of the stays of `plan` whose class (from `classes`, one per stay) is between 1 and
 // `level`, in plan order. A journey stay without an inn at its destination gets none.

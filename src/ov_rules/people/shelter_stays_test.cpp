@@ -13,9 +13,9 @@ using schedule::ActivityCode;
 using schedule::PlanEntry;
 using schedule::PlanLocation;
 
-PlanEntry stay_of(ActivityCode a, std::uint8_t kind, std::uint8_t mode = 0) {
+PlanEntry stay_of(ActivityCode a, realm::SpotKind kind, std::uint8_t mode = 0) {
   PlanLocation at;
-  at.kind = kind;
+  at.kind = kind_code(kind);
   PlanEntry e = schedule::make_stay(at, 8.0, 10.0, a);
   e.mode = mode;
   return e;
@@ -25,41 +25,41 @@ TEST(ShelterClass, FollowsTheRolesKindsAndActivities) {
   struct Case {
     const char* name;
     PlanEntry stay;
-    std::uint8_t role;
+    realm::Role role;
     std::uint8_t want;
   };
-  PlanEntry indoor = stay_of(ActivityCode::Reap, 5);
+  PlanEntry indoor = stay_of(ActivityCode::Reap, realm::SpotKind::Field);
   indoor.place.height = 0.3;
-  PlanEntry own = stay_of(ActivityCode::Reap, 5);
+  PlanEntry own = stay_of(ActivityCode::Reap, realm::SpotKind::Field);
   own.place.flag = 1;
   const Case cases[] = {
-      {"indoor spot", indoor, 0, 0},
-      {"own house", own, 0, 0},
-      {"sleeping", stay_of(ActivityCode::Sleep, 1), 0, 0},
-      {"guard at his post", stay_of(ActivityCode::Stay, 10), 9, 0},
-      {"guard on a tour", stay_of(ActivityCode::Sit, 1, 4), 9, 0},
-      {"guard at a counter", stay_of(ActivityCode::Stay, 24), 9, 3},
-      {"guard on a bench", stay_of(ActivityCode::Sit, 3), 9, 1},
-      {"farmer on a field", stay_of(ActivityCode::Reap, 5), 0, 3},
-      {"meal on a bench", stay_of(ActivityCode::Sit, 3), 0, 1},
-      {"smith hammering", stay_of(ActivityCode::Hammer, 4), 3, 2},
-      {"porter hammering", stay_of(ActivityCode::Hammer, 4), 13, 3},
-      {"work kind", stay_of(ActivityCode::Stay, 4), 0, 3},
-      {"yard", stay_of(ActivityCode::Stay, 1), 0, 2},
-      {"journey", stay_of(ActivityCode::MarketWay, 1), 0, 3},
+      {"indoor spot", indoor, realm::Role::Farmer, 0},
+      {"own house", own, realm::Role::Farmer, 0},
+      {"sleeping", stay_of(ActivityCode::Sleep, realm::SpotKind::Yard), realm::Role::Farmer, 0},
+      {"guard at his post", stay_of(ActivityCode::Stay, realm::SpotKind::Post), realm::Role::Guard, 0},
+      {"guard on a tour", stay_of(ActivityCode::Sit, realm::SpotKind::Yard, 4), realm::Role::Guard, 0},
+      {"guard at a counter", stay_of(ActivityCode::Stay, realm::SpotKind::Counter), realm::Role::Guard, 3},
+      {"guard on a bench", stay_of(ActivityCode::Sit, realm::SpotKind::Bench), realm::Role::Guard, 1},
+      {"farmer on a field", stay_of(ActivityCode::Reap, realm::SpotKind::Field), realm::Role::Farmer, 3},
+      {"meal on a bench", stay_of(ActivityCode::Sit, realm::SpotKind::Bench), realm::Role::Farmer, 1},
+      {"smith hammering", stay_of(ActivityCode::Hammer, realm::SpotKind::Work), realm::Role::Smith, 2},
+      {"porter hammering", stay_of(ActivityCode::Hammer, realm::SpotKind::Work), realm::Role::Porter, 3},
+      {"work kind", stay_of(ActivityCode::Stay, realm::SpotKind::Work), realm::Role::Farmer, 3},
+      {"yard", stay_of(ActivityCode::Stay, realm::SpotKind::Yard), realm::Role::Farmer, 2},
+      {"journey", stay_of(ActivityCode::MarketWay, realm::SpotKind::Yard), realm::Role::Farmer, 3},
   };
   for (const Case& c : cases) EXPECT_EQ(shelter_class(c.stay, c.role, 7), c.want) << c.name;
-  PlanEntry linked = stay_of(ActivityCode::Reap, 5);
+  PlanEntry linked = stay_of(ActivityCode::Reap, realm::SpotKind::Field);
   linked.link = std::make_shared<const travel::TravelWay>();
-  EXPECT_EQ(shelter_class(linked, 0, 7), 0);
+  EXPECT_EQ(shelter_class(linked, realm::Role::Farmer, 7), 0);
 }
 
 TEST(ShelterClass, StallStaysDependOnThePersonOnly) {
   int three = 0;
   for (std::uint32_t id = 0; id < 64; ++id) {
-    const std::uint8_t c = shelter_class(stay_of(ActivityCode::Visit, 6), 0, id);
+    const std::uint8_t c = shelter_class(stay_of(ActivityCode::Visit, realm::SpotKind::Stall), realm::Role::Farmer, id);
     EXPECT_TRUE(c == 0 || c == 3);
-    EXPECT_EQ(c, shelter_class(stay_of(ActivityCode::Stay, 6), 11, id));
+    EXPECT_EQ(c, shelter_class(stay_of(ActivityCode::Stay, realm::SpotKind::Stall), realm::Role::Merchant, id));
     three += c == 3;
   }
   EXPECT_GT(three, 0);
@@ -99,7 +99,7 @@ TEST(ShelterStays, ReplaceTheStaysOfEachLevel) {
   const realm::PersonEntry e = r.view->person(0);
   const schedule::PersonRef who{e.person, 0, e.role, e.house_role};
   schedule::DayPlan plan;
-  plan.entries = {stay_of(ActivityCode::Reap, 5), stay_of(ActivityCode::Hammer, 4)};
+  plan.entries = {stay_of(ActivityCode::Reap, realm::SpotKind::Field), stay_of(ActivityCode::Hammer, realm::SpotKind::Work)};
   const std::vector<std::uint8_t> classes = {3, 2};
   EXPECT_TRUE(shelter_stays(context, who, plan, classes, 1).empty());
   const auto two = shelter_stays(context, who, plan, classes, 2);
@@ -125,7 +125,7 @@ TEST(ShelterStays, ATravellerSheltersAtTheInnOfHisDestination) {
   const realm::PersonEntry e = view->person(person);
   const schedule::PersonRef who{e.person, person, e.role, e.house_role};
   schedule::DayPlan plan;
-  plan.entries = {stay_of(ActivityCode::MarketWay, 1)};
+  plan.entries = {stay_of(ActivityCode::MarketWay, realm::SpotKind::Yard)};
   plan.entries[0].journey = testing::kTown;
   const std::vector<std::uint8_t> classes = {3};
   const auto out = shelter_stays(context, who, plan, classes, 3);

@@ -46,14 +46,14 @@ class ShelterTest : public ::testing::Test {
     l.point = {double(i), 0};
     l.height = 1.0;
     l.building = 0;
-    l.kind = realm::kSpotInnSeat;
+    l.kind = kind_code(realm::SpotKind::InnSeat);
     return l;
   }
   static PlanLocation open_seat(std::int32_t venue) {
     PlanLocation l;
     l.point = {0, 3};
     l.building = venue;
-    l.kind = realm::kSpotBench;
+    l.kind = kind_code(realm::SpotKind::Bench);
     return l;
   }
   PeopleRealmBuilder b_;
@@ -85,10 +85,10 @@ TEST_F(ShelterTest, OpenAirGuestsTakeFreeSeatsThenTheBarThenStandingRoom) {
   // Free: seat 2, then the bar place, then the bar place nine more times; the twelfth guest finds nothing.
   ASSERT_EQ(spots.size(), 11u);
   EXPECT_EQ(spots.at(outside[0]).point, (Point{2, 0}));
-  EXPECT_EQ(spots.at(outside[0]).kind, realm::kSpotInnSeat);
+  EXPECT_TRUE(spots.at(outside[0]).is(realm::SpotKind::InnSeat));
   for (int i = 1; i <= 10; ++i) {
     EXPECT_EQ(spots.at(outside[i]).point, (Point{9, 0})) << i;
-    EXPECT_EQ(spots.at(outside[i]).kind, realm::kSpotInnStand) << i;
+    EXPECT_TRUE(spots.at(outside[i]).is(realm::SpotKind::InnStand)) << i;
   }
   EXPECT_FALSE(spots.contains(outside[11]));
 }

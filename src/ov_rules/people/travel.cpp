@@ -101,7 +101,7 @@ PlaceLists PlaceLists::build(const realm::PeopleRealm& view) {
     for (const std::uint32_t person : view.residents(places.front())) {
       const realm::PersonEntry e = view.person(person);
       const std::uint8_t stage = fields::life_stage(e.person);
-      if ((e.role == realm::kRolePorter || e.role == realm::kRoleMerchant) && e.house_role != realm::kStandingChild &&
+      if ((e.role == realm::Role::Porter || e.role == realm::Role::Merchant) && e.house_role != realm::Standing::Child &&
           (stage == 1 || stage == 2) && !fields::fiddler(e.person) &&
           std::find(taken.begin(), taken.end(), person) == taken.end()) {
         candidates.push_back(person);

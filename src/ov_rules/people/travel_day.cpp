@@ -10,6 +10,7 @@
 #include "ov_rules/people/travel.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
 #include <string_view>
@@ -19,22 +20,16 @@ namespace ov_rules::people::travel {
 
 namespace {
 
-// Role codes used by the filters.
-constexpr std::uint8_t kFarmer = 0;
-constexpr std::uint8_t kCottar = 1;
-constexpr std::uint8_t kFisher = 2;
-constexpr std::uint8_t kSawyer = 5;
-constexpr std::uint8_t kCharcoal = 17;
-constexpr std::uint8_t kHerder = 18;
-constexpr std::uint8_t kHunter = 19;
-constexpr std::uint8_t kGoodwife = 25;
-constexpr std::uint8_t kElder = 26;
-constexpr std::uint8_t kChild = 27;
-// Roles bound to their work, as a bit set over role codes 0..24: smith, baker, innkeeper, priest, guard,
-// watchman, merchant, ferryman, beaconwatch, steward, hermit.
-constexpr std::uint32_t kBoundRoles = 0x1700FC8u;
+using realm::Role;
+using realm::Standing;
 
-bool bound_to_work(std::uint8_t role) { return role <= 24 && ((kBoundRoles >> role) & 1u) != 0; }
+// Whether a person of role `role` is bound to the work of that role and never leaves on a trip for the day.
+bool bound_to_work(Role role) {
+  constexpr std::array kBound = {Role::Smith,       Role::Baker,   Role::Innkeeper, Role::Priest,
+                                 Role::Guard,       Role::Watchman, Role::Merchant, Role::Ferryman,
+                                 Role::Beaconwatch, Role::Steward, Role::Hermit};
+  return std::ranges::find(kBound, role) != kBound.end();
+}
 
 using ov_base::mulberry32_draw;
 using ov_base::mulberry32_index;
@@ -162,16 +157,16 @@ TravelDay plan_day(const realm::PeopleRealm& view, std::uint32_t day, std::map<s
   // 3. Villages: market, town visits, inn evenings and days out.
   const auto market = [&](std::uint32_t p) {
     const realm::PersonEntry e = person(p);
-    return (e.role == kFarmer || e.role == kCottar || e.role == kFisher) && !fields::woman(e.person) &&
-           fields::life_stage(e.person) != 3 && e.house_role == realm::kStandingHead;
+    return (e.role == Role::Farmer || e.role == Role::Cottar || e.role == Role::Fisher) && !fields::woman(e.person) &&
+           fields::life_stage(e.person) != 3 && e.house_role == Standing::Head;
   };
   const auto town_visit = [&](std::uint32_t p) {
     const realm::PersonEntry e = person(p);
-    return e.role == kGoodwife || (fields::life_stage(e.person) == 1 && e.role != kChild);
+    return e.role == Role::Goodwife || (fields::life_stage(e.person) == 1 && e.role != Role::Child);
   };
   const auto inn = [&](std::uint32_t p) {
     const realm::PersonEntry e = person(p);
-    return (e.role == kFarmer || e.role == kCottar || e.role == kSawyer || e.role == kCharcoal) &&
+    return (e.role == Role::Farmer || e.role == Role::Cottar || e.role == Role::Sawyer || e.role == Role::Charcoal) &&
            !fields::woman(e.person) && fields::life_stage(e.person) != 3;
   };
   const auto day_out = [&](std::uint32_t p) {
@@ -246,7 +241,7 @@ TravelDay plan_day(const realm::PeopleRealm& view, std::uint32_t day, std::map<s
     const auto count = static_cast<int>(mulberry32_index(a, 3));
     const auto churchgoer = [&](std::uint32_t p) {
       const realm::PersonEntry e = person(p);
-      return fields::life_stage(e.person) == 3 || e.role == kGoodwife || e.role == kElder;
+      return fields::life_stage(e.person) == 3 || e.role == Role::Goodwife || e.role == Role::Elder;
     };
     if (count > 0 && !near.empty()) {
       for (int i = 0; i < count; ++i) {
@@ -311,7 +306,7 @@ TravelDay plan_day(const realm::PeopleRealm& view, std::uint32_t day, std::map<s
   if (lists.lodge) {
     const std::uint32_t lodge = *lists.lodge;
     for (const std::uint32_t p : view.residents(lodge)) {
-      if (person(p).role != kHunter) continue;
+      if (person(p).role != Role::Hunter) continue;
       if (mulberry32_draw(a) > 0.45 || !planner.free(p)) continue;
       Trip trip = planner.trip(p, lodge, kOpenCountry, TripKind::Hunt, Errand::OpenCountry);
       trip.leave = mulberry32_jitter(a, 6.4, 0.3);
@@ -327,7 +322,7 @@ TravelDay plan_day(const realm::PeopleRealm& view, std::uint32_t day, std::map<s
     if (!village) continue;
     for (const std::uint32_t p : view.residents(hamlet)) {
       const realm::PersonEntry e = person(p);
-      if (e.role != kHerder || e.house_role != realm::kStandingHead || !planner.free(p)) continue;
+      if (e.role != Role::Herder || e.house_role != Standing::Head || !planner.free(p)) continue;
       const double t = travel_hours(village->second);
       Trip trip = planner.trip(p, hamlet, village->first, TripKind::HerderVisit, Errand::OtherSpot);
       trip.leave = mulberry32_jitter(a, 8.0, 0.5);
@@ -347,7 +342,7 @@ TravelDay plan_day(const realm::PeopleRealm& view, std::uint32_t day, std::map<s
         if (!planner.free(m) || fields::fiddler(e.person)) continue;
         const std::uint8_t stage = fields::life_stage(e.person);
         const bool ok = pass == 1   ? stage == 1 && !bound_to_work(e.role)
-                        : pass == 2 ? e.role == kGoodwife && stage != 0
+                        : pass == 2 ? e.role == Role::Goodwife && stage != 0
                                     : stage == 2 && !bound_to_work(e.role);
         if (ok) return m;
       }
