@@ -153,14 +153,18 @@ DayPlan add_household_duty(const realm::PeopleRealm& view, std::uint32_t househo
     }
   }
   if (!doer || *doer != person) return plan;
-  std::uint32_t state = (household * 0x7FEB352Du + 0x7E74F257u) ^ (day * 0x846CA68Bu + 0x961F40B7u);
-  const double t = 17.75 + 0.55 * ov_base::mulberry32_draw(state);
+  const double t = household_duty_hour(household, day);
   const double a = t - 0.06;
   const double b = t + 0.22;
   for (const PlanEntry& e : plan.entries) {
     if (e.start < b && e.end > a && (e.link || e.journey || e.activity == ActivityCode::Fiddle)) return plan;
   }
   return cut_in(std::move(plan), a, b, make_stay(home, a, b, ActivityCode::Duty));
+}
+
+double household_duty_hour(std::uint32_t household, std::uint32_t day) {
+  std::uint32_t state = (household * 0x7FEB352Du + 0x7E74F257u) ^ (day * 0x846CA68Bu + 0x961F40B7u);
+  return 17.75 + 0.55 * ov_base::mulberry32_draw(state);
 }
 
 DayPlan add_church_hours(DayPlan plan, const PlanLocation& pew) {

@@ -42,6 +42,10 @@ DayPlan cut_in(DayPlan plan, double a, double b, PlanEntry stay);
 // each at least 0.5 h); unchanged without a shop or on a plan with a journey or a way.
 DayPlan add_work_hours(const std::map<std::uint32_t, realm::ShopWork>& shop_hands, std::uint32_t person, DayPlan plan);
 
+// The hour of household `household`'s evening duty on day `day`, from 17.75 to 18.3: one draw from the
+// household's own duty stream, so the duty and the children's closing stays agree.
+double household_duty_hour(std::uint32_t household, std::uint32_t day);
+
 // Adds the evening duty stay at `home` for the one member of household `household` who does it (person
 // `person`), on a day when the household has a child of six or more.
 DayPlan add_household_duty(const realm::PeopleRealm& view, std::uint32_t household, std::uint32_t person,
