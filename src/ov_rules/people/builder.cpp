@@ -297,11 +297,11 @@ void yard_day(Build& build) {
 
 void goodwife_day(Build& build) {
   const realm::PlaceSpots& spots = build.ctx.spots;
-  const double t8 = mulberry32_jitter(build.stream, 8.5, 0.5);
+  const double morning_end = mulberry32_jitter(build.stream, 8.5, 0.5);
   const PlanLocation s = build.slot_variant();
   const double u1 = mulberry32_draw(build.stream);
   const double u2 = mulberry32_draw(build.stream);
-  build.from_to(s, build.rising + 0.3, t8, u1 < 0.6 ? ActivityCode::Sweep : ActivityCode::Stay, u2 >= 0.5 ? 3 : 0);
+  build.from_to(s, build.rising + 0.3, morning_end, u1 < 0.6 ? ActivityCode::Sweep : ActivityCode::Stay, u2 >= 0.5 ? 3 : 0);
   // The midday place.
   const double e = mulberry32_draw(build.stream);
   std::optional<PlanLocation> plot;
@@ -320,19 +320,19 @@ void goodwife_day(Build& build) {
   } else {
     l = field;
   }
-  double e3 = 0.0;
+  double midday_end = 0.0;
   const auto is = [&l](SpotKind k) { return l && l->is(k); };
   if (is(SpotKind::Market) || is(SpotKind::Green) || is(SpotKind::Church)) {
-    e3 = spots.spots_c.empty() ? mulberry32_jitter(build.stream, 11.6, 0.4) : mulberry32_jitter(build.stream, 12.9, 0.5);
-    build.append(l, e3, ActivityCode::Visit, 3, 1);
+    midday_end = spots.spots_c.empty() ? mulberry32_jitter(build.stream, 11.6, 0.4) : mulberry32_jitter(build.stream, 12.9, 0.5);
+    build.append(l, midday_end, ActivityCode::Visit, 3, 1);
   } else if (is(SpotKind::Garden) || is(SpotKind::Field)) {
-    e3 = mulberry32_jitter(build.stream, 11.6, 0.4);
-    build.append(l, e3, ActivityCode::Weed, is(SpotKind::Field) ? 2 : 0);
+    midday_end = mulberry32_jitter(build.stream, 11.6, 0.4);
+    build.append(l, midday_end, ActivityCode::Weed, is(SpotKind::Field) ? 2 : 0);
   } else {
-    e3 = mulberry32_jitter(build.stream, 11.6, 0.4);
-    build.append(l, e3, ActivityCode::Sweep);
+    midday_end = mulberry32_jitter(build.stream, 11.6, 0.4);
+    build.append(l, midday_end, ActivityCode::Sweep);
   }
-  build.append(build.home, mulberry32_jitter(build.stream, e3 + 1.6, 0.4), ActivityCode::Idle);
+  build.append(build.home, mulberry32_jitter(build.stream, midday_end + 1.6, 0.4), ActivityCode::Idle);
   const double t = mulberry32_jitter(build.stream, 17.3, 0.4);
   const double u = mulberry32_draw(build.stream);
   std::optional<PlanLocation> d;
@@ -431,7 +431,7 @@ bool guard_day(Build& build) {
   const Role role = build.person.role;
   const bool night = (build.person.index % 2 == 1) && (role == Role::Guard || role == Role::Beaconwatch);
   const std::uint8_t post_mode = role == Role::Beaconwatch ? 3 : 0;
-  const PlanLocation b0 = build.work ? *build.work : build.home_raw;
+  const PlanLocation fallback_post = build.work ? *build.work : build.home_raw;
   // The patrol table of a guard.
   std::optional<std::vector<PatrolSlot>> table;
   const std::int32_t wb = fields::work_building(build.household);
@@ -478,7 +478,7 @@ bool guard_day(Build& build) {
   if (!night) {
     const PlanLocation first = (table && (*table)[0].place && !(*table)[0].tour) ? *(*table)[0].place : build.home_raw;
     build.from_to(first, build.rising, mulberry32_jitter(build.stream, 6.4, 0.2), ActivityCode::Stay, 3);
-    push_slot_stay(slots, b0, post_mode, build.entries, build.last(), mulberry32_jitter(build.stream, 12.0, 0.3), 0);
+    push_slot_stay(slots, fallback_post, post_mode, build.entries, build.last(), mulberry32_jitter(build.stream, 12.0, 0.3), 0);
     PlanLocation l = m;
     if (!table) {
       const auto bench = pick_near(spots.spots_a, build.home.point.x, build.home.point.z, build.stream, 3, 40.0);
@@ -488,11 +488,11 @@ bool guard_day(Build& build) {
                            : l.is(SpotKind::Bench) ? ActivityCode::Sit
                                                          : ActivityCode::Linger;
     build.append(l, mulberry32_jitter(build.stream, 13.0, 0.2), a);
-    push_slot_stay(slots, b0, post_mode, build.entries, build.last(), mulberry32_jitter(build.stream, 18.6, 0.2), 1);
+    push_slot_stay(slots, fallback_post, post_mode, build.entries, build.last(), mulberry32_jitter(build.stream, 18.6, 0.2), 1);
     return false;
   }
   build.entries.clear();
-  push_slot_stay(slots, b0, post_mode, build.entries, 4.0, mulberry32_jitter(build.stream, 6.2, 0.2), 1);
+  push_slot_stay(slots, fallback_post, post_mode, build.entries, 4.0, mulberry32_jitter(build.stream, 6.2, 0.2), 1);
   build.from_to(build.home, build.last(), mulberry32_jitter(build.stream, 14.0, 0.5), ActivityCode::Idle);
   const double until = mulberry32_jitter(build.stream, 18.6, 0.2);
   if (!table) {
@@ -502,7 +502,7 @@ bool guard_day(Build& build) {
     const bool at_stand = stand && same_location(m, *stand);
     build.from_to(m, build.last(), until, at_home ? ActivityCode::Idle : ActivityCode::Sit, 0, at_stand ? 1 : 0);
   }
-  push_slot_stay(slots, b0, post_mode, build.entries, build.last(), 28.0, 0);
+  push_slot_stay(slots, fallback_post, post_mode, build.entries, build.last(), 28.0, 0);
   return true;
 }
 
@@ -540,7 +540,7 @@ bool watch_day(Build& build) {
     if (!round->empty()) push_tour(round->front(), round, build.entries, build.last(), 28.0);
     return true;
   }
-  const PlanLocation hh = *house;
+  const PlanLocation watch_house = *house;
   std::uint32_t rank = 0;
   std::uint32_t count = 0;
   for (const std::uint32_t p : view.residents(spots.place)) {
@@ -557,20 +557,20 @@ bool watch_day(Build& build) {
       break;
     }
   }
-  if (!keyed) posts.emplace_back(hh);
-  std::vector<PlanLocation> round{hh};
+  if (!keyed) posts.emplace_back(watch_house);
+  std::vector<PlanLocation> round{watch_house};
   const std::vector<PlanLocation> night = night_round(view, spots, build.stream);
   round.insert(round.end(), night.begin(), night.end());
   const auto tour = std::make_shared<const std::vector<PlanLocation>>(std::move(round));
-  PlanLocation g = hh;
+  PlanLocation own_spot = watch_house;
   if (const auto it = spots.keyed_spot_map.find(*h); it != spots.keyed_spot_map.end() && !it->second.empty()) {
-    g = it->second[rank % it->second.size()];
+    own_spot = it->second[rank % it->second.size()];
   }
   const auto walk = [&](double start, double end) {
     if (rank <= 1) {
       push_tour(posts, build.entries, start, end);
     } else {
-      push_tour(hh, tour, build.entries, start, end);
+      push_tour(watch_house, tour, build.entries, start, end);
     }
   };
   if (rank % 2 == 1) {
@@ -582,11 +582,11 @@ bool watch_day(Build& build) {
     const double afternoon_end = mulberry32_jitter(build.stream, 18.9, 0.12);
     const double handover_end = mulberry32_jitter(build.stream, 19.3, 0.1);
     build.from_to(build.home, std::max(build.rising, 5.4), home_end, ActivityCode::Idle);
-    push_until(g, hh, build.entries, muster_end, ActivityCode::Visit);
+    push_until(own_spot, watch_house, build.entries, muster_end, ActivityCode::Visit);
     walk(build.last(), morning_end);
-    push_until(g, hh, build.entries, midday_end, ActivityCode::Stay);
+    push_until(own_spot, watch_house, build.entries, midday_end, ActivityCode::Stay);
     walk(build.last(), afternoon_end);
-    push_until(g, hh, build.entries, handover_end, ActivityCode::Visit);
+    push_until(own_spot, watch_house, build.entries, handover_end, ActivityCode::Visit);
     return false;
   }
   build.entries.clear();
@@ -596,12 +596,12 @@ bool watch_day(Build& build) {
   const double home_end = mulberry32_jitter(build.stream, 14.0, 0.5);
   const double slot_end = mulberry32_jitter(build.stream, 17.6, 0.5);
   walk(4.0, round_end);
-  push_until(g, hh, build.entries, muster_end, ActivityCode::Visit);
+  push_until(own_spot, watch_house, build.entries, muster_end, ActivityCode::Visit);
   build.append(build.home, home_end, ActivityCode::Idle);
   const PlanLocation s = build.slot_variant();
   build.append(s, slot_end, ActivityCode::Stay, 3);
   build.append(build.home, mulberry32_jitter(build.stream, 18.7, 0.2), ActivityCode::Idle);
-  push_until(g, hh, build.entries, mulberry32_jitter(build.stream, 19.15, 0.08), ActivityCode::Visit);
+  push_until(own_spot, watch_house, build.entries, mulberry32_jitter(build.stream, 19.15, 0.08), ActivityCode::Visit);
   walk(build.last(), 28.0);
   return true;
 }
