@@ -138,7 +138,8 @@ void working_day(Build& build) {
   const double t = mulberry32_jitter(build.stream, 6.3, 0.3);
   const PlanLocation s = build.slot_variant();
   const double u2 = mulberry32_draw(build.stream);
-  if (t > build.rising + 0.2) build.from_to(s, build.rising + 0.2, t, u2 >= 0.5 ? ActivityCode::Sweep : ActivityCode::Stay, 3);
+  if (t > build.rising + 0.2)
+    build.from_to(s, build.rising + 0.2, t, u2 >= 0.5 ? ActivityCode::Sweep : ActivityCode::Stay, 3);
   // 2. Nobody to work for: about the household slots until late afternoon.
   if (!build.work) {
     const double until = mulberry32_jitter(build.stream, 17.4, 0.4);
@@ -201,14 +202,17 @@ bool innkeeper_day(Build& build) {
   build.from_to(s, build.rising, morning_end, woman ? ActivityCode::Sweep : ActivityCode::Stay, woman ? 0 : 3);
   if (v != nullptr) {
     if (head) build.append(v->spot_a, mulberry32_jitter(build.stream, 12.6, 0.15), ActivityCode::Stay, 0, 1);
-    build.append(build.home, head ? mulberry32_jitter(build.stream, 13.2, 0.1) : mulberry32_jitter(build.stream, 16.5, 0.2), ActivityCode::Idle);
+    build.append(build.home,
+                 head ? mulberry32_jitter(build.stream, 13.2, 0.1) : mulberry32_jitter(build.stream, 16.5, 0.2),
+                 ActivityCode::Idle);
     std::optional<PlanLocation> second;
     if (!v->seats.empty()) {
       second = v->seats[mulberry32_index(build.stream, v->seats.size())];
     } else if (!v->standing.empty()) {
       second = v->standing.front();
     }
-    if (PlanEntry* e = build.append(v->spot_a, 23.4, head ? ActivityCode::Stay : ActivityCode::Serve, head ? 0 : 1, 1)) {
+    if (PlanEntry* e =
+            build.append(v->spot_a, 23.4, head ? ActivityCode::Stay : ActivityCode::Serve, head ? 0 : 1, 1)) {
       e->second_place = second;
     }
   } else {
@@ -233,7 +237,8 @@ void priest_day(Build& build) {
   // never have, the priest's own household being one) gives no call and takes no draw.
   const std::vector<std::uint32_t>& households = build.ctx.view.households_of(build.ctx.spots.place);
   if (households.empty()) return;
-  const ov_realm::Household& h = build.ctx.view.household(households[mulberry32_index(build.stream, households.size())]);
+  const ov_realm::Household& h =
+      build.ctx.view.household(households[mulberry32_index(build.stream, households.size())]);
   PlanLocation q = p;
   if (const auto it = spots.home_spot_lists.find(static_cast<std::int32_t>(fields::home_key(h)));
       it != spots.home_spot_lists.end() && !it->second.empty()) {
@@ -268,10 +273,12 @@ void porter_day(Build& build) {
   const PlanLocation f = build.work ? *build.work : build.home_raw;
   auto d = build.town_spot(f);
   if (!d) d = build.slot_variant();
-  if (PlanEntry* e = build.from_to(f, build.rising + 0.5, mulberry32_jitter(build.stream, 12.0, 0.4), ActivityCode::Carry, 1))
+  if (PlanEntry* e =
+          build.from_to(f, build.rising + 0.5, mulberry32_jitter(build.stream, 12.0, 0.4), ActivityCode::Carry, 1))
     e->second_place = d;
   build.append(build.home, mulberry32_jitter(build.stream, 13.0, 0.3), ActivityCode::Idle);
-  if (PlanEntry* e = build.append(f, mulberry32_jitter(build.stream, 17.5, 0.4), ActivityCode::Carry, 1)) e->second_place = d;
+  if (PlanEntry* e = build.append(f, mulberry32_jitter(build.stream, 17.5, 0.4), ActivityCode::Carry, 1))
+    e->second_place = d;
 }
 
 void yard_day(Build& build) {
@@ -301,7 +308,8 @@ void goodwife_day(Build& build) {
   const PlanLocation s = build.slot_variant();
   const double u1 = mulberry32_draw(build.stream);
   const double u2 = mulberry32_draw(build.stream);
-  build.from_to(s, build.rising + 0.3, morning_end, u1 < 0.6 ? ActivityCode::Sweep : ActivityCode::Stay, u2 >= 0.5 ? 3 : 0);
+  build.from_to(s, build.rising + 0.3, morning_end, u1 < 0.6 ? ActivityCode::Sweep : ActivityCode::Stay,
+                u2 >= 0.5 ? 3 : 0);
   // The midday place.
   const double e = mulberry32_draw(build.stream);
   std::optional<PlanLocation> plot;
@@ -323,7 +331,8 @@ void goodwife_day(Build& build) {
   double midday_end = 0.0;
   const auto is = [&l](SpotKind k) { return l && l->is(k); };
   if (is(SpotKind::Market) || is(SpotKind::Green) || is(SpotKind::Church)) {
-    midday_end = spots.spots_c.empty() ? mulberry32_jitter(build.stream, 11.6, 0.4) : mulberry32_jitter(build.stream, 12.9, 0.5);
+    midday_end =
+        spots.spots_c.empty() ? mulberry32_jitter(build.stream, 11.6, 0.4) : mulberry32_jitter(build.stream, 12.9, 0.5);
     build.append(l, midday_end, ActivityCode::Visit, 3, 1);
   } else if (is(SpotKind::Garden) || is(SpotKind::Field)) {
     midday_end = mulberry32_jitter(build.stream, 11.6, 0.4);
@@ -359,7 +368,8 @@ void elder_day(Build& build) {
   }
   build.append(build.home, mulberry32_jitter(build.stream, 14.5, 0.5), ActivityCode::Idle);
   const double u = mulberry32_draw(build.stream);
-  const std::optional<PlanLocation> d = u >= 0.5 ? std::optional<PlanLocation>(build.slot_variant()) : build.town_spot(build.home);
+  const std::optional<PlanLocation> d =
+      u >= 0.5 ? std::optional<PlanLocation>(build.slot_variant()) : build.town_spot(build.home);
   build.append(d, mulberry32_jitter(build.stream, 17.5, 0.5), ActivityCode::Visit, 3, 1);
 }
 
@@ -373,7 +383,8 @@ std::string_view building_kind_of(const realm::PeopleRealm& view, std::uint32_t 
 
 // The patrol ring around building `w` of the place: up to eight points outside its footprint that lie in
 // no obstacle, rotated to begin nearest to `last`; nothing below three points.
-std::shared_ptr<const std::vector<PlanLocation>> patrol_ring(const Build& build, std::int32_t w, const PlanLocation& last) {
+std::shared_ptr<const std::vector<PlanLocation>> patrol_ring(const Build& build, std::int32_t w,
+                                                             const PlanLocation& last) {
   const ov_realm::Realm& r = build.ctx.view.realm();
   const ov_realm::RealmPlace& place = at(r.places, build.ctx.spots.place);
   const std::uint64_t index = std::uint64_t{place.first_building} + static_cast<std::uint32_t>(w);
@@ -478,7 +489,8 @@ bool guard_day(Build& build) {
   if (!night) {
     const PlanLocation first = (table && (*table)[0].place && !(*table)[0].tour) ? *(*table)[0].place : build.home_raw;
     build.from_to(first, build.rising, mulberry32_jitter(build.stream, 6.4, 0.2), ActivityCode::Stay, 3);
-    push_slot_stay(slots, fallback_post, post_mode, build.entries, build.last(), mulberry32_jitter(build.stream, 12.0, 0.3), 0);
+    push_slot_stay(slots, fallback_post, post_mode, build.entries, build.last(),
+                   mulberry32_jitter(build.stream, 12.0, 0.3), 0);
     PlanLocation l = m;
     if (!table) {
       const auto bench = pick_near(spots.spots_a, build.home.point.x, build.home.point.z, build.stream, 3, 40.0);
@@ -488,7 +500,8 @@ bool guard_day(Build& build) {
                            : l.is(SpotKind::Bench) ? ActivityCode::Sit
                                                          : ActivityCode::Linger;
     build.append(l, mulberry32_jitter(build.stream, 13.0, 0.2), a);
-    push_slot_stay(slots, fallback_post, post_mode, build.entries, build.last(), mulberry32_jitter(build.stream, 18.6, 0.2), 1);
+    push_slot_stay(slots, fallback_post, post_mode, build.entries, build.last(),
+                   mulberry32_jitter(build.stream, 18.6, 0.2), 1);
     return false;
   }
   build.entries.clear();
@@ -611,11 +624,7 @@ bool watch_day(Build& build) {
 // A stay of a child's day with its mode and knot arrangement (255 for none).
 PlanEntry child_stay(const PlanLocation& place, double start, double end, ActivityCode activity, std::uint8_t mode,
                      std::uint8_t spot) {
-  PlanEntry entry;
-  entry.place = place;
-  entry.start = start;
-  entry.end = end;
-  entry.activity = activity;
+  PlanEntry entry = make_stay(place, start, end, activity);
   entry.mode = mode;
   entry.spot = spot;
   return entry;
@@ -966,7 +975,8 @@ DayPlan build_day_plan(const PlanContext& context, const PersonRef& person) {
   }
   // 3. The day stream: rising hour and bedtime.
   std::uint32_t stream = hours::day_stream(person.person.id, context.day);
-  const double rising = ov_base::max_num(fields::rising_offset(person.person) + mulberry32_jitter(stream, 5.5, 0.25), 4.4);
+  const double rising =
+      ov_base::max_num(fields::rising_offset(person.person) + mulberry32_jitter(stream, 5.5, 0.25), 4.4);
   const std::uint8_t stage = fields::life_stage(person.person);
   const double base = stage == 0 ? 20.2 : stage == 3 ? 21.2 : 22.2;
   const double bedtime = ov_base::min_num((seat ? 0.6 : 0.0) + base + mulberry32_jitter(stream, 0.0, 0.4), 23.6);
@@ -1049,7 +1059,8 @@ DayPlan build_day_plan(const PlanContext& context, const PersonRef& person) {
   }
   // 9. The evening.
   if (!finished) {
-    fiddler::plan_evening(context, person.person, person.index, build.entries, stream, seat, home, build.last(), bedtime);
+    fiddler::plan_evening(context, person.person, person.index, build.entries, stream, seat, home, build.last(),
+                          bedtime);
   }
   // 11. The closing passes.
   return close(std::move(build.entries));

@@ -68,7 +68,8 @@ Point door_of(const PeopleRealm& view, const PlaceSpots& spots, std::uint32_t ch
 }
 
 // An outing's location from the home spot list of a household, with the next draw of the stream.
-std::optional<schedule::PickedSpot> home_yard_pick(const PlaceSpots& spots, std::uint32_t home_key, std::uint32_t& stream) {
+std::optional<schedule::PickedSpot> home_yard_pick(const PlaceSpots& spots, std::uint32_t home_key,
+                                                   std::uint32_t& stream) {
   const auto it = spots.home_spot_lists.find(static_cast<std::int32_t>(home_key));
   if (it == spots.home_spot_lists.end() || it->second.empty()) return std::nullopt;
   const std::size_t i = mulberry32_index(stream, it->second.size());
@@ -240,8 +241,9 @@ void form_knots(const PeopleRealm& view, const PlaceSpots& spots, std::uint32_t 
     std::vector<Candidate> candidates;
     for (const std::uint32_t v : pool) {
       const ov_realm::RealmPerson& pv = view.person(v).person;
-      double cost = std::abs(static_cast<double>(fields::age_years(pv)) - static_cast<double>(fields::age_years(pc))) * 9.0 +
-                    std::sqrt(d2(door_of(view, spots, v), door));
+      double cost =
+          std::abs(static_cast<double>(fields::age_years(pv)) - static_cast<double>(fields::age_years(pc))) * 9.0 +
+          std::sqrt(d2(door_of(view, spots, v), door));
       if (pv.household == pc.household) cost -= 60.0;
       if (cost < 90.0) candidates.push_back({cost, v});
     }
@@ -452,8 +454,8 @@ std::vector<OpenSpot> gather_open_spots(const PeopleRealm& view, std::uint32_t p
   return spots;
 }
 
-std::vector<std::pair<std::uint32_t, PlanLocation>> seat_evening_guests(const PeopleRealm& view, const PlaceSpots& spots,
-                                                                        std::uint32_t day) {
+std::vector<std::pair<std::uint32_t, PlanLocation>> seat_evening_guests(const PeopleRealm& view,
+                                                                        const PlaceSpots& spots, std::uint32_t day) {
   std::vector<std::pair<std::uint32_t, PlanLocation>> answer;
   if (spots.venues.empty()) return answer;
   std::map<std::int32_t, std::vector<std::uint32_t>> filed;

@@ -68,7 +68,8 @@ std::vector<OpenSpot> gather_open_spots(const realm::PeopleRealm& view, std::uin
 
 // Who of the place sits where at its gathering places on day `day`: (person, seat) grouped by venue.
 std::vector<std::pair<std::uint32_t, PlanLocation>> seat_evening_guests(const realm::PeopleRealm& view,
-                                                                        const realm::PlaceSpots& spots, std::uint32_t day);
+                                                                        const realm::PlaceSpots& spots,
+                                                                        std::uint32_t day);
 
 // The people record of place `place` for day `day`.
 PlacePeople place_people(const realm::PeopleRealm& view, std::uint32_t place, std::uint32_t day);

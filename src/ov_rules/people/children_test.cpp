@@ -215,8 +215,10 @@ TEST_F(VillageTest, ChildrenFormKnotsBySiblingsAgeAndDistance) {
   const std::uint32_t older = b_.add_person(h0, {.id = 1, .age = 0, .day_order = 12});
   const std::uint32_t younger = b_.add_person(h0, {.id = 2, .age = 0, .day_order = 7});
   const std::uint32_t toddler = b_.add_person(h0, {.id = 3, .age = 0, .day_order = 4});
-  const std::uint32_t lone = b_.add_person(household(5), {.id = 4, .age = 0, .day_order = 6});  // 100 m away: cost 54 + 100
-  const std::uint32_t homeless = b_.add_person(b_.add_household(0, {.value_a = 40}), {.id = 5, .age = 0, .day_order = 9});
+  const std::uint32_t lone =
+      b_.add_person(household(5), {.id = 4, .age = 0, .day_order = 6});  // 100 m away: cost 54 + 100
+  const std::uint32_t homeless =
+      b_.add_person(b_.add_household(0, {.value_a = 40}), {.id = 5, .age = 0, .day_order = 9});
   const realm::PeopleRealm view(b_.build());
   for (std::uint32_t day = 0; day < 10; ++day) {
     const PlacePeople people = place_people(view, 0, day);
@@ -294,7 +296,8 @@ TEST_F(VillageTest, OutingsKeepOffSeatedGuestsAndRepeatForTheSameDay) {
     }
     for (const auto& [p, outing] : people.evening_outings) {
       EXPECT_NEAR(outing.start, 18.3, 0.4);
-      EXPECT_EQ(outing.activity, outing.location.is(realm::SpotKind::Bench) ? schedule::ActivityCode::Sit : schedule::ActivityCode::Visit);
+      EXPECT_EQ(outing.activity, outing.location.is(realm::SpotKind::Bench) ? schedule::ActivityCode::Sit
+                                                                            : schedule::ActivityCode::Visit);
     }
     const PlacePeople again = place_people(view, 0, day);
     EXPECT_EQ(again.outing_goers, people.outing_goers);
@@ -315,7 +318,8 @@ TEST_F(VillageTest, EightThreadsOnOneFreshViewGetTheRecordOfOne) {
   const realm::PeopleRealm shared(realm);
   std::vector<std::unique_ptr<PlacePeople>> got(8);
   std::vector<std::thread> threads;
-  for (int t = 0; t < 8; ++t) threads.emplace_back([&, t] { got[t] = std::make_unique<PlacePeople>(place_people(shared, 0, 9)); });
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&, t] { got[t] = std::make_unique<PlacePeople>(place_people(shared, 0, 9)); });
   for (std::thread& t : threads) t.join();
   for (const auto& g : got) {
     EXPECT_EQ(g->outing_goers, want.outing_goers);

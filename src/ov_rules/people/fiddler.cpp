@@ -95,7 +95,8 @@ void plan_evening(const schedule::PlanContext& context, const ov_realm::RealmPer
     const double f = ov_base::min_num(e, ov_base::max_num(g + 1.0, own.jitter(21.4, 0.6)));
     stream = own.state();
     if (home && b < g) push(entries, *home, b, g, ActivityCode::Idle);
-    if (g < f) push(entries, *seat, g, f, seat->is(realm::SpotKind::InnSeat) ? ActivityCode::Drink : ActivityCode::Visit, 1);
+    if (g < f)
+      push(entries, *seat, g, f, seat->is(realm::SpotKind::InnSeat) ? ActivityCode::Drink : ActivityCode::Visit, 1);
   } else {
     const auto outing = context.people.evening_outings.find(index);
     bool went = false;

@@ -124,7 +124,8 @@ TEST_F(HoursTest, FiddlersAndTravellersTakeTheirHoursFromTheirPlans) {
   const auto home = hours(h, {0}, plan_ending(19.3, false));
   ASSERT_TRUE(home);
   EXPECT_EQ(home->second, 19.3);
-  EXPECT_EQ(home->first, std::min(rising_hour(view_->realm().persons[0], 5), rising_hour(view_->realm().persons[1], 5)));
+  EXPECT_EQ(home->first,
+            std::min(rising_hour(view_->realm().persons[0], 5), rising_hour(view_->realm().persons[1], 5)));
   // A last stay on a journey adds nothing to the bedtime.
   const auto away = hours(h, {0}, plan_ending(19.3, true));
   EXPECT_EQ(away, std::nullopt);
@@ -163,7 +164,8 @@ TEST(DayHours, HouseholdsOfTheTownRealmWakeWithTheirPlansAndTravellers) {
       for (const std::uint32_t h : view->households_of(place)) {
         const auto span = hours_of(*view, *trips, people, h);
         bool only_watchmen = true;
-        for (const std::uint32_t m : view->household(h).members) only_watchmen = only_watchmen && view->person(m).role == realm::Role::Watchman;
+        for (const std::uint32_t m : view->household(h).members)
+          only_watchmen = only_watchmen && view->person(m).role == realm::Role::Watchman;
         EXPECT_EQ(span.has_value(), !only_watchmen) << "household " << h << " day " << day;
         if (!span) continue;
         EXPECT_GE(span->first, 4.4);

@@ -270,12 +270,14 @@ std::optional<HouseholdSlots> household_slots(const realm::PeopleRealm& view, co
   } else if (!cooks.empty() || !seats.empty()) {
     const std::size_t n = cooks.size() + seats.size();
     const std::size_t i = (p + beds.size()) % n;
-    out.sleeping = realm::indoor_location(i < cooks.size() ? *cooks[i] : *seats[i - cooks.size()].spot, w, realm::SpotKind::Hearth);
+    out.sleeping = realm::indoor_location(i < cooks.size() ? *cooks[i] : *seats[i - cooks.size()].spot, w,
+                                          realm::SpotKind::Hearth);
   }
   if (bed == nullptr && seat == nullptr && cook == nullptr) return std::nullopt;
   if (seat != nullptr) out.seat = realm::indoor_location(*seat, w, realm::SpotKind::Seat);
   if (cook != nullptr) out.cook = realm::indoor_location(*cook, w, realm::SpotKind::Hearth);
-  if (!fire_list.empty()) out.fire = realm::indoor_location(*fire_list[p % fire_list.size()], w, realm::SpotKind::Hearth);
+  if (!fire_list.empty())
+    out.fire = realm::indoor_location(*fire_list[p % fire_list.size()], w, realm::SpotKind::Hearth);
   return out;
 }
 
@@ -323,8 +325,9 @@ DayPlan plan_indoor(const realm::PeopleRealm& view, const realm::PlaceSpots& spo
   const std::uint8_t stage = fields::life_stage(person.person);
   const bool child = stage == 0;
   const bool old = stage == 3;
-  const bool cook = person.role == realm::Role::Goodwife || (person.house_role == realm::Standing::Spouse &&
-                                                     person.role != realm::Role::Goodwife && fields::woman(person.person));
+  const bool cook =
+      person.role == realm::Role::Goodwife || (person.house_role == realm::Standing::Spouse &&
+                                               person.role != realm::Role::Goodwife && fields::woman(person.person));
 
   std::uint32_t stream = (day * 0x27D4EB2Fu + 0x831EA453u) ^ person.person.id;
   const std::optional<HouseholdSlots> slots = household_slots(view, spots, person, stream);
@@ -377,7 +380,8 @@ DayPlan plan_indoor(const realm::PeopleRealm& view, const realm::PlaceSpots& spo
         const IndoorSpot* pulpit = first_spot(call, list, realm::kActWork, "preach");
         const IndoorSpot* pew = first_spot(call, list, realm::kActSit, "pray");
         if (pulpit != nullptr) {
-          push_piece(pieces, realm::indoor_location(*pulpit, b, realm::SpotKind::Altar), s, ov_base::min_num(s + 0.8, e), ActivityCode::Preach);
+          push_piece(pieces, realm::indoor_location(*pulpit, b, realm::SpotKind::Altar), s,
+                     ov_base::min_num(s + 0.8, e), ActivityCode::Preach);
           if (pew != nullptr && e > s + 0.8)
             push_piece(pieces, realm::indoor_location(*pew, b, realm::SpotKind::Pew), s + 0.8, e, ActivityCode::Pray);
         }
@@ -406,7 +410,8 @@ DayPlan plan_indoor(const realm::PeopleRealm& view, const realm::PlaceSpots& spo
           break;
         }
       }
-    } else if (person.role == realm::Role::Innkeeper && (stay.place.is(realm::SpotKind::InnSeat) || stay.place.is(realm::SpotKind::InnBar)) &&
+    } else if (person.role == realm::Role::Innkeeper &&
+               (stay.place.is(realm::SpotKind::InnSeat) || stay.place.is(realm::SpotKind::InnBar)) &&
                std::any_of(spots.venues.begin(), spots.venues.end(),
                            [&](const realm::Venue& v) { return v.number == w; })) {
       const std::span<const IndoorSpot> list = spots_of(spots, w);

@@ -2,6 +2,7 @@
 
 #include "ov_base/numeric.hpp"
 #include "ov_base/random.hpp"
+#include "ov_rules/people/day_schedule.hpp"
 #include "ov_rules/people/index.hpp"
 #include "ov_rules/people/nav.hpp"
 #include "ov_rules/people/realm_fields.hpp"
@@ -18,6 +19,7 @@ namespace ov_rules::people::travel {
 namespace {
 
 using schedule::ActivityCode;
+using schedule::make_stay;
 using schedule::Point;
 
 // ---- Ways ----
@@ -124,15 +126,6 @@ KindLimits limits_of(std::uint8_t kind) {
   return table[std::min<std::size_t>(kind, table.size() - 1)];
 }
 
-PlanEntry stay(const PlanLocation& place, double start, double end, ActivityCode activity) {
-  PlanEntry e;
-  e.place = place;
-  e.start = start;
-  e.end = end;
-  e.activity = activity;
-  return e;
-}
-
 // What a person does while walking `way`.
 ActivityCode walking(const TravelWay& way) { return static_cast<ActivityCode>(way.activity); }
 
@@ -224,7 +217,8 @@ std::optional<Destination> open_country(const realm::PeopleRealm& view, const Pl
   const double tx = n.x - p.x;
   const double tz = n.z - p.z;
   const double heading = (tx == 0.0 && tz == 0.0) ? 0.0 : std::atan2(-tx, -tz);
-  return Destination{bare_location(p, heading, realm::SpotKind::Wild), std::nullopt, hunt ? ActivityCode::HuntWay : ActivityCode::DayOutWay};
+  return Destination{bare_location(p, heading, realm::SpotKind::Wild), std::nullopt,
+                     hunt ? ActivityCode::HuntWay : ActivityCode::DayOutWay};
 }
 
 std::optional<Destination> destination(const realm::PeopleRealm& view, const Trip& trip, const realm::PlaceSpots* d,
@@ -250,7 +244,8 @@ std::optional<Destination> destination(const realm::PeopleRealm& view, const Tri
       if (inn && !inn->bar.empty())
         return Destination{inn->bar[mulberry32_index(state, inn->bar.size())], std::nullopt, ActivityCode::Visit};
       if (!venue.standing.empty()) {
-        return Destination{venue.standing[mulberry32_index(state, venue.standing.size())], std::nullopt, ActivityCode::Visit};
+        return Destination{venue.standing[mulberry32_index(state, venue.standing.size())], std::nullopt,
+                           ActivityCode::Visit};
       }
       return std::nullopt;
     }
@@ -302,7 +297,8 @@ std::optional<Destination> destination(const realm::PeopleRealm& view, const Tri
       return open_country(view, from, trip.kind == static_cast<std::uint8_t>(TripKind::Hunt), state);
     case Errand::Pasture: {
       if (!trip.spot) return std::nullopt;
-      return Destination{bare_location({trip.spot->first, trip.spot->second}, 0.0, realm::SpotKind::Wild), std::nullopt, ActivityCode::ChurchWay};
+      return Destination{bare_location({trip.spot->first, trip.spot->second}, 0.0, realm::SpotKind::Wild), std::nullopt,
+                         ActivityCode::ChurchWay};
     }
   }
   return std::nullopt;
@@ -432,10 +428,10 @@ std::optional<JourneyPlan> day_journey(const realm::PeopleRealm& view, const Tra
     PlanLocation bed = *lodging;
     bed.flag = 1;
     const double h1 = std::isnan(rising) ? 5.2 : std::max(rising - 0.3, 5.2);
-    PlanEntry night = stay(bed, 4.0, h1, ActivityCode::Idle);
+    PlanEntry night = make_stay(bed, 4.0, h1, ActivityCode::Idle);
     night.journey = w;
     plan.entries.push_back(night);
-    PlanEntry wait = stay(morning, h1, h1 + 0.35, market_or_mill ? ActivityCode::MarketWay : ActivityCode::Stay);
+    PlanEntry wait = make_stay(morning, h1, h1 + 0.35, market_or_mill ? ActivityCode::MarketWay : ActivityCode::Stay);
     wait.flag = 1;
     wait.journey = w;
     plan.entries.push_back(wait);
@@ -450,10 +446,11 @@ std::optional<JourneyPlan> day_journey(const realm::PeopleRealm& view, const Tra
       const double t0 = std::max(h1 + 0.35, mulberry32_jitter(state, 7.1, 0.3));
       if (t0 > h1 + 0.35) plan.entries.back().end = t0;
       const double t1 = t0 + walking_hours(*way);
-      PlanEntry walk = stay(slot, t0, t1, walking(*way));
+      PlanEntry walk = make_stay(slot, t0, t1, walking(*way));
       walk.link = way;
       plan.entries.push_back(walk);
-      PlanEntry arrival = stay(slot, t1, t1 + 0.4, walking(*way) == ActivityCode::MarketWay ? ActivityCode::MarketWay : ActivityCode::Stay);
+      PlanEntry arrival = make_stay(
+          slot, t1, t1 + 0.4, walking(*way) == ActivityCode::MarketWay ? ActivityCode::MarketWay : ActivityCode::Stay);
       arrival.mode = 3;
       plan.entries.push_back(arrival);
       plan.end = t1 + 0.4;
@@ -493,22 +490,22 @@ std::optional<JourneyPlan> day_journey(const realm::PeopleRealm& view, const Tra
 
   // The morning up to setting off.
   if (plan.entries.empty()) {
-    if (rising < prepare) plan.entries.push_back(stay(home, rising, prepare, ActivityCode::Idle));
+    if (rising < prepare) plan.entries.push_back(make_stay(home, rising, prepare, ActivityCode::Idle));
   } else if (plan.entries.back().end < prepare) {
     plan.entries.back().end = prepare;
   }
-  PlanEntry ready = stay(start, prepare, set_off,
+  PlanEntry ready = make_stay(start, prepare, set_off,
                          (walking(*out) == ActivityCode::MarketWay || walking(*out) == ActivityCode::CircuitWay)
                              ? walking(*out)
                              : ActivityCode::Stay);
   if (current != home_place) ready.journey = current;
   std::optional<std::uint32_t> journey;
   if (!open && t.to != home_place) journey = t.to;
-  PlanEntry walk_out = stay(target->place, set_off, arrive, walking(*out));
+  PlanEntry walk_out = make_stay(target->place, set_off, arrive, walking(*out));
   walk_out.journey = journey;
   walk_out.link = out;
   const auto at_target = [&](double a, double b, ActivityCode activity, std::uint8_t mode) {
-    PlanEntry e = stay(target->place, a, b, activity);
+    PlanEntry e = make_stay(target->place, a, b, activity);
     e.second_place = target->second;
     e.flag = stay_flag;
     e.mode = mode;
@@ -538,14 +535,16 @@ std::optional<JourneyPlan> day_journey(const realm::PeopleRealm& view, const Tra
       plan.entries.push_back(at_target(arrive, stay_end, target->activity, stay_mode));
     }
     const double home_hour = stay_end + walk_back;
-    PlanEntry walk_home = stay(start, stay_end, home_hour, walking(*back));
+    PlanEntry walk_home = make_stay(start, stay_end, home_hour, walking(*back));
     walk_home.link = back;
     plan.entries.push_back(walk_home);
     if (t.kind == static_cast<std::uint8_t>(TripKind::Herding) && t.herd && !woke_away &&
         at(view.herds(), *t.herd).home_point) {
-      plan.entries.push_back(stay(start, home_hour, home_hour + 0.35, ActivityCode::Stay));
+      plan.entries.push_back(make_stay(start, home_hour, home_hour + 0.35, ActivityCode::Stay));
     } else {
-      plan.entries.push_back(stay(start, home_hour, home_hour + 0.3, walking(*back) == ActivityCode::MarketWay ? ActivityCode::MarketWay : ActivityCode::Stay));
+      plan.entries.push_back(
+          make_stay(start, home_hour, home_hour + 0.3,
+                    walking(*back) == ActivityCode::MarketWay ? ActivityCode::MarketWay : ActivityCode::Stay));
     }
     plan.end = plan.entries.back().end;
     return plan;
@@ -577,15 +576,16 @@ std::optional<JourneyPlan> day_journey(const realm::PeopleRealm& view, const Tra
       seat = venue.standing.front();
     }
     const double t_bed = mulberry32_jitter(state, 21.4, 0.5);
-    PlanEntry sit = stay(seat, stay_end, t_bed, seat.is(realm::SpotKind::InnSeat) ? ActivityCode::Drink : ActivityCode::Visit);
+    PlanEntry sit =
+        make_stay(seat, stay_end, t_bed, seat.is(realm::SpotKind::InnSeat) ? ActivityCode::Drink : ActivityCode::Visit);
     sit.flag = 1;
     sit.journey = journey;
     plan.entries.push_back(sit);
-    PlanEntry sleep = stay(*bed, t_bed, 28.0, ActivityCode::Idle);
+    PlanEntry sleep = make_stay(*bed, t_bed, 28.0, ActivityCode::Idle);
     sleep.journey = journey;
     plan.entries.push_back(sleep);
   } else {
-    PlanEntry rest = stay(target->place, stay_end, 28.0, ActivityCode::Stay);
+    PlanEntry rest = make_stay(target->place, stay_end, 28.0, ActivityCode::Stay);
     rest.journey = journey;
     plan.entries.push_back(rest);
   }

@@ -189,7 +189,8 @@ void assign_merchant_stalls(const realm::PeopleRealm& view, std::uint32_t place,
       spots.merchant_stalls.insert_or_assign(merchants[i], std::pair{std::optional(stalls[i]),
                                                                      std::optional(stalls[(offset + i) % m])});
     } else {
-      spots.merchant_stalls.insert_or_assign(merchants[i], std::pair<std::optional<PlanLocation>, std::optional<PlanLocation>>{});
+      spots.merchant_stalls.insert_or_assign(merchants[i],
+                                             std::pair<std::optional<PlanLocation>, std::optional<PlanLocation>>{});
     }
   }
 }

@@ -81,7 +81,8 @@ TEST(Keepers, ShopHandsTakeTheFirstTwoBenchesWithTradeBenchesLast) {
   b.add_person(h, {.age = 2, .fiddler = true});
   const std::uint32_t c = b.add_person(h, {.age = 3});
   const std::uint32_t d = b.add_person(h, {.age = 1});
-  b.add_interior(0, 0, {.spots = {bench(b, "tradeB", 1), bench(b, "tradeA", 2), bench(b, "tradeB", 3), bench(b, "other", 4)}});
+  b.add_interior(
+      0, 0, {.spots = {bench(b, "tradeB", 1), bench(b, "tradeA", 2), bench(b, "tradeB", 3), bench(b, "other", 4)}});
   const realm::PeopleRealm view(b.build());
   const realm::PlaceSpots& s = view.place(0);
   ASSERT_EQ(s.shop_hands.size(), 2u);

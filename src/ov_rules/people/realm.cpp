@@ -238,7 +238,8 @@ PlaceSpots build_place_spots(const PeopleRealm& view, std::uint32_t place) {
     const ov_realm::PlaceSpots& layout = realm.place_spots[place];
     const auto key = [](std::uint32_t k) { return static_cast<std::int32_t>(k); };
     for (const auto& e : layout.keyed_1) out.home_spots.insert_or_assign(key(e.key), to_location(e.spot, realm));
-    for (const auto& e : layout.groups_2) out.home_spot_lists.insert_or_assign(key(e.key), to_locations(e.spots, realm));
+    for (const auto& e : layout.groups_2)
+      out.home_spot_lists.insert_or_assign(key(e.key), to_locations(e.spots, realm));
     for (const auto& e : layout.keyed_3) out.keyed_spots.insert_or_assign(key(e.key), to_location(e.spot, realm));
     out.spots_a = to_locations(layout.spots_4, realm);
     out.spots_b = to_locations(layout.spots_5, realm);
@@ -251,7 +252,8 @@ PlaceSpots build_place_spots(const PeopleRealm& view, std::uint32_t place) {
     out.spots_g = to_locations(layout.spots_11, realm);
     out.keyed_spot_lists.reserve(layout.groups_12.size());
     for (const auto& e : layout.groups_12) out.keyed_spot_lists.emplace_back(key(e.key), to_locations(e.spots, realm));
-    for (const auto& e : layout.groups_13) out.keyed_spot_map.insert_or_assign(key(e.key), to_locations(e.spots, realm));
+    for (const auto& e : layout.groups_13)
+      out.keyed_spot_map.insert_or_assign(key(e.key), to_locations(e.spots, realm));
     out.venues.reserve(layout.clusters_14.size());
     for (const auto& v : layout.clusters_14) {
       out.venues.push_back(Venue{to_location(v.spot_a, realm), to_location(v.spot_b, realm),
@@ -282,7 +284,8 @@ PlaceSpots build_place_spots(const PeopleRealm& view, std::uint32_t place) {
   return out;
 }
 
-PlanLocation home_location(const PeopleRealm& view, const PlaceSpots& spots, std::uint32_t dwelling, std::uint32_t slot) {
+PlanLocation home_location(const PeopleRealm& view, const PlaceSpots& spots, std::uint32_t dwelling,
+                           std::uint32_t slot) {
   const std::uint32_t key = dwelling * 4u + slot;
   if (const auto it = spots.home_spots.find(static_cast<std::int32_t>(key)); it != spots.home_spots.end()) {
     return it->second;
@@ -333,8 +336,8 @@ std::optional<InnSpots> inn_spots(const PeopleRealm& view,
     }
   }
   for (const IndoorSpot& s : *entry) {
-    if (s.action == kActStand && s.room_byte == 0 && s.flag == 1 && s.extra[0] < 0 && s.prop < view.realm().strings.size() &&
-        view.text(s.prop) == "bar") {
+    if (s.action == kActStand && s.room_byte == 0 && s.flag == 1 && s.extra[0] < 0 &&
+        s.prop < view.realm().strings.size() && view.text(s.prop) == "bar") {
       inn.bar.push_back(location(s, SpotKind::InnStand));
     }
   }

@@ -219,7 +219,8 @@ PlaceSpots build_place_spots(const PeopleRealm& view, std::uint32_t place);
 
 // Where the dwelling `dwelling`, slot `slot` lives: its home spot, else the dwelling's slot-0 spot, else
 // the place centre.
-PlanLocation home_location(const PeopleRealm& view, const PlaceSpots& spots, std::uint32_t dwelling, std::uint32_t slot);
+PlanLocation home_location(const PeopleRealm& view, const PlaceSpots& spots, std::uint32_t dwelling,
+                           std::uint32_t slot);
 
 // The home spot of person `person`'s household, without fallbacks.
 std::optional<PlanLocation> household_home(const PeopleRealm& view, const PlaceSpots& spots, std::uint32_t person);

@@ -157,12 +157,14 @@ std::vector<ShelterStay> shelter_stays(const schedule::PlanContext& context, con
       continue;
     }
 
-    const bool seated_out = u.place.is(SpotKind::Bench) || u.place.is(SpotKind::InnSeat) || u.place.is(SpotKind::InnStand);
+    const bool seated_out =
+        u.place.is(SpotKind::Bench) || u.place.is(SpotKind::InnSeat) || u.place.is(SpotKind::InnStand);
     if (u.start >= 16.5 && (u.flag != 0 || seated_out) && !child) {
       const auto& map = context.people.shelter_spots(view, spots);
       if (const auto it = map.find(person.index); it != map.end()) {
         out.push_back(
-            {index, replacement(u, it->second, 1, it->second.is(SpotKind::InnSeat) ? ActivityCode::Drink : ActivityCode::Visit)});
+            {index, replacement(u, it->second, 1,
+                                it->second.is(SpotKind::InnSeat) ? ActivityCode::Drink : ActivityCode::Visit)});
         continue;
       }
     }

@@ -99,7 +99,8 @@ TEST(ShelterStays, ReplaceTheStaysOfEachLevel) {
   const realm::PersonEntry e = r.view->person(0);
   const schedule::PersonRef who{e.person, 0, e.role, e.house_role};
   schedule::DayPlan plan;
-  plan.entries = {stay_of(ActivityCode::Reap, realm::SpotKind::Field), stay_of(ActivityCode::Hammer, realm::SpotKind::Work)};
+  plan.entries = {stay_of(ActivityCode::Reap, realm::SpotKind::Field),
+                  stay_of(ActivityCode::Hammer, realm::SpotKind::Work)};
   const std::vector<std::uint8_t> classes = {3, 2};
   EXPECT_TRUE(shelter_stays(context, who, plan, classes, 1).empty());
   const auto two = shelter_stays(context, who, plan, classes, 2);

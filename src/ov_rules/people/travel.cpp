@@ -37,7 +37,8 @@ std::optional<std::uint32_t> place_named(const ov_realm::Realm& realm, std::stri
 bool has_building(const ov_realm::Realm& realm, std::uint32_t place, std::string_view kind) {
   const ov_realm::RealmPlace& p = at(realm.places, place);
   for (std::uint32_t b = 0; b < p.building_count; ++b) {
-    if (realm.text(fields::building_kind(at(realm.buildings, std::uint64_t{p.first_building} + b))) == kind) return true;
+    if (realm.text(fields::building_kind(at(realm.buildings, std::uint64_t{p.first_building} + b))) == kind)
+      return true;
   }
   return false;
 }
@@ -48,7 +49,8 @@ bool is_village(const ov_realm::Realm& realm, std::uint32_t p) {
 }
 
 bool is_herd_hamlet(const ov_realm::Realm& realm, std::uint32_t p) {
-  return realm.text(realm.places[p].kind) == "hamlet" && has_building(realm, p, "byre") && has_building(realm, p, "hut");
+  return realm.text(realm.places[p].kind) == "hamlet" && has_building(realm, p, "byre") &&
+         has_building(realm, p, "hut");
 }
 
 }  // namespace
@@ -101,8 +103,8 @@ PlaceLists PlaceLists::build(const realm::PeopleRealm& view) {
     for (const std::uint32_t person : view.residents(places.front())) {
       const realm::PersonEntry e = view.person(person);
       const std::uint8_t stage = fields::life_stage(e.person);
-      if ((e.role == realm::Role::Porter || e.role == realm::Role::Merchant) && e.house_role != realm::Standing::Child &&
-          (stage == 1 || stage == 2) && !fields::fiddler(e.person) &&
+      if ((e.role == realm::Role::Porter || e.role == realm::Role::Merchant) &&
+          e.house_role != realm::Standing::Child && (stage == 1 || stage == 2) && !fields::fiddler(e.person) &&
           std::find(taken.begin(), taken.end(), person) == taken.end()) {
         candidates.push_back(person);
       }
