@@ -129,6 +129,7 @@ KindLimits limits_of(std::uint8_t kind) {
 // What a person does while walking `way`.
 ActivityCode walking(const TravelWay& way) { return static_cast<ActivityCode>(way.activity); }
 
+// A journey draws from the person's stream in the order written; that order is behaviour.
 using ov_base::mulberry32_draw;
 using ov_base::mulberry32_index;
 using ov_base::mulberry32_jitter;

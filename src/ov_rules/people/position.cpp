@@ -37,7 +37,7 @@ std::optional<StayPosition> position_at(const schedule::DayPlan& plan, double x)
   const travel::TravelWay* way = stay.link.get();
   if (way != nullptr && way->points.size() >= 2) {
     double hours = way->length / kMetresAnHour;
-    if (way->kind == 5) hours /= 2.0;
+    if (way->kind == static_cast<std::uint8_t>(travel::TripKind::Courier)) hours /= 2.0;  // a courier rides
     hours = ov_base::max_num(hours, 0.05);
     const double progress = progress_at(x, stay.start, hours);
     const ways::PointAlong along = ways::point_along(way->points, way->lengths, way->length * progress);

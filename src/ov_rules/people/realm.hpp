@@ -1,5 +1,5 @@
 // This file defines the people view of a realm (`PeopleRealm`): the one shared record through which every
-// people rule reads the decoded realm. It adds a role code and a household-standing code per person, and
+// people rule reads the decoded realm. It adds a `Role` and a household `Standing` per person, and
 // keeps the parts built on first use: per place its spots record (`PlaceSpots`) and walk graph, and for the
 // whole realm the way index, the place lists and the herd summaries. It also defines `PlaceSpots` itself
 // with its builder, and the small lookups on it: homes, inn spots and the seeded orders of persons.

@@ -1,7 +1,8 @@
 // This file defines the records of a person's plan for a day: `DayPlan`, its `PlanEntry` stays, the
-// `PlanLocation` of each stay and the `ActivityCode` of what the person does there. Hours are day hours
-// from 4.0 to 28.0 (28.0 is four o'clock the next morning). The builders of the people rules produce these
-// records; the people systems of the simulation walk each person through the stays by the clock.
+// `PlanLocation` of each stay with its `SpotKind`, and the `ActivityCode` of what the person does there.
+// Hours are day hours from 4.0 to 28.0 (28.0 is four o'clock the next morning). The builders of the people
+// rules produce these records; the people systems of the simulation walk each person through the stays by
+// the clock.
 #pragma once
 
 #include "ov_rules/people/travel.hpp"
