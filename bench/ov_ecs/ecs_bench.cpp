@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "ov_base/random.hpp"
 #include "ov_ecs/ecs.hpp"
 
 namespace {
@@ -184,6 +185,37 @@ void BM_QueryGetInIdOrder(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kLookups));
 }
 BENCHMARK(BM_QueryGetInIdOrder)->Unit(benchmark::kMicrosecond);
+
+// The same look-ups over 10,000 and over a million entities in a shuffled order (a fixed permutation), as a
+// system following references between entities sees them: each look-up lands on a row far from the last one.
+void BM_QueryGetInRandomOrder(benchmark::State& state) {
+  const auto lookups = static_cast<std::size_t>(state.range(0));
+  ov_ecs::World world;
+  std::vector<ov_ecs::Entity> entities;
+  entities.reserve(lookups);
+  for (std::size_t i = 0; i < lookups; ++i) {
+    entities.push_back(i % 3 == 0 ? world.spawn(Position{static_cast<float>(i), 0}, Velocity{1, 2}, Stunned{1})
+                                  : world.spawn(Position{static_cast<float>(i), 0}, Velocity{1, 2}));
+  }
+  ov_base::Mulberry32 random(7);
+  for (std::size_t i = entities.size(); i > 1; --i) {
+    std::swap(entities[i - 1], entities[random.index(static_cast<std::uint32_t>(i))]);
+  }
+  ov_ecs::QueryState<Position&, const Velocity&> movers(world);
+  for (auto _ : state) {
+    const auto query = movers.query(world);
+    for (ov_ecs::Entity e : entities) {
+      if (auto item = query.get(e)) {
+        auto [p, v] = *item;
+        p.x += v.x * kStep;
+        p.y += v.y * kStep;
+      }
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * lookups));
+}
+BENCHMARK(BM_QueryGetInRandomOrder)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 
 // 80 trivial systems in 20 chained sets of 4 chained systems, each touching a resource.
 enum class BenchSet : std::uint8_t {};
