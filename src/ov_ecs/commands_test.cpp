@@ -158,6 +158,51 @@ TEST(Hooks, TheirCommandsAreAppliedBeforeTheNextBundleIsInserted) {
   EXPECT_EQ(world.get<Shield>(b)->owner_points, 5);
 }
 
+struct Badge {
+  int level = 0;
+};
+
+// Shields get a badge through a command: a hook of a component added by a hook's command.
+void give_badge(DeferredWorld& world, Entity e) { world.commands().entity(e).insert(Badge{1}); }
+
+// Queued through the world's own queue and applied by one flush, each insert's hooks and their commands (two
+// levels deep) run before the next queued command: the second armour's observer sees the first entity complete.
+TEST(Hooks, TheirCommandsQueuedDuringAFlushApplyBeforeTheNextQueuedCommand) {
+  struct Case {
+    const char* name;
+    bool spawn;  // queue spawns rather than inserts into existing entities
+  };
+  for (const Case& c : {Case{"inserts", false}, Case{"spawns", true}}) {
+    SCOPED_TRACE(c.name);
+    World world;
+    world.set_component_hooks<Armour>({.on_insert = &give_shield});
+    world.set_component_hooks<Shield>({.on_add = &give_badge});
+    std::vector<Entity> armoured;
+    std::vector<std::string> seen;
+    world.add_observer<Armour>(ComponentEvent::Insert, [&](DeferredWorld& w, Entity e) {
+      std::string line = fmt::format("armour {}:", w.get<Armour>(e)->points);
+      for (Entity earlier : armoured) {
+        line += fmt::format(" {}{}", w.get<Shield>(earlier) != nullptr ? "S" : "-",
+                            w.get<Badge>(earlier) != nullptr ? "B" : "-");
+      }
+      armoured.push_back(e);
+      seen.push_back(std::move(line));
+    });
+    Commands commands = world.commands();
+    for (int points = 1; points <= 3; ++points) {
+      if (c.spawn) {
+        commands.spawn(Position{}, Armour{points});
+      } else {
+        commands.entity(world.spawn(Position{})).insert(Armour{points});
+      }
+    }
+    world.flush();
+    EXPECT_EQ(seen, (std::vector<std::string>{"armour 1:", "armour 2: SB", "armour 3: SB SB"}));
+    EXPECT_TRUE(world.command_queue().empty());
+    for (Entity e : armoured) EXPECT_EQ(world.get<Badge>(e)->level, 1);
+  }
+}
+
 TEST(Observers, RunAfterTheHookInTheOrderAdded) {
   World world;
   world.set_component_hooks<Armour>({.on_add = &on_add});

@@ -64,7 +64,6 @@ World& World::operator=(World&& other) noexcept {
     observers_ = std::move(other.observers_);
     removed_ = std::move(other.removed_);
     queue_ = std::move(other.queue_);
-    flushing_ = other.flushing_;
     change_tick_ = other.change_tick_;
     last_check_tick_ = other.last_check_tick_;
     id_ = other.id_;
@@ -406,10 +405,9 @@ void World::check_change_ticks() {
 Commands World::commands() { return Commands(*queue_, *this); }
 
 void World::flush() {
-  if (flushing_) return;  // the outer flush applies what was queued meanwhile
-  flushing_ = true;
+  // Inside a flush (a queued command whose operation ran hooks) this applies only what was queued since that
+  // command started, so the hooks' commands land before the next queued command runs.
   queue_->apply(*this);
-  flushing_ = false;
 }
 
 }  // namespace ov_ecs

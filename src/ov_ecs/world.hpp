@@ -372,7 +372,9 @@ class World {
   // Commands that go into the world's own queue; applied by `flush` (and after every world operation that ran
   // hooks).
   Commands commands();
-  // Applies the world's own command queue.
+  // Applies the world's own command queue. Called while that queue is being applied (by an operation of one of
+  // its commands), applies only what was queued since that command started: a hook's commands always apply
+  // before the operation that ran the hook returns.
   void flush();
 
   // ---- Storage, for queries ----------------------------------------------------------------------------------
@@ -473,7 +475,6 @@ class World {
   std::vector<std::array<std::vector<Observer>, 4>> observers_;  // by type id, then event
   std::vector<RemovedLog> removed_;                              // by type id
   std::unique_ptr<CommandQueue> queue_;
-  bool flushing_ = false;
   Tick change_tick_ = 1;
   Tick last_check_tick_ = 0;
 };
