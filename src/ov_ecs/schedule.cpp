@@ -608,7 +608,6 @@ void Schedule::run(World& world) {
     for (std::uint32_t p : pending_) systems_[p]->apply_deferred(world);
     pending_.clear();
   }
-  world.swap_removal_buffers();
 }
 
 std::vector<std::string> Schedule::system_order() const {

@@ -227,12 +227,14 @@ std::uint32_t World::move_entity(Entity entity, ArchetypeId to, TypeId take, voi
   return new_row;
 }
 
-void World::run_hooks(ComponentEvent event, Entity entity, std::span<const TypeId> types) {
+void World::run_hooks(ComponentEvent event, Entity entity, std::span<const TypeId> types, const Archetype* source,
+                      bool in_source) {
   static constexpr ComponentHook ComponentHooks::*kHook[] = {&ComponentHooks::on_add, &ComponentHooks::on_insert,
                                                              &ComponentHooks::on_replace, &ComponentHooks::on_remove};
   const auto e = static_cast<std::size_t>(event);
   DeferredWorld deferred(*this);
   for (TypeId t : types) {
+    if (source != nullptr && source->has(t) != in_source) continue;
     if (t < hooks_.size()) {
       if (ComponentHook hook = hooks_[t].*kHook[e]; hook != nullptr) hook(deferred, entity);
     }
@@ -275,21 +277,12 @@ void World::after_spawn(Entity entity, BundleId bundle) {
 
 void World::before_insert(Entity entity, BundleId bundle) {
   const Archetype& source = *archetypes_[entities_[entity.index()].archetype];
-  std::vector<TypeId> present;
-  for (TypeId t : bundle_components(bundle)) {
-    if (source.has(t)) present.push_back(t);
-  }
-  run_hooks(ComponentEvent::Replace, entity, present);
+  run_hooks(ComponentEvent::Replace, entity, bundle_components(bundle), &source, true);
 }
 
 void World::after_insert(Entity entity, ArchetypeId from, BundleId bundle) {
   const std::span<const TypeId> ids = bundle_components(bundle);
-  const Archetype& source = *archetypes_[from];
-  std::vector<TypeId> added;
-  for (TypeId t : ids) {
-    if (!source.has(t)) added.push_back(t);
-  }
-  run_hooks(ComponentEvent::Add, entity, added);
+  run_hooks(ComponentEvent::Add, entity, ids, archetypes_[from].get(), false);
   run_hooks(ComponentEvent::Insert, entity, ids);
   flush();
 }
@@ -301,20 +294,18 @@ void World::remove_bundle(Entity entity, BundleId bundle, TypeId take, void* tak
     return;
   }
   const ArchetypeId from = entities_[entity.index()].archetype;
-  Archetype& source = *archetypes_[from];
   const ArchetypeId to = remove_target(from, bundle);
   if (to == from) return;
-  const bool hooks = source.has_replace_hook || source.has_remove_hook;
-  if (hooks || source.tracks_removals) {
-    std::vector<TypeId> present;
-    for (TypeId t : bundle_components(bundle)) {
-      if (source.has(t)) present.push_back(t);
+  const Archetype& source = *archetypes_[from];
+  const std::span<const TypeId> ids = bundle_components(bundle);
+  if (source.has_replace_hook || source.has_remove_hook) {
+    run_hooks(ComponentEvent::Replace, entity, ids, &source, true);
+    run_hooks(ComponentEvent::Remove, entity, ids, &source, true);
+  }
+  if (source.tracks_removals) {
+    for (TypeId t : ids) {
+      if (source.has(t)) record_removal(t, entity);
     }
-    if (hooks) {
-      run_hooks(ComponentEvent::Replace, entity, present);
-      run_hooks(ComponentEvent::Remove, entity, present);
-    }
-    for (TypeId t : present) record_removal(t, entity);
   }
   move_entity(entity, to, take, take_into);
   if (!queue_->empty()) flush();
@@ -372,17 +363,40 @@ void World::track_removals(TypeId type) {
   }
 }
 
-void World::record_removal(TypeId type, Entity entity) {
-  if (type < removed_.size() && removed_[type].tracked) removed_[type].entities.push_back(entity);
+std::shared_ptr<World::RemovalCursor> World::add_removal_reader(TypeId type) {
+  track_removals(type);
+  RemovedLog& log = removed_[type];
+  auto cursor = std::make_shared<RemovalCursor>(RemovalCursor{log.end()});
+  log.readers.push_back(cursor);
+  return cursor;
 }
 
-void World::swap_removal_buffers() {
-  for (RemovedLog& log : removed_) {
-    if (log.entities.empty()) continue;
-    log.entities.erase(log.entities.begin(), log.entities.begin() + static_cast<std::ptrdiff_t>(log.split));
-    log.base += log.split;
-    log.split = log.entities.size();
+void World::make_removal_room(TypeId type) {
+  RemovedLog& log = removed_[type];
+  // A cursor that only the world still holds belongs to a reader that is gone.
+  std::erase_if(log.readers, [](const std::shared_ptr<RemovalCursor>& cursor) { return cursor.use_count() == 1; });
+  std::uint64_t oldest_unread = log.end();
+  for (const auto& cursor : log.readers) oldest_unread = std::min(oldest_unread, std::max(cursor->next, log.base));
+  auto passed = static_cast<std::size_t>(oldest_unread - log.base);
+  const std::size_t capacity = log.entities.capacity();
+  const std::size_t kept = log.entities.size() - passed;
+  std::size_t grow_to = capacity;
+  // Compacting moves the kept records; keeping them to at most half the storage makes that at most two moves
+  // per record over time.
+  if (capacity == 0 || kept > capacity / 2) {
+    if (capacity < removal_record_limit_) {
+      grow_to = std::min(std::max<std::size_t>(64, capacity * 2), removal_record_limit_);
+    } else {
+      const std::size_t missed = kept - removal_record_limit_ / 2;
+      warn(fmt::format("removal records of {}: {} records not yet read by every reader were dropped (the limit of {} "
+                       "records was reached)",
+                       info_of(type).name, missed, removal_record_limit_));
+      passed += missed;
+    }
   }
+  log.entities.erase(log.entities.begin(), log.entities.begin() + static_cast<std::ptrdiff_t>(passed));
+  log.base += passed;
+  if (grow_to > log.entities.capacity()) log.entities.reserve(grow_to);
 }
 
 void World::check_change_ticks() {

@@ -350,20 +350,30 @@ class World {
   void add_observer_by_id(TypeId type, ComponentEvent event, Observer observer);
   const ComponentHooks* hooks_of(TypeId type) const { return type < hooks_.size() ? &hooks_[type] : nullptr; }
 
-  // Starts recording removals of `type` (removed components and despawned entities that had it) for
-  // removed-component readers. Removals before the first call are not recorded.
+  // Where one removed-component reader has read to: the sequence number of the next record it reads.
+  struct RemovalCursor {
+    std::uint64_t next = 0;
+  };
+  // Registers a reader of the removals of `type` (removed components and despawned entities that had it) and
+  // starts recording them. The reader sees the removals made from now on. The world and the reader share the
+  // cursor; once the reader drops its share, the world stops keeping records for it.
+  std::shared_ptr<RemovalCursor> add_removal_reader(TypeId type);
+  // Starts recording removals of `type` without a reader; removals before the first call are not recorded.
   void track_removals(TypeId type);
-  // The recorded removals of `type` still kept: those of the current and the previous update.
+  // The recorded removals of one type still kept: every record some live reader has not yet passed, up to
+  // `removal_record_limit` records. Past the limit the oldest records are dropped (with a warning naming what a
+  // reader missed), so a reader that never runs cannot make the records grow without bound.
   struct RemovedLog {
     bool tracked = false;
-    std::vector<Entity> entities;
-    std::uint64_t base = 0;  // sequence number of entities[0]
-    std::size_t split = 0;   // entities before this index belong to the previous update
+    std::vector<Entity> entities;  // oldest first
+    std::uint64_t base = 0;        // sequence number of entities[0]
+    std::vector<std::shared_ptr<RemovalCursor>> readers;
+    std::uint64_t end() const { return base + entities.size(); }
   };
   const RemovedLog* removed_log(TypeId type) const { return type < removed_.size() ? &removed_[type] : nullptr; }
-  // Ends an update for the removal records: those of the previous update are dropped. Schedules call this at
-  // the end of every run.
-  void swap_removal_buffers();
+  // The most records kept per component type (at least 2); 1,048,576 unless set.
+  void set_removal_record_limit(std::size_t limit) { removal_record_limit_ = std::max<std::size_t>(limit, 2); }
+  std::size_t removal_record_limit() const { return removal_record_limit_; }
 
   // ---- Commands ----------------------------------------------------------------------------------------------
 
@@ -429,12 +439,22 @@ class World {
   // components that `to` lacks are dropped (except `take`, which is moved into `take_into`). Returns the new row.
   std::uint32_t move_entity(Entity entity, ArchetypeId to, TypeId take, void* take_into);
   void remove_bundle(Entity entity, BundleId bundle, TypeId take, void* take_into);
-  void run_hooks(ComponentEvent event, Entity entity, std::span<const TypeId> types);
+  // Runs the hooks and observers of `event` for `types`; with a `source`, only for the types it has (`in_source`)
+  // or lacks.
+  void run_hooks(ComponentEvent event, Entity entity, std::span<const TypeId> types, const Archetype* source = nullptr,
+                 bool in_source = true);
   void refresh_reaction_flags(Archetype& archetype) const;
   void after_spawn(Entity entity, BundleId bundle);
   void after_insert(Entity entity, ArchetypeId from, BundleId bundle);
   void before_insert(Entity entity, BundleId bundle);
-  void record_removal(TypeId type, Entity entity);
+  void record_removal(TypeId type, Entity entity) {
+    if (type >= removed_.size() || !removed_[type].tracked) return;
+    RemovedLog& log = removed_[type];
+    // Room is made only when the storage is full, so records cost no allocation once it has grown.
+    if (log.entities.size() == log.entities.capacity()) make_removal_room(type);
+    log.entities.push_back(entity);
+  }
+  void make_removal_room(TypeId type);
   ResourceSlot& resource_slot(TypeId type) {
     if (type >= resources_.size()) resources_.resize(std::size_t{type} + 1);
     return resources_[type];
@@ -474,6 +494,7 @@ class World {
   std::vector<ComponentHooks> hooks_;                            // by type id
   std::vector<std::array<std::vector<Observer>, 4>> observers_;  // by type id, then event
   std::vector<RemovedLog> removed_;                              // by type id
+  std::size_t removal_record_limit_ = std::size_t{1} << 20;
   std::unique_ptr<CommandQueue> queue_;
   Tick change_tick_ = 1;
   Tick last_check_tick_ = 0;
