@@ -38,38 +38,7 @@ World::World() : id_(g_next_world_id.fetch_add(1)), queue_(std::make_unique<Comm
   archetype_with({});  // archetype 0: entities without components
 }
 
-World::~World() {
-  // Commands still queued are dropped, not applied; hooks do not run while the world is torn down.
-  queue_.reset();
-  for (ResourceSlot& slot : resources_) {
-    if (slot.value != nullptr) {
-      const auto type = static_cast<TypeId>(&slot - resources_.data());
-      info_of(type).delete_boxed(slot.value);
-    }
-  }
-}
-
-World::World(World&&) noexcept = default;
-World& World::operator=(World&& other) noexcept {
-  if (this != &other) {
-    World dropped(std::move(*this));
-    entities_ = std::move(other.entities_);
-    free_ = std::move(other.free_);
-    live_count_ = other.live_count_;
-    archetypes_ = std::move(other.archetypes_);
-    archetype_index_ = std::move(other.archetype_index_);
-    spawn_cache_ = std::move(other.spawn_cache_);
-    resources_ = std::move(other.resources_);
-    hooks_ = std::move(other.hooks_);
-    observers_ = std::move(other.observers_);
-    removed_ = std::move(other.removed_);
-    queue_ = std::move(other.queue_);
-    change_tick_ = other.change_tick_;
-    last_check_tick_ = other.last_check_tick_;
-    id_ = other.id_;
-  }
-  return *this;
-}
+World::~World() = default;
 
 void World::check_spawnable(Entity entity) const {
   const std::uint32_t index = entity.index();
@@ -102,14 +71,14 @@ void World::missing_resource_in_scope(TypeId type, std::source_location where) c
                  where.file_name(), where.line());
 }
 
-void World::put_back_resource(TypeId type, void* value) {
+void World::put_back_resource(TypeId type, ResourceBox value) {
   ResourceSlot& slot = resource_slot(type);
   if (slot.value != nullptr) {
     ov_base::fatal(
         "Resource {} was inserted during a resource scope of the same type; the scope puts its own value back",
         info_of(type).name);
   }
-  slot.value = value;
+  slot.value = std::move(value);
   slot.ticks.changed = change_tick_;
 }
 

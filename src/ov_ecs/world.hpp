@@ -78,8 +78,8 @@ class World {
   ~World();
   World(const World&) = delete;
   World& operator=(const World&) = delete;
-  World(World&&) noexcept;
-  World& operator=(World&&) noexcept;
+  World(World&&) noexcept = default;
+  World& operator=(World&&) noexcept = default;
 
   WorldId id() const { return id_; }
 
@@ -203,12 +203,13 @@ class World {
   void insert_resource(T value) {
     ResourceSlot& slot = resource_slot(type_id<T>());
     if (slot.value != nullptr) {
-      T* old = static_cast<T*>(slot.value);
+      // Rebuilt in place, so the value keeps its address.
+      T* old = static_cast<T*>(slot.value.get());
       old->~T();
       ::new (old) T(std::move(value));
       slot.ticks.changed = change_tick_;
     } else {
-      slot.value = new T(std::move(value));
+      slot.value = box_resource(new T(std::move(value)));
       slot.ticks = {change_tick_, change_tick_};
     }
   }
@@ -219,10 +220,10 @@ class World {
   T& init_resource(Args&&... args) {
     ResourceSlot& slot = resource_slot(type_id<T>());
     if (slot.value == nullptr) {
-      slot.value = new T(std::forward<Args>(args)...);
+      slot.value = box_resource(new T(std::forward<Args>(args)...));
       slot.ticks = {change_tick_, change_tick_};
     }
-    return *static_cast<T*>(slot.value);
+    return *static_cast<T*>(slot.value.get());
   }
 
   template <class T>
@@ -258,7 +259,7 @@ class World {
     const TypeId id = type_id<T>();
     if (id >= resources_.size() || resources_[id].value == nullptr) return nullptr;
     resources_[id].ticks.changed = change_tick_;
-    return static_cast<T*>(resources_[id].value);
+    return static_cast<T*>(resources_[id].value.get());
   }
 
   // A handle on the resource T that marks it changed only when written, or nothing.
@@ -267,7 +268,7 @@ class World {
     const TypeId id = type_id<T>();
     if (id >= resources_.size() || resources_[id].value == nullptr) return std::nullopt;
     ResourceSlot& slot = resources_[id];
-    return Mut<T>(static_cast<T*>(slot.value), &slot.ticks.added, &slot.ticks.changed, change_tick_ - 1, change_tick_);
+    return Mut<T>(static_cast<T*>(slot.value.get()), &slot.ticks.added, &slot.ticks.changed, change_tick_ - 1, change_tick_);
   }
 
   // Removes the resource T and returns it, or nothing.
@@ -275,11 +276,8 @@ class World {
   std::optional<T> remove_resource() {
     const TypeId id = type_id<T>();
     if (id >= resources_.size() || resources_[id].value == nullptr) return std::nullopt;
-    T* value = static_cast<T*>(resources_[id].value);
-    resources_[id].value = nullptr;
-    std::optional<T> out(std::move(*value));
-    delete value;
-    return out;
+    const ResourceBox taken = std::move(resources_[id].value);
+    return std::optional<T>(std::move(*static_cast<T*>(taken.get())));
   }
 
   // When the resource T was added and last changed, or nothing.
@@ -300,10 +298,10 @@ class World {
     struct PutBack {
       World* world;
       TypeId id;
-      void* value;
-      ~PutBack() { world->put_back_resource(id, value); }
-    } put_back{this, id, std::exchange(resources_[id].value, nullptr)};
-    return std::forward<F>(f)(*this, *static_cast<T*>(put_back.value));
+      ResourceBox value;
+      ~PutBack() { world->put_back_resource(id, std::move(value)); }
+    } put_back{this, id, std::move(resources_[id].value)};
+    return std::forward<F>(f)(*this, *static_cast<T*>(put_back.value.get()));
   }
 
   // Type-erased resource access for code that works with ids; null when absent.
@@ -316,7 +314,7 @@ class World {
   };
   ResourceEntry resource_entry(TypeId type) {
     if (type >= resources_.size() || resources_[type].value == nullptr) return {};
-    return {resources_[type].value, &resources_[type].ticks};
+    return {resources_[type].value.get(), &resources_[type].ticks};
   }
 
   // ---- Change ticks ------------------------------------------------------------------------------------------
@@ -399,8 +397,19 @@ class World {
     ArchetypeId archetype = kNoArchetype;
     std::uint32_t row = 0;
   };
+  // Destroys and frees a resource made with `new T`, for the T it was made as.
+  struct ResourceDeleter {
+    void (*destroy)(void* value);  // no initialiser: a nested type's initialisers wait for the enclosing class
+    void operator()(void* value) const { destroy(value); }
+  };
+  // A resource value of a type the slot does not name, owned with the deleter of its type.
+  using ResourceBox = std::unique_ptr<void, ResourceDeleter>;
+  template <class T>
+  static ResourceBox box_resource(T* value) {
+    return ResourceBox(value, ResourceDeleter{[](void* v) { delete static_cast<T*>(v); }});
+  }
   struct ResourceSlot {
-    void* value = nullptr;
+    ResourceBox value;
     ComponentTicks ticks;
   };
   struct TypesHash {
@@ -425,7 +434,7 @@ class World {
   [[noreturn]] void dead_entity_insert(Entity entity, BundleId bundle) const;
   [[noreturn]] void missing_resource(TypeId type, std::source_location where) const;
   [[noreturn]] void missing_resource_in_scope(TypeId type, std::source_location where) const;
-  void put_back_resource(TypeId type, void* value);
+  void put_back_resource(TypeId type, ResourceBox value);
 
   ArchetypeId spawn_archetype(BundleId bundle) {
     if (bundle < spawn_cache_.size() && spawn_cache_[bundle] != kNoArchetype) return spawn_cache_[bundle];
@@ -459,7 +468,9 @@ class World {
     if (type >= resources_.size()) resources_.resize(std::size_t{type} + 1);
     return resources_[type];
   }
-  const void* find_resource(TypeId type) const { return type < resources_.size() ? resources_[type].value : nullptr; }
+  const void* find_resource(TypeId type) const {
+    return type < resources_.size() ? resources_[type].value.get() : nullptr;
+  }
 
   template <class... Bs>
   void spawn_unchecked(Entity entity, Bs&&... bundles) {
@@ -495,6 +506,8 @@ class World {
   std::vector<std::array<std::vector<Observer>, 4>> observers_;  // by type id, then event
   std::vector<RemovedLog> removed_;                              // by type id
   std::size_t removal_record_limit_ = std::size_t{1} << 20;
+  // After the storage, so that it goes first: commands still queued when the world goes are dropped, not applied,
+  // and no hook runs while the world is torn down.
   std::unique_ptr<CommandQueue> queue_;
   Tick change_tick_ = 1;
   Tick last_check_tick_ = 0;
