@@ -142,12 +142,14 @@ void BM_SpawnDespawn(benchmark::State& state) {
 }
 BENCHMARK(BM_SpawnDespawn)->Unit(benchmark::kMillisecond);
 
-// Adding a third component to a million entities, then removing it (two archetype moves per entity).
+// Adding a third component to 10,000 entities (tables that stay in cache) and to a million, then removing it
+// (two archetype moves per entity).
 void BM_AddRemoveComponent(benchmark::State& state) {
+  const auto count = static_cast<std::size_t>(state.range(0));
   ov_ecs::World world;
   std::vector<ov_ecs::Entity> entities;
-  entities.reserve(kEntities);
-  for (std::size_t i = 0; i < kEntities; ++i) entities.push_back(world.spawn(Position{}, Velocity{}));
+  entities.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) entities.push_back(world.spawn(Position{}, Velocity{}));
   for (ov_ecs::Entity e : entities) world.insert(e, Stunned{1});
   for (ov_ecs::Entity e : entities) world.remove<Stunned>(e);
   for (auto _ : state) {
@@ -155,9 +157,9 @@ void BM_AddRemoveComponent(benchmark::State& state) {
     for (ov_ecs::Entity e : entities) world.remove<Stunned>(e);
     benchmark::ClobberMemory();
   }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kEntities));
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * count));
 }
-BENCHMARK(BM_AddRemoveComponent)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddRemoveComponent)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 
 // Looking up 10,000 entities one by one in id order through `Query::get`, writing one component from another.
 // Every third entity has a third component, so consecutive look-ups alternate between two archetypes.

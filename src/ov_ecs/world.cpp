@@ -175,14 +175,7 @@ std::uint32_t World::move_entity(Entity entity, ArchetypeId to, TypeId take, voi
   const std::uint32_t new_row = target.push_row(entity);
   for (Column& column : source.columns()) {
     if (Column* dst = target.column(column.id()); dst != nullptr) {
-      const TypeInfo& info = column.info();
-      if (info.trivially_relocatable) {
-        copy_value(dst->at(new_row), column.at(old_row), info.size);
-      } else {
-        info.relocate(dst->at(new_row), column.at(old_row));
-      }
-      dst->added()[new_row] = column.added()[old_row];
-      dst->changed()[new_row] = column.changed()[old_row];
+      column.relocate_to(old_row, *dst, new_row);
     } else if (column.id() == take) {
       column.info().relocate(take_into, column.at(old_row));
     } else {
