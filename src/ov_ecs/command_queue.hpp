@@ -139,8 +139,8 @@ class CommandQueue {
   std::vector<Block> blocks_;
   std::size_t current_ = 0;
   std::size_t count_ = 0;
-  bool applying_ = false;   // a command of this queue is running
-  Position running_end_;    // while one runs: the end of the queue when it started
+  bool applying_ = false;  // a command of this queue is running
+  Position running_end_;   // while one runs: the end of the queue when it started
 };
 
 }  // namespace ov_ecs

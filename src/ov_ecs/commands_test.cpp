@@ -381,7 +381,8 @@ TEST(RemovedComponents, RecordingRemovalsAllocatesNothingOnceTheStorageHasGrown)
                         Case{"despawn", false, true}, Case{"despawn with hooks", true, true}}) {
     SCOPED_TRACE(c.name);
     World world;
-    if (c.hooks) world.set_component_hooks<Armour>({.on_replace = &count_removal_hook, .on_remove = &count_removal_hook});
+    if (c.hooks)
+      world.set_component_hooks<Armour>({.on_replace = &count_removal_hook, .on_remove = &count_removal_hook});
     auto reader = world.add_removal_reader(type_id<Armour>());
     std::vector<Entity> entities;
     for (int i = 0; i < 1000; ++i) entities.push_back(world.spawn(Position{}, Armour{i}));

@@ -350,9 +350,10 @@ void World::make_removal_room(TypeId type) {
       grow_to = std::min(std::max<std::size_t>(64, capacity * 2), removal_record_limit_);
     } else {
       const std::size_t missed = kept - removal_record_limit_ / 2;
-      warn(fmt::format("removal records of {}: {} records not yet read by every reader were dropped (the limit of {} "
-                       "records was reached)",
-                       info_of(type).name, missed, removal_record_limit_));
+      warn(
+          fmt::format("removal records of {}: {} records not yet read by every reader were dropped (the limit of {} "
+                      "records was reached)",
+                      info_of(type).name, missed, removal_record_limit_));
       passed += missed;
     }
   }

@@ -268,7 +268,8 @@ class World {
     const TypeId id = type_id<T>();
     if (id >= resources_.size() || resources_[id].value == nullptr) return std::nullopt;
     ResourceSlot& slot = resources_[id];
-    return Mut<T>(static_cast<T*>(slot.value.get()), &slot.ticks.added, &slot.ticks.changed, change_tick_ - 1, change_tick_);
+    return Mut<T>(static_cast<T*>(slot.value.get()), &slot.ticks.added, &slot.ticks.changed, change_tick_ - 1,
+                  change_tick_);
   }
 
   // Removes the resource T and returns it, or nothing.
