@@ -1,14 +1,14 @@
 // Speed of the entity-component framework on the paths the game leans on: walking a million entities,
 // creating and destroying them, adding and removing a component, and running a schedule of 80 small systems.
 // The plain loops give the floor that iteration is measured against.
+#include "ov_base/random.hpp"
+#include "ov_ecs/ecs.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <utility>
 #include <vector>
-
-#include "ov_base/random.hpp"
-#include "ov_ecs/ecs.hpp"
 
 namespace {
 

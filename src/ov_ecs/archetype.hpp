@@ -3,14 +3,14 @@
 // and the query code use these types directly.
 #pragma once
 
+#include "ov_ecs/entity.hpp"
+#include "ov_ecs/type_info.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
-
-#include "ov_ecs/entity.hpp"
-#include "ov_ecs/type_info.hpp"
 
 namespace ov_ecs {
 

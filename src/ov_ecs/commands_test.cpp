@@ -1,5 +1,7 @@
 #include "ov_ecs/commands.hpp"
 
+#include "ov_ecs/ecs.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -7,8 +9,6 @@
 #include <new>
 #include <string>
 #include <vector>
-
-#include "ov_ecs/ecs.hpp"
 
 // Every allocation of this test program is counted, so that tests can check that a path allocates nothing.
 namespace {

@@ -16,6 +16,11 @@
 // calls f with the fetched data as arguments, one dense column walk per archetype.
 #pragma once
 
+#include "ov_base/fatal.hpp"
+#include "ov_ecs/access.hpp"
+#include "ov_ecs/change_detection.hpp"
+#include "ov_ecs/world.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -25,11 +30,6 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
-
-#include "ov_base/fatal.hpp"
-#include "ov_ecs/access.hpp"
-#include "ov_ecs/change_detection.hpp"
-#include "ov_ecs/world.hpp"
 
 namespace ov_ecs {
 

@@ -1,10 +1,10 @@
 #include "ov_ecs/schedule.hpp"
 
-#include <algorithm>
-#include <queue>
-
 #include "ov_base/fatal.hpp"
 #include "ov_ecs/access.hpp"
+
+#include <algorithm>
+#include <queue>
 
 namespace ov_ecs {
 

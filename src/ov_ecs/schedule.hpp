@@ -17,6 +17,9 @@
 // and at the end of every run.
 #pragma once
 
+#include "ov_ecs/system.hpp"
+#include "ov_ecs/world.hpp"
+
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -25,9 +28,6 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
-
-#include "ov_ecs/system.hpp"
-#include "ov_ecs/world.hpp"
 
 namespace ov_ecs {
 

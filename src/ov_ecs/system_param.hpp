@@ -14,6 +14,14 @@
 //   };
 #pragma once
 
+#include "ov_base/fatal.hpp"
+#include "ov_ecs/access.hpp"
+#include "ov_ecs/bundle.hpp"
+#include "ov_ecs/change_detection.hpp"
+#include "ov_ecs/commands.hpp"
+#include "ov_ecs/query.hpp"
+#include "ov_ecs/world.hpp"
+
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -23,14 +31,6 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
-
-#include "ov_base/fatal.hpp"
-#include "ov_ecs/access.hpp"
-#include "ov_ecs/bundle.hpp"
-#include "ov_ecs/change_detection.hpp"
-#include "ov_ecs/commands.hpp"
-#include "ov_ecs/query.hpp"
-#include "ov_ecs/world.hpp"
 
 namespace ov_ecs {
 

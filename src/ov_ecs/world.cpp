@@ -1,10 +1,10 @@
 #include "ov_ecs/world.hpp"
 
+#include "ov_ecs/commands.hpp"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-
-#include "ov_ecs/commands.hpp"
 
 namespace ov_ecs {
 namespace {

@@ -4,6 +4,14 @@
 // parameters (system_param.hpp); plain code calls it directly.
 #pragma once
 
+#include "ov_base/fatal.hpp"
+#include "ov_ecs/archetype.hpp"
+#include "ov_ecs/bundle.hpp"
+#include "ov_ecs/change_detection.hpp"
+#include "ov_ecs/command_queue.hpp"
+#include "ov_ecs/entity.hpp"
+#include "ov_ecs/type_info.hpp"
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -18,14 +26,6 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
-
-#include "ov_base/fatal.hpp"
-#include "ov_ecs/archetype.hpp"
-#include "ov_ecs/bundle.hpp"
-#include "ov_ecs/change_detection.hpp"
-#include "ov_ecs/command_queue.hpp"
-#include "ov_ecs/entity.hpp"
-#include "ov_ecs/type_info.hpp"
 
 namespace ov_ecs {
 

@@ -1,13 +1,13 @@
 #include "ov_ecs/world.hpp"
 
+#include "ov_ecs/commands.hpp"
+#include "ov_ecs/query.hpp"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "ov_ecs/commands.hpp"
-#include "ov_ecs/query.hpp"
 
 namespace ov_ecs {
 namespace {
