@@ -282,4 +282,37 @@ void BM_QueryEachWithoutMarking(benchmark::State& state) {
 }
 BENCHMARK(BM_QueryEachWithoutMarking)->Unit(benchmark::kMicrosecond);
 
+// The shuffled look-ups without change marking (the writes go around the framework), to show what the mark's
+// write to the ticks costs a look-up.
+void BM_QueryGetInRandomOrderWithoutMarking(benchmark::State& state) {
+  const auto lookups = static_cast<std::size_t>(state.range(0));
+  ov_ecs::World world;
+  std::vector<ov_ecs::Entity> entities;
+  entities.reserve(lookups);
+  for (std::size_t i = 0; i < lookups; ++i) {
+    entities.push_back(i % 3 == 0 ? world.spawn(Position{static_cast<float>(i), 0}, Velocity{1, 2}, Stunned{1})
+                                  : world.spawn(Position{static_cast<float>(i), 0}, Velocity{1, 2}));
+  }
+  ov_base::Mulberry32 random(7);
+  for (std::size_t i = entities.size(); i > 1; --i) {
+    std::swap(entities[i - 1], entities[random.index(static_cast<std::uint32_t>(i))]);
+  }
+  ov_ecs::QueryState<const Position&, const Velocity&> movers(world);
+  for (auto _ : state) {
+    const auto query = movers.query(world);
+    for (ov_ecs::Entity e : entities) {
+      if (auto item = query.get(e)) {
+        auto [p, v] = *item;
+        Position& w =
+            const_cast<Position&>(p);  // NOLINT(cppcoreguidelines-pro-type-const-cast): measures the look-up alone
+        w.x += v.x * kStep;
+        w.y += v.y * kStep;
+      }
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * lookups));
+}
+BENCHMARK(BM_QueryGetInRandomOrderWithoutMarking)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
