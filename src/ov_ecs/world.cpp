@@ -119,8 +119,7 @@ ArchetypeId World::spawn_archetype_slow(BundleId bundle) {
   return id;
 }
 
-ArchetypeId World::insert_target(ArchetypeId from, BundleId bundle) {
-  const std::span<const TypeId> ids = bundle_components(bundle);
+ArchetypeId World::insert_target(ArchetypeId from, BundleId bundle, std::span<const TypeId> ids) {
   Archetype& source = *archetypes_[from];
   if (ids.size() == 1) {
     if (source.has(ids[0])) return from;
@@ -144,8 +143,7 @@ ArchetypeId World::insert_target(ArchetypeId from, BundleId bundle) {
   return to;
 }
 
-ArchetypeId World::remove_target(ArchetypeId from, BundleId bundle) {
-  const std::span<const TypeId> ids = bundle_components(bundle);
+ArchetypeId World::remove_target(ArchetypeId from, BundleId bundle, std::span<const TypeId> ids) {
   Archetype& source = *archetypes_[from];
   if (ids.size() == 1) {
     if (!source.has(ids[0])) return from;
@@ -173,9 +171,13 @@ std::uint32_t World::move_entity(Entity entity, ArchetypeId to, TypeId take, voi
   Archetype& target = *archetypes_[to];
   const std::uint32_t old_row = meta.row;
   const std::uint32_t new_row = target.push_row(entity);
+  // Both tables hold their columns in ascending type order, so one walk pairs them up.
+  std::vector<Column>& targets = target.columns();
+  std::size_t t = 0;
   for (Column& column : source.columns()) {
-    if (Column* dst = target.column(column.id()); dst != nullptr) {
-      column.relocate_to(old_row, *dst, new_row);
+    while (t < targets.size() && targets[t].id() < column.id()) ++t;
+    if (t < targets.size() && targets[t].id() == column.id()) {
+      column.relocate_to(old_row, targets[t], new_row);
     } else if (column.id() == take) {
       column.info().relocate(take_into, column.at(old_row));
     } else {
@@ -249,17 +251,15 @@ void World::after_insert(Entity entity, ArchetypeId from, BundleId bundle) {
   flush();
 }
 
-void World::remove_bundle(Entity entity, BundleId bundle, TypeId take, void* take_into) {
+void World::remove_bundle(Entity entity, BundleId bundle, std::span<const TypeId> ids, TypeId take, void* take_into) {
   if (!contains(entity)) {
-    warn(fmt::format("could not remove {} from entity {}: it does not exist", type_list(bundle_components(bundle)),
-                     entity));
+    warn(fmt::format("could not remove {} from entity {}: it does not exist", type_list(ids), entity));
     return;
   }
   const ArchetypeId from = entities_[entity.index()].archetype;
-  const ArchetypeId to = remove_target(from, bundle);
+  const ArchetypeId to = remove_target(from, bundle, ids);
   if (to == from) return;
   const Archetype& source = *archetypes_[from];
-  const std::span<const TypeId> ids = bundle_components(bundle);
   if (source.has_replace_hook || source.has_remove_hook) {
     run_hooks(ComponentEvent::Replace, entity, ids, &source, true);
     run_hooks(ComponentEvent::Remove, entity, ids, &source, true);

@@ -123,7 +123,8 @@ class World {
   // reported as a warning.
   template <class... Ts>
   void remove(Entity entity) {
-    remove_bundle(entity, bundle_id<Ts...>(), kNoType, nullptr);
+    const BundleId bundle = bundle_id<Ts...>();
+    remove_bundle(entity, bundle, bundle_types<Ts...>(bundle), kNoType, nullptr);
   }
 
   // Removes T from `entity` and returns its value, or nothing when the entity or the component is missing.
@@ -131,7 +132,8 @@ class World {
   std::optional<T> take(Entity entity) {
     if (!contains(entity) || get<T>(entity) == nullptr) return std::nullopt;
     alignas(T) std::byte buffer[sizeof(T)];
-    remove_bundle(entity, bundle_id<T>(), type_id<T>(), buffer);
+    const BundleId bundle = bundle_id<T>();
+    remove_bundle(entity, bundle, bundle_types<T>(bundle), type_id<T>(), buffer);
     T* moved = std::launder(reinterpret_cast<T*>(buffer));
     std::optional<T> out(std::move(*moved));
     moved->~T();
@@ -442,13 +444,24 @@ class World {
     return spawn_archetype_slow(bundle);
   }
   ArchetypeId spawn_archetype_slow(BundleId bundle);
-  ArchetypeId insert_target(ArchetypeId from, BundleId bundle);
-  ArchetypeId remove_target(ArchetypeId from, BundleId bundle);
+  // The component ids of a bundle; a single component's without asking the bundle registry, which adding and
+  // removing one component would otherwise do on every call.
+  template <class... Bs>
+  static std::span<const TypeId> bundle_types(BundleId bundle) {
+    if constexpr (sizeof...(Bs) == 1 && (!NamedBundle<Bs> && ...) && (!internal::IsTuple<Bs>::value && ...)) {
+      static const TypeId id = type_id<Bs...>();
+      return {&id, 1};
+    } else {
+      return bundle_components(bundle);
+    }
+  }
+  ArchetypeId insert_target(ArchetypeId from, BundleId bundle, std::span<const TypeId> ids);
+  ArchetypeId remove_target(ArchetypeId from, BundleId bundle, std::span<const TypeId> ids);
   ArchetypeId archetype_with(std::vector<TypeId> types);
   // Moves `entity` into `to`; columns of `to` that its archetype lacks are left without a value at the new row,
   // components that `to` lacks are dropped (except `take`, which is moved into `take_into`). Returns the new row.
   std::uint32_t move_entity(Entity entity, ArchetypeId to, TypeId take, void* take_into);
-  void remove_bundle(Entity entity, BundleId bundle, TypeId take, void* take_into);
+  void remove_bundle(Entity entity, BundleId bundle, std::span<const TypeId> ids, TypeId take, void* take_into);
   // Runs the hooks and observers of `event` for `types`; with a `source`, only for the types it has (`in_source`)
   // or lacks.
   void run_hooks(ComponentEvent event, Entity entity, std::span<const TypeId> types, const Archetype* source = nullptr,
@@ -606,7 +619,7 @@ void World::insert(Entity entity, Bs&&... bundles) {
   if (!contains(entity)) dead_entity_insert(entity, bundle);
   const ArchetypeId from = entities_[entity.index()].archetype;
   if (archetypes_[from]->has_replace_hook) before_insert(entity, bundle);
-  const ArchetypeId to = insert_target(from, bundle);
+  const ArchetypeId to = insert_target(from, bundle, bundle_types<std::remove_cvref_t<Bs>...>(bundle));
   const std::uint32_t row = to == from ? entities_[entity.index()].row : move_entity(entity, to, kNoType, nullptr);
   const Archetype& source = *archetypes_[from];
   Archetype& target = *archetypes_[to];
