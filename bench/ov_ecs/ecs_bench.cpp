@@ -1,13 +1,14 @@
 // Speed of the entity-component framework on the paths the game leans on: walking a million entities,
 // creating and destroying them, adding and removing a component, and running a schedule of 80 small systems.
 // The plain loops give the floor that iteration is measured against.
+#include "ov_base/random.hpp"
+#include "ov_ecs/ecs.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <utility>
 #include <vector>
-
-#include "ov_ecs/ecs.hpp"
 
 namespace {
 
@@ -141,12 +142,14 @@ void BM_SpawnDespawn(benchmark::State& state) {
 }
 BENCHMARK(BM_SpawnDespawn)->Unit(benchmark::kMillisecond);
 
-// Adding a third component to a million entities, then removing it (two archetype moves per entity).
+// Adding a third component to 10,000 entities (tables that stay in cache) and to a million, then removing it
+// (two archetype moves per entity).
 void BM_AddRemoveComponent(benchmark::State& state) {
+  const auto count = static_cast<std::size_t>(state.range(0));
   ov_ecs::World world;
   std::vector<ov_ecs::Entity> entities;
-  entities.reserve(kEntities);
-  for (std::size_t i = 0; i < kEntities; ++i) entities.push_back(world.spawn(Position{}, Velocity{}));
+  entities.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) entities.push_back(world.spawn(Position{}, Velocity{}));
   for (ov_ecs::Entity e : entities) world.insert(e, Stunned{1});
   for (ov_ecs::Entity e : entities) world.remove<Stunned>(e);
   for (auto _ : state) {
@@ -154,9 +157,9 @@ void BM_AddRemoveComponent(benchmark::State& state) {
     for (ov_ecs::Entity e : entities) world.remove<Stunned>(e);
     benchmark::ClobberMemory();
   }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kEntities));
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * count));
 }
-BENCHMARK(BM_AddRemoveComponent)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddRemoveComponent)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 
 // Looking up 10,000 entities one by one in id order through `Query::get`, writing one component from another.
 // Every third entity has a third component, so consecutive look-ups alternate between two archetypes.
@@ -184,6 +187,37 @@ void BM_QueryGetInIdOrder(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kLookups));
 }
 BENCHMARK(BM_QueryGetInIdOrder)->Unit(benchmark::kMicrosecond);
+
+// The same look-ups over 10,000 and over a million entities in a shuffled order (a fixed permutation), as a
+// system following references between entities sees them: each look-up lands on a row far from the last one.
+void BM_QueryGetInRandomOrder(benchmark::State& state) {
+  const auto lookups = static_cast<std::size_t>(state.range(0));
+  ov_ecs::World world;
+  std::vector<ov_ecs::Entity> entities;
+  entities.reserve(lookups);
+  for (std::size_t i = 0; i < lookups; ++i) {
+    entities.push_back(i % 3 == 0 ? world.spawn(Position{static_cast<float>(i), 0}, Velocity{1, 2}, Stunned{1})
+                                  : world.spawn(Position{static_cast<float>(i), 0}, Velocity{1, 2}));
+  }
+  ov_base::Mulberry32 random(7);
+  for (std::size_t i = entities.size(); i > 1; --i) {
+    std::swap(entities[i - 1], entities[random.index(static_cast<std::uint32_t>(i))]);
+  }
+  ov_ecs::QueryState<Position&, const Velocity&> movers(world);
+  for (auto _ : state) {
+    const auto query = movers.query(world);
+    for (ov_ecs::Entity e : entities) {
+      if (auto item = query.get(e)) {
+        auto [p, v] = *item;
+        p.x += v.x * kStep;
+        p.y += v.y * kStep;
+      }
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * lookups));
+}
+BENCHMARK(BM_QueryGetInRandomOrder)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 
 // 80 trivial systems in 20 chained sets of 4 chained systems, each touching a resource.
 enum class BenchSet : std::uint8_t {};
@@ -247,5 +281,38 @@ void BM_QueryEachWithoutMarking(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kEntities));
 }
 BENCHMARK(BM_QueryEachWithoutMarking)->Unit(benchmark::kMicrosecond);
+
+// The shuffled look-ups without change marking (the writes go around the framework), to show what the mark's
+// write to the ticks costs a look-up.
+void BM_QueryGetInRandomOrderWithoutMarking(benchmark::State& state) {
+  const auto lookups = static_cast<std::size_t>(state.range(0));
+  ov_ecs::World world;
+  std::vector<ov_ecs::Entity> entities;
+  entities.reserve(lookups);
+  for (std::size_t i = 0; i < lookups; ++i) {
+    entities.push_back(i % 3 == 0 ? world.spawn(Position{static_cast<float>(i), 0}, Velocity{1, 2}, Stunned{1})
+                                  : world.spawn(Position{static_cast<float>(i), 0}, Velocity{1, 2}));
+  }
+  ov_base::Mulberry32 random(7);
+  for (std::size_t i = entities.size(); i > 1; --i) {
+    std::swap(entities[i - 1], entities[random.index(static_cast<std::uint32_t>(i))]);
+  }
+  ov_ecs::QueryState<const Position&, const Velocity&> movers(world);
+  for (auto _ : state) {
+    const auto query = movers.query(world);
+    for (ov_ecs::Entity e : entities) {
+      if (auto item = query.get(e)) {
+        auto [p, v] = *item;
+        Position& w =
+            const_cast<Position&>(p);  // NOLINT(cppcoreguidelines-pro-type-const-cast): measures the look-up alone
+        w.x += v.x * kStep;
+        w.y += v.y * kStep;
+      }
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * lookups));
+}
+BENCHMARK(BM_QueryGetInRandomOrderWithoutMarking)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

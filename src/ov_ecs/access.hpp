@@ -2,12 +2,12 @@
 // dense type ids, so that checking two systems for a conflict is a handful of word operations.
 #pragma once
 
+#include "ov_ecs/type_info.hpp"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
-
-#include "ov_ecs/type_info.hpp"
 
 namespace ov_ecs {
 

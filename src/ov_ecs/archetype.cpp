@@ -73,18 +73,6 @@ void Archetype::grow() {
   capacity_ = capacity;
 }
 
-Entity Archetype::swap_remove_empty_row(std::uint32_t row) {
-  const std::uint32_t last = size() - 1;
-  if (row == last) {
-    entities_.pop_back();
-    return Entity::placeholder();
-  }
-  for (Column& column : columns_) column.relocate_within(last, row);
-  entities_[row] = entities_[last];
-  entities_.pop_back();
-  return entities_[row];
-}
-
 Entity Archetype::swap_remove_row(std::uint32_t row) {
   for (Column& column : columns_) column.destroy(row);
   return swap_remove_empty_row(row);

@@ -3,14 +3,14 @@
 // and the query code use these types directly.
 #pragma once
 
+#include "ov_ecs/entity.hpp"
+#include "ov_ecs/type_info.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
-
-#include "ov_ecs/entity.hpp"
-#include "ov_ecs/type_info.hpp"
 
 namespace ov_ecs {
 
@@ -53,13 +53,16 @@ inline void copy_value(void* dst, const void* src, std::size_t size) {
 // The values of one component type in one table, with the ticks of each row beside them.
 class Column {
  public:
-  explicit Column(TypeId id) : id_(id), info_(&info_of(id)) {}
+  explicit Column(TypeId id)
+      : id_(id), info_(&info_of(id)), size_(info_->size), trivially_relocatable_(info_->trivially_relocatable) {}
   Column(const Column&) = delete;
   Column& operator=(const Column&) = delete;
   Column(Column&& other) noexcept { *this = std::move(other); }
   Column& operator=(Column&& other) noexcept {
     std::swap(id_, other.id_);
     std::swap(info_, other.info_);
+    std::swap(size_, other.size_);
+    std::swap(trivially_relocatable_, other.trivially_relocatable_);
     std::swap(data_, other.data_);
     std::swap(added_, other.added_);
     std::swap(changed_, other.changed_);
@@ -69,8 +72,8 @@ class Column {
 
   TypeId id() const { return id_; }
   const TypeInfo& info() const { return *info_; }
-  void* at(std::uint32_t row) { return data_ + std::size_t{row} * info_->size; }
-  const void* at(std::uint32_t row) const { return data_ + std::size_t{row} * info_->size; }
+  void* at(std::uint32_t row) { return data_ + std::size_t{row} * size_; }
+  const void* at(std::uint32_t row) const { return data_ + std::size_t{row} * size_; }
   template <class T>
   T* data() {
     return reinterpret_cast<T*>(data_);
@@ -82,23 +85,28 @@ class Column {
   // Moves the first `len` rows into new storage of `capacity` rows.
   void reallocate(std::uint32_t len, std::uint32_t capacity);
   // Moves row `from` (which must hold a value) into row `to` (which must not), with its ticks.
-  void relocate_within(std::uint32_t from, std::uint32_t to) {
-    if (info_->trivially_relocatable) {
-      copy_value(at(to), at(from), info_->size);
+  void relocate_within(std::uint32_t from, std::uint32_t to) { relocate_to(from, *this, to); }
+  // Moves row `from` (which must hold a value) into row `to` of `target`, a column of the same type whose row
+  // `to` holds none, with its ticks.
+  void relocate_to(std::uint32_t from, Column& target, std::uint32_t to) {
+    if (trivially_relocatable_) {
+      copy_value(target.at(to), at(from), size_);
     } else {
-      info_->relocate(at(to), at(from));
+      info_->relocate(target.at(to), at(from));
     }
-    added_[to] = added_[from];
-    changed_[to] = changed_[from];
+    target.added_[to] = added_[from];
+    target.changed_[to] = changed_[from];
   }
   void destroy(std::uint32_t row) {
-    if (!info_->trivially_relocatable) info_->destroy(at(row));
+    if (!trivially_relocatable_) info_->destroy(at(row));
   }
   void free_storage();
 
  private:
   TypeId id_ = kNoType;
   const TypeInfo* info_ = nullptr;
+  std::size_t size_ = 0;  // copies of info_'s, read on every move
+  bool trivially_relocatable_ = false;
   std::byte* data_ = nullptr;
   Tick* added_ = nullptr;
   Tick* changed_ = nullptr;
@@ -138,7 +146,18 @@ class Archetype {
   }
   // Removes `row`, whose columns must hold no value any more, by moving the last row into it. Returns the entity
   // that moved into `row`, or a placeholder when `row` was the last.
-  Entity swap_remove_empty_row(std::uint32_t row);
+  Entity swap_remove_empty_row(std::uint32_t row) {
+    const auto last = static_cast<std::uint32_t>(entities_.size() - 1);
+    if (row == last) {
+      entities_.pop_back();
+      return Entity::placeholder();
+    }
+    for (Column& column : columns_) column.relocate_within(last, row);
+    const Entity moved = entities_[last];
+    entities_[row] = moved;
+    entities_.pop_back();
+    return moved;
+  }
   // Destroys every component of `row`, then removes it as `swap_remove_empty_row` does.
   Entity swap_remove_row(std::uint32_t row);
 

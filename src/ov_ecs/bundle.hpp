@@ -10,12 +10,12 @@
 // Fields of a named bundle may themselves be bundles. A bundle may not hold one component type twice.
 #pragma once
 
+#include "ov_ecs/type_info.hpp"
+
 #include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
-
-#include "ov_ecs/type_info.hpp"
 
 namespace ov_ecs {
 

@@ -4,9 +4,9 @@
 // the resource parameters of systems.
 #pragma once
 
-#include <utility>
-
 #include "ov_ecs/entity.hpp"
+
+#include <utility>
 
 namespace ov_ecs {
 

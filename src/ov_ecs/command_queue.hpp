@@ -20,13 +20,15 @@ class CommandQueue {
   CommandQueue() = default;
   CommandQueue(const CommandQueue&) = delete;
   CommandQueue& operator=(const CommandQueue&) = delete;
-  CommandQueue(CommandQueue&&) noexcept = default;
+  CommandQueue(CommandQueue&& other) noexcept { *this = std::move(other); }
   CommandQueue& operator=(CommandQueue&& other) noexcept {
     if (this != &other) {
       drop_all();
       blocks_ = std::move(other.blocks_);
       current_ = std::exchange(other.current_, 0);
       count_ = std::exchange(other.count_, 0);
+      applying_ = std::exchange(other.applying_, false);
+      running_end_ = std::exchange(other.running_end_, Position{});
     }
     return *this;
   }
@@ -55,7 +57,11 @@ class CommandQueue {
 
   // Applies every queued command in order and empties the queue, keeping its blocks. Commands queued into this
   // queue while it is being applied are applied too, after the ones before them.
-  void apply(World& world) { run_all(&world); }
+  //
+  // Called again from inside a command (a world operation that applies what its hooks queued), it applies only
+  // the commands queued since that command started, then returns: the commands queued before are left to the
+  // outer call, so that what a command caused happens before the next command runs.
+  void apply(World& world) { run_from(applying_ ? running_end_ : Position{}, &world); }
 
  private:
   struct alignas(std::max_align_t) Record {
@@ -90,21 +96,41 @@ class CommandQueue {
     return at;
   }
 
-  void run_all(World* world) {
-    // Walk blocks by index: a command may queue more commands, which may add blocks.
-    for (std::size_t b = 0; b < blocks_.size(); ++b) {
-      for (std::size_t offset = 0; offset < blocks_[b].used;) {
+  // A place in the queue: the byte offset in one block.
+  struct Position {
+    std::size_t block = 0;
+    std::size_t offset = 0;
+  };
+
+  // Where the next record will go: blocks after `current_` are always empty.
+  Position end_position() const {
+    return current_ < blocks_.size() ? Position{current_, blocks_[current_].used} : Position{current_, 0};
+  }
+
+  // Runs every record from `start` to the end, including those queued meanwhile, then cuts the queue back to
+  // `start`. Blocks are walked by index: a command may queue more commands, which may add blocks; their bytes
+  // never move, so the record being run stays in place.
+  void run_from(Position start, World* world) {
+    const bool was_applying = std::exchange(applying_, true);
+    const Position outer_end = running_end_;
+    for (std::size_t b = start.block; b < blocks_.size(); ++b) {
+      for (std::size_t offset = b == start.block ? start.offset : 0; offset < blocks_[b].used;) {
         std::byte* at = blocks_[b].bytes.get() + offset;
         auto* record = reinterpret_cast<Record*>(at);
         const std::size_t size = sizeof(Record) + record->payload_size;
         --count_;
+        running_end_ = end_position();
         record->run(at + sizeof(Record), world);
         offset += size;
       }
     }
-    for (Block& block : blocks_) block.used = 0;
-    current_ = 0;
+    for (std::size_t b = start.block; b < blocks_.size(); ++b) blocks_[b].used = b == start.block ? start.offset : 0;
+    current_ = start.block;
+    running_end_ = outer_end;
+    applying_ = was_applying;
   }
+
+  void run_all(World* world) { run_from(Position{}, world); }
 
   void drop_all() {
     if (count_ > 0) run_all(nullptr);
@@ -113,6 +139,8 @@ class CommandQueue {
   std::vector<Block> blocks_;
   std::size_t current_ = 0;
   std::size_t count_ = 0;
+  bool applying_ = false;  // a command of this queue is running
+  Position running_end_;   // while one runs: the end of the queue when it started
 };
 
 }  // namespace ov_ecs

@@ -7,13 +7,13 @@
 // and its current generation; a remove or despawn of such an entity is reported as a warning and skipped.
 #pragma once
 
+#include "ov_ecs/command_queue.hpp"
+#include "ov_ecs/world.hpp"
+
 #include <optional>
 #include <tuple>
 #include <type_traits>
 #include <utility>
-
-#include "ov_ecs/command_queue.hpp"
-#include "ov_ecs/world.hpp"
 
 namespace ov_ecs {
 

@@ -1,11 +1,40 @@
 #include "ov_ecs/commands.hpp"
 
+#include "ov_ecs/ecs.hpp"
+
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
-#include "ov_ecs/ecs.hpp"
+// Every allocation of this test program is counted, so that tests can check that a path allocates nothing.
+namespace {
+thread_local std::size_t g_allocations = 0;
+}  // namespace
+
+void* operator new(std::size_t size) {
+  ++g_allocations;
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void* operator new(std::size_t size, std::align_val_t align) {
+  ++g_allocations;
+  const auto a = static_cast<std::size_t>(align);
+  if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;  // the size must be a multiple
+  throw std::bad_alloc();
+}
+// These replacements take their memory from malloc, so free is the matching release; GCC, seeing new and delete
+// inlined together, cannot tell that they were replaced.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace ov_ecs {
 namespace {
@@ -158,6 +187,51 @@ TEST(Hooks, TheirCommandsAreAppliedBeforeTheNextBundleIsInserted) {
   EXPECT_EQ(world.get<Shield>(b)->owner_points, 5);
 }
 
+struct Badge {
+  int level = 0;
+};
+
+// Shields get a badge through a command: a hook of a component added by a hook's command.
+void give_badge(DeferredWorld& world, Entity e) { world.commands().entity(e).insert(Badge{1}); }
+
+// Queued through the world's own queue and applied by one flush, each insert's hooks and their commands (two
+// levels deep) run before the next queued command: the second armour's observer sees the first entity complete.
+TEST(Hooks, TheirCommandsQueuedDuringAFlushApplyBeforeTheNextQueuedCommand) {
+  struct Case {
+    const char* name;
+    bool spawn;  // queue spawns rather than inserts into existing entities
+  };
+  for (const Case& c : {Case{"inserts", false}, Case{"spawns", true}}) {
+    SCOPED_TRACE(c.name);
+    World world;
+    world.set_component_hooks<Armour>({.on_insert = &give_shield});
+    world.set_component_hooks<Shield>({.on_add = &give_badge});
+    std::vector<Entity> armoured;
+    std::vector<std::string> seen;
+    world.add_observer<Armour>(ComponentEvent::Insert, [&](DeferredWorld& w, Entity e) {
+      std::string line = fmt::format("armour {}:", w.get<Armour>(e)->points);
+      for (Entity earlier : armoured) {
+        line += fmt::format(" {}{}", w.get<Shield>(earlier) != nullptr ? "S" : "-",
+                            w.get<Badge>(earlier) != nullptr ? "B" : "-");
+      }
+      armoured.push_back(e);
+      seen.push_back(std::move(line));
+    });
+    Commands commands = world.commands();
+    for (int points = 1; points <= 3; ++points) {
+      if (c.spawn) {
+        commands.spawn(Position{}, Armour{points});
+      } else {
+        commands.entity(world.spawn(Position{})).insert(Armour{points});
+      }
+    }
+    world.flush();
+    EXPECT_EQ(seen, (std::vector<std::string>{"armour 1:", "armour 2: SB", "armour 3: SB SB"}));
+    EXPECT_TRUE(world.command_queue().empty());
+    for (Entity e : armoured) EXPECT_EQ(world.get<Badge>(e)->level, 1);
+  }
+}
+
 TEST(Observers, RunAfterTheHookInTheOrderAdded) {
   World world;
   world.set_component_hooks<Armour>({.on_add = &on_add});
@@ -209,16 +283,138 @@ TEST(RemovedComponents, EachSystemReadsEveryRemovalOnceWithItsOwnCursor) {
   EXPECT_EQ(second_reads, (std::vector<std::vector<Entity>>{{}, {a, b}, {}, {}}));
 }
 
-TEST(RemovedComponents, RecordsAreDroppedAfterTwoRuns) {
+// The removals a reader sees over its reads, in order.
+std::vector<Entity> read_all(RemovedComponents<Armour> removed) {
+  const auto read = removed.read();
+  return {read.begin(), read.end()};
+}
+
+TEST(RemovedComponents, AReaderInAScheduleThatRunsLessOftenSeesEveryRemoval) {
   World world;
-  world.track_removals(type_id<Armour>());
-  const Entity a = world.spawn(Armour{1});
-  world.remove<Armour>(a);
-  EXPECT_EQ(world.removed_log(type_id<Armour>())->entities.size(), 1u);
-  world.swap_removal_buffers();
-  EXPECT_EQ(world.removed_log(type_id<Armour>())->entities.size(), 1u);
-  world.swap_removal_buffers();
-  EXPECT_EQ(world.removed_log(type_id<Armour>())->entities.size(), 0u);
+  std::vector<Entity> armoured;
+  for (int i = 0; i < 40; ++i) armoured.push_back(world.spawn(Armour{i}));
+  std::vector<Entity> seen_by_tick;
+  std::vector<Entity> seen_by_paused;
+  Schedule tick("tick");
+  tick.add_systems(system("tick reader", [&](RemovedComponents<Armour> removed) {
+    for (Entity e : removed.read()) seen_by_tick.push_back(e);
+  }));
+  Schedule paused("paused");
+  paused.add_systems(system("paused reader", [&](RemovedComponents<Armour> removed) {
+    for (Entity e : removed.read()) seen_by_paused.push_back(e);
+  }));
+  tick.run(world);
+  paused.run(world);
+  for (std::size_t i = 0; i < armoured.size(); ++i) {
+    if (i % 2 == 0) {
+      world.remove<Armour>(armoured[i]);
+    } else {
+      world.despawn(armoured[i]);
+    }
+    tick.run(world);
+    if (i % 7 == 6) paused.run(world);
+  }
+  paused.run(world);
+  EXPECT_EQ(seen_by_tick, armoured);
+  EXPECT_EQ(seen_by_paused, armoured);
+}
+
+TEST(RemovedComponents, RecordsAreKeptUntilEveryLiveReaderHasPassedThem) {
+  World world;
+  const TypeId armour = type_id<Armour>();
+  auto early = world.add_removal_reader(armour);
+  std::vector<Entity> removed;
+  for (int i = 0; i < 100; ++i) {
+    removed.push_back(world.spawn(Armour{i}));
+    world.despawn(removed.back());
+  }
+  auto late = world.add_removal_reader(armour);  // sees only what comes after it
+  EXPECT_EQ(read_all(RemovedComponents<Armour>(world.removed_log(armour), late.get())), std::vector<Entity>{});
+  // Many rounds in which the late reader keeps up and the early one never reads: nothing is dropped for it.
+  for (int round = 0; round < 50; ++round) {
+    for (int i = 0; i < 20; ++i) {
+      removed.push_back(world.spawn(Armour{i}));
+      world.despawn(removed.back());
+    }
+    EXPECT_EQ(read_all(RemovedComponents<Armour>(world.removed_log(armour), late.get())).size(), 20u);
+  }
+  EXPECT_EQ(read_all(RemovedComponents<Armour>(world.removed_log(armour), early.get())), removed);
+  // Once both have read, or a reader is gone, the records no longer grow with the removals.
+  early.reset();
+  const std::size_t capacity = world.removed_log(armour)->entities.capacity();
+  for (int round = 0; round < 200; ++round) {
+    for (int i = 0; i < 20; ++i) world.despawn(world.spawn(Armour{i}));
+    read_all(RemovedComponents<Armour>(world.removed_log(armour), late.get()));
+  }
+  EXPECT_EQ(world.removed_log(armour)->entities.capacity(), capacity);
+}
+
+TEST(RemovedComponents, PastTheLimitTheOldestRecordsAreDroppedWithAWarning) {
+  World world;
+  world.set_removal_record_limit(64);
+  const TypeId armour = type_id<Armour>();
+  auto idle = world.add_removal_reader(armour);  // a reader whose schedule never runs
+  std::vector<Entity> removed;
+  g_warnings.clear();
+  const WarningHandler before = set_warning_handler(&keep_warning);
+  for (int i = 0; i < 1000; ++i) {
+    removed.push_back(world.spawn(Armour{i}));
+    world.remove<Armour>(removed.back());
+  }
+  set_warning_handler(before);
+  EXPECT_LE(world.removed_log(armour)->entities.size(), 64u);
+  EXPECT_LE(world.removed_log(armour)->entities.capacity(), 64u);
+  ASSERT_FALSE(g_warnings.empty());
+  EXPECT_NE(g_warnings.front().find("removal records of ov_ecs::(anonymous namespace)::Armour"), std::string::npos)
+      << g_warnings.front();
+  // What is left is the newest removals, in order.
+  const std::vector<Entity> kept = read_all(RemovedComponents<Armour>(world.removed_log(armour), idle.get()));
+  ASSERT_GE(kept.size(), 32u);
+  EXPECT_TRUE(std::equal(kept.begin(), kept.end(), removed.end() - static_cast<std::ptrdiff_t>(kept.size())));
+}
+
+int g_removal_hook_calls = 0;
+void count_removal_hook(DeferredWorld&, Entity) { ++g_removal_hook_calls; }
+
+TEST(RemovedComponents, RecordingRemovalsAllocatesNothingOnceTheStorageHasGrown) {
+  struct Case {
+    const char* name;
+    bool hooks;    // Armour has replace and remove hooks
+    bool despawn;  // the entities are despawned rather than losing Armour
+  };
+  for (const Case& c : {Case{"remove", false, false}, Case{"remove with hooks", true, false},
+                        Case{"despawn", false, true}, Case{"despawn with hooks", true, true}}) {
+    SCOPED_TRACE(c.name);
+    World world;
+    if (c.hooks)
+      world.set_component_hooks<Armour>({.on_replace = &count_removal_hook, .on_remove = &count_removal_hook});
+    auto reader = world.add_removal_reader(type_id<Armour>());
+    std::vector<Entity> entities;
+    for (int i = 0; i < 1000; ++i) entities.push_back(world.spawn(Position{}, Armour{i}));
+    std::size_t allocations = 0;
+    g_removal_hook_calls = 0;
+    for (int round = 0; round < 4; ++round) {
+      const std::size_t before = g_allocations;
+      for (Entity e : entities) {
+        if (c.despawn) {
+          world.despawn(e);
+        } else {
+          world.remove<Armour>(e);
+        }
+      }
+      if (round >= 2) allocations += g_allocations - before;  // the first rounds grow the storage
+      EXPECT_EQ(RemovedComponents<Armour>(world.removed_log(type_id<Armour>()), reader.get()).read().size(), 1000u);
+      for (Entity& e : entities) {
+        if (c.despawn) {
+          e = world.spawn(Position{}, Armour{});
+        } else {
+          world.insert(e, Armour{});
+        }
+      }
+    }
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_EQ(g_removal_hook_calls, c.hooks ? 8000 : 0);
+  }
 }
 
 }  // namespace

@@ -16,6 +16,11 @@
 // calls f with the fetched data as arguments, one dense column walk per archetype.
 #pragma once
 
+#include "ov_base/fatal.hpp"
+#include "ov_ecs/access.hpp"
+#include "ov_ecs/change_detection.hpp"
+#include "ov_ecs/world.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -25,11 +30,6 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
-
-#include "ov_base/fatal.hpp"
-#include "ov_ecs/access.hpp"
-#include "ov_ecs/change_detection.hpp"
-#include "ov_ecs/world.hpp"
 
 namespace ov_ecs {
 
@@ -130,9 +130,6 @@ struct QueryData<T&> {
     Tick* changed;
     Tick this_run;
   };
-  // `each` visits every row of a table when no filter tests rows, so it marks them all in one pass.
-  static void mark_all(const Table& t, std::uint32_t n) { std::fill_n(t.changed, n, t.this_run); }
-  static Item fetch_marked(const Table& t, std::uint32_t row) { return t.data[row]; }
   static void add_access(FilteredAccess& a) {
     a.writes.insert(type_id<T>());
     a.add_with(type_id<T>());
@@ -248,31 +245,7 @@ struct QueryData<Option<T&>> {
     t.changed[row] = t.this_run;
     return t.data + row;
   }
-  static void mark_all(const Table& t, std::uint32_t n) {
-    if (t.data != nullptr) std::fill_n(t.changed, n, t.this_run);
-  }
-  static Item fetch_marked(const Table& t, std::uint32_t row) { return t.data != nullptr ? t.data + row : nullptr; }
 };
-
-// Data that marks rows on fetch can mark a whole table at once instead.
-template <class D>
-concept BulkMarked = requires(const typename QueryData<D>::Table& t) {
-  QueryData<D>::mark_all(t, 0u);
-};
-
-template <class D>
-void mark_all(const typename QueryData<D>::Table& t, std::uint32_t n) {
-  if constexpr (BulkMarked<D>) QueryData<D>::mark_all(t, n);
-}
-
-template <class D>
-typename QueryData<D>::Item fetch_marked(const typename QueryData<D>::Table& t, std::uint32_t row) {
-  if constexpr (BulkMarked<D>) {
-    return QueryData<D>::fetch_marked(t, row);
-  } else {
-    return QueryData<D>::fetch(t, row);
-  }
-}
 
 // How one filter of a query tests archetypes and rows.
 template <class F>
@@ -453,8 +426,9 @@ struct QueryCore<TypeList<D...>, TypeList<F...>> {
               fn(QueryData<D>::fetch(table, row)...);
             }
           } else {
-            (internal::mark_all<D>(table, n), ...);
-            for (std::uint32_t row = 0; row < n; ++row) fn(internal::fetch_marked<D>(table, row)...);
+            // Written items mark their row as they are fetched: one pass over the table, where marking the
+            // whole column first would walk the ticks a second time.
+            for (std::uint32_t row = 0; row < n; ++row) fn(QueryData<D>::fetch(table, row)...);
           }
         },
         t);

@@ -1,11 +1,11 @@
 #include "ov_ecs/query.hpp"
 
+#include "ov_ecs/world.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "ov_ecs/world.hpp"
 
 namespace ov_ecs {
 namespace {

@@ -1,10 +1,10 @@
 #include "ov_ecs/schedule.hpp"
 
-#include <algorithm>
-#include <queue>
-
 #include "ov_base/fatal.hpp"
 #include "ov_ecs/access.hpp"
+
+#include <algorithm>
+#include <queue>
 
 namespace ov_ecs {
 
@@ -21,10 +21,6 @@ std::string_view value_name_from_pretty(std::string_view pretty) {
   if (!name.empty() && name.front() == '&') name.remove_prefix(1);
   return name;
 }
-
-}  // namespace internal
-
-namespace {
 
 // A square matrix of bits: row i holds the nodes related to node i.
 class BitMatrix {
@@ -44,6 +40,18 @@ class BitMatrix {
   std::size_t words_;
   std::vector<std::uint64_t> bits_;
 };
+
+// What the set hierarchy holds: each set's direct child sets, the sets each holds directly or through others,
+// and the systems each holds directly or through others (ascending).
+struct SetHierarchy {
+  std::vector<std::vector<std::uint32_t>> child_sets;
+  BitMatrix set_sets;
+  std::vector<std::vector<std::uint32_t>> members;
+};
+
+}  // namespace internal
+
+namespace {
 
 // Kahn's algorithm, taking the lowest ready index first so that unrelated nodes keep their order of addition.
 // Returns the order, shorter than n when the graph has a cycle.
@@ -236,12 +244,11 @@ std::string Schedule::redundant_orderings() const {
   auto end = [&](std::uint32_t s) { return n + m + s; };
   auto out_port = [&](NodeRef r) { return r.is_set ? end(r.index) : r.index; };
   auto in_port = [&](NodeRef r) { return r.is_set ? start(r.index) : r.index; };
-  auto set_name = [&](std::uint32_t s) { return settings_.use_shortnames ? sets_[s].short_name() : sets_[s].name(); };
   auto port_name = [&](std::uint32_t v) {
     if (v < n) return system_display_name(v);
-    return set_name(v < n + m ? v - n : v - n - m);
+    return set_display_name(v < n + m ? v - n : v - n - m);
   };
-  auto ref_name = [&](NodeRef r) { return r.is_set ? set_name(r.index) : system_display_name(r.index); };
+  auto ref_name = [&](NodeRef r) { return r.is_set ? set_display_name(r.index) : system_display_name(r.index); };
 
   struct Arc {
     std::uint32_t to;
@@ -365,209 +372,226 @@ std::expected<void, ScheduleBuildError> Schedule::initialize(World& world) {
   return result;
 }
 
-std::expected<void, ScheduleBuildError> Schedule::build() {
+std::string Schedule::set_display_name(std::uint32_t set) const {
+  return settings_.use_shortnames ? sets_[set].short_name() : sets_[set].name();
+}
+
+std::expected<void, ScheduleBuildError> Schedule::check_system_parameters() const {
+  std::string problems;
+  for (std::uint32_t i = 0; i < systems_.size(); ++i) {
+    for (const std::string& error : systems_[i]->meta().errors) {
+      problems += fmt::format("\n -- system {}: {}", system_display_name(i), error);
+    }
+  }
+  if (problems.empty()) return {};
+  return std::unexpected(
+      ScheduleBuildError{ScheduleBuildError::Kind::SystemParameters,
+                         fmt::format("schedule \"{}\": systems with conflicting parameters:{}", name_, problems)});
+}
+
+std::expected<internal::SetHierarchy, ScheduleBuildError> Schedule::build_hierarchy() const {
+  const auto n = static_cast<std::uint32_t>(systems_.size());
+  const auto m = static_cast<std::uint32_t>(sets_.size());
+  internal::SetHierarchy out{std::vector<std::vector<std::uint32_t>>(m), internal::BitMatrix(m),
+                             std::vector<std::vector<std::uint32_t>>(m)};
+  for (const auto& [parent, child] : hierarchy_) {
+    if (child.is_set) out.child_sets[parent].push_back(child.index);
+  }
+  const std::vector<std::uint32_t> set_order = topological_order(out.child_sets);
+  if (set_order.size() < m) {
+    std::string text;
+    for (std::uint32_t s : find_cycle(out.child_sets, set_order)) {
+      text += (text.empty() ? "" : " contains ") + set_display_name(s);
+    }
+    return std::unexpected(
+        ScheduleBuildError{ScheduleBuildError::Kind::HierarchyCycle,
+                           fmt::format("schedule \"{}\": the sets contain each other: {}", name_, text)});
+  }
+  std::vector<std::vector<bool>> holds(m, std::vector<bool>(n, false));
+  for (const auto& [parent, child] : hierarchy_) {
+    if (!child.is_set) holds[parent][child.index] = true;
+  }
+  for (auto it = set_order.rbegin(); it != set_order.rend(); ++it) {
+    const std::uint32_t s = *it;
+    for (std::uint32_t c : out.child_sets[s]) {
+      out.set_sets.set(s, c);
+      out.set_sets.merge_row(s, c);
+      for (std::uint32_t i = 0; i < n; ++i) {
+        if (holds[c][i]) holds[s][i] = true;
+      }
+    }
+  }
+  for (std::uint32_t s = 0; s < m; ++s) {
+    for (std::uint32_t i = 0; i < n; ++i) {
+      if (holds[s][i]) out.members[s].push_back(i);
+    }
+  }
+  return out;
+}
+
+std::expected<void, ScheduleBuildError> Schedule::report_redundant_memberships(
+    const internal::SetHierarchy& sets) const {
+  if (settings_.hierarchy_detection == LogLevel::Ignore) return {};
+  std::string redundant;
+  for (const auto& [parent, child] : hierarchy_) {
+    if (implicit_set_[parent]) continue;
+    for (std::uint32_t other : sets.child_sets[parent]) {
+      if (child.is_set && other == child.index) continue;
+      const bool implied =
+          child.is_set ? sets.set_sets.get(other, child.index)
+                       : std::binary_search(sets.members[other].begin(), sets.members[other].end(), child.index);
+      if (implied) {
+        redundant += fmt::format("\n -- {} is in {} directly and through {}",
+                                 child.is_set ? set_display_name(child.index) : system_display_name(child.index),
+                                 set_display_name(parent), set_display_name(other));
+        break;
+      }
+    }
+  }
+  if (redundant.empty()) return {};
+  const std::string text = fmt::format("schedule \"{}\": redundant set memberships:{}", name_, redundant);
+  if (settings_.hierarchy_detection == LogLevel::Error) {
+    return std::unexpected(ScheduleBuildError{ScheduleBuildError::Kind::HierarchyRedundancy, text});
+  }
+  warn(text);
+  return {};
+}
+
+std::expected<std::vector<std::vector<std::uint32_t>>, ScheduleBuildError> Schedule::system_successors(
+    const internal::SetHierarchy& sets) const {
   using Kind = ScheduleBuildError::Kind;
   const auto n = static_cast<std::uint32_t>(systems_.size());
   const auto m = static_cast<std::uint32_t>(sets_.size());
-  auto set_name = [&](std::uint32_t s) { return settings_.use_shortnames ? sets_[s].short_name() : sets_[s].name(); };
-
-  // Systems whose own parameters conflict.
-  {
-    std::string problems;
-    for (std::uint32_t i = 0; i < n; ++i) {
-      for (const std::string& error : systems_[i]->meta().errors) {
-        problems += fmt::format("\n -- system {}: {}", system_display_name(i), error);
-      }
+  const std::uint32_t k = n + m;
+  internal::BitMatrix edge(k);
+  auto node = [&](NodeRef r) { return r.is_set ? n + r.index : r.index; };
+  auto node_name = [&](std::uint32_t v) { return v < n ? system_display_name(v) : set_display_name(v - n); };
+  for (const Dependency& d : dependencies_) edge.set(node(d.first), node(d.second));
+  for (std::uint32_t s = 0; s < m; ++s) {
+    const std::uint32_t v = n + s;
+    std::vector<std::uint32_t> preds;
+    std::vector<std::uint32_t> succs;
+    for (std::uint32_t u = 0; u < k; ++u) {
+      if (edge.get(u, v)) preds.push_back(u);
+      if (edge.get(v, u)) succs.push_back(u);
     }
-    if (!problems.empty()) {
-      return std::unexpected(
-          ScheduleBuildError{Kind::SystemParameters,
-                             fmt::format("schedule \"{}\": systems with conflicting parameters:{}", name_, problems)});
-    }
-  }
-
-  // The set hierarchy: which sets and systems each set holds, directly and through other sets.
-  std::vector<std::vector<std::uint32_t>> child_sets(m);
-  for (const auto& [parent, child] : hierarchy_) {
-    if (child.is_set) child_sets[parent].push_back(child.index);
-  }
-  const std::vector<std::uint32_t> set_order = topological_order(child_sets);
-  if (set_order.size() < m) {
-    std::string text;
-    for (std::uint32_t s : find_cycle(child_sets, set_order)) text += (text.empty() ? "" : " contains ") + set_name(s);
-    return std::unexpected(ScheduleBuildError{
-        Kind::HierarchyCycle, fmt::format("schedule \"{}\": the sets contain each other: {}", name_, text)});
-  }
-  BitMatrix set_sets(m);                               // set -> sets it holds (transitively)
-  std::vector<std::vector<std::uint32_t>> members(m);  // set -> systems, transitively, ascending
-  {
-    std::vector<std::vector<bool>> holds(m, std::vector<bool>(n, false));
-    for (const auto& [parent, child] : hierarchy_) {
-      if (!child.is_set) holds[parent][child.index] = true;
-    }
-    for (auto it = set_order.rbegin(); it != set_order.rend(); ++it) {
-      const std::uint32_t s = *it;
-      for (std::uint32_t c : child_sets[s]) {
-        set_sets.set(s, c);
-        set_sets.merge_row(s, c);
-        for (std::uint32_t i = 0; i < n; ++i) {
-          if (holds[c][i]) holds[s][i] = true;
-        }
-      }
-    }
-    for (std::uint32_t s = 0; s < m; ++s) {
-      for (std::uint32_t i = 0; i < n; ++i) {
-        if (holds[s][i]) members[s].push_back(i);
-      }
-    }
-  }
-
-  // Memberships implied through another set.
-  if (settings_.hierarchy_detection != LogLevel::Ignore) {
-    std::string redundant;
-    for (const auto& [parent, child] : hierarchy_) {
-      if (implicit_set_[parent]) continue;
-      for (std::uint32_t other : child_sets[parent]) {
-        if (child.is_set && other == child.index) continue;
-        const bool implied = child.is_set
-                                 ? set_sets.get(other, child.index)
-                                 : std::binary_search(members[other].begin(), members[other].end(), child.index);
-        if (implied) {
-          redundant += fmt::format("\n -- {} is in {} directly and through {}",
-                                   child.is_set ? set_name(child.index) : system_display_name(child.index),
-                                   set_name(parent), set_name(other));
-          break;
-        }
-      }
-    }
-    if (!redundant.empty()) {
-      const std::string text = fmt::format("schedule \"{}\": redundant set memberships:{}", name_, redundant);
-      if (settings_.hierarchy_detection == LogLevel::Error) {
-        return std::unexpected(ScheduleBuildError{Kind::HierarchyRedundancy, text});
-      }
-      warn(text);
-    }
-  }
-
-  // Order between systems: every ordering of a set applies to all its systems. The orderings form a graph over
-  // systems and sets; each set is then replaced by its systems (an empty set joins its predecessors to its
-  // successors directly), which leaves a graph over systems alone.
-  std::vector<std::vector<std::uint32_t>> successors(n);
-  {
-    const std::uint32_t k = n + m;
-    BitMatrix edge(k);
-    auto node = [&](NodeRef r) { return r.is_set ? n + r.index : r.index; };
-    auto node_name = [&](std::uint32_t v) { return v < n ? system_display_name(v) : set_name(v - n); };
-    for (const Dependency& d : dependencies_) edge.set(node(d.first), node(d.second));
-    for (std::uint32_t s = 0; s < m; ++s) {
-      const std::uint32_t v = n + s;
-      std::vector<std::uint32_t> preds;
-      std::vector<std::uint32_t> succs;
-      for (std::uint32_t u = 0; u < k; ++u) {
-        if (edge.get(u, v)) preds.push_back(u);
-        if (edge.get(v, u)) succs.push_back(u);
-      }
-      for (std::uint32_t u : preds) edge.clear(u, v);
-      for (std::uint32_t u : succs) edge.clear(v, u);
-      if (members[s].empty()) {
-        for (std::uint32_t p : preds) {
-          for (std::uint32_t q : succs) edge.set(p, q);
-        }
-      } else {
-        for (std::uint32_t t : members[s]) {
-          for (std::uint32_t p : preds) edge.set(p, t);
-          for (std::uint32_t q : succs) edge.set(t, q);
-        }
-      }
+    for (std::uint32_t u : preds) edge.clear(u, v);
+    for (std::uint32_t u : succs) edge.clear(v, u);
+    if (sets.members[s].empty()) {
       for (std::uint32_t p : preds) {
-        if (edge.get(p, p)) {
-          return std::unexpected(ScheduleBuildError{
-              Kind::DependencyCycle, fmt::format("schedule \"{}\": {} is ordered before itself (through {})", name_,
-                                                 node_name(p), set_name(s))});
-        }
+        for (std::uint32_t q : succs) edge.set(p, q);
+      }
+    } else {
+      for (std::uint32_t t : sets.members[s]) {
+        for (std::uint32_t p : preds) edge.set(p, t);
+        for (std::uint32_t q : succs) edge.set(t, q);
       }
     }
-    for (std::uint32_t i = 0; i < n; ++i) {
-      for (std::uint32_t j = 0; j < n; ++j) {
-        if (!edge.get(i, j)) continue;
-        if (i == j) {
-          return std::unexpected(ScheduleBuildError{
-              Kind::DependencyCycle,
-              fmt::format("schedule \"{}\": system {} is ordered before itself", name_, system_display_name(i))});
-        }
-        successors[i].push_back(j);
+    for (std::uint32_t p : preds) {
+      if (edge.get(p, p)) {
+        return std::unexpected(ScheduleBuildError{
+            Kind::DependencyCycle, fmt::format("schedule \"{}\": {} is ordered before itself (through {})", name_,
+                                               node_name(p), set_display_name(s))});
       }
     }
   }
-  const std::vector<std::uint32_t> order = topological_order(successors);
-  if (order.size() < n) {
-    std::string text;
-    for (std::uint32_t i : find_cycle(successors, order)) text += (text.empty() ? "" : " -> ") + system_display_name(i);
-    return std::unexpected(ScheduleBuildError{
-        Kind::DependencyCycle, fmt::format("schedule \"{}\": the systems are ordered in a cycle: {}", name_, text)});
+  std::vector<std::vector<std::uint32_t>> successors(n);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    for (std::uint32_t j = 0; j < n; ++j) {
+      if (!edge.get(i, j)) continue;
+      if (i == j) {
+        return std::unexpected(ScheduleBuildError{
+            Kind::DependencyCycle,
+            fmt::format("schedule \"{}\": system {} is ordered before itself", name_, system_display_name(i))});
+      }
+      successors[i].push_back(j);
+    }
   }
+  return successors;
+}
 
-  if (settings_.ordering_redundancy != LogLevel::Ignore) {
-    if (const std::string redundant = redundant_orderings(); !redundant.empty()) {
-      const std::string text = fmt::format("schedule \"{}\": orderings already implied by others:{}", name_, redundant);
-      if (settings_.ordering_redundancy == LogLevel::Error) {
-        return std::unexpected(ScheduleBuildError{Kind::OrderingRedundancy, text});
-      }
-      warn(text);
-    }
-  }
+std::expected<std::vector<std::uint32_t>, ScheduleBuildError> Schedule::order_systems(
+    const std::vector<std::vector<std::uint32_t>>& successors) const {
+  std::vector<std::uint32_t> order = topological_order(successors);
+  if (order.size() == systems_.size()) return order;
+  std::string text;
+  for (std::uint32_t i : find_cycle(successors, order)) text += (text.empty() ? "" : " -> ") + system_display_name(i);
+  return std::unexpected(
+      ScheduleBuildError{ScheduleBuildError::Kind::DependencyCycle,
+                         fmt::format("schedule \"{}\": the systems are ordered in a cycle: {}", name_, text)});
+}
 
-  // reach(i, j): j runs after i through some chain of orderings.
-  BitMatrix reach(n);
+std::expected<void, ScheduleBuildError> Schedule::report_redundant_orderings() const {
+  if (settings_.ordering_redundancy == LogLevel::Ignore) return {};
+  const std::string redundant = redundant_orderings();
+  if (redundant.empty()) return {};
+  const std::string text = fmt::format("schedule \"{}\": orderings already implied by others:{}", name_, redundant);
+  if (settings_.ordering_redundancy == LogLevel::Error) {
+    return std::unexpected(ScheduleBuildError{ScheduleBuildError::Kind::OrderingRedundancy, text});
+  }
+  warn(text);
+  return {};
+}
+
+internal::BitMatrix Schedule::reachability(const std::vector<std::uint32_t>& order,
+                                           const std::vector<std::vector<std::uint32_t>>& successors) const {
+  internal::BitMatrix reach(systems_.size());
   for (auto it = order.rbegin(); it != order.rend(); ++it) {
     for (std::uint32_t j : successors[*it]) {
       reach.set(*it, j);
       reach.merge_row(*it, j);
     }
   }
+  return reach;
+}
 
-  if (settings_.ambiguity_detection != LogLevel::Ignore) {
-    std::string text;
-    std::size_t pairs = 0;
-    auto sets_of = [&](std::uint32_t system) {
-      std::string out;
-      for (std::uint32_t s = 0; s < m; ++s) {
-        if (implicit_set_[s] || !std::binary_search(members[s].begin(), members[s].end(), system)) continue;
-        out += (out.empty() ? "" : ", ") + set_name(s);
-      }
-      return out.empty() ? std::string("no set") : out;
-    };
-    for (std::uint32_t a = 0; a < n; ++a) {
-      for (std::uint32_t b = a + 1; b < n; ++b) {
-        if (reach.get(a, b) || reach.get(b, a)) continue;
-        const AccessConflict conflict = find_conflicts(systems_[a]->meta().access, systems_[b]->meta().access);
-        if (!conflict.any()) continue;
-        ++pairs;
-        std::string data;
-        if (conflict.world) data = "the whole world";
-        for (TypeId t : conflict.resources) data += (data.empty() ? "resource " : ", resource ") + type_display_name(t);
-        for (TypeId t : conflict.components)
-          data += (data.empty() ? "component " : ", component ") + type_display_name(t);
-        text +=
-            fmt::format("\n -- {} and {}\n    conflict on: {}", system_display_name(a), system_display_name(b), data);
-        if (settings_.report_sets) {
-          text += fmt::format("\n    in sets: {} / {}", sets_of(a), sets_of(b));
-        }
-      }
+std::expected<void, ScheduleBuildError> Schedule::report_ambiguities(const internal::SetHierarchy& sets,
+                                                                     const internal::BitMatrix& reach) const {
+  if (settings_.ambiguity_detection == LogLevel::Ignore) return {};
+  const auto n = static_cast<std::uint32_t>(systems_.size());
+  const auto m = static_cast<std::uint32_t>(sets_.size());
+  std::string text;
+  std::size_t pairs = 0;
+  auto sets_of = [&](std::uint32_t system) {
+    std::string out;
+    for (std::uint32_t s = 0; s < m; ++s) {
+      if (implicit_set_[s] || !std::binary_search(sets.members[s].begin(), sets.members[s].end(), system)) continue;
+      out += (out.empty() ? "" : ", ") + set_display_name(s);
     }
-    if (pairs > 0) {
-      const std::string description = fmt::format(
-          "schedule \"{}\": {} pair{} of systems with conflicting data access have no order between them; order them "
-          "with before, after or chain:{}",
-          name_, pairs, pairs == 1 ? "" : "s", text);
-      if (settings_.ambiguity_detection == LogLevel::Error) {
-        return std::unexpected(ScheduleBuildError{Kind::Ambiguity, description});
+    return out.empty() ? std::string("no set") : out;
+  };
+  for (std::uint32_t a = 0; a < n; ++a) {
+    for (std::uint32_t b = a + 1; b < n; ++b) {
+      if (reach.get(a, b) || reach.get(b, a)) continue;
+      const AccessConflict conflict = find_conflicts(systems_[a]->meta().access, systems_[b]->meta().access);
+      if (!conflict.any()) continue;
+      ++pairs;
+      std::string data;
+      if (conflict.world) data = "the whole world";
+      for (TypeId t : conflict.resources) data += (data.empty() ? "resource " : ", resource ") + type_display_name(t);
+      for (TypeId t : conflict.components) {
+        data += (data.empty() ? "component " : ", component ") + type_display_name(t);
       }
-      warn(description);
+      text += fmt::format("\n -- {} and {}\n    conflict on: {}", system_display_name(a), system_display_name(b), data);
+      if (settings_.report_sets) {
+        text += fmt::format("\n    in sets: {} / {}", sets_of(a), sets_of(b));
+      }
     }
   }
+  if (pairs == 0) return {};
+  const std::string description = fmt::format(
+      "schedule \"{}\": {} pair{} of systems with conflicting data access have no order between them; order them "
+      "with before, after or chain:{}",
+      name_, pairs, pairs == 1 ? "" : "s", text);
+  if (settings_.ambiguity_detection == LogLevel::Error) {
+    return std::unexpected(ScheduleBuildError{ScheduleBuildError::Kind::Ambiguity, description});
+  }
+  warn(description);
+  return {};
+}
 
-  // The run plan, with a sync point before each system ordered after a system whose commands are pending.
+void Schedule::plan_run(const std::vector<std::uint32_t>& order, const internal::BitMatrix& reach) {
+  const auto n = static_cast<std::uint32_t>(systems_.size());
   plan_.clear();
   has_deferred_.assign(n, false);
   std::vector<std::uint32_t> pending;
@@ -587,6 +611,21 @@ std::expected<void, ScheduleBuildError> Schedule::build() {
     plan_.push_back({i, sync});
   }
   pending_.reserve(n);
+}
+
+std::expected<void, ScheduleBuildError> Schedule::build() {
+  if (auto checked = check_system_parameters(); !checked) return checked;
+  auto sets = build_hierarchy();
+  if (!sets) return std::unexpected(std::move(sets.error()));
+  if (auto checked = report_redundant_memberships(*sets); !checked) return checked;
+  auto successors = system_successors(*sets);
+  if (!successors) return std::unexpected(std::move(successors.error()));
+  auto order = order_systems(*successors);
+  if (!order) return std::unexpected(std::move(order.error()));
+  if (auto checked = report_redundant_orderings(); !checked) return checked;
+  const internal::BitMatrix reach = reachability(*order, *successors);
+  if (auto checked = report_ambiguities(*sets, reach); !checked) return checked;
+  plan_run(*order, reach);
   return {};
 }
 
@@ -608,7 +647,6 @@ void Schedule::run(World& world) {
     for (std::uint32_t p : pending_) systems_[p]->apply_deferred(world);
     pending_.clear();
   }
-  world.swap_removal_buffers();
 }
 
 std::vector<std::string> Schedule::system_order() const {

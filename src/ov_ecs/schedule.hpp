@@ -17,6 +17,9 @@
 // and at the end of every run.
 #pragma once
 
+#include "ov_ecs/system.hpp"
+#include "ov_ecs/world.hpp"
+
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -26,12 +29,12 @@
 #include <utility>
 #include <vector>
 
-#include "ov_ecs/system.hpp"
-#include "ov_ecs/world.hpp"
-
 namespace ov_ecs {
 
 namespace internal {
+
+class BitMatrix;
+struct SetHierarchy;
 
 template <class E, std::size_t... I>
 std::string_view enum_value_name(E value, std::index_sequence<I...>) {
@@ -319,8 +322,35 @@ class Schedule {
   std::string system_display_name(std::uint32_t system) const;
   std::string type_display_name(TypeId type) const;
   std::uint32_t new_ordering(OrderingWord word);
+  std::string set_display_name(std::uint32_t set) const;
   std::string redundant_orderings() const;
+
+  // Building, one phase after another; each phase that can fail returns the error that stops the build.
   std::expected<void, ScheduleBuildError> build();
+  // Systems whose own parameters conflict.
+  std::expected<void, ScheduleBuildError> check_system_parameters() const;
+  // The set hierarchy: which sets and systems each set holds, directly and through other sets.
+  std::expected<internal::SetHierarchy, ScheduleBuildError> build_hierarchy() const;
+  // Memberships implied through another set.
+  std::expected<void, ScheduleBuildError> report_redundant_memberships(const internal::SetHierarchy& sets) const;
+  // Order between systems: every ordering of a set applies to all its systems. The orderings form a graph over
+  // systems and sets; each set is then replaced by its systems (an empty set joins its predecessors to its
+  // successors directly), which leaves a graph over systems alone.
+  std::expected<std::vector<std::vector<std::uint32_t>>, ScheduleBuildError> system_successors(
+      const internal::SetHierarchy& sets) const;
+  // The systems in topological order, ties kept in the order they were added.
+  std::expected<std::vector<std::uint32_t>, ScheduleBuildError> order_systems(
+      const std::vector<std::vector<std::uint32_t>>& successors) const;
+  // Orderings already implied by others.
+  std::expected<void, ScheduleBuildError> report_redundant_orderings() const;
+  // reach(i, j): j runs after i through some chain of orderings.
+  internal::BitMatrix reachability(const std::vector<std::uint32_t>& order,
+                                   const std::vector<std::vector<std::uint32_t>>& successors) const;
+  // Pairs of systems that touch the same data, one writing, with no order between them.
+  std::expected<void, ScheduleBuildError> report_ambiguities(const internal::SetHierarchy& sets,
+                                                             const internal::BitMatrix& reach) const;
+  // The run plan, with a sync point before each system ordered after a system whose commands are pending.
+  void plan_run(const std::vector<std::uint32_t>& order, const internal::BitMatrix& reach);
 
   std::string name_;
   ScheduleBuildSettings settings_;

@@ -1,13 +1,13 @@
 #include "ov_ecs/schedule.hpp"
 
+#include "ov_ecs/ecs.hpp"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "ov_ecs/ecs.hpp"
 
 namespace ov_ecs_test {
 

@@ -3,6 +3,10 @@
 // the readable name of a function used as a system.
 #pragma once
 
+#include "ov_base/fatal.hpp"
+#include "ov_ecs/system_param.hpp"
+#include "ov_ecs/world.hpp"
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,10 +14,6 @@
 #include <tuple>
 #include <type_traits>
 #include <utility>
-
-#include "ov_base/fatal.hpp"
-#include "ov_ecs/system_param.hpp"
-#include "ov_ecs/world.hpp"
 
 namespace ov_ecs {
 

@@ -14,14 +14,6 @@
 //   };
 #pragma once
 
-#include <cstdint>
-#include <span>
-#include <string>
-#include <tuple>
-#include <type_traits>
-#include <utility>
-#include <vector>
-
 #include "ov_base/fatal.hpp"
 #include "ov_ecs/access.hpp"
 #include "ov_ecs/bundle.hpp"
@@ -29,6 +21,16 @@
 #include "ov_ecs/commands.hpp"
 #include "ov_ecs/query.hpp"
 #include "ov_ecs/world.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace ov_ecs {
 
@@ -56,30 +58,30 @@ class Local {
 };
 
 // System parameter: the entities that lost component T (removed, or despawned while having it) since this
-// system last read, in the order of removal. Removals are kept for the current and the previous schedule run.
+// system last read, in the order of removal. Each reader has its own cursor, and the world keeps every record
+// until all its readers have read it (up to the world's `removal_record_limit`), so a reader in a schedule that
+// runs less often than another sees every removal.
 template <class T>
 class RemovedComponents {
  public:
   RemovedComponents() = default;
-  RemovedComponents(const World::RemovedLog* log, std::uint64_t* cursor) : log_(log), cursor_(cursor) {}
+  RemovedComponents(const World::RemovedLog* log, World::RemovalCursor* cursor) : log_(log), cursor_(cursor) {}
 
   // The entities not yet read by this system; reading moves its cursor past them.
   std::span<const Entity> read() {
     if (log_ == nullptr) return {};
-    const std::uint64_t start = std::max(*cursor_, log_->base);
-    const std::uint64_t end = log_->base + log_->entities.size();
-    *cursor_ = end;
+    const std::uint64_t start = std::max(cursor_->next, log_->base);
+    cursor_->next = log_->end();
     return std::span<const Entity>(log_->entities).subspan(static_cast<std::size_t>(start - log_->base));
   }
   std::size_t unread() const {
     if (log_ == nullptr) return 0;
-    const std::uint64_t end = log_->base + log_->entities.size();
-    return static_cast<std::size_t>(end - std::max(*cursor_, log_->base));
+    return static_cast<std::size_t>(log_->end() - std::max(cursor_->next, log_->base));
   }
 
  private:
   const World::RemovedLog* log_ = nullptr;
-  std::uint64_t* cursor_ = nullptr;
+  World::RemovalCursor* cursor_ = nullptr;
 };
 
 template <class B>
@@ -217,13 +219,10 @@ struct SystemParam<Local<T>> {
 
 template <class T>
 struct SystemParam<RemovedComponents<T>> {
-  using State = std::uint64_t;
-  static State init(World& world, SystemMeta&) {
-    world.track_removals(type_id<T>());
-    return 0;
-  }
+  using State = std::shared_ptr<World::RemovalCursor>;
+  static State init(World& world, SystemMeta&) { return world.add_removal_reader(type_id<T>()); }
   static RemovedComponents<T> fetch(State& cursor, World& world, SystemMeta&, Tick) {
-    return RemovedComponents<T>(world.removed_log(type_id<T>()), &cursor);
+    return RemovedComponents<T>(world.removed_log(type_id<T>()), cursor.get());
   }
 };
 

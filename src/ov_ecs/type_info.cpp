@@ -1,5 +1,6 @@
 #include "ov_ecs/type_info.hpp"
 
+#include "ov_base/fatal.hpp"
 
 #include <algorithm>
 #include <array>
@@ -8,8 +9,6 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
-
-#include "ov_base/fatal.hpp"
 
 namespace ov_ecs {
 namespace {

@@ -35,8 +35,6 @@ struct TypeInfo {
   void (*destroy)(void* value) = nullptr;
   // Move-constructs *dst from *src, then destroys *src.
   void (*relocate)(void* dst, void* src) = nullptr;
-  // Destroys and frees a value made with `new T`.
-  void (*delete_boxed)(void* value) = nullptr;
 };
 
 namespace internal {
@@ -58,7 +56,6 @@ TypeInfo make_type_info() {
     ::new (dst) T(std::move(*from));
     from->~T();
   };
-  info.delete_boxed = [](void* p) { delete static_cast<T*>(p); };
   return info;
 }
 

@@ -1,10 +1,10 @@
 #include "ov_ecs/world.hpp"
 
+#include "ov_ecs/commands.hpp"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-
-#include "ov_ecs/commands.hpp"
 
 namespace ov_ecs {
 namespace {
@@ -38,39 +38,7 @@ World::World() : id_(g_next_world_id.fetch_add(1)), queue_(std::make_unique<Comm
   archetype_with({});  // archetype 0: entities without components
 }
 
-World::~World() {
-  // Commands still queued are dropped, not applied; hooks do not run while the world is torn down.
-  queue_.reset();
-  for (ResourceSlot& slot : resources_) {
-    if (slot.value != nullptr) {
-      const auto type = static_cast<TypeId>(&slot - resources_.data());
-      info_of(type).delete_boxed(slot.value);
-    }
-  }
-}
-
-World::World(World&&) noexcept = default;
-World& World::operator=(World&& other) noexcept {
-  if (this != &other) {
-    World dropped(std::move(*this));
-    entities_ = std::move(other.entities_);
-    free_ = std::move(other.free_);
-    live_count_ = other.live_count_;
-    archetypes_ = std::move(other.archetypes_);
-    archetype_index_ = std::move(other.archetype_index_);
-    spawn_cache_ = std::move(other.spawn_cache_);
-    resources_ = std::move(other.resources_);
-    hooks_ = std::move(other.hooks_);
-    observers_ = std::move(other.observers_);
-    removed_ = std::move(other.removed_);
-    queue_ = std::move(other.queue_);
-    flushing_ = other.flushing_;
-    change_tick_ = other.change_tick_;
-    last_check_tick_ = other.last_check_tick_;
-    id_ = other.id_;
-  }
-  return *this;
-}
+World::~World() = default;
 
 void World::check_spawnable(Entity entity) const {
   const std::uint32_t index = entity.index();
@@ -103,14 +71,14 @@ void World::missing_resource_in_scope(TypeId type, std::source_location where) c
                  where.file_name(), where.line());
 }
 
-void World::put_back_resource(TypeId type, void* value) {
+void World::put_back_resource(TypeId type, ResourceBox value) {
   ResourceSlot& slot = resource_slot(type);
   if (slot.value != nullptr) {
     ov_base::fatal(
         "Resource {} was inserted during a resource scope of the same type; the scope puts its own value back",
         info_of(type).name);
   }
-  slot.value = value;
+  slot.value = std::move(value);
   slot.ticks.changed = change_tick_;
 }
 
@@ -151,8 +119,7 @@ ArchetypeId World::spawn_archetype_slow(BundleId bundle) {
   return id;
 }
 
-ArchetypeId World::insert_target(ArchetypeId from, BundleId bundle) {
-  const std::span<const TypeId> ids = bundle_components(bundle);
+ArchetypeId World::insert_target(ArchetypeId from, BundleId bundle, std::span<const TypeId> ids) {
   Archetype& source = *archetypes_[from];
   if (ids.size() == 1) {
     if (source.has(ids[0])) return from;
@@ -176,8 +143,7 @@ ArchetypeId World::insert_target(ArchetypeId from, BundleId bundle) {
   return to;
 }
 
-ArchetypeId World::remove_target(ArchetypeId from, BundleId bundle) {
-  const std::span<const TypeId> ids = bundle_components(bundle);
+ArchetypeId World::remove_target(ArchetypeId from, BundleId bundle, std::span<const TypeId> ids) {
   Archetype& source = *archetypes_[from];
   if (ids.size() == 1) {
     if (!source.has(ids[0])) return from;
@@ -205,16 +171,13 @@ std::uint32_t World::move_entity(Entity entity, ArchetypeId to, TypeId take, voi
   Archetype& target = *archetypes_[to];
   const std::uint32_t old_row = meta.row;
   const std::uint32_t new_row = target.push_row(entity);
+  // Both tables hold their columns in ascending type order, so one walk pairs them up.
+  std::vector<Column>& targets = target.columns();
+  std::size_t t = 0;
   for (Column& column : source.columns()) {
-    if (Column* dst = target.column(column.id()); dst != nullptr) {
-      const TypeInfo& info = column.info();
-      if (info.trivially_relocatable) {
-        copy_value(dst->at(new_row), column.at(old_row), info.size);
-      } else {
-        info.relocate(dst->at(new_row), column.at(old_row));
-      }
-      dst->added()[new_row] = column.added()[old_row];
-      dst->changed()[new_row] = column.changed()[old_row];
+    while (t < targets.size() && targets[t].id() < column.id()) ++t;
+    if (t < targets.size() && targets[t].id() == column.id()) {
+      column.relocate_to(old_row, targets[t], new_row);
     } else if (column.id() == take) {
       column.info().relocate(take_into, column.at(old_row));
     } else {
@@ -228,12 +191,14 @@ std::uint32_t World::move_entity(Entity entity, ArchetypeId to, TypeId take, voi
   return new_row;
 }
 
-void World::run_hooks(ComponentEvent event, Entity entity, std::span<const TypeId> types) {
+void World::run_hooks(ComponentEvent event, Entity entity, std::span<const TypeId> types, const Archetype* source,
+                      bool in_source) {
   static constexpr ComponentHook ComponentHooks::*kHook[] = {&ComponentHooks::on_add, &ComponentHooks::on_insert,
                                                              &ComponentHooks::on_replace, &ComponentHooks::on_remove};
   const auto e = static_cast<std::size_t>(event);
   DeferredWorld deferred(*this);
   for (TypeId t : types) {
+    if (source != nullptr && source->has(t) != in_source) continue;
     if (t < hooks_.size()) {
       if (ComponentHook hook = hooks_[t].*kHook[e]; hook != nullptr) hook(deferred, entity);
     }
@@ -276,46 +241,33 @@ void World::after_spawn(Entity entity, BundleId bundle) {
 
 void World::before_insert(Entity entity, BundleId bundle) {
   const Archetype& source = *archetypes_[entities_[entity.index()].archetype];
-  std::vector<TypeId> present;
-  for (TypeId t : bundle_components(bundle)) {
-    if (source.has(t)) present.push_back(t);
-  }
-  run_hooks(ComponentEvent::Replace, entity, present);
+  run_hooks(ComponentEvent::Replace, entity, bundle_components(bundle), &source, true);
 }
 
 void World::after_insert(Entity entity, ArchetypeId from, BundleId bundle) {
   const std::span<const TypeId> ids = bundle_components(bundle);
-  const Archetype& source = *archetypes_[from];
-  std::vector<TypeId> added;
-  for (TypeId t : ids) {
-    if (!source.has(t)) added.push_back(t);
-  }
-  run_hooks(ComponentEvent::Add, entity, added);
+  run_hooks(ComponentEvent::Add, entity, ids, archetypes_[from].get(), false);
   run_hooks(ComponentEvent::Insert, entity, ids);
   flush();
 }
 
-void World::remove_bundle(Entity entity, BundleId bundle, TypeId take, void* take_into) {
+void World::remove_bundle(Entity entity, BundleId bundle, std::span<const TypeId> ids, TypeId take, void* take_into) {
   if (!contains(entity)) {
-    warn(fmt::format("could not remove {} from entity {}: it does not exist", type_list(bundle_components(bundle)),
-                     entity));
+    warn(fmt::format("could not remove {} from entity {}: it does not exist", type_list(ids), entity));
     return;
   }
   const ArchetypeId from = entities_[entity.index()].archetype;
-  Archetype& source = *archetypes_[from];
-  const ArchetypeId to = remove_target(from, bundle);
+  const ArchetypeId to = remove_target(from, bundle, ids);
   if (to == from) return;
-  const bool hooks = source.has_replace_hook || source.has_remove_hook;
-  if (hooks || source.tracks_removals) {
-    std::vector<TypeId> present;
-    for (TypeId t : bundle_components(bundle)) {
-      if (source.has(t)) present.push_back(t);
+  const Archetype& source = *archetypes_[from];
+  if (source.has_replace_hook || source.has_remove_hook) {
+    run_hooks(ComponentEvent::Replace, entity, ids, &source, true);
+    run_hooks(ComponentEvent::Remove, entity, ids, &source, true);
+  }
+  if (source.tracks_removals) {
+    for (TypeId t : ids) {
+      if (source.has(t)) record_removal(t, entity);
     }
-    if (hooks) {
-      run_hooks(ComponentEvent::Replace, entity, present);
-      run_hooks(ComponentEvent::Remove, entity, present);
-    }
-    for (TypeId t : present) record_removal(t, entity);
   }
   move_entity(entity, to, take, take_into);
   if (!queue_->empty()) flush();
@@ -373,17 +325,41 @@ void World::track_removals(TypeId type) {
   }
 }
 
-void World::record_removal(TypeId type, Entity entity) {
-  if (type < removed_.size() && removed_[type].tracked) removed_[type].entities.push_back(entity);
+std::shared_ptr<World::RemovalCursor> World::add_removal_reader(TypeId type) {
+  track_removals(type);
+  RemovedLog& log = removed_[type];
+  auto cursor = std::make_shared<RemovalCursor>(RemovalCursor{log.end()});
+  log.readers.push_back(cursor);
+  return cursor;
 }
 
-void World::swap_removal_buffers() {
-  for (RemovedLog& log : removed_) {
-    if (log.entities.empty()) continue;
-    log.entities.erase(log.entities.begin(), log.entities.begin() + static_cast<std::ptrdiff_t>(log.split));
-    log.base += log.split;
-    log.split = log.entities.size();
+void World::make_removal_room(TypeId type) {
+  RemovedLog& log = removed_[type];
+  // A cursor that only the world still holds belongs to a reader that is gone.
+  std::erase_if(log.readers, [](const std::shared_ptr<RemovalCursor>& cursor) { return cursor.use_count() == 1; });
+  std::uint64_t oldest_unread = log.end();
+  for (const auto& cursor : log.readers) oldest_unread = std::min(oldest_unread, std::max(cursor->next, log.base));
+  auto passed = static_cast<std::size_t>(oldest_unread - log.base);
+  const std::size_t capacity = log.entities.capacity();
+  const std::size_t kept = log.entities.size() - passed;
+  std::size_t grow_to = capacity;
+  // Compacting moves the kept records; keeping them to at most half the storage makes that at most two moves
+  // per record over time.
+  if (capacity == 0 || kept > capacity / 2) {
+    if (capacity < removal_record_limit_) {
+      grow_to = std::min(std::max<std::size_t>(64, capacity * 2), removal_record_limit_);
+    } else {
+      const std::size_t missed = kept - removal_record_limit_ / 2;
+      warn(
+          fmt::format("removal records of {}: {} records not yet read by every reader were dropped (the limit of {} "
+                      "records was reached)",
+                      info_of(type).name, missed, removal_record_limit_));
+      passed += missed;
+    }
   }
+  log.entities.erase(log.entities.begin(), log.entities.begin() + static_cast<std::ptrdiff_t>(passed));
+  log.base += passed;
+  if (grow_to > log.entities.capacity()) log.entities.reserve(grow_to);
 }
 
 void World::check_change_ticks() {
@@ -406,10 +382,9 @@ void World::check_change_ticks() {
 Commands World::commands() { return Commands(*queue_, *this); }
 
 void World::flush() {
-  if (flushing_) return;  // the outer flush applies what was queued meanwhile
-  flushing_ = true;
+  // Inside a flush (a queued command whose operation ran hooks) this applies only what was queued since that
+  // command started, so the hooks' commands land before the next queued command runs.
   queue_->apply(*this);
-  flushing_ = false;
 }
 
 }  // namespace ov_ecs

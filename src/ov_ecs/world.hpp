@@ -4,6 +4,14 @@
 // parameters (system_param.hpp); plain code calls it directly.
 #pragma once
 
+#include "ov_base/fatal.hpp"
+#include "ov_ecs/archetype.hpp"
+#include "ov_ecs/bundle.hpp"
+#include "ov_ecs/change_detection.hpp"
+#include "ov_ecs/command_queue.hpp"
+#include "ov_ecs/entity.hpp"
+#include "ov_ecs/type_info.hpp"
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -18,14 +26,6 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
-
-#include "ov_base/fatal.hpp"
-#include "ov_ecs/archetype.hpp"
-#include "ov_ecs/bundle.hpp"
-#include "ov_ecs/change_detection.hpp"
-#include "ov_ecs/command_queue.hpp"
-#include "ov_ecs/entity.hpp"
-#include "ov_ecs/type_info.hpp"
 
 namespace ov_ecs {
 
@@ -78,8 +78,8 @@ class World {
   ~World();
   World(const World&) = delete;
   World& operator=(const World&) = delete;
-  World(World&&) noexcept;
-  World& operator=(World&&) noexcept;
+  World(World&&) noexcept = default;
+  World& operator=(World&&) noexcept = default;
 
   WorldId id() const { return id_; }
 
@@ -123,7 +123,8 @@ class World {
   // reported as a warning.
   template <class... Ts>
   void remove(Entity entity) {
-    remove_bundle(entity, bundle_id<Ts...>(), kNoType, nullptr);
+    const BundleId bundle = bundle_id<Ts...>();
+    remove_bundle(entity, bundle, bundle_types<Ts...>(bundle), kNoType, nullptr);
   }
 
   // Removes T from `entity` and returns its value, or nothing when the entity or the component is missing.
@@ -131,7 +132,8 @@ class World {
   std::optional<T> take(Entity entity) {
     if (!contains(entity) || get<T>(entity) == nullptr) return std::nullopt;
     alignas(T) std::byte buffer[sizeof(T)];
-    remove_bundle(entity, bundle_id<T>(), type_id<T>(), buffer);
+    const BundleId bundle = bundle_id<T>();
+    remove_bundle(entity, bundle, bundle_types<T>(bundle), type_id<T>(), buffer);
     T* moved = std::launder(reinterpret_cast<T*>(buffer));
     std::optional<T> out(std::move(*moved));
     moved->~T();
@@ -203,12 +205,13 @@ class World {
   void insert_resource(T value) {
     ResourceSlot& slot = resource_slot(type_id<T>());
     if (slot.value != nullptr) {
-      T* old = static_cast<T*>(slot.value);
+      // Rebuilt in place, so the value keeps its address.
+      T* old = static_cast<T*>(slot.value.get());
       old->~T();
       ::new (old) T(std::move(value));
       slot.ticks.changed = change_tick_;
     } else {
-      slot.value = new T(std::move(value));
+      slot.value = box_resource(new T(std::move(value)));
       slot.ticks = {change_tick_, change_tick_};
     }
   }
@@ -219,10 +222,10 @@ class World {
   T& init_resource(Args&&... args) {
     ResourceSlot& slot = resource_slot(type_id<T>());
     if (slot.value == nullptr) {
-      slot.value = new T(std::forward<Args>(args)...);
+      slot.value = box_resource(new T(std::forward<Args>(args)...));
       slot.ticks = {change_tick_, change_tick_};
     }
-    return *static_cast<T*>(slot.value);
+    return *static_cast<T*>(slot.value.get());
   }
 
   template <class T>
@@ -258,7 +261,7 @@ class World {
     const TypeId id = type_id<T>();
     if (id >= resources_.size() || resources_[id].value == nullptr) return nullptr;
     resources_[id].ticks.changed = change_tick_;
-    return static_cast<T*>(resources_[id].value);
+    return static_cast<T*>(resources_[id].value.get());
   }
 
   // A handle on the resource T that marks it changed only when written, or nothing.
@@ -267,7 +270,8 @@ class World {
     const TypeId id = type_id<T>();
     if (id >= resources_.size() || resources_[id].value == nullptr) return std::nullopt;
     ResourceSlot& slot = resources_[id];
-    return Mut<T>(static_cast<T*>(slot.value), &slot.ticks.added, &slot.ticks.changed, change_tick_ - 1, change_tick_);
+    return Mut<T>(static_cast<T*>(slot.value.get()), &slot.ticks.added, &slot.ticks.changed, change_tick_ - 1,
+                  change_tick_);
   }
 
   // Removes the resource T and returns it, or nothing.
@@ -275,11 +279,8 @@ class World {
   std::optional<T> remove_resource() {
     const TypeId id = type_id<T>();
     if (id >= resources_.size() || resources_[id].value == nullptr) return std::nullopt;
-    T* value = static_cast<T*>(resources_[id].value);
-    resources_[id].value = nullptr;
-    std::optional<T> out(std::move(*value));
-    delete value;
-    return out;
+    const ResourceBox taken = std::move(resources_[id].value);
+    return std::optional<T>(std::move(*static_cast<T*>(taken.get())));
   }
 
   // When the resource T was added and last changed, or nothing.
@@ -300,10 +301,10 @@ class World {
     struct PutBack {
       World* world;
       TypeId id;
-      void* value;
-      ~PutBack() { world->put_back_resource(id, value); }
-    } put_back{this, id, std::exchange(resources_[id].value, nullptr)};
-    return std::forward<F>(f)(*this, *static_cast<T*>(put_back.value));
+      ResourceBox value;
+      ~PutBack() { world->put_back_resource(id, std::move(value)); }
+    } put_back{this, id, std::move(resources_[id].value)};
+    return std::forward<F>(f)(*this, *static_cast<T*>(put_back.value.get()));
   }
 
   // Type-erased resource access for code that works with ids; null when absent.
@@ -316,7 +317,7 @@ class World {
   };
   ResourceEntry resource_entry(TypeId type) {
     if (type >= resources_.size() || resources_[type].value == nullptr) return {};
-    return {resources_[type].value, &resources_[type].ticks};
+    return {resources_[type].value.get(), &resources_[type].ticks};
   }
 
   // ---- Change ticks ------------------------------------------------------------------------------------------
@@ -350,20 +351,30 @@ class World {
   void add_observer_by_id(TypeId type, ComponentEvent event, Observer observer);
   const ComponentHooks* hooks_of(TypeId type) const { return type < hooks_.size() ? &hooks_[type] : nullptr; }
 
-  // Starts recording removals of `type` (removed components and despawned entities that had it) for
-  // removed-component readers. Removals before the first call are not recorded.
+  // Where one removed-component reader has read to: the sequence number of the next record it reads.
+  struct RemovalCursor {
+    std::uint64_t next = 0;
+  };
+  // Registers a reader of the removals of `type` (removed components and despawned entities that had it) and
+  // starts recording them. The reader sees the removals made from now on. The world and the reader share the
+  // cursor; once the reader drops its share, the world stops keeping records for it.
+  std::shared_ptr<RemovalCursor> add_removal_reader(TypeId type);
+  // Starts recording removals of `type` without a reader; removals before the first call are not recorded.
   void track_removals(TypeId type);
-  // The recorded removals of `type` still kept: those of the current and the previous update.
+  // The recorded removals of one type still kept: every record some live reader has not yet passed, up to
+  // `removal_record_limit` records. Past the limit the oldest records are dropped (with a warning naming what a
+  // reader missed), so a reader that never runs cannot make the records grow without bound.
   struct RemovedLog {
     bool tracked = false;
-    std::vector<Entity> entities;
-    std::uint64_t base = 0;  // sequence number of entities[0]
-    std::size_t split = 0;   // entities before this index belong to the previous update
+    std::vector<Entity> entities;  // oldest first
+    std::uint64_t base = 0;        // sequence number of entities[0]
+    std::vector<std::shared_ptr<RemovalCursor>> readers;
+    std::uint64_t end() const { return base + entities.size(); }
   };
   const RemovedLog* removed_log(TypeId type) const { return type < removed_.size() ? &removed_[type] : nullptr; }
-  // Ends an update for the removal records: those of the previous update are dropped. Schedules call this at
-  // the end of every run.
-  void swap_removal_buffers();
+  // The most records kept per component type (at least 2); 1,048,576 unless set.
+  void set_removal_record_limit(std::size_t limit) { removal_record_limit_ = std::max<std::size_t>(limit, 2); }
+  std::size_t removal_record_limit() const { return removal_record_limit_; }
 
   // ---- Commands ----------------------------------------------------------------------------------------------
 
@@ -372,7 +383,9 @@ class World {
   // Commands that go into the world's own queue; applied by `flush` (and after every world operation that ran
   // hooks).
   Commands commands();
-  // Applies the world's own command queue.
+  // Applies the world's own command queue. Called while that queue is being applied (by an operation of one of
+  // its commands), applies only what was queued since that command started: a hook's commands always apply
+  // before the operation that ran the hook returns.
   void flush();
 
   // ---- Storage, for queries ----------------------------------------------------------------------------------
@@ -387,8 +400,19 @@ class World {
     ArchetypeId archetype = kNoArchetype;
     std::uint32_t row = 0;
   };
+  // Destroys and frees a resource made with `new T`, for the T it was made as.
+  struct ResourceDeleter {
+    void (*destroy)(void* value);  // no initialiser: a nested type's initialisers wait for the enclosing class
+    void operator()(void* value) const { destroy(value); }
+  };
+  // A resource value of a type the slot does not name, owned with the deleter of its type.
+  using ResourceBox = std::unique_ptr<void, ResourceDeleter>;
+  template <class T>
+  static ResourceBox box_resource(T* value) {
+    return ResourceBox(value, ResourceDeleter{[](void* v) { delete static_cast<T*>(v); }});
+  }
   struct ResourceSlot {
-    void* value = nullptr;
+    ResourceBox value;
     ComponentTicks ticks;
   };
   struct TypesHash {
@@ -413,31 +437,54 @@ class World {
   [[noreturn]] void dead_entity_insert(Entity entity, BundleId bundle) const;
   [[noreturn]] void missing_resource(TypeId type, std::source_location where) const;
   [[noreturn]] void missing_resource_in_scope(TypeId type, std::source_location where) const;
-  void put_back_resource(TypeId type, void* value);
+  void put_back_resource(TypeId type, ResourceBox value);
 
   ArchetypeId spawn_archetype(BundleId bundle) {
     if (bundle < spawn_cache_.size() && spawn_cache_[bundle] != kNoArchetype) return spawn_cache_[bundle];
     return spawn_archetype_slow(bundle);
   }
   ArchetypeId spawn_archetype_slow(BundleId bundle);
-  ArchetypeId insert_target(ArchetypeId from, BundleId bundle);
-  ArchetypeId remove_target(ArchetypeId from, BundleId bundle);
+  // The component ids of a bundle; a single component's without asking the bundle registry, which adding and
+  // removing one component would otherwise do on every call.
+  template <class... Bs>
+  static std::span<const TypeId> bundle_types(BundleId bundle) {
+    if constexpr (sizeof...(Bs) == 1 && (!NamedBundle<Bs> && ...) && (!internal::IsTuple<Bs>::value && ...)) {
+      static const TypeId id = type_id<Bs...>();
+      return {&id, 1};
+    } else {
+      return bundle_components(bundle);
+    }
+  }
+  ArchetypeId insert_target(ArchetypeId from, BundleId bundle, std::span<const TypeId> ids);
+  ArchetypeId remove_target(ArchetypeId from, BundleId bundle, std::span<const TypeId> ids);
   ArchetypeId archetype_with(std::vector<TypeId> types);
   // Moves `entity` into `to`; columns of `to` that its archetype lacks are left without a value at the new row,
   // components that `to` lacks are dropped (except `take`, which is moved into `take_into`). Returns the new row.
   std::uint32_t move_entity(Entity entity, ArchetypeId to, TypeId take, void* take_into);
-  void remove_bundle(Entity entity, BundleId bundle, TypeId take, void* take_into);
-  void run_hooks(ComponentEvent event, Entity entity, std::span<const TypeId> types);
+  void remove_bundle(Entity entity, BundleId bundle, std::span<const TypeId> ids, TypeId take, void* take_into);
+  // Runs the hooks and observers of `event` for `types`; with a `source`, only for the types it has (`in_source`)
+  // or lacks.
+  void run_hooks(ComponentEvent event, Entity entity, std::span<const TypeId> types, const Archetype* source = nullptr,
+                 bool in_source = true);
   void refresh_reaction_flags(Archetype& archetype) const;
   void after_spawn(Entity entity, BundleId bundle);
   void after_insert(Entity entity, ArchetypeId from, BundleId bundle);
   void before_insert(Entity entity, BundleId bundle);
-  void record_removal(TypeId type, Entity entity);
+  void record_removal(TypeId type, Entity entity) {
+    if (type >= removed_.size() || !removed_[type].tracked) return;
+    RemovedLog& log = removed_[type];
+    // Room is made only when the storage is full, so records cost no allocation once it has grown.
+    if (log.entities.size() == log.entities.capacity()) make_removal_room(type);
+    log.entities.push_back(entity);
+  }
+  void make_removal_room(TypeId type);
   ResourceSlot& resource_slot(TypeId type) {
     if (type >= resources_.size()) resources_.resize(std::size_t{type} + 1);
     return resources_[type];
   }
-  const void* find_resource(TypeId type) const { return type < resources_.size() ? resources_[type].value : nullptr; }
+  const void* find_resource(TypeId type) const {
+    return type < resources_.size() ? resources_[type].value.get() : nullptr;
+  }
 
   template <class... Bs>
   void spawn_unchecked(Entity entity, Bs&&... bundles) {
@@ -472,8 +519,10 @@ class World {
   std::vector<ComponentHooks> hooks_;                            // by type id
   std::vector<std::array<std::vector<Observer>, 4>> observers_;  // by type id, then event
   std::vector<RemovedLog> removed_;                              // by type id
+  std::size_t removal_record_limit_ = std::size_t{1} << 20;
+  // After the storage, so that it goes first: commands still queued when the world goes are dropped, not applied,
+  // and no hook runs while the world is torn down.
   std::unique_ptr<CommandQueue> queue_;
-  bool flushing_ = false;
   Tick change_tick_ = 1;
   Tick last_check_tick_ = 0;
 };
@@ -570,7 +619,7 @@ void World::insert(Entity entity, Bs&&... bundles) {
   if (!contains(entity)) dead_entity_insert(entity, bundle);
   const ArchetypeId from = entities_[entity.index()].archetype;
   if (archetypes_[from]->has_replace_hook) before_insert(entity, bundle);
-  const ArchetypeId to = insert_target(from, bundle);
+  const ArchetypeId to = insert_target(from, bundle, bundle_types<std::remove_cvref_t<Bs>...>(bundle));
   const std::uint32_t row = to == from ? entities_[entity.index()].row : move_entity(entity, to, kNoType, nullptr);
   const Archetype& source = *archetypes_[from];
   Archetype& target = *archetypes_[to];

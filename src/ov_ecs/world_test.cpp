@@ -1,13 +1,13 @@
 #include "ov_ecs/world.hpp"
 
+#include "ov_ecs/commands.hpp"
+#include "ov_ecs/query.hpp"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "ov_ecs/commands.hpp"
-#include "ov_ecs/query.hpp"
 
 namespace ov_ecs {
 namespace {
@@ -166,6 +166,57 @@ TEST(World, ResourcesInsertReplaceInitRemove) {
   EXPECT_EQ(world.resource<Clock>().ticks, 6);
   EXPECT_EQ(world.remove_resource<Clock>(), (Clock{6}));
   EXPECT_FALSE(world.contains_resource<Clock>());
+}
+
+// A resource that counts how many of its values are alive.
+struct Counted {
+  explicit Counted(std::shared_ptr<int> alive) : alive_(std::move(alive)) { ++*alive_; }
+  Counted(Counted&& other) noexcept : alive_(other.alive_) { ++*alive_; }
+  Counted& operator=(Counted&&) = delete;
+  ~Counted() { --*alive_; }
+  std::shared_ptr<int> alive_;
+};
+
+TEST(World, EveryWayOfEndingAResourceDestroysItsValueOnce) {
+  struct Case {
+    const char* name;
+    void (*end)(World& world, std::shared_ptr<int> alive);
+  };
+  const Case cases[] = {
+      {"the world goes", [](World& world, std::shared_ptr<int>) { World gone(std::move(world)); }},
+      {"another world is moved over it",
+       [](World& world, std::shared_ptr<int>) {
+         World other;
+         other.spawn(Position{});
+         world = std::move(other);
+       }},
+      {"it is moved into another world that goes",
+       [](World& world, std::shared_ptr<int>) {
+         World other;
+         other = std::move(world);
+       }},
+      {"it is removed", [](World& world, std::shared_ptr<int>) { world.remove_resource<Counted>(); }},
+      {"it is replaced and the world goes",
+       [](World& world, std::shared_ptr<int> alive) {
+         world.insert_resource(Counted(alive));
+         World gone(std::move(world));
+       }},
+      {"it is taken for a scope and the world goes",
+       [](World& world, std::shared_ptr<int>) {
+         world.resource_scope<Counted>([](World&, Counted&) {});
+         World gone(std::move(world));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto alive = std::make_shared<int>(0);
+    World world;
+    world.insert_resource(Counted(alive));
+    world.init_resource<Clock>();
+    EXPECT_EQ(*alive, 1);
+    c.end(world, alive);
+    EXPECT_EQ(*alive, 0);
+  }
 }
 
 TEST(WorldDeathTest, MissingResourceStopsWithItsName) {
