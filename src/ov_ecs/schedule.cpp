@@ -145,7 +145,7 @@ std::vector<std::uint32_t> Schedule::add_configs(SystemConfigs& configs) {
     systems_.push_back(std::move(configs.system_));
     const std::uint32_t self = set_index(configs.self_);
     implicit_set_[self] = true;
-    hierarchy_.emplace_back(self, NodeRef{false, index});
+    hierarchy_.emplace_back(self, NodeRef::system(index));
     added.push_back(index);
   } else {
     std::vector<std::uint32_t> previous;
@@ -155,7 +155,7 @@ std::vector<std::uint32_t> Schedule::add_configs(SystemConfigs& configs) {
         if (!previous.empty() && !members.empty()) {
           const std::uint32_t link = new_ordering(OrderingWord::Chain);
           for (std::uint32_t a : previous) {
-            for (std::uint32_t b : members) dependencies_.push_back({NodeRef{false, a}, NodeRef{false, b}, link});
+            for (std::uint32_t b : members) dependencies_.push_back({NodeRef::system(a), NodeRef::system(b), link});
           }
         }
         if (!members.empty()) previous = members;
@@ -164,20 +164,20 @@ std::vector<std::uint32_t> Schedule::add_configs(SystemConfigs& configs) {
     }
   }
   for (std::uint32_t system : added) {
-    for (const SetLabel& set : configs.in_sets_) hierarchy_.emplace_back(set_index(set), NodeRef{false, system});
+    for (const SetLabel& set : configs.in_sets_) hierarchy_.emplace_back(set_index(set), NodeRef::system(system));
   }
   if (added.empty()) return added;
   // One ordering per label, whatever the size of the group, so that a group is judged as a whole when looking
   // for orderings that others imply.
   for (const SetLabel& other : configs.before_) {
     const std::uint32_t ordering = new_ordering(OrderingWord::Before);
-    const NodeRef set{true, set_index(other)};
-    for (std::uint32_t system : added) dependencies_.push_back({NodeRef{false, system}, set, ordering});
+    const NodeRef set = NodeRef::set(set_index(other));
+    for (std::uint32_t system : added) dependencies_.push_back({NodeRef::system(system), set, ordering});
   }
   for (const SetLabel& other : configs.after_) {
     const std::uint32_t ordering = new_ordering(OrderingWord::After);
-    const NodeRef set{true, set_index(other)};
-    for (std::uint32_t system : added) dependencies_.push_back({set, NodeRef{false, system}, ordering});
+    const NodeRef set = NodeRef::set(set_index(other));
+    for (std::uint32_t system : added) dependencies_.push_back({set, NodeRef::system(system), ordering});
   }
   return added;
 }
@@ -194,20 +194,20 @@ Schedule& Schedule::configure_sets(SetConfigs configs) {
   for (std::size_t k = 0; k < indices.size(); ++k) {
     const std::uint32_t s = indices[k];
     if (configs.chained_ && k > 0) {
-      dependencies_.push_back({NodeRef{true, indices[k - 1]}, NodeRef{true, s}, new_ordering(OrderingWord::Chain)});
+      dependencies_.push_back({NodeRef::set(indices[k - 1]), NodeRef::set(s), new_ordering(OrderingWord::Chain)});
     }
-    for (const SetLabel& parent : configs.in_sets_) hierarchy_.emplace_back(set_index(parent), NodeRef{true, s});
+    for (const SetLabel& parent : configs.in_sets_) hierarchy_.emplace_back(set_index(parent), NodeRef::set(s));
   }
   if (!indices.empty()) {
     for (const SetLabel& other : configs.before_) {
       const std::uint32_t ordering = new_ordering(OrderingWord::Before);
-      const NodeRef set{true, set_index(other)};
-      for (std::uint32_t s : indices) dependencies_.push_back({NodeRef{true, s}, set, ordering});
+      const NodeRef set = NodeRef::set(set_index(other));
+      for (std::uint32_t s : indices) dependencies_.push_back({NodeRef::set(s), set, ordering});
     }
     for (const SetLabel& other : configs.after_) {
       const std::uint32_t ordering = new_ordering(OrderingWord::After);
-      const NodeRef set{true, set_index(other)};
-      for (std::uint32_t s : indices) dependencies_.push_back({set, NodeRef{true, s}, ordering});
+      const NodeRef set = NodeRef::set(set_index(other));
+      for (std::uint32_t s : indices) dependencies_.push_back({set, NodeRef::set(s), ordering});
     }
   }
   built_ = false;

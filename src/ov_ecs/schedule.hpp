@@ -299,9 +299,14 @@ class Schedule {
   std::size_t system_count() const { return systems_.size(); }
 
  private:
+  // A node of the ordering graph: a system or a set, by its index in `systems_` or the set list. Made through
+  // `system` and `set` so that a call says which.
   struct NodeRef {
     bool is_set;
     std::uint32_t index;
+
+    static NodeRef system(std::uint32_t index) { return NodeRef{false, index}; }
+    static NodeRef set(std::uint32_t index) { return NodeRef{true, index}; }
   };
   // How an ordering was written, for messages.
   enum class OrderingWord : std::uint8_t { Before, After, Chain };
