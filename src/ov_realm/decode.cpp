@@ -1,5 +1,6 @@
 #include "ov_realm/decode.hpp"
 
+#include "ov_base/bytes.hpp"
 #include "ov_platform/inflate.hpp"
 #include "ov_realm/internal/sections.hpp"
 
@@ -14,13 +15,6 @@ namespace ov_realm::decode {
 namespace {
 
 std::unexpected<std::string> fail(std::string text) { return std::unexpected(std::move(text)); }
-
-std::uint16_t load_u16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-
-std::uint32_t load_u32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
 
 // Builds, for each place, the ascending indices of its persons and of its households. The checks have
 // made every person's and household's place valid.
@@ -127,10 +121,10 @@ std::expected<Adjacency, std::string> read_adjacency(read::Cursor& c, std::uint6
   };
   std::vector<Edge> edges;  // each edge once, as listed
   for (std::uint64_t i = 0; i < node_count; ++i) {
-    OV_REALM_TRY(const std::uint64_t k, c.count(1));
+    OV_TRY(const std::uint64_t k, c.count(1));
     std::uint64_t t = i;
     for (std::uint64_t e = 0; e < k; ++e) {
-      OV_REALM_TRY(const std::uint64_t v, c.varint());
+      OV_TRY(const std::uint64_t v, c.varint());
       const std::uint64_t d = v >> flag_width;
       const auto flag = static_cast<std::uint8_t>(flag_width == 1 ? (v & 1) : 0);
       t += d;  // wraps modulo 2^64
@@ -177,9 +171,9 @@ std::expected<Realm, std::string> decode_realm(std::span<const std::uint8_t> fil
   if (file.size() < 16 || !std::equal(kMagic.begin(), kMagic.end(), file.begin())) {
     return fail("not a realm file (no OVRM)");
   }
-  const std::uint16_t version = load_u16(file.data() + 4);
+  const std::uint16_t version = ov_base::load_u16le(file.data() + 4);
   if (version != 1) return fail(fmt::format("version {}: this reads up to {}", version, 1));
-  const std::uint32_t declared = load_u32(file.data() + 8);
+  const std::uint32_t declared = ov_base::load_u32le(file.data() + 8);
   if (declared > kMaxBodySize) return fail(fmt::format("body of {} bytes: too large", declared));
 
   auto body = ov_platform::inflate::inflate_raw(file.subspan(16), declared);
@@ -190,8 +184,8 @@ std::expected<Realm, std::string> decode_realm(std::span<const std::uint8_t> fil
   std::array<bool, 256> seen{};
   read::Cursor frame(*body, 0);
   while (frame.left() > 0) {
-    OV_REALM_TRY(const std::uint8_t tag, frame.u8());
-    OV_REALM_TRY(const std::uint64_t length, frame.varint());
+    OV_TRY(const std::uint8_t tag, frame.u8());
+    OV_TRY(const std::uint64_t length, frame.varint());
     if (length > frame.left()) return frame.truncated(frame.position());
     const auto payload = frame.take(length);
     if (seen[tag]) return fail(fmt::format("section {} twice", tag));
@@ -204,7 +198,7 @@ std::expected<Realm, std::string> decode_realm(std::span<const std::uint8_t> fil
     if (c.left() > 0) return fail(fmt::format("section {}: {} bytes left over", tag, c.left()));
   }
 
-  OV_REALM_CHECK(check_links(realm));
+  OV_CHECK(check_links(realm));
   build_place_lists(realm);
   realm.file_bytes = std::make_shared<const std::vector<std::uint8_t>>(file.begin(), file.end());
   return realm;

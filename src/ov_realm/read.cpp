@@ -1,5 +1,7 @@
 #include "ov_realm/read.hpp"
 
+#include "ov_base/bytes.hpp"
+
 #include <fmt/format.h>
 
 #include <limits>
@@ -139,7 +141,7 @@ Result<bool> Cursor::boolean() {
 
 Result<std::uint16_t> Cursor::u16() {
   if (left() < 2) return truncated(pos_);
-  const auto value = static_cast<std::uint16_t>(bytes_[pos_] | (bytes_[pos_ + 1] << 8));
+  const std::uint16_t value = ov_base::load_u16le(bytes_.data() + pos_);
   pos_ += 2;
   return value;
 }
@@ -164,10 +166,7 @@ Result<double> Cursor::angle() {
 
 Result<std::uint32_t> Cursor::u32le() {
   if (left() < 4) return truncated(pos_);
-  const std::uint32_t value = static_cast<std::uint32_t>(bytes_[pos_]) |
-                              static_cast<std::uint32_t>(bytes_[pos_ + 1]) << 8 |
-                              static_cast<std::uint32_t>(bytes_[pos_ + 2]) << 16 |
-                              static_cast<std::uint32_t>(bytes_[pos_ + 3]) << 24;
+  const std::uint32_t value = ov_base::load_u32le(bytes_.data() + pos_);
   pos_ += 4;
   return value;
 }

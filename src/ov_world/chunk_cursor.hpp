@@ -5,6 +5,8 @@
 // bytes (the inflated body, or one section, or one prop's payload).
 #pragma once
 
+#include "ov_base/bytes.hpp"
+
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -57,8 +59,7 @@ class ChunkCursor {
   template <class T>
   Result<T> fixed() {
     if (sizeof(T) > len_ - pos_) return std::unexpected(truncated(pos_));
-    T value;
-    std::memcpy(&value, data_ + pos_, sizeof(T));
+    const T value = ov_base::load_le<T>(data_ + pos_);
     pos_ += sizeof(T);
     return value;
   }

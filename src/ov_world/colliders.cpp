@@ -2,9 +2,9 @@
 
 #include "ov_base/float_text.hpp"
 #include "ov_base/numeric.hpp"
+#include "ov_base/try.hpp"
 #include "ov_world/chunk_cursor.hpp"
 #include "ov_world/chunk_data.hpp"
-#include "ov_world/internal/chunk_try.hpp"
 #include "ov_world/shape_table.hpp"
 
 #include <fmt/format.h>
@@ -34,42 +34,42 @@ std::expected<void, std::string> read_plain(ChunkCursor& cursor, std::uint32_t i
                                             std::span<const float> heights, std::vector<Collider>& out) {
   Collider c;
   c.id = id;
-  OV_CHUNK_TRY(const std::int32_t x, cursor.zigzag_i32());
-  OV_CHUNK_TRY(const std::int32_t z, cursor.zigzag_i32());
+  OV_TRY(const std::int32_t x, cursor.zigzag_i32());
+  OV_TRY(const std::int32_t z, cursor.zigzag_i32());
   const double local_x = x / 256.0;
   const double local_z = z / 256.0;
   c.x = local_x + origin_x;
   c.z = local_z + origin_z;
-  OV_CHUNK_TRY(const std::uint64_t r, cursor.varint());
+  OV_TRY(const std::uint64_t r, cursor.varint());
   c.radius = static_cast<double>(r) / 256.0;
   if (c.radius > kMaxRadius) return std::unexpected(radius_over(id, c.radius));
-  OV_CHUNK_TRY(const std::uint64_t t, cursor.varint());
+  OV_TRY(const std::uint64_t t, cursor.varint());
   c.top = t == 0 ? std::numeric_limits<double>::infinity() : static_cast<double>(t - 1) / 256.0;
-  OV_CHUNK_TRY(const std::uint64_t flags, cursor.varint());
+  OV_TRY(const std::uint64_t flags, cursor.varint());
   if (flags & (1u << 9)) {
-    OV_CHUNK_TRY(const std::int32_t b, cursor.zigzag_i32());
+    OV_TRY(const std::int32_t b, cursor.zigzag_i32());
     c.base = b / 256.0;
   } else {
     c.base = ground_height_at(heights, local_x, local_z);
   }
   if (flags & (1u << 7)) {
-    OV_CHUNK_TRY(c.link, cursor.u32_varint());
+    OV_TRY(c.link, cursor.u32_varint());
   }
   if (flags & (1u << 8)) {
     chunk_data::ColliderEdge edge;
-    OV_CHUNK_TRY(const std::int16_t a, cursor.i16());
-    OV_CHUNK_TRY(const std::int16_t b, cursor.i16());
-    OV_CHUNK_TRY(const std::uint64_t length, cursor.varint());
-    OV_CHUNK_TRY(const std::uint8_t f, cursor.u8());
+    OV_TRY(const std::int16_t a, cursor.i16());
+    OV_TRY(const std::int16_t b, cursor.i16());
+    OV_TRY(const std::uint64_t length, cursor.varint());
+    OV_TRY(const std::uint8_t f, cursor.u8());
     edge.direction = {a / 32767.0, b / 32767.0};
     edge.length = static_cast<double>(length) / 4096.0;
     edge.flag = f != 0;
     c.edge = edge;
   }
   c.bit4 = (flags & (1u << 4)) != 0;
-  OV_CHUNK_TRY(c.material, chunk_data::value_from_byte<chunk_data::Material>(flags & 3));
-  OV_CHUNK_TRY(c.climb, chunk_data::value_from_byte<chunk_data::ClimbSurface>((flags >> 2) & 3));
-  OV_CHUNK_TRY(c.base_kind, chunk_data::value_from_byte<chunk_data::BaseKind>((flags >> 5) & 3));
+  OV_TRY(c.material, chunk_data::value_from_byte<chunk_data::Material>(flags & 3));
+  OV_TRY(c.climb, chunk_data::value_from_byte<chunk_data::ClimbSurface>((flags >> 2) & 3));
+  OV_TRY(c.base_kind, chunk_data::value_from_byte<chunk_data::BaseKind>((flags >> 5) & 3));
   out.push_back(c);
   return {};
 }
@@ -79,14 +79,14 @@ std::expected<std::uint32_t, std::string> read_shaped(ChunkCursor& cursor, std::
                                                       double origin_z, std::span<const float> heights,
                                                       const shape_table::ShapeTable& table,
                                                       std::vector<Collider>& out) {
-  OV_CHUNK_TRY(const std::uint64_t s, cursor.varint());
+  OV_TRY(const std::uint64_t s, cursor.varint());
   if (s >= table.shapes.size()) return std::unexpected(fmt::format("collider {}: shape {} not in the table", id, s));
   const shape_table::Shape& shape = table.shapes[static_cast<std::size_t>(s)];
-  OV_CHUNK_TRY(const std::int32_t xq, cursor.zigzag_i32());
-  OV_CHUNK_TRY(const std::int32_t zq, cursor.zigzag_i32());
-  OV_CHUNK_TRY(const std::int16_t cq, cursor.i16());
-  OV_CHUNK_TRY(const std::int16_t nq, cursor.i16());
-  OV_CHUNK_TRY(const std::uint32_t k, cursor.u32_varint());
+  OV_TRY(const std::int32_t xq, cursor.zigzag_i32());
+  OV_TRY(const std::int32_t zq, cursor.zigzag_i32());
+  OV_TRY(const std::int16_t cq, cursor.i16());
+  OV_TRY(const std::int16_t nq, cursor.i16());
+  OV_TRY(const std::uint32_t k, cursor.u32_varint());
   const double x = xq / 4096.0;
   const double z = zq / 4096.0;
   const double c = cq / 32767.0;
@@ -149,7 +149,7 @@ std::expected<std::vector<Collider>, std::string> read_colliders(std::span<const
   ChunkCursor cursor(bytes);
   const shape_table::ShapeTable* table = nullptr;
   if (shaped) {
-    OV_CHUNK_TRY(const std::uint32_t identity, cursor.u32());
+    OV_TRY(const std::uint32_t identity, cursor.u32());
     const auto& builtin = shape_table::shape_table();
     if (!builtin) return std::unexpected(fmt::format("shape table: {}", builtin.error()));
     if (identity != builtin->identity) {
@@ -161,7 +161,7 @@ std::expected<std::vector<Collider>, std::string> read_colliders(std::span<const
     table = &*builtin;
   }
 
-  OV_CHUNK_TRY(const std::uint64_t count, cursor.varint());
+  OV_TRY(const std::uint64_t count, cursor.varint());
   // Every entry takes at least five bytes.
   if (count > cursor.remaining() / 5 + 1) {
     return std::unexpected(fmt::format("{} colliders: more than the section holds", count));
@@ -170,7 +170,7 @@ std::expected<std::vector<Collider>, std::string> read_colliders(std::span<const
   out.reserve(static_cast<std::size_t>(count));
   std::uint64_t running = 0;
   for (std::uint64_t entry = 0; entry < count; ++entry) {
-    OV_CHUNK_TRY(const std::uint64_t v, cursor.varint());
+    OV_TRY(const std::uint64_t v, cursor.varint());
     const std::uint64_t delta = shaped ? v >> 1 : v;
     const bool is_shaped = shaped && (v & 1) != 0;
     if (entry > 0 && delta == 0) return std::unexpected(fmt::format("collider {}: ids not ascending", entry));
@@ -180,9 +180,9 @@ std::expected<std::vector<Collider>, std::string> read_colliders(std::span<const
     }
     const auto id = static_cast<std::uint32_t>(running + delta);
     if (is_shaped) {
-      OV_CHUNK_TRY(running, read_shaped(cursor, id, origin_x, origin_z, heights, *table, out));
+      OV_TRY(running, read_shaped(cursor, id, origin_x, origin_z, heights, *table, out));
     } else {
-      OV_CHUNK_CHECK(read_plain(cursor, id, origin_x, origin_z, heights, out));
+      OV_CHECK(read_plain(cursor, id, origin_x, origin_z, heights, out));
       running = id;
     }
   }

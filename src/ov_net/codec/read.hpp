@@ -4,6 +4,7 @@
 // The writing half is write.hpp. Other libraries may know `read_fixed_u32` as `read_u32_le`.
 #pragma once
 
+#include "ov_base/bytes.hpp"
 #include "ov_net/codec/decode_error.hpp"
 
 #include <bit>
@@ -97,8 +98,7 @@ inline Decoded<std::uint8_t> read_enum(Cursor& c, std::uint8_t last) {
 inline Decoded<std::uint32_t> read_varint_u32(Cursor& c) {
   // With 8 bytes at hand the whole varint is found with one load and no branch per byte.
   if (c.remaining >= 8) [[likely]] {
-    std::uint64_t x;
-    std::memcpy(&x, c.ptr, 8);
+    const std::uint64_t x = ov_base::load_u64le(c.ptr);
     // Bit 7 of each byte that ends a value, and always of byte 7, so a word with no end still gives one.
     const std::uint64_t ends = (x & 0x0080808080808080ull) ^ 0x8080808080808080ull;
     const int end_bit = std::countr_zero(ends);  // 8k + 7 for the last byte k
@@ -120,8 +120,7 @@ inline Decoded<std::uint32_t> read_varint_u32(Cursor& c) {
 // A u64 LEB128 varint of 1 to 10 bytes; the tenth byte may carry only bit 63 and must end the value.
 inline Decoded<std::uint64_t> read_varint_u64(Cursor& c) {
   if (c.remaining >= 8) [[likely]] {
-    std::uint64_t x;
-    std::memcpy(&x, c.ptr, 8);
+    const std::uint64_t x = ov_base::load_u64le(c.ptr);
     const std::uint64_t ends = ~x & 0x8080808080808080ull;
     if (ends != 0) {
       const int end_bit = std::countr_zero(ends);
@@ -148,9 +147,7 @@ Decoded<std::uint16_t> read_varint_u16(Cursor& c);
 inline Decoded<std::uint32_t> read_fixed_u32(Cursor& c) {
   auto at = c.take(4);
   if (!at) return std::unexpected(at.error());
-  std::uint32_t v;
-  std::memcpy(&v, *at, 4);
-  return v;
+  return ov_base::load_u32le(*at);
 }
 
 // An f32 as its 4 IEEE-754 bytes.
