@@ -114,42 +114,47 @@ std::expected<void, std::string> check_links(const Realm& realm) {
 }
 
 std::expected<Adjacency, std::string> read_adjacency(read::Cursor& c, std::uint64_t node_count, unsigned flag_width) {
-  struct Edge {
-    std::uint32_t from;
-    std::uint32_t to;
-    std::uint8_t flag;
-  };
-  std::vector<Edge> edges;  // each edge once, as listed
+  // Two passes over the block: the first checks every edge and counts each node's neighbours, the second,
+  // over the same bytes, files both directions of every edge in its node's slice. Nothing is kept between
+  // them but the counts, so a block costs its lists and no list of edges.
+  Adjacency out;
+  out.offsets.assign(node_count + 1, 0);
+  const read::Cursor block = c;
+  std::uint64_t edge_count = 0;
   for (std::uint64_t i = 0; i < node_count; ++i) {
     OV_TRY(const std::uint64_t k, c.count(1));
     std::uint64_t t = i;
     for (std::uint64_t e = 0; e < k; ++e) {
       OV_TRY(const std::uint64_t v, c.varint());
       const std::uint64_t d = v >> flag_width;
-      const auto flag = static_cast<std::uint8_t>(flag_width == 1 ? (v & 1) : 0);
       t += d;  // wraps modulo 2^64
       if (d == 0 || t >= node_count) return fail(fmt::format("node {}: edge to {}", i, t));
-      edges.push_back({static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(t), flag});
+      ++out.offsets[i + 1];
+      ++out.offsets[t + 1];
     }
-  }
-  // Counting places both directions of every edge in its node's slice. Listed in file order, a slice gets
-  // its lower neighbours first (from earlier nodes, ascending) and then its higher ones (ascending), so it
-  // is already sorted; only a difference that wrapped past 2^64 can leave a slice to sort.
-  Adjacency out;
-  out.offsets.assign(node_count + 1, 0);
-  for (const Edge& e : edges) {
-    ++out.offsets[e.from + 1];
-    ++out.offsets[e.to + 1];
+    edge_count += k;
   }
   for (std::uint64_t k = 0; k < node_count; ++k) out.offsets[k + 1] += out.offsets[k];
-  out.neighbours.resize(2 * edges.size());
-  out.flags.resize(2 * edges.size());
+  out.neighbours.resize(2 * edge_count);
+  out.flags.resize(2 * edge_count);
+  // Listed in file order, a slice gets its lower neighbours first (from earlier nodes, ascending) and then
+  // its higher ones (ascending), so it is already sorted; only a difference that wrapped past 2^64 can
+  // leave a slice to sort.
   std::vector<std::uint32_t> next(out.offsets.begin(), out.offsets.end() - 1);
-  for (const Edge& e : edges) {
-    out.neighbours[next[e.from]] = e.to;
-    out.flags[next[e.from]++] = e.flag;
-    out.neighbours[next[e.to]] = e.from;
-    out.flags[next[e.to]++] = e.flag;
+  read::Cursor again = block;
+  for (std::uint64_t i = 0; i < node_count; ++i) {
+    // The first pass read these same bytes without a fault.
+    const std::uint64_t k = *again.varint();
+    std::uint64_t t = i;
+    for (std::uint64_t e = 0; e < k; ++e) {
+      const std::uint64_t v = *again.varint();
+      t += v >> flag_width;
+      const auto flag = static_cast<std::uint8_t>(flag_width == 1 ? (v & 1) : 0);
+      out.neighbours[next[i]] = static_cast<std::uint32_t>(t);
+      out.flags[next[i]++] = flag;
+      out.neighbours[next[t]] = static_cast<std::uint32_t>(i);
+      out.flags[next[t]++] = flag;
+    }
   }
   for (std::uint64_t n = 0; n < node_count; ++n) {
     const auto first = out.neighbours.begin() + out.offsets[n];

@@ -8,6 +8,7 @@
 #include "ov_world/chunk_mesh.hpp"
 #include "ov_world/colliders.hpp"
 #include "ov_world/insides.hpp"
+#include "ov_world/internal/fixed_point.hpp"
 #include "ov_world/internal/placement_parts.hpp"
 #include "ov_world/kit_settling.hpp"
 #include "ov_world/props.hpp"
@@ -60,7 +61,7 @@ Status read_heights(ChunkCursor& in, std::vector<float>& heights) {
                                       static_cast<std::uint32_t>(previous[c - 1]) + static_cast<std::uint32_t>(d));
       }
       row[c] = v;
-      heights[r * kGridSide + c] = static_cast<float>(v) / 256.0f;
+      heights[r * kGridSide + c] = internal::from_256ths_f(static_cast<float>(v));
     }
     previous = row;
   }
@@ -77,7 +78,7 @@ Status read_water(ChunkCursor& in, std::vector<float>& water) {
     if (!mask_bit(mask, k)) continue;
     OV_TRY(const std::int32_t d, in.zigzag_i32());
     sum = wrapping_add(sum, d);
-    water[k] = static_cast<float>(sum) / 256.0f;
+    water[k] = internal::from_256ths_f(static_cast<float>(sum));
   }
   return {};
 }
@@ -112,7 +113,9 @@ Status read_placements(ChunkCursor& in, std::uint16_t version, ChunkCoord header
     if (count > in.remaining() / kPlacementBytes) {
       return std::unexpected(fmt::format("{} placements of model {}: more than the file holds", count, m));
     }
-    placements.reserve(placements.size() + static_cast<std::size_t>(count));
+    // Grows geometrically: reserving each model's exact count would move the whole list once per model.
+    const std::size_t needed = placements.size() + static_cast<std::size_t>(count);
+    if (needed > placements.capacity()) placements.reserve(std::max(needed, 2 * placements.capacity()));
     for (std::uint64_t n = 0; n < count; ++n) {
       Placement p;
       OV_TRY(const std::uint16_t x, in.u16());
@@ -135,11 +138,11 @@ Status read_placements(ChunkCursor& in, std::uint16_t version, ChunkCoord header
       }
       OV_TRY(const std::int32_t dy, in.zigzag_i32());
       OV_TRY(const std::int32_t dz, in.zigzag_i32());
-      p.position = {static_cast<float>(x) / 512.0f - 32.0f, static_cast<float>(y) / 256.0f + base_height,
+      p.position = {static_cast<float>(x) / 512.0f - 32.0f, internal::from_256ths_f(static_cast<float>(y)) + base_height,
                     static_cast<float>(z) / 512.0f - 32.0f};
       p.rotation = internal::rebuild_rotation(omitted, stored);
-      p.scale = {static_cast<float>(s / 4096.0), static_cast<float>((s + dy) / 4096.0),
-                 static_cast<float>((s + dz) / 4096.0)};
+      p.scale = {static_cast<float>(internal::from_4096ths(s)), static_cast<float>(internal::from_4096ths(s + dy)),
+                 static_cast<float>(internal::from_4096ths(s + dz))};
       p.variation = placement_variation(header, x, z);
       p.model = static_cast<std::uint16_t>(m);
       placements.push_back(p);
@@ -175,14 +178,14 @@ std::expected<CaveLayer, std::string> read_cave(ChunkCursor& in) {
     if (!mask_bit(mask, k)) continue;
     OV_TRY(const std::int32_t d, in.zigzag_i32());
     sum = wrapping_add(sum, d);
-    cave.floor[k] = static_cast<float>(sum) / 256.0f;
+    cave.floor[k] = internal::from_256ths_f(static_cast<float>(sum));
     floors.push_back(sum);
   }
   std::size_t n = 0;
   for (std::size_t k = 0; k < kGridCells; ++k) {
     if (!mask_bit(mask, k)) continue;
     OV_TRY(const std::int32_t e, in.zigzag_i32());
-    cave.roof[k] = static_cast<float>(wrapping_add(floors[n++], e)) / 256.0f;
+    cave.roof[k] = internal::from_256ths_f(static_cast<float>(wrapping_add(floors[n++], e)));
   }
   return cave;
 }

@@ -1,6 +1,7 @@
 #include "ov_world/chunk_mesh.hpp"
 
 #include "ov_base/try.hpp"
+#include "ov_world/internal/fixed_point.hpp"
 
 #include <fmt/format.h>
 
@@ -30,7 +31,7 @@ std::expected<ChunkMesh, std::string> read_chunk_mesh(chunk_file::ChunkCursor& c
       OV_TRY(const std::int32_t d, cursor.zigzag_i32());
       // Running sums wrap like the exporter's 32-bit integers.
       sum[a] = static_cast<std::int32_t>(static_cast<std::uint32_t>(sum[a]) + static_cast<std::uint32_t>(d));
-      p[a] = static_cast<float>(sum[a]) / 256.0f;
+      p[a] = internal::from_256ths_f(static_cast<float>(sum[a]));
     }
     mesh.positions.push_back(p);
   }

@@ -5,6 +5,7 @@
 #include "ov_base/try.hpp"
 #include "ov_world/chunk_cursor.hpp"
 #include "ov_world/chunk_data.hpp"
+#include "ov_world/internal/fixed_point.hpp"
 #include "ov_world/shape_table.hpp"
 
 #include <fmt/format.h>
@@ -36,19 +37,19 @@ std::expected<void, std::string> read_plain(ChunkCursor& cursor, std::uint32_t i
   c.id = id;
   OV_TRY(const std::int32_t x, cursor.zigzag_i32());
   OV_TRY(const std::int32_t z, cursor.zigzag_i32());
-  const double local_x = x / 256.0;
-  const double local_z = z / 256.0;
+  const double local_x = internal::from_256ths(x);
+  const double local_z = internal::from_256ths(z);
   c.x = local_x + origin_x;
   c.z = local_z + origin_z;
   OV_TRY(const std::uint64_t r, cursor.varint());
-  c.radius = static_cast<double>(r) / 256.0;
+  c.radius = internal::from_256ths(static_cast<double>(r));
   if (c.radius > kMaxRadius) return std::unexpected(radius_over(id, c.radius));
   OV_TRY(const std::uint64_t t, cursor.varint());
-  c.top = t == 0 ? std::numeric_limits<double>::infinity() : static_cast<double>(t - 1) / 256.0;
+  c.top = t == 0 ? std::numeric_limits<double>::infinity() : internal::from_256ths(static_cast<double>(t - 1));
   OV_TRY(const std::uint64_t flags, cursor.varint());
   if (flags & (1u << 9)) {
     OV_TRY(const std::int32_t b, cursor.zigzag_i32());
-    c.base = b / 256.0;
+    c.base = internal::from_256ths(b);
   } else {
     c.base = ground_height_at(heights, local_x, local_z);
   }
@@ -61,8 +62,8 @@ std::expected<void, std::string> read_plain(ChunkCursor& cursor, std::uint32_t i
     OV_TRY(const std::int16_t b, cursor.i16());
     OV_TRY(const std::uint64_t length, cursor.varint());
     OV_TRY(const std::uint8_t f, cursor.u8());
-    edge.direction = {a / 32767.0, b / 32767.0};
-    edge.length = static_cast<double>(length) / 4096.0;
+    edge.direction = {internal::from_32767ths(a), internal::from_32767ths(b)};
+    edge.length = internal::from_4096ths(static_cast<double>(length));
     edge.flag = f != 0;
     c.edge = edge;
   }
@@ -87,23 +88,23 @@ std::expected<std::uint32_t, std::string> read_shaped(ChunkCursor& cursor, std::
   OV_TRY(const std::int16_t cq, cursor.i16());
   OV_TRY(const std::int16_t nq, cursor.i16());
   OV_TRY(const std::uint32_t k, cursor.u32_varint());
-  const double x = xq / 4096.0;
-  const double z = zq / 4096.0;
-  const double c = cq / 32767.0;
-  const double n = nq / 32767.0;
-  const double scale = k / 4096.0;
+  const double x = internal::from_4096ths(xq);
+  const double z = internal::from_4096ths(zq);
+  const double c = internal::from_32767ths(cq);
+  const double n = internal::from_32767ths(nq);
+  const double scale = internal::from_4096ths(k);
   const double radius_scale = shape.scale_cap ? std::min(scale, 1.1) : scale;
-  const double min_top = shape.min_top / 4096.0;
+  const double min_top = internal::from_4096ths(shape.min_top);
 
   std::uint32_t current = id;
   bool emitted = false;
   for (const shape_table::ShapeCircle& circle : shape.circles) {
-    const double top = circle.top / 4096.0 * scale;
+    const double top = internal::from_4096ths(circle.top) * scale;
     if (min_top > top) continue;
-    const double radius = circle.radius / 4096.0 * radius_scale;
+    const double radius = internal::from_4096ths(circle.radius) * radius_scale;
     if (radius > kMaxRadius) return std::unexpected(radius_over(current, radius));
-    const double u = circle.cx / 4096.0 * scale;
-    const double w = circle.cz / 4096.0 * scale;
+    const double u = internal::from_4096ths(circle.cx) * scale;
+    const double w = internal::from_4096ths(circle.cz) * scale;
     const double local_x = x + u * c + w * n;
     const double local_z = z - u * n + w * c;
     Collider col;

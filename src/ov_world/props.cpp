@@ -2,6 +2,7 @@
 
 #include "ov_base/try.hpp"
 #include "ov_world/chunk_cursor.hpp"
+#include "ov_world/internal/fixed_point.hpp"
 
 #include <fmt/format.h>
 
@@ -19,21 +20,26 @@ std::expected<E, std::string> value(ChunkCursor& in) {
   return value_from_byte<E>(byte);
 }
 
-std::expected<double, std::string> scaled_varint(ChunkCursor& in, double step) {
+std::expected<double, std::string> varint_256ths(ChunkCursor& in) {
   OV_TRY(const std::uint64_t v, in.varint());
-  return static_cast<double>(v) / step;
+  return internal::from_256ths(static_cast<double>(v));
+}
+
+std::expected<double, std::string> varint_4096ths(ChunkCursor& in) {
+  OV_TRY(const std::uint64_t v, in.varint());
+  return internal::from_4096ths(static_cast<double>(v));
 }
 
 std::expected<double, std::string> scaled_zigzag(ChunkCursor& in) {
   OV_TRY(const std::int32_t v, in.zigzag_i32());
-  return v / 256.0;
+  return internal::from_256ths(v);
 }
 
 Status read_ladder(ChunkCursor& in, LadderProp& p) {
   OV_TRY(const double dx, scaled_zigzag(in));
   OV_TRY(const double dy, scaled_zigzag(in));
   OV_TRY(const double dz, scaled_zigzag(in));
-  OV_TRY(p.w, scaled_varint(in, 256.0));
+  OV_TRY(p.w, varint_256ths(in));
   p.top = {p.x + dx, p.y + dy, p.z + dz};
   return {};
 }
@@ -45,9 +51,9 @@ Status read_door(ChunkCursor& in, DoorProp& p) {
   OV_TRY(const double dz, scaled_zigzag(in));
   p.second = {p.x + dx, p.z + dz};
   OV_TRY(p.c, in.u8());
-  OV_TRY(p.l1, scaled_varint(in, 4096.0));
-  OV_TRY(p.l2, scaled_varint(in, 256.0));
-  OV_TRY(p.l3, scaled_varint(in, 256.0));
+  OV_TRY(p.l1, varint_4096ths(in));
+  OV_TRY(p.l2, varint_256ths(in));
+  OV_TRY(p.l3, varint_256ths(in));
   OV_TRY(const std::uint8_t flags, in.u8());
   p.bit0 = (flags & 1) != 0;
   p.bit1 = (flags & 2) != 0;
@@ -63,14 +69,14 @@ Status read_door(ChunkCursor& in, DoorProp& p) {
 
 Status read_deck(ChunkCursor& in, DeckProp& p) {
   OV_TRY(p.form, value<DeckForm>(in));
-  OV_TRY(p.a, scaled_varint(in, 256.0));
-  OV_TRY(p.b, scaled_varint(in, 256.0));
+  OV_TRY(p.a, varint_256ths(in));
+  OV_TRY(p.b, varint_256ths(in));
   OV_TRY(p.c, scaled_zigzag(in));
   OV_TRY(p.e, scaled_zigzag(in));
   OV_TRY(p.f, scaled_zigzag(in));
   if (p.form != DeckForm{3}) return {};
   OV_TRY(p.g, scaled_zigzag(in));
-  OV_TRY(p.h, scaled_varint(in, 256.0));
+  OV_TRY(p.h, varint_256ths(in));
   OV_TRY(const std::uint64_t n, in.varint());
   if (n > in.remaining()) return std::unexpected(fmt::format("deck {}: {} treads", p.id, n));
   p.treads.reserve(static_cast<std::size_t>(n));
@@ -78,7 +84,7 @@ Status read_deck(ChunkCursor& in, DeckProp& p) {
   for (std::uint64_t k = 0; k < n; ++k) {
     OV_TRY(const std::int32_t d, in.zigzag_i32());
     sum += d;
-    p.treads.push_back(static_cast<double>(sum) / 256.0);
+    p.treads.push_back(internal::from_256ths(static_cast<double>(sum)));
   }
   return {};
 }
@@ -142,14 +148,14 @@ Status read_seat(ChunkCursor& in, SeatProp& p) {
 Status read_landmark(ChunkCursor& in, LandmarkProp& p) {
   OV_TRY(p.kind, value<LandmarkKind>(in));
   OV_TRY(p.a, in.u32_varint());
-  OV_TRY(p.l, scaled_varint(in, 4096.0));
+  OV_TRY(p.l, varint_4096ths(in));
   return {};
 }
 
 Status read_tree(ChunkCursor& in, TreeProp& p) {
   OV_TRY(const std::uint8_t bits, in.u8());
-  OV_TRY(p.a, scaled_varint(in, 256.0));
-  OV_TRY(p.b, scaled_varint(in, 256.0));
+  OV_TRY(p.a, varint_256ths(in));
+  OV_TRY(p.b, varint_256ths(in));
   p.bit0 = (bits & 1) != 0;
   p.bit1 = (bits & 2) != 0;
   p.bit2 = (bits & 4) != 0;
@@ -229,10 +235,10 @@ std::expected<PropLists, std::string> read_props(std::span<const std::uint8_t> b
     OV_TRY(const std::int32_t z, cursor.zigzag_i32());
     OV_TRY(const std::int16_t a, cursor.i16());
     OV_TRY(const std::int16_t b, cursor.i16());
-    base.x = x / 256.0 + origin_x;
-    base.y = y / 256.0;
-    base.z = z / 256.0 + origin_z;
-    base.facing = {a / 32767.0, b / 32767.0};
+    base.x = internal::from_256ths(x) + origin_x;
+    base.y = internal::from_256ths(y);
+    base.z = internal::from_256ths(z) + origin_z;
+    base.facing = {internal::from_32767ths(a), internal::from_32767ths(b)};
     OV_TRY(const std::uint64_t length, cursor.varint());
     OV_TRY(const auto payload_bytes, cursor.bytes(length));
     if (kind >= kPropKindCount) continue;
