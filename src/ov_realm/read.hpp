@@ -7,7 +7,6 @@
 #include "ov_base/bytes.hpp"
 #include "ov_realm/realm.hpp"
 
-#include <bit>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -37,12 +36,10 @@ class Cursor {
     // Most values of a realm file take one byte; most others end within the next eight.
     if (pos_ < bytes_.size() && bytes_[pos_] < 0x80) [[likely]] return bytes_[pos_++];
     if (left() >= 8) {
-      const std::uint64_t word = ov_base::load_u64le(bytes_.data() + pos_);
-      const std::uint64_t ends = ~word & 0x8080808080808080ull;
-      if (ends != 0) [[likely]] {
-        const int end_bit = std::countr_zero(ends);  // 8k + 7 for the last byte k
-        pos_ += static_cast<std::uint64_t>(end_bit >> 3) + 1;
-        return pack_groups(word & (~0ull >> (63 - end_bit)));
+      const ov_base::ShortVarint v = ov_base::load_short_varint(bytes_.data() + pos_);
+      if (v.length != 0) [[likely]] {
+        pos_ += v.length;
+        return v.value;
       }
     }
     return varint_long();
@@ -174,13 +171,6 @@ class Cursor {
 
   static std::int64_t unzigzag(std::uint64_t v) {
     return static_cast<std::int64_t>(v >> 1) ^ -static_cast<std::int64_t>(v & 1);
-  }
-  // The value bits of a varint of at most eight bytes, its bytes' high bits cleared or not, low group first.
-  static std::uint64_t pack_groups(std::uint64_t word) {
-    word &= 0x7F7F7F7F7F7F7F7Full;
-    word = ((word & 0x7F007F007F007F00ull) >> 1) | (word & 0x007F007F007F007Full);
-    word = ((word & 0x3FFF00003FFF0000ull) >> 2) | (word & 0x00003FFF00003FFFull);
-    return ((word & 0x0FFFFFFF00000000ull) >> 4) | (word & 0x000000000FFFFFFFull);
   }
 
   Result<std::uint64_t> varint_long();

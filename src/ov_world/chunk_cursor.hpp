@@ -39,12 +39,10 @@ class ChunkCursor {
     if (pos_ < len_ && data_[pos_] < 0x80) [[likely]] return data_[pos_++];
     // With eight bytes at hand a varint that ends within them is found with one load.
     if (len_ - pos_ >= 8) {
-      const std::uint64_t word = ov_base::load_u64le(data_ + pos_);
-      const std::uint64_t ends = ~word & 0x8080808080808080ull;
-      if (ends != 0) [[likely]] {
-        const int end_bit = std::countr_zero(ends);  // 8k + 7 for the last byte k
-        pos_ += static_cast<std::uint64_t>(end_bit >> 3) + 1;
-        return pack_groups(word & (~0ull >> (63 - end_bit)));
+      const ov_base::ShortVarint v = ov_base::load_short_varint(data_ + pos_);
+      if (v.length != 0) [[likely]] {
+        pos_ += v.length;
+        return v.value;
       }
     }
     return varint_slow();
@@ -58,16 +56,11 @@ class ChunkCursor {
     }
     // Two to five bytes: within eight bytes at hand, the value is in range unless its top bits say not.
     if (len_ - pos_ >= 8) {
-      const std::uint64_t word = ov_base::load_u64le(data_ + pos_);
-      const std::uint64_t ends = ~word & 0x8080808080808080ull;
-      if (ends != 0) [[likely]] {
-        const int end_bit = std::countr_zero(ends);
-        const std::uint64_t v = pack_groups(word & (~0ull >> (63 - end_bit)));
-        const std::int64_t value = static_cast<std::int64_t>(v >> 1) ^ -static_cast<std::int64_t>(v & 1);
-        if (value >= INT32_MIN && value <= INT32_MAX) [[likely]] {
-          pos_ += static_cast<std::uint64_t>(end_bit >> 3) + 1;
-          return static_cast<std::int32_t>(value);
-        }
+      const ov_base::ShortVarint v = ov_base::load_short_varint(data_ + pos_);
+      const std::int64_t value = static_cast<std::int64_t>(v.value >> 1) ^ -static_cast<std::int64_t>(v.value & 1);
+      if (v.length != 0 && value >= INT32_MIN && value <= INT32_MAX) [[likely]] {
+        pos_ += v.length;
+        return static_cast<std::int32_t>(value);
       }
     }
     return zigzag_slow();
@@ -86,13 +79,6 @@ class ChunkCursor {
     const T value = ov_base::load_le<T>(data_ + pos_);
     pos_ += sizeof(T);
     return value;
-  }
-  // The value bits of a varint of at most eight bytes, its bytes' high bits cleared or not, low group first.
-  static std::uint64_t pack_groups(std::uint64_t word) {
-    word &= 0x7F7F7F7F7F7F7F7Full;
-    word = ((word & 0x7F007F007F007F00ull) >> 1) | (word & 0x007F007F007F007Full);
-    word = ((word & 0x3FFF00003FFF0000ull) >> 2) | (word & 0x00003FFF00003FFFull);
-    return ((word & 0x0FFFFFFF00000000ull) >> 4) | (word & 0x000000000FFFFFFFull);
   }
   Result<std::uint64_t> varint_slow();
   Result<std::int32_t> zigzag_slow();
