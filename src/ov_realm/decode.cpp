@@ -1,6 +1,7 @@
 #include "ov_realm/decode.hpp"
 
 #include "ov_base/bytes.hpp"
+#include "ov_base/fatal.hpp"
 #include "ov_platform/inflate.hpp"
 #include "ov_realm/internal/sections.hpp"
 
@@ -9,6 +10,8 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <memory>
+#include <thread>
 
 namespace ov_realm::decode {
 
@@ -171,27 +174,29 @@ std::expected<Adjacency, std::string> read_adjacency(read::Cursor& c, std::uint6
   return out;
 }
 
-std::expected<Realm, std::string> decode_realm(std::span<const std::uint8_t> file) {
-  constexpr std::array<std::uint8_t, 4> kMagic = {'O', 'V', 'R', 'M'};
-  if (file.size() < 16 || !std::equal(kMagic.begin(), kMagic.end(), file.begin())) {
-    return fail("not a realm file (no OVRM)");
-  }
-  const std::uint16_t version = ov_base::load_u16le(file.data() + 4);
-  if (version != 1) return fail(fmt::format("version {}: this reads up to {}", version, 1));
-  const std::uint32_t declared = ov_base::load_u32le(file.data() + 8);
-  if (declared > kMaxBodySize) return fail(fmt::format("body of {} bytes: too large", declared));
+namespace {
 
-  auto body = ov_platform::inflate::inflate_raw(file.subspan(16), declared);
-  if (!body) return fail("inflating: " + body.error());
-  if (body->size() != declared) return fail(fmt::format("body is {} bytes, the header says {}", body->size(), declared));
-
-  Realm realm;
+// Reads the sections of `body` into `realm`. With `inflating`, the body is still being inflated on another
+// thread: each read first waits for its bytes, and `short_body` is set, ending the reading, when the
+// inflate finished before reaching them (its own outcome is then the error to give).
+ov_base::Status read_sections(std::span<const std::uint8_t> body, const ov_platform::inflate::Progress* inflating,
+                     bool& short_body, Realm& realm) {
+  auto have = [&](std::uint64_t end) {
+    if (inflating == nullptr) return true;
+    end = std::min<std::uint64_t>(end, body.size());
+    if (inflating->wait_for(end) >= end) return true;
+    short_body = true;
+    return false;
+  };
+  constexpr std::uint64_t kFrameHead = 11;  // a tag byte and a varint of at most ten bytes
   std::array<bool, 256> seen{};
-  read::Cursor frame(*body, 0);
+  read::Cursor frame(body, 0);
   while (frame.left() > 0) {
+    if (!have(frame.position() + kFrameHead)) return {};
     OV_TRY(const std::uint8_t tag, frame.u8());
     OV_TRY(const std::uint64_t length, frame.varint());
     if (length > frame.left()) return frame.truncated(frame.position());
+    if (!have(frame.position() + length)) return {};
     const auto payload = frame.take(length);
     if (seen[tag]) return fail(fmt::format("section {} twice", tag));
     seen[tag] = true;
@@ -202,6 +207,52 @@ std::expected<Realm, std::string> decode_realm(std::span<const std::uint8_t> fil
     }
     if (c.left() > 0) return fail(fmt::format("section {}: {} bytes left over", tag, c.left()));
   }
+  return {};
+}
+
+std::unexpected<std::string> wrong_size(std::uint64_t produced, std::uint32_t declared) {
+  return fail(fmt::format("body is {} bytes, the header says {}", produced, declared));
+}
+
+}  // namespace
+
+std::expected<Realm, std::string> decode_realm(std::span<const std::uint8_t> file) {
+  constexpr std::array<std::uint8_t, 4> kMagic = {'O', 'V', 'R', 'M'};
+  if (file.size() < 16 || !std::equal(kMagic.begin(), kMagic.end(), file.begin())) {
+    return fail("not a realm file (no OVRM)");
+  }
+  const std::uint16_t version = ov_base::load_u16le(file.data() + 4);
+  if (version != 1) return fail(fmt::format("version {}: this reads up to {}", version, 1));
+  const std::uint32_t declared = ov_base::load_u32le(file.data() + 8);
+  if (declared > kMaxBodySize) return fail(fmt::format("body of {} bytes: too large", declared));
+  const std::span<const std::uint8_t> stream = file.subspan(16);
+
+  Realm realm;
+  bool short_body = false;
+  ov_base::Status sections;
+  if (declared <= ov_platform::inflate::most_output(stream.size())) {
+    // The sections are read while the rest of the body is still being inflated on a thread of its own,
+    // so the decode costs little more than the inflate. The outcome is the one of inflating first and
+    // reading after: a failed or short inflate is the error whatever the reading found.
+    const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(declared);
+    const std::span<std::uint8_t> body(buffer.get(), declared);
+    ov_platform::inflate::Progress progress;
+    std::expected<std::uint64_t, std::string> inflated;
+    {
+      std::jthread inflater([&] { inflated = ov_platform::inflate::inflate_raw_into(stream, body, &progress); });
+      sections = read_sections(body, &progress, short_body, realm);
+    }
+    if (!inflated) return fail("inflating: " + inflated.error());
+    if (*inflated != declared) return wrong_size(*inflated, declared);
+  } else {
+    // A header that declares more than the stream could give: inflate first, for the texts of that case.
+    auto body = ov_platform::inflate::inflate_raw(stream, declared);
+    if (!body) return fail("inflating: " + body.error());
+    if (body->size() != declared) return wrong_size(body->size(), declared);
+    sections = read_sections(*body, nullptr, short_body, realm);
+  }
+  if (!sections) return std::unexpected(std::move(sections).error());
+  if (short_body) ov_base::fatal("realm body read past its inflated bytes");
 
   OV_CHECK(check_links(realm));
   build_place_lists(realm);
