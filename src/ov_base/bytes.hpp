@@ -15,8 +15,9 @@ namespace ov_base {
 
 // The value of type T (an integer or float of 1, 2, 4 or 8 bytes) whose little-endian bytes start at `at`.
 template <class T>
-  requires(std::integral<T> || std::floating_point<T>) && (!std::same_as<T, bool>) && (sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8)
-inline T load_le(const std::uint8_t* at) {
+requires(std::integral<T> || std::floating_point<T>) &&
+    (!std::same_as<T, bool>)&&(sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8) inline T
+    load_le(const std::uint8_t* at) {
   using Bits = std::conditional_t<sizeof(T) == 1, std::uint8_t,
                                   std::conditional_t<sizeof(T) == 2, std::uint16_t,
                                                      std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>>>;

@@ -25,10 +25,10 @@ using Status = std::expected<void, std::string>;
 
 #define OV_TRY_CONCAT_INNER(a, b) a##b
 #define OV_TRY_CONCAT(a, b) OV_TRY_CONCAT_INNER(a, b)
-#define OV_TRY_WITH(result, target, expr)                        \
-  auto result = (expr);                                          \
-  if (!result) [[unlikely]]                                      \
-    return std::unexpected(std::move(result).error());           \
+#define OV_TRY_WITH(result, target, expr)              \
+  auto result = (expr);                                \
+  if (!result) [[unlikely]]                            \
+    return std::unexpected(std::move(result).error()); \
   target = *std::move(result)
 
 // Evaluates `expr` (a std::expected); on error returns the error from the enclosing function, else moves
@@ -37,9 +37,9 @@ using Status = std::expected<void, std::string>;
 
 // Evaluates `expr` (a std::expected, usually of void); on error returns the error from the enclosing
 // function. A value it holds is dropped.
-#define OV_CHECK(expr)                                                     \
-  do {                                                                     \
-    auto ov_check_result_ = (expr);                                        \
-    if (!ov_check_result_) [[unlikely]]                                    \
-      return std::unexpected(std::move(ov_check_result_).error());         \
+#define OV_CHECK(expr)                                             \
+  do {                                                             \
+    auto ov_check_result_ = (expr);                                \
+    if (!ov_check_result_) [[unlikely]]                            \
+      return std::unexpected(std::move(ov_check_result_).error()); \
   } while (false)

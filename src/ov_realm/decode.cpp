@@ -180,7 +180,7 @@ namespace {
 // thread: each read first waits for its bytes, and `short_body` is set, ending the reading, when the
 // inflate finished before reaching them (its own outcome is then the error to give).
 ov_base::Status read_sections(std::span<const std::uint8_t> body, const ov_platform::inflate::Progress* inflating,
-                     bool& short_body, Realm& realm) {
+                              bool& short_body, Realm& realm) {
   auto have = [&](std::uint64_t end) {
     if (inflating == nullptr) return true;
     end = std::min<std::uint64_t>(end, body.size());

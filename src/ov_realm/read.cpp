@@ -52,9 +52,11 @@ Result<Path> Cursor::path() {
   std::uint64_t z = 0;
   for (Point& point : points) {
     const auto dx = zigzag();
-    if (!dx) [[unlikely]] return std::unexpected(dx.error());
+    if (!dx) [[unlikely]]
+      return std::unexpected(dx.error());
     const auto dz = zigzag();
-    if (!dz) [[unlikely]] return std::unexpected(dz.error());
+    if (!dz) [[unlikely]]
+      return std::unexpected(dz.error());
     x += static_cast<std::uint64_t>(*dx);
     z += static_cast<std::uint64_t>(*dz);
     point = {static_cast<double>(static_cast<std::int64_t>(x)) / 100.0,
@@ -72,7 +74,8 @@ Result<std::vector<Point3>> Cursor::path3(std::uint64_t min_size) {
     double value[3];
     for (int k = 0; k < 3; ++k) {
       const auto d = zigzag();
-      if (!d) [[unlikely]] return std::unexpected(d.error());
+      if (!d) [[unlikely]]
+        return std::unexpected(d.error());
       sum[k] += static_cast<std::uint64_t>(*d);
       value[k] = static_cast<double>(static_cast<std::int64_t>(sum[k])) / 100.0;
     }

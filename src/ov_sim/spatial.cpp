@@ -7,7 +7,6 @@
 #include <bit>
 #include <cmath>
 #include <utility>
-#include <cstdlib>
 
 namespace ov_sim::spatial {
 
@@ -181,7 +180,8 @@ void rebuild(Nearby& nearby, const ids::Ids& ids, const IndexedBeings& beings, N
       active = foe->state != fighting::kFoeKilled;
     }
     if (entity.index() >= scratch.by_slot.size()) scratch.by_slot.resize(std::size_t{entity.index()} + 1);
-    scratch.by_slot[entity.index()] = {.body = &body, .entity = entity, .stamp = stamp, .kind = kind.code, .active = active};
+    scratch.by_slot[entity.index()] = {
+        .body = &body, .entity = entity, .stamp = stamp, .kind = kind.code, .active = active};
   });
   // The id walk only picks the filings, in id order; reading the bodies is left to a second loop whose
   // steps do not wait on one another, where each step of the walk waits on the tree's next node.

@@ -277,8 +277,9 @@ TEST(Nearby, RebuildsRandomWorldsLikeAPlainReference) {
       cells.push_back({cell_key(b.body.x, b.body.z), i});
       if (b.kind == 0) players.push_back(i);
     }
-    std::sort(cells.begin(), cells.end(),
-              [](const NearbyCell& a, const NearbyCell& b) { return a.key != b.key ? a.key < b.key : a.entry < b.entry; });
+    std::sort(cells.begin(), cells.end(), [](const NearbyCell& a, const NearbyCell& b) {
+      return a.key != b.key ? a.key < b.key : a.entry < b.entry;
+    });
     EXPECT_EQ(nearby.cells, cells);
     EXPECT_EQ(nearby.players, players);
   }

@@ -36,7 +36,8 @@ class ChunkCursor {
 
   // An unsigned LEB128 varint of at most 10 bytes; the tenth byte gives only bit 63.
   Result<std::uint64_t> varint() {
-    if (pos_ < len_ && data_[pos_] < 0x80) [[likely]] return data_[pos_++];
+    if (pos_ < len_ && data_[pos_] < 0x80) [[likely]]
+      return data_[pos_++];
     // With eight bytes at hand a varint that ends within them is found with one load.
     if (len_ - pos_ >= 8) {
       const ov_base::ShortVarint v = ov_base::load_short_varint(data_ + pos_);

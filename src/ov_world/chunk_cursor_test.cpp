@@ -79,9 +79,10 @@ TEST(ChunkCursor, ReadsVarintsAndZigzagsTheSameWithOrWithoutBytesAfterThem) {
         EXPECT_EQ(zig.value(), *c.zigzag);
         EXPECT_EQ(z.pos(), c.bytes.size());
       } else {
-        EXPECT_EQ(zig.error(), fmt::format("value {} out of range at byte {}",
-                                           static_cast<std::int64_t>(c.varint >> 1) ^ -static_cast<std::int64_t>(c.varint & 1),
-                                           c.bytes.size()));
+        EXPECT_EQ(zig.error(),
+                  fmt::format("value {} out of range at byte {}",
+                              static_cast<std::int64_t>(c.varint >> 1) ^ -static_cast<std::int64_t>(c.varint & 1),
+                              c.bytes.size()));
       }
     }
   }

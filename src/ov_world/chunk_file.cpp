@@ -138,7 +138,8 @@ Status read_placements(ChunkCursor& in, std::uint16_t version, ChunkCoord header
       }
       OV_TRY(const std::int32_t dy, in.zigzag_i32());
       OV_TRY(const std::int32_t dz, in.zigzag_i32());
-      p.position = {static_cast<float>(x) / 512.0f - 32.0f, internal::from_256ths_f(static_cast<float>(y)) + base_height,
+      p.position = {static_cast<float>(x) / 512.0f - 32.0f,
+                    internal::from_256ths_f(static_cast<float>(y)) + base_height,
                     static_cast<float>(z) / 512.0f - 32.0f};
       p.rotation = internal::rebuild_rotation(omitted, stored);
       p.scale = {static_cast<float>(internal::from_4096ths(s)), static_cast<float>(internal::from_4096ths(s + dy)),

@@ -187,26 +187,26 @@ Decoded<Box<Welcome>> read_welcome(Cursor& c) {
   OV_TRY(w.text128, read_string(c, kText128));
   OV_TRY(w.rules, read_world_rules(c, RulesOrder::Server));
   OV_TRY(w.named, read_optional(c, [](Cursor& in) -> Decoded<WelcomeNamed> {
-               WelcomeNamed n;
-               OV_TRY(n.text64, read_string(in, kText64));
-               OV_TRY(n.text80, read_string(in, kText80));
-               OV_TRY(n.choice, read_enum(in, 2));
-               return n;
-             }));
+           WelcomeNamed n;
+           OV_TRY(n.text64, read_string(in, kText64));
+           OV_TRY(n.text80, read_string(in, kText80));
+           OV_TRY(n.choice, read_enum(in, 2));
+           return n;
+         }));
   OV_TRY(w.texts, read_optional(c, [](Cursor& in) -> Decoded<WelcomeTexts> {
-               WelcomeTexts t;
-               OV_TRY(t.text64, read_string(in, kText64));
-               OV_TRY(t.text256, read_string(in, kText256));
-               return t;
-             }));
+           WelcomeTexts t;
+           OV_TRY(t.text64, read_string(in, kText64));
+           OV_TRY(t.text256, read_string(in, kText256));
+           return t;
+         }));
   OV_TRY(w.fixed, read_optional(c, [](Cursor& in) -> Decoded<WelcomeFixed> {
-               WelcomeFixed f;
-               for (std::uint32_t& v : f.values) {
-                 OV_TRY(v, read_fixed_u32(in));
-               }
-               OV_TRY(f.text256, read_string(in, kText256));
-               return f;
-             }));
+           WelcomeFixed f;
+           for (std::uint32_t& v : f.values) {
+             OV_TRY(v, read_fixed_u32(in));
+           }
+           OV_TRY(f.text256, read_string(in, kText256));
+           return f;
+         }));
   return box;
 }
 

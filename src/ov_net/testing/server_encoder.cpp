@@ -193,12 +193,12 @@ Decoded<ClientMessage> read_client_body(Cursor& c, std::uint8_t tag) {
       m.pass = Secret(std::move(pass));
       OV_TRY(m.text128, read_opt_string(c, 128));
       OV_TRY(m.world, read_optional(c, [](Cursor& in) -> Decoded<WorldSetup> {
-                   WorldSetup w;
-                   OV_TRY(w.name, read_string(in, 80));
-                   OV_TRY(w.byte, read_u8(in));
-                   OV_TRY(w.rules, read_world_rules(in, RulesOrder::Join));
-                   return w;
-                 }));
+               WorldSetup w;
+               OV_TRY(w.name, read_string(in, 80));
+               OV_TRY(w.byte, read_u8(in));
+               OV_TRY(w.rules, read_world_rules(in, RulesOrder::Join));
+               return w;
+             }));
       return m;
     }
     case 1: {

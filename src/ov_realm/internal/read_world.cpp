@@ -1,7 +1,7 @@
 // Readers of the string table, the header, the graphs, the spots and the sections of the open land.
-#include "ov_realm/decode.hpp"
 #include "ov_base/bytes.hpp"
 #include "ov_base/utf8.hpp"
+#include "ov_realm/decode.hpp"
 #include "ov_realm/internal/sections.hpp"
 
 #include <fmt/format.h>
@@ -65,9 +65,9 @@ Status read_place_spots_entry(Cursor& c, PlaceSpots& p) {
   OV_TRY(p.spots_4, read_spots(c));
   OV_TRY(p.spots_5, read_spots(c));
   OV_TRY(p.spot_sets_6, read_list<std::vector<Spot>>(c, 1, [&](std::vector<Spot>& set) -> Status {
-                 OV_TRY(set, read_spots(c));
-                 return {};
-               }));
+           OV_TRY(set, read_spots(c));
+           return {};
+         }));
   OV_TRY(p.spots_7, read_spots(c));
   OV_TRY(p.spots_8, read_spots(c));
   OV_TRY(p.spots_9, read_spots(c));
@@ -76,21 +76,21 @@ Status read_place_spots_entry(Cursor& c, PlaceSpots& p) {
   OV_TRY(p.groups_12, read_groups(c));
   OV_TRY(p.groups_13, read_groups(c));
   OV_TRY(p.clusters_14, read_list<SpotCluster>(c, 17, [&](SpotCluster& k) -> Status {
-                 OV_TRY(k.key, c.u32());
-                 OV_TRY(k.first, read_spots(c));
-                 OV_TRY(k.second, read_spots(c));
-                 OV_CHECK(read_spot(c, k.spot_a));
-                 return read_spot(c, k.spot_b);
-               }));
+           OV_TRY(k.key, c.u32());
+           OV_TRY(k.first, read_spots(c));
+           OV_TRY(k.second, read_spots(c));
+           OV_CHECK(read_spot(c, k.spot_a));
+           return read_spot(c, k.spot_b);
+         }));
   OV_TRY(p.markers_15, read_list<SpotMarker>(c, 10, [&](SpotMarker& m) -> Status {
-                 OV_TRY(m.label, c.name());
-                 OV_TRY(m.position, c.point());
-                 OV_TRY(m.u, c.unit());
-                 OV_TRY(m.v, c.unit());
-                 OV_TRY(m.length, c.ucm());
-                 OV_TRY(m.number, c.i32());
-                 return {};
-               }));
+           OV_TRY(m.label, c.name());
+           OV_TRY(m.position, c.point());
+           OV_TRY(m.u, c.unit());
+           OV_TRY(m.v, c.unit());
+           OV_TRY(m.length, c.ucm());
+           OV_TRY(m.number, c.i32());
+           return {};
+         }));
   OV_TRY(p.keyed_16, read_keyed(c));
   return {};
 }
@@ -109,30 +109,30 @@ Status read_cave(Cursor& c, Cave& cave) {
     OV_TRY(t.radius, c.ucm());
   }
   OV_TRY(cave.nodes, read_list<CaveNode>(c, 7, [&](CaveNode& n) -> Status {
-                 OV_TRY(n.at, c.point3());
-                 OV_TRY(n.size_a, c.ucm());
-                 OV_TRY(n.code, c.u8());
-                 OV_TRY(n.size_b, c.ucm());
-                 return {};
-               }));
+           OV_TRY(n.at, c.point3());
+           OV_TRY(n.size_a, c.ucm());
+           OV_TRY(n.code, c.u8());
+           OV_TRY(n.size_b, c.ucm());
+           return {};
+         }));
   OV_TRY(cave.camp_links, read_list<CampLink>(c, 2, [&](CampLink& l) -> Status {
-                 OV_TRY(l.camp, c.u32());
-                 OV_TRY(l.active, c.boolean());
-                 return {};
-               }));
+           OV_TRY(l.camp, c.u32());
+           OV_TRY(l.active, c.boolean());
+           return {};
+         }));
   OV_TRY(cave.spawns, read_list<CaveSpawn>(c, 5, [&](CaveSpawn& s) -> Status {
-                 OV_TRY(s.at, c.point3());
-                 OV_TRY(s.size, c.u8());
-                 if (s.size > 2) return std::unexpected(fmt::format("size {}", s.size));
-                 OV_TRY(s.flag, c.boolean());
-                 return {};
-               }));
+           OV_TRY(s.at, c.point3());
+           OV_TRY(s.size, c.u8());
+           if (s.size > 2) return std::unexpected(fmt::format("size {}", s.size));
+           OV_TRY(s.flag, c.boolean());
+           return {};
+         }));
   OV_TRY(cave.marks, read_list<CaveMark>(c, 4, [&](CaveMark& m) -> Status {
-                 OV_TRY(m.at, c.point3());
-                 OV_TRY(const std::uint8_t strength, c.u8());
-                 m.strength = static_cast<double>(strength) / 100.0;
-                 return {};
-               }));
+           OV_TRY(m.at, c.point3());
+           OV_TRY(const std::uint8_t strength, c.u8());
+           m.strength = static_cast<double>(strength) / 100.0;
+           return {};
+         }));
   OV_TRY(cave.item, c.name());
   OV_TRY(const bool has_extent, c.boolean());
   if (has_extent) {
@@ -195,11 +195,11 @@ Status read_herd(Cursor& c, Herd& h) {
     OV_TRY(o.u, c.unit());
     OV_TRY(o.v, c.unit());
     OV_TRY(o.marks, read_list<HerdMark>(c, 10, [&](HerdMark& m) -> Status {
-                   OV_TRY(m.a, c.point());
-                   OV_TRY(m.heading, c.angle());
-                   OV_TRY(m.b, c.point());
-                   return {};
-                 }));
+             OV_TRY(m.a, c.point());
+             OV_TRY(m.heading, c.angle());
+             OV_TRY(m.b, c.point());
+             return {};
+           }));
     h.option_7 = std::move(o);
   }
   return {};
@@ -244,24 +244,24 @@ Status read_header(Cursor& c, Realm& realm) {
   }
   OV_TRY(h.extra_point, c.point());
   OV_TRY(h.outline, read_list<Point>(c, 2, [&](Point& p) -> Status {
-                 OV_TRY(p, c.point());
-                 return {};
-               }));
+           OV_TRY(p, c.point());
+           return {};
+         }));
   realm.header = std::move(h);
   return {};
 }
 
 Status read_nets(Cursor& c, Realm& realm) {
   OV_TRY(realm.nets, read_list<RealmNet>(c, 4, [&](RealmNet& net) -> Status {
-                 OV_TRY(net.nodes, c.path());
-                 OV_TRY(decode::Adjacency adjacency, decode::read_adjacency(c, net.nodes.size(), 0));
-                 net.offsets = std::move(adjacency.offsets);
-                 net.neighbours = std::move(adjacency.neighbours);
-                 OV_TRY(net.lines, read_list<Path>(c, 1, [&](Path& p) { return read_path_into(c, p); }));
-                 OV_TRY(net.value_a, c.u32());
-                 OV_TRY(net.value_b, c.u32());
-                 return {};
-               }));
+           OV_TRY(net.nodes, c.path());
+           OV_TRY(decode::Adjacency adjacency, decode::read_adjacency(c, net.nodes.size(), 0));
+           net.offsets = std::move(adjacency.offsets);
+           net.neighbours = std::move(adjacency.neighbours);
+           OV_TRY(net.lines, read_list<Path>(c, 1, [&](Path& p) { return read_path_into(c, p); }));
+           OV_TRY(net.value_a, c.u32());
+           OV_TRY(net.value_b, c.u32());
+           return {};
+         }));
   return {};
 }
 
@@ -277,70 +277,69 @@ Status read_way_graph(Cursor& c, Realm& realm) {
 }
 
 Status read_place_spots(Cursor& c, Realm& realm) {
-  OV_TRY(realm.place_spots,
-               read_list<PlaceSpots>(c, 16, [&](PlaceSpots& p) { return read_place_spots_entry(c, p); }));
+  OV_TRY(realm.place_spots, read_list<PlaceSpots>(c, 16, [&](PlaceSpots& p) { return read_place_spots_entry(c, p); }));
   return {};
 }
 
 Status read_link_lists(Cursor& c, Realm& realm) {
   OV_TRY(realm.link_lists, read_list<LinkList>(c, 1, [&](LinkList& l) -> Status {
-                 OV_TRY(l.rows, read_list<LinkRow>(c, 8, [&](LinkRow& r) -> Status {
-                                OV_TRY(r.a, c.u32());
-                                OV_TRY(r.b, c.u32());
-                                OV_TRY(r.label, c.name());
-                                OV_TRY(r.value, c.u32le());
-                                OV_TRY(r.flag, c.boolean());
-                                return {};
-                              }));
-                 return {};
-               }));
+           OV_TRY(l.rows, read_list<LinkRow>(c, 8, [&](LinkRow& r) -> Status {
+                    OV_TRY(r.a, c.u32());
+                    OV_TRY(r.b, c.u32());
+                    OV_TRY(r.label, c.name());
+                    OV_TRY(r.value, c.u32le());
+                    OV_TRY(r.flag, c.boolean());
+                    return {};
+                  }));
+           return {};
+         }));
   return {};
 }
 
 Status read_index_pairs(Cursor& c, Realm& realm) {
   OV_TRY(realm.index_pairs, read_list<IndexPairs>(c, 2, [&](IndexPairs& r) -> Status {
-                 OV_TRY(r.pairs, read_list<IndexPair>(c, 2, [&](IndexPair& p) -> Status {
-                                OV_TRY(p.a, c.u32());
-                                OV_TRY(p.b, c.u32());
-                                return {};
-                              }));
-                 OV_TRY(r.numbers, read_list<std::int32_t>(c, 1, [&](std::int32_t& v) -> Status {
-                                OV_TRY(v, c.i32());
-                                return {};
-                              }));
-                 return {};
-               }));
+           OV_TRY(r.pairs, read_list<IndexPair>(c, 2, [&](IndexPair& p) -> Status {
+                    OV_TRY(p.a, c.u32());
+                    OV_TRY(p.b, c.u32());
+                    return {};
+                  }));
+           OV_TRY(r.numbers, read_list<std::int32_t>(c, 1, [&](std::int32_t& v) -> Status {
+                    OV_TRY(v, c.i32());
+                    return {};
+                  }));
+           return {};
+         }));
   return {};
 }
 
 Status read_discovery_sites(Cursor& c, Realm& realm) {
   OV_TRY(realm.discovery_sites, read_list<DiscoverySite>(c, 4, [&](DiscoverySite& s) -> Status {
-                 OV_TRY(s.name, c.name());
-                 OV_TRY(s.position.x, c.cm());
-                 OV_TRY(s.position.z, c.cm());
-                 OV_TRY(s.position.y, c.cm());
-                 return {};
-               }));
+           OV_TRY(s.name, c.name());
+           OV_TRY(s.position.x, c.cm());
+           OV_TRY(s.position.z, c.cm());
+           OV_TRY(s.position.y, c.cm());
+           return {};
+         }));
   return {};
 }
 
 Status read_camp_sites(Cursor& c, Realm& realm) {
   OV_TRY(realm.camp_sites, read_list<CampSite>(c, 8, [&](CampSite& s) -> Status {
-                 OV_TRY(s.position, c.point());
-                 OV_TRY(const std::uint8_t has_extra, c.u8());
-                 if (has_extra != 0) {
-                   OV_TRY(s.extra, c.cm());
-                 }
-                 OV_TRY(s.size, c.u8());
-                 if (s.size > 2) return std::unexpected(fmt::format("size {}", s.size));
-                 OV_TRY(s.dwellers, c.u8());
-                 if (s.dwellers > 2) return std::unexpected(fmt::format("dwellers {}", s.dwellers));
-                 OV_TRY(s.code, c.u8());
-                 OV_TRY(s.flag, c.boolean());
-                 OV_TRY(s.name, c.name());
-                 OV_TRY(s.number, c.i32());
-                 return {};
-               }));
+           OV_TRY(s.position, c.point());
+           OV_TRY(const std::uint8_t has_extra, c.u8());
+           if (has_extra != 0) {
+             OV_TRY(s.extra, c.cm());
+           }
+           OV_TRY(s.size, c.u8());
+           if (s.size > 2) return std::unexpected(fmt::format("size {}", s.size));
+           OV_TRY(s.dwellers, c.u8());
+           if (s.dwellers > 2) return std::unexpected(fmt::format("dwellers {}", s.dwellers));
+           OV_TRY(s.code, c.u8());
+           OV_TRY(s.flag, c.boolean());
+           OV_TRY(s.name, c.name());
+           OV_TRY(s.number, c.i32());
+           return {};
+         }));
   return {};
 }
 
@@ -371,27 +370,27 @@ Status read_level_grid(Cursor& c, Realm& realm) {
 
 Status read_waters(Cursor& c, Realm& realm) {
   OV_TRY(auto waters, read_list<Water>(c, 7, [&](Water& w) -> Status {
-                 OV_TRY(w.name, c.name());
-                 OV_TRY(w.level, c.cm());
-                 OV_TRY(w.outline, c.path());
-                 OV_TRY(w.value_b, c.cm());
-                 OV_TRY(w.value_c, c.cm());
-                 OV_TRY(w.value_d, c.cm());
-                 OV_TRY(w.value_e, c.cm());
-                 OV_TRY(w.flag, c.boolean());
-                 return {};
-               }));
+           OV_TRY(w.name, c.name());
+           OV_TRY(w.level, c.cm());
+           OV_TRY(w.outline, c.path());
+           OV_TRY(w.value_b, c.cm());
+           OV_TRY(w.value_c, c.cm());
+           OV_TRY(w.value_d, c.cm());
+           OV_TRY(w.value_e, c.cm());
+           OV_TRY(w.flag, c.boolean());
+           return {};
+         }));
   OV_TRY(auto landings, read_list<Landing>(c, 13, [&](Landing& l) -> Status {
-                 OV_TRY(l.kind, c.u8());
-                 if (l.kind > 2) return std::unexpected(fmt::format("landing kind {}", l.kind));
-                 OV_TRY(l.water, c.i32());
-                 OV_TRY(l.number, c.i32());
-                 OV_TRY(l.spot, c.point3());
-                 OV_TRY(l.berth, c.point());
-                 OV_TRY(l.dir_x, c.unit());
-                 OV_TRY(l.dir_z, c.unit());
-                 return {};
-               }));
+           OV_TRY(l.kind, c.u8());
+           if (l.kind > 2) return std::unexpected(fmt::format("landing kind {}", l.kind));
+           OV_TRY(l.water, c.i32());
+           OV_TRY(l.number, c.i32());
+           OV_TRY(l.spot, c.point3());
+           OV_TRY(l.berth, c.point());
+           OV_TRY(l.dir_x, c.unit());
+           OV_TRY(l.dir_z, c.unit());
+           return {};
+         }));
   realm.waters = std::move(waters);
   realm.landings = std::move(landings);
   return {};
@@ -399,17 +398,17 @@ Status read_waters(Cursor& c, Realm& realm) {
 
 Status read_walls(Cursor& c, Realm& realm) {
   OV_TRY(auto lines, read_list<WallLine>(c, 5, [&](WallLine& w) -> Status {
-                 OV_TRY(w.kind, c.u8());
-                 if (w.kind > 2) return std::unexpected(fmt::format("wall kind {}", w.kind));
-                 OV_TRY(w.width, c.ucm());
-                 OV_TRY(w.line, c.path());
-                 return {};
-               }));
+           OV_TRY(w.kind, c.u8());
+           if (w.kind > 2) return std::unexpected(fmt::format("wall kind {}", w.kind));
+           OV_TRY(w.width, c.ucm());
+           OV_TRY(w.line, c.path());
+           return {};
+         }));
   OV_TRY(auto rings, read_list<WallRing>(c, 6, [&](WallRing& r) -> Status {
-                 OV_TRY(r.centre, c.point());
-                 OV_TRY(r.radius, c.ucm());
-                 return {};
-               }));
+           OV_TRY(r.centre, c.point());
+           OV_TRY(r.radius, c.ucm());
+           return {};
+         }));
   realm.wall_lines = std::move(lines);
   realm.wall_rings = std::move(rings);
   return {};
@@ -422,24 +421,24 @@ Status read_herds(Cursor& c, Realm& realm) {
 
 Status read_section_20(Cursor& c, Realm& realm) {
   OV_TRY(auto pieces, read_list<std::vector<LinePiece>>(c, 1, [&](std::vector<LinePiece>& list) -> Status {
-                 OV_TRY(list, read_list<LinePiece>(c, 9, [&](LinePiece& p) -> Status {
-                                OV_TRY(p.kind, c.name());
-                                OV_TRY(p.x, c.cm());
-                                OV_TRY(p.z, c.cm());
-                                OV_TRY(p.dx, c.unit());
-                                OV_TRY(p.dz, c.unit());
-                                OV_TRY(p.extent, c.ucm());
-                                return {};
-                              }));
-                 return {};
-               }));
+           OV_TRY(list, read_list<LinePiece>(c, 9, [&](LinePiece& p) -> Status {
+                    OV_TRY(p.kind, c.name());
+                    OV_TRY(p.x, c.cm());
+                    OV_TRY(p.z, c.cm());
+                    OV_TRY(p.dx, c.unit());
+                    OV_TRY(p.dz, c.unit());
+                    OV_TRY(p.extent, c.ucm());
+                    return {};
+                  }));
+           return {};
+         }));
   OV_TRY(auto rects, read_list<BuildingRect>(c, 4, [&](BuildingRect& r) -> Status {
-                 OV_TRY(r.a, c.cm());
-                 OV_TRY(r.b, c.cm());
-                 OV_TRY(r.c, c.cm());
-                 OV_TRY(r.d, c.cm());
-                 return {};
-               }));
+           OV_TRY(r.a, c.cm());
+           OV_TRY(r.b, c.cm());
+           OV_TRY(r.c, c.cm());
+           OV_TRY(r.d, c.cm());
+           return {};
+         }));
   OV_TRY(const std::uint64_t node_count, c.count(1));
   std::vector<WayNode> nodes(node_count);
   for (std::uint64_t i = 0; i < node_count; ++i) {
@@ -467,52 +466,52 @@ Status read_section_20(Cursor& c, Realm& realm) {
 
 Status read_sites(Cursor& c, Realm& realm) {
   OV_TRY(realm.sites, read_list<RealmSite>(c, 8, [&](RealmSite& s) -> Status {
-                 OV_TRY(s.kind, c.name());
-                 OV_TRY(s.name, c.name());
-                 OV_TRY(s.text_c, c.name());
-                 OV_TRY(s.x, c.cm());
-                 OV_TRY(s.z, c.cm());
-                 OV_TRY(s.value, c.i32());
-                 OV_TRY(s.text_d, c.name());
-                 OV_TRY(s.text_e, c.name());
-                 return {};
-               }));
+           OV_TRY(s.kind, c.name());
+           OV_TRY(s.name, c.name());
+           OV_TRY(s.text_c, c.name());
+           OV_TRY(s.x, c.cm());
+           OV_TRY(s.z, c.cm());
+           OV_TRY(s.value, c.i32());
+           OV_TRY(s.text_d, c.name());
+           OV_TRY(s.text_e, c.name());
+           return {};
+         }));
   return {};
 }
 
 Status read_places_trade(Cursor& c, Realm& realm) {
   OV_TRY(realm.places_trade, read_list<PlaceTrade>(c, 2, [&](PlaceTrade& t) -> Status {
-                 OV_TRY(t.shops, read_list<RealmShop>(c, 8, [&](RealmShop& s) -> Status {
-                                OV_TRY(s.value_a, c.u32());
-                                OV_TRY(s.trade_kind, c.u8());
-                                OV_TRY(s.value_b, c.i32());
-                                OV_TRY(s.value_c, c.i32());
-                                OV_TRY(s.keeper, c.u32());
-                                OV_TRY(const std::uint8_t flags, c.u8());
-                                s.flag_a = (flags & 1) != 0;
-                                s.flag_b = (flags & 2) != 0;
-                                OV_TRY(s.label, c.name());
-                                return {};
-                              }));
-                 OV_TRY(t.spots, read_list<TradeSpot>(c, 8, [&](TradeSpot& s) -> Status {
-                                OV_TRY(s.x, c.cm());
-                                OV_TRY(s.z, c.cm());
-                                OV_TRY(s.dx, c.unit());
-                                OV_TRY(s.dz, c.unit());
-                                return {};
-                              }));
-                 return {};
-               }));
+           OV_TRY(t.shops, read_list<RealmShop>(c, 8, [&](RealmShop& s) -> Status {
+                    OV_TRY(s.value_a, c.u32());
+                    OV_TRY(s.trade_kind, c.u8());
+                    OV_TRY(s.value_b, c.i32());
+                    OV_TRY(s.value_c, c.i32());
+                    OV_TRY(s.keeper, c.u32());
+                    OV_TRY(const std::uint8_t flags, c.u8());
+                    s.flag_a = (flags & 1) != 0;
+                    s.flag_b = (flags & 2) != 0;
+                    OV_TRY(s.label, c.name());
+                    return {};
+                  }));
+           OV_TRY(t.spots, read_list<TradeSpot>(c, 8, [&](TradeSpot& s) -> Status {
+                    OV_TRY(s.x, c.cm());
+                    OV_TRY(s.z, c.cm());
+                    OV_TRY(s.dx, c.unit());
+                    OV_TRY(s.dz, c.unit());
+                    return {};
+                  }));
+           return {};
+         }));
   return {};
 }
 
 Status read_named_points(Cursor& c, Realm& realm) {
   OV_TRY(realm.named_points, read_list<NamedPoint>(c, 4, [&](NamedPoint& p) -> Status {
-                 OV_TRY(p.name, c.name());
-                 OV_TRY(p.x, c.cm());
-                 OV_TRY(p.z, c.cm());
-                 return {};
-               }));
+           OV_TRY(p.name, c.name());
+           OV_TRY(p.x, c.cm());
+           OV_TRY(p.z, c.cm());
+           return {};
+         }));
   return {};
 }
 
