@@ -239,7 +239,12 @@ std::expected<Realm, std::string> decode_realm(std::span<const std::uint8_t> fil
     ov_platform::inflate::Progress progress;
     std::expected<std::uint64_t, std::string> inflated;
     {
-      std::jthread inflater([&] { inflated = ov_platform::inflate::inflate_raw_into(stream, body, &progress); });
+      // Once the body is out, the inflating thread also makes the realm's copy of the file, which the
+      // reading thread would otherwise make after its last section.
+      std::jthread inflater([&] {
+        inflated = ov_platform::inflate::inflate_raw_into(stream, body, &progress);
+        if (inflated) realm.file_bytes = std::make_shared<const std::vector<std::uint8_t>>(file.begin(), file.end());
+      });
       sections = read_sections(body, &progress, short_body, realm);
     }
     if (!inflated) return fail("inflating: " + inflated.error());
@@ -256,7 +261,9 @@ std::expected<Realm, std::string> decode_realm(std::span<const std::uint8_t> fil
 
   OV_CHECK(check_links(realm));
   build_place_lists(realm);
-  realm.file_bytes = std::make_shared<const std::vector<std::uint8_t>>(file.begin(), file.end());
+  if (realm.file_bytes == nullptr) {
+    realm.file_bytes = std::make_shared<const std::vector<std::uint8_t>>(file.begin(), file.end());
+  }
   return realm;
 }
 
