@@ -317,9 +317,6 @@ std::expected<KitDraws, std::string> read_body(Cursor& in) {
   return list;
 }
 
-#undef OV_TRY
-#undef OV_TRY_VOID
-
 }  // namespace
 
 std::expected<KitDraws, std::string> read_draws(std::span<const std::uint8_t> bytes) {

@@ -327,6 +327,4 @@ std::expected<KitDraws, std::string> read_kit_draws(Reader& in) {
   return list;
 }
 
-#undef OV_TRY
-
 }  // namespace ov_buildings::draws

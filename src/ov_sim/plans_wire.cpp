@@ -248,8 +248,6 @@ void write_keyed(Writer& w, const std::vector<people::shelter::ShelterStay>& lis
   }
 }
 
-#undef OV_TRY
-
 }  // namespace
 
 // ---- Byte forms ----
