@@ -1,5 +1,8 @@
 #include "ov_buildings/draws.hpp"
 
+#include "ov_base/bytes.hpp"
+#include "ov_base/try.hpp"
+
 #include <fmt/format.h>
 
 #include <bit>
@@ -77,10 +80,7 @@ class Cursor {
   template <class T>
   std::expected<T, std::string> take() {
     if (left() < sizeof(T)) return Error(truncated(pos_));
-    T value = 0;
-    for (std::size_t i = 0; i < sizeof(T); ++i) {
-      value |= static_cast<T>(static_cast<T>(bytes_[pos_ + i]) << (8 * i));
-    }
+    const T value = ov_base::load_le<T>(bytes_.data() + pos_);
     pos_ += sizeof(T);
     return value;
   }
@@ -89,22 +89,10 @@ class Cursor {
   std::uint64_t pos_ = 0;
 };
 
-// Unwraps an expected value into `target`, or returns its error from the enclosing function.
-#define OV_TRY(target, expr)                                              \
-  auto target##_result = (expr);                                          \
-  if (!target##_result) return Error(std::move(target##_result.error())); \
-  auto target = std::move(*target##_result)
-
-#define OV_TRY_VOID(expr)                                                         \
-  do {                                                                            \
-    auto ov_try_void_result = (expr);                                             \
-    if (!ov_try_void_result) return Error(std::move(ov_try_void_result.error())); \
-  } while (false)
-
 std::expected<Point, std::string> read_point(Cursor& in) {
   Point p{};
   for (float& c : p) {
-    OV_TRY(value, in.f32());
+    OV_TRY(auto value, in.f32());
     c = value;
   }
   return p;
@@ -113,7 +101,7 @@ std::expected<Point, std::string> read_point(Cursor& in) {
 std::expected<Matrix, std::string> read_matrix(Cursor& in) {
   Matrix m{};
   for (float& c : m) {
-    OV_TRY(value, in.f32());
+    OV_TRY(auto value, in.f32());
     c = value;
   }
   return m;
@@ -122,18 +110,18 @@ std::expected<Matrix, std::string> read_matrix(Cursor& in) {
 std::expected<std::array<Point, 4>, std::string> read_corners(Cursor& in) {
   std::array<Point, 4> corners{};
   for (Point& p : corners) {
-    OV_TRY(point, read_point(in));
+    OV_TRY(auto point, read_point(in));
     p = point;
   }
   return corners;
 }
 
 std::expected<std::vector<Matrix>, std::string> read_matrices(Cursor& in) {
-  OV_TRY(count, in.varint());
-  OV_TRY_VOID(in.check_count(count, 48));
+  OV_TRY(auto count, in.varint());
+  OV_CHECK(in.check_count(count, 48));
   std::vector<Matrix> matrices;
   for (std::uint64_t i = 0; i < count; ++i) {
-    OV_TRY(m, read_matrix(in));
+    OV_TRY(auto m, read_matrix(in));
     matrices.push_back(m);
   }
   return matrices;
@@ -141,7 +129,7 @@ std::expected<std::vector<Matrix>, std::string> read_matrices(Cursor& in) {
 
 // Reads an index varint that must lie below `limit`.
 std::expected<std::uint32_t, std::string> read_index(Cursor& in, std::size_t limit) {
-  OV_TRY(value, in.varint());
+  OV_TRY(auto value, in.varint());
   if (value >= limit) return Error(fmt::format("index {} of {} at byte {}", value, limit, in.pos()));
   return static_cast<std::uint32_t>(value);
 }
@@ -150,14 +138,14 @@ std::expected<KitShape, std::string> read_shape(Cursor& in, std::uint8_t kind, c
   switch (kind) {
     case 0: {
       Template shape;
-      OV_TRY(t, in.varint());
+      OV_TRY(auto t, in.varint());
       if (t > list.templates.size()) return Error(fmt::format("template {} of {}", t, list.templates.size()));
       if (t != 0) shape.template_index = static_cast<std::uint32_t>(t - 1);
-      OV_TRY(flags, in.u8());
+      OV_TRY(auto flags, in.u8());
       if (flags & 1) {
         std::array<float, 2> pair{};
         for (float& c : pair) {
-          OV_TRY(raw, in.u8());
+          OV_TRY(auto raw, in.u8());
           c = static_cast<float>(raw) / 32.0f;
         }
         shape.pair = pair;
@@ -165,92 +153,92 @@ std::expected<KitShape, std::string> read_shape(Cursor& in, std::uint8_t kind, c
       if (flags & 2) {
         Box box{};
         for (float& c : box) {
-          OV_TRY(value, in.f32());
+          OV_TRY(auto value, in.f32());
           c = value;
         }
         shape.box = box;
       }
-      OV_TRY(transform, read_index(in, list.transforms.size()));
+      OV_TRY(auto transform, read_index(in, list.transforms.size()));
       shape.transform = transform;
       return shape;
     }
     case 1: {
       Strip shape;
-      OV_TRY(transform, read_index(in, list.transforms.size()));
+      OV_TRY(auto transform, read_index(in, list.transforms.size()));
       shape.transform = transform;
-      OV_TRY(count, in.u8());
+      OV_TRY(auto count, in.u8());
       for (int i = 0; i < count; ++i) {
-        OV_TRY(p, read_point(in));
+        OV_TRY(auto p, read_point(in));
         shape.points.push_back(p);
       }
-      OV_TRY(width, in.f32());
+      OV_TRY(auto width, in.f32());
       shape.width = width;
       return shape;
     }
     case 2: {
       Quad shape;
-      OV_TRY(transform, read_index(in, list.transforms.size()));
+      OV_TRY(auto transform, read_index(in, list.transforms.size()));
       shape.transform = transform;
-      OV_TRY(corners, read_corners(in));
+      OV_TRY(auto corners, read_corners(in));
       shape.corners = corners;
-      OV_TRY(flag, in.u8());
+      OV_TRY(auto flag, in.u8());
       shape.flag = flag != 0;
       return shape;
     }
     case 3: {
       Slab shape;
-      OV_TRY(transform, read_index(in, list.transforms.size()));
+      OV_TRY(auto transform, read_index(in, list.transforms.size()));
       shape.transform = transform;
-      OV_TRY(corners, read_corners(in));
+      OV_TRY(auto corners, read_corners(in));
       shape.corners = corners;
-      OV_TRY(a, in.f32());
-      OV_TRY(b, in.f32());
+      OV_TRY(auto a, in.f32());
+      OV_TRY(auto b, in.f32());
       shape.a = a;
       shape.b = b;
       return shape;
     }
     case 4: {
       Path shape;
-      OV_TRY(transform, read_index(in, list.transforms.size()));
+      OV_TRY(auto transform, read_index(in, list.transforms.size()));
       shape.transform = transform;
-      OV_TRY(count, in.u8());
+      OV_TRY(auto count, in.u8());
       for (int i = 0; i < count; ++i) {
         Point64 p{};
         for (double& c : p) {
-          OV_TRY(value, in.f64());
+          OV_TRY(auto value, in.f64());
           c = value;
         }
         shape.points.push_back(p);
       }
       double* fields[] = {&shape.course_height, &shape.lip, &shape.spare, &shape.v_offset, &shape.u_offset};
       for (double* field : fields) {
-        OV_TRY(value, in.f64());
+        OV_TRY(auto value, in.f64());
         *field = value;
       }
       return shape;
     }
     default: {  // 5, the only kind left after the caller's test
       Mesh shape;
-      OV_TRY(count, in.varint());
-      OV_TRY_VOID(in.check_count(count, 28));
+      OV_TRY(auto count, in.varint());
+      OV_CHECK(in.check_count(count, 28));
       shape.vertices.resize(count);
       for (KitVertex& v : shape.vertices) {
-        OV_TRY(position, read_point(in));
-        OV_TRY(a, in.f32());
-        OV_TRY(b, in.f32());
+        OV_TRY(auto position, read_point(in));
+        OV_TRY(auto a, in.f32());
+        OV_TRY(auto b, in.f32());
         v.position = position;
         v.a = a;
         v.b = b;
         for (float& f : v.factors) {
-          OV_TRY(value, in.factor());
+          OV_TRY(auto value, in.factor());
           f = value;
         }
-        OV_TRY(level, in.level());
+        OV_TRY(auto level, in.level());
         v.level = level;
       }
       shape.triangle_codes.reserve(count / 3);
       for (std::uint64_t i = 0; i < count / 3; ++i) {
-        OV_TRY(code, in.u8());
+        OV_TRY(auto code, in.u8());
         shape.triangle_codes.push_back(code);
       }
       return shape;
@@ -260,77 +248,74 @@ std::expected<KitShape, std::string> read_shape(Cursor& in, std::uint8_t kind, c
 
 std::expected<KitDraw, std::string> read_draw(Cursor& in, const KitDraws& list) {
   KitDraw draw;
-  OV_TRY(kind, in.u8());
-  OV_TRY(frame, read_index(in, list.frames.size()));
+  OV_TRY(auto kind, in.u8());
+  OV_TRY(auto frame, read_index(in, list.frames.size()));
   draw.frame = frame;
-  OV_TRY(cut_set, in.varint());
+  OV_TRY(auto cut_set, in.varint());
   if (cut_set > list.cut_sets.size()) return Error(fmt::format("cut set {} of {}", cut_set, list.cut_sets.size()));
   draw.cut_set = static_cast<std::uint32_t>(cut_set);
-  OV_TRY(surface, in.u8());
+  OV_TRY(auto surface, in.u8());
   draw.surface = surface;
   for (float& f : draw.factors) {
-    OV_TRY(value, in.factor());
+    OV_TRY(auto value, in.factor());
     f = value;
   }
-  OV_TRY(level, in.level());
+  OV_TRY(auto level, in.level());
   draw.level = level;
   // The kind is tested only once the whole common header has been read.
   if (kind > 5) return Error(fmt::format("draw kind {}", kind));
-  OV_TRY(shape, read_shape(in, kind, list));
+  OV_TRY(auto shape, read_shape(in, kind, list));
   draw.shape = std::move(shape);
   return draw;
 }
 
 std::expected<KitDraws, std::string> read_body(Cursor& in) {
   KitDraws list;
-  OV_TRY(frames, read_matrices(in));
+  OV_TRY(auto frames, read_matrices(in));
   list.frames = std::move(frames);
-  OV_TRY(transforms, read_matrices(in));
+  OV_TRY(auto transforms, read_matrices(in));
   list.transforms = std::move(transforms);
 
-  OV_TRY(template_count, in.varint());
-  OV_TRY_VOID(in.check_count(template_count, 1));
+  OV_TRY(auto template_count, in.varint());
+  OV_CHECK(in.check_count(template_count, 1));
   list.templates.resize(template_count);
   for (std::vector<Point>& points : list.templates) {
-    OV_TRY(count, in.varint());
-    OV_TRY_VOID(in.check_count(count, 12));
+    OV_TRY(auto count, in.varint());
+    OV_CHECK(in.check_count(count, 12));
     points.resize(count);
     for (Point& p : points) {
-      OV_TRY(point, read_point(in));
+      OV_TRY(auto point, read_point(in));
       p = point;
     }
   }
 
-  OV_TRY(cut_set_count, in.varint());
-  OV_TRY_VOID(in.check_count(cut_set_count, 1));
+  OV_TRY(auto cut_set_count, in.varint());
+  OV_CHECK(in.check_count(cut_set_count, 1));
   list.cut_sets.resize(cut_set_count);
   for (std::vector<Cut>& cuts : list.cut_sets) {
-    OV_TRY(count, in.varint());
-    OV_TRY_VOID(in.check_count(count, 24));
+    OV_TRY(auto count, in.varint());
+    OV_CHECK(in.check_count(count, 24));
     cuts.resize(count);
     for (Cut& cut : cuts) {
       float* fields[] = {&cut.x0, &cut.z0, &cut.x1, &cut.z1, &cut.y_min, &cut.y_max};
       for (float* field : fields) {
-        OV_TRY(value, in.f32());
+        OV_TRY(auto value, in.f32());
         *field = value;
       }
     }
   }
 
-  OV_TRY(draw_count, in.varint());
-  OV_TRY_VOID(in.check_count(draw_count, 12));
+  OV_TRY(auto draw_count, in.varint());
+  OV_CHECK(in.check_count(draw_count, 12));
   list.draws.resize(draw_count);
   for (KitDraw& draw : list.draws) {
-    OV_TRY(decoded, read_draw(in, list));
+    OV_TRY(auto decoded, read_draw(in, list));
     draw = std::move(decoded);
   }
 
   if (in.left() > 0) return Error(fmt::format("{} bytes left over", in.left()));
   return list;
 }
-
-#undef OV_TRY
-#undef OV_TRY_VOID
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "ov_buildings/draws_wire.hpp"
 
+#include "ov_base/try.hpp"
+
 #include <fmt/format.h>
 
 #include <bit>
@@ -21,18 +23,13 @@ static_assert(sizeof(Point) == 12 && std::is_trivially_copyable_v<Point>);
 static_assert(sizeof(Point64) == 24 && std::is_trivially_copyable_v<Point64>);
 static_assert(sizeof(KitVertex) == 36 && std::is_trivially_copyable_v<KitVertex>);
 
-#define OV_TRY(target, expr)                                              \
-  auto target##_result = (expr);                                          \
-  if (!target##_result) return Error(std::move(target##_result.error())); \
-  auto target = std::move(*target##_result)
-
 std::expected<float, std::string> read_f32_bits(Reader& in) {
-  OV_TRY(raw, in.read_u32());
+  OV_TRY(auto raw, in.read_u32());
   return std::bit_cast<float>(raw);
 }
 
 std::expected<double, std::string> read_f64_bits(Reader& in) {
-  OV_TRY(raw, in.read_u64());
+  OV_TRY(auto raw, in.read_u64());
   return std::bit_cast<double>(raw);
 }
 
@@ -91,43 +88,43 @@ void write_shape(const KitShape& shape, Writer& out) {
 
 std::expected<Template, std::string> read_template(Reader& in) {
   Template shape;
-  OV_TRY(has_template, in.read_u8());
+  OV_TRY(auto has_template, in.read_u8());
   if (has_template != 0) {
-    OV_TRY(index, in.read_u32());
+    OV_TRY(auto index, in.read_u32());
     shape.template_index = index;
   }
-  OV_TRY(has_box, in.read_u8());
+  OV_TRY(auto has_box, in.read_u8());
   if (has_box != 0) {
     Box box{};
     for (float& c : box) {
-      OV_TRY(value, read_f32_bits(in));
+      OV_TRY(auto value, read_f32_bits(in));
       c = value;
     }
     shape.box = box;
   }
-  OV_TRY(has_pair, in.read_u8());
+  OV_TRY(auto has_pair, in.read_u8());
   if (has_pair != 0) {
     std::array<float, 2> pair{};
     for (float& c : pair) {
-      OV_TRY(value, read_f32_bits(in));
+      OV_TRY(auto value, read_f32_bits(in));
       c = value;
     }
     shape.pair = pair;
   }
-  OV_TRY(transform, in.read_u32());
+  OV_TRY(auto transform, in.read_u32());
   shape.transform = transform;
   return shape;
 }
 
 std::expected<Path, std::string> read_path(Reader& in) {
   Path shape;
-  OV_TRY(transform, in.read_u32());
+  OV_TRY(auto transform, in.read_u32());
   shape.transform = transform;
-  OV_TRY(count, in.read_len());
-  OV_TRY(points, in.read_records<Point64>(count));
+  OV_TRY(auto count, in.read_len());
+  OV_TRY(auto points, in.read_records<Point64>(count));
   shape.points = std::move(points);
   for (double* field : {&shape.course_height, &shape.lip, &shape.spare, &shape.v_offset, &shape.u_offset}) {
-    OV_TRY(value, read_f64_bits(in));
+    OV_TRY(auto value, read_f64_bits(in));
     *field = value;
   }
   return shape;
@@ -135,26 +132,26 @@ std::expected<Path, std::string> read_path(Reader& in) {
 
 std::expected<Mesh, std::string> read_mesh(Reader& in) {
   Mesh shape;
-  OV_TRY(count, in.read_len());
+  OV_TRY(auto count, in.read_len());
   reserve_bounded(shape.vertices, count, in, sizeof(KitVertex));
   for (std::uint64_t i = 0; i < count; ++i) {
-    OV_TRY(vertex, read_kit_vertex(in));
+    OV_TRY(auto vertex, read_kit_vertex(in));
     shape.vertices.push_back(vertex);
   }
-  OV_TRY(code_count, in.read_len());
-  OV_TRY(codes, in.read_bytes(code_count));
+  OV_TRY(auto code_count, in.read_len());
+  OV_TRY(auto codes, in.read_bytes(code_count));
   shape.triangle_codes = std::move(codes);
   return shape;
 }
 
 std::expected<KitDraw, std::string> read_kit_draw(Reader& in) {
   KitDraw draw;
-  OV_TRY(frame, in.read_u32());
-  OV_TRY(cut_set, in.read_u32());
-  OV_TRY(surface, in.read_u8());
-  OV_TRY(factors, read_point(in));
-  OV_TRY(level, read_f32_bits(in));
-  OV_TRY(shape, read_kit_shape(in));
+  OV_TRY(auto frame, in.read_u32());
+  OV_TRY(auto cut_set, in.read_u32());
+  OV_TRY(auto surface, in.read_u8());
+  OV_TRY(auto factors, read_point(in));
+  OV_TRY(auto level, read_f32_bits(in));
+  OV_TRY(auto shape, read_kit_shape(in));
   draw.frame = frame;
   draw.cut_set = cut_set;
   draw.surface = surface;
@@ -190,19 +187,19 @@ void write_kit_draws(const KitDraws& list, Writer& out) {
 }
 
 std::expected<std::vector<Matrix>, std::string> read_matrices(Reader& in) {
-  OV_TRY(count, in.read_len());
+  OV_TRY(auto count, in.read_len());
   return in.read_records<Matrix>(count);
 }
 
 std::expected<std::vector<Point>, std::string> read_points(Reader& in) {
-  OV_TRY(count, in.read_len());
+  OV_TRY(auto count, in.read_len());
   return in.read_records<Point>(count);
 }
 
 std::expected<Point, std::string> read_point(Reader& in) {
   Point p{};
   for (float& c : p) {
-    OV_TRY(value, read_f32_bits(in));
+    OV_TRY(auto value, read_f32_bits(in));
     c = value;
   }
   return p;
@@ -211,20 +208,20 @@ std::expected<Point, std::string> read_point(Reader& in) {
 std::expected<std::array<Point, 4>, std::string> read_corners(Reader& in) {
   std::array<Point, 4> corners{};
   for (Point& p : corners) {
-    OV_TRY(point, read_point(in));
+    OV_TRY(auto point, read_point(in));
     p = point;
   }
   return corners;
 }
 
 std::expected<std::vector<Cut>, std::string> read_cut_list(Reader& in) {
-  OV_TRY(count, in.read_len());
+  OV_TRY(auto count, in.read_len());
   std::vector<Cut> cuts;
   reserve_bounded(cuts, count, in, 24);
   for (std::uint64_t i = 0; i < count; ++i) {
     Cut cut;
     for (float* field : {&cut.x0, &cut.z0, &cut.x1, &cut.z1, &cut.y_min, &cut.y_max}) {
-      OV_TRY(value, read_f32_bits(in));
+      OV_TRY(auto value, read_f32_bits(in));
       *field = value;
     }
     cuts.push_back(cut);
@@ -234,11 +231,11 @@ std::expected<std::vector<Cut>, std::string> read_cut_list(Reader& in) {
 
 std::expected<KitVertex, std::string> read_kit_vertex(Reader& in) {
   KitVertex v;
-  OV_TRY(position, read_point(in));
-  OV_TRY(a, read_f32_bits(in));
-  OV_TRY(b, read_f32_bits(in));
-  OV_TRY(factors, read_point(in));
-  OV_TRY(level, read_f32_bits(in));
+  OV_TRY(auto position, read_point(in));
+  OV_TRY(auto a, read_f32_bits(in));
+  OV_TRY(auto b, read_f32_bits(in));
+  OV_TRY(auto factors, read_point(in));
+  OV_TRY(auto level, read_f32_bits(in));
   v.position = position;
   v.a = a;
   v.b = b;
@@ -248,17 +245,17 @@ std::expected<KitVertex, std::string> read_kit_vertex(Reader& in) {
 }
 
 std::expected<KitShape, std::string> read_kit_shape(Reader& in) {
-  OV_TRY(kind, in.read_u8());
+  OV_TRY(auto kind, in.read_u8());
   switch (kind) {
     case 0: {
-      OV_TRY(shape, read_template(in));
+      OV_TRY(auto shape, read_template(in));
       return shape;
     }
     case 1: {
       Strip shape;
-      OV_TRY(transform, in.read_u32());
-      OV_TRY(points, read_points(in));
-      OV_TRY(width, read_f32_bits(in));
+      OV_TRY(auto transform, in.read_u32());
+      OV_TRY(auto points, read_points(in));
+      OV_TRY(auto width, read_f32_bits(in));
       shape.transform = transform;
       shape.points = std::move(points);
       shape.width = width;
@@ -266,9 +263,9 @@ std::expected<KitShape, std::string> read_kit_shape(Reader& in) {
     }
     case 2: {
       Quad shape;
-      OV_TRY(transform, in.read_u32());
-      OV_TRY(corners, read_corners(in));
-      OV_TRY(flag, in.read_bool());
+      OV_TRY(auto transform, in.read_u32());
+      OV_TRY(auto corners, read_corners(in));
+      OV_TRY(auto flag, in.read_bool());
       shape.transform = transform;
       shape.corners = corners;
       shape.flag = flag;
@@ -276,10 +273,10 @@ std::expected<KitShape, std::string> read_kit_shape(Reader& in) {
     }
     case 3: {
       Slab shape;
-      OV_TRY(transform, in.read_u32());
-      OV_TRY(corners, read_corners(in));
-      OV_TRY(a, read_f32_bits(in));
-      OV_TRY(b, read_f32_bits(in));
+      OV_TRY(auto transform, in.read_u32());
+      OV_TRY(auto corners, read_corners(in));
+      OV_TRY(auto a, read_f32_bits(in));
+      OV_TRY(auto b, read_f32_bits(in));
       shape.transform = transform;
       shape.corners = corners;
       shape.a = a;
@@ -287,11 +284,11 @@ std::expected<KitShape, std::string> read_kit_shape(Reader& in) {
       return shape;
     }
     case 4: {
-      OV_TRY(shape, read_path(in));
+      OV_TRY(auto shape, read_path(in));
       return shape;
     }
     case 5: {
-      OV_TRY(shape, read_mesh(in));
+      OV_TRY(auto shape, read_mesh(in));
       return shape;
     }
     default:
@@ -301,35 +298,33 @@ std::expected<KitShape, std::string> read_kit_shape(Reader& in) {
 
 std::expected<KitDraws, std::string> read_kit_draws(Reader& in) {
   KitDraws list;
-  OV_TRY(frames, read_matrices(in));
+  OV_TRY(auto frames, read_matrices(in));
   list.frames = std::move(frames);
-  OV_TRY(transforms, read_matrices(in));
+  OV_TRY(auto transforms, read_matrices(in));
   list.transforms = std::move(transforms);
 
-  OV_TRY(template_count, in.read_len());
+  OV_TRY(auto template_count, in.read_len());
   reserve_bounded(list.templates, template_count, in, 8);
   for (std::uint64_t i = 0; i < template_count; ++i) {
-    OV_TRY(points, read_points(in));
+    OV_TRY(auto points, read_points(in));
     list.templates.push_back(std::move(points));
   }
 
-  OV_TRY(cut_set_count, in.read_len());
+  OV_TRY(auto cut_set_count, in.read_len());
   reserve_bounded(list.cut_sets, cut_set_count, in, 8);
   for (std::uint64_t i = 0; i < cut_set_count; ++i) {
-    OV_TRY(cuts, read_cut_list(in));
+    OV_TRY(auto cuts, read_cut_list(in));
     list.cut_sets.push_back(std::move(cuts));
   }
 
-  OV_TRY(draw_count, in.read_len());
+  OV_TRY(auto draw_count, in.read_len());
   // The smallest draw is a `Template` with no optional fields: 4 + 4 + 1 + 12 + 4 + 1 + 3 + 4 bytes.
   reserve_bounded(list.draws, draw_count, in, 33);
   for (std::uint64_t i = 0; i < draw_count; ++i) {
-    OV_TRY(draw, read_kit_draw(in));
+    OV_TRY(auto draw, read_kit_draw(in));
     list.draws.push_back(std::move(draw));
   }
   return list;
 }
-
-#undef OV_TRY
 
 }  // namespace ov_buildings::draws

@@ -1,5 +1,7 @@
 #include "ov_realm/decode.hpp"
 
+#include "ov_base/bytes.hpp"
+#include "ov_base/fatal.hpp"
 #include "ov_platform/inflate.hpp"
 #include "ov_realm/internal/sections.hpp"
 
@@ -8,19 +10,14 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <memory>
+#include <thread>
 
 namespace ov_realm::decode {
 
 namespace {
 
 std::unexpected<std::string> fail(std::string text) { return std::unexpected(std::move(text)); }
-
-std::uint16_t load_u16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-
-std::uint32_t load_u32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
 
 // Builds, for each place, the ascending indices of its persons and of its households. The checks have
 // made every person's and household's place valid.
@@ -112,42 +109,47 @@ std::expected<void, std::string> check_links(const Realm& realm) {
 }
 
 std::expected<Adjacency, std::string> read_adjacency(read::Cursor& c, std::uint64_t node_count, unsigned flag_width) {
-  struct Edge {
-    std::uint32_t from;
-    std::uint32_t to;
-    std::uint8_t flag;
-  };
-  std::vector<Edge> edges;  // each edge once, as listed
-  for (std::uint64_t i = 0; i < node_count; ++i) {
-    OV_REALM_TRY(const std::uint64_t k, c.count(1));
-    std::uint64_t t = i;
-    for (std::uint64_t e = 0; e < k; ++e) {
-      OV_REALM_TRY(const std::uint64_t v, c.varint());
-      const std::uint64_t d = v >> flag_width;
-      const auto flag = static_cast<std::uint8_t>(flag_width == 1 ? (v & 1) : 0);
-      t += d;  // wraps modulo 2^64
-      if (d == 0 || t >= node_count) return fail(fmt::format("node {}: edge to {}", i, t));
-      edges.push_back({static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(t), flag});
-    }
-  }
-  // Counting places both directions of every edge in its node's slice. Listed in file order, a slice gets
-  // its lower neighbours first (from earlier nodes, ascending) and then its higher ones (ascending), so it
-  // is already sorted; only a difference that wrapped past 2^64 can leave a slice to sort.
+  // Two passes over the block: the first checks every edge and counts each node's neighbours, the second,
+  // over the same bytes, files both directions of every edge in its node's slice. Nothing is kept between
+  // them but the counts, so a block costs its lists and no list of edges.
   Adjacency out;
   out.offsets.assign(node_count + 1, 0);
-  for (const Edge& e : edges) {
-    ++out.offsets[e.from + 1];
-    ++out.offsets[e.to + 1];
+  const read::Cursor block = c;
+  std::uint64_t edge_count = 0;
+  for (std::uint64_t i = 0; i < node_count; ++i) {
+    OV_TRY(const std::uint64_t k, c.count(1));
+    std::uint64_t t = i;
+    for (std::uint64_t e = 0; e < k; ++e) {
+      OV_TRY(const std::uint64_t v, c.varint());
+      const std::uint64_t d = v >> flag_width;
+      t += d;  // wraps modulo 2^64
+      if (d == 0 || t >= node_count) return fail(fmt::format("node {}: edge to {}", i, t));
+      ++out.offsets[i + 1];
+      ++out.offsets[t + 1];
+    }
+    edge_count += k;
   }
   for (std::uint64_t k = 0; k < node_count; ++k) out.offsets[k + 1] += out.offsets[k];
-  out.neighbours.resize(2 * edges.size());
-  out.flags.resize(2 * edges.size());
+  out.neighbours.resize(2 * edge_count);
+  out.flags.resize(2 * edge_count);
+  // Listed in file order, a slice gets its lower neighbours first (from earlier nodes, ascending) and then
+  // its higher ones (ascending), so it is already sorted; only a difference that wrapped past 2^64 can
+  // leave a slice to sort.
   std::vector<std::uint32_t> next(out.offsets.begin(), out.offsets.end() - 1);
-  for (const Edge& e : edges) {
-    out.neighbours[next[e.from]] = e.to;
-    out.flags[next[e.from]++] = e.flag;
-    out.neighbours[next[e.to]] = e.from;
-    out.flags[next[e.to]++] = e.flag;
+  read::Cursor again = block;
+  for (std::uint64_t i = 0; i < node_count; ++i) {
+    // The first pass read these same bytes without a fault.
+    const std::uint64_t k = *again.varint();
+    std::uint64_t t = i;
+    for (std::uint64_t e = 0; e < k; ++e) {
+      const std::uint64_t v = *again.varint();
+      t += v >> flag_width;
+      const auto flag = static_cast<std::uint8_t>(flag_width == 1 ? (v & 1) : 0);
+      out.neighbours[next[i]] = static_cast<std::uint32_t>(t);
+      out.flags[next[i]++] = flag;
+      out.neighbours[next[t]] = static_cast<std::uint32_t>(i);
+      out.flags[next[t]++] = flag;
+    }
   }
   for (std::uint64_t n = 0; n < node_count; ++n) {
     const auto first = out.neighbours.begin() + out.offsets[n];
@@ -164,27 +166,29 @@ std::expected<Adjacency, std::string> read_adjacency(read::Cursor& c, std::uint6
   return out;
 }
 
-std::expected<Realm, std::string> decode_realm(std::span<const std::uint8_t> file) {
-  constexpr std::array<std::uint8_t, 4> kMagic = {'O', 'V', 'R', 'M'};
-  if (file.size() < 16 || !std::equal(kMagic.begin(), kMagic.end(), file.begin())) {
-    return fail("not a realm file (no OVRM)");
-  }
-  const std::uint16_t version = load_u16(file.data() + 4);
-  if (version != 1) return fail(fmt::format("version {}: this reads up to {}", version, 1));
-  const std::uint32_t declared = load_u32(file.data() + 8);
-  if (declared > kMaxBodySize) return fail(fmt::format("body of {} bytes: too large", declared));
+namespace {
 
-  auto body = ov_platform::inflate::inflate_raw(file.subspan(16), declared);
-  if (!body) return fail("inflating: " + body.error());
-  if (body->size() != declared) return fail(fmt::format("body is {} bytes, the header says {}", body->size(), declared));
-
-  Realm realm;
+// Reads the sections of `body` into `realm`. With `inflating`, the body is still being inflated on another
+// thread: each read first waits for its bytes, and `short_body` is set, ending the reading, when the
+// inflate finished before reaching them (its own outcome is then the error to give).
+ov_base::Status read_sections(std::span<const std::uint8_t> body, const ov_platform::inflate::Progress* inflating,
+                              bool& short_body, Realm& realm) {
+  auto have = [&](std::uint64_t end) {
+    if (inflating == nullptr) return true;
+    end = std::min<std::uint64_t>(end, body.size());
+    if (inflating->wait_for(end) >= end) return true;
+    short_body = true;
+    return false;
+  };
+  constexpr std::uint64_t kFrameHead = 11;  // a tag byte and a varint of at most ten bytes
   std::array<bool, 256> seen{};
-  read::Cursor frame(*body, 0);
+  read::Cursor frame(body, 0);
   while (frame.left() > 0) {
-    OV_REALM_TRY(const std::uint8_t tag, frame.u8());
-    OV_REALM_TRY(const std::uint64_t length, frame.varint());
+    if (!have(frame.position() + kFrameHead)) return {};
+    OV_TRY(const std::uint8_t tag, frame.u8());
+    OV_TRY(const std::uint64_t length, frame.varint());
     if (length > frame.left()) return frame.truncated(frame.position());
+    if (!have(frame.position() + length)) return {};
     const auto payload = frame.take(length);
     if (seen[tag]) return fail(fmt::format("section {} twice", tag));
     seen[tag] = true;
@@ -195,10 +199,63 @@ std::expected<Realm, std::string> decode_realm(std::span<const std::uint8_t> fil
     }
     if (c.left() > 0) return fail(fmt::format("section {}: {} bytes left over", tag, c.left()));
   }
+  return {};
+}
 
-  OV_REALM_CHECK(check_links(realm));
+std::unexpected<std::string> wrong_size(std::uint64_t produced, std::uint32_t declared) {
+  return fail(fmt::format("body is {} bytes, the header says {}", produced, declared));
+}
+
+}  // namespace
+
+std::expected<Realm, std::string> decode_realm(std::span<const std::uint8_t> file) {
+  constexpr std::array<std::uint8_t, 4> kMagic = {'O', 'V', 'R', 'M'};
+  if (file.size() < 16 || !std::equal(kMagic.begin(), kMagic.end(), file.begin())) {
+    return fail("not a realm file (no OVRM)");
+  }
+  const std::uint16_t version = ov_base::load_u16le(file.data() + 4);
+  if (version != 1) return fail(fmt::format("version {}: this reads up to {}", version, 1));
+  const std::uint32_t declared = ov_base::load_u32le(file.data() + 8);
+  if (declared > kMaxBodySize) return fail(fmt::format("body of {} bytes: too large", declared));
+  const std::span<const std::uint8_t> stream = file.subspan(16);
+
+  Realm realm;
+  bool short_body = false;
+  ov_base::Status sections;
+  if (declared <= ov_platform::inflate::most_output(stream.size())) {
+    // The sections are read while the rest of the body is still being inflated on a thread of its own,
+    // so the decode costs little more than the inflate. The outcome is the one of inflating first and
+    // reading after: a failed or short inflate is the error whatever the reading found.
+    const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(declared);
+    const std::span<std::uint8_t> body(buffer.get(), declared);
+    ov_platform::inflate::Progress progress;
+    std::expected<std::uint64_t, std::string> inflated;
+    {
+      // Once the body is out, the inflating thread also makes the realm's copy of the file, which the
+      // reading thread would otherwise make after its last section.
+      std::jthread inflater([&] {
+        inflated = ov_platform::inflate::inflate_raw_into(stream, body, &progress);
+        if (inflated) realm.file_bytes = std::make_shared<const std::vector<std::uint8_t>>(file.begin(), file.end());
+      });
+      sections = read_sections(body, &progress, short_body, realm);
+    }
+    if (!inflated) return fail("inflating: " + inflated.error());
+    if (*inflated != declared) return wrong_size(*inflated, declared);
+  } else {
+    // A header that declares more than the stream could give: inflate first, for the texts of that case.
+    auto body = ov_platform::inflate::inflate_raw(stream, declared);
+    if (!body) return fail("inflating: " + body.error());
+    if (body->size() != declared) return wrong_size(body->size(), declared);
+    sections = read_sections(*body, nullptr, short_body, realm);
+  }
+  if (!sections) return std::unexpected(std::move(sections).error());
+  if (short_body) ov_base::fatal("realm body read past its inflated bytes");
+
+  OV_CHECK(check_links(realm));
   build_place_lists(realm);
-  realm.file_bytes = std::make_shared<const std::vector<std::uint8_t>>(file.begin(), file.end());
+  if (realm.file_bytes == nullptr) {
+    realm.file_bytes = std::make_shared<const std::vector<std::uint8_t>>(file.begin(), file.end());
+  }
   return realm;
 }
 

@@ -62,6 +62,15 @@ TEST(DecodeRealm, RefusesBrokenContainersWithTheirTexts) {
   Bytes cut = testing::realm_file(Bytes(1000, 7));
   cut.resize(cut.size() - 2);
 
+  // A broken first section in a body whose stream then fails: the stream's failure is the error, as if the
+  // whole body were inflated before any section is read.
+  Bytes broken_then_cut_body = bytes_of({3, 0});
+  broken_then_cut_body.resize(3000, 7);
+  Bytes broken_then_cut = testing::realm_file(broken_then_cut_body);
+  broken_then_cut.resize(broken_then_cut.size() - 2);
+  Bytes broken_then_long = bytes_of({3, 0});
+  broken_then_long.resize(20, 0);
+
   Bytes places_before_strings = bytes_of({1, 5});
   places_before_strings.resize(2 + 19);
   expect_errors({
@@ -76,9 +85,15 @@ TEST(DecodeRealm, RefusesBrokenContainersWithTheirTexts) {
       {"fewer than declared", testing::realm_file(Bytes(10, 0), 1, 12), "body is 10 bytes, the header says 12"},
       {"damaged stream", damaged, "inflating: invalid block type"},
       {"stream ends early", cut, "inflating: the stream ends early"},
+      {"broken section, then the stream ends early", broken_then_cut, "inflating: the stream ends early"},
+      {"broken section in more than declared", testing::realm_file(broken_then_long, 1, 12),
+       "inflating: more output than the declared size"},
+      {"broken section in fewer than declared", testing::realm_file(bytes_of({3, 0}), 1, 12),
+       "body is 2 bytes, the header says 12"},
       {"tag without length", testing::realm_file(bytes_of({3})), "truncated at byte 1"},
       {"length past the body", testing::realm_file(bytes_of({3, 5, 0})), "truncated at byte 2"},
-      {"length varint of 11 bytes", testing::realm_file(bytes_of({3, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0})),
+      {"length varint of 11 bytes",
+       testing::realm_file(bytes_of({3, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0})),
        "varint too long at byte 11"},
       {"unknown tag twice", file_of({{200, {}}, {200, {1, 2}}}), "section 200 twice"},
       {"known tag twice", file_of({{3, {0}}, {3, {}}}), "section 3 twice"},

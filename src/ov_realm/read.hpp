@@ -4,10 +4,12 @@
 // one-line error text of that form; positions in the texts count bytes from the start of the payload.
 #pragma once
 
+#include "ov_base/bytes.hpp"
 #include "ov_realm/realm.hpp"
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -16,7 +18,9 @@ namespace ov_realm::read {
 template <class T>
 using Result = std::expected<T, std::string>;
 
-// A cursor over one section payload, with the number of strings a `name` may refer to.
+// A cursor over one section payload, with the number of strings a `name` may refer to. The readers of the
+// forms that fill most of a file are defined here, so that a section reader's loop compiles to straight
+// loads; their failures are built out of line.
 class Cursor {
  public:
   Cursor(std::span<const std::uint8_t> payload, std::uint64_t string_count)
@@ -28,50 +32,175 @@ class Cursor {
   std::uint64_t string_count() const { return string_count_; }
 
   // Unsigned LEB128, at most 10 bytes; bits past 64 in a 10th byte are dropped.
-  Result<std::uint64_t> varint() {
-    // Most values of a realm file take one byte.
-    if (pos_ < bytes_.size() && bytes_[pos_] < 0x80) return bytes_[pos_++];
+  [[gnu::always_inline]] Result<std::uint64_t> varint() {
+    // Most values of a realm file take one byte; most others end within the next eight.
+    if (pos_ < bytes_.size() && bytes_[pos_] < 0x80) [[likely]]
+      return bytes_[pos_++];
+    if (left() >= 8) {
+      const ov_base::ShortVarint v = ov_base::load_short_varint(bytes_.data() + pos_);
+      if (v.length != 0) [[likely]] {
+        pos_ += v.length;
+        return v.value;
+      }
+    }
     return varint_long();
   }
   // A zigzag varint as a signed 64-bit value.
-  Result<std::int64_t> zigzag();
-  Result<std::uint32_t> u32();
-  Result<std::int32_t> i32();
+  [[gnu::always_inline]] Result<std::int64_t> zigzag() {
+    const auto v = varint();
+    if (!v) [[unlikely]]
+      return std::unexpected(v.error());
+    return unzigzag(*v);
+  }
+  [[gnu::always_inline]] Result<std::uint32_t> u32() {
+    const auto v = varint();
+    if (!v) [[unlikely]]
+      return std::unexpected(v.error());
+    if (*v > 0xFFFFFFFFull) [[unlikely]]
+      return not_u32(*v);
+    return static_cast<std::uint32_t>(*v);
+  }
+  [[gnu::always_inline]] Result<std::int32_t> i32() {
+    const auto v = zigzag();
+    if (!v) [[unlikely]]
+      return std::unexpected(v.error());
+    if (*v < INT32_MIN || *v > INT32_MAX) [[unlikely]]
+      return not_i32(*v);
+    return static_cast<std::int32_t>(*v);
+  }
   // Centimetres to metres: a zigzag varint / 100.
-  Result<double> cm();
+  [[gnu::always_inline]] Result<double> cm() {
+    const auto v = zigzag();
+    if (!v) [[unlikely]]
+      return std::unexpected(v.error());
+    return static_cast<double>(*v) / 100.0;
+  }
   // Unsigned centimetres to metres: a varint / 100.
-  Result<double> ucm();
-  Result<Point> point();
-  Result<Point3> point3();
+  [[gnu::always_inline]] Result<double> ucm() {
+    const auto v = varint();
+    if (!v) [[unlikely]]
+      return std::unexpected(v.error());
+    return static_cast<double>(*v) / 100.0;
+  }
+  [[gnu::always_inline]] Result<Point> point() {
+    const auto x = cm();
+    if (!x) [[unlikely]]
+      return std::unexpected(x.error());
+    const auto z = cm();
+    if (!z) [[unlikely]]
+      return std::unexpected(z.error());
+    return Point{*x, *z};
+  }
+  [[gnu::always_inline]] Result<Point3> point3() {
+    Point3 p;
+    for (double* field : {&p.x, &p.y, &p.z}) {
+      const auto v = cm();
+      if (!v) [[unlikely]]
+        return std::unexpected(v.error());
+      *field = *v;
+    }
+    return p;
+  }
   // A count (checked with m = 2), then points as zigzag differences in centimetres from (0, 0).
   Result<Path> path();
   // A count (checked with the given m, 3 or 4), then points as zigzag differences from (0, 0, 0).
   Result<std::vector<Point3>> path3(std::uint64_t min_size = 3);
-  Result<std::uint8_t> u8();
-  Result<bool> boolean();
-  Result<std::uint16_t> u16();
-  Result<std::int16_t> i16();
+  [[gnu::always_inline]] Result<std::uint8_t> u8() {
+    if (pos_ >= bytes_.size()) [[unlikely]]
+      return truncated(pos_);
+    return bytes_[pos_++];
+  }
+  [[gnu::always_inline]] Result<bool> boolean() {
+    const auto v = u8();
+    if (!v) [[unlikely]]
+      return std::unexpected(v.error());
+    return *v != 0;
+  }
+  [[gnu::always_inline]] Result<std::uint16_t> u16() {
+    if (left() < 2) [[unlikely]]
+      return truncated(pos_);
+    const std::uint16_t value = ov_base::load_u16le(bytes_.data() + pos_);
+    pos_ += 2;
+    return value;
+  }
+  [[gnu::always_inline]] Result<std::int16_t> i16() {
+    const auto v = u16();
+    if (!v) [[unlikely]]
+      return std::unexpected(v.error());
+    return static_cast<std::int16_t>(*v);
+  }
   // An i16 / 32767.
-  Result<double> unit();
+  [[gnu::always_inline]] Result<double> unit() {
+    const auto v = i16();
+    if (!v) [[unlikely]]
+      return std::unexpected(v.error());
+    return static_cast<double>(*v) / 32767.0;
+  }
   // An i16 / 32767 * pi, radians.
-  Result<double> angle();
+  [[gnu::always_inline]] Result<double> angle() {
+    const auto v = i16();
+    if (!v) [[unlikely]]
+      return std::unexpected(v.error());
+    return static_cast<double>(*v) / 32767.0 * kPi;
+  }
   // Four bytes, little-endian.
-  Result<std::uint32_t> u32le();
+  [[gnu::always_inline]] Result<std::uint32_t> u32le() {
+    if (left() < 4) [[unlikely]]
+      return truncated(pos_);
+    const std::uint32_t value = ov_base::load_u32le(bytes_.data() + pos_);
+    pos_ += 4;
+    return value;
+  }
   // A string index below the cursor's string count.
-  Result<std::uint32_t> name();
+  [[gnu::always_inline]] Result<std::uint32_t> name() {
+    const auto v = u32();
+    if (!v) [[unlikely]]
+      return std::unexpected(v.error());
+    if (*v >= string_count_) [[unlikely]]
+      return past_the_table(*v);
+    return *v;
+  }
   // An optional index: 0 is none, n is index n - 1.
-  Result<std::optional<std::uint32_t>> opt();
+  [[gnu::always_inline]] Result<std::optional<std::uint32_t>> opt() {
+    const auto v = u32();
+    if (!v) [[unlikely]]
+      return std::unexpected(v.error());
+    if (*v == 0) return std::optional<std::uint32_t>();
+    return std::optional<std::uint32_t>(*v - 1);
+  }
   // The count of a list whose elements take at least `min_size` bytes each; refused when count * min_size
   // (saturating) exceeds the bytes left after the count.
-  Result<std::uint64_t> count(std::uint64_t min_size);
+  [[gnu::always_inline]] Result<std::uint64_t> count(std::uint64_t min_size) {
+    const auto n = varint();
+    if (!n) [[unlikely]]
+      return std::unexpected(n.error());
+    const std::uint64_t need = min_size != 0 && *n > UINT64_MAX / min_size ? UINT64_MAX : *n * min_size;
+    if (need > left()) [[unlikely]]
+      return more_than_left(*n);
+    return *n;
+  }
   // Takes `n` bytes (checked by the caller) and returns them.
-  std::span<const std::uint8_t> take(std::uint64_t n);
+  std::span<const std::uint8_t> take(std::uint64_t n) {
+    const auto out = bytes_.subspan(pos_, n);
+    pos_ += n;
+    return out;
+  }
 
   // The error text "truncated at byte {position}".
   std::unexpected<std::string> truncated(std::uint64_t at) const;
 
  private:
+  static constexpr double kPi = 3.141592653589793;
+
+  static std::int64_t unzigzag(std::uint64_t v) {
+    return static_cast<std::int64_t>(v >> 1) ^ -static_cast<std::int64_t>(v & 1);
+  }
+
   Result<std::uint64_t> varint_long();
+  [[gnu::cold]] std::unexpected<std::string> not_u32(std::uint64_t v) const;
+  [[gnu::cold]] std::unexpected<std::string> not_i32(std::int64_t v) const;
+  [[gnu::cold]] std::unexpected<std::string> past_the_table(std::uint32_t v) const;
+  [[gnu::cold]] std::unexpected<std::string> more_than_left(std::uint64_t n) const;
 
   std::span<const std::uint8_t> bytes_;
   std::uint64_t pos_ = 0;

@@ -45,6 +45,48 @@ TEST(RealmCursor, ReadsVarintsAndTheirLimits) {
   EXPECT_EQ(c7.varint().error(), "truncated at byte 2");
 }
 
+// Varints of every length, read with and without eight bytes at hand after them (the cursor takes a
+// wider path when they are), must give the same values, positions and errors as a byte-by-byte reading.
+TEST(RealmCursor, ReadsVarintsOfEveryLengthTheSameWithOrWithoutBytesAfterThem) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    std::uint64_t value;
+  };
+  const Case cases[] = {
+      {"one byte", {0x7F}, 127},
+      {"two bytes", {0x80, 0x01}, 128},
+      {"three bytes", {0xFF, 0xFF, 0x03}, 65535},
+      {"four bytes", {0x81, 0x80, 0x80, 0x01}, 2097153},
+      {"five bytes", {0xFF, 0xFF, 0xFF, 0xFF, 0x0F}, 4294967295u},
+      {"six bytes", {0x80, 0x80, 0x80, 0x80, 0x80, 0x01}, 1ull << 35},
+      {"seven bytes", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}, (1ull << 49) - 1},
+      {"eight bytes", {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01}, 1ull << 49},
+      {"eight bytes, all set", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}, (1ull << 56) - 1},
+      {"nine bytes", {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01}, 1ull << 56},
+      {"ten bytes", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}, ~0ull},
+      {"a zero in two bytes", {0x80, 0x00}, 0},
+  };
+  for (const Case& c : cases) {
+    for (const std::size_t after : {0u, 1u, 7u, 8u, 12u}) {
+      std::vector<std::uint8_t> bytes = c.bytes;
+      bytes.insert(bytes.end(), after, 0xFF);
+      auto cursor = over(bytes);
+      const auto v = cursor.varint();
+      ASSERT_TRUE(v.has_value()) << c.name << ", " << after << " after";
+      EXPECT_EQ(*v, c.value) << c.name << ", " << after << " after";
+      EXPECT_EQ(cursor.position(), c.bytes.size()) << c.name << ", " << after << " after";
+    }
+  }
+  // Eight or more continuation bytes take the long way; its texts hold wherever the input ends.
+  std::vector<std::uint8_t> long_run(12, 0x80);
+  auto too_long = over(long_run);
+  EXPECT_EQ(too_long.varint().error(), "varint too long at byte 10");
+  std::vector<std::uint8_t> cut(9, 0x80);
+  auto truncated = over(cut);
+  EXPECT_EQ(truncated.varint().error(), "truncated at byte 9");
+}
+
 TEST(RealmCursor, ReadsSignedForms) {
   // 4294967295 zigzags to -2147483648, which fits; 4294967297 to -2147483649, which does not.
   const std::vector<std::uint8_t> fits = {0xFF, 0xFF, 0xFF, 0xFF, 0x0F};

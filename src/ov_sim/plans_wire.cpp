@@ -1,5 +1,6 @@
 // The byte forms of the people-plans lane's requests and answers (declared in "ov_sim/plans.hpp"), kept apart
 // from the lane so that they build on their own.
+#include "ov_base/try.hpp"
 #include "ov_platform/wire/reader.hpp"
 #include "ov_platform/wire/writer.hpp"
 #include "ov_sim/plans.hpp"
@@ -98,40 +99,35 @@ void write_act(Writer& w, const PlanEntry& e) {
 
 // ---- Reading ----
 
-#define OV_TRY(var, expr)                                           \
-  auto var##_r = (expr);                                            \
-  if (!var##_r) return std::unexpected(std::move(var##_r.error())); \
-  auto var = std::move(*var##_r)
-
 Result<std::optional<std::uint32_t>> read_opt_u32(Reader& r) {
-  OV_TRY(present, r.read_bool());
+  OV_TRY(auto present, r.read_bool());
   if (!present) return std::optional<std::uint32_t>{};
-  OV_TRY(v, r.read_u32());
+  OV_TRY(auto v, r.read_u32());
   return std::optional<std::uint32_t>{v};
 }
 
 Result<std::optional<people::schedule::Point>> read_opt_pair(Reader& r) {
-  OV_TRY(present, r.read_bool());
+  OV_TRY(auto present, r.read_bool());
   if (!present) return std::optional<people::schedule::Point>{};
-  OV_TRY(x, r.read_f64());
-  OV_TRY(z, r.read_f64());
+  OV_TRY(auto x, r.read_f64());
+  OV_TRY(auto z, r.read_f64());
   return std::optional<people::schedule::Point>{people::schedule::Point{x, z}};
 }
 
 Result<PlanLocation> read_spot(Reader& r) {
   PlanLocation s;
-  OV_TRY(x, r.read_f64());
-  OV_TRY(heading, r.read_f64());
-  OV_TRY(z, r.read_f64());
-  OV_TRY(kind, r.read_u8());
-  OV_TRY(index, r.read_u32());
-  OV_TRY(flag, r.read_bool());
+  OV_TRY(auto x, r.read_f64());
+  OV_TRY(auto heading, r.read_f64());
+  OV_TRY(auto z, r.read_f64());
+  OV_TRY(auto kind, r.read_u8());
+  OV_TRY(auto index, r.read_u32());
+  OV_TRY(auto flag, r.read_bool());
   if (kind >= kSpotKinds) return std::unexpected(fmt::format("spot kind {}", kind));
-  OV_TRY(word, read_opt_u32(r));
-  OV_TRY(look_at, read_opt_pair(r));
-  OV_TRY(has_height, r.read_bool());
+  OV_TRY(auto word, read_opt_u32(r));
+  OV_TRY(auto look_at, read_opt_pair(r));
+  OV_TRY(auto has_height, r.read_bool());
   if (has_height) {
-    OV_TRY(height, r.read_f64());
+    OV_TRY(auto height, r.read_f64());
     s.height = height;
   }
   s.point = {x, z};
@@ -145,20 +141,20 @@ Result<PlanLocation> read_spot(Reader& r) {
 }
 
 Result<std::vector<double>> read_f64_block(Reader& r) {
-  OV_TRY(n, r.read_len());
+  OV_TRY(auto n, r.read_len());
   return r.read_records<double>(n);
 }
 
 Result<std::shared_ptr<const TravelWay>> read_way(Reader& r) {
   auto way = std::make_shared<TravelWay>();
-  OV_TRY(points, read_f64_block(r));
-  OV_TRY(lengths, read_f64_block(r));
-  OV_TRY(length, r.read_f64());
-  OV_TRY(to, r.read_u32());
-  OV_TRY(from, r.read_u32());
-  OV_TRY(kind, r.read_u8());
-  OV_TRY(pace, r.read_f64());
-  OV_TRY(activity, r.read_u8());
+  OV_TRY(auto points, read_f64_block(r));
+  OV_TRY(auto lengths, read_f64_block(r));
+  OV_TRY(auto length, r.read_f64());
+  OV_TRY(auto to, r.read_u32());
+  OV_TRY(auto from, r.read_u32());
+  OV_TRY(auto kind, r.read_u8());
+  OV_TRY(auto pace, r.read_f64());
+  OV_TRY(auto activity, r.read_u8());
   if (kind >= kJourneyKinds) return std::unexpected(fmt::format("journey {}", kind));
   if (activity >= kActKinds) return std::unexpected(fmt::format("act {}", activity));
   way->points = std::move(points);
@@ -174,50 +170,50 @@ Result<std::shared_ptr<const TravelWay>> read_way(Reader& r) {
 
 Result<PlanEntry> read_act(Reader& r) {
   PlanEntry e;
-  OV_TRY(start, r.read_f64());
-  OV_TRY(end, r.read_f64());
-  OV_TRY(place, read_spot(r));
-  OV_TRY(act, r.read_u8());
-  OV_TRY(mode, r.read_u8());
-  OV_TRY(flag, r.read_bool());
-  OV_TRY(late, r.read_bool());
-  OV_TRY(fiddler, r.read_bool());
+  OV_TRY(auto start, r.read_f64());
+  OV_TRY(auto end, r.read_f64());
+  OV_TRY(auto place, read_spot(r));
+  OV_TRY(auto act, r.read_u8());
+  OV_TRY(auto mode, r.read_u8());
+  OV_TRY(auto flag, r.read_bool());
+  OV_TRY(auto late, r.read_bool());
+  OV_TRY(auto fiddler, r.read_bool());
   if (mode >= kActModes) return std::unexpected(fmt::format("mode {}", mode));
-  OV_TRY(has_second, r.read_bool());
+  OV_TRY(auto has_second, r.read_bool());
   if (has_second) {
-    OV_TRY(second, read_spot(r));
+    OV_TRY(auto second, read_spot(r));
     e.second_place = std::move(second);
   }
-  OV_TRY(has_tour, r.read_bool());
+  OV_TRY(auto has_tour, r.read_bool());
   if (has_tour) {
-    OV_TRY(n, r.read_u64());
+    OV_TRY(auto n, r.read_u64());
     std::vector<PlanLocation> tour;
     for (std::uint64_t i = 0; i < n; ++i) {
-      OV_TRY(s, read_spot(r));
+      OV_TRY(auto s, read_spot(r));
       tour.push_back(std::move(s));
     }
     e.tour = std::make_shared<const std::vector<PlanLocation>>(std::move(tour));
   }
-  OV_TRY(journey, read_opt_u32(r));
-  OV_TRY(has_way, r.read_bool());
+  OV_TRY(auto journey, read_opt_u32(r));
+  OV_TRY(auto has_way, r.read_bool());
   if (has_way) {
-    OV_TRY(way, read_way(r));
+    OV_TRY(auto way, read_way(r));
     e.link = std::move(way);
   }
-  OV_TRY(group, read_opt_u32(r));
-  OV_TRY(has_members, r.read_bool());
+  OV_TRY(auto group, read_opt_u32(r));
+  OV_TRY(auto has_members, r.read_bool());
   if (has_members) {
-    OV_TRY(n, r.read_len());
-    OV_TRY(members, r.read_u32_array(n));
+    OV_TRY(auto n, r.read_len());
+    OV_TRY(auto members, r.read_u32_array(n));
     e.members = std::make_shared<const std::vector<std::uint32_t>>(std::move(members));
   }
-  OV_TRY(has_game, r.read_bool());
+  OV_TRY(auto has_game, r.read_bool());
   if (has_game) {
-    OV_TRY(game, r.read_u8());
+    OV_TRY(auto game, r.read_u8());
     if (game >= kGameKinds) return std::unexpected(fmt::format("game {}", game));
     e.spot = game;
   }
-  OV_TRY(focus, read_opt_pair(r));
+  OV_TRY(auto focus, read_opt_pair(r));
   if (act >= kActKinds) return std::unexpected(fmt::format("act {}", act));
   e.start = start;
   e.end = end;
@@ -234,11 +230,11 @@ Result<PlanEntry> read_act(Reader& r) {
 }
 
 Result<std::vector<people::shelter::ShelterStay>> read_keyed(Reader& r) {
-  OV_TRY(n, r.read_u64());
+  OV_TRY(auto n, r.read_u64());
   std::vector<people::shelter::ShelterStay> out;
   for (std::uint64_t i = 0; i < n; ++i) {
-    OV_TRY(key, r.read_u16());
-    OV_TRY(act, read_act(r));
+    OV_TRY(auto key, r.read_u16());
+    OV_TRY(auto act, read_act(r));
     out.push_back({key, std::move(act)});
   }
   return out;
@@ -251,8 +247,6 @@ void write_keyed(Writer& w, const std::vector<people::shelter::ShelterStay>& lis
     write_act(w, s.stay);
   }
 }
-
-#undef OV_TRY
 
 }  // namespace
 

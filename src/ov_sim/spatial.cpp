@@ -1,17 +1,27 @@
 #include "ov_sim/spatial.hpp"
 
+#include "ov_base/numeric.hpp"
+
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <utility>
-
-#include "ov_base/numeric.hpp"
 
 namespace ov_sim::spatial {
 
 namespace internal {
 
-std::int64_t cell_of(double v) { return ov_base::saturating_cast<std::int64_t>(std::floor(v * 0.25)); }
+std::int64_t cell_of(double v) {
+  const double q = v * 0.25;
+  // Within +-2^62 the truncation fits and, stepped down when it lies above q, is floor(q) exactly (past
+  // 2^52 every double is whole and converts both ways unchanged); NaN and larger values saturate.
+  if (std::fabs(q) < 0x1p62) [[likely]] {
+    const auto t = static_cast<std::int64_t>(q);
+    return static_cast<double>(t) > q ? t - 1 : t;
+  }
+  return ov_base::saturating_cast<std::int64_t>(std::floor(q));
+}
 
 }  // namespace internal
 
@@ -44,14 +54,13 @@ struct AxisSpread {
   std::uint32_t high_min = 0xFFFFFFFF;
   std::uint32_t high_max = 0;
 
+  // Without a branch: beings on both sides of an axis would make one hard to predict.
   void add(std::uint32_t v) {
-    if (v < 0x80000000u) {
-      low_min = std::min(low_min, v);
-      low_max = std::max(low_max, v);
-    } else {
-      high_min = std::min(high_min, v);
-      high_max = std::max(high_max, v);
-    }
+    const bool high = v >= 0x80000000u;
+    low_min = std::min(low_min, high ? 0xFFFFFFFFu : v);
+    low_max = std::max(low_max, high ? 0u : v);
+    high_min = std::min(high_min, high ? v : 0xFFFFFFFFu);
+    high_max = std::max(high_max, high ? v : 0u);
   }
   std::uint64_t low_count() const { return low_min <= low_max ? std::uint64_t{low_max} - low_min + 1 : 0; }
   std::uint64_t high_count() const { return high_min <= high_max ? std::uint64_t{high_max} - high_min + 1 : 0; }
@@ -61,42 +70,84 @@ struct AxisSpread {
   std::uint64_t rank(std::uint32_t v) const { return v < 0x80000000u ? v - low_min : low_count() + (v - high_min); }
 };
 
-// Sorts the cells, appended in entry order, by key, keeping the order of equal keys, so the result is
-// sorted by (key, entry). When the beings lie within a few kilometres the keys are first replaced by
-// their dense rank (row rank x column count + column rank, below 2^22) and sorted in three byte passes;
-// otherwise by eight byte passes over the whole key. Byte digits keep the 256 write positions of a pass in
-// the first-level cache. Linear either way; `scratch` keeps its storage.
-void sort_by_key(std::vector<NearbyCell>& cells, NearbyScratch& scratch) {
-  std::vector<NearbyCell>* from = &cells;
-  std::vector<NearbyCell>* to = &scratch.cells;
-  to->resize(cells.size());
-
-  AxisSpread columns;
-  AxisSpread rows;
-  for (const NearbyCell& cell : cells) {
-    columns.add(static_cast<std::uint32_t>(cell.key));
-    rows.add(static_cast<std::uint32_t>(cell.key >> 32));
+// Sorts the cells by dense rank (row rank x column count + column rank, below 2^22 and held in
+// `scratch.dense` per entry): one counting pass when the ranks take at most 11 bits, else two passes of at
+// most 11 bits each, the first over entry indices only. Counts of 2,048 buckets stay in the first-level
+// cache, and a crowd of beings within a few kilometres takes two passes instead of three or more.
+void sort_dense(std::vector<NearbyCell>& cells, std::uint32_t bits, NearbyScratch& scratch) {
+  constexpr std::uint32_t kMaxDigitBits = 11;
+  const std::vector<std::uint32_t>& dense = scratch.dense;
+  std::vector<NearbyCell>& out = scratch.cells;
+  out.resize(cells.size());
+  if (bits <= kMaxDigitBits) {
+    std::array<std::uint32_t, 1u << kMaxDigitBits> count;
+    std::fill_n(count.begin(), std::size_t{1} << bits, 0u);
+    for (const std::uint32_t d : dense) ++count[d];
+    std::uint32_t start = 0;
+    for (std::size_t k = 0; k < (std::size_t{1} << bits); ++k) {
+      const std::uint32_t n = count[k];
+      count[k] = start;
+      start += n;
+    }
+    // The cells are in entry order, so cell i is entry i.
+    for (std::size_t i = 0; i < cells.size(); ++i) out[count[dense[i]]++] = cells[i];
+  } else {
+    const std::uint32_t low_bits = (bits + 1) / 2;
+    const std::uint32_t high_bits = bits - low_bits;
+    const std::uint32_t low_mask = (1u << low_bits) - 1;
+    std::array<std::uint32_t, 1u << kMaxDigitBits> low;
+    std::array<std::uint32_t, 1u << kMaxDigitBits> high;
+    std::fill_n(low.begin(), std::size_t{1} << low_bits, 0u);
+    std::fill_n(high.begin(), std::size_t{1} << high_bits, 0u);
+    for (const std::uint32_t d : dense) {
+      ++low[d & low_mask];
+      ++high[d >> low_bits];
+    }
+    auto starts = [](std::array<std::uint32_t, 1u << kMaxDigitBits>& count, std::uint32_t digit_bits) {
+      std::uint32_t start = 0;
+      for (std::size_t k = 0; k < (std::size_t{1} << digit_bits); ++k) {
+        const std::uint32_t n = count[k];
+        count[k] = start;
+        start += n;
+      }
+    };
+    starts(low, low_bits);
+    starts(high, high_bits);
+    std::vector<std::uint32_t>& order = scratch.order;
+    order.resize(cells.size());
+    for (std::uint32_t i = 0; i < cells.size(); ++i) order[low[dense[i] & low_mask]++] = i;
+    for (const std::uint32_t i : order) out[high[dense[i] >> low_bits]++] = cells[i];
   }
+  cells.swap(out);
+}
+
+// Sorts the cells, appended in entry order, by key, keeping the order of equal keys, so the result is
+// sorted by (key, entry). When the beings lie within a few kilometres the keys are replaced by their dense
+// rank for the sort (`sort_dense`); otherwise it takes eight byte passes over the whole key. Byte digits
+// keep the 256 write positions of a pass in the first-level cache. Linear either way; `scratch` keeps its
+// storage.
+void sort_by_key(std::vector<NearbyCell>& cells, const AxisSpread& columns, const AxisSpread& rows,
+                 NearbyScratch& scratch) {
   constexpr std::uint64_t kDense = std::uint64_t{1} << 22;
   const std::uint64_t column_count = columns.count();
   const std::uint64_t row_count = rows.count();
   if (column_count <= kDense && row_count <= kDense && column_count * row_count <= kDense) {
-    scratch.keys.resize(cells.size());
-    for (NearbyCell& cell : cells) {
-      scratch.keys[cell.entry] = cell.key;
-      cell.key = rows.rank(static_cast<std::uint32_t>(cell.key >> 32)) * column_count +
-                 columns.rank(static_cast<std::uint32_t>(cell.key));
+    scratch.dense.resize(cells.size());
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      const std::uint64_t key = cells[i].key;
+      scratch.dense[i] = static_cast<std::uint32_t>(rows.rank(static_cast<std::uint32_t>(key >> 32)) * column_count +
+                                                    columns.rank(static_cast<std::uint32_t>(key)));
     }
-    std::array<std::uint32_t, 256> count;
-    for (int shift = 0; shift < 22; shift += 8) {
-      if (radix_pass(*from, *to, shift, count)) std::swap(from, to);
-    }
-    for (NearbyCell& cell : *from) cell.key = scratch.keys[cell.entry];
-  } else {
-    std::array<std::uint32_t, 256> count;
-    for (int shift = 0; shift < 64; shift += 8) {
-      if (radix_pass(*from, *to, shift, count)) std::swap(from, to);
-    }
+    const auto bits = static_cast<std::uint32_t>(std::bit_width(column_count * row_count - 1));
+    sort_dense(cells, bits, scratch);
+    return;
+  }
+  std::vector<NearbyCell>* from = &cells;
+  std::vector<NearbyCell>* to = &scratch.cells;
+  to->resize(cells.size());
+  std::array<std::uint32_t, 256> count;
+  for (int shift = 0; shift < 64; shift += 8) {
+    if (radix_pass(*from, *to, shift, count)) std::swap(from, to);
   }
   if (from != &cells) cells.swap(scratch.cells);
 }
@@ -112,7 +163,8 @@ void rebuild(Nearby& nearby, const ids::Ids& ids, const IndexedBeings& beings, N
 
   // First one walk over the beings' tables, filing each being by its entity slot, then the walk over the
   // ids in ascending order, which takes the filed beings of live, matching entities. The stamp tells this
-  // run's filings from older ones without clearing the list.
+  // run's filings from older ones without clearing the list. A filing holds the body's address rather than
+  // a copy, so each entry is written once, in its final place.
   if (++scratch.stamp == 0) {
     for (NearbyScratch::Filed& filed : scratch.by_slot) filed.stamp = 0;
     scratch.stamp = 1;
@@ -129,33 +181,43 @@ void rebuild(Nearby& nearby, const ids::Ids& ids, const IndexedBeings& beings, N
     }
     if (entity.index() >= scratch.by_slot.size()) scratch.by_slot.resize(std::size_t{entity.index()} + 1);
     scratch.by_slot[entity.index()] = {
-        .entry = {.position = {body.x, body.y, body.z},
-                  .velocity = {body.vx, body.vy, body.vz},
-                  .radius = body.radius,
-                  .entity = entity,
-                  .id = 0,
-                  .kind = kind.code,
-                  .active = active},
-        .stamp = stamp,
-    };
+        .body = &body, .entity = entity, .stamp = stamp, .kind = kind.code, .active = active};
   });
+  // The id walk only picks the filings, in id order; reading the bodies is left to a second loop whose
+  // steps do not wait on one another, where each step of the walk waits on the tree's next node.
+  std::vector<const NearbyScratch::Filed*>& taken = scratch.taken;
+  std::vector<std::uint32_t>& taken_ids = scratch.taken_ids;
+  taken.clear();
+  taken_ids.clear();
   for (const auto& [id, entity] : ids.map) {
     if (entity.index() >= scratch.by_slot.size()) continue;
     const NearbyScratch::Filed& filed = scratch.by_slot[entity.index()];
     // A stale filing, or one of another generation of the slot, is not this entity.
-    if (filed.stamp != stamp || filed.entry.entity != entity) continue;
-    nearby.entries.push_back(filed.entry);
-    nearby.entries.back().id = id;
+    if (filed.stamp != stamp || filed.entity != entity) continue;
+    taken.push_back(&filed);
+    taken_ids.push_back(id);
   }
-
-  for (std::uint32_t i = 0; i < nearby.entries.size(); ++i) {
-    const NearbyEntry& entry = nearby.entries[i];
-    nearby.cells.push_back({cell_key(entry.position[0], entry.position[2]), i});
-    if (entry.kind == components::kKindPlayer) nearby.players.push_back(i);
+  AxisSpread columns;
+  AxisSpread rows;
+  for (std::uint32_t index = 0; index < taken.size(); ++index) {
+    const NearbyScratch::Filed& filed = *taken[index];
+    const components::Body& body = *filed.body;
+    nearby.entries.push_back({.position = {body.x, body.y, body.z},
+                              .velocity = {body.vx, body.vy, body.vz},
+                              .radius = body.radius,
+                              .entity = filed.entity,
+                              .id = taken_ids[index],
+                              .kind = filed.kind,
+                              .active = filed.active});
+    const std::uint64_t key = cell_key(body.x, body.z);
+    nearby.cells.push_back({key, index});
+    columns.add(static_cast<std::uint32_t>(key));
+    rows.add(static_cast<std::uint32_t>(key >> 32));
+    if (filed.kind == components::kKindPlayer) nearby.players.push_back(index);
   }
   // (key, entry) is a total order, so any sort gives the same list. The cells were appended in entry
   // order, so a stable sort by key alone gives it.
-  if (nearby.cells.size() >= 2) sort_by_key(nearby.cells, scratch);
+  if (nearby.cells.size() >= 2) sort_by_key(nearby.cells, columns, rows, scratch);
 }
 
 void rebuild_nearby(ov_ecs::Res<ids::Ids> ids, ov_ecs::ResMut<Nearby> nearby, IndexedBeings beings,

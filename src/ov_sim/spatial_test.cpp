@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string_view>
@@ -210,6 +212,76 @@ TEST(Nearby, SortsTheCellsOfCrowdedAndOfWidelySpreadWorlds) {
     SCOPED_TRACE(c.name);
     expect_cells_sorted(w.rebuild());
     expect_cells_sorted(w.rebuild());  // again, with the sort's storage already grown
+  }
+}
+
+// The whole index of random worlds against one built the plain way: beings spawned in a shuffled id order,
+// of every kind, some up and some down, some despawned or with an id left pointing at a dead entity,
+// spread over one cell, a town, a realm and past the dense sort's reach.
+TEST(Nearby, RebuildsRandomWorldsLikeAPlainReference) {
+  struct Being {
+    std::uint32_t id;
+    Body body;
+    std::uint8_t kind;
+    bool active;
+  };
+  const double spreads[] = {1.0, 60.0, 3000.0, 2e7};
+  for (const double spread : spreads) {
+    NearbyWorld w;
+    ov_base::Mulberry32 rng(static_cast<std::uint32_t>(spread) + 5);
+    std::vector<std::uint32_t> ids(1500);
+    for (std::uint32_t k = 0; k < ids.size(); ++k) ids[k] = 3 * k + 1;
+    for (std::size_t k = ids.size() - 1; k > 0; --k) std::swap(ids[k], ids[rng.index(k + 1)]);
+    std::vector<Being> live;
+    for (const std::uint32_t id : ids) {
+      const Body body = at(rng.jitter(0.0, spread), rng.jitter(0.0, spread), rng.jitter(0.0, 5.0));
+      const auto roll = rng.index(8);
+      ov_ecs::Entity e;
+      Being being{id, body, 0, true};
+      if (roll == 0) {
+        const auto state = static_cast<std::uint8_t>(rng.index(2) == 0 ? 3 : fighting::kCombatDown);
+        e = w.spawn_with_id(id, Kind{0}, body, Player{}, Combat{state});
+        being.active = state < fighting::kCombatDown;
+      } else if (roll <= 3) {
+        const auto state = static_cast<std::uint8_t>(rng.index(4) == 0 ? fighting::kFoeKilled : 1);
+        e = w.spawn_with_id(id, Kind{7}, body, Foe{.state = state});
+        being.kind = 7;
+        being.active = state != fighting::kFoeKilled;
+      } else {
+        being.kind = static_cast<std::uint8_t>(1 + roll);
+        e = w.spawn_with_id(id, Kind{being.kind}, body);
+      }
+      if (rng.index(10) == 0) {
+        w.world.despawn(e);  // its id stays in the map, pointing at a dead entity
+        continue;
+      }
+      live.push_back(being);
+    }
+    std::sort(live.begin(), live.end(), [](const Being& a, const Being& b) { return a.id < b.id; });
+
+    const Nearby& nearby = w.rebuild();
+    SCOPED_TRACE(spread);
+    ASSERT_EQ(nearby.entries.size(), live.size());
+    std::vector<NearbyCell> cells;
+    std::vector<std::uint32_t> players;
+    for (std::uint32_t i = 0; i < live.size(); ++i) {
+      const Being& b = live[i];
+      const NearbyEntry& e = nearby.entries[i];
+      EXPECT_EQ(e.id, b.id);
+      EXPECT_EQ(e.position, (std::array<double, 3>{b.body.x, b.body.y, b.body.z}));
+      EXPECT_EQ(e.velocity, (std::array<double, 3>{b.body.vx, b.body.vy, b.body.vz}));
+      EXPECT_EQ(e.radius, b.body.radius);
+      EXPECT_EQ(e.kind, b.kind);
+      EXPECT_EQ(e.active, b.active) << b.id;
+      EXPECT_EQ(e.entity, w.world.resource<ids::Ids>().map.at(b.id));
+      cells.push_back({cell_key(b.body.x, b.body.z), i});
+      if (b.kind == 0) players.push_back(i);
+    }
+    std::sort(cells.begin(), cells.end(), [](const NearbyCell& a, const NearbyCell& b) {
+      return a.key != b.key ? a.key < b.key : a.entry < b.entry;
+    });
+    EXPECT_EQ(nearby.cells, cells);
+    EXPECT_EQ(nearby.players, players);
   }
 }
 

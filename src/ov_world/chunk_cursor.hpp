@@ -5,6 +5,8 @@
 // bytes (the inflated body, or one section, or one prop's payload).
 #pragma once
 
+#include "ov_base/bytes.hpp"
+
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -34,15 +36,33 @@ class ChunkCursor {
 
   // An unsigned LEB128 varint of at most 10 bytes; the tenth byte gives only bit 63.
   Result<std::uint64_t> varint() {
-    if (pos_ < len_ && data_[pos_] < 0x80) return data_[pos_++];
+    if (pos_ < len_ && data_[pos_] < 0x80) [[likely]]
+      return data_[pos_++];
+    // With eight bytes at hand a varint that ends within them is found with one load.
+    if (len_ - pos_ >= 8) {
+      const ov_base::ShortVarint v = ov_base::load_short_varint(data_ + pos_);
+      if (v.length != 0) [[likely]] {
+        pos_ += v.length;
+        return v.value;
+      }
+    }
     return varint_slow();
   }
   // A zigzag varint that must lie in the i32 range.
   Result<std::int32_t> zigzag_i32() {
     // Most stored deltas are small: one byte, always in range.
-    if (pos_ < len_ && data_[pos_] < 0x80) {
+    if (pos_ < len_ && data_[pos_] < 0x80) [[likely]] {
       const std::uint8_t v = data_[pos_++];
       return static_cast<std::int32_t>(v >> 1) ^ -static_cast<std::int32_t>(v & 1);
+    }
+    // Two to five bytes: within eight bytes at hand, the value is in range unless its top bits say not.
+    if (len_ - pos_ >= 8) {
+      const ov_base::ShortVarint v = ov_base::load_short_varint(data_ + pos_);
+      const std::int64_t value = static_cast<std::int64_t>(v.value >> 1) ^ -static_cast<std::int64_t>(v.value & 1);
+      if (v.length != 0 && value >= INT32_MIN && value <= INT32_MAX) [[likely]] {
+        pos_ += v.length;
+        return static_cast<std::int32_t>(value);
+      }
     }
     return zigzag_slow();
   }
@@ -57,8 +77,7 @@ class ChunkCursor {
   template <class T>
   Result<T> fixed() {
     if (sizeof(T) > len_ - pos_) return std::unexpected(truncated(pos_));
-    T value;
-    std::memcpy(&value, data_ + pos_, sizeof(T));
+    const T value = ov_base::load_le<T>(data_ + pos_);
     pos_ += sizeof(T);
     return value;
   }

@@ -1,7 +1,10 @@
 #include "ov_world/chunk_cursor.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace ov_world::chunk_file {
@@ -39,6 +42,50 @@ TEST(ChunkCursor, RefusesZigzagValuesOutsideI32AndVarintsOverU32) {
   const std::vector<std::uint8_t> lowest = {0xFF, 0xFF, 0xFF, 0xFF, 0x0F};  // 2^32 − 1: −2^31
   ChunkCursor c(lowest);
   EXPECT_EQ(c.zigzag_i32().value(), INT32_MIN);
+}
+
+// Every varint length, read with and without eight bytes at hand after it (the cursor takes a wider path
+// when they are): the same values, positions and texts either way.
+TEST(ChunkCursor, ReadsVarintsAndZigzagsTheSameWithOrWithoutBytesAfterThem) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    std::uint64_t varint;
+    std::optional<std::int32_t> zigzag;  // none: out of the i32 range
+  };
+  const Case cases[] = {
+      {"one byte", {0x7F}, 127, -64},
+      {"two bytes", {0x80, 0x01}, 128, 64},
+      {"three bytes", {0xFF, 0xFF, 0x03}, 65535, -32768},
+      {"four bytes", {0x81, 0x80, 0x80, 0x01}, 2097153, -1048577},
+      {"five bytes, lowest i32", {0xFF, 0xFF, 0xFF, 0xFF, 0x0F}, 4294967295u, INT32_MIN},
+      {"five bytes, past i32", {0x80, 0x80, 0x80, 0x80, 0x10}, 4294967296u, std::nullopt},
+      {"seven bytes", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}, (1ull << 49) - 1, std::nullopt},
+      {"eight bytes", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}, (1ull << 56) - 1, std::nullopt},
+      {"nine bytes", {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01}, 1ull << 56, std::nullopt},
+      {"a zero in two bytes", {0x80, 0x00}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    for (const std::size_t after : {0u, 3u, 7u, 8u, 12u}) {
+      std::vector<std::uint8_t> bytes = c.bytes;
+      bytes.insert(bytes.end(), after, 0x80);
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(after) + " after");
+      ChunkCursor v(bytes);
+      EXPECT_EQ(v.varint().value(), c.varint);
+      EXPECT_EQ(v.pos(), c.bytes.size());
+      ChunkCursor z(bytes);
+      const auto zig = z.zigzag_i32();
+      if (c.zigzag) {
+        EXPECT_EQ(zig.value(), *c.zigzag);
+        EXPECT_EQ(z.pos(), c.bytes.size());
+      } else {
+        EXPECT_EQ(zig.error(),
+                  fmt::format("value {} out of range at byte {}",
+                              static_cast<std::int64_t>(c.varint >> 1) ^ -static_cast<std::int64_t>(c.varint & 1),
+                              c.bytes.size()));
+      }
+    }
+  }
 }
 
 TEST(ChunkCursor, FixedReadsReportWhereTheValueStarts) {

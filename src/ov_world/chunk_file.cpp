@@ -1,12 +1,14 @@
 #include "ov_world/chunk_file.hpp"
 
+#include "ov_base/bytes.hpp"
+#include "ov_base/try.hpp"
 #include "ov_base/utf8.hpp"
 #include "ov_platform/inflate.hpp"
 #include "ov_world/chunk_cursor.hpp"
 #include "ov_world/chunk_mesh.hpp"
 #include "ov_world/colliders.hpp"
 #include "ov_world/insides.hpp"
-#include "ov_world/internal/chunk_try.hpp"
+#include "ov_world/internal/fixed_point.hpp"
 #include "ov_world/internal/placement_parts.hpp"
 #include "ov_world/kit_settling.hpp"
 #include "ov_world/props.hpp"
@@ -23,7 +25,8 @@
 namespace ov_world::chunk_file {
 
 using namespace chunk_data;
-using internal::Status;
+using ov_base::load_le;
+using ov_base::Status;
 
 namespace {
 
@@ -33,13 +36,6 @@ constexpr std::uint64_t kMaxModels = 65536;
 constexpr std::uint64_t kPlacementBytes = 13;
 constexpr std::size_t kMaskBytes = 529;
 
-template <class T>
-T load_le(const std::uint8_t* at) {
-  T value;
-  std::memcpy(&value, at, sizeof(T));
-  return value;
-}
-
 bool mask_bit(std::span<const std::uint8_t> mask, std::size_t cell) { return (mask[cell / 8] >> (cell % 8)) & 1; }
 
 std::int32_t wrapping_add(std::int32_t a, std::int32_t b) {
@@ -47,14 +43,14 @@ std::int32_t wrapping_add(std::int32_t a, std::int32_t b) {
 }
 
 Status read_heights(ChunkCursor& in, std::vector<float>& heights) {
-  OV_CHUNK_TRY(const std::uint8_t present, in.u8());
+  OV_TRY(const std::uint8_t present, in.u8());
   if (present == 0) return {};
   std::array<std::int32_t, kGridSide> previous{};
   std::array<std::int32_t, kGridSide> row{};
   heights.resize(kGridCells);
   for (std::size_t r = 0; r < kGridSide; ++r) {
     for (std::size_t c = 0; c < kGridSide; ++c) {
-      OV_CHUNK_TRY(const std::int32_t d, in.zigzag_i32());
+      OV_TRY(const std::int32_t d, in.zigzag_i32());
       std::int32_t v;
       if (r == 0) {
         v = c == 0 ? d : wrapping_add(row[c - 1], d);
@@ -65,7 +61,7 @@ Status read_heights(ChunkCursor& in, std::vector<float>& heights) {
                                       static_cast<std::uint32_t>(previous[c - 1]) + static_cast<std::uint32_t>(d));
       }
       row[c] = v;
-      heights[r * kGridSide + c] = static_cast<float>(v) / 256.0f;
+      heights[r * kGridSide + c] = internal::from_256ths_f(static_cast<float>(v));
     }
     previous = row;
   }
@@ -73,36 +69,36 @@ Status read_heights(ChunkCursor& in, std::vector<float>& heights) {
 }
 
 Status read_water(ChunkCursor& in, std::vector<float>& water) {
-  OV_CHUNK_TRY(const std::uint8_t present, in.u8());
+  OV_TRY(const std::uint8_t present, in.u8());
   if (present == 0) return {};
-  OV_CHUNK_TRY(const auto mask, in.bytes(kMaskBytes));
+  OV_TRY(const auto mask, in.bytes(kMaskBytes));
   water.assign(kGridCells, std::numeric_limits<float>::quiet_NaN());
   std::int32_t sum = 0;
   for (std::size_t k = 0; k < kGridCells; ++k) {
     if (!mask_bit(mask, k)) continue;
-    OV_CHUNK_TRY(const std::int32_t d, in.zigzag_i32());
+    OV_TRY(const std::int32_t d, in.zigzag_i32());
     sum = wrapping_add(sum, d);
-    water[k] = static_cast<float>(sum) / 256.0f;
+    water[k] = internal::from_256ths_f(static_cast<float>(sum));
   }
   return {};
 }
 
 Status read_ground(ChunkCursor& in, std::vector<std::uint8_t>& ground) {
-  OV_CHUNK_TRY(const std::uint8_t present, in.u8());
+  OV_TRY(const std::uint8_t present, in.u8());
   if (present == 0) return {};
-  OV_CHUNK_TRY(const auto run, in.bytes(kGridCells));
+  OV_TRY(const auto run, in.bytes(kGridCells));
   ground.assign(run.begin(), run.end());
   return {};
 }
 
 Status read_model_names(ChunkCursor& in, std::vector<std::string>& names) {
-  OV_CHUNK_TRY(const std::uint64_t count, in.varint());
+  OV_TRY(const std::uint64_t count, in.varint());
   if (count > kMaxModels) return std::unexpected(fmt::format("{} models: more than a u16 indexes", count));
   // Every name takes at least its length byte.
   names.reserve(static_cast<std::size_t>(std::min(count, in.remaining())));
   for (std::uint64_t k = 0; k < count; ++k) {
-    OV_CHUNK_TRY(const std::uint64_t length, in.varint());
-    OV_CHUNK_TRY(const auto run, in.bytes(length));
+    OV_TRY(const std::uint64_t length, in.varint());
+    OV_TRY(const auto run, in.bytes(length));
     const std::string_view text(reinterpret_cast<const char*>(run.data()), run.size());
     if (const auto fault = ov_base::utf8_error(text)) return std::unexpected(fmt::format("model name: {}", *fault));
     names.emplace_back(text);
@@ -113,38 +109,41 @@ Status read_model_names(ChunkCursor& in, std::vector<std::string>& names) {
 Status read_placements(ChunkCursor& in, std::uint16_t version, ChunkCoord header, float base_height, std::size_t models,
                        std::vector<Placement>& placements) {
   for (std::size_t m = 0; m < models; ++m) {
-    OV_CHUNK_TRY(const std::uint64_t count, in.varint());
+    OV_TRY(const std::uint64_t count, in.varint());
     if (count > in.remaining() / kPlacementBytes) {
       return std::unexpected(fmt::format("{} placements of model {}: more than the file holds", count, m));
     }
-    placements.reserve(placements.size() + static_cast<std::size_t>(count));
+    // Grows geometrically: reserving each model's exact count would move the whole list once per model.
+    const std::size_t needed = placements.size() + static_cast<std::size_t>(count);
+    if (needed > placements.capacity()) placements.reserve(std::max(needed, 2 * placements.capacity()));
     for (std::uint64_t n = 0; n < count; ++n) {
       Placement p;
-      OV_CHUNK_TRY(const std::uint16_t x, in.u16());
-      OV_CHUNK_TRY(const std::uint16_t z, in.u16());
-      OV_CHUNK_TRY(const std::int32_t y, in.zigzag_i32());
-      OV_CHUNK_TRY(const std::uint8_t omitted, in.u8());
+      OV_TRY(const std::uint16_t x, in.u16());
+      OV_TRY(const std::uint16_t z, in.u16());
+      OV_TRY(const std::int32_t y, in.zigzag_i32());
+      OV_TRY(const std::uint8_t omitted, in.u8());
       if (omitted > 3) return std::unexpected(fmt::format("rotation component {}", omitted));
       std::array<std::int16_t, 3> stored;
       for (std::int16_t& s : stored) {
-        OV_CHUNK_TRY(s, in.i16());
+        OV_TRY(s, in.i16());
       }
       // The scale base is exact in a double for every stored value the exporter writes (below 2^53).
       double s;
       if (version == 1) {
-        OV_CHUNK_TRY(const std::uint64_t v, in.varint());
+        OV_TRY(const std::uint64_t v, in.varint());
         s = static_cast<double>(v);
       } else {
-        OV_CHUNK_TRY(const std::int32_t v, in.zigzag_i32());
+        OV_TRY(const std::int32_t v, in.zigzag_i32());
         s = v;
       }
-      OV_CHUNK_TRY(const std::int32_t dy, in.zigzag_i32());
-      OV_CHUNK_TRY(const std::int32_t dz, in.zigzag_i32());
-      p.position = {static_cast<float>(x) / 512.0f - 32.0f, static_cast<float>(y) / 256.0f + base_height,
+      OV_TRY(const std::int32_t dy, in.zigzag_i32());
+      OV_TRY(const std::int32_t dz, in.zigzag_i32());
+      p.position = {static_cast<float>(x) / 512.0f - 32.0f,
+                    internal::from_256ths_f(static_cast<float>(y)) + base_height,
                     static_cast<float>(z) / 512.0f - 32.0f};
       p.rotation = internal::rebuild_rotation(omitted, stored);
-      p.scale = {static_cast<float>(s / 4096.0), static_cast<float>((s + dy) / 4096.0),
-                 static_cast<float>((s + dz) / 4096.0)};
+      p.scale = {static_cast<float>(internal::from_4096ths(s)), static_cast<float>(internal::from_4096ths(s + dy)),
+                 static_cast<float>(internal::from_4096ths(s + dz))};
       p.variation = placement_variation(header, x, z);
       p.model = static_cast<std::uint16_t>(m);
       placements.push_back(p);
@@ -155,7 +154,7 @@ Status read_placements(ChunkCursor& in, std::uint16_t version, ChunkCoord header
 
 Status read_tints(ChunkCursor& in, std::vector<Placement>& placements) {
   const std::size_t count = placements.size();
-  OV_CHUNK_TRY(const auto run, in.bytes(3 * static_cast<std::uint64_t>(count)));
+  OV_TRY(const auto run, in.bytes(3 * static_cast<std::uint64_t>(count)));
   for (std::size_t k = 0; k < count; ++k) {
     placements[k].tint = {static_cast<float>(run[k]) / 100.0f, static_cast<float>(run[count + k]) / 100.0f,
                           static_cast<float>(run[2 * count + k]) / 100.0f};
@@ -164,13 +163,13 @@ Status read_tints(ChunkCursor& in, std::vector<Placement>& placements) {
 }
 
 Status read_flags(ChunkCursor& in, std::vector<Placement>& placements) {
-  OV_CHUNK_TRY(const auto run, in.bytes(placements.size()));
+  OV_TRY(const auto run, in.bytes(placements.size()));
   for (std::size_t k = 0; k < placements.size(); ++k) placements[k].flags = run[k];
   return {};
 }
 
 std::expected<CaveLayer, std::string> read_cave(ChunkCursor& in) {
-  OV_CHUNK_TRY(const auto mask, in.bytes(kMaskBytes));
+  OV_TRY(const auto mask, in.bytes(kMaskBytes));
   CaveLayer cave;
   cave.floor.assign(kGridCells, std::numeric_limits<float>::quiet_NaN());
   cave.roof.assign(kGridCells, std::numeric_limits<float>::quiet_NaN());
@@ -178,16 +177,16 @@ std::expected<CaveLayer, std::string> read_cave(ChunkCursor& in) {
   std::int32_t sum = 0;
   for (std::size_t k = 0; k < kGridCells; ++k) {
     if (!mask_bit(mask, k)) continue;
-    OV_CHUNK_TRY(const std::int32_t d, in.zigzag_i32());
+    OV_TRY(const std::int32_t d, in.zigzag_i32());
     sum = wrapping_add(sum, d);
-    cave.floor[k] = static_cast<float>(sum) / 256.0f;
+    cave.floor[k] = internal::from_256ths_f(static_cast<float>(sum));
     floors.push_back(sum);
   }
   std::size_t n = 0;
   for (std::size_t k = 0; k < kGridCells; ++k) {
     if (!mask_bit(mask, k)) continue;
-    OV_CHUNK_TRY(const std::int32_t e, in.zigzag_i32());
-    cave.roof[k] = static_cast<float>(wrapping_add(floors[n++], e)) / 256.0f;
+    OV_TRY(const std::int32_t e, in.zigzag_i32());
+    cave.roof[k] = internal::from_256ths_f(static_cast<float>(wrapping_add(floors[n++], e)));
   }
   return cave;
 }
@@ -196,14 +195,14 @@ std::expected<CaveLayer, std::string> read_cave(ChunkCursor& in) {
 template <class Read>
 Status read_exact(std::uint8_t tag, std::span<const std::uint8_t> bytes, Read read) {
   ChunkCursor in(bytes);
-  OV_CHUNK_CHECK(read(in));
+  OV_CHECK(read(in));
   if (!in.at_end()) return std::unexpected(fmt::format("section {}: {} bytes left over", tag, in.remaining()));
   return {};
 }
 
 Status read_mesh_into(std::uint8_t tag, std::span<const std::uint8_t> bytes, std::optional<ChunkMesh>& mesh) {
   return read_exact(tag, bytes, [&](ChunkCursor& in) -> Status {
-    OV_CHUNK_TRY(mesh, read_chunk_mesh(in));
+    OV_TRY(mesh, read_chunk_mesh(in));
     return {};
   });
 }
@@ -222,7 +221,7 @@ Status read_section(std::uint8_t tag, std::span<const std::uint8_t> bytes, Chunk
       return read_exact(tag, bytes, [&](ChunkCursor& in) { return read_tints(in, data.placements); });
     case 2:
       return read_exact(tag, bytes, [&](ChunkCursor& in) -> Status {
-        OV_CHUNK_TRY(data.cave, read_cave(in));
+        OV_TRY(data.cave, read_cave(in));
         return {};
       });
     case 3:
@@ -270,15 +269,15 @@ Status read_section(std::uint8_t tag, std::span<const std::uint8_t> bytes, Chunk
 Status read_sections(ChunkCursor& body, ChunkData& data, SolidParts& solids) {
   std::array<bool, 256> seen{};
   while (!body.at_end()) {
-    OV_CHUNK_TRY(const std::uint8_t tag, body.u8());
-    OV_CHUNK_TRY(const std::uint64_t length, body.varint());
-    OV_CHUNK_TRY(const auto bytes, body.bytes(length));
+    OV_TRY(const std::uint8_t tag, body.u8());
+    OV_TRY(const std::uint64_t length, body.varint());
+    OV_TRY(const auto bytes, body.bytes(length));
     if (seen[tag]) return std::unexpected(fmt::format("section {} twice", tag));
     if ((tag == 8 && seen[10]) || (tag == 10 && seen[8])) {
       return std::unexpected("colliders in both sections 8 and 10");
     }
     seen[tag] = true;
-    OV_CHUNK_CHECK(read_section(tag, bytes, data, solids));
+    OV_CHECK(read_section(tag, bytes, data, solids));
   }
   return {};
 }
@@ -287,18 +286,18 @@ Status read_sections(ChunkCursor& body, ChunkData& data, SolidParts& solids) {
 // colliders and props are placed on that chunk, like its heights. `header` seeds the placement variation.
 Status read_body(std::span<const std::uint8_t> body_bytes, std::uint16_t version, ChunkCoord header, ChunkData& data) {
   ChunkCursor body(body_bytes);
-  OV_CHUNK_TRY(data.base_height, body.f32());
-  OV_CHUNK_TRY(data.second_level, body.f32());
-  OV_CHUNK_CHECK(read_heights(body, data.heights));
-  OV_CHUNK_CHECK(read_water(body, data.water));
-  OV_CHUNK_CHECK(read_ground(body, data.ground_a));
-  OV_CHUNK_CHECK(read_ground(body, data.ground_b));
-  OV_CHUNK_CHECK(read_model_names(body, data.model_names));
-  OV_CHUNK_CHECK(read_placements(body, version, header, data.base_height, data.model_names.size(), data.placements));
+  OV_TRY(data.base_height, body.f32());
+  OV_TRY(data.second_level, body.f32());
+  OV_CHECK(read_heights(body, data.heights));
+  OV_CHECK(read_water(body, data.water));
+  OV_CHECK(read_ground(body, data.ground_a));
+  OV_CHECK(read_ground(body, data.ground_b));
+  OV_CHECK(read_model_names(body, data.model_names));
+  OV_CHECK(read_placements(body, version, header, data.base_height, data.model_names.size(), data.placements));
 
   SolidParts solids;
   if (version == 2) {
-    OV_CHUNK_CHECK(read_sections(body, data, solids));
+    OV_CHECK(read_sections(body, data, solids));
   } else if (!body.at_end()) {
     return std::unexpected(fmt::format("{} bytes left over", body.remaining()));
   }
@@ -309,7 +308,7 @@ Status read_body(std::span<const std::uint8_t> body_bytes, std::uint16_t version
     if (solids.props) made->props = std::move(*solids.props);
     // A section that lists nothing still counts only when something was read from it.
     if (!made->colliders.empty() || !made->props.empty()) {
-      OV_CHUNK_TRY(made->grid, colliders::build_collider_grid(made->colliders));
+      OV_TRY(made->grid, colliders::build_collider_grid(made->colliders));
       data.solids = std::move(made);
     }
   }

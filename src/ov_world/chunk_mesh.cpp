@@ -1,6 +1,7 @@
 #include "ov_world/chunk_mesh.hpp"
 
-#include "ov_world/internal/chunk_try.hpp"
+#include "ov_base/try.hpp"
+#include "ov_world/internal/fixed_point.hpp"
 
 #include <fmt/format.h>
 
@@ -15,7 +16,7 @@ float srgb_to_linear(std::uint8_t byte) {
 }
 
 std::expected<ChunkMesh, std::string> read_chunk_mesh(chunk_file::ChunkCursor& cursor) {
-  OV_CHUNK_TRY(const std::uint64_t triangles, cursor.varint());
+  OV_TRY(const std::uint64_t triangles, cursor.varint());
   // Every triangle takes at least nine bytes (three vertices of three one-byte deltas).
   if (triangles > cursor.remaining() / 9) {
     return std::unexpected(fmt::format("{} triangles: more than the section holds", triangles));
@@ -27,29 +28,29 @@ std::expected<ChunkMesh, std::string> read_chunk_mesh(chunk_file::ChunkCursor& c
   for (std::size_t v = 0; v < vertices; ++v) {
     std::array<float, 3> p;
     for (int a = 0; a < 3; ++a) {
-      OV_CHUNK_TRY(const std::int32_t d, cursor.zigzag_i32());
+      OV_TRY(const std::int32_t d, cursor.zigzag_i32());
       // Running sums wrap like the exporter's 32-bit integers.
       sum[a] = static_cast<std::int32_t>(static_cast<std::uint32_t>(sum[a]) + static_cast<std::uint32_t>(d));
-      p[a] = static_cast<float>(sum[a]) / 256.0f;
+      p[a] = internal::from_256ths_f(static_cast<float>(sum[a]));
     }
     mesh.positions.push_back(p);
   }
 
-  OV_CHUNK_TRY(const std::uint8_t has_bytes, cursor.u8());
+  OV_TRY(const std::uint8_t has_bytes, cursor.u8());
   if (has_bytes != 0) {
-    OV_CHUNK_TRY(const auto run, cursor.bytes(triangles));
+    OV_TRY(const auto run, cursor.bytes(triangles));
     mesh.triangle_bytes.assign(run.begin(), run.end());
   }
-  OV_CHUNK_TRY(const std::uint8_t has_values, cursor.u8());
+  OV_TRY(const std::uint8_t has_values, cursor.u8());
   if (has_values != 0) {
-    OV_CHUNK_TRY(const auto run, cursor.bytes(vertices));
+    OV_TRY(const auto run, cursor.bytes(vertices));
     mesh.vertex_values.reserve(vertices);
     for (const std::uint8_t b : run)
       mesh.vertex_values.push_back(static_cast<float>(static_cast<std::int8_t>(b)) / 64.0f);
   }
-  OV_CHUNK_TRY(const std::uint8_t has_colours, cursor.u8());
+  OV_TRY(const std::uint8_t has_colours, cursor.u8());
   if (has_colours != 0) {
-    OV_CHUNK_TRY(const auto run, cursor.bytes(static_cast<std::uint64_t>(vertices) * 3));
+    OV_TRY(const auto run, cursor.bytes(static_cast<std::uint64_t>(vertices) * 3));
     mesh.vertex_colours.reserve(vertices);
     for (std::size_t v = 0; v < vertices; ++v) {
       mesh.vertex_colours.push_back(

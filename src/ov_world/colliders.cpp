@@ -2,9 +2,10 @@
 
 #include "ov_base/float_text.hpp"
 #include "ov_base/numeric.hpp"
+#include "ov_base/try.hpp"
 #include "ov_world/chunk_cursor.hpp"
 #include "ov_world/chunk_data.hpp"
-#include "ov_world/internal/chunk_try.hpp"
+#include "ov_world/internal/fixed_point.hpp"
 #include "ov_world/shape_table.hpp"
 
 #include <fmt/format.h>
@@ -34,42 +35,42 @@ std::expected<void, std::string> read_plain(ChunkCursor& cursor, std::uint32_t i
                                             std::span<const float> heights, std::vector<Collider>& out) {
   Collider c;
   c.id = id;
-  OV_CHUNK_TRY(const std::int32_t x, cursor.zigzag_i32());
-  OV_CHUNK_TRY(const std::int32_t z, cursor.zigzag_i32());
-  const double local_x = x / 256.0;
-  const double local_z = z / 256.0;
+  OV_TRY(const std::int32_t x, cursor.zigzag_i32());
+  OV_TRY(const std::int32_t z, cursor.zigzag_i32());
+  const double local_x = internal::from_256ths(x);
+  const double local_z = internal::from_256ths(z);
   c.x = local_x + origin_x;
   c.z = local_z + origin_z;
-  OV_CHUNK_TRY(const std::uint64_t r, cursor.varint());
-  c.radius = static_cast<double>(r) / 256.0;
+  OV_TRY(const std::uint64_t r, cursor.varint());
+  c.radius = internal::from_256ths(static_cast<double>(r));
   if (c.radius > kMaxRadius) return std::unexpected(radius_over(id, c.radius));
-  OV_CHUNK_TRY(const std::uint64_t t, cursor.varint());
-  c.top = t == 0 ? std::numeric_limits<double>::infinity() : static_cast<double>(t - 1) / 256.0;
-  OV_CHUNK_TRY(const std::uint64_t flags, cursor.varint());
+  OV_TRY(const std::uint64_t t, cursor.varint());
+  c.top = t == 0 ? std::numeric_limits<double>::infinity() : internal::from_256ths(static_cast<double>(t - 1));
+  OV_TRY(const std::uint64_t flags, cursor.varint());
   if (flags & (1u << 9)) {
-    OV_CHUNK_TRY(const std::int32_t b, cursor.zigzag_i32());
-    c.base = b / 256.0;
+    OV_TRY(const std::int32_t b, cursor.zigzag_i32());
+    c.base = internal::from_256ths(b);
   } else {
     c.base = ground_height_at(heights, local_x, local_z);
   }
   if (flags & (1u << 7)) {
-    OV_CHUNK_TRY(c.link, cursor.u32_varint());
+    OV_TRY(c.link, cursor.u32_varint());
   }
   if (flags & (1u << 8)) {
     chunk_data::ColliderEdge edge;
-    OV_CHUNK_TRY(const std::int16_t a, cursor.i16());
-    OV_CHUNK_TRY(const std::int16_t b, cursor.i16());
-    OV_CHUNK_TRY(const std::uint64_t length, cursor.varint());
-    OV_CHUNK_TRY(const std::uint8_t f, cursor.u8());
-    edge.direction = {a / 32767.0, b / 32767.0};
-    edge.length = static_cast<double>(length) / 4096.0;
+    OV_TRY(const std::int16_t a, cursor.i16());
+    OV_TRY(const std::int16_t b, cursor.i16());
+    OV_TRY(const std::uint64_t length, cursor.varint());
+    OV_TRY(const std::uint8_t f, cursor.u8());
+    edge.direction = {internal::from_32767ths(a), internal::from_32767ths(b)};
+    edge.length = internal::from_4096ths(static_cast<double>(length));
     edge.flag = f != 0;
     c.edge = edge;
   }
   c.bit4 = (flags & (1u << 4)) != 0;
-  OV_CHUNK_TRY(c.material, chunk_data::value_from_byte<chunk_data::Material>(flags & 3));
-  OV_CHUNK_TRY(c.climb, chunk_data::value_from_byte<chunk_data::ClimbSurface>((flags >> 2) & 3));
-  OV_CHUNK_TRY(c.base_kind, chunk_data::value_from_byte<chunk_data::BaseKind>((flags >> 5) & 3));
+  OV_TRY(c.material, chunk_data::value_from_byte<chunk_data::Material>(flags & 3));
+  OV_TRY(c.climb, chunk_data::value_from_byte<chunk_data::ClimbSurface>((flags >> 2) & 3));
+  OV_TRY(c.base_kind, chunk_data::value_from_byte<chunk_data::BaseKind>((flags >> 5) & 3));
   out.push_back(c);
   return {};
 }
@@ -79,31 +80,31 @@ std::expected<std::uint32_t, std::string> read_shaped(ChunkCursor& cursor, std::
                                                       double origin_z, std::span<const float> heights,
                                                       const shape_table::ShapeTable& table,
                                                       std::vector<Collider>& out) {
-  OV_CHUNK_TRY(const std::uint64_t s, cursor.varint());
+  OV_TRY(const std::uint64_t s, cursor.varint());
   if (s >= table.shapes.size()) return std::unexpected(fmt::format("collider {}: shape {} not in the table", id, s));
   const shape_table::Shape& shape = table.shapes[static_cast<std::size_t>(s)];
-  OV_CHUNK_TRY(const std::int32_t xq, cursor.zigzag_i32());
-  OV_CHUNK_TRY(const std::int32_t zq, cursor.zigzag_i32());
-  OV_CHUNK_TRY(const std::int16_t cq, cursor.i16());
-  OV_CHUNK_TRY(const std::int16_t nq, cursor.i16());
-  OV_CHUNK_TRY(const std::uint32_t k, cursor.u32_varint());
-  const double x = xq / 4096.0;
-  const double z = zq / 4096.0;
-  const double c = cq / 32767.0;
-  const double n = nq / 32767.0;
-  const double scale = k / 4096.0;
+  OV_TRY(const std::int32_t xq, cursor.zigzag_i32());
+  OV_TRY(const std::int32_t zq, cursor.zigzag_i32());
+  OV_TRY(const std::int16_t cq, cursor.i16());
+  OV_TRY(const std::int16_t nq, cursor.i16());
+  OV_TRY(const std::uint32_t k, cursor.u32_varint());
+  const double x = internal::from_4096ths(xq);
+  const double z = internal::from_4096ths(zq);
+  const double c = internal::from_32767ths(cq);
+  const double n = internal::from_32767ths(nq);
+  const double scale = internal::from_4096ths(k);
   const double radius_scale = shape.scale_cap ? std::min(scale, 1.1) : scale;
-  const double min_top = shape.min_top / 4096.0;
+  const double min_top = internal::from_4096ths(shape.min_top);
 
   std::uint32_t current = id;
   bool emitted = false;
   for (const shape_table::ShapeCircle& circle : shape.circles) {
-    const double top = circle.top / 4096.0 * scale;
+    const double top = internal::from_4096ths(circle.top) * scale;
     if (min_top > top) continue;
-    const double radius = circle.radius / 4096.0 * radius_scale;
+    const double radius = internal::from_4096ths(circle.radius) * radius_scale;
     if (radius > kMaxRadius) return std::unexpected(radius_over(current, radius));
-    const double u = circle.cx / 4096.0 * scale;
-    const double w = circle.cz / 4096.0 * scale;
+    const double u = internal::from_4096ths(circle.cx) * scale;
+    const double w = internal::from_4096ths(circle.cz) * scale;
     const double local_x = x + u * c + w * n;
     const double local_z = z - u * n + w * c;
     Collider col;
@@ -149,7 +150,7 @@ std::expected<std::vector<Collider>, std::string> read_colliders(std::span<const
   ChunkCursor cursor(bytes);
   const shape_table::ShapeTable* table = nullptr;
   if (shaped) {
-    OV_CHUNK_TRY(const std::uint32_t identity, cursor.u32());
+    OV_TRY(const std::uint32_t identity, cursor.u32());
     const auto& builtin = shape_table::shape_table();
     if (!builtin) return std::unexpected(fmt::format("shape table: {}", builtin.error()));
     if (identity != builtin->identity) {
@@ -161,7 +162,7 @@ std::expected<std::vector<Collider>, std::string> read_colliders(std::span<const
     table = &*builtin;
   }
 
-  OV_CHUNK_TRY(const std::uint64_t count, cursor.varint());
+  OV_TRY(const std::uint64_t count, cursor.varint());
   // Every entry takes at least five bytes.
   if (count > cursor.remaining() / 5 + 1) {
     return std::unexpected(fmt::format("{} colliders: more than the section holds", count));
@@ -170,7 +171,7 @@ std::expected<std::vector<Collider>, std::string> read_colliders(std::span<const
   out.reserve(static_cast<std::size_t>(count));
   std::uint64_t running = 0;
   for (std::uint64_t entry = 0; entry < count; ++entry) {
-    OV_CHUNK_TRY(const std::uint64_t v, cursor.varint());
+    OV_TRY(const std::uint64_t v, cursor.varint());
     const std::uint64_t delta = shaped ? v >> 1 : v;
     const bool is_shaped = shaped && (v & 1) != 0;
     if (entry > 0 && delta == 0) return std::unexpected(fmt::format("collider {}: ids not ascending", entry));
@@ -180,9 +181,9 @@ std::expected<std::vector<Collider>, std::string> read_colliders(std::span<const
     }
     const auto id = static_cast<std::uint32_t>(running + delta);
     if (is_shaped) {
-      OV_CHUNK_TRY(running, read_shaped(cursor, id, origin_x, origin_z, heights, *table, out));
+      OV_TRY(running, read_shaped(cursor, id, origin_x, origin_z, heights, *table, out));
     } else {
-      OV_CHUNK_CHECK(read_plain(cursor, id, origin_x, origin_z, heights, out));
+      OV_CHECK(read_plain(cursor, id, origin_x, origin_z, heights, out));
       running = id;
     }
   }

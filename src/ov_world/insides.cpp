@@ -1,6 +1,6 @@
 #include "ov_world/insides.hpp"
 
-#include "ov_world/internal/chunk_try.hpp"
+#include "ov_base/try.hpp"
 #include "ov_world/internal/placement_parts.hpp"
 
 #include <fmt/format.h>
@@ -30,17 +30,17 @@ void reserve_capped(std::vector<T>& list, std::uint64_t count, std::uint64_t cap
 std::expected<std::array<float, 3>, std::string> read_f32x3(ChunkCursor& in) {
   std::array<float, 3> v;
   for (float& f : v) {
-    OV_CHUNK_TRY(f, in.f32());
+    OV_TRY(f, in.f32());
   }
   return v;
 }
 
 std::expected<std::vector<Placement>, std::string> read_placements(ChunkCursor& in, std::uint64_t cap) {
-  OV_CHUNK_TRY(const std::uint64_t count, in.varint());
+  OV_TRY(const std::uint64_t count, in.varint());
   std::vector<Placement> list;
   reserve_capped(list, count, cap);
   for (std::uint64_t k = 0; k < count; ++k) {
-    OV_CHUNK_TRY(Placement p, read_inside_placement(in));
+    OV_TRY(Placement p, read_inside_placement(in));
     list.push_back(p);
   }
   return list;
@@ -54,19 +54,19 @@ std::uint32_t inside_variation(float x, float z) {
 
 std::expected<Placement, std::string> read_inside_placement(ChunkCursor& in) {
   Placement p;
-  OV_CHUNK_TRY(const std::uint64_t model, in.varint());
-  OV_CHUNK_TRY(p.position, read_f32x3(in));
-  OV_CHUNK_TRY(const std::uint8_t omitted, in.u8());
+  OV_TRY(const std::uint64_t model, in.varint());
+  OV_TRY(p.position, read_f32x3(in));
+  OV_TRY(const std::uint8_t omitted, in.u8());
   if (omitted > 3) return std::unexpected(fmt::format("rotation component {}", omitted));
   std::array<std::int16_t, 3> stored;
   for (std::int16_t& s : stored) {
-    OV_CHUNK_TRY(s, in.i16());
+    OV_TRY(s, in.i16());
   }
   p.rotation = internal::rebuild_rotation(omitted, stored);
-  OV_CHUNK_TRY(p.scale, read_f32x3(in));
-  OV_CHUNK_TRY(p.flags, in.u8());
+  OV_TRY(p.scale, read_f32x3(in));
+  OV_TRY(p.flags, in.u8());
   for (float& t : p.tint) {
-    OV_CHUNK_TRY(const std::uint8_t byte, in.u8());
+    OV_TRY(const std::uint8_t byte, in.u8());
     t = static_cast<float>(byte) / 100.0f;
   }
   // The index is checked only once the whole record has been read.
@@ -77,45 +77,45 @@ std::expected<Placement, std::string> read_inside_placement(ChunkCursor& in) {
 }
 
 std::expected<std::vector<chunk_data::Inside>, std::string> read_insides(ChunkCursor& in) {
-  OV_CHUNK_TRY(const std::uint64_t count, in.varint());
+  OV_TRY(const std::uint64_t count, in.varint());
   std::vector<chunk_data::Inside> insides;
   reserve_capped(insides, count, kInsidesReserve);
   for (std::uint64_t n = 0; n < count; ++n) {
     chunk_data::Inside inside;
-    OV_CHUNK_TRY(inside.key, in.u32());
-    OV_CHUNK_TRY(const std::uint64_t draw_length, in.varint());
+    OV_TRY(inside.key, in.u32());
+    OV_TRY(const std::uint64_t draw_length, in.varint());
     if (draw_length > 0) {
-      OV_CHUNK_TRY(const auto draw_bytes, in.bytes(draw_length));
+      OV_TRY(const auto draw_bytes, in.bytes(draw_length));
       auto draws = ov_buildings::draws::read_draws(draw_bytes);
       if (!draws) return std::unexpected(fmt::format("kit draws: {}", draws.error()));
       inside.kit_draws = std::make_shared<const ov_buildings::draws::KitDraws>(std::move(*draws));
     }
-    OV_CHUNK_TRY(inside.placements, read_placements(in, kPlacementsReserve));
-    OV_CHUNK_TRY(const std::uint64_t groups, in.varint());
+    OV_TRY(inside.placements, read_placements(in, kPlacementsReserve));
+    OV_TRY(const std::uint64_t groups, in.varint());
     reserve_capped(inside.groups, groups, kGroupsReserve);
     for (std::uint64_t g = 0; g < groups; ++g) {
       chunk_data::InsideGroup group;
-      OV_CHUNK_TRY(group.key, in.u32());
-      OV_CHUNK_TRY(group.point, read_f32x3(in));
-      OV_CHUNK_TRY(group.value, in.f32());
-      OV_CHUNK_TRY(group.placements, read_placements(in, kGroupPlacementsReserve));
+      OV_TRY(group.key, in.u32());
+      OV_TRY(group.point, read_f32x3(in));
+      OV_TRY(group.value, in.f32());
+      OV_TRY(group.placements, read_placements(in, kGroupPlacementsReserve));
       inside.groups.push_back(std::move(group));
     }
-    OV_CHUNK_TRY(const std::uint64_t marks, in.varint());
+    OV_TRY(const std::uint64_t marks, in.varint());
     reserve_capped(inside.marks, marks, kMarksReserve);
     for (std::uint64_t m = 0; m < marks; ++m) {
       chunk_data::InsideMark mark;
-      OV_CHUNK_TRY(mark.point, read_f32x3(in));
+      OV_TRY(mark.point, read_f32x3(in));
       for (float& v : mark.values) {
-        OV_CHUNK_TRY(v, in.f32());
+        OV_TRY(v, in.f32());
       }
       inside.marks.push_back(mark);
     }
-    OV_CHUNK_TRY(const std::uint8_t has_extra, in.u8());
+    OV_TRY(const std::uint8_t has_extra, in.u8());
     if (has_extra != 0) {
       std::array<float, 6> extra;
       for (float& v : extra) {
-        OV_CHUNK_TRY(v, in.f32());
+        OV_TRY(v, in.f32());
       }
       inside.extra = extra;
     }

@@ -1,7 +1,8 @@
 #include "ov_world/props.hpp"
 
+#include "ov_base/try.hpp"
 #include "ov_world/chunk_cursor.hpp"
-#include "ov_world/internal/chunk_try.hpp"
+#include "ov_world/internal/fixed_point.hpp"
 
 #include <fmt/format.h>
 
@@ -9,106 +10,111 @@ namespace ov_world::props {
 
 using namespace chunk_data;
 using chunk_file::ChunkCursor;
-using internal::Status;
+using ov_base::Status;
 
 namespace {
 
 template <class E>
 std::expected<E, std::string> value(ChunkCursor& in) {
-  OV_CHUNK_TRY(const std::uint8_t byte, in.u8());
+  OV_TRY(const std::uint8_t byte, in.u8());
   return value_from_byte<E>(byte);
 }
 
-std::expected<double, std::string> scaled_varint(ChunkCursor& in, double step) {
-  OV_CHUNK_TRY(const std::uint64_t v, in.varint());
-  return static_cast<double>(v) / step;
+std::expected<double, std::string> varint_256ths(ChunkCursor& in) {
+  OV_TRY(const std::uint64_t v, in.varint());
+  return internal::from_256ths(static_cast<double>(v));
+}
+
+std::expected<double, std::string> varint_4096ths(ChunkCursor& in) {
+  OV_TRY(const std::uint64_t v, in.varint());
+  return internal::from_4096ths(static_cast<double>(v));
 }
 
 std::expected<double, std::string> scaled_zigzag(ChunkCursor& in) {
-  OV_CHUNK_TRY(const std::int32_t v, in.zigzag_i32());
-  return v / 256.0;
+  OV_TRY(const std::int32_t v, in.zigzag_i32());
+  return internal::from_256ths(v);
 }
 
 Status read_ladder(ChunkCursor& in, LadderProp& p) {
-  OV_CHUNK_TRY(const double dx, scaled_zigzag(in));
-  OV_CHUNK_TRY(const double dy, scaled_zigzag(in));
-  OV_CHUNK_TRY(const double dz, scaled_zigzag(in));
-  OV_CHUNK_TRY(p.w, scaled_varint(in, 256.0));
+  OV_TRY(const double dx, scaled_zigzag(in));
+  OV_TRY(const double dy, scaled_zigzag(in));
+  OV_TRY(const double dz, scaled_zigzag(in));
+  OV_TRY(p.w, varint_256ths(in));
   p.top = {p.x + dx, p.y + dy, p.z + dz};
   return {};
 }
 
 Status read_door(ChunkCursor& in, DoorProp& p) {
-  OV_CHUNK_TRY(p.a, in.u32_varint());
-  OV_CHUNK_TRY(p.b, in.u8());
-  OV_CHUNK_TRY(const double dx, scaled_zigzag(in));
-  OV_CHUNK_TRY(const double dz, scaled_zigzag(in));
+  OV_TRY(p.a, in.u32_varint());
+  OV_TRY(p.b, in.u8());
+  OV_TRY(const double dx, scaled_zigzag(in));
+  OV_TRY(const double dz, scaled_zigzag(in));
   p.second = {p.x + dx, p.z + dz};
-  OV_CHUNK_TRY(p.c, in.u8());
-  OV_CHUNK_TRY(p.l1, scaled_varint(in, 4096.0));
-  OV_CHUNK_TRY(p.l2, scaled_varint(in, 256.0));
-  OV_CHUNK_TRY(p.l3, scaled_varint(in, 256.0));
-  OV_CHUNK_TRY(const std::uint8_t flags, in.u8());
+  OV_TRY(p.c, in.u8());
+  OV_TRY(p.l1, varint_4096ths(in));
+  OV_TRY(p.l2, varint_256ths(in));
+  OV_TRY(p.l3, varint_256ths(in));
+  OV_TRY(const std::uint8_t flags, in.u8());
   p.bit0 = (flags & 1) != 0;
   p.bit1 = (flags & 2) != 0;
   p.not_bit2 = (flags & 4) == 0;
-  OV_CHUNK_TRY(p.lock, value_from_byte<Lock>((flags >> 3) & 3));
-  OV_CHUNK_TRY(p.p, in.zigzag_i32());
-  OV_CHUNK_TRY(p.q, in.zigzag_i32());
-  OV_CHUNK_TRY(p.key_kind, value<DoorKeyKind>(in));
-  OV_CHUNK_TRY(p.r, in.u32_varint());
-  OV_CHUNK_TRY(p.d, in.u8());
+  OV_TRY(p.lock, value_from_byte<Lock>((flags >> 3) & 3));
+  OV_TRY(p.p, in.zigzag_i32());
+  OV_TRY(p.q, in.zigzag_i32());
+  OV_TRY(p.key_kind, value<DoorKeyKind>(in));
+  OV_TRY(p.r, in.u32_varint());
+  OV_TRY(p.d, in.u8());
   return {};
 }
 
 Status read_deck(ChunkCursor& in, DeckProp& p) {
-  OV_CHUNK_TRY(p.form, value<DeckForm>(in));
-  OV_CHUNK_TRY(p.a, scaled_varint(in, 256.0));
-  OV_CHUNK_TRY(p.b, scaled_varint(in, 256.0));
-  OV_CHUNK_TRY(p.c, scaled_zigzag(in));
-  OV_CHUNK_TRY(p.e, scaled_zigzag(in));
-  OV_CHUNK_TRY(p.f, scaled_zigzag(in));
+  OV_TRY(p.form, value<DeckForm>(in));
+  OV_TRY(p.a, varint_256ths(in));
+  OV_TRY(p.b, varint_256ths(in));
+  OV_TRY(p.c, scaled_zigzag(in));
+  OV_TRY(p.e, scaled_zigzag(in));
+  OV_TRY(p.f, scaled_zigzag(in));
   if (p.form != DeckForm{3}) return {};
-  OV_CHUNK_TRY(p.g, scaled_zigzag(in));
-  OV_CHUNK_TRY(p.h, scaled_varint(in, 256.0));
-  OV_CHUNK_TRY(const std::uint64_t n, in.varint());
+  OV_TRY(p.g, scaled_zigzag(in));
+  OV_TRY(p.h, varint_256ths(in));
+  OV_TRY(const std::uint64_t n, in.varint());
   if (n > in.remaining()) return std::unexpected(fmt::format("deck {}: {} treads", p.id, n));
   p.treads.reserve(static_cast<std::size_t>(n));
   std::int64_t sum = 0;  // at most 2^24 deltas of at most 2^31: no overflow
   for (std::uint64_t k = 0; k < n; ++k) {
-    OV_CHUNK_TRY(const std::int32_t d, in.zigzag_i32());
+    OV_TRY(const std::int32_t d, in.zigzag_i32());
     sum += d;
-    p.treads.push_back(static_cast<double>(sum) / 256.0);
+    p.treads.push_back(internal::from_256ths(static_cast<double>(sum)));
   }
   return {};
 }
 
 Status read_bed(ChunkCursor& in, BedProp& p) {
-  OV_CHUNK_TRY(p.a, in.u32_varint());
-  OV_CHUNK_TRY(p.b, in.zigzag_i32());
-  OV_CHUNK_TRY(p.c, in.zigzag_i32());
-  OV_CHUNK_TRY(p.d, in.u32_varint());
+  OV_TRY(p.a, in.u32_varint());
+  OV_TRY(p.b, in.zigzag_i32());
+  OV_TRY(p.c, in.zigzag_i32());
+  OV_TRY(p.d, in.u32_varint());
   return {};
 }
 
 Status read_chest(ChunkCursor& in, ChestProp& p) {
-  OV_CHUNK_TRY(p.source, value<ChestSource>(in));
+  OV_TRY(p.source, value<ChestSource>(in));
   if (p.source == ChestSource{1}) {
-    OV_CHUNK_TRY(p.size, value<Size>(in));
-    OV_CHUNK_TRY(p.a, in.u32_varint());
-    OV_CHUNK_TRY(p.b, in.u32_varint());
-    OV_CHUNK_TRY(const std::uint8_t f, in.u8());
+    OV_TRY(p.size, value<Size>(in));
+    OV_TRY(p.a, in.u32_varint());
+    OV_TRY(p.b, in.u32_varint());
+    OV_TRY(const std::uint8_t f, in.u8());
     p.flag = f != 0;
     p.container = ContainerKind{0};
     p.c = 0xFFFFFFFFu;
     p.e = -1;
     p.g = 0xFFFFFFFFu;
   } else {
-    OV_CHUNK_TRY(p.container, value<ContainerKind>(in));
-    OV_CHUNK_TRY(p.c, in.u32_varint());
-    OV_CHUNK_TRY(p.b, in.u32_varint());
-    OV_CHUNK_TRY(p.e, in.zigzag_i32());
-    OV_CHUNK_TRY(p.g, in.u32_varint());
+    OV_TRY(p.container, value<ContainerKind>(in));
+    OV_TRY(p.c, in.u32_varint());
+    OV_TRY(p.b, in.u32_varint());
+    OV_TRY(p.e, in.zigzag_i32());
+    OV_TRY(p.g, in.u32_varint());
     p.size = Size{0};
     p.a = 0xFFFFFFFFu;
     p.flag = false;
@@ -117,39 +123,39 @@ Status read_chest(ChunkCursor& in, ChestProp& p) {
 }
 
 Status read_den(ChunkCursor& in, DenProp& p) {
-  OV_CHUNK_TRY(p.a, in.u32_varint());
-  OV_CHUNK_TRY(p.dwellers, value<Dwellers>(in));
-  OV_CHUNK_TRY(p.size, value<Size>(in));
-  OV_CHUNK_TRY(p.b, in.u8());
-  OV_CHUNK_TRY(const std::uint8_t f, in.u8());
+  OV_TRY(p.a, in.u32_varint());
+  OV_TRY(p.dwellers, value<Dwellers>(in));
+  OV_TRY(p.size, value<Size>(in));
+  OV_TRY(p.b, in.u8());
+  OV_TRY(const std::uint8_t f, in.u8());
   p.flag = f != 0;
   return {};
 }
 
 Status read_stall(ChunkCursor& in, StallProp& p) {
-  OV_CHUNK_TRY(p.a, in.u32_varint());
-  OV_CHUNK_TRY(p.raw, in.u32());
+  OV_TRY(p.a, in.u32_varint());
+  OV_TRY(p.raw, in.u32());
   return {};
 }
 
 Status read_seat(ChunkCursor& in, SeatProp& p) {
-  OV_CHUNK_TRY(p.form, value<SeatForm>(in));
-  OV_CHUNK_TRY(p.a, in.zigzag_i32());
-  OV_CHUNK_TRY(p.b, in.zigzag_i32());
+  OV_TRY(p.form, value<SeatForm>(in));
+  OV_TRY(p.a, in.zigzag_i32());
+  OV_TRY(p.b, in.zigzag_i32());
   return {};
 }
 
 Status read_landmark(ChunkCursor& in, LandmarkProp& p) {
-  OV_CHUNK_TRY(p.kind, value<LandmarkKind>(in));
-  OV_CHUNK_TRY(p.a, in.u32_varint());
-  OV_CHUNK_TRY(p.l, scaled_varint(in, 4096.0));
+  OV_TRY(p.kind, value<LandmarkKind>(in));
+  OV_TRY(p.a, in.u32_varint());
+  OV_TRY(p.l, varint_4096ths(in));
   return {};
 }
 
 Status read_tree(ChunkCursor& in, TreeProp& p) {
-  OV_CHUNK_TRY(const std::uint8_t bits, in.u8());
-  OV_CHUNK_TRY(p.a, scaled_varint(in, 256.0));
-  OV_CHUNK_TRY(p.b, scaled_varint(in, 256.0));
+  OV_TRY(const std::uint8_t bits, in.u8());
+  OV_TRY(p.a, varint_256ths(in));
+  OV_TRY(p.b, varint_256ths(in));
   p.bit0 = (bits & 1) != 0;
   p.bit1 = (bits & 2) != 0;
   p.bit2 = (bits & 4) != 0;
@@ -161,7 +167,7 @@ template <class Prop, class Read>
 Status read_into(std::vector<Prop>& list, const PropBase& base, ChunkCursor& payload, Read read) {
   Prop p;
   static_cast<PropBase&>(p) = base;
-  OV_CHUNK_CHECK(read(payload, p));
+  OV_CHECK(read(payload, p));
   list.push_back(std::move(p));
   return {};
 }
@@ -180,12 +186,12 @@ Status read_payload(PropKind kind, const PropBase& base, ChunkCursor& in, PropLi
       return read_into(lists.chests, base, in, read_chest);
     case PropKind::Board:
       return read_into(lists.boards, base, in, [](ChunkCursor& c, BoardProp& p) -> Status {
-        OV_CHUNK_TRY(p.a, c.u32_varint());
+        OV_TRY(p.a, c.u32_varint());
         return {};
       });
     case PropKind::Waystone:
       return read_into(lists.waystones, base, in, [](ChunkCursor& c, WaystoneProp& p) -> Status {
-        OV_CHUNK_TRY(p.a, c.u32_varint());
+        OV_TRY(p.a, c.u32_varint());
         return {};
       });
     case PropKind::Den:
@@ -196,7 +202,7 @@ Status read_payload(PropKind kind, const PropBase& base, ChunkCursor& in, PropLi
       return read_into(lists.seats, base, in, read_seat);
     case PropKind::Forage:
       return read_into(lists.forages, base, in, [](ChunkCursor& c, ForageProp& p) -> Status {
-        OV_CHUNK_TRY(p.a, c.u8());
+        OV_TRY(p.a, c.u8());
         return {};
       });
     case PropKind::Landmark:
@@ -214,31 +220,31 @@ Status read_payload(PropKind kind, const PropBase& base, ChunkCursor& in, PropLi
 std::expected<PropLists, std::string> read_props(std::span<const std::uint8_t> bytes, double origin_x,
                                                  double origin_z) {
   ChunkCursor cursor(bytes);
-  OV_CHUNK_TRY(const std::uint64_t count, cursor.varint());
+  OV_TRY(const std::uint64_t count, cursor.varint());
   // Every prop takes at least ten bytes.
   if (count > cursor.remaining() / 10 + 1) {
     return std::unexpected(fmt::format("{} props: more than the section holds", count));
   }
   PropLists lists;
   for (std::uint64_t n = 0; n < count; ++n) {
-    OV_CHUNK_TRY(const std::uint8_t kind, cursor.u8());
+    OV_TRY(const std::uint8_t kind, cursor.u8());
     PropBase base;
-    OV_CHUNK_TRY(base.id, cursor.u32_varint());
-    OV_CHUNK_TRY(const std::int32_t x, cursor.zigzag_i32());
-    OV_CHUNK_TRY(const std::int32_t y, cursor.zigzag_i32());
-    OV_CHUNK_TRY(const std::int32_t z, cursor.zigzag_i32());
-    OV_CHUNK_TRY(const std::int16_t a, cursor.i16());
-    OV_CHUNK_TRY(const std::int16_t b, cursor.i16());
-    base.x = x / 256.0 + origin_x;
-    base.y = y / 256.0;
-    base.z = z / 256.0 + origin_z;
-    base.facing = {a / 32767.0, b / 32767.0};
-    OV_CHUNK_TRY(const std::uint64_t length, cursor.varint());
-    OV_CHUNK_TRY(const auto payload_bytes, cursor.bytes(length));
+    OV_TRY(base.id, cursor.u32_varint());
+    OV_TRY(const std::int32_t x, cursor.zigzag_i32());
+    OV_TRY(const std::int32_t y, cursor.zigzag_i32());
+    OV_TRY(const std::int32_t z, cursor.zigzag_i32());
+    OV_TRY(const std::int16_t a, cursor.i16());
+    OV_TRY(const std::int16_t b, cursor.i16());
+    base.x = internal::from_256ths(x) + origin_x;
+    base.y = internal::from_256ths(y);
+    base.z = internal::from_256ths(z) + origin_z;
+    base.facing = {internal::from_32767ths(a), internal::from_32767ths(b)};
+    OV_TRY(const std::uint64_t length, cursor.varint());
+    OV_TRY(const auto payload_bytes, cursor.bytes(length));
     if (kind >= kPropKindCount) continue;
     const auto prop_kind = static_cast<PropKind>(kind);
     ChunkCursor payload(payload_bytes);
-    OV_CHUNK_CHECK(read_payload(prop_kind, base, payload, lists));
+    OV_CHECK(read_payload(prop_kind, base, payload, lists));
     if (!payload.at_end()) {
       return std::unexpected(
           fmt::format("{} {}: {} bytes left over", prop_kind_text(prop_kind), base.id, payload.remaining()));

@@ -1,7 +1,7 @@
 #include "ov_world/shape_table.hpp"
 
+#include "ov_base/try.hpp"
 #include "ov_world/chunk_cursor.hpp"
-#include "ov_world/internal/chunk_try.hpp"
 
 #include <fmt/format.h>
 
@@ -38,7 +38,7 @@ constexpr std::array<std::uint8_t, 110> kBuiltin = {
 
 // A varint that must fit a non-negative i32, with the cursor's range message.
 std::expected<std::int32_t, std::string> non_negative_i32(chunk_file::ChunkCursor& cursor) {
-  OV_CHUNK_TRY(const std::uint64_t v, cursor.varint());
+  OV_TRY(const std::uint64_t v, cursor.varint());
   if (v > static_cast<std::uint64_t>(INT32_MAX)) {
     return std::unexpected(fmt::format("value {} out of range at byte {}", v, cursor.pos()));
   }
@@ -56,26 +56,26 @@ std::uint32_t fnv1a32(std::span<const std::uint8_t> bytes) {
 std::expected<ShapeTable, std::string> decode_shape_table(std::span<const std::uint8_t> bytes) {
   chunk_file::ChunkCursor cursor(bytes);
   ShapeTable table;
-  OV_CHUNK_TRY(const std::uint64_t count, cursor.varint());
+  OV_TRY(const std::uint64_t count, cursor.varint());
   // A shape takes at least seven bytes; the count cannot reserve more than the encoding holds.
   table.shapes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(count, cursor.remaining() / 7)));
   for (std::uint64_t s = 0; s < count; ++s) {
     Shape shape;
-    OV_CHUNK_TRY(const std::uint8_t bits, cursor.u8());
-    OV_CHUNK_TRY(shape.material, chunk_data::value_from_byte<chunk_data::Material>(bits & 3));
+    OV_TRY(const std::uint8_t bits, cursor.u8());
+    OV_TRY(shape.material, chunk_data::value_from_byte<chunk_data::Material>(bits & 3));
     shape.scale_cap = (bits & 4) != 0;
-    OV_CHUNK_TRY(shape.min_top, cursor.u32_varint());
-    OV_CHUNK_TRY(const std::uint64_t circles, cursor.varint());
+    OV_TRY(shape.min_top, cursor.u32_varint());
+    OV_TRY(const std::uint64_t circles, cursor.varint());
     if (circles == 0 || circles > cursor.remaining() / 4) {
       return std::unexpected(fmt::format("shape of {} circles", circles));
     }
     shape.circles.reserve(static_cast<std::size_t>(circles));
     for (std::uint64_t c = 0; c < circles; ++c) {
       ShapeCircle circle;
-      OV_CHUNK_TRY(circle.cx, cursor.zigzag_i32());
-      OV_CHUNK_TRY(circle.cz, cursor.zigzag_i32());
-      OV_CHUNK_TRY(circle.radius, non_negative_i32(cursor));
-      OV_CHUNK_TRY(circle.top, non_negative_i32(cursor));
+      OV_TRY(circle.cx, cursor.zigzag_i32());
+      OV_TRY(circle.cz, cursor.zigzag_i32());
+      OV_TRY(circle.radius, non_negative_i32(cursor));
+      OV_TRY(circle.top, non_negative_i32(cursor));
       shape.circles.push_back(circle);
     }
     table.shapes.push_back(std::move(shape));

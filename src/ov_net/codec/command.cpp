@@ -1,6 +1,6 @@
 #include "ov_net/codec/command.hpp"
 
-#include "ov_net/internal/try.hpp"
+#include "ov_base/try.hpp"
 
 #include <utility>
 
@@ -55,46 +55,57 @@ Decoded<Command> decode_command(Cursor& c) {
   Command m;
   m.tag = *tag;
   switch (m.tag) {
-    case 0: case 3: case 4: case 14:
-      OV_NET_TRY(m.bytes[0], read_u8(c));
+    case 0: case 3: case 4: case 14: {
+      OV_TRY(m.bytes[0], read_u8(c));
       break;
-    case 5:
-      OV_NET_TRY(m.small[0], read_opt_small(c));
-      OV_NET_TRY(m.small[1], read_opt_small(c));
+    }
+    case 5: {
+      OV_TRY(m.small[0], read_opt_small(c));
+      OV_TRY(m.small[1], read_opt_small(c));
       break;
-    case 6: case 7: case 9:
-      OV_NET_TRY(m.bytes[0], read_u8(c));
-      OV_NET_TRY(m.flag, read_bool(c));
+    }
+    case 6: case 7: case 9: {
+      OV_TRY(m.bytes[0], read_u8(c));
+      OV_TRY(m.flag, read_bool(c));
       break;
-    case 8:
-      OV_NET_TRY(m.bytes[0], read_enum(c, kItemKinds - 1));
+    }
+    case 8: {
+      OV_TRY(m.bytes[0], read_enum(c, kItemKinds - 1));
       break;
-    case 11:
-      OV_NET_TRY(m.bytes[0], read_enum(c, 4));
+    }
+    case 11: {
+      OV_TRY(m.bytes[0], read_enum(c, 4));
       break;
-    case 13:
-      OV_NET_TRY(m.bytes[0], read_u8(c));
-      OV_NET_TRY(m.bytes[1], read_u8(c));
+    }
+    case 13: {
+      OV_TRY(m.bytes[0], read_u8(c));
+      OV_TRY(m.bytes[1], read_u8(c));
       break;
-    case 15:
-      OV_NET_TRY(m.bytes[0], read_u8(c));
-      OV_NET_TRY(m.number, read_nonzero_u32(c));
+    }
+    case 15: {
+      OV_TRY(m.bytes[0], read_u8(c));
+      OV_TRY(m.number, read_nonzero_u32(c));
       break;
-    case 16: case 17:
-      OV_NET_TRY(m.small[0], read_opt_small(c));
-      OV_NET_TRY(m.number, read_varint_u32(c));
+    }
+    case 16: case 17: {
+      OV_TRY(m.small[0], read_opt_small(c));
+      OV_TRY(m.number, read_varint_u32(c));
       break;
-    case 18: case 19: case 20:
-      OV_NET_TRY(m.number, read_varint_u32(c));
+    }
+    case 18: case 19: case 20: {
+      OV_TRY(m.number, read_varint_u32(c));
       break;
-    case 22:
-      OV_NET_TRY(m.bytes[0], read_u8(c));
-      OV_NET_TRY(m.bytes[1], read_u8(c));
-      OV_NET_TRY(m.bytes[2], read_u8(c));
+    }
+    case 22: {
+      OV_TRY(m.bytes[0], read_u8(c));
+      OV_TRY(m.bytes[1], read_u8(c));
+      OV_TRY(m.bytes[2], read_u8(c));
       break;
-    case 23:
-      OV_NET_TRY(m.flag, read_bool(c));
+    }
+    case 23: {
+      OV_TRY(m.flag, read_bool(c));
       break;
+    }
     default:
       break;
   }

@@ -1,7 +1,7 @@
 #include "ov_net/codec/input.hpp"
 
 #include "ov_base/numeric.hpp"
-#include "ov_net/internal/try.hpp"
+#include "ov_base/try.hpp"
 
 #include <cmath>
 #include <utility>
@@ -55,35 +55,45 @@ Decoded<InputRecord> decode_input(Cursor& c) {
   InputRecord r;
   for (double& axis : r.sticks) {
     std::uint8_t b = 0;
-    OV_NET_TRY(b, read_u8(c));
+    OV_TRY(b, read_u8(c));
     axis = axis_from_byte(static_cast<std::int8_t>(b));
   }
   for (double& value : r.values) {
     float f = 0;
-    OV_NET_TRY(f, read_f32(c));
+    OV_TRY(f, read_f32(c));
     value = f;
   }
   std::uint32_t flags = 0;
-  OV_NET_TRY(flags, read_varint_u32(c));
+  OV_TRY(flags, read_varint_u32(c));
   if (flags >= kInputFlagLimit) return std::unexpected(DecodeError::BadValue);
   for (std::size_t i = 0; i < r.buttons.size(); ++i) r.buttons[i] = (flags >> i) & 1;
-  if (flags & kInputHasNumber) OV_NET_TRY(r.number, read_varint_u64(c));
-  if (flags & kInputHasByteA) OV_NET_TRY(r.byte_a, read_u8(c));
-  if (flags & kInputHasCommand) OV_NET_TRY(r.command, decode_command(c));
-  if (flags & kInputHasNumber16) OV_NET_TRY(r.number16, read_varint_u16(c));
+  if (flags & kInputHasNumber) {
+    OV_TRY(r.number, read_varint_u64(c));
+  }
+  if (flags & kInputHasByteA) {
+    OV_TRY(r.byte_a, read_u8(c));
+  }
+  if (flags & kInputHasCommand) {
+    OV_TRY(r.command, decode_command(c));
+  }
+  if (flags & kInputHasNumber16) {
+    OV_TRY(r.number16, read_varint_u16(c));
+  }
   if (flags & kInputHasChoice) {
     std::uint8_t choice = 0;
-    OV_NET_TRY(choice, read_u8(c));
+    OV_TRY(choice, read_u8(c));
     if (choice >= kChoices) return std::unexpected(DecodeError::BadValue);
     r.choice = choice;
   }
   if (flags & kInputHasPair) {
     InputPair pair;
-    OV_NET_TRY(pair.number, read_varint_u32(c));
-    OV_NET_TRY(pair.small, read_opt_small(c));
+    OV_TRY(pair.number, read_varint_u32(c));
+    OV_TRY(pair.small, read_opt_small(c));
     r.pair = pair;
   }
-  if (flags & kInputHasByteB) OV_NET_TRY(r.byte_b, read_u8(c));
+  if (flags & kInputHasByteB) {
+    OV_TRY(r.byte_b, read_u8(c));
+  }
   return r;
 }
 

@@ -1,6 +1,6 @@
 #include "ov_net/codec/messages.hpp"
 
-#include "ov_net/internal/try.hpp"
+#include "ov_base/try.hpp"
 
 #include <algorithm>
 
@@ -116,93 +116,97 @@ Decoded<std::uint8_t> read_flags3(Cursor& c) {
 
 Decoded<InfoRecord> read_info(Cursor& c) {
   InfoRecord r;
-  OV_NET_TRY(r.text1, read_string(c, kText256));
-  OV_NET_TRY(r.text2, read_string(c, kText256));
-  OV_NET_TRY(r.byte1, read_u8(c));
-  OV_NET_TRY(r.byte2, read_u8(c));
-  OV_NET_TRY(r.flags, read_flags3(c));
-  OV_NET_TRY(r.text3, read_string(c, kText256));
-  OV_NET_TRY(r.choice, read_enum(c, 2));
-  OV_NET_TRY(r.numbers, read_opt_u32_pair(c));
-  OV_NET_TRY(r.short_text, read_opt_string(c, kText80));
+  OV_TRY(r.text1, read_string(c, kText256));
+  OV_TRY(r.text2, read_string(c, kText256));
+  OV_TRY(r.byte1, read_u8(c));
+  OV_TRY(r.byte2, read_u8(c));
+  OV_TRY(r.flags, read_flags3(c));
+  OV_TRY(r.text3, read_string(c, kText256));
+  OV_TRY(r.choice, read_enum(c, 2));
+  OV_TRY(r.numbers, read_opt_u32_pair(c));
+  OV_TRY(r.short_text, read_opt_string(c, kText80));
   return r;
 }
 
 Decoded<MemberEntry> read_member(Cursor& c) {
   MemberEntry m;
-  OV_NET_TRY(m.id, read_nonzero_u32(c));
-  OV_NET_TRY(m.name, read_string(c, kText80));
-  OV_NET_TRY(m.flags, read_flags3(c));
-  OV_NET_TRY(m.text, read_opt_string(c, kText256));
-  OV_NET_TRY(m.number, read_opt_u32(c));
-  OV_NET_TRY(m.text2, read_string(c, kText256));
+  OV_TRY(m.id, read_nonzero_u32(c));
+  OV_TRY(m.name, read_string(c, kText80));
+  OV_TRY(m.flags, read_flags3(c));
+  OV_TRY(m.text, read_opt_string(c, kText256));
+  OV_TRY(m.number, read_opt_u32(c));
+  OV_TRY(m.text2, read_string(c, kText256));
   return m;
 }
 
 Decoded<std::optional<TitledText>> read_opt_titled(Cursor& c) {
   return read_optional(c, [](Cursor& in) -> Decoded<TitledText> {
     TitledText t;
-    OV_NET_TRY(t.title, read_opt_string(in, kText64));
-    OV_NET_TRY(t.text, read_string(in, kText1024));
+    OV_TRY(t.title, read_opt_string(in, kText64));
+    OV_TRY(t.text, read_string(in, kText1024));
     return t;
   });
 }
 
 Decoded<std::vector<std::uint32_t>> read_id_list(Cursor& c) {
   std::uint32_t n = 0;
-  OV_NET_TRY(n, read_count(c, kMaxMembers));
+  OV_TRY(n, read_count(c, kMaxMembers));
   std::vector<std::uint32_t> ids(n);
-  for (std::uint32_t& id : ids) OV_NET_TRY(id, read_nonzero_u32(c));
+  for (std::uint32_t& id : ids) {
+    OV_TRY(id, read_nonzero_u32(c));
+  }
   return ids;
 }
 
 Decoded<IdGroup> read_id_group(Cursor& c) {
   IdGroup g;
-  OV_NET_TRY(g.id, read_nonzero_u32(c));
-  OV_NET_TRY(g.text1, read_string(c, kText80));
-  OV_NET_TRY(g.text2, read_string(c, kText80));
-  OV_NET_TRY(g.first_ids, read_id_list(c));
-  OV_NET_TRY(g.second_ids, read_id_list(c));
-  OV_NET_TRY(g.byte, read_u8(c));
-  OV_NET_TRY(g.number, read_varint_u32(c));
+  OV_TRY(g.id, read_nonzero_u32(c));
+  OV_TRY(g.text1, read_string(c, kText80));
+  OV_TRY(g.text2, read_string(c, kText80));
+  OV_TRY(g.first_ids, read_id_list(c));
+  OV_TRY(g.second_ids, read_id_list(c));
+  OV_TRY(g.byte, read_u8(c));
+  OV_TRY(g.number, read_varint_u32(c));
   return g;
 }
 
 Decoded<MemberName> read_member_name(Cursor& c) {
   MemberName m;
-  OV_NET_TRY(m.id, read_nonzero_u32(c));
-  OV_NET_TRY(m.name, read_string(c, kText80));
+  OV_TRY(m.id, read_nonzero_u32(c));
+  OV_TRY(m.name, read_string(c, kText80));
   return m;
 }
 
 Decoded<Box<Welcome>> read_welcome(Cursor& c) {
   Box<Welcome> box;
   Welcome& w = *box;
-  OV_NET_TRY(w.member_id, read_nonzero_u32(c));
-  OV_NET_TRY(w.text64, read_string(c, kText64));
-  OV_NET_TRY(w.info, read_info(c));
-  OV_NET_TRY(w.flag, read_bool(c));
-  OV_NET_TRY(w.text128, read_string(c, kText128));
-  OV_NET_TRY(w.rules, read_world_rules(c, RulesOrder::Server));
-  OV_NET_TRY(w.named, read_optional(c, [](Cursor& in) -> Decoded<WelcomeNamed> {
-               WelcomeNamed n;
-               OV_NET_TRY(n.text64, read_string(in, kText64));
-               OV_NET_TRY(n.text80, read_string(in, kText80));
-               OV_NET_TRY(n.choice, read_enum(in, 2));
-               return n;
-             }));
-  OV_NET_TRY(w.texts, read_optional(c, [](Cursor& in) -> Decoded<WelcomeTexts> {
-               WelcomeTexts t;
-               OV_NET_TRY(t.text64, read_string(in, kText64));
-               OV_NET_TRY(t.text256, read_string(in, kText256));
-               return t;
-             }));
-  OV_NET_TRY(w.fixed, read_optional(c, [](Cursor& in) -> Decoded<WelcomeFixed> {
-               WelcomeFixed f;
-               for (std::uint32_t& v : f.values) OV_NET_TRY(v, read_fixed_u32(in));
-               OV_NET_TRY(f.text256, read_string(in, kText256));
-               return f;
-             }));
+  OV_TRY(w.member_id, read_nonzero_u32(c));
+  OV_TRY(w.text64, read_string(c, kText64));
+  OV_TRY(w.info, read_info(c));
+  OV_TRY(w.flag, read_bool(c));
+  OV_TRY(w.text128, read_string(c, kText128));
+  OV_TRY(w.rules, read_world_rules(c, RulesOrder::Server));
+  OV_TRY(w.named, read_optional(c, [](Cursor& in) -> Decoded<WelcomeNamed> {
+           WelcomeNamed n;
+           OV_TRY(n.text64, read_string(in, kText64));
+           OV_TRY(n.text80, read_string(in, kText80));
+           OV_TRY(n.choice, read_enum(in, 2));
+           return n;
+         }));
+  OV_TRY(w.texts, read_optional(c, [](Cursor& in) -> Decoded<WelcomeTexts> {
+           WelcomeTexts t;
+           OV_TRY(t.text64, read_string(in, kText64));
+           OV_TRY(t.text256, read_string(in, kText256));
+           return t;
+         }));
+  OV_TRY(w.fixed, read_optional(c, [](Cursor& in) -> Decoded<WelcomeFixed> {
+           WelcomeFixed f;
+           for (std::uint32_t& v : f.values) {
+             OV_TRY(v, read_fixed_u32(in));
+           }
+           OV_TRY(f.text256, read_string(in, kText256));
+           return f;
+         }));
   return box;
 }
 
@@ -222,119 +226,119 @@ Decoded<ServerMessage> read_body(Cursor& c, std::uint8_t tag) {
     }
     case 1: {
       Info m;
-      OV_NET_TRY(m.info, read_info(c));
+      OV_TRY(m.info, read_info(c));
       return m;
     }
     case 2: {
       OptionalNumber m;
-      OV_NET_TRY(m.number, read_opt_u32(c));
+      OV_TRY(m.number, read_opt_u32(c));
       return m;
     }
     case 3: {
       std::uint32_t n = 0;
-      OV_NET_TRY(n, read_count(c, kMaxMembers));
+      OV_TRY(n, read_count(c, kMaxMembers));
       Members m;
       m.members.reserve(n);
       for (std::uint32_t i = 0; i < n; ++i) {
         MemberEntry entry;
-        OV_NET_TRY(entry, read_member(c));
+        OV_TRY(entry, read_member(c));
         m.members.push_back(std::move(entry));
       }
       return m;
     }
     case 4: {
       Part m;
-      OV_NET_TRY(m.number, read_varint_u32(c));
-      OV_NET_TRY(m.second, read_varint_u32(c));
-      OV_NET_TRY(m.third, read_varint_u32(c));
-      OV_NET_TRY(m.index, read_u8(c));
-      OV_NET_TRY(m.count, read_u8(c));
+      OV_TRY(m.number, read_varint_u32(c));
+      OV_TRY(m.second, read_varint_u32(c));
+      OV_TRY(m.third, read_varint_u32(c));
+      OV_TRY(m.index, read_u8(c));
+      OV_TRY(m.count, read_u8(c));
       if (m.count == 0 || m.count > kMaxParts || m.index >= m.count) return std::unexpected(DecodeError::BadValue);
-      OV_NET_TRY(m.bytes, read_tail(c));
+      OV_TRY(m.bytes, read_tail(c));
       return m;
     }
     case 5: {
       Pong m;
-      OV_NET_TRY(m.number, read_varint_u32(c));
+      OV_TRY(m.number, read_varint_u32(c));
       return m;
     }
     case 6: {
       KindAndText m;
-      OV_NET_TRY(m.kind, read_enum(c, 13));
-      OV_NET_TRY(m.text, read_string(c, kText1024));
-      OV_NET_TRY(m.titled, read_opt_titled(c));
-      OV_NET_TRY(m.number, read_opt_u32(c));
+      OV_TRY(m.kind, read_enum(c, 13));
+      OV_TRY(m.text, read_string(c, kText1024));
+      OV_TRY(m.titled, read_opt_titled(c));
+      OV_TRY(m.number, read_opt_u32(c));
       return m;
     }
     case 7: {
       OptionalTexts m;
-      OV_NET_TRY(m.text, read_opt_string(c, kText1024));
-      OV_NET_TRY(m.titled, read_opt_titled(c));
-      OV_NET_TRY(m.choice, read_optional(c, [](Cursor& in) { return read_enum(in, 2); }));
+      OV_TRY(m.text, read_opt_string(c, kText1024));
+      OV_TRY(m.titled, read_opt_titled(c));
+      OV_TRY(m.choice, read_optional(c, [](Cursor& in) { return read_enum(in, 2); }));
       return m;
     }
     case 8: {
       OptionalIdGroup m;
-      OV_NET_TRY(m.group, read_optional(c, read_id_group));
+      OV_TRY(m.group, read_optional(c, read_id_group));
       return m;
     }
     case 9: {
       KindTextAndSwitch m;
-      OV_NET_TRY(m.kind, read_enum(c, 3));
-      OV_NET_TRY(m.text, read_opt_string(c, kText1024));
-      OV_NET_TRY(m.on, read_bool(c));
+      OV_TRY(m.kind, read_enum(c, 3));
+      OV_TRY(m.text, read_opt_string(c, kText1024));
+      OV_TRY(m.on, read_bool(c));
       return m;
     }
     case 10: {
       Text10 m;
-      OV_NET_TRY(m.text, read_string(c, kText1024));
+      OV_TRY(m.text, read_string(c, kText1024));
       return m;
     }
     case 11: {
       Chat m;
-      OV_NET_TRY(m.sender, read_nonzero_u32(c));
-      OV_NET_TRY(m.name, read_string(c, kText80));
+      OV_TRY(m.sender, read_nonzero_u32(c));
+      OV_TRY(m.name, read_string(c, kText80));
       std::uint8_t body = 0;
-      OV_NET_TRY(body, read_enum(c, 1));
+      OV_TRY(body, read_enum(c, 1));
       if (body == 0) {
-        OV_NET_TRY(m.body, read_string(c, kText800));
+        OV_TRY(m.body, read_string(c, kText800));
       } else {
         QuickBody quick;
-        OV_NET_TRY(quick.index, read_u8(c));
-        OV_NET_TRY(quick.position, read_opt_f32_pair(c));
+        OV_TRY(quick.index, read_u8(c));
+        OV_TRY(quick.position, read_opt_f32_pair(c));
         m.body = quick;
       }
       return m;
     }
     case 12: {
       Text12 m;
-      OV_NET_TRY(m.text, read_string(c, kText1024));
+      OV_TRY(m.text, read_string(c, kText1024));
       return m;
     }
     case 13: {
       Rules m;
-      OV_NET_TRY(m.rules, read_world_rules(c, RulesOrder::Server));
+      OV_TRY(m.rules, read_world_rules(c, RulesOrder::Server));
       return m;
     }
     case 14: {
       OptionalMember m;
-      OV_NET_TRY(m.member, read_optional(c, read_member_name));
+      OV_TRY(m.member, read_optional(c, read_member_name));
       return m;
     }
     case 15: {
       FixedNumber m;
-      OV_NET_TRY(m.value, read_fixed_u32(c));
+      OV_TRY(m.value, read_fixed_u32(c));
       return m;
     }
     case 16:
       return Empty16{};
     default: {  // 17
       VoiceFrom m;
-      OV_NET_TRY(m.speaker, read_nonzero_u32(c));
-      OV_NET_TRY(m.sequence, read_fixed_u16(c));
+      OV_TRY(m.speaker, read_nonzero_u32(c));
+      OV_TRY(m.sequence, read_fixed_u16(c));
       if (c.remaining == 0) return std::unexpected(DecodeError::BadValue);
       if (c.remaining > kMaxVoiceFrame) return std::unexpected(DecodeError::TooLong);
-      OV_NET_TRY(m.frame, read_tail(c));
+      OV_TRY(m.frame, read_tail(c));
       return m;
     }
   }
@@ -365,7 +369,7 @@ void encode_message(const ClientMessage& message, Bytes& out) {
 Decoded<ServerMessage> decode_message(std::span<const std::uint8_t> bytes, frame::Lane lane) {
   Cursor c(bytes);
   std::uint8_t tag = 0;
-  OV_NET_TRY(tag, read_enum(c, kMessageKinds - 1));
+  OV_TRY(tag, read_enum(c, kMessageKinds - 1));
   auto message = read_body(c, tag);
   if (!message) return message;
   if (c.remaining != 0) return std::unexpected(DecodeError::Trailing);

@@ -1,5 +1,6 @@
 #include "ov_net/codec/read.hpp"
 
+#include "ov_base/bytes.hpp"
 #include "ov_base/utf8.hpp"
 
 #include <string_view>
@@ -53,7 +54,7 @@ Decoded<std::uint16_t> read_varint_u16(Cursor& c) {
 Decoded<std::uint16_t> read_fixed_u16(Cursor& c) {
   auto at = c.take(2);
   if (!at) return std::unexpected(at.error());
-  return static_cast<std::uint16_t>((*at)[0] | ((*at)[1] << 8));
+  return ov_base::load_u16le(*at);
 }
 
 Decoded<std::string> read_string(Cursor& c, std::uint32_t max) {

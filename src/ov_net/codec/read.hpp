@@ -4,6 +4,7 @@
 // The writing half is write.hpp. Other libraries may know `read_fixed_u32` as `read_u32_le`.
 #pragma once
 
+#include "ov_base/bytes.hpp"
 #include "ov_net/codec/decode_error.hpp"
 
 #include <bit>
@@ -39,15 +40,6 @@ struct Cursor {
 };
 
 namespace internal {
-
-// Keeps the 7 value bits of each byte of a little-endian word and packs them together, lowest group first.
-inline std::uint64_t pack_groups(std::uint64_t x) {
-  x &= 0x7F7F7F7F7F7F7F7Full;
-  x = ((x & 0x7F007F007F007F00ull) >> 1) | (x & 0x007F007F007F007Full);
-  x = ((x & 0x3FFF00003FFF0000ull) >> 2) | (x & 0x00003FFF00003FFFull);
-  x = ((x & 0x0FFFFFFF00000000ull) >> 4) | (x & 0x000000000FFFFFFFull);
-  return x;
-}
 
 // The byte-wise readers for the last bytes of a message (and the rare long u64): they take the cursor's
 // fields by value, so a caller's cursor can stay in registers, and give the value or error and the bytes
@@ -97,12 +89,11 @@ inline Decoded<std::uint8_t> read_enum(Cursor& c, std::uint8_t last) {
 inline Decoded<std::uint32_t> read_varint_u32(Cursor& c) {
   // With 8 bytes at hand the whole varint is found with one load and no branch per byte.
   if (c.remaining >= 8) [[likely]] {
-    std::uint64_t x;
-    std::memcpy(&x, c.ptr, 8);
+    const std::uint64_t x = ov_base::load_u64le(c.ptr);
     // Bit 7 of each byte that ends a value, and always of byte 7, so a word with no end still gives one.
     const std::uint64_t ends = (x & 0x0080808080808080ull) ^ 0x8080808080808080ull;
     const int end_bit = std::countr_zero(ends);  // 8k + 7 for the last byte k
-    const std::uint64_t value = internal::pack_groups(x & (~0ull >> (63 - end_bit)));
+    const std::uint64_t value = ov_base::pack_varint_groups(x & (~0ull >> (63 - end_bit)));
     // Past the fifth byte (there is a sixth), or more than 32 bits in the fifth.
     if ((end_bit >= 40) | (value > 0xFFFFFFFFull)) [[unlikely]] {
       return std::unexpected(DecodeError::BadVarint);
@@ -120,15 +111,11 @@ inline Decoded<std::uint32_t> read_varint_u32(Cursor& c) {
 // A u64 LEB128 varint of 1 to 10 bytes; the tenth byte may carry only bit 63 and must end the value.
 inline Decoded<std::uint64_t> read_varint_u64(Cursor& c) {
   if (c.remaining >= 8) [[likely]] {
-    std::uint64_t x;
-    std::memcpy(&x, c.ptr, 8);
-    const std::uint64_t ends = ~x & 0x8080808080808080ull;
-    if (ends != 0) {
-      const int end_bit = std::countr_zero(ends);
-      const unsigned len = static_cast<unsigned>(end_bit >> 3) + 1;
-      c.ptr += len;
-      c.remaining -= len;
-      return internal::pack_groups(x & (~0ull >> (63 - end_bit)));
+    const ov_base::ShortVarint v = ov_base::load_short_varint(c.ptr);
+    if (v.length != 0) {
+      c.ptr += v.length;
+      c.remaining -= v.length;
+      return v.value;
     }
   }
   return internal::finish(c, internal::read_varint_u64_bytewise(c.ptr, c.remaining));
@@ -148,9 +135,7 @@ Decoded<std::uint16_t> read_varint_u16(Cursor& c);
 inline Decoded<std::uint32_t> read_fixed_u32(Cursor& c) {
   auto at = c.take(4);
   if (!at) return std::unexpected(at.error());
-  std::uint32_t v;
-  std::memcpy(&v, *at, 4);
-  return v;
+  return ov_base::load_u32le(*at);
 }
 
 // An f32 as its 4 IEEE-754 bytes.

@@ -1,6 +1,6 @@
 #include "ov_net/codec/world_rules.hpp"
 
-#include "ov_net/internal/try.hpp"
+#include "ov_base/try.hpp"
 
 #include <array>
 #include <utility>
@@ -83,31 +83,31 @@ void write_world_rules(Bytes& out, const WorldRules& r, RulesOrder order) {
 
 Decoded<WorldRules> read_world_rules(Cursor& c, RulesOrder order) {
   WorldRules r;
-  OV_NET_TRY(r.type, (read_rule<GameType>(c, kGameType)));
-  OV_NET_TRY(r.preset, (read_rule<Preset>(c, kPreset)));
+  OV_TRY(r.type, (read_rule<GameType>(c, kGameType)));
+  OV_TRY(r.preset, (read_rule<Preset>(c, kPreset)));
   if (order == RulesOrder::Server) {
-    OV_NET_TRY(r.wave_growth, (read_rule<WaveGrowth>(c, kWaveGrowth)));
-    OV_NET_TRY(r.density, (read_rule<Density>(c, kDensity)));
-    OV_NET_TRY(r.comeback, (read_rule<Comeback>(c, kComeback)));
+    OV_TRY(r.wave_growth, (read_rule<WaveGrowth>(c, kWaveGrowth)));
+    OV_TRY(r.density, (read_rule<Density>(c, kDensity)));
+    OV_TRY(r.comeback, (read_rule<Comeback>(c, kComeback)));
   } else {
-    OV_NET_TRY(r.comeback, (read_rule<Comeback>(c, kComeback)));
-    OV_NET_TRY(r.wave_growth, (read_rule<WaveGrowth>(c, kWaveGrowth)));
-    OV_NET_TRY(r.density, (read_rule<Density>(c, kDensity)));
+    OV_TRY(r.comeback, (read_rule<Comeback>(c, kComeback)));
+    OV_TRY(r.wave_growth, (read_rule<WaveGrowth>(c, kWaveGrowth)));
+    OV_TRY(r.density, (read_rule<Density>(c, kDensity)));
   }
-  OV_NET_TRY(r.respawn, (read_rule<Respawn>(c, kRespawn)));
-  OV_NET_TRY(r.after_defeat, (read_rule<AfterDefeat>(c, kAfterDefeat)));
-  OV_NET_TRY(r.joining, (read_rule<Joining>(c, kJoining)));
-  OV_NET_TRY(r.kicks, (read_rule<Kicks>(c, kKicks)));
-  OV_NET_TRY(r.pausing, (read_rule<Pausing>(c, kPausing)));
-  OV_NET_TRY(r.time_of_day, (read_rule<TimeOfDay>(c, kTimeOfDay)));
-  OV_NET_TRY(r.day_length, (read_rule<DayLength>(c, kDayLength)));
-  OV_NET_TRY(r.weather, (read_rule<WeatherRule>(c, kWeather)));
+  OV_TRY(r.respawn, (read_rule<Respawn>(c, kRespawn)));
+  OV_TRY(r.after_defeat, (read_rule<AfterDefeat>(c, kAfterDefeat)));
+  OV_TRY(r.joining, (read_rule<Joining>(c, kJoining)));
+  OV_TRY(r.kicks, (read_rule<Kicks>(c, kKicks)));
+  OV_TRY(r.pausing, (read_rule<Pausing>(c, kPausing)));
+  OV_TRY(r.time_of_day, (read_rule<TimeOfDay>(c, kTimeOfDay)));
+  OV_TRY(r.day_length, (read_rule<DayLength>(c, kDayLength)));
+  OV_TRY(r.weather, (read_rule<WeatherRule>(c, kWeather)));
   for (std::uint32_t* v : {&r.enemy_health, &r.enemy_damage, &r.max_alive, &r.first_wave_delay, &r.wave_break,
                            &r.start_wave, &r.end_wave, &r.bleed_out, &r.revive_health, &r.respawn_wait,
                            &r.mana_regen, &r.level_min, &r.level_max}) {
-    OV_NET_TRY(*v, read_varint_u32(c));
+    OV_TRY(*v, read_varint_u32(c));
   }
-  OV_NET_TRY(r.switches, read_varint_u32(c));
+  OV_TRY(r.switches, read_varint_u32(c));
   if (r.switches >= kSwitchesLimit) return std::unexpected(DecodeError::BadValue);
   return r;
 }

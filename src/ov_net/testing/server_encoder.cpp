@@ -1,6 +1,6 @@
 #include "ov_net/testing/server_encoder.hpp"
 
-#include "ov_net/internal/try.hpp"
+#include "ov_base/try.hpp"
 
 #include <algorithm>
 
@@ -186,52 +186,54 @@ Decoded<ClientMessage> read_client_body(Cursor& c, std::uint8_t tag) {
   switch (tag) {
     case 0: {
       Join m;
-      OV_NET_TRY(m.version, read_varint_u32(c));
-      OV_NET_TRY(m.first_text, read_string(c, 256));
+      OV_TRY(m.version, read_varint_u32(c));
+      OV_TRY(m.first_text, read_string(c, 256));
       std::string pass;
-      OV_NET_TRY(pass, read_string(c, 2048));
+      OV_TRY(pass, read_string(c, 2048));
       m.pass = Secret(std::move(pass));
-      OV_NET_TRY(m.text128, read_opt_string(c, 128));
-      OV_NET_TRY(m.world, read_optional(c, [](Cursor& in) -> Decoded<WorldSetup> {
-                   WorldSetup w;
-                   OV_NET_TRY(w.name, read_string(in, 80));
-                   OV_NET_TRY(w.byte, read_u8(in));
-                   OV_NET_TRY(w.rules, read_world_rules(in, RulesOrder::Join));
-                   return w;
-                 }));
+      OV_TRY(m.text128, read_opt_string(c, 128));
+      OV_TRY(m.world, read_optional(c, [](Cursor& in) -> Decoded<WorldSetup> {
+               WorldSetup w;
+               OV_TRY(w.name, read_string(in, 80));
+               OV_TRY(w.byte, read_u8(in));
+               OV_TRY(w.rules, read_world_rules(in, RulesOrder::Join));
+               return w;
+             }));
       return m;
     }
     case 1: {
       Input m;
-      OV_NET_TRY(m.tick, read_varint_u32(c));
-      OV_NET_TRY(m.replica, read_varint_u32(c));
+      OV_TRY(m.tick, read_varint_u32(c));
+      OV_TRY(m.replica, read_varint_u32(c));
       std::uint8_t n = 0;
-      OV_NET_TRY(n, read_u8(c));
+      OV_TRY(n, read_u8(c));
       if (n > kMaxInputsPerMessage) return std::unexpected(DecodeError::TooLong);
       std::vector<InputRecord> records(n);
-      for (InputRecord& r : records) OV_NET_TRY(r, decode_input(c));
+      for (InputRecord& r : records) {
+        OV_TRY(r, decode_input(c));
+      }
       m.records = std::move(records);
       return m;
     }
     case 2: {
       Ping m;
-      OV_NET_TRY(m.number, read_varint_u32(c));
+      OV_TRY(m.number, read_varint_u32(c));
       return m;
     }
     case 3: {
       Say m;
-      OV_NET_TRY(m.text, read_string(c, 800));
+      OV_TRY(m.text, read_string(c, 800));
       return m;
     }
     case 4: {
       Quick m;
-      OV_NET_TRY(m.index, read_u8(c));
-      OV_NET_TRY(m.position, read_opt_f32_pair(c));
+      OV_TRY(m.index, read_u8(c));
+      OV_TRY(m.position, read_opt_f32_pair(c));
       return m;
     }
     case 5: {
       std::uint8_t b = 0;
-      OV_NET_TRY(b, read_u8(c));
+      OV_TRY(b, read_u8(c));
       if (b > 3) return std::unexpected(DecodeError::BadValue);
       return TwoFlags{(b & 1) != 0, (b & 2) != 0};
     }
@@ -240,34 +242,34 @@ Decoded<ClientMessage> read_client_body(Cursor& c, std::uint8_t tag) {
     case 13: return Leave{};
     case 9: case 10: {
       std::uint32_t v = 0;
-      OV_NET_TRY(v, read_varint_u32(c));
+      OV_TRY(v, read_varint_u32(c));
       if (tag == 9) return Number9{v};
       return Number10{v};
     }
     case 15: {
       Voice m;
-      OV_NET_TRY(m.sequence, read_fixed_u16(c));
+      OV_TRY(m.sequence, read_fixed_u16(c));
       if (c.remaining > kMaxVoiceFrame) return std::unexpected(DecodeError::TooLong);
-      OV_NET_TRY(m.frame, rest(c));
+      OV_TRY(m.frame, rest(c));
       return m;
     }
     case 17: {
       std::uint8_t form = 0;
-      OV_NET_TRY(form, read_enum(c, 1));
+      OV_TRY(form, read_enum(c, 1));
       Act m;
       if (form == 0) {
-        OV_NET_TRY(m.form, decode_command(c));
+        OV_TRY(m.form, decode_command(c));
       } else {
         ActNumber number;
-        OV_NET_TRY(number.number, read_varint_u32(c));
-        OV_NET_TRY(number.small, read_opt_small(c));
+        OV_TRY(number.number, read_varint_u32(c));
+        OV_TRY(number.small, read_opt_small(c));
         m.form = number;
       }
       return m;
     }
     default: {  // 7, 8, 11, 14, 16: one byte
       std::uint8_t v = 0;
-      OV_NET_TRY(v, read_u8(c));
+      OV_TRY(v, read_u8(c));
       switch (tag) {
         case 7: return Byte7{v};
         case 8: return Byte8{v};
@@ -295,7 +297,7 @@ Bytes server_bytes(const ServerMessage& message) {
 Decoded<ClientMessage> decode_client_message(std::span<const std::uint8_t> bytes) {
   Cursor c(bytes);
   std::uint8_t tag = 0;
-  OV_NET_TRY(tag, read_enum(c, kMessageKinds - 1));
+  OV_TRY(tag, read_enum(c, kMessageKinds - 1));
   auto message = read_client_body(c, tag);
   if (message && c.remaining != 0) return std::unexpected(DecodeError::Trailing);
   return message;

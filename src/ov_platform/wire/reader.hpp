@@ -9,6 +9,8 @@
 // vector is its u64 element count and the elements back to back; a fixed array is its items only.
 #pragma once
 
+#include "ov_base/bytes.hpp"
+
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -129,9 +131,7 @@ class Reader {
   Result<T> read_fixed() {
     auto bytes = take(sizeof(T));
     if (!bytes) return std::unexpected(std::move(bytes.error()));
-    T value;
-    std::memcpy(&value, *bytes, sizeof(T));
-    return value;
+    return ov_base::load_le<T>(*bytes);
   }
 
   template <class T, std::size_t N>

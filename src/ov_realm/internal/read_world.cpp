@@ -1,7 +1,8 @@
 // Readers of the string table, the header, the graphs, the spots and the sections of the open land.
+#include "ov_base/bytes.hpp"
+#include "ov_base/utf8.hpp"
 #include "ov_realm/decode.hpp"
 #include "ov_realm/internal/sections.hpp"
-#include "ov_base/utf8.hpp"
 
 #include <fmt/format.h>
 
@@ -15,25 +16,25 @@ using read::Cursor;
 namespace {
 
 Status read_path_into(Cursor& c, Path& path) {
-  OV_REALM_TRY(path, c.path());
+  OV_TRY(path, c.path());
   return {};
 }
 
 Status read_spot(Cursor& c, Spot& s) {
-  OV_REALM_TRY(s.position, c.point());
-  OV_REALM_TRY(s.heading, c.angle());
-  OV_REALM_TRY(s.kind, c.name());
-  OV_REALM_TRY(s.number, c.i32());
-  OV_REALM_TRY(const std::uint8_t flags, c.u8());
+  OV_TRY(s.position, c.point());
+  OV_TRY(s.heading, c.angle());
+  OV_TRY(s.kind, c.name());
+  OV_TRY(s.number, c.i32());
+  OV_TRY(const std::uint8_t flags, c.u8());
   s.flag = (flags & 1) != 0;
   if (flags & 2) {
-    OV_REALM_TRY(s.alt_name, c.name());
+    OV_TRY(s.alt_name, c.name());
   }
   if (flags & 4) {
-    OV_REALM_TRY(s.alt_point, c.point());
+    OV_TRY(s.alt_point, c.point());
   }
   if (flags & 8) {
-    OV_REALM_TRY(s.extra, c.cm());
+    OV_TRY(s.extra, c.cm());
   }
   return {};
 }
@@ -44,60 +45,60 @@ std::expected<std::vector<Spot>, std::string> read_spots(Cursor& c) {
 
 std::expected<std::vector<KeyedSpot>, std::string> read_keyed(Cursor& c) {
   return read_list<KeyedSpot>(c, 8, [&](KeyedSpot& k) -> Status {
-    OV_REALM_TRY(k.key, c.u32());
+    OV_TRY(k.key, c.u32());
     return read_spot(c, k.spot);
   });
 }
 
 std::expected<std::vector<KeyedSpotList>, std::string> read_groups(Cursor& c) {
   return read_list<KeyedSpotList>(c, 2, [&](KeyedSpotList& g) -> Status {
-    OV_REALM_TRY(g.key, c.u32());
-    OV_REALM_TRY(g.spots, read_spots(c));
+    OV_TRY(g.key, c.u32());
+    OV_TRY(g.spots, read_spots(c));
     return {};
   });
 }
 
 Status read_place_spots_entry(Cursor& c, PlaceSpots& p) {
-  OV_REALM_TRY(p.keyed_1, read_keyed(c));
-  OV_REALM_TRY(p.groups_2, read_groups(c));
-  OV_REALM_TRY(p.keyed_3, read_keyed(c));
-  OV_REALM_TRY(p.spots_4, read_spots(c));
-  OV_REALM_TRY(p.spots_5, read_spots(c));
-  OV_REALM_TRY(p.spot_sets_6, read_list<std::vector<Spot>>(c, 1, [&](std::vector<Spot>& set) -> Status {
-                 OV_REALM_TRY(set, read_spots(c));
-                 return {};
-               }));
-  OV_REALM_TRY(p.spots_7, read_spots(c));
-  OV_REALM_TRY(p.spots_8, read_spots(c));
-  OV_REALM_TRY(p.spots_9, read_spots(c));
-  OV_REALM_TRY(p.spots_10, read_spots(c));
-  OV_REALM_TRY(p.spots_11, read_spots(c));
-  OV_REALM_TRY(p.groups_12, read_groups(c));
-  OV_REALM_TRY(p.groups_13, read_groups(c));
-  OV_REALM_TRY(p.clusters_14, read_list<SpotCluster>(c, 17, [&](SpotCluster& k) -> Status {
-                 OV_REALM_TRY(k.key, c.u32());
-                 OV_REALM_TRY(k.first, read_spots(c));
-                 OV_REALM_TRY(k.second, read_spots(c));
-                 OV_REALM_CHECK(read_spot(c, k.spot_a));
-                 return read_spot(c, k.spot_b);
-               }));
-  OV_REALM_TRY(p.markers_15, read_list<SpotMarker>(c, 10, [&](SpotMarker& m) -> Status {
-                 OV_REALM_TRY(m.label, c.name());
-                 OV_REALM_TRY(m.position, c.point());
-                 OV_REALM_TRY(m.u, c.unit());
-                 OV_REALM_TRY(m.v, c.unit());
-                 OV_REALM_TRY(m.length, c.ucm());
-                 OV_REALM_TRY(m.number, c.i32());
-                 return {};
-               }));
-  OV_REALM_TRY(p.keyed_16, read_keyed(c));
+  OV_TRY(p.keyed_1, read_keyed(c));
+  OV_TRY(p.groups_2, read_groups(c));
+  OV_TRY(p.keyed_3, read_keyed(c));
+  OV_TRY(p.spots_4, read_spots(c));
+  OV_TRY(p.spots_5, read_spots(c));
+  OV_TRY(p.spot_sets_6, read_list<std::vector<Spot>>(c, 1, [&](std::vector<Spot>& set) -> Status {
+           OV_TRY(set, read_spots(c));
+           return {};
+         }));
+  OV_TRY(p.spots_7, read_spots(c));
+  OV_TRY(p.spots_8, read_spots(c));
+  OV_TRY(p.spots_9, read_spots(c));
+  OV_TRY(p.spots_10, read_spots(c));
+  OV_TRY(p.spots_11, read_spots(c));
+  OV_TRY(p.groups_12, read_groups(c));
+  OV_TRY(p.groups_13, read_groups(c));
+  OV_TRY(p.clusters_14, read_list<SpotCluster>(c, 17, [&](SpotCluster& k) -> Status {
+           OV_TRY(k.key, c.u32());
+           OV_TRY(k.first, read_spots(c));
+           OV_TRY(k.second, read_spots(c));
+           OV_CHECK(read_spot(c, k.spot_a));
+           return read_spot(c, k.spot_b);
+         }));
+  OV_TRY(p.markers_15, read_list<SpotMarker>(c, 10, [&](SpotMarker& m) -> Status {
+           OV_TRY(m.label, c.name());
+           OV_TRY(m.position, c.point());
+           OV_TRY(m.u, c.unit());
+           OV_TRY(m.v, c.unit());
+           OV_TRY(m.length, c.ucm());
+           OV_TRY(m.number, c.i32());
+           return {};
+         }));
+  OV_TRY(p.keyed_16, read_keyed(c));
   return {};
 }
 
 Status read_cave(Cursor& c, Cave& cave) {
-  OV_REALM_TRY(cave.name, c.name());
-  OV_REALM_TRY(cave.position, c.point());
-  OV_REALM_TRY(const std::vector<Point3> points, c.path3(3));
+  OV_TRY(cave.name, c.name());
+  OV_TRY(cave.position, c.point());
+  OV_TRY(const std::vector<Point3> points, c.path3(3));
   cave.tunnel.resize(points.size());
   for (std::size_t i = 0; i < points.size(); ++i) {
     cave.tunnel[i].x = points[i].x;
@@ -105,100 +106,100 @@ Status read_cave(Cursor& c, Cave& cave) {
     cave.tunnel[i].z = points[i].z;
   }
   for (TunnelPoint& t : cave.tunnel) {
-    OV_REALM_TRY(t.radius, c.ucm());
+    OV_TRY(t.radius, c.ucm());
   }
-  OV_REALM_TRY(cave.nodes, read_list<CaveNode>(c, 7, [&](CaveNode& n) -> Status {
-                 OV_REALM_TRY(n.at, c.point3());
-                 OV_REALM_TRY(n.size_a, c.ucm());
-                 OV_REALM_TRY(n.code, c.u8());
-                 OV_REALM_TRY(n.size_b, c.ucm());
-                 return {};
-               }));
-  OV_REALM_TRY(cave.camp_links, read_list<CampLink>(c, 2, [&](CampLink& l) -> Status {
-                 OV_REALM_TRY(l.camp, c.u32());
-                 OV_REALM_TRY(l.active, c.boolean());
-                 return {};
-               }));
-  OV_REALM_TRY(cave.spawns, read_list<CaveSpawn>(c, 5, [&](CaveSpawn& s) -> Status {
-                 OV_REALM_TRY(s.at, c.point3());
-                 OV_REALM_TRY(s.size, c.u8());
-                 if (s.size > 2) return std::unexpected(fmt::format("size {}", s.size));
-                 OV_REALM_TRY(s.flag, c.boolean());
-                 return {};
-               }));
-  OV_REALM_TRY(cave.marks, read_list<CaveMark>(c, 4, [&](CaveMark& m) -> Status {
-                 OV_REALM_TRY(m.at, c.point3());
-                 OV_REALM_TRY(const std::uint8_t strength, c.u8());
-                 m.strength = static_cast<double>(strength) / 100.0;
-                 return {};
-               }));
-  OV_REALM_TRY(cave.item, c.name());
-  OV_REALM_TRY(const bool has_extent, c.boolean());
+  OV_TRY(cave.nodes, read_list<CaveNode>(c, 7, [&](CaveNode& n) -> Status {
+           OV_TRY(n.at, c.point3());
+           OV_TRY(n.size_a, c.ucm());
+           OV_TRY(n.code, c.u8());
+           OV_TRY(n.size_b, c.ucm());
+           return {};
+         }));
+  OV_TRY(cave.camp_links, read_list<CampLink>(c, 2, [&](CampLink& l) -> Status {
+           OV_TRY(l.camp, c.u32());
+           OV_TRY(l.active, c.boolean());
+           return {};
+         }));
+  OV_TRY(cave.spawns, read_list<CaveSpawn>(c, 5, [&](CaveSpawn& s) -> Status {
+           OV_TRY(s.at, c.point3());
+           OV_TRY(s.size, c.u8());
+           if (s.size > 2) return std::unexpected(fmt::format("size {}", s.size));
+           OV_TRY(s.flag, c.boolean());
+           return {};
+         }));
+  OV_TRY(cave.marks, read_list<CaveMark>(c, 4, [&](CaveMark& m) -> Status {
+           OV_TRY(m.at, c.point3());
+           OV_TRY(const std::uint8_t strength, c.u8());
+           m.strength = static_cast<double>(strength) / 100.0;
+           return {};
+         }));
+  OV_TRY(cave.item, c.name());
+  OV_TRY(const bool has_extent, c.boolean());
   if (has_extent) {
     CaveExtent e;
-    OV_REALM_TRY(e.a, c.ucm());
-    OV_REALM_TRY(e.b, c.ucm());
-    OV_REALM_TRY(e.c, c.ucm());
+    OV_TRY(e.a, c.ucm());
+    OV_TRY(e.b, c.ucm());
+    OV_TRY(e.c, c.ucm());
     cave.extent = e;
   }
-  OV_REALM_TRY(cave.outline, c.path());
+  OV_TRY(cave.outline, c.path());
   return {};
 }
 
 Status read_herd(Cursor& c, Herd& h) {
-  OV_REALM_TRY(h.kind, c.u8());
+  OV_TRY(h.kind, c.u8());
   if (h.kind > 14) return std::unexpected(fmt::format("beast kind {}", h.kind));
-  OV_REALM_TRY(h.variant, c.u8());
-  OV_REALM_TRY(h.home_place, c.u32());
-  OV_REALM_TRY(h.household, c.i32());
-  OV_REALM_TRY(const std::uint64_t count, c.varint());
+  OV_TRY(h.variant, c.u8());
+  OV_TRY(h.home_place, c.u32());
+  OV_TRY(h.household, c.i32());
+  OV_TRY(const std::uint64_t count, c.varint());
   h.count = static_cast<std::uint32_t>(count);
-  OV_REALM_TRY(const std::uint64_t second_count, c.varint());
+  OV_TRY(const std::uint64_t second_count, c.varint());
   h.second_count = static_cast<std::uint32_t>(second_count);
-  OV_REALM_TRY(h.extra, c.u32le());
-  OV_REALM_TRY(const std::uint8_t flags, c.u8());
+  OV_TRY(h.extra, c.u32le());
+  OV_TRY(const std::uint8_t flags, c.u8());
   h.flag0 = (flags & 0x01) != 0;
   h.flag1 = (flags & 0x02) != 0;
   h.flag2 = (flags & 0x04) != 0;
-  OV_REALM_TRY(h.area, c.path());
-  OV_REALM_TRY(h.anchor, c.point());
-  OV_REALM_TRY(h.span, c.ucm());
-  OV_REALM_TRY(h.gather_point, c.point());
+  OV_TRY(h.area, c.path());
+  OV_TRY(h.anchor, c.point());
+  OV_TRY(h.span, c.ucm());
+  OV_TRY(h.gather_point, c.point());
   if (flags & 0x08) {
-    OV_REALM_TRY(h.option_3, read_list<Path>(c, 1, [&](Path& p) { return read_path_into(c, p); }));
+    OV_TRY(h.option_3, read_list<Path>(c, 1, [&](Path& p) { return read_path_into(c, p); }));
   }
   if (flags & 0x10) {
     HerdPointPlace o;
-    OV_REALM_TRY(o.point, c.point());
-    OV_REALM_TRY(o.place, c.u32());
+    OV_TRY(o.point, c.point());
+    OV_TRY(o.place, c.u32());
     h.option_4 = o;
   }
   if (flags & 0x20) {
     HerdPlacePath o;
-    OV_REALM_TRY(o.place, c.u32());
-    OV_REALM_TRY(o.path, c.path());
-    OV_REALM_TRY(o.point, c.point());
+    OV_TRY(o.place, c.u32());
+    OV_TRY(o.path, c.path());
+    OV_TRY(o.point, c.point());
     h.option_5 = std::move(o);
   }
   if (flags & 0x40) {
     HerdPathPoints o;
-    OV_REALM_TRY(o.path, c.path());
-    OV_REALM_TRY(o.a, c.point());
-    OV_REALM_TRY(o.b, c.point());
+    OV_TRY(o.path, c.path());
+    OV_TRY(o.a, c.point());
+    OV_TRY(o.b, c.point());
     h.option_6 = std::move(o);
   }
   if (flags & 0x80) {
     HerdMarks o;
-    OV_REALM_TRY(o.path, c.path());
-    OV_REALM_TRY(o.point, c.point());
-    OV_REALM_TRY(o.u, c.unit());
-    OV_REALM_TRY(o.v, c.unit());
-    OV_REALM_TRY(o.marks, read_list<HerdMark>(c, 10, [&](HerdMark& m) -> Status {
-                   OV_REALM_TRY(m.a, c.point());
-                   OV_REALM_TRY(m.heading, c.angle());
-                   OV_REALM_TRY(m.b, c.point());
-                   return {};
-                 }));
+    OV_TRY(o.path, c.path());
+    OV_TRY(o.point, c.point());
+    OV_TRY(o.u, c.unit());
+    OV_TRY(o.v, c.unit());
+    OV_TRY(o.marks, read_list<HerdMark>(c, 10, [&](HerdMark& m) -> Status {
+             OV_TRY(m.a, c.point());
+             OV_TRY(m.heading, c.angle());
+             OV_TRY(m.b, c.point());
+             return {};
+           }));
     h.option_7 = std::move(o);
   }
   return {};
@@ -207,10 +208,10 @@ Status read_herd(Cursor& c, Herd& h) {
 }  // namespace
 
 Status read_strings(Cursor& c, Realm& realm) {
-  OV_REALM_TRY(const std::uint64_t n, c.count(1));
+  OV_TRY(const std::uint64_t n, c.count(1));
   std::vector<std::string> strings(n);
   for (std::string& s : strings) {
-    OV_REALM_TRY(const std::uint64_t length, c.varint());
+    OV_TRY(const std::uint64_t length, c.varint());
     if (length > c.left()) return c.truncated(c.position());
     const auto bytes = c.take(length);
     s.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -222,52 +223,52 @@ Status read_strings(Cursor& c, Realm& realm) {
 
 Status read_header(Cursor& c, Realm& realm) {
   RealmHeader h;
-  OV_REALM_TRY(h.name_a, c.name());
-  OV_REALM_TRY(h.map_name, c.name());
-  OV_REALM_TRY(h.seed, c.u32le());
-  OV_REALM_TRY(h.half_extent, c.ucm());
-  OV_REALM_TRY(h.extra_int, c.i32());
-  OV_REALM_TRY(h.centre, c.i32());
-  OV_REALM_TRY(h.extra_count, c.u32());
-  OV_REALM_TRY(const std::uint8_t flags, c.u8());
+  OV_TRY(h.name_a, c.name());
+  OV_TRY(h.map_name, c.name());
+  OV_TRY(h.seed, c.u32le());
+  OV_TRY(h.half_extent, c.ucm());
+  OV_TRY(h.extra_int, c.i32());
+  OV_TRY(h.centre, c.i32());
+  OV_TRY(h.extra_count, c.u32());
+  OV_TRY(const std::uint8_t flags, c.u8());
   h.flag_b = (flags & 2) != 0;
   h.flag_c = (flags & 4) != 0;
-  OV_REALM_TRY(const Point centre_point, c.point());
+  OV_TRY(const Point centre_point, c.point());
   if (flags & 1) h.centre_point = centre_point;
-  OV_REALM_TRY(h.extra_value, c.ucm());
+  OV_TRY(h.extra_value, c.ucm());
   for (StartPose* pose : {&h.player_start, &h.horse_start}) {
-    OV_REALM_TRY(const Point at, c.point());
+    OV_TRY(const Point at, c.point());
     pose->x = at.x;
     pose->z = at.z;
-    OV_REALM_TRY(pose->heading, c.angle());
+    OV_TRY(pose->heading, c.angle());
   }
-  OV_REALM_TRY(h.extra_point, c.point());
-  OV_REALM_TRY(h.outline, read_list<Point>(c, 2, [&](Point& p) -> Status {
-                 OV_REALM_TRY(p, c.point());
-                 return {};
-               }));
+  OV_TRY(h.extra_point, c.point());
+  OV_TRY(h.outline, read_list<Point>(c, 2, [&](Point& p) -> Status {
+           OV_TRY(p, c.point());
+           return {};
+         }));
   realm.header = std::move(h);
   return {};
 }
 
 Status read_nets(Cursor& c, Realm& realm) {
-  OV_REALM_TRY(realm.nets, read_list<RealmNet>(c, 4, [&](RealmNet& net) -> Status {
-                 OV_REALM_TRY(net.nodes, c.path());
-                 OV_REALM_TRY(decode::Adjacency adjacency, decode::read_adjacency(c, net.nodes.size(), 0));
-                 net.offsets = std::move(adjacency.offsets);
-                 net.neighbours = std::move(adjacency.neighbours);
-                 OV_REALM_TRY(net.lines, read_list<Path>(c, 1, [&](Path& p) { return read_path_into(c, p); }));
-                 OV_REALM_TRY(net.value_a, c.u32());
-                 OV_REALM_TRY(net.value_b, c.u32());
-                 return {};
-               }));
+  OV_TRY(realm.nets, read_list<RealmNet>(c, 4, [&](RealmNet& net) -> Status {
+           OV_TRY(net.nodes, c.path());
+           OV_TRY(decode::Adjacency adjacency, decode::read_adjacency(c, net.nodes.size(), 0));
+           net.offsets = std::move(adjacency.offsets);
+           net.neighbours = std::move(adjacency.neighbours);
+           OV_TRY(net.lines, read_list<Path>(c, 1, [&](Path& p) { return read_path_into(c, p); }));
+           OV_TRY(net.value_a, c.u32());
+           OV_TRY(net.value_b, c.u32());
+           return {};
+         }));
   return {};
 }
 
 Status read_way_graph(Cursor& c, Realm& realm) {
   WayGraph g;
-  OV_REALM_TRY(g.nodes, c.path());
-  OV_REALM_TRY(decode::Adjacency adjacency, decode::read_adjacency(c, g.nodes.size(), 1));
+  OV_TRY(g.nodes, c.path());
+  OV_TRY(decode::Adjacency adjacency, decode::read_adjacency(c, g.nodes.size(), 1));
   g.offsets = std::move(adjacency.offsets);
   g.neighbours = std::move(adjacency.neighbours);
   g.flags = std::move(adjacency.flags);
@@ -276,83 +277,82 @@ Status read_way_graph(Cursor& c, Realm& realm) {
 }
 
 Status read_place_spots(Cursor& c, Realm& realm) {
-  OV_REALM_TRY(realm.place_spots,
-               read_list<PlaceSpots>(c, 16, [&](PlaceSpots& p) { return read_place_spots_entry(c, p); }));
+  OV_TRY(realm.place_spots, read_list<PlaceSpots>(c, 16, [&](PlaceSpots& p) { return read_place_spots_entry(c, p); }));
   return {};
 }
 
 Status read_link_lists(Cursor& c, Realm& realm) {
-  OV_REALM_TRY(realm.link_lists, read_list<LinkList>(c, 1, [&](LinkList& l) -> Status {
-                 OV_REALM_TRY(l.rows, read_list<LinkRow>(c, 8, [&](LinkRow& r) -> Status {
-                                OV_REALM_TRY(r.a, c.u32());
-                                OV_REALM_TRY(r.b, c.u32());
-                                OV_REALM_TRY(r.label, c.name());
-                                OV_REALM_TRY(r.value, c.u32le());
-                                OV_REALM_TRY(r.flag, c.boolean());
-                                return {};
-                              }));
-                 return {};
-               }));
+  OV_TRY(realm.link_lists, read_list<LinkList>(c, 1, [&](LinkList& l) -> Status {
+           OV_TRY(l.rows, read_list<LinkRow>(c, 8, [&](LinkRow& r) -> Status {
+                    OV_TRY(r.a, c.u32());
+                    OV_TRY(r.b, c.u32());
+                    OV_TRY(r.label, c.name());
+                    OV_TRY(r.value, c.u32le());
+                    OV_TRY(r.flag, c.boolean());
+                    return {};
+                  }));
+           return {};
+         }));
   return {};
 }
 
 Status read_index_pairs(Cursor& c, Realm& realm) {
-  OV_REALM_TRY(realm.index_pairs, read_list<IndexPairs>(c, 2, [&](IndexPairs& r) -> Status {
-                 OV_REALM_TRY(r.pairs, read_list<IndexPair>(c, 2, [&](IndexPair& p) -> Status {
-                                OV_REALM_TRY(p.a, c.u32());
-                                OV_REALM_TRY(p.b, c.u32());
-                                return {};
-                              }));
-                 OV_REALM_TRY(r.numbers, read_list<std::int32_t>(c, 1, [&](std::int32_t& v) -> Status {
-                                OV_REALM_TRY(v, c.i32());
-                                return {};
-                              }));
-                 return {};
-               }));
+  OV_TRY(realm.index_pairs, read_list<IndexPairs>(c, 2, [&](IndexPairs& r) -> Status {
+           OV_TRY(r.pairs, read_list<IndexPair>(c, 2, [&](IndexPair& p) -> Status {
+                    OV_TRY(p.a, c.u32());
+                    OV_TRY(p.b, c.u32());
+                    return {};
+                  }));
+           OV_TRY(r.numbers, read_list<std::int32_t>(c, 1, [&](std::int32_t& v) -> Status {
+                    OV_TRY(v, c.i32());
+                    return {};
+                  }));
+           return {};
+         }));
   return {};
 }
 
 Status read_discovery_sites(Cursor& c, Realm& realm) {
-  OV_REALM_TRY(realm.discovery_sites, read_list<DiscoverySite>(c, 4, [&](DiscoverySite& s) -> Status {
-                 OV_REALM_TRY(s.name, c.name());
-                 OV_REALM_TRY(s.position.x, c.cm());
-                 OV_REALM_TRY(s.position.z, c.cm());
-                 OV_REALM_TRY(s.position.y, c.cm());
-                 return {};
-               }));
+  OV_TRY(realm.discovery_sites, read_list<DiscoverySite>(c, 4, [&](DiscoverySite& s) -> Status {
+           OV_TRY(s.name, c.name());
+           OV_TRY(s.position.x, c.cm());
+           OV_TRY(s.position.z, c.cm());
+           OV_TRY(s.position.y, c.cm());
+           return {};
+         }));
   return {};
 }
 
 Status read_camp_sites(Cursor& c, Realm& realm) {
-  OV_REALM_TRY(realm.camp_sites, read_list<CampSite>(c, 8, [&](CampSite& s) -> Status {
-                 OV_REALM_TRY(s.position, c.point());
-                 OV_REALM_TRY(const std::uint8_t has_extra, c.u8());
-                 if (has_extra != 0) {
-                   OV_REALM_TRY(s.extra, c.cm());
-                 }
-                 OV_REALM_TRY(s.size, c.u8());
-                 if (s.size > 2) return std::unexpected(fmt::format("size {}", s.size));
-                 OV_REALM_TRY(s.dwellers, c.u8());
-                 if (s.dwellers > 2) return std::unexpected(fmt::format("dwellers {}", s.dwellers));
-                 OV_REALM_TRY(s.code, c.u8());
-                 OV_REALM_TRY(s.flag, c.boolean());
-                 OV_REALM_TRY(s.name, c.name());
-                 OV_REALM_TRY(s.number, c.i32());
-                 return {};
-               }));
+  OV_TRY(realm.camp_sites, read_list<CampSite>(c, 8, [&](CampSite& s) -> Status {
+           OV_TRY(s.position, c.point());
+           OV_TRY(const std::uint8_t has_extra, c.u8());
+           if (has_extra != 0) {
+             OV_TRY(s.extra, c.cm());
+           }
+           OV_TRY(s.size, c.u8());
+           if (s.size > 2) return std::unexpected(fmt::format("size {}", s.size));
+           OV_TRY(s.dwellers, c.u8());
+           if (s.dwellers > 2) return std::unexpected(fmt::format("dwellers {}", s.dwellers));
+           OV_TRY(s.code, c.u8());
+           OV_TRY(s.flag, c.boolean());
+           OV_TRY(s.name, c.name());
+           OV_TRY(s.number, c.i32());
+           return {};
+         }));
   return {};
 }
 
 Status read_caves(Cursor& c, Realm& realm) {
-  OV_REALM_TRY(realm.caves, read_list<Cave>(c, 8, [&](Cave& cave) { return read_cave(c, cave); }));
+  OV_TRY(realm.caves, read_list<Cave>(c, 8, [&](Cave& cave) { return read_cave(c, cave); }));
   return {};
 }
 
 Status read_level_grid(Cursor& c, Realm& realm) {
   LevelGrid g;
-  OV_REALM_TRY(g.side, c.u32());
-  OV_REALM_TRY(g.cell, c.ucm());
-  OV_REALM_TRY(g.origin, c.cm());
+  OV_TRY(g.side, c.u32());
+  OV_TRY(g.cell, c.ucm());
+  OV_TRY(g.origin, c.cm());
   // side <= 2^32 - 1, so side * side * 2 fits in 65 bits: saturate instead of wrapping.
   const std::uint64_t cells = static_cast<std::uint64_t>(g.side) * g.side;
   const std::uint64_t need = cells > std::numeric_limits<std::uint64_t>::max() / 2 ? std::numeric_limits<std::uint64_t>::max()
@@ -361,7 +361,7 @@ Status read_level_grid(Cursor& c, Realm& realm) {
   const auto bytes = c.take(need);
   g.levels.resize(cells);
   for (std::uint64_t i = 0; i < cells; ++i) {
-    const auto raw = static_cast<std::uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    const std::uint16_t raw = ov_base::load_u16le(bytes.data() + 2 * i);
     g.levels[i] = static_cast<float>(raw) * 0.00390625f;
   }
   realm.level_grid = std::move(g);
@@ -369,86 +369,86 @@ Status read_level_grid(Cursor& c, Realm& realm) {
 }
 
 Status read_waters(Cursor& c, Realm& realm) {
-  OV_REALM_TRY(auto waters, read_list<Water>(c, 7, [&](Water& w) -> Status {
-                 OV_REALM_TRY(w.name, c.name());
-                 OV_REALM_TRY(w.level, c.cm());
-                 OV_REALM_TRY(w.outline, c.path());
-                 OV_REALM_TRY(w.value_b, c.cm());
-                 OV_REALM_TRY(w.value_c, c.cm());
-                 OV_REALM_TRY(w.value_d, c.cm());
-                 OV_REALM_TRY(w.value_e, c.cm());
-                 OV_REALM_TRY(w.flag, c.boolean());
-                 return {};
-               }));
-  OV_REALM_TRY(auto landings, read_list<Landing>(c, 13, [&](Landing& l) -> Status {
-                 OV_REALM_TRY(l.kind, c.u8());
-                 if (l.kind > 2) return std::unexpected(fmt::format("landing kind {}", l.kind));
-                 OV_REALM_TRY(l.water, c.i32());
-                 OV_REALM_TRY(l.number, c.i32());
-                 OV_REALM_TRY(l.spot, c.point3());
-                 OV_REALM_TRY(l.berth, c.point());
-                 OV_REALM_TRY(l.dir_x, c.unit());
-                 OV_REALM_TRY(l.dir_z, c.unit());
-                 return {};
-               }));
+  OV_TRY(auto waters, read_list<Water>(c, 7, [&](Water& w) -> Status {
+           OV_TRY(w.name, c.name());
+           OV_TRY(w.level, c.cm());
+           OV_TRY(w.outline, c.path());
+           OV_TRY(w.value_b, c.cm());
+           OV_TRY(w.value_c, c.cm());
+           OV_TRY(w.value_d, c.cm());
+           OV_TRY(w.value_e, c.cm());
+           OV_TRY(w.flag, c.boolean());
+           return {};
+         }));
+  OV_TRY(auto landings, read_list<Landing>(c, 13, [&](Landing& l) -> Status {
+           OV_TRY(l.kind, c.u8());
+           if (l.kind > 2) return std::unexpected(fmt::format("landing kind {}", l.kind));
+           OV_TRY(l.water, c.i32());
+           OV_TRY(l.number, c.i32());
+           OV_TRY(l.spot, c.point3());
+           OV_TRY(l.berth, c.point());
+           OV_TRY(l.dir_x, c.unit());
+           OV_TRY(l.dir_z, c.unit());
+           return {};
+         }));
   realm.waters = std::move(waters);
   realm.landings = std::move(landings);
   return {};
 }
 
 Status read_walls(Cursor& c, Realm& realm) {
-  OV_REALM_TRY(auto lines, read_list<WallLine>(c, 5, [&](WallLine& w) -> Status {
-                 OV_REALM_TRY(w.kind, c.u8());
-                 if (w.kind > 2) return std::unexpected(fmt::format("wall kind {}", w.kind));
-                 OV_REALM_TRY(w.width, c.ucm());
-                 OV_REALM_TRY(w.line, c.path());
-                 return {};
-               }));
-  OV_REALM_TRY(auto rings, read_list<WallRing>(c, 6, [&](WallRing& r) -> Status {
-                 OV_REALM_TRY(r.centre, c.point());
-                 OV_REALM_TRY(r.radius, c.ucm());
-                 return {};
-               }));
+  OV_TRY(auto lines, read_list<WallLine>(c, 5, [&](WallLine& w) -> Status {
+           OV_TRY(w.kind, c.u8());
+           if (w.kind > 2) return std::unexpected(fmt::format("wall kind {}", w.kind));
+           OV_TRY(w.width, c.ucm());
+           OV_TRY(w.line, c.path());
+           return {};
+         }));
+  OV_TRY(auto rings, read_list<WallRing>(c, 6, [&](WallRing& r) -> Status {
+           OV_TRY(r.centre, c.point());
+           OV_TRY(r.radius, c.ucm());
+           return {};
+         }));
   realm.wall_lines = std::move(lines);
   realm.wall_rings = std::move(rings);
   return {};
 }
 
 Status read_herds(Cursor& c, Realm& realm) {
-  OV_REALM_TRY(realm.herds, read_list<Herd>(c, 12, [&](Herd& h) { return read_herd(c, h); }));
+  OV_TRY(realm.herds, read_list<Herd>(c, 12, [&](Herd& h) { return read_herd(c, h); }));
   return {};
 }
 
 Status read_section_20(Cursor& c, Realm& realm) {
-  OV_REALM_TRY(auto pieces, read_list<std::vector<LinePiece>>(c, 1, [&](std::vector<LinePiece>& list) -> Status {
-                 OV_REALM_TRY(list, read_list<LinePiece>(c, 9, [&](LinePiece& p) -> Status {
-                                OV_REALM_TRY(p.kind, c.name());
-                                OV_REALM_TRY(p.x, c.cm());
-                                OV_REALM_TRY(p.z, c.cm());
-                                OV_REALM_TRY(p.dx, c.unit());
-                                OV_REALM_TRY(p.dz, c.unit());
-                                OV_REALM_TRY(p.extent, c.ucm());
-                                return {};
-                              }));
-                 return {};
-               }));
-  OV_REALM_TRY(auto rects, read_list<BuildingRect>(c, 4, [&](BuildingRect& r) -> Status {
-                 OV_REALM_TRY(r.a, c.cm());
-                 OV_REALM_TRY(r.b, c.cm());
-                 OV_REALM_TRY(r.c, c.cm());
-                 OV_REALM_TRY(r.d, c.cm());
-                 return {};
-               }));
-  OV_REALM_TRY(const std::uint64_t node_count, c.count(1));
+  OV_TRY(auto pieces, read_list<std::vector<LinePiece>>(c, 1, [&](std::vector<LinePiece>& list) -> Status {
+           OV_TRY(list, read_list<LinePiece>(c, 9, [&](LinePiece& p) -> Status {
+                    OV_TRY(p.kind, c.name());
+                    OV_TRY(p.x, c.cm());
+                    OV_TRY(p.z, c.cm());
+                    OV_TRY(p.dx, c.unit());
+                    OV_TRY(p.dz, c.unit());
+                    OV_TRY(p.extent, c.ucm());
+                    return {};
+                  }));
+           return {};
+         }));
+  OV_TRY(auto rects, read_list<BuildingRect>(c, 4, [&](BuildingRect& r) -> Status {
+           OV_TRY(r.a, c.cm());
+           OV_TRY(r.b, c.cm());
+           OV_TRY(r.c, c.cm());
+           OV_TRY(r.d, c.cm());
+           return {};
+         }));
+  OV_TRY(const std::uint64_t node_count, c.count(1));
   std::vector<WayNode> nodes(node_count);
   for (std::uint64_t i = 0; i < node_count; ++i) {
     WayNode& n = nodes[i];
-    OV_REALM_TRY(const std::uint8_t flags, c.u8());
+    OV_TRY(const std::uint8_t flags, c.u8());
     n.has_first = (flags & 1) != 0;
     n.side = (flags & 2) != 0;
     n.first = static_cast<std::uint32_t>(i);
     if (n.has_first) {
-      OV_REALM_TRY(const std::int64_t difference, c.zigzag());
+      OV_TRY(const std::int64_t difference, c.zigzag());
       // i is below 2^63, so the sum wraps only for differences near the i64 limits; unsigned arithmetic
       // keeps that defined, and such a sum lands far outside 0 .. 2^32 - 1 and is refused.
       const auto sum = static_cast<std::int64_t>(i + static_cast<std::uint64_t>(difference));
@@ -465,53 +465,53 @@ Status read_section_20(Cursor& c, Realm& realm) {
 }
 
 Status read_sites(Cursor& c, Realm& realm) {
-  OV_REALM_TRY(realm.sites, read_list<RealmSite>(c, 8, [&](RealmSite& s) -> Status {
-                 OV_REALM_TRY(s.kind, c.name());
-                 OV_REALM_TRY(s.name, c.name());
-                 OV_REALM_TRY(s.text_c, c.name());
-                 OV_REALM_TRY(s.x, c.cm());
-                 OV_REALM_TRY(s.z, c.cm());
-                 OV_REALM_TRY(s.value, c.i32());
-                 OV_REALM_TRY(s.text_d, c.name());
-                 OV_REALM_TRY(s.text_e, c.name());
-                 return {};
-               }));
+  OV_TRY(realm.sites, read_list<RealmSite>(c, 8, [&](RealmSite& s) -> Status {
+           OV_TRY(s.kind, c.name());
+           OV_TRY(s.name, c.name());
+           OV_TRY(s.text_c, c.name());
+           OV_TRY(s.x, c.cm());
+           OV_TRY(s.z, c.cm());
+           OV_TRY(s.value, c.i32());
+           OV_TRY(s.text_d, c.name());
+           OV_TRY(s.text_e, c.name());
+           return {};
+         }));
   return {};
 }
 
 Status read_places_trade(Cursor& c, Realm& realm) {
-  OV_REALM_TRY(realm.places_trade, read_list<PlaceTrade>(c, 2, [&](PlaceTrade& t) -> Status {
-                 OV_REALM_TRY(t.shops, read_list<RealmShop>(c, 8, [&](RealmShop& s) -> Status {
-                                OV_REALM_TRY(s.value_a, c.u32());
-                                OV_REALM_TRY(s.trade_kind, c.u8());
-                                OV_REALM_TRY(s.value_b, c.i32());
-                                OV_REALM_TRY(s.value_c, c.i32());
-                                OV_REALM_TRY(s.keeper, c.u32());
-                                OV_REALM_TRY(const std::uint8_t flags, c.u8());
-                                s.flag_a = (flags & 1) != 0;
-                                s.flag_b = (flags & 2) != 0;
-                                OV_REALM_TRY(s.label, c.name());
-                                return {};
-                              }));
-                 OV_REALM_TRY(t.spots, read_list<TradeSpot>(c, 8, [&](TradeSpot& s) -> Status {
-                                OV_REALM_TRY(s.x, c.cm());
-                                OV_REALM_TRY(s.z, c.cm());
-                                OV_REALM_TRY(s.dx, c.unit());
-                                OV_REALM_TRY(s.dz, c.unit());
-                                return {};
-                              }));
-                 return {};
-               }));
+  OV_TRY(realm.places_trade, read_list<PlaceTrade>(c, 2, [&](PlaceTrade& t) -> Status {
+           OV_TRY(t.shops, read_list<RealmShop>(c, 8, [&](RealmShop& s) -> Status {
+                    OV_TRY(s.value_a, c.u32());
+                    OV_TRY(s.trade_kind, c.u8());
+                    OV_TRY(s.value_b, c.i32());
+                    OV_TRY(s.value_c, c.i32());
+                    OV_TRY(s.keeper, c.u32());
+                    OV_TRY(const std::uint8_t flags, c.u8());
+                    s.flag_a = (flags & 1) != 0;
+                    s.flag_b = (flags & 2) != 0;
+                    OV_TRY(s.label, c.name());
+                    return {};
+                  }));
+           OV_TRY(t.spots, read_list<TradeSpot>(c, 8, [&](TradeSpot& s) -> Status {
+                    OV_TRY(s.x, c.cm());
+                    OV_TRY(s.z, c.cm());
+                    OV_TRY(s.dx, c.unit());
+                    OV_TRY(s.dz, c.unit());
+                    return {};
+                  }));
+           return {};
+         }));
   return {};
 }
 
 Status read_named_points(Cursor& c, Realm& realm) {
-  OV_REALM_TRY(realm.named_points, read_list<NamedPoint>(c, 4, [&](NamedPoint& p) -> Status {
-                 OV_REALM_TRY(p.name, c.name());
-                 OV_REALM_TRY(p.x, c.cm());
-                 OV_REALM_TRY(p.z, c.cm());
-                 return {};
-               }));
+  OV_TRY(realm.named_points, read_list<NamedPoint>(c, 4, [&](NamedPoint& p) -> Status {
+           OV_TRY(p.name, c.name());
+           OV_TRY(p.x, c.cm());
+           OV_TRY(p.z, c.cm());
+           return {};
+         }));
   return {};
 }
 

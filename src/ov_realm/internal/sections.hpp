@@ -2,13 +2,15 @@
 // its section from the cursor and stores what it read into the record under construction.
 #pragma once
 
-#include "ov_realm/internal/try.hpp"
+#include "ov_base/try.hpp"
 #include "ov_realm/read.hpp"
 #include "ov_realm/realm.hpp"
 
 #include <cstdint>
 
 namespace ov_realm::internal {
+
+using ov_base::Status;
 
 // Reads the section with `tag` (1 to 23) into `realm`, replacing that section's empty default.
 Status read_section(std::uint8_t tag, read::Cursor& c, Realm& realm);
@@ -41,14 +43,14 @@ Status read_named_points(read::Cursor& c, Realm& realm);    // tag 23
 template <class T, class F>
 std::expected<std::vector<T>, std::string> read_elements(std::uint64_t count, F&& read_one) {
   std::vector<T> out(count);
-  for (auto& element : out) OV_REALM_CHECK(read_one(element));
+  for (auto& element : out) OV_CHECK(read_one(element));
   return out;
 }
 
 // Reads a list: its count, checked with `min_size`, then its elements with `read_one`.
 template <class T, class F>
 std::expected<std::vector<T>, std::string> read_list(read::Cursor& c, std::uint64_t min_size, F&& read_one) {
-  OV_REALM_TRY(const std::uint64_t n, c.count(min_size));
+  OV_TRY(const std::uint64_t n, c.count(min_size));
   return read_elements<T>(n, read_one);
 }
 
