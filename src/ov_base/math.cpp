@@ -1,0 +1,832 @@
+#include "ov_base/math.hpp"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+// Every function here reduces its argument to a small interval exactly or in double-double arithmetic (a
+// value carried as an unevaluated sum hi + lo), evaluates a short Taylor series there with plain multiplies
+// and adds, and rounds once at the end. The tables hold exactly rounded values: hi is the value rounded to
+// double (or to a coarser grid where a product with it must be exact), lo is the rest rounded to double.
+
+namespace ov_base {
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+// Adding and then subtracting 1.5 * 2^52 rounds a double below 2^51 in magnitude to the nearest integer,
+// and leaves that integer in the low bits of the sum.
+constexpr double kRoundShift = 0x1.8p52;
+
+// A value hi + lo with |lo| at most about an ulp of hi.
+struct Dd {
+  double hi;
+  double lo;
+};
+
+std::uint64_t bits_of(double x) { return std::bit_cast<std::uint64_t>(x); }
+double from_bits(std::uint64_t b) { return std::bit_cast<double>(b); }
+
+// The integer nearest to x (|x| < 2^51), as an integer and as a double.
+struct Nearest {
+  std::int64_t k;
+  double kd;
+};
+Nearest nearest_integer(double x) {
+  const double shifted = x + kRoundShift;
+  return {static_cast<std::int64_t>(bits_of(shifted) - bits_of(kRoundShift)), shifted - kRoundShift};
+}
+
+// s + e equals a + b exactly.
+Dd two_sum(double a, double b) {
+  const double s = a + b;
+  const double bb = s - a;
+  return {s, (a - (s - bb)) + (b - bb)};
+}
+// The same when |a| >= |b| or a is zero: three operations instead of six.
+Dd fast_two_sum(double a, double b) {
+  const double s = a + b;
+  return {s, b - (s - a)};
+}
+// a split into a high half of 26 significant bits and the rest, so products of halves are exact.
+// Valid for |a| < 2^995.
+Dd split(double a) {
+  const double c = 134217729.0 * a;  // 2^27 + 1
+  const double hi = c - (c - a);
+  return {hi, a - hi};
+}
+// p + e equals a * b exactly (Dekker's product: no fused multiply-add is available or wanted).
+Dd two_prod(double a, double b) {
+  const double p = a * b;
+  const Dd x = split(a);
+  const Dd y = split(b);
+  return {p, ((x.hi * y.hi - p) + x.hi * y.lo + x.lo * y.hi) + x.lo * y.lo};
+}
+// a - b for two double-double values, normalised.
+Dd dd_sub(Dd a, Dd b) {
+  const Dd s = two_sum(a.hi, -b.hi);
+  return fast_two_sum(s.hi, s.lo + (a.lo - b.lo));
+}
+Dd dd_add(Dd a, Dd b) { return dd_sub(a, {-b.hi, -b.lo}); }
+
+constexpr Dd kPio2{0x1.921fb54442d18p+0, 0x1.1a62633145c07p-54};
+constexpr Dd kPi{0x1.921fb54442d18p+1, 0x1.1a62633145c07p-53};
+constexpr Dd kThreePio4{0x1.2d97c7f3321d2p+1, 0x1.a79394c9e8a0ap-54};
+constexpr double kPio4 = 0x1.921fb54442d18p-1;  // just below pi/4
+
+// ---- exp ----------------------------------------------------------------------------------------------
+
+// 2^(j/128) for j = 0..127.
+constexpr Dd kExp2Table[128] = {
+    {0x1.0000000000000p+0, 0x0.0p+0},
+    {0x1.0163da9fb3335p+0, 0x1.b61299ab8cdb7p-54},
+    {0x1.02c9a3e778061p+0, -0x1.19083535b085dp-56},
+    {0x1.04315e86e7f85p+0, -0x1.0a31c1977c96ep-54},
+    {0x1.059b0d3158574p+0, 0x1.d73e2a475b465p-55},
+    {0x1.0706b29ddf6dep+0, -0x1.c91dfe2b13c27p-55},
+    {0x1.0874518759bc8p+0, 0x1.186be4bb284ffp-57},
+    {0x1.09e3ecac6f383p+0, 0x1.1487818316136p-54},
+    {0x1.0b5586cf9890fp+0, 0x1.8a62e4adc610bp-54},
+    {0x1.0cc922b7247f7p+0, 0x1.01edc16e24f71p-54},
+    {0x1.0e3ec32d3d1a2p+0, 0x1.03a1727c57b53p-59},
+    {0x1.0fb66affed31bp+0, -0x1.b9bedc44ebd7bp-57},
+    {0x1.11301d0125b51p+0, -0x1.6c51039449b3ap-54},
+    {0x1.12abdc06c31ccp+0, -0x1.1b514b36ca5c7p-58},
+    {0x1.1429aaea92de0p+0, -0x1.32fbf9af1369ep-54},
+    {0x1.15a98c8a58e51p+0, 0x1.2406ab9eeab0ap-55},
+    {0x1.172b83c7d517bp+0, -0x1.19041b9d78a76p-55},
+    {0x1.18af9388c8deap+0, -0x1.11023d1970f6cp-54},
+    {0x1.1a35beb6fcb75p+0, 0x1.e5b4c7b4968e4p-55},
+    {0x1.1bbe084045cd4p+0, -0x1.95386352ef607p-54},
+    {0x1.1d4873168b9aap+0, 0x1.e016e00a2643cp-54},
+    {0x1.1ed5022fcd91dp+0, -0x1.1df98027bb78cp-54},
+    {0x1.2063b88628cd6p+0, 0x1.dc775814a8495p-55},
+    {0x1.21f49917ddc96p+0, 0x1.2a97e9494a5eep-55},
+    {0x1.2387a6e756238p+0, 0x1.9b07eb6c70573p-54},
+    {0x1.251ce4fb2a63fp+0, 0x1.ac155bef4f4a4p-55},
+    {0x1.26b4565e27cddp+0, 0x1.2bd339940e9d9p-55},
+    {0x1.284dfe1f56381p+0, -0x1.a4c3a8c3f0d7ep-54},
+    {0x1.29e9df51fdee1p+0, 0x1.612e8afad1255p-55},
+    {0x1.2b87fd0dad990p+0, -0x1.10adcd6381aa4p-59},
+    {0x1.2d285a6e4030bp+0, 0x1.0024754db41d5p-54},
+    {0x1.2ecafa93e2f56p+0, 0x1.1ca0f45d52383p-56},
+    {0x1.306fe0a31b715p+0, 0x1.6f46ad23182e4p-55},
+    {0x1.32170fc4cd831p+0, 0x1.a9ce78e18047cp-55},
+    {0x1.33c08b26416ffp+0, 0x1.32721843659a6p-54},
+    {0x1.356c55f929ff1p+0, -0x1.b5cee5c4e4628p-55},
+    {0x1.371a7373aa9cbp+0, -0x1.63aeabf42eae2p-54},
+    {0x1.38cae6d05d866p+0, -0x1.e958d3c9904bdp-54},
+    {0x1.3a7db34e59ff7p+0, -0x1.5e436d661f5e3p-56},
+    {0x1.3c32dc313a8e5p+0, -0x1.efff8375d29c3p-54},
+    {0x1.3dea64c123422p+0, 0x1.ada0911f09ebcp-55},
+    {0x1.3fa4504ac801cp+0, -0x1.7d023f956f9f3p-54},
+    {0x1.4160a21f72e2ap+0, -0x1.ef3691c309278p-58},
+    {0x1.431f5d950a897p+0, -0x1.1c7dde35f7999p-55},
+    {0x1.44e086061892dp+0, 0x1.89b7a04ef80d0p-59},
+    {0x1.46a41ed1d0057p+0, 0x1.c944bd1648a76p-54},
+    {0x1.486a2b5c13cd0p+0, 0x1.3c1a3b69062f0p-56},
+    {0x1.4a32af0d7d3dep+0, 0x1.9cb62f3d1be56p-54},
+    {0x1.4bfdad5362a27p+0, 0x1.d4397afec42e2p-56},
+    {0x1.4dcb299fddd0dp+0, 0x1.8ecdbbc6a7833p-54},
+    {0x1.4f9b2769d2ca7p+0, -0x1.4b309d25957e3p-54},
+    {0x1.516daa2cf6642p+0, -0x1.f768569bd93efp-55},
+    {0x1.5342b569d4f82p+0, -0x1.07abe1db13cadp-55},
+    {0x1.551a4ca5d920fp+0, -0x1.d689cefede59bp-55},
+    {0x1.56f4736b527dap+0, 0x1.9bb2c011d93adp-54},
+    {0x1.58d12d497c7fdp+0, 0x1.295e15b9a1de8p-55},
+    {0x1.5ab07dd485429p+0, 0x1.6324c054647adp-54},
+    {0x1.5c9268a5946b7p+0, 0x1.c4b1b816986a2p-60},
+    {0x1.5e76f15ad2148p+0, 0x1.ba6f93080e65ep-54},
+    {0x1.605e1b976dc09p+0, -0x1.3e2429b56de47p-54},
+    {0x1.6247eb03a5585p+0, -0x1.383c17e40b497p-54},
+    {0x1.6434634ccc320p+0, -0x1.c483c759d8933p-55},
+    {0x1.6623882552225p+0, -0x1.bb60987591c34p-54},
+    {0x1.68155d44ca973p+0, 0x1.038ae44f73e65p-57},
+    {0x1.6a09e667f3bcdp+0, -0x1.bdd3413b26456p-54},
+    {0x1.6c012750bdabfp+0, -0x1.2895667ff0b0dp-56},
+    {0x1.6dfb23c651a2fp+0, -0x1.bbe3a683c88abp-57},
+    {0x1.6ff7df9519484p+0, -0x1.83c0f25860ef6p-55},
+    {0x1.71f75e8ec5f74p+0, -0x1.16e4786887a99p-55},
+    {0x1.73f9a48a58174p+0, -0x1.0a8d96c65d53cp-54},
+    {0x1.75feb564267c9p+0, -0x1.0245957316dd3p-54},
+    {0x1.780694fde5d3fp+0, 0x1.866b80a02162dp-54},
+    {0x1.7a11473eb0187p+0, -0x1.41577ee04992fp-55},
+    {0x1.7c1ed0130c132p+0, 0x1.f124cd1164dd6p-54},
+    {0x1.7e2f336cf4e62p+0, 0x1.05d02ba15797ep-56},
+    {0x1.80427543e1a12p+0, -0x1.27c86626d972bp-54},
+    {0x1.82589994cce13p+0, -0x1.d4c1dd41532d8p-54},
+    {0x1.8471a4623c7adp+0, -0x1.8d684a341cdfbp-55},
+    {0x1.868d99b4492edp+0, -0x1.fc6f89bd4f6bap-54},
+    {0x1.88ac7d98a6699p+0, 0x1.994c2f37cb53ap-54},
+    {0x1.8ace5422aa0dbp+0, 0x1.6e9f156864b27p-54},
+    {0x1.8cf3216b5448cp+0, -0x1.0d55e32e9e3aap-56},
+    {0x1.8f1ae99157736p+0, 0x1.5cc13a2e3976cp-55},
+    {0x1.9145b0b91ffc6p+0, -0x1.dd6792e582524p-54},
+    {0x1.93737b0cdc5e5p+0, -0x1.75fc781b57ebcp-57},
+    {0x1.95a44cbc8520fp+0, -0x1.64b7c96a5f039p-56},
+    {0x1.97d829fde4e50p+0, -0x1.d185b7c1b85d1p-54},
+    {0x1.9a0f170ca07bap+0, -0x1.173bd91cee632p-54},
+    {0x1.9c49182a3f090p+0, 0x1.c7c46b071f2bep-56},
+    {0x1.9e86319e32323p+0, 0x1.824ca78e64c6ep-56},
+    {0x1.a0c667b5de565p+0, -0x1.359495d1cd533p-54},
+    {0x1.a309bec4a2d33p+0, 0x1.6305c7ddc36abp-54},
+    {0x1.a5503b23e255dp+0, -0x1.d2f6edb8d41e1p-54},
+    {0x1.a799e1330b358p+0, 0x1.bcb7ecac563c7p-54},
+    {0x1.a9e6b5579fdbfp+0, 0x1.0fac90ef7fd31p-54},
+    {0x1.ac36bbfd3f37ap+0, -0x1.f9234cae76cd0p-55},
+    {0x1.ae89f995ad3adp+0, 0x1.7a1cd345dcc81p-54},
+    {0x1.b0e07298db666p+0, -0x1.bdef54c80e425p-54},
+    {0x1.b33a2b84f15fbp+0, -0x1.2805e3084d708p-57},
+    {0x1.b59728de5593ap+0, -0x1.c71dfbbba6de3p-54},
+    {0x1.b7f76f2fb5e47p+0, -0x1.5584f7e54ac3bp-56},
+    {0x1.ba5b030a1064ap+0, -0x1.efcd30e54292ep-54},
+    {0x1.bcc1e904bc1d2p+0, 0x1.23dd07a2d9e84p-55},
+    {0x1.bf2c25bd71e09p+0, -0x1.efdca3f6b9c73p-54},
+    {0x1.c199bdd85529cp+0, 0x1.11065895048ddp-55},
+    {0x1.c40ab5fffd07ap+0, 0x1.b4537e083c60ap-54},
+    {0x1.c67f12e57d14bp+0, 0x1.2884dff483cadp-54},
+    {0x1.c8f6d9406e7b5p+0, 0x1.1acbc48805c44p-56},
+    {0x1.cb720dcef9069p+0, 0x1.503cbd1e949dbp-56},
+    {0x1.cdf0b555dc3fap+0, -0x1.dd83b53829d72p-55},
+    {0x1.d072d4a07897cp+0, -0x1.cbc3743797a9cp-54},
+    {0x1.d2f87080d89f2p+0, -0x1.d487b719d8578p-54},
+    {0x1.d5818dcfba487p+0, 0x1.2ed02d75b3707p-55},
+    {0x1.d80e316c98398p+0, -0x1.11ec18beddfe8p-54},
+    {0x1.da9e603db3285p+0, 0x1.c2300696db532p-54},
+    {0x1.dd321f301b460p+0, 0x1.2da5778f018c3p-54},
+    {0x1.dfc97337b9b5fp+0, -0x1.1a5cd4f184b5cp-54},
+    {0x1.e264614f5a129p+0, -0x1.7b627817a1496p-54},
+    {0x1.e502ee78b3ff6p+0, 0x1.39e8980a9cc8fp-55},
+    {0x1.e7a51fbc74c83p+0, 0x1.2d522ca0c8de2p-54},
+    {0x1.ea4afa2a490dap+0, -0x1.e9c23179c2893p-54},
+    {0x1.ecf482d8e67f1p+0, -0x1.c93f3b411ad8cp-54},
+    {0x1.efa1bee615a27p+0, 0x1.dc7f486a4b6b0p-54},
+    {0x1.f252b376bba97p+0, 0x1.3a1a5bf0d8e43p-54},
+    {0x1.f50765b6e4540p+0, 0x1.9d3e12dd8a18bp-54},
+    {0x1.f7bfdad9cbe14p+0, -0x1.dbb12d006350ap-54},
+    {0x1.fa7c1819e90d8p+0, 0x1.74853f3a5931ep-55},
+    {0x1.fd3c22b8f71f1p+0, 0x1.2eb74966579e7p-57},
+};
+constexpr double kInvLn2N = 0x1.71547652b82fep+7;  // 128 / ln 2
+// ln 2 / 128 in two parts; the high part has 35 significant bits so that k times it is exact for every k
+// that reaches this code (|k| < 2^18).
+constexpr double kLn2NHi = 0x1.62e42fefc0000p-8;
+constexpr double kLn2NLo = -0x1.c610ca86c3899p-44;
+// Past these, exp overflows to +inf or rounds to +0 whatever the low part.
+constexpr double kExpOverflow = 709.79;
+constexpr double kExpUnderflow = -745.2;
+
+// m * 2^e for m near [1, 2) and e in [-1077, 1025], rounding once.
+double scale_by_power_of_two(double m, std::int64_t e) {
+  if (e > 1000) return m * from_bits(static_cast<std::uint64_t>(e - 100 + 1023) << 52) * 0x1p100;
+  // Subnormal results: the first product is exact, the second rounds.
+  if (e < -1000) return m * from_bits(static_cast<std::uint64_t>(e + 1000 + 1023) << 52) * 0x1p-1000;
+  return m * from_bits(static_cast<std::uint64_t>(e + 1023) << 52);
+}
+
+// exp(hi + lo) for kExpUnderflow <= hi <= kExpOverflow and |lo| below an ulp of hi. With k the integer
+// nearest to hi * 128 / ln 2 and r = hi + lo - k ln 2 / 128 (|r| <= ln 2 / 256), exp = 2^(k/128) * exp(r).
+double exp_reduced(double hi, double lo) {
+  const Nearest n = nearest_integer(hi * kInvLn2N);
+  // hi - kd * kLn2NHi is exact: the product is exact and hi lies within a factor two of it.
+  const double r = ((hi - n.kd * kLn2NHi) - n.kd * kLn2NLo) + lo;
+  // exp(r) - 1; the first omitted term, r^6 / 720, is below 2^-60.
+  const double p = r + r * r * (0.5 + r * (0x1.5555555555555p-3 + r * (0x1.5555555555555p-5 + r * 0x1.1111111111111p-7)));
+  const Dd t = kExp2Table[n.k & 127];
+  return scale_by_power_of_two(t.hi + (t.hi * p + t.lo), n.k >> 7);
+}
+
+// ---- log ----------------------------------------------------------------------------------------------
+
+// For F = 1 + j/128, j = -32..64: 1/F rounded, and ln F as a high part on the grid 2^-42 (so that sums
+// with multiples of kLn2Hi are exact) plus the rest.
+struct LogRow {
+  double inv_f;
+  double log_hi;
+  double log_lo;
+};
+constexpr LogRow kLogTable[97] = {
+    {0x1.5555555555555p+0, -0x1.269621134e000p-2, 0x1.1b61f10522625p-44},
+    {0x1.51d07eae2f815p+0, -0x1.1bf99635a7000p-2, 0x1.1ac89575c2125p-44},
+    {0x1.4e5e0a72f0539p+0, -0x1.1178e8227e000p-2, -0x1.1ef78ce2d07f2p-44},
+    {0x1.4afd6a052bf5bp+0, -0x1.07138604d6000p-2, 0x1.e76324e912b17p-44},
+    {0x1.47ae147ae147bp+0, -0x1.f991c6cb3c000p-3, 0x1.90d04cd7cc834p-44},
+    {0x1.446f86562d9fbp+0, -0x1.e530effe72000p-3, 0x1.fdbdbb13f7c18p-44},
+    {0x1.4141414141414p+0, -0x1.d1037f2656000p-3, 0x1.84a7e75b6f6e4p-47},
+    {0x1.3e22cbce4a902p+0, -0x1.bd087383be000p-3, 0x1.d4bc4595412b6p-45},
+    {0x1.3b13b13b13b14p+0, -0x1.a93ed3c8ae000p-3, 0x1.8724350562169p-45},
+    {0x1.3813813813814p+0, -0x1.95a5adcf70000p-3, -0x1.7f22858a0ff6fp-47},
+    {0x1.3521cfb2b78c1p+0, -0x1.823c16551a000p-3, -0x1.e0ddb9a631e83p-46},
+    {0x1.323e34a2b10bfp+0, -0x1.6f0128b756000p-3, -0x1.577390d31ef0fp-44},
+    {0x1.2f684bda12f68p+0, -0x1.5bf406b544000p-3, 0x1.27023eb68981cp-46},
+    {0x1.2c9fb4d812ca0p+0, -0x1.4913d8333c000p-3, 0x1.53e43558124c4p-44},
+    {0x1.29e4129e4129ep+0, -0x1.365fcb015a000p-3, 0x1.fd3a0afb9691bp-44},
+    {0x1.27350b8812735p+0, -0x1.23d712a49c000p-3, -0x1.00d238fd3df5cp-46},
+    {0x1.2492492492492p+0, -0x1.1178e8227e000p-3, -0x1.1ef78ce2d07f2p-45},
+    {0x1.21fb78121fb78p+0, -0x1.fe89139dbc000p-4, -0x1.56594d82f7a82p-44},
+    {0x1.1f7047dc11f70p+0, -0x1.da72763844000p-4, -0x1.a89401fa71733p-46},
+    {0x1.1cf06ada2811dp+0, -0x1.b6ac88dad4000p-4, -0x1.b1bdff50225c7p-44},
+    {0x1.1a7b9611a7b96p+0, -0x1.9335e5d594000p-4, -0x1.3115c3abd47dap-45},
+    {0x1.1811811811812p+0, -0x1.700d30aeac000p-4, -0x1.c1e8da99ded32p-49},
+    {0x1.15b1e5f75270dp+0, -0x1.4d3115d208000p-4, 0x1.53a2582f4e1efp-48},
+    {0x1.135c81135c811p+0, -0x1.2aa04a4470000p-4, -0x1.7a48ba8b1cb41p-44},
+    {0x1.1111111111111p+0, -0x1.08598b59e4000p-4, 0x1.7e5dd7009902cp-46},
+    {0x1.0ecf56be69c90p+0, -0x1.ccb73cddd8000p-5, -0x1.965c36e09f5fep-44},
+    {0x1.0c9714fbcda3bp+0, -0x1.894aa149f8000p-5, -0x1.9a19a8be97661p-44},
+    {0x1.0a6810a6810a7p+0, -0x1.466aed42e0000p-5, 0x1.c167375bdfd28p-45},
+    {0x1.0842108421084p+0, -0x1.0415d89e78000p-5, 0x1.dddc7f461c516p-44},
+    {0x1.0624dd2f1a9fcp+0, -0x1.8492528c90000p-6, 0x1.aa0ba325a0c34p-45},
+    {0x1.0410410410410p+0, -0x1.0205658930000p-6, -0x1.611d27c8e8417p-44},
+    {0x1.0204081020408p+0, -0x1.0101575880000p-7, -0x1.bce251998b506p-44},
+    {0x1.0000000000000p+0, 0x0.0p+0, 0x0.0p+0},
+    {0x1.fc07f01fc07f0p-1, 0x1.fe02a6b100000p-8, 0x1.9e23f0dda40e4p-46},
+    {0x1.f81f81f81f820p-1, 0x1.fc0a8b0fc0000p-7, 0x1.f1e7cf6d3a69cp-50},
+    {0x1.f44659e4a4271p-1, 0x1.7b91b07d60000p-6, -0x1.3b955b602ace4p-44},
+    {0x1.f07c1f07c1f08p-1, 0x1.f829b0e780000p-6, 0x1.980267c7e09e4p-45},
+    {0x1.ecc07b301ecc0p-1, 0x1.39e87b9fe8000p-5, 0x1.eafd480ad9015p-44},
+    {0x1.e9131abf0b767p-1, 0x1.77458f6330000p-5, -0x1.181dce586af09p-44},
+    {0x1.e573ac901e574p-1, 0x1.b42dd71198000p-5, -0x1.c827ae5d6704cp-46},
+    {0x1.e1e1e1e1e1e1ep-1, 0x1.f0a30c0118000p-5, -0x1.d599e83368e91p-45},
+    {0x1.de5d6e3f8868ap-1, 0x1.16536eea38000p-4, -0x1.47c5e768fa309p-46},
+    {0x1.dae6076b981dbp-1, 0x1.341d7961bc000p-4, 0x1.1d09299837610p-44},
+    {0x1.d77b654b82c34p-1, 0x1.51b073f060000p-4, 0x1.83f69278e686ap-44},
+    {0x1.d41d41d41d41dp-1, 0x1.6f0d28ae58000p-4, -0x1.4b4641b664613p-44},
+    {0x1.d0cb58f6ec074p-1, 0x1.8c345d6318000p-4, 0x1.b20f5acb42a66p-44},
+    {0x1.cd85689039b0bp-1, 0x1.a926d3a4ac000p-4, 0x1.563650bd22a9cp-44},
+    {0x1.ca4b3055ee191p-1, 0x1.c5e548f5bc000p-4, 0x1.d0c57585fbe06p-46},
+    {0x1.c71c71c71c71cp-1, 0x1.e27076e2b0000p-4, -0x1.a342c2af0003cp-45},
+    {0x1.c3f8f01c3f8f0p-1, 0x1.fec9131dc0000p-4, -0x1.54555d1ae6607p-44},
+    {0x1.c0e070381c0e0p-1, 0x1.0d77e7cd08000p-3, 0x1.cb2cd2ee2f482p-44},
+    {0x1.bdd2b899406f7p-1, 0x1.1b72ad52f6000p-3, 0x1.e80a41811a396p-45},
+    {0x1.bacf914c1bad0p-1, 0x1.29552f8200000p-3, -0x1.5b967f4471dfcp-44},
+    {0x1.b7d6c3dda338bp-1, 0x1.371fc201e8000p-3, 0x1.ee8779b2d8abcp-44},
+    {0x1.b4e81b4e81b4fp-1, 0x1.44d2b6ccb8000p-3, -0x1.70cc16135783cp-46},
+    {0x1.b2036406c80d9p-1, 0x1.526e5e3a1c000p-3, -0x1.790ba37fc5238p-44},
+    {0x1.af286bca1af28p-1, 0x1.5ff3070a7a000p-3, -0x1.8586f183bebf2p-44},
+    {0x1.ac5701ac5701bp-1, 0x1.6d60fe719e000p-3, -0x1.bc6e557134767p-44},
+    {0x1.a98ef606a63bep-1, 0x1.7ab890210e000p-3, -0x1.bdb9072534a58p-45},
+    {0x1.a6d01a6d01a6dp-1, 0x1.87fa06520c000p-3, 0x1.22120401202fcp-44},
+    {0x1.a41a41a41a41ap-1, 0x1.9525a9cf46000p-3, -0x1.297137d9f158fp-44},
+    {0x1.a16d3f97a4b02p-1, 0x1.a23bc1fe2c000p-3, -0x1.539cd91dc9f0bp-44},
+    {0x1.9ec8e951033d9p-1, 0x1.af3c94e80c000p-3, -0x1.a4e633fcd9066p-52},
+    {0x1.9c2d14ee4a102p-1, 0x1.bc286742d8000p-3, 0x1.9ac53f39d121cp-44},
+    {0x1.999999999999ap-1, 0x1.c8ff7c79aa000p-3, -0x1.7794f689f8434p-45},
+    {0x1.970e4f80cb872p-1, 0x1.d5c216b4fc000p-3, -0x1.1ba91bbca681bp-45},
+    {0x1.948b0fcd6e9e0p-1, 0x1.e27076e2b0000p-3, -0x1.a342c2af0003cp-44},
+    {0x1.920fb49d0e229p-1, 0x1.ef0adcbdc6000p-3, -0x1.b26b79c86af24p-45},
+    {0x1.8f9c18f9c18fap-1, 0x1.fb9186d5e4000p-3, -0x1.d572aab993c87p-47},
+    {0x1.8d3018d3018d3p-1, 0x1.0402594b4d000p-2, 0x1.036b89ef42d7fp-48},
+    {0x1.8acb90f6bf3aap-1, 0x1.0a324e2739000p-2, 0x1.c6bee7ef4030ep-47},
+    {0x1.886e5f0abb04ap-1, 0x1.1058bf9ae5000p-2, -0x1.4ab9d817d52cdp-44},
+    {0x1.8618618618618p-1, 0x1.1675cababa000p-2, 0x1.8380e731f55c4p-44},
+    {0x1.83c977ab2beddp-1, 0x1.1c898c169a000p-2, -0x1.81410e5c62affp-44},
+    {0x1.8181818181818p-1, 0x1.22941fbcf8000p-2, -0x1.a6976f5eb0963p-44},
+    {0x1.7f405fd017f40p-1, 0x1.2895a13de8000p-2, 0x1.a8d7ad24c13f0p-44},
+    {0x1.7d05f417d05f4p-1, 0x1.2e8e2bae12000p-2, -0x1.67b1e99b72bd8p-45},
+    {0x1.7ad2208e0ecc3p-1, 0x1.347dd9a988000p-2, -0x1.5594dd4c58092p-45},
+    {0x1.78a4c8178a4c8p-1, 0x1.3a64c55694000p-2, 0x1.7a71cbcd735d0p-44},
+    {0x1.767dce434a9b1p-1, 0x1.404308686a000p-2, 0x1.f8ef43049f7d3p-44},
+    {0x1.745d1745d1746p-1, 0x1.4618bc21c6000p-2, -0x1.3d82f484c84ccp-46},
+    {0x1.724287f46debcp-1, 0x1.4be5f95778000p-2, -0x1.d7c92cd9ad824p-44},
+    {0x1.702e05c0b8170p-1, 0x1.51aad872e0000p-2, -0x1.f4bd8db0a7cc1p-44},
+    {0x1.6e1f76b4337c7p-1, 0x1.5767717456000p-2, -0x1.64ead9524d7cap-44},
+    {0x1.6c16c16c16c17p-1, 0x1.5d1bdbf581000p-2, -0x1.8d6bdc9c7c238p-44},
+    {0x1.6a13cd1537290p-1, 0x1.62c82f2b9c000p-2, 0x1.e54bdbd7c8a98p-44},
+    {0x1.6816816816817p-1, 0x1.686c81e9b1000p-2, 0x1.2bb110af84054p-44},
+    {0x1.661ec6a5122f9p-1, 0x1.6e08eaa2ba000p-2, 0x1.e38c139318d71p-46},
+    {0x1.642c8590b2164p-1, 0x1.739d7f6bbd000p-2, 0x1.a7389314feb50p-52},
+    {0x1.623fa77016240p-1, 0x1.792a55fdd4000p-2, 0x1.e89f057691feap-44},
+    {0x1.6058160581606p-1, 0x1.7eaf83b82b000p-2, -0x1.e4da62d0c25adp-49},
+    {0x1.5e75bb8d015e7p-1, 0x1.842d1da1e9000p-2, -0x1.3a2db13ae687cp-44},
+    {0x1.5c9882b931057p-1, 0x1.89a3386c14000p-2, 0x1.2d5ad38c40882p-45},
+    {0x1.5ac056b015ac0p-1, 0x1.8f11e87366000p-2, 0x1.63bf0bb4eab4cp-45},
+    {0x1.58ed2308158edp-1, 0x1.947941c211000p-2, 0x1.beae9337451f4p-44},
+    {0x1.571ed3c506b3ap-1, 0x1.99d958117e000p-2, 0x1.1597525dd88f0p-47},
+    {0x1.5555555555555p-1, 0x1.9f323ecbfa000p-2, -0x1.ed03525ca2643p-44},
+};
+// ln 2 with 42 significant bits (exact when multiplied by an exponent) and the rest.
+constexpr double kLn2Hi = 0x1.62e42fefa3800p-1;
+constexpr double kLn2Lo = 0x1.ef35793c76730p-45;
+
+// ln x as a double-double accurate to about 2^-100 relative, for finite x > 0.
+//
+// x = 2^e m with m in [0.75, 1.5); F = 1 + j/128 is the grid point nearest m, f = m - F (exact), and
+// u = f / F, so ln x = e ln 2 + ln F + log1p(u) with |u| < 2^-7.5. u is carried as uh + ul where uh has
+// 26 significant bits: then F uh and uh^2 are exact, and the leading terms of log1p are summed exactly.
+Dd log_parts(double x) {
+  std::uint64_t b = bits_of(x);
+  std::int64_t e = 0;
+  if (b < (std::uint64_t{1} << 52)) {  // subnormal: make it normal first
+    b = bits_of(x * 0x1p52);
+    e = -52;
+  }
+  e += static_cast<std::int64_t>(b >> 52) - 1023;
+  std::uint64_t mb = (b & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1023} << 52);
+  if (mb >= bits_of(1.5)) {
+    mb -= std::uint64_t{1} << 52;
+    e += 1;
+  }
+  const double m = from_bits(mb);
+  const Nearest j = nearest_integer((m - 1.0) * 128.0);
+  const double big_f = 1.0 + j.kd * 0x1p-7;
+  const double f = m - big_f;
+  const LogRow& row = kLogTable[j.k + 32];
+  const double uh = from_bits(bits_of(f * row.inv_f) & ~((std::uint64_t{1} << 27) - 1));
+  const double ul = (f - big_f * uh) * row.inv_f;
+  const double u = uh + ul;
+  // log1p(u) - u + u^2/2 through u^8; the first omitted term is below 2^-63 relative.
+  const double tail =
+      u * u * u *
+      (0x1.5555555555555p-2 +
+       u * (-0.25 + u * (0.2 + u * (-0x1.5555555555555p-3 + u * (0x1.2492492492492p-3 + u * -0.125)))));
+  const double ed = static_cast<double>(e);
+  const double head = ed * kLn2Hi + row.log_hi;  // exact
+  const Dd s1 = two_sum(head, uh);
+  const Dd s2 = two_sum(s1.hi, -0.5 * uh * uh);
+  const double low = s1.lo + s2.lo + (ed * kLn2Lo + row.log_lo + ((ul - uh * ul - 0.5 * ul * ul) + tail));
+  return fast_two_sum(s2.hi, low);
+}
+
+// ---- sin, cos, tan ------------------------------------------------------------------------------------
+
+// x = q pi/2 + r with |r| <= about pi/4; q is taken modulo 4 and r is hi + lo.
+struct Reduced {
+  int quadrant;
+  Dd r;
+};
+
+// pi/2 in three parts: the first two have at most 33 significant bits, so products with k < 2^20 are exact.
+constexpr double kPio2Part1 = 0x1.921fb54400000p+0;
+constexpr double kPio2Part2 = 0x1.0b4611a600000p-34;
+constexpr double kPio2Part3 = 0x1.3198a2e037073p-69;
+constexpr double kTwoOverPi = 0x1.45f306dc9c883p-1;
+// Below this the three-part reduction is used; its absolute error is about 2^-100.
+constexpr double kMediumLimit = 0x1p20;
+// A remainder below this after the three-part reduction is redone exactly: it lost too many bits to
+// cancellation.
+constexpr double kCancelledRemainder = 0x1p-35;
+
+// The bits of 2/pi after the binary point, 32 to a word, most significant first: enough for the exponent
+// of the largest double plus a 192-bit window.
+constexpr std::uint32_t kTwoOverPiBits[40] = {
+    0xA2F9836E, 0x4E441529, 0xFC2757D1, 0xF534DDC0, 0xDB629599, 0x3C439041, 0xFE5163AB, 0xDEBBC561,
+    0xB7246E3A, 0x424DD2E0, 0x06492EEA, 0x09D1921C, 0xFE1DEB1C, 0xB129A73E, 0xE88235F5, 0x2EBB4484,
+    0xE99C7026, 0xB45F7E41, 0x3991D639, 0x835339F4, 0x9C845F8B, 0xBDF9283B, 0x1FF897FF, 0xDE05980F,
+    0xEF2F118B, 0x5A0A6D1F, 0x6D367ECF, 0x27CB09B7, 0x4F463F66, 0x9E5FEA2D, 0x7527BAC7, 0xEBE5F17B,
+    0x3D0739F7, 0x8A5292EA, 0x6BFB5FB1, 0x1F8D5D08, 0x56033046, 0xFC7B6BAB, 0xF0CFBC20, 0x9AF4361D,
+};
+
+// Reduction with exact integer arithmetic for any finite |x| >= pi/4. x = M 2^E with M an integer of
+// 53 bits; x 2/pi modulo 4 needs only the bits of 2/pi from 2^(1-E) on, since earlier ones give multiples
+// of 4. A window of 192 bits there, times M, leaves at least 190 bits after the binary point.
+Reduced reduce_exactly(double x) {
+  const std::uint64_t b = bits_of(x) & ~(std::uint64_t{1} << 63);
+  const int big_e = static_cast<int>(b >> 52) - 1075;
+  const std::uint64_t big_m = (b & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+  const int first = big_e - 1 > 1 ? big_e - 1 : 1;  // index of the window's first bit, counted from 1
+  const int word = (first - 1) / 32;
+  const int shift = (first - 1) % 32;
+  // The window, least significant word first.
+  std::uint32_t w[6];
+  for (int i = 0; i < 6; ++i) {
+    const int at = word + 5 - i;
+    w[i] = shift == 0 ? kTwoOverPiBits[at]
+                      : (kTwoOverPiBits[at] << shift) | (kTwoOverPiBits[at + 1] >> (32 - shift));
+  }
+  // p = M * window, eight 32-bit words, least significant first.
+  std::uint32_t p[8] = {};
+  const std::uint64_t m_lo = big_m & 0xFFFFFFFFu;
+  const std::uint64_t m_hi = big_m >> 32;
+  std::uint64_t carry = 0;
+  for (int i = 0; i < 6; ++i) {
+    const std::uint64_t t = w[i] * m_lo + carry;
+    p[i] = static_cast<std::uint32_t>(t);
+    carry = t >> 32;
+  }
+  p[6] = static_cast<std::uint32_t>(carry);
+  carry = 0;
+  for (int i = 0; i < 6; ++i) {
+    const std::uint64_t t = w[i] * m_hi + p[i + 1] + carry;
+    p[i + 1] = static_cast<std::uint32_t>(t);
+    carry = t >> 32;
+  }
+  p[7] = static_cast<std::uint32_t>(carry);
+  // The product has `point` bits after the binary point; move the two bits before it (the quadrant) to the
+  // top of 256 bits, dropping the multiples of 4 above them.
+  const int point = first + 191 - big_e;
+  const int left = 254 - point;  // 9..64
+  std::uint64_t q[4];
+  for (int i = 0; i < 4; ++i) q[i] = p[2 * i] | (static_cast<std::uint64_t>(p[2 * i + 1]) << 32);
+  std::uint64_t h[4];
+  for (int i = 3; i >= 0; --i) {
+    if (left == 64) {
+      h[i] = i > 0 ? q[i - 1] : 0;
+    } else {
+      h[i] = (q[i] << left) | (i > 0 ? q[i - 1] >> (64 - left) : 0);
+    }
+  }
+  int quadrant = static_cast<int>(h[3] >> 62);
+  std::uint64_t a = (h[3] << 2) | (h[2] >> 62);
+  std::uint64_t c = (h[2] << 2) | (h[1] >> 62);
+  // A fraction of a half or more belongs to the next quadrant, as a negative remainder.
+  const bool negative = (a >> 63) != 0;
+  if (negative) {
+    quadrant = (quadrant + 1) & 3;
+    c = ~c + 1;
+    a = ~a + (c == 0 ? 1 : 0);
+  }
+  // The fraction a 2^-64 + c 2^-128 as a double-double, from three exactly converted pieces.
+  const double d1 = static_cast<double>(a >> 11) * 0x1p-53;
+  const double d2 = static_cast<double>(((a & 0x7FF) << 42) | (c >> 22)) * 0x1p-106;
+  const double d3 = static_cast<double>(c & 0x3FFFFF) * 0x1p-128;
+  const Dd s = two_sum(d1, d2);
+  const Dd frac = fast_two_sum(s.hi, s.lo + d3);
+  const Dd prod = two_prod(frac.hi, kPio2.hi);
+  Dd r = fast_two_sum(prod.hi, prod.lo + (frac.hi * kPio2.lo + frac.lo * kPio2.hi));
+  if (negative) r = {-r.hi, -r.lo};
+  if (x < 0) return {(4 - quadrant) & 3, {-r.hi, -r.lo}};
+  return {quadrant, r};
+}
+
+// Reduction for finite x.
+Reduced reduce_quadrant(double x) {
+  const double ax = std::fabs(x);
+  if (ax <= kPio4) return {0, {x, 0.0}};
+  if (ax < kMediumLimit) {
+    const Nearest n = nearest_integer(x * kTwoOverPi);
+    const double t1 = x - n.kd * kPio2Part1;  // exact
+    const Dd t2 = two_sum(t1, -(n.kd * kPio2Part2));
+    const Dd r = two_sum(t2.hi, t2.lo - n.kd * kPio2Part3);
+    if (std::fabs(r.hi) > kCancelledRemainder) return {static_cast<int>(n.k & 3), r};
+  }
+  return reduce_exactly(x);
+}
+
+// sin(r) for |r| <= about pi/4 as r + lo; Taylor series through r^17 (first omitted term below 2^-63).
+Dd sin_parts(Dd r) {
+  const double z = r.hi * r.hi;
+  const double s =
+      z * (-0x1.5555555555555p-3 +
+           z * (0x1.1111111111111p-7 +
+                z * (-0x1.a01a01a01a01ap-13 +
+                     z * (0x1.71de3a556c734p-19 +
+                          z * (-0x1.ae64567f544e4p-26 +
+                               z * (0x1.6124613a86d09p-33 + z * (-0x1.ae7f3e733b81fp-41 + z * 0x1.952c77030ad4ap-49)))))));
+  // sin(hi + lo) = sin(hi) + lo cos(hi), and cos(hi) = 1 - z/2 to the precision lo needs.
+  return {r.hi, r.hi * s + (r.lo - 0.5 * z * r.lo)};
+}
+// cos(r) for |r| <= about pi/4 as w + lo; Taylor series through r^16 (first omitted term below 2^-58).
+Dd cos_parts(Dd r) {
+  const Dd z = two_prod(r.hi, r.hi);
+  const double half = 0.5 * z.hi;
+  const double w = 1.0 - half;
+  const double c =
+      z.hi * z.hi *
+      (0x1.5555555555555p-5 +
+       z.hi * (-0x1.6c16c16c16c17p-10 +
+               z.hi * (0x1.a01a01a01a01ap-16 +
+                       z.hi * (-0x1.27e4fb7789f5cp-22 +
+                               z.hi * (0x1.1eed8eff8d898p-29 + z.hi * (-0x1.93974a8c07c9dp-37 + z.hi * 0x1.ae7f3e733b81fp-45))))));
+  // (1 - w) - half is the rounding error of w, exactly; -hi lo is the first-order effect of lo.
+  return {w, ((1.0 - w) - half) + (c - 0.5 * z.lo - r.hi * r.lo)};
+}
+
+// ---- atan ---------------------------------------------------------------------------------------------
+
+// atan(j/16) for j = 0..16.
+constexpr Dd kAtanTable[17] = {
+    {0x0.0p+0, 0x0.0p+0},
+    {0x1.ff55bb72cfdeap-5, -0x1.c934d86d23f1dp-60},
+    {0x1.fd5ba9aac2f6ep-4, -0x1.cd37686760c17p-59},
+    {0x1.7b97b4bce5b02p-3, 0x1.347b0b4f881cap-58},
+    {0x1.f5b75f92c80ddp-3, 0x1.8ab6e3cf7afbdp-57},
+    {0x1.362773707ebccp-2, -0x1.963a544b672d8p-57},
+    {0x1.6f61941e4def1p-2, -0x1.c63aae6f6e918p-56},
+    {0x1.a64eec3cc23fdp-2, -0x1.24dec1b50b7ffp-56},
+    {0x1.dac670561bb4fp-2, 0x1.a2b7f222f65e2p-56},
+    {0x1.0657e94db30d0p-1, -0x1.d5b495f6349e6p-56},
+    {0x1.1e00babdefeb4p-1, -0x1.928df287a668fp-58},
+    {0x1.345f01cce37bbp-1, 0x1.1021137c71102p-55},
+    {0x1.4978fa3269ee1p-1, 0x1.2419a87f2a458p-56},
+    {0x1.5d58987169b18p-1, 0x1.0028e4bc5e7cap-57},
+    {0x1.700a7c5784634p-1, -0x1.8c34d25aadef6p-56},
+    {0x1.819d0b7158a4dp-1, -0x1.bf76229d3b917p-56},
+    {0x1.921fb54442d18p-1, 0x1.1a62633145c07p-55},
+};
+
+// atan(x) for x = xh + xl with 0 <= xh <= 1, as a normalised double-double. With c = j/16 the grid point
+// nearest x, atan x = atan c + atan t where t = (x - c) / (1 + x c) and |t| <= 1/32.
+Dd atan_parts(double xh, double xl) {
+  const Nearest j = nearest_integer(xh * 16.0);
+  Dd t{xh, xl};
+  if (j.k != 0) {
+    const double c = j.kd * 0.0625;
+    const Dd num = two_sum(xh - c, xl);  // xh - c is exact: xh lies within a factor two of c
+    // c has at most five significant bits, so xh's top 48 bits times c are exact, and so is the rest.
+    const double xa = from_bits(bits_of(xh) & ~std::uint64_t{0x1F});
+    const double xb = xh - xa;
+    const Dd den = fast_two_sum(1.0, xa * c);
+    const double den_lo = den.lo + xb * c + xl * c;
+    const double quotient = num.hi / den.hi;
+    const Dd back = two_prod(quotient, den.hi);
+    t = {quotient, (((num.hi - back.hi) - back.lo) + num.lo - quotient * den_lo) / den.hi};
+  }
+  // atan(t) - t through t^11; the first omitted term is below 2^-63 relative.
+  const double z = t.hi * t.hi;
+  const double tail =
+      t.hi * z *
+      (-0x1.5555555555555p-2 +
+       z * (0x1.999999999999ap-3 + z * (-0x1.2492492492492p-3 + z * (0x1.c71c71c71c71cp-4 + z * -0x1.745d1745d1746p-4))));
+  const Dd& base = kAtanTable[j.k];
+  const Dd s = fast_two_sum(base.hi, t.hi);
+  return fast_two_sum(s.hi, s.lo + (base.lo + t.lo + tail));
+}
+
+// num / den as a double-double for 0 <= num <= den, both finite, den > 0 and neither huge nor tiny.
+Dd divide(double num, double num_lo, double den, double den_lo) {
+  const double q = num / den;
+  const Dd back = two_prod(q, den);
+  return {q, (((num - back.hi) - back.lo) + num_lo - q * den_lo) / den};
+}
+
+// sqrt(1 - x^2) for 0 <= x < 1, as a double-double.
+Dd sqrt_one_minus_square(double x) {
+  const Dd sq = two_prod(x, x);
+  const Dd d0 = two_sum(1.0, -sq.hi);
+  const Dd d = two_sum(d0.hi, d0.lo - sq.lo);
+  const double root = std::sqrt(d.hi);
+  const Dd back = two_prod(root, root);
+  return {root, (((d.hi - back.hi) - back.lo) + d.lo) / (2.0 * root)};
+}
+
+}  // namespace
+
+double exp(double x) {
+  if (x != x) return x + x;
+  if (x > kExpOverflow) return kInf;
+  if (x < kExpUnderflow) return 0.0;
+  return exp_reduced(x, 0.0);
+}
+
+double log(double x) {
+  if (x != x) return x + x;
+  if (x == 0.0) return -kInf;
+  if (x < 0.0) return kNaN;
+  if (x == kInf) return kInf;
+  return log_parts(x).hi;
+}
+
+double pow(double x, double y) {
+  if (y == 0.0 || x == 1.0) return 1.0;
+  if (x != x || y != y) return x + y;
+  const double ay = std::fabs(y);
+  const double ax = std::fabs(x);
+  if (ay == kInf) {
+    if (ax == 1.0) return 1.0;
+    return (ax > 1.0) == (y > 0.0) ? kInf : 0.0;
+  }
+  // Whether y is an odd integer, an even one, or no integer: the sign of x^y for x < 0 depends on it.
+  bool y_integer = true;
+  bool y_odd = false;
+  {
+    const std::uint64_t by = bits_of(y);
+    const int e = static_cast<int>((by >> 52) & 0x7FF) - 1023;
+    if (e < 0) {
+      y_integer = false;
+    } else if (e < 53) {
+      const std::uint64_t m = (by & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+      const int fraction_bits = 52 - e;
+      y_integer = (m & ((std::uint64_t{1} << fraction_bits) - 1)) == 0;
+      y_odd = y_integer && ((m >> fraction_bits) & 1) != 0;
+    }
+  }
+  const bool negative = std::signbit(x) && y_odd;
+  if (x == 0.0) {
+    if (y < 0.0) return negative ? -kInf : kInf;
+    return negative ? -0.0 : 0.0;
+  }
+  if (ax == kInf) {
+    if (y < 0.0) return negative ? -0.0 : 0.0;
+    return negative ? -kInf : kInf;
+  }
+  if (x < 0.0 && !y_integer) return kNaN;
+  double r;
+  if (ax == 1.0) {
+    r = 1.0;
+  } else if (ay >= 0x1p64) {
+    // |ln x| >= 2^-53 for every double other than 1, so |y ln x| > 2^11: overflow or underflow.
+    r = (ax > 1.0) == (y > 0.0) ? kInf : 0.0;
+  } else {
+    const Dd l = log_parts(ax);
+    const Dd prod = two_prod(y, l.hi);
+    const Dd t = fast_two_sum(prod.hi, prod.lo + y * l.lo);
+    if (t.hi > kExpOverflow) {
+      r = kInf;
+    } else if (t.hi < kExpUnderflow) {
+      r = 0.0;
+    } else {
+      r = exp_reduced(t.hi, t.lo);
+    }
+  }
+  return negative ? -r : r;
+}
+
+double sin(double x) {
+  if (std::fabs(x) < 0x1p-26) return x;  // x - x^3/6 rounds to x; keeps the sign of zero
+  if (!std::isfinite(x)) return kNaN;
+  const Reduced red = reduce_quadrant(x);
+  Dd v;
+  switch (red.quadrant) {
+    case 0: v = sin_parts(red.r); return v.hi + v.lo;
+    case 1: v = cos_parts(red.r); return v.hi + v.lo;
+    case 2: v = sin_parts(red.r); return -(v.hi + v.lo);
+    case 3: v = cos_parts(red.r); return -(v.hi + v.lo);
+  }
+  return kNaN;
+}
+
+double cos(double x) {
+  if (std::fabs(x) < 0x1p-27) return 1.0;  // 1 - x^2/2 rounds to 1
+  if (!std::isfinite(x)) return kNaN;
+  const Reduced red = reduce_quadrant(x);
+  Dd v;
+  switch (red.quadrant) {
+    case 0: v = cos_parts(red.r); return v.hi + v.lo;
+    case 1: v = sin_parts(red.r); return -(v.hi + v.lo);
+    case 2: v = cos_parts(red.r); return -(v.hi + v.lo);
+    case 3: v = sin_parts(red.r); return v.hi + v.lo;
+  }
+  return kNaN;
+}
+
+double tan(double x) {
+  if (std::fabs(x) < 0x1p-27) return x;  // x + x^3/3 rounds to x
+  if (!std::isfinite(x)) return kNaN;
+  const Reduced red = reduce_quadrant(x);
+  const Dd s0 = sin_parts(red.r);
+  const Dd c0 = cos_parts(red.r);
+  const Dd s = fast_two_sum(s0.hi, s0.lo);
+  const Dd c = fast_two_sum(c0.hi, c0.lo);
+  // tan(x) = sin r / cos r in even quadrants and -cos r / sin r in odd ones, divided in double-double so
+  // that only the final rounding counts.
+  const Dd num = (red.quadrant & 1) != 0 ? Dd{-c.hi, -c.lo} : s;
+  const Dd den = (red.quadrant & 1) != 0 ? s : c;
+  const double q = num.hi / den.hi;
+  const Dd back = two_prod(q, den.hi);
+  return q + ((((num.hi - back.hi) - back.lo) + num.lo - q * den.lo) / den.hi);
+}
+
+double atan(double x) {
+  if (x != x) return x + x;
+  const double ax = std::fabs(x);
+  if (ax < 0x1p-27) return x;  // x - x^3/3 rounds to x
+  double r;
+  if (ax <= 1.0) {
+    r = atan_parts(ax, 0.0).hi;
+  } else if (ax < 0x1p60) {
+    // atan x = pi/2 - atan(1/x), with 1/x carried in double-double.
+    const Dd inv = divide(1.0, 0.0, ax, 0.0);
+    const Dd a = atan_parts(inv.hi, inv.lo);
+    r = dd_sub(kPio2, a).hi;
+  } else {
+    r = kPio2.hi;  // pi/2 - 1/x rounds to pi/2
+  }
+  return std::copysign(r, x);
+}
+
+double atan2(double y, double x) {
+  if (x != x || y != y) return x + y;
+  const bool x_negative = std::signbit(x);
+  const double ax = std::fabs(x);
+  const double ay = std::fabs(y);
+  double r;
+  if (ay == 0.0) {
+    r = x_negative ? kPi.hi : 0.0;
+  } else if (ax == 0.0) {
+    r = kPio2.hi;
+  } else if (ax == kInf) {
+    if (ay == kInf) {
+      r = x_negative ? kThreePio4.hi : kPio4;
+    } else {
+      r = x_negative ? kPi.hi : 0.0;
+    }
+  } else if (ay == kInf) {
+    r = kPio2.hi;
+  } else {
+    const bool steep = ay > ax;
+    double num = steep ? ax : ay;
+    double den = steep ? ay : ax;
+    // atan q rounds to q below 2^-27; the quotient alone is then exact enough, even when it underflows.
+    Dd a{num / den, 0.0};
+    if (a.hi >= 0x1p-27) {
+      // The two are within 2^27 of each other: bring both into a range where the double-double steps
+      // cannot overflow or underflow.
+      if (den > 0x1p500) {
+        num *= 0x1p-600;
+        den *= 0x1p-600;
+      } else if (den < 0x1p-500) {
+        num *= 0x1p600;
+        den *= 0x1p600;
+      }
+      const Dd q = divide(num, 0.0, den, 0.0);
+      a = atan_parts(q.hi, q.lo);
+    }
+    // The angle of (ax, ay) in the first quadrant, then mirrored for a negative x.
+    if (steep) {
+      r = (x_negative ? dd_add(kPio2, a) : dd_sub(kPio2, a)).hi;
+    } else {
+      r = x_negative ? dd_sub(kPi, a).hi : a.hi;
+    }
+  }
+  return std::copysign(r, y);
+}
+
+double asin(double x) {
+  if (x != x) return x + x;
+  const double ax = std::fabs(x);
+  if (ax > 1.0) return kNaN;
+  if (ax < 0x1p-26) return x;  // x + x^3/6 rounds to x
+  double r;
+  if (ax == 1.0) {
+    r = kPio2.hi;
+  } else {
+    // asin x = atan(x / sqrt(1 - x^2)), taking the reciprocal form when the ratio passes 1.
+    const Dd s = sqrt_one_minus_square(ax);
+    if (ax <= s.hi) {
+      const Dd q = divide(ax, 0.0, s.hi, s.lo);
+      r = atan_parts(q.hi, q.lo).hi;
+    } else {
+      const Dd q = divide(s.hi, s.lo, ax, 0.0);
+      r = dd_sub(kPio2, atan_parts(q.hi, q.lo)).hi;
+    }
+  }
+  return std::copysign(r, x);
+}
+
+double acos(double x) {
+  if (x != x) return x + x;
+  const double ax = std::fabs(x);
+  if (ax > 1.0) return kNaN;
+  if (x == 1.0) return 0.0;
+  if (x == -1.0) return kPi.hi;
+  // acos |x| = atan(sqrt(1 - x^2) / |x|), taking the reciprocal form when the ratio passes 1; a negative
+  // x gives pi minus that.
+  Dd a;
+  if (ax < 0x1p-60) {
+    a = kPio2;  // pi/2 - |x| rounds to pi/2 even after subtraction from pi
+  } else {
+    const Dd s = sqrt_one_minus_square(ax);
+    if (s.hi <= ax) {
+      const Dd q = divide(s.hi, s.lo, ax, 0.0);
+      a = atan_parts(q.hi, q.lo);
+    } else {
+      const Dd q = divide(ax, 0.0, s.hi, s.lo);
+      a = dd_sub(kPio2, atan_parts(q.hi, q.lo));
+    }
+  }
+  return x < 0.0 ? dd_sub(kPi, a).hi : a.hi;
+}
+
+}  // namespace ov_base
