@@ -240,46 +240,14 @@ double exp_reduced(double hi, double lo) {
 
 // ---- log ----------------------------------------------------------------------------------------------
 
-// For F = 1 + j/128, j = -32..64: 1/F rounded, and ln F as a high part on the grid 2^-42 (so that sums
+// For F = 1 + j/128, j = 0..128: 1/F rounded, and ln F as a high part on the grid 2^-42 (so that sums
 // with multiples of kLn2Hi are exact) plus the rest.
 struct LogRow {
   double inv_f;
   double log_hi;
   double log_lo;
 };
-constexpr LogRow kLogTable[97] = {
-    {0x1.5555555555555p+0, -0x1.269621134e000p-2, 0x1.1b61f10522625p-44},
-    {0x1.51d07eae2f815p+0, -0x1.1bf99635a7000p-2, 0x1.1ac89575c2125p-44},
-    {0x1.4e5e0a72f0539p+0, -0x1.1178e8227e000p-2, -0x1.1ef78ce2d07f2p-44},
-    {0x1.4afd6a052bf5bp+0, -0x1.07138604d6000p-2, 0x1.e76324e912b17p-44},
-    {0x1.47ae147ae147bp+0, -0x1.f991c6cb3c000p-3, 0x1.90d04cd7cc834p-44},
-    {0x1.446f86562d9fbp+0, -0x1.e530effe72000p-3, 0x1.fdbdbb13f7c18p-44},
-    {0x1.4141414141414p+0, -0x1.d1037f2656000p-3, 0x1.84a7e75b6f6e4p-47},
-    {0x1.3e22cbce4a902p+0, -0x1.bd087383be000p-3, 0x1.d4bc4595412b6p-45},
-    {0x1.3b13b13b13b14p+0, -0x1.a93ed3c8ae000p-3, 0x1.8724350562169p-45},
-    {0x1.3813813813814p+0, -0x1.95a5adcf70000p-3, -0x1.7f22858a0ff6fp-47},
-    {0x1.3521cfb2b78c1p+0, -0x1.823c16551a000p-3, -0x1.e0ddb9a631e83p-46},
-    {0x1.323e34a2b10bfp+0, -0x1.6f0128b756000p-3, -0x1.577390d31ef0fp-44},
-    {0x1.2f684bda12f68p+0, -0x1.5bf406b544000p-3, 0x1.27023eb68981cp-46},
-    {0x1.2c9fb4d812ca0p+0, -0x1.4913d8333c000p-3, 0x1.53e43558124c4p-44},
-    {0x1.29e4129e4129ep+0, -0x1.365fcb015a000p-3, 0x1.fd3a0afb9691bp-44},
-    {0x1.27350b8812735p+0, -0x1.23d712a49c000p-3, -0x1.00d238fd3df5cp-46},
-    {0x1.2492492492492p+0, -0x1.1178e8227e000p-3, -0x1.1ef78ce2d07f2p-45},
-    {0x1.21fb78121fb78p+0, -0x1.fe89139dbc000p-4, -0x1.56594d82f7a82p-44},
-    {0x1.1f7047dc11f70p+0, -0x1.da72763844000p-4, -0x1.a89401fa71733p-46},
-    {0x1.1cf06ada2811dp+0, -0x1.b6ac88dad4000p-4, -0x1.b1bdff50225c7p-44},
-    {0x1.1a7b9611a7b96p+0, -0x1.9335e5d594000p-4, -0x1.3115c3abd47dap-45},
-    {0x1.1811811811812p+0, -0x1.700d30aeac000p-4, -0x1.c1e8da99ded32p-49},
-    {0x1.15b1e5f75270dp+0, -0x1.4d3115d208000p-4, 0x1.53a2582f4e1efp-48},
-    {0x1.135c81135c811p+0, -0x1.2aa04a4470000p-4, -0x1.7a48ba8b1cb41p-44},
-    {0x1.1111111111111p+0, -0x1.08598b59e4000p-4, 0x1.7e5dd7009902cp-46},
-    {0x1.0ecf56be69c90p+0, -0x1.ccb73cddd8000p-5, -0x1.965c36e09f5fep-44},
-    {0x1.0c9714fbcda3bp+0, -0x1.894aa149f8000p-5, -0x1.9a19a8be97661p-44},
-    {0x1.0a6810a6810a7p+0, -0x1.466aed42e0000p-5, 0x1.c167375bdfd28p-45},
-    {0x1.0842108421084p+0, -0x1.0415d89e78000p-5, 0x1.dddc7f461c516p-44},
-    {0x1.0624dd2f1a9fcp+0, -0x1.8492528c90000p-6, 0x1.aa0ba325a0c34p-45},
-    {0x1.0410410410410p+0, -0x1.0205658930000p-6, -0x1.611d27c8e8417p-44},
-    {0x1.0204081020408p+0, -0x1.0101575880000p-7, -0x1.bce251998b506p-44},
+constexpr LogRow kLogTable[129] = {
     {0x1.0000000000000p+0, 0x0.0p+0, 0x0.0p+0},
     {0x1.fc07f01fc07f0p-1, 0x1.fe02a6b100000p-8, 0x1.9e23f0dda40e4p-46},
     {0x1.f81f81f81f820p-1, 0x1.fc0a8b0fc0000p-7, 0x1.f1e7cf6d3a69cp-50},
@@ -345,6 +313,70 @@ constexpr LogRow kLogTable[97] = {
     {0x1.58ed2308158edp-1, 0x1.947941c211000p-2, 0x1.beae9337451f4p-44},
     {0x1.571ed3c506b3ap-1, 0x1.99d958117e000p-2, 0x1.1597525dd88f0p-47},
     {0x1.5555555555555p-1, 0x1.9f323ecbfa000p-2, -0x1.ed03525ca2643p-44},
+    {0x1.5390948f40febp-1, 0x1.a484090e5c000p-2, -0x1.3d7500d6523c5p-44},
+    {0x1.51d07eae2f815p-1, 0x1.a9cec9a9a1000p-2, -0x1.ed9cadec02b43p-44},
+    {0x1.5015015015015p-1, 0x1.af12932478000p-2, -0x1.e53bb31eed7a9p-44},
+    {0x1.4e5e0a72f0539p-1, 0x1.b44f77bcc9000p-2, -0x1.3ae68224aa2cep-47},
+    {0x1.4cab88725af6ep-1, 0x1.b985896931000p-2, 0x1.f6b31f629f11ep-47},
+    {0x1.4afd6a052bf5bp-1, 0x1.beb4d9da72000p-2, -0x1.21021e78b2151p-44},
+    {0x1.49539e3b2d067p-1, 0x1.c3dd7a7cdb000p-2, -0x1.5946261f5a42bp-45},
+    {0x1.47ae147ae147bp-1, 0x1.c8ff7c79aa000p-2, -0x1.7794f689f8434p-44},
+    {0x1.460cbc7f5cf9ap-1, 0x1.ce1af0b85f000p-2, 0x1.f5bdbe95e5568p-45},
+    {0x1.446f86562d9fbp-1, 0x1.d32fe7e00f000p-2, -0x1.0aa7884dcd050p-44},
+    {0x1.42d6625d51f87p-1, 0x1.d83e7258a3000p-2, -0x1.835f5d48ba26dp-47},
+    {0x1.4141414141414p-1, 0x1.dd46a04c1c000p-2, 0x1.282fb989a9274p-44},
+    {0x1.3fb013fb013fbp-1, 0x1.e24881a7c7000p-2, -0x1.ecf1a1385d356p-45},
+    {0x1.3e22cbce4a902p-1, 0x1.e744261d68000p-2, 0x1.e1f8df68dbcf3p-44},
+    {0x1.3c995a47babe7p-1, 0x1.ec399d2469000p-2, -0x1.9ff45188d6065p-45},
+    {0x1.3b13b13b13b14p-1, 0x1.f128f5faf0000p-2, 0x1.bb2cd720ec44cp-44},
+    {0x1.3991c2c187f63p-1, 0x1.f6123fa703000p-2, -0x1.d4e7aea4f0d25p-44},
+    {0x1.3813813813814p-1, 0x1.faf588f78f000p-2, 0x1.8f6cd7d9f2754p-45},
+    {0x1.3698df3de0748p-1, 0x1.ffd2e0857f000p-2, 0x1.261565f40d932p-44},
+    {0x1.3521cfb2b78c1p-1, 0x1.02552a5a5d000p-1, 0x1.fd8d38d2bafddp-46},
+    {0x1.33ae45b57bcb2p-1, 0x1.04bdf9da92800p-1, -0x1.2d9a033eff74ep-45},
+    {0x1.323e34a2b10bfp-1, 0x1.0723e5c1ce000p-1, -0x1.7f6350d38edddp-46},
+    {0x1.30d190130d190p-1, 0x1.0986f4f573800p-1, -0x1.6fa37012b5806p-44},
+    {0x1.2f684bda12f68p-1, 0x1.0be72e4252800p-1, 0x1.415b4c4bdd99fp-44},
+    {0x1.2e025c04b8097p-1, 0x1.0e44985d1d000p-1, -0x1.ba048a8d10b4bp-44},
+    {0x1.2c9fb4d812ca0p-1, 0x1.109f39e2d5000p-1, -0x1.b4810e09b27a4p-44},
+    {0x1.2b404ad012b40p-1, 0x1.12f719593f000p-1, -0x1.0eb3fb7398e0cp-47},
+    {0x1.29e4129e4129ep-1, 0x1.154c3d2f4d800p-1, -0x1.0b2b38662e34dp-44},
+    {0x1.288b01288b013p-1, 0x1.179eabbd89800p-1, 0x1.a0bfc60e6fa08p-45},
+    {0x1.27350b8812735p-1, 0x1.19ee6b467c800p-1, 0x1.6ecc5cbdd7782p-45},
+    {0x1.25e22708092f1p-1, 0x1.1c3b81f714000p-1, -0x1.eda1b58389902p-44},
+    {0x1.2492492492492p-1, 0x1.1e85f5e704000p-1, 0x1.a07bd8b34be7cp-46},
+    {0x1.23456789abcdfp-1, 0x1.20cdcd192a800p-1, 0x1.b6c9a81e87baep-44},
+    {0x1.21fb78121fb78p-1, 0x1.23130d7bec000p-1, -0x1.7afa4392f1ba7p-46},
+    {0x1.20b470c67c0d9p-1, 0x1.2555bce98f800p-1, -0x1.a61fde292977ep-48},
+    {0x1.1f7047dc11f70p-1, 0x1.2795e1289b000p-1, 0x1.1aeb783f3db97p-45},
+    {0x1.1e2ef3b3fb874p-1, 0x1.29d37fec2b000p-1, 0x1.1590b9ad974bap-46},
+    {0x1.1cf06ada2811dp-1, 0x1.2c0e9ed449000p-1, -0x1.74468563ce45dp-45},
+    {0x1.1bb4a4046ed29p-1, 0x1.2e47436e40000p-1, 0x1.34202a10c3491p-44},
+    {0x1.1a7b9611a7b96p-1, 0x1.307d7334f1000p-1, 0x1.7c3f6b2143eadp-46},
+    {0x1.19453808ca29cp-1, 0x1.32b1339122000p-1, -0x1.4766fd54a4c27p-44},
+    {0x1.1811811811812p-1, 0x1.34e289d9ce000p-1, 0x1.d316eb92d885dp-45},
+    {0x1.16e0689427379p-1, 0x1.37117b5474800p-1, -0x1.28e88bf6deec9p-47},
+    {0x1.15b1e5f75270dp-1, 0x1.393e0d3562800p-1, 0x1.0cd4e221301b7p-44},
+    {0x1.1485f0e0acd3bp-1, 0x1.3b6844a000000p-1, -0x1.eea838909f3d3p-44},
+    {0x1.135c81135c811p-1, 0x1.3d9026a715800p-1, -0x1.055bfbd9c2f53p-45},
+    {0x1.12358e75d3033p-1, 0x1.3fb5b84d17000p-1, -0x1.7b4962c55f46bp-46},
+    {0x1.1111111111111p-1, 0x1.41d8fe8467000p-1, 0x1.5732325e617a3p-44},
+    {0x1.0fef010fef011p-1, 0x1.43f9fe2f9d000p-1, -0x1.98858d84649f1p-45},
+    {0x1.0ecf56be69c90p-1, 0x1.4618bc21c6000p-1, -0x1.3d82f484c84ccp-45},
+    {0x1.0db20a88f4696p-1, 0x1.48353d1ea8800p-1, 0x1.bee7abd176604p-46},
+    {0x1.0c9714fbcda3bp-1, 0x1.4a4f85db04000p-1, -0x1.44fdd840b8591p-45},
+    {0x1.0b7e6ec259dc8p-1, 0x1.4c679afccf000p-1, -0x1.c64e971322ce8p-45},
+    {0x1.0a6810a6810a7p-1, 0x1.4e7d811b75800p-1, 0x1.d84e584c2b22cp-44},
+    {0x1.0953f39010954p-1, 0x1.50913cc016800p-1, 0x1.ad2f2ce96c2d6p-47},
+    {0x1.0842108421084p-1, 0x1.52a2d265bc800p-1, -0x1.2a88c41ba8752p-44},
+    {0x1.073260a47f7c6p-1, 0x1.54b2467999800p-1, -0x1.b42b755eba5e1p-44},
+    {0x1.0624dd2f1a9fcp-1, 0x1.56bf9d5b3f000p-1, 0x1.cca08e310b9b2p-44},
+    {0x1.05197f7d73404p-1, 0x1.58cadb5cd7800p-1, 0x1.893092f25d931p-45},
+    {0x1.0410410410410p-1, 0x1.5ad404c35a000p-1, -0x1.a609acaab41fcp-46},
+    {0x1.03091b51f5e1ap-1, 0x1.5cdb1dc6c1800p-1, -0x1.36e612387451fp-46},
+    {0x1.0204081020408p-1, 0x1.5ee02a9241800p-1, -0x1.8a8f29f6a02dcp-45},
+    {0x1.0101010101010p-1, 0x1.60e32f4478800p-1, 0x1.b194f912b416ap-46},
+    {0x1.0000000000000p-1, 0x1.62e42fefa3800p-1, 0x1.ef35793c76730p-45},
 };
 // ln 2 with 42 significant bits (exact when multiplied by an exponent) and the rest.
 constexpr double kLn2Hi = 0x1.62e42fefa3800p-1;
@@ -352,9 +384,10 @@ constexpr double kLn2Lo = 0x1.ef35793c76730p-45;
 
 // ln x as a double-double accurate to about 2^-100 relative, for finite x > 0.
 //
-// x = 2^e m with m in [0.75, 1.5); F = 1 + j/128 is the grid point nearest m, f = m - F (exact), and
-// u = f / F, so ln x = e ln 2 + ln F + log1p(u) with |u| < 2^-7.5. u is carried as uh + ul where uh has
-// 26 significant bits: then F uh and uh^2 are exact, and the leading terms of log1p are summed exactly.
+// x = 2^e m with m in [1, 2); F = 1 + j/128 is the grid point nearest m, f = m - F (exact), and
+// u = f / F, so ln x = e ln 2 + ln F + log1p(u) with |u| <= 2^-8. Just below 1, m is near 2 and F = 2: the
+// high parts e ln 2 and ln F then cancel exactly, and so do the low ones. u is carried as uh + ul where uh has
+// 26 significant bits: then F uh (F has at most 9 significant bits) and uh^2 are exact, and the leading terms of log1p are summed exactly.
 Dd log_parts(double x) {
   std::uint64_t b = bits_of(x);
   std::int64_t e = 0;
@@ -363,16 +396,11 @@ Dd log_parts(double x) {
     e = -52;
   }
   e += static_cast<std::int64_t>(b >> 52) - 1023;
-  std::uint64_t mb = (b & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1023} << 52);
-  if (mb >= bits_of(1.5)) {
-    mb -= std::uint64_t{1} << 52;
-    e += 1;
-  }
-  const double m = from_bits(mb);
+  const double m = from_bits((b & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1023} << 52));
   const Nearest j = nearest_integer((m - 1.0) * 128.0);
   const double big_f = 1.0 + j.kd * 0x1p-7;
   const double f = m - big_f;
-  const LogRow& row = kLogTable[j.k + 32];
+  const LogRow& row = kLogTable[j.k];
   const double uh = from_bits(bits_of(f * row.inv_f) & ~((std::uint64_t{1} << 27) - 1));
   const double ul = (f - big_f * uh) * row.inv_f;
   const double u = uh + ul;
@@ -601,6 +629,19 @@ Dd sqrt_one_minus_square(double x) {
   return {root, (((d.hi - back.hi) - back.lo) + d.lo) / (2.0 * root)};
 }
 
+// x^y for finite x > 0 and finite y != 0 (ay = |y|).
+double positive_pow(double x, double y, double ay) {
+  if (x == 1.0) return 1.0;
+  // |ln x| >= 2^-53 for every double other than 1, so |y ln x| > 2^11: overflow or underflow.
+  if (ay >= 0x1p64) return (x > 1.0) == (y > 0.0) ? kInf : 0.0;
+  const Dd l = log_parts(x);
+  const Dd prod = two_prod(y, l.hi);
+  const Dd t = fast_two_sum(prod.hi, prod.lo + y * l.lo);
+  if (t.hi > kExpOverflow) return kInf;
+  if (t.hi < kExpUnderflow) return 0.0;
+  return exp_reduced(t.hi, t.lo);
+}
+
 }  // namespace
 
 double exp(double x) {
@@ -627,6 +668,7 @@ double pow(double x, double y) {
     if (ax == 1.0) return 1.0;
     return (ax > 1.0) == (y > 0.0) ? kInf : 0.0;
   }
+  if (x > 0.0 && ax != kInf) return positive_pow(x, y, ay);
   // Whether y is an odd integer, an even one, or no integer: the sign of x^y for x < 0 depends on it.
   bool y_integer = true;
   bool y_odd = false;
@@ -651,25 +693,8 @@ double pow(double x, double y) {
     if (y < 0.0) return negative ? -0.0 : 0.0;
     return negative ? -kInf : kInf;
   }
-  if (x < 0.0 && !y_integer) return kNaN;
-  double r;
-  if (ax == 1.0) {
-    r = 1.0;
-  } else if (ay >= 0x1p64) {
-    // |ln x| >= 2^-53 for every double other than 1, so |y ln x| > 2^11: overflow or underflow.
-    r = (ax > 1.0) == (y > 0.0) ? kInf : 0.0;
-  } else {
-    const Dd l = log_parts(ax);
-    const Dd prod = two_prod(y, l.hi);
-    const Dd t = fast_two_sum(prod.hi, prod.lo + y * l.lo);
-    if (t.hi > kExpOverflow) {
-      r = kInf;
-    } else if (t.hi < kExpUnderflow) {
-      r = 0.0;
-    } else {
-      r = exp_reduced(t.hi, t.lo);
-    }
-  }
+  if (!y_integer) return kNaN;
+  const double r = positive_pow(ax, y, ay);
   return negative ? -r : r;
 }
 
