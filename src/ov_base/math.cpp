@@ -619,14 +619,26 @@ Dd divide(double num, double num_lo, double den, double den_lo) {
   return {q, (((num - back.hi) - back.lo) + num_lo - q * den_lo) / den};
 }
 
-// sqrt(1 - x^2) for 0 <= x < 1, as a double-double.
-Dd sqrt_one_minus_square(double x) {
-  const Dd sq = two_prod(x, x);
-  const Dd d0 = two_sum(1.0, -sq.hi);
-  const Dd d = two_sum(d0.hi, d0.lo - sq.lo);
-  const double root = std::sqrt(d.hi);
+// (asin(s) - s) / s^3 as a polynomial in z = s^2 for 0 <= z <= 1/4: a Chebyshev fit of degree 13, relative
+// error below 2^-55. It adds at most a tenth to the result, so its own roundings barely show.
+double asin_tail(double z) {
+  constexpr double kCoefficients[14] = {  // highest degree first
+      0x1.e529c6fce9bb4p-6, -0x1.3b416bb7d9257p-6, 0x1.406192d124629p-6,
+      0x1.8f193743418ffp-9, 0x1.31622469ce5adp-7, 0x1.3b49de7121487p-7,
+      0x1.7b027ee1dd585p-7, 0x1.c990ad3d8fdcap-7, 0x1.1c4efce23019fp-6,
+      0x1.6e8ba123e494cp-6, 0x1.f1c71c7a52ba3p-6, 0x1.6db6db6dac1e0p-5,
+      0x1.3333333333388p-4, 0x1.5555555555555p-3};
+  double p = kCoefficients[0];
+  for (int i = 1; i < 14; ++i) p = p * z + kCoefficients[i];
+  return p;
+}
+
+// sqrt((1 - ax) / 2) for 1/2 < ax < 1 as a double-double; 1 - ax and the halving are exact.
+Dd half_versine_root(double ax) {
+  const double d = (1.0 - ax) * 0.5;
+  const double root = std::sqrt(d);
   const Dd back = two_prod(root, root);
-  return {root, (((d.hi - back.hi) - back.lo) + d.lo) / (2.0 * root)};
+  return {root, ((d - back.hi) - back.lo) / (2.0 * root)};
 }
 
 // x^y for finite x > 0 and finite y != 0 (ay = |y|).
@@ -814,18 +826,17 @@ double asin(double x) {
   if (ax > 1.0) return kNaN;
   if (ax < 0x1p-26) return x;  // x + x^3/6 rounds to x
   double r;
-  if (ax == 1.0) {
+  if (ax <= 0.5) {
+    const double z = ax * ax;
+    r = ax + ax * z * asin_tail(z);
+  } else if (ax == 1.0) {
     r = kPio2.hi;
   } else {
-    // asin x = atan(x / sqrt(1 - x^2)), taking the reciprocal form when the ratio passes 1.
-    const Dd s = sqrt_one_minus_square(ax);
-    if (ax <= s.hi) {
-      const Dd q = divide(ax, 0.0, s.hi, s.lo);
-      r = atan_parts(q.hi, q.lo).hi;
-    } else {
-      const Dd q = divide(s.hi, s.lo, ax, 0.0);
-      r = dd_sub(kPio2, atan_parts(q.hi, q.lo)).hi;
-    }
+    // asin ax = pi/2 - 2 asin s with s = sqrt((1 - ax) / 2) <= 1/2.
+    const Dd s = half_versine_root(ax);
+    const double z = s.hi * s.hi;
+    const Dd head = two_sum(kPio2.hi, -2.0 * s.hi);
+    r = head.hi + (head.lo + (kPio2.lo - 2.0 * s.lo - 2.0 * s.hi * z * asin_tail(z)));
   }
   return std::copysign(r, x);
 }
@@ -836,22 +847,19 @@ double acos(double x) {
   if (ax > 1.0) return kNaN;
   if (x == 1.0) return 0.0;
   if (x == -1.0) return kPi.hi;
-  // acos |x| = atan(sqrt(1 - x^2) / |x|), taking the reciprocal form when the ratio passes 1; a negative
-  // x gives pi minus that.
-  Dd a;
-  if (ax < 0x1p-60) {
-    a = kPio2;  // pi/2 - |x| rounds to pi/2 even after subtraction from pi
-  } else {
-    const Dd s = sqrt_one_minus_square(ax);
-    if (s.hi <= ax) {
-      const Dd q = divide(s.hi, s.lo, ax, 0.0);
-      a = atan_parts(q.hi, q.lo);
-    } else {
-      const Dd q = divide(ax, 0.0, s.hi, s.lo);
-      a = dd_sub(kPio2, atan_parts(q.hi, q.lo));
-    }
+  if (ax <= 0.5) {
+    // acos x = pi/2 - asin x.
+    const double z = x * x;
+    const Dd head = two_sum(kPio2.hi, -x);
+    return head.hi + (head.lo + (kPio2.lo - x * z * asin_tail(z)));
   }
-  return x < 0.0 ? dd_sub(kPi, a).hi : a.hi;
+  // acos |x| = 2 asin s with s = sqrt((1 - |x|) / 2); a negative x gives pi minus that.
+  const Dd s = half_versine_root(ax);
+  const double z = s.hi * s.hi;
+  const double tail = 2.0 * s.hi * z * asin_tail(z);
+  if (x > 0.0) return 2.0 * s.hi + (2.0 * s.lo + tail);
+  const Dd head = two_sum(kPi.hi, -2.0 * s.hi);
+  return head.hi + (head.lo + (kPi.lo - 2.0 * s.lo - tail));
 }
 
 }  // namespace ov_base

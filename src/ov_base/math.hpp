@@ -9,7 +9,9 @@
 // results in the subnormal range) and follow C's rules for NaN, infinities, signed zeros and huge arguments.
 //
 // Presentation code (rendering, audio) may keep the C library's functions; the `float` forms, `std::sqrt`,
-// `std::hypot` and `std::cbrt` give the same bits everywhere and need no replacement.
+// `std::hypot`, `std::cbrt` and `std::exp2` give the same bits everywhere and need no replacement. glibc's
+// `log2`, `log10`, `expm1`, `log1p`, `sinh`, `cosh`, `tanh`, `asinh`, `acosh`, `atanh` and `erf` do differ
+// between CPUs: deterministic code must not call them (none has a version here yet).
 #pragma once
 
 namespace ov_base {

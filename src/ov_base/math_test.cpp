@@ -205,8 +205,8 @@ struct AccuracyCase {
   double (*ours)(double);
   long double (*reference)(long double);
   std::vector<Range> ranges;
-  // Largest error allowed, in ulps. The sine and cosine series add a correction of up to a tenth of the
-  // result, rounded separately, before the final rounding; the others round once after exact steps.
+  // Largest error allowed, in ulps. The sine, cosine and arcsine series add a correction of up to a tenth of
+  // the result, rounded separately, before the final rounding; the others round once after exact steps.
   double bound;
 };
 
@@ -221,8 +221,8 @@ TEST(Math, OneArgumentFunctionsStayWithinTheirErrorBounds) {
       {"tan", tan, tanl,
        {{0x1p-30, 1.0, true, true}, {0.5, 8.0, false, true}, {8.0, 1e6, true, true}, {1e6, 1e300, true, true}},
        0.9},
-      {"asin", asin, asinl, {{0x1p-30, 1.0, true, true}, {0.5, 1.0, false, true}, {0.999999, 1.0, false, true}}, 0.55},
-      {"acos", acos, acosl, {{0x1p-30, 1.0, true, true}, {0.5, 1.0, false, true}, {0.999999, 1.0, false, true}}, 0.55},
+      {"asin", asin, asinl, {{0x1p-30, 1.0, true, true}, {0.5, 1.0, false, true}, {0.999999, 1.0, false, true}}, 0.7},
+      {"acos", acos, acosl, {{0x1p-30, 1.0, true, true}, {0.5, 1.0, false, true}, {0.999999, 1.0, false, true}}, 0.7},
       {"atan", atan, atanl, {{0x1p-30, 1.0, true, true}, {0.0, 2.0, false, true}, {1.0, 1e20, true, true}}, 0.55},
       {"exp", exp, expl, {{0x1p-40, 1.0, true, true}, {-745.0, 709.78, false, false}, {-745.0, -700.0, false, false}},
        0.55},
@@ -332,7 +332,7 @@ TEST(Math, ResultsDoNotDependOnTheBuild) {
     mix(log(p));
     mix(pow(p, x));
   }
-  EXPECT_EQ(digest, 9385486595985824488u);
+  EXPECT_EQ(digest, 4894130765819948625u);
 }
 
 }  // namespace
