@@ -233,7 +233,10 @@ double exp_reduced(double hi, double lo) {
   // hi - kd * kLn2NHi is exact: the product is exact and hi lies within a factor two of it.
   const double r = ((hi - n.kd * kLn2NHi) - n.kd * kLn2NLo) + lo;
   // exp(r) - 1; the first omitted term, r^6 / 720, is below 2^-60.
-  const double p = r + r * r * (0.5 + r * (0x1.5555555555555p-3 + r * (0x1.5555555555555p-5 + r * 0x1.1111111111111p-7)));
+  // Evaluated in a short tree rather than one long chain.
+  const double r2 = r * r;
+  const double p =
+      r + r2 * ((0.5 + r * 0x1.5555555555555p-3) + r2 * (0x1.5555555555555p-5 + r * 0x1.1111111111111p-7));
   const Dd t = kExp2Table[n.k & 127];
   return scale_by_power_of_two(t.hi + (t.hi * p + t.lo), n.k >> 7);
 }
@@ -382,38 +385,84 @@ constexpr LogRow kLogTable[129] = {
 constexpr double kLn2Hi = 0x1.62e42fefa3800p-1;
 constexpr double kLn2Lo = 0x1.ef35793c76730p-45;
 
-// ln x as a double-double accurate to about 2^-100 relative, for finite x > 0.
-//
+constexpr std::uint64_t kMantissaMask = (std::uint64_t{1} << 52) - 1;
+constexpr std::uint64_t kOneBits = std::uint64_t{1023} << 52;
+constexpr std::uint64_t kSmallestNormalBits = std::uint64_t{1} << 52;
+constexpr std::uint64_t kInfBits = std::uint64_t{0x7FF} << 52;
+
+// a with the low 27 bits of its significand cleared: 26 significant bits, so that the product of two such
+// values, or of one with a value of 27 bits, is exact.
+double high_half(double a) { return from_bits(bits_of(a) & ~((std::uint64_t{1} << 27) - 1)); }
+
 // x = 2^e m with m in [1, 2); F = 1 + j/128 is the grid point nearest m, f = m - F (exact), and
-// u = f / F, so ln x = e ln 2 + ln F + log1p(u) with |u| <= 2^-8. Just below 1, m is near 2 and F = 2: the
-// high parts e ln 2 and ln F then cancel exactly, and so do the low ones. u is carried as uh + ul where uh has
-// 26 significant bits: then F uh (F has at most 9 significant bits) and uh^2 are exact, and the leading terms of log1p are summed exactly.
-Dd log_parts(double x) {
+// u = f / F = uh + ul with |u| <= 2^-8, so ln x = e ln 2 + ln F + log1p(u). uh has 26 significant bits: then
+// F uh (F has at most 9 significant bits) and uh^2 are exact. Just below 1, m is near 2 and F = 2: the high
+// parts e ln 2 and ln F then cancel exactly, and so do the low ones.
+struct LogReduced {
+  double e;
+  const LogRow* row;
+  double u;  // f / F rounded once: close enough for the terms of log1p beyond u itself
+  double uh;
+  double ul;
+};
+
+// For finite x > 0.
+LogReduced reduce_log(double x) {
   std::uint64_t b = bits_of(x);
-  std::int64_t e = 0;
-  if (b < (std::uint64_t{1} << 52)) {  // subnormal: make it normal first
+  std::int64_t e = -1023;
+  if (b < kSmallestNormalBits) {  // subnormal: make it normal first
     b = bits_of(x * 0x1p52);
-    e = -52;
+    e -= 52;
   }
-  e += static_cast<std::int64_t>(b >> 52) - 1023;
-  const double m = from_bits((b & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1023} << 52));
-  const Nearest j = nearest_integer((m - 1.0) * 128.0);
-  const double big_f = 1.0 + j.kd * 0x1p-7;
+  e += static_cast<std::int64_t>(b >> 52);
+  // The top eight fraction bits, rounded to seven: j in [0, 128].
+  const std::uint64_t j = (((b >> 44) & 0xFF) + 1) >> 1;
+  const double m = from_bits((b & kMantissaMask) | kOneBits);
+  const double big_f = from_bits(kOneBits + (j << 45));  // 1 + j/128, and 2 for j = 128
   const double f = m - big_f;
-  const LogRow& row = kLogTable[j.k];
-  const double uh = from_bits(bits_of(f * row.inv_f) & ~((std::uint64_t{1} << 27) - 1));
+  const LogRow& row = kLogTable[j];
+  const double u = f * row.inv_f;
+  const double uh = high_half(u);
   const double ul = (f - big_f * uh) * row.inv_f;
+  return {static_cast<double>(e), &row, u, uh, ul};
+}
+
+// ln x for finite x > 0, rounded once: the exact head e ln 2 + ln F + uh is carried as two doubles and
+// everything else is below 2^-8 of it, so its own roundings stay far below the final one.
+double log_rounded(double x) {
+  const LogReduced l = reduce_log(x);
+  const double u = l.u;
+  // log1p(u) - u + u^2/2 = u^3 P(u): a fit of degree 4 with relative error below 2^-45 on |u| <= 2^-8,
+  // evaluated in a short tree rather than one long chain.
+  const double u2 = u * u;
+  const double p = (0x1.5555555555555p-2 + u * -0x1.ffffffffafffbp-3) +
+                   u2 * ((0x1.99999999527cep-3 + u * -0x1.5556955655562p-3) + u2 * 0x1.2493659742208p-3);
+  // |uh| is below |e ln 2 + ln F| unless that is zero, so the fast sum is exact.
+  const Dd s = fast_two_sum(l.e * kLn2Hi + l.row->log_hi, l.uh);
+  return s.hi + (s.lo + ((l.ul + (l.e * kLn2Lo + l.row->log_lo)) + u2 * (-0.5 + u * p)));
+}
+
+// ln x as a normalised double-double accurate to about 2^-70 relative, for finite x > 0: what pow needs so
+// that y ln x, up to about 745, still has some 60 correct bits after the binary point.
+Dd log_parts(double x) {
+  const LogReduced l = reduce_log(x);
+  const double uh = l.uh;
+  const double ul = l.ul;
   const double u = uh + ul;
-  // log1p(u) - u + u^2/2 through u^8; the first omitted term is below 2^-63 relative.
-  const double tail =
-      u * u * u *
-      (0x1.5555555555555p-2 +
-       u * (-0.25 + u * (0.2 + u * (-0x1.5555555555555p-3 + u * (0x1.2492492492492p-3 + u * -0.125)))));
-  const double ed = static_cast<double>(e);
-  const double head = ed * kLn2Hi + row.log_hi;  // exact
-  const Dd s1 = two_sum(head, uh);
-  const Dd s2 = two_sum(s1.hi, -0.5 * uh * uh);
-  const double low = s1.lo + s2.lo + (ed * kLn2Lo + row.log_lo + ((ul - uh * ul - 0.5 * ul * ul) + tail));
+  // log1p(u) - u + u^2/2 = u^3 P(u): a fit of degree 5 with relative error below 2^-52 on |u| <= 2^-8. P
+  // itself barely depends on u, so it takes the rounded quotient, which is ready earlier.
+  const double v = l.u;
+  const double v2 = v * v;
+  const double p = (0x1.5555555555556p-2 + v * -0x1.0000000000000p-2) +
+                   v2 * ((0x1.9999999919990p-3 + v * -0x1.55555554e2219p-3) +
+                         v2 * (0x1.24939e7b21ce1p-3 + v * -0x1.0001333453343p-3));
+  const double tail = u * u * u * p;
+  const double head = l.e * kLn2Hi + l.row->log_hi;  // exact
+  // Both fast sums are exact: |uh| is below |head| unless head is zero, and uh^2 / 2 is far below either.
+  const Dd s1 = fast_two_sum(head, uh);
+  const Dd s2 = fast_two_sum(s1.hi, -0.5 * uh * uh);
+  const double low =
+      s1.lo + s2.lo + (l.e * kLn2Lo + l.row->log_lo + ((ul - uh * ul - 0.5 * ul * ul) + tail));
   return fast_two_sum(s2.hi, low);
 }
 
@@ -647,8 +696,11 @@ double positive_pow(double x, double y, double ay) {
   // |ln x| >= 2^-53 for every double other than 1, so |y ln x| > 2^11: overflow or underflow.
   if (ay >= 0x1p64) return (x > 1.0) == (y > 0.0) ? kInf : 0.0;
   const Dd l = log_parts(x);
-  const Dd prod = two_prod(y, l.hi);
-  const Dd t = fast_two_sum(prod.hi, prod.lo + y * l.lo);
+  // y ln x as a double-double: with both split into a high half of 26 bits and the rest, yh lh and yl lh are
+  // exact, and the rest is below 2^-25 of the product.
+  const double lh = high_half(l.hi);
+  const double yh = high_half(y);
+  const Dd t = fast_two_sum(yh * lh, (y - yh) * lh + y * ((l.hi - lh) + l.lo));
   if (t.hi > kExpOverflow) return kInf;
   if (t.hi < kExpUnderflow) return 0.0;
   return exp_reduced(t.hi, t.lo);
@@ -664,11 +716,14 @@ double exp(double x) {
 }
 
 double log(double x) {
-  if (x != x) return x + x;
-  if (x == 0.0) return -kInf;
-  if (x < 0.0) return kNaN;
-  if (x == kInf) return kInf;
-  return log_parts(x).hi;
+  // Positive normal numbers go straight through; zeros, subnormals, negatives, infinities and NaN do not.
+  if (bits_of(x) - kSmallestNormalBits >= kInfBits - kSmallestNormalBits) {
+    if (x != x) return x + x;
+    if (x == 0.0) return -kInf;
+    if (x < 0.0) return kNaN;
+    if (x == kInf) return kInf;
+  }
+  return log_rounded(x);
 }
 
 double pow(double x, double y) {
