@@ -1013,17 +1013,28 @@ double asin_tail(double z) {
       0x1.7b027ee1dd585p-7, 0x1.c990ad3d8fdcap-7, 0x1.1c4efce23019fp-6,
       0x1.6e8ba123e494cp-6, 0x1.f1c71c7a52ba3p-6, 0x1.6db6db6dac1e0p-5,
       0x1.3333333333388p-4, 0x1.5555555555555p-3};
-  double p = kCoefficients[0];
-  for (int i = 1; i < 14; ++i) p = p * z + kCoefficients[i];
-  return p;
+  // Estrin's scheme: pairs, then pairs of pairs, so that the chain of dependent steps stays short.
+  const double* c = kCoefficients;
+  const double z2 = z * z;
+  const double z4 = z2 * z2;
+  const double b0 = (c[13] + z * c[12]) + z2 * (c[11] + z * c[10]);
+  const double b1 = (c[9] + z * c[8]) + z2 * (c[7] + z * c[6]);
+  const double b2 = (c[5] + z * c[4]) + z2 * (c[3] + z * c[2]);
+  const double b3 = c[1] + z * c[0];
+  return (b0 + z4 * b1) + (z4 * z4) * (b2 + z4 * b3);
 }
 
-// sqrt((1 - ax) / 2) for 1/2 < ax < 1 as a double-double; 1 - ax and the halving are exact.
-Dd half_versine_root(double ax) {
-  const double d = (1.0 - ax) * 0.5;
+// sqrt(d) for 0 < d <= 1/2 as root + lo, |lo| within about an ulp of root.
+Dd half_versine_root(double d) {
+  // 0.5 / d is computed beside the root and stands in for 1 / (2 root) = root / (2 d) without a second
+  // division after the root.
+  const double half_inv = 0.5 / d;
   const double root = std::sqrt(d);
-  const Dd back = two_prod(root, root);
-  return {root, ((d - back.hi) - back.lo) / (2.0 * root)};
+  // root^2 = rh^2 + rt (rh + root) with rh^2 exact and within 2^-24 of d: d - root^2 is found almost exactly,
+  // and sqrt(d) - root = (d - root^2) / (sqrt(d) + root).
+  const double rh = high_half(root);
+  const double residual = (d - rh * rh) - (root - rh) * (rh + root);
+  return {root, residual * (root * half_inv)};
 }
 
 // x^y for finite x > 0 and finite y != 0 (ay = |y|).
@@ -1133,17 +1144,39 @@ double tan(double x) {
   if (std::fabs(x) < 0x1p-27) return x;  // x + x^3/3 rounds to x
   if (!std::isfinite(x)) return kNaN;
   const Reduced red = reduce_quadrant(x);
-  const Dd s0 = sin_parts(red.r);
-  const Dd c0 = cos_parts(red.r);
-  const Dd s = fast_two_sum(s0.hi, s0.lo);
-  const Dd c = fast_two_sum(c0.hi, c0.lo);
-  // tan(x) = sin r / cos r in even quadrants and -cos r / sin r in odd ones, divided in double-double so
-  // that only the final rounding counts.
-  const Dd num = (red.quadrant & 1) != 0 ? Dd{-c.hi, -c.lo} : s;
-  const Dd den = (red.quadrant & 1) != 0 ? s : c;
-  const double q = num.hi / den.hi;
-  const Dd back = two_prod(q, den.hi);
-  return q + ((((num.hi - back.hi) - back.lo) + num.lo - q * den.lo) / den.hi);
+  const double r = red.r.hi;
+  const double z = r * r;
+  const double z2 = z * z;
+  // sin r = r + r^3 S(z) and cos r = 1 - z/2 + z^2 C(z), fits of degree 6 and 5 on z <= 0.62 with relative
+  // errors below 2^-53, each carried as two doubles; red.r.lo adds its first-order effect.
+  const double s_poly =
+      (-0x1.5555555555555p-3 + z * 0x1.1111111111110p-7) +
+      z2 * ((-0x1.a01a01a01990ap-13 + z * 0x1.71de3a545b148p-19) +
+            z2 * ((-0x1.ae6454093c147p-26 + z * 0x1.61217781a8ccdp-33) + z2 * -0x1.ab13654fd392ap-41));
+  const double c_poly = (0x1.5555555555555p-5 + z * -0x1.6c16c16c16955p-10) +
+                        z2 * ((0x1.a01a019f4a826p-16 + z * -0x1.27e4fa1272706p-22) +
+                              z2 * (0x1.1eeb634b132cdp-29 + z * -0x1.907999e6897e2p-37));
+  // r^2 = rh^2 + rt (rh + r) with rh^2 exact, so z's own rounding error is known closely.
+  const double rh = high_half(r);
+  const double rh2 = rh * rh;
+  const double rest = (r - rh) * (rh + r);
+  const double z_error = (rh2 - z) + rest;
+  const Dd s = fast_two_sum(r, r * z * s_poly + (r * z_error * -0x1.5555555555555p-3 + red.r.lo * (1.0 - 0.5 * z)));
+  // The rounding error of 1 - rh^2 / 2 is exact too.
+  const double half = 0.5 * rh2;
+  const double w = 1.0 - half;
+  const Dd c = fast_two_sum(w, ((1.0 - w) - half) - 0.5 * rest + z2 * c_poly - r * red.r.lo);
+  // tan x = sin r / cos r in even quadrants and -cos r / sin r in odd ones. The quotient of two
+  // double-doubles: qh, the quotient cut to 26 bits, times dh, the divisor cut likewise, is exact and within
+  // 2^-24 of the dividend, so the remainder is exact and one correction leaves only the final rounding.
+  const bool odd = (red.quadrant & 1) != 0;
+  const Dd num = odd ? Dd{-c.hi, -c.lo} : s;
+  const Dd den = odd ? s : c;
+  const double inv = 1.0 / den.hi;
+  const double qh = high_half(num.hi * inv);
+  const double dh = high_half(den.hi);
+  const double rem = num.hi - qh * dh;
+  return qh + ((rem + num.lo) - qh * ((den.hi - dh) + den.lo)) * inv;
 }
 
 double atan(double x) {
@@ -1217,25 +1250,52 @@ double atan2(double y, double x) {
   return std::copysign(r, y);
 }
 
+namespace {
+
+// asin and acos both come down to asin s = s + s^3 T(s^2) with 0 <= s <= 1/2: s = |x| itself up to a half,
+// and beyond it s = sqrt((1 - |x|) / 2), for which asin |x| = pi/2 - 2 asin s and acos |x| = 2 asin s. Both
+// s are computed every time and one is picked by bit masks, which costs less than a branch that random
+// arguments mispredict half the time.
+double pick(std::uint64_t mask, double if_set, double if_clear) {
+  return from_bits((bits_of(if_set) & mask) | (bits_of(if_clear) & ~mask));
+}
+
+// The result is a + k (s + s^3 T(s^2)) with a = a_hi + a_lo.
+struct AsinForm {
+  double k;
+  double a_hi;
+  double a_lo;
+};
+// asin for |x| <= 1/2 and above it.
+constexpr AsinForm kAsinForms[2] = {{1.0, 0.0, 0.0}, {-2.0, kPio2.hi, kPio2.lo}};
+// acos for |x| <= 1/2, for x > 1/2, and for x < -1/2.
+constexpr AsinForm kAcosForms[3] = {{-1.0, kPio2.hi, kPio2.lo}, {2.0, 0.0, 0.0}, {-2.0, kPi.hi, kPi.lo}};
+
+// a + k asin s for the s that belongs to x (|x| < 1), with `near_one` telling which s that is.
+inline double asin_combine(double x, bool near_one, const AsinForm& form) {
+  const double ax = std::fabs(x);
+  const std::uint64_t mask = std::uint64_t{0} - static_cast<std::uint64_t>(near_one);
+  const double d = (1.0 - ax) * 0.5;  // exact, and s^2 exactly for the root
+  const Dd root = half_versine_root(d);
+  const double s_hi = pick(mask, root.hi, x);
+  const double s_lo = pick(mask, root.lo, 0.0);
+  const double z = pick(mask, d, x * x);
+  const double tail = s_hi * z * asin_tail(z);
+  // |k s| is below a_hi unless a_hi is zero, so the fast sum is exact.
+  const Dd head = fast_two_sum(form.a_hi, form.k * s_hi);
+  return head.hi + (head.lo + (form.a_lo + form.k * (s_lo + tail)));
+}
+
+}  // namespace
+
 double asin(double x) {
   if (x != x) return x + x;
   const double ax = std::fabs(x);
   if (ax > 1.0) return kNaN;
   if (ax < 0x1p-26) return x;  // x + x^3/6 rounds to x
-  double r;
-  if (ax <= 0.5) {
-    const double z = ax * ax;
-    r = ax + ax * z * asin_tail(z);
-  } else if (ax == 1.0) {
-    r = kPio2.hi;
-  } else {
-    // asin ax = pi/2 - 2 asin s with s = sqrt((1 - ax) / 2) <= 1/2.
-    const Dd s = half_versine_root(ax);
-    const double z = s.hi * s.hi;
-    const Dd head = two_sum(kPio2.hi, -2.0 * s.hi);
-    r = head.hi + (head.lo + (kPio2.lo - 2.0 * s.lo - 2.0 * s.hi * z * asin_tail(z)));
-  }
-  return std::copysign(r, x);
+  if (ax == 1.0) return std::copysign(kPio2.hi, x);
+  const bool near_one = ax > 0.5;
+  return std::copysign(asin_combine(ax, near_one, kAsinForms[near_one ? 1 : 0]), x);
 }
 
 double acos(double x) {
@@ -1244,19 +1304,10 @@ double acos(double x) {
   if (ax > 1.0) return kNaN;
   if (x == 1.0) return 0.0;
   if (x == -1.0) return kPi.hi;
-  if (ax <= 0.5) {
-    // acos x = pi/2 - asin x.
-    const double z = x * x;
-    const Dd head = two_sum(kPio2.hi, -x);
-    return head.hi + (head.lo + (kPio2.lo - x * z * asin_tail(z)));
-  }
-  // acos |x| = 2 asin s with s = sqrt((1 - |x|) / 2); a negative x gives pi minus that.
-  const Dd s = half_versine_root(ax);
-  const double z = s.hi * s.hi;
-  const double tail = 2.0 * s.hi * z * asin_tail(z);
-  if (x > 0.0) return 2.0 * s.hi + (2.0 * s.lo + tail);
-  const Dd head = two_sum(kPi.hi, -2.0 * s.hi);
-  return head.hi + (head.lo + (kPi.lo - 2.0 * s.lo - tail));
+  // pi/2 - asin x up to a half; 2 asin s beyond, and pi minus that for a negative x.
+  const bool near_one = ax > 0.5;
+  const int form = near_one ? (x < 0.0 ? 2 : 1) : 0;
+  return asin_combine(x, near_one, kAcosForms[form]);
 }
 
 }  // namespace ov_base
