@@ -1004,37 +1004,37 @@ Dd divide(double num, double num_lo, double den, double den_lo) {
   return {q, (((num - back.hi) - back.lo) + num_lo - q * den_lo) / den};
 }
 
-// (asin(s) - s) / s^3 as a polynomial in z = s^2 for 0 <= z <= 1/4: a Chebyshev fit of degree 13, relative
-// error below 2^-55. It adds at most a tenth to the result, so its own roundings barely show.
+// (asin(s) - s) / s^3 as a polynomial in z = s^2 for 0 <= z <= 1/4, in eight pieces of width 1/32: fits of
+// degree 7 in w = z - (2i + 1) / 64, lowest degree first, each with relative error below 2^-53. The result
+// adds at most a tenth to asin, so its own roundings barely show.
+constexpr double kAsinPieces[8][8] = {
+    {0x1.57c18253c3c18p-3, 0x1.3901c101fc65bp-4, 0x1.79a7aa7d003e8p-5, 0x1.04b30d253ef93p-5, 0x1.859eee4a8d135p-6, 0x1.32c364ec4e5d0p-6, 0x1.f574b67695a67p-7, 0x1.a53288e007770p-7},
+    {0x1.5cbda94ae4dd8p-3, 0x1.4533e571dfb08p-4, 0x1.93492084ce199p-5, 0x1.1ea0f5b172947p-5, 0x1.b9762b9be7e5cp-6, 0x1.666781dc7c2f3p-6, 0x1.2e2da21383faap-6, 0x1.05e22f57249b9p-6},
+    {0x1.61ec404d1d90bp-3, 0x1.523d3aa889211p-4, 0x1.af81e364e1c15p-5, 0x1.3c111ebd12e9dp-5, 0x1.f62ed70a61ffdp-6, 0x1.a4d536df48567p-6, 0x1.6e642b68c1257p-6, 0x1.47f96c03d859ep-6},
+    {0x1.6750cf65eccb8p-3, 0x1.6033de8983cc8p-4, 0x1.cead4467dd9acp-5, 0x1.5da02b6999836p-5, 0x1.1ed64fb89d0dbp-5, 0x1.f0c6737b25263p-6, 0x1.bf1fa54736b4ep-6, 0x1.9dde1b1c1e406p-6},
+    {0x1.6cef3d1fbad7cp-3, 0x1.6f310840b6316p-4, 0x1.f136cc0829d10p-5, 0x1.840cb319c6464p-5, 0x1.4927e8260875dp-5, 0x1.26e350d059207p-5, 0x1.12b67650f3a39p-5, 0x1.0741403397fbbp-5},
+    {0x1.72cbdbfe6ee17p-3, 0x1.7f5197c216390p-4, 0x1.0bcee79025cf3p-4, 0x1.b0402d394fb41p-5, 0x1.7b8dbd9eb7d7dp-5, 0x1.603e236b70d0cp-5, 0x1.541407bb77b24p-5, 0x1.51d5a8e386b96p-5},
+    {0x1.78eb7a761d6c4p-3, 0x1.90b6c59dc7d5bp-4, 0x1.213cfcfc0d123p-4, 0x1.e35aa6fc70d36p-5, 0x1.b7f4aa7011f09p-5, 0x1.a78850a40cdecp-5, 0x1.a85e598d4f3e4p-5, 0x1.b5a0672f093a9p-5},
+    {0x1.7f5375f0018f3p-3, 0x1.a386fc0138ebfp-4, 0x1.39408fd792483p-4, 0x1.0f6124828e7bfp-4, 0x1.006c3e4fb46ddp-4, 0x1.0070d20558e04p-4, 0x1.0b1097be057f5p-4, 0x1.1e54d3344ceb9p-4},
+};
+
 double asin_tail(double z) {
-  constexpr double kCoefficients[14] = {  // highest degree first
-      0x1.e529c6fce9bb4p-6, -0x1.3b416bb7d9257p-6, 0x1.406192d124629p-6,
-      0x1.8f193743418ffp-9, 0x1.31622469ce5adp-7, 0x1.3b49de7121487p-7,
-      0x1.7b027ee1dd585p-7, 0x1.c990ad3d8fdcap-7, 0x1.1c4efce23019fp-6,
-      0x1.6e8ba123e494cp-6, 0x1.f1c71c7a52ba3p-6, 0x1.6db6db6dac1e0p-5,
-      0x1.3333333333388p-4, 0x1.5555555555555p-3};
-  // Estrin's scheme: pairs, then pairs of pairs, so that the chain of dependent steps stays short.
-  const double* c = kCoefficients;
-  const double z2 = z * z;
-  const double z4 = z2 * z2;
-  const double b0 = (c[13] + z * c[12]) + z2 * (c[11] + z * c[10]);
-  const double b1 = (c[9] + z * c[8]) + z2 * (c[7] + z * c[6]);
-  const double b2 = (c[5] + z * c[4]) + z2 * (c[3] + z * c[2]);
-  const double b3 = c[1] + z * c[0];
-  return (b0 + z4 * b1) + (z4 * z4) * (b2 + z4 * b3);
+  int i = static_cast<int>(z * 32.0);
+  i -= i >> 3;  // z = 1/4 belongs to the last piece
+  const double* c = kAsinPieces[i];
+  const double w = z - static_cast<double>(2 * i + 1) * 0x1p-6;
+  const double w2 = w * w;
+  return ((c[0] + w * c[1]) + w2 * (c[2] + w * c[3])) + (w2 * w2) * ((c[4] + w * c[5]) + w2 * (c[6] + w * c[7]));
 }
 
 // sqrt(d) for 0 < d <= 1/2 as root + lo, |lo| within about an ulp of root.
 Dd half_versine_root(double d) {
-  // 0.5 / d is computed beside the root and stands in for 1 / (2 root) = root / (2 d) without a second
-  // division after the root.
-  const double half_inv = 0.5 / d;
   const double root = std::sqrt(d);
   // root^2 = rh^2 + rt (rh + root) with rh^2 exact and within 2^-24 of d: d - root^2 is found almost exactly,
   // and sqrt(d) - root = (d - root^2) / (sqrt(d) + root).
   const double rh = high_half(root);
   const double residual = (d - rh * rh) - (root - rh) * (rh + root);
-  return {root, residual * (root * half_inv)};
+  return {root, residual / (root + root)};
 }
 
 // x^y for finite x > 0 and finite y != 0 (ay = |y|).
@@ -1250,64 +1250,45 @@ double atan2(double y, double x) {
   return std::copysign(r, y);
 }
 
-namespace {
-
-// asin and acos both come down to asin s = s + s^3 T(s^2) with 0 <= s <= 1/2: s = |x| itself up to a half,
-// and beyond it s = sqrt((1 - |x|) / 2), for which asin |x| = pi/2 - 2 asin s and acos |x| = 2 asin s. Both
-// s are computed every time and one is picked by bit masks, which costs less than a branch that random
-// arguments mispredict half the time.
-double pick(std::uint64_t mask, double if_set, double if_clear) {
-  return from_bits((bits_of(if_set) & mask) | (bits_of(if_clear) & ~mask));
-}
-
-// The result is a + k (s + s^3 T(s^2)) with a = a_hi + a_lo.
-struct AsinForm {
-  double k;
-  double a_hi;
-  double a_lo;
-};
-// asin for |x| <= 1/2 and above it.
-constexpr AsinForm kAsinForms[2] = {{1.0, 0.0, 0.0}, {-2.0, kPio2.hi, kPio2.lo}};
-// acos for |x| <= 1/2, for x > 1/2, and for x < -1/2.
-constexpr AsinForm kAcosForms[3] = {{-1.0, kPio2.hi, kPio2.lo}, {2.0, 0.0, 0.0}, {-2.0, kPi.hi, kPi.lo}};
-
-// a + k asin s for the s that belongs to x (|x| < 1), with `near_one` telling which s that is.
-inline double asin_combine(double x, bool near_one, const AsinForm& form) {
-  const double ax = std::fabs(x);
-  const std::uint64_t mask = std::uint64_t{0} - static_cast<std::uint64_t>(near_one);
-  const double d = (1.0 - ax) * 0.5;  // exact, and s^2 exactly for the root
-  const Dd root = half_versine_root(d);
-  const double s_hi = pick(mask, root.hi, x);
-  const double s_lo = pick(mask, root.lo, 0.0);
-  const double z = pick(mask, d, x * x);
-  const double tail = s_hi * z * asin_tail(z);
-  // |k s| is below a_hi unless a_hi is zero, so the fast sum is exact.
-  const Dd head = fast_two_sum(form.a_hi, form.k * s_hi);
-  return head.hi + (head.lo + (form.a_lo + form.k * (s_lo + tail)));
-}
-
-}  // namespace
-
 double asin(double x) {
   if (x != x) return x + x;
   const double ax = std::fabs(x);
   if (ax > 1.0) return kNaN;
   if (ax < 0x1p-26) return x;  // x + x^3/6 rounds to x
-  if (ax == 1.0) return std::copysign(kPio2.hi, x);
-  const bool near_one = ax > 0.5;
-  return std::copysign(asin_combine(ax, near_one, kAsinForms[near_one ? 1 : 0]), x);
+  double r;
+  if (ax <= 0.5) {
+    const double z = ax * ax;
+    r = ax + ax * (z * asin_tail(z));
+  } else {
+    if (ax == 1.0) return std::copysign(kPio2.hi, x);
+    // asin ax = pi/2 - 2 asin s with s = sqrt(d), d = (1 - ax) / 2 exactly, s <= 1/2.
+    const double d = (1.0 - ax) * 0.5;
+    const Dd s = half_versine_root(d);
+    const Dd head = fast_two_sum(kPio2.hi, -2.0 * s.hi);
+    r = head.hi + (head.lo + (kPio2.lo - 2.0 * (s.lo + s.hi * (d * asin_tail(d)))));
+  }
+  return std::copysign(r, x);
 }
 
 double acos(double x) {
   if (x != x) return x + x;
   const double ax = std::fabs(x);
   if (ax > 1.0) return kNaN;
+  if (ax <= 0.5) {
+    // acos x = pi/2 - asin x.
+    const double z = x * x;
+    const Dd head = fast_two_sum(kPio2.hi, -x);
+    return head.hi + (head.lo + (kPio2.lo - x * (z * asin_tail(z))));
+  }
   if (x == 1.0) return 0.0;
   if (x == -1.0) return kPi.hi;
-  // pi/2 - asin x up to a half; 2 asin s beyond, and pi minus that for a negative x.
-  const bool near_one = ax > 0.5;
-  const int form = near_one ? (x < 0.0 ? 2 : 1) : 0;
-  return asin_combine(x, near_one, kAcosForms[form]);
+  // acos |x| = 2 asin s with s = sqrt(d), d = (1 - |x|) / 2 exactly; a negative x gives pi minus that.
+  const double d = (1.0 - ax) * 0.5;
+  const Dd s = half_versine_root(d);
+  const double tail = s.lo + s.hi * (d * asin_tail(d));
+  if (x > 0.0) return 2.0 * s.hi + 2.0 * tail;
+  const Dd head = fast_two_sum(kPi.hi, -2.0 * s.hi);
+  return head.hi + (head.lo + (kPi.lo - 2.0 * tail));
 }
 
 }  // namespace ov_base

@@ -332,7 +332,7 @@ TEST(Math, ResultsDoNotDependOnTheBuild) {
     mix(log(p));
     mix(pow(p, x));
   }
-  EXPECT_EQ(digest, 7372140449755530393u);
+  EXPECT_EQ(digest, 13410987195006389314u);
 }
 
 }  // namespace
