@@ -226,8 +226,9 @@ double scale_by_power_of_two(double m, std::int64_t e) {
   return m * from_bits(static_cast<std::uint64_t>(e + 1023) << 52);
 }
 
-// exp(hi + lo) for kExpUnderflow <= hi <= kExpOverflow and |lo| below an ulp of hi. With k the integer
-// nearest to hi * 128 / ln 2 and r = hi + lo - k ln 2 / 128 (|r| <= ln 2 / 256), exp = 2^(k/128) * exp(r).
+// exp(hi + lo) for kExpUnderflow <= hi <= kExpOverflow and |lo| below 2^-25 |hi| (or an ulp of hi). With k
+// the integer nearest to hi * 128 / ln 2 and r = hi + lo - k ln 2 / 128 (|r| a little above ln 2 / 256 at
+// most), exp = 2^(k/128) * exp(r).
 double exp_reduced(double hi, double lo) {
   const Nearest n = nearest_integer(hi * kInvLn2N);
   // hi - kd * kLn2NHi is exact: the product is exact and hi lies within a factor two of it.
@@ -442,7 +443,7 @@ double log_rounded(double x) {
   return s.hi + (s.lo + ((l.ul + (l.e * kLn2Lo + l.row->log_lo)) + u2 * (-0.5 + u * p)));
 }
 
-// ln x as a normalised double-double accurate to about 2^-70 relative, for finite x > 0: what pow needs so
+// ln x as hi + lo accurate to about 2^-70 relative, for finite x > 0: what pow needs so
 // that y ln x, up to about 745, still has some 60 correct bits after the binary point.
 Dd log_parts(double x) {
   const LogReduced l = reduce_log(x);
@@ -463,7 +464,8 @@ Dd log_parts(double x) {
   const Dd s2 = fast_two_sum(s1.hi, -0.5 * uh * uh);
   const double low =
       s1.lo + s2.lo + (l.e * kLn2Lo + l.row->log_lo + ((ul - uh * ul - 0.5 * ul * ul) + tail));
-  return fast_two_sum(s2.hi, low);
+  // Left unnormalised: |low| stays below 2^-20 |s2.hi|, which is all pow's product needs.
+  return {s2.hi, low};
 }
 
 // ---- sin, cos, tan ------------------------------------------------------------------------------------
@@ -1043,14 +1045,16 @@ double positive_pow(double x, double y, double ay) {
   // |ln x| >= 2^-53 for every double other than 1, so |y ln x| > 2^11: overflow or underflow.
   if (ay >= 0x1p64) return (x > 1.0) == (y > 0.0) ? kInf : 0.0;
   const Dd l = log_parts(x);
-  // y ln x as a double-double: with both split into a high half of 26 bits and the rest, yh lh and yl lh are
-  // exact, and the rest is below 2^-25 of the product.
+  // y ln x as t_hi + t_lo: with both split into a high half of 26 bits and the rest, yh lh and yl lh are
+  // exact, and the rest is below 2^-25 of the product. t_hi goes to exp unnormalised: t_lo only widens exp's
+  // reduced argument a little, and the limits below leave room for it.
   const double lh = high_half(l.hi);
   const double yh = high_half(y);
-  const Dd t = fast_two_sum(yh * lh, (y - yh) * lh + y * ((l.hi - lh) + l.lo));
-  if (t.hi > kExpOverflow) return kInf;
-  if (t.hi < kExpUnderflow) return 0.0;
-  return exp_reduced(t.hi, t.lo);
+  const double t_hi = yh * lh;
+  const double t_lo = (y - yh) * lh + y * ((l.hi - lh) + l.lo);
+  if (t_hi > kExpOverflow) return kInf;
+  if (t_hi < kExpUnderflow) return 0.0;
+  return exp_reduced(t_hi, t_lo);
 }
 
 }  // namespace
