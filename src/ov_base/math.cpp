@@ -6,8 +6,9 @@
 #include <limits>
 
 // Every function here reduces its argument to a small interval exactly or in double-double arithmetic (a
-// value carried as an unevaluated sum hi + lo), evaluates a short Taylor series there with plain multiplies
-// and adds, and rounds once at the end. The tables hold exactly rounded values: hi is the value rounded to
+// value carried as an unevaluated sum hi + lo), evaluates a short Taylor series or fitted polynomial there
+// with plain multiplies and adds, and rounds once at the end. Polynomials are evaluated in short trees
+// (Estrin's scheme) where one long chain would keep the processor waiting. The tables hold exactly rounded values: hi is the value rounded to
 // double (or to a coarser grid where a product with it must be exact), lo is the rest rounded to double.
 
 namespace ov_base {

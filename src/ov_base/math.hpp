@@ -5,8 +5,9 @@
 // bits than the plain ones, so a settlement or a day plan computed with `std::pow` or `std::atan2` can differ
 // between two machines. These versions use only IEEE additions, multiplications, divisions, square roots
 // and integer steps (the build never contracts them into fused operations), so they give the same bits on
-// every x86-64 CPU and in every build type. They are accurate to about half an ulp (a little more for
-// results in the subnormal range) and follow C's rules for NaN, infinities, signed zeros and huge arguments.
+// every x86-64 CPU and in every build type. exp, log, pow, atan and atan2 are accurate to about half an ulp
+// (a little more for results in the subnormal range), sin, cos, asin and acos to under 0.8 ulp and tan to
+// under 0.9; all follow C's rules for NaN, infinities, signed zeros and huge arguments.
 //
 // Presentation code (rendering, audio) may keep the C library's functions; the `float` forms, `std::sqrt`,
 // `std::hypot`, `std::cbrt` and `std::exp2` give the same bits everywhere and need no replacement. glibc's

@@ -251,6 +251,43 @@ TEST(Math, OneArgumentFunctionsStayWithinTheirErrorBounds) {
   }
 }
 
+TEST(Math, ArgumentsAtTheEdgesOfTablesAndPiecesStayWithinBounds) {
+  // Each function picks a table row or a polynomial piece from the argument's bits or value; an off-by-one
+  // there reads the wrong row, or past the end, only at these edges. Each edge is tried with its neighbours.
+  struct Edges {
+    const char* name;
+    double (*ours)(double);
+    long double (*reference)(long double);
+    std::vector<double> xs;
+    double bound;
+  };
+  std::vector<double> asin_edges = {0.5, 1.0 - 0x1p-53, 0x1p-26, 0.75};
+  for (int k = 1; k <= 8; ++k) asin_edges.push_back(std::sqrt(k / 32.0));  // where the pieces of s^2 meet
+  std::vector<double> atan_edges = {0x1p-5, 0x1p5, 1.0, 1e300, 0x1p-27};
+  for (int e = -5; e < 5; ++e) {
+    for (int j = 0; j < 32; j += 7) atan_edges.push_back(std::ldexp(1.0 + j / 32.0, e));
+  }
+  std::vector<double> log_edges = {1.0, 2.0, 0.5, 0x1p-1022, 0x1p1023, std::numeric_limits<double>::max()};
+  for (int j = 0; j <= 256; j += 17) log_edges.push_back(1.0 + (j + 0.5) / 256.0);  // rounding of the row
+  const Edges cases[] = {
+      {"asin", asin, asinl, asin_edges, 0.7},
+      {"acos", acos, acosl, asin_edges, 0.7},
+      {"atan", atan, atanl, atan_edges, 0.55},
+      {"log", log, logl, log_edges, 0.55},
+  };
+  for (const Edges& c : cases) {
+    for (const double edge : c.xs) {
+      for (double x : {std::nextafter(edge, 0.0), edge, std::nextafter(edge, kInf)}) {
+        if (c.ours == acos || c.ours == asin) x = std::min(x, 1.0);
+        for (const double v : {x, -x}) {
+          if (c.ours == log && v <= 0.0) continue;
+          EXPECT_LE(ulps(c.ours(v), c.reference(static_cast<long double>(v))), c.bound) << c.name << "(" << v << ")";
+        }
+      }
+    }
+  }
+}
+
 TEST(Math, ResultsInTheSubnormalRangeAreWithinOneUlp) {
   Mulberry32 rng(77);
   double worst = 0.0;
