@@ -6,7 +6,7 @@
 // between two machines. These versions use only IEEE additions, multiplications, divisions, square roots
 // and integer steps (the build never contracts them into fused operations), so they give the same bits on
 // every x86-64 CPU and in every build type. exp, log, pow, atan and atan2 are accurate to about half an ulp
-// (a little more for results in the subnormal range), sin, cos, asin and acos to under 0.8 ulp and tan to
+// (a little more for results in the subnormal range), asin and acos to under 0.7 ulp, sin, cos and tan to
 // under 0.9; all follow C's rules for NaN, infinities, signed zeros and huge arguments.
 //
 // Presentation code (rendering, audio) may keep the C library's functions; the `float` forms, `std::sqrt`,
