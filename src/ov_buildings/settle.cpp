@@ -1,5 +1,6 @@
 #include "ov_buildings/settle.hpp"
 
+#include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_buildings/internal/ridge_frame.hpp"
 #include "ov_buildings/internal/vec3.hpp"
@@ -215,7 +216,7 @@ void choose_parameters(BuildingSettle& r) {
   switch (r.style) {
     case SettleStyle::Roofed: {
       const double u1 = random.next();
-      const double age = 0.45 + 0.75 * std::pow(u1, 0.7);
+      const double age = 0.45 + 0.75 * ov_base::pow(u1, 0.7);
       const double u2 = random.next();
       const double u3 = random.next();
       const double along = lean_component(u2, 0.02 + (0.04 - 0.02) * u3, cap);

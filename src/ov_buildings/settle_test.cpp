@@ -1,5 +1,6 @@
 #include "ov_buildings/settle.hpp"
 
+#include "ov_base/math.hpp"
 #include "ov_buildings/testing/kit_fixtures.hpp"
 
 #include <gtest/gtest.h>
@@ -230,7 +231,7 @@ TEST(PlanSettling, DrawsNoiseOffsetsFromTheFrameSeed) {
   add_house(house, 0);
   const BuildingSettle r = *plan_settling(house).records[0];
   const std::vector<double> v = reference_draws(house.frames[0], 18);
-  const double age = 0.45 + 0.75 * std::pow(v[0], 0.7);
+  const double age = 0.45 + 0.75 * ov_base::pow(v[0], 0.7);
   const double cap = 0.35 / 6.0;
   EXPECT_EQ(r.lean[0], (v[1] < 0.5 ? -1.0 : 1.0) * std::min(0.02 + (0.04 - 0.02) * v[2], cap) * age);
   EXPECT_EQ(r.lean[1], (v[3] < 0.5 ? -1.0 : 1.0) * std::min(0.01 + (0.025 - 0.01) * v[4], cap) * age);

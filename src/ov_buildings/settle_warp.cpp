@@ -1,5 +1,6 @@
 #include "ov_buildings/settle_warp.hpp"
 
+#include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_buildings/internal/ridge_frame.hpp"
 #include "ov_buildings/internal/vec3.hpp"
@@ -167,7 +168,7 @@ SettleOffset settle_offset(const BuildingSettle& r, const std::array<double, 3>&
     const double u = ov_base::clamp((h - r.eave) / (r.ridge + 0.3 - r.eave), 0.0, 1.0);
     const double c = ov_base::clamp(a / r.half_length, -1.0, 1.0);
     const double e = smooth((std::fabs(l) - r.half_width) / ((r.half_width + 0.8) - r.half_width));
-    dh -= r.sag * (1.0 - c * c) * (1.0 - e) * std::pow(u, 0.7);
+    dh -= r.sag * (1.0 - c * c) * (1.0 - e) * ov_base::pow(u, 0.7);
   }
 
   if (noisy && r.eaves_amp > 0) {

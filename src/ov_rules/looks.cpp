@@ -1,6 +1,7 @@
 #include "ov_rules/looks.hpp"
 
 #include "ov_base/fatal.hpp"
+#include "ov_base/math.hpp"
 #include "ov_base/random.hpp"
 #include "ov_base/utf8.hpp"
 
@@ -244,7 +245,7 @@ double colour_luminance(std::uint8_t index) {
   const std::uint32_t rgb = kPalette[index % 16].rgb;
   const auto linear = [](std::uint32_t channel) {
     const double c = static_cast<double>(channel) / 255.0;
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    return c <= 0.04045 ? c / 12.92 : ov_base::pow((c + 0.055) / 1.055, 2.4);
   };
   return 0.2126 * linear((rgb >> 16) & 0xFFu) + 0.7152 * linear((rgb >> 8) & 0xFFu) + 0.0722 * linear(rgb & 0xFFu);
 }

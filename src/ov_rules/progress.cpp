@@ -1,6 +1,7 @@
 #include "ov_rules/progress.hpp"
 
 #include "ov_base/fatal.hpp"
+#include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
 
 #include <algorithm>
@@ -48,7 +49,7 @@ ProgressTable level_thresholds(const ProgressParams& params) {
   table.thresholds.push_back(0.0);
   for (std::uint32_t n = 1; n <= kMaxLevel; ++n) {
     const double nf = static_cast<double>(n);
-    const double d = std::pow(nf, params[1]) * params[0] - std::pow(nf - 1.0, params[1]) * params[0];
+    const double d = ov_base::pow(nf, params[1]) * params[0] - ov_base::pow(nf - 1.0, params[1]) * params[0];
     const double w = std::max(nf - 1.0, 1.0) * params[2] * params[3];
     table.thresholds.push_back(table.thresholds.back() + ov_base::round_half_away(d * w));
   }

@@ -1,6 +1,7 @@
 #include "ov_rules/weather.hpp"
 
 #include "ov_base/fatal.hpp"
+#include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
 
 #include <array>
@@ -168,7 +169,7 @@ std::pair<double, double> wind_direction(std::uint32_t seed, double seconds) {
   const double na = noise(0);
   const double nb = noise(0x165667B1u);
   const double theta = (na + nb) / 2.0 * 4.0 * std::numbers::pi;
-  return {std::cos(theta), std::sin(theta)};
+  return {ov_base::cos(theta), ov_base::sin(theta)};
 }
 
 double night_blend(double day_cycle) {

@@ -1,5 +1,6 @@
 #include "ov_rules/wheel.hpp"
 
+#include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
 
 #include <cmath>
@@ -9,7 +10,7 @@ namespace ov_rules::wheel {
 
 std::optional<std::uint8_t> wheel_sector(double x, double y, double r) {
   if (std::hypot(x, y) < 0.3 * r) return std::nullopt;
-  const double g = std::atan2(x, -y) / (std::numbers::pi / 4.0);
+  const double g = ov_base::atan2(x, -y) / (std::numbers::pi / 4.0);
   if (std::isnan(g)) return std::uint8_t{0};
   const double down = std::floor(g);
   const double nearest = g - down >= 0.5 ? down + 1.0 : down;

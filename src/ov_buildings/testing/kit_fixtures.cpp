@@ -1,5 +1,7 @@
 #include "ov_buildings/testing/kit_fixtures.hpp"
 
+#include "ov_base/math.hpp"
+
 #include <cmath>
 #include <numbers>
 
@@ -25,8 +27,8 @@ draws::Matrix translation(float x, float y, float z) { return {1, 0, 0, x, 0, 1,
 
 draws::Matrix turned(float degrees, float x, float y, float z) {
   const double radians = static_cast<double>(degrees) * std::numbers::pi / 180.0;
-  const auto c = static_cast<float>(std::cos(radians));
-  const auto s = static_cast<float>(std::sin(radians));
+  const auto c = static_cast<float>(ov_base::cos(radians));
+  const auto s = static_cast<float>(ov_base::sin(radians));
   return {c, 0, s, x, 0, 1, 0, y, -s, 0, c, z};
 }
 

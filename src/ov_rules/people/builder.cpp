@@ -1,6 +1,7 @@
 #include "ov_rules/people/builder.hpp"
 
 #include "ov_base/fatal.hpp"
+#include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_base/random.hpp"
 #include "ov_rules/people/day_schedule.hpp"
@@ -413,7 +414,7 @@ std::shared_ptr<const std::vector<PlanLocation>> patrol_ring(const Build& build,
     loc.point = p;
     const double hx = bx - p.x;
     const double hz = bz - p.z;
-    loc.heading = (hx == 0.0 && hz == 0.0) ? 0.0 : std::atan2(hx, hz);
+    loc.heading = (hx == 0.0 && hz == 0.0) ? 0.0 : ov_base::atan2(hx, hz);
     loc.building = w;
     loc.flag = 0;
     loc.kind = kind_code(SpotKind::Post);
@@ -732,13 +733,13 @@ PlanLocation knot_place(const children::KnotMeeting& meeting, std::size_t index,
     const double o = ((m - 1.0) * -0.5 + i) * 0.75;
     x = cx + o * dx;
     z = cz + o * dz;
-    heading = (dx == 0.0 && dz == 0.0) ? 0.0 : std::atan2(dz, -dx);
+    heading = (dx == 0.0 && dz == 0.0) ? 0.0 : ov_base::atan2(dz, -dx);
   } else {
     const double radius = g == 1 ? (m < 3 ? 3.2 : 3.6) : 2.2;
     const double theta = i / std::max(m, 1.0) * 2.0 * std::numbers::pi + 0.6;
-    x = cx + radius * std::cos(theta);
-    z = cz + radius * std::sin(theta);
-    heading = std::atan2(x - cx, z - cz);
+    x = cx + radius * ov_base::cos(theta);
+    z = cz + radius * ov_base::sin(theta);
+    heading = ov_base::atan2(x - cx, z - cz);
   }
   PlanLocation place = meeting.spot.loc;
   place.point = {x, z};

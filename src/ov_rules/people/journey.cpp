@@ -1,5 +1,6 @@
 #include "ov_rules/people/journey.hpp"
 
+#include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_base/random.hpp"
 #include "ov_rules/people/day_schedule.hpp"
@@ -217,7 +218,7 @@ std::optional<Destination> open_country(const realm::PeopleRealm& view, const Pl
   const Point p{n.x + k * s * -dz / len, n.z + k * s * dx / len};
   const double tx = n.x - p.x;
   const double tz = n.z - p.z;
-  const double heading = (tx == 0.0 && tz == 0.0) ? 0.0 : std::atan2(-tx, -tz);
+  const double heading = (tx == 0.0 && tz == 0.0) ? 0.0 : ov_base::atan2(-tx, -tz);
   return Destination{bare_location(p, heading, realm::SpotKind::Wild), std::nullopt,
                      hunt ? ActivityCode::HuntWay : ActivityCode::DayOutWay};
 }

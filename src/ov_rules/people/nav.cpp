@@ -1,5 +1,6 @@
 #include "ov_rules/people/nav.hpp"
 
+#include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_rules/people/index.hpp"
 #include "ov_rules/people/realm.hpp"
@@ -206,7 +207,7 @@ bool circle_clear(const realm::PeopleRealm& view, std::uint32_t place, Point cen
   };
   for (int i = 0; i < 8; ++i) {
     const double t = i * 0.125 * kTau;
-    if (!free(centre.x + radius * std::cos(t), centre.z + radius * std::sin(t))) return false;
+    if (!free(centre.x + radius * ov_base::cos(t), centre.z + radius * ov_base::sin(t))) return false;
   }
   return free(centre.x, centre.z);
 }

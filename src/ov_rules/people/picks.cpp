@@ -1,6 +1,7 @@
 #include "ov_rules/people/picks.hpp"
 
 #include "ov_base/fatal.hpp"
+#include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_base/random.hpp"
 #include "ov_rules/people/index.hpp"
@@ -72,7 +73,7 @@ std::vector<PlanLocation> night_round(const realm::PeopleRealm& view, const real
   std::vector<Angled> order;
   order.reserve(taken.size());
   for (const std::uint32_t i : taken) {
-    order.push_back({std::atan2(candidates[i].point.z - place.centre.z, candidates[i].point.x - place.centre.x), i});
+    order.push_back({ov_base::atan2(candidates[i].point.z - place.centre.z, candidates[i].point.x - place.centre.x), i});
   }
   std::stable_sort(order.begin(), order.end(),
                    [](const Angled& a, const Angled& b) { return ov_base::total_cmp(a.angle, b.angle) < 0; });

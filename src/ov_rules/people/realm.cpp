@@ -1,6 +1,7 @@
 #include "ov_rules/people/realm.hpp"
 
 #include "ov_base/fatal.hpp"
+#include "ov_base/math.hpp"
 #include "ov_rules/people/children.hpp"
 #include "ov_rules/people/keepers.hpp"
 #include "ov_rules/people/realm_fields.hpp"
@@ -115,7 +116,7 @@ std::vector<IndoorSpot> interior_spots(const ov_realm::Realm& realm, const ov_re
     out_spot.local = spot.at;
     const double hx = c * spot.dir_x + s * spot.dir_z;
     const double hz = c * spot.dir_z - s * spot.dir_x;
-    out_spot.heading = (hx == 0.0 && hz == 0.0) ? 0.0 : std::atan2(-hx, -hz);
+    out_spot.heading = (hx == 0.0 && hz == 0.0) ? 0.0 : ov_base::atan2(-hx, -hz);
     out_spot.extra = {spot.value_a, spot.value_b};
     out_spot.group = group;
     out_spot.room = spot.room;
@@ -136,7 +137,7 @@ std::vector<IndoorSpot> interior_spots(const ov_realm::Realm& realm, const ov_re
     table.approach = at;
     table.approach_y = by + f.at.y;
     table.local = f.at;
-    table.heading = std::atan2(-s, -c);
+    table.heading = ov_base::atan2(-s, -c);
     table.extra = {fields::furnishing_claim(f), -1};
     table.group = 0;
     table.room = fields::furnishing_room(f);

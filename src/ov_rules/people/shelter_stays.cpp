@@ -1,6 +1,7 @@
 #include "ov_rules/people/shelter_stays.hpp"
 
 #include "ov_base/fatal.hpp"
+#include "ov_base/math.hpp"
 #include "ov_rules/people/day_schedule.hpp"
 #include "ov_rules/people/index.hpp"
 #include "ov_rules/people/nav.hpp"
@@ -223,7 +224,7 @@ std::vector<ShelterStay> shelter_stays(const schedule::PlanContext& context, con
         if (free) {
           PlanLocation eaves;
           eaves.point = *free;
-          eaves.heading = (dx == 0.0 && dz == 0.0) ? 0.0 : std::atan2(-dx, -dz);
+          eaves.heading = (dx == 0.0 && dz == 0.0) ? 0.0 : ov_base::atan2(-dx, -dz);
           eaves.building = h.building;
           eaves.flag = 0;
           eaves.kind = kind_code(SpotKind::Door);

@@ -1,5 +1,6 @@
 #include "ov_rules/testing/people_town.hpp"
 
+#include "ov_base/math.hpp"
 #include "ov_rules/testing/people_realm.hpp"
 
 #include <algorithm>
@@ -175,7 +176,7 @@ std::shared_ptr<const ov_realm::Realm> build() {
   town.spots_5 = {t.spot(10, -10, "stall"), t.spot(14, -10, "stall")};
   town.spot_sets_6 = {{t.spot(10, -10, "stall"), t.spot(14, -10, "stall")}};
   for (int i = 0; i < 8; ++i)
-    town.spots_7.push_back(t.spot(20.0 * std::cos(i * 0.8), 20.0 * std::sin(i * 0.8), i % 2 ? "market" : "green"));
+    town.spots_7.push_back(t.spot(20.0 * ov_base::cos(i * 0.8), 20.0 * ov_base::sin(i * 0.8), i % 2 ? "market" : "green"));
   town.spots_8 = {t.spot(0, -50, "yard")};
   town.spots_9 = {t.spot(32, 34, "church"), t.spot(28, 34, "church")};
   town.spots_10 = {t.worded(90, 90, "field", "garden"), t.worded(-90, 90, "field", "")};

@@ -1,6 +1,7 @@
 #include "ov_rules/trade/haggle.hpp"
 
 #include "ov_base/fatal.hpp"
+#include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
 
 #include <fmt/format.h>
@@ -131,7 +132,7 @@ void haggle_step(HaggleState& state, HaggleAction action, double x) {
     state.patience = ov_base::clamp<std::int64_t>(patience, INT32_MIN, INT32_MAX);
     if (state.patience > 0) {
       const double concession = ov_base::max_num(
-          (state.limit - state.offer) * std::pow(0.75, static_cast<double>(countered)) * (much ? 0.3 : 0.55), 0.01);
+          (state.limit - state.offer) * ov_base::pow(0.75, static_cast<double>(countered)) * (much ? 0.3 : 0.55), 0.01);
       state.offer = whole_percent_round(ov_base::min_num(state.limit, state.offer + concession));
       situation = greedy ? HaggleSituation::Insulted : HaggleSituation::Counter;
     } else {

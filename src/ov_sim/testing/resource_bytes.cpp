@@ -45,9 +45,43 @@ void write(Writer& w, const Tuning& tuning) {
     }
   }
 }
-void write(Writer& w, const WorldOptions& options) {
-  static_assert(std::is_trivially_copyable_v<WorldOptions>);
-  w.write_records(std::span(&options, 1));
+template <class Enum>
+void write_code(Writer& w, Enum code) {
+  static_assert(sizeof(Enum) == 1);
+  w.write_u8(static_cast<std::uint8_t>(code));
+}
+// Field by field, in record order: the record has padding, whose bytes differ from copy to copy.
+void write(Writer& w, const WorldOptions& o) {
+  // A field added to the record must be written here too.
+  static_assert(sizeof(WorldOptions) == 76);
+  for (const std::uint32_t value : {o.enemyHealth, o.enemyDamage, o.maxAlive, o.firstWaveDelay, o.waveBreak,
+                                    o.startWave, o.endWave, o.bleedOut, o.reviveHealth, o.respawnWait, o.manaRegen,
+                                    o.levelMin, o.levelMax}) {
+    w.write_u32(value);
+  }
+  write_code(w, o.preset);
+  write_code(w, o.comeback);
+  write_code(w, o.waveGrowth);
+  write_code(w, o.density);
+  write_code(w, o.joining);
+  write_code(w, o.pausing);
+  write_code(w, o.timeOfDay);
+  write_code(w, o.dayLength);
+  write_code(w, o.weather);
+  w.write_bool(o.sword);
+  w.write_bool(o.bow);
+  w.write_bool(o.magic);
+  write_code(w, o.type);
+  w.write_bool(o.scaleWithPlayers);
+  w.write_bool(o.revives);
+  write_code(w, o.respawn);
+  write_code(w, o.afterDefeat);
+  w.write_bool(o.friendlyFire);
+  w.write_bool(o.healthRegen);
+  w.write_bool(o.horses);
+  write_code(w, o.kicks);
+  w.write_bool(o.chat);
+  w.write_bool(o.funMode);
 }
 void write(Writer& w, const SimRng& rng) { w.write_u32(rng.state); }
 void write(Writer& w, const WorldSeed& seed) { w.write_u32(seed.value); }
@@ -133,18 +167,22 @@ void write(Writer& w, const BeastState& beasts) {
   w.write_f64(beasts.last_day_hour);
   w.write_u32(beasts.rng);
 }
+void write(Writer& w, const boating::Xz& p) {
+  w.write_f64(p[0]);
+  w.write_f64(p[1]);
+}
 void write(Writer& w, const boating::WaterWaves& waves) {
   w.write_len(waves.bodies.size());
   for (const boating::WaterBody& body : waves.bodies) {
     w.write_len(body.outline.size());
-    for (const boating::Xz& p : body.outline) w.write_records(std::span(p));
-    w.write_records(std::span(body.min));
-    w.write_records(std::span(body.max));
+    for (const boating::Xz& p : body.outline) write(w, p);
+    write(w, body.min);
+    write(w, body.max);
     w.write_f64(body.level);
   }
   w.write_len(waves.heights.size());
   for (const double h : waves.heights) w.write_f64(h);
-  w.write_records(std::span(waves.direction));
+  write(w, waves.direction);
   w.write_f64(waves.strength);
   w.write_f64(waves.stamp);
 }

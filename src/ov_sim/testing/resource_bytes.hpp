@@ -1,6 +1,8 @@
 // This file defines `resource_bytes`, a test helper that writes every resource of a simulation world the
 // simulation core knows, in the order of the build, in the fixed-width wire coding. Two worlds whose bytes are
-// equal hold the same values, to the bit; a missing resource is written as a single 0 byte.
+// equal hold the same values, to the bit; a missing resource is written as a single 0 byte. Every record is
+// written field by field, never as raw memory, so padding never reaches the bytes: one world gives the same
+// bytes on every run.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 #include "ov_world/testing/chunk_writer.hpp"
 
 #include "ov_base/fatal.hpp"
+#include "ov_base/math.hpp"
 #include "ov_buildings/testing/draws_writer.hpp"
 #include "ov_buildings/testing/kit_fixtures.hpp"
 
@@ -413,7 +414,7 @@ ChunkFile typical_chunk(ChunkCoord coord) {
     for (std::size_t c = 0; c < kGridSide; ++c) {
       const std::size_t k = r * kGridSide + c;
       const double h =
-          20.0 + 3.0 * std::sin(static_cast<double>(c) * 0.15) + 2.0 * std::cos(static_cast<double>(r) * 0.11);
+          20.0 + 3.0 * ov_base::sin(static_cast<double>(c) * 0.15) + 2.0 * ov_base::cos(static_cast<double>(r) * 0.11);
       heights[k] = static_cast<std::int32_t>(std::lround(h * 256.0));
       if (c < 12) water[k] = static_cast<std::int32_t>(19 * 256 + static_cast<std::int32_t>(r));
       ground_a[k] = static_cast<std::uint8_t>((r / 8 + c / 8) % 18);
