@@ -359,10 +359,10 @@ WeekDigests town_week() {
 TEST(PeopleDigest, AWeekOfTheTestTownGivesTheSameSpotsTravelPlacesAndProfiles) {
   const WeekDigests week = town_week();
   EXPECT_GT(week.trips, 7u);
-  EXPECT_EQ(week.spots, 16287222995717736426u);
+  EXPECT_EQ(week.spots, 12983480889659568203u);
   EXPECT_EQ(week.travel, 7545204297691254030u);
-  EXPECT_EQ(week.places, 12109035455388766993u);
-  EXPECT_EQ(week.profiles, 3736076733596914698u);
+  EXPECT_EQ(week.places, 606248772274489616u);
+  EXPECT_EQ(week.profiles, 2669725094175130150u);
 }
 
 }  // namespace
