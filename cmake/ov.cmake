@@ -41,8 +41,10 @@ endif()
 
 # With OV_UNITY, each library, its testing library and its test program compile as a few unity sources of up
 # to this many files: the headers (GoogleTest, {fmt}, the standard library) and the templates they share are
-# then compiled once per unity source instead of once per file.
-set(OV_UNITY_BATCH 16)
+# then compiled once per unity source instead of once per file. A file that leans on an include of the file
+# before it in its unity source builds there and nowhere else: the plain build (OV_UNITY off, the default)
+# is the one to show it.
+set(OV_UNITY_BATCH 32)
 
 # Turns on the unity build of one target, leaving out the files of `skip`.
 function(ov_unity target skip)
