@@ -4,6 +4,9 @@ set(OV_WARNINGS -Wall -Wextra -Wpedantic -Werror)
 # Simulation results must be identical on every machine and in every build type: no contraction into
 # fused multiply-add and never fast-math.
 add_compile_options(-ffp-contract=off -fno-fast-math)
+# Every library uses threads. libsecret's flags bring -pthread (and with it the macro _REENTRANT) to the
+# libraries that use it; every compilation gets it, so that all see the same macros.
+add_compile_options(-pthread)
 
 if(OV_SANITIZE AND OV_SANITIZE_THREAD)
   message(FATAL_ERROR "OV_SANITIZE and OV_SANITIZE_THREAD need builds of their own")
@@ -55,6 +58,30 @@ function(ov_unity target skip)
   if(skip)
     set_source_files_properties(${skip} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   endif()
+endfunction()
+
+# With OV_PCH (and tests on), test programs and testing libraries reuse one precompiled header of GoogleTest,
+# {fmt} and the standard headers most of them include, parsed once for the whole build. Like a unity build it
+# can hide a missing include, which the plain build shows.
+set(OV_PCH_HEADERS
+  <gtest/gtest.h> <fmt/format.h>
+  <algorithm> <array> <cmath> <cstdint> <expected> <functional> <limits> <map> <memory> <optional> <set>
+  <span> <string> <string_view> <thread> <utility> <vector>)
+
+function(ov_pch target)
+  if(NOT OV_PCH OR NOT OV_BUILD_TESTS)
+    return()
+  endif()
+  if(NOT TARGET ov_test_pch)
+    # The header is only used where the compiler finds the same macros as here: -Winvalid-pch turns a
+    # refusal into an error rather than a silently slower build.
+    add_library(ov_test_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/test_pch.cpp)
+    target_compile_options(ov_test_pch PRIVATE ${OV_WARNINGS} -Winvalid-pch)
+    target_link_libraries(ov_test_pch PRIVATE GTest::gtest fmt::fmt Threads::Threads)
+    target_precompile_headers(ov_test_pch PRIVATE ${OV_PCH_HEADERS})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ov_test_pch)
+  target_compile_options(${target} PRIVATE -Winvalid-pch)
 endfunction()
 
 # ov_add_library(<name> [DEPS <libraries...>] [TEST_DEPS <libraries...>] [THREAD_TESTS <files...>]
@@ -120,6 +147,7 @@ function(ov_add_library name)
     target_compile_options(${name}_testing PRIVATE ${OV_WARNINGS})
     target_link_libraries(${name}_testing PUBLIC ${name})
     ov_unity(${name}_testing "${ARG_UNITY_SKIP}")
+    ov_pch(${name}_testing)
     if(OV_BUILD_TESTS)
       target_link_libraries(${name}_testing PUBLIC GTest::gtest GTest::gmock)
     endif()
@@ -132,6 +160,7 @@ function(ov_add_library name)
     add_executable(${name}_tests ${tests})
     target_compile_options(${name}_tests PRIVATE ${OV_WARNINGS})
     ov_unity(${name}_tests "${ARG_UNITY_SKIP}")
+    ov_pch(${name}_tests)
     target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
     if(testing)
       target_link_libraries(${name}_tests PRIVATE ${name}_testing)
