@@ -4,10 +4,22 @@ set(OV_WARNINGS -Wall -Wextra -Wpedantic -Werror)
 # Simulation results must be identical on every machine and in every build type: no contraction into
 # fused multiply-add and never fast-math.
 add_compile_options(-ffp-contract=off -fno-fast-math)
+# Every library uses threads. libsecret's flags bring -pthread (and with it the macro _REENTRANT) to the
+# libraries that use it; every compilation gets it, so that all see the same macros.
+add_compile_options(-pthread)
+
+if(OV_SANITIZE AND OV_SANITIZE_THREAD)
+  message(FATAL_ERROR "OV_SANITIZE and OV_SANITIZE_THREAD need builds of their own")
+endif()
 
 if(OV_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(OV_SANITIZE_THREAD)
+  add_compile_options(-fsanitize=thread)
+  add_link_options(-fsanitize=thread)
 endif()
 
 if(OV_FUZZ)
@@ -17,13 +29,87 @@ if(OV_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# ov_add_library(<name> [DEPS <libraries...>])
+# GNU ld spends seconds on each sanitizer test program; mold and lld link the same objects in a fraction of
+# that. The first one installed is used (scripts/setup installs lld).
+if(OV_FAST_LINKER)
+  include(CheckLinkerFlag)
+  foreach(linker IN ITEMS mold lld)
+    check_linker_flag(CXX -fuse-ld=${linker} OV_LINKER_${linker})
+    if(OV_LINKER_${linker})
+      add_link_options(-fuse-ld=${linker})
+      break()
+    endif()
+  endforeach()
+endif()
+
+# With OV_UNITY, each library, its testing library and its test program compile as a few unity sources of up
+# to this many files: the headers (GoogleTest, {fmt}, the standard library) and the templates they share are
+# then compiled once per unity source instead of once per file. A file that leans on an include of the file
+# before it in its unity source builds there and nowhere else: the plain build (OV_UNITY off, the default)
+# is the one to show it.
+set(OV_UNITY_BATCH 32)
+
+# Turns on the unity build of one target, leaving out the files of `skip`.
+function(ov_unity target skip)
+  if(NOT OV_UNITY)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${OV_UNITY_BATCH})
+  if(skip)
+    set_source_files_properties(${skip} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
+endfunction()
+
+# With OV_PCH (and tests on), test programs and testing libraries reuse one precompiled header of GoogleTest,
+# {fmt} and the standard headers most of them include, parsed once for the whole build. Like a unity build it
+# can hide a missing include, which the plain build shows.
+set(OV_PCH_HEADERS
+  <gtest/gtest.h> <fmt/format.h>
+  <algorithm> <array> <cmath> <cstdint> <expected> <functional> <limits> <map> <memory> <optional> <set>
+  <span> <string> <string_view> <thread> <utility> <vector>)
+
+function(ov_pch target)
+  if(NOT OV_PCH OR NOT OV_BUILD_TESTS)
+    return()
+  endif()
+  if(NOT TARGET ov_test_pch)
+    # The header is only used where the compiler finds the same macros as here: -Winvalid-pch turns a
+    # refusal into an error rather than a silently slower build.
+    add_library(ov_test_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/test_pch.cpp)
+    target_compile_options(ov_test_pch PRIVATE ${OV_WARNINGS} -Winvalid-pch)
+    target_link_libraries(ov_test_pch PRIVATE GTest::gtest fmt::fmt Threads::Threads)
+    target_precompile_headers(ov_test_pch PRIVATE ${OV_PCH_HEADERS})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ov_test_pch)
+  target_compile_options(${target} PRIVATE -Winvalid-pch)
+endfunction()
+
+# ov_add_library(<name> [DEPS <libraries...>] [TEST_DEPS <libraries...>] [THREAD_TESTS <files...>]
+#                [UNITY_SKIP <files...>])
 # Declares the static library of the folder it is called from. Sources are every .cpp below the folder except
 # tests (*_test.cpp) and the testing/ folder. When a testing/ folder exists it becomes <name>_testing, a
 # library only tests, benchmarks and fuzz targets link. Every *_test.cpp becomes part of one test program
-# per library, labelled with the library's name so that `ctest -L <name>` runs exactly its tests.
+# per library, labelled with the library's name so that `ctest -L <name>` runs exactly its tests. The program
+# is one CTest test (a sanitizer test program takes about half a CPU-second to start, more than most of its
+# tests take to run); with OV_CTEST_PER_TEST each of its tests is a CTest test of its own instead.
+# - DEPS: the libraries this one links (and its users with it).
+# - TEST_DEPS: further libraries only the test program links, usually another library's testing library
+#   (`ov_realm_testing` for tests that write realm files).
+# - THREAD_TESTS: the test files, relative to the folder, whose tests start threads or share values between
+#   threads (directly or through the library's jobs and lanes). A build with OV_SANITIZE_THREAD makes the
+#   test program of these files only, so ThreadSanitizer runs where races can be and nowhere else. Add a
+#   file here when one of its tests starts a thread.
+# - UNITY_SKIP: files, relative to the folder, that compile on their own in a unity build (OV_UNITY), because
+#   a name local to the file (in an anonymous namespace, or a macro) clashes with another file's.
 function(ov_add_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS;THREAD_TESTS;UNITY_SKIP" ${ARGN})
+  list(TRANSFORM ARG_THREAD_TESTS PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+  list(TRANSFORM ARG_UNITY_SKIP PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+  foreach(file IN LISTS ARG_THREAD_TESTS ARG_UNITY_SKIP)
+    if(NOT EXISTS ${file})
+      message(FATAL_ERROR "ov_add_library(${name}): ${file} does not exist")
+    endif()
+  endforeach()
   file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(sources "")
   set(tests "")
@@ -48,6 +134,7 @@ function(ov_add_library name)
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_compile_options(${name} PRIVATE ${OV_WARNINGS})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    ov_unity(${name} "${ARG_UNITY_SKIP}")
   else()
     # A library of headers only (or one still being started).
     add_library(${name} INTERFACE)
@@ -59,22 +146,34 @@ function(ov_add_library name)
     add_library(${name}_testing STATIC ${testing})
     target_compile_options(${name}_testing PRIVATE ${OV_WARNINGS})
     target_link_libraries(${name}_testing PUBLIC ${name})
+    ov_unity(${name}_testing "${ARG_UNITY_SKIP}")
+    ov_pch(${name}_testing)
     if(OV_BUILD_TESTS)
       target_link_libraries(${name}_testing PUBLIC GTest::gtest GTest::gmock)
     endif()
   endif()
 
+  if(OV_SANITIZE_THREAD)
+    set(tests ${ARG_THREAD_TESTS})
+  endif()
   if(OV_BUILD_TESTS AND tests)
     add_executable(${name}_tests ${tests})
     target_compile_options(${name}_tests PRIVATE ${OV_WARNINGS})
+    ov_unity(${name}_tests "${ARG_UNITY_SKIP}")
+    ov_pch(${name}_tests)
     target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
     if(testing)
       target_link_libraries(${name}_tests PRIVATE ${name}_testing)
     endif()
-    gtest_discover_tests(${name}_tests
-      DISCOVERY_MODE PRE_TEST
-      PROPERTIES LABELS ${name}
-      DISCOVERY_TIMEOUT 60)
+    if(OV_CTEST_PER_TEST)
+      gtest_discover_tests(${name}_tests
+        DISCOVERY_MODE PRE_TEST
+        PROPERTIES LABELS ${name}
+        DISCOVERY_TIMEOUT 60)
+    else()
+      add_test(NAME ${name} COMMAND ${name}_tests)
+      set_tests_properties(${name} PROPERTIES LABELS ${name})
+    endif()
   endif()
 endfunction()
 
@@ -90,7 +189,7 @@ endfunction()
 function(ov_add_fuzz_target name source)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   add_executable(${name} ${source})
-  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_compile_options(${name} PRIVATE ${OV_WARNINGS} -fsanitize=fuzzer)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
   set_property(GLOBAL APPEND PROPERTY OV_FUZZ_TARGETS ${name})

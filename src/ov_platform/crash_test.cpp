@@ -11,6 +11,7 @@
 #include <signal.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -159,7 +160,13 @@ TEST_F(CrashCapture, EveryWayOfDyingEndsInTheCrashFile) {
          std::this_thread::sleep_for(std::chrono::seconds(20));
        },
        "the mesh had no vertices"},
-      {"invalid memory access", [] { *reinterpret_cast<volatile int*>(16) = 1; },
+      {"invalid memory access",
+       [] {
+         // The address is read back from a volatile so that the optimizer cannot see a store to a fixed
+         // address it knows is no object (which it reports as out of bounds at -O2) and must emit the store.
+         volatile std::uintptr_t address = 16;
+         *reinterpret_cast<volatile int*>(address) = 1;
+       },
        "fatal signal SIGSEGV: invalid memory access"},
       {"illegal instruction", [] { __builtin_trap(); }, "fatal signal SIGILL: illegal instruction"},
       {"bus error", [] { ::raise(SIGBUS); }, "fatal signal SIGBUS: bus error"},

@@ -57,13 +57,14 @@ TEST(LogWriter, TheFileStillReceivesRecordsWithoutStandardError) {
       {
         bool kept = false;
         {
-          // std::exit does not unwind this block: the writer lives in a scope of its own so it is freed first
-          // and the leak checker has nothing to say.
+          // The writer lives in a scope of its own so it is closed before the child ends.
           auto writer = LogWriter::create(path);
           ::close(STDERR_FILENO);
           kept = writer && writer->write("kept\n") == 5u;
         }
-        std::exit(kept ? 0 : 1);
+        // The child is a fork of a process whose earlier tests may have left worker threads running; only
+        // _exit is safe there (std::exit would run destructors of objects those threads own or lock).
+        ::_exit(kept ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(read_text(path), "kept\n");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -73,8 +74,8 @@ TEST(InputCoding, ReaderRefusesBadRecords) {
   };
   const Bytes head(10, 0);  // axes and floats
   const auto with = [&](Bytes tail) {
-    Bytes b = head;
-    b.insert(b.end(), tail.begin(), tail.end());
+    Bytes b(head.size() + tail.size());
+    std::copy(tail.begin(), tail.end(), std::copy(head.begin(), head.end(), b.begin()));
     return b;
   };
   const Case cases[] = {

@@ -28,8 +28,8 @@ class Writer {
   void clear() { bytes_.clear(); }
   std::size_t size() const { return bytes_.size(); }
 
-  void write_bool(bool value) { bytes_.push_back(value ? 1 : 0); }
-  void write_u8(std::uint8_t value) { bytes_.push_back(value); }
+  void write_bool(bool value) { write_fixed<std::uint8_t>(value ? 1 : 0); }
+  void write_u8(std::uint8_t value) { write_fixed(value); }
   void write_i8(std::int8_t value) { write_fixed(value); }
   void write_u16(std::uint16_t value) { write_fixed(value); }
   void write_i16(std::int16_t value) { write_fixed(value); }
