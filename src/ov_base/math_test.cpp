@@ -9,12 +9,13 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ov_base {
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kMinSub = std::numeric_limits<double>::denorm_min();
 constexpr double kMax = std::numeric_limits<double>::max();
@@ -29,7 +30,7 @@ bool same(double a, double b) {
 
 // Error of `got` against the exact value `want` in units of the last place of a double at `want`.
 double ulps(double got, long double want) {
-  if (std::isinf(want) || std::isinf(got)) return std::isinf(got) && got == want ? 0.0 : kInf;
+  if (std::isinf(want) || std::isinf(got)) return std::isinf(got) && got == want ? 0.0 : kInfinity;
   const double nearest = static_cast<double>(want);
   int exponent = std::ilogb(nearest == 0.0 ? kMinSub : nearest);
   if (exponent < -1022) exponent = -1022;
@@ -48,22 +49,22 @@ TEST(Math, OneArgumentSpecialCasesFollowC) {
   const Unary cases[] = {
       {"sin +0", sin, 0.0, 0.0},
       {"sin -0", sin, -0.0, -0.0},
-      {"sin inf", sin, kInf, kNaN},
-      {"sin -inf", sin, -kInf, kNaN},
+      {"sin inf", sin, kInfinity, kNaN},
+      {"sin -inf", sin, -kInfinity, kNaN},
       {"sin nan", sin, kNaN, kNaN},
       {"sin subnormal", sin, -kMinSub, -kMinSub},
       {"cos +0", cos, 0.0, 1.0},
       {"cos -0", cos, -0.0, 1.0},
-      {"cos inf", cos, kInf, kNaN},
+      {"cos inf", cos, kInfinity, kNaN},
       {"cos nan", cos, kNaN, kNaN},
       {"tan -0", tan, -0.0, -0.0},
-      {"tan inf", tan, -kInf, kNaN},
+      {"tan inf", tan, -kInfinity, kNaN},
       {"tan nan", tan, kNaN, kNaN},
       {"asin -0", asin, -0.0, -0.0},
       {"asin 1", asin, 1.0, kPio2},
       {"asin -1", asin, -1.0, -kPio2},
       {"asin above 1", asin, 1.0000000000000002, kNaN},
-      {"asin -inf", asin, -kInf, kNaN},
+      {"asin -inf", asin, -kInfinity, kNaN},
       {"asin nan", asin, kNaN, kNaN},
       {"acos 1", acos, 1.0, 0.0},
       {"acos -1", acos, -1.0, kPi},
@@ -72,26 +73,26 @@ TEST(Math, OneArgumentSpecialCasesFollowC) {
       {"acos below -1", acos, -1.0000000000000002, kNaN},
       {"acos nan", acos, kNaN, kNaN},
       {"atan -0", atan, -0.0, -0.0},
-      {"atan inf", atan, kInf, kPio2},
-      {"atan -inf", atan, -kInf, -kPio2},
+      {"atan inf", atan, kInfinity, kPio2},
+      {"atan -inf", atan, -kInfinity, -kPio2},
       {"atan huge", atan, -kMax, -kPio2},
       {"atan nan", atan, kNaN, kNaN},
       {"exp +0", exp, 0.0, 1.0},
       {"exp -0", exp, -0.0, 1.0},
-      {"exp inf", exp, kInf, kInf},
-      {"exp -inf", exp, -kInf, 0.0},
+      {"exp inf", exp, kInfinity, kInfinity},
+      {"exp -inf", exp, -kInfinity, 0.0},
       {"exp nan", exp, kNaN, kNaN},
-      {"exp just past the largest double", exp, 709.7827128933841, kInf},
-      {"exp 1000", exp, 1000.0, kInf},
+      {"exp just past the largest double", exp, 709.7827128933841, kInfinity},
+      {"exp 1000", exp, 1000.0, kInfinity},
       {"exp rounds to zero", exp, -745.2, 0.0},
       {"exp smallest subnormal", exp, -745.0, kMinSub},
       {"exp tiny", exp, 0x1p-60, 1.0},
       {"log 1", log, 1.0, 0.0},
-      {"log +0", log, 0.0, -kInf},
-      {"log -0", log, -0.0, -kInf},
+      {"log +0", log, 0.0, -kInfinity},
+      {"log -0", log, -0.0, -kInfinity},
       {"log negative", log, -1.0, kNaN},
-      {"log -inf", log, -kInf, kNaN},
-      {"log inf", log, kInf, kInf},
+      {"log -inf", log, -kInfinity, kNaN},
+      {"log inf", log, kInfinity, kInfinity},
       {"log nan", log, kNaN, kNaN},
       {"log smallest subnormal", log, kMinSub, -0x1.74385446d71c3p+9},
       {"log 2", log, 2.0, 0x1.62e42fefa39efp-1},
@@ -115,42 +116,42 @@ TEST(Math, PowAndAtan2SpecialCasesFollowC) {
       {"pow nan to 0", pow, kNaN, 0.0, 1.0},
       {"pow nan to -0", pow, kNaN, -0.0, 1.0},
       {"pow 1 to nan", pow, 1.0, kNaN, 1.0},
-      {"pow 1 to inf", pow, 1.0, -kInf, 1.0},
+      {"pow 1 to inf", pow, 1.0, -kInfinity, 1.0},
       {"pow nan to 1", pow, kNaN, 1.0, kNaN},
       {"pow 2 to nan", pow, 2.0, kNaN, kNaN},
-      {"pow -1 to inf", pow, -1.0, kInf, 1.0},
-      {"pow -1 to -inf", pow, -1.0, -kInf, 1.0},
+      {"pow -1 to inf", pow, -1.0, kInfinity, 1.0},
+      {"pow -1 to -inf", pow, -1.0, -kInfinity, 1.0},
       {"pow -1 to a huge even", pow, -1.0, 0x1p80, 1.0},
       {"pow -1 to an odd", pow, -1.0, 9007199254740991.0, -1.0},
-      {"pow +0 to -3", pow, 0.0, -3.0, kInf},
-      {"pow -0 to -3", pow, -0.0, -3.0, -kInf},
-      {"pow -0 to -2", pow, -0.0, -2.0, kInf},
-      {"pow -0 to -0.5", pow, -0.0, -0.5, kInf},
-      {"pow -0 to -inf", pow, -0.0, -kInf, kInf},
+      {"pow +0 to -3", pow, 0.0, -3.0, kInfinity},
+      {"pow -0 to -3", pow, -0.0, -3.0, -kInfinity},
+      {"pow -0 to -2", pow, -0.0, -2.0, kInfinity},
+      {"pow -0 to -0.5", pow, -0.0, -0.5, kInfinity},
+      {"pow -0 to -inf", pow, -0.0, -kInfinity, kInfinity},
       {"pow -0 to 3", pow, -0.0, 3.0, -0.0},
       {"pow -0 to 2", pow, -0.0, 2.0, 0.0},
       {"pow -0 to 0.5", pow, -0.0, 0.5, 0.0},
-      {"pow +0 to inf", pow, 0.0, kInf, 0.0},
-      {"pow 0.5 to -inf", pow, 0.5, -kInf, kInf},
-      {"pow -0.5 to inf", pow, -0.5, kInf, 0.0},
-      {"pow 2 to -inf", pow, 2.0, -kInf, 0.0},
-      {"pow -2 to inf", pow, -2.0, kInf, kInf},
-      {"pow -inf to -3", pow, -kInf, -3.0, -0.0},
-      {"pow -inf to -2", pow, -kInf, -2.0, 0.0},
-      {"pow -inf to 3", pow, -kInf, 3.0, -kInf},
-      {"pow -inf to 2.5", pow, -kInf, 2.5, kInf},
-      {"pow inf to -0.5", pow, kInf, -0.5, 0.0},
-      {"pow inf to 0.5", pow, kInf, 0.5, kInf},
+      {"pow +0 to inf", pow, 0.0, kInfinity, 0.0},
+      {"pow 0.5 to -inf", pow, 0.5, -kInfinity, kInfinity},
+      {"pow -0.5 to inf", pow, -0.5, kInfinity, 0.0},
+      {"pow 2 to -inf", pow, 2.0, -kInfinity, 0.0},
+      {"pow -2 to inf", pow, -2.0, kInfinity, kInfinity},
+      {"pow -inf to -3", pow, -kInfinity, -3.0, -0.0},
+      {"pow -inf to -2", pow, -kInfinity, -2.0, 0.0},
+      {"pow -inf to 3", pow, -kInfinity, 3.0, -kInfinity},
+      {"pow -inf to 2.5", pow, -kInfinity, 2.5, kInfinity},
+      {"pow inf to -0.5", pow, kInfinity, -0.5, 0.0},
+      {"pow inf to 0.5", pow, kInfinity, 0.5, kInfinity},
       {"pow negative to a fraction", pow, -8.0, 1.0 / 3.0, kNaN},
       {"pow negative to an odd", pow, -2.0, 3.0, -8.0},
       {"pow negative to an even", pow, -2.0, 4.0, 16.0},
       {"pow negative to a negative odd", pow, -2.0, -1.0, -0.5},
       {"pow exact square", pow, 3.0, 2.0, 9.0},
       {"pow exact root", pow, 16.0, 0.5, 4.0},
-      {"pow overflow", pow, 10.0, 400.0, kInf},
-      {"pow negative overflow", pow, -10.0, 401.0, -kInf},
+      {"pow overflow", pow, 10.0, 400.0, kInfinity},
+      {"pow negative overflow", pow, -10.0, 401.0, -kInfinity},
       {"pow underflow", pow, 10.0, -400.0, 0.0},
-      {"pow huge exponent above 1", pow, 1.0000000000000002, 0x1p70, kInf},
+      {"pow huge exponent above 1", pow, 1.0000000000000002, 0x1p70, kInfinity},
       {"pow huge exponent below 1", pow, 0.9999999999999999, 0x1p70, 0.0},
       {"pow huge negative exponent", pow, 1.5, -0x1p70, 0.0},
       {"pow smallest subnormal", pow, 2.0, -1074.0, kMinSub},
@@ -164,12 +165,12 @@ TEST(Math, PowAndAtan2SpecialCasesFollowC) {
       {"atan2 -0, positive", atan2, -0.0, 3.0, -0.0},
       {"atan2 positive, -0", atan2, 2.0, -0.0, kPio2},
       {"atan2 negative, +0", atan2, -2.0, 0.0, -kPio2},
-      {"atan2 positive, -inf", atan2, 2.0, -kInf, kPi},
-      {"atan2 negative, +inf", atan2, -2.0, kInf, -0.0},
-      {"atan2 inf, finite", atan2, kInf, -5.0, kPio2},
-      {"atan2 -inf, finite", atan2, -kInf, 5.0, -kPio2},
-      {"atan2 inf, inf", atan2, kInf, kInf, 0x1.921fb54442d18p-1},
-      {"atan2 -inf, -inf", atan2, -kInf, -kInf, -0x1.2d97c7f3321d2p+1},
+      {"atan2 positive, -inf", atan2, 2.0, -kInfinity, kPi},
+      {"atan2 negative, +inf", atan2, -2.0, kInfinity, -0.0},
+      {"atan2 inf, finite", atan2, kInfinity, -5.0, kPio2},
+      {"atan2 -inf, finite", atan2, -kInfinity, 5.0, -kPio2},
+      {"atan2 inf, inf", atan2, kInfinity, kInfinity, 0x1.921fb54442d18p-1},
+      {"atan2 -inf, -inf", atan2, -kInfinity, -kInfinity, -0x1.2d97c7f3321d2p+1},
       {"atan2 nan", atan2, kNaN, 1.0, kNaN},
       {"atan2 nan x", atan2, 1.0, kNaN, kNaN},
       {"atan2 1, 1", atan2, 1.0, 1.0, 0x1.921fb54442d18p-1},
@@ -277,10 +278,10 @@ TEST(Math, ArgumentsAtTheEdgesOfTablesAndPiecesStayWithinBounds) {
   };
   for (const Edges& c : cases) {
     for (const double edge : c.xs) {
-      for (double x : {std::nextafter(edge, 0.0), edge, std::nextafter(edge, kInf)}) {
-        if (c.ours == acos || c.ours == asin) x = std::min(x, 1.0);
+      for (double x : {std::nextafter(edge, 0.0), edge, std::nextafter(edge, kInfinity)}) {
+        if (c.name == std::string_view("acos") || c.name == std::string_view("asin")) x = std::min(x, 1.0);
         for (const double v : {x, -x}) {
-          if (c.ours == log && v <= 0.0) continue;
+          if (c.name == std::string_view("log") && v <= 0.0) continue;
           EXPECT_LE(ulps(c.ours(v), c.reference(static_cast<long double>(v))), c.bound) << c.name << "(" << v << ")";
         }
       }
@@ -337,7 +338,7 @@ TEST(Math, ReductionIsExactNearMultiplesOfHalfPi) {
       0x1.8a5b38b3bd77cp+20, 6381956970095103.0 * 0x1p797,
   };
   for (const double x : xs) {
-    for (const double v : {x, -x, std::nextafter(x, 0.0), std::nextafter(x, kInf)}) {
+    for (const double v : {x, -x, std::nextafter(x, 0.0), std::nextafter(x, kInfinity)}) {
       const long double lv = v;
       EXPECT_LE(ulps(sin(v), sinl(lv)), 0.9) << "sin " << v;
       EXPECT_LE(ulps(cos(v), cosl(lv)), 0.9) << "cos " << v;
