@@ -5,57 +5,19 @@
 #include "ov_buildings/build_meshes.hpp"
 #include "ov_buildings/settle.hpp"
 
+#include "ov_base/testing/digest.hpp"
 #include "ov_buildings/testing/kit_fixtures.hpp"
+#include "ov_buildings/testing/settle_digest.hpp"
 
 #include <gtest/gtest.h>
 
-#include <bit>
-#include <cstdint>
-#include <optional>
 #include <vector>
 
 namespace ov_buildings {
 namespace {
 
-// FNV-1a over 64-bit words written one field at a time.
-class Digest {
- public:
-  void word(std::uint64_t value) {
-    for (int i = 0; i < 8; ++i) {
-      hash_ ^= (value >> (8 * i)) & 0xFFu;
-      hash_ *= 0x100000001B3u;
-    }
-  }
-  void number(double value) { word(std::bit_cast<std::uint64_t>(value)); }
-  void number(float value) { word(std::bit_cast<std::uint32_t>(value)); }
-  std::uint64_t value() const { return hash_; }
-
- private:
-  std::uint64_t hash_ = 0xCBF29CE484222325u;
-};
-
-template <class T, std::size_t N>
-void add(Digest& d, const std::array<T, N>& values) {
-  for (const T v : values) d.number(v);
-}
-
-void add(Digest& d, const settle::BuildingSettle& r) {
-  for (const auto& offsets : r.noise_offsets) add(d, offsets);
-  add(d, r.centre);
-  add(d, r.axis);
-  add(d, r.lean);
-  add(d, r.frame);
-  add(d, r.placement.linear);
-  add(d, r.placement.translation);
-  add(d, r.inverse);
-  add(d, r.min);
-  add(d, r.max);
-  for (const double v :
-       {r.base, r.eave, r.ridge, r.half_length, r.half_width, r.wall_line, r.taper, r.sag, r.eaves_amp, r.body_amp})
-    d.number(v);
-  d.word(static_cast<std::uint8_t>(r.style));
-  for (const bool a : r.attached) d.word(a ? 1 : 0);
-}
+using ov_base::testing::Digest;
+using testing::add;
 
 // Six buildings in a row and turned about: plain and large houses, a narrow long one, houses with timber
 // boxes on their walls, a small one and a box building.
@@ -79,17 +41,7 @@ TEST(BuildingsDigest, TheFixtureChunkSettlesAndBuildsTheSameMeshes) {
   const draws::KitDraws list = fixture_chunk();
   const settle::SettleSet set = settle::plan_settling(list);
   Digest settling;
-  settling.word(set.records.size());
-  for (const std::optional<settle::BuildingSettle>& r : set.records) {
-    settling.word(r ? 1 : 0);
-    if (r) add(settling, *r);
-  }
-  settling.word(set.intervals.size());
-  for (const settle::SettleInterval& i : set.intervals) {
-    settling.number(i.start);
-    settling.number(i.end);
-    settling.word(i.frame);
-  }
+  add(settling, set);
   Digest meshes;
   const std::vector<build::BuildingVertex> vertices = build::build_meshes(list, set.records);
   meshes.word(vertices.size());

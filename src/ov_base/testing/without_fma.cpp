@@ -12,19 +12,6 @@ extern char** environ;
 
 namespace ov_base::testing {
 
-void BitsDigest::add(double value) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  add(bits);
-}
-
-void BitsDigest::add(std::uint64_t value) {
-  for (int i = 0; i < 8; ++i) {
-    state_ ^= (value >> (8 * i)) & 0xFFu;
-    state_ *= 1099511628211u;
-  }
-}
-
 std::string digest_line(std::string_view name, std::uint64_t value) {
   return fmt::format("digest {} {:016x}\n", name, value);
 }

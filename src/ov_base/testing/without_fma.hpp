@@ -1,7 +1,7 @@
 // This file defines test helpers that check a computation gives the same bits on a CPU without fused
 // multiply-add: `run_test_without_fma` runs one test of the running test program again in a child process
-// with glibc's FMA code paths turned off (the glibc tunable below, as on such a CPU), and `BitsDigest` with
-// `digest_line` / `digest_lines` carry the results across as text.
+// with glibc's FMA code paths turned off (the glibc tunable below, as on such a CPU), and `digest_line` /
+// `digest_lines` carry the results (digests from `ov_base/testing/digest.hpp`) across as text.
 //
 // Use: one test prints its digests (`std::cout << digest_line("wind", d.value())`) and passes; a second
 // test computes the same digests in its own process, runs the first through `run_test_without_fma` and
@@ -18,17 +18,6 @@ namespace ov_base::testing {
 
 // The GLIBC_TUNABLES value that turns off glibc's AVX2, FMA and AVX-512 code paths.
 inline constexpr std::string_view kNoFmaTunables = "glibc.cpu.hwcaps=-AVX2,-FMA,-AVX512F";
-
-// FNV-1a over the bits of the values added, so that a one-ulp change anywhere changes the digest.
-class BitsDigest {
- public:
-  void add(double value);
-  void add(std::uint64_t value);
-  std::uint64_t value() const { return state_; }
-
- private:
-  std::uint64_t state_ = 14695981039346656037u;
-};
 
 // "digest <name> <16 hex digits>\n".
 std::string digest_line(std::string_view name, std::uint64_t value);
