@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -54,7 +56,11 @@ inline void copy_value(void* dst, const void* src, std::size_t size) {
 class Column {
  public:
   explicit Column(TypeId id)
-      : id_(id), info_(&info_of(id)), size_(info_->size), trivially_relocatable_(info_->trivially_relocatable) {}
+      : id_(id),
+        info_(&info_of(id)),
+        size_(info_->size),
+        trivially_relocatable_(info_->trivially_relocatable),
+        move_row_(row_mover(*info_)) {}
   Column(const Column&) = delete;
   Column& operator=(const Column&) = delete;
   Column(Column&& other) noexcept { *this = std::move(other); }
@@ -63,6 +69,7 @@ class Column {
     std::swap(info_, other.info_);
     std::swap(size_, other.size_);
     std::swap(trivially_relocatable_, other.trivially_relocatable_);
+    std::swap(move_row_, other.move_row_);
     std::swap(data_, other.data_);
     std::swap(added_, other.added_);
     std::swap(changed_, other.changed_);
@@ -97,6 +104,22 @@ class Column {
     target.added_[to] = added_[from];
     target.changed_[to] = changed_[from];
   }
+  // Moves row `row` into row `to` of `target`, a column of the same type whose row `to` holds no value, then fills
+  // `row` with row `last` (unless they are the same): this column's whole share of moving an entity between
+  // tables.
+  void move_row_to(std::uint32_t row, Column& target, std::uint32_t to, std::uint32_t last) {
+    move_row_(*this, row, target, to, last);
+  }
+  // Drops the value of row `row`, destroying it or, with a `take_into`, moving it there; then fills `row` with
+  // row `last` as `move_row_to` does.
+  void drop_row(std::uint32_t row, void* take_into, std::uint32_t last) {
+    if (take_into != nullptr) {
+      info_->relocate(take_into, at(row));
+    } else {
+      destroy(row);
+    }
+    if (row != last) relocate_within(last, row);
+  }
   void destroy(std::uint32_t row) {
     if (!trivially_relocatable_) info_->destroy(at(row));
   }
@@ -107,6 +130,11 @@ class Column {
   const TypeInfo* info_ = nullptr;
   std::size_t size_ = 0;  // copies of info_'s, read on every move
   bool trivially_relocatable_ = false;
+  // `move_row_to` made for this type once, so that a move between tables asks nothing of the type per row:
+  // values of the common sizes are copied by plain loads and stores.
+  using RowMover = void (*)(Column& from, std::uint32_t row, Column& target, std::uint32_t to, std::uint32_t last);
+  RowMover move_row_ = nullptr;
+  static RowMover row_mover(const TypeInfo& info);
   std::byte* data_ = nullptr;
   Tick* added_ = nullptr;
   Tick* changed_ = nullptr;
@@ -161,17 +189,82 @@ class Archetype {
   // Destroys every component of `row`, then removes it as `swap_remove_empty_row` does.
   Entity swap_remove_row(std::uint32_t row);
 
-  // Cached neighbours: the archetype with `type` added or removed, kNoArchetype when not yet known.
-  ArchetypeId add_edge(TypeId type) const { return type < add_edges_.size() ? add_edges_[type] : kNoArchetype; }
-  ArchetypeId remove_edge(TypeId type) const {
-    return type < remove_edges_.size() ? remove_edges_[type] : kNoArchetype;
+  // Moving an entity to another table: row `row` and its entity go to a new row of `target` (returned), and the
+  // last row fills `row`; `moved` becomes the entity that now holds `row`, or a placeholder when `row` was the
+  // last. Columns of `target` that receive nothing are left without a value at the new row.
+  //
+  // To the table with one more type, whose column `added` is the new one.
+  std::uint32_t move_row_adding(std::uint32_t row, Archetype& target, std::uint32_t added, Entity& moved) {
+    const std::uint32_t new_row = target.push_row(entities_[row]);
+    const auto last = static_cast<std::uint32_t>(entities_.size() - 1);
+    Column* to = target.columns_.data();
+    Column* const gap = to + added;
+    Column* const end = columns_.data() + columns_.size();
+    for (Column* from = columns_.data(); from != end; ++from, ++to) {
+      if (to == gap) ++to;
+      from->move_row_to(row, *to, new_row, last);
+    }
+    finish_move(row, last, moved);
+    return new_row;
   }
-  void set_add_edge(TypeId type, ArchetypeId to);
-  void set_remove_edge(TypeId type, ArchetypeId to);
-  ArchetypeId bundle_insert_edge(BundleId bundle) const;
-  ArchetypeId bundle_remove_edge(BundleId bundle) const;
-  void set_bundle_insert_edge(BundleId bundle, ArchetypeId to) { insert_bundle_edges_.emplace_back(bundle, to); }
-  void set_bundle_remove_edge(BundleId bundle, ArchetypeId to) { remove_bundle_edges_.emplace_back(bundle, to); }
+  // To the table with one type less, whose column `removed` here is dropped: destroyed or, with a `take_into`,
+  // moved there.
+  std::uint32_t move_row_removing(std::uint32_t row, Archetype& target, std::uint32_t removed, void* take_into,
+                                  Entity& moved) {
+    const std::uint32_t new_row = target.push_row(entities_[row]);
+    const auto last = static_cast<std::uint32_t>(entities_.size() - 1);
+    Column* to = target.columns_.data();
+    Column* const dropped = columns_.data() + removed;
+    Column* const end = columns_.data() + columns_.size();
+    for (Column* from = columns_.data(); from != end; ++from) {
+      if (from == dropped) {
+        from->drop_row(row, take_into, last);
+      } else {
+        from->move_row_to(row, *to++, new_row, last);
+      }
+    }
+    finish_move(row, last, moved);
+    return new_row;
+  }
+  // To any table: column i goes to `target`'s column `column_map[i]`, or is destroyed when that is negative.
+  std::uint32_t move_row_mapped(std::uint32_t row, Archetype& target, std::span<const std::int32_t> column_map,
+                                Entity& moved) {
+    const std::uint32_t new_row = target.push_row(entities_[row]);
+    const auto last = static_cast<std::uint32_t>(entities_.size() - 1);
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+      if (const std::int32_t to = column_map[i]; to >= 0) {
+        columns_[i].move_row_to(row, target.columns_[static_cast<std::size_t>(to)], new_row, last);
+      } else {
+        columns_[i].drop_row(row, nullptr, last);
+      }
+    }
+    finish_move(row, last, moved);
+    return new_row;
+  }
+
+  // Cached neighbours for one component type: the table with `type` added or removed (null when not yet known,
+  // this table itself when it already has, or lacks, the type) and the column of `type` in the table that has
+  // it. The other columns keep their order, so a column's place in the other table follows from whether it comes
+  // before or after that one: no map to read. A table knows its own types' add edges from the start.
+  struct Edge {
+    Archetype* to = nullptr;
+    std::uint32_t column = 0;
+  };
+  Edge add_edge(TypeId type) const { return type < add_edges_.size() ? add_edges_[type] : Edge{}; }
+  Edge remove_edge(TypeId type) const { return type < remove_edges_.size() ? remove_edges_[type] : Edge{}; }
+  void set_add_edge(TypeId type, Edge edge);
+  void set_remove_edge(TypeId type, Edge edge);
+  // Cached neighbours for a bundle of components: the table the bundle's insert or removal leads to and, for each
+  // column of this table, the index of its column there (-1 when the removal drops it).
+  struct BundleEdge {
+    BundleId bundle = 0;
+    ArchetypeId to = kNoArchetype;
+    std::vector<std::int32_t> column_map;
+  };
+  const BundleEdge* bundle_insert_edge(BundleId bundle) const;
+  const BundleEdge* bundle_remove_edge(BundleId bundle) const;
+  const BundleEdge& set_bundle_insert_edge(BundleEdge edge);
+  const BundleEdge& set_bundle_remove_edge(BundleEdge edge);
 
   // Which hooks any of this archetype's components has; kept up to date by the world.
   bool has_add_hook = false;
@@ -182,6 +275,12 @@ class Archetype {
   bool tracks_removals = false;
 
  private:
+  // The entity list's share of a move out of `row`, once its columns have moved.
+  void finish_move(std::uint32_t row, std::uint32_t last, Entity& moved) {
+    moved = row != last ? entities_[last] : Entity::placeholder();
+    entities_[row] = entities_[last];
+    entities_.pop_back();
+  }
   void grow();
 
   ArchetypeId id_;
@@ -190,10 +289,11 @@ class Archetype {
   std::vector<std::int32_t> column_index_;  // by type id; -1 when absent
   std::vector<Entity> entities_;
   std::size_t capacity_ = 0;
-  std::vector<ArchetypeId> add_edges_;
-  std::vector<ArchetypeId> remove_edges_;
-  std::vector<std::pair<BundleId, ArchetypeId>> insert_bundle_edges_;
-  std::vector<std::pair<BundleId, ArchetypeId>> remove_bundle_edges_;
+  std::vector<Edge> add_edges_;     // by type id
+  std::vector<Edge> remove_edges_;  // by type id
+  // Behind pointers, so a returned edge stays put while more are added.
+  std::vector<std::unique_ptr<BundleEdge>> insert_bundle_edges_;
+  std::vector<std::unique_ptr<BundleEdge>> remove_bundle_edges_;
 };
 
 }  // namespace ov_ecs

@@ -36,6 +36,14 @@ struct IsTuple : std::false_type {};
 template <class... Ts>
 struct IsTuple<std::tuple<Ts...>> : std::true_type {};
 
+}  // namespace internal
+
+// A bundle that is one component itself, neither a tuple nor a named bundle.
+template <class B>
+concept SingleComponent = !NamedBundle<B> && !internal::IsTuple<B>::value;
+
+namespace internal {
+
 template <class B>
 void collect_bundle_ids(std::vector<TypeId>& out);
 

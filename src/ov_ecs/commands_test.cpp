@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <tuple>
 #include <vector>
 
 // Every allocation of this test program is counted, so that tests can check that a path allocates nothing.
@@ -414,6 +415,35 @@ TEST(RemovedComponents, RecordingRemovalsAllocatesNothingOnceTheStorageHasGrown)
     }
     EXPECT_EQ(allocations, 0u);
     EXPECT_EQ(g_removal_hook_calls, c.hooks ? 8000 : 0);
+  }
+}
+
+TEST(World, AddingAndRemovingComponentsAllocatesNothingOnceTheTablesHaveGrown) {
+  for (const bool bundle : {false, true}) {
+    SCOPED_TRACE(bundle ? "a bundle of two" : "one component");
+    World world;
+    std::vector<Entity> entities;
+    for (int i = 0; i < 1000; ++i) entities.push_back(world.spawn(Position{}));
+    std::size_t allocations = 0;
+    for (int round = 0; round < 4; ++round) {
+      const std::size_t before = g_allocations;
+      for (Entity e : entities) {
+        if (bundle) {
+          world.insert(e, std::tuple{Armour{round}, Log{}});
+        } else {
+          world.insert(e, Armour{round});
+        }
+      }
+      for (Entity e : entities) {
+        if (bundle) {
+          world.remove<Armour, Log>(e);
+        } else {
+          world.remove<Armour>(e);
+        }
+      }
+      if (round >= 1) allocations += g_allocations - before;  // the first round grows the tables
+    }
+    EXPECT_EQ(allocations, 0u);
   }
 }
 

@@ -52,13 +52,13 @@ void World::check_spawnable(Entity entity) const {
   }
 }
 
-void World::dead_entity_insert(Entity entity, BundleId bundle) const {
+void World::dead_entity_insert(Entity entity, std::span<const TypeId> types) const {
   const std::uint32_t index = entity.index();
   const std::uint32_t current = index < entities_.size() ? entities_[index].generation : 0;
   ov_base::fatal(
       "Could not insert a bundle (of {}) into entity {} because it does not exist in this world "
       "(InvalidEntityError {{ entity: {}, current_generation: {} }})",
-      type_list(bundle_components(bundle)), entity, entity, current);
+      type_list(types), entity, entity, current);
 }
 
 void World::missing_resource(TypeId type, std::source_location where) const {
@@ -119,76 +119,79 @@ ArchetypeId World::spawn_archetype_slow(BundleId bundle) {
   return id;
 }
 
-ArchetypeId World::insert_target(ArchetypeId from, BundleId bundle, std::span<const TypeId> ids) {
+World::InsertSlot World::make_room(Entity entity, TypeId type) {
+  if (!contains(entity)) dead_entity_insert(entity, {&type, 1});
+  const ArchetypeId from = entities_[entity.index()].archetype;
   Archetype& source = *archetypes_[from];
-  if (ids.size() == 1) {
-    if (source.has(ids[0])) return from;
-    if (const ArchetypeId cached = source.add_edge(ids[0]); cached != kNoArchetype) return cached;
-  } else if (const ArchetypeId cached = source.bundle_insert_edge(bundle); cached != kNoArchetype) {
-    return cached;
+  Archetype::Edge edge = source.add_edge(type);
+  if (edge.to == nullptr) edge = add_edge_slow(from, type);
+  if (edge.to == &source) {
+    if (source.has_replace_hook) before_insert(entity, {&type, 1});
+    return {.column = &source.columns()[edge.column],
+            .row = entities_[entity.index()].row,
+            .replacing = true,
+            .run_hooks = source.has_add_hook || source.has_insert_hook,
+            .from = from};
+  }
+  Archetype& target = *edge.to;
+  EntityMeta& meta = entities_[entity.index()];
+  Entity moved;
+  const std::uint32_t row = source.move_row_adding(meta.row, target, edge.column, moved);
+  relocated(meta, target, row, moved);
+  return {.column = &target.columns()[edge.column],
+          .row = row,
+          .replacing = false,
+          .run_hooks = target.has_add_hook || target.has_insert_hook,
+          .from = from};
+}
+
+Archetype::Edge World::add_edge_slow(ArchetypeId from, TypeId type) {
+  std::vector<TypeId> types = archetypes_[from]->types();
+  types.insert(std::upper_bound(types.begin(), types.end(), type), type);
+  Archetype& target = *archetypes_[archetype_with(std::move(types))];
+  const Archetype::Edge edge{&target, static_cast<std::uint32_t>(target.column_index(type))};
+  archetypes_[from]->set_add_edge(type, edge);
+  target.set_remove_edge(type, {archetypes_[from].get(), edge.column});
+  return edge;
+}
+
+Archetype::Edge World::remove_edge_slow(ArchetypeId from, TypeId type) {
+  Archetype& source = *archetypes_[from];
+  if (!source.has(type)) {
+    source.set_remove_edge(type, {&source, 0});
+    return {&source, 0};
   }
   std::vector<TypeId> types = source.types();
-  for (TypeId t : ids) {
-    if (!source.has(t)) types.push_back(t);
+  types.erase(std::find(types.begin(), types.end(), type));
+  Archetype& target = *archetypes_[archetype_with(std::move(types))];
+  const Archetype::Edge edge{&target, static_cast<std::uint32_t>(source.column_index(type))};
+  source.set_remove_edge(type, edge);
+  target.set_add_edge(type, {&source, edge.column});
+  return edge;
+}
+
+const Archetype::BundleEdge& World::insert_edge(ArchetypeId from, BundleId bundle) {
+  if (const Archetype::BundleEdge* cached = archetypes_[from]->bundle_insert_edge(bundle)) return *cached;
+  std::vector<TypeId> types = archetypes_[from]->types();
+  for (TypeId t : bundle_components(bundle)) {
+    if (!archetypes_[from]->has(t)) types.push_back(t);
   }
   std::sort(types.begin(), types.end());
-  const ArchetypeId to = archetype_with(std::move(types));
-  Archetype& source_again = *archetypes_[from];
-  if (ids.size() == 1) {
-    source_again.set_add_edge(ids[0], to);
-    if (to != from) archetypes_[to]->set_remove_edge(ids[0], from);
-  } else {
-    source_again.set_bundle_insert_edge(bundle, to);
-  }
-  return to;
+  Archetype::BundleEdge edge{.bundle = bundle, .to = archetype_with(std::move(types)), .column_map = {}};
+  for (TypeId t : archetypes_[from]->types()) edge.column_map.push_back(archetypes_[edge.to]->column_index(t));
+  return archetypes_[from]->set_bundle_insert_edge(std::move(edge));
 }
 
-ArchetypeId World::remove_target(ArchetypeId from, BundleId bundle, std::span<const TypeId> ids) {
-  Archetype& source = *archetypes_[from];
-  if (ids.size() == 1) {
-    if (!source.has(ids[0])) return from;
-    if (const ArchetypeId cached = source.remove_edge(ids[0]); cached != kNoArchetype) return cached;
-  } else if (const ArchetypeId cached = source.bundle_remove_edge(bundle); cached != kNoArchetype) {
-    return cached;
-  }
+const Archetype::BundleEdge& World::remove_edge(ArchetypeId from, BundleId bundle) {
+  if (const Archetype::BundleEdge* cached = archetypes_[from]->bundle_remove_edge(bundle)) return *cached;
+  const std::span<const TypeId> ids = bundle_components(bundle);
   std::vector<TypeId> types;
-  for (TypeId t : source.types()) {
+  for (TypeId t : archetypes_[from]->types()) {
     if (std::find(ids.begin(), ids.end(), t) == ids.end()) types.push_back(t);
   }
-  const ArchetypeId to = archetype_with(std::move(types));
-  if (ids.size() == 1) {
-    archetypes_[from]->set_remove_edge(ids[0], to);
-    archetypes_[to]->set_add_edge(ids[0], from);
-  } else {
-    archetypes_[from]->set_bundle_remove_edge(bundle, to);
-  }
-  return to;
-}
-
-std::uint32_t World::move_entity(Entity entity, ArchetypeId to, TypeId take, void* take_into) {
-  EntityMeta& meta = entities_[entity.index()];
-  Archetype& source = *archetypes_[meta.archetype];
-  Archetype& target = *archetypes_[to];
-  const std::uint32_t old_row = meta.row;
-  const std::uint32_t new_row = target.push_row(entity);
-  // Both tables hold their columns in ascending type order, so one walk pairs them up.
-  std::vector<Column>& targets = target.columns();
-  std::size_t t = 0;
-  for (Column& column : source.columns()) {
-    while (t < targets.size() && targets[t].id() < column.id()) ++t;
-    if (t < targets.size() && targets[t].id() == column.id()) {
-      column.relocate_to(old_row, targets[t], new_row);
-    } else if (column.id() == take) {
-      column.info().relocate(take_into, column.at(old_row));
-    } else {
-      column.destroy(old_row);
-    }
-  }
-  const Entity moved = source.swap_remove_empty_row(old_row);
-  if (moved != Entity::placeholder()) entities_[moved.index()].row = old_row;
-  meta.archetype = to;
-  meta.row = new_row;
-  return new_row;
+  Archetype::BundleEdge edge{.bundle = bundle, .to = archetype_with(std::move(types)), .column_map = {}};
+  for (TypeId t : archetypes_[from]->types()) edge.column_map.push_back(archetypes_[edge.to]->column_index(t));
+  return archetypes_[from]->set_bundle_remove_edge(std::move(edge));
 }
 
 void World::run_hooks(ComponentEvent event, Entity entity, std::span<const TypeId> types, const Archetype* source,
@@ -239,27 +242,54 @@ void World::after_spawn(Entity entity, BundleId bundle) {
   flush();
 }
 
-void World::before_insert(Entity entity, BundleId bundle) {
+void World::before_insert(Entity entity, std::span<const TypeId> types) {
   const Archetype& source = *archetypes_[entities_[entity.index()].archetype];
-  run_hooks(ComponentEvent::Replace, entity, bundle_components(bundle), &source, true);
+  run_hooks(ComponentEvent::Replace, entity, types, &source, true);
 }
 
-void World::after_insert(Entity entity, ArchetypeId from, BundleId bundle) {
-  const std::span<const TypeId> ids = bundle_components(bundle);
+void World::after_insert(Entity entity, ArchetypeId from, std::span<const TypeId> ids) {
   run_hooks(ComponentEvent::Add, entity, ids, archetypes_[from].get(), false);
   run_hooks(ComponentEvent::Insert, entity, ids);
   flush();
 }
 
-void World::remove_bundle(Entity entity, BundleId bundle, std::span<const TypeId> ids, TypeId take, void* take_into) {
-  if (!contains(entity)) {
-    warn(fmt::format("could not remove {} from entity {}: it does not exist", type_list(ids), entity));
+void World::remove_one(Entity entity, TypeId type, void* take_into) {
+  if (!contains(entity)) [[unlikely]] {
+    missing_entity_remove(entity, {&type, 1});
     return;
   }
   const ArchetypeId from = entities_[entity.index()].archetype;
-  const ArchetypeId to = remove_target(from, bundle, ids);
-  if (to == from) return;
-  const Archetype& source = *archetypes_[from];
+  Archetype& source = *archetypes_[from];
+  Archetype::Edge edge = source.remove_edge(type);
+  if (edge.to == nullptr) edge = remove_edge_slow(from, type);
+  if (edge.to == &source) return;
+  if (source.has_replace_hook || source.has_remove_hook) [[unlikely]] {
+    run_hooks(ComponentEvent::Replace, entity, {&type, 1});
+    run_hooks(ComponentEvent::Remove, entity, {&type, 1});
+  }
+  if (source.tracks_removals) record_removal(type, entity);
+  // Looked up after the hooks: a hook may have reserved entities, which can move the entity list.
+  EntityMeta& meta = entities_[entity.index()];
+  Entity moved;
+  const std::uint32_t row = source.move_row_removing(meta.row, *edge.to, edge.column, take_into, moved);
+  relocated(meta, *edge.to, row, moved);
+  if (!queue_->empty()) flush();
+}
+
+void World::missing_entity_remove(Entity entity, std::span<const TypeId> types) const {
+  warn(fmt::format("could not remove {} from entity {}: it does not exist", type_list(types), entity));
+}
+
+void World::remove_bundle(Entity entity, BundleId bundle) {
+  const std::span<const TypeId> ids = bundle_components(bundle);
+  if (!contains(entity)) {
+    missing_entity_remove(entity, ids);
+    return;
+  }
+  const ArchetypeId from = entities_[entity.index()].archetype;
+  const Archetype::BundleEdge& edge = remove_edge(from, bundle);
+  if (edge.to == from) return;
+  Archetype& source = *archetypes_[from];
   if (source.has_replace_hook || source.has_remove_hook) {
     run_hooks(ComponentEvent::Replace, entity, ids, &source, true);
     run_hooks(ComponentEvent::Remove, entity, ids, &source, true);
@@ -269,7 +299,11 @@ void World::remove_bundle(Entity entity, BundleId bundle, std::span<const TypeId
       if (source.has(t)) record_removal(t, entity);
     }
   }
-  move_entity(entity, to, take, take_into);
+  EntityMeta& meta = entities_[entity.index()];
+  Archetype& target = *archetypes_[edge.to];
+  Entity moved;
+  const std::uint32_t row = source.move_row_mapped(meta.row, target, edge.column_map, moved);
+  relocated(meta, target, row, moved);
   if (!queue_->empty()) flush();
 }
 

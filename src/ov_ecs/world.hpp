@@ -123,8 +123,11 @@ class World {
   // reported as a warning.
   template <class... Ts>
   void remove(Entity entity) {
-    const BundleId bundle = bundle_id<Ts...>();
-    remove_bundle(entity, bundle, bundle_types<Ts...>(bundle), kNoType, nullptr);
+    if constexpr (sizeof...(Ts) == 1 && (SingleComponent<Ts> && ...)) {
+      remove_one(entity, type_id<Ts...>(), nullptr);
+    } else {
+      remove_bundle(entity, bundle_id<Ts...>());
+    }
   }
 
   // Removes T from `entity` and returns its value, or nothing when the entity or the component is missing.
@@ -132,8 +135,7 @@ class World {
   std::optional<T> take(Entity entity) {
     if (!contains(entity) || get<T>(entity) == nullptr) return std::nullopt;
     alignas(T) std::byte buffer[sizeof(T)];
-    const BundleId bundle = bundle_id<T>();
-    remove_bundle(entity, bundle, bundle_types<T>(bundle), type_id<T>(), buffer);
+    remove_one(entity, type_id<T>(), buffer);
     T* moved = std::launder(reinterpret_cast<T*>(buffer));
     std::optional<T> out(std::move(*moved));
     moved->~T();
@@ -434,7 +436,7 @@ class World {
   }
 
   void check_spawnable(Entity entity) const;
-  [[noreturn]] void dead_entity_insert(Entity entity, BundleId bundle) const;
+  [[noreturn]] void dead_entity_insert(Entity entity, std::span<const TypeId> types) const;
   [[noreturn]] void missing_resource(TypeId type, std::source_location where) const;
   [[noreturn]] void missing_resource_in_scope(TypeId type, std::source_location where) const;
   void put_back_resource(TypeId type, ResourceBox value);
@@ -444,32 +446,42 @@ class World {
     return spawn_archetype_slow(bundle);
   }
   ArchetypeId spawn_archetype_slow(BundleId bundle);
-  // The component ids of a bundle; a single component's without asking the bundle registry, which adding and
-  // removing one component would otherwise do on every call.
-  template <class... Bs>
-  static std::span<const TypeId> bundle_types(BundleId bundle) {
-    if constexpr (sizeof...(Bs) == 1 && (!NamedBundle<Bs> && ...) && (!internal::IsTuple<Bs>::value && ...)) {
-      static const TypeId id = type_id<Bs...>();
-      return {&id, 1};
-    } else {
-      return bundle_components(bundle);
-    }
-  }
-  ArchetypeId insert_target(ArchetypeId from, BundleId bundle, std::span<const TypeId> ids);
-  ArchetypeId remove_target(ArchetypeId from, BundleId bundle, std::span<const TypeId> ids);
+  // Where a single inserted component is written: its column and row in the entity's table, which is already the
+  // table with the component.
+  struct InsertSlot {
+    Column* column = nullptr;
+    std::uint32_t row = 0;
+    bool replacing = false;  // the entity had the component, and the old value is still in place
+    bool run_hooks = false;  // the table has add or insert hooks or observers
+    ArchetypeId from = kNoArchetype;
+  };
+  template <class C>
+  void insert_one(Entity entity, C&& component);
+  InsertSlot make_room(Entity entity, TypeId type);
+  Archetype::Edge add_edge_slow(ArchetypeId from, TypeId type);
+  Archetype::Edge remove_edge_slow(ArchetypeId from, TypeId type);
+  const Archetype::BundleEdge& insert_edge(ArchetypeId from, BundleId bundle);
+  const Archetype::BundleEdge& remove_edge(ArchetypeId from, BundleId bundle);
   ArchetypeId archetype_with(std::vector<TypeId> types);
-  // Moves `entity` into `to`; columns of `to` that its archetype lacks are left without a value at the new row,
-  // components that `to` lacks are dropped (except `take`, which is moved into `take_into`). Returns the new row.
-  std::uint32_t move_entity(Entity entity, ArchetypeId to, TypeId take, void* take_into);
-  void remove_bundle(Entity entity, BundleId bundle, std::span<const TypeId> ids, TypeId take, void* take_into);
+  // Points `meta` (the moving entity's) at its new table and row, and the entity that filled its old row at that
+  // row: one write each.
+  void relocated(EntityMeta& meta, const Archetype& target, std::uint32_t new_row, Entity moved) {
+    if (moved != Entity::placeholder()) entities_[moved.index()].row = meta.row;
+    meta.archetype = target.id();
+    meta.row = new_row;
+  }
+  // Removes one component type (moving it into `take_into` when given).
+  void remove_one(Entity entity, TypeId type, void* take_into);
+  void remove_bundle(Entity entity, BundleId bundle);
+  [[gnu::cold]] void missing_entity_remove(Entity entity, std::span<const TypeId> types) const;
   // Runs the hooks and observers of `event` for `types`; with a `source`, only for the types it has (`in_source`)
   // or lacks.
   void run_hooks(ComponentEvent event, Entity entity, std::span<const TypeId> types, const Archetype* source = nullptr,
                  bool in_source = true);
   void refresh_reaction_flags(Archetype& archetype) const;
   void after_spawn(Entity entity, BundleId bundle);
-  void after_insert(Entity entity, ArchetypeId from, BundleId bundle);
-  void before_insert(Entity entity, BundleId bundle);
+  void after_insert(Entity entity, ArchetypeId from, std::span<const TypeId> types);
+  [[gnu::cold]] void before_insert(Entity entity, std::span<const TypeId> types);
   void record_removal(TypeId type, Entity entity) {
     if (type >= removed_.size() || !removed_[type].tracked) return;
     RemovedLog& log = removed_[type];
@@ -615,31 +627,65 @@ inline std::optional<EntityMut> World::entity_mut(Entity entity) {
 
 template <class... Bs>
 void World::insert(Entity entity, Bs&&... bundles) {
-  const BundleId bundle = bundle_id<std::remove_cvref_t<Bs>...>();
-  if (!contains(entity)) dead_entity_insert(entity, bundle);
-  const ArchetypeId from = entities_[entity.index()].archetype;
-  if (archetypes_[from]->has_replace_hook) before_insert(entity, bundle);
-  const ArchetypeId to = insert_target(from, bundle, bundle_types<std::remove_cvref_t<Bs>...>(bundle));
-  const std::uint32_t row = to == from ? entities_[entity.index()].row : move_entity(entity, to, kNoType, nullptr);
-  const Archetype& source = *archetypes_[from];
-  Archetype& target = *archetypes_[to];
-  const Tick tick = change_tick_;
-  auto write = [&]<class C>(C&& component) {
-    using T = std::remove_cvref_t<C>;
-    const TypeId id = type_id<T>();
-    Column& column = *target.column(id);
-    T* slot = static_cast<T*>(column.at(row));
-    if (source.has(id)) {
-      slot->~T();
-    } else {
-      column.added()[row] = tick;
+  if constexpr (sizeof...(Bs) == 1 && (SingleComponent<std::remove_cvref_t<Bs>> && ...)) {
+    insert_one(entity, std::forward<Bs>(bundles)...);
+    return;
+  } else {
+    const BundleId bundle = bundle_id<std::remove_cvref_t<Bs>...>();
+    const std::span<const TypeId> ids = bundle_components(bundle);
+    if (!contains(entity)) dead_entity_insert(entity, ids);
+    const ArchetypeId from = entities_[entity.index()].archetype;
+    if (archetypes_[from]->has_replace_hook) before_insert(entity, ids);
+    const Archetype::BundleEdge& edge = insert_edge(from, bundle);
+    EntityMeta& meta = entities_[entity.index()];
+    std::uint32_t row = meta.row;
+    if (edge.to != from) {
+      Archetype& to = *archetypes_[edge.to];
+      Entity moved;
+      row = archetypes_[from]->move_row_mapped(meta.row, to, edge.column_map, moved);
+      relocated(meta, to, row, moved);
     }
-    ::new (slot) T(std::forward<C>(component));
-    column.changed()[row] = tick;
-  };
-  (for_each_component(std::forward<Bs>(bundles), write), ...);
-  if (target.has_add_hook || target.has_insert_hook) {
-    after_insert(entity, from, bundle);
+    const Archetype& source = *archetypes_[from];
+    Archetype& target = *archetypes_[edge.to];
+    const Tick tick = change_tick_;
+    auto write = [&]<class C>(C&& component) {
+      using T = std::remove_cvref_t<C>;
+      const TypeId id = type_id<T>();
+      Column& column = *target.column(id);
+      T* slot = static_cast<T*>(column.at(row));
+      if (source.has(id)) {
+        slot->~T();
+      } else {
+        column.added()[row] = tick;
+      }
+      ::new (slot) T(std::forward<C>(component));
+      column.changed()[row] = tick;
+    };
+    (for_each_component(std::forward<Bs>(bundles), write), ...);
+    if (target.has_add_hook || target.has_insert_hook) {
+      after_insert(entity, from, ids);
+    } else if (!queue_->empty()) {
+      flush();
+    }
+  }
+}
+
+// One component: a cached edge and a column-by-column move, with no bundle id, search or allocation.
+template <class C>
+void World::insert_one(Entity entity, C&& component) {
+  using T = std::remove_cvref_t<C>;
+  const TypeId id = type_id<T>();
+  const InsertSlot slot = make_room(entity, id);
+  T* value = static_cast<T*>(slot.column->at(slot.row));
+  if (slot.replacing) {
+    value->~T();
+  } else {
+    slot.column->added()[slot.row] = change_tick_;
+  }
+  ::new (value) T(std::forward<C>(component));
+  slot.column->changed()[slot.row] = change_tick_;
+  if (slot.run_hooks) {
+    after_insert(entity, slot.from, {&id, 1});
   } else if (!queue_->empty()) {
     flush();
   }

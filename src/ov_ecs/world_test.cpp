@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace ov_ecs {
@@ -282,6 +286,80 @@ TEST(World, SeveralWorldsAreIndependent) {
   b.spawn(Name{"x"});
   EXPECT_TRUE(a.has<Position>(ea));
   EXPECT_FALSE(b.has<Position>(ea));
+}
+
+// Values of sizes the table moves copy in their own ways (1, 12 and 40 bytes, and one that owns memory).
+struct Tiny {
+  char c = 0;
+};
+struct Wide {
+  std::array<std::uint64_t, 5> words{};
+};
+
+// Checks that every entity still has the components it should, with its own values and its spawn's added tick.
+void expect_intact(const World& world, const std::vector<Entity>& entities, Tick spawned) {
+  for (std::size_t i = 0; i < entities.size(); ++i) {
+    SCOPED_TRACE(i);
+    const Entity e = entities[i];
+    const auto n = static_cast<float>(i);
+    if (const auto* p = world.get<Position>(e)) {
+      EXPECT_EQ(*p, (Position{n, -n}));
+    }
+    if (const auto* name = world.get<Name>(e)) {
+      EXPECT_EQ(name->text, std::string(30, static_cast<char>('a' + i)));
+    }
+    if (const auto* tiny = world.get<Tiny>(e)) {
+      EXPECT_EQ(tiny->c, static_cast<char>('A' + i));
+    }
+    if (const auto* wide = world.get<Wide>(e)) {
+      EXPECT_EQ(wide->words[4], i * 7);
+    }
+    if (world.has<Position>(e)) {
+      EXPECT_EQ(world.component_ticks<Position>(e)->added, spawned);
+    }
+    if (world.has<Wide>(e)) {
+      EXPECT_EQ(world.component_ticks<Wide>(e)->added, spawned);
+    }
+  }
+}
+
+TEST(World, EveryColumnKeepsItsValuesAndTicksThroughMovesBetweenTables) {
+  World world;
+  const Tick spawned = world.change_tick();
+  std::vector<Entity> entities;
+  for (std::size_t i = 0; i < 8; ++i) {
+    const auto n = static_cast<float>(i);
+    Wide wide;
+    wide.words[4] = i * 7;
+    entities.push_back(world.spawn(Tiny{static_cast<char>('A' + i)}, Position{n, -n},
+                                   Name{std::string(30, static_cast<char>('a' + i))}, wide, Clock{}));
+  }
+  world.increment_change_tick();
+  // Each step moves an entity out of the middle of its table, so the last row fills the gap.
+  world.insert(entities[1], Velocity{});  // one component added
+  expect_intact(world, entities, spawned);
+  world.remove<Clock>(entities[0]);  // one component removed
+  expect_intact(world, entities, spawned);
+  world.remove<Velocity>(entities[2]);  // absent: nothing moves
+  EXPECT_TRUE(world.has<Clock>(entities[2]));
+  world.insert(entities[2], std::tuple{Marker{}, Velocity{}});  // a bundle added
+  expect_intact(world, entities, spawned);
+  world.remove<Name, Clock>(entities[3]);  // a bundle removed
+  EXPECT_FALSE(world.has<Name>(entities[3]));
+  expect_intact(world, entities, spawned);
+  const std::optional<Name> taken = world.take<Name>(entities[4]);
+  ASSERT_TRUE(taken.has_value());
+  EXPECT_EQ(taken->text, std::string(30, 'e'));
+  EXPECT_FALSE(world.has<Name>(entities[4]));
+  expect_intact(world, entities, spawned);
+  // Back along the same edges, now cached.
+  world.insert(entities[0], Clock{3});
+  world.remove<Velocity>(entities[1]);
+  world.insert(entities[3], Name{std::string(30, 'd')});
+  expect_intact(world, entities, spawned);
+  EXPECT_EQ(*world.get<Clock>(entities[0]), Clock{3});
+  EXPECT_EQ(world.component_ticks<Clock>(entities[0])->added, world.change_tick());
+  for (const Entity e : entities) EXPECT_TRUE(world.has<Position>(e));
 }
 
 TEST(World, ComponentsWithOwnedDataSurviveTableGrowthAndMoves) {
