@@ -1,13 +1,13 @@
 // The nearby index with 10,000 beings: the per-tick rebuild (through the schedule, as the tick runs it)
 // and lookups around a point at the radii the foe systems use.
+#include "ov_base/random.hpp"
+#include "ov_ecs/ecs.hpp"
+#include "ov_sim/spatial.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <vector>
-
-#include "ov_base/random.hpp"
-#include "ov_ecs/ecs.hpp"
-#include "ov_sim/spatial.hpp"
 
 namespace {
 

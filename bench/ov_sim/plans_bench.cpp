@@ -1,6 +1,11 @@
 // The people's day plans: person profiles of one place-day of 300 persons on one thread, and a whole
 // realm's day (67 places of 300 persons, about 20,000) asked for place by place on the people-plans lane
 // and collected from the job pool.
+#include "ov_platform/jobs.hpp"
+#include "ov_rules/people/profile.hpp"
+#include "ov_rules/testing/people_realm.hpp"
+#include "ov_sim/plans.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -8,11 +13,6 @@
 #include <memory>
 #include <string_view>
 #include <thread>
-
-#include "ov_platform/jobs.hpp"
-#include "ov_rules/people/profile.hpp"
-#include "ov_rules/testing/people_realm.hpp"
-#include "ov_sim/plans.hpp"
 
 namespace {
 

@@ -1,10 +1,5 @@
 // One tick of a simulation as `new_simulation` builds it, with the systems that exist: the tick schedule's run
 // and the drain of the tick's events, on an empty world and with 10,000 beings.
-#include <benchmark/benchmark.h>
-
-#include <cstdint>
-#include <vector>
-
 #include "ov_base/random.hpp"
 #include "ov_sim/builder.hpp"
 #include "ov_sim/clock.hpp"
@@ -12,6 +7,11 @@
 #include "ov_sim/events.hpp"
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/ids.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
 
 namespace {
 

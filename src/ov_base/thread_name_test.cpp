@@ -1,6 +1,7 @@
 #include "ov_base/thread_name.hpp"
 
 #include <gtest/gtest.h>
+
 #include <pthread.h>
 
 #include <thread>

@@ -2,10 +2,10 @@
 // turned and moved, some with timber boxes, and a box building. The expected value pins both bit for bit,
 // so a rework of settling or construction that changes any record value or vertex shows here. Values are
 // hashed field by field, never as raw memory.
+#include "ov_base/testing/digest.hpp"
+
 #include "ov_buildings/build_meshes.hpp"
 #include "ov_buildings/settle.hpp"
-
-#include "ov_base/testing/digest.hpp"
 #include "ov_buildings/testing/kit_fixtures.hpp"
 #include "ov_buildings/testing/settle_digest.hpp"
 

@@ -1,5 +1,4 @@
 #include "ov_platform/crash.hpp"
-
 #include "ov_platform/testing/helpers.hpp"
 
 #include <gtest/gtest.h>

@@ -8,6 +8,7 @@
 #include "ov_platform/testing/helpers.hpp"
 
 #include <gtest/gtest.h>
+
 #include <signal.h>
 
 #include <atomic>

@@ -4,6 +4,7 @@
 #include "ov_platform/testing/helpers.hpp"
 
 #include <gtest/gtest.h>
+
 #include <unistd.h>
 
 #include <cstdlib>

@@ -5,6 +5,7 @@
 #include "ov_platform/internal/thread.hpp"
 
 #include <fmt/format.h>
+
 #include <spawn.h>
 #include <sys/wait.h>
 

@@ -3,6 +3,7 @@
 #include "ov_platform/testing/helpers.hpp"
 
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 
 #include <cstdlib>

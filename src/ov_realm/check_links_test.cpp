@@ -1,7 +1,6 @@
 // The cross-reference checks, run through the whole decoder so the texts come back exactly as a caller
 // sees them.
 #include "ov_realm/decode.hpp"
-
 #include "ov_realm/testing/realm_writer.hpp"
 
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 // hashed through the test writer's section payloads, which write every stored field one at a time in the
 // file's own resolution (the sample's values lie on that grid, so nothing is rounded away), and then the
 // lists the decoder derives itself.
-#include "ov_realm/decode.hpp"
-
 #include "ov_base/testing/digest.hpp"
+
+#include "ov_realm/decode.hpp"
 #include "ov_realm/testing/realm_writer.hpp"
 #include "ov_realm/testing/sample_realm.hpp"
 

@@ -1,7 +1,6 @@
 // Hand-written element bytes for the fields whose stored form differs from their value: flag bytes with
 // stray bits, bytes read as booleans, presence bytes and scaled numbers.
 #include "ov_realm/decode.hpp"
-
 #include "ov_realm/testing/realm_writer.hpp"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,5 @@
 #include "ov_sim/builder.hpp"
 
-#include <cstddef>
-#include <utility>
-
 #include "ov_base/fatal.hpp"
 #include "ov_rules/weather.hpp"
 #include "ov_sim/boating.hpp"
@@ -18,6 +15,9 @@
 #include "ov_sim/seed.hpp"
 #include "ov_sim/spatial.hpp"
 #include "ov_sim/tuning.hpp"
+
+#include <cstddef>
+#include <utility>
 
 namespace ov_sim {
 

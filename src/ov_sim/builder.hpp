@@ -7,15 +7,15 @@
 // or not its type exists yet; a row without an insert is skipped until the code that owns the type lands.
 #pragma once
 
-#include <cstdint>
-#include <span>
-#include <string_view>
-#include <vector>
-
 #include "ov_ecs/ecs.hpp"
 #include "ov_rules/progress.hpp"
 #include "ov_sim/events.hpp"
 #include "ov_sim/options.hpp"
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
 
 namespace ov_sim {
 

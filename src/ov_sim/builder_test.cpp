@@ -1,10 +1,5 @@
 #include "ov_sim/builder.hpp"
 
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
-
 #include "ov_rules/weather.hpp"
 #include "ov_sim/boating.hpp"
 #include "ov_sim/clock.hpp"
@@ -20,6 +15,11 @@
 #include "ov_sim/spatial.hpp"
 #include "ov_sim/testing/resource_bytes.hpp"
 #include "ov_sim/tuning.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace ov_sim {
 namespace {

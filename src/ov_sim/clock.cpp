@@ -1,8 +1,8 @@
 #include "ov_sim/clock.hpp"
 
-#include <cmath>
-
 #include "ov_base/fatal.hpp"
+
+#include <cmath>
 
 namespace ov_sim {
 

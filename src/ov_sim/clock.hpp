@@ -4,11 +4,11 @@
 // system keeps in step with the phase through `advance_day` at the start of every tick. One tick is 1/30 s.
 #pragma once
 
-#include <cstdint>
-
 #include "ov_ecs/ecs.hpp"
 #include "ov_rules/options.hpp"
 #include "ov_sim/options.hpp"
+
+#include <cstdint>
 
 namespace ov_sim {
 

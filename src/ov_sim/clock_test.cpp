@@ -1,12 +1,12 @@
 #include "ov_sim/clock.hpp"
 
+#include "ov_sim/schedule.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
-
-#include "ov_sim/schedule.hpp"
 
 namespace ov_sim {
 namespace {

@@ -4,9 +4,9 @@
 // where nobody replaces it, the simulation runs on this plain.
 #pragma once
 
-#include <vector>
-
 #include "ov_sim/ground.hpp"
+
+#include <vector>
 
 namespace ov_sim {
 

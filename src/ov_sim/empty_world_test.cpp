@@ -1,5 +1,7 @@
 #include "ov_sim/empty_world.hpp"
 
+#include "ov_ecs/ecs.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,8 +9,6 @@
 #include <memory>
 #include <optional>
 #include <string_view>
-
-#include "ov_ecs/ecs.hpp"
 
 namespace ov_sim {
 namespace {

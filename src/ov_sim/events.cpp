@@ -1,6 +1,5 @@
 #include "ov_sim/events.hpp"
 
-
 #include <atomic>
 #include <cstdlib>
 

@@ -20,6 +20,7 @@
 #pragma once
 
 #include "ov_base/demangle.hpp"
+#include "ov_base/fatal.hpp"
 
 #include <concepts>
 #include <cstddef>
@@ -34,8 +35,6 @@
 #include <typeinfo>
 #include <utility>
 #include <vector>
-
-#include "ov_base/fatal.hpp"
 
 namespace ov_sim::events {
 

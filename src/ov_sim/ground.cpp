@@ -1,8 +1,8 @@
 #include "ov_sim/ground.hpp"
 
-#include <limits>
-
 #include "ov_sim/empty_world.hpp"
+
+#include <limits>
 
 namespace ov_sim::ground {
 

@@ -11,6 +11,8 @@
 // `floor_or_water`, ...), or by their number from 1 to 42 in the order below; the names here hold.
 #pragma once
 
+#include "ov_ecs/ecs.hpp"
+
 #include <concepts>
 #include <cstdint>
 #include <memory>
@@ -18,8 +20,6 @@
 #include <set>
 #include <utility>
 #include <vector>
-
-#include "ov_ecs/ecs.hpp"
 
 namespace ov_world::chunk_data {
 // A chunk's decoded content, shared read-only by everything that reads the chunk.

@@ -1,8 +1,8 @@
 #include "ov_sim/history.hpp"
 
-#include <algorithm>
-
 #include "ov_base/fatal.hpp"
+
+#include <algorithm>
 
 namespace ov_sim::history {
 

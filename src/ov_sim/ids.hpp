@@ -3,10 +3,10 @@
 // `map`, which visits the ids in ascending order.
 #pragma once
 
+#include "ov_ecs/ecs.hpp"
+
 #include <cstdint>
 #include <map>
-
-#include "ov_ecs/ecs.hpp"
 
 namespace ov_sim::ids {
 

@@ -8,10 +8,10 @@
 // respawning), its enumeration is used here.
 #pragma once
 
-#include <cstdint>
-
 #include "ov_rules/options.hpp"
 #include "ov_rules/weather.hpp"
+
+#include <cstdint>
 
 namespace ov_sim {
 

@@ -4,11 +4,11 @@
 // that creates them; `starting_wave_state` is also what a run restart puts back.
 #pragma once
 
-#include <cstdint>
-#include <optional>
-
 #include "ov_ecs/ecs.hpp"
 #include "ov_sim/options.hpp"
+
+#include <cstdint>
+#include <optional>
 
 namespace ov_sim {
 

@@ -1,8 +1,8 @@
 #include "ov_sim/run.hpp"
 
-#include <gtest/gtest.h>
-
 #include "ov_sim/tuning.hpp"
+
+#include <gtest/gtest.h>
 
 namespace ov_sim {
 namespace {

@@ -1,15 +1,15 @@
 #include "ov_sim/schedule.hpp"
 
-#include <array>
-#include <utility>
-#include <vector>
-
 #include "ov_base/fatal.hpp"
 #include "ov_sim/clock.hpp"
 #include "ov_sim/held_foes.hpp"
 #include "ov_sim/history.hpp"
 #include "ov_sim/plans.hpp"
 #include "ov_sim/spatial.hpp"
+
+#include <array>
+#include <utility>
+#include <vector>
 
 namespace ov_sim {
 

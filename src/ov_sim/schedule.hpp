@@ -8,12 +8,12 @@
 // out when the schedule is made; it is filled in when the code that owns the system lands.
 #pragma once
 
+#include "ov_ecs/ecs.hpp"
+
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
-
-#include "ov_ecs/ecs.hpp"
 
 namespace ov_sim {
 

@@ -1,12 +1,12 @@
 #include "ov_sim/schedule.hpp"
 
+#include "ov_sim/clock.hpp"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <string>
 #include <vector>
-
-#include "ov_sim/clock.hpp"
 
 namespace ov_sim {
 namespace {

@@ -5,9 +5,9 @@
 // alone. Every state is a Mulberry32 state (ov_base/random.hpp); draws go through `draw`.
 #pragma once
 
-#include <cstdint>
-
 #include "ov_base/random.hpp"
+
+#include <cstdint>
 
 namespace ov_sim {
 

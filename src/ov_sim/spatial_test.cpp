@@ -1,5 +1,7 @@
 #include "ov_sim/spatial.hpp"
 
+#include "ov_base/random.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,8 +11,6 @@
 #include <string_view>
 #include <tuple>
 #include <vector>
-
-#include "ov_base/random.hpp"
 
 namespace ov_sim::spatial {
 namespace {

@@ -1,10 +1,10 @@
 #include "ov_sim/tuning.hpp"
 
+#include "ov_sim/options.hpp"
+
 #include <cstring>
 #include <type_traits>
 #include <vector>
-
-#include "ov_sim/options.hpp"
 
 namespace ov_sim {
 

@@ -1,5 +1,8 @@
 #include "ov_sim/tuning.hpp"
 
+#include "ov_sim/options.hpp"
+
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -7,10 +10,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <fmt/format.h>
-
-#include "ov_sim/options.hpp"
 
 namespace ov_sim {
 namespace {

@@ -1,7 +1,8 @@
 #include "ov_platform/internal/os_error.hpp"
 
-#include <fcntl.h>
 #include <fmt/format.h>
+
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>

@@ -1,6 +1,7 @@
 #include "ov_platform/testing/helpers.hpp"
 
 #include <fmt/format.h>
+
 #include <unistd.h>
 
 #include <atomic>

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
-#include <cstdint>
 #include <limits>
 #include <string_view>
 #include <vector>

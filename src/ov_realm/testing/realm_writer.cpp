@@ -4,7 +4,6 @@
 #include "ov_base/numeric.hpp"
 #include "ov_realm/decode.hpp"
 
-
 #include <algorithm>
 #include <cmath>
 

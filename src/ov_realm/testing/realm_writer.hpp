@@ -23,7 +23,6 @@
 #pragma once
 
 #include "ov_platform/testing/deflate.hpp"
-
 #include "ov_realm/realm.hpp"
 
 #include <cstdint>

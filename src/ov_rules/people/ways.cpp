@@ -2,7 +2,6 @@
 
 #include "ov_base/fatal.hpp"
 #include "ov_base/float_text.hpp"
-
 #include "ov_base/numeric.hpp"
 #include "ov_rules/people/index.hpp"
 

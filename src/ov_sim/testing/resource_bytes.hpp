@@ -5,10 +5,10 @@
 // bytes on every run.
 #pragma once
 
+#include "ov_ecs/ecs.hpp"
+
 #include <cstdint>
 #include <vector>
-
-#include "ov_ecs/ecs.hpp"
 
 namespace ov_sim::testing {
 

@@ -5,7 +5,6 @@
 #include "ov_buildings/testing/draws_writer.hpp"
 #include "ov_buildings/testing/kit_fixtures.hpp"
 
-
 #include <algorithm>
 #include <bit>
 #include <cmath>

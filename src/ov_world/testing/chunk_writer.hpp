@@ -6,7 +6,6 @@
 #pragma once
 
 #include "ov_platform/testing/deflate.hpp"
-
 #include "ov_world/chunk_coord.hpp"
 #include "ov_world/chunk_data.hpp"
 #include "ov_world/shape_table.hpp"
