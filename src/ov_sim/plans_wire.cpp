@@ -24,8 +24,9 @@ using people::travel::TravelWay;
 template <class T>
 using Result = std::expected<T, std::string>;
 
-constexpr std::uint8_t kActKinds = 46;
-constexpr std::uint8_t kSpotKinds = 25;
+// Codes past the rules' last activity and spot kind are refused.
+constexpr std::uint8_t kActKinds = people::schedule::kActivityCodeCount;
+constexpr std::uint8_t kSpotKinds = static_cast<std::uint8_t>(people::schedule::kSpotKindTexts.size());
 constexpr std::uint8_t kActModes = 6;
 constexpr std::uint8_t kJourneyKinds = 12;
 constexpr std::uint8_t kGameKinds = 5;

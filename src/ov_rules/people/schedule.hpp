@@ -113,6 +113,8 @@ enum class ActivityCode : std::uint8_t {
   MillBench = 44,
   PotsBench = 45,
 };
+// The number of activity codes, the last one included; byte forms refuse codes from here on.
+inline constexpr std::uint8_t kActivityCodeCount = static_cast<std::uint8_t>(ActivityCode::PotsBench) + 1;
 
 // One stay of a plan: where, from when to when, and what the person does. Shared lists and the way are
 // immutable and reference-counted: copying a stay shares them.
