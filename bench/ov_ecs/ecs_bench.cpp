@@ -161,17 +161,33 @@ void BM_AddRemoveComponent(benchmark::State& state) {
 }
 BENCHMARK(BM_AddRemoveComponent)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 
+// `count` entities with a position and a velocity, every third with a third component, so that consecutive
+// entities alternate between two archetypes; in spawn (id) order.
+std::vector<ov_ecs::Entity> spawn_movers(ov_ecs::World& world, std::size_t count) {
+  std::vector<ov_ecs::Entity> entities;
+  entities.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    entities.push_back(i % 3 == 0 ? world.spawn(Position{static_cast<float>(i), 0}, Velocity{1, 2}, Stunned{1})
+                                  : world.spawn(Position{static_cast<float>(i), 0}, Velocity{1, 2}));
+  }
+  return entities;
+}
+
+// The entities in a fixed shuffled order.
+std::vector<ov_ecs::Entity> shuffled(std::vector<ov_ecs::Entity> entities) {
+  ov_base::Mulberry32 random(7);
+  for (std::size_t i = entities.size(); i > 1; --i) {
+    std::swap(entities[i - 1], entities[random.index(static_cast<std::uint32_t>(i))]);
+  }
+  return entities;
+}
+
 // Looking up 10,000 entities one by one in id order through `Query::get`, writing one component from another.
 // Every third entity has a third component, so consecutive look-ups alternate between two archetypes.
 void BM_QueryGetInIdOrder(benchmark::State& state) {
   constexpr std::size_t kLookups = 10'000;
   ov_ecs::World world;
-  std::vector<ov_ecs::Entity> entities;
-  entities.reserve(kLookups);
-  for (std::size_t i = 0; i < kLookups; ++i) {
-    entities.push_back(i % 3 == 0 ? world.spawn(Position{static_cast<float>(i), 0}, Velocity{1, 2}, Stunned{1})
-                                  : world.spawn(Position{static_cast<float>(i), 0}, Velocity{1, 2}));
-  }
+  const std::vector<ov_ecs::Entity> entities = spawn_movers(world, kLookups);
   ov_ecs::QueryState<Position&, const Velocity&> movers(world);
   for (auto _ : state) {
     const auto query = movers.query(world);
@@ -193,16 +209,7 @@ BENCHMARK(BM_QueryGetInIdOrder)->Unit(benchmark::kMicrosecond);
 void BM_QueryGetInRandomOrder(benchmark::State& state) {
   const auto lookups = static_cast<std::size_t>(state.range(0));
   ov_ecs::World world;
-  std::vector<ov_ecs::Entity> entities;
-  entities.reserve(lookups);
-  for (std::size_t i = 0; i < lookups; ++i) {
-    entities.push_back(i % 3 == 0 ? world.spawn(Position{static_cast<float>(i), 0}, Velocity{1, 2}, Stunned{1})
-                                  : world.spawn(Position{static_cast<float>(i), 0}, Velocity{1, 2}));
-  }
-  ov_base::Mulberry32 random(7);
-  for (std::size_t i = entities.size(); i > 1; --i) {
-    std::swap(entities[i - 1], entities[random.index(static_cast<std::uint32_t>(i))]);
-  }
+  const std::vector<ov_ecs::Entity> entities = shuffled(spawn_movers(world, lookups));
   ov_ecs::QueryState<Position&, const Velocity&> movers(world);
   for (auto _ : state) {
     const auto query = movers.query(world);
@@ -287,16 +294,7 @@ BENCHMARK(BM_QueryEachWithoutMarking)->Unit(benchmark::kMicrosecond);
 void BM_QueryGetInRandomOrderWithoutMarking(benchmark::State& state) {
   const auto lookups = static_cast<std::size_t>(state.range(0));
   ov_ecs::World world;
-  std::vector<ov_ecs::Entity> entities;
-  entities.reserve(lookups);
-  for (std::size_t i = 0; i < lookups; ++i) {
-    entities.push_back(i % 3 == 0 ? world.spawn(Position{static_cast<float>(i), 0}, Velocity{1, 2}, Stunned{1})
-                                  : world.spawn(Position{static_cast<float>(i), 0}, Velocity{1, 2}));
-  }
-  ov_base::Mulberry32 random(7);
-  for (std::size_t i = entities.size(); i > 1; --i) {
-    std::swap(entities[i - 1], entities[random.index(static_cast<std::uint32_t>(i))]);
-  }
+  const std::vector<ov_ecs::Entity> entities = shuffled(spawn_movers(world, lookups));
   ov_ecs::QueryState<const Position&, const Velocity&> movers(world);
   for (auto _ : state) {
     const auto query = movers.query(world);
