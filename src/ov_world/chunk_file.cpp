@@ -37,7 +37,21 @@ constexpr std::uint64_t kMaxModels = 65536;
 constexpr std::uint64_t kPlacementBytes = 13;
 constexpr std::size_t kMaskBytes = 529;
 
-bool mask_bit(std::span<const std::uint8_t> mask, std::size_t cell) { return (mask[cell / 8] >> (cell % 8)) & 1; }
+// Calls `visit(cell)` for each grid cell whose mask bit is set, in ascending order, and stops at the first
+// failure. Walks the set bits only: the masks are mostly clear, and the bits past the last cell are ignored.
+template <class Visit>
+Status for_each_masked(std::span<const std::uint8_t> mask, Visit visit) {
+  for (std::size_t b = 0; b < mask.size(); ++b) {
+    unsigned bits = mask[b];
+    while (bits != 0) {
+      const std::size_t cell = b * 8 + static_cast<std::size_t>(std::countr_zero(bits));
+      if (cell >= kGridCells) return {};
+      OV_CHECK(visit(cell));
+      bits &= bits - 1;
+    }
+  }
+  return {};
+}
 
 std::int32_t wrapping_add(std::int32_t a, std::int32_t b) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
@@ -76,13 +90,12 @@ Status read_water(ChunkCursor& in, std::vector<float>& water) {
   OV_TRY(const auto mask, in.bytes(kMaskBytes));
   water.assign(kGridCells, std::numeric_limits<float>::quiet_NaN());
   std::int32_t sum = 0;
-  for (std::size_t k = 0; k < kGridCells; ++k) {
-    if (!mask_bit(mask, k)) continue;
+  return for_each_masked(mask, [&](std::size_t k) -> Status {
     OV_TRY(const std::int32_t d, in.zigzag_i32());
     sum = wrapping_add(sum, d);
     water[k] = internal::from_256ths_f(static_cast<float>(sum));
-  }
-  return {};
+    return {};
+  });
 }
 
 Status read_ground(ChunkCursor& in, std::vector<std::uint8_t>& ground) {
@@ -185,24 +198,26 @@ std::expected<CaveLayer, std::string> read_cave(ChunkCursor& in) {
   CaveLayer cave;
   cave.floor.assign(kGridCells, std::numeric_limits<float>::quiet_NaN());
   cave.roof.assign(kGridCells, std::numeric_limits<float>::quiet_NaN());
-  // One floor is kept per set bit of the mask, for the roofs that follow.
+  // The roofs follow the floors, one per floored cell in the same order: each floor is kept with its cell.
   std::size_t set_bits = 0;
   for (const std::uint8_t byte : mask) set_bits += static_cast<std::size_t>(std::popcount(byte));
-  std::vector<std::int32_t> floors;
+  struct Floor {
+    std::size_t cell;
+    std::int32_t value;
+  };
+  std::vector<Floor> floors;
   floors.reserve(set_bits);
   std::int32_t sum = 0;
-  for (std::size_t k = 0; k < kGridCells; ++k) {
-    if (!mask_bit(mask, k)) continue;
+  OV_CHECK(for_each_masked(mask, [&](std::size_t k) -> Status {
     OV_TRY(const std::int32_t d, in.zigzag_i32());
     sum = wrapping_add(sum, d);
     cave.floor[k] = internal::from_256ths_f(static_cast<float>(sum));
-    floors.push_back(sum);
-  }
-  std::size_t n = 0;
-  for (std::size_t k = 0; k < kGridCells; ++k) {
-    if (!mask_bit(mask, k)) continue;
+    floors.push_back({k, sum});
+    return {};
+  }));
+  for (const Floor& f : floors) {
     OV_TRY(const std::int32_t e, in.zigzag_i32());
-    cave.roof[k] = internal::from_256ths_f(static_cast<float>(wrapping_add(floors[n++], e)));
+    cave.roof[f.cell] = internal::from_256ths_f(static_cast<float>(wrapping_add(f.value, e)));
   }
   return cave;
 }
