@@ -234,13 +234,10 @@ std::expected<chunk_data::ColliderGrid, std::string> build_collider_grid(std::sp
       for (std::int64_t cx = r.x0; cx <= r.x1; ++cx) ++counts[index(cx, cz)];
     }
   }
-  grid.offsets.resize(cells + 1);
-  grid.offsets[0] = 0;
+  grid.offsets.assign(cells + 1, 0);
   for (std::size_t k = 0; k < cells; ++k) grid.offsets[k + 1] = grid.offsets[k] + counts[k];
   grid.items.resize(grid.offsets[cells]);
-  // The counts are spent: the same array becomes each cell's next free slot.
-  std::vector<std::uint32_t>& fill = counts;
-  std::copy(grid.offsets.begin(), grid.offsets.end() - 1, fill.begin());
+  std::vector<std::uint32_t> fill(grid.offsets.begin(), grid.offsets.end() - 1);
   for (std::size_t n = 0; n < ranges.size(); ++n) {
     const Range& r = ranges[n];
     for (std::int64_t cz = r.z0; cz <= r.z1; ++cz) {
