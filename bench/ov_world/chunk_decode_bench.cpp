@@ -1,17 +1,28 @@
 // Decoding a typical chunk file (a full height grid, water, both ground grids, 300 placements of 24 models,
 // a cave layer, three meshes, a kit draw list of four houses, 300 collider entries, 60 props and 6 insides)
 // on one thread, in chunks per second, beside the raw inflate of the same body that the reader starts with.
+// `page_faults` counts the minor faults per chunk: the reader frees everything it allocates, and when the
+// allocator gives that memory back to the system each chunk pays again for fresh pages, which moves the
+// figure by tens of microseconds; a number near 0 means the heap is reused.
 #include "ov_platform/inflate.hpp"
 #include "ov_world/chunk_file.hpp"
 #include "ov_world/testing/chunk_writer.hpp"
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <cstdlib>
 
 namespace {
 
 using namespace ov_world;
+
+long minor_faults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
 
 const std::vector<std::uint8_t>& typical_file() {
   static const std::vector<std::uint8_t> file = testing::write_chunk_file(testing::typical_chunk({3, -2}));
@@ -20,13 +31,17 @@ const std::vector<std::uint8_t>& typical_file() {
 
 void BM_ReadChunkFile(benchmark::State& state) {
   const std::vector<std::uint8_t>& file = typical_file();
+  const long faults_before = minor_faults();
   for (auto _ : state) {
     auto read = chunk_file::read_chunk_file(file, {3, -2});
     if (read.problem) std::abort();
     benchmark::DoNotOptimize(read);
   }
+  const long faults = minor_faults() - faults_before;
   state.SetItemsProcessed(state.iterations());  // chunks
   state.counters["file_bytes"] = static_cast<double>(file.size());
+  state.counters["page_faults"] =
+      benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_ReadChunkFile);
 

@@ -168,7 +168,8 @@ SettleOffset settle_offset(const BuildingSettle& r, const std::array<double, 3>&
     const double u = ov_base::clamp((h - r.eave) / (r.ridge + 0.3 - r.eave), 0.0, 1.0);
     const double c = ov_base::clamp(a / r.half_length, -1.0, 1.0);
     const double e = smooth((std::fabs(l) - r.half_width) / ((r.half_width + 0.8) - r.half_width));
-    dh -= r.sag * (1.0 - c * c) * (1.0 - e) * ov_base::pow(u, 0.7);
+    // Below the eave u is 0, where the power is +0 (also for -0): most points skip the call.
+    dh -= r.sag * (1.0 - c * c) * (1.0 - e) * (u == 0.0 ? 0.0 : ov_base::pow(u, 0.7));
   }
 
   if (noisy && r.eaves_amp > 0) {
@@ -212,7 +213,9 @@ InstanceTransform warp_instance(const BuildingSettle& record, const std::array<f
   Vec3 axes[3] = {vx0, q.rotate({0, sy, 0}), q.rotate({0, 0, sz})};
   const Vec3 centre = span ? pos + 0.5 * vx0 : pos;
 
-  for (Vec3& v : axes) {
+  // A spanning piece takes its x axis from the warped ends below, so its smooth x axis is not worked out.
+  for (std::size_t a = span ? 1 : 0; a < 3; ++a) {
+    Vec3& v = axes[a];
     const double len = internal::length(v);
     if (!(len >= 1e-9)) continue;
     const Vec3 unit = v / len;

@@ -34,8 +34,10 @@ class ChunkCursor {
   Result<std::int32_t> i32() { return fixed<std::int32_t>(); }
   Result<float> f32() { return fixed<float>(); }
 
+  // The varint readers are forced inline: the hot loops of the reader (heights, meshes, placements) call them
+  // thousands of times a chunk, and an out-of-line call returns its result through memory.
   // An unsigned LEB128 varint of at most 10 bytes; the tenth byte gives only bit 63.
-  Result<std::uint64_t> varint() {
+  [[gnu::always_inline]] Result<std::uint64_t> varint() {
     if (pos_ < len_ && data_[pos_] < 0x80) [[likely]]
       return data_[pos_++];
     // With eight bytes at hand a varint that ends within them is found with one load.
@@ -49,7 +51,7 @@ class ChunkCursor {
     return varint_slow();
   }
   // A zigzag varint that must lie in the i32 range.
-  Result<std::int32_t> zigzag_i32() {
+  [[gnu::always_inline]] Result<std::int32_t> zigzag_i32() {
     // Most stored deltas are small: one byte, always in range.
     if (pos_ < len_ && data_[pos_] < 0x80) [[likely]] {
       const std::uint8_t v = data_[pos_++];

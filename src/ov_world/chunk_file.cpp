@@ -16,6 +16,7 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -36,7 +37,21 @@ constexpr std::uint64_t kMaxModels = 65536;
 constexpr std::uint64_t kPlacementBytes = 13;
 constexpr std::size_t kMaskBytes = 529;
 
-bool mask_bit(std::span<const std::uint8_t> mask, std::size_t cell) { return (mask[cell / 8] >> (cell % 8)) & 1; }
+// Calls `visit(cell)` for each grid cell whose mask bit is set, in ascending order, and stops at the first
+// failure. Walks the set bits only: the masks are mostly clear, and the bits past the last cell are ignored.
+template <class Visit>
+Status for_each_masked(std::span<const std::uint8_t> mask, Visit visit) {
+  for (std::size_t b = 0; b < mask.size(); ++b) {
+    unsigned bits = mask[b];
+    while (bits != 0) {
+      const std::size_t cell = b * 8 + static_cast<std::size_t>(std::countr_zero(bits));
+      if (cell >= kGridCells) return {};
+      OV_CHECK(visit(cell));
+      bits &= bits - 1;
+    }
+  }
+  return {};
+}
 
 std::int32_t wrapping_add(std::int32_t a, std::int32_t b) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
@@ -45,25 +60,26 @@ std::int32_t wrapping_add(std::int32_t a, std::int32_t b) {
 Status read_heights(ChunkCursor& in, std::vector<float>& heights) {
   OV_TRY(const std::uint8_t present, in.u8());
   if (present == 0) return {};
-  std::array<std::int32_t, kGridSide> previous{};
-  std::array<std::int32_t, kGridSide> row{};
+  // Each value is its left neighbour plus the step above it plus the stored delta, all wrapping in 32 bits
+  // (so in any order). The left neighbour stays in a register and the row above is read from the row
+  // before, swapped in place of a copy. The row above the first is zeros, which gives it no step.
+  std::array<std::uint32_t, kGridSide> rows[2] = {};
   heights.resize(kGridCells);
+  float* out = heights.data();
   for (std::size_t r = 0; r < kGridSide; ++r) {
-    for (std::size_t c = 0; c < kGridSide; ++c) {
+    std::uint32_t* row = rows[r % 2].data();
+    const std::uint32_t* above = rows[(r + 1) % 2].data();
+    OV_TRY(const std::int32_t first, in.zigzag_i32());
+    std::uint32_t left = above[0] + static_cast<std::uint32_t>(first);  // the row above is zeros for the first row
+    row[0] = left;
+    *out++ = internal::from_256ths_f(static_cast<float>(static_cast<std::int32_t>(left)));
+    for (std::size_t c = 1; c < kGridSide; ++c) {
       OV_TRY(const std::int32_t d, in.zigzag_i32());
-      std::int32_t v;
-      if (r == 0) {
-        v = c == 0 ? d : wrapping_add(row[c - 1], d);
-      } else if (c == 0) {
-        v = wrapping_add(previous[0], d);
-      } else {
-        v = static_cast<std::int32_t>(static_cast<std::uint32_t>(previous[c]) + static_cast<std::uint32_t>(row[c - 1]) -
-                                      static_cast<std::uint32_t>(previous[c - 1]) + static_cast<std::uint32_t>(d));
-      }
-      row[c] = v;
-      heights[r * kGridSide + c] = internal::from_256ths_f(static_cast<float>(v));
+      const std::uint32_t step = above[c] - above[c - 1];
+      left = left + step + static_cast<std::uint32_t>(d);
+      row[c] = left;
+      *out++ = internal::from_256ths_f(static_cast<float>(static_cast<std::int32_t>(left)));
     }
-    previous = row;
   }
   return {};
 }
@@ -74,13 +90,12 @@ Status read_water(ChunkCursor& in, std::vector<float>& water) {
   OV_TRY(const auto mask, in.bytes(kMaskBytes));
   water.assign(kGridCells, std::numeric_limits<float>::quiet_NaN());
   std::int32_t sum = 0;
-  for (std::size_t k = 0; k < kGridCells; ++k) {
-    if (!mask_bit(mask, k)) continue;
+  return for_each_masked(mask, [&](std::size_t k) -> Status {
     OV_TRY(const std::int32_t d, in.zigzag_i32());
     sum = wrapping_add(sum, d);
     water[k] = internal::from_256ths_f(static_cast<float>(sum));
-  }
-  return {};
+    return {};
+  });
 }
 
 Status read_ground(ChunkCursor& in, std::vector<std::uint8_t>& ground) {
@@ -152,12 +167,22 @@ Status read_placements(ChunkCursor& in, std::uint16_t version, ChunkCoord header
   return {};
 }
 
+// A tint byte in hundredths, from a table of the 256 quotients made once: the same bits as dividing each time.
+const std::array<float, 256>& tint_table() {
+  static const std::array<float, 256> table = [] {
+    std::array<float, 256> t{};
+    for (std::size_t b = 0; b < t.size(); ++b) t[b] = static_cast<float>(b) / 100.0f;
+    return t;
+  }();
+  return table;
+}
+
 Status read_tints(ChunkCursor& in, std::vector<Placement>& placements) {
   const std::size_t count = placements.size();
   OV_TRY(const auto run, in.bytes(3 * static_cast<std::uint64_t>(count)));
+  const std::array<float, 256>& hundredths = tint_table();
   for (std::size_t k = 0; k < count; ++k) {
-    placements[k].tint = {static_cast<float>(run[k]) / 100.0f, static_cast<float>(run[count + k]) / 100.0f,
-                          static_cast<float>(run[2 * count + k]) / 100.0f};
+    placements[k].tint = {hundredths[run[k]], hundredths[run[count + k]], hundredths[run[2 * count + k]]};
   }
   return {};
 }
@@ -173,20 +198,26 @@ std::expected<CaveLayer, std::string> read_cave(ChunkCursor& in) {
   CaveLayer cave;
   cave.floor.assign(kGridCells, std::numeric_limits<float>::quiet_NaN());
   cave.roof.assign(kGridCells, std::numeric_limits<float>::quiet_NaN());
-  std::vector<std::int32_t> floors;
+  // The roofs follow the floors, one per floored cell in the same order: each floor is kept with its cell.
+  std::size_t set_bits = 0;
+  for (const std::uint8_t byte : mask) set_bits += static_cast<std::size_t>(std::popcount(byte));
+  struct Floor {
+    std::size_t cell;
+    std::int32_t value;
+  };
+  std::vector<Floor> floors;
+  floors.reserve(set_bits);
   std::int32_t sum = 0;
-  for (std::size_t k = 0; k < kGridCells; ++k) {
-    if (!mask_bit(mask, k)) continue;
+  OV_CHECK(for_each_masked(mask, [&](std::size_t k) -> Status {
     OV_TRY(const std::int32_t d, in.zigzag_i32());
     sum = wrapping_add(sum, d);
     cave.floor[k] = internal::from_256ths_f(static_cast<float>(sum));
-    floors.push_back(sum);
-  }
-  std::size_t n = 0;
-  for (std::size_t k = 0; k < kGridCells; ++k) {
-    if (!mask_bit(mask, k)) continue;
+    floors.push_back({k, sum});
+    return {};
+  }));
+  for (const Floor& f : floors) {
     OV_TRY(const std::int32_t e, in.zigzag_i32());
-    cave.roof[k] = internal::from_256ths_f(static_cast<float>(wrapping_add(floors[n++], e)));
+    cave.roof[f.cell] = internal::from_256ths_f(static_cast<float>(wrapping_add(f.value, e)));
   }
   return cave;
 }

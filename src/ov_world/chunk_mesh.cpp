@@ -5,15 +5,33 @@
 
 #include <fmt/format.h>
 
+#include <array>
 #include <cmath>
 
 namespace ov_world::chunk_data {
 
-float srgb_to_linear(std::uint8_t byte) {
+namespace {
+
+float srgb_formula(std::uint8_t byte) {
   const float c = static_cast<float>(byte) / 255.0f;
   if (c <= 0.04045f) return c / 12.92f;
   return std::pow((c + 0.055f) / 1.055f, 2.4f);
 }
+
+// A byte has 256 values: a mesh's colours read from a table made once by the formula itself, so every entry
+// has the formula's bits, rather than calling powf three times a vertex.
+const std::array<float, 256>& srgb_table() {
+  static const std::array<float, 256> table = [] {
+    std::array<float, 256> t{};
+    for (std::size_t b = 0; b < t.size(); ++b) t[b] = srgb_formula(static_cast<std::uint8_t>(b));
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace
+
+float srgb_to_linear(std::uint8_t byte) { return srgb_table()[byte]; }
 
 std::expected<ChunkMesh, std::string> read_chunk_mesh(chunk_file::ChunkCursor& cursor) {
   OV_TRY(const std::uint64_t triangles, cursor.varint());
@@ -23,17 +41,16 @@ std::expected<ChunkMesh, std::string> read_chunk_mesh(chunk_file::ChunkCursor& c
   }
   const std::size_t vertices = static_cast<std::size_t>(triangles) * 3;
   ChunkMesh mesh;
-  mesh.positions.reserve(vertices);
+  // Sized once from the checked count and written in place: a push per vertex costs a capacity test each time.
+  mesh.positions.resize(vertices);
   std::int32_t sum[3] = {0, 0, 0};
-  for (std::size_t v = 0; v < vertices; ++v) {
-    std::array<float, 3> p;
+  for (std::array<float, 3>& p : mesh.positions) {
     for (int a = 0; a < 3; ++a) {
       OV_TRY(const std::int32_t d, cursor.zigzag_i32());
       // Running sums wrap like the exporter's 32-bit integers.
       sum[a] = static_cast<std::int32_t>(static_cast<std::uint32_t>(sum[a]) + static_cast<std::uint32_t>(d));
       p[a] = internal::from_256ths_f(static_cast<float>(sum[a]));
     }
-    mesh.positions.push_back(p);
   }
 
   OV_TRY(const std::uint8_t has_bytes, cursor.u8());
@@ -44,17 +61,18 @@ std::expected<ChunkMesh, std::string> read_chunk_mesh(chunk_file::ChunkCursor& c
   OV_TRY(const std::uint8_t has_values, cursor.u8());
   if (has_values != 0) {
     OV_TRY(const auto run, cursor.bytes(vertices));
-    mesh.vertex_values.reserve(vertices);
-    for (const std::uint8_t b : run)
-      mesh.vertex_values.push_back(static_cast<float>(static_cast<std::int8_t>(b)) / 64.0f);
+    mesh.vertex_values.resize(vertices);
+    for (std::size_t v = 0; v < vertices; ++v) {
+      mesh.vertex_values[v] = static_cast<float>(static_cast<std::int8_t>(run[v])) / 64.0f;
+    }
   }
   OV_TRY(const std::uint8_t has_colours, cursor.u8());
   if (has_colours != 0) {
     OV_TRY(const auto run, cursor.bytes(static_cast<std::uint64_t>(vertices) * 3));
-    mesh.vertex_colours.reserve(vertices);
+    const std::array<float, 256>& linear = srgb_table();
+    mesh.vertex_colours.resize(vertices);
     for (std::size_t v = 0; v < vertices; ++v) {
-      mesh.vertex_colours.push_back(
-          {srgb_to_linear(run[3 * v]), srgb_to_linear(run[3 * v + 1]), srgb_to_linear(run[3 * v + 2])});
+      mesh.vertex_colours[v] = {linear[run[3 * v]], linear[run[3 * v + 1]], linear[run[3 * v + 2]]};
     }
   }
   return mesh;

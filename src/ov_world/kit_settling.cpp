@@ -79,9 +79,12 @@ void settle_kit_pieces(chunk_data::ChunkData& data) {
   for (std::size_t k = 0; k < before; ++k) {
     Placement& p = data.placements[k];
     const std::uint8_t f = p.model < families.size() ? families[p.model] : 2;
-    const Vec3f half = rotate(p.rotation, {0.5f * p.scale[0], 0, 0});
-    const Vec3f reference =
-        f == 2 ? p.position : Vec3f{p.position[0] + half[0], p.position[1] + half[1], p.position[2] + half[2]};
+    // A plain model is found by its position; a kit piece by its middle, half its x axis along.
+    Vec3f reference = p.position;
+    if (f != 2) {
+      const Vec3f half = rotate(p.rotation, {0.5f * p.scale[0], 0, 0});
+      reference = {p.position[0] + half[0], p.position[1] + half[1], p.position[2] + half[2]};
+    }
     const settle::BuildingSettle* b = settle::find_settle(set, reference);
     if (b == nullptr) continue;
 
