@@ -190,6 +190,30 @@ void sort_chunk_coords(std::vector<ChunkCoord>& coords) {
 TerrainMap::TerrainMap(std::optional<Bounds> bounds, std::optional<Arena> arena)
     : bounds_(bounds), arena_(arena) {}
 
+TerrainMap::TerrainMap(const TerrainMap& other)
+    : bounds_(other.bounds_),
+      arena_(other.arena_),
+      chunks_(other.chunks_),
+      decks_(other.decks_),
+      cave_cells_(other.cave_cells_),
+      caves_(other.caves_),
+      loaded_(other.loaded_) {
+  rebuild_window();
+}
+
+TerrainMap& TerrainMap::operator=(const TerrainMap& other) {
+  if (this == &other) return *this;
+  bounds_ = other.bounds_;
+  arena_ = other.arena_;
+  chunks_ = other.chunks_;
+  decks_ = other.decks_;
+  cave_cells_ = other.cave_cells_;
+  caves_ = other.caves_;
+  loaded_ = other.loaded_;
+  rebuild_window();
+  return *this;
+}
+
 TerrainMap::Slot TerrainMap::slot(ChunkCoord c) const {
   if (window_width_ > 0) {
     const std::int64_t di = static_cast<std::int64_t>(c.i) - window_i_;

@@ -109,6 +109,11 @@ class TerrainMap {
  public:
   TerrainMap() = default;
   TerrainMap(std::optional<Bounds> bounds, std::optional<Arena> arena);
+  // A copy builds its own chunk window, which points into its own tables; moves keep the tables' elements.
+  TerrainMap(const TerrainMap& other);
+  TerrainMap& operator=(const TerrainMap& other);
+  TerrainMap(TerrainMap&&) noexcept = default;
+  TerrainMap& operator=(TerrainMap&&) noexcept = default;
 
   const std::optional<Bounds>& bounds() const { return bounds_; }
   const std::optional<Arena>& arena() const { return arena_; }

@@ -386,5 +386,19 @@ TEST(TerrainMap, ChunksSpreadWideApartAreFoundWithoutTheWindow) {
   EXPECT_EQ(map.height_at(64000 + 5, -64000 + 5), 0.0);
 }
 
+TEST(TerrainMap, ACopyOrAMoveAnswersOnItsOwn) {
+  auto original = std::make_unique<TerrainMap>();
+  original->insert_chunk(share(with_decks(flat({0, 0}, 3), {deck(DeckForm::Arch, 10, 10, 5, 4, 6, 6, 0)})));
+  TerrainMap copy(*original);
+  TerrainMap assigned;
+  assigned = *original;
+  TerrainMap moved(std::move(*original));
+  original.reset();
+  for (const TerrainMap* map : {&copy, &assigned, &moved}) {
+    EXPECT_EQ(map->height_at(5, 5), 3.0);
+    EXPECT_EQ(map->ground_offset_at(10, 10), 6.0);
+  }
+}
+
 }  // namespace
 }  // namespace ov_world::terrain
