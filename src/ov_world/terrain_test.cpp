@@ -384,6 +384,35 @@ TEST(TerrainMap, ABridgeReadFromAChunkFileReachesOverTheBorder) {
   EXPECT_FALSE(map.ground_offset_at(66, 32));
 }
 
+TEST(TerrainMap, DeckListsDoNotDependOnTheOrderChunksLoad) {
+  // Nine chunks, each with a bridge across its east border and stairs near its south-west corner.
+  std::vector<SharedChunk> chunks;
+  for (std::int32_t j = -1; j <= 1; ++j) {
+    for (std::int32_t i = -1; i <= 1; ++i) {
+      const double x = 64.0 * i;
+      const double z = 64.0 * j;
+      chunks.push_back(share(with_decks(flat({i, j}, 0), {deck(DeckForm::Span, x + 62, z + 30, 8, 4, i, j, 1),
+                                                          stairs(x + 1, z - 1, {1.0 * i, 2.0 * j})})));
+    }
+  }
+  TerrainMap forward;
+  for (const SharedChunk& c : chunks) forward.insert_chunk(c);
+  TerrainMap backward;
+  for (auto c = chunks.rbegin(); c != chunks.rend(); ++c) backward.insert_chunk(*c);
+  for (const SharedChunk& c : chunks) {
+    const std::span<const Deck> a = forward.decks(c->coord);
+    const std::span<const Deck> b = backward.decks(c->coord);
+    EXPECT_TRUE(std::equal(a.begin(), a.end(), b.begin(), b.end())) << fmt::format("{}", c->coord);
+    for (std::size_t n = 1; n < a.size(); ++n) {
+      // Sources in (i, j) order: the centres' chunks never go back.
+      EXPECT_LE(ChunkCoord::containing(a[n - 1].centre_x, a[n - 1].centre_z + 1),
+                ChunkCoord::containing(a[n].centre_x, a[n].centre_z + 1));
+    }
+  }
+  // Its own two, the bridge from the west and the stairs of the chunks east, south and south-east.
+  EXPECT_EQ(forward.decks({0, 0}).size(), 6u);
+}
+
 TEST(TerrainMap, ADamagedDeckReachesOnlyLoadedChunks) {
   DeckProp huge = deck(DeckForm::Arch, 10, 10, 1e300, 4, 1, 1, 0);
   DeckProp endless = deck(DeckForm::Span, 10, 10, kInf, kInf, 1, 1, 0);
