@@ -49,7 +49,8 @@ const World& world() {
     }
     ov_base::Mulberry32 rng(7);
     const double edge = 64.0 * kReach;
-    for (std::size_t n = 0; n < kPoints; ++n) out.points.push_back({rng.jitter(32, edge + 32), rng.jitter(32, edge + 32)});
+    for (std::size_t n = 0; n < kPoints; ++n)
+      out.points.push_back({rng.jitter(32, edge + 32), rng.jitter(32, edge + 32)});
     return out;
   }();
   return w;

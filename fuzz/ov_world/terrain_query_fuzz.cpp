@@ -63,10 +63,8 @@ std::shared_ptr<const ChunkData> make_chunk(ov_world::ChunkCoord c) {
   steps.g = -2;
   steps.h = 0.5;
   steps.treads = {1, 2, 3, 4, 5, 6};
-  solids->props.decks = {steps,
-                         deck(DeckForm::Arch, x + 20, z, 30, 5, 2),
-                         deck(DeckForm::Span, x - 10, z + 25, 6, 3, 1),
-                         deck(DeckForm::Hump, x, z - 30, 4, 4, 0.5),
+  solids->props.decks = {steps, deck(DeckForm::Arch, x + 20, z, 30, 5, 2),
+                         deck(DeckForm::Span, x - 10, z + 25, 6, 3, 1), deck(DeckForm::Hump, x, z - 30, 4, 4, 0.5),
                          deck(DeckForm::Crown, x, z, 1e300, std::numeric_limits<double>::infinity(), 1)};
   d.solids = std::move(solids);
   return std::make_shared<const ChunkData>(std::move(d));

@@ -118,10 +118,10 @@ std::shared_ptr<const CaveCells> build_cave_cells(const ChunkData& data) {
                               : 0;
       if (heights) {
         const std::vector<float>& h = data.heights;
-        cells->centre_height[cell] = (static_cast<double>(h[k]) + static_cast<double>(h[k + 1]) +
-                                      static_cast<double>(h[k + kGridSide]) +
-                                      static_cast<double>(h[k + kGridSide + 1])) /
-                                     4;
+        cells->centre_height[cell] =
+            (static_cast<double>(h[k]) + static_cast<double>(h[k + 1]) + static_cast<double>(h[k + kGridSide]) +
+             static_cast<double>(h[k + kGridSide + 1])) /
+            4;
       }
     }
   }
@@ -187,8 +187,7 @@ void sort_chunk_coords(std::vector<ChunkCoord>& coords) {
   }
 }
 
-TerrainMap::TerrainMap(std::optional<Bounds> bounds, std::optional<Arena> arena)
-    : bounds_(bounds), arena_(arena) {}
+TerrainMap::TerrainMap(std::optional<Bounds> bounds, std::optional<Arena> arena) : bounds_(bounds), arena_(arena) {}
 
 TerrainMap::TerrainMap(const TerrainMap& other)
     : bounds_(other.bounds_),

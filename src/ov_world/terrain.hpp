@@ -31,17 +31,17 @@ using SharedChunk = std::shared_ptr<const chunk_data::ChunkData>;
 
 // A raised walking surface: a bridge deck, a flight of steps or a hump, copied from a chunk's deck prop.
 struct Deck {
-  std::vector<double> treads;          // stairs: tread top heights, metres, from the start of the run
-  std::array<double, 2> axis{1, 0};    // cos and sin of the deck's length direction in x and z
-  double centre_x = 0;                 // world metres
+  std::vector<double> treads;        // stairs: tread top heights, metres, from the start of the run
+  std::array<double, 2> axis{1, 0};  // cos and sin of the deck's length direction in x and z
+  double centre_x = 0;               // world metres
   double centre_z = 0;
-  double half_length = 0;              // metres along the axis
-  double width = 0;                    // metres across the axis (along it for stairs)
-  double start_height = 0;             // top at the start of the length, metres
-  double end_height = 0;               // top at its end, metres
-  double rise = 0;                     // extra height of the arch or crown, metres
-  double tread_offset = 0;             // stairs: where the run starts, metres across the axis
-  double tread_length = 0;             // stairs: depth of one tread, metres
+  double half_length = 0;   // metres along the axis
+  double width = 0;         // metres across the axis (along it for stairs)
+  double start_height = 0;  // top at the start of the length, metres
+  double end_height = 0;    // top at its end, metres
+  double rise = 0;          // extra height of the arch or crown, metres
+  double tread_offset = 0;  // stairs: where the run starts, metres across the axis
+  double tread_length = 0;  // stairs: depth of one tread, metres
   chunk_data::DeckForm form{};
   friend bool operator==(const Deck&, const Deck&) = default;
 };
@@ -53,8 +53,8 @@ Deck deck_from_prop(const chunk_data::DeckProp& prop);
 // The cave cells of one chunk with a cave layer, 64 × 64 one-metre cells, index = column + 64 × row.
 struct CaveCells {
   static constexpr std::size_t kSide = 64;
-  std::array<std::uint8_t, kSide * kSide> open{};        // 1 when the cell's four cave floor corners are numbers
-  std::array<double, kSide * kSide> centre_height{};     // mean of the cell's four ground heights; 0 without heights
+  std::array<std::uint8_t, kSide * kSide> open{};     // 1 when the cell's four cave floor corners are numbers
+  std::array<double, kSide * kSide> centre_height{};  // mean of the cell's four ground heights; 0 without heights
 };
 
 // The playable rectangle of a world, metres.
@@ -97,8 +97,8 @@ void sort_chunk_coords(std::vector<ChunkCoord>& coords);
 // A hash of a chunk coordinate for the map's tables.
 struct ChunkCoordHash {
   std::size_t operator()(ChunkCoord c) const {
-    const std::uint64_t key = static_cast<std::uint64_t>(static_cast<std::uint32_t>(c.i)) << 32 |
-                              static_cast<std::uint32_t>(c.j);
+    const std::uint64_t key =
+        static_cast<std::uint64_t>(static_cast<std::uint32_t>(c.i)) << 32 | static_cast<std::uint32_t>(c.j);
     return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 17);
   }
 };

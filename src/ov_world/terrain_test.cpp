@@ -49,8 +49,7 @@ ChunkData flat(ChunkCoord c, float height) {
 SharedChunk share(ChunkData d) { return std::make_shared<const ChunkData>(std::move(d)); }
 
 // A deck prop along world x (facing (1, 0)) unless `axis` says otherwise.
-DeckProp deck(DeckForm form, double x, double z, double half_length, double width, double h0, double h1,
-              double rise) {
+DeckProp deck(DeckForm form, double x, double z, double half_length, double width, double h0, double h1, double rise) {
   DeckProp p;
   p.form = form;
   p.facing = {1, 0};
@@ -144,8 +143,8 @@ TEST(TerrainMap, WaterStandsOnlyStrictlyAboveTheGround) {
   d.water[30 + 65 * 30] = 4;
   map.insert_chunk(share(std::move(d)));
   EXPECT_EQ(map.water_level_at(10.5, 10.5), 5.0);  // two dry corners, two at 5.0 over ground 4.0
-  EXPECT_FALSE(map.water_level_at(30.5, 30.5));     // water exactly at the ground
-  EXPECT_FALSE(map.water_level_at(20.5, 20.5));     // four dry corners
+  EXPECT_FALSE(map.water_level_at(30.5, 30.5));    // water exactly at the ground
+  EXPECT_FALSE(map.water_level_at(20.5, 20.5));    // four dry corners
   EXPECT_FALSE(map.water_level_at(kNaN, kInf));
 }
 
@@ -166,11 +165,11 @@ TEST(TerrainMap, ClassBytesReadTheNearestSample) {
     std::uint8_t ground;
   };
   const Case cases[] = {
-      {0.4, 0.4, 0},       // sample (0, 0)
-      {0.6, 0.4, 1},       // sample (1, 0)
-      {63.5, 0, 10},       // sample (0, 0) of the chunk to the east
+      {0.4, 0.4, 0},        // sample (0, 0)
+      {0.6, 0.4, 1},        // sample (1, 0)
+      {63.5, 0, 10},        // sample (0, 0) of the chunk to the east
       {2.2, 1.5, 2 + 130},  // sample (2, 2): halves round up
-      {-0.6, 0, 0},        // the unloaded chunk to the west
+      {-0.6, 0, 0},         // the unloaded chunk to the west
   };
   for (const Case& c : cases) EXPECT_EQ(map.ground_byte_at(c.x, c.z), c.ground) << c.x << ", " << c.z;
   EXPECT_EQ(map.second_class_at(0.6, 0.4), 101);

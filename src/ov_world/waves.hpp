@@ -19,11 +19,11 @@ struct Lake {
 
 // What the waves depend on at one moment.
 struct WaveState {
-  std::span<const Lake> lakes{};        // in order; the first that matches a point decides its amplitude
+  std::span<const Lake> lakes{};           // in order; the first that matches a point decides its amplitude
   std::span<const double> lake_heights{};  // wave amplitude of each lake, metres; at least as long as `lakes`
-  std::array<double, 2> direction{1, 0};  // x and z the waves run along, any length; (0, 0) counts as (1, 0)
-  double wind = 0;                        // wind strength; sets the amplitude outside the lakes
-  double time = 0;                        // seconds of wave time
+  std::array<double, 2> direction{1, 0};   // x and z the waves run along, any length; (0, 0) counts as (1, 0)
+  double wind = 0;                         // wind strength; sets the amplitude outside the lakes
+  double time = 0;                         // seconds of wave time
 };
 
 // The vertical displacement of the water surface, metres, at world (x, z) in water whose surface stands at
