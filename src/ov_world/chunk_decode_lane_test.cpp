@@ -44,6 +44,9 @@ TEST(ChunkDecodeJobMessage, CarriesTheCoordinateAndTheFileBytes) {
   // A chunk without a file: 16 bytes, the last eight 0.
   const auto no_file = encode_chunk_job({{}, {1, 2}}).bytes;
   EXPECT_EQ(no_file, (std::vector<std::uint8_t>{1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  // A negative coordinate is written in two's complement.
+  EXPECT_EQ(encode_chunk_job({{}, {-1, 2}}).bytes,
+            (std::vector<std::uint8_t>{0xff, 0xff, 0xff, 0xff, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
 }
 
 TEST(ChunkReadMessage, AFullChunkRoundTripsByteForByte) {

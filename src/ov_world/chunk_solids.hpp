@@ -22,7 +22,8 @@ namespace ov_world::chunk_data {
 enum class Material : std::uint8_t {};
 enum class ClimbSurface : std::uint8_t {};
 enum class BaseKind : std::uint8_t {};
-enum class DeckForm : std::uint8_t {};
+// The shape of a deck's top (read by the terrain map).
+enum class DeckForm : std::uint8_t { Arch, Crown, Span, Stairs, Hump };
 enum class SeatForm : std::uint8_t {};
 enum class LandmarkKind : std::uint8_t {};
 enum class Dwellers : std::uint8_t {};

@@ -260,6 +260,21 @@ TEST(Props, StallOfFiveBytesReadsItsFourRawBytes) {
   EXPECT_EQ(lists->stalls.at(0).raw, 0xAABBCCDDu);
 }
 
+// The one-byte value types take the bytes below their count and refuse the others with their name and the byte.
+TEST(ValueFromByte, TakesEachTypesRangeAndNamesTheRefusedByte) {
+  EXPECT_EQ(value_from_byte<ContainerKind>(5), ContainerKind{5});
+  EXPECT_EQ(value_from_byte<LandmarkKind>(5), std::unexpected(std::string("LandmarkKind 5")));
+  EXPECT_EQ(value_from_byte<Size>(2), Size{2});
+  EXPECT_EQ(value_from_byte<Size>(255), std::unexpected(std::string("Size 255")));
+  EXPECT_EQ(value_from_byte<DoorKeyKind>(3), DoorKeyKind{3});
+  EXPECT_EQ(value_from_byte<SeatForm>(3), SeatForm{3});
+  EXPECT_EQ(value_from_byte<Dwellers>(3), std::unexpected(std::string("Dwellers 3")));
+  EXPECT_EQ(value_from_byte<ContainerKind>(6), std::unexpected(std::string("ContainerKind 6")));
+  EXPECT_EQ(value_from_byte<DoorKeyKind>(4), std::unexpected(std::string("DoorKeyKind 4")));
+  EXPECT_EQ(value_from_byte<SeatForm>(4), std::unexpected(std::string("SeatForm 4")));
+  EXPECT_EQ(value_from_byte<DeckForm>(4), DeckForm::Hump);
+}
+
 TEST(PropKind, PrintsItsName) {
   EXPECT_EQ(prop_kind_text(PropKind::Ladder), "Ladder");
   EXPECT_EQ(prop_kind_text(PropKind::Waystone), "Waystone");
