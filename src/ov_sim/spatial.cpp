@@ -183,30 +183,24 @@ void rebuild(Nearby& nearby, const ids::Ids& ids, const IndexedBeings& beings, N
     scratch.by_slot[entity.index()] = {
         .body = &body, .entity = entity, .stamp = stamp, .kind = kind.code, .active = active};
   });
-  // The id walk only picks the filings, in id order; reading the bodies is left to a second loop whose
-  // steps do not wait on one another, where each step of the walk waits on the tree's next node.
-  std::vector<const NearbyScratch::Filed*>& taken = scratch.taken;
-  std::vector<std::uint32_t>& taken_ids = scratch.taken_ids;
-  taken.clear();
-  taken_ids.clear();
-  for (const auto& [id, entity] : ids.map) {
-    if (entity.index() >= scratch.by_slot.size()) continue;
-    const NearbyScratch::Filed& filed = scratch.by_slot[entity.index()];
-    // A stale filing, or one of another generation of the slot, is not this entity.
-    if (filed.stamp != stamp || filed.entity != entity) continue;
-    taken.push_back(&filed);
-    taken_ids.push_back(id);
-  }
+  // The walk over the ids in ascending order takes the filings of live, matching entities; the id list is
+  // one contiguous block, so its steps do not wait on one another.
   AxisSpread columns;
   AxisSpread rows;
-  for (std::uint32_t index = 0; index < taken.size(); ++index) {
-    const NearbyScratch::Filed& filed = *taken[index];
+  const NearbyScratch::Filed* const by_slot = scratch.by_slot.data();
+  const std::size_t slots = scratch.by_slot.size();
+  for (const auto& [id, entity] : ids.map) {
+    if (entity.index() >= slots) continue;
+    const NearbyScratch::Filed& filed = by_slot[entity.index()];
+    // A stale filing, or one of another generation of the slot, is not this entity.
+    if (filed.stamp != stamp || filed.entity != entity) continue;
     const components::Body& body = *filed.body;
+    const auto index = static_cast<std::uint32_t>(nearby.entries.size());
     nearby.entries.push_back({.position = {body.x, body.y, body.z},
                               .velocity = {body.vx, body.vy, body.vz},
                               .radius = body.radius,
-                              .entity = filed.entity,
-                              .id = taken_ids[index],
+                              .entity = entity,
+                              .id = id,
                               .kind = filed.kind,
                               .active = filed.active});
     const std::uint64_t key = cell_key(body.x, body.z);

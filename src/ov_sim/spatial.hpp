@@ -84,10 +84,8 @@ struct NearbyScratch {
   };
   std::vector<Filed> by_slot;
   std::uint32_t stamp = 0;
-  std::vector<const Filed*> taken;       // the filings of the live beings, in id order
-  std::vector<std::uint32_t> taken_ids;  // their ids
-  std::vector<std::uint32_t> dense;      // per entry, the rank of its cell among the cells the beings span
-  std::vector<std::uint32_t> order;      // entry indices between the two passes of the sort
+  std::vector<std::uint32_t> dense;  // per entry, the rank of its cell among the cells the beings span
+  std::vector<std::uint32_t> order;  // entry indices between the two passes of the sort
   std::vector<NearbyCell> cells;
 };
 
