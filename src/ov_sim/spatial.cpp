@@ -157,9 +157,6 @@ void sort_by_key(std::vector<NearbyCell>& cells, const AxisSpread& columns, cons
 std::uint64_t cell_key(double x, double z) { return cell_key_of(internal::cell_of(x), internal::cell_of(z)); }
 
 void rebuild(Nearby& nearby, const ids::Ids& ids, const IndexedBeings& beings, NearbyScratch& scratch) {
-  nearby.entries.clear();
-  nearby.cells.clear();
-  nearby.players.clear();
 
   // First one walk over the beings' tables, filing each being by its entity slot, then the walk over the
   // ids in ascending order, which takes the filed beings of live, matching entities. The stamp tells this
@@ -184,31 +181,52 @@ void rebuild(Nearby& nearby, const ids::Ids& ids, const IndexedBeings& beings, N
         .body = &body, .entity = entity, .stamp = stamp, .kind = kind.code, .active = active};
   });
   // The walk over the ids in ascending order takes the filings of live, matching entities; the id list is
-  // one contiguous block, so its steps do not wait on one another.
-  AxisSpread columns;
-  AxisSpread rows;
+  // one contiguous block, so its steps do not wait on one another. The entries and cells are written in
+  // place into lists grown to one per id and cut to the beings taken afterwards: growing to a size already
+  // held last tick writes nothing, where clearing and appending would fill each element twice.
+  const std::size_t most = ids.map.size();
+  if (nearby.entries.size() < most) nearby.entries.resize(most);
+  if (nearby.cells.size() < most) nearby.cells.resize(most);
+  NearbyEntry* const entries = nearby.entries.data();
+  NearbyCell* const cells = nearby.cells.data();
+  if (scratch.players.size() < most) scratch.players.resize(most);
+  std::uint32_t* const players = scratch.players.data();
+  std::uint32_t player_count = 0;
+  // Spreads of the loop's own, whose address nothing takes, so they stay in registers.
+  AxisSpread loop_columns;
+  AxisSpread loop_rows;
   const NearbyScratch::Filed* const by_slot = scratch.by_slot.data();
   const std::size_t slots = scratch.by_slot.size();
+  std::uint32_t index = 0;
   for (const auto& [id, entity] : ids.map) {
     if (entity.index() >= slots) continue;
     const NearbyScratch::Filed& filed = by_slot[entity.index()];
     // A stale filing, or one of another generation of the slot, is not this entity.
     if (filed.stamp != stamp || filed.entity != entity) continue;
     const components::Body& body = *filed.body;
-    const auto index = static_cast<std::uint32_t>(nearby.entries.size());
-    nearby.entries.push_back({.position = {body.x, body.y, body.z},
-                              .velocity = {body.vx, body.vy, body.vz},
-                              .radius = body.radius,
-                              .entity = entity,
-                              .id = id,
-                              .kind = filed.kind,
-                              .active = filed.active});
+    // Field by field: a whole-struct assignment is built on the stack first and then copied in pieces
+    // that straddle the small stores it was built from, which stalls each copy.
+    NearbyEntry& entry = entries[index];
+    entry.position = {body.x, body.y, body.z};
+    entry.velocity = {body.vx, body.vy, body.vz};
+    entry.radius = body.radius;
+    entry.entity = entity;
+    entry.id = id;
+    entry.kind = filed.kind;
+    entry.active = filed.active;
     const std::uint64_t key = cell_key(body.x, body.z);
-    nearby.cells.push_back({key, index});
-    columns.add(static_cast<std::uint32_t>(key));
-    rows.add(static_cast<std::uint32_t>(key >> 32));
-    if (filed.kind == components::kKindPlayer) nearby.players.push_back(index);
+    cells[index] = {key, index};
+    loop_columns.add(static_cast<std::uint32_t>(key));
+    loop_rows.add(static_cast<std::uint32_t>(key >> 32));
+    players[player_count] = index;
+    player_count += filed.kind == components::kKindPlayer ? 1 : 0;
+    ++index;
   }
+  nearby.entries.resize(index);
+  nearby.cells.resize(index);
+  nearby.players.assign(players, players + player_count);
+  const AxisSpread columns = loop_columns;
+  const AxisSpread rows = loop_rows;
   // (key, entry) is a total order, so any sort gives the same list. The cells were appended in entry
   // order, so a stable sort by key alone gives it.
   if (nearby.cells.size() >= 2) sort_by_key(nearby.cells, columns, rows, scratch);

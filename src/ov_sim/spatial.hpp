@@ -87,6 +87,7 @@ struct NearbyScratch {
   std::vector<std::uint32_t> dense;  // per entry, the rank of its cell among the cells the beings span
   std::vector<std::uint32_t> order;  // entry indices between the two passes of the sort
   std::vector<NearbyCell> cells;
+  std::vector<std::uint32_t> players;  // the players' entry indices, written in place before the copy out
 };
 
 // The beings the nearby system indexes: kind and body, with combat and foe state when they have them.
