@@ -6,6 +6,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace ov_sim::spatial {
@@ -46,28 +47,35 @@ bool radix_pass(const std::vector<NearbyCell>& from, std::vector<NearbyCell>& to
   return true;
 }
 
-// Where the 32-bit cell numbers of one axis lie, in unsigned order: the non-negative ones in
-// [low_min, low_max], the negative ones (wrapped to 2^31 and above) in [high_min, high_max].
+// Where the 32-bit cell numbers of one axis lie, read as signed numbers: within [min, max]. Two compares a
+// being, and no branch. Key order reads them unsigned, which puts the negative numbers after the others;
+// `rank` follows that order. Numbers that wrap (cells beyond 2^31 from the origin) give a span too wide
+// for the dense sort, and the rebuild falls back to the sort over whole keys.
 struct AxisSpread {
-  std::uint32_t low_min = 0xFFFFFFFF;
-  std::uint32_t low_max = 0;
-  std::uint32_t high_min = 0xFFFFFFFF;
-  std::uint32_t high_max = 0;
+  std::int32_t min = std::numeric_limits<std::int32_t>::max();
+  std::int32_t max = std::numeric_limits<std::int32_t>::min();
 
-  // Without a branch: beings on both sides of an axis would make one hard to predict.
   void add(std::uint32_t v) {
-    const bool high = v >= 0x80000000u;
-    low_min = std::min(low_min, high ? 0xFFFFFFFFu : v);
-    low_max = std::max(low_max, high ? 0u : v);
-    high_min = std::min(high_min, high ? v : 0xFFFFFFFFu);
-    high_max = std::max(high_max, high ? v : 0u);
+    const auto s = static_cast<std::int32_t>(v);
+    min = std::min(min, s);
+    max = std::max(max, s);
   }
-  std::uint64_t low_count() const { return low_min <= low_max ? std::uint64_t{low_max} - low_min + 1 : 0; }
-  std::uint64_t high_count() const { return high_min <= high_max ? std::uint64_t{high_max} - high_min + 1 : 0; }
-  std::uint64_t count() const { return low_count() + high_count(); }
-  // The place of v among the numbers of this axis, in the same unsigned order, packed without the gap
-  // between the two halves.
-  std::uint64_t rank(std::uint32_t v) const { return v < 0x80000000u ? v - low_min : low_count() + (v - high_min); }
+  std::uint64_t count() const { return min <= max ? static_cast<std::uint64_t>(std::int64_t{max} - min + 1) : 0; }
+};
+
+// The place of each number of one axis among [min, max] in unsigned order, without a branch on the sign
+// (beings on both sides of an axis would make one hard to predict): the non-negative numbers from 0 (or
+// from min when all are non-negative), then the negative ones from min.
+struct AxisRank {
+  std::int64_t low_base;   // subtracted from a non-negative number
+  std::int64_t high_base;  // subtracted from a negative one
+  explicit AxisRank(const AxisSpread& spread)
+      : low_base(std::max<std::int64_t>(spread.min, 0)),
+        high_base(std::int64_t{spread.min} - (spread.max >= 0 ? std::int64_t{spread.max} - low_base + 1 : 0)) {}
+  std::uint64_t operator()(std::uint32_t v) const {
+    const auto s = static_cast<std::int32_t>(v);
+    return static_cast<std::uint64_t>(s - (s >= 0 ? low_base : high_base));
+  }
 };
 
 // Sorts the cells by dense rank (row rank x column count + column rank, below 2^22 and held in
@@ -133,10 +141,12 @@ void sort_by_key(std::vector<NearbyCell>& cells, const AxisSpread& columns, cons
   const std::uint64_t row_count = rows.count();
   if (column_count <= kDense && row_count <= kDense && column_count * row_count <= kDense) {
     scratch.dense.resize(cells.size());
+    const AxisRank row_rank(rows);
+    const AxisRank column_rank(columns);
     for (std::size_t i = 0; i < cells.size(); ++i) {
       const std::uint64_t key = cells[i].key;
-      scratch.dense[i] = static_cast<std::uint32_t>(rows.rank(static_cast<std::uint32_t>(key >> 32)) * column_count +
-                                                    columns.rank(static_cast<std::uint32_t>(key)));
+      scratch.dense[i] = static_cast<std::uint32_t>(row_rank(static_cast<std::uint32_t>(key >> 32)) * column_count +
+                                                    column_rank(static_cast<std::uint32_t>(key)));
     }
     const auto bits = static_cast<std::uint32_t>(std::bit_width(column_count * row_count - 1));
     sort_dense(cells, bits, scratch);
