@@ -176,7 +176,7 @@ void rebuild(Nearby& nearby, const ids::Ids& ids, const IndexedBeings& beings, N
     for (NearbyScratch::Filed& filed : scratch.by_slot) filed.stamp = 0;
     scratch.stamp = 1;
   }
-  const std::uint32_t stamp = scratch.stamp;
+  const std::uint16_t stamp = scratch.stamp;
   beings.each([&](ov_ecs::Entity entity, const components::Kind& kind, const components::Body& body,
                   const fighting::Combat* combat, const fighting::Foe* foe) {
     // Combat decides for a being that has both: a foe that is up fights on whatever its foe state says.
@@ -188,7 +188,7 @@ void rebuild(Nearby& nearby, const ids::Ids& ids, const IndexedBeings& beings, N
     }
     if (entity.index() >= scratch.by_slot.size()) scratch.by_slot.resize(std::size_t{entity.index()} + 1);
     scratch.by_slot[entity.index()] = {
-        .body = &body, .entity = entity, .stamp = stamp, .kind = kind.code, .active = active};
+        .body = &body, .generation = entity.generation(), .stamp = stamp, .kind = kind.code, .active = active};
   });
   // The walk over the ids in ascending order takes the filings of live, matching entities; the id list is
   // one contiguous block, so its steps do not wait on one another. The entries and cells are written in
@@ -212,7 +212,7 @@ void rebuild(Nearby& nearby, const ids::Ids& ids, const IndexedBeings& beings, N
     if (entity.index() >= slots) continue;
     const NearbyScratch::Filed& filed = by_slot[entity.index()];
     // A stale filing, or one of another generation of the slot, is not this entity.
-    if (filed.stamp != stamp || filed.entity != entity) continue;
+    if (filed.stamp != stamp || filed.generation != entity.generation()) continue;
     const components::Body& body = *filed.body;
     // Field by field: a whole-struct assignment is built on the stack first and then copied in pieces
     // that straddle the small stores it was built from, which stalls each copy.
