@@ -9,6 +9,10 @@
 #include <limits>
 #include <utility>
 
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 namespace ov_sim::spatial {
 
 namespace internal {
@@ -78,19 +82,27 @@ struct AxisRank {
   }
 };
 
-// Sorts the cells by dense rank (row rank x column count + column rank, below 2^22 and held in
-// `scratch.dense` per entry): one counting pass when the ranks take at most 11 bits, else two passes of at
+// Sorts the cells by dense rank (row rank x column count + column rank, below 2^22, given by `rank_of` for
+// a key and kept in `scratch.dense` per entry by the counting loop): one counting pass when the ranks take at most 11 bits, else two passes of at
 // most 11 bits each, the first over entry indices only. Counts of 2,048 buckets stay in the first-level
 // cache, and a crowd of beings within a few kilometres takes two passes instead of three or more.
-void sort_dense(std::vector<NearbyCell>& cells, std::uint32_t bits, NearbyScratch& scratch) {
+template <class RankOf>
+void sort_dense(std::vector<NearbyCell>& cells, std::uint32_t bits, const RankOf& rank_of, NearbyScratch& scratch) {
   constexpr std::uint32_t kMaxDigitBits = 11;
-  const std::vector<std::uint32_t>& dense = scratch.dense;
+  std::vector<std::uint32_t>& dense_list = scratch.dense;
+  dense_list.resize(cells.size());
+  std::uint32_t* const dense = dense_list.data();
+  const std::size_t n = cells.size();
   std::vector<NearbyCell>& out = scratch.cells;
   out.resize(cells.size());
   if (bits <= kMaxDigitBits) {
     std::array<std::uint32_t, 1u << kMaxDigitBits> count;
     std::fill_n(count.begin(), std::size_t{1} << bits, 0u);
-    for (const std::uint32_t d : dense) ++count[d];
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint32_t d = rank_of(cells[i].key);
+      dense[i] = d;
+      ++count[d];
+    }
     std::uint32_t start = 0;
     for (std::size_t k = 0; k < (std::size_t{1} << bits); ++k) {
       const std::uint32_t n = count[k];
@@ -107,7 +119,9 @@ void sort_dense(std::vector<NearbyCell>& cells, std::uint32_t bits, NearbyScratc
     std::array<std::uint32_t, 1u << kMaxDigitBits> high;
     std::fill_n(low.begin(), std::size_t{1} << low_bits, 0u);
     std::fill_n(high.begin(), std::size_t{1} << high_bits, 0u);
-    for (const std::uint32_t d : dense) {
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint32_t d = rank_of(cells[i].key);
+      dense[i] = d;
       ++low[d & low_mask];
       ++high[d >> low_bits];
     }
@@ -140,16 +154,14 @@ void sort_by_key(std::vector<NearbyCell>& cells, const AxisSpread& columns, cons
   const std::uint64_t column_count = columns.count();
   const std::uint64_t row_count = rows.count();
   if (column_count <= kDense && row_count <= kDense && column_count * row_count <= kDense) {
-    scratch.dense.resize(cells.size());
     const AxisRank row_rank(rows);
     const AxisRank column_rank(columns);
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-      const std::uint64_t key = cells[i].key;
-      scratch.dense[i] = static_cast<std::uint32_t>(row_rank(static_cast<std::uint32_t>(key >> 32)) * column_count +
-                                                    column_rank(static_cast<std::uint32_t>(key)));
-    }
+    auto rank_of = [&](std::uint64_t key) {
+      return static_cast<std::uint32_t>(row_rank(static_cast<std::uint32_t>(key >> 32)) * column_count +
+                                        column_rank(static_cast<std::uint32_t>(key)));
+    };
     const auto bits = static_cast<std::uint32_t>(std::bit_width(column_count * row_count - 1));
-    sort_dense(cells, bits, scratch);
+    sort_dense(cells, bits, rank_of, scratch);
     return;
   }
   std::vector<NearbyCell>* from = &cells;
@@ -165,6 +177,29 @@ void sort_by_key(std::vector<NearbyCell>& cells, const AxisSpread& columns, cons
 }  // namespace
 
 std::uint64_t cell_key(double x, double z) { return cell_key_of(internal::cell_of(x), internal::cell_of(z)); }
+
+namespace {
+
+// `cell_key` for the rebuild's loop: where both quarter coordinates lie within +-2^31, their floors fit 32
+// bits, which are all a key keeps of them, and one pair of vector conversions floors both. Others, and
+// NaN, take `cell_key`. The same key either way: both floor exactly.
+std::uint64_t cell_key_in_loop(double x, double z) {
+#if defined(__SSE2__) && defined(__x86_64__)
+  const __m128d q = _mm_mul_pd(_mm_set_pd(z, x), _mm_set1_pd(0.25));
+  const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), q);
+  if (_mm_movemask_pd(_mm_cmplt_pd(magnitude, _mm_set1_pd(0x1p31))) == 3) [[likely]] {
+    const __m128i truncated = _mm_cvttpd_epi32(q);  // x's in the low 32 bits, z's in the next
+    // All ones (-1) in the 64-bit lane of a coordinate whose truncation lies above it, moved to its 32-bit
+    // lane, steps the truncation down to the floor.
+    const __m128i above = _mm_castpd_si128(_mm_cmpgt_pd(_mm_cvtepi32_pd(truncated), q));
+    const __m128i floors = _mm_add_epi32(truncated, _mm_shuffle_epi32(above, _MM_SHUFFLE(3, 3, 2, 0)));
+    return static_cast<std::uint64_t>(_mm_cvtsi128_si64(floors));
+  }
+#endif
+  return cell_key(x, z);
+}
+
+}  // namespace
 
 void rebuild(Nearby& nearby, const ids::Ids& ids, const IndexedBeings& beings, NearbyScratch& scratch) {
 
@@ -224,7 +259,7 @@ void rebuild(Nearby& nearby, const ids::Ids& ids, const IndexedBeings& beings, N
     entry.id = id;
     entry.kind = filed.kind;
     entry.active = filed.active;
-    const std::uint64_t key = cell_key(body.x, body.z);
+    const std::uint64_t key = cell_key_in_loop(body.x, body.z);
     cells[index] = {key, index};
     loop_columns.add(static_cast<std::uint32_t>(key));
     loop_rows.add(static_cast<std::uint32_t>(key >> 32));
