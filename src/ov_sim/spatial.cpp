@@ -53,7 +53,7 @@ bool radix_pass(const std::vector<NearbyCell>& from, std::vector<NearbyCell>& to
 
 // Where the 32-bit cell numbers of one axis lie, read as signed numbers: within [min, max]. Two compares a
 // being, and no branch. Key order reads them unsigned, which puts the negative numbers after the others;
-// `rank` follows that order. Numbers that wrap (cells beyond 2^31 from the origin) give a span too wide
+// `AxisRank` follows that order. Numbers that wrap (cells beyond 2^31 from the origin) give a span too wide
 // for the dense sort, and the rebuild falls back to the sort over whole keys.
 struct AxisSpread {
   std::int32_t min = std::numeric_limits<std::int32_t>::max();
@@ -202,7 +202,6 @@ std::uint64_t cell_key_in_loop(double x, double z) {
 }  // namespace
 
 void rebuild(Nearby& nearby, const ids::Ids& ids, const IndexedBeings& beings, NearbyScratch& scratch) {
-
   // First one walk over the beings' tables, filing each being by its entity slot, then the walk over the
   // ids in ascending order, which takes the filed beings of live, matching entities. The stamp tells this
   // run's filings from older ones without clearing the list. A filing holds the body's address rather than
