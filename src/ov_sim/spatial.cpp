@@ -6,7 +6,12 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <utility>
+
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 namespace ov_sim::spatial {
 
@@ -46,43 +51,58 @@ bool radix_pass(const std::vector<NearbyCell>& from, std::vector<NearbyCell>& to
   return true;
 }
 
-// Where the 32-bit cell numbers of one axis lie, in unsigned order: the non-negative ones in
-// [low_min, low_max], the negative ones (wrapped to 2^31 and above) in [high_min, high_max].
+// Where the 32-bit cell numbers of one axis lie, read as signed numbers: within [min, max]. Two compares a
+// being, and no branch. Key order reads them unsigned, which puts the negative numbers after the others;
+// `AxisRank` follows that order. Numbers that wrap (cells beyond 2^31 from the origin) give a span too wide
+// for the dense sort, and the rebuild falls back to the sort over whole keys.
 struct AxisSpread {
-  std::uint32_t low_min = 0xFFFFFFFF;
-  std::uint32_t low_max = 0;
-  std::uint32_t high_min = 0xFFFFFFFF;
-  std::uint32_t high_max = 0;
+  std::int32_t min = std::numeric_limits<std::int32_t>::max();
+  std::int32_t max = std::numeric_limits<std::int32_t>::min();
 
-  // Without a branch: beings on both sides of an axis would make one hard to predict.
   void add(std::uint32_t v) {
-    const bool high = v >= 0x80000000u;
-    low_min = std::min(low_min, high ? 0xFFFFFFFFu : v);
-    low_max = std::max(low_max, high ? 0u : v);
-    high_min = std::min(high_min, high ? v : 0xFFFFFFFFu);
-    high_max = std::max(high_max, high ? v : 0u);
+    const auto s = static_cast<std::int32_t>(v);
+    min = std::min(min, s);
+    max = std::max(max, s);
   }
-  std::uint64_t low_count() const { return low_min <= low_max ? std::uint64_t{low_max} - low_min + 1 : 0; }
-  std::uint64_t high_count() const { return high_min <= high_max ? std::uint64_t{high_max} - high_min + 1 : 0; }
-  std::uint64_t count() const { return low_count() + high_count(); }
-  // The place of v among the numbers of this axis, in the same unsigned order, packed without the gap
-  // between the two halves.
-  std::uint64_t rank(std::uint32_t v) const { return v < 0x80000000u ? v - low_min : low_count() + (v - high_min); }
+  std::uint64_t count() const { return min <= max ? static_cast<std::uint64_t>(std::int64_t{max} - min + 1) : 0; }
 };
 
-// Sorts the cells by dense rank (row rank x column count + column rank, below 2^22 and held in
-// `scratch.dense` per entry): one counting pass when the ranks take at most 11 bits, else two passes of at
+// The place of each number of one axis among [min, max] in unsigned order, without a branch on the sign
+// (beings on both sides of an axis would make one hard to predict): the non-negative numbers from 0 (or
+// from min when all are non-negative), then the negative ones from min.
+struct AxisRank {
+  std::int64_t low_base;   // subtracted from a non-negative number
+  std::int64_t high_base;  // subtracted from a negative one
+  explicit AxisRank(const AxisSpread& spread)
+      : low_base(std::max<std::int64_t>(spread.min, 0)),
+        high_base(std::int64_t{spread.min} - (spread.max >= 0 ? std::int64_t{spread.max} - low_base + 1 : 0)) {}
+  std::uint64_t operator()(std::uint32_t v) const {
+    const auto s = static_cast<std::int32_t>(v);
+    return static_cast<std::uint64_t>(s - (s >= 0 ? low_base : high_base));
+  }
+};
+
+// Sorts the cells by dense rank (row rank x column count + column rank, below 2^22, given by `rank_of` for
+// a key and kept in `scratch.dense` per entry by the counting loop): one counting pass when the ranks take at most 11 bits, else two passes of at
 // most 11 bits each, the first over entry indices only. Counts of 2,048 buckets stay in the first-level
 // cache, and a crowd of beings within a few kilometres takes two passes instead of three or more.
-void sort_dense(std::vector<NearbyCell>& cells, std::uint32_t bits, NearbyScratch& scratch) {
+template <class RankOf>
+void sort_dense(std::vector<NearbyCell>& cells, std::uint32_t bits, const RankOf& rank_of, NearbyScratch& scratch) {
   constexpr std::uint32_t kMaxDigitBits = 11;
-  const std::vector<std::uint32_t>& dense = scratch.dense;
+  std::vector<std::uint32_t>& dense_list = scratch.dense;
+  dense_list.resize(cells.size());
+  std::uint32_t* const dense = dense_list.data();
+  const std::size_t n = cells.size();
   std::vector<NearbyCell>& out = scratch.cells;
   out.resize(cells.size());
   if (bits <= kMaxDigitBits) {
     std::array<std::uint32_t, 1u << kMaxDigitBits> count;
     std::fill_n(count.begin(), std::size_t{1} << bits, 0u);
-    for (const std::uint32_t d : dense) ++count[d];
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint32_t d = rank_of(cells[i].key);
+      dense[i] = d;
+      ++count[d];
+    }
     std::uint32_t start = 0;
     for (std::size_t k = 0; k < (std::size_t{1} << bits); ++k) {
       const std::uint32_t n = count[k];
@@ -99,7 +119,9 @@ void sort_dense(std::vector<NearbyCell>& cells, std::uint32_t bits, NearbyScratc
     std::array<std::uint32_t, 1u << kMaxDigitBits> high;
     std::fill_n(low.begin(), std::size_t{1} << low_bits, 0u);
     std::fill_n(high.begin(), std::size_t{1} << high_bits, 0u);
-    for (const std::uint32_t d : dense) {
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint32_t d = rank_of(cells[i].key);
+      dense[i] = d;
       ++low[d & low_mask];
       ++high[d >> low_bits];
     }
@@ -132,14 +154,14 @@ void sort_by_key(std::vector<NearbyCell>& cells, const AxisSpread& columns, cons
   const std::uint64_t column_count = columns.count();
   const std::uint64_t row_count = rows.count();
   if (column_count <= kDense && row_count <= kDense && column_count * row_count <= kDense) {
-    scratch.dense.resize(cells.size());
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-      const std::uint64_t key = cells[i].key;
-      scratch.dense[i] = static_cast<std::uint32_t>(rows.rank(static_cast<std::uint32_t>(key >> 32)) * column_count +
-                                                    columns.rank(static_cast<std::uint32_t>(key)));
-    }
+    const AxisRank row_rank(rows);
+    const AxisRank column_rank(columns);
+    auto rank_of = [&](std::uint64_t key) {
+      return static_cast<std::uint32_t>(row_rank(static_cast<std::uint32_t>(key >> 32)) * column_count +
+                                        column_rank(static_cast<std::uint32_t>(key)));
+    };
     const auto bits = static_cast<std::uint32_t>(std::bit_width(column_count * row_count - 1));
-    sort_dense(cells, bits, scratch);
+    sort_dense(cells, bits, rank_of, scratch);
     return;
   }
   std::vector<NearbyCell>* from = &cells;
@@ -156,11 +178,30 @@ void sort_by_key(std::vector<NearbyCell>& cells, const AxisSpread& columns, cons
 
 std::uint64_t cell_key(double x, double z) { return cell_key_of(internal::cell_of(x), internal::cell_of(z)); }
 
-void rebuild(Nearby& nearby, const ids::Ids& ids, const IndexedBeings& beings, NearbyScratch& scratch) {
-  nearby.entries.clear();
-  nearby.cells.clear();
-  nearby.players.clear();
+namespace {
 
+// `cell_key` for the rebuild's loop: where both quarter coordinates lie within +-2^31, their floors fit 32
+// bits, which are all a key keeps of them, and one pair of vector conversions floors both. Others, and
+// NaN, take `cell_key`. The same key either way: both floor exactly.
+std::uint64_t cell_key_in_loop(double x, double z) {
+#if defined(__SSE2__) && defined(__x86_64__)
+  const __m128d q = _mm_mul_pd(_mm_set_pd(z, x), _mm_set1_pd(0.25));
+  const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), q);
+  if (_mm_movemask_pd(_mm_cmplt_pd(magnitude, _mm_set1_pd(0x1p31))) == 3) [[likely]] {
+    const __m128i truncated = _mm_cvttpd_epi32(q);  // x's in the low 32 bits, z's in the next
+    // All ones (-1) in the 64-bit lane of a coordinate whose truncation lies above it, moved to its 32-bit
+    // lane, steps the truncation down to the floor.
+    const __m128i above = _mm_castpd_si128(_mm_cmpgt_pd(_mm_cvtepi32_pd(truncated), q));
+    const __m128i floors = _mm_add_epi32(truncated, _mm_shuffle_epi32(above, _MM_SHUFFLE(3, 3, 2, 0)));
+    return static_cast<std::uint64_t>(_mm_cvtsi128_si64(floors));
+  }
+#endif
+  return cell_key(x, z);
+}
+
+}  // namespace
+
+void rebuild(Nearby& nearby, const ids::Ids& ids, const IndexedBeings& beings, NearbyScratch& scratch) {
   // First one walk over the beings' tables, filing each being by its entity slot, then the walk over the
   // ids in ascending order, which takes the filed beings of live, matching entities. The stamp tells this
   // run's filings from older ones without clearing the list. A filing holds the body's address rather than
@@ -169,7 +210,7 @@ void rebuild(Nearby& nearby, const ids::Ids& ids, const IndexedBeings& beings, N
     for (NearbyScratch::Filed& filed : scratch.by_slot) filed.stamp = 0;
     scratch.stamp = 1;
   }
-  const std::uint32_t stamp = scratch.stamp;
+  const std::uint16_t stamp = scratch.stamp;
   beings.each([&](ov_ecs::Entity entity, const components::Kind& kind, const components::Body& body,
                   const fighting::Combat* combat, const fighting::Foe* foe) {
     // Combat decides for a being that has both: a foe that is up fights on whatever its foe state says.
@@ -181,40 +222,55 @@ void rebuild(Nearby& nearby, const ids::Ids& ids, const IndexedBeings& beings, N
     }
     if (entity.index() >= scratch.by_slot.size()) scratch.by_slot.resize(std::size_t{entity.index()} + 1);
     scratch.by_slot[entity.index()] = {
-        .body = &body, .entity = entity, .stamp = stamp, .kind = kind.code, .active = active};
+        .body = &body, .generation = entity.generation(), .stamp = stamp, .kind = kind.code, .active = active};
   });
-  // The id walk only picks the filings, in id order; reading the bodies is left to a second loop whose
-  // steps do not wait on one another, where each step of the walk waits on the tree's next node.
-  std::vector<const NearbyScratch::Filed*>& taken = scratch.taken;
-  std::vector<std::uint32_t>& taken_ids = scratch.taken_ids;
-  taken.clear();
-  taken_ids.clear();
+  // The walk over the ids in ascending order takes the filings of live, matching entities; the id list is
+  // one contiguous block, so its steps do not wait on one another. The entries and cells are written in
+  // place into lists grown to one per id and cut to the beings taken afterwards: growing to a size already
+  // held last tick writes nothing, where clearing and appending would fill each element twice.
+  const std::size_t most = ids.map.size();
+  if (nearby.entries.size() < most) nearby.entries.resize(most);
+  if (nearby.cells.size() < most) nearby.cells.resize(most);
+  NearbyEntry* const entries = nearby.entries.data();
+  NearbyCell* const cells = nearby.cells.data();
+  if (scratch.players.size() < most) scratch.players.resize(most);
+  std::uint32_t* const players = scratch.players.data();
+  std::uint32_t player_count = 0;
+  // Spreads of the loop's own, whose address nothing takes, so they stay in registers.
+  AxisSpread loop_columns;
+  AxisSpread loop_rows;
+  const NearbyScratch::Filed* const by_slot = scratch.by_slot.data();
+  const std::size_t slots = scratch.by_slot.size();
+  std::uint32_t index = 0;
   for (const auto& [id, entity] : ids.map) {
-    if (entity.index() >= scratch.by_slot.size()) continue;
-    const NearbyScratch::Filed& filed = scratch.by_slot[entity.index()];
+    if (entity.index() >= slots) continue;
+    const NearbyScratch::Filed& filed = by_slot[entity.index()];
     // A stale filing, or one of another generation of the slot, is not this entity.
-    if (filed.stamp != stamp || filed.entity != entity) continue;
-    taken.push_back(&filed);
-    taken_ids.push_back(id);
-  }
-  AxisSpread columns;
-  AxisSpread rows;
-  for (std::uint32_t index = 0; index < taken.size(); ++index) {
-    const NearbyScratch::Filed& filed = *taken[index];
+    if (filed.stamp != stamp || filed.generation != entity.generation()) continue;
     const components::Body& body = *filed.body;
-    nearby.entries.push_back({.position = {body.x, body.y, body.z},
-                              .velocity = {body.vx, body.vy, body.vz},
-                              .radius = body.radius,
-                              .entity = filed.entity,
-                              .id = taken_ids[index],
-                              .kind = filed.kind,
-                              .active = filed.active});
-    const std::uint64_t key = cell_key(body.x, body.z);
-    nearby.cells.push_back({key, index});
-    columns.add(static_cast<std::uint32_t>(key));
-    rows.add(static_cast<std::uint32_t>(key >> 32));
-    if (filed.kind == components::kKindPlayer) nearby.players.push_back(index);
+    // Field by field: a whole-struct assignment is built on the stack first and then copied in pieces
+    // that straddle the small stores it was built from, which stalls each copy.
+    NearbyEntry& entry = entries[index];
+    entry.position = {body.x, body.y, body.z};
+    entry.velocity = {body.vx, body.vy, body.vz};
+    entry.radius = body.radius;
+    entry.entity = entity;
+    entry.id = id;
+    entry.kind = filed.kind;
+    entry.active = filed.active;
+    const std::uint64_t key = cell_key_in_loop(body.x, body.z);
+    cells[index] = {key, index};
+    loop_columns.add(static_cast<std::uint32_t>(key));
+    loop_rows.add(static_cast<std::uint32_t>(key >> 32));
+    players[player_count] = index;
+    player_count += filed.kind == components::kKindPlayer ? 1 : 0;
+    ++index;
   }
+  nearby.entries.resize(index);
+  nearby.cells.resize(index);
+  nearby.players.assign(players, players + player_count);
+  const AxisSpread columns = loop_columns;
+  const AxisSpread rows = loop_rows;
   // (key, entry) is a total order, so any sort gives the same list. The cells were appended in entry
   // order, so a stable sort by key alone gives it.
   if (nearby.cells.size() >= 2) sort_by_key(nearby.cells, columns, rows, scratch);

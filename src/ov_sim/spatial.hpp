@@ -74,21 +74,21 @@ struct Nearby {
 // nothing.
 struct NearbyScratch {
   // A being found by the walk over the tables, filed under its entity slot. `body` is borrowed from the
-  // being's table for the length of one rebuild only: nothing moves tables while the rebuild runs.
+  // being's table for the length of one rebuild only: nothing moves tables while the rebuild runs. Sixteen
+  // bytes, so the filings take as little of the cache as they can.
   struct Filed {
     const components::Body* body = nullptr;
-    ov_ecs::Entity entity;
-    std::uint32_t stamp = 0;  // the rebuild that filed it
+    std::uint32_t generation = 0;  // of the entity in the slot; the slot gives its index
+    std::uint16_t stamp = 0;       // the rebuild that filed it
     std::uint8_t kind = 0;
     bool active = false;
   };
   std::vector<Filed> by_slot;
-  std::uint32_t stamp = 0;
-  std::vector<const Filed*> taken;       // the filings of the live beings, in id order
-  std::vector<std::uint32_t> taken_ids;  // their ids
-  std::vector<std::uint32_t> dense;      // per entry, the rank of its cell among the cells the beings span
-  std::vector<std::uint32_t> order;      // entry indices between the two passes of the sort
+  std::uint16_t stamp = 0;
+  std::vector<std::uint32_t> dense;  // per entry, the rank of its cell among the cells the beings span
+  std::vector<std::uint32_t> order;  // entry indices between the two passes of the sort
   std::vector<NearbyCell> cells;
+  std::vector<std::uint32_t> players;  // the players' entry indices, written in place before the copy out
 };
 
 // The beings the nearby system indexes: kind and body, with combat and foe state when they have them.

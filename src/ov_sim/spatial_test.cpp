@@ -215,6 +215,21 @@ TEST(Nearby, SortsTheCellsOfCrowdedAndOfWidelySpreadWorlds) {
   }
 }
 
+// Coordinates around the edges of cells and around +-2^33 m, where cell numbers stop fitting 32 bits,
+// each paired with every other as (x, z): each being is filed under `cell_key` of its position.
+TEST(Nearby, FilesBeingsNearCellEdgesAndThe32BitLimitUnderTheirKeys) {
+  const double coordinates[] = {0.0,          -0.0,         -1e-300,      3.9999999999999996, 4.0,
+                                -4.0,         -4.000000000000001,         0x1p33 - 4,         0x1p33 - 0.5,
+                                0x1p33,       0x1p33 + 4,   -0x1p33,      -0x1p33 + 0.5,      -0x1p33 - 0.5,
+                                -0x1p33 - 4,  1e15,         kNaN,         kInf};
+  NearbyWorld w;
+  std::uint32_t id = 1;
+  for (const double x : coordinates) {
+    for (const double z : coordinates) w.spawn_with_id(id++, Kind{1}, at(x, z));
+  }
+  expect_cells_sorted(w.rebuild());
+}
+
 // The whole index of random worlds against one built the plain way: beings spawned in a shuffled id order,
 // of every kind, some up and some down, some despawned or with an id left pointing at a dead entity,
 // spread over one cell, a town, a realm and past the dense sort's reach.
