@@ -3,11 +3,11 @@
 // order (the position history, the nearby index) walk `map`, which visits the ids in ascending order.
 #pragma once
 
+#include "ov_base/fatal.hpp"
 #include "ov_ecs/ecs.hpp"
 
 #include <algorithm>
 #include <cstdint>
-#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -17,7 +17,8 @@ namespace ov_sim::ids {
 // one list sorted by id. Ids are handed out in ascending order and never reused, so a new being is an
 // append, and walking every being in id order (which the nearby index and the history do each tick) reads
 // one contiguous block instead of chasing tree nodes. Removing an id moves the later pairs down one place:
-// 12 bytes a being, a few microseconds with 10,000 beings.
+// 12 bytes a being, a few microseconds with 10,000 beings. As in any sorted list, a reference or iterator
+// lasts only until the next insertion or removal.
 class IdMap {
  public:
   using key_type = std::uint32_t;
@@ -26,8 +27,7 @@ class IdMap {
   using iterator = std::vector<value_type>::iterator;
   using const_iterator = std::vector<value_type>::const_iterator;
 
-  iterator begin() { return pairs_.begin(); }
-  iterator end() { return pairs_.end(); }
+  // Walks are read-only, so that a key can never be changed in place and break the order.
   const_iterator begin() const { return pairs_.begin(); }
   const_iterator end() const { return pairs_.end(); }
   std::size_t size() const { return pairs_.size(); }
@@ -63,15 +63,15 @@ class IdMap {
   bool contains(std::uint32_t id) const { return find(id) != end(); }
   std::size_t count(std::uint32_t id) const { return contains(id) ? 1 : 0; }
 
-  // The entity of `id`; throws `std::out_of_range` when the id is absent, as `std::map::at` does.
+  // The entity of `id`, which must be present: an absent id is a broken invariant and stops the program.
   ov_ecs::Entity& at(std::uint32_t id) {
     const iterator it = find(id);
-    if (it == pairs_.end()) throw std::out_of_range("IdMap::at: no such id");
+    if (it == pairs_.end()) ov_base::fatal("no being has the id {}", id);
     return it->second;
   }
   const ov_ecs::Entity& at(std::uint32_t id) const {
     const const_iterator it = find(id);
-    if (it == pairs_.end()) throw std::out_of_range("IdMap::at: no such id");
+    if (it == pairs_.end()) ov_base::fatal("no being has the id {}", id);
     return it->second;
   }
 

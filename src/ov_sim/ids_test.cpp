@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -41,8 +40,13 @@ TEST(IdMap, FindsReplacesAndKeepsEachIdOnce) {
   EXPECT_TRUE(map.contains(1));
   EXPECT_FALSE(map.contains(2));
   EXPECT_EQ(map.find(4), map.end());
-  EXPECT_THROW((void)map.at(2), std::out_of_range);
-  EXPECT_THROW((void)std::as_const(map).at(100), std::out_of_range);
+}
+
+TEST(IdMapDeathTest, AskingForTheEntityOfAnAbsentIdStopsTheProgram) {
+  IdMap map;
+  map[3] = Entity(1, 1);
+  EXPECT_DEATH((void)map.at(2), "no being has the id 2");
+  EXPECT_DEATH((void)std::as_const(map).at(100), "no being has the id 100");
 }
 
 TEST(IdMap, ErasesOnlyTheGivenIdAndComparesByContents) {
