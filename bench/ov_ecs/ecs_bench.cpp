@@ -182,6 +182,18 @@ std::vector<ov_ecs::Entity> shuffled(std::vector<ov_ecs::Entity> entities) {
   return entities;
 }
 
+// Moves each of `entities` by its velocity, looking it up through `Query::get`.
+template <class Query>
+void move_one_by_one(const Query& query, const std::vector<ov_ecs::Entity>& entities) {
+  for (ov_ecs::Entity e : entities) {
+    if (auto item = query.get(e)) {
+      auto [p, v] = *item;
+      p.x += v.x * kStep;
+      p.y += v.y * kStep;
+    }
+  }
+}
+
 // Looking up 10,000 entities one by one in id order through `Query::get`, writing one component from another.
 // Every third entity has a third component, so consecutive look-ups alternate between two archetypes.
 void BM_QueryGetInIdOrder(benchmark::State& state) {
@@ -190,14 +202,7 @@ void BM_QueryGetInIdOrder(benchmark::State& state) {
   const std::vector<ov_ecs::Entity> entities = spawn_movers(world, kLookups);
   ov_ecs::QueryState<Position&, const Velocity&> movers(world);
   for (auto _ : state) {
-    const auto query = movers.query(world);
-    for (ov_ecs::Entity e : entities) {
-      if (auto item = query.get(e)) {
-        auto [p, v] = *item;
-        p.x += v.x * kStep;
-        p.y += v.y * kStep;
-      }
-    }
+    move_one_by_one(movers.query(world), entities);
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kLookups));
@@ -212,14 +217,7 @@ void BM_QueryGetInRandomOrder(benchmark::State& state) {
   const std::vector<ov_ecs::Entity> entities = shuffled(spawn_movers(world, lookups));
   ov_ecs::QueryState<Position&, const Velocity&> movers(world);
   for (auto _ : state) {
-    const auto query = movers.query(world);
-    for (ov_ecs::Entity e : entities) {
-      if (auto item = query.get(e)) {
-        auto [p, v] = *item;
-        p.x += v.x * kStep;
-        p.y += v.y * kStep;
-      }
-    }
+    move_one_by_one(movers.query(world), entities);
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * lookups));
