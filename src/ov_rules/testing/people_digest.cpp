@@ -16,28 +16,25 @@ using ov_base::testing::Digest;
 using people::schedule::PlanEntry;
 using people::schedule::PlanLocation;
 
-namespace {
-
-// The overloads of the header, which the helpers' own `add` would hide from them otherwise.
-using ov_rules::testing::add;
-
-void add(Digest& d, const ov_realm::Point3& p) {
+// The overloads for containers and realm points are this file's own (static), beside the header's in one
+// overload set.
+static void add(Digest& d, const ov_realm::Point3& p) {
   d.number(p.x);
   d.number(p.y);
   d.number(p.z);
 }
 
-void add(Digest& d, const std::optional<PlanLocation>& l) {
+static void add(Digest& d, const std::optional<PlanLocation>& l) {
   d.present(l.has_value());
   if (l) add(d, *l);
 }
 
-void add(Digest& d, const std::vector<PlanLocation>& list) {
+static void add(Digest& d, const std::vector<PlanLocation>& list) {
   d.word(list.size());
   for (const PlanLocation& l : list) add(d, l);
 }
 
-void add(Digest& d, const std::map<std::uint32_t, people::travel::Trip>& trips) {
+static void add(Digest& d, const std::map<std::uint32_t, people::travel::Trip>& trips) {
   d.word(trips.size());
   for (const auto& [person, trip] : trips) {
     d.word(person);
@@ -45,12 +42,10 @@ void add(Digest& d, const std::map<std::uint32_t, people::travel::Trip>& trips) 
   }
 }
 
-void add(Digest& d, const std::set<std::uint32_t>& persons) {
+static void add(Digest& d, const std::set<std::uint32_t>& persons) {
   d.word(persons.size());
   for (const std::uint32_t p : persons) d.word(p);
 }
-
-}  // namespace
 
 void add(Digest& d, const people::schedule::Point& p) {
   d.number(p.x);
