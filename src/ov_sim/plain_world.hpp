@@ -1,0 +1,120 @@
+// This file defines `PlainWorld`, the world access over a terrain map alone: the loaded chunks' ground,
+// water, caves and raised surfaces, and the obstacles and props they carry (solids, segments, doors, chests
+// and bridge decks). The application installs it with `insert_ground`; the world that also knows the
+// realm's building interiors replaces it when a realm is played.
+//
+// Each chunk's obstacles are read once, when the chunk comes in, into a record the list queries scan: which
+// chunk fields become segments, doors and chests is tabled in docs/architecture.md ("Chunk data as the
+// world's terrain map reads it").
+//
+// Not built yet: the smooth cave walls. `cave_wall_clearance` answers 1.2 (open) everywhere and
+// `cave_span_near` answers only from the point's own cave sample, without the neighbouring metres.
+#pragma once
+
+#include "ov_sim/ground.hpp"
+#include "ov_world/chunk_coord.hpp"
+#include "ov_world/chunk_solids.hpp"
+#include "ov_world/terrain.hpp"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace ov_sim {
+
+// The plain terrain world. Queries only read it; `insert_chunk` and `remove_chunk` need it to themselves.
+class PlainWorld : public ground::WorldAccess {
+ public:
+  PlainWorld() = default;
+  // A world with no chunk loaded yet, its play area and arena given.
+  PlainWorld(std::optional<ov_world::terrain::Bounds> bounds, std::optional<ov_world::terrain::Arena> arena);
+
+  const ov_world::terrain::TerrainMap& map() const { return map_; }
+
+  double height_at(double x, double z) const override;
+  std::optional<ground::CaveHeights> cave_heights_at(double x, double z) const override;
+  bool caves_near(double x, double z, double r) const override;
+  std::optional<double> water_level_at(double x, double z) const override;
+  std::uint8_t ground_class_at(double x, double z) const override;
+  std::uint8_t second_class_at(double x, double z) const override;
+  std::optional<double> raised_top_at(double x, double z) const override;
+  void solids_near(double x, double z, double r, std::vector<ground::Solid>& out) const override;
+  bool area_loaded(double x0, double z0, double x1, double z1) const override;
+  std::optional<ground::Rect> bounds() const override;
+  std::optional<ground::Circle> arena() const override;
+  double cave_wall_clearance(double x, double z, double y) const override;
+  bool bridge_blocks(double x0, double z0, double x1, double z1, double y, bool under_check) const override;
+  std::pair<std::optional<ground::Rect>, std::optional<ground::Circle>> bounds_with(
+      std::optional<ground::Circle> circle) const override;
+  void segments_near(double x, double z, double r, std::vector<ground::Segment>& out) const override;
+  void doors_near(double x, double y, double z, double r, std::vector<ground::DoorHit>& out) const override;
+  void chests_near(double x, double y, double z, double r, std::vector<ground::Chest>& out) const override;
+  std::optional<ground::RoomHit> room_at(double x, double y, double z) const override;
+  double edge_margin() const override;
+  bool near_way(double x, double z) const override;
+  void insert_chunk(ground::SharedChunk chunk) override;
+  void remove_chunk(std::int32_t i, std::int32_t j) override;
+  std::optional<ground::CaveHeights> cave_span_near(double x, double z) const override;
+  std::optional<ground::CaveSpan> cave_span_over(double x, double z, double ground) const override;
+  std::optional<ground::CaveSpan> cave_span(double x, double z) const override;
+  double floor_height(double x, double z, std::optional<double> body) const override;
+  double floor_height_with(double x, double z, std::optional<double> body,
+                           std::optional<ground::CaveHeights> cave) const override;
+  double raise_by_deck(double x, double z, double h, std::optional<double> body) const override;
+  double stand_height(double x, double z) const override;
+  double support_height(double x, double z, double y) const override;
+  double roof_above(double x, double z, double y) const override;
+  bool in_ground(double x, double y, double z) const override;
+  bool under_roof(double x, double z, double y) const override;
+  bool open_water(double x, double z) const override;
+  double water_depth(double x, double z, double y) const override;
+  double slope(double x, double z, double y) const override;
+  std::pair<bool, double> too_steep(double x, double z, double y) const override;
+  ground::Surface arena_surface(double x, double z) const override;
+  ground::Surface surface_at(double x, double y, double z) const override;
+  bool may_place(double x, double z) const override;
+  bool outside_bounds(double x, double z, double margin) const override;
+
+  // A door as a chunk record keeps it: the result it gives, and the two flag bits that hide it.
+  struct DoorEntry {
+    ground::DoorHit hit;
+    std::uint8_t bit1 = 0;  // flag bit 1 as the chunk stores it
+    std::uint8_t bit2 = 0;  // flag bit 2 as the chunk stores it (the props reader keeps its negation)
+  };
+
+  // One loaded chunk's obstacles, read when the chunk comes in.
+  struct ChunkRecord {
+    std::shared_ptr<const ov_world::chunk_data::ChunkSolids> solids;  // null when the chunk has none
+    std::vector<ground::Segment> segments;
+    std::vector<DoorEntry> doors;
+    std::vector<ground::Chest> chests;
+  };
+
+ private:
+  // Chunk ranges: columns i0..i1 and rows j0..j1, inclusive, each within i32, held in 64 bits.
+  struct Reach {
+    std::int64_t i0 = 0;
+    std::int64_t i1 = 0;
+    std::int64_t j0 = 0;
+    std::int64_t j1 = 0;
+  };
+  static Reach reach(double x0, double z0, double x1, double z1);
+  // Calls `visit(coord, record)` for every loaded chunk of the reach, rows upward and columns upward in
+  // each row, touching no more entries than the loaded chunks.
+  template <class F>
+  void for_each_loaded(const Reach& reach, F&& visit) const;
+  bool cave_layer_within(double x, double z, double r) const;
+  std::optional<ground::CaveSpan> span_at(double x, double z, double ground) const;
+
+  ov_world::terrain::TerrainMap map_;
+  // The records keyed by (j, i), so that a walk in key order is rows upward, columns upward.
+  std::map<std::pair<std::int32_t, std::int32_t>, ChunkRecord> records_;
+};
+
+// The record the list queries read from a chunk's shared content.
+PlainWorld::ChunkRecord chunk_record(const ov_world::chunk_data::ChunkData& chunk);
+
+}  // namespace ov_sim

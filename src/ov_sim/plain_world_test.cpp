@@ -1,0 +1,286 @@
+#include "ov_sim/plain_world.hpp"
+
+#include "ov_world/chunk_file.hpp"
+#include "ov_world/testing/chunk_writer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// A namespace of its own keeps these helpers apart from the other tests built in the same unit.
+namespace ov_sim::plain_world_cases {
+namespace {
+
+using ov_world::ChunkCoord;
+using ov_world::testing::ChunkBytes;
+using ov_world::testing::FileCollider;
+using ov_world::testing::FileProp;
+using ov_world::testing::PlainCollider;
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr std::uint8_t kColliders = 8;
+constexpr std::uint8_t kProps = 9;
+constexpr std::uint8_t kDoor = 1;
+constexpr std::uint8_t kDeck = 2;
+constexpr std::uint8_t kChest = 4;
+
+std::int32_t stored(double metres) { return static_cast<std::int32_t>(std::lround(metres * 256)); }
+
+// A plain collider at chunk-local (x, z) metres; `delta` is its id step from the previous one.
+PlainCollider solid(std::uint64_t delta, double x, double z, double radius) {
+  return PlainCollider{.delta = delta, .x = stored(x), .z = stored(z), .r = static_cast<std::uint64_t>(stored(radius))};
+}
+
+// A collider carrying an edge along world x of `length` metres.
+PlainCollider edge(std::uint64_t delta, double x, double z, double length) {
+  PlainCollider c = solid(delta, x, z, 0.5);
+  c.flags = 1u << 8;
+  c.edge_a = 32767;
+  c.edge_b = 0;
+  c.edge_length = static_cast<std::uint64_t>(std::lround(length * 4096));
+  return c;
+}
+
+// A door at chunk-local (x, y, z) with the given flag byte; owned by `owner` when it is given.
+FileProp door(std::uint32_t id, double x, double y, double z, std::uint8_t flags, std::optional<std::uint32_t> owner) {
+  ChunkBytes b;
+  b.varint(owner.value_or(0)).u8(owner ? 1 : 0).zigzag(0).zigzag(0).u8(0).varint(0).varint(0).varint(0);
+  b.u8(flags).zigzag(0).zigzag(0).u8(0).varint(0).u8(0);
+  return FileProp{.kind = kDoor, .id = id, .x = stored(x), .y = stored(y), .z = stored(z), .payload = b.take()};
+}
+
+FileProp chest(std::uint32_t id, double x, double y, double z, std::uint8_t flag) {
+  ChunkBytes b;
+  b.u8(1).u8(0).varint(0).varint(0).u8(flag);
+  return FileProp{.kind = kChest, .id = id, .x = stored(x), .y = stored(y), .z = stored(z), .payload = b.take()};
+}
+
+// A level span deck along world x centred at chunk-local (x, z), its top at `top`.
+FileProp span_deck(std::uint32_t id, double x, double z, double half_length, double width, double top) {
+  ChunkBytes b;
+  b.u8(2).varint(static_cast<std::uint64_t>(stored(half_length))).varint(static_cast<std::uint64_t>(stored(width)));
+  b.zigzag(stored(top)).zigzag(stored(top)).zigzag(0);
+  return FileProp{.kind = kDeck, .id = id, .x = stored(x), .y = stored(top), .z = stored(z), .payload = b.take()};
+}
+
+// A chunk as the chunk reader makes it from a written file with these colliders and props.
+ground::SharedChunk chunk(ChunkCoord c, std::vector<FileCollider> colliders, std::vector<FileProp> props = {}) {
+  ov_world::testing::ChunkFile f;
+  f.coord = c;
+  if (!colliders.empty()) f.sections.push_back({kColliders, ov_world::testing::colliders_section(colliders, false)});
+  if (!props.empty()) f.sections.push_back({kProps, ov_world::testing::props_section(props)});
+  ov_world::chunk_data::ChunkRead read = ov_world::chunk_file::read_chunk_file(ov_world::testing::write_chunk_file(f), c);
+  EXPECT_EQ(read.problem, std::nullopt);
+  return std::make_shared<const ov_world::chunk_data::ChunkData>(std::move(read.data));
+}
+
+template <class T>
+std::vector<std::int64_t> ids(const std::vector<T>& list) {
+  std::vector<std::int64_t> out;
+  for (const T& e : list) out.push_back(e.id);
+  return out;
+}
+
+std::vector<std::int64_t> solid_ids(const PlainWorld& world, double x, double z, double r) {
+  std::vector<ground::Solid> out;
+  world.solids_near(x, z, r, out);
+  return ids(out);
+}
+
+TEST(PlainWorld, FindsSolidsWhoseCirclesOverlapOnceEachSortedById) {
+  PlainWorld world;
+  // Chunk (0, 0): id 5 just left of x = 64, id 7 on the corner of four 8 m cells, id 9 of radius 1 at (30, 10).
+  world.insert_chunk(chunk({0, 0}, {solid(5, 63, 32, 0.5), solid(2, 8, 8, 2), solid(2, 30, 10, 1)}));
+  // Chunk (1, 0): id 1 just right of x = 64, id 3 of radius 11 whose chunk border lies 12 m from (52, 56).
+  world.insert_chunk(chunk({1, 0}, {solid(1, 1, 32, 0.5), solid(2, 0.5, 56, 11)}));
+  struct Case {
+    const char* name;
+    double x, z, r;
+    std::vector<std::int64_t> want;
+  };
+  const Case cases[] = {
+      {"two chunks come back by id, not by chunk", 64, 32, 2, {1, 5}},
+      {"a solid listed in four cells is returned once", 8, 8, 1, {7}},
+      {"a centre exactly r + 1 away does not count", 33, 10, 2, {}},
+      {"a centre r + 0.999 away counts", 32.999, 10, 2, {9}},
+      {"a neighbour chunk 12 m away is searched", 52, 56, 2, {3}},
+      {"nothing overlaps", 20, 50, 1, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(solid_ids(world, c.x, c.z, c.r), c.want) << c.name;
+}
+
+TEST(PlainWorld, ListQueriesEmptyTheCallersListFirst) {
+  PlainWorld world;
+  world.insert_chunk(chunk({0, 0}, {solid(1, 10, 10, 1)}));
+  std::vector<ground::Solid> out{ground::Solid{.id = 99}};
+  world.solids_near(100, 100, 1, out);
+  EXPECT_TRUE(out.empty());
+  std::vector<ground::Segment> segments{ground::Segment{.id = 99}};
+  world.segments_near(100, 100, 1, segments);
+  EXPECT_TRUE(segments.empty());
+}
+
+TEST(PlainWorld, FindsSegmentsWithinReachInclusively) {
+  PlainWorld world;
+  // id 2 runs from (10, 10) to (14, 10); id 4 has coinciding ends at (40, 40).
+  world.insert_chunk(chunk({0, 0}, {edge(2, 10, 10, 4), edge(2, 40, 40, 0), solid(1, 12, 12, 1)}));
+  struct Case {
+    const char* name;
+    double x, z, r;
+    std::vector<std::int64_t> want;
+  };
+  const Case cases[] = {
+      {"passing exactly r away counts", 12, 13, 3, {2}},
+      {"just out of reach", 12, 13, 2.99, {}},
+      {"beyond the end, measured to the end point", 17, 10, 3, {2}},
+      {"a point segment is tested as a point", 43, 40, 3, {4}},
+      {"a point segment out of reach", 43.01, 40, 3, {}},
+  };
+  std::vector<ground::Segment> out;
+  for (const Case& c : cases) {
+    world.segments_near(c.x, c.z, c.r, out);
+    EXPECT_EQ(ids(out), c.want) << c.name;
+  }
+  world.segments_near(12, 13, 3, out);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0], (ground::Segment{.x0 = 10, .z0 = 10, .x1 = 14, .z1 = 10, .id = 2}));
+}
+
+TEST(PlainWorld, FindsDoorsAndChestsWithinReach) {
+  PlainWorld world;
+  world.insert_chunk(chunk({0, 0}, {},
+                           {door(8, 10, 1.5, 10, 0, 77), door(3, 10, 1.75, 10, 0, std::nullopt),
+                            door(4, 10, 0, 10, 0b010, std::nullopt), door(5, 10, 0, 10, 0b100, std::nullopt),
+                            door(6, 10, 0, 11, 0b001, std::nullopt), chest(9, 20, 2.375, 20, 0),
+                            chest(10, 20, 2.5, 20, 0), chest(11, 20, 0, 20, 1), chest(12, 20, 0, 21, 0)}));
+  std::vector<ground::DoorHit> doors;
+  world.doors_near(10, 0, 10, 2, doors);
+  // 3 is 1.75 m up; 4 and 5 have flag bit 1 or 2 set; bit 0 does not hide a door.
+  EXPECT_EQ(ids(doors), (std::vector<std::int64_t>{6, 8}));
+  ASSERT_EQ(doors.size(), 2u);
+  EXPECT_EQ(doors[1].owner, 77u);
+  EXPECT_EQ(doors[0].owner, std::nullopt);
+  EXPECT_FALSE(doors[1].flag);
+  world.doors_near(10, 0, 10, 0.5, doors);
+  EXPECT_EQ(ids(doors), (std::vector<std::int64_t>{8}));
+
+  std::vector<ground::Chest> chests;
+  world.chests_near(20, 0, 20, 1, chests);
+  // 10 is 1.7 m above the point 0.8 m over the feet; 11 carries a flag.
+  EXPECT_EQ(ids(chests), (std::vector<std::int64_t>{9, 12}));
+  world.chests_near(20, 0, 20, 0.99, chests);
+  EXPECT_EQ(ids(chests), (std::vector<std::int64_t>{9}));
+}
+
+TEST(PlainWorld, SpanDecksBlockPassingUnderAndSteppingOff) {
+  PlainWorld world;
+  // A deck along x from (22, 32) to (42, 32), 4 m wide, its top at 5.
+  world.insert_chunk(chunk({0, 0}, {}, {span_deck(1, 32, 32, 10, 4, 5)}));
+  struct Case {
+    const char* name;
+    double x0, z0, x1, z1, y;
+    bool under;
+    bool want;
+  };
+  const Case cases[] = {
+      {"2.9 m under the deck", 30, 20, 32, 32, 2.1, true, true},
+      {"3.1 m under the deck", 30, 20, 32, 32, 1.9, true, false},
+      {"under it without the check", 30, 20, 32, 32, 2.1, false, false},
+      {"0.3 m beside the deck counts as under", 30, 20, 32, 34.3, 2.1, true, true},
+      {"stepping off the side at deck height", 32, 32, 32, 34.1, 5, false, true},
+      {"the same move 1.2 m below the deck", 32, 32, 32, 34.1, 3.8, false, false},
+      {"walking along the deck", 30, 32, 34, 32, 5, false, false},
+      {"past the deck's end", 32, 32, 43, 34.1, 5, false, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(world.bridge_blocks(c.x0, c.z0, c.x1, c.z1, c.y, c.under), c.want) << c.name;
+}
+
+TEST(PlainWorld, StepsOntoDecksAtMostSixTenthsAboveTheFeet) {
+  PlainWorld world;
+  world.insert_chunk(chunk({0, 0}, {}, {span_deck(1, 32, 32, 10, 4, 5)}));
+  EXPECT_EQ(world.support_height(32, 32, 5.0 - 0.6), 5.0);
+  EXPECT_EQ(world.support_height(32, 32, 5.0 - 0.61), 0.0);
+  EXPECT_EQ(world.raise_by_deck(32, 32, 0, std::nullopt), 5.0);
+  EXPECT_EQ(world.raise_by_deck(32, 32, 0, 4.3), 0.0);
+  EXPECT_EQ(world.stand_height(32, 32), 0.0);
+}
+
+TEST(PlainWorld, RemovedChunksLeaveNoObstacles) {
+  PlainWorld world;
+  world.insert_chunk(chunk({0, 0}, {solid(1, 10, 10, 1)}, {door(2, 10, 0, 10, 0, std::nullopt)}));
+  EXPECT_EQ(solid_ids(world, 10, 10, 1), (std::vector<std::int64_t>{1}));
+  world.remove_chunk(0, 0);
+  EXPECT_TRUE(solid_ids(world, 10, 10, 1).empty());
+  std::vector<ground::DoorHit> doors;
+  world.doors_near(10, 0, 10, 1, doors);
+  EXPECT_TRUE(doors.empty());
+  EXPECT_FALSE(world.area_loaded(0, 0, 1, 1));
+}
+
+TEST(PlainWorld, AnswersTheEdgeCasesWithNoChunkLoaded) {
+  const PlainWorld world(ov_world::terrain::Bounds{0, 0, 1000, 1000}, ov_world::terrain::Arena{500, 500, 50});
+  EXPECT_EQ(world.height_at(10, 10), 0.0);
+  EXPECT_EQ(world.support_height(10, 10, 3), 0.0);
+  EXPECT_FALSE(world.area_loaded(0, 0, 10, 10));
+  EXPECT_TRUE(world.area_loaded(0, 0, -70, 10));
+  EXPECT_TRUE(world.may_place(40, 960));
+  EXPECT_FALSE(world.may_place(39.5, 500));
+  EXPECT_EQ(world.surface_at(10, 0, 10), ground::Surface::Ground);
+  EXPECT_EQ(world.surface_at(520, 0, 510), ground::Surface::Arena);
+  EXPECT_FALSE(world.outside_bounds(1000, 0, 0));
+  EXPECT_TRUE(world.outside_bounds(1000.5, 0, 0));
+  EXPECT_FALSE(world.too_steep(10, 10, 0).first);
+  EXPECT_EQ(world.room_at(1, 2, 3), std::nullopt);
+  EXPECT_EQ(world.edge_margin(), 40.0);
+}
+
+TEST(PlainWorld, LoadedAreasAreLoadedChunkByChunk) {
+  PlainWorld world;
+  for (std::int32_t j = 0; j < 2; ++j) {
+    for (std::int32_t i = 0; i < 2; ++i) world.insert_chunk(chunk({i, j}, {}));
+  }
+  EXPECT_TRUE(world.area_loaded(1, 1, 127, 127));
+  EXPECT_FALSE(world.area_loaded(1, 1, 128, 127));
+  EXPECT_FALSE(world.area_loaded(-1e308, -1e308, 1e308, 1e308));
+}
+
+TEST(PlainWorld, ExtremeQueriesStayInsideTheIndexes) {
+  PlainWorld world;
+  world.insert_chunk(chunk({0, 0}, {solid(1, 10, 10, 1), edge(1, 20, 20, 2)},
+                           {door(3, 10, 0, 10, 0, std::nullopt), chest(4, 10, 0, 10, 0)}));
+  world.insert_chunk(chunk({-1, -1}, {solid(7, 10, 10, 1)}));
+  const double values[] = {kNaN, kInf, -kInf, 1e308, -1e308, 0, 10};
+  std::vector<ground::Solid> solids;
+  std::vector<ground::Segment> segments;
+  std::vector<ground::DoorHit> doors;
+  std::vector<ground::Chest> chests;
+  for (const double x : values) {
+    for (const double r : values) {
+      world.solids_near(x, 10, r, solids);
+      world.segments_near(x, 10, r, segments);
+      world.doors_near(x, 0, 10, r, doors);
+      world.chests_near(x, 0, 10, r, chests);
+      world.bridge_blocks(x, x, r, r, x, true);
+      world.area_loaded(x, x, r, r);
+      world.caves_near(x, r, r);
+    }
+  }
+  // A huge radius reaches every loaded chunk; the edge's collider is a solid too.
+  EXPECT_EQ(solid_ids(world, 0, 0, 1e308), (std::vector<std::int64_t>{1, 2, 7}));
+}
+
+TEST(PlainWorld, InstallsAsTheGround) {
+  ov_ecs::World ecs;
+  ground::insert_ground(ecs, PlainWorld(ov_world::terrain::Bounds{0, 0, 64, 64}, std::nullopt));
+  EXPECT_EQ(ecs.resource<ground::Ground>()->bounds(), (ground::Rect{0, 0, 64, 64}));
+}
+
+}  // namespace
+}  // namespace ov_sim::plain_world_cases
