@@ -1,8 +1,10 @@
 #include "ov_sim/plain_world.hpp"
 
 #include "ov_base/numeric.hpp"
+#include "ov_world/solid.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -215,8 +217,143 @@ std::optional<Circle> PlainWorld::arena() const {
   return Circle{a->centre_x, a->centre_z, a->radius};
 }
 
-// The smooth cave walls are not built yet: every point counts as open.
-double PlainWorld::cave_wall_clearance(double, double, double) const { return 1.2; }
+namespace {
+
+constexpr double kOpen = 1.2;  // the clearance away from every wall, metres
+constexpr std::uint32_t kBroadSalt = 0xE6F32739;
+constexpr std::uint32_t kDentSalt = 0x0EC81266;
+constexpr std::uint32_t kGrainSalt = 0x369CFD93;
+constexpr std::uint32_t kRoughSalt = 0x5E71E8C0;
+
+// S(t) = t^2 (3 - 2t) of t clamped to [0, 1]; NaN stays NaN.
+double smooth(double t) {
+  const double u = ov_base::clamp(t, 0.0, 1.0);
+  return u * u * (3 - 2 * u);
+}
+
+// The divisor is the edges' difference as f64 computes it.
+double smoothstep(double e0, double e1, double u) { return smooth((u - e0) / (e1 - e0)); }
+
+// The state of one metre cell for a body height: cave, wall, or plain open (neither).
+struct CellState {
+  bool cave = false;
+  bool wall = false;
+};
+
+// The 7 × 7 cells around a centre cell; (0, 0) is the centre.
+struct CellTable {
+  std::array<CellState, 49> cells{};
+  const CellState& at(std::int64_t dc, std::int64_t dr) const {
+    return cells[static_cast<std::size_t>((dc + 3) + 7 * (dr + 3))];
+  }
+};
+
+// Distance from (x, z) to the unit square of cell (c, r).
+double square_distance(double x, double z, double c, double r) {
+  const double dx = x < c ? c - x : (x > c + 1 ? x - c - 1 : 0.0);
+  const double dz = z < r ? r - z : (z > r + 1 ? z - r - 1 : 0.0);
+  return std::sqrt(dx * dx + dz * dz);
+}
+
+}  // namespace
+
+PlainWorld::CaveCellState PlainWorld::cell_state(std::int64_t c, std::int64_t r, double y) const {
+  const std::int64_t ci = c >= 0 ? c / 64 : (c - 63) / 64;
+  const std::int64_t cj = r >= 0 ? r / 64 : (r - 63) / 64;
+  const ov_world::terrain::CaveCells* cells = nullptr;
+  if (map_.caves() && ci >= std::numeric_limits<std::int32_t>::min() && ci <= std::numeric_limits<std::int32_t>::max() &&
+      cj >= std::numeric_limits<std::int32_t>::min() && cj <= std::numeric_limits<std::int32_t>::max()) {
+    cells = map_.cave_cells(ChunkCoord{static_cast<std::int32_t>(ci), static_cast<std::int32_t>(cj)});
+  }
+  double h = 0.0;
+  if (cells != nullptr) {
+    const auto k = static_cast<std::size_t>((c - 64 * ci) + 64 * (r - 64 * cj));
+    if (cells->open[k] == 1) return CaveCellState::Cave;
+    h = cells->centre_height[k];
+  } else {
+    h = height_at(static_cast<double>(c) + 0.5, static_cast<double>(r) + 0.5);
+  }
+  return h > y + kOpen ? CaveCellState::Wall : CaveCellState::Open;
+}
+
+double PlainWorld::cave_wall_clearance(double x, double z, double y) const {
+  const std::int64_t c0 = ov_base::saturating_cast<std::int32_t>(std::floor(x));
+  const std::int64_t r0 = ov_base::saturating_cast<std::int32_t>(std::floor(z));
+  const CaveCellState centre = cell_state(c0, r0, y);
+  if (centre == CaveCellState::Open) return kOpen;
+
+  CellTable table;
+  for (std::int64_t dr = -3; dr <= 3; ++dr) {
+    for (std::int64_t dc = -3; dc <= 3; ++dc) {
+      const CaveCellState state = cell_state(c0 + dc, r0 + dr, y);
+      table.cells[static_cast<std::size_t>((dc + 3) + 7 * (dr + 3))] =
+          CellState{state == CaveCellState::Cave, state == CaveCellState::Wall};
+    }
+  }
+
+  // Cell distance: to the nearest neighbour of the other kind, negative inside the rock.
+  double d = kOpen;
+  for (std::int64_t dr = -1; dr <= 1; ++dr) {
+    for (std::int64_t dc = -1; dc <= 1; ++dc) {
+      if (dc == 0 && dr == 0) continue;
+      const CellState& n = table.at(dc, dr);
+      if (centre == CaveCellState::Cave ? n.wall : n.cave) {
+        d = ov_base::min_num(d, square_distance(x, z, static_cast<double>(c0 + dc), static_cast<double>(r0 + dr)));
+      }
+    }
+  }
+  if (centre == CaveCellState::Wall) d = -d;
+  if (d >= kOpen) return kOpen;
+
+  // Smoothed openness: a 1-3-3-1 filter over the cells around each corner of the centre cell.
+  constexpr std::array<double, 4> kWeight{1, 3, 3, 1};
+  const auto openness = [&](std::int64_t a, std::int64_t b) {
+    double sum = 0;
+    for (std::int64_t j = -2; j <= 1; ++j) {
+      for (std::int64_t i = -2; i <= 1; ++i) {
+        if (!table.at(a + i, b + j).wall)
+          sum += kWeight[static_cast<std::size_t>(i + 2)] * kWeight[static_cast<std::size_t>(j + 2)];
+      }
+    }
+    return sum / 64;
+  };
+  const double fx = x - static_cast<double>(c0);
+  const double fz = z - static_cast<double>(r0);
+  const double o = (1 - fx) * (1 - fz) * openness(0, 0) + fx * (1 - fz) * openness(1, 0) +
+                   (1 - fx) * fz * openness(0, 1) + fx * fz * openness(1, 1);
+  const double v = (o - 0.5) / 0.375;
+
+  // Cave density: the share of cave cells in 5 × 5 blocks, blended between the four cells nearest the point.
+  const std::int64_t jx = ov_base::saturating_cast<std::int32_t>(std::floor(x - 0.5));
+  const std::int64_t jz = ov_base::saturating_cast<std::int32_t>(std::floor(z - 0.5));
+  const double gx = x - 0.5 - static_cast<double>(jx);
+  const double gz = z - 0.5 - static_cast<double>(jz);
+  const auto share = [&](std::int64_t a, std::int64_t b) {
+    int count = 0;
+    for (std::int64_t j = -2; j <= 2; ++j) {
+      for (std::int64_t i = -2; i <= 2; ++i) count += table.at(jx - c0 + a + i, jz - r0 + b + j).cave ? 1 : 0;
+    }
+    return count / 25.0;
+  };
+  const double k = (1 - gx) * (1 - gz) * share(0, 0) + gx * (1 - gz) * share(1, 0) + (1 - gx) * gz * share(0, 1) +
+                   gx * gz * share(1, 1);
+
+  const double base = d < v ? v : d + (v - d) * smoothstep(0.3, 0.5, k);
+
+  // Wall relief and fine roughness, from fixed noise so that the walls felt match the walls seen.
+  const double na = ov_world::solid::lattice_noise(0.21 * x - 3.3, 0.21 * z + 7.7, kBroadSalt);
+  const double nb = ov_world::solid::lattice_noise(0.15 * x + 5.1, 0.15 * z - 2.3, kDentSalt);
+  const double nc = ov_world::solid::lattice_noise(0.55 * x - 0.4, 0.55 * z + 1.9, kGrainSalt);
+  const double relief = ov_base::clamp(
+      (nc - 0.5) * 0.22 + 0.42 * smoothstep(0.5, 0.82, na) - 0.6 * smoothstep(0.34, 0.74, nb), -0.28, 0.34);
+  const double p = relief > 0 ? relief * smoothstep(0.3, 0.5, k) : relief * smoothstep(0.2, 0.36, 1 - k);
+  const double m = (ov_world::solid::lattice_noise(0.62 * x + 7.3, 0.62 * z - 3.1, kRoughSalt) - 0.5) * 0.44;
+
+  // Relief and roughness act only where the terrain stands well above the body.
+  const double w = smooth(2 * (std::abs(p) - std::abs(m) + 0.25));
+  const double t = smoothstep(1.6, 2.8, height_at(x, z) - y);
+  return ov_base::clamp(base - t * ((1 - w) * m + w * p), d - 0.5, d + 0.5);
+}
 
 bool PlainWorld::bridge_blocks(double x0, double z0, double x1, double z1, double y, bool under_check) const {
   for (const ov_world::terrain::Deck& deck : map_.decks(ChunkCoord::containing(x1, z1))) {
@@ -315,8 +452,33 @@ void PlainWorld::remove_chunk(std::int32_t i, std::int32_t j) {
   map_.remove_chunk(i, j);
 }
 
-// Without the cave walls only the point's own cave sample answers.
-std::optional<CaveHeights> PlainWorld::cave_span_near(double x, double z) const { return cave_heights_at(x, z); }
+std::optional<CaveHeights> PlainWorld::cave_span_near(double x, double z) const {
+  if (std::optional<CaveHeights> own = cave_heights_at(x, z)) return own;
+  if (!cave_layer_within(x, z, 2.0)) return std::nullopt;
+  // The nearest point of a neighbouring metre with a cave sample; on a tie the earlier neighbour stays.
+  constexpr std::array<std::array<std::int64_t, 2>, 8> kNeighbours{
+      {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}}};
+  constexpr double kInside = 0.000001;
+  const std::int64_t c0 = ov_base::saturating_cast<std::int32_t>(std::floor(x));
+  const std::int64_t r0 = ov_base::saturating_cast<std::int32_t>(std::floor(z));
+  std::optional<CaveHeights> best;
+  double best_distance = kInf;
+  for (const auto& [dc, dr] : kNeighbours) {
+    const double c = static_cast<double>(c0 + dc);
+    const double r = static_cast<double>(r0 + dr);
+    const double px = ov_base::clamp(x, c + kInside, c + 1 - kInside);
+    const double pz = ov_base::clamp(z, r + kInside, r + 1 - kInside);
+    const std::optional<CaveHeights> there = cave_heights_at(px, pz);
+    if (!there) continue;
+    const double distance = (px - x) * (px - x) + (pz - z) * (pz - z);
+    if (distance < best_distance) {
+      best = there;
+      best_distance = distance;
+    }
+  }
+  if (!best || !(cave_wall_clearance(x, z, best->floor) >= 0)) return std::nullopt;
+  return best;
+}
 
 std::optional<CaveSpan> PlainWorld::span_at(double x, double z, double ground) const {
   return cave_span_from(cave_span_near(x, z), ground);

@@ -7,8 +7,10 @@
 // chunk fields become segments, doors and chests is tabled in docs/architecture.md ("Chunk data as the
 // world's terrain map reads it").
 //
-// Not built yet: the smooth cave walls. `cave_wall_clearance` answers 1.2 (open) everywhere and
-// `cave_span_near` answers only from the point's own cave sample, without the neighbouring metres.
+// Caves are baked as one-metre cells; a body walking a cave feels walls as irregular as the ones it sees:
+// `cave_wall_clearance` smooths the cells around a point and roughens them with fixed noise, and
+// `cave_span_near` lends a point beside the cave grid its neighbouring metre's heights where the wall leaves
+// room, which every cave-aware ground rule reads.
 #pragma once
 
 #include "ov_sim/ground.hpp"
@@ -107,6 +109,10 @@ class PlainWorld : public ground::WorldAccess {
   template <class F>
   void for_each_loaded(const Reach& reach, F&& visit) const;
   bool cave_layer_within(double x, double z, double r) const;
+  // A metre cell for a body with its feet at y: in a cave, a wall (its ground more than 1.2 m above the
+  // feet), or plain open.
+  enum class CaveCellState : std::uint8_t { Open, Cave, Wall };
+  CaveCellState cell_state(std::int64_t c, std::int64_t r, double y) const;
   std::optional<ground::CaveSpan> span_at(double x, double z, double ground) const;
 
   ov_world::terrain::TerrainMap map_;

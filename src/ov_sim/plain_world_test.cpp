@@ -276,6 +276,83 @@ TEST(PlainWorld, ExtremeQueriesStayInsideTheIndexes) {
   EXPECT_EQ(solid_ids(world, 0, 0, 1e308), (std::vector<std::int64_t>{1, 2, 7}));
 }
 
+constexpr std::size_t kSide = 65;
+
+// A chunk at (0, 0) with a cave corridor along z: cave samples (floor 0, roof 3) in columns 10 to 14, so the
+// open cells are columns 10 to 13. The terrain stands 10 m high up to column 14 and drops to 0 beyond, where
+// the corridor opens onto low ground.
+ground::SharedChunk corridor_chunk() {
+  ov_world::testing::ChunkFile f;
+  f.coord = {0, 0};
+  std::vector<std::int32_t> heights(kSide * kSide);
+  std::vector<std::optional<std::pair<std::int32_t, std::int32_t>>> cave(kSide * kSide);
+  for (std::size_t r = 0; r < kSide; ++r) {
+    for (std::size_t c = 0; c < kSide; ++c) {
+      heights[c + kSide * r] = c < 14 ? stored(10) : 0;
+      if (c >= 10 && c <= 14) cave[c + kSide * r] = std::pair{0, stored(3)};
+    }
+  }
+  f.heights = heights;
+  f.sections.push_back({2, ov_world::testing::cave_section(cave)});
+  ov_world::chunk_data::ChunkRead read = ov_world::chunk_file::read_chunk_file(ov_world::testing::write_chunk_file(f), f.coord);
+  EXPECT_EQ(read.problem, std::nullopt);
+  return std::make_shared<const ov_world::chunk_data::ChunkData>(std::move(read.data));
+}
+
+TEST(PlainWorld, CaveWallsAreSolidAroundTheCorridor) {
+  PlainWorld world;
+  world.insert_chunk(corridor_chunk());
+  // Open terrain far from caves: open at once, even under a 10 m cliff one cell away.
+  EXPECT_EQ(world.cave_wall_clearance(40.5, 30.5, 0), 1.2);
+  EXPECT_EQ(world.cave_wall_clearance(14.5, 30.5, 0), 1.2);
+  // The corridor's middle cells have only cave around them.
+  EXPECT_EQ(world.cave_wall_clearance(11.5, 30.5, 0), 1.2);
+  EXPECT_EQ(world.cave_wall_clearance(12.5, 30.5, 0), 1.2);
+  // Half a metre from the wall at column 9: within 0.5 of the cell distance.
+  const double beside = world.cave_wall_clearance(10.5, 30.5, 0);
+  EXPECT_GE(beside, 0.0);
+  EXPECT_LE(beside, 1.0);
+  // Deep in the rock with no cave neighbour.
+  const double rock = world.cave_wall_clearance(5.5, 30.5, 0);
+  EXPECT_GE(rock, -1.7);
+  EXPECT_LE(rock, -0.7);
+  // In the wall cell next to the corridor: negative, within 0.5 of minus the distance to the cave.
+  const double wall = world.cave_wall_clearance(9.75, 30.5, 0);
+  EXPECT_GE(wall, -0.75);
+  EXPECT_LE(wall, 0.25);
+  // The same points are the same every time.
+  EXPECT_EQ(world.cave_wall_clearance(10.5, 30.5, 0), beside);
+}
+
+TEST(PlainWorld, CaveSearchLendsTheNeighbouringMetresHeights) {
+  PlainWorld world;
+  world.insert_chunk(corridor_chunk());
+  const ground::CaveHeights corridor{0, 3};
+  EXPECT_EQ(world.cave_span_near(12.5, 30.5), corridor);
+  // 0.3 m past the cave grid's edge, on open low ground: the neighbour's heights.
+  EXPECT_EQ(world.cave_span_near(14.3, 30.5), corridor);
+  EXPECT_EQ(world.cave_heights_at(14.3, 30.5), std::nullopt);
+  // Two metres past it no neighbour has a sample; a NaN point finds nothing.
+  EXPECT_EQ(world.cave_span_near(16.5, 30.5), std::nullopt);
+  EXPECT_EQ(world.cave_span_near(kNaN, 30.5), std::nullopt);
+  EXPECT_EQ(world.cave_span_near(30.5, kNaN), std::nullopt);
+  // A body in the corridor stands on the cave floor; on the rock above it, on the terrain.
+  EXPECT_EQ(world.floor_height(12.5, 30.5, 0.0), 0.0);
+  EXPECT_EQ(world.floor_height(12.5, 30.5, 10.0), 10.0);
+  EXPECT_EQ(world.roof_above(12.5, 30.5, 0.0), 3.0);
+  EXPECT_FALSE(world.in_ground(12.5, 1.0, 30.5));
+  EXPECT_TRUE(world.in_ground(12.5, 5.0, 30.5));
+  EXPECT_FALSE(world.may_place(30, 30));
+}
+
+TEST(PlainWorld, WithoutCavesTheSearchFindsNothing) {
+  PlainWorld world;
+  world.insert_chunk(chunk({0, 0}, {solid(1, 10, 10, 1)}));
+  EXPECT_EQ(world.cave_span_near(12.5, 30.5), std::nullopt);
+  EXPECT_EQ(world.cave_wall_clearance(12.5, 30.5, 0), 1.2);
+  EXPECT_TRUE(world.may_place(30, 30));
+}
+
 TEST(PlainWorld, InstallsAsTheGround) {
   ov_ecs::World ecs;
   ground::insert_ground(ecs, PlainWorld(ov_world::terrain::Bounds{0, 0, 64, 64}, std::nullopt));

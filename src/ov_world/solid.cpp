@@ -15,13 +15,18 @@ constexpr std::uint32_t kMossSalt = 0x9EA3CE57;
 
 constexpr Colour kMoss{0.16f, 0.21f, 0.07f};
 
-// The lattice value of (i, j), in [0, 1): the world's second lattice hash, divided by 2^32.
-float lattice(std::uint32_t i, std::uint32_t j, std::uint32_t salt) {
+// The world's second lattice hash of (i, j).
+std::uint32_t lattice_bits(std::uint32_t i, std::uint32_t j, std::uint32_t salt) {
   std::uint32_t h = (i * 0x165667B1u) ^ (j * 0x27D4EB2Fu) ^ salt;
   h ^= h >> 13;
   h *= 0x4BF19F61u;
   h ^= h >> 16;
-  return static_cast<float>(h) / 4294967296.0f;
+  return h;
+}
+
+// The lattice value of (i, j), in [0, 1): the hash divided by 2^32.
+float lattice(std::uint32_t i, std::uint32_t j, std::uint32_t salt) {
+  return static_cast<float>(lattice_bits(i, j, salt)) / 4294967296.0f;
 }
 
 float smoothstep(float t) { return t * t * (3 - 2 * t); }
@@ -45,6 +50,27 @@ float noise(float u, float v, std::uint32_t salt) {
 }
 
 }  // namespace
+
+double lattice_noise(double u, double v, std::uint32_t salt) {
+  const double fu = std::floor(u);
+  const double fv = std::floor(v);
+  const auto i = static_cast<std::uint32_t>(ov_base::saturating_cast<std::int32_t>(fu));
+  const auto j = static_cast<std::uint32_t>(ov_base::saturating_cast<std::int32_t>(fv));
+  const auto value = [salt](std::uint32_t a, std::uint32_t b) {
+    return static_cast<double>(lattice_bits(a, b, salt)) / 4294967296.0;
+  };
+  const double tu = u - fu;
+  const double tv = v - fv;
+  const double su = tu * tu * (3 - 2 * tu);
+  const double sv = tv * tv * (3 - 2 * tv);
+  const double v00 = value(i, j);
+  const double v10 = value(i + 1, j);
+  const double v01 = value(i, j + 1);
+  const double v11 = value(i + 1, j + 1);
+  const double a = v00 + (v10 - v00) * su;
+  const double b = v01 + (v11 - v01) * su;
+  return a + (b - a) * sv;
+}
 
 Colour vertex_colour(Colour base, std::uint8_t material, float x, float y, float z, float reference_height) {
   // Brightness between 0.7 and 1.1.

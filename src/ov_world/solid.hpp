@@ -20,4 +20,8 @@ using Colour = std::array<float, 3>;
 // Kinds 0 and 3 never take moss. The caller converts the result to sRGB.
 Colour vertex_colour(Colour base, std::uint8_t material, float x, float y, float z, float reference_height);
 
+// The same lattice value noise as the colours use, in [0, 1), computed in f64 for the simulation (the cave
+// walls roughen with it). Lattice coordinates are floor(u) and floor(v), saturated to i32 (NaN gives 0).
+double lattice_noise(double u, double v, std::uint32_t salt);
+
 }  // namespace ov_world::solid
