@@ -63,5 +63,26 @@ TEST(VertexColour, HugeAndNotANumberPositionsGiveAColour) {
   }
 }
 
+TEST(LatticeNoise, ReadsTheLatticeAndBlendsBetweenIt) {
+  constexpr std::uint32_t kSalt = 0x5E71E8C0;
+  // Lattice values worked out separately from the hash.
+  EXPECT_EQ(lattice_noise(0, 0, kSalt), 0.1326031752396375);
+  EXPECT_EQ(lattice_noise(1, 0, kSalt), 0.5896211182698607);
+  EXPECT_EQ(lattice_noise(-1, 2, kSalt), 0.052437227219343185);
+  // Halfway the smoothstep weight is one half.
+  EXPECT_DOUBLE_EQ(lattice_noise(0.5, 0, kSalt), 0.3611121467547491);
+  // Continuous across a lattice line, and inside [0, 1) everywhere.
+  EXPECT_NEAR(lattice_noise(1 - 1e-9, 0.25, kSalt), lattice_noise(1, 0.25, kSalt), 1e-8);
+  for (double u = -3; u < 3; u += 0.37) {
+    for (double v = -3; v < 3; v += 0.41) {
+      const double n = lattice_noise(u, v, kSalt);
+      EXPECT_GE(n, 0.0);
+      EXPECT_LT(n, 1.0);
+    }
+  }
+  // Coordinates past i32 saturate onto the lattice's last points instead of overflowing.
+  EXPECT_EQ(lattice_noise(3e9, -3e9, kSalt), lattice_noise(2147483647, -2147483648.0, kSalt));
+}
+
 }  // namespace
 }  // namespace ov_world::solid
