@@ -281,8 +281,9 @@ constexpr std::size_t kSide = 65;
 // A chunk at (0, 0) with a cave corridor along z: cave samples (floor 0, roof 3) in columns 10 to 14, so the
 // open cells are columns 10 to 13. The terrain stands 10 m high up to column 14 and drops to 0 beyond, where
 // the corridor opens onto low ground.
-ground::SharedChunk corridor_chunk() {
+ground::SharedChunk corridor_chunk(std::optional<double> water = std::nullopt) {
   ov_world::testing::ChunkFile f;
+  if (water) f.water = std::vector<std::optional<std::int32_t>>(kSide * kSide, stored(*water));
   f.coord = {0, 0};
   std::vector<std::int32_t> heights(kSide * kSide);
   std::vector<std::optional<std::pair<std::int32_t, std::int32_t>>> cave(kSide * kSide);
@@ -343,6 +344,19 @@ TEST(PlainWorld, CaveSearchLendsTheNeighbouringMetresHeights) {
   EXPECT_FALSE(world.in_ground(12.5, 1.0, 30.5));
   EXPECT_TRUE(world.in_ground(12.5, 5.0, 30.5));
   EXPECT_FALSE(world.may_place(30, 30));
+}
+
+TEST(PlainWorld, WaterOverACaveColumnIsNeitherOpenNorDeep) {
+  PlainWorld world;
+  world.insert_chunk(corridor_chunk(12));
+  EXPECT_TRUE(world.open_water(40.5, 30.5));
+  EXPECT_EQ(world.water_depth(40.5, 30.5, 0), 12.0);
+  EXPECT_EQ(world.surface_at(40.5, 0, 30.5), ground::Surface::OpenWater);
+  EXPECT_FALSE(world.open_water(12.5, 30.5));
+  EXPECT_EQ(world.water_depth(12.5, 30.5, 0), 0.0);
+  EXPECT_EQ(world.surface_at(12.5, 0, 30.5), ground::Surface::Ground);
+  // Depth is measured from what carries the body, not from the body's feet.
+  EXPECT_EQ(world.water_depth(40.5, 30.5, 20), 12.0);
 }
 
 TEST(PlainWorld, WithoutCavesTheSearchFindsNothing) {
