@@ -346,6 +346,22 @@ TEST(PlainWorld, CaveSearchLendsTheNeighbouringMetresHeights) {
   EXPECT_FALSE(world.may_place(30, 30));
 }
 
+TEST(PlainWorld, ExtremeCaveQueriesStayInsideTheCells) {
+  PlainWorld world;
+  world.insert_chunk(corridor_chunk());
+  const double values[] = {kNaN, kInf, -kInf, 1e308, -1e308, 2147483647.5, -2147483648.5, 12.5};
+  for (const double x : values) {
+    for (const double z : values) {
+      const double clearance = world.cave_wall_clearance(x, z, 0);
+      EXPECT_TRUE(std::isnan(clearance) || clearance <= 1.2) << x << ", " << z;
+      world.cave_span_near(x, z);
+      world.slope(x, z, 0);
+      world.support_height(x, z, 0);
+      world.may_place(x, z);
+    }
+  }
+}
+
 TEST(PlainWorld, WaterOverACaveColumnIsNeitherOpenNorDeep) {
   PlainWorld world;
   world.insert_chunk(corridor_chunk(12));
