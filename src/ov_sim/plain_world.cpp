@@ -23,7 +23,6 @@ using ov_world::chunk_data::DeckForm;
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kChunkSide = 64.0;
 constexpr double kCellSide = 8.0;     // the solid index's cell
 constexpr double kSolidSpare = 16.0;  // a solid's radius is at most 16 m, so its chunk may lie that far off
 constexpr double kStepUp = 0.6;       // the highest deck top a body steps onto, above its feet
@@ -36,7 +35,9 @@ constexpr std::size_t kShortRun = 20;
 // The floor of v as a 64-bit integer, saturated; NaN gives 0.
 std::int64_t floor64(double v) { return ov_base::saturating_cast<std::int64_t>(std::floor(v)); }
 
-// Sorts by id keeping equal ids in their order: short runs by insertion, longer ones by the library.
+// Sorts by id keeping equal ids in their order: short runs by insertion, longer ones by the library. The
+// queries run many times a tick and `std::stable_sort` takes a buffer from the heap, so the short lists they
+// usually give are sorted in place.
 template <class T, class Key>
 void stable_sort_by(typename std::vector<T>::iterator first, typename std::vector<T>::iterator last, Key key) {
   const auto less = [&](const T& a, const T& b) { return key(a) < key(b); };
@@ -99,11 +100,10 @@ PlainWorld::PlainWorld(std::optional<ov_world::terrain::Bounds> bounds, std::opt
     : map_(bounds, arena) {}
 
 PlainWorld::Reach PlainWorld::reach(double x0, double z0, double x1, double z1) {
-  // Chunk coordinates are i32: the floors saturate to that range, so counts over a reach fit in 64 bits.
-  const auto chunk_of = [](double v) {
-    return std::int64_t{ov_base::saturating_cast<std::int32_t>(std::floor(v / kChunkSide))};
-  };
-  return Reach{chunk_of(x0), chunk_of(x1), chunk_of(z0), chunk_of(z1)};
+  // Chunk coordinates are i32 (`containing` saturates to that range), so counts over a reach fit in 64 bits.
+  const ChunkCoord low = ChunkCoord::containing(x0, z0);
+  const ChunkCoord high = ChunkCoord::containing(x1, z1);
+  return Reach{low.i, high.i, low.j, high.j};
 }
 
 template <class F>
@@ -258,16 +258,15 @@ double square_distance(double x, double z, double c, double r) {
 }  // namespace
 
 PlainWorld::CaveCellState PlainWorld::cell_state(std::int64_t c, std::int64_t r, double y) const {
-  const std::int64_t ci = c >= 0 ? c / 64 : (c - 63) / 64;
-  const std::int64_t cj = r >= 0 ? r / 64 : (r - 63) / 64;
-  const ov_world::terrain::CaveCells* cells = nullptr;
-  if (map_.caves() && ci >= std::numeric_limits<std::int32_t>::min() && ci <= std::numeric_limits<std::int32_t>::max() &&
-      cj >= std::numeric_limits<std::int32_t>::min() && cj <= std::numeric_limits<std::int32_t>::max()) {
-    cells = map_.cave_cells(ChunkCoord{static_cast<std::int32_t>(ci), static_cast<std::int32_t>(cj)});
-  }
+  // Cells come from floors saturated to i32 (give or take the table's reach of 3), so they are exact as
+  // doubles and their chunk is found as a point's is.
+  const ChunkCoord chunk = ChunkCoord::containing(static_cast<double>(c), static_cast<double>(r));
+  const ov_world::terrain::CaveCells* cells = map_.caves() ? map_.cave_cells(chunk) : nullptr;
   double h = 0.0;
   if (cells != nullptr) {
-    const auto k = static_cast<std::size_t>((c - 64 * ci) + 64 * (r - 64 * cj));
+    const std::int64_t local_c = c - 64 * std::int64_t{chunk.i};
+    const std::int64_t local_r = r - 64 * std::int64_t{chunk.j};
+    const auto k = static_cast<std::size_t>(local_c + 64 * local_r);
     if (cells->open[k] == 1) return CaveCellState::Cave;
     h = cells->centre_height[k];
   } else {

@@ -279,13 +279,11 @@ std::optional<std::array<double, 2>> TerrainMap::cave_heights_at(double x, doubl
 std::uint8_t TerrainMap::class_byte_at(double x, double z, bool second) const {
   // The nearest sample, in 64-bit integers (NaN counts as 0); column and row 64 belong to the next chunk's
   // column and row 0.
-  const std::int64_t rx = ov_base::saturating_cast<std::int64_t>(std::floor(x + 0.5));
-  const std::int64_t rz = ov_base::saturating_cast<std::int64_t>(std::floor(z + 0.5));
-  const auto chunk_of = [](std::int64_t r) {
-    const std::int64_t n = r >= 0 ? r / 64 : -((-(r + 1)) / 64) - 1;
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(n, INT32_MIN, INT32_MAX));
-  };
-  const ChunkCoord c{chunk_of(rx), chunk_of(rz)};
+  const double nearest_x = std::floor(x + 0.5);
+  const double nearest_z = std::floor(z + 0.5);
+  const std::int64_t rx = ov_base::saturating_cast<std::int64_t>(nearest_x);
+  const std::int64_t rz = ov_base::saturating_cast<std::int64_t>(nearest_z);
+  const ChunkCoord c = ChunkCoord::containing(nearest_x, nearest_z);
   const ChunkData* data = slot(c).data;
   if (data == nullptr) return 0;
   // Only a point beyond the i32 range of chunks, whose chunk number saturated, falls outside 0 .. 63 here.
@@ -398,11 +396,12 @@ void TerrainMap::rebuild_indexes() {
 void TerrainMap::spread_deck(const Deck& deck) {
   const double l = deck.half_length + kDeckEndSpare;
   const double radius = std::sqrt(deck.width * deck.width / 4 + l * l);
-  const auto chunk_of = [](double v) { return ov_base::saturating_cast<std::int32_t>(std::floor(v / 64.0)); };
-  const std::int64_t i0 = chunk_of(deck.centre_x - radius);
-  const std::int64_t i1 = chunk_of(deck.centre_x + radius);
-  const std::int64_t j0 = chunk_of(deck.centre_z - radius);
-  const std::int64_t j1 = chunk_of(deck.centre_z + radius);
+  const ChunkCoord low = ChunkCoord::containing(deck.centre_x - radius, deck.centre_z - radius);
+  const ChunkCoord high = ChunkCoord::containing(deck.centre_x + radius, deck.centre_z + radius);
+  const std::int64_t i0 = low.i;
+  const std::int64_t i1 = high.i;
+  const std::int64_t j0 = low.j;
+  const std::int64_t j1 = high.j;
   // A damaged deck (a huge half length) may reach over billions of chunks: when its range holds more chunks
   // than are loaded, the loaded chunks are tested for membership instead.
   const std::int64_t loaded = static_cast<std::int64_t>(loaded_.size());
