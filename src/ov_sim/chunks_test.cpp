@@ -397,5 +397,12 @@ TEST(ChunksInTheWorldDeathTest, StopWithoutTheClimbEdges) {
   EXPECT_DEATH(add_chunk(sim.world, chunk(kA)), "Resource does not exist: .*ClimbEdges");
 }
 
+TEST(ChunksInTheWorldDeathTest, StopOnMoreResultsThanJobsInFlight) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ClimbEdges edges;
+  edges.results->post({0, std::make_shared<const systems::climb::edges::EdgeGrid>()});
+  EXPECT_DEATH(systems::climb::edges::collect(edges), "1 climb-edge results with 0 jobs in flight");
+}
+
 }  // namespace
 }  // namespace ov_sim::chunks_cases
