@@ -14,7 +14,9 @@
 #include "ov_sim/schedule.hpp"
 #include "ov_sim/seed.hpp"
 #include "ov_sim/spatial.hpp"
+#include "ov_sim/systems/climb/edges.hpp"
 #include "ov_sim/tuning.hpp"
+#include "ov_sim/world_data.hpp"
 
 #include <cstddef>
 #include <utility>
@@ -55,7 +57,8 @@ constexpr StartingStep kSteps[] = {
     {"systems::foes::cave_nav::CaveWays", nullptr},
     // 19, 20. Waves games only.
     {"WaveState, run::Run", [](BuildContext& c) { insert_run_and_waves(c.world); }},
-    {"systems::climb::edges::ClimbEdges (the climb-edges lane)", nullptr},
+    {"systems::climb::edges::ClimbEdges (the climb-edges lane)",
+     [](BuildContext& c) { insert(c, systems::climb::edges::ClimbEdges{}); }},
     {"belongings::Loot", nullptr},
     {"belongings::Chests", nullptr},
     {"belongings::Picked", nullptr},
@@ -63,7 +66,7 @@ constexpr StartingStep kSteps[] = {
     {"systems::items::ChestChunks", nullptr},
     {"world_data::Realm", nullptr},
     {"world_data::Found", nullptr},
-    {"world_data::Props", nullptr},
+    {"world_data::Props", [](BuildContext& c) { insert(c, world_data::Props{}); }},
     {"residency::Watchers", nullptr},
     {"residency::LifeIds", nullptr},
     {"WildState", [](BuildContext& c) { insert(c, starting_wild_state(c.record.seed)); }},

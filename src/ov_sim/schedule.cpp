@@ -6,6 +6,7 @@
 #include "ov_sim/history.hpp"
 #include "ov_sim/plans.hpp"
 #include "ov_sim/spatial.hpp"
+#include "ov_sim/systems/climb/edges.hpp"
 
 #include <array>
 #include <utility>
@@ -36,7 +37,8 @@ constexpr SystemRow kTickRows[] = {
     {S::PlayerItems, 6, "postings system (systems::postings)", nullptr},
     {S::PlayerItems, 7, "player gear dealings with the law and the travelling trader", nullptr},
     {S::PlayerItems, 8, "player gear and looks bought in trade", nullptr},
-    {S::PlayerItems, 9, "climb-edge system (systems::climb::edges)", nullptr},
+    {S::PlayerItems, 9, "climb-edge system (systems::climb::edges)",
+     kSystem<&systems::climb::edges::collect_climb_edges>},
     {S::Interact, 1, "settlement-site naming (systems::trade::sites)", nullptr},
     {S::Interact, 2, "belongings system (belongings)", nullptr},
     {S::Interact, 3, "player interactions with persons' fights and robberies", nullptr},

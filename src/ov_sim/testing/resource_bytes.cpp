@@ -13,7 +13,9 @@
 #include "ov_sim/save.hpp"
 #include "ov_sim/seed.hpp"
 #include "ov_sim/spatial.hpp"
+#include "ov_sim/systems/climb/edges.hpp"
 #include "ov_sim/tuning.hpp"
+#include "ov_sim/world_data.hpp"
 
 namespace ov_sim::testing {
 
@@ -199,6 +201,51 @@ void write(Writer& w, const save::SaveCarry& carry) {
     w.write_u64(value);
   }
 }
+void write(Writer& w, const ov_world::ChunkCoord& coord) {
+  w.write_i32(coord.i);
+  w.write_i32(coord.j);
+}
+// A props record by its colliders' ids and the length of each prop list: records are the chunks' own,
+// never changed by the simulation, so these tell which record a chunk holds.
+void write(Writer& w, const ov_world::chunk_data::ChunkSolids& record) {
+  w.write_len(record.colliders.size());
+  for (const ov_world::chunk_data::Collider& collider : record.colliders) w.write_u32(collider.id);
+  const ov_world::chunk_data::PropLists& p = record.props;
+  for (const std::size_t n : {p.ladders.size(), p.doors.size(), p.decks.size(), p.beds.size(), p.chests.size(),
+                              p.boards.size(), p.waystones.size(), p.dens.size(), p.stalls.size(), p.seats.size(),
+                              p.forages.size(), p.landmarks.size(), p.fires.size(), p.trees.size()}) {
+    w.write_len(n);
+  }
+}
+void write(Writer& w, const world_data::Props& props) {
+  w.write_len(props.props.size());
+  for (const auto& [coord, record] : props.props) {
+    write(w, coord);
+    write(w, *record);
+  }
+  w.write_len(props.seen.size());
+  for (const ov_world::ChunkCoord& coord : props.seen) write(w, coord);
+}
+// Results not yet collected are left out: when they arrive depends on the job threads.
+void write(Writer& w, const systems::climb::edges::ClimbEdges& edges) {
+  w.write_u64(edges.next_generation);
+  w.write_u64(edges.in_flight);
+  w.write_len(edges.slots.size());
+  for (const auto& [coord, slot] : edges.slots) {
+    write(w, coord);
+    w.write_u8(static_cast<std::uint8_t>(slot.index()));
+    if (const auto* pending = std::get_if<systems::climb::edges::Pending>(&slot)) {
+      w.write_u64(pending->generation);
+    } else {
+      const systems::climb::edges::EdgeGrid& grid = *std::get<systems::climb::edges::Ready>(slot).grid;
+      w.write_i32(grid.x0);
+      w.write_i32(grid.z0);
+      w.write_i32(grid.width);
+      w.write_i32(grid.height);
+      w.write_bytes(grid.cells);
+    }
+  }
+}
 void write(Writer& w, const ov_rules::weather::WeatherTimeline& timeline) {
   w.write_len(timeline.segments.size());
   for (const auto& segment : timeline.segments) {
@@ -234,6 +281,8 @@ std::vector<std::uint8_t> resource_bytes(const ov_ecs::World& world) {
   write_resource<spatial::Nearby>(w, world);
   write_resource<WaveState>(w, world);
   write_resource<run::Run>(w, world);
+  write_resource<systems::climb::edges::ClimbEdges>(w, world);
+  write_resource<world_data::Props>(w, world);
   write_resource<WildState>(w, world);
   write_resource<BeastState>(w, world);
   write_resource<history::History>(w, world);
