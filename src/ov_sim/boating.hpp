@@ -56,7 +56,7 @@ struct Boat {
   double y = 0.0;
   double z = 0.0;
   double heading = 0.0;  // radians; atan2(−dx, −dz) of the direction it faces
-  BoatMotion motion;
+  BoatMotion motion{};
   double hull = 2.4;     // hull length, metres
   Xz home{};             // where it was laid out, and where it drifts back to
   std::uint32_t index = 0;  // its landing's index in the realm
