@@ -35,8 +35,8 @@ ov_realm::Realm large_with_foes() {
     realm.waters.push_back({.level = 1.0, .outline = {{i * 100.0, 0}, {i * 100.0 + 80, 0}, {i * 100.0 + 40, 60}}});
   }
   for (std::uint32_t i = 0; i < 100; ++i) {
-    realm.landings.push_back({.water = static_cast<std::int32_t>(i / 2), .spot = {i * 50.0, 0.5, 10.0},
-                              .dir_x = 0.3, .dir_z = -0.9});
+    realm.landings.push_back(
+        {.water = static_cast<std::int32_t>(i / 2), .spot = {i * 50.0, 0.5, 10.0}, .dir_x = 0.3, .dir_z = -0.9});
   }
   for (std::uint32_t i = 0; i < 300; ++i) realm.discovery_sites.push_back({.position = {i * 10.0, 0, i * 5.0}});
   return realm;

@@ -83,8 +83,8 @@ struct Loot {
 // One sack of a fallen knight's belongings.
 struct Sack {
   std::vector<ov_rules::items::ItemStack> items{};  // the knight's non-empty bag places, in bag order
-  std::optional<std::string> owner{};              // the knight's name; none for a being without one
-  double x = 0.0;                                // where it lies: its loot marker's position
+  std::optional<std::string> owner{};               // the knight's name; none for a being without one
+  double x = 0.0;                                   // where it lies: its loot marker's position
   double y = 0.0;
   double z = 0.0;
   std::uint32_t id = 0;

@@ -17,9 +17,9 @@ using Xz = std::array<double, 2>;
 // One body of standing water.
 struct WaterBody {
   std::vector<Xz> outline{};  // the outline in world metres
-  Xz min{};                 // the smallest x and the smallest z of the outline
-  Xz max{};                 // the largest x and the largest z of the outline
-  double level = 0.0;       // height of the surface, metres
+  Xz min{};                   // the smallest x and the smallest z of the outline
+  Xz max{};                   // the largest x and the largest z of the outline
+  double level = 0.0;         // height of the surface, metres
 
   // A body from its outline and surface height, with its bounds taken from the outline's points. An empty
   // outline gives min (+inf, +inf) and max (−inf, −inf), bounds that enclose no point.
@@ -34,17 +34,17 @@ struct WaterBody {
 struct WaterWaves {
   std::vector<WaterBody> bodies{};  // in the realm's order
   std::vector<double> heights{};    // wave height on each body, metres, never above 0.3
-  Xz direction{1.0, 0.0};         // unit vector of the wind over the water
-  double strength = 0.0;          // strength of the wind, 0 to 1
-  double stamp = 0.0;             // simulation time (ticks / 30) of the last refresh, seconds
+  Xz direction{1.0, 0.0};           // unit vector of the wind over the water
+  double strength = 0.0;            // strength of the wind, 0 to 1
+  double stamp = 0.0;               // simulation time (ticks / 30) of the last refresh, seconds
 
   friend bool operator==(const WaterWaves&, const WaterWaves&) = default;
 };
 
 // How a boat moves; all 0 when the realm is installed, then the boat systems' own.
 struct BoatMotion {
-  double speed = 0.0;   // metres a second along the heading
-  double turn = 0.0;    // radians a second
+  double speed = 0.0;    // metres a second along the heading
+  double turn = 0.0;     // radians a second
   double drift_x = 0.0;  // sideways push of wind and waves, metres a second
   double drift_z = 0.0;
   friend bool operator==(const BoatMotion&, const BoatMotion&) = default;
@@ -57,8 +57,8 @@ struct Boat {
   double z = 0.0;
   double heading = 0.0;  // radians; atan2(−dx, −dz) of the direction it faces
   BoatMotion motion{};
-  double hull = 2.4;     // hull length, metres
-  Xz home{};             // where it was laid out, and where it drifts back to
+  double hull = 2.4;        // hull length, metres
+  Xz home{};                // where it was laid out, and where it drifts back to
   std::uint32_t index = 0;  // its landing's index in the realm
   std::uint8_t rower = 0;   // kept by the boat systems; 0 when laid out
   friend bool operator==(const Boat&, const Boat&) = default;

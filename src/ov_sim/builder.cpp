@@ -59,8 +59,7 @@ constexpr StartingStep kSteps[] = {
     {"fighting::Projectiles", [](BuildContext& c) { insert(c, fighting::Projectiles{}); }},
     {"spatial::Nearby", [](BuildContext& c) { insert(c, spatial::Nearby{}); }},
     {"systems::foes::camps::Camps", [](BuildContext& c) { insert(c, systems::foes::camps::Camps{}); }},
-    {"systems::foes::cave_nav::CaveWays",
-     [](BuildContext& c) { insert(c, systems::foes::cave_nav::CaveWays{}); }},
+    {"systems::foes::cave_nav::CaveWays", [](BuildContext& c) { insert(c, systems::foes::cave_nav::CaveWays{}); }},
     // 19, 20. Waves games only.
     {"WaveState, run::Run", [](BuildContext& c) { insert_run_and_waves(c.world); }},
     {"systems::climb::edges::ClimbEdges (the climb-edges lane)", nullptr},

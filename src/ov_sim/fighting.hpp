@@ -27,12 +27,12 @@ inline constexpr std::uint8_t kWeaponFirstPage = 2;
 // The state of a being that fights. The player-actions step copies `exploration` and `weapon` into their
 // `_seen` twins at its end, so the next step can tell what changed.
 struct Combat {
-  std::uint8_t state = 0;               // below kCombatDown while the being is up; kCombatFallen once fallen
-  bool exploration = false;             // the game is the exploration game (not the waves mode)
-  bool exploration_seen = false;        // `exploration` at the end of the last player-actions step
-  std::uint8_t weapon = kWeaponSword;   // the selected weapon (kWeapon*)
+  std::uint8_t state = 0;                   // below kCombatDown while the being is up; kCombatFallen once fallen
+  bool exploration = false;                 // the game is the exploration game (not the waves mode)
+  bool exploration_seen = false;            // `exploration` at the end of the last player-actions step
+  std::uint8_t weapon = kWeaponSword;       // the selected weapon (kWeapon*)
   std::uint8_t weapon_seen = kWeaponSword;  // `weapon` at the end of the last player-actions step
-  std::vector<std::uint32_t> marks{};     // kept by the fighting systems; empty for a new being
+  std::vector<std::uint32_t> marks{};       // kept by the fighting systems; empty for a new being
   friend bool operator==(const Combat&, const Combat&) = default;
 };
 
@@ -67,9 +67,9 @@ struct Projectile {
   double vx = 0.0;  // velocity, metres a second
   double vy = 0.0;
   double vz = 0.0;
-  double age = 0.0;            // seconds since it was loosed
-  std::uint32_t owner = 0;     // simulation id of who loosed it
-  std::uint8_t kind = 0;       // the projectile systems' code
+  double age = 0.0;         // seconds since it was loosed
+  std::uint32_t owner = 0;  // simulation id of who loosed it
+  std::uint8_t kind = 0;    // the projectile systems' code
   friend bool operator==(const Projectile&, const Projectile&) = default;
 };
 

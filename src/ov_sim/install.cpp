@@ -53,15 +53,21 @@ CountRange count_range(const CampCountRule& rule) {
     const double base = rule.base;
     const double large = rule.large;
     switch (size) {
-      case 0: return {base, base + 1.0};
-      case 1: return {base + 1.0, large};
-      default: return {large, large};
+      case 0:
+        return {base, base + 1.0};
+      case 1:
+        return {base + 1.0, large};
+      default:
+        return {large, large};
     }
   }
   switch (size) {
-    case 0: return {2.0, 3.0};
-    case 1: return {4.0, 5.0};
-    default: return {6.0, 8.0};
+    case 0:
+      return {2.0, 3.0};
+    case 1:
+      return {4.0, 5.0};
+    default:
+      return {6.0, 8.0};
   }
 }
 
@@ -247,10 +253,14 @@ boating::WaterWaves build_water(const ov_realm::Realm& realm) {
 
 double camp_density_factor(std::uint8_t density) {
   switch (density) {
-    case 0: return 2.0 / 3.0;
-    case 1: return 1.0;
-    case 2: return 4.0 / 3.0;
-    default: ov_base::fatal("density {} is not 0, 1 or 2", density);
+    case 0:
+      return 2.0 / 3.0;
+    case 1:
+      return 1.0;
+    case 2:
+      return 4.0 / 3.0;
+    default:
+      ov_base::fatal("density {} is not 0, 1 or 2", density);
   }
 }
 

@@ -29,7 +29,7 @@ struct HorseStall {
 // A horse's own state, fields in their declared order. Its gait, its wandering and its stall belong to the
 // riding systems; spawning sets only the starting values `at` gives.
 struct Horse {
-  std::uint8_t calm = 1;   // 1 for a new horse
+  std::uint8_t calm = 1;  // 1 for a new horse
   double gait_time = 0.0;
   std::uint8_t gait = 0;
   std::uint8_t shy = 0;

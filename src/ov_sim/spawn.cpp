@@ -24,8 +24,8 @@ namespace items = ov_rules::items;
 // What a new knight wears, place by place: the sword, shield, bow and staff places, the armour, two
 // trinkets, the book, the lantern and the pack.
 constexpr std::array<items::ItemKind, items::kWornPlaceCount> kStartingWorn = {
-    items::kOldSword,   items::kWoodenShield, items::kShortBow, items::kApprenticeFocus, items::kPaddedMail,
-    items::kNoItem,     items::kNoItem,       items::kPrimer,   items::kNoItem,          items::kNoItem,
+    items::kOldSword, items::kWoodenShield, items::kShortBow, items::kApprenticeFocus, items::kPaddedMail,
+    items::kNoItem,   items::kNoItem,       items::kPrimer,   items::kNoItem,          items::kNoItem,
 };
 
 }  // namespace

@@ -48,8 +48,8 @@ struct BeingParts {
   components::Health health;
   systems::collision::Footing footing;
 
-  using ecs_bundle = ov_ecs::Fields<&BeingParts::id, &BeingParts::kind, &BeingParts::body, &BeingParts::health,
-                                    &BeingParts::footing>;
+  using ecs_bundle =
+      ov_ecs::Fields<&BeingParts::id, &BeingParts::kind, &BeingParts::body, &BeingParts::health, &BeingParts::footing>;
 };
 
 // Spawns one entity with the five parts. It does not enter the id map: the caller does that.

@@ -63,10 +63,10 @@ TEST(Spawn, APlayerThenAHorseInANewWorldGetIds1And2) {
 TEST(Spawn, ANewKnightWearsTheStartingGearWithAnEmptyBag) {
   Simulation sim = sim_for_spawn();
   const items::Gear& gear = part<fighting::Gear>(sim, spawn_player(sim.world, 0, 0, 0, 0));
-  EXPECT_EQ(gear.worn, (std::array<items::ItemKind, items::kWornPlaceCount>{
-                           items::kOldSword, items::kWoodenShield, items::kShortBow, items::kApprenticeFocus,
-                           items::kPaddedMail, items::kNoItem, items::kNoItem, items::kPrimer, items::kNoItem,
-                           items::kNoItem}));
+  EXPECT_EQ(gear.worn,
+            (std::array<items::ItemKind, items::kWornPlaceCount>{
+                items::kOldSword, items::kWoodenShield, items::kShortBow, items::kApprenticeFocus, items::kPaddedMail,
+                items::kNoItem, items::kNoItem, items::kPrimer, items::kNoItem, items::kNoItem}));
   EXPECT_EQ(gear.bag, std::vector<items::ItemStack>(12, items::ItemStack::empty()));
   EXPECT_EQ(gear.book_places, (std::vector<items::ItemKind>{items::kPageFire, items::kPageIce, items::kPageMend}));
   EXPECT_EQ(gear.gold, 0u);
@@ -79,7 +79,7 @@ TEST(Spawn, TheStartingWeaponIsTheFirstAllowedOfSwordBowAndPages) {
     std::uint8_t weapon;
   };
   const Case cases[] = {
-      {true, true, true, 0}, {true, false, false, 0}, {false, true, true, 1},
+      {true, true, true, 0},   {true, false, false, 0}, {false, true, true, 1},
       {false, true, false, 1}, {false, false, true, 2}, {false, false, false, 2},
   };
   const Tuning tuning = Tuning::defaults();

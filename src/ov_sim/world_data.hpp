@@ -24,10 +24,10 @@ struct Realm {
 struct Found {
   std::vector<std::uint8_t> explored{};  // side × side bits, row by row, ceil(side² / 8) bytes
   std::vector<std::uint32_t> recent{};   // kept by the discovery systems; empty when installed
-  std::uint64_t side = 0;              // cells a side; 0 for no grid
-  double cell = 0.0;                   // cell size, metres
-  double origin = 0.0;                 // the grid's lower corner on both axes, world metres
-  double radius = 0.0;                 // how far a player explores around himself, metres
+  std::uint64_t side = 0;                // cells a side; 0 for no grid
+  double cell = 0.0;                     // cell size, metres
+  double origin = 0.0;                   // the grid's lower corner on both axes, world metres
+  double radius = 0.0;                   // how far a player explores around himself, metres
   std::vector<std::uint32_t> found{};    // landmark indices, in finding order, each once
   std::set<std::uint32_t> discovered{};  // place indices
 

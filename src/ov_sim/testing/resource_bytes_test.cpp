@@ -101,7 +101,10 @@ TEST(ResourceBytes, ShowTheMapAndBelongingsResources) {
       {"camps graded", [](World& w) { w.resource_mut<systems::foes::camps::Camps>().graded = 1; }},
       {"cave ways", [](World& w) { w.resource_mut<systems::foes::cave_nav::CaveWays>().ways.push_back({}); }},
       {"loot", [](World& w) { w.resource_mut<belongings::Loot>().list.push_back({.value = 3}); }},
-      {"chests", [](World& w) { w.resource_mut<belongings::Chests>().positions.insert({1, -1}); }},
+      {"chests",
+       [](World& w) {
+         w.resource_mut<belongings::Chests>().positions.insert({1, -1});
+       }},
       {"picked", [](World& w) { w.resource_mut<belongings::Picked>().until[4] = 9; }},
       {"sacks", [](World& w) { w.resource_mut<belongings::Sacks>().list.push_back({.owner = "Ana"}); }},
       {"sack holder", [](World& w) { w.resource_mut<belongings::Sacks>().list.push_back({.holder = 2}); }},
