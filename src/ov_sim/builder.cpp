@@ -2,19 +2,25 @@
 
 #include "ov_base/fatal.hpp"
 #include "ov_rules/weather.hpp"
+#include "ov_sim/belongings.hpp"
 #include "ov_sim/boating.hpp"
 #include "ov_sim/clock.hpp"
 #include "ov_sim/empty_world.hpp"
+#include "ov_sim/fighting.hpp"
 #include "ov_sim/ground.hpp"
 #include "ov_sim/history.hpp"
 #include "ov_sim/ids.hpp"
 #include "ov_sim/plans.hpp"
+#include "ov_sim/resources.hpp"
 #include "ov_sim/run.hpp"
 #include "ov_sim/save.hpp"
 #include "ov_sim/schedule.hpp"
 #include "ov_sim/seed.hpp"
 #include "ov_sim/spatial.hpp"
 #include "ov_sim/systems/climb/edges.hpp"
+#include "ov_sim/systems/coop.hpp"
+#include "ov_sim/systems/foes/camps.hpp"
+#include "ov_sim/systems/foes/cave_nav.hpp"
 #include "ov_sim/tuning.hpp"
 #include "ov_sim/world_data.hpp"
 
@@ -46,26 +52,26 @@ constexpr StartingStep kSteps[] = {
     {"SimRng", [](BuildContext& c) { insert(c, starting_sim_rng(c.record.seed)); }},
     {"WorldSeed", [](BuildContext& c) { insert(c, starting_world_seed(c.record.seed)); }},
     {"ids::Ids", [](BuildContext& c) { insert(c, ids::Ids{}); }},
-    {"resources::Inputs", nullptr},
+    {"resources::Inputs", [](BuildContext& c) { insert(c, resources::Inputs{}); }},
     {"events::Events", [](BuildContext& c) { insert(c, events::Events{}); }},
     {"ground::Ground (the empty world)", [](BuildContext& c) { insert(c, ground::Ground::empty()); }},
     {"ground::OpenDoors", [](BuildContext& c) { insert(c, ground::OpenDoors{}); }},
     {"systems::collision::FallHurts", nullptr},
-    {"fighting::Projectiles", nullptr},
+    {"fighting::Projectiles", [](BuildContext& c) { insert(c, fighting::Projectiles{}); }},
     {"spatial::Nearby", [](BuildContext& c) { insert(c, spatial::Nearby{}); }},
-    {"systems::foes::camps::Camps", nullptr},
-    {"systems::foes::cave_nav::CaveWays", nullptr},
+    {"systems::foes::camps::Camps", [](BuildContext& c) { insert(c, systems::foes::camps::Camps{}); }},
+    {"systems::foes::cave_nav::CaveWays", [](BuildContext& c) { insert(c, systems::foes::cave_nav::CaveWays{}); }},
     // 19, 20. Waves games only.
     {"WaveState, run::Run", [](BuildContext& c) { insert_run_and_waves(c.world); }},
     {"systems::climb::edges::ClimbEdges (the climb-edges lane)",
      [](BuildContext& c) { insert(c, systems::climb::edges::ClimbEdges{}); }},
-    {"belongings::Loot", nullptr},
-    {"belongings::Chests", nullptr},
-    {"belongings::Picked", nullptr},
-    {"belongings::Sacks", nullptr},
+    {"belongings::Loot", [](BuildContext& c) { insert(c, belongings::Loot{}); }},
+    {"belongings::Chests", [](BuildContext& c) { insert(c, belongings::Chests{}); }},
+    {"belongings::Picked", [](BuildContext& c) { insert(c, belongings::Picked{}); }},
+    {"belongings::Sacks", [](BuildContext& c) { insert(c, belongings::Sacks{}); }},
     {"systems::items::ChestChunks", nullptr},
-    {"world_data::Realm", nullptr},
-    {"world_data::Found", nullptr},
+    {"world_data::Realm", [](BuildContext& c) { insert(c, world_data::Realm{}); }},
+    {"world_data::Found", [](BuildContext& c) { insert(c, world_data::Found{}); }},
     {"world_data::Props", [](BuildContext& c) { insert(c, world_data::Props{}); }},
     {"residency::Watchers", nullptr},
     {"residency::LifeIds", nullptr},
@@ -88,9 +94,9 @@ constexpr StartingStep kSteps[] = {
     {"systems::people::route::PathJobs", nullptr},
     {"systems::horse::Stalls", nullptr},
     {"systems::items::UseTaken", nullptr},
-    {"systems::coop::Coop", nullptr},
+    {"systems::coop::Coop", [](BuildContext& c) { insert(c, systems::coop::Coop{}); }},
     {"history::History", [](BuildContext& c) { insert(c, history::History{}); }},
-    {"boating::Boats", nullptr},
+    {"boating::Boats", [](BuildContext& c) { insert(c, boating::Boats{}); }},
     {"law_word::LawWord", nullptr},
     {"systems::trade::Trade", nullptr},
     {"systems::trade::sites::TradeData", nullptr},

@@ -1,5 +1,5 @@
-// This file defines the components every simulated being carries: its simulation id, its kind and its body.
-// `Player` marks the players' beings.
+// This file defines the components every simulated being carries: its simulation id, its kind, its body and
+// its health. `Player` marks the players' beings.
 #pragma once
 
 #include <cstdint>
@@ -36,8 +36,16 @@ struct Body {
   friend bool operator==(const Body&, const Body&) = default;
 };
 
-// Marks a player's being.
+// A being's health, in points: it is down when `current` runs out.
+struct Health {
+  double current = 0.0;
+  double maximum = 0.0;  // what healing can bring it back to
+  friend bool operator==(const Health&, const Health&) = default;
+};
+
+// Marks a player's being. Its one word belongs to the player systems; a new player starts with 0.
 struct Player {
+  std::uint64_t value = 0;
   friend bool operator==(const Player&, const Player&) = default;
 };
 

@@ -1,23 +1,55 @@
-// This file defines the fighting components the simulation core reads: `Combat`, the state of a being that
-// fights, and `Foe`, the state of a foe of the waves, the camps or the wild.
+// This file defines the fighting components and resources: `Combat`, the state of a being that fights;
+// `Vitals`, a player's mana; `Gear`, what a knight carries and wears; `Foe`, the state of a foe of the waves,
+// the camps or the wild; and `Projectiles`, the arrows and bolts in flight.
 #pragma once
 
+#include "ov_rules/items.hpp"
+
 #include <cstdint>
+#include <vector>
 
 namespace ov_sim::fighting {
 
 // The combat state code from which a being is down: states below it are those of a being that is up; 11
 // and 13 are entered when its health runs out.
 inline constexpr std::uint8_t kCombatDown = 11;
+// The combat state of a fallen knight, whose belongings the death system takes.
+inline constexpr std::uint8_t kCombatFallen = 13;
 
 // The foe state code of a killed foe.
 inline constexpr std::uint8_t kFoeKilled = 7;
 
-// The state of a being that fights.
+// Weapon selections: the sword, the bow, then 2 + k for the k-th known page of `Gear`.
+inline constexpr std::uint8_t kWeaponSword = 0;
+inline constexpr std::uint8_t kWeaponBow = 1;
+inline constexpr std::uint8_t kWeaponFirstPage = 2;
+
+// The state of a being that fights. The player-actions step copies `exploration` and `weapon` into their
+// `_seen` twins at its end, so the next step can tell what changed.
 struct Combat {
-  std::uint8_t state = 0;  // below kCombatDown while the being is up
+  std::uint8_t state = 0;                   // below kCombatDown while the being is up; kCombatFallen once fallen
+  bool exploration = false;                 // the game is the exploration game (not the waves mode)
+  bool exploration_seen = false;            // `exploration` at the end of the last player-actions step
+  std::uint8_t weapon = kWeaponSword;       // the selected weapon (kWeapon*)
+  std::uint8_t weapon_seen = kWeaponSword;  // `weapon` at the end of the last player-actions step
+  std::vector<std::uint32_t> marks{};       // kept by the fighting systems; empty for a new being
   friend bool operator==(const Combat&, const Combat&) = default;
 };
+
+// A player's magic reserve.
+struct Vitals {
+  double mana = 0.0;
+  double spent = 0.0;                // kept by the spell systems; 0 for a new player
+  std::int64_t stamp = -1000000000;  // tick of the last spell; far before any tick for a new player
+  friend bool operator==(const Vitals&, const Vitals&) = default;
+};
+
+// What a knight carries and wears: the items rules' record, used as the component itself so that the rules
+// work on it in place. Its fields against the fighting systems' names: `worn` the ten worn places (the ninth
+// the lantern's, the tenth the pack's), `bag` the inventory, `gold` the coins, `quick_item` the held item,
+// `book_places` the known pages, `strongbox` and `strongbox_gold` the belongings kept at the inns,
+// `experience` the four experience numbers.
+using Gear = ov_rules::items::Gear;
 
 // A foe's state.
 struct Foe {
@@ -25,6 +57,26 @@ struct Foe {
   double hold_time = 0.0;       // seconds the foe stays held; not zero while it is held
   double knockback_time = 0.0;  // seconds left of a knockback, during which it keeps the blow's velocity
   friend bool operator==(const Foe&, const Foe&) = default;
+};
+
+// One arrow, bolt or spell in flight.
+struct Projectile {
+  double x = 0.0;  // position, world metres
+  double y = 0.0;
+  double z = 0.0;
+  double vx = 0.0;  // velocity, metres a second
+  double vy = 0.0;
+  double vz = 0.0;
+  double age = 0.0;         // seconds since it was loosed
+  std::uint32_t owner = 0;  // simulation id of who loosed it
+  std::uint8_t kind = 0;    // the projectile systems' code
+  friend bool operator==(const Projectile&, const Projectile&) = default;
+};
+
+// The projectiles in flight, in the order they were loosed. Empty in a new world and after a run restart.
+struct Projectiles {
+  std::vector<Projectile> list{};
+  friend bool operator==(const Projectiles&, const Projectiles&) = default;
 };
 
 }  // namespace ov_sim::fighting

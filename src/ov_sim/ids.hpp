@@ -108,4 +108,11 @@ struct Ids {
   friend bool operator==(const Ids&, const Ids&) = default;
 };
 
+// Hands out the next id: returns `next` and moves it on by one. Loot markers and sacks take their ids here
+// too, without entering `map`. A counter of 0 (every id handed out) stops the program.
+inline std::uint32_t next_id(Ids& ids) {
+  if (ids.next == 0) ov_base::fatal("ids start at 1");
+  return ids.next++;
+}
+
 }  // namespace ov_sim::ids

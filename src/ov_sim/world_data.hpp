@@ -1,14 +1,19 @@
-// This file defines the simulation's resources of world data handed over by the application: for now `Props`,
-// the props record (the colliders, their cell index and the gameplay props) of every chunk the simulation
-// holds. `ov_sim::add_chunk` and `ov_sim::remove_chunk` (chunks.hpp) keep it; systems only read it.
+// This file defines the simulation's resources of world data handed over by the application: `Props`, the
+// props record (the colliders, their cell index and the gameplay props) of every chunk the simulation holds,
+// kept by `ov_sim::add_chunk` and `ov_sim::remove_chunk` (chunks.hpp) and only read by systems; `Realm`, the
+// decoded realm itself (none until the realm is installed); and `Found`, what the players have found and
+// explored of it.
 #pragma once
 
+#include "ov_realm/realm.hpp"
 #include "ov_world/chunk_coord.hpp"
 #include "ov_world/chunk_solids.hpp"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 namespace ov_sim::world_data {
 
@@ -29,6 +34,29 @@ struct Props {
   std::map<ov_world::ChunkCoord, PropsRecord, ByRow> props;
   // Every chunk ever added, including those removed since.
   std::set<ov_world::ChunkCoord, ByRow> seen;
+};
+
+// The installed realm, shared read-only with the jobs that plan from it; null before the installation.
+struct Realm {
+  std::shared_ptr<const ov_realm::Realm> realm{};
+
+  const ov_realm::Realm* operator->() const { return realm.get(); }
+  explicit operator bool() const { return realm != nullptr; }
+};
+
+// What the players have found of the realm: the landmarks found, the places discovered and a bit grid of the
+// cells explored.
+struct Found {
+  std::vector<std::uint8_t> explored{};  // side × side bits, row by row, ceil(side² / 8) bytes
+  std::vector<std::uint32_t> recent{};   // kept by the discovery systems; empty when installed
+  std::uint64_t side = 0;                // cells a side; 0 for no grid
+  double cell = 0.0;                     // cell size, metres
+  double origin = 0.0;                   // the grid's lower corner on both axes, world metres
+  double radius = 0.0;                   // how far a player explores around himself, metres
+  std::vector<std::uint32_t> found{};    // landmark indices, in finding order, each once
+  std::set<std::uint32_t> discovered{};  // place indices
+
+  friend bool operator==(const Found&, const Found&) = default;
 };
 
 }  // namespace ov_sim::world_data

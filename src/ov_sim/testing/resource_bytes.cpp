@@ -2,18 +2,24 @@
 
 #include "ov_platform/wire/writer.hpp"
 #include "ov_rules/weather.hpp"
+#include "ov_sim/belongings.hpp"
 #include "ov_sim/boating.hpp"
 #include "ov_sim/builder.hpp"
 #include "ov_sim/clock.hpp"
 #include "ov_sim/events.hpp"
+#include "ov_sim/fighting.hpp"
 #include "ov_sim/ground.hpp"
 #include "ov_sim/history.hpp"
 #include "ov_sim/ids.hpp"
+#include "ov_sim/resources.hpp"
 #include "ov_sim/run.hpp"
 #include "ov_sim/save.hpp"
 #include "ov_sim/seed.hpp"
 #include "ov_sim/spatial.hpp"
 #include "ov_sim/systems/climb/edges.hpp"
+#include "ov_sim/systems/coop.hpp"
+#include "ov_sim/systems/foes/camps.hpp"
+#include "ov_sim/systems/foes/cave_nav.hpp"
 #include "ov_sim/tuning.hpp"
 #include "ov_sim/world_data.hpp"
 
@@ -257,6 +263,151 @@ void write(Writer& w, const ov_rules::weather::WeatherTimeline& timeline) {
   w.write_u8(static_cast<std::uint8_t>(timeline.climate));
 }
 
+void write(Writer& w, const resources::Inputs& inputs) {
+  w.write_len(inputs.list.size());
+  for (const resources::PlayerInput& in : inputs.list) {
+    w.write_u32(in.player);
+    w.write_f64(in.move_x);
+    w.write_f64(in.move_y);
+    w.write_f64(in.yaw);
+    w.write_f64(in.pitch);
+    for (const bool flag : {in.sprint, in.gallop, in.crouch, in.jump, in.dodge}) w.write_bool(flag);
+    for (const std::uint8_t byte : {in.command, in.p1, in.p2, in.p3, in.p4}) w.write_u8(byte);
+  }
+}
+void write(Writer& w, const fighting::Projectiles& projectiles) {
+  w.write_len(projectiles.list.size());
+  for (const fighting::Projectile& p : projectiles.list) {
+    for (const double v : {p.x, p.y, p.z, p.vx, p.vy, p.vz, p.age}) w.write_f64(v);
+    w.write_u32(p.owner);
+    w.write_u8(p.kind);
+  }
+}
+void write_opt(Writer& w, const std::optional<double>& value) {
+  w.write_bool(value.has_value());
+  if (value) w.write_f64(*value);
+}
+void write(Writer& w, const ov_rules::items::ItemStack& stack) {
+  w.write_u32(static_cast<std::uint32_t>(stack.state));
+  w.write_u64(stack.owner);
+  w.write_u32(stack.count);
+  w.write_u8(stack.kind);
+}
+void write(Writer& w, const systems::foes::camps::Camps& camps) {
+  w.write_len(camps.camps.size());
+  for (const systems::foes::camps::Camp& camp : camps.camps) {
+    write_opt(w, camp.floor);
+    write_opt(w, camp.regrow);
+    w.write_len(camp.foes.size());
+    for (const std::uint32_t id : camp.foes) w.write_u32(id);
+    w.write_f64(camp.x);
+    w.write_f64(camp.z);
+    for (const std::uint32_t v : {camp.level, camp.size, camp.holding}) w.write_u32(v);
+    for (const std::uint8_t v : {camp.named, camp.populated, camp.variant, camp.kind}) w.write_u8(v);
+  }
+  w.write_len(camps.caves.size());
+  for (const systems::foes::camps::CaveEntry& cave : camps.caves) {
+    w.write_u64(cave.tied);
+    w.write_u64(cave.camp);
+    for (const double v : {cave.camp_x, cave.camp_y, cave.camp_z}) w.write_f64(v);
+    w.write_string(cave.name);
+    w.write_len(cave.loot.size());
+    for (const ov_rules::items::ItemStack& stack : cave.loot) write(w, stack);
+    w.write_u64(cave.taken);
+    w.write_u8(cave.loot_kind);
+  }
+  w.write_len(camps.cleared.size());
+  for (const std::uint32_t v : camps.cleared) w.write_u32(v);
+  w.write_u64(camps.count);
+  w.write_u8(camps.graded);
+}
+void write(Writer& w, const systems::foes::cave_nav::CaveWays& ways) {
+  w.write_len(ways.ways.size());
+  for (const systems::foes::cave_nav::CaveWay& way : ways.ways) {
+    w.write_len(way.points.size());
+    for (const ov_realm::TunnelPoint& p : way.points) {
+      for (const double v : {p.x, p.y, p.z, p.radius}) w.write_f64(v);
+    }
+    for (const double v : {way.min_x, way.min_z, way.max_x, way.max_z}) w.write_f64(v);
+  }
+}
+void write(Writer& w, const belongings::Loot& loot) {
+  w.write_len(loot.list.size());
+  for (const belongings::LootDrop& drop : loot.list) {
+    for (const double v : {drop.x, drop.y, drop.z, drop.timer}) w.write_f64(v);
+    for (const std::uint32_t v : {drop.id, drop.count, drop.value}) w.write_u32(v);
+    w.write_u8(drop.kind);
+  }
+}
+void write(Writer& w, const belongings::Chests& chests) {
+  w.write_len(chests.list.size());
+  for (const belongings::Chest& chest : chests.list) {
+    for (const double v : {chest.x, chest.z, chest.y, chest.timer}) w.write_f64(v);
+    w.write_u32(chest.id);
+    w.write_u8(chest.size);
+    w.write_u8(chest.open);
+  }
+  w.write_len(chests.positions.size());
+  for (const auto& [x, z] : chests.positions) {
+    w.write_i32(x);
+    w.write_i32(z);
+  }
+}
+void write(Writer& w, const belongings::Picked& picked) {
+  w.write_len(picked.until.size());
+  for (const auto& [id, tick] : picked.until) {
+    w.write_u32(id);
+    w.write_u64(tick);
+  }
+}
+void write(Writer& w, const belongings::Sacks& sacks) {
+  w.write_len(sacks.list.size());
+  for (const belongings::Sack& sack : sacks.list) {
+    w.write_len(sack.items.size());
+    for (const ov_rules::items::ItemStack& stack : sack.items) write(w, stack);
+    w.write_bool(sack.owner.has_value());
+    if (sack.owner) w.write_string(*sack.owner);
+    for (const double v : {sack.x, sack.y, sack.z}) w.write_f64(v);
+    for (const std::uint32_t v : {sack.id, sack.coins, sack.stamp, sack.loot_id, sack.holder}) w.write_u32(v);
+  }
+}
+// The realm is shared and never changes: its decoded bytes stand for it, as their length and FNV-1a digest.
+void write(Writer& w, const world_data::Realm& realm) {
+  w.write_bool(realm.realm != nullptr);
+  if (realm.realm == nullptr) return;
+  const std::vector<std::uint8_t>* bytes = realm.realm->file_bytes.get();
+  w.write_len(bytes == nullptr ? 0 : bytes->size());
+  std::uint64_t digest = 0xcbf29ce484222325;
+  if (bytes != nullptr) {
+    for (const std::uint8_t b : *bytes) digest = (digest ^ b) * 0x100000001b3;
+  }
+  w.write_u64(digest);
+}
+void write(Writer& w, const world_data::Found& found) {
+  w.write_len(found.explored.size());
+  for (const std::uint8_t b : found.explored) w.write_u8(b);
+  w.write_len(found.recent.size());
+  for (const std::uint32_t v : found.recent) w.write_u32(v);
+  w.write_u64(found.side);
+  for (const double v : {found.cell, found.origin, found.radius}) w.write_f64(v);
+  w.write_len(found.found.size());
+  for (const std::uint32_t v : found.found) w.write_u32(v);
+  w.write_len(found.discovered.size());
+  for (const std::uint32_t v : found.discovered) w.write_u32(v);
+}
+void write(Writer& w, const systems::coop::Coop& coop) { w.write_bool(coop.all_down); }
+void write(Writer& w, const boating::Boats& boats) {
+  w.write_len(boats.list.size());
+  for (const boating::Boat& boat : boats.list) {
+    for (const double v : {boat.x, boat.y, boat.z, boat.heading, boat.motion.speed, boat.motion.turn,
+                           boat.motion.drift_x, boat.motion.drift_z, boat.hull, boat.home[0], boat.home[1]}) {
+      w.write_f64(v);
+    }
+    w.write_u32(boat.index);
+    w.write_u8(boat.rower);
+  }
+}
+
 template <class T>
 void write_resource(Writer& w, const ov_ecs::World& world) {
   const T* value = world.get_resource<T>();
@@ -276,16 +427,28 @@ std::vector<std::uint8_t> resource_bytes(const ov_ecs::World& world) {
   write_resource<SimRng>(w, world);
   write_resource<WorldSeed>(w, world);
   write_resource<ids::Ids>(w, world);
+  write_resource<resources::Inputs>(w, world);
   write_resource<events::Events>(w, world);
   write_resource<ground::OpenDoors>(w, world);
+  write_resource<fighting::Projectiles>(w, world);
   write_resource<spatial::Nearby>(w, world);
+  write_resource<systems::foes::camps::Camps>(w, world);
+  write_resource<systems::foes::cave_nav::CaveWays>(w, world);
   write_resource<WaveState>(w, world);
   write_resource<run::Run>(w, world);
   write_resource<systems::climb::edges::ClimbEdges>(w, world);
   write_resource<world_data::Props>(w, world);
+  write_resource<belongings::Loot>(w, world);
+  write_resource<belongings::Chests>(w, world);
+  write_resource<belongings::Picked>(w, world);
+  write_resource<belongings::Sacks>(w, world);
+  write_resource<world_data::Realm>(w, world);
+  write_resource<world_data::Found>(w, world);
   write_resource<WildState>(w, world);
   write_resource<BeastState>(w, world);
+  write_resource<systems::coop::Coop>(w, world);
   write_resource<history::History>(w, world);
+  write_resource<boating::Boats>(w, world);
   write_resource<boating::WaterWaves>(w, world);
   write_resource<save::SaveCarry>(w, world);
   write_resource<ov_rules::weather::WeatherTimeline>(w, world);

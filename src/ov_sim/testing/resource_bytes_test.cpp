@@ -1,12 +1,22 @@
 #include "ov_sim/testing/resource_bytes.hpp"
 
+#include "ov_sim/belongings.hpp"
+#include "ov_sim/boating.hpp"
 #include "ov_sim/builder.hpp"
+#include "ov_sim/fighting.hpp"
 #include "ov_sim/options.hpp"
+#include "ov_sim/resources.hpp"
+#include "ov_sim/systems/coop.hpp"
+#include "ov_sim/systems/foes/camps.hpp"
+#include "ov_sim/systems/foes/cave_nav.hpp"
+#include "ov_sim/world_data.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <functional>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace ov_sim::testing {
@@ -77,6 +87,39 @@ TEST(ResourceBytes, ShowEveryOption) {
     Simulation changed = simulation_with(WorldOptions::offline_start());
     changes[i](changed.world.resource_mut<WorldOptions>());
     EXPECT_NE(resource_bytes(changed.world), base_bytes) << "option " << i;
+  }
+}
+
+TEST(ResourceBytes, ShowTheMapAndBelongingsResources) {
+  // One change per resource, in a field the others do not share, each in a world of its own.
+  using World = ov_ecs::World;
+  const std::vector<std::pair<const char*, std::function<void(World&)>>> changes = {
+      {"inputs", [](World& w) { w.resource_mut<resources::Inputs>().list.push_back({.player = 1, .p4 = 2}); }},
+      {"projectiles", [](World& w) { w.resource_mut<fighting::Projectiles>().list.push_back({.age = 0.5}); }},
+      {"camps", [](World& w) { w.resource_mut<systems::foes::camps::Camps>().camps.push_back({.regrow = 1.0}); }},
+      {"camp caves", [](World& w) { w.resource_mut<systems::foes::camps::Camps>().caves.push_back({.taken = 1}); }},
+      {"camps graded", [](World& w) { w.resource_mut<systems::foes::camps::Camps>().graded = 1; }},
+      {"cave ways", [](World& w) { w.resource_mut<systems::foes::cave_nav::CaveWays>().ways.push_back({}); }},
+      {"loot", [](World& w) { w.resource_mut<belongings::Loot>().list.push_back({.value = 3}); }},
+      {"chests",
+       [](World& w) {
+         w.resource_mut<belongings::Chests>().positions.insert({1, -1});
+       }},
+      {"picked", [](World& w) { w.resource_mut<belongings::Picked>().until[4] = 9; }},
+      {"sacks", [](World& w) { w.resource_mut<belongings::Sacks>().list.push_back({.owner = "Ana"}); }},
+      {"sack holder", [](World& w) { w.resource_mut<belongings::Sacks>().list.push_back({.holder = 2}); }},
+      {"realm", [](World& w) { w.resource_mut<world_data::Realm>().realm = std::make_shared<ov_realm::Realm>(); }},
+      {"found", [](World& w) { w.resource_mut<world_data::Found>().discovered.insert(3); }},
+      {"explored", [](World& w) { w.resource_mut<world_data::Found>().explored.push_back(0); }},
+      {"coop", [](World& w) { w.resource_mut<systems::coop::Coop>().all_down = true; }},
+      {"boats", [](World& w) { w.resource_mut<boating::Boats>().list.push_back({.rower = 1}); }},
+  };
+  Simulation base = simulation_with(WorldOptions::offline_start());
+  const auto base_bytes = resource_bytes(base.world);
+  for (const auto& [name, change] : changes) {
+    Simulation changed = simulation_with(WorldOptions::offline_start());
+    change(changed.world);
+    EXPECT_NE(resource_bytes(changed.world), base_bytes) << name;
   }
 }
 

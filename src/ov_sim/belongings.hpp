@@ -1,0 +1,129 @@
+// This file defines the belongings of knights and what lies about the world: the components `Knight`
+// (the knight's name), `Mortal` (death and reviving), `Wounds` and `Social` (an act under way), and the
+// resources `Loot` (loot markers on the ground), `Sacks` (fallen knights' sacks), `Chests` (chests opened in
+// play) and `Picked` (things taken, by id).
+#pragma once
+
+#include "ov_rules/items.hpp"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ov_sim::belongings {
+
+// A knight's name. It is the owner name of the knight's sacks, byte for byte.
+struct Knight {
+  std::string name{};
+  friend bool operator==(const Knight&, const Knight&) = default;
+};
+
+// How a knight died: the text the death report shows.
+struct DeathRecord {
+  std::string text{};
+  friend bool operator==(const DeathRecord&, const DeathRecord&) = default;
+};
+
+// A being that can die and be revived. All none or zero while alive and nobody revives it.
+struct Mortal {
+  std::optional<DeathRecord> death{};
+  std::uint32_t reviver = 0;  // id of the player reviving it; 0 = nobody
+  double revive_time = 0.0;   // seconds of reviving so far
+  friend bool operator==(const Mortal&, const Mortal&) = default;
+};
+
+// One wound: where it was dealt and how long it has left.
+struct Wound {
+  double x = 0.0;
+  double y = 0.0;
+  double z = 0.0;
+  double time_left = 0.0;  // seconds
+  friend bool operator==(const Wound&, const Wound&) = default;
+};
+
+// A being's wounds; none for a new player.
+struct Wounds {
+  std::vector<Wound> list{};
+  friend bool operator==(const Wounds&, const Wounds&) = default;
+};
+
+// The act of a social exchange (a bow, a wave) under way, with its data, and one waiting to start.
+inline constexpr std::uint8_t kNoAct = 255;
+struct Social {
+  std::uint8_t act = kNoAct;
+  std::uint32_t with = 0;  // the other party's id
+  double time = 0.0;       // seconds into the act
+  std::optional<std::uint8_t> pending{};
+  friend bool operator==(const Social&, const Social&) = default;
+};
+
+// One loot marker lying in the world.
+struct LootDrop {
+  double x = 0.0;  // on the ground
+  double y = 0.0;
+  double z = 0.0;
+  double timer = 0.0;  // 0 when dropped; the loot systems' own afterwards
+  std::uint32_t id = 0;
+  std::uint32_t count = 0;
+  std::uint32_t value = 0;
+  ov_rules::items::ItemKind kind = ov_rules::items::kNoItem;
+  friend bool operator==(const LootDrop&, const LootDrop&) = default;
+};
+
+// The loot markers in ascending id order (ids only grow and removals keep the order), searched by halving.
+struct Loot {
+  std::vector<LootDrop> list{};
+  friend bool operator==(const Loot&, const Loot&) = default;
+};
+
+// One sack of a fallen knight's belongings.
+struct Sack {
+  std::vector<ov_rules::items::ItemStack> items{};  // the knight's non-empty bag places, in bag order
+  std::optional<std::string> owner{};               // the knight's name; none for a being without one
+  double x = 0.0;                                   // where it lies: its loot marker's position
+  double y = 0.0;
+  double z = 0.0;
+  std::uint32_t id = 0;
+  std::uint32_t coins = 0;
+  std::uint32_t stamp = 0;    // given by the death system, reported unchanged
+  std::uint32_t loot_id = 0;  // its marker in `Loot`; 0 = none
+  std::uint32_t holder = 0;   // id of the player holding it; 0 = nobody
+  friend bool operator==(const Sack&, const Sack&) = default;
+};
+
+// The sacks, oldest first.
+struct Sacks {
+  std::vector<Sack> list{};
+  friend bool operator==(const Sacks&, const Sacks&) = default;
+};
+
+// A chest opened in play.
+struct Chest {
+  double x = 0.0;
+  double z = 0.0;
+  double y = 0.0;
+  double timer = 0.0;
+  std::uint32_t id = 0;
+  std::uint8_t size = 0;
+  std::uint8_t open = 0;
+  friend bool operator==(const Chest&, const Chest&) = default;
+};
+
+// The chests opened in play and the whole-metre positions (x, z) they stand at.
+struct Chests {
+  std::vector<Chest> list{};
+  std::set<std::pair<std::int32_t, std::int32_t>> positions{};
+  friend bool operator==(const Chests&, const Chests&) = default;
+};
+
+// Things taken from chests, by id: the tick until which each counts as taken.
+struct Picked {
+  std::map<std::uint32_t, std::uint64_t> until{};
+  friend bool operator==(const Picked&, const Picked&) = default;
+};
+
+}  // namespace ov_sim::belongings

@@ -1,0 +1,12 @@
+// This file defines `Coop`, the co-op system's record of whether the whole party is down.
+#pragma once
+
+namespace ov_sim::systems::coop {
+
+// Set once every player is down, cleared while one is up; false in a new world and after a run restart.
+struct Coop {
+  bool all_down = false;
+  friend bool operator==(const Coop&, const Coop&) = default;
+};
+
+}  // namespace ov_sim::systems::coop
