@@ -29,9 +29,9 @@ struct RegionsText {
   std::string seed = "7";
   std::string altitude_scale = "400";
   std::string snow_line = "1300";
-  std::vector<std::string> names;
-  std::vector<std::string> rows;  // one string of base-36 codes per row
-  std::optional<std::string> header;
+  std::vector<std::string> names{};
+  std::vector<std::string> rows{};  // one string of base-36 codes per row
+  std::optional<std::string> header{};
 };
 std::string write_regions(const RegionsText& file);
 
@@ -42,7 +42,7 @@ struct SnowLineFile {
   float origin_x = 0.0f;
   float origin_z = 0.0f;
   std::uint32_t side = 0;
-  std::vector<std::int16_t> heights;
+  std::vector<std::int16_t> heights{};
 };
 std::vector<std::uint8_t> write_snow_line(const SnowLineFile& file);
 
@@ -54,7 +54,7 @@ struct WoodShadeFile {
   float origin_x = 0.0f;
   float origin_z = 0.0f;
   std::uint32_t side = 0;
-  std::vector<std::uint16_t> values;
+  std::vector<std::uint16_t> values{};
   std::size_t extra_bytes = 0;
 };
 std::vector<std::uint8_t> write_wood_shade(const WoodShadeFile& file);
