@@ -2,6 +2,7 @@
 
 #include "ov_base/float_text.hpp"
 #include "ov_base/numeric.hpp"
+#include "ov_base/try.hpp"
 #include "ov_base/utf8.hpp"
 #include "ov_world/text_lines.hpp"
 

@@ -6,24 +6,24 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include <algorithm>
-#include <array>
 #include <bit>
-#include <cstring>
+#include <type_traits>
 
 namespace ov_world::testing {
 
 namespace {
 
-// Little-endian appends.
+// Little-endian appends, byte by byte from the value's bits.
 template <class T>
 void put(std::vector<std::uint8_t>& out, T value) {
-  auto bits = std::bit_cast<std::array<std::uint8_t, sizeof(T)>>(value);
-  if constexpr (std::endian::native == std::endian::big) std::reverse(bits.begin(), bits.end());
-  out.insert(out.end(), bits.begin(), bits.end());
+  using Bits = std::conditional_t<sizeof(T) == 2, std::uint16_t, std::uint32_t>;
+  const auto bits = std::bit_cast<Bits>(value);
+  for (std::size_t k = 0; k < sizeof(T); ++k) out.push_back(static_cast<std::uint8_t>(bits >> (8 * k)));
 }
 
-void put_magic(std::vector<std::uint8_t>& out, const char (&magic)[5]) { out.insert(out.end(), magic, magic + 4); }
+void put_magic(std::vector<std::uint8_t>& out, const char (&magic)[5]) {
+  for (std::size_t k = 0; k < 4; ++k) out.push_back(static_cast<std::uint8_t>(magic[k]));
+}
 
 }  // namespace
 
