@@ -3,12 +3,14 @@
 #include "ov_base/bytes.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_base/numeric.hpp"
+#include "ov_world/internal/grid_bytes.hpp"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace ov_world::snow {
 
@@ -98,11 +100,9 @@ std::expected<SnowGrid, std::string> read_snow_line_file(std::span<const std::ui
   if (version != 1) return std::unexpected(fmt::format("snow line file version {}; this reads 1", version));
   const std::uint64_t side = ov_base::load_u32le(bytes.data() + 16);
   const std::uint64_t body = bytes.size() - kHeaderBytes;
-  // 2 × side² overflows 64 bits for the largest sides; such a side matches no body.
-  std::uint64_t expected = 0;
-  const bool overflow =
-      __builtin_mul_overflow(side, side, &expected) || __builtin_mul_overflow(expected, std::uint64_t{2}, &expected);
-  if (overflow || body != expected) return std::unexpected(fmt::format("{} bytes for {} x {} points", body, side, side));
+  // 2 × side² passes 64 bits for the largest sides; such a side matches no body.
+  const std::optional<std::uint64_t> expected = internal::grid_bytes(side, 2);
+  if (!expected || body != *expected) return std::unexpected(fmt::format("{} bytes for {} x {} points", body, side, side));
 
   SnowGrid grid;
   grid.cell = ov_base::load_u16le(bytes.data() + 6);

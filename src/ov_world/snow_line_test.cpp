@@ -38,9 +38,8 @@ TEST(SnowLineFile, RefusesBadFilesWithTheirText) {
     bytes.push_back(0);
     cases.push_back({"odd byte", bytes, "3 bytes for 1 x 1 points"});
   }
-  // 2 × side² wraps to 2 in 64 bits for this side; a 2-byte body must not pass for it.
-  cases.push_back({"wrapping size", write_snow_line({.side = 0x80000000u, .heights = {5}}),
-                   "2 bytes for 2147483648 x 2147483648 points"});
+  cases.push_back({"size past 64 bits", write_snow_line({.side = 3037000500u, .heights = {5}}),
+                   "2 bytes for 3037000500 x 3037000500 points"});
   cases.push_back({"largest side", write_snow_line({.side = 0xFFFFFFFFu, .heights = {}}),
                    "0 bytes for 4294967295 x 4294967295 points"});
   for (const Case& c : cases) {

@@ -3,6 +3,7 @@
 #include "ov_base/bytes.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_platform/inflate.hpp"
+#include "ov_world/internal/grid_bytes.hpp"
 
 #include <fmt/format.h>
 
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 namespace ov_world::wood_shade {
 
@@ -25,11 +27,9 @@ constexpr std::uint64_t kSlackBytes = 4096;
 // The most bytes a body for `side` points a row may inflate to: 2 n² + 1 (an odd last byte is dropped) and
 // the slack, saturated at the u64 range (no stream can reach it then, and the count check refuses it).
 std::uint64_t inflate_limit(std::uint64_t side) {
+  const std::optional<std::uint64_t> values = internal::grid_bytes(side, 2);
   std::uint64_t limit = 0;
-  if (__builtin_mul_overflow(side, side, &limit) || __builtin_mul_overflow(limit, std::uint64_t{2}, &limit) ||
-      __builtin_add_overflow(limit, 1 + kSlackBytes, &limit)) {
-    return std::numeric_limits<std::uint64_t>::max();
-  }
+  if (!values || __builtin_add_overflow(*values, 1 + kSlackBytes, &limit)) return std::numeric_limits<std::uint64_t>::max();
   return limit;
 }
 
