@@ -1,10 +1,5 @@
-// Benchmarks of the world's layer files and the samplers built on them.
-
-// ---- Wood shade file and the region blend -------------------------------------------------------------
-// `WoodShade::parse` of a 2048 × 2048 grid beside a bare `inflate_raw` of the same body: the reader's
-// header checks, count check and hand-over of the values should cost little over the inflate itself
-// (target within 1.3×). `RegionMap::blend_at` over a 128 × 128 map of 32 m cells with 12 named regions at
-// 4096 scattered points, in ns per call (the terrain presenter calls it once per point of an 8 m lattice).
+// Benchmarks of the world's layer files and the samplers built on them, one marked section per group of
+// layers.
 #include "ov_base/random.hpp"
 #include "ov_platform/inflate.hpp"
 #include "ov_world/regions.hpp"
@@ -13,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -22,9 +18,15 @@ namespace {
 
 using namespace ov_world;
 
+// ---- Wood shade file and the region blend -------------------------------------------------------------
+// `WoodShade::parse` of a 2048 × 2048 grid beside a bare `inflate_raw` of the same body: the reader's
+// header checks, count check and hand-over of the values should cost little over the inflate itself
+// (target within 1.3×). `RegionMap::blend_at` over a 128 × 128 map of 32 m cells with 12 named regions at
+// 4096 scattered points, in ns per call (the terrain presenter calls it once per point of an 8 m lattice).
+
 constexpr std::uint32_t kShadeSide = 2048;
 
-// A woodland shade grid: broad woods with soft edges and a grain inside them, as a baking tool writes it.
+// A woodland shade grid: broad woods of a few shade levels, open ground between them, a grain inside them.
 const std::vector<std::uint8_t>& shade_file() {
   static const std::vector<std::uint8_t> file = [] {
     std::vector<std::uint16_t> values(static_cast<std::size_t>(kShadeSide) * kShadeSide);
@@ -102,5 +104,7 @@ void BM_RegionBlendAt(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * w.points.size()));
 }
 BENCHMARK(BM_RegionBlendAt);
+
+// ---- End of the wood shade file and the region blend ----------------------------------------------------
 
 }  // namespace
