@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -81,10 +82,16 @@ ground::SharedChunk chunk(ChunkCoord c, std::vector<FileCollider> colliders, std
   return std::make_shared<const ov_world::chunk_data::ChunkData>(std::move(read.data));
 }
 
+std::int64_t id_of(const ground::DoorHit& d) { return d.door.id; }
+template <class T>
+std::int64_t id_of(const T& e) {
+  return e.id;
+}
+
 template <class T>
 std::vector<std::int64_t> ids(const std::vector<T>& list) {
   std::vector<std::int64_t> out;
-  for (const T& e : list) out.push_back(e.id);
+  for (const T& e : list) out.push_back(id_of(e));
   return out;
 }
 
@@ -119,7 +126,7 @@ TEST(PlainWorld, FindsSolidsWhoseCirclesOverlapOnceEachSortedById) {
 TEST(PlainWorld, ListQueriesEmptyTheCallersListFirst) {
   PlainWorld world;
   world.insert_chunk(chunk({0, 0}, {solid(1, 10, 10, 1)}));
-  std::vector<ground::Solid> out{ground::Solid{.id = 99}};
+  std::vector<ground::Solid> out(1);
   world.solids_near(100, 100, 1, out);
   EXPECT_TRUE(out.empty());
   std::vector<ground::Segment> segments{ground::Segment{.id = 99}};
@@ -150,7 +157,12 @@ TEST(PlainWorld, FindsSegmentsWithinReachInclusively) {
   }
   world.segments_near(12, 13, 3, out);
   ASSERT_EQ(out.size(), 1u);
-  EXPECT_EQ(out[0], (ground::Segment{.x0 = 10, .z0 = 10, .x1 = 14, .z1 = 10, .id = 2}));
+  EXPECT_EQ((std::array{out[0].x0, out[0].z0, out[0].x1, out[0].z1}), (std::array<double, 4>{10, 10, 14, 10}));
+  EXPECT_EQ(out[0].id, 2);
+  // The collider it comes from travels with it whole.
+  EXPECT_EQ(out[0].collider.id, 2u);
+  ASSERT_TRUE(out[0].collider.edge.has_value());
+  EXPECT_EQ(out[0].collider.edge->length, 4.0);
 }
 
 TEST(PlainWorld, FindsDoorsAndChestsWithinReach) {
