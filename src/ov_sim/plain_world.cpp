@@ -277,6 +277,11 @@ PlainWorld::CaveCellState PlainWorld::cell_state(std::int64_t c, std::int64_t r,
 }
 
 double PlainWorld::cave_wall_clearance(double x, double z, double y) const {
+  // A point with no metre cell (NaN, infinite, or past the i32 range of cells) lies over no chunk: it gets
+  // the answer of bare unloaded ground, without the smoothing, whose fractions would be NaN there.
+  constexpr double kCellLimit = 2147483648.0;
+  if (!(x >= -kCellLimit && x < kCellLimit && z >= -kCellLimit && z < kCellLimit))
+    return 0.0 > y + kOpen ? -kOpen : kOpen;
   const std::int64_t c0 = ov_base::saturating_cast<std::int32_t>(std::floor(x));
   const std::int64_t r0 = ov_base::saturating_cast<std::int32_t>(std::floor(z));
   const CaveCellState centre = cell_state(c0, r0, y);
