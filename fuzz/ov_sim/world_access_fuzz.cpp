@@ -134,11 +134,15 @@ std::shared_ptr<const ov_realm::Realm> make_realm() {
                   {.byte_a = 2, .area = {-5, -4, 0, 4}, .floor = 3, .top = kNaN, .link = -1}};
   realm->interiors = {inside, inside};
   realm->indoor_graphs.resize(2);
-  realm->buildings.push_back(ov_realm::RealmBuilding{
-      .kind = 0, .origin = {10, 12}, .rot_cos = 0.6, .rot_sin = 0.8, .base_height = 1, .footprint_size = {10, 8},
-      .interior = 0});
-  realm->buildings.push_back(ov_realm::RealmBuilding{
-      .kind = 1, .origin = {-40, 30}, .footprint_size = {1e9, 1e9}, .interior = 1});
+  realm->buildings.push_back(ov_realm::RealmBuilding{.kind = 0,
+                                                     .origin = {10, 12},
+                                                     .rot_cos = 0.6,
+                                                     .rot_sin = 0.8,
+                                                     .base_height = 1,
+                                                     .footprint_size = {10, 8},
+                                                     .interior = 0});
+  realm->buildings.push_back(
+      ov_realm::RealmBuilding{.kind = 1, .origin = {-40, 30}, .footprint_size = {1e9, 1e9}, .interior = 1});
   realm->buildings.push_back(ov_realm::RealmBuilding{.kind = 7, .origin = {0, 0}});
   realm->wall_lines.push_back(ov_realm::WallLine{.kind = 0, .width = 2, .line = {{-100, 0}, {100, 50}}});
   realm->wall_rings.push_back(ov_realm::WallRing{.centre = {70, -70}, .radius = 5});

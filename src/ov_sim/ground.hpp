@@ -3,12 +3,13 @@
 // the world's single `WorldAccess` object. It also defines `OpenDoors`, the set of doors that stand open.
 //
 // A new simulation holds the empty world (`ov_sim::EmptyWorld`, an endless flat plain); the application
-// replaces it before the first tick with `insert_ground` (the plain terrain world) or with the world that
-// also knows the realm's interiors.
+// replaces it before the first tick with `insert_ground` (the plain terrain world, `ov_sim::PlainWorld`) or
+// with the world that also knows the realm's interiors (`ov_sim::install_interiors_world`).
 //
 // Names: the operations carry the names the simulation interface gives them. Other parts of the game have
 // described the same operations under other words (`ground_height`, `cave_span_at`, `walk_height`,
 // `floor_or_water`, ...), or by their number from 1 to 42 in the order below; the names here hold.
+// docs/architecture.md ("World access operations under their other names") tables the others by slot.
 #pragma once
 
 #include "ov_ecs/ecs.hpp"

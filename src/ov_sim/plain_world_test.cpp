@@ -217,6 +217,8 @@ TEST(PlainWorld, SpanDecksBlockPassingUnderAndSteppingOff) {
 TEST(PlainWorld, StepsOntoDecksAtMostSixTenthsAboveTheFeet) {
   PlainWorld world;
   world.insert_chunk(chunk({0, 0}, {}, {span_deck(1, 32, 32, 10, 4, 5)}));
+  // The plain world's decks are never storeys: a cap leaves them as they are.
+  EXPECT_EQ(world.raised_top_at(32, 32, 0.0), 5.0);
   EXPECT_EQ(world.support_height(32, 32, 5.0 - 0.6), 5.0);
   EXPECT_EQ(world.support_height(32, 32, 5.0 - 0.61), 0.0);
   EXPECT_EQ(world.raise_by_deck(32, 32, 0, std::nullopt), 5.0);

@@ -17,13 +17,13 @@ using ov_realm::RealmInterior;
 
 namespace {
 
-constexpr double kBuildingCell = 32.0;   // side of a cell of the building index, metres
-constexpr double kBuildingSpare = 4.0;   // a building reaches this far past half its diagonal
-constexpr double kBoundsSlack = 0.01;    // a floor counts this far outside the interior's bounds
-constexpr double kAreaSlack = 0.05;      // a floor area holds a point this far outside its box
-constexpr double kBelowFloor = 0.4;      // a body this far under a floor area's floor is still in it
-constexpr double kStoreyHeight = 2.6;    // ... and at most this far above it, below the area's top
-constexpr double kCapStep = 0.6;         // floors more than this above the cap are passed over
+constexpr double kBuildingCell = 32.0;  // side of a cell of the building index, metres
+constexpr double kBuildingSpare = 4.0;  // a building reaches this far past half its diagonal
+constexpr double kBoundsSlack = 0.01;   // a floor counts this far outside the interior's bounds
+constexpr double kAreaSlack = 0.05;     // a floor area holds a point this far outside its box
+constexpr double kBelowFloor = 0.4;     // a body this far under a floor area's floor is still in it
+constexpr double kStoreyHeight = 2.6;   // ... and at most this far above it, below the area's top
+constexpr double kCapStep = 0.6;        // floors more than this above the cap are passed over
 constexpr double kRealmEdgeMargin = 300.0;
 constexpr std::size_t kShortList = 20;
 // The most cells one building is filed under: a square of 1 km. Only a damaged realm has larger
@@ -38,7 +38,6 @@ std::uint8_t entrance_kind(std::string_view kind_name) {
   if (kind_name == "watchHouse") return 2;
   return 3;
 }
-
 
 const Realm& checked(const std::shared_ptr<const Realm>& realm) {
   if (!realm) ov_base::fatal("a realm world needs a realm");

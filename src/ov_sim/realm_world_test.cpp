@@ -76,20 +76,21 @@ std::shared_ptr<const Realm> town() {
                                                      .rot_sin = 1,
                                                      .base_height = kInnBase,
                                                      .footprint_size = {10, 8}});
-  b.add_interior(inn, RealmInterior{
-                          .open_flag = true,
-                          .bounds = {-5, -4, 6, 4},
-                          .rooms = {InteriorRoom{.area = {-5, -4, 5, 4}, .floor = 0, .top = 3, .link = 0},
-                                    InteriorRoom{.byte_a = 2, .area = {-5, -4, 0, 4}, .floor = 3, .top = 6, .link = 1},
-                                    InteriorRoom{.area = {5.2, -4, 6, 4}, .floor = 0, .top = 3, .link = -1}},
-                          .floors = {InteriorFloor{.area = {-5, -4, 5, 4}},
-                                     InteriorFloor{.area = {-5, -4, 0, 4}, .height_start = 3, .height_end = 3},
-                                     InteriorFloor{.area = {1, 2, 3, 4}, .height_start = 0, .height_end = 3}},
-                          .walls = {ov_realm::InteriorWall{.from = {-5, -4}, .to = {5, -4}, .top = 6, .thickness = 0.3}},
-                      });
+  b.add_interior(inn,
+                 RealmInterior{
+                     .open_flag = true,
+                     .bounds = {-5, -4, 6, 4},
+                     .rooms = {InteriorRoom{.area = {-5, -4, 5, 4}, .floor = 0, .top = 3, .link = 0},
+                               InteriorRoom{.byte_a = 2, .area = {-5, -4, 0, 4}, .floor = 3, .top = 6, .link = 1},
+                               InteriorRoom{.area = {5.2, -4, 6, 4}, .floor = 0, .top = 3, .link = -1}},
+                     .floors = {InteriorFloor{.area = {-5, -4, 5, 4}},
+                                InteriorFloor{.area = {-5, -4, 0, 4}, .height_start = 3, .height_end = 3},
+                                InteriorFloor{.area = {1, 2, 3, 4}, .height_start = 0, .height_end = 3}},
+                     .walls = {ov_realm::InteriorWall{.from = {-5, -4}, .to = {5, -4}, .top = 6, .thickness = 0.3}},
+                 });
 
-  const std::uint32_t hall = b.add_building(
-      village, {.kind = b.text("watchHouse"), .origin = {kHallX, kHallZ}, .footprint_size = {8, 8}});
+  const std::uint32_t hall =
+      b.add_building(village, {.kind = b.text("watchHouse"), .origin = {kHallX, kHallZ}, .footprint_size = {8, 8}});
   b.add_interior(hall, RealmInterior{
                            .open_flag = true,
                            .bounds = {-4, -4, 4, 4},
@@ -98,8 +99,7 @@ std::shared_ptr<const Realm> town() {
                                       InteriorFloor{.area = {0, -4, 2, 4}, .height_start = 0, .height_end = 1}},
                        });
 
-  const std::uint32_t closed_inn =
-      b.add_building(village, {.kind = b.text("inn"), .origin = {500, 500}});
+  const std::uint32_t closed_inn = b.add_building(village, {.kind = b.text("inn"), .origin = {500, 500}});
   b.add_interior(closed_inn, RealmInterior{.open_flag = false});
   const std::uint32_t smithy = b.add_building(village, {.kind = b.text("smithy"), .origin = {500, 600}});
   b.add_interior(smithy, RealmInterior{.open_flag = true});
@@ -184,7 +184,8 @@ TEST(RealmWorld, BodiesStandOnTheStoreyTheyAreOn) {
 TEST(RealmWorld, RoomsHoldPointsWithinTheirHeightBand) {
   const RealmWorld world(shared_town());
   const auto room = [](std::optional<std::uint32_t> number, std::uint32_t floor, std::uint8_t flag) {
-    return ground::RoomHit{.floor_number = number, .room = kInnRoom, .floor = floor, .floor_flag = flag, .interior_flag = 1};
+    return ground::RoomHit{
+        .floor_number = number, .room = kInnRoom, .floor = floor, .floor_flag = flag, .interior_flag = 1};
   };
   struct Case {
     const char* name;
