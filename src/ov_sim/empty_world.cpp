@@ -15,7 +15,7 @@ bool EmptyWorld::caves_near(double, double, double) const { return false; }
 std::optional<double> EmptyWorld::water_level_at(double, double) const { return std::nullopt; }
 std::uint8_t EmptyWorld::ground_class_at(double, double) const { return 0; }
 std::uint8_t EmptyWorld::second_class_at(double, double) const { return 0; }
-std::optional<double> EmptyWorld::raised_top_at(double, double) const { return std::nullopt; }
+std::optional<double> EmptyWorld::raised_top_at(double, double, std::optional<double>) const { return std::nullopt; }
 
 void EmptyWorld::solids_near(double x, double z, double r, std::vector<ground::Solid>& out) const {
   out.clear();

@@ -19,7 +19,7 @@ class EmptyWorld : public ground::WorldAccess {
   std::optional<double> water_level_at(double x, double z) const override;
   std::uint8_t ground_class_at(double x, double z) const override;
   std::uint8_t second_class_at(double x, double z) const override;
-  std::optional<double> raised_top_at(double x, double z) const override;
+  std::optional<double> raised_top_at(double x, double z, std::optional<double> cap) const override;
   void solids_near(double x, double z, double r, std::vector<ground::Solid>& out) const override;
   bool area_loaded(double x0, double z0, double x1, double z1) const override;
   std::optional<ground::Rect> bounds() const override;

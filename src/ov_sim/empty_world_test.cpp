@@ -42,7 +42,7 @@ TEST(EmptyWorld, AnswersEveryQueryAsAnEmptyPlain) {
   EXPECT_EQ(world.water_level_at(1, 2), std::nullopt);
   EXPECT_EQ(world.ground_class_at(1, 2), 0);
   EXPECT_EQ(world.second_class_at(1, 2), 0);
-  EXPECT_EQ(world.raised_top_at(1, 2), std::nullopt);
+  EXPECT_EQ(world.raised_top_at(1, 2, std::nullopt), std::nullopt);
   EXPECT_TRUE(world.area_loaded(-1000, -1000, 1000, 1000));
   EXPECT_EQ(world.bounds(), std::nullopt);
   EXPECT_EQ(world.arena(), std::nullopt);
@@ -78,10 +78,11 @@ TEST(EmptyWorld, PointsAtOrBelowZeroAreInTheGround) {
 
 TEST(EmptyWorld, ListQueriesEmptyTheCallersList) {
   const EmptyWorld world;
-  std::vector<ground::Solid> solids{{1, 2, 3, 4}, {5, 6, 7, 8}};
-  std::vector<ground::Segment> segments{{0, 0, 1, 1, 9}};
-  std::vector<ground::DoorHit> doors{{7u, 1, 2, 3, 4, false}};
-  std::vector<ground::Chest> chests{{1, 2, 3, 4, 0}};
+  std::vector<ground::Solid> solids(2);
+  solids[1].id = 8;
+  std::vector<ground::Segment> segments{{.x0 = 0, .z0 = 0, .x1 = 1, .z1 = 1, .id = 9}};
+  std::vector<ground::DoorHit> doors{{.owner = 7u, .room_key = 4}};
+  std::vector<ground::Chest> chests(2);
   const std::size_t capacity = solids.capacity();
   world.solids_near(1, 2, 100, solids);
   world.segments_near(0, 0, 100, segments);

@@ -3,15 +3,17 @@
 // the world's single `WorldAccess` object. It also defines `OpenDoors`, the set of doors that stand open.
 //
 // A new simulation holds the empty world (`ov_sim::EmptyWorld`, an endless flat plain); the application
-// replaces it before the first tick with `insert_ground` (the plain terrain world) or with the world that
-// also knows the realm's interiors.
+// replaces it before the first tick with `insert_ground` (the plain terrain world, `ov_sim::PlainWorld`) or
+// with the world that also knows the realm's interiors (`ov_sim::install_interiors_world`).
 //
 // Names: the operations carry the names the simulation interface gives them. Other parts of the game have
 // described the same operations under other words (`ground_height`, `cave_span_at`, `walk_height`,
 // `floor_or_water`, ...), or by their number from 1 to 42 in the order below; the names here hold.
+// docs/architecture.md ("World access operations under their other names") tables the others by slot.
 #pragma once
 
 #include "ov_ecs/ecs.hpp"
+#include "ov_world/chunk_solids.hpp"
 
 #include <concepts>
 #include <cstdint>
@@ -75,48 +77,42 @@ struct RoomHit {
   friend bool operator==(const RoomHit&, const RoomHit&) = default;
 };
 
-// Records the list queries return. They carry the fields the world access itself tests; the chunk reader's
-// records, when they come, bring the rest of their fields in place of these.
+// Records the list queries return: each is a whole copy of the chunk record it comes from, so the systems
+// that read a result find every field the chunk reader decoded, not only the ones the world access tests.
+// Which chunk fields they are is tabled in docs/architecture.md ("Chunk data as the world's terrain map
+// reads it").
 //
-// A solid obstacle: a vertical cylinder on the ground plane.
-struct Solid {
-  double x = 0.0;
-  double z = 0.0;
-  double radius = 0.0;
-  std::uint32_t id = 0;
-  friend bool operator==(const Solid&, const Solid&) = default;
-};
+// A solid obstacle: a vertical cylinder, the chunk's collider as it is (every collider is a circle).
+using Solid = ov_world::chunk_data::Collider;
 
-// A line piece on the ground plane (an edge that climbing uses).
+// A line piece on the ground plane that climbing follows: its two end points and id, and the collider with
+// an edge record it was made from.
 struct Segment {
   double x0 = 0.0;
   double z0 = 0.0;
   double x1 = 0.0;
   double z1 = 0.0;
   std::int32_t id = 0;
+  ov_world::chunk_data::Collider collider{};
   friend bool operator==(const Segment&, const Segment&) = default;
 };
 
-// A door near a point: its owner, its position and id, and a flag the plain world leaves false.
+// A door near a point: its owner, the door prop as the chunk holds it with the door's place in the realm,
+// and a flag the plain world leaves false.
 struct DoorHit {
-  std::optional<std::uint32_t> owner;
-  double x = 0.0;
-  double y = 0.0;
-  double z = 0.0;
-  std::int32_t id = 0;
+  std::optional<std::uint32_t> owner{};
+  ov_world::chunk_data::DoorProp door{};
+  std::uint32_t room_key = 0;      // the room the door belongs to: place << 11 | room within the place
+  bool entrance = false;           // the door leads into its room from outside
+  std::int32_t floor_index = -1;   // the door's floor area in the room's interior; negative for none
+  std::optional<std::uint32_t> floor_number{};  // that floor area's own number; the plain world leaves none
+  std::uint8_t building_kind = 0;  // entrances of a public interior: 1 inn, 2 watch house, 3 other; else 0
   bool flag = false;
   friend bool operator==(const DoorHit&, const DoorHit&) = default;
 };
 
-// A chest near a point.
-struct Chest {
-  double x = 0.0;
-  double y = 0.0;
-  double z = 0.0;
-  std::int32_t id = 0;
-  std::uint8_t flag = 0;  // not 0: left out of queries
-  friend bool operator==(const Chest&, const Chest&) = default;
-};
+// A chest near a point: the chunk's chest prop as it is. A chest whose `flag` is set is left out of queries.
+using Chest = ov_world::chunk_data::ChestProp;
 
 // The world as the simulation sees it. x and z are horizontal world coordinates and y a height, all in
 // metres; r is a radius (or the half side of a square). Queries never fail: where nothing is loaded the
@@ -139,8 +135,10 @@ class WorldAccess {
   virtual std::uint8_t ground_class_at(double x, double z) const = 0;
   // The second class byte of the metre at (x, z).
   virtual std::uint8_t second_class_at(double x, double z) const = 0;
-  // Top of the highest raised walking surface (a deck, the arena dais) over (x, z).
-  virtual std::optional<double> raised_top_at(double x, double z) const = 0;
+  // Top of the highest raised walking surface (a deck, the arena dais, an interior floor) over (x, z). With
+  // a cap, floors more than 0.6 m above it are passed over, so that an upper storey never hides the floor
+  // below from a body standing there; callers that have a body height give it, the others none.
+  virtual std::optional<double> raised_top_at(double x, double z, std::optional<double> cap) const = 0;
   // Solids whose circle overlaps the circle of radius r around (x, z) (touching does not count), by id.
   virtual void solids_near(double x, double z, double r, std::vector<Solid>& out) const = 0;
   // Whether every chunk under the rectangle (x0, z0)-(x1, z1) is loaded; true for an empty range.
@@ -207,7 +205,8 @@ class WorldAccess {
   virtual Surface arena_surface(double x, double z) const = 0;
   // Open water, the arena floor or ground at (x, z); y is not used.
   virtual Surface surface_at(double x, double y, double z) const = 0;
-  // Whether (x, z) is open for placing: far enough inside the bounds and clear of caves.
+  // Whether (x, z) is open for placing wild things: `edge_margin` inside the bounds, clear of caves and not
+  // near a way.
   virtual bool may_place(double x, double z) const = 0;
   // Whether (x, z) lies more than `margin` outside the bounds.
   virtual bool outside_bounds(double x, double z, double margin) const = 0;

@@ -75,23 +75,21 @@ PlainWorld::ChunkRecord chunk_record(const ChunkData& chunk) {
                                               .z0 = c.z,
                                               .x1 = c.x + c.edge->direction[0] * c.edge->length,
                                               .z1 = c.z + c.edge->direction[1] * c.edge->length,
-                                              .id = static_cast<std::int32_t>(c.id)});
+                                              .id = static_cast<std::int32_t>(c.id),
+                                              .collider = c});
   }
   for (const auto& d : solids.props.doors) {
     PlainWorld::DoorEntry entry;
-    // The door's owner is field a, present when the byte b beside it is 1.
+    // The door's owner is field a, present when the byte b beside it is 1; its room key is field r, its
+    // floor index field p, and flag bit 0 marks an entrance.
     if (d.b == 1) entry.hit.owner = d.a;
-    entry.hit.x = d.x;
-    entry.hit.y = d.y;
-    entry.hit.z = d.z;
-    entry.hit.id = static_cast<std::int32_t>(d.id);
+    entry.hit.door = d;
+    entry.hit.room_key = d.r;
+    entry.hit.entrance = d.bit0;
+    entry.hit.floor_index = d.p;
     entry.bit1 = d.bit1 ? 1 : 0;
     entry.bit2 = d.not_bit2 ? 0 : 1;
     record.doors.push_back(entry);
-  }
-  for (const auto& c : solids.props.chests) {
-    record.chests.push_back(ground::Chest{
-        .x = c.x, .y = c.y, .z = c.z, .id = static_cast<std::int32_t>(c.id), .flag = std::uint8_t{c.flag}});
   }
   return record;
 }
@@ -152,7 +150,10 @@ bool PlainWorld::caves_near(double x, double z, double r) const { return cave_la
 std::optional<double> PlainWorld::water_level_at(double x, double z) const { return map_.water_level_at(x, z); }
 std::uint8_t PlainWorld::ground_class_at(double x, double z) const { return map_.ground_byte_at(x, z); }
 std::uint8_t PlainWorld::second_class_at(double x, double z) const { return map_.second_class_at(x, z); }
-std::optional<double> PlainWorld::raised_top_at(double x, double z) const { return map_.ground_offset_at(x, z); }
+// The terrain's raised surfaces are decks and the dais, never storeys: a cap leaves them as they are.
+std::optional<double> PlainWorld::raised_top_at(double x, double z, std::optional<double>) const {
+  return map_.ground_offset_at(x, z);
+}
 
 void PlainWorld::solids_near(double x, double z, double r, std::vector<ground::Solid>& out) const {
   out.clear();
@@ -180,7 +181,7 @@ void PlainWorld::solids_near(double x, double z, double r, std::vector<ground::S
           const double dz = c.z - z;
           // Strict: touching circles do not overlap.
           if (reach_sum * reach_sum > dx * dx + dz * dz)
-            out.push_back(ground::Solid{.x = c.x, .z = c.z, .radius = c.radius, .id = c.id});
+            out.push_back(c);
         }
       }
     }
@@ -276,6 +277,11 @@ PlainWorld::CaveCellState PlainWorld::cell_state(std::int64_t c, std::int64_t r,
 }
 
 double PlainWorld::cave_wall_clearance(double x, double z, double y) const {
+  // A point with no metre cell (NaN, infinite, or past the i32 range of cells) lies over no chunk: it gets
+  // the answer of bare unloaded ground, without the smoothing, whose fractions would be NaN there.
+  constexpr double kCellLimit = 2147483648.0;
+  if (!(x >= -kCellLimit && x < kCellLimit && z >= -kCellLimit && z < kCellLimit))
+    return 0.0 > y + kOpen ? -kOpen : kOpen;
   const std::int64_t c0 = ov_base::saturating_cast<std::int32_t>(std::floor(x));
   const std::int64_t r0 = ov_base::saturating_cast<std::int32_t>(std::floor(z));
   const CaveCellState centre = cell_state(c0, r0, y);
@@ -414,19 +420,20 @@ void PlainWorld::doors_near(double x, double y, double z, double r, std::vector<
   for_each_loaded(reach(x - r, z - r, x + r, z + r), [&](ChunkCoord, const ChunkRecord& record) {
     for (const DoorEntry& d : record.doors) {
       if (d.bit1 != 0 || d.bit2 != 0) continue;
-      const double dx = d.hit.x - x;
-      const double dz = d.hit.z - z;
-      if (std::abs(d.hit.y - y) <= kReachUp && std::sqrt(dx * dx + dz * dz) <= r) out.push_back(d.hit);
+      const double dx = d.hit.door.x - x;
+      const double dz = d.hit.door.z - z;
+      if (std::abs(d.hit.door.y - y) <= kReachUp && std::sqrt(dx * dx + dz * dz) <= r) out.push_back(d.hit);
     }
   });
-  stable_sort_by(out, [](const ground::DoorHit& d) { return d.id; });
+  stable_sort_by(out, [](const ground::DoorHit& d) { return d.door.id; });
 }
 
 void PlainWorld::chests_near(double x, double y, double z, double r, std::vector<ground::Chest>& out) const {
   out.clear();
   for_each_loaded(reach(x - r, z - r, x + r, z + r), [&](ChunkCoord, const ChunkRecord& record) {
-    for (const ground::Chest& c : record.chests) {
-      if (c.flag != 0) continue;
+    if (!record.solids) return;
+    for (const ground::Chest& c : record.solids->props.chests) {
+      if (c.flag) continue;
       const double dx = c.x - x;
       const double dz = c.z - z;
       if (std::abs(c.y - y - kChestEye) <= kReachUp && std::sqrt(dx * dx + dz * dz) <= r) out.push_back(c);
@@ -501,14 +508,14 @@ double PlainWorld::floor_height_with(double x, double z, std::optional<double> b
 }
 
 double PlainWorld::raise_by_deck(double x, double z, double h, std::optional<double> body) const {
-  const std::optional<double> top = raised_top_at(x, z);
+  const std::optional<double> top = raised_top_at(x, z, body);
   if (top && *top > h && (!body || *body >= *top - kStepUp)) return *top;
   return h;
 }
 
 double PlainWorld::support_height(double x, double z, double y) const {
   const double base = floor_height(x, z, y);
-  const std::optional<double> top = raised_top_at(x, z);
+  const std::optional<double> top = raised_top_at(x, z, y);
   if (top && *top > base && y >= *top - kStepUp) return *top;
   return base;
 }
@@ -585,13 +592,14 @@ ground::Surface PlainWorld::surface_at(double x, double, double z) const {
   return arena_surface(x, z);
 }
 
+// Asks this world's own margin and ways, so a world that knows the realm places wild things by its rules.
 bool PlainWorld::may_place(double x, double z) const {
   if (const auto& b = map_.bounds()) {
-    if (!(b->min_x + kEdgeMargin <= x && x <= b->max_x - kEdgeMargin && b->min_z + kEdgeMargin <= z &&
-          z <= b->max_z - kEdgeMargin))
+    const double margin = edge_margin();
+    if (!(b->min_x + margin <= x && x <= b->max_x - margin && b->min_z + margin <= z && z <= b->max_z - margin))
       return false;
   }
-  return !cave_layer_within(x, z, 3.0);
+  return !cave_layer_within(x, z, 3.0) && !near_way(x, z);
 }
 
 bool PlainWorld::outside_bounds(double x, double z, double margin) const {

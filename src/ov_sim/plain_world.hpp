@@ -42,7 +42,7 @@ class PlainWorld : public ground::WorldAccess {
   std::optional<double> water_level_at(double x, double z) const override;
   std::uint8_t ground_class_at(double x, double z) const override;
   std::uint8_t second_class_at(double x, double z) const override;
-  std::optional<double> raised_top_at(double x, double z) const override;
+  std::optional<double> raised_top_at(double x, double z, std::optional<double> cap) const override;
   void solids_near(double x, double z, double r, std::vector<ground::Solid>& out) const override;
   bool area_loaded(double x0, double z0, double x1, double z1) const override;
   std::optional<ground::Rect> bounds() const override;
@@ -92,7 +92,6 @@ class PlainWorld : public ground::WorldAccess {
     std::shared_ptr<const ov_world::chunk_data::ChunkSolids> solids;  // null when the chunk has none
     std::vector<ground::Segment> segments;
     std::vector<DoorEntry> doors;
-    std::vector<ground::Chest> chests;
   };
 
  private:

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -81,10 +82,16 @@ ground::SharedChunk chunk(ChunkCoord c, std::vector<FileCollider> colliders, std
   return std::make_shared<const ov_world::chunk_data::ChunkData>(std::move(read.data));
 }
 
+std::int64_t id_of(const ground::DoorHit& d) { return d.door.id; }
+template <class T>
+std::int64_t id_of(const T& e) {
+  return e.id;
+}
+
 template <class T>
 std::vector<std::int64_t> ids(const std::vector<T>& list) {
   std::vector<std::int64_t> out;
-  for (const T& e : list) out.push_back(e.id);
+  for (const T& e : list) out.push_back(id_of(e));
   return out;
 }
 
@@ -119,7 +126,7 @@ TEST(PlainWorld, FindsSolidsWhoseCirclesOverlapOnceEachSortedById) {
 TEST(PlainWorld, ListQueriesEmptyTheCallersListFirst) {
   PlainWorld world;
   world.insert_chunk(chunk({0, 0}, {solid(1, 10, 10, 1)}));
-  std::vector<ground::Solid> out{ground::Solid{.id = 99}};
+  std::vector<ground::Solid> out(1);
   world.solids_near(100, 100, 1, out);
   EXPECT_TRUE(out.empty());
   std::vector<ground::Segment> segments{ground::Segment{.id = 99}};
@@ -150,7 +157,12 @@ TEST(PlainWorld, FindsSegmentsWithinReachInclusively) {
   }
   world.segments_near(12, 13, 3, out);
   ASSERT_EQ(out.size(), 1u);
-  EXPECT_EQ(out[0], (ground::Segment{.x0 = 10, .z0 = 10, .x1 = 14, .z1 = 10, .id = 2}));
+  EXPECT_EQ((std::array{out[0].x0, out[0].z0, out[0].x1, out[0].z1}), (std::array<double, 4>{10, 10, 14, 10}));
+  EXPECT_EQ(out[0].id, 2);
+  // The collider it comes from travels with it whole.
+  EXPECT_EQ(out[0].collider.id, 2u);
+  ASSERT_TRUE(out[0].collider.edge.has_value());
+  EXPECT_EQ(out[0].collider.edge->length, 4.0);
 }
 
 TEST(PlainWorld, FindsDoorsAndChestsWithinReach) {
@@ -205,6 +217,8 @@ TEST(PlainWorld, SpanDecksBlockPassingUnderAndSteppingOff) {
 TEST(PlainWorld, StepsOntoDecksAtMostSixTenthsAboveTheFeet) {
   PlainWorld world;
   world.insert_chunk(chunk({0, 0}, {}, {span_deck(1, 32, 32, 10, 4, 5)}));
+  // The plain world's decks are never storeys: a cap leaves them as they are.
+  EXPECT_EQ(world.raised_top_at(32, 32, 0.0), 5.0);
   EXPECT_EQ(world.support_height(32, 32, 5.0 - 0.6), 5.0);
   EXPECT_EQ(world.support_height(32, 32, 5.0 - 0.61), 0.0);
   EXPECT_EQ(world.raise_by_deck(32, 32, 0, std::nullopt), 5.0);
@@ -325,6 +339,82 @@ TEST(PlainWorld, CaveWallsAreSolidAroundTheCorridor) {
   EXPECT_EQ(world.cave_wall_clearance(10.5, 30.5, 0), beside);
 }
 
+TEST(PlainWorld, CaveWallsAreFeltOnlyFromTheEightNeighbouringCells) {
+  PlainWorld world;
+  world.insert_chunk(corridor_chunk());
+  // 1.05 m from the rock of column 9, but the rock is two cells away: nothing is felt.
+  EXPECT_EQ(world.cave_wall_clearance(11.05, 30.5, 0), 1.2);
+  // 0.05 m further, in the cell beside the rock, the wall is felt.
+  EXPECT_LT(world.cave_wall_clearance(10.95, 30.5, 0), 1.2);
+  // Feet high enough that the rock above column 9 stands less than 1.2 m over them: no wall.
+  EXPECT_EQ(world.cave_wall_clearance(10.5, 30.5, 9.0), 1.2);
+}
+
+TEST(PlainWorld, PointsOffTheCellsGetTheClearanceOfBareGround) {
+  PlainWorld world;
+  world.insert_chunk(corridor_chunk());
+  struct Case {
+    const char* name;
+    double x, z, y;
+    double want;
+  };
+  const Case cases[] = {
+      {"a NaN coordinate, feet on the ground", kNaN, 30.5, 0, 1.2},
+      {"a NaN coordinate, feet 5 m under the ground", 30.5, kNaN, -5, -1.2},
+      {"an infinite coordinate", kInf, 30.5, 0, 1.2},
+      {"past the cells' range", -1e300, 1e300, -5, -1.2},
+      {"a NaN height", kNaN, kNaN, kNaN, 1.2},
+  };
+  for (const Case& c : cases) EXPECT_EQ(world.cave_wall_clearance(c.x, c.z, c.y), c.want) << c.name;
+}
+
+// A chunk at (0, 0) whose ground rises by `per_column` metres a column and `per_row` a row.
+ground::SharedChunk ramp_chunk(double per_column, double per_row) {
+  ov_world::testing::ChunkFile f;
+  f.coord = {0, 0};
+  std::vector<std::int32_t> heights(kSide * kSide);
+  for (std::size_t r = 0; r < kSide; ++r) {
+    for (std::size_t c = 0; c < kSide; ++c)
+      heights[c + kSide * r] = stored(per_column * static_cast<double>(c) + per_row * static_cast<double>(r));
+  }
+  f.heights = heights;
+  ov_world::chunk_data::ChunkRead read = ov_world::chunk_file::read_chunk_file(ov_world::testing::write_chunk_file(f), f.coord);
+  EXPECT_EQ(read.problem, std::nullopt);
+  return std::make_shared<const ov_world::chunk_data::ChunkData>(std::move(read.data));
+}
+
+TEST(PlainWorld, SlopeIsTheLengthOfTheGroundsGradient) {
+  struct Case {
+    const char* name;
+    double per_column, per_row;
+    double slope;
+    bool too_steep;
+  };
+  const Case cases[] = {
+      {"flat ground", 0, 0, 0, false},
+      {"rising along z only", 0, 0.5, 0.5, false},
+      {"falling along x counts as rising", -0.75, 0, 0.75, false},
+      {"45 degrees is not too steep", 1, 0, 1, false},
+      {"both axes add as a vector", 1, 0.75, 1.25, true},
+  };
+  for (const Case& c : cases) {
+    PlainWorld world;
+    world.insert_chunk(ramp_chunk(c.per_column, c.per_row));
+    EXPECT_NEAR(world.slope(20.5, 30.5, 0), c.slope, 1e-9) << c.name;
+    EXPECT_EQ(world.too_steep(20.5, 30.5, 0).first, c.too_steep) << c.name;
+  }
+}
+
+TEST(PlainWorld, SlopeInACaveFollowsTheCaveFloor) {
+  PlainWorld world;
+  world.insert_chunk(corridor_chunk());
+  // Where the corridor runs out under the falling rock face: a body in the cave walks its flat floor; a body
+  // above the roof walks the face, which falls 10 m over a metre.
+  EXPECT_EQ(world.slope(13.5, 30.5, 0), 0.0);
+  EXPECT_NEAR(world.slope(13.5, 30.5, 20), 10.0, 1e-9);
+  EXPECT_TRUE(world.too_steep(13.5, 30.5, 20).first);
+}
+
 TEST(PlainWorld, CaveSearchLendsTheNeighbouringMetresHeights) {
   PlainWorld world;
   world.insert_chunk(corridor_chunk());
@@ -352,8 +442,11 @@ TEST(PlainWorld, ExtremeCaveQueriesStayInsideTheCells) {
   const double values[] = {kNaN, kInf, -kInf, 1e308, -1e308, 2147483647.5, -2147483648.5, 12.5};
   for (const double x : values) {
     for (const double z : values) {
-      const double clearance = world.cave_wall_clearance(x, z, 0);
-      EXPECT_TRUE(std::isnan(clearance) || clearance <= 1.2) << x << ", " << z;
+      for (const double y : {0.0, -5.0, kNaN, kInf, -kInf}) {
+        const double clearance = world.cave_wall_clearance(x, z, y);
+        EXPECT_GE(clearance, -1.7) << x << ", " << z << ", " << y;
+        EXPECT_LE(clearance, 1.2) << x << ", " << z << ", " << y;
+      }
       world.cave_span_near(x, z);
       world.slope(x, z, 0);
       world.support_height(x, z, 0);
