@@ -9,6 +9,7 @@
 #include "ov_sim/history.hpp"
 #include "ov_sim/ids.hpp"
 #include "ov_sim/plans.hpp"
+#include "ov_sim/resources.hpp"
 #include "ov_sim/run.hpp"
 #include "ov_sim/save.hpp"
 #include "ov_sim/schedule.hpp"
@@ -44,7 +45,7 @@ constexpr StartingStep kSteps[] = {
     {"SimRng", [](BuildContext& c) { insert(c, starting_sim_rng(c.record.seed)); }},
     {"WorldSeed", [](BuildContext& c) { insert(c, starting_world_seed(c.record.seed)); }},
     {"ids::Ids", [](BuildContext& c) { insert(c, ids::Ids{}); }},
-    {"resources::Inputs", nullptr},
+    {"resources::Inputs", [](BuildContext& c) { insert(c, resources::Inputs{}); }},
     {"events::Events", [](BuildContext& c) { insert(c, events::Events{}); }},
     {"ground::Ground (the empty world)", [](BuildContext& c) { insert(c, ground::Ground::empty()); }},
     {"ground::OpenDoors", [](BuildContext& c) { insert(c, ground::OpenDoors{}); }},
