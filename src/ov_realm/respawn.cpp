@@ -115,9 +115,8 @@ RespawnPlace nearest_respawn_place(const Realm* realm, std::span<const std::uint
     const double d2 = squared_distance(x, z, place.centre);
     if (!(d2 < best)) continue;
     best = d2;
-    choice = RespawnPlace{.shrine = shrine->origin,
-                          .name = std::string(realm->text(place.name)),
-                          .point = before_shrine(place, *shrine)};
+    choice = RespawnPlace{
+        .shrine = shrine->origin, .name = std::string(realm->text(place.name)), .point = before_shrine(place, *shrine)};
   }
   return choice;
 }

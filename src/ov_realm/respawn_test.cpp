@@ -35,8 +35,8 @@ RealmBuilding shrine_at(Point origin) {
 // table.
 Realm respawn_realm() {
   Realm realm;
-  realm.strings = {"", "village", "hamlet", "shrine", "house", "Ashford", "Old Cairn", "Greywell", "Stone Circle",
-                   "town"};
+  realm.strings = {"",        "village",   "hamlet",   "shrine",       "house",
+                   "Ashford", "Old Cairn", "Greywell", "Stone Circle", "town"};
   realm.header.centre = 100;
   realm.header.centre_point = Point{40.0, -60.0};
   realm.discovery_sites = {
@@ -47,10 +47,8 @@ Realm respawn_realm() {
   realm.buildings = {RealmBuilding{.kind = kHouse, .origin = {500.0, 0.0}}, shrine_at({500.0, 0.0}),
                      RealmBuilding{.kind = kHouse, .origin = {0.0, 1.0}}};
   realm.places = {
-      place(kAshford, kVillage, {0.0, -10.0}),
-      place(kGreywell, kHamlet, {498.0, 0.0}, 0, 2),
-      place(kCircle, kHamlet, {0.0, 1.0}, 2, 1),
-      place(kAshford, kVillage, {0.0, 10.0}),
+      place(kAshford, kVillage, {0.0, -10.0}),   place(kGreywell, kHamlet, {498.0, 0.0}, 0, 2),
+      place(kCircle, kHamlet, {0.0, 1.0}, 2, 1), place(kAshford, kVillage, {0.0, 10.0}),
       place(999, kTown, {0.0, -20.0}),
   };
   realm.places[1].outlines_a = {square(490.0, -10.0, 507.5, 10.0)};

@@ -13,8 +13,8 @@ namespace {
 // Waystone 1 stands exactly 8 m from the origin, 2 and 3 5 m off on either side, 4 3 m east.
 Realm waystone_realm() {
   Realm realm;
-  for (const Point3 at : {Point3{0.0, 0.0, 0.0}, Point3{8.0, 2.0, 0.0}, Point3{0.0, 0.0, -5.0},
-                          Point3{0.0, 0.0, 5.0}, Point3{3.0, 0.0, 0.0}}) {
+  for (const Point3 at : {Point3{0.0, 0.0, 0.0}, Point3{8.0, 2.0, 0.0}, Point3{0.0, 0.0, -5.0}, Point3{0.0, 0.0, 5.0},
+                          Point3{3.0, 0.0, 0.0}}) {
     realm.discovery_sites.push_back(DiscoverySite{.position = at});
   }
   return realm;

@@ -26,15 +26,15 @@ struct PlayerCommand {
 // for as long as the action is held; "pressed" and one-shot values are set in the one tick after the action.
 // The simulation copies the record whole; only the player systems look inside.
 struct PlayerInput {
-  std::optional<std::uint64_t> pick{};                         // one-shot value of a screen panel
+  std::optional<std::uint64_t> pick{};                            // one-shot value of a screen panel
   std::optional<std::pair<std::uint32_t, std::uint8_t>> offer{};  // one-shot (value, choice byte) of a screen panel
   std::optional<PlayerCommand> command{};
-  double move_x = 0.0;  // move stick to the right, -1 to 1
-  double move_y = 0.0;  // move stick forward, -1 to 1
-  double yaw = 0.0;     // view heading, radians
-  double pitch = 0.0;   // view pitch, radians
+  double move_x = 0.0;                       // move stick to the right, -1 to 1
+  double move_y = 0.0;                       // move stick forward, -1 to 1
+  double yaw = 0.0;                          // view heading, radians
+  double pitch = 0.0;                        // view pitch, radians
   std::optional<std::uint16_t> travel_to{};  // one-shot: index of the realm waystone to travel to
-  std::uint32_t player = 0;                // the player's simulation id: the key of `Inputs`
+  std::uint32_t player = 0;                  // the player's simulation id: the key of `Inputs`
   std::optional<std::uint8_t> weapon{};      // slot chosen: 0 sword, 1 bow, from 2 a quick item
   std::optional<std::uint8_t> emote{};       // one-shot act of the emote wheel, 0 to 7
   // Held this tick.
@@ -51,8 +51,8 @@ struct PlayerInput {
   bool interact_pressed = false;
   bool call_horse = false;
   bool sheathe = false;
-  bool weapon_chosen = false;  // one-shot, set together with `weapon`
-  bool confirm = false;        // the interact action while a prompt shows
+  bool weapon_chosen = false;           // one-shot, set together with `weapon`
+  bool confirm = false;                 // the interact action while a prompt shows
   std::optional<std::uint8_t> quick{};  // one-shot choice of the play flow
 
   friend bool operator==(const PlayerInput&, const PlayerInput&) = default;

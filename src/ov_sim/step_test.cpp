@@ -32,18 +32,16 @@ Simulation simulation_of(GameType type) {
 // clock moves; in a waves game it also asks for a restart on every tick listed in `restart_on`.
 void use_noting_tick(Simulation& sim, std::vector<std::uint64_t> restart_on = {}) {
   ov_ecs::Schedule schedule = new_sim_schedule("tick");
-  schedule.add_systems(
-      ov_ecs::system("note", [](ov_ecs::ResMut<events::Events> events, ov_ecs::Res<SimClock> clock) {
-        events::send(*events, Noted{.tick = clock->ticks});
-      }).in_set(SimSet::Director));
-  schedule.add_systems(
-      ov_ecs::system("ask restart", [restart_on](ov_ecs::Option<ov_ecs::ResMut<run::Run>> run,
-                                                 ov_ecs::Res<SimClock> clock) {
-        if (!run) return;
-        for (const std::uint64_t tick : restart_on) {
-          if (tick == clock->ticks) run->restart = true;
-        }
-      }).in_set(SimSet::Director));
+  schedule.add_systems(ov_ecs::system("note", [](ov_ecs::ResMut<events::Events> events, ov_ecs::Res<SimClock> clock) {
+                         events::send(*events, Noted{.tick = clock->ticks});
+                       }).in_set(SimSet::Director));
+  schedule.add_systems(ov_ecs::system("ask restart", [restart_on](ov_ecs::Option<ov_ecs::ResMut<run::Run>> run,
+                                                                  ov_ecs::Res<SimClock> clock) {
+                         if (!run) return;
+                         for (const std::uint64_t tick : restart_on) {
+                           if (tick == clock->ticks) run->restart = true;
+                         }
+                       }).in_set(SimSet::Director));
   schedule.add_systems(ov_ecs::system("clock", clock_system).in_set(SimSet::Clock));
   build_sim_schedule(schedule, sim.world);
   sim.tick_schedule = std::move(schedule);
@@ -123,8 +121,8 @@ TEST(Step, CarriesOutARestartAskedForInTheTickAfterIt) {
   struct Case {
     std::string name;
     GameType type;
-    bool asked_before;                   // the run asks for a restart before the step
-    std::vector<std::uint64_t> ask_on;   // clock ticks on which a system of the tick asks
+    bool asked_before;                  // the run asks for a restart before the step
+    std::vector<std::uint64_t> ask_on;  // clock ticks on which a system of the tick asks
   };
   const Case cases[] = {
       {"asked between ticks", GameType::Waves, true, {}},

@@ -55,10 +55,9 @@ void Replay::act(const ReplayRow& row) {
       // As plainly as a spawn can be until players are spawned with their full set of components.
       ids::Ids& ids = world.resource_mut<ids::Ids>();
       const std::uint32_t id = ids.next++;
-      const ov_ecs::Entity entity =
-          world.spawn(components::Id{id}, components::Kind{components::kKindPlayer},
-                      components::Body{.x = row.a, .y = row.b, .z = row.c, .radius = 0.4, .grounded = 1},
-                      components::Player{});
+      const ov_ecs::Entity entity = world.spawn(
+          components::Id{id}, components::Kind{components::kKindPlayer},
+          components::Body{.x = row.a, .y = row.b, .z = row.c, .radius = 0.4, .grounded = 1}, components::Player{});
       ids.map[id] = entity;
       // The input speaks for the first player.
       if (input_.player == 0) input_.player = id;
