@@ -48,7 +48,7 @@ BENCHMARK(BM_TickScheduleByHand)->Unit(benchmark::kMicrosecond);
 
 void BM_Step(benchmark::State& state) {
   Simulation sim = twenty_players();
-  const resources::PlayerInput input{.move_x = 0.5, .move_y = 1.0, .player = 1};
+  const resources::PlayerInput input{.player = 1, .move_x = 0.5, .move_y = 1.0};
   for (int i = 0; i < 30; ++i) step(sim, input);
   for (auto _ : state) {
     const StepOutput out = step(sim, input);
@@ -65,7 +65,7 @@ void BM_StepAgainstByHand(benchmark::State& state) {
   constexpr int kBatch = 64;
   Simulation by_hand = twenty_players();
   Simulation stepped = twenty_players();
-  const resources::PlayerInput input{.move_x = 0.5, .move_y = 1.0, .player = 1};
+  const resources::PlayerInput input{.player = 1, .move_x = 0.5, .move_y = 1.0};
   for (int i = 0; i < 30; ++i) {
     by_hand.tick_schedule.run(by_hand.world);
     step(stepped, input);

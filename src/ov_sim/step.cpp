@@ -37,9 +37,9 @@ StepOutput step_paused(Simulation& sim, const resources::PlayerInput& input) {
 }
 
 void set_inputs(resources::Inputs& inputs, const resources::PlayerInput& record) {
-  inputs.records.clear();
-  if (inputs.records.capacity() == 0) inputs.records.reserve(1);
-  inputs.records.push_back(record);
+  inputs.list.clear();
+  if (inputs.list.capacity() == 0) inputs.list.reserve(1);
+  inputs.list.push_back(record);
 }
 
 }  // namespace ov_sim

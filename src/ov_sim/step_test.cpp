@@ -48,7 +48,7 @@ void use_noting_tick(Simulation& sim, std::vector<std::uint64_t> restart_on = {}
 }
 
 resources::PlayerInput input_of(std::uint32_t player, double move_x) {
-  return resources::PlayerInput{.move_x = move_x, .player = player};
+  return resources::PlayerInput{.player = player, .move_x = move_x};
 }
 
 using StepCall = StepOutput (*)(Simulation&, const resources::PlayerInput&);
@@ -71,7 +71,7 @@ TEST(Step, TheTickStepMovesTheClockAndThePausedStepNever) {
       const resources::PlayerInput input = input_of(4 + i, 0.25 * i);
       ticks.push_back(c.call(sim, input).tick);
       // The tick's input is the one record given, whatever came before.
-      const auto& records = sim.world.resource<resources::Inputs>().records;
+      const auto& records = sim.world.resource<resources::Inputs>().list;
       ASSERT_EQ(records.size(), 1u) << c.name;
       EXPECT_EQ(records[0], input) << c.name;
     }
@@ -159,13 +159,13 @@ TEST(Step, PausedStepLeavesARestartRequestForTheNextTick) {
 TEST(SetInputs, LeavesOnlyTheRecordGiven) {
   resources::Inputs inputs;
   set_inputs(inputs, input_of(9, 0.0));
-  EXPECT_GE(inputs.records.capacity(), 1u);
-  inputs.records = {input_of(2, 0.1), input_of(5, 0.2), input_of(9, 0.3)};
-  const std::size_t capacity = inputs.records.capacity();
+  EXPECT_GE(inputs.list.capacity(), 1u);
+  inputs.list = {input_of(2, 0.1), input_of(5, 0.2), input_of(9, 0.3)};
+  const std::size_t capacity = inputs.list.capacity();
   set_inputs(inputs, input_of(7, -1.0));
-  ASSERT_EQ(inputs.records.size(), 1u);
-  EXPECT_EQ(inputs.records[0], input_of(7, -1.0));
-  EXPECT_EQ(inputs.records.capacity(), capacity);
+  ASSERT_EQ(inputs.list.size(), 1u);
+  EXPECT_EQ(inputs.list[0], input_of(7, -1.0));
+  EXPECT_EQ(inputs.list.capacity(), capacity);
 }
 
 TEST(StepDeathTest, StopsWithoutTheInputListNamingTheStep) {
