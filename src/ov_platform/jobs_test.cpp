@@ -3,10 +3,12 @@
 #include "ov_base/thread_name.hpp"
 #include "ov_platform/internal/job_pool.hpp"
 #include "ov_platform/testing/helpers.hpp"
+#include "ov_platform/testing/job_workers.hpp"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <mutex>
 #include <stdexcept>
@@ -159,6 +161,26 @@ TEST(FrameBudget, RunsOutAtFourMillisecondsPerThread) {
   EXPECT_TRUE(other_thread_left) << "the budget is per thread";
   reset_frame_budget();
   EXPECT_TRUE(frame_budget_left());
+}
+
+TEST(Jobs, ScopedWorkersTakeTheProgramsJobsWhileTheyLive) {
+  std::promise<void> release;
+  std::atomic<bool> second_ran{false};
+  {
+    ov_platform::testing::ScopedJobWorkers workers(1);
+    // The one thread is held by the first task, so the second waits, however many threads the program's
+    // own pool has.
+    spawn([gate = release.get_future().share()] { gate.wait(); });
+    spawn([&] { second_ran.store(true); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(second_ran.load());
+    release.set_value();
+    ASSERT_TRUE(eventually([&] { return second_ran.load(); }));
+  }
+  // The program's pool is back.
+  std::atomic<bool> ran{false};
+  spawn([&] { ran.store(true); });
+  EXPECT_TRUE(eventually([&] { return ran.load(); }));
 }
 
 }  // namespace

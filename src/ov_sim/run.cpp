@@ -23,4 +23,10 @@ void insert_run_and_waves(ov_ecs::World& world) {
   world.insert_resource(run::Run{});
 }
 
+namespace run {
+
+void restart(ov_ecs::World& world) { world.resource_mut<Run>().restart = false; }
+
+}  // namespace run
+
 }  // namespace ov_sim

@@ -61,6 +61,11 @@ struct Run {
   friend bool operator==(const Run&, const Run&) = default;
 };
 
+// Starts the run over after a tick that asked for it (`Run::restart`), called by the simulation step. For now
+// it only takes the request back; clearing the foes, renewing the run's resources and putting the players back
+// at the start come with the restart's own code.
+void restart(ov_ecs::World& world);
+
 }  // namespace run
 
 // The builder's step for the run and the waves: in a waves game inserts `WaveState` (from the world's

@@ -5,6 +5,7 @@
 #include "ov_platform/internal/thread.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <string>
 #include <thread>
@@ -116,12 +117,21 @@ void JobPool::split(std::uint64_t n, PartRef part) {
   }
 }
 
+namespace {
+std::atomic<JobPool*> g_replacement{nullptr};
+}  // namespace
+
 JobPool& global_job_pool() {
+  if (JobPool* replacement = g_replacement.load(std::memory_order_acquire); replacement != nullptr) {
+    return *replacement;
+  }
   // Created once, even when several threads get here together; never destroyed, since job threads run for
   // the rest of the program.
   static JobPool* pool = new JobPool(jobs::workers());
   return *pool;
 }
+
+void replace_global_job_pool(JobPool* pool) { g_replacement.store(pool, std::memory_order_release); }
 
 void split_on_global_pool(std::uint64_t n, PartRef part) { global_job_pool().split(n, part); }
 

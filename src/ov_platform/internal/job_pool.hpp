@@ -51,7 +51,13 @@ class JobPool {
   std::shared_ptr<Shared> shared_;
 };
 
-// The program's pool, created with `jobs::workers()` threads on first use and never destroyed.
+// The program's pool, created with `jobs::workers()` threads on first use and never destroyed; or the pool
+// put in its place by `replace_global_job_pool`.
 JobPool& global_job_pool();
+
+// Puts `pool` (borrowed until the next call) in the place of the program's pool, or with null the program's
+// pool back. For tests that run the same work on pools of different sizes: call it on the thread that hands
+// out the work, while none of the replaced pool's jobs is queued or running.
+void replace_global_job_pool(JobPool* pool);
 
 }  // namespace ov_platform::internal
