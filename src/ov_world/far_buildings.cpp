@@ -64,7 +64,7 @@ std::expected<FarBuildingChunk, std::string> read_chunk(BuildingsCursor& in, std
   OV_TRY(const auto colours, in.take(values));
   chunk.coords.resize(values);
   if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(chunk.coords.data(), coords.data(), coords.size());
+    if (values != 0) std::memcpy(chunk.coords.data(), coords.data(), coords.size());  // null for none
   } else {
     for (std::uint64_t k = 0; k < values; ++k) chunk.coords[k] = ov_base::load_u16le(coords.data() + 2 * k);
   }

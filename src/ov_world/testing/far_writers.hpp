@@ -39,13 +39,13 @@ struct FarTerrainFile {
   std::array<std::int32_t, 2> fine_origin{};
   float lowest = 0;
   float highest = 65535;
-  std::vector<std::uint16_t> levels;  // decoded levels; the file stores their residuals
-  std::vector<std::uint8_t> red, green, blue;
-  std::vector<std::uint8_t> quarters;  // read as byte × 0.25
-  std::vector<std::uint8_t> water;
-  std::vector<std::uint16_t> snow;      // read as value − 1000 metres
-  std::optional<std::uint32_t> body_size;  // the header's body size; the body's true length when absent
-  std::optional<std::vector<std::uint8_t>> stream;  // written in place of the deflated body when set
+  std::vector<std::uint16_t> levels{};  // decoded levels; the file stores their residuals
+  std::vector<std::uint8_t> red{}, green{}, blue{};
+  std::vector<std::uint8_t> quarters{};  // read as byte × 0.25
+  std::vector<std::uint8_t> water{};
+  std::vector<std::uint16_t> snow{};      // read as value − 1000 metres
+  std::optional<std::uint32_t> body_size{};  // the header's body size; the body's true length when absent
+  std::optional<std::vector<std::uint8_t>> stream{};  // written in place of the deflated body when set
 };
 
 // A grid of `columns` × `rows` points with every plane filled from the point's index, for tests that need
@@ -65,10 +65,10 @@ struct FarRockFile {
   std::uint32_t side = 0;
   float lowest = 0;
   float highest = 65535;
-  std::vector<std::uint16_t> levels;
-  std::vector<std::uint8_t> kinds;
-  std::optional<std::uint32_t> body_size;
-  std::optional<std::vector<std::uint8_t>> stream;
+  std::vector<std::uint16_t> levels{};
+  std::vector<std::uint8_t> kinds{};
+  std::optional<std::uint32_t> body_size{};
+  std::optional<std::vector<std::uint8_t>> stream{};
 };
 
 std::vector<std::uint8_t> far_rock_body(const FarRockFile& file);
@@ -90,16 +90,16 @@ struct FileTreeTile {
   std::int32_t x = 0;
   std::int32_t z = 0;
   float base = 0;
-  std::vector<FileTree> trees;
-  std::optional<std::uint32_t> count;  // the stored tree count; the list's size when absent
+  std::vector<FileTree> trees{};
+  std::optional<std::uint32_t> count{};  // the stored tree count; the list's size when absent
 };
 
 // A far trees file in stored form.
 struct FarTreesFile {
-  std::vector<std::string> names;  // raw bytes, written as they are
-  std::vector<FileTreeTile> tiles;
-  std::optional<std::uint32_t> tile_count;  // the stored tile count; the list's size when absent
-  std::vector<std::uint8_t> trailing;       // bytes after the last tile
+  std::vector<std::string> names{};  // raw bytes, written as they are
+  std::vector<FileTreeTile> tiles{};
+  std::optional<std::uint32_t> tile_count{};  // the stored tile count; the list's size when absent
+  std::vector<std::uint8_t> trailing{};       // bytes after the last tile
 };
 
 std::vector<std::uint8_t> far_trees_body(const FarTreesFile& file);
@@ -109,21 +109,21 @@ struct FileBuildingChunk {
   std::int32_t i = 0;
   std::int32_t j = 0;
   std::int32_t base = 0;
-  std::vector<std::uint16_t> coords;  // 9 per triangle
-  std::vector<std::uint8_t> colours;  // 9 per triangle
-  std::optional<std::uint32_t> triangles;  // the stored count; coords.size() / 9 when absent
+  std::vector<std::uint16_t> coords{};  // 9 per triangle
+  std::vector<std::uint8_t> colours{};  // 9 per triangle
+  std::optional<std::uint32_t> triangles{};  // the stored count; coords.size() / 9 when absent
 };
 
 struct FileBuildingTile {
   std::int32_t x = 0;
   std::int32_t z = 0;
-  std::vector<FileBuildingChunk> chunks;
+  std::vector<FileBuildingChunk> chunks{};
 };
 
 // A far buildings file in stored form.
 struct FarBuildingsFile {
-  std::vector<FileBuildingTile> tiles;
-  std::vector<std::uint8_t> trailing;  // bytes after the last tile
+  std::vector<FileBuildingTile> tiles{};
+  std::vector<std::uint8_t> trailing{};  // bytes after the last tile
 };
 
 std::vector<std::uint8_t> far_buildings_body(const FarBuildingsFile& file);
