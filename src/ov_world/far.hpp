@@ -41,7 +41,8 @@ inline constexpr std::uint64_t kMaxFarBody = std::uint64_t{64} << 20;
 
 // Reads one far terrain file (or one entry of the beyond container) from its bytes. Fails with one line of
 // text when the bytes are not a whole far terrain file of version 1. Choose this reader by the file's path:
-// the first bytes of a beyond container are not its own.
+// the first bytes of a beyond container are not its own. The world set-up calls the same reader its far tile
+// reader; this is its one name (the attachment decoder `record_codecs::read_far_tile` is another thing).
 std::expected<FarTerrain, std::string> read_far_terrain(std::span<const std::uint8_t> file);
 
 // A grid of 1024 m tiles: tile (c, r) is the square from (origin x + 1024 c, origin z + 1024 r) to
