@@ -15,9 +15,13 @@ namespace ov_world::far_buildings {
 namespace {
 
 constexpr std::size_t kBuildingsHeaderBytes = 6;
-// Room reserved up front whatever the counts claim; the lists grow past it as entries arrive.
+// The most room reserved up front whatever the counts claim; the lists grow past it as entries arrive.
 constexpr std::uint64_t kReservedTiles = 65536;
 constexpr std::uint64_t kReservedChunks = 1024;
+// The fewest bytes a tile (x, z, chunk count) and a chunk (i, j, base, triangle count) take: nothing is
+// reserved for entries the rest of the body could not hold.
+constexpr std::uint64_t kTileBytes = 12;
+constexpr std::uint64_t kChunkBytes = 16;
 // Per triangle: nine u16 coordinates and nine colour bytes.
 constexpr std::uint64_t kTriangleBytes = 27;
 
@@ -76,13 +80,13 @@ std::expected<FarBuildings, std::string> read_body(std::span<const std::uint8_t>
   BuildingsCursor in(body);
   OV_TRY(const std::uint32_t tile_count, in.read<std::uint32_t>());
   FarBuildings tiles;
-  tiles.reserve(std::min<std::uint64_t>(tile_count, kReservedTiles));
+  tiles.reserve(std::min({std::uint64_t{tile_count}, kReservedTiles, in.remaining() / kTileBytes}));
   for (std::uint32_t t = 0; t < tile_count; ++t) {
     FarBuildingTile& tile = tiles.emplace_back();
     OV_TRY(tile.x, in.read<std::int32_t>());
     OV_TRY(tile.z, in.read<std::int32_t>());
     OV_TRY(const std::uint32_t chunk_count, in.read<std::uint32_t>());
-    tile.chunks.reserve(std::min<std::uint64_t>(chunk_count, kReservedChunks));
+    tile.chunks.reserve(std::min({std::uint64_t{chunk_count}, kReservedChunks, in.remaining() / kChunkBytes}));
     for (std::uint32_t c = 0; c < chunk_count; ++c) {
       OV_TRY(auto chunk, read_chunk(in, tile.x, tile.z));
       tile.chunks.push_back(std::move(chunk));
