@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ov_world::testing::FarRockFile f;
     f.side = data[1];
     f.origin = {-1024 * (data[0] >> 1), 512};
-    const std::vector<std::uint8_t> body(data + 2, data + size);
+    std::vector<std::uint8_t> body(data + 2, data + size);
+    body.resize(3 * std::size_t{data[1]} * data[1]);  // the tile's size, so that the decoding is reached
     f.body_size = static_cast<std::uint32_t>(3 * std::uint32_t{data[1]} * data[1]);
     f.stream = ov_platform::testing::deflate_raw(body);
     file = ov_world::testing::write_far_rock(f);

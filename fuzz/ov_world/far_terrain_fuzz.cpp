@@ -1,8 +1,9 @@
 // The far terrain reader refuses or accepts any bytes without reading past them, allocating beyond its
 // limit or stopping, and what it accepts is whole: every plane holds columns × rows entries, and the height
 // query answers anywhere. The first input byte picks the form of the rest: odd, a whole file as it is; even,
-// a grid of data[1] × data[2] points whose body is the rest, deflated behind a sound header, so that the
-// fuzzer reaches the plane decoding instead of stopping at the size check or the decompressor.
+// a grid of data[1] × data[2] points whose body is the rest (cut or padded to its size), deflated
+// behind a sound header, so that the fuzzer reaches the plane decoding instead of stopping at the size check
+// or the decompressor.
 #include "ov_platform/testing/deflate.hpp"
 #include "ov_world/far.hpp"
 #include "ov_world/testing/far_writers.hpp"
@@ -22,7 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     f.columns = data[1];
     f.rows = data[2];
     f.spacing = static_cast<std::uint16_t>(data[0] >> 1);
-    const std::vector<std::uint8_t> body(data + 3, data + size);
+    // Cut or padded to the grid's size, so that the size check passes and the planes are decoded.
+    std::vector<std::uint8_t> body(data + 3, data + size);
+    body.resize(9 * std::size_t{f.columns} * f.rows);
     f.body_size = static_cast<std::uint32_t>(body.size());
     f.stream = ov_platform::testing::deflate_raw(body);
     file = ov_world::testing::write_far_terrain(f);
