@@ -1,10 +1,12 @@
 // This file defines the decoded far buildings data: per 1024 m tile, the chunks whose distant building
-// triangles it holds. Job lanes carry tiles and chunks as "groups" and "items" (record_codecs.hpp).
-//
-// The file reader belongs with the far layers; this file holds the records as it fills them.
+// triangles it holds, and `read_far_buildings`, the reader of "far/buildings.bin" (magic OVFB). Job lanes
+// carry tiles and chunks as "groups" and "items" (record_codecs.hpp).
 #pragma once
 
 #include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
 #include <vector>
 
 namespace ov_world::far_buildings {
@@ -26,5 +28,16 @@ struct FarBuildingTile {
   std::vector<FarBuildingChunk> chunks;
   friend bool operator==(const FarBuildingTile&, const FarBuildingTile&) = default;
 };
+
+// The far buildings file: its tiles in file order.
+using FarBuildings = std::vector<FarBuildingTile>;
+
+// The most bytes a far buildings body may inflate to (512 MiB).
+inline constexpr std::uint64_t kMaxFarBuildingsBody = std::uint64_t{512} << 20;
+
+// Reads "far/buildings.bin" from its bytes. Fails with one line of text when they are not a whole far
+// buildings file of version 1, a chunk is filed under a tile that does not hold it, or bytes follow the last
+// tile. Choose this reader by the file's path: "far/beyond.bin" begins with the same four bytes.
+std::expected<FarBuildings, std::string> read_far_buildings(std::span<const std::uint8_t> file);
 
 }  // namespace ov_world::far_buildings

@@ -1,13 +1,14 @@
 // This file defines `FarRockTile`, a decoded far rock tile (a square grid of points 4 m apart, each with a
-// height and a kind byte), and the two samplers the middle-distance cliff meshes are built with:
-// `height_at`, the bilinear height at a world point, and `class_at`, the kind byte of the nearest point.
-//
-// The tile's file reader and its steep-chunk mask belong with the far terrain layers; this file holds the
-// tile as those readers fill it.
+// height and a kind byte), its file reader `read_far_rock` with the tile's steep-chunk mask, and the two
+// samplers the middle-distance cliff meshes are built with: `height_at`, the bilinear height at a world
+// point, and `class_at`, the kind byte of the nearest point.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
 #include <vector>
 
 namespace ov_world::far_rock {
@@ -20,7 +21,23 @@ struct FarRockTile {
   std::vector<std::uint8_t> steep;       // the 16 × 16 steep-chunk mask, filled by the tile's reader
   std::uint64_t side = 0;                // points along each axis
   std::array<std::int32_t, 2> origin{};  // world x and z of point (0, 0), whole metres
+
+  // Replaces `steep` with a fresh 16 × 16 mask of the chunks, starting 16 m inside the grid, that hold a
+  // point steeper than its kind allows. Byte a + 16 b stands for the chunk whose low corner lies at
+  // (origin x + 16 + 64 a, origin z + 16 + 64 b).
+  void build_steep_mask();
+  // The mask byte of chunk (i, j): 1 for a steep chunk, 0 otherwise and for a chunk outside the tile.
+  std::uint8_t steep_at(std::int32_t i, std::int32_t j) const;
 };
+
+// The fewest and most points a side a rock tile file may hold. The samplers need a cell (2 points a side).
+inline constexpr std::uint64_t kMinRockSide = 2;
+inline constexpr std::uint64_t kMaxRockSide = 4096;
+
+// Reads one far rock tile file ("far/rock/" i "_" j ".bin") from its bytes, with its steep mask built.
+// Fails with one line of text when the bytes are not a whole rock tile of version 1 with 4 m spacing and
+// 2 to 4096 points a side.
+std::expected<FarRockTile, std::string> read_far_rock(std::span<const std::uint8_t> file);
 
 // The height of the tile at world point (x, z): the point is clamped onto the grid and the four grid points
 // of its cell are blended, along x first. The tile must be whole (side at least 2, side × side heights);

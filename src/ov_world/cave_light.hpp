@@ -1,0 +1,72 @@
+// This file defines cave light: `CaveLight`, four grids over one chunk that say how much daylight reaches
+// each point under a cave roof, how strongly the glowing spots of the cave glow list light it and at what
+// height, and up to which height the point counts as inside the cave. `CaveLight::build` makes the grids
+// once per chunk from its cave layer; `CaveLight::light_at` answers a point.
+//
+// Daylight enters through openings only (points where the cave floor meets the ground, or where the roof
+// reaches up to it) and falls off with the walking distance from the nearest one. Points up to three grid
+// steps outside a cave take their values from their cave neighbours.
+#pragma once
+
+#include "ov_world/chunk_data.hpp"
+
+#include <concepts>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+namespace ov_world::cave_light {
+
+// A glowing spot as cave light reads it: world x, y, z in metres and its strength. The region map's cave
+// glow list holds the same four fields; `CaveLight::build` takes either.
+struct Glow {
+  float x = 0;
+  float y = 0;
+  float z = 0;
+  float strength = 0;
+};
+
+// Point classes while building: no cave, a closed cave point under a roof, an open one that daylight reaches.
+enum class PointClass : std::uint8_t { None = 0, Closed = 1, Open = 2 };
+
+// The light grids of one chunk: 65 × 65 points 1 m apart, index row × 65 + column, as the chunk's heights.
+struct CaveLight {
+  std::vector<float> light;        // share of daylight, 0 to 1; 1 where nothing is set
+  std::vector<float> glow;         // glow strength; 0 where nothing is set
+  std::vector<float> glow_height;  // world height where the glow is strongest; 0 where nothing is set
+  std::vector<float> roof;         // a point below this height is inside the cave; -inf where nothing is set
+
+  // The grids of `chunk` with `glows` (world positions) for the chunk whose corner is (corner_x, corner_z).
+  // Nothing for a chunk without a cave layer, without a closed cave point, or whose heights, cave floor or
+  // cave roof do not hold a whole grid.
+  static std::optional<CaveLight> build(const chunk_data::ChunkData& chunk, std::span<const Glow> glows,
+                                        double corner_x, double corner_z);
+
+  // The same for any list of glowing spots with fields x, y, z and strength (the region map's cave glows).
+  template <class Spot>
+  requires requires(const Spot& s) {
+    { s.x } -> std::convertible_to<float>;
+    { s.strength } -> std::convertible_to<float>;
+  }
+  static std::optional<CaveLight> build(const chunk_data::ChunkData& chunk, std::span<const Spot> spots,
+                                        double corner_x, double corner_z) {
+    std::vector<Glow> glows;
+    glows.reserve(spots.size());
+    for (const Spot& s : spots) glows.push_back({s.x, s.y, s.z, s.strength});
+    return build(chunk, std::span<const Glow>(glows), corner_x, corner_z);
+  }
+
+  // (light, glow) at chunk-local x and z and world height y: the nearest grid point's values, the glow
+  // fading with the height from the glow's own; (1, 0) at or above the point's roof.
+  std::pair<float, float> light_at(float x, float y, float z) const;
+};
+
+// The walking distance in metres from each closed cave point to the nearest open one, through cave points
+// (steps of 1 m along the grid, 1.4142135 m across), for a grid of `side` × `side` classes: at most eight
+// sweeps, alternately forward and back; points no sweep reached stay at +infinity, open points are 0 and
+// points outside caves +infinity.
+std::vector<float> distance_to_open(std::span<const PointClass> classes, std::size_t side);
+
+}  // namespace ov_world::cave_light

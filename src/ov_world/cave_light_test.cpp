@@ -1,0 +1,161 @@
+#include "ov_world/cave_light.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace ov_world::cave_light {
+namespace {
+
+using chunk_data::ChunkData;
+using chunk_data::kGridCells;
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+std::size_t at(int c, int r) { return static_cast<std::size_t>(c + 65 * r); }
+
+// Ground at 10 m everywhere; a tunnel along row 32 from column 10 to 50 with its floor at 0 and its roof
+// at 5, open to the sky at column 10 (where the roof reaches the ground); and a sealed pocket at columns
+// 55 to 57 of row 10 that no opening reaches.
+ChunkData tunnel_chunk() {
+  ChunkData chunk;
+  chunk.heights.assign(kGridCells, 10.0f);
+  chunk.cave = chunk_data::CaveLayer{std::vector<float>(kGridCells, kNaN), std::vector<float>(kGridCells, kNaN)};
+  for (int c = 10; c <= 50; ++c) {
+    chunk.cave->floor[at(c, 32)] = 0;
+    chunk.cave->roof[at(c, 32)] = c == 10 ? 10.0f : 5.0f;
+  }
+  for (int c = 55; c <= 57; ++c) {
+    chunk.cave->floor[at(c, 10)] = 1;
+    chunk.cave->roof[at(c, 10)] = 4;
+  }
+  return chunk;
+}
+
+std::optional<CaveLight> build(const ChunkData& chunk, std::span<const Glow> glows = {}) {
+  return CaveLight::build(chunk, glows, 640, -128);
+}
+
+TEST(CaveLightBuild, ChunksWithoutAUsableClosedCaveHaveNoLight) {
+  struct Case {
+    const char* name;
+    void (*change)(ChunkData&);
+  };
+  const Case cases[] = {
+      {"no cave layer", [](ChunkData& c) { c.cave.reset(); }},
+      {"every cave point open", [](ChunkData& c) { c.cave->roof.assign(kGridCells, 20.0f); }},
+      {"floors level with the ground", [](ChunkData& c) { c.cave->floor.assign(kGridCells, 9.995f); }},
+      {"short heights", [](ChunkData& c) { c.heights.pop_back(); }},
+      {"no heights", [](ChunkData& c) { c.heights.clear(); }},
+      {"short floor", [](ChunkData& c) { c.cave->floor.resize(64); }},
+      {"long roof", [](ChunkData& c) { c.cave->roof.push_back(1); }},
+  };
+  for (const Case& c : cases) {
+    ChunkData chunk = tunnel_chunk();
+    c.change(chunk);
+    EXPECT_FALSE(build(chunk)) << c.name;
+  }
+  EXPECT_TRUE(build(tunnel_chunk()));
+}
+
+TEST(CaveLightBuild, LightFallsOffWithTheWalkFromTheOpening) {
+  const CaveLight light = *build(tunnel_chunk());
+  struct Case {
+    const char* name;
+    int c, r;
+    float light;
+  };
+  const Case cases[] = {
+      {"the opening", 10, 32, 1.0f},
+      {"one step in", 11, 32, static_cast<float>(std::exp(-0.1))},
+      {"ten steps in", 20, 32, static_cast<float>(std::exp(-1.0))},
+      {"thirty steps in", 40, 32, 0.0103870826f},
+      {"thirty-four steps in: faded out", 44, 32, 0.0f},
+      {"the sealed pocket", 56, 10, 0.0f},
+      // Half a metre a grid step on top of the neighbour's walk; the nearest is the diagonal to column 17.
+      {"three steps beside the tunnel", 20, 35, static_cast<float>(std::exp(-(0.5 * std::sqrt(18.0) + 7) / 10))},
+      {"four steps beside it: untouched", 20, 36, 1.0f},
+  };
+  for (const Case& c : cases) EXPECT_NEAR(light.light[at(c.c, c.r)], c.light, 2e-6f) << c.name;
+}
+
+TEST(CaveLightBuild, RoofsReachSixMetresOverTheCaveButStayUnderTheGround) {
+  ChunkData chunk = tunnel_chunk();
+  chunk.cave->roof[at(30, 32)] = 2.0f;  // 2 + 6 = 8, under the 9.4 limit
+  const CaveLight light = *build(chunk);
+  EXPECT_EQ(light.roof[at(20, 32)], 9.4f);  // 5 + 6 = 11, held 0.6 m under the ground
+  EXPECT_EQ(light.roof[at(30, 32)], 8.0f);
+  EXPECT_EQ(light.roof[at(30, 33)], 9.4f);  // the largest of its cave neighbours
+  EXPECT_EQ(light.roof[at(20, 36)], -kInf);
+  EXPECT_EQ(light.glow_height[at(20, 36)], 0.0f);
+}
+
+TEST(CaveLightBuild, GlowsLightTheirSurroundingsUpToSevenAndAHalfMetres) {
+  // A glow exactly at tunnel point (25, 32) one metre over the floor, in world coordinates.
+  const auto glow_at_sample = [](float strength, float offset) {
+    const Glow g{640 + 25 + offset, 1, -128 + 32, strength};
+    const CaveLight light = *build(tunnel_chunk(), std::span<const Glow>(&g, 1));
+    return light.glow[at(25, 32)];
+  };
+  const float full = 0.2f * static_cast<float>(std::pow(1.6, 1.5));
+  EXPECT_NEAR(glow_at_sample(1.6f, 0), full, 1e-6f);
+  EXPECT_EQ(glow_at_sample(5.0f, 0), glow_at_sample(1.6f, 0));
+  EXPECT_EQ(glow_at_sample(1.0f, 7.5f), 0.0f);
+  EXPECT_GT(glow_at_sample(1.0f, 7.4f), 0.0f);
+  // Far outside the chunk a glow is dropped; its height then defaults to the floor plus one.
+  const Glow far{0, 1, 0, 1};
+  const CaveLight light = *build(tunnel_chunk(), std::span<const Glow>(&far, 1));
+  EXPECT_EQ(light.glow[at(25, 32)], 0.0f);
+  EXPECT_EQ(light.glow_height[at(25, 32)], 1.0f);
+}
+
+TEST(CaveLightQuery, AnswersTheNearestPointUnderItsRoof) {
+  ChunkData chunk = tunnel_chunk();
+  for (int r = 0; r < 65; ++r) {  // a cave along column 0 and column 64 too, sealed
+    for (const int c : {0, 64}) {
+      chunk.cave->floor[at(c, r)] = 0;
+      chunk.cave->roof[at(c, r)] = 3;
+    }
+  }
+  const CaveLight light = *build(chunk);
+  struct Case {
+    const char* name;
+    float x, y, z;
+    std::pair<float, float> answer;
+  };
+  const Case cases[] = {
+      {"above the roof inside the tunnel", 20, 9.5f, 32, {1.0f, 0.0f}},
+      {"outside every cave", 20, -50, 20, {1.0f, 0.0f}},
+      {"x = -3 samples column 0", -3, 1, 20, {0.0f, 0.0f}},
+      {"x = 70 samples column 64", 70, 1, 20, {0.0f, 0.0f}},
+      {"halves away from zero: 10.5 is column 11", 10.5f, 1, 32, {light.light[at(11, 32)], 0.0f}},
+      {"NaN samples column 0", kNaN, 1, 20, {0.0f, 0.0f}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(light.light_at(c.x, c.y, c.z), c.answer) << c.name;
+}
+
+TEST(CaveDistance, EightSweepsReachOnlySoFarAlongAWindingCave) {
+  // A serpentine on a 21 × 21 grid: even rows are corridors, joined alternately at the east and west ends,
+  // opening at (0, 0). Each westward stretch needs a backward sweep, so eight sweeps cannot reach the end.
+  constexpr std::size_t n = 21;
+  std::vector<PointClass> classes(n * n, PointClass::None);
+  for (std::size_t r = 0; r < n; r += 2) {
+    for (std::size_t c = 0; c < n; ++c) classes[c + n * r] = PointClass::Closed;
+    if (r + 1 < n) classes[(r % 4 == 0 ? n - 1 : 0) + n * (r + 1)] = PointClass::Closed;
+  }
+  classes[0] = PointClass::Open;
+  const std::vector<float> d = distance_to_open(classes, n);
+  EXPECT_EQ(d[0], 0.0f);
+  EXPECT_EQ(d[5], 5.0f);
+  // Round the east joint the diagonals cut the corners.
+  EXPECT_EQ(d[20 + n * 1], 19.0f + 1.4142135f);
+  EXPECT_EQ(d[19 + n * 2], (19.0f + 1.4142135f) + 1.4142135f);
+  EXPECT_EQ(d[0 + n * 20], kInf);
+  EXPECT_EQ(d[1 + n * 1], kInf);  // not a cave point
+}
+
+}  // namespace
+}  // namespace ov_world::cave_light
