@@ -8,9 +8,9 @@
 // steps outside a cave take their values from their cave neighbours.
 #pragma once
 
+#include "ov_world/cave_glow.hpp"
 #include "ov_world/chunk_data.hpp"
 
-#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -19,14 +19,8 @@
 
 namespace ov_world::cave_light {
 
-// A glowing spot as cave light reads it: world x, y, z in metres and its strength. The region map's cave
-// glow list holds the same four fields; `CaveLight::build` takes either.
-struct Glow {
-  float x = 0;
-  float y = 0;
-  float z = 0;
-  float strength = 0;
-};
+// The glowing spots cave light reads: the region map's cave glow list (world positions and strengths).
+using Glow = regions::CaveGlow;
 
 // Point classes while building: no cave, a closed cave point under a roof, an open one that daylight reaches.
 enum class PointClass : std::uint8_t { None = 0, Closed = 1, Open = 2 };
@@ -43,20 +37,6 @@ struct CaveLight {
   // cave roof do not hold a whole grid.
   static std::optional<CaveLight> build(const chunk_data::ChunkData& chunk, std::span<const Glow> glows,
                                         double corner_x, double corner_z);
-
-  // The same for any list of glowing spots with fields x, y, z and strength (the region map's cave glows).
-  template <class Spot>
-  requires requires(const Spot& s) {
-    { s.x } -> std::convertible_to<float>;
-    { s.strength } -> std::convertible_to<float>;
-  }
-  static std::optional<CaveLight> build(const chunk_data::ChunkData& chunk, std::span<const Spot> spots,
-                                        double corner_x, double corner_z) {
-    std::vector<Glow> glows;
-    glows.reserve(spots.size());
-    for (const Spot& s : spots) glows.push_back({s.x, s.y, s.z, s.strength});
-    return build(chunk, std::span<const Glow>(glows), corner_x, corner_z);
-  }
 
   // (light, glow) at chunk-local x and z and world height y: the nearest grid point's values, the glow
   // fading with the height from the glow's own; (1, 0) at or above the point's roof.
