@@ -27,7 +27,7 @@ double bolt_draw(std::uint32_t& rng) {
 
 std::optional<Strike> strike_in_slot(std::uint32_t seed, float storm, std::int32_t slot) {
   if (storm < 0.5f) return std::nullopt;
-  const std::uint32_t key = internal::weather_key(slot, internal::weather_seed_word(seed, kLightningFeature));
+  const std::uint32_t key = internal::weather_key(slot, internal::feature_salt(seed, kLightningFeature));
   if (weather_draw(key, kChanceSalt) > static_cast<double>(storm - 0.4f) * 0.9) return std::nullopt;
   Strike strike;
   strike.time = 10.0 * slot + 2 * weather_draw(key, kTimeSalt);

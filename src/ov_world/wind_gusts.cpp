@@ -13,7 +13,7 @@ namespace {
 
 using internal::weather_draw;
 using internal::weather_key;
-using internal::weather_seed_word;
+using internal::feature_salt;
 
 constexpr std::uint32_t kDirectionFeature = 0x77D;
 constexpr std::uint32_t kBandFeature = 0x6A5;
@@ -48,7 +48,7 @@ double blended_draw(std::uint32_t seed_word, double u, std::uint32_t salt) {
 }  // namespace
 
 Gusts gusts_at(std::uint32_t seed, double t, double x, double z, double storm) {
-  const std::uint32_t direction_word = weather_seed_word(seed, kDirectionFeature);
+  const std::uint32_t direction_word = feature_salt(seed, kDirectionFeature);
   const double u = t / kDirectionEpoch;
   const double a = blended_draw(direction_word, u, 0);
   const double b = blended_draw(direction_word, u, kDirectionSalt);
@@ -58,7 +58,7 @@ Gusts gusts_at(std::uint32_t seed, double t, double x, double z, double storm) {
 
   const std::int32_t k =
       ov_base::saturating_cast<std::int32_t>(std::floor((t - (x * cos_a + z * sin_a) / kBandSpeed) / kBandPeriod));
-  const std::uint32_t band_word = weather_seed_word(seed, kBandFeature);
+  const std::uint32_t band_word = feature_salt(seed, kBandFeature);
   const double base = kBandPeriod * k;
 
   Gusts g;
@@ -76,7 +76,7 @@ Gusts gusts_at(std::uint32_t seed, double t, double x, double z, double storm) {
                                             static_cast<float>(strength)};
   }
 
-  const std::uint32_t steady_word = weather_seed_word(seed, kSteadyFeature);
+  const std::uint32_t steady_word = feature_salt(seed, kSteadyFeature);
   const double v = t / kSteadyEpoch;
   const double sa = blended_draw(steady_word, v, kSteadySaltA);
   const double sb = blended_draw(steady_word, v, kSteadySaltB);
