@@ -159,7 +159,9 @@ TEST(DropIntoSack, KeepsTheNewestSacksOfEachOwner) {
   const std::optional<std::string> none;
   const Case cases[] = {
       {"three of one knight are kept", {{"Ash", 1}, {"Ash", 1}, {"Ash", 1}}, 3, {0, 1, 2}},
-      {"the fourth pushes out the oldest", {{"Ash", 1}, {"Ash", 1}, {"Bel", 2}, {"Ash", 1}, {"Ash", 1}}, 3,
+      {"the fourth pushes out the oldest",
+       {{"Ash", 1}, {"Ash", 1}, {"Bel", 2}, {"Ash", 1}, {"Ash", 1}},
+       3,
        {1, 2, 3, 4}},
       {"names compare byte for byte", {{"Ash", 1}, {"ash", 2}, {"Ash ", 3}, {"Ash", 1}}, 1, {1, 2, 3}},
       {"ownerless sacks count against each other only", {{none, 5}, {"Ash", 1}, {none, 6}}, 1, {1, 2}},

@@ -92,7 +92,8 @@ void set_player_start(Simulation& sim, double x, double z, double heading) {
 // Spawns a being of `kind` with the id `id` taken from the counter, as the foe and person spawners do.
 std::uint32_t spawn_kind(Simulation& sim, std::uint8_t kind) {
   const std::uint32_t id = ids::next_id(sim.world.resource_mut<ids::Ids>());
-  const ov_ecs::Entity entity = spawn_being(sim.world, BeingParts{.id = {id}, .kind = {kind}, .body = {}, .health = {}, .footing = {}});
+  const ov_ecs::Entity entity =
+      spawn_being(sim.world, BeingParts{.id = {id}, .kind = {kind}, .body = {}, .health = {}, .footing = {}});
   sim.world.resource_mut<ids::Ids>().map.emplace(id, entity);
   return id;
 }

@@ -49,9 +49,7 @@ std::uint32_t owner_id(const std::vector<MortalKnight>& knights, const std::opti
 }
 
 // Seconds of reviving over the revive's length, to the nearest 0.05 with halves going up.
-double revive_progress(double time, double duration) {
-  return ov_base::round_half_up(time / duration * 20.0) / 20.0;
-}
+double revive_progress(double time, double duration) { return ov_base::round_half_up(time / duration * 20.0) / 20.0; }
 
 std::optional<std::string> place_of(const ov_ecs::World& world, const ov_ecs::EntityRef& entity,
                                     const belongings::Mortal* mortal, bool respawn) {

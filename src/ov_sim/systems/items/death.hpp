@@ -27,11 +27,11 @@ struct SackSummary {
 
 // What a knight's death screen shows.
 struct DeathReport {
-  std::vector<SackSummary> sacks{};              // his own sacks, oldest first
-  std::vector<std::uint32_t> held_owners{};      // for each sack he holds, its owner's id (0 when not a knight)
-  std::optional<std::string> place{};            // how he died, else where he comes back, else none
-  std::uint32_t reviver = 0;                     // the player reviving him; 0 = nobody
-  double revive_progress = 0.0;                  // 0 to 1 in steps of 0.05, halves going up
+  std::vector<SackSummary> sacks{};          // his own sacks, oldest first
+  std::vector<std::uint32_t> held_owners{};  // for each sack he holds, its owner's id (0 when not a knight)
+  std::optional<std::string> place{};        // how he died, else where he comes back, else none
+  std::uint32_t reviver = 0;                 // the player reviving him; 0 = nobody
+  double revive_progress = 0.0;              // 0 to 1 in steps of 0.05, halves going up
   friend bool operator==(const DeathReport&, const DeathReport&) = default;
 };
 

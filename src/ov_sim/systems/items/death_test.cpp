@@ -101,8 +101,7 @@ TEST(DeathReport, ThePlaceIsTheDeathRecordElseTheRespawnPlaceWhenOneIsWanted) {
       {"fallen in the waves mode", GameType::Waves, Respawn::Yes, fallen, std::nullopt, std::nullopt},
       {"respawn never", GameType::Exploration, Respawn::Never, fallen, std::nullopt, std::nullopt},
       {"never, with a death record", GameType::Exploration, Respawn::Never, fallen, "burnt", "burnt"},
-      {"down but not fallen", GameType::Exploration, Respawn::Yes, fighting::kCombatDown, std::nullopt,
-       std::nullopt},
+      {"down but not fallen", GameType::Exploration, Respawn::Yes, fighting::kCombatDown, std::nullopt, std::nullopt},
   };
   for (const Case& c : cases) {
     WorldOptions options;
@@ -137,8 +136,7 @@ TEST(MortalKnights, ListsBeingsThatCanDieInIdOrderWithTheirNames) {
   ReportWorld w;
   spawn_horse(w.sim.world, 0, 0, 0);
   const std::uint32_t nameless = spawn_player(w.sim.world, 0, 0, 0, 0);
-  EXPECT_EQ(mortal_knights(w.sim.world),
-            (std::vector<MortalKnight>{{w.knight, "Ser Ash"}, {nameless, std::nullopt}}));
+  EXPECT_EQ(mortal_knights(w.sim.world), (std::vector<MortalKnight>{{w.knight, "Ser Ash"}, {nameless, std::nullopt}}));
 }
 
 }  // namespace
