@@ -1,7 +1,10 @@
 // This file defines the belongings of knights and what lies about the world: the components `Knight`
 // (the knight's name), `Mortal` (death and reviving), `Wounds` and `Social` (an act under way), and the
 // resources `Loot` (loot markers on the ground), `Sacks` (fallen knights' sacks), `Chests` (chests opened in
-// play) and `Picked` (things taken, by id).
+// play) and `Picked` (things taken, by id). It also defines how markers and sacks come into being: `drop_loot`
+// for anything left on the ground, `drop_into_sack` for a fallen knight's belongings, with the events they
+// send (`LootDropped`, `SackChanged`). Other systems change and remove them afterwards; the death report that
+// reads them is systems/items/death.hpp.
 #pragma once
 
 #include "ov_rules/items.hpp"
@@ -13,6 +16,16 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace ov_sim::events {
+struct Events;
+}  // namespace ov_sim::events
+namespace ov_sim::ground {
+class WorldAccess;
+}  // namespace ov_sim::ground
+namespace ov_sim::ids {
+struct Ids;
+}  // namespace ov_sim::ids
 
 namespace ov_sim::belongings {
 
@@ -125,5 +138,75 @@ struct Picked {
   std::map<std::uint32_t, std::uint64_t> until{};
   friend bool operator==(const Picked&, const Picked&) = default;
 };
+
+// Sent when a loot marker is dropped. The marker's value is not carried.
+struct LootDropped {
+  static constexpr std::uint8_t kKind = 64;
+  double x = 0.0;
+  double y = 0.0;
+  double z = 0.0;
+  std::uint32_t loot_id = 0;
+  std::uint32_t count = 0;
+  ov_rules::items::ItemKind kind = ov_rules::items::kNoItem;
+  friend bool operator==(const LootDropped&, const LootDropped&) = default;
+};
+
+// What happened to a sack.
+enum class SackChange : std::uint8_t { Dropped = 0, Removed = 4 };
+
+// Sent when a sack is dropped or removed.
+struct SackChanged {
+  static constexpr std::uint8_t kKind = 49;
+  double x = 0.0;  // where the sack lies
+  double y = 0.0;
+  double z = 0.0;
+  std::uint32_t knight = 0;  // id of the knight whose death dropped or pushed out the sack
+  std::uint32_t word = 0;    // always 0 from the drops
+  std::uint32_t coins = 0;
+  std::uint32_t items = 0;  // slots in the sack's item list
+  std::uint32_t sack = 0;   // the sack's id
+  SackChange change = SackChange::Dropped;
+  std::uint8_t byte = 0;  // always 0 from the drops
+  friend bool operator==(const SackChanged&, const SackChanged&) = default;
+};
+
+// The send of `SackChanged` for the systems that change sacks after they are dropped.
+void send_sack_changed(events::Events& events, const SackChanged& changed);
+
+// A point in world metres.
+struct DropPoint {
+  double x = 0.0;
+  double y = 0.0;
+  double z = 0.0;
+};
+
+// How far a marker's ground may lie from the fallback point's height before the marker moves there, metres.
+inline constexpr double kDropReach = 1.5;
+
+// Drops a loot marker of `count` × `kind` at (x, z) with a fresh id, appends it to `loot` and sends
+// `LootDropped`. With a fallback point the marker lies on the support under (x, z) at the fallback's height,
+// unless that support is more than `kDropReach` above or below it, when the marker lies on the support at the
+// fallback's (x, z) instead; without one, on the standing height at (x, z). Returns the marker's id.
+std::uint32_t drop_loot(ids::Ids& ids, Loot& loot, events::Events& events, const ground::WorldAccess& ground,
+                        ov_rules::items::ItemKind kind, std::uint32_t count, double x, double z, std::uint32_t value,
+                        std::optional<DropPoint> fallback);
+
+// What a death drop took: the coins and the number of bag places moved into the sack.
+struct SackDrop {
+  std::uint32_t coins = 0;
+  std::uint32_t items = 0;
+  friend bool operator==(const SackDrop&, const SackDrop&) = default;
+};
+
+// Moves a fallen knight's belongings into a sack where he lies (`at`): every non-empty bag place, in order,
+// and his coins. The bag keeps its places, emptied; the coins and the held item are cleared even when nothing
+// is dropped. With nothing to drop no id is taken and nothing is sent. Otherwise the sack's marker (a "sack"
+// of 1, dropped as `drop_loot` with `at` as the fallback) gives the sack its position; `SackChanged`
+// (dropped) follows the marker's `LootDropped`. Then `owner` keeps at most `limit` sacks: his oldest are
+// removed with their markers, each with a `SackChanged` (removed) carrying this knight's id and the old
+// sack's own figures. Owners compare byte for byte; sacks without an owner count against each other.
+SackDrop drop_into_sack(ids::Ids& ids, Loot& loot, events::Events& events, const ground::WorldAccess& ground,
+                        Sacks& sacks, std::uint32_t limit, const std::optional<std::string>& owner,
+                        std::uint32_t knight, ov_rules::items::Gear& gear, DropPoint at, std::uint32_t stamp);
 
 }  // namespace ov_sim::belongings

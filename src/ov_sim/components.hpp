@@ -12,14 +12,23 @@ struct Id {
   friend bool operator==(const Id&, const Id&) = default;
 };
 
-// What a being is. Codes used across the simulation: 0 a player, 3 a horse.
+// What a being is, by one of the codes below.
 struct Kind {
   std::uint8_t code = 0;
   friend bool operator==(const Kind&, const Kind&) = default;
 };
 
 inline constexpr std::uint8_t kKindPlayer = 0;
+inline constexpr std::uint8_t kKindPerson = 1;  // persons, and the dummies that stand in for them
+inline constexpr std::uint8_t kKindSkeleton = 2;
 inline constexpr std::uint8_t kKindHorse = 3;
+inline constexpr std::uint8_t kKindWolf = 5;
+inline constexpr std::uint8_t kKindBear = 6;
+
+// The kinds a run restart clears away.
+constexpr bool is_foe(Kind kind) {
+  return kind.code == kKindSkeleton || kind.code == kKindWolf || kind.code == kKindBear;
+}
 
 // A being's body: position and velocity in world metres (y is up), heading, radius (two bodies overlap when
 // their horizontal distance is below the sum of their radii) and whether it stands on the ground.

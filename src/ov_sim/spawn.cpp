@@ -29,14 +29,6 @@ constexpr std::array<items::ItemKind, items::kWornPlaceCount> kStartingWorn = {
 
 }  // namespace
 
-std::optional<ov_ecs::Entity> find_entity(const ov_ecs::World& world, std::uint32_t id) {
-  const ids::Ids& ids = world.resource<ids::Ids>();
-  const auto found = ids.map.find(id);
-  if (found == ids.map.end()) return std::nullopt;
-  if (!world.contains(found->second)) ov_base::fatal("the being of id {} is gone from the world", id);
-  return found->second;
-}
-
 void despawn_id(ov_ecs::World& world, std::uint32_t id) {
   ids::Ids& ids = world.resource_mut<ids::Ids>();
   const auto found = ids.map.find(id);
@@ -90,7 +82,7 @@ std::uint32_t spawn_player(ov_ecs::World& world, double x, double y, double z, d
   world.resource_mut<ids::Ids>().map.emplace(id, entity);
   // The looks come from the id's text, so two worlds that spawn players in one order give them one look.
   const auto looks = ov_rules::looks::looks_from_text(fmt::format("{}", id));
-  world.insert(*find_entity(world, id), systems::barber::Looks{looks});
+  find_entity_mut(world, id)->insert(systems::barber::Looks{looks});
   events::send(world.resource_mut<events::Events>(), PlayerSpawned{.id = id});
   return id;
 }
@@ -113,8 +105,8 @@ std::uint32_t spawn_horse(ov_ecs::World& world, double x, double z, double headi
 }
 
 void give_horse(ov_ecs::World& world, std::uint32_t horse, std::uint32_t player) {
-  const std::optional<ov_ecs::Entity> entity = find_entity(world, horse);
-  riding::Horse* value = entity ? world.get_mut<riding::Horse>(*entity) : nullptr;
+  std::optional<ov_ecs::EntityMut> entity = find_entity_mut(world, horse);
+  riding::Horse* value = entity ? entity->get_mut<riding::Horse>() : nullptr;
   if (value == nullptr) ov_base::fatal("a horse");
   value->owner = player;
 }

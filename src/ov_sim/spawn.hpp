@@ -1,7 +1,8 @@
-// This file defines how beings come into a simulation world between ticks: ids (`find_entity`,
-// `despawn_id`), the five parts every being is spawned with (`BeingParts`, `spawn_being`), the eleven
-// starting parts of a player (`PlayerParts`, `player_parts`, which the run restart also uses), and the
-// spawning of a player (`spawn_player`) and of a horse (`spawn_horse`). None of this runs inside a tick.
+// This file defines how beings come into a simulation world between ticks: ids (`despawn_id`; the being of
+// an id is found with `find_entity` of lookups.hpp), the five parts every being is spawned with
+// (`BeingParts`, `spawn_being`), the eleven starting parts of a player (`PlayerParts`, `player_parts`, which
+// the run restart also uses), and the spawning of a player (`spawn_player`) and of a horse (`spawn_horse`).
+// None of this runs inside a tick.
 //
 // A local game: `spawn_player` at the start, then, when the options ask for horses, `spawn_horse` beside the
 // player and `give_horse` to hand it over.
@@ -12,6 +13,7 @@
 #include "ov_sim/boating.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/fighting.hpp"
+#include "ov_sim/lookups.hpp"
 #include "ov_sim/options.hpp"
 #include "ov_sim/riding.hpp"
 #include "ov_sim/systems/climb.hpp"
@@ -31,10 +33,6 @@ struct PlayerSpawned {
   static constexpr std::uint8_t kKind = 0;
   std::uint32_t id = 0;
 };
-
-// The entity of `id`, or none when no spawned being has it (loot and sack ids never do). An id whose entity
-// is gone from the world is a broken invariant and stops the program.
-std::optional<ov_ecs::Entity> find_entity(const ov_ecs::World& world, std::uint32_t id);
 
 // Forgets `id` and despawns its entity. An id not in the map does nothing; an entity already gone is logged
 // as a warning.

@@ -21,7 +21,7 @@ Simulation sim_for_spawn(WorldOptions options = WorldOptions::offline_start()) {
 
 template <class T>
 const T& part(const Simulation& sim, std::uint32_t id) {
-  const T* value = sim.world.get<T>(*find_entity(sim.world, id));
+  const T* value = find_entity(sim.world, id)->get<T>();
   EXPECT_NE(value, nullptr);
   return *value;
 }
@@ -111,7 +111,7 @@ TEST(Spawn, IdsOfNoBeingFindNothingAndDespawningTwiceDoesNothingMore) {
   EXPECT_FALSE(find_entity(sim.world, loot).has_value());
   EXPECT_FALSE(find_entity(sim.world, 99).has_value());
 
-  const ov_ecs::Entity entity = *find_entity(sim.world, player);
+  const ov_ecs::Entity entity = find_entity(sim.world, player)->id();
   despawn_id(sim.world, player);
   EXPECT_FALSE(sim.world.contains(entity));
   EXPECT_FALSE(find_entity(sim.world, player).has_value());

@@ -3,9 +3,11 @@
 // resources step by step, and `tools/sim_hash` prints a digest per step of one replay, so that two builds,
 // machines or worker counts can be compared by their output.
 //
-// The script is a table: one row per act, in step order. Later work adds rows (and acts) for what it
-// brings (a realm, horses, deaths and sacks); a row changes the digests from its step on, so a change to the
-// table is a change to every recorded digest after it.
+// The script is a table: one row per act, in step order: a realm installed, players and a horse spawned as
+// the application spawns them, foes set down, knights falling and dropping their belongings into sacks (more
+// than a knight keeps), and restarts that clear it all away again. Later work adds rows (and acts) for what it
+// brings; a row changes the digests from its step on, so a change to the table is a change to every recorded
+// digest after it.
 #pragma once
 
 #include "ov_sim/builder.hpp"
@@ -15,14 +17,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace ov_sim::testing {
 
 // What a row of the script does before its step.
 enum class ReplayAct : std::uint8_t {
-  SpawnPlayer,  // a bare player being at (a, b, c): id, kind, body and the player mark
-  Steer,        // the input from now on: move stick (a, b), view heading c
-  AskRestart,   // the run asks for a restart, as the run director does after a defeat
+  InstallRealm,  // installs the replay's small realm: its start at (a, b) facing c, two camps and a landmark
+  SpawnPlayer,   // `spawn_player` at (a, b, c) facing 0, named "Knight " and its id
+  SpawnHorse,    // `spawn_horse` at (a, b) facing c, handed to the first player
+  SpawnFoe,      // a foe being of kind c at (a, 0, b), as the foe spawners set one down
+  Die,           // the a-th player spawned falls with b coins and c bag places filled, and the death system
+                 // drops his belongings into a sack
+  Steer,         // the input from now on: move stick (a, b), view heading c
+  AskRestart,    // the run asks for a restart, as the run director does after a defeat
 };
 
 // One act of the script.
@@ -54,8 +62,11 @@ class Replay {
  private:
   void act(const ReplayRow& row);
 
+  void die(const ReplayRow& row);
+
   Simulation sim_;
   resources::PlayerInput input_{};
+  std::vector<std::uint32_t> players_;  // in spawn order
   std::uint64_t steps_taken_ = 0;
   std::size_t next_row_ = 0;
 };

@@ -1,7 +1,11 @@
 #include "ov_sim/testing/replay.hpp"
 
 #include "ov_platform/testing/job_workers.hpp"
+#include "ov_sim/belongings.hpp"
+#include "ov_sim/ids.hpp"
+#include "ov_sim/run.hpp"
 #include "ov_sim/testing/resource_bytes.hpp"
+#include "ov_sim/world_data.hpp"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +55,31 @@ TEST(Replay, GivesTheSameDigestsWithOneJobThreadAndWithEight) {
   }
   ov_platform::testing::ScopedJobWorkers workers(8);
   EXPECT_EQ(one, replay_digests());
+}
+
+// The harness guards only what the script does: the sacks of its deaths, the oldest pushed out, and the
+// restart that clears them and the foes away.
+TEST(Replay, DropsAndPrunesSacksThatTheRestartClearsAway) {
+  Replay replay;
+  const auto run_to = [&](std::uint64_t steps) {
+    while (replay.steps_taken() < steps) replay.step();
+  };
+  const ov_ecs::World& world = replay.sim().world;
+  run_to(200);
+  EXPECT_TRUE(world.resource<world_data::Realm>()) << "the realm is installed";
+  std::vector<std::string> owners;
+  for (const belongings::Sack& sack : world.resource<belongings::Sacks>().list) owners.push_back(*sack.owner);
+  EXPECT_EQ(owners, (std::vector<std::string>{"Knight 3", "Knight 1", "Knight 1", "Knight 1"}))
+      << "five deaths of knight 1, one with nothing to drop, keep his newest three (the horse is id 2)";
+  EXPECT_EQ(world.resource<belongings::Loot>().list.size(), 4u);
+  const std::size_t beings = world.resource<ids::Ids>().map.size();
+  EXPECT_EQ(beings, 5u) << "two players, a horse and two foes";
+
+  run_to(201);
+  EXPECT_TRUE(world.resource<belongings::Sacks>().list.empty());
+  EXPECT_TRUE(world.resource<belongings::Loot>().list.empty());
+  EXPECT_EQ(world.resource<ids::Ids>().map.size(), beings - 2) << "the foes are gone";
+  EXPECT_EQ(world.resource<run::Run>().restarts, 1u);
 }
 
 }  // namespace
