@@ -1,5 +1,6 @@
 #include "ov_platform/input/text.hpp"
 
+#include "ov_base/fatal.hpp"
 #include "ov_base/utf8.hpp"
 #include "ov_platform/input/ime.hpp"
 #include "ov_platform/input/keys.hpp"
@@ -44,6 +45,10 @@ std::size_t prefix_of_chars(std::string_view text, std::size_t chars) {
 }
 
 bool key_is(std::uint8_t key, Key named) { return key == keys::code(named); }
+
+// Control with Alt is how the system reports AltGr, which types characters; other Control chords are
+// shortcuts the field does not know.
+bool types_text(const Modifiers& m) { return !m.super && (!m.control || m.alt); }
 
 char32_t fold_ascii(char32_t c) { return c >= U'A' && c <= U'Z' ? c - U'A' + U'a' : c; }
 
@@ -208,9 +213,7 @@ void TextInput::on_key(std::uint8_t key, std::optional<char32_t> key_char, std::
     e.cursor = e.text.size();
     return;
   }
-  // Control with Alt is how the system reports AltGr, which types characters; other Control chords are
-  // shortcuts the field does not know.
-  if (key_text && !m.super && (!m.control || m.alt)) {
+  if (key_text && types_text(m)) {
     if (accept(TextSource::Key, *key_text)) e.insert(*key_text);
   }
 }
@@ -239,6 +242,10 @@ void TextInput::commit(std::string_view text) {
     edit_.changed = true;
   }
   if (accept(TextSource::Ime, text)) edit_.insert(text);
+}
+
+void TextInput::typed(std::string_view text) {
+  if (types_text(modifiers_)) commit(text);
 }
 
 void TextInput::ime_disabled() {

@@ -90,6 +90,9 @@ class TextInput {
   void set_composition(std::string_view text);
   void commit(std::string_view text);
   void ime_disabled();
+  // Text the window layer reports as typed or committed (SDL has one event for both): dropped under the
+  // modifiers that make a key a shortcut, else committed.
+  void typed(std::string_view text);
   // Refreshes `view` while editing (taking at most one pasted text first); false, with the view's text
   // released, while not editing.
   bool frame_view(TextView& view);
