@@ -86,3 +86,91 @@ TEST(PadFilters, DeadZonesRescaleWhatIsLeft) {
 
 }  // namespace
 }  // namespace ov_platform::input::pads_native
+
+// Real SDL with virtual pads: connections, the active pad's choice and an unplug in the middle of a frame.
+#include "ov_platform/input.hpp"
+#include "ov_platform/testing/sdl_window.hpp"
+#include "ov_platform/testing/virtual_pad.hpp"
+
+#include <SDL.h>
+
+namespace ov_platform::input::pads_native {
+namespace {
+
+class VirtualPadsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!testing::SdlWindow::display_available()) GTEST_SKIP() << "needs an X display (scripts/with-display)";
+    window_.emplace();
+    input_.emplace(window_->get());
+  }
+  // Pumps SDL's events and then the input record, as one frame does.
+  const InputFrame& frame() {
+    window_->pump_until(&*input_, [] { return true; });
+    return input_->frame();
+  }
+  // Frames until `n` pads have been reported connected.
+  bool connect(std::size_t n) {
+    std::size_t seen = 0;
+    return window_->pump_until(&*input_, [&] {
+      for (const auto& e : input_->frame().pad_events) seen += e.kind == PadEvent::Kind::Connected;
+      return seen >= n;
+    });
+  }
+  std::optional<testing::SdlWindow> window_;
+  std::optional<Input> input_;
+};
+
+TEST_F(VirtualPadsTest, TheLastPadUsedTakesOverAndAnUnplugHandsBackToTheLowest) {
+  testing::VirtualPad pad0("Pad Zero");
+  testing::VirtualPad pad1("Pad One");
+  ASSERT_TRUE(connect(2));
+  ASSERT_TRUE(frame().pad_state.has_value());
+  EXPECT_EQ(frame().pad_state->name, "Pad Zero");  // the lowest connected pad while nobody plays
+
+  pad1.set_button(SDL_CONTROLLER_BUTTON_A, true);
+  const InputFrame& f1 = frame();
+  EXPECT_EQ(f1.pad_state->name, "Pad One");
+  EXPECT_EQ(f1.last_device, InputDevice::Gamepad);
+  EXPECT_EQ(f1.pad_state->pressed, 0u);  // the first frame of a pad has no edges
+
+  pad0.set_button(SDL_CONTROLLER_BUTTON_B, true);  // both in use: the active pad stays
+  EXPECT_EQ(frame().pad_state->name, "Pad One");
+  pad1.set_button(SDL_CONTROLLER_BUTTON_A, false);
+  EXPECT_EQ(frame().pad_state->name, "Pad Zero");  // pad 0 used alone takes over
+
+  pad1.set_button(SDL_CONTROLLER_BUTTON_A, true);  // both in use with pad 0 active: pad 1 takes over
+  EXPECT_EQ(frame().pad_state->name, "Pad One");
+
+  pad1.unplug();
+  std::vector<PadEvent> events;
+  ASSERT_TRUE(window_->pump_until(&*input_, [&] {
+    const InputFrame& f = input_->frame();
+    events.insert(events.end(), f.pad_events.begin(), f.pad_events.end());
+    return !f.pad_events.empty();
+  }));
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].kind, PadEvent::Kind::Disconnected);
+  EXPECT_EQ(events[0].name, "Pad One");
+  const auto& state = input_->frame().pad_state;
+  ASSERT_TRUE(state.has_value());
+  EXPECT_EQ(state->name, "Pad Zero");
+  EXPECT_EQ(state->held, 1u << static_cast<unsigned>(PadButton::East));
+}
+
+TEST_F(VirtualPadsTest, SticksAreFilteredAndPointUp) {
+  testing::VirtualPad pad("Stick Pad");
+  ASSERT_TRUE(connect(1));
+  pad.set_axis(SDL_CONTROLLER_AXIS_LEFTY, -32768);  // full up in SDL's terms
+  pad.set_axis(SDL_CONTROLLER_AXIS_RIGHTX, 2000);   // inside the dead zone
+  pad.set_axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767);
+  const InputFrame& f = frame();
+  ASSERT_TRUE(f.pad_state.has_value());
+  EXPECT_FLOAT_EQ(f.pad_state->sticks[1], 1.0f);
+  EXPECT_EQ(f.pad_state->sticks[2], 0.0f);
+  EXPECT_FLOAT_EQ(f.pad_state->values[6], 1.0f);
+  EXPECT_NE(f.pad_state->held & (1u << static_cast<unsigned>(PadButton::LeftTrigger)), 0u);
+}
+
+}  // namespace
+}  // namespace ov_platform::input::pads_native
