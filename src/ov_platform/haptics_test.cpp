@@ -31,3 +31,57 @@ TEST(RumbleParams, StrengthsAreKeptInRangeAndTruncated) {
 
 }  // namespace
 }  // namespace ov_platform::haptics
+
+// Rumble on virtual SDL pads: a request replaced, then expired, and a pad without force feedback.
+#include "ov_platform/input.hpp"
+#include "ov_platform/testing/helpers.hpp"
+#include "ov_platform/testing/sdl_window.hpp"
+#include "ov_platform/testing/virtual_pad.hpp"
+
+namespace ov_platform::haptics {
+namespace {
+
+using Rumbles = std::vector<std::pair<std::uint16_t, std::uint16_t>>;
+
+class RumbleOnPadsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!testing::SdlWindow::display_available()) GTEST_SKIP() << "needs an X display (scripts/with-display)";
+    window_.emplace();
+    input_.emplace(window_->get());
+  }
+  // Frames until the record has an active pad.
+  bool activate() {
+    return window_->pump_until(&*input_, [&] { return input_->frame().pad_state.has_value(); });
+  }
+  std::optional<testing::SdlWindow> window_;
+  std::optional<input::Input> input_;
+};
+
+TEST_F(RumbleOnPadsTest, ANewRequestReplacesTheOldOneWhichThenExpires) {
+  testing::VirtualPad pad("Rumble Pad");
+  ASSERT_TRUE(activate());
+  input_->rumble({5.0f, 0.5f, 1.0f});
+  input_->rumble({0.12f, 1.0f, 0.25f});
+  EXPECT_EQ(pad.rumbles(), (Rumbles{{32767, 65535}, {0, 0}, {65535, 16383}}));
+  // 3 ticks of 50 ms: SDL stops the motors itself once they run out.
+  ASSERT_TRUE(window_->pump_until(&*input_, [&] { return pad.rumbles().size() == 4; }));
+  EXPECT_EQ(pad.rumbles().back(), (std::pair<std::uint16_t, std::uint16_t>{0, 0}));
+}
+
+TEST_F(RumbleOnPadsTest, APadWithoutForceFeedbackPlaysNothing) {
+  testing::VirtualPad pad("Plain Pad", /*rumble=*/false);
+  ASSERT_TRUE(activate());
+  testing::CapturingLogger log;
+  input_->rumble({1.0f, 1.0f, 1.0f});
+  EXPECT_TRUE(log.records().empty());
+}
+
+TEST_F(RumbleOnPadsTest, NoPadsNothingHappens) {
+  testing::CapturingLogger log;
+  input_->rumble({1.0f, 1.0f, 1.0f});
+  EXPECT_TRUE(log.records().empty());
+}
+
+}  // namespace
+}  // namespace ov_platform::haptics

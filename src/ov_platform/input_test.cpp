@@ -210,3 +210,61 @@ TEST_F(InputTest, NoTextViewWhileNoFieldIsActiveEvenWithAPasteWaiting) {
 
 }  // namespace
 }  // namespace ov_platform::input
+
+// The record against real SDL on the test display: keys typed by xdotool and the cursor grab.
+#include "ov_platform/testing/sdl_window.hpp"
+
+#include <SDL.h>
+
+#include <fmt/format.h>
+
+namespace ov_platform::input {
+namespace {
+
+class InputOnDisplayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!testing::SdlWindow::display_available()) GTEST_SKIP() << "needs an X display (scripts/with-display)";
+    window_.emplace();
+    input_.emplace(window_->get());
+    // No window manager gives the window the focus: xdotool does, and SDL reports it.
+    int status = 0;
+    testing::run_command(fmt::format("xdotool windowfocus --sync {} 2>&1", window_->x11_id()), &status);
+    ASSERT_EQ(status, 0);
+    ASSERT_TRUE(window_->pump_until(&*input_, [&] { return SDL_GetKeyboardFocus() == window_->get(); }));
+  }
+  std::optional<testing::SdlWindow> window_;
+  std::optional<Input> input_;
+};
+
+TEST_F(InputOnDisplayTest, TypedTextReachesTheActiveFieldAndKeysTheRecordOtherwise) {
+  input_->text_input().begin("", 0, {0, 0, 100, 20}, false);
+  testing::run_command("xdotool type --delay 5 'hi there' && xdotool key BackSpace");
+  ASSERT_TRUE(window_->pump_until(&*input_, [&] {
+    const InputFrame& f = input_->frame();
+    return f.text_view && f.text_view->text == "hi ther";
+  }));
+  input_->text_input().end();
+
+  testing::run_command("xdotool keydown w");
+  ASSERT_TRUE(window_->pump_until(&*input_, [&] {
+    return input_->frame().keys_held == std::vector<std::uint8_t>{keys::code(keys::Key::KeyW)};
+  }));
+  testing::run_command("xdotool keyup w");
+  ASSERT_TRUE(window_->pump_until(&*input_, [&] { return !input_->frame().keys_released.empty(); }));
+}
+
+TEST_F(InputOnDisplayTest, GrabLocksTheCursorAndReleaseGivesItBack) {
+  input_->set_grab(true);
+  EXPECT_TRUE(input_->grabbed());
+  EXPECT_EQ(SDL_GetRelativeMouseMode(), SDL_TRUE);
+  testing::run_command("xdotool mousemove_relative -- 30 10");
+  EXPECT_TRUE(window_->pump_until(&*input_, [&] { return input_->frame().mouse_motion[0] != 0; }));
+  input_->set_grab(false);
+  EXPECT_FALSE(input_->grabbed());
+  EXPECT_EQ(SDL_GetRelativeMouseMode(), SDL_FALSE);
+  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+}
+
+}  // namespace
+}  // namespace ov_platform::input

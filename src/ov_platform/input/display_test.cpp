@@ -35,3 +35,42 @@ TEST(WindowModeText, IsTheSettingsWord) {
 
 }  // namespace
 }  // namespace ov_platform::input::display
+
+// Window modes against real SDL on the test display.
+#include "ov_platform/testing/sdl_window.hpp"
+
+#include <SDL.h>
+
+namespace ov_platform::input::display {
+namespace {
+
+TEST(WindowModesOnDisplay, WindowedBorderlessExclusiveAndBack) {
+  if (!testing::SdlWindow::display_available()) GTEST_SKIP() << "needs an X display (scripts/with-display)";
+  testing::SdlWindow window;
+  GameWindow game{window.get()};
+  const auto flags_become = [&](Uint32 wanted) {
+    return window.pump_until(nullptr, [&] {
+      return (SDL_GetWindowFlags(window.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) == wanted;
+    });
+  };
+  EXPECT_EQ(effective_window_mode(window.get(), game.mode), WindowMode::Windowed);
+
+  set_window_mode(game, WindowMode::Borderless);
+  ASSERT_TRUE(flags_become(SDL_WINDOW_FULLSCREEN_DESKTOP));
+  EXPECT_EQ(effective_window_mode(window.get(), game.mode), WindowMode::Borderless);
+  EXPECT_EQ(effective_window_mode(window.get(), WindowMode::Windowed), WindowMode::Borderless);
+
+  ASSERT_TRUE(pick_display_mode(window.get()).has_value());  // Xvfb lists its one screen mode
+  set_window_mode(game, WindowMode::Exclusive);
+  ASSERT_TRUE(flags_become(SDL_WINDOW_FULLSCREEN));
+  EXPECT_EQ(game.mode, WindowMode::Exclusive);
+  EXPECT_EQ(effective_window_mode(window.get(), game.mode), WindowMode::Exclusive);
+
+  set_window_mode(game, WindowMode::Windowed);
+  ASSERT_TRUE(flags_become(0));
+  EXPECT_EQ(effective_window_mode(window.get(), game.mode), WindowMode::Windowed);
+  EXPECT_TRUE(monitor_refresh_rate(window.get()).first);
+}
+
+}  // namespace
+}  // namespace ov_platform::input::display
