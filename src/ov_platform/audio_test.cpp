@@ -67,9 +67,8 @@ TEST(AudioOutError, DisplayForm) {
 TEST(OutputDevices, TheDummyDriverListsItsDevice) {
   const char* driver = std::getenv("SDL_AUDIODRIVER");
   if (driver == nullptr || std::string_view(driver) != "dummy") GTEST_SKIP() << "needs SDL_AUDIODRIVER=dummy";
-  // SDL's dummy driver lists no hardware; what it lists is its own stand-in, the same on every call.
-  const auto first = output_devices();
-  EXPECT_EQ(output_devices(), first);
+  // SDL's dummy driver lists no hardware, only its stand-in for the system's default output.
+  EXPECT_EQ(output_devices(), std::vector<std::string>{"System audio output device"});
 }
 
 }  // namespace

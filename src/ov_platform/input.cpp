@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
 
 namespace ov_platform::input {
 namespace {
@@ -15,15 +16,20 @@ constexpr std::string_view kHapticsTarget = "ov_platform::haptics";
 
 using keys::Key;
 
-// Keys the interface keeps for itself while a text field is edited: they never reach the field.
-bool kept_from_text_field(std::uint8_t key) {
+// Keys the interface keeps for itself while a text field is edited: they never reach the field. A table by
+// key code, because every key press asks.
+constexpr std::array<bool, 256> make_kept_keys() {
+  std::array<bool, 256> kept{};
   for (Key k : {Key::Enter, Key::Tab, Key::PageUp, Key::PageDown, Key::ArrowUp, Key::ArrowDown, Key::NumpadEnter,
                 Key::Escape, Key::ShiftLeft, Key::ShiftRight, Key::ControlLeft, Key::ControlRight, Key::AltLeft,
                 Key::AltRight, Key::MetaLeft, Key::MetaRight}) {
-    if (key == keys::code(k)) return true;
+    kept[keys::code(k)] = true;
   }
-  return false;
+  return kept;
 }
+constexpr std::array<bool, 256> kKeptFromTextField = make_kept_keys();
+
+bool kept_from_text_field(std::uint8_t key) { return kKeptFromTextField[key]; }
 
 std::uint8_t button_bit(std::uint8_t sdl_button) {
   switch (sdl_button) {
