@@ -9,6 +9,7 @@
 
 #include "ov_platform/clipboard.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
