@@ -38,6 +38,8 @@ TEST(RumbleParams, StrengthsAreKeptInRangeAndTruncated) {
 #include "ov_platform/testing/sdl_window.hpp"
 #include "ov_platform/testing/virtual_pad.hpp"
 
+#include <SDL.h>
+
 namespace ov_platform::haptics {
 namespace {
 
@@ -75,6 +77,18 @@ TEST_F(RumbleOnPadsTest, APadWithoutForceFeedbackPlaysNothing) {
   testing::CapturingLogger log;
   input_->rumble({1.0f, 1.0f, 1.0f});
   EXPECT_TRUE(log.records().empty());
+}
+
+TEST_F(RumbleOnPadsTest, APadWithoutForceFeedbackTakingOverEndsTheHeldEffect) {
+  testing::VirtualPad strong("Rumble Pad");
+  testing::VirtualPad plain("Plain Pad", /*rumble=*/false);
+  ASSERT_TRUE(activate());
+  input_->rumble({5.0f, 1.0f, 1.0f});
+  ASSERT_EQ(strong.rumbles().size(), 1u);
+  plain.set_button(SDL_CONTROLLER_BUTTON_A, true);
+  ASSERT_TRUE(window_->pump_until(&*input_, [&] { return input_->frame().pad_state->name == "Plain Pad"; }));
+  input_->rumble({1.0f, 1.0f, 1.0f});
+  EXPECT_EQ(strong.rumbles().back(), (std::pair<std::uint16_t, std::uint16_t>{0, 0}));
 }
 
 TEST_F(RumbleOnPadsTest, NoPadsNothingHappens) {

@@ -211,6 +211,66 @@ TEST_F(InputTest, NoTextViewWhileNoFieldIsActiveEvenWithAPasteWaiting) {
 }  // namespace
 }  // namespace ov_platform::input
 
+// SDL's events as the shell hands them over, made by hand: how each one is recorded.
+#include <SDL.h>
+
+namespace ov_platform::input {
+namespace {
+
+SDL_Event key_event(Uint32 type, SDL_Scancode scancode, Uint16 mod = KMOD_NONE, SDL_Keycode sym = SDLK_UNKNOWN) {
+  SDL_Event e{};
+  e.type = type;
+  e.key.keysym.scancode = scancode;
+  e.key.keysym.sym = sym;
+  e.key.keysym.mod = mod;
+  return e;
+}
+
+SDL_Event text_event(Uint32 type, const char* text) {
+  SDL_Event e{};
+  e.type = type;
+  SDL_strlcpy(type == SDL_TEXTINPUT ? e.text.text : e.edit.text, text, SDL_TEXTINPUTEVENT_TEXT_SIZE);
+  return e;
+}
+
+TEST_F(InputTest, SdlTextEventsPassTheShortcutGateAndCompositionsShow) {
+  input_.text_input().begin("", 0, {0, 0, 10, 10}, false);
+  input_.handle_event(key_event(SDL_KEYDOWN, SDL_SCANCODE_Q, KMOD_LCTRL, 'q'));
+  input_.handle_event(text_event(SDL_TEXTINPUT, "q"));  // Control+Q is a shortcut: no text
+  input_.handle_event(key_event(SDL_KEYUP, SDL_SCANCODE_Q, KMOD_NONE, 'q'));
+  input_.handle_event(key_event(SDL_KEYDOWN, SDL_SCANCODE_Q, KMOD_LCTRL | KMOD_RALT, 'q'));
+  input_.handle_event(text_event(SDL_TEXTINPUT, "@"));  // AltGr types
+  input_.handle_event(key_event(SDL_KEYUP, SDL_SCANCODE_Q, KMOD_NONE, 'q'));
+  input_.handle_event(text_event(SDL_TEXTEDITING, "ka"));
+  const InputFrame& f = input_.frame();
+  ASSERT_TRUE(f.text_view.has_value());
+  EXPECT_EQ(f.text_view->text, "@ka");
+  EXPECT_EQ(f.text_view->composition, std::make_pair(std::size_t{1}, std::size_t{3}));
+  EXPECT_TRUE(f.keys_pressed.empty());
+}
+
+TEST_F(InputTest, SdlMouseAndKeyEventsMapToBitsAndCodes) {
+  for (Uint8 button : {Uint8{SDL_BUTTON_LEFT}, Uint8{SDL_BUTTON_X2}, Uint8{8}}) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = button;
+    input_.handle_event(e);
+  }
+  SDL_Event wheel{};
+  wheel.type = SDL_MOUSEWHEEL;
+  wheel.wheel.preciseY = 1.5f;
+  input_.handle_event(wheel);
+  input_.handle_event(key_event(SDL_KEYDOWN, SDL_SCANCODE_F13));  // no key code: ignored
+  input_.handle_event(key_event(SDL_KEYDOWN, SDL_SCANCODE_W));
+  const InputFrame& f = input_.frame();
+  EXPECT_EQ(f.buttons_pressed, kLeftButton | kForwardButton);
+  EXPECT_EQ(f.wheel, -1.5f);
+  EXPECT_EQ(f.keys_pressed, (Codes{W}));
+}
+
+}  // namespace
+}  // namespace ov_platform::input
+
 // The record against real SDL on the test display: keys typed by xdotool and the cursor grab.
 #include "ov_platform/testing/sdl_window.hpp"
 
