@@ -96,6 +96,22 @@ class Receiver {
     return value;
   }
 
+  // Takes the next item without waiting; nothing when none is queued (see `senders_gone` for why).
+  std::optional<T> try_recv() {
+    std::lock_guard lock(state_->mutex);
+    if (state_->items.empty()) return std::nullopt;
+    T value = std::move(state_->items.front());
+    state_->items.pop_front();
+    return value;
+  }
+
+  // True once every sender is gone and nothing is left to take: a worker that never blocks in `recv` (it
+  // waits on other sources too) ends on this.
+  bool senders_gone() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->items.empty() && state_->senders == 0;
+  }
+
  private:
   std::shared_ptr<ChannelState<T>> state_;
 };
