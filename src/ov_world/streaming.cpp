@@ -61,7 +61,7 @@ void fill_chunk(ov_platform::assets::AssetReply& reply, ChunkIndex& index, ov_ec
   const auto waiting = index.pending.find(reply.number);
   if (waiting == index.pending.end()) return;  // unloaded, or never a chunk read: dropped without a word
   const ov_ecs::Entity entity = waiting->second;
-  index.pending.erase(waiting);
+  index.pending.erase(waiting);  // frees one of the `max_pending` slots
   auto found = chunks.get(entity);
   if (!found) return;
   Chunk& chunk = std::get<0>(*found);
@@ -136,8 +136,8 @@ void receive_files(ov_ecs::ResMut<WorldAssets> assets, ov_ecs::ResMut<ChunkCatal
       catalog->state = ChunkCatalog::Ready{catalog_from(reply)};
       continue;
     }
-    if (!index.read().pending.contains(reply.number)) continue;
-    fill_chunk(reply, *index, chunks);
+    // Only a reply that finds its read in `pending` touches the index (and marks it changed).
+    if (index.read().pending.contains(reply.number)) fill_chunk(reply, *index, chunks);
   }
 }
 
