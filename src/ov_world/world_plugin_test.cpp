@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <variant>
 namespace ov_world {
 namespace {
 
