@@ -48,8 +48,15 @@ std::map<std::int32_t, int> columns(PlayWorld& play) {
 
 TEST_F(StreamingDriver, AStillFocusSettlesWith289LoadedChunksAndNeverMoreThanEightReads) {
   PlayWorld play(data(), {.x = 32, .z = 32}, Heading{1, 0});
+  // Reads in flight are highest right after a pass, before the replies of the frame are taken.
   std::size_t most_reads = 0;
-  ASSERT_TRUE(play.settle([&] { most_reads = std::max(most_reads, index_of(play).pending.size()); }));
+  play.schedule.add_systems(ov_ecs::system("reads in flight",
+                                           [&most_reads](ov_ecs::Res<ChunkIndex> index) {
+                                             most_reads = std::max(most_reads, index->pending.size());
+                                           })
+                                .after(&streaming::stream_chunks)
+                                .before(&streaming::receive_files));
+  ASSERT_TRUE(play.settle());
   EXPECT_EQ(most_reads, 8u);
   EXPECT_EQ(play.chunk_count(), 289u);
   EXPECT_EQ(play.content_count(), 289u);
