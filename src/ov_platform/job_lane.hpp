@@ -72,12 +72,18 @@ class JobLane {
   std::expected<Answer, std::string> decode(std::span<const std::uint8_t> bytes) const { return decode_(bytes); }
 
   // Hands `request` to the job pool, where `body` computes the answer; returns the job's ticket.
-  std::uint64_t spawn(Request request, Body body) {
+  std::uint64_t spawn(Request request, Body body) { return spawn_on(jobs::spawn, std::move(request), std::move(body)); }
+
+  // As `spawn`, handing the job to `start` (called once with the job as a `std::move_only_function<void()>`)
+  // instead of the job pool, so that a test can run a lane's jobs on a pool of the size it needs.
+  template <class Start>
+  std::uint64_t spawn_on(Start&& start, Request request, Body body) {
     const std::uint64_t ticket = take_ticket();
-    jobs::spawn([queue = queue_, ticket, request = std::move(request), body = std::move(body)]() mutable {
-      Answer answer = body(request);
-      queue->finish(ticket, std::move(answer));
-    });
+    std::forward<Start>(start)(std::move_only_function<void()>(
+        [queue = queue_, ticket, request = std::move(request), body = std::move(body)]() mutable {
+          Answer answer = body(request);
+          queue->finish(ticket, std::move(answer));
+        }));
     return ticket;
   }
 

@@ -1,0 +1,72 @@
+#include "ov_world/testing/sample_world.hpp"
+
+#include "ov_base/fatal.hpp"
+#include "ov_realm/testing/realm_writer.hpp"
+#include "ov_realm/testing/sample_realm.hpp"
+#include "ov_world/chunk_index.hpp"
+#include "ov_world/testing/chunk_writer.hpp"
+#include "ov_world/testing/layer_writers.hpp"
+
+#include <fmt/format.h>
+
+#include <fstream>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ov_world::testing {
+namespace {
+
+void write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) ov_base::fatal("cannot write {}", path.string());
+}
+
+void write_file(const std::filesystem::path& path, std::string_view text) {
+  write_file(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+void write_chunk(const std::filesystem::path& folder, ChunkCoord c) {
+  write_file(folder / streaming::chunk_path(c), write_chunk_file(typical_chunk(c)));
+}
+
+void write_layers(const std::filesystem::path& folder) {
+  write_file(folder / "chunks/regions.txt",
+             write_regions({.names = {"meadow", "moor"}, .rows = {"0011", "0011", "0101", "1111"}}));
+  std::vector<std::int16_t> snow(16 * 16);
+  for (std::size_t k = 0; k < snow.size(); ++k) snow[k] = static_cast<std::int16_t>(1200 + 10 * (k % 16));
+  write_file(folder / "chunks/snowline.bin",
+             write_snow_line({.cell = 64, .origin_x = -512, .origin_z = -512, .side = 16, .heights = snow}));
+  std::vector<std::uint16_t> shade(32 * 32);
+  for (std::size_t k = 0; k < shade.size(); ++k) shade[k] = static_cast<std::uint16_t>((k * 2053) % 65536);
+  write_file(folder / "chunks/woodshade.bin",
+             write_wood_shade({.cell = 16, .origin_x = -256, .origin_z = -256, .side = 32, .values = shade}));
+  write_file(folder / "chunks/caveglow.txt",
+             write_cave_glows({{.x = 40, .y = 2, .z = -70, .strength = 0.8f}, {.x = -100, .y = -4, .z = 90, .strength = 1}}));
+  write_file(folder / "chunks/falls.txt",
+             write_falls({{.x = 10, .z = 20, .direction_x = 1, .direction_z = 0, .top = 30, .bottom = 12, .width = 6}}));
+  // far/coarse.bin: written here once the far terrain file writer is in the tree.
+}
+
+}  // namespace
+
+void write_sample_world(const std::filesystem::path& folder) {
+  write_file(folder / "chunks/realm.bin", ov_realm::testing::encode_realm(ov_realm::testing::sample_realm()));
+  std::string index = "# the sample world: a 7 x 7 block around the world's zero\n";
+  for (std::int32_t j = kSampleFirst; j <= kSampleLast; ++j) {
+    for (std::int32_t i = kSampleFirst; i <= kSampleLast; ++i) {
+      index += fmt::format("{} {}\n", i, j);
+      write_chunk(folder, {i, j});
+    }
+  }
+  write_file(folder / streaming::kIndexPath, index);
+  for (std::int32_t j = streaming::kArenaFirst; j <= streaming::kArenaLast; ++j) {
+    for (std::int32_t i = streaming::kArenaFirst; i <= streaming::kArenaLast; ++i) write_chunk(folder, {i, j});
+  }
+  write_layers(folder);
+}
+
+}  // namespace ov_world::testing

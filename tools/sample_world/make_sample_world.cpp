@@ -1,0 +1,19 @@
+// make_sample_world <folder>: writes the sample world (ov_world/testing/sample_world.hpp) into the folder,
+// so that tests, benchmarks and the program have real files to stream.
+#include "ov_world/testing/sample_world.hpp"
+
+#include <fmt/format.h>
+
+#include <cstdio>
+#include <filesystem>
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    fmt::print(stderr, "usage: make_sample_world <folder>\n");
+    return 2;
+  }
+  const std::filesystem::path folder(argv[1]);
+  ov_world::testing::write_sample_world(folder);
+  fmt::print("sample world written to {}\n", folder.string());
+  return 0;
+}
