@@ -27,6 +27,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ov_assets::testing {
@@ -64,6 +65,10 @@ std::vector<std::uint8_t> glb_container(const std::vector<Chunk>& chunks, const 
 
 // One primitive for `add_mesh`: attributes by name, and the optional index accessor, material and mode.
 struct PrimitiveSpec {
+  PrimitiveSpec(std::map<std::string, std::uint64_t> attributes_in, std::optional<std::uint64_t> indices_in = {},
+                std::optional<std::uint64_t> material_in = {}, std::optional<std::uint32_t> mode_in = {})
+      : attributes(std::move(attributes_in)), indices(indices_in), material(material_in), mode(mode_in) {}
+
   std::map<std::string, std::uint64_t> attributes;
   std::optional<std::uint64_t> indices;
   std::optional<std::uint64_t> material;
