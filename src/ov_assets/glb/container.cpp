@@ -7,6 +7,9 @@
 
 #include <fmt/format.h>
 
+#include <bit>
+#include <cstring>
+
 namespace ov_assets::glb {
 
 namespace {
@@ -171,20 +174,54 @@ void push_component(std::vector<float>& out, std::span<const std::uint8_t> bytes
   ov_base::fatal("push_component: component type {} not read", component_type);
 }
 
-std::expected<Floats, std::string> read_floats(const Glb& glb, Index accessor) {
+std::expected<FloatShape, std::string> float_shape(const Glb& glb, Index accessor) {
   if (accessor >= glb.document.accessors.size()) return std::unexpected(fmt::format("no accessor {}", accessor));
   OV_TRY(const Layout layout, layout_of(glb, accessor));
-  Floats floats;
-  floats.components = layout.components;
+  return FloatShape{layout.count * layout.components, layout.components};
+}
+
+void copy_floats(const Glb& glb, Index accessor, std::span<std::uint8_t> out) {
+  const auto checked = layout_of(glb, accessor);
+  if (!checked) ov_base::fatal("copy_floats: accessor {} was not checked: {}", accessor, checked.error());
+  const Layout& layout = *checked;
+  const std::size_t total = static_cast<std::size_t>(layout.count * layout.components);
+  if (out.size() != 4 * total) ov_base::fatal("copy_floats: {} bytes for {} values", out.size(), total);
   if (!layout.has_view) {
-    floats.values.assign(static_cast<std::size_t>(layout.count * layout.components), 0.0f);
-    return floats;
+    std::memset(out.data(), 0, out.size());  // glTF's rule for accessors without data
+    return;
   }
+  if (total == 0) return;
   const Accessor& a = glb.document.accessors[accessor];
-  floats.values.reserve(static_cast<std::size_t>(layout.count * layout.components));
+  const std::size_t element_bytes = std::size_t{layout.components} * 4;
+  if (a.component_type == static_cast<std::uint32_t>(ComponentType::Float) && std::endian::native == std::endian::little) {
+    // Stored floats are the values: copy the whole run when elements are packed, else element by element.
+    if (layout.stride == element_bytes) {
+      std::memcpy(out.data(), layout.data.data() + layout.offset, total * 4);
+    } else {
+      for (std::uint64_t i = 0; i < layout.count; ++i) {
+        std::memcpy(out.data() + i * element_bytes, layout.data.data() + layout.offset + i * layout.stride,
+                    element_bytes);
+      }
+    }
+    return;
+  }
+  std::vector<float> one;
+  one.reserve(1);
+  std::size_t at = 0;
   for_each_component(layout, [&](std::span<const std::uint8_t> component) {
-    push_component(floats.values, component, a.component_type, a.normalized);
+    one.clear();
+    push_component(one, component, a.component_type, a.normalized);
+    std::memcpy(out.data() + at, one.data(), 4);
+    at += 4;
   });
+}
+
+std::expected<Floats, std::string> read_floats(const Glb& glb, Index accessor) {
+  OV_TRY(const FloatShape shape, float_shape(glb, accessor));
+  Floats floats;
+  floats.components = shape.components;
+  floats.values.resize(static_cast<std::size_t>(shape.values));
+  copy_floats(glb, accessor, {reinterpret_cast<std::uint8_t*>(floats.values.data()), floats.values.size() * 4});
   return floats;
 }
 
@@ -200,7 +237,26 @@ std::expected<std::vector<std::uint32_t>, std::string> read_integers(const Glb& 
     values.assign(static_cast<std::size_t>(layout.count * layout.components), 0u);
     return values;
   }
-  values.reserve(static_cast<std::size_t>(layout.count * layout.components));
+  const std::size_t total = static_cast<std::size_t>(layout.count * layout.components);
+  if (total == 0) return values;
+  if (layout.stride == std::uint64_t{layout.components} * layout.component_bytes) {
+    // Packed components: one plain loop per width, which the compiler runs on vector lanes.
+    values.resize(total);
+    const std::uint8_t* at = layout.data.data() + layout.offset;
+    switch (layout.component_bytes) {
+      case 1:
+        for (std::size_t i = 0; i < total; ++i) values[i] = at[i];
+        break;
+      case 2:
+        for (std::size_t i = 0; i < total; ++i) values[i] = ov_base::load_u16le(at + 2 * i);
+        break;
+      default:
+        for (std::size_t i = 0; i < total; ++i) values[i] = ov_base::load_u32le(at + 4 * i);
+        break;
+    }
+    return values;
+  }
+  values.reserve(total);
   for_each_component(layout, [&](std::span<const std::uint8_t> component) {
     switch (component.size()) {
       case 1: values.push_back(component[0]); break;

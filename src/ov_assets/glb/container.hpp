@@ -48,6 +48,19 @@ std::expected<Chunks, std::string> split_glb(std::span<const std::uint8_t> bytes
 // The bytes of buffer view `view`, a slice of the BIN chunk.
 std::expected<std::span<const std::uint8_t>, std::string> view_bytes(const Glb& glb, Index view);
 
+// How many values an accessor gives as floats, and in how many components per element; the accessor is
+// checked as `read_floats` checks it (same messages).
+struct FloatShape {
+  std::uint64_t values = 0;
+  std::uint32_t components = 0;
+};
+std::expected<FloatShape, std::string> float_shape(const Glb& glb, Index accessor);
+
+// Writes the float values of an accessor whose `float_shape` succeeded into `out`, 4 × values bytes: the
+// bytes of the caller's own storage (a list of points, say), so that nothing is copied twice. An unchecked
+// accessor or a wrong size stops the program.
+void copy_floats(const Glb& glb, Index accessor, std::span<std::uint8_t> out);
+
 // Accessor `accessor` as floats (normalised integers mapped to -1..1 or 0..1; UNSIGNED_INT never).
 std::expected<Floats, std::string> read_floats(const Glb& glb, Index accessor);
 

@@ -5,6 +5,9 @@
 #include "ov_assets/model/model.hpp"
 
 #include <cmath>
+#include <cstddef>
+#include <limits>
+#include <span>
 
 namespace ov_assets::internal {
 
@@ -69,13 +72,33 @@ struct NormalMatrix {
     m = {c00 / det, c01 / det, c02 / det, c10 / det, c11 / det, c12 / det, c20 / det, c21 / det, c22 / det};
   }
 
-  // The transformed normal at unit length, or (0, 1, 0) when its length has no usable reciprocal.
-  Vec3 apply(const Vec3& n) const {
-    const Vec3 v = {m[0] * n[0] + m[1] * n[1] + m[2] * n[2], m[3] * n[0] + m[4] * n[1] + m[5] * n[2],
-                    m[6] * n[0] + m[7] * n[1] + m[8] * n[2]};
-    const float reciprocal = 1.0f / std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    if (!(std::isfinite(reciprocal) && reciprocal > 0.0f)) return {0.0f, 1.0f, 0.0f};
-    return {v[0] * reciprocal, v[1] * reciprocal, v[2] * reciprocal};
+  // Transforms each normal and scales it to unit length; one whose length has no finite reciprocal above
+  // zero becomes (0, 1, 0). Normals go through in blocks split into x, y and z rows, so that the square
+  // roots and divisions run on vector lanes (points of three floats defeat the vectoriser otherwise).
+  void apply(std::span<Vec3> normals) const {
+    constexpr std::size_t kBlock = 16;
+    std::size_t at = 0;
+    for (; at + kBlock <= normals.size(); at += kBlock) apply_block<kBlock>(normals.data() + at);
+    for (; at < normals.size(); ++at) apply_block<1>(normals.data() + at);
+  }
+
+ private:
+  template <std::size_t B>
+  void apply_block(Vec3* n) const {
+    float x[B], y[B], z[B], r[B];
+    for (std::size_t j = 0; j < B; ++j) {
+      x[j] = m[0] * n[j][0] + m[1] * n[j][1] + m[2] * n[j][2];
+      y[j] = m[3] * n[j][0] + m[4] * n[j][1] + m[5] * n[j][2];
+      z[j] = m[6] * n[j][0] + m[7] * n[j][1] + m[8] * n[j][2];
+    }
+    for (std::size_t j = 0; j < B; ++j) r[j] = 1.0f / std::sqrt(x[j] * x[j] + y[j] * y[j] + z[j] * z[j]);
+    for (std::size_t j = 0; j < B; ++j) {
+      // False for NaN and infinity as well as for zero.
+      const bool usable = r[j] > 0.0f && r[j] <= std::numeric_limits<float>::max();
+      n[j][0] = usable ? x[j] * r[j] : 0.0f;
+      n[j][1] = usable ? y[j] * r[j] : 1.0f;
+      n[j][2] = usable ? z[j] * r[j] : 0.0f;
+    }
   }
 };
 

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
+#include <limits>
 #include <map>
 #include <utility>
 
@@ -216,19 +218,31 @@ struct MeshReader {
     OV_CHECK(budget.spend(floats.values.size()));
     return floats;
   }
+  // The accessor's floats taken N at a time, read straight into their list (a short tail is dropped).
+  template <std::size_t N>
+  std::expected<std::vector<std::array<float, N>>, std::string> grouped(Index accessor) {
+    static_assert(sizeof(std::array<float, N>) == N * sizeof(float));
+    OV_TRY(const glb::FloatShape shape, glb::float_shape(glb, accessor));
+    OV_CHECK(budget.spend(shape.values));
+    std::vector<std::array<float, N>> out;
+    if (shape.values % N == 0) {
+      out.resize(static_cast<std::size_t>(shape.values / N));
+      glb::copy_floats(glb, accessor, {reinterpret_cast<std::uint8_t*>(out.data()), out.size() * sizeof(out[0])});
+      return out;
+    }
+    std::vector<float> values(static_cast<std::size_t>(shape.values));
+    glb::copy_floats(glb, accessor, {reinterpret_cast<std::uint8_t*>(values.data()), values.size() * 4});
+    out.resize(values.size() / N);
+    if (!out.empty()) std::memcpy(out.data(), values.data(), out.size() * sizeof(out[0]));
+    return out;
+  }
+
   std::expected<std::vector<std::uint32_t>, std::string> integers(Index accessor) {
     OV_TRY(auto values, glb::read_integers(glb, accessor));
     OV_CHECK(budget.spend(values.size()));
     return values;
   }
 };
-
-template <std::size_t N>
-std::vector<std::array<float, N>> group(const std::vector<float>& values) {
-  std::vector<std::array<float, N>> out(values.size() / N);
-  for (std::size_t i = 0; i < out.size(); ++i) std::copy_n(values.begin() + static_cast<std::ptrdiff_t>(i * N), N, out[i].begin());
-  return out;
-}
 
 std::optional<Index> attribute_of(const glb::Primitive& primitive, std::string_view name) {
   const auto found = primitive.attributes.find(std::string(name));
@@ -238,14 +252,27 @@ std::optional<Index> attribute_of(const glb::Primitive& primitive, std::string_v
 
 void set_bounds(ModelMesh& mesh) {
   if (mesh.positions.empty()) return;
-  mesh.bounds_min = mesh.positions.front();
-  mesh.bounds_max = mesh.positions.front();
-  for (const Vec3& p : mesh.positions) {
-    for (int k = 0; k < 3; ++k) {
-      mesh.bounds_min[k] = ov_base::min_num(mesh.bounds_min[k], p[k]);
-      mesh.bounds_max[k] = ov_base::max_num(mesh.bounds_max[k], p[k]);
+  // Comparisons with NaN are false, so NaN values never move a bound; an axis that is NaN throughout keeps
+  // the first position's NaN, as a chain of `min_num` would.
+  Vec3 lo = mesh.positions.front();
+  Vec3 hi = lo;
+  for (int k = 0; k < 3; ++k) {
+    if (lo[k] != lo[k]) {
+      lo[k] = std::numeric_limits<float>::infinity();
+      hi[k] = -std::numeric_limits<float>::infinity();
     }
   }
+  for (const Vec3& p : mesh.positions) {
+    for (int k = 0; k < 3; ++k) {
+      lo[k] = p[k] < lo[k] ? p[k] : lo[k];
+      hi[k] = p[k] > hi[k] ? p[k] : hi[k];
+    }
+  }
+  for (int k = 0; k < 3; ++k) {
+    if (lo[k] > hi[k]) lo[k] = hi[k] = std::numeric_limits<float>::quiet_NaN();
+  }
+  mesh.bounds_min = lo;
+  mesh.bounds_max = hi;
 }
 
 std::expected<ModelMesh, std::string> read_primitive(MeshReader& reader, const glb::Primitive& primitive,
@@ -258,8 +285,7 @@ std::expected<ModelMesh, std::string> read_primitive(MeshReader& reader, const g
   }
   const auto position = attribute_of(primitive, "POSITION");
   if (!position) return std::unexpected(fmt::format("{}: no POSITION", mesh.name));
-  OV_TRY(const glb::Floats positions, reader.floats(*position));
-  mesh.positions = group<3>(positions.values);
+  OV_TRY(mesh.positions, reader.grouped<3>(*position));
   // The identity leaves positions as stored; multiplying would spread one NaN coordinate over all three.
   if (placement != kIdentity) {
     for (Vec3& p : mesh.positions) p = internal::transform_point(placement, p);
@@ -267,17 +293,14 @@ std::expected<ModelMesh, std::string> read_primitive(MeshReader& reader, const g
   const std::size_t vertices = mesh.positions.size();
 
   if (const auto normal = attribute_of(primitive, "NORMAL")) {
-    OV_TRY(const glb::Floats normals, reader.floats(*normal));
-    mesh.normals = group<3>(normals.values);
-    const internal::NormalMatrix normal_matrix(placement);
-    for (Vec3& n : mesh.normals) n = normal_matrix.apply(n);
+    OV_TRY(mesh.normals, reader.grouped<3>(*normal));
+    internal::NormalMatrix(placement).apply(mesh.normals);
   } else {
     mesh.normals.assign(vertices, Vec3{0.0f, 1.0f, 0.0f});
   }
 
   if (const auto uv = attribute_of(primitive, "TEXCOORD_0")) {
-    OV_TRY(const glb::Floats uvs, reader.floats(*uv));
-    mesh.uvs = group<2>(uvs.values);
+    OV_TRY(mesh.uvs, reader.grouped<2>(*uv));
   } else {
     mesh.uvs.assign(vertices, Vec2{0.0f, 0.0f});
   }
@@ -309,8 +332,7 @@ std::expected<ModelMesh, std::string> read_primitive(MeshReader& reader, const g
   }
 
   if (const auto weight = attribute_of(primitive, "WEIGHTS_0")) {
-    OV_TRY(const glb::Floats weights, reader.floats(*weight));
-    mesh.weights = group<4>(weights.values);
+    OV_TRY(mesh.weights, reader.grouped<4>(*weight));
   }
 
   // The map is ordered by name byte-wise, shorter first: the attributes come out sorted.

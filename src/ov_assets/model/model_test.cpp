@@ -269,6 +269,17 @@ TEST(LoadModel, ReadsColoursJointsWeightsAndCustomAttributes) {
   EXPECT_EQ((*m.meshes[1].colours)[0], (Vec4{0.5f, 0.5f, 0.5f, 1}));  // more than four: first three, alpha 1
 }
 
+TEST(LoadModel, TakesPositionsThreeValuesAtATimeWhateverTheAccessorType) {
+  GlbWriter w;
+  // Two VEC4 elements are eight values: two points, and the last two values are dropped.
+  const auto positions = w.add_floats("VEC4", {1, 2, 3, 4, 5, 6, 7, 8});
+  const auto uvs = w.add_integers(testing::kUnsignedByte, "VEC2", {255, 0, 0, 255}, true);
+  w.add_scene({w.add_node({{"mesh", w.add_mesh({{{{"POSITION", positions}, {"TEXCOORD_0", uvs}}}})}})});
+  const Model m = load_ok(w);
+  EXPECT_EQ(m.meshes[0].positions, (std::vector<Vec3>{{1, 2, 3}, {4, 5, 6}}));
+  EXPECT_EQ(m.meshes[0].uvs, (std::vector<Vec2>{{1, 0}, {0, 1}}));
+}
+
 TEST(LoadModel, BoundsIgnoreNaN) {
   GlbWriter w;
   const auto positions = w.add_floats("VEC3", {1, 2, 3, -1, kNaN, 5});

@@ -82,6 +82,7 @@ class GlbWriter {
 
   // The document tree, for edits no helper makes (and for breaking it on purpose).
   nlohmann::json& json() { return json_; }
+  const nlohmann::json& json() const { return json_; }
   std::vector<std::uint8_t>& bin() { return bin_; }
   const std::vector<std::uint8_t>& bin() const { return bin_; }
 

@@ -24,9 +24,13 @@ constexpr std::array<Pass, 7> kAdam7 = {{{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8
 }  // namespace
 
 std::vector<std::uint8_t> png_chunk(std::string_view type, std::span<const std::uint8_t> data) {
-  std::vector<std::uint8_t> out;
-  put_u32_be(out, static_cast<std::uint32_t>(data.size()));
-  out.insert(out.end(), type.begin(), type.end());
+  // Sized first: GCC 12 at -O3 misreads the growth of a vector filled by push_back and then insert.
+  std::vector<std::uint8_t> out(8);
+  out.reserve(12 + data.size());
+  for (int i = 0; i < 4; ++i) {
+    out[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(data.size() >> (8 * (3 - i)));
+    out[static_cast<std::size_t>(4 + i)] = static_cast<std::uint8_t>(type[static_cast<std::size_t>(i)]);
+  }
   out.insert(out.end(), data.begin(), data.end());
   uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type.data()), 4);
   crc = crc32(crc, data.data(), static_cast<uInt>(data.size()));
