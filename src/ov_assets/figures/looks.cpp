@@ -1,11 +1,14 @@
 #include "ov_assets/figures/looks.hpp"
 
+#include "ov_assets/figures/dressed.hpp"
 #include "ov_base/fatal.hpp"
 
 #include <array>
+#include <span>
 
 namespace ov_assets::figures::looks {
 
+using spec::AgeClass;
 using spec::Apron;
 using spec::FigureSpec;
 using spec::Footwear;
@@ -226,6 +229,48 @@ std::optional<FigureLook> choose_looks(const FigureSpec& s, std::uint32_t part_c
   look.paint = tone_palette(s);
   look.body = Body::Man;
   return look;
+}
+
+FigureLook pick_variant(const FigureSpec& s, Body body, std::uint32_t part_count) {
+  FolkLook look = folk_look_of(s);
+  if (body != Body::Man) look.beard = 0;
+  const std::uint32_t h = s.seed * 0x9E3779B1u;
+  const auto face_from = [&](std::span<const std::uint8_t> faces) {
+    return faces[((s.seed * 0x9E3779B9u) >> 20) % faces.size()];
+  };
+  std::uint8_t garment = 0;
+  std::uint8_t face = 0;
+  const AgeClass age = s.age_class;
+  if (body == Body::Man) {
+    static constexpr std::array<std::uint8_t, 1> kSmith = {3};
+    static constexpr std::array<std::uint8_t, 3> kYoung = {2, 5, 0};
+    static constexpr std::array<std::uint8_t, 5> kAdult = {0, 3, 4, 2, 5};
+    static constexpr std::array<std::uint8_t, 2> kOld = {1, 4};
+    face = s.kind == 1 && age != AgeClass::Young ? face_from(kSmith)
+           : age == AgeClass::Young             ? face_from(kYoung)
+           : age == AgeClass::Adult             ? face_from(kAdult)
+                                                : face_from(kOld);
+  } else {
+    if (s.female != 0) {
+      const bool gown = body == Body::Woman && (s.garment == Garment::Robe2 || s.kind == 3 ||
+                                                (s.wealth == spec::Wealth::Wealthy && (h >> 16) % 3 == 0));
+      garment = gown ? 1 : ((h >> 16 & 1) == 0 ? 3 : 2);
+    }
+    static constexpr std::array<std::uint8_t, 3> kYoung = {2, 4, 5};
+    static constexpr std::array<std::uint8_t, 4> kAdult = {0, 3, 4, 5};
+    static constexpr std::array<std::uint8_t, 2> kOld = {1, 3};
+    static constexpr std::array<std::uint8_t, 6> kChild = {0, 1, 2, 3, 4, 5};
+    face = body == Body::Child        ? face_from(kChild)
+           : age == AgeClass::Young ? face_from(kYoung)
+           : age == AgeClass::Adult ? face_from(kAdult)
+                                    : face_from(kOld);
+  }
+  FigureLook out;
+  out.part_mask = dressed::dress_parts(look, garment, body, face, part_count);
+  out.prop_mask = dressed::prop_parts(s);
+  out.paint = tone_palette(s);
+  out.body = body;
+  return out;
 }
 
 }  // namespace ov_assets::figures::looks

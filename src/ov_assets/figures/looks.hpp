@@ -12,7 +12,7 @@
 
 namespace ov_assets::figures::looks {
 
-enum class Body : std::uint8_t { Woman = 0, Child = 1, Man = 2 };
+using spec::Body;
 
 // The number of folk colour slots of the woman and child models.
 inline constexpr std::size_t kFolkSlots = 30;
@@ -34,5 +34,9 @@ FolkLook folk_look_of(const spec::FigureSpec& spec);
 // with all of their `part_count` parts, the 30 folk slots and zone flags. None for a spec that needs the man
 // model (props, mail, a kettle hat) but is female or shorter than 1.5 m.
 std::optional<FigureLook> choose_looks(const spec::FigureSpec& spec, std::uint32_t part_count);
+
+// The look of a spec on a dressed body: a garment and a face drawn from the seed, the dressed parts, the
+// folk props beside the body and the tone slots. `part_count` is the dressed model's part count.
+FigureLook pick_variant(const spec::FigureSpec& spec, Body body, std::uint32_t part_count);
 
 }  // namespace ov_assets::figures::looks

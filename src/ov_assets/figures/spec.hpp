@@ -12,6 +12,9 @@ namespace ov_assets::figures::spec {
 // A packed sRGB colour 0xRRGGBB (top byte 0).
 using Colour = std::uint32_t;
 
+// The three figure bodies, folk or dressed.
+enum class Body : std::uint8_t { Woman = 0, Child = 1, Man = 2 };
+
 enum class Wealth : std::uint8_t { Poor = 0, Common = 1, Wealthy = 2 };
 enum class AgeClass : std::uint8_t { Young = 0, Adult = 1, Old = 2 };
 enum class HeadShape : std::uint8_t { Round = 0, Long = 1, Square = 2 };
