@@ -75,6 +75,8 @@ Tint tint(Colour colour, Colour base) {
   return {factor(c.r, b.r), factor(c.g, b.g), factor(c.b, b.b)};
 }
 
+Colour linear_to_colour(double r, double g, double b) { return colour_of({r, g, b}); }
+
 Colour mix_colour(Colour a, Colour b, double t) { return colour_of(mix(linear(a), linear(b), t)); }
 
 Colour worn_colour(Colour colour, std::size_t slot, double amount, std::uint32_t seed, double salt) {

@@ -49,6 +49,8 @@ struct FigurePaint {
 
 // Per channel linear(colour) / linear(base), clamped to 0..2.
 Tint tint(Colour colour, Colour base);
+// The colour of linear-light channels (each clamped to the byte range when encoded).
+Colour linear_to_colour(double r, double g, double b);
 // Per channel a + (b - a) × t in linear light.
 Colour mix_colour(Colour a, Colour b, double t);
 // A colour worn toward tone slot `slot`'s base by `amount`, desaturated a little and shifted in hue and
