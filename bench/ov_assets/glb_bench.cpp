@@ -26,7 +26,7 @@ using nlohmann::json;
 std::string big_document() {
   testing::GlbWriter w;
   auto& j = w.json();
-  for (int i = 0; i < 2600; ++i) {
+  for (int i = 0; i < 3300; ++i) {
     j["accessors"].push_back({{"bufferView", i}, {"componentType", 5126}, {"count", 1000 + i}, {"type", "VEC3"},
                               {"byteOffset", 0}, {"min", {-1.5, -2.25, 0}}, {"max", {1.5, 2.25, 3.125}}});
     j["bufferViews"].push_back({{"buffer", 0}, {"byteOffset", 12 * i}, {"byteLength", 12000 + i}, {"target", 34962}});
