@@ -1,0 +1,42 @@
+// This file defines `FigureLook`, what the renderer needs to draw a person (the parts of the body model to
+// show, props beside it, and the paint), and the looks of folk bodies: `choose_looks` picks the folk man,
+// woman or child model for a spec and paints it; `tone_palette` paints the 16 tone slots of a spec.
+#pragma once
+
+#include "ov_assets/figures/folk_parts.hpp"
+#include "ov_assets/figures/paint.hpp"
+#include "ov_assets/figures/spec.hpp"
+
+#include <cstdint>
+#include <optional>
+
+namespace ov_assets::figures::looks {
+
+using spec::Body;
+
+// The number of folk colour slots of the woman and child models.
+inline constexpr std::size_t kFolkSlots = 30;
+
+struct FigureLook {
+  FigurePaint paint;
+  std::uint64_t part_mask = 0;  // over the model's part table
+  std::uint64_t prop_mask = 0;  // over the folk parts: props drawn from the folk man beside a body without them
+  Body body = Body::Man;
+};
+
+// The 16 tone-slot tints of a spec's colours, worn by its seed.
+FigurePaint tone_palette(const spec::FigureSpec& spec);
+
+// The sixteen look bytes of a spec.
+FolkLook folk_look_of(const spec::FigureSpec& spec);
+
+// The folk look of a spec: the man model with its parts mask and tone slots, or the woman or child model
+// with all of their `part_count` parts, the 30 folk slots and zone flags. None for a spec that needs the man
+// model (props, mail, a kettle hat) but is female or shorter than 1.5 m.
+std::optional<FigureLook> choose_looks(const spec::FigureSpec& spec, std::uint32_t part_count);
+
+// The look of a spec on a dressed body: a garment and a face drawn from the seed, the dressed parts, the
+// folk props beside the body and the tone slots. `part_count` is the dressed model's part count.
+FigureLook pick_variant(const spec::FigureSpec& spec, Body body, std::uint32_t part_count);
+
+}  // namespace ov_assets::figures::looks
