@@ -317,8 +317,18 @@ Buffer Device::create_buffer(const BufferDescriptor& d) const {
   c.fns.BindBufferMemory(c.device, buffer, b->memory, 0);
   b->buffer = buffer;
   b->mapped_bytes = static_cast<std::byte*>(mapped);
-  if (d.mapped_at_creation) {
+  if (host) {
     std::memset(mapped, 0, d.size);
+  } else {
+    // Buffers start as zeros, as in WebGPU: a fill ahead of the next submission's command buffers.
+    std::lock_guard lock(c.mutex);
+    internal::EncoderState& staged = c.staged_locked();
+    staged.tracker.use_buffer(b.get(), {VK_PIPELINE_STAGE_2_CLEAR_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT}, staged.barriers);
+    staged.barriers.emit(c.fns, staged.commands);
+    c.fns.CmdFillBuffer(staged.commands, buffer, 0, VK_WHOLE_SIZE, 0);
+    staged.keep.push_back(b);
+  }
+  if (d.mapped_at_creation) {
     b->map_state = internal::BufferImpl::MapState::Mapped;
     b->map_size = d.size;
   }
