@@ -742,8 +742,8 @@ void CommandEncoder::copy_buffer_to_buffer(const Buffer& source, std::uint64_t s
     return;
   }
   if (size == 0) return;
-  e.tracker.use_buffer(source.impl().get(), {VK_PIPELINE_STAGE_2_COPY_BIT, VK_ACCESS_2_TRANSFER_READ_BIT}, e.barriers);
-  e.tracker.use_buffer(destination.impl().get(), {VK_PIPELINE_STAGE_2_COPY_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT},
+  e.tracker.use_buffer(source.impl().get(), {VK_PIPELINE_STAGE_2_ALL_TRANSFER_BIT, VK_ACCESS_2_TRANSFER_READ_BIT}, e.barriers);
+  e.tracker.use_buffer(destination.impl().get(), {VK_PIPELINE_STAGE_2_ALL_TRANSFER_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT},
                        e.barriers);
   e.barriers.emit(e.core->fns, e.commands);
   const VkBufferCopy region{source_offset, destination_offset, size};
@@ -808,10 +808,10 @@ void CommandEncoder::copy_buffer_to_texture(const Buffer& source, const TexelCop
     return;
   }
   if (size.width == 0 || size.height == 0 || size.depth_or_array_layers == 0) return;
-  e.tracker.use_buffer(source.impl().get(), {VK_PIPELINE_STAGE_2_COPY_BIT, VK_ACCESS_2_TRANSFER_READ_BIT}, e.barriers);
+  e.tracker.use_buffer(source.impl().get(), {VK_PIPELINE_STAGE_2_ALL_TRANSFER_BIT, VK_ACCESS_2_TRANSFER_READ_BIT}, e.barriers);
   e.tracker.use_texture(destination.texture.impl().get(), destination.mip_level, 1, destination.origin_z,
                         size.depth_or_array_layers,
-                        {VK_PIPELINE_STAGE_2_COPY_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT,
+                        {VK_PIPELINE_STAGE_2_ALL_TRANSFER_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT,
                          VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL},
                         e.barriers);
   e.barriers.emit(e.core->fns, e.commands);
@@ -832,10 +832,10 @@ void CommandEncoder::copy_texture_to_buffer(const TexelCopyTextureInfo& source, 
   }
   if (size.width == 0 || size.height == 0 || size.depth_or_array_layers == 0) return;
   e.tracker.use_texture(source.texture.impl().get(), source.mip_level, 1, source.origin_z, size.depth_or_array_layers,
-                        {VK_PIPELINE_STAGE_2_COPY_BIT, VK_ACCESS_2_TRANSFER_READ_BIT,
+                        {VK_PIPELINE_STAGE_2_ALL_TRANSFER_BIT, VK_ACCESS_2_TRANSFER_READ_BIT,
                          VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL},
                         e.barriers);
-  e.tracker.use_buffer(destination.impl().get(), {VK_PIPELINE_STAGE_2_COPY_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT},
+  e.tracker.use_buffer(destination.impl().get(), {VK_PIPELINE_STAGE_2_ALL_TRANSFER_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT},
                        e.barriers);
   e.barriers.emit(e.core->fns, e.commands);
   const VkBufferImageCopy region = texel_region(source, layout, size);
@@ -856,7 +856,7 @@ void CommandEncoder::clear_buffer(const Buffer& buffer, std::uint64_t offset, st
     return;
   }
   if (length == 0) return;
-  e.tracker.use_buffer(buffer.impl().get(), {VK_PIPELINE_STAGE_2_CLEAR_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT}, e.barriers);
+  e.tracker.use_buffer(buffer.impl().get(), {VK_PIPELINE_STAGE_2_ALL_TRANSFER_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT}, e.barriers);
   e.barriers.emit(e.core->fns, e.commands);
   e.core->fns.CmdFillBuffer(e.commands, buffer.impl()->buffer, offset, length, 0);
   e.keep.push_back(buffer.impl());
@@ -897,16 +897,16 @@ void CommandEncoder::resolve_query_set(const QuerySet& query_set, std::uint32_t 
   const vk::DeviceFns& fns = e.core->fns;
   const std::uint64_t bytes = std::uint64_t{query_count} * 8;
   // Zeros first: Vulkan writes nothing for a query that was never written, which then reads 0.
-  e.tracker.use_buffer(destination.impl().get(), {VK_PIPELINE_STAGE_2_CLEAR_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT},
+  e.tracker.use_buffer(destination.impl().get(), {VK_PIPELINE_STAGE_2_ALL_TRANSFER_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT},
                        e.barriers);
   e.barriers.emit(fns, e.commands);
   fns.CmdFillBuffer(e.commands, destination.impl()->buffer, destination_offset, bytes, 0);
-  e.tracker.use_buffer(destination.impl().get(), {VK_PIPELINE_STAGE_2_COPY_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT},
+  e.tracker.use_buffer(destination.impl().get(), {VK_PIPELINE_STAGE_2_ALL_TRANSFER_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT},
                        e.barriers);
   // The timestamps written before must have landed before the copy reads their availability.
   VkMemoryBarrier2 wait{VK_STRUCTURE_TYPE_MEMORY_BARRIER_2};
   wait.srcStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
-  wait.dstStageMask = VK_PIPELINE_STAGE_2_COPY_BIT;
+  wait.dstStageMask = VK_PIPELINE_STAGE_2_ALL_TRANSFER_BIT;
   VkDependencyInfo info{VK_STRUCTURE_TYPE_DEPENDENCY_INFO};
   info.memoryBarrierCount = 1;
   info.pMemoryBarriers = &wait;

@@ -323,7 +323,7 @@ Buffer Device::create_buffer(const BufferDescriptor& d) const {
     // Buffers start as zeros, as in WebGPU: a fill ahead of the next submission's command buffers.
     std::lock_guard lock(c.mutex);
     internal::EncoderState& staged = c.staged_locked();
-    staged.tracker.use_buffer(b.get(), {VK_PIPELINE_STAGE_2_CLEAR_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT}, staged.barriers);
+    staged.tracker.use_buffer(b.get(), {VK_PIPELINE_STAGE_2_ALL_TRANSFER_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT}, staged.barriers);
     staged.barriers.emit(c.fns, staged.commands);
     c.fns.CmdFillBuffer(staged.commands, buffer, 0, VK_WHOLE_SIZE, 0);
     staged.keep.push_back(b);
@@ -853,7 +853,7 @@ void Queue::write_buffer(const Buffer& buffer, std::uint64_t offset, std::span<c
   internal::StagingBlock& block = core_->staging_locked(data.size());
   std::memcpy(block.bytes + block.used, data.data(), data.size());
   internal::EncoderState& staged = core_->staged_locked();
-  staged.tracker.use_buffer(buffer.impl().get(), {VK_PIPELINE_STAGE_2_COPY_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT},
+  staged.tracker.use_buffer(buffer.impl().get(), {VK_PIPELINE_STAGE_2_ALL_TRANSFER_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT},
                             staged.barriers);
   staged.barriers.emit(core_->fns, staged.commands);
   const VkBufferCopy region{block.used, offset, data.size()};
@@ -907,7 +907,7 @@ void Queue::write_texture(const TexelCopyTextureInfo& destination, std::span<con
   internal::EncoderState& staged = core_->staged_locked();
   staged.tracker.use_texture(texture.impl().get(), destination.mip_level, 1, destination.origin_z,
                              size.depth_or_array_layers,
-                             {VK_PIPELINE_STAGE_2_COPY_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT,
+                             {VK_PIPELINE_STAGE_2_ALL_TRANSFER_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT,
                               VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL},
                              staged.barriers);
   staged.barriers.emit(core_->fns, staged.commands);

@@ -126,7 +126,7 @@ Instance Instance::create() {
   }
   VkInstance instance = VK_NULL_HANDLE;
   if (entry->create_instance(&info, nullptr, &instance) != VK_SUCCESS) return without_backend();
-  auto made = from_raw({*entry, instance, VK_API_VERSION_1_3, extensions, true});
+  auto made = from_raw({*entry, instance, VK_API_VERSION_1_3, extensions, true, {}});
   return made ? *made : without_backend();
 }
 
@@ -137,6 +137,7 @@ std::expected<Instance, std::string> Instance::from_raw(RawInstance raw) {
   core->api_version = raw.api_version;
   core->extensions = std::move(raw.extensions);
   core->owned = raw.owned;
+  core->before_destroy = std::move(raw.before_destroy);
   auto fns = vk::InstanceFns::load(core->entry, raw.instance);
   if (!fns) {
     // Without the table the instance cannot be destroyed through it; try the lookup for that one call.
@@ -240,6 +241,8 @@ std::expected<Device, std::string> Adapter::request_device(const DeviceDescripto
   VkPhysicalDeviceVulkan13Features v13{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_FEATURES};
   v13.synchronization2 = VK_TRUE;
   v13.dynamicRendering = VK_TRUE;
+  // shaderc's SPIR-V for Vulkan 1.3 gives workgroup sizes as ids, which need it.
+  v13.maintenance4 = VK_TRUE;
   VkPhysicalDeviceVulkan12Features v12{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_2_FEATURES};
   v12.pNext = &v13;
   v12.timelineSemaphore = VK_TRUE;
@@ -250,7 +253,12 @@ std::expected<Device, std::string> Adapter::request_device(const DeviceDescripto
   features.features.textureCompressionASTC_LDR = any(d.required_features & Features::TextureCompressionAstc);
   features.features.textureCompressionETC2 = any(d.required_features & Features::TextureCompressionEtc2);
   std::vector<const char*> extensions;
-  if (a.has_swapchain) extensions.push_back(VK_KHR_SWAPCHAIN_EXTENSION_NAME);
+  // Swapchains only where the instance has surfaces.
+  const auto& instance_extensions = a.instance->extensions;
+  if (a.has_swapchain && std::find(instance_extensions.begin(), instance_extensions.end(), "VK_KHR_surface") !=
+                             instance_extensions.end()) {
+    extensions.push_back(VK_KHR_SWAPCHAIN_EXTENSION_NAME);
+  }
   VkDeviceCreateInfo info{VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO};
   info.pNext = &features;
   info.queueCreateInfoCount = 1;

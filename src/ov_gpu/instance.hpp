@@ -8,6 +8,7 @@
 #include "ov_gpu/vulkan.hpp"
 
 #include <expected>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,8 @@ struct RawInstance {
   std::vector<std::string> extensions;
   // Whether the instance is destroyed with the GPU layer's instance.
   bool owned = true;
+  // Runs just before the instance is destroyed (the caller's own instance-level objects go there).
+  std::function<void()> before_destroy{};
 };
 
 struct DeviceDescriptor {

@@ -19,6 +19,7 @@ constexpr std::uint64_t kStagingBlock = 1 << 20;
 }  // namespace
 
 InstanceCore::~InstanceCore() {
+  if (before_destroy) before_destroy();
   if (owned && instance != VK_NULL_HANDLE && fns.DestroyInstance != nullptr) fns.DestroyInstance(instance, nullptr);
 }
 

@@ -33,6 +33,7 @@ struct InstanceCore {
   std::uint32_t api_version = 0;
   std::vector<std::string> extensions;
   bool owned = true;
+  std::function<void()> before_destroy;
   ~InstanceCore();
 };
 

@@ -2,6 +2,8 @@
 
 #include <ov_base/fatal.hpp>
 
+#include <gtest/gtest.h>
+
 #include <fmt/format.h>
 
 #include <dlfcn.h>
@@ -22,6 +24,22 @@ PFN_vkGetInstanceProcAddr loader_lookup() {
   return lookup;
 }
 
+namespace {
+
+bool validation_asked() {
+  const char* value = std::getenv("OV_GPU_VALIDATION");
+  return value != nullptr && std::string_view(value) == "1";
+}
+
+VKAPI_ATTR VkBool32 VKAPI_CALL on_validation_message(VkDebugUtilsMessageSeverityFlagBitsEXT,
+                                                     VkDebugUtilsMessageTypeFlagsEXT,
+                                                     const VkDebugUtilsMessengerCallbackDataEXT* data, void*) {
+  ADD_FAILURE() << "validation: " << (data->pMessage != nullptr ? data->pMessage : "(no text)");
+  return VK_FALSE;
+}
+
+}  // namespace
+
 Lavapipe Lavapipe::open(PFN_vkGetInstanceProcAddr lookup) {
   auto entry = vk::Entry::from_lookup(lookup != nullptr ? lookup : loader_lookup());
   if (!entry) ov_base::fatal("ov_gpu tests: {}", entry.error());
@@ -30,9 +48,45 @@ Lavapipe Lavapipe::open(PFN_vkGetInstanceProcAddr lookup) {
   app.apiVersion = VK_API_VERSION_1_3;
   VkInstanceCreateInfo info{VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO};
   info.pApplicationInfo = &app;
+  const bool validation = validation_asked();
+  const char* layer = "VK_LAYER_KHRONOS_validation";
+  const char* debug_utils = VK_EXT_DEBUG_UTILS_EXTENSION_NAME;
+  const VkValidationFeatureEnableEXT sync = VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT;
+  VkValidationFeaturesEXT features{VK_STRUCTURE_TYPE_VALIDATION_FEATURES_EXT};
+  features.enabledValidationFeatureCount = 1;
+  features.pEnabledValidationFeatures = &sync;
+  VkDebugUtilsMessengerCreateInfoEXT messenger_info{VK_STRUCTURE_TYPE_DEBUG_UTILS_MESSENGER_CREATE_INFO_EXT};
+  messenger_info.messageSeverity =
+      VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT;
+  messenger_info.messageType = VK_DEBUG_UTILS_MESSAGE_TYPE_GENERAL_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT;
+  messenger_info.pfnUserCallback = &on_validation_message;
+  if (validation) {
+    info.enabledLayerCount = 1;
+    info.ppEnabledLayerNames = &layer;
+    info.enabledExtensionCount = 1;
+    info.ppEnabledExtensionNames = &debug_utils;
+    // Messages of instance creation and destruction too, through the chained messenger description.
+    messenger_info.pNext = &features;
+    info.pNext = &messenger_info;
+  }
   VkInstance raw = VK_NULL_HANDLE;
   if (entry->create_instance(&info, nullptr, &raw) != VK_SUCCESS) ov_base::fatal("ov_gpu tests: vkCreateInstance");
-  auto instance = Instance::from_raw({*entry, raw, VK_API_VERSION_1_3, {}, true});
+  std::function<void()> before_destroy;
+  if (validation) {
+    // Pinned like the driver: unloaded with the instance, the layer's process-wide state reads as leaks.
+    dlopen("libVkLayer_khronos_validation.so", RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    auto create = reinterpret_cast<PFN_vkCreateDebugUtilsMessengerEXT>(
+        entry->get_instance_proc_addr(raw, "vkCreateDebugUtilsMessengerEXT"));
+    auto destroy = reinterpret_cast<PFN_vkDestroyDebugUtilsMessengerEXT>(
+        entry->get_instance_proc_addr(raw, "vkDestroyDebugUtilsMessengerEXT"));
+    VkDebugUtilsMessengerEXT messenger = VK_NULL_HANDLE;
+    messenger_info.pNext = nullptr;
+    if (create == nullptr || destroy == nullptr || create(raw, &messenger_info, nullptr, &messenger) != VK_SUCCESS) {
+      ov_base::fatal("ov_gpu tests: no debug messenger under validation");
+    }
+    before_destroy = [raw, destroy, messenger] { destroy(raw, messenger, nullptr); };
+  }
+  auto instance = Instance::from_raw({*entry, raw, VK_API_VERSION_1_3, {}, true, std::move(before_destroy)});
   if (!instance) ov_base::fatal("ov_gpu tests: {}", instance.error());
   auto adapter = instance->request_adapter();
   if (!adapter) ov_base::fatal("ov_gpu tests: lavapipe lists no adapter");

@@ -6,6 +6,9 @@
 //   ... gpu.device.create_buffer(...) ...
 //   EXPECT_THAT(gpu.errors(), IsEmpty());
 //
+// With OV_GPU_VALIDATION=1 in the environment the instance runs under the Khronos validation layer with
+// synchronisation checks, and every message it gives fails the running test.
+//
 // The loader and the driver stay loaded for the rest of the process once opened: unloaded, the driver's
 // own allocations read as leaks to LeakSanitizer.
 #pragma once
