@@ -323,10 +323,8 @@ Buffer Device::create_buffer(const BufferDescriptor& d) const {
     // Buffers start as zeros, as in WebGPU: a fill ahead of the next submission's command buffers.
     std::lock_guard lock(c.mutex);
     internal::EncoderState& staged = c.staged_locked();
-    staged.tracker.use_buffer(b.get(), {VK_PIPELINE_STAGE_2_ALL_TRANSFER_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT}, staged.barriers);
-    staged.barriers.emit(c.fns, staged.commands);
+    staged.stage_buffer_write(c.fns, b, 0, d.size);
     c.fns.CmdFillBuffer(staged.commands, buffer, 0, VK_WHOLE_SIZE, 0);
-    staged.keep.push_back(b);
   }
   if (d.mapped_at_creation) {
     b->map_state = internal::BufferImpl::MapState::Mapped;
@@ -853,13 +851,10 @@ void Queue::write_buffer(const Buffer& buffer, std::uint64_t offset, std::span<c
   internal::StagingBlock& block = core_->staging_locked(data.size());
   std::memcpy(block.bytes + block.used, data.data(), data.size());
   internal::EncoderState& staged = core_->staged_locked();
-  staged.tracker.use_buffer(buffer.impl().get(), {VK_PIPELINE_STAGE_2_ALL_TRANSFER_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT},
-                            staged.barriers);
-  staged.barriers.emit(core_->fns, staged.commands);
+  staged.stage_buffer_write(core_->fns, buffer.impl(), offset, offset + data.size());
   const VkBufferCopy region{block.used, offset, data.size()};
   core_->fns.CmdCopyBuffer(staged.commands, block.buffer, b.buffer, 1, &region);
   block.used += (data.size() + 15) & ~std::uint64_t{15};
-  staged.keep.push_back(buffer.impl());
 }
 
 void Queue::write_texture(const TexelCopyTextureInfo& destination, std::span<const std::byte> data,

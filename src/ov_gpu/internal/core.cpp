@@ -389,6 +389,22 @@ ComputePipelineImpl::~ComputePipelineImpl() {
   --core->live_objects;
 }
 
+void EncoderState::stage_buffer_write(const vk::DeviceFns& fns, const std::shared_ptr<BufferImpl>& buffer,
+                                      std::uint64_t begin, std::uint64_t end) {
+  const Access write{VK_PIPELINE_STAGE_2_ALL_TRANSFER_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT};
+  if (!tracker.tracks(buffer.get())) {
+    tracker.use_buffer(buffer.get(), write, barriers);
+    keep.push_back(buffer);
+  } else if (std::any_of(written.begin(), written.end(), [&](const WrittenRange& r) {
+               return r.buffer == buffer.get() && r.begin < end && begin < r.end;
+             })) {
+    tracker.use_buffer(buffer.get(), write, barriers);
+    barriers.emit(fns, commands);
+    std::erase_if(written, [&](const WrittenRange& r) { return r.buffer == buffer.get(); });
+  }
+  written.push_back({buffer.get(), begin, end});
+}
+
 EncoderState::~EncoderState() {
   // An encoder dropped unsubmitted gives its pool back; the GPU never saw it.
   if (pool != VK_NULL_HANDLE && core) {

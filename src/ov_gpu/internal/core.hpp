@@ -253,6 +253,17 @@ struct EncoderState {
   std::vector<std::pair<QuerySetImpl*, std::uint32_t>> queries_written;
   bool pass_open = false;
   bool finished = false;
+  // Staged queue writes: the byte ranges written since each buffer's last barrier. Writes to ranges apart
+  // need no barrier between them; an overlap does.
+  struct WrittenRange {
+    const BufferImpl* buffer;
+    std::uint64_t begin, end;
+  };
+  std::vector<WrittenRange> written;
+  // Records a transfer write of [begin, end) of `buffer`, with a barrier only when it overlaps an earlier
+  // one (or follows another use); keeps the buffer alive with the commands.
+  void stage_buffer_write(const vk::DeviceFns& fns, const std::shared_ptr<BufferImpl>& buffer, std::uint64_t begin,
+                          std::uint64_t end);
   ~EncoderState();
 };
 

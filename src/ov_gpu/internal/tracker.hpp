@@ -70,6 +70,7 @@ class Tracker {
     bool frozen = false;
   };
   const std::vector<BufferEntry>& buffers() const { return buffers_; }
+  bool tracks(const BufferImpl* buffer) const { return buffer_index_.contains(buffer); }
 
  private:
   std::vector<BufferEntry> buffers_;
