@@ -920,6 +920,22 @@ void CommandEncoder::resolve_query_set(const QuerySet& query_set, std::uint32_t 
   e.keep.push_back(destination.impl());
 }
 
+void CommandEncoder::map_buffer_on_submit(const Buffer& buffer, MapMode mode, std::uint64_t offset, std::uint64_t size,
+                                          std::function<void(MapStatus)> done) {
+  EncoderState& e = *state_;
+  if (!encoder_open(e, "map_buffer_on_submit") || !buffer.valid()) return;
+  const BufferUsage needed = mode == MapMode::Read ? BufferUsage::MapRead : BufferUsage::MapWrite;
+  if (!any(buffer.usage() & needed) || !inside(offset, size, buffer.size()) || offset % 8 != 0 || size % 4 != 0 ||
+      buffer.impl()->map_state != internal::BufferImpl::MapState::Unmapped) {
+    error(e, fmt::format("map_buffer_on_submit of \"{}\": no map usage, a range outside or unaligned, or mapped",
+                         buffer.label()));
+    return;
+  }
+  buffer.impl()->map_offset = offset;
+  buffer.impl()->map_size = size;
+  e.maps_on_submit.push_back({buffer.impl(), 0, std::move(done)});
+}
+
 CommandBuffer CommandEncoder::finish() {
   EncoderState& e = *state_;
   if (e.pass_open) error(e, fmt::format("finish of \"{}\": a pass is open", e.label));

@@ -11,6 +11,7 @@
 #include "ov_gpu/types.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -26,35 +27,35 @@ struct PassState;
 
 // Timestamps written at the start and end of a pass into a query set (indices, either may be absent).
 struct PassTimestampWrites {
-  QuerySet query_set;
-  std::optional<std::uint32_t> beginning_of_pass_write_index;
-  std::optional<std::uint32_t> end_of_pass_write_index;
+  QuerySet query_set{};
+  std::optional<std::uint32_t> beginning_of_pass_write_index{};
+  std::optional<std::uint32_t> end_of_pass_write_index{};
 };
 
 struct RenderPassColorAttachment {
-  TextureView view;
+  TextureView view{};
   LoadOp load_op = LoadOp::Clear;
   StoreOp store_op = StoreOp::Store;
-  Color clear_value;
+  Color clear_value{};
 };
 
 struct RenderPassDepthStencilAttachment {
-  TextureView view;
+  TextureView view{};
   LoadOp depth_load_op = LoadOp::Clear;
   StoreOp depth_store_op = StoreOp::Store;
   float depth_clear_value = 0.0f;
 };
 
 struct RenderPassDescriptor {
-  std::string label;
-  std::vector<RenderPassColorAttachment> color_attachments;
-  std::optional<RenderPassDepthStencilAttachment> depth_stencil_attachment;
-  std::optional<PassTimestampWrites> timestamp_writes;
+  std::string label{};
+  std::vector<RenderPassColorAttachment> color_attachments{};
+  std::optional<RenderPassDepthStencilAttachment> depth_stencil_attachment{};
+  std::optional<PassTimestampWrites> timestamp_writes{};
 };
 
 struct ComputePassDescriptor {
-  std::string label;
-  std::optional<PassTimestampWrites> timestamp_writes;
+  std::string label{};
+  std::optional<PassTimestampWrites> timestamp_writes{};
 };
 
 class CommandBuffer {
@@ -139,6 +140,11 @@ class CommandEncoder {
   // a query that was never written reads 0.
   void resolve_query_set(const QuerySet& query_set, std::uint32_t first_query, std::uint32_t query_count,
                          const Buffer& destination, std::uint64_t destination_offset);
+  // Asks for the range to be mapped once this encoder's command buffer has been submitted and has finished
+  // (a map requested before the submission, which `Buffer::map_async` cannot do: the submission would find
+  // the buffer mapped). `done` runs in a later `Device::poll`; with an error if the buffer is not submitted.
+  void map_buffer_on_submit(const Buffer& buffer, MapMode mode, std::uint64_t offset, std::uint64_t size,
+                            std::function<void(MapStatus)> done);
   CommandBuffer finish();
 
  private:

@@ -137,8 +137,8 @@ struct BindGroupLayoutEntry {
 };
 
 struct BindGroupLayoutDescriptor {
-  std::string label;
-  std::vector<BindGroupLayoutEntry> entries;
+  std::string label{};
+  std::vector<BindGroupLayoutEntry> entries{};
 };
 
 class BindGroupLayout {
@@ -154,17 +154,17 @@ class BindGroupLayout {
 // One resource of a bind group: a buffer range (size 0: to the end), a texture view or a sampler.
 struct BindGroupEntry {
   std::uint32_t binding = 0;
-  Buffer buffer;
+  Buffer buffer{};
   std::uint64_t offset = 0;
   std::uint64_t size = 0;
-  TextureView view;
-  Sampler sampler;
+  TextureView view{};
+  Sampler sampler{};
 };
 
 struct BindGroupDescriptor {
-  std::string label;
-  BindGroupLayout layout;
-  std::vector<BindGroupEntry> entries;
+  std::string label{};
+  BindGroupLayout layout{};
+  std::vector<BindGroupEntry> entries{};
 };
 
 class BindGroup {
@@ -178,8 +178,8 @@ class BindGroup {
 };
 
 struct PipelineLayoutDescriptor {
-  std::string label;
-  std::vector<BindGroupLayout> bind_group_layouts;
+  std::string label{};
+  std::vector<BindGroupLayout> bind_group_layouts{};
 };
 
 class PipelineLayout {
@@ -201,7 +201,7 @@ struct VertexAttribute {
 struct VertexBufferLayout {
   std::uint64_t array_stride = 0;
   VertexStepMode step_mode = VertexStepMode::Vertex;
-  std::vector<VertexAttribute> attributes;
+  std::vector<VertexAttribute> attributes{};
 };
 
 struct ColorTargetState {
@@ -217,15 +217,15 @@ struct DepthStencilState {
 };
 
 struct RenderPipelineDescriptor {
-  std::string label;
-  PipelineLayout layout;
+  std::string label{};
+  PipelineLayout layout{};
   ShaderModule module;  // compiled once with OV_VERTEX and, when there are targets, once with OV_FRAGMENT
-  std::vector<VertexBufferLayout> buffers;
+  std::vector<VertexBufferLayout> buffers{};
   PrimitiveTopology topology = PrimitiveTopology::TriangleList;
   FrontFace front_face = FrontFace::Ccw;
   CullMode cull_mode = CullMode::None;
-  std::optional<DepthStencilState> depth_stencil;
-  std::vector<ColorTargetState> targets;
+  std::optional<DepthStencilState> depth_stencil{};
+  std::vector<ColorTargetState> targets{};
   bool fragment = true;  // false: a depth-only pipeline without a fragment stage
 };
 
@@ -240,8 +240,8 @@ class RenderPipeline {
 };
 
 struct ComputePipelineDescriptor {
-  std::string label;
-  PipelineLayout layout;
+  std::string label{};
+  PipelineLayout layout{};
   ShaderModule module;  // compiled with OV_COMPUTE
 };
 
@@ -257,7 +257,7 @@ class ComputePipeline {
 
 // Where a texture copy starts: one mip level and, for arrays, the first layer in `origin_z`.
 struct TexelCopyTextureInfo {
-  Texture texture;
+  Texture texture{};
   std::uint32_t mip_level = 0;
   std::uint32_t origin_x = 0, origin_y = 0, origin_z = 0;
 };

@@ -25,7 +25,7 @@ struct RawInstance {
   vk::Entry entry;
   VkInstance instance = VK_NULL_HANDLE;
   std::uint32_t api_version = VK_API_VERSION_1_3;
-  std::vector<std::string> extensions;
+  std::vector<std::string> extensions{};
   // Whether the instance is destroyed with the GPU layer's instance.
   bool owned = true;
   // Runs just before the instance is destroyed (the caller's own instance-level objects go there).
@@ -33,9 +33,9 @@ struct RawInstance {
 };
 
 struct DeviceDescriptor {
-  std::string label;
+  std::string label{};
   Features required_features = Features::None;
-  Limits required_limits;
+  Limits required_limits{};
 };
 
 struct RequestAdapterOptions {

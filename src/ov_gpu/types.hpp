@@ -136,16 +136,16 @@ enum class DeviceType : std::uint8_t { Other, IntegratedGpu, DiscreteGpu, Virtua
 
 // What an adapter says of itself.
 struct AdapterInfo {
-  std::string name;
+  std::string name{};
   std::uint32_t vendor = 0;
   std::uint32_t device = 0;
   DeviceType device_type = DeviceType::Other;
-  std::string driver;
+  std::string driver{};
   std::string backend = "Vulkan";
 };
 
 struct BufferDescriptor {
-  std::string label;
+  std::string label{};
   std::uint64_t size = 0;
   BufferUsage usage = BufferUsage::None;
   bool mapped_at_creation = false;
@@ -161,21 +161,21 @@ struct Extent3d {
 };
 
 struct TextureDescriptor {
-  std::string label;
-  Extent3d size;
+  std::string label{};
+  Extent3d size{};
   std::uint32_t mip_level_count = 1;
   std::uint32_t sample_count = 1;
   TextureFormat format = TextureFormat::Undefined;
   TextureUsage usage = TextureUsage::None;
   // Other formats views of this texture may take (the sRGB twin or the linear form).
-  std::optional<TextureFormat> view_format;
+  std::optional<TextureFormat> view_format{};
 };
 
 enum class TextureViewDimension : std::uint8_t { D2, D2Array };
 
 // A view of a range of mips and layers; a count of 0 means "to the end".
 struct TextureViewDescriptor {
-  std::string label;
+  std::string label{};
   TextureFormat format = TextureFormat::Undefined;  // Undefined: the texture's format
   std::optional<TextureViewDimension> dimension;     // none: D2 for one layer, D2Array otherwise
   std::uint32_t base_mip_level = 0;
@@ -188,7 +188,7 @@ enum class FilterMode : std::uint8_t { Nearest, Linear };
 enum class AddressMode : std::uint8_t { ClampToEdge, Repeat, MirrorRepeat };
 
 struct SamplerDescriptor {
-  std::string label;
+  std::string label{};
   AddressMode address_mode = AddressMode::ClampToEdge;
   FilterMode mag_filter = FilterMode::Nearest;
   FilterMode min_filter = FilterMode::Nearest;
@@ -198,7 +198,7 @@ struct SamplerDescriptor {
 enum class QueryType : std::uint8_t { Timestamp };
 
 struct QuerySetDescriptor {
-  std::string label;
+  std::string label{};
   QueryType type = QueryType::Timestamp;
   std::uint32_t count = 0;
 };

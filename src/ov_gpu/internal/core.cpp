@@ -225,6 +225,12 @@ std::uint64_t DeviceCore::submit(std::vector<std::shared_ptr<CommandBufferImpl>>
       list.push_back(encoder->commands);
       submission.pools.push_back(std::exchange(encoder->pool, VK_NULL_HANDLE));
       for (const auto& entry : encoder->tracker.buffers()) entry.buffer->last_submission = value;
+      for (PendingMap& map : encoder->maps_on_submit) {
+        map.after = value;
+        map.buffer->map_state = BufferImpl::MapState::Pending;
+        pending_maps.push_back(std::move(map));
+      }
+      encoder->maps_on_submit.clear();
       for (auto& kept : encoder->keep) submission.keep.push_back(std::move(kept));
     }
     submission.staging = std::exchange(staging_used, {});
@@ -406,7 +412,10 @@ void EncoderState::stage_buffer_write(const vk::DeviceFns& fns, const std::share
 }
 
 EncoderState::~EncoderState() {
-  // An encoder dropped unsubmitted gives its pool back; the GPU never saw it.
+  // An encoder dropped unsubmitted gives its pool back; the GPU never saw it. Its maps fail.
+  for (PendingMap& map : maps_on_submit) {
+    if (map.done) map.done(MapStatus::Error);
+  }
   if (pool != VK_NULL_HANDLE && core) {
     std::lock_guard lock(core->mutex);
     core->fns.ResetCommandPool(core->device, pool, 0);

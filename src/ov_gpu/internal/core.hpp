@@ -251,6 +251,7 @@ struct EncoderState {
   Barriers barriers;
   std::vector<std::shared_ptr<void>> keep;
   std::vector<std::pair<QuerySetImpl*, std::uint32_t>> queries_written;
+  std::vector<PendingMap> maps_on_submit;  // `after` is set at the submission
   bool pass_open = false;
   bool finished = false;
   // Staged queue writes: the byte ranges written since each buffer's last barrier. Writes to ranges apart
