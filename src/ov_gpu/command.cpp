@@ -151,9 +151,36 @@ void flipped_viewport(EncoderState& e, const std::array<float, 6>& f) {
   e.core->fns.CmdSetViewport(e.commands, 0, 1, &viewport);
 }
 
+// An attachment's mip and layer that a bound group also uses: the pass would need two layouts at once.
+std::string attachment_conflict(const PassState& p) {
+  auto overlaps = [](const internal::TextureViewImpl& a, const internal::TextureViewImpl& b) {
+    return a.texture == b.texture && a.base_mip < b.base_mip + b.mips && b.base_mip < a.base_mip + a.mips &&
+           a.base_layer < b.base_layer + b.layers && b.base_layer < a.base_layer + a.layers;
+  };
+  std::vector<const internal::TextureViewImpl*> attachments;
+  for (const auto& a : p.colors) attachments.push_back(a.view.impl().get());
+  if (p.depth) attachments.push_back(p.depth->view.impl().get());
+  for (const auto* g : p.used_groups) {
+    for (const internal::BindingUse& use : g->uses) {
+      if (!use.view) continue;
+      for (const auto* a : attachments) {
+        if (overlaps(*a, *use.view)) {
+          return fmt::format("texture \"{}\" is both an attachment and bound in group \"{}\"", a->texture->label,
+                             g->label);
+        }
+      }
+    }
+  }
+  return {};
+}
+
 void end_render(PassState& p) {
   EncoderState& e = *p.encoder;
   const vk::DeviceFns& fns = e.core->fns;
+  if (std::string conflict = attachment_conflict(p); !conflict.empty()) {
+    error(e, fmt::format("render pass \"{}\": {}; the pass is dropped", p.label, conflict));
+    return;
+  }
   for (const auto& a : p.colors) {
     const auto& v = *a.view.impl();
     e.tracker.use_texture(v.texture.get(), v.base_mip, 1, v.base_layer, 1,

@@ -309,6 +309,20 @@ TEST(Device, EachMisuseIsOneErrorNamingTheLabelAndIsDropped) {
          }
          g.queue.submit({e.finish()});
        }},
+      {"a texture sampled while it is the pass's target",
+       [](testing::Lavapipe& g) {
+         Texture t = g.device.create_texture({"the label", {4, 4, 1}, 1, 1, TextureFormat::Rgba8Unorm,
+                                              TextureUsage::RenderAttachment | TextureUsage::TextureBinding});
+         BindGroupLayout l = g.device.create_bind_group_layout(
+             {"l", {{.binding = 0, .visibility = ShaderStage::Fragment, .type = BindingType::SampledTexture}}});
+         BindGroup group = g.device.create_bind_group({"group", l, {{.binding = 0, .view = t.create_view()}}});
+         CommandEncoder e = g.device.create_command_encoder("enc");
+         {
+           RenderPass p = e.begin_render_pass({.label = "pass", .color_attachments = {{t.create_view()}}});
+           p.set_bind_group(0, group);
+         }
+         g.queue.submit({e.finish()});
+       }},
       {"resolve past the query set",
        [](testing::Lavapipe& g) {
          QuerySet q = g.device.create_query_set({"the label", QueryType::Timestamp, 4});
