@@ -1,0 +1,68 @@
+#include "ov_gpu/internal/shader.hpp"
+
+#include <ov_base/fatal.hpp>
+
+#include <fmt/format.h>
+#include <shaderc/shaderc.h>
+
+#include <memory>
+#include <mutex>
+
+namespace ov_gpu::internal {
+namespace {
+
+// FNV-1a over the stage and the text.
+std::uint64_t stage_hash(std::string_view glsl, ShaderStage stage) {
+  std::uint64_t hash = 0xCBF29CE484222325u;
+  auto add = [&](unsigned char byte) {
+    hash ^= byte;
+    hash *= 0x100000001B3u;
+  };
+  add(static_cast<unsigned char>(stage));
+  for (const char c : glsl) add(static_cast<unsigned char>(c));
+  return hash;
+}
+
+}  // namespace
+
+std::expected<std::vector<std::uint32_t>, std::string> compile_stage(DeviceCore& core, std::string_view glsl,
+                                                                     ShaderStage stage) {
+  const std::uint64_t hash = stage_hash(glsl, stage);
+  {
+    std::lock_guard lock(core.shader_mutex);
+    if (auto it = core.shader_cache.find(hash); it != core.shader_cache.end()) return it->second;
+  }
+  shaderc_shader_kind kind = shaderc_vertex_shader;
+  std::string_view macro = "OV_VERTEX";
+  switch (stage) {
+    case ShaderStage::Vertex: break;
+    case ShaderStage::Fragment:
+      kind = shaderc_fragment_shader;
+      macro = "OV_FRAGMENT";
+      break;
+    case ShaderStage::Compute:
+      kind = shaderc_compute_shader;
+      macro = "OV_COMPUTE";
+      break;
+    default: ov_base::fatal("ov_gpu: a shader stage must be one stage");
+  }
+  // "#line 1" keeps the compiler's line numbers those of the module's own text.
+  const std::string source = fmt::format("#version 460\n#define {} 1\n#line 1\n{}", macro, glsl);
+  std::unique_ptr<shaderc_compiler, void (*)(shaderc_compiler_t)> compiler(shaderc_compiler_initialize(),
+                                                                           shaderc_compiler_release);
+  std::unique_ptr<shaderc_compile_options, void (*)(shaderc_compile_options_t)> options(
+      shaderc_compile_options_initialize(), shaderc_compile_options_release);
+  shaderc_compile_options_set_target_env(options.get(), shaderc_target_env_vulkan, shaderc_env_version_vulkan_1_3);
+  std::unique_ptr<shaderc_compilation_result, void (*)(shaderc_compilation_result_t)> result(
+      shaderc_compile_into_spv(compiler.get(), source.data(), source.size(), kind, "shader", "main", options.get()),
+      shaderc_result_release);
+  if (shaderc_result_get_compilation_status(result.get()) != shaderc_compilation_status_success) {
+    return std::unexpected(std::string(shaderc_result_get_error_message(result.get())));
+  }
+  const auto* words = reinterpret_cast<const std::uint32_t*>(shaderc_result_get_bytes(result.get()));
+  std::vector<std::uint32_t> spirv(words, words + shaderc_result_get_length(result.get()) / 4);
+  std::lock_guard lock(core.shader_mutex);
+  return core.shader_cache.emplace(hash, std::move(spirv)).first->second;
+}
+
+}  // namespace ov_gpu::internal

@@ -1,0 +1,129 @@
+#include "ov_gpu/testing/lavapipe.hpp"
+
+#include <ov_base/fatal.hpp>
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+
+namespace ov_gpu::testing {
+
+PFN_vkGetInstanceProcAddr loader_lookup() {
+  static PFN_vkGetInstanceProcAddr lookup = [] {
+    // Only lavapipe: the machine's other drivers would fail without their hardware, or pick real GPUs.
+    setenv("VK_DRIVER_FILES", "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json", 0);
+    setenv("VK_ICD_FILENAMES", "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json", 0);
+    void* loader = dlopen("libvulkan.so.1", RTLD_NOW | RTLD_NODELETE);
+    if (loader == nullptr) ov_base::fatal("ov_gpu tests: libvulkan.so.1 is not installed (scripts/setup)");
+    return reinterpret_cast<PFN_vkGetInstanceProcAddr>(dlsym(loader, "vkGetInstanceProcAddr"));
+  }();
+  return lookup;
+}
+
+namespace {
+
+bool validation_asked() {
+  const char* value = std::getenv("OV_GPU_VALIDATION");
+  return value != nullptr && std::string_view(value) == "1";
+}
+
+VKAPI_ATTR VkBool32 VKAPI_CALL on_validation_message(VkDebugUtilsMessageSeverityFlagBitsEXT,
+                                                     VkDebugUtilsMessageTypeFlagsEXT,
+                                                     const VkDebugUtilsMessengerCallbackDataEXT* data, void*) {
+  ADD_FAILURE() << "validation: " << (data->pMessage != nullptr ? data->pMessage : "(no text)");
+  return VK_FALSE;
+}
+
+}  // namespace
+
+Lavapipe Lavapipe::open(PFN_vkGetInstanceProcAddr lookup) {
+  auto entry = vk::Entry::from_lookup(lookup != nullptr ? lookup : loader_lookup());
+  if (!entry) ov_base::fatal("ov_gpu tests: {}", entry.error());
+  VkApplicationInfo app{VK_STRUCTURE_TYPE_APPLICATION_INFO};
+  app.pApplicationName = "ov_gpu tests";
+  app.apiVersion = VK_API_VERSION_1_3;
+  VkInstanceCreateInfo info{VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO};
+  info.pApplicationInfo = &app;
+  const bool validation = validation_asked();
+  const char* layer = "VK_LAYER_KHRONOS_validation";
+  const char* debug_utils = VK_EXT_DEBUG_UTILS_EXTENSION_NAME;
+  const VkValidationFeatureEnableEXT sync = VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT;
+  VkValidationFeaturesEXT features{VK_STRUCTURE_TYPE_VALIDATION_FEATURES_EXT};
+  features.enabledValidationFeatureCount = 1;
+  features.pEnabledValidationFeatures = &sync;
+  VkDebugUtilsMessengerCreateInfoEXT messenger_info{VK_STRUCTURE_TYPE_DEBUG_UTILS_MESSENGER_CREATE_INFO_EXT};
+  messenger_info.messageSeverity =
+      VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT;
+  messenger_info.messageType = VK_DEBUG_UTILS_MESSAGE_TYPE_GENERAL_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT;
+  messenger_info.pfnUserCallback = &on_validation_message;
+  if (validation) {
+    info.enabledLayerCount = 1;
+    info.ppEnabledLayerNames = &layer;
+    info.enabledExtensionCount = 1;
+    info.ppEnabledExtensionNames = &debug_utils;
+    // Messages of instance creation and destruction too, through the chained messenger description.
+    messenger_info.pNext = &features;
+    info.pNext = &messenger_info;
+  }
+  VkInstance raw = VK_NULL_HANDLE;
+  if (entry->create_instance(&info, nullptr, &raw) != VK_SUCCESS) ov_base::fatal("ov_gpu tests: vkCreateInstance");
+  std::function<void()> before_destroy;
+  if (validation) {
+    // Pinned like the driver: unloaded with the instance, the layer's process-wide state reads as leaks.
+    dlopen("libVkLayer_khronos_validation.so", RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    auto create = reinterpret_cast<PFN_vkCreateDebugUtilsMessengerEXT>(
+        entry->get_instance_proc_addr(raw, "vkCreateDebugUtilsMessengerEXT"));
+    auto destroy = reinterpret_cast<PFN_vkDestroyDebugUtilsMessengerEXT>(
+        entry->get_instance_proc_addr(raw, "vkDestroyDebugUtilsMessengerEXT"));
+    VkDebugUtilsMessengerEXT messenger = VK_NULL_HANDLE;
+    messenger_info.pNext = nullptr;
+    if (create == nullptr || destroy == nullptr || create(raw, &messenger_info, nullptr, &messenger) != VK_SUCCESS) {
+      ov_base::fatal("ov_gpu tests: no debug messenger under validation");
+    }
+    before_destroy = [raw, destroy, messenger] { destroy(raw, messenger, nullptr); };
+  }
+  auto instance = Instance::from_raw({*entry, raw, VK_API_VERSION_1_3, {}, true, std::move(before_destroy)});
+  if (!instance) ov_base::fatal("ov_gpu tests: {}", instance.error());
+  auto adapter = instance->request_adapter();
+  if (!adapter) ov_base::fatal("ov_gpu tests: lavapipe lists no adapter");
+  // Pins the driver the loader opened, so that it stays when the instance goes.
+  dlopen("libvulkan_lvp.so", RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+  auto device = adapter->request_device({"test device", adapter->features(), Limits::defaults()});
+  if (!device) ov_base::fatal("ov_gpu tests: {}", device.error());
+  Lavapipe out{*instance, *adapter, *device, device->queue()};
+  std::weak_ptr<Reports> reports = out.reports;
+  out.device.set_uncaptured_error_handler([reports](ErrorType, const std::string& message) {
+    if (auto r = reports.lock()) {
+      std::lock_guard lock(r->mutex);
+      r->errors.push_back(message);
+    }
+  });
+  out.device.set_device_lost_handler([reports](DeviceLostReason reason, const std::string& message) {
+    if (auto r = reports.lock()) {
+      std::lock_guard lock(r->mutex);
+      r->losses.emplace_back(reason, message);
+    }
+  });
+  return out;
+}
+
+std::vector<std::string> Lavapipe::errors() const {
+  std::lock_guard lock(reports->mutex);
+  return reports->errors;
+}
+
+std::vector<std::pair<DeviceLostReason, std::string>> Lavapipe::losses() const {
+  std::lock_guard lock(reports->mutex);
+  return reports->losses;
+}
+
+void Lavapipe::clear_errors() const {
+  std::lock_guard lock(reports->mutex);
+  reports->errors.clear();
+}
+
+}  // namespace ov_gpu::testing

@@ -1,0 +1,53 @@
+// This file defines the test harness of the GPU layer: a device on Mesa's software driver (lavapipe), which
+// needs no display and no GPU, with every uncaptured error and the device's loss collected for the test to
+// check.
+//
+//   ov_gpu::testing::Lavapipe gpu = ov_gpu::testing::Lavapipe::open();
+//   ... gpu.device.create_buffer(...) ...
+//   EXPECT_THAT(gpu.errors(), IsEmpty());
+//
+// With OV_GPU_VALIDATION=1 in the environment the instance runs under the Khronos validation layer with
+// synchronisation checks, and every message it gives fails the running test.
+//
+// The loader and the driver stay loaded for the rest of the process once opened: unloaded, the driver's
+// own allocations read as leaks to LeakSanitizer.
+#pragma once
+
+#include "ov_gpu/instance.hpp"
+#include "ov_gpu/vulkan.hpp"
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace ov_gpu::testing {
+
+// What the device's handlers saw.
+struct Reports {
+  std::mutex mutex;  // guards the lists
+  std::vector<std::string> errors;
+  std::vector<std::pair<DeviceLostReason, std::string>> losses;
+};
+
+struct Lavapipe {
+  Instance instance;
+  Adapter adapter;
+  Device device;
+  Queue queue;
+  std::shared_ptr<Reports> reports = std::make_shared<Reports>();
+
+  // Opens lavapipe with every feature it has and WebGPU's default limits. `lookup`, when given, replaces
+  // the loader's `vkGetInstanceProcAddr` (to override single entry points). Stops the test program with a
+  // message when lavapipe cannot be opened.
+  static Lavapipe open(PFN_vkGetInstanceProcAddr lookup = nullptr);
+
+  std::vector<std::string> errors() const;
+  std::vector<std::pair<DeviceLostReason, std::string>> losses() const;
+  void clear_errors() const;
+};
+
+// The loader's own `vkGetInstanceProcAddr` (the loader kept loaded).
+PFN_vkGetInstanceProcAddr loader_lookup();
+
+}  // namespace ov_gpu::testing

@@ -1,0 +1,51 @@
+// This file defines the renderer's device health: what the GPU layer's callbacks record (the lost flag and
+// the first loss's text, the count of uncaptured errors) and the frame-done tracker, which notices a GPU
+// that has not finished a single frame. The callbacks may run on the GPU layer's threads: they touch only
+// the atomics and the lost slot's lock.
+#pragma once
+
+#include <ov_gpu/device.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace ov_render {
+
+struct DeviceHealth {
+  std::atomic<bool> lost{false};
+  std::mutex lost_mutex;
+  std::optional<std::string> lost_message;  // guarded by lost_mutex: "{reason}: {message}" of the first loss
+  std::atomic<std::uint32_t> gpu_errors{0};
+
+  // The frame-done tracker, used on the frame thread; `done` is set by the queue's callback.
+  std::shared_ptr<std::atomic<bool>> done = std::make_shared<std::atomic<bool>>(false);
+  std::uint32_t submissions = 0;  // frames submitted while none had finished
+  std::optional<std::chrono::steady_clock::time_point> first_submission;
+};
+
+// Counts one uncaptured error and logs it ("GPU error (n so far): message") while fewer than 17 were seen,
+// then only at counts just past a power of two (17, 33, 65, ...).
+void on_gpu_error(DeviceHealth& health, const std::string& message);
+
+// Logs "GPU device lost (reason): message"; an "Unknown" loss keeps "reason: message" if nothing is kept
+// yet. Sets the lost flag in both cases.
+void on_device_lost(DeviceHealth& health, ov_gpu::DeviceLostReason reason, const std::string& message);
+
+// Installs both handlers on the device; `health` must outlive the device's use of them.
+void install_health_handlers(const ov_gpu::Device& device, const std::shared_ptr<DeviceHealth>& health);
+
+// After each frame's submission: until a frame has finished, polls without waiting, counts the submission,
+// notes the first one's time and asks the queue to set the done flag once the work so far has finished.
+void track_frame_done(DeviceHealth& health, const ov_gpu::Device& device, const ov_gpu::Queue& queue,
+                      std::chrono::steady_clock::time_point now);
+
+// True once the device was lost, or when no frame has finished after at least 60 submissions over at
+// least 8 seconds since the first.
+bool needs_rebuild(const DeviceHealth& health, std::chrono::steady_clock::time_point now);
+
+}  // namespace ov_render

@@ -1,0 +1,155 @@
+// This file defines the renderer's counted GPU commands and its GPU timing: per-thread counters that every
+// pass, pipeline and bind group switch, draw, dispatch and queue write goes through (taken once a frame
+// with `take_frame_counts`), the one submit wrapper, the `GpuTimer` that puts timestamps around passes and
+// reads them back frames later without waiting, and `spans_from_ticks`, which turns a frame's resolved
+// timestamps and their records into named spans in milliseconds.
+#pragma once
+
+#include <ov_gpu/command.hpp>
+#include <ov_gpu/device.hpp>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace ov_render::timing {
+
+// The commands counted on the calling thread since the last `take_frame_counts`. Counters wrap.
+struct FrameCounts {
+  std::uint32_t passes = 0;
+  std::uint32_t draws = 0;
+  std::uint32_t pipelines = 0;
+  std::uint32_t bind_groups = 0;
+  std::uint32_t dispatches = 0;
+  std::uint32_t queue_writes = 0;
+  std::uint64_t queue_write_bytes = 0;
+  friend bool operator==(const FrameCounts&, const FrameCounts&) = default;
+};
+
+// Reads the calling thread's counters and clears them.
+FrameCounts take_frame_counts();
+
+// Counts one queue write of `data.size()` bytes on this thread, then hands it to the queue (which stages it
+// ahead of the next submission; a zero-length write is counted and then ignored).
+void write_buffer(const ov_gpu::Queue& queue, const ov_gpu::Buffer& buffer, std::uint64_t offset,
+                  std::span<const std::byte> data);
+
+// One timestamp's record: the label of the pass or scope it begins (empty for one that only closes a
+// pass) and the labels of scopes noted inside the pass without timestamps of their own.
+struct TimerRecord {
+  std::string label;
+  std::vector<std::string> inner;
+};
+
+struct TimingSpan {
+  std::string name;
+  double ms = 0.0;
+  friend bool operator==(const TimingSpan&, const TimingSpan&) = default;
+};
+
+struct SpanResult {
+  std::vector<TimingSpan> spans;
+  double total_ms = 0.0;
+};
+
+// The spans of one frame: ticks that read 0 were never written and are left out; ticks a second or more
+// from the median are garbage and left out; the rest, in tick order, give each labelled record the time to
+// the next kept tick (spans of one name summed, in order of first appearance). None when no tick is kept
+// or the kept ticks span more than 10 s. `period` is nanoseconds a tick.
+std::optional<SpanResult> spans_from_ticks(std::span<const std::uint64_t> ticks, std::span<const TimerRecord> records,
+                                           double period);
+
+// Counted commands: each bumps its counter, then does the GPU layer's operation with the same arguments.
+void set_pipeline(ov_gpu::RenderPass& pass, const ov_gpu::RenderPipeline& pipeline);
+void set_bind_group(ov_gpu::RenderPass& pass, std::uint32_t index, const ov_gpu::BindGroup& group);
+void draw(ov_gpu::RenderPass& pass, std::uint32_t first_vertex, std::uint32_t vertex_end, std::uint32_t first_instance,
+          std::uint32_t instance_end);
+void draw_indexed(ov_gpu::RenderPass& pass, std::uint32_t first_index, std::uint32_t index_end, std::int32_t base_vertex,
+                  std::uint32_t first_instance, std::uint32_t instance_end);
+void draw_indirect(ov_gpu::RenderPass& pass, const ov_gpu::Buffer& arguments, std::uint64_t offset);
+void draw_indexed_indirect(ov_gpu::RenderPass& pass, const ov_gpu::Buffer& arguments, std::uint64_t offset);
+void compute_set_pipeline(ov_gpu::ComputePass& pass, const ov_gpu::ComputePipeline& pipeline);
+// The group is always bound as group 0, with at most one dynamic offset.
+void compute_set_bind_group(ov_gpu::ComputePass& pass, const ov_gpu::BindGroup& group,
+                            std::optional<std::uint32_t> dynamic_offset = std::nullopt);
+void dispatch(ov_gpu::ComputePass& pass, std::uint32_t x, std::uint32_t y);
+void write_texture(const ov_gpu::Queue& queue, const ov_gpu::TexelCopyTextureInfo& destination,
+                   std::span<const std::byte> data, const ov_gpu::TexelCopyBufferLayout& layout, ov_gpu::Extent3d size);
+
+// The newest finished timing: its spans, the frame it belongs to and the frame's total GPU time.
+struct TimingResult {
+  std::vector<TimingSpan> spans;
+  std::uint64_t frame = 0;
+  double total_ms = 0.0;
+};
+
+// GPU time per labelled pass, read back without waiting from up to 4 frames in flight. Used on the thread
+// that records frames; only each slot's map state is shared, with the GPU layer's map callback.
+class GpuTimer {
+ public:
+  static constexpr std::uint32_t kSlots = 4;
+  static constexpr std::uint32_t kQueries = 256;
+
+  // None, after logging "GPU timing: no timestamp queries on this device", when the device has none.
+  static std::optional<GpuTimer> create(const ov_gpu::Device& device, const ov_gpu::Queue& queue);
+
+  // At the very start of every frame: reads finished slots without waiting, then takes a free slot for
+  // this frame (none free: this frame is not timed).
+  void begin_frame(const ov_gpu::Device& device);
+  // After the frame's last pass, into its last encoder before it is finished and submitted.
+  void finish_frame(ov_gpu::CommandEncoder& encoder);
+  const std::optional<TimingResult>& latest() const { return latest_; }
+
+ private:
+  friend std::optional<ov_gpu::PassTimestampWrites> scope_begin(GpuTimer* timer, std::string_view label);
+  friend std::optional<ov_gpu::PassTimestampWrites> scope_begin_only(GpuTimer* timer, std::string_view label);
+  friend void scope_in_pass(GpuTimer* timer, ov_gpu::RenderPass& pass, std::string_view label);
+
+  // Map states of a slot: 0 free, 1 recording, 2 waiting for the map, 3 mapped, 4 map failed.
+  enum MapState : std::uint8_t { kFree = 0, kRecording = 1, kWaiting = 2, kMapped = 3, kFailed = 4 };
+  struct Slot {
+    ov_gpu::QuerySet query_set;
+    ov_gpu::Buffer resolve;
+    ov_gpu::Buffer readback;
+    std::shared_ptr<std::atomic<std::uint8_t>> map_state;
+    std::vector<TimerRecord> records;
+    std::uint64_t frame = 0;
+  };
+  enum class State : std::uint8_t { Off, Recording, RecordingOpenPass };
+
+  void read_slot(Slot& slot);
+
+  std::array<Slot, kSlots> slots_;
+  std::optional<TimingResult> latest_;
+  double period_ = 1.0;  // nanoseconds a tick
+  State state_ = State::Off;
+  std::uint32_t open_pass_ = 0;  // the begin record of the open pass
+  std::vector<TimerRecord> records_;
+  std::uint32_t current_ = 0;
+  std::uint64_t frame_counter_ = 0;
+  bool inside_passes_ = false;
+};
+
+// Counts a pass and, when a timer is recording with two queries left, gives the pass's begin and end
+// timestamps.
+std::optional<ov_gpu::PassTimestampWrites> scope_begin(GpuTimer* timer, std::string_view label);
+// A begin timestamp only (the vendor upscaler's work is timed up to the next timestamp); counts no pass.
+std::optional<ov_gpu::PassTimestampWrites> scope_begin_only(GpuTimer* timer, std::string_view label);
+// A labelled scope inside the open render pass: its own timestamp where the device writes them inside
+// passes, else a name joined to the open pass's.
+void scope_in_pass(GpuTimer* timer, ov_gpu::RenderPass& pass, std::string_view label);
+
+}  // namespace ov_render::timing
+
+namespace ov_render {
+
+// Submits the command buffers in list order and gives the submission's index; nothing is counted.
+ov_gpu::SubmissionIndex submit(const ov_gpu::Queue& queue, std::vector<ov_gpu::CommandBuffer> command_buffers);
+
+}  // namespace ov_render

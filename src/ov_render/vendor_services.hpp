@@ -1,0 +1,64 @@
+// This file defines what the renderer uses of the GPU vendor add-ons while building its Vulkan instance:
+// the latency hooks' guard, the vendor hook list, the Streamline start and the notes of unavailable
+// features. `VendorServices` is the interface; `StandInVendor` is the one this build has: no hooks, the
+// guard's process-wide lock, and a Streamline start that fails with "sl.interposer.dll not found" (the
+// interposer and its signer check are Windows-only).
+#pragma once
+
+#include <ov_gpu/vulkan.hpp>
+
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace ov_render::vendor {
+
+// A vendor add-on's additions to the Vulkan instance (its device additions come with the device step).
+class VulkanHook {
+ public:
+  virtual ~VulkanHook() = default;
+  // Appends the instance extensions the add-on needs.
+  virtual void add_instance_extensions(const ov_gpu::vk::Entry& entry, std::vector<std::string>& extensions) = 0;
+};
+
+// The features whose unavailability is noted: DLSS super resolution and DLSS frame generation.
+enum class FeatureKind : std::uint8_t { DlssSuperResolution = 0, DlssFrameGeneration = 2 };
+
+class VendorServices {
+ public:
+  virtual ~VendorServices() = default;
+  // Raises the calling thread's nesting count; the outermost enter takes the hooks' process-wide lock.
+  virtual void guard_enter() = 0;
+  virtual void guard_leave() = 0;
+  virtual std::vector<VulkanHook*> vulkan_hooks() = 0;
+  // The interposer's path, or the reason Streamline did not start.
+  virtual std::expected<std::string, std::string> streamline_start() = 0;
+  // Keeps `text` as the reason the feature is unavailable, replacing an earlier one.
+  virtual void note_unavailable(FeatureKind kind, std::string text) = 0;
+};
+
+class StandInVendor final : public VendorServices {
+ public:
+  void guard_enter() override;
+  void guard_leave() override;
+  std::vector<VulkanHook*> vulkan_hooks() override { return {}; }
+  std::expected<std::string, std::string> streamline_start() override;
+  void note_unavailable(FeatureKind kind, std::string text) override;
+  // The noted reason for a feature; empty when none.
+  std::string unavailable(FeatureKind kind) const;
+  // Streamline starts tried so far.
+  int starts() const;
+
+ private:
+  mutable std::mutex mutex_;  // guards notes_ and starts_
+  std::map<FeatureKind, std::string> notes_;
+  int starts_ = 0;
+};
+
+// The process-wide stand-in.
+StandInVendor& stand_in_vendor();
+
+}  // namespace ov_render::vendor
