@@ -11,11 +11,6 @@
 #include <stdexcept>
 #include <thread>
 
-// SDL 2.26 opens a D-Bus connection on the test's session bus (screen saver, input method) and leaves
-// libdbus's own allocations to the process's end; LeakSanitizer would report them on every test program that
-// makes a window. Only allocations made inside libdbus are excused.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
-
 namespace ov_platform::testing {
 
 bool SdlWindow::display_available() {
