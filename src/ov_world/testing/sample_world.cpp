@@ -5,6 +5,7 @@
 #include "ov_realm/testing/sample_realm.hpp"
 #include "ov_world/chunk_index.hpp"
 #include "ov_world/testing/chunk_writer.hpp"
+#include "ov_world/testing/far_writers.hpp"
 #include "ov_world/testing/layer_writers.hpp"
 
 #include <fmt/format.h>
@@ -48,7 +49,7 @@ void write_layers(const std::filesystem::path& folder) {
              write_cave_glows({{.x = 40, .y = 2, .z = -70, .strength = 0.8f}, {.x = -100, .y = -4, .z = 90, .strength = 1}}));
   write_file(folder / "chunks/falls.txt",
              write_falls({{.x = 10, .z = 20, .direction_x = 1, .direction_z = 0, .top = 30, .bottom = 12, .width = 6}}));
-  // far/coarse.bin: written here once the far terrain file writer is in the tree.
+  write_file(folder / "far/coarse.bin", write_far_terrain(sample_far_terrain(65, 65)));
 }
 
 }  // namespace
