@@ -65,17 +65,19 @@ void row_candidates(const RowSpacing& spacing, const Field& field, std::uint32_t
     vmin = std::min(vmin, v), vmax = std::max(vmax, v), umin = std::min(umin, u), umax = std::max(umax, u);
   }
   const double h = spacing.across, g = spacing.along;
-  const auto k_first = ov_base::saturating_cast<std::int32_t>(std::floor(vmin / h)) - 1;
-  const auto k_last = ov_base::saturating_cast<std::int32_t>(std::ceil(vmax / h)) + 1;
-  const auto l_first = ov_base::saturating_cast<std::int32_t>(std::floor(umin / g)) - 1;
-  const auto l_last = ov_base::saturating_cast<std::int32_t>(std::ceil(umax / g)) + 1;
-  for (std::int32_t k = k_first; k <= k_last; ++k) {
-    for (std::int32_t l = l_first; l <= l_last; ++l) {
+  // Row and plant numbers are taken in 64 bits so that the margins of one never wrap, even at the world's
+  // far edge; the key takes their low 32 bits.
+  const auto k_first = ov_base::saturating_cast<std::int64_t>(std::floor(vmin / h)) - 1;
+  const auto k_last = ov_base::saturating_cast<std::int64_t>(std::ceil(vmax / h)) + 1;
+  const auto l_first = ov_base::saturating_cast<std::int64_t>(std::floor(umin / g)) - 1;
+  const auto l_last = ov_base::saturating_cast<std::int64_t>(std::ceil(umax / g)) + 1;
+  for (std::int64_t k = k_first; k <= k_last; ++k) {
+    for (std::int64_t l = l_first; l <= l_last; ++l) {
       const std::uint32_t q = lattice_key(static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(l));
       const CropCandidate c{0.0, 0.0, q, fs, true};
       if (c.value(1699298422u) < 0.04) continue;
-      const double v = (c.value(849649211u) - 0.5) * h * 0.16 + k * h;
-      const double u = (unit(q ^ fs) - 0.5) * g * 0.5 + l * g;
+      const double v = (c.value(849649211u) - 0.5) * h * 0.16 + static_cast<double>(k) * h;
+      const double u = (unit(q ^ fs) - 0.5) * g * 0.5 + static_cast<double>(l) * g;
       const double x = u * dx - v * dz, z = u * dz + v * dx;
       if (wx <= x && x < wx + 1 && wz <= z && z < wz + 1) out.push_back({x, z, q, fs, true});
     }

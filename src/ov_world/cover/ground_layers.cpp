@@ -91,9 +91,10 @@ bool is_boulder(std::string_view path) {
 
 // Spreads 1 − t² around chunk point (x, z) over radius R into the grid.
 void spread_shade(std::vector<float>& grid, double x, double z, double radius) {
-  const auto lo = [](double v) { return static_cast<int>(std::max(std::floor(v), 0.0)); };
-  const auto hi = [](double v) { return static_cast<int>(std::min(std::ceil(v), 64.0)); };
-  if (!(x == x) || !(z == z)) return;
+  // Clamped before the conversion: a placement may lie anywhere, and a far one must not overflow an int.
+  const auto lo = [](double v) { return static_cast<int>(ov_base::clamp(std::floor(v), 0.0, 65.0)); };
+  const auto hi = [](double v) { return static_cast<int>(ov_base::clamp(std::ceil(v), -1.0, 64.0)); };
+  if (!(x == x) || !(z == z) || !(radius > 0.0)) return;
   for (int r = lo(z - radius); r <= hi(z + radius); ++r) {
     for (int c = lo(x - radius); c <= hi(x + radius); ++c) {
       const double dx = c - x, dz = r - z;
