@@ -32,8 +32,6 @@ const std::array<testing::CoverWorld, 3>& worlds() {
 void BM_GrowChunkCover(benchmark::State& state) {
   const testing::CoverWorld& w = worlds()[static_cast<std::size_t>(state.range(0))];
   for (auto _ : state) benchmark::DoNotOptimize(cover::grow_chunk_cover(w.chunk, w.regions.get(), true));
-  state.counters["ms_per_chunk"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) / 1000.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_GrowChunkCover)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
@@ -66,8 +64,8 @@ void BM_GrowWorkers(benchmark::State& state) {
     }
     for (std::thread& th : threads) th.join();
   }
-  state.counters["chunks_per_s"] = benchmark::Counter(static_cast<double>(state.iterations() * workers * kChunksPerWorker),
-                                                      benchmark::Counter::kIsRate);
+  state.counters["chunks_per_s"] = benchmark::Counter(
+      static_cast<double>(state.iterations() * workers * kChunksPerWorker), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_GrowWorkers)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -53,8 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const auto plants = cover::grow_chunk_cover(shared, map, detail);
   if (!layers && !plants.empty()) std::abort();
-  if (!std::is_sorted(plants.begin(), plants.end(),
-                      [](const cover::CoverPlant& a, const cover::CoverPlant& b) { return a.draw_kind < b.draw_kind; })) {
+  if (!std::is_sorted(plants.begin(), plants.end(), [](const cover::CoverPlant& a, const cover::CoverPlant& b) {
+        return a.draw_kind < b.draw_kind;
+      })) {
     std::abort();
   }
   for (const cover::CoverPlant& p : plants) {

@@ -51,19 +51,27 @@ PaintCell sample_paint(PaintGrid& grid, std::uint32_t x, std::uint32_t z) {
 
 namespace {
 
-using NamedWeights = std::array<std::pair<std::string_view, double>, 8>;
-
-constexpr std::array<std::pair<std::string_view, double>, 7> kMossGroup{{
-    {"mossCushion", 2.0}, {"mossMound", 1.2}, {"haircapMoss", 2.0}, {"reindeerLichen", 1.0},
-    {"icelandMoss", 1.0}, {"cupLichen", 1.0}, {"woodSorrel", 0.4}}};
-constexpr std::array<std::pair<std::string_view, double>, 5> kBerryGroup{{
-    {"bilberry", 1.0}, {"lingonberry", 0.8}, {"mayLily", 0.3}, {"cloudberry", 0.3}, {"bogMyrtle", 0.3}}};
-constexpr std::array<std::pair<std::string_view, double>, 4> kHeathGroup{{
-    {"reindeerLichen", 1.0}, {"heather", 0.8}, {"heatherFlower", 0.8}, {"crowberry", 0.7}}};
-constexpr std::array<std::pair<std::string_view, double>, 3> kLitterGroup{{
-    {"twigs", 0.4}, {"beechLitter", 1.4}, {"deadBranch", 0.15}}};
-constexpr NamedWeights kGrassGroup{{{"tallGrass", 1.0}, {"seedGrass", 1.0}, {"moorGrass", 1.0}, {"woodAnemone", 0.5},
-                                    {"bracken", 0.3}, {"ladyFern", 0.2}, {"sedge", 0.5}, {"fireweed", 0.4}}};
+constexpr std::array<std::pair<std::string_view, double>, 7> kMossGroup{{{"mossCushion", 2.0},
+                                                                         {"mossMound", 1.2},
+                                                                         {"haircapMoss", 2.0},
+                                                                         {"reindeerLichen", 1.0},
+                                                                         {"icelandMoss", 1.0},
+                                                                         {"cupLichen", 1.0},
+                                                                         {"woodSorrel", 0.4}}};
+constexpr std::array<std::pair<std::string_view, double>, 5> kBerryGroup{
+    {{"bilberry", 1.0}, {"lingonberry", 0.8}, {"mayLily", 0.3}, {"cloudberry", 0.3}, {"bogMyrtle", 0.3}}};
+constexpr std::array<std::pair<std::string_view, double>, 4> kHeathGroup{
+    {{"reindeerLichen", 1.0}, {"heather", 0.8}, {"heatherFlower", 0.8}, {"crowberry", 0.7}}};
+constexpr std::array<std::pair<std::string_view, double>, 3> kLitterGroup{
+    {{"twigs", 0.4}, {"beechLitter", 1.4}, {"deadBranch", 0.15}}};
+constexpr std::array<std::pair<std::string_view, double>, 8> kGrassGroup{{{"tallGrass", 1.0},
+                                                                          {"seedGrass", 1.0},
+                                                                          {"moorGrass", 1.0},
+                                                                          {"woodAnemone", 0.5},
+                                                                          {"bracken", 0.3},
+                                                                          {"ladyFern", 0.2},
+                                                                          {"sedge", 0.5},
+                                                                          {"fireweed", 0.4}}};
 
 // The double one step below 1.8, as the mound share has always been scaled.
 constexpr double kMoundScale = 1.7999999999999998;

@@ -16,24 +16,43 @@ struct SpeciesRow {
 };
 
 constexpr std::array<SpeciesRow, kSpeciesCount> kSpecies{{
-    {"lupin", 0.75, 0},    {"oxeyeDaisy", 0.7, 0}, {"iris", 0.6, 0},     {"hawkweed", 0.65, 0},
-    {"cranesbill", 0.5, 0}, {"bluebell", 0.55, 0},  {"harebell", 0.45, 0}, {"redCampion", 0.4, 0},
-    {"buttercup", 0.4, 0},  {"clover", 0.45, 0},    {"yarrow", 0.4, 0},    {"bogHeath", 0.85, 1},
+    {"lupin", 0.75, 0},
+    {"oxeyeDaisy", 0.7, 0},
+    {"iris", 0.6, 0},
+    {"hawkweed", 0.65, 0},
+    {"cranesbill", 0.5, 0},
+    {"bluebell", 0.55, 0},
+    {"harebell", 0.45, 0},
+    {"redCampion", 0.4, 0},
+    {"buttercup", 0.4, 0},
+    {"clover", 0.45, 0},
+    {"yarrow", 0.4, 0},
+    {"bogHeath", 0.85, 1},
 }};
-constexpr std::array<std::string_view, 6> kTallGrasses{"tallGrass", "lushGrass", "seedGrass", "hairGrass", "nettle",
-                                                       "burdock"};
-constexpr std::array<std::string_view, 7> kFerns{"ladyFern", "maleFern", "hardFern", "hartsTongue", "oakFern",
-                                                 "beechFern", "polypody"};
+constexpr std::array<std::string_view, 6> kTallGrasses{"tallGrass", "lushGrass", "seedGrass",
+                                                       "hairGrass", "nettle",    "burdock"};
+constexpr std::array<std::string_view, 7> kFerns{"ladyFern", "maleFern",  "hardFern", "hartsTongue",
+                                                 "oakFern",  "beechFern", "polypody"};
 
 struct ParamsRow {
   std::string_view ground_kind;
   CalmParams params;
 };
 constexpr std::array<ParamsRow, 14> kParams{{
-    {"downs", {0.9, 70}},   {"meadow", {0.48, 64}}, {"blossom", {0.48, 64}}, {"shore", {0.38, 50}},
-    {"fen", {0.36, 40}},    {"drowned", {0.36, 40}}, {"moor", {0.1, 40}},     {"forest", {0.22, 26}},
-    {"autumn", {0.22, 26}}, {"pines", {0.22, 26}},   {"dark", {0.22, 26}},    {"dell", {0.22, 26}},
-    {"glowcap", {0.22, 26}}, {"urskogen", {0.22, 26}},
+    {"downs", {0.9, 70}},
+    {"meadow", {0.48, 64}},
+    {"blossom", {0.48, 64}},
+    {"shore", {0.38, 50}},
+    {"fen", {0.36, 40}},
+    {"drowned", {0.36, 40}},
+    {"moor", {0.1, 40}},
+    {"forest", {0.22, 26}},
+    {"autumn", {0.22, 26}},
+    {"pines", {0.22, 26}},
+    {"dark", {0.22, 26}},
+    {"dell", {0.22, 26}},
+    {"glowcap", {0.22, 26}},
+    {"urskogen", {0.22, 26}},
 }};
 constexpr CalmParams kOtherParams{0.36, 56};
 

@@ -14,8 +14,8 @@ TEST(CalmParams, GroundKindsTakeTheirRowAndOthersTheDefault) {
     std::string_view ground;
     double probability;
     double size;
-  } cases[] = {{"downs", 0.9, 70}, {"blossom", 0.48, 64}, {"shore", 0.38, 50}, {"drowned", 0.36, 40},
-               {"moor", 0.1, 40},  {"urskogen", 0.22, 26}, {"lake", 0.36, 56}, {"Meadow", 0.36, 56}};
+  } cases[] = {{"downs", 0.9, 70}, {"blossom", 0.48, 64},  {"shore", 0.38, 50}, {"drowned", 0.36, 40},
+               {"moor", 0.1, 40},  {"urskogen", 0.22, 26}, {"lake", 0.36, 56},  {"Meadow", 0.36, 56}};
   for (const auto& c : cases) {
     EXPECT_EQ(calm_params(c.ground).probability, c.probability) << c.ground;
     EXPECT_EQ(calm_params(c.ground).cell_size, c.size) << c.ground;
@@ -29,8 +29,8 @@ double patch_share(std::string_view ground) {
   for (int j = 0; j < 40; ++j) {
     for (int i = 0; i < 40; ++i) {
       const CalmCell cell = calm_cell(i * size, j * size, 11, size);
-      const double u = unit(feature_key(11, 0xCA5) ^ lattice_key(static_cast<std::uint32_t>(cell.i),
-                                                                  static_cast<std::uint32_t>(cell.j)));
+      const double u = unit(feature_key(11, 0xCA5) ^
+                            lattice_key(static_cast<std::uint32_t>(cell.i), static_cast<std::uint32_t>(cell.j)));
       ++cells;
       if (u < calm_params(ground).probability) ++patches;
     }

@@ -63,8 +63,10 @@ void scatter_carpet(CoverGrowState& state, int x0, int z0) {
                      0.3 * (w(kind_of("mayLily")) + w(kind_of("cloudberry")) + w(kind_of("bogMyrtle")));
       double heath = w(kind_of("reindeerLichen")) + 0.8 * (w(kind_of("heather")) + w(kind_of("heatherFlower"))) +
                      w(kind_of("crowberry"));
-      const double grass = w(kind_of("tallGrass")) + w(kind_of("seedGrass")) + w(kind_of("moorGrass")) + w(kind_of("lushGrass"));
-      const double r = 0.7 * scatter_noise(region_a, X / 170.0, Z / 170.0) + 0.3 * scatter_noise(region_b, X / 47.0, Z / 47.0);
+      const double grass =
+          w(kind_of("tallGrass")) + w(kind_of("seedGrass")) + w(kind_of("moorGrass")) + w(kind_of("lushGrass"));
+      const double r =
+          0.7 * scatter_noise(region_a, X / 170.0, Z / 170.0) + 0.3 * scatter_noise(region_b, X / 47.0, Z / 47.0);
       moss *= 0.5 * r + 0.75;
       heath *= 1.3 * r + 0.2;
       berry *= 1.45 - 0.9 * r;
@@ -82,7 +84,8 @@ void scatter_carpet(CoverGrowState& state, int x0, int z0) {
         continue;
       } else if (pick < moss + berry) {
         upper = moss + berry;
-        variant = heath / (moss + heath + 0.08) * 0.55 + 0.25 > scatter_noise(b + 1401181143u, X / 3.2, Z / 3.2) ? 1 : 0;
+        variant =
+            heath / (moss + heath + 0.08) * 0.55 + 0.25 > scatter_noise(b + 1401181143u, X / 3.2, Z / 3.2) ? 1 : 0;
         k = 0.78;
       } else if (pick < moss + berry + heath) {
         upper = moss + berry + heath;
@@ -112,8 +115,10 @@ void scatter_carpet(CoverGrowState& state, int x0, int z0) {
       item.y = static_cast<float>(static_cast<double>(water.height) - 0.02);
       item.z = static_cast<float>(zl);
       item.yaw = static_cast<float>(unit(c ^ (b + 387276917u)) * kTwoPi);
-      item.width = static_cast<float>(2.0 * (unit(c ^ (b - 626627309u)) * (size.width_max - size.width_min) + size.width_min) * m);
-      item.height = static_cast<float>((unit(c ^ (b + 2027808452u)) * (size.height_max - size.height_min) + size.height_min) * m);
+      item.width = static_cast<float>(
+          2.0 * (unit(c ^ (b - 626627309u)) * (size.width_max - size.width_min) + size.width_min) * m);
+      item.height =
+          static_cast<float>((unit(c ^ (b + 2027808452u)) * (size.height_max - size.height_min) + size.height_min) * m);
       item.shade = static_cast<float>(0.28 * l + 0.86);
       const double spin = 7.3 * l;
       item.tilt = static_cast<float>(0.08 * (spin - std::floor(spin)) - 0.04);

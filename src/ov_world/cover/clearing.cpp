@@ -10,8 +10,8 @@
 namespace ov_world::cover::clearing {
 namespace {
 
-constexpr double kReach = 0.4;        // metres of influence beyond the footprint
-constexpr double kMarkMargin = 3.2;   // metres around a spot whose chunks a change touches
+constexpr double kReach = 0.4;       // metres of influence beyond the footprint
+constexpr double kMarkMargin = 3.2;  // metres around a spot whose chunks a change touches
 constexpr double kHalfWidth = 0.55;
 constexpr double kBehind = -0.2;
 constexpr double kAhead = 2.2;
@@ -53,7 +53,8 @@ std::uint8_t spot_age(std::int64_t now, std::int64_t created) {
   return static_cast<std::uint8_t>(std::min<std::int64_t>(10, elapsed / 3));
 }
 
-bool keeps_plant(std::span<const ClearSpot> spots, std::int32_t chunk_i, std::int32_t chunk_j, const CoverPlant& plant) {
+bool keeps_plant(std::span<const ClearSpot> spots, std::int32_t chunk_i, std::int32_t chunk_j,
+                 const CoverPlant& plant) {
   const double px = static_cast<double>(plant.x) + 64.0 * chunk_i;
   const double pz = static_cast<double>(plant.z) + 64.0 * chunk_j;
   std::uint32_t k = (rounded(64.0 * px) * 0x27D4EB2Du) ^ (rounded(64.0 * pz) * 0x165667B1u) ^

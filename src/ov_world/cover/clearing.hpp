@@ -17,7 +17,7 @@ namespace ov_world::cover::clearing {
 
 // One grave's clear spot.
 struct ClearSpot {
-  double x = 0.0;        // world metres
+  double x = 0.0;  // world metres
   double z = 0.0;
   double heading = 0.0;  // radians; the footprint runs from -0.2 to 2.2 m along it, 0.55 m either side
   std::int32_t id = 0;

@@ -39,12 +39,12 @@ TEST(KeepsPlant, TheBandClearsForThreeAgesThenLowPlantsReturnFirst) {
     double low;
     double high;
   } cases[] = {
-      {2, 0.01, 0.1f, 0.0, 0.0},    // age 2: the whole band is bare
-      {3, 0.35, 0.1f, 0.0, 0.12},   // age 3: B = 0.125, almost all vanish
-      {10, 0.01, 0.1f, 0.25, 0.48}, // age 10 at the footprint's edge: about 0.36 stay
-      {10, 0.39, 0.1f, 0.8, 0.97},  // just short of 0.4 m: close to 0.9 stay
-      {10, 0.2, 0.6f, 0.4, 0.7},    // tall plants: f = B = 1, m = 0.6
-      {0, 0.5, 0.6f, 1.0, 1.0},     // beyond the reach: never touched
+      {2, 0.01, 0.1f, 0.0, 0.0},     // age 2: the whole band is bare
+      {3, 0.35, 0.1f, 0.0, 0.12},    // age 3: B = 0.125, almost all vanish
+      {10, 0.01, 0.1f, 0.25, 0.48},  // age 10 at the footprint's edge: about 0.36 stay
+      {10, 0.39, 0.1f, 0.8, 0.97},   // just short of 0.4 m: close to 0.9 stay
+      {10, 0.2, 0.6f, 0.4, 0.7},     // tall plants: f = B = 1, m = 0.6
+      {0, 0.5, 0.6f, 1.0, 1.0},      // beyond the reach: never touched
   };
   for (const auto& c : cases) {
     const double share = kept_share(c.age, c.d, c.height);
@@ -58,7 +58,8 @@ TEST(KeepsPlant, TheFootprintStaysBareAtAnyAge) {
     const std::vector<ClearSpot> spots{{10.0, 10.0, 0.7, 4, age}};
     // One metre along the heading (sin, cos) from the spot, in chunk (1, 2).
     const double px = 10.0 + std::sin(0.7), pz = 10.0 + std::cos(0.7);
-    EXPECT_FALSE(keeps_plant(spots, 1, 2, plant_at(static_cast<float>(px - 64.0), static_cast<float>(pz - 128.0), 0.1f)))
+    EXPECT_FALSE(
+        keeps_plant(spots, 1, 2, plant_at(static_cast<float>(px - 64.0), static_cast<float>(pz - 128.0), 0.1f)))
         << int{age};
   }
 }

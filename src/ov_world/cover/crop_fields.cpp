@@ -17,22 +17,26 @@ constexpr double kBandWidth = 9.0;   // metres of a crop band
 constexpr double kPathWidth = 2.0;   // metres of the path on a field cell's near sides
 constexpr double kNoEdge = 99.0;     // the edge of plain crop ground before the edge pass
 
-constexpr std::array<std::array<double, 2>, 4> kRowDirections{{
-    {0.98, 0.199}, {-0.199, 0.98}, {0.891, 0.454}, {-0.454, 0.891}}};
+constexpr std::array<std::array<double, 2>, 4> kRowDirections{
+    {{0.98, 0.199}, {-0.199, 0.98}, {0.891, 0.454}, {-0.454, 0.891}}};
 
 struct CropWeight {
   std::uint16_t kind;
   double weight;
 };
 
-constexpr std::array<CropWeight, 8> kFieldCrops{{{kind_of("barley"), 0.3}, {kind_of("oats"), 0.16},
-                                                 {kind_of("rye"), 0.14}, {kind_of("hay"), 0.16},
-                                                 {kind_of("turnip"), 0.08}, {kind_of("stubble"), 0.08},
-                                                 {kind_of("flax"), 0.05}, {kind_of("cabbage"), 0.03}}};
-constexpr std::array<CropWeight, 3> kGrainGround{{{kind_of("barley"), 0.3}, {kind_of("oats"), 0.16},
-                                                  {kind_of("rye"), 0.14}}};
-constexpr std::array<CropWeight, 4> kRootGround{{{kind_of("turnip"), 0.08}, {kind_of("cabbage"), 0.03},
-                                                 {kind_of("flax"), 0.05}, {kind_of("stubble"), 0.08}}};
+constexpr std::array<CropWeight, 8> kFieldCrops{{{kind_of("barley"), 0.3},
+                                                 {kind_of("oats"), 0.16},
+                                                 {kind_of("rye"), 0.14},
+                                                 {kind_of("hay"), 0.16},
+                                                 {kind_of("turnip"), 0.08},
+                                                 {kind_of("stubble"), 0.08},
+                                                 {kind_of("flax"), 0.05},
+                                                 {kind_of("cabbage"), 0.03}}};
+constexpr std::array<CropWeight, 3> kGrainGround{
+    {{kind_of("barley"), 0.3}, {kind_of("oats"), 0.16}, {kind_of("rye"), 0.14}}};
+constexpr std::array<CropWeight, 4> kRootGround{
+    {{kind_of("turnip"), 0.08}, {kind_of("cabbage"), 0.03}, {kind_of("flax"), 0.05}, {kind_of("stubble"), 0.08}}};
 
 // Walks the entries subtracting weights from p × total; the first entry that brings it to 0 or below wins,
 // the first entry when rounding leaves none.

@@ -47,7 +47,8 @@ TEST(CropEdges, PlainGroundMeasuresOtherClassesAndFieldsShrinkBesidePaths) {
   std::vector<CropCell> crops(kLayerPoints);
   std::vector<std::uint8_t> classes(kLayerPoints, 17);
   classes[static_cast<std::size_t>(40 + 65 * 10)] = 7;
-  for (std::size_t i = 0; i < kLayerPoints; ++i) crops[i] = crop_at(static_cast<double>(i % 65), static_cast<double>(i / 65), classes[i], false, 2);
+  for (std::size_t i = 0; i < kLayerPoints; ++i)
+    crops[i] = crop_at(static_cast<double>(i % 65), static_cast<double>(i / 65), classes[i], false, 2);
   // A striped field cell far from the class 7 point and one a metre from it.
   crops[static_cast<std::size_t>(41 + 65 * 10)] = CropCell{1, {1, 0}, kind_of("rye"), 4.0};
   crops[static_cast<std::size_t>(10 + 65 * 50)] = CropCell{1, {1, 0}, kind_of("rye"), 4.0};

@@ -16,10 +16,14 @@ struct MushroomModel {
   std::string_view model;
 };
 constexpr std::array<MushroomModel, 9> kMushroomModels{{
-    {"flyAgaric", "mushroom/flyAgaric"},         {"chanterelle", "mushroom/chanterelle"},
-    {"cep", "mushroom/cep"},                     {"puffball", "mushroom/puffball"},
-    {"inkCap", "mushroom/inkCap"},               {"bracketFungus", "mushroom/bracketFungus"},
-    {"honeyFungus", "mushroom/honeyFungus"},     {"agaricLarge", "mushroom/agaricLarge"},
+    {"flyAgaric", "mushroom/flyAgaric"},
+    {"chanterelle", "mushroom/chanterelle"},
+    {"cep", "mushroom/cep"},
+    {"puffball", "mushroom/puffball"},
+    {"inkCap", "mushroom/inkCap"},
+    {"bracketFungus", "mushroom/bracketFungus"},
+    {"honeyFungus", "mushroom/honeyFungus"},
+    {"agaricLarge", "mushroom/agaricLarge"},
     {"agaricGiant", "mushroom/agaricGiant"},
 }};
 
@@ -51,8 +55,8 @@ DrawKind plant_row(std::size_t k) {
 DrawKind fixed_row(std::string_view model, std::array<float, 2> fade_in, std::array<float, 2> fade_out,
                    std::array<float, 3> thin, std::array<float, 2> sway, std::uint8_t first_part,
                    std::uint8_t part_count, std::uint8_t mode, std::uint8_t draw_class, std::uint8_t flat) {
-  return DrawKind{std::string(model), fade_in, fade_out, thin[0], thin[1], thin[2], sway,
-                  first_part,          part_count, mode, draw_class, flat};
+  return DrawKind{std::string(model), fade_in,    fade_out, thin[0],    thin[1], thin[2], sway,
+                  first_part,         part_count, mode,     draw_class, flat};
 }
 
 std::vector<DrawKind> build_draw_kinds() {
@@ -64,7 +68,7 @@ std::vector<DrawKind> build_draw_kinds() {
   rows.push_back(fixed_row("groundcover/grassBlades", {0, 0}, {10, 16}, kNoThin, {0.14f, 0.6f}, 0, 0, 3, 8, 0));
   rows.push_back(fixed_row("groundcover/tuft", {34, 56}, {96, 128}, {62, 100, 0.5f}, {0.2f, 0.55f}, 0, 0, 2, 8, 0));
   for (std::string_view model : {"meadow/yellowDaisy", "meadow/cosmos", "meadow/daisy", "groundcover/bluebell",
-                                  "meadow/poppy", "groundcover/heatherFlower"}) {
+                                 "meadow/poppy", "groundcover/heatherFlower"}) {
     rows.push_back(fixed_row(model, {0, 0}, kProp, kNoThin, kSway, 0, 0, 0, 8, 0));
   }
   rows.push_back(fixed_row("groundcover/maleFern", {0, 0}, kProp, kNoThin, kSway, 0, 0, 0, 11, 0));
@@ -72,14 +76,14 @@ std::vector<DrawKind> build_draw_kinds() {
   rows.push_back(fixed_row("groundcover/mossCushion", {0, 0}, kProp, kNoThin, {0, 0}, 0, 0, 0, 8, 1));
   rows.push_back(fixed_row("groundcover/mossMound", {0, 0}, kProp, kNoThin, {0, 0}, 0, 0, 0, 8, 1));
   for (std::uint8_t part = 0; part < 6; ++part) {
-    rows.push_back(fixed_row("carpet/clumps", {0, 0}, {12, 18}, kNoThin, {0, 0}, static_cast<std::uint8_t>(4 * part),
-                             4, 0, 8, 0));
+    rows.push_back(
+        fixed_row("carpet/clumps", {0, 0}, {12, 18}, kNoThin, {0, 0}, static_cast<std::uint8_t>(4 * part), 4, 0, 8, 0));
   }
   rows.push_back(fixed_row("groundcover/grassCards", {8, 14}, {40, 54}, {22, 40, 0.5f}, {0.14f, 0.6f}, 0, 0, 3, 8, 0));
   for (std::size_t k = 0; k < kPlantKindCount; ++k) {
     if (plant_kind(k).group != static_cast<std::uint8_t>(PlantGroup::Mushrooms)) continue;
-    rows.push_back(fixed_row(mushroom_model(plant_kind(k).name), {0, 0}, {9, 13}, {9, 30, kPlantKeep}, {0, 0}, 0, 0,
-                             0, 9, 0));
+    rows.push_back(
+        fixed_row(mushroom_model(plant_kind(k).name), {0, 0}, {9, 13}, {9, 30, kPlantKeep}, {0, 0}, 0, 0, 0, 9, 0));
   }
   rows.push_back(fixed_row("mushroom/honeyFungus", {0, 0}, {9, 13}, kNoThin, {0, 0}, 0, 0, 0, 9, 0));
   rows.push_back(fixed_row("bracken/bracken", {0, 0}, {10, 14}, {9, 30, kPlantKeep}, kSway, 0, 0, 0, 10, 0));

@@ -15,17 +15,17 @@ namespace ov_world::cover {
 
 // One draw kind.
 struct DrawKind {
-  std::string model;                    // asset path
-  std::array<float, 2> fade_in{};       // metres; 0, 0: present from the eye on
-  std::array<float, 2> fade_out{};      // metres
-  float thin_start = 0.0f;              // metres; 0, 0: no thinning
+  std::string model;                // asset path
+  std::array<float, 2> fade_in{};   // metres; 0, 0: present from the eye on
+  std::array<float, 2> fade_out{};  // metres
+  float thin_start = 0.0f;          // metres; 0, 0: no thinning
   float thin_end = 0.0f;
-  float thin_keep = 1.0f;               // share kept beyond thin_end
-  std::array<float, 2> sway{};          // amplitude, then wind sheen; 0, 0 for flat kinds
-  std::uint8_t first_part = 0;          // first model part used
-  std::uint8_t part_count = 0;          // 0: the whole model
-  std::uint8_t mode = 0;                // 3 blades and cards, 2 tufts, 0 otherwise
-  std::uint8_t draw_class = 0;          // shape class for plants; 8 generic; 9 mushroom; 10 bracken; 11 fern prop
+  float thin_keep = 1.0f;       // share kept beyond thin_end
+  std::array<float, 2> sway{};  // amplitude, then wind sheen; 0, 0 for flat kinds
+  std::uint8_t first_part = 0;  // first model part used
+  std::uint8_t part_count = 0;  // 0: the whole model
+  std::uint8_t mode = 0;        // 3 blades and cards, 2 tufts, 0 otherwise
+  std::uint8_t draw_class = 0;  // shape class for plants; 8 generic; 9 mushroom; 10 bracken; 11 fern prop
   std::uint8_t flat = 0;
   friend bool operator==(const DrawKind&, const DrawKind&) = default;
 };

@@ -64,16 +64,15 @@ void place_edge_plants(CoverGrowState& state, const Tile& tile) {
     EdgeWork work{};
     double m = 0.0;
     for (std::size_t p = 0; p < 9; ++p) {
-      work.strengths[p] =
-          row.source ? std::min(2.0 * samples[p][*row.source], 1.0) * row.strength : row.strength;
+      work.strengths[p] = row.source ? std::min(2.0 * samples[p][*row.source], 1.0) * row.strength : row.strength;
       m = ov_base::max_num(m, work.strengths[p]);
     }
     if (m < 0.05) continue;
     work.count = ov_base::saturating_cast<std::int32_t>(std::ceil(plant_kind(row.kind).density * 2.2 * m));
     work.kind = row.kind;
     work.band = row.band;
-    work.key = m + (row.source ? 0.0 : 1.0) +
-               unit(tk ^ (static_cast<std::uint32_t>(g) * 683129967u + 695704439u)) * 0.3;
+    work.key =
+        m + (row.source ? 0.0 : 1.0) + unit(tk ^ (static_cast<std::uint32_t>(g) * 683129967u + 695704439u)) * 0.3;
     groups.push_back(work);
   }
   std::stable_sort(groups.begin(), groups.end(), [](const EdgeWork& a, const EdgeWork& b) {

@@ -22,9 +22,12 @@ struct RowSpacing {
 };
 
 constexpr std::array<RowSpacing, 7> kRowSpacings{{
-    {kind_of("rye"), 0.3, 0.26, true},      {kind_of("barley"), 0.3, 0.26, true},
-    {kind_of("oats"), 0.32, 0.28, true},    {kind_of("flax"), 0.45, 0.4, false},
-    {kind_of("turnip"), 0.6, 0.5, false},   {kind_of("stubble"), 0.5, 0.45, false},
+    {kind_of("rye"), 0.3, 0.26, true},
+    {kind_of("barley"), 0.3, 0.26, true},
+    {kind_of("oats"), 0.32, 0.28, true},
+    {kind_of("flax"), 0.45, 0.4, false},
+    {kind_of("turnip"), 0.6, 0.5, false},
+    {kind_of("stubble"), 0.5, 0.45, false},
     {kind_of("cabbage"), 0.7, 0.6, false},
 }};
 
@@ -45,10 +48,12 @@ struct CropSeeds {
 struct CropCandidate {
   double x;
   double z;
-  std::uint32_t hash;   // q of a row plant, eH of a scattered one
-  std::uint32_t salt;   // fs for a row plant (values U(q ^ (fs + o))); the cell key for a scattered one
+  std::uint32_t hash;  // q of a row plant, eH of a scattered one
+  std::uint32_t salt;  // fs for a row plant (values U(q ^ (fs + o))); the cell key for a scattered one
   bool in_row;
-  double value(std::uint32_t offset) const { return in_row ? unit(hash ^ (salt + offset)) : unit((hash + offset) ^ salt); }
+  double value(std::uint32_t offset) const {
+    return in_row ? unit(hash ^ (salt + offset)) : unit((hash + offset) ^ salt);
+  }
 };
 
 struct Field {
@@ -60,7 +65,8 @@ void row_candidates(const RowSpacing& spacing, const Field& field, std::uint32_t
                     std::vector<CropCandidate>& out) {
   const double dx = field.rows[0], dz = field.rows[1];
   double vmin = 1e300, vmax = -1e300, umin = 1e300, umax = -1e300;
-  for (const auto& [cx, cz] : std::array<std::array<double, 2>, 4>{{{wx, wz}, {wx + 1, wz}, {wx, wz + 1}, {wx + 1, wz + 1}}}) {
+  for (const auto& [cx, cz] :
+       std::array<std::array<double, 2>, 4>{{{wx, wz}, {wx + 1, wz}, {wx, wz + 1}, {wx + 1, wz + 1}}}) {
     const double v = dx * cz - dz * cx, u = dx * cx + dz * cz;
     vmin = std::min(vmin, v), vmax = std::max(vmax, v), umin = std::min(umin, u), umax = std::max(umax, u);
   }
@@ -108,9 +114,9 @@ void plant_crops(CoverGrowState& state, const Tile& tile) {
   for (int z = tile.z0; z < tile.z0 + 16; ++z) {
     for (int x = tile.x0; x < tile.x0 + 16; ++x) {
       const double wx = layers.origin_x + x, wz = layers.origin_z + z;
-      const std::array<std::size_t, 4> corners{static_cast<std::size_t>(x + 65 * z), static_cast<std::size_t>(x + 1 + 65 * z),
-                                               static_cast<std::size_t>(x + 65 * (z + 1)),
-                                               static_cast<std::size_t>(x + 1 + 65 * (z + 1))};
+      const std::array<std::size_t, 4> corners{
+          static_cast<std::size_t>(x + 65 * z), static_cast<std::size_t>(x + 1 + 65 * z),
+          static_cast<std::size_t>(x + 65 * (z + 1)), static_cast<std::size_t>(x + 1 + 65 * (z + 1))};
       std::array<Field, 4> fields{};
       std::size_t field_count = 0;
       for (std::size_t corner : corners) {
@@ -130,8 +136,8 @@ void plant_crops(CoverGrowState& state, const Tile& tile) {
         const std::uint16_t crop = field.crop;
         const PlantKind& row_k = plant_kind(crop);
         candidates.clear();
-        const auto spacing = std::find_if(kRowSpacings.begin(), kRowSpacings.end(),
-                                          [&](const RowSpacing& s) { return s.kind == crop; });
+        const auto spacing =
+            std::find_if(kRowSpacings.begin(), kRowSpacings.end(), [&](const RowSpacing& s) { return s.kind == crop; });
         if (spacing != kRowSpacings.end()) {
           row_candidates(*spacing, field, ((crop * kPsi) ^ (seed ^ 0x7A6707u)) * kPhi, wx, wz, candidates);
         } else {
@@ -164,7 +170,8 @@ void plant_crops(CoverGrowState& state, const Tile& tile) {
           double width = (row_k.width_max - row_k.width_min) * f + row_k.width_min;
           double height = (0.5 * f2 + 0.5 * f) * (row_k.height_max - row_k.height_min) + row_k.height_min;
           const double X = cand.x, Z = cand.z;
-          const double v = unit(lattice_key(lattice_i32(std::floor(7.0 * X)), lattice_i32(std::floor(7.0 * Z))) ^ seeds.thinning);
+          const double v =
+              unit(lattice_key(lattice_i32(std::floor(7.0 * X)), lattice_i32(std::floor(7.0 * Z))) ^ seeds.thinning);
           const double reach = (v - 0.5) * 0.9 + g_edge;
           if (reach < 1.8) {
             if (v < 0.45 && reach < 0.45) continue;
@@ -172,11 +179,14 @@ void plant_crops(CoverGrowState& state, const Tile& tile) {
             height *= 0.7 * a + 0.3;
             width *= 0.35 * a + 0.65;
           }
-          const double w = unit(lattice_key(lattice_i32(std::floor(11.0 * X)), lattice_i32(std::floor(11.0 * Z))) ^ seeds.variation);
+          const double w =
+              unit(lattice_key(lattice_i32(std::floor(11.0 * X)), lattice_i32(std::floor(11.0 * Z))) ^ seeds.variation);
           const double nh = scatter_noise(seeds.height_tilt, X / 5.5, Z / 5.5);
           height *= (0.42 * w + 0.78) * (0.34 * nh + 0.82);
-          const double shade = (cand.value(1652577181u) * 0.26 + 0.84) * (scatter_noise(seeds.shade, X / 11.0, Z / 11.0) * 0.14 + 0.93);
-          const double tilt = ov_base::clamp((cand.value(static_cast<std::uint32_t>(-1792740904)) - 0.5) * 0.12 + 0.04 - 0.08 * nh, -0.15, 0.15);
+          const double shade =
+              (cand.value(1652577181u) * 0.26 + 0.84) * (scatter_noise(seeds.shade, X / 11.0, Z / 11.0) * 0.14 + 0.93);
+          const double tilt = ov_base::clamp(
+              (cand.value(static_cast<std::uint32_t>(-1792740904)) - 0.5) * 0.12 + 0.04 - 0.08 * nh, -0.15, 0.15);
           const double lean_noise = scatter_noise(seeds.lean, X / 8.0, Z / 8.0);
           double amount = (w - 0.5) * 0.05 + (lodges ? lean_noise * 0.16 + 0.07 : lean_noise * 0.06 + 0.035);
           double theta = scatter_noise(seeds.wind, X / 380.0, Z / 380.0) * kTwoPi;

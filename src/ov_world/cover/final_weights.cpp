@@ -31,7 +31,9 @@ struct Cover {
 };
 
 // The noise at period P of the final weights.
-double noise_at(std::uint32_t key, double x, double z, double period) { return value_noise(key, x / period, z / period); }
+double noise_at(std::uint32_t key, double x, double z, double period) {
+  return value_noise(key, x / period, z / period);
+}
 
 void calm_patches(const LayerSample& s, double x, double z, std::uint32_t seed, const Cover& c,
                   std::span<double, kPlantKindCount> w) {
@@ -77,7 +79,8 @@ void gates(const LayerSample& s, double x, double z, std::uint32_t seed, std::sp
     g = 0.0;
   }
   for (std::uint16_t k : table.tall_grasses) w[k] *= g;
-  const bool any_fern = std::any_of(table.ferns.begin(), table.ferns.end(), [&](std::uint16_t k) { return w[k] > 0.0; });
+  const bool any_fern =
+      std::any_of(table.ferns.begin(), table.ferns.end(), [&](std::uint16_t k) { return w[k] > 0.0; });
   if (any_fern) {
     const double t = sstep(0.52, 0.72, noise_at(feature_key(seed, 0xCAC), x, z, 11.0));
     for (std::uint16_t k : table.ferns) w[k] *= 0.06 + 0.94 * t;
@@ -110,8 +113,9 @@ void plant_weights_at(const LayerSample& s, double x, double z, std::uint32_t se
   lift(w, kind_of("tallGrass"), 0.18 * c.e * (noise_at(additive_key(seed, 0x3CE10813), x, z, 14.0) + 0.5));
   if (c.broad > 0.3) lift(w, kind_of("woodMelick"), 0.3 * c.broad);
   calm_patches(s, x, z, seed, c, w);
-  lift(w, kind_of("greatWoodrush"), 0.55 * std::max(c.broad, 0.3 * c.open) *
-                                        sstep(0.45, 0.75, noise_at(additive_key(seed, 0xD390A250), x, z, 15.0)));
+  lift(
+      w, kind_of("greatWoodrush"),
+      0.55 * std::max(c.broad, 0.3 * c.open) * sstep(0.45, 0.75, noise_at(additive_key(seed, 0xD390A250), x, z, 15.0)));
   lift(w, kind_of("groundIvy"), 0.5 * c.broad * sstep(0.5, 0.78, noise_at(additive_key(seed, 0x71C81C01), x, z, 13.0)));
   lift(w, kind_of("agaricLarge"), 0.7 * c.a * sstep(0.6, 0.8, noise_at(additive_key(seed, 0x0FFF95B2), x, z, 10.0)));
   lift(w, kind_of("agaricGiant"),

@@ -129,7 +129,8 @@ void grow_grass(CoverGrowState& state, const Tile& tile) {
     if (cls >= 2 && !(cls == 5 && layers.conifer[g.index()] < 0.5f)) continue;
     if (!open_ground_at(layers, g, g_class)) continue;
     const double m = std::max(static_cast<double>(layers.shade[g.index()]), cls == 5 ? 0.8 : 0.0);
-    const double n = 0.6 * scatter_noise(dense_a, wx / 3.4, wz / 3.4) + 0.4 * scatter_noise(dense_b, wx / 9.0, wz / 9.0);
+    const double n =
+        0.6 * scatter_noise(dense_a, wx / 3.4, wz / 3.4) + 0.4 * scatter_noise(dense_b, wx / 9.0, wz / 9.0);
     const double a = smooth_clamped((n - 0.25) * 2.0) * 0.38 + 0.62;
     const std::string_view ground = ground_kind_name(layers.ground_kind[g.index()]);
     const double r = calm::calm_strength(ground, wx, wz, seed);
@@ -149,7 +150,10 @@ void grow_grass(CoverGrowState& state, const Tile& tile) {
     const double base = (0.5 * unit(key ^ (h + 1699298422u)) + 0.9) * (0.35 * d + 0.85);
     double c = 0.46;
     if (cls == 1 && g_class) {
-      const double t = tile.edges ? ov_base::clamp((sample_edges(*tile.edges, tile.x0, tile.z0, x, z).distance - 1.2) * 0.5, 0.0, 1.0) : 1.0;
+      const double t =
+          tile.edges
+              ? ov_base::clamp((sample_edges(*tile.edges, tile.x0, tile.z0, x, z).distance - 1.2) * 0.5, 0.0, 1.0)
+              : 1.0;
       c = (0.2 * smooth(t) + 0.3) * 0.46;
     }
     CoverPlant blade;
@@ -200,7 +204,8 @@ void place_props(CoverGrowState& state, const Tile& tile) {
                    (0.94 * smooth_clamped((scatter_noise(moss_noise, wx / 11.0, wz / 11.0) - 0.52) / 0.2) + 0.06);
       }
       const double whole = std::floor(expected);
-      const auto count = static_cast<std::uint32_t>(whole) + (expected - whole > unit(lattice_key(ix, iz) ^ p) ? 1u : 0u);
+      const auto count =
+          static_cast<std::uint32_t>(whole) + (expected - whole > unit(lattice_key(ix, iz) ^ p) ? 1u : 0u);
       for (std::uint32_t k = 0; k < count; ++k) {
         const std::uint32_t q = lattice_key(8u * ix + k, iz);
         const auto x = static_cast<float>(vx + unit(q ^ (p - 1640531535u)) - 0.5);
@@ -221,7 +226,8 @@ void place_props(CoverGrowState& state, const Tile& tile) {
         prop.z = z;
         prop.yaw = static_cast<float>(unit(q ^ (p - 1253254618u)) * kTwoPi);
         prop.width = static_cast<float>(unit(q ^ (p + 2027808452u)) * (row.width_max - row.width_min) + row.width_min);
-        prop.height = static_cast<float>(unit(q ^ (p + 387276917u)) * (row.height_max - row.height_min) + row.height_min);
+        prop.height =
+            static_cast<float>(unit(q ^ (p + 387276917u)) * (row.height_max - row.height_min) + row.height_min);
         prop.shade = static_cast<float>(unit(q ^ (p + 1401181143u)) * 0.26 + 0.82);
         prop.draw_kind = static_cast<std::uint16_t>(kFirstProp + variant);
         prop.variant = variant_byte(unit(q ^ (p - 239350392u)));

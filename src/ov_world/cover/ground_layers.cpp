@@ -19,11 +19,10 @@ constexpr double kDefaultAltitudeScale = 1000.0;
 constexpr double kDefaultSnowLine = 1300.0;
 constexpr std::uint32_t kDefaultSeed = 20261110;
 constexpr std::array<std::string_view, 6> kWoodlandRegions{"dark", "moor", "pines", "forest", "autumn", "urskogen"};
-constexpr std::array<std::string_view, 6> kConifers{"scotsPine", "spruce", "juniper", "flaggedConifer", "deadConifer",
-                                                    "umbrellaPine"};
-constexpr std::array<std::string_view, 11> kBroadleaves{"oak",  "beech",  "birch",   "aspen",      "alder",
-                                                        "rowan", "giant", "willow", "orchard", "birdCherry",
-                                                        "deadBroadleaf"};
+constexpr std::array<std::string_view, 6> kConifers{"scotsPine",      "spruce",      "juniper",
+                                                    "flaggedConifer", "deadConifer", "umbrellaPine"};
+constexpr std::array<std::string_view, 11> kBroadleaves{
+    "oak", "beech", "birch", "aspen", "alder", "rowan", "giant", "willow", "orchard", "birdCherry", "deadBroadleaf"};
 
 std::string_view first_segment(std::string_view path) { return path.substr(0, path.find('/')); }
 
@@ -184,7 +183,8 @@ void stone_shade(const chunk_data::ChunkData& chunk, GroundLayers& layers) {
   const std::vector<float> before = layers.stone_shade;
   const auto& classes = chunk.ground_a;
   for (std::size_t i = 0; i < std::min(classes.size(), kLayerPoints); ++i) {
-    if (classes[i] == 7) spread_shade(layers.stone_shade, static_cast<double>(i % 65), static_cast<double>(i / 65), 2.4);
+    if (classes[i] == 7)
+      spread_shade(layers.stone_shade, static_cast<double>(i % 65), static_cast<double>(i / 65), 2.4);
   }
   for (std::size_t i = 0; i < std::min(classes.size(), kLayerPoints); ++i) {
     if (classes[i] == 1) layers.stone_shade[i] = before[i];
@@ -230,8 +230,11 @@ TreeClass tree_class(std::string_view model_path) {
 }
 
 void mark_disc(std::span<std::uint8_t> mask, double x, double z, double radius) {
-  if (mask.size() != kBlockedSide * kBlockedSide) ov_base::fatal("a blocked mask holds 65536 cells, not {}", mask.size());
-  const auto first = [](double v) { return ov_base::saturating_cast<std::int64_t>(std::max(std::floor(v * 4.0), 0.0)); };
+  if (mask.size() != kBlockedSide * kBlockedSide)
+    ov_base::fatal("a blocked mask holds 65536 cells, not {}", mask.size());
+  const auto first = [](double v) {
+    return ov_base::saturating_cast<std::int64_t>(std::max(std::floor(v * 4.0), 0.0));
+  };
   const auto end = [](double v) {
     return ov_base::saturating_cast<std::int64_t>(ov_base::clamp(std::ceil(v * 4.0), 0.0, 256.0));
   };
@@ -264,8 +267,8 @@ std::optional<GroundLayers> ground_layers(std::shared_ptr<const chunk_data::Chun
     out.snow_line = kDefaultSnowLine;
     out.seed = kDefaultSeed;
   }
-  for (auto* grid : {&out.altitude, &out.south_lowland, &out.deep_wood, &out.glade, &out.slope, &out.wetness,
-                     &out.snow, &out.shade, &out.stone_shade, &out.conifer}) {
+  for (auto* grid : {&out.altitude, &out.south_lowland, &out.deep_wood, &out.glade, &out.slope, &out.wetness, &out.snow,
+                     &out.shade, &out.stone_shade, &out.conifer}) {
     grid->assign(kLayerPoints, 0.0f);
   }
   out.ground_kind.assign(kLayerPoints, GroundKind::Meadow);
@@ -322,9 +325,8 @@ std::optional<GroundLayers> ground_layers(std::shared_ptr<const chunk_data::Chun
           const double jz = 2.0 * (layer_noise(x, z, 23.0, k + 843047034u) - 0.5);
           const auto cell_of = [&](double v, double jitter) {
             const double f = std::floor((v + 0.7 * map.cell * jitter + map.size / 2.0) / map.cell);
-            return static_cast<std::size_t>(
-                ov_base::clamp(ov_base::saturating_cast<std::int64_t>(f), std::int64_t{0},
-                               static_cast<std::int64_t>(map.side) - 1));
+            return static_cast<std::size_t>(ov_base::clamp(ov_base::saturating_cast<std::int64_t>(f), std::int64_t{0},
+                                                           static_cast<std::int64_t>(map.side) - 1));
           };
           code = map.cells[cell_of(z, jz) * map.side + cell_of(x, jx)];
         }
@@ -350,13 +352,14 @@ std::optional<GroundLayers> ground_layers(std::shared_ptr<const chunk_data::Chun
                               static_cast<float>(tint.tint[2])};
         line = map.snow.line_at(x, z);
       } else {
-        out.ground_kind[i] = guessed_ground_kind(class_at(data.ground_a, i), class_at(data.ground_b, i),
-                                                 out.shade[i], out.conifer[i]);
+        out.ground_kind[i] =
+            guessed_ground_kind(class_at(data.ground_a, i), class_at(data.ground_b, i), out.shade[i], out.conifer[i]);
         line = plain_snow.line_at(x, z);
       }
       out.altitude[i] = static_cast<float>(h / a_scale);
-      out.snow[i] = static_cast<float>(smooth_clamped((h - line) / ((line + 60.0) - line)) *
-                                       (1.0 - smooth_clamped((static_cast<double>(out.slope[i]) - 0.6) / (1.05 - 0.6))));
+      out.snow[i] =
+          static_cast<float>(smooth_clamped((h - line) / ((line + 60.0) - line)) *
+                             (1.0 - smooth_clamped((static_cast<double>(out.slope[i]) - 0.6) / (1.05 - 0.6))));
       out.crops[i] = crop_at(x, z, class_at(data.ground_a, i).value_or(0), in_fields, out.seed);
     }
   }

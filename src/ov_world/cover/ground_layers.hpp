@@ -25,12 +25,31 @@ namespace ov_world::cover {
 
 // The 21 ground kinds; the value indexes `kGroundKindNames`.
 enum class GroundKind : std::uint8_t {
-  Meadow, Fields, Forest, Pines, Dark, Moor, Fen, Rock, Snow, Water, Shore,
-  Downs, Autumn, Blossom, Ice, Redrock, Glowcap, Gorgefloor, Drowned, Urskogen, Dell,
+  Meadow,
+  Fields,
+  Forest,
+  Pines,
+  Dark,
+  Moor,
+  Fen,
+  Rock,
+  Snow,
+  Water,
+  Shore,
+  Downs,
+  Autumn,
+  Blossom,
+  Ice,
+  Redrock,
+  Glowcap,
+  Gorgefloor,
+  Drowned,
+  Urskogen,
+  Dell,
 };
 inline constexpr std::array<std::string_view, 21> kGroundKindNames{
-    "meadow", "fields", "forest", "pines",    "dark",       "moor",    "fen",      "rock",   "snow", "water", "shore",
-    "downs",  "autumn", "blossom", "ice",     "redrock",    "glowcap", "gorgefloor", "drowned", "urskogen", "dell"};
+    "meadow", "fields", "forest",  "pines", "dark",    "moor",    "fen",        "rock",    "snow",     "water", "shore",
+    "downs",  "autumn", "blossom", "ice",   "redrock", "glowcap", "gorgefloor", "drowned", "urskogen", "dell"};
 
 // The name of a ground kind.
 std::string_view ground_kind_name(GroundKind kind);
@@ -39,32 +58,32 @@ std::optional<GroundKind> ground_kind_of(std::string_view name);
 
 // The field crop of one point; only `planted` = 1 gives the other fields meaning.
 struct CropCell {
-  std::uint64_t planted = 0;        // 1: a crop grows here
-  std::array<double, 2> rows{};     // unit direction of the crop rows, x then z
-  std::uint64_t crop = 0;           // plant kind index
-  double edge = 0.0;                // metres to the nearest field edge
+  std::uint64_t planted = 0;     // 1: a crop grows here
+  std::array<double, 2> rows{};  // unit direction of the crop rows, x then z
+  std::uint64_t crop = 0;        // plant kind index
+  double edge = 0.0;             // metres to the nearest field edge
   friend bool operator==(const CropCell&, const CropCell&) = default;
 };
 
 inline constexpr std::size_t kLayerSide = 65;
 inline constexpr std::size_t kLayerPoints = kLayerSide * kLayerSide;  // 4225
-inline constexpr std::size_t kBlockedSide = 256;                       // 0.25 m cells a row
+inline constexpr std::size_t kBlockedSide = 256;                      // 0.25 m cells a row
 
 // The ground layers of one chunk.
 struct GroundLayers {
   std::vector<GroundKind> ground_kind;
-  std::vector<float> altitude;       // height / altitude scale
-  std::vector<float> south_lowland;  // 0..1, 0 without a region map
-  std::vector<float> deep_wood;      // 0..1 inside woodland regions
-  std::vector<float> glade;          // 0..1 inside woodland regions where deep_wood is 0
-  std::vector<float> slope;          // metres of rise per metre
-  std::vector<float> wetness;        // 0..1 closeness to open water
-  std::vector<std::uint8_t> shore;   // 1 right beside water less than 2.5 m below
-  std::vector<float> snow;           // 0..1
-  std::vector<float> shade;          // 0..1 canopy shade
-  std::vector<float> stone_shade;    // 0..1 closeness to boulders, trunks and ground class 7
-  std::vector<std::uint8_t> blocked; // 256 × 256, index row × 256 + column; 1 where no cover grows
-  std::vector<float> conifer;        // 0..1 conifer share of nearby trees
+  std::vector<float> altitude;        // height / altitude scale
+  std::vector<float> south_lowland;   // 0..1, 0 without a region map
+  std::vector<float> deep_wood;       // 0..1 inside woodland regions
+  std::vector<float> glade;           // 0..1 inside woodland regions where deep_wood is 0
+  std::vector<float> slope;           // metres of rise per metre
+  std::vector<float> wetness;         // 0..1 closeness to open water
+  std::vector<std::uint8_t> shore;    // 1 right beside water less than 2.5 m below
+  std::vector<float> snow;            // 0..1
+  std::vector<float> shade;           // 0..1 canopy shade
+  std::vector<float> stone_shade;     // 0..1 closeness to boulders, trunks and ground class 7
+  std::vector<std::uint8_t> blocked;  // 256 × 256, index row × 256 + column; 1 where no cover grows
+  std::vector<float> conifer;         // 0..1 conifer share of nearby trees
   std::vector<CropCell> crops;
   std::vector<std::array<float, 3>> region_tint;  // 1, 1, 1 without a region map
   std::shared_ptr<const chunk_data::ChunkData> chunk;

@@ -62,9 +62,9 @@ TEST(GroundLayers, WithoutMapOrTreesFollowTheClassTableWithNoShadeOrTint) {
 
 TEST(GroundLayers, WetnessReachesSixteenMetresFromWaterStandingAboveTheGround) {
   ChunkData d = flat(10.0f);
-  d.water[at(30, 30)] = 11.0f;              // a water point: 1 m above its ground
-  d.heights[at(33, 30)] = 12.5f;            // 3 m away, exactly 1.5 m above the water
-  d.water[at(0, 0)] = 9.0f;                 // water below its ground is no water point
+  d.water[at(30, 30)] = 11.0f;    // a water point: 1 m above its ground
+  d.heights[at(33, 30)] = 12.5f;  // 3 m away, exactly 1.5 m above the water
+  d.water[at(0, 0)] = 9.0f;       // water below its ground is no water point
   const GroundLayers g = layers_of(std::move(d));
   EXPECT_EQ(g.wetness[at(30, 30)], 1.0f);
   EXPECT_EQ(g.wetness[at(33, 30)], 1.0f);
@@ -84,8 +84,9 @@ TEST(TreeClass, ReadsTheFirstSegmentExactly) {
   const struct {
     std::string_view path;
     TreeClass kind;
-  } cases[] = {{"spruce/b2", TreeClass::Conifer}, {"spruceling/a", TreeClass::NotTree}, {"oak", TreeClass::Broadleaf},
-               {"Oak/x", TreeClass::NotTree},     {"deadBroadleaf/1", TreeClass::Broadleaf}, {"", TreeClass::NotTree}};
+  } cases[] = {
+      {"spruce/b2", TreeClass::Conifer}, {"spruceling/a", TreeClass::NotTree},      {"oak", TreeClass::Broadleaf},
+      {"Oak/x", TreeClass::NotTree},     {"deadBroadleaf/1", TreeClass::Broadleaf}, {"", TreeClass::NotTree}};
   for (const auto& c : cases) EXPECT_EQ(tree_class(c.path), c.kind) << c.path;
 }
 
@@ -105,7 +106,7 @@ TEST(GroundLayers, BouldersShadeThreeMetresAndBlockAnEightMetreDisc) {
   EXPECT_EQ(g.stone_shade[at(35, 32)], 0.0f);
   EXPECT_EQ(g.blocked[static_cast<std::size_t>(128 * 256 + 128 + 31)], 1);  // 7.75 m east of the centre
   EXPECT_EQ(g.blocked[static_cast<std::size_t>(128 * 256 + 128 + 33)], 0);  // past 8 m
-  EXPECT_GT(g.stone_shade[at(10, 10)], 0.0f);                                // a group shades
+  EXPECT_GT(g.stone_shade[at(10, 10)], 0.0f);                               // a group shades
   EXPECT_EQ(g.blocked[static_cast<std::size_t>(40 * 256 + 40)], 0);         // but blocks nothing
 }
 

@@ -12,7 +12,7 @@
 namespace ov_world::cover {
 namespace {
 
-constexpr double kCalmFloor = 0.004;  // weights at or below it are left out of the calm grid
+constexpr double kCalmFloor = 0.004;             // weights at or below it are left out of the calm grid
 constexpr std::uint16_t kHoneyFungusProp = 129;  // ground-class prop variant 7
 
 bool bare_for_calm(std::uint8_t g) { return g == 3 || g == 4 || g == 8 || g == 15 || g == 16; }
@@ -69,7 +69,8 @@ const std::array<MushroomDraw, kPlantKindCount>& mushroom_draws() {
 
 std::uint16_t mushroom_count() {
   const auto& draws = mushroom_draws();
-  return static_cast<std::uint16_t>(std::count_if(draws.begin(), draws.end(), [](const MushroomDraw& d) { return d.mushroom; }));
+  return static_cast<std::uint16_t>(
+      std::count_if(draws.begin(), draws.end(), [](const MushroomDraw& d) { return d.mushroom; }));
 }
 
 std::uint16_t bracken_kind() {
@@ -128,7 +129,7 @@ std::vector<CoverPlant> grow_chunk_cover(std::shared_ptr<const chunk_data::Chunk
   const auto& draws = mushroom_draws();
   const std::size_t grown_count = items.size();
   for (std::size_t i = 0; i < grown_count; ++i) {
-    const CoverPlant p = items[i];
+    const CoverPlant p = items[i];  // a copy: appending may move the list
     if (p.draw_kind == kHoneyFungusProp) {
       CoverPlant copy = p;
       copy.draw_kind = static_cast<std::uint16_t>(139 + mushrooms);

@@ -147,7 +147,9 @@ TEST(DrawKinds, HoldOneHundredFiftyRowsWithTheCloseModelsLast) {
   EXPECT_EQ(rows[kGrassCard].mode, 3);
 }
 
-TEST(DrawKindsDeathTest, AnUnknownFungusStops) { EXPECT_DEATH(mushroom_model("truffle"), "a mushroom model for the fungus"); }
+TEST(DrawKindsDeathTest, AnUnknownFungusStops) {
+  EXPECT_DEATH(mushroom_model("truffle"), "a mushroom model for the fungus");
+}
 
 TEST(CoverRecord, EveryFieldRoundTripsThroughTheWireForm) {
   CoverPlant p;

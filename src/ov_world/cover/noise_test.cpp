@@ -35,9 +35,10 @@ TEST(CoverNoises, BlendTheWorkedLatticeValues) {
 TEST(CoverNoises, LatticePointsReadTheirOwnHash) {
   // At whole coordinates the blend weights are 0, so the noise is the corner's hash value exactly.
   EXPECT_DOUBLE_EQ(scatter_noise(99u, 4.0, -3.0), unit(99u ^ lattice_key(4u, static_cast<std::uint32_t>(-3))));
-  EXPECT_DOUBLE_EQ(weight_noise(99u, 4.0, -3.0),
-                   static_cast<double>(weight_mix(99u ^ (4u * 0x165667B1u) ^ (static_cast<std::uint32_t>(-3) * 0x27D4EB2Fu))) /
-                       4294967296.0);
+  EXPECT_DOUBLE_EQ(
+      weight_noise(99u, 4.0, -3.0),
+      static_cast<double>(weight_mix(99u ^ (4u * 0x165667B1u) ^ (static_cast<std::uint32_t>(-3) * 0x27D4EB2Fu))) /
+          4294967296.0);
 }
 
 TEST(CoverNoises, FarCoordinatesSaturateDifferentlyPerNoise) {

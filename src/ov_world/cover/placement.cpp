@@ -103,8 +103,7 @@ Competition compete(const PlacementSeeds& seeds, const std::vector<CalmWeight>& 
     const double wp = p.weight;
     if (!(wp > 0.001) || plant_kind(p.kind).competes == 0 || !tile.allowed.test(p.kind)) continue;
     sum += wp;
-    const double key =
-        ov_base::log(std::max(unit((((p.kind * kPsi) ^ seeds.pick) * kPhi) ^ cell_key), 1e-7)) / wp;
+    const double key = ov_base::log(std::max(unit((((p.kind * kPsi) ^ seeds.pick) * kPhi) ^ cell_key), 1e-7)) / wp;
     if (!dominant || key > best) {
       best = key;
       dominant = p.kind;
@@ -153,8 +152,7 @@ void place_plants(CoverGrowState& state, const Tile& tile) {
         double d = competes ? std::max(patch.cover, 3.335) * 0.6 * w : patch.cover * 0.6 * w;
         if (edge_plant && tile.near_edge) d *= 2.4;
         const double density = row_k.density;
-        const std::int32_t count =
-            ov_base::saturating_cast<std::int32_t>(std::ceil(std::min(d, 1.0) * density * 2.2));
+        const std::int32_t count = ov_base::saturating_cast<std::int32_t>(std::ceil(std::min(d, 1.0) * density * 2.2));
         for (std::int32_t n = 0; n < count; ++n) {
           const auto i = static_cast<std::uint32_t>(n);
           const std::uint32_t eh = candidate_hash(i, kind, seed, kPlacementSalt);
@@ -181,7 +179,8 @@ void place_plants(CoverGrowState& state, const Tile& tile) {
             sf = 1.0 + 0.3 * q;
             const double len = std::sqrt(es.grad_x * es.grad_x + es.grad_z * es.grad_z);
             if (q > 0.0 && len > 0.001) {
-              edge_lean = {static_cast<float>(q * (es.grad_x / len) * -0.2), static_cast<float>(q * (es.grad_z / len) * -0.2)};
+              edge_lean = {static_cast<float>(q * (es.grad_x / len) * -0.2),
+                           static_cast<float>(q * (es.grad_z / len) * -0.2)};
             }
           }
           bool on_path = false;
@@ -210,11 +209,11 @@ void place_plants(CoverGrowState& state, const Tile& tile) {
             width *= 0.8f;
             height *= 0.55;
           }
-          const double tilt = ov_base::clamp(
-              (u(static_cast<std::uint32_t>(-1792740904)) - 0.5) * 0.12 +
-                  (scatter_noise(kh - 330774259u, wx / 9.0, wz / 9.0) - 0.5) * 0.16,
-              -0.15, 0.15);
-          const double shade = (u(1652577181u) * 0.26 + 0.84) * (scatter_noise(kh + 683129967u, wx / 13.0, wz / 13.0) * 0.14 + 0.93);
+          const double tilt = ov_base::clamp((u(static_cast<std::uint32_t>(-1792740904)) - 0.5) * 0.12 +
+                                                 (scatter_noise(kh - 330774259u, wx / 9.0, wz / 9.0) - 0.5) * 0.16,
+                                             -0.15, 0.15);
+          const double shade =
+              (u(1652577181u) * 0.26 + 0.84) * (scatter_noise(kh + 683129967u, wx / 13.0, wz / 13.0) * 0.14 + 0.93);
           CoverPlant plant;
           plant.lean = row_k.flat != 0 ? ground_normal(terrain, xl, zl) : edge_lean;
           plant.x = xl;

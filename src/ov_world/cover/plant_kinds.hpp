@@ -42,8 +42,8 @@ struct PlantKind {
   float width_max;
   float height_min;  // vertical scale factor range (1 to 1 keeps the model height)
   float height_max;
-  float density;     // candidate plants per square metre before weighting
-  float patch;       // metres of the patch noise (the scatter uses at least 2); 0 for crops
+  float density;          // candidate plants per square metre before weighting
+  float patch;            // metres of the patch noise (the scatter uses at least 2); 0 for crops
   std::uint8_t group;     // a `PlantGroup`
   std::uint8_t flat;      // 1: follows the slope and sits 0.04 m up; 0: upright, sunk 0.03 m
   std::uint8_t competes;  // 1: takes part in the kind budget's dominance and the competition cells

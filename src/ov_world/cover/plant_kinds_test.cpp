@@ -15,9 +15,8 @@ TEST(PlantKinds, ShapeClassesComeFromTheNameFirstAndTheFlatColumnOtherwise) {
     std::string_view name;
     std::uint8_t shape;
   } cases[] = {
-      {"pebbles", 1}, {"tallGrass", 0}, {"maleFern", 2}, {"ladyFern", 3},  {"bluebell", 4},
-      {"polypody", 5}, {"bracken", 6},  {"cabbage", 7},  {"lichenStone", 7}, {"crowberry", 7},
-      {"twigs", 1},   {"heather", 0},
+      {"pebbles", 1}, {"tallGrass", 0}, {"maleFern", 2},    {"ladyFern", 3},  {"bluebell", 4}, {"polypody", 5},
+      {"bracken", 6}, {"cabbage", 7},   {"lichenStone", 7}, {"crowberry", 7}, {"twigs", 1},    {"heather", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(plant_shape_class(weights::kind_index(c.name)), c.shape) << c.name;
 }

@@ -15,16 +15,17 @@ namespace {
 
 // Kinds whose budget score counts four times.
 constexpr std::array<std::uint16_t, 18> kFavoured{
-    kind_of("iris"),       kind_of("lupin"),      kind_of("hawkweed"),    kind_of("bluebell"),  kind_of("harebell"),
-    kind_of("maleFern"),   kind_of("ladyFern"),   kind_of("bogHeath"),    kind_of("lushGrass"), kind_of("groundIvy"),
-    kind_of("buttercup"),  kind_of("flyAgaric"),  kind_of("oxeyeDaisy"),  kind_of("cranesbill"),
-    kind_of("redCampion"), kind_of("agaricLarge"), kind_of("agaricGiant"), kind_of("greatWoodrush")};
+    kind_of("iris"),        kind_of("lupin"),        kind_of("hawkweed"),   kind_of("bluebell"),
+    kind_of("harebell"),    kind_of("maleFern"),     kind_of("ladyFern"),   kind_of("bogHeath"),
+    kind_of("lushGrass"),   kind_of("groundIvy"),    kind_of("buttercup"),  kind_of("flyAgaric"),
+    kind_of("oxeyeDaisy"),  kind_of("cranesbill"),   kind_of("redCampion"), kind_of("agaricLarge"),
+    kind_of("agaricGiant"), kind_of("greatWoodrush")};
 // Kinds that also enter the budget as an accent when they are a minority somewhere.
 constexpr std::array<std::uint16_t, 14> kAccents{
-    kind_of("orchid"),     kind_of("mayLily"),    kind_of("harebell"),    kind_of("crowberry"),  kind_of("saxifrage"),
-    kind_of("woodSorrel"), kind_of("cloudberry"), kind_of("mossCushion"), kind_of("lingonberry"),
-    kind_of("woodAnemone"), kind_of("mossCampion"), kind_of("dwarfWillow"), kind_of("mountainAvens"),
-    kind_of("reindeerLichen")};
+    kind_of("orchid"),        kind_of("mayLily"),       kind_of("harebell"),    kind_of("crowberry"),
+    kind_of("saxifrage"),     kind_of("woodSorrel"),    kind_of("cloudberry"),  kind_of("mossCushion"),
+    kind_of("lingonberry"),   kind_of("woodAnemone"),   kind_of("mossCampion"), kind_of("dwarfWillow"),
+    kind_of("mountainAvens"), kind_of("reindeerLichen")};
 
 constexpr double kMinBudgetWeight = 0.05;
 constexpr std::size_t kBudgetPlaces = 28;
@@ -79,9 +80,7 @@ double base_offset(std::size_t kind) {
   return plant_kind(kind).flat != 0 ? 0.04 : -0.03;
 }
 
-std::uint8_t variant_byte(double u) {
-  return static_cast<std::uint8_t>(ov_base::clamp(u * 256.0, 0.0, 255.0));
-}
+std::uint8_t variant_byte(double u) { return static_cast<std::uint8_t>(ov_base::clamp(u * 256.0, 0.0, 255.0)); }
 
 Tile kind_budget(const CoverGrowState& state, int x0, int z0) {
   Tile tile;
@@ -89,15 +88,16 @@ Tile kind_budget(const CoverGrowState& state, int x0, int z0) {
   tile.z0 = z0;
   tile.edges = edge_distance_grid(*state.layers.chunk, x0, z0);
   if (tile.edges) {
-    tile.near_edge = std::any_of(tile.edges->begin(), tile.edges->end(),
-                                 [](std::uint8_t b) { return b != 0 && b * 0.5 < 1.8; });
+    tile.near_edge =
+        std::any_of(tile.edges->begin(), tile.edges->end(), [](std::uint8_t b) { return b != 0 && b * 0.5 < 1.8; });
   }
   if (state.calm.size() != kCalmPoints) return tile;
 
   std::array<const std::vector<CalmWeight>*, 81> block{};
   for (std::size_t r = 0; r < 9; ++r) {
     for (std::size_t c = 0; c < 9; ++c) {
-      block[c + 9 * r] = &state.calm[static_cast<std::size_t>(x0 / 2) + c + kCalmSide * (static_cast<std::size_t>(z0 / 2) + r)];
+      block[c + 9 * r] =
+          &state.calm[static_cast<std::size_t>(x0 / 2) + c + kCalmSide * (static_cast<std::size_t>(z0 / 2) + r)];
     }
   }
   std::vector<CalmWeight> seen;  // kinds in first-met order with their largest weight
@@ -177,7 +177,8 @@ WaterTest under_water(const chunk_data::ChunkData& terrain, float x, float z) {
   WaterTest test;
   test.height = chunk_height_at(terrain, x, z);
   const auto corner = [](float v) {
-    return static_cast<std::size_t>(ov_base::clamp(v != v ? 0.0 : std::floor(std::min(static_cast<double>(v), 63.9999)), 0.0, 63.0));
+    return static_cast<std::size_t>(
+        ov_base::clamp(v != v ? 0.0 : std::floor(std::min(static_cast<double>(v), 63.9999)), 0.0, 63.0));
   };
   const std::size_t i = corner(x), j = corner(z);
   double highest = -std::numeric_limits<double>::infinity();

@@ -52,7 +52,7 @@ inline constexpr std::uint64_t kTileCount = 16;
 
 // The working record of one chunk's growth, owned by the job that grows it.
 struct CoverGrowState {
-  GroundLayers layers;  // the chunk's ground layers, with the shared chunk data, origin and seed
+  GroundLayers layers;                        // the chunk's ground layers, with the shared chunk data, origin and seed
   std::vector<std::vector<CalmWeight>> calm;  // 1089 entries 2 m apart (col + 33 row), or none without detail
   std::vector<CoverPlant> output;
   std::uint64_t tile = 0;  // next tile, 0 to 16

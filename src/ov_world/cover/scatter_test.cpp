@@ -75,7 +75,7 @@ TEST(EdgeDistanceGrid, CountsClassSevenWithinFourMetresOfTheTile) {
   EXPECT_FALSE(edge_distance_grid(d, 0, 0));
   const auto grid = edge_distance_grid(d, 16, 0);
   ASSERT_TRUE(grid);
-  EXPECT_EQ((*grid)[16 + 17 * 5], 7);   // 4 m: 8 half metres, clamped
+  EXPECT_EQ((*grid)[16 + 17 * 5], 7);  // 4 m: 8 half metres, clamped
   EXPECT_EQ((*grid)[16 + 17 * 4], 7);
   const auto inside = edge_distance_grid(d, 32, 0);
   ASSERT_TRUE(inside);

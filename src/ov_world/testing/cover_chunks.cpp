@@ -19,7 +19,8 @@ constexpr float kDry = std::numeric_limits<float>::quiet_NaN();
 float rolling_height(int c, int r, float base, float tilt) {
   const int bump = ((c - 20) * (c - 20) + (r - 40) * (r - 40)) % 97;
   const int ripple = (c * 7 + r * 13) % 11;
-  return base + tilt * static_cast<float>(c + r) + 0.01f * static_cast<float>(bump) + 0.04f * static_cast<float>(ripple);
+  return base + tilt * static_cast<float>(c + r) + 0.01f * static_cast<float>(bump) +
+         0.04f * static_cast<float>(ripple);
 }
 
 chunk_data::Placement placed(std::uint16_t model, float x, float z, float scale) {
@@ -52,9 +53,9 @@ std::shared_ptr<const ChunkData> meadow_chunk() {
   for (int r = 0; r < 65; ++r) {
     for (int c = 0; c < 65; ++c) {
       const std::size_t i = at(c, r);
-      if (c < 8 && r < 8) d.water[i] = d.heights[at(0, 0)] + 0.4f;      // a pond in the corner
-      if ((c / 4 + r / 5) % 3 == 0) d.ground_a[i] = 1;                 // short grass strips
-      if (c >= 40 && c < 56 && r >= 36 && r < 60) d.ground_a[i] = 5;   // a heath patch
+      if (c < 8 && r < 8) d.water[i] = d.heights[at(0, 0)] + 0.4f;    // a pond in the corner
+      if ((c / 4 + r / 5) % 3 == 0) d.ground_a[i] = 1;                // short grass strips
+      if (c >= 40 && c < 56 && r >= 36 && r < 60) d.ground_a[i] = 5;  // a heath patch
       if ((c * 3 + r * 5) % 17 == 0) d.ground_b[i] = static_cast<std::uint8_t>(1 + (c + r) % 8);
     }
   }
@@ -70,10 +71,14 @@ std::shared_ptr<const ChunkData> forest_chunk() {
     for (int c = 0; c < 65; ++c) {
       const std::size_t i = at(c, r);
       const int off = c - r - 4;
-      if (off >= -1 && off <= 1) d.ground_a[i] = 7;                     // the path
-      else if (off >= -3 && off <= 3) d.ground_a[i] = 1;                // its verges
-      else if (c < 24 && r > 36) d.ground_a[i] = 5;                     // heath floor
-      else if (c > 44 && r < 20) d.ground_a[i] = 6;                     // pine floor
+      if (off >= -1 && off <= 1)
+        d.ground_a[i] = 7;  // the path
+      else if (off >= -3 && off <= 3)
+        d.ground_a[i] = 1;  // its verges
+      else if (c < 24 && r > 36)
+        d.ground_a[i] = 5;  // heath floor
+      else if (c > 44 && r < 20)
+        d.ground_a[i] = 6;  // pine floor
       if ((c * 5 + r * 3) % 19 == 0) d.ground_b[i] = static_cast<std::uint8_t>(1 + (c * r) % 8);
     }
   }
@@ -101,11 +106,16 @@ CoverWorld farmland_world() {
   for (int r = 0; r < 65; ++r) {
     for (int c = 0; c < 65; ++c) {
       const std::size_t i = at(c, r);
-      if (r >= 30 && r <= 31) d.ground_a[i] = 7;                        // a track across
-      else if (c < 20 && r < 24) d.ground_a[i] = 14;                    // grain ground
-      else if (c >= 20 && c < 36 && r < 24) d.ground_a[i] = 13;         // root ground
-      else if (c >= 36 && c < 48 && r < 16) d.ground_a[i] = 17;         // hay ground
-      else if (c >= 52 && r >= 50) d.ground_a[i] = 16;                  // a yard
+      if (r >= 30 && r <= 31)
+        d.ground_a[i] = 7;  // a track across
+      else if (c < 20 && r < 24)
+        d.ground_a[i] = 14;  // grain ground
+      else if (c >= 20 && c < 36 && r < 24)
+        d.ground_a[i] = 13;  // root ground
+      else if (c >= 36 && c < 48 && r < 16)
+        d.ground_a[i] = 17;  // hay ground
+      else if (c >= 52 && r >= 50)
+        d.ground_a[i] = 16;  // a yard
       if ((c + 2 * r) % 23 == 0) d.ground_b[i] = static_cast<std::uint8_t>(1 + (c + r) % 6);
     }
   }
