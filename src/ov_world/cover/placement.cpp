@@ -48,8 +48,37 @@ struct Competition {
   double r;
 };
 
+// The weighted choice of a competition cell among the competing, allowed kinds of one calm entry, and the
+// sum of their weights. It depends only on the entry and the cell key, so the candidates of one 1 m cell
+// (all sharing one entry) reuse it: a cell meets only a few competition cells, and each choice costs a
+// logarithm per kind.
+struct Dominance {
+  std::uint32_t cell_key = 0;
+  std::optional<std::uint16_t> dominant;
+  double sum = 0.0;
+};
+using DominanceCache = std::vector<Dominance>;
+
+Dominance dominance(const PlacementSeeds& seeds, const std::vector<CalmWeight>& entry, const Tile& tile,
+                    std::uint32_t cell_key) {
+  Dominance d;
+  d.cell_key = cell_key;
+  double best = 0.0;
+  for (const CalmWeight& p : entry) {
+    const double wp = p.weight;
+    if (!(wp > 0.001) || plant_kind(p.kind).competes == 0 || !tile.allowed.test(p.kind)) continue;
+    d.sum += wp;
+    const double key = ov_base::log(std::max(unit((((p.kind * kPsi) ^ seeds.pick) * kPhi) ^ cell_key), 1e-7)) / wp;
+    if (!d.dominant || key > best) {
+      best = key;
+      d.dominant = p.kind;
+    }
+  }
+  return d;
+}
+
 Competition compete(const PlacementSeeds& seeds, const std::vector<CalmWeight>& entry, const Tile& tile,
-                    std::uint16_t kind, double w, const Patch& patch, double x, double z) {
+                    DominanceCache& cache, std::uint16_t kind, double w, const Patch& patch, double x, double z) {
   const double wx = (scatter_noise(seeds.warp_x, x / 6.0, z / 6.0) - 0.5) * 8.0;
   const double wz = (scatter_noise(seeds.warp_z, x / 6.0, z / 6.0) - 0.5) * 8.0;
   const double px = (x + wx) / kCompetitionCell, pz = (z + wz) / kCompetitionCell;
@@ -96,19 +125,13 @@ Competition compete(const PlacementSeeds& seeds, const std::vector<CalmWeight>& 
     edge = std::min(edge, std::fabs(t));
   }
   const std::uint32_t cell_key = ((side + 3u * col) * kLatticeA) ^ (row * kLatticeB);
-  double sum = 0.0;
-  double best = 0.0;
-  std::optional<std::uint16_t> dominant;
-  for (const CalmWeight& p : entry) {
-    const double wp = p.weight;
-    if (!(wp > 0.001) || plant_kind(p.kind).competes == 0 || !tile.allowed.test(p.kind)) continue;
-    sum += wp;
-    const double key = ov_base::log(std::max(unit((((p.kind * kPsi) ^ seeds.pick) * kPhi) ^ cell_key), 1e-7)) / wp;
-    if (!dominant || key > best) {
-      best = key;
-      dominant = p.kind;
-    }
+  auto found = std::find_if(cache.begin(), cache.end(), [&](const Dominance& d) { return d.cell_key == cell_key; });
+  if (found == cache.end()) {
+    cache.push_back(dominance(seeds, entry, tile, cell_key));
+    found = cache.end() - 1;
   }
+  const double sum = found->sum;
+  const std::optional<std::uint16_t> dominant = found->dominant;
   const double share = sum > 0.0 ? std::min(w / sum, 1.0) : 1.0;
   const double boost = std::min((1.0 - share) * 0.9 / std::max(share, 0.001) + 1.0, 5.0);
   const double keep = share >= 0.999 ? 1.0 : std::max(1.0 - (boost - 1.0) * share / (1.0 - share), 0.0);
@@ -131,6 +154,7 @@ void place_plants(CoverGrowState& state, const Tile& tile) {
   const PlacementSeeds seeds(seed);
   const auto& carpets = weights::carpet_kinds();
   const auto& edge_kinds = weights::edge_flags();
+  DominanceCache cache;  // of the current 1 m cell
   for (int z = tile.z0; z < tile.z0 + 16; ++z) {
     for (int x = tile.x0; x < tile.x0 + 16; ++x) {
       const auto col = static_cast<std::size_t>(std::min((x + 1) / 2, 32));
@@ -140,6 +164,7 @@ void place_plants(CoverGrowState& state, const Tile& tile) {
       const auto ex = ov_base::saturating_cast<std::int32_t>(layers.origin_x + x);
       const auto ez = ov_base::saturating_cast<std::int32_t>(layers.origin_z + z);
       const std::uint32_t ck = lattice_key(static_cast<std::uint32_t>(ex), static_cast<std::uint32_t>(ez));
+      cache.clear();
       for (const CalmWeight& pair : entry) {
         const std::uint16_t kind = pair.kind;
         if (is_crop(kind) || !tile.allowed.test(kind) || carpets[kind] != 0) continue;
@@ -164,7 +189,7 @@ void place_plants(CoverGrowState& state, const Tile& tile) {
           double e = patch.cover * 0.6 * w;
           double r = 0.0;
           if (competes) {
-            const Competition c = compete(seeds, entry, tile, kind, w, patch, wx, wz);
+            const Competition c = compete(seeds, entry, tile, cache, kind, w, patch, wx, wz);
             e = c.e;
             r = c.r;
           }
