@@ -106,31 +106,31 @@ void place_edge_plants(CoverGrowState& state, const Tile& tile) {
           const auto i = static_cast<std::uint32_t>(c);
           const std::uint32_t eh = candidate_hash(i, group.kind, seed, kEdgeSalt);
           const auto u = [&](std::uint32_t offset) { return candidate_unit(eh, offset, ck); };
-          const float xl = static_cast<float>(x) + static_cast<float>(u(849649211u));
-          const float zl = static_cast<float>(z) + static_cast<float>(u(1699298422u));
+          const float xl = static_cast<float>(x) + static_cast<float>(u(candidate_offset::kJitterX));
+          const float zl = static_cast<float>(z) + static_cast<float>(u(candidate_offset::kJitterZ));
           const double d = sample_edges(*tile.edges, tile.x0, tile.z0, xl, zl).distance;
           const double f = band_share(group.band, d);
           const double expected = ov_base::clamp(f * o, 0.0, 1.0) * density * 2.2;
           if (!kept(i, expected, unit(eh ^ ck))) continue;
-          if (u(static_cast<std::uint32_t>(-93442482)) >= 0.75) continue;
+          if (u(candidate_offset::kDropQuarter) >= 0.75) continue;
           const WaterTest water = under_water(terrain, xl, zl);
           if (water.under) continue;
           if (layers.crops[nearest_vertex(xl, zl).index()].planted == 1) continue;
-          const double sf = u(static_cast<std::uint32_t>(-46721241));
-          const double sf2 = u(802927970u);
+          const double sf = u(candidate_offset::kSize);
+          const double sf2 = u(candidate_offset::kHeight);
           CoverPlant plant;
           plant.lean = row_k.flat != 0 ? ground_normal(terrain, xl, zl) : std::array<float, 2>{};
           plant.x = xl;
           plant.y = static_cast<float>(static_cast<double>(water.height) + base_offset(group.kind));
           plant.z = zl;
-          plant.yaw = static_cast<float>(u(static_cast<std::uint32_t>(-1746019663)) * kTwoPi);
+          plant.yaw = static_cast<float>(u(candidate_offset::kYaw) * kTwoPi);
           plant.width = static_cast<float>(((row_k.width_max - row_k.width_min) * sf + row_k.width_min) * 0.8);
           plant.height = static_cast<float>(
               ((0.5 * sf2 + 0.5 * sf) * (row_k.height_max - row_k.height_min) + row_k.height_min) * 0.55);
-          plant.shade = static_cast<float>(u(1652577181u) * 0.26 + 0.84);
-          plant.tilt = static_cast<float>((u(static_cast<std::uint32_t>(-1792740904)) - 0.5) * 0.12);
+          plant.shade = static_cast<float>(u(candidate_offset::kShade) * 0.26 + 0.84);
+          plant.tilt = static_cast<float>((u(candidate_offset::kTilt) - 0.5) * 0.12);
           plant.draw_kind = group.kind;
-          plant.variant = variant_byte(u(static_cast<std::uint32_t>(-943091693)));
+          plant.variant = variant_byte(u(candidate_offset::kVariant));
           state.output.push_back(plant);
         }
       }

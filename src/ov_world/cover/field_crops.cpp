@@ -81,8 +81,9 @@ void row_candidates(const RowSpacing& spacing, const Field& field, std::uint32_t
     for (std::int64_t l = l_first; l <= l_last; ++l) {
       const std::uint32_t q = lattice_key(static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(l));
       const CropCandidate c{0.0, 0.0, q, fs, true};
-      if (c.value(1699298422u) < 0.04) continue;
-      const double v = (c.value(849649211u) - 0.5) * h * 0.16 + static_cast<double>(k) * h;
+      // A row plant takes its gap and its offset across the row from the jitter offsets of a scattered one.
+      if (c.value(candidate_offset::kJitterZ) < 0.04) continue;
+      const double v = (c.value(candidate_offset::kJitterX) - 0.5) * h * 0.16 + static_cast<double>(k) * h;
       const double u = (unit(q ^ fs) - 0.5) * g * 0.5 + static_cast<double>(l) * g;
       const double x = u * dx - v * dz, z = u * dz + v * dx;
       if (wx <= x && x < wx + 1 && wz <= z && z < wz + 1) out.push_back({x, z, q, fs, true});
@@ -99,7 +100,8 @@ void scattered_candidates(std::uint16_t crop, std::uint32_t seed, double wx, dou
     const std::uint32_t eh = candidate_hash(i, crop, seed, kScatteredCropSalt);
     const double whole = std::floor(density);
     if (!(static_cast<double>(i) < whole || density - whole > unit(eh ^ ck))) continue;
-    out.push_back({wx + unit((eh + 849649211u) ^ ck), wz + unit((eh + 1699298422u) ^ ck), eh, ck, false});
+    out.push_back({wx + unit((eh + candidate_offset::kJitterX) ^ ck), wz + unit((eh + candidate_offset::kJitterZ) ^ ck),
+                   eh, ck, false});
   }
 }
 
@@ -166,7 +168,7 @@ void plant_crops(CoverGrowState& state, const Tile& tile) {
           const auto zl = static_cast<float>(cand.z - layers.origin_z);
           const WaterTest water = under_water(terrain, xl, zl);
           if (water.under) continue;
-          const double f = cand.value(static_cast<std::uint32_t>(-46721241)), f2 = cand.value(802927970u);
+          const double f = cand.value(candidate_offset::kSize), f2 = cand.value(candidate_offset::kHeight);
           double width = (row_k.width_max - row_k.width_min) * f + row_k.width_min;
           double height = (0.5 * f2 + 0.5 * f) * (row_k.height_max - row_k.height_min) + row_k.height_min;
           const double X = cand.x, Z = cand.z;
@@ -183,10 +185,10 @@ void plant_crops(CoverGrowState& state, const Tile& tile) {
               unit(lattice_key(lattice_i32(std::floor(11.0 * X)), lattice_i32(std::floor(11.0 * Z))) ^ seeds.variation);
           const double nh = scatter_noise(seeds.height_tilt, X / 5.5, Z / 5.5);
           height *= (0.42 * w + 0.78) * (0.34 * nh + 0.82);
-          const double shade =
-              (cand.value(1652577181u) * 0.26 + 0.84) * (scatter_noise(seeds.shade, X / 11.0, Z / 11.0) * 0.14 + 0.93);
-          const double tilt = ov_base::clamp(
-              (cand.value(static_cast<std::uint32_t>(-1792740904)) - 0.5) * 0.12 + 0.04 - 0.08 * nh, -0.15, 0.15);
+          const double shade = (cand.value(candidate_offset::kShade) * 0.26 + 0.84) *
+                               (scatter_noise(seeds.shade, X / 11.0, Z / 11.0) * 0.14 + 0.93);
+          const double tilt =
+              ov_base::clamp((cand.value(candidate_offset::kTilt) - 0.5) * 0.12 + 0.04 - 0.08 * nh, -0.15, 0.15);
           const double lean_noise = scatter_noise(seeds.lean, X / 8.0, Z / 8.0);
           double amount = (w - 0.5) * 0.05 + (lodges ? lean_noise * 0.16 + 0.07 : lean_noise * 0.06 + 0.035);
           double theta = scatter_noise(seeds.wind, X / 380.0, Z / 380.0) * kTwoPi;
@@ -209,14 +211,14 @@ void plant_crops(CoverGrowState& state, const Tile& tile) {
           plant.x = xl;
           plant.y = static_cast<float>(static_cast<double>(water.height) - 0.03);
           plant.z = zl;
-          plant.yaw = static_cast<float>((cand.value(static_cast<std::uint32_t>(-1746019663)) - 0.5) * 0.3 -
+          plant.yaw = static_cast<float>((cand.value(candidate_offset::kYaw) - 0.5) * 0.3 -
                                          ov_base::atan2(field.rows[1], field.rows[0]));
           plant.width = static_cast<float>(width);
           plant.height = static_cast<float>(height);
           plant.shade = static_cast<float>(shade);
           plant.tilt = static_cast<float>(tilt);
           plant.draw_kind = crop;
-          plant.variant = variant_byte(cand.value(static_cast<std::uint32_t>(-943091693)));
+          plant.variant = variant_byte(cand.value(candidate_offset::kVariant));
           state.output.push_back(plant);
         }
       }

@@ -133,6 +133,21 @@ constexpr std::uint32_t candidate_hash(std::uint32_t i, std::uint32_t kind, std:
   return ((i * kKappa) ^ ((kind * kPsi) ^ (seed ^ salt))) * kPhi;
 }
 
+// The offsets k of a candidate's values u(k), one per use; the written negatives wrap on u32.
+namespace candidate_offset {
+constexpr std::uint32_t wrap(std::int64_t k) { return static_cast<std::uint32_t>(k); }
+inline constexpr std::uint32_t kJitterX = 849649211u;
+inline constexpr std::uint32_t kJitterZ = 1699298422u;
+inline constexpr std::uint32_t kDropQuarter = wrap(-93442482);
+inline constexpr std::uint32_t kMeadowInField = wrap(-896370452);
+inline constexpr std::uint32_t kSize = wrap(-46721241);
+inline constexpr std::uint32_t kHeight = 802927970u;
+inline constexpr std::uint32_t kTilt = wrap(-1792740904);
+inline constexpr std::uint32_t kShade = 1652577181u;
+inline constexpr std::uint32_t kVariant = wrap(-943091693);
+inline constexpr std::uint32_t kYaw = wrap(-1746019663);
+}  // namespace candidate_offset
+
 // u(k) of a candidate: U((eH + k) ^ cell key).
 constexpr double candidate_unit(std::uint32_t candidate, std::uint32_t offset, std::uint32_t cell_key) {
   return unit((candidate + offset) ^ cell_key);

@@ -182,7 +182,7 @@ void place_plants(CoverGrowState& state, const Tile& tile) {
           const auto i = static_cast<std::uint32_t>(n);
           const std::uint32_t eh = candidate_hash(i, kind, seed, kPlacementSalt);
           const auto u = [&](std::uint32_t offset) { return candidate_unit(eh, offset, ck); };
-          const double jx = u(849649211u), jz = u(1699298422u);
+          const double jx = u(candidate_offset::kJitterX), jz = u(candidate_offset::kJitterZ);
           const double wx = ex + jx, wz = ez + jz;
           const float xl = static_cast<float>(x) + static_cast<float>(jx);
           const float zl = static_cast<float>(z) + static_cast<float>(jz);
@@ -215,42 +215,42 @@ void place_plants(CoverGrowState& state, const Tile& tile) {
           }
           const double expected = ov_base::clamp(e != e ? 0.0 : e, 0.0, 1.0) * density * 2.2;
           if (!kept(i, expected, unit(eh ^ ck))) continue;
-          if (u(static_cast<std::uint32_t>(-93442482)) >= 0.75) continue;
+          if (u(candidate_offset::kDropQuarter) >= 0.75) continue;
           const WaterTest water = under_water(terrain, xl, zl);
           if (water.under) continue;
           if (g_class && bare_class(*g_class) && !on_path) continue;
           if (layers.snow[g.index()] > 0.5f && g_class.value_or(0) == 0) continue;
           if (layers.crops[g.index()].planted == 1 &&
               !(row_k.group == static_cast<std::uint8_t>(PlantGroup::MeadowFlowers) &&
-                u(static_cast<std::uint32_t>(-896370452)) < 0.1)) {
+                u(candidate_offset::kMeadowInField) < 0.1)) {
             continue;
           }
-          auto f = static_cast<float>(u(static_cast<std::uint32_t>(-46721241)));
+          auto f = static_cast<float>(u(candidate_offset::kSize));
           if (r > 0.0) f = static_cast<float>(f + r * (0.55 * f + 0.45 - f));
-          const double f2 = u(802927970u);
+          const double f2 = u(candidate_offset::kHeight);
           float width = (row_k.width_max - row_k.width_min) * f + row_k.width_min;
           double height = ((0.5 * f2 + 0.5 * f) * (row_k.height_max - row_k.height_min) + row_k.height_min) * sf;
           if (on_path) {
             width *= 0.8f;
             height *= 0.55;
           }
-          const double tilt = ov_base::clamp((u(static_cast<std::uint32_t>(-1792740904)) - 0.5) * 0.12 +
+          const double tilt = ov_base::clamp((u(candidate_offset::kTilt) - 0.5) * 0.12 +
                                                  (scatter_noise(kh - 330774259u, wx / 9.0, wz / 9.0) - 0.5) * 0.16,
                                              -0.15, 0.15);
-          const double shade =
-              (u(1652577181u) * 0.26 + 0.84) * (scatter_noise(kh + 683129967u, wx / 13.0, wz / 13.0) * 0.14 + 0.93);
+          const double shade = (u(candidate_offset::kShade) * 0.26 + 0.84) *
+                               (scatter_noise(kh + 683129967u, wx / 13.0, wz / 13.0) * 0.14 + 0.93);
           CoverPlant plant;
           plant.lean = row_k.flat != 0 ? ground_normal(terrain, xl, zl) : edge_lean;
           plant.x = xl;
           plant.y = static_cast<float>(static_cast<double>(water.height) + base_offset(kind));
           plant.z = zl;
-          plant.yaw = static_cast<float>(u(static_cast<std::uint32_t>(-1746019663)) * kTwoPi);
+          plant.yaw = static_cast<float>(u(candidate_offset::kYaw) * kTwoPi);
           plant.width = width;
           plant.height = static_cast<float>(height);
           plant.shade = static_cast<float>(shade);
           plant.tilt = static_cast<float>(tilt);
           plant.draw_kind = kind;
-          plant.variant = variant_byte(u(static_cast<std::uint32_t>(-943091693)));
+          plant.variant = variant_byte(u(candidate_offset::kVariant));
           state.output.push_back(plant);
         }
       }
