@@ -7,6 +7,10 @@
 // Every grid has 65 × 65 points one metre apart, index c + 65 r (column c along world x, row r along
 // world z), point (c, r) at world (origin x + c, origin z + r). `blocked` alone is 256 × 256 cells of
 // 0.25 m. The crop cells are filled by crop_fields.hpp.
+//
+// Names: the vegetation's ground class is `ChunkData::ground_a` and its second class `ChunkData::ground_b`;
+// every collider of the chunk's solids counts as a solid of shape tag 0. Chunk data carries no building
+// footprints yet, so the blocked cells come from solids and boulders only.
 #pragma once
 
 #include "ov_world/chunk_data.hpp"
