@@ -203,6 +203,33 @@ TEST(FieldCrops, TwoFieldsMeetOnTheHalfWayLine) {
   EXPECT_GT(flax, 100u);
 }
 
+TEST(GroundClassProps, FollowTheirClassDensityAndSkipClassSeven) {
+  const struct {
+    std::uint8_t second;
+    std::uint16_t kind;
+    double low;
+    double high;
+  } cases[] = {
+      {8, 129, 50, 105},   // one candidate at 40 % of 256 vertices, three in four kept
+      {5, 127, 230, 310},  // 1.4 a vertex: 358 candidates, three in four kept
+      {7, 0, 0, 0},        // grows nothing
+      {9, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    ChunkData d = flat_chunk();
+    d.ground_b.assign(chunk_data::kGridCells, c.second);
+    CoverGrowState s = state_of(std::move(d), false);
+    tile::Tile t;
+    t.x0 = 16;
+    t.z0 = 16;
+    tile::place_props(s, t);
+    const auto n = static_cast<double>(s.output.size());
+    EXPECT_GE(n, c.low) << int{c.second};
+    EXPECT_LE(n, c.high) << int{c.second};
+    for (const CoverPlant& p : s.output) EXPECT_EQ(p.draw_kind, c.kind);
+  }
+}
+
 TEST(GrowTile, WithoutDetailGrowsOnlyTuftsInOneCall) {
   CoverGrowState s = state_of(flat_chunk(), false);
   s.detail = false;
