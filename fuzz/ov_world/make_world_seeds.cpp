@@ -1,9 +1,12 @@
 // Writes seed inputs for the world library's wire decoders, made from the test contents:
-// make_world_seeds <seeds folder> writes <folder>/chunk_read_fuzz, chunk_solids_fuzz and world_records_fuzz.
+// make_world_seeds <seeds folder> writes <folder>/chunk_read_fuzz, chunk_solids_fuzz, world_records_fuzz and
+// cover_grow_fuzz.
 #include "ov_platform/wire/writer.hpp"
 #include "ov_world/chunk_decode_lane.hpp"
+#include "ov_world/chunk_wire.hpp"
 #include "ov_world/record_codecs.hpp"
 #include "ov_world/solids_wire.hpp"
+#include "ov_world/testing/cover_chunks.hpp"
 #include "ov_world/testing/sample_chunks.hpp"
 
 #include <cstdio>
@@ -20,6 +23,14 @@ void write(const std::filesystem::path& path, const std::vector<std::uint8_t>& b
   std::filesystem::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A cover seed: the flag byte (bit 0 region map, bit 1 full growth), then the chunk's wire form.
+std::vector<std::uint8_t> cover_seed(std::uint8_t flags, const chunk_data::ChunkData& data) {
+  ov_platform::wire::Writer out;
+  out.write_u8(flags);
+  chunk_wire::write_chunk_data(data, out);
+  return out.take();
 }
 
 std::vector<std::uint8_t> result(const chunk_data::ChunkData& data, std::optional<std::string> problem) {
@@ -77,5 +88,10 @@ int main(int argc, char** argv) {
   const auto body = record_codecs::encode_far_tile_attachment(tile);
   tiles.insert(tiles.end(), body.begin(), body.end());
   write(root / "world_records_fuzz" / "far_tile", tiles);
+
+  write(root / "cover_grow_fuzz" / "meadow", cover_seed(2, *testing::meadow_chunk()));
+  write(root / "cover_grow_fuzz" / "forest_tufts", cover_seed(0, *testing::forest_chunk()));
+  write(root / "cover_grow_fuzz" / "farmland", cover_seed(3, *testing::farmland_world().chunk));
+  write(root / "cover_grow_fuzz" / "full", cover_seed(1, testing::full_chunk_data()));
   return 0;
 }

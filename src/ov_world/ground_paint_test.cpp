@@ -63,3 +63,51 @@ TEST(SamplePaintDeathTest, PointsOutsideTheChunkStopTheProgram) {
 
 }  // namespace
 }  // namespace ov_world::ground_paint
+
+#include "ov_world/cover/ground_layers.hpp"
+#include "ov_world/cover/weights.hpp"
+#include "ov_world/testing/cover_chunks.hpp"
+
+namespace ov_world::ground_paint {
+namespace {
+
+cover::GroundLayers forest_layers() { return *cover::ground_layers(testing::forest_chunk(), nullptr); }
+
+TEST(PaintGroups, ResolveTheNamesTheMapHoldsInListOrder) {
+  const std::pair<std::string_view, double> plants[] = {{"heather", 0.8}, {"ghostFern", 2.0}, {"bilberry", 1.0}};
+  const auto resolved = resolve_group(plants, cover::weights::plant_tables().names);
+  EXPECT_EQ(resolved, (std::vector<PaintWeight>{{cover::kind_of("heather"), 0.8}, {cover::kind_of("bilberry"), 1.0}}));
+  EXPECT_EQ(paint_groups().moss.size(), 7u);
+  EXPECT_EQ(paint_groups().grasses.size(), 8u);
+  EXPECT_EQ(paint_groups().sphagnum, cover::kind_of("sphagnum"));
+}
+
+TEST(PaintPoint, SharesAreFractionsOfTheTotalAndFollowTheSuppliedHeight) {
+  const cover::GroundLayers layers = forest_layers();
+  bool some_moss = false;
+  for (std::uint32_t b = 0; b <= 8; ++b) {
+    for (std::uint32_t a = 0; a <= 8; ++a) {
+      const PaintCell c = paint_point(layers, 130.0, a, b);
+      for (double v : {c.moss, c.berries, c.heath, c.litter, c.mound, c.juniper, c.campion, c.heath_cover, c.sphagnum}) {
+        EXPECT_GE(v, 0.0);
+        EXPECT_LE(v, 1.0);
+      }
+      EXPECT_LE(c.moss + c.berries + c.heath + c.litter, 1.0 + 1e-12);
+      if (c.moss > 0.0) some_moss = true;
+      // Far above the snow line nothing grows, whatever the vertex's own height.
+      EXPECT_EQ(paint_point(layers, 5000.0, a, b), PaintCell{});
+    }
+  }
+  EXPECT_TRUE(some_moss);
+}
+
+TEST(LayerPaintGrid, ComputesEachCellOnceFromTheLayers) {
+  const cover::GroundLayers layers = forest_layers();
+  PaintGrid grid = layer_paint_grid(layers, 130.0);
+  const PaintCell& first = grid.paint_cell(3, 4);
+  EXPECT_EQ(&grid.paint_cell(3, 4), &first);
+  EXPECT_EQ(first, paint_point(layers, 130.0, 3, 4));
+}
+
+}  // namespace
+}  // namespace ov_world::ground_paint

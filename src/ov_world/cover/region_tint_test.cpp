@@ -67,8 +67,7 @@ TEST(RegionTint, MoorColoursAndShares) {
   EXPECT_NEAR(deep.moor_share, 1.0, 1e-12);
   EXPECT_LE(deep.moor_share, 1.0);
   // On the border of moor and meadow, half of each.
-  const regions::RegionMap halves =
-      map_of({.names = {"meadow", "moor"}, .rows = {"0011", "0011", "0011", "0011"}});
+  const regions::RegionMap halves = map_of({.names = {"meadow", "moor"}, .rows = {"0011", "0011", "0011", "0011"}});
   const RegionTint border = region_tint_at(&halves, "", 0.0, 0.0);
   EXPECT_NEAR(border.moor_share, 0.5, 1e-12);
   expect_triple(border.colour, {1.11, 1.0, 0.87});
