@@ -2,13 +2,18 @@
 // or IEEE-754 float read from a byte address, whatever that address's alignment and the machine's byte
 // order, and the word-at-a-time reading of a LEB128 varint that ends within eight bytes. They read exactly
 // the bytes they say and check nothing: the reader has checked the bytes left first, and keeps its own
-// limits and error texts for longer or broken varints.
+// limits and error texts for longer or broken varints. `ByteCursor` is the plain checked reader over them for
+// formats of fixed-width fields, failing every read past the end with the one text its reader gives it.
 #pragma once
 
 #include <bit>
 #include <concepts>
 #include <cstdint>
 #include <cstring>
+#include <expected>
+#include <span>
+#include <string>
+#include <string_view>
 #include <type_traits>
 
 namespace ov_base {
@@ -54,5 +59,34 @@ inline ShortVarint load_short_varint(const std::uint8_t* at) {
   const int end_bit = std::countr_zero(ends);  // 8k + 7 for the last byte k
   return {pack_varint_groups(word & (~0ull >> (63 - end_bit))), static_cast<unsigned>(end_bit >> 3) + 1};
 }
+
+// A read cursor over bytes: each read checks the bytes left first and moves past what it took; a read past
+// the end fails with `cut_short`, the reader's own text, and takes nothing.
+class ByteCursor {
+ public:
+  ByteCursor(std::span<const std::uint8_t> bytes, std::string_view cut_short) : bytes_(bytes), cut_short_(cut_short) {}
+
+  std::uint64_t remaining() const { return bytes_.size() - at_; }
+
+  std::expected<std::span<const std::uint8_t>, std::string> take(std::uint64_t n) {
+    if (n > remaining()) return std::unexpected(std::string(cut_short_));
+    const std::span<const std::uint8_t> run = bytes_.subspan(at_, n);
+    at_ += n;
+    return run;
+  }
+
+  template <class T>
+  std::expected<T, std::string> read() {
+    if (sizeof(T) > remaining()) return std::unexpected(std::string(cut_short_));
+    const T value = load_le<T>(bytes_.data() + at_);
+    at_ += sizeof(T);
+    return value;
+  }
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+  std::string_view cut_short_;
+  std::uint64_t at_ = 0;
+};
 
 }  // namespace ov_base

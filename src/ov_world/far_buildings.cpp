@@ -25,34 +25,11 @@ constexpr std::uint64_t kChunkBytes = 16;
 // Per triangle: nine u16 coordinates and nine colour bytes.
 constexpr std::uint64_t kTriangleBytes = 27;
 
-// A read cursor over the inflated body; every read past its end is the one "cut short" failure.
-class BuildingsCursor {
- public:
-  explicit BuildingsCursor(std::span<const std::uint8_t> body) : body_(body) {}
-
-  std::uint64_t remaining() const { return body_.size() - at_; }
-
-  std::expected<std::span<const std::uint8_t>, std::string> take(std::uint64_t n) {
-    if (n > remaining()) return std::unexpected("far buildings file cut short");
-    const auto run = body_.subspan(at_, n);
-    at_ += n;
-    return run;
-  }
-  template <class T>
-  std::expected<T, std::string> read() {
-    OV_TRY(const auto run, take(sizeof(T)));
-    return ov_base::load_le<T>(run.data());
-  }
-
- private:
-  std::span<const std::uint8_t> body_;
-  std::uint64_t at_ = 0;
-};
-
 // The 1024 m tile of a chunk coordinate: the floor of a sixteenth (an arithmetic shift floors).
 std::int32_t tile_of(std::int32_t chunk) { return chunk >> 4; }
 
-std::expected<FarBuildingChunk, std::string> read_chunk(BuildingsCursor& in, std::int32_t tile_x, std::int32_t tile_z) {
+std::expected<FarBuildingChunk, std::string> read_chunk(ov_base::ByteCursor& in, std::int32_t tile_x,
+                                                        std::int32_t tile_z) {
   FarBuildingChunk chunk;
   OV_TRY(chunk.i, in.read<std::int32_t>());
   OV_TRY(chunk.j, in.read<std::int32_t>());
@@ -77,7 +54,7 @@ std::expected<FarBuildingChunk, std::string> read_chunk(BuildingsCursor& in, std
 }
 
 std::expected<FarBuildings, std::string> read_body(std::span<const std::uint8_t> body) {
-  BuildingsCursor in(body);
+  ov_base::ByteCursor in(body, "far buildings file cut short");
   OV_TRY(const std::uint32_t tile_count, in.read<std::uint32_t>());
   FarBuildings tiles;
   tiles.reserve(std::min({std::uint64_t{tile_count}, kReservedTiles, in.remaining() / kTileBytes}));

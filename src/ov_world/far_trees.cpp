@@ -16,30 +16,6 @@ constexpr std::size_t kTreesHeaderBytes = 6;
 // model, variant, yaw, x, z, y, width scale, height scale: 2 + 1 + 1 + 5 × 2.
 constexpr std::uint64_t kTreeBytes = 14;
 
-// A read cursor over the inflated body; every read past its end is the one "cut short" failure.
-class TreesCursor {
- public:
-  explicit TreesCursor(std::span<const std::uint8_t> body) : body_(body) {}
-
-  std::uint64_t remaining() const { return body_.size() - at_; }
-
-  std::expected<std::span<const std::uint8_t>, std::string> take(std::uint64_t n) {
-    if (n > remaining()) return std::unexpected("far trees file cut short");
-    const auto run = body_.subspan(at_, n);
-    at_ += n;
-    return run;
-  }
-  template <class T>
-  std::expected<T, std::string> read() {
-    OV_TRY(const auto run, take(sizeof(T)));
-    return ov_base::load_le<T>(run.data());
-  }
-
- private:
-  std::span<const std::uint8_t> body_;
-  std::uint64_t at_ = 0;
-};
-
 FarTree decode_tree(const std::uint8_t* t, float base) {
   FarTree tree;
   tree.model = ov_base::load_u16le(t);
@@ -55,7 +31,7 @@ FarTree decode_tree(const std::uint8_t* t, float base) {
 
 std::expected<FarTrees, std::string> read_body(std::span<const std::uint8_t> body) {
   if (body.size() <= 1) return std::unexpected("far trees file cut short");
-  TreesCursor in(body);
+  ov_base::ByteCursor in(body, "far trees file cut short");
   FarTrees trees;
   OV_TRY(const std::uint16_t models, in.read<std::uint16_t>());
   // Every name takes at least its length byte.
