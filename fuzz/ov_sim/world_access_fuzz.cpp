@@ -5,6 +5,7 @@
 // grid or a realm list, overflow an integer or spend long on a huge range (clean under UBSan and ASan), and
 // the answers keep the rules every caller relies on: list results sorted, clearances never NaN and at most
 // 1.2 m, water depths never negative.
+#include "ov_base/testing/fuzz_input.hpp"
 #include "ov_realm/realm.hpp"
 #include "ov_sim/plain_world.hpp"
 #include "ov_sim/realm_world.hpp"
@@ -13,7 +14,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <span>
@@ -168,24 +168,7 @@ const World& base_world() {
   return world;
 }
 
-// Reads the input as a stream of values; past the end every read gives zero bytes.
-class Input {
- public:
-  explicit Input(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-  bool done() const { return pos_ >= bytes_.size(); }
-  template <class T>
-  T next() {
-    unsigned char raw[sizeof(T)] = {};
-    for (std::size_t n = 0; n < sizeof(T) && pos_ < bytes_.size(); ++n) raw[n] = bytes_[pos_++];
-    T v;
-    std::memcpy(&v, raw, sizeof(T));
-    return v;
-  }
-
- private:
-  std::span<const std::uint8_t> bytes_;
-  std::size_t pos_ = 0;
-};
+using Input = ov_base::testing::FuzzInput;
 
 template <class T, class Key>
 void check_sorted(const std::vector<T>& list, Key key) {

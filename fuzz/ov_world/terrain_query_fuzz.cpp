@@ -4,12 +4,12 @@
 // operations: queries at a point, strip queries, deck tops, and chunks inserted and removed. No input may
 // index outside a grid, overflow an integer or spend long on a huge range (clean under UBSan and ASan);
 // a point over a chunk that is not loaded reads as bare ground.
+#include "ov_base/testing/fuzz_input.hpp"
 #include "ov_world/terrain.hpp"
 
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <span>
@@ -82,24 +82,7 @@ const terrain::TerrainMap& base_map() {
   return map;
 }
 
-// Reads the input as a stream of values; past the end every read gives zero bytes.
-class Input {
- public:
-  explicit Input(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-  bool done() const { return pos_ >= bytes_.size(); }
-  template <class T>
-  T next() {
-    unsigned char raw[sizeof(T)] = {};
-    for (std::size_t n = 0; n < sizeof(T) && pos_ < bytes_.size(); ++n) raw[n] = bytes_[pos_++];
-    T v;
-    std::memcpy(&v, raw, sizeof(T));
-    return v;
-  }
-
- private:
-  std::span<const std::uint8_t> bytes_;
-  std::size_t pos_ = 0;
-};
+using Input = ov_base::testing::FuzzInput;
 
 void query(const terrain::TerrainMap& map, double x, double z) {
   const double h = map.height_at(x, z);
