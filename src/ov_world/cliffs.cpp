@@ -1,6 +1,7 @@
 #include "ov_world/cliffs.hpp"
 
 #include "ov_base/numeric.hpp"
+#include "ov_world/far_rock.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -54,20 +55,8 @@ double value_noise(double x, double z, std::uint32_t seed) {
   return (a + (b - a) * sx) * (1 - sz) + (c + (d - c) * sx) * sz;
 }
 
-bool never_pushes(std::uint8_t kind) { return kind == 7 || kind == 16; }
-
-double slope_limit(std::uint8_t kind) {
-  switch (kind) {
-    case 4:
-    case 9:
-    case 10:
-      return 1.0;
-    case 8:
-      return 1.2;
-    default:
-      return 1.5;
-  }
-}
+// Kinds whose rock never counts as steep never push a cliff face out.
+bool never_pushes(std::uint8_t kind) { return !far_rock::rock_slope_limit(kind).has_value(); }
 
 // The ring (2 to 22 m) on which ground that never pushes is first met around (x, z), or infinity.
 double clearance(const CliffField& field, double x, double z) {
@@ -358,7 +347,7 @@ CliffSample cliff_sample(const CliffField& field, double x, double z) {
   const double gx = (field.height(x + 2, z) - field.height(x - 2, z)) * 0.25;
   const double gz = (field.height(x, z + 2) - field.height(x, z - 2)) * 0.25;
   const double slope = std::hypot(gx, gz);
-  const double steep = ov_base::clamp((slope - slope_limit(kind)) / 0.8, 0.0, 1.0);
+  const double steep = ov_base::clamp((slope - *far_rock::rock_slope_limit(kind)) / 0.8, 0.0, 1.0);
   if (!(steep > 0)) return flat;  // a NaN slope from a broken field does not push either
   const double room = clearance(field, x, z);
   if (room <= 6) return flat;

@@ -65,7 +65,8 @@ namespace {
 constexpr std::size_t kRockHeaderBytes = 32;
 constexpr std::uint16_t kRockSpacing = 4;
 
-// The slope a point of kind `kind` may have before it counts as steep; none for the kinds that never do.
+}  // namespace
+
 std::optional<double> rock_slope_limit(std::uint8_t kind) {
   switch (kind) {
     case 4:
@@ -81,8 +82,6 @@ std::optional<double> rock_slope_limit(std::uint8_t kind) {
       return 1.5;
   }
 }
-
-}  // namespace
 
 std::expected<FarRockTile, std::string> read_far_rock(std::span<const std::uint8_t> file) {
   if (file.size() < kRockHeaderBytes) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -38,6 +39,10 @@ inline constexpr std::uint64_t kMaxRockSide = 4096;
 // Fails with one line of text when the bytes are not a whole rock tile of version 1 with 4 m spacing and
 // 2 to 4096 points a side.
 std::expected<FarRockTile, std::string> read_far_rock(std::span<const std::uint8_t> file);
+
+// The slope a rock point of ground kind `kind` may have before it counts as steep (and cliff faces start to
+// push out); none for the kinds that never do (7 and 16).
+std::optional<double> rock_slope_limit(std::uint8_t kind);
 
 // The height of the tile at world point (x, z): the point is clamped onto the grid and the four grid points
 // of its cell are blended, along x first. The tile must be whole (side at least 2, side × side heights);
