@@ -10,6 +10,7 @@
 #include "ov_world/insides.hpp"
 #include "ov_world/internal/fixed_point.hpp"
 #include "ov_world/internal/placement_parts.hpp"
+#include "ov_world/internal/value_noise.hpp"
 #include "ov_world/kit_settling.hpp"
 #include "ov_world/props.hpp"
 
@@ -359,14 +360,8 @@ chunk_data::ChunkRead failed(ChunkCoord requested, std::string problem) {
 std::uint32_t placement_variation(ChunkCoord header, std::uint16_t x, std::uint16_t z) {
   const std::uint32_t seed =
       (static_cast<std::uint32_t>(header.i) * 0x27D4EB2Du) ^ (static_cast<std::uint32_t>(header.j) * 0x165667B1u);
-  std::uint32_t h =
-      (static_cast<std::uint32_t>(x) * 0x9E3779B1u) ^ seed ^ (static_cast<std::uint32_t>(z) * 0x85EBCA77u);
-  h ^= h >> 15;
-  h *= 0x85EBCA6Bu;
-  h ^= h >> 13;
-  h *= 0xC2B2AE35u;
-  h ^= h >> 16;
-  return h;
+  return internal::mix_first((static_cast<std::uint32_t>(x) * 0x9E3779B1u) ^ seed ^
+                             (static_cast<std::uint32_t>(z) * 0x85EBCA77u));
 }
 
 chunk_data::ChunkRead read_chunk_file(std::vector<std::uint8_t> bytes, ChunkCoord requested) {
