@@ -145,7 +145,9 @@ TEST_F(DayPlanFor, StayHomeRewritesWorkButNotTheCachedPlan) {
     const bool at_home_anyway = was == ActivityCode::Sleep || was == ActivityCode::Idle ||
                                 was == ActivityCode::Preach || (*plain.entries)[i].place.is(ov_rules::people::schedule::SpotKind::Bed);
     EXPECT_EQ(e.place.point == first.place.point || at_home_anyway, true) << i;
-    if (!at_home_anyway) EXPECT_EQ(e.flag, 0) << i;
+    if (!at_home_anyway) {
+      EXPECT_EQ(e.flag, 0) << i;
+    }
   }
   // The mark ends on its day.
   EXPECT_EQ(day_plan_for(plans, days, {0, 1, 0, &marks}).count, day_plan_for(plans, days, {0, 1, 0, nullptr}).count);
