@@ -13,9 +13,6 @@ namespace {
 using ov_rules::people::schedule::ActivityCode;
 using ov_rules::people::schedule::SpotKind;
 
-constexpr std::uint8_t kGraveVisitAct = 26;
-
-std::uint8_t act_of(const PlanEntry& e) { return static_cast<std::uint8_t>(e.activity); }
 
 // The profile of (person, day), filed or composed now. Composing on the spot keeps the answer independent
 // of when the lane's job happens to land: the job computes the same profile.
@@ -101,7 +98,7 @@ DayPlan stay_home(const DayPlan& plan) {
   auto list = std::make_shared<std::vector<PlanEntry>>(entries);
   const PlanEntry& first = entries.front();
   for (PlanEntry& e : *list) {
-    const std::uint8_t act = act_of(e);
+    const std::uint8_t act = entry_act(e);
     const bool keeps = act == static_cast<std::uint8_t>(ActivityCode::Idle) ||
                        act == static_cast<std::uint8_t>(ActivityCode::Sleep) ||
                        act == static_cast<std::uint8_t>(ActivityCode::Preach) || act == kGraveVisitAct ||

@@ -32,6 +32,12 @@ using Leg = ov_rules::people::travel::TravelWay;
 using LegHandle = std::shared_ptr<const Leg>;
 using Entries = std::shared_ptr<const std::vector<PlanEntry>>;
 
+// The act code of an entry, as a byte.
+inline std::uint8_t entry_act(const PlanEntry& e) { return static_cast<std::uint8_t>(e.activity); }
+
+// The act of a grave visit: kept through clock jumps and stay-home marks.
+inline constexpr std::uint8_t kGraveVisitAct = 26;
+
 // "Long ago" for `in_view_at` of a new record.
 inline constexpr std::int64_t kLongAgo = -1'000'000'000;
 // `full_setup_at` when no full pass is scheduled.
@@ -193,6 +199,16 @@ using PlaceCells = std::map<Cell, std::vector<std::uint32_t>>;
 // Lists every place in each 256 m cell its disc touches.
 PlaceCells build_place_cells(const ov_realm::Realm& realm);
 
+// A person day set-up may create this pass.
+struct SpawnCandidate {
+  path::Point origin;       // where its present travel started
+  double nearest = 0.0;     // distance from `point` to the nearest player
+  std::uint64_t entry = 0;  // the entry it is at or travelling to
+  double fraction = 0.0;    // 0..1 of that travel done
+  std::uint32_t realm_index = 0;
+  path::Point point;        // where it is now
+};
+
 // The people system's resource.
 struct People {
   std::vector<Person> persons;         // sorted by realm index, at most one per index
@@ -217,6 +233,9 @@ struct People {
   // Scratch kept from tick to tick so that steady ticks allocate nothing.
   std::vector<std::uint32_t> near_places;
   std::vector<std::pair<double, std::uint32_t>> place_order;
+  std::vector<SpawnCandidate> candidates;
+  std::vector<std::uint32_t> travellers;
+  std::vector<PlanEntry> position_scratch;
 
   // The slot of the person with realm index `realm_index`, none when absent (binary search).
   std::optional<std::size_t> find(std::uint32_t realm_index) const;
