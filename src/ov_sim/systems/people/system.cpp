@@ -27,24 +27,6 @@ void follow_realm(People& people, ov_sim::plans::Plans& plans, route::PathJobs& 
   people.full_setup_at = 0;
 }
 
-// Follows the people's day: drops past days' plans on a new day and tells whether the clock jumped.
-bool follow_clock(People& people, plans::Days& days, const DayClock& clock) {
-  bool skipped = false;
-  const auto d = static_cast<std::int32_t>(clock.day);
-  if (people.started != 0) {
-    if (d != people.day) {
-      plans::drop_days_before(days, clock.day);
-      skipped = clock.hour + 24.0 * (d - people.day) - people.last_hour > 0.25;
-    } else {
-      skipped = clock.hour - people.last_hour > 0.25;
-    }
-  }
-  people.started = 1;
-  people.day = d;
-  people.last_hour = clock.hour;
-  return skipped;
-}
-
 void gather_sightings(People& people, const ids::Ids& ids, const PeoplePlayers& players) {
   people.sightings.clear();
   for (const auto& [id, entity] : ids.map) {
@@ -144,6 +126,23 @@ void fill_cells(CellLists& cells, const std::vector<Person>& persons) {
 }
 
 }  // namespace
+
+bool follow_clock(People& people, plans::Days& days, const DayClock& clock) {
+  bool skipped = false;
+  const auto d = static_cast<std::int32_t>(clock.day);
+  if (people.started != 0) {
+    if (d != people.day) {
+      plans::drop_days_before(days, clock.day);
+      skipped = clock.hour + 24.0 * (d - people.day) - people.last_hour > 0.25;
+    } else {
+      skipped = clock.hour - people.last_hour > 0.25;
+    }
+  }
+  people.started = 1;
+  people.day = d;
+  people.last_hour = clock.hour;
+  return skipped;
+}
 
 void people_system(ov_ecs::Res<SimClock> clock, ov_ecs::Res<WorldOptions> options, ov_ecs::Res<ground::Ground> ground,
                    ov_ecs::Res<world_data::Realm> realm, ov_ecs::Res<DayClock> day_clock, ov_ecs::Res<ids::Ids> ids,

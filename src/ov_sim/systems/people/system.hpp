@@ -36,6 +36,11 @@ struct PeopleScratch {
   std::vector<std::pair<double, std::uint32_t>> near;  // (squared distance, person index) round a player
 };
 
+// Follows the people's day clock: drops past days' plans when the day changed and tells whether the hour
+// moved on by more than a quarter hour within one tick (counted across days), which removes the calm
+// persons. The first call never tells a jump.
+bool follow_clock(People& people, plans::Days& days, const DayClock& clock);
+
 // The people system. Does nothing while the simulation has no realm.
 void people_system(ov_ecs::Res<SimClock> clock, ov_ecs::Res<WorldOptions> options, ov_ecs::Res<ground::Ground> ground,
                    ov_ecs::Res<world_data::Realm> realm, ov_ecs::Res<DayClock> day_clock, ov_ecs::Res<ids::Ids> ids,
