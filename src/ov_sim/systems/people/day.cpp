@@ -5,6 +5,7 @@
 #include "ov_base/numeric.hpp"
 #include "ov_rules/people/position.hpp"
 #include "ov_rules/people/ways.hpp"
+#include "ov_sim/systems/people/detour.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -269,7 +270,7 @@ void walk_to(PeopleTick& tick, const std::vector<Person>& persons, Person& perso
   person.ground_y.reset();
   person.indoors = 0;
   Walk walk;
-  walk.path.points = std::move(points);
+  walk.path.points = path::detour_obstacles(*tick.world, *tick.solids, graph, points);
   walk.start_tick = static_cast<double>(tick.now + (act == static_cast<std::uint8_t>(ActivityCode::Sleep) ? 150 : 0));
   walk.speed = speed;
   person.path = std::move(walk);
@@ -563,12 +564,12 @@ void arrive(PeopleTick& tick, const std::vector<Person>& persons, Person& person
 
 void walk_path(PeopleTick& tick, const std::vector<Person>& persons, Person& person) {
   if (person.paused_path && tick.now >= person.resume_at) {
-    ParkedWalk parked = std::move(*person.paused_path);
-    person.paused_path.reset();
+    ParkedWalk& parked = *person.paused_path;
     person.act = parked.act;
     person.backwards = parked.backwards;
     parked.walk.start_tick = static_cast<double>(tick.now) - 30.0 * parked.progress / parked.walk.speed;
     person.path = std::move(parked.walk);
+    person.paused_path.reset();
     person.revision += 1;
   }
   if (!person.path) return;
@@ -779,8 +780,10 @@ void create_person(PeopleTick& tick, People& people, const SpawnCandidate& c, co
     }
     // Routes through rooms are not searched here: the walk to the entry is the outdoor route.
     Walk walk;
-    walk.path.points = route::outdoor_route(home_place(tick, c.realm_index), c.origin.x, c.origin.z, target.x, target.z,
-                                            *tick.path_jobs);
+    const std::uint32_t home = home_place(tick, c.realm_index);
+    walk.path.points = path::detour_obstacles(
+        *tick.world, *tick.solids, home < tick.view->place_count() ? &tick.view->walk_graph(home) : nullptr,
+        route::outdoor_route(home, c.origin.x, c.origin.z, target.x, target.z, *tick.path_jobs));
     const double walked = c.fraction * path::walk_length(walk.path.points, {});
     const path::PathPosition at = path::point_at(walk.path.points, walked);
     p.x = at.at.x;
