@@ -25,9 +25,15 @@ namespace {
 
 using ov_sim::systems::people::People;
 
+ov_sim::WorldOptions options() {
+  ov_sim::WorldOptions o;
+  o.type = ov_sim::GameType::Exploration;
+  o.timeOfDay = ov_sim::TimeOfDay::Day;
+  return o;
+}
+
 struct Town {
-  ov_sim::Simulation sim = ov_sim::new_simulation(ov_sim::OptionsRecord{
-      .seed = 7, .options = {.type = ov_sim::GameType::Exploration, .timeOfDay = ov_sim::TimeOfDay::Day}});
+  ov_sim::Simulation sim = ov_sim::new_simulation(ov_sim::OptionsRecord{.seed = 7, .options = options()});
   ov_ecs::Schedule people{"people"};
 
   Town() {
