@@ -343,3 +343,72 @@ TEST_F(DayTest, APersonRemovedBehindItsLegComesBackAtItsParkedProgress) {
 
 }  // namespace
 }  // namespace ov_sim::systems::people
+
+namespace ov_sim::systems::people {
+namespace {
+
+// Persons standing (and so claiming their spots) on a grid of `step` metres over the square of half side
+// `half` round (x, z); their realm indices start at 500.
+std::vector<Person> crowd_round(double x, double z, double half, double step) {
+  std::vector<Person> crowd;
+  std::uint32_t index = 500;
+  for (double dx = -half; dx <= half + 1e-9; dx += step) {
+    for (double dz = -half; dz <= half + 1e-9; dz += step) {
+      Person p;
+      p.realm_index = index++;
+      p.x = x + dx;
+      p.z = z + dz;
+      crowd.push_back(p);
+    }
+  }
+  return crowd;
+}
+
+TEST_F(DayTest, AFreeSpotIsThePointItselfTheFirstFreeRingPointOrThePointWhenAllAreTaken) {
+  struct Case {
+    const char* name;
+    double half;  // of the crowded square round the point; 0 for one person on it
+    double distance;
+  };
+  const Case cases[] = {
+      {"nobody there: the point", -1.0, 0.0},
+      {"someone on it: the first ring, 0.72 m out", 0.0, 0.72},
+      {"every ring point taken: the point", 4.2, 0.0},
+  };
+  for (const Case& c : cases) {
+    std::vector<Person> crowd = c.half < 0.0 ? std::vector<Person>{} : crowd_round(30.0, 30.0, c.half, 0.5);
+    tick_.claims.clear();
+    for (const Person& p : crowd) claim_destination(tick_.claims, p);
+    const path::Point spot = free_spot_near(tick_, crowd, 0, 0, 30.0, 30.0, false, 0.0);
+    EXPECT_NEAR(std::hypot(spot.x - 30.0, spot.z - 30.0), c.distance, 1e-9) << c.name;
+  }
+}
+
+TEST_F(DayTest, SpreadSpotsScatterBySeedAndKind) {
+  ov_rules::people::schedule::PlanLocation spot;
+  spot.point = {10.0, 10.0};
+  struct Case {
+    const char* name;
+    std::uint8_t kind;
+    double most;  // the largest spread
+  };
+  const Case cases[] = {{"a bench: exactly", 3, 0.0}, {"a yard: 0.7 m", 1, 0.7}, {"a market: 1.6 m", 7, 1.6}};
+  for (const Case& c : cases) {
+    spot.kind = c.kind;
+    double widest = 0.0;
+    for (std::uint32_t k = 0; k < 2000; ++k) {
+      const std::uint32_t seed = k * 2654435761u;  // seeds spread over all 32 bits
+      const path::Point p = spread_spot(seed, spot);
+      widest = std::max(widest, std::hypot(p.x - 10.0, p.z - 10.0));
+      EXPECT_EQ(p, spread_spot(seed, spot)) << c.name;
+    }
+    EXPECT_LE(widest, c.most) << c.name;
+    EXPECT_GE(widest, c.most * 0.95) << c.name;
+  }
+  spot.height = 3.0;  // indoor spots are taken exactly
+  spot.kind = 7;
+  EXPECT_EQ(spread_spot(12345, spot), spot.point);
+}
+
+}  // namespace
+}  // namespace ov_sim::systems::people
