@@ -86,8 +86,8 @@ void BM_MoveAlongPathsOnly(benchmark::State& state) {
       if (!p.path) continue;
       const auto& walk = *p.path;
       const double s = (static_cast<double>(now) - walk.start_tick) / 30.0 * walk.speed;
-      const double d = ov_sim::systems::people::path::length_from(walk.path.points,
-                                                                 ov_sim::systems::people::path::heights_of(walk.path), s);
+      const double d = ov_sim::systems::people::path::length_from(
+          walk.path.points, ov_sim::systems::people::path::heights_of(walk.path), s);
       const auto at = ov_sim::systems::people::path::point_at(walk.path.points, d);
       p.x = at.at.x;
       p.z = at.at.z;
@@ -99,4 +99,3 @@ void BM_MoveAlongPathsOnly(benchmark::State& state) {
 BENCHMARK(BM_MoveAlongPathsOnly)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-

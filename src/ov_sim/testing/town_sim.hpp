@@ -6,15 +6,15 @@
 // Header only: it needs the rules' and the world's test libraries, which only the test programs link.
 #pragma once
 
-#include "ov_sim/builder.hpp"
-#include "ov_sim/step.hpp"
 #include "ov_rules/testing/people_town.hpp"
+#include "ov_sim/builder.hpp"
 #include "ov_sim/chunks.hpp"
 #include "ov_sim/clock.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/install.hpp"
 #include "ov_sim/realm_world.hpp"
 #include "ov_sim/spawn.hpp"
+#include "ov_sim/step.hpp"
 #include "ov_world/chunk_file.hpp"
 #include "ov_world/testing/chunk_writer.hpp"
 
@@ -47,8 +47,6 @@ class TownSim {
 
 // The clock phase of `hour` on the people's 4..28 scale.
 double phase_of_hour(double hour);
-
-
 
 namespace town_sim_internal {
 

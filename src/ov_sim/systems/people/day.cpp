@@ -187,9 +187,22 @@ path::Point spread_spot(std::uint32_t seed, const PlanLocation& spot) {
   const std::uint8_t k = spot.kind;
   double radius = 0.7;
   switch (k) {
-    case 0: case 3: case 4: case 6: case 10: case 11: case 12: case 13: case 21: case 22: case 23: case 24:
+    case 0:
+    case 3:
+    case 4:
+    case 6:
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+    case 21:
+    case 22:
+    case 23:
+    case 24:
       return p;
-    case 7: case 8: case 15:
+    case 7:
+    case 8:
+    case 15:
       radius = 1.6;
       break;
     case 5:
@@ -216,8 +229,7 @@ path::Point spread_spot(std::uint32_t seed, const PlanLocation& spot) {
 
 path::Point free_spot_near(PeopleTick& tick, const std::vector<Person>& persons, std::uint32_t realm_index,
                            std::uint32_t place, double x, double z, bool indoors, double height) {
-  const nav::WalkGraph* graph =
-      !indoors && place < tick.view->place_count() ? &tick.view->walk_graph(place) : nullptr;
+  const nav::WalkGraph* graph = !indoors && place < tick.view->place_count() ? &tick.view->walk_graph(place) : nullptr;
   const bool in_obstacle = graph != nullptr && nav::inside_obstacle(*graph, {x, z});
   if (!in_obstacle && !destination_taken(tick.claims, persons, realm_index, x, z, indoors, height)) return {x, z};
   const double y = indoors ? height : terrain_height(tick, x, z);
@@ -402,7 +414,15 @@ void take_up_entry(PeopleTick& tick, const std::vector<Person>& persons, Person&
   }
   if (case_four && squared(s.x - p.x, s.z - p.z) > 0.09) {
     switch (act) {
-      case 1: case 2: case 6: case 7: case 8: case 15: case 17: case 20: case 37:
+      case 1:
+      case 2:
+      case 6:
+      case 7:
+      case 8:
+      case 15:
+      case 17:
+      case 20:
+      case 37:
         person.off_spot = 1;
         break;
       default:
@@ -478,9 +498,15 @@ void choose_pace(const PeopleTick& tick, Person& person, std::int64_t at) {
   double hurry = 1.7;
   if (late && !on_entry_leg && !(tick.hour < e->start + 1.0)) {
     switch (tick.realm().persons[person.realm_index].age) {
-      case 0: hurry = 3.12; break;
-      case 3: hurry = 2.6; break;
-      default: hurry = 3.2; break;
+      case 0:
+        hurry = 3.12;
+        break;
+      case 3:
+        hurry = 2.6;
+        break;
+      default:
+        hurry = 3.2;
+        break;
     }
   }
   double target = person.walk_speed;
@@ -582,8 +608,8 @@ void walk_path(PeopleTick& tick, const std::vector<Person>& persons, Person& per
   const path::PathPosition at = path::point_at(walk.path.points, progress);
   person.x = at.at.x;
   person.z = at.at.z;
-  person.heading = person.backwards != 0 ? heading_of(-at.direction.x, -at.direction.z)
-                                         : heading_of(at.direction.x, at.direction.z);
+  person.heading =
+      person.backwards != 0 ? heading_of(-at.direction.x, -at.direction.z) : heading_of(at.direction.x, at.direction.z);
   if (walk.path.heights || !walk.path.rooms.empty()) place_on_path(person, walk.path, at);
   if (!walk.path.door_stops.empty()) pass_doors(tick, persons, person, progress);
   if (at.at_end) arrive(tick, persons, person);
@@ -705,8 +731,8 @@ double box_distance_squared(const DayPlan& plan, const PlayerSighting& s) {
 }
 
 // The plan position of a person at the tick's hour, corrected for a leg it was removed on.
-std::optional<ov_rules::people::PlanPosition> plan_position(PeopleTick& tick, People& people,
-                                                            std::uint32_t realm_index, const DayPlan& plan) {
+std::optional<ov_rules::people::PlanPosition> plan_position(PeopleTick& tick, People& people, std::uint32_t realm_index,
+                                                            const DayPlan& plan) {
   // The rules read a plan by value: the entries are copied into a kept list, which allocates nothing once
   // it has grown to the longest plan.
   ov_rules::people::schedule::DayPlan scratch{std::move(people.position_scratch)};

@@ -13,11 +13,10 @@ namespace {
 using ov_rules::people::schedule::ActivityCode;
 using ov_rules::people::schedule::SpotKind;
 
-
 // The profile of (person, day), filed or composed now. Composing on the spot keeps the answer independent
 // of when the lane's job happens to land: the job computes the same profile.
 std::shared_ptr<const ov_rules::people::profile::PersonProfile> profile_of(ov_sim::plans::Plans& plans,
-                                                                            std::uint32_t person, std::uint32_t day) {
+                                                                           std::uint32_t person, std::uint32_t day) {
   const ov_sim::plans::Key key{person, day};
   if (const auto found = plans.person_plans.find(key); found != plans.person_plans.end()) return found->second;
   const ov_sim::plans::PlanContext* context = plans.plan_context();
@@ -36,10 +35,14 @@ std::shared_ptr<const ov_rules::people::profile::PersonProfile> profile_of(ov_si
 const std::vector<ov_rules::people::shelter::ShelterStay>* shelter_list(
     const ov_rules::people::profile::PersonProfile& profile, std::uint8_t level) {
   switch (level) {
-    case 1: return &profile.shelter_1;
-    case 2: return &profile.shelter_2;
-    case 3: return &profile.shelter_3;
-    default: return nullptr;
+    case 1:
+      return &profile.shelter_1;
+    case 2:
+      return &profile.shelter_2;
+    case 3:
+      return &profile.shelter_3;
+    default:
+      return nullptr;
   }
 }
 
@@ -99,10 +102,9 @@ DayPlan stay_home(const DayPlan& plan) {
   const PlanEntry& first = entries.front();
   for (PlanEntry& e : *list) {
     const std::uint8_t act = entry_act(e);
-    const bool keeps = act == static_cast<std::uint8_t>(ActivityCode::Idle) ||
-                       act == static_cast<std::uint8_t>(ActivityCode::Sleep) ||
-                       act == static_cast<std::uint8_t>(ActivityCode::Preach) || act == kGraveVisitAct ||
-                       e.place.is(SpotKind::Bed);
+    const bool keeps =
+        act == static_cast<std::uint8_t>(ActivityCode::Idle) || act == static_cast<std::uint8_t>(ActivityCode::Sleep) ||
+        act == static_cast<std::uint8_t>(ActivityCode::Preach) || act == kGraveVisitAct || e.place.is(SpotKind::Bed);
     if (keeps) continue;
     PlanEntry home = first;
     home.start = e.start;

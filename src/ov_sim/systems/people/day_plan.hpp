@@ -45,10 +45,10 @@ void drop_days_before(Days& days, std::uint32_t day);
 
 // The weather a shelter level is judged by.
 struct RainNow {
-  double rain = 0.0;        // 0..1
-  double rain_peak = 0.0;   // the last peak while the rain eases, else 0
+  double rain = 0.0;                                             // 0..1
+  double rain_peak = 0.0;                                        // the last peak while the rain eases, else 0
   double since_eased = std::numeric_limits<double>::infinity();  // seconds since it began to ease
-  double hour_seconds = 60.0;  // seconds of play per game hour
+  double hour_seconds = 60.0;                                    // seconds of play per game hour
 };
 
 // The shelter level (0..3) of the person with seed `seed`: 0 dry; each person keeps reacting to the last
@@ -59,7 +59,7 @@ std::uint8_t shelter_level(std::uint32_t seed, const RainNow& rain);
 struct PlanAsk {
   std::uint32_t person = 0;  // realm index
   std::uint32_t day = 0;
-  std::uint8_t level = 0;    // shelter level
+  std::uint8_t level = 0;                                             // shelter level
   const std::map<std::uint32_t, std::int32_t>* order_days = nullptr;  // household stay-home marks
 };
 

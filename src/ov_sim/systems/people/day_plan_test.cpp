@@ -143,7 +143,8 @@ TEST_F(DayPlanFor, StayHomeRewritesWorkButNotTheCachedPlan) {
     using ov_rules::people::schedule::ActivityCode;
     const ActivityCode was = (*plain.entries)[i].activity;
     const bool at_home_anyway = was == ActivityCode::Sleep || was == ActivityCode::Idle ||
-                                was == ActivityCode::Preach || (*plain.entries)[i].place.is(ov_rules::people::schedule::SpotKind::Bed);
+                                was == ActivityCode::Preach ||
+                                (*plain.entries)[i].place.is(ov_rules::people::schedule::SpotKind::Bed);
     EXPECT_EQ(e.place.point == first.place.point || at_home_anyway, true) << i;
     if (!at_home_anyway) {
       EXPECT_EQ(e.flag, 0) << i;

@@ -116,8 +116,11 @@ TEST_F(DayTest, ALegIsWalkedInStretchesOfAtMost260MetresAnd48Points) {
     double to;
   };
   const Case cases[] = {
-      {"first stretch", 10.0, 0.0, 260.0},  {"second", 10.0, 260.0, 520.0}, {"third", 10.0, 520.0, 780.0},
-      {"last", 10.0, 780.0, 1000.0},        {"48 points end it first", 2.0, 0.0, 94.0},
+      {"first stretch", 10.0, 0.0, 260.0},
+      {"second", 10.0, 260.0, 520.0},
+      {"third", 10.0, 520.0, 780.0},
+      {"last", 10.0, 780.0, 1000.0},
+      {"48 points end it first", 2.0, 0.0, 94.0},
   };
   for (const Case& c : cases) {
     Person person;
@@ -178,9 +181,9 @@ TEST_F(DayTest, PaceFollowsSightAndLateness) {
   struct Case {
     const char* name;
     std::uint32_t person;
-    double distance;         // from the player, behind it (the player faces -z, the person at +z)
-    std::uint8_t in_view;    // seen at the last check
-    std::int64_t unseen_for; // ticks since last seen
+    double distance;          // from the player, behind it (the player faces -z, the person at +z)
+    std::uint8_t in_view;     // seen at the last check
+    std::int64_t unseen_for;  // ticks since last seen
     double hour;
     double speed;
   };
@@ -209,7 +212,8 @@ TEST_F(DayTest, PaceFollowsSightAndLateness) {
     person.plan_entry = 0;
     person.in_view = c.in_view;
     person.in_view_at = tick_.now - c.unseen_for;
-    person.path = Walk{path::Path{{{0.0, 0.0}, {500.0, 0.0}}, {}, {}, std::nullopt}, static_cast<double>(tick_.now), 1.35};
+    person.path =
+        Walk{path::Path{{{0.0, 0.0}, {500.0, 0.0}}, {}, {}, std::nullopt}, static_cast<double>(tick_.now), 1.35};
     choose_pace(tick_, person, tick_.now);
     EXPECT_NEAR(person.path->speed, c.speed, 1e-9) << c.name;
   }
@@ -221,7 +225,8 @@ TEST_F(DayTest, APaceChangeKeepsTheDistanceWalked) {
   Person person;
   person.plan_entries = std::make_shared<const std::vector<PlanEntry>>(std::vector<PlanEntry>{stay_at(0, 0, 9.5)});
   person.plan_entry = 0;
-  person.path = Walk{path::Path{{{0.0, 0.0}, {500.0, 0.0}}, {}, {}, std::nullopt}, static_cast<double>(tick_.now - 30), 1.35};
+  person.path =
+      Walk{path::Path{{{0.0, 0.0}, {500.0, 0.0}}, {}, {}, std::nullopt}, static_cast<double>(tick_.now - 30), 1.35};
   choose_pace(tick_, person, tick_.now);
   EXPECT_DOUBLE_EQ(person.path->speed, 1.7);
   EXPECT_NEAR(static_cast<double>(tick_.now) - person.path->start_tick, 30.0 * 1.35 / 1.7, 1e-9);  // 23.8 ticks
@@ -238,8 +243,8 @@ TEST_F(DayTest, DoorsOpenBeforeTheWalkerAndCloseBehindItUnlessTheDoorwayIsTaken)
     bool open;
   };
   const Case cases[] = {
-      {"1.2 m before: shut", false, 3.8, false}, {"1.05 m before: open", false, 3.95, true},
-      {"1.45 m after: shut", false, 6.45, false},  {"someone in the doorway: open", true, 6.45, true},
+      {"1.2 m before: shut", false, 3.8, false},         {"1.05 m before: open", false, 3.95, true},
+      {"1.45 m after: shut", false, 6.45, false},        {"someone in the doorway: open", true, 6.45, true},
       {"9.55 m after: shut anyway", true, 14.55, false},
   };
   for (const Case& c : cases) {

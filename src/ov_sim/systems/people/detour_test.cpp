@@ -62,8 +62,8 @@ TEST(DetourObstacles, LeavesPathsClearOfFlaggedSolidsAlone) {
 TEST(DetourObstacles, BendsRoundALoneSolidOnTheSideAwayFromIt) {
   // The solid stands 0.2 m left of the line; the detour passes on the right, 1.011 m from its centre.
   std::vector<ground::Solid> scratch;
-  const auto bent = detour_obstacles(SolidsWorld({solid(1, 10.0, 0.2, 0.5)}), scratch, nullptr,
-                                     {{0.0, 0.0}, {20.0, 0.0}});
+  const auto bent =
+      detour_obstacles(SolidsWorld({solid(1, 10.0, 0.2, 0.5)}), scratch, nullptr, {{0.0, 0.0}, {20.0, 0.0}});
   ASSERT_EQ(bent.size(), 7u);
   for (std::size_t i = 1; i < 6; ++i) {
     EXPECT_NEAR(std::hypot(bent[i].x - 10.0, bent[i].z - 0.2), 0.95 / 0.9396926207859084, 1e-9);

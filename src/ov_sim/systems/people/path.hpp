@@ -53,11 +53,11 @@ struct PathPoint {
 
 // Where a distance along a path falls.
 struct PathPosition {
-  Point at;                   // the position
-  Point direction{0.0, -1.0}; // unit direction of its segment
-  std::uint64_t segment = 0;  // the segment from point `segment` to the next
-  double fraction = 0.0;      // 0..1 along that segment
-  bool at_end = false;        // the distance reaches the path's end
+  Point at;                    // the position
+  Point direction{0.0, -1.0};  // unit direction of its segment
+  std::uint64_t segment = 0;   // the segment from point `segment` to the next
+  double fraction = 0.0;       // 0..1 along that segment
+  bool at_end = false;         // the distance reaches the path's end
 };
 
 // The path through `points`: points closer than 0.01 m to the input point before them are dropped (door

@@ -15,7 +15,7 @@ TEST(PathFromPoints, DropsNearPointsButKeepsDoorsAndMeasuresDoorStops) {
   // Outdoors, then a chain of 5 mm steps, then a door in room 2 and a door outdoors.
   const std::vector<PathPoint> input = {
       {0.0, 0.0, kNone, -1, 0, 0},   {0.005, 0.0, kNone, -1, 0, 0}, {0.010, 0.0, kNone, -1, 0, 0},
-      {0.015, 0.0, kNone, -1, 1, 4}, {3.015, 0.0, 1.0, 2, 1, 7},   {3.015, 4.0, 1.0, -1, 1, 9},
+      {0.015, 0.0, kNone, -1, 1, 4}, {3.015, 0.0, 1.0, 2, 1, 7},    {3.015, 4.0, 1.0, -1, 1, 9},
   };
   const Path path = path_from_points(input);
   ASSERT_EQ(path.points.size(), 4u);  // the two 5 mm steps are dropped, the door point is not

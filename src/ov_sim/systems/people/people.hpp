@@ -56,7 +56,7 @@ struct Walk {
 // A path parked while the person waits: how far it had got and what it showed.
 struct ParkedWalk {
   Walk walk;
-  double progress = 0.0;      // metres walked when parked
+  double progress = 0.0;       // metres walked when parked
   std::int64_t paused_at = 0;  // tick
   std::uint8_t backwards = 0;
   std::uint8_t act = 0;
@@ -83,18 +83,18 @@ struct RingSpot {
 struct Person {
   std::optional<std::uint64_t> plan_entry;  // index of the current entry in `plan_entries`
   std::optional<double> ground_y;           // fixed floor height; absent: the terrain applies
-  std::uint8_t joining_leg = 0;              // walking to the leg's nearest point first
-  double join_at = 0.0;                      // where along the leg it joins (m)
+  std::uint8_t joining_leg = 0;             // walking to the leg's nearest point first
+  double join_at = 0.0;                     // where along the leg it joins (m)
   GroundCache ground_cache;
   std::optional<RingSpot> ring_spot;
-  std::optional<Walk> path;                  // absent: standing
+  std::optional<Walk> path;  // absent: standing
   std::optional<ParkedWalk> paused_path;
-  std::uint32_t indoors = 0;                 // 1 in a room (`in_room`)
-  std::int32_t room = 0;                     // that room: building within the person's place
-  Entries plan_entries;                      // the day plan
+  std::uint32_t indoors = 0;  // 1 in a room (`in_room`)
+  std::int32_t room = 0;      // that room: building within the person's place
+  Entries plan_entries;       // the day plan
   double x = 0.0;
   double z = 0.0;
-  double heading = 0.0;                      // radians; forward (−sin, −cos)
+  double heading = 0.0;  // radians; forward (−sin, −cos)
   std::int64_t look_until = 0;
   std::int64_t next_act_at = 0;
   std::int64_t state_since = 0;
@@ -103,8 +103,8 @@ struct Person {
   std::int64_t sidestep_until = 0;
   double moved = 0.0;
   double walk_speed = kWalkSpeed;
-  LegHandle leg;                             // the leg it walks, null for none
-  double leg_from = 0.0;                     // the current stretch along the leg (m)
+  LegHandle leg;          // the leg it walks, null for none
+  double leg_from = 0.0;  // the current stretch along the leg (m)
   double leg_to = 0.0;
   std::int64_t pace_check_at = 0;
   std::int64_t in_view_at = kLongAgo;
@@ -167,9 +167,9 @@ struct PlayerSighting {
 // How far a removed person had really got on the leg of entry `entry`.
 struct ParkedLeg {
   std::uint64_t entry = 0;
-  double progress = 0.0;   // metres along the leg
-  double hour = 0.0;       // when it was removed
-  std::int32_t day = 0;    // the day of the plan it walked
+  double progress = 0.0;  // metres along the leg
+  double hour = 0.0;      // when it was removed
+  std::int32_t day = 0;   // the day of the plan it walked
   friend bool operator==(const ParkedLeg&, const ParkedLeg&) = default;
 };
 
@@ -206,23 +206,23 @@ struct SpawnCandidate {
   std::uint64_t entry = 0;  // the entry it is at or travelling to
   double fraction = 0.0;    // 0..1 of that travel done
   std::uint32_t realm_index = 0;
-  path::Point point;        // where it is now
+  path::Point point;  // where it is now
 };
 
 // The people system's resource.
 struct People {
-  std::vector<Person> persons;         // sorted by realm index, at most one per index
+  std::vector<Person> persons;  // sorted by realm index, at most one per index
   std::vector<PlayerSighting> crowd_players;
-  CellLists cells_before;              // 2 m cells before the per-person step
-  CellLists claims;                    // destination claims by 1.5 m cell
-  CellLists cells_after;               // 2 m cells after the per-person step
+  CellLists cells_before;                 // 2 m cells before the per-person step
+  CellLists claims;                       // destination claims by 1.5 m cell
+  CellLists cells_after;                  // 2 m cells after the per-person step
   std::vector<PlayerSighting> sightings;  // this tick's players, ascending body id
   Entries default_plan_entries = std::make_shared<const std::vector<PlanEntry>>();
-  std::vector<double> place_reach;     // per place; NaN not worked out yet
+  std::vector<double> place_reach;  // per place; NaN not worked out yet
   std::map<std::uint32_t, ParkedLeg> parked_legs;
   std::map<std::uint32_t, std::int32_t> crowd_counts;
   std::map<std::uint32_t, std::pair<double, double>> players_seen;
-  std::set<std::uint32_t> removed;     // removed for good; never created again
+  std::set<std::uint32_t> removed;                   // removed for good; never created again
   std::map<std::uint32_t, std::int32_t> order_days;  // household -> day it stays home until
   double last_hour = 0.0;
   std::int64_t full_setup_at = kNoFullSetup;

@@ -52,8 +52,8 @@ struct RouteOutbox {
     std::shared_ptr<const InteriorViews> views;
   };
   std::mutex lock;
-  std::vector<Result> results;    // guarded by lock
-  std::deque<Request> requests;   // guarded by lock; run by `collect` on the simulation thread
+  std::vector<Result> results;   // guarded by lock
+  std::deque<Request> requests;  // guarded by lock; run by `collect` on the simulation thread
 };
 
 // The route cache and the background route jobs.
@@ -88,7 +88,6 @@ RouteAnswer search_route(const InteriorViews& views, const RouteKey& key);
 // The walkable polyline of place `place` from (x0, z0) to (x1, z1): the straight pair when the ends lie
 // under 30 m apart with a clear line or when no graph route joins their access nodes; else through the
 // graph, straightened by jumps of up to four points. Never fewer than the two ends.
-std::vector<path::Point> outdoor_route(std::uint32_t place, double x0, double z0, double x1, double z1,
-                                       PathJobs& jobs);
+std::vector<path::Point> outdoor_route(std::uint32_t place, double x0, double z0, double x1, double z1, PathJobs& jobs);
 
 }  // namespace ov_sim::systems::people::route

@@ -16,12 +16,11 @@ PathJobs jobs_over_street(bool obstacle) {
   for (int i = 0; i <= 10; ++i) nodes.push_back({10.0 * i, 0.0});
   std::vector<ov_realm::Path> polygons;
   if (obstacle) polygons.push_back(ov_rules::testing::square(50.0, 6.0, 2.0));
-  b.walk(p) = ov_rules::testing::walk_record(nodes, {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 7}, {7, 8},
-                                                     {8, 9}, {9, 10}},
-                                             polygons);
+  b.walk(p) = ov_rules::testing::walk_record(
+      nodes, {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 7}, {7, 8}, {8, 9}, {9, 10}}, polygons);
   PathJobs jobs;
-  jobs.reset(std::make_shared<const InteriorViews>(
-      InteriorViews{ov_rules::people::realm::PeopleRealm::create(b.build())}));
+  jobs.reset(
+      std::make_shared<const InteriorViews>(InteriorViews{ov_rules::people::realm::PeopleRealm::create(b.build())}));
   return jobs;
 }
 

@@ -87,8 +87,8 @@ void mark_active(People& people, const ov_realm::Realm& realm, const std::set<st
                  std::vector<std::pair<double, std::uint32_t>>& near) {
   for (Person& p : people.persons) p.active = 0;
   for (Person& p : people.persons) {
-    const bool pinned = busy.contains(p.realm_index) || p.mode != 0 || p.leg || is_watch(realm, p.realm_index) ||
-                        p.held != 0;
+    const bool pinned =
+        busy.contains(p.realm_index) || p.mode != 0 || p.leg || is_watch(realm, p.realm_index) || p.held != 0;
     if (pinned) {
       p.pinned = 1;
       p.active = 1;
@@ -199,7 +199,8 @@ void people_system(ov_ecs::Res<SimClock> clock, ov_ecs::Res<WorldOptions> option
     if (p.held == 0) claim_destination(tick.claims, p);
   }
   for (std::size_t i = 0; i < people.persons.size(); ++i) {
-    Person person = std::exchange(people.persons[i], placeholder(people.persons[i].realm_index, people.default_plan_entries));
+    Person person =
+        std::exchange(people.persons[i], placeholder(people.persons[i].realm_index, people.default_plan_entries));
     step_person(tick, people, person);
     people.persons[i] = std::move(person);
   }
