@@ -21,6 +21,9 @@
 #include "ov_sim/systems/coop.hpp"
 #include "ov_sim/systems/foes/camps.hpp"
 #include "ov_sim/systems/foes/cave_nav.hpp"
+#include "ov_sim/systems/people/day_plan.hpp"
+#include "ov_sim/systems/people/people.hpp"
+#include "ov_sim/systems/people/route.hpp"
 #include "ov_sim/tuning.hpp"
 #include "ov_sim/world_data.hpp"
 
@@ -77,7 +80,7 @@ constexpr StartingStep kSteps[] = {
     {"residency::LifeIds", nullptr},
     {"WildState", [](BuildContext& c) { insert(c, starting_wild_state(c.record.seed)); }},
     {"BeastState", [](BuildContext& c) { insert(c, starting_beast_state(c.record.seed)); }},
-    {"systems::people::People", nullptr},
+    {"systems::people::People", [](BuildContext& c) { insert(c, systems::people::People{}); }},
     {"systems::people::PeopleOrders", nullptr},
     {"systems::people::team::Teams", nullptr},
     {"systems::law::Law", nullptr},
@@ -90,8 +93,9 @@ constexpr StartingStep kSteps[] = {
     {"systems::fighters::FightOrders", nullptr},
     {"systems::fighters::PersonBlows", nullptr},
     {"systems::fighters::Strikes", nullptr},
-    {"systems::people::plans::Days", nullptr},
-    {"systems::people::route::PathJobs", nullptr},
+    {"systems::people::plans::Days", [](BuildContext& c) { insert(c, systems::people::plans::Days{}); }},
+    {"systems::people::route::PathJobs",
+     [](BuildContext& c) { insert(c, systems::people::route::PathJobs{}); }},
     {"systems::horse::Stalls", nullptr},
     {"systems::items::UseTaken", nullptr},
     {"systems::coop::Coop", [](BuildContext& c) { insert(c, systems::coop::Coop{}); }},

@@ -77,6 +77,25 @@ void collect_plans(Plans& plans) {
   }
 }
 
+std::shared_ptr<const people::PlacePeople> place_people_for(Plans& plans, std::uint32_t place, std::uint32_t day) {
+  const PlanContext* context = plans.plan_context();
+  if (context == nullptr || place >= context->view->place_count()) return nullptr;
+  const Key key{place, day};
+  if (const auto found = plans.place_days.find(key); found != plans.place_days.end()) return found->second;
+  auto made = std::make_shared<const people::PlacePeople>(people::place_people(*context->view, place, day));
+  plans.place_days.emplace(key, made);
+  return made;
+}
+
+bool travellers_of(const Plans& plans, std::uint32_t day, std::vector<std::uint32_t>& out) {
+  out.clear();
+  const PlanContext* context = plans.plan_context();
+  if (context == nullptr) return false;
+  const auto travel = context->days.get(context->view, day);
+  for (const auto& [person, trip] : travel->trips) out.push_back(person);
+  return true;
+}
+
 void drop_days_before(Plans& plans, std::uint32_t day) {
   const auto prune = [day](auto& map) {
     std::erase_if(map, [day](const auto& entry) { return entry.first.second < day; });

@@ -125,6 +125,15 @@ PlanAnswer run_plan_job(const PlanRequest& request);
 // them in the caches (an answer whose ticket is not pending is dropped; present keys are kept).
 void collect_plans(Plans& plans);
 
+// The people of (place, day): from `place_days`, worked out on the spot and kept on a miss; null without a
+// realm or for a place past the realm's places.
+std::shared_ptr<const ov_rules::people::PlacePeople> place_people_for(Plans& plans, std::uint32_t place,
+                                                                      std::uint32_t day);
+
+// The travellers of a day: the ascending realm indices of the persons with a trip that day, written into
+// `out` (emptied first). False, and `out` empty, without a realm.
+bool travellers_of(const Plans& plans, std::uint32_t day, std::vector<std::uint32_t>& out);
+
 // Removes the entries of days before `day` from the four maps.
 void drop_days_before(Plans& plans, std::uint32_t day);
 

@@ -7,6 +7,7 @@
 #include "ov_sim/plans.hpp"
 #include "ov_sim/spatial.hpp"
 #include "ov_sim/systems/climb/edges.hpp"
+#include "ov_sim/systems/people/system.hpp"
 
 #include <array>
 #include <utility>
@@ -83,7 +84,7 @@ constexpr SystemRow kTickRows[] = {
     {S::Projectiles, 2, "projectiles against persons' fights", nullptr},
     {S::Life, 1, "watchers: rebuilt from the players' positions", nullptr},
     {S::Life, 2, "wildlife", nullptr},
-    {S::Life, 3, "people (systems::people)", nullptr},
+    {S::Life, 3, "people (systems::people)", kSystem<&systems::people::people_system>},
     {S::Life, 4, "teams of persons", nullptr},
     {S::Life, 5, "beasts (systems::life::beasts)", nullptr},
     {S::WorldState, 1, "chests (systems::items::chests)", nullptr},

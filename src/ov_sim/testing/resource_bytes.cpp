@@ -20,6 +20,8 @@
 #include "ov_sim/systems/coop.hpp"
 #include "ov_sim/systems/foes/camps.hpp"
 #include "ov_sim/systems/foes/cave_nav.hpp"
+#include "ov_sim/systems/people/day_plan.hpp"
+#include "ov_sim/systems/people/people.hpp"
 #include "ov_sim/tuning.hpp"
 #include "ov_sim/world_data.hpp"
 
@@ -408,6 +410,179 @@ void write(Writer& w, const boating::Boats& boats) {
   }
 }
 
+// ---- People ----
+// Written field by field. Left out: the cell and claim maps (rebuilt every tick, and hash maps whose order
+// means nothing) and the scratch lists.
+
+void write_optional(Writer& w, const std::optional<double>& value) {
+  w.write_bool(value.has_value());
+  w.write_f64(value.value_or(0.0));
+}
+
+void write(Writer& w, const systems::people::path::Path& path) {
+  w.write_len(path.points.size());
+  for (const auto& p : path.points) {
+    w.write_f64(p.x);
+    w.write_f64(p.z);
+  }
+  w.write_len(path.rooms.size());
+  for (const std::int32_t room : path.rooms) w.write_i32(room);
+  w.write_len(path.door_stops.size());
+  for (const auto& stop : path.door_stops) {
+    w.write_f64(stop.at);
+    w.write_i32(stop.room);
+    w.write_u8(stop.door);
+    w.write_u8(stop.opened);
+    w.write_u8(stop.passed);
+  }
+  w.write_bool(path.heights.has_value());
+  if (path.heights) {
+    w.write_len(path.heights->size());
+    for (const double h : *path.heights) w.write_f64(h);
+  }
+}
+
+void write(Writer& w, const systems::people::Walk& walk) {
+  write(w, walk.path);
+  w.write_f64(walk.start_tick);
+  w.write_f64(walk.speed);
+}
+
+void write(Writer& w, const systems::people::PlanEntry& e) {
+  w.write_f64(e.place.point.x);
+  w.write_f64(e.place.point.z);
+  w.write_f64(e.place.heading);
+  write_optional(w, e.place.height);
+  w.write_i32(e.place.building);
+  w.write_u8(e.place.kind);
+  w.write_f64(e.start);
+  w.write_f64(e.end);
+  w.write_u8(static_cast<std::uint8_t>(e.activity));
+  w.write_u8(e.mode);
+  w.write_u8(e.flag);
+  w.write_bool(e.link != nullptr);
+  if (e.link) {
+    w.write_f64(e.link->length);
+    w.write_len(e.link->points.size());
+  }
+}
+
+void write(Writer& w, const systems::people::Person& p) {
+  w.write_bool(p.plan_entry.has_value());
+  w.write_u64(p.plan_entry.value_or(0));
+  write_optional(w, p.ground_y);
+  w.write_u8(p.joining_leg);
+  w.write_f64(p.join_at);
+  w.write_i64(p.ground_cache.valid);
+  w.write_f64(p.ground_cache.x);
+  w.write_f64(p.ground_cache.z);
+  w.write_f64(p.ground_cache.height);
+  w.write_bool(p.ring_spot.has_value());
+  if (p.ring_spot) {
+    w.write_u64(p.ring_spot->entry);
+    w.write_f64(p.ring_spot->x);
+    w.write_f64(p.ring_spot->z);
+    w.write_f64(p.ring_spot->heading);
+  }
+  w.write_bool(p.path.has_value());
+  if (p.path) write(w, *p.path);
+  w.write_bool(p.paused_path.has_value());
+  if (p.paused_path) {
+    write(w, p.paused_path->walk);
+    w.write_f64(p.paused_path->progress);
+    w.write_i64(p.paused_path->paused_at);
+    w.write_u8(p.paused_path->backwards);
+    w.write_u8(p.paused_path->act);
+  }
+  w.write_u32(p.indoors);
+  w.write_i32(p.room);
+  w.write_len(p.entry_count());
+  if (const auto* e = p.current_entry()) write(w, *e);
+  for (const double v : {p.x, p.z, p.heading, p.moved, p.walk_speed, p.leg_from, p.leg_to, p.push_x, p.push_z}) {
+    w.write_f64(v);
+  }
+  for (const std::int64_t v : {p.look_until, p.next_act_at, p.state_since, p.next_plan_check, p.resume_at,
+                               p.sidestep_until, p.pace_check_at, p.in_view_at, p.called_home_at, p.talk_until}) {
+    w.write_i64(v);
+  }
+  w.write_bool(p.leg != nullptr);
+  if (p.leg) {
+    w.write_f64(p.leg->length);
+    w.write_f64(p.leg->pace);
+    w.write_len(p.leg->points.size());
+  }
+  for (const std::uint32_t v : {p.talk_with, p.realm_index, p.look_at, p.heed_target, p.revision, p.held}) w.write_u32(v);
+  for (const std::int32_t v : {p.place, p.plan_day, p.idle_slot, p.wake_count}) w.write_i32(v);
+  for (const std::uint8_t v : {p.entry_kept, p.backwards, p.at_spot, p.walking_to_entry, p.in_view, p.active,
+                               p.pinned, p.off_spot, p.push_checked, p.gone, p.mode, p.act, p.shelter_level,
+                               p.warnings}) {
+    w.write_u8(v);
+  }
+}
+
+void write(Writer& w, const systems::people::People& people) {
+  w.write_len(people.persons.size());
+  for (const auto& p : people.persons) write(w, p);
+  w.write_len(people.sightings.size());
+  for (const auto& s : people.sightings) {
+    for (const double v : {s.forward_x, s.forward_z, s.x, s.y, s.z, s.radius}) w.write_f64(v);
+    w.write_u32(s.body);
+  }
+  w.write_len(people.place_reach.size());
+  for (const double r : people.place_reach) w.write_f64(r);
+  w.write_len(people.parked_legs.size());
+  for (const auto& [index, parked] : people.parked_legs) {
+    w.write_u32(index);
+    w.write_u64(parked.entry);
+    w.write_f64(parked.progress);
+    w.write_f64(parked.hour);
+    w.write_i32(parked.day);
+  }
+  w.write_len(people.crowd_counts.size());
+  for (const auto& [body, count] : people.crowd_counts) {
+    w.write_u32(body);
+    w.write_i32(count);
+  }
+  w.write_len(people.players_seen.size());
+  for (const auto& [body, at] : people.players_seen) {
+    w.write_u32(body);
+    w.write_f64(at.first);
+    w.write_f64(at.second);
+  }
+  w.write_len(people.removed.size());
+  for (const std::uint32_t index : people.removed) w.write_u32(index);
+  w.write_len(people.order_days.size());
+  for (const auto& [household, day] : people.order_days) {
+    w.write_u32(household);
+    w.write_i32(day);
+  }
+  w.write_f64(people.last_hour);
+  w.write_i64(people.full_setup_at);
+  w.write_i32(people.day);
+  w.write_u8(people.started);
+}
+
+void write(Writer& w, const systems::people::plans::Days& days) {
+  w.write_len(days.plans.size());
+  for (const auto& [key, plan] : days.plans) {
+    w.write_u32(std::get<0>(key));
+    w.write_u32(std::get<1>(key));
+    w.write_u8(std::get<2>(key));
+    w.write_u64(plan.count);
+    for (const double v : {plan.min_x, plan.min_z, plan.max_x, plan.max_z}) w.write_f64(v);
+    if (plan.entries) {
+      for (const auto& e : *plan.entries) write(w, e);
+    }
+  }
+  w.write_len(days.visits.size());
+  for (const auto& [index, visit] : days.visits) {
+    w.write_u32(index);
+    write(w, visit.entry);
+    w.write_u32(visit.from_day);
+    w.write_u32(visit.to_day);
+  }
+}
+
 template <class T>
 void write_resource(Writer& w, const ov_ecs::World& world) {
   const T* value = world.get_resource<T>();
@@ -452,6 +627,8 @@ std::vector<std::uint8_t> resource_bytes(const ov_ecs::World& world) {
   write_resource<boating::WaterWaves>(w, world);
   write_resource<save::SaveCarry>(w, world);
   write_resource<ov_rules::weather::WeatherTimeline>(w, world);
+  write_resource<systems::people::People>(w, world);
+  write_resource<systems::people::plans::Days>(w, world);
   return w.take();
 }
 

@@ -1,0 +1,101 @@
+// The people system on the generated large realm (20,000 persons) with 16 players standing in its most
+// peopled places, in steady ticks once the persons round them have been set up: the whole people tick,
+// and beside it a baseline that only moves each live walker along its path (`length_from`, `point_at`).
+// The counter `live` is the number of persons simulated.
+//
+// The world is the empty plain (everything counts as loaded); the realm is installed as the game does.
+#include "ov_realm/testing/sample_realm.hpp"
+#include "ov_sim/builder.hpp"
+#include "ov_sim/clock.hpp"
+#include "ov_sim/install.hpp"
+#include "ov_sim/spawn.hpp"
+#include "ov_sim/step.hpp"
+#include "ov_sim/systems/people/system.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <numeric>
+#include <vector>
+
+namespace {
+
+using ov_sim::systems::people::People;
+
+ov_sim::WorldOptions options() {
+  ov_sim::WorldOptions o;
+  o.type = ov_sim::GameType::Exploration;
+  o.timeOfDay = ov_sim::TimeOfDay::Day;
+  return o;
+}
+
+struct Town {
+  ov_sim::Simulation sim = ov_sim::new_simulation(ov_sim::OptionsRecord{.seed = 7, .options = options()});
+  ov_ecs::Schedule people{"people"};
+
+  Town() {
+    auto realm = std::make_shared<const ov_realm::Realm>(
+        ov_realm::testing::large_realm({.places = 3000, .buildings_per_place = 2, .persons = 20000, .seed = 1}));
+    ov_sim::install_realm(sim.world, realm);
+    std::vector<std::uint32_t> places(realm->places.size());
+    std::iota(places.begin(), places.end(), 0u);
+    const auto dwellers = [&](std::uint32_t p) {
+      return p < realm->places_persons.size() ? realm->places_persons[p].size() : 0;
+    };
+    std::stable_sort(places.begin(), places.end(), [&](auto a, auto b) { return dwellers(a) > dwellers(b); });
+    for (std::size_t i = 0; i < 16 && i < places.size(); ++i) {
+      const ov_realm::RealmPlace& place = realm->places[places[i]];
+      ov_sim::spawn_player(sim.world, place.centre.x, 0.0, place.centre.z, 0.0);
+    }
+    // Until the full set-up passes have created everyone near the players and the slices settled.
+    for (int i = 0; i < 120; ++i) ov_sim::step(sim, ov_sim::resources::PlayerInput{});
+    people.add_systems(ov_ecs::system<&ov_sim::systems::people::people_system>());
+    if (!people.initialize(sim.world)) std::abort();
+  }
+
+  void advance() { sim.world.resource_mut<ov_sim::SimClock>().ticks += 1; }
+  std::size_t live() const { return sim.world.resource<People>().persons.size(); }
+};
+
+Town& town() {
+  static Town t;
+  return t;
+}
+
+void BM_PeopleTick(benchmark::State& state) {
+  Town& t = town();
+  for (auto _ : state) {
+    t.advance();
+    t.people.run(t.sim.world);
+    benchmark::ClobberMemory();
+  }
+  state.counters["live"] = static_cast<double>(t.live());
+}
+BENCHMARK(BM_PeopleTick)->Unit(benchmark::kMillisecond);
+
+void BM_MoveAlongPathsOnly(benchmark::State& state) {
+  Town& t = town();
+  People& people = t.sim.world.resource_mut<People>();
+  std::int64_t now = static_cast<std::int64_t>(t.sim.world.resource<ov_sim::SimClock>().ticks);
+  for (auto _ : state) {
+    ++now;
+    for (ov_sim::systems::people::Person& p : people.persons) {
+      if (!p.path) continue;
+      const auto& walk = *p.path;
+      const double s = (static_cast<double>(now) - walk.start_tick) / 30.0 * walk.speed;
+      const double d = ov_sim::systems::people::path::length_from(
+          walk.path.points, ov_sim::systems::people::path::heights_of(walk.path), s);
+      const auto at = ov_sim::systems::people::path::point_at(walk.path.points, d);
+      p.x = at.at.x;
+      p.z = at.at.z;
+    }
+    benchmark::ClobberMemory();
+  }
+  state.counters["live"] = static_cast<double>(people.persons.size());
+}
+BENCHMARK(BM_MoveAlongPathsOnly)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,109 @@
+// This file defines what the people system does to persons: the tick context (`PeopleTick`), day set-up
+// (`set_up`: creating the persons a player comes near where their plan puts them, removing those every
+// player has left), the per-person step (`step_person`: walking the path, opening and closing doors,
+// arriving, following the plan), and the operations they share: walking a leg in stretches
+// (`walk_leg_from`, `join_leg`), walking to a target (`walk_to`), free spots (`free_spot_near`,
+// `spread_spot`), taking up an entry (`take_up_entry`), closing doors behind a walker and choosing the
+// walking pace (`choose_pace`).
+//
+// Every operation runs on the simulation thread inside the people system. A person being stepped is out of
+// `People::persons` (its slot holds the placeholder), so the others can be read meanwhile.
+#pragma once
+
+#include "ov_rules/people/realm.hpp"
+#include "ov_sim/ground.hpp"
+#include "ov_sim/plans.hpp"
+#include "ov_sim/systems/people/day_plan.hpp"
+#include "ov_sim/systems/people/people.hpp"
+#include "ov_sim/systems/people/route.hpp"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <span>
+#include <vector>
+
+namespace ov_sim::systems::people {
+
+// What one people tick hands to its steps. The cell maps are moved out of `People` for the tick and back
+// at its end; the pointers are borrowed for the tick.
+struct PeopleTick {
+  CellLists cells_before;
+  CellLists claims;
+  CellLists cells_after;
+  const ground::WorldAccess* world = nullptr;
+  ground::OpenDoors* open_doors = nullptr;
+  ov_sim::plans::Plans* plans = nullptr;
+  plans::Days* days = nullptr;
+  route::PathJobs* path_jobs = nullptr;
+  const ov_rules::people::realm::PeopleRealm* view = nullptr;
+  std::span<const PlayerSighting> sightings;
+  RainNow rain;
+  std::int64_t now = 0;
+  double hour = 0.0;
+  const std::map<std::uint32_t, std::int32_t>* order_days = nullptr;
+  const std::set<std::uint32_t>* busy = nullptr;
+  std::int32_t day = 0;
+  // Scratch lists kept by the people system so that steady ticks allocate nothing.
+  std::vector<ground::Solid>* solids = nullptr;
+
+  const ov_realm::Realm& realm() const { return view->realm(); }
+};
+
+// The door key of door `door` of room `room` at place `place`.
+std::uint32_t door_key(std::int32_t place, std::int32_t room, std::uint8_t door);
+
+// The height a body standing at (x, z) rests on, by the world.
+double terrain_height(const PeopleTick& tick, double x, double z);
+
+// The person's height at its position: its floor, else the cached terrain height of exactly this point,
+// else the world's.
+double height_of(const PeopleTick& tick, const Person& person);
+
+// The day plan of person `realm_index` for the tick's day at its present shelter level.
+DayPlan plan_of(PeopleTick& tick, std::uint32_t realm_index);
+
+// Closes (with `closing`) the doors the person opened on its path and has not passed, unless someone
+// stands in the doorway; without `closing` it only marks them passed.
+void close_doors_behind(PeopleTick& tick, const std::vector<Person>& persons, Person& person, bool closing);
+
+// Whether a player within 1.1 m or another person on its feet within 0.9 m stands at the door lying `at`
+// metres along the person's path.
+bool doorway_occupied(const PeopleTick& tick, const std::vector<Person>& persons, const Person& person, double at);
+
+// The person's own point at a spot: the spot itself, or spread over a disc or along a row by its seed.
+path::Point spread_spot(std::uint32_t seed, const ov_rules::people::schedule::PlanLocation& spot);
+
+// A point near (x, z) that no other person heads for: (x, z) itself when free, else the first free point of
+// five rings round it, clear of solids (and, outdoors, of the place's obstacles); (x, z) when none is.
+path::Point free_spot_near(PeopleTick& tick, const std::vector<Person>& persons, std::uint32_t realm_index,
+                           std::uint32_t place, double x, double z, bool indoors, double height);
+
+// Sends the person walking to (x, z) at `speed`, showing `act` on the way; `spot` is the destination
+// spot when the target is a plan spot. Leaves the person standing when it is already there or no route is
+// found.
+void walk_to(PeopleTick& tick, const std::vector<Person>& persons, Person& person, double x, double z, double speed,
+             std::uint8_t act, bool backwards, const ov_rules::people::schedule::PlanLocation* spot);
+
+// Makes the stretch of the person's leg from `b` metres on (at most 260 m and 48 points) its path. A
+// person without a leg stops the program.
+void walk_leg_from(PeopleTick& tick, const std::vector<Person>& persons, Person& person, double b);
+
+// Puts the person on `leg`, walking to the leg's nearest point first when that is more than 3 m away. A leg
+// without points is let go again (the person stands).
+void join_leg(PeopleTick& tick, const std::vector<Person>& persons, Person& person, const LegHandle& leg);
+
+// Settles the person at its current entry: stand point, floor, act, facing; may send it the last metres.
+void take_up_entry(PeopleTick& tick, const std::vector<Person>& persons, Person& person, bool created_here);
+
+// Chooses the walking pace of the person's path, keeping the distance walked at tick `at`.
+void choose_pace(const PeopleTick& tick, Person& person, std::int64_t at);
+
+// One person's tick: walk, arrive, follow the plan.
+void step_person(PeopleTick& tick, People& people, Person& person);
+
+// Day set-up: a full pass without `slice`, else only persons whose realm index mod 15 is `*slice`.
+void set_up(PeopleTick& tick, People& people, std::optional<std::uint32_t> slice);
+
+}  // namespace ov_sim::systems::people

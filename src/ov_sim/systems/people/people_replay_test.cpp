@@ -1,0 +1,60 @@
+// Runs the test town through three game days twice, with one job thread and with eight, and compares the
+// simulation's state digest after every step: day plans and route searches land on any tick, and nothing
+// the people do may depend on when.
+#include "ov_platform/testing/job_workers.hpp"
+#include "ov_sim/systems/people/people.hpp"
+#include "ov_sim/testing/replay.hpp"
+#include "ov_sim/testing/town_sim.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace ov_sim::systems::people {
+namespace {
+
+// The game hour moves on 0.2 h a tick (just under what counts as a jump), so three days take 360 ticks.
+constexpr double kHourPerTick = 0.2;
+constexpr int kTicks = 360;
+
+struct TownRun {
+  std::vector<std::uint64_t> digests;
+  std::size_t most_persons = 0;
+  std::int32_t last_day = 0;
+};
+
+TownRun run_town(unsigned workers) {
+  ov_platform::testing::ScopedJobWorkers pool(workers);
+  TownRun run;
+  {
+    ov_sim::testing::TownSim town(6.0);
+    town.add_player(0.0, 0.0);
+    const std::uint32_t walker = town.add_player(-60.0, 40.0);
+    for (int k = 0; k < kTicks; ++k) {
+      town.set_hour(4.0 + std::fmod(2.0 + kHourPerTick * k, 24.0));
+      town.move_player(walker, -60.0 + 0.8 * k, 40.0 - 0.3 * k);
+      const StepOutput out = town.step();
+      run.digests.push_back(ov_sim::testing::step_digest(town.sim(), out));
+      const People& people = town.sim().world.resource<People>();
+      run.most_persons = std::max(run.most_persons, people.persons.size());
+      run.last_day = people.day;
+    }
+  }
+  return run;
+}
+
+TEST(PeopleReplay, ThreeGameDaysGiveTheSameStateOnOneAndEightJobThreads) {
+  const TownRun one = run_town(1);
+  const TownRun eight = run_town(8);
+  EXPECT_GE(one.last_day, 3);
+  EXPECT_GT(one.most_persons, 10u);
+  ASSERT_EQ(one.digests.size(), eight.digests.size());
+  for (std::size_t i = 0; i < one.digests.size(); ++i) {
+    ASSERT_EQ(one.digests[i], eight.digests[i]) << "step " << i;
+  }
+}
+
+}  // namespace
+}  // namespace ov_sim::systems::people

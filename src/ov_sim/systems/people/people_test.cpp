@@ -1,0 +1,142 @@
+#include "ov_sim/systems/people/people.hpp"
+
+#include "ov_rules/testing/people_realm.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace ov_sim::systems::people {
+namespace {
+
+Person standing_at(std::uint32_t index, double x, double z, std::optional<double> y = std::nullopt) {
+  Person p;
+  p.realm_index = index;
+  p.x = x;
+  p.z = z;
+  p.ground_y = y;
+  return p;
+}
+
+TEST(DestinationClaims, FindClaimsWithinTheirRadiusAndMatchingHeight) {
+  struct Case {
+    const char* name;
+    double offset;
+    std::optional<double> claimer_height;
+    bool by_height;
+    double height;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"0.61 m away is taken", 0.61, std::nullopt, false, 0.0, true},
+      {"0.63 m away is free", 0.63, std::nullopt, false, 0.0, false},
+      {"an outdoor query ignores a claim with a height", 0.2, 3.0, false, 0.0, false},
+      {"a height query ignores a claim without one", 0.2, std::nullopt, true, 3.0, false},
+      {"a height query finds one within 1.2 m", 0.2, 3.0, true, 4.1, true},
+      {"a height query misses one a floor away", 0.2, 3.0, true, 4.3, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<Person> persons = {standing_at(1, 0.0, 0.0), standing_at(2, 10.0 + c.offset, 5.0, c.claimer_height)};
+    CellLists claims;
+    for (const Person& p : persons) claim_destination(claims, p);
+    EXPECT_EQ(destination_taken(claims, persons, 1, 10.0, 5.0, c.by_height, c.height), c.taken) << c.name;
+    // The asking person never blocks itself.
+    EXPECT_FALSE(destination_taken(claims, persons, 2, 10.0, 5.0, c.by_height, c.height)) << c.name;
+  }
+}
+
+TEST(DestinationClaims, AWalkerClaimsItsPathEndAndPersonsAtTheirSpotClaimNothing) {
+  Person walker = standing_at(3, 0.0, 0.0);
+  walker.path = Walk{{{{0.0, 0.0}, {20.0, 0.0}}, {}, {}, std::nullopt}, 0.0, kWalkSpeed};
+  Person seated = standing_at(4, 40.0, 0.0);
+  seated.at_spot = 1;
+  std::vector<Person> persons = {walker, seated};
+  CellLists claims;
+  for (const Person& p : persons) claim_destination(claims, p);
+  EXPECT_TRUE(destination_taken(claims, persons, 9, 20.3, 0.0, false, 0.0));
+  EXPECT_FALSE(destination_taken(claims, persons, 9, 0.0, 0.0, false, 0.0));
+  EXPECT_FALSE(destination_taken(claims, persons, 9, 40.0, 0.0, false, 0.0));
+  // Claiming twice lists the person once.
+  EXPECT_EQ(claim_destination(claims, walker).size(), 1u);
+}
+
+TEST(CellLists, ResetKeepsCellsUntilTheMapOutgrowsTheCrowd) {
+  CellLists cells;
+  for (std::int32_t i = 0; i < 64; ++i) cells[{i, 0}].push_back(1);
+  reset_cell_lists(cells, 10);  // 64 = 4 × 16: kept, lists emptied
+  EXPECT_EQ(cells.size(), 64u);
+  EXPECT_TRUE((cells[Cell{0, 0}].empty()));
+  cells[Cell{64, 0}];
+  reset_cell_lists(cells, 10);  // 65 cells: dropped
+  EXPECT_TRUE(cells.empty());
+}
+
+TEST(PlaceCells, ListAPlaceInEveryCellItsDiscTouches) {
+  ov_rules::testing::PeopleRealmBuilder b;
+  ov_realm::RealmPlace crossing;
+  crossing.centre = {250.0, 100.0};
+  crossing.radius = 20.0;
+  ov_realm::RealmPlace on_edge;
+  on_edge.centre = {512.0, 100.0};
+  on_edge.radius = 0.0;
+  b.add_place(crossing);
+  b.add_place(on_edge);
+  const PlaceCells cells = build_place_cells(*b.build());
+  EXPECT_EQ(cells.at({0, 0}), std::vector<std::uint32_t>{0});
+  EXPECT_EQ(cells.at({1, 0}), std::vector<std::uint32_t>{0});
+  EXPECT_EQ(cells.at({2, 0}), std::vector<std::uint32_t>{1});
+  EXPECT_FALSE(cells.contains({1, -1}));
+  EXPECT_EQ(cells.size(), 3u);
+}
+
+TEST(ReachOfPlace, IsWhereThe601stDwellerLives) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<double, std::uint32_t>> houses;  // distance from the centre, members
+    double reach;
+  };
+  const Case cases[] = {
+      {"no households", {}, 280.0},
+      {"600 dwellers", {{50.0, 600}}, 280.0},
+      {"601 at 50 m is raised to 90", {{50.0, 601}}, 90.0},
+      {"the 601st at 150 m", {{20.0, 600}, {150.0, 5}}, 150.0},
+      {"the 601st at 400 m is lowered to 280", {{20.0, 600}, {400.0, 1}}, 280.0},
+  };
+  for (const Case& c : cases) {
+    ov_rules::testing::PeopleRealmBuilder b;
+    ov_realm::RealmPlace place;
+    place.centre = {1000.0, 1000.0};
+    const std::uint32_t p = b.add_place(place);
+    for (const auto& [distance, members] : c.houses) {
+      ov_realm::RealmBuilding house;
+      house.origin = {1000.0 + distance, 1000.0};
+      ov_realm::Household household;
+      household.value_a = b.add_building(p, house);
+      const std::uint32_t h = b.add_household(p, household);
+      for (std::uint32_t m = 0; m < members; ++m) b.add_person(h);
+    }
+    // A household whose house lies outside the place's buildings counts for nothing.
+    ov_realm::Household homeless;
+    homeless.value_a = 99;
+    const std::uint32_t h = b.add_household(p, homeless);
+    for (int m = 0; m < 700; ++m) b.add_person(h);
+    const auto realm = b.build();
+    std::vector<double> reach;
+    EXPECT_DOUBLE_EQ(reach_of_place(reach, *realm, p), c.reach) << c.name;
+    reach.assign(3, 1.0);  // another realm's array is refilled
+    EXPECT_DOUBLE_EQ(reach_of_place(reach, *realm, p), c.reach) << c.name;
+    EXPECT_EQ(reach.size(), 1u);
+  }
+}
+
+TEST(People, FindsPersonsByBinarySearchOnly) {
+  People people;
+  for (std::uint32_t i : {2u, 5u, 9u}) people.persons.push_back(standing_at(i, 0.0, 0.0));
+  EXPECT_EQ(people.find(5), std::optional<std::size_t>{1});
+  EXPECT_EQ(people.find(6), std::nullopt);
+  EXPECT_EQ(people.find(10), std::nullopt);
+}
+
+}  // namespace
+}  // namespace ov_sim::systems::people

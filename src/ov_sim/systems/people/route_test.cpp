@@ -1,0 +1,85 @@
+#include "ov_sim/systems/people/route.hpp"
+
+#include "ov_rules/testing/people_realm.hpp"
+
+#include <gtest/gtest.h>
+
+namespace ov_sim::systems::people::route {
+namespace {
+
+// One place with a straight street of nodes every 10 m from (0, 0) to (100, 0) and, when asked, a square
+// obstacle at (50, 5) beside it.
+PathJobs jobs_over_street(bool obstacle) {
+  ov_rules::testing::PeopleRealmBuilder b;
+  const std::uint32_t p = b.add_place();
+  ov_realm::Path nodes;
+  for (int i = 0; i <= 10; ++i) nodes.push_back({10.0 * i, 0.0});
+  std::vector<ov_realm::Path> polygons;
+  if (obstacle) polygons.push_back(ov_rules::testing::square(50.0, 6.0, 2.0));
+  b.walk(p) = ov_rules::testing::walk_record(
+      nodes, {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 7}, {7, 8}, {8, 9}, {9, 10}}, polygons);
+  PathJobs jobs;
+  jobs.reset(
+      std::make_shared<const InteriorViews>(InteriorViews{ov_rules::people::realm::PeopleRealm::create(b.build())}));
+  return jobs;
+}
+
+TEST(OutdoorRoute, GoesStraightUnder30MetresAndAsksTheGraphBeyond) {
+  struct Case {
+    const char* name;
+    double length;
+    std::uint64_t misses;
+  };
+  const Case cases[] = {{"29 m with a clear line", 29.0, 0}, {"31 m with a clear line", 31.0, 1}};
+  for (const Case& c : cases) {
+    PathJobs jobs = jobs_over_street(false);
+    const auto points = outdoor_route(0, 1.0, 0.5, 1.0 + c.length, 0.5, jobs);
+    EXPECT_EQ(jobs.misses, c.misses) << c.name;
+    EXPECT_EQ(points.front(), (path::Point{1.0, 0.5})) << c.name;
+    EXPECT_EQ(points.back(), (path::Point{1.0 + c.length, 0.5})) << c.name;
+  }
+}
+
+TEST(OutdoorRoute, StraightensAClearStreetByJumpsOfFour) {
+  PathJobs jobs = jobs_over_street(false);
+  const auto points = outdoor_route(0, 0.0, 1.0, 100.0, 1.0, jobs);
+  // start, node 0 (1 m away), jumps of four raw points, then the end 1 m off node 10.
+  ASSERT_GE(points.size(), 3u);
+  EXPECT_LE(points.size(), 6u);
+  EXPECT_EQ(points.front(), (path::Point{0.0, 1.0}));
+  EXPECT_EQ(points.back(), (path::Point{100.0, 1.0}));
+  // The second search of the same route is a cache hit.
+  outdoor_route(0, 0.0, 1.0, 100.0, 1.0, jobs);
+  EXPECT_EQ(jobs.misses, 1u);
+  EXPECT_EQ(jobs.hits, 1u);
+}
+
+TEST(PathJobs, AFullCacheIsEmptiedBeforeTheNextMiss) {
+  PathJobs jobs = jobs_over_street(false);
+  for (std::uint32_t i = 0; i < PathJobs::kCacheLimit; ++i) jobs.cache[{0, 7, i, i}] = nullptr;
+  const RouteAnswer answer = jobs.route({0, 0, 3, 3});
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(*answer, std::vector<std::uint32_t>{3});
+  EXPECT_EQ(jobs.cache.size(), 1u);
+}
+
+TEST(PathJobs, WithoutViewsAnswersNothingAndCachesNothing) {
+  PathJobs jobs;
+  EXPECT_EQ(jobs.route({0, 0, 1, 2}), nullptr);
+  EXPECT_TRUE(jobs.cache.empty());
+  EXPECT_EQ(jobs.misses, 0u);
+}
+
+TEST(PathJobs, PrefetchStopsAt64PendingJobs) {
+  PathJobs jobs = jobs_over_street(false);
+  for (std::uint64_t tag = 0; tag < PathJobs::kMaxPending; ++tag) jobs.pending[1000 + tag] = {0, 9, 0, 0};
+  jobs.prefetch(0, 0.0, 1.0, 100.0, 1.0);
+  EXPECT_EQ(jobs.next_tag, 0u);
+  jobs.pending.clear();
+  jobs.prefetch(0, 0.0, 1.0, 100.0, 1.0);
+  EXPECT_EQ(jobs.next_tag, 1u);
+  EXPECT_EQ(jobs.pending.size(), 1u);
+}
+
+}  // namespace
+}  // namespace ov_sim::systems::people::route

@@ -1,0 +1,214 @@
+#include "ov_sim/systems/people/system.hpp"
+
+#include "ov_base/math.hpp"
+#include "ov_sim/systems/people/day.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+namespace ov_sim::systems::people {
+
+namespace {
+
+// The highest combat state at which the persons still see a player.
+constexpr std::uint8_t kLastSeenCombatState = 10;
+
+// Makes the views of `realm` current: the plans lane, the route searches' views, the place cells, and asks
+// for a full set-up this tick.
+void follow_realm(People& people, ov_sim::plans::Plans& plans, route::PathJobs& jobs,
+                  const std::shared_ptr<const ov_realm::Realm>& realm) {
+  const ov_sim::plans::PlanContext* context = plans.plan_context();
+  if (context == nullptr || context->view->realm_handle() != realm) ov_sim::plans::reset_plans_for_realm(plans, realm);
+  jobs.reset(std::make_shared<const route::InteriorViews>(route::InteriorViews{plans.plan_context()->view}));
+  people.place_cells = std::make_shared<const PlaceCells>(build_place_cells(*realm));
+  people.views_realm = realm;
+  people.place_reach.clear();
+  people.full_setup_at = 0;
+}
+
+void gather_sightings(People& people, const ids::Ids& ids, const PeoplePlayers& players) {
+  people.sightings.clear();
+  for (const auto& [id, entity] : ids.map) {
+    const auto player = players.get(entity);
+    if (!player) continue;
+    const auto& [who, body, combat] = *player;
+    if (combat.state > kLastSeenCombatState) continue;
+    PlayerSighting s;
+    s.forward_x = -ov_base::sin(body.heading);
+    s.forward_z = -ov_base::cos(body.heading);
+    s.x = body.x;
+    s.y = body.y;
+    s.z = body.z;
+    s.radius = body.radius;
+    s.body = who.value;
+    people.sightings.push_back(s);
+  }
+}
+
+// Whether the players changed enough since their last records to ask for a full set-up.
+bool players_changed(People& people) {
+  const bool counts_differ = people.players_seen.size() != people.sightings.size();
+  bool changed = counts_differ;
+  for (const PlayerSighting& s : people.sightings) {
+    const auto [it, inserted] = people.players_seen.try_emplace(s.body, s.x, s.z);
+    if (inserted) continue;
+    const double dx = s.x - it->second.first;
+    const double dz = s.z - it->second.second;
+    if (dx * dx + dz * dz > 400.0) changed = true;
+    it->second = {s.x, s.z};
+  }
+  if (counts_differ) {
+    std::erase_if(people.players_seen, [&](const auto& entry) {
+      return std::none_of(people.sightings.begin(), people.sightings.end(),
+                          [&](const PlayerSighting& s) { return s.body == entry.first; });
+    });
+  }
+  return changed;
+}
+
+// After a jump of the clock the calm persons go; day set-up brings them back where the new hour puts them.
+void remove_after_jump(PeopleTick& tick, People& people) {
+  std::size_t i = 0;
+  while (i < people.persons.size()) {
+    Person& p = people.persons[i];
+    if (p.mode != 0 || p.held != 0 || p.act == kGraveVisitAct) {
+      ++i;
+      continue;
+    }
+    Person gone = std::move(p);
+    people.persons.erase(people.persons.begin() + static_cast<std::ptrdiff_t>(i));
+    close_doors_behind(tick, people.persons, gone, true);
+  }
+  people.parked_legs.clear();
+}
+
+void mark_active(People& people, const ov_realm::Realm& realm, const std::set<std::uint32_t>& busy,
+                 std::vector<std::pair<double, std::uint32_t>>& near) {
+  for (Person& p : people.persons) p.active = 0;
+  for (Person& p : people.persons) {
+    const bool pinned =
+        busy.contains(p.realm_index) || p.mode != 0 || p.leg || is_watch(realm, p.realm_index) || p.held != 0;
+    if (pinned) {
+      p.pinned = 1;
+      p.active = 1;
+      continue;
+    }
+    p.pinned = p.act == kGraveVisitAct ? 1 : 0;
+    p.active = p.act == kGraveVisitAct || p.look_at != 0 ? 1 : 0;
+  }
+  for (const PlayerSighting& s : people.sightings) {
+    near.clear();
+    std::int32_t crowd = 0;
+    for (std::uint32_t i = 0; i < people.persons.size(); ++i) {
+      const Person& p = people.persons[i];
+      const double d = (p.x - s.x) * (p.x - s.x) + (p.z - s.z) * (p.z - s.z);
+      if (d > 6400.0) continue;
+      near.emplace_back(d, i);
+      if (d <= 144.0 && p.at_spot == 0) ++crowd;
+    }
+    people.crowd_counts[s.body] = crowd;
+    if (near.size() > 150) {
+      std::stable_sort(near.begin(), near.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+      near.resize(150);
+    }
+    for (const auto& [d, i] : near) people.persons[i].active = 1;
+  }
+}
+
+void fill_cells(CellLists& cells, const std::vector<Person>& persons) {
+  reset_cell_lists(cells, persons.size());
+  for (std::uint32_t i = 0; i < persons.size(); ++i) {
+    const Person& p = persons[i];
+    if (p.at_spot != 0 || p.gone != 0) continue;
+    cells[cell_of(p.x, p.z, 2.0)].push_back(i);
+  }
+}
+
+}  // namespace
+
+bool follow_clock(People& people, plans::Days& days, const DayClock& clock) {
+  bool skipped = false;
+  const auto d = static_cast<std::int32_t>(clock.day);
+  if (people.started != 0) {
+    if (d != people.day) {
+      plans::drop_days_before(days, clock.day);
+      skipped = clock.hour + 24.0 * (d - people.day) - people.last_hour > 0.25;
+    } else {
+      skipped = clock.hour - people.last_hour > 0.25;
+    }
+  }
+  people.started = 1;
+  people.day = d;
+  people.last_hour = clock.hour;
+  return skipped;
+}
+
+void people_system(ov_ecs::Res<SimClock> clock, ov_ecs::Res<WorldOptions> options, ov_ecs::Res<ground::Ground> ground,
+                   ov_ecs::Res<world_data::Realm> realm, ov_ecs::Res<DayClock> day_clock, ov_ecs::Res<ids::Ids> ids,
+                   ov_ecs::ResMut<ground::OpenDoors> open_doors, ov_ecs::ResMut<People> people_res,
+                   ov_ecs::ResMut<ov_sim::plans::Plans> plans, ov_ecs::ResMut<plans::Days> days,
+                   ov_ecs::ResMut<route::PathJobs> path_jobs, PeoplePlayers players,
+                   ov_ecs::Local<PeopleScratch> scratch) {
+  if (!*realm) return;
+  const std::shared_ptr<const ov_realm::Realm> held = realm->realm;
+  People& people = *people_res;
+  if (people.views_realm != held) follow_realm(people, *plans, *path_jobs, held);
+  path_jobs->collect();
+  const bool skipped = follow_clock(people, *days, *day_clock);
+  gather_sightings(people, *ids, players);
+  static const std::set<std::uint32_t> kNobodyBusy;  // fights, law and graves keep nobody busy yet
+
+  PeopleTick tick;
+  tick.cells_before = std::move(people.cells_before);
+  tick.claims = std::move(people.claims);
+  tick.cells_after = std::move(people.cells_after);
+  reset_cell_lists(tick.cells_before, people.persons.size());
+  reset_cell_lists(tick.claims, people.persons.size());
+  tick.world = ground->access.get();
+  tick.open_doors = &*open_doors;
+  tick.plans = &*plans;
+  tick.days = &*days;
+  tick.path_jobs = &*path_jobs;
+  tick.view = plans->plan_context()->view.get();
+  tick.sightings = people.sightings;
+  tick.rain.hour_seconds = day_length_seconds(options->dayLength) / 24.0;
+  tick.now = static_cast<std::int64_t>(clock->ticks);
+  tick.hour = day_clock->hour;
+  tick.order_days = &people.order_days;
+  tick.busy = &kNobodyBusy;
+  tick.day = people.day;
+  tick.solids = &scratch->solids;
+
+  if (skipped) remove_after_jump(tick, people);
+  if (players_changed(people) && people.full_setup_at == kNoFullSetup) people.full_setup_at = tick.now + 15;
+  if (tick.now >= people.full_setup_at) {
+    people.full_setup_at = kNoFullSetup;
+    set_up(tick, people, std::nullopt);
+  } else {
+    set_up(tick, people, static_cast<std::uint32_t>(((tick.now % 15) + 15) % 15));
+  }
+  if (tick.now % 15 == 7) mark_active(people, held.operator*(), *tick.busy, scratch->near);
+
+  reset_cell_lists(tick.cells_before, people.persons.size());
+  reset_cell_lists(tick.claims, people.persons.size());
+  for (std::uint32_t i = 0; i < people.persons.size(); ++i) {
+    const Person& p = people.persons[i];
+    if (p.at_spot != 0 || p.gone != 0) continue;
+    tick.cells_before[cell_of(p.x, p.z, 2.0)].push_back(i);
+    if (p.held == 0) claim_destination(tick.claims, p);
+  }
+  for (std::size_t i = 0; i < people.persons.size(); ++i) {
+    Person person =
+        std::exchange(people.persons[i], placeholder(people.persons[i].realm_index, people.default_plan_entries));
+    step_person(tick, people, person);
+    people.persons[i] = std::move(person);
+  }
+  fill_cells(tick.cells_after, people.persons);
+
+  people.cells_before = std::move(tick.cells_before);
+  people.claims = std::move(tick.claims);
+  people.cells_after = std::move(tick.cells_after);
+}
+
+}  // namespace ov_sim::systems::people
