@@ -12,6 +12,7 @@
 #include "ov_sim/clock.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/install.hpp"
+#include "ov_sim/lookups.hpp"
 #include "ov_sim/realm_world.hpp"
 #include "ov_sim/spawn.hpp"
 #include "ov_sim/step.hpp"
@@ -87,9 +88,9 @@ inline TownSim::TownSim(double hour) : sim_(town_sim_internal::town_simulation()
 inline std::uint32_t TownSim::add_player(double x, double z) { return spawn_player(sim_.world, x, 0.0, z, 0.0); }
 
 inline void TownSim::move_player(std::uint32_t id, double x, double z) {
-  const auto entity = find_entity(sim_.world, id);
+  auto entity = find_entity_mut(sim_.world, id);
   if (!entity) return;
-  components::Body* body = sim_.world.get_mut<components::Body>(*entity);
+  components::Body* body = entity->get_mut<components::Body>();
   body->x = x;
   body->z = z;
 }
