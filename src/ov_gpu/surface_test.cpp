@@ -2,14 +2,12 @@
 
 #include "ov_gpu/command.hpp"
 #include "ov_gpu/testing/lavapipe.hpp"
+#include "ov_gpu/testing/surface_faults.hpp"
 #include "ov_gpu/testing/x_window.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstring>
-#include <optional>
 
 namespace ov_gpu {
 namespace {
@@ -22,54 +20,6 @@ using ::testing::SizeIs;
 #define OV_NEEDS_DISPLAY()                                                              \
   if (!testing::XWindow::display_available()) GTEST_SKIP() << "no X display (scripts/test starts one)"
 
-// What the overriding lookup below makes the driver say. Set by one test at a time.
-std::atomic<std::optional<VkResult>*> forced_acquire{nullptr};
-std::atomic<bool> surface_without_area{false};
-PFN_vkAcquireNextImageKHR real_acquire = nullptr;
-PFN_vkGetDeviceProcAddr real_surface_device_lookup = nullptr;
-PFN_vkGetPhysicalDeviceSurfaceCapabilitiesKHR real_surface_caps = nullptr;
-
-// Lavapipe on X11 reports nothing but success after a resize, so the other results come from here: a
-// forced success or suboptimal result still acquires, the errors acquire nothing.
-VkResult VKAPI_CALL forcing_acquire(VkDevice device, VkSwapchainKHR swapchain, std::uint64_t timeout,
-                                    VkSemaphore semaphore, VkFence fence, std::uint32_t* index) {
-  std::optional<VkResult>* forced = forced_acquire.load();
-  if (forced == nullptr || !forced->has_value()) return real_acquire(device, swapchain, timeout, semaphore, fence, index);
-  const VkResult result = **forced;
-  forced->reset();
-  if (result != VK_SUCCESS && result != VK_SUBOPTIMAL_KHR) return result;
-  const VkResult real = real_acquire(device, swapchain, timeout, semaphore, fence, index);
-  return real == VK_SUCCESS ? result : real;
-}
-
-// A minimised window: no extents at all.
-VkResult VKAPI_CALL arealess_caps(VkPhysicalDevice physical, VkSurfaceKHR surface, VkSurfaceCapabilitiesKHR* caps) {
-  const VkResult r = real_surface_caps(physical, surface, caps);
-  if (surface_without_area.load()) caps->currentExtent = caps->minImageExtent = caps->maxImageExtent = {0, 0};
-  return r;
-}
-
-PFN_vkVoidFunction VKAPI_CALL surface_device_lookup(VkDevice device, const char* name) {
-  if (std::strcmp(name, "vkAcquireNextImageKHR") == 0) {
-    real_acquire = reinterpret_cast<PFN_vkAcquireNextImageKHR>(real_surface_device_lookup(device, name));
-    return reinterpret_cast<PFN_vkVoidFunction>(&forcing_acquire);
-  }
-  return real_surface_device_lookup(device, name);
-}
-
-PFN_vkVoidFunction VKAPI_CALL surface_lookup(VkInstance instance, const char* name) {
-  PFN_vkVoidFunction real = testing::loader_lookup()(instance, name);
-  if (std::strcmp(name, "vkGetDeviceProcAddr") == 0) {
-    real_surface_device_lookup = reinterpret_cast<PFN_vkGetDeviceProcAddr>(real);
-    return reinterpret_cast<PFN_vkVoidFunction>(&surface_device_lookup);
-  }
-  if (std::strcmp(name, "vkGetPhysicalDeviceSurfaceCapabilitiesKHR") == 0 && real != nullptr) {
-    real_surface_caps = reinterpret_cast<PFN_vkGetPhysicalDeviceSurfaceCapabilitiesKHR>(real);
-    return reinterpret_cast<PFN_vkVoidFunction>(&arealess_caps);
-  }
-  return real;
-}
-
 // A lavapipe device, a window and a surface on it. The window goes last: the driver still speaks to it
 // while the device frees the last swapchain.
 struct Presenting {
@@ -77,12 +27,13 @@ struct Presenting {
   testing::Lavapipe gpu;
   Surface surface;
 
-  explicit Presenting(std::uint32_t width = 320, std::uint32_t height = 240, PFN_vkGetInstanceProcAddr lookup = nullptr)
-      : window(width, height), gpu(testing::Lavapipe::open(lookup)) {
+  explicit Presenting(std::uint32_t width = 320, std::uint32_t height = 240)
+      : window(width, height), gpu(testing::Lavapipe::open(&testing::SurfaceFaults::lookup)) {
     auto made = Surface::create(gpu.instance, window.target());
     if (!made) ADD_FAILURE() << made.error();
     surface = *made;
   }
+  ~Presenting() { testing::SurfaceFaults::reset(); }
 
   SurfaceConfiguration config(std::uint32_t width, std::uint32_t height, PresentMode mode = PresentMode::AutoVsync) {
     return {TextureUsage::RenderAttachment | TextureUsage::CopySrc, TextureFormat::Bgra8UnormSrgb, width, height, mode,
@@ -211,14 +162,12 @@ TEST(Surface, EachAcquireResultBecomesItsStatus) {
       {VK_ERROR_SURFACE_LOST_KHR, SurfaceStatus::Lost, false, 0},
       {VK_ERROR_OUT_OF_HOST_MEMORY, SurfaceStatus::Validation, false, 1},
   };
-  Presenting p(320, 240, &surface_lookup);
+  Presenting p;
   p.surface.configure(p.gpu.device, p.config(320, 240));
   for (const Case& c : cases) {
     SCOPED_TRACE(vk::result_name(c.result));
-    std::optional<VkResult> forced = c.result;
-    forced_acquire = &forced;
+    testing::SurfaceFaults::force_acquire(c.result);
     SurfaceTexture t = p.surface.get_current_texture();
-    forced_acquire = nullptr;
     EXPECT_EQ(t.status, c.status);
     EXPECT_EQ(t.texture.valid(), c.texture);
     EXPECT_THAT(p.gpu.errors(), SizeIs(c.errors));
@@ -236,12 +185,10 @@ TEST(Surface, EachAcquireResultBecomesItsStatus) {
 
 TEST(Surface, ALostDeviceAtAcquireIsLostAndReportedOnce) {
   OV_NEEDS_DISPLAY();
-  Presenting p(320, 240, &surface_lookup);
+  Presenting p;
   p.surface.configure(p.gpu.device, p.config(320, 240));
-  std::optional<VkResult> forced = VK_ERROR_DEVICE_LOST;
-  forced_acquire = &forced;
+  testing::SurfaceFaults::force_acquire(VK_ERROR_DEVICE_LOST);
   EXPECT_EQ(p.surface.get_current_texture().status, SurfaceStatus::Lost);
-  forced_acquire = nullptr;
   EXPECT_EQ(p.surface.get_current_texture().status, SurfaceStatus::Lost);
   const auto losses = p.gpu.losses();
   ASSERT_THAT(losses, SizeIs(1));
@@ -250,12 +197,12 @@ TEST(Surface, ALostDeviceAtAcquireIsLostAndReportedOnce) {
 
 TEST(Surface, ASurfaceWithoutAreaIsOccludedUntilItHasOne) {
   OV_NEEDS_DISPLAY();
-  Presenting p(320, 240, &surface_lookup);
-  surface_without_area = true;
+  Presenting p;
+  testing::SurfaceFaults::set_without_area(true);
   p.surface.configure(p.gpu.device, p.config(320, 240));
   EXPECT_EQ(p.surface.get_current_texture().status, SurfaceStatus::Occluded);
   EXPECT_EQ(p.surface.get_current_texture().status, SurfaceStatus::Occluded);
-  surface_without_area = false;
+  testing::SurfaceFaults::set_without_area(false);
   SurfaceTexture t = p.surface.get_current_texture();
   EXPECT_EQ(t.status, SurfaceStatus::Good);
   p.clear(t.texture, TextureFormat::Bgra8UnormSrgb, 0.0);
@@ -329,6 +276,7 @@ TEST(Surface, ASurfaceTextureOutlivesItsSwapchain) {
   TextureView view = t.texture.create_view({"kept", TextureFormat::Bgra8Unorm});
   p.surface.configure(p.gpu.device, p.config(320, 240));  // drops the acquired texture's swapchain
   p.surface.unconfigure();
+  EXPECT_EQ(testing::SurfaceFaults::swapchains_made(), 2u);
   EXPECT_TRUE(view.valid());
   EXPECT_EQ(t.texture.size().width, 320u);
   t = {};
