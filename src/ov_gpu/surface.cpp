@@ -124,7 +124,8 @@ SwapchainImpl::~SwapchainImpl() {
   std::lock_guard lock(core->mutex);
   // The presentation engine may still wait on our semaphores; only an idle queue says it no longer does.
   core->fns.QueueWaitIdle(core->queue);
-  std::erase_if(core->next_waits, [&](VkSemaphore s) { return std::find(acquired.begin(), acquired.end(), s) != acquired.end(); });
+  std::erase_if(core->next_waits,
+                [&](VkSemaphore s) { return std::find(acquired.begin(), acquired.end(), s) != acquired.end(); });
   for (VkSemaphore s : present_ready) core->fns.DestroySemaphore(core->device, s, nullptr);
   for (VkSemaphore s : acquired) core->fns.DestroySemaphore(core->device, s, nullptr);
   if (swapchain != VK_NULL_HANDLE) fns.DestroySwapchainKHR(core->device, swapchain, nullptr);
@@ -140,33 +141,49 @@ using internal::SwapchainImpl;
 
 std::optional<TextureFormat> surface_texture_format(VkFormat format) {
   switch (format) {
-    case VK_FORMAT_B8G8R8A8_UNORM: return TextureFormat::Bgra8Unorm;
-    case VK_FORMAT_B8G8R8A8_SRGB: return TextureFormat::Bgra8UnormSrgb;
-    case VK_FORMAT_R8G8B8A8_UNORM: return TextureFormat::Rgba8Unorm;
-    case VK_FORMAT_R8G8B8A8_SRGB: return TextureFormat::Rgba8UnormSrgb;
-    case VK_FORMAT_R16G16B16A16_SFLOAT: return TextureFormat::Rgba16Float;
-    default: return std::nullopt;
+    case VK_FORMAT_B8G8R8A8_UNORM:
+      return TextureFormat::Bgra8Unorm;
+    case VK_FORMAT_B8G8R8A8_SRGB:
+      return TextureFormat::Bgra8UnormSrgb;
+    case VK_FORMAT_R8G8B8A8_UNORM:
+      return TextureFormat::Rgba8Unorm;
+    case VK_FORMAT_R8G8B8A8_SRGB:
+      return TextureFormat::Rgba8UnormSrgb;
+    case VK_FORMAT_R16G16B16A16_SFLOAT:
+      return TextureFormat::Rgba16Float;
+    default:
+      return std::nullopt;
   }
 }
 
 std::optional<PresentMode> surface_present_mode(VkPresentModeKHR mode) {
   switch (mode) {
-    case VK_PRESENT_MODE_FIFO_KHR: return PresentMode::Fifo;
-    case VK_PRESENT_MODE_FIFO_RELAXED_KHR: return PresentMode::FifoRelaxed;
-    case VK_PRESENT_MODE_IMMEDIATE_KHR: return PresentMode::Immediate;
-    case VK_PRESENT_MODE_MAILBOX_KHR: return PresentMode::Mailbox;
-    default: return std::nullopt;
+    case VK_PRESENT_MODE_FIFO_KHR:
+      return PresentMode::Fifo;
+    case VK_PRESENT_MODE_FIFO_RELAXED_KHR:
+      return PresentMode::FifoRelaxed;
+    case VK_PRESENT_MODE_IMMEDIATE_KHR:
+      return PresentMode::Immediate;
+    case VK_PRESENT_MODE_MAILBOX_KHR:
+      return PresentMode::Mailbox;
+    default:
+      return std::nullopt;
   }
 }
 
 VkPresentModeKHR vk_present_mode(PresentMode mode) {
   switch (mode) {
-    case PresentMode::Fifo: return VK_PRESENT_MODE_FIFO_KHR;
-    case PresentMode::FifoRelaxed: return VK_PRESENT_MODE_FIFO_RELAXED_KHR;
-    case PresentMode::Immediate: return VK_PRESENT_MODE_IMMEDIATE_KHR;
-    case PresentMode::Mailbox: return VK_PRESENT_MODE_MAILBOX_KHR;
+    case PresentMode::Fifo:
+      return VK_PRESENT_MODE_FIFO_KHR;
+    case PresentMode::FifoRelaxed:
+      return VK_PRESENT_MODE_FIFO_RELAXED_KHR;
+    case PresentMode::Immediate:
+      return VK_PRESENT_MODE_IMMEDIATE_KHR;
+    case PresentMode::Mailbox:
+      return VK_PRESENT_MODE_MAILBOX_KHR;
     case PresentMode::AutoVsync:
-    case PresentMode::AutoNoVsync: break;
+    case PresentMode::AutoNoVsync:
+      break;
   }
   ov_base::fatal("ov_gpu: an automatic present mode has no Vulkan mode of its own");
 }
@@ -174,12 +191,15 @@ VkPresentModeKHR vk_present_mode(PresentMode mode) {
 // The modes an automatic mode tries, in order; a plain mode tries itself.
 std::vector<PresentMode> present_mode_choices(PresentMode mode) {
   switch (mode) {
-    case PresentMode::AutoVsync: return {PresentMode::FifoRelaxed, PresentMode::Fifo};
-    case PresentMode::AutoNoVsync: return {PresentMode::Immediate, PresentMode::Mailbox, PresentMode::Fifo};
+    case PresentMode::AutoVsync:
+      return {PresentMode::FifoRelaxed, PresentMode::Fifo};
+    case PresentMode::AutoNoVsync:
+      return {PresentMode::Immediate, PresentMode::Mailbox, PresentMode::Fifo};
     case PresentMode::Fifo:
     case PresentMode::FifoRelaxed:
     case PresentMode::Immediate:
-    case PresentMode::Mailbox: return {mode};
+    case PresentMode::Mailbox:
+      return {mode};
   }
   ov_base::fatal("ov_gpu: unknown present mode");
 }
@@ -267,9 +287,10 @@ std::string remake_swapchain(SurfaceImpl& s) {
   const std::uint32_t height = std::clamp(config.height, caps->minImageExtent.height, caps->maxImageExtent.height);
   s.clamped = width != config.width || height != config.height;
 
-  const std::vector<VkPresentModeKHR> modes = surface_list<VkPresentModeKHR>([&](std::uint32_t* n, VkPresentModeKHR* out) {
-    return s.owner->GetPhysicalDeviceSurfacePresentModesKHR(core.physical, s.owner->surface, n, out);
-  });
+  const std::vector<VkPresentModeKHR> modes =
+      surface_list<VkPresentModeKHR>([&](std::uint32_t* n, VkPresentModeKHR* out) {
+        return s.owner->GetPhysicalDeviceSurfacePresentModesKHR(core.physical, s.owner->surface, n, out);
+      });
   VkPresentModeKHR mode = VK_PRESENT_MODE_FIFO_KHR;  // every surface has it
   for (PresentMode choice : present_mode_choices(config.present_mode)) {
     if (std::find(modes.begin(), modes.end(), vk_present_mode(choice)) != modes.end()) {
@@ -349,8 +370,8 @@ std::string configuration_problem(const SurfaceConfiguration& c, const SurfaceCa
   if (c.desired_maximum_frame_latency == 0) return "a frame latency of 0";
   const std::vector<PresentMode> choices = present_mode_choices(c.present_mode);
   const bool automatic = c.present_mode == PresentMode::AutoVsync || c.present_mode == PresentMode::AutoNoVsync;
-  if (!automatic && std::find(caps.present_modes.begin(), caps.present_modes.end(), c.present_mode) ==
-                        caps.present_modes.end()) {
+  if (!automatic &&
+      std::find(caps.present_modes.begin(), caps.present_modes.end(), c.present_mode) == caps.present_modes.end()) {
     return "the present mode is not offered";
   }
   if (c.alpha_mode != CompositeAlphaMode::Auto &&
@@ -376,13 +397,20 @@ Fn device_function(const DeviceCore& core, const char* name) {
 
 std::string_view status_name(SurfaceStatus status) {
   switch (status) {
-    case SurfaceStatus::Good: return "Good";
-    case SurfaceStatus::Suboptimal: return "Suboptimal";
-    case SurfaceStatus::Timeout: return "Timeout";
-    case SurfaceStatus::Occluded: return "Occluded";
-    case SurfaceStatus::Outdated: return "Outdated";
-    case SurfaceStatus::Lost: return "Lost";
-    case SurfaceStatus::Validation: return "Validation";
+    case SurfaceStatus::Good:
+      return "Good";
+    case SurfaceStatus::Suboptimal:
+      return "Suboptimal";
+    case SurfaceStatus::Timeout:
+      return "Timeout";
+    case SurfaceStatus::Occluded:
+      return "Occluded";
+    case SurfaceStatus::Outdated:
+      return "Outdated";
+    case SurfaceStatus::Lost:
+      return "Lost";
+    case SurfaceStatus::Validation:
+      return "Validation";
   }
   ov_base::fatal("ov_gpu: unknown surface status");
 }
@@ -497,8 +525,9 @@ void Surface::configure(const Device& device, const SurfaceConfiguration& config
   adapter->instance = core->instance;
   adapter->physical = core->physical;
   adapter->queue_family = core->queue_family;
-  const bool mutable_format = std::find(core->device_extensions.begin(), core->device_extensions.end(),
-                                        VK_KHR_SWAPCHAIN_MUTABLE_FORMAT_EXTENSION_NAME) != core->device_extensions.end();
+  const bool mutable_format =
+      std::find(core->device_extensions.begin(), core->device_extensions.end(),
+                VK_KHR_SWAPCHAIN_MUTABLE_FORMAT_EXTENSION_NAME) != core->device_extensions.end();
   if (problem.empty()) {
     problem = configuration_problem(configuration, get_capabilities(Adapter(adapter)), mutable_format);
   }
@@ -572,15 +601,21 @@ SurfaceTexture Surface::get_current_texture() const {
                                                    chain.acquired[slot], VK_NULL_HANDLE, &index);
   SurfaceStatus status = SurfaceStatus::Good;
   switch (r) {
-    case VK_SUCCESS: status = s.clamped ? SurfaceStatus::Suboptimal : SurfaceStatus::Good; break;
-    case VK_SUBOPTIMAL_KHR: status = SurfaceStatus::Suboptimal; break;
+    case VK_SUCCESS:
+      status = s.clamped ? SurfaceStatus::Suboptimal : SurfaceStatus::Good;
+      break;
+    case VK_SUBOPTIMAL_KHR:
+      status = SurfaceStatus::Suboptimal;
+      break;
     case VK_TIMEOUT:
-    case VK_NOT_READY: return {Texture(), SurfaceStatus::Timeout};
+    case VK_NOT_READY:
+      return {Texture(), SurfaceStatus::Timeout};
     case VK_ERROR_OUT_OF_DATE_KHR: {
       const std::optional<VkSurfaceCapabilitiesKHR> caps = surface_extents(s, core);
       return {Texture(), caps && without_area(*caps) ? SurfaceStatus::Occluded : SurfaceStatus::Outdated};
     }
-    case VK_ERROR_SURFACE_LOST_KHR: return {Texture(), SurfaceStatus::Lost};
+    case VK_ERROR_SURFACE_LOST_KHR:
+      return {Texture(), SurfaceStatus::Lost};
     case VK_ERROR_DEVICE_LOST:
       core.lose(DeviceLostReason::Unknown, "vkAcquireNextImageKHR: VK_ERROR_DEVICE_LOST");
       return {Texture(), SurfaceStatus::Lost};

@@ -35,8 +35,8 @@ struct SurfaceImpl;
 struct SurfaceTarget {
   enum class Kind : std::uint8_t { Xlib, Xcb, Wayland };
   Kind kind = Kind::Xlib;
-  void* display = nullptr;  // Xlib `Display*`, `xcb_connection_t*` or `wl_display*`
-  std::uint64_t window = 0;  // Xlib `Window` or `xcb_window_t`
+  void* display = nullptr;          // Xlib `Display*`, `xcb_connection_t*` or `wl_display*`
+  std::uint64_t window = 0;         // Xlib `Window` or `xcb_window_t`
   void* wayland_surface = nullptr;  // `wl_surface*`
 
   static SurfaceTarget xlib(void* display, std::uint64_t window) { return {Kind::Xlib, display, window, nullptr}; }

@@ -8,7 +8,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-
 namespace ov_gpu {
 namespace {
 
@@ -17,7 +16,7 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::SizeIs;
 
-#define OV_NEEDS_DISPLAY()                                                              \
+#define OV_NEEDS_DISPLAY() \
   if (!testing::XWindow::display_available()) GTEST_SKIP() << "no X display (scripts/test starts one)"
 
 // A lavapipe device, a window and a surface on it. The window goes last: the driver still speaks to it
@@ -36,8 +35,14 @@ struct Presenting {
   ~Presenting() { testing::SurfaceFaults::reset(); }
 
   SurfaceConfiguration config(std::uint32_t width, std::uint32_t height, PresentMode mode = PresentMode::AutoVsync) {
-    return {TextureUsage::RenderAttachment | TextureUsage::CopySrc, TextureFormat::Bgra8UnormSrgb, width, height, mode,
-            2, CompositeAlphaMode::Auto, {TextureFormat::Bgra8Unorm}};
+    return {TextureUsage::RenderAttachment | TextureUsage::CopySrc,
+            TextureFormat::Bgra8UnormSrgb,
+            width,
+            height,
+            mode,
+            2,
+            CompositeAlphaMode::Auto,
+            {TextureFormat::Bgra8Unorm}};
   }
 
   // Clears the texture to `value` (every channel) through a view in `format`.

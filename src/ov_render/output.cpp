@@ -21,13 +21,17 @@ bool configure_directly(const Output& output) { return !output.retiring && !outp
 // The reason a skipped frame is logged with; none for the statuses that reconfigure instead.
 std::optional<std::string_view> skip_reason(ov_gpu::SurfaceStatus status) {
   switch (status) {
-    case ov_gpu::SurfaceStatus::Timeout: return "timeout";
-    case ov_gpu::SurfaceStatus::Occluded: return "occluded";
-    case ov_gpu::SurfaceStatus::Validation: return "validation error";
+    case ov_gpu::SurfaceStatus::Timeout:
+      return "timeout";
+    case ov_gpu::SurfaceStatus::Occluded:
+      return "occluded";
+    case ov_gpu::SurfaceStatus::Validation:
+      return "validation error";
     case ov_gpu::SurfaceStatus::Good:
     case ov_gpu::SurfaceStatus::Suboptimal:
     case ov_gpu::SurfaceStatus::Outdated:
-    case ov_gpu::SurfaceStatus::Lost: return std::nullopt;
+    case ov_gpu::SurfaceStatus::Lost:
+      return std::nullopt;
   }
   ov_base::fatal("ov_render: unknown surface status");
 }
@@ -143,7 +147,9 @@ FrameTarget acquire(Output& output, const ov_gpu::Device& device) {
   }
   ov_gpu::SurfaceTexture current = output.surface.get_current_texture();
   switch (current.status) {
-    case ov_gpu::SurfaceStatus::Suboptimal: output.reconfigure = true; [[fallthrough]];
+    case ov_gpu::SurfaceStatus::Suboptimal:
+      output.reconfigure = true;
+      [[fallthrough]];
     case ov_gpu::SurfaceStatus::Good:
       return {FrameTarget::Kind::Surface, current.texture,
               current.texture.create_view({.label = "surface", .format = output.srgb_view_format}),

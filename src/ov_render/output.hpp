@@ -39,7 +39,7 @@ struct SurfaceShare {
   std::mutex mutex;
   std::condition_variable changed;
   ov_gpu::SurfaceConfiguration configuration;  // guarded by mutex
-  std::atomic<std::uint64_t> generation{0};     // 1 more at each publication
+  std::atomic<std::uint64_t> generation{0};    // 1 more at each publication
 };
 
 // Replaces the share's copy (with a list of view formats of its own), wakes a waiting reader, then counts
@@ -119,7 +119,7 @@ bool resize(Output& output, const ov_gpu::Device& device, std::uint32_t width, s
 struct FrameTarget {
   enum class Kind : std::uint8_t { None, Surface, Offscreen };
   Kind kind = Kind::None;
-  ov_gpu::Texture texture{};  // the surface texture (surface frames)
+  ov_gpu::Texture texture{};   // the surface texture (surface frames)
   ov_gpu::TextureView view{};  // the main view: sRGB for a surface frame, the texture's own for offscreen
   ov_gpu::TextureView linear_view{};
 };

@@ -12,13 +12,13 @@
 namespace ov_render {
 namespace {
 
-using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 using ov_gpu::TextureFormat;
 using ov_gpu::testing::SurfaceFaults;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 using Kind = FrameTarget::Kind;
 
-#define OV_OUTPUT_NEEDS_DISPLAY()                                                         \
+#define OV_OUTPUT_NEEDS_DISPLAY() \
   if (!ov_gpu::testing::XWindow::display_available()) GTEST_SKIP() << "no X display (scripts/test starts one)"
 
 // A window output on lavapipe whose driver the test can make misbehave. The window goes last: the driver
@@ -75,9 +75,9 @@ TEST(Output, ViewFormatsListTheOtherFormsOnly) {
     TextureFormat format;
     std::vector<TextureFormat> views;
   };
-  for (const Case& c : {Case{TextureFormat::Bgra8Unorm, {TextureFormat::Bgra8UnormSrgb}},
-                        Case{TextureFormat::Bgra8UnormSrgb, {TextureFormat::Bgra8Unorm}},
-                        Case{TextureFormat::Rgba16Float, {}}}) {
+  for (const Case& c :
+       {Case{TextureFormat::Bgra8Unorm, {TextureFormat::Bgra8UnormSrgb}},
+        Case{TextureFormat::Bgra8UnormSrgb, {TextureFormat::Bgra8Unorm}}, Case{TextureFormat::Rgba16Float, {}}}) {
     EXPECT_EQ(view_formats_of(c.format), c.views) << ov_gpu::format_name(c.format);
   }
 }
@@ -143,7 +143,12 @@ TEST(Output, EachSurfaceStatusGivesItsFrameReconfigurationAndLog) {
       {"occluded", VK_ERROR_OUT_OF_DATE_KHR, true, Kind::None, false, 0, {"DEBUG ov_render: frame skipped: occluded"}},
       {"outdated", VK_ERROR_OUT_OF_DATE_KHR, false, Kind::None, false, 1, {}},
       {"lost", VK_ERROR_SURFACE_LOST_KHR, false, Kind::None, false, 1, {}},
-      {"validation error", VK_ERROR_UNKNOWN, false, Kind::None, false, 0,
+      {"validation error",
+       VK_ERROR_UNKNOWN,
+       false,
+       Kind::None,
+       false,
+       0,
        {"DEBUG ov_render: frame skipped: validation error"}},
   };
   WindowOutput w;

@@ -33,7 +33,9 @@ xcb_connection_t* shared_connection(int* screen_number) {
 }
 
 // Waits for every request sent so far to be handled: a round trip through the server.
-void round_trip(xcb_connection_t* connection) { std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr)); }
+void round_trip(xcb_connection_t* connection) {
+  std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
 
 }  // namespace
 
