@@ -72,6 +72,24 @@ struct Presenting {
   }
 };
 
+TEST(Surface, CreationFailsWithATextNamingWhatIsMissing) {
+  testing::Lavapipe gpu = testing::Lavapipe::open();  // without Wayland's surface extension
+  struct Case {
+    Instance instance;
+    SurfaceTarget target;
+    const char* error;
+  };
+  int not_a_display = 0;
+  for (const Case& c :
+       {Case{Instance::without_backend(), SurfaceTarget::xcb(&not_a_display, 1), "the instance has no Vulkan back end"},
+        Case{gpu.instance, SurfaceTarget::wayland(&not_a_display, &not_a_display),
+             "VK_KHR_wayland_surface is not enabled"}}) {
+    auto made = Surface::create(c.instance, c.target);
+    ASSERT_FALSE(made.has_value());
+    EXPECT_EQ(made.error(), c.error);
+  }
+}
+
 TEST(Surface, OffersTheDriversFormatsInItsOrderAndFifo) {
   OV_NEEDS_DISPLAY();
   Presenting p;

@@ -59,10 +59,13 @@ Lavapipe Lavapipe::open(PFN_vkGetInstanceProcAddr lookup) {
   VkDebugUtilsMessengerCreateInfoEXT messenger_info{VK_STRUCTURE_TYPE_DEBUG_UTILS_MESSENGER_CREATE_INFO_EXT};
   messenger_info.messageSeverity =
       VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT;
-  messenger_info.messageType = VK_DEBUG_UTILS_MESSAGE_TYPE_GENERAL_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT;
+  messenger_info.messageType =
+      VK_DEBUG_UTILS_MESSAGE_TYPE_GENERAL_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT;
   messenger_info.pfnUserCallback = &on_validation_message;
-  // Window surfaces, so that surface tests can use the same device; the other tests don't mind them.
-  const std::vector<std::string> extensions = Instance::wanted_extensions(*entry);
+  // Window surfaces, so that surface tests can use the same device; the other tests don't mind them. Not
+  // Wayland's: the test display is X, and Mesa's Wayland side complains on stderr without a session.
+  std::vector<std::string> extensions = Instance::wanted_extensions(*entry);
+  std::erase(extensions, std::string("VK_KHR_wayland_surface"));
   std::vector<const char*> names;
   for (const std::string& e : extensions) names.push_back(e.c_str());
   if (validation) names.push_back(debug_utils);
