@@ -92,7 +92,8 @@ enum class SurfaceStatus : std::uint8_t {
   Outdated,
   // The surface or its device is gone.
   Lost,
-  // The call was invalid (not configured, a texture not yet presented); an uncaptured error says why.
+  // The call was invalid: not configured (no device to tell), or a texture not yet presented or a driver
+  // error (one uncaptured error on the device says which).
   Validation,
 };
 
