@@ -20,8 +20,6 @@ using internal::DeviceCore;
 
 namespace {
 
-std::atomic<std::uint64_t> next_texture_id{1};
-
 VkBufferUsageFlags vk_buffer_usage(BufferUsage usage) {
   VkBufferUsageFlags out = 0;
   // Map usages copy through the buffer like copy usages do.
@@ -367,7 +365,7 @@ Texture Device::create_texture(const TextureDescriptor& d) const {
   t->format = d.format;
   t->view_format = d.view_format;
   t->usage = d.usage;
-  t->id = next_texture_id.fetch_add(1);
+  t->id = internal::new_texture_id();
   t->states.resize(std::size_t{d.mip_level_count} * d.size.depth_or_array_layers);
   VkImageCreateInfo info{VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
   std::array<VkFormat, 2> formats{internal::vk_format(d.format), VK_FORMAT_UNDEFINED};

@@ -12,21 +12,6 @@
 
 namespace ov_gpu {
 
-namespace internal {
-
-struct AdapterImpl {
-  std::shared_ptr<InstanceCore> instance;
-  VkPhysicalDevice physical = VK_NULL_HANDLE;
-  std::uint32_t queue_family = 0;
-  AdapterInfo info;
-  Features features = Features::None;
-  Limits limits;
-  float timestamp_period = 1.0f;
-  bool has_swapchain = false;
-};
-
-}  // namespace internal
-
 namespace {
 
 std::uint32_t u32(std::uint64_t v) { return static_cast<std::uint32_t>(std::min<std::uint64_t>(v, UINT32_MAX)); }
@@ -199,9 +184,12 @@ std::vector<Adapter> Instance::enumerate_adapters() const {
     fns.EnumerateDeviceExtensionProperties(physical, nullptr, &ext_count, nullptr);
     std::vector<VkExtensionProperties> exts(ext_count);
     fns.EnumerateDeviceExtensionProperties(physical, nullptr, &ext_count, exts.data());
-    a->has_swapchain = std::any_of(exts.begin(), exts.end(), [](const VkExtensionProperties& p) {
-      return std::strcmp(p.extensionName, VK_KHR_SWAPCHAIN_EXTENSION_NAME) == 0;
-    });
+    auto offers = [&](const char* name) {
+      return std::any_of(exts.begin(), exts.end(),
+                         [&](const VkExtensionProperties& p) { return std::strcmp(p.extensionName, name) == 0; });
+    };
+    a->has_swapchain = offers(VK_KHR_SWAPCHAIN_EXTENSION_NAME);
+    a->has_mutable_swapchain = offers(VK_KHR_SWAPCHAIN_MUTABLE_FORMAT_EXTENSION_NAME);
     out.emplace_back(std::move(a));
   }
   return out;
@@ -258,6 +246,8 @@ std::expected<Device, std::string> Adapter::request_device(const DeviceDescripto
   if (a.has_swapchain && std::find(instance_extensions.begin(), instance_extensions.end(), "VK_KHR_surface") !=
                              instance_extensions.end()) {
     extensions.push_back(VK_KHR_SWAPCHAIN_EXTENSION_NAME);
+    // Views of swapchain images in both the sRGB and the linear form of the surface format.
+    if (a.has_mutable_swapchain) extensions.push_back(VK_KHR_SWAPCHAIN_MUTABLE_FORMAT_EXTENSION_NAME);
   }
   VkDeviceCreateInfo info{VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO};
   info.pNext = &features;
@@ -284,6 +274,7 @@ std::expected<Device, std::string> Adapter::request_device(const DeviceDescripto
   core->features = d.required_features;
   core->limits = d.required_limits;
   core->timestamp_period = a.timestamp_period;
+  core->device_extensions.assign(extensions.begin(), extensions.end());
   fns.GetPhysicalDeviceMemoryProperties(a.physical, &core->memory);
   core->fns.GetDeviceQueue(device, a.queue_family, 0, &core->queue);
   VkSemaphoreTypeCreateInfo type{VK_STRUCTURE_TYPE_SEMAPHORE_TYPE_CREATE_INFO};

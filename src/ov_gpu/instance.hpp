@@ -53,6 +53,7 @@ class Adapter {
   // refused with a text naming what is missing ("feature texture-compression-astc is not supported",
   // "max_bind_groups: asked 8, the adapter allows 4").
   std::expected<Device, std::string> request_device(const DeviceDescriptor& descriptor) const;
+  const std::shared_ptr<internal::AdapterImpl>& impl() const { return impl_; }
 
  private:
   std::shared_ptr<internal::AdapterImpl> impl_;

@@ -177,7 +177,7 @@ enum class TextureViewDimension : std::uint8_t { D2, D2Array };
 struct TextureViewDescriptor {
   std::string label{};
   TextureFormat format = TextureFormat::Undefined;  // Undefined: the texture's format
-  std::optional<TextureViewDimension> dimension;     // none: D2 for one layer, D2Array otherwise
+  std::optional<TextureViewDimension> dimension{};   // none: D2 for one layer, D2Array otherwise
   std::uint32_t base_mip_level = 0;
   std::uint32_t mip_level_count = 0;
   std::uint32_t base_array_layer = 0;

@@ -239,6 +239,11 @@ std::uint64_t DeviceCore::submit(std::vector<std::shared_ptr<CommandBufferImpl>>
     timeline_info.pSignalSemaphoreValues = &value;
     VkSubmitInfo info{VK_STRUCTURE_TYPE_SUBMIT_INFO};
     info.pNext = &timeline_info;
+    const std::vector<VkSemaphore> waits = std::exchange(next_waits, {});
+    const std::vector<VkPipelineStageFlags> wait_stages(waits.size(), VK_PIPELINE_STAGE_ALL_COMMANDS_BIT);
+    info.waitSemaphoreCount = static_cast<std::uint32_t>(waits.size());
+    info.pWaitSemaphores = waits.data();
+    info.pWaitDstStageMask = wait_stages.data();
     info.commandBufferCount = static_cast<std::uint32_t>(list.size());
     info.pCommandBuffers = list.data();
     info.signalSemaphoreCount = 1;
@@ -342,6 +347,7 @@ VkImageAspectFlags TextureImpl::aspect() const { return aspect_of(format); }
 
 TextureImpl::~TextureImpl() {
   if (image == VK_NULL_HANDLE) return;  // an invalid object made nothing
+  if (swapchain) return;                // the swapchain's own image, freed with it
   core->fns.DestroyImage(core->device, image, nullptr);
   core->fns.FreeMemory(core->device, memory, nullptr);
   --core->live_objects;
@@ -425,6 +431,11 @@ EncoderState::~EncoderState() {
 
 VkImageAspectFlags aspect_of(TextureFormat format) {
   return is_depth(format) ? VK_IMAGE_ASPECT_DEPTH_BIT : VK_IMAGE_ASPECT_COLOR_BIT;
+}
+
+std::uint64_t new_texture_id() {
+  static std::atomic<std::uint64_t> next{1};
+  return next.fetch_add(1);
 }
 
 VkFormat vk_format(TextureFormat format) {

@@ -37,6 +37,19 @@ struct InstanceCore {
   ~InstanceCore();
 };
 
+// A physical device of an instance, with what the GPU layer read of it.
+struct AdapterImpl {
+  std::shared_ptr<InstanceCore> instance;
+  VkPhysicalDevice physical = VK_NULL_HANDLE;
+  std::uint32_t queue_family = 0;
+  AdapterInfo info;
+  Features features = Features::None;
+  Limits limits;
+  float timestamp_period = 1.0f;
+  bool has_swapchain = false;
+  bool has_mutable_swapchain = false;  // VK_KHR_swapchain_mutable_format
+};
+
 // A staging block for queue writes: host-visible and mapped, reused once its submission has finished.
 struct StagingBlock {
   VkBuffer buffer = VK_NULL_HANDLE;
@@ -73,6 +86,7 @@ struct DeviceCore {
   Limits limits;
   float timestamp_period = 1.0f;
   VkSemaphore timeline = VK_NULL_HANDLE;
+  std::vector<std::string> device_extensions;  // enabled at creation
 
   std::atomic<bool> ended{false};  // lost or destroyed: every later operation is dropped
   std::atomic<std::int64_t> live_objects{0};
@@ -87,6 +101,8 @@ struct DeviceCore {
   std::vector<StagingBlock> staging_used;  // filled since the last submission
   std::vector<PendingMap> pending_maps;
   std::vector<std::function<void()>> ready_callbacks;  // run at the next poll
+  // Binary semaphores of acquired surface images: the next submission waits for them before any command.
+  std::vector<VkSemaphore> next_waits;
   std::function<void(ErrorType, const std::string&)> error_handler;
   std::function<void(DeviceLostReason, const std::string&)> lost_handler;
   bool lost_reported = false;
@@ -152,6 +168,8 @@ struct TextureImpl {
   std::uint64_t id = 0;  // unique per process, for the trackers' keys
   // Guarded by the core's lock: the state of each mip and layer, index mip * layers + layer.
   std::vector<Access> states;
+  // Set for a swapchain image: the swapchain owns the image, and this keeps the swapchain alive.
+  std::shared_ptr<void> swapchain;
   VkImageAspectFlags aspect() const;
   std::uint32_t layers() const { return size.depth_or_array_layers; }
   ~TextureImpl();
@@ -276,6 +294,9 @@ struct CommandBufferImpl {
 inline bool inside(std::uint64_t offset, std::uint64_t size, std::uint64_t length) {
   return offset <= length && size <= length - offset;
 }
+
+// A texture id unique in the process, for the trackers' keys.
+std::uint64_t new_texture_id();
 
 // The image aspect of a format.
 VkImageAspectFlags aspect_of(TextureFormat format);

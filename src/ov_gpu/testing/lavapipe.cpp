@@ -8,6 +8,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace ov_gpu::testing {
@@ -58,13 +59,24 @@ Lavapipe Lavapipe::open(PFN_vkGetInstanceProcAddr lookup) {
   VkDebugUtilsMessengerCreateInfoEXT messenger_info{VK_STRUCTURE_TYPE_DEBUG_UTILS_MESSENGER_CREATE_INFO_EXT};
   messenger_info.messageSeverity =
       VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT;
-  messenger_info.messageType = VK_DEBUG_UTILS_MESSAGE_TYPE_GENERAL_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT;
+  messenger_info.messageType =
+      VK_DEBUG_UTILS_MESSAGE_TYPE_GENERAL_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT;
   messenger_info.pfnUserCallback = &on_validation_message;
+  // Window surfaces, so that surface tests can use the same device; the other tests don't mind them. Not
+  // Wayland's: the test display is X, and Mesa's Wayland side complains on stderr without a session.
+  std::vector<std::string> extensions = Instance::wanted_extensions(*entry);
+  std::erase(extensions, std::string("VK_KHR_wayland_surface"));
+  std::vector<const char*> names;
+  for (const std::string& e : extensions) names.push_back(e.c_str());
+  if (validation) names.push_back(debug_utils);
+  info.enabledExtensionCount = static_cast<std::uint32_t>(names.size());
+  info.ppEnabledExtensionNames = names.data();
+  if (std::find(extensions.begin(), extensions.end(), "VK_KHR_portability_enumeration") != extensions.end()) {
+    info.flags = VK_INSTANCE_CREATE_ENUMERATE_PORTABILITY_BIT_KHR;
+  }
   if (validation) {
     info.enabledLayerCount = 1;
     info.ppEnabledLayerNames = &layer;
-    info.enabledExtensionCount = 1;
-    info.ppEnabledExtensionNames = &debug_utils;
     // Messages of instance creation and destruction too, through the chained messenger description.
     messenger_info.pNext = &features;
     info.pNext = &messenger_info;
@@ -86,7 +98,7 @@ Lavapipe Lavapipe::open(PFN_vkGetInstanceProcAddr lookup) {
     }
     before_destroy = [raw, destroy, messenger] { destroy(raw, messenger, nullptr); };
   }
-  auto instance = Instance::from_raw({*entry, raw, VK_API_VERSION_1_3, {}, true, std::move(before_destroy)});
+  auto instance = Instance::from_raw({*entry, raw, VK_API_VERSION_1_3, extensions, true, std::move(before_destroy)});
   if (!instance) ov_base::fatal("ov_gpu tests: {}", instance.error());
   auto adapter = instance->request_adapter();
   if (!adapter) ov_base::fatal("ov_gpu tests: lavapipe lists no adapter");

@@ -1,0 +1,140 @@
+// This file defines the renderer's output group: where frames go (a window surface with its configuration,
+// or an offscreen texture), the shared copy of the surface configuration that a frame-generation worker and
+// the latency pacer read (`SurfaceShare`), and the steps around every frame: applying the configuration,
+// acquiring the frame's target, presenting it with the latency markers, resizing, and `clear_frame`, the
+// frame that only clears (loading screens, the first-run window).
+//
+// The `Renderer` record that holds the output comes with renderer construction; until then these are free
+// functions over the parts of it they need (`Output`, the device, `DeviceHealth`), and the renderer's
+// methods `Renderer::resize`, `Renderer::acquire` and `Renderer::present` call them.
+//
+// Frame generation (the worker that owns presentation, its slots and its retirement) is not here yet: the
+// output keeps the link's surface share and a flag for a generation being retired, which the acquire and
+// the configuration steps already honour.
+#pragma once
+
+#include "ov_render/health.hpp"
+
+#include <ov_gpu/device.hpp>
+#include <ov_gpu/surface.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ov_render {
+
+// The surface configuration shared with the frame-generation worker and the latency pacer. Written only
+// under the lock, then a wake, then the counter: a reader that sees the new counter finds the new copy.
+struct SurfaceShare {
+  std::mutex mutex;
+  std::condition_variable changed;
+  ov_gpu::SurfaceConfiguration configuration;  // guarded by mutex
+  std::atomic<std::uint64_t> generation{0};    // 1 more at each publication
+};
+
+// Replaces the share's copy (with a list of view formats of its own), wakes a waiting reader, then counts
+// the publication.
+void publish_surface(SurfaceShare& share, const ov_gpu::SurfaceConfiguration& configuration);
+
+// A frame-generation link whose worker presents (kinds 0, 1 and 2): the surface is configured through it.
+struct PresentingLink {
+  std::shared_ptr<SurfaceShare> share;
+  // Adds 1 to the worker's request count and messages it; empty when the link has no running worker.
+  std::function<void()> wake_worker;
+};
+
+// The low-latency hook of the vendor add-ons, present only while a low-latency mode runs.
+class LatencyHook {
+ public:
+  virtual ~LatencyHook() = default;
+  // The current frame's identifier; markers are sent only when it is not 0.
+  virtual std::uint64_t frame_id() const = 0;
+  virtual void marker(std::uint64_t frame_id, std::uint32_t marker) = 0;
+};
+
+// Sends the marker when the hook is present with a frame identifier other than 0.
+void send_marker(LatencyHook* hook, std::uint32_t marker);
+
+// The offscreen output: the texture "offscreen" (Rgba8UnormSrgb, its linear form as view format).
+struct OffscreenTarget {
+  ov_gpu::Texture texture;
+  std::uint32_t width = 1;
+  std::uint32_t height = 1;
+};
+
+struct Output {
+  // The window surface and the configuration the renderer holds; unused when `offscreen` is set.
+  ov_gpu::Surface surface;
+  ov_gpu::SurfaceConfiguration configuration;
+  // Set for an offscreen output, which never becomes a surface one (nor the reverse).
+  std::optional<OffscreenTarget> offscreen;
+  // The frame's main view is in the sRGB form of the output's format, its second view in the linear form.
+  ov_gpu::TextureFormat srgb_view_format = ov_gpu::TextureFormat::Bgra8UnormSrgb;
+  ov_gpu::TextureFormat linear_view_format = ov_gpu::TextureFormat::Bgra8Unorm;
+  // Set by a suboptimal acquire; honoured (and cleared) at the next acquire.
+  bool reconfigure = false;
+  // Frame generation: the active link that presents through its worker, and whether an old one is being
+  // retired (its worker finishing), during which the surface is left alone.
+  std::optional<PresentingLink> presenting_link;
+  bool retiring = false;
+};
+
+// The view formats a surface format lists: its sRGB and its linear form, each only when it differs from
+// the format (`Bgra8Unorm` lists `Bgra8UnormSrgb`; `Bgra8UnormSrgb` lists `Bgra8Unorm`).
+std::vector<ov_gpu::TextureFormat> view_formats_of(ov_gpu::TextureFormat format);
+
+// A window output as construction configures it: render attachment only, the first format the surface
+// offers, the size (each side at least 1), automatic present mode with vertical sync, frame latency 2,
+// automatic alpha, `view_formats_of` the format. Fails with "surface not supported by adapter" when the
+// surface offers no format or no alpha mode. Configures the surface.
+std::expected<Output, std::string> window_output(ov_gpu::Surface surface, const ov_gpu::Adapter& adapter,
+                                                 const ov_gpu::Device& device, std::uint32_t width,
+                                                 std::uint32_t height);
+// An offscreen output of the size (each side at least 1).
+Output offscreen_output(const ov_gpu::Device& device, std::uint32_t width, std::uint32_t height);
+
+// The display size: the configuration's for a window, the texture's for offscreen.
+std::pair<std::uint32_t, std::uint32_t> display_size(const Output& output);
+
+// Brings the surface up to the configuration held: through the presenting link's share (and its worker,
+// which then configures the surface) when there is one, else directly.
+void apply_surface_config(Output& output, const ov_gpu::Device& device);
+
+// Stores the new size and applies it; a size with a zero side does nothing (a minimised window keeps its
+// targets). True when the size-dependent targets (the upscale chain) must be made again, which the
+// renderer's own resize then does.
+bool resize(Output& output, const ov_gpu::Device& device, std::uint32_t width, std::uint32_t height);
+
+// Where this frame is drawn.
+struct FrameTarget {
+  enum class Kind : std::uint8_t { None, Surface, Offscreen };
+  Kind kind = Kind::None;
+  ov_gpu::Texture texture{};   // the surface texture (surface frames)
+  ov_gpu::TextureView view{};  // the main view: sRGB for a surface frame, the texture's own for offscreen
+  ov_gpu::TextureView linear_view{};
+};
+
+// The frame's target. Honours the reconfigure flag first; offscreen output gives its texture's views; a
+// surface status other than good or suboptimal gives no frame (timeout, occluded and validation errors are
+// logged at debug level as "frame skipped: {reason}"; outdated or lost reconfigure the surface).
+FrameTarget acquire(Output& output, const ov_gpu::Device& device);
+
+// Presents a surface frame between latency markers 5 and 6; other frames are not presented.
+void present(Output& output, FrameTarget& frame, LatencyHook* hook);
+
+// A frame that only clears the surface to transparent black: acquire, one pass "clear frame", submit,
+// markers 4 and 5, present, marker 6, frame-done tracking. Does nothing for an offscreen output.
+void clear_frame(Output& output, const ov_gpu::Device& device, const ov_gpu::Queue& queue, DeviceHealth& health,
+                 LatencyHook* hook, std::chrono::steady_clock::time_point now);
+
+}  // namespace ov_render
