@@ -29,8 +29,13 @@ class OffscreenSurface : public OutputSurface {
     return SurfaceCapabilities{{ov_gpu::TextureFormat::Bgra8UnormSrgb, ov_gpu::TextureFormat::Bgra8Unorm}, true};
   }
   void configure(const ov_gpu::Device& device, const SurfaceConfiguration& c) override {
-    texture_ = device.create_texture({"picture", {c.width, c.height, 1}, 1, 1, c.format,
-                                      ov_gpu::TextureUsage::RenderAttachment, ov_gpu::TextureFormat::Bgra8Unorm});
+    texture_ = device.create_texture({"picture",
+                                      {c.width, c.height, 1},
+                                      1,
+                                      1,
+                                      c.format,
+                                      ov_gpu::TextureUsage::RenderAttachment,
+                                      ov_gpu::TextureFormat::Bgra8Unorm});
   }
   std::optional<AcquiredFrame> acquire() override {
     if (skip) return std::nullopt;
@@ -57,8 +62,8 @@ Fixture make_renderer() {
     return device::create_instance(vendor,
                                    [] { return ov_gpu::vk::Entry::from_lookup(ov_gpu::testing::loader_lookup()); });
   };
-  construction.surface = [&out](const ov_gpu::Instance&, const NativeWindow&)
-      -> std::expected<std::unique_ptr<OutputSurface>, std::string> {
+  construction.surface = [&out](const ov_gpu::Instance&,
+                                const NativeWindow&) -> std::expected<std::unique_ptr<OutputSurface>, std::string> {
     auto surface = std::make_unique<OffscreenSurface>();
     out.surface = surface.get();
     return surface;

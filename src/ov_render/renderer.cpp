@@ -20,19 +20,26 @@ std::atomic<std::uint8_t> g_texture_compression{0};
 
 std::string_view power_name(ov_gpu::PowerPreference preference) {
   switch (preference) {
-    case ov_gpu::PowerPreference::None: return "None";
-    case ov_gpu::PowerPreference::LowPower: return "LowPower";
-    case ov_gpu::PowerPreference::HighPerformance: return "HighPerformance";
+    case ov_gpu::PowerPreference::None:
+      return "None";
+    case ov_gpu::PowerPreference::LowPower:
+      return "LowPower";
+    case ov_gpu::PowerPreference::HighPerformance:
+      return "HighPerformance";
   }
   ov_base::fatal("power_name: unknown power preference {}", static_cast<int>(preference));
 }
 
 ov_gpu::Features compression_feature(TextureCompression compression) {
   switch (compression) {
-    case TextureCompression::Bc: return ov_gpu::Features::TextureCompressionBc;
-    case TextureCompression::Astc: return ov_gpu::Features::TextureCompressionAstc;
-    case TextureCompression::Etc2: return ov_gpu::Features::TextureCompressionEtc2;
-    case TextureCompression::Plain: return ov_gpu::Features::None;
+    case TextureCompression::Bc:
+      return ov_gpu::Features::TextureCompressionBc;
+    case TextureCompression::Astc:
+      return ov_gpu::Features::TextureCompressionAstc;
+    case TextureCompression::Etc2:
+      return ov_gpu::Features::TextureCompressionEtc2;
+    case TextureCompression::Plain:
+      return ov_gpu::Features::None;
   }
   ov_base::fatal("compression_feature: unknown family {}", static_cast<int>(compression));
 }
@@ -55,10 +62,14 @@ ov_gpu::Texture make_depth(const ov_gpu::Device& device, std::pair<std::uint32_t
 
 std::string_view compression_name(TextureCompression compression) {
   switch (compression) {
-    case TextureCompression::Bc: return "Bc";
-    case TextureCompression::Astc: return "Astc";
-    case TextureCompression::Etc2: return "Etc2";
-    case TextureCompression::Plain: return "Plain";
+    case TextureCompression::Bc:
+      return "Bc";
+    case TextureCompression::Astc:
+      return "Astc";
+    case TextureCompression::Etc2:
+      return "Etc2";
+    case TextureCompression::Plain:
+      return "Plain";
   }
   ov_base::fatal("compression_name: unknown family {}", static_cast<int>(compression));
 }

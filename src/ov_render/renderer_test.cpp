@@ -61,8 +61,9 @@ Construction on_lavapipe(std::shared_ptr<SurfaceConfiguration> configured,
     return device::create_instance(vendor,
                                    [] { return ov_gpu::vk::Entry::from_lookup(ov_gpu::testing::loader_lookup()); });
   };
-  out.surface = [formats, configured](const ov_gpu::Instance&, const NativeWindow&)
-      -> std::expected<std::unique_ptr<OutputSurface>, std::string> {
+  out.surface = [formats, configured](
+                    const ov_gpu::Instance&,
+                    const NativeWindow&) -> std::expected<std::unique_ptr<OutputSurface>, std::string> {
     return std::make_unique<FakeSurface>(formats, configured);
   };
   return out;
@@ -82,9 +83,9 @@ TEST(RendererNew, OnLavapipeTakesEveryGpuDecision) {
   EXPECT_EQ(r.compression, TextureCompression::Bc);
   EXPECT_EQ(texture_compression_byte(), 1);
   EXPECT_TRUE(ov_gpu::has(r.device.features(), ov_gpu::Features::TextureCompressionBc |
-                                                    ov_gpu::Features::TimestampQuery |
-                                                    ov_gpu::Features::TimestampQueryInsideEncoders |
-                                                    ov_gpu::Features::TimestampQueryInsidePasses));
+                                                   ov_gpu::Features::TimestampQuery |
+                                                   ov_gpu::Features::TimestampQueryInsideEncoders |
+                                                   ov_gpu::Features::TimestampQueryInsidePasses));
   EXPECT_EQ(r.device.limits().max_texture_dimension_2d, 16384u);
   EXPECT_EQ(r.device.limits().max_texture_dimension_2d, r.adapter.limits().max_texture_dimension_2d);
   EXPECT_EQ(configured->format, ov_gpu::TextureFormat::Bgra8UnormSrgb);

@@ -185,11 +185,10 @@ ov_gpu::BindGroupLayout frame_view_layout(const ov_gpu::Device& device) {
 }
 
 ov_gpu::BindGroupLayout shadow_caster_view_layout(const ov_gpu::Device& device) {
-  return device.create_bind_group_layout(
-      {"shadow caster view",
-       {{.binding = 0,
-          .visibility = ov_gpu::ShaderStage::Vertex | ov_gpu::ShaderStage::Fragment,
-          .type = ov_gpu::BindingType::UniformBuffer}}});
+  return device.create_bind_group_layout({"shadow caster view",
+                                          {{.binding = 0,
+                                            .visibility = ov_gpu::ShaderStage::Vertex | ov_gpu::ShaderStage::Fragment,
+                                            .type = ov_gpu::BindingType::UniformBuffer}}});
 }
 
 }  // namespace ov_render

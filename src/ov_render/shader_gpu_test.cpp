@@ -35,17 +35,20 @@ ov_gpu::BindGroupLayout blocks_layout(const ov_gpu::Device& device) {
 
 ov_gpu::BindGroupLayout words_layout(const ov_gpu::Device& device) {
   return device.create_bind_group_layout(
-      {"words", {{.binding = 0, .visibility = ov_gpu::ShaderStage::Compute, .type = ov_gpu::BindingType::StorageBuffer}}});
+      {"words",
+       {{.binding = 0, .visibility = ov_gpu::ShaderStage::Compute, .type = ov_gpu::BindingType::StorageBuffer}}});
 }
 
-std::vector<std::uint32_t> read_words(ov_gpu::testing::Lavapipe& gpu, const ov_gpu::Buffer& source, std::uint64_t size) {
+std::vector<std::uint32_t> read_words(ov_gpu::testing::Lavapipe& gpu, const ov_gpu::Buffer& source,
+                                      std::uint64_t size) {
   ov_gpu::Buffer readback =
       gpu.device.create_buffer({"readback", size, ov_gpu::BufferUsage::MapRead | ov_gpu::BufferUsage::CopyDst});
   ov_gpu::CommandEncoder encoder = gpu.device.create_command_encoder("read back");
   encoder.copy_buffer_to_buffer(source, 0, readback, 0, size);
   gpu.queue.submit({encoder.finish()});
   bool mapped = false;
-  readback.map_async(ov_gpu::MapMode::Read, 0, size, [&](ov_gpu::MapStatus s) { mapped = s == ov_gpu::MapStatus::Success; });
+  readback.map_async(ov_gpu::MapMode::Read, 0, size,
+                     [&](ov_gpu::MapStatus s) { mapped = s == ov_gpu::MapStatus::Success; });
   gpu.device.poll(ov_gpu::PollType::Wait);
   if (!mapped) return {};
   std::vector<std::uint32_t> out(size / 4);
@@ -72,9 +75,9 @@ std::vector<std::uint32_t> run_compute(ov_gpu::testing::Lavapipe& gpu, std::vect
   gpu.queue.write_buffer(indoors_buffer, 0, std::as_bytes(std::span(&indoors, 1)));
   const ov_gpu::BindGroupLayout blocks = blocks_layout(device);
   const ov_gpu::BindGroupLayout out = words_layout(device);
-  ov_gpu::ComputePipeline pipeline = device.create_compute_pipeline(
-      {"piece", device.create_pipeline_layout({"piece", {blocks, out}}),
-       device.create_shader_module("piece", compose_shader(pieces))});
+  ov_gpu::ComputePipeline pipeline =
+      device.create_compute_pipeline({"piece", device.create_pipeline_layout({"piece", {blocks, out}}),
+                                      device.create_shader_module("piece", compose_shader(pieces))});
   ov_gpu::BindGroup blocks_group = device.create_bind_group(
       {"blocks", blocks, {{.binding = 0, .buffer = view_buffer}, {.binding = 10, .buffer = indoors_buffer}}});
   ov_gpu::BindGroup words_group = device.create_bind_group({"words", out, {{.binding = 0, .buffer = storage}}});
@@ -147,8 +150,8 @@ float wind_bump(float v) { return std::fabs(v) < 1.0f ? (1.0f - v * v) * (1.0f -
 
 TEST(ShaderPieces, PcgHashMatchesTheFormulaBitForBit) {
   ov_gpu::testing::Lavapipe gpu = ov_gpu::testing::Lavapipe::open();
-  const std::vector<std::array<std::uint32_t, 2>> inputs = {{0, 0}, {1, 0}, {747796405u, 0}, {0xffffffffu, 0},
-                                                            {0x80000000u, 0}, {123456789u, 0}};
+  const std::vector<std::array<std::uint32_t, 2>> inputs = {{0, 0},           {1, 0},           {747796405u, 0},
+                                                            {0xffffffffu, 0}, {0x80000000u, 0}, {123456789u, 0}};
   const auto got = run_cases(gpu, pcg_hash_piece(), "uint run_case(uvec2 x) { return pcg_hash(x.x); }\n", inputs);
   ASSERT_THAT(got, SizeIs(inputs.size()));
   for (std::size_t i = 0; i < inputs.size(); ++i) EXPECT_EQ(got[i], pcg_hash(inputs[i][0])) << inputs[i][0];
@@ -157,11 +160,12 @@ TEST(ShaderPieces, PcgHashMatchesTheFormulaBitForBit) {
 
 TEST(ShaderPieces, LhashMatchesTheFormulaAndHashesBothZerosAlike) {
   ov_gpu::testing::Lavapipe gpu = ov_gpu::testing::Lavapipe::open();
-  const std::vector<std::array<float, 2>> points = {{0.0f, 0.0f}, {-0.0f, 0.0f}, {0.0f, -0.0f}, {-0.0f, -0.0f},
+  const std::vector<std::array<float, 2>> points = {{0.0f, 0.0f},  {-0.0f, 0.0f},  {0.0f, -0.0f},    {-0.0f, -0.0f},
                                                     {-0.0f, 3.0f}, {1.5f, -2.25f}, {-1024.0f, 77.0f}};
   std::vector<std::array<std::uint32_t, 2>> inputs;
   for (const auto& p : points) inputs.push_back({bits(p[0]), bits(p[1])});
-  const auto got = run_cases(gpu, pcg_hash_piece(), "uint run_case(uvec2 x) { return floatBitsToUint(lhash(uintBitsToFloat(x))); }\n", inputs);
+  const auto got = run_cases(gpu, pcg_hash_piece(),
+                             "uint run_case(uvec2 x) { return floatBitsToUint(lhash(uintBitsToFloat(x))); }\n", inputs);
   ASSERT_THAT(got, SizeIs(points.size()));
   for (std::size_t i = 0; i < points.size(); ++i) {
     SCOPED_TRACE(fmt::format("({}, {})", points[i][0], points[i][1]));
@@ -178,7 +182,9 @@ TEST(ShaderPieces, FtHashMatchesTheFormula) {
   const std::vector<std::array<float, 2>> points = {{0.0f, 0.0f}, {1.0f, 2.0f}, {-3.5f, 7.25f}, {12.0f, -40.0f}};
   std::vector<std::array<std::uint32_t, 2>> inputs;
   for (const auto& p : points) inputs.push_back({bits(p[0]), bits(p[1])});
-  const auto got = run_cases(gpu, ft_hash_piece(), "uint run_case(uvec2 x) { return floatBitsToUint(ft_hash(uintBitsToFloat(x))); }\n", inputs);
+  const auto got =
+      run_cases(gpu, ft_hash_piece(),
+                "uint run_case(uvec2 x) { return floatBitsToUint(ft_hash(uintBitsToFloat(x))); }\n", inputs);
   ASSERT_THAT(got, SizeIs(points.size()));
   for (std::size_t i = 0; i < points.size(); ++i) {
     // fract of a value near 1000 keeps about 1e-4 of its rounding; the hash itself spreads over [0, 1).
@@ -208,8 +214,9 @@ TEST(ShaderPieces, WindBumpIsZeroFromPlusOrMinusOneOutwards) {
   const std::vector<float> values = {-1.5f, -1.0f, -0.999f, -0.5f, 0.0f, 0.5f, 0.999f, 1.0f, 2.0f};
   std::vector<std::array<std::uint32_t, 2>> inputs;
   for (float v : values) inputs.push_back({bits(v), 0});
-  const auto got = run_cases(gpu, wind_piece(),
-                             "uint run_case(uvec2 x) { return floatBitsToUint(wind_bump(uintBitsToFloat(x.x))); }\n", inputs);
+  const auto got =
+      run_cases(gpu, wind_piece(),
+                "uint run_case(uvec2 x) { return floatBitsToUint(wind_bump(uintBitsToFloat(x.x))); }\n", inputs);
   ASSERT_THAT(got, SizeIs(values.size()));
   for (std::size_t i = 0; i < values.size(); ++i) EXPECT_FLOAT_EQ(as_float(got[i]), wind_bump(values[i])) << values[i];
   EXPECT_EQ(as_float(got[1]), 0.0f);
@@ -226,8 +233,9 @@ TEST(ShaderPieces, GlassBandsFollowTheirFallingEdgesAsWrittenWithReversedEdges) 
   uvs.push_back({-2.0f, 0.25f});
   std::vector<std::array<std::uint32_t, 2>> inputs;
   for (const auto& uv : uvs) inputs.push_back({bits(uv[0]), bits(uv[1])});
-  const auto got = run_cases(gpu, glass_bands_piece(),
-                             "uint run_case(uvec2 x) { return floatBitsToUint(glass_bands(uintBitsToFloat(x))); }\n", inputs);
+  const auto got =
+      run_cases(gpu, glass_bands_piece(),
+                "uint run_case(uvec2 x) { return floatBitsToUint(glass_bands(uintBitsToFloat(x))); }\n", inputs);
   ASSERT_THAT(got, SizeIs(uvs.size()));
   for (std::size_t i = 0; i < uvs.size(); ++i) {
     EXPECT_NEAR(as_float(got[i]), glass_bands(uvs[i][0], uvs[i][1]), 1e-5) << uvs[i][0] << ", " << uvs[i][1];
@@ -240,13 +248,19 @@ TEST(ShaderPieces, EachPieceCompilesAfterThePrelude) {
     const char* name;
     std::string_view piece;
   };
-  const Case cases[] = {{"pcg_hash", pcg_hash_piece()},           {"ft_hash", ft_hash_piece()},
-                        {"wind", wind_piece()},                   {"ov_bayer", ov_bayer_piece()},
-                        {"carried_light", carried_light_piece()}, {"glass_bands", glass_bands_piece()}};
+  const Case cases[] = {{"pcg_hash", pcg_hash_piece()},
+                        {"ft_hash", ft_hash_piece()},
+                        {"wind", wind_piece()},
+                        {"ov_bayer", ov_bayer_piece()},
+                        {"carried_light", carried_light_piece()},
+                        {"glass_bands", glass_bands_piece()}};
   ov_gpu::testing::Lavapipe gpu = ov_gpu::testing::Lavapipe::open();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    run_compute(gpu, {c.piece}, "layout(local_size_x = 1) in;\nlayout(std430, set = 1, binding = 0) buffer Words { uint words[]; };\nvoid main() { words[0] = 1u; }\n", {0}, 1);
+    run_compute(gpu, {c.piece},
+                "layout(local_size_x = 1) in;\nlayout(std430, set = 1, binding = 0) buffer Words { uint words[]; "
+                "};\nvoid main() { words[0] = 1u; }\n",
+                {0}, 1);
     EXPECT_THAT(gpu.errors(), IsEmpty());
     gpu.clear_errors();
   }
@@ -386,8 +400,12 @@ std::string copy_fields_main(std::string_view block, const std::vector<Field>& f
         f.count == 1 ? fmt::format("{}.{}", block, f.name) : fmt::format("{}.{}[j]", block, f.name);
     std::string copy;
     switch (f.kind) {
-      case Kind::Vec4: copy = fmt::format("rows[k++] = floatBitsToUint({});", name); break;
-      case Kind::UVec4: copy = fmt::format("rows[k++] = {};", name); break;
+      case Kind::Vec4:
+        copy = fmt::format("rows[k++] = floatBitsToUint({});", name);
+        break;
+      case Kind::UVec4:
+        copy = fmt::format("rows[k++] = {};", name);
+        break;
       case Kind::Mat4:
         copy = fmt::format("for (int c = 0; c < 4; ++c) rows[k++] = floatBitsToUint({}[c]);", name);
         break;
@@ -428,8 +446,8 @@ TEST(ShaderBlocks, ViewWrittenFromCppReadsBackFieldByFieldInAShader) {
   ov_gpu::testing::Lavapipe gpu = ov_gpu::testing::Lavapipe::open();
   View view;
   const std::vector<std::uint32_t> written = numbered_words(view);
-  const std::vector<std::uint32_t> read =
-      run_compute(gpu, {}, copy_fields_main("view", view_fields()), std::vector<std::uint32_t>(kViewBytes / 4), 1, view);
+  const std::vector<std::uint32_t> read = run_compute(gpu, {}, copy_fields_main("view", view_fields()),
+                                                      std::vector<std::uint32_t>(kViewBytes / 4), 1, view);
   expect_fields_read_back<View>(view_fields(), written, read);
   EXPECT_THAT(gpu.errors(), IsEmpty());
 }

@@ -85,7 +85,8 @@ float wind_gust(Wind w, vec2 xz) {
 }
 )";
 
-constexpr std::string_view kOvBayer = R"(const uint OV_BAYER[16] = uint[16](0u, 8u, 2u, 10u, 12u, 4u, 14u, 6u, 3u, 11u, 1u, 9u, 15u, 7u, 13u, 5u);
+constexpr std::string_view kOvBayer =
+    R"(const uint OV_BAYER[16] = uint[16](0u, 8u, 2u, 10u, 12u, 4u, 14u, 6u, 3u, 11u, 1u, 9u, 15u, 7u, 13u, 5u);
 float ov_bayer(vec2 pixel) {
   uvec2 c = uvec2(floor(pixel)) & 3u;
   return (float(OV_BAYER[c.y * 4u + c.x]) + 0.5) / 16.0;
