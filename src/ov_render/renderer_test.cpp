@@ -5,6 +5,7 @@
 #include <ov_gpu/testing/lavapipe.hpp>
 #include <ov_platform/testing/helpers.hpp>
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -99,6 +100,112 @@ TEST(RendererNew, OnLavapipeTakesEveryGpuDecision) {
   EXPECT_EQ(r.depth.size().height, 1u);
   EXPECT_EQ(r.depth.format(), ov_gpu::TextureFormat::Depth32Float);
   EXPECT_TRUE(r.timer.has_value());
+}
+
+// What the masked lavapipe below claims of itself: each compression family as set here (lavapipe's own
+// answer when unset) and timestamps only when `timestamps` is set. A device request is passed on with the
+// families lavapipe lacks taken out, so a claimed family opens like a real one.
+struct AdapterMask {
+  std::optional<bool> bc, astc, etc2;
+  bool timestamps = true;
+};
+AdapterMask g_mask;
+VkPhysicalDeviceFeatures g_real_features{};
+PFN_vkGetPhysicalDeviceFeatures2 g_real_get_features = nullptr;
+PFN_vkGetPhysicalDeviceProperties g_real_get_properties = nullptr;
+PFN_vkCreateDevice g_real_create_device = nullptr;
+
+VKAPI_ATTR void VKAPI_CALL masked_features(VkPhysicalDevice physical, VkPhysicalDeviceFeatures2* features) {
+  g_real_get_features(physical, features);
+  g_real_features = features->features;
+  VkPhysicalDeviceFeatures& f = features->features;
+  if (g_mask.bc) f.textureCompressionBC = *g_mask.bc;
+  if (g_mask.astc) f.textureCompressionASTC_LDR = *g_mask.astc;
+  if (g_mask.etc2) f.textureCompressionETC2 = *g_mask.etc2;
+}
+
+VKAPI_ATTR void VKAPI_CALL masked_properties(VkPhysicalDevice physical, VkPhysicalDeviceProperties* properties) {
+  g_real_get_properties(physical, properties);
+  if (!g_mask.timestamps) properties->limits.timestampComputeAndGraphics = VK_FALSE;
+}
+
+VKAPI_ATTR VkResult VKAPI_CALL masked_create_device(VkPhysicalDevice physical, const VkDeviceCreateInfo* info,
+                                                    const VkAllocationCallbacks* allocator, VkDevice* device) {
+  VkDeviceCreateInfo copy = *info;
+  VkPhysicalDeviceFeatures2 features{};
+  if (info->pNext != nullptr &&
+      static_cast<const VkBaseInStructure*>(info->pNext)->sType == VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2) {
+    features = *static_cast<const VkPhysicalDeviceFeatures2*>(info->pNext);
+    features.features.textureCompressionBC &= g_real_features.textureCompressionBC;
+    features.features.textureCompressionASTC_LDR &= g_real_features.textureCompressionASTC_LDR;
+    features.features.textureCompressionETC2 &= g_real_features.textureCompressionETC2;
+    copy.pNext = &features;
+  }
+  return g_real_create_device(physical, &copy, allocator, device);
+}
+
+PFN_vkVoidFunction VKAPI_CALL masked_lookup(VkInstance instance, const char* name) {
+  const PFN_vkGetInstanceProcAddr real = ov_gpu::testing::loader_lookup();
+  if (instance != VK_NULL_HANDLE) {
+    const std::string_view n(name);
+    if (n == "vkGetPhysicalDeviceFeatures2") {
+      g_real_get_features = reinterpret_cast<PFN_vkGetPhysicalDeviceFeatures2>(real(instance, name));
+      return reinterpret_cast<PFN_vkVoidFunction>(&masked_features);
+    }
+    if (n == "vkGetPhysicalDeviceProperties") {
+      g_real_get_properties = reinterpret_cast<PFN_vkGetPhysicalDeviceProperties>(real(instance, name));
+      return reinterpret_cast<PFN_vkVoidFunction>(&masked_properties);
+    }
+    if (n == "vkCreateDevice") {
+      g_real_create_device = reinterpret_cast<PFN_vkCreateDevice>(real(instance, name));
+      return reinterpret_cast<PFN_vkVoidFunction>(&masked_create_device);
+    }
+  }
+  return real(instance, name);
+}
+
+Construction on_masked_lavapipe(const AdapterMask& mask) {
+  g_mask = mask;
+  Construction out = on_lavapipe(std::make_shared<SurfaceConfiguration>());
+  out.instance = [] {
+    static vendor::StandInVendor vendor;
+    return device::create_instance(vendor, [] { return ov_gpu::vk::Entry::from_lookup(&masked_lookup); });
+  };
+  return out;
+}
+
+TEST(RendererNew, TakesTheCompressionFamilyAndTimestampsTheAdapterOffers) {
+  using F = ov_gpu::Features;
+  constexpr F kTimestamps = F::TimestampQuery | F::TimestampQueryInsideEncoders | F::TimestampQueryInsidePasses;
+  struct Case {
+    const char* name;
+    AdapterMask mask;
+    TextureCompression expected;
+    F requested;
+  };
+  const Case cases[] = {
+      {"BC and ASTC", {true, true, false, true}, TextureCompression::Bc, F::TextureCompressionBc | kTimestamps},
+      {"ASTC and ETC2 without BC",
+       {false, true, true, true},
+       TextureCompression::Astc,
+       F::TextureCompressionAstc | kTimestamps},
+      {"ETC2 alone", {false, false, true, true}, TextureCompression::Etc2, F::TextureCompressionEtc2 | kTimestamps},
+      {"no family", {false, false, false, true}, TextureCompression::Plain, kTimestamps},
+      {"no timestamps", {true, false, false, false}, TextureCompression::Bc, F::TextureCompressionBc},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ov_platform::testing::CapturingLogger logger;
+    auto made = renderer_new(FakeWindow(8, 8), 8, 8, 0, on_masked_lavapipe(c.mask));
+    ASSERT_TRUE(made.has_value()) << made.error();
+    EXPECT_EQ((*made)->compression, c.expected);
+    EXPECT_EQ(texture_compression_byte(), static_cast<int>(c.expected) + 1);
+    EXPECT_THAT(logger.records(), Contains(fmt::format("INFO ov_render: textures: {}", compression_name(c.expected))));
+    // Exactly the family's feature and the timestamps there are: nothing else is asked of the device.
+    EXPECT_EQ((*made)->device.features(), c.requested) << ov_gpu::feature_names((*made)->device.features());
+    EXPECT_EQ((*made)->timer.has_value(), ov_gpu::has(c.requested, F::TimestampQuery));
+  }
+  g_mask = {};
 }
 
 TEST(RendererNew, ALaterAttemptAsksForALowPowerAdapter) {
