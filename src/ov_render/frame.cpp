@@ -31,8 +31,9 @@ class SpanClock {
   std::chrono::steady_clock::time_point last_;
 };
 
-// Until an output path writes the main view, the frame clears it to transparent black.
-void record_interim_clear(Renderer& renderer, ov_gpu::CommandEncoder& encoder, const AcquiredFrame& target) {
+// The main view cleared to transparent black: the interface frame's base, and the world frame's whole picture
+// until an output path writes it.
+void record_clear(Renderer& renderer, ov_gpu::CommandEncoder& encoder, const AcquiredFrame& target) {
   auto writes = timing::scope_begin(renderer.timer ? &*renderer.timer : nullptr, "clear");
   ov_gpu::RenderPass pass = encoder.begin_render_pass(
       {"clear", {{target.main_view, ov_gpu::LoadOp::Clear, ov_gpu::StoreOp::Store, {0, 0, 0, 0}}}, {}, writes});
@@ -77,7 +78,7 @@ void frame(Renderer& renderer, const FrameInput&) {
   clock.span("shadows");
   clock.span("mirror");
   clock.span("passes");
-  record_interim_clear(renderer, encoder, *target);
+  record_clear(renderer, encoder, *target);
 
   // Tail.
   clock.span("water to post");
@@ -105,6 +106,25 @@ void frame(Renderer& renderer, const FrameInput&) {
                           : 16.7;
   renderer.last_frame_end = clock.last();
   stats.cpu_spans = std::move(spans);
+  renderer.stats = std::move(stats);
+}
+
+void interface_frame(Renderer& renderer, const InterfaceInput&) {
+  const std::optional<AcquiredFrame> target = renderer.surface->acquire();
+  if (!target) return;
+  renderer.frame_number += 1;
+  if (renderer.timer) renderer.timer->begin_frame(renderer.device);
+
+  ov_gpu::CommandEncoder encoder = renderer.device.create_command_encoder("interface frame");
+  record_clear(renderer, encoder, *target);
+  if (renderer.timer) renderer.timer->finish_frame(encoder);
+  submit(renderer.queue, {encoder.finish()});
+  track_frame_done(*renderer.health, renderer.device, renderer.queue, std::chrono::steady_clock::now());
+
+  FrameStats stats;
+  stats.counts = timing::take_frame_counts();
+  if (renderer.timer) stats.gpu = renderer.timer->latest();
+  renderer.present();
   renderer.stats = std::move(stats);
 }
 

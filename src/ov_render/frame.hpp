@@ -21,6 +21,13 @@ struct FrameInput {};
 // nothing, and the last drawn frame's statistics stay.
 void frame(Renderer& renderer, const FrameInput& input);
 
+// What menus hand a frame with only the interface; its overlay comes with the overlay's pipeline.
+struct InterfaceInput {};
+
+// A frame of menus and the first-run window: the main view cleared to transparent black and the overlay
+// over it. It counts in the frame number but not the world frames' counter, and records no CPU spans.
+void interface_frame(Renderer& renderer, const InterfaceInput& input);
+
 // The texture level-of-detail bias after a frame's head: with a render scale at most 1, log2 of the scene
 // width over the display width, the scene width being the smaller of the render width and the display
 // width times the dynamic scale (rounded, at least 1); above 1 the bias stays `previous`.

@@ -8,6 +8,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace ov_render {
 namespace {
 
@@ -24,28 +26,63 @@ class OffscreenSurface : public OutputSurface {
  public:
   bool skip = false;
   int presents = 0;
+  bool fill_before_acquire = false;  // each acquire first fills the picture with opaque white
 
   std::optional<SurfaceCapabilities> capabilities(const ov_gpu::Adapter&) const override {
     return SurfaceCapabilities{{ov_gpu::TextureFormat::Bgra8UnormSrgb, ov_gpu::TextureFormat::Bgra8Unorm}, true};
   }
   void configure(const ov_gpu::Device& device, const SurfaceConfiguration& c) override {
-    texture_ = device.create_texture({"picture",
-                                      {c.width, c.height, 1},
-                                      1,
-                                      1,
-                                      c.format,
-                                      ov_gpu::TextureUsage::RenderAttachment,
-                                      ov_gpu::TextureFormat::Bgra8Unorm});
+    device_ = device;
+    texture_ = device.create_texture(
+        {"picture",
+         {c.width, c.height, 1},
+         1,
+         1,
+         c.format,
+         ov_gpu::TextureUsage::RenderAttachment | ov_gpu::TextureUsage::CopyDst | ov_gpu::TextureUsage::CopySrc,
+         ov_gpu::TextureFormat::Bgra8Unorm});
   }
   std::optional<AcquiredFrame> acquire() override {
     if (skip) return std::nullopt;
+    if (fill_before_acquire) {
+      const ov_gpu::Extent3d size = texture_.size();
+      const std::vector<std::byte> white(std::size_t{size.width} * size.height * 4, std::byte{0xff});
+      device_.queue().write_texture({texture_}, white, {0, size.width * 4, 0}, size);
+    }
     ov_gpu::TextureViewDescriptor linear;
     linear.format = ov_gpu::TextureFormat::Bgra8Unorm;
     return AcquiredFrame{texture_.create_view(), texture_.create_view(linear)};
   }
   void present() override { ++presents; }
 
+  // The picture's texels, waiting for the GPU.
+  std::vector<std::uint32_t> read_picture(const Renderer& renderer) const {
+    const ov_gpu::Extent3d size = texture_.size();
+    const std::uint64_t bytes = std::uint64_t{256} * size.height;
+    ov_gpu::Buffer readback = renderer.device.create_buffer(
+        {"picture readback", bytes, ov_gpu::BufferUsage::MapRead | ov_gpu::BufferUsage::CopyDst});
+    ov_gpu::CommandEncoder encoder = renderer.device.create_command_encoder("read picture");
+    encoder.copy_texture_to_buffer({texture_}, readback, {0, 256, 0}, size);
+    renderer.queue.submit({encoder.finish()});
+    bool mapped = false;
+    readback.map_async(ov_gpu::MapMode::Read, 0, bytes,
+                       [&](ov_gpu::MapStatus s) { mapped = s == ov_gpu::MapStatus::Success; });
+    renderer.device.poll(ov_gpu::PollType::Wait);
+    if (!mapped) return {};
+    std::vector<std::uint32_t> texels;
+    const std::span<std::byte> data = readback.mapped_range(0, bytes);
+    for (std::uint32_t y = 0; y < size.height; ++y) {
+      for (std::uint32_t x = 0; x < size.width; ++x) {
+        std::uint32_t texel = 0;
+        std::memcpy(&texel, data.data() + y * 256 + x * 4, 4);
+        texels.push_back(texel);
+      }
+    }
+    return texels;
+  }
+
  private:
+  ov_gpu::Device device_;
   ov_gpu::Texture texture_;
 };
 
@@ -92,6 +129,7 @@ TEST(Frame, AWorldlessFrameRecordsItsSpansInOrderAndPresents) {
   EXPECT_EQ(f.surface->presents, 1);
   EXPECT_EQ(f.renderer->stats.counts.passes, 1u);  // the interim clear
   EXPECT_DOUBLE_EQ(f.renderer->stats.interval_ms, 16.7);
+  EXPECT_EQ(f.renderer->health->gpu_errors.load(), 0u);
 }
 
 TEST(Frame, ASkippedAcquireChangesNoCounterAndKeepsTheLastStatistics) {
@@ -116,6 +154,29 @@ TEST(Frame, CpuTimeLeavesOutAcquireAndPresentAndAddsTheApplicationsTime) {
     if (span.name != "acquire" && span.name != "present") expected += span.ms;
   }
   EXPECT_DOUBLE_EQ(f.renderer->stats.cpu_ms, expected);
+}
+
+TEST(InterfaceFrame, CountsTheFrameNumberOnlyAndRecordsNoSpans) {
+  Fixture f = make_renderer();
+  frame(*f.renderer, FrameInput{});
+  interface_frame(*f.renderer, InterfaceInput{});
+  EXPECT_EQ(f.renderer->frame_counter, 1u);
+  EXPECT_EQ(f.renderer->frame_number, 2u);
+  EXPECT_EQ(f.surface->presents, 2);
+  EXPECT_TRUE(f.renderer->stats.cpu_spans.empty());
+  EXPECT_EQ(f.renderer->stats.counts.passes, 1u);
+  f.surface->skip = true;
+  interface_frame(*f.renderer, InterfaceInput{});
+  EXPECT_EQ(f.renderer->frame_number, 2u);
+  EXPECT_EQ(f.surface->presents, 2);
+}
+
+TEST(Frame, TheMainViewIsClearedToTransparentBlack) {
+  Fixture f = make_renderer();
+  f.surface->fill_before_acquire = true;
+  frame(*f.renderer, FrameInput{});
+  EXPECT_THAT(f.surface->read_picture(*f.renderer), ::testing::AllOf(::testing::SizeIs(256), ::testing::Each(0u)));
+  EXPECT_EQ(f.renderer->health->gpu_errors.load(), 0u);
 }
 
 TEST(LodBias, FollowsTheSceneWidthOverTheDisplayWidth) {

@@ -113,6 +113,11 @@ std::pair<std::uint32_t, std::uint32_t> render_size_for(std::pair<std::uint32_t,
   return {side(display.first), side(display.second)};
 }
 
+void Renderer::set_present_mode(PresentMode mode) {
+  configuration.present_mode = mode;
+  surface->configure(device, configuration);
+}
+
 std::expected<std::unique_ptr<Renderer>, std::string> renderer_new(const RendererWindow& window, std::uint32_t width,
                                                                    std::uint32_t height, std::uint64_t attempt,
                                                                    const Construction& construction) {

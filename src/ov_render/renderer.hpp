@@ -172,6 +172,11 @@ struct Renderer {
   ov_gpu::TextureFormat linear_format() const { return ov_gpu::linear_form(configuration.format); }
   // True once the device is lost, or when no frame finished after 60 submissions over 8 seconds.
   bool frames_stalled(std::chrono::steady_clock::time_point now) const { return needs_rebuild(*health, now); }
+  bool frames_stalled() const { return frames_stalled(std::chrono::steady_clock::now()); }
+  // Presents the picture of the frame last acquired.
+  void present() { surface->present(); }
+  // Keeps the mode in the configuration and reconfigures the surface with it.
+  void set_present_mode(PresentMode mode);
 };
 
 // Builds a renderer for the window, blocking until done. `attempt` 0 asks for a high-performance adapter,
