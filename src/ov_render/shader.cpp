@@ -2,6 +2,7 @@
 
 #include <ov_base/fatal.hpp>
 
+#include <algorithm>
 #include <cstddef>
 
 namespace ov_render {
@@ -153,9 +154,13 @@ std::string compose_shader(std::span<const std::string_view> pieces) {
   for (std::string_view text : prelude) length += text.size();
   for (std::string_view piece : pieces) length += piece.size();
   std::string out;
-  out.reserve(length);
-  for (std::string_view text : prelude) out.append(text);
-  for (std::string_view piece : pieces) out.append(piece);
+  // One allocation of the exact length, each text copied straight into it.
+  out.resize_and_overwrite(length, [&](char* data, std::size_t) {
+    char* at = data;
+    for (std::string_view text : prelude) at = std::copy(text.begin(), text.end(), at);
+    for (std::string_view piece : pieces) at = std::copy(piece.begin(), piece.end(), at);
+    return length;
+  });
   return out;
 }
 
