@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string_view>
+#include <utility>
 
 namespace ov_render {
 
@@ -55,7 +56,8 @@ float lod_bias_for(std::uint32_t render_width, std::uint32_t display_width, floa
 void frame(Renderer& renderer, const FrameInput&) {
   // Head.
   const auto start = std::chrono::steady_clock::now();
-  std::vector<timing::TimingSpan> spans;
+  // This frame's spans go into the list of two frames ago; the last drawn frame's stay until the end.
+  std::vector<timing::TimingSpan>& spans = renderer.spare_spans;
   SpanClock clock(spans, start);
   const std::optional<AcquiredFrame> target = renderer.surface->acquire();
   if (!target) return;
@@ -105,7 +107,8 @@ void frame(Renderer& renderer, const FrameInput&) {
                           ? std::chrono::duration<double, std::milli>(clock.last() - *renderer.last_frame_end).count()
                           : 16.7;
   renderer.last_frame_end = clock.last();
-  stats.cpu_spans = std::move(spans);
+  std::swap(stats.cpu_spans, renderer.stats.cpu_spans);
+  std::swap(stats.cpu_spans, spans);
   renderer.stats = std::move(stats);
 }
 

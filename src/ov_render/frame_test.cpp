@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 
 namespace ov_render {
 namespace {
@@ -143,6 +144,20 @@ TEST(Frame, ASkippedAcquireChangesNoCounterAndKeepsTheLastStatistics) {
   EXPECT_EQ(f.surface->presents, 1);
   EXPECT_EQ(span_names(f.renderer->stats), before);
   EXPECT_EQ(timing::take_frame_counts(), timing::FrameCounts{});
+}
+
+TEST(Frame, SpanListsAreReusedFromFrameToFrame) {
+  Fixture f = make_renderer();
+  std::set<const timing::TimingSpan*> lists;
+  for (int i = 0; i < 2; ++i) {
+    frame(*f.renderer, FrameInput{});
+    lists.insert(f.renderer->stats.cpu_spans.data());
+  }
+  for (int i = 0; i < 4; ++i) {
+    frame(*f.renderer, FrameInput{});
+    EXPECT_TRUE(lists.contains(f.renderer->stats.cpu_spans.data())) << "frame " << i + 3;
+  }
+  f.renderer->device.poll(ov_gpu::PollType::Wait);
 }
 
 TEST(Frame, CpuTimeLeavesOutAcquireAndPresentAndAddsTheApplicationsTime) {

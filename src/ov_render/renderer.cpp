@@ -113,6 +113,11 @@ std::pair<std::uint32_t, std::uint32_t> render_size_for(std::pair<std::uint32_t,
   return {side(display.first), side(display.second)};
 }
 
+std::pair<std::uint32_t, std::uint32_t> Renderer::scene_size() const {
+  const std::pair<std::uint32_t, std::uint32_t> dynamic = render_size_for(display_size(), dynamic_scale);
+  return {std::min(render_size.first, dynamic.first), std::min(render_size.second, dynamic.second)};
+}
+
 void Renderer::set_present_mode(PresentMode mode) {
   configuration.present_mode = mode;
   surface->configure(device, configuration);

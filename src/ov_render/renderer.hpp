@@ -163,10 +163,14 @@ struct Renderer {
   float lod_bias = 0.0f;            // texture level-of-detail bias of upscaled frames (log2)
   double app_ms = 0.0;              // the application's own time for the frame, added to the CPU time
   FrameStats stats;
+  std::vector<timing::TimingSpan> spare_spans;  // the span list the next frame records into, reused
   std::optional<std::chrono::steady_clock::time_point> last_frame_end;
 
   // The display size: the surface configuration's.
   std::pair<std::uint32_t, std::uint32_t> display_size() const { return {configuration.width, configuration.height}; }
+  // Where the scene is drawn: per side the smaller of the render size and the display size times the
+  // dynamic scale (rounded, at least 1).
+  std::pair<std::uint32_t, std::uint32_t> scene_size() const;
   // The frames' sRGB and linear view formats.
   ov_gpu::TextureFormat srgb_format() const { return ov_gpu::srgb_form(configuration.format); }
   ov_gpu::TextureFormat linear_format() const { return ov_gpu::linear_form(configuration.format); }

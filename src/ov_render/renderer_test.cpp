@@ -254,6 +254,28 @@ TEST(TextureCompressionChoice, TakesTheFirstFamilyTheAdapterHas) {
   }
 }
 
+TEST(SceneSize, IsTheSmallerOfTheRenderSizeAndTheDynamicallyScaledDisplay) {
+  struct Case {
+    const char* name;
+    std::pair<std::uint32_t, std::uint32_t> render;
+    float dynamic_scale;
+    std::pair<std::uint32_t, std::uint32_t> expected;
+  };
+  const Case cases[] = {
+      {"full size", {1920, 1080}, 1.0f, {1920, 1080}},
+      {"half by dynamic scale", {1920, 1080}, 0.5f, {960, 540}},
+      {"a smaller render size wins", {800, 450}, 0.5f, {800, 450}},
+      {"never below 1", {1920, 1080}, 0.0f, {1, 1}},
+  };
+  for (const Case& c : cases) {
+    Renderer r;
+    r.configuration = initial_configuration(ov_gpu::TextureFormat::Bgra8UnormSrgb, 1920, 1080);
+    r.render_size = c.render;
+    r.dynamic_scale = c.dynamic_scale;
+    EXPECT_EQ(r.scene_size(), c.expected) << c.name;
+  }
+}
+
 TEST(SurfaceConfigurationAtConstruction, ListsOnlyTheFormsThatDifferFromTheFormat) {
   using T = ov_gpu::TextureFormat;
   EXPECT_THAT(initial_configuration(T::Bgra8Unorm, 4, 4).view_formats, ElementsAre(T::Bgra8UnormSrgb));
