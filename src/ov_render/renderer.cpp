@@ -129,7 +129,8 @@ std::expected<std::unique_ptr<Renderer>, std::string> renderer_new(const Rendere
   constexpr std::string_view kTarget = "ov_render";
   auto renderer = std::make_unique<Renderer>();
 
-  renderer->instance = construction.instance().instance;
+  const device::DeviceInstance made = construction.instance();
+  renderer->instance = made.instance;
 
   auto handles = window.native_handles();
   if (!handles) return std::unexpected(fmt::format("surface: {}", handles.error()));
@@ -153,7 +154,11 @@ std::expected<std::unique_ptr<Renderer>, std::string> renderer_new(const Rendere
   g_texture_compression.store(static_cast<std::uint8_t>(static_cast<std::uint8_t>(renderer->compression) + 1));
   ov_base::log(ov_base::LogLevel::Info, kTarget, "textures: {}", compression_name(renderer->compression));
 
+  // On the Vulkan road the latency hooks may hook the device's creation: their guard is held around it.
+  const bool guarded = made.vulkan.has_value() && construction.vendor != nullptr;
+  if (guarded) construction.vendor->guard_enter();
   auto device = adapter->request_device(device_request(*adapter, renderer->compression));
+  if (guarded) construction.vendor->guard_leave();
   if (!device) return std::unexpected(fmt::format("device: {}", device.error()));
   renderer->device = *device;
   renderer->queue = device->queue();

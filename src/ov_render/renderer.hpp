@@ -10,6 +10,7 @@
 #include "ov_render/device.hpp"
 #include "ov_render/health.hpp"
 #include "ov_render/timing.hpp"
+#include "ov_render/vendor_services.hpp"
 
 #include <ov_gpu/command.hpp>
 #include <ov_gpu/device.hpp>
@@ -117,6 +118,8 @@ using SurfaceMaker = std::function<std::expected<std::unique_ptr<OutputSurface>,
 struct Construction {
   std::function<device::DeviceInstance()> instance = [] { return device::create_instance(); };
   SurfaceMaker surface;
+  // Whose latency hooks' guard is held while a Vulkan device opens; borrowed for the construction.
+  vendor::VendorServices* vendor = &vendor::stand_in_vendor();
 };
 
 // The statistics of the last drawn frame.

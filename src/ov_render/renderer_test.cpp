@@ -216,6 +216,38 @@ TEST(RendererNew, ALaterAttemptAsksForALowPowerAdapter) {
   EXPECT_EQ((*made)->depth.size().width, 64u);
 }
 
+// The stand-in's answers, with the guard's use counted.
+class CountingVendor : public vendor::VendorServices {
+ public:
+  int enters = 0, leaves = 0;
+  void guard_enter() override { ++enters; }
+  void guard_leave() override { ++leaves; }
+  std::vector<vendor::VulkanHook*> vulkan_hooks() override { return {}; }
+  std::expected<std::string, std::string> streamline_start() override {
+    return std::unexpected(std::string("sl.interposer.dll not found"));
+  }
+  void note_unavailable(vendor::FeatureKind, std::string) override {}
+};
+
+TEST(RendererNew, HoldsTheLatencyGuardWhileTheVulkanDeviceOpens) {
+  CountingVendor vendor;
+  Construction construction = on_lavapipe(std::make_shared<SurfaceConfiguration>());
+  construction.instance = [&vendor] {
+    return device::create_instance(vendor,
+                                   [] { return ov_gpu::vk::Entry::from_lookup(ov_gpu::testing::loader_lookup()); });
+  };
+  construction.vendor = &vendor;
+  const int enters_for_instance = [&] {
+    CountingVendor probe;
+    device::create_instance(probe, [] { return ov_gpu::vk::Entry::from_lookup(ov_gpu::testing::loader_lookup()); });
+    return probe.enters;
+  }();
+  auto made = renderer_new(FakeWindow(8, 8), 8, 8, 0, construction);
+  ASSERT_TRUE(made.has_value()) << made.error();
+  EXPECT_EQ(vendor.enters, enters_for_instance + 1);
+  EXPECT_EQ(vendor.leaves, vendor.enters);
+}
+
 TEST(RendererNew, FailsWithItsOneText) {
   struct Case {
     const char* name;
