@@ -1,0 +1,134 @@
+#include "ov_render/frame.hpp"
+
+#include <ov_base/numeric.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+#include <utility>
+
+namespace ov_render {
+
+namespace {
+
+// The CPU spans of one frame: each is the time since the previous span ended (the first since the frame
+// began), recorded when the work it names ends.
+class SpanClock {
+ public:
+  SpanClock(std::vector<timing::TimingSpan>& spans, std::chrono::steady_clock::time_point start)
+      : spans_(spans), last_(start) {
+    spans_.clear();
+    spans_.reserve(32);  // no span push allocates
+  }
+  void span(std::string_view label) {
+    const auto now = std::chrono::steady_clock::now();
+    spans_.push_back({std::string(label), std::chrono::duration<double, std::milli>(now - last_).count()});
+    last_ = now;
+  }
+  std::chrono::steady_clock::time_point last() const { return last_; }
+
+ private:
+  std::vector<timing::TimingSpan>& spans_;
+  std::chrono::steady_clock::time_point last_;
+};
+
+// The main view cleared to transparent black: the interface frame's base, and the world frame's whole picture
+// until an output path writes it.
+void record_clear(Renderer& renderer, ov_gpu::CommandEncoder& encoder, const AcquiredFrame& target) {
+  auto writes = timing::scope_begin(renderer.timer ? &*renderer.timer : nullptr, "clear");
+  ov_gpu::RenderPass pass = encoder.begin_render_pass(
+      {"clear", {{target.main_view, ov_gpu::LoadOp::Clear, ov_gpu::StoreOp::Store, {0, 0, 0, 0}}}, {}, writes});
+  pass.end();
+}
+
+}  // namespace
+
+float lod_bias_for(std::uint32_t render_width, std::uint32_t display_width, float render_scale, float dynamic_scale,
+                   float previous) {
+  if (render_scale > 1.0f) return previous;
+  const std::uint32_t display = std::max(display_width, 1u);
+  const std::uint32_t dynamic =
+      std::max(ov_base::saturating_cast<std::uint32_t>(std::round(static_cast<double>(display) * dynamic_scale)), 1u);
+  const std::uint32_t scene = std::max(std::min(render_width, dynamic), 1u);
+  return static_cast<float>(std::log2(static_cast<double>(scene) / static_cast<double>(display)));
+}
+
+void frame(Renderer& renderer, const FrameInput&) {
+  // Head.
+  const auto start = std::chrono::steady_clock::now();
+  // This frame's spans go into the list of two frames ago; the last drawn frame's stay until the end.
+  std::vector<timing::TimingSpan>& spans = renderer.spare_spans;
+  SpanClock clock(spans, start);
+  const std::optional<AcquiredFrame> target = renderer.surface->acquire();
+  if (!target) return;
+  renderer.frame_counter += 1;
+  renderer.frame_number += 1;
+  renderer.render_size = render_size_for(renderer.display_size(), renderer.render_scale);
+  renderer.lod_bias = lod_bias_for(renderer.render_size.first, renderer.display_size().first, renderer.render_scale,
+                                   renderer.dynamic_scale, renderer.lod_bias);
+  clock.span("acquire");
+  if (renderer.timer) renderer.timer->begin_frame(renderer.device);
+
+  // Preparation: the shadow plan, views, mirror plan and models come with their passes.
+  clock.span("shadow plan");
+  clock.span("prepare");
+  clock.span("mirror plan");
+  clock.span("models prepare");
+
+  // Recording.
+  ov_gpu::CommandEncoder encoder = renderer.device.create_command_encoder("frame");
+  clock.span("shadows");
+  clock.span("mirror");
+  clock.span("passes");
+  record_clear(renderer, encoder, *target);
+
+  // Tail.
+  clock.span("water to post");
+  if (renderer.timer) renderer.timer->finish_frame(encoder);
+  submit(renderer.queue, {encoder.finish()});
+  track_frame_done(*renderer.health, renderer.device, renderer.queue, std::chrono::steady_clock::now());
+  clock.span("submit");
+
+  FrameStats stats;
+  if (renderer.timer) stats.gpu = renderer.timer->latest();
+  stats.counts = timing::take_frame_counts();
+  // One full-screen draw of one triangle stands for the output path.
+  stats.draws = 1;
+  stats.triangles = 1;
+  renderer.surface->present();
+  clock.span("present");
+
+  // Waiting for the surface is not CPU work.
+  stats.cpu_ms = renderer.app_ms;
+  for (const timing::TimingSpan& span : spans) {
+    if (span.name != "acquire" && span.name != "present") stats.cpu_ms += span.ms;
+  }
+  stats.interval_ms = renderer.last_frame_end
+                          ? std::chrono::duration<double, std::milli>(clock.last() - *renderer.last_frame_end).count()
+                          : 16.7;
+  renderer.last_frame_end = clock.last();
+  std::swap(stats.cpu_spans, renderer.stats.cpu_spans);
+  std::swap(stats.cpu_spans, spans);
+  renderer.stats = std::move(stats);
+}
+
+void interface_frame(Renderer& renderer, const InterfaceInput&) {
+  const std::optional<AcquiredFrame> target = renderer.surface->acquire();
+  if (!target) return;
+  renderer.frame_number += 1;
+  if (renderer.timer) renderer.timer->begin_frame(renderer.device);
+
+  ov_gpu::CommandEncoder encoder = renderer.device.create_command_encoder("interface frame");
+  record_clear(renderer, encoder, *target);
+  if (renderer.timer) renderer.timer->finish_frame(encoder);
+  submit(renderer.queue, {encoder.finish()});
+  track_frame_done(*renderer.health, renderer.device, renderer.queue, std::chrono::steady_clock::now());
+
+  FrameStats stats;
+  stats.counts = timing::take_frame_counts();
+  if (renderer.timer) stats.gpu = renderer.timer->latest();
+  renderer.present();
+  renderer.stats = std::move(stats);
+}
+
+}  // namespace ov_render

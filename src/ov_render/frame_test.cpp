@@ -1,0 +1,218 @@
+#include "ov_render/frame.hpp"
+
+#include "ov_render/vendor_services.hpp"
+
+#include <ov_base/fatal.hpp>
+#include <ov_gpu/testing/lavapipe.hpp>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+
+namespace ov_render {
+namespace {
+
+using ::testing::ElementsAre;
+
+class WindowOnItsThread : public RendererWindow {
+ public:
+  std::expected<NativeWindow, std::string> native_handles() const override { return X11Window{}; }
+  std::pair<std::uint32_t, std::uint32_t> inner_size() const override { return {16, 16}; }
+};
+
+// A surface whose pictures are one offscreen texture; `skip` makes the acquire give none.
+class OffscreenSurface : public OutputSurface {
+ public:
+  bool skip = false;
+  int presents = 0;
+  bool fill_before_acquire = false;  // each acquire first fills the picture with opaque white
+
+  std::optional<SurfaceCapabilities> capabilities(const ov_gpu::Adapter&) const override {
+    return SurfaceCapabilities{{ov_gpu::TextureFormat::Bgra8UnormSrgb, ov_gpu::TextureFormat::Bgra8Unorm}, true};
+  }
+  void configure(const ov_gpu::Device& device, const SurfaceConfiguration& c) override {
+    device_ = device;
+    texture_ = device.create_texture(
+        {"picture",
+         {c.width, c.height, 1},
+         1,
+         1,
+         c.format,
+         ov_gpu::TextureUsage::RenderAttachment | ov_gpu::TextureUsage::CopyDst | ov_gpu::TextureUsage::CopySrc,
+         ov_gpu::TextureFormat::Bgra8Unorm});
+  }
+  std::optional<AcquiredFrame> acquire() override {
+    if (skip) return std::nullopt;
+    if (fill_before_acquire) {
+      const ov_gpu::Extent3d size = texture_.size();
+      const std::vector<std::byte> white(std::size_t{size.width} * size.height * 4, std::byte{0xff});
+      device_.queue().write_texture({texture_}, white, {0, size.width * 4, 0}, size);
+    }
+    ov_gpu::TextureViewDescriptor linear;
+    linear.format = ov_gpu::TextureFormat::Bgra8Unorm;
+    return AcquiredFrame{texture_.create_view(), texture_.create_view(linear)};
+  }
+  void present() override { ++presents; }
+
+  // The picture's texels, waiting for the GPU.
+  std::vector<std::uint32_t> read_picture(const Renderer& renderer) const {
+    const ov_gpu::Extent3d size = texture_.size();
+    const std::uint64_t bytes = std::uint64_t{256} * size.height;
+    ov_gpu::Buffer readback = renderer.device.create_buffer(
+        {"picture readback", bytes, ov_gpu::BufferUsage::MapRead | ov_gpu::BufferUsage::CopyDst});
+    ov_gpu::CommandEncoder encoder = renderer.device.create_command_encoder("read picture");
+    encoder.copy_texture_to_buffer({texture_}, readback, {0, 256, 0}, size);
+    renderer.queue.submit({encoder.finish()});
+    bool mapped = false;
+    readback.map_async(ov_gpu::MapMode::Read, 0, bytes,
+                       [&](ov_gpu::MapStatus s) { mapped = s == ov_gpu::MapStatus::Success; });
+    renderer.device.poll(ov_gpu::PollType::Wait);
+    if (!mapped) return {};
+    std::vector<std::uint32_t> texels;
+    const std::span<std::byte> data = readback.mapped_range(0, bytes);
+    for (std::uint32_t y = 0; y < size.height; ++y) {
+      for (std::uint32_t x = 0; x < size.width; ++x) {
+        std::uint32_t texel = 0;
+        std::memcpy(&texel, data.data() + y * 256 + x * 4, 4);
+        texels.push_back(texel);
+      }
+    }
+    return texels;
+  }
+
+ private:
+  ov_gpu::Device device_;
+  ov_gpu::Texture texture_;
+};
+
+struct Fixture {
+  OffscreenSurface* surface = nullptr;  // owned by the renderer
+  std::unique_ptr<Renderer> renderer;
+};
+
+Fixture make_renderer() {
+  Fixture out;
+  Construction construction;
+  construction.instance = [] {
+    static vendor::StandInVendor vendor;
+    return device::create_instance(vendor,
+                                   [] { return ov_gpu::vk::Entry::from_lookup(ov_gpu::testing::loader_lookup()); });
+  };
+  construction.surface = [&out](const ov_gpu::Instance&,
+                                const NativeWindow&) -> std::expected<std::unique_ptr<OutputSurface>, std::string> {
+    auto surface = std::make_unique<OffscreenSurface>();
+    out.surface = surface.get();
+    return surface;
+  };
+  auto made = renderer_new(WindowOnItsThread(), 16, 16, 0, construction);
+  if (!made) ov_base::fatal("frame tests: {}", made.error());
+  out.renderer = std::move(*made);
+  return out;
+}
+
+std::vector<std::string> span_names(const FrameStats& stats) {
+  std::vector<std::string> names;
+  for (const auto& span : stats.cpu_spans) names.push_back(span.name);
+  return names;
+}
+
+TEST(Frame, AWorldlessFrameRecordsItsSpansInOrderAndPresents) {
+  Fixture f = make_renderer();
+  frame(*f.renderer, FrameInput{});
+  f.renderer->device.poll(ov_gpu::PollType::Wait);
+  EXPECT_THAT(span_names(f.renderer->stats),
+              ElementsAre("acquire", "shadow plan", "prepare", "mirror plan", "models prepare", "shadows", "mirror",
+                          "passes", "water to post", "submit", "present"));
+  EXPECT_EQ(f.renderer->frame_counter, 1u);
+  EXPECT_EQ(f.renderer->frame_number, 1u);
+  EXPECT_EQ(f.surface->presents, 1);
+  EXPECT_EQ(f.renderer->stats.counts.passes, 1u);  // the interim clear
+  EXPECT_DOUBLE_EQ(f.renderer->stats.interval_ms, 16.7);
+  EXPECT_EQ(f.renderer->health->gpu_errors.load(), 0u);
+}
+
+TEST(Frame, ASkippedAcquireChangesNoCounterAndKeepsTheLastStatistics) {
+  Fixture f = make_renderer();
+  frame(*f.renderer, FrameInput{});
+  const std::vector<std::string> before = span_names(f.renderer->stats);
+  f.surface->skip = true;
+  frame(*f.renderer, FrameInput{});
+  EXPECT_EQ(f.renderer->frame_counter, 1u);
+  EXPECT_EQ(f.renderer->frame_number, 1u);
+  EXPECT_EQ(f.surface->presents, 1);
+  EXPECT_EQ(span_names(f.renderer->stats), before);
+  EXPECT_EQ(timing::take_frame_counts(), timing::FrameCounts{});
+}
+
+TEST(Frame, SpanListsAreReusedFromFrameToFrame) {
+  Fixture f = make_renderer();
+  std::set<const timing::TimingSpan*> lists;
+  for (int i = 0; i < 2; ++i) {
+    frame(*f.renderer, FrameInput{});
+    lists.insert(f.renderer->stats.cpu_spans.data());
+  }
+  for (int i = 0; i < 4; ++i) {
+    frame(*f.renderer, FrameInput{});
+    EXPECT_TRUE(lists.contains(f.renderer->stats.cpu_spans.data())) << "frame " << i + 3;
+  }
+  f.renderer->device.poll(ov_gpu::PollType::Wait);
+}
+
+TEST(Frame, CpuTimeLeavesOutAcquireAndPresentAndAddsTheApplicationsTime) {
+  Fixture f = make_renderer();
+  f.renderer->app_ms = 5.0;
+  frame(*f.renderer, FrameInput{});
+  double expected = 5.0;
+  for (const auto& span : f.renderer->stats.cpu_spans) {
+    if (span.name != "acquire" && span.name != "present") expected += span.ms;
+  }
+  EXPECT_DOUBLE_EQ(f.renderer->stats.cpu_ms, expected);
+}
+
+TEST(InterfaceFrame, CountsTheFrameNumberOnlyAndRecordsNoSpans) {
+  Fixture f = make_renderer();
+  frame(*f.renderer, FrameInput{});
+  interface_frame(*f.renderer, InterfaceInput{});
+  EXPECT_EQ(f.renderer->frame_counter, 1u);
+  EXPECT_EQ(f.renderer->frame_number, 2u);
+  EXPECT_EQ(f.surface->presents, 2);
+  EXPECT_TRUE(f.renderer->stats.cpu_spans.empty());
+  EXPECT_EQ(f.renderer->stats.counts.passes, 1u);
+  f.surface->skip = true;
+  interface_frame(*f.renderer, InterfaceInput{});
+  EXPECT_EQ(f.renderer->frame_number, 2u);
+  EXPECT_EQ(f.surface->presents, 2);
+}
+
+TEST(Frame, TheMainViewIsClearedToTransparentBlack) {
+  Fixture f = make_renderer();
+  f.surface->fill_before_acquire = true;
+  frame(*f.renderer, FrameInput{});
+  EXPECT_THAT(f.surface->read_picture(*f.renderer), ::testing::AllOf(::testing::SizeIs(256), ::testing::Each(0u)));
+  EXPECT_EQ(f.renderer->health->gpu_errors.load(), 0u);
+}
+
+TEST(LodBias, FollowsTheSceneWidthOverTheDisplayWidth) {
+  struct Case {
+    const char* name;
+    std::uint32_t render_width, display_width;
+    float render_scale, dynamic_scale, previous, expected;
+  };
+  const Case cases[] = {
+      {"half the display by dynamic scale", 1920, 1920, 1.0f, 0.5f, 0.0f, -1.0f},
+      {"full size", 1920, 1920, 1.0f, 1.0f, 0.5f, 0.0f},
+      {"render scale below 1 sets the width", 960, 1920, 0.5f, 1.0f, 0.0f, -1.0f},
+      {"the smaller of render and dynamic widths", 960, 1920, 0.5f, 0.25f, 0.0f, -2.0f},
+      {"a render scale above 1 keeps the bias", 3840, 1920, 2.0f, 0.5f, 0.25f, 0.25f},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FLOAT_EQ(lod_bias_for(c.render_width, c.display_width, c.render_scale, c.dynamic_scale, c.previous),
+                    c.expected)
+        << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace ov_render

@@ -1,0 +1,185 @@
+#include "ov_render/renderer.hpp"
+
+#include "ov_render/shader.hpp"
+
+#include <ov_base/fatal.hpp>
+#include <ov_base/log.hpp>
+#include <ov_base/numeric.hpp>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <atomic>
+
+namespace ov_render {
+
+namespace {
+
+// 0: not chosen yet; else the family's index plus 1.
+std::atomic<std::uint8_t> g_texture_compression{0};
+
+std::string_view power_name(ov_gpu::PowerPreference preference) {
+  switch (preference) {
+    case ov_gpu::PowerPreference::None:
+      return "None";
+    case ov_gpu::PowerPreference::LowPower:
+      return "LowPower";
+    case ov_gpu::PowerPreference::HighPerformance:
+      return "HighPerformance";
+  }
+  ov_base::fatal("power_name: unknown power preference {}", static_cast<int>(preference));
+}
+
+ov_gpu::Features compression_feature(TextureCompression compression) {
+  switch (compression) {
+    case TextureCompression::Bc:
+      return ov_gpu::Features::TextureCompressionBc;
+    case TextureCompression::Astc:
+      return ov_gpu::Features::TextureCompressionAstc;
+    case TextureCompression::Etc2:
+      return ov_gpu::Features::TextureCompressionEtc2;
+    case TextureCompression::Plain:
+      return ov_gpu::Features::None;
+  }
+  ov_base::fatal("compression_feature: unknown family {}", static_cast<int>(compression));
+}
+
+std::string adapter_description(const ov_gpu::AdapterInfo& info) {
+  return fmt::format("{} ({}, driver {})", info.name, info.backend, info.driver);
+}
+
+// The depth target "depth" at the given size (each side at least 1).
+ov_gpu::Texture make_depth(const ov_gpu::Device& device, std::pair<std::uint32_t, std::uint32_t> size) {
+  return device.create_texture({"depth",
+                                {std::max(size.first, 1u), std::max(size.second, 1u), 1},
+                                1,
+                                1,
+                                ov_gpu::TextureFormat::Depth32Float,
+                                ov_gpu::TextureUsage::TextureBinding | ov_gpu::TextureUsage::RenderAttachment});
+}
+
+}  // namespace
+
+std::string_view compression_name(TextureCompression compression) {
+  switch (compression) {
+    case TextureCompression::Bc:
+      return "Bc";
+    case TextureCompression::Astc:
+      return "Astc";
+    case TextureCompression::Etc2:
+      return "Etc2";
+    case TextureCompression::Plain:
+      return "Plain";
+  }
+  ov_base::fatal("compression_name: unknown family {}", static_cast<int>(compression));
+}
+
+TextureCompression choose_texture_compression(ov_gpu::Features adapter_features) {
+  for (TextureCompression family : {TextureCompression::Bc, TextureCompression::Astc, TextureCompression::Etc2}) {
+    if (ov_gpu::has(adapter_features, compression_feature(family))) return family;
+  }
+  return TextureCompression::Plain;
+}
+
+std::uint8_t texture_compression_byte() { return g_texture_compression.load(); }
+
+ov_gpu::DeviceDescriptor device_request(const ov_gpu::Adapter& adapter, TextureCompression compression) {
+  constexpr ov_gpu::Features kTimestamps = ov_gpu::Features::TimestampQuery |
+                                           ov_gpu::Features::TimestampQueryInsideEncoders |
+                                           ov_gpu::Features::TimestampQueryInsidePasses;
+  ov_gpu::Limits limits = ov_gpu::Limits::defaults();
+  limits.max_texture_dimension_1d = adapter.limits().max_texture_dimension_1d;
+  limits.max_texture_dimension_2d = adapter.limits().max_texture_dimension_2d;
+  limits.max_texture_dimension_3d = adapter.limits().max_texture_dimension_3d;
+  return {"ov device", compression_feature(compression) | (adapter.features() & kTimestamps), limits};
+}
+
+SurfaceConfiguration initial_configuration(ov_gpu::TextureFormat format, std::uint32_t width, std::uint32_t height) {
+  SurfaceConfiguration out;
+  out.format = format;
+  out.width = std::max(width, 1u);
+  out.height = std::max(height, 1u);
+  for (ov_gpu::TextureFormat form : {ov_gpu::srgb_form(format), ov_gpu::linear_form(format)}) {
+    if (form != format) out.view_formats.push_back(form);
+  }
+  return out;
+}
+
+std::pair<std::uint32_t, std::uint32_t> render_size_for(std::pair<std::uint32_t, std::uint32_t> display, float scale) {
+  if (scale == 1.0f) return {std::max(display.first, 1u), std::max(display.second, 1u)};
+  const auto side = [scale](std::uint32_t d) {
+    return std::max(ov_base::saturating_cast<std::uint32_t>(std::round(static_cast<double>(d) * scale)), 1u);
+  };
+  return {side(display.first), side(display.second)};
+}
+
+std::pair<std::uint32_t, std::uint32_t> Renderer::scene_size() const {
+  const std::pair<std::uint32_t, std::uint32_t> dynamic = render_size_for(display_size(), dynamic_scale);
+  return {std::min(render_size.first, dynamic.first), std::min(render_size.second, dynamic.second)};
+}
+
+void Renderer::set_present_mode(PresentMode mode) {
+  configuration.present_mode = mode;
+  surface->configure(device, configuration);
+}
+
+std::expected<std::unique_ptr<Renderer>, std::string> renderer_new(const RendererWindow& window, std::uint32_t width,
+                                                                   std::uint32_t height, std::uint64_t attempt,
+                                                                   const Construction& construction) {
+  constexpr std::string_view kTarget = "ov_render";
+  auto renderer = std::make_unique<Renderer>();
+
+  const device::DeviceInstance made = construction.instance();
+  renderer->instance = made.instance;
+
+  auto handles = window.native_handles();
+  if (!handles) return std::unexpected(fmt::format("surface: {}", handles.error()));
+  if (!construction.surface) return std::unexpected(std::string("surface: no surface code"));
+  auto surface = construction.surface(renderer->instance, *handles);
+  if (!surface) return std::unexpected(fmt::format("surface: {}", surface.error()));
+  renderer->surface = std::move(*surface);
+
+  const ov_gpu::PowerPreference power =
+      attempt == 0 ? ov_gpu::PowerPreference::HighPerformance : ov_gpu::PowerPreference::LowPower;
+  std::optional<ov_gpu::Adapter> adapter = renderer->instance.request_adapter({power});
+  if (!adapter) return std::unexpected(std::string("no GPU adapter (WebGPU unavailable?): no adapter listed"));
+  renderer->adapter = *adapter;
+  const std::string description = adapter_description(adapter->info());
+  ov_base::log(ov_base::LogLevel::Info, kTarget, "adapter ({}): {}", power_name(power), description);
+  if (adapter->info().device_type == ov_gpu::DeviceType::Cpu) {
+    ov_base::log(ov_base::LogLevel::Warn, kTarget, "software GPU ({}): frame times are not the GPU's", description);
+  }
+
+  renderer->compression = choose_texture_compression(adapter->features());
+  g_texture_compression.store(static_cast<std::uint8_t>(static_cast<std::uint8_t>(renderer->compression) + 1));
+  ov_base::log(ov_base::LogLevel::Info, kTarget, "textures: {}", compression_name(renderer->compression));
+
+  // On the Vulkan road the latency hooks may hook the device's creation: their guard is held around it.
+  const bool guarded = made.vulkan.has_value() && construction.vendor != nullptr;
+  if (guarded) construction.vendor->guard_enter();
+  auto device = adapter->request_device(device_request(*adapter, renderer->compression));
+  if (guarded) construction.vendor->guard_leave();
+  if (!device) return std::unexpected(fmt::format("device: {}", device.error()));
+  renderer->device = *device;
+  renderer->queue = device->queue();
+
+  const std::optional<SurfaceCapabilities> capabilities = renderer->surface->capabilities(*adapter);
+  if (!capabilities || capabilities->formats.empty() || !capabilities->has_alpha_mode) {
+    return std::unexpected(std::string("surface not supported by adapter"));
+  }
+  renderer->configuration = initial_configuration(capabilities->formats.front(), width, height);
+  renderer->surface->configure(renderer->device, renderer->configuration);
+
+  renderer->health = std::make_shared<DeviceHealth>();
+  install_health_handlers(renderer->device, renderer->health);
+
+  renderer->render_size = render_size_for(renderer->display_size(), renderer->render_scale);
+  renderer->depth = make_depth(renderer->device, renderer->render_size);
+  renderer->depth_view = renderer->depth.create_view();
+  renderer->frame_view_layout = frame_view_layout(renderer->device);
+  renderer->shadow_caster_view_layout = ov_render::shadow_caster_view_layout(renderer->device);
+  renderer->timer = timing::GpuTimer::create(renderer->device, renderer->queue);
+  return renderer;
+}
+
+}  // namespace ov_render
