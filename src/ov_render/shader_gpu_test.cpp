@@ -266,123 +266,123 @@ TEST(ShaderPieces, EachPieceCompilesAfterThePrelude) {
   }
 }
 
-enum class Kind { Vec4, UVec4, Mat4 };
+enum class FieldKind { Vec4, UVec4, Mat4 };
 struct Field {
   const char* name;
-  Kind kind;
+  FieldKind kind;
   std::size_t count;
   std::size_t offset;
 };
 
 const std::vector<Field>& view_fields() {
   static const std::vector<Field> fields = {
-      {"view_proj", Kind::Mat4, 1, offsetof(View, view_proj)},
-      {"eye", Kind::Vec4, 1, offsetof(View, eye)},
-      {"sun_dir", Kind::Vec4, 1, offsetof(View, sun_dir)},
-      {"sun_color", Kind::Vec4, 1, offsetof(View, sun_color)},
-      {"ambient", Kind::Vec4, 1, offsetof(View, ambient)},
-      {"fog_color", Kind::Vec4, 1, offsetof(View, fog_color)},
-      {"params", Kind::Vec4, 1, offsetof(View, params)},
-      {"ground_light", Kind::Vec4, 1, offsetof(View, ground_light)},
-      {"shade", Kind::Vec4, 1, offsetof(View, shade)},
-      {"light", Kind::Vec4, 1, offsetof(View, light)},
-      {"rim_tint", Kind::Vec4, 1, offsetof(View, rim_tint)},
-      {"through_tint", Kind::Vec4, 1, offsetof(View, through_tint)},
-      {"bounce_tint", Kind::Vec4, 1, offsetof(View, bounce_tint)},
-      {"foliage", Kind::Vec4, 1, offsetof(View, foliage)},
-      {"foliage_to", Kind::Vec4, 1, offsetof(View, foliage_to)},
-      {"floor_green", Kind::Vec4, 1, offsetof(View, floor_green)},
-      {"shadow", Kind::Vec4, 1, offsetof(View, shadow)},
-      {"reach", Kind::Vec4, 1, offsetof(View, reach)},
-      {"origin", Kind::Vec4, 1, offsetof(View, origin)},
-      {"cloud_mask", Kind::Vec4, 1, offsetof(View, cloud_mask)},
-      {"cascade_mats", Kind::Mat4, 3, offsetof(View, cascade_mats)},
-      {"cascades", Kind::Vec4, 3, offsetof(View, cascades)},
-      {"sky_horizon", Kind::Vec4, 1, offsetof(View, sky_horizon)},
-      {"sky_zenith", Kind::Vec4, 1, offsetof(View, sky_zenith)},
-      {"sky_twilight", Kind::Vec4, 1, offsetof(View, sky_twilight)},
-      {"sky_shape", Kind::Vec4, 1, offsetof(View, sky_shape)},
-      {"sky_sun", Kind::Vec4, 1, offsetof(View, sky_sun)},
-      {"sunward", Kind::Vec4, 1, offsetof(View, sunward)},
-      {"haze", Kind::Vec4, 1, offsetof(View, haze)},
-      {"haze_lie", Kind::Vec4, 1, offsetof(View, haze_lie)},
-      {"mist", Kind::Vec4, 1, offsetof(View, mist)},
-      {"mist_shape", Kind::Vec4, 1, offsetof(View, mist_shape)},
-      {"valley", Kind::Vec4, 1, offsetof(View, valley)},
-      {"valley_look", Kind::Vec4, 1, offsetof(View, valley_look)},
-      {"cloud_form", Kind::Vec4, 1, offsetof(View, cloud_form)},
-      {"cloud_slab", Kind::Vec4, 1, offsetof(View, cloud_slab)},
-      {"cloud_drift", Kind::Vec4, 1, offsetof(View, cloud_drift)},
-      {"cloud_life", Kind::Vec4, 1, offsetof(View, cloud_life)},
-      {"cloud_light", Kind::Vec4, 1, offsetof(View, cloud_light)},
-      {"cloud_light_dir", Kind::Vec4, 1, offsetof(View, cloud_light_dir)},
-      {"cloud_amb_top", Kind::Vec4, 1, offsetof(View, cloud_amb_top)},
-      {"cloud_amb_base", Kind::Vec4, 1, offsetof(View, cloud_amb_base)},
-      {"sky_glow", Kind::Vec4, 1, offsetof(View, sky_glow)},
-      {"sky_moon", Kind::Vec4, 1, offsetof(View, sky_moon)},
-      {"sky_disc", Kind::Vec4, 1, offsetof(View, sky_disc)},
-      {"mood_sun", Kind::Vec4, 1, offsetof(View, mood_sun)},
-      {"mood_sky", Kind::Vec4, 1, offsetof(View, mood_sky)},
-      {"mood_ground", Kind::Vec4, 1, offsetof(View, mood_ground)},
-      {"mood_shade", Kind::Vec4, 1, offsetof(View, mood_shade)},
-      {"mood_foliage", Kind::Vec4, 1, offsetof(View, mood_foliage)},
-      {"mood_leaf_to", Kind::Vec4, 1, offsetof(View, mood_leaf_to)},
-      {"mood_turf", Kind::Vec4, 1, offsetof(View, mood_turf)},
-      {"mood_earth", Kind::Vec4, 1, offsetof(View, mood_earth)},
-      {"mood_floor", Kind::Vec4, 1, offsetof(View, mood_floor)},
-      {"mood_bounce", Kind::Vec4, 1, offsetof(View, mood_bounce)},
-      {"mood_water", Kind::Vec4, 1, offsetof(View, mood_water)},
-      {"mood_shallow", Kind::Vec4, 1, offsetof(View, mood_shallow)},
-      {"mood_grade", Kind::Vec4, 1, offsetof(View, mood_grade)},
-      {"mood_grade2", Kind::Vec4, 1, offsetof(View, mood_grade2)},
-      {"mood_grade3", Kind::Vec4, 1, offsetof(View, mood_grade3)},
-      {"sun_rays", Kind::Vec4, 1, offsetof(View, sun_rays)},
-      {"cloud_weather", Kind::Vec4, 1, offsetof(View, cloud_weather)},
-      {"storm", Kind::Vec4, 1, offsetof(View, storm)},
-      {"storm_dir", Kind::Vec4, 1, offsetof(View, storm_dir)},
-      {"storm_h", Kind::Vec4, 1, offsetof(View, storm_h)},
-      {"storm_dark", Kind::Vec4, 1, offsetof(View, storm_dark)},
-      {"weather", Kind::Vec4, 1, offsetof(View, weather)},
-      {"flash", Kind::Vec4, 1, offsetof(View, flash)},
-      {"storm_flash", Kind::Vec4, 1, offsetof(View, storm_flash)},
-      {"cloud_veil", Kind::Vec4, 1, offsetof(View, cloud_veil)},
-      {"cloud_veil_top", Kind::Vec4, 1, offsetof(View, cloud_veil_top)},
-      {"snow", Kind::Vec4, 1, offsetof(View, snow)},
-      {"trail", Kind::Vec4, 1, offsetof(View, trail)},
-      {"terrain_sun", Kind::Vec4, 1, offsetof(View, terrain_sun)},
-      {"terrain_sun2", Kind::Vec4, 1, offsetof(View, terrain_sun2)},
-      {"terrain_fill", Kind::Vec4, 4, offsetof(View, terrain_fill)},
-      {"windows", Kind::Vec4, 1, offsetof(View, windows)},
-      {"windows2", Kind::Vec4, 1, offsetof(View, windows2)},
-      {"lamps", Kind::Vec4, 8, offsetof(View, lamps)},
-      {"lamp_colors", Kind::Vec4, 8, offsetof(View, lamp_colors)},
-      {"terrain_sun3", Kind::Vec4, 1, offsetof(View, terrain_sun3)},
-      {"wake", Kind::Vec4, 1, offsetof(View, wake)},
-      {"prev_view_proj", Kind::Mat4, 1, offsetof(View, prev_view_proj)},
-      {"inv_view_proj", Kind::Mat4, 1, offsetof(View, inv_view_proj)},
-      {"motion", Kind::Vec4, 1, offsetof(View, motion)},
-      {"picture", Kind::Vec4, 1, offsetof(View, picture)},
-      {"shelter_n", Kind::Vec4, 1, offsetof(View, shelter_n)},
-      {"shelter", Kind::Vec4, 64, offsetof(View, shelter)},
+      {"view_proj", FieldKind::Mat4, 1, offsetof(View, view_proj)},
+      {"eye", FieldKind::Vec4, 1, offsetof(View, eye)},
+      {"sun_dir", FieldKind::Vec4, 1, offsetof(View, sun_dir)},
+      {"sun_color", FieldKind::Vec4, 1, offsetof(View, sun_color)},
+      {"ambient", FieldKind::Vec4, 1, offsetof(View, ambient)},
+      {"fog_color", FieldKind::Vec4, 1, offsetof(View, fog_color)},
+      {"params", FieldKind::Vec4, 1, offsetof(View, params)},
+      {"ground_light", FieldKind::Vec4, 1, offsetof(View, ground_light)},
+      {"shade", FieldKind::Vec4, 1, offsetof(View, shade)},
+      {"light", FieldKind::Vec4, 1, offsetof(View, light)},
+      {"rim_tint", FieldKind::Vec4, 1, offsetof(View, rim_tint)},
+      {"through_tint", FieldKind::Vec4, 1, offsetof(View, through_tint)},
+      {"bounce_tint", FieldKind::Vec4, 1, offsetof(View, bounce_tint)},
+      {"foliage", FieldKind::Vec4, 1, offsetof(View, foliage)},
+      {"foliage_to", FieldKind::Vec4, 1, offsetof(View, foliage_to)},
+      {"floor_green", FieldKind::Vec4, 1, offsetof(View, floor_green)},
+      {"shadow", FieldKind::Vec4, 1, offsetof(View, shadow)},
+      {"reach", FieldKind::Vec4, 1, offsetof(View, reach)},
+      {"origin", FieldKind::Vec4, 1, offsetof(View, origin)},
+      {"cloud_mask", FieldKind::Vec4, 1, offsetof(View, cloud_mask)},
+      {"cascade_mats", FieldKind::Mat4, 3, offsetof(View, cascade_mats)},
+      {"cascades", FieldKind::Vec4, 3, offsetof(View, cascades)},
+      {"sky_horizon", FieldKind::Vec4, 1, offsetof(View, sky_horizon)},
+      {"sky_zenith", FieldKind::Vec4, 1, offsetof(View, sky_zenith)},
+      {"sky_twilight", FieldKind::Vec4, 1, offsetof(View, sky_twilight)},
+      {"sky_shape", FieldKind::Vec4, 1, offsetof(View, sky_shape)},
+      {"sky_sun", FieldKind::Vec4, 1, offsetof(View, sky_sun)},
+      {"sunward", FieldKind::Vec4, 1, offsetof(View, sunward)},
+      {"haze", FieldKind::Vec4, 1, offsetof(View, haze)},
+      {"haze_lie", FieldKind::Vec4, 1, offsetof(View, haze_lie)},
+      {"mist", FieldKind::Vec4, 1, offsetof(View, mist)},
+      {"mist_shape", FieldKind::Vec4, 1, offsetof(View, mist_shape)},
+      {"valley", FieldKind::Vec4, 1, offsetof(View, valley)},
+      {"valley_look", FieldKind::Vec4, 1, offsetof(View, valley_look)},
+      {"cloud_form", FieldKind::Vec4, 1, offsetof(View, cloud_form)},
+      {"cloud_slab", FieldKind::Vec4, 1, offsetof(View, cloud_slab)},
+      {"cloud_drift", FieldKind::Vec4, 1, offsetof(View, cloud_drift)},
+      {"cloud_life", FieldKind::Vec4, 1, offsetof(View, cloud_life)},
+      {"cloud_light", FieldKind::Vec4, 1, offsetof(View, cloud_light)},
+      {"cloud_light_dir", FieldKind::Vec4, 1, offsetof(View, cloud_light_dir)},
+      {"cloud_amb_top", FieldKind::Vec4, 1, offsetof(View, cloud_amb_top)},
+      {"cloud_amb_base", FieldKind::Vec4, 1, offsetof(View, cloud_amb_base)},
+      {"sky_glow", FieldKind::Vec4, 1, offsetof(View, sky_glow)},
+      {"sky_moon", FieldKind::Vec4, 1, offsetof(View, sky_moon)},
+      {"sky_disc", FieldKind::Vec4, 1, offsetof(View, sky_disc)},
+      {"mood_sun", FieldKind::Vec4, 1, offsetof(View, mood_sun)},
+      {"mood_sky", FieldKind::Vec4, 1, offsetof(View, mood_sky)},
+      {"mood_ground", FieldKind::Vec4, 1, offsetof(View, mood_ground)},
+      {"mood_shade", FieldKind::Vec4, 1, offsetof(View, mood_shade)},
+      {"mood_foliage", FieldKind::Vec4, 1, offsetof(View, mood_foliage)},
+      {"mood_leaf_to", FieldKind::Vec4, 1, offsetof(View, mood_leaf_to)},
+      {"mood_turf", FieldKind::Vec4, 1, offsetof(View, mood_turf)},
+      {"mood_earth", FieldKind::Vec4, 1, offsetof(View, mood_earth)},
+      {"mood_floor", FieldKind::Vec4, 1, offsetof(View, mood_floor)},
+      {"mood_bounce", FieldKind::Vec4, 1, offsetof(View, mood_bounce)},
+      {"mood_water", FieldKind::Vec4, 1, offsetof(View, mood_water)},
+      {"mood_shallow", FieldKind::Vec4, 1, offsetof(View, mood_shallow)},
+      {"mood_grade", FieldKind::Vec4, 1, offsetof(View, mood_grade)},
+      {"mood_grade2", FieldKind::Vec4, 1, offsetof(View, mood_grade2)},
+      {"mood_grade3", FieldKind::Vec4, 1, offsetof(View, mood_grade3)},
+      {"sun_rays", FieldKind::Vec4, 1, offsetof(View, sun_rays)},
+      {"cloud_weather", FieldKind::Vec4, 1, offsetof(View, cloud_weather)},
+      {"storm", FieldKind::Vec4, 1, offsetof(View, storm)},
+      {"storm_dir", FieldKind::Vec4, 1, offsetof(View, storm_dir)},
+      {"storm_h", FieldKind::Vec4, 1, offsetof(View, storm_h)},
+      {"storm_dark", FieldKind::Vec4, 1, offsetof(View, storm_dark)},
+      {"weather", FieldKind::Vec4, 1, offsetof(View, weather)},
+      {"flash", FieldKind::Vec4, 1, offsetof(View, flash)},
+      {"storm_flash", FieldKind::Vec4, 1, offsetof(View, storm_flash)},
+      {"cloud_veil", FieldKind::Vec4, 1, offsetof(View, cloud_veil)},
+      {"cloud_veil_top", FieldKind::Vec4, 1, offsetof(View, cloud_veil_top)},
+      {"snow", FieldKind::Vec4, 1, offsetof(View, snow)},
+      {"trail", FieldKind::Vec4, 1, offsetof(View, trail)},
+      {"terrain_sun", FieldKind::Vec4, 1, offsetof(View, terrain_sun)},
+      {"terrain_sun2", FieldKind::Vec4, 1, offsetof(View, terrain_sun2)},
+      {"terrain_fill", FieldKind::Vec4, 4, offsetof(View, terrain_fill)},
+      {"windows", FieldKind::Vec4, 1, offsetof(View, windows)},
+      {"windows2", FieldKind::Vec4, 1, offsetof(View, windows2)},
+      {"lamps", FieldKind::Vec4, 8, offsetof(View, lamps)},
+      {"lamp_colors", FieldKind::Vec4, 8, offsetof(View, lamp_colors)},
+      {"terrain_sun3", FieldKind::Vec4, 1, offsetof(View, terrain_sun3)},
+      {"wake", FieldKind::Vec4, 1, offsetof(View, wake)},
+      {"prev_view_proj", FieldKind::Mat4, 1, offsetof(View, prev_view_proj)},
+      {"inv_view_proj", FieldKind::Mat4, 1, offsetof(View, inv_view_proj)},
+      {"motion", FieldKind::Vec4, 1, offsetof(View, motion)},
+      {"picture", FieldKind::Vec4, 1, offsetof(View, picture)},
+      {"shelter_n", FieldKind::Vec4, 1, offsetof(View, shelter_n)},
+      {"shelter", FieldKind::Vec4, 64, offsetof(View, shelter)},
   };
   return fields;
 }
 
 const std::vector<Field>& indoors_fields() {
   static const std::vector<Field> fields = {
-      {"count", Kind::UVec4, 1, offsetof(Indoors, count)},
-      {"day", Kind::Vec4, 1, offsetof(Indoors, day)},
-      {"dim", Kind::Vec4, 1, offsetof(Indoors, dim)},
-      {"place", Kind::Vec4, 8, offsetof(Indoors, place)},
-      {"reach", Kind::Vec4, 8, offsetof(Indoors, reach)},
-      {"span", Kind::Vec4, 8, offsetof(Indoors, span)},
-      {"index", Kind::UVec4, 8, offsetof(Indoors, index)},
-      {"room", Kind::Vec4, 48, offsetof(Indoors, room)},
-      {"room_y", Kind::Vec4, 48, offsetof(Indoors, room_y)},
-      {"open_at", Kind::Vec4, 48, offsetof(Indoors, open_at)},
-      {"open_dir", Kind::Vec4, 48, offsetof(Indoors, open_dir)},
-      {"flame_at", Kind::Vec4, 32, offsetof(Indoors, flame_at)},
-      {"flame_col", Kind::Vec4, 32, offsetof(Indoors, flame_col)},
+      {"count", FieldKind::UVec4, 1, offsetof(Indoors, count)},
+      {"day", FieldKind::Vec4, 1, offsetof(Indoors, day)},
+      {"dim", FieldKind::Vec4, 1, offsetof(Indoors, dim)},
+      {"place", FieldKind::Vec4, 8, offsetof(Indoors, place)},
+      {"reach", FieldKind::Vec4, 8, offsetof(Indoors, reach)},
+      {"span", FieldKind::Vec4, 8, offsetof(Indoors, span)},
+      {"index", FieldKind::UVec4, 8, offsetof(Indoors, index)},
+      {"room", FieldKind::Vec4, 48, offsetof(Indoors, room)},
+      {"room_y", FieldKind::Vec4, 48, offsetof(Indoors, room_y)},
+      {"open_at", FieldKind::Vec4, 48, offsetof(Indoors, open_at)},
+      {"open_dir", FieldKind::Vec4, 48, offsetof(Indoors, open_dir)},
+      {"flame_at", FieldKind::Vec4, 32, offsetof(Indoors, flame_at)},
+      {"flame_col", FieldKind::Vec4, 32, offsetof(Indoors, flame_col)},
   };
   return fields;
 }
@@ -400,13 +400,13 @@ std::string copy_fields_main(std::string_view block, const std::vector<Field>& f
         f.count == 1 ? fmt::format("{}.{}", block, f.name) : fmt::format("{}.{}[j]", block, f.name);
     std::string copy;
     switch (f.kind) {
-      case Kind::Vec4:
+      case FieldKind::Vec4:
         copy = fmt::format("rows[k++] = floatBitsToUint({});", name);
         break;
-      case Kind::UVec4:
+      case FieldKind::UVec4:
         copy = fmt::format("rows[k++] = {};", name);
         break;
-      case Kind::Mat4:
+      case FieldKind::Mat4:
         copy = fmt::format("for (int c = 0; c < 4; ++c) rows[k++] = floatBitsToUint({}[c]);", name);
         break;
     }
@@ -422,7 +422,7 @@ void expect_fields_read_back(const std::vector<Field>& fields, const std::vector
   ASSERT_THAT(read, SizeIs(sizeof(Block) / 4));
   std::size_t row = 0;
   for (const Field& f : fields) {
-    const std::size_t rows = f.count * (f.kind == Kind::Mat4 ? 4 : 1);
+    const std::size_t rows = f.count * (f.kind == FieldKind::Mat4 ? 4 : 1);
     // The shader wrote the field's rows in turn; the C++ record has them at the field's offset.
     for (std::size_t w = 0; w < rows * 4; ++w) {
       EXPECT_EQ(read[row * 4 + w], written[f.offset / 4 + w]) << f.name << " word " << w;
