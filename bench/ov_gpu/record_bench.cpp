@@ -1,9 +1,9 @@
 // Recording costs of the GPU layer beside the same work in raw Vulkan on the same lavapipe device, in one
 // run: a bind group with one dynamic offset and a draw inside a render pass, and a 256-byte queue write.
 // Target: the layer within 1.5 times raw Vulkan.
-#include <ov_gpu/command.hpp>
-#include <ov_gpu/internal/core.hpp>
-#include <ov_gpu/testing/lavapipe.hpp>
+#include "ov_gpu/command.hpp"
+#include "ov_gpu/internal/core.hpp"
+#include "ov_gpu/testing/lavapipe.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -7,11 +7,11 @@
 // The surface is an offscreen texture standing in for the window's (320 x 240), so presenting costs nothing
 // here and both frames wait for the GPU every second frame, as two frames in flight would. The machine is
 // shared: compare with --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true.
-#include <ov_gpu/testing/lavapipe.hpp>
-#include <ov_render/frame.hpp>
-#include <ov_render/shader.hpp>
-#include <ov_render/shader_pieces.hpp>
-#include <ov_render/vendor_services.hpp>
+#include "ov_gpu/testing/lavapipe.hpp"
+#include "ov_render/frame.hpp"
+#include "ov_render/shader.hpp"
+#include "ov_render/shader_pieces.hpp"
+#include "ov_render/vendor_services.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -1,10 +1,9 @@
 #include "ov_gpu/device.hpp"
 
+#include "ov_base/fatal.hpp"
 #include "ov_gpu/command.hpp"
 #include "ov_gpu/internal/core.hpp"
 #include "ov_gpu/internal/shader.hpp"
-
-#include <ov_base/fatal.hpp>
 
 #include <fmt/format.h>
 

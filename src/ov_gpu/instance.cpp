@@ -1,8 +1,7 @@
 #include "ov_gpu/instance.hpp"
 
+#include "ov_base/numeric.hpp"
 #include "ov_gpu/internal/core.hpp"
-
-#include <ov_base/numeric.hpp>
 
 #include <fmt/format.h>
 

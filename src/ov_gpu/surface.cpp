@@ -1,8 +1,7 @@
 #include "ov_gpu/surface.hpp"
 
+#include "ov_base/fatal.hpp"
 #include "ov_gpu/internal/core.hpp"
-
-#include <ov_base/fatal.hpp>
 
 #include <fmt/format.h>
 

@@ -1,6 +1,6 @@
 #include "ov_gpu/types.hpp"
 
-#include <ov_base/fatal.hpp>
+#include "ov_base/fatal.hpp"
 
 #include <fmt/format.h>
 

@@ -1,6 +1,6 @@
 #include "ov_render/device.hpp"
 
-#include <ov_base/log.hpp>
+#include "ov_base/log.hpp"
 
 #include <fmt/format.h>
 

@@ -3,10 +3,9 @@
 // step of that road fails, the GPU layer's instance over the other back ends, which here is none.
 #pragma once
 
+#include "ov_gpu/instance.hpp"
+#include "ov_gpu/vulkan.hpp"
 #include "ov_render/vendor_services.hpp"
-
-#include <ov_gpu/instance.hpp>
-#include <ov_gpu/vulkan.hpp>
 
 #include <cstdint>
 #include <expected>

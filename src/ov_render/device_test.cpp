@@ -1,7 +1,7 @@
 #include "ov_render/device.hpp"
 
-#include <ov_gpu/testing/lavapipe.hpp>
-#include <ov_platform/testing/helpers.hpp>
+#include "ov_gpu/testing/lavapipe.hpp"
+#include "ov_platform/testing/helpers.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

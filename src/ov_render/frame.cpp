@@ -1,6 +1,6 @@
 #include "ov_render/frame.hpp"
 
-#include <ov_base/numeric.hpp>
+#include "ov_base/numeric.hpp"
 
 #include <algorithm>
 #include <cmath>

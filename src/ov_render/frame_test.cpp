@@ -1,9 +1,8 @@
 #include "ov_render/frame.hpp"
 
+#include "ov_base/fatal.hpp"
+#include "ov_gpu/testing/lavapipe.hpp"
 #include "ov_render/vendor_services.hpp"
-
-#include <ov_base/fatal.hpp>
-#include <ov_gpu/testing/lavapipe.hpp>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "ov_render/health.hpp"
 
-#include <ov_base/log.hpp>
+#include "ov_base/log.hpp"
 
 #include <bit>
 

@@ -4,7 +4,7 @@
 // the atomics and the lost slot's lock.
 #pragma once
 
-#include <ov_gpu/device.hpp>
+#include "ov_gpu/device.hpp"
 
 #include <atomic>
 #include <chrono>

@@ -1,7 +1,8 @@
 #include "ov_render/health.hpp"
 
-#include <ov_gpu/testing/lavapipe.hpp>
-#include <ov_platform/testing/helpers.hpp>
+#include "ov_gpu/command.hpp"
+#include "ov_gpu/testing/lavapipe.hpp"
+#include "ov_platform/testing/helpers.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

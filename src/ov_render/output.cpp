@@ -1,9 +1,8 @@
 #include "ov_render/output.hpp"
 
-#include <ov_base/fatal.hpp>
-#include <ov_base/log.hpp>
-
-#include <ov_gpu/command.hpp>
+#include "ov_base/fatal.hpp"
+#include "ov_base/log.hpp"
+#include "ov_gpu/command.hpp"
 
 #include <algorithm>
 

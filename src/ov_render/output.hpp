@@ -13,10 +13,9 @@
 // the configuration steps already honour.
 #pragma once
 
+#include "ov_gpu/device.hpp"
+#include "ov_gpu/surface.hpp"
 #include "ov_render/health.hpp"
-
-#include <ov_gpu/device.hpp>
-#include <ov_gpu/surface.hpp>
 
 #include <atomic>
 #include <chrono>

@@ -1,10 +1,10 @@
 #include "ov_render/output.hpp"
 
-#include <ov_gpu/command.hpp>
-#include <ov_gpu/testing/lavapipe.hpp>
-#include <ov_gpu/testing/surface_faults.hpp>
-#include <ov_gpu/testing/x_window.hpp>
-#include <ov_platform/testing/helpers.hpp>
+#include "ov_gpu/command.hpp"
+#include "ov_gpu/testing/lavapipe.hpp"
+#include "ov_gpu/testing/surface_faults.hpp"
+#include "ov_gpu/testing/x_window.hpp"
+#include "ov_platform/testing/helpers.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,10 +1,9 @@
 #include "ov_render/renderer.hpp"
 
+#include "ov_base/fatal.hpp"
+#include "ov_base/log.hpp"
+#include "ov_base/numeric.hpp"
 #include "ov_render/shader.hpp"
-
-#include <ov_base/fatal.hpp>
-#include <ov_base/log.hpp>
-#include <ov_base/numeric.hpp>
 
 #include <fmt/format.h>
 

@@ -7,14 +7,13 @@
 // `renderer_new`: the seam between construction and the surface code, which owns acquiring and presenting.
 #pragma once
 
+#include "ov_gpu/command.hpp"
+#include "ov_gpu/device.hpp"
+#include "ov_gpu/instance.hpp"
 #include "ov_render/device.hpp"
 #include "ov_render/health.hpp"
 #include "ov_render/timing.hpp"
 #include "ov_render/vendor_services.hpp"
-
-#include <ov_gpu/command.hpp>
-#include <ov_gpu/device.hpp>
-#include <ov_gpu/instance.hpp>
 
 #include <chrono>
 #include <cstdint>

@@ -1,9 +1,8 @@
 #include "ov_render/renderer.hpp"
 
+#include "ov_gpu/testing/lavapipe.hpp"
+#include "ov_platform/testing/helpers.hpp"
 #include "ov_render/vendor_services.hpp"
-
-#include <ov_gpu/testing/lavapipe.hpp>
-#include <ov_platform/testing/helpers.hpp>
 
 #include <fmt/format.h>
 #include <gmock/gmock.h>

@@ -1,6 +1,6 @@
 #include "ov_render/shader.hpp"
 
-#include <ov_base/fatal.hpp>
+#include "ov_base/fatal.hpp"
 
 #include <algorithm>
 #include <cstddef>

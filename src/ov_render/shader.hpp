@@ -10,7 +10,7 @@
 // nothing of it; the lighting text may use both.
 #pragma once
 
-#include <ov_gpu/device.hpp>
+#include "ov_gpu/device.hpp"
 
 #include <initializer_list>
 #include <span>

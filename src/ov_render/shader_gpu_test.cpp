@@ -1,9 +1,8 @@
+#include "ov_gpu/command.hpp"
+#include "ov_gpu/testing/lavapipe.hpp"
 #include "ov_render/shader.hpp"
 #include "ov_render/shader_blocks.hpp"
 #include "ov_render/shader_pieces.hpp"
-
-#include <ov_gpu/command.hpp>
-#include <ov_gpu/testing/lavapipe.hpp>
 
 #include <fmt/format.h>
 #include <gmock/gmock.h>

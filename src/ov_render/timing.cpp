@@ -1,7 +1,7 @@
 #include "ov_render/timing.hpp"
 
-#include <ov_base/float_text.hpp>
-#include <ov_base/log.hpp>
+#include "ov_base/float_text.hpp"
+#include "ov_base/log.hpp"
 
 #include <algorithm>
 #include <cstring>

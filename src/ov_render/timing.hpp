@@ -5,17 +5,17 @@
 // timestamps and their records into named spans in milliseconds.
 #pragma once
 
-#include <ov_gpu/command.hpp>
-#include <ov_gpu/device.hpp>
+#include "ov_gpu/command.hpp"
+#include "ov_gpu/device.hpp"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <string_view>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ov_render::timing {

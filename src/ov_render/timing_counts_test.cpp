@@ -1,8 +1,7 @@
 // The per-thread command counters, apart from the other timing tests: these start threads and run under
 // ThreadSanitizer.
+#include "ov_gpu/testing/lavapipe.hpp"
 #include "ov_render/timing.hpp"
-
-#include <ov_gpu/testing/lavapipe.hpp>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "ov_render/vendor_services.hpp"
 
-#include <ov_base/fatal.hpp>
+#include "ov_base/fatal.hpp"
 
 namespace ov_render::vendor {
 namespace {

@@ -5,7 +5,7 @@
 // interposer and its signer check are Windows-only).
 #pragma once
 
-#include <ov_gpu/vulkan.hpp>
+#include "ov_gpu/vulkan.hpp"
 
 #include <cstdint>
 #include <expected>

@@ -1,6 +1,6 @@
 #include "ov_gpu/internal/shader.hpp"
 
-#include <ov_base/fatal.hpp>
+#include "ov_base/fatal.hpp"
 
 #include <fmt/format.h>
 #include <shaderc/shaderc.h>

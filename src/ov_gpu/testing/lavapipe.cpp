@@ -1,10 +1,9 @@
 #include "ov_gpu/testing/lavapipe.hpp"
 
-#include <ov_base/fatal.hpp>
-
-#include <gtest/gtest.h>
+#include "ov_base/fatal.hpp"
 
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include <dlfcn.h>
 

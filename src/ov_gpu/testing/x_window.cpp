@@ -1,6 +1,6 @@
 #include "ov_gpu/testing/x_window.hpp"
 
-#include <ov_base/fatal.hpp>
+#include "ov_base/fatal.hpp"
 
 #include <xcb/xcb.h>
 
