@@ -7,6 +7,7 @@
 #include "ov_sim/plans.hpp"
 #include "ov_sim/spatial.hpp"
 #include "ov_sim/systems/climb/edges.hpp"
+#include "ov_sim/systems/collision/movement.hpp"
 
 #include <array>
 #include <utility>
@@ -69,7 +70,7 @@ constexpr SystemRow kTickRows[] = {
     {S::Death, 1, "co-op system (systems::coop)", nullptr},
     {S::Death, 2, "death drops (systems::items::death)", nullptr},
     {S::Death, 3, "journeys (systems::travel)", nullptr},
-    {S::Move, 1, "body movement against ground and water", nullptr},
+    {S::Move, 1, "body movement against ground and water", kSystem<&systems::collision::move_bodies>},
     {S::Move, 2, "hurts from falls through the fight parameter", nullptr},
     {S::Move, 3, "boats (systems::boats)", nullptr},
     {S::Separate, 1, "separation of persons by teams and doors", nullptr},
