@@ -8,6 +8,7 @@
 #include "ov_sim/spatial.hpp"
 #include "ov_sim/systems/climb/edges.hpp"
 #include "ov_sim/systems/collision/movement.hpp"
+#include "ov_sim/systems/collision/separation.hpp"
 
 #include <array>
 #include <utility>
@@ -74,7 +75,7 @@ constexpr SystemRow kTickRows[] = {
     {S::Move, 2, "hurts from falls through the fight parameter", nullptr},
     {S::Move, 3, "boats (systems::boats)", nullptr},
     {S::Separate, 1, "separation of persons by teams and doors", nullptr},
-    {S::Separate, 2, "collision of bodies (systems::collision)", nullptr},
+    {S::Separate, 2, "collision of bodies (systems::collision)", kSystem<&systems::collision::separate_bodies>},
     {S::Separate, 3, "fighters' spacing (systems::fighters)", nullptr},
     {S::Separate, 4, "riders and horses kept together", nullptr},
     {S::Separate, 5, "bodies carried by boats (systems::boats)", nullptr},
