@@ -309,7 +309,7 @@ void move_all(const Tuning& tuning, const ground::WorldAccess& world, const grou
     auto item = bodies.get(entity);
     if (!item) continue;
     auto [e, sim_id, kind, body, footing, stationary, refuses, combat, rider, aboard, horse, climber] = *item;
-    if (climber != nullptr && climber->climb.has_value()) continue;
+    if (climber != nullptr && climber->climb.has_value()) continue;  // the climbing system places it
     if (rider != nullptr && rider->horse != 0) continue;
     if (aboard != nullptr && aboard->aboard != 0) continue;
     if (!world.area_loaded(body.x - 4.0, body.z - 4.0, body.x + 4.0, body.z + 4.0)) continue;
