@@ -61,9 +61,9 @@ struct Health {
   friend bool operator==(const Health&, const Health&) = default;
 };
 
-// Marks a player's being. Its one word belongs to the player systems; a new player starts with 0.
+// Marks a player's being and keeps the player's look pitch; its wire form is the one 8-byte value.
 struct Player {
-  std::uint64_t value = 0;
+  double pitch = 0.0;  // radians, within -1.45 to 1.45; 0 for a new player
   friend bool operator==(const Player&, const Player&) = default;
 };
 

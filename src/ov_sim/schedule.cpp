@@ -9,6 +9,7 @@
 #include "ov_sim/systems/climb/edges.hpp"
 #include "ov_sim/systems/collision/movement.hpp"
 #include "ov_sim/systems/collision/separation.hpp"
+#include "ov_sim/systems/player/controls.hpp"
 
 #include <array>
 #include <utility>
@@ -50,11 +51,11 @@ constexpr SystemRow kTickRows[] = {
     {S::PlayerActions, 1, "riding system: mounting and dismounting", nullptr},
     {S::PlayerActions, 2, "player condition: health, vitals, wounds, climbing", nullptr},
     {S::PlayerMove, 1, "player climbing", nullptr},
-    {S::PlayerMove, 2, "player controls", nullptr},
+    {S::PlayerMove, 2, "player controls", kSystem<&systems::player::player_controls>},
     {S::PlayerMove, 3, "player riding control", nullptr},
     {S::PlayerMove, 4, "horses moved by their reins (systems::horse)", nullptr},
     {S::PlayerMove, 5, "boat steering by players", nullptr},
-    {S::PlayerMove, 6, "player walking", nullptr},
+    {S::PlayerMove, 6, "player walking", kSystem<&systems::player::player_slipping>},
     {S::PlayerMove, 7, "players' social acts", nullptr},
     {S::OtherBodies, 1, "blows of other bodies through the fight parameter", nullptr},
     {S::OtherBodies, 2, "loose horses and players beside boats", nullptr},
