@@ -7,6 +7,7 @@
 #include "ov_sim/plans.hpp"
 #include "ov_sim/spatial.hpp"
 #include "ov_sim/systems/climb/edges.hpp"
+#include "ov_sim/systems/collision/fall_harm.hpp"
 #include "ov_sim/systems/collision/movement.hpp"
 #include "ov_sim/systems/collision/separation.hpp"
 #include "ov_sim/systems/player/controls.hpp"
@@ -73,7 +74,7 @@ constexpr SystemRow kTickRows[] = {
     {S::Death, 2, "death drops (systems::items::death)", nullptr},
     {S::Death, 3, "journeys (systems::travel)", nullptr},
     {S::Move, 1, "body movement against ground and water", kSystem<&systems::collision::move_bodies>},
-    {S::Move, 2, "hurts from falls through the fight parameter", nullptr},
+    {S::Move, 2, "hurts from falls through the fight parameter", kSystem<&systems::collision::apply_fall_hurts>},
     {S::Move, 3, "boats (systems::boats)", nullptr},
     {S::Separate, 1, "separation of persons by teams and doors", nullptr},
     {S::Separate, 2, "collision of bodies (systems::collision)", kSystem<&systems::collision::separate_bodies>},

@@ -1,5 +1,7 @@
 #include "ov_sim/systems/collision/movement.hpp"
 
+#include "ov_sim/systems/collision/fall_harm.hpp"
+
 #include "ov_sim/plain_world.hpp"
 #include "ov_world/chunk_file.hpp"
 #include "ov_world/testing/chunk_writer.hpp"
@@ -194,6 +196,23 @@ TEST(MoveBodies, AWalkerStopsAtTheFootOfATerrainWallSteeperThanOneInOne) {
   for (int tick = 0; tick < 30; ++tick) w.tick();
   EXPECT_LT(w.body(e).x, 29.5);
   EXPECT_LT(w.body(e).y, 0.1);  // at most the foot of the rise
+}
+
+TEST(ApplyFallHurts, HurtsEachLandingInOrderAndEmptiesTheList) {
+  ov_ecs::World world;
+  const auto a = world.spawn(components::Health{.current = 10.0, .maximum = 100.0}, belongings::Wounds{});
+  const auto b = world.spawn(components::Health{.current = 50.0, .maximum = 100.0});
+  const auto gone = world.spawn(components::Health{.current = 50.0, .maximum = 100.0});
+  world.despawn(gone);
+  world.insert_resource(FallHurts{{{a, 17.1}, {gone, 5.0}, {b, 1.5}}});
+  ov_ecs::Schedule schedule{"harm"};
+  schedule.add_systems(ov_ecs::system<apply_fall_hurts>());
+  ASSERT_TRUE(schedule.initialize(world).has_value());
+  schedule.run(world);
+  EXPECT_EQ(world.get<components::Health>(a)->current, 0.0);
+  EXPECT_EQ(world.get<belongings::Wounds>(a)->list, (std::vector<belongings::Wound>{{10.0, 0}}));
+  EXPECT_EQ(world.get<components::Health>(b)->current, 48.5);
+  EXPECT_TRUE(world.resource<FallHurts>().list.empty());
 }
 
 }  // namespace
