@@ -44,8 +44,10 @@ struct Town {
   std::vector<components::Body> start;
   std::vector<ov_ecs::Entity> entities;
 
-  explicit Town(bool with_world) {
-    const ov_world::testing::ChunkFile file = ov_world::testing::typical_chunk({3, -2});
+  explicit Town(bool with_world, bool caves = true) {
+    ov_world::testing::ChunkFile file = ov_world::testing::typical_chunk({3, -2});
+    // Without its cave layer (section 2) the chunk tells what the cave probes of the walkable step cost.
+    if (!caves) std::erase_if(file.sections, [](const auto& section) { return section.first == 2; });
     auto read = ov_world::chunk_file::read_chunk_file(ov_world::testing::write_chunk_file(file), file.coord);
     if (read.problem) std::abort();
     PlainWorld plain;
@@ -85,8 +87,8 @@ struct Town {
   }
 };
 
-void run_ticks(benchmark::State& state, bool with_world) {
-  Town town(with_world);
+void run_ticks(benchmark::State& state, bool with_world, bool caves = true) {
+  Town town(with_world, caves);
   std::uint64_t ticks = 0;
   for (auto _ : state) {
     town.schedule.run(town.world);
@@ -102,9 +104,11 @@ void run_ticks(benchmark::State& state, bool with_world) {
 
 void BM_MoveAndSeparate(benchmark::State& state) { run_ticks(state, true); }
 void BM_IntegrateOnly(benchmark::State& state) { run_ticks(state, false); }
+void BM_MoveAndSeparateWithoutCaves(benchmark::State& state) { run_ticks(state, true, false); }
 
 BENCHMARK(BM_MoveAndSeparate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IntegrateOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MoveAndSeparateWithoutCaves)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

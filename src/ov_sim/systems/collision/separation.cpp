@@ -43,7 +43,7 @@ void collect_entries(const ground::WorldAccess& world, const ids::Ids& ids, cons
     if (!item) continue;
     auto [kind, body, stationary, combat, rider] = *item;
     if (!takes_part(world, body, combat, rider)) continue;
-    scratch.entries.push_back(SeparationEntry{entity, body.x, body.z, body.radius});
+    scratch.entries.push_back(SeparationEntry{entity, body.x, body.z, body, kind, stationary});
   }
 }
 
@@ -59,6 +59,7 @@ void collect_pairs(SeparationScratch& scratch) {
     const SeparationEntry& entry = scratch.entries[i];
     const std::int64_t column = spatial::internal::cell_of(entry.x);
     const std::int64_t row = spatial::internal::cell_of(entry.z);
+    const std::size_t first = scratch.pairs.size();
     for (std::int64_t dz = -1; dz <= 1; ++dz) {
       for (std::int64_t dx = -1; dx <= 1; ++dx) {
         const std::uint64_t key = spatial::cell_key_of(column + dx, row + dz);
@@ -68,18 +69,17 @@ void collect_pairs(SeparationScratch& scratch) {
         }
       }
     }
+    // The pairs come out by i already; only each i's partners, gathered cell by cell, need sorting.
+    std::sort(scratch.pairs.begin() + static_cast<std::ptrdiff_t>(first), scratch.pairs.end());
   }
-  std::sort(scratch.pairs.begin(), scratch.pairs.end());
 }
 
-void push_pair(const Tuning& tuning, const ground::WorldAccess& world, const SeparatedBodies& bodies,
-               ov_ecs::Entity ea, ov_ecs::Entity eb) {
-  auto a_item = bodies.get(ea);
-  auto b_item = bodies.get(eb);
-  if (!a_item || !b_item) return;
-  auto [a_kind, a, a_still, a_combat, a_rider] = *a_item;
-  auto [b_kind, b, b_still, b_combat, b_rider] = *b_item;
-  if (a_still && b_still) return;
+void push_pair(const Tuning& tuning, const ground::WorldAccess& world, SeparationEntry& ea, SeparationEntry& eb) {
+  if (ea.stationary && eb.stationary) return;
+  components::Body& a = ea.body;
+  components::Body& b = eb.body;
+  const bool a_still = ea.stationary;
+  const bool b_still = eb.stationary;
   const double dx = b.x - a.x;
   const double dz = b.z - a.z;
   const double reach = a.radius + b.radius;
@@ -90,8 +90,8 @@ void push_pair(const Tuning& tuning, const ground::WorldAccess& world, const Sep
   const double nz = dist > 0.000001 ? dz / dist : 0.0;
   const double overlap = reach - dist;
   const double share = a_still ? 0.0 : (b_still ? 1.0 : 0.5);
-  push(tuning, world, a_kind, a, -nx * overlap * share, -nz * overlap * share);
-  push(tuning, world, b_kind, b, nx * overlap * (1.0 - share), nz * overlap * (1.0 - share));
+  push(tuning, world, ea.kind, a, -nx * overlap * share, -nz * overlap * share);
+  push(tuning, world, eb.kind, b, nx * overlap * (1.0 - share), nz * overlap * (1.0 - share));
 }
 
 }  // namespace
@@ -101,8 +101,12 @@ void separate_all(const Tuning& tuning, const ground::WorldAccess& world, const 
   collect_entries(world, ids, bodies, scratch);
   collect_pairs(scratch);
   // Every push sees the positions the earlier pushes left, so the order of the pairs is behaviour.
-  for (const auto& [i, j] : scratch.pairs) {
-    push_pair(tuning, world, bodies, scratch.entries[i].entity, scratch.entries[j].entity);
+  for (const auto& [i, j] : scratch.pairs) push_pair(tuning, world, scratch.entries[i], scratch.entries[j]);
+  for (const SeparationEntry& entry : scratch.entries) {
+    auto item = bodies.get(entry.entity);
+    if (!item) continue;
+    components::Body& body = std::get<1>(*item);
+    if (body != entry.body) body = entry.body;
   }
 }
 

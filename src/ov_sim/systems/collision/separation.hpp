@@ -26,12 +26,16 @@ using SeparatedBodies =
     ov_ecs::Query<const components::Kind&, components::Body&, ov_ecs::Has<components::Stationary>,
                   ov_ecs::Option<const fighting::Combat&>, ov_ecs::Option<const riding::Rider&>>;
 
-// One body taking part, as it stood at the start of the run.
+// One body taking part. The pairs are found from where it stood at the start of the run; the pushes work on
+// `body`, a copy that each push updates (so every push sees the positions the earlier ones left) and that is
+// written back once at the end.
 struct SeparationEntry {
   ov_ecs::Entity entity{};
-  double x = 0.0;
+  double x = 0.0;  // at the start of the run
   double z = 0.0;
-  double radius = 0.0;
+  components::Body body{};
+  components::Kind kind{};
+  bool stationary = false;
 };
 
 // The lists separation keeps between runs, cleared and refilled every run.
