@@ -30,7 +30,7 @@ Simulation twenty_players() {
     const std::uint32_t id = ids.next++;
     ids.map[id] = sim.world.spawn(
         components::Id{id}, components::Kind{components::kKindPlayer},
-        components::Body{.x = 5.0 * i, .y = 40.0, .z = -3.0 * i, .radius = 0.4, .grounded = 1}, components::Player{});
+        components::Body{.x = 5.0 * i, .y = 40.0, .z = -3.0 * i, .radius = 0.4, .on_ground = 1}, components::Player{});
   }
   return sim;
 }

@@ -116,3 +116,29 @@ SackDrop drop_into_sack(ids::Ids& ids, Loot& loot, events::Events& events, const
 }
 
 }  // namespace ov_sim::belongings
+
+namespace ov_sim::belongings {
+
+void add_wound(Wounds& wounds, std::uint32_t level, double damage, double health_after, double health_max) {
+  if (!(damage > 0.0)) return;
+  if (!wounds.list.empty() && wounds.list.back().level == level) {
+    wounds.list.back().amount += damage;
+  } else {
+    wounds.list.push_back(Wound{damage, level});
+  }
+  double total = 0.0;
+  for (const Wound& wound : wounds.list) total += wound.amount;
+  double excess = total - std::max(health_max - health_after, 0.0);
+  std::size_t cut = 0;
+  while (excess > 1e-6 && cut < wounds.list.size()) {
+    Wound& oldest = wounds.list[cut];
+    const double taken = std::min(oldest.amount, excess);
+    oldest.amount -= taken;
+    excess -= taken;
+    if (oldest.amount > 1e-6) break;
+    ++cut;
+  }
+  wounds.list.erase(wounds.list.begin(), wounds.list.begin() + static_cast<std::ptrdiff_t>(cut));
+}
+
+}  // namespace ov_sim::belongings

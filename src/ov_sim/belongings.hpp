@@ -49,20 +49,24 @@ struct Mortal {
   friend bool operator==(const Mortal&, const Mortal&) = default;
 };
 
-// One wound: where it was dealt and how long it has left.
+// What a knight's health still lacks from one source. The hurt step hands over the harm's level where the
+// layout's first readers saw the dealer's id; the word is kept as `level`.
 struct Wound {
-  double x = 0.0;
-  double y = 0.0;
-  double z = 0.0;
-  double time_left = 0.0;  // seconds
+  double amount = 0.0;      // health points still unrecovered, above 1e-6
+  std::uint32_t level = 0;  // as the hurt step passes it
   friend bool operator==(const Wound&, const Wound&) = default;
 };
 
-// A being's wounds; none for a new player.
+// A knight's wounds, oldest first; none for a new player. Their sum never exceeds the missing health.
 struct Wounds {
   std::vector<Wound> list{};
   friend bool operator==(const Wounds&, const Wounds&) = default;
 };
+
+// Records `damage` under `level` (added to the newest wound when it has the same level), then trims the
+// oldest wounds until the sum is at most the missing health, max(health_max - health_after, 0). Wounds cut
+// to 1e-6 or less are dropped. Damage that is not above 0 records nothing.
+void add_wound(Wounds& wounds, std::uint32_t level, double damage, double health_after, double health_max);
 
 // The act of a social exchange (a bow, a wave) under way, with its data, and one waiting to start.
 inline constexpr std::uint8_t kNoAct = 255;

@@ -219,5 +219,28 @@ TEST(DropIntoSack, ARemovalNamesTheKnightWhoseDeathPushedTheSackOut) {
                                      .change = SackChange::Removed}));
 }
 
+TEST(AddWound, MergesTheSameLevelAndTrimsTheOldestToTheMissingHealth) {
+  struct Case {
+    const char* name;
+    std::vector<Wound> before;
+    std::uint32_t level;
+    double damage, health_after, health_max;
+    std::vector<Wound> want;
+  };
+  const Case cases[] = {
+      {"a blow of the newest wound's level adds to it", {{5, 1}}, 1, 3, 92, 100, {{8, 1}}},
+      {"another level makes a new wound", {{5, 1}, {3, 2}}, 1, 2, 90, 100, {{5, 1}, {3, 2}, {2, 1}}},
+      {"healing since then trims the oldest first", {{5, 1}, {3, 2}}, 3, 2, 96, 100, {{2, 2}, {2, 3}}},
+      {"a wound trimmed to nothing is dropped", {{5, 1}}, 2, 4, 96, 100, {{4, 2}}},
+      {"no damage records nothing", {{5, 1}}, 2, 0, 95, 100, {{5, 1}}},
+      {"health above its maximum leaves no wound", {}, 2, 4, 120, 100, {}},
+  };
+  for (const Case& c : cases) {
+    Wounds wounds{c.before};
+    add_wound(wounds, c.level, c.damage, c.health_after, c.health_max);
+    EXPECT_EQ(wounds.list, c.want) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace ov_sim::belongings

@@ -18,6 +18,7 @@
 #include "ov_sim/seed.hpp"
 #include "ov_sim/spatial.hpp"
 #include "ov_sim/systems/climb/edges.hpp"
+#include "ov_sim/systems/collision.hpp"
 #include "ov_sim/systems/coop.hpp"
 #include "ov_sim/systems/foes/camps.hpp"
 #include "ov_sim/systems/foes/cave_nav.hpp"
@@ -59,7 +60,7 @@ constexpr StartingStep kSteps[] = {
     {"events::Events", [](BuildContext& c) { insert(c, events::Events{}); }},
     {"ground::Ground (the empty world)", [](BuildContext& c) { insert(c, ground::Ground::empty()); }},
     {"ground::OpenDoors", [](BuildContext& c) { insert(c, ground::OpenDoors{}); }},
-    {"systems::collision::FallHurts", nullptr},
+    {"systems::collision::FallHurts", [](BuildContext& c) { insert(c, systems::collision::FallHurts{}); }},
     {"fighting::Projectiles", [](BuildContext& c) { insert(c, fighting::Projectiles{}); }},
     {"spatial::Nearby", [](BuildContext& c) { insert(c, spatial::Nearby{}); }},
     {"systems::foes::camps::Camps", [](BuildContext& c) { insert(c, systems::foes::camps::Camps{}); }},

@@ -30,8 +30,11 @@ constexpr bool is_foe(Kind kind) {
   return kind.code == kKindSkeleton || kind.code == kKindWolf || kind.code == kKindBear;
 }
 
-// A being's body: position and velocity in world metres (y is up), heading, radius (two bodies overlap when
-// their horizontal distance is below the sum of their radii) and whether it stands on the ground.
+// A being's body: a vertical cylinder standing on its feet. Position and velocity in world metres (y is up,
+// the feet's height), heading (facing along (-sin, -cos)), radius (two bodies overlap when their horizontal
+// distance is below the sum of their radii) and whether it stands on a floor. Only the body movement
+// integrates the position; other systems choose velocities and headings. Its wire form is in
+// `systems/collision/wire.hpp`.
 struct Body {
   double x = 0.0;
   double y = 0.0;
@@ -41,8 +44,14 @@ struct Body {
   double vz = 0.0;
   double heading = 0.0;
   double radius = 0.0;
-  std::uint8_t grounded = 0;  // 1 standing on the ground; 0 while airborne
+  std::uint8_t on_ground = 0;  // 1 standing on a floor; 0 while it falls or rises
   friend bool operator==(const Body&, const Body&) = default;
+};
+
+// Marks a body that holds its place: the movement systems only keep it on its floor, and separation never
+// pushes it (a body overlapping it takes the whole overlap).
+struct Stationary {
+  friend bool operator==(const Stationary&, const Stationary&) = default;
 };
 
 // A being's health, in points: it is down when `current` runs out.
@@ -52,9 +61,9 @@ struct Health {
   friend bool operator==(const Health&, const Health&) = default;
 };
 
-// Marks a player's being. Its one word belongs to the player systems; a new player starts with 0.
+// Marks a player's being and keeps the player's look pitch; its wire form is the one 8-byte value.
 struct Player {
-  std::uint64_t value = 0;
+  double pitch = 0.0;  // radians, within -1.45 to 1.45; 0 for a new player
   friend bool operator==(const Player&, const Player&) = default;
 };
 

@@ -10,6 +10,11 @@
 
 namespace ov_sim::fighting {
 
+// The combat state of a dodge, along `Combat`'s dodge direction.
+inline constexpr std::uint8_t kCombatDodge = 9;
+// The combat state from which a player's input is not used (knocked down, downed, dead).
+inline constexpr std::uint8_t kCombatKnockedDown = 10;
+
 // The combat state code from which a being is down: states below it are those of a being that is up; 11
 // and 13 are entered when its health runs out.
 inline constexpr std::uint8_t kCombatDown = 11;
@@ -33,6 +38,11 @@ struct Combat {
   std::uint8_t weapon = kWeaponSword;       // the selected weapon (kWeapon*)
   std::uint8_t weapon_seen = kWeaponSword;  // `weapon` at the end of the last player-actions step
   std::vector<std::uint32_t> marks{};       // kept by the fighting systems; empty for a new being
+  bool blocking = false;                    // the shield is up: walking at the blocking speed, no sprint
+  bool crouching = false;                   // slower walk, no sprint, no climbing start
+  bool sprinting = false;                   // sprinting this tick; the player controls write it every tick
+  double dodge_x = 0.0;                     // direction of the running dodge (state 9) on the ground
+  double dodge_z = 0.0;
   friend bool operator==(const Combat&, const Combat&) = default;
 };
 

@@ -104,7 +104,7 @@ void line_up_players(ov_ecs::World& world, const LineStart& start) {
     // The support under a body dropped from infinitely high: the topmost floor or deck at (x, z).
     const double y = ground->support_height(x, z, std::numeric_limits<double>::infinity());
     const components::Body body{
-        .x = x, .y = y, .z = z, .heading = start.heading, .radius = tuning.player_radius, .grounded = 1};
+        .x = x, .y = y, .z = z, .heading = start.heading, .radius = tuning.player_radius, .on_ground = 1};
     const components::Health health{.current = tuning.player_health, .maximum = tuning.player_health};
     // One insertion per player: the hooks' commands are applied before the next player is handled.
     world.insert(players[k].second, body, health, player_parts(tuning, options));

@@ -132,7 +132,7 @@ TEST(Restart, LinesPlayersUpByIdFromTheRealmStart) {
                                       .z = c.z,
                                       .heading = c.heading,
                                       .radius = 0.4,
-                                      .grounded = 1};
+                                      .on_ground = 1};
       EXPECT_EQ(body, expected) << c.name << ", player " << c.spawn_order[i];
     }
   }

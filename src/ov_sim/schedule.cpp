@@ -7,7 +7,11 @@
 #include "ov_sim/plans.hpp"
 #include "ov_sim/spatial.hpp"
 #include "ov_sim/systems/climb/edges.hpp"
+#include "ov_sim/systems/collision/fall_harm.hpp"
+#include "ov_sim/systems/collision/movement.hpp"
+#include "ov_sim/systems/collision/separation.hpp"
 #include "ov_sim/systems/people/system.hpp"
+#include "ov_sim/systems/player/controls.hpp"
 
 #include <array>
 #include <utility>
@@ -49,11 +53,11 @@ constexpr SystemRow kTickRows[] = {
     {S::PlayerActions, 1, "riding system: mounting and dismounting", nullptr},
     {S::PlayerActions, 2, "player condition: health, vitals, wounds, climbing", nullptr},
     {S::PlayerMove, 1, "player climbing", nullptr},
-    {S::PlayerMove, 2, "player controls", nullptr},
+    {S::PlayerMove, 2, "player controls", kSystem<&systems::player::player_controls>},
     {S::PlayerMove, 3, "player riding control", nullptr},
     {S::PlayerMove, 4, "horses moved by their reins (systems::horse)", nullptr},
     {S::PlayerMove, 5, "boat steering by players", nullptr},
-    {S::PlayerMove, 6, "player walking", nullptr},
+    {S::PlayerMove, 6, "player walking", kSystem<&systems::player::player_slipping>},
     {S::PlayerMove, 7, "players' social acts", nullptr},
     {S::OtherBodies, 1, "blows of other bodies through the fight parameter", nullptr},
     {S::OtherBodies, 2, "loose horses and players beside boats", nullptr},
@@ -70,11 +74,11 @@ constexpr SystemRow kTickRows[] = {
     {S::Death, 1, "co-op system (systems::coop)", nullptr},
     {S::Death, 2, "death drops (systems::items::death)", nullptr},
     {S::Death, 3, "journeys (systems::travel)", nullptr},
-    {S::Move, 1, "body movement against ground and water", nullptr},
-    {S::Move, 2, "hurts from falls through the fight parameter", nullptr},
+    {S::Move, 1, "body movement against ground and water", kSystem<&systems::collision::move_bodies>},
+    {S::Move, 2, "hurts from falls through the fight parameter", kSystem<&systems::collision::apply_fall_hurts>},
     {S::Move, 3, "boats (systems::boats)", nullptr},
     {S::Separate, 1, "separation of persons by teams and doors", nullptr},
-    {S::Separate, 2, "collision of bodies (systems::collision)", nullptr},
+    {S::Separate, 2, "collision of bodies (systems::collision)", kSystem<&systems::collision::separate_bodies>},
     {S::Separate, 3, "fighters' spacing (systems::fighters)", nullptr},
     {S::Separate, 4, "riders and horses kept together", nullptr},
     {S::Separate, 5, "bodies carried by boats (systems::boats)", nullptr},

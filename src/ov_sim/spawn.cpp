@@ -74,7 +74,7 @@ std::uint32_t spawn_player(ov_ecs::World& world, double x, double y, double z, d
       world, BeingParts{
                  .id = {id},
                  .kind = {components::kKindPlayer},
-                 .body = {.x = x, .y = y, .z = z, .heading = heading, .radius = tuning.player_radius, .grounded = 1},
+                 .body = {.x = x, .y = y, .z = z, .heading = heading, .radius = tuning.player_radius, .on_ground = 1},
                  .health = {.current = tuning.player_health, .maximum = tuning.player_health},
                  .footing = {},
              });
@@ -95,7 +95,7 @@ std::uint32_t spawn_horse(ov_ecs::World& world, double x, double z, double headi
       spawn_being(world, BeingParts{
                              .id = {id},
                              .kind = {components::kKindHorse},
-                             .body = {.x = x, .y = y, .z = z, .heading = heading, .radius = radius, .grounded = 1},
+                             .body = {.x = x, .y = y, .z = z, .heading = heading, .radius = radius, .on_ground = 1},
                              .health = {.current = 1.0, .maximum = 1.0},
                              .footing = {},
                          });

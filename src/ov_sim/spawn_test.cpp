@@ -37,14 +37,14 @@ TEST(Spawn, APlayerThenAHorseInANewWorldGetIds1And2) {
 
   EXPECT_EQ(part<components::Kind>(sim, player).code, components::kKindPlayer);
   EXPECT_EQ(part<components::Body>(sim, player),
-            (components::Body{.x = 10.0, .y = 2.0, .z = -4.0, .heading = 0.5, .radius = 0.4, .grounded = 1}));
+            (components::Body{.x = 10.0, .y = 2.0, .z = -4.0, .heading = 0.5, .radius = 0.4, .on_ground = 1}));
   EXPECT_EQ(part<components::Health>(sim, player), (components::Health{100.0, 100.0}));
   EXPECT_EQ(part<fighting::Vitals>(sim, player).mana, 100.0);
 
   // The horse stands on the floor the world access reports where no chunk is loaded.
   EXPECT_EQ(part<components::Kind>(sim, horse).code, components::kKindHorse);
   EXPECT_EQ(part<components::Body>(sim, horse),
-            (components::Body{.x = 7.8, .y = 0.0, .z = -2.4, .heading = 0.5, .radius = 0.7, .grounded = 1}));
+            (components::Body{.x = 7.8, .y = 0.0, .z = -2.4, .heading = 0.5, .radius = 0.7, .on_ground = 1}));
   EXPECT_EQ(part<components::Health>(sim, horse), (components::Health{1.0, 1.0}));
   EXPECT_EQ(part<riding::Horse>(sim, horse).owner, 0u);
   EXPECT_EQ(part<riding::Horse>(sim, horse).home, (riding::GroundPoint{7.8, -2.4}));

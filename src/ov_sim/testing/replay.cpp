@@ -117,7 +117,7 @@ void Replay::act(const ReplayRow& row) {
       const ov_ecs::Entity entity =
           spawn_being(world, BeingParts{.id = {id},
                                         .kind = {ov_base::saturating_cast<std::uint8_t>(row.c)},
-                                        .body = {.x = row.a, .z = row.b, .radius = 0.5, .grounded = 1},
+                                        .body = {.x = row.a, .z = row.b, .radius = 0.5, .on_ground = 1},
                                         .health = {.current = 60.0, .maximum = 60.0},
                                         .footing = {}});
       world.resource_mut<ids::Ids>().map.emplace(id, entity);

@@ -8,8 +8,10 @@
 // generation its chunk's slot still waits for. A chunk removed, or added again, while its job runs no longer
 // waits for that generation, so the old result is dropped when it comes.
 //
-// The grid itself is still a stand-in (`stand_in_edge_grid`): it marks nothing. Generations, counts and the
-// dropping of stale results are the real thing.
+// A grid marks, per 2 m cell, steep terrain, solids, solids with a top and ladders (`build_edge_grid`), so
+// climbing checks can skip the world probes where nothing is marked. The tick's system waits for every job in
+// flight before it files the results: a chunk's grid is there from the first tick that sees the chunk, however
+// busy the job threads are, so the climbing reads the same marks on every run.
 //
 // Names: `slots` are what the simulation interface calls the resource's chunk entries, and a generation is the
 // job number of the climbing Parts' "climb-edges" lane.
@@ -46,9 +48,23 @@ struct EdgeGrid {
   friend bool operator==(const EdgeGrid&, const EdgeGrid&) = default;
 };
 
-// Stands in for the climb-edge computation of a chunk until climbing brings its own: a grid of no cells, so
-// no mark anywhere. `reach` is the step height in metres that the computation will test terrain against.
-EdgeGrid stand_in_edge_grid(const ov_world::chunk_data::ChunkData& chunk, double reach);
+// The marks of a cell byte.
+inline constexpr std::uint8_t kMarkSteep = 1;   // steep terrain, or a chunk whose terrain is not judged
+inline constexpr std::uint8_t kMarkSolid = 2;   // a collider's square covers the cell
+inline constexpr std::uint8_t kMarkTopped = 4;  // the same, for a collider with a finite top
+inline constexpr std::uint8_t kMarkLadder = 8;  // a ladder's box covers the cell
+
+// The 2 m cell index of a world coordinate: floor(v / 2), clamped to 32 bits, NaN giving 0.
+std::int32_t edge_cell(double v);
+
+// Builds the grid of one chunk: its own 32 × 32 cells, widened to the boxes of its colliders and ladders.
+// `threshold` is the rise in metres over one metre of terrain from which a square counts as steep (tested
+// at 0.999 × threshold). A chunk with a cave layer, or without a full height grid, is steep all over. Pure;
+// safe on any thread.
+EdgeGrid build_edge_grid(const ov_world::chunk_data::ChunkData& chunk, double threshold);
+
+// The marks of the cell holding (x, z) in `grid`; 0 outside it.
+std::uint8_t marks_at(const EdgeGrid& grid, double x, double z);
 
 // A finished job's result: its generation and the grid it built.
 struct FinishedEdges {
@@ -119,7 +135,11 @@ void request_edges(ClimbEdges& edges, std::shared_ptr<const ov_world::chunk_data
 // the others (the chunk has left or asked again since) are dropped. Counts every result off the jobs in flight.
 void collect(ClimbEdges& edges);
 
-// The climb-edges system: `collect` once per tick.
+// Waits until every job in flight has posted its result, then files them all as `collect` does.
+void collect_all(ClimbEdges& edges);
+
+// The climb-edges system: `collect_all` once per tick. Waiting keeps the grids the same on every run and
+// thread count; a job takes well under a millisecond.
 //
 // Place: set `PlayerItems`, after the player's dealings in trade, before the player's actions read the grids.
 void collect_climb_edges(ov_ecs::ResMut<ClimbEdges> edges);

@@ -67,7 +67,7 @@ TEST(VaultStep, ASecondLongVaultPeaksAndLandsMovingAtItsExitSpeed) {
     highest = std::fmax(highest, body.y);
     ++ticks;
   }
-  EXPECT_EQ(ticks, 30);
+  EXPECT_EQ(ticks, 31);  // thirty additions of 1/30 stay a hair below 1 s
   EXPECT_NEAR(highest, 0.55 + 0.06, 1e-3);  // the top less 0.45, then 0.06 more mid-crossing
   EXPECT_EQ(body.z, 2.0);
   EXPECT_EQ(body.vz, 1.2);

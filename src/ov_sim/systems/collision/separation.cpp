@@ -1,0 +1,118 @@
+#include "ov_sim/systems/collision/separation.hpp"
+
+#include "ov_sim/spatial.hpp"
+#include "ov_sim/systems/collision/movement.hpp"
+#include "ov_sim/systems/collision/solids.hpp"
+#include "ov_sim/systems/people/walkable_step.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ov_sim::systems::collision {
+
+namespace {
+
+bool takes_part(const ground::WorldAccess& world, const components::Body& body, const fighting::Combat* combat,
+                const riding::Rider* rider) {
+  if (rider != nullptr && rider->horse != 0) return false;  // riders move with their horses
+  if (combat != nullptr && combat->state == kCombatCarried) return false;
+  return world.area_loaded(body.x - 4.0, body.z - 4.0, body.x + 4.0, body.z + 4.0);
+}
+
+// Moves the body by (mx, mz) when the ground lets it step there, then keeps it in bounds.
+void push(const Tuning& tuning, const ground::WorldAccess& world, components::Kind kind, components::Body& body,
+          double mx, double mz) {
+  if (mx != 0.0 || mz != 0.0) {
+    const double to_x = body.x + mx;
+    const double to_z = body.z + mz;
+    // A horse is judged at its unridden height: its rider is not part of the step.
+    if (people::walkable_step(world, tuning.step_slope, tuning.step_allowance, body.x, body.z, to_x, to_z, body.y,
+                              body_height(tuning, kind, false), body.radius)) {
+      body.x = to_x;
+      body.z = to_z;
+    }
+  }
+  keep_in_bounds(world, body);
+}
+
+void collect_entries(const ground::WorldAccess& world, const ids::Ids& ids, const SeparatedBodies& bodies,
+                     SeparationScratch& scratch) {
+  scratch.entries.clear();
+  for (const auto& [id, entity] : ids.map) {
+    auto item = bodies.get(entity);
+    if (!item) continue;
+    auto [kind, body, stationary, combat, rider] = *item;
+    if (!takes_part(world, body, combat, rider)) continue;
+    scratch.entries.push_back(SeparationEntry{entity, body.x, body.z, body, kind, stationary});
+  }
+}
+
+void collect_pairs(SeparationScratch& scratch) {
+  scratch.cells.clear();
+  for (std::uint32_t i = 0; i < scratch.entries.size(); ++i) {
+    const SeparationEntry& entry = scratch.entries[i];
+    scratch.cells.emplace_back(spatial::cell_key(entry.x, entry.z), i);
+  }
+  std::sort(scratch.cells.begin(), scratch.cells.end());
+  scratch.pairs.clear();
+  for (std::uint32_t i = 0; i < scratch.entries.size(); ++i) {
+    const SeparationEntry& entry = scratch.entries[i];
+    const std::int64_t column = spatial::internal::cell_of(entry.x);
+    const std::int64_t row = spatial::internal::cell_of(entry.z);
+    const std::size_t first = scratch.pairs.size();
+    for (std::int64_t dz = -1; dz <= 1; ++dz) {
+      for (std::int64_t dx = -1; dx <= 1; ++dx) {
+        const std::uint64_t key = spatial::cell_key_of(column + dx, row + dz);
+        auto it = std::lower_bound(scratch.cells.begin(), scratch.cells.end(), std::pair{key, std::uint32_t{0}});
+        for (; it != scratch.cells.end() && it->first == key; ++it) {
+          if (it->second > i) scratch.pairs.emplace_back(i, it->second);
+        }
+      }
+    }
+    // The pairs come out by i already; only each i's partners, gathered cell by cell, need sorting.
+    std::sort(scratch.pairs.begin() + static_cast<std::ptrdiff_t>(first), scratch.pairs.end());
+  }
+}
+
+void push_pair(const Tuning& tuning, const ground::WorldAccess& world, SeparationEntry& ea, SeparationEntry& eb) {
+  if (ea.stationary && eb.stationary) return;
+  components::Body& a = ea.body;
+  components::Body& b = eb.body;
+  const bool a_still = ea.stationary;
+  const bool b_still = eb.stationary;
+  const double dx = b.x - a.x;
+  const double dz = b.z - a.z;
+  const double reach = a.radius + b.radius;
+  const double dist_sq = dx * dx + dz * dz;
+  if (!(dist_sq < reach * reach)) return;
+  const double dist = std::sqrt(dist_sq);
+  const double nx = dist > 0.000001 ? dx / dist : 1.0;
+  const double nz = dist > 0.000001 ? dz / dist : 0.0;
+  const double overlap = reach - dist;
+  const double share = a_still ? 0.0 : (b_still ? 1.0 : 0.5);
+  push(tuning, world, ea.kind, a, -nx * overlap * share, -nz * overlap * share);
+  push(tuning, world, eb.kind, b, nx * overlap * (1.0 - share), nz * overlap * (1.0 - share));
+}
+
+}  // namespace
+
+void separate_all(const Tuning& tuning, const ground::WorldAccess& world, const ids::Ids& ids,
+                  const SeparatedBodies& bodies, SeparationScratch& scratch) {
+  collect_entries(world, ids, bodies, scratch);
+  collect_pairs(scratch);
+  // Every push sees the positions the earlier pushes left, so the order of the pairs is behaviour.
+  for (const auto& [i, j] : scratch.pairs) push_pair(tuning, world, scratch.entries[i], scratch.entries[j]);
+  for (const SeparationEntry& entry : scratch.entries) {
+    auto item = bodies.get(entry.entity);
+    if (!item) continue;
+    components::Body& body = std::get<1>(*item);
+    if (body != entry.body) body = entry.body;
+  }
+}
+
+void separate_bodies(ov_ecs::Res<Tuning> tuning, ov_ecs::Res<ground::Ground> ground, ov_ecs::Res<ids::Ids> ids,
+                     SeparatedBodies bodies, ov_ecs::Local<SeparationScratch> scratch) {
+  separate_all(*tuning, **ground, *ids, bodies, *scratch);
+}
+
+}  // namespace ov_sim::systems::collision

@@ -1,0 +1,171 @@
+#include "ov_sim/systems/collision/solids.hpp"
+
+#include "ov_base/math.hpp"
+#include "ov_sim/systems/people/walkable_step.hpp"
+#include "ov_world/chunk_solids.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+namespace ov_sim::systems::collision {
+
+namespace {
+
+constexpr std::uint8_t kRaisedBase = 1;
+constexpr std::uint8_t kUnstandableSurface = 2;
+
+// Colliders have flat tops: the offset of a sloped top is 0 everywhere.
+constexpr double kSlopeOffset = 0.0;
+
+}  // namespace
+
+bool is_open_door(const ground::Solid& solid, const ground::OpenDoors& open) {
+  return solid.link.has_value() && open.ids.contains(*solid.link);
+}
+
+bool is_raised(const ground::Solid& solid) { return ov_world::chunk_data::value_byte(solid.base_kind) == kRaisedBase; }
+
+double solid_height(const ground::Solid& solid) { return solid.top - solid.base; }
+
+bool is_unstandable(const ground::Solid& solid) {
+  return ov_world::chunk_data::value_byte(solid.climb) == kUnstandableSurface;
+}
+
+bool resolve_solids(const SolidsContext& context, components::Body& body, const std::vector<ground::Solid>& solids,
+                    const SolidsBody& info) {
+  if (solids.empty()) return false;
+  // Overhangs are only passed under near caves, where rock and solids share the space above the feet.
+  const double head = context.world.caves_near(context.aim_x, context.aim_z, body.radius + 1.0)
+                          ? info.y0 + info.height
+                          : std::numeric_limits<double>::infinity();
+  const bool high_horse = info.is_horse && info.above > 0.3;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const ground::Solid& solid : solids) {
+      if (std::isfinite(head) && head < solid.base) continue;
+      if (is_open_door(solid, context.open_doors)) continue;
+      const double height = solid_height(solid);
+      if (is_raised(solid)) {
+        if (!(solid.base - 0.6 <= info.y0 && info.y0 < solid.base + height - 0.45)) continue;
+      } else if (std::isfinite(height)) {
+        const double margin = solid.radius >= 0.25 && !is_unstandable(solid) ? 0.3 : 0.0;
+        if (!(info.above < height - kSlopeOffset)) continue;
+        if (info.on_solid && info.y0 >= solid.base + height - kSlopeOffset - margin) continue;
+        if (high_horse && height <= context.tuning.horse_jump_height) continue;
+      }
+      const double ox = body.x - solid.x;
+      const double oz = body.z - solid.z;
+      const double d = std::sqrt(ox * ox + oz * oz);
+      const double reach = solid.radius + body.radius;
+      if (!(d < reach)) continue;
+      const double nx = d > 0.000001 ? ox / d : 1.0;
+      const double nz = d > 0.000001 ? oz / d : 0.0;
+      body.x += (reach - d) * nx;
+      body.z += (reach - d) * nz;
+      const double inward = nx * body.vx + nz * body.vz;
+      if (inward < 0.0) {
+        body.vx -= nx * inward;
+        body.vz -= nz * inward;
+      }
+      if (context.mode == SolidsMode::First) {
+        const double ax = body.x - context.aim_x;
+        const double az = body.z - context.aim_z;
+        if (ax * ax + az * az >= 0.16) return true;
+      }
+    }
+  }
+  return false;
+}
+
+double lowest_floor_around(const ground::WorldAccess& world, double x0, double z0, double y0) {
+  constexpr std::array<std::array<double, 2>, 5> kOffsets = {{{0, 0}, {1, 0}, {-1, 0}, {0, 1}, {0, -1}}};
+  double lowest = std::numeric_limits<double>::infinity();
+  for (const auto& [ox, oz] : kOffsets) {
+    const double f = world.floor_height(x0 + ox, z0 + oz, y0);
+    if (!std::isnan(f)) lowest = std::min(lowest, f);
+  }
+  return lowest;
+}
+
+bool move_is_free(const StepProbe& probe, double angle) {
+  const double c = ov_base::cos(angle);
+  const double s = ov_base::sin(angle);
+  const double dx = c * (c * probe.dx - s * probe.dz);
+  const double dz = c * (s * probe.dx + c * probe.dz);
+  const double len_sq = dx * dx + dz * dz;
+  const double len = std::sqrt(len_sq);
+  const double ux = len_sq == 0.0 ? 1.0 : dx / len;
+  const double uz = len_sq == 0.0 ? 0.0 : dz / len;
+  for (int i = 0; i < 5; ++i) {
+    const double dist = len + i * 0.25 * probe.beyond;
+    const double px = probe.x0 + ux * dist;
+    const double pz = probe.z0 + uz * dist;
+    const double f = probe.world.floor_height(px, pz, probe.y0);
+    // A steep rise on open ground; near caves the terrain's heights break at the mouths and are let be.
+    if (f > probe.y0 && f > probe.lowest_floor + 0.3 && probe.world.slope(px, pz, probe.y0) > probe.tuning.step_slope &&
+        !probe.world.caves_near(px, pz, 1.0)) {
+      return false;
+    }
+    if (!people::walkable_step(probe.world, probe.tuning.step_slope, probe.tuning.step_allowance, probe.x0, probe.z0,
+                               px, pz, probe.y0, probe.height, probe.radius)) {
+      return false;
+    }
+    if (ramp_edge_blocks(probe.world, probe.x0, probe.z0, px, pz, probe.y0, probe.is_horse)) return false;
+  }
+  return true;
+}
+
+void keep_in_bounds(const ground::WorldAccess& world, components::Body& body) {
+  const std::optional<ground::Rect> rect = world.bounds();
+  if (!rect) return;
+  const double r = body.radius;
+  if (body.x < rect->min_x + r || body.x > rect->max_x - r) {
+    body.x = std::clamp(body.x, rect->min_x + r, rect->max_x - r);
+    body.vx = 0.0;
+  }
+  if (body.z < rect->min_z + r || body.z > rect->max_z - r) {
+    body.z = std::clamp(body.z, rect->min_z + r, rect->max_z - r);
+    body.vz = 0.0;
+  }
+}
+
+bool ramp_edge_blocks(const ground::WorldAccess& /*world*/, double /*x0*/, double /*z0*/, double /*x1*/,
+                      double /*z1*/, double /*y*/, bool /*is_horse*/) {
+  return false;
+}
+
+double solid_top_near(const ground::WorldAccess& world, const ground::OpenDoors& open_doors,
+                      std::vector<ground::Solid>& scratch, double x, double z, double y, double floor) {
+  world.solids_near(x, z, 1.5, scratch);
+  double best = -std::numeric_limits<double>::infinity();
+  for (const ground::Solid& solid : scratch) {
+    const double height = solid_height(solid);
+    if (solid.radius < 0.25 || !std::isfinite(height) || is_unstandable(solid) || is_open_door(solid, open_doors)) {
+      continue;
+    }
+    const double ox = x - solid.x;
+    const double oz = z - solid.z;
+    const double reach = solid.radius + 0.12;
+    if (!(ox * ox + oz * oz < reach * reach)) continue;
+    const double top = solid.base + height - kSlopeOffset;
+    if (top > floor && top <= y + 0.3) best = std::max(best, top);
+  }
+  return best;
+}
+
+bool solid_hit_near(const ground::WorldAccess& world, const ground::OpenDoors& open_doors,
+                    std::vector<ground::Solid>& scratch, double x, double z, double y, double r) {
+  world.solids_near(x, z, r, scratch);
+  for (const ground::Solid& solid : scratch) {
+    if (is_open_door(solid, open_doors)) continue;
+    if (is_raised(solid) && !(solid.base - 0.6 <= y && y < solid.top - 0.45)) continue;
+    const double ox = x - solid.x;
+    const double oz = z - solid.z;
+    const double reach = solid.radius + r;
+    if (ox * ox + oz * oz < reach * reach) return true;
+  }
+  return false;
+}
+
+}  // namespace ov_sim::systems::collision

@@ -1,0 +1,100 @@
+// This file defines the helpers that turn a wished horizontal step into an allowed one: `resolve_solids`
+// pushes a body out of the solids it overlaps, `move_is_free` probes a step turned by an angle (the body
+// movement searches angles with it to slide along what blocks it) and `keep_in_bounds` keeps a body inside
+// the playable rectangle. It also defines `solid_top_near` and `solid_hit_near`, the solid probes the
+// climbing and movement share. They change only the body they are given.
+//
+// Solids are the chunks' colliders (`ground::Solid`). Their fields against the movement's words: a door is a
+// collider with a `link` (the door's id, as `OpenDoors` holds it); the height is `top - base` (not finite for
+// a collider without a top); a raised solid (one that blocks feet only within a band) has base kind 1; a top
+// that cannot be stood on has climb surface 2. Colliders carry no sloped tops, so every top is flat.
+#pragma once
+
+#include "ov_sim/components.hpp"
+#include "ov_sim/ground.hpp"
+#include "ov_sim/tuning.hpp"
+
+#include <vector>
+
+namespace ov_sim::systems::collision {
+
+// Whether `solid` is a door that stands open.
+bool is_open_door(const ground::Solid& solid, const ground::OpenDoors& open);
+// Whether `solid` hangs clear of the ground and only blocks feet within a band of heights.
+bool is_raised(const ground::Solid& solid);
+// The height of the solid's top above its base, m; not finite for a solid without a top.
+double solid_height(const ground::Solid& solid);
+// Whether the solid's top can be neither stood on nor climbed.
+bool is_unstandable(const ground::Solid& solid);
+
+// The mode of `resolve_solids`: the first pass reports a large push, the second settles what is left.
+enum class SolidsMode : std::uint8_t { First, Second };
+
+// What `resolve_solids` reads besides the body.
+struct SolidsContext {
+  const ground::WorldAccess& world;
+  const ground::OpenDoors& open_doors;
+  const Tuning& tuning;
+  SolidsMode mode = SolidsMode::First;
+  double aim_x = 0.0;  // where the horizontal step put the body
+  double aim_z = 0.0;
+};
+
+// What a body stands on and carries into `resolve_solids`.
+struct SolidsBody {
+  double y0 = 0.0;        // feet height before the step
+  double height = 0.0;    // standing height
+  double above = 0.0;     // feet over the support at the start
+  bool on_solid = false;  // a kind-0 body standing more than 0.05 m above its support
+  bool is_horse = false;
+};
+
+// Pushes the body's circle out of each solid of `solids` that it overlaps and counts for it, twice over the
+// list, removing the part of the velocity that points into each. Returns true only in the first mode, when a
+// push has carried the body 0.4 m or more from the aimed position (the caller then starts over wider).
+bool resolve_solids(const SolidsContext& context, components::Body& body, const std::vector<ground::Solid>& solids,
+                    const SolidsBody& info);
+
+// A step probe around a start point: the wished step, the body and the lowest floor around the start.
+struct StepProbe {
+  const ground::WorldAccess& world;
+  const Tuning& tuning;
+  double dx = 0.0;  // wished step, m
+  double dz = 0.0;
+  double beyond = 0.0;  // 2.5 × the body's radius: how far past the step the probe looks
+  double x0 = 0.0;
+  double z0 = 0.0;
+  double y0 = 0.0;
+  double lowest_floor = 0.0;  // see `lowest_floor_around`
+  double height = 0.0;
+  double radius = 0.0;
+  bool is_horse = false;
+};
+
+// The lowest floor at (x0, z0) and one metre along each axis from it, for feet at y0; NaN samples are
+// passed over.
+double lowest_floor_around(const ground::WorldAccess& world, double x0, double z0, double y0);
+
+// Whether the wished step, turned by `angle` radians and shortened by its cosine, is free of rises, low
+// roofs and stair edges the body cannot take, at the step and up to `beyond` past it.
+bool move_is_free(const StepProbe& probe, double angle);
+
+// Clamps the body into the playable rectangle less its radius, stopping its velocity on a clamped axis.
+// Without a rectangle nothing changes.
+void keep_in_bounds(const ground::WorldAccess& world, components::Body& body);
+
+// Whether a step from (x0, z0) to (x1, z1) at height y crosses the side of a stair or ramp piece (or, for a
+// horse, lands in the middle of one). The world access carries no stair pieces yet, so nothing blocks.
+bool ramp_edge_blocks(const ground::WorldAccess& world, double x0, double z0, double x1, double z1, double y,
+                      bool is_horse);
+
+// The highest standable solid top under (x, z) above `floor` and at most 0.3 m above y, or minus infinity.
+// Fills `scratch` with the solids near the point.
+double solid_top_near(const ground::WorldAccess& world, const ground::OpenDoors& open_doors,
+                      std::vector<ground::Solid>& scratch, double x, double z, double y, double floor);
+
+// Whether a solid other than an open door overlaps the circle of radius r around (x, z) at feet height y.
+bool solid_hit_near(const ground::WorldAccess& world, const ground::OpenDoors& open_doors,
+                    std::vector<ground::Solid>& scratch, double x, double z, double y, double r);
+
+}  // namespace ov_sim::systems::collision

@@ -1,0 +1,90 @@
+#include "ov_sim/systems/people/walkable_step.hpp"
+
+#include "ov_sim/plain_world.hpp"
+#include "ov_world/chunk_file.hpp"
+#include "ov_world/testing/chunk_writer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace ov_sim::systems::people::walkable_cases {
+namespace {
+
+constexpr std::size_t kSide = 65;
+
+std::int32_t stored(double metres) { return static_cast<std::int32_t>(std::lround(metres * 256)); }
+
+// Chunk (0, 0): ground `low` m below column 31 and `high` m from it on; with `roof`, a cave with its floor
+// at 0 and its roof at `roof` m under columns 10 to 20, in ground 10 m high there.
+ground::SharedChunk step_chunk(double low, double high, std::optional<double> roof = std::nullopt) {
+  ov_world::testing::ChunkFile f;
+  f.coord = {0, 0};
+  std::vector<std::int32_t> heights(kSide * kSide);
+  std::vector<std::optional<std::pair<std::int32_t, std::int32_t>>> cave(kSide * kSide);
+  for (std::size_t r = 0; r < kSide; ++r) {
+    for (std::size_t c = 0; c < kSide; ++c) {
+      heights[c + kSide * r] = stored(c < 31 ? low : high);
+      if (roof && c >= 8 && c <= 22) {
+        heights[c + kSide * r] = stored(10.0);
+        cave[c + kSide * r] = std::pair{0, stored(*roof)};
+      }
+    }
+  }
+  f.heights = heights;
+  if (roof) f.sections.push_back({2, ov_world::testing::cave_section(cave)});
+  ov_world::chunk_data::ChunkRead read =
+      ov_world::chunk_file::read_chunk_file(ov_world::testing::write_chunk_file(f), f.coord);
+  EXPECT_EQ(read.problem, std::nullopt);
+  return std::make_shared<const ov_world::chunk_data::ChunkData>(std::move(read.data));
+}
+
+TEST(WalkableStep, ClimbsAtMostTheSlopeTimesTheRunPlusTheAllowance) {
+  struct Case {
+    const char* name;
+    double rise;  // of the destination's ground over the feet
+    bool want;
+  };
+  const Case cases[] = {
+      {"0.55 m over a 0.5 m run is the most the rise rule allows", 0.55, true},
+      {"0.56 m is refused", 0.56, false},
+      {"a step down is never refused by the rise", -3.0, true},
+  };
+  constexpr double kGround = 0.5;  // stored exactly
+  for (const Case& c : cases) {
+    PlainWorld world;
+    world.insert_chunk(step_chunk(0.0, kGround));
+    EXPECT_EQ(walkable_step(world, 1.0, 0.05, 30.5, 20.0, 31.0, 20.0, kGround - c.rise, 1.7, 0.3), c.want) << c.name;
+  }
+}
+
+TEST(WalkableStep, NeedsHeadroomUnderACaveRoof) {
+  struct Case {
+    const char* name;
+    double height;
+    bool want;
+  };
+  // The roof stands 1.72 m over the cave floor; 0.05 m of give makes room for 1.77 m.
+  const Case cases[] = {{"a body of 1.7 m fits", 1.7, true}, {"a body of 1.8 m does not", 1.8, false}};
+  for (const Case& c : cases) {
+    PlainWorld world;
+    world.insert_chunk(step_chunk(0.0, 0.0, 1.72));
+    EXPECT_EQ(walkable_step(world, 1.0, 0.05, 15.0, 20.0, 15.2, 20.0, 0.0, c.height, 0.0), c.want) << c.name;
+  }
+}
+
+TEST(WalkableStep, AStepWithoutCavesNearbyIgnoresTheRadius) {
+  PlainWorld world;
+  world.insert_chunk(step_chunk(0.0, 0.0));
+  for (const double radius : {0.0, 0.3, 5.0}) {
+    EXPECT_TRUE(walkable_step(world, 1.0, 0.05, 40.0, 20.0, 40.1, 20.0, 0.0, 1.8, radius)) << radius;
+  }
+}
+
+}  // namespace
+}  // namespace ov_sim::systems::people::walkable_cases
