@@ -14,7 +14,6 @@ namespace {
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using ::testing::IsEmpty;
 using ::testing::StartsWith;
 
 class FakeWindow : public RendererWindow {
@@ -35,24 +34,25 @@ class FakeWindow : public RendererWindow {
 // A surface offering the given formats, recording the configuration it was given.
 class FakeSurface : public OutputSurface {
  public:
-  FakeSurface(std::vector<ov_gpu::TextureFormat> formats, std::shared_ptr<SurfaceConfiguration> configured)
+  FakeSurface(std::vector<ov_gpu::TextureFormat> formats, std::shared_ptr<ov_gpu::SurfaceConfiguration> configured)
       : formats_(std::move(formats)), configured_(std::move(configured)) {}
-  std::optional<SurfaceCapabilities> capabilities(const ov_gpu::Adapter&) const override {
-    return SurfaceCapabilities{formats_, true};
+  ov_gpu::SurfaceCapabilities capabilities(const ov_gpu::Adapter&) const override {
+    if (formats_.empty()) return {};
+    return {formats_, {ov_gpu::PresentMode::Fifo}, {ov_gpu::CompositeAlphaMode::Opaque}, ov_gpu::TextureUsage::RenderAttachment};
   }
-  void configure(const ov_gpu::Device&, const SurfaceConfiguration& configuration) override {
+  void configure(const ov_gpu::Device&, const ov_gpu::SurfaceConfiguration& configuration) override {
     *configured_ = configuration;
   }
-  std::optional<AcquiredFrame> acquire() override { return std::nullopt; }
+  ov_gpu::SurfaceTexture get_current_texture() override { return {{}, ov_gpu::SurfaceStatus::Timeout}; }
   void present() override {}
 
  private:
   std::vector<ov_gpu::TextureFormat> formats_;
-  std::shared_ptr<SurfaceConfiguration> configured_;
+  std::shared_ptr<ov_gpu::SurfaceConfiguration> configured_;
 };
 
 // Construction over lavapipe, with a surface that offers `formats` (lavapipe's X11 order by default).
-Construction on_lavapipe(std::shared_ptr<SurfaceConfiguration> configured,
+Construction on_lavapipe(std::shared_ptr<ov_gpu::SurfaceConfiguration> configured,
                          std::vector<ov_gpu::TextureFormat> formats = {ov_gpu::TextureFormat::Bgra8UnormSrgb,
                                                                        ov_gpu::TextureFormat::Bgra8Unorm}) {
   Construction out;
@@ -71,7 +71,7 @@ Construction on_lavapipe(std::shared_ptr<SurfaceConfiguration> configured,
 
 TEST(RendererNew, OnLavapipeTakesEveryGpuDecision) {
   ov_platform::testing::CapturingLogger logger;
-  auto configured = std::make_shared<SurfaceConfiguration>();
+  auto configured = std::make_shared<ov_gpu::SurfaceConfiguration>();
   auto made = renderer_new(FakeWindow(0, 0), 0, 0, 0, on_lavapipe(configured));
   ASSERT_TRUE(made.has_value()) << made.error();
   const Renderer& r = **made;
@@ -91,7 +91,9 @@ TEST(RendererNew, OnLavapipeTakesEveryGpuDecision) {
   EXPECT_EQ(configured->format, ov_gpu::TextureFormat::Bgra8UnormSrgb);
   EXPECT_THAT(configured->view_formats, ElementsAre(ov_gpu::TextureFormat::Bgra8Unorm));
   EXPECT_EQ(configured->desired_maximum_frame_latency, 2u);
-  EXPECT_EQ(configured->present_mode, PresentMode::AutoVsync);
+  EXPECT_EQ(configured->present_mode, ov_gpu::PresentMode::AutoVsync);
+  EXPECT_EQ(configured->usage, ov_gpu::TextureUsage::RenderAttachment);
+  EXPECT_EQ(configured->alpha_mode, ov_gpu::CompositeAlphaMode::Auto);
   // A zero-sized window still gets a surface and a depth target of 1 x 1.
   EXPECT_EQ(configured->width, 1u);
   EXPECT_EQ(configured->height, 1u);
@@ -165,7 +167,7 @@ PFN_vkVoidFunction VKAPI_CALL masked_lookup(VkInstance instance, const char* nam
 
 Construction on_masked_lavapipe(const AdapterMask& mask) {
   g_mask = mask;
-  Construction out = on_lavapipe(std::make_shared<SurfaceConfiguration>());
+  Construction out = on_lavapipe(std::make_shared<ov_gpu::SurfaceConfiguration>());
   out.instance = [] {
     static vendor::StandInVendor vendor;
     return device::create_instance(vendor, [] { return ov_gpu::vk::Entry::from_lookup(&masked_lookup); });
@@ -209,7 +211,7 @@ TEST(RendererNew, TakesTheCompressionFamilyAndTimestampsTheAdapterOffers) {
 
 TEST(RendererNew, ALaterAttemptAsksForALowPowerAdapter) {
   ov_platform::testing::CapturingLogger logger;
-  auto made = renderer_new(FakeWindow(64, 48), 64, 48, 1, on_lavapipe(std::make_shared<SurfaceConfiguration>()));
+  auto made = renderer_new(FakeWindow(64, 48), 64, 48, 1, on_lavapipe(std::make_shared<ov_gpu::SurfaceConfiguration>()));
   ASSERT_TRUE(made.has_value()) << made.error();
   EXPECT_THAT(logger.records(), Contains(StartsWith("INFO ov_render: adapter (LowPower): llvmpipe")));
   EXPECT_EQ((*made)->depth.size().width, 64u);
@@ -230,7 +232,7 @@ class CountingVendor : public vendor::VendorServices {
 
 TEST(RendererNew, HoldsTheLatencyGuardWhileTheVulkanDeviceOpens) {
   CountingVendor vendor;
-  Construction construction = on_lavapipe(std::make_shared<SurfaceConfiguration>());
+  Construction construction = on_lavapipe(std::make_shared<ov_gpu::SurfaceConfiguration>());
   construction.instance = [&vendor] {
     return device::create_instance(vendor,
                                    [] { return ov_gpu::vk::Entry::from_lookup(ov_gpu::testing::loader_lookup()); });
@@ -261,7 +263,7 @@ TEST(RendererNew, FailsWithItsOneText) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto made = renderer_new(FakeWindow(8, 8, c.on_window_thread), 8, 8, 0,
-                             on_lavapipe(std::make_shared<SurfaceConfiguration>(), c.formats));
+                             on_lavapipe(std::make_shared<ov_gpu::SurfaceConfiguration>(), c.formats));
     ASSERT_FALSE(made.has_value());
     EXPECT_EQ(made.error(), c.text);
   }
@@ -300,18 +302,12 @@ TEST(SceneSize, IsTheSmallerOfTheRenderSizeAndTheDynamicallyScaledDisplay) {
   };
   for (const Case& c : cases) {
     Renderer r;
-    r.configuration = initial_configuration(ov_gpu::TextureFormat::Bgra8UnormSrgb, 1920, 1080);
+    r.output.configuration.width = 1920;
+    r.output.configuration.height = 1080;
     r.render_size = c.render;
     r.dynamic_scale = c.dynamic_scale;
     EXPECT_EQ(r.scene_size(), c.expected) << c.name;
   }
-}
-
-TEST(SurfaceConfigurationAtConstruction, ListsOnlyTheFormsThatDifferFromTheFormat) {
-  using T = ov_gpu::TextureFormat;
-  EXPECT_THAT(initial_configuration(T::Bgra8Unorm, 4, 4).view_formats, ElementsAre(T::Bgra8UnormSrgb));
-  EXPECT_THAT(initial_configuration(T::Bgra8UnormSrgb, 4, 4).view_formats, ElementsAre(T::Bgra8Unorm));
-  EXPECT_THAT(initial_configuration(T::Rgba16Float, 4, 4).view_formats, IsEmpty());
 }
 
 }  // namespace
