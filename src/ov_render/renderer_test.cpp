@@ -1,6 +1,7 @@
 #include "ov_render/renderer.hpp"
 
 #include "ov_gpu/testing/lavapipe.hpp"
+#include "ov_gpu/testing/x_window.hpp"
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_render/vendor_services.hpp"
 
@@ -267,6 +268,60 @@ TEST(RendererNew, FailsWithItsOneText) {
     ASSERT_FALSE(made.has_value());
     EXPECT_EQ(made.error(), c.text);
   }
+}
+
+// A real X window on the test display, handed over as its xcb handles.
+class XcbRendererWindow : public RendererWindow {
+ public:
+  XcbRendererWindow(std::uint32_t width, std::uint32_t height) : window(width, height), size_(width, height) {}
+  std::expected<NativeWindow, std::string> native_handles() const override {
+    const ov_gpu::SurfaceTarget target = window.target();
+    return XcbWindow{target.display, static_cast<std::uint32_t>(target.window)};
+  }
+  std::pair<std::uint32_t, std::uint32_t> inner_size() const override { return size_; }
+  ov_gpu::testing::XWindow window;
+
+ private:
+  std::pair<std::uint32_t, std::uint32_t> size_;
+};
+
+TEST(RendererNew, OnARealWindowClearsItsFramesAndFollowsAResize) {
+  if (!ov_gpu::testing::XWindow::display_available()) GTEST_SKIP() << "no X display (scripts/test starts one)";
+  XcbRendererWindow window(320, 240);
+  Construction construction;  // the real window surface
+  construction.instance = [] {
+    static vendor::StandInVendor vendor;
+    return device::create_instance(vendor,
+                                   [] { return ov_gpu::vk::Entry::from_lookup(ov_gpu::testing::loader_lookup()); });
+  };
+  auto made = renderer_new(window, 320, 240, 0, construction);
+  ASSERT_TRUE(made.has_value()) << made.error();
+  Renderer& r = **made;
+  EXPECT_EQ(r.output.configuration.format, ov_gpu::TextureFormat::Bgra8UnormSrgb);
+  EXPECT_THAT(r.output.configuration.view_formats, ElementsAre(ov_gpu::TextureFormat::Bgra8Unorm));
+  EXPECT_EQ(r.display_size(), std::make_pair(320u, 240u));
+
+  for (int i = 0; i < 100; ++i) clear_frame(r);
+  r.device.poll(ov_gpu::PollType::Wait);
+  EXPECT_TRUE(r.health->done->load()) << "a cleared frame finished";
+  EXPECT_EQ(r.health->gpu_errors.load(), 0u);
+
+  window.window.resize(640, 360);
+  r.resize(640, 360);
+  EXPECT_EQ(r.display_size(), std::make_pair(640u, 360u));
+  EXPECT_EQ(r.depth.size().width, 640u);
+  EXPECT_EQ(r.depth.size().height, 360u);
+  FrameTarget target = r.acquire();
+  ASSERT_EQ(target.kind, FrameTarget::Kind::Surface);
+  EXPECT_EQ(target.texture.size().width, 640u);
+  EXPECT_EQ(target.texture.size().height, 360u);
+  r.present(target);
+  // A zero side leaves the output as it was.
+  r.resize(0, 600);
+  EXPECT_EQ(r.display_size(), std::make_pair(640u, 360u));
+  clear_frame(r);
+  r.device.poll(ov_gpu::PollType::Wait);
+  EXPECT_EQ(r.health->gpu_errors.load(), 0u);
 }
 
 TEST(TextureCompressionChoice, TakesTheFirstFamilyTheAdapterHas) {
