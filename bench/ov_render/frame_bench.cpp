@@ -31,10 +31,13 @@ class Window : public RendererWindow {
 
 class OffscreenSurface : public OutputSurface {
  public:
-  std::optional<SurfaceCapabilities> capabilities(const ov_gpu::Adapter&) const override {
-    return SurfaceCapabilities{{ov_gpu::TextureFormat::Bgra8UnormSrgb, ov_gpu::TextureFormat::Bgra8Unorm}, true};
+  ov_gpu::SurfaceCapabilities capabilities(const ov_gpu::Adapter&) const override {
+    return {{ov_gpu::TextureFormat::Bgra8UnormSrgb, ov_gpu::TextureFormat::Bgra8Unorm},
+            {ov_gpu::PresentMode::Fifo},
+            {ov_gpu::CompositeAlphaMode::Opaque},
+            ov_gpu::TextureUsage::RenderAttachment};
   }
-  void configure(const ov_gpu::Device& device, const SurfaceConfiguration& c) override {
+  void configure(const ov_gpu::Device& device, const ov_gpu::SurfaceConfiguration& c) override {
     ov_gpu::TextureDescriptor descriptor;
     descriptor.label = "picture";
     descriptor.size = {c.width, c.height, 1};
@@ -42,16 +45,12 @@ class OffscreenSurface : public OutputSurface {
     descriptor.usage = ov_gpu::TextureUsage::RenderAttachment;
     descriptor.view_format = ov_gpu::TextureFormat::Bgra8Unorm;
     texture_ = device.create_texture(descriptor);
-    ov_gpu::TextureViewDescriptor linear;
-    linear.format = ov_gpu::TextureFormat::Bgra8Unorm;
-    frame_ = AcquiredFrame{texture_.create_view(), texture_.create_view(linear)};
   }
-  std::optional<AcquiredFrame> acquire() override { return frame_; }
+  ov_gpu::SurfaceTexture get_current_texture() override { return {texture_, ov_gpu::SurfaceStatus::Good}; }
   void present() override {}
 
  private:
   ov_gpu::Texture texture_;
-  AcquiredFrame frame_;
 };
 
 Construction on_lavapipe() {
@@ -108,15 +107,7 @@ void BM_ClearOnlyFrame(benchmark::State& state) {
   auto renderer = make_renderer();
   std::uint64_t frames = 0;
   for (auto _ : state) {
-    const std::optional<AcquiredFrame> target = renderer->surface->acquire();
-    ov_gpu::CommandEncoder encoder = renderer->device.create_command_encoder("clear frame");
-    encoder
-        .begin_render_pass(
-            {"clear frame", {{target->main_view, ov_gpu::LoadOp::Clear, ov_gpu::StoreOp::Store, {0, 0, 0, 0}}}})
-        .end();
-    submit(renderer->queue, {encoder.finish()});
-    renderer->present();
-    track_frame_done(*renderer->health, renderer->device, renderer->queue, std::chrono::steady_clock::now());
+    clear_frame(*renderer);
     keep_two_in_flight(*renderer, frames);
   }
   renderer->device.poll(ov_gpu::PollType::Wait);

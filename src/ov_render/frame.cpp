@@ -34,10 +34,10 @@ class SpanClock {
 
 // The main view cleared to transparent black: the interface frame's base, and the world frame's whole picture
 // until an output path writes it.
-void record_clear(Renderer& renderer, ov_gpu::CommandEncoder& encoder, const AcquiredFrame& target) {
+void record_clear(Renderer& renderer, ov_gpu::CommandEncoder& encoder, const FrameTarget& target) {
   auto writes = timing::scope_begin(renderer.timer ? &*renderer.timer : nullptr, "clear");
   ov_gpu::RenderPass pass = encoder.begin_render_pass(
-      {"clear", {{target.main_view, ov_gpu::LoadOp::Clear, ov_gpu::StoreOp::Store, {0, 0, 0, 0}}}, {}, writes});
+      {"clear", {{target.view, ov_gpu::LoadOp::Clear, ov_gpu::StoreOp::Store, {0, 0, 0, 0}}}, {}, writes});
   pass.end();
 }
 
@@ -59,8 +59,8 @@ void frame(Renderer& renderer, const FrameInput&) {
   // This frame's spans go into the list of two frames ago; the last drawn frame's stay until the end.
   std::vector<timing::TimingSpan>& spans = renderer.spare_spans;
   SpanClock clock(spans, start);
-  const std::optional<AcquiredFrame> target = renderer.surface->acquire();
-  if (!target) return;
+  FrameTarget target = renderer.acquire();
+  if (target.kind == FrameTarget::Kind::None) return;
   renderer.frame_counter += 1;
   renderer.frame_number += 1;
   renderer.render_size = render_size_for(renderer.display_size(), renderer.render_scale);
@@ -80,7 +80,7 @@ void frame(Renderer& renderer, const FrameInput&) {
   clock.span("shadows");
   clock.span("mirror");
   clock.span("passes");
-  record_clear(renderer, encoder, *target);
+  record_clear(renderer, encoder, target);
 
   // Tail.
   clock.span("water to post");
@@ -95,7 +95,7 @@ void frame(Renderer& renderer, const FrameInput&) {
   // One full-screen draw of one triangle stands for the output path.
   stats.draws = 1;
   stats.triangles = 1;
-  renderer.surface->present();
+  renderer.present(target);
   clock.span("present");
 
   // Waiting for the surface is not CPU work.
@@ -113,13 +113,13 @@ void frame(Renderer& renderer, const FrameInput&) {
 }
 
 void interface_frame(Renderer& renderer, const InterfaceInput&) {
-  const std::optional<AcquiredFrame> target = renderer.surface->acquire();
-  if (!target) return;
+  FrameTarget target = renderer.acquire();
+  if (target.kind == FrameTarget::Kind::None) return;
   renderer.frame_number += 1;
   if (renderer.timer) renderer.timer->begin_frame(renderer.device);
 
   ov_gpu::CommandEncoder encoder = renderer.device.create_command_encoder("interface frame");
-  record_clear(renderer, encoder, *target);
+  record_clear(renderer, encoder, target);
   if (renderer.timer) renderer.timer->finish_frame(encoder);
   submit(renderer.queue, {encoder.finish()});
   track_frame_done(*renderer.health, renderer.device, renderer.queue, std::chrono::steady_clock::now());
@@ -127,7 +127,7 @@ void interface_frame(Renderer& renderer, const InterfaceInput&) {
   FrameStats stats;
   stats.counts = timing::take_frame_counts();
   if (renderer.timer) stats.gpu = renderer.timer->latest();
-  renderer.present();
+  renderer.present(target);
   renderer.stats = std::move(stats);
 }
 

@@ -28,10 +28,13 @@ class OffscreenSurface : public OutputSurface {
   int presents = 0;
   bool fill_before_acquire = false;  // each acquire first fills the picture with opaque white
 
-  std::optional<SurfaceCapabilities> capabilities(const ov_gpu::Adapter&) const override {
-    return SurfaceCapabilities{{ov_gpu::TextureFormat::Bgra8UnormSrgb, ov_gpu::TextureFormat::Bgra8Unorm}, true};
+  ov_gpu::SurfaceCapabilities capabilities(const ov_gpu::Adapter&) const override {
+    return {{ov_gpu::TextureFormat::Bgra8UnormSrgb, ov_gpu::TextureFormat::Bgra8Unorm},
+            {ov_gpu::PresentMode::Fifo},
+            {ov_gpu::CompositeAlphaMode::Opaque},
+            ov_gpu::TextureUsage::RenderAttachment};
   }
-  void configure(const ov_gpu::Device& device, const SurfaceConfiguration& c) override {
+  void configure(const ov_gpu::Device& device, const ov_gpu::SurfaceConfiguration& c) override {
     device_ = device;
     texture_ = device.create_texture(
         {"picture",
@@ -42,16 +45,14 @@ class OffscreenSurface : public OutputSurface {
          ov_gpu::TextureUsage::RenderAttachment | ov_gpu::TextureUsage::CopyDst | ov_gpu::TextureUsage::CopySrc,
          ov_gpu::TextureFormat::Bgra8Unorm});
   }
-  std::optional<AcquiredFrame> acquire() override {
-    if (skip) return std::nullopt;
+  ov_gpu::SurfaceTexture get_current_texture() override {
+    if (skip) return {{}, ov_gpu::SurfaceStatus::Timeout};
     if (fill_before_acquire) {
       const ov_gpu::Extent3d size = texture_.size();
       const std::vector<std::byte> white(std::size_t{size.width} * size.height * 4, std::byte{0xff});
       device_.queue().write_texture({texture_}, white, {0, size.width * 4, 0}, size);
     }
-    ov_gpu::TextureViewDescriptor linear;
-    linear.format = ov_gpu::TextureFormat::Bgra8Unorm;
-    return AcquiredFrame{texture_.create_view(), texture_.create_view(linear)};
+    return {texture_, ov_gpu::SurfaceStatus::Good};
   }
   void present() override { ++presents; }
 

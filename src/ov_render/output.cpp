@@ -39,6 +39,22 @@ bool needs_reconfiguration(ov_gpu::SurfaceStatus status) {
   return status == ov_gpu::SurfaceStatus::Outdated || status == ov_gpu::SurfaceStatus::Lost;
 }
 
+class GpuOutputSurface final : public OutputSurface {
+ public:
+  explicit GpuOutputSurface(ov_gpu::Surface surface) : surface_(std::move(surface)) {}
+  ov_gpu::SurfaceCapabilities capabilities(const ov_gpu::Adapter& adapter) const override {
+    return surface_.get_capabilities(adapter);
+  }
+  void configure(const ov_gpu::Device& device, const ov_gpu::SurfaceConfiguration& configuration) override {
+    surface_.configure(device, configuration);
+  }
+  ov_gpu::SurfaceTexture get_current_texture() override { return surface_.get_current_texture(); }
+  void present() override { surface_.present(); }
+
+ private:
+  ov_gpu::Surface surface_;
+};
+
 ov_gpu::Texture make_offscreen_texture(const ov_gpu::Device& device, std::uint32_t width, std::uint32_t height) {
   return device.create_texture({"offscreen",
                                 {width, height, 1},
@@ -66,6 +82,10 @@ void send_marker(LatencyHook* hook, std::uint32_t marker) {
   if (const std::uint64_t id = hook->frame_id(); id != 0) hook->marker(id, marker);
 }
 
+std::unique_ptr<OutputSurface> gpu_output_surface(ov_gpu::Surface surface) {
+  return std::make_unique<GpuOutputSurface>(std::move(surface));
+}
+
 std::vector<ov_gpu::TextureFormat> view_formats_of(ov_gpu::TextureFormat format) {
   std::vector<ov_gpu::TextureFormat> out;
   for (ov_gpu::TextureFormat form : {ov_gpu::srgb_form(format), ov_gpu::linear_form(format)}) {
@@ -74,10 +94,10 @@ std::vector<ov_gpu::TextureFormat> view_formats_of(ov_gpu::TextureFormat format)
   return out;
 }
 
-std::expected<Output, std::string> window_output(ov_gpu::Surface surface, const ov_gpu::Adapter& adapter,
+std::expected<Output, std::string> window_output(std::unique_ptr<OutputSurface> surface, const ov_gpu::Adapter& adapter,
                                                  const ov_gpu::Device& device, std::uint32_t width,
                                                  std::uint32_t height) {
-  const ov_gpu::SurfaceCapabilities caps = surface.get_capabilities(adapter);
+  const ov_gpu::SurfaceCapabilities caps = surface->capabilities(adapter);
   if (caps.formats.empty() || caps.alpha_modes.empty()) {
     return std::unexpected(std::string("surface not supported by adapter"));
   }
@@ -94,7 +114,7 @@ std::expected<Output, std::string> window_output(ov_gpu::Surface surface, const 
                           view_formats_of(format)};
   output.srgb_view_format = ov_gpu::srgb_form(format);
   output.linear_view_format = ov_gpu::linear_form(format);
-  output.surface.configure(device, output.configuration);
+  output.surface->configure(device, output.configuration);
   return output;
 }
 
@@ -120,7 +140,7 @@ void apply_surface_config(Output& output, const ov_gpu::Device& device) {
       return;  // the worker configures the surface
     }
   }
-  output.surface.configure(device, output.configuration);
+  output.surface->configure(device, output.configuration);
 }
 
 bool resize(Output& output, const ov_gpu::Device& device, std::uint32_t width, std::uint32_t height) {
@@ -144,7 +164,7 @@ FrameTarget acquire(Output& output, const ov_gpu::Device& device) {
     return {FrameTarget::Kind::Offscreen, texture, texture.create_view({.label = "offscreen"}),
             texture.create_view({.label = "offscreen linear", .format = output.linear_view_format})};
   }
-  ov_gpu::SurfaceTexture current = output.surface.get_current_texture();
+  ov_gpu::SurfaceTexture current = output.surface->get_current_texture();
   switch (current.status) {
     case ov_gpu::SurfaceStatus::Suboptimal:
       output.reconfigure = true;
@@ -169,7 +189,7 @@ FrameTarget acquire(Output& output, const ov_gpu::Device& device) {
 void present(Output& output, FrameTarget& frame, LatencyHook* hook) {
   if (frame.kind != FrameTarget::Kind::Surface) return;
   send_marker(hook, kMarkerPresentStart);
-  output.surface.present();
+  output.surface->present();
   send_marker(hook, kMarkerPresentEnd);
   frame = {};
 }
@@ -177,7 +197,7 @@ void present(Output& output, FrameTarget& frame, LatencyHook* hook) {
 void clear_frame(Output& output, const ov_gpu::Device& device, const ov_gpu::Queue& queue, DeviceHealth& health,
                  LatencyHook* hook, std::chrono::steady_clock::time_point now) {
   if (output.offscreen) return;
-  ov_gpu::SurfaceTexture current = output.surface.get_current_texture();
+  ov_gpu::SurfaceTexture current = output.surface->get_current_texture();
   if (needs_reconfiguration(current.status)) {
     if (!output.retiring) apply_surface_config(output, device);
     return;
@@ -196,7 +216,7 @@ void clear_frame(Output& output, const ov_gpu::Device& device, const ov_gpu::Que
   queue.submit({encoder.finish()});
   send_marker(hook, kMarkerSubmitted);
   send_marker(hook, kMarkerPresentStart);
-  output.surface.present();
+  output.surface->present();
   send_marker(hook, kMarkerPresentEnd);
   track_frame_done(health, device, queue, now);
 }

@@ -4,9 +4,9 @@
 // acquiring the frame's target, presenting it with the latency markers, resizing, and `clear_frame`, the
 // frame that only clears (loading screens, the first-run window).
 //
-// The `Renderer` record that holds the output comes with renderer construction; until then these are free
-// functions over the parts of it they need (`Output`, the device, `DeviceHealth`), and the renderer's
-// methods `Renderer::resize`, `Renderer::acquire` and `Renderer::present` call them.
+// These are free functions over the parts of the renderer they need (`Output`, the device, `DeviceHealth`);
+// the renderer's `Renderer::resize`, `Renderer::acquire`, `Renderer::present` and `clear_frame` call them.
+// The surface itself is reached through `OutputSurface`, whose real form is `gpu_output_surface`.
 //
 // Frame generation (the worker that owns presentation, its slots and its retirement) is not here yet: the
 // output keeps the link's surface share and a flag for a generation being retired, which the acquire and
@@ -64,6 +64,23 @@ class LatencyHook {
 // Sends the marker when the hook is present with a frame identifier other than 0.
 void send_marker(LatencyHook* hook, std::uint32_t marker);
 
+// The window surface as the output drives it: `ov_gpu::Surface`'s frame loop behind an interface, so that a
+// test or a bench can put pictures of its own where a window's would be.
+class OutputSurface {
+ public:
+  virtual ~OutputSurface() = default;
+  // Every list empty when the adapter cannot present to the surface.
+  virtual ov_gpu::SurfaceCapabilities capabilities(const ov_gpu::Adapter& adapter) const = 0;
+  virtual void configure(const ov_gpu::Device& device, const ov_gpu::SurfaceConfiguration& configuration) = 0;
+  // The next picture with its status; only `Good` and `Suboptimal` come with a texture.
+  virtual ov_gpu::SurfaceTexture get_current_texture() = 0;
+  // Presents the picture last acquired.
+  virtual void present() = 0;
+};
+
+// The output surface of a real window surface.
+std::unique_ptr<OutputSurface> gpu_output_surface(ov_gpu::Surface surface);
+
 // The offscreen output: the texture "offscreen" (Rgba8UnormSrgb, its linear form as view format).
 struct OffscreenTarget {
   ov_gpu::Texture texture;
@@ -73,7 +90,7 @@ struct OffscreenTarget {
 
 struct Output {
   // The window surface and the configuration the renderer holds; unused when `offscreen` is set.
-  ov_gpu::Surface surface;
+  std::unique_ptr<OutputSurface> surface;
   ov_gpu::SurfaceConfiguration configuration;
   // Set for an offscreen output, which never becomes a surface one (nor the reverse).
   std::optional<OffscreenTarget> offscreen;
@@ -96,7 +113,7 @@ std::vector<ov_gpu::TextureFormat> view_formats_of(ov_gpu::TextureFormat format)
 // offers, the size (each side at least 1), automatic present mode with vertical sync, frame latency 2,
 // automatic alpha, `view_formats_of` the format. Fails with "surface not supported by adapter" when the
 // surface offers no format or no alpha mode. Configures the surface.
-std::expected<Output, std::string> window_output(ov_gpu::Surface surface, const ov_gpu::Adapter& adapter,
+std::expected<Output, std::string> window_output(std::unique_ptr<OutputSurface> surface, const ov_gpu::Adapter& adapter,
                                                  const ov_gpu::Device& device, std::uint32_t width,
                                                  std::uint32_t height);
 // An offscreen output of the size (each side at least 1).

@@ -35,7 +35,7 @@ struct WindowOutput {
       ADD_FAILURE() << surface.error();
       return;
     }
-    auto made = window_output(*surface, gpu.adapter, gpu.device, width, height);
+    auto made = window_output(gpu_output_surface(*surface), gpu.adapter, gpu.device, width, height);
     if (!made) {
       ADD_FAILURE() << made.error();
       return;

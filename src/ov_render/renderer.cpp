@@ -93,17 +93,6 @@ ov_gpu::DeviceDescriptor device_request(const ov_gpu::Adapter& adapter, TextureC
   return {"ov device", compression_feature(compression) | (adapter.features() & kTimestamps), limits};
 }
 
-SurfaceConfiguration initial_configuration(ov_gpu::TextureFormat format, std::uint32_t width, std::uint32_t height) {
-  SurfaceConfiguration out;
-  out.format = format;
-  out.width = std::max(width, 1u);
-  out.height = std::max(height, 1u);
-  for (ov_gpu::TextureFormat form : {ov_gpu::srgb_form(format), ov_gpu::linear_form(format)}) {
-    if (form != format) out.view_formats.push_back(form);
-  }
-  return out;
-}
-
 std::pair<std::uint32_t, std::uint32_t> render_size_for(std::pair<std::uint32_t, std::uint32_t> display, float scale) {
   if (scale == 1.0f) return {std::max(display.first, 1u), std::max(display.second, 1u)};
   const auto side = [scale](std::uint32_t d) {
@@ -117,9 +106,21 @@ std::pair<std::uint32_t, std::uint32_t> Renderer::scene_size() const {
   return {std::min(render_size.first, dynamic.first), std::min(render_size.second, dynamic.second)};
 }
 
-void Renderer::set_present_mode(PresentMode mode) {
-  configuration.present_mode = mode;
-  surface->configure(device, configuration);
+void Renderer::resize(std::uint32_t width, std::uint32_t height) {
+  if (!ov_render::resize(output, device, width, height)) return;
+  render_size = render_size_for(display_size(), render_scale);
+  depth = make_depth(device, render_size);
+  depth_view = depth.create_view();
+}
+
+void Renderer::set_present_mode(ov_gpu::PresentMode mode) {
+  output.configuration.present_mode = mode;
+  apply_surface_config(output, device);
+}
+
+void clear_frame(Renderer& renderer) {
+  clear_frame(renderer.output, renderer.device, renderer.queue, *renderer.health, renderer.latency_hook,
+              std::chrono::steady_clock::now());
 }
 
 std::expected<std::unique_ptr<Renderer>, std::string> renderer_new(const RendererWindow& window, std::uint32_t width,
@@ -136,7 +137,6 @@ std::expected<std::unique_ptr<Renderer>, std::string> renderer_new(const Rendere
   if (!construction.surface) return std::unexpected(std::string("surface: no surface code"));
   auto surface = construction.surface(renderer->instance, *handles);
   if (!surface) return std::unexpected(fmt::format("surface: {}", surface.error()));
-  renderer->surface = std::move(*surface);
 
   const ov_gpu::PowerPreference power =
       attempt == 0 ? ov_gpu::PowerPreference::HighPerformance : ov_gpu::PowerPreference::LowPower;
@@ -162,12 +162,9 @@ std::expected<std::unique_ptr<Renderer>, std::string> renderer_new(const Rendere
   renderer->device = *device;
   renderer->queue = device->queue();
 
-  const std::optional<SurfaceCapabilities> capabilities = renderer->surface->capabilities(*adapter);
-  if (!capabilities || capabilities->formats.empty() || !capabilities->has_alpha_mode) {
-    return std::unexpected(std::string("surface not supported by adapter"));
-  }
-  renderer->configuration = initial_configuration(capabilities->formats.front(), width, height);
-  renderer->surface->configure(renderer->device, renderer->configuration);
+  auto output = window_output(std::move(*surface), *adapter, renderer->device, width, height);
+  if (!output) return std::unexpected(std::move(output.error()));
+  renderer->output = std::move(*output);
 
   renderer->health = std::make_shared<DeviceHealth>();
   install_health_handlers(renderer->device, renderer->health);

@@ -3,8 +3,9 @@
 // format) taken once, then the resources whose size does not depend on the world. The frame functions that
 // use the record are in `frame.hpp`.
 //
-// The window surface is reached through `OutputSurface`, made by the `SurfaceMaker` a caller hands to
-// `renderer_new`: the seam between construction and the surface code, which owns acquiring and presenting.
+// The output (window surface, configuration, acquire, present, resize) is the output group of `output.hpp`;
+// the window's surface is made by the `SurfaceMaker` construction is handed, `window_surface` unless a test
+// or a bench puts pictures of its own in its place.
 #pragma once
 
 #include "ov_gpu/command.hpp"
@@ -12,8 +13,10 @@
 #include "ov_gpu/instance.hpp"
 #include "ov_render/device.hpp"
 #include "ov_render/health.hpp"
+#include "ov_render/output.hpp"
 #include "ov_render/timing.hpp"
 #include "ov_render/vendor_services.hpp"
+#include "ov_render/window.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -24,7 +27,6 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
 namespace ov_render {
@@ -43,71 +45,6 @@ std::uint8_t texture_compression_byte();
 // adapter has, nothing else; WebGPU's default limits with the adapter's own texture dimensions.
 ov_gpu::DeviceDescriptor device_request(const ov_gpu::Adapter& adapter, TextureCompression compression);
 
-// Native handles of a window, as the surface code takes them.
-struct X11Window {
-  void* display = nullptr;
-  unsigned long window = 0;
-};
-struct WaylandWindow {
-  void* display = nullptr;
-  void* surface = nullptr;
-};
-using NativeWindow = std::variant<X11Window, WaylandWindow>;
-
-// The application window as construction sees it.
-class RendererWindow {
- public:
-  virtual ~RendererWindow() = default;
-  // The native handles, which are only given on the window's own thread; elsewhere the error
-  // "unavailable".
-  virtual std::expected<NativeWindow, std::string> native_handles() const = 0;
-  // Inner size in pixels; either side may be 0 (a minimised window).
-  virtual std::pair<std::uint32_t, std::uint32_t> inner_size() const = 0;
-};
-
-enum class PresentMode : std::uint8_t { AutoVsync, AutoNoVsync, Fifo, Mailbox, Immediate };
-
-// The surface configuration the renderer holds; changed after construction only by the surface code.
-struct SurfaceConfiguration {
-  ov_gpu::TextureFormat format = ov_gpu::TextureFormat::Undefined;
-  std::uint32_t width = 1;   // >= 1
-  std::uint32_t height = 1;  // >= 1
-  PresentMode present_mode = PresentMode::AutoVsync;
-  std::uint32_t desired_maximum_frame_latency = 2;
-  // The format's sRGB and linear forms, each listed only when it differs from the format.
-  std::vector<ov_gpu::TextureFormat> view_formats;
-};
-
-// The configuration a surface gets at construction: `format` (the first the surface offers), the window
-// size with each side at least 1, automatic present mode with vertical sync, latency 2.
-SurfaceConfiguration initial_configuration(ov_gpu::TextureFormat format, std::uint32_t width, std::uint32_t height);
-
-// What the surface offers the adapter: formats in driver order, and whether any composite alpha mode.
-struct SurfaceCapabilities {
-  std::vector<ov_gpu::TextureFormat> formats;
-  bool has_alpha_mode = false;
-};
-
-// The picture a frame draws into.
-struct AcquiredFrame {
-  ov_gpu::TextureView main_view;    // in the sRGB form of the surface format
-  ov_gpu::TextureView linear_view;  // the same texture in the linear form
-};
-
-// The window surface, seen from the renderer. Implemented by the surface code (acquire statuses,
-// reconfiguring after a suboptimal frame and present belong there).
-class OutputSurface {
- public:
-  virtual ~OutputSurface() = default;
-  // None when the capabilities cannot be read.
-  virtual std::optional<SurfaceCapabilities> capabilities(const ov_gpu::Adapter& adapter) const = 0;
-  virtual void configure(const ov_gpu::Device& device, const SurfaceConfiguration& configuration) = 0;
-  // The next picture; none skips the frame (timeout, occluded, outdated, lost, ...).
-  virtual std::optional<AcquiredFrame> acquire() = 0;
-  // Presents the picture last acquired.
-  virtual void present() = 0;
-};
-
 // Makes the window's surface on the instance; the error text goes into "surface: {}".
 using SurfaceMaker = std::function<std::expected<std::unique_ptr<OutputSurface>, std::string>(
     const ov_gpu::Instance& instance, const NativeWindow& window)>;
@@ -116,7 +53,7 @@ using SurfaceMaker = std::function<std::expected<std::unique_ptr<OutputSurface>,
 // instance by default) and how the window's surface is.
 struct Construction {
   std::function<device::DeviceInstance()> instance = [] { return device::create_instance(); };
-  SurfaceMaker surface;
+  SurfaceMaker surface = window_surface;
   // Whose latency hooks' guard is held while a Vulkan device opens; borrowed for the construction.
   vendor::VendorServices* vendor = &vendor::stand_in_vendor();
 };
@@ -142,9 +79,8 @@ struct Renderer {
   ov_gpu::Queue queue;
   TextureCompression compression = TextureCompression::Plain;
 
-  // Output.
-  std::unique_ptr<OutputSurface> surface;
-  SurfaceConfiguration configuration;
+  // Output: the window surface with its configuration.
+  Output output;
   float render_scale = 1.0f;   // the quality knob; 1 until quality lands
   float dynamic_scale = 1.0f;  // from dynamic resolution; 1 until it lands
   std::pair<std::uint32_t, std::uint32_t> render_size{1, 1};
@@ -159,6 +95,9 @@ struct Renderer {
   ov_gpu::BindGroupLayout shadow_caster_view_layout;
   std::optional<timing::GpuTimer> timer;  // none on a device without timestamps
 
+  // The low-latency hook while a low-latency mode runs; borrowed from the vendor add-ons.
+  LatencyHook* latency_hook = nullptr;
+
   // Frame state.
   std::uint32_t frame_counter = 0;  // world frames
   std::uint64_t frame_number = 0;   // world and interface frames
@@ -169,20 +108,24 @@ struct Renderer {
   std::optional<std::chrono::steady_clock::time_point> last_frame_end;
 
   // The display size: the surface configuration's.
-  std::pair<std::uint32_t, std::uint32_t> display_size() const { return {configuration.width, configuration.height}; }
+  std::pair<std::uint32_t, std::uint32_t> display_size() const { return ov_render::display_size(output); }
   // Where the scene is drawn: per side the smaller of the render size and the display size times the
   // dynamic scale (rounded, at least 1).
   std::pair<std::uint32_t, std::uint32_t> scene_size() const;
   // The frames' sRGB and linear view formats.
-  ov_gpu::TextureFormat srgb_format() const { return ov_gpu::srgb_form(configuration.format); }
-  ov_gpu::TextureFormat linear_format() const { return ov_gpu::linear_form(configuration.format); }
+  ov_gpu::TextureFormat srgb_format() const { return output.srgb_view_format; }
+  ov_gpu::TextureFormat linear_format() const { return output.linear_view_format; }
   // True once the device is lost, or when no frame finished after 60 submissions over 8 seconds.
   bool frames_stalled(std::chrono::steady_clock::time_point now) const { return needs_rebuild(*health, now); }
   bool frames_stalled() const { return frames_stalled(std::chrono::steady_clock::now()); }
-  // Presents the picture of the frame last acquired.
-  void present() { surface->present(); }
-  // Keeps the mode in the configuration and reconfigures the surface with it.
-  void set_present_mode(PresentMode mode);
+  // The picture this frame draws into; `Kind::None` skips the frame.
+  FrameTarget acquire() { return ov_render::acquire(output, device); }
+  // Presents a surface frame between the latency markers; other frames are not presented.
+  void present(FrameTarget& frame) { ov_render::present(output, frame, latency_hook); }
+  // Takes the window's new size; a zero side changes nothing. The depth target follows the render size.
+  void resize(std::uint32_t width, std::uint32_t height);
+  // Keeps the mode in the configuration and applies it.
+  void set_present_mode(ov_gpu::PresentMode mode);
 };
 
 // Builds a renderer for the window, blocking until done. `attempt` 0 asks for a high-performance adapter,
@@ -191,6 +134,9 @@ struct Renderer {
 std::expected<std::unique_ptr<Renderer>, std::string> renderer_new(const RendererWindow& window, std::uint32_t width,
                                                                    std::uint32_t height, std::uint64_t attempt,
                                                                    const Construction& construction);
+
+// A frame that only clears the window to transparent black (loading screens, the first-run window).
+void clear_frame(Renderer& renderer);
 
 // The render size: the display size times the render scale, each side rounded and at least 1; the display
 // size itself (at least 1) when the scale is exactly 1.

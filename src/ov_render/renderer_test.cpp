@@ -1,6 +1,7 @@
 #include "ov_render/renderer.hpp"
 
 #include "ov_gpu/testing/lavapipe.hpp"
+#include "ov_gpu/testing/x_window.hpp"
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_render/vendor_services.hpp"
 
@@ -14,7 +15,6 @@ namespace {
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using ::testing::IsEmpty;
 using ::testing::StartsWith;
 
 class FakeWindow : public RendererWindow {
@@ -35,24 +35,25 @@ class FakeWindow : public RendererWindow {
 // A surface offering the given formats, recording the configuration it was given.
 class FakeSurface : public OutputSurface {
  public:
-  FakeSurface(std::vector<ov_gpu::TextureFormat> formats, std::shared_ptr<SurfaceConfiguration> configured)
+  FakeSurface(std::vector<ov_gpu::TextureFormat> formats, std::shared_ptr<ov_gpu::SurfaceConfiguration> configured)
       : formats_(std::move(formats)), configured_(std::move(configured)) {}
-  std::optional<SurfaceCapabilities> capabilities(const ov_gpu::Adapter&) const override {
-    return SurfaceCapabilities{formats_, true};
+  ov_gpu::SurfaceCapabilities capabilities(const ov_gpu::Adapter&) const override {
+    if (formats_.empty()) return {};
+    return {formats_, {ov_gpu::PresentMode::Fifo}, {ov_gpu::CompositeAlphaMode::Opaque}, ov_gpu::TextureUsage::RenderAttachment};
   }
-  void configure(const ov_gpu::Device&, const SurfaceConfiguration& configuration) override {
+  void configure(const ov_gpu::Device&, const ov_gpu::SurfaceConfiguration& configuration) override {
     *configured_ = configuration;
   }
-  std::optional<AcquiredFrame> acquire() override { return std::nullopt; }
+  ov_gpu::SurfaceTexture get_current_texture() override { return {{}, ov_gpu::SurfaceStatus::Timeout}; }
   void present() override {}
 
  private:
   std::vector<ov_gpu::TextureFormat> formats_;
-  std::shared_ptr<SurfaceConfiguration> configured_;
+  std::shared_ptr<ov_gpu::SurfaceConfiguration> configured_;
 };
 
 // Construction over lavapipe, with a surface that offers `formats` (lavapipe's X11 order by default).
-Construction on_lavapipe(std::shared_ptr<SurfaceConfiguration> configured,
+Construction on_lavapipe(std::shared_ptr<ov_gpu::SurfaceConfiguration> configured,
                          std::vector<ov_gpu::TextureFormat> formats = {ov_gpu::TextureFormat::Bgra8UnormSrgb,
                                                                        ov_gpu::TextureFormat::Bgra8Unorm}) {
   Construction out;
@@ -71,7 +72,7 @@ Construction on_lavapipe(std::shared_ptr<SurfaceConfiguration> configured,
 
 TEST(RendererNew, OnLavapipeTakesEveryGpuDecision) {
   ov_platform::testing::CapturingLogger logger;
-  auto configured = std::make_shared<SurfaceConfiguration>();
+  auto configured = std::make_shared<ov_gpu::SurfaceConfiguration>();
   auto made = renderer_new(FakeWindow(0, 0), 0, 0, 0, on_lavapipe(configured));
   ASSERT_TRUE(made.has_value()) << made.error();
   const Renderer& r = **made;
@@ -91,7 +92,9 @@ TEST(RendererNew, OnLavapipeTakesEveryGpuDecision) {
   EXPECT_EQ(configured->format, ov_gpu::TextureFormat::Bgra8UnormSrgb);
   EXPECT_THAT(configured->view_formats, ElementsAre(ov_gpu::TextureFormat::Bgra8Unorm));
   EXPECT_EQ(configured->desired_maximum_frame_latency, 2u);
-  EXPECT_EQ(configured->present_mode, PresentMode::AutoVsync);
+  EXPECT_EQ(configured->present_mode, ov_gpu::PresentMode::AutoVsync);
+  EXPECT_EQ(configured->usage, ov_gpu::TextureUsage::RenderAttachment);
+  EXPECT_EQ(configured->alpha_mode, ov_gpu::CompositeAlphaMode::Auto);
   // A zero-sized window still gets a surface and a depth target of 1 x 1.
   EXPECT_EQ(configured->width, 1u);
   EXPECT_EQ(configured->height, 1u);
@@ -165,7 +168,7 @@ PFN_vkVoidFunction VKAPI_CALL masked_lookup(VkInstance instance, const char* nam
 
 Construction on_masked_lavapipe(const AdapterMask& mask) {
   g_mask = mask;
-  Construction out = on_lavapipe(std::make_shared<SurfaceConfiguration>());
+  Construction out = on_lavapipe(std::make_shared<ov_gpu::SurfaceConfiguration>());
   out.instance = [] {
     static vendor::StandInVendor vendor;
     return device::create_instance(vendor, [] { return ov_gpu::vk::Entry::from_lookup(&masked_lookup); });
@@ -209,7 +212,7 @@ TEST(RendererNew, TakesTheCompressionFamilyAndTimestampsTheAdapterOffers) {
 
 TEST(RendererNew, ALaterAttemptAsksForALowPowerAdapter) {
   ov_platform::testing::CapturingLogger logger;
-  auto made = renderer_new(FakeWindow(64, 48), 64, 48, 1, on_lavapipe(std::make_shared<SurfaceConfiguration>()));
+  auto made = renderer_new(FakeWindow(64, 48), 64, 48, 1, on_lavapipe(std::make_shared<ov_gpu::SurfaceConfiguration>()));
   ASSERT_TRUE(made.has_value()) << made.error();
   EXPECT_THAT(logger.records(), Contains(StartsWith("INFO ov_render: adapter (LowPower): llvmpipe")));
   EXPECT_EQ((*made)->depth.size().width, 64u);
@@ -230,7 +233,7 @@ class CountingVendor : public vendor::VendorServices {
 
 TEST(RendererNew, HoldsTheLatencyGuardWhileTheVulkanDeviceOpens) {
   CountingVendor vendor;
-  Construction construction = on_lavapipe(std::make_shared<SurfaceConfiguration>());
+  Construction construction = on_lavapipe(std::make_shared<ov_gpu::SurfaceConfiguration>());
   construction.instance = [&vendor] {
     return device::create_instance(vendor,
                                    [] { return ov_gpu::vk::Entry::from_lookup(ov_gpu::testing::loader_lookup()); });
@@ -261,10 +264,64 @@ TEST(RendererNew, FailsWithItsOneText) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto made = renderer_new(FakeWindow(8, 8, c.on_window_thread), 8, 8, 0,
-                             on_lavapipe(std::make_shared<SurfaceConfiguration>(), c.formats));
+                             on_lavapipe(std::make_shared<ov_gpu::SurfaceConfiguration>(), c.formats));
     ASSERT_FALSE(made.has_value());
     EXPECT_EQ(made.error(), c.text);
   }
+}
+
+// A real X window on the test display, handed over as its xcb handles.
+class XcbRendererWindow : public RendererWindow {
+ public:
+  XcbRendererWindow(std::uint32_t width, std::uint32_t height) : window(width, height), size_(width, height) {}
+  std::expected<NativeWindow, std::string> native_handles() const override {
+    const ov_gpu::SurfaceTarget target = window.target();
+    return XcbWindow{target.display, static_cast<std::uint32_t>(target.window)};
+  }
+  std::pair<std::uint32_t, std::uint32_t> inner_size() const override { return size_; }
+  ov_gpu::testing::XWindow window;
+
+ private:
+  std::pair<std::uint32_t, std::uint32_t> size_;
+};
+
+TEST(RendererNew, OnARealWindowClearsItsFramesAndFollowsAResize) {
+  if (!ov_gpu::testing::XWindow::display_available()) GTEST_SKIP() << "no X display (scripts/test starts one)";
+  XcbRendererWindow window(320, 240);
+  Construction construction;  // the real window surface
+  construction.instance = [] {
+    static vendor::StandInVendor vendor;
+    return device::create_instance(vendor,
+                                   [] { return ov_gpu::vk::Entry::from_lookup(ov_gpu::testing::loader_lookup()); });
+  };
+  auto made = renderer_new(window, 320, 240, 0, construction);
+  ASSERT_TRUE(made.has_value()) << made.error();
+  Renderer& r = **made;
+  EXPECT_EQ(r.output.configuration.format, ov_gpu::TextureFormat::Bgra8UnormSrgb);
+  EXPECT_THAT(r.output.configuration.view_formats, ElementsAre(ov_gpu::TextureFormat::Bgra8Unorm));
+  EXPECT_EQ(r.display_size(), std::make_pair(320u, 240u));
+
+  for (int i = 0; i < 100; ++i) clear_frame(r);
+  r.device.poll(ov_gpu::PollType::Wait);
+  EXPECT_TRUE(r.health->done->load()) << "a cleared frame finished";
+  EXPECT_EQ(r.health->gpu_errors.load(), 0u);
+
+  window.window.resize(640, 360);
+  r.resize(640, 360);
+  EXPECT_EQ(r.display_size(), std::make_pair(640u, 360u));
+  EXPECT_EQ(r.depth.size().width, 640u);
+  EXPECT_EQ(r.depth.size().height, 360u);
+  FrameTarget target = r.acquire();
+  ASSERT_EQ(target.kind, FrameTarget::Kind::Surface);
+  EXPECT_EQ(target.texture.size().width, 640u);
+  EXPECT_EQ(target.texture.size().height, 360u);
+  r.present(target);
+  // A zero side leaves the output as it was.
+  r.resize(0, 600);
+  EXPECT_EQ(r.display_size(), std::make_pair(640u, 360u));
+  clear_frame(r);
+  r.device.poll(ov_gpu::PollType::Wait);
+  EXPECT_EQ(r.health->gpu_errors.load(), 0u);
 }
 
 TEST(TextureCompressionChoice, TakesTheFirstFamilyTheAdapterHas) {
@@ -300,18 +357,12 @@ TEST(SceneSize, IsTheSmallerOfTheRenderSizeAndTheDynamicallyScaledDisplay) {
   };
   for (const Case& c : cases) {
     Renderer r;
-    r.configuration = initial_configuration(ov_gpu::TextureFormat::Bgra8UnormSrgb, 1920, 1080);
+    r.output.configuration.width = 1920;
+    r.output.configuration.height = 1080;
     r.render_size = c.render;
     r.dynamic_scale = c.dynamic_scale;
     EXPECT_EQ(r.scene_size(), c.expected) << c.name;
   }
-}
-
-TEST(SurfaceConfigurationAtConstruction, ListsOnlyTheFormsThatDifferFromTheFormat) {
-  using T = ov_gpu::TextureFormat;
-  EXPECT_THAT(initial_configuration(T::Bgra8Unorm, 4, 4).view_formats, ElementsAre(T::Bgra8UnormSrgb));
-  EXPECT_THAT(initial_configuration(T::Bgra8UnormSrgb, 4, 4).view_formats, ElementsAre(T::Bgra8Unorm));
-  EXPECT_THAT(initial_configuration(T::Rgba16Float, 4, 4).view_formats, IsEmpty());
 }
 
 }  // namespace

@@ -1,0 +1,246 @@
+// gpu_probe: opens a 320 x 240 window, builds the renderer on it, clears 100 frames, then presents frames of
+// four coloured quadrants drawn through the GPU layer, reads the window back from the X server and writes
+// it as a PNG. It shows, outside the test programs, that the whole road from window to screen works.
+//
+//   gpu_probe shot.png   # exit 0; exit 1 with the construction's failure text; exit 2 on other trouble
+//
+// Quadrants (sRGB values, each channel 0 or 255 so no conversion blurs them): top left red, top right
+// green, bottom left blue, bottom right white.
+#include "ov_gpu/command.hpp"
+#include "ov_render/output.hpp"
+#include "ov_render/renderer.hpp"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fmt/format.h>
+#include <zlib.h>
+
+#include <dlfcn.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t kWidth = 320;
+constexpr std::uint32_t kHeight = 240;
+constexpr int kClearFrames = 100;
+// Frames of quadrants presented before the read-back: with two frames in flight, the last one shown is the
+// third.
+constexpr int kQuadrantFrames = 3;
+
+constexpr std::string_view kQuadrants = R"(
+#ifdef OV_VERTEX
+void main() {
+  const vec2 corners[3] = vec2[](vec2(-1.0, -1.0), vec2(3.0, -1.0), vec2(-1.0, 3.0));
+  gl_Position = vec4(corners[gl_VertexIndex], 0.0, 1.0);
+}
+#endif
+#ifdef OV_FRAGMENT
+layout(location = 0) out vec4 colour;
+void main() {
+  // Window coordinates: the origin is the top left pixel.
+  const bool right = gl_FragCoord.x >= 160.0;
+  const bool bottom = gl_FragCoord.y >= 120.0;
+  if (!bottom) {
+    colour = right ? vec4(0.0, 1.0, 0.0, 1.0) : vec4(1.0, 0.0, 0.0, 1.0);
+  } else {
+    colour = right ? vec4(1.0, 1.0, 1.0, 1.0) : vec4(0.0, 0.0, 1.0, 1.0);
+  }
+}
+#endif
+)";
+
+// The SDL window, its handles read on this (its) thread.
+class SdlRendererWindow final : public ov_render::RendererWindow {
+ public:
+  explicit SdlRendererWindow(SDL_Window* window) : window_(window) {}
+  std::expected<ov_render::NativeWindow, std::string> native_handles() const override {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window_, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+      return std::unexpected(std::string("unavailable"));
+    }
+    return ov_render::X11Window{info.info.x11.display, info.info.x11.window};
+  }
+  std::pair<std::uint32_t, std::uint32_t> inner_size() const override {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    return {static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h)};
+  }
+
+ private:
+  SDL_Window* window_;
+};
+
+void put_u32(std::string& out, std::uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((v >> shift) & 0xff));
+}
+
+void put_chunk(std::string& out, std::string_view type, const std::string& data) {
+  put_u32(out, static_cast<std::uint32_t>(data.size()));
+  std::string body(type);
+  body += data;
+  out += body;
+  put_u32(out, static_cast<std::uint32_t>(
+                   crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+}
+
+// An 8-bit RGB PNG of `rgb` (rows top to bottom, no padding), every row with filter 0.
+bool write_png(const char* path, std::uint32_t width, std::uint32_t height, const std::vector<std::uint8_t>& rgb) {
+  std::vector<std::uint8_t> raw;
+  raw.reserve(std::size_t{height} * (std::size_t{width} * 3 + 1));
+  for (std::uint32_t y = 0; y < height; ++y) {
+    raw.push_back(0);
+    raw.insert(raw.end(), rgb.begin() + std::ptrdiff_t(std::size_t{y} * width * 3),
+               rgb.begin() + std::ptrdiff_t(std::size_t{y + 1} * width * 3));
+  }
+  uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
+  std::string packed(packed_size, '\0');
+  if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packed_size, raw.data(), static_cast<uLong>(raw.size()),
+                Z_BEST_COMPRESSION) != Z_OK) {
+    return false;
+  }
+  packed.resize(packed_size);
+  std::string header;
+  put_u32(header, width);
+  put_u32(header, height);
+  header += std::string("\x08\x02\x00\x00\x00", 5);  // 8 bits, RGB, deflate, filter 0, no interlace
+  std::string png("\x89PNG\r\n\x1a\n", 8);
+  put_chunk(png, "IHDR", header);
+  put_chunk(png, "IDAT", packed);
+  put_chunk(png, "IEND", "");
+  std::ofstream file(path, std::ios::binary);
+  file.write(png.data(), static_cast<std::streamsize>(png.size()));
+  return static_cast<bool>(file.flush());
+}
+
+// The window's pixels as the X server holds them, as RGB rows.
+std::vector<std::uint8_t> read_window(Display* display, Window window) {
+  XSync(display, False);
+  XImage* image = XGetImage(display, window, 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
+  if (image == nullptr) return {};
+  const auto channel = [](unsigned long pixel, unsigned long mask) {
+    int shift = 0;
+    while (mask != 0 && (mask & 1) == 0) {
+      mask >>= 1;
+      ++shift;
+    }
+    return static_cast<std::uint8_t>(((pixel >> shift) & mask) * 255 / (mask == 0 ? 1 : mask));
+  };
+  std::vector<std::uint8_t> rgb;
+  rgb.reserve(std::size_t{kWidth} * kHeight * 3);
+  for (std::uint32_t y = 0; y < kHeight; ++y) {
+    for (std::uint32_t x = 0; x < kWidth; ++x) {
+      const unsigned long pixel = XGetPixel(image, static_cast<int>(x), static_cast<int>(y));
+      rgb.push_back(channel(pixel, image->red_mask));
+      rgb.push_back(channel(pixel, image->green_mask));
+      rgb.push_back(channel(pixel, image->blue_mask));
+    }
+  }
+  XDestroyImage(image);
+  return rgb;
+}
+
+void pump_events() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0) {
+  }
+}
+
+int run(const char* png_path, SDL_Window* window) {
+  const SdlRendererWindow renderer_window(window);
+  auto made = ov_render::renderer_new(renderer_window, kWidth, kHeight, 0, ov_render::Construction{});
+  if (!made) {
+    fmt::print(stderr, "{}\n", made.error());
+    return 1;
+  }
+  ov_render::Renderer& renderer = **made;
+  // Mesa's software driver, unloaded with the instance at exit, leaves allocations a leak checker can no
+  // longer place and reports; pinned, it stays. Nothing happens when another driver is in use.
+  dlopen("libvulkan_lvp.so", RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+  for (int i = 0; i < kClearFrames; ++i) {
+    pump_events();
+    ov_render::clear_frame(renderer);
+  }
+
+  const ov_gpu::RenderPipeline pipeline = renderer.device.create_render_pipeline(
+      {.label = "quadrants",
+       .layout = renderer.device.create_pipeline_layout({"quadrants", {}}),
+       .module = renderer.device.create_shader_module("quadrants", std::string(kQuadrants)),
+       .targets = {{renderer.srgb_format()}}});
+  int presented = 0;
+  for (int attempt = 0; presented < kQuadrantFrames && attempt < 100; ++attempt) {
+    pump_events();
+    ov_render::FrameTarget target = renderer.acquire();
+    if (target.kind != ov_render::FrameTarget::Kind::Surface) continue;
+    ov_gpu::CommandEncoder encoder = renderer.device.create_command_encoder("quadrants");
+    {
+      ov_gpu::RenderPass pass = encoder.begin_render_pass(
+          {.label = "quadrants",
+           .color_attachments = {{target.view, ov_gpu::LoadOp::Clear, ov_gpu::StoreOp::Store, {0, 0, 0, 1}}}});
+      pass.set_pipeline(pipeline);
+      pass.draw(3);
+    }
+    renderer.queue.submit({encoder.finish()});
+    renderer.present(target);
+    ++presented;
+  }
+  renderer.device.poll(ov_gpu::PollType::Wait);
+  if (presented < kQuadrantFrames) {
+    fmt::print(stderr, "gpu_probe: the surface gave {} frames of {}\n", presented, kQuadrantFrames);
+    return 2;
+  }
+  if (renderer.health->gpu_errors.load() != 0) {
+    fmt::print(stderr, "gpu_probe: {} GPU errors\n", renderer.health->gpu_errors.load());
+    return 2;
+  }
+
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+    fmt::print(stderr, "gpu_probe: not an X11 window\n");
+    return 2;
+  }
+  const std::vector<std::uint8_t> rgb = read_window(info.info.x11.display, info.info.x11.window);
+  if (rgb.empty()) {
+    fmt::print(stderr, "gpu_probe: XGetImage failed\n");
+    return 2;
+  }
+  if (!write_png(png_path, kWidth, kHeight, rgb)) {
+    fmt::print(stderr, "gpu_probe: cannot write {}\n", png_path);
+    return 2;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    fmt::print(stderr, "usage: gpu_probe <png>\n");
+    return 2;
+  }
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    fmt::print(stderr, "gpu_probe: SDL: {}\n", SDL_GetError());
+    return 2;
+  }
+  SDL_Window* window = SDL_CreateWindow("gpu_probe", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kWidth, kHeight,
+                                        SDL_WINDOW_SHOWN);
+  if (window == nullptr) {
+    fmt::print(stderr, "gpu_probe: SDL: {}\n", SDL_GetError());
+    SDL_Quit();
+    return 2;
+  }
+  // The renderer goes inside `run`, before the window it draws to.
+  const int status = run(argv[1], window);
+  SDL_DestroyWindow(window);
+  SDL_Quit();
+  return status;
+}
