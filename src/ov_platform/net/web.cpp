@@ -5,6 +5,7 @@
 #include "ov_platform/internal/os_error.hpp"
 
 #include <fmt/format.h>
+#include <openssl/crypto.h>
 
 #include <cerrno>
 #include <memory>
@@ -219,10 +220,14 @@ std::string_view name(WebMethod method) {
 WebClient WebClient::start(WebSettings settings, internal::ThreadStarter starter) {
   auto [sender, receiver] = internal::make_channel<Entry>();
   auto started = starter("net-http", [receiver = std::move(receiver), settings = std::move(settings)]() mutable {
-    Worker worker(std::move(settings));
-    while (auto entry = receiver.recv()) {
-      complete_pending(std::move(entry->slot), worker.perform(std::move(entry->request)));
+    {
+      Worker worker(std::move(settings));
+      while (auto entry = receiver.recv()) {
+        complete_pending(std::move(entry->slot), worker.perform(std::move(entry->request)));
+      }
     }
+    // OpenSSL's state of this thread goes now, not at thread exit, which can come after the program's end.
+    OPENSSL_thread_stop();
   });
   WebClient client;
   if (started) client.queue_ = std::move(sender);

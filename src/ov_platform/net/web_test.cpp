@@ -3,6 +3,7 @@
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_platform/testing/test_ca.hpp"
 #include "ov_platform/testing/test_server.hpp"
+#include "ov_platform/testing/tracked_threads.hpp"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,15 @@ WebSettings trusting(const TestCa& ca) {
   settings.tls.extra_roots_pem = ca.root_pem();
   return settings;
 }
+
+// A client whose worker the test waits for (`WorkersEnd`), so that none outlives its test.
+WebClient start_client(WebSettings settings = {}) { return WebClient::start(std::move(settings), testing::start_tracked_thread); }
+
+// Waits, after each test, for the workers its clients started.
+class WorkersEnd : public ::testing::Test {
+ protected:
+  void TearDown() override { EXPECT_TRUE(testing::tracked_threads_ended()); }
+};
 
 WebResult fetch(WebClient& client, WebRequest request) {
   auto slot = client.send(std::move(request));
@@ -74,31 +84,35 @@ TEST(WebClient, RefusesAddressesThatAreNotHttpsBeforeQueueing) {
   }
 }
 
-class WebTest : public ::testing::Test {
+class WebTest : public WorkersEnd {
  protected:
   TestServer serve(std::function<HttpReply(const HttpExchange&)> http, Loopback address = Loopback::V4) {
     return TestServer(test_ca().localhost(), TestServer::Options::https(std::move(http), address));
   }
-  WebClient client_ = WebClient::start(trusting(test_ca()));
+  void TearDown() override {
+    client_.reset();
+    WorkersEnd::TearDown();
+  }
+  std::optional<WebClient> client_ = start_client(trusting(test_ca()));
 };
 
 TEST_F(WebTest, ErrorStatusesAreAnswersWithTheirBodies) {
   for (const unsigned status : {200u, 404u, 503u}) {
     TestServer server = serve([status](const HttpExchange&) { return HttpReply::with("said").with_status(status); });
-    const WebResult result = fetch(client_, {WebMethod::Get, server.url("/a"), {}, {}});
+    const WebResult result = fetch(*client_, {WebMethod::Get, server.url("/a"), {}, {}});
     EXPECT_EQ(result, WebResult(WebResponse{static_cast<std::uint16_t>(status), bytes_of("said")})) << status;
   }
 }
 
 TEST_F(WebTest, AnswersOverIpv6Loopback) {
   TestServer server = serve([](const HttpExchange&) { return HttpReply::with("six"); }, Loopback::V6);
-  EXPECT_EQ(fetch(client_, {WebMethod::Get, server.url("/"), {}, {}}), WebResult(WebResponse{200, bytes_of("six")}));
+  EXPECT_EQ(fetch(*client_, {WebMethod::Get, server.url("/"), {}, {}}), WebResult(WebResponse{200, bytes_of("six")}));
 }
 
 TEST_F(WebTest, SendsHeadersInOrderWithDefaultsForWhatIsMissing) {
   TestServer server = serve([](const HttpExchange&) { return HttpReply{}; });
-  ASSERT_TRUE(fetch(client_, {WebMethod::Get, server.url("/plain"), {{"X-Twice", "1"}, {"x-twice", "2"}}, {}}));
-  ASSERT_TRUE(fetch(client_, {WebMethod::Get, server.url("/own"), {{"User-Agent", "mine"}, {"x-empty", ""}}, {}}));
+  ASSERT_TRUE(fetch(*client_, {WebMethod::Get, server.url("/plain"), {{"X-Twice", "1"}, {"x-twice", "2"}}, {}}));
+  ASSERT_TRUE(fetch(*client_, {WebMethod::Get, server.url("/own"), {{"User-Agent", "mine"}, {"x-empty", ""}}, {}}));
   const auto seen = server.exchanges();
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0].header("x-twice"), (std::vector<std::string>{"1", "2"}));
@@ -115,7 +129,7 @@ TEST_F(WebTest, RefusesHeadersThatCannotBeSentAndSendsNothing) {
       {"x-a", "caf\xC3\xA9"}, {"x-a", "a\r\nx-b: c"}, {"x a", "1"}, {"", "1"}, {"x:a", "1"},
   };
   for (const auto& header : bad) {
-    const WebResult result = fetch(client_, {WebMethod::Get, server.url("/"), {header}, {}});
+    const WebResult result = fetch(*client_, {WebMethod::Get, server.url("/"), {header}, {}});
     ASSERT_FALSE(result) << header.first;
     EXPECT_EQ(result.error().kind, Kind::BadRequest) << header.first;
     // The value may be a token: the text never shows it.
@@ -127,9 +141,9 @@ TEST_F(WebTest, RefusesHeadersThatCannotBeSentAndSendsNothing) {
 TEST_F(WebTest, SendsTheBodyWhateverTheMethod) {
   TestServer server = serve([](const HttpExchange&) { return HttpReply{}; });
   for (const WebMethod method : {WebMethod::Post, WebMethod::Put, WebMethod::Patch, WebMethod::Delete, WebMethod::Get}) {
-    ASSERT_TRUE(fetch(client_, {method, server.url("/"), {}, bytes_of("{\"a\":1}")}));
+    ASSERT_TRUE(fetch(*client_, {method, server.url("/"), {}, bytes_of("{\"a\":1}")}));
   }
-  ASSERT_TRUE(fetch(client_, {WebMethod::Delete, server.url("/"), {}, {}}));
+  ASSERT_TRUE(fetch(*client_, {WebMethod::Delete, server.url("/"), {}, {}}));
   const auto seen = server.exchanges();
   ASSERT_EQ(seen.size(), 6u);
   const char* methods[] = {"POST", "PUT", "PATCH", "DELETE", "GET", "DELETE"};
@@ -156,7 +170,7 @@ TEST_F(WebTest, BodyLimitCountsDecodedBytes) {
   };
   for (const Case& c : cases) {
     TestServer server = serve([&](const HttpExchange&) { return c.gzip ? HttpReply::with(std::string(c.size, 'z')).gzipped() : HttpReply::with(std::string(c.size, 'z')); });
-    const WebResult result = fetch(client_, {WebMethod::Get, server.url("/big"), {}, {}});
+    const WebResult result = fetch(*client_, {WebMethod::Get, server.url("/big"), {}, {}});
     if (c.answered) {
       ASSERT_TRUE(result) << c.name << ": " << result.error().text;
       EXPECT_EQ(result->body.size(), c.size) << c.name;
@@ -172,7 +186,7 @@ TEST_F(WebTest, FollowsTenRedirectsWithinHttpsAndDropsAuthorization) {
     if (request.target == "/10") return HttpReply::with("end");
     return HttpReply::redirect(fmt::format("/{}", hop + 1), hop % 2 == 0 ? 302 : 307);
   });
-  const WebResult result = fetch(client_, {WebMethod::Get, server.url("/0"), {{"authorization", "Bearer t"}, {"x-k", "v"}}, {}});
+  const WebResult result = fetch(*client_, {WebMethod::Get, server.url("/0"), {{"authorization", "Bearer t"}, {"x-k", "v"}}, {}});
   EXPECT_EQ(result, WebResult(WebResponse{200, bytes_of("end")}));
   const auto seen = server.exchanges();
   ASSERT_EQ(seen.size(), 11u);
@@ -185,13 +199,13 @@ TEST_F(WebTest, FollowsTenRedirectsWithinHttpsAndDropsAuthorization) {
 
 TEST_F(WebTest, RedirectsPastTheLimitOrToHttpFail) {
   TestServer endless = serve([](const HttpExchange& request) { return HttpReply::redirect(request.target + "x"); });
-  const WebResult looped = fetch(client_, {WebMethod::Get, endless.url("/"), {}, {}});
+  const WebResult looped = fetch(*client_, {WebMethod::Get, endless.url("/"), {}, {}});
   ASSERT_FALSE(looped);
   EXPECT_EQ(looped.error().kind, Kind::Other);
   EXPECT_EQ(endless.exchanges().size(), 11u);
 
   TestServer plain = serve([](const HttpExchange&) { return HttpReply::redirect("http://127.0.0.1:9/"); });
-  const WebResult refused = fetch(client_, {WebMethod::Get, plain.url("/"), {}, {}});
+  const WebResult refused = fetch(*client_, {WebMethod::Get, plain.url("/"), {}, {}});
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().kind, Kind::Other);
 }
@@ -200,14 +214,15 @@ TEST_F(WebTest, A303TurnsAPostIntoAGetWithoutBody) {
   TestServer server = serve([](const HttpExchange& request) {
     return request.target == "/form" ? HttpReply::redirect("/done", 303) : HttpReply::with("ok");
   });
-  ASSERT_TRUE(fetch(client_, {WebMethod::Post, server.url("/form"), {}, bytes_of("a=1")}));
+  ASSERT_TRUE(fetch(*client_, {WebMethod::Post, server.url("/form"), {}, bytes_of("a=1")}));
   const auto seen = server.exchanges();
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[1].method, "GET");
   EXPECT_EQ(seen[1].body, "");
 }
 
-TEST(WebCertificates, OnlyChainsToTrustedRootsForTheRightNameAreAccepted) {
+using WebCertificates = WorkersEnd;
+TEST_F(WebCertificates, OnlyChainsToTrustedRootsForTheRightNameAreAccepted) {
   const TestCa stranger;
   struct Case {
     std::string_view name;
@@ -220,7 +235,7 @@ TEST(WebCertificates, OnlyChainsToTrustedRootsForTheRightNameAreAccepted) {
       {"other host", test_ca().other_host(), false},
       {"unknown root", stranger.localhost(), false},
   };
-  WebClient client = WebClient::start(trusting(test_ca()));
+  WebClient client = start_client(trusting(test_ca()));
   for (const Case& c : cases) {
     TestServer server(c.cert, {});
     const WebResult result = fetch(client, {WebMethod::Get, server.url("/"), {}, {}});
@@ -232,28 +247,29 @@ TEST(WebCertificates, OnlyChainsToTrustedRootsForTheRightNameAreAccepted) {
     }
   }
   // The same server is refused by a client that trusts only the built-in roots.
-  WebClient plain = WebClient::start();
+  WebClient plain = start_client();
   TestServer server(test_ca().localhost(), {});
   const WebResult result = fetch(plain, {WebMethod::Get, server.url("/"), {}, {}});
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().kind, Kind::Unreachable);
 }
 
-TEST(WebFailures, RefusedConnectionsAreUnreachable) {
+using WebFailures = WorkersEnd;
+TEST_F(WebFailures, RefusedConnectionsAreUnreachable) {
   // A port that was just bound and closed has no listener.
   boost::asio::io_context io;
   boost::asio::ip::tcp::acceptor probe(io, {boost::asio::ip::address_v4::loopback(), 0});
   const auto port = probe.local_endpoint().port();
   probe.close();
-  WebClient client = WebClient::start();
+  WebClient client = start_client();
   const WebResult result = fetch(client, {WebMethod::Get, fmt::format("https://127.0.0.1:{}/", port), {}, {}});
   EXPECT_EQ(result, WebResult(std::unexpected(WebError{Kind::Unreachable, "Connection refused (os error 111)"})));
 }
 
-TEST(WebFailures, ASilentServerTimesOutAndHoldsUpOnlyItsOwnQueue) {
+TEST_F(WebFailures, ASilentServerTimesOutAndHoldsUpOnlyItsOwnQueue) {
   WebSettings settings = trusting(test_ca());
   settings.request_time = std::chrono::milliseconds(400);
-  WebClient client = WebClient::start(settings);
+  WebClient client = start_client(settings);
   TestServer server(test_ca().localhost(), TestServer::Options::https([](const HttpExchange& request) {
     return request.target == "/silent" ? HttpReply::never() : HttpReply::with("next");
   }));
@@ -265,11 +281,12 @@ TEST(WebFailures, ASilentServerTimesOutAndHoldsUpOnlyItsOwnQueue) {
   EXPECT_EQ(testing::wait_for(second), std::optional<WebResult>(WebResponse{200, bytes_of("next")}));
 }
 
-TEST(WebClientLife, QueuedRequestsAreServedAfterTheLastHandleIsGone) {
+using WebClientLife = WorkersEnd;
+TEST_F(WebClientLife, QueuedRequestsAreServedAfterTheLastHandleIsGone) {
   TestServer server(test_ca().localhost(), {});
   std::vector<Pending<WebResult>> slots;
   {
-    WebClient client = WebClient::start(trusting(test_ca()));
+    WebClient client = start_client(trusting(test_ca()));
     for (int i = 0; i < 3; ++i) slots.push_back(client.send({WebMethod::Get, server.url("/"), {}, {}}));
   }
   for (auto& slot : slots) EXPECT_EQ(testing::wait_for(slot), std::optional<WebResult>(WebResponse{200, {}}));
