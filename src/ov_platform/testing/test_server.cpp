@@ -174,6 +174,8 @@ void WsPeer::drop() { ::shutdown(boost::beast::get_lowest_layer(impl_.ws).native
 
 void TestServer::State::serve(tcp::socket socket) {
   const int fd = socket.native_handle();
+  boost::system::error_code ignored;
+  socket.set_option(tcp::no_delay(true), ignored);  // replies leave at once, as a game server's would
   {
     WsStream ws(std::move(socket), tls);
     boost::system::error_code ec;

@@ -13,6 +13,7 @@
 #include <boost/beast/websocket/ssl.hpp>
 #include <fmt/format.h>
 
+#include <atomic>
 #include <charconv>
 #include <deque>
 #include <functional>
@@ -27,6 +28,9 @@ using Clock = std::chrono::steady_clock;
 
 struct Poller::Impl {
   asio::io_context io{1};
+  // Set while a wake is posted and not yet run: a burst of sends then costs one wakeup, since the drain it
+  // runs takes every command queued before it.
+  std::atomic<bool> wake_posted{false};
   // Set by the thread before its loop runs and read only inside the loop, on that thread.
   std::function<void()> drain;
 };
@@ -45,7 +49,10 @@ std::expected<std::shared_ptr<Poller>, std::string> Poller::create() {
 void Poller::wake() {
   // The handler runs only inside the thread's loop, where the thread's own reference keeps the poller alive.
   Impl* impl = impl_.get();
+  if (impl->wake_posted.exchange(true)) return;
   asio::post(impl->io, [impl] {
+    // Cleared before the drain, so that a command queued during it posts a wake of its own.
+    impl->wake_posted.store(false);
     if (impl->drain) impl->drain();
   });
 }
