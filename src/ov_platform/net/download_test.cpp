@@ -3,6 +3,7 @@
 #include "ov_platform/testing/test_ca.hpp"
 #include "ov_platform/testing/test_server.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 namespace ov_platform::net {

@@ -6,6 +6,7 @@
 #include "ov_platform/testing/test_server.hpp"
 #include "ov_platform/testing/tracked_threads.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
