@@ -29,6 +29,13 @@ bool write_frame(std::span<const std::uint8_t> message, codec::Bytes& out) {
   return true;
 }
 
+codec::Decoded<WsMessage> read_ws_message(std::span<const std::uint8_t> message) {
+  if (message.empty()) return std::unexpected(codec::DecodeError::Truncated);
+  if (message.size() > kMaxWsMessageLen) return std::unexpected(codec::DecodeError::FrameTooLong);
+  if (message[0] > static_cast<std::uint8_t>(Lane::Reliable)) return std::unexpected(codec::DecodeError::BadTag);
+  return WsMessage{static_cast<Lane>(message[0]), message.subspan(1)};
+}
+
 void FrameReader::append(std::span<const std::uint8_t> chunk) {
   // Drop the frames already handed out before growing, so the buffer stays near one frame's size.
   if (pos_ > 0) {

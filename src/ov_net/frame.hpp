@@ -1,6 +1,7 @@
 // This file defines the lanes messages travel on and how message boundaries are marked on the reliable
 // lane: a frame is a u32 varint length, then that many message bytes, on the one reliable stream. On the
-// latest lane every datagram is exactly one message and needs no frame. Joining a message sent in parts is
+// latest lane every datagram is exactly one message and needs no frame. Over the WebSocket fallback each
+// WebSocket message is one link message with its lane byte in front. Joining a message sent in parts is
 // parts.hpp.
 #pragma once
 
@@ -38,6 +39,20 @@ codec::Decoded<std::optional<std::span<const std::uint8_t>>> read_frame(std::spa
 // Appends the frame of `message` (its u32 varint length and its bytes) to the stream's send bytes. A message
 // longer than kMaxFrameLen cannot be framed: nothing is written and the answer is false.
 bool write_frame(std::span<const std::uint8_t> message, codec::Bytes& out);
+
+// The most bytes one WebSocket message of the link holds: the lane byte and a largest reliable message.
+inline constexpr std::uint32_t kMaxWsMessageLen = kMaxFrameLen + 1;
+
+// One link message as the WebSocket carries it, split: its lane and its bytes (a view into the message).
+struct WsMessage {
+  Lane lane;
+  std::span<const std::uint8_t> bytes;
+};
+
+// Splits one received WebSocket message into its lane byte and the message after it: an empty message is
+// `Truncated`, one past kMaxWsMessageLen `FrameTooLong`, a lane byte above 1 `BadTag`. The latest lane's
+// smaller limit is not checked here: it binds senders only.
+codec::Decoded<WsMessage> read_ws_message(std::span<const std::uint8_t> message);
 
 // Cuts the reliable stream into frames as its chunks arrive. Owned by the one task that reads the stream.
 class FrameReader {

@@ -34,6 +34,10 @@ std::string to_string(const OpenUrlError& error) {
 }
 
 bool is_web_address(std::string_view address) {
+  // The scheme is judged on the first eight bytes alone; a character cut by that boundary ("http://é") makes
+  // the address unfit before anything else is looked at.
+  if (address.size() < 8) return false;
+  if (address.size() > 8 && (static_cast<unsigned char>(address[8]) & 0xC0) == 0x80) return false;
   std::size_t scheme = 0;
   if (starts_with_ignoring_case(address, "https://")) {
     scheme = 8;
@@ -62,14 +66,14 @@ std::expected<void, OpenUrlError> open_url(std::string_view address) {
   pid_t child = 0;
   const int failed = ::posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv, environ);
   if (failed != 0)
-    return std::unexpected(OpenUrlError{OpenUrlError::Kind::CouldNotOpen, internal::os_error_text(failed)});
+    return std::unexpected(OpenUrlError{OpenUrlError::Kind::Failed, internal::os_error_text(failed)});
   auto waiting = internal::start_thread("open-url", [child] {
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
   });
   if (!waiting) {
-    return std::unexpected(OpenUrlError{OpenUrlError::Kind::CouldNotOpen, internal::os_error_text(waiting.error())});
+    return std::unexpected(OpenUrlError{OpenUrlError::Kind::Failed, internal::os_error_text(waiting.error())});
   }
   return {};
 }

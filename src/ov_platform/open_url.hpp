@@ -13,7 +13,7 @@ namespace ov_platform {
 struct OpenUrlError {
   enum class Kind : std::uint8_t {
     NotWeb,       // refused before anything started: not an http(s) address, or one with unsafe characters
-    CouldNotOpen  // the opener failed to start; `text` is the system's reason
+    Failed  // the opener or its waiting thread failed to start; `text` is the system's reason
   };
   Kind kind;
   std::string text;
@@ -25,7 +25,8 @@ struct OpenUrlError {
 std::string to_string(const OpenUrlError& error);
 
 // True for an address that begins with "http://" or "https://" (letters in either case), has something after
-// the two slashes and holds no white space, control character or double quote.
+// the two slashes, does not cut a character at its eighth byte and holds no white space, control character or
+// double quote.
 bool is_web_address(std::string_view address);
 
 // Starts `xdg-open` with the address as its only argument and returns; the thread "open-url" reaps it.

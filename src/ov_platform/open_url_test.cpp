@@ -36,6 +36,10 @@ TEST(OpenUrl, OpensOnlyPlainWebAddresses) {
       {"https://example.org/\xE3\x80\x80", false},
       {"https://example.org/\xFF", false},
       {"", false},
+      {"http://a", true},
+      // The eighth byte starts a two-byte character: the first eight bytes cut it.
+      {"http://\xC3\xA9xample.org", false},
+      {"http://x\xC3\xA9", true},
   };
   for (const Case& c : cases) EXPECT_EQ(is_web_address(c.address), c.web) << c.address;
   EXPECT_EQ(open_url("javascript:alert(1)"), std::unexpected(OpenUrlError{OpenUrlError::Kind::NotWeb, {}}));
@@ -43,7 +47,7 @@ TEST(OpenUrl, OpensOnlyPlainWebAddresses) {
 
 TEST(OpenUrl, DisplaysItsErrorsWithoutTheAddress) {
   EXPECT_EQ(to_string({OpenUrlError::Kind::NotWeb, {}}), "only web addresses are opened");
-  EXPECT_EQ(to_string({OpenUrlError::Kind::CouldNotOpen, "No such file or directory (os error 2)"}),
+  EXPECT_EQ(to_string({OpenUrlError::Kind::Failed, "No such file or directory (os error 2)"}),
             "could not open the page: No such file or directory (os error 2)");
 }
 
@@ -71,7 +75,7 @@ TEST_F(OpenUrlWithPath, HandsTheAddressToXdgOpenAsOneArgument) {
 TEST_F(OpenUrlWithPath, ReportsAnOpenerThatCannotStart) {
   ::setenv("PATH", scratch.path().c_str(), 1);
   EXPECT_EQ(open_url("https://example.org"),
-            std::unexpected(OpenUrlError{OpenUrlError::Kind::CouldNotOpen, "No such file or directory (os error 2)"}));
+            std::unexpected(OpenUrlError{OpenUrlError::Kind::Failed, "No such file or directory (os error 2)"}));
 }
 
 }  // namespace

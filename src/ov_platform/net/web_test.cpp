@@ -1,0 +1,297 @@
+#include "ov_platform/net/web.hpp"
+
+#include "ov_platform/testing/helpers.hpp"
+#include "ov_platform/testing/test_ca.hpp"
+#include "ov_platform/testing/test_server.hpp"
+#include "ov_platform/testing/tracked_threads.hpp"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <boost/asio/ip/tcp.hpp>
+
+namespace ov_platform::net {
+namespace {
+
+using testing::HttpExchange;
+using testing::HttpReply;
+using testing::Loopback;
+using testing::TestCa;
+using testing::TestServer;
+using Kind = WebError::Kind;
+
+std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
+
+const TestCa& test_ca() {
+  static const TestCa ca;
+  return ca;
+}
+
+WebSettings trusting(const TestCa& ca) {
+  WebSettings settings;
+  settings.tls.extra_roots_pem = ca.root_pem();
+  return settings;
+}
+
+// A client whose worker the test waits for (`WorkersEnd`), so that none outlives its test.
+WebClient start_client(WebSettings settings = {}) { return WebClient::start(std::move(settings), testing::start_tracked_thread); }
+
+// Waits, after each test, for the workers its clients started.
+class WorkersEnd : public ::testing::Test {
+ protected:
+  void TearDown() override { EXPECT_TRUE(testing::tracked_threads_ended()); }
+};
+
+WebResult fetch(WebClient& client, WebRequest request) {
+  auto slot = client.send(std::move(request));
+  auto result = testing::wait_for(slot);
+  if (!result) return std::unexpected(WebError{Kind::Other, "test: no answer within ten seconds"});
+  return std::move(*result);
+}
+
+TEST(WebSettings, HoldTheGamesLimits) {
+  const WebSettings settings;
+  EXPECT_EQ(settings.request_time, std::chrono::seconds(20));
+  EXPECT_EQ(settings.continue_time, std::chrono::seconds(1));
+  EXPECT_EQ(settings.body_limit, 16u * 1024 * 1024);
+  EXPECT_EQ(settings.head_limit, 64u * 1024);
+  EXPECT_EQ(settings.max_redirects, 10);
+  EXPECT_EQ(settings.max_idle_connections, 10);
+  EXPECT_EQ(settings.idle_connection_time, std::chrono::seconds(15));
+  EXPECT_EQ(settings.tls.roots_file, "/etc/ssl/certs/ca-certificates.crt");
+  EXPECT_TRUE(settings.tls.extra_roots_pem.empty());
+}
+
+TEST(WebClient, RefusesAddressesThatAreNotHttpsBeforeQueueing) {
+  struct Case {
+    std::string url;
+    WebResult expect;
+  };
+  // A client without a worker tells queued requests from refused ones: only queued ones say "no HTTP thread".
+  const Case cases[] = {
+      {"", std::unexpected(WebError{Kind::BadRequest, ": not http:// or https://"})},
+      {"ftp://x", std::unexpected(WebError{Kind::BadRequest, "ftp://x: not http:// or https://"})},
+      {"x.org/a", std::unexpected(WebError{Kind::BadRequest, "x.org/a: not http:// or https://"})},
+      {"http://x", std::unexpected(WebError{Kind::BadRequest, "http://x: not https://"})},
+      {"Http://x", std::unexpected(WebError{Kind::BadRequest, "Http://x: not https://"})},
+      {"HTTPS://x", std::unexpected(WebError{Kind::Other, "no HTTP thread"})},
+      {"https://", std::unexpected(WebError{Kind::Other, "no HTTP thread"})},
+  };
+  WebClient client = WebClient::start({}, internal::refuse_thread);
+  for (const Case& c : cases) {
+    auto slot = client.send({WebMethod::Get, c.url, {}, {}});
+    // Refusals are in the slot at once, with nothing to wait for.
+    EXPECT_EQ(slot.take(), std::optional<WebResult>(c.expect)) << c.url;
+  }
+}
+
+class WebTest : public WorkersEnd {
+ protected:
+  TestServer serve(std::function<HttpReply(const HttpExchange&)> http, Loopback address = Loopback::V4) {
+    return TestServer(test_ca().localhost(), TestServer::Options::https(std::move(http), address));
+  }
+  void TearDown() override {
+    client_.reset();
+    WorkersEnd::TearDown();
+  }
+  std::optional<WebClient> client_ = start_client(trusting(test_ca()));
+};
+
+TEST_F(WebTest, ErrorStatusesAreAnswersWithTheirBodies) {
+  for (const unsigned status : {200u, 404u, 503u}) {
+    TestServer server = serve([status](const HttpExchange&) { return HttpReply::with("said").with_status(status); });
+    const WebResult result = fetch(*client_, {WebMethod::Get, server.url("/a"), {}, {}});
+    EXPECT_EQ(result, WebResult(WebResponse{static_cast<std::uint16_t>(status), bytes_of("said")})) << status;
+  }
+}
+
+TEST_F(WebTest, AnswersOverIpv6Loopback) {
+  TestServer server = serve([](const HttpExchange&) { return HttpReply::with("six"); }, Loopback::V6);
+  EXPECT_EQ(fetch(*client_, {WebMethod::Get, server.url("/"), {}, {}}), WebResult(WebResponse{200, bytes_of("six")}));
+}
+
+TEST_F(WebTest, SendsHeadersInOrderWithDefaultsForWhatIsMissing) {
+  TestServer server = serve([](const HttpExchange&) { return HttpReply{}; });
+  ASSERT_TRUE(fetch(*client_, {WebMethod::Get, server.url("/plain"), {{"X-Twice", "1"}, {"x-twice", "2"}}, {}}));
+  ASSERT_TRUE(fetch(*client_, {WebMethod::Get, server.url("/own"), {{"User-Agent", "mine"}, {"x-empty", ""}}, {}}));
+  const auto seen = server.exchanges();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].header("x-twice"), (std::vector<std::string>{"1", "2"}));
+  EXPECT_EQ(seen[0].header("user-agent"), (std::vector<std::string>{"Ombrevel"}));
+  EXPECT_EQ(seen[0].header("accept"), (std::vector<std::string>{"*/*"}));
+  EXPECT_EQ(seen[0].header("accept-encoding"), (std::vector<std::string>{"gzip"}));
+  EXPECT_EQ(seen[1].header("user-agent"), (std::vector<std::string>{"mine"}));
+  EXPECT_EQ(seen[1].header("x-empty"), (std::vector<std::string>{""}));
+}
+
+TEST_F(WebTest, RefusesHeadersThatCannotBeSentAndSendsNothing) {
+  TestServer server = serve([](const HttpExchange&) { return HttpReply{}; });
+  const std::pair<std::string, std::string> bad[] = {
+      {"x-a", "caf\xC3\xA9"}, {"x-a", "a\r\nx-b: c"}, {"x a", "1"}, {"", "1"}, {"x:a", "1"},
+  };
+  for (const auto& header : bad) {
+    const WebResult result = fetch(*client_, {WebMethod::Get, server.url("/"), {header}, {}});
+    ASSERT_FALSE(result) << header.first;
+    EXPECT_EQ(result.error().kind, Kind::BadRequest) << header.first;
+    // The value may be a token: the text never shows it.
+    EXPECT_EQ(result.error().text.find(header.second), std::string::npos) << result.error().text;
+  }
+  EXPECT_TRUE(server.exchanges().empty());
+}
+
+TEST_F(WebTest, SendsTheBodyWhateverTheMethod) {
+  TestServer server = serve([](const HttpExchange&) { return HttpReply{}; });
+  for (const WebMethod method : {WebMethod::Post, WebMethod::Put, WebMethod::Patch, WebMethod::Delete, WebMethod::Get}) {
+    ASSERT_TRUE(fetch(*client_, {method, server.url("/"), {}, bytes_of("{\"a\":1}")}));
+  }
+  ASSERT_TRUE(fetch(*client_, {WebMethod::Delete, server.url("/"), {}, {}}));
+  const auto seen = server.exchanges();
+  ASSERT_EQ(seen.size(), 6u);
+  const char* methods[] = {"POST", "PUT", "PATCH", "DELETE", "GET", "DELETE"};
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    EXPECT_EQ(seen[i].method, methods[i]);
+    EXPECT_EQ(seen[i].body, i < 5 ? "{\"a\":1}" : "") << i;
+  }
+}
+
+TEST_F(WebTest, BodyLimitCountsDecodedBytes) {
+  struct Case {
+    std::string_view name;
+    std::size_t size;
+    bool gzip;
+    bool answered;
+  };
+  constexpr std::size_t kLimit = 16u << 20;
+  const Case cases[] = {
+      {"exactly the limit", kLimit, false, true},
+      {"one byte more", kLimit + 1, false, false},
+      {"small gzip", 1000, true, true},
+      // A few kilobytes on the wire that unpack to twice the limit.
+      {"gzip bomb", 2 * kLimit, true, false},
+  };
+  for (const Case& c : cases) {
+    TestServer server = serve([&](const HttpExchange&) { return c.gzip ? HttpReply::with(std::string(c.size, 'z')).gzipped() : HttpReply::with(std::string(c.size, 'z')); });
+    const WebResult result = fetch(*client_, {WebMethod::Get, server.url("/big"), {}, {}});
+    if (c.answered) {
+      ASSERT_TRUE(result) << c.name << ": " << result.error().text;
+      EXPECT_EQ(result->body.size(), c.size) << c.name;
+    } else {
+      EXPECT_EQ(result, WebResult(std::unexpected(WebError{Kind::Other, "response body over 16777216 bytes"}))) << c.name;
+    }
+  }
+}
+
+TEST_F(WebTest, FollowsTenRedirectsWithinHttpsAndDropsAuthorization) {
+  TestServer server = serve([](const HttpExchange& request) {
+    const int hop = std::stoi(request.target.substr(1));
+    if (request.target == "/10") return HttpReply::with("end");
+    return HttpReply::redirect(fmt::format("/{}", hop + 1), hop % 2 == 0 ? 302 : 307);
+  });
+  const WebResult result = fetch(*client_, {WebMethod::Get, server.url("/0"), {{"authorization", "Bearer t"}, {"x-k", "v"}}, {}});
+  EXPECT_EQ(result, WebResult(WebResponse{200, bytes_of("end")}));
+  const auto seen = server.exchanges();
+  ASSERT_EQ(seen.size(), 11u);
+  EXPECT_EQ(seen[0].header("authorization"), (std::vector<std::string>{"Bearer t"}));
+  for (std::size_t i = 1; i < seen.size(); ++i) {
+    EXPECT_TRUE(seen[i].header("authorization").empty()) << seen[i].target;
+    EXPECT_EQ(seen[i].header("x-k"), (std::vector<std::string>{"v"})) << seen[i].target;
+  }
+}
+
+TEST_F(WebTest, RedirectsPastTheLimitOrToHttpFail) {
+  TestServer endless = serve([](const HttpExchange& request) { return HttpReply::redirect(request.target + "x"); });
+  const WebResult looped = fetch(*client_, {WebMethod::Get, endless.url("/"), {}, {}});
+  ASSERT_FALSE(looped);
+  EXPECT_EQ(looped.error().kind, Kind::Other);
+  EXPECT_EQ(endless.exchanges().size(), 11u);
+
+  TestServer plain = serve([](const HttpExchange&) { return HttpReply::redirect("http://127.0.0.1:9/"); });
+  const WebResult refused = fetch(*client_, {WebMethod::Get, plain.url("/"), {}, {}});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind, Kind::Other);
+}
+
+TEST_F(WebTest, A303TurnsAPostIntoAGetWithoutBody) {
+  TestServer server = serve([](const HttpExchange& request) {
+    return request.target == "/form" ? HttpReply::redirect("/done", 303) : HttpReply::with("ok");
+  });
+  ASSERT_TRUE(fetch(*client_, {WebMethod::Post, server.url("/form"), {}, bytes_of("a=1")}));
+  const auto seen = server.exchanges();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1].method, "GET");
+  EXPECT_EQ(seen[1].body, "");
+}
+
+using WebCertificates = WorkersEnd;
+TEST_F(WebCertificates, OnlyChainsToTrustedRootsForTheRightNameAreAccepted) {
+  const TestCa stranger;
+  struct Case {
+    std::string_view name;
+    const testing::TestCert& cert;
+    bool trusted;
+  };
+  const Case cases[] = {
+      {"valid", test_ca().localhost(), true},
+      {"expired", test_ca().expired(), false},
+      {"other host", test_ca().other_host(), false},
+      {"unknown root", stranger.localhost(), false},
+  };
+  WebClient client = start_client(trusting(test_ca()));
+  for (const Case& c : cases) {
+    TestServer server(c.cert, {});
+    const WebResult result = fetch(client, {WebMethod::Get, server.url("/"), {}, {}});
+    if (c.trusted) {
+      EXPECT_TRUE(result) << c.name;
+    } else {
+      ASSERT_FALSE(result) << c.name;
+      EXPECT_EQ(result.error().kind, Kind::Unreachable) << c.name << ": " << result.error().text;
+    }
+  }
+  // The same server is refused by a client that trusts only the built-in roots.
+  WebClient plain = start_client();
+  TestServer server(test_ca().localhost(), {});
+  const WebResult result = fetch(plain, {WebMethod::Get, server.url("/"), {}, {}});
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().kind, Kind::Unreachable);
+}
+
+using WebFailures = WorkersEnd;
+TEST_F(WebFailures, RefusedConnectionsAreUnreachable) {
+  // A port that was just bound and closed has no listener.
+  boost::asio::io_context io;
+  boost::asio::ip::tcp::acceptor probe(io, {boost::asio::ip::address_v4::loopback(), 0});
+  const auto port = probe.local_endpoint().port();
+  probe.close();
+  WebClient client = start_client();
+  const WebResult result = fetch(client, {WebMethod::Get, fmt::format("https://127.0.0.1:{}/", port), {}, {}});
+  EXPECT_EQ(result, WebResult(std::unexpected(WebError{Kind::Unreachable, "Connection refused (os error 111)"})));
+}
+
+TEST_F(WebFailures, ASilentServerTimesOutAndHoldsUpOnlyItsOwnQueue) {
+  WebSettings settings = trusting(test_ca());
+  settings.request_time = std::chrono::milliseconds(400);
+  WebClient client = start_client(settings);
+  TestServer server(test_ca().localhost(), TestServer::Options::https([](const HttpExchange& request) {
+    return request.target == "/silent" ? HttpReply::never() : HttpReply::with("next");
+  }));
+  auto first = client.send({WebMethod::Get, server.url("/silent"), {}, {}});
+  auto second = client.send({WebMethod::Get, server.url("/next"), {}, {}});
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(testing::wait_for(first), std::optional<WebResult>(std::unexpected(WebError{Kind::TimedOut, {}})));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(350));
+  EXPECT_EQ(testing::wait_for(second), std::optional<WebResult>(WebResponse{200, bytes_of("next")}));
+}
+
+using WebClientLife = WorkersEnd;
+TEST_F(WebClientLife, QueuedRequestsAreServedAfterTheLastHandleIsGone) {
+  TestServer server(test_ca().localhost(), {});
+  std::vector<Pending<WebResult>> slots;
+  {
+    WebClient client = start_client(trusting(test_ca()));
+    for (int i = 0; i < 3; ++i) slots.push_back(client.send({WebMethod::Get, server.url("/"), {}, {}}));
+  }
+  for (auto& slot : slots) EXPECT_EQ(testing::wait_for(slot), std::optional<WebResult>(WebResponse{200, {}}));
+}
+
+}  // namespace
+}  // namespace ov_platform::net
