@@ -6,6 +6,7 @@
 #include "ov_rules/people/position.hpp"
 #include "ov_rules/people/ways.hpp"
 #include "ov_sim/systems/people/detour.hpp"
+#include "ov_sim/systems/people/indoor.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -108,6 +109,22 @@ void set_floor_from_spot(Person& person, const PlanLocation& spot) {
   person.ground_y = spot.height;
   person.indoors = indoors_spot(spot) ? 1 : 0;
   person.room = indoors_spot(spot) ? spot.building : 0;
+}
+
+// The door group of the person's household: the entrances its members use.
+std::int32_t door_group(const PeopleTick& tick, std::uint32_t realm_index) {
+  const ov_realm::Realm& realm = tick.realm();
+  const std::uint32_t household = realm.persons[realm_index].household;
+  if (household >= realm.households.size()) return 0;
+  return static_cast<std::int32_t>(realm.households[household].value_b);
+}
+
+indoor::RouteEnd end_of(const Person& person) {
+  return {person.ground_y, person.indoors, person.room, person.x, person.z};
+}
+
+indoor::RouteEnd end_at(const PlanLocation& spot, double x, double z) {
+  return {spot.height, indoors_spot(spot) ? 1u : 0u, indoors_spot(spot) ? spot.building : 0, x, z};
 }
 
 // The heading a person takes at a spot of kind `kind`.
@@ -259,30 +276,59 @@ void walk_to(PeopleTick& tick, const std::vector<Person>& persons, Person& perso
   close_doors_behind(tick, persons, person, true);
   const double q = squared(x - person.x, z - person.z);
   const bool goal_indoors = spot != nullptr && indoors_spot(*spot);
+  const bool goal_has_height = spot != nullptr && spot->height.has_value();
+  bool through_rooms = goal_indoors || person.indoors != 0;
   if (q < 0.04) {
-    // Already there. Routes through rooms are not walked here: a person whose goal lies in another room
-    // stands, as when no room route is found.
-    drop_path(person);
-    return;
-  }
-  if (goal_indoors || person.indoors != 0) {
-    drop_path(person);
-    return;
+    if (goal_indoors) {
+      if (person.indoors != 0 && person.room == spot->building) {
+        drop_path(person);
+        return;
+      }
+    } else if (person.indoors == 0 || (!goal_has_height && !person.ground_y)) {
+      drop_path(person);
+      return;
+    }
+    through_rooms = true;
   }
   const std::uint32_t place = static_cast<std::uint32_t>(std::max(person.place, 0));
-  std::vector<path::Point> points;
-  const nav::WalkGraph* graph = place < tick.view->place_count() ? &tick.view->walk_graph(place) : nullptr;
-  const bool straight =
-      backwards || (q < 36.0 && (graph == nullptr || nav::clear_line(*graph, {person.x, person.z}, {x, z}, 0, false)));
-  if (straight) {
-    points = {{person.x, person.z}, {x, z}};
-  } else {
-    points = route::outdoor_route(place, person.x, person.z, x, z, *tick.path_jobs);
-  }
-  person.ground_y.reset();
-  person.indoors = 0;
   Walk walk;
-  walk.path.points = path::detour_obstacles(*tick.world, *tick.solids, graph, points);
+  if (through_rooms) {
+    const indoor::RouteEnd goal =
+        spot != nullptr ? end_at(*spot, x, z) : indoor::RouteEnd{std::nullopt, 0, 0, x, z};
+    std::optional<path::Path> route =
+        indoor::route_between(*tick.path_jobs, place, end_of(person), goal, door_group(tick, person.realm_index));
+    if (!route) {
+      drop_path(person);
+      return;
+    }
+    std::vector<path::Point>& pts = route->points;
+    if (pts.size() >= 2 && !route->door_stops.empty()) {
+      // Start the walk where the person stands rather than at the node it was anchored to.
+      const double off = std::sqrt(squared(pts[0].x - person.x, pts[0].z - person.z));
+      if (off >= 0.1 && off <= 2.0) {
+        const double before = std::sqrt(squared(pts[1].x - pts[0].x, pts[1].z - pts[0].z));
+        const double after = std::sqrt(squared(pts[1].x - person.x, pts[1].z - person.z));
+        pts[0] = {person.x, person.z};
+        for (path::DoorStop& stop : route->door_stops) {
+          if (stop.at > 0.0) stop.at += after - before;
+        }
+      }
+    }
+    walk.path = std::move(*route);
+  } else {
+    std::vector<path::Point> points;
+    const nav::WalkGraph* graph = place < tick.view->place_count() ? &tick.view->walk_graph(place) : nullptr;
+    const bool straight = backwards || (q < 36.0 && (graph == nullptr ||
+                                                     nav::clear_line(*graph, {person.x, person.z}, {x, z}, 0, false)));
+    if (straight) {
+      points = {{person.x, person.z}, {x, z}};
+    } else {
+      points = route::outdoor_route(place, person.x, person.z, x, z, *tick.path_jobs);
+    }
+    person.ground_y.reset();
+    person.indoors = 0;
+    walk.path.points = path::detour_obstacles(*tick.world, *tick.solids, graph, points);
+  }
   walk.start_tick = static_cast<double>(tick.now + (act == static_cast<std::uint8_t>(ActivityCode::Sleep) ? 150 : 0));
   walk.speed = speed;
   person.path = std::move(walk);
@@ -804,20 +850,39 @@ void create_person(PeopleTick& tick, People& people, const SpawnCandidate& c, co
       target = free_spot_near(tick, persons, c.realm_index, home_place(tick, c.realm_index), target.x, target.z,
                               e.place.height.has_value(), e.place.height.value_or(0.0));
     }
-    // Routes through rooms are not searched here: the walk to the entry is the outdoor route.
     Walk walk;
     const std::uint32_t home = home_place(tick, c.realm_index);
-    walk.path.points = path::detour_obstacles(
-        *tick.world, *tick.solids, home < tick.view->place_count() ? &tick.view->walk_graph(home) : nullptr,
-        route::outdoor_route(home, c.origin.x, c.origin.z, target.x, target.z, *tick.path_jobs));
-    const double walked = c.fraction * path::walk_length(walk.path.points, {});
-    const path::PathPosition at = path::point_at(walk.path.points, walked);
+    indoor::RouteEnd start{std::nullopt, 0, 0, c.origin.x, c.origin.z};
+    if (c.entry > 0) {
+      const PlanLocation& before = (*plan.entries)[c.entry - 1].place;
+      if (before.height) start = end_at(before, before.point.x, before.point.z);
+    }
+    const indoor::RouteEnd goal = end_at(e.place, target.x, target.z);
+    std::optional<path::Path> rooms;
+    if (start.indoors != 0 || goal.indoors != 0) {
+      rooms = indoor::route_between(*tick.path_jobs, home, start, goal, door_group(tick, c.realm_index));
+    }
+    if (rooms) {
+      walk.path = std::move(*rooms);
+    } else {
+      walk.path.points = path::detour_obstacles(
+          *tick.world, *tick.solids, home < tick.view->place_count() ? &tick.view->walk_graph(home) : nullptr,
+          route::outdoor_route(home, c.origin.x, c.origin.z, target.x, target.z, *tick.path_jobs));
+    }
+    const std::span<const double> heights = path::heights_of(walk.path);
+    const double walked = c.fraction * path::walk_length(walk.path.points, heights);
+    const double along = path::length_from(walk.path.points, heights, walked);
+    const path::PathPosition at = path::point_at(walk.path.points, along);
     p.x = at.at.x;
     p.z = at.at.z;
     p.heading = heading_of(at.direction.x, at.direction.z);
     p.act = act == kCarryAct ? kCarryAct : 0;
+    for (path::DoorStop& stop : walk.path.door_stops) {
+      if (stop.at < along) stop.passed = 1;
+    }
     p.ground_y.reset();
     p.indoors = 0;
+    if (walk.path.heights) place_on_path(p, walk.path, at);
     walk.speed = kWalkSpeed;
     walk.start_tick = static_cast<double>(tick.now) - walked / kWalkSpeed * 30.0;
     p.path = std::move(walk);

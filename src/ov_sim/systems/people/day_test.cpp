@@ -33,7 +33,7 @@ class DayTest : public ::testing::Test {
     }
     guard_ = b.add_person(h, ov_realm::RealmPerson{.id = 7, .role = b.text("guard")});
     ov_sim::plans::reset_plans_for_realm(plans_, b.build());
-    jobs_.reset(std::make_shared<const route::InteriorViews>(route::InteriorViews{plans_.plan_context()->view}));
+    jobs_.reset(std::make_shared<const route::InteriorViews>(plans_.plan_context()->view));
     people_.place_cells = std::make_shared<const PlaceCells>(build_place_cells(realm()));
     tick_.world = &world_;
     tick_.open_doors = &doors_;

@@ -20,7 +20,7 @@ void follow_realm(People& people, ov_sim::plans::Plans& plans, route::PathJobs& 
                   const std::shared_ptr<const ov_realm::Realm>& realm) {
   const ov_sim::plans::PlanContext* context = plans.plan_context();
   if (context == nullptr || context->view->realm_handle() != realm) ov_sim::plans::reset_plans_for_realm(plans, realm);
-  jobs.reset(std::make_shared<const route::InteriorViews>(route::InteriorViews{plans.plan_context()->view}));
+  jobs.reset(std::make_shared<const route::InteriorViews>(plans.plan_context()->view));
   people.place_cells = std::make_shared<const PlaceCells>(build_place_cells(*realm));
   people.views_realm = realm;
   people.place_reach.clear();
