@@ -164,6 +164,17 @@ DayPlan plan_of(PeopleTick& tick, std::uint32_t realm_index) {
                       {realm_index, static_cast<std::uint32_t>(tick.day), level, tick.order_days});
 }
 
+namespace {
+
+// The cached plan `plan_of` starts from (null for none): enough for the box tests of day set-up.
+const DayPlan* cached_plan_of(PeopleTick& tick, std::uint32_t realm_index) {
+  const std::uint8_t level = shelter_level(seed_of(tick, realm_index), tick.rain);
+  return cached_day_plan(*tick.plans, *tick.days,
+                         {realm_index, static_cast<std::uint32_t>(tick.day), level, tick.order_days});
+}
+
+}  // namespace
+
 bool doorway_occupied(const PeopleTick& tick, const std::vector<Person>& persons, const Person& person, double at) {
   path::Point door{person.x, person.z};
   if (person.path) door = path::point_at(person.path->path.points, at).at;
@@ -174,9 +185,10 @@ bool doorway_occupied(const PeopleTick& tick, const std::vector<Person>& persons
   const Cell hi = cell_of(door.x + 0.9, door.z + 0.9, 2.0);
   for (std::int64_t cz = lo.second; cz <= hi.second; ++cz) {
     for (std::int64_t cx = lo.first; cx <= hi.first; ++cx) {
-      const auto found = tick.cells_after.find({static_cast<std::int32_t>(cx), static_cast<std::int32_t>(cz)});
-      if (found == tick.cells_after.end()) continue;
-      for (const std::uint32_t i : found->second) {
+      const CellLists::List* found =
+          tick.cells_after.find({static_cast<std::int32_t>(cx), static_cast<std::int32_t>(cz)});
+      if (found == nullptr) continue;
+      for (const std::uint32_t i : *found) {
         if (i >= persons.size()) continue;
         const Person& other = persons[i];
         if (other.gone != 0 || other.at_spot != 0 || other.realm_index == person.realm_index) continue;
@@ -709,7 +721,7 @@ void switch_entry(PeopleTick& tick, const std::vector<Person>& persons, Person& 
     arrive_act = act;
   }
   double speed = kWalkSpeed;
-  if (tick.rain.rain >= 0.25 && person.indoors == 0 && !is_watch(tick.realm(), person.realm_index)) speed = 1.95;
+  if (tick.rain.rain >= 0.25 && person.indoors == 0 && !watch_of(tick, person.realm_index)) speed = 1.95;
   walk_to(tick, persons, person, target.x, target.z, speed, arrive_act, false, &e.place);
   if (person.path) {
     person.walking_to_entry = 1;
@@ -904,7 +916,7 @@ void remove_far(PeopleTick& tick, People& people, std::optional<std::uint32_t> s
     }
     double keep = 320.0;
     const std::uint32_t home = home_place(tick, p.realm_index);
-    if (!p.leg && p.place == static_cast<std::int32_t>(home) && !is_watch(tick.realm(), p.realm_index)) {
+    if (!p.leg && p.place == static_cast<std::int32_t>(home) && !watch_of(tick, p.realm_index)) {
       keep = 320.0 + reach_of_place(people.place_reach, tick.realm(), home) - 280.0;
     }
     bool stays = false;
@@ -950,48 +962,63 @@ void set_up(PeopleTick& tick, People& people, std::optional<std::uint32_t> slice
   if (!people.place_cells) ov_base::fatal("set up");
   const ov_realm::Realm& realm = tick.realm();
   std::vector<std::uint32_t>& near = people.near_places;
-  near.clear();
-  for (const PlayerSighting& s : tick.sightings) {
-    const Cell lo = cell_of(s.x - 280.0, s.z - 280.0, 256.0);
-    const Cell hi = cell_of(s.x + 280.0, s.z + 280.0, 256.0);
-    for (std::int64_t cx = lo.first; cx <= hi.first; ++cx) {
-      for (std::int64_t cz = lo.second; cz <= hi.second; ++cz) {
-        const auto found = people.place_cells->find({static_cast<std::int32_t>(cx), static_cast<std::int32_t>(cz)});
-        if (found == people.place_cells->end()) continue;
-        for (const std::uint32_t place : found->second) {
-          const ov_realm::RealmPlace& pl = realm.places[place];
-          const double reach = 280.0 + pl.radius;
-          if (squared(pl.centre.x - s.x, pl.centre.z - s.z) < reach * reach) near.push_back(place);
+  auto& order = people.place_order;
+  // The near places and their order depend on the players' positions alone: kept while nobody moves.
+  const bool players_still =
+      people.near_cells == people.place_cells.get() && people.near_from.size() == tick.sightings.size() &&
+      std::equal(tick.sightings.begin(), tick.sightings.end(), people.near_from.begin(),
+                 [](const PlayerSighting& s, const std::pair<double, double>& at) {
+                   return s.x == at.first && s.z == at.second;
+                 });
+  if (!players_still) {
+    near.clear();
+    for (const PlayerSighting& s : tick.sightings) {
+      const Cell lo = cell_of(s.x - 280.0, s.z - 280.0, 256.0);
+      const Cell hi = cell_of(s.x + 280.0, s.z + 280.0, 256.0);
+      for (std::int64_t cx = lo.first; cx <= hi.first; ++cx) {
+        for (std::int64_t cz = lo.second; cz <= hi.second; ++cz) {
+          const auto found =
+              people.place_cells->find({static_cast<std::int32_t>(cx), static_cast<std::int32_t>(cz)});
+          if (found == people.place_cells->end()) continue;
+          for (const std::uint32_t place : found->second) {
+            const ov_realm::RealmPlace& pl = realm.places[place];
+            const double reach = 280.0 + pl.radius;
+            if (squared(pl.centre.x - s.x, pl.centre.z - s.z) < reach * reach) near.push_back(place);
+          }
         }
       }
     }
+    std::sort(near.begin(), near.end());
+    near.erase(std::unique(near.begin(), near.end()), near.end());
+    order.clear();
+    for (const std::uint32_t place : near) {
+      order.emplace_back(nearest_player(tick, {realm.places[place].centre.x, realm.places[place].centre.z}), place);
+    }
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+      const auto c = ov_base::total_cmp(a.first, b.first);
+      return c != 0 ? c < 0 : a.second < b.second;
+    });
+    people.near_from.clear();
+    for (const PlayerSighting& s : tick.sightings) people.near_from.emplace_back(s.x, s.z);
+    people.near_cells = people.place_cells.get();
   }
-  std::sort(near.begin(), near.end());
-  near.erase(std::unique(near.begin(), near.end()), near.end());
   for (const std::uint32_t place : near) {
     ov_sim::plans::request_plans(*tick.plans, place, static_cast<std::uint32_t>(tick.day));
   }
-  auto& order = people.place_order;
-  order.clear();
-  for (const std::uint32_t place : near) {
-    order.emplace_back(nearest_player(tick, {realm.places[place].centre.x, realm.places[place].centre.z}), place);
-  }
-  std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
-    const auto c = ov_base::total_cmp(a.first, b.first);
-    return c != 0 ? c < 0 : a.second < b.second;
-  });
   std::vector<SpawnCandidate>& candidates = people.candidates;
   candidates.clear();
   const auto consider = [&](std::uint32_t index, double radius, double box_reach_squared, bool travelling) {
     if (slice && index % 15 != *slice) return;
     if (people.find(index) || people.removed.contains(index)) return;
-    const DayPlan plan = plan_of(tick, index);
-    if (!plan.entries) return;
+    // The household's stay-home mark changes a plan's entries, never its box: the cached plan decides.
+    const DayPlan* cached = cached_plan_of(tick, index);
+    if (cached == nullptr) return;
     bool candidate = people.parked_legs.contains(index);
     for (const PlayerSighting& s : tick.sightings) {
-      if (box_distance_squared(plan, s) <= box_reach_squared) candidate = true;
+      if (box_distance_squared(*cached, s) <= box_reach_squared) candidate = true;
     }
     if (!candidate) return;
+    const DayPlan plan = plan_of(tick, index);
     const auto position = plan_position(tick, people, index, plan);
     if (!position) return;
     const path::Point point = position->at;
@@ -1008,7 +1035,7 @@ void set_up(PeopleTick& tick, People& people, std::optional<std::uint32_t> slice
     const double reach = reach_of_place(people.place_reach, realm, place);
     if (place >= realm.places_persons.size()) continue;
     for (const std::uint32_t index : realm.places_persons[place]) {
-      const double radius = is_watch(realm, index) ? 280.0 : reach;
+      const double radius = watch_of(tick, index) ? 280.0 : reach;
       consider(index, radius, (1.0 + radius) * (1.0 + radius), false);
     }
   }
