@@ -127,10 +127,34 @@ indoor::RouteEnd end_at(const PlanLocation& spot, double x, double z) {
   return {spot.height, indoors_spot(spot) ? 1u : 0u, indoors_spot(spot) ? spot.building : 0, x, z};
 }
 
-// The heading a person takes at a spot of kind `kind`.
-double facing_at_spot(const PeopleTick& tick, const Person& person, double heading, std::uint8_t kind) {
+// The heading a person takes at a spot of kind `kind`: at spots where people stand together it turns to
+// the nearest other standing person within 4 m, else (but for kind 1) roughly to the place's centre.
+double facing_at_spot(const PeopleTick& tick, const std::vector<Person>& persons, const Person& person,
+                      double heading, std::uint8_t kind) {
   const bool faces_others = kind == 1 || kind == 7 || kind == 8 || kind == 14 || kind == 15;
   if (!faces_others) return heading;
+  const Person* nearest = nullptr;
+  double best = 16.0;
+  const Cell lo = cell_of(person.x - 4.0, person.z - 4.0, 2.0);
+  const Cell hi = cell_of(person.x + 4.0, person.z + 4.0, 2.0);
+  for (std::int64_t cz = lo.second; cz <= hi.second; ++cz) {
+    for (std::int64_t cx = lo.first; cx <= hi.first; ++cx) {
+      const CellLists::List* found =
+          tick.cells_after.find({static_cast<std::int32_t>(cx), static_cast<std::int32_t>(cz)});
+      if (found == nullptr) continue;
+      for (const std::uint32_t i : *found) {
+        if (i >= persons.size()) continue;
+        const Person& other = persons[i];
+        if (other.gone != 0 || other.realm_index == person.realm_index || other.at_spot != 0 || other.path) continue;
+        const double d = squared(other.x - person.x, other.z - person.z);
+        if (d > 0.05 && d < best) {
+          best = d;
+          nearest = &other;
+        }
+      }
+    }
+  }
+  if (nearest != nullptr) return heading_of(nearest->x - person.x, nearest->z - person.z);
   const ov_realm::Realm& realm = tick.realm();
   if (kind != 1 && person.place >= 0 && static_cast<std::size_t>(person.place) < realm.places.size()) {
     const ov_realm::Point& c = realm.places[static_cast<std::size_t>(person.place)].centre;
@@ -499,7 +523,7 @@ void take_up_entry(PeopleTick& tick, const std::vector<Person>& persons, Person&
   const bool faces_point = social && !e.link && spot.kind != kBedKind && spot.kind != 6 && spot.kind != 24 &&
                            person.at_spot == 0 && squared(s.x - spot.point.x, s.z - spot.point.z) > 0.25;
   person.heading = faces_point ? heading_of(spot.point.x - s.x, spot.point.z - s.z)
-                               : facing_at_spot(tick, person, spot.heading, spot.kind);
+                               : facing_at_spot(tick, persons, person, spot.heading, spot.kind);
   person.next_act_at = tick.now + static_cast<std::int64_t>(seed % 9) * 30 + 120;
   person.walking_to_entry = 0;
   person.revision += 1;
