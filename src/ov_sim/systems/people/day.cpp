@@ -129,8 +129,8 @@ indoor::RouteEnd end_at(const PlanLocation& spot, double x, double z) {
 
 // The heading a person takes at a spot of kind `kind`: at spots where people stand together it turns to
 // the nearest other standing person within 4 m, else (but for kind 1) roughly to the place's centre.
-double facing_at_spot(const PeopleTick& tick, const std::vector<Person>& persons, const Person& person,
-                      double heading, std::uint8_t kind) {
+double facing_at_spot(const PeopleTick& tick, const std::vector<Person>& persons, const Person& person, double heading,
+                      std::uint8_t kind) {
   const bool faces_others = kind == 1 || kind == 7 || kind == 8 || kind == 14 || kind == 15;
   if (!faces_others) return heading;
   const Person* nearest = nullptr;
@@ -329,8 +329,7 @@ void walk_to(PeopleTick& tick, const std::vector<Person>& persons, Person& perso
   const std::uint32_t place = static_cast<std::uint32_t>(std::max(person.place, 0));
   Walk walk;
   if (through_rooms) {
-    const indoor::RouteEnd goal =
-        spot != nullptr ? end_at(*spot, x, z) : indoor::RouteEnd{std::nullopt, 0, 0, x, z};
+    const indoor::RouteEnd goal = spot != nullptr ? end_at(*spot, x, z) : indoor::RouteEnd{std::nullopt, 0, 0, x, z};
     std::optional<path::Path> route =
         indoor::route_between(*tick.path_jobs, place, end_of(person), goal, door_group(tick, person.realm_index));
     if (!route) {
@@ -354,8 +353,9 @@ void walk_to(PeopleTick& tick, const std::vector<Person>& persons, Person& perso
   } else {
     std::vector<path::Point> points;
     const nav::WalkGraph* graph = place < tick.view->place_count() ? &tick.view->walk_graph(place) : nullptr;
-    const bool straight = backwards || (q < 36.0 && (graph == nullptr ||
-                                                     nav::clear_line(*graph, {person.x, person.z}, {x, z}, 0, false)));
+    const bool straight =
+        backwards ||
+        (q < 36.0 && (graph == nullptr || nav::clear_line(*graph, {person.x, person.z}, {x, z}, 0, false)));
     if (straight) {
       points = {{person.x, person.z}, {x, z}};
     } else {
@@ -988,12 +988,12 @@ void set_up(PeopleTick& tick, People& people, std::optional<std::uint32_t> slice
   std::vector<std::uint32_t>& near = people.near_places;
   auto& order = people.place_order;
   // The near places and their order depend on the players' positions alone: kept while nobody moves.
-  const bool players_still =
-      people.near_cells == people.place_cells.get() && people.near_from.size() == tick.sightings.size() &&
-      std::equal(tick.sightings.begin(), tick.sightings.end(), people.near_from.begin(),
-                 [](const PlayerSighting& s, const std::pair<double, double>& at) {
-                   return s.x == at.first && s.z == at.second;
-                 });
+  const bool players_still = people.near_cells == people.place_cells.get() &&
+                             people.near_from.size() == tick.sightings.size() &&
+                             std::equal(tick.sightings.begin(), tick.sightings.end(), people.near_from.begin(),
+                                        [](const PlayerSighting& s, const std::pair<double, double>& at) {
+                                          return s.x == at.first && s.z == at.second;
+                                        });
   if (!players_still) {
     near.clear();
     for (const PlayerSighting& s : tick.sightings) {
@@ -1001,8 +1001,7 @@ void set_up(PeopleTick& tick, People& people, std::optional<std::uint32_t> slice
       const Cell hi = cell_of(s.x + 280.0, s.z + 280.0, 256.0);
       for (std::int64_t cx = lo.first; cx <= hi.first; ++cx) {
         for (std::int64_t cz = lo.second; cz <= hi.second; ++cz) {
-          const auto found =
-              people.place_cells->find({static_cast<std::int32_t>(cx), static_cast<std::int32_t>(cz)});
+          const auto found = people.place_cells->find({static_cast<std::int32_t>(cx), static_cast<std::int32_t>(cz)});
           if (found == people.place_cells->end()) continue;
           for (const std::uint32_t place : found->second) {
             const ov_realm::RealmPlace& pl = realm.places[place];

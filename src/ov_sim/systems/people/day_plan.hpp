@@ -7,10 +7,10 @@
 #include "ov_sim/plans.hpp"
 #include "ov_sim/systems/people/people.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <tuple>
-#include <algorithm>
 #include <vector>
 
 namespace ov_sim::systems::people {

@@ -79,9 +79,7 @@ path::PathPoint world_point(const InteriorView& view, const RoutePoint& p) {
   return {w.x, w.z, p.at.y + b.base_height, static_cast<std::int32_t>(view.room), p.is_door, p.door};
 }
 
-path::PathPoint outdoor_point(double x, double z) {
-  return {x, z, std::numeric_limits<double>::quiet_NaN(), -1, 0, 0};
-}
+path::PathPoint outdoor_point(double x, double z) { return {x, z, std::numeric_limits<double>::quiet_NaN(), -1, 0, 0}; }
 
 const InteriorView* room_view(const route::InteriorViews& views, std::uint32_t place, const RouteEnd& end) {
   const ov_realm::Realm& realm = views.people->realm();
@@ -307,7 +305,8 @@ std::vector<RoutePoint> straighten(const InteriorView& view, std::span<const Rou
   for (const RoutePoint& p : kept) {
     if (!out.empty()) {
       const LocalPoint& a = out.back().at;
-      const double d2 = (p.at.x - a.x) * (p.at.x - a.x) + (p.at.y - a.y) * (p.at.y - a.y) + (p.at.z - a.z) * (p.at.z - a.z);
+      const double d2 =
+          (p.at.x - a.x) * (p.at.x - a.x) + (p.at.y - a.y) * (p.at.y - a.y) + (p.at.z - a.z) * (p.at.z - a.z);
       if (d2 <= 0.0004) continue;
     }
     out.push_back(p);

@@ -61,7 +61,7 @@ struct InteriorView {
   CellIndex node_cells;                 // 0.34 m cells
   std::vector<std::uint8_t> reachable;  // per node: connected to an entrance
   std::vector<std::pair<std::uint8_t, std::uint8_t>> door_marks;  // per node: (is door, door number)
-  const ov_realm::Realm* realm = nullptr;  // kept alive by the `InteriorViews` owning the view
+  const ov_realm::Realm* realm = nullptr;                         // kept alive by the `InteriorViews` owning the view
   std::uint32_t building = 0;
   std::uint32_t place = 0;
   std::uint32_t room = 0;      // building within its place

@@ -80,7 +80,8 @@ TEST(CellIndex, KeepsItemsByCellInInputOrder) {
   EXPECT_EQ(index.min_x, -1);
   EXPECT_EQ(index.width, 4);
   EXPECT_EQ(index.depth, 2);
-  EXPECT_EQ(std::vector<std::uint32_t>(index.at(2, 5).begin(), index.at(2, 5).end()), (std::vector<std::uint32_t>{7, 9}));
+  EXPECT_EQ(std::vector<std::uint32_t>(index.at(2, 5).begin(), index.at(2, 5).end()),
+            (std::vector<std::uint32_t>{7, 9}));
   EXPECT_EQ(index.at(2, 6).size(), 1u);
   EXPECT_TRUE(index.at(0, 5).empty());
   EXPECT_TRUE(index.at(9, 9).empty()) << "outside the grid";

@@ -251,10 +251,10 @@ struct People {
   std::int32_t day = 0;
   std::uint8_t started = 0;
   // Scratch kept from tick to tick so that steady ticks allocate nothing.
-  std::vector<std::uint32_t> near_places;  // places near a player, ascending
+  std::vector<std::uint32_t> near_places;                     // places near a player, ascending
   std::vector<std::pair<double, std::uint32_t>> place_order;  // those by nearest player
-  std::vector<std::pair<double, double>> near_from;  // the players' (x, z) the two lists were made for
-  const PlaceCells* near_cells = nullptr;            // and the place cells
+  std::vector<std::pair<double, double>> near_from;           // the players' (x, z) the two lists were made for
+  const PlaceCells* near_cells = nullptr;                     // and the place cells
   std::vector<SpawnCandidate> candidates;
   std::vector<std::uint32_t> travellers;
   std::vector<PlanEntry> position_scratch;

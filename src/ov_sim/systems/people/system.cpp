@@ -89,9 +89,8 @@ void mark_active(People& people, const std::set<std::uint32_t>& busy,
                  std::vector<std::pair<double, std::uint32_t>>& near) {
   for (Person& p : people.persons) p.active = 0;
   for (Person& p : people.persons) {
-    const bool pinned =
-        busy.contains(p.realm_index) || p.mode != 0 || p.leg ||
-        (p.realm_index < people.watch.size() && people.watch[p.realm_index] != 0) || p.held != 0;
+    const bool pinned = busy.contains(p.realm_index) || p.mode != 0 || p.leg ||
+                        (p.realm_index < people.watch.size() && people.watch[p.realm_index] != 0) || p.held != 0;
     if (pinned) {
       p.pinned = 1;
       p.active = 1;

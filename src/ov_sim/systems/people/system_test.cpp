@@ -149,8 +149,7 @@ TEST(PeopleSystem, PersonsCreatedIndoorsWalkOutThroughTheirDoors) {
       town.step();
       for (const Person& p : people_of(town).persons) {
         if (!indoors.contains(p.realm_index)) continue;
-        if (p.path && !p.path->path.rooms.empty() && p.path->path.rooms.front() >= 0 &&
-            p.path->path.rooms.back() < 0) {
+        if (p.path && !p.path->path.rooms.empty() && p.path->path.rooms.front() >= 0 && p.path->path.rooms.back() < 0) {
           EXPECT_FALSE(p.path->path.door_stops.empty()) << p.realm_index;
           walked_out.insert(p.realm_index);
         }
