@@ -1,7 +1,8 @@
 // The people system on the generated large realm (20,000 persons) with 16 players standing in its most
 // peopled places, in steady ticks once the persons round them have been set up: the whole people tick,
 // and beside it a baseline that only moves each live walker along its path (`length_from`, `point_at`).
-// The counter `live` is the number of persons simulated.
+// The counter `live` is the number of persons simulated; `allocs` the heap allocations per people tick,
+// which steady ticks keep at none.
 //
 // The world is the empty plain (everything counts as loaded); the realm is installed as the game does.
 #include "ov_realm/testing/sample_realm.hpp"
@@ -15,11 +16,25 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <numeric>
 #include <vector>
+
+namespace {
+std::atomic<std::uint64_t> g_allocations{0};
+}  // namespace
+
+// Every allocation of the program is counted, so that the benchmark can tell what a tick allocates. The
+// library's own operator delete frees with `free`, which matches.
+void* operator new(std::size_t size) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
 
 namespace {
 
@@ -67,12 +82,15 @@ Town& town() {
 
 void BM_PeopleTick(benchmark::State& state) {
   Town& t = town();
+  const std::uint64_t before = g_allocations.load(std::memory_order_relaxed);
   for (auto _ : state) {
     t.advance();
     t.people.run(t.sim.world);
     benchmark::ClobberMemory();
   }
+  const std::uint64_t made = g_allocations.load(std::memory_order_relaxed) - before;
   state.counters["live"] = static_cast<double>(t.live());
+  state.counters["allocs"] = benchmark::Counter(static_cast<double>(made), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_PeopleTick)->Unit(benchmark::kMillisecond);
 

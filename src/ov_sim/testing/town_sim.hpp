@@ -30,6 +30,8 @@ class TownSim {
  public:
   // The town at `hour` (4..28) of day 0, flat chunks loaded from chunk (-7, -7) to (6, 6), no player.
   explicit TownSim(double hour);
+  // The same with `realm` in place of the test town (a variant of it, as a test needs).
+  TownSim(double hour, std::shared_ptr<const ov_realm::Realm> realm);
 
   // Spawns a player at (x, 0, z) and returns its id.
   std::uint32_t add_player(double x, double z);
@@ -75,8 +77,10 @@ inline double phase_of_hour(double hour) {
   return phase - std::floor(phase);
 }
 
-inline TownSim::TownSim(double hour) : sim_(town_sim_internal::town_simulation()) {
-  const auto realm = ov_rules::testing::town_realm();
+inline TownSim::TownSim(double hour) : TownSim(hour, ov_rules::testing::town_realm()) {}
+
+inline TownSim::TownSim(double hour, std::shared_ptr<const ov_realm::Realm> realm)
+    : sim_(town_sim_internal::town_simulation()) {
   install_interiors_world(sim_.world, realm);
   install_realm(sim_.world, realm);
   for (std::int32_t j = -7; j <= 6; ++j) {

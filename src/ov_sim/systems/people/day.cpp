@@ -6,6 +6,7 @@
 #include "ov_rules/people/position.hpp"
 #include "ov_rules/people/ways.hpp"
 #include "ov_sim/systems/people/detour.hpp"
+#include "ov_sim/systems/people/indoor.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -110,10 +111,50 @@ void set_floor_from_spot(Person& person, const PlanLocation& spot) {
   person.room = indoors_spot(spot) ? spot.building : 0;
 }
 
-// The heading a person takes at a spot of kind `kind`.
-double facing_at_spot(const PeopleTick& tick, const Person& person, double heading, std::uint8_t kind) {
+// The door group of the person's household: the entrances its members use.
+std::int32_t door_group(const PeopleTick& tick, std::uint32_t realm_index) {
+  const ov_realm::Realm& realm = tick.realm();
+  const std::uint32_t household = realm.persons[realm_index].household;
+  if (household >= realm.households.size()) return 0;
+  return static_cast<std::int32_t>(realm.households[household].value_b);
+}
+
+indoor::RouteEnd end_of(const Person& person) {
+  return {person.ground_y, person.indoors, person.room, person.x, person.z};
+}
+
+indoor::RouteEnd end_at(const PlanLocation& spot, double x, double z) {
+  return {spot.height, indoors_spot(spot) ? 1u : 0u, indoors_spot(spot) ? spot.building : 0, x, z};
+}
+
+// The heading a person takes at a spot of kind `kind`: at spots where people stand together it turns to
+// the nearest other standing person within 4 m, else (but for kind 1) roughly to the place's centre.
+double facing_at_spot(const PeopleTick& tick, const std::vector<Person>& persons, const Person& person, double heading,
+                      std::uint8_t kind) {
   const bool faces_others = kind == 1 || kind == 7 || kind == 8 || kind == 14 || kind == 15;
   if (!faces_others) return heading;
+  const Person* nearest = nullptr;
+  double best = 16.0;
+  const Cell lo = cell_of(person.x - 4.0, person.z - 4.0, 2.0);
+  const Cell hi = cell_of(person.x + 4.0, person.z + 4.0, 2.0);
+  for (std::int64_t cz = lo.second; cz <= hi.second; ++cz) {
+    for (std::int64_t cx = lo.first; cx <= hi.first; ++cx) {
+      const CellLists::List* found =
+          tick.cells_after.find({static_cast<std::int32_t>(cx), static_cast<std::int32_t>(cz)});
+      if (found == nullptr) continue;
+      for (const std::uint32_t i : *found) {
+        if (i >= persons.size()) continue;
+        const Person& other = persons[i];
+        if (other.gone != 0 || other.realm_index == person.realm_index || other.at_spot != 0 || other.path) continue;
+        const double d = squared(other.x - person.x, other.z - person.z);
+        if (d > 0.05 && d < best) {
+          best = d;
+          nearest = &other;
+        }
+      }
+    }
+  }
+  if (nearest != nullptr) return heading_of(nearest->x - person.x, nearest->z - person.z);
   const ov_realm::Realm& realm = tick.realm();
   if (kind != 1 && person.place >= 0 && static_cast<std::size_t>(person.place) < realm.places.size()) {
     const ov_realm::Point& c = realm.places[static_cast<std::size_t>(person.place)].centre;
@@ -147,6 +188,17 @@ DayPlan plan_of(PeopleTick& tick, std::uint32_t realm_index) {
                       {realm_index, static_cast<std::uint32_t>(tick.day), level, tick.order_days});
 }
 
+namespace {
+
+// The cached plan `plan_of` starts from (null for none): enough for the box tests of day set-up.
+const DayPlan* cached_plan_of(PeopleTick& tick, std::uint32_t realm_index) {
+  const std::uint8_t level = shelter_level(seed_of(tick, realm_index), tick.rain);
+  return cached_day_plan(*tick.plans, *tick.days,
+                         {realm_index, static_cast<std::uint32_t>(tick.day), level, tick.order_days});
+}
+
+}  // namespace
+
 bool doorway_occupied(const PeopleTick& tick, const std::vector<Person>& persons, const Person& person, double at) {
   path::Point door{person.x, person.z};
   if (person.path) door = path::point_at(person.path->path.points, at).at;
@@ -157,9 +209,10 @@ bool doorway_occupied(const PeopleTick& tick, const std::vector<Person>& persons
   const Cell hi = cell_of(door.x + 0.9, door.z + 0.9, 2.0);
   for (std::int64_t cz = lo.second; cz <= hi.second; ++cz) {
     for (std::int64_t cx = lo.first; cx <= hi.first; ++cx) {
-      const auto found = tick.cells_after.find({static_cast<std::int32_t>(cx), static_cast<std::int32_t>(cz)});
-      if (found == tick.cells_after.end()) continue;
-      for (const std::uint32_t i : found->second) {
+      const CellLists::List* found =
+          tick.cells_after.find({static_cast<std::int32_t>(cx), static_cast<std::int32_t>(cz)});
+      if (found == nullptr) continue;
+      for (const std::uint32_t i : *found) {
         if (i >= persons.size()) continue;
         const Person& other = persons[i];
         if (other.gone != 0 || other.at_spot != 0 || other.realm_index == person.realm_index) continue;
@@ -259,30 +312,59 @@ void walk_to(PeopleTick& tick, const std::vector<Person>& persons, Person& perso
   close_doors_behind(tick, persons, person, true);
   const double q = squared(x - person.x, z - person.z);
   const bool goal_indoors = spot != nullptr && indoors_spot(*spot);
+  const bool goal_has_height = spot != nullptr && spot->height.has_value();
+  bool through_rooms = goal_indoors || person.indoors != 0;
   if (q < 0.04) {
-    // Already there. Routes through rooms are not walked here: a person whose goal lies in another room
-    // stands, as when no room route is found.
-    drop_path(person);
-    return;
-  }
-  if (goal_indoors || person.indoors != 0) {
-    drop_path(person);
-    return;
+    if (goal_indoors) {
+      if (person.indoors != 0 && person.room == spot->building) {
+        drop_path(person);
+        return;
+      }
+    } else if (person.indoors == 0 || (!goal_has_height && !person.ground_y)) {
+      drop_path(person);
+      return;
+    }
+    through_rooms = true;
   }
   const std::uint32_t place = static_cast<std::uint32_t>(std::max(person.place, 0));
-  std::vector<path::Point> points;
-  const nav::WalkGraph* graph = place < tick.view->place_count() ? &tick.view->walk_graph(place) : nullptr;
-  const bool straight =
-      backwards || (q < 36.0 && (graph == nullptr || nav::clear_line(*graph, {person.x, person.z}, {x, z}, 0, false)));
-  if (straight) {
-    points = {{person.x, person.z}, {x, z}};
-  } else {
-    points = route::outdoor_route(place, person.x, person.z, x, z, *tick.path_jobs);
-  }
-  person.ground_y.reset();
-  person.indoors = 0;
   Walk walk;
-  walk.path.points = path::detour_obstacles(*tick.world, *tick.solids, graph, points);
+  if (through_rooms) {
+    const indoor::RouteEnd goal = spot != nullptr ? end_at(*spot, x, z) : indoor::RouteEnd{std::nullopt, 0, 0, x, z};
+    std::optional<path::Path> route =
+        indoor::route_between(*tick.path_jobs, place, end_of(person), goal, door_group(tick, person.realm_index));
+    if (!route) {
+      drop_path(person);
+      return;
+    }
+    std::vector<path::Point>& pts = route->points;
+    if (pts.size() >= 2 && !route->door_stops.empty()) {
+      // Start the walk where the person stands rather than at the node it was anchored to.
+      const double off = std::sqrt(squared(pts[0].x - person.x, pts[0].z - person.z));
+      if (off >= 0.1 && off <= 2.0) {
+        const double before = std::sqrt(squared(pts[1].x - pts[0].x, pts[1].z - pts[0].z));
+        const double after = std::sqrt(squared(pts[1].x - person.x, pts[1].z - person.z));
+        pts[0] = {person.x, person.z};
+        for (path::DoorStop& stop : route->door_stops) {
+          if (stop.at > 0.0) stop.at += after - before;
+        }
+      }
+    }
+    walk.path = std::move(*route);
+  } else {
+    std::vector<path::Point> points;
+    const nav::WalkGraph* graph = place < tick.view->place_count() ? &tick.view->walk_graph(place) : nullptr;
+    const bool straight =
+        backwards ||
+        (q < 36.0 && (graph == nullptr || nav::clear_line(*graph, {person.x, person.z}, {x, z}, 0, false)));
+    if (straight) {
+      points = {{person.x, person.z}, {x, z}};
+    } else {
+      points = route::outdoor_route(place, person.x, person.z, x, z, *tick.path_jobs);
+    }
+    person.ground_y.reset();
+    person.indoors = 0;
+    walk.path.points = path::detour_obstacles(*tick.world, *tick.solids, graph, points);
+  }
   walk.start_tick = static_cast<double>(tick.now + (act == static_cast<std::uint8_t>(ActivityCode::Sleep) ? 150 : 0));
   walk.speed = speed;
   person.path = std::move(walk);
@@ -441,7 +523,7 @@ void take_up_entry(PeopleTick& tick, const std::vector<Person>& persons, Person&
   const bool faces_point = social && !e.link && spot.kind != kBedKind && spot.kind != 6 && spot.kind != 24 &&
                            person.at_spot == 0 && squared(s.x - spot.point.x, s.z - spot.point.z) > 0.25;
   person.heading = faces_point ? heading_of(spot.point.x - s.x, spot.point.z - s.z)
-                               : facing_at_spot(tick, person, spot.heading, spot.kind);
+                               : facing_at_spot(tick, persons, person, spot.heading, spot.kind);
   person.next_act_at = tick.now + static_cast<std::int64_t>(seed % 9) * 30 + 120;
   person.walking_to_entry = 0;
   person.revision += 1;
@@ -663,7 +745,7 @@ void switch_entry(PeopleTick& tick, const std::vector<Person>& persons, Person& 
     arrive_act = act;
   }
   double speed = kWalkSpeed;
-  if (tick.rain.rain >= 0.25 && person.indoors == 0 && !is_watch(tick.realm(), person.realm_index)) speed = 1.95;
+  if (tick.rain.rain >= 0.25 && person.indoors == 0 && !watch_of(tick, person.realm_index)) speed = 1.95;
   walk_to(tick, persons, person, target.x, target.z, speed, arrive_act, false, &e.place);
   if (person.path) {
     person.walking_to_entry = 1;
@@ -804,20 +886,39 @@ void create_person(PeopleTick& tick, People& people, const SpawnCandidate& c, co
       target = free_spot_near(tick, persons, c.realm_index, home_place(tick, c.realm_index), target.x, target.z,
                               e.place.height.has_value(), e.place.height.value_or(0.0));
     }
-    // Routes through rooms are not searched here: the walk to the entry is the outdoor route.
     Walk walk;
     const std::uint32_t home = home_place(tick, c.realm_index);
-    walk.path.points = path::detour_obstacles(
-        *tick.world, *tick.solids, home < tick.view->place_count() ? &tick.view->walk_graph(home) : nullptr,
-        route::outdoor_route(home, c.origin.x, c.origin.z, target.x, target.z, *tick.path_jobs));
-    const double walked = c.fraction * path::walk_length(walk.path.points, {});
-    const path::PathPosition at = path::point_at(walk.path.points, walked);
+    indoor::RouteEnd start{std::nullopt, 0, 0, c.origin.x, c.origin.z};
+    if (c.entry > 0) {
+      const PlanLocation& before = (*plan.entries)[c.entry - 1].place;
+      if (before.height) start = end_at(before, before.point.x, before.point.z);
+    }
+    const indoor::RouteEnd goal = end_at(e.place, target.x, target.z);
+    std::optional<path::Path> rooms;
+    if (start.indoors != 0 || goal.indoors != 0) {
+      rooms = indoor::route_between(*tick.path_jobs, home, start, goal, door_group(tick, c.realm_index));
+    }
+    if (rooms) {
+      walk.path = std::move(*rooms);
+    } else {
+      walk.path.points = path::detour_obstacles(
+          *tick.world, *tick.solids, home < tick.view->place_count() ? &tick.view->walk_graph(home) : nullptr,
+          route::outdoor_route(home, c.origin.x, c.origin.z, target.x, target.z, *tick.path_jobs));
+    }
+    const std::span<const double> heights = path::heights_of(walk.path);
+    const double walked = c.fraction * path::walk_length(walk.path.points, heights);
+    const double along = path::length_from(walk.path.points, heights, walked);
+    const path::PathPosition at = path::point_at(walk.path.points, along);
     p.x = at.at.x;
     p.z = at.at.z;
     p.heading = heading_of(at.direction.x, at.direction.z);
     p.act = act == kCarryAct ? kCarryAct : 0;
+    for (path::DoorStop& stop : walk.path.door_stops) {
+      if (stop.at < along) stop.passed = 1;
+    }
     p.ground_y.reset();
     p.indoors = 0;
+    if (walk.path.heights) place_on_path(p, walk.path, at);
     walk.speed = kWalkSpeed;
     walk.start_tick = static_cast<double>(tick.now) - walked / kWalkSpeed * 30.0;
     p.path = std::move(walk);
@@ -839,7 +940,7 @@ void remove_far(PeopleTick& tick, People& people, std::optional<std::uint32_t> s
     }
     double keep = 320.0;
     const std::uint32_t home = home_place(tick, p.realm_index);
-    if (!p.leg && p.place == static_cast<std::int32_t>(home) && !is_watch(tick.realm(), p.realm_index)) {
+    if (!p.leg && p.place == static_cast<std::int32_t>(home) && !watch_of(tick, p.realm_index)) {
       keep = 320.0 + reach_of_place(people.place_reach, tick.realm(), home) - 280.0;
     }
     bool stays = false;
@@ -885,48 +986,62 @@ void set_up(PeopleTick& tick, People& people, std::optional<std::uint32_t> slice
   if (!people.place_cells) ov_base::fatal("set up");
   const ov_realm::Realm& realm = tick.realm();
   std::vector<std::uint32_t>& near = people.near_places;
-  near.clear();
-  for (const PlayerSighting& s : tick.sightings) {
-    const Cell lo = cell_of(s.x - 280.0, s.z - 280.0, 256.0);
-    const Cell hi = cell_of(s.x + 280.0, s.z + 280.0, 256.0);
-    for (std::int64_t cx = lo.first; cx <= hi.first; ++cx) {
-      for (std::int64_t cz = lo.second; cz <= hi.second; ++cz) {
-        const auto found = people.place_cells->find({static_cast<std::int32_t>(cx), static_cast<std::int32_t>(cz)});
-        if (found == people.place_cells->end()) continue;
-        for (const std::uint32_t place : found->second) {
-          const ov_realm::RealmPlace& pl = realm.places[place];
-          const double reach = 280.0 + pl.radius;
-          if (squared(pl.centre.x - s.x, pl.centre.z - s.z) < reach * reach) near.push_back(place);
+  auto& order = people.place_order;
+  // The near places and their order depend on the players' positions alone: kept while nobody moves.
+  const bool players_still = people.near_cells == people.place_cells.get() &&
+                             people.near_from.size() == tick.sightings.size() &&
+                             std::equal(tick.sightings.begin(), tick.sightings.end(), people.near_from.begin(),
+                                        [](const PlayerSighting& s, const std::pair<double, double>& at) {
+                                          return s.x == at.first && s.z == at.second;
+                                        });
+  if (!players_still) {
+    near.clear();
+    for (const PlayerSighting& s : tick.sightings) {
+      const Cell lo = cell_of(s.x - 280.0, s.z - 280.0, 256.0);
+      const Cell hi = cell_of(s.x + 280.0, s.z + 280.0, 256.0);
+      for (std::int64_t cx = lo.first; cx <= hi.first; ++cx) {
+        for (std::int64_t cz = lo.second; cz <= hi.second; ++cz) {
+          const auto found = people.place_cells->find({static_cast<std::int32_t>(cx), static_cast<std::int32_t>(cz)});
+          if (found == people.place_cells->end()) continue;
+          for (const std::uint32_t place : found->second) {
+            const ov_realm::RealmPlace& pl = realm.places[place];
+            const double reach = 280.0 + pl.radius;
+            if (squared(pl.centre.x - s.x, pl.centre.z - s.z) < reach * reach) near.push_back(place);
+          }
         }
       }
     }
+    std::sort(near.begin(), near.end());
+    near.erase(std::unique(near.begin(), near.end()), near.end());
+    order.clear();
+    for (const std::uint32_t place : near) {
+      order.emplace_back(nearest_player(tick, {realm.places[place].centre.x, realm.places[place].centre.z}), place);
+    }
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+      const auto c = ov_base::total_cmp(a.first, b.first);
+      return c != 0 ? c < 0 : a.second < b.second;
+    });
+    people.near_from.clear();
+    for (const PlayerSighting& s : tick.sightings) people.near_from.emplace_back(s.x, s.z);
+    people.near_cells = people.place_cells.get();
   }
-  std::sort(near.begin(), near.end());
-  near.erase(std::unique(near.begin(), near.end()), near.end());
   for (const std::uint32_t place : near) {
     ov_sim::plans::request_plans(*tick.plans, place, static_cast<std::uint32_t>(tick.day));
   }
-  auto& order = people.place_order;
-  order.clear();
-  for (const std::uint32_t place : near) {
-    order.emplace_back(nearest_player(tick, {realm.places[place].centre.x, realm.places[place].centre.z}), place);
-  }
-  std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
-    const auto c = ov_base::total_cmp(a.first, b.first);
-    return c != 0 ? c < 0 : a.second < b.second;
-  });
   std::vector<SpawnCandidate>& candidates = people.candidates;
   candidates.clear();
   const auto consider = [&](std::uint32_t index, double radius, double box_reach_squared, bool travelling) {
     if (slice && index % 15 != *slice) return;
     if (people.find(index) || people.removed.contains(index)) return;
-    const DayPlan plan = plan_of(tick, index);
-    if (!plan.entries) return;
+    // The household's stay-home mark changes a plan's entries, never its box: the cached plan decides.
+    const DayPlan* cached = cached_plan_of(tick, index);
+    if (cached == nullptr) return;
     bool candidate = people.parked_legs.contains(index);
     for (const PlayerSighting& s : tick.sightings) {
-      if (box_distance_squared(plan, s) <= box_reach_squared) candidate = true;
+      if (box_distance_squared(*cached, s) <= box_reach_squared) candidate = true;
     }
     if (!candidate) return;
+    const DayPlan plan = plan_of(tick, index);
     const auto position = plan_position(tick, people, index, plan);
     if (!position) return;
     const path::Point point = position->at;
@@ -943,7 +1058,7 @@ void set_up(PeopleTick& tick, People& people, std::optional<std::uint32_t> slice
     const double reach = reach_of_place(people.place_reach, realm, place);
     if (place >= realm.places_persons.size()) continue;
     for (const std::uint32_t index : realm.places_persons[place]) {
-      const double radius = is_watch(realm, index) ? 280.0 : reach;
+      const double radius = watch_of(tick, index) ? 280.0 : reach;
       consider(index, radius, (1.0 + radius) * (1.0 + radius), false);
     }
   }

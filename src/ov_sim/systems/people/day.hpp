@@ -39,6 +39,7 @@ struct PeopleTick {
   route::PathJobs* path_jobs = nullptr;
   const ov_rules::people::realm::PeopleRealm* view = nullptr;
   std::span<const PlayerSighting> sightings;
+  std::span<const std::uint8_t> watch;  // `People::watch`; empty: asked of the realm
   RainNow rain;
   std::int64_t now = 0;
   double hour = 0.0;
@@ -50,6 +51,12 @@ struct PeopleTick {
 
   const ov_realm::Realm& realm() const { return view->realm(); }
 };
+
+// Whether person `realm_index` is a guard.
+inline bool watch_of(const PeopleTick& tick, std::uint32_t realm_index) {
+  if (tick.watch.empty()) return is_watch(tick.realm(), realm_index);
+  return realm_index < tick.watch.size() && tick.watch[realm_index] != 0;
+}
 
 // The door key of door `door` of room `room` at place `place`.
 std::uint32_t door_key(std::int32_t place, std::int32_t room, std::uint8_t door);

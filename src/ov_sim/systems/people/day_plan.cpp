@@ -124,6 +124,7 @@ DayPlan stay_home(const DayPlan& plan) {
 namespace plans {
 
 void drop_days_before(Days& days, std::uint32_t day) {
+  days.looked_up.forget();
   std::erase_if(days.plans, [day](const auto& entry) { return std::get<1>(entry.first) < day; });
   std::erase_if(days.visits, [day](const auto& entry) { return entry.second.to_day <= day; });
 }
@@ -144,39 +145,50 @@ std::uint8_t shelter_level(std::uint32_t seed, const RainNow& now) {
   return 0;
 }
 
-DayPlan day_plan_for(ov_sim::plans::Plans& plans, plans::Days& days, const PlanAsk& ask) {
-  const auto key = std::make_tuple(ask.person, ask.day, ask.level);
-  const DayPlan* plan = nullptr;
-  if (const auto found = days.plans.find(key); found != days.plans.end()) {
-    if (found->second.count == 0) return {};
-    plan = &found->second;
-  } else {
-    const auto profile = profile_of(plans, ask.person, ask.day);
-    if (!profile) return {};
-    std::vector<PlanEntry> list = profile->plan.entries;
-    if (const auto* overrides = shelter_list(*profile, ask.level)) {
-      // The lane's answers cross its decoder, so an index is not trusted to lie within the plan.
-      for (const auto& stay : *overrides) {
-        if (stay.index < list.size()) list[stay.index] = stay.stay;
-      }
+const DayPlan* cached_day_plan(ov_sim::plans::Plans& plans, plans::Days& days, const PlanAsk& ask) {
+  std::vector<plans::PlanLookups::Last>& last = days.looked_up.by_person;
+  if (ask.person < last.size()) {
+    const plans::PlanLookups::Last& seen = last[ask.person];
+    if (seen.plan != nullptr && seen.day == ask.day && seen.level == ask.level) {
+      return seen.plan->count == 0 ? nullptr : seen.plan;
     }
-    if (const auto visit = days.visits.find(ask.person); visit != days.visits.end()) {
-      const GraveVisit& v = visit->second;
-      if (v.from_day <= ask.day && ask.day < v.to_day && !list.empty()) add_grave_visit(list, v.entry);
-    }
-    DayPlan made;
-    for (const PlanEntry& e : list) {
-      widen(made, e.place.point.x, e.place.point.z);
-      if (e.link) {
-        const std::vector<double>& pts = e.link->points;
-        for (std::size_t i = 0; i + 1 < pts.size(); i += 2) widen(made, pts[i], pts[i + 1]);
-      }
-    }
-    made.count = list.size();
-    made.entries = std::make_shared<const std::vector<PlanEntry>>(std::move(list));
-    plan = &days.plans.insert_or_assign(key, std::move(made)).first->second;
-    if (plan->count == 0) return {};
   }
+  const auto remember = [&](const DayPlan* plan) {
+    if (ask.person >= last.size()) last.resize(std::size_t{ask.person} + 1);
+    last[ask.person] = {plan, ask.day, ask.level};
+    return plan->count == 0 ? nullptr : plan;
+  };
+  const auto key = std::make_tuple(ask.person, ask.day, ask.level);
+  if (const auto found = days.plans.find(key); found != days.plans.end()) return remember(&found->second);
+  const auto profile = profile_of(plans, ask.person, ask.day);
+  if (!profile) return nullptr;
+  std::vector<PlanEntry> list = profile->plan.entries;
+  if (const auto* overrides = shelter_list(*profile, ask.level)) {
+    // The lane's answers cross its decoder, so an index is not trusted to lie within the plan.
+    for (const auto& stay : *overrides) {
+      if (stay.index < list.size()) list[stay.index] = stay.stay;
+    }
+  }
+  if (const auto visit = days.visits.find(ask.person); visit != days.visits.end()) {
+    const GraveVisit& v = visit->second;
+    if (v.from_day <= ask.day && ask.day < v.to_day && !list.empty()) add_grave_visit(list, v.entry);
+  }
+  DayPlan made;
+  for (const PlanEntry& e : list) {
+    widen(made, e.place.point.x, e.place.point.z);
+    if (e.link) {
+      const std::vector<double>& pts = e.link->points;
+      for (std::size_t i = 0; i + 1 < pts.size(); i += 2) widen(made, pts[i], pts[i + 1]);
+    }
+  }
+  made.count = list.size();
+  made.entries = std::make_shared<const std::vector<PlanEntry>>(std::move(list));
+  return remember(&days.plans.insert_or_assign(key, std::move(made)).first->second);
+}
+
+DayPlan day_plan_for(ov_sim::plans::Plans& plans, plans::Days& days, const PlanAsk& ask) {
+  const DayPlan* plan = cached_day_plan(plans, days, ask);
+  if (plan == nullptr) return {};
   if (ask.order_days != nullptr) {
     const ov_sim::plans::PlanContext* context = plans.plan_context();
     if (context != nullptr && ask.person < context->view->realm().persons.size()) {

@@ -7,9 +7,11 @@
 #include "ov_sim/plans.hpp"
 #include "ov_sim/systems/people/people.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <tuple>
+#include <vector>
 
 namespace ov_sim::systems::people {
 
@@ -32,10 +34,44 @@ struct GraveVisit {
 
 namespace plans {
 
+// The plan each person was last asked for, pointing into a `Days::plans`: an array lookup by realm index
+// in place of a walk down the ordered map for the thousands of asks of every tick. A copy starts empty,
+// since the copied pointers would lead into the other map; a move keeps them, as the map's nodes move along.
+struct PlanLookups {
+  struct Last {
+    const DayPlan* plan = nullptr;  // null: none remembered
+    std::uint32_t day = 0;
+    std::uint8_t level = 0;
+  };
+  std::vector<Last> by_person;
+
+  PlanLookups() = default;
+  PlanLookups(const PlanLookups&) {}
+  PlanLookups(PlanLookups&&) = default;
+  PlanLookups& operator=(const PlanLookups& other) {
+    if (this != &other) forget();
+    return *this;
+  }
+  PlanLookups& operator=(PlanLookups&&) = default;
+  ~PlanLookups() = default;
+
+  // Forgets every pointer, keeping the storage.
+  void forget() { std::fill(by_person.begin(), by_person.end(), Last{}); }
+};
+
 // The composed plans by (person, day, shelter level) and the appointed grave visits.
 struct Days {
   std::map<std::tuple<std::uint32_t, std::uint32_t, std::uint8_t>, DayPlan> plans;
   std::map<std::uint32_t, GraveVisit> visits;
+  // Points into `plans`: whoever erases from `plans` calls `forget_plans` or `drop_days_before`, which
+  // forget them.
+  PlanLookups looked_up;
+
+  // Empties `plans` and the lookups into it.
+  void forget_plans() {
+    plans.clear();
+    looked_up.forget();
+  }
 };
 
 // Drops the plans of days before `day` and the visits whose `to_day` is `day` or earlier.
@@ -67,5 +103,9 @@ struct PlanAsk {
 // lane has not delivered yet is composed at once and filed in `plans`. No plan (null entries) without a
 // realm, for a person past the realm or an empty day.
 DayPlan day_plan_for(ov_sim::plans::Plans& plans, plans::Days& days, const PlanAsk& ask);
+
+// The cached plan `day_plan_for` starts from, composed and filed as it would: null for no plan. It leaves
+// out only the household's stay-home mark, which changes the entries but not the box.
+const DayPlan* cached_day_plan(ov_sim::plans::Plans& plans, plans::Days& days, const PlanAsk& ask);
 
 }  // namespace ov_sim::systems::people

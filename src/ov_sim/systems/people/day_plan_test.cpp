@@ -100,7 +100,7 @@ TEST_F(DayPlanFor, WorksGraveVisitsIntoTheDay) {
   };
   const Case cases[] = {{"a visit of today splits a stay", 0, 1, 1}, {"a visit ending today is left out", 0, 0, 0}};
   for (const Case& c : cases) {
-    days.plans.clear();
+    days.forget_plans();
     days.visits[person] = GraveVisit{visit, c.from_day, c.to_day};
     const DayPlan with = day_plan_for(plans, days, {person, 0, 0, nullptr});
     ASSERT_TRUE(with.entries) << c.name;

@@ -33,7 +33,7 @@ class DayTest : public ::testing::Test {
     }
     guard_ = b.add_person(h, ov_realm::RealmPerson{.id = 7, .role = b.text("guard")});
     ov_sim::plans::reset_plans_for_realm(plans_, b.build());
-    jobs_.reset(std::make_shared<const route::InteriorViews>(route::InteriorViews{plans_.plan_context()->view}));
+    jobs_.reset(std::make_shared<const route::InteriorViews>(plans_.plan_context()->view));
     people_.place_cells = std::make_shared<const PlaceCells>(build_place_cells(realm()));
     tick_.world = &world_;
     tick_.open_doors = &doors_;
@@ -413,6 +413,45 @@ TEST_F(DayTest, SpreadSpotsScatterBySeedAndKind) {
   spot.height = 3.0;  // indoor spots are taken exactly
   spot.kind = 7;
   EXPECT_EQ(spread_spot(12345, spot), spot.point);
+}
+
+TEST_F(DayTest, AtGatheringSpotsAPersonTurnsToTheNearestStandingPersonElseToThePlace) {
+  constexpr double kPi = 3.141592653589793;
+  const double to_centre = kPi / 2.0 + ((5 * 37) % 100 / 100.0 - 0.5) * 2.0;  // from (5, 0) to (0, 0)
+  struct Case {
+    const char* name;
+    std::uint8_t kind;
+    double other_x;  // the other person stands at (other_x, 0)
+    bool other_walks;
+    double heading;
+  };
+  const Case cases[] = {
+      {"a market spot faces a neighbour 2 m east", 7, 7.0, false, -kPi / 2.0},
+      {"a neighbour on its way is passed over", 7, 7.0, true, to_centre},
+      {"one 4.5 m away is too far", 8, 9.5, false, to_centre},
+      {"a yard spot without a neighbour keeps its heading", 1, 7.0, true, 0.25},
+      {"a plain spot keeps its heading", 0, 7.0, false, 0.25},
+  };
+  for (const Case& c : cases) {
+    PlanEntry e = stay_at(5.0, 0.0);
+    e.place.kind = c.kind;
+    e.place.height = 0.0;  // taken exactly, not spread
+    e.place.heading = 0.25;
+    Person other;
+    other.realm_index = 6;
+    other.x = c.other_x;
+    if (c.other_walks) other.path = Walk{{{{c.other_x, 0.0}, {c.other_x, 9.0}}, {}, {}, std::nullopt}, 0.0, 1.0};
+    const std::vector<Person> persons = {other};
+    tick_.cells_after.clear();
+    tick_.cells_after[cell_of(other.x, other.z, 2.0)].push_back(0);
+    Person person;
+    person.realm_index = 5;
+    person.place = 0;
+    person.plan_entries = std::make_shared<const std::vector<PlanEntry>>(std::vector<PlanEntry>{e});
+    person.plan_entry = 0;
+    take_up_entry(tick_, persons, person, true);
+    EXPECT_NEAR(person.heading, c.heading, 1e-12) << c.name;
+  }
 }
 
 }  // namespace

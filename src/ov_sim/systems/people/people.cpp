@@ -54,12 +54,71 @@ Person placeholder(std::uint32_t realm_index, const Entries& default_entries) {
 
 Cell cell_of(double x, double z, double size) { return {cell_coordinate(x, size), cell_coordinate(z, size)}; }
 
+namespace {
+
+std::uint64_t cell_hash(Cell c) {
+  const auto x = static_cast<std::uint32_t>(c.first);
+  const auto z = static_cast<std::uint32_t>(c.second);
+  return (std::uint64_t{x} << 32 | z) * 0x9E3779B97F4A7C15ull;
+}
+
+}  // namespace
+
+std::size_t CellLists::slot_of(Cell cell) const {
+  const std::size_t mask = table_.size() - 1;
+  std::size_t slot = static_cast<std::size_t>(cell_hash(cell) >> 32) & mask;
+  while (table_[slot] >= 0 && keys_[static_cast<std::size_t>(table_[slot])] != cell) slot = (slot + 1) & mask;
+  return slot;
+}
+
+void CellLists::grow() {
+  const std::size_t size = std::max<std::size_t>(64, table_.size() * 2);
+  table_.assign(size, -1);
+  for (std::size_t i = 0; i < keys_.size(); ++i) table_[slot_of(keys_[i])] = static_cast<std::int32_t>(i);
+}
+
+CellLists::List& CellLists::operator[](Cell cell) {
+  if ((keys_.size() + 1) * 2 > table_.size()) grow();
+  const std::size_t slot = slot_of(cell);
+  std::size_t index = 0;
+  if (table_[slot] < 0) {
+    index = keys_.size();
+    table_[slot] = static_cast<std::int32_t>(index);
+    keys_.push_back(cell);
+    lists_.emplace_back();
+    handed_.push_back(0);
+  } else {
+    index = static_cast<std::size_t>(table_[slot]);
+  }
+  if (handed_[index] == 0) {
+    handed_[index] = 1;
+    handed_out_.push_back(static_cast<std::uint32_t>(index));
+  }
+  return lists_[index];
+}
+
+const CellLists::List* CellLists::find(Cell cell) const {
+  if (keys_.empty()) return nullptr;
+  const std::int32_t index = table_[slot_of(cell)];
+  return index < 0 ? nullptr : &lists_[static_cast<std::size_t>(index)];
+}
+
+void CellLists::clear() { *this = CellLists(); }
+
+void CellLists::empty_lists() {
+  for (const std::uint32_t index : handed_out_) {
+    lists_[index].clear();
+    handed_[index] = 0;
+  }
+  handed_out_.clear();
+}
+
 void reset_cell_lists(CellLists& cells, std::size_t n) {
   if (cells.size() > 4 * std::max<std::size_t>(n, 16)) {
     cells.clear();
     return;
   }
-  for (auto& [cell, list] : cells) list.clear();
+  cells.empty_lists();
 }
 
 PlaceCells build_place_cells(const ov_realm::Realm& realm) {
@@ -104,9 +163,9 @@ bool destination_taken(const CellLists& claims, const std::vector<Person>& perso
     for (std::int64_t dz = -1; dz <= 1; ++dz) {
       const Cell cell{static_cast<std::int32_t>(std::clamp<std::int64_t>(centre.first + dx, INT32_MIN, INT32_MAX)),
                       static_cast<std::int32_t>(std::clamp<std::int64_t>(centre.second + dz, INT32_MIN, INT32_MAX))};
-      const auto found = claims.find(cell);
-      if (found == claims.end()) continue;
-      for (const std::uint32_t index : found->second) {
+      const CellLists::List* found = claims.find(cell);
+      if (found == nullptr) continue;
+      for (const std::uint32_t index : *found) {
         if (index == asking) continue;
         const auto it = std::lower_bound(persons.begin(), persons.end(), index,
                                          [](const Person& p, std::uint32_t i) { return p.realm_index < i; });
@@ -157,6 +216,12 @@ bool is_watch(const ov_realm::Realm& realm, std::uint32_t realm_index) {
   if (realm_index >= realm.persons.size()) return false;
   const std::string_view role = realm.text(realm.persons[realm_index].role);
   return role == "guard" || role == "watchman";
+}
+
+std::vector<std::uint8_t> watch_flags(const ov_realm::Realm& realm) {
+  std::vector<std::uint8_t> flags(realm.persons.size());
+  for (std::uint32_t i = 0; i < flags.size(); ++i) flags[i] = is_watch(realm, i) ? 1 : 0;
+  return flags;
 }
 
 }  // namespace ov_sim::systems::people

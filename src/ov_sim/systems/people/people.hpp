@@ -21,7 +21,6 @@
 #include <memory>
 #include <optional>
 #include <set>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -176,15 +175,35 @@ struct ParkedLeg {
 // A cell of a grid: (x, z) cell coordinates.
 using Cell = std::pair<std::int32_t, std::int32_t>;
 
-// Hashes a cell for the cell maps; only lookups use it, never the iteration order.
-struct CellHash {
-  std::size_t operator()(const Cell& c) const noexcept {
-    const auto x = static_cast<std::uint32_t>(c.first);
-    const auto z = static_cast<std::uint32_t>(c.second);
-    return static_cast<std::size_t>((std::uint64_t{x} << 32 | z) * 0x9E3779B97F4A7C15ull);
-  }
+// Lists of person indices by cell: a hash map with open addressing that remembers which lists were handed
+// out since the last reset, so that emptying them all costs the cells in use, not the cells ever seen.
+// Lists keep their storage across resets; only lookups hash, nothing walks the cells in hash order.
+class CellLists {
+ public:
+  using List = std::vector<std::uint32_t>;
+
+  // The list of `cell`, entered empty when new.
+  List& operator[](Cell cell);
+  // The list of `cell`, null when the cell was never entered since the last clear.
+  const List* find(Cell cell) const;
+  // The cells entered since the last clear.
+  std::size_t size() const { return keys_.size(); }
+  bool empty() const { return keys_.empty(); }
+  // Forgets every cell and frees the lists.
+  void clear();
+  // Empties every list handed out since the last reset, keeping cells and storage.
+  void empty_lists();
+
+ private:
+  std::size_t slot_of(Cell cell) const;
+  void grow();
+
+  std::vector<Cell> keys_;
+  std::vector<List> lists_;
+  std::vector<std::uint8_t> handed_;       // per cell: its list was handed out since the last reset
+  std::vector<std::uint32_t> handed_out_;  // those cells
+  std::vector<std::int32_t> table_;        // cell number by hash slot, -1 free; size a power of two
 };
-using CellLists = std::unordered_map<Cell, std::vector<std::uint32_t>, CellHash>;
 
 // The cell of size `size` holding (x, z): floors saturated to i32, NaN 0.
 Cell cell_of(double x, double z, double size);
@@ -228,11 +247,14 @@ struct People {
   std::int64_t full_setup_at = kNoFullSetup;
   std::shared_ptr<const PlaceCells> place_cells;
   std::shared_ptr<const ov_realm::Realm> views_realm;  // the realm the views were built for
+  std::vector<std::uint8_t> watch;                     // per realm person: 1 for a guard (`is_watch`)
   std::int32_t day = 0;
   std::uint8_t started = 0;
   // Scratch kept from tick to tick so that steady ticks allocate nothing.
-  std::vector<std::uint32_t> near_places;
-  std::vector<std::pair<double, std::uint32_t>> place_order;
+  std::vector<std::uint32_t> near_places;                     // places near a player, ascending
+  std::vector<std::pair<double, std::uint32_t>> place_order;  // those by nearest player
+  std::vector<std::pair<double, double>> near_from;           // the players' (x, z) the two lists were made for
+  const PlaceCells* near_cells = nullptr;                     // and the place cells
   std::vector<SpawnCandidate> candidates;
   std::vector<std::uint32_t> travellers;
   std::vector<PlanEntry> position_scratch;
@@ -261,5 +283,8 @@ double reach_of_place(std::vector<double>& reach, const ov_realm::Realm& realm, 
 
 // Whether the realm person's role text is exactly "guard" or "watchman".
 bool is_watch(const ov_realm::Realm& realm, std::uint32_t realm_index);
+
+// `is_watch` of every realm person, looked up by realm index on the hot paths.
+std::vector<std::uint8_t> watch_flags(const ov_realm::Realm& realm);
 
 }  // namespace ov_sim::systems::people

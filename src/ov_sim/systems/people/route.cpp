@@ -1,9 +1,11 @@
 #include "ov_sim/systems/people/route.hpp"
 
 #include "ov_platform/jobs.hpp"
+#include "ov_sim/systems/people/indoor.hpp"
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <utility>
 
 namespace ov_sim::systems::people::route {
@@ -25,7 +27,33 @@ void file(PathJobs& jobs, const RouteKey& key, RouteAnswer answer) {
 
 }  // namespace
 
+struct InteriorViews::Slot {
+  std::once_flag once;
+  std::optional<indoor::InteriorView> view;
+};
+
+InteriorViews::InteriorViews(std::shared_ptr<const ov_rules::people::realm::PeopleRealm> people_view)
+    : people(std::move(people_view)), count_(people ? people->realm().buildings.size() : 0) {
+  slots_ = std::make_unique<Slot[]>(count_);
+}
+
+InteriorViews::~InteriorViews() = default;
+
+const indoor::InteriorView* InteriorViews::view(std::uint32_t building) const {
+  if (building >= count_) return nullptr;
+  Slot& slot = slots_[building];
+  std::call_once(slot.once, [&] { slot.view = indoor::InteriorView::build(people->realm(), building); });
+  return slot.view ? &*slot.view : nullptr;
+}
+
 RouteAnswer search_route(const InteriorViews& views, const RouteKey& key) {
+  if (key.kind == 1) {
+    const indoor::InteriorView* view = views.view(key.index);
+    if (view == nullptr) return nullptr;
+    auto nodes = indoor::room_route(*view, key.from, key.to);
+    if (!nodes) return nullptr;
+    return std::make_shared<const std::vector<std::uint32_t>>(std::move(*nodes));
+  }
   if (key.kind != 0 || !views.people || key.index >= views.people->place_count()) return nullptr;
   if (key.from == key.to) return std::make_shared<const std::vector<std::uint32_t>>(1, key.from);
   const nav::WalkGraph& graph = views.people->walk_graph(key.index);

@@ -19,11 +19,31 @@
 #include <tuple>
 #include <vector>
 
+namespace ov_sim::systems::people::indoor {
+struct InteriorView;
+}
+
 namespace ov_sim::systems::people::route {
 
-// What the searches read of the current realm: its people view. Shared with the route jobs.
-struct InteriorViews {
+// What the searches read of the current realm: its people view and the interior view of each building,
+// built on first use under a once-guard per building (a route job may be the first user). Shared with the
+// route jobs.
+class InteriorViews {
+ public:
+  explicit InteriorViews(std::shared_ptr<const ov_rules::people::realm::PeopleRealm> people);
+  ~InteriorViews();
+  InteriorViews(const InteriorViews&) = delete;
+  InteriorViews& operator=(const InteriorViews&) = delete;
+
   std::shared_ptr<const ov_rules::people::realm::PeopleRealm> people;
+
+  // The view of realm building `building`; null when out of range or without an interior.
+  const indoor::InteriorView* view(std::uint32_t building) const;
+
+ private:
+  struct Slot;
+  std::unique_ptr<Slot[]> slots_;
+  std::size_t count_ = 0;
 };
 
 // One graph search: kind 0 is a place's walk graph (index = place), kind 1 a room's walking graph

@@ -19,8 +19,7 @@ PathJobs jobs_over_street(bool obstacle) {
   b.walk(p) = ov_rules::testing::walk_record(
       nodes, {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 7}, {7, 8}, {8, 9}, {9, 10}}, polygons);
   PathJobs jobs;
-  jobs.reset(
-      std::make_shared<const InteriorViews>(InteriorViews{ov_rules::people::realm::PeopleRealm::create(b.build())}));
+  jobs.reset(std::make_shared<const InteriorViews>(ov_rules::people::realm::PeopleRealm::create(b.build())));
   return jobs;
 }
 

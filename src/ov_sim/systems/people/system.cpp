@@ -20,9 +20,11 @@ void follow_realm(People& people, ov_sim::plans::Plans& plans, route::PathJobs& 
                   const std::shared_ptr<const ov_realm::Realm>& realm) {
   const ov_sim::plans::PlanContext* context = plans.plan_context();
   if (context == nullptr || context->view->realm_handle() != realm) ov_sim::plans::reset_plans_for_realm(plans, realm);
-  jobs.reset(std::make_shared<const route::InteriorViews>(route::InteriorViews{plans.plan_context()->view}));
+  jobs.reset(std::make_shared<const route::InteriorViews>(plans.plan_context()->view));
   people.place_cells = std::make_shared<const PlaceCells>(build_place_cells(*realm));
   people.views_realm = realm;
+  people.watch = watch_flags(*realm);
+  people.near_cells = nullptr;  // new cells may reuse the old ones' address
   people.place_reach.clear();
   people.full_setup_at = 0;
 }
@@ -83,12 +85,12 @@ void remove_after_jump(PeopleTick& tick, People& people) {
   people.parked_legs.clear();
 }
 
-void mark_active(People& people, const ov_realm::Realm& realm, const std::set<std::uint32_t>& busy,
+void mark_active(People& people, const std::set<std::uint32_t>& busy,
                  std::vector<std::pair<double, std::uint32_t>>& near) {
   for (Person& p : people.persons) p.active = 0;
   for (Person& p : people.persons) {
-    const bool pinned =
-        busy.contains(p.realm_index) || p.mode != 0 || p.leg || is_watch(realm, p.realm_index) || p.held != 0;
+    const bool pinned = busy.contains(p.realm_index) || p.mode != 0 || p.leg ||
+                        (p.realm_index < people.watch.size() && people.watch[p.realm_index] != 0) || p.held != 0;
     if (pinned) {
       p.pinned = 1;
       p.active = 1;
@@ -172,6 +174,7 @@ void people_system(ov_ecs::Res<SimClock> clock, ov_ecs::Res<WorldOptions> option
   tick.path_jobs = &*path_jobs;
   tick.view = plans->plan_context()->view.get();
   tick.sightings = people.sightings;
+  tick.watch = people.watch;
   tick.rain.hour_seconds = day_length_seconds(options->dayLength) / 24.0;
   tick.now = static_cast<std::int64_t>(clock->ticks);
   tick.hour = day_clock->hour;
@@ -188,7 +191,7 @@ void people_system(ov_ecs::Res<SimClock> clock, ov_ecs::Res<WorldOptions> option
   } else {
     set_up(tick, people, static_cast<std::uint32_t>(((tick.now % 15) + 15) % 15));
   }
-  if (tick.now % 15 == 7) mark_active(people, held.operator*(), *tick.busy, scratch->near);
+  if (tick.now % 15 == 7) mark_active(people, *tick.busy, scratch->near);
 
   reset_cell_lists(tick.cells_before, people.persons.size());
   reset_cell_lists(tick.claims, people.persons.size());

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <set>
 
 namespace ov_sim::systems::people {
 namespace {
@@ -99,6 +101,64 @@ TEST(PeopleSystem, AClockJumpRemovesCalmPersonsAndSetUpBringsThemBack) {
   EXPECT_FALSE(people_of(town).parked_legs.contains(12345));
   for (int i = 0; i < 20; ++i) town.step();
   EXPECT_FALSE(people_of(town).persons.empty());
+}
+
+// The test town with a walking graph in every interior: nodes every metre over local x -5..10, z -5..7 on
+// one level floor, and a door node at (0, -5) with its entrance half a metre outside.
+std::shared_ptr<const ov_realm::Realm> town_with_walkable_interiors() {
+  auto realm = std::make_shared<ov_realm::Realm>(*ov_rules::testing::town_realm());
+  ov_realm::IndoorGraph g;
+  const int width = 16;
+  const int depth = 13;
+  const auto node = [width](int i, int j) { return static_cast<std::uint32_t>(i + j * width); };
+  for (int j = 0; j < depth; ++j) {
+    for (int i = 0; i < width; ++i) g.nodes.push_back({-5.0 + i, 0.0, -5.0 + j});
+  }
+  for (int j = 0; j < depth; ++j) {
+    for (int i = 0; i < width; ++i) {
+      if (j > 0) g.neighbours.push_back(node(i, j - 1));
+      if (i > 0) g.neighbours.push_back(node(i - 1, j));
+      if (i + 1 < width) g.neighbours.push_back(node(i + 1, j));
+      if (j + 1 < depth) g.neighbours.push_back(node(i, j + 1));
+      g.offsets.push_back(static_cast<std::uint32_t>(g.neighbours.size()));
+    }
+  }
+  g.tagged = {{.node = node(5, 0), .tag = 2}};
+  g.entries = {{.value = 0, .node = node(5, 0), .at = {0.0, -5.5}}};
+  for (ov_realm::IndoorGraph& graph : realm->indoor_graphs) graph = g;
+  for (ov_realm::RealmInterior& in : realm->interiors) {
+    in.floors = {{.area = {-5.0, -5.0, 10.0, 7.0}, .height_start = 0.0, .height_end = 0.0, .axis = 0}};
+  }
+  return realm;
+}
+
+TEST(PeopleSystem, PersonsCreatedIndoorsWalkOutThroughTheirDoors) {
+  TownSim town(5.0, town_with_walkable_interiors());
+  town.add_player(0.0, 0.0);
+  for (int i = 0; i < 20; ++i) town.step();
+  std::set<std::uint32_t> indoors;
+  for (const Person& p : people_of(town).persons) {
+    if (p.indoors != 0) indoors.insert(p.realm_index);
+  }
+  ASSERT_FALSE(indoors.empty()) << "asleep at home at five";
+  std::set<std::uint32_t> walked_out;  // left a room on a path through its door
+  std::set<std::uint32_t> outside;     // and later stood outdoors
+  for (double hour = 5.0; hour < 11.0; hour += 0.1) {
+    town.set_hour(hour);
+    for (int i = 0; i < 20; ++i) {
+      town.step();
+      for (const Person& p : people_of(town).persons) {
+        if (!indoors.contains(p.realm_index)) continue;
+        if (p.path && !p.path->path.rooms.empty() && p.path->path.rooms.front() >= 0 && p.path->path.rooms.back() < 0) {
+          EXPECT_FALSE(p.path->path.door_stops.empty()) << p.realm_index;
+          walked_out.insert(p.realm_index);
+        }
+        if (walked_out.contains(p.realm_index) && p.indoors == 0 && !p.ground_y) outside.insert(p.realm_index);
+      }
+    }
+  }
+  EXPECT_FALSE(walked_out.empty());
+  EXPECT_FALSE(outside.empty());
 }
 
 }  // namespace
