@@ -52,6 +52,18 @@ constexpr bool is_unicode_whitespace(char32_t c) {
 }
 
 // The text without leading, trailing or both kinds of Unicode white space. Invalid bytes are not white space.
+// True when `text` begins with `prefix` (given in lower case), ASCII letters of `text` compared without case:
+// scheme tests of addresses ("https://", "http://").
+constexpr bool starts_with_ascii_no_case(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != prefix[i]) return false;
+  }
+  return true;
+}
+
 std::string_view trim_start(std::string_view text);
 std::string_view trim_end(std::string_view text);
 std::string_view trim(std::string_view text);

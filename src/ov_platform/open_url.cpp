@@ -14,19 +14,6 @@
 extern char** environ;
 
 namespace ov_platform {
-namespace {
-
-bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 std::string to_string(const OpenUrlError& error) {
   if (error.kind == OpenUrlError::Kind::NotWeb) return "only web addresses are opened";
@@ -39,9 +26,9 @@ bool is_web_address(std::string_view address) {
   if (address.size() < 8) return false;
   if (address.size() > 8 && (static_cast<unsigned char>(address[8]) & 0xC0) == 0x80) return false;
   std::size_t scheme = 0;
-  if (starts_with_ignoring_case(address, "https://")) {
+  if (ov_base::starts_with_ascii_no_case(address, "https://")) {
     scheme = 8;
-  } else if (starts_with_ignoring_case(address, "http://")) {
+  } else if (ov_base::starts_with_ascii_no_case(address, "http://")) {
     scheme = 7;
   } else {
     return false;

@@ -34,14 +34,4 @@ void set_safe_options(CURL* handle, const net::TlsSettings& settings, const std:
   curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "gzip");
 }
 
-bool starts_with_no_case(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
-
 }  // namespace ov_platform::internal

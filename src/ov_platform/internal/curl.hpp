@@ -28,7 +28,5 @@ CurlEasy new_curl_easy();
 // other than the environment's, gzip decoding. `roots_pem` must outlive the request.
 void set_safe_options(CURL* handle, const net::TlsSettings& settings, const std::string& roots_pem);
 
-// True when `text` begins with `prefix`, ASCII letters compared without case.
-bool starts_with_no_case(std::string_view text, std::string_view prefix);
 
 }  // namespace ov_platform::internal

@@ -1,6 +1,7 @@
 #include "ov_platform/net/download.hpp"
 
 #include "ov_base/fatal.hpp"
+#include "ov_base/utf8.hpp"
 #include "ov_platform/internal/curl.hpp"
 
 #include <fmt/format.h>
@@ -119,7 +120,7 @@ std::expected<std::uint64_t, IoError> download(const DownloadSettings& settings,
   const auto failed = [&](std::string_view why) {
     return std::unexpected(IoError{IoError::Kind::Other, fmt::format("{}: {}", address, why)});
   };
-  if (!internal::starts_with_no_case(address, "https://")) return failed("not https://");
+  if (!ov_base::starts_with_ascii_no_case(address, "https://")) return failed("not https://");
   auto roots = trusted_roots_pem(settings.tls);
   if (!roots) return failed(roots.error());
   const internal::CurlEasy easy_handle = internal::new_curl_easy();

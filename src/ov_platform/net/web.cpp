@@ -1,6 +1,7 @@
 #include "ov_platform/net/web.hpp"
 
 #include "ov_base/fatal.hpp"
+#include "ov_base/utf8.hpp"
 #include "ov_platform/internal/curl.hpp"
 #include "ov_platform/internal/os_error.hpp"
 
@@ -168,7 +169,7 @@ class Worker {
         if (redirects == settings_.max_redirects) {
           return std::unexpected(WebError{WebError::Kind::Other, fmt::format("more than {} redirects", redirects)});
         }
-        if (!internal::starts_with_no_case(location, "https://")) {
+        if (!ov_base::starts_with_ascii_no_case(location, "https://")) {
           return std::unexpected(WebError{WebError::Kind::Other, "redirect to an address that is not https refused"});
         }
         url = location;
@@ -240,9 +241,9 @@ Pending<WebResult> WebClient::send(WebRequest request) {
     complete_pending(slot, std::unexpected(WebError{kind, std::move(text)}));
     return slot;
   };
-  if (!internal::starts_with_no_case(request.url, "https://")) {
+  if (!ov_base::starts_with_ascii_no_case(request.url, "https://")) {
     // Requests carry tokens: plain http is refused outright rather than sent in the clear.
-    if (internal::starts_with_no_case(request.url, "http://")) {
+    if (ov_base::starts_with_ascii_no_case(request.url, "http://")) {
       return refuse(WebError::Kind::BadRequest, fmt::format("{}: not https://", request.url));
     }
     return refuse(WebError::Kind::BadRequest, fmt::format("{}: not http:// or https://", request.url));
