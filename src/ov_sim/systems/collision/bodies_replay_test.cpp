@@ -3,6 +3,7 @@
 #include "ov_platform/testing/job_workers.hpp"
 #include "ov_sim/builder.hpp"
 #include "ov_sim/chunks.hpp"
+#include "ov_sim/ids.hpp"
 #include "ov_sim/plain_world.hpp"
 #include "ov_sim/spawn.hpp"
 #include "ov_sim/step.hpp"
