@@ -10,7 +10,7 @@
 #include "ov_gpu/testing/lavapipe.hpp"
 #include "ov_render/frame.hpp"
 #include "ov_render/shader.hpp"
-#include "ov_render/shader_pieces.hpp"
+#include "ov_render/shader_snippets.hpp"
 #include "ov_render/vendor_services.hpp"
 
 #include <benchmark/benchmark.h>
@@ -122,14 +122,14 @@ const std::string& body() {
 
 void BM_ComposeShader(benchmark::State& state) {
   for (auto _ : state) {
-    std::string composed = compose_shader({pcg_hash_piece(), ft_hash_piece(), std::string_view(body())});
+    std::string composed = compose_shader({pcg_hash_snippet(), ft_hash_snippet(), std::string_view(body())});
     benchmark::DoNotOptimize(composed.data());
   }
 }
 BENCHMARK(BM_ComposeShader);
 
 void BM_OneReservedAppend(benchmark::State& state) {
-  const std::string whole = compose_shader({pcg_hash_piece(), ft_hash_piece(), std::string_view(body())});
+  const std::string whole = compose_shader({pcg_hash_snippet(), ft_hash_snippet(), std::string_view(body())});
   for (auto _ : state) {
     std::string copy;
     copy.reserve(whole.size());

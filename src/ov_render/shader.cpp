@@ -147,18 +147,18 @@ std::string_view view_text() { return kViewText; }
 std::string_view indoor_text() { return kIndoorText; }
 std::string_view lighting_text() { return kLightingText; }
 
-std::string compose_shader(std::span<const std::string_view> pieces) {
-  if (pieces.empty()) ov_base::fatal("compose_shader: no pieces to compose");
+std::string compose_shader(std::span<const std::string_view> snippets) {
+  if (snippets.empty()) ov_base::fatal("compose_shader: no snippets to compose");
   const std::string_view prelude[] = {kViewText, kIndoorText, kLightingText};
   std::size_t length = 0;
   for (std::string_view text : prelude) length += text.size();
-  for (std::string_view piece : pieces) length += piece.size();
+  for (std::string_view snippet : snippets) length += snippet.size();
   std::string out;
   // One allocation of the exact length, each text copied straight into it.
   out.resize_and_overwrite(length, [&](char* data, std::size_t) {
     char* at = data;
     for (std::string_view text : prelude) at = std::copy(text.begin(), text.end(), at);
-    for (std::string_view piece : pieces) at = std::copy(piece.begin(), piece.end(), at);
+    for (std::string_view snippet : snippets) at = std::copy(snippet.begin(), snippet.end(), at);
     return length;
   });
   return out;

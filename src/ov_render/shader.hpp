@@ -1,10 +1,10 @@
 // This file defines shader composition: the prelude every scene shader starts with (the view text, the
 // indoor text and the lighting text, always in that order), `compose_shader`, which puts the prelude in
-// front of a pass's pieces, and the two group-0 layouts the prelude's declarations are bound through.
+// front of a pass's snippets, and the two group-0 layouts the prelude's declarations are bound through.
 //
 // Shaders are GLSL. The GPU layer puts "#version 460" and the stage's macro in front of every module's
 // text, so no text here starts with a version line. The C++ twins of the prelude's blocks are in
-// `shader_blocks.hpp`; the pieces several passes share are in `shader_pieces.hpp`.
+// `shader_blocks.hpp`; the snippets several passes share are in `shader_snippets.hpp`.
 //
 // The view text compiles on its own (velocity and hull-mask passes use it alone); the indoor text needs
 // nothing of it; the lighting text may use both.
@@ -28,11 +28,11 @@ std::string_view indoor_text();
 // `INV_PI`; the lighting model joins it with the shading and shadow functions.
 std::string_view lighting_text();
 
-// The prelude followed by each piece in order, with nothing between texts, made in one allocation of the
-// exact length. An empty list of pieces is a caller's fault and stops the program.
-std::string compose_shader(std::span<const std::string_view> pieces);
-inline std::string compose_shader(std::initializer_list<std::string_view> pieces) {
-  return compose_shader(std::span<const std::string_view>(pieces.begin(), pieces.size()));
+// The prelude followed by each snippet in order, with nothing between texts, made in one allocation of the
+// exact length. An empty list of snippets is a caller's fault and stops the program.
+std::string compose_shader(std::span<const std::string_view> snippets);
+inline std::string compose_shader(std::initializer_list<std::string_view> snippets) {
+  return compose_shader(std::span<const std::string_view>(snippets.begin(), snippets.size()));
 }
 
 // "frame view": group 0 of every scene pipeline, the twelve bindings the view and indoor texts declare.

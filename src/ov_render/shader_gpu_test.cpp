@@ -2,7 +2,7 @@
 #include "ov_gpu/testing/lavapipe.hpp"
 #include "ov_render/shader.hpp"
 #include "ov_render/shader_blocks.hpp"
-#include "ov_render/shader_pieces.hpp"
+#include "ov_render/shader_snippets.hpp"
 
 #include <fmt/format.h>
 #include <gmock/gmock.h>
@@ -55,12 +55,12 @@ std::vector<std::uint32_t> read_words(ov_gpu::testing::Lavapipe& gpu, const ov_g
   return out;
 }
 
-// Runs `main` composed after the prelude and `pieces` as one compute shader over a storage buffer of
+// Runs `main` composed after the prelude and `snippets` as one compute shader over a storage buffer of
 // `words` (set 1), with the blocks bound at set 0 holding `view` and `indoors`; gives the words after.
-std::vector<std::uint32_t> run_compute(ov_gpu::testing::Lavapipe& gpu, std::vector<std::string_view> pieces,
+std::vector<std::uint32_t> run_compute(ov_gpu::testing::Lavapipe& gpu, std::vector<std::string_view> snippets,
                                        std::string_view main, std::vector<std::uint32_t> words, std::uint32_t groups,
                                        const View& view = {}, const Indoors& indoors = {}) {
-  pieces.push_back(main);
+  snippets.push_back(main);
   const ov_gpu::Device& device = gpu.device;
   const std::uint64_t size = words.size() * 4;
   ov_gpu::Buffer storage = device.create_buffer(
@@ -75,14 +75,14 @@ std::vector<std::uint32_t> run_compute(ov_gpu::testing::Lavapipe& gpu, std::vect
   const ov_gpu::BindGroupLayout blocks = blocks_layout(device);
   const ov_gpu::BindGroupLayout out = words_layout(device);
   ov_gpu::ComputePipeline pipeline =
-      device.create_compute_pipeline({"piece", device.create_pipeline_layout({"piece", {blocks, out}}),
-                                      device.create_shader_module("piece", compose_shader(pieces))});
+      device.create_compute_pipeline({"snippet", device.create_pipeline_layout({"snippet", {blocks, out}}),
+                                      device.create_shader_module("snippet", compose_shader(snippets))});
   ov_gpu::BindGroup blocks_group = device.create_bind_group(
       {"blocks", blocks, {{.binding = 0, .buffer = view_buffer}, {.binding = 10, .buffer = indoors_buffer}}});
   ov_gpu::BindGroup words_group = device.create_bind_group({"words", out, {{.binding = 0, .buffer = storage}}});
-  ov_gpu::CommandEncoder encoder = device.create_command_encoder("piece");
+  ov_gpu::CommandEncoder encoder = device.create_command_encoder("snippet");
   {
-    ov_gpu::ComputePass pass = encoder.begin_compute_pass({"piece"});
+    ov_gpu::ComputePass pass = encoder.begin_compute_pass({"snippet"});
     pass.set_pipeline(pipeline);
     pass.set_bind_group(0, blocks_group);
     pass.set_bind_group(1, words_group);
@@ -104,13 +104,14 @@ void main() {
 }
 )";
 
-std::vector<std::uint32_t> run_cases(ov_gpu::testing::Lavapipe& gpu, std::string_view piece, std::string_view run_case,
+std::vector<std::uint32_t> run_cases(ov_gpu::testing::Lavapipe& gpu, std::string_view snippet,
+                                     std::string_view run_case,
                                      const std::vector<std::array<std::uint32_t, 2>>& inputs) {
   std::vector<std::uint32_t> words;
   for (const auto& input : inputs) words.insert(words.end(), input.begin(), input.end());
   words.resize(words.size() + inputs.size());
   const auto n = static_cast<std::uint32_t>(inputs.size());
-  std::vector<std::uint32_t> all = run_compute(gpu, {piece, run_case}, kCasesMain, words, n);
+  std::vector<std::uint32_t> all = run_compute(gpu, {snippet, run_case}, kCasesMain, words, n);
   if (all.size() != words.size()) return {};
   return {all.begin() + 2 * n, all.end()};
 }
@@ -118,7 +119,7 @@ std::vector<std::uint32_t> run_cases(ov_gpu::testing::Lavapipe& gpu, std::string
 std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
 float as_float(std::uint32_t u) { return std::bit_cast<float>(u); }
 
-// The formulas of the pieces, in C++ for comparison with what the GPU computes from the GLSL.
+// The formulas of the snippets, in C++ for comparison with what the GPU computes from the GLSL.
 std::uint32_t pcg_hash(std::uint32_t v) {
   const std::uint32_t s = v * 747796405u + 2891336453u;
   const std::uint32_t w = ((s >> ((s >> 28u) + 4u)) ^ s) * 277803737u;
@@ -147,23 +148,23 @@ float glass_bands(float u, float v) {
 }
 float wind_bump(float v) { return std::fabs(v) < 1.0f ? (1.0f - v * v) * (1.0f - v * v) : 0.0f; }
 
-TEST(ShaderPieces, PcgHashMatchesTheFormulaBitForBit) {
+TEST(ShaderSnippets, PcgHashMatchesTheFormulaBitForBit) {
   ov_gpu::testing::Lavapipe gpu = ov_gpu::testing::Lavapipe::open();
   const std::vector<std::array<std::uint32_t, 2>> inputs = {{0, 0},           {1, 0},           {747796405u, 0},
                                                             {0xffffffffu, 0}, {0x80000000u, 0}, {123456789u, 0}};
-  const auto got = run_cases(gpu, pcg_hash_piece(), "uint run_case(uvec2 x) { return pcg_hash(x.x); }\n", inputs);
+  const auto got = run_cases(gpu, pcg_hash_snippet(), "uint run_case(uvec2 x) { return pcg_hash(x.x); }\n", inputs);
   ASSERT_THAT(got, SizeIs(inputs.size()));
   for (std::size_t i = 0; i < inputs.size(); ++i) EXPECT_EQ(got[i], pcg_hash(inputs[i][0])) << inputs[i][0];
   EXPECT_THAT(gpu.errors(), IsEmpty());
 }
 
-TEST(ShaderPieces, LhashMatchesTheFormulaAndHashesBothZerosAlike) {
+TEST(ShaderSnippets, LhashMatchesTheFormulaAndHashesBothZerosAlike) {
   ov_gpu::testing::Lavapipe gpu = ov_gpu::testing::Lavapipe::open();
   const std::vector<std::array<float, 2>> points = {{0.0f, 0.0f},  {-0.0f, 0.0f},  {0.0f, -0.0f},    {-0.0f, -0.0f},
                                                     {-0.0f, 3.0f}, {1.5f, -2.25f}, {-1024.0f, 77.0f}};
   std::vector<std::array<std::uint32_t, 2>> inputs;
   for (const auto& p : points) inputs.push_back({bits(p[0]), bits(p[1])});
-  const auto got = run_cases(gpu, pcg_hash_piece(),
+  const auto got = run_cases(gpu, pcg_hash_snippet(),
                              "uint run_case(uvec2 x) { return floatBitsToUint(lhash(uintBitsToFloat(x))); }\n", inputs);
   ASSERT_THAT(got, SizeIs(points.size()));
   for (std::size_t i = 0; i < points.size(); ++i) {
@@ -176,13 +177,13 @@ TEST(ShaderPieces, LhashMatchesTheFormulaAndHashesBothZerosAlike) {
   EXPECT_THAT(gpu.errors(), IsEmpty());
 }
 
-TEST(ShaderPieces, FtHashMatchesTheFormula) {
+TEST(ShaderSnippets, FtHashMatchesTheFormula) {
   ov_gpu::testing::Lavapipe gpu = ov_gpu::testing::Lavapipe::open();
   const std::vector<std::array<float, 2>> points = {{0.0f, 0.0f}, {1.0f, 2.0f}, {-3.5f, 7.25f}, {12.0f, -40.0f}};
   std::vector<std::array<std::uint32_t, 2>> inputs;
   for (const auto& p : points) inputs.push_back({bits(p[0]), bits(p[1])});
   const auto got =
-      run_cases(gpu, ft_hash_piece(),
+      run_cases(gpu, ft_hash_snippet(),
                 "uint run_case(uvec2 x) { return floatBitsToUint(ft_hash(uintBitsToFloat(x))); }\n", inputs);
   ASSERT_THAT(got, SizeIs(points.size()));
   for (std::size_t i = 0; i < points.size(); ++i) {
@@ -192,7 +193,7 @@ TEST(ShaderPieces, FtHashMatchesTheFormula) {
   EXPECT_THAT(gpu.errors(), IsEmpty());
 }
 
-TEST(ShaderPieces, OvBayerGivesEachOfItsSixteenCellsAndRepeatsEveryFourPixels) {
+TEST(ShaderSnippets, OvBayerGivesEachOfItsSixteenCellsAndRepeatsEveryFourPixels) {
   ov_gpu::testing::Lavapipe gpu = ov_gpu::testing::Lavapipe::open();
   constexpr std::array<int, 16> kMatrix = {0, 8, 2, 10, 12, 4, 14, 6, 3, 11, 1, 9, 15, 7, 13, 5};
   std::vector<std::array<std::uint32_t, 2>> inputs;
@@ -200,7 +201,7 @@ TEST(ShaderPieces, OvBayerGivesEachOfItsSixteenCellsAndRepeatsEveryFourPixels) {
     for (std::uint32_t x = 0; x < 4; ++x) inputs.push_back({x, y});
   }
   inputs.push_back({4 + 1, 8 + 2});  // the cell (1, 2) again
-  const auto got = run_cases(gpu, ov_bayer_piece(),
+  const auto got = run_cases(gpu, ov_bayer_snippet(),
                              "uint run_case(uvec2 x) { return floatBitsToUint(ov_bayer(vec2(x) + 0.5)); }\n", inputs);
   ASSERT_THAT(got, SizeIs(17));
   for (std::size_t i = 0; i < 16; ++i) EXPECT_EQ(as_float(got[i]), (kMatrix[i] + 0.5f) / 16.0f) << "cell " << i;
@@ -208,13 +209,13 @@ TEST(ShaderPieces, OvBayerGivesEachOfItsSixteenCellsAndRepeatsEveryFourPixels) {
   EXPECT_THAT(gpu.errors(), IsEmpty());
 }
 
-TEST(ShaderPieces, WindBumpIsZeroFromPlusOrMinusOneOutwards) {
+TEST(ShaderSnippets, WindBumpIsZeroFromPlusOrMinusOneOutwards) {
   ov_gpu::testing::Lavapipe gpu = ov_gpu::testing::Lavapipe::open();
   const std::vector<float> values = {-1.5f, -1.0f, -0.999f, -0.5f, 0.0f, 0.5f, 0.999f, 1.0f, 2.0f};
   std::vector<std::array<std::uint32_t, 2>> inputs;
   for (float v : values) inputs.push_back({bits(v), 0});
   const auto got =
-      run_cases(gpu, wind_piece(),
+      run_cases(gpu, wind_snippet(),
                 "uint run_case(uvec2 x) { return floatBitsToUint(wind_bump(uintBitsToFloat(x.x))); }\n", inputs);
   ASSERT_THAT(got, SizeIs(values.size()));
   for (std::size_t i = 0; i < values.size(); ++i) EXPECT_FLOAT_EQ(as_float(got[i]), wind_bump(values[i])) << values[i];
@@ -223,7 +224,7 @@ TEST(ShaderPieces, WindBumpIsZeroFromPlusOrMinusOneOutwards) {
   EXPECT_THAT(gpu.errors(), IsEmpty());
 }
 
-TEST(ShaderPieces, GlassBandsFollowTheirFallingEdgesAsWrittenWithReversedEdges) {
+TEST(ShaderSnippets, GlassBandsFollowTheirFallingEdgesAsWrittenWithReversedEdges) {
   ov_gpu::testing::Lavapipe gpu = ov_gpu::testing::Lavapipe::open();
   std::vector<std::array<float, 2>> uvs;
   // Slants across the whole period, and so through every edge of both bands.
@@ -233,7 +234,7 @@ TEST(ShaderPieces, GlassBandsFollowTheirFallingEdgesAsWrittenWithReversedEdges) 
   std::vector<std::array<std::uint32_t, 2>> inputs;
   for (const auto& uv : uvs) inputs.push_back({bits(uv[0]), bits(uv[1])});
   const auto got =
-      run_cases(gpu, glass_bands_piece(),
+      run_cases(gpu, glass_bands_snippet(),
                 "uint run_case(uvec2 x) { return floatBitsToUint(glass_bands(uintBitsToFloat(x))); }\n", inputs);
   ASSERT_THAT(got, SizeIs(uvs.size()));
   for (std::size_t i = 0; i < uvs.size(); ++i) {
@@ -242,21 +243,21 @@ TEST(ShaderPieces, GlassBandsFollowTheirFallingEdgesAsWrittenWithReversedEdges) 
   EXPECT_THAT(gpu.errors(), IsEmpty());
 }
 
-TEST(ShaderPieces, EachPieceCompilesAfterThePrelude) {
+TEST(ShaderSnippets, EachSnippetCompilesAfterThePrelude) {
   struct Case {
     const char* name;
-    std::string_view piece;
+    std::string_view snippet;
   };
-  const Case cases[] = {{"pcg_hash", pcg_hash_piece()},
-                        {"ft_hash", ft_hash_piece()},
-                        {"wind", wind_piece()},
-                        {"ov_bayer", ov_bayer_piece()},
-                        {"carried_light", carried_light_piece()},
-                        {"glass_bands", glass_bands_piece()}};
+  const Case cases[] = {{"pcg_hash", pcg_hash_snippet()},
+                        {"ft_hash", ft_hash_snippet()},
+                        {"wind", wind_snippet()},
+                        {"ov_bayer", ov_bayer_snippet()},
+                        {"carried_light", carried_light_snippet()},
+                        {"glass_bands", glass_bands_snippet()}};
   ov_gpu::testing::Lavapipe gpu = ov_gpu::testing::Lavapipe::open();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    run_compute(gpu, {c.piece},
+    run_compute(gpu, {c.snippet},
                 "layout(local_size_x = 1) in;\nlayout(std430, set = 1, binding = 0) buffer Words { uint words[]; "
                 "};\nvoid main() { words[0] = 1u; }\n",
                 {0}, 1);

@@ -12,15 +12,15 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-TEST(ComposeShader, PutsThePreludeThenEachPieceWithNothingBetween) {
+TEST(ComposeShader, PutsThePreludeThenEachSnippetWithNothingBetween) {
   const std::string composed = compose_shader({"float a;\n", "", "float b;\n"});
   const std::string prelude = std::string(view_text()) + std::string(indoor_text()) + std::string(lighting_text());
   EXPECT_EQ(composed, prelude + "float a;\nfloat b;\n");
 }
 
 TEST(ComposeShader, AllocatesTheExactLengthOnce) {
-  const std::vector<std::string_view> pieces = {"void main() {}\n", std::string_view("x", 1)};
-  const std::string composed = compose_shader(pieces);
+  const std::vector<std::string_view> snippets = {"void main() {}\n", std::string_view("x", 1)};
+  const std::string composed = compose_shader(snippets);
   EXPECT_EQ(composed.capacity(), composed.size());
 }
 
@@ -31,7 +31,7 @@ TEST(ComposeShader, TheViewTextOpensWithTheBlockAndNeedsNoVersionLine) {
 }
 
 TEST(ComposeShaderDeathTest, AnEmptyListOfPiecesStopsTheProgram) {
-  EXPECT_DEATH(compose_shader(std::span<const std::string_view>{}), "compose_shader: no pieces to compose");
+  EXPECT_DEATH(compose_shader(std::span<const std::string_view>{}), "compose_shader: no snippets to compose");
 }
 
 }  // namespace

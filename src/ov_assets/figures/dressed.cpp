@@ -8,11 +8,11 @@ namespace {
 
 constexpr std::array<std::string_view, 6> kFaces = {"skin-head", "face-1", "face-2", "face-3", "face-4", "face-5"};
 // Knight hair and beard styles to dressed variants; empty names none.
-constexpr std::array<std::string_view, 16> kKnightHair = {"",    "tousled", "bowl",   "fringe", "bun",  "ponytail",
-                                                          "braid", "pigtails", "bun", "tousled", "long", "bob",
+constexpr std::array<std::string_view, 16> kKnightHair = {"",      "tousled",  "bowl", "fringe",  "bun",  "ponytail",
+                                                          "braid", "pigtails", "bun",  "tousled", "long", "bob",
                                                           "swept", "shoulder", "tail", "swept"};
-constexpr std::array<std::string_view, 12> kKnightBeard = {"", "", "moustache", "trimmed", "full", "trimmed",
-                                                           "full", "full", "braided", "trimmed", "full", "trimmed"};
+constexpr std::array<std::string_view, 12> kKnightBeard = {"",     "",     "moustache", "trimmed", "full", "trimmed",
+                                                           "full", "full", "braided",   "trimmed", "full", "trimmed"};
 
 std::optional<std::size_t> index_of(std::string_view name, std::size_t limit = kDressedParts.size()) {
   for (std::size_t i = 0; i < kDressedParts.size() && i < limit; ++i) {
@@ -71,7 +71,8 @@ std::optional<std::size_t> find_part(std::uint8_t region, std::string_view varia
   if (region > 4) return std::nullopt;
   for (std::size_t i = 0; i < kDressedParts.size(); ++i) {
     const std::string_view part = kDressedParts[i];
-    if (part.find('-') != std::string_view::npos && region_of(part) == kRegions[region] && variant_of(part) == variant) {
+    if (part.find('-') != std::string_view::npos && region_of(part) == kRegions[region] &&
+        variant_of(part) == variant) {
       return i;
     }
   }
@@ -115,12 +116,8 @@ std::uint64_t dress_parts(const FolkLook& look, std::uint8_t garment, Body body,
   const std::array<std::string_view, 4> beards = {"", "trimmed", look.mantle_allowed != 0 ? "braided" : "full",
                                                   "moustache"};
   const std::array<std::string_view, 6> variants = {
-      hair_variant(look.hair, garment, body),
-      entry(kTops, garment),
-      entry(kBottoms, garment),
-      look.footwear != 0 ? "boots" : "",
-      entry(beards, look.beard),
-      garment != 0 && look.apron != 0 ? "full" : "",
+      hair_variant(look.hair, garment, body), entry(kTops, garment),     entry(kBottoms, garment),
+      look.footwear != 0 ? "boots" : "",      entry(beards, look.beard), garment != 0 && look.apron != 0 ? "full" : "",
   };
   DressedSlots slots;
   for (std::size_t region = 0; region < slots.size(); ++region) {
@@ -142,22 +139,22 @@ std::uint64_t hair_parts(std::uint8_t face, std::uint8_t hair_style, std::uint8_
   return mask;
 }
 
-std::uint64_t prop_parts(const spec::FigureSpec& spec) {
+std::uint64_t prop_parts(const appearance::Appearance& figure) {
   FolkLook props;
-  props.sack = spec.sack;
-  props.shield = spec.shield;
-  props.scabbard = spec.scabbard;
-  props.pack = spec.pack;
-  props.fiddle = static_cast<std::uint8_t>(spec.fiddle);
-  props.tool = spec.tool;
+  props.sack = figure.sack;
+  props.shield = figure.shield;
+  props.scabbard = figure.scabbard;
+  props.pack = figure.pack;
+  props.fiddle = static_cast<std::uint8_t>(figure.fiddle);
+  props.tool = figure.tool;
   props.footwear = 1;
   props.hair = 1;
   const std::uint64_t all = parts_mask(props);
   std::uint64_t kept = 0;
   for (std::size_t i = 0; i < kFolkParts.size(); ++i) {
     const std::string_view name = kFolkParts[i];
-    const bool prop = name.starts_with("tool-") || name.starts_with("fiddle-") || name == "shield" ||
-                      name == "pack" || name == "scabbard" || name == "sack";
+    const bool prop = name.starts_with("tool-") || name.starts_with("fiddle-") || name == "shield" || name == "pack" ||
+                      name == "scabbard" || name == "sack";
     if (prop && (all >> i & 1) != 0) kept |= bit(i);
   }
   return kept;

@@ -5,8 +5,8 @@
 // the part lookups and the folk props carried beside a dressed body (`prop_parts`).
 #pragma once
 
+#include "ov_assets/figures/appearance.hpp"
 #include "ov_assets/figures/folk_parts.hpp"
-#include "ov_assets/figures/spec.hpp"
 
 #include <array>
 #include <cstdint>
@@ -17,19 +17,19 @@ namespace ov_assets::figures::dressed {
 
 // The parts in bit order; a name is a region and a variant joined by the first "-".
 inline constexpr std::array<std::string_view, 37> kDressedParts = {
-    "skin-head",     "skin-hands",    "skin-top",      "skin-bottom",    "skin-feet",   "hair-short",
-    "top-peasant",   "bottom-trousers", "feet-boots",  "hair-long",      "hair-ponytail", "hair-braid",
-    "hair-bun",      "hair-swept",    "hair-shoulder", "hair-bowl",      "hair-tail",   "hair-pigtails",
-    "hair-tousled",  "hair-fringe",   "hair-bob",      "beard-full",     "beard-trimmed", "beard-moustache",
-    "beard-braided", "top-gown",      "bottom-gown",   "top-bodice",     "bottom-skirt", "top-pinafore",
-    "bottom-pinafore", "apron-full",  "face-1",        "face-2",         "face-3",      "face-4",
+    "skin-head",       "skin-hands",      "skin-top",      "skin-bottom", "skin-feet",     "hair-short",
+    "top-peasant",     "bottom-trousers", "feet-boots",    "hair-long",   "hair-ponytail", "hair-braid",
+    "hair-bun",        "hair-swept",      "hair-shoulder", "hair-bowl",   "hair-tail",     "hair-pigtails",
+    "hair-tousled",    "hair-fringe",     "hair-bob",      "beard-full",  "beard-trimmed", "beard-moustache",
+    "beard-braided",   "top-gown",        "bottom-gown",   "top-bodice",  "bottom-skirt",  "top-pinafore",
+    "bottom-pinafore", "apron-full",      "face-1",        "face-2",      "face-3",        "face-4",
     "face-5"};
 
 // The regions in slot order.
 enum class Region : std::uint8_t { Hair = 0, Top = 1, Bottom = 2, Feet = 3, Beard = 4, Apron = 5 };
 inline constexpr std::array<std::string_view, 6> kRegions = {"hair", "top", "bottom", "feet", "beard", "apron"};
 
-using spec::Body;
+using appearance::Body;
 
 // One optional part index per region, in `kRegions` order.
 using DressedSlots = std::array<std::optional<std::size_t>, 6>;
@@ -52,7 +52,7 @@ std::optional<std::size_t> head_part();
 // The bare skin of a region ("skin-top"); all six regions are asked, three have one.
 std::optional<std::size_t> skin_part(std::uint8_t region);
 
-// The folk props a spec carries beside a dressed body: its tool, fiddle, shield, pack, scabbard and sack.
-std::uint64_t prop_parts(const spec::FigureSpec& spec);
+// The folk props a figure carries beside a dressed body: its tool, fiddle, shield, pack, scabbard and sack.
+std::uint64_t prop_parts(const appearance::Appearance& figure);
 
 }  // namespace ov_assets::figures::dressed

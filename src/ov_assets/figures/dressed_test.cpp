@@ -63,17 +63,35 @@ TEST(DressParts, ChoosesOneVariantPerRegion) {
   FolkLook braided;
   braided.hair = 3;
   const std::vector<Case> cases = {
-      {"barefoot woman in a gown with an apron", barefoot_apron, 1, Body::Woman,
+      {"barefoot woman in a gown with an apron",
+       barefoot_apron,
+       1,
+       Body::Woman,
        {"skin-head", "skin-hands", "top-gown", "bottom-gown", "skin-feet", "apron-full"}},
-      {"man with an apron in his traits", man_apron, 0, Body::Man,
+      {"man with an apron in his traits",
+       man_apron,
+       0,
+       Body::Man,
        {"skin-head", "skin-hands", "top-peasant", "bottom-trousers", "feet-boots", "hair-tail", "beard-full"}},
-      {"elder of kind 3", elder, 0, Body::Man,
+      {"elder of kind 3",
+       elder,
+       0,
+       Body::Man,
        {"skin-head", "skin-hands", "top-peasant", "bottom-trousers", "feet-boots", "hair-tail", "beard-braided"}},
-      {"child with style 4", child, 3, Body::Child,
+      {"child with style 4",
+       child,
+       3,
+       Body::Child,
        {"skin-head", "skin-hands", "top-pinafore", "bottom-pinafore", "skin-feet", "hair-pigtails"}},
-      {"woman with style 3 in a pinafore", braided, 3, Body::Woman,
+      {"woman with style 3 in a pinafore",
+       braided,
+       3,
+       Body::Woman,
        {"skin-head", "skin-hands", "top-pinafore", "bottom-pinafore", "skin-feet", "hair-braid"}},
-      {"woman with style 3 in a bodice", braided, 2, Body::Woman,
+      {"woman with style 3 in a bodice",
+       braided,
+       2,
+       Body::Woman,
        {"skin-head", "skin-hands", "top-bodice", "bottom-skirt", "skin-feet", "hair-long"}},
   };
   for (const Case& c : cases) EXPECT_EQ(names_of(dress_parts(c.look, c.garment, c.body, 0, 37)), c.parts) << c.name;
@@ -82,16 +100,15 @@ TEST(DressParts, ChoosesOneVariantPerRegion) {
 TEST(DressParts, FallsBackToTheRegionsFirstPartWithinTheCount) {
   FolkLook look;
   look.hair = 1;  // a woman's "bob", part 20: past a count of 12, whose first hair part is "hair-short"
-  EXPECT_EQ(names_of(dress_parts(look, 0, Body::Woman, 0, 12)),
-            (std::set<std::string>{"skin-head", "skin-hands", "hair-short", "top-peasant", "bottom-trousers",
-                                   "skin-feet"}));
+  EXPECT_EQ(
+      names_of(dress_parts(look, 0, Body::Woman, 0, 12)),
+      (std::set<std::string>{"skin-head", "skin-hands", "hair-short", "top-peasant", "bottom-trousers", "skin-feet"}));
   EXPECT_EQ(names_of(dress_parts(look, 0, Body::Woman, 0, 0)), (std::set<std::string>{"skin-head", "skin-hands"}));
 }
 
 TEST(HairParts, MapsKnightStyles) {
-  EXPECT_EQ(names_of(hair_parts(0, 9, 8)), (std::set<std::string>{"skin-head", "skin-hands", "skin-top",
-                                                                  "skin-bottom", "skin-feet", "hair-tousled",
-                                                                  "beard-braided"}));
+  EXPECT_EQ(names_of(hair_parts(0, 9, 8)), (std::set<std::string>{"skin-head", "skin-hands", "skin-top", "skin-bottom",
+                                                                  "skin-feet", "hair-tousled", "beard-braided"}));
   EXPECT_EQ(hair_parts(0, 16, 12), part_index({}, 0, 37));  // styles past the tables: none
   EXPECT_EQ(hair_parts(1, 0, 1), part_index({}, 1, 37));
 }
@@ -108,11 +125,11 @@ TEST(FindPart, MatchesRegionAndVariantExactly) {
 }
 
 TEST(PropParts, KeepsOnlyTheProps) {
-  spec::FigureSpec s;
+  appearance::Appearance s;
   s.tool = 2;
   s.sack = 1;
   EXPECT_EQ(folk_names_of(prop_parts(s)), (std::set<std::string>{"tool-scythe", "sack"}));
-  s.fiddle = spec::Fiddle::Played;
+  s.fiddle = appearance::Fiddle::Played;
   s.shield = 1;
   s.pack = 1;
   s.scabbard = 1;
@@ -123,16 +140,16 @@ TEST(PropParts, KeepsOnlyTheProps) {
 
 TEST(PickVariant, GivesSmithsFaceThreeAndWomenAGarment) {
   for (std::uint32_t seed = 0; seed < 300; ++seed) {
-    spec::FigureSpec smith = spec::draw_spec(seed, 1, spec::SpecOverrides{});
+    appearance::Appearance smith = appearance::draw_appearance(seed, 1, appearance::AppearanceOverrides{});
     smith.female = 0;
-    smith.age_class = spec::AgeClass::Adult;
+    smith.age_class = appearance::AgeClass::Adult;
     const auto look = looks::pick_variant(smith, Body::Man, 37);
     EXPECT_TRUE(look.part_mask >> 34 & 1) << seed;  // face-3
     EXPECT_EQ(look.body, Body::Man);
     EXPECT_EQ(look.paint.tints.size(), 16u);
-    spec::SpecOverrides woman;
+    appearance::AppearanceOverrides woman;
     woman.sex = 1;
-    const spec::FigureSpec s = spec::draw_spec(seed, 3, woman);
+    const appearance::Appearance s = appearance::draw_appearance(seed, 3, woman);
     const auto names = names_of(looks::pick_variant(s, Body::Woman, 37).part_mask);
     EXPECT_TRUE(names.contains("top-gown") && names.contains("bottom-gown")) << seed;  // kind 3 wears a gown
     EXPECT_FALSE(names.contains("beard-full") || names.contains("beard-trimmed")) << seed;

@@ -11,15 +11,14 @@ namespace ov_assets::figures {
 
 // The parts in bit order: bit 0 is "body". Tool code k (1 to 13) is bit 25 + k.
 inline constexpr std::array<std::string_view, 54> kFolkParts = {
-    "body",         "trousers",    "head-round",   "head-long",    "head-square",     "hair-crop",
-    "hair-bowl",    "hair-long",   "hair-tail",    "hair-bald",    "beard-full",      "beard-short",
-    "beard-moustache", "hat-cap",  "hat-straw",    "hat-hood",     "hat-coif",        "hat-kettle",
-    "shirt",        "jerkin",      "belt-rope",    "tunic",        "belt-leather",    "robe",
-    "apron",        "mail",        "tool-hammer",  "tool-scythe",  "tool-broom",      "tool-spear",
-    "tool-mug",     "tool-bow",    "tool-halberd", "tool-sword",   "tool-axe",        "tool-staff",
-    "tool-stick",   "tool-saw",    "tool-drawknife", "sack",       "shield",          "scabbard",
-    "pack",         "fiddle-back", "fiddle-play",  "mantle",       "hand-left",       "hand-right",
-    "fist-right",   "boots",       "shoes",        "wraps",        "feet-bare",       "hose"};
+    "body",       "trousers",     "head-round",  "head-long",      "head-square",  "hair-crop",       "hair-bowl",
+    "hair-long",  "hair-tail",    "hair-bald",   "beard-full",     "beard-short",  "beard-moustache", "hat-cap",
+    "hat-straw",  "hat-hood",     "hat-coif",    "hat-kettle",     "shirt",        "jerkin",          "belt-rope",
+    "tunic",      "belt-leather", "robe",        "apron",          "mail",         "tool-hammer",     "tool-scythe",
+    "tool-broom", "tool-spear",   "tool-mug",    "tool-bow",       "tool-halberd", "tool-sword",      "tool-axe",
+    "tool-staff", "tool-stick",   "tool-saw",    "tool-drawknife", "sack",         "shield",          "scabbard",
+    "pack",       "fiddle-back",  "fiddle-play", "mantle",         "hand-left",    "hand-right",      "fist-right",
+    "boots",      "shoes",        "wraps",       "feet-bare",      "hose"};
 static_assert(kFolkParts[26] == "tool-hammer" && kFolkParts[38] == "tool-drawknife" && kFolkParts[53] == "hose");
 
 // The highest tool code: 1 hammer, 2 scythe, 3 broom, 4 spear, 5 mug, 6 bow, 7 halberd, 8 sword, 9 axe,
@@ -28,7 +27,7 @@ inline constexpr std::uint8_t kLastTool = 13;
 
 // A folk figure's look in sixteen bytes, as saves and peers carry it; a byte past its table selects nothing.
 struct FolkLook {
-  std::uint8_t mantle_allowed = 0;  // b0: set for the spec's kind 3
+  std::uint8_t mantle_allowed = 0;  // b0: set for figures of kind 3
   std::uint8_t mail = 0;            // b1
   std::uint8_t leather_belt = 0;    // b2: 1 = yes
   std::uint8_t sack = 0;            // b3

@@ -8,24 +8,24 @@
 
 namespace ov_assets::figures::looks {
 
-using spec::AgeClass;
-using spec::Apron;
-using spec::FigureSpec;
-using spec::Footwear;
-using spec::Garment;
-using spec::Hat;
+using appearance::AgeClass;
+using appearance::Appearance;
+using appearance::Apron;
+using appearance::Footwear;
+using appearance::Garment;
+using appearance::Hat;
 
 namespace {
 
 constexpr Colour kUnwornBelt = 0x7a5a40;
 
-Colour worn(const FigureSpec& s, Colour colour, std::size_t slot, double amount, double salt) {
+Colour worn(const Appearance& s, Colour colour, std::size_t slot, double amount, double salt) {
   return worn_colour(colour, slot, amount, s.seed, salt);
 }
 
-bool needs_man_body(const FigureSpec& s) {
+bool needs_man_body(const Appearance& s) {
   return s.pack != 0 || s.shield != 0 || s.scabbard != 0 || s.mail != 0 || s.extra_prop != 0 ||
-         s.fiddle != spec::Fiddle::None || s.hat == Hat::Kettle;
+         s.fiddle != appearance::Fiddle::None || s.hat == Hat::Kettle;
 }
 
 // One folk colour slot: the colour it takes, its authored base, and whether and how it weathers.
@@ -37,7 +37,7 @@ struct FolkSlot {
   bool weathers;
 };
 
-std::array<FolkSlot, kFolkSlots> folk_slots(const FigureSpec& s, bool child) {
+std::array<FolkSlot, kFolkSlots> folk_slots(const Appearance& s, bool child) {
   const bool girl = child && s.female != 0;
   const bool boy = child && s.female == 0;
   const bool shod = s.footwear != Footwear::Barefoot;
@@ -56,8 +56,16 @@ std::array<FolkSlot, kFolkSlots> folk_slots(const FigureSpec& s, bool child) {
   const FolkSlot hair{s.hair, 0x9c846c, 0x3a281c, 0.15, true};
   const FolkSlot linen{s.linen, 0xe0d6c0, 0xe6d6b8, 0.3, true};
   const Colour legs = girl ? (shod ? hose : s.skin) : Colour{0x8a7e70};
-  return {{skin, skin, skin, skin, skin, skin,
-           hair, hair, hair, hair,
+  return {{skin,
+           skin,
+           skin,
+           skin,
+           skin,
+           skin,
+           hair,
+           hair,
+           hair,
+           hair,
            {s.hat_colour, 0xc4b9a6, 0xd8cdb4, 0.4, true},
            {s.hat_colour, 0xd6cdbb, 0xd8cdb4, 0.35, true},
            {s.hat_colour, 0xb4a996, 0x7c624f, 0.4, true},
@@ -80,7 +88,7 @@ std::array<FolkSlot, kFolkSlots> folk_slots(const FigureSpec& s, bool child) {
            hair}};
 }
 
-FigurePaint folk_paint(const FigureSpec& s, bool child) {
+FigurePaint folk_paint(const Appearance& s, bool child) {
   FigurePaint paint;
   const auto slots = folk_slots(s, child);
   paint.tints.reserve(slots.size());
@@ -104,7 +112,7 @@ class Zones {
   std::uint64_t bits_ = 0;
 };
 
-ShowWord child_zones(const FigureSpec& s) {
+ShowWord child_zones(const Appearance& s) {
   const bool girl = s.female != 0;
   const bool hood = s.hat == Hat::Hood;
   Zones z;
@@ -123,15 +131,21 @@ ShowWord child_zones(const FigureSpec& s) {
   return z.word();
 }
 
-ShowWord woman_zones(const FigureSpec& s) {
+ShowWord woman_zones(const Appearance& s) {
   Zones z;
   for (const unsigned bit : {0u, 1u, 17u, 18u, 22u}) z.set(bit);
   z.set(s.footwear != Footwear::Barefoot ? 23 : 24);
   const double u = mix_hash(s.seed, 1);
   switch (s.age_class) {
-    case spec::AgeClass::Young: z.set(u < 0.75 ? 3 : 4); break;
-    case spec::AgeClass::Adult: z.set(u < 0.62 ? 4 : 3); break;
-    case spec::AgeClass::Old: z.set(5); break;
+    case appearance::AgeClass::Young:
+      z.set(u < 0.75 ? 3 : 4);
+      break;
+    case appearance::AgeClass::Adult:
+      z.set(u < 0.62 ? 4 : 3);
+      break;
+    case appearance::AgeClass::Old:
+      z.set(5);
+      break;
   }
   const Hat hat = s.hat;
   z.set(hat == Hat::Hood || hat == Hat::CoifPlain || hat == Hat::Cap ? 29 : 6);
@@ -161,7 +175,7 @@ std::uint64_t bit_of(std::string_view part) {
 
 }  // namespace
 
-FigurePaint tone_palette(const FigureSpec& s) {
+FigurePaint tone_palette(const Appearance& s) {
   FigurePaint paint;
   std::array<Colour, 16> colours{};
   colours[0] = worn(s, s.skin, 0, 0.35, 2);
@@ -178,12 +192,13 @@ FigurePaint tone_palette(const FigureSpec& s) {
   colours[14] = kToneBases[14];
   colours[15] = s.shield != 0 ? worn(s, s.main_colour, 15, 0.15, 11) : kToneBases[15];
   paint.tints.reserve(colours.size());
-  for (std::size_t slot = 0; slot < colours.size(); ++slot) paint.tints.push_back(tint(colours[slot], kToneBases[slot]));
+  for (std::size_t slot = 0; slot < colours.size(); ++slot)
+    paint.tints.push_back(tint(colours[slot], kToneBases[slot]));
   paint.show_word = ShowWord::all();
   return paint;
 }
 
-FolkLook folk_look_of(const FigureSpec& s) {
+FolkLook folk_look_of(const Appearance& s) {
   FolkLook look;
   look.mantle_allowed = s.kind == 3 ? 1 : 0;
   look.mail = s.mail;
@@ -204,10 +219,10 @@ FolkLook folk_look_of(const FigureSpec& s) {
   return look;
 }
 
-std::optional<FigureLook> choose_looks(const FigureSpec& s, std::uint32_t part_count) {
+std::optional<FigureLook> choose_looks(const Appearance& s, std::uint32_t part_count) {
   const bool female = s.female != 0;
   if (!needs_man_body(s)) {
-    const bool child = s.age_class == spec::AgeClass::Young && s.height < (female ? 1.42 : 1.5);
+    const bool child = s.age_class == appearance::AgeClass::Young && s.height < (female ? 1.42 : 1.5);
     if (child || female) {
       FigureLook look;
       look.paint = folk_paint(s, child);
@@ -231,7 +246,7 @@ std::optional<FigureLook> choose_looks(const FigureSpec& s, std::uint32_t part_c
   return look;
 }
 
-FigureLook pick_variant(const FigureSpec& s, Body body, std::uint32_t part_count) {
+FigureLook pick_variant(const Appearance& s, Body body, std::uint32_t part_count) {
   FolkLook look = folk_look_of(s);
   if (body != Body::Man) look.beard = 0;
   const std::uint32_t h = s.seed * 0x9E3779B1u;
@@ -247,20 +262,20 @@ FigureLook pick_variant(const FigureSpec& s, Body body, std::uint32_t part_count
     static constexpr std::array<std::uint8_t, 5> kAdult = {0, 3, 4, 2, 5};
     static constexpr std::array<std::uint8_t, 2> kOld = {1, 4};
     face = s.kind == 1 && age != AgeClass::Young ? face_from(kSmith)
-           : age == AgeClass::Young             ? face_from(kYoung)
-           : age == AgeClass::Adult             ? face_from(kAdult)
-                                                : face_from(kOld);
+           : age == AgeClass::Young              ? face_from(kYoung)
+           : age == AgeClass::Adult              ? face_from(kAdult)
+                                                 : face_from(kOld);
   } else {
     if (s.female != 0) {
       const bool gown = body == Body::Woman && (s.garment == Garment::Robe2 || s.kind == 3 ||
-                                                (s.wealth == spec::Wealth::Wealthy && (h >> 16) % 3 == 0));
+                                                (s.wealth == appearance::Wealth::Wealthy && (h >> 16) % 3 == 0));
       garment = gown ? 1 : ((h >> 16 & 1) == 0 ? 3 : 2);
     }
     static constexpr std::array<std::uint8_t, 3> kYoung = {2, 4, 5};
     static constexpr std::array<std::uint8_t, 4> kAdult = {0, 3, 4, 5};
     static constexpr std::array<std::uint8_t, 2> kOld = {1, 3};
     static constexpr std::array<std::uint8_t, 6> kChild = {0, 1, 2, 3, 4, 5};
-    face = body == Body::Child        ? face_from(kChild)
+    face = body == Body::Child      ? face_from(kChild)
            : age == AgeClass::Young ? face_from(kYoung)
            : age == AgeClass::Adult ? face_from(kAdult)
                                     : face_from(kOld);

@@ -1,18 +1,18 @@
 // This file defines `FigureLook`, what the renderer needs to draw a person (the parts of the body model to
 // show, props beside it, and the paint), and the looks of folk bodies: `choose_looks` picks the folk man,
-// woman or child model for a spec and paints it; `tone_palette` paints the 16 tone slots of a spec.
+// woman or child model for a figure and paints it; `tone_palette` paints the 16 tone slots of a figure.
 #pragma once
 
+#include "ov_assets/figures/appearance.hpp"
 #include "ov_assets/figures/folk_parts.hpp"
 #include "ov_assets/figures/paint.hpp"
-#include "ov_assets/figures/spec.hpp"
 
 #include <cstdint>
 #include <optional>
 
 namespace ov_assets::figures::looks {
 
-using spec::Body;
+using appearance::Body;
 
 // The number of folk colour slots of the woman and child models.
 inline constexpr std::size_t kFolkSlots = 30;
@@ -24,19 +24,19 @@ struct FigureLook {
   Body body = Body::Man;
 };
 
-// The 16 tone-slot tints of a spec's colours, worn by its seed.
-FigurePaint tone_palette(const spec::FigureSpec& spec);
+// The 16 tone-slot tints of a figure's colours, worn by its seed.
+FigurePaint tone_palette(const appearance::Appearance& figure);
 
-// The sixteen look bytes of a spec.
-FolkLook folk_look_of(const spec::FigureSpec& spec);
+// The sixteen look bytes of a figure.
+FolkLook folk_look_of(const appearance::Appearance& figure);
 
-// The folk look of a spec: the man model with its parts mask and tone slots, or the woman or child model
-// with all of their `part_count` parts, the 30 folk slots and zone flags. None for a spec that needs the man
+// The folk look of a figure: the man model with its parts mask and tone slots, or the woman or child model
+// with all of their `part_count` parts, the 30 folk slots and zone flags. None for a figure that needs the man
 // model (props, mail, a kettle hat) but is female or shorter than 1.5 m.
-std::optional<FigureLook> choose_looks(const spec::FigureSpec& spec, std::uint32_t part_count);
+std::optional<FigureLook> choose_looks(const appearance::Appearance& figure, std::uint32_t part_count);
 
-// The look of a spec on a dressed body: a garment and a face drawn from the seed, the dressed parts, the
+// The look of a figure on a dressed body: a garment and a face drawn from the seed, the dressed parts, the
 // folk props beside the body and the tone slots. `part_count` is the dressed model's part count.
-FigureLook pick_variant(const spec::FigureSpec& spec, Body body, std::uint32_t part_count);
+FigureLook pick_variant(const appearance::Appearance& figure, Body body, std::uint32_t part_count);
 
 }  // namespace ov_assets::figures::looks

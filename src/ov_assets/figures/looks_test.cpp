@@ -7,17 +7,17 @@
 namespace ov_assets::figures::looks {
 namespace {
 
-using spec::AgeClass;
-using spec::FigureSpec;
-using spec::Hat;
+using appearance::AgeClass;
+using appearance::Appearance;
+using appearance::Hat;
 
-FigureSpec person(std::uint8_t female, AgeClass age, double height) {
-  FigureSpec s = spec::draw_spec(41, 0, spec::SpecOverrides{});
+Appearance person(std::uint8_t female, AgeClass age, double height) {
+  Appearance s = appearance::draw_appearance(41, 0, appearance::AppearanceOverrides{});
   s.female = female;
   s.age_class = age;
   s.height = height;
   s.pack = s.shield = s.scabbard = s.mail = s.extra_prop = 0;
-  s.fiddle = spec::Fiddle::None;
+  s.fiddle = appearance::Fiddle::None;
   s.hat = Hat::None;
   return s;
 }
@@ -27,12 +27,12 @@ bool has_zone(const FigureLook& look, unsigned bit) { return (look.paint.show_wo
 TEST(ChooseLooks, PicksTheBodyBySexAgeHeightAndProps) {
   struct Case {
     std::string_view name;
-    FigureSpec spec;
+    Appearance figure;
     std::optional<Body> body;
   };
-  FigureSpec shielded = person(0, AgeClass::Adult, 1.45);
+  Appearance shielded = person(0, AgeClass::Adult, 1.45);
   shielded.shield = 1;
-  FigureSpec armed_woman = person(1, AgeClass::Adult, 1.7);
+  Appearance armed_woman = person(1, AgeClass::Adult, 1.7);
   armed_woman.hat = Hat::Kettle;
   const std::vector<Case> cases = {
       {"young woman of 1.45 m", person(1, AgeClass::Young, 1.45), Body::Woman},
@@ -45,13 +45,13 @@ TEST(ChooseLooks, PicksTheBodyBySexAgeHeightAndProps) {
       {"woman in a kettle hat", armed_woman, std::nullopt},
   };
   for (const Case& c : cases) {
-    const auto look = choose_looks(c.spec, 40);
+    const auto look = choose_looks(c.figure, 40);
     EXPECT_EQ(look ? std::optional<Body>(look->body) : std::nullopt, c.body) << c.name;
   }
 }
 
 TEST(ChooseLooks, PaintsWomenAndChildrenThroughFolkSlotsAndZones) {
-  FigureSpec girl = person(1, AgeClass::Young, 1.3);
+  Appearance girl = person(1, AgeClass::Young, 1.3);
   girl.hat = Hat::Hood;
   girl.tool = 3;
   girl.sack = 1;
@@ -75,7 +75,7 @@ TEST(ChooseLooks, PaintsWomenAndChildrenThroughFolkSlotsAndZones) {
 }
 
 TEST(ChooseLooks, DrawsMenWithTheirPartsAndTonePalette) {
-  FigureSpec man = person(0, AgeClass::Adult, 1.75);
+  Appearance man = person(0, AgeClass::Adult, 1.75);
   man.shield = 1;
   const auto look = choose_looks(man, 40);
   ASSERT_TRUE(look.has_value());
@@ -87,14 +87,15 @@ TEST(ChooseLooks, DrawsMenWithTheirPartsAndTonePalette) {
 
 TEST(TonePalette, LeavesTheFixedSlotsUntinted) {
   for (std::uint32_t seed = 0; seed < 200; ++seed) {
-    const FigureSpec s = spec::draw_spec(seed, static_cast<std::uint8_t>(seed % 6), spec::SpecOverrides{});
+    const Appearance s =
+        appearance::draw_appearance(seed, static_cast<std::uint8_t>(seed % 6), appearance::AppearanceOverrides{});
     const FigurePaint paint = tone_palette(s);
     EXPECT_EQ(paint.tints[13], (Tint{1, 1, 1}));
     EXPECT_EQ(paint.tints[14], (Tint{1, 1, 1}));
     if (s.shield == 0) {
       EXPECT_EQ(paint.tints[15], (Tint{1, 1, 1}));
     }
-    if (s.garment == spec::Garment::ShirtAndJerkin) {
+    if (s.garment == appearance::Garment::ShirtAndJerkin) {
       EXPECT_EQ(paint.tints[8], (Tint{1, 1, 1}));
     }
   }

@@ -5,7 +5,7 @@
 // hair; `ov_assets/figures/looks.hpp` paints the people of the world.
 #pragma once
 
-#include "ov_assets/figures/spec.hpp"
+#include "ov_assets/figures/appearance.hpp"
 
 #include <array>
 #include <cstdint>
@@ -13,7 +13,7 @@
 
 namespace ov_assets::figures {
 
-using spec::Colour;
+using appearance::Colour;
 
 // Factors for red, green and blue, each 0..2.
 struct Tint {
@@ -37,12 +37,12 @@ struct ShowWord {
 };
 
 struct FigurePaint {
-  std::vector<Tint> tints;  // by tone slot, folk slot or knight part
-  std::uint32_t per_part = 0;  // 1 when `tints` holds one entry per knight part
-  Tint tabard_tint;            // knight only
-  Tint emblem_tint;            // knight only
-  std::uint32_t emblem_layout = 0;       // knight only
-  Tint ground_tint;                      // knight only
+  std::vector<Tint> tints;                     // by tone slot, folk slot or knight part
+  std::uint32_t per_part = 0;                  // 1 when `tints` holds one entry per knight part
+  Tint tabard_tint;                            // knight only
+  Tint emblem_tint;                            // knight only
+  std::uint32_t emblem_layout = 0;             // knight only
+  Tint ground_tint;                            // knight only
   std::array<std::uint8_t, 12> emblem_bits{};  // knight only (81 bits used)
   ShowWord show_word;
 };

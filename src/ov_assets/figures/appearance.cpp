@@ -1,4 +1,4 @@
-#include "ov_assets/figures/spec.hpp"
+#include "ov_assets/figures/appearance.hpp"
 
 #include "ov_base/fatal.hpp"
 #include "ov_base/math.hpp"
@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-namespace ov_assets::figures::spec {
+namespace ov_assets::figures::appearance {
 
 namespace {
 
@@ -29,7 +29,7 @@ constexpr Colour kRobeBelt = 0xb0a080;
 
 constexpr Colour rgb(std::uint32_t r, std::uint32_t g, std::uint32_t b) { return r << 16 | g << 8 | b; }
 
-// The spec's draws, in the order the traits are decided.
+// The random draws of an appearance, in the order its traits are decided.
 class Stream {
  public:
   explicit Stream(std::uint32_t state) : state_(state) {}
@@ -87,9 +87,9 @@ class Stream {
   std::uint32_t state_;
 };
 
-bool is_child(const SpecOverrides& o) { return o.age_given == 1 && o.age < 17.0; }
+bool is_child(const AppearanceOverrides& o) { return o.age_given == 1 && o.age < 17.0; }
 
-void draw_body(FigureSpec& s, Stream& rng, const SpecOverrides& o) {
+void draw_body(Appearance& s, Stream& rng, const AppearanceOverrides& o) {
   const std::uint8_t kind = s.kind;
   const double sex = rng.next();
   s.female = kind == 2 ? 1 : (sex >= (kind == 1 ? 0.9 : 0.5) ? 1 : 0);
@@ -104,9 +104,15 @@ void draw_body(FigureSpec& s, Stream& rng, const SpecOverrides& o) {
   const bool old = s.age_class == AgeClass::Old;
 
   switch (kind) {
-    case 3: s.wealth = rng.weighted<Wealth>({{Wealth::Common, 2}, {Wealth::Wealthy, 2}}); break;
-    case 4: s.wealth = rng.weighted<Wealth>({{Wealth::Poor, 3}, {Wealth::Common, 2}}); break;
-    default: s.wealth = rng.weighted<Wealth>({{Wealth::Poor, 2}, {Wealth::Common, 4}, {Wealth::Wealthy, 1.6}}); break;
+    case 3:
+      s.wealth = rng.weighted<Wealth>({{Wealth::Common, 2}, {Wealth::Wealthy, 2}});
+      break;
+    case 4:
+      s.wealth = rng.weighted<Wealth>({{Wealth::Poor, 3}, {Wealth::Common, 2}});
+      break;
+    default:
+      s.wealth = rng.weighted<Wealth>({{Wealth::Poor, 2}, {Wealth::Common, 4}, {Wealth::Wealthy, 1.6}});
+      break;
   }
   if (o.wealth <= 2) s.wealth = static_cast<Wealth>(o.wealth);  // 255 draws; other values name nothing
 
@@ -133,7 +139,7 @@ void draw_body(FigureSpec& s, Stream& rng, const SpecOverrides& o) {
   s.belly = ov_base::clamp(0.4 * rng.next() - 0.15 + kBelly[stature], 0.0, 1.0);
 }
 
-void draw_hair(FigureSpec& s, Stream& rng) {
+void draw_hair(Appearance& s, Stream& rng) {
   const bool man = s.female == 0;
   if (s.age_class == AgeClass::Old) {
     s.hair = rng.pick<Colour>(kGreys);
@@ -156,7 +162,7 @@ void draw_hair(FigureSpec& s, Stream& rng) {
   }
 }
 
-void draw_clothes(FigureSpec& s, Stream& rng) {
+void draw_clothes(Appearance& s, Stream& rng) {
   const bool man = s.female == 0;
   if (s.kind == 1) {
     s.garment = Garment::ShirtAndJerkin;
@@ -189,7 +195,9 @@ void draw_clothes(FigureSpec& s, Stream& rng) {
         s.second_colour = rng.cloth(dyed);
       }
       break;
-    case Garment::Robe2: s.main_colour = s.second_colour = rng.cloth(dyed); break;
+    case Garment::Robe2:
+      s.main_colour = s.second_colour = rng.cloth(dyed);
+      break;
   }
 
   if (s.wealth == Wealth::Wealthy && s.garment != Garment::ShirtAndJerkin) {
@@ -201,41 +209,49 @@ void draw_clothes(FigureSpec& s, Stream& rng) {
   }
 }
 
-void draw_hat(FigureSpec& s, Stream& rng) {
+void draw_hat(Appearance& s, Stream& rng) {
   const bool man = s.female == 0;
   switch (s.kind) {
-    case 1: s.hat = rng.weighted<Hat>({{Hat::None, 3}, {Hat::Cap, 1.5}, {Hat::CoifPlain, 1}}); break;
-    case 2: s.hat = rng.weighted<Hat>({{Hat::CoifDyed, 4}, {Hat::CoifPlain, 3}, {Hat::None, 2}}); break;
-    case 3:
-      s.hat = rng.weighted<Hat>(
-          {{Hat::Hood, 2}, {Hat::None, 3}, {Hat::Cap, 1}, {man ? Hat::Cap : Hat::CoifPlain, 1.5}});
+    case 1:
+      s.hat = rng.weighted<Hat>({{Hat::None, 3}, {Hat::Cap, 1.5}, {Hat::CoifPlain, 1}});
       break;
-    case 4: s.hat = rng.weighted<Hat>({{Hat::Hood, 4}, {Hat::Cap, 2}, {Hat::None, 1.5}}); break;
+    case 2:
+      s.hat = rng.weighted<Hat>({{Hat::CoifDyed, 4}, {Hat::CoifPlain, 3}, {Hat::None, 2}});
+      break;
+    case 3:
+      s.hat =
+          rng.weighted<Hat>({{Hat::Hood, 2}, {Hat::None, 3}, {Hat::Cap, 1}, {man ? Hat::Cap : Hat::CoifPlain, 1.5}});
+      break;
+    case 4:
+      s.hat = rng.weighted<Hat>({{Hat::Hood, 4}, {Hat::Cap, 2}, {Hat::None, 1.5}});
+      break;
     case 5:
-      s.hat = rng.weighted<Hat>({{Hat::None, 4},
-                                 {Hat::Cap, 2},
-                                 {Hat::Hood, 1.2},
-                                 {man ? Hat::Cap : Hat::CoifPlain, 1.5},
-                                 {Hat::Straw, 0.6}});
+      s.hat = rng.weighted<Hat>(
+          {{Hat::None, 4}, {Hat::Cap, 2}, {Hat::Hood, 1.2}, {man ? Hat::Cap : Hat::CoifPlain, 1.5}, {Hat::Straw, 0.6}});
       break;
     default:
-      s.hat = rng.weighted<Hat>(
-          {{Hat::Straw, 4}, {Hat::None, 2}, {Hat::Hood, 1}, {man ? Hat::Cap : Hat::CoifDyed, 2}});
+      s.hat = rng.weighted<Hat>({{Hat::Straw, 4}, {Hat::None, 2}, {Hat::Hood, 1}, {man ? Hat::Cap : Hat::CoifDyed, 2}});
       break;
   }
   constexpr std::array<double, 3> kDyedChance = {0.15, 0.6, 0.92};
   const auto linen_coif = [&] { return rng.vary(rng.pick<Colour>(kLinens), 0.04, 0.05); };
   switch (s.hat) {
-    case Hat::Straw: s.hat_colour = rng.vary(rgb(214, 188, 106), 0.04, 0.08); break;
-    case Hat::CoifPlain: s.hat_colour = linen_coif(); break;
+    case Hat::Straw:
+      s.hat_colour = rng.vary(rgb(214, 188, 106), 0.04, 0.08);
+      break;
+    case Hat::CoifPlain:
+      s.hat_colour = linen_coif();
+      break;
     case Hat::CoifDyed:
       s.hat_colour = rng.chance(0.5) ? rng.cloth(kDyedChance[static_cast<std::size_t>(s.wealth)]) : linen_coif();
       break;
-    default: s.hat_colour = rng.cloth(kDyedChance[static_cast<std::size_t>(s.wealth)]); break;
+    default:
+      s.hat_colour = rng.cloth(kDyedChance[static_cast<std::size_t>(s.wealth)]);
+      break;
   }
 }
 
-void draw_rest(FigureSpec& s, Stream& rng) {
+void draw_rest(Appearance& s, Stream& rng) {
   const bool man = s.female == 0;
   if (s.kind == 1) {
     s.apron = Apron::Leather;
@@ -252,10 +268,13 @@ void draw_rest(FigureSpec& s, Stream& rng) {
     case Wealth::Common:
       s.footwear = rng.weighted<Footwear>({{Footwear::Shoes, 4}, {Footwear::Wraps, 2}, {Footwear::Boots, 2}});
       break;
-    case Wealth::Wealthy: s.footwear = rng.weighted<Footwear>({{Footwear::Boots, 4}, {Footwear::Shoes, 3}}); break;
+    case Wealth::Wealthy:
+      s.footwear = rng.weighted<Footwear>({{Footwear::Boots, 4}, {Footwear::Shoes, 3}});
+      break;
   }
 
-  s.head_shape = rng.weighted<HeadShape>({{HeadShape::Round, 3}, {HeadShape::Long, 2}, {HeadShape::Square, man ? 2.0 : 0.6}});
+  s.head_shape =
+      rng.weighted<HeadShape>({{HeadShape::Round, 3}, {HeadShape::Long, 2}, {HeadShape::Square, man ? 2.0 : 0.6}});
   s.skin = rng.vary(rng.pick<Colour>(kSkins), 0.04, 0.05);
 
   if (s.kind == 1) {
@@ -287,7 +306,7 @@ void draw_rest(FigureSpec& s, Stream& rng) {
   s.fiddle = Fiddle::None;
 }
 
-void grow_down(FigureSpec& s) {
+void grow_down(Appearance& s) {
   s.head_scale *= (1.55 - s.height) * 0.42 + 1.0;
   s.belly = 0.0;
   s.apron = Apron::None;
@@ -296,7 +315,7 @@ void grow_down(FigureSpec& s) {
   if (s.hair_style == 0) s.hair_style = 1;
 }
 
-void apply_overrides(FigureSpec& s, Stream& rng, const SpecOverrides& o) {
+void apply_overrides(Appearance& s, Stream& rng, const AppearanceOverrides& o) {
   if (o.tool != 255) s.tool = o.tool;
   if (o.sack != 2) s.sack = o.sack;
   if (o.fiddle == 1 || o.fiddle == 2) s.fiddle = static_cast<Fiddle>(o.fiddle);
@@ -338,8 +357,8 @@ Colour cloth_colour(double dyed_chance, std::uint32_t& state) {
   return colour;
 }
 
-FigureSpec draw_spec(std::uint32_t seed, std::uint8_t kind, const SpecOverrides& overrides) {
-  FigureSpec s;
+Appearance draw_appearance(std::uint32_t seed, std::uint8_t kind, const AppearanceOverrides& overrides) {
+  Appearance s;
   s.seed = seed;
   s.kind = kind;
   Stream rng(stream_state(seed));
@@ -353,4 +372,4 @@ FigureSpec draw_spec(std::uint32_t seed, std::uint8_t kind, const SpecOverrides&
   return s;
 }
 
-}  // namespace ov_assets::figures::spec
+}  // namespace ov_assets::figures::appearance

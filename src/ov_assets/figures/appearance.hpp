@@ -1,13 +1,13 @@
-// This file defines `FigureSpec`, the appearance of a person of the world (colours, proportions, garment,
-// footwear, hat, hair, beard, apron, tool and props), and `draw_spec`, which draws it deterministically from
+// This file defines `Appearance`, the appearance of a person of the world (colours, proportions, garment,
+// footwear, hat, hair, beard, apron, tool and props), and `draw_appearance`, which draws it deterministically from
 // the person's 32-bit seed, a small kind and the traits a caller imposes. Appearances are never stored: the
-// people presenters draw a spec when they show a person and hand it to the looks and dressed-body code.
+// people presenters draw a figure when they show a person and hand it to the looks and dressed-body code.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 
-namespace ov_assets::figures::spec {
+namespace ov_assets::figures::appearance {
 
 // A packed sRGB colour 0xRRGGBB (top byte 0).
 using Colour = std::uint32_t;
@@ -33,7 +33,7 @@ inline constexpr std::uint8_t kHammer = 1;
 inline constexpr std::uint8_t kScythe = 2;
 inline constexpr std::uint8_t kBroom = 3;
 
-struct FigureSpec {
+struct Appearance {
   std::optional<Colour> trim;  // a wealthy person's trim
   std::optional<Colour> belt;
   double height = 0;          // metres standing
@@ -75,30 +75,30 @@ struct FigureSpec {
   std::uint8_t tool = 0;  // 0 none, else a tool code
 };
 
-// What a caller imposes on a drawn spec.
-struct SpecOverrides {
+// What a caller imposes on a drawn figure.
+struct AppearanceOverrides {
   std::uint64_t age_given = 0;  // 1 = `age` holds the age
   double age = 0;               // years
   std::uint8_t armed = 2;       // 0 or 1: armed without or with a shield; 2: not armed
   std::uint8_t scabbard = 0;    // when armed
   std::uint8_t pack = 0;
-  std::uint8_t uniform = 0;     // bool
+  std::uint8_t uniform = 0;  // bool
   std::uint8_t extra_prop = 0;
-  std::uint8_t sex = 2;         // 0 male, 1 female, 2 drawn
-  std::uint8_t sack = 2;        // 2: by kind
-  std::uint8_t fiddle = 0;      // 0: none
-  std::uint8_t wealth = 255;    // 255: drawn
-  std::uint8_t tool = 255;      // 255: by kind
+  std::uint8_t sex = 2;       // 0 male, 1 female, 2 drawn
+  std::uint8_t sack = 2;      // 2: by kind
+  std::uint8_t fiddle = 0;    // 0: none
+  std::uint8_t wealth = 255;  // 255: drawn
+  std::uint8_t tool = 255;    // 255: by kind
 };
 
 // The stream state of a seed: seed × 2654435761 in 64-bit floating point (large seeds lose low bits),
 // truncated, remainder by 2^32.
 std::uint32_t stream_state(std::uint32_t seed);
 
-// Draws a spec. Pure: the same three inputs give the same spec on every run, thread and machine.
-FigureSpec draw_spec(std::uint32_t seed, std::uint8_t kind, const SpecOverrides& overrides);
+// Draws a figure. Pure: the same three inputs give the same figure on every run, thread and machine.
+Appearance draw_appearance(std::uint32_t seed, std::uint8_t kind, const AppearanceOverrides& overrides);
 
 // One cloth colour: dyed with chance `dyed_chance`, else drab, then varied. Takes four draws from `state`.
 Colour cloth_colour(double dyed_chance, std::uint32_t& state);
 
-}  // namespace ov_assets::figures::spec
+}  // namespace ov_assets::figures::appearance

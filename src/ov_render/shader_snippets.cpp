@@ -1,4 +1,4 @@
-#include "ov_render/shader_pieces.hpp"
+#include "ov_render/shader_snippets.hpp"
 
 // GLSL's smoothstep is undefined when the first edge is not below the second, where WGSL's simply runs
 // the other way; a falling edge smoothstep(hi, lo, x) is written here as 1 - smoothstep(lo, hi, x), the
@@ -124,11 +124,11 @@ float lantern_glass_share(vec3 texel) { return smoothstep(0.02, 0.07, dot(texel,
 
 }  // namespace
 
-std::string_view pcg_hash_piece() { return kPcgHash; }
-std::string_view ft_hash_piece() { return kFtHash; }
-std::string_view wind_piece() { return kWind; }
-std::string_view ov_bayer_piece() { return kOvBayer; }
-std::string_view carried_light_piece() { return kCarriedLight; }
-std::string_view glass_bands_piece() { return kGlassBands; }
+std::string_view pcg_hash_snippet() { return kPcgHash; }
+std::string_view ft_hash_snippet() { return kFtHash; }
+std::string_view wind_snippet() { return kWind; }
+std::string_view ov_bayer_snippet() { return kOvBayer; }
+std::string_view carried_light_snippet() { return kCarriedLight; }
+std::string_view glass_bands_snippet() { return kGlassBands; }
 
 }  // namespace ov_render
