@@ -31,18 +31,36 @@ inline constexpr std::uint8_t kWeaponFirstPage = 2;
 
 // The state of a being that fights. The player-actions step copies `exploration` and `weapon` into their
 // `_seen` twins at its end, so the next step can tell what changed.
+//
+// Names: the fighting-state Part calls `weapon` the `hand` and `marks` the `struck` list; the wire form
+// (`ov_sim/component_wire.hpp`) writes them in those places. `exploration` and the `_seen` twins are this
+// game's own and are not replicated.
 struct Combat {
   std::uint8_t state = 0;                   // below kCombatDown while the being is up; kCombatFallen once fallen
   bool exploration = false;                 // the game is the exploration game (not the waves mode)
   bool exploration_seen = false;            // `exploration` at the end of the last player-actions step
-  std::uint8_t weapon = kWeaponSword;       // the selected weapon (kWeapon*)
+  std::uint8_t weapon = kWeaponSword;       // the selected weapon (kWeapon*): the held hand
   std::uint8_t weapon_seen = kWeaponSword;  // `weapon` at the end of the last player-actions step
-  std::vector<std::uint32_t> marks{};       // kept by the fighting systems; empty for a new being
+  std::vector<std::uint32_t> marks{};       // beings already hit by the running attack; empty for a new being
   bool blocking = false;                    // the shield is up: walking at the blocking speed, no sprint
   bool crouching = false;                   // slower walk, no sprint, no climbing start
   bool sprinting = false;                   // sprinting this tick; the player controls write it every tick
   double dodge_x = 0.0;                     // direction of the running dodge (state 9) on the ground
   double dodge_z = 0.0;
+  double state_time = 0.0;      // s in the current state
+  double state_duration = 0.0;  // s; the state ends when `state_time` reaches it
+  std::uint8_t combo = 0;       // the running attack in the chain, 0 to 2; 3 for the charged attack
+  bool queued = false;          // an attack press waits for the end of the current state
+  double charge = 0.0;          // charge of the charged attack, 0 to 1
+  std::uint8_t aux_flag = 0;    // the fighting systems'; cleared with `blocking`
+  double aux_time = 0.0;        // the fighting systems'
+  std::uint32_t marked = 0;     // the being the next blow hits twice as hard; 0 for none
+  double dodge_wait = 0.0;      // s until the next dodge is allowed
+  std::uint8_t next_weapon = kWeaponSword;  // the hand being switched to; `weapon` when no switch runs
+  bool sheathed = false;                    // the weapons are put away
+  bool next_sheathed = false;               // the sheathed state being switched to
+  bool drawing = false;                     // the bow is being drawn
+  std::uint32_t aux_count = 0;              // the fighting systems'
   friend bool operator==(const Combat&, const Combat&) = default;
 };
 

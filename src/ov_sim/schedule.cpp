@@ -6,6 +6,7 @@
 #include "ov_sim/history.hpp"
 #include "ov_sim/plans.hpp"
 #include "ov_sim/spatial.hpp"
+#include "ov_sim/systems/climb/climbing.hpp"
 #include "ov_sim/systems/climb/edges.hpp"
 #include "ov_sim/systems/collision/fall_harm.hpp"
 #include "ov_sim/systems/collision/movement.hpp"
@@ -52,7 +53,7 @@ constexpr SystemRow kTickRows[] = {
     {S::Interact, 6, "households system (plans)", nullptr},
     {S::PlayerActions, 1, "riding system: mounting and dismounting", nullptr},
     {S::PlayerActions, 2, "player condition: health, vitals, wounds, climbing", nullptr},
-    {S::PlayerMove, 1, "player climbing", nullptr},
+    {S::PlayerMove, 1, "player climbing", kSystem<&systems::climb::player_climbing>},
     {S::PlayerMove, 2, "player controls", kSystem<&systems::player::player_controls>},
     {S::PlayerMove, 3, "player riding control", nullptr},
     {S::PlayerMove, 4, "horses moved by their reins (systems::horse)", nullptr},

@@ -102,6 +102,7 @@ EdgeGrid build_edge_grid(const ov_world::chunk_data::ChunkData& chunk, double th
     }
   }
   mark_terrain(chunk, threshold, grid);
+  if (chunk.solids) grid.ladders = chunk.solids->props.ladders;
   return grid;
 }
 

@@ -20,6 +20,7 @@
 #include "ov_ecs/ecs.hpp"
 #include "ov_platform/lane_attachment.hpp"
 #include "ov_world/chunk_coord.hpp"
+#include "ov_world/chunk_solids.hpp"
 
 #include <condition_variable>
 #include <cstdint>
@@ -45,6 +46,9 @@ struct EdgeGrid {
   std::int32_t z0 = 0;              // first row, a 2 m cell index along world z
   std::int32_t width = 0;
   std::int32_t height = 0;
+  // The chunk's ladders as it holds them: the world access has no ladder query, so the climbing finds the
+  // ladders to step onto here. Not part of the marks.
+  std::vector<ov_world::chunk_data::LadderProp> ladders;
   friend bool operator==(const EdgeGrid&, const EdgeGrid&) = default;
 };
 

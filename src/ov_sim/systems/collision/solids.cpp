@@ -160,6 +160,8 @@ bool solid_hit_near(const ground::WorldAccess& world, const ground::OpenDoors& o
   for (const ground::Solid& solid : scratch) {
     if (is_open_door(solid, open_doors)) continue;
     if (is_raised(solid) && !(solid.base - 0.6 <= y && y < solid.top - 0.45)) continue;
+    // A top the feet stand on (or above) carries the body rather than hitting it.
+    if (solid.top <= y + 0.05) continue;
     const double ox = x - solid.x;
     const double oz = z - solid.z;
     const double reach = solid.radius + r;

@@ -93,7 +93,8 @@ bool ramp_edge_blocks(const ground::WorldAccess& world, double x0, double z0, do
 double solid_top_near(const ground::WorldAccess& world, const ground::OpenDoors& open_doors,
                       std::vector<ground::Solid>& scratch, double x, double z, double y, double floor);
 
-// Whether a solid other than an open door overlaps the circle of radius r around (x, z) at feet height y.
+// Whether a solid other than an open door overlaps the circle of radius r around (x, z) at feet height y. A
+// solid whose top is at most 0.05 m above the feet carries them and does not count.
 bool solid_hit_near(const ground::WorldAccess& world, const ground::OpenDoors& open_doors,
                     std::vector<ground::Solid>& scratch, double x, double z, double y, double r);
 
