@@ -25,6 +25,7 @@
 #include "ov_sim/systems/people/day_plan.hpp"
 #include "ov_sim/systems/people/people.hpp"
 #include "ov_sim/systems/people/route.hpp"
+#include "ov_sim/systems/teams.hpp"
 #include "ov_sim/tuning.hpp"
 #include "ov_sim/world_data.hpp"
 
@@ -83,7 +84,7 @@ constexpr StartingStep kSteps[] = {
     {"BeastState", [](BuildContext& c) { insert(c, starting_beast_state(c.record.seed)); }},
     {"systems::people::People", [](BuildContext& c) { insert(c, systems::people::People{}); }},
     {"systems::people::PeopleOrders", nullptr},
-    {"systems::people::team::Teams", nullptr},
+    {"systems::people::team::Teams", [](BuildContext& c) { insert(c, systems::people::team::Teams{}); }},
     {"systems::law::Law", nullptr},
     {"systems::law::LawNotes", nullptr},
     {"systems::law::Gatehouses", nullptr},

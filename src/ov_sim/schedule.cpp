@@ -12,6 +12,7 @@
 #include "ov_sim/systems/collision/separation.hpp"
 #include "ov_sim/systems/people/system.hpp"
 #include "ov_sim/systems/player/controls.hpp"
+#include "ov_sim/systems/teams.hpp"
 
 #include <array>
 #include <utility>
@@ -89,7 +90,7 @@ constexpr SystemRow kTickRows[] = {
     {S::Life, 1, "watchers: rebuilt from the players' positions", nullptr},
     {S::Life, 2, "wildlife", nullptr},
     {S::Life, 3, "people (systems::people)", kSystem<&systems::people::people_system>},
-    {S::Life, 4, "teams of persons", nullptr},
+    {S::Life, 4, "teams of persons", kSystem<&systems::people::team::teams_system>},
     {S::Life, 5, "beasts (systems::life::beasts)", nullptr},
     {S::WorldState, 1, "chests (systems::items::chests)", nullptr},
     {S::WorldState, 2, "indoors (systems::doors)", nullptr},

@@ -22,6 +22,7 @@
 #include "ov_sim/systems/foes/cave_nav.hpp"
 #include "ov_sim/systems/people/day_plan.hpp"
 #include "ov_sim/systems/people/people.hpp"
+#include "ov_sim/systems/teams.hpp"
 #include "ov_sim/tuning.hpp"
 #include "ov_sim/world_data.hpp"
 
@@ -583,6 +584,27 @@ void write(Writer& w, const systems::people::plans::Days& days) {
   }
 }
 
+void write(Writer& w, const systems::people::team::TeamPose& pose) {
+  for (const systems::people::team::Xz& p : {pose.walker, pose.walk_dir, pose.lead, pose.beast, pose.beast_dir,
+                                             pose.hitch, pose.cart, pose.cart_dir}) {
+    w.write_f64(p.x);
+    w.write_f64(p.z);
+  }
+}
+
+void write(Writer& w, const systems::people::team::Teams& teams) {
+  w.write_len(teams.list.size());
+  for (const systems::people::team::Team& team : teams.list) {
+    write(w, team.pose);
+    write(w, team.last_pose);
+    w.write_u64(team.updated_tick);
+    w.write_f64(team.speed);
+    w.write_u32(team.key);
+    w.write_u8(team.ox);
+    w.write_u8(team.seen);
+  }
+}
+
 template <class T>
 void write_resource(Writer& w, const ov_ecs::World& world) {
   const T* value = world.get_resource<T>();
@@ -629,6 +651,7 @@ std::vector<std::uint8_t> resource_bytes(const ov_ecs::World& world) {
   write_resource<ov_rules::weather::WeatherTimeline>(w, world);
   write_resource<systems::people::People>(w, world);
   write_resource<systems::people::plans::Days>(w, world);
+  write_resource<systems::people::team::Teams>(w, world);
   return w.take();
 }
 
