@@ -10,6 +10,7 @@
 #include "ov_sim/systems/collision/fall_harm.hpp"
 #include "ov_sim/systems/collision/movement.hpp"
 #include "ov_sim/systems/collision/separation.hpp"
+#include "ov_sim/systems/doors.hpp"
 #include "ov_sim/systems/people/system.hpp"
 #include "ov_sim/systems/player/controls.hpp"
 #include "ov_sim/systems/teams.hpp"
@@ -93,7 +94,7 @@ constexpr SystemRow kTickRows[] = {
     {S::Life, 4, "teams of persons", kSystem<&systems::people::team::teams_system>},
     {S::Life, 5, "beasts (systems::life::beasts)", nullptr},
     {S::WorldState, 1, "chests (systems::items::chests)", nullptr},
-    {S::WorldState, 2, "indoors (systems::doors)", nullptr},
+    {S::WorldState, 2, "indoors (systems::doors)", kSystem<&systems::doors::track_indoors>},
     {S::WorldState, 3, "horses at stables and inns", nullptr},
     {S::WorldState, 4, "law (systems::law)", nullptr},
     {S::WorldState, 5, "graves (systems::graves)", nullptr},
