@@ -11,6 +11,7 @@
 #include "ov_sim/systems/collision/movement.hpp"
 #include "ov_sim/systems/collision/separation.hpp"
 #include "ov_sim/systems/doors.hpp"
+#include "ov_sim/systems/graves.hpp"
 #include "ov_sim/systems/people/system.hpp"
 #include "ov_sim/systems/player/controls.hpp"
 #include "ov_sim/systems/teams.hpp"
@@ -97,7 +98,7 @@ constexpr SystemRow kTickRows[] = {
     {S::WorldState, 2, "indoors (systems::doors)", kSystem<&systems::doors::track_indoors>},
     {S::WorldState, 3, "horses at stables and inns", nullptr},
     {S::WorldState, 4, "law (systems::law)", nullptr},
-    {S::WorldState, 5, "graves (systems::graves)", nullptr},
+    {S::WorldState, 5, "graves (systems::graves)", kSystem<&systems::graves::graves_system>},
     {S::WorldState, 6, "riding of persons and dismount orders", nullptr},
     {S::WorldState, 7, "travel discovery (systems::travel)", nullptr},
     {S::WorldState, 8, "players' journeys (systems::travel)", nullptr},
