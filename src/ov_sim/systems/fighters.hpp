@@ -16,7 +16,7 @@ namespace ov_sim::systems::fighters {
 struct Fallen {
   std::uint64_t found = 0;     // 1 once a person has found the body
   std::uint64_t found_at = 0;  // tick of the finding
-  std::optional<std::string> note;
+  std::optional<std::string> note{};
   std::uint64_t died_at = 0;  // tick of death
   double x = 0.0;             // where the body lies, world metres
   double z = 0.0;
