@@ -21,10 +21,14 @@
 #include "ov_sim/systems/collision.hpp"
 #include "ov_sim/systems/coop.hpp"
 #include "ov_sim/systems/foes/camps.hpp"
+#include "ov_sim/systems/fighters.hpp"
 #include "ov_sim/systems/foes/cave_nav.hpp"
+#include "ov_sim/systems/graves.hpp"
 #include "ov_sim/systems/people/day_plan.hpp"
 #include "ov_sim/systems/people/people.hpp"
 #include "ov_sim/systems/people/route.hpp"
+#include "ov_sim/systems/people_orders.hpp"
+#include "ov_sim/systems/teams.hpp"
 #include "ov_sim/tuning.hpp"
 #include "ov_sim/world_data.hpp"
 
@@ -82,15 +86,15 @@ constexpr StartingStep kSteps[] = {
     {"WildState", [](BuildContext& c) { insert(c, starting_wild_state(c.record.seed)); }},
     {"BeastState", [](BuildContext& c) { insert(c, starting_beast_state(c.record.seed)); }},
     {"systems::people::People", [](BuildContext& c) { insert(c, systems::people::People{}); }},
-    {"systems::people::PeopleOrders", nullptr},
-    {"systems::people::team::Teams", nullptr},
+    {"systems::people::PeopleOrders", [](BuildContext& c) { insert(c, systems::people::PeopleOrders{}); }},
+    {"systems::people::team::Teams", [](BuildContext& c) { insert(c, systems::people::team::Teams{}); }},
     {"systems::law::Law", nullptr},
     {"systems::law::LawNotes", nullptr},
     {"systems::law::Gatehouses", nullptr},
     {"systems::law::Robs", nullptr},
     {"systems::law::Dismounts", nullptr},
-    {"systems::fighters::Fights", nullptr},
-    {"systems::graves::Graves", nullptr},
+    {"systems::fighters::Fights", [](BuildContext& c) { insert(c, systems::fighters::Fights{}); }},
+    {"systems::graves::Graves", [](BuildContext& c) { insert(c, systems::graves::Graves{}); }},
     {"systems::fighters::FightOrders", nullptr},
     {"systems::fighters::PersonBlows", nullptr},
     {"systems::fighters::Strikes", nullptr},

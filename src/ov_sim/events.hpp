@@ -28,6 +28,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -264,6 +265,18 @@ std::span<const E> read(const Events& events) {
   if (list == nullptr) ov_base::fatal("channel of its type");
   return *list;
 }
+
+// A person calls to a player or speaks a line: heed calls, acknowledgements, alarm cries and the funeral
+// lament. The text is a view of a constant line table, so speaking allocates nothing.
+struct PersonCall {
+  static constexpr std::uint8_t kKind = 0x52;
+  static constexpr std::string_view kName = "personCall";
+  std::optional<std::string_view> text;  // the line; absent for calls without words
+  std::uint32_t speaker = 0;             // realm index of the person
+  std::uint32_t body = 0;                // body id of the player addressed; 0 for none
+  std::uint8_t kind = 0;                 // 0, 1 acknowledgements; 2 a cry; 3 a line said; 4 called out loudly
+  friend bool operator==(const PersonCall&, const PersonCall&) = default;
+};
 
 // Moves the log out into `out` and empties every channel, after each run of a schedule. The records `out` held
 // (the previous step's) are dropped; `out` and the log swap their storage, so nothing is copied and, once both

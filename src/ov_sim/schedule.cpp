@@ -11,8 +11,11 @@
 #include "ov_sim/systems/collision/fall_harm.hpp"
 #include "ov_sim/systems/collision/movement.hpp"
 #include "ov_sim/systems/collision/separation.hpp"
+#include "ov_sim/systems/doors.hpp"
+#include "ov_sim/systems/graves.hpp"
 #include "ov_sim/systems/people/system.hpp"
 #include "ov_sim/systems/player/controls.hpp"
+#include "ov_sim/systems/teams.hpp"
 
 #include <array>
 #include <utility>
@@ -90,13 +93,13 @@ constexpr SystemRow kTickRows[] = {
     {S::Life, 1, "watchers: rebuilt from the players' positions", nullptr},
     {S::Life, 2, "wildlife", nullptr},
     {S::Life, 3, "people (systems::people)", kSystem<&systems::people::people_system>},
-    {S::Life, 4, "teams of persons", nullptr},
+    {S::Life, 4, "teams of persons", kSystem<&systems::people::team::teams_system>},
     {S::Life, 5, "beasts (systems::life::beasts)", nullptr},
     {S::WorldState, 1, "chests (systems::items::chests)", nullptr},
-    {S::WorldState, 2, "indoors (systems::doors)", nullptr},
+    {S::WorldState, 2, "indoors (systems::doors)", kSystem<&systems::doors::track_indoors>},
     {S::WorldState, 3, "horses at stables and inns", nullptr},
     {S::WorldState, 4, "law (systems::law)", nullptr},
-    {S::WorldState, 5, "graves (systems::graves)", nullptr},
+    {S::WorldState, 5, "graves (systems::graves)", kSystem<&systems::graves::graves_system>},
     {S::WorldState, 6, "riding of persons and dismount orders", nullptr},
     {S::WorldState, 7, "travel discovery (systems::travel)", nullptr},
     {S::WorldState, 8, "players' journeys (systems::travel)", nullptr},

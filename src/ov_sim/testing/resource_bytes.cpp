@@ -22,6 +22,10 @@
 #include "ov_sim/systems/foes/cave_nav.hpp"
 #include "ov_sim/systems/people/day_plan.hpp"
 #include "ov_sim/systems/people/people.hpp"
+#include "ov_sim/systems/teams.hpp"
+#include "ov_sim/systems/fighters.hpp"
+#include "ov_sim/systems/graves.hpp"
+#include "ov_sim/systems/people_orders.hpp"
 #include "ov_sim/tuning.hpp"
 #include "ov_sim/world_data.hpp"
 
@@ -583,6 +587,97 @@ void write(Writer& w, const systems::people::plans::Days& days) {
   }
 }
 
+void write(Writer& w, const systems::people::team::TeamPose& pose) {
+  for (const systems::people::team::Xz& p : {pose.walker, pose.walk_dir, pose.lead, pose.beast, pose.beast_dir,
+                                             pose.hitch, pose.cart, pose.cart_dir}) {
+    w.write_f64(p.x);
+    w.write_f64(p.z);
+  }
+}
+
+void write(Writer& w, const systems::people::team::Teams& teams) {
+  w.write_len(teams.list.size());
+  for (const systems::people::team::Team& team : teams.list) {
+    write(w, team.pose);
+    write(w, team.last_pose);
+    w.write_u64(team.updated_tick);
+    w.write_f64(team.speed);
+    w.write_u32(team.key);
+    w.write_u8(team.ox);
+    w.write_u8(team.seen);
+  }
+}
+
+void write(Writer& w, const systems::people::PeopleOrders& orders) {
+  w.write_len(orders.list.size());
+  for (const systems::people::PersonOrder& o : orders.list) {
+    w.write_u8(static_cast<std::uint8_t>(o.kind));
+    w.write_u8(o.sub);
+    w.write_u32(o.realm_index);
+    w.write_u32(o.target);
+    w.write_f64(o.speed);
+    w.write_u64(o.walk);
+    w.write_f64(o.x);
+    w.write_f64(o.z);
+  }
+}
+
+void write(Writer& w, const systems::fighters::Fights& fights) {
+  w.write_len(fights.cleared.size());
+  for (const std::uint32_t person : fights.cleared) w.write_u32(person);
+  for (const auto* map : {&fights.fighters, &fights.avengers}) {
+    w.write_len(map->size());
+    for (const auto& [person, id] : *map) {
+      w.write_u32(person);
+      w.write_u32(id);
+    }
+  }
+  w.write_len(fights.fallen.size());
+  for (const auto& [person, f] : fights.fallen) {
+    w.write_u32(person);
+    for (const std::uint64_t v : {f.found, f.found_at, f.died_at}) w.write_u64(v);
+    w.write_bool(f.note.has_value());
+    if (f.note) w.write_string(*f.note);
+    w.write_f64(f.x);
+    w.write_f64(f.z);
+    for (const std::uint32_t v : {f.person, f.town, f.household, f.killer, f.fighter}) w.write_u32(v);
+    w.write_u8(f.done);
+  }
+  w.write_len(fights.mourning.size());
+  for (const auto& [person, m] : fights.mourning) {
+    w.write_u32(person);
+    w.write_f64(m.x);
+    w.write_f64(m.z);
+    w.write_u64(m.until);
+  }
+}
+
+void write(Writer& w, const systems::graves::Graves& graves) {
+  w.write_len(graves.graves.size());
+  for (const systems::graves::Grave& g : graves.graves) {
+    for (const double v : {g.x, g.y, g.z, g.heading}) w.write_f64(v);
+    for (const std::uint32_t v : {g.serial, g.person, g.place, g.household, g.seed, g.day}) w.write_u32(v);
+    w.write_u8(g.marker);
+  }
+  w.write_len(graves.funerals.size());
+  for (const systems::graves::Funeral& f : graves.funerals) {
+    w.write_len(f.attendees.size());
+    for (const systems::graves::Attendee& a : f.attendees) {
+      w.write_f64(a.x);
+      w.write_f64(a.z);
+      w.write_u32(a.person);
+      w.write_u8(a.act);
+      w.write_u8(a.arrived);
+    }
+    w.write_i64(f.since);
+    w.write_u32(f.serial);
+    w.write_u8(f.ceremony);
+  }
+  w.write_len(graves.pending.size());
+  for (const std::uint32_t person : graves.pending) w.write_u32(person);
+  w.write_u32(graves.next_serial);
+}
+
 template <class T>
 void write_resource(Writer& w, const ov_ecs::World& world) {
   const T* value = world.get_resource<T>();
@@ -629,6 +724,10 @@ std::vector<std::uint8_t> resource_bytes(const ov_ecs::World& world) {
   write_resource<ov_rules::weather::WeatherTimeline>(w, world);
   write_resource<systems::people::People>(w, world);
   write_resource<systems::people::plans::Days>(w, world);
+  write_resource<systems::people::team::Teams>(w, world);
+  write_resource<systems::people::PeopleOrders>(w, world);
+  write_resource<systems::fighters::Fights>(w, world);
+  write_resource<systems::graves::Graves>(w, world);
   return w.take();
 }
 
