@@ -10,6 +10,7 @@
 #include "ov_sim/ground.hpp"
 #include "ov_sim/history.hpp"
 #include "ov_sim/ids.hpp"
+#include "ov_sim/law_word.hpp"
 #include "ov_sim/plans.hpp"
 #include "ov_sim/resources.hpp"
 #include "ov_sim/run.hpp"
@@ -23,7 +24,9 @@
 #include "ov_sim/systems/foes/camps.hpp"
 #include "ov_sim/systems/fighters.hpp"
 #include "ov_sim/systems/foes/cave_nav.hpp"
+#include "ov_sim/systems/doors.hpp"
 #include "ov_sim/systems/graves.hpp"
+#include "ov_sim/systems/law/state.hpp"
 #include "ov_sim/systems/people/day_plan.hpp"
 #include "ov_sim/systems/people/people.hpp"
 #include "ov_sim/systems/people/route.hpp"
@@ -42,6 +45,14 @@ namespace {
 template <class T>
 void insert(BuildContext& c, T value) {
   c.world.insert_resource(std::move(value));
+}
+
+// Opens the channel of event type E in the world's registry.
+template <class E>
+void listen(BuildContext& c) {
+  events::Events* registry = c.world.get_resource_mut<events::Events>();
+  if (registry == nullptr) ov_base::fatal("the event registry is built before its channels");
+  events::listen<E>(*registry);
 }
 
 // Every step of the build, in order. Resources come into existence in this order and no later step replaces an
@@ -88,14 +99,14 @@ constexpr StartingStep kSteps[] = {
     {"systems::people::People", [](BuildContext& c) { insert(c, systems::people::People{}); }},
     {"systems::people::PeopleOrders", [](BuildContext& c) { insert(c, systems::people::PeopleOrders{}); }},
     {"systems::people::team::Teams", [](BuildContext& c) { insert(c, systems::people::team::Teams{}); }},
-    {"systems::law::Law", nullptr},
-    {"systems::law::LawNotes", nullptr},
-    {"systems::law::Gatehouses", nullptr},
-    {"systems::law::Robs", nullptr},
-    {"systems::law::Dismounts", nullptr},
+    {"systems::law::Law", [](BuildContext& c) { insert(c, systems::law::Law{}); }},
+    {"systems::law::LawNotes", [](BuildContext& c) { insert(c, systems::law::LawNotes{}); }},
+    {"systems::law::Gatehouses", [](BuildContext& c) { insert(c, systems::law::Gatehouses{}); }},
+    {"systems::law::Robs", [](BuildContext& c) { insert(c, systems::law::Robs{}); }},
+    {"systems::law::Dismounts", [](BuildContext& c) { insert(c, systems::law::Dismounts{}); }},
     {"systems::fighters::Fights", [](BuildContext& c) { insert(c, systems::fighters::Fights{}); }},
     {"systems::graves::Graves", [](BuildContext& c) { insert(c, systems::graves::Graves{}); }},
-    {"systems::fighters::FightOrders", nullptr},
+    {"systems::fighters::FightOrders", [](BuildContext& c) { insert(c, systems::fighters::FightOrders{}); }},
     {"systems::fighters::PersonBlows", nullptr},
     {"systems::fighters::Strikes", nullptr},
     {"systems::people::plans::Days", [](BuildContext& c) { insert(c, systems::people::plans::Days{}); }},
@@ -106,14 +117,14 @@ constexpr StartingStep kSteps[] = {
     {"systems::coop::Coop", [](BuildContext& c) { insert(c, systems::coop::Coop{}); }},
     {"history::History", [](BuildContext& c) { insert(c, history::History{}); }},
     {"boating::Boats", [](BuildContext& c) { insert(c, boating::Boats{}); }},
-    {"law_word::LawWord", nullptr},
+    {"law_word::LawWord", [](BuildContext& c) { insert(c, law_word::LawWord{}); }},
     {"systems::trade::Trade", nullptr},
     {"systems::trade::sites::TradeData", nullptr},
     {"systems::trade::UseFor", nullptr},
     {"systems::postings::Postings", nullptr},
     {"systems::trader::Trader", nullptr},
     // The first group of event channels.
-    {"channel doorLocked", nullptr},
+    {"channel doorLocked", [](BuildContext& c) { listen<events::DoorBarred>(c); }},
     {"channel hit", nullptr},
     {"channel enemyDied", nullptr},
     {"channel campCleared", nullptr},
@@ -131,14 +142,14 @@ constexpr StartingStep kSteps[] = {
     {"channel chestOpened", nullptr},
     {"channel died", nullptr},
     {"channel downed", nullptr},
-    {"channel offence", nullptr},
-    {"channel buildingLeft", nullptr},
-    {"channel buildingEntered", nullptr},
-    {"channel roomEntered", nullptr},
-    {"channel doorLocked (again)", nullptr},
-    {"channel doorOpened", nullptr},
-    {"channel containerOpened", nullptr},
-    {"channel beastKilled", nullptr},
+    {"channel offence", [](BuildContext& c) { listen<events::Offence>(c); }},
+    {"channel buildingLeft", [](BuildContext& c) { listen<systems::doors::LeftRoom>(c); }},
+    {"channel buildingEntered", [](BuildContext& c) { listen<systems::doors::EnteredRoom>(c); }},
+    {"channel roomEntered", [](BuildContext& c) { listen<systems::doors::ChangedFloor>(c); }},
+    {"channel doorLocked (again)", [](BuildContext& c) { listen<events::DoorBarred>(c); }},
+    {"channel doorOpened", [](BuildContext& c) { listen<events::DoorOpened>(c); }},
+    {"channel containerOpened", [](BuildContext& c) { listen<events::ContainerSearched>(c); }},
+    {"channel beastKilled", [](BuildContext& c) { listen<events::BeastKilled>(c); }},
     {"channel enemyDied (again)", nullptr},
     // 62, 63.
     {"systems::combat::status::PlayWeather", nullptr},

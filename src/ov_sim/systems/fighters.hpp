@@ -50,4 +50,46 @@ struct Fights {
   }
 };
 
+// The kinds of fight order, by the codes the law gives them. The fighter system that carries them out owns
+// the type; until it lands nothing drains the list.
+enum class FightOrderKind : std::uint8_t {
+  LeaveGateLine = 0,   // player, warden
+  HoldGatePost = 1,    // x, z, heading, place, building, player, warden
+  FightPlayer = 2,     // player, person, style (1 strike, 4 take hold)
+  StopFighting = 3,    // person, flag (2: the one who takes the player away)
+  StruckDown = 5,      // player
+  WatchHunts = 6,      // player, place
+  PersonFights = 7,    // player, person
+};
+
+// One fight order. Only the fields of its kind mean anything.
+struct FightOrder {
+  FightOrderKind kind = FightOrderKind::FightPlayer;
+  double x = 0.0;
+  double z = 0.0;
+  double heading = 0.0;  // radians
+  std::uint32_t player = 0;
+  std::uint32_t person = 0;  // the person, or the warden
+  std::uint32_t place = 0;
+  std::uint32_t building = 0;  // within the place
+  std::uint8_t style = 0;      // `FightPlayer`: the style; `StopFighting`: the flag
+  friend bool operator==(const FightOrder&, const FightOrder&) = default;
+};
+
+// The fight orders of this tick, in the order the systems appended them.
+struct FightOrders {
+  std::vector<FightOrder> list;
+};
+
+// The component of a person's fighting body, in the least form the law reads and writes.
+struct PersonFight {
+  std::uint32_t person = 0;  // realm person index
+  std::uint32_t target = 0;  // player id, 0 for none
+  std::uint32_t engaged = 0;
+  std::uint8_t state = 0;      // 0 or 1 count as engaged
+  std::uint8_t surrender = 0;  // must be 0 for the fighter to take a surrender
+  std::uint8_t robbed = 0;     // set by the law on a robbed body
+  friend bool operator==(const PersonFight&, const PersonFight&) = default;
+};
+
 }  // namespace ov_sim::systems::fighters

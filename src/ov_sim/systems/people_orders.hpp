@@ -32,8 +32,11 @@ struct PersonOrder {
   std::uint32_t target = 0;  // `Summon`: heed target body id, 0 for none
   double speed = 0.0;        // `Summon`: walking speed, m/s
   std::uint64_t walk = 0;    // `Summon`: 1 walks to (x, z), else stops where it is
-  double x = 0.0;            // `Summon`, `Face`: the point
+  double x = 0.0;            // `Summon`, `Face`, `Lead`, `Relocate`: the point
   double z = 0.0;
+  double y = 0.0;                 // `Lead`: the point's height
+  double heading = 0.0;           // `Relocate`: radians to face
+  std::uint32_t building = 0;     // `Lead`: the building within its place
   friend bool operator==(const PersonOrder&, const PersonOrder&) = default;
 };
 

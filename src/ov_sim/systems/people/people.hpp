@@ -163,6 +163,14 @@ struct PlayerSighting {
   std::uint8_t riding = 0;
 };
 
+// What one person remembers of one player, in the least form the law reads: between which ticks the person
+// knew the player to be about (the heed keeps it and owns the rest of the record).
+struct HeedMemory {
+  std::int64_t first_seen = 0;  // tick the entry was created
+  std::int64_t last_seen = 0;   // last heed pass in which this player was the nearest one
+  friend bool operator==(const HeedMemory&, const HeedMemory&) = default;
+};
+
 // How far a removed person had really got on the leg of entry `entry`.
 struct ParkedLeg {
   std::uint64_t entry = 0;
@@ -238,6 +246,9 @@ struct People {
   std::vector<PlayerSighting> sightings;  // this tick's players, ascending body id
   Entries default_plan_entries = std::make_shared<const std::vector<PlanEntry>>();
   std::vector<double> place_reach;  // per place; NaN not worked out yet
+  std::map<std::pair<std::uint32_t, std::uint32_t>, HeedMemory> heed_memory;  // (realm index, body id)
+  // A player's standing with a place's people, by (place, body id); the law calls it their regard.
+  std::map<std::pair<std::int32_t, std::uint32_t>, double> standing;
   std::map<std::uint32_t, ParkedLeg> parked_legs;
   std::map<std::uint32_t, std::int32_t> crowd_counts;
   std::map<std::uint32_t, std::pair<double, double>> players_seen;
