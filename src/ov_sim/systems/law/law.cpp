@@ -163,13 +163,11 @@ void cool_hourly(Law& law, people::People& people, std::int64_t tick, double hou
   }
 }
 
-void run_law_tick(LawParams& params, LawScratch& scratch) {
-  // The events are copied before any step sends its own, so that the law never reads back what it said.
-  copy_tick_events(params.events, scratch.events);
+std::optional<LawStep> set_up_tick(LawParams& params, LawScratch& scratch) {
   const std::shared_ptr<const ov_realm::Realm> realm = params.realm.realm;
   if (realm == nullptr) {
     params.notes.list.clear();
-    return;
+    return std::nullopt;
   }
   if (params.law.realm != realm) {
     rebuild_realm_caches(params.law, params.gates, params.word, realm);
@@ -189,10 +187,18 @@ void run_law_tick(LawParams& params, LawScratch& scratch) {
                .hour_ticks = hour_ticks,
                .dark = dark,
                .time_of_day = t};
-  const std::size_t regard_entries = params.people.standing.size();
+  const std::int64_t cooled = params.law.last_cooling;
   cool_hourly(params.law, params.people, step.tick, hour_ticks);
-  if (params.law.last_cooling == step.tick && regard_entries != 0) params.touched.people = true;
+  if (params.law.last_cooling != cooled && !params.people.standing.empty()) params.touched.people = true;
+  return step;
+}
 
+void run_law_tick(LawParams& params, LawScratch& scratch) {
+  // The events are copied before any step sends its own, so that the law never reads back what it said.
+  copy_tick_events(params.events, scratch.events);
+  std::optional<LawStep> set_up = set_up_tick(params, scratch);
+  if (!set_up) return;
+  LawStep& step = *set_up;
   take_notes(step, scratch);
   take_robs(step, scratch);
   take_in_events(step, scratch.events);

@@ -38,6 +38,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -181,6 +182,10 @@ void note_time_of_day(Law& law, double t);
 void build_roster(const LawParams& params, std::vector<PlayerEntry>& roster);
 // Cools wanted, standing and regard once a game hour has passed since the last cooling.
 void cool_hourly(Law& law, people::People& people, std::int64_t tick, double hour_ticks);
+
+// Steps 1 to 7 of a law tick: without a realm the notes are dropped and there is no step; otherwise the
+// realm caches, the building index, the clock, the roster and the hourly cooling, and the step's context.
+std::optional<LawStep> set_up_tick(LawParams& params, LawScratch& scratch);
 
 // One law tick on plain values.
 void run_law_tick(LawParams& params, LawScratch& scratch);
