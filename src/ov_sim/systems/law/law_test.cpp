@@ -2,11 +2,13 @@
 
 #include "ov_sim/systems/law/cell.hpp"
 #include "ov_sim/systems/law/deeds.hpp"
+#include "ov_sim/systems/law/errand.hpp"
 #include "ov_sim/systems/law/goods.hpp"
 #include "ov_sim/systems/law/labels.hpp"
 #include "ov_sim/systems/law/reckoning.hpp"
 #include "ov_sim/systems/law/robs.hpp"
 #include "ov_sim/systems/law/word.hpp"
+#include "ov_sim/systems/law/yielding.hpp"
 #include "ov_sim/testing/law_town.hpp"
 
 #include <gtest/gtest.h>
@@ -487,6 +489,78 @@ TEST(LawTick, AQuietTickAllocatesNothing) {
   const std::size_t before = g_allocations;
   for (std::int64_t t = 61; t <= 360; ++t) bench.tick(t);
   EXPECT_EQ(g_allocations - before, 0u);
+}
+
+}  // namespace
+}  // namespace ov_sim::systems::law
+
+namespace ov_sim::systems::law {
+namespace {
+
+TEST(LawYield, TheNearestHunterTakesTheSurrenderAndTheWeaponIsPutAway) {
+  LawBench bench;
+  testing::PlayerParts& player = bench.add_player(kPlayer, -60.0, 100.0);
+  bench.place_person(0, -60.0, 105.0);
+  bench.place_person(1, -60.0, 103.0);
+  Hunt hunt;
+  hunt.hunters = {0, 1};
+  hunt.place = 0;
+  bench.law.records[kPlayer].hunt = hunt;
+  bench.with_step(100, [](LawStep& step) { yield_to_watch(step, kPlayer); });
+  const Hunt& after = *bench.law.records.at(kPlayer).hunt;
+  EXPECT_EQ(after.yielded, 1);
+  EXPECT_EQ(after.yielded_at, 100);
+  EXPECT_EQ(after.taker, 1u);
+  EXPECT_TRUE(player.combat.sheathed);
+  EXPECT_EQ(bench.notices().back().kind, 19);
+  EXPECT_EQ(bench.notices().back().person, 1u);
+}
+
+TEST(LawYield, StolenGoodsOfOnePlaceAndItsStolenKeysAreGivenUp) {
+  fighting::Gear gear;
+  const std::uint8_t bread = *ov_rules::items::find_item_kind("bread");
+  gear.bag[0] = {.state = ov_rules::items::StackState::Bound, .owner = stolen_owner(7, 0), .count = 1, .kind = bread};
+  gear.bag[1] = {.state = ov_rules::items::StackState::Bound, .owner = stolen_owner(8, 0), .count = 1, .kind = bread};
+  gear.bag[2] = {.state = ov_rules::items::StackState::Loose, .count = 1, .kind = bread};
+  gear.quick_item = 1;
+  return_stolen_goods(gear, 7);
+  EXPECT_TRUE(gear.bag[0].is_empty());
+  EXPECT_FALSE(gear.bag[1].is_empty());
+  EXPECT_FALSE(gear.bag[2].is_empty());
+  EXPECT_EQ(gear.quick_item, 1) << "it pointed at a place kept";
+  std::map<std::pair<std::uint32_t, std::string>, std::uint8_t> marks = {
+      {{7u << 11, "a"}, 1}, {{7u << 11, "b"}, 0}, {{8u << 11, "c"}, 1}};
+  forget_marks(marks, 7);
+  EXPECT_EQ(marks.size(), 2u);
+}
+
+TEST(LawErrand, ALockGivesAfterItsWorkAndIsLeftOffWhenUseIsLetGo) {
+  struct Case {
+    const char* name;
+    std::int64_t age;
+    bool holding;
+    std::vector<std::uint8_t> notices;
+    bool open;
+  };
+  // The front door of house 0 (building 2), key 2 × 64 + 1, centre (−32.5, 4).
+  const std::vector<Case> cases = {
+      {"still working", 149, true, {}, false},
+      {"the lock gives", 150, true, {15}, true},
+      {"let go after 20 ticks", 20, false, {}, false},
+      {"let go after 40 ticks", 40, false, {16}, false},
+  };
+  for (const Case& c : cases) {
+    LawBench bench;
+    bench.add_player(kPlayer, -32.5, 6.0);
+    bench.law.records[kPlayer].errand = Errand{.form = 0, .door_key = 2u * 64u + 1u, .started = 1000, .duration = 150};
+    bench.with_step(1000 + c.age, [&](LawStep& step) { errand_step(step, kPlayer, c.holding); });
+    EXPECT_EQ(notice_kinds(bench), c.notices) << c.name;
+    EXPECT_EQ(bench.doors.ids.contains(2u * 64u + 1u), c.open) << c.name;
+    if (c.open) {
+      EXPECT_EQ(bench.law.records[kPlayer].picked_lock.building, 2u) << c.name;
+      EXPECT_EQ(bench.law.reports.size(), 1u) << c.name << ": picked unseen";
+    }
+  }
 }
 
 }  // namespace
