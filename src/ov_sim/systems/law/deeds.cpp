@@ -196,12 +196,25 @@ std::vector<std::uint32_t> witnesses_of(const LawStep& step, const PlayerEntry& 
   const sight::SightPose target = player_pose(step, entry);
   const double hour = hour_of_day(step.time_of_day);
   std::vector<std::pair<double, std::uint32_t>> kept;
+  const bool anyone_fights = !step.params.fights.fighters.empty();
   for (const people::Person& p : step.params.people.persons) {
     const PersonState state{&p};
     if (state.absent()) continue;
-    const std::optional<std::pair<double, double>> at = position_of(step, p.realm_index);
-    if (!at) continue;
-    const double d = ground_distance(at->first, at->second, target.x, target.z);
+    // The People record is the person's place unless the person fights; a look-up only for fighters.
+    double x = p.x;
+    double z = p.z;
+    if (anyone_fights && step.params.fights.fighters.contains(p.realm_index)) {
+      const std::optional<std::pair<double, double>> at = position_of(step, p.realm_index);
+      if (!at) continue;
+      x = at->first;
+      z = at->second;
+    }
+    // Most persons are far: the squared distance turns them away without a square root (with a hair of
+    // slack, so that rounding never turns away one whose distance is exactly the reach).
+    const double dx = x - target.x;
+    const double dz = z - target.z;
+    if (dx * dx + dz * dz > kWitnessReach * kWitnessReach * (1.0 + 1e-9)) continue;
+    const double d = ground_distance(x, z, target.x, target.z);
     if (!(d <= kWitnessReach)) continue;
     if (!awake_and_within_reach(state, hour)) continue;
     const std::optional<sight::SightPose> pose = sight_pose_of(step, p.realm_index);

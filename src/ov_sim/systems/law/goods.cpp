@@ -195,7 +195,7 @@ void open_container(LawStep& step, const events::ContainerSearched& opened) {
   PlayerBody* body = player_body(step, opened.player);
   if (body == nullptr) return;
   fighting::Gear& gear = *body->gear;
-  const std::optional<std::uint32_t> town = place < law.town_of_place.size() ? law.town_of_place[place] : std::nullopt;
+  const std::optional<std::uint32_t> town = town_of(law, place);
   Goods taken;
   double worth = 0.0;
   for (auto& [item, count] : box.goods) {

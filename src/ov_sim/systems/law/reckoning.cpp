@@ -34,6 +34,11 @@ constexpr double kHueAndCryRadius = 75.0;
 
 LawRecord& law_record(Law& law, std::uint32_t player) { return law.records[player]; }
 
+std::optional<std::uint32_t> town_of(const Law& law, std::uint32_t place) {
+  if (place >= law.town_of_place.size()) return std::nullopt;
+  return law.town_of_place[place];
+}
+
 void add_wanted(Law& law, std::uint32_t player, std::uint32_t place, double amount) {
   law_record(law, player).wanted[place] += amount;
 }
@@ -66,13 +71,12 @@ bool is_wanted_at(const Law& law, std::uint32_t player, std::uint32_t place) {
   if (record == law.records.end()) return false;
   const std::map<std::uint32_t, double>& wanted = record->second.wanted;
   if (const auto here = wanted.find(place); here != wanted.end() && here->second >= kWantedHere) return true;
-  const std::optional<std::uint32_t> town =
-      place < law.town_of_place.size() ? law.town_of_place[place] : std::optional<std::uint32_t>{};
+  const std::optional<std::uint32_t> town = town_of(law, place);
   double in_town = 0.0;
   double anywhere = 0.0;
   for (const auto& [p, gold] : wanted) {
     anywhere += gold;
-    if (town && p < law.town_of_place.size() && law.town_of_place[p] == town) in_town += gold;
+    if (town && town_of(law, p) == town) in_town += gold;
   }
   return (town && in_town >= kWantedInTown) || anywhere >= kWantedAnywhere;
 }

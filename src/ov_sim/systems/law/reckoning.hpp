@@ -18,6 +18,9 @@ enum class RegardKind : std::uint8_t { Trespass = 0, BreakIn = 1, Watch = 2, Ass
 // The player's record, created with its defaults when missing.
 LawRecord& law_record(Law& law, std::uint32_t player);
 
+// The town of realm place `place`, none for a place without one or past the list.
+std::optional<std::uint32_t> town_of(const Law& law, std::uint32_t place);
+
 // Adds `amount` to the player's `wanted` at `place`.
 void add_wanted(Law& law, std::uint32_t player, std::uint32_t place, double amount);
 

@@ -100,8 +100,7 @@ void take_robs(LawStep& step, LawScratch& scratch) {
       continue;
     }
     record.rob_mark.pending = 0;
-    const std::optional<std::uint32_t> town =
-        rob.place < law.town_of_place.size() ? law.town_of_place[rob.place] : std::nullopt;
+    const std::optional<std::uint32_t> town = town_of(law, rob.place);
     PlayerBody* body = roster_entry(step, rob.player) != nullptr ? player_body(step, rob.player) : nullptr;
     if (body == nullptr) continue;
     fighting::Gear& gear = *body->gear;
