@@ -600,3 +600,145 @@ TEST(LawErrand, ALockGivesAfterItsWorkAndIsLeftOffWhenUseIsLetGo) {
 
 }  // namespace
 }  // namespace ov_sim::systems::law
+
+namespace ov_sim::systems::law {
+namespace {
+
+doors::RoomEventFields house_zero(std::uint32_t body) {
+  return {.floor_number = std::nullopt, .room = 2, .place = 0, .room_index = 2, .body = body};
+}
+
+TEST(LawEvents, WalkingIntoAHouseIsAVisitByDayAndAnIntrusionIntoPrivateRoomsOrWhenDisliked) {
+  struct Case {
+    const char* name;
+    std::uint32_t room;  // 0 hall, 1 bedroom
+    bool from_outside;   // `EnteredRoom` (weight 2), else `ChangedFloor` (weight 1)
+    bool dark;
+    std::optional<double> regard;
+    bool picked;
+    std::optional<CrimeKind> reported;
+    double regard_after;
+  };
+  const std::vector<Case> cases = {
+      {"the hall by day", 0, true, false, std::nullopt, false, std::nullopt, 2.0},
+      {"the bedroom", 1, true, false, std::nullopt, false, CrimeKind::Trespassing, 0.0},
+      {"the hall at night", 0, true, true, std::nullopt, false, CrimeKind::Trespassing, 0.0},
+      {"the hall after a picked lock", 0, true, false, std::nullopt, true, CrimeKind::BreakingIn, 0.0},
+      {"the hall from a room, disliked", 0, false, false, -2.5, false, CrimeKind::Trespassing, -2.5},
+      {"the hall from outside, disliked", 0, true, false, -2.5, false, CrimeKind::Trespassing, -2.5},
+      {"the hall from outside, a little disliked", 0, true, false, -1.5, false, std::nullopt, 0.5},
+  };
+  for (const Case& c : cases) {
+    LawBench bench;
+    bench.clock.day_phase = c.dark ? 0.7 : 0.2;
+    bench.add_player(kPlayer, -31.0, 0.0);
+    if (c.regard) bench.people.standing[{0, kPlayer}] = *c.regard;
+    if (c.picked) bench.law.records[kPlayer].picked_lock = {.set = 1, .building = 2, .tick = 100};
+    if (c.from_outside) {
+      events::send(bench.events, doors::EnteredRoom{.at = house_zero(kPlayer), .floor = c.room, .floor_flag = 1});
+    } else {
+      events::send(bench.events, doors::ChangedFloor{.at = house_zero(kPlayer), .floor = c.room, .floor_flag = 1});
+    }
+    bench.tick(500);
+    const LawRecord& record = bench.law.records.at(kPlayer);
+    if (!c.reported) {
+      EXPECT_TRUE(bench.law.reports.empty()) << c.name;
+      EXPECT_EQ(record.last_visit, 500) << c.name;
+    } else {
+      ASSERT_EQ(bench.law.reports.size(), 1u) << c.name;
+      EXPECT_EQ(bench.law.reports[0].kind, *c.reported) << c.name;
+      EXPECT_EQ(record.forbidden_room.set, 1u) << c.name;
+      EXPECT_EQ(record.forbidden_room.building, 2u) << c.name;
+    }
+    const double regard = bench.people.standing.contains({0, kPlayer}) ? bench.people.standing.at({0, kPlayer}) : 0.0;
+    EXPECT_DOUBLE_EQ(regard, c.regard_after) << c.name;
+  }
+}
+
+TEST(LawEvents, AForbiddenBuildingIsForgivenOnlyOnLeavingIt) {
+  LawBench bench;
+  bench.add_player(kPlayer, -31.0, 0.0);
+  bench.law.records[kPlayer].forbidden_room = {.set = 1, .building = 2};
+  events::send(bench.events, doors::EnteredRoom{.at = house_zero(kPlayer), .floor = 1, .floor_flag = 1});
+  bench.tick(500);
+  EXPECT_TRUE(bench.law.reports.empty());
+  bench.drain();
+  events::send(bench.events, doors::LeftRoom{.at = house_zero(kPlayer)});
+  bench.tick(501);
+  EXPECT_EQ(bench.law.records[kPlayer].forbidden_room.set, 0u);
+}
+
+TEST(LawEvents, AFrontDoorIsShutInTheFaceOfAPlayerTheHouseholdDislikes) {
+  struct Case {
+    const char* name;
+    double regard;
+    double z;  // the player's; the door is at z 4, facing +z
+    bool shut;
+  };
+  const std::uint32_t key = 2u * 64u + 1u;
+  for (const Case& c : {Case{"outside, regard -20", -20.0, 6.0, true}, Case{"inside, regard -20", -20.0, 2.0, false},
+                        Case{"outside, regard -15", -15.0, 6.0, false}}) {
+    LawBench bench;
+    bench.add_player(kPlayer, -32.5, c.z);
+    bench.place_person(3, -32.5, 10.0);  // a neighbour of the place within 12 m
+    bench.people.standing[{0, kPlayer}] = c.regard;
+    bench.doors.ids.insert(key);
+    events::send(bench.events, events::DoorOpened{.door = {.place = 0, .door_id = key, .player = kPlayer}});
+    bench.tick(500);
+    EXPECT_EQ(!bench.doors.ids.contains(key), c.shut) << c.name;
+    EXPECT_EQ(notice_kinds(bench), c.shut ? std::vector<std::uint8_t>{14} : std::vector<std::uint8_t>{}) << c.name;
+    if (c.shut) {
+      EXPECT_EQ(bench.notices()[0].detail, "standing");
+      ASSERT_EQ(bench.lines().size(), 1u);
+      EXPECT_EQ(bench.lines()[0].speaker, 3u);
+    }
+  }
+}
+
+TEST(LawEvents, OpeningAnOccupiedCellLetsAPrisonerOutAndLockedDoorsStartLockWork) {
+  LawBench bench;
+  bench.add_player(kPlayer, 50.0, -6.0);
+  Custody held;
+  held.stage = 1;
+  held.door_key = 2u;
+  bench.law.records[kHelper].custody = held;
+  events::send(bench.events, events::DoorOpened{.door = {.place = 0, .door_id = 2u, .player = kPlayer}});
+  events::send(bench.events, events::DoorBarred{.door_id = 2u, .player = kPlayer, .locking = 2});
+  bench.tick(500);
+  ASSERT_EQ(bench.law.reports.size(), 1u);
+  EXPECT_EQ(bench.law.reports[0].kind, CrimeKind::LettingAPrisonerOut);
+  ASSERT_TRUE(bench.law.records.at(kPlayer).errand);
+  EXPECT_EQ(bench.law.records.at(kPlayer).errand->duration, 300) << "a cell door";
+  bench.drain();
+  events::send(bench.events, events::DoorBarred{.door_id = 2u, .player = kPlayer, .locking = 2});
+  bench.tick(510);
+  EXPECT_EQ(bench.law.records.at(kPlayer).errand->started, 500) << "the same door: the work goes on";
+  bench.drain();
+  events::send(bench.events, events::DoorBarred{.door_id = 129u, .player = kPlayer, .locking = 1});
+  bench.tick(520);
+  EXPECT_EQ(bench.law.records.at(kPlayer).errand->started, 520);
+  EXPECT_EQ(bench.law.records.at(kPlayer).errand->duration, 90);
+}
+
+TEST(LawEvents, OffencesOfOthersLowerStandingUnlessTheyCameWithAVisit) {
+  LawBench bench;
+  bench.add_player(kPlayer, -60.0, 100.0);
+  bench.law.records[kPlayer].last_visit = 500;
+  bench.people.persons[12].x = -60.0;
+  bench.people.persons[12].z = 103.0;
+  bench.people.persons[12].heed_target = kPlayer;
+  bench.people.persons[12].mode = 1;
+  events::send(bench.events, events::Offence{.amount = 3.0, .player = kPlayer, .place = 0, .kind = 1});
+  events::send(bench.events, events::Offence{.amount = 1.9, .player = kPlayer, .place = 0, .kind = 0});
+  events::send(bench.events, events::BeastKilled{.place = 0, .killer = kPlayer, .worth = 12, .owned = 1});
+  bench.tick(500);
+  // The kind 1 offence came with the visit; the 1.9 trespass costs 0.95 and reports nothing; the beast, seen by
+  // the person heeding the player, costs its worth and 15 and 2.5 of standing.
+  EXPECT_DOUBLE_EQ(bench.law.records[kPlayer].standing.at(0), -0.95 - 2.5);
+  EXPECT_TRUE(bench.law.reports.empty());
+  EXPECT_DOUBLE_EQ(bench.law.records[kPlayer].wanted.at(0), 27.0);
+  EXPECT_EQ(bench.notices().back().crime, static_cast<std::uint8_t>(CrimeKind::KillingTheirBeasts));
+}
+
+}  // namespace
+}  // namespace ov_sim::systems::law
