@@ -44,7 +44,7 @@ std::optional<std::uint32_t> nearest_town(const ov_realm::Realm& realm, double x
 
 // The law's summary, rebuilt each law tick.
 struct LawWord {
-  std::shared_ptr<const TownMap> towns;                               // set when the realm changes
+  std::shared_ptr<const TownMap> towns;                                // set when the realm changes
   std::map<std::pair<std::uint32_t, std::uint32_t>, double> wanted;    // (player, place) -> gold owed
   std::map<std::pair<std::uint32_t, std::uint32_t>, double> standing;  // (player, town) -> standing
   std::set<std::uint32_t> alert;  // places where someone owes at least 1 gold or a report is pending

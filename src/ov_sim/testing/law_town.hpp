@@ -25,6 +25,7 @@
 #include "ov_sim/realm_world.hpp"
 #include "ov_sim/systems/law/law.hpp"
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <string>
@@ -222,17 +223,32 @@ class LawBench {
     }
     std::sort(bodies_.begin(), bodies_.end(),
               [](const systems::law::PlayerBody& a, const systems::law::PlayerBody& b) { return a.id < b.id; });
-    systems::law::LawParams params{.law = law, .notes = notes, .clock = clock, .day_length = day_length,
-                                   .inputs = inputs, .realm = realm_, .world = *world_, .doors = doors,
-                                   .events = events, .people = people, .porders = porders, .fights = fights,
-                                   .forders = forders, .gates = gates, .robs = robs, .word = word,
-                                   .dismounts = dismounts, .tuning = tuning, .ids = ids, .players = bodies_,
-                                   .fighters = {}, .horses = {}};
+    systems::law::LawParams params{.law = law,
+                                   .notes = notes,
+                                   .clock = clock,
+                                   .day_length = day_length,
+                                   .inputs = inputs,
+                                   .realm = realm_,
+                                   .world = *world_,
+                                   .doors = doors,
+                                   .events = events,
+                                   .people = people,
+                                   .porders = porders,
+                                   .fights = fights,
+                                   .forders = forders,
+                                   .gates = gates,
+                                   .robs = robs,
+                                   .word = word,
+                                   .dismounts = dismounts,
+                                   .tuning = tuning,
+                                   .ids = ids,
+                                   .players = bodies_,
+                                   .fighters = {},
+                                   .horses = {}};
     return params;
   }
 
  public:
-
   // The notices of the tick so far, and the lines said.
   std::vector<events::LawNotice> notices() const {
     const auto sent = events::read<events::LawNotice>(events);

@@ -40,9 +40,9 @@ TEST(BuildingIndex, NothingIndexedGivesNoCellsAndReachOne) {
 
 TEST(BuildingIndex, ListsEachBuildingUnderTheFlooredCellOfItsPosition) {
   ov_realm::Realm realm;
-  realm.buildings.push_back(indexed_at(-0.5, 31.9));  // 0: cell (-1, 0)
-  realm.buildings.push_back(indexed_at(10.0, 10.0));  // 1: cell (0, 0)
-  realm.buildings.push_back(indexed_at(20.0, 5.0));   // 2: cell (0, 0), after 1
+  realm.buildings.push_back(indexed_at(-0.5, 31.9));                                      // 0: cell (-1, 0)
+  realm.buildings.push_back(indexed_at(10.0, 10.0));                                      // 1: cell (0, 0)
+  realm.buildings.push_back(indexed_at(20.0, 5.0));                                       // 2: cell (0, 0), after 1
   realm.buildings.push_back(indexed_at(std::numeric_limits<double>::quiet_NaN(), 1e30));  // 3: (0, i32 max)
   const BuildingIndex index = build_building_index(realm);
   ASSERT_EQ(index.cells.size(), 3u);

@@ -1,10 +1,10 @@
 #include "ov_sim/systems/law/cell.hpp"
 
-#include "ov_sim/systems/law/internal/common.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_rules/items.hpp"
+#include "ov_sim/systems/law/internal/common.hpp"
 #include "ov_sim/systems/law/poses.hpp"
 #include "ov_sim/systems/law/reckoning.hpp"
 #include "ov_sim/systems/law/sight.hpp"
@@ -23,8 +23,8 @@ using namespace internal;
 namespace {
 
 constexpr double kCellReach = 1500.0;
-constexpr double kPalletSide = 0.45;  // the spot beside a pallet, along −u
-constexpr double kDoorFront = 0.9;    // where an escort brings the player, along −u from the cell door
+constexpr double kPalletSide = 0.45;   // the spot beside a pallet, along −u
+constexpr double kDoorFront = 0.9;     // where an escort brings the player, along −u from the cell door
 constexpr double kSmallestRoom = 6.0;  // m²
 constexpr std::array<std::string_view, 5> kFallBackKinds = {"kingsHall", "guildhall", "bellTower", "church", "inn"};
 constexpr double kFarFromEntrance = 160.0;
@@ -66,8 +66,9 @@ std::optional<Custody> watch_house_cell(const ov_realm::Realm& realm, std::uint3
       const auto room = std::find_if(inside.rooms.begin(), inside.rooms.end(),
                                      [&](const ov_realm::InteriorRoom& r) { return is(r.label, words.cell); });
       if (room == inside.rooms.end()) continue;
-      const auto door = std::find_if(inside.openings.begin(), inside.openings.end(),
-                                     [&](const ov_realm::InteriorOpening& o) { return realm.text(o.name_c) == "cell"; });
+      const auto door =
+          std::find_if(inside.openings.begin(), inside.openings.end(),
+                       [&](const ov_realm::InteriorOpening& o) { return realm.text(o.name_c) == "cell"; });
       if (door == inside.openings.end()) continue;
       double u = 0.5 * (room->area.min_x + room->area.max_x);
       double v = 0.5 * (room->area.min_z + room->area.max_z);
@@ -183,9 +184,16 @@ void take_to_cell(LawStep& step, std::uint32_t player, std::uint32_t place, doub
     if (entry != nullptr) {
       if (PlayerBody* body = player_body(step, player)) take_stolen_goods(*body);
     }
-    send_notice(step, events::LawNotice{.goods = {}, .place_name = arrest_name, .detail = arrest_name, .place = place,
-                                        .amount = hours_amount(hours), .person = std::nullopt, .player = player,
-                                        .flag = 0, .crime = 255, .kind = 6});
+    send_notice(step, events::LawNotice{.goods = {},
+                                        .place_name = arrest_name,
+                                        .detail = arrest_name,
+                                        .place = place,
+                                        .amount = hours_amount(hours),
+                                        .person = std::nullopt,
+                                        .player = player,
+                                        .flag = 0,
+                                        .crime = 255,
+                                        .kind = 6});
     if (with_guard) {
       params.porders.list.push_back({.kind = people::OrderKind::CalmDown, .realm_index = guard});
       params.touched.porders = true;
@@ -266,10 +274,16 @@ void take_to_cell(LawStep& step, std::uint32_t player, std::uint32_t place, doub
     custody.led = 0;
   }
   custody.guard = guard;
-  send_notice(step, events::LawNotice{.goods = {}, .place_name = custody.cell_place_name, .detail = std::nullopt,
-                                      .place = place, .amount = hours_amount(hours),
+  send_notice(step, events::LawNotice{.goods = {},
+                                      .place_name = custody.cell_place_name,
+                                      .detail = std::nullopt,
+                                      .place = place,
+                                      .amount = hours_amount(hours),
                                       .person = custody.led == 1 ? std::optional<std::uint32_t>(guard) : std::nullopt,
-                                      .player = player, .flag = 0, .crime = 255, .kind = 8});
+                                      .player = player,
+                                      .flag = 0,
+                                      .crime = 255,
+                                      .kind = 8});
 }
 
 void lock_in(LawStep& step, std::uint32_t player, bool move) {
@@ -318,9 +332,16 @@ void lock_in(LawStep& step, std::uint32_t player, bool move) {
     params.touched.porders = true;
     custody.led = 0;
   }
-  events::LawNotice notice{.goods = {}, .place_name = custody.cell_place_name, .detail = custody.cell_place_name,
-                           .place = custody.arrest_place, .amount = hours_amount(custody.hours),
-                           .person = std::nullopt, .player = player, .flag = 0, .crime = 255, .kind = 6};
+  events::LawNotice notice{.goods = {},
+                           .place_name = custody.cell_place_name,
+                           .detail = custody.cell_place_name,
+                           .place = custody.arrest_place,
+                           .amount = hours_amount(custody.hours),
+                           .person = std::nullopt,
+                           .player = player,
+                           .flag = 0,
+                           .crime = 255,
+                           .kind = 6};
   for (const HeldSlot& slot : taken) notice.goods.emplace_back(slot.kind, slot.count);
   send_notice(step, std::move(notice));
 }
@@ -333,8 +354,11 @@ void release(LawStep& step, std::uint32_t player, bool by_guard, std::uint32_t g
   if (by_guard) {
     say_line(step, kReleasedLine, guard, player, kSaid);
     if (const PlayerEntry* entry = roster_entry(step, player)) {
-      params.porders.list.push_back({.kind = people::OrderKind::Face, .sub = kWalkSub, .realm_index = guard,
-                                     .x = entry->position_x, .z = entry->position_z});
+      params.porders.list.push_back({.kind = people::OrderKind::Face,
+                                     .sub = kWalkSub,
+                                     .realm_index = guard,
+                                     .x = entry->position_x,
+                                     .z = entry->position_z});
     }
     params.porders.list.push_back({.kind = people::OrderKind::CalmDown, .realm_index = guard});
     params.touched.porders = true;
@@ -344,11 +368,16 @@ void release(LawStep& step, std::uint32_t player, bool by_guard, std::uint32_t g
   const Custody custody = std::move(*record.custody);
   record.custody.reset();
   record.free_after = step.tick + kGraceTicks;
-  send_notice(step, events::LawNotice{.goods = std::move(goods), .place_name = custody.cell_place_name,
-                                      .detail = std::nullopt, .place = custody.arrest_place,
+  send_notice(step, events::LawNotice{.goods = std::move(goods),
+                                      .place_name = custody.cell_place_name,
+                                      .detail = std::nullopt,
+                                      .place = custody.arrest_place,
                                       .amount = hours_amount(custody.hours),
                                       .person = by_guard ? std::optional<std::uint32_t>(guard) : std::nullopt,
-                                      .player = player, .flag = 0, .crime = 255, .kind = 7});
+                                      .player = player,
+                                      .flag = 0,
+                                      .crime = 255,
+                                      .kind = 7});
 }
 
 std::vector<std::pair<std::uint8_t, std::uint32_t>> give_back_goods(LawStep& step, std::uint32_t player, bool all) {
@@ -411,9 +440,18 @@ void set_door(LawStep& step, std::optional<std::uint32_t> key, bool open, std::u
     params.doors.ids.erase(*key);
   }
   params.touched.doors = true;
-  const events::DoorRecord record{.by = by_person, .person = opener, .x = pose->x, .y = pose->y, .z = pose->z,
-                                  .has_owner = 0, .owner = 0, .place_code = *key >> 6, .place = place,
-                                  .building = within, .door_id = *key, .player = 0};
+  const events::DoorRecord record{.by = by_person,
+                                  .person = opener,
+                                  .x = pose->x,
+                                  .y = pose->y,
+                                  .z = pose->z,
+                                  .has_owner = 0,
+                                  .owner = 0,
+                                  .place_code = *key >> 6,
+                                  .place = place,
+                                  .building = within,
+                                  .door_id = *key,
+                                  .player = 0};
   if (open) {
     events::send(params.events, events::DoorOpened{.door = record});
   } else {

@@ -1,9 +1,9 @@
 #include "ov_sim/systems/law/deeds.hpp"
 
-#include "ov_sim/systems/law/internal/common.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_realm/queries.hpp"
+#include "ov_sim/systems/law/internal/common.hpp"
 #include "ov_sim/systems/law/poses.hpp"
 #include "ov_sim/systems/law/reckoning.hpp"
 
@@ -18,19 +18,19 @@ using namespace internal;
 namespace {
 
 constexpr std::array<DeedCosts, kCrimeKindCount> kCosts = {{
-    {5, 2, 0, 8},        // trespassing
-    {25, 5, 1, 6},       // breaking in
-    {15, 3, 1, 6},       // picking a lock
-    {10, 4, 4, 5},       // theft
-    {5, 1, 2, 8},        // threatening the watch
-    {40, 8, 3, 7},       // assault
-    {60, 6, 3, 7},       // striking the watch
-    {1000, 40, 3, 18},   // murder
-    {30, 6, 4, 19},      // robbing the dead
-    {120, 10, 4, 20},    // stealing a horse
-    {15, 5, 4, 5},       // killing their beasts
-    {40, 6, 1, 8},       // breaking out of the cell
-    {35, 6, 1, 8},       // letting a prisoner out
+    {5, 2, 0, 8},       // trespassing
+    {25, 5, 1, 6},      // breaking in
+    {15, 3, 1, 6},      // picking a lock
+    {10, 4, 4, 5},      // theft
+    {5, 1, 2, 8},       // threatening the watch
+    {40, 8, 3, 7},      // assault
+    {60, 6, 3, 7},      // striking the watch
+    {1000, 40, 3, 18},  // murder
+    {30, 6, 4, 19},     // robbing the dead
+    {120, 10, 4, 20},   // stealing a horse
+    {15, 5, 4, 5},      // killing their beasts
+    {40, 6, 1, 8},      // breaking out of the cell
+    {35, 6, 1, 8},      // letting a prisoner out
 }};
 
 constexpr double kWitnessReach = 32.0;
@@ -73,7 +73,8 @@ std::optional<std::uint32_t> victim_household(const LawStep& step, const PlayerE
     if (place >= realm.places.size() || within >= realm.places[place].building_count) return std::nullopt;
     const std::uint32_t building = realm.places[place].first_building + within;
     const ov_realm::RealmBuilding& b = realm.buildings[building];
-    if (b.place >= realm.places.size()) ov_base::fatal("building {}: place {} past the realm's places", building, b.place);
+    if (b.place >= realm.places.size())
+      ov_base::fatal("building {}: place {} past the realm's places", building, b.place);
     const std::uint32_t home = building - realm.places[b.place].first_building;
     std::uint32_t dwellers = 0;
     if (b.interior && *b.interior < realm.interiors.size()) {
@@ -242,7 +243,8 @@ void report_deed(LawStep& step, std::uint32_t player, CrimeKind kind, std::uint3
     const bool waits = kind == CrimeKind::Murder;
     law.reports.push_back(CrimeReport{
         .active = waits ? 0u : 1u,
-        .due = waits ? 0 : ov_base::saturating_cast<std::int64_t>(static_cast<double>(step.tick) + 2.0 * step.hour_ticks),
+        .due =
+            waits ? 0 : ov_base::saturating_cast<std::int64_t>(static_cast<double>(step.tick) + 2.0 * step.hour_ticks),
         .x = doer.position_x,
         .z = doer.position_z,
         .value = value,

@@ -23,9 +23,16 @@ constexpr std::int64_t kReportedAfter = 30;
 
 events::LawNotice law_notice(const ov_realm::Realm& realm, std::uint32_t player, std::uint8_t kind,
                              std::optional<std::uint32_t> place) {
-  return events::LawNotice{.goods = {}, .place_name = place ? std::optional(place_name(realm, *place)) : std::nullopt,
-                           .detail = std::nullopt, .place = place, .amount = std::nullopt, .person = std::nullopt,
-                           .player = player, .flag = 0, .crime = 255, .kind = kind};
+  return events::LawNotice{.goods = {},
+                           .place_name = place ? std::optional(place_name(realm, *place)) : std::nullopt,
+                           .detail = std::nullopt,
+                           .place = place,
+                           .amount = std::nullopt,
+                           .person = std::nullopt,
+                           .player = player,
+                           .flag = 0,
+                           .crime = 255,
+                           .kind = kind};
 }
 
 bool has_persons(const ov_realm::Realm& realm, std::uint32_t place) {
@@ -57,7 +64,8 @@ void errand_step(LawStep& step, std::uint32_t player, bool holding) {
   const Errand errand = *record.errand;
   const std::int64_t age = step.tick - errand.started;
   if (errand.form == 1) {
-    const bool near = std::hypot(entry->position_x - errand.chest[0], entry->position_z - errand.chest[2]) <= kChestReach;
+    const bool near =
+        std::hypot(entry->position_x - errand.chest[0], entry->position_z - errand.chest[2]) <= kChestReach;
     if (holding && near && record.held_goods) {
       if (age < errand.duration) return;
       record.errand.reset();
@@ -100,10 +108,18 @@ void errand_step(LawStep& step, std::uint32_t player, bool holding) {
   step.params.doors.ids.insert(key);
   step.params.touched.doors = true;
   record.picked_lock = PickedLock{.set = 1, .building = key / 64u, .tick = step.tick};
-  events::send(step.params.events,
-               events::DoorOpened{.door = {.by = 0, .person = 0, .x = pose->x, .y = pose->y, .z = pose->z,
-                                           .has_owner = 0, .owner = 0, .place_code = key / 64u, .place = place,
-                                           .building = within, .door_id = key, .player = player}});
+  events::send(step.params.events, events::DoorOpened{.door = {.by = 0,
+                                                               .person = 0,
+                                                               .x = pose->x,
+                                                               .y = pose->y,
+                                                               .z = pose->z,
+                                                               .has_owner = 0,
+                                                               .owner = 0,
+                                                               .place_code = key / 64u,
+                                                               .place = place,
+                                                               .building = within,
+                                                               .door_id = key,
+                                                               .player = player}});
   send_notice(step, law_notice(realm, player, 15, place));
   if (has_persons(realm, place)) report_deed(step, player, CrimeKind::PickingALock, place, 0.0, std::nullopt, false);
 }

@@ -1,10 +1,10 @@
 #include "ov_sim/systems/law/goods.hpp"
 
-#include "ov_sim/systems/law/internal/common.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_base/random.hpp"
 #include "ov_rules/items.hpp"
 #include "ov_sim/systems/law/deeds.hpp"
+#include "ov_sim/systems/law/internal/common.hpp"
 #include "ov_sim/systems/law/labels.hpp"
 #include "ov_sim/systems/law/poses.hpp"
 #include "ov_sim/systems/law/reckoning.hpp"
@@ -43,8 +43,8 @@ std::uint8_t pick(ov_base::Mulberry32& stream, const std::array<std::string_view
 
 // The household owning building `within` of `place`: the one living there with number `number`, else the
 // first living or keeping a second home there.
-std::optional<std::uint32_t> owning_household(const ov_realm::Realm& realm, std::uint32_t place,
-                                              std::uint32_t within, std::uint32_t number) {
+std::optional<std::uint32_t> owning_household(const ov_realm::Realm& realm, std::uint32_t place, std::uint32_t within,
+                                              std::uint32_t number) {
   if (place >= realm.places_households.size()) return std::nullopt;
   std::optional<std::uint32_t> first;
   for (const std::uint32_t h : realm.places_households[place]) {
@@ -73,21 +73,30 @@ void open_watch_chest(LawStep& step, const events::ContainerSearched& opened, st
     for (const HeldSlot& slot : record.held_goods->items) shown.emplace_back(slot.kind, slot.count);
     if (record.held_goods->coins != 0) shown.emplace_back(0, record.held_goods->coins);
     if (!record.errand || record.errand->form != 1) {
-      record.errand = Errand{.form = 1, .place = opened.place, .chest = {opened.x, opened.y, opened.z},
-                             .door_key = std::nullopt, .started = step.tick, .duration = kChestWork};
+      record.errand = Errand{.form = 1,
+                             .place = opened.place,
+                             .chest = {opened.x, opened.y, opened.z},
+                             .door_key = std::nullopt,
+                             .started = step.tick,
+                             .duration = kChestWork};
     }
   }
-  send_notice(step, events::LawNotice{.goods = std::move(shown), .place_name = place_name(step.r(), opened.place),
-                                      .detail = "the watch's chest", .place = opened.place, .amount = std::nullopt,
-                                      .person = std::nullopt, .player = opened.player, .flag = 0, .crime = 255,
+  send_notice(step, events::LawNotice{.goods = std::move(shown),
+                                      .place_name = place_name(step.r(), opened.place),
+                                      .detail = "the watch's chest",
+                                      .place = opened.place,
+                                      .amount = std::nullopt,
+                                      .person = std::nullopt,
+                                      .player = opened.player,
+                                      .flag = 0,
+                                      .crime = 255,
                                       .kind = 2});
 }
 
 }  // namespace
 
-ContainerRecord make_contents(std::uint32_t realm_seed, std::uint32_t code, std::uint32_t spot,
-                              std::uint32_t refills, std::string_view kind, std::uint32_t wealth,
-                              std::optional<std::uint32_t> household) {
+ContainerRecord make_contents(std::uint32_t realm_seed, std::uint32_t code, std::uint32_t spot, std::uint32_t refills,
+                              std::string_view kind, std::uint32_t wealth, std::optional<std::uint32_t> household) {
   const std::uint32_t seed = ((code + 1u) * 0x9E3779B1u) ^ realm_seed ^ (spot * 0x85EBCA6Bu + 0xA97288EDu) ^
                              (refills * 0xC2B2AE35u + 0x48180A9Fu);
   ov_base::Mulberry32 stream(seed);
@@ -98,7 +107,8 @@ ContainerRecord make_contents(std::uint32_t realm_seed, std::uint32_t code, std:
   switch (class_of(kind)) {
     case ContainerClass::Chest: {
       c.coins = (stream.index(6) + 1) * (2 * wealth + 1);
-      if (stream.next() < 0.3 + 0.1 * wealth) add(pick(stream, std::array<std::string_view, 3>{"healthPotion", "manaPotion", "tonic"}), 1);
+      if (stream.next() < 0.3 + 0.1 * wealth)
+        add(pick(stream, std::array<std::string_view, 3>{"healthPotion", "manaPotion", "tonic"}), 1);
       if (stream.next() < 0.12 * wealth) {
         add(pick(stream, std::array<std::string_view, 3>{"ringVigour", "amuletMending", "swiftfootBand"}), 1);
       }
@@ -147,8 +157,7 @@ void open_container(LawStep& step, const events::ContainerSearched& opened) {
   const std::uint32_t place = opened.place;
   const std::uint32_t code_place = code >> 11;
   const std::uint32_t within = code & 0x7FFu;
-  const bool building_exists =
-      code_place < realm.places.size() && within < realm.places[code_place].building_count;
+  const bool building_exists = code_place < realm.places.size() && within < realm.places[code_place].building_count;
   const std::optional<std::uint32_t> number =
       opened.has_owner != 0 ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(opened.owner)) : std::nullopt;
   if (opened.spot == kWatchChestSpot && building_exists) {
@@ -185,10 +194,16 @@ void open_container(LawStep& step, const events::ContainerSearched& opened) {
     } else {
       title = "a " + opened.kind;
     }
-    send_notice(step, events::LawNotice{.goods = std::move(shown), .place_name = std::string(), .detail = title,
-                                        .place = place, .amount = std::nullopt, .person = std::nullopt,
-                                        .player = opened.player, .flag = static_cast<std::uint8_t>(theft ? 1 : 0),
-                                        .crime = 255, .kind = 2});
+    send_notice(step, events::LawNotice{.goods = std::move(shown),
+                                        .place_name = std::string(),
+                                        .detail = title,
+                                        .place = place,
+                                        .amount = std::nullopt,
+                                        .person = std::nullopt,
+                                        .player = opened.player,
+                                        .flag = static_cast<std::uint8_t>(theft ? 1 : 0),
+                                        .crime = 255,
+                                        .kind = 2});
     return;
   }
   record.rob_mark.pending = 0;
@@ -215,9 +230,15 @@ void open_container(LawStep& step, const events::ContainerSearched& opened) {
   if (box.has_key != 0) {
     const std::string text = "\nhousehold:" + std::to_string(box.key);
     law_record(law, opened.player).marks[{code, text}] = theft ? 1 : 0;
-    send_notice(step, events::LawNotice{.goods = {}, .place_name = place_name(realm, place),
-                                        .detail = key_label(realm, code, text), .place = place, .amount = std::nullopt,
-                                        .person = std::nullopt, .player = opened.player, .flag = 0, .crime = 255,
+    send_notice(step, events::LawNotice{.goods = {},
+                                        .place_name = place_name(realm, place),
+                                        .detail = key_label(realm, code, text),
+                                        .place = place,
+                                        .amount = std::nullopt,
+                                        .person = std::nullopt,
+                                        .player = opened.player,
+                                        .flag = 0,
+                                        .crime = 255,
                                         .kind = 18});
     worth += kKeyWorth;
   }
@@ -226,10 +247,16 @@ void open_container(LawStep& step, const events::ContainerSearched& opened) {
   box.emptied = 1;
   box.emptied_day = day;
   if (taken.empty() && worth == 0.0) return;
-  send_notice(step, events::LawNotice{.goods = std::move(taken), .place_name = place_name(realm, place),
-                                      .detail = std::nullopt, .place = place, .amount = std::nullopt,
-                                      .person = std::nullopt, .player = opened.player,
-                                      .flag = static_cast<std::uint8_t>(theft ? 1 : 0), .crime = 255, .kind = 3});
+  send_notice(step, events::LawNotice{.goods = std::move(taken),
+                                      .place_name = place_name(realm, place),
+                                      .detail = std::nullopt,
+                                      .place = place,
+                                      .amount = std::nullopt,
+                                      .person = std::nullopt,
+                                      .player = opened.player,
+                                      .flag = static_cast<std::uint8_t>(theft ? 1 : 0),
+                                      .crime = 255,
+                                      .kind = 3});
   if (theft) report_deed(step, opened.player, CrimeKind::Theft, place, worth, std::nullopt, false);
 }
 

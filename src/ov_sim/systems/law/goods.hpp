@@ -14,9 +14,8 @@ namespace ov_sim::systems::law {
 
 // The contents of the container at spot `spot` of building `code` (place × 2048 + building) of class
 // `kind` ("chest", "barrel", ...), for a household of wealth 0..2 and its number when the event names one.
-ContainerRecord make_contents(std::uint32_t realm_seed, std::uint32_t code, std::uint32_t spot,
-                              std::uint32_t refills, std::string_view kind, std::uint32_t wealth,
-                              std::optional<std::uint32_t> household);
+ContainerRecord make_contents(std::uint32_t realm_seed, std::uint32_t code, std::uint32_t spot, std::uint32_t refills,
+                              std::string_view kind, std::uint32_t wealth, std::optional<std::uint32_t> household);
 
 // Handles one opened container.
 void open_container(LawStep& step, const events::ContainerSearched& opened);

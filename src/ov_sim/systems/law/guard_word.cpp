@@ -1,7 +1,7 @@
 #include "ov_sim/systems/law/guard_word.hpp"
 
-#include "ov_sim/systems/law/internal/common.hpp"
 #include "ov_base/numeric.hpp"
+#include "ov_sim/systems/law/internal/common.hpp"
 #include "ov_sim/systems/law/poses.hpp"
 #include "ov_sim/systems/law/reckoning.hpp"
 
@@ -32,7 +32,8 @@ void stop_player(LawStep& step, std::uint32_t player, std::uint32_t guard, std::
     params.touched.porders = true;
     return;
   }
-  params.porders.list.push_back({.kind = people::OrderKind::Summon, .realm_index = guard, .target = player, .speed = 0.0});
+  params.porders.list.push_back(
+      {.kind = people::OrderKind::Summon, .realm_index = guard, .target = player, .speed = 0.0});
   params.touched.porders = true;
   law_record(params.law, player).follower =
       Follower{.active = 1, .until = step.tick + kFollowTicks, .guard = guard, .place = place};
@@ -53,8 +54,8 @@ void stop_player(LawStep& step, std::uint32_t player, std::uint32_t guard, std::
 
 void order_to_player(LawParams& params, std::uint32_t person, std::uint32_t player,
                      std::optional<std::pair<double, double>> target) {
-  people::PersonOrder order{.kind = people::OrderKind::Summon, .realm_index = person, .target = player,
-                            .speed = kWalkingPace};
+  people::PersonOrder order{
+      .kind = people::OrderKind::Summon, .realm_index = person, .target = player, .speed = kWalkingPace};
   if (target) {
     order.walk = 1;
     order.x = target->first;

@@ -89,8 +89,13 @@ void rebuild_realm_caches(Law& law, Gatehouses& gates, law_word::LawWord& word,
     for (std::uint32_t within = 0; within < place.building_count; ++within) {
       const ov_realm::RealmBuilding& b = r.buildings[std::size_t{place.first_building} + within];
       if (words.city_gate != ov_realm::RealmWords::kNoWord && b.trade == words.city_gate) {
-        gate_list.push_back({.x = b.origin.x, .z = b.origin.z, .cos = b.rot_cos, .sin = b.rot_sin, .place = p,
-                             .building = within, .door = p * 131072u + within * 64u + 63u});
+        gate_list.push_back({.x = b.origin.x,
+                             .z = b.origin.z,
+                             .cos = b.rot_cos,
+                             .sin = b.rot_sin,
+                             .place = p,
+                             .building = within,
+                             .door = p * 131072u + within * 64u + 63u});
       }
       if (!gate_or_fort(r.text(b.kind))) continue;
       GateWardens keep{.guards = {}, .place = p, .building = within};
@@ -221,16 +226,23 @@ void tick_law(ov_ecs::ResMut<Law> law, ov_ecs::ResMut<LawNotes> notes, ov_ecs::R
   players.each([&s](ov_ecs::Entity entity, const components::Id& id, ov_ecs::Mut<components::Body> body,
                     ov_ecs::Mut<fighting::Combat> combat, ov_ecs::Mut<fighting::Gear> gear,
                     const components::Health& health, const riding::Rider* rider, const doors::Indoors* indoors) {
-    s.players.push_back({.id = id.value, .entity = entity, .body = body, .combat = combat, .gear = gear,
-                         .health = &health, .rider = rider, .indoors = indoors});
+    s.players.push_back({.id = id.value,
+                         .entity = entity,
+                         .body = body,
+                         .combat = combat,
+                         .gear = gear,
+                         .health = &health,
+                         .rider = rider,
+                         .indoors = indoors});
   });
   std::sort(s.players.begin(), s.players.end(), [](const PlayerBody& a, const PlayerBody& b) { return a.id < b.id; });
   s.fighters.clear();
-  fighter_bodies.each([&s](const components::Id& id, const components::Body& body,
-                           ov_ecs::Mut<fighters::PersonFight> fight) {
-    s.fighters.push_back({.id = id.value, .body = &body, .fight = fight});
-  });
-  std::sort(s.fighters.begin(), s.fighters.end(), [](const FighterBody& a, const FighterBody& b) { return a.id < b.id; });
+  fighter_bodies.each(
+      [&s](const components::Id& id, const components::Body& body, ov_ecs::Mut<fighters::PersonFight> fight) {
+        s.fighters.push_back({.id = id.value, .body = &body, .fight = fight});
+      });
+  std::sort(s.fighters.begin(), s.fighters.end(),
+            [](const FighterBody& a, const FighterBody& b) { return a.id < b.id; });
   s.horses.clear();
   horses.each([&s](const components::Id& id, const components::Body& body, const riding::Horse&) {
     s.horses.push_back({.id = id.value, .vx = body.vx, .vz = body.vz});

@@ -33,8 +33,16 @@ LawRunResult run_law_town(unsigned workers) {
     town.set_hour(10.0 + 0.001 * k);
     ov_ecs::World& world = town.sim().world;
     events::Events& events = world.resource_mut<events::Events>();
-    const events::ContainerSearched chest{.kind = "chest", .x = 41.0, .z = -40.0, .has_owner = 1, .owner = 0,
-                                          .place_code = 1, .place = 0, .building = 1, .player = player, .spot = 3};
+    const events::ContainerSearched chest{.kind = "chest",
+                                          .x = 41.0,
+                                          .z = -40.0,
+                                          .has_owner = 1,
+                                          .owner = 0,
+                                          .place_code = 1,
+                                          .place = 0,
+                                          .building = 1,
+                                          .player = player,
+                                          .spot = 3};
     if (k == 10 || k == 20) events::send(events, chest);  // looked into, then emptied
     if (k == 40) events::send(events, events::DoorBarred{.door_id = 64u + 1u, .player = player, .locking = 2});
     if (k == 60) world.resource_mut<LawNotes>().list.push_back({.kind = 3, .flags = 1, .a = 2, .b = 0, .c = player});

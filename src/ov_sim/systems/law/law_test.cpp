@@ -185,7 +185,8 @@ TEST(LawDeeds, ASeenDeedIsFinedAtOnceAndAnUnseenOneIsFiledForLater) {
     bench.add_player(kPlayer, -60.0, 100.0);
     bench.add_player(kHelper, -60.0 + c.helper_dx, 100.0);
     if (c.witness_at) bench.place_person(10, -60.0, *c.witness_at);
-    bench.with_step(60, [](LawStep& step) { report_deed(step, kPlayer, CrimeKind::Theft, 0, 17.0, std::nullopt, false); });
+    bench.with_step(60,
+                    [](LawStep& step) { report_deed(step, kPlayer, CrimeKind::Theft, 0, 17.0, std::nullopt, false); });
     const auto owed = [&](std::uint32_t player) {
       const auto r = bench.law.records.find(player);
       return r == bench.law.records.end() || !r->second.wanted.contains(0) ? 0.0 : r->second.wanted.at(0);
@@ -194,8 +195,14 @@ TEST(LawDeeds, ASeenDeedIsFinedAtOnceAndAnUnseenOneIsFiledForLater) {
     EXPECT_DOUBLE_EQ(owed(kHelper), c.helper_wanted) << c.name;
     ASSERT_EQ(bench.law.reports.size(), c.reports) << c.name;
     if (c.reports == 1) {
-      EXPECT_EQ(bench.law.reports[0], (CrimeReport{.active = 1, .due = 60 + 1800, .x = -60.0, .z = 100.0,
-                                                   .value = 17.0, .deed_tick = 60, .player = kPlayer, .place = 0,
+      EXPECT_EQ(bench.law.reports[0], (CrimeReport{.active = 1,
+                                                   .due = 60 + 1800,
+                                                   .x = -60.0,
+                                                   .z = 100.0,
+                                                   .value = 17.0,
+                                                   .deed_tick = 60,
+                                                   .player = kPlayer,
+                                                   .place = 0,
                                                    .kind = CrimeKind::Theft}))
           << c.name;
       EXPECT_TRUE(bench.notices().empty()) << c.name;
@@ -224,13 +231,15 @@ TEST(LawDeeds, ASeenDeedIsFinedAtOnceAndAnUnseenOneIsFiledForLater) {
 TEST(LawDeeds, AnUnseenMurderWaitsForItsBodyAndARegardDoneDeedLeavesStandingAlone) {
   LawBench bench;
   bench.add_player(kPlayer, -60.0, 100.0);
-  bench.with_step(60, [](LawStep& step) { report_deed(step, kPlayer, CrimeKind::Murder, 0, 0.0, std::nullopt, false); });
+  bench.with_step(60,
+                  [](LawStep& step) { report_deed(step, kPlayer, CrimeKind::Murder, 0, 0.0, std::nullopt, false); });
   ASSERT_EQ(bench.law.reports.size(), 1u);
   EXPECT_EQ(bench.law.reports[0].active, 0u);
   EXPECT_EQ(bench.law.reports[0].due, 0);
 
   bench.place_person(10, -60.0, 110.0);
-  bench.with_step(61, [](LawStep& step) { report_deed(step, kPlayer, CrimeKind::Trespassing, 0, 0.5, std::nullopt, true); });
+  bench.with_step(
+      61, [](LawStep& step) { report_deed(step, kPlayer, CrimeKind::Trespassing, 0, 0.5, std::nullopt, true); });
   EXPECT_TRUE(bench.law.records[kPlayer].standing.empty());
   EXPECT_FALSE(bench.people.standing.contains({0, kPlayer}));
   EXPECT_EQ(bench.notices().back().amount, 6u) << "5.5 rounds away from zero";
@@ -300,8 +309,8 @@ TEST(LawNotes, AFoundBodyWakesTheMurderReportOnlyWithinSixtyTicks) {
     ASSERT_EQ(bench.law.reports.size(), 1u);
     bench.drain();
     bench.place_person(0, -100.0, 40.0);  // a watchman 10 m from the body
-    bench.notes.list.push_back({.kind = 6, .a = 12, .b = 0, .c = kPlayer, .who = 13, .tick = 100 + apart,
-                                .x = -100.0, .z = 50.0});
+    bench.notes.list.push_back(
+        {.kind = 6, .a = 12, .b = 0, .c = kPlayer, .who = 13, .tick = 100 + apart, .x = -100.0, .z = 50.0});
     bench.tick(200);
     EXPECT_EQ(bench.law.reports[0].active, apart < 60 ? 1u : 0u) << apart;
     EXPECT_EQ(notice_kinds(bench), std::vector<std::uint8_t>{25});
@@ -340,7 +349,9 @@ TEST(LawRobs, AFullPackTakesOnlyTheGoldAndAnEmptiedBodyShowsNothing) {
   LawBench bench;
   testing::PlayerParts& player = bench.add_player(kPlayer, -60.0, 100.0);
   for (ov_rules::items::ItemStack& slot : player.gear.bag) {
-    slot = {.state = ov_rules::items::StackState::Loose, .count = 1, .kind = *ov_rules::items::find_item_kind("healthPotion")};
+    slot = {.state = ov_rules::items::StackState::Loose,
+            .count = 1,
+            .kind = *ov_rules::items::find_item_kind("healthPotion")};
   }
   // Find a body that carries gold and food.
   std::uint32_t person = 2;
@@ -380,8 +391,8 @@ TEST(LawReports, ResolveKnownAndUnknownDeedsAtTheirBounds) {
     LawBench bench;
     bench.add_player(kPlayer, -60.0, 100.0);
     if (c.known_until) bench.people.heed_memory[{15, kPlayer}] = {.first_seen = 0, .last_seen = *c.known_until};
-    bench.law.reports.push_back({.active = 1, .due = 2800, .value = c.value, .deed_tick = 1000, .player = kPlayer,
-                                 .place = 0, .kind = c.kind});
+    bench.law.reports.push_back(
+        {.active = 1, .due = 2800, .value = c.value, .deed_tick = 1000, .player = kPlayer, .place = 0, .kind = c.kind});
     bench.tick(2790);
     EXPECT_EQ(bench.law.reports.size(), 1u) << c.name << ": not due yet";
     bench.tick(2820);
@@ -399,8 +410,16 @@ TEST(LawReports, ResolveKnownAndUnknownDeedsAtTheirBounds) {
 TEST(LawGoods, AChestShowsThenTakesWithinEightSecondsAndRefillsTwoDaysLater) {
   LawBench bench;
   testing::PlayerParts& player = bench.add_player(kPlayer, -30.0, 2.0);
-  const events::ContainerSearched chest{.kind = "chest", .x = -31.0, .y = 0.5, .z = 2.0, .has_owner = 1,
-                                        .owner = 1, .place_code = 2, .place = 0, .building = 2, .player = kPlayer,
+  const events::ContainerSearched chest{.kind = "chest",
+                                        .x = -31.0,
+                                        .y = 0.5,
+                                        .z = 2.0,
+                                        .has_owner = 1,
+                                        .owner = 1,
+                                        .place_code = 2,
+                                        .place = 0,
+                                        .building = 2,
+                                        .player = kPlayer,
                                         .spot = 5};
   const ContainerRecord made = make_contents(0x5EED, 2, 5, 0, "chest", 1, 1u);
   EXPECT_GE(made.coins, 3u);
@@ -442,7 +461,8 @@ TEST(LawGoods, AChestShowsThenTakesWithinEightSecondsAndRefillsTwoDaysLater) {
 }
 
 TEST(LawCells, HoursFollowTheFineAndTheNearestWatchHouseCellIsChosen) {
-  for (const auto& [fine, hours] : std::vector<std::pair<double, double>>{{0, 3}, {5, 3}, {15, 4}, {100, 12}, {300, 24}}) {
+  for (const auto& [fine, hours] :
+       std::vector<std::pair<double, double>>{{0, 3}, {5, 3}, {15, 4}, {100, 12}, {300, 24}}) {
     EXPECT_EQ(cell_hours(fine), hours) << fine;
   }
   LawBench bench;
@@ -454,8 +474,8 @@ TEST(LawCells, LockInHoldsTheGoodsAndReleaseGivesBackTheOwnOnesAndTheCoinsLessWh
   testing::PlayerParts& player = bench.add_player(kPlayer, 52.0, 2.0);
   const std::uint8_t bread = *ov_rules::items::find_item_kind("bread");
   player.gear.bag[0] = {.state = ov_rules::items::StackState::Loose, .count = 2, .kind = bread};
-  player.gear.bag[1] = {.state = ov_rules::items::StackState::Bound, .owner = stolen_owner(0, 0), .count = 1,
-                        .kind = bread};
+  player.gear.bag[1] = {
+      .state = ov_rules::items::StackState::Bound, .owner = stolen_owner(0, 0), .count = 1, .kind = bread};
   player.gear.gold = 40;
   bench.law.records[kPlayer].taken_from_dead[0] = 15.0;
   bench.with_step(100, [](LawStep& step) { take_to_cell(step, kPlayer, 0, 50.0, false, 0, true); });

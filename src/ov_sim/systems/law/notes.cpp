@@ -1,9 +1,9 @@
 #include "ov_sim/systems/law/notes.hpp"
 
-#include "ov_sim/systems/law/internal/common.hpp"
 #include "ov_sim/systems/law/cell.hpp"
 #include "ov_sim/systems/law/deeds.hpp"
 #include "ov_sim/systems/law/guard_word.hpp"
+#include "ov_sim/systems/law/internal/common.hpp"
 #include "ov_sim/systems/law/labels.hpp"
 #include "ov_sim/systems/law/poses.hpp"
 #include "ov_sim/systems/law/reckoning.hpp"
@@ -29,9 +29,16 @@ constexpr std::uint8_t kMurdererSeen = 36;
 
 events::LawNotice notice(const ov_realm::Realm& realm, std::uint32_t player, std::uint32_t place,
                          std::optional<std::uint32_t> person, std::uint8_t kind) {
-  return events::LawNotice{.goods = {}, .place_name = place_name(realm, place), .detail = std::nullopt,
-                           .place = place, .amount = std::nullopt, .person = person, .player = player,
-                           .flag = 0, .crime = 255, .kind = kind};
+  return events::LawNotice{.goods = {},
+                           .place_name = place_name(realm, place),
+                           .detail = std::nullopt,
+                           .place = place,
+                           .amount = std::nullopt,
+                           .person = person,
+                           .player = player,
+                           .flag = 0,
+                           .crime = 255,
+                           .kind = kind};
 }
 
 void struck(LawStep& step, const LawNote& note) {
@@ -101,8 +108,7 @@ void felled(LawStep& step, const LawNote& note) {
     return;
   }
   report_deed(step, note.c, CrimeKind::Murder, note.b, 0.0, std::move(seen), false);
-  step.params.forders.list.push_back(
-      {.kind = fighters::FightOrderKind::WatchHunts, .player = note.c, .place = note.b});
+  step.params.forders.list.push_back({.kind = fighters::FightOrderKind::WatchHunts, .player = note.c, .place = note.b});
   step.params.touched.forders = true;
   raise_hue_and_cry(step, note.c, note.b, 1, {});
   send_guards(step, note.c, x, z, kGuardReach);
@@ -159,7 +165,8 @@ void body_found(LawStep& step, const LawNote& note) {
   for (const people::Person& p : step.params.people.persons) {
     const PersonState state{&p};
     if (state.absent() || state.heed() == kHeedOutOfDuty || fights.fighters.contains(p.realm_index)) continue;
-    if (!is_watch_person(realm, p.realm_index) || is_gate_warden(*step.params.law.gate_wardens, p.realm_index)) continue;
+    if (!is_watch_person(realm, p.realm_index) || is_gate_warden(*step.params.law.gate_wardens, p.realm_index))
+      continue;
     const double d = std::hypot(p.x - note.x, p.z - note.z);
     if (d < best) {
       best = d;
@@ -167,8 +174,13 @@ void body_found(LawStep& step, const LawNote& note) {
     }
   }
   if (guard) {
-    step.params.porders.list.push_back({.kind = people::OrderKind::Summon, .realm_index = *guard, .target = note.c,
-                                        .speed = kWalkingPace, .walk = 1, .x = note.x + 1.6, .z = note.z + 0.4});
+    step.params.porders.list.push_back({.kind = people::OrderKind::Summon,
+                                        .realm_index = *guard,
+                                        .target = note.c,
+                                        .speed = kWalkingPace,
+                                        .walk = 1,
+                                        .x = note.x + 1.6,
+                                        .z = note.z + 0.4});
     step.params.touched.porders = true;
     step.params.law.holds[*guard] = step.tick + kBodyHold;
   }
@@ -179,9 +191,7 @@ void body_found(LawStep& step, const LawNote& note) {
   }
 }
 
-void kin_vow(LawStep& step, const LawNote& note) {
-  send_notice(step, notice(step.r(), note.c, note.a, note.b, 24));
-}
+void kin_vow(LawStep& step, const LawNote& note) { send_notice(step, notice(step.r(), note.c, note.a, note.b, 24)); }
 
 }  // namespace
 
@@ -191,15 +201,32 @@ void take_notes(LawStep& step, LawScratch& scratch) {
   notes.swap(step.params.notes.list);
   for (const LawNote& note : notes) {
     switch (static_cast<NoteKind>(note.kind)) {
-      case NoteKind::Struck: struck(step, note); break;
-      case NoteKind::FacesArmed: faces_armed(step, note); break;
-      case NoteKind::KnowsMurderer: knows_murderer(step, note); break;
-      case NoteKind::Felled: felled(step, note); break;
-      case NoteKind::StruckDown: struck_down(step, note); break;
-      case NoteKind::CaughtUp: caught_up(step, note); break;
-      case NoteKind::BodyFound: body_found(step, note); break;
-      case NoteKind::KinVow: kin_vow(step, note); break;
-      default: ov_base::fatal("law note of kind {}", note.kind);
+      case NoteKind::Struck:
+        struck(step, note);
+        break;
+      case NoteKind::FacesArmed:
+        faces_armed(step, note);
+        break;
+      case NoteKind::KnowsMurderer:
+        knows_murderer(step, note);
+        break;
+      case NoteKind::Felled:
+        felled(step, note);
+        break;
+      case NoteKind::StruckDown:
+        struck_down(step, note);
+        break;
+      case NoteKind::CaughtUp:
+        caught_up(step, note);
+        break;
+      case NoteKind::BodyFound:
+        body_found(step, note);
+        break;
+      case NoteKind::KinVow:
+        kin_vow(step, note);
+        break;
+      default:
+        ov_base::fatal("law note of kind {}", note.kind);
     }
   }
   notes.clear();

@@ -1,9 +1,9 @@
 #include "ov_sim/systems/law/reckoning.hpp"
 
-#include "ov_sim/systems/law/internal/common.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_rules/law.hpp"
+#include "ov_sim/systems/law/internal/common.hpp"
 #include "ov_sim/systems/law/poses.hpp"
 
 #include <algorithm>
@@ -51,8 +51,9 @@ void lower_standing(Law& law, std::uint32_t player, std::uint32_t place, double 
 void lower_regard(people::People& people, events::Events& events, std::uint32_t place, std::uint32_t player,
                   RegardKind kind, double amount) {
   people.standing[{static_cast<std::int32_t>(place), player}] -= amount;
-  events::send(events, events::Offence{
-                           .amount = amount, .player = player, .place = place, .kind = static_cast<std::uint8_t>(kind)});
+  events::send(
+      events,
+      events::Offence{.amount = amount, .player = player, .place = place, .kind = static_cast<std::uint8_t>(kind)});
 }
 
 void raise_regard(people::People& people, std::uint32_t place, std::uint32_t player, double amount) {
@@ -174,7 +175,8 @@ void end_hunt(LawStep& step, std::uint32_t player, bool stand_down, std::optiona
   for (const std::uint32_t person : hunt.hunters) {
     if (person == spared) continue;
     if (step.params.fights.fighters.contains(person)) {
-      step.params.forders.list.push_back({.kind = fighters::FightOrderKind::StopFighting, .person = person, .style = 0});
+      step.params.forders.list.push_back(
+          {.kind = fighters::FightOrderKind::StopFighting, .person = person, .style = 0});
       step.params.touched.forders = true;
     } else {
       step.params.porders.list.push_back({.kind = people::OrderKind::CalmDown, .realm_index = person});

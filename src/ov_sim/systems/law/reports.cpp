@@ -1,8 +1,8 @@
 #include "ov_sim/systems/law/reports.hpp"
 
-#include "ov_sim/systems/law/internal/common.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_sim/systems/law/deeds.hpp"
+#include "ov_sim/systems/law/internal/common.hpp"
 #include "ov_sim/systems/law/poses.hpp"
 #include "ov_sim/systems/law/reckoning.hpp"
 

@@ -1,11 +1,11 @@
 #include "ov_sim/systems/law/robs.hpp"
 
-#include "ov_sim/systems/law/internal/common.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_rules/items.hpp"
 #include "ov_sim/systems/law/cell.hpp"
 #include "ov_sim/systems/law/deeds.hpp"
+#include "ov_sim/systems/law/internal/common.hpp"
 #include "ov_sim/systems/law/labels.hpp"
 #include "ov_sim/systems/law/poses.hpp"
 #include "ov_sim/systems/law/reckoning.hpp"
@@ -93,9 +93,15 @@ void take_robs(LawStep& step, LawScratch& scratch) {
                       step.tick - record.rob_mark.tick < kBodyTakeBefore && !goods.empty();
     if (!take) {
       record.rob_mark = RobMark{.pending = 1, .key = key, .tick = step.tick};
-      send_notice(step, events::LawNotice{.goods = goods, .place_name = place_name(realm, rob.place),
-                                          .detail = detail, .place = rob.place, .amount = std::nullopt,
-                                          .person = std::nullopt, .player = rob.player, .flag = 1, .crime = 255,
+      send_notice(step, events::LawNotice{.goods = goods,
+                                          .place_name = place_name(realm, rob.place),
+                                          .detail = detail,
+                                          .place = rob.place,
+                                          .amount = std::nullopt,
+                                          .person = std::nullopt,
+                                          .player = rob.player,
+                                          .flag = 1,
+                                          .crime = 255,
                                           .kind = 2});
       continue;
     }
@@ -121,9 +127,15 @@ void take_robs(LawStep& step, LawScratch& scratch) {
       worth += static_cast<double>(fitted) * ov_rules::items::item_def(kind).value;
     }
     if (gold != 0) law_record(law, rob.player).taken_from_dead[rob.place] += static_cast<double>(gold);
-    send_notice(step, events::LawNotice{.goods = std::move(taken), .place_name = place_name(realm, rob.place),
-                                        .detail = detail, .place = rob.place, .amount = std::nullopt,
-                                        .person = std::nullopt, .player = rob.player, .flag = 1, .crime = 255,
+    send_notice(step, events::LawNotice{.goods = std::move(taken),
+                                        .place_name = place_name(realm, rob.place),
+                                        .detail = detail,
+                                        .place = rob.place,
+                                        .amount = std::nullopt,
+                                        .person = std::nullopt,
+                                        .player = rob.player,
+                                        .flag = 1,
+                                        .crime = 255,
                                         .kind = 3});
     report_deed(step, rob.player, CrimeKind::RobbingTheDead, rob.place, worth, std::nullopt, false);
     if (step.params.ids.map.contains(rob.body)) {

@@ -1,8 +1,8 @@
 #include "ov_sim/systems/law/sight.hpp"
 
-#include "ov_sim/systems/law/internal/common.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_base/numeric.hpp"
+#include "ov_sim/systems/law/internal/common.hpp"
 
 #include <array>
 #include <cmath>
@@ -79,12 +79,11 @@ bool sees_through_opening(const ov_realm::Realm& realm, const ground::OpenDoors&
 
 // Liang–Barsky: whether the segment from (us, vs) by (du, dv) keeps a part of positive length inside
 // [ulow, uhigh] × [vlow, vhigh].
-bool segment_crosses(double us, double vs, double du, double dv, double ulow, double uhigh, double vlow,
-                     double vhigh) {
+bool segment_crosses(double us, double vs, double du, double dv, double ulow, double uhigh, double vlow, double vhigh) {
   double t0 = 0.0;
   double t1 = 1.0;
-  const std::array<std::pair<double, double>, 4> edges = {
-      std::pair{-du, us - ulow}, std::pair{du, uhigh - us}, std::pair{-dv, vs - vlow}, std::pair{dv, vhigh - vs}};
+  const std::array<std::pair<double, double>, 4> edges = {std::pair{-du, us - ulow}, std::pair{du, uhigh - us},
+                                                          std::pair{-dv, vs - vlow}, std::pair{dv, vhigh - vs}};
   for (const auto& [p, q] : edges) {
     if (p == 0.0) {
       if (q < 0.0) return false;
@@ -121,7 +120,9 @@ bool building_blocks(const ov_realm::RealmBuilding& b, double x1, double z1, dou
   if (!(ulow < uhigh) || !(vlow < vhigh)) return false;
   const ov_realm::Point s = b.to_local({x1, z1});
   const ov_realm::Point e = b.to_local({x2, z2});
-  const auto strictly_inside = [&](ov_realm::Point p) { return p.x > ulow && p.x < uhigh && p.z > vlow && p.z < vhigh; };
+  const auto strictly_inside = [&](ov_realm::Point p) {
+    return p.x > ulow && p.x < uhigh && p.z > vlow && p.z < vhigh;
+  };
   // A body standing inside a footprint is not hidden by that building.
   if (strictly_inside(s) || strictly_inside(e)) return false;
   return segment_crosses(s.x, s.z, e.x - s.x, e.z - s.z, ulow, uhigh, vlow, vhigh);
@@ -131,7 +132,8 @@ bool building_blocks(const ov_realm::RealmBuilding& b, double x1, double z1, dou
 
 std::uint32_t door_key(const ov_realm::Realm& realm, std::uint32_t building, std::uint8_t number) {
   const ov_realm::RealmBuilding& b = building_at(realm, building);
-  if (b.place >= realm.places.size()) ov_base::fatal("building {}: place {} past the realm's places", building, b.place);
+  if (b.place >= realm.places.size())
+    ov_base::fatal("building {}: place {} past the realm's places", building, b.place);
   const std::uint32_t within = building - realm.places[b.place].first_building;
   return b.place * 131072u + within * 64u + number;
 }
@@ -155,9 +157,8 @@ bool can_see(const ov_realm::Realm& realm, const BuildingIndex& index, const gro
 bool line_blocked(const BuildingIndex& index, const ov_realm::Realm& realm, double x1, double z1, double x2,
                   double z2) {
   return visit_buildings(index, ov_base::min_num(x1, x2), ov_base::min_num(z1, z2), ov_base::max_num(x1, x2),
-                         ov_base::max_num(z1, z2), [&](std::uint32_t b) {
-                           return building_blocks(building_at(realm, b), x1, z1, x2, z2);
-                         });
+                         ov_base::max_num(z1, z2),
+                         [&](std::uint32_t b) { return building_blocks(building_at(realm, b), x1, z1, x2, z2); });
 }
 
 std::optional<OpeningPose> opening_pose(const ov_realm::Realm& realm, std::uint32_t building, std::uint32_t opening) {
@@ -185,8 +186,8 @@ bool open_opening_between(const ov_realm::Realm& realm, const ground::OpenDoors&
   if (interior == nullptr) return false;
   for (const ov_realm::InteriorOpening& o : interior->openings) {
     if (o.lit) continue;
-    const bool joins = (joins_room(o.side_a, a) && joins_room(o.side_b, b)) ||
-                       (joins_room(o.side_a, b) && joins_room(o.side_b, a));
+    const bool joins =
+        (joins_room(o.side_a, a) && joins_room(o.side_b, b)) || (joins_room(o.side_a, b) && joins_room(o.side_b, a));
     if (joins && open_or_leafless(realm, doors, o, door_key(realm, building, o.code))) return true;
   }
   return false;

@@ -55,8 +55,7 @@ bool can_see(const ov_realm::Realm& realm, const BuildingIndex& index, const gro
 
 // Whether an indexed building's footprint, shrunk by 0.25 m a side, stands across the line from (x1, z1) to
 // (x2, z2); a building holding either end point strictly inside never blocks.
-bool line_blocked(const BuildingIndex& index, const ov_realm::Realm& realm, double x1, double z1, double x2,
-                  double z2);
+bool line_blocked(const BuildingIndex& index, const ov_realm::Realm& realm, double x1, double z1, double x2, double z2);
 
 // The pose of opening `opening` (list position) of building `building`; none without an interior or past
 // the openings. A building past the realm's list stops the program.
@@ -72,8 +71,7 @@ std::optional<std::uint32_t> room_at(const ov_realm::Realm& realm, std::uint32_t
                                      std::optional<double> height);
 
 // The pose of a body at (x, y, z), indoors when the world's interior query names a building of the realm.
-SightPose body_sight_pose(const ground::WorldAccess& world, const ov_realm::Realm& realm, double x, double y,
-                          double z);
+SightPose body_sight_pose(const ground::WorldAccess& world, const ov_realm::Realm& realm, double x, double y, double z);
 
 // The point 1.3 m in front of the best outer opening of the building holding (x, y, z): the nearest, with
 // 3 m of favour for one of the point's own room.

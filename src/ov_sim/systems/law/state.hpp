@@ -48,9 +48,10 @@ enum class CrimeKind : std::uint8_t {
 
 inline constexpr std::size_t kCrimeKindCount = 13;
 inline constexpr std::array<std::string_view, kCrimeKindCount> kCrimeWords = {
-    "trespassing", "breaking in", "picking a lock",  "theft",           "threatening the watch",
-    "assault",     "striking the watch", "murder",   "robbing the dead", "stealing a horse",
-    "killing their beasts", "breaking out of the cell", "letting a prisoner out"};
+    "trespassing",           "breaking in",      "picking a lock",       "theft",
+    "threatening the watch", "assault",          "striking the watch",   "murder",
+    "robbing the dead",      "stealing a horse", "killing their beasts", "breaking out of the cell",
+    "letting a prisoner out"};
 
 // The words the interface shows for `kind`; a kind past the table stops the program.
 std::string_view crime_word(CrimeKind kind);
@@ -119,7 +120,7 @@ struct RiderPost {
 struct Hunt {
   std::uint8_t form = 0;
   std::optional<std::uint32_t> taker;
-  std::set<std::uint32_t> hunters;              // person indices taking part
+  std::set<std::uint32_t> hunters;               // person indices taking part
   std::map<std::uint32_t, std::uint8_t> others;  // form 1: further persons, each with its flag byte
   std::map<std::uint32_t, RiderPost> riders;     // form 1: rider posts by person
   std::set<std::uint32_t> rode_out;              // form 1
@@ -227,7 +228,7 @@ struct LawRecord {
   std::int64_t last_deed = kLongAgo;
   std::int64_t free_after = 0;
   std::map<std::pair<std::uint32_t, std::string>, std::uint8_t> marks;  // keys held; 1 taken by theft
-  std::set<std::uint64_t> trespassed;                                    // place × 4096 + area
+  std::set<std::uint64_t> trespassed;                                   // place × 4096 + area
   std::int64_t gate_called_at = kLongAgo;
   std::map<std::uint64_t, double> gate_turns;
   std::int64_t last_visit = -1;

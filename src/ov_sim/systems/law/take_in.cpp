@@ -1,8 +1,8 @@
 #include "ov_sim/systems/law/take_in.hpp"
 
-#include "ov_sim/systems/law/internal/common.hpp"
 #include "ov_sim/systems/law/deeds.hpp"
 #include "ov_sim/systems/law/goods.hpp"
+#include "ov_sim/systems/law/internal/common.hpp"
 #include "ov_sim/systems/law/poses.hpp"
 #include "ov_sim/systems/law/reckoning.hpp"
 #include "ov_sim/systems/law/sight.hpp"
@@ -109,8 +109,8 @@ void entered(LawStep& step, const ov_realm::Realm& realm, const doors::RoomEvent
       name = realm.text(inside->rooms[room].label);
     }
   }
-  bool intrusion = broke_in || step.dark ||
-                   std::find(kPrivateRooms.begin(), kPrivateRooms.end(), name) != kPrivateRooms.end();
+  bool intrusion =
+      broke_in || step.dark || std::find(kPrivateRooms.begin(), kPrivateRooms.end(), name) != kPrivateRooms.end();
   if (!intrusion) {
     const std::optional<double> regard = regard_of(step.params.people, at.place, player);
     intrusion = regard && *regard + weight < 0.0;
@@ -138,8 +138,8 @@ void take_locked(LawStep& step, const std::vector<events::DoorBarred>& locked) {
     LawRecord& record = law_record(step.params.law, event.player);
     if (record.errand && record.errand->door_key == event.door_id) continue;
     const std::int64_t duration = cell_door ? kCellLock : event.locking == 1 ? kOffHoursLock : kLock;
-    record.errand = Errand{.form = 0, .place = 0, .chest = {}, .door_key = event.door_id, .started = step.tick,
-                           .duration = duration};
+    record.errand = Errand{
+        .form = 0, .place = 0, .chest = {}, .door_key = event.door_id, .started = step.tick, .duration = duration};
   }
 }
 
@@ -152,9 +152,16 @@ void shut_in_face(LawStep& step, const events::DoorOpened& event, const PlayerEn
   events::DoorClosed closed{.door = event.door};
   closed.door.by = 0;
   events::send(step.params.events, closed);
-  send_notice(step, events::LawNotice{.goods = {}, .place_name = place_name(realm, place), .detail = std::string(why),
-                                      .place = place, .amount = std::nullopt, .person = std::nullopt,
-                                      .player = player, .flag = 0, .crime = 255, .kind = 14});
+  send_notice(step, events::LawNotice{.goods = {},
+                                      .place_name = place_name(realm, place),
+                                      .detail = std::string(why),
+                                      .place = place,
+                                      .amount = std::nullopt,
+                                      .person = std::nullopt,
+                                      .player = player,
+                                      .flag = 0,
+                                      .crime = 255,
+                                      .kind = 14});
   std::optional<std::uint32_t> speaker;
   double best = kDoorReach;
   for (const people::Person& p : step.params.people.persons) {
@@ -197,8 +204,7 @@ void take_opened(LawStep& step, const std::vector<events::DoorOpened>& opened) {
     if (const std::optional<sight::OpeningPose> pose = sight::opening_pose(realm, building, k)) {
       if (!kept_from_wanted) {
         const std::optional<double> regard = regard_of(step.params.people, place, player);
-        const double outside =
-            (entry->position_x - pose->x) * pose->nx + (entry->position_z - pose->z) * pose->nz;
+        const double outside = (entry->position_x - pose->x) * pose->nx + (entry->position_z - pose->z) * pose->nz;
         if (regard && *regard < kDislikedBelow && outside > 0.0) refuse = "standing";
       } else if (is_wanted_at(step.params.law, player, place)) {
         refuse = "wanted";

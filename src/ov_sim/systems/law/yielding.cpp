@@ -72,9 +72,16 @@ void yield_to_watch(LawStep& step, std::uint32_t player) {
   hunt.taker = taker;
   const std::uint32_t place = hunt.place;
   if (taker) say_line(step, kHandsOut, *taker, player, kSaid);
-  send_notice(step, events::LawNotice{.goods = {}, .place_name = place_name(step.r(), place), .detail = std::nullopt,
-                                      .place = place, .amount = std::nullopt, .person = taker, .player = player,
-                                      .flag = 0, .crime = 255, .kind = 19});
+  send_notice(step, events::LawNotice{.goods = {},
+                                      .place_name = place_name(step.r(), place),
+                                      .detail = std::nullopt,
+                                      .place = place,
+                                      .amount = std::nullopt,
+                                      .person = taker,
+                                      .player = player,
+                                      .flag = 0,
+                                      .crime = 255,
+                                      .kind = 19});
 }
 
 void return_stolen_goods(fighting::Gear& gear, std::uint32_t place) {

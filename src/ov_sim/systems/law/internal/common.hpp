@@ -36,7 +36,7 @@ inline std::uint8_t kind_of(std::string_view key) {
 
 // The interior of a realm building, null when it has none or its index is past the list.
 inline const ov_realm::RealmInterior* building_interior(const ov_realm::Realm& realm,
-                                                  const ov_realm::RealmBuilding& building) {
+                                                        const ov_realm::RealmBuilding& building) {
   if (!building.interior || *building.interior >= realm.interiors.size()) return nullptr;
   return &realm.interiors[*building.interior];
 }
