@@ -4,6 +4,7 @@
 #include "ov_sim/systems/law/deeds.hpp"
 #include "ov_sim/systems/law/errand.hpp"
 #include "ov_sim/systems/law/goods.hpp"
+#include "ov_sim/systems/law/guard_word.hpp"
 #include "ov_sim/systems/law/labels.hpp"
 #include "ov_sim/systems/law/reckoning.hpp"
 #include "ov_sim/systems/law/robs.hpp"
@@ -758,6 +759,68 @@ TEST(LawEvents, OffencesOfOthersLowerStandingUnlessTheyCameWithAVisit) {
   EXPECT_TRUE(bench.law.reports.empty());
   EXPECT_DOUBLE_EQ(bench.law.records[kPlayer].wanted.at(0), 27.0);
   EXPECT_EQ(bench.notices().back().crime, static_cast<std::uint8_t>(CrimeKind::KillingTheirBeasts));
+}
+
+}  // namespace
+}  // namespace ov_sim::systems::law
+
+namespace ov_sim::systems::law {
+namespace {
+
+TEST(LawGuardWord, AGuardNamesTheFineRoundedUpOrGoesBackWhenLittleIsOwed) {
+  for (const auto& [owed, fine] : std::vector<std::pair<double, std::uint32_t>>{{0.99, 0}, {1.0, 1}, {12.2, 13}}) {
+    LawBench bench;
+    bench.add_player(kPlayer, -60.0, 100.0);
+    bench.law.records[kPlayer].wanted[0] = owed;
+    bench.with_step(100, [](LawStep& step) { stop_player(step, kPlayer, 0, 0); });
+    ASSERT_EQ(bench.porders.list.size(), 1u) << owed;
+    if (fine == 0) {
+      EXPECT_EQ(bench.porders.list[0].kind, people::OrderKind::CalmDown) << owed;
+      EXPECT_TRUE(bench.lines().empty()) << owed;
+      continue;
+    }
+    EXPECT_EQ(bench.law.records[kPlayer].follower.until, 100 + 750);
+    EXPECT_EQ(bench.notices().back().amount, fine) << owed;
+    ASSERT_EQ(bench.lines().size(), 1u);
+    EXPECT_NE(bench.lines()[0].text->find(std::to_string(fine)), std::string_view::npos) << *bench.lines()[0].text;
+  }
+}
+
+TEST(LawCells, AFarPlayerIsBroughtBeforeTheWatchHouseAndLedInByAGuardOfItsPlace) {
+  LawBench bench;
+  testing::PlayerParts& player = bench.add_player(kPlayer, 47.5, -250.0);
+  bench.with_step(100, [](LawStep& step) { take_to_cell(step, kPlayer, 0, 20.0, true, 0, false); });
+  EXPECT_DOUBLE_EQ(player.body.x, 47.5);
+  EXPECT_DOUBLE_EQ(player.body.z, -26.0);
+  const Custody& custody = *bench.law.records.at(kPlayer).custody;
+  EXPECT_EQ(custody.led, 1u);
+  EXPECT_EQ(custody.stage, 0);
+  EXPECT_EQ(custody.hours, 4.0);
+  EXPECT_TRUE(bench.doors.ids.contains(2u)) << "the cell door stands open";
+  const std::vector<people::PersonOrder>& orders = bench.porders.list;
+  ASSERT_EQ(orders.size(), 2u);
+  EXPECT_EQ(orders[0].kind, people::OrderKind::Relocate);
+  EXPECT_EQ(orders[1].kind, people::OrderKind::Lead);
+  EXPECT_DOUBLE_EQ(orders[1].x, 49.1);
+  EXPECT_EQ(notice_kinds(bench), std::vector<std::uint8_t>{8});
+  EXPECT_EQ(bench.notices()[0].person, 0u);
+}
+
+TEST(LawCells, WithoutAWatchHouseTheSmallestRoomOfAChurchServes) {
+  auto realm = std::make_shared<ov_realm::Realm>(*testing::law_town());
+  realm->strings.push_back("church");
+  realm->buildings[0].kind = static_cast<std::uint32_t>(realm->strings.size() - 1);
+  realm->interiors[0].rooms[1].area = {0.0, -1.5, 2.0, 1.5};  // 6 m², the smallest that serves
+  realm->interiors[0].rooms.push_back(realm->interiors[0].rooms[1]);
+  realm->interiors[0].rooms[2].area = {0.0, -1.0, 2.0, 1.95};  // 5.9 m²
+  LawBench bench(realm);
+  bench.add_player(kPlayer, -60.0, 100.0);
+  bench.with_step(100, [](LawStep& step) { take_to_cell(step, kPlayer, 0, 0.0, false, 0, false); });
+  const Custody& custody = *bench.law.records.at(kPlayer).custody;
+  EXPECT_EQ(custody.kind, 0u);
+  EXPECT_EQ(custody.room, 1u);
+  EXPECT_FALSE(custody.door_key);
+  EXPECT_EQ(custody.stage, 1) << "a room without a door is entered at once";
 }
 
 }  // namespace
