@@ -418,6 +418,13 @@ void Connection::send(std::int64_t stream, std::vector<std::uint8_t> bytes, bool
   s.fin = fin;
 }
 
+void Connection::reset(std::int64_t stream, std::uint64_t code) {
+  if (closure_) return;
+  (void)ngtcp2_conn_shutdown_stream_write(conn_, stream, code);  // a stream already gone needs no reset
+  const auto it = streams_.find(stream);
+  if (it != streams_.end()) it->second.closed = true;
+}
+
 std::uint64_t Connection::unsent(std::int64_t stream) const {
   const auto it = streams_.find(stream);
   return it == streams_.end() ? 0 : it->second.queued - it->second.sent;

@@ -114,6 +114,8 @@ class Connection {
   std::optional<std::int64_t> open_stream(bool bidi);
   // Queues bytes on a stream; `fin` ends our direction after them.
   void send(std::int64_t stream, std::vector<std::uint8_t> bytes, bool fin = false);
+  // Resets our direction of `stream` with an application code; what is still queued is dropped.
+  void reset(std::int64_t stream, std::uint64_t code);
   // Bytes queued on `stream` that ngtcp2 has not yet taken (flow control or congestion holds them).
   std::uint64_t unsent(std::int64_t stream) const;
   // Whether every byte and the end of our direction of `stream` were acknowledged (or the stream is gone).
