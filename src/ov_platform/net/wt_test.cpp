@@ -269,14 +269,14 @@ TEST(WebTransportSession, CertificatePinningFollowsTheFourRules) {
     const char* name;
     const PinnedCert& cert;
     std::vector<CertHash> hashes;
-    bool accepted;
+    std::string refusal;  // the start of the Connect text; empty: accepted
   } cases[] = {
-      {"15 days", days15, {days15.hash}, false},
-      {"14 days P-256", days14, {days14.hash}, true},
-      {"14 days P-256, listed twice among others", days14, {days15.hash, days14.hash, days14.hash}, true},
-      {"RSA", rsa, {rsa.hash}, false},
-      {"not listed", days14, {days15.hash}, false},
-      {"self-signed, no hashes", days14, {}, false},
+      {"15 days", days15, {days15.hash}, "pinned certificate: valid for more than 14 days"},
+      {"14 days P-256", days14, {days14.hash}, ""},
+      {"14 days P-256, listed twice among others", days14, {days15.hash, days14.hash, days14.hash}, ""},
+      {"RSA", rsa, {rsa.hash}, "pinned certificate: not a P-256 key"},
+      {"not listed", days14, {days15.hash}, "pinned certificate: its hash is not listed"},
+      {"self-signed, no hashes", days14, {}, "certificate refused: "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -284,12 +284,17 @@ TEST(WebTransportSession, CertificatePinningFollowsTheFourRules) {
     auto link = webtransport(trusting_test_ca())(server.url(), c.hashes);
     const auto event = next_event(*link);
     ASSERT_TRUE(event);
-    if (c.accepted) {
+    if (c.refusal.empty()) {
       EXPECT_TRUE(std::holds_alternative<TransportEvent::Opened>(event->value)) << describe(*event);
-    } else {
-      ASSERT_TRUE(std::holds_alternative<Ended>(event->value)) << describe(*event);
-      EXPECT_EQ(std::get<Ended>(event->value).error->kind, LinkError::Kind::Connect) << describe(*event);
+      continue;
     }
+    ASSERT_TRUE(std::holds_alternative<Ended>(event->value)) << describe(*event);
+    const Ended& end = std::get<Ended>(event->value);
+    ASSERT_TRUE(end.error);
+    EXPECT_EQ(end.error->kind, LinkError::Kind::Connect);
+    EXPECT_TRUE(end.error->text.starts_with(c.refusal)) << end.error->text;
+    EXPECT_EQ(end.code, 1006);
+    EXPECT_FALSE(server.session_opened());
   }
 }
 
@@ -300,17 +305,40 @@ TEST(WebTransportSession, ARootTheClientDoesNotTrustIsRefused) {
   const Ended end = ended(*link);
   ASSERT_TRUE(end.error);
   EXPECT_EQ(end.error->kind, LinkError::Kind::Connect);
+  EXPECT_TRUE(end.error->text.starts_with("certificate refused: ")) << end.error->text;
   EXPECT_EQ(end.code, 1006);
+}
+
+TEST(WebTransportSession, AnExpiredCertificateIsRefusedUnderWebPki) {
+  WtTestServer server({wt_ca().expired()});
+  auto link = webtransport(trusting_test_ca())(server.url(), {});
+  const Ended end = ended(*link);
+  ASSERT_TRUE(end.error);
+  EXPECT_EQ(end.error->kind, LinkError::Kind::Connect);
+  EXPECT_TRUE(end.error->text.starts_with("certificate refused: ")) << end.error->text;
+}
+
+TEST(WebTransportSession, ACertificateForAnotherHostIsRefusedUnderWebPki) {
+  WtTestServer server({wt_ca().other_host()});
+  auto link = webtransport(trusting_test_ca())(server.url(), {});
+  const Ended end = ended(*link);
+  ASSERT_TRUE(end.error);
+  EXPECT_TRUE(end.error->text.starts_with("certificate refused: ")) << end.error->text;
 }
 
 TEST(WebTransportSession, ClosingWhileConnectingEndsWithThatCodeAndReason) {
   WtTestServer server({wt_ca().localhost(), /*silent=*/true});
   auto link = webtransport(trusting_test_ca())(server.url(), {});
+  ASSERT_TRUE(testing::eventually([&] { return server.packets() > 0; }));
   link->close(4003, "bye");
   const Ended end = ended(*link);
   EXPECT_EQ(end.error, std::nullopt);
   EXPECT_EQ(end.reason, "bye");
   EXPECT_EQ(end.code, 4003);
+  // The attempt is abandoned: no close of our own follows what was already on its way.
+  const std::size_t before = server.packets();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(server.packets(), before);
 }
 
 TEST(WebTransportSession, ClosingWhileRunningClosesTheConnectionWithTheGivenCode) {
