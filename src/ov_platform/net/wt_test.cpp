@@ -82,6 +82,108 @@ std::unique_ptr<WtLink> open_to(const std::string& url, std::vector<CertHash> ha
 
 Bytes filled(std::size_t size, std::uint8_t value = 0x5A) { return Bytes(size, value); }
 
+// A handle wired to channels the test holds in place of the session thread.
+struct HandleRig {
+  internal::Receiver<WtCommand> commands;
+  internal::Sender<TransportEvent> events;
+  std::unique_ptr<WtHandle> handle;
+
+  static HandleRig make() {
+    auto [event_tx, event_rx] = internal::make_channel<TransportEvent>();
+    auto [command_tx, command_rx] = internal::make_channel<WtCommand>();
+    auto handle = std::make_unique<WtHandle>(std::move(event_rx), std::move(command_tx), *Wakeup::make());
+    return HandleRig{std::move(command_rx), std::move(event_tx), std::move(handle)};
+  }
+  std::vector<WtCommand> taken() {
+    std::vector<WtCommand> out;
+    while (auto command = commands.try_recv()) out.push_back(std::move(*command));
+    return out;
+  }
+};
+
+TEST(WebTransportHandle, ReliableMessagesAreFramedUpTo16384Bytes) {
+  CapturingLogger logger;
+  HandleRig rig = HandleRig::make();
+  rig.handle->send(Delivery::Reliable, filled(16384));
+  rig.handle->send(Delivery::Reliable, filled(16385));
+  rig.handle->send(Delivery::Reliable, {});
+  const auto commands = rig.taken();
+  ASSERT_EQ(commands.size(), 2u);
+  const Bytes& frame = std::get<WtCommand::Reliable>(commands[0].value).frame;
+  ASSERT_EQ(frame.size(), 3u + 16384u);
+  EXPECT_EQ(Bytes(frame.begin(), frame.begin() + 3), (Bytes{0x80, 0x80, 0x01}));
+  EXPECT_EQ(std::get<WtCommand::Reliable>(commands[1].value).frame, Bytes{0x00});
+  EXPECT_EQ(logger.records(), std::vector<std::string>{"WARN ov_platform::net::wt: net: a 16385 B reliable message dropped"});
+}
+
+TEST(WebTransportHandle, LatestMessagesWaitForThePolledLimit) {
+  CapturingLogger logger;
+  HandleRig rig = HandleRig::make();
+  rig.handle->send(Delivery::Latest, filled(10));
+  EXPECT_TRUE(rig.taken().empty());
+  rig.events.send(TransportEvent{TransportEvent::Opened{1000}});
+  rig.handle->send(Delivery::Latest, filled(10));  // not polled yet: still unknown
+  EXPECT_TRUE(rig.taken().empty());
+  ASSERT_TRUE(rig.handle->poll());
+  EXPECT_EQ(rig.handle->datagram_limit(), 1000u);
+  rig.handle->send(Delivery::Latest, filled(1000));
+  rig.handle->send(Delivery::Latest, filled(1001));
+  const auto commands = rig.taken();
+  ASSERT_EQ(commands.size(), 1u);
+  EXPECT_EQ(std::get<WtCommand::Datagram>(commands[0].value).bytes, filled(1000));
+  EXPECT_EQ(logger.records(),
+            std::vector<std::string>{"WARN ov_platform::net::wt: net: a 1001 B datagram over the path's 1000 B dropped"});
+}
+
+TEST(WebTransportHandle, CloseIsSentOnceAndSilencesSends) {
+  HandleRig rig = HandleRig::make();
+  rig.handle->close(4001, "bye");
+  rig.handle->close(4002, "again");
+  rig.handle->send(Delivery::Reliable, {1});
+  const auto commands = rig.taken();
+  ASSERT_EQ(commands.size(), 1u);
+  EXPECT_EQ(std::get<WtCommand::Close>(commands[0].value).code, 4001);
+  EXPECT_EQ(std::get<WtCommand::Close>(commands[0].value).reason, "bye");
+  EXPECT_FALSE(rig.handle->poll());
+  // Events still arrive after the close, the last one included.
+  rig.events.send(TransportEvent{Ended{std::nullopt, "bye", 4001}});
+  EXPECT_TRUE(rig.handle->poll());
+}
+
+TEST(WebTransportHandle, DroppingItEndsTheCommandChannel) {
+  HandleRig rig = HandleRig::make();
+  rig.handle.reset();
+  EXPECT_TRUE(rig.commands.senders_gone());
+}
+
+TEST(WebTransportHandle, ReasonsAreCutOnACharacterBoundary) {
+  const std::string two_byte = "\xC3\xA9";  // é
+  const struct {
+    const char* name;
+    std::string reason;
+    std::size_t length;
+  } cases[] = {
+      {"200 ASCII bytes", std::string(200, 'a'), 123},
+      {"123 bytes stay", std::string(123, 'a'), 123},
+      {"a character across bytes 123 and 124", std::string(122, 'a') + two_byte + "b", 122},
+      {"200 bytes of two-byte characters", [&] { std::string r; for (int i = 0; i < 100; ++i) r += two_byte; return r; }(), 122},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(cut_reason(c.reason).size(), c.length) << c.name;
+  }
+}
+
+TEST(WebTransportStarter, AThreadThatCannotStartEndsTheAttemptAtOnce) {
+  WtSettings settings;
+  settings.start_thread = internal::refuse_thread;
+  auto link = webtransport(settings)("https://127.0.0.1:9/engine/wt", {});
+  const auto event = link->poll();
+  ASSERT_TRUE(event);
+  const Ended& end = std::get<Ended>(event->value);
+  EXPECT_EQ(end.error, (LinkError{LinkError::Kind::Other, "no WebTransport thread: Resource temporarily unavailable"}));
+  EXPECT_EQ(end.code, 1006);
+}
+
 TEST(WebTransportSession, OpensOverIpv6AndIpv4AndEchoesBothLanes) {
   WtTestServer server({wt_ca().localhost()});
   for (const Loopback address : {Loopback::V6, Loopback::V4}) {
