@@ -175,10 +175,8 @@ void Session::pass(Clock::time_point deadline, bool with_commands) {
 void Session::take_commands() {
   if (asked_.close) return;
   wakeup_.drain();
-  if (running_ && conn_->unsent(*wt_stream_) > kMaxUnsent) {
-    wakeup_.wake();  // come back once the stream has drained
-    return;
-  }
+  // Every pass comes here, so the commands left waiting are taken once acknowledgements drain the stream.
+  if (running_ && conn_->unsent(*wt_stream_) > kMaxUnsent) return;
   for (int i = 0; i < kCommandsPerPass; ++i) {
     std::optional<WtCommand> command = commands_.try_recv();
     if (!command) {
