@@ -79,7 +79,6 @@ class Session final : public quic::Handler {
 
   Ended run(ClientTls tls, const quic::UdpSocket& socket, const quic::Address& remote, Clock::time_point deadline);
 
-  void on_handshake_done() override {}
   void on_stream_data(std::int64_t stream, std::span<const std::uint8_t> data, bool fin) override;
   void on_datagram(std::span<const std::uint8_t> data) override;
   void on_stream_reset(std::int64_t stream, std::uint64_t code) override;
@@ -162,7 +161,11 @@ void Session::pass(Clock::time_point deadline, bool with_commands) {
         }
         break;
       case 1:
-        if (with_commands) take_commands();
+        if (with_commands) {
+          take_commands();
+        } else if ((fds[1].revents & POLLIN) != 0) {
+          wakeup_.drain();  // a closing session takes no more commands; a pending signal must not spin the loop
+        }
         break;
       case 2:
         if (conn_->expiry() <= quic::now_ns()) conn_->handle_expiry();
