@@ -122,3 +122,9 @@ WtStarter webtransport(WtSettings settings) {
 }
 
 }  // namespace ov_platform::net::wt
+
+namespace ov_platform::net {
+
+WtStarter default_webtransport() { return wt::webtransport(); }
+
+}  // namespace ov_platform::net
