@@ -23,6 +23,7 @@
 #include "ov_sim/systems/foes/camps.hpp"
 #include "ov_sim/systems/foes/cave_nav.hpp"
 #include "ov_sim/systems/people/day_plan.hpp"
+#include "ov_sim/systems/people/orders.hpp"
 #include "ov_sim/systems/people/people.hpp"
 #include "ov_sim/systems/people/route.hpp"
 #include "ov_sim/tuning.hpp"
@@ -82,7 +83,7 @@ constexpr StartingStep kSteps[] = {
     {"WildState", [](BuildContext& c) { insert(c, starting_wild_state(c.record.seed)); }},
     {"BeastState", [](BuildContext& c) { insert(c, starting_beast_state(c.record.seed)); }},
     {"systems::people::People", [](BuildContext& c) { insert(c, systems::people::People{}); }},
-    {"systems::people::PeopleOrders", nullptr},
+    {"systems::people::PeopleOrders", [](BuildContext& c) { insert(c, systems::people::PeopleOrders{}); }},
     {"systems::people::team::Teams", nullptr},
     {"systems::law::Law", nullptr},
     {"systems::law::LawNotes", nullptr},

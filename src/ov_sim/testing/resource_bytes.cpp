@@ -483,6 +483,7 @@ void write(Writer& w, const systems::people::Person& p) {
     w.write_f64(p.ring_spot->x);
     w.write_f64(p.ring_spot->z);
     w.write_f64(p.ring_spot->heading);
+    w.write_u8(p.ring_spot->found);
   }
   w.write_bool(p.path.has_value());
   if (p.path) write(w, *p.path);
