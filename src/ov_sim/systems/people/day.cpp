@@ -7,6 +7,7 @@
 #include "ov_rules/people/ways.hpp"
 #include "ov_sim/systems/people/crowd.hpp"
 #include "ov_sim/systems/people/detour.hpp"
+#include "ov_sim/systems/people/idle.hpp"
 #include "ov_sim/systems/people/indoor.hpp"
 
 #include <algorithm>
@@ -872,7 +873,10 @@ void check_plan(PeopleTick& tick, People& people, Person& person) {
   const std::optional<std::uint64_t> old = person.plan_entry;
   if (old && *old == l) {
     const bool same_list = old_list == plan.entries;
-    if (same_list || (old_list && l < old_list->size() && entries_equal((*old_list)[l], (*plan.entries)[l]))) return;
+    if (same_list || (old_list && l < old_list->size() && entries_equal((*old_list)[l], (*plan.entries)[l]))) {
+      if (!person.path && !person.paused_path) idle_step(tick, persons, person, (*plan.entries)[l]);
+      return;
+    }
   }
   switch_entry(tick, persons, person, l, old);
 }
