@@ -17,9 +17,9 @@ namespace {
 constexpr double kPersonRadius = 0.24;  // a person's body against solids
 constexpr double kStepRadius = 0.3;     // a person's body against the ground
 constexpr double kBodyHeight = 1.7;
-constexpr double kLevel = 1.2;           // bodies further apart in height do not meet
-constexpr double kYieldShare = 0.35;     // of the overlap a calm person takes from a player
-constexpr double kMaxPush = 0.6;         // m
+constexpr double kLevel = 1.2;        // bodies further apart in height do not meet
+constexpr double kYieldShare = 0.35;  // of the overlap a calm person takes from a player
+constexpr double kMaxPush = 0.6;      // m
 constexpr double kPushPerTick = 1.0 / 30.0;
 
 double dist_sq(double dx, double dz) { return dx * dx + dz * dz; }
@@ -98,8 +98,8 @@ void stand_apart(PeopleTick& tick, std::vector<PlayerPush>& pushes, PlayerSighti
   const double qz = q.z + w * o * uz;
   const double foot = q.ground_y.value_or(hq);
   if (collision::solid_hit_near(*tick.world, *tick.open_doors, *tick.solids, qx, qz, foot, kPersonRadius)) return;
-  if (q.indoors == 0 &&
-      !walkable_step(*tick.world, limits.max_slope, limits.allowance, q.x, q.z, qx, qz, foot, kBodyHeight, kStepRadius)) {
+  if (q.indoors == 0 && !walkable_step(*tick.world, limits.max_slope, limits.allowance, q.x, q.z, qx, qz, foot,
+                                       kBodyHeight, kStepRadius)) {
     return;
   }
   if (leaves_entry(q, qx, qz)) return;
@@ -215,9 +215,9 @@ void avoid_walkers(PeopleTick& tick, People& people) {
     std::optional<double> hw;
     for (std::int64_t cx = x0; cx <= x1; ++cx) {
       for (std::int64_t cz = z0; cz <= z1; ++cz) {
-        const CellLists::List* list = tick.cells_after.find(
-            {static_cast<std::int32_t>(std::clamp<std::int64_t>(cx, INT32_MIN, INT32_MAX)),
-             static_cast<std::int32_t>(std::clamp<std::int64_t>(cz, INT32_MIN, INT32_MAX))});
+        const CellLists::List* list =
+            tick.cells_after.find({static_cast<std::int32_t>(std::clamp<std::int64_t>(cx, INT32_MIN, INT32_MAX)),
+                                   static_cast<std::int32_t>(std::clamp<std::int64_t>(cz, INT32_MIN, INT32_MAX))});
         if (list == nullptr) continue;
         for (const std::uint32_t oi : *list) {
           if (oi == wi || oi >= persons.size()) continue;

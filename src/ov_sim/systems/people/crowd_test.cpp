@@ -138,9 +138,9 @@ TEST_F(CrowdTest, WalkerWaitsForAPlayerJustAheadOnItsWay) {
 }
 
 TEST_F(CrowdTest, OfTwoWalkersHeadOnTheHigherIndexParksAndStepsAside) {
-  add_walker(1, 0.0, 0.0, 0.0);     // toward −z
-  add_walker(2, 0.0, -0.8, kPi);    // toward +z, 0.8 m ahead of the first
-  avoid();                          // tick 1000: only walker 2 is visited ((1000 + 2) mod 2 = 0)
+  add_walker(1, 0.0, 0.0, 0.0);   // toward −z
+  add_walker(2, 0.0, -0.8, kPi);  // toward +z, 0.8 m ahead of the first
+  avoid();                        // tick 1000: only walker 2 is visited ((1000 + 2) mod 2 = 0)
   const Person& low = people_.persons[0];
   const Person& high = people_.persons[1];
   EXPECT_TRUE(low.path.has_value());
@@ -224,8 +224,8 @@ TEST_F(CrowdTest, RingSpotsFillTheInnerRingFirstAndAreKeptPerEntry) {
     const std::optional<RingSpot> spot = ring_spot(tick_, people_.persons, p, 0);
     ASSERT_TRUE(spot.has_value());
     radii.push_back(std::hypot(spot->x, spot->z));
-    EXPECT_NEAR(spot->heading, std::atan2(spot->x, spot->z) +
-                                   (static_cast<double>(((500u + i) >> 17) % 1000) / 1000.0 - 0.5) * 1.1,
+    EXPECT_NEAR(spot->heading,
+                std::atan2(spot->x, spot->z) + (static_cast<double>(((500u + i) >> 17) % 1000) / 1000.0 - 0.5) * 1.1,
                 1e-9);
   }
   // Inner rings first, every taker 1.5 m or more from the others.

@@ -122,7 +122,8 @@ void face_companion(PeopleTick& tick, const std::vector<Person>& persons, Person
                      other.at_spot != 0) {
                    return;
                  }
-                 const double d = (other.x - person.x) * (other.x - person.x) + (other.z - person.z) * (other.z - person.z);
+                 const double d =
+                     (other.x - person.x) * (other.x - person.x) + (other.z - person.z) * (other.z - person.z);
                  if (d < best) {
                    best = d;
                    companion = &other;

@@ -79,7 +79,17 @@ struct MarkOrder {
 
 // The kinds of order, in the order of `PersonOrder::values`' alternatives.
 enum class OrderKind : std::uint8_t {
-  Talk, Summon, Face, Lead, Relocate, CalmDown, Provoke, Remove, Hold, Release, Mark
+  Talk,
+  Summon,
+  Face,
+  Lead,
+  Relocate,
+  CalmDown,
+  Provoke,
+  Remove,
+  Hold,
+  Release,
+  Mark
 };
 
 // One order: its kind-specific small value, the realm index of the person addressed (for `Mark` a household
