@@ -39,9 +39,8 @@ bool leaves_entry(const Person& person, double x, double z) {
 }
 
 // The terrain height a push carries along from the person's old point, so the world is not asked again.
-void carry_ground(const PeopleTick& tick, Person& person, double old_height, double x, double z) {
+void carry_ground(Person& person, double old_height, double x, double z) {
   if (!person.ground_y) person.ground_cache = {1, x, z, old_height};
-  (void)tick;
 }
 
 void count_move(Person& person, double length) {
@@ -103,7 +102,7 @@ void stand_apart(PeopleTick& tick, std::vector<PlayerPush>& pushes, PlayerSighti
     return;
   }
   if (leaves_entry(q, qx, qz)) return;
-  carry_ground(tick, q, hq, qx, qz);
+  carry_ground(q, hq, qx, qz);
   q.x = qx;
   q.z = qz;
   count_move(q, w * o);
@@ -289,7 +288,7 @@ void walk_pushes(PeopleTick& tick, People& people, const StepLimits& limits) {
           !destination_taken(tick.claims, people.persons, p.realm_index, p.x, p.z, by_height, y)) {
         allowed = false;
       } else {
-        if (!p.ground_y) carry_ground(tick, p, old_height ? *old_height : height_of(tick, p), p.x + qx, p.z + qz);
+        if (!p.ground_y) carry_ground(p, old_height ? *old_height : height_of(tick, p), p.x + qx, p.z + qz);
         p.x += qx;
         p.z += qz;
         p.push_checked = 1;
