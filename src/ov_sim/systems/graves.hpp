@@ -21,7 +21,7 @@
 #include "ov_sim/systems/fighters.hpp"
 #include "ov_sim/systems/people/day_plan.hpp"
 #include "ov_sim/systems/people/people.hpp"
-#include "ov_sim/systems/people_orders.hpp"
+#include "ov_sim/systems/people/orders.hpp"
 #include "ov_sim/world_data.hpp"
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 #include "ov_sim/testing/resource_bytes.hpp"
 
+#include "ov_base/overloaded.hpp"
 #include "ov_platform/wire/writer.hpp"
 #include "ov_rules/weather.hpp"
 #include "ov_sim/belongings.hpp"
@@ -18,16 +19,18 @@
 #include "ov_sim/spatial.hpp"
 #include "ov_sim/systems/climb/edges.hpp"
 #include "ov_sim/systems/coop.hpp"
+#include "ov_sim/systems/fighters.hpp"
 #include "ov_sim/systems/foes/camps.hpp"
 #include "ov_sim/systems/foes/cave_nav.hpp"
+#include "ov_sim/systems/graves.hpp"
 #include "ov_sim/systems/people/day_plan.hpp"
+#include "ov_sim/systems/people/orders.hpp"
 #include "ov_sim/systems/people/people.hpp"
 #include "ov_sim/systems/teams.hpp"
-#include "ov_sim/systems/fighters.hpp"
-#include "ov_sim/systems/graves.hpp"
-#include "ov_sim/systems/people_orders.hpp"
 #include "ov_sim/tuning.hpp"
 #include "ov_sim/world_data.hpp"
+
+#include <variant>
 
 namespace ov_sim::testing {
 
@@ -487,6 +490,7 @@ void write(Writer& w, const systems::people::Person& p) {
     w.write_f64(p.ring_spot->x);
     w.write_f64(p.ring_spot->z);
     w.write_f64(p.ring_spot->heading);
+    w.write_u8(p.ring_spot->found);
   }
   w.write_bool(p.path.has_value());
   if (p.path) write(w, *p.path);
@@ -610,15 +614,51 @@ void write(Writer& w, const systems::people::team::Teams& teams) {
 
 void write(Writer& w, const systems::people::PeopleOrders& orders) {
   w.write_len(orders.list.size());
-  for (const systems::people::PersonOrder& o : orders.list) {
-    w.write_u8(static_cast<std::uint8_t>(o.kind));
+  namespace p = systems::people;
+  for (const p::PersonOrder& o : orders.list) {
+    w.write_u8(static_cast<std::uint8_t>(o.kind()));
     w.write_u8(o.sub);
     w.write_u32(o.realm_index);
-    w.write_u32(o.target);
-    w.write_f64(o.speed);
-    w.write_u64(o.walk);
-    w.write_f64(o.x);
-    w.write_f64(o.z);
+    std::visit(ov_base::Overloaded{[&](const p::TalkOrder& v) {
+                            w.write_u32(v.player);
+                            w.write_f64(v.seconds);
+                          },
+                          [&](const p::SummonOrder& v) {
+                            w.write_u32(v.target);
+                            w.write_f64(v.speed);
+                            w.write_u64(v.walk);
+                            w.write_f64(v.x);
+                            w.write_f64(v.z);
+                          },
+                          [&](const p::FaceOrder& v) {
+                            w.write_f64(v.x);
+                            w.write_f64(v.z);
+                          },
+                          [&](const p::LeadOrder& v) {
+                            w.write_u32(v.room);
+                            w.write_u32(v.target);
+                            w.write_f64(v.x);
+                            w.write_f64(v.y);
+                            w.write_f64(v.z);
+                            w.write_f64(v.speed);
+                          },
+                          [&](const p::RelocateOrder& v) {
+                            w.write_f64(v.heading);
+                            w.write_f64(v.x);
+                            w.write_f64(v.z);
+                          },
+                          [&](const p::CalmDownOrder&) {}, [&](const p::ProvokeOrder& v) { w.write_u32(v.player); },
+                          [&](const p::RemoveOrder&) {}, [&](const p::HoldOrder& v) { w.write_u32(v.holder); },
+                          [&](const p::ReleaseOrder& v) {
+                            w.write_f64(v.x);
+                            w.write_f64(v.y);
+                            w.write_f64(v.z);
+                            w.write_f64(v.heading);
+                            w.write_u32(v.how);
+                            w.write_u32(v.player);
+                          },
+                          [&](const p::MarkOrder& v) { w.write_i32(v.day); }},
+               o.values);
   }
 }
 
@@ -732,3 +772,4 @@ std::vector<std::uint8_t> resource_bytes(const ov_ecs::World& world) {
 }
 
 }  // namespace ov_sim::testing
+

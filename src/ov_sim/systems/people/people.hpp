@@ -75,7 +75,15 @@ struct RingSpot {
   double x = 0.0;
   double z = 0.0;
   double heading = 0.0;
+  std::uint8_t found = 1;  // 0: no slot was left on the rings; the point means nothing
 };
+
+// The heed mode of a person (`Person::mode`, a byte): how it stands toward the players; Held while another
+// system has taken it over.
+enum class HeedMode : std::uint8_t { Calm, Uneasy, Alarmed, Fleeing, Confronting, ChasingOut, Held };
+
+// The byte `Person::mode` holds for `mode`.
+constexpr std::uint8_t mode_code(HeedMode mode) { return static_cast<std::uint8_t>(mode); }
 
 // One simulated person of the realm. Field meanings follow the people system's record; every new record
 // starts as below (the placeholder differs only in `at_spot`, `active` and `gone`).
@@ -161,6 +169,13 @@ struct PlayerSighting {
   std::uint8_t swinging = 0;
   std::uint8_t striking = 0;
   std::uint8_t riding = 0;
+};
+
+// A player moved by crowd contact this tick, and where to.
+struct PlayerPush {
+  std::uint32_t body = 0;
+  double x = 0.0;
+  double z = 0.0;
 };
 
 // How far a removed person had really got on the leg of entry `entry`.
@@ -258,6 +273,7 @@ struct People {
   std::vector<SpawnCandidate> candidates;
   std::vector<std::uint32_t> travellers;
   std::vector<PlanEntry> position_scratch;
+  std::vector<PlayerPush> player_pushes;  // players moved by crowd contact this tick; emptied after each tick
 
   // The slot of the person with realm index `realm_index`, none when absent (binary search).
   std::optional<std::size_t> find(std::uint32_t realm_index) const;
