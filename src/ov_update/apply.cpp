@@ -217,7 +217,7 @@ std::expected<void, UpdateError> fetch_file(const std::filesystem::path& target,
         }
         return {};
       });
-  if (!fetched) return give_up(UpdateError::io(fetching, OsError{{}, fetched.error().text}));
+  if (!fetched) return give_up(UpdateError::io_text(fetching, OsError{{}, fetched.error().text}));
   if (writer.allowed() != 0 || writer.finish() != sha256) return give_up(UpdateError::wrong_file(target));
   if (is_pack) {
     writer.close();

@@ -59,7 +59,7 @@ UpdateError UpdateError::rolled_back(std::uint64_t version) {
   return error;
 }
 
-UpdateError UpdateError::io(std::string context, OsError os) {
+UpdateError UpdateError::io_text(std::string context, OsError os) {
   UpdateError error(Kind::Io);
   error.detail_ = std::move(context);
   error.os_ = std::move(os);
@@ -67,7 +67,7 @@ UpdateError UpdateError::io(std::string context, OsError os) {
 }
 
 UpdateError UpdateError::io(const std::filesystem::path& context, OsError os) {
-  return io(display(context), std::move(os));
+  return io_text(display(context), std::move(os));
 }
 
 std::string UpdateError::text() const {

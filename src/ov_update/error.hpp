@@ -53,7 +53,8 @@ class UpdateError {
   static UpdateError not_newer(std::uint64_t new_version, std::uint64_t installed);
   static UpdateError rolled_back(std::uint64_t version);
   static UpdateError incomplete() { return UpdateError(Kind::Incomplete); }
-  static UpdateError io(std::string context, OsError os);
+  // `Io` with a context that is not a path ("fetching {digest}").
+  static UpdateError io_text(std::string context, OsError os);
   static UpdateError io(const std::filesystem::path& context, OsError os);
 
   Kind kind() const { return kind_; }
