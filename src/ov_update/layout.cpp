@@ -3,6 +3,7 @@
 #include "ov_base/utf8.hpp"
 
 #include <cerrno>
+#include <limits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -113,6 +114,15 @@ std::expected<void, UpdateError> commit_version(Plan plan, std::optional<std::ui
   if (auto written = set_current(root, std::to_string(version)); !written) return root_error(std::move(written).error());
   clean_up(root, running);
   return {};
+}
+
+std::uint32_t starting_attempts(std::string_view starting, std::uint64_t current) {
+  const std::size_t space = starting.find(' ');
+  if (space == std::string_view::npos) return 0;
+  if (parse_version(starting.substr(0, space)) != current) return 0;
+  const auto attempts = parse_version(starting.substr(space + 1));
+  if (!attempts || *attempts > std::numeric_limits<std::uint32_t>::max()) return 0;
+  return static_cast<std::uint32_t>(*attempts);
 }
 
 std::optional<InstallRoot> find_install_root(const std::filesystem::path& executable) {

@@ -42,6 +42,10 @@ std::expected<void, OsError> set_current(const std::filesystem::path& root, std:
 // `running` is the version this process runs from, which Linux would let the clean-up delete.
 std::expected<void, UpdateError> commit_version(Plan plan, std::optional<std::uint64_t> running = std::nullopt);
 
+// The attempt number `starting` (its trimmed text) records for version `current`: 0 when the text has no
+// space, its version part is not a number or names another version, or its attempt part is not a u32.
+std::uint32_t starting_attempts(std::string_view starting, std::uint64_t current);
+
 // An install root recognised from the executable's path: `versions/{v}/ombrevel` with `current` beside
 // `versions`.
 struct InstallRoot {

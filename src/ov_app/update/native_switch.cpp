@@ -26,17 +26,6 @@ constexpr std::uint32_t kAttemptLimit = 2;
 
 using SwitchResult = std::expected<void, std::string>;
 
-// The attempt number `starting` records for version `current`; 0 when absent, malformed or for another one.
-std::uint32_t attempts_of(const std::optional<std::string>& starting, std::uint64_t current) {
-  if (!starting) return 0;
-  const std::size_t space = starting->find(' ');
-  if (space == std::string::npos) return 0;
-  if (ov_update::parse_version(std::string_view(*starting).substr(0, space)) != current) return 0;
-  const auto attempts = ov_update::parse_version(std::string_view(*starting).substr(space + 1));
-  if (!attempts || *attempts > std::numeric_limits<std::uint32_t>::max()) return 0;
-  return static_cast<std::uint32_t>(*attempts);
-}
-
 bool is_folder(const std::filesystem::path& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -73,7 +62,7 @@ SwitchResult settle(const std::filesystem::path& root, const std::vector<std::st
   const auto starting = ov_update::read_marker_text(root, "starting");
   if (!starting) return std::unexpected(starting.error().text);
   std::uint64_t version = **current;
-  std::uint32_t attempts = attempts_of(*starting, version);
+  std::uint32_t attempts = *starting ? ov_update::starting_attempts(**starting, version) : 0;
   if (attempts >= kAttemptLimit) {
     auto fallback = roll_back(root);
     if (!fallback) return std::unexpected(std::move(fallback).error());
