@@ -72,9 +72,9 @@ std::expected<std::vector<const JsonValue*>, std::string> fields_of(const JsonVa
     return fields;
   }
   if (value.type != JsonValue::Type::Object) return std::unexpected(wrong_type(value, shape.name));
-  for (const auto& [key, member] : value.members) {
+  for (std::size_t m = 0; m < value.keys.size(); ++m) {
     for (std::size_t i = 0; i < count; ++i) {
-      if (key == shape.fields[i]) fields[i] = &member;
+      if (value.keys[m] == shape.fields[i]) fields[i] = &value.values[m];
     }
   }
   for (std::size_t i = 0; i < count; ++i) {

@@ -48,7 +48,7 @@ class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
   bool start_object(std::size_t) override { return open(JsonValue::Type::Object); }
   bool key(string_t& value) override {
     JsonValue& object = *stack_.back();
-    for (const auto& [name, unused] : object.members) {
+    for (const std::string& name : object.keys) {
       if (name == value) return fail(fmt::format("duplicate field `{}`", value));
     }
     pending_key_ = std::move(value);
@@ -87,7 +87,8 @@ class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
     if (parent.type == JsonValue::Type::Array) {
       parent.items.push_back(std::move(value));
     } else {
-      parent.members.emplace_back(std::move(pending_key_), std::move(value));
+      parent.keys.push_back(std::move(pending_key_));
+      parent.values.push_back(std::move(value));
     }
     return true;
   }
@@ -102,7 +103,7 @@ class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
     } else if (JsonValue& parent = *stack_.back(); parent.type == JsonValue::Type::Array) {
       placed = &parent.items.back();
     } else {
-      placed = &parent.members.back().second;
+      placed = &parent.values.back();
     }
     stack_.push_back(placed);
     return true;

@@ -7,7 +7,6 @@
 #include <memory>
 #include <span>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace ov_update::internal {
@@ -20,7 +19,9 @@ struct JsonValue {
   std::uint64_t number = 0;  // Unsigned only
   std::string text;          // String only
   std::vector<JsonValue> items;                             // Array only
-  std::vector<std::pair<std::string, JsonValue>> members;  // Object only
+  // Object only: the members' keys and values, side by side (a pair would need the type complete here).
+  std::vector<std::string> keys;
+  std::vector<JsonValue> values;
 
   // How the reader names this value's type in its messages ("a string", "an array").
   const char* describe() const;

@@ -39,11 +39,17 @@ std::string Release::pack_bytes(std::size_t index) const {
 
 std::string Release::json() const {
   std::string files;
-  for (const Entry& entry : files_) files += (files.empty() ? "" : ",") + file_json(entry);
+  for (const Entry& entry : files_) {
+    if (!files.empty()) files += ',';
+    files += file_json(entry);
+  }
   std::string packs;
   for (std::size_t i = 0; i < packs_.size(); ++i) {
     std::string members;
-    for (const Entry& entry : packs_[i]) members += (members.empty() ? "" : ",") + file_json(entry);
+    for (const Entry& entry : packs_[i]) {
+      if (!members.empty()) members += ',';
+      members += file_json(entry);
+    }
     packs += fmt::format(R"({}{{"sha256":"{}","files":[{}]}})", i == 0 ? "" : ",", hex_of(pack_bytes(i)), members);
   }
   return fmt::format(
