@@ -128,3 +128,27 @@ void BM_PackFetchAndSplit(benchmark::State& state) {
 BENCHMARK(BM_PackFetchAndSplit)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 }  // namespace
+
+namespace {
+
+// The pack's download alone, through the hashing writer to its file: the split's share is the difference.
+void BM_PackFetchOnly(benchmark::State& state) {
+  PackService& s = pack_service();
+  ov_platform::net::DownloadShare share;
+  std::atomic<std::uint64_t> done{0};
+  ov_platform::testing::ScratchDir root;
+  const std::string base = s.service.base();
+  for (auto _ : state) {
+    ov_update::FetchContext context{base, s.settings, share, done};
+    if (auto fetched = ov_update::fetch_file(root.path() / "0.pack.part", s.manifest->packs[0].sha256, kPackBytes,
+                                             context, true);
+        !fetched) {
+      state.SkipWithError(fetched.error().text().c_str());
+      break;
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPackBytes));
+}
+BENCHMARK(BM_PackFetchOnly)->Unit(benchmark::kMillisecond)->Iterations(4);
+
+}  // namespace

@@ -115,9 +115,7 @@ std::expected<void, UpdateError> split_pack(const Plan& plan, const PackFetch& p
 
 }  // namespace
 
-HashingWriter::HashingWriter(int fd, std::uint64_t allowed) : fd_(fd), allowed_(allowed) {
-  crypto_hash_sha256_init(&state_);
-}
+HashingWriter::HashingWriter(int fd, std::uint64_t allowed) : fd_(fd), allowed_(allowed) {}
 
 HashingWriter::~HashingWriter() { close(); }
 
@@ -130,7 +128,7 @@ std::expected<std::size_t, OsError> HashingWriter::write(std::span<const std::ui
   if (allowed_ < bytes.size()) return std::unexpected(OsError::invalid_data("more bytes than the manifest says"));
   const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
   if (n < 0) return std::unexpected(OsError::last());
-  crypto_hash_sha256_update(&state_, bytes.data(), static_cast<unsigned long long>(n));
+  hasher_.update(bytes.first(static_cast<std::size_t>(n)));
   allowed_ -= static_cast<std::uint64_t>(n);
   return static_cast<std::size_t>(n);
 }
@@ -148,11 +146,7 @@ std::expected<void, OsError> HashingWriter::write_all(std::span<const std::uint8
   return {};
 }
 
-Sha256 HashingWriter::finish() {
-  Sha256 digest;
-  crypto_hash_sha256_final(&state_, digest.data());
-  return digest;
-}
+Sha256 HashingWriter::finish() { return hasher_.finish(); }
 
 std::expected<void, OsError> HashingWriter::sync() {
   if (::fsync(fd_) != 0) return std::unexpected(OsError::last());

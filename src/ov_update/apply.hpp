@@ -10,8 +10,6 @@
 
 #include "ov_platform/net/download.hpp"
 
-#include <sodium.h>
-
 #include <atomic>
 #include <cstdint>
 #include <expected>
@@ -58,7 +56,7 @@ class HashingWriter {
  private:
   int fd_;
   std::uint64_t allowed_;
-  crypto_hash_sha256_state state_;
+  Sha256Hasher hasher_;
 };
 
 // Makes the content at `source` exist also at `target`: a hard link where the file system allows one, else

@@ -6,7 +6,6 @@
 #include "ov_base/try.hpp"
 
 #include <fmt/format.h>
-#include <sodium.h>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -23,12 +22,6 @@ std::string sha256_hex(const Sha256& digest) {
     text[2 * i + 1] = kDigits[digest[i] & 0xF];
   }
   return text;
-}
-
-Sha256 sha256_of(std::span<const std::uint8_t> bytes) {
-  Sha256 digest;
-  crypto_hash_sha256(digest.data(), bytes.data(), bytes.size());
-  return digest;
 }
 
 }  // namespace ov_update
@@ -204,8 +197,7 @@ bool file_matches(const std::filesystem::path& path, const Content& content) {
   if (static_cast<std::uint64_t>(info.st_size) != content.size) return false;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  crypto_hash_sha256_state state;
-  crypto_hash_sha256_init(&state);
+  Sha256Hasher hasher;
   std::vector<std::uint8_t> buffer(65'536);
   bool ok = true;
   for (;;) {
@@ -216,13 +208,11 @@ bool file_matches(const std::filesystem::path& path, const Content& content) {
       break;
     }
     if (n == 0) break;
-    crypto_hash_sha256_update(&state, buffer.data(), static_cast<unsigned long long>(n));
+    hasher.update(std::span(buffer.data(), static_cast<std::size_t>(n)));
   }
   ::close(fd);
   if (!ok) return false;
-  Sha256 digest;
-  crypto_hash_sha256_final(&state, digest.data());
-  return digest == content.sha256;
+  return hasher.finish() == content.sha256;
 }
 
 }  // namespace ov_update::manifest

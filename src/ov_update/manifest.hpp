@@ -13,6 +13,7 @@
 #pragma once
 
 #include "ov_update/error.hpp"
+#include "ov_update/sha256.hpp"
 
 #include <array>
 #include <cstdint>
@@ -24,14 +25,8 @@
 
 namespace ov_update {
 
-// A SHA-256 digest, in the order of its text form.
-using Sha256 = std::array<std::uint8_t, 32>;
-
 // The 64 lower-case hexadecimal digits of a digest, high four bits first: how addresses and logs show it.
 std::string sha256_hex(const Sha256& digest);
-
-// The SHA-256 of `bytes`.
-Sha256 sha256_of(std::span<const std::uint8_t> bytes);
 
 }  // namespace ov_update
 
