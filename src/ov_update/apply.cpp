@@ -195,6 +195,7 @@ std::expected<void, UpdateError> fetch_file(const std::filesystem::path& target,
       [&](std::span<const std::uint8_t> chunk) -> std::expected<void, ov_platform::net::IoError> {
         while (!chunk.empty()) {
           auto written = writer.write(chunk);
+          if (!written && written.error().code == std::error_code(EINTR, std::system_category())) continue;
           if (!written) {
             const bool invalid = written.error().code == std::make_error_code(std::errc::invalid_argument);
             return std::unexpected(ov_platform::net::IoError{

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <string_view>
+#include <unordered_set>
 
 namespace ov_update::internal {
 namespace {
@@ -47,10 +48,8 @@ class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
   bool binary(binary_t&) override { return fail("binary values are not JSON"); }
   bool start_object(std::size_t) override { return open(JsonValue::Type::Object); }
   bool key(string_t& value) override {
-    JsonValue& object = *stack_.back();
-    for (const std::string& name : object.keys) {
-      if (name == value) return fail(fmt::format("duplicate field `{}`", value));
-    }
+    // A set per open object keeps the repeat test linear in the number of keys, however many a document has.
+    if (!keys_.back().insert(value).second) return fail(fmt::format("duplicate field `{}`", value));
     pending_key_ = std::move(value);
     return true;
   }
@@ -106,10 +105,12 @@ class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
       placed = &parent.values.back();
     }
     stack_.push_back(placed);
+    keys_.emplace_back();
     return true;
   }
   bool close() {
     stack_.pop_back();
+    keys_.pop_back();
     return true;
   }
 
@@ -117,6 +118,8 @@ class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
   // The open arrays and objects, innermost last. Each pointer is borrowed from its parent's list, which is
   // not appended to while a child is open, so it stays valid until the matching close.
   std::vector<JsonValue*> stack_;
+  // The keys seen so far in each open array or object (empty for arrays), parallel to `stack_`.
+  std::vector<std::unordered_set<std::string>> keys_;
   std::string pending_key_;
   std::string message_;
 };
