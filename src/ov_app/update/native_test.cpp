@@ -172,6 +172,19 @@ TEST_F(RunUpdateTest, EachRefusalEndsWithItsMessage) {
   }
 }
 
+TEST_F(RunUpdateTest, FilesLeftByAnInterruptedUpdateAreKeptAndNothingIsDownloaded) {
+  install(Release(5));
+  const Release six = Release(6).file("assets/a", "a").pack({{"assets/b", "b"}, {"assets/c", "c"}});
+  for (const auto& entry : six.installed_files()) {
+    write_text(ov_update::version_dir(root(), 6) / entry.path, entry.content);
+  }
+  service_.publish(six, key_);
+  EXPECT_EQ(run(5).kind, UpdateStatus::Kind::Ready);
+  for (const std::string& target : service_.requests()) EXPECT_FALSE(target.starts_with("/native/files/")) << target;
+  EXPECT_EQ(slot_->bytes_total.load(), 0u) << "the total follows what was really fetched";
+  EXPECT_TRUE(ov_update::is_installed(root(), 6));
+}
+
 TEST_F(RunUpdateTest, AStepThatFailsThreeTimesEndsTheRunAfterTwoRetries) {
   const Release release = Release(6).binary("binary");
   service_.publish(release, key_);
