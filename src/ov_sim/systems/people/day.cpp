@@ -6,6 +6,7 @@
 #include "ov_rules/people/position.hpp"
 #include "ov_rules/people/ways.hpp"
 #include "ov_sim/systems/people/detour.hpp"
+#include "ov_sim/systems/people/heed.hpp"
 #include "ov_sim/systems/people/indoor.hpp"
 
 #include <algorithm>
@@ -978,7 +979,8 @@ void remove_far(PeopleTick& tick, People& people, std::optional<std::uint32_t> s
 void step_person(PeopleTick& tick, People& people, Person& person) {
   if (person.held != 0) return;
   walk_path(tick, people.persons, person);
-  if (person.mode != 0) return;
+  const heed::Nearest nearest = heed::heed_pass(tick, people, person);
+  if (person.mode != 0) return heed::step_mode(tick, people, person, nearest);
   check_plan(tick, people, person);
 }
 

@@ -12,6 +12,7 @@
 #include "ov_ecs/ecs.hpp"
 #include "ov_sim/clock.hpp"
 #include "ov_sim/components.hpp"
+#include "ov_sim/events.hpp"
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/ground.hpp"
 #include "ov_sim/ids.hpp"
@@ -46,7 +47,7 @@ void people_system(ov_ecs::Res<SimClock> clock, ov_ecs::Res<WorldOptions> option
                    ov_ecs::Res<world_data::Realm> realm, ov_ecs::Res<DayClock> day_clock, ov_ecs::Res<ids::Ids> ids,
                    ov_ecs::ResMut<ground::OpenDoors> open_doors, ov_ecs::ResMut<People> people,
                    ov_ecs::ResMut<ov_sim::plans::Plans> plans, ov_ecs::ResMut<plans::Days> days,
-                   ov_ecs::ResMut<route::PathJobs> path_jobs, PeoplePlayers players,
-                   ov_ecs::Local<PeopleScratch> scratch);
+                   ov_ecs::ResMut<route::PathJobs> path_jobs, ov_ecs::ResMut<events::Events> events,
+                   PeoplePlayers players, ov_ecs::Local<PeopleScratch> scratch);
 
 }  // namespace ov_sim::systems::people
