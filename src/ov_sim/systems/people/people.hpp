@@ -270,6 +270,8 @@ struct People {
   std::vector<Cry> cries;
   std::map<std::uint32_t, ChaseLeader> gathering_leaders;  // gathering key (0 without a group)
   std::set<std::string, std::less<>> call_texts;           // household calls, interned (`PersonCall`)
+  std::vector<std::uint32_t> members_scratch;              // a gathering's present members; a household's children
+  std::string call_scratch;                                // a household call being written
 
   // The slot of the person with realm index `realm_index`, none when absent (binary search).
   std::optional<std::size_t> find(std::uint32_t realm_index) const;
