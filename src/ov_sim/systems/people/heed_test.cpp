@@ -1,6 +1,9 @@
 #include "ov_sim/systems/people/heed.hpp"
 
+#include "ov_sim/fighting.hpp"
+#include "ov_sim/lookups.hpp"
 #include "ov_sim/testing/people_tick.hpp"
+#include "ov_sim/testing/town_sim.hpp"
 
 #include <gtest/gtest.h>
 
@@ -342,6 +345,60 @@ TEST(HeedModes, AFleeingPersonRunsHomeWhenHomeLiesAwayElse22MetresAway) {
     EXPECT_NEAR(end.z, c.end_z, 1e-9) << c.name;
     EXPECT_EQ(p.path->speed, 3.8) << c.name;
   }
+}
+
+
+// Counts the events of type E in one step's output.
+template <class E>
+std::size_t count_sent(const StepOutput& out) {
+  std::size_t n = 0;
+  for (const events::Event& e : out.events) n += e.get<E>() != nullptr ? 1 : 0;
+  return n;
+}
+
+TEST(HeedInTown, PersonsRememberAPlayerStandingByAndFleeFromHisBlows) {
+  testing::TownSim town(12.0);
+  const std::uint32_t player = town.add_player(0.0, 0.0);
+  for (int i = 0; i < 300; ++i) town.step();
+  People& people = town.sim().world.resource_mut<People>();
+  ASSERT_FALSE(people.persons.empty());
+  ASSERT_EQ(people.sightings.size(), 1u);
+  EXPECT_FALSE(people.heed_memory.empty()) << "persons near the player remember him";
+
+  // The first person in the open stops 1.5 m before the player, who faces it (north) and strikes.
+  const PlayerSighting seen = people.sightings.front();
+  Person* target = nullptr;
+  for (Person& p : people.persons) {
+    if (p.indoors == 0 && p.at_spot == 0 && p.held == 0 && p.mode == 0) {
+      target = &p;
+      break;
+    }
+  }
+  ASSERT_NE(target, nullptr);
+  target->path.reset();
+  target->paused_path.reset();
+  target->x = seen.x;
+  target->z = seen.z - 1.5;
+  const std::uint32_t struck = target->realm_index;
+  std::size_t alarms = 0;
+  std::size_t reports = 0;
+  for (int i = 0; i < 3; ++i) {
+    auto entity = find_entity_mut(town.sim().world, player);  // found again: a step may move its storage
+    ASSERT_TRUE(entity);
+    entity->get_mut<fighting::Combat>()->state = 2;
+    entity->get_mut<components::Body>()->heading = 0.0;
+    const StepOutput out = town.step();
+    for (const events::Event& e : out.events) {
+      if (const PersonCall* call = e.get<PersonCall>()) alarms += call->kind == kCallAlarm ? 1 : 0;
+    }
+    reports += count_sent<StandingLowered>(out);
+  }
+  const Person& fled = people.persons[*people.find(struck)];
+  EXPECT_EQ(fled.mode, mode_of(HeedMode::Fleeing));
+  EXPECT_TRUE(fled.path) << "running";
+  EXPECT_EQ(alarms, 1u);
+  EXPECT_EQ(reports, 1u);
+  EXPECT_EQ(heed::standing_of(people, fled.place, player), -2.0);
 }
 
 }  // namespace
