@@ -54,8 +54,8 @@ bool solid_counts(const PeopleTick& tick, const ground::Solid& s, double y) {
   return s.base - 0.6 <= y && y < s.top - 0.45;
 }
 
-void walk_gathering(PeopleTick& tick, const People& people, Person& person, std::optional<path::Point> to,
-                    double speed, std::uint8_t act) {
+void walk_gathering(PeopleTick& tick, const People& people, Person& person, std::optional<path::Point> to, double speed,
+                    std::uint8_t act) {
   if (to) walk_to(tick, people.persons, person, to->x, to->z, speed, act, false, nullptr);
 }
 
@@ -123,8 +123,7 @@ void chase(PeopleTick& tick, People& people, Person& person, const PlanEntry& en
     return false;
   };
   auto leader = people.gathering_leaders.find(key);
-  if (leader == people.gathering_leaders.end() ||
-      (leader->second.chaser != e && !is_present(leader->second.chaser))) {
+  if (leader == people.gathering_leaders.end() || (leader->second.chaser != e && !is_present(leader->second.chaser))) {
     leader = people.gathering_leaders.insert_or_assign(key, ChaseLeader{e, now}).first;
   }
   person.next_plan_check = t + 8;
@@ -186,9 +185,8 @@ void chase(PeopleTick& tick, People& people, Person& person, const PlanEntry& en
       const double c = ov_base::cos(turn);
       const double s = ov_base::sin(turn);
       const double speed = (0.85 + 0.15 * gathering_draw(e, t + 8, kFlightSpeed)) * 2.6;
-      walk_gathering(tick, people, person, clear_target_around(tick, person, ux * c - uz * s, uz * c + ux * s, 4.0,
-                                                               centre),
-                     speed, kPlayAct);
+      walk_gathering(tick, people, person,
+                     clear_target_around(tick, person, ux * c - uz * s, uz * c + ux * s, 4.0, centre), speed, kPlayAct);
       person.next_act_at = t + whole_draw(e, t, kFlightLook, 16.0) + 20;
       return;
     }
@@ -247,8 +245,7 @@ void arrange_gathering(PeopleTick& tick, People& people, Person& person, const P
     }
     case kFormationChase:
       if (present.empty()) {
-        const path::Point q =
-            towards_angle(centre, gathering_draw(person.realm_index, t, kAloneAngle) * kTwoPi, 2.5);
+        const path::Point q = towards_angle(centre, gathering_draw(person.realm_index, t, kAloneAngle) * kTwoPi, 2.5);
         walk_gathering(tick, people, person, clear_target(tick, person, q), 1.0, kPlayAct);
         person.next_act_at = t + 90;
         return;

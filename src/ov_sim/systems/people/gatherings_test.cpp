@@ -53,7 +53,7 @@ TEST(Gatherings, ARingOfTwoStands3Point2MetresOutAndOfThree3Point6) {
     const path::Point slot{c.radius * std::cos(angle), c.radius * std::sin(angle)};
     ASSERT_TRUE(p.path) << c.name;
     EXPECT_NEAR(gap(p.path->path.points.back(), slot), 0.6, 1e-9) << c.name;  // the jitter step
-    EXPECT_NEAR(p.heading, std::atan2(slot.x, slot.z), 1e-9) << c.name;            // faces the centre
+    EXPECT_NEAR(p.heading, std::atan2(slot.x, slot.z), 1e-9) << c.name;       // faces the centre
     EXPECT_GE(p.next_act_at, f.tick.now + 60) << c.name;
     EXPECT_LE(p.next_act_at, f.tick.now + 150) << c.name;
   }

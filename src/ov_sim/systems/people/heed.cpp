@@ -5,6 +5,7 @@
 #include "ov_base/numeric.hpp"
 #include "ov_rules/people/nav.hpp"
 #include "ov_rules/people/realm_fields.hpp"
+#include "ov_sim/systems/people/internal/heed_steps.hpp"
 #include "ov_sim/systems/people/remarks.hpp"
 
 #include <array>
@@ -14,62 +15,12 @@
 
 namespace ov_sim::systems::people::heed {
 
-namespace {
-
-using ov_rules::people::realm::Standing;
-namespace fields = ov_rules::people::fields;
-
-constexpr std::array<std::string_view, 5> kGreetDay = {"Good day.", "Well met.", "Hei.", "God dag.", "Day to you."};
-constexpr std::array<std::string_view, 4> kGreetMorning = {"Morning.", "God morgen.", "Early about.",
-                                                           "Morning to you."};
-constexpr std::array<std::string_view, 4> kGreetEvening = {"Evening.", "God kveld.", "Getting dark.",
-                                                           "Evening to you."};
-constexpr std::array<std::string_view, 4> kAskBusiness = {"Can I help you?", "Looking for someone?",
-                                                          "You there, what is it you want?", "Are you lost, friend?"};
-constexpr std::array<std::string_view, 3> kWarnOff = {"You'd best be on your way.", "This is our home. Out, please.",
-                                                      "There's nothing for you here."};
-constexpr std::array<std::string_view, 3> kOrderOut = {"Out! I'll not ask again!", "Get out of my house!",
-                                                       "Off my land, thief!"};
-constexpr std::array<std::string_view, 3> kWhoIsThere = {"Who's there?", "Who goes there?", "Is someone there?"};
-constexpr std::array<std::string_view, 3> kChallenge = {"Halt! Who goes there?", "Stand where you are!",
-                                                        "Show yourself!"};
-constexpr std::array<std::string_view, 3> kThiefCry = {"Thief! Thief!", "Help! A thief!",
-                                                       "Wake up! Someone is in the yard!"};
-constexpr std::array<std::string_view, 4> kHelpCry = {"Help! Help!", "Murder!", "Run!", "Watch! To me!"};
-constexpr std::array<std::string_view, 3> kSoothe = {"Easy, now...", "Put that away!", "No need for that."};
-constexpr std::array<std::string_view, 3> kStaredAt = {"What are you staring at?", "Something on my face?", "Hm?"};
-constexpr std::array<std::string_view, 2> kSheatheBlade = {"Sheathe your blade in the king's town!",
-                                                           "Steel away, or the watch will have you."};
-constexpr std::array<std::string_view, 4> kAskIndoors = {"What are you doing in here?", "Who let you in?",
-                                                         "Can I help you? This is our house.",
-                                                         "Were you looking for someone?"};
-constexpr std::array<std::string_view, 3> kWarnIndoors = {"This is our home. Out, please.",
-                                                          "You've no business in here. Go.", "The door is behind you."};
-constexpr std::array<std::string_view, 3> kOrderOutIndoors = {"Out! I'll not ask again!", "Get out of my house!",
-                                                              "Out, before I put you out!"};
-constexpr std::array<std::string_view, 3> kIntruderAtNight = {
-    "Who's there? Out! Get out!", "A thief in the house! Out!", "Who's that? Out of my house!"};
-constexpr std::array<std::string_view, 3> kPrivateRoom = {"That's not for guests.",
-                                                          "Not in here, friend. Back to the hall.",
-                                                          "This room is private."};
-
-// The catalogue in `HeedLine` order.
-constexpr std::array<std::span<const std::string_view>, kHeedLineCount> kCatalogue = {
-    kGreetDay,   kGreetMorning, kGreetEvening, kAskBusiness, kWarnOff,     kOrderOut,
-    kWhoIsThere, kChallenge,    kThiefCry,     kHelpCry,     kSoothe,      kStaredAt,
-    kSheatheBlade, kAskIndoors, kWarnIndoors,  kOrderOutIndoors, kIntruderAtNight, kPrivateRoom};
-static_assert(static_cast<std::size_t>(HeedLine::PrivateRoom) + 1 == kHeedLineCount);
-
-constexpr double kNearSquared = 1024.0;  // 32 m: only the nearest player within it is heeded
-constexpr std::uint8_t kFrightAct = 13;  // cowering, backing away, watching
-constexpr std::uint8_t kAngryAct = 18;
-constexpr std::uint8_t kSleepAct = 19;
+namespace internal {
 
 double heed_squared(double dx, double dz) { return dx * dx + dz * dz; }
 
 bool mode_is(const Person& person, HeedMode mode) { return person.mode == static_cast<std::uint8_t>(mode); }
 
-// Enters `mode` against `body`: the start and the warnings reset only when the mode changes.
 void enter(const PeopleTick& tick, Person& person, HeedMode mode, std::uint32_t body) {
   if (!mode_is(person, mode)) {
     person.mode = static_cast<std::uint8_t>(mode);
@@ -102,9 +53,7 @@ const ov_realm::RealmPerson& realm_person(const PeopleTick& tick, std::uint32_t 
   return realm.persons[realm_index];
 }
 
-bool grown_up(const PeopleTick& tick, std::uint32_t realm_index) {
-  return realm_person(tick, realm_index).age != 0;
-}
+bool grown_up(const PeopleTick& tick, std::uint32_t realm_index) { return realm_person(tick, realm_index).age != 0; }
 
 Standing house_role(const PeopleTick& tick, std::uint32_t realm_index) {
   return tick.view->person(realm_index).house_role;
@@ -114,7 +63,6 @@ bool at_home_place(const PeopleTick& tick, const Person& person) {
   return static_cast<std::int32_t>(realm_person(tick, person.realm_index).place) == person.place;
 }
 
-// The household's house at the person's place: its building number within the place, none without.
 std::optional<std::int32_t> house_of(const PeopleTick& tick, const Person& person) {
   const ov_realm::Realm& realm = tick.realm();
   const std::uint32_t household = realm_person(tick, person.realm_index).household;
@@ -137,6 +85,12 @@ bool in_blocked_area(const PeopleTick& tick, std::int32_t place, double x, doubl
   if (place < 0 || static_cast<std::uint32_t>(place) >= tick.view->place_count()) return false;
   return ov_rules::people::nav::inside_obstacle(tick.view->walk_graph(static_cast<std::uint32_t>(place)), {x, z});
 }
+
+}  // namespace internal
+
+using namespace internal;
+
+namespace {
 
 // Whether the player faces the person: forward · (person − player) > 0.
 bool faced_by(const PlayerSighting& s, const Person& person) {
@@ -181,8 +135,8 @@ bool unwelcome(const PeopleTick& tick, const People& people, const Person& perso
 }
 
 struct FloorMark {
-  std::uint8_t flag = 2;   // 0 common, 2 unmarked; others private
-  std::string_view name;   // "shop" marks a shop floor
+  std::uint8_t flag = 2;  // 0 common, 2 unmarked; others private
+  std::string_view name;  // "shop" marks a shop floor
 };
 
 // The mark of floor `floor` of an interior. The realm's floors carry no name or flag yet, so every floor
@@ -304,10 +258,10 @@ class Pass {
     if (!can_see(me, him, night_)) return;
 
     const Standing role = house_role(tick_, person_.realm_index);
-    const bool belongs = (at_home_place(tick_, person_) && stands_in_house(tick_, person_) &&
-                          (role == Standing::Spouse || role == Standing::Keeper || role == Standing::Elder ||
-                           role == Standing::Head)) ||
-                         watch_;
+    const bool belongs =
+        (at_home_place(tick_, person_) && stands_in_house(tick_, person_) &&
+         (role == Standing::Spouse || role == Standing::Keeper || role == Standing::Elder || role == Standing::Head)) ||
+        watch_;
     if (!mode_is(person_, HeedMode::Calm)) return;
     if (person_.act == kSleepAct) {
       person_.wake_count += d_ < 3.0 ? 10 : 5;
@@ -363,8 +317,8 @@ class Pass {
   void household() {
     const Standing role = house_role(tick_, person_.realm_index);
     if ((role != Standing::Spouse && role != Standing::Head) || !at_home_place(tick_, person_)) return;
-    const bool yard = in_yard(tick_.realm(), person_.realm_index, static_cast<std::uint32_t>(person_.place), s_.x,
-                              s_.z);
+    const bool yard =
+        in_yard(tick_.realm(), person_.realm_index, static_cast<std::uint32_t>(person_.place), s_.x, s_.z);
     if (!((yard && night_) || d_ < 2.2)) return;
     if (mode_is(person_, HeedMode::Confronting) || mode_is(person_, HeedMode::ChasingOut)) return;
     person_.at_spot = 0;
@@ -511,12 +465,12 @@ class Pass {
     const bool shunned = unwelcome(tick_, people_, person_, s_.body);
     if (night_) return;
     const std::int64_t now = tick_.now;
-    if (d_ < 7.0 && now - memory_.acknowledged_at >= 2701 && now - memory_.addressed_at >= 2701 &&
-        memory_.fear < 3.0 && memory_.offence < 3.0 && !shunned) {
+    if (d_ < 7.0 && now - memory_.acknowledged_at >= 2701 && now - memory_.addressed_at >= 2701 && memory_.fear < 3.0 &&
+        memory_.offence < 3.0 && !shunned) {
       memory_.acknowledged_at = now;
-      const auto kind = pick_acknowledgement(*tick_.view, now, people_.ack_cooldown, person_,
-                                             memory_.talked_at.has_value(), d_, static_cast<std::uint32_t>(crowd),
-                                             s_.body);
+      const auto kind =
+          pick_acknowledgement(*tick_.view, now, people_.ack_cooldown, person_, memory_.talked_at.has_value(), d_,
+                               static_cast<std::uint32_t>(crowd), s_.body);
       if (!kind) return;
       memory_.addressed_at = now;
       people_.ack_cooldown[s_.body] = now;
@@ -532,7 +486,7 @@ class Pass {
       const std::uint32_t seed = realm_person(tick_, person_.realm_index).id;
       if ((static_cast<std::uint64_t>(now / 900) + (seed >> 7)) % 2 == 0) {
         const double hour = std::fmod(tick_.hour, 24.0);
-        const HeedLine greeting = hour < 10.0   ? HeedLine::GreetMorning
+        const HeedLine greeting = hour < 10.0    ? HeedLine::GreetMorning
                                   : hour >= 17.0 ? HeedLine::GreetEvening
                                                  : HeedLine::GreetDay;
         say_with_cooldown(tick_, people_, person_.realm_index, greeting, s_.body, 600);
@@ -598,37 +552,6 @@ double clock_hour(double clock) {
   return std::fmod(r + 24.0, 24.0);
 }
 
-std::size_t line_index(std::uint32_t seed, std::int64_t tick, HeedLine line) {
-  std::uint32_t h = (static_cast<std::uint32_t>(static_cast<std::uint64_t>(tick)) >> 5) * 0x9E3779B1u;
-  h ^= seed;
-  h *= 0x85EBCA6Bu;
-  return h % heed_lines(line).size();
-}
-
-void say_line(PeopleTick& tick, std::uint32_t realm_index, HeedLine line, std::uint32_t body, bool loud) {
-  const std::uint32_t seed = realm_person(tick, realm_index).id;
-  const std::string_view text = heed_lines(line)[line_index(seed, tick.now, line)];
-  send_call(tick, {text, realm_index, body, loud ? kCallLoud : kCallSaid});
-}
-
-HeedMemory& memory_entry(People& people, std::uint32_t realm_index, std::uint32_t body, std::int64_t tick) {
-  HeedMemory fresh;
-  fresh.first_seen = tick;
-  fresh.last_seen = tick;
-  return people.heed_memory.try_emplace({realm_index, body}, fresh).first->second;
-}
-
-double standing_of(const People& people, std::int32_t place, std::uint32_t body) {
-  const auto found = people.standing.find({place, body});
-  return found == people.standing.end() ? 0.0 : found->second;
-}
-
-void report(PeopleTick& tick, People& people, std::int32_t place, std::uint32_t body, std::uint8_t kind,
-            double amount) {
-  people.standing[{place, body}] -= amount;
-  if (tick.events != nullptr) events::send(*tick.events, StandingLowered{amount, body, place, kind});
-}
-
 bool can_see(const SightPoint& looker, const SightPoint& target, bool night) {
   const double q = heed_squared(looker.x - target.x, looker.z - target.z);
   if (looker.indoors && target.indoors) {
@@ -651,8 +574,7 @@ bool in_yard(const ov_realm::Realm& realm, std::uint32_t realm_index, std::uint3
   return polygon_holds((*yards)[static_cast<std::size_t>(yard)], x, z);
 }
 
-std::optional<std::uint32_t> yard_household_at(const ov_realm::Realm& realm, std::uint32_t place, double x,
-                                               double z) {
+std::optional<std::uint32_t> yard_household_at(const ov_realm::Realm& realm, std::uint32_t place, double x, double z) {
   const std::vector<ov_realm::Path>* yards = yards_of(realm, place);
   if (yards == nullptr) return std::nullopt;
   for (std::size_t i = 0; i < yards->size(); ++i) {
@@ -696,217 +618,4 @@ Nearest heed_pass(PeopleTick& tick, People& people, Person& person) {
   return nearest;
 }
 
-void go_calm(const PeopleTick& tick, Person& person) {
-  person.mode = static_cast<std::uint8_t>(HeedMode::Calm);
-  person.heed_target = 0;
-  person.plan_entry.reset();
-  person.next_plan_check = tick.now;
-  ++person.revision;
-}
-
-void flee(PeopleTick& tick, const std::vector<Person>& persons, Person& person, std::size_t sighting,
-          std::optional<HeedLine> line) {
-  const PlayerSighting& s = tick.sightings[sighting];
-  enter(tick, person, HeedMode::Fleeing, s.body);
-  look_at(tick, person, s.body, 300);
-  if (line) say_line(tick, person.realm_index, *line, s.body, true);
-  const auto home =
-      person.place >= 0 ? home_spot(*tick.view, person.realm_index, static_cast<std::uint32_t>(person.place))
-                        : std::nullopt;
-  if (home && heed_squared(home->x - person.x, home->z - person.z) <= 70.0 * 70.0 &&
-      (home->x - person.x) * (person.x - s.x) + (home->z - person.z) * (person.z - s.z) > 0.0) {
-    walk_to(tick, persons, person, home->x, home->z, 3.8, 0, false, nullptr);
-    person.idle_slot = 1;
-    return;
-  }
-  person.idle_slot = 0;
-  double ux = person.x - s.x;
-  double uz = person.z - s.z;
-  double length = std::sqrt(heed_squared(ux, uz));
-  if (length == 0.0) length = 1.0;
-  ux /= length;
-  uz /= length;
-  for (const double a : {0.0, 0.6, -0.6, 1.2, -1.2}) {
-    const double c = ov_base::cos(a);
-    const double n = ov_base::sin(a);
-    const double tx = person.x + 22.0 * (ux * c - uz * n);
-    const double tz = person.z + 22.0 * (uz * c + ux * n);
-    if (in_blocked_area(tick, person.place, tx, tz)) continue;
-    walk_to(tick, persons, person, tx, tz, 3.8, 0, false, nullptr);
-    return;
-  }
-}
-
-
-namespace {
-
-// The mode step of a confronting or chasing-out person whose target stands within 30 m, m away.
-class Confront {
- public:
-  Confront(PeopleTick& tick, People& people, Person& person, const PlayerSighting& s, double m)
-      : tick_(tick), people_(people), person_(person), s_(s), m_(m),
-        t_(static_cast<double>(tick.now - person.state_since) / 30.0) {}
-
-  void run() {
-    approach();
-    if (!person_.path) {
-      const double dx = s_.x - person_.x;
-      const double dz = s_.z - person_.z;
-      const double heading = dx == 0.0 && dz == 0.0 ? 0.0 : ov_base::atan2(-dx, -dz);
-      // A small turn is not worth showing: the person would twitch as the player shifts his feet.
-      if (std::fabs(heading - person_.heading) > 0.15) {
-        person_.heading = heading;
-        ++person_.revision;
-      }
-      if (mode_is(person_, HeedMode::ChasingOut)) person_.act = kAngryAct;
-    }
-    look_at(tick_, person_, s_.body, 120);
-    still_there();
-  }
-
- private:
-  void approach() {
-    if (person_.path || !(m_ > 3.0)) return;
-    if (mode_is(person_, HeedMode::ChasingOut) && person_.indoors == 0) return;
-    if ((static_cast<std::uint64_t>(tick_.now) + person_.realm_index) % 15 != 0) return;
-    const double ux = (s_.x - person_.x) / m_;
-    const double uz = (s_.z - person_.z) / m_;
-    const std::uint8_t act = person_.act == kAngryAct ? kAngryAct : 0;
-    if (person_.indoors != 0) {
-      ov_rules::people::schedule::PlanLocation spot;
-      spot.point = {person_.x + (m_ - 1.6) * ux, person_.z + (m_ - 1.6) * uz};
-      spot.height = s_.y;
-      spot.building = person_.room;
-      walk_to(tick_, people_.persons, person_, spot.point.x, spot.point.z, kWalkSpeed, act, false, &spot);
-      return;
-    }
-    const path::Point goal =
-        free_spot_near(tick_, people_.persons, person_.realm_index, static_cast<std::uint32_t>(person_.place),
-                       person_.x + (m_ - 2.0) * ux, person_.z + (m_ - 2.0) * uz, false, 0.0);
-    walk_to(tick_, people_.persons, person_, goal.x, goal.z, kWalkSpeed, act, false, nullptr);
-  }
-
-  void calm_after(double seconds) {
-    if (t_ > seconds) go_calm(tick_, person_);
-  }
-
-  // Whether the player still stands where he must not, and what follows from it.
-  void still_there() {
-    const bool indoors = person_.indoors != 0;
-    const bool player_inside = s_.inside != 0;
-    const bool watch = watch_of(tick_, person_.realm_index);
-    if (indoors && !player_inside) return calm_after(3.0);
-    bool trespass = false;
-    if (indoors) {
-      trespass = s_.room == room_key(person_.place, person_.room) &&
-                 (person_.idle_slot == -1 || static_cast<std::int64_t>(s_.floor) == person_.idle_slot);
-    } else {
-      const auto home =
-          person_.place >= 0 ? home_spot(*tick_.view, person_.realm_index, static_cast<std::uint32_t>(person_.place))
-                             : std::nullopt;
-      if (home && heed_squared(s_.x - home->x, s_.z - home->z) <= 16.0) {
-        if (watch) {
-          if (s_.armed == 0) calm_after(3.0);
-          return;
-        }
-        return warn();
-      }
-      const ov_realm::Realm& realm = tick_.realm();
-      const std::uint32_t household = realm_person(tick_, person_.realm_index).household;
-      const bool has_yard = household < realm.households.size() && fields::plot(realm.households[household]) >= 0;
-      trespass = has_yard ? in_yard(realm, person_.realm_index, static_cast<std::uint32_t>(person_.place), s_.x, s_.z)
-                          : m_ < 4.0;
-    }
-    if (!indoors && watch) {
-      if (s_.armed == 0) calm_after(3.0);
-      return;
-    }
-    if (!trespass) return calm_after(3.0);
-    warn();
-  }
-
-  void warn() {
-    const bool indoors = person_.indoors != 0;
-    HeedMemory& memory = memory_entry(people_, person_.realm_index, s_.body, tick_.now);
-    if (t_ > 7.0 && person_.warnings == 0) {
-      person_.warnings = 1;
-      say_line(tick_, person_.realm_index, indoors ? HeedLine::WarnIndoors : HeedLine::WarnOff, s_.body, false);
-      report(tick_, people_, person_.place, s_.body, 0, 1.0);
-      memory.offence += 1.0;
-    } else if (t_ > 16.0 && person_.warnings == 1) {
-      person_.warnings = 2;
-      say_line(tick_, person_.realm_index, indoors ? HeedLine::OrderOutIndoors : HeedLine::OrderOut, s_.body, true);
-      report(tick_, people_, person_.place, s_.body, 0, 2.0);
-      memory.offence += 2.0;
-      if (mode_is(person_, HeedMode::Confronting)) person_.act = kAngryAct;
-    }
-  }
-
-  PeopleTick& tick_;
-  People& people_;
-  Person& person_;
-  const PlayerSighting& s_;
-  double m_;
-  double t_;
-};
-
-}  // namespace
-
-void step_mode(PeopleTick& tick, People& people, Person& person, Nearest nearest) {
-  const PlayerSighting* target = nullptr;
-  double m = std::numeric_limits<double>::infinity();
-  if (nearest.near && person.heed_target != 0 && tick.sightings[nearest.index].body == person.heed_target) {
-    target = &tick.sightings[nearest.index];
-    m = std::sqrt(heed_squared(target->x - person.x, target->z - person.z));
-  }
-  const double t = static_cast<double>(tick.now - person.state_since) / 30.0;
-  const bool walking = person.path.has_value();
-  const auto face_unless_walking = [&] {
-    if (!walking) face(person, target->x, target->z);
-  };
-  switch (static_cast<HeedMode>(person.mode)) {
-    case HeedMode::Calm:
-    case HeedMode::Held:
-      return;
-    case HeedMode::Uneasy:
-      if (target != nullptr && m <= 11.0 && target->armed != 0) return face_unless_walking();
-      if (t > 2.0) go_calm(tick, person);
-      return;
-    case HeedMode::Alarmed:
-      if (target != nullptr && m <= 12.0 && (is_night(tick.day_phase) || person.at_spot != 0)) {
-        return face_unless_walking();
-      }
-      if (t > 3.0) go_calm(tick, person);
-      return;
-    case HeedMode::Fleeing:
-      if (walking) return;
-      if (person.idle_slot == 1) {
-        person.at_spot = 1;
-        ++person.revision;
-      } else if (person.act != kFrightAct) {
-        person.act = kFrightAct;
-        ++person.revision;
-      }
-      if (target != nullptr && m < 9.0) return flee(tick, people.persons, person, nearest.index, std::nullopt);
-      if (t > 14.0 && m > 20.0) go_calm(tick, person);
-      return;
-    case HeedMode::Confronting:
-    case HeedMode::ChasingOut:
-      if (target != nullptr && m <= 30.0) return Confront(tick, people, person, *target, m).run();
-      if (t > 4.0) go_calm(tick, person);
-      return;
-  }
-  ov_base::fatal("heed mode {} unknown", person.mode);
-}
-
 }  // namespace ov_sim::systems::people::heed
-
-namespace ov_sim::systems::people {
-
-std::span<const std::string_view> heed_lines(HeedLine line) {
-  const auto i = static_cast<std::size_t>(line);
-  if (i >= kHeedLineCount) ov_base::fatal("heed line {} past the catalogue", i);
-  return heed::kCatalogue[i];
-}
-
-}  // namespace ov_sim::systems::people

@@ -45,8 +45,7 @@ double standing_of(const People& people, std::int32_t place, std::uint32_t body)
 
 // Lowers `body`'s standing at `place` by `amount` and sends `StandingLowered`. Least form of the law's
 // standing drop.
-void report(PeopleTick& tick, People& people, std::int32_t place, std::uint32_t body, std::uint8_t kind,
-            double amount);
+void report(PeopleTick& tick, People& people, std::int32_t place, std::uint32_t body, std::uint8_t kind, double amount);
 
 // Where a looker or a target stands for the sight test.
 struct SightPoint {
@@ -66,8 +65,7 @@ bool can_see(const SightPoint& looker, const SightPoint& target, bool night);
 bool in_yard(const ov_realm::Realm& realm, std::uint32_t realm_index, std::uint32_t place, double x, double z);
 
 // The household whose yard at `place` holds (x, z), none when no yard does.
-std::optional<std::uint32_t> yard_household_at(const ov_realm::Realm& realm, std::uint32_t place, double x,
-                                               double z);
+std::optional<std::uint32_t> yard_household_at(const ov_realm::Realm& realm, std::uint32_t place, double x, double z);
 
 // The door spot of person `realm_index`'s household house at `place`; none away from its home place or
 // when the house has none.

@@ -43,11 +43,11 @@ inline constexpr std::size_t kHeedLineCount = 18;
 std::span<const std::string_view> heed_lines(HeedLine line);
 
 // `PersonCall::kind` values.
-inline constexpr std::uint8_t kCallNod = 0;       // an acknowledgement without words
-inline constexpr std::uint8_t kCallWave = 1;      // the warmer acknowledgement
-inline constexpr std::uint8_t kCallAlarm = 2;     // an alarm cry without words
-inline constexpr std::uint8_t kCallSaid = 3;      // a line said
-inline constexpr std::uint8_t kCallLoud = 4;      // a line called out loudly
+inline constexpr std::uint8_t kCallNod = 0;    // an acknowledgement without words
+inline constexpr std::uint8_t kCallWave = 1;   // the warmer acknowledgement
+inline constexpr std::uint8_t kCallAlarm = 2;  // an alarm cry without words
+inline constexpr std::uint8_t kCallSaid = 3;   // a line said
+inline constexpr std::uint8_t kCallLoud = 4;   // a line called out loudly
 
 // A person calls to a player (log kind 0x52). The text is a view of a static table (heed lines, remarks,
 // household phrases) or absent for wordless calls, so speech allocates nothing. A household call joins
@@ -78,13 +78,13 @@ inline constexpr std::int64_t kHeedLongAgo = -1'000'000'000;
 
 // What one person remembers of one player.
 struct HeedMemory {
-  std::optional<std::int64_t> talked_at;         // last talk (the `Talk` order); absent: never
-  std::int64_t first_seen = 0;                   // tick the entry was created
-  std::int64_t last_seen = 0;                    // last heed pass with this player the nearest
-  std::int64_t addressed_at = kHeedLongAgo;      // challenge, night question or acknowledgement
-  double offence = 0.0;                          // no cap
-  double fear = 0.0;                             // 0..10
-  double stare = 0.0;                            // grows while the player stares
+  std::optional<std::int64_t> talked_at;     // last talk (the `Talk` order); absent: never
+  std::int64_t first_seen = 0;               // tick the entry was created
+  std::int64_t last_seen = 0;                // last heed pass with this player the nearest
+  std::int64_t addressed_at = kHeedLongAgo;  // challenge, night question or acknowledgement
+  double offence = 0.0;                      // no cap
+  double fear = 0.0;                         // 0..10
+  double stare = 0.0;                        // grows while the player stares
   std::int64_t yard_asked_at = kHeedLongAgo;
   std::int64_t remarked_at = kHeedLongAgo;
   std::int64_t greeted_at = kHeedLongAgo;

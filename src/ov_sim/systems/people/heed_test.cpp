@@ -94,7 +94,9 @@ TEST(Heed, OnlyTheNearestPlayerWithinStrictly32MetresIsHeeded) {
     Person p = f.person(kPorter, 0.0, 0.0);
     const heed::Nearest n = heed::heed_pass(f.tick, f.people, p);
     EXPECT_EQ(n.near, c.near) << c.name;
-    if (c.near) { EXPECT_EQ(n.index, c.index) << c.name; }
+    if (c.near) {
+      EXPECT_EQ(n.index, c.index) << c.name;
+    }
   }
 }
 
@@ -134,7 +136,9 @@ TEST(Heed, AStrikeSeenMakesThePersonFleeCryingAndASwingWithoutABlowDoesNothing) 
     if (!c.alarm) continue;
     EXPECT_EQ(calls[0].kind, kCallAlarm) << c.name;
     EXPECT_FALSE(calls[0].text) << c.name;
-    if (c.help_cry) { EXPECT_TRUE(in_category(*calls[1].text, HeedLine::HelpCry)) << c.name; }
+    if (c.help_cry) {
+      EXPECT_TRUE(in_category(*calls[1].text, HeedLine::HelpCry)) << c.name;
+    }
     EXPECT_EQ(heed::standing_of(f.people, p.place, 1), -2.0) << c.name;
     EXPECT_EQ(heed::memory_entry(f.people, c.who, 1, 0).fear, 6.0) << c.name;
   }
@@ -233,7 +237,9 @@ TEST(Heed, AWatchmanChallengesANewcomerAtNightOnlyInHisFirstMinute) {
     heed::heed_pass(f.tick, f.people, p);
     const auto calls = f.calls();
     EXPECT_EQ(calls.size(), c.challenged ? 1u : 0u) << c.name;
-    if (c.challenged) { EXPECT_TRUE(in_category(*calls[0].text, HeedLine::Challenge)) << c.name; }
+    if (c.challenged) {
+      EXPECT_TRUE(in_category(*calls[0].text, HeedLine::Challenge)) << c.name;
+    }
   }
 }
 
@@ -258,9 +264,10 @@ TEST(Heed, AnAnsweredStareNeeds217StaringPassesOr37AfterABreak) {
     });
     EXPECT_EQ(n, c.passes) << c.name;
     const auto calls = f.calls();
-    EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
-                            [](const PersonCall& call) { return call.text && in_category(*call.text, HeedLine::StaredAt); }),
-              1)
+    EXPECT_EQ(
+        std::count_if(calls.begin(), calls.end(),
+                      [](const PersonCall& call) { return call.text && in_category(*call.text, HeedLine::StaredAt); }),
+        1)
         << c.name;
   }
 }
@@ -346,7 +353,6 @@ TEST(HeedModes, AFleeingPersonRunsHomeWhenHomeLiesAwayElse22MetresAway) {
     EXPECT_EQ(p.path->speed, 3.8) << c.name;
   }
 }
-
 
 // Counts the events of type E in one step's output.
 template <class E>

@@ -47,7 +47,8 @@ void call_household_home(PeopleTick& tick, People& people, Person& caller, bool 
   }
   if (children.empty()) return;
   std::stable_sort(children.begin(), children.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return ov_rules::people::fields::age_years(realm.persons[a]) > ov_rules::people::fields::age_years(realm.persons[b]);
+    return ov_rules::people::fields::age_years(realm.persons[a]) >
+           ov_rules::people::fields::age_years(realm.persons[b]);
   });
   bool all_near = true;
   const Person* first_about = nullptr;

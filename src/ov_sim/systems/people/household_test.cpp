@@ -55,7 +55,9 @@ TEST(HouseholdCall, NamesTheChildrenOfSixOrMoreOldestFirst) {
     const std::uint32_t seed = f.realm().persons[kSmith].id;
     const std::string expected = c.names.empty() ? "(silent)" : c.names + std::string(household_phrase(seed, false));
     EXPECT_EQ(call_text(f), expected) << c.name;
-    if (!c.names.empty()) { EXPECT_EQ(smith.called_home_at, f.tick.now) << c.name; }
+    if (!c.names.empty()) {
+      EXPECT_EQ(smith.called_home_at, f.tick.now) << c.name;
+    }
   }
 }
 

@@ -9,10 +9,15 @@ namespace ov_sim::systems::people {
 
 namespace {
 
-constexpr std::array<std::string_view, kRemarkCount> kRemarks = {
-    "Rain's coming.", "Wet one.",   "Mind the mud.",  "Keep out of this.", "Thick today.",     "Fine day for it.",
-    "Long day yet.",  "Nearly done.", "No rest.",     "Long road.",        "Far to go yet.",   "Safe road.",
-    "Dark soon.",     "Watch yourself tonight.",      "Catch me!",         "Mine!",            "Who are you?"};
+constexpr std::array<std::string_view, kRemarkCount> kRemarks = {"Rain's coming.", "Wet one.",
+                                                                 "Mind the mud.",  "Keep out of this.",
+                                                                 "Thick today.",   "Fine day for it.",
+                                                                 "Long day yet.",  "Nearly done.",
+                                                                 "No rest.",       "Long road.",
+                                                                 "Far to go yet.", "Safe road.",
+                                                                 "Dark soon.",     "Watch yourself tonight.",
+                                                                 "Catch me!",      "Mine!",
+                                                                 "Who are you?"};
 
 // Remark numbers the picking rule names.
 constexpr std::uint8_t kRainComing = 0;
@@ -40,34 +45,57 @@ bool act_in(std::uint8_t act, std::initializer_list<std::uint8_t> acts) {
 bool remark_applies(std::uint8_t k, const RemarkFacts& f) {
   const double h = f.hour;
   switch (k) {
-    case 0: return f.sky == WeatherClass::Overcast;
-    case 1: return f.sky == WeatherClass::Rain;
-    case 2: return f.sky == WeatherClass::Rain || f.sky == WeatherClass::Storm;
-    case 3: return f.sky == WeatherClass::Storm;
-    case 4: return f.sky == WeatherClass::Fog;
-    case 5: return f.sky == WeatherClass::Fine && h >= 9.0 && h < 17.0;
-    case 6: return h >= 6.0 && h < 9.0 && !f.child;
-    case 7: return h >= 15.5 && h < 18.0 && act_in(f.act, {2, 3, 4, 8, 10, 14, 32});
-    case 8: return act_in(f.act, {2, 3, 10, 14, 32});
-    case 9: return f.away;
-    case 10: return f.away && h < 14.0;
-    case 11: return f.away;
-    case 12: return h >= 17.0 && h < 19.0;
-    case 13: return h >= 18.5 && !f.child;
-    case 14: return f.child && f.act == 11;
-    case 15: return f.child && f.act == 29;
-    case 16: return f.child;
-    default: ov_base::fatal("remark {} past the table", k);
+    case 0:
+      return f.sky == WeatherClass::Overcast;
+    case 1:
+      return f.sky == WeatherClass::Rain;
+    case 2:
+      return f.sky == WeatherClass::Rain || f.sky == WeatherClass::Storm;
+    case 3:
+      return f.sky == WeatherClass::Storm;
+    case 4:
+      return f.sky == WeatherClass::Fog;
+    case 5:
+      return f.sky == WeatherClass::Fine && h >= 9.0 && h < 17.0;
+    case 6:
+      return h >= 6.0 && h < 9.0 && !f.child;
+    case 7:
+      return h >= 15.5 && h < 18.0 && act_in(f.act, {2, 3, 4, 8, 10, 14, 32});
+    case 8:
+      return act_in(f.act, {2, 3, 10, 14, 32});
+    case 9:
+      return f.away;
+    case 10:
+      return f.away && h < 14.0;
+    case 11:
+      return f.away;
+    case 12:
+      return h >= 17.0 && h < 19.0;
+    case 13:
+      return h >= 18.5 && !f.child;
+    case 14:
+      return f.child && f.act == 11;
+    case 15:
+      return f.child && f.act == 29;
+    case 16:
+      return f.child;
+    default:
+      ov_base::fatal("remark {} past the table", k);
   }
 }
 
 std::uint8_t weather_remark(WeatherClass sky) {
   switch (sky) {
-    case WeatherClass::Fine: return kFineDay;
-    case WeatherClass::Overcast: return kRainComing;
-    case WeatherClass::Rain: return kWetOne;
-    case WeatherClass::Storm: return kMindTheMud;
-    case WeatherClass::Fog: return kThickToday;
+    case WeatherClass::Fine:
+      return kFineDay;
+    case WeatherClass::Overcast:
+      return kRainComing;
+    case WeatherClass::Rain:
+      return kWetOne;
+    case WeatherClass::Storm:
+      return kMindTheMud;
+    case WeatherClass::Fog:
+      return kThickToday;
   }
   ov_base::fatal("weather class {} unknown", static_cast<int>(sky));
 }
@@ -136,8 +164,8 @@ std::optional<std::uint8_t> pick_acknowledgement(const ov_rules::people::realm::
                                                  const std::map<std::uint32_t, std::int64_t>& ack_cooldown,
                                                  const Person& person, bool talked, double d, std::uint32_t crowd,
                                                  std::uint32_t body) {
-  if (act_in(person.act, {2, 3, 4, 7, 8, 9, 10, 11, 13, 14, 16, 17, 18, 19, 20, 21, 22, 24, 25, 26, 27, 29, 30, 32,
-                          36})) {
+  if (act_in(person.act,
+             {2, 3, 4, 7, 8, 9, 10, 11, 13, 14, 16, 17, 18, 19, 20, 21, 22, 24, 25, 26, 27, 29, 30, 32, 36})) {
     return std::nullopt;
   }
   if (person.path && person.path->speed > 1.7) return std::nullopt;
@@ -169,8 +197,8 @@ std::optional<std::uint8_t> pick_acknowledgement(const ov_rules::people::realm::
   return t >= v / 2.0 || d <= 3.0 || city || o != 1.0 ? kCallWave : kCallNod;
 }
 
-void say_with_cooldown(PeopleTick& tick, People& people, std::uint32_t realm_index, HeedLine line,
-                       std::uint32_t body, std::int64_t cooldown) {
+void say_with_cooldown(PeopleTick& tick, People& people, std::uint32_t realm_index, HeedLine line, std::uint32_t body,
+                       std::int64_t cooldown) {
   if (tick.now - last_said(people.say_cooldown, body) < cooldown) return;
   people.say_cooldown[body] = tick.now;
   heed::say_line(tick, realm_index, line, body, false);

@@ -54,7 +54,7 @@ std::optional<std::uint8_t> pick_acknowledgement(const ov_rules::people::realm::
                                                  std::uint32_t body);
 
 // Says a line of `line` to `body` unless any person spoke to him less than `cooldown` ticks ago.
-void say_with_cooldown(PeopleTick& tick, People& people, std::uint32_t realm_index, HeedLine line,
-                       std::uint32_t body, std::int64_t cooldown);
+void say_with_cooldown(PeopleTick& tick, People& people, std::uint32_t realm_index, HeedLine line, std::uint32_t body,
+                       std::int64_t cooldown);
 
 }  // namespace ov_sim::systems::people
