@@ -50,8 +50,9 @@ struct PeopleTick {
   std::int32_t day = 0;
   // Scratch lists kept by the people system so that steady ticks allocate nothing.
   std::vector<ground::Solid>* solids = nullptr;
-  // Heed: the events persons call into (null in walking tests: calls go unheard), the clock's day phase (0.73 midnight), the sky besides the rain
-  // (0..1 each) and the places where players are outlaws (body, place).
+  // Heed: the events persons call into (null in walking tests: calls go unheard), the clock's day phase
+  // (0.73 midnight), the sky besides the rain (0..1 each; clear until the weather lands) and the places
+  // where players are outlaws (body, place; none until the law lands).
   events::Events* events = nullptr;
   double day_phase = 0.0;
   double cloud = 0.0;

@@ -5,8 +5,11 @@
 // persons see them, runs day set-up (a full pass after the players changed, else one of 15 slices), marks
 // the active persons, and steps every person in realm-index order.
 //
-// Not here yet: orders to persons, heed and its modes, crowd contact, idle activities, law and fights
-// (outlaw places, the busy set), weather (rain counts as 0) and the players' coming positions.
+// Each person heeds the nearest player (greets, warns, confronts, flees) within its step.
+//
+// Not here yet: orders to persons, crowd contact, idle activities, law and fights (outlaw places, the busy
+// set), weather (rain counts as 0, the sky is clear), the players' drawn weapons, rooms and riding, and the
+// players' coming positions.
 #pragma once
 
 #include "ov_ecs/ecs.hpp"
