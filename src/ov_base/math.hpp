@@ -17,6 +17,9 @@
 
 namespace ov_base {
 
+// A full turn in radians, 2π, the double nearest it.
+inline constexpr double kTwoPi = 6.283185307179586;
+
 // Sine of `x` radians; NaN for an infinite or NaN `x`. Exact reduction for arguments of any size.
 double sin(double x);
 // Cosine of `x` radians; NaN for an infinite or NaN `x`.

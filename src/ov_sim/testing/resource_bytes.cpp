@@ -564,6 +564,49 @@ void write(Writer& w, const systems::people::People& people) {
     w.write_u32(household);
     w.write_i32(day);
   }
+  w.write_len(people.heed_memory.size());
+  for (const auto& [pair, m] : people.heed_memory) {
+    w.write_u32(pair.first);
+    w.write_u32(pair.second);
+    w.write_bool(m.talked_at.has_value());
+    for (const std::int64_t v : {m.talked_at.value_or(0), m.first_seen, m.last_seen, m.addressed_at, m.yard_asked_at,
+                                 m.remarked_at, m.greeted_at, m.acknowledged_at}) {
+      w.write_i64(v);
+    }
+    for (const double v : {m.offence, m.fear, m.stare}) w.write_f64(v);
+  }
+  w.write_len(people.standing.size());
+  for (const auto& [key, value] : people.standing) {
+    w.write_i32(key.first);
+    w.write_u32(key.second);
+    w.write_f64(value);
+  }
+  for (const auto* ticks : {&people.say_cooldown, &people.ack_cooldown}) {
+    w.write_len(ticks->size());
+    for (const auto& [body, tick] : *ticks) {
+      w.write_u32(body);
+      w.write_i64(tick);
+    }
+  }
+  w.write_len(people.armed_reports.size());
+  for (const auto& [key, tick] : people.armed_reports) {
+    w.write_i32(key.first);
+    w.write_u32(key.second);
+    w.write_i64(tick);
+  }
+  w.write_len(people.cries.size());
+  for (const auto& cry : people.cries) {
+    w.write_f64(cry.x);
+    w.write_f64(cry.z);
+    w.write_i64(cry.expires);
+    w.write_u32(cry.body);
+  }
+  w.write_len(people.gathering_leaders.size());
+  for (const auto& [key, leader] : people.gathering_leaders) {
+    w.write_u32(key);
+    w.write_u32(leader.chaser);
+    w.write_u64(leader.since);
+  }
   w.write_f64(people.last_hour);
   w.write_i64(people.full_setup_at);
   w.write_i32(people.day);
