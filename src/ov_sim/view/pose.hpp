@@ -4,15 +4,12 @@
 // up, so offset (0, 0, 1) of an unturned boat lies at world -z, the way a heading of 0 faces.
 #pragma once
 
+#include "ov_realm/realm.hpp"
+
 namespace ov_sim::view {
 
-// A point in world metres (y up).
-struct Point3 {
-  double x = 0.0;
-  double y = 0.0;
-  double z = 0.0;
-  friend bool operator==(const Point3&, const Point3&) = default;
-};
+// A point in world metres (y up): the realm's point with its height.
+using Point3 = ov_realm::Point3;
 
 // Where a body is and how it is turned: position in world metres, angles in radians. Heading turns about
 // the vertical (facing along (-sin h, -cos h)), pitch raises the bow, roll tips it sideways.
