@@ -14,7 +14,9 @@
 #include "ov_world/testing/chunk_writer.hpp"
 
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -106,6 +108,30 @@ void BM_MoveAndSeparate(benchmark::State& state) { run_ticks(state, true); }
 void BM_IntegrateOnly(benchmark::State& state) { run_ticks(state, false); }
 void BM_MoveAndSeparateWithoutCaves(benchmark::State& state) { run_ticks(state, true, false); }
 
+// The bodies after 150 ticks of the town, hashed field by field (FNV-1a over the bits of each double), shown
+// as the label: a change made for speed must leave it as it was.
+void BM_DigestAfter150Ticks(benchmark::State& state) {
+  std::uint64_t hash = 0;
+  for (auto _ : state) {
+    Town town(true);
+    for (int tick = 0; tick < 150; ++tick) town.schedule.run(town.world);
+    hash = 0xcbf29ce484222325ull;
+    const auto mix = [&](std::uint64_t bits) {
+      for (int i = 0; i < 8; ++i) {
+        hash ^= (bits >> (8 * i)) & 0xff;
+        hash *= 0x100000001b3ull;
+      }
+    };
+    for (const ov_ecs::Entity entity : town.entities) {
+      const components::Body& b = *town.world.get<components::Body>(entity);
+      for (const double v : {b.x, b.y, b.z, b.vx, b.vy, b.vz}) mix(std::bit_cast<std::uint64_t>(v));
+      mix(b.on_ground);
+    }
+  }
+  state.SetLabel(fmt::format("{:016x}", hash));
+}
+
+BENCHMARK(BM_DigestAfter150Ticks)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MoveAndSeparate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IntegrateOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MoveAndSeparateWithoutCaves)->Unit(benchmark::kMillisecond);
