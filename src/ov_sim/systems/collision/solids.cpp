@@ -103,8 +103,8 @@ bool move_is_free(const StepProbe& probe, double angle) {
     const double pz = probe.z0 + uz * dist;
     const double f = probe.world.floor_height(px, pz, probe.y0);
     // A steep rise on open ground; near caves the terrain's heights break at the mouths and are let be.
-    if (f > probe.y0 && f > probe.lowest_floor + 0.3 && probe.world.slope(px, pz, probe.y0) > probe.tuning.step_slope &&
-        !probe.world.caves_near(px, pz, 1.0)) {
+    if (f > probe.y0 && f > probe.lowest_floor + 0.3 && !probe.world.caves_near(px, pz, 1.0) &&
+        probe.world.slope(px, pz, probe.y0) > probe.tuning.step_slope) {
       return false;
     }
     if (!people::walkable_step(probe.world, probe.tuning.step_slope, probe.tuning.step_allowance, probe.x0, probe.z0,
