@@ -1,6 +1,8 @@
 // The body movement and both separations (cart clearance has no teams yet, so it is the bodies' separation)
 // over 2,000 mixed bodies on a typical town chunk, one tick per iteration through the schedule, against a
-// loop that integrates the same velocities over the same bodies without asking the world anything.
+// loop that integrates the same velocities over the same bodies without asking the world anything. `allocs`
+// counts the heap allocations per steady tick (none is the aim); the digest benchmark's label is the bodies'
+// state after 150 ticks, to compare across a change made for speed.
 #include "ov_base/random.hpp"
 #include "ov_ecs/ecs.hpp"
 #include "ov_sim/events.hpp"
@@ -16,11 +18,24 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <vector>
+
+namespace {
+std::atomic<std::uint64_t> g_allocations{0};
+}  // namespace
+
+// Every allocation of the program is counted, so that the benchmark can tell what a steady tick allocates.
+// The library's own operator delete frees with `free`, which matches.
+void* operator new(std::size_t size) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
 
 namespace {
 
@@ -91,7 +106,11 @@ struct Town {
 
 void run_ticks(benchmark::State& state, bool with_world, bool caves = true) {
   Town town(with_world, caves);
+  // The first ticks size the kept lists; what follows is the steady state.
+  for (int tick = 0; tick < 30; ++tick) town.schedule.run(town.world);
+  town.reset();
   std::uint64_t ticks = 0;
+  const std::uint64_t before = g_allocations.load(std::memory_order_relaxed);
   for (auto _ : state) {
     town.schedule.run(town.world);
     // Every 10 s of play the crowd goes back to where it started, so it never piles up at the walls.
@@ -101,7 +120,9 @@ void run_ticks(benchmark::State& state, bool with_world, bool caves = true) {
       state.ResumeTiming();
     }
   }
+  const std::uint64_t made = g_allocations.load(std::memory_order_relaxed) - before;
   state.counters["bodies"] = kBodies;
+  state.counters["allocs"] = benchmark::Counter(static_cast<double>(made), benchmark::Counter::kAvgIterations);
 }
 
 void BM_MoveAndSeparate(benchmark::State& state) { run_ticks(state, true); }
