@@ -16,9 +16,6 @@ namespace {
 constexpr std::uint8_t kRaisedBase = 1;
 constexpr std::uint8_t kUnstandableSurface = 2;
 
-// Colliders have flat tops: the offset of a sloped top is 0 everywhere.
-constexpr double kSlopeOffset = 0.0;
-
 }  // namespace
 
 bool is_open_door(const ground::Solid& solid, const ground::OpenDoors& open) {
