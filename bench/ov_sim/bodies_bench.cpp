@@ -1,8 +1,9 @@
-// The body movement and both separations (cart clearance has no teams yet, so it is the bodies' separation)
-// over 2,000 mixed bodies on a typical town chunk, one tick per iteration through the schedule, against a
+// The body movement and both separations (the cart clearance against 20 cart teams, then the bodies'
+// separation) over 2,000 mixed bodies on a typical town chunk, one tick per iteration through the schedule, against a
 // loop that integrates the same velocities over the same bodies without asking the world anything. `allocs`
 // counts the heap allocations per steady tick (none is the aim); the digest benchmark's label is the bodies'
 // state after 150 ticks, to compare across a change made for speed.
+#include "ov_base/math.hpp"
 #include "ov_base/random.hpp"
 #include "ov_ecs/ecs.hpp"
 #include "ov_sim/events.hpp"
@@ -10,6 +11,7 @@
 #include "ov_sim/plain_world.hpp"
 #include "ov_sim/systems/climb/edges.hpp"
 #include "ov_sim/systems/collision.hpp"
+#include "ov_sim/systems/collision/carts.hpp"
 #include "ov_sim/systems/collision/movement.hpp"
 #include "ov_sim/systems/collision/separation.hpp"
 #include "ov_world/chunk_file.hpp"
@@ -43,6 +45,18 @@ using namespace ov_sim;
 using systems::collision::Footing;
 
 constexpr std::uint32_t kBodies = 2000;
+constexpr std::uint32_t kTeams = 20;
+
+// A cart team laid out straight behind its walker at (x, z), heading along (fx, fz).
+systems::people::team::Team straight_team(double x, double z, double fx, double fz) {
+  const double bx = x + 0.25 * fx - 0.62 * fz - 1.25 * fx;
+  const double bz = z + 0.25 * fz + 0.62 * fx - 1.25 * fz;
+  return {.walker = {x, z},
+          .beast = {bx, bz},
+          .beast_dir = {fx, fz},
+          .cart = {bx + 0.3 * fx - 2.95 * fx, bz + 0.3 * fz - 2.95 * fz},
+          .cart_dir = {fx, fz}};
+}
 
 // Integrates the velocities in id order, as the movement walks them, with no world query.
 void integrate_only(ov_ecs::Res<ids::Ids> ids, ov_ecs::Query<components::Body&> bodies) {
@@ -88,9 +102,18 @@ struct Town {
       entities.push_back(world.spawn(components::Id{id}, components::Kind{kind}, body, Footing{}));
       world.resource_mut<ids::Ids>().map[id] = entities.back();
     }
+    systems::people::team::Teams teams;
+    for (std::uint32_t k = 0; k < kTeams; ++k) {
+      const double angle = rng.jitter(0.0, 3.14159);
+      teams.list.push_back(straight_team(rng.jitter(224.0, 24.0), rng.jitter(-96.0, 24.0), ov_base::cos(angle),
+                                         ov_base::sin(angle)));
+      teams.list.back().key = k;
+    }
+    world.insert_resource(std::move(teams));
     if (with_world) {
       std::vector<ov_ecs::SystemConfigs> chain;
       chain.push_back(ov_ecs::system<systems::collision::move_bodies>());
+      chain.push_back(ov_ecs::system<systems::collision::keep_clear_of_carts>());
       chain.push_back(ov_ecs::system<systems::collision::separate_bodies>());
       schedule.add_systems(ov_ecs::SystemConfigs::group(std::move(chain), /*chained=*/true));
     } else {
