@@ -38,21 +38,21 @@ struct Knight {
 // A knight's fall, written by the death system when he falls and kept until he wakes.
 struct DeathRecord {
   std::optional<std::pair<double, double>> extra{};  // a second point (x, z) some wake places give; else none
-  std::string name{};                 // the wake place's name ("the shrine" at the shrine); the report shows it
-  double x = 0.0;                     // the wake point, where he will wake
+  std::string name{};  // the wake place's name ("the shrine" at the shrine); the report shows it
+  double x = 0.0;      // the wake point, where he will wake
   double z = 0.0;
-  double down_time = 0.0;             // s since the fall: 0 when recorded, +1/30 a tick
-  std::uint32_t sack_amount = 0;      // the count the belongings drop put into the sack
-  std::uint32_t sack_stacks = 0;      // item stacks moved into the sack
-  std::uint8_t flag = 0;              // comes with the wake place; 0 for the shrine
+  double down_time = 0.0;         // s since the fall: 0 when recorded, +1/30 a tick
+  std::uint32_t sack_amount = 0;  // the count the belongings drop put into the sack
+  std::uint32_t sack_stacks = 0;  // item stacks moved into the sack
+  std::uint8_t flag = 0;          // comes with the wake place; 0 for the shrine
   friend bool operator==(const DeathRecord&, const DeathRecord&) = default;
 };
 
 // The revival a knight carries out with a scroll of revival: whom, from which pack slot, for how long so far.
 struct MortalMark {
-  std::uint32_t id = 0;     // the player being revived; never 0 (0 stands for no mark)
-  std::uint8_t kind = 0;    // the pack slot holding the scroll
-  double value = 0.0;       // s of revival so far; 0 when it begins
+  std::uint32_t id = 0;   // the player being revived; never 0 (0 stands for no mark)
+  std::uint8_t kind = 0;  // the pack slot holding the scroll
+  double value = 0.0;     // s of revival so far; 0 when it begins
   friend bool operator==(const MortalMark&, const MortalMark&) = default;
 };
 

@@ -18,7 +18,6 @@ constexpr double kTeamReachSquared = 36.0;
 constexpr double kDeepInside = 0.5;
 constexpr double kEaseStep = 0.08;
 
-
 // Whether a solid keeps a body of `radius` with its feet at `y` from standing at (x, z).
 bool solid_blocks(const ground::WorldAccess& world, const ground::OpenDoors& open_doors,
                   std::vector<ground::Solid>& scratch, double x, double z, double y, double radius) {
@@ -45,9 +44,8 @@ void clear_of(const Tuning& tuning, const ground::WorldAccess& world, const grou
               components::Body& body) {
   const double ux = capsule.bx - capsule.ax;
   const double uz = capsule.bz - capsule.az;
-  const double t = ov_base::clamp(((body.x - capsule.ax) * ux + (body.z - capsule.az) * uz) /
-                                      std::fmax(ux * ux + uz * uz, 1e-12),
-                                  0.0, 1.0);
+  const double t = ov_base::clamp(
+      ((body.x - capsule.ax) * ux + (body.z - capsule.az) * uz) / std::fmax(ux * ux + uz * uz, 1e-12), 0.0, 1.0);
   const double dx = body.x - (capsule.ax + t * ux);
   const double dz = body.z - (capsule.az + t * uz);
   const double reach = capsule.radius + body.radius;

@@ -79,7 +79,7 @@ struct CartWorld {
 TEST(KeepClearOfCarts, PushesBodiesOutOfTheCapsulesAsFarAsTheyMayGo) {
   struct Case {
     const char* name;
-    double x, z;                  // where the body stands
+    double x, z;                   // where the body stands
     std::optional<double> wall_x;  // a wall post at (wall_x, 20)
     double walker_off;
     double want_x, want_z;

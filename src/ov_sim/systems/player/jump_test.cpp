@@ -84,11 +84,20 @@ struct JumpRig {
       if (e.get<Jumped>() != nullptr) outcome = Outcome::Jump;
       if (const ClimbEvent* c = e.get<ClimbEvent>()) {
         switch (static_cast<ClimbEventKind>(c->kind)) {
-          case ClimbEventKind::VaultStarts: outcome = Outcome::Vault; break;
-          case ClimbEventKind::MantleStarts: outcome = Outcome::ClimbUp; break;
-          case ClimbEventKind::OntoLadder: outcome = Outcome::Ladder; break;
-          case ClimbEventKind::WallClimbStarts: outcome = Outcome::WallClimb; break;
-          default: ADD_FAILURE() << "climb event kind " << c->kind;
+          case ClimbEventKind::VaultStarts:
+            outcome = Outcome::Vault;
+            break;
+          case ClimbEventKind::MantleStarts:
+            outcome = Outcome::ClimbUp;
+            break;
+          case ClimbEventKind::OntoLadder:
+            outcome = Outcome::Ladder;
+            break;
+          case ClimbEventKind::WallClimbStarts:
+            outcome = Outcome::WallClimb;
+            break;
+          default:
+            ADD_FAILURE() << "climb event kind " << c->kind;
         }
       }
     }
