@@ -210,6 +210,38 @@ TEST(JumpOrClimb, TheJumpIsWeakenedSmoothlyByWadingDepth) {
   }
 }
 
+TEST(JumpOrClimb, SteepGroundRefusesTheJumpOnlyUnderfoot) {
+  // Ground rising 2.5 m a metre along x: the floor under x = 20 is 50 m up.
+  ov_world::testing::ChunkFile f;
+  f.coord = {0, 0};
+  f.heights = std::vector<std::int32_t>(65 * 65, 0);
+  for (std::size_t r = 0; r < 65; ++r) {
+    for (std::size_t c = 0; c < 65; ++c) (*f.heights)[c + 65 * r] = static_cast<std::int32_t>(c * 640);
+  }
+  auto read = ov_world::chunk_file::read_chunk_file(ov_world::testing::write_chunk_file(f), f.coord);
+  ASSERT_EQ(read.problem, std::nullopt);
+  const auto slope = std::make_shared<const ov_world::chunk_data::ChunkData>(std::move(read.data));
+  struct Case {
+    const char* name;
+    double above;  // the feet over the floor
+    Outcome expected;
+  };
+  const Case cases[] = {
+      {"on the slope the press does nothing", 0.0, Outcome::Nothing},
+      {"0.2 m over it the slope still counts", 0.2, Outcome::Nothing},
+      {"0.3 m over it the slope is not tested", 0.3, Outcome::Jump},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    JumpRig rig;
+    auto plain = std::make_unique<PlainWorld>();
+    plain->insert_chunk(slope);
+    rig.world = std::move(plain);
+    rig.body.y = 50.0 + c.above;
+    EXPECT_EQ(rig.press(&kPushAndJump), c.expected);
+  }
+}
+
 TEST(JumpOrClimb, AClimbUpStopsTheBodyAndAimsAtTheTopOfTheBlock) {
   JumpRig rig;
   rig.block_ahead(2.0, 1.0, 0.1);
