@@ -72,12 +72,23 @@ struct Vitals {
   friend bool operator==(const Vitals&, const Vitals&) = default;
 };
 
-// What a knight carries and wears: the items rules' record, used as the component itself so that the rules
-// work on it in place. Its fields against the fighting systems' names: `worn` the ten worn places (the ninth
-// the lantern's, the tenth the pack's), `bag` the inventory, `gold` the coins, `quick_item` the held item,
-// `book_places` the known pages, `strongbox` and `strongbox_gold` the belongings kept at the inns,
-// `experience` the four experience numbers.
-using Gear = ov_rules::items::Gear;
+// What a knight carries and wears: the items rules' record, so that the rules work on it in place, with the
+// travelling trader's visit and the goods bought during it. Its fields against the gear Part's names (the wire
+// form, `ov_sim/component_wire.hpp`, writes them in that Part's order): `worn` the ten worn places (the ninth
+// the lantern's, the tenth the pack's), `bag` the `pack` (a stack `Bound` to an owner is a stolen one, its
+// owner's low and high halves the two theft marks), `gold` the `coins`, `quick_item` the `quick` slot,
+// `book_places` the `pages`, `strongbox` and `strongbox_gold` the `stash` and `stash_coins`, `experience` the
+// four `xp` totals. The wire Part calls `visit` `bought_at`.
+struct Gear : ov_rules::items::Gear {
+  std::uint32_t visit = 0;             // the trader's visit number of the last purchase from its goods list
+  std::vector<std::uint8_t> bought{};  // indexes of its goods bought during that visit
+
+  friend bool operator==(const Gear& a, const Gear& b) {
+    return a.bag == b.bag && a.book_places == b.book_places && a.strongbox == b.strongbox &&
+           a.strongbox_gold == b.strongbox_gold && a.gold == b.gold && a.quick_item == b.quick_item &&
+           a.worn == b.worn && a.experience == b.experience && a.visit == b.visit && a.bought == b.bought;
+  }
+};
 
 // A foe's state.
 struct Foe {

@@ -8,6 +8,7 @@
 #include "ov_sim/spatial.hpp"
 #include "ov_sim/systems/climb/climbing.hpp"
 #include "ov_sim/systems/climb/edges.hpp"
+#include "ov_sim/systems/collision/carts.hpp"
 #include "ov_sim/systems/collision/fall_harm.hpp"
 #include "ov_sim/systems/collision/movement.hpp"
 #include "ov_sim/systems/collision/separation.hpp"
@@ -81,7 +82,7 @@ constexpr SystemRow kTickRows[] = {
     {S::Move, 1, "body movement against ground and water", kSystem<&systems::collision::move_bodies>},
     {S::Move, 2, "hurts from falls through the fight parameter", kSystem<&systems::collision::apply_fall_hurts>},
     {S::Move, 3, "boats (systems::boats)", nullptr},
-    {S::Separate, 1, "separation of persons by teams and doors", nullptr},
+    {S::Separate, 1, "separation of persons by teams and doors", kSystem<&systems::collision::keep_clear_of_carts>},
     {S::Separate, 2, "collision of bodies (systems::collision)", kSystem<&systems::collision::separate_bodies>},
     {S::Separate, 3, "fighters' spacing (systems::fighters)", nullptr},
     {S::Separate, 4, "riders and horses kept together", nullptr},

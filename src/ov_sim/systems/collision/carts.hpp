@@ -1,0 +1,76 @@
+// This file defines `keep_clear_of_carts`, the system that pushes bodies out of the people's cart teams: a
+// team is not a body, so the separation of bodies does not see it. Each team stands as three capsules (the
+// beast, the cart, the shafts between them) and a body overlapping one is eased out of it, as far as the
+// ground and the solids let it go.
+//
+// It also defines, for as long as the people's teams are not part of this library, the least form of their
+// record (`people::team::Team`, `people::team::Teams`): only the fields the clearance reads, under the teams'
+// own names. Once the teams land, their full record replaces it and this file includes theirs.
+#pragma once
+
+#include "ov_ecs/ecs.hpp"
+#include "ov_sim/ground.hpp"
+#include "ov_sim/ids.hpp"
+#include "ov_sim/systems/collision/separation.hpp"
+#include "ov_sim/tuning.hpp"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace ov_sim::systems::people::team {
+
+// One cart team of the people, as far as the cart clearance reads it. Points are (x, z) in world metres on
+// the ground plane; directions are unit (x, z).
+struct Team {
+  std::array<double, 2> walker{};     // the person walking beside the cart
+  std::array<double, 2> beast{};      // the beast's reference point
+  std::array<double, 2> beast_dir{};  // the beast's facing
+  std::array<double, 2> cart{};       // the cart's reference point
+  std::array<double, 2> cart_dir{};   // the cart's facing; the shafts run along it
+  std::uint32_t key = 0;              // the person's realm index
+  std::uint8_t ox = 0;                // 1: an ox team, the larger beast; 0: a horse team
+  friend bool operator==(const Team&, const Team&) = default;
+};
+
+// The cart teams, by key ascending.
+struct Teams {
+  std::vector<Team> list{};
+  friend bool operator==(const Teams&, const Teams&) = default;
+};
+
+}  // namespace ov_sim::systems::people::team
+
+namespace ov_sim::systems::collision {
+
+// A capsule on the ground plane: the segment (ax, az)-(bx, bz) widened by `radius`.
+struct Capsule {
+  double ax = 0.0, az = 0.0;
+  double bx = 0.0, bz = 0.0;
+  double radius = 0.0;
+  friend bool operator==(const Capsule&, const Capsule&) = default;
+};
+
+// The beast, the cart and the shafts of a team, in that order.
+std::array<Capsule, 3> team_capsules(const people::team::Team& team);
+
+// The list the clearance keeps between runs.
+struct CartScratch {
+  std::vector<ground::Solid> solids;
+};
+
+// The cart clearance system: nothing without teams; else every free body in id order against every team
+// whose walker is within 6 m of it, capsule by capsule. Only `Body.x` and `Body.z` change.
+//
+// Place: set `Separate`, first of its chain, before the separation of bodies.
+void keep_clear_of_carts(ov_ecs::Res<Tuning> tuning, ov_ecs::Res<ground::Ground> ground,
+                         ov_ecs::Res<ground::OpenDoors> open_doors, ov_ecs::Res<ids::Ids> ids,
+                         ov_ecs::Option<ov_ecs::Res<people::team::Teams>> teams, SeparatedBodies bodies,
+                         ov_ecs::Local<CartScratch> scratch);
+
+// The same pass on plain values, for code outside a schedule.
+void keep_clear_all(const Tuning& tuning, const ground::WorldAccess& world, const ground::OpenDoors& open_doors,
+                    const ids::Ids& ids, const people::team::Teams& teams, const SeparatedBodies& bodies,
+                    CartScratch& scratch);
+
+}  // namespace ov_sim::systems::collision
