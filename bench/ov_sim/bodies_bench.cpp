@@ -51,11 +51,13 @@ constexpr std::uint32_t kTeams = 20;
 systems::people::team::Team straight_team(double x, double z, double fx, double fz) {
   const double bx = x + 0.25 * fx - 0.62 * fz - 1.25 * fx;
   const double bz = z + 0.25 * fz + 0.62 * fx - 1.25 * fz;
-  return {.walker = {x, z},
-          .beast = {bx, bz},
-          .beast_dir = {fx, fz},
-          .cart = {bx + 0.3 * fx - 2.95 * fx, bz + 0.3 * fz - 2.95 * fz},
-          .cart_dir = {fx, fz}};
+  systems::people::team::Team team;
+  team.pose.walker = {x, z};
+  team.pose.beast = {bx, bz};
+  team.pose.beast_dir = {fx, fz};
+  team.pose.cart = {bx + 0.3 * fx - 2.95 * fx, bz + 0.3 * fz - 2.95 * fz};
+  team.pose.cart_dir = {fx, fz};
+  return team;
 }
 
 // Integrates the velocities in id order, as the movement walks them, with no world query.

@@ -55,8 +55,8 @@ void clear_of(const Tuning& tuning, const ground::WorldAccess& world, const grou
   const double depth = reach - dist;
   const double step = depth > kDeepInside ? kEaseStep : depth;
   // A body on the capsule's axis goes along the cart.
-  const double nx = dist > 0.000001 ? dx / dist : team.cart_dir[0];
-  const double nz = dist > 0.000001 ? dz / dist : team.cart_dir[1];
+  const double nx = dist > 0.000001 ? dx / dist : team.pose.cart_dir.x;
+  const double nz = dist > 0.000001 ? dz / dist : team.pose.cart_dir.z;
   const double to_x = body.x + step * nx;
   const double to_z = body.z + step * nz;
   if (!people::walkable_step(world, tuning.step_slope, tuning.step_allowance, body.x, body.z, to_x, to_z, body.y,
@@ -72,13 +72,14 @@ void clear_of(const Tuning& tuning, const ground::WorldAccess& world, const grou
 
 std::array<Capsule, 3> team_capsules(const people::team::Team& team) {
   const double back = team.ox != 0 ? -0.55 : -0.5;
-  const auto [fx, fz] = team.beast_dir;
-  const auto [cx, cz] = team.cart_dir;
+  const auto [fx, fz] = team.pose.beast_dir;
+  const auto [cx, cz] = team.pose.cart_dir;
   return {{
-      {team.beast[0] + back * fx, team.beast[1] + back * fz, team.beast[0] + 0.6 * fx, team.beast[1] + 0.6 * fz,
-       team.ox != 0 ? 0.47 : 0.42},
-      {team.cart[0] - 0.42 * cx, team.cart[1] - 0.42 * cz, team.cart[0] + 0.42 * cx, team.cart[1] + 0.42 * cz, 0.74},
-      {team.cart[0] + cx, team.cart[1] + cz, team.cart[0] + 2.2 * cx, team.cart[1] + 2.2 * cz, 0.5},
+      {team.pose.beast.x + back * fx, team.pose.beast.z + back * fz, team.pose.beast.x + 0.6 * fx,
+       team.pose.beast.z + 0.6 * fz, team.ox != 0 ? 0.47 : 0.42},
+      {team.pose.cart.x - 0.42 * cx, team.pose.cart.z - 0.42 * cz, team.pose.cart.x + 0.42 * cx,
+       team.pose.cart.z + 0.42 * cz, 0.74},
+      {team.pose.cart.x + cx, team.pose.cart.z + cz, team.pose.cart.x + 2.2 * cx, team.pose.cart.z + 2.2 * cz, 0.5},
   }};
 }
 
@@ -96,8 +97,8 @@ void keep_clear_all(const Tuning& tuning, const ground::WorldAccess& world, cons
     const double px = body.x;
     const double pz = body.z;
     for (const people::team::Team& team : teams.list) {
-      const double wx = team.walker[0] - px;
-      const double wz = team.walker[1] - pz;
+      const double wx = team.pose.walker.x - px;
+      const double wz = team.pose.walker.z - pz;
       if (!(wx * wx + wz * wz <= kTeamReachSquared)) continue;
       for (const Capsule& capsule : team_capsules(team)) {
         clear_of(tuning, world, open_doors, scratch, capsule, team, kind, body);

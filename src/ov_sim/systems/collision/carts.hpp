@@ -2,44 +2,18 @@
 // team is not a body, so the separation of bodies does not see it. Each team stands as three capsules (the
 // beast, the cart, the shafts between them) and a body overlapping one is eased out of it, as far as the
 // ground and the solids let it go.
-//
-// It also defines, for as long as the people's teams are not part of this library, the least form of their
-// record (`people::team::Team`, `people::team::Teams`): only the fields the clearance reads, under the teams'
-// own names. Once the teams land, their full record replaces it and this file includes theirs.
 #pragma once
 
 #include "ov_ecs/ecs.hpp"
 #include "ov_sim/ground.hpp"
 #include "ov_sim/ids.hpp"
 #include "ov_sim/systems/collision/separation.hpp"
+#include "ov_sim/systems/teams.hpp"
 #include "ov_sim/tuning.hpp"
 
 #include <array>
 #include <cstdint>
 #include <vector>
-
-namespace ov_sim::systems::people::team {
-
-// One cart team of the people, as far as the cart clearance reads it. Points are (x, z) in world metres on
-// the ground plane; directions are unit (x, z).
-struct Team {
-  std::array<double, 2> walker{};     // the person walking beside the cart
-  std::array<double, 2> beast{};      // the beast's reference point
-  std::array<double, 2> beast_dir{};  // the beast's facing
-  std::array<double, 2> cart{};       // the cart's reference point
-  std::array<double, 2> cart_dir{};   // the cart's facing; the shafts run along it
-  std::uint32_t key = 0;              // the person's realm index
-  std::uint8_t ox = 0;                // 1: an ox team, the larger beast; 0: a horse team
-  friend bool operator==(const Team&, const Team&) = default;
-};
-
-// The cart teams, by key ascending.
-struct Teams {
-  std::vector<Team> list{};
-  friend bool operator==(const Teams&, const Teams&) = default;
-};
-
-}  // namespace ov_sim::systems::people::team
 
 namespace ov_sim::systems::collision {
 

@@ -43,11 +43,13 @@ ground::SharedChunk ground_chunk(std::optional<double> wall_x) {
 // A horse team heading along +x whose cart centre stands at (20, 20) and whose walker stands `walker_off`
 // metres ahead of it.
 Team cart_at_20_20(double walker_off = 3.65) {
-  return Team{.walker = {20.0 + walker_off, 20.0},
-              .beast = {23.2, 20.6},
-              .beast_dir = {1.0, 0.0},
-              .cart = {20.0, 20.0},
-              .cart_dir = {1.0, 0.0}};
+  Team team;
+  team.pose.walker = {20.0 + walker_off, 20.0};
+  team.pose.beast = {23.2, 20.6};
+  team.pose.beast_dir = {1.0, 0.0};
+  team.pose.cart = {20.0, 20.0};
+  team.pose.cart_dir = {1.0, 0.0};
+  return team;
 }
 
 struct CartWorld {
