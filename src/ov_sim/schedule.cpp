@@ -12,6 +12,7 @@
 #include "ov_sim/systems/collision/separation.hpp"
 #include "ov_sim/systems/people/system.hpp"
 #include "ov_sim/systems/player/controls.hpp"
+#include "ov_sim/systems/weather.hpp"
 
 #include <array>
 #include <utility>
@@ -31,8 +32,10 @@ constexpr ov_ecs::SystemConfigs (*kSystem)() = &ov_ecs::system<F>;
 constexpr SystemRow kTickRows[] = {
     {S::LawBegin, 1, "day system: the people's day from the clock, the people-plans lane", kSystem<&plans::day_system>},
     {S::Wake, 1, "wake system (save): beings restored from a save come back with fresh ids", nullptr},
-    {S::Status, 1, "weather system: PlayWeather from the weather timeline, wind from the seed", nullptr},
-    {S::Status, 2, "water-wave system: WaterWaves from the weather", nullptr},
+    {S::Status, 1, "weather system: PlayWeather from the weather timeline, wind from the seed",
+     kSystem<&systems::weather::update_play_weather>},
+    {S::Status, 2, "water-wave system: WaterWaves from the weather",
+     kSystem<&systems::weather::update_water_waves>},
     {S::Status, 3, "status system: ongoing effects through the fight parameter", nullptr},
     {S::PlayerItems, 1, "waystone travel (systems::travel)", nullptr},
     {S::PlayerItems, 2, "a player-input system working with the clock", nullptr},

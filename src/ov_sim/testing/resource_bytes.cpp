@@ -22,6 +22,7 @@
 #include "ov_sim/systems/foes/cave_nav.hpp"
 #include "ov_sim/systems/people/day_plan.hpp"
 #include "ov_sim/systems/people/people.hpp"
+#include "ov_sim/systems/weather.hpp"
 #include "ov_sim/tuning.hpp"
 #include "ov_sim/world_data.hpp"
 
@@ -195,6 +196,11 @@ void write(Writer& w, const boating::WaterWaves& waves) {
   write(w, waves.direction);
   w.write_f64(waves.strength);
   w.write_f64(waves.stamp);
+}
+void write(Writer& w, const systems::weather::PlayWeather& weather) {
+  for (const double v : {weather.clouds, weather.rain, weather.wind, weather.fog, weather.wind_x, weather.wind_z}) {
+    w.write_f64(v);
+  }
 }
 void write(Writer& w, const save::SaveCarry& carry) {
   w.write_len(carry.rests.size());
@@ -401,12 +407,15 @@ void write(Writer& w, const systems::coop::Coop& coop) { w.write_bool(coop.all_d
 void write(Writer& w, const boating::Boats& boats) {
   w.write_len(boats.list.size());
   for (const boating::Boat& boat : boats.list) {
-    for (const double v : {boat.x, boat.y, boat.z, boat.heading, boat.motion.speed, boat.motion.turn,
-                           boat.motion.drift_x, boat.motion.drift_z, boat.hull, boat.home[0], boat.home[1]}) {
+    for (const double v : {boat.x, boat.y, boat.z, boat.heading, boat.pitch, boat.roll, boat.vx, boat.vz,
+                           boat.turn_rate, boat.vy, boat.pitch_rate, boat.roll_rate}) {
       w.write_f64(v);
     }
-    w.write_u32(boat.index);
-    w.write_u8(boat.rower);
+    w.write_u32(boat.seats[0]);
+    w.write_u32(boat.seats[1]);
+    for (const double v : {boat.stroke, boat.steer, boat.phase, boat.mooring_x, boat.mooring_z}) w.write_f64(v);
+    w.write_u32(boat.number);
+    w.write_bool(boat.oars_idle);
   }
 }
 
@@ -625,6 +634,7 @@ std::vector<std::uint8_t> resource_bytes(const ov_ecs::World& world) {
   write_resource<history::History>(w, world);
   write_resource<boating::Boats>(w, world);
   write_resource<boating::WaterWaves>(w, world);
+  write_resource<systems::weather::PlayWeather>(w, world);
   write_resource<save::SaveCarry>(w, world);
   write_resource<ov_rules::weather::WeatherTimeline>(w, world);
   write_resource<systems::people::People>(w, world);
