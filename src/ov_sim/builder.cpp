@@ -25,6 +25,7 @@
 #include "ov_sim/systems/people/day_plan.hpp"
 #include "ov_sim/systems/people/people.hpp"
 #include "ov_sim/systems/people/route.hpp"
+#include "ov_sim/systems/horse/dismount.hpp"
 #include "ov_sim/systems/weather.hpp"
 #include "ov_sim/tuning.hpp"
 #include "ov_sim/world_data.hpp"
@@ -89,7 +90,7 @@ constexpr StartingStep kSteps[] = {
     {"systems::law::LawNotes", nullptr},
     {"systems::law::Gatehouses", nullptr},
     {"systems::law::Robs", nullptr},
-    {"systems::law::Dismounts", nullptr},
+    {"systems::law::Dismounts", [](BuildContext& c) { insert(c, systems::law::Dismounts{}); }},
     {"systems::fighters::Fights", nullptr},
     {"systems::graves::Graves", nullptr},
     {"systems::fighters::FightOrders", nullptr},

@@ -1,5 +1,5 @@
 // This file defines the riding components: `Horse` and `Reins` on every horse, `Rider` on every player. A
-// horse is spawned with `Horse::at` and `Reins{}`; the riding systems (`systems::riding`) own every field
+// horse is spawned with `Horse::at` and `Reins{}`; the riding systems (`systems::horse`) own every field
 // after that.
 //
 // Names: the riding Parts own these types, so their field names hold. The horse call and the horse acts say

@@ -12,6 +12,10 @@
 #include "ov_sim/systems/collision/separation.hpp"
 #include "ov_sim/systems/people/system.hpp"
 #include "ov_sim/systems/player/controls.hpp"
+#include "ov_sim/systems/horse/call.hpp"
+#include "ov_sim/systems/horse/dismount.hpp"
+#include "ov_sim/systems/horse/loose.hpp"
+#include "ov_sim/systems/horse/reins.hpp"
 #include "ov_sim/systems/weather.hpp"
 
 #include <array>
@@ -53,17 +57,20 @@ constexpr SystemRow kTickRows[] = {
     {S::Interact, 4, "trade-site talk on what goods are used for", nullptr},
     {S::Interact, 5, "postings and trade bookkeeping", nullptr},
     {S::Interact, 6, "households system (plans)", nullptr},
-    {S::PlayerActions, 1, "riding system: mounting and dismounting", nullptr},
+    {S::PlayerActions, 1, "riding system: mounting and dismounting",
+     kSystem<&systems::horse::horse_call_system>},
     {S::PlayerActions, 2, "player condition: health, vitals, wounds, climbing", nullptr},
     {S::PlayerMove, 1, "player climbing", nullptr},
     {S::PlayerMove, 2, "player controls", kSystem<&systems::player::player_controls>},
-    {S::PlayerMove, 3, "player riding control", nullptr},
-    {S::PlayerMove, 4, "horses moved by their reins (systems::horse)", nullptr},
+    {S::PlayerMove, 3, "player riding control", kSystem<&systems::horse::player_riding>},
+    {S::PlayerMove, 4, "horses moved by their reins (systems::horse)",
+     kSystem<&systems::horse::horse_reins>},
     {S::PlayerMove, 5, "boat steering by players", nullptr},
     {S::PlayerMove, 6, "player walking", kSystem<&systems::player::player_slipping>},
     {S::PlayerMove, 7, "players' social acts", nullptr},
     {S::OtherBodies, 1, "blows of other bodies through the fight parameter", nullptr},
-    {S::OtherBodies, 2, "loose horses and players beside boats", nullptr},
+    {S::OtherBodies, 2, "loose horses and players beside boats",
+     kSystem<&systems::horse::loose_horses>},
     {S::Foes, 1, "nearby index (spatial): rebuilds Nearby", kSystem<&spatial::rebuild_nearby>},
     {S::Foes, 2, "skeletons (systems::foes::skeletons)", nullptr},
     {S::Foes, 3, "wolves (systems::life::wolves)", nullptr},
@@ -83,7 +90,7 @@ constexpr SystemRow kTickRows[] = {
     {S::Separate, 1, "separation of persons by teams and doors", nullptr},
     {S::Separate, 2, "collision of bodies (systems::collision)", kSystem<&systems::collision::separate_bodies>},
     {S::Separate, 3, "fighters' spacing (systems::fighters)", nullptr},
-    {S::Separate, 4, "riders and horses kept together", nullptr},
+    {S::Separate, 4, "riders and horses kept together", kSystem<&systems::horse::riders_follow>},
     {S::Separate, 5, "bodies carried by boats (systems::boats)", nullptr},
     {S::Separate, 6, "horses without riders (systems::horse)", nullptr},
     {S::Hits, 1, "player weapon swings (systems::combat::swing)", nullptr},
@@ -99,7 +106,8 @@ constexpr SystemRow kTickRows[] = {
     {S::WorldState, 3, "horses at stables and inns", nullptr},
     {S::WorldState, 4, "law (systems::law)", nullptr},
     {S::WorldState, 5, "graves (systems::graves)", nullptr},
-    {S::WorldState, 6, "riding of persons and dismount orders", nullptr},
+    {S::WorldState, 6, "riding of persons and dismount orders",
+     kSystem<&systems::horse::law_dismounts>},
     {S::WorldState, 7, "travel discovery (systems::travel)", nullptr},
     {S::WorldState, 8, "players' journeys (systems::travel)", nullptr},
     {S::WorldState, 9, "trader set-up (systems::trader)", nullptr},

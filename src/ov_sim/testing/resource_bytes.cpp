@@ -22,6 +22,7 @@
 #include "ov_sim/systems/foes/cave_nav.hpp"
 #include "ov_sim/systems/people/day_plan.hpp"
 #include "ov_sim/systems/people/people.hpp"
+#include "ov_sim/systems/horse/dismount.hpp"
 #include "ov_sim/systems/weather.hpp"
 #include "ov_sim/tuning.hpp"
 #include "ov_sim/world_data.hpp"
@@ -202,6 +203,10 @@ void write(Writer& w, const systems::weather::PlayWeather& weather) {
     w.write_f64(v);
   }
 }
+void write(Writer& w, const systems::law::Dismounts& orders) {
+  w.write_len(orders.ids.size());
+  for (const std::uint32_t id : orders.ids) w.write_u32(id);
+}
 void write(Writer& w, const save::SaveCarry& carry) {
   w.write_len(carry.rests.size());
   for (const auto& [player, place] : carry.rests) {
@@ -279,7 +284,7 @@ void write(Writer& w, const resources::Inputs& inputs) {
     w.write_f64(in.move_y);
     w.write_f64(in.yaw);
     w.write_f64(in.pitch);
-    for (const bool flag : {in.sprint, in.gallop, in.crouch, in.jump, in.dodge}) w.write_bool(flag);
+    for (const bool flag : {in.sprint, in.gallop, in.crouch, in.jump, in.dodge, in.call_horse}) w.write_bool(flag);
     for (const std::uint8_t byte : {in.command, in.p1, in.p2, in.p3, in.p4}) w.write_u8(byte);
   }
 }
@@ -635,6 +640,7 @@ std::vector<std::uint8_t> resource_bytes(const ov_ecs::World& world) {
   write_resource<boating::Boats>(w, world);
   write_resource<boating::WaterWaves>(w, world);
   write_resource<systems::weather::PlayWeather>(w, world);
+  write_resource<systems::law::Dismounts>(w, world);
   write_resource<save::SaveCarry>(w, world);
   write_resource<ov_rules::weather::WeatherTimeline>(w, world);
   write_resource<systems::people::People>(w, world);
