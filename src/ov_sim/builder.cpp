@@ -26,6 +26,7 @@
 #include "ov_sim/systems/people/people.hpp"
 #include "ov_sim/systems/people/route.hpp"
 #include "ov_sim/systems/horse/dismount.hpp"
+#include "ov_sim/systems/horse/stalls.hpp"
 #include "ov_sim/systems/weather.hpp"
 #include "ov_sim/tuning.hpp"
 #include "ov_sim/world_data.hpp"
@@ -99,7 +100,7 @@ constexpr StartingStep kSteps[] = {
     {"systems::people::plans::Days", [](BuildContext& c) { insert(c, systems::people::plans::Days{}); }},
     {"systems::people::route::PathJobs",
      [](BuildContext& c) { insert(c, systems::people::route::PathJobs{}); }},
-    {"systems::horse::Stalls", nullptr},
+    {"systems::horse::Stalls", [](BuildContext& c) { insert(c, systems::horse::Stalls{}); }},
     {"systems::items::UseTaken", nullptr},
     {"systems::coop::Coop", [](BuildContext& c) { insert(c, systems::coop::Coop{}); }},
     {"history::History", [](BuildContext& c) { insert(c, history::History{}); }},

@@ -16,6 +16,7 @@
 #include "ov_sim/systems/horse/dismount.hpp"
 #include "ov_sim/systems/horse/loose.hpp"
 #include "ov_sim/systems/horse/reins.hpp"
+#include "ov_sim/systems/horse/stalls.hpp"
 #include "ov_sim/systems/weather.hpp"
 
 #include <array>
@@ -103,7 +104,7 @@ constexpr SystemRow kTickRows[] = {
     {S::Life, 5, "beasts (systems::life::beasts)", nullptr},
     {S::WorldState, 1, "chests (systems::items::chests)", nullptr},
     {S::WorldState, 2, "indoors (systems::doors)", nullptr},
-    {S::WorldState, 3, "horses at stables and inns", nullptr},
+    {S::WorldState, 3, "horses at stables and inns", kSystem<&systems::horse::horse_stalls>},
     {S::WorldState, 4, "law (systems::law)", nullptr},
     {S::WorldState, 5, "graves (systems::graves)", nullptr},
     {S::WorldState, 6, "riding of persons and dismount orders",

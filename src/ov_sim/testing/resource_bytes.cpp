@@ -23,6 +23,7 @@
 #include "ov_sim/systems/people/day_plan.hpp"
 #include "ov_sim/systems/people/people.hpp"
 #include "ov_sim/systems/horse/dismount.hpp"
+#include "ov_sim/systems/horse/stalls.hpp"
 #include "ov_sim/systems/weather.hpp"
 #include "ov_sim/tuning.hpp"
 #include "ov_sim/world_data.hpp"
@@ -206,6 +207,14 @@ void write(Writer& w, const systems::weather::PlayWeather& weather) {
 void write(Writer& w, const systems::law::Dismounts& orders) {
   w.write_len(orders.ids.size());
   for (const std::uint32_t id : orders.ids) w.write_u32(id);
+}
+void write(Writer& w, const systems::horse::Stalls& stalls) {
+  w.write_len(stalls.slots.size());
+  for (const auto& [key, id] : stalls.slots) {
+    w.write_u64(key);
+    w.write_u32(id);
+  }
+  w.write_u64(stalls.next_check);
 }
 void write(Writer& w, const save::SaveCarry& carry) {
   w.write_len(carry.rests.size());
@@ -641,6 +650,7 @@ std::vector<std::uint8_t> resource_bytes(const ov_ecs::World& world) {
   write_resource<boating::WaterWaves>(w, world);
   write_resource<systems::weather::PlayWeather>(w, world);
   write_resource<systems::law::Dismounts>(w, world);
+  write_resource<systems::horse::Stalls>(w, world);
   write_resource<save::SaveCarry>(w, world);
   write_resource<ov_rules::weather::WeatherTimeline>(w, world);
   write_resource<systems::people::People>(w, world);

@@ -53,7 +53,7 @@ struct RidingWorld {
     const ov_ecs::Entity e = world.spawn(components::Id{id}, components::Kind{components::kKindPlayer}, body,
                                          components::Player{}, combat, riding::Rider{}, boating::Aboard{},
                                          systems::collision::Footing{});
-    world.resource_mut<ids::Ids>().map.emplace(id, e);
+    enter(id, e);
     return e;
   }
 
@@ -63,8 +63,15 @@ struct RidingWorld {
     const ov_ecs::Entity e =
         world.spawn(components::Id{id}, components::Kind{components::kKindHorse}, body,
                     riding::Horse::at(body.x, body.z), riding::Reins{}, systems::collision::Footing{});
-    world.resource_mut<ids::Ids>().map.emplace(id, e);
+    enter(id, e);
     return e;
+  }
+
+  // Enters (id, e) in the id map; later ids handed out start above it.
+  void enter(std::uint32_t id, ov_ecs::Entity e) {
+    ids::Ids& ids = world.resource_mut<ids::Ids>();
+    ids.map.emplace(id, e);
+    if (ids.next <= id) ids.next = id + 1;
   }
 
   std::uint32_t id_of(ov_ecs::Entity e) { return world.get<components::Id>(e)->value; }
@@ -81,6 +88,7 @@ struct RidingWorld {
   template <auto... Fs>
   void run(int times = 1) {
     ov_ecs::Schedule schedule("test");
+    schedule.set_apply_final_deferred(true);
     std::vector<ov_ecs::SystemConfigs> systems;
     (systems.push_back(ov_ecs::system<Fs>()), ...);
     schedule.add_systems(ov_ecs::SystemConfigs::group(std::move(systems), /*chained=*/true));
