@@ -6,6 +6,8 @@
 #include "ov_sim/history.hpp"
 #include "ov_sim/plans.hpp"
 #include "ov_sim/spatial.hpp"
+#include "ov_sim/systems/boats/motion.hpp"
+#include "ov_sim/systems/boats/seats.hpp"
 #include "ov_sim/systems/climb/edges.hpp"
 #include "ov_sim/systems/collision/fall_harm.hpp"
 #include "ov_sim/systems/collision/movement.hpp"
@@ -66,7 +68,7 @@ constexpr SystemRow kTickRows[] = {
     {S::PlayerMove, 3, "player riding control", kSystem<&systems::horse::player_riding>},
     {S::PlayerMove, 4, "horses moved by their reins (systems::horse)",
      kSystem<&systems::horse::horse_reins>},
-    {S::PlayerMove, 5, "boat steering by players", nullptr},
+    {S::PlayerMove, 5, "boat steering by players", kSystem<&systems::boats::steer_boats>},
     {S::PlayerMove, 6, "player walking", kSystem<&systems::player::player_slipping>},
     {S::PlayerMove, 7, "players' social acts", nullptr},
     {S::OtherBodies, 1, "blows of other bodies through the fight parameter", nullptr},
@@ -87,12 +89,12 @@ constexpr SystemRow kTickRows[] = {
     {S::Death, 3, "journeys (systems::travel)", nullptr},
     {S::Move, 1, "body movement against ground and water", kSystem<&systems::collision::move_bodies>},
     {S::Move, 2, "hurts from falls through the fight parameter", kSystem<&systems::collision::apply_fall_hurts>},
-    {S::Move, 3, "boats (systems::boats)", nullptr},
+    {S::Move, 3, "boats (systems::boats)", kSystem<&systems::boats::move_boats>},
     {S::Separate, 1, "separation of persons by teams and doors", nullptr},
     {S::Separate, 2, "collision of bodies (systems::collision)", kSystem<&systems::collision::separate_bodies>},
     {S::Separate, 3, "fighters' spacing (systems::fighters)", nullptr},
     {S::Separate, 4, "riders and horses kept together", kSystem<&systems::horse::riders_follow>},
-    {S::Separate, 5, "bodies carried by boats (systems::boats)", nullptr},
+    {S::Separate, 5, "bodies carried by boats (systems::boats)", kSystem<&systems::boats::keep_aboard>},
     {S::Separate, 6, "horses without riders (systems::horse)", nullptr},
     {S::Hits, 1, "player weapon swings (systems::combat::swing)", nullptr},
     {S::Projectiles, 1, "projectiles (systems::combat::projectiles)", nullptr},
