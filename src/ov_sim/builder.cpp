@@ -26,6 +26,7 @@
 #include "ov_sim/systems/people/people.hpp"
 #include "ov_sim/systems/people/route.hpp"
 #include "ov_sim/systems/horse/dismount.hpp"
+#include "ov_sim/systems/horse/least_blows.hpp"
 #include "ov_sim/systems/horse/stalls.hpp"
 #include "ov_sim/systems/weather.hpp"
 #include "ov_sim/tuning.hpp"
@@ -126,10 +127,10 @@ constexpr StartingStep kSteps[] = {
     {"channel rested", nullptr},
     // Four single channels, then the law group; its listens of doorLocked and enemyDied find the channels of
     // the first group and change nothing.
-    {"channel hurt", nullptr},
+    {"channel hurt", [](BuildContext& c) { events::listen<fighting::Hurt>(c.world.resource_mut<events::Events>()); }},
     {"channel chestOpened", nullptr},
-    {"channel died", nullptr},
-    {"channel downed", nullptr},
+    {"channel died", [](BuildContext& c) { events::listen<fighting::Died>(c.world.resource_mut<events::Events>()); }},
+    {"channel downed", [](BuildContext& c) { events::listen<fighting::Downed>(c.world.resource_mut<events::Events>()); }},
     {"channel offence", nullptr},
     {"channel buildingLeft", nullptr},
     {"channel buildingEntered", nullptr},

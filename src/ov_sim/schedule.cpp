@@ -19,6 +19,8 @@
 #include "ov_sim/systems/horse/loose.hpp"
 #include "ov_sim/systems/horse/reins.hpp"
 #include "ov_sim/systems/horse/stalls.hpp"
+#include "ov_sim/systems/horse/thrown.hpp"
+#include "ov_sim/systems/horse/trample.hpp"
 #include "ov_sim/systems/weather.hpp"
 
 #include <array>
@@ -82,8 +84,8 @@ constexpr SystemRow kTickRows[] = {
     {S::Foes, 6, "fighters (systems::fighters)", nullptr},
     {S::Foes, 7, "mounted riders (systems::fighters::mounted)", nullptr},
     {S::Foes, 8, "held foes: no sideways motion while held", kSystem<&held_foes::hold_foes>},
-    {S::RidersThrown, 1, "riders thrown from horses", nullptr},
-    {S::RidersThrown, 2, "beings aboard boats", nullptr},
+    {S::RidersThrown, 1, "riders thrown from horses", kSystem<&systems::horse::throw_riders>},
+    {S::RidersThrown, 2, "beings aboard boats", kSystem<&systems::horse::remove_dead_from_boats>},
     {S::Death, 1, "co-op system (systems::coop)", nullptr},
     {S::Death, 2, "death drops (systems::items::death)", nullptr},
     {S::Death, 3, "journeys (systems::travel)", nullptr},
@@ -95,7 +97,7 @@ constexpr SystemRow kTickRows[] = {
     {S::Separate, 3, "fighters' spacing (systems::fighters)", nullptr},
     {S::Separate, 4, "riders and horses kept together", kSystem<&systems::horse::riders_follow>},
     {S::Separate, 5, "bodies carried by boats (systems::boats)", kSystem<&systems::boats::keep_aboard>},
-    {S::Separate, 6, "horses without riders (systems::horse)", nullptr},
+    {S::Separate, 6, "horses without riders (systems::horse)", kSystem<&systems::horse::trample>},
     {S::Hits, 1, "player weapon swings (systems::combat::swing)", nullptr},
     {S::Projectiles, 1, "projectiles (systems::combat::projectiles)", nullptr},
     {S::Projectiles, 2, "projectiles against persons' fights", nullptr},
