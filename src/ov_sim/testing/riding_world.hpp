@@ -52,6 +52,7 @@ struct RidingWorld {
     if (body.radius == 0.0) body.radius = 0.3;
     const ov_ecs::Entity e = world.spawn(components::Id{id}, components::Kind{components::kKindPlayer}, body,
                                          components::Player{}, combat, riding::Rider{}, boating::Aboard{},
+                                         components::Health{.current = 100.0, .maximum = 100.0},
                                          systems::collision::Footing{});
     enter(id, e);
     return e;
