@@ -53,6 +53,23 @@ void trample(ov_ecs::Res<Tuning> tuning, ov_ecs::Res<WorldOptions> options, ov_e
                                                      : 0);
   const std::uint64_t now = clock->ticks;
   scratch->ids.assign(ids->map.begin(), ids->map.end());
+  // The players and foes that could be struck at all, once per run rather than once per horse: nothing here
+  // moves a body, mounts a player or changes a kind.
+  scratch->candidates.clear();
+  for (const auto& [target_id, target] : scratch->ids) {
+    auto t = targets.get(target);
+    if (!t) continue;
+    auto [t_body, kind, foe, seat, is_player] = *t;
+    if (is_player) {
+      if ((seat != nullptr && seat->horse != 0) || !options->friendlyFire) continue;
+    } else if (foe != nullptr) {
+      const std::uint8_t code = kind != nullptr ? kind->code : 0;
+      if (code != components::kKindSkeleton && code != components::kKindWolf) continue;
+    } else {
+      continue;
+    }
+    scratch->candidates.push_back(TrampleCandidate{target, target_id, t_body.x, t_body.z, t_body.radius, is_player});
+  }
   for (const auto& [horse_id, entity] : scratch->ids) {
     auto item = horses.get(entity);
     if (!item) continue;
@@ -66,33 +83,23 @@ void trample(ov_ecs::Res<Tuning> tuning, ov_ecs::Res<WorldOptions> options, ov_e
     const double h = body.heading;
 
     scratch->hits.clear();
-    for (const auto& [target_id, target] : scratch->ids) {
-      if (target == rider) continue;
-      auto t = targets.get(target);
-      if (!t) continue;
-      auto [t_body, kind, foe, seat, is_player] = *t;
-      if (is_player) {
-        auto b = blows.get(target);
-        const fighting::Combat* combat = b ? std::get<2>(*b) : nullptr;
-        if ((seat != nullptr && seat->horse != 0) || !options->friendlyFire ||
-            (combat != nullptr && combat->state > fighting::kCombatKnockedDown)) {
-          continue;
-        }
-      } else if (foe != nullptr) {
-        const std::uint8_t code = kind != nullptr ? kind->code : 0;
-        if (!(code == components::kKindSkeleton || code == components::kKindWolf) || foe->state == 1 ||
-            foe->state == fighting::kFoeKilled) {
-          continue;
-        }
-      } else {
-        continue;
-      }
-      const double dx = t_body.x - body.x;
-      const double dz = t_body.z - body.z;
-      if (std::hypot(dx, dz) > t_body.radius + body.radius + kReachMargin) continue;
+    for (const TrampleCandidate& c : scratch->candidates) {
+      if (c.entity == rider) continue;
+      const double dx = c.x - body.x;
+      const double dz = c.z - body.z;
+      if (std::hypot(dx, dz) > c.radius + body.radius + kReachMargin) continue;
       if (behind(dx, dz, h)) continue;
-      if (struck_lately(horse, target_id, now, repeat)) continue;
-      scratch->hits.push_back(TrampleHit{target, target_id, is_player});
+      // What blows earlier in this run may have changed is read now.
+      if (c.player) {
+        auto b = blows.get(c.entity);
+        const fighting::Combat* combat = b ? std::get<2>(*b) : nullptr;
+        if (combat != nullptr && combat->state > fighting::kCombatKnockedDown) continue;
+      } else {
+        const fighting::Foe* foe = std::get<2>(*targets.get(c.entity));
+        if (foe->state == 1 || foe->state == fighting::kFoeKilled) continue;
+      }
+      if (struck_lately(horse, c.id, now, repeat)) continue;
+      scratch->hits.push_back(TrampleHit{c.entity, c.id, c.player});
     }
     for (const TrampleHit& hit : scratch->hits) {
       record(horse, hit.id, now);

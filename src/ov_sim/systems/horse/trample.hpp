@@ -27,9 +27,20 @@ struct TrampleHit {
   bool player = false;
 };
 
+// A player or foe a horse might run into, with where it stands (nothing in this system moves it).
+struct TrampleCandidate {
+  ov_ecs::Entity entity;
+  std::uint32_t id = 0;
+  double x = 0.0;
+  double z = 0.0;
+  double radius = 0.0;
+  bool player = false;
+};
+
 // The lists the trampling reuses between runs.
 struct TrampleScratch {
   std::vector<std::pair<std::uint32_t, ov_ecs::Entity>> ids;
+  std::vector<TrampleCandidate> candidates;  // in id order
   std::vector<TrampleHit> hits;
   std::vector<std::uint32_t> animals;
 };
