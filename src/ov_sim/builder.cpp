@@ -28,7 +28,11 @@
 #include "ov_sim/systems/people/orders.hpp"
 #include "ov_sim/systems/people/people.hpp"
 #include "ov_sim/systems/people/route.hpp"
+#include "ov_sim/systems/horse/dismount.hpp"
+#include "ov_sim/systems/horse/least_blows.hpp"
+#include "ov_sim/systems/horse/stalls.hpp"
 #include "ov_sim/systems/teams.hpp"
+#include "ov_sim/systems/weather.hpp"
 #include "ov_sim/tuning.hpp"
 #include "ov_sim/world_data.hpp"
 
@@ -92,7 +96,7 @@ constexpr StartingStep kSteps[] = {
     {"systems::law::LawNotes", nullptr},
     {"systems::law::Gatehouses", nullptr},
     {"systems::law::Robs", nullptr},
-    {"systems::law::Dismounts", nullptr},
+    {"systems::law::Dismounts", [](BuildContext& c) { insert(c, systems::law::Dismounts{}); }},
     {"systems::fighters::Fights", [](BuildContext& c) { insert(c, systems::fighters::Fights{}); }},
     {"systems::graves::Graves", [](BuildContext& c) { insert(c, systems::graves::Graves{}); }},
     {"systems::fighters::FightOrders", nullptr},
@@ -101,7 +105,7 @@ constexpr StartingStep kSteps[] = {
     {"systems::people::plans::Days", [](BuildContext& c) { insert(c, systems::people::plans::Days{}); }},
     {"systems::people::route::PathJobs",
      [](BuildContext& c) { insert(c, systems::people::route::PathJobs{}); }},
-    {"systems::horse::Stalls", nullptr},
+    {"systems::horse::Stalls", [](BuildContext& c) { insert(c, systems::horse::Stalls{}); }},
     {"systems::items::UseTaken", nullptr},
     {"systems::coop::Coop", [](BuildContext& c) { insert(c, systems::coop::Coop{}); }},
     {"history::History", [](BuildContext& c) { insert(c, history::History{}); }},
@@ -127,10 +131,10 @@ constexpr StartingStep kSteps[] = {
     {"channel rested", nullptr},
     // Four single channels, then the law group; its listens of doorLocked and enemyDied find the channels of
     // the first group and change nothing.
-    {"channel hurt", nullptr},
+    {"channel hurt", [](BuildContext& c) { events::listen<fighting::Hurt>(c.world.resource_mut<events::Events>()); }},
     {"channel chestOpened", nullptr},
-    {"channel died", nullptr},
-    {"channel downed", nullptr},
+    {"channel died", [](BuildContext& c) { events::listen<fighting::Died>(c.world.resource_mut<events::Events>()); }},
+    {"channel downed", [](BuildContext& c) { events::listen<fighting::Downed>(c.world.resource_mut<events::Events>()); }},
     {"channel offence", nullptr},
     {"channel buildingLeft", nullptr},
     {"channel buildingEntered", nullptr},
@@ -141,7 +145,7 @@ constexpr StartingStep kSteps[] = {
     {"channel beastKilled", nullptr},
     {"channel enemyDied (again)", nullptr},
     // 62, 63.
-    {"systems::combat::status::PlayWeather", nullptr},
+    {"systems::combat::status::PlayWeather", [](BuildContext& c) { insert(c, systems::weather::PlayWeather{}); }},
     {"WeatherTimeline",
      [](BuildContext& c) {
        insert(c, ov_rules::weather::new_weather_timeline(c.record.seed, c.record.options.weather));

@@ -26,7 +26,10 @@
 #include "ov_sim/systems/people/day_plan.hpp"
 #include "ov_sim/systems/people/orders.hpp"
 #include "ov_sim/systems/people/people.hpp"
+#include "ov_sim/systems/horse/dismount.hpp"
+#include "ov_sim/systems/horse/stalls.hpp"
 #include "ov_sim/systems/teams.hpp"
+#include "ov_sim/systems/weather.hpp"
 #include "ov_sim/tuning.hpp"
 #include "ov_sim/world_data.hpp"
 
@@ -203,6 +206,23 @@ void write(Writer& w, const boating::WaterWaves& waves) {
   w.write_f64(waves.strength);
   w.write_f64(waves.stamp);
 }
+void write(Writer& w, const systems::weather::PlayWeather& weather) {
+  for (const double v : {weather.clouds, weather.rain, weather.wind, weather.fog, weather.wind_x, weather.wind_z}) {
+    w.write_f64(v);
+  }
+}
+void write(Writer& w, const systems::law::Dismounts& orders) {
+  w.write_len(orders.ids.size());
+  for (const std::uint32_t id : orders.ids) w.write_u32(id);
+}
+void write(Writer& w, const systems::horse::Stalls& stalls) {
+  w.write_len(stalls.slots.size());
+  for (const auto& [key, id] : stalls.slots) {
+    w.write_u64(key);
+    w.write_u32(id);
+  }
+  w.write_u64(stalls.next_check);
+}
 void write(Writer& w, const save::SaveCarry& carry) {
   w.write_len(carry.rests.size());
   for (const auto& [player, place] : carry.rests) {
@@ -280,7 +300,7 @@ void write(Writer& w, const resources::Inputs& inputs) {
     w.write_f64(in.move_y);
     w.write_f64(in.yaw);
     w.write_f64(in.pitch);
-    for (const bool flag : {in.sprint, in.gallop, in.crouch, in.jump, in.dodge}) w.write_bool(flag);
+    for (const bool flag : {in.sprint, in.gallop, in.crouch, in.jump, in.dodge, in.call_horse}) w.write_bool(flag);
     for (const std::uint8_t byte : {in.command, in.p1, in.p2, in.p3, in.p4}) w.write_u8(byte);
   }
 }
@@ -408,12 +428,15 @@ void write(Writer& w, const systems::coop::Coop& coop) { w.write_bool(coop.all_d
 void write(Writer& w, const boating::Boats& boats) {
   w.write_len(boats.list.size());
   for (const boating::Boat& boat : boats.list) {
-    for (const double v : {boat.x, boat.y, boat.z, boat.heading, boat.motion.speed, boat.motion.turn,
-                           boat.motion.drift_x, boat.motion.drift_z, boat.hull, boat.home[0], boat.home[1]}) {
+    for (const double v : {boat.x, boat.y, boat.z, boat.heading, boat.pitch, boat.roll, boat.vx, boat.vz,
+                           boat.turn_rate, boat.vy, boat.pitch_rate, boat.roll_rate}) {
       w.write_f64(v);
     }
-    w.write_u32(boat.index);
-    w.write_u8(boat.rower);
+    w.write_u32(boat.seats[0]);
+    w.write_u32(boat.seats[1]);
+    for (const double v : {boat.stroke, boat.steer, boat.phase, boat.mooring_x, boat.mooring_z}) w.write_f64(v);
+    w.write_u32(boat.number);
+    w.write_bool(boat.oars_idle);
   }
 }
 
@@ -803,6 +826,9 @@ std::vector<std::uint8_t> resource_bytes(const ov_ecs::World& world) {
   write_resource<history::History>(w, world);
   write_resource<boating::Boats>(w, world);
   write_resource<boating::WaterWaves>(w, world);
+  write_resource<systems::weather::PlayWeather>(w, world);
+  write_resource<systems::law::Dismounts>(w, world);
+  write_resource<systems::horse::Stalls>(w, world);
   write_resource<save::SaveCarry>(w, world);
   write_resource<ov_rules::weather::WeatherTimeline>(w, world);
   write_resource<systems::people::People>(w, world);
