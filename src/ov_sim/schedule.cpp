@@ -8,6 +8,7 @@
 #include "ov_sim/spatial.hpp"
 #include "ov_sim/systems/climb/edges.hpp"
 #include "ov_sim/systems/collision/fall_harm.hpp"
+#include "ov_sim/systems/combat/remove_dead.hpp"
 #include "ov_sim/systems/collision/movement.hpp"
 #include "ov_sim/systems/collision/separation.hpp"
 #include "ov_sim/systems/people/system.hpp"
@@ -102,7 +103,7 @@ constexpr SystemRow kTickRows[] = {
     {S::WorldState, 9, "trader set-up (systems::trader)", nullptr},
     {S::WorldState, 10, "keepers (systems::trade::talk)", nullptr},
     {S::WorldState, 11, "rest recorder: rested events into the save carry", nullptr},
-    {S::RemoveDead, 1, "removal of dead foes", nullptr},
+    {S::RemoveDead, 1, "removal of dead foes", kSystem<&systems::combat::remove_dead_system>},
     {S::Director, 1, "waves (systems::foes::waves)", nullptr},
     {S::Director, 2, "run director", nullptr},
     {S::Director, 3, "camps (systems::foes::camps)", nullptr},

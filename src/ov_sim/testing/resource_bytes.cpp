@@ -280,9 +280,13 @@ void write(Writer& w, const resources::Inputs& inputs) {
 void write(Writer& w, const fighting::Projectiles& projectiles) {
   w.write_len(projectiles.list.size());
   for (const fighting::Projectile& p : projectiles.list) {
-    for (const double v : {p.x, p.y, p.z, p.vx, p.vy, p.vz, p.age}) w.write_f64(v);
-    w.write_u32(p.owner);
-    w.write_u8(p.kind);
+    w.write_u64(p.foe_shot);
+    w.write_f64(p.damage);
+    w.write_u32(p.level);
+    for (const double v : {p.x, p.y, p.z, p.vx, p.vy, p.vz, p.power, p.age, p.lifetime}) w.write_f64(v);
+    for (const std::uint32_t v : {p.id, p.owner, p.shot}) w.write_u32(v);
+    w.write_u8(static_cast<std::uint8_t>(p.kind));
+    w.write_u8(p.roofed);
   }
 }
 void write_opt(Writer& w, const std::optional<double>& value) {
