@@ -169,6 +169,18 @@ struct AnimalHit {
   friend bool operator==(const AnimalHit&, const AnimalHit&) = default;
 };
 
+// A wild animal died.
+struct WildKilled {
+  static constexpr std::uint8_t kKind = 0x3b;
+  double x = 0.0;
+  double y = 0.0;
+  double z = 0.0;
+  std::uint32_t life_id = 0;
+  std::uint32_t killer = 0;  // 0 none
+  std::uint8_t kind = 0;
+  friend bool operator==(const WildKilled&, const WildKilled&) = default;
+};
+
 // A herd beast was hit (shown at 0.6 of its height).
 struct BeastHit {
   static constexpr std::uint8_t kKind = 0x3c;
