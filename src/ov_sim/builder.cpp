@@ -20,6 +20,7 @@
 #include "ov_sim/systems/climb/edges.hpp"
 #include "ov_sim/systems/collision.hpp"
 #include "ov_sim/systems/combat/fight_events.hpp"
+#include "ov_sim/systems/combat/status.hpp"
 #include "ov_sim/systems/coop.hpp"
 #include "ov_sim/systems/fighters/records.hpp"
 #include "ov_sim/systems/foes/camps.hpp"
@@ -144,7 +145,8 @@ constexpr StartingStep kSteps[] = {
     {"channel beastKilled", nullptr},
     {"channel enemyDied (again)", nullptr},
     // 62, 63.
-    {"systems::combat::status::PlayWeather", nullptr},
+    {"systems::combat::status::PlayWeather",
+     [](BuildContext& c) { insert(c, systems::combat::status::PlayWeather{}); }},
     {"WeatherTimeline",
      [](BuildContext& c) {
        insert(c, ov_rules::weather::new_weather_timeline(c.record.seed, c.record.options.weather));

@@ -8,6 +8,7 @@
 #include "ov_sim/spatial.hpp"
 #include "ov_sim/systems/climb/edges.hpp"
 #include "ov_sim/systems/collision/fall_harm.hpp"
+#include "ov_sim/systems/combat/projectiles.hpp"
 #include "ov_sim/systems/combat/remove_dead.hpp"
 #include "ov_sim/systems/collision/movement.hpp"
 #include "ov_sim/systems/collision/separation.hpp"
@@ -85,7 +86,8 @@ constexpr SystemRow kTickRows[] = {
     {S::Separate, 5, "bodies carried by boats (systems::boats)", nullptr},
     {S::Separate, 6, "horses without riders (systems::horse)", nullptr},
     {S::Hits, 1, "player weapon swings (systems::combat::swing)", nullptr},
-    {S::Projectiles, 1, "projectiles (systems::combat::projectiles)", nullptr},
+    {S::Projectiles, 1, "projectiles (systems::combat::projectiles)",
+     kSystem<&systems::combat::step_projectiles>},
     {S::Projectiles, 2, "projectiles against persons' fights", nullptr},
     {S::Life, 1, "watchers: rebuilt from the players' positions", nullptr},
     {S::Life, 2, "wildlife", nullptr},
