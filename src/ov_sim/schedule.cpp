@@ -10,6 +10,7 @@
 #include "ov_sim/systems/collision/fall_harm.hpp"
 #include "ov_sim/systems/combat/projectiles.hpp"
 #include "ov_sim/systems/combat/remove_dead.hpp"
+#include "ov_sim/systems/combat/swing.hpp"
 #include "ov_sim/systems/collision/movement.hpp"
 #include "ov_sim/systems/collision/separation.hpp"
 #include "ov_sim/systems/people/system.hpp"
@@ -85,7 +86,7 @@ constexpr SystemRow kTickRows[] = {
     {S::Separate, 4, "riders and horses kept together", nullptr},
     {S::Separate, 5, "bodies carried by boats (systems::boats)", nullptr},
     {S::Separate, 6, "horses without riders (systems::horse)", nullptr},
-    {S::Hits, 1, "player weapon swings (systems::combat::swing)", nullptr},
+    {S::Hits, 1, "player weapon swings (systems::combat::swing)", kSystem<&systems::combat::resolve_swings>},
     {S::Projectiles, 1, "projectiles (systems::combat::projectiles)",
      kSystem<&systems::combat::step_projectiles>},
     {S::Projectiles, 2, "projectiles against persons' fights", nullptr},

@@ -18,15 +18,6 @@ using ov_sim::fighting::Foe;
 
 constexpr double kPi = std::numbers::pi;
 
-// A heading difference brought into (−π, π], as every comparison of headings does it.
-double wrap_angle(double d) {
-  double r = std::fmod(d + kPi, 2.0 * kPi);
-  if (r < 0.0) r += 2.0 * kPi;
-  r -= kPi;
-  if (r <= -kPi) r += 2.0 * kPi;
-  return r;
-}
-
 // States in which a foe does not flinch: waiting, dead, and the two states of the fighters' own falls.
 bool holds_against_flinch(std::uint8_t state) { return state == 1 || state == 7 || state == 9 || state == 10; }
 
@@ -59,6 +50,14 @@ void provoke(FightParam& fight, ov_ecs::Entity target) {
 }
 
 }  // namespace
+
+double wrap_angle(double d) {
+  double r = std::fmod(d + kPi, 2.0 * kPi);
+  if (r < 0.0) r += 2.0 * kPi;
+  r -= kPi;
+  if (r <= -kPi) r += 2.0 * kPi;
+  return r;
+}
 
 bool in_guard_arc(double x, double z, double heading, double source_x, double source_z, double arc_deg) {
   const double bearing = ov_base::atan2(x - source_x, z - source_z);
