@@ -13,10 +13,11 @@ namespace {
 
 using ov_net::codec::DecodeError;
 
-void put_f64(Bytes& out, double value) {
-  const auto bits = std::bit_cast<std::uint64_t>(value);
+void put_u64(Bytes& out, std::uint64_t bits) {
   for (int i = 0; i < 8; ++i) out.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
 }
+
+void put_f64(Bytes& out, double value) { put_u64(out, std::bit_cast<std::uint64_t>(value)); }
 
 Decoded<double> get_f64(Cursor& c) {
   OV_TRY(const std::uint8_t* at, c.take(8));
@@ -195,6 +196,55 @@ Decoded<belongings::Wounds> decode_wounds(Cursor& c) {
     wounds.list.push_back(wound);
   }
   return wounds;
+}
+
+void encode_aboard(Bytes& out, const boating::Aboard& aboard) {
+  ov_net::codec::write_tag(out, aboard.aboard != 0);
+  if (aboard.aboard != 0) ov_net::codec::write_varint_u32(out, aboard.boat);
+  out.push_back(aboard.seat);
+}
+
+Decoded<boating::Aboard> decode_aboard(Cursor& c) {
+  boating::Aboard aboard;
+  OV_TRY(aboard.aboard, get_flag(c));
+  if (aboard.aboard != 0) {
+    OV_TRY(aboard.boat, ov_net::codec::read_varint_u32(c));
+  }
+  OV_TRY(aboard.seat, ov_net::codec::read_u8(c));
+  return aboard;
+}
+
+void encode_reins(Bytes& out, const riding::Reins& reins) {
+  put_f64(out, reins.slack);
+  out.push_back(static_cast<std::uint8_t>(reins.holder.index()));
+  if (const auto* rider = std::get_if<riding::HeldByRider>(&reins.holder)) {
+    put_u64(out, rider->id);
+  } else if (const auto* post = std::get_if<riding::TiedToPost>(&reins.holder)) {
+    put_u64(out, post->id);
+  }
+  for (const std::uint8_t flag : reins.flags) ov_net::codec::write_bool(out, flag != 0);
+}
+
+Decoded<riding::Reins> decode_reins(Cursor& c) {
+  riding::Reins reins;
+  OV_TRY(reins.slack, get_f64(c));
+  OV_TRY(const std::uint8_t tag, ov_net::codec::read_u8(c));
+  if (tag > 2) return std::unexpected(DecodeError::BadTag);
+  if (tag < 2) {
+    OV_TRY(const std::uint8_t* at, c.take(8));
+    const std::uint64_t id = ov_base::load_u64le(at);
+    if (tag == 0) {
+      reins.holder = riding::HeldByRider{id};
+    } else {
+      reins.holder = riding::TiedToPost{id};
+    }
+  } else {
+    reins.holder = riding::Loose{};
+  }
+  for (std::uint8_t& flag : reins.flags) {
+    OV_TRY(flag, get_flag(c));
+  }
+  return reins;
 }
 
 }  // namespace ov_sim::component_wire
