@@ -38,15 +38,6 @@ bool skipped_foe_state(std::uint8_t state) { return state == 1 || state == 7; }
 
 double foe_height(std::uint8_t kind) { return kind < 7 ? kFoeHeights[kind] : kPlayerHeight; }
 
-void gather_foe_shot_targets(ShotContext& c) {
-  for (const NearbyBody& n : c.scratch.ids) {
-    const auto player = c.fight.players.get(n.entity);
-    if (!player || std::get<3>(*player).state > ov_sim::fighting::kCombatKnockedDown) continue;
-    const components::Body& b = std::get<1>(*player);
-    c.scratch.targets.push_back({n.entity, b.x, b.z, b.radius, b.y, b.y + kPlayerHeight, n.id});
-  }
-}
-
 void gather_player_shot_targets(ShotContext& c, const Projectile& p, const history::HistorySlot* slot) {
   const bool friendly_fire = c.fight.options->friendlyFire;
   for (const NearbyBody& n : c.scratch.ids) {
@@ -90,6 +81,62 @@ void gather_player_shot_targets(ShotContext& c, const Projectile& p, const histo
   }
 }
 
+// Every body any shot may hit, where it stands this tick. Nothing in this system moves a body, so positions hold
+// for the whole tick; states can change with earlier hits and are checked again when a body is met.
+void take_bodies(ShotContext& c) {
+  c.scratch.bodies.clear();
+  for (const NearbyBody& n : c.scratch.ids) {
+    if (const auto foe = c.fight.foes.get(n.entity)) {
+      if (skipped_foe_state(std::get<4>(*foe).state)) continue;
+      const components::Body& b = std::get<2>(*foe);
+      c.scratch.bodies.push_back({n.entity, b.x, b.z, b.radius, b.y, b.y + foe_height(std::get<1>(*foe).code), n.id,
+                                  ShotGroup::Foe});
+    } else if (const auto player = c.fight.players.get(n.entity)) {
+      const components::Body& b = std::get<1>(*player);
+      c.scratch.bodies.push_back({n.entity, b.x, b.z, b.radius, b.y, b.y + kPlayerHeight, n.id, ShotGroup::Player});
+    }
+  }
+  for (const auto& [id, a] : c.wildlife.animals) {
+    if (a.kind > 1 || a.state == kWildDead) continue;
+    c.scratch.bodies.push_back({std::nullopt, a.x, a.z, a.kind == 0 ? 0.25 : 0.55, a.y,
+                                a.y + (a.kind == 0 ? 0.4 : 1.5), id, ShotGroup::Animal});
+  }
+  for (const auto& [id, b] : c.beasts.beasts) {
+    if (b.state == kBeastDead) continue;
+    const BeastPose pose = beast_pose(**c.fight.ground, b, c.fight.clock->ticks);
+    c.scratch.bodies.push_back({std::nullopt, pose.x, pose.z, pose.radius, pose.y, pose.y + pose.height, id,
+                                ShotGroup::Beast, b.from_x, b.from_z});
+  }
+}
+
+// Whether a body of the tick's list may be hit by `p` now: the tests the per-projectile list would have made.
+bool may_hit(const ShotContext& c, const Projectile& p, const ShotTarget& t) {
+  switch (t.group) {
+    case ShotGroup::Foe: {
+      if (p.foe_shot == 1) return false;
+      const auto foe = c.fight.foes.get(*t.entity);
+      return foe && !skipped_foe_state(std::get<4>(*foe).state);
+    }
+    case ShotGroup::Player: {
+      const auto player = c.fight.players.get(*t.entity);
+      if (!player || std::get<3>(*player).state > ov_sim::fighting::kCombatKnockedDown) return false;
+      return p.foe_shot == 1 || (t.id != p.owner && c.fight.options->friendlyFire);
+    }
+    case ShotGroup::Animal: {
+      if (p.foe_shot == 1) return false;
+      const auto a = c.wildlife.animals.find(t.id);
+      return a != c.wildlife.animals.end() && a->second.state != kWildDead;
+    }
+    case ShotGroup::Beast: {
+      if (p.foe_shot == 1) return false;
+      if (std::fabs(t.from_x - p.x) > kBeastReach || std::fabs(t.from_z - p.z) > kBeastReach) return false;
+      const auto b = c.beasts.beasts.find(t.id);
+      return b != c.beasts.beasts.end() && b->second.state != kBeastDead;
+    }
+  }
+  ov_base::fatal("a shot group past the four");
+}
+
 bool blocked(const ground::WorldAccess& ground, double x, double y, double z) {
   if (ground.in_ground(x, y, z)) return true;
   const std::optional<double> water = ground.water_level_at(x, z);
@@ -129,13 +176,15 @@ struct Meeting {
   std::optional<ov_ecs::Entity> entity{};
 };
 
-Meeting first_meeting(ShotContext& c, const Projectile& p, double dx, double dy, double dz) {
+// `checked`: the targets are the tick's list, whose states are looked at again for the bodies met.
+Meeting first_meeting(ShotContext& c, const Projectile& p, double dx, double dy, double dz,
+                      const std::vector<ShotTarget>& targets, bool checked) {
   Meeting best;
   bool have = false;
-  for (const ShotTarget& target : c.scratch.targets) {
+  for (const ShotTarget& target : targets) {
     const std::optional<double> t =
         cylinder_hit(p.x, p.y, p.z, dx, dy, dz, target.x, target.z, target.radius, target.bottom, target.top);
-    if (t && (!have || *t < best.t)) {
+    if (t && (!have || *t < best.t) && (!checked || may_hit(c, p, target))) {
       best = {*t, kHitBody, target.id, target.entity};
       have = true;
     }
@@ -293,11 +342,11 @@ void player_shot_hits(ShotContext& c, const Projectile& p, const Meeting& met) {
 // Flies one projectile over the tick. True when it flies on.
 bool fly(ShotContext& c, Projectile& p) {
   FightParam& fight = c.fight;
-  c.scratch.targets.clear();
-  if (p.foe_shot == 1) {
-    gather_foe_shot_targets(c);
-  } else {
-    const history::HistorySlot* slot = rewind_slot(c.history, seen_tick(c.inputs, p.owner), fight.clock->ticks);
+  // A player who saw an older world shoots at the bodies where it saw them; everyone else at the tick's list.
+  const history::HistorySlot* slot =
+      p.foe_shot == 1 ? nullptr : rewind_slot(c.history, seen_tick(c.inputs, p.owner), fight.clock->ticks);
+  if (slot != nullptr) {
+    c.scratch.targets.clear();
     gather_player_shot_targets(c, p, slot);
   }
   if (p.kind == ProjectileKind::Arrow) {
@@ -309,7 +358,8 @@ bool fly(ShotContext& c, Projectile& p) {
   const double dx = p.vx * kTick;
   const double dy = p.vy * kTick;
   const double dz = p.vz * kTick;
-  Meeting met = first_meeting(c, p, dx, dy, dz);
+  Meeting met = slot != nullptr ? first_meeting(c, p, dx, dy, dz, c.scratch.targets, false)
+                                : first_meeting(c, p, dx, dy, dz, c.scratch.bodies, true);
   p.x += met.t * dx;
   p.y += met.t * dy;
   p.z += met.t * dz;
@@ -361,6 +411,8 @@ std::optional<double> cylinder_hit(double x, double y, double z, double dx, doub
   if (c > 0.0) {
     if (h < 1e-12) return std::nullopt;
     const double b = 2.0 * (dx * ox + dz * oz);
+    // Starting outside and moving away: both roots lie before the step.
+    if (b >= 0.0) return std::nullopt;
     const double disc = b * b - 4.0 * h * c;
     if (disc < 0.0) return std::nullopt;
     t = (-b - std::sqrt(disc)) / (2.0 * h);
@@ -381,6 +433,7 @@ void step_projectiles(FightParam fight, ov_ecs::Res<status::PlayWeather> weather
   lists.ids.clear();
   for (const auto& [id, entity] : fight.ids.read().map) lists.ids.push_back({id, entity});
   ShotContext c{fight, *weather, *wildlife, *beasts, *realm, *history, *inputs, lists};
+  take_bodies(c);
   std::vector<Projectile>& list = projectiles->list;
   std::size_t kept = 0;
   for (std::size_t i = 0; i < list.size(); ++i) {

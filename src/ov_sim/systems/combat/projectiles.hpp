@@ -34,6 +34,9 @@ inline constexpr std::uint8_t kNoHit = 255;
 inline constexpr double kFoeHeights[7] = {1.8, 1.8, 1.85, 1.6, 1.75, 0.9, 1.5};
 inline constexpr double kPlayerHeight = 1.8;
 
+// What kind of body a target is.
+enum class ShotGroup : std::uint8_t { Foe, Player, Animal, Beast };
+
 // One body the current projectile may hit this tick: a vertical cylinder over a height band.
 struct ShotTarget {
   std::optional<ov_ecs::Entity> entity{};  // none for wild animals and beasts
@@ -43,12 +46,16 @@ struct ShotTarget {
   double bottom = 0.0;
   double top = 0.0;
   std::uint32_t id = 0;
+  ShotGroup group = ShotGroup::Foe;
+  double from_x = 0.0;  // a beast's standing point, for the 40 m reach of a shot
+  double from_z = 0.0;
 };
 
 // The lists the system keeps from tick to tick (cleared, never freed).
 struct ShotScratch {
   std::vector<NearbyBody> ids;       // every (id, entity) of `Ids`, ascending
-  std::vector<ShotTarget> targets;   // rebuilt per projectile
+  std::vector<ShotTarget> targets;   // rebuilt per projectile shot by a player who saw an older world
+  std::vector<ShotTarget> bodies;    // every body that may be hit, taken once per tick
   std::vector<ground::Solid> solids;  // refilled per projectile
   std::vector<std::uint32_t> animals; // the wild animals a burst reaches
 };
