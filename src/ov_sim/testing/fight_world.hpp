@@ -45,6 +45,7 @@ class FightWorld {
   explicit FightWorld(WorldOptions options = {}) : sim_(new_simulation(OptionsRecord{.seed = 0xF16, .options = options})) {}
 
   ov_ecs::World& world() { return sim_.world; }
+  Simulation& sim() { return sim_; }
 
   // A player standing at (x, 0, z) facing `heading`.
   ov_ecs::Entity player(double x, double z, double heading = 0.0) {
