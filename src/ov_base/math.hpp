@@ -17,7 +17,8 @@
 
 namespace ov_base {
 
-// A full turn in radians, 2π, the double nearest it.
+// Half a turn and a full turn in radians, π and 2π, the doubles nearest them.
+inline constexpr double kPi = 3.141592653589793;
 inline constexpr double kTwoPi = 6.283185307179586;
 
 // Sine of `x` radians; NaN for an infinite or NaN `x`. Exact reduction for arguments of any size.

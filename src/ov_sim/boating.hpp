@@ -73,12 +73,16 @@ struct Boats {
   friend bool operator==(const Boats&, const Boats&) = default;
 };
 
-// The boat a player is in.
+// The boat a player is in: the boat's number, whether the player is aboard, and which of the boat's two seats
+// it takes (0 or 1; a larger seat can arrive from a replica and counts as not seated).
 struct Aboard {
-  std::uint32_t aboard = 0;  // 1 while seated
-  std::uint32_t boat = 0;    // the boat's number; kept when the player leaves
-  std::uint8_t seat = 0;     // 0 the rower, 1 the passenger
+  std::uint32_t boat = 0;
+  std::uint8_t aboard = 0;
+  std::uint8_t seat = 0;
   friend bool operator==(const Aboard&, const Aboard&) = default;
 };
+
+// Whether an `Aboard` seats its body: aboard, in one of the two seats.
+constexpr bool seated(const Aboard& aboard) { return aboard.aboard != 0 && aboard.seat <= 1; }
 
 }  // namespace ov_sim::boating

@@ -14,10 +14,11 @@ namespace {
 
 using ov_net::codec::DecodeError;
 
-void put_f64(Bytes& out, double value) {
-  const auto bits = std::bit_cast<std::uint64_t>(value);
+void put_u64(Bytes& out, std::uint64_t bits) {
   for (int i = 0; i < 8; ++i) out.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
 }
+
+void put_f64(Bytes& out, double value) { put_u64(out, std::bit_cast<std::uint64_t>(value)); }
 
 Decoded<double> get_f64(Cursor& c) {
   OV_TRY(const std::uint8_t* at, c.take(8));
@@ -439,6 +440,47 @@ Decoded<belongings::Mortal> decode_mortal(Cursor& c) {
   }
   OV_TRY(mortal.revive, get_f64(c));
   return mortal;
+}
+
+void encode_aboard(Bytes& out, const boating::Aboard& aboard) {
+  ov_net::codec::write_tag(out, aboard.aboard != 0);
+  if (aboard.aboard != 0) ov_net::codec::write_varint_u32(out, aboard.boat);
+  out.push_back(aboard.seat);
+}
+
+Decoded<boating::Aboard> decode_aboard(Cursor& c) {
+  boating::Aboard aboard;
+  OV_TRY(aboard.aboard, get_flag(c));
+  if (aboard.aboard != 0) {
+    OV_TRY(aboard.boat, ov_net::codec::read_varint_u32(c));
+  }
+  OV_TRY(aboard.seat, ov_net::codec::read_u8(c));
+  return aboard;
+}
+
+void encode_reins(Bytes& out, const riding::Reins& reins) {
+  put_f64(out, reins.y);
+  out.push_back(static_cast<std::uint8_t>(reins.mode > riding::kReinsSlack ? riding::kReinsSlack : reins.mode));
+  if (reins.mode < riding::kReinsSlack) put_f64(out, reins.x);
+  for (const bool flag : {reins.canter, reins.gallop, reins.hold_walk, reins.jump, reins.sidestep}) {
+    ov_net::codec::write_bool(out, flag);
+  }
+}
+
+Decoded<riding::Reins> decode_reins(Cursor& c) {
+  riding::Reins reins;
+  OV_TRY(reins.y, get_f64(c));
+  OV_TRY(const std::uint8_t tag, ov_net::codec::read_u8(c));
+  if (tag > riding::kReinsSlack) return std::unexpected(DecodeError::BadTag);
+  reins.mode = tag;
+  if (tag < riding::kReinsSlack) {
+    OV_TRY(reins.x, get_f64(c));
+  }
+  for (bool* flag : {&reins.canter, &reins.gallop, &reins.hold_walk, &reins.jump, &reins.sidestep}) {
+    OV_TRY(const std::uint8_t value, get_flag(c));
+    *flag = value != 0;
+  }
+  return reins;
 }
 
 }  // namespace ov_sim::component_wire

@@ -1,5 +1,7 @@
 // This file defines the replicated wire forms of the body and player components: `Body`, `Footing`,
 // `Climber`, `Wounds`, `Combat`, `Gear` and `Mortal`. Each has an encoder that appends to a message and a decoder that reads one value
+
+// `Climber`, `Wounds`, `Aboard` and `Reins`. Each has an encoder that appends to a message and a decoder that reads one value
 // from a cursor, leaving the rest of the message to the caller. Decoders refuse a presence or flag byte other
 // than 0 or 1, a kind byte past the last kind and a count past its limit or past the bytes left, and never
 // reserve for a count before that check.
@@ -9,8 +11,11 @@
 #include "ov_net/codec/read.hpp"
 #include "ov_net/codec/write.hpp"
 #include "ov_sim/belongings.hpp"
+#include "ov_sim/boating.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/fighting.hpp"
+
+#include "ov_sim/riding.hpp"
 #include "ov_sim/systems/climb.hpp"
 #include "ov_sim/systems/collision.hpp"
 
@@ -77,5 +82,15 @@ Decoded<fighting::Gear> decode_gear(Cursor& c);
 // for `mark`; when 1, its `id` (varint, never 0), `kind` (a byte) and `value`. Last `revive` (8 bytes).
 void encode_mortal(Bytes& out, const belongings::Mortal& mortal);
 Decoded<belongings::Mortal> decode_mortal(Cursor& c);
+
+// A presence byte for the boat (0 or 1), then, when aboard, the boat's number as a varint; then the seat
+// (any byte). Aboard boat 200 in seat 0 is 1, 0xC8 0x01, 0.
+void encode_aboard(Bytes& out, const boating::Aboard& aboard);
+Decoded<boating::Aboard> decode_aboard(Cursor& c);
+
+// `slack` (8 bytes); the holder's tag (0 a rider, 1 a post, 2 loose) followed, for a rider or a post, by its id
+// (8 bytes); then the five flags (0 or 1 each). Loose reins take 14 bytes, held or tied ones 22.
+void encode_reins(Bytes& out, const riding::Reins& reins);
+Decoded<riding::Reins> decode_reins(Cursor& c);
 
 }  // namespace ov_sim::component_wire

@@ -250,5 +250,55 @@ TEST(ComponentWire, RefusesBadFightingGearAndMortalBytes) {
   for (const Case& c : cases) EXPECT_EQ(c.decode(c.bytes), c.want) << c.name;
 }
 
+TEST(ComponentWire, AboardAndReinsTakeTheirSizesAndRefuseBadBytes) {
+  Bytes aboard;
+  encode_aboard(aboard, boating::Aboard{.boat = 200, .aboard = 1, .seat = 0});
+  EXPECT_EQ(aboard, (Bytes{1, 0xC8, 0x01, 0}));
+  Bytes ashore;
+  encode_aboard(ashore, boating::Aboard{.boat = 0, .aboard = 0, .seat = 7});
+  EXPECT_EQ(ashore, (Bytes{0, 7}));  // any seat is carried; a seat above 1 seats nobody
+  EXPECT_FALSE(boating::seated(boating::Aboard{.boat = 3, .aboard = 1, .seat = 2}));
+
+  struct Size {
+    const char* name;
+    riding::Reins reins;
+    std::size_t bytes;
+  };
+  const Size sizes[] = {{"loose", riding::Reins{}, 14},
+                        {"stick", riding::Reins{.mode = riding::kReinsStick, .x = -0.25, .y = 0.5}, 22},
+                        {"heading",
+                         riding::Reins{.mode = riding::kReinsHeading, .x = 1.5, .y = 1.0, .canter = true, .hold_walk = true, .sidestep = true},
+                         22}};
+  for (const Size& s : sizes) {
+    Bytes out;
+    encode_reins(out, s.reins);
+    EXPECT_EQ(out.size(), s.bytes) << s.name;
+    Cursor c(out);
+    const auto back = decode_reins(c);
+    ASSERT_TRUE(back.has_value()) << s.name;
+    EXPECT_EQ(*back, s.reins) << s.name;
+    EXPECT_TRUE(c.empty()) << s.name;
+  }
+
+  Bytes loose;
+  encode_reins(loose, riding::Reins{});
+  auto aboard_error = [](const Bytes& b) { Cursor c(b); return decode_aboard(c).error(); };
+  auto reins_error = [](const Bytes& b) { Cursor c(b); return decode_reins(c).error(); };
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    DecodeError (*decode)(const Bytes&);
+    DecodeError want;
+  };
+  const Case cases[] = {
+      {"a boat presence byte of 2", Bytes{2, 0}, aboard_error, DecodeError::BadValue},
+      {"an aboard without its seat", Bytes{1, 0xC8, 0x01}, aboard_error, DecodeError::Truncated},
+      {"a control tag of 3", changed(loose, 8, 3), reins_error, DecodeError::BadTag},
+      {"a flag of 2", changed(loose, 9, 2), reins_error, DecodeError::BadValue},
+      {"reins cut short", cut(loose, 10), reins_error, DecodeError::Truncated},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.decode(c.bytes), c.want) << c.name;
+}
+
 }  // namespace
 }  // namespace ov_sim::component_wire

@@ -12,6 +12,9 @@
 #include "ov_sim/systems/climb/edges.hpp"
 #include "ov_sim/systems/collision/carts.hpp"
 #include "ov_sim/systems/collision/fall_harm.hpp"
+#include "ov_sim/systems/combat/projectiles.hpp"
+#include "ov_sim/systems/combat/remove_dead.hpp"
+#include "ov_sim/systems/combat/swing.hpp"
 #include "ov_sim/systems/collision/movement.hpp"
 #include "ov_sim/systems/collision/separation.hpp"
 #include "ov_sim/systems/doors.hpp"
@@ -103,8 +106,9 @@ constexpr SystemRow kTickRows[] = {
     {S::Separate, 4, "riders and horses kept together", kSystem<&systems::horse::riders_follow>},
     {S::Separate, 5, "bodies carried by boats (systems::boats)", kSystem<&systems::boats::keep_aboard>},
     {S::Separate, 6, "horses without riders (systems::horse)", kSystem<&systems::horse::trample>},
-    {S::Hits, 1, "player weapon swings (systems::combat::swing)", nullptr},
-    {S::Projectiles, 1, "projectiles (systems::combat::projectiles)", nullptr},
+    {S::Hits, 1, "player weapon swings (systems::combat::swing)", kSystem<&systems::combat::resolve_swings>},
+    {S::Projectiles, 1, "projectiles (systems::combat::projectiles)",
+     kSystem<&systems::combat::step_projectiles>},
     {S::Projectiles, 2, "projectiles against persons' fights", nullptr},
     {S::Life, 1, "watchers: rebuilt from the players' positions", nullptr},
     {S::Life, 2, "wildlife", nullptr},
@@ -123,7 +127,7 @@ constexpr SystemRow kTickRows[] = {
     {S::WorldState, 9, "trader set-up (systems::trader)", nullptr},
     {S::WorldState, 10, "keepers (systems::trade::talk)", nullptr},
     {S::WorldState, 11, "rest recorder: rested events into the save carry", nullptr},
-    {S::RemoveDead, 1, "removal of dead foes", nullptr},
+    {S::RemoveDead, 1, "removal of dead foes", kSystem<&systems::combat::remove_dead_system>},
     {S::Director, 1, "waves (systems::foes::waves)", nullptr},
     {S::Director, 2, "run director", nullptr},
     {S::Director, 3, "camps (systems::foes::camps)", nullptr},

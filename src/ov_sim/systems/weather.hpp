@@ -10,23 +10,13 @@
 #include "ov_sim/boating.hpp"
 #include "ov_sim/clock.hpp"
 #include "ov_sim/seed.hpp"
+#include "ov_sim/systems/combat/status.hpp"
 
 #include <cstdint>
 
 namespace ov_sim::systems::weather {
 
-// The weather of the current tick, recomputed from scratch every tick. Readers: burning, waves, people,
-// projectiles, beasts. The fighting Parts place it in `systems::combat::status`; the alias below keeps that
-// name.
-struct PlayWeather {
-  double clouds = 0.0;  // 0..1
-  double rain = 0.0;    // 0..1
-  double wind = 0.0;    // 0..1, the storm's strength
-  double fog = 0.0;     // 0..1
-  double wind_x = 0.0;  // wind vector, length 1.5 × `wind`, m/s-like units of the weather rules
-  double wind_z = 0.0;
-  friend bool operator==(const PlayWeather&, const PlayWeather&) = default;
-};
+using combat::status::PlayWeather;
 
 // The weather at tick count `ticks`: the timeline's values, and the slowly turning wind scaled by 1.5 × wind.
 // With no wind the vector is exactly (0, 0) and the wind direction is not consulted.
@@ -57,6 +47,3 @@ void update_water_waves(ov_ecs::Res<SimClock> clock, ov_ecs::Res<WorldSeed> seed
 
 }  // namespace ov_sim::systems::weather
 
-namespace ov_sim::systems::combat::status {
-using weather::PlayWeather;
-}  // namespace ov_sim::systems::combat::status

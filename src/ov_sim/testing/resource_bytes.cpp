@@ -19,7 +19,7 @@
 #include "ov_sim/spatial.hpp"
 #include "ov_sim/systems/climb/edges.hpp"
 #include "ov_sim/systems/coop.hpp"
-#include "ov_sim/systems/fighters.hpp"
+#include "ov_sim/systems/fighters/records.hpp"
 #include "ov_sim/systems/foes/camps.hpp"
 #include "ov_sim/systems/foes/cave_nav.hpp"
 #include "ov_sim/systems/graves.hpp"
@@ -181,8 +181,63 @@ void write(Writer& w, const run::Run& run) {
   write_outcome(w, run.outcome);
   w.write_bool(run.restart);
 }
-void write(Writer& w, const WildState& wild) { w.write_u32(wild.rng); }
+void write(Writer& w, const fighting::Contribution& c);
+void write_beasts(Writer& w, const BeastState& beasts) {
+  w.write_len(beasts.herds.size());
+  for (const auto& [index, herd] : beasts.herds) {
+    w.write_u32(index);
+    w.write_bool(herd.alarm.has_value());
+    if (herd.alarm) {
+      w.write_f64(herd.alarm->x);
+      w.write_f64(herd.alarm->z);
+      w.write_u64(static_cast<std::uint64_t>(herd.alarm->until));
+    }
+    w.write_len(herd.ids.size());
+    for (const std::uint32_t id : herd.ids) w.write_u32(id);
+  }
+  w.write_len(beasts.beasts.size());
+  for (const auto& [id, b] : beasts.beasts) {
+    w.write_u32(id);
+    w.write_u64(b.slot);
+    for (const double v : {b.from_x, b.from_z, b.target_x, b.target_z}) w.write_f64(v);
+    w.write_u64(static_cast<std::uint64_t>(b.phase_start));
+    w.write_f64(b.speed);
+    w.write_u64(static_cast<std::uint64_t>(b.next_think));
+    w.write_f64(b.health);
+    w.write_u32(b.life_id);
+    w.write_u32(b.herd);
+    w.write_u8(b.state);
+    w.write_u8(b.kind);
+  }
+  w.write_len(beasts.killed_today.size());
+  for (const auto& [herd, slots] : beasts.killed_today) {
+    w.write_u32(herd);
+    w.write_len(slots.size());
+    for (const std::uint64_t slot : slots) w.write_u64(slot);
+  }
+}
+void write(Writer& w, const fighting::Contribution& c) {
+  w.write_u32(c.id);
+  w.write_u8(c.skill);
+  w.write_f64(c.share);
+}
+void write(Writer& w, const WildState& wild) {
+  w.write_u32(wild.rng);
+  w.write_len(wild.animals.size());
+  for (const auto& [id, a] : wild.animals) {
+    w.write_u32(id);
+    w.write_len(a.shares.size());
+    for (const fighting::Contribution& c : a.shares) write(w, c);
+    for (const double v : {a.x, a.y, a.z, a.vel_x, a.vel_z, a.state_time, a.health, a.max_health, a.threat_x,
+                           a.threat_z, a.calm_time, a.bleed_left, a.limp_left, a.credited_health}) {
+      w.write_f64(v);
+    }
+    for (const std::uint32_t v : {a.life_id, a.attacker}) w.write_u32(v);
+    for (const std::uint8_t v : {a.kind, a.state, a.in_cave}) w.write_u8(v);
+  }
+}
 void write(Writer& w, const BeastState& beasts) {
+  write_beasts(w, beasts);
   w.write_u64(beasts.days_seen);
   w.write_f64(beasts.last_day_hour);
   w.write_u32(beasts.rng);
@@ -307,9 +362,13 @@ void write(Writer& w, const resources::Inputs& inputs) {
 void write(Writer& w, const fighting::Projectiles& projectiles) {
   w.write_len(projectiles.list.size());
   for (const fighting::Projectile& p : projectiles.list) {
-    for (const double v : {p.x, p.y, p.z, p.vx, p.vy, p.vz, p.age}) w.write_f64(v);
-    w.write_u32(p.owner);
-    w.write_u8(p.kind);
+    w.write_u64(p.foe_shot);
+    w.write_f64(p.damage);
+    w.write_u32(p.level);
+    for (const double v : {p.x, p.y, p.z, p.vx, p.vy, p.vz, p.power, p.age, p.lifetime}) w.write_f64(v);
+    for (const std::uint32_t v : {p.id, p.owner, p.shot}) w.write_u32(v);
+    w.write_u8(static_cast<std::uint8_t>(p.kind));
+    w.write_u8(p.roofed);
   }
 }
 void write_opt(Writer& w, const std::optional<double>& value) {

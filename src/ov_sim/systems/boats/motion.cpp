@@ -20,7 +20,7 @@ using horse::BoatBump;
 using horse::OarStroke;
 
 constexpr double kDt = 1.0 / 30.0;
-constexpr double kPi = std::numbers::pi;
+using ov_base::kPi;
 constexpr double kCycle = 2.6;
 constexpr double kRest = 2.4;
 constexpr double kPower = 0.85;

@@ -171,7 +171,7 @@ TEST(BoatMotion, HullGroundingIsZeroAfloatAndGrowsOnDryGround) {
 TEST(KeepAboard, ARowerSitsOnTheSeatOfAPitchedBoat) {
   testing::RidingWorld w;
   const auto rower = w.player(3, {.x = 99.0});
-  *w.world.get_mut<boating::Aboard>(rower) = boating::Aboard{.aboard = 1, .boat = 0, .seat = 0};
+  *w.world.get_mut<boating::Aboard>(rower) = boating::Aboard{.boat = 0, .aboard = 1, .seat = 0};
   w.world.resource_mut<boating::Boats>().list = {Boat{.pitch = 0.3, .vx = 1.5, .seats = {3, 0}}};
   w.run<&keep_aboard>();
   const components::Body& body = w.body(rower);
@@ -191,7 +191,7 @@ TEST(KeepAboard, AStaleSeatEndsTheRide) {
   for (const Case& c : cases) {
     testing::RidingWorld w;
     const auto rower = w.player(3, {.x = 99.0});
-    *w.world.get_mut<boating::Aboard>(rower) = boating::Aboard{.aboard = 1, .boat = c.boat, .seat = 1};
+    *w.world.get_mut<boating::Aboard>(rower) = boating::Aboard{.boat = c.boat, .aboard = 1, .seat = 1};
     w.world.resource_mut<boating::Boats>().list = {Boat{.seats = {0, c.seat_holder}}};
     w.run<&keep_aboard>();
     EXPECT_EQ(w.world.get<boating::Aboard>(rower)->aboard, 0u) << c.name;

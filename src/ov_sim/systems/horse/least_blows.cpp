@@ -13,10 +13,10 @@ void hurt(events::Events& events, const BlowTargets& targets, ov_ecs::Entity tar
   auto [id, health, combat, is_player] = *item;
   if (combat != nullptr && combat->state > kCombatKnockedDown) return;
   health.current = ov_base::max_num(health.current - harm, 0.0);
-  events::send(events, Hurt{.amount = harm, .attacker = attacker, .victim = id.value});
+  events::send(events, Hurt{.damage = harm, .source = attacker, .player = id.value});
   if (health.current > 0.0) return;
   if (combat != nullptr) combat->state = kCombatFallen;
-  events::send(events, Died{.id = id.value});
+  events::send(events, Died{.player = id.value});
 }
 
 void strike_player(events::Events& events, const BlowTargets& targets, ov_ecs::Entity attacker,

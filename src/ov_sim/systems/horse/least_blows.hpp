@@ -1,5 +1,5 @@
 // This file holds the least of the fighting and wildlife services that the trampling and the thrown riders
-// need while those subsystems are built elsewhere: the harm events `Hurt`, `Died` and `Downed`, the blows
+// need while those subsystems are built elsewhere: the blows
 // `strike_player` and `apply_blow`, and the wild animals' `Wildlife`, `animals_near` and `hurt_animal`. Each
 // keeps its owner's name and arguments; the behaviour is the plainest that the owner's Part allows (no gear,
 // no guard arc, no revive rule, no wounds). The owners' own versions replace this file.
@@ -9,6 +9,7 @@
 #include "ov_sim/components.hpp"
 #include "ov_sim/events.hpp"
 #include "ov_sim/fighting.hpp"
+#include "ov_sim/systems/combat/fight_events.hpp"
 
 #include <cstdint>
 #include <map>
@@ -17,31 +18,10 @@
 
 namespace ov_sim::fighting {
 
-// A body was hurt.
-struct Hurt {
-  static constexpr std::uint8_t kKind = 0x13;
-  static constexpr std::string_view kName = "hurt";
-  double amount = 0.0;
-  std::uint32_t attacker = 0;  // 0 for none
-  std::uint32_t victim = 0;
-  friend bool operator==(const Hurt&, const Hurt&) = default;
-};
-
-// A body's health reached zero without the revive rule.
-struct Died {
-  static constexpr std::uint8_t kKind = 0x1f;
-  static constexpr std::string_view kName = "died";
-  std::uint32_t id = 0;
-  friend bool operator==(const Died&, const Died&) = default;
-};
-
-// A body's health reached zero under the revive rule.
-struct Downed {
-  static constexpr std::uint8_t kKind = 0x2d;
-  static constexpr std::string_view kName = "downed";
-  std::uint32_t id = 0;
-  friend bool operator==(const Downed&, const Downed&) = default;
-};
+// The harm events are the blows' own.
+using Hurt = systems::combat::PlayerHurt;
+using Died = systems::combat::PlayerDied;
+using Downed = systems::combat::PlayerDowned;
 
 // The beings a blow may land on.
 using BlowTargets = ov_ecs::Query<const components::Id&, components::Health&, ov_ecs::Option<Combat&>,

@@ -1,5 +1,6 @@
 #include "ov_sim/systems/horse/reins.hpp"
 
+#include "ov_base/math.hpp"
 #include "ov_sim/empty_world.hpp"
 #include "ov_sim/systems/horse/events.hpp"
 #include "ov_sim/testing/riding_world.hpp"
@@ -18,7 +19,7 @@ using ::ov_sim::riding::Reins;
 using ::ov_sim::riding::Rider;
 using components::Body;
 
-constexpr double kPi = std::numbers::pi;
+using ov_base::kPi;
 
 // The empty plain with one solid of a chosen height, and a switch for steep ground.
 class SolidWorld : public EmptyWorld {

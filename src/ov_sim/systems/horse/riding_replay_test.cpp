@@ -118,7 +118,7 @@ Outcome run_script() {
     if (tick == 330) {
       boating::Boat& boat = sim.world.resource_mut<boating::Boats>().list[0];
       boat.seats[0] = knight;
-      *k.get_mut<boating::Aboard>() = boating::Aboard{.aboard = 1, .boat = 0, .seat = 0};
+      *k.get_mut<boating::Aboard>() = boating::Aboard{.boat = 0, .aboard = 1, .seat = 0};
       boat_start = boat.z;
     }
     if (tick > 330) {

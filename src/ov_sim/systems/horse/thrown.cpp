@@ -20,11 +20,11 @@ void throw_riders(ov_ecs::Res<Tuning> tuning, ov_ecs::Res<ids::Ids> ids, ov_ecs:
                   ov_ecs::Local<ThrowScratch> scratch) {
   scratch->hits.clear();
   for (const fighting::Hurt& hurt : events::read<fighting::Hurt>(*events)) {
-    scratch->hits.emplace_back(hurt.victim, hurt.attacker);
+    scratch->hits.emplace_back(hurt.player, hurt.source);
   }
   scratch->falls.clear();
-  for (const fighting::Died& died : events::read<fighting::Died>(*events)) scratch->falls.push_back(died.id);
-  for (const fighting::Downed& downed : events::read<fighting::Downed>(*events)) scratch->falls.push_back(downed.id);
+  for (const fighting::Died& died : events::read<fighting::Died>(*events)) scratch->falls.push_back(died.player);
+  for (const fighting::Downed& downed : events::read<fighting::Downed>(*events)) scratch->falls.push_back(downed.player);
 
   // seat_offset is the back offset, g10_35 the stagger time, g10_33 the speed limit and g10_34 the chance.
   const double back = tuning->seat_offset;
@@ -67,7 +67,7 @@ void remove_dead_from_boats(ov_ecs::Res<ids::Ids> ids, ov_ecs::Res<events::Event
                             ov_ecs::ResMut<boating::Boats> boats, BoatedBodies bodies,
                             ov_ecs::Local<std::vector<std::uint32_t>> scratch) {
   scratch->clear();
-  for (const fighting::Died& died : events::read<fighting::Died>(*events)) scratch->push_back(died.id);
+  for (const fighting::Died& died : events::read<fighting::Died>(*events)) scratch->push_back(died.player);
   for (const std::uint32_t id : *scratch) {
     const auto found = ids->map.find(id);
     if (found == ids->map.end()) continue;

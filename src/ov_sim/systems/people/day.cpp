@@ -25,7 +25,7 @@ namespace ways = ov_rules::people::ways;
 using ov_rules::people::schedule::ActivityCode;
 using ov_rules::people::schedule::PlanLocation;
 
-constexpr double kPi = 3.141592653589793;
+using ov_base::kPi;
 constexpr double kPlanMetresAnHour = 2000.0;
 constexpr std::uint8_t kCarryAct = 14;
 constexpr std::uint8_t kIdleAct = 12;

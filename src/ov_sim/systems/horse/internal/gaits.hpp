@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ov_base/fatal.hpp"
+#include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_sim/systems/collision.hpp"
 #include "ov_sim/tuning.hpp"
@@ -15,7 +16,7 @@
 namespace ov_sim::systems::horse::internal {
 
 inline constexpr double kTick = 1.0 / 30.0;
-inline constexpr double kPi = std::numbers::pi;
+using ov_base::kPi;
 
 // The target speed v(g) of gait g (-1..4); any other gait is a broken invariant.
 inline double gait_speed(const Tuning& tuning, int gait) {
