@@ -5,18 +5,26 @@
 // which steady ticks keep at none.
 //
 // The world is the empty plain (everything counts as loaded); the realm is installed as the game does.
+//
+// The crowd pass alone (`BM_CrowdPass`): 3,000 persons packed in a 100 m square round 16 players, a third of
+// them walking, the grid before the step and the whole crowd pass of a tick; beside it the baseline
+// `BM_CrowdGridsOnly`, which only rebuilds the two person grids.
+#include "ov_base/random.hpp"
 #include "ov_realm/testing/sample_realm.hpp"
 #include "ov_sim/builder.hpp"
 #include "ov_sim/clock.hpp"
+#include "ov_sim/empty_world.hpp"
 #include "ov_sim/install.hpp"
 #include "ov_sim/spawn.hpp"
 #include "ov_sim/step.hpp"
+#include "ov_sim/systems/people/crowd.hpp"
 #include "ov_sim/systems/people/system.hpp"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -115,5 +123,90 @@ void BM_MoveAlongPathsOnly(benchmark::State& state) {
   state.counters["live"] = static_cast<double>(people.persons.size());
 }
 BENCHMARK(BM_MoveAlongPathsOnly)->Unit(benchmark::kMillisecond);
+
+// 3,000 persons in a 100 m square with 16 players among them, on the flat empty world.
+struct Crowd {
+  ov_sim::EmptyWorld world;
+  ov_sim::ground::OpenDoors doors;
+  std::vector<ov_sim::ground::Solid> solids;
+  std::vector<ov_sim::systems::people::PlayerSighting> players;
+  People people;
+  ov_sim::systems::people::PeopleTick tick;
+
+  Crowd() {
+    using ov_sim::systems::people::Person;
+    ov_base::Mulberry32 draw(0xC0D);
+    for (std::uint32_t i = 0; i < 3000; ++i) {
+      Person p;
+      p.realm_index = i;
+      p.plan_entries = people.default_plan_entries;
+      p.x = draw.jitter(0.0, 50.0);
+      p.z = draw.jitter(0.0, 50.0);
+      p.heading = draw.jitter(0.0, 3.14159);
+      p.active = i % 2 == 0 ? 1 : 0;
+      if (i % 3 == 0) {
+        const double fx = -std::sin(p.heading);
+        const double fz = -std::cos(p.heading);
+        p.path = ov_sim::systems::people::Walk{
+            ov_sim::systems::people::path::Path{{{p.x, p.z}, {p.x + 40.0 * fx, p.z + 40.0 * fz}}, {}, {}, std::nullopt},
+            0.0, 1.35};
+      }
+      people.persons.push_back(std::move(p));
+    }
+    for (std::uint32_t k = 0; k < 16; ++k) {
+      ov_sim::systems::people::PlayerSighting s;
+      s.x = draw.jitter(0.0, 45.0);
+      s.z = draw.jitter(0.0, 45.0);
+      s.radius = 0.4;
+      s.body = k + 1;
+      players.push_back(s);
+    }
+    tick.world = &world;
+    tick.open_doors = &doors;
+    tick.solids = &solids;
+    tick.sightings = players;
+    // Settle the first pushes and the lists' storage before timing.
+    for (int k = 0; k < 60; ++k) run();
+  }
+
+  void grids() {
+    ov_sim::systems::people::fill_person_cells(tick.cells_before, people.persons);
+    ov_sim::systems::people::fill_person_cells(tick.cells_after, people.persons);
+  }
+  void run() {
+    ++tick.now;
+    ov_sim::systems::people::fill_person_cells(tick.cells_before, people.persons);
+    ov_sim::systems::people::crowd_step(tick, people, {});
+    people.player_pushes.clear();
+  }
+};
+
+Crowd& crowd() {
+  static Crowd c;
+  return c;
+}
+
+void BM_CrowdPass(benchmark::State& state) {
+  Crowd& c = crowd();
+  const std::uint64_t before = g_allocations.load(std::memory_order_relaxed);
+  for (auto _ : state) {
+    c.run();
+    benchmark::ClobberMemory();
+  }
+  const std::uint64_t made = g_allocations.load(std::memory_order_relaxed) - before;
+  state.counters["allocs"] = benchmark::Counter(static_cast<double>(made), benchmark::Counter::kAvgIterations);
+  state.counters["walking"] = static_cast<double>(
+      std::count_if(c.people.persons.begin(), c.people.persons.end(), [](const auto& p) { return p.path.has_value(); }));
+}
+BENCHMARK(BM_CrowdPass)->Unit(benchmark::kMillisecond);
+
+void BM_CrowdGridsOnly(benchmark::State& state) {
+  Crowd& c = crowd();
+  for (auto _ : state) {
+    c.grids();
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_CrowdGridsOnly)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -20,18 +20,25 @@
 #include "ov_sim/spatial.hpp"
 #include "ov_sim/systems/climb/edges.hpp"
 #include "ov_sim/systems/collision.hpp"
+#include "ov_sim/systems/combat/fight_events.hpp"
+#include "ov_sim/systems/combat/status.hpp"
 #include "ov_sim/systems/coop.hpp"
+#include "ov_sim/systems/fighters/records.hpp"
 #include "ov_sim/systems/foes/camps.hpp"
-#include "ov_sim/systems/fighters.hpp"
+#include "ov_sim/systems/fighters/records.hpp"
 #include "ov_sim/systems/foes/cave_nav.hpp"
 #include "ov_sim/systems/doors.hpp"
 #include "ov_sim/systems/graves.hpp"
 #include "ov_sim/systems/law/state.hpp"
 #include "ov_sim/systems/people/day_plan.hpp"
+#include "ov_sim/systems/people/orders.hpp"
 #include "ov_sim/systems/people/people.hpp"
 #include "ov_sim/systems/people/route.hpp"
-#include "ov_sim/systems/people_orders.hpp"
+#include "ov_sim/systems/horse/dismount.hpp"
+#include "ov_sim/systems/horse/least_blows.hpp"
+#include "ov_sim/systems/horse/stalls.hpp"
 #include "ov_sim/systems/teams.hpp"
+#include "ov_sim/systems/weather.hpp"
 #include "ov_sim/tuning.hpp"
 #include "ov_sim/world_data.hpp"
 
@@ -47,12 +54,9 @@ void insert(BuildContext& c, T value) {
   c.world.insert_resource(std::move(value));
 }
 
-// Opens the channel of event type E in the world's registry.
 template <class E>
-void listen(BuildContext& c) {
-  events::Events* registry = c.world.get_resource_mut<events::Events>();
-  if (registry == nullptr) ov_base::fatal("the event registry is built before its channels");
-  events::listen<E>(*registry);
+void listen_to(BuildContext& c) {
+  events::listen<E>(c.world.resource_mut<events::Events>());
 }
 
 // Every step of the build, in order. Resources come into existence in this order and no later step replaces an
@@ -107,12 +111,12 @@ constexpr StartingStep kSteps[] = {
     {"systems::fighters::Fights", [](BuildContext& c) { insert(c, systems::fighters::Fights{}); }},
     {"systems::graves::Graves", [](BuildContext& c) { insert(c, systems::graves::Graves{}); }},
     {"systems::fighters::FightOrders", [](BuildContext& c) { insert(c, systems::fighters::FightOrders{}); }},
-    {"systems::fighters::PersonBlows", nullptr},
-    {"systems::fighters::Strikes", nullptr},
+    {"systems::fighters::PersonBlows", [](BuildContext& c) { insert(c, systems::fighters::PersonBlows{}); }},
+    {"systems::fighters::Strikes", [](BuildContext& c) { insert(c, systems::fighters::Strikes{}); }},
     {"systems::people::plans::Days", [](BuildContext& c) { insert(c, systems::people::plans::Days{}); }},
     {"systems::people::route::PathJobs",
      [](BuildContext& c) { insert(c, systems::people::route::PathJobs{}); }},
-    {"systems::horse::Stalls", nullptr},
+    {"systems::horse::Stalls", [](BuildContext& c) { insert(c, systems::horse::Stalls{}); }},
     {"systems::items::UseTaken", nullptr},
     {"systems::coop::Coop", [](BuildContext& c) { insert(c, systems::coop::Coop{}); }},
     {"history::History", [](BuildContext& c) { insert(c, history::History{}); }},
@@ -124,9 +128,9 @@ constexpr StartingStep kSteps[] = {
     {"systems::postings::Postings", nullptr},
     {"systems::trader::Trader", nullptr},
     // The first group of event channels.
-    {"channel doorLocked", [](BuildContext& c) { listen<events::DoorBarred>(c); }},
-    {"channel hit", nullptr},
-    {"channel enemyDied", nullptr},
+    {"channel doorLocked", &listen_to<events::DoorBarred>},
+    {"channel hit", &listen_to<systems::combat::BlowLanded>},
+    {"channel enemyDied", &listen_to<systems::combat::FoeSlain>},
     {"channel campCleared", nullptr},
     {"channel talk", nullptr},
     {"channel waveCleared", nullptr},
@@ -138,21 +142,22 @@ constexpr StartingStep kSteps[] = {
     {"channel rested", nullptr},
     // Four single channels, then the law group; its listens of doorLocked and enemyDied find the channels of
     // the first group and change nothing.
-    {"channel hurt", nullptr},
+    {"channel hurt", &listen_to<systems::combat::PlayerHurt>},
     {"channel chestOpened", nullptr},
-    {"channel died", nullptr},
-    {"channel downed", nullptr},
-    {"channel offence", [](BuildContext& c) { listen<events::Offence>(c); }},
-    {"channel buildingLeft", [](BuildContext& c) { listen<systems::doors::LeftRoom>(c); }},
-    {"channel buildingEntered", [](BuildContext& c) { listen<systems::doors::EnteredRoom>(c); }},
-    {"channel roomEntered", [](BuildContext& c) { listen<systems::doors::ChangedFloor>(c); }},
-    {"channel doorLocked (again)", [](BuildContext& c) { listen<events::DoorBarred>(c); }},
-    {"channel doorOpened", [](BuildContext& c) { listen<events::DoorOpened>(c); }},
-    {"channel containerOpened", [](BuildContext& c) { listen<events::ContainerSearched>(c); }},
-    {"channel beastKilled", [](BuildContext& c) { listen<events::BeastKilled>(c); }},
+    {"channel died", &listen_to<systems::combat::PlayerDied>},
+    {"channel downed", &listen_to<systems::combat::PlayerDowned>},
+    {"channel offence", &listen_to<events::Offence>},
+    {"channel buildingLeft", &listen_to<systems::doors::LeftRoom>},
+    {"channel buildingEntered", &listen_to<systems::doors::EnteredRoom>},
+    {"channel roomEntered", &listen_to<systems::doors::ChangedFloor>},
+    {"channel doorLocked (again)", &listen_to<events::DoorBarred>},
+    {"channel doorOpened", &listen_to<events::DoorOpened>},
+    {"channel containerOpened", &listen_to<events::ContainerSearched>},
+    {"channel beastKilled", &listen_to<systems::combat::BeastSlain>},
     {"channel enemyDied (again)", nullptr},
     // 62, 63.
-    {"systems::combat::status::PlayWeather", nullptr},
+    {"systems::combat::status::PlayWeather",
+     [](BuildContext& c) { insert(c, systems::combat::status::PlayWeather{}); }},
     {"WeatherTimeline",
      [](BuildContext& c) {
        insert(c, ov_rules::weather::new_weather_timeline(c.record.seed, c.record.options.weather));

@@ -379,24 +379,6 @@ struct ContainerSearched {
   friend bool operator==(const ContainerSearched&, const ContainerSearched&) = default;
 };
 
-// A beast was killed; `owned` when a place's household keeps it.
-struct BeastKilled {
-  static constexpr std::uint8_t kKind = 0x3d;
-  static constexpr std::string_view kName = "beastKilled";
-  double x = 0.0;
-  double y = 0.0;
-  double z = 0.0;
-  std::uint32_t place = 0;  // the herd's place
-  std::uint32_t household = 0;
-  std::uint32_t life = 0;
-  std::uint32_t killer = 0;  // attacker id
-  std::uint32_t worth = 0;
-  std::uint8_t in_realm = 0;  // the herd is in the realm's herd list
-  std::uint8_t owned = 0;     // the herd has a household
-  std::uint8_t beast = 0;     // beast kind
-  friend bool operator==(const BeastKilled&, const BeastKilled&) = default;
-};
-
 // Moves the log out into `out` and empties every channel, after each run of a schedule. The records `out` held
 // (the previous step's) are dropped; `out` and the log swap their storage, so nothing is copied and, once both
 // have grown to a tick's peak, nothing is allocated.

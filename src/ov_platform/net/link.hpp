@@ -122,6 +122,9 @@ using WtStarter = std::function<std::unique_ptr<WtLink>(const std::string& addre
 // A starter whose attempt ends at once, so that the first poll falls back to the WebSocket.
 WtStarter no_webtransport();
 
+// The game's starter: real WebTransport attempts on the `net-wt` thread, with the default settings.
+WtStarter default_webtransport();
+
 namespace socket::native {
 class Poller;  // the WebSocket thread's event loop, which the link wakes when it queued commands
 }
@@ -132,7 +135,7 @@ struct LinkSettings {
   std::chrono::milliseconds connect_time{10'000};      // the WebSocket's resolve, connect, TLS and upgrade
   std::chrono::milliseconds close_time{3'000};         // a close handshake's most time
   TlsSettings tls;                                     // the WebSocket's roots
-  WtStarter start_wt = no_webtransport();
+  WtStarter start_wt = default_webtransport();
   internal::ThreadStarter start_thread = internal::start_thread;
   std::function<std::chrono::steady_clock::time_point()> now = std::chrono::steady_clock::now;
 };

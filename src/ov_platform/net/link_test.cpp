@@ -108,6 +108,7 @@ TEST(LinkSettings, HoldTheGamesTimes) {
   EXPECT_EQ(settings.connect_time, std::chrono::seconds(10));
   EXPECT_EQ(settings.close_time, std::chrono::seconds(3));
   EXPECT_TRUE(settings.tls.extra_roots_pem.empty());
+  EXPECT_TRUE(settings.start_wt);
 }
 
 TEST(LinkErrors, DisplayTheirKinds) {

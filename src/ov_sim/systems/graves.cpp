@@ -17,11 +17,10 @@ namespace ov_sim::systems::graves {
 
 namespace {
 
-using people::OrderKind;
 using people::Person;
 using people::PersonOrder;
 
-constexpr double kTwoPi = 6.28318530717958647692;
+using ov_base::kTwoPi;
 // Burials are by day: the hour is at least 8.0 and below 18.0.
 constexpr double kFirstBurialHour = 8.0;
 constexpr double kLastBurialHour = 18.0;
@@ -280,16 +279,15 @@ void appoint_visits(GravesRun& run, const Burial& b, const Grave& grave) {
 }
 
 PersonOrder walk_order(std::uint32_t person, std::optional<std::pair<double, double>> to) {
-  return PersonOrder{.kind = OrderKind::Summon,
-                     .realm_index = person,
-                     .speed = kMournerPace,
-                     .walk = to ? 1u : 0u,
-                     .x = to ? to->first : 0.0,
-                     .z = to ? to->second : 0.0};
+  return PersonOrder{.realm_index = person,
+                     .values = people::SummonOrder{.speed = kMournerPace,
+                                                   .walk = to ? 1u : 0u,
+                                                   .x = to ? to->first : 0.0,
+                                                   .z = to ? to->second : 0.0}};
 }
 
 PersonOrder face_order(std::uint32_t person, std::uint8_t act, double x, double z) {
-  return PersonOrder{.kind = OrderKind::Face, .sub = act, .realm_index = person, .x = x, .z = z};
+  return PersonOrder{.sub = act, .realm_index = person, .values = people::FaceOrder{.x = x, .z = z}};
 }
 
 bool used(const std::vector<Attendee>& list, std::uint32_t person) {
@@ -443,7 +441,7 @@ void end_funeral(GravesRun& run, std::size_t index) {
   for (const Attendee& a : funeral.attendees) {
     const Person* p = person_of(run.people, a.person);
     if (p != nullptr && p->gone == 0 && p->held == 0) {
-      run.orders.list.push_back(PersonOrder{.kind = OrderKind::CalmDown, .realm_index = a.person});
+      run.orders.list.push_back(PersonOrder{.realm_index = a.person, .values = people::CalmDownOrder{}});
     }
   }
 }

@@ -20,7 +20,7 @@ using people::OrderKind;
 using people::Person;
 using people::PersonOrder;
 
-constexpr double kTwoPi = 6.28318530717958647692;
+using ov_base::kTwoPi;
 // Realm indices of the test town's persons.
 constexpr std::uint32_t kSmith = 3;  // household 1 with his wife 4 and children 5 (8), 6 (4) and 7 (11)
 constexpr std::uint32_t kSmithWife = 4;
@@ -73,13 +73,13 @@ struct Town {
   void obey() {
     for (const PersonOrder& o : orders.list) {
       Person& p = person(o.realm_index);
-      if (o.kind == OrderKind::Summon) {
+      if (o.kind() == OrderKind::Summon) {
         p.mode = 6;
-        if (o.walk == 1) p.path = people::Walk{};
+        if (std::get<people::SummonOrder>(o.values).walk == 1) p.path = people::Walk{};
         else p.path.reset();
       }
-      if (o.kind == OrderKind::Face) p.act = o.sub;
-      if (o.kind == OrderKind::CalmDown) p.mode = 0;
+      if (o.kind() == OrderKind::Face) p.act = o.sub;
+      if (o.kind() == OrderKind::CalmDown) p.mode = 0;
     }
     orders.list.clear();
   }
@@ -219,8 +219,9 @@ TEST(GravesMourners, TheHouseholdVisitsForFiveMorningsAndTheFuneralGathersFamily
   // Each attendee is sent walking to its spot.
   ASSERT_EQ(t.orders.list.size(), f.attendees.size());
   for (std::size_t i = 0; i < f.attendees.size(); ++i) {
-    EXPECT_EQ(t.orders.list[i], (PersonOrder{.kind = OrderKind::Summon, .realm_index = f.attendees[i].person,
-                                             .speed = 1.3, .walk = 1, .x = f.attendees[i].x, .z = f.attendees[i].z}));
+    EXPECT_EQ(t.orders.list[i],
+              (PersonOrder{.realm_index = f.attendees[i].person,
+                           .values = people::SummonOrder{.speed = 1.3, .walk = 1, .x = f.attendees[i].x, .z = f.attendees[i].z}}));
   }
 }
 
@@ -308,8 +309,8 @@ TEST(GravesFuneral, TheCeremonyBeginsWhenAllArriveOrAfter3601TicksAndLasts1200) 
     // Those who never arrived are stopped; every attendee turns to the grave with its act.
     int stops = 0, faces = 0;
     for (const PersonOrder& o : t.orders.list) {
-      stops += o.kind == OrderKind::Summon && o.walk == 0 ? 1 : 0;
-      faces += o.kind == OrderKind::Face && o.sub != 0 ? 1 : 0;
+      stops += o.kind() == OrderKind::Summon && std::get<people::SummonOrder>(o.values).walk == 0 ? 1 : 0;
+      faces += o.kind() == OrderKind::Face && o.sub != 0 ? 1 : 0;
     }
     EXPECT_EQ(stops, arrive ? 0 : static_cast<int>(f.attendees.size())) << arrive;
     EXPECT_EQ(faces, static_cast<int>(f.attendees.size())) << arrive;
@@ -328,7 +329,7 @@ TEST(GravesFuneral, TheCeremonyBeginsWhenAllArriveOrAfter3601TicksAndLasts1200) 
     t.orders.list.clear();
     t.run();
     EXPECT_TRUE(t.graves.funerals.empty()) << arrive;
-    for (const PersonOrder& o : t.orders.list) EXPECT_EQ(o.kind, OrderKind::CalmDown) << arrive;
+    for (const PersonOrder& o : t.orders.list) EXPECT_EQ(o.kind(), OrderKind::CalmDown) << arrive;
     EXPECT_EQ(t.orders.list.size(), f.attendees.size()) << arrive;
   }
 }

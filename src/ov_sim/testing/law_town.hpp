@@ -161,7 +161,8 @@ class LawBench {
     events::listen<events::DoorBarred>(events);
     events::listen<events::DoorOpened>(events);
     events::listen<events::ContainerSearched>(events);
-    events::listen<events::BeastKilled>(events);
+    events::listen<systems::combat::BeastSlain>(events);
+    events::listen<systems::combat::FoeSlain>(events);
     events::listen<events::LawNotice>(events);
     events::listen<events::PersonCall>(events);
     for (std::uint32_t i = 0; i < 20; ++i) {

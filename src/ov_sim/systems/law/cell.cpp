@@ -195,13 +195,13 @@ void take_to_cell(LawStep& step, std::uint32_t player, std::uint32_t place, doub
                                         .crime = 255,
                                         .kind = 6});
     if (with_guard) {
-      params.porders.list.push_back({.kind = people::OrderKind::CalmDown, .realm_index = guard});
+      params.porders.list.push_back({.realm_index = guard, .values = people::CalmDownOrder{}});
       params.touched.porders = true;
     }
     return;
   }
   if (entry != nullptr && entry->horse != 0) {
-    params.dismounts.players.push_back(player);
+    params.dismounts.ids.push_back(player);
     params.touched.dismounts = true;
   }
   Custody& custody = record.custody.emplace(std::move(*cell));
@@ -213,7 +213,7 @@ void take_to_cell(LawStep& step, std::uint32_t player, std::uint32_t place, doub
   record.free_after = std::numeric_limits<std::int64_t>::max();
   if (at_once || custody.kind == 0) {
     if (with_guard) {
-      params.porders.list.push_back({.kind = people::OrderKind::CalmDown, .realm_index = guard});
+      params.porders.list.push_back({.realm_index = guard, .values = people::CalmDownOrder{}});
       params.touched.porders = true;
     }
     if (custody.door_key) {
@@ -244,31 +244,30 @@ void take_to_cell(LawStep& step, std::uint32_t player, std::uint32_t place, doub
     move_player(step, player, sx, params.world.height_at(sx, sz), sz);
     if (escorts) {
       const double heading = ov_base::atan2(entrance->nx, entrance->nz) + std::numbers::pi;
-      params.porders.list.push_back({.kind = people::OrderKind::Relocate,
-                                     .realm_index = guard,
-                                     .x = sx - 1.6 * entrance->nx + 0.8 * entrance->nz,
-                                     .z = sz - 1.6 * entrance->nz - 0.8 * entrance->nx,
-                                     .heading = heading});
+      params.porders.list.push_back(
+          {.realm_index = guard,
+           .values = people::RelocateOrder{.heading = heading,
+                                           .x = sx - 1.6 * entrance->nx + 0.8 * entrance->nz,
+                                           .z = sz - 1.6 * entrance->nz - 0.8 * entrance->nx}});
       params.touched.porders = true;
     }
   }
   set_door(step, custody.door_key, true, with_guard ? 1 : 0, guard);
   if (escorts) {
     const std::uint32_t within = custody.building - realm.places[house.place].first_building;
-    params.porders.list.push_back({.kind = people::OrderKind::Lead,
-                                   .realm_index = guard,
-                                   .target = player,
-                                   .speed = kLeadPace,
-                                   .x = custody.door_front[0],
-                                   .z = custody.door_front[2],
-                                   .y = custody.door_front[1],
-                                   .building = within});
+    params.porders.list.push_back({.realm_index = guard,
+                                   .values = people::LeadOrder{.room = within,
+                                                               .target = player,
+                                                               .x = custody.door_front[0],
+                                                               .y = custody.door_front[1],
+                                                               .z = custody.door_front[2],
+                                                               .speed = kLeadPace}});
     params.touched.porders = true;
     say_line(step, kLeadLine, guard, player, kSaid);
     custody.led = 1;
   } else {
     if (with_guard) {
-      params.porders.list.push_back({.kind = people::OrderKind::CalmDown, .realm_index = guard});
+      params.porders.list.push_back({.realm_index = guard, .values = people::CalmDownOrder{}});
       params.touched.porders = true;
     }
     custody.led = 0;
@@ -328,7 +327,7 @@ void lock_in(LawStep& step, std::uint32_t player, bool move) {
   if (custody.door_key) set_door(step, custody.door_key, false, custody.led, custody.guard);
   if (custody.led == 1) {
     say_line(step, kLockedLine, custody.guard, player, kSaid);
-    params.porders.list.push_back({.kind = people::OrderKind::CalmDown, .realm_index = custody.guard});
+    params.porders.list.push_back({.realm_index = custody.guard, .values = people::CalmDownOrder{}});
     params.touched.porders = true;
     custody.led = 0;
   }
@@ -354,13 +353,11 @@ void release(LawStep& step, std::uint32_t player, bool by_guard, std::uint32_t g
   if (by_guard) {
     say_line(step, kReleasedLine, guard, player, kSaid);
     if (const PlayerEntry* entry = roster_entry(step, player)) {
-      params.porders.list.push_back({.kind = people::OrderKind::Face,
-                                     .sub = kWalkSub,
+      params.porders.list.push_back({.sub = kWalkSub,
                                      .realm_index = guard,
-                                     .x = entry->position_x,
-                                     .z = entry->position_z});
+                                     .values = people::FaceOrder{.x = entry->position_x, .z = entry->position_z}});
     }
-    params.porders.list.push_back({.kind = people::OrderKind::CalmDown, .realm_index = guard});
+    params.porders.list.push_back({.realm_index = guard, .values = people::CalmDownOrder{}});
     params.touched.porders = true;
   }
   std::vector<std::pair<std::uint8_t, std::uint32_t>> goods = give_back_goods(step, player, false);

@@ -137,7 +137,7 @@ void alarm_bystanders(LawStep& step, std::uint32_t player, CrimeKind kind, doubl
       }
     }
     step.params.porders.list.push_back(
-        {.kind = people::OrderKind::Provoke, .sub = flag, .realm_index = p.realm_index, .target = player});
+        {.sub = flag, .realm_index = p.realm_index, .values = people::ProvokeOrder{.player = player}});
     step.params.touched.porders = true;
   }
 }
@@ -168,13 +168,10 @@ void send_a_guard(LawStep& step, std::uint32_t player, std::uint32_t place, cons
   if (!guard) return;
   const sight::WayOut target =
       sight::way_out(step.params.world, realm, doer.position_x, doer.position_y, doer.position_z);
-  step.params.porders.list.push_back({.kind = people::OrderKind::Summon,
-                                      .realm_index = *guard,
-                                      .target = player,
-                                      .speed = kWalkingPace,
-                                      .walk = 1,
-                                      .x = target.x,
-                                      .z = target.z});
+  step.params.porders.list.push_back(
+      {.realm_index = *guard,
+       .values =
+           people::SummonOrder{.target = player, .speed = kWalkingPace, .walk = 1, .x = target.x, .z = target.z}});
   step.params.touched.porders = true;
   say_line(step, kHalt, *guard, player, kCalledOut);
   record.summons = Summons{.until = step.tick + kSummonsTicks,

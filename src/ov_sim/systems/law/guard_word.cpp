@@ -28,12 +28,11 @@ void stop_player(LawStep& step, std::uint32_t player, std::uint32_t guard, std::
     return entry == record->second.wanted.end() ? 0.0 : entry->second;
   }();
   if (!(owed >= 1.0)) {
-    params.porders.list.push_back({.kind = people::OrderKind::CalmDown, .realm_index = guard});
+    params.porders.list.push_back({.realm_index = guard, .values = people::CalmDownOrder{}});
     params.touched.porders = true;
     return;
   }
-  params.porders.list.push_back(
-      {.kind = people::OrderKind::Summon, .realm_index = guard, .target = player, .speed = 0.0});
+  params.porders.list.push_back({.realm_index = guard, .values = people::SummonOrder{.target = player, .speed = 0.0}});
   params.touched.porders = true;
   law_record(params.law, player).follower =
       Follower{.active = 1, .until = step.tick + kFollowTicks, .guard = guard, .place = place};
@@ -54,20 +53,18 @@ void stop_player(LawStep& step, std::uint32_t player, std::uint32_t guard, std::
 
 void order_to_player(LawParams& params, std::uint32_t person, std::uint32_t player,
                      std::optional<std::pair<double, double>> target) {
-  people::PersonOrder order{
-      .kind = people::OrderKind::Summon, .realm_index = person, .target = player, .speed = kWalkingPace};
+  people::SummonOrder order{.target = player, .speed = kWalkingPace};
   if (target) {
     order.walk = 1;
     order.x = target->first;
     order.z = target->second;
   }
-  params.porders.list.push_back(order);
+  params.porders.list.push_back({.realm_index = person, .values = order});
   params.touched.porders = true;
 }
 
 void order_to_point(LawParams& params, std::uint32_t person, double x, double z) {
-  params.porders.list.push_back(
-      {.kind = people::OrderKind::Face, .sub = kWalkSub, .realm_index = person, .x = x, .z = z});
+  params.porders.list.push_back({.sub = kWalkSub, .realm_index = person, .values = people::FaceOrder{.x = x, .z = z}});
   params.touched.porders = true;
 }
 

@@ -51,6 +51,7 @@ void copy_tick_events(const events::Events& events, TickEvents& out) {
   copy_channel(events, out.doors_opened);
   copy_channel(events, out.containers_opened);
   copy_channel(events, out.beasts_killed);
+  copy_channel(events, out.foes_slain);
 }
 
 }  // namespace

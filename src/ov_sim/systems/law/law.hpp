@@ -27,12 +27,14 @@
 #include "ov_sim/options.hpp"
 #include "ov_sim/resources.hpp"
 #include "ov_sim/riding.hpp"
+#include "ov_sim/systems/combat/fight_events.hpp"
 #include "ov_sim/systems/doors.hpp"
-#include "ov_sim/systems/fighters.hpp"
+#include "ov_sim/systems/fighters/records.hpp"
+#include "ov_sim/systems/horse/dismount.hpp"
 #include "ov_sim/systems/law/building_index.hpp"
 #include "ov_sim/systems/law/state.hpp"
+#include "ov_sim/systems/people/orders.hpp"
 #include "ov_sim/systems/people/people.hpp"
-#include "ov_sim/systems/people_orders.hpp"
 #include "ov_sim/tuning.hpp"
 #include "ov_sim/world_data.hpp"
 
@@ -134,7 +136,8 @@ struct TickEvents {
   std::vector<events::DoorBarred> doors_locked;
   std::vector<events::DoorOpened> doors_opened;
   std::vector<events::ContainerSearched> containers_opened;
-  std::vector<events::BeastKilled> beasts_killed;
+  std::vector<combat::BeastSlain> beasts_killed;
+  std::vector<combat::FoeSlain> foes_slain;
 };
 
 // The context every routine of a law tick receives.

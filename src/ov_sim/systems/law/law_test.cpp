@@ -391,7 +391,9 @@ TEST(LawReports, ResolveKnownAndUnknownDeedsAtTheirBounds) {
   for (const Case& c : cases) {
     LawBench bench;
     bench.add_player(kPlayer, -60.0, 100.0);
-    if (c.known_until) bench.people.heed_memory[{15, kPlayer}] = {.first_seen = 0, .last_seen = *c.known_until};
+    if (c.known_until)
+      bench.people.heed_memory[{15, kPlayer}] = {
+          .talked_at = std::nullopt, .first_seen = 0, .last_seen = *c.known_until};
     bench.law.reports.push_back(
         {.active = 1, .due = 2800, .value = c.value, .deed_tick = 1000, .player = kPlayer, .place = 0, .kind = c.kind});
     bench.tick(2790);
@@ -751,7 +753,7 @@ TEST(LawEvents, OffencesOfOthersLowerStandingUnlessTheyCameWithAVisit) {
   bench.people.persons[12].mode = 1;
   events::send(bench.events, events::Offence{.amount = 3.0, .player = kPlayer, .place = 0, .kind = 1});
   events::send(bench.events, events::Offence{.amount = 1.9, .player = kPlayer, .place = 0, .kind = 0});
-  events::send(bench.events, events::BeastKilled{.place = 0, .killer = kPlayer, .worth = 12, .owned = 1});
+  events::send(bench.events, combat::BeastSlain{.owner = 0, .second_known = 1, .attacker = kPlayer, .worth = 12});
   bench.tick(500);
   // The kind 1 offence came with the visit; the 1.9 trespass costs 0.95 and reports nothing; the beast, seen by
   // the person heeding the player, costs its worth and 15 and 2.5 of standing.
@@ -759,6 +761,37 @@ TEST(LawEvents, OffencesOfOthersLowerStandingUnlessTheyCameWithAVisit) {
   EXPECT_TRUE(bench.law.reports.empty());
   EXPECT_DOUBLE_EQ(bench.law.records[kPlayer].wanted.at(0), 27.0);
   EXPECT_EQ(bench.notices().back().crime, static_cast<std::uint8_t>(CrimeKind::KillingTheirBeasts));
+}
+
+TEST(LawEvents, AFoeSlainNearASettlementRaisesTheKillersRegardUpToTheCap) {
+  struct Case {
+    const char* name;
+    double z;
+    std::uint32_t attacker;
+    std::optional<double> regard;  // before
+    std::optional<double> after;   // none: no entry
+  };
+  const std::vector<Case> cases = {
+      {"within the place's radius and 300 m", 499.0, kPlayer, std::nullopt, 0.5},
+      {"just at the reach", 500.0, kPlayer, std::nullopt, std::nullopt},
+      {"no killer", 10.0, 0, std::nullopt, std::nullopt},
+      {"a killer not on the roster", 10.0, kPlayer + 1, std::nullopt, std::nullopt},
+      {"capped at 10", 10.0, kPlayer, 9.8, 10.0},
+  };
+  for (const Case& c : cases) {
+    LawBench bench;
+    bench.add_player(kPlayer, -60.0, 100.0);
+    if (c.regard) bench.people.standing[{0, kPlayer}] = *c.regard;
+    events::send(bench.events, combat::FoeSlain{.x = 0.0, .z = c.z, .attacker = c.attacker});
+    bench.tick(500);
+    const auto found = bench.people.standing.find({0, c.attacker});
+    if (!c.after) {
+      EXPECT_EQ(found, bench.people.standing.end()) << c.name;
+      continue;
+    }
+    ASSERT_NE(found, bench.people.standing.end()) << c.name;
+    EXPECT_DOUBLE_EQ(found->second, *c.after) << c.name;
+  }
 }
 
 }  // namespace
@@ -775,7 +808,7 @@ TEST(LawGuardWord, AGuardNamesTheFineRoundedUpOrGoesBackWhenLittleIsOwed) {
     bench.with_step(100, [](LawStep& step) { stop_player(step, kPlayer, 0, 0); });
     ASSERT_EQ(bench.porders.list.size(), 1u) << owed;
     if (fine == 0) {
-      EXPECT_EQ(bench.porders.list[0].kind, people::OrderKind::CalmDown) << owed;
+      EXPECT_EQ(bench.porders.list[0].kind(), people::OrderKind::CalmDown) << owed;
       EXPECT_TRUE(bench.lines().empty()) << owed;
       continue;
     }
@@ -799,9 +832,9 @@ TEST(LawCells, AFarPlayerIsBroughtBeforeTheWatchHouseAndLedInByAGuardOfItsPlace)
   EXPECT_TRUE(bench.doors.ids.contains(2u)) << "the cell door stands open";
   const std::vector<people::PersonOrder>& orders = bench.porders.list;
   ASSERT_EQ(orders.size(), 2u);
-  EXPECT_EQ(orders[0].kind, people::OrderKind::Relocate);
-  EXPECT_EQ(orders[1].kind, people::OrderKind::Lead);
-  EXPECT_DOUBLE_EQ(orders[1].x, 49.1);
+  EXPECT_EQ(orders[0].kind(), people::OrderKind::Relocate);
+  EXPECT_EQ(orders[1].kind(), people::OrderKind::Lead);
+  EXPECT_DOUBLE_EQ(std::get<people::LeadOrder>(orders[1].values).x, 49.1);
   EXPECT_EQ(notice_kinds(bench), std::vector<std::uint8_t>{8});
   EXPECT_EQ(bench.notices()[0].person, 0u);
 }

@@ -174,13 +174,10 @@ void body_found(LawStep& step, const LawNote& note) {
     }
   }
   if (guard) {
-    step.params.porders.list.push_back({.kind = people::OrderKind::Summon,
-                                        .realm_index = *guard,
-                                        .target = note.c,
-                                        .speed = kWalkingPace,
-                                        .walk = 1,
-                                        .x = note.x + 1.6,
-                                        .z = note.z + 0.4});
+    step.params.porders.list.push_back(
+        {.realm_index = *guard,
+         .values = people::SummonOrder{
+             .target = note.c, .speed = kWalkingPace, .walk = 1, .x = note.x + 1.6, .z = note.z + 0.4}});
     step.params.touched.porders = true;
     step.params.law.holds[*guard] = step.tick + kBodyHold;
   }

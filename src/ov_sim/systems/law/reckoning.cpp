@@ -150,13 +150,10 @@ void send_guards(LawStep& step, std::uint32_t player, double x, double z, double
   for (std::size_t i = 0; i < taken; ++i) {
     const std::uint32_t guard = candidates[i].second;
     if (record->second.hunt) record->second.hunt->hunters.insert(guard);
-    step.params.porders.list.push_back({.kind = people::OrderKind::Summon,
-                                        .realm_index = guard,
-                                        .target = player,
-                                        .speed = kRunningPace,
-                                        .walk = 1,
-                                        .x = entry->position_x,
-                                        .z = entry->position_z});
+    step.params.porders.list.push_back(
+        {.realm_index = guard,
+         .values = people::SummonOrder{
+             .target = player, .speed = kRunningPace, .walk = 1, .x = entry->position_x, .z = entry->position_z}});
     step.params.touched.porders = true;
   }
 }
@@ -168,7 +165,7 @@ void end_hunt(LawStep& step, std::uint32_t player, bool stand_down, std::optiona
   record.hunt.reset();
   for (const auto& [person, flag] : hunt.others) {
     if (flag != 0 || person == spared) continue;
-    step.params.porders.list.push_back({.kind = people::OrderKind::CalmDown, .realm_index = person});
+    step.params.porders.list.push_back({.realm_index = person, .values = people::CalmDownOrder{}});
     step.params.touched.porders = true;
   }
   if (!stand_down) return;
@@ -179,7 +176,7 @@ void end_hunt(LawStep& step, std::uint32_t player, bool stand_down, std::optiona
           {.kind = fighters::FightOrderKind::StopFighting, .person = person, .style = 0});
       step.params.touched.forders = true;
     } else {
-      step.params.porders.list.push_back({.kind = people::OrderKind::CalmDown, .realm_index = person});
+      step.params.porders.list.push_back({.realm_index = person, .values = people::CalmDownOrder{}});
       step.params.touched.porders = true;
     }
   }

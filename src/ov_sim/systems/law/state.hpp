@@ -1,8 +1,8 @@
 // This file defines the law's state: `Law`, everything the law knows and remembers (crime reports, one
 // `LawRecord` per player, the realm caches, household containers, holds); the inboxes other systems fill
 // and every law tick drains (`LawNotes` from the fighting behaviour, `Robs` from searched bodies); the city
-// gates of the realm (`Gatehouses`); the players the law pulls off their horses (`Dismounts`); the crime
-// kinds with their words; and `LawNotice`, the notice the law sends a player's interface.
+// gates of the realm (`Gatehouses`); the crime kinds with their words; and `LawNotice`, the notice the law
+// sends a player's interface.
 //
 // Names: a line the law has a person say (the law's "LawSaid") is the people's `events::PersonCall`, one
 // event of log variant 0x52 (`voice` is its `kind`, `player` its `body`); the law's `offence` event is
@@ -323,11 +323,6 @@ struct GateEntry {
 // The city gates, shared with their readers; replaced whole when the realm changes.
 struct Gatehouses {
   std::shared_ptr<const std::vector<GateEntry>> list = std::make_shared<const std::vector<GateEntry>>();
-};
-
-// Players the law arrested while mounted; the riding system takes them off and empties the list.
-struct Dismounts {
-  std::vector<std::uint32_t> players;
 };
 
 }  // namespace ov_sim::systems::law

@@ -1,5 +1,6 @@
 #include "ov_sim/systems/law/take_in.hpp"
 
+#include "ov_realm/queries.hpp"
 #include "ov_sim/systems/law/deeds.hpp"
 #include "ov_sim/systems/law/goods.hpp"
 #include "ov_sim/systems/law/internal/common.hpp"
@@ -26,6 +27,8 @@ constexpr std::int64_t kLock = 150;
 constexpr double kDislikedBelow = -15.0;
 constexpr double kDoorReach = 12.0;
 constexpr std::uint8_t kRefused = 16;
+constexpr double kFoeRegardReach = 300.0;  // beyond a place's radius
+constexpr double kFoeRegard = 0.5;
 constexpr std::array<std::string_view, 6> kPrivateRooms = {"loft", "store", "alcove", "pantry", "bedroom", "chamber"};
 
 // The realm building of an indoor code, none when the place or the building within it does not exist.
@@ -216,12 +219,22 @@ void take_opened(LawStep& step, const std::vector<events::DoorOpened>& opened) {
   }
 }
 
-void take_beasts(LawStep& step, const std::vector<events::BeastKilled>& killed) {
-  for (const events::BeastKilled& event : killed) {
-    if (event.owned == 0 || event.killer == 0 || roster_entry(step, event.killer) == nullptr) continue;
-    if (!has_residents(step.r(), event.place)) continue;
-    report_deed(step, event.killer, CrimeKind::KillingTheirBeasts, event.place, static_cast<double>(event.worth),
+void take_beasts(LawStep& step, const std::vector<combat::BeastSlain>& killed) {
+  for (const combat::BeastSlain& event : killed) {
+    if (event.second_known == 0 || event.attacker == 0 || roster_entry(step, event.attacker) == nullptr) continue;
+    if (!has_residents(step.r(), event.owner)) continue;
+    report_deed(step, event.attacker, CrimeKind::KillingTheirBeasts, event.owner, static_cast<double>(event.worth),
                 std::nullopt, false);
+  }
+}
+
+// A foe slain near a settlement with people in it raises the killer's regard there.
+void take_foes(LawStep& step, const std::vector<combat::FoeSlain>& slain) {
+  for (const combat::FoeSlain& event : slain) {
+    if (event.attacker == 0 || roster_entry(step, event.attacker) == nullptr) continue;
+    for (const std::uint32_t place : ov_realm::places_at(step.r(), event.x, event.z, kFoeRegardReach)) {
+      if (has_residents(step.r(), place)) raise_regard(step.params.people, place, event.attacker, kFoeRegard);
+    }
   }
 }
 
@@ -237,6 +250,7 @@ void take_in_events(LawStep& step, const TickEvents& events) {
   take_opened(step, events.doors_opened);
   for (const events::ContainerSearched& opened : events.containers_opened) open_container(step, opened);
   take_beasts(step, events.beasts_killed);
+  take_foes(step, events.foes_slain);
 }
 
 }  // namespace ov_sim::systems::law

@@ -68,7 +68,7 @@ void release_holds(Law& law, people::PeopleOrders& orders, std::int64_t tick, To
       ++it;
       continue;
     }
-    orders.list.push_back({.kind = people::OrderKind::CalmDown, .realm_index = it->first});
+    orders.list.push_back({.realm_index = it->first, .values = people::CalmDownOrder{}});
     touched.porders = true;
     it = law.holds.erase(it);
   }

@@ -98,7 +98,7 @@ void forget_marks(std::map<std::pair<std::uint32_t, std::string>, std::uint8_t>&
 }
 
 void release_person(LawParams& params, std::uint32_t person) {
-  params.porders.list.push_back({.kind = people::OrderKind::CalmDown, .realm_index = person});
+  params.porders.list.push_back({.realm_index = person, .values = people::CalmDownOrder{}});
   params.touched.porders = true;
 }
 

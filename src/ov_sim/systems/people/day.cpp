@@ -5,7 +5,10 @@
 #include "ov_base/numeric.hpp"
 #include "ov_rules/people/position.hpp"
 #include "ov_rules/people/ways.hpp"
+#include "ov_sim/systems/people/crowd.hpp"
 #include "ov_sim/systems/people/detour.hpp"
+#include "ov_sim/systems/people/heed.hpp"
+#include "ov_sim/systems/people/idle.hpp"
 #include "ov_sim/systems/people/indoor.hpp"
 
 #include <algorithm>
@@ -22,7 +25,7 @@ namespace ways = ov_rules::people::ways;
 using ov_rules::people::schedule::ActivityCode;
 using ov_rules::people::schedule::PlanLocation;
 
-constexpr double kPi = 3.141592653589793;
+using ov_base::kPi;
 constexpr double kPlanMetresAnHour = 2000.0;
 constexpr std::uint8_t kCarryAct = 14;
 constexpr std::uint8_t kIdleAct = 12;
@@ -465,9 +468,16 @@ void take_up_entry(PeopleTick& tick, const std::vector<Person>& persons, Person&
   const std::uint8_t act = entry_act(e);
   const std::uint32_t place = static_cast<std::uint32_t>(std::max(person.place, 0));
   person.off_spot = 0;
+  const std::optional<RingSpot> ring = ring_spot(tick, persons, person, *person.plan_entry);
   path::Point s = p;
   bool case_four = false;
-  if (act == kCrowdAct) {
+  if (ring) {
+    s = {ring->x, ring->z};
+    if (!created_here && squared(person.x - s.x, person.z - s.z) > 0.35 * 0.35) {
+      walk_to(tick, persons, person, s.x, s.z, 1.0, 0, false, nullptr);
+      if (person.path) return;
+    }
+  } else if (act == kCrowdAct) {
     s = free_spot_near(tick, persons, person.realm_index, place, p.x, p.z, spot.height.has_value(),
                        spot.height.value_or(0.0));
     person.off_spot = 1;
@@ -522,8 +532,12 @@ void take_up_entry(PeopleTick& tick, const std::vector<Person>& persons, Person&
   person.at_spot = act == kIdleAct ? 1 : 0;
   const bool faces_point = social && !e.link && spot.kind != kBedKind && spot.kind != 6 && spot.kind != 24 &&
                            person.at_spot == 0 && squared(s.x - spot.point.x, s.z - spot.point.z) > 0.25;
-  person.heading = faces_point ? heading_of(spot.point.x - s.x, spot.point.z - s.z)
-                               : facing_at_spot(tick, persons, person, spot.heading, spot.kind);
+  if (ring) {
+    person.heading = ring->heading;
+  } else {
+    person.heading = faces_point ? heading_of(spot.point.x - s.x, spot.point.z - s.z)
+                                 : facing_at_spot(tick, persons, person, spot.heading, spot.kind);
+  }
   person.next_act_at = tick.now + static_cast<std::int64_t>(seed % 9) * 30 + 120;
   person.walking_to_entry = 0;
   person.revision += 1;
@@ -670,16 +684,79 @@ void arrive(PeopleTick& tick, const std::vector<Person>& persons, Person& person
   take_up_entry(tick, persons, person, false);
 }
 
-void walk_path(PeopleTick& tick, const std::vector<Person>& persons, Person& person) {
-  if (person.paused_path && tick.now >= person.resume_at) {
-    ParkedWalk& parked = *person.paused_path;
-    person.act = parked.act;
-    person.backwards = parked.backwards;
-    parked.walk.start_tick = static_cast<double>(tick.now) - 30.0 * parked.progress / parked.walk.speed;
-    person.path = std::move(parked.walk);
-    person.paused_path.reset();
-    person.revision += 1;
+// The first player standing in the box in front of the person (0 to 1.2 m ahead, less than 0.6 m aside),
+// when some player stands at the person's level; null when none blocks it.
+const PlayerSighting* player_ahead(const PeopleTick& tick, const Person& person) {
+  const double fx = -ov_base::sin(person.heading);
+  const double fz = -ov_base::cos(person.heading);
+  const PlayerSighting* ahead = nullptr;
+  for (const PlayerSighting& s : tick.sightings) {
+    const double dx = s.x - person.x;
+    const double dz = s.z - person.z;
+    const double along = dx * fx + dz * fz;
+    if (0.0 < along && along < 1.2 && std::fabs(dz * fx - dx * fz) < 0.6) {
+      ahead = &s;
+      break;
+    }
   }
+  if (ahead == nullptr) return nullptr;
+  const double y = height_of(tick, person);
+  for (const PlayerSighting& s : tick.sightings) {
+    if (std::fabs(s.y - y) < 1.2) return ahead;
+  }
+  return nullptr;
+}
+
+// Rebuilds a plain parked path from where the person stands: round the blocking player when there is one.
+void rebuild_parked(const PeopleTick& tick, Person& person, ParkedWalk& parked, const PlayerSighting* blocker) {
+  std::vector<path::Point>& points = parked.walk.path.points;
+  const path::PathPosition at = path::point_at(points, parked.progress);
+  if (blocker != nullptr) person.sidestep_until = tick.now + 45;
+  if (blocker != nullptr && at.at_end) return;
+  std::vector<path::Point> rebuilt;
+  rebuilt.reserve(points.size() - at.segment + 2);
+  rebuilt.push_back({person.x, person.z});
+  if (blocker != nullptr) {
+    const double s = ov_base::sin(person.heading);
+    const double c = ov_base::cos(person.heading);
+    // Past the player and to the side away from him, across the way (cos h, −sin h).
+    const double side = (blocker->x - person.x) * c - (blocker->z - person.z) * s >= 0.0 ? -1.0 : 1.0;
+    rebuilt.push_back({blocker->x - 0.6 * s + 0.9 * side * c, blocker->z - 0.6 * c - 0.9 * side * s});
+  } else if (squared(person.x - at.at.x, person.z - at.at.z) > 0.05 * 0.05) {
+    rebuilt.push_back(at.at);
+  } else {
+    rebuilt.back() = at.at;
+  }
+  rebuilt.insert(rebuilt.end(), points.begin() + static_cast<std::ptrdiff_t>(at.segment + 1), points.end());
+  points = std::move(rebuilt);
+  if (person.leg) person.leg_from += parked.progress;
+  parked.progress = 0.0;
+}
+
+// Takes a parked path up again once its wait is over, unless a player still blocks the way (for at most 180
+// ticks, in steps of 10).
+void resume_parked(PeopleTick& tick, Person& person) {
+  if (!person.paused_path || tick.now < person.resume_at) return;
+  ParkedWalk& parked = *person.paused_path;
+  const PlayerSighting* blocker = player_ahead(tick, person);
+  if (blocker != nullptr && tick.now - parked.paused_at < 180) {
+    person.resume_at = tick.now + 10;
+    return;
+  }
+  person.act = parked.act;
+  person.backwards = parked.backwards;
+  const path::Path& p = parked.walk.path;
+  if (p.door_stops.empty() && !p.heights && p.rooms.empty() && p.points.size() >= 2) {
+    rebuild_parked(tick, person, parked, blocker);
+  }
+  parked.walk.start_tick = static_cast<double>(tick.now) - 30.0 * parked.progress / parked.walk.speed;
+  person.path = std::move(parked.walk);
+  person.paused_path.reset();
+  person.revision += 1;
+}
+
+void walk_path(PeopleTick& tick, const std::vector<Person>& persons, Person& person) {
+  resume_parked(tick, person);
   if (!person.path) return;
   if (person.walking_to_entry != 0 && (tick.now >= person.pace_check_at || person.in_view == 0)) {
     choose_pace(tick, person, tick.now - 1);
@@ -731,7 +808,9 @@ void switch_entry(PeopleTick& tick, const std::vector<Person>& persons, Person& 
   const std::uint32_t seed = seed_of(tick, person.realm_index);
   path::Point target = spread_spot(seed, e.place);
   const std::uint8_t act = entry_act(e);
-  if (act != kIdleAct && e.place.kind != kBedKind) {
+  if (const std::optional<RingSpot> ring = ring_spot(tick, persons, person, l)) {
+    target = {ring->x, ring->z};
+  } else if (act != kIdleAct && e.place.kind != kBedKind) {
     target = free_spot_near(tick, persons, person.realm_index, static_cast<std::uint32_t>(person.place), target.x,
                             target.z, e.place.height.has_value(), e.place.height.value_or(0.0));
   }
@@ -795,7 +874,10 @@ void check_plan(PeopleTick& tick, People& people, Person& person) {
   const std::optional<std::uint64_t> old = person.plan_entry;
   if (old && *old == l) {
     const bool same_list = old_list == plan.entries;
-    if (same_list || (old_list && l < old_list->size() && entries_equal((*old_list)[l], (*plan.entries)[l]))) return;
+    if (same_list || (old_list && l < old_list->size() && entries_equal((*old_list)[l], (*plan.entries)[l]))) {
+      if (!person.path && !person.paused_path) idle_step(tick, persons, person, (*plan.entries)[l]);
+      return;
+    }
   }
   switch_entry(tick, persons, person, l, old);
 }
@@ -978,7 +1060,8 @@ void remove_far(PeopleTick& tick, People& people, std::optional<std::uint32_t> s
 void step_person(PeopleTick& tick, People& people, Person& person) {
   if (person.held != 0) return;
   walk_path(tick, people.persons, person);
-  if (person.mode != 0) return;
+  const heed::Nearest nearest = heed::heed_pass(tick, people, person);
+  if (person.mode != 0) return heed::step_mode(tick, people, person, nearest);
   check_plan(tick, people, person);
 }
 

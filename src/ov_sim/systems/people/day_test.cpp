@@ -454,5 +454,54 @@ TEST_F(DayTest, AtGatheringSpotsAPersonTurnsToTheNearestStandingPersonElseToTheP
   }
 }
 
+TEST_F(DayTest, AParkedPathBlockedByAPlayerWaitsInTensThenGoesRoundHim) {
+  Person person;
+  person.realm_index = 3;
+  person.plan_entries = people_.default_plan_entries;
+  person.next_plan_check = 1'000'000;  // no plan check in this test
+  person.heading = 0.0;                // facing −z
+  person.paused_path = ParkedWalk{Walk{path::Path{{{0.0, 2.0}, {0.0, -20.0}}, {}, {}, std::nullopt}, 0.0, 1.0},
+                                  2.0, 1000, 0, 0};
+  person.resume_at = 1000;
+  sight(0.3, -1.0);  // 1 m ahead, 0.3 m to the walker's −x side (its +side is (cos h, −sin h) = +x)
+  for (std::int64_t t = 1000; t < 1180; t += 10) {
+    tick_.now = t;
+    step_person(tick_, people_, person);
+    ASSERT_FALSE(person.path.has_value()) << t;
+    EXPECT_EQ(person.resume_at, t + 10);
+  }
+  tick_.now = 1180;
+  step_person(tick_, people_, person);
+  ASSERT_TRUE(person.path.has_value());
+  const std::vector<path::Point>& points = person.path->path.points;
+  ASSERT_EQ(points.size(), 3u);
+  EXPECT_EQ(points[0], (path::Point{0.0, 0.0}));
+  // 0.6 m past the player along the way and 0.9 m to the side away from him.
+  EXPECT_NEAR(points[1].x, 0.3 - 0.9, 1e-12);
+  EXPECT_NEAR(points[1].z, -1.6, 1e-12);
+  EXPECT_EQ(points[2], (path::Point{0.0, -20.0}));
+  EXPECT_EQ(person.sidestep_until, 1180 + 45);
+}
+
+TEST_F(DayTest, AParkedPathIsTakenUpWhereThePersonStandsOnceTheWayIsClear) {
+  Person person;
+  person.realm_index = 3;
+  person.plan_entries = people_.default_plan_entries;
+  person.next_plan_check = 1'000'000;
+  person.x = 0.5;  // pushed aside while it waited
+  person.act = 0;
+  person.paused_path = ParkedWalk{Walk{path::Path{{{0.0, 2.0}, {0.0, -2.0}, {4.0, -2.0}}, {}, {}, std::nullopt}, 0.0,
+                                       1.0},
+                                  2.0, 990, 0, 7};
+  person.resume_at = 1000;
+  tick_.now = 1000;
+  step_person(tick_, people_, person);
+  ASSERT_TRUE(person.path.has_value());
+  const std::vector<path::Point> want = {{0.5, 0.0}, {0.0, 0.0}, {0.0, -2.0}, {4.0, -2.0}};
+  EXPECT_EQ(person.path->path.points, want);
+  EXPECT_EQ(person.act, 7);
+  EXPECT_EQ(person.sidestep_until, 0);
+}
+
 }  // namespace
 }  // namespace ov_sim::systems::people

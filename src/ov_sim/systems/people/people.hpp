@@ -13,6 +13,7 @@
 #include "ov_realm/realm.hpp"
 #include "ov_rules/people/schedule.hpp"
 #include "ov_rules/people/travel.hpp"
+#include "ov_sim/systems/people/heed_records.hpp"
 #include "ov_sim/systems/people/path.hpp"
 
 #include <cstdint>
@@ -21,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -75,7 +77,11 @@ struct RingSpot {
   double x = 0.0;
   double z = 0.0;
   double heading = 0.0;
+  std::uint8_t found = 1;  // 0: no slot was left on the rings; the point means nothing
 };
+
+// The byte `Person::mode` holds for `mode`.
+constexpr std::uint8_t mode_code(HeedMode mode) { return static_cast<std::uint8_t>(mode); }
 
 // One simulated person of the realm. Field meanings follow the people system's record; every new record
 // starts as below (the placeholder differs only in `at_spot`, `active` and `gone`).
@@ -163,12 +169,11 @@ struct PlayerSighting {
   std::uint8_t riding = 0;
 };
 
-// What one person remembers of one player, in the least form the law reads: between which ticks the person
-// knew the player to be about (the heed keeps it and owns the rest of the record).
-struct HeedMemory {
-  std::int64_t first_seen = 0;  // tick the entry was created
-  std::int64_t last_seen = 0;   // last heed pass in which this player was the nearest one
-  friend bool operator==(const HeedMemory&, const HeedMemory&) = default;
+// A player moved by crowd contact this tick, and where to.
+struct PlayerPush {
+  std::uint32_t body = 0;
+  double x = 0.0;
+  double z = 0.0;
 };
 
 // How far a removed person had really got on the leg of entry `entry`.
@@ -246,9 +251,6 @@ struct People {
   std::vector<PlayerSighting> sightings;  // this tick's players, ascending body id
   Entries default_plan_entries = std::make_shared<const std::vector<PlanEntry>>();
   std::vector<double> place_reach;  // per place; NaN not worked out yet
-  std::map<std::pair<std::uint32_t, std::uint32_t>, HeedMemory> heed_memory;  // (realm index, body id)
-  // A player's standing with a place's people, by (place, body id); the law calls it their regard.
-  std::map<std::pair<std::int32_t, std::uint32_t>, double> standing;
   std::map<std::uint32_t, ParkedLeg> parked_legs;
   std::map<std::uint32_t, std::int32_t> crowd_counts;
   std::map<std::uint32_t, std::pair<double, double>> players_seen;
@@ -269,6 +271,19 @@ struct People {
   std::vector<SpawnCandidate> candidates;
   std::vector<std::uint32_t> travellers;
   std::vector<PlanEntry> position_scratch;
+  std::vector<PlayerPush> player_pushes;  // players moved by crowd contact this tick; emptied after each tick
+  // Heed: memories by (person, player body), standing by (place, body), the cool-downs shared by all
+  // persons towards one player, cries for help and the chasers of gatherings.
+  std::map<std::pair<std::uint32_t, std::uint32_t>, HeedMemory> heed_memory;
+  std::map<std::pair<std::int32_t, std::uint32_t>, double> standing;
+  std::map<std::uint32_t, std::int64_t> say_cooldown;
+  std::map<std::uint32_t, std::int64_t> ack_cooldown;
+  std::map<std::pair<std::int32_t, std::uint32_t>, std::int64_t> armed_reports;
+  std::vector<Cry> cries;
+  std::map<std::uint32_t, ChaseLeader> gathering_leaders;  // gathering key (0 without a group)
+  std::set<std::string, std::less<>> call_texts;           // household calls, interned (`PersonCall`)
+  std::vector<std::uint32_t> members_scratch;              // a gathering's present members; a household's children
+  std::string call_scratch;                                // a household call being written
 
   // The slot of the person with realm index `realm_index`, none when absent (binary search).
   std::optional<std::size_t> find(std::uint32_t realm_index) const;

@@ -1,6 +1,7 @@
 #include "ov_sim/systems/people/system.hpp"
 
 #include "ov_base/math.hpp"
+#include "ov_sim/systems/people/crowd.hpp"
 #include "ov_sim/systems/people/day.hpp"
 
 #include <algorithm>
@@ -34,7 +35,8 @@ void gather_sightings(People& people, const ids::Ids& ids, const PeoplePlayers& 
   for (const auto& [id, entity] : ids.map) {
     const auto player = players.get(entity);
     if (!player) continue;
-    const auto& [who, body, combat] = *player;
+    const auto& [who, body_ref, combat, rider] = *player;
+    const components::Body& body = body_ref.read();
     if (combat.state > kLastSeenCombatState) continue;
     PlayerSighting s;
     s.forward_x = -ov_base::sin(body.heading);
@@ -44,6 +46,9 @@ void gather_sightings(People& people, const ids::Ids& ids, const PeoplePlayers& 
     s.z = body.z;
     s.radius = body.radius;
     s.body = who.value;
+    s.riding = rider != nullptr && rider->horse != 0 ? 1 : 0;
+    s.swinging = combat.state == 1 || combat.state == 2 ? 1 : 0;
+    s.striking = combat.state == 2 ? 1 : 0;
     people.sightings.push_back(s);
   }
 }
@@ -118,13 +123,18 @@ void mark_active(People& people, const std::set<std::uint32_t>& busy,
   }
 }
 
-void fill_cells(CellLists& cells, const std::vector<Person>& persons) {
-  reset_cell_lists(cells, persons.size());
-  for (std::uint32_t i = 0; i < persons.size(); ++i) {
-    const Person& p = persons[i];
-    if (p.at_spot != 0 || p.gone != 0) continue;
-    cells[cell_of(p.x, p.z, 2.0)].push_back(i);
+// Moves the players crowd contact pushed this tick.
+void push_players(People& people, const ids::Ids& ids, PeoplePlayers& players) {
+  for (const PlayerPush& push : people.player_pushes) {
+    const auto entity = ids.map.find(push.body);
+    if (entity == ids.map.end()) continue;
+    auto player = players.get(entity->second);
+    if (!player) continue;
+    components::Body& body = std::get<1>(*player).get_mut();
+    body.x = push.x;
+    body.z = push.z;
   }
+  people.player_pushes.clear();
 }
 
 }  // namespace
@@ -146,12 +156,12 @@ bool follow_clock(People& people, plans::Days& days, const DayClock& clock) {
   return skipped;
 }
 
-void people_system(ov_ecs::Res<SimClock> clock, ov_ecs::Res<WorldOptions> options, ov_ecs::Res<ground::Ground> ground,
-                   ov_ecs::Res<world_data::Realm> realm, ov_ecs::Res<DayClock> day_clock, ov_ecs::Res<ids::Ids> ids,
+void people_system(ov_ecs::Res<SimClock> clock, ov_ecs::Res<WorldOptions> options, ov_ecs::Res<Tuning> tuning,
+                   ov_ecs::Res<ground::Ground> ground, ov_ecs::Res<world_data::Realm> realm, ov_ecs::Res<DayClock> day_clock, ov_ecs::Res<ids::Ids> ids,
                    ov_ecs::ResMut<ground::OpenDoors> open_doors, ov_ecs::ResMut<People> people_res,
                    ov_ecs::ResMut<ov_sim::plans::Plans> plans, ov_ecs::ResMut<plans::Days> days,
-                   ov_ecs::ResMut<route::PathJobs> path_jobs, PeoplePlayers players,
-                   ov_ecs::Local<PeopleScratch> scratch) {
+                   ov_ecs::ResMut<route::PathJobs> path_jobs, ov_ecs::ResMut<PeopleOrders> orders,
+                   ov_ecs::ResMut<events::Events> events, PeoplePlayers players, ov_ecs::Local<PeopleScratch> scratch) {
   if (!*realm) return;
   const std::shared_ptr<const ov_realm::Realm> held = realm->realm;
   People& people = *people_res;
@@ -182,8 +192,12 @@ void people_system(ov_ecs::Res<SimClock> clock, ov_ecs::Res<WorldOptions> option
   tick.busy = &kNobodyBusy;
   tick.day = people.day;
   tick.solids = &scratch->solids;
+  tick.events = &*events;
+  tick.day_phase = clock->day_phase;
 
   if (skipped) remove_after_jump(tick, people);
+  std::swap(orders->list, scratch->orders);
+  apply_orders(tick, people, scratch->orders);
   if (players_changed(people) && people.full_setup_at == kNoFullSetup) people.full_setup_at = tick.now + 15;
   if (tick.now >= people.full_setup_at) {
     people.full_setup_at = kNoFullSetup;
@@ -192,6 +206,7 @@ void people_system(ov_ecs::Res<SimClock> clock, ov_ecs::Res<WorldOptions> option
     set_up(tick, people, static_cast<std::uint32_t>(((tick.now % 15) + 15) % 15));
   }
   if (tick.now % 15 == 7) mark_active(people, *tick.busy, scratch->near);
+  std::erase_if(people.cries, [&](const Cry& cry) { return cry.expires <= tick.now; });
 
   reset_cell_lists(tick.cells_before, people.persons.size());
   reset_cell_lists(tick.claims, people.persons.size());
@@ -207,7 +222,8 @@ void people_system(ov_ecs::Res<SimClock> clock, ov_ecs::Res<WorldOptions> option
     step_person(tick, people, person);
     people.persons[i] = std::move(person);
   }
-  fill_cells(tick.cells_after, people.persons);
+  crowd_step(tick, people, {tuning->step_slope, tuning->step_allowance});
+  push_players(people, *ids, players);
 
   people.cells_before = std::move(tick.cells_before);
   people.claims = std::move(tick.claims);

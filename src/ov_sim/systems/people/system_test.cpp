@@ -161,5 +161,49 @@ TEST(PeopleSystem, PersonsCreatedIndoorsWalkOutThroughTheirDoors) {
   EXPECT_FALSE(outside.empty());
 }
 
+TEST(PeopleSystem, OrdersAreDrainedEveryTickAndApplied) {
+  TownSim town(10.0);
+  town.add_player(0.0, 0.0);
+  for (int i = 0; i < 20; ++i) town.step();
+  ASSERT_GE(people_of(town).persons.size(), 2u);
+  const std::uint32_t gone = people_of(town).persons[0].realm_index;
+  const std::uint32_t held = people_of(town).persons[1].realm_index;
+  auto& orders = town.sim().world.resource_mut<PeopleOrders>().list;
+  orders.push_back({0, gone, RemoveOrder{}});
+  orders.push_back({0, held, HoldOrder{71}});
+  orders.push_back({0, 4'000'000'000u, TalkOrder{1, 3.0}});  // nobody: dropped
+  town.step();
+  EXPECT_TRUE(town.sim().world.resource<PeopleOrders>().list.empty());
+  const People& people = people_of(town);
+  EXPECT_FALSE(people.find(gone).has_value());
+  EXPECT_TRUE(people.removed.contains(gone));
+  ASSERT_TRUE(people.find(held).has_value());
+  const Person& h = people.persons[*people.find(held)];
+  EXPECT_EQ(h.held, 71u);
+  // Held persons are not removed and stay put.
+  const double x = h.x;
+  for (int i = 0; i < 40; ++i) town.step();
+  EXPECT_EQ(people_of(town).persons[*people_of(town).find(held)].x, x);
+  EXPECT_FALSE(people_of(town).find(gone).has_value());
+}
+
+TEST(PeopleSystem, APlayerStandingOnAPersonIsPushedBack) {
+  TownSim town(10.0);
+  const std::uint32_t player = town.add_player(0.0, 0.0);
+  for (int i = 0; i < 20; ++i) town.step();
+  // Take over a standing person and put it right beside the player.
+  const People& people = people_of(town);
+  ASSERT_FALSE(people.persons.empty());
+  const std::uint32_t index = people.persons[0].realm_index;
+  auto& orders = town.sim().world.resource_mut<PeopleOrders>().list;
+  orders.push_back({0, index, HoldOrder{5}});
+  orders.push_back({0, index, ReleaseOrder{0.3, 0.0, 0.0, 0.0, 2, 0}});  // stays held by mode, at 0.3 m
+  town.step();
+  const auto entity = find_entity(town.sim().world, player);
+  ASSERT_TRUE(entity.has_value());
+  const components::Body* body = entity->get<components::Body>();
+  EXPECT_LT(body->x, 0.0) << "the player gave way along −x";
+}
+
 }  // namespace
 }  // namespace ov_sim::systems::people

@@ -1,0 +1,85 @@
+// This file defines `WtTestServer`, the far end of the WebTransport tests: the session's own layer
+// (net/wt/: QUIC on ngtcp2, HTTP/3 SETTINGS, the extended CONNECT, the WebTransport stream and datagrams) in
+// the server role, on one thread with one poll loop. It listens on the dual-stack [::] with a random port, so
+// that "https://[::1]:port/engine/wt" and "https://127.0.0.1:port/engine/wt" both reach it.
+//
+//   TestCa ca;
+//   WtTestServer server({ca.localhost()});                 // echoes every frame and datagram
+//   link = Link::open(server.url(), {}, ws_url, settings);  // settings.tls.extra_roots_pem = ca.root_pem()
+//   server.act([](WtServerSession& s) { s.close(4001, "x"); });
+//
+// Scripts that break the protocol (a bad frame, a reset stream) run through `act` on the server's thread.
+// A silent server reads every packet and answers none.
+#pragma once
+
+#include "ov_platform/testing/test_ca.hpp"
+#include "ov_platform/testing/test_server.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace ov_platform::testing {
+
+// The open session, for an action run on the server's thread.
+class WtServerSession {
+ public:
+  virtual ~WtServerSession() = default;
+  // Sends one message in a frame on the reliable stream.
+  virtual void send_message(const std::vector<std::uint8_t>& message) = 0;
+  // Appends bytes as they are to the reliable stream (for frames a peer may not send).
+  virtual void send_raw(const std::vector<std::uint8_t>& bytes) = 0;
+  // Sends one datagram of the session with this payload.
+  virtual void send_datagram(const std::vector<std::uint8_t>& payload) = 0;
+  // Finishes the server's half of the reliable stream.
+  virtual void finish() = 0;
+  // Resets the server's half of the reliable stream.
+  virtual void reset(std::uint64_t code) = 0;
+  // Closes the connection with an application code and reason.
+  virtual void close(std::uint64_t code, const std::string& reason) = 0;
+};
+
+class WtTestServer {
+ public:
+  struct Options {
+    TestCert cert;        // the server's identity
+    bool silent = false;  // read every packet, answer none
+    bool echo = true;     // send every frame and datagram back
+  };
+
+  explicit WtTestServer(Options options);
+  ~WtTestServer();
+  WtTestServer(const WtTestServer&) = delete;
+  WtTestServer& operator=(const WtTestServer&) = delete;
+
+  std::uint16_t port() const { return port_; }
+  // "https://[::1]:{port}/engine/wt" (or 127.0.0.1).
+  std::string url(Loopback address = Loopback::V6) const;
+
+  // Runs `action` on the server's thread once a session is open (waiting for one at most 10 s) and returns
+  // after it ran; false when no session opened in time.
+  bool act(std::function<void(WtServerSession&)> action);
+
+  // What the server saw, in order.
+  std::size_t packets() const;
+  std::vector<std::vector<std::uint8_t>> messages() const;
+  std::vector<std::vector<std::uint8_t>> datagrams() const;
+  // The application close the client sent (code and reason), once it arrived.
+  std::optional<std::pair<std::uint64_t, std::string>> client_close() const;
+  // Whether a session was accepted.
+  bool session_opened() const;
+
+  struct State;
+
+ private:
+  std::shared_ptr<State> state_;
+  std::uint16_t port_ = 0;
+  std::thread thread_;
+};
+
+}  // namespace ov_platform::testing
