@@ -10,6 +10,7 @@
 #include "ov_sim/ground.hpp"
 #include "ov_sim/history.hpp"
 #include "ov_sim/ids.hpp"
+#include "ov_sim/law_word.hpp"
 #include "ov_sim/plans.hpp"
 #include "ov_sim/resources.hpp"
 #include "ov_sim/run.hpp"
@@ -26,7 +27,9 @@
 #include "ov_sim/systems/foes/camps.hpp"
 #include "ov_sim/systems/fighters/records.hpp"
 #include "ov_sim/systems/foes/cave_nav.hpp"
+#include "ov_sim/systems/doors.hpp"
 #include "ov_sim/systems/graves.hpp"
+#include "ov_sim/systems/law/state.hpp"
 #include "ov_sim/systems/people/day_plan.hpp"
 #include "ov_sim/systems/people/orders.hpp"
 #include "ov_sim/systems/people/people.hpp"
@@ -100,14 +103,14 @@ constexpr StartingStep kSteps[] = {
     {"systems::people::People", [](BuildContext& c) { insert(c, systems::people::People{}); }},
     {"systems::people::PeopleOrders", [](BuildContext& c) { insert(c, systems::people::PeopleOrders{}); }},
     {"systems::people::team::Teams", [](BuildContext& c) { insert(c, systems::people::team::Teams{}); }},
-    {"systems::law::Law", nullptr},
-    {"systems::law::LawNotes", nullptr},
-    {"systems::law::Gatehouses", nullptr},
-    {"systems::law::Robs", nullptr},
+    {"systems::law::Law", [](BuildContext& c) { insert(c, systems::law::Law{}); }},
+    {"systems::law::LawNotes", [](BuildContext& c) { insert(c, systems::law::LawNotes{}); }},
+    {"systems::law::Gatehouses", [](BuildContext& c) { insert(c, systems::law::Gatehouses{}); }},
+    {"systems::law::Robs", [](BuildContext& c) { insert(c, systems::law::Robs{}); }},
     {"systems::law::Dismounts", [](BuildContext& c) { insert(c, systems::law::Dismounts{}); }},
     {"systems::fighters::Fights", [](BuildContext& c) { insert(c, systems::fighters::Fights{}); }},
     {"systems::graves::Graves", [](BuildContext& c) { insert(c, systems::graves::Graves{}); }},
-    {"systems::fighters::FightOrders", nullptr},
+    {"systems::fighters::FightOrders", [](BuildContext& c) { insert(c, systems::fighters::FightOrders{}); }},
     {"systems::fighters::PersonBlows", [](BuildContext& c) { insert(c, systems::fighters::PersonBlows{}); }},
     {"systems::fighters::Strikes", [](BuildContext& c) { insert(c, systems::fighters::Strikes{}); }},
     {"systems::people::plans::Days", [](BuildContext& c) { insert(c, systems::people::plans::Days{}); }},
@@ -118,14 +121,14 @@ constexpr StartingStep kSteps[] = {
     {"systems::coop::Coop", [](BuildContext& c) { insert(c, systems::coop::Coop{}); }},
     {"history::History", [](BuildContext& c) { insert(c, history::History{}); }},
     {"boating::Boats", [](BuildContext& c) { insert(c, boating::Boats{}); }},
-    {"law_word::LawWord", nullptr},
+    {"law_word::LawWord", [](BuildContext& c) { insert(c, law_word::LawWord{}); }},
     {"systems::trade::Trade", nullptr},
     {"systems::trade::sites::TradeData", nullptr},
     {"systems::trade::UseFor", nullptr},
     {"systems::postings::Postings", nullptr},
     {"systems::trader::Trader", nullptr},
     // The first group of event channels.
-    {"channel doorLocked", nullptr},
+    {"channel doorLocked", &listen_to<events::DoorBarred>},
     {"channel hit", &listen_to<systems::combat::BlowLanded>},
     {"channel enemyDied", &listen_to<systems::combat::FoeSlain>},
     {"channel campCleared", nullptr},
@@ -143,14 +146,14 @@ constexpr StartingStep kSteps[] = {
     {"channel chestOpened", nullptr},
     {"channel died", &listen_to<systems::combat::PlayerDied>},
     {"channel downed", &listen_to<systems::combat::PlayerDowned>},
-    {"channel offence", nullptr},
-    {"channel buildingLeft", nullptr},
-    {"channel buildingEntered", nullptr},
-    {"channel roomEntered", nullptr},
-    {"channel doorLocked (again)", nullptr},
-    {"channel doorOpened", nullptr},
-    {"channel containerOpened", nullptr},
-    {"channel beastKilled", nullptr},
+    {"channel offence", &listen_to<events::Offence>},
+    {"channel buildingLeft", &listen_to<systems::doors::LeftRoom>},
+    {"channel buildingEntered", &listen_to<systems::doors::EnteredRoom>},
+    {"channel roomEntered", &listen_to<systems::doors::ChangedFloor>},
+    {"channel doorLocked (again)", &listen_to<events::DoorBarred>},
+    {"channel doorOpened", &listen_to<events::DoorOpened>},
+    {"channel containerOpened", &listen_to<events::ContainerSearched>},
+    {"channel beastKilled", &listen_to<systems::combat::BeastSlain>},
     {"channel enemyDied (again)", nullptr},
     // 62, 63.
     {"systems::combat::status::PlayWeather",

@@ -278,6 +278,107 @@ struct PersonCall {
   friend bool operator==(const PersonCall&, const PersonCall&) = default;
 };
 
+// A player's standing with a place's people fell (the law's `lower_regard`, and the heed's reports, which
+// call it the standing drop `StandingLowered`). The law reads it back in the next tick's events step only
+// from other senders: it copies the channel when its tick starts.
+struct Offence {
+  static constexpr std::uint8_t kKind = 0x55;
+  static constexpr std::string_view kName = "offence";
+  double amount = 0.0;       // the standing lost
+  std::uint32_t player = 0;  // body id
+  std::uint32_t place = 0;
+  std::uint8_t kind = 0;  // 0 trespass, 1 breaking in, 2 the watch, 3 assault, 4 theft
+  friend bool operator==(const Offence&, const Offence&) = default;
+};
+
+// A notice for a player's interface from the law: what happened (`kind`, 0 to 25), with the goods, place,
+// amount and person it names. The kinds are tabled with the law's state ("ov_sim/systems/law/state.hpp").
+struct LawNotice {
+  static constexpr std::uint8_t kKind = 0x64;
+  static constexpr std::string_view kName = "lawNotice";
+  std::vector<std::pair<std::uint8_t, std::uint32_t>> goods;  // (item kind, count); kind 0 is gold
+  std::optional<std::string> place_name;
+  std::optional<std::string> detail;
+  std::optional<std::uint32_t> place;
+  std::optional<std::uint32_t> amount;
+  std::optional<std::uint32_t> person;
+  std::uint32_t player = 0;
+  std::uint8_t flag = 0;
+  std::uint8_t crime = 255;  // the crime kind; 255 none
+  std::uint8_t kind = 0;
+  friend bool operator==(const LawNotice&, const LawNotice&) = default;
+};
+
+// The record of a door that opened or shut, by a player (`by` 0) or a person (`by` 1).
+struct DoorRecord {
+  std::uint32_t by = 0;
+  std::uint32_t person = 0;  // the person's realm index; 0 for a player
+  double x = 0.0;            // the door, world metres
+  double y = 0.0;
+  double z = 0.0;
+  std::uint32_t has_owner = 0;
+  std::uint32_t owner = 0;
+  std::uint32_t place_code = 0;  // indoor code: place × 2048 + building within the place
+  std::uint32_t place = 0;       // place_code / 2048
+  std::uint32_t building = 0;    // place_code mod 2048
+  std::uint32_t door_id = 0;     // door key
+  std::uint32_t player = 0;      // the opening player's id; 0 when no player
+  friend bool operator==(const DoorRecord&, const DoorRecord&) = default;
+};
+
+// A door opened. The law shuts a front door again in the face of a player the household will not have.
+struct DoorOpened {
+  static constexpr std::uint8_t kKind = 0x5d;
+  static constexpr std::string_view kName = "doorOpened";
+  DoorRecord door;
+  friend bool operator==(const DoorOpened&, const DoorOpened&) = default;
+};
+
+// A door shut.
+struct DoorClosed {
+  static constexpr std::uint8_t kKind = 0x5e;
+  static constexpr std::string_view kName = "doorClosed";
+  DoorRecord door;
+  friend bool operator==(const DoorClosed&, const DoorClosed&) = default;
+};
+
+// A being tried a locked door (the law's `doorLocked`).
+struct DoorBarred {
+  static constexpr std::uint8_t kKind = 0x5f;
+  static constexpr std::string_view kName = "doorLocked";
+  double x = 0.0;
+  double y = 0.0;
+  double z = 0.0;
+  std::uint32_t door_id = 0;  // door key
+  std::uint32_t player = 0;   // the being's id
+  std::uint32_t has_owner = 0;
+  std::uint32_t owner = 0;
+  std::uint32_t place_code = 0;
+  std::uint32_t place = 0;
+  std::uint32_t building = 0;
+  std::uint8_t locking = 0;  // 0 not locked; 1 locked outside the door's hours; other values locked
+  friend bool operator==(const DoorBarred&, const DoorBarred&) = default;
+};
+
+// A being opened a container (the law's `containerOpened`).
+struct ContainerSearched {
+  static constexpr std::uint8_t kKind = 0x63;
+  static constexpr std::string_view kName = "containerOpened";
+  std::string kind;  // the container's kind name
+  double x = 0.0;
+  double y = 0.0;
+  double z = 0.0;
+  std::uint32_t has_owner = 0;  // 1: `owner` is the household number
+  std::int32_t owner = 0;
+  std::uint32_t place_code = 0;  // building code: place × 2048 + building within the place
+  std::uint32_t place = 0;
+  std::uint32_t building = 0;
+  std::uint32_t player = 0;  // the opener's id
+  std::uint32_t marker = 0;
+  std::uint32_t spot = 0;
+  friend bool operator==(const ContainerSearched&, const ContainerSearched&) = default;
+};
+
 // Moves the log out into `out` and empties every channel, after each run of a schedule. The records `out` held
 // (the previous step's) are dropped; `out` and the log swap their storage, so nothing is copied and, once both
 // have grown to a tick's peak, nothing is allocated.

@@ -19,6 +19,7 @@
 #include "ov_sim/systems/collision/separation.hpp"
 #include "ov_sim/systems/doors.hpp"
 #include "ov_sim/systems/graves.hpp"
+#include "ov_sim/systems/law/law.hpp"
 #include "ov_sim/systems/people/system.hpp"
 #include "ov_sim/systems/player/controls.hpp"
 #include "ov_sim/systems/horse/call.hpp"
@@ -118,7 +119,7 @@ constexpr SystemRow kTickRows[] = {
     {S::WorldState, 1, "chests (systems::items::chests)", nullptr},
     {S::WorldState, 2, "indoors (systems::doors)", kSystem<&systems::doors::track_indoors>},
     {S::WorldState, 3, "horses at stables and inns", kSystem<&systems::horse::horse_stalls>},
-    {S::WorldState, 4, "law (systems::law)", nullptr},
+    {S::WorldState, 4, "law (systems::law)", kSystem<&systems::law::tick_law>},
     {S::WorldState, 5, "graves (systems::graves)", kSystem<&systems::graves::graves_system>},
     {S::WorldState, 6, "riding of persons and dismount orders",
      kSystem<&systems::horse::law_dismounts>},

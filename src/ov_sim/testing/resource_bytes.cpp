@@ -12,6 +12,7 @@
 #include "ov_sim/ground.hpp"
 #include "ov_sim/history.hpp"
 #include "ov_sim/ids.hpp"
+#include "ov_sim/law_word.hpp"
 #include "ov_sim/resources.hpp"
 #include "ov_sim/run.hpp"
 #include "ov_sim/save.hpp"
@@ -28,6 +29,7 @@
 #include "ov_sim/systems/people/people.hpp"
 #include "ov_sim/systems/horse/dismount.hpp"
 #include "ov_sim/systems/horse/stalls.hpp"
+#include "ov_sim/systems/law/state.hpp"
 #include "ov_sim/systems/teams.hpp"
 #include "ov_sim/systems/weather.hpp"
 #include "ov_sim/tuning.hpp"
@@ -843,6 +845,264 @@ void write(Writer& w, const systems::graves::Graves& graves) {
   w.write_u32(graves.next_serial);
 }
 
+// ---- Law ----
+
+void write_field(Writer& w, std::uint32_t v) { w.write_u32(v); }
+void write_field(Writer& w, std::uint8_t v) { w.write_u8(v); }
+void write_field(Writer& w, const systems::law::Hunt& h);
+void write_field(Writer& w, const systems::law::Custody& c);
+void write_field(Writer& w, const systems::law::Errand& e);
+void write_field(Writer& w, const systems::law::HeldGoods& g);
+void write_field(Writer& w, const systems::law::Summons& s);
+
+template <class T>
+void write_optional(Writer& w, const std::optional<T>& value) {
+  w.write_bool(value.has_value());
+  if (value) write_field(w, *value);
+}
+
+void write_field(Writer& w, const systems::law::Hunt& h) {
+  w.write_u8(h.form);
+  write_optional(w, h.taker);
+  w.write_len(h.hunters.size());
+  for (const std::uint32_t p : h.hunters) w.write_u32(p);
+  w.write_len(h.others.size());
+  for (const auto& [p, flag] : h.others) {
+    w.write_u32(p);
+    w.write_u8(flag);
+  }
+  w.write_len(h.riders.size());
+  for (const auto& [p, post] : h.riders) {
+    w.write_u32(p);
+    for (const double v : {post.x, post.z, post.heading}) w.write_f64(v);
+    w.write_u32(post.stable);
+    w.write_u8(post.mounted);
+  }
+  w.write_len(h.rode_out.size());
+  for (const std::uint32_t p : h.rode_out) w.write_u32(p);
+  for (const std::int64_t v : {h.started, h.last_seen}) w.write_i64(v);
+  for (const double v : {h.seen_x, h.seen_z, h.seen_vx, h.seen_vz}) w.write_f64(v);
+  for (const std::int64_t v : {h.next_call, h.yielded_at}) w.write_i64(v);
+  w.write_u32(h.place);
+  w.write_u8(h.armed);
+  w.write_u8(h.yielded);
+}
+
+void write_field(Writer& w, const systems::law::Custody& c) {
+  w.write_u64(c.kind);
+  for (const double v : c.door_front) w.write_f64(v);
+  write_optional(w, c.door_key);
+  for (const double v : c.inside) w.write_f64(v);
+  w.write_u32(c.cell_place);
+  w.write_u32(c.building);
+  w.write_u64(c.room);
+  w.write_string(c.cell_place_name);
+  w.write_u32(c.led);
+  w.write_u32(c.guard);
+  for (const double v : {c.hours, c.served, c.fine}) w.write_f64(v);
+  w.write_i64(c.since);
+  w.write_u64(c.apart);
+  w.write_u32(c.arrest_place);
+  w.write_u8(c.waiting);
+  w.write_u8(c.stage);
+}
+
+void write_field(Writer& w, const systems::law::Errand& e) {
+  w.write_u8(e.form);
+  w.write_u32(e.place);
+  for (const double v : e.chest) w.write_f64(v);
+  write_optional(w, e.door_key);
+  w.write_i64(e.started);
+  w.write_i64(e.duration);
+}
+
+void write_field(Writer& w, const systems::law::HeldGoods& g) {
+  w.write_len(g.items.size());
+  for (const systems::law::HeldSlot& s : g.items) {
+    for (const std::uint32_t v : {s.tag, s.place, s.town, s.count}) w.write_u32(v);
+    w.write_u8(s.kind);
+  }
+  w.write_len(g.owed.size());
+  for (const auto& [place, gold] : g.owed) {
+    w.write_u32(place);
+    w.write_f64(gold);
+  }
+  for (const std::uint32_t v : {g.building, g.place, g.coins}) w.write_u32(v);
+}
+
+void write_field(Writer& w, const systems::law::Summons& s) {
+  w.write_i64(s.until);
+  w.write_i64(s.next_move);
+  w.write_u32(s.guard);
+  w.write_u32(s.place);
+  w.write_u8(s.state);
+}
+
+template <class K>
+void write_gold_map(Writer& w, const std::map<K, double>& map) {
+  w.write_len(map.size());
+  for (const auto& [key, value] : map) {
+    if constexpr (sizeof(K) == 8) {
+      w.write_u64(key);
+    } else {
+      w.write_u32(key);
+    }
+    w.write_f64(value);
+  }
+}
+
+void write(Writer& w, const systems::law::LawRecord& r) {
+  w.write_u64(r.follower.active);
+  w.write_i64(r.follower.until);
+  w.write_u32(r.follower.guard);
+  w.write_u32(r.follower.place);
+  w.write_u64(r.rob_mark.pending);
+  w.write_i64(r.rob_mark.key);
+  w.write_i64(r.rob_mark.tick);
+  w.write_u64(r.picked_lock.set);
+  w.write_u32(r.picked_lock.building);
+  w.write_i64(r.picked_lock.tick);
+  w.write_u8(r.report.pending);
+  w.write_i64(r.report.since);
+  w.write_u32(r.report.place);
+  write_optional(w, r.hunt);
+  write_optional(w, r.custody);
+  write_optional(w, r.errand);
+  write_optional(w, r.held_goods);
+  w.write_u32(r.forbidden_room.set);
+  w.write_u32(r.forbidden_room.building);
+  write_optional(w, r.summons);
+  write_gold_map(w, r.wanted);
+  write_gold_map(w, r.taken_from_dead);
+  write_gold_map(w, r.standing);
+  w.write_i64(r.last_deed);
+  w.write_i64(r.free_after);
+  w.write_len(r.marks.size());
+  for (const auto& [key, flag] : r.marks) {
+    w.write_u32(key.first);
+    w.write_string(key.second);
+    w.write_u8(flag);
+  }
+  w.write_len(r.trespassed.size());
+  for (const std::uint64_t area : r.trespassed) w.write_u64(area);
+  w.write_i64(r.gate_called_at);
+  write_gold_map(w, r.gate_turns);
+  w.write_i64(r.last_visit);
+  write_optional(w, r.seen);
+}
+
+void write(Writer& w, const systems::law::Law& law) {
+  w.write_len(law.reports.size());
+  for (const systems::law::CrimeReport& c : law.reports) {
+    w.write_u64(c.active);
+    w.write_i64(c.due);
+    for (const double v : {c.x, c.z, c.value}) w.write_f64(v);
+    w.write_i64(c.deed_tick);
+    w.write_u32(c.player);
+    w.write_u32(c.place);
+    w.write_u8(static_cast<std::uint8_t>(c.kind));
+  }
+  w.write_len(law.town_of_place.size());
+  for (const std::optional<std::uint32_t>& town : law.town_of_place) write_optional(w, town);
+  w.write_len(law.gate_wardens->size());
+  for (const systems::law::GateWardens& g : *law.gate_wardens) {
+    w.write_len(g.guards.size());
+    for (const std::uint32_t p : g.guards) w.write_u32(p);
+    w.write_u32(g.place);
+    w.write_u32(g.building);
+  }
+  w.write_len(law.records.size());
+  for (const auto& [player, record] : law.records) {
+    w.write_u32(player);
+    write(w, record);
+  }
+  w.write_len(law.containers.size());
+  for (const auto& [key, c] : law.containers) {
+    w.write_u32(key);
+    w.write_len(c.goods.size());
+    for (const auto& [kind, count] : c.goods) {
+      w.write_u8(kind);
+      w.write_u32(count);
+    }
+    for (const std::uint32_t v : {c.has_key, c.key, c.coins, c.emptied, c.emptied_day, c.refills}) w.write_u32(v);
+  }
+  w.write_i64(law.last_cooling);
+  w.write_f64(law.last_time_of_day);
+  w.write_len(law.gate_hunt_at.size());
+  for (const auto& [place, tick] : law.gate_hunt_at) {
+    w.write_u32(place);
+    w.write_i64(tick);
+  }
+  w.write_len(law.holds.size());
+  for (const auto& [person, tick] : law.holds) {
+    w.write_u32(person);
+    w.write_i64(tick);
+  }
+  w.write_len(law.horse_witnesses.size());
+  for (const auto& [horse, persons] : law.horse_witnesses) {
+    w.write_u32(horse);
+    w.write_len(persons.size());
+    for (const std::uint32_t p : persons) w.write_u32(p);
+  }
+  w.write_len(law.horses_reported.size());
+  for (const std::uint32_t horse : law.horses_reported) w.write_u32(horse);
+  w.write_bool(law.realm != nullptr);
+  w.write_u32(law.day_count);
+}
+
+void write(Writer& w, const systems::law::LawNotes& notes) {
+  w.write_len(notes.list.size());
+  for (const systems::law::LawNote& n : notes.list) {
+    w.write_u8(n.kind);
+    w.write_u8(n.flags);
+    for (const std::uint32_t v : {n.a, n.b, n.c, n.who}) w.write_u32(v);
+    w.write_i64(n.tick);
+    w.write_f64(n.x);
+    w.write_f64(n.z);
+  }
+}
+
+void write(Writer& w, const systems::law::Gatehouses& gates) {
+  w.write_len(gates.list->size());
+  for (const systems::law::GateEntry& g : *gates.list) {
+    for (const double v : {g.x, g.z, g.cos, g.sin}) w.write_f64(v);
+    for (const std::uint32_t v : {g.place, g.building, g.door}) w.write_u32(v);
+  }
+}
+
+void write(Writer& w, const systems::law::Robs& robs) {
+  w.write_len(robs.list.size());
+  for (const systems::law::RobEntry& r : robs.list) {
+    for (const std::uint32_t v : {r.player, r.body, r.person, r.place}) w.write_u32(v);
+    w.write_u8(r.take);
+  }
+}
+
+
+void write(Writer& w, const systems::fighters::FightOrders& orders) {
+  w.write_len(orders.list.size());
+  for (const systems::fighters::FightOrder& o : orders.list) {
+    w.write_u8(static_cast<std::uint8_t>(o.kind));
+    for (const double v : {o.x, o.z, o.heading}) w.write_f64(v);
+    for (const std::uint32_t v : {o.player, o.person, o.place, o.building}) w.write_u32(v);
+    w.write_u8(o.style);
+  }
+}
+
+void write(Writer& w, const law_word::LawWord& word) {
+  w.write_bool(word.towns != nullptr);
+  for (const auto* map : {&word.wanted, &word.standing}) {
+    w.write_len(map->size());
+    for (const auto& [key, value] : *map) {
+      w.write_u32(key.first);
+      w.write_u32(key.second);
+      w.write_f64(value);
+    }
+  }
+  w.write_len(word.alert.size());
+  for (const std::uint32_t place : word.alert) w.write_u32(place);
+}
+
 template <class T>
 void write_resource(Writer& w, const ov_ecs::World& world) {
   const T* value = world.get_resource<T>();
@@ -896,6 +1156,12 @@ std::vector<std::uint8_t> resource_bytes(const ov_ecs::World& world) {
   write_resource<systems::people::PeopleOrders>(w, world);
   write_resource<systems::fighters::Fights>(w, world);
   write_resource<systems::graves::Graves>(w, world);
+  write_resource<systems::law::Law>(w, world);
+  write_resource<systems::law::LawNotes>(w, world);
+  write_resource<systems::law::Gatehouses>(w, world);
+  write_resource<systems::law::Robs>(w, world);
+  write_resource<systems::fighters::FightOrders>(w, world);
+  write_resource<law_word::LawWord>(w, world);
   return w.take();
 }
 

@@ -1,7 +1,8 @@
 // This file defines the records the blows, the swing and the kills share with the fighters: `Fights` (who fights as
 // whom and what the player's running strike handed over), `Strikes` (players' strikes on persons not yet fighting),
 // `PersonBlows` (blows and kills that fighters suffered, emptied by the fighters each tick) and the fighter
-// component `PersonFight`, of which the blows read only `work_class`. The fighters' own code completes
+// component `PersonFight`, of which the blows read only `work_class`, and the fight orders the law gives
+// (`FightOrder` in `FightOrders`). The fighters' own code completes
 // `Fights` and `PersonFight`; the blows, the swing and the kills only write what is declared here.
 #pragma once
 
@@ -15,8 +16,13 @@ namespace ov_sim::systems::fighters {
 
 // The fighter standing in for a person while it fights.
 struct PersonFight {
-  std::uint32_t person = 0;
+  std::uint32_t person = 0;     // realm person index
   std::uint8_t work_class = 0;  // 0 a guard or watchman (takes 0.75 of a blow), 1, 2
+  std::uint32_t target = 0;     // player id, 0 for none
+  std::uint32_t engaged = 0;
+  std::uint8_t state = 0;      // 0 or 1 count as engaged
+  std::uint8_t surrender = 0;  // must be 0 for the fighter to take a surrender
+  std::uint8_t robbed = 0;     // set by the law on a robbed body
   friend bool operator==(const PersonFight&, const PersonFight&) = default;
 };
 
@@ -100,6 +106,37 @@ struct PersonBlow {
 struct PersonBlows {
   std::vector<PersonBlow> list{};
   friend bool operator==(const PersonBlows&, const PersonBlows&) = default;
+};
+
+// The kinds of fight order, by the codes the law gives them. The fighters carry them out; until their code
+// lands nothing drains the list.
+enum class FightOrderKind : std::uint8_t {
+  LeaveGateLine = 0,  // player, warden
+  HoldGatePost = 1,   // x, z, heading, place, building, player, warden
+  FightPlayer = 2,    // player, person, style (1 strike, 4 take hold)
+  StopFighting = 3,   // person, flag (2: the one who takes the player away)
+  StruckDown = 5,     // player
+  WatchHunts = 6,     // player, place
+  PersonFights = 7,   // player, person
+};
+
+// One fight order. Only the fields of its kind mean anything.
+struct FightOrder {
+  FightOrderKind kind = FightOrderKind::FightPlayer;
+  double x = 0.0;
+  double z = 0.0;
+  double heading = 0.0;  // radians
+  std::uint32_t player = 0;
+  std::uint32_t person = 0;  // the person, or the warden
+  std::uint32_t place = 0;
+  std::uint32_t building = 0;  // within the place
+  std::uint8_t style = 0;      // `FightPlayer`: the style; `StopFighting`: the flag
+  friend bool operator==(const FightOrder&, const FightOrder&) = default;
+};
+
+// The fight orders of this tick, in the order the systems appended them.
+struct FightOrders {
+  std::vector<FightOrder> list;
 };
 
 }  // namespace ov_sim::systems::fighters
