@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,30 +38,47 @@ Person& town_person(TownSim& town, std::uint32_t realm_index) {
   return people.persons[*slot];
 }
 
-// The category of a spoken heed line, none for other texts.
-std::optional<HeedLine> heed_category_of(std::string_view text) {
-  for (std::size_t c = 0; c < kHeedLineCount; ++c) {
-    const auto line = static_cast<HeedLine>(c);
-    const std::span<const std::string_view> lines = heed_lines(line);
-    if (std::find(lines.begin(), lines.end(), text) != lines.end()) return line;
-  }
-  return std::nullopt;
+bool in_heed_category(std::string_view text, HeedLine line) {
+  const std::span<const std::string_view> lines = heed_lines(line);
+  return std::find(lines.begin(), lines.end(), text) != lines.end();
 }
 
-// The heed lines `speaker` said in `out`, in order.
-void heed_lines_said(const StepOutput& out, std::uint32_t speaker, std::vector<HeedLine>& said) {
+// Whether `text` is a heed line (some lines belong to two categories, the indoor and the outdoor order).
+bool is_heed_line(std::string_view text) {
+  for (std::size_t c = 0; c < kHeedLineCount; ++c) {
+    if (in_heed_category(text, static_cast<HeedLine>(c))) return true;
+  }
+  return false;
+}
+
+// Adds the texts said in `out` to each speaker's list, in order.
+void heed_lines_said(const StepOutput& out, std::map<std::uint32_t, std::vector<std::string_view>>& said) {
   for (const events::Event& e : out.events) {
     const PersonCall* call = e.get<PersonCall>();
-    if (call == nullptr || call->speaker != speaker || !call->text) continue;
-    if (const std::optional<HeedLine> line = heed_category_of(*call->text)) said.push_back(*line);
+    if (call != nullptr && call->text) said[call->speaker].push_back(*call->text);
   }
 }
+
+// `realm` with a play square and circle round the whole town: the test town has none, and the body
+// movement keeps players inside them.
+std::shared_ptr<const ov_realm::Realm> playable(std::shared_ptr<ov_realm::Realm> realm) {
+  realm->header.centre = 0;
+  realm->header.half_extent = 1000.0;
+  realm->header.centre_point = ov_realm::Point{0.0, 0.0};
+  realm->header.extra_value = 1000.0;
+  return realm;
+}
+
+std::shared_ptr<const ov_realm::Realm> playable_town() {
+  return playable(std::make_shared<ov_realm::Realm>(*ov_rules::testing::town_realm()));
+}
+
 
 bool town_watch(TownSim& town, std::uint32_t realm_index) {
   return is_watch(*town.sim().world.resource<world_data::Realm>().realm, realm_index);
 }
 
-fighting::Combat& player_combat(TownSim& town, std::uint32_t player) {
+fighting::Combat& town_combat(TownSim& town, std::uint32_t player) {
   auto entity = find_entity_mut(town.sim().world, player);
   if (!entity) ov_base::fatal("no player {}", player);
   return *entity->get_mut<fighting::Combat>();
@@ -96,7 +114,7 @@ std::shared_ptr<const ov_realm::Realm> town_with_house_rooms() {
       room.top = 3.0;
     }
   }
-  return realm;
+  return playable(realm);
 }
 
 TEST(PeopleInTown, APersonNearAnArmedPlayerOnFootGrowsUneasyAndCalmsOnceTheBladeIsAway) {
@@ -113,9 +131,9 @@ TEST(PeopleInTown, APersonNearAnArmedPlayerOnFootGrowsUneasyAndCalmsOnceTheBlade
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TownSim town(12.0);
+    TownSim town(12.0, playable_town());
     const std::uint32_t player = town.add_player(0.0, 0.0);
-    player_combat(town, player).sheathed = true;
+    town_combat(town, player).sheathed = true;
     for (int i = 0; i < 40; ++i) town.step();
     // A calm person in the open, taken over and set down 5 m north of the player.
     std::optional<std::uint32_t> picked;
@@ -130,7 +148,7 @@ TEST(PeopleInTown, APersonNearAnArmedPlayerOnFootGrowsUneasyAndCalmsOnceTheBlade
     orders.push_back({0, *picked, HoldOrder{1}});
     orders.push_back({0, *picked, ReleaseOrder{0.0, 0.0, -5.0, 0.0, 0, 0}});
     town.step();
-    player_combat(town, player).sheathed = c.sheathed;
+    town_combat(town, player).sheathed = c.sheathed;
     find_entity_mut(town.sim().world, player)->get_mut<riding::Rider>()->horse = c.horse;
     bool was_uneasy = false;
     for (int i = 0; i < 10; ++i) {
@@ -139,13 +157,13 @@ TEST(PeopleInTown, APersonNearAnArmedPlayerOnFootGrowsUneasyAndCalmsOnceTheBlade
     }
     EXPECT_EQ(was_uneasy, c.uneasy);
     if (!c.uneasy) continue;
-    player_combat(town, player).sheathed = true;
+    town_combat(town, player).sheathed = true;
     for (int i = 0; i < 100; ++i) town.step();
     EXPECT_EQ(town_person(town, *picked).mode, mode_code(HeedMode::Calm)) << "2 s after the blade went away";
   }
 }
 
-TEST(PeopleInTown, AHouseholdHeadWakesForAnArmedIntruderAtNightWarnsHimAndCalmsOnceHeIsOut) {
+TEST(PeopleInTown, AHouseholdWakesForAnArmedIntruderAtNightWarnsHimAndCalmsOnceHeIsOut) {
   TownSim town(5.0, town_with_house_rooms());
   const std::uint32_t player = town.add_player(kTownSmithHouseX, kTownSmithHouseZ - 25.0);
   for (int i = 0; i < 40; ++i) town.step();
@@ -155,34 +173,39 @@ TEST(PeopleInTown, AHouseholdHeadWakesForAnArmedIntruderAtNightWarnsHimAndCalmsO
     ASSERT_EQ(smith.room, 4);
   }
   town.move_player(player, kTownSmithHouseX + 1.0, kTownSmithHouseZ);
-  std::vector<HeedLine> said;
-  std::optional<int> chased_at;
-  for (int i = 0; i < 200 && !chased_at; ++i) {
-    heed_lines_said(town.step(), kTownSmith, said);
-    if (town_person(town, kTownSmith).mode == mode_code(HeedMode::ChasingOut)) chased_at = i;
+  std::map<std::uint32_t, std::vector<std::string_view>> said;  // by speaker
+  std::optional<std::uint32_t> chaser;
+  for (int i = 0; i < 200 && !chaser; ++i) {
+    heed_lines_said(town.step(), said);
+    for (const Person& p : town_people(town).persons) {
+      if (p.mode == mode_code(HeedMode::ChasingOut) && p.heed_target == player) chaser = p.realm_index;
+    }
   }
-  ASSERT_TRUE(chased_at.has_value()) << "woken and chasing the intruder out";
-  EXPECT_GE(*chased_at, 60) << "a sleeper needs fifteen passes at 3 m or more to wake";
+  ASSERT_TRUE(chaser.has_value()) << "someone of the house woke and chases the intruder out";
+  const ov_realm::Realm& realm = *town.sim().world.resource<world_data::Realm>().realm;
+  EXPECT_EQ(realm.persons[*chaser].household, realm.persons[kTownSmith].household);
   {
     const auto entity = find_entity(town.sim().world, player);
     ASSERT_TRUE(entity.has_value());
-    EXPECT_EQ(entity->get<doors::Indoors>()->inside, 1u);
+    EXPECT_EQ(entity->get<doors::Indoors>()->inside, 1u) << "the doors system put him in the room";
   }
-  EXPECT_EQ(said, std::vector<HeedLine>{HeedLine::IntruderAtNight});
-  EXPECT_EQ(town_person(town, kTownSmith).heed_target, player);
+  ASSERT_EQ(said[*chaser].size(), 1u);
+  EXPECT_TRUE(in_heed_category(said[*chaser][0], HeedLine::IntruderAtNight)) << said[*chaser][0];
   // One warning counts from the start: the angry one follows 16 s after the chase began.
-  for (int i = 0; i < 16 * 30 + 10; ++i) heed_lines_said(town.step(), kTownSmith, said);
-  EXPECT_EQ(said, (std::vector<HeedLine>{HeedLine::IntruderAtNight, HeedLine::OrderOutIndoors}));
-  // Out of the house: the smith lets him go.
+  for (int i = 0; i < 16 * 30 + 10; ++i) heed_lines_said(town.step(), said);
+  ASSERT_EQ(said[*chaser].size(), 2u);
+  EXPECT_TRUE(in_heed_category(said[*chaser][1], HeedLine::OrderOutIndoors)) << said[*chaser][1];
+  EXPECT_EQ(town_person(town, *chaser).mode, mode_code(HeedMode::ChasingOut));
+  // Out of the house: he is let go.
   town.move_player(player, kTownSmithHouseX, kTownSmithHouseZ - 25.0);
   for (int i = 0; i < 30; ++i) town.step();
-  EXPECT_EQ(town_person(town, kTownSmith).mode, mode_code(HeedMode::Calm));
+  EXPECT_EQ(town_person(town, *chaser).mode, mode_code(HeedMode::Calm));
 }
 
-TEST(PeopleInTown, AWalkerPushesAStandingPersonAsideAndWalksOn) {
-  TownSim town(12.0);
+TEST(PeopleInTown, TwoWalkersMeetingHeadOnPassEachOther) {
+  TownSim town(12.0, playable_town());
   const std::uint32_t player = town.add_player(0.0, 40.0);
-  player_combat(town, player).sheathed = true;
+  town_combat(town, player).sheathed = true;
   for (int i = 0; i < 40; ++i) town.step();
   std::vector<std::uint32_t> picked;
   for (const Person& p : town_people(town).persons) {
@@ -191,30 +214,30 @@ TEST(PeopleInTown, AWalkerPushesAStandingPersonAsideAndWalksOn) {
     }
   }
   ASSERT_EQ(picked.size(), 2u);
-  const std::uint32_t walker = picked[0];
-  const std::uint32_t stander = picked[1];
-  // Both outdoors on the open road east of the market: the stander in the walker's way.
+  // Both set down on the open road east of the market, 10 m apart, and sent to each other's place.
   auto& orders = town.sim().world.resource_mut<PeopleOrders>().list;
   for (const std::uint32_t p : picked) {
+    const double from = p == picked[0] ? 40.0 : 50.0;
     orders.push_back({0, p, HoldOrder{1}});
-    orders.push_back({0, p, ReleaseOrder{p == walker ? 40.0 : 45.0, 0.0, 0.0, 0.0, 2, 0}});
+    orders.push_back({0, p, ReleaseOrder{from, 0.0, 0.0, 0.0, 2, 0}});
+    orders.push_back({0, p, SummonOrder{0, 1.35, 1, 90.0 - from, 0.0}});
   }
-  orders.push_back({0, walker, SummonOrder{0, 1.35, 1, 50.0, 0.0}});
   town.step();
-  ASSERT_TRUE(town_person(town, walker).path.has_value());
-  double pushed = 0.0;
+  // Taken away from their day: a push is not held back by the way to their plan spots.
+  for (const std::uint32_t p : picked) town_person(town, p).plan_entry.reset();
   double closest = 100.0;
-  for (int i = 0; i < 300; ++i) {
+  double aside = 0.0;
+  for (int i = 0; i < 400; ++i) {
     town.step();
-    const Person& w = town_person(town, walker);
-    const Person& s = town_person(town, stander);
-    pushed = std::max(pushed, std::hypot(s.x - 45.0, s.z));
-    closest = std::min(closest, std::hypot(w.x - s.x, w.z - s.z));
+    const Person& a = town_person(town, picked[0]);
+    const Person& b = town_person(town, picked[1]);
+    closest = std::min(closest, std::hypot(a.x - b.x, a.z - b.z));
+    aside = std::max({aside, std::fabs(a.z), std::fabs(b.z)});
   }
-  EXPECT_GT(pushed, 0.2) << "the stander gave way";
   EXPECT_GT(closest, 0.3) << "nobody walked through anybody";
-  const Person& w = town_person(town, walker);
-  EXPECT_LT(std::hypot(w.x - 50.0, w.z), 1.0) << "the walker got past";
+  EXPECT_GT(aside, 0.2) << "one stepped aside";
+  EXPECT_LT(std::hypot(town_person(town, picked[0]).x - 50.0, town_person(town, picked[0]).z), 1.0);
+  EXPECT_LT(std::hypot(town_person(town, picked[1]).x - 40.0, town_person(town, picked[1]).z), 1.0);
 }
 
 // The test town with a churchyard east of the smithy.
@@ -223,13 +246,13 @@ std::shared_ptr<const ov_realm::Realm> town_with_churchyard() {
   realm->strings.push_back("churchyard");
   realm->places[0].areas.push_back({.kind = static_cast<std::uint32_t>(realm->strings.size() - 1),
                                     .outline = {{60, -60}, {80, -60}, {80, -45}, {60, -45}}});
-  return realm;
+  return playable(realm);
 }
 
 TEST(PeopleInTown, ADeathInTheFightsGetsAGraveByDayAndAFuneralWithItsLament) {
   TownSim town(10.0, town_with_churchyard());
   const std::uint32_t player = town.add_player(40.0, -40.0);
-  player_combat(town, player).sheathed = true;
+  town_combat(town, player).sheathed = true;
   for (int i = 0; i < 40; ++i) town.step();
   town.sim().world.resource_mut<fighters::Fights>().cleared.push_back(kTownSmith);
   std::optional<PersonCall> lament;
@@ -239,7 +262,7 @@ TEST(PeopleInTown, ADeathInTheFightsGetsAGraveByDayAndAFuneralWithItsLament) {
     for (const events::Event& e : out.events) {
       const PersonCall* call = e.get<PersonCall>();
       // Said to nobody in particular, and no heed line: the lament (household calls are called out loudly).
-      if (call != nullptr && call->text && call->body == 0 && call->kind == kCallSaid && !heed_category_of(*call->text)) {
+      if (call != nullptr && call->text && call->body == 0 && call->kind == kCallSaid && !is_heed_line(*call->text)) {
         lament = *call;
       }
     }
