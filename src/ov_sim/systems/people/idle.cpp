@@ -126,7 +126,9 @@ void wander(PeopleTick& tick, const std::vector<Person>& persons, Person& person
   const double radius = 1.0 + 3.2 * idle_draw(tick.now, me, kIdleWanderRadius);
   const double angle = ov_base::kTwoPi * idle_draw(tick.now, me, kIdleWanderAngle);
   const std::optional<path::Point> to = walk_target_round(tick, person, e, radius, angle);
-  if (to && !destination_taken(tick.claims, persons, me, to->x, to->z, false, 0.0)) {
+  // Indoors the claims that count are those on the person's own floor.
+  if (to && !destination_taken(tick.claims, persons, me, to->x, to->z, person.ground_y.has_value(),
+                               person.ground_y.value_or(0.0))) {
     const std::uint8_t act = entry_act(e) == kStandStillAct ? 0 : entry_act(e);
     walk_to(tick, persons, person, to->x, to->z, 1.0, act, false, nullptr);
   }
