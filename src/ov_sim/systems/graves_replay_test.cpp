@@ -25,6 +25,10 @@ std::shared_ptr<const ov_realm::Realm> churchyard_town() {
   realm->strings.push_back("churchyard");
   realm->places[0].areas.push_back({.kind = static_cast<std::uint32_t>(realm->strings.size() - 1),
                                     .outline = {{60, -60}, {80, -60}, {80, -45}, {60, -45}}});
+  // A play square round the town, so that the player stands where he is put, by the churchyard.
+  realm->header.half_extent = 1000.0;
+  realm->header.centre_point = ov_realm::Point{0.0, 0.0};
+  realm->header.extra_value = 1000.0;
   return realm;
 }
 

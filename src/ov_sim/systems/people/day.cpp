@@ -8,6 +8,7 @@
 #include "ov_sim/systems/people/crowd.hpp"
 #include "ov_sim/systems/people/detour.hpp"
 #include "ov_sim/systems/people/heed.hpp"
+#include "ov_sim/systems/people/household.hpp"
 #include "ov_sim/systems/people/idle.hpp"
 #include "ov_sim/systems/people/indoor.hpp"
 
@@ -458,7 +459,8 @@ void join_leg(PeopleTick& tick, const std::vector<Person>& persons, Person& pers
   walk_leg_from(tick, persons, person, e);
 }
 
-void take_up_entry(PeopleTick& tick, const std::vector<Person>& persons, Person& person, bool created_here) {
+void take_up_entry(PeopleTick& tick, People& people, Person& person, bool created_here) {
+  const std::vector<Person>& persons = people.persons;
   const PlanEntry* entry = person.current_entry();
   if (entry == nullptr) return;
   const PlanEntry& e = *entry;
@@ -542,6 +544,7 @@ void take_up_entry(PeopleTick& tick, const std::vector<Person>& persons, Person&
   person.walking_to_entry = 0;
   person.revision += 1;
   claim_destination(tick.claims, person);
+  if (act == kCallHomeAct) call_household_home(tick, people, person, false);
   // Ask ahead for the route to the next entry, so that it is usually cached when the person sets off.
   const std::size_t next = *person.plan_entry + 1;
   if (next < person.entry_count()) {
@@ -643,7 +646,8 @@ void pass_doors(PeopleTick& tick, const std::vector<Person>& persons, Person& pe
   }
 }
 
-void arrive(PeopleTick& tick, const std::vector<Person>& persons, Person& person) {
+void arrive(PeopleTick& tick, People& people, Person& person) {
+  const std::vector<Person>& persons = people.persons;
   if (!person.leg || person.mode != 0) {
     close_doors_behind(tick, persons, person, true);
     drop_path(person);
@@ -652,7 +656,7 @@ void arrive(PeopleTick& tick, const std::vector<Person>& persons, Person& person
     if (e == nullptr) return;
     const bool near = squared(person.x - e->place.point.x, person.z - e->place.point.z) < 31.36;
     if (e->mode == 0 && near) {  // a plain stay
-      take_up_entry(tick, persons, person, false);
+      take_up_entry(tick, people, person, false);
       return;
     }
     const std::uint8_t act = entry_act(*e);
@@ -681,7 +685,7 @@ void arrive(PeopleTick& tick, const std::vector<Person>& persons, Person& person
     person.revision += 1;
     return;
   }
-  take_up_entry(tick, persons, person, false);
+  take_up_entry(tick, people, person, false);
 }
 
 // The first player standing in the box in front of the person (0 to 1.2 m ahead, less than 0.6 m aside),
@@ -755,7 +759,8 @@ void resume_parked(PeopleTick& tick, Person& person) {
   person.revision += 1;
 }
 
-void walk_path(PeopleTick& tick, const std::vector<Person>& persons, Person& person) {
+void walk_path(PeopleTick& tick, People& people, Person& person) {
+  const std::vector<Person>& persons = people.persons;
   resume_parked(tick, person);
   if (!person.path) return;
   if (person.walking_to_entry != 0 && (tick.now >= person.pace_check_at || person.in_view == 0)) {
@@ -771,7 +776,7 @@ void walk_path(PeopleTick& tick, const std::vector<Person>& persons, Person& per
       person.backwards != 0 ? heading_of(-at.direction.x, -at.direction.z) : heading_of(at.direction.x, at.direction.z);
   if (walk.path.heights || !walk.path.rooms.empty()) place_on_path(person, walk.path, at);
   if (!walk.path.door_stops.empty()) pass_doors(tick, persons, person, progress);
-  if (at.at_end) arrive(tick, persons, person);
+  if (at.at_end) arrive(tick, people, person);
 }
 
 // The first entry whose end lies after `hour`, else the last.
@@ -782,8 +787,9 @@ std::uint64_t entry_for_hour(const std::vector<PlanEntry>& entries, double hour)
   return entries.size() - 1;
 }
 
-void switch_entry(PeopleTick& tick, const std::vector<Person>& persons, Person& person, std::uint64_t l,
+void switch_entry(PeopleTick& tick, People& people, Person& person, std::uint64_t l,
                   std::optional<std::uint64_t> old) {
+  const std::vector<Person>& persons = people.persons;
   const std::vector<PlanEntry>& entries = *person.plan_entries;
   // Catch up with a leg the person has fallen behind on.
   const std::uint64_t lowest = old ? *old + 1 : 0;
@@ -831,7 +837,7 @@ void switch_entry(PeopleTick& tick, const std::vector<Person>& persons, Person& 
     person.walk_speed = speed;
     choose_pace(tick, person, tick.now);
   } else {
-    take_up_entry(tick, persons, person, false);
+    take_up_entry(tick, people, person, false);
   }
   person.entry_kept = old && *old == l ? 1 : 0;
 }
@@ -875,11 +881,11 @@ void check_plan(PeopleTick& tick, People& people, Person& person) {
   if (old && *old == l) {
     const bool same_list = old_list == plan.entries;
     if (same_list || (old_list && l < old_list->size() && entries_equal((*old_list)[l], (*plan.entries)[l]))) {
-      if (!person.path && !person.paused_path) idle_step(tick, persons, person, (*plan.entries)[l]);
+      if (!person.path && !person.paused_path) idle_step(tick, people, person, (*plan.entries)[l]);
       return;
     }
   }
-  switch_entry(tick, persons, person, l, old);
+  switch_entry(tick, people, person, l, old);
 }
 
 double nearest_player(const PeopleTick& tick, path::Point p) {
@@ -1007,7 +1013,7 @@ void create_person(PeopleTick& tick, People& people, const SpawnCandidate& c, co
     p.walking_to_entry = 1;
     claim_destination(tick.claims, p);
   } else {
-    take_up_entry(tick, persons, p, true);
+    take_up_entry(tick, people, p, true);
   }
   people.persons[index] = std::move(p);
 }
@@ -1059,7 +1065,7 @@ void remove_far(PeopleTick& tick, People& people, std::optional<std::uint32_t> s
 
 void step_person(PeopleTick& tick, People& people, Person& person) {
   if (person.held != 0) return;
-  walk_path(tick, people.persons, person);
+  walk_path(tick, people, person);
   const heed::Nearest nearest = heed::heed_pass(tick, people, person);
   if (person.mode != 0) return heed::step_mode(tick, people, person, nearest);
   check_plan(tick, people, person);

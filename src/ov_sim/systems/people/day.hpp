@@ -113,7 +113,8 @@ void walk_leg_from(PeopleTick& tick, const std::vector<Person>& persons, Person&
 void join_leg(PeopleTick& tick, const std::vector<Person>& persons, Person& person, const LegHandle& leg);
 
 // Settles the person at its current entry: stand point, floor, act, facing; may send it the last metres.
-void take_up_entry(PeopleTick& tick, const std::vector<Person>& persons, Person& person, bool created_here);
+// At the evening duty entry the person calls its household's children home (first call).
+void take_up_entry(PeopleTick& tick, People& people, Person& person, bool created_here);
 
 // Chooses the walking pace of the person's path, keeping the distance walked at tick `at`.
 void choose_pace(const PeopleTick& tick, Person& person, std::int64_t at);

@@ -441,7 +441,8 @@ TEST_F(DayTest, AtGatheringSpotsAPersonTurnsToTheNearestStandingPersonElseToTheP
     other.realm_index = 6;
     other.x = c.other_x;
     if (c.other_walks) other.path = Walk{{{{c.other_x, 0.0}, {c.other_x, 9.0}}, {}, {}, std::nullopt}, 0.0, 1.0};
-    const std::vector<Person> persons = {other};
+    People people;
+    people.persons = {other};
     tick_.cells_after.clear();
     tick_.cells_after[cell_of(other.x, other.z, 2.0)].push_back(0);
     Person person;
@@ -449,7 +450,7 @@ TEST_F(DayTest, AtGatheringSpotsAPersonTurnsToTheNearestStandingPersonElseToTheP
     person.place = 0;
     person.plan_entries = std::make_shared<const std::vector<PlanEntry>>(std::vector<PlanEntry>{e});
     person.plan_entry = 0;
-    take_up_entry(tick_, persons, person, true);
+    take_up_entry(tick_, people, person, true);
     EXPECT_NEAR(person.heading, c.heading, 1e-12) << c.name;
   }
 }

@@ -12,6 +12,10 @@
 
 namespace ov_sim::systems::people {
 
+// The act of a plan entry at which the person calls its household's children home: once when it takes the
+// entry up, once more later from its idle step. The rules call it the household duty.
+inline constexpr auto kCallHomeAct = static_cast<std::uint8_t>(ov_rules::people::schedule::ActivityCode::Duty);
+
 // The phrase that ends a first call (`repeat` false) or a repeat call of a caller with `seed`.
 std::string_view household_phrase(std::uint32_t seed, bool repeat);
 

@@ -1,5 +1,6 @@
 #include "ov_sim/systems/people/household.hpp"
 
+#include "ov_sim/systems/people/idle.hpp"
 #include "ov_sim/testing/people_tick.hpp"
 
 #include <gtest/gtest.h>
@@ -88,6 +89,36 @@ TEST(HouseholdCall, ARepeatIsSilentWhenEveryChildAboutIsNear) {
     const double expected = c.oldest_at >= 0.0 ? -1.5707963267948966 : 3.141592653589793;
     EXPECT_NEAR(smith.heading, expected, 1e-12) << c.name;
   }
+}
+
+TEST(HouseholdCall, TakingUpTheDutyEntryCallsAndTheIdleStepRepeatsOnce211TicksLater) {
+  const std::uint8_t ages[3] = {8, 4, 11};
+  PeopleTickFixture f(smiths_children(ages));
+  f.people.persons.push_back(f.person(7, 20.0, 0.0));  // the 11-year-old plays 20 m away
+  PlanEntry duty;
+  duty.place.point = {0.0, 0.0};
+  duty.place.kind = 0;  // the point itself: no spread
+  duty.end = 28.0;
+  duty.activity = ov_rules::people::schedule::ActivityCode::Duty;
+  Person smith = f.person(kSmith, 0.0, 0.0);
+  smith.plan_entries = std::make_shared<const std::vector<PlanEntry>>(std::vector<PlanEntry>{duty});
+  smith.plan_entry = 0;
+  take_up_entry(f.tick, f.people, smith, true);
+  ASSERT_EQ(f.calls().size(), 1u) << "the first call as the entry is taken up";
+  EXPECT_EQ(smith.called_home_at, f.tick.now);
+  const std::int64_t first = f.tick.now;
+  struct Case {
+    std::int64_t after;
+    std::size_t calls;
+  };
+  for (const Case c : {Case{210, 1}, Case{211, 2}, Case{2000, 2}}) {
+    f.tick.now = first + c.after;
+    idle_step(f.tick, f.people, smith, duty);
+    EXPECT_EQ(f.calls().size(), c.calls) << c.after << " ticks after";
+  }
+  EXPECT_EQ(smith.called_home_at, -1) << "repeated once";
+  const std::uint32_t seed = f.realm().persons[kSmith].id;
+  EXPECT_EQ(call_text(f), "Tove! Sven! " + std::string(household_phrase(seed, true)));
 }
 
 TEST(HouseholdCall, PhrasesComeFromTheSeed) {

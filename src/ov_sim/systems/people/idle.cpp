@@ -3,6 +3,9 @@
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_sim/systems/people/crowd.hpp"
+#include "ov_sim/systems/people/gatherings.hpp"
+#include "ov_sim/systems/people/household.hpp"
+#include "ov_sim/systems/people/internal/heed_steps.hpp"
 
 #include <cmath>
 #include <optional>
@@ -12,6 +15,7 @@ namespace ov_sim::systems::people {
 
 namespace {
 
+using ov_rules::people::schedule::ActivityCode;
 using ov_rules::people::schedule::PlanLocation;
 
 // Salts of the idle draws.
@@ -20,9 +24,23 @@ constexpr std::uint32_t kShuttleJitterZ = 0x0BD794D6;
 constexpr std::uint32_t kShuttlePause = 0x91C35F41;
 constexpr std::uint32_t kPacePause = 0x17AF29AC;
 constexpr std::uint32_t kRoundPause = 0xCCF9476F;
+constexpr std::uint32_t kIdleWanderAngle = 0x9D9AF417;
+constexpr std::uint32_t kIdleWanderRadius = 0x2386BE82;
+constexpr std::uint32_t kIdleWanderPause = 0xA97288ED;
+constexpr std::uint32_t kIdleStrollRadius = 0x2F5E5358;
+constexpr std::uint32_t kIdleStrollAngle = 0xB54A1DC3;
+constexpr std::uint32_t kIdleStrollGait = 0x3B35E82E;
+constexpr std::uint32_t kIdleStrollRunSpeed = 0xC121B299;
+constexpr std::uint32_t kIdleStrollPause = 0x470D7D04;
 
 constexpr double kCompanionReach = 2.8;  // m
 constexpr std::uint8_t kChatAct = 5;
+// Standing still at the spot: a wanderer walks with act 0 instead.
+constexpr auto kStandStillAct = static_cast<std::uint8_t>(ActivityCode::Idle);
+// A stroller runs about as children at play in a knot do.
+constexpr auto kStrollAct = static_cast<std::uint8_t>(ActivityCode::KnotCircle);
+// Ticks after the first household call before the sharper repeat.
+constexpr std::int64_t kRepeatCallAfter = 211;
 
 // A pause of up to n whole seconds, in ticks.
 std::int64_t idle_pause(std::int64_t tick, std::uint32_t realm_index, std::uint32_t salt, double n) {
@@ -94,6 +112,46 @@ void round_stations(PeopleTick& tick, const std::vector<Person>& persons, Person
   person.next_act_at = next_after(tick, person, pause, 300);
 }
 
+// A point `radius` metres from the entry's point at `angle`, shortened so that the walk there stops short of
+// solids; none when it lies in the place's blocked ground or the way is blocked from the start.
+std::optional<path::Point> walk_target_round(PeopleTick& tick, const Person& person, const PlanEntry& e,
+                                             double radius, double angle) {
+  const path::Point q{e.place.point.x + radius * ov_base::cos(angle), e.place.point.z + radius * ov_base::sin(angle)};
+  if (heed::internal::in_blocked_area(tick, person.place, q.x, q.z)) return std::nullopt;
+  return clear_target(tick, person, q);
+}
+
+void wander(PeopleTick& tick, const std::vector<Person>& persons, Person& person, const PlanEntry& e) {
+  const std::uint32_t me = person.realm_index;
+  const double radius = 1.0 + 3.2 * idle_draw(tick.now, me, kIdleWanderRadius);
+  const double angle = ov_base::kTwoPi * idle_draw(tick.now, me, kIdleWanderAngle);
+  const std::optional<path::Point> to = walk_target_round(tick, person, e, radius, angle);
+  // Indoors the claims that count are those on the person's own floor.
+  if (to && !destination_taken(tick.claims, persons, me, to->x, to->z, person.ground_y.has_value(),
+                               person.ground_y.value_or(0.0))) {
+    const std::uint8_t act = entry_act(e) == kStandStillAct ? 0 : entry_act(e);
+    walk_to(tick, persons, person, to->x, to->z, 1.0, act, false, nullptr);
+  }
+  person.next_act_at = tick.now + idle_pause(tick.now, me, kIdleWanderPause, 22.0) + 240;
+}
+
+void stroll(PeopleTick& tick, People& people, Person& person, const PlanEntry& e) {
+  if (e.group || e.spot == kFormationMilling) {
+    arrange_gathering(tick, people, person, e);
+    return;
+  }
+  const std::uint32_t me = person.realm_index;
+  const double radius = 1.5 + 5.0 * idle_draw(tick.now, me, kIdleStrollRadius);
+  const double angle = ov_base::kTwoPi * idle_draw(tick.now, me, kIdleStrollAngle);
+  if (const std::optional<path::Point> to = walk_target_round(tick, person, e, radius, angle)) {
+    const double speed = idle_draw(tick.now, me, kIdleStrollGait) >= 0.6
+                             ? kWalkSpeed
+                             : (0.85 + 0.35 * idle_draw(tick.now, me, kIdleStrollRunSpeed)) * 2.6;
+    walk_to(tick, people.persons, person, to->x, to->z, speed, kStrollAct, false, nullptr);
+  }
+  person.next_act_at = next_after(tick, person, idle_pause(tick.now, me, kIdleStrollPause, 5.0), 30);
+}
+
 }  // namespace
 
 double idle_draw(std::int64_t tick, std::uint32_t realm_index, std::uint32_t salt) {
@@ -160,7 +218,13 @@ void face_companion(PeopleTick& tick, const std::vector<Person>& persons, Person
   }
 }
 
-void idle_step(PeopleTick& tick, const std::vector<Person>& persons, Person& person, const PlanEntry& entry) {
+void idle_step(PeopleTick& tick, People& people, Person& person, const PlanEntry& entry) {
+  const std::vector<Person>& persons = people.persons;
+  if (entry_act(entry) == kCallHomeAct && person.called_home_at >= 1 &&
+      tick.now - person.called_home_at >= kRepeatCallAfter) {
+    person.called_home_at = -1;  // one repeat only
+    call_household_home(tick, people, person, true);
+  }
   if (tick.now < person.next_act_at) {
     face_companion(tick, persons, person, entry);
     return;
@@ -180,9 +244,10 @@ void idle_step(PeopleTick& tick, const std::vector<Person>& persons, Person& per
       round_stations(tick, persons, person, entry);
       return;
     case IdleKind::Wander:
+      wander(tick, persons, person, entry);
+      return;
     case IdleKind::Stroll:
-      // Their walks are made safe by the gatherings' clear-target test and a gathering's stroll is arranged
-      // there; until they join, these persons stand at their spot.
+      stroll(tick, people, person, entry);
       return;
   }
   // Other bytes name no idle activity: the person stands.

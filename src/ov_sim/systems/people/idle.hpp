@@ -1,5 +1,6 @@
 // This file defines how a person standing at its plan entry passes the time (`idle_step`): it stays and
-// chats, shuttles between two spots, paces a line, goes from station to station (`IdleKind`), and how a
+// chats, shuttles between two spots, paces a line, wanders or strolls round its spot (or stands in its
+// gathering), goes from station to station (`IdleKind`), repeats a household call, and how a
 // standing person turns to a companion beside it (`face_companion`). The per-person step calls the idle step
 // on a plan check that kept the entry, while the person neither walks nor has a parked path.
 //
@@ -29,7 +30,8 @@ double path_duration(const Person& person);
 // chatting (act 5), or gives it back the entry's act when nobody stands by.
 void face_companion(PeopleTick& tick, const std::vector<Person>& persons, Person& person, const PlanEntry& entry);
 
-// One idle step of a standing person at its current entry `entry`.
-void idle_step(PeopleTick& tick, const std::vector<Person>& persons, Person& person, const PlanEntry& entry);
+// One idle step of a standing person at its current entry `entry`. Takes the whole resource: a stroll may
+// arrange a gathering and a caller may call its household home again.
+void idle_step(PeopleTick& tick, People& people, Person& person, const PlanEntry& entry);
 
 }  // namespace ov_sim::systems::people

@@ -51,7 +51,7 @@ class IdleTest : public ::testing::Test {
   std::optional<path::Point> idle(std::size_t i, const PlanEntry& e) {
     Person person = people_.persons[i];
     person.next_act_at = tick_.now;
-    idle_step(tick_, people_.persons, person, e);
+    idle_step(tick_, people_, person, e);
     people_.persons[i] = person;
     if (!person.path) return std::nullopt;
     return person.path->path.points.back();
@@ -120,6 +120,57 @@ TEST_F(IdleTest, PaceWithoutALineStandsAndWithOneWalksAlongIt) {
   ASSERT_TRUE(to.has_value());
   EXPECT_NEAR(to->x, 0.0, 1e-12);
   EXPECT_NEAR(to->z, -1.3, 1e-12);
+}
+
+TEST_F(IdleTest, WanderAndStrollWalkRoundTheSpotWithinTheirReach) {
+  struct Case {
+    std::string name;
+    IdleKind kind;
+    ov_rules::people::schedule::ActivityCode act;
+    double nearest;
+    double farthest;
+    std::uint8_t walk_act;
+  };
+  using ov_rules::people::schedule::ActivityCode;
+  const std::vector<Case> cases = {
+      {"wander 1 to 4.2 m; standing still walks as act 0", IdleKind::Wander, ActivityCode::Idle, 1.0, 4.2, 0},
+      {"wander keeps the entry's act", IdleKind::Wander, ActivityCode::Hammer, 1.0, 4.2,
+       static_cast<std::uint8_t>(ActivityCode::Hammer)},
+      {"stroll 1.5 to 6.5 m as at play", IdleKind::Stroll, ActivityCode::Idle, 1.5, 6.5, 11},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    people_.persons.clear();
+    add(0, 10.0, 10.0);
+    add(1, 10.0, 10.0);
+    PlanEntry e = entry(c.kind, 10.0, 10.0);
+    e.activity = c.act;
+    const auto first = idle(0, e);
+    const auto second = idle(1, e);
+    ASSERT_TRUE(first.has_value());
+    ASSERT_TRUE(second.has_value());
+    EXPECT_NE(*first, *second) << "the draw depends on the person";
+    for (const path::Point p : {*first, *second}) {
+      const double d = std::hypot(p.x - 10.0, p.z - 10.0);
+      EXPECT_GE(d, c.nearest - 1e-9);
+      EXPECT_LT(d, c.farthest);
+    }
+    EXPECT_EQ(people_.persons[0].act, c.walk_act);
+    EXPECT_GT(people_.persons[0].next_act_at, tick_.now);
+  }
+}
+
+TEST_F(IdleTest, StrollOfAMillingGatheringIsArrangedByTheGathering) {
+  add(0, 0.0, 0.0);
+  PlanEntry e = entry(IdleKind::Stroll, 0.0, 0.0);
+  e.spot = kFormationMilling;
+  people_.persons[0].x = 3.0;
+  const auto to = idle(0, e);
+  ASSERT_TRUE(to.has_value());
+  // Milling: a slow walk to within 2.1 m of the centre, not a stroll of 1.5 m or more at play.
+  EXPECT_LE(std::hypot(to->x, to->z), 2.1);
+  EXPECT_EQ(people_.persons[0].act, 0);
+  EXPECT_EQ(people_.persons[0].path->speed, 0.6);
 }
 
 TEST_F(IdleTest, DrawsDependOnThePersonAndTheTick) {

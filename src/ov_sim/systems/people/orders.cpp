@@ -4,6 +4,7 @@
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_sim/systems/people/crowd.hpp"
+#include "ov_sim/systems/people/heed.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -20,12 +21,21 @@ constexpr std::uint8_t kConfrontAct = 18;
 // The spot kind of a destination an order gives.
 constexpr std::uint8_t kOrderSpotKind = 17;
 
-const PlayerSighting* sighting_of(const PeopleTick& tick, std::uint32_t body) {
-  for (const PlayerSighting& s : tick.sightings) {
-    if (s.body == body) return &s;
+// The index of `body`'s sighting this tick, none when the persons do not see it.
+std::optional<std::size_t> sighting_index(const PeopleTick& tick, std::uint32_t body) {
+  for (std::size_t i = 0; i < tick.sightings.size(); ++i) {
+    if (tick.sightings[i].body == body) return i;
   }
-  return nullptr;
+  return std::nullopt;
 }
+
+const PlayerSighting* sighting_of(const PeopleTick& tick, std::uint32_t body) {
+  const std::optional<std::size_t> i = sighting_index(tick, body);
+  return i ? &tick.sightings[*i] : nullptr;
+}
+
+// Fear only grows to 10.
+void raise_fear(HeedMemory& memory, double by) { memory.fear = std::min(memory.fear + by, 10.0); }
 
 void turn_to(Person& person, double x, double z) {
   const double dx = x - person.x;
@@ -72,7 +82,7 @@ ov_rules::people::schedule::PlanLocation order_spot(double x, double z, double y
   return spot;
 }
 
-void talk(PeopleTick& tick, Person& person, const TalkOrder& order) {
+void talk(PeopleTick& tick, People& people, Person& person, const TalkOrder& order) {
   // Rounded half away from zero; the cast saturates and turns NaN into 0.
   const auto n = ov_base::saturating_cast<std::int64_t>(std::round(order.seconds * 30.0));
   const std::int64_t until = tick_after(tick.now, n);
@@ -88,6 +98,8 @@ void talk(PeopleTick& tick, Person& person, const TalkOrder& order) {
   look_at(tick, person, order.player, n);
   person.talk_with = order.player;
   person.talk_until = until;
+  // A talk makes the player known: heed's acknowledgements change once the pair has talked.
+  heed::memory_entry(people, person.realm_index, order.player, tick.now).talked_at = tick.now;
   const PlayerSighting* player = sighting_of(tick, order.player);
   if (!person.path && player != nullptr) {
     const PlanEntry* e = person.current_entry();
@@ -159,14 +171,23 @@ void calm_down(const PeopleTick& tick, Person& person) {
   calm_reset(tick, person);
 }
 
-// Confronting a player; fleeing (bit 0 of `sub`) and the offence the person remembers belong to its heed.
-void provoke(const PeopleTick& tick, Person& person, const ProvokeOrder& order, std::uint8_t sub) {
+// The person remembers the offence and grows afraid; with bit 0 of `sub` it flees from the player, else it
+// confronts him. Either reaction needs the player in sight.
+void provoke(PeopleTick& tick, People& people, Person& person, const ProvokeOrder& order, std::uint8_t sub) {
   if (person.mode == mode_code(HeedMode::Fleeing) || person.mode == mode_code(HeedMode::Held) || person.held != 0) {
     return;
   }
-  if ((sub & 1u) != 0) return;
-  const PlayerSighting* player = sighting_of(tick, order.player);
-  if (player == nullptr) return;
+  HeedMemory& memory = heed::memory_entry(people, person.realm_index, order.player, tick.now);
+  memory.offence += 1.0;
+  const bool flees = (sub & 1u) != 0;
+  raise_fear(memory, flees ? 2.0 : 1.0);
+  const std::optional<std::size_t> seen = sighting_index(tick, order.player);
+  if (!seen) return;
+  if (flees) {
+    heed::flee(tick, people.persons, person, *seen, std::nullopt);
+    return;
+  }
+  const PlayerSighting* player = &tick.sightings[*seen];
   person.at_spot = 0;
   if (person.mode != mode_code(HeedMode::Confronting)) {
     person.mode = mode_code(HeedMode::Confronting);
@@ -187,7 +208,7 @@ void hold(PeopleTick& tick, const std::vector<Person>& persons, Person& person, 
   drop_paths(person);
 }
 
-void release(PeopleTick& tick, Person& person, const ReleaseOrder& order) {
+void release(PeopleTick& tick, People& people, Person& person, const ReleaseOrder& order) {
   person.held = 0;
   person.x = order.x;
   person.z = order.z;
@@ -208,12 +229,19 @@ void release(PeopleTick& tick, Person& person, const ReleaseOrder& order) {
     case static_cast<std::uint32_t>(ReleaseHow::StayHeld):
       person.mode = mode_code(HeedMode::Held);
       return;
-    case static_cast<std::uint32_t>(ReleaseHow::Afraid):
+    case static_cast<std::uint32_t>(ReleaseHow::Afraid): {
       person.mode = mode_code(HeedMode::Calm);
-      // Afraid of a player in sight: its heed takes over from here; else as a calm release.
-      if (sighting_of(tick, order.player) != nullptr) return;
-      calm_reset(tick, person);
+      const std::optional<std::size_t> seen = sighting_index(tick, order.player);
+      if (!seen) {
+        calm_reset(tick, person);  // nobody to be afraid of: as a calm release
+        return;
+      }
+      HeedMemory& memory = heed::memory_entry(people, person.realm_index, order.player, tick.now);
+      memory.offence += 1.0;
+      raise_fear(memory, 2.0);
+      heed::flee(tick, people.persons, person, *seen, std::nullopt);
       return;
+    }
     default:
       person.mode = mode_code(HeedMode::Calm);
       calm_reset(tick, person);
@@ -248,7 +276,7 @@ void apply(PeopleTick& tick, People& people, const PersonOrder& order) {
       [&](const auto& values) {
         using T = std::decay_t<decltype(values)>;
         if constexpr (std::is_same_v<T, TalkOrder>) {
-          talk(tick, person, values);
+          talk(tick, people, person, values);
         } else if constexpr (std::is_same_v<T, SummonOrder>) {
           summon(tick, persons, person, values);
         } else if constexpr (std::is_same_v<T, FaceOrder>) {
@@ -260,11 +288,11 @@ void apply(PeopleTick& tick, People& people, const PersonOrder& order) {
         } else if constexpr (std::is_same_v<T, CalmDownOrder>) {
           calm_down(tick, person);
         } else if constexpr (std::is_same_v<T, ProvokeOrder>) {
-          provoke(tick, person, values, order.sub);
+          provoke(tick, people, person, values, order.sub);
         } else if constexpr (std::is_same_v<T, HoldOrder>) {
           hold(tick, persons, person, values);
         } else if constexpr (std::is_same_v<T, ReleaseOrder>) {
-          release(tick, person, values);
+          release(tick, people, person, values);
         } else {
           // Remove and Mark were applied above, without taking a person out.
           ov_base::fatal("order applied to a person out of its slot");

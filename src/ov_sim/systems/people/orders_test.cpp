@@ -2,6 +2,7 @@
 
 #include "ov_rules/testing/people_realm.hpp"
 #include "ov_sim/empty_world.hpp"
+#include "ov_sim/systems/people/heed.hpp"
 
 #include <gtest/gtest.h>
 
@@ -118,6 +119,18 @@ TEST_F(OrdersTest, TalkLengthsRoundAndTickSumsSaturate) {
   }
 }
 
+TEST_F(OrdersTest, TalkIsRememberedAsTheDayThePairTalked) {
+  EXPECT_TRUE(people_.heed_memory.empty());
+  order(2, TalkOrder{kPlayer, 2.0});
+  tick_.now = 1200;
+  order(2, TalkOrder{kPlayer, 2.0});
+  ASSERT_EQ(people_.heed_memory.size(), 1u);
+  const HeedMemory& memory = people_.heed_memory.begin()->second;
+  ASSERT_TRUE(memory.talked_at.has_value());
+  EXPECT_EQ(*memory.talked_at, 1200);
+  EXPECT_EQ(memory.first_seen, 1000) << "one memory, kept from the first talk";
+}
+
 TEST_F(OrdersTest, TalkTurnsAStandingPersonToThePlayer) {
   order(2, TalkOrder{kPlayer, 2.0});
   EXPECT_NEAR(stander().heading, std::atan2(5.0, -3.0), 1e-12);
@@ -216,6 +229,63 @@ TEST_F(OrdersTest, ProvokeWithoutTheFleeBitConfrontsThePlayer) {
   EXPECT_EQ(stander().heed_target, kPlayer);
   EXPECT_EQ(stander().look_until, 1600);
   EXPECT_NEAR(stander().heading, std::atan2(5.0, -3.0), 1e-12);
+}
+
+TEST_F(OrdersTest, ProvokeRaisesOffenceAndFearAndWithTheFleeBitMakesThePersonRun) {
+  struct Case {
+    std::string name;
+    std::uint8_t sub;
+    std::uint32_t player;
+    double fear_before;
+    double fear_after;
+    HeedMode mode;
+  };
+  const std::vector<Case> cases = {
+      {"fleeing at fear 9.5 stops at 10", 1, kPlayer, 9.5, 10.0, HeedMode::Fleeing},
+      {"fleeing adds 2", 1, kPlayer, 3.0, 5.0, HeedMode::Fleeing},
+      {"confronting adds 1, also up to 10", 0, kPlayer, 9.5, 10.0, HeedMode::Confronting},
+      {"out of sight: afraid, but nobody to run from", 1, 77, 3.0, 5.0, HeedMode::Calm},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    people_.heed_memory.clear();
+    stander().mode = mode_code(HeedMode::Calm);
+    stander().path.reset();
+    HeedMemory& memory = heed::memory_entry(people_, 2, c.player, tick_.now);
+    memory.fear = c.fear_before;
+    memory.offence = 2.0;
+    order(2, ProvokeOrder{c.player}, c.sub);
+    const HeedMemory& after = heed::memory_entry(people_, 2, c.player, tick_.now);
+    EXPECT_EQ(after.fear, c.fear_after);
+    EXPECT_EQ(after.offence, 3.0);
+    EXPECT_EQ(stander().mode, mode_code(c.mode));
+    if (c.mode == HeedMode::Fleeing) {
+      EXPECT_EQ(stander().heed_target, kPlayer);
+      ASSERT_TRUE(stander().path.has_value()) << "running";
+      const path::Point end = stander().path->path.points.back();
+      // Away from the player at (0, 3): 22 m on from (5, 0).
+      EXPECT_GT(std::hypot(end.x, end.z - 3.0), std::hypot(5.0, 3.0) + 15.0);
+    }
+  }
+  // A fleeing person is not provoked again.
+  people_.heed_memory.clear();
+  order(2, ProvokeOrder{kPlayer}, 1);
+  ASSERT_EQ(stander().mode, mode_code(HeedMode::Fleeing));
+  order(2, ProvokeOrder{kPlayer}, 1);
+  EXPECT_EQ(heed::memory_entry(people_, 2, kPlayer, tick_.now).offence, 1.0);
+}
+
+TEST_F(OrdersTest, ReleaseAfraidOfAPlayerInSightFleesFromHim) {
+  order(2, HoldOrder{5});
+  stander().plan_entry = 0;
+  order(2, ReleaseOrder{7.0, 0.0, 8.0, 0.5, static_cast<std::uint32_t>(ReleaseHow::Afraid), kPlayer});
+  EXPECT_EQ(stander().held, 0u);
+  EXPECT_EQ(stander().mode, mode_code(HeedMode::Fleeing));
+  EXPECT_EQ(stander().heed_target, kPlayer);
+  EXPECT_TRUE(stander().path.has_value());
+  const HeedMemory& memory = heed::memory_entry(people_, 2, kPlayer, tick_.now);
+  EXPECT_EQ(memory.fear, 2.0);
+  EXPECT_EQ(memory.offence, 1.0);
 }
 
 }  // namespace

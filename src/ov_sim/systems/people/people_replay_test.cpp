@@ -2,6 +2,7 @@
 // simulation's state digest after every step: day plans and route searches land on any tick, and nothing
 // the people do may depend on when.
 #include "ov_platform/testing/job_workers.hpp"
+#include "ov_rules/testing/people_town.hpp"
 #include "ov_sim/systems/people/people.hpp"
 #include "ov_sim/testing/replay.hpp"
 #include "ov_sim/testing/town_sim.hpp"
@@ -10,6 +11,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace ov_sim::systems::people {
@@ -25,11 +27,21 @@ struct TownRun {
   std::int32_t last_day = 0;
 };
 
+// The test town with a play square round it: without one the body movement holds every player at the
+// town's centre, and the walker below would never walk.
+std::shared_ptr<const ov_realm::Realm> open_town() {
+  auto realm = std::make_shared<ov_realm::Realm>(*ov_rules::testing::town_realm());
+  realm->header.half_extent = 1000.0;
+  realm->header.centre_point = ov_realm::Point{0.0, 0.0};
+  realm->header.extra_value = 1000.0;
+  return realm;
+}
+
 TownRun run_town(unsigned workers) {
   ov_platform::testing::ScopedJobWorkers pool(workers);
   TownRun run;
   {
-    ov_sim::testing::TownSim town(6.0);
+    ov_sim::testing::TownSim town(6.0, open_town());
     town.add_player(0.0, 0.0);
     const std::uint32_t walker = town.add_player(-60.0, 40.0);
     for (int k = 0; k < kTicks; ++k) {

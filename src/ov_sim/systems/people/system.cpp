@@ -35,7 +35,7 @@ void gather_sightings(People& people, const ids::Ids& ids, const PeoplePlayers& 
   for (const auto& [id, entity] : ids.map) {
     const auto player = players.get(entity);
     if (!player) continue;
-    const auto& [who, body_ref, combat, rider] = *player;
+    const auto& [who, body_ref, combat, rider, indoors] = *player;
     const components::Body& body = body_ref.read();
     if (combat.state > kLastSeenCombatState) continue;
     PlayerSighting s;
@@ -46,6 +46,12 @@ void gather_sightings(People& people, const ids::Ids& ids, const PeoplePlayers& 
     s.z = body.z;
     s.radius = body.radius;
     s.body = who.value;
+    if (indoors != nullptr && indoors->inside != 0) {
+      s.inside = 1;
+      s.room = indoors->room;
+      s.floor = indoors->floor;
+    }
+    s.armed = combat.sheathed ? 0 : 1;
     s.riding = rider != nullptr && rider->horse != 0 ? 1 : 0;
     s.swinging = combat.state == 1 || combat.state == 2 ? 1 : 0;
     s.striking = combat.state == 2 ? 1 : 0;

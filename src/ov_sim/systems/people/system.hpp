@@ -9,7 +9,7 @@
 // confronts, flees) within its step, and the crowd pass follows the step.
 //
 // Not here yet: law and fights (outlaw places, the busy set), weather (rain counts as 0, the sky is clear),
-// the players' drawn weapons and rooms, and the players' coming positions.
+// and the players' coming positions.
 #pragma once
 
 #include "ov_ecs/ecs.hpp"
@@ -22,6 +22,7 @@
 #include "ov_sim/options.hpp"
 #include "ov_sim/plans.hpp"
 #include "ov_sim/riding.hpp"
+#include "ov_sim/systems/doors.hpp"
 #include "ov_sim/systems/people/day_plan.hpp"
 #include "ov_sim/systems/people/orders.hpp"
 #include "ov_sim/systems/people/people.hpp"
@@ -33,10 +34,12 @@
 
 namespace ov_sim::systems::people {
 
-// The players as the people system reads them.
+// The players as the people system reads them: where they stand and face, whether a weapon is out or a
+// blow under way, whether they ride, and the room they are in.
 using PeoplePlayers =
     ov_ecs::Query<const components::Id&, ov_ecs::Mut<components::Body>, const fighting::Combat&,
-                  ov_ecs::Option<const riding::Rider&>, ov_ecs::With<components::Player>>;
+                  ov_ecs::Option<const riding::Rider&>, ov_ecs::Option<const doors::Indoors&>,
+                  ov_ecs::With<components::Player>>;
 
 // Lists the system keeps from tick to tick.
 struct PeopleScratch {
