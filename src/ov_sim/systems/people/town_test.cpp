@@ -1,11 +1,11 @@
 // The people system in the test town with scripted players: heed reads the players' drawn weapons, horses
 // and rooms from their components, persons push past each other, and a death in the fights ends in a
 // funeral with its lament. Each test drives the whole simulation step, not the people's pieces.
-#include "ov_sim/systems/people/system.hpp"
-
 #include "ov_rules/testing/people_town.hpp"
 #include "ov_sim/lookups.hpp"
+#include "ov_sim/spawn.hpp"
 #include "ov_sim/systems/graves.hpp"
+#include "ov_sim/systems/people/system.hpp"
 #include "ov_sim/testing/town_sim.hpp"
 
 #include <gtest/gtest.h>
@@ -121,7 +121,7 @@ TEST(PeopleInTown, APersonNearAnArmedPlayerOnFootGrowsUneasyAndCalmsOnceTheBlade
   struct Case {
     std::string name;
     bool sheathed;
-    std::uint32_t horse;
+    std::uint32_t horse;  // 0: on foot
     bool uneasy;
   };
   const std::vector<Case> cases = {
@@ -149,7 +149,12 @@ TEST(PeopleInTown, APersonNearAnArmedPlayerOnFootGrowsUneasyAndCalmsOnceTheBlade
     orders.push_back({0, *picked, ReleaseOrder{0.0, 0.0, -5.0, 0.0, 0, 0}});
     town.step();
     town_combat(town, player).sheathed = c.sheathed;
-    find_entity_mut(town.sim().world, player)->get_mut<riding::Rider>()->horse = c.horse;
+    if (c.horse != 0) {
+      // A real horse under the player: riders of a horse that does not exist are set down.
+      const std::uint32_t horse = spawn_horse(town.sim().world, 0.0, 0.0, 0.0);
+      give_horse(town.sim().world, horse, player);
+      find_entity_mut(town.sim().world, player)->get_mut<riding::Rider>()->horse = horse;
+    }
     bool was_uneasy = false;
     for (int i = 0; i < 10; ++i) {
       town.step();
