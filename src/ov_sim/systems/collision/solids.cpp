@@ -117,12 +117,17 @@ void keep_in_bounds(const ground::WorldAccess& world, components::Body& body) {
   const std::optional<ground::Rect> rect = world.bounds();
   if (!rect) return;
   const double r = body.radius;
+  // A side narrower than the body leaves no room on it: the body stands at its middle (clamping with the
+  // low limit above the high one is undefined).
+  const auto limit = [r](double v, double lo, double hi) {
+    return lo + r <= hi - r ? std::clamp(v, lo + r, hi - r) : lo + (hi - lo) * 0.5;
+  };
   if (body.x < rect->min_x + r || body.x > rect->max_x - r) {
-    body.x = std::clamp(body.x, rect->min_x + r, rect->max_x - r);
+    body.x = limit(body.x, rect->min_x, rect->max_x);
     body.vx = 0.0;
   }
   if (body.z < rect->min_z + r || body.z > rect->max_z - r) {
-    body.z = std::clamp(body.z, rect->min_z + r, rect->max_z - r);
+    body.z = limit(body.z, rect->min_z, rect->max_z);
     body.vz = 0.0;
   }
 }

@@ -3,6 +3,7 @@
 #include "ov_rules/testing/people_realm.hpp"
 #include "ov_sim/empty_world.hpp"
 #include "ov_sim/systems/people/crowd.hpp"
+#include "ov_sim/systems/people/gatherings.hpp"
 
 #include <gtest/gtest.h>
 
