@@ -17,6 +17,7 @@
 #include "ov_sim/schedule.hpp"
 #include "ov_sim/seed.hpp"
 #include "ov_sim/spatial.hpp"
+#include "ov_sim/systems/acts/least_links.hpp"
 #include "ov_sim/systems/climb/edges.hpp"
 #include "ov_sim/systems/collision.hpp"
 #include "ov_sim/systems/coop.hpp"
@@ -127,7 +128,7 @@ constexpr StartingStep kSteps[] = {
     {"channel rested", nullptr},
     // Four single channels, then the law group; its listens of doorLocked and enemyDied find the channels of
     // the first group and change nothing.
-    {"channel hurt", nullptr},
+    {"channel hurt", [](BuildContext& c) { events::listen<systems::combat::PlayerHurt>(c.world.resource_mut<events::Events>()); }},
     {"channel chestOpened", nullptr},
     {"channel died", nullptr},
     {"channel downed", nullptr},

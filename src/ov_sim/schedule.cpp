@@ -6,16 +6,19 @@
 #include "ov_sim/history.hpp"
 #include "ov_sim/plans.hpp"
 #include "ov_sim/spatial.hpp"
+#include "ov_sim/systems/acts/wake.hpp"
 #include "ov_sim/systems/climb/climbing.hpp"
 #include "ov_sim/systems/climb/edges.hpp"
 #include "ov_sim/systems/collision/fall_harm.hpp"
 #include "ov_sim/systems/collision/movement.hpp"
 #include "ov_sim/systems/collision/separation.hpp"
+#include "ov_sim/systems/discovery.hpp"
 #include "ov_sim/systems/doors.hpp"
 #include "ov_sim/systems/graves.hpp"
 #include "ov_sim/systems/people/system.hpp"
 #include "ov_sim/systems/player/controls.hpp"
 #include "ov_sim/systems/teams.hpp"
+#include "ov_sim/systems/travel.hpp"
 
 #include <array>
 #include <utility>
@@ -34,11 +37,12 @@ constexpr ov_ecs::SystemConfigs (*kSystem)() = &ov_ecs::system<F>;
 // `nullptr`: the system does not exist yet; its owner puts it here when it lands.
 constexpr SystemRow kTickRows[] = {
     {S::LawBegin, 1, "day system: the people's day from the clock, the people-plans lane", kSystem<&plans::day_system>},
-    {S::Wake, 1, "wake system (save): beings restored from a save come back with fresh ids", nullptr},
+    {S::Wake, 1, "wake system (save): beings restored from a save come back with fresh ids",
+     kSystem<&systems::acts::wake_sleepers>},
     {S::Status, 1, "weather system: PlayWeather from the weather timeline, wind from the seed", nullptr},
     {S::Status, 2, "water-wave system: WaterWaves from the weather", nullptr},
     {S::Status, 3, "status system: ongoing effects through the fight parameter", nullptr},
-    {S::PlayerItems, 1, "waystone travel (systems::travel)", nullptr},
+    {S::PlayerItems, 1, "waystone travel (systems::travel)", kSystem<&systems::travel::waystone_travel>},
     {S::PlayerItems, 2, "a player-input system working with the clock", nullptr},
     {S::PlayerItems, 3, "loot system (systems::items::loot)", nullptr},
     {S::PlayerItems, 4, "trade-talk system (systems::trade::talk)", nullptr},
@@ -77,7 +81,7 @@ constexpr SystemRow kTickRows[] = {
     {S::RidersThrown, 2, "beings aboard boats", nullptr},
     {S::Death, 1, "co-op system (systems::coop)", nullptr},
     {S::Death, 2, "death drops (systems::items::death)", nullptr},
-    {S::Death, 3, "journeys (systems::travel)", nullptr},
+    {S::Death, 3, "journeys (systems::travel)", kSystem<&systems::travel::journeys_system>},
     {S::Move, 1, "body movement against ground and water", kSystem<&systems::collision::move_bodies>},
     {S::Move, 2, "hurts from falls through the fight parameter", kSystem<&systems::collision::apply_fall_hurts>},
     {S::Move, 3, "boats (systems::boats)", nullptr},
@@ -101,8 +105,8 @@ constexpr SystemRow kTickRows[] = {
     {S::WorldState, 4, "law (systems::law)", nullptr},
     {S::WorldState, 5, "graves (systems::graves)", kSystem<&systems::graves::graves_system>},
     {S::WorldState, 6, "riding of persons and dismount orders", nullptr},
-    {S::WorldState, 7, "travel discovery (systems::travel)", nullptr},
-    {S::WorldState, 8, "players' journeys (systems::travel)", nullptr},
+    {S::WorldState, 7, "travel discovery (systems::travel)", kSystem<&systems::travel::discovery_system>},
+    {S::WorldState, 8, "players' journeys (systems::travel)", kSystem<&systems::travel::break_journeys>},
     {S::WorldState, 9, "trader set-up (systems::trader)", nullptr},
     {S::WorldState, 10, "keepers (systems::trade::talk)", nullptr},
     {S::WorldState, 11, "rest recorder: rested events into the save carry", nullptr},
