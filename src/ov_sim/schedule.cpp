@@ -6,6 +6,7 @@
 #include "ov_sim/history.hpp"
 #include "ov_sim/plans.hpp"
 #include "ov_sim/spatial.hpp"
+#include "ov_sim/systems/acts/social.hpp"
 #include "ov_sim/systems/acts/wake.hpp"
 #include "ov_sim/systems/climb/climbing.hpp"
 #include "ov_sim/systems/climb/edges.hpp"
@@ -43,7 +44,8 @@ constexpr SystemRow kTickRows[] = {
     {S::Status, 2, "water-wave system: WaterWaves from the weather", nullptr},
     {S::Status, 3, "status system: ongoing effects through the fight parameter", nullptr},
     {S::PlayerItems, 1, "waystone travel (systems::travel)", kSystem<&systems::travel::waystone_travel>},
-    {S::PlayerItems, 2, "a player-input system working with the clock", nullptr},
+    {S::PlayerItems, 2, "a player-input system working with the clock",
+     kSystem<&systems::acts::hold_for_social_acts>},
     {S::PlayerItems, 3, "loot system (systems::items::loot)", nullptr},
     {S::PlayerItems, 4, "trade-talk system (systems::trade::talk)", nullptr},
     {S::PlayerItems, 5, "shop system (systems::trade::shop)", nullptr},
@@ -66,7 +68,7 @@ constexpr SystemRow kTickRows[] = {
     {S::PlayerMove, 4, "horses moved by their reins (systems::horse)", nullptr},
     {S::PlayerMove, 5, "boat steering by players", nullptr},
     {S::PlayerMove, 6, "player walking", kSystem<&systems::player::player_slipping>},
-    {S::PlayerMove, 7, "players' social acts", nullptr},
+    {S::PlayerMove, 7, "players' social acts", kSystem<&systems::acts::social_acts_system>},
     {S::OtherBodies, 1, "blows of other bodies through the fight parameter", nullptr},
     {S::OtherBodies, 2, "loose horses and players beside boats", nullptr},
     {S::Foes, 1, "nearby index (spatial): rebuilds Nearby", kSystem<&spatial::rebuild_nearby>},
