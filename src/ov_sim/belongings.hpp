@@ -35,17 +35,43 @@ struct Knight {
   friend bool operator==(const Knight&, const Knight&) = default;
 };
 
-// How a knight died: the text the death report shows.
+// How a knight fell and where he wakes, from the moment he gives up until he wakes. `text` is the wake place's
+// name, which the death report shows.
+//
+// Names: the death-drops Part calls this record `waking`, and `text` its `place`.
 struct DeathRecord {
   std::string text{};
+  std::uint64_t kind = 0;  // 1: the wake spot is searched for and faces away from (ref_x, ref_z); else 0
+  double ref_x = 0.0;      // the reference point of a kind-1 place
+  double ref_z = 0.0;
+  double dest_x = 0.0;  // where to wake
+  double dest_z = 0.0;
+  double elapsed = 0.0;            // s since giving up; a running sum of 1/30
+  std::uint32_t gold_lost = 0;     // coins left in the sack
+  std::uint32_t stacks_lost = 0;   // bag places left in the sack
+  bool known = false;              // the destination is a found waystone
   friend bool operator==(const DeathRecord&, const DeathRecord&) = default;
 };
 
-// A being that can die and be revived. All none or zero while alive and nobody revives it.
+// The raising a knight carries out by reading a scroll over a fallen one.
+//
+// Names: the death-drops Part calls these the reader's `revive_target`, `revive_slot` and `revive_elapsed`.
+struct MortalMark {
+  std::uint32_t id = 0;    // the fallen player being raised; never 0 while the mark is present
+  std::uint32_t kind = 0;  // the bag place holding the scroll
+  double value = 0.0;      // s of reading so far; a running sum of 1/30
+  friend bool operator==(const MortalMark&, const MortalMark&) = default;
+};
+
+// A being that can die and be revived. All none or zero while alive and nobody revives it. `reviver` and
+// `revive_time` are what the death report shows of a reading over this knight; `revive` is the progress of
+// a teammate's revive or a reading, 0 to 1 (the co-op and death-drops Parts' `revive_progress`).
 struct Mortal {
   std::optional<DeathRecord> death{};
   std::uint32_t reviver = 0;  // id of the player reviving it; 0 = nobody
   double revive_time = 0.0;   // seconds of reviving so far
+  std::optional<MortalMark> mark{};
+  double revive = 0.0;
   friend bool operator==(const Mortal&, const Mortal&) = default;
 };
 

@@ -16,6 +16,7 @@
 #include "ov_ecs/ecs.hpp"
 #include "ov_realm/testing/realm_writer.hpp"
 #include "ov_sim/belongings.hpp"
+#include "ov_sim/boating.hpp"
 #include "ov_sim/builder.hpp"
 #include "ov_sim/clock.hpp"
 #include "ov_sim/components.hpp"
@@ -30,6 +31,7 @@
 #include "ov_sim/systems/acts/least_links.hpp"
 #include "ov_sim/systems/climb.hpp"
 #include "ov_sim/systems/collision.hpp"
+#include "ov_sim/systems/coop.hpp"
 #include "ov_sim/tuning.hpp"
 #include "ov_sim/world_data.hpp"
 
@@ -66,6 +68,8 @@ class ActsWorld {
     world.insert_resource(world_data::Found{});
     world.insert_resource(belongings::Loot{});
     world.insert_resource(belongings::Sacks{});
+    world.insert_resource(boating::Boats{});
+    world.insert_resource(systems::coop::Coop{});
     events::Events events;
     events::listen<systems::combat::PlayerHurt>(events);
     world.insert_resource(std::move(events));
@@ -92,7 +96,8 @@ class ActsWorld {
     const ov_ecs::Entity entity = world.spawn(
         components::Id{id}, components::Kind{components::kKindPlayer},
         components::Body{.x = x, .z = z, .radius = 0.4, .on_ground = 1}, components::Health{100.0, 100.0},
-        components::Player{}, combat, riding::Rider{}, systems::collision::Footing{}, systems::climb::Climber{});
+        components::Player{}, combat, riding::Rider{}, systems::collision::Footing{}, systems::climb::Climber{},
+        belongings::Mortal{}, boating::Aboard{});
     world.resource_mut<ids::Ids>().map.emplace(id, entity);
     return id;
   }

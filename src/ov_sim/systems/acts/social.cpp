@@ -2,6 +2,7 @@
 
 #include "ov_base/fatal.hpp"
 #include "ov_base/numeric.hpp"
+#include "ov_sim/systems/acts/internal/tick.hpp"
 
 #include <algorithm>
 
@@ -9,15 +10,10 @@ namespace ov_sim::systems::acts {
 
 namespace {
 
-constexpr double kTick = 1.0 / 30.0;
+using internal::kTick;
 // A drop of health smaller than this is no hurt.
 constexpr double kHurtMargin = 1e-6;
 
-const resources::PlayerInput* find_input(const resources::Inputs& inputs, std::uint32_t player) {
-  const auto it = std::lower_bound(inputs.list.begin(), inputs.list.end(), player,
-                                   [](const resources::PlayerInput& in, std::uint32_t id) { return in.player < id; });
-  return it != inputs.list.end() && it->player == player ? &*it : nullptr;
-}
 
 // The row of a running act; `Social` never holds another code while an act runs.
 const ActRow& row_of(std::uint8_t act) {
@@ -156,7 +152,7 @@ void social_acts_system(ov_ecs::Res<SimClock> clock, ov_ecs::Res<resources::Inpu
   for (const auto& [id, entity] : list) {
     auto [player_id, body, health, combat, social, rider] = *players.get(entity);
     const std::uint32_t horse = horse_of(rider);
-    const resources::PlayerInput* input = find_input(*inputs, id);
+    const resources::PlayerInput* input = internal::input_of(*inputs, id);
     const std::uint8_t had = social.act;
     if (social.act != belongings::kNoAct) {
       if (act_runs_on(now, social, body, health, combat, horse, input)) {
@@ -183,11 +179,9 @@ void hold_for_social_acts(ov_ecs::Res<SimClock> clock, ov_ecs::ResMut<resources:
   const std::uint64_t now = clock->ticks;
   for (auto [id, body, health, combat, social, rider] : players) {
     if (social.act == belongings::kNoAct && !social.rising) continue;
-    auto& list = inputs->list;
-    const auto it = std::lower_bound(list.begin(), list.end(), id.value,
-                                     [](const resources::PlayerInput& in, std::uint32_t key) { return in.player < key; });
-    if (it == list.end() || it->player != id.value) continue;
-    hold_player(now, social, body, health, combat, horse_of(rider) == 0, *it);
+    resources::PlayerInput* input = internal::input_of(*inputs, id.value);
+    if (input == nullptr) continue;
+    hold_player(now, social, body, health, combat, horse_of(rider) == 0, *input);
   }
 }
 
