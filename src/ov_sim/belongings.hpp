@@ -205,8 +205,8 @@ struct LootDropped {
   friend bool operator==(const LootDropped&, const LootDropped&) = default;
 };
 
-// What happened to a sack.
-enum class SackChange : std::uint8_t { Dropped = 0, Removed = 4 };
+// What happened to a sack: dropped on the ground, set down at its owner's feet by its carrier, removed.
+enum class SackChange : std::uint8_t { Dropped = 0, SetDown = 3, Removed = 4 };
 
 // Sent when a sack is dropped or removed.
 struct SackChanged {

@@ -7,6 +7,7 @@
 #include "ov_sim/plans.hpp"
 #include "ov_sim/spatial.hpp"
 #include "ov_sim/systems/acts/coop.hpp"
+#include "ov_sim/systems/acts/death_drops.hpp"
 #include "ov_sim/systems/acts/social.hpp"
 #include "ov_sim/systems/acts/wake.hpp"
 #include "ov_sim/systems/climb/climbing.hpp"
@@ -83,7 +84,7 @@ constexpr SystemRow kTickRows[] = {
     {S::RidersThrown, 1, "riders thrown from horses", nullptr},
     {S::RidersThrown, 2, "beings aboard boats", nullptr},
     {S::Death, 1, "co-op system (systems::coop)", kSystem<&systems::acts::coop_system>},
-    {S::Death, 2, "death drops (systems::items::death)", nullptr},
+    {S::Death, 2, "death drops (systems::items::death)", kSystem<&systems::acts::death_system>},
     {S::Death, 3, "journeys (systems::travel)", kSystem<&systems::travel::journeys_system>},
     {S::Move, 1, "body movement against ground and water", kSystem<&systems::collision::move_bodies>},
     {S::Move, 2, "hurts from falls through the fight parameter", kSystem<&systems::collision::apply_fall_hurts>},

@@ -62,6 +62,7 @@ class ActsWorld {
     world.insert_resource(Tuning::defaults());
     world.insert_resource(WorldOptions{});
     world.insert_resource(SimClock{});
+    world.insert_resource(DayClock{});
     world.insert_resource(ids::Ids{});
     world.insert_resource(resources::Inputs{});
     world.insert_resource(world_data::Realm{});

@@ -1,6 +1,6 @@
-// This file defines the least forms of what the knight's acts take from the fighting and riding code that is
-// built beside them: the harm events (`PlayerHurt`, `PlayerDied`), a foe's `Mind` as far as travel asks it, and
-// `hostile_on_sight`. Each keeps the name and the fields its owner gives it, so that the owner's own header
+// This file defines the least forms of what the knight's acts take from the fighting, items and riding code that
+// is built beside them: the harm events (`PlayerHurt`, `PlayerDied`), the items' `ItemUsed`, a foe's `Mind` as
+// far as travel asks it, and `hostile_on_sight`. Each keeps the name and the fields its owner gives it, so that the owner's own header
 // replaces this file when the two meet; nothing else in the acts declares fighting or riding names.
 #pragma once
 
@@ -39,6 +39,21 @@ struct PlayerDied {
 };
 
 }  // namespace ov_sim::systems::combat
+
+namespace ov_sim::systems::items {
+
+// A player used an item up: the health and mana it gave, the user and the item's kind.
+struct ItemUsed {
+  static constexpr std::uint8_t kKind = 0x42;
+  static constexpr std::string_view kName = "itemUsed";
+  double health = 0.0;
+  double mana = 0.0;
+  std::uint32_t player = 0;
+  std::uint8_t kind = 0;
+  friend bool operator==(const ItemUsed&, const ItemUsed&) = default;
+};
+
+}  // namespace ov_sim::systems::items
 
 namespace ov_sim::systems::acts::links {
 
