@@ -142,7 +142,8 @@ constexpr StartingStep kSteps[] = {
     {"channel beastKilled", nullptr},
     {"channel enemyDied (again)", nullptr},
     // 62, 63.
-    {"systems::combat::status::PlayWeather", nullptr},
+    {"systems::combat::status::PlayWeather",
+     [](BuildContext& c) { insert(c, systems::combat::status::PlayWeather{}); }},
     {"WeatherTimeline",
      [](BuildContext& c) {
        insert(c, ov_rules::weather::new_weather_timeline(c.record.seed, c.record.options.weather));

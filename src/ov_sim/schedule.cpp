@@ -9,6 +9,7 @@
 #include "ov_sim/systems/acts/coop.hpp"
 #include "ov_sim/systems/acts/death_drops.hpp"
 #include "ov_sim/systems/acts/social.hpp"
+#include "ov_sim/systems/acts/status.hpp"
 #include "ov_sim/systems/acts/wake.hpp"
 #include "ov_sim/systems/climb/climbing.hpp"
 #include "ov_sim/systems/climb/edges.hpp"
@@ -44,7 +45,8 @@ constexpr SystemRow kTickRows[] = {
      kSystem<&systems::acts::wake_sleepers>},
     {S::Status, 1, "weather system: PlayWeather from the weather timeline, wind from the seed", nullptr},
     {S::Status, 2, "water-wave system: WaterWaves from the weather", nullptr},
-    {S::Status, 3, "status system: ongoing effects through the fight parameter", nullptr},
+    {S::Status, 3, "status system: ongoing effects through the fight parameter",
+     kSystem<&systems::acts::combat_status>},
     {S::PlayerItems, 1, "waystone travel (systems::travel)", kSystem<&systems::travel::waystone_travel>},
     {S::PlayerItems, 2, "a player-input system working with the clock",
      kSystem<&systems::acts::hold_for_social_acts>},

@@ -1,0 +1,114 @@
+#include "ov_sim/systems/acts/status.hpp"
+
+#include "ov_base/numeric.hpp"
+#include "ov_sim/systems/acts/internal/tick.hpp"
+
+#include <algorithm>
+
+namespace ov_sim::systems::acts {
+
+namespace {
+
+using internal::kTick;
+
+// The tuning entries of the status effects, under their own names (the table's fields are numbered).
+double burn_damage_per_second(const Tuning& t) { return t.g5_07; }
+double bramble_damage_per_second(const Tuning& t) { return t.g5_28; }
+double bramble_interval(const Tuning& t) { return t.g5_29; }
+
+bool burns(std::uint8_t kind) {
+  return kind == components::kKindPerson || kind == components::kKindSkeleton || kind == components::kKindWolf ||
+         kind == components::kKindBear;
+}
+bool gives_credit(std::uint8_t kind) {
+  return kind == components::kKindSkeleton || kind == components::kKindWolf || kind == components::kKindBear;
+}
+
+void credit(std::vector<fighting::Credit>& hurt_by, std::uint32_t id, double share) {
+  const auto it = std::find_if(hurt_by.begin(), hurt_by.end(),
+                               [&](const fighting::Credit& c) { return c.id == id && c.source == kFireSource; });
+  if (it != hurt_by.end()) {
+    it->share += share;
+  } else {
+    hurt_by.push_back({.id = id, .source = kFireSource, .share = share});
+  }
+}
+
+// Step 3: the brambles. Returns false when the foe's turn ends here.
+bool brambles(combat::FightParam& fight, ov_ecs::Entity entity) {
+  auto [id, kind, body, health, foe, effects, dummy] = *fight.foes.get(entity);
+  if (effects.bramble_left == 0.0) return true;
+  effects.bramble_left = ov_base::max_num(effects.bramble_left - kTick, 0.0);
+  effects.bramble_tick -= kTick;
+  if (effects.bramble_tick > 0.0) return true;
+  effects.bramble_tick += bramble_interval(*fight.tuning);
+  const double damage = bramble_damage_per_second(*fight.tuning) * bramble_interval(*fight.tuning) * effects.bramble_power;
+  if (const auto caster = combat::entity_of_id(fight, effects.bramble_source)) {
+    combat::apply_blow(fight, *caster, entity, damage, 0.0,
+                       combat::BlowDescription{.unblockable = true, .no_stagger = true, .source = kBrambleSource});
+    // The row may have moved under the blow's own look-ups: read the state again.
+    return std::get<4>(*fight.foes.get(entity)).state != fighting::kFoeKilled;
+  }
+  if (kind.code == components::kKindPerson) return true;
+  if (kind.code == kUntouchedKind) return false;
+  health.current -= damage;
+  if (health.current <= 0.0) {
+    combat::loot_on_kill(fight, entity, 0.0, 0.0, 0);
+    return false;
+  }
+  return true;
+}
+
+// Step 5: burning and the timers.
+void burning(combat::FightParam& fight, ov_ecs::Entity entity, double rain) {
+  auto [id, kind, body, health, foe, effects, dummy] = *fight.foes.get(entity);
+  effects.cooldown_a = ov_base::max_num(effects.cooldown_a - kTick, 0.0);
+  effects.cooldown_b = ov_base::max_num(effects.cooldown_b - kTick, 0.0);
+  effects.cooldown_c = ov_base::max_num(effects.cooldown_c - kTick, 0.0);
+  if (effects.burn_left <= 0.0) return;
+  effects.burn_left = ov_base::max_num(effects.burn_left - (1.0 + rain) / 30.0, 0.0);
+  const std::optional<ov_ecs::Entity> burner = combat::entity_of_id(fight, effects.burn_source);
+  const double factor = burner ? combat::level_gap_factor(fight, *burner, entity) : 1.0;
+  health.current -= burn_damage_per_second(*fight.tuning) / 30.0 * factor;
+  effects.hurt_timer = 0.0;
+  const double remembered = health.current;
+  const double lost = effects.credited_health - ov_base::max_num(health.current, 0.0);
+  if (lost > 0.0) {
+    effects.credited_health = ov_base::max_num(health.current, 0.0);
+    if (burner && gives_credit(kind.code) && effects.no_credit == 0) {
+      const double share = ov_base::min_num(lost / ov_base::max_num(health.maximum, 1.0), 1.0);
+      credit(effects.hurt_by, effects.burn_source, share);
+      combat::award_by_rank_gap(fight, *burner, kFireSource, effects.level, share);
+    }
+  }
+  if (remembered > 0.0) return;
+  if (dummy) {
+    health.current = health.maximum;
+    return;
+  }
+  combat::loot_on_kill(fight, entity, 0.0, 0.0, effects.burn_source);
+}
+
+}  // namespace
+
+void combat_status(combat::FightParam fight, ov_ecs::Res<combat::status::PlayWeather> weather,
+                   ov_ecs::Local<StatusScratch> scratch) {
+  auto& list = scratch->list;
+  list.clear();
+  for (const auto& [id, entity] : fight.ids.read().map) list.emplace_back(id, entity);
+  for (const auto& [id, entity] : list) {
+    auto row = fight.foes.get(entity);
+    if (!row) continue;
+    auto [foe_id, kind, body, health, foe, effects, dummy] = *row;
+    if (foe.state == fighting::kFoeKilled) {
+      effects.bramble_left = 0.0;
+      continue;
+    }
+    const std::uint8_t code = kind.code;
+    if (!brambles(fight, entity)) continue;
+    if (!burns(code)) continue;
+    burning(fight, entity, weather->rain);
+  }
+}
+
+}  // namespace ov_sim::systems::acts
