@@ -34,16 +34,37 @@ void credit(std::vector<fighting::Credit>& hurt_by, std::uint32_t id, double sha
   }
 }
 
+// The players behind the casters' ids, remembered for the length of a run: most foes of a fight share their
+// caster, and nothing in the run despawns a player.
+class Casters {
+ public:
+  std::optional<ov_ecs::Entity> of(const combat::FightParam& fight, std::uint32_t id) {
+    if (id != last_id_ || !known_) {
+      last_id_ = id;
+      last_ = combat::entity_of_id(fight, id);
+      known_ = true;
+    }
+    return last_;
+  }
+
+ private:
+  std::uint32_t last_id_ = 0;
+  std::optional<ov_ecs::Entity> last_{};
+  bool known_ = false;
+};
+
+using FoeRow = combat::FoesQuery::Item;
+
 // Step 3: the brambles. Returns false when the foe's turn ends here.
-bool brambles(combat::FightParam& fight, ov_ecs::Entity entity) {
-  auto [id, kind, body, health, foe, effects, dummy] = *fight.foes.get(entity);
+bool brambles(combat::FightParam& fight, Casters& casters, ov_ecs::Entity entity, FoeRow& row) {
+  auto& [id, kind, body, health, foe, effects, dummy] = row;
   if (effects.bramble_left == 0.0) return true;
   effects.bramble_left = ov_base::max_num(effects.bramble_left - kTick, 0.0);
   effects.bramble_tick -= kTick;
   if (effects.bramble_tick > 0.0) return true;
   effects.bramble_tick += bramble_interval(*fight.tuning);
   const double damage = bramble_damage_per_second(*fight.tuning) * bramble_interval(*fight.tuning) * effects.bramble_power;
-  if (const auto caster = combat::entity_of_id(fight, effects.bramble_source)) {
+  if (const auto caster = casters.of(fight, effects.bramble_source)) {
     combat::apply_blow(fight, *caster, entity, damage, 0.0,
                        combat::BlowDescription{.unblockable = true, .no_stagger = true, .source = kBrambleSource});
     // The row may have moved under the blow's own look-ups: read the state again.
@@ -60,14 +81,14 @@ bool brambles(combat::FightParam& fight, ov_ecs::Entity entity) {
 }
 
 // Step 5: burning and the timers.
-void burning(combat::FightParam& fight, ov_ecs::Entity entity, double rain) {
-  auto [id, kind, body, health, foe, effects, dummy] = *fight.foes.get(entity);
+void burning(combat::FightParam& fight, Casters& casters, ov_ecs::Entity entity, FoeRow& row, double rain) {
+  auto& [id, kind, body, health, foe, effects, dummy] = row;
   effects.cooldown_a = ov_base::max_num(effects.cooldown_a - kTick, 0.0);
   effects.cooldown_b = ov_base::max_num(effects.cooldown_b - kTick, 0.0);
   effects.cooldown_c = ov_base::max_num(effects.cooldown_c - kTick, 0.0);
   if (effects.burn_left <= 0.0) return;
   effects.burn_left = ov_base::max_num(effects.burn_left - (1.0 + rain) / 30.0, 0.0);
-  const std::optional<ov_ecs::Entity> burner = combat::entity_of_id(fight, effects.burn_source);
+  const std::optional<ov_ecs::Entity> burner = casters.of(fight, effects.burn_source);
   const double factor = burner ? combat::level_gap_factor(fight, *burner, entity) : 1.0;
   health.current -= burn_damage_per_second(*fight.tuning) / 30.0 * factor;
   effects.hurt_timer = 0.0;
@@ -96,18 +117,19 @@ void combat_status(combat::FightParam fight, ov_ecs::Res<combat::status::PlayWea
   auto& list = scratch->list;
   list.clear();
   for (const auto& [id, entity] : fight.ids.read().map) list.emplace_back(id, entity);
+  Casters casters;
   for (const auto& [id, entity] : list) {
-    auto row = fight.foes.get(entity);
+    std::optional<FoeRow> row = fight.foes.get(entity);
     if (!row) continue;
-    auto [foe_id, kind, body, health, foe, effects, dummy] = *row;
-    if (foe.state == fighting::kFoeKilled) {
+    fighting::FoeEffects& effects = std::get<5>(*row);
+    if (std::get<4>(*row).state == fighting::kFoeKilled) {
       effects.bramble_left = 0.0;
       continue;
     }
-    const std::uint8_t code = kind.code;
-    if (!brambles(fight, entity)) continue;
+    const std::uint8_t code = std::get<1>(*row).code;
+    if (!brambles(fight, casters, entity, *row)) continue;
     if (!burns(code)) continue;
-    burning(fight, entity, weather->rain);
+    burning(fight, casters, entity, *row, weather->rain);
   }
 }
 
