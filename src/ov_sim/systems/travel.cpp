@@ -2,6 +2,7 @@
 
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
+#include "ov_sim/systems/combat/fight_events.hpp"
 
 #include <algorithm>
 #include <array>
@@ -41,6 +42,10 @@ double squared(double dx, double dz) { return dx * dx + dz * dz; }
 
 bool on_horse(const riding::Rider* rider) { return rider != nullptr && rider->horse != 0; }
 
+// Whether a foe with this mind keeps a player from travelling: a foe without a camp is hostile on sight, a camp
+// foe only once a blow has set it hunting.
+bool hostile_on_sight(const fighting::Mind& mind) { return !mind.home || mind.alert == 1; }
+
 // The foes whose presence refuses travel: living skeletons, wolves and bears, hostile to the player, with
 // loaded ground around them.
 bool enemy_near(const TravelFoes& foes, const ground::WorldAccess& ground, double x, double z) {
@@ -50,7 +55,7 @@ bool enemy_near(const TravelFoes& foes, const ground::WorldAccess& ground, doubl
     if (!fighting_kind || foe.state == fighting::kFoeKilled) continue;
     if (squared(body.x - x, body.z - z) > kEnemiesNear * kEnemiesNear) continue;
     if (!ground.area_loaded(body.x - 4.0, body.z - 4.0, body.x + 4.0, body.z + 4.0)) continue;
-    if (acts::links::hostile_on_sight(mind)) return true;
+    if (hostile_on_sight(mind)) return true;
   }
   return false;
 }
@@ -146,9 +151,9 @@ void arrive(const ground::WorldAccess& ground, events::Events& events, ov_ecs::C
     horse_body.vx = horse_body.vy = horse_body.vz = 0.0;
     horse_body.on_ground = 1;
     horse.speed = 0.0;
-    horse.gait = 0;
-    horse.home = {hx, hz};
-    horse.goal = {hx, hz};
+    horse.shown_gait = 0;
+    horse.anchor_x = horse.target_x = hx;
+    horse.anchor_z = horse.target_z = hz;
     if (horse_footing != nullptr) horse_footing->swimming = false;
   }
   events::send(events, JourneyArrived{.x = sx, .z = sz, .waystone = waystone, .player = player});

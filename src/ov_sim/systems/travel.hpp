@@ -23,7 +23,6 @@
 #include "ov_sim/resources.hpp"
 #include "ov_sim/riding.hpp"
 #include "ov_sim/save.hpp"
-#include "ov_sim/systems/acts/least_links.hpp"
 #include "ov_sim/systems/climb.hpp"
 #include "ov_sim/systems/collision.hpp"
 #include "ov_sim/world_data.hpp"

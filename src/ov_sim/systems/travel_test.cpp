@@ -17,8 +17,8 @@ using testing::ActsWorld;
 struct NearFoe {
   std::uint8_t kind = components::kKindWolf;
   double distance = 29.0;  // along +x from the player
-  std::uint8_t temper = 0;
-  bool provoked = false;
+  bool camp = false;     // a camp foe, hostile only once provoked; other foes are hostile on sight
+  bool provoked = false;  // a blow set it hunting
   std::uint8_t state = 0;
 };
 
@@ -55,9 +55,9 @@ TEST(WaystoneTravel, ARequestSetsOutOrIsRefusedByTheFirstRuleThatApplies) {
       {.name = "a wolf hostile on sight at 29 m", .foe = NearFoe{}, .want = TravelReason::EnemiesNear},
       {.name = "a skeleton at 30 m", .foe = NearFoe{.kind = components::kKindSkeleton, .distance = 30.0},
        .want = TravelReason::EnemiesNear},
-      {.name = "a bear, provoked", .foe = NearFoe{.kind = components::kKindBear, .temper = 1, .provoked = true},
+      {.name = "a bear, provoked", .foe = NearFoe{.kind = components::kKindBear, .camp = true, .provoked = true},
        .want = TravelReason::EnemiesNear},
-      {.name = "a calm wolf not provoked", .foe = NearFoe{.temper = 1}},
+      {.name = "a calm wolf not provoked", .foe = NearFoe{.camp = true}},
       {.name = "a dead wolf", .foe = NearFoe{.state = fighting::kFoeKilled}},
       {.name = "a wolf at 31 m", .foe = NearFoe{.distance = 31.0}},
       {.name = "a wolf on unloaded ground", .foe = NearFoe{}, .loaded = false},
@@ -79,7 +79,8 @@ TEST(WaystoneTravel, ARequestSetsOutOrIsRefusedByTheFirstRuleThatApplies) {
     if (c.foe) {
       const ov_ecs::Entity foe = w.world.spawn(
           components::Kind{c.foe->kind}, fighting::Foe{.state = c.foe->state},
-          fighting::Mind{.temper = c.foe->temper, .provoked = c.foe->provoked},
+          fighting::Mind{.home = c.foe->camp ? std::optional(fighting::Home{}) : std::nullopt,
+                         .alert = static_cast<std::uint8_t>(c.foe->provoked ? 1 : 0)},
           components::Body{.x = c.distance + c.foe->distance});
       w.enter(foe);
     }

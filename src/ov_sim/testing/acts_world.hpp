@@ -28,7 +28,10 @@
 #include "ov_sim/options.hpp"
 #include "ov_sim/resources.hpp"
 #include "ov_sim/riding.hpp"
-#include "ov_sim/systems/acts/least_links.hpp"
+#include "ov_sim/seed.hpp"
+#include "ov_sim/systems/combat/fight_events.hpp"
+#include "ov_sim/systems/fighters/records.hpp"
+#include "ov_sim/systems/foes/camps.hpp"
 #include "ov_sim/systems/climb.hpp"
 #include "ov_sim/systems/collision.hpp"
 #include "ov_sim/systems/coop.hpp"
@@ -71,6 +74,11 @@ class ActsWorld {
     world.insert_resource(belongings::Sacks{});
     world.insert_resource(boating::Boats{});
     world.insert_resource(systems::coop::Coop{});
+    // The rest of what the fight parameter fetches.
+    world.insert_resource(LevelCurve{ov_rules::progress::level_thresholds(progress_params(Tuning::defaults()))});
+    world.insert_resource(starting_sim_rng(7));
+    world.insert_resource(systems::foes::camps::Camps{});
+    world.insert_resource(systems::fighters::PersonBlows{});
     events::Events events;
     events::listen<systems::combat::PlayerHurt>(events);
     world.insert_resource(std::move(events));

@@ -4,7 +4,7 @@
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_sim/systems/acts/internal/tick.hpp"
-#include "ov_sim/systems/acts/least_links.hpp"
+#include "ov_sim/systems/combat/fight_events.hpp"
 
 #include <algorithm>
 #include <cmath>

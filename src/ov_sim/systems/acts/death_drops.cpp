@@ -6,7 +6,8 @@
 #include "ov_rules/items.hpp"
 #include "ov_sim/systems/acts/coop.hpp"
 #include "ov_sim/systems/acts/internal/tick.hpp"
-#include "ov_sim/systems/acts/least_links.hpp"
+#include "ov_sim/systems/combat/fight_events.hpp"
+#include "ov_sim/systems/items/item_events.hpp"
 #include "ov_sim/systems/travel.hpp"
 
 #include <algorithm>
@@ -93,29 +94,29 @@ void give_up(Context& c, std::uint32_t id, components::Body& body, fighting::Gea
                                  belongings::DropPoint{body.x, body.y, body.z}, c.day);
   WakePlace place = choose_wake_place(c.realm, c.found, body.x, body.z);
   events::send(c.events, WakeStarted{.place = place.name, .dest_x = place.dest_x, .dest_z = place.dest_z, .player = id});
-  mortal.death = belongings::DeathRecord{.text = std::move(place.name),
-                                         .kind = place.kind,
-                                         .ref_x = place.ref_x,
-                                         .ref_z = place.ref_z,
-                                         .dest_x = place.dest_x,
-                                         .dest_z = place.dest_z,
-                                         .elapsed = 0.0,
-                                         .gold_lost = drop.coins,
-                                         .stacks_lost = drop.items,
-                                         .known = place.known};
+  mortal.death = belongings::DeathRecord{
+      .extra = place.kind == 1 ? std::optional(std::pair{place.ref_x, place.ref_z}) : std::nullopt,
+      .name = std::move(place.name),
+      .x = place.dest_x,
+      .z = place.dest_z,
+      .down_time = 0.0,
+      .sack_amount = drop.coins,
+      .sack_stacks = drop.items,
+      .flag = static_cast<std::uint8_t>(place.kind == 1 ? 1 : 0),
+      .known = place.known};
   mortal.revive = 0.0;
 }
 
 void wake_when_ready(Context& c, std::uint32_t id, components::Body& body, components::Health& health,
                      fighting::Combat& combat, belongings::Mortal& mortal) {
   belongings::DeathRecord& waking = *mortal.death;
-  waking.elapsed += kTick;
+  waking.down_time += kTick;
   body.vx = 0.0;
   body.vz = 0.0;
-  if (waking.elapsed < kShortestWake) return;
-  const bool loaded = c.ground.area_loaded(waking.dest_x - 24.0, waking.dest_z - 24.0, waking.dest_x + 24.0,
-                                           waking.dest_z + 24.0);
-  if (!loaded && !(waking.elapsed > kWakeAfterAll)) return;
+  if (waking.down_time < kShortestWake) return;
+  const bool loaded = c.ground.area_loaded(waking.x - 24.0, waking.z - 24.0, waking.x + 24.0,
+                                           waking.z + 24.0);
+  if (!loaded && !(waking.down_time > kWakeAfterAll)) return;
   const belongings::DeathRecord record = std::move(waking);
   mortal.death.reset();
   const auto [x, z] = wake_spot(c.ground, record, body.radius, c.scratch.solids);
@@ -127,14 +128,14 @@ void wake_when_ready(Context& c, std::uint32_t id, components::Body& body, compo
   combat.blocking = false;
   health.current = health.maximum;
   mortal.revive = 0.0;
-  const double ref_x = record.kind == 1 ? record.ref_x : record.dest_x;
-  const double ref_z = record.kind == 1 ? record.ref_z : record.dest_z;
+  const double ref_x = record.flag == 1 && record.extra ? record.extra->first : record.x;
+  const double ref_z = record.flag == 1 && record.extra ? record.extra->second : record.z;
   if (ground_distance(x, z, ref_x, ref_z) > 0.5) body.heading = ov_base::atan2(x - ref_x, z - ref_z);
   combat.state = 0;
   combat.state_time = 0.0;
   combat.state_duration = 0.0;
-  events::send(c.events, WokeUp{.place = record.text, .x = x, .z = z, .heading = body.heading, .player = id,
-                                .gold_lost = record.gold_lost, .stacks_lost = record.stacks_lost});
+  events::send(c.events, WokeUp{.place = record.name, .x = x, .z = z, .heading = body.heading, .player = id,
+                                .gold_lost = record.sack_amount, .stacks_lost = record.sack_stacks});
 }
 
 bool was_hurt(const events::Events& events, std::uint32_t player) {
@@ -170,24 +171,18 @@ void read_scroll(Context& c, std::uint32_t id, const components::Body& body, fig
     if (raisable) {
       belongings::Mortal& fallen = std::get<5>(*target);
       fallen.revive = 0.0;
-      fallen.reviver = 0;
-      fallen.revive_time = 0.0;
     }
     events::send(c.events, ScrollReading{.reader = id, .fallen = fallen_id, .change = *stop});
     return;
   }
   auto [fallen_id, fallen_body, fallen_health, fallen_combat, fallen_gear, fallen, knight] = *target;
   mark.value += kTick;
-  mark.kind = static_cast<std::uint32_t>(*place);
+  mark.kind = ov_base::narrow<std::uint8_t>(*place);
   fallen.revive = ov_base::min_num(mark.value / c.tuning.revive_item_time, 1.0);
-  fallen.reviver = id;
-  fallen.revive_time = mark.value;
   if (mark.value < c.tuning.revive_item_time) return;
   ov_rules::items::use_up(gear, *place, 1);
   const std::uint32_t raised = mark.id;
   mortal.mark.reset();
-  fallen.reviver = 0;
-  fallen.revive_time = 0.0;
   get_up(fallen_health, fallen_combat, fallen, c.tuning.revive_health);
   events::send(c.events, items::ItemUsed{.health = 0.0, .mana = 0.0, .player = id,
                                          .kind = ov_rules::items::kScrollRevive});
@@ -279,10 +274,10 @@ WakePlace choose_wake_place(const world_data::Realm& realm, const world_data::Fo
 
 std::pair<double, double> wake_spot(const ground::WorldAccess& ground, const belongings::DeathRecord& waking,
                                     double radius, std::vector<ground::Solid>& solids) {
-  if (waking.kind == 1 && travel::spot_is_clear(ground, waking.dest_x, waking.dest_z, radius, solids)) {
-    return {waking.dest_x, waking.dest_z};
+  if (waking.flag == 1 && travel::spot_is_clear(ground, waking.x, waking.z, radius, solids)) {
+    return {waking.x, waking.z};
   }
-  if (const auto spot = travel::find_clear_spot(ground, waking.dest_x, waking.dest_z + 3.0, radius, std::nullopt,
+  if (const auto spot = travel::find_clear_spot(ground, waking.x, waking.z + 3.0, radius, std::nullopt,
                                                 solids)) {
     return *spot;
   }
@@ -291,13 +286,13 @@ std::pair<double, double> wake_spot(const ground::WorldAccess& ground, const bel
       const int n = std::max(static_cast<int>(ov_base::round_half_up(1.2 * r)), 8);
       for (int k = 0; k < n; ++k) {
         const double a = 2.0 * std::numbers::pi * k / n;
-        const double px = waking.dest_x + r * ov_base::sin(a);
-        const double pz = waking.dest_z + r * ov_base::cos(a);
+        const double px = waking.x + r * ov_base::sin(a);
+        const double pz = waking.z + r * ov_base::cos(a);
         if (travel::spot_is_clear(ground, px, pz, radius, solids)) return {px, pz};
       }
     }
   }
-  return {waking.dest_x, waking.dest_z + 3.0};
+  return {waking.x, waking.z + 3.0};
 }
 
 void death_system(ov_ecs::Res<Tuning> tuning, ov_ecs::Res<WorldOptions> options,

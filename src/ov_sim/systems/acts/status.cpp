@@ -2,6 +2,9 @@
 
 #include "ov_base/numeric.hpp"
 #include "ov_sim/systems/acts/internal/tick.hpp"
+#include "ov_sim/systems/combat/awards.hpp"
+#include "ov_sim/systems/combat/blows.hpp"
+#include "ov_sim/systems/combat/kills.hpp"
 
 #include <algorithm>
 
@@ -22,16 +25,6 @@ bool burns(std::uint8_t kind) {
 }
 bool gives_credit(std::uint8_t kind) {
   return kind == components::kKindSkeleton || kind == components::kKindWolf || kind == components::kKindBear;
-}
-
-void credit(std::vector<fighting::Credit>& hurt_by, std::uint32_t id, double share) {
-  const auto it = std::find_if(hurt_by.begin(), hurt_by.end(),
-                               [&](const fighting::Credit& c) { return c.id == id && c.source == kFireSource; });
-  if (it != hurt_by.end()) {
-    it->share += share;
-  } else {
-    hurt_by.push_back({.id = id, .source = kFireSource, .share = share});
-  }
 }
 
 // The players behind the casters' ids, remembered for the length of a run: most foes of a fight share their
@@ -57,16 +50,16 @@ using FoeRow = combat::FoesQuery::Item;
 
 // Step 3: the brambles. Returns false when the foe's turn ends here.
 bool brambles(combat::FightParam& fight, Casters& casters, ov_ecs::Entity entity, FoeRow& row) {
-  auto& [id, kind, body, health, foe, effects, dummy] = row;
-  if (effects.bramble_left == 0.0) return true;
-  effects.bramble_left = ov_base::max_num(effects.bramble_left - kTick, 0.0);
-  effects.bramble_tick -= kTick;
-  if (effects.bramble_tick > 0.0) return true;
-  effects.bramble_tick += bramble_interval(*fight.tuning);
-  const double damage = bramble_damage_per_second(*fight.tuning) * bramble_interval(*fight.tuning) * effects.bramble_power;
-  if (const auto caster = casters.of(fight, effects.bramble_source)) {
+  auto& [id, kind, body, health, foe, stationary, dummy] = row;
+  if (foe.root_time == 0.0) return true;
+  foe.root_time = ov_base::max_num(foe.root_time - kTick, 0.0);
+  foe.root_held -= kTick;
+  if (foe.root_held > 0.0) return true;
+  foe.root_held += bramble_interval(*fight.tuning);
+  const double damage = bramble_damage_per_second(*fight.tuning) * bramble_interval(*fight.tuning) * foe.root_harm;
+  if (const auto caster = casters.of(fight, foe.rooter)) {
     combat::apply_blow(fight, *caster, entity, damage, 0.0,
-                       combat::BlowDescription{.unblockable = true, .no_stagger = true, .source = kBrambleSource});
+                       combat::Blow{.no_flinch = true, .unblockable = true, .skill = kBrambleSource});
     // The row may have moved under the blow's own look-ups: read the state again.
     return std::get<4>(*fight.foes.get(entity)).state != fighting::kFoeKilled;
   }
@@ -82,24 +75,25 @@ bool brambles(combat::FightParam& fight, Casters& casters, ov_ecs::Entity entity
 
 // Step 5: burning and the timers.
 void burning(combat::FightParam& fight, Casters& casters, ov_ecs::Entity entity, FoeRow& row, double rain) {
-  auto& [id, kind, body, health, foe, effects, dummy] = row;
-  effects.cooldown_a = ov_base::max_num(effects.cooldown_a - kTick, 0.0);
-  effects.cooldown_b = ov_base::max_num(effects.cooldown_b - kTick, 0.0);
-  effects.cooldown_c = ov_base::max_num(effects.cooldown_c - kTick, 0.0);
-  if (effects.burn_left <= 0.0) return;
-  effects.burn_left = ov_base::max_num(effects.burn_left - (1.0 + rain) / 30.0, 0.0);
-  const std::optional<ov_ecs::Entity> burner = casters.of(fight, effects.burn_source);
+  auto& [id, kind, body, health, foe, stationary, dummy] = row;
+  // The three further effect timers: the chill, the freeze and the pause after a first flinch.
+  foe.slow_time = ov_base::max_num(foe.slow_time - kTick, 0.0);
+  foe.hold_time = ov_base::max_num(foe.hold_time - kTick, 0.0);
+  foe.engage_cooldown = ov_base::max_num(foe.engage_cooldown - kTick, 0.0);
+  if (foe.burn_time <= 0.0) return;
+  foe.burn_time = ov_base::max_num(foe.burn_time - (1.0 + rain) / 30.0, 0.0);
+  const std::optional<ov_ecs::Entity> burner = casters.of(fight, foe.burner);
   const double factor = burner ? combat::level_gap_factor(fight, *burner, entity) : 1.0;
   health.current -= burn_damage_per_second(*fight.tuning) / 30.0 * factor;
-  effects.hurt_timer = 0.0;
+  foe.since_hit = 0.0;
   const double remembered = health.current;
-  const double lost = effects.credited_health - ov_base::max_num(health.current, 0.0);
+  const double lost = foe.stored_health - ov_base::max_num(health.current, 0.0);
   if (lost > 0.0) {
-    effects.credited_health = ov_base::max_num(health.current, 0.0);
-    if (burner && gives_credit(kind.code) && effects.no_credit == 0) {
+    foe.stored_health = ov_base::max_num(health.current, 0.0);
+    if (burner && gives_credit(kind.code) && foe.no_award == 0) {
       const double share = ov_base::min_num(lost / ov_base::max_num(health.maximum, 1.0), 1.0);
-      credit(effects.hurt_by, effects.burn_source, share);
-      combat::award_by_rank_gap(fight, *burner, kFireSource, effects.level, share);
+      combat::add_contribution(foe.contributions, foe.burner, kFireSource, share);
+      combat::award_by_rank_gap(fight, *burner, kFireSource, foe.foe_level, share);
     }
   }
   if (remembered > 0.0) return;
@@ -107,7 +101,7 @@ void burning(combat::FightParam& fight, Casters& casters, ov_ecs::Entity entity,
     health.current = health.maximum;
     return;
   }
-  combat::loot_on_kill(fight, entity, 0.0, 0.0, effects.burn_source);
+  combat::loot_on_kill(fight, entity, 0.0, 0.0, foe.burner);
 }
 
 }  // namespace
@@ -121,9 +115,9 @@ void combat_status(combat::FightParam fight, ov_ecs::Res<combat::status::PlayWea
   for (const auto& [id, entity] : list) {
     std::optional<FoeRow> row = fight.foes.get(entity);
     if (!row) continue;
-    fighting::FoeEffects& effects = std::get<5>(*row);
-    if (std::get<4>(*row).state == fighting::kFoeKilled) {
-      effects.bramble_left = 0.0;
+    fighting::Foe& foe = std::get<4>(*row);
+    if (foe.state == fighting::kFoeKilled) {
+      foe.root_time = 0.0;
       continue;
     }
     const std::uint8_t code = std::get<1>(*row).code;

@@ -8,7 +8,8 @@
 #pragma once
 
 #include "ov_ecs/ecs.hpp"
-#include "ov_sim/systems/acts/least_links.hpp"
+#include "ov_sim/systems/combat/fight_param.hpp"
+#include "ov_sim/systems/combat/status.hpp"
 
 #include <cstdint>
 #include <utility>
@@ -16,7 +17,8 @@
 
 namespace ov_sim::systems::acts {
 
-// The source kind credited for burning (fire-bolt blows carry it) and for bramble blows.
+// The skill credited for burning (combat magic, which fire-bolt blows carry) and for bramble blows (nature
+// magic).
 inline constexpr std::uint8_t kFireSource = 3;
 inline constexpr std::uint8_t kBrambleSource = 2;
 // The foe kinds that burn and count their timers: dummies, skeletons, wolves, bears; kind 4 is never touched.

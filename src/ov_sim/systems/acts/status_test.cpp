@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace ov_sim::systems::acts {
@@ -20,12 +21,13 @@ struct Field {
 
   explicit Field(double rain = 0.0) : schedule((init(rain), w.schedule<&combat_status>())) {
     caster = w.add_player(0.0, 0.0);
+    w.world.insert(w.entity(caster), fighting::Vitals{}, fighting::Gear{});
   }
   void init(double rain) { w.world.insert_resource(combat::status::PlayWeather{.rain = rain}); }
 
-  std::uint32_t add_foe(std::uint8_t kind, double health, fighting::FoeEffects effects, bool dummy = false) {
+  std::uint32_t add_foe(std::uint8_t kind, double health, fighting::Foe effects, bool dummy = false) {
     const ov_ecs::Entity entity = w.world.spawn(components::Kind{kind}, components::Body{.x = 3.0},
-                                                components::Health{health, 100.0}, fighting::Foe{}, effects);
+                                                components::Health{health, 100.0}, std::move(effects));
     if (dummy) w.world.insert(entity, fighting::Dummy{});
     return w.enter(entity);
   }
@@ -33,7 +35,7 @@ struct Field {
     for (int k = 0; k < ticks; ++k) schedule.run(w.world);
   }
   double health(std::uint32_t foe) { return w.get<components::Health>(foe)->current; }
-  fighting::FoeEffects& effects(std::uint32_t foe) { return *w.get<fighting::FoeEffects>(foe); }
+  fighting::Foe& effects(std::uint32_t foe) { return *w.get<fighting::Foe>(foe); }
 };
 
 TEST(CombatStatus, BramblesStrikeEveryHalfSecondFromTheFirstRun) {
@@ -52,7 +54,7 @@ TEST(CombatStatus, BramblesStrikeEveryHalfSecondFromTheFirstRun) {
     SCOPED_TRACE(c.name);
     Field f;
     const std::uint32_t wolf = f.add_foe(components::kKindWolf, 100.0,
-                                         {.bramble_left = c.left, .bramble_power = 2.0, .bramble_source = f.caster});
+                                         {.root_time = c.left, .root_harm = 2.0, .rooter = f.caster});
     f.run(c.ticks);
     EXPECT_NEAR(100.0 - f.health(wolf), c.want_lost, 1e-9);
   }
@@ -68,16 +70,16 @@ TEST(CombatStatus, RainShortensTheBurning) {
     SCOPED_TRACE(c.rain);
     Field f(c.rain);
     const std::uint32_t bear = f.add_foe(components::kKindBear, 100.0,
-                                         {.burn_left = 1.0, .burn_source = f.caster, .credited_health = 100.0});
+                                         {.burn_time = 1.0, .burner = f.caster, .stored_health = 100.0});
     int burning = 0;
-    while (f.effects(bear).burn_left > 0.0 && burning < 100) {
+    while (f.effects(bear).burn_time > 0.0 && burning < 100) {
       f.run(1);
       ++burning;
     }
     EXPECT_EQ(burning, c.ticks);
     EXPECT_NEAR(f.health(bear), 100.0 - c.ticks * 5.0 / 30.0, 1e-9);
-    ASSERT_EQ(f.effects(bear).hurt_by.size(), 1u);
-    EXPECT_NEAR(f.effects(bear).hurt_by[0].share, c.ticks * 5.0 / 30.0 / 100.0, 1e-9);
+    ASSERT_EQ(f.effects(bear).contributions.size(), 1u);
+    EXPECT_NEAR(f.effects(bear).contributions[0].share, c.ticks * 5.0 / 30.0 / 100.0, 1e-9);
   }
 }
 
@@ -95,7 +97,8 @@ TEST(CombatStatus, EachKindMeetsTheEffectsItsOwnWay) {
   };
   const double tick = 1.0 / 30.0;
   const Case cases[] = {
-      {"a burning dummy is refilled", 1, true, 0, 1, 0.1, 100.0, 1.0 - tick, 1.0 - tick},
+      // The bramble blow that empties a dummy refills it at once; the burning then takes its tick's harm.
+      {"a burning dummy is refilled", 1, true, 0, 1, 0.1, 100.0 - 5.0 / 30.0, 1.0 - tick, 1.0 - tick},
       {"a dummy's casterless brambles do nothing, it still burns", 1, true, 0, 0, 50.0, 50.0 - 5.0 / 30.0,
        1.0 - tick, 1.0 - tick},
       {"kind 4 keeps its burning, only the brambles count down", 4, false, 0, 0, 50.0, 50.0, 1.0, 1.0 - tick},
@@ -106,25 +109,24 @@ TEST(CombatStatus, EachKindMeetsTheEffectsItsOwnWay) {
     SCOPED_TRACE(c.name);
     Field f;
     const std::uint32_t foe = f.add_foe(c.kind, c.health,
-                                        {.bramble_left = 1.0, .bramble_power = 1.0, .bramble_tick = 0.0,
-                                         .bramble_source = c.source, .burn_left = 1.0, .burn_source = c.source,
-                                         .cooldown_a = 1.0},
+                                        {.burn_time = 1.0, .burner = c.source, .slow_time = 1.0, .root_time = 1.0,
+                                         .root_harm = 1.0, .root_held = 0.0, .rooter = c.source},
                                         c.dummy);
     f.w.get<fighting::Foe>(foe)->state = c.state;
     f.run(1);
     EXPECT_NEAR(f.health(foe), c.want_health, 1e-9);
-    EXPECT_NEAR(f.effects(foe).burn_left, c.want_burn_left, 1e-12);
-    EXPECT_NEAR(f.effects(foe).bramble_left, c.want_bramble_left, 1e-12);
+    EXPECT_NEAR(f.effects(foe).burn_time, c.want_burn_left, 1e-12);
+    EXPECT_NEAR(f.effects(foe).root_time, c.want_bramble_left, 1e-12);
   }
 }
 
 TEST(CombatStatus, AHealedFoeIsNotCreditedForBurning) {
   Field f;
   const std::uint32_t wolf = f.add_foe(components::kKindWolf, 90.0,
-                                       {.burn_left = 1.0, .burn_source = f.caster, .credited_health = 80.0});
+                                       {.burn_time = 1.0, .burner = f.caster, .stored_health = 80.0});
   f.run(1);
-  EXPECT_TRUE(f.effects(wolf).hurt_by.empty());
-  EXPECT_EQ(f.effects(wolf).credited_health, 80.0);
+  EXPECT_TRUE(f.effects(wolf).contributions.empty());
+  EXPECT_EQ(f.effects(wolf).stored_health, 80.0);
 }
 
 TEST(CombatStatus, AFoeTheEffectsKillIsKilledOnce) {
@@ -136,13 +138,12 @@ TEST(CombatStatus, AFoeTheEffectsKillIsKilledOnce) {
     SCOPED_TRACE(c.name);
     Field f;
     const std::uint32_t skeleton = f.add_foe(components::kKindSkeleton, 1.0,
-                                             {.bramble_left = 2.0, .bramble_power = 1.0,
-                                              .bramble_source = c.bramble_source, .burn_left = 2.0,
-                                              .burn_source = f.caster, .credited_health = 1.0});
+                                             {.burn_time = 2.0, .burner = f.caster, .root_time = 2.0, .root_harm = 1.0,
+                                              .rooter = c.bramble_source, .stored_health = 1.0});
     f.run(2);
     EXPECT_EQ(f.w.sent<combat::FoeSlain>().size(), 1u);
     EXPECT_EQ(f.w.get<fighting::Foe>(skeleton)->state, fighting::kFoeKilled);
-    EXPECT_EQ(f.effects(skeleton).burn_left, 2.0) << "the burning did not run on the dead foe";
+    EXPECT_EQ(f.effects(skeleton).burn_time, 2.0) << "the burning did not run on the dead foe";
   }
 }
 

@@ -10,7 +10,8 @@ namespace ov_sim::systems::acts {
 namespace {
 
 // The saved horse as the plain horse spawn makes one, owned by the sleeper, at the saved offset from the
-// realm's centre. The saved reins keep their slack; the rest of the reins start as a new horse's.
+// realm's centre. Its reins start as a new horse's: the riding code's reins keep no anchor or length that the
+// saved reins could carry over.
 void spawn_saved_horse(ov_ecs::Commands& commands, ids::Ids& ids, const ground::WorldAccess& ground,
                        const Tuning& tuning, const save::SavedHorse& saved, double centre, std::uint32_t owner) {
   const std::uint32_t id = ids::next_id(ids);
@@ -20,7 +21,6 @@ void spawn_saved_horse(ov_ecs::Commands& commands, ids::Ids& ids, const ground::
   riding::Horse horse = riding::Horse::at(x, z);
   horse.owner = owner;
   riding::Reins reins;
-  if (saved.reins) reins.slack = saved.reins->length;
   const ov_ecs::Entity entity =
       commands
           .spawn(BeingParts{.id = {id},
