@@ -1,6 +1,6 @@
 // This file defines the belongings of knights and what lies about the world: the components `Knight`
-// (the knight's name), `Mortal` (death and reviving), `Wounds` and `Social` (an act under way), and the
-// resources `Loot` (loot markers on the ground), `Sacks` (fallen knights' sacks), `Chests` (chests opened in
+// (the knight's name), `Mortal` (death and reviving), `Wounds` and `Social` (a social act and its limits), and
+// the resources `Loot` (loot markers on the ground), `Sacks` (fallen knights' sacks), `Chests` (chests opened in
 // play) and `Picked` (things taken, by id). It also defines how markers and sacks come into being: `drop_loot`
 // for anything left on the ground, `drop_into_sack` for a fallen knight's belongings, with the events they
 // send (`LootDropped`, `SackChanged`). Other systems change and remove them afterwards; the death report that
@@ -45,6 +45,7 @@ struct DeathRecord {
   std::uint32_t sack_amount = 0;  // the count the belongings drop put into the sack
   std::uint32_t sack_stacks = 0;  // item stacks moved into the sack
   std::uint8_t flag = 0;          // comes with the wake place; 0 for the shrine
+  bool known = false;             // the wake place is a found waystone, so no wider search is made around it
   friend bool operator==(const DeathRecord&, const DeathRecord&) = default;
 };
 
@@ -87,13 +88,37 @@ struct Wounds {
 // to 1e-6 or less are dropped. Damage that is not above 0 records nothing.
 void add_wound(Wounds& wounds, std::uint32_t level, double damage, double health_after, double health_max);
 
-// The act of a social exchange (a bow, a wave) under way, with its data, and one waiting to start.
+// The social acts a player can show, by code; `kNoAct` while idle. The acts and their timing are
+// systems/acts/social.hpp's.
 inline constexpr std::uint8_t kNoAct = 255;
+
+// A player getting up after sitting.
+struct Rising {
+  std::uint64_t until = 0;  // tick at which getting up ends
+  double health = 0.0;      // health when getting up began
+  friend bool operator==(const Rising&, const Rising&) = default;
+};
+
+// A player's act rate limiter.
+struct ActLimit {
+  double tokens = 0.0;     // acts that may still start at once, 0 to 4
+  std::uint64_t last = 0;  // tick of the last act started
+  friend bool operator==(const ActLimit&, const ActLimit&) = default;
+};
+
+// The social act a player shows (a wave, a seat), the getting up after a seat, the act rate limiter and the
+// tending cooldown of the use system. Spawned idle, with no rising, no limit and both counters 0. While `act`
+// is `kNoAct` the other act fields keep their last values and mean nothing.
 struct Social {
   std::uint8_t act = kNoAct;
-  std::uint32_t with = 0;  // the other party's id
-  double time = 0.0;       // seconds into the act
-  std::optional<std::uint8_t> pending{};
+  std::uint64_t act_started = 0;  // tick the act started
+  std::uint8_t act_seq = 0;       // `act_count` given to this act: tells a restarted act from a running one
+  double act_health = 0.0;        // highest health since the act started
+  std::uint32_t act_horse = 0;    // horse ridden when the act started; 0 on foot
+  std::optional<Rising> rising{};
+  std::optional<ActLimit> limit{};  // absent until the first act
+  std::uint8_t act_count = 0;       // acts started, modulo 8
+  std::uint64_t tend_ready = 0;     // tick before which the player cannot tend a partner
   friend bool operator==(const Social&, const Social&) = default;
 };
 
@@ -174,8 +199,8 @@ struct LootDropped {
   friend bool operator==(const LootDropped&, const LootDropped&) = default;
 };
 
-// What happened to a sack.
-enum class SackChange : std::uint8_t { Dropped = 0, Removed = 4 };
+// What happened to a sack: dropped on the ground, set down at its owner's feet by its carrier, removed.
+enum class SackChange : std::uint8_t { Dropped = 0, SetDown = 3, Removed = 4 };
 
 // Sent when a sack is dropped or removed.
 struct SackChanged {

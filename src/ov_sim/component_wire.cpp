@@ -398,6 +398,7 @@ void encode_mortal(Bytes& out, const belongings::Mortal& mortal) {
     put_f64(out, death.down_time);
     ov_net::codec::write_varint_u32(out, death.sack_amount);
     ov_net::codec::write_varint_u32(out, death.sack_stacks);
+    ov_net::codec::write_tag(out, death.known);
   }
   // A mark naming nobody is no mark.
   const bool marked = mortal.mark.has_value() && mortal.mark->id != 0;
@@ -428,6 +429,7 @@ Decoded<belongings::Mortal> decode_mortal(Cursor& c) {
     OV_TRY(death.down_time, get_f64(c));
     OV_TRY(death.sack_amount, ov_net::codec::read_varint_u32(c));
     OV_TRY(death.sack_stacks, ov_net::codec::read_varint_u32(c));
+    OV_TRY(death.known, ov_net::codec::read_tag(c));
     mortal.death = std::move(death);
   }
   OV_TRY(const bool marked, ov_net::codec::read_tag(c));

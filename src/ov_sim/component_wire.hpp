@@ -78,8 +78,8 @@ void encode_gear(Bytes& out, const fighting::Gear& gear);
 Decoded<fighting::Gear> decode_gear(Cursor& c);
 
 // A presence byte for `death`; when 1, its `x`, `z`, `name` (at most kMaxWakeName bytes of UTF-8), `flag`,
-// `extra` (0, or 1 and its two values), `down_time` and the two sack counts (varints). Then a presence byte
-// for `mark`; when 1, its `id` (varint, never 0), `kind` (a byte) and `value`. Last `revive` (8 bytes).
+// `extra` (0, or 1 and its two values), `down_time`, the two sack counts (varints) and `known` (0 or 1). Then
+// a presence byte for `mark`; when 1, its `id` (varint, never 0), `kind` (a byte) and `value`. Last `revive` (8 bytes).
 void encode_mortal(Bytes& out, const belongings::Mortal& mortal);
 Decoded<belongings::Mortal> decode_mortal(Cursor& c);
 

@@ -140,10 +140,10 @@ TEST(ComponentWire, RoundTripsFightingStateGearAndMortalState) {
   expect_round_trip(
       belongings::Mortal{.death = belongings::DeathRecord{.extra = std::pair{1.0, -2.0}, .name = "the shrine", .x = 3,
                                                          .z = 4, .down_time = 0.5, .sack_amount = 300,
-                                                         .sack_stacks = 2, .flag = 1},
+                                                         .sack_stacks = 2, .flag = 1, .known = true},
                          .mark = belongings::MortalMark{.id = 77, .kind = 5, .value = 1.25},
                          .revive = 0.5},
-      encode_mortal, decode_mortal, 1 + 16 + 11 + 1 + 17 + 8 + 2 + 1 + 1 + 1 + 1 + 8 + 8, "a fallen knight reviving another");
+      encode_mortal, decode_mortal, 1 + 16 + 11 + 1 + 17 + 8 + 2 + 1 + 1 + 1 + 1 + 1 + 8 + 8, "a fallen knight reviving another");
 }
 
 TEST(ComponentWire, KeepsTheBytesOfEveryPlaceAndMark) {

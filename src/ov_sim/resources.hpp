@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace ov_sim::resources {
@@ -19,11 +20,26 @@ struct PlayerInput {
   double yaw = 0.0;          // radians
   double pitch = 0.0;        // radians
   bool sprint = false;
-  bool gallop = false;
+  bool gallop = false;  // the sprint boost: a gallop on horseback
   bool crouch = false;
   bool jump = false;
   bool dodge = false;
   bool call_horse = false;  // call-horse pressed since the last tick
+  // The acts' part of the record (the knight's acts, travel and the social acts read it): held flags, then
+  // flags pressed since the last tick, then one-shot choices of the tick.
+  bool block = false;  // held
+  bool interact = false;
+  bool attack = false;
+  bool attack_pressed = false;  // pressed since the last tick
+  bool interact_pressed = false;
+  bool sheathe = false;
+  bool weapon_chosen = false;          // a slot was chosen this tick, with `weapon`
+  bool confirm = false;                // the interact action with a prompt showing
+  bool offer = false;                  // a screen panel's one-shot choice came with this record
+  std::optional<std::uint8_t> weapon{};      // the slot chosen: 0 sword, 1 bow, 2 + k the k-th quick item
+  std::optional<std::uint8_t> emote{};       // the act chosen on the emote wheel, 0 to 7; above 7 ignored
+  std::optional<std::uint16_t> travel_to{};  // the realm waystone asked to travel to
+  std::optional<std::uint8_t> quick{};       // a one-shot choice of the play flow
   std::uint8_t command = kNoCommand;  // this tick's command, followed by its four parameter bytes
   std::uint8_t p1 = 0;
   std::uint8_t p2 = 0;

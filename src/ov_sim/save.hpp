@@ -1,11 +1,15 @@
 // This file defines the save module's resource `ov_sim::save::SaveCarry`: what the simulation keeps for saving
 // the world, namely where each player last rested at a lodging. The rest recorder copies every `rested` event
-// into it with `record_rest`; nothing in the simulation reads it back: whoever saves the world does.
+// into it with `record_rest`; nothing in the simulation reads it back: whoever saves the world does. It also
+// defines `Wake`, the sleeping state of a player restored from a save, which the wake system
+// (systems/acts/wake.hpp) ends once the ground under the saved spot is loaded.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace ov_sim::save {
 
@@ -27,5 +31,34 @@ struct SaveCarry {
 inline void record_rest(SaveCarry& carry, std::uint32_t player, RestPlace place) {
   carry.rests.insert_or_assign(player, place);
 }
+
+// The reins a saved horse held. Positions are offsets from the realm's centre point.
+struct SavedReins {
+  double anchor_x = 0.0;
+  double anchor_z = 0.0;
+  double length = 0.0;  // metres of slack
+  std::uint8_t mode = 0;
+  friend bool operator==(const SavedReins&, const SavedReins&) = default;
+};
+
+// A player's horse as a save keeps it. Its position is an offset from the realm's centre point.
+struct SavedHorse {
+  double x = 0.0;
+  double z = 0.0;
+  double heading = 0.0;
+  std::optional<SavedReins> reins{};
+  friend bool operator==(const SavedHorse&, const SavedHorse&) = default;
+};
+
+// The sleeping state of a player spawned from a save (always with a journey beside it): where to put the
+// player down, in absolute world metres, and the horses to bring back.
+struct Wake {
+  std::vector<SavedHorse> horses{};
+  double x = 0.0;
+  double y = 0.0;
+  double z = 0.0;
+  double heading = 0.0;
+  friend bool operator==(const Wake&, const Wake&) = default;
+};
 
 }  // namespace ov_sim::save

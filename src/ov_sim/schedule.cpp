@@ -6,6 +6,11 @@
 #include "ov_sim/history.hpp"
 #include "ov_sim/plans.hpp"
 #include "ov_sim/spatial.hpp"
+#include "ov_sim/systems/acts/coop.hpp"
+#include "ov_sim/systems/acts/death_drops.hpp"
+#include "ov_sim/systems/acts/social.hpp"
+#include "ov_sim/systems/acts/status.hpp"
+#include "ov_sim/systems/acts/wake.hpp"
 #include "ov_sim/systems/boats/motion.hpp"
 #include "ov_sim/systems/boats/seats.hpp"
 #include "ov_sim/systems/climb/climbing.hpp"
@@ -17,6 +22,7 @@
 #include "ov_sim/systems/combat/swing.hpp"
 #include "ov_sim/systems/collision/movement.hpp"
 #include "ov_sim/systems/collision/separation.hpp"
+#include "ov_sim/systems/discovery.hpp"
 #include "ov_sim/systems/doors.hpp"
 #include "ov_sim/systems/graves.hpp"
 #include "ov_sim/systems/law/law.hpp"
@@ -30,6 +36,7 @@
 #include "ov_sim/systems/horse/thrown.hpp"
 #include "ov_sim/systems/horse/trample.hpp"
 #include "ov_sim/systems/teams.hpp"
+#include "ov_sim/systems/travel.hpp"
 #include "ov_sim/systems/weather.hpp"
 
 #include <array>
@@ -49,14 +56,17 @@ constexpr ov_ecs::SystemConfigs (*kSystem)() = &ov_ecs::system<F>;
 // `nullptr`: the system does not exist yet; its owner puts it here when it lands.
 constexpr SystemRow kTickRows[] = {
     {S::LawBegin, 1, "day system: the people's day from the clock, the people-plans lane", kSystem<&plans::day_system>},
-    {S::Wake, 1, "wake system (save): beings restored from a save come back with fresh ids", nullptr},
+    {S::Wake, 1, "wake system (save): beings restored from a save come back with fresh ids",
+     kSystem<&systems::acts::wake_sleepers>},
     {S::Status, 1, "weather system: PlayWeather from the weather timeline, wind from the seed",
      kSystem<&systems::weather::update_play_weather>},
     {S::Status, 2, "water-wave system: WaterWaves from the weather",
      kSystem<&systems::weather::update_water_waves>},
-    {S::Status, 3, "status system: ongoing effects through the fight parameter", nullptr},
-    {S::PlayerItems, 1, "waystone travel (systems::travel)", nullptr},
-    {S::PlayerItems, 2, "a player-input system working with the clock", nullptr},
+    {S::Status, 3, "status system: ongoing effects through the fight parameter",
+     kSystem<&systems::acts::combat_status>},
+    {S::PlayerItems, 1, "waystone travel (systems::travel)", kSystem<&systems::travel::waystone_travel>},
+    {S::PlayerItems, 2, "a player-input system working with the clock",
+     kSystem<&systems::acts::hold_for_social_acts>},
     {S::PlayerItems, 3, "loot system (systems::items::loot)", nullptr},
     {S::PlayerItems, 4, "trade-talk system (systems::trade::talk)", nullptr},
     {S::PlayerItems, 5, "shop system (systems::trade::shop)", nullptr},
@@ -81,7 +91,7 @@ constexpr SystemRow kTickRows[] = {
      kSystem<&systems::horse::horse_reins>},
     {S::PlayerMove, 5, "boat steering by players", kSystem<&systems::boats::steer_boats>},
     {S::PlayerMove, 6, "player walking", kSystem<&systems::player::player_slipping>},
-    {S::PlayerMove, 7, "players' social acts", nullptr},
+    {S::PlayerMove, 7, "players' social acts", kSystem<&systems::acts::social_acts_system>},
     {S::OtherBodies, 1, "blows of other bodies through the fight parameter", nullptr},
     {S::OtherBodies, 2, "loose horses and players beside boats",
      kSystem<&systems::horse::loose_horses>},
@@ -95,9 +105,9 @@ constexpr SystemRow kTickRows[] = {
     {S::Foes, 8, "held foes: no sideways motion while held", kSystem<&held_foes::hold_foes>},
     {S::RidersThrown, 1, "riders thrown from horses", kSystem<&systems::horse::throw_riders>},
     {S::RidersThrown, 2, "beings aboard boats", kSystem<&systems::horse::remove_dead_from_boats>},
-    {S::Death, 1, "co-op system (systems::coop)", nullptr},
-    {S::Death, 2, "death drops (systems::items::death)", nullptr},
-    {S::Death, 3, "journeys (systems::travel)", nullptr},
+    {S::Death, 1, "co-op system (systems::coop)", kSystem<&systems::acts::coop_system>},
+    {S::Death, 2, "death drops (systems::items::death)", kSystem<&systems::acts::death_system>},
+    {S::Death, 3, "journeys (systems::travel)", kSystem<&systems::travel::journeys_system>},
     {S::Move, 1, "body movement against ground and water", kSystem<&systems::collision::move_bodies>},
     {S::Move, 2, "hurts from falls through the fight parameter", kSystem<&systems::collision::apply_fall_hurts>},
     {S::Move, 3, "boats (systems::boats)", kSystem<&systems::boats::move_boats>},
@@ -123,8 +133,8 @@ constexpr SystemRow kTickRows[] = {
     {S::WorldState, 5, "graves (systems::graves)", kSystem<&systems::graves::graves_system>},
     {S::WorldState, 6, "riding of persons and dismount orders",
      kSystem<&systems::horse::law_dismounts>},
-    {S::WorldState, 7, "travel discovery (systems::travel)", nullptr},
-    {S::WorldState, 8, "players' journeys (systems::travel)", nullptr},
+    {S::WorldState, 7, "travel discovery (systems::travel)", kSystem<&systems::travel::discovery_system>},
+    {S::WorldState, 8, "players' journeys (systems::travel)", kSystem<&systems::travel::break_journeys>},
     {S::WorldState, 9, "trader set-up (systems::trader)", nullptr},
     {S::WorldState, 10, "keepers (systems::trade::talk)", nullptr},
     {S::WorldState, 11, "rest recorder: rested events into the save carry", nullptr},

@@ -357,7 +357,17 @@ void write(Writer& w, const resources::Inputs& inputs) {
     w.write_f64(in.move_y);
     w.write_f64(in.yaw);
     w.write_f64(in.pitch);
-    for (const bool flag : {in.sprint, in.gallop, in.crouch, in.jump, in.dodge, in.call_horse}) w.write_bool(flag);
+    for (const bool flag : {in.sprint, in.gallop, in.crouch, in.jump, in.dodge, in.call_horse, in.block,
+                            in.interact, in.attack, in.attack_pressed, in.interact_pressed, in.sheathe,
+                            in.weapon_chosen, in.confirm, in.offer}) {
+      w.write_bool(flag);
+    }
+    for (const std::optional<std::uint8_t>& byte : {in.weapon, in.emote, in.quick}) {
+      w.write_bool(byte.has_value());
+      w.write_u8(byte.value_or(0));
+    }
+    w.write_bool(in.travel_to.has_value());
+    w.write_u32(in.travel_to.value_or(0));
     for (const std::uint8_t byte : {in.command, in.p1, in.p2, in.p3, in.p4}) w.write_u8(byte);
   }
 }

@@ -1,0 +1,24 @@
+// This file defines what every system of the knight's acts shares: the tick length their timers add and the
+// halving search of a player's input record.
+#pragma once
+
+#include "ov_sim/resources.hpp"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace ov_sim::systems::acts::internal {
+
+// One tick, seconds: timers grow by it and cooldowns shrink by it, so that an interval ends on the tick in
+// which the running sum first reaches it (0.8 s after 25 additions, 3.0 s after 91).
+inline constexpr double kTick = 1.0 / 30.0;
+
+// The player's input record of the tick, or null when he gave none.
+template <class Inputs>
+auto* input_of(Inputs& inputs, std::uint32_t player) {
+  const auto it = std::lower_bound(inputs.list.begin(), inputs.list.end(), player,
+                                   [](const resources::PlayerInput& in, std::uint32_t id) { return in.player < id; });
+  return it != inputs.list.end() && it->player == player ? &*it : nullptr;
+}
+
+}  // namespace ov_sim::systems::acts::internal
