@@ -1,6 +1,6 @@
 // This file defines the world seed and the random states derived from it. `WorldSeed` keeps the seed for values
 // that must not change from tick to tick (names, notices, the wind, the waves); `SimRng` is the shared generator
-// that systems draw from for everything chosen anew as the game runs; `WildState` and `BeastState` carry the
+// that systems draw from for everything chosen anew as the game runs; `Wildlife` and `Beasts` carry the
 // states of the wildlife and beasts systems, seeded with a tag each so that their draws leave the shared stream
 // alone. Every state is a Mulberry32 state (ov_base/random.hpp); draws go through `draw`.
 #pragma once
@@ -13,9 +13,9 @@ namespace ov_sim {
 
 // XOR-ed into the seed for the state of `SimRng`.
 inline constexpr std::uint32_t kSimRngTag = 0x51ED;
-// The ASCII letters "wild", XOR-ed into the seed for the state of `WildState`.
+// The ASCII letters "wild", XOR-ed into the seed for the state of `Wildlife`.
 inline constexpr std::uint32_t kWildTag = 0x77696C64;
-// The ASCII letters "beas", XOR-ed into the seed for the state of `BeastState`.
+// The ASCII letters "beas", XOR-ed into the seed for the state of `Beasts`.
 inline constexpr std::uint32_t kBeastTag = 0x62656173;
 
 // One draw in [0, 1) from a generator state, which moves on by one step. A system that needs several numbers
@@ -40,30 +40,33 @@ struct SimRng {
 };
 
 // The state kept by the wildlife system and drawn from by the horse, swing and projectile systems. Holds here
-// only its generator state; the wildlife code adds its two maps (both empty at the start).
-struct WildState {
+// only its generator state; the wildlife code adds its two maps (both empty at the start). Named `Wildlife`
+// after its owner, the wildlife system; it was once called `WildState`, which is now the wild animals'
+// state code.
+struct Wildlife {
   std::uint32_t rng = 0;
 
-  friend bool operator==(const WildState&, const WildState&) = default;
+  friend bool operator==(const Wildlife&, const Wildlife&) = default;
 };
 
 // The state kept by the beasts system. Holds here its generator state and the record of the people's days it
 // has seen (its daily reset compares the day-hour with the last one it stored); the beasts code adds its maps
-// and its optional slot (all empty at the start).
-struct BeastState {
-  std::uint64_t days_seen = 0;
-  double last_day_hour = -1.0;  // none seen yet
+// and its optional slot (all empty at the start). Named `Beasts` after its owner, the beasts system; it was
+// once called `BeastState` (with `days_seen` and `last_day_hour`), which is now the farm beasts' state code.
+struct Beasts {
+  std::uint64_t day = 0;
+  double last_hour = -1.0;  // none seen yet
   std::uint32_t rng = 0;
 
-  friend bool operator==(const BeastState&, const BeastState&) = default;
+  friend bool operator==(const Beasts&, const Beasts&) = default;
 };
 
 // The starting values, each derived from the world seed.
 inline WorldSeed starting_world_seed(std::uint32_t seed) { return WorldSeed{seed}; }
 inline SimRng starting_sim_rng(std::uint32_t seed) { return SimRng{seed ^ kSimRngTag}; }
-inline WildState starting_wild_state(std::uint32_t seed) { return WildState{.rng = seed ^ kWildTag}; }
-inline BeastState starting_beast_state(std::uint32_t seed) {
-  return BeastState{.days_seen = 0, .last_day_hour = -1.0, .rng = seed ^ kBeastTag};
+inline Wildlife starting_wildlife(std::uint32_t seed) { return Wildlife{.rng = seed ^ kWildTag}; }
+inline Beasts starting_beasts(std::uint32_t seed) {
+  return Beasts{.day = 0, .last_hour = -1.0, .rng = seed ^ kBeastTag};
 }
 
 }  // namespace ov_sim

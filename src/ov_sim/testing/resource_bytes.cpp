@@ -178,10 +178,10 @@ void write(Writer& w, const run::Run& run) {
   write_outcome(w, run.outcome);
   w.write_bool(run.restart);
 }
-void write(Writer& w, const WildState& wild) { w.write_u32(wild.rng); }
-void write(Writer& w, const BeastState& beasts) {
-  w.write_u64(beasts.days_seen);
-  w.write_f64(beasts.last_day_hour);
+void write(Writer& w, const Wildlife& wild) { w.write_u32(wild.rng); }
+void write(Writer& w, const Beasts& beasts) {
+  w.write_u64(beasts.day);
+  w.write_f64(beasts.last_hour);
   w.write_u32(beasts.rng);
 }
 void write(Writer& w, const boating::Xz& p) {
@@ -754,8 +754,8 @@ std::vector<std::uint8_t> resource_bytes(const ov_ecs::World& world) {
   write_resource<belongings::Sacks>(w, world);
   write_resource<world_data::Realm>(w, world);
   write_resource<world_data::Found>(w, world);
-  write_resource<WildState>(w, world);
-  write_resource<BeastState>(w, world);
+  write_resource<Wildlife>(w, world);
+  write_resource<Beasts>(w, world);
   write_resource<systems::coop::Coop>(w, world);
   write_resource<history::History>(w, world);
   write_resource<boating::Boats>(w, world);
