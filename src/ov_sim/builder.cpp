@@ -11,6 +11,7 @@
 #include "ov_sim/history.hpp"
 #include "ov_sim/ids.hpp"
 #include "ov_sim/plans.hpp"
+#include "ov_sim/residency.hpp"
 #include "ov_sim/resources.hpp"
 #include "ov_sim/run.hpp"
 #include "ov_sim/save.hpp"
@@ -81,8 +82,8 @@ constexpr StartingStep kSteps[] = {
     {"world_data::Realm", [](BuildContext& c) { insert(c, world_data::Realm{}); }},
     {"world_data::Found", [](BuildContext& c) { insert(c, world_data::Found{}); }},
     {"world_data::Props", [](BuildContext& c) { insert(c, world_data::Props{}); }},
-    {"residency::Watchers", nullptr},
-    {"residency::LifeIds", nullptr},
+    {"residency::Watchers", [](BuildContext& c) { insert(c, residency::Watchers{}); }},
+    {"residency::LifeIds", [](BuildContext& c) { insert(c, residency::LifeIds{}); }},
     {"Wildlife", [](BuildContext& c) { insert(c, starting_wildlife(c.record.seed)); }},
     {"Beasts", [](BuildContext& c) { insert(c, starting_beasts(c.record.seed)); }},
     {"systems::people::People", [](BuildContext& c) { insert(c, systems::people::People{}); }},

@@ -5,6 +5,7 @@
 #include "ov_sim/held_foes.hpp"
 #include "ov_sim/history.hpp"
 #include "ov_sim/plans.hpp"
+#include "ov_sim/residency.hpp"
 #include "ov_sim/spatial.hpp"
 #include "ov_sim/systems/climb/climbing.hpp"
 #include "ov_sim/systems/climb/edges.hpp"
@@ -90,7 +91,7 @@ constexpr SystemRow kTickRows[] = {
     {S::Hits, 1, "player weapon swings (systems::combat::swing)", nullptr},
     {S::Projectiles, 1, "projectiles (systems::combat::projectiles)", nullptr},
     {S::Projectiles, 2, "projectiles against persons' fights", nullptr},
-    {S::Life, 1, "watchers: rebuilt from the players' positions", nullptr},
+    {S::Life, 1, "watchers: rebuilt from the players' positions", kSystem<&residency::watchers_system>},
     {S::Life, 2, "wildlife", nullptr},
     {S::Life, 3, "people (systems::people)", kSystem<&systems::people::people_system>},
     {S::Life, 4, "teams of persons", kSystem<&systems::people::team::teams_system>},

@@ -12,6 +12,7 @@
 #include "ov_sim/ground.hpp"
 #include "ov_sim/history.hpp"
 #include "ov_sim/ids.hpp"
+#include "ov_sim/residency.hpp"
 #include "ov_sim/resources.hpp"
 #include "ov_sim/run.hpp"
 #include "ov_sim/save.hpp"
@@ -178,6 +179,17 @@ void write(Writer& w, const run::Run& run) {
   write_outcome(w, run.outcome);
   w.write_bool(run.restart);
 }
+void write(Writer& w, const residency::Watchers& watchers) {
+  w.write_len(watchers.list.size());
+  for (const residency::Watcher& watcher : watchers.list) {
+    w.write_f64(watcher.x);
+    w.write_f64(watcher.z);
+    w.write_f64(watcher.facing_x);
+    w.write_f64(watcher.facing_z);
+    w.write_u32(watcher.id);
+  }
+}
+void write(Writer& w, const residency::LifeIds& ids) { w.write_u32(ids.next); }
 void write(Writer& w, const Wildlife& wild) { w.write_u32(wild.rng); }
 void write(Writer& w, const Beasts& beasts) {
   w.write_u64(beasts.day);
@@ -754,6 +766,8 @@ std::vector<std::uint8_t> resource_bytes(const ov_ecs::World& world) {
   write_resource<belongings::Sacks>(w, world);
   write_resource<world_data::Realm>(w, world);
   write_resource<world_data::Found>(w, world);
+  write_resource<residency::Watchers>(w, world);
+  write_resource<residency::LifeIds>(w, world);
   write_resource<Wildlife>(w, world);
   write_resource<Beasts>(w, world);
   write_resource<systems::coop::Coop>(w, world);
