@@ -14,6 +14,7 @@
 #include "ov_sim/systems/collision/separation.hpp"
 #include "ov_sim/systems/doors.hpp"
 #include "ov_sim/systems/graves.hpp"
+#include "ov_sim/systems/life/beasts.hpp"
 #include "ov_sim/systems/people/system.hpp"
 #include "ov_sim/systems/player/controls.hpp"
 #include "ov_sim/systems/teams.hpp"
@@ -95,7 +96,7 @@ constexpr SystemRow kTickRows[] = {
     {S::Life, 2, "wildlife", nullptr},
     {S::Life, 3, "people (systems::people)", kSystem<&systems::people::people_system>},
     {S::Life, 4, "teams of persons", kSystem<&systems::people::team::teams_system>},
-    {S::Life, 5, "beasts (systems::life::beasts)", nullptr},
+    {S::Life, 5, "beasts (systems::life::beasts)", kSystem<&systems::life::beasts_system>},
     {S::WorldState, 1, "chests (systems::items::chests)", nullptr},
     {S::WorldState, 2, "indoors (systems::doors)", kSystem<&systems::doors::track_indoors>},
     {S::WorldState, 3, "horses at stables and inns", nullptr},

@@ -6,8 +6,11 @@
 #pragma once
 
 #include "ov_base/random.hpp"
+#include "ov_sim/systems/life/herd.hpp"
 
 #include <cstdint>
+#include <map>
+#include <set>
 
 namespace ov_sim {
 
@@ -49,13 +52,18 @@ struct Wildlife {
   friend bool operator==(const Wildlife&, const Wildlife&) = default;
 };
 
-// The state kept by the beasts system. Holds here its generator state and the record of the people's days it
-// has seen (its daily reset compares the day-hour with the last one it stored); the beasts code adds its maps
-// and its optional slot (all empty at the start). Named `Beasts` after its owner, the beasts system; it was
+// The state kept by the beasts system: the herds alive or remembered today, every spawned beast by life id,
+// the spawn pass's next tick, the days seen (the new day turns when the hour wraps from 28 back to 4), the
+// slots killed today, and its generator state. Named `Beasts` after its owner, the beasts system; it was
 // once called `BeastState` (with `days_seen` and `last_day_hour`), which is now the farm beasts' state code.
+// The records are in "ov_sim/systems/life/herd.hpp".
 struct Beasts {
-  std::uint64_t day = 0;
-  double last_hour = -1.0;  // none seen yet
+  std::map<std::uint32_t, systems::life::HerdState> herds{};  // by the herd's index in the realm's list
+  systems::life::BeastMap beasts{};                           // by life id
+  std::int64_t next_pass = 0;                                 // tick at or after which the next spawn pass runs
+  std::uint64_t day = 0;                                      // new days seen
+  double last_hour = -1.0;                                    // the hour of the previous tick; none seen yet
+  std::map<std::uint32_t, std::set<std::uint64_t>> killed_today{};  // per herd index, slots killed today
   std::uint32_t rng = 0;
 
   friend bool operator==(const Beasts&, const Beasts&) = default;

@@ -191,9 +191,78 @@ void write(Writer& w, const residency::Watchers& watchers) {
 }
 void write(Writer& w, const residency::LifeIds& ids) { w.write_u32(ids.next); }
 void write(Writer& w, const Wildlife& wild) { w.write_u32(wild.rng); }
+void write(Writer& w, const systems::life::Beast& b) {
+  w.write_bool(b.lying_since.has_value());
+  if (b.lying_since) w.write_i64(*b.lying_since);
+  w.write_u64(b.slot);
+  w.write_f64(b.from_x);
+  w.write_f64(b.from_z);
+  w.write_f64(b.target_x);
+  w.write_f64(b.target_z);
+  w.write_i64(b.phase_start);
+  w.write_f64(b.speed);
+  w.write_f64(b.heading);
+  w.write_i64(b.next_think);
+  w.write_f64(b.health);
+  w.write_bool(b.path != nullptr);
+  if (b.path) {
+    w.write_len(b.path->size());
+    for (const ov_realm::Point& p : *b.path) {
+      w.write_f64(p.x);
+      w.write_f64(p.z);
+    }
+  }
+  w.write_u32(b.life_id);
+  w.write_u32(b.herd);
+  w.write_u32(b.seed);
+  w.write_i32(b.path_step);
+  w.write_bool(b.penned);
+  w.write_u8(static_cast<std::uint8_t>(b.state));
+  w.write_u8(b.kind);
+  w.write_u8(b.looks);
+}
+void write(Writer& w, const systems::life::HerdState& h) {
+  w.write_bool(h.alarm.has_value());
+  if (h.alarm) {
+    w.write_f64(h.alarm->x);
+    w.write_f64(h.alarm->z);
+    w.write_i64(h.alarm->until);
+  }
+  w.write_len(h.ids.size());
+  for (const std::uint32_t id : h.ids) w.write_u32(id);
+  w.write_bool(h.door.has_value());
+  if (h.door) {
+    w.write_bool(h.door->found);
+    w.write_u32(h.door->door);
+  }
+  w.write_f64(h.gather_x);
+  w.write_f64(h.gather_z);
+  w.write_i64(h.regroup_at);
+  w.write_len(h.gone_slots.size());
+  for (const std::uint64_t slot : h.gone_slots) w.write_u64(slot);
+  w.write_bool(h.active);
+  w.write_u8(static_cast<std::uint8_t>(h.mode));
+}
 void write(Writer& w, const Beasts& beasts) {
+  w.write_len(beasts.herds.size());
+  for (const auto& [index, herd] : beasts.herds) {
+    w.write_u32(index);
+    write(w, herd);
+  }
+  w.write_len(beasts.beasts.size());
+  for (const auto& [id, beast] : beasts.beasts) {
+    w.write_u32(id);
+    write(w, beast);
+  }
+  w.write_i64(beasts.next_pass);
   w.write_u64(beasts.day);
   w.write_f64(beasts.last_hour);
+  w.write_len(beasts.killed_today.size());
+  for (const auto& [index, slots] : beasts.killed_today) {
+    w.write_u32(index);
+    w.write_len(slots.size());
+    for (const std::uint64_t slot : slots) w.write_u64(slot);
+  }
   w.write_u32(beasts.rng);
 }
 void write(Writer& w, const boating::Xz& p) {
