@@ -15,6 +15,7 @@
 #include "ov_sim/systems/doors.hpp"
 #include "ov_sim/systems/graves.hpp"
 #include "ov_sim/systems/life/beasts.hpp"
+#include "ov_sim/systems/life/wildlife.hpp"
 #include "ov_sim/systems/people/system.hpp"
 #include "ov_sim/systems/player/controls.hpp"
 #include "ov_sim/systems/teams.hpp"
@@ -93,7 +94,7 @@ constexpr SystemRow kTickRows[] = {
     {S::Projectiles, 1, "projectiles (systems::combat::projectiles)", nullptr},
     {S::Projectiles, 2, "projectiles against persons' fights", nullptr},
     {S::Life, 1, "watchers: rebuilt from the players' positions", kSystem<&residency::watchers_system>},
-    {S::Life, 2, "wildlife", nullptr},
+    {S::Life, 2, "wildlife", kSystem<&systems::life::wildlife_system>},
     {S::Life, 3, "people (systems::people)", kSystem<&systems::people::people_system>},
     {S::Life, 4, "teams of persons", kSystem<&systems::people::team::teams_system>},
     {S::Life, 5, "beasts (systems::life::beasts)", kSystem<&systems::life::beasts_system>},

@@ -7,6 +7,7 @@
 
 #include "ov_base/random.hpp"
 #include "ov_sim/systems/life/herd.hpp"
+#include "ov_sim/systems/life/wild.hpp"
 
 #include <cstdint>
 #include <map>
@@ -43,10 +44,12 @@ struct SimRng {
 };
 
 // The state kept by the wildlife system and drawn from by the horse, swing and projectile systems. Holds here
-// only its generator state; the wildlife code adds its two maps (both empty at the start). Named `Wildlife`
+// the planned rosters of the remembered cells, the living animals and its generator state. Named `Wildlife`
 // after its owner, the wildlife system; it was once called `WildState`, which is now the wild animals'
 // state code.
 struct Wildlife {
+  std::map<systems::life::CellKey, std::vector<systems::life::WildSlot>> rosters{};  // empty: looked at, no animals
+  std::map<std::uint32_t, systems::life::WildAnimal> animals{};                      // by life id
   std::uint32_t rng = 0;
 
   friend bool operator==(const Wildlife&, const Wildlife&) = default;

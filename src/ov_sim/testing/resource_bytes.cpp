@@ -190,7 +190,55 @@ void write(Writer& w, const residency::Watchers& watchers) {
   }
 }
 void write(Writer& w, const residency::LifeIds& ids) { w.write_u32(ids.next); }
-void write(Writer& w, const Wildlife& wild) { w.write_u32(wild.rng); }
+void write(Writer& w, const systems::life::WildAnimal& a) {
+  w.write_len(a.shares.size());
+  for (const systems::life::Contribution& c : a.shares) {
+    w.write_u32(c.attacker);
+    w.write_u8(c.skill);
+    w.write_f64(c.share);
+  }
+  for (const double v : {a.x, a.y, a.z, a.heading, a.vel_x, a.vel_z, a.state_time, a.health, a.max_health}) {
+    w.write_f64(v);
+  }
+  w.write_i32(a.cell.cx);
+  w.write_i32(a.cell.cz);
+  w.write_u64(a.slot);
+  for (const double v : {a.home_x, a.home_z, a.extra, a.target_x, a.target_z, a.timer, a.threat_x, a.threat_z,
+                         a.calm_time, a.bleed_left, a.limp_left, a.credited_health}) {
+    w.write_f64(v);
+  }
+  w.write_u32(a.life_id);
+  w.write_u32(a.group);
+  w.write_u32(a.attacker);
+  w.write_bool(a.deep_water);
+  w.write_u8(static_cast<std::uint8_t>(a.kind));
+  w.write_u8(static_cast<std::uint8_t>(a.state));
+  w.write_bool(a.in_cave);
+}
+void write(Writer& w, const Wildlife& wild) {
+  w.write_len(wild.rosters.size());
+  for (const auto& [key, slots] : wild.rosters) {
+    w.write_i32(key.cx);
+    w.write_i32(key.cz);
+    w.write_len(slots.size());
+    for (const systems::life::WildSlot& s : slots) {
+      w.write_u32(s.resting);
+      w.write_f64(s.rest_left);
+      w.write_f64(s.x);
+      w.write_f64(s.z);
+      w.write_f64(s.extra);
+      w.write_u32(s.group);
+      w.write_u32(s.live_id);
+      w.write_u8(static_cast<std::uint8_t>(s.kind));
+    }
+  }
+  w.write_len(wild.animals.size());
+  for (const auto& [id, animal] : wild.animals) {
+    w.write_u32(id);
+    write(w, animal);
+  }
+  w.write_u32(wild.rng);
+}
 void write(Writer& w, const systems::life::Beast& b) {
   w.write_bool(b.lying_since.has_value());
   if (b.lying_since) w.write_i64(*b.lying_since);

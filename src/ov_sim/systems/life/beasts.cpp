@@ -18,7 +18,7 @@ namespace {
 constexpr std::int64_t kCarcassTicks = 1200;
 
 // A threat a beast shies from: a position and the way it faces.
-struct Threat {
+struct ShyFrom {
   Point at{};
   double heading = 0.0;
 };
@@ -40,7 +40,7 @@ bool shies(BeastState state) {
 }
 
 // The beast walks a few steps away from the threat at distance r, or stands watching when it finds no way.
-void shy_away(const BeastStepContext& ctx, HerdView herd, const HerdState& state, Beast& beast, Threat t, double r) {
+void shy_away(const BeastStepContext& ctx, HerdView herd, const HerdState& state, Beast& beast, ShyFrom t, double r) {
   const std::int64_t now = ctx.tick;
   const BeastKind& row = beast_kind(beast.kind);
   if (beast.state == BeastState::Lying) {
@@ -167,7 +167,7 @@ void shy_step(const BeastStepContext& ctx, HerdView herd, const HerdState& state
         const Point at{o.x, o.z};
         if (!(distance(p, at) <= r)) continue;
         if (moving && distance(target, at) > 0.95 * r) continue;
-        shy_away(ctx, herd, state, beast, Threat{at, o.heading}, r);
+        shy_away(ctx, herd, state, beast, ShyFrom{at, o.heading}, r);
         shied = true;
         break;
       }
@@ -180,7 +180,7 @@ void shy_step(const BeastStepContext& ctx, HerdView herd, const HerdState& state
           if (!(d <= m)) continue;
           if (beast.state == BeastState::Lying && d > 0.45 * m) continue;
           if (moving && distance(target, at) > 0.95 * m) continue;
-          shy_away(ctx, herd, state, beast, Threat{at, e.heading}, m);
+          shy_away(ctx, herd, state, beast, ShyFrom{at, e.heading}, m);
           break;
         }
       }
