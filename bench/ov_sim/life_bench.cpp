@@ -2,6 +2,7 @@
 // watchers, beside a plain loop of `beast_position_at` over the same beasts; and `run_wildlife` with animals
 // spawned around the watchers over its remembered cells. Each benchmark runs 900 ticks per iteration and
 // reports the mean and the worst tick.
+#include "ov_base/fatal.hpp"
 #include "ov_realm/realm.hpp"
 #include "ov_sim/builder.hpp"
 #include "ov_sim/empty_world.hpp"
@@ -125,15 +126,6 @@ BENCHMARK(BM_BeastPositions)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_Wildlife(benchmark::State& state) {
   Simulation sim = new_simulation(OptionsRecord{.seed = 5, .options = WorldOptions{}});
-  EmptyWorld ground;
-  FightPlayers::State query_state{sim.world};
-  FightPlayers players{query_state, sim.world, sim.world.change_tick(), sim.world.change_tick()};
-  FightParam fight{.ids = sim.world.resource_mut<ids::Ids>(),
-                   .events = sim.world.resource_mut<events::Events>(),
-                   .loot = sim.world.resource_mut<belongings::Loot>(),
-                   .ground = ground,
-                   .tuning = sim.world.resource<Tuning>(),
-                   .players = players};
   const world_data::Props props = loaded_props();
   const std::vector<residency::Watcher> list = {{.x = 100, .z = 100, .facing_x = 0, .facing_z = -1, .id = 1}};
   Wildlife wildlife = starting_wildlife(5);
@@ -149,21 +141,29 @@ void BM_Wildlife(benchmark::State& state) {
       wildlife.rosters[CellKey{cx, cz}] = slots;
     }
   }
-  WildlifeTick in{.fight = fight, .watchers = list, .props = props, .realm = nullptr, .seed = 5, .phase = 0.2};
-  run_wildlife(in, wildlife, ids, scratch);
-  state.counters["animals"] = static_cast<double>(wildlife.animals.size());
-  for (auto _ : state) {
-    double total = 0;
-    double worst = 0;
-    for (int k = 0; k < kTicks; ++k) {
-      const auto t0 = std::chrono::steady_clock::now();
-      run_wildlife(in, wildlife, ids, scratch);
-      const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-      total += s;
-      worst = std::max(worst, s);
+  // The fight parameter lives only inside a system: the whole measurement runs in one, on the new world's
+  // empty ground.
+  auto measure = [&](systems::combat::FightParam fight) {
+    WildlifeTick in{.fight = fight, .watchers = list, .props = props, .realm = nullptr, .seed = 5, .phase = 0.2};
+    run_wildlife(in, wildlife, ids, scratch);
+    state.counters["animals"] = static_cast<double>(wildlife.animals.size());
+    for (auto _ : state) {
+      double total = 0;
+      double worst = 0;
+      for (int k = 0; k < kTicks; ++k) {
+        const auto t0 = std::chrono::steady_clock::now();
+        run_wildlife(in, wildlife, ids, scratch);
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        total += s;
+        worst = std::max(worst, s);
+      }
+      report(state, total, worst);
     }
-    report(state, total, worst);
-  }
+  };
+  ov_ecs::Schedule schedule("bench");
+  schedule.add_systems(ov_ecs::system("wildlife", measure));
+  if (!schedule.initialize(sim.world)) ov_base::fatal("the bench schedule doesn't build");
+  schedule.run(sim.world);
 }
 BENCHMARK(BM_Wildlife)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -1,5 +1,5 @@
 // Fuzzes the wire forms of the body and player components. The first byte picks the decoder (body,
-// footing, climber, wounds); the rest is its input. A decoded value must encode to bytes that decode again
+// footing, climber, wounds, combat, gear, mortal state, aboard, reins); the rest is its input. A decoded value must encode to bytes that decode again
 // to the same value, taking exactly those bytes.
 #include "ov_base/fatal.hpp"
 #include "ov_sim/component_wire.hpp"
@@ -33,11 +33,16 @@ void check(std::span<const std::uint8_t> bytes, Decode decode, Encode encode) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const std::span<const std::uint8_t> bytes(data + 1, size - 1);
-  switch (data[0] % 4) {
+  switch (data[0] % 9) {
     case 0: check(bytes, wire::decode_body, wire::encode_body); break;
     case 1: check(bytes, wire::decode_footing, wire::encode_footing); break;
     case 2: check(bytes, wire::decode_climber, wire::encode_climber); break;
-    default: check(bytes, wire::decode_wounds, wire::encode_wounds); break;
+    case 3: check(bytes, wire::decode_wounds, wire::encode_wounds); break;
+    case 4: check(bytes, wire::decode_combat, wire::encode_combat); break;
+    case 5: check(bytes, wire::decode_gear, wire::encode_gear); break;
+    case 6: check(bytes, wire::decode_mortal, wire::encode_mortal); break;
+    case 7: check(bytes, wire::decode_aboard, wire::encode_aboard); break;
+    default: check(bytes, wire::decode_reins, wire::encode_reins); break;
   }
   return 0;
 }

@@ -73,7 +73,7 @@ Dd dd_sub(Dd a, Dd b) {
 Dd dd_add(Dd a, Dd b) { return dd_sub(a, {-b.hi, -b.lo}); }
 
 constexpr Dd kPio2{0x1.921fb54442d18p+0, 0x1.1a62633145c07p-54};
-constexpr Dd kPi{0x1.921fb54442d18p+1, 0x1.1a62633145c07p-53};
+constexpr Dd kPiDd{0x1.921fb54442d18p+1, 0x1.1a62633145c07p-53};
 constexpr Dd kThreePio4{0x1.2d97c7f3321d2p+1, 0x1.a79394c9e8a0ap-54};
 constexpr double kPio4 = 0x1.921fb54442d18p-1;  // just below pi/4
 
@@ -1215,14 +1215,14 @@ double atan2(double y, double x) {
   const double ay = std::fabs(y);
   double r;
   if (ay == 0.0) {
-    r = x_negative ? kPi.hi : 0.0;
+    r = x_negative ? kPiDd.hi : 0.0;
   } else if (ax == 0.0) {
     r = kPio2.hi;
   } else if (ax == kInf) {
     if (ay == kInf) {
       r = x_negative ? kThreePio4.hi : kPio4;
     } else {
-      r = x_negative ? kPi.hi : 0.0;
+      r = x_negative ? kPiDd.hi : 0.0;
     }
   } else if (ay == kInf) {
     r = kPio2.hi;
@@ -1249,7 +1249,7 @@ double atan2(double y, double x) {
     if (steep) {
       r = (x_negative ? dd_add(kPio2, a) : dd_sub(kPio2, a)).hi;
     } else {
-      r = x_negative ? dd_sub(kPi, a).hi : a.hi;
+      r = x_negative ? dd_sub(kPiDd, a).hi : a.hi;
     }
   }
   return std::copysign(r, y);
@@ -1286,14 +1286,14 @@ double acos(double x) {
     return head.hi + (head.lo + (kPio2.lo - x * (z * asin_tail(z))));
   }
   if (x == 1.0) return 0.0;
-  if (x == -1.0) return kPi.hi;
+  if (x == -1.0) return kPiDd.hi;
   // acos |x| = 2 asin s with s = sqrt(d), d = (1 - |x|) / 2 exactly; a negative x gives pi minus that.
   const double d = (1.0 - ax) * 0.5;
   const Dd s = half_versine_root(d);
   const double tail = s.lo + s.hi * (d * asin_tail(d));
   if (x > 0.0) return 2.0 * s.hi + 2.0 * tail;
-  const Dd head = fast_two_sum(kPi.hi, -2.0 * s.hi);
-  return head.hi + (head.lo + (kPi.lo - 2.0 * tail));
+  const Dd head = fast_two_sum(kPiDd.hi, -2.0 * s.hi);
+  return head.hi + (head.lo + (kPiDd.lo - 2.0 * tail));
 }
 
 }  // namespace ov_base

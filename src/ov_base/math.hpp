@@ -17,6 +17,10 @@
 
 namespace ov_base {
 
+// Half a turn and a full turn in radians, π and 2π, the doubles nearest them.
+inline constexpr double kPi = 3.141592653589793;
+inline constexpr double kTwoPi = 6.283185307179586;
+
 // Sine of `x` radians; NaN for an infinite or NaN `x`. Exact reduction for arguments of any size.
 double sin(double x);
 // Cosine of `x` radians; NaN for an infinite or NaN `x`.

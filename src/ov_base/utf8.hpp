@@ -71,4 +71,15 @@ std::string_view trim(std::string_view text);
 // The non-empty pieces of the text between runs of Unicode white space.
 std::vector<std::string_view> split_whitespace(std::string_view text);
 
+// `text` (UTF-8; an invalid byte reads as U+FFFD) as a debug text in double quotes, so that odd characters in
+// a name or a word read from outside show unambiguously in a message or log line: a backslash before every
+// double quote and backslash, tab, CR, LF and NUL as \t, \r, \n and \0, and every other control or
+// non-printable character (format characters such as the byte-order mark, separators other than the plain
+// space, private use, noncharacters) as \u{hex}: "12 x", "\u{feff}0 0".
+std::string debug_quoted(std::string_view text);
+
+// Appends `c` as `debug_quoted` shows it inside the quote character `quote` (which gets a backslash; the other
+// quote does not): a character's debug form is `'` + this with `'` + `'`.
+void append_debug_escaped(std::string& out, char32_t c, char32_t quote);
+
 }  // namespace ov_base

@@ -88,3 +88,23 @@ TEST(UnicodeWhitespace, TrimsAndSplitsOnEveryWhiteSpaceCharacter) {
 
 }  // namespace
 }  // namespace ov_base
+
+TEST(DebugQuoted, EscapesWhatWouldReadAmbiguously) {
+  const struct {
+    std::string_view text;
+    std::string_view shown;
+  } cases[] = {
+      {"12 x", R"("12 x")"},
+      {"a\"b\\c", R"("a\"b\\c")"},
+      {std::string_view("\t\r\n\0", 4), R"("\t\r\n\0")"},
+      {"\xEF\xBB\xBF" "0 0", R"("\u{feff}0 0")"},
+      {"\x7F\xC2\xAD", R"("\u{7f}\u{ad}")"},
+      {"caf\xC3\xA9 '", R"("café '")"},
+      {"\xFF", "\"\xEF\xBF\xBD\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ov_base::debug_quoted(c.text), c.shown) << c.shown;
+  std::string ch = "'";
+  ov_base::append_debug_escaped(ch, U'\'', U'\'');
+  ov_base::append_debug_escaped(ch, U'"', U'\'');
+  EXPECT_EQ(ch, R"('\'")");
+}

@@ -317,7 +317,9 @@ std::uint32_t inventory_add(Gear& gear, ItemKind kind, std::uint32_t count) {
     const std::uint32_t put = std::min(def.stack - place->count, remaining);
     place->count += put;
     remaining -= put;
-    if (!gear.quick_item && def.category == ItemCategory::Consumable) {
+    // A quick item naming no place of the bag (as a peer may send it) counts as none.
+    const bool no_quick = !gear.quick_item || *gear.quick_item >= gear.bag.size();
+    if (no_quick && def.category == ItemCategory::Consumable) {
       gear.quick_item = static_cast<std::uint8_t>(place - gear.bag.begin());
     }
   }

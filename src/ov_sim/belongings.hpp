@@ -35,17 +35,36 @@ struct Knight {
   friend bool operator==(const Knight&, const Knight&) = default;
 };
 
-// How a knight died: the text the death report shows.
+// A knight's fall, written by the death system when he falls and kept until he wakes.
 struct DeathRecord {
-  std::string text{};
+  std::optional<std::pair<double, double>> extra{};  // a second point (x, z) some wake places give; else none
+  std::string name{};  // the wake place's name ("the shrine" at the shrine); the report shows it
+  double x = 0.0;      // the wake point, where he will wake
+  double z = 0.0;
+  double down_time = 0.0;         // s since the fall: 0 when recorded, +1/30 a tick
+  std::uint32_t sack_amount = 0;  // the count the belongings drop put into the sack
+  std::uint32_t sack_stacks = 0;  // item stacks moved into the sack
+  std::uint8_t flag = 0;          // comes with the wake place; 0 for the shrine
   friend bool operator==(const DeathRecord&, const DeathRecord&) = default;
 };
 
-// A being that can die and be revived. All none or zero while alive and nobody revives it.
+// The revival a knight carries out with a scroll of revival: whom, from which pack slot, for how long so far.
+struct MortalMark {
+  std::uint32_t id = 0;   // the player being revived; never 0 (0 stands for no mark)
+  std::uint8_t kind = 0;  // the pack slot holding the scroll
+  double value = 0.0;     // s of revival so far; 0 when it begins
+  friend bool operator==(const MortalMark&, const MortalMark&) = default;
+};
+
+// A being that can die and be revived: his fall, the revival he carries out, and how far a teammate's revive
+// of him has come. All none or zero while alive and nobody revives.
+//
+// Names: an earlier form kept the reviver's id and time on the fallen knight (`reviver`, `revive_time`); the
+// reviver's `mark` holds them now, naming the fallen knight, and the fallen knight's `revive` the progress.
 struct Mortal {
   std::optional<DeathRecord> death{};
-  std::uint32_t reviver = 0;  // id of the player reviving it; 0 = nobody
-  double revive_time = 0.0;   // seconds of reviving so far
+  std::optional<MortalMark> mark{};
+  double revive = 0.0;  // 0 to 1: a teammate's revive of this knight
   friend bool operator==(const Mortal&, const Mortal&) = default;
 };
 

@@ -41,40 +41,48 @@ struct WaterWaves {
   friend bool operator==(const WaterWaves&, const WaterWaves&) = default;
 };
 
-// How a boat moves; all 0 when the realm is installed, then the boat systems' own.
-struct BoatMotion {
-  double speed = 0.0;    // metres a second along the heading
-  double turn = 0.0;     // radians a second
-  double drift_x = 0.0;  // sideways push of wind and waves, metres a second
-  double drift_z = 0.0;
-  friend bool operator==(const BoatMotion&, const BoatMotion&) = default;
-};
-
-// One boat of the realm.
+// One rowing boat of the realm: a record of `Boats`, not an entity. Laid out by the realm's installation from
+// the realm's boat spots; moved by the boat systems (`systems::boats`).
 struct Boat {
-  double x = 0.0;  // position, world metres
-  double y = 0.0;
+  double x = 0.0;  // centre of the hull, world metres
+  double y = 0.0;  // the hull's reference plane; keel 0.2549 below, gunwale 0.6451 above
   double z = 0.0;
-  double heading = 0.0;  // radians; atan2(−dx, −dz) of the direction it faces
-  BoatMotion motion{};
-  double hull = 2.4;        // hull length, metres
-  Xz home{};                // where it was laid out, and where it drifts back to
-  std::uint32_t index = 0;  // its landing's index in the realm
-  std::uint8_t rower = 0;   // kept by the boat systems; 0 when laid out
+  double heading = 0.0;  // radians in (-pi, pi]; faces (-sin, -cos)
+  double pitch = 0.0;    // radians, bow up positive, within [-0.3, 0.3]
+  double roll = 0.0;     // radians, left side up positive, within [-0.3, 0.3]
+  double vx = 0.0;       // m/s
+  double vz = 0.0;
+  double turn_rate = 0.0;  // rad/s, positive turns left
+  double vy = 0.0;
+  double pitch_rate = 0.0;
+  double roll_rate = 0.0;
+  std::array<std::uint32_t, 2> seats{};  // player ids in the rower's seat 0 and the passenger's seat 1; 0 = empty
+  double stroke = 0.0;                   // rowing input -1..1, forward positive
+  double steer = 0.0;                    // steering input -1..1, right positive
+  double phase = 2.4;                    // seconds within the 2.6 s stroke cycle; the oars rest at 2.4
+  double mooring_x = 0.0;                // the boat spot it was laid out from
+  double mooring_z = 0.0;
+  std::uint32_t number = 0;  // its index in `Boats`
+  bool oars_idle = false;    // the rower is not at the oars; rowing inputs are ignored
   friend bool operator==(const Boat&, const Boat&) = default;
 };
 
-// The realm's boats, in the realm's order of landings.
+// The realm's boats, in the realm's order of boat spots; a boat's `number` is its index.
 struct Boats {
   std::vector<Boat> list{};
   friend bool operator==(const Boats&, const Boats&) = default;
 };
 
-// The boat a player is in: the boat's number, and whether the player is aboard.
+// The boat a player is in: the boat's number, whether the player is aboard, and which of the boat's two seats
+// it takes (0 or 1; a larger seat can arrive from a replica and counts as not seated).
 struct Aboard {
   std::uint32_t boat = 0;
   std::uint8_t aboard = 0;
+  std::uint8_t seat = 0;
   friend bool operator==(const Aboard&, const Aboard&) = default;
 };
+
+// Whether an `Aboard` seats its body: aboard, in one of the two seats.
+constexpr bool seated(const Aboard& aboard) { return aboard.aboard != 0 && aboard.seat <= 1; }
 
 }  // namespace ov_sim::boating

@@ -20,16 +20,23 @@
 #include "ov_sim/spatial.hpp"
 #include "ov_sim/systems/climb/edges.hpp"
 #include "ov_sim/systems/collision.hpp"
+#include "ov_sim/systems/combat/fight_events.hpp"
+#include "ov_sim/systems/combat/status.hpp"
 #include "ov_sim/systems/coop.hpp"
+#include "ov_sim/systems/fighters/records.hpp"
 #include "ov_sim/systems/foes/camps.hpp"
-#include "ov_sim/systems/fighters.hpp"
+#include "ov_sim/systems/fighters/records.hpp"
 #include "ov_sim/systems/foes/cave_nav.hpp"
 #include "ov_sim/systems/graves.hpp"
 #include "ov_sim/systems/people/day_plan.hpp"
 #include "ov_sim/systems/people/orders.hpp"
 #include "ov_sim/systems/people/people.hpp"
 #include "ov_sim/systems/people/route.hpp"
+#include "ov_sim/systems/horse/dismount.hpp"
+#include "ov_sim/systems/horse/least_blows.hpp"
+#include "ov_sim/systems/horse/stalls.hpp"
 #include "ov_sim/systems/teams.hpp"
+#include "ov_sim/systems/weather.hpp"
 #include "ov_sim/tuning.hpp"
 #include "ov_sim/world_data.hpp"
 
@@ -43,6 +50,11 @@ namespace {
 template <class T>
 void insert(BuildContext& c, T value) {
   c.world.insert_resource(std::move(value));
+}
+
+template <class E>
+void listen_to(BuildContext& c) {
+  events::listen<E>(c.world.resource_mut<events::Events>());
 }
 
 // Every step of the build, in order. Resources come into existence in this order and no later step replaces an
@@ -93,16 +105,16 @@ constexpr StartingStep kSteps[] = {
     {"systems::law::LawNotes", nullptr},
     {"systems::law::Gatehouses", nullptr},
     {"systems::law::Robs", nullptr},
-    {"systems::law::Dismounts", nullptr},
+    {"systems::law::Dismounts", [](BuildContext& c) { insert(c, systems::law::Dismounts{}); }},
     {"systems::fighters::Fights", [](BuildContext& c) { insert(c, systems::fighters::Fights{}); }},
     {"systems::graves::Graves", [](BuildContext& c) { insert(c, systems::graves::Graves{}); }},
     {"systems::fighters::FightOrders", nullptr},
-    {"systems::fighters::PersonBlows", nullptr},
-    {"systems::fighters::Strikes", nullptr},
+    {"systems::fighters::PersonBlows", [](BuildContext& c) { insert(c, systems::fighters::PersonBlows{}); }},
+    {"systems::fighters::Strikes", [](BuildContext& c) { insert(c, systems::fighters::Strikes{}); }},
     {"systems::people::plans::Days", [](BuildContext& c) { insert(c, systems::people::plans::Days{}); }},
     {"systems::people::route::PathJobs",
      [](BuildContext& c) { insert(c, systems::people::route::PathJobs{}); }},
-    {"systems::horse::Stalls", nullptr},
+    {"systems::horse::Stalls", [](BuildContext& c) { insert(c, systems::horse::Stalls{}); }},
     {"systems::items::UseTaken", nullptr},
     {"systems::coop::Coop", [](BuildContext& c) { insert(c, systems::coop::Coop{}); }},
     {"history::History", [](BuildContext& c) { insert(c, history::History{}); }},
@@ -115,8 +127,8 @@ constexpr StartingStep kSteps[] = {
     {"systems::trader::Trader", nullptr},
     // The first group of event channels.
     {"channel doorLocked", nullptr},
-    {"channel hit", nullptr},
-    {"channel enemyDied", nullptr},
+    {"channel hit", &listen_to<systems::combat::BlowLanded>},
+    {"channel enemyDied", &listen_to<systems::combat::FoeSlain>},
     {"channel campCleared", nullptr},
     {"channel talk", nullptr},
     {"channel waveCleared", nullptr},
@@ -128,10 +140,10 @@ constexpr StartingStep kSteps[] = {
     {"channel rested", nullptr},
     // Four single channels, then the law group; its listens of doorLocked and enemyDied find the channels of
     // the first group and change nothing.
-    {"channel hurt", nullptr},
+    {"channel hurt", &listen_to<systems::combat::PlayerHurt>},
     {"channel chestOpened", nullptr},
-    {"channel died", nullptr},
-    {"channel downed", nullptr},
+    {"channel died", &listen_to<systems::combat::PlayerDied>},
+    {"channel downed", &listen_to<systems::combat::PlayerDowned>},
     {"channel offence", nullptr},
     {"channel buildingLeft", nullptr},
     {"channel buildingEntered", nullptr},
@@ -142,7 +154,8 @@ constexpr StartingStep kSteps[] = {
     {"channel beastKilled", nullptr},
     {"channel enemyDied (again)", nullptr},
     // 62, 63.
-    {"systems::combat::status::PlayWeather", nullptr},
+    {"systems::combat::status::PlayWeather",
+     [](BuildContext& c) { insert(c, systems::combat::status::PlayWeather{}); }},
     {"WeatherTimeline",
      [](BuildContext& c) {
        insert(c, ov_rules::weather::new_weather_timeline(c.record.seed, c.record.options.weather));

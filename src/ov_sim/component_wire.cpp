@@ -4,6 +4,7 @@
 #include "ov_base/try.hpp"
 
 #include <bit>
+#include <string>
 #include <utility>
 #include <variant>
 
@@ -13,10 +14,11 @@ namespace {
 
 using ov_net::codec::DecodeError;
 
-void put_f64(Bytes& out, double value) {
-  const auto bits = std::bit_cast<std::uint64_t>(value);
+void put_u64(Bytes& out, std::uint64_t bits) {
   for (int i = 0; i < 8; ++i) out.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
 }
+
+void put_f64(Bytes& out, double value) { put_u64(out, std::bit_cast<std::uint64_t>(value)); }
 
 Decoded<double> get_f64(Cursor& c) {
   OV_TRY(const std::uint8_t* at, c.take(8));
@@ -85,6 +87,64 @@ struct FieldReader {
     return false;
   }
 };
+
+// A count of list entries: at most kMaxListEntries (`TooLong`), and no more than the bytes left can hold
+// at `least` bytes an entry (`Truncated`), so nothing is reserved for entries the message cannot carry.
+Decoded<std::uint32_t> get_count(Cursor& c, std::uint64_t least) {
+  OV_TRY(const std::uint32_t count, ov_net::codec::read_count(c, kMaxListEntries));
+  if (std::uint64_t{count} * least > c.remaining) return std::unexpected(DecodeError::Truncated);
+  return count;
+}
+
+// An item kind: a varint of at most kLastItemKind.
+Decoded<ov_rules::items::ItemKind> get_kind(Cursor& c) {
+  OV_TRY(const std::uint64_t kind, ov_net::codec::read_varint_u64(c));
+  if (kind > kLastItemKind) return std::unexpected(DecodeError::BadTag);
+  return static_cast<ov_rules::items::ItemKind>(kind);
+}
+
+// An optional kind: 0 for none (kNoItem in memory), or 1 and the kind.
+void put_opt_kind(Bytes& out, ov_rules::items::ItemKind kind) {
+  ov_net::codec::write_tag(out, kind != ov_rules::items::kNoItem);
+  if (kind != ov_rules::items::kNoItem) ov_net::codec::write_varint_u32(out, kind);
+}
+
+Decoded<ov_rules::items::ItemKind> get_opt_kind(Cursor& c) {
+  OV_TRY(const bool present, ov_net::codec::read_tag(c));
+  if (!present) return ov_rules::items::kNoItem;
+  return get_kind(c);
+}
+
+// A stack without its place tag: the kind, the count and the theft marks. A stack bound to an owner is a
+// stolen one, its owner's low and high halves the two marks.
+void put_stack(Bytes& out, const ov_rules::items::ItemStack& stack) {
+  ov_net::codec::write_varint_u32(out, stack.kind);
+  ov_net::codec::write_varint_u32(out, stack.count);
+  const bool stolen = stack.state == ov_rules::items::StackState::Bound;
+  ov_net::codec::write_tag(out, stolen);
+  if (stolen) {
+    ov_net::codec::write_varint_u32(out, static_cast<std::uint32_t>(stack.owner));
+    ov_net::codec::write_varint_u32(out, static_cast<std::uint32_t>(stack.owner >> 32));
+  }
+}
+
+Decoded<ov_rules::items::ItemStack> get_stack(Cursor& c) {
+  ov_rules::items::ItemStack stack;
+  OV_TRY(stack.kind, get_kind(c));
+  OV_TRY(stack.count, ov_net::codec::read_varint_u32(c));
+  OV_TRY(const bool stolen, ov_net::codec::read_tag(c));
+  stack.state = ov_rules::items::StackState::Loose;
+  if (stolen) {
+    OV_TRY(const std::uint32_t low, ov_net::codec::read_varint_u32(c));
+    OV_TRY(const std::uint32_t high, ov_net::codec::read_varint_u32(c));
+    stack.state = ov_rules::items::StackState::Bound;
+    stack.owner = std::uint64_t{low} | (std::uint64_t{high} << 32);
+  }
+  return stack;
+}
+
+// The smallest stack on the wire: a kind, a count and a mark tag.
+constexpr std::uint64_t kLeastStack = 3;
 
 }  // namespace
 
@@ -195,6 +255,232 @@ Decoded<belongings::Wounds> decode_wounds(Cursor& c) {
     wounds.list.push_back(wound);
   }
   return wounds;
+}
+
+void encode_combat(Bytes& out, const fighting::Combat& combat) {
+  out.push_back(combat.state);
+  put_f64(out, combat.state_time);
+  put_f64(out, combat.state_duration);
+  out.push_back(combat.combo);
+  ov_net::codec::write_bool(out, combat.queued);
+  put_f64(out, combat.charge);
+  ov_net::codec::write_varint_u32(out, static_cast<std::uint32_t>(combat.marks.size()));
+  for (const std::uint32_t id : combat.marks) ov_net::codec::write_varint_u32(out, id);
+  out.push_back(combat.aux_flag);
+  ov_net::codec::write_bool(out, combat.blocking);
+  put_f64(out, combat.aux_time);
+  ov_net::codec::write_tag(out, combat.marked != 0);
+  if (combat.marked != 0) ov_net::codec::write_varint_u32(out, combat.marked);
+  put_f64(out, combat.dodge_wait);
+  put_f64(out, combat.dodge_x);
+  put_f64(out, combat.dodge_z);
+  out.push_back(combat.weapon);
+  out.push_back(combat.next_weapon);
+  for (const bool flag : {combat.sheathed, combat.next_sheathed, combat.drawing, combat.crouching, combat.sprinting}) {
+    ov_net::codec::write_bool(out, flag);
+  }
+  ov_net::codec::write_varint_u32(out, combat.aux_count);
+}
+
+Decoded<fighting::Combat> decode_combat(Cursor& c) {
+  fighting::Combat combat;
+  OV_TRY(combat.state, ov_net::codec::read_u8(c));
+  if (combat.state > kLastCombatState) return std::unexpected(DecodeError::BadTag);
+  OV_TRY(combat.state_time, get_f64(c));
+  OV_TRY(combat.state_duration, get_f64(c));
+  OV_TRY(combat.combo, ov_net::codec::read_u8(c));
+  OV_TRY(combat.queued, ov_net::codec::read_bool(c));
+  OV_TRY(combat.charge, get_f64(c));
+  OV_TRY(const std::uint32_t struck, get_count(c, 1));
+  combat.marks.reserve(struck);
+  for (std::uint32_t i = 0; i < struck; ++i) {
+    OV_TRY(const std::uint32_t id, ov_net::codec::read_nonzero_u32(c));
+    combat.marks.push_back(id);
+  }
+  OV_TRY(combat.aux_flag, ov_net::codec::read_u8(c));
+  OV_TRY(combat.blocking, ov_net::codec::read_bool(c));
+  OV_TRY(combat.aux_time, get_f64(c));
+  OV_TRY(const bool marked, ov_net::codec::read_tag(c));
+  if (marked) {
+    OV_TRY(combat.marked, ov_net::codec::read_nonzero_u32(c));
+  }
+  OV_TRY(combat.dodge_wait, get_f64(c));
+  OV_TRY(combat.dodge_x, get_f64(c));
+  OV_TRY(combat.dodge_z, get_f64(c));
+  OV_TRY(combat.weapon, ov_net::codec::read_u8(c));
+  OV_TRY(combat.next_weapon, ov_net::codec::read_u8(c));
+  for (bool* flag : {&combat.sheathed, &combat.next_sheathed, &combat.drawing, &combat.crouching, &combat.sprinting}) {
+    OV_TRY(*flag, ov_net::codec::read_bool(c));
+  }
+  OV_TRY(combat.aux_count, ov_net::codec::read_varint_u32(c));
+  return combat;
+}
+
+void encode_gear(Bytes& out, const fighting::Gear& gear) {
+  for (const ov_rules::items::ItemKind kind : gear.worn) put_opt_kind(out, kind);
+  ov_net::codec::write_varint_u32(out, static_cast<std::uint32_t>(gear.bag.size()));
+  for (const ov_rules::items::ItemStack& place : gear.bag) {
+    ov_net::codec::write_tag(out, !place.is_empty());
+    if (!place.is_empty()) put_stack(out, place);
+  }
+  ov_net::codec::write_varint_u32(out, gear.gold);
+  ov_net::codec::write_tag(out, gear.quick_item.has_value());
+  if (gear.quick_item) out.push_back(*gear.quick_item);
+  ov_net::codec::write_varint_u32(out, gear.visit);
+  ov_net::codec::write_varint_u32(out, static_cast<std::uint32_t>(gear.bought.size()));
+  out.insert(out.end(), gear.bought.begin(), gear.bought.end());
+  ov_net::codec::write_varint_u32(out, static_cast<std::uint32_t>(gear.book_places.size()));
+  for (const ov_rules::items::ItemKind kind : gear.book_places) put_opt_kind(out, kind);
+  ov_net::codec::write_varint_u32(out, gear.strongbox_gold);
+  ov_net::codec::write_varint_u32(out, static_cast<std::uint32_t>(gear.strongbox.size()));
+  for (const ov_rules::items::ItemStack& stack : gear.strongbox) put_stack(out, stack);
+  for (const double total : gear.experience) put_f64(out, total);
+}
+
+Decoded<fighting::Gear> decode_gear(Cursor& c) {
+  fighting::Gear gear;
+  for (ov_rules::items::ItemKind& kind : gear.worn) {
+    OV_TRY(kind, get_opt_kind(c));
+  }
+  OV_TRY(const std::uint32_t places, get_count(c, 1));
+  gear.bag.clear();
+  gear.bag.reserve(places);
+  for (std::uint32_t i = 0; i < places; ++i) {
+    OV_TRY(const bool full, ov_net::codec::read_tag(c));
+    if (!full) {
+      gear.bag.push_back(ov_rules::items::ItemStack::empty());
+      continue;
+    }
+    OV_TRY(const ov_rules::items::ItemStack stack, get_stack(c));
+    gear.bag.push_back(stack);
+  }
+  OV_TRY(gear.gold, ov_net::codec::read_varint_u32(c));
+  OV_TRY(const bool quick, ov_net::codec::read_tag(c));
+  if (quick) {
+    OV_TRY(gear.quick_item, ov_net::codec::read_u8(c));
+  }
+  OV_TRY(gear.visit, ov_net::codec::read_varint_u32(c));
+  OV_TRY(const std::uint32_t bought, get_count(c, 1));
+  OV_TRY(const std::uint8_t* bytes, c.take(bought));
+  gear.bought.assign(bytes, bytes + bought);
+  OV_TRY(const std::uint32_t pages, get_count(c, 1));
+  gear.book_places.reserve(pages);
+  for (std::uint32_t i = 0; i < pages; ++i) {
+    OV_TRY(const ov_rules::items::ItemKind kind, get_opt_kind(c));
+    gear.book_places.push_back(kind);
+  }
+  OV_TRY(gear.strongbox_gold, ov_net::codec::read_varint_u32(c));
+  OV_TRY(const std::uint32_t stacks, get_count(c, kLeastStack));
+  gear.strongbox.reserve(stacks);
+  for (std::uint32_t i = 0; i < stacks; ++i) {
+    OV_TRY(const ov_rules::items::ItemStack stack, get_stack(c));
+    gear.strongbox.push_back(stack);
+  }
+  for (double& total : gear.experience) {
+    OV_TRY(total, get_f64(c));
+  }
+  return gear;
+}
+
+void encode_mortal(Bytes& out, const belongings::Mortal& mortal) {
+  ov_net::codec::write_tag(out, mortal.death.has_value());
+  if (mortal.death) {
+    const belongings::DeathRecord& death = *mortal.death;
+    put_f64(out, death.x);
+    put_f64(out, death.z);
+    ov_net::codec::write_string(out, death.name, kMaxWakeName);
+    out.push_back(death.flag);
+    ov_net::codec::write_tag(out, death.extra.has_value());
+    if (death.extra) {
+      put_f64(out, death.extra->first);
+      put_f64(out, death.extra->second);
+    }
+    put_f64(out, death.down_time);
+    ov_net::codec::write_varint_u32(out, death.sack_amount);
+    ov_net::codec::write_varint_u32(out, death.sack_stacks);
+  }
+  // A mark naming nobody is no mark.
+  const bool marked = mortal.mark.has_value() && mortal.mark->id != 0;
+  ov_net::codec::write_tag(out, marked);
+  if (marked) {
+    ov_net::codec::write_varint_u32(out, mortal.mark->id);
+    out.push_back(mortal.mark->kind);
+    put_f64(out, mortal.mark->value);
+  }
+  put_f64(out, mortal.revive);
+}
+
+Decoded<belongings::Mortal> decode_mortal(Cursor& c) {
+  belongings::Mortal mortal;
+  OV_TRY(const bool fallen, ov_net::codec::read_tag(c));
+  if (fallen) {
+    belongings::DeathRecord death;
+    OV_TRY(death.x, get_f64(c));
+    OV_TRY(death.z, get_f64(c));
+    OV_TRY(death.name, ov_net::codec::read_string(c, kMaxWakeName));
+    OV_TRY(death.flag, ov_net::codec::read_u8(c));
+    OV_TRY(const bool extra, ov_net::codec::read_tag(c));
+    if (extra) {
+      OV_TRY(const double a, get_f64(c));
+      OV_TRY(const double b, get_f64(c));
+      death.extra = std::pair{a, b};
+    }
+    OV_TRY(death.down_time, get_f64(c));
+    OV_TRY(death.sack_amount, ov_net::codec::read_varint_u32(c));
+    OV_TRY(death.sack_stacks, ov_net::codec::read_varint_u32(c));
+    mortal.death = std::move(death);
+  }
+  OV_TRY(const bool marked, ov_net::codec::read_tag(c));
+  if (marked) {
+    belongings::MortalMark mark;
+    OV_TRY(mark.id, ov_net::codec::read_nonzero_u32(c));
+    OV_TRY(mark.kind, ov_net::codec::read_u8(c));
+    OV_TRY(mark.value, get_f64(c));
+    mortal.mark = mark;
+  }
+  OV_TRY(mortal.revive, get_f64(c));
+  return mortal;
+}
+
+void encode_aboard(Bytes& out, const boating::Aboard& aboard) {
+  ov_net::codec::write_tag(out, aboard.aboard != 0);
+  if (aboard.aboard != 0) ov_net::codec::write_varint_u32(out, aboard.boat);
+  out.push_back(aboard.seat);
+}
+
+Decoded<boating::Aboard> decode_aboard(Cursor& c) {
+  boating::Aboard aboard;
+  OV_TRY(aboard.aboard, get_flag(c));
+  if (aboard.aboard != 0) {
+    OV_TRY(aboard.boat, ov_net::codec::read_varint_u32(c));
+  }
+  OV_TRY(aboard.seat, ov_net::codec::read_u8(c));
+  return aboard;
+}
+
+void encode_reins(Bytes& out, const riding::Reins& reins) {
+  put_f64(out, reins.y);
+  out.push_back(static_cast<std::uint8_t>(reins.mode > riding::kReinsSlack ? riding::kReinsSlack : reins.mode));
+  if (reins.mode < riding::kReinsSlack) put_f64(out, reins.x);
+  for (const bool flag : {reins.canter, reins.gallop, reins.hold_walk, reins.jump, reins.sidestep}) {
+    ov_net::codec::write_bool(out, flag);
+  }
+}
+
+Decoded<riding::Reins> decode_reins(Cursor& c) {
+  riding::Reins reins;
+  OV_TRY(reins.y, get_f64(c));
+  OV_TRY(const std::uint8_t tag, ov_net::codec::read_u8(c));
+  if (tag > riding::kReinsSlack) return std::unexpected(DecodeError::BadTag);
+  reins.mode = tag;
+  if (tag < riding::kReinsSlack) {
+    OV_TRY(reins.x, get_f64(c));
+  }
+  for (bool* flag : {&reins.canter, &reins.gallop, &reins.hold_walk, &reins.jump, &reins.sidestep}) {
+    OV_TRY(const std::uint8_t value, get_flag(c));
+    *flag = value != 0;
+  }
+  return reins;
 }
 
 }  // namespace ov_sim::component_wire

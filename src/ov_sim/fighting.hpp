@@ -1,11 +1,14 @@
 // This file defines the fighting components and resources: `Combat`, the state of a being that fights;
 // `Vitals`, a player's mana; `Gear`, what a knight carries and wears; `Foe`, the state of a foe of the waves,
-// the camps or the wild; and `Projectiles`, the arrows and bolts in flight.
+// the camps or the wild, with its `Contribution`s; `Mind`, a foe's home and hunt; the `Dummy` marker; and
+// `Projectiles`, the arrows and bolts in flight. The blows, kills and projectiles that change them are in
+// systems/fighting/. docs/fighting.md maps the names other descriptions use for these fields.
 #pragma once
 
 #include "ov_rules/items.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace ov_sim::fighting {
@@ -47,20 +50,22 @@ struct Combat {
   bool sprinting = false;                   // sprinting this tick; the player controls write it every tick
   double dodge_x = 0.0;                     // direction of the running dodge (state 9) on the ground
   double dodge_z = 0.0;
-  double state_time = 0.0;      // s in the current state
-  double state_duration = 0.0;  // s; the state ends when `state_time` reaches it
-  std::uint8_t combo = 0;       // the running attack in the chain, 0 to 2; 3 for the charged attack
+  // The strike and guard fields of the blows and the swing; `marks` holds the ids the running strike hit
+  // and `blocking` is the raised guard.
+  double state_time = 0.0;      // seconds in the current state
+  double state_duration = 0.0;  // length of the current state, seconds; the state ends when `state_time` reaches it
+  std::uint8_t combo = 0;       // the running attack: 0 to 2 the light profiles, 3 the charged one
   bool queued = false;          // an attack press waits for the end of the current state
   double charge = 0.0;          // charge of the charged attack, 0 to 1
-  std::uint8_t aux_flag = 0;    // the fighting systems'; cleared with `blocking`
-  double aux_time = 0.0;        // the fighting systems'
-  std::uint32_t marked = 0;     // the being the next blow hits twice as hard; 0 for none
+  std::uint8_t aux_flag = 0;    // 1 while a strike may still land; a parry clears it; cleared with `blocking`
+  double aux_time = 0.0;        // seconds the guard has been up
+  std::uint32_t marked = 0;     // the being the next blow hits harder; 0 for none
   double dodge_wait = 0.0;      // s until the next dodge is allowed
   std::uint8_t next_weapon = kWeaponSword;  // the hand being switched to; `weapon` when no switch runs
   bool sheathed = false;                    // the weapons are put away
   bool next_sheathed = false;               // the sheathed state being switched to
   bool drawing = false;                     // the bow is being drawn
-  std::uint32_t aux_count = 0;              // the fighting systems'
+  std::uint32_t aux_count = 0;              // 1 once the running strike's impact check was made
   friend bool operator==(const Combat&, const Combat&) = default;
 };
 
@@ -69,35 +74,130 @@ struct Vitals {
   double mana = 0.0;
   double spent = 0.0;                // kept by the spell systems; 0 for a new player
   std::int64_t stamp = -1000000000;  // tick of the last spell; far before any tick for a new player
+  double mana_wait = 0.0;            // seconds before mana comes back
+  std::uint64_t last_hurt = 0;       // tick of the last harm
   friend bool operator==(const Vitals&, const Vitals&) = default;
 };
 
-// What a knight carries and wears: the items rules' record, used as the component itself so that the rules
-// work on it in place. Its fields against the fighting systems' names: `worn` the ten worn places (the ninth
-// the lantern's, the tenth the pack's), `bag` the inventory, `gold` the coins, `quick_item` the held item,
-// `book_places` the known pages, `strongbox` and `strongbox_gold` the belongings kept at the inns,
-// `experience` the four experience numbers.
-using Gear = ov_rules::items::Gear;
+// What a knight carries and wears: the items rules' record, so that the rules work on it in place, with the
+// travelling trader's visit and the goods bought during it. Its fields against the gear Part's names (the wire
+// form, `ov_sim/component_wire.hpp`, writes them in that Part's order): `worn` the ten worn places (the ninth
+// the lantern's, the tenth the pack's), `bag` the `pack` (a stack `Bound` to an owner is a stolen one, its
+// owner's low and high halves the two theft marks), `gold` the `coins`, `quick_item` the `quick` slot,
+// `book_places` the `pages`, `strongbox` and `strongbox_gold` the `stash` and `stash_coins`, `experience` the
+// four `xp` totals. The wire Part calls `visit` `bought_at`.
+struct Gear : ov_rules::items::Gear {
+  std::uint32_t visit = 0;             // the trader's visit number of the last purchase from its goods list
+  std::vector<std::uint8_t> bought{};  // indexes of its goods bought during that visit
 
-// A foe's state.
+  friend bool operator==(const Gear& a, const Gear& b) {
+    return a.bag == b.bag && a.book_places == b.book_places && a.strongbox == b.strongbox &&
+           a.strongbox_gold == b.strongbox_gold && a.gold == b.gold && a.quick_item == b.quick_item &&
+           a.worn == b.worn && a.experience == b.experience && a.visit == b.visit && a.bought == b.bought;
+  }
+};
+
+// The foe states the blows name.
+inline constexpr std::uint8_t kFoeWaiting = 1;
+inline constexpr std::uint8_t kFoeWindUp = 4;
+inline constexpr std::uint8_t kFoeStagger = 6;
+
+// One player's part in wearing a foe down: the summed shares of its full health taken with one skill.
+struct Contribution {
+  std::uint32_t id = 0;     // the player's id
+  std::uint8_t skill = 0;   // 0 melee, 1 ranged, 2 nature magic, 3 combat magic
+  double share = 0.0;       // summed fractions of the foe's full health
+  friend bool operator==(const Contribution&, const Contribution&) = default;
+};
+
+// A foe's state. A foe has a level exactly when it has a `damage_factor`; `level()` reads the pair. Timers are
+// seconds and count down in the foes' own systems; the blows only set them.
 struct Foe {
-  std::uint8_t state = 0;       // kFoeKilled once a blow has killed it
-  double hold_time = 0.0;       // seconds the foe stays held; not zero while it is held
+  std::uint8_t state = 0;       // kFoeKilled once a blow has killed it; kFoeStagger while it flinches
+  double hold_time = 0.0;       // seconds the foe stays held (frozen); not zero while it is held
   double knockback_time = 0.0;  // seconds left of a knockback, during which it keeps the blow's velocity
+  std::optional<double> damage_factor{};   // present for a levelled foe
+  std::uint32_t foe_level = 0;             // meaningful only with `damage_factor`
+  std::vector<Contribution> contributions{};
+  double state_time = 0.0;      // seconds in `state`
+  double state_length = 0.0;    // length of `state`; 0 open-ended
+  double reload_time = 0.0;     // seconds before the next attack may start
+  double since_hit = 0.0;       // seconds since it was last struck
+  double engage_cooldown = 0.0; // set to the tuning's value at the first flinch
+  double guard_cooldown = 0.0;  // seconds before its shield guards again
+  double burn_time = 0.0;       // seconds of burning left
+  std::uint32_t burner = 0;     // who set it burning
+  double slow_time = 0.0;       // the chill an ice shard put on it
+  double root_time = 0.0;       // seconds brambles still hold it
+  double root_harm = 0.0;       // the brambles' harm while they hold it
+  double root_held = 0.0;       // seconds the brambles have held it
+  std::uint32_t rooter = 0;     // whose brambles hold it
+  double stored_health = 0.0;   // health at the last award; the next award is for what fell below it
+  std::uint8_t can_act = 0;     // 1: may start attacks
+  std::uint8_t engaged = 0;     // 1 until its first flinch
+  std::uint8_t stuck = 0;
+  std::uint8_t guard = 0;       // 1: carries a shield and can guard
+  std::uint8_t no_award = 0;    // 1: blows on it give no experience
+
+  std::optional<std::uint32_t> level() const {
+    if (!damage_factor) return std::nullopt;
+    return foe_level;
+  }
+
   friend bool operator==(const Foe&, const Foe&) = default;
 };
 
-// One arrow, bolt or spell in flight.
+// Marks a training dummy: a foe that can be hit but never dies.
+struct Dummy {
+  friend bool operator==(const Dummy&, const Dummy&) = default;
+};
+
+// Where a foe belongs: its home point and camp.
+struct Home {
+  double home_x = 0.0;
+  double home_z = 0.0;
+  std::uint32_t camp = 0;  // index into `Camps::camps`
+  friend bool operator==(const Home&, const Home&) = default;
+};
+
+// A foe's mind: its home and how its hunt goes. A blow on a calm camp foe sets `alert` to 1 (hunting).
+struct Mind {
+  std::optional<Home> home{};
+  std::uint8_t progress_seen = 0;
+  double best_distance = 0.0;
+  double stuck_time = 0.0;
+  double circle_sign = 1.0;
+  double wander_x = 0.0;
+  double wander_z = 0.0;
+  double wander_wait = 0.0;
+  double reach_time = 0.0;   // seconds the prey has stayed out of reach; 0 when provoked
+  std::uint8_t role = 0;     // 0 plain, 1 can guard, 2 archer
+  std::uint8_t alert = 0;    // 0 calm, 1 hunting, 2 going home
+  friend bool operator==(const Mind&, const Mind&) = default;
+};
+
+// What flies: the code of `Projectile::kind`.
+enum class ProjectileKind : std::uint8_t { Arrow = 0, FireBolt = 1, IceShard = 2, Lightning = 3, Brambles = 4 };
+
+// One arrow, bolt or spell in flight, as its shooter appends it.
 struct Projectile {
+  std::uint64_t foe_shot = 0;  // 1: a foe's shot, with `damage` and `level`; 0: a player's
+  double damage = 0.0;         // harm of a foe's shot
+  std::uint32_t level = 0;     // level of the shooting foe; 0: not scaled
   double x = 0.0;  // position, world metres
   double y = 0.0;
   double z = 0.0;
   double vx = 0.0;  // velocity, metres a second
   double vy = 0.0;
   double vz = 0.0;
+  double power = 1.0;       // draw or charge of a player's shot; 1 for foes
   double age = 0.0;         // seconds since it was loosed
+  double lifetime = 4.0;    // seconds after which it is removed
+  std::uint32_t id = 0;     // its own id, from the id counter
   std::uint32_t owner = 0;  // simulation id of who loosed it
-  std::uint8_t kind = 0;    // the projectile systems' code
+  std::uint32_t shot = 0;   // the shooter's running count of shots
+  ProjectileKind kind = ProjectileKind::Arrow;
+  std::uint8_t roofed = 0;  // 1 under a cave roof
   friend bool operator==(const Projectile&, const Projectile&) = default;
 };
 

@@ -226,11 +226,9 @@ boating::Boats build_boats(const ov_realm::Realm& realm) {
         .y = on_water ? realm.waters[static_cast<std::size_t>(landing.water)].level : landing.spot.y,
         .z = z,
         .heading = heading,
-        .motion = {},
-        .hull = 2.4,
-        .home = {x, z},
-        .index = static_cast<std::uint32_t>(j),
-        .rower = 0,
+        .mooring_x = landing.spot.x,
+        .mooring_z = landing.spot.z,
+        .number = static_cast<std::uint32_t>(j),
     });
   }
   return out;

@@ -162,9 +162,10 @@ TEST(InstallRealm, BoatsLieOutFromTheirLandingsAndFaceAgainstTheirDirection) {
     EXPECT_EQ(boat.y, c.y) << c.name;
     EXPECT_DOUBLE_EQ(boat.z, c.z) << c.name;
     EXPECT_DOUBLE_EQ(boat.heading, c.heading) << c.name;
-    EXPECT_EQ(boat.home, (boating::Xz{boat.x, boat.z})) << c.name;
-    EXPECT_EQ(boat.index, 1u) << c.name;
-    EXPECT_EQ(boat.hull, 2.4) << c.name;
+    EXPECT_EQ(boat.mooring_x, 10.0) << c.name;
+    EXPECT_EQ(boat.mooring_z, 20.0) << c.name;
+    EXPECT_EQ(boat.number, 1u) << c.name;
+    EXPECT_EQ(boat.phase, 2.4) << c.name;
   }
 }
 

@@ -459,17 +459,48 @@ void PlainWorld::remove_chunk(std::int32_t i, std::int32_t j) {
 }
 
 std::optional<CaveHeights> PlainWorld::cave_span_near(double x, double z) const {
-  if (std::optional<CaveHeights> own = cave_heights_at(x, z)) return own;
-  if (!cave_layer_within(x, z, 2.0)) return std::nullopt;
   // The nearest point of a neighbouring metre with a cave sample; on a tie the earlier neighbour stays.
   constexpr std::array<std::array<std::int64_t, 2>, 8> kNeighbours{
       {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}}};
   constexpr double kInside = 0.000001;
   const std::int64_t c0 = ov_base::saturating_cast<std::int32_t>(std::floor(x));
   const std::int64_t r0 = ov_base::saturating_cast<std::int32_t>(std::floor(z));
+  // Most metres near a cave are not in it, and bodies ask this for every point of their step probes: the
+  // chunk's cell table answers for a cell without sampling the cave grids (a cell is open exactly when its four
+  // floor corners are numbers, which a sample needs). Past 2^31 m, or for NaN, the samples decide alone.
+  constexpr double kTableLimit = 2147483648.0;
+  const bool use_table = std::abs(x) < kTableLimit && std::abs(z) < kTableLimit;
+  const ChunkCoord home = ChunkCoord::containing(static_cast<double>(c0), static_cast<double>(r0));
+  const ov_world::terrain::CaveCells* home_cells = use_table ? map_.cave_cells(home) : nullptr;
+  const auto closed_in = [](const ov_world::terrain::CaveCells* cells, std::int64_t local_c, std::int64_t local_r) {
+    return cells != nullptr && cells->open[static_cast<std::size_t>(local_c + 64 * local_r)] == 0;
+  };
+  const auto closed = [&](std::int64_t dc, std::int64_t dr) {
+    if (!use_table) return false;
+    const std::int64_t local_c = c0 + dc - 64 * std::int64_t{home.i};
+    const std::int64_t local_r = r0 + dr - 64 * std::int64_t{home.j};
+    if (local_c >= 0 && local_c < 64 && local_r >= 0 && local_r < 64) return closed_in(home_cells, local_c, local_r);
+    const ChunkCoord chunk = ChunkCoord::containing(static_cast<double>(c0 + dc), static_cast<double>(r0 + dr));
+    return closed_in(map_.cave_cells(chunk), c0 + dc - 64 * std::int64_t{chunk.i}, r0 + dr - 64 * std::int64_t{chunk.j});
+  };
+  // The point's own cell as its sample finds it: in the chunk holding the point, the floor of the offset
+  // from the chunk's corner kept within 0 .. 63 (a point a hair under the next chunk rounds to 64).
+  const auto own_closed = [&] {
+    if (!use_table) return false;
+    const ChunkCoord chunk = ChunkCoord::containing(x, z);
+    const auto local = [](double offset) { return std::clamp<std::int64_t>(static_cast<std::int64_t>(std::floor(offset)), 0, 63); };
+    const ov_world::terrain::CaveCells* cells = chunk == home ? home_cells : map_.cave_cells(chunk);
+    return closed_in(cells, local(x - chunk.origin_x()), local(z - chunk.origin_z()));
+  };
+  const bool all_closed =
+      std::all_of(kNeighbours.begin(), kNeighbours.end(), [&](const auto& n) { return closed(n[0], n[1]); });
+  if (all_closed && own_closed()) return std::nullopt;
+  if (std::optional<CaveHeights> own = cave_heights_at(x, z)) return own;
+  if (all_closed || !cave_layer_within(x, z, 2.0)) return std::nullopt;
   std::optional<CaveHeights> best;
   double best_distance = kInf;
   for (const auto& [dc, dr] : kNeighbours) {
+    if (closed(dc, dr)) continue;
     const double c = static_cast<double>(c0 + dc);
     const double r = static_cast<double>(r0 + dr);
     const double px = ov_base::clamp(x, c + kInside, c + 1 - kInside);

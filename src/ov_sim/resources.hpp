@@ -23,6 +23,7 @@ struct PlayerInput {
   bool crouch = false;
   bool jump = false;
   bool dodge = false;
+  bool call_horse = false;  // call-horse pressed since the last tick
   std::uint8_t command = kNoCommand;  // this tick's command, followed by its four parameter bytes
   std::uint8_t p1 = 0;
   std::uint8_t p2 = 0;

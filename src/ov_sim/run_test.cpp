@@ -151,7 +151,7 @@ TEST(Restart, ClearsFoesAndGivesPlayersFreshPartsKeepingIdsAndLooks) {
   ov_ecs::EntityMut knight = *find_entity_mut(sim.world, player);
   knight.get_mut<components::Health>()->current = 3.0;
   knight.get_mut<riding::Rider>()->horse = horse;
-  knight.get_mut<riding::Rider>()->mounted = 1;
+  knight.get_mut<riding::Rider>()->passenger = true;
   knight.get_mut<boating::Aboard>()->aboard = 1;
   knight.get_mut<fighting::Gear>()->gold = 40;
   knight.get_mut<fighting::Combat>()->state = fighting::kCombatFallen;

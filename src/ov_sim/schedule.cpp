@@ -7,9 +7,15 @@
 #include "ov_sim/plans.hpp"
 #include "ov_sim/residency.hpp"
 #include "ov_sim/spatial.hpp"
+#include "ov_sim/systems/boats/motion.hpp"
+#include "ov_sim/systems/boats/seats.hpp"
 #include "ov_sim/systems/climb/climbing.hpp"
 #include "ov_sim/systems/climb/edges.hpp"
+#include "ov_sim/systems/collision/carts.hpp"
 #include "ov_sim/systems/collision/fall_harm.hpp"
+#include "ov_sim/systems/combat/projectiles.hpp"
+#include "ov_sim/systems/combat/remove_dead.hpp"
+#include "ov_sim/systems/combat/swing.hpp"
 #include "ov_sim/systems/collision/movement.hpp"
 #include "ov_sim/systems/collision/separation.hpp"
 #include "ov_sim/systems/doors.hpp"
@@ -18,7 +24,15 @@
 #include "ov_sim/systems/life/wildlife.hpp"
 #include "ov_sim/systems/people/system.hpp"
 #include "ov_sim/systems/player/controls.hpp"
+#include "ov_sim/systems/horse/call.hpp"
+#include "ov_sim/systems/horse/dismount.hpp"
+#include "ov_sim/systems/horse/loose.hpp"
+#include "ov_sim/systems/horse/reins.hpp"
+#include "ov_sim/systems/horse/stalls.hpp"
+#include "ov_sim/systems/horse/thrown.hpp"
+#include "ov_sim/systems/horse/trample.hpp"
 #include "ov_sim/systems/teams.hpp"
+#include "ov_sim/systems/weather.hpp"
 
 #include <array>
 #include <utility>
@@ -38,8 +52,10 @@ constexpr ov_ecs::SystemConfigs (*kSystem)() = &ov_ecs::system<F>;
 constexpr SystemRow kTickRows[] = {
     {S::LawBegin, 1, "day system: the people's day from the clock, the people-plans lane", kSystem<&plans::day_system>},
     {S::Wake, 1, "wake system (save): beings restored from a save come back with fresh ids", nullptr},
-    {S::Status, 1, "weather system: PlayWeather from the weather timeline, wind from the seed", nullptr},
-    {S::Status, 2, "water-wave system: WaterWaves from the weather", nullptr},
+    {S::Status, 1, "weather system: PlayWeather from the weather timeline, wind from the seed",
+     kSystem<&systems::weather::update_play_weather>},
+    {S::Status, 2, "water-wave system: WaterWaves from the weather",
+     kSystem<&systems::weather::update_water_waves>},
     {S::Status, 3, "status system: ongoing effects through the fight parameter", nullptr},
     {S::PlayerItems, 1, "waystone travel (systems::travel)", nullptr},
     {S::PlayerItems, 2, "a player-input system working with the clock", nullptr},
@@ -57,17 +73,20 @@ constexpr SystemRow kTickRows[] = {
     {S::Interact, 4, "trade-site talk on what goods are used for", nullptr},
     {S::Interact, 5, "postings and trade bookkeeping", nullptr},
     {S::Interact, 6, "households system (plans)", nullptr},
-    {S::PlayerActions, 1, "riding system: mounting and dismounting", nullptr},
+    {S::PlayerActions, 1, "riding system: mounting and dismounting",
+     kSystem<&systems::horse::horse_call_system>},
     {S::PlayerActions, 2, "player condition: health, vitals, wounds, climbing", nullptr},
     {S::PlayerMove, 1, "player climbing", kSystem<&systems::climb::player_climbing>},
     {S::PlayerMove, 2, "player controls", kSystem<&systems::player::player_controls>},
-    {S::PlayerMove, 3, "player riding control", nullptr},
-    {S::PlayerMove, 4, "horses moved by their reins (systems::horse)", nullptr},
-    {S::PlayerMove, 5, "boat steering by players", nullptr},
+    {S::PlayerMove, 3, "player riding control", kSystem<&systems::horse::player_riding>},
+    {S::PlayerMove, 4, "horses moved by their reins (systems::horse)",
+     kSystem<&systems::horse::horse_reins>},
+    {S::PlayerMove, 5, "boat steering by players", kSystem<&systems::boats::steer_boats>},
     {S::PlayerMove, 6, "player walking", kSystem<&systems::player::player_slipping>},
     {S::PlayerMove, 7, "players' social acts", nullptr},
     {S::OtherBodies, 1, "blows of other bodies through the fight parameter", nullptr},
-    {S::OtherBodies, 2, "loose horses and players beside boats", nullptr},
+    {S::OtherBodies, 2, "loose horses and players beside boats",
+     kSystem<&systems::horse::loose_horses>},
     {S::Foes, 1, "nearby index (spatial): rebuilds Nearby", kSystem<&spatial::rebuild_nearby>},
     {S::Foes, 2, "skeletons (systems::foes::skeletons)", nullptr},
     {S::Foes, 3, "wolves (systems::life::wolves)", nullptr},
@@ -76,22 +95,23 @@ constexpr SystemRow kTickRows[] = {
     {S::Foes, 6, "fighters (systems::fighters)", nullptr},
     {S::Foes, 7, "mounted riders (systems::fighters::mounted)", nullptr},
     {S::Foes, 8, "held foes: no sideways motion while held", kSystem<&held_foes::hold_foes>},
-    {S::RidersThrown, 1, "riders thrown from horses", nullptr},
-    {S::RidersThrown, 2, "beings aboard boats", nullptr},
+    {S::RidersThrown, 1, "riders thrown from horses", kSystem<&systems::horse::throw_riders>},
+    {S::RidersThrown, 2, "beings aboard boats", kSystem<&systems::horse::remove_dead_from_boats>},
     {S::Death, 1, "co-op system (systems::coop)", nullptr},
     {S::Death, 2, "death drops (systems::items::death)", nullptr},
     {S::Death, 3, "journeys (systems::travel)", nullptr},
     {S::Move, 1, "body movement against ground and water", kSystem<&systems::collision::move_bodies>},
     {S::Move, 2, "hurts from falls through the fight parameter", kSystem<&systems::collision::apply_fall_hurts>},
-    {S::Move, 3, "boats (systems::boats)", nullptr},
-    {S::Separate, 1, "separation of persons by teams and doors", nullptr},
+    {S::Move, 3, "boats (systems::boats)", kSystem<&systems::boats::move_boats>},
+    {S::Separate, 1, "separation of persons by teams and doors", kSystem<&systems::collision::keep_clear_of_carts>},
     {S::Separate, 2, "collision of bodies (systems::collision)", kSystem<&systems::collision::separate_bodies>},
     {S::Separate, 3, "fighters' spacing (systems::fighters)", nullptr},
-    {S::Separate, 4, "riders and horses kept together", nullptr},
-    {S::Separate, 5, "bodies carried by boats (systems::boats)", nullptr},
-    {S::Separate, 6, "horses without riders (systems::horse)", nullptr},
-    {S::Hits, 1, "player weapon swings (systems::combat::swing)", nullptr},
-    {S::Projectiles, 1, "projectiles (systems::combat::projectiles)", nullptr},
+    {S::Separate, 4, "riders and horses kept together", kSystem<&systems::horse::riders_follow>},
+    {S::Separate, 5, "bodies carried by boats (systems::boats)", kSystem<&systems::boats::keep_aboard>},
+    {S::Separate, 6, "horses without riders (systems::horse)", kSystem<&systems::horse::trample>},
+    {S::Hits, 1, "player weapon swings (systems::combat::swing)", kSystem<&systems::combat::resolve_swings>},
+    {S::Projectiles, 1, "projectiles (systems::combat::projectiles)",
+     kSystem<&systems::combat::step_projectiles>},
     {S::Projectiles, 2, "projectiles against persons' fights", nullptr},
     {S::Life, 1, "watchers: rebuilt from the players' positions", kSystem<&residency::watchers_system>},
     {S::Life, 2, "wildlife", kSystem<&systems::life::wildlife_system>},
@@ -100,16 +120,17 @@ constexpr SystemRow kTickRows[] = {
     {S::Life, 5, "beasts (systems::life::beasts)", kSystem<&systems::life::beasts_system>},
     {S::WorldState, 1, "chests (systems::items::chests)", nullptr},
     {S::WorldState, 2, "indoors (systems::doors)", kSystem<&systems::doors::track_indoors>},
-    {S::WorldState, 3, "horses at stables and inns", nullptr},
+    {S::WorldState, 3, "horses at stables and inns", kSystem<&systems::horse::horse_stalls>},
     {S::WorldState, 4, "law (systems::law)", nullptr},
     {S::WorldState, 5, "graves (systems::graves)", kSystem<&systems::graves::graves_system>},
-    {S::WorldState, 6, "riding of persons and dismount orders", nullptr},
+    {S::WorldState, 6, "riding of persons and dismount orders",
+     kSystem<&systems::horse::law_dismounts>},
     {S::WorldState, 7, "travel discovery (systems::travel)", nullptr},
     {S::WorldState, 8, "players' journeys (systems::travel)", nullptr},
     {S::WorldState, 9, "trader set-up (systems::trader)", nullptr},
     {S::WorldState, 10, "keepers (systems::trade::talk)", nullptr},
     {S::WorldState, 11, "rest recorder: rested events into the save carry", nullptr},
-    {S::RemoveDead, 1, "removal of dead foes", nullptr},
+    {S::RemoveDead, 1, "removal of dead foes", kSystem<&systems::combat::remove_dead_system>},
     {S::Director, 1, "waves (systems::foes::waves)", nullptr},
     {S::Director, 2, "run director", nullptr},
     {S::Director, 3, "camps (systems::foes::camps)", nullptr},

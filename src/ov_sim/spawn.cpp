@@ -59,7 +59,7 @@ PlayerParts player_parts(const Tuning& tuning, const WorldOptions& options) {
   parts.combat.weapon = weapon;
   parts.combat.weapon_seen = weapon;
   parts.vitals.mana = tuning.player_mana;
-  parts.gear = items::Gear{};
+  parts.gear = fighting::Gear{};
   parts.gear.bag.assign(items::kBasePlaces, items::ItemStack::empty());
   parts.gear.book_places = {items::kPageFire, items::kPageIce, items::kPageMend};
   parts.gear.worn = kStartingWorn;

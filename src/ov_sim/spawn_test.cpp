@@ -47,8 +47,10 @@ TEST(Spawn, APlayerThenAHorseInANewWorldGetIds1And2) {
             (components::Body{.x = 7.8, .y = 0.0, .z = -2.4, .heading = 0.5, .radius = 0.7, .on_ground = 1}));
   EXPECT_EQ(part<components::Health>(sim, horse), (components::Health{1.0, 1.0}));
   EXPECT_EQ(part<riding::Horse>(sim, horse).owner, 0u);
-  EXPECT_EQ(part<riding::Horse>(sim, horse).home, (riding::GroundPoint{7.8, -2.4}));
-  EXPECT_TRUE(std::holds_alternative<riding::Loose>(part<riding::Reins>(sim, horse).holder));
+  EXPECT_EQ(part<riding::Horse>(sim, horse).anchor_x, 7.8);
+  EXPECT_EQ(part<riding::Horse>(sim, horse).anchor_z, -2.4);
+  EXPECT_EQ(part<riding::Horse>(sim, horse).mode, riding::kModeStand);
+  EXPECT_EQ(part<riding::Reins>(sim, horse).mode, riding::kReinsSlack);
 
   give_horse(sim.world, horse, player);
   EXPECT_EQ(part<riding::Horse>(sim, horse).owner, player);

@@ -2,7 +2,6 @@
 
 #include "ov_base/float_text.hpp"
 #include "ov_base/utf8.hpp"
-#include "ov_world/internal/debug_text.hpp"
 #include "ov_world/text_lines.hpp"
 
 #include <fmt/format.h>
@@ -38,7 +37,7 @@ std::string chunk_path(ChunkCoord c) {
 
 std::string describe(const IndexLineError& error) {
   return fmt::format("{}: line {}: expected \"i j\", got {}", kIndexPath, error.line,
-                     internal::debug_quoted(error.text));
+                     ov_base::debug_quoted(error.text));
 }
 
 std::expected<ChunkSet, IndexLineError> parse_chunk_index(std::span<const std::uint8_t> bytes) {

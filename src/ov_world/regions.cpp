@@ -29,27 +29,6 @@ constexpr float kSnowTint[3] = {0.7913f, 0.8550f, 0.9734f};
 // The altitude overlay's air targets.
 constexpr float kHighA[4] = {0.0f, 0.65f, 0.0f, 0.6f};
 
-// A character escaped as a debug text shows it inside quotes: backslash escapes for the quote, the
-// backslash and the common controls, \u{..} for other control characters.
-void append_escaped(std::string& out, char32_t c, char32_t quote) {
-  switch (c) {
-    case U'\t': out += "\\t"; return;
-    case U'\r': out += "\\r"; return;
-    case U'\n': out += "\\n"; return;
-    case U'\0': out += "\\0"; return;
-    case U'\\': out += "\\\\"; return;
-    default: break;
-  }
-  if (c == quote) {
-    out += '\\';
-    ov_base::append_utf8(out, c);
-  } else if (c < 0x20 || (c >= 0x7F && c < 0xA0)) {
-    out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c));
-  } else {
-    ov_base::append_utf8(out, c);
-  }
-}
-
 // The next character of a text and its length in bytes; a byte that starts no valid sequence reads as
 // U+FFFD, one byte long.
 ov_base::DecodedChar next_char(std::string_view text) {
@@ -62,13 +41,7 @@ std::string word_list(const std::vector<std::string_view>& words) {
   std::string out = "[";
   for (std::size_t k = 0; k < words.size(); ++k) {
     if (k > 0) out += ", ";
-    out += '"';
-    for (std::string_view rest = words[k]; !rest.empty();) {
-      const ov_base::DecodedChar c = next_char(rest);
-      append_escaped(out, c.code_point, U'"');
-      rest.remove_prefix(c.length);
-    }
-    out += '"';
+    out += ov_base::debug_quoted(words[k]);
   }
   out += ']';
   return out;
@@ -89,7 +62,7 @@ ov_base::Status read_row(std::string_view row, std::size_t side, std::vector<std
     const std::optional<std::uint8_t> code = cell_code(c.code_point);
     if (!code) {
       std::string shown = "cell '";
-      append_escaped(shown, c.code_point, U'\'');
+      ov_base::append_debug_escaped(shown, c.code_point, U'\'');
       shown += '\'';
       return std::unexpected(std::move(shown));
     }

@@ -1,19 +1,19 @@
 #include "ov_app/update/native.hpp"
 
+#include "ov_base/fatal.hpp"
+#include "ov_base/log.hpp"
+#include "ov_platform/threads.hpp"
 #include "ov_update/layout.hpp"
 #include "ov_update/manifest.hpp"
 
-#include "ov_base/fatal.hpp"
-#include "ov_base/log.hpp"
-#include "ov_platform/internal/thread.hpp"
-
 #include <fmt/format.h>
 
-#include <cerrno>
 #include <fcntl.h>
-#include <optional>
 #include <sys/file.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <optional>
 
 namespace ov_app::update::native {
 namespace {
@@ -261,7 +261,7 @@ void spawn_update_thread(const StartRequest& request, ThreadStarter starter) {
   set_status(*request.slot, UpdateStatus{});
   request.slot->bytes_done.store(0);
   request.slot->bytes_total.store(0);
-  if (starter == nullptr) starter = ov_platform::internal::start_thread;
+  if (starter == nullptr) starter = ov_platform::start_thread;
   auto started = starter("update", [request] {
     run_update(request.root, request.source, request.slot, request.running_version);
   });

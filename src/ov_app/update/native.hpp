@@ -8,11 +8,11 @@
 // kinds 0 to 4) are this file's `UpdateSource`, the start request and `UpdateStatus`; the updater owns them.
 #pragma once
 
+#include "ov_platform/net/download.hpp"
+#include "ov_platform/threads.hpp"
 #include "ov_update/error.hpp"
 #include "ov_update/plan.hpp"
 #include "ov_update/signature.hpp"
-
-#include "ov_platform/net/download.hpp"
 
 #include <array>
 #include <atomic>
@@ -131,7 +131,7 @@ void set_status(UpdateSlot& slot, UpdateStatus status);
 UpdateStatus update_status(UpdateSlot& slot);
 
 // How the start request starts its thread: the platform's named-thread starter, or a failing one in tests.
-using ThreadStarter = std::expected<void, std::error_code> (*)(std::string name, std::move_only_function<void()> body);
+using ov_platform::ThreadStarter;
 
 // Starts a run on a thread named `update` unless one is under way: publishes `Checking` and zeroes the
 // counters first. A thread that cannot start gives `Failed` with the connection message.

@@ -20,7 +20,7 @@ namespace {
 using people::Person;
 using people::PersonOrder;
 
-constexpr double kTwoPi = 6.28318530717958647692;
+using ov_base::kTwoPi;
 // Burials are by day: the hour is at least 8.0 and below 18.0.
 constexpr double kFirstBurialHour = 8.0;
 constexpr double kLastBurialHour = 18.0;

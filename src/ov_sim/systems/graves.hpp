@@ -18,7 +18,7 @@
 #include "ov_sim/clock.hpp"
 #include "ov_sim/events.hpp"
 #include "ov_sim/ground.hpp"
-#include "ov_sim/systems/fighters.hpp"
+#include "ov_sim/systems/fighters/records.hpp"
 #include "ov_sim/systems/people/day_plan.hpp"
 #include "ov_sim/systems/people/people.hpp"
 #include "ov_sim/systems/people/orders.hpp"

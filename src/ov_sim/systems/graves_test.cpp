@@ -20,7 +20,7 @@ using people::OrderKind;
 using people::Person;
 using people::PersonOrder;
 
-constexpr double kTwoPi = 6.28318530717958647692;
+using ov_base::kTwoPi;
 // Realm indices of the test town's persons.
 constexpr std::uint32_t kSmith = 3;  // household 1 with his wife 4 and children 5 (8), 6 (4) and 7 (11)
 constexpr std::uint32_t kSmithWife = 4;

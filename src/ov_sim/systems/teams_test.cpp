@@ -11,7 +11,7 @@
 namespace ov_sim::systems::people::team {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using ov_base::kPi;
 
 double distance(Xz a, Xz b) { return std::hypot(a.x - b.x, a.z - b.z); }
 double beast_length(const Team& team) { return team.ox != 0 ? 1.4 : 1.25; }

@@ -20,14 +20,17 @@
 #include "ov_sim/spatial.hpp"
 #include "ov_sim/systems/climb/edges.hpp"
 #include "ov_sim/systems/coop.hpp"
-#include "ov_sim/systems/fighters.hpp"
+#include "ov_sim/systems/fighters/records.hpp"
 #include "ov_sim/systems/foes/camps.hpp"
 #include "ov_sim/systems/foes/cave_nav.hpp"
 #include "ov_sim/systems/graves.hpp"
 #include "ov_sim/systems/people/day_plan.hpp"
 #include "ov_sim/systems/people/orders.hpp"
 #include "ov_sim/systems/people/people.hpp"
+#include "ov_sim/systems/horse/dismount.hpp"
+#include "ov_sim/systems/horse/stalls.hpp"
 #include "ov_sim/systems/teams.hpp"
+#include "ov_sim/systems/weather.hpp"
 #include "ov_sim/tuning.hpp"
 #include "ov_sim/world_data.hpp"
 
@@ -192,8 +195,8 @@ void write(Writer& w, const residency::Watchers& watchers) {
 void write(Writer& w, const residency::LifeIds& ids) { w.write_u32(ids.next); }
 void write(Writer& w, const systems::life::WildAnimal& a) {
   w.write_len(a.shares.size());
-  for (const systems::life::Contribution& c : a.shares) {
-    w.write_u32(c.attacker);
+  for (const fighting::Contribution& c : a.shares) {
+    w.write_u32(c.id);
     w.write_u8(c.skill);
     w.write_f64(c.share);
   }
@@ -332,6 +335,23 @@ void write(Writer& w, const boating::WaterWaves& waves) {
   w.write_f64(waves.strength);
   w.write_f64(waves.stamp);
 }
+void write(Writer& w, const systems::weather::PlayWeather& weather) {
+  for (const double v : {weather.clouds, weather.rain, weather.wind, weather.fog, weather.wind_x, weather.wind_z}) {
+    w.write_f64(v);
+  }
+}
+void write(Writer& w, const systems::law::Dismounts& orders) {
+  w.write_len(orders.ids.size());
+  for (const std::uint32_t id : orders.ids) w.write_u32(id);
+}
+void write(Writer& w, const systems::horse::Stalls& stalls) {
+  w.write_len(stalls.slots.size());
+  for (const auto& [key, id] : stalls.slots) {
+    w.write_u64(key);
+    w.write_u32(id);
+  }
+  w.write_u64(stalls.next_check);
+}
 void write(Writer& w, const save::SaveCarry& carry) {
   w.write_len(carry.rests.size());
   for (const auto& [player, place] : carry.rests) {
@@ -409,16 +429,20 @@ void write(Writer& w, const resources::Inputs& inputs) {
     w.write_f64(in.move_y);
     w.write_f64(in.yaw);
     w.write_f64(in.pitch);
-    for (const bool flag : {in.sprint, in.gallop, in.crouch, in.jump, in.dodge}) w.write_bool(flag);
+    for (const bool flag : {in.sprint, in.gallop, in.crouch, in.jump, in.dodge, in.call_horse}) w.write_bool(flag);
     for (const std::uint8_t byte : {in.command, in.p1, in.p2, in.p3, in.p4}) w.write_u8(byte);
   }
 }
 void write(Writer& w, const fighting::Projectiles& projectiles) {
   w.write_len(projectiles.list.size());
   for (const fighting::Projectile& p : projectiles.list) {
-    for (const double v : {p.x, p.y, p.z, p.vx, p.vy, p.vz, p.age}) w.write_f64(v);
-    w.write_u32(p.owner);
-    w.write_u8(p.kind);
+    w.write_u64(p.foe_shot);
+    w.write_f64(p.damage);
+    w.write_u32(p.level);
+    for (const double v : {p.x, p.y, p.z, p.vx, p.vy, p.vz, p.power, p.age, p.lifetime}) w.write_f64(v);
+    for (const std::uint32_t v : {p.id, p.owner, p.shot}) w.write_u32(v);
+    w.write_u8(static_cast<std::uint8_t>(p.kind));
+    w.write_u8(p.roofed);
   }
 }
 void write_opt(Writer& w, const std::optional<double>& value) {
@@ -537,12 +561,15 @@ void write(Writer& w, const systems::coop::Coop& coop) { w.write_bool(coop.all_d
 void write(Writer& w, const boating::Boats& boats) {
   w.write_len(boats.list.size());
   for (const boating::Boat& boat : boats.list) {
-    for (const double v : {boat.x, boat.y, boat.z, boat.heading, boat.motion.speed, boat.motion.turn,
-                           boat.motion.drift_x, boat.motion.drift_z, boat.hull, boat.home[0], boat.home[1]}) {
+    for (const double v : {boat.x, boat.y, boat.z, boat.heading, boat.pitch, boat.roll, boat.vx, boat.vz,
+                           boat.turn_rate, boat.vy, boat.pitch_rate, boat.roll_rate}) {
       w.write_f64(v);
     }
-    w.write_u32(boat.index);
-    w.write_u8(boat.rower);
+    w.write_u32(boat.seats[0]);
+    w.write_u32(boat.seats[1]);
+    for (const double v : {boat.stroke, boat.steer, boat.phase, boat.mooring_x, boat.mooring_z}) w.write_f64(v);
+    w.write_u32(boat.number);
+    w.write_bool(boat.oars_idle);
   }
 }
 
@@ -692,6 +719,49 @@ void write(Writer& w, const systems::people::People& people) {
   for (const auto& [household, day] : people.order_days) {
     w.write_u32(household);
     w.write_i32(day);
+  }
+  w.write_len(people.heed_memory.size());
+  for (const auto& [pair, m] : people.heed_memory) {
+    w.write_u32(pair.first);
+    w.write_u32(pair.second);
+    w.write_bool(m.talked_at.has_value());
+    for (const std::int64_t v : {m.talked_at.value_or(0), m.first_seen, m.last_seen, m.addressed_at, m.yard_asked_at,
+                                 m.remarked_at, m.greeted_at, m.acknowledged_at}) {
+      w.write_i64(v);
+    }
+    for (const double v : {m.offence, m.fear, m.stare}) w.write_f64(v);
+  }
+  w.write_len(people.standing.size());
+  for (const auto& [key, value] : people.standing) {
+    w.write_i32(key.first);
+    w.write_u32(key.second);
+    w.write_f64(value);
+  }
+  for (const auto* ticks : {&people.say_cooldown, &people.ack_cooldown}) {
+    w.write_len(ticks->size());
+    for (const auto& [body, tick] : *ticks) {
+      w.write_u32(body);
+      w.write_i64(tick);
+    }
+  }
+  w.write_len(people.armed_reports.size());
+  for (const auto& [key, tick] : people.armed_reports) {
+    w.write_i32(key.first);
+    w.write_u32(key.second);
+    w.write_i64(tick);
+  }
+  w.write_len(people.cries.size());
+  for (const auto& cry : people.cries) {
+    w.write_f64(cry.x);
+    w.write_f64(cry.z);
+    w.write_i64(cry.expires);
+    w.write_u32(cry.body);
+  }
+  w.write_len(people.gathering_leaders.size());
+  for (const auto& [key, leader] : people.gathering_leaders) {
+    w.write_u32(key);
+    w.write_u32(leader.chaser);
+    w.write_u64(leader.since);
   }
   w.write_f64(people.last_hour);
   w.write_i64(people.full_setup_at);
@@ -891,6 +961,9 @@ std::vector<std::uint8_t> resource_bytes(const ov_ecs::World& world) {
   write_resource<history::History>(w, world);
   write_resource<boating::Boats>(w, world);
   write_resource<boating::WaterWaves>(w, world);
+  write_resource<systems::weather::PlayWeather>(w, world);
+  write_resource<systems::law::Dismounts>(w, world);
+  write_resource<systems::horse::Stalls>(w, world);
   write_resource<save::SaveCarry>(w, world);
   write_resource<ov_rules::weather::WeatherTimeline>(w, world);
   write_resource<systems::people::People>(w, world);

@@ -9,6 +9,8 @@
 #include "ov_sim/systems/coop.hpp"
 #include "ov_sim/systems/foes/camps.hpp"
 #include "ov_sim/systems/foes/cave_nav.hpp"
+#include "ov_sim/systems/horse/stalls.hpp"
+#include "ov_sim/systems/weather.hpp"
 #include "ov_sim/world_data.hpp"
 
 #include <gtest/gtest.h>
@@ -112,7 +114,9 @@ TEST(ResourceBytes, ShowTheMapAndBelongingsResources) {
       {"found", [](World& w) { w.resource_mut<world_data::Found>().discovered.insert(3); }},
       {"explored", [](World& w) { w.resource_mut<world_data::Found>().explored.push_back(0); }},
       {"coop", [](World& w) { w.resource_mut<systems::coop::Coop>().all_down = true; }},
-      {"boats", [](World& w) { w.resource_mut<boating::Boats>().list.push_back({.rower = 1}); }},
+      {"horse stalls", [](World& w) { w.resource_mut<systems::horse::Stalls>().slots[8195] = 4; }},
+      {"play weather", [](World& w) { w.resource_mut<systems::weather::PlayWeather>().wind_z = 0.5; }},
+      {"boats", [](World& w) { w.resource_mut<boating::Boats>().list.push_back({.seats = {1, 0}}); }},
   };
   Simulation base = simulation_with(WorldOptions::offline_start());
   const auto base_bytes = resource_bytes(base.world);

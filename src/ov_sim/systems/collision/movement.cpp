@@ -159,8 +159,8 @@ void move_one(const Tuning& tuning, const ground::WorldAccess& world, const grou
   const double f0 = world.floor_height(x0, z0, y0);
   const double s0 = world.raise_by_deck(x0, z0, f0, y0);
   const bool sunk = s0 == f0 && f0 - y0 > tuning.step_allowance;
-  const bool on_steep = s0 == f0 && f0 - y0 > 0.01 && world.slope(x0, z0, y0) > tuning.step_slope &&
-                        !world.caves_near(x0, z0, 1.0);
+  const bool on_steep = s0 == f0 && f0 - y0 > 0.01 && !world.caves_near(x0, z0, 1.0) &&
+                        world.slope(x0, z0, y0) > tuning.step_slope;
   const bool did_not_fit = std::fmax(s0, y0) + h > world.roof_above(x0, z0, s0) + 0.05;
   if (!sunk && !on_steep && !did_not_fit) check_step(world, tuning, body, x0, z0, y0, h, horse_kind);
 

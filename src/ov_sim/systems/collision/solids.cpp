@@ -16,9 +16,6 @@ namespace {
 constexpr std::uint8_t kRaisedBase = 1;
 constexpr std::uint8_t kUnstandableSurface = 2;
 
-// Colliders have flat tops: the offset of a sloped top is 0 everywhere.
-constexpr double kSlopeOffset = 0.0;
-
 }  // namespace
 
 bool is_open_door(const ground::Solid& solid, const ground::OpenDoors& open) {
@@ -103,8 +100,8 @@ bool move_is_free(const StepProbe& probe, double angle) {
     const double pz = probe.z0 + uz * dist;
     const double f = probe.world.floor_height(px, pz, probe.y0);
     // A steep rise on open ground; near caves the terrain's heights break at the mouths and are let be.
-    if (f > probe.y0 && f > probe.lowest_floor + 0.3 && probe.world.slope(px, pz, probe.y0) > probe.tuning.step_slope &&
-        !probe.world.caves_near(px, pz, 1.0)) {
+    if (f > probe.y0 && f > probe.lowest_floor + 0.3 && !probe.world.caves_near(px, pz, 1.0) &&
+        probe.world.slope(px, pz, probe.y0) > probe.tuning.step_slope) {
       return false;
     }
     if (!people::walkable_step(probe.world, probe.tuning.step_slope, probe.tuning.step_allowance, probe.x0, probe.z0,

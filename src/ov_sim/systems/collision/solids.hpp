@@ -18,6 +18,9 @@
 
 namespace ov_sim::systems::collision {
 
+// The offset of a solid's sloped top at a point. Colliders have flat tops: it is 0 everywhere.
+inline constexpr double kSlopeOffset = 0.0;
+
 // Whether `solid` is a door that stands open.
 bool is_open_door(const ground::Solid& solid, const ground::OpenDoors& open);
 // Whether `solid` hangs clear of the ground and only blocks feet within a band of heights.

@@ -53,7 +53,7 @@ double revive_progress(double time, double duration) { return ov_base::round_hal
 
 std::optional<std::string> place_of(const ov_ecs::World& world, const ov_ecs::EntityRef& entity,
                                     const belongings::Mortal* mortal, bool respawn) {
-  if (mortal != nullptr && mortal->death) return mortal->death->text;
+  if (mortal != nullptr && mortal->death) return mortal->death->name;
   if (!respawn) return std::nullopt;
   const components::Body* body = entity.get<components::Body>();
   const double x = body != nullptr ? body->x : 0.0;
@@ -81,9 +81,14 @@ DeathReport death_report(const ov_ecs::World& world, std::uint32_t player) {
 
   const belongings::Mortal* mortal = entity->get<belongings::Mortal>();
   if (mortal != nullptr) {
-    report.reviver = mortal->reviver;
-    if (mortal->reviver != 0) {
-      report.revive_progress = revive_progress(mortal->revive_time, world.resource<Tuning>().revive_item_time);
+    // The reviver is the first knight, by id, whose revival mark names this one.
+    for (const MortalKnight& knight : knights) {
+      const std::optional<ov_ecs::EntityRef> other = find_entity(world, knight.first);
+      const belongings::Mortal* theirs = other ? other->get<belongings::Mortal>() : nullptr;
+      if (theirs == nullptr || !theirs->mark || theirs->mark->id != player) continue;
+      report.reviver = knight.first;
+      report.revive_progress = revive_progress(theirs->mark->value, world.resource<Tuning>().revive_item_time);
+      break;
     }
   }
   report.place = place_of(world, *entity, mortal, respawn);

@@ -56,10 +56,13 @@ TEST(DeathReport, RoundsSackPositionsAndReviveProgressHalvesUp) {
   };
   for (const Revive& c : {Revive{2, 1.4, 0.45}, Revive{2, 1.5, 0.5}, Revive{2, 0.375, 0.15}, Revive{0, 1.5, 0.0}}) {
     ReportWorld w;
-    w.entity().get_mut<belongings::Mortal>()->reviver = c.reviver;
-    w.entity().get_mut<belongings::Mortal>()->revive_time = c.time;
+    // A teammate whose revival mark names the knight when the case has a reviver, else names nobody here.
+    const std::uint32_t teammate = spawn_player(w.sim.world, 0, 0, 0, 0);
+    const std::uint32_t target = c.reviver != 0 ? w.knight : w.knight + 100;
+    find_entity_mut(w.sim.world, teammate)->get_mut<belongings::Mortal>()->mark =
+        belongings::MortalMark{.id = target, .kind = 3, .value = c.time};
     const DeathReport report = w.report();
-    EXPECT_EQ(report.reviver, c.reviver) << c.time;
+    EXPECT_EQ(report.reviver, c.reviver != 0 ? teammate : 0u) << c.time;
     EXPECT_DOUBLE_EQ(report.revive_progress, c.progress) << c.time;
   }
 }
@@ -109,7 +112,7 @@ TEST(DeathReport, ThePlaceIsTheDeathRecordElseTheRespawnPlaceWhenOneIsWanted) {
     options.respawn = c.respawn;
     ReportWorld w(options);
     w.entity().get_mut<fighting::Combat>()->state = c.combat;
-    if (c.record) w.entity().get_mut<belongings::Mortal>()->death = belongings::DeathRecord{*c.record};
+    if (c.record) w.entity().get_mut<belongings::Mortal>()->death = belongings::DeathRecord{.name = *c.record};
     EXPECT_EQ(w.report().place, c.place) << c.name;
   }
 }

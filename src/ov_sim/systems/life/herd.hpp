@@ -145,7 +145,7 @@ struct HerdState {
   double gather_x = 0.0;               // the gathering point; starts at the herd's home
   double gather_z = 0.0;
   std::int64_t regroup_at = 0;         // tick of the next new gathering point
-  std::set<std::uint64_t> gone_slots;  // slots that left today and stay away until the new day
+  std::set<std::uint64_t> gone_slots{};  // slots that left today and stay away until the new day
   bool active = false;                 // the beasts are spawned
   HerdMode mode = HerdMode::Out;
 

@@ -4,7 +4,7 @@
 // "ov_sim/seed.hpp"; the wildlife system in "ov_sim/systems/life/wildlife.hpp".
 #pragma once
 
-#include "ov_sim/systems/life/least_blows.hpp"
+#include "ov_sim/fighting.hpp"
 
 #include <compare>
 #include <cstdint>
@@ -66,7 +66,7 @@ struct WildSlot {
 
 // One living (or just killed) wild animal.
 struct WildAnimal {
-  std::vector<Contribution> shares{};  // who hurt it and how much
+  std::vector<ov_sim::fighting::Contribution> shares{};  // who hurt it and how much
   double x = 0.0;
   double y = 0.0;  // height
   double z = 0.0;

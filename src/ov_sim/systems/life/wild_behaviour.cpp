@@ -3,6 +3,7 @@
 #include "ov_base/numeric.hpp"
 #include "ov_base/random.hpp"
 #include "ov_rules/items.hpp"
+#include "ov_sim/systems/combat/animals.hpp"
 #include "ov_sim/systems/life/beast_motion.hpp"
 #include "ov_sim/systems/life/wildlife.hpp"
 #include "ov_sim/systems/people/walkable_step.hpp"
@@ -150,7 +151,7 @@ void settle_height(WildAnimal& a, const ground::WorldAccess& g, events::Events& 
 }
 
 bool leap(WildAnimal& a, WildStepContext& ctx) {
-  const ground::WorldAccess& g = ctx.fight.ground;
+  const ground::WorldAccess& g = **ctx.fight.ground;
   a.x += a.vel_x / 30;
   a.z += a.vel_z / 30;
   const double s = a.state_time / 0.7;
@@ -159,7 +160,7 @@ bool leap(WildAnimal& a, WildStepContext& ctx) {
   a.y = base + std::max(4 * s * (1 - s), 0.0) * (fish ? 1.2 : 0.6);
   if (a.state_time < 0.7) return true;
   const auto level = g.water_level_at(a.x, a.z);
-  events::send(ctx.fight.events, WildSplash{.x = a.x, .y = level.value_or(a.y), .z = a.z, .kind = a.kind});
+  events::send(*ctx.fight.events, WildSplash{.x = a.x, .y = level.value_or(a.y), .z = a.z, .kind = a.kind});
   if (!fish) {
     rest_slot(ctx.wildlife, a, 60);
     return false;
@@ -170,8 +171,8 @@ bool leap(WildAnimal& a, WildStepContext& ctx) {
 }
 
 void climb(WildAnimal& a, WildStepContext& ctx) {
-  const double h = ground_height(ctx.fight.ground, a.home_x, a.home_z);
-  const auto threat = nearest_threat(a, ctx.threats, 1.4, wild_stealth_factor(ctx.fight.tuning));
+  const double h = ground_height(**ctx.fight.ground, a.home_x, a.home_z);
+  const auto threat = nearest_threat(a, ctx.threats, 1.4, wild_stealth_factor(*ctx.fight.tuning));
   if (!threat) {
     a.calm_time += kTick;
     if (a.state == WildState::Descending) {
@@ -192,12 +193,12 @@ void climb(WildAnimal& a, WildStepContext& ctx) {
 }
 
 void general_step(WildAnimal& a, WildStepContext& ctx, double limp_before) {
-  const ground::WorldAccess& g = ctx.fight.ground;
-  const Tuning& tuning = ctx.fight.tuning;
+  const ground::WorldAccess& g = **ctx.fight.ground;
+  const Tuning& tuning = *ctx.fight.tuning;
   std::uint32_t& rng = ctx.wildlife.rng;
   const WildKindRow& row = wild_kind(a.kind);
   if (!awake(a.kind, ctx.daylight) && a.state != WildState::Fleeing) {
-    startle(a, a.x + 1, a.z, ctx.fight.events);
+    startle(a, a.x + 1, a.z, *ctx.fight.events);
     return;
   }
   const double f = limp_before > 0 ? limp_speed_factor(tuning) : 1.0;
@@ -213,7 +214,7 @@ void general_step(WildAnimal& a, WildStepContext& ctx, double limp_before) {
         case WildKind::Crow:
         case WildKind::Owl:
         case WildKind::Squirrel:
-          startle(a, threat->x, threat->z, ctx.fight.events);
+          startle(a, threat->x, threat->z, *ctx.fight.events);
           return;
         case WildKind::Frog:
           leap_to_water(a, g);
@@ -365,7 +366,7 @@ void general_step(WildAnimal& a, WildStepContext& ctx, double limp_before) {
   } else {
     a.vel_x = a.vel_z = 0;
   }
-  settle_height(a, g, ctx.fight.events);
+  settle_height(a, g, *ctx.fight.events);
 }
 
 }  // namespace
@@ -376,7 +377,7 @@ const WildKindRow& wild_kind(WildKind kind) {
   return kWildKinds[i];
 }
 
-void build_threats(const spatial::Nearby& nearby, const ThreatPlayers& players, const ThreatFoes& foes,
+void build_threats(const spatial::Nearby& nearby, const combat::FightParam& fight, const ThreatPlayers& players,
                    std::vector<Threat>& out) {
   out.clear();
   for (const spatial::NearbyEntry& e : nearby.entries) {
@@ -386,11 +387,14 @@ void build_threats(const spatial::Nearby& nearby, const ThreatPlayers& players, 
       case components::kKindPlayer: {
         bool sheathed = false;
         bool wading = false;
-        if (const auto p = players.get(e.entity)) {
-          const auto& [combat, rider, footing] = *p;
+        if (const auto p = fight.players.get(e.entity)) {
+          const fighting::Combat& combat = std::get<3>(*p);
           if (combat.state == 12) continue;
-          if (rider != nullptr && rider->horse != 0) continue;
           sheathed = combat.sheathed;
+        }
+        if (const auto p = players.get(e.entity)) {
+          const auto& [rider, footing] = *p;
+          if (rider != nullptr && rider->horse != 0) continue;
           wading = footing != nullptr && footing->water_depth > 0.3;
         }
         out.push_back(Threat{.x = x, .z = z, .wading = wading, .sheathed = sheathed});
@@ -402,8 +406,8 @@ void build_threats(const spatial::Nearby& nearby, const ThreatPlayers& players, 
       case components::kKindSkeleton:
       case components::kKindWolf:
       case components::kKindBear: {
-        const auto foe = foes.get(e.entity);
-        if (!foe || std::get<0>(*foe).state == fighting::kFoeKilled) continue;
+        const auto foe = fight.foes.get(e.entity);
+        if (!foe || std::get<4>(*foe).state == fighting::kFoeKilled) continue;
         out.push_back(Threat{.x = x, .z = z});
         break;
       }
@@ -433,17 +437,17 @@ std::optional<Threat> nearest_threat(const WildAnimal& animal, std::span<const T
 }
 
 bool step_animal(WildAnimal& a, WildStepContext& ctx) {
-  const ground::WorldAccess& g = ctx.fight.ground;
+  const ground::WorldAccess& g = **ctx.fight.ground;
   if (!g.area_loaded(a.x - 4, a.z - 4, a.x + 4, a.z + 4)) return true;
   a.state_time += kTick;
   const double limp_before = a.limp_left;
   a.limp_left = std::max(limp_before - kTick, 0.0);
   if (a.state != WildState::Dead && a.bleed_left > 0) {
     a.bleed_left = std::max(a.bleed_left - (1 + ctx.rain) / 30, 0.0);
-    a.health -= bleed_rate(ctx.fight.tuning) / 30;
-    credit_damage(ctx.fight, a, a.attacker, kBleedSkill);
+    a.health -= bleed_rate(*ctx.fight.tuning) / 30;
+    combat::credit_wild_damage(ctx.fight, a, a.attacker, kBleedSkill);
     if (a.health <= 0) {
-      kill_wild_animal(ctx.fight, ctx.wildlife.rosters, a, a.attacker);
+      combat::kill_wild_animal(ctx.fight, ctx.wildlife, a, a.attacker);
       return true;
     }
   }
@@ -467,67 +471,6 @@ bool step_animal(WildAnimal& a, WildStepContext& ctx) {
     default:
       general_step(a, ctx, limp_before);
       return true;
-  }
-}
-
-void credit_damage(FightParam& fight, WildAnimal& animal, std::uint32_t attacker, std::uint8_t skill) {
-  const double h = std::max(animal.health, 0.0);
-  if (h >= animal.credited_health) return;
-  const double lost = animal.credited_health - h;
-  animal.credited_health = h;
-  if (attacker == 0 || skill == 255) return;
-  const auto player = entity_of_id(fight, attacker);
-  if (!player || !fight.players.contains(*player)) return;
-  const double share = std::min(lost / std::max(animal.max_health, 1.0), 1.0);
-  const auto entry = std::find_if(animal.shares.begin(), animal.shares.end(), [&](const Contribution& c) {
-    return c.attacker == attacker && c.skill == skill;
-  });
-  if (entry != animal.shares.end()) {
-    entry->share += share;
-  } else {
-    animal.shares.push_back(Contribution{attacker, skill, share});
-  }
-  award_by_rank_gap(fight, *player, skill, 1, share);
-}
-
-void kill_wild_animal(FightParam& fight, std::map<CellKey, std::vector<WildSlot>>& rosters, WildAnimal& animal,
-                      std::uint32_t killer) {
-  if (animal.state != WildState::Dead) animal.state_time = 0;
-  animal.state = WildState::Dead;
-  award_shares(fight, std::exchange(animal.shares, {}), 1, 0);
-  animal.vel_x = animal.vel_z = 0;
-  events::send(fight.events, WildKilled{.x = animal.x, .y = animal.y, .z = animal.z, .life_id = animal.life_id,
-                                        .killer = killer, .kind = animal.kind});
-  double c = 1.0;
-  if (killer != 0) {
-    if (const auto entity = entity_of_id(fight, killer)) {
-      if (const auto player = fight.players.get(*entity)) {
-        const ov_rules::items::Gear& gear = std::get<3>(*player);
-        for (std::size_t i = 0; i < gear.worn.size(); ++i) {
-          const ov_rules::items::ItemKind kind = gear.worn[i];
-          if (kind == ov_rules::items::kNoItem) continue;
-          if (std::find(gear.worn.begin(), gear.worn.begin() + static_cast<std::ptrdiff_t>(i), kind) !=
-              gear.worn.begin() + static_cast<std::ptrdiff_t>(i)) {
-            continue;
-          }
-          const ov_rules::items::ItemDef& def = ov_rules::items::item_def(kind);
-          for (std::uint8_t e = 0; e < def.effect_count; ++e) {
-            if (def.effect_slots[e].kind == ov_rules::items::EffectKind::GameMeat) c *= def.effect_slots[e].value;
-          }
-        }
-      }
-    }
-  }
-  const auto count = ov_base::saturating_cast<std::uint32_t>(ov_base::round_half_up(c));
-  belongings::drop_loot(fight.ids, fight.loot, fight.events, fight.ground,
-                        animal.kind == WildKind::Deer ? ov_rules::items::kMeatLarge : ov_rules::items::kMeatSmall,
-                        count, animal.x, animal.z, 0, belongings::DropPoint{animal.x, animal.y, animal.z});
-  const auto roster = rosters.find(animal.cell);
-  if (roster != rosters.end() && animal.slot < roster->second.size()) {
-    WildSlot& slot = roster->second[animal.slot];
-    slot.live_id = 0;
-    slot.resting = 1;
-    slot.rest_left = 300;
   }
 }
 

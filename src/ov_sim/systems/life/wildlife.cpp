@@ -394,11 +394,11 @@ void spawn_candidates(Wildlife& wildlife, WildScratch& scratch, std::span<const 
 
 void run_wildlife(WildlifeTick& in, Wildlife& wildlife, residency::LifeIds& life_ids, WildScratch& scratch) {
   const double light = daylight(in.phase);
-  plan_cells(in.watchers, wildlife, scratch, in.fight.ground, in.props, in.realm, in.seed);
+  plan_cells(in.watchers, wildlife, scratch, **in.fight.ground, in.props, in.realm, in.seed);
   double population = 0.0;
   for (const auto& [id, animal] : wildlife.animals) population += wild_kind(animal.kind).weight;
   roster_pass(wildlife, in.watchers, light, scratch, population);
-  spawn_candidates(wildlife, scratch, in.watchers, population, life_ids, in.fight.ground);
+  spawn_candidates(wildlife, scratch, in.watchers, population, life_ids, **in.fight.ground);
   WildStepContext ctx{.fight = in.fight,
                       .wildlife = wildlife,
                       .threats = scratch.threats,
@@ -415,25 +415,20 @@ void run_wildlife(WildlifeTick& in, Wildlife& wildlife, residency::LifeIds& life
   }
 }
 
-void wildlife_system(ov_ecs::Res<SimClock> clock, ov_ecs::Res<Tuning> tuning, ov_ecs::ResMut<ids::Ids> ids,
-                     ov_ecs::ResMut<events::Events> events, ov_ecs::ResMut<belongings::Loot> loot,
-                     ov_ecs::Res<ground::Ground> ground, ov_ecs::Res<residency::Watchers> watchers,
+void wildlife_system(combat::FightParam fight, ov_ecs::Res<residency::Watchers> watchers,
                      ov_ecs::Res<spatial::Nearby> nearby, ov_ecs::Res<world_data::Props> props,
                      ov_ecs::Res<world_data::Realm> realm, ov_ecs::Res<WorldSeed> seed,
-                     ov_ecs::ResMut<Wildlife> wildlife, ov_ecs::ResMut<residency::LifeIds> life_ids,
-                     FightPlayers fight_players, ThreatPlayers threat_players, ThreatFoes foes,
+                     ov_ecs::Res<combat::status::PlayWeather> weather, ov_ecs::ResMut<Wildlife> wildlife,
+                     ov_ecs::ResMut<residency::LifeIds> life_ids, ThreatPlayers threat_players,
                      ov_ecs::Local<WildScratch> scratch) {
-  build_threats(*nearby, threat_players, foes, scratch->threats);
-  FightParam fight{.ids = *ids, .events = *events, .loot = *loot, .ground = **ground, .tuning = *tuning,
-                   .players = fight_players};
-  // The weather's rain lands with the schedule's tail systems; until then it is dry.
+  build_threats(*nearby, fight, threat_players, scratch->threats);
   WildlifeTick in{.fight = fight,
                   .watchers = watchers->list,
                   .props = *props,
                   .realm = realm->realm.get(),
                   .seed = seed->value,
-                  .phase = clock->day_phase,
-                  .rain = 0.0};
+                  .phase = fight.clock->day_phase,
+                  .rain = weather->rain};
   run_wildlife(in, *wildlife, *life_ids, *scratch);
 }
 

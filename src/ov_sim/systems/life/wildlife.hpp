@@ -2,8 +2,9 @@
 // `Life` set, and its stages: the daylight, the threats (players on foot, horses, living foes), the cells near
 // the watchers surveyed once into rosters (`plan_cells`, `survey_cell`), the rosters' slots filled and emptied
 // around the watchers under the caps of 30 weighted animals in all and 12 around a watcher (`roster_pass`,
-// `spawn_candidates`), each animal's step (`step_animal`), and the wounds and death the fighting code deals
-// (`credit_damage`, `kill_wild_animal`) with the three events of the wildlife. `run_wildlife` is the tick on
+// `spawn_candidates`), each animal's step (`step_animal`) with its bleeding, credited and ended by the fighting
+// code's `credit_wild_damage` and `kill_wild_animal` ("ov_sim/systems/combat/animals.hpp"), and the two events
+// of the wildlife's own. `run_wildlife` is the tick on
 // plain values. The records are in "ov_sim/systems/life/wild.hpp".
 #pragma once
 
@@ -18,7 +19,8 @@
 #include "ov_sim/seed.hpp"
 #include "ov_sim/spatial.hpp"
 #include "ov_sim/systems/collision.hpp"
-#include "ov_sim/systems/life/least_blows.hpp"
+#include "ov_sim/systems/combat/fight_param.hpp"
+#include "ov_sim/systems/combat/status.hpp"
 #include "ov_sim/systems/life/wild.hpp"
 #include "ov_sim/tuning.hpp"
 #include "ov_sim/world_data.hpp"
@@ -52,19 +54,6 @@ struct WildSplash {
   double z = 0.0;
   WildKind kind = WildKind::Rabbit;
   friend bool operator==(const WildSplash&, const WildSplash&) = default;
-};
-
-// A wild animal died where it stood.
-struct WildKilled {
-  static constexpr std::uint8_t kKind = 0x3b;
-  static constexpr std::string_view kName = "wildKilled";
-  double x = 0.0;
-  double y = 0.0;
-  double z = 0.0;
-  std::uint32_t life_id = 0;
-  std::uint32_t killer = 0;  // 0 for none
-  WildKind kind = WildKind::Rabbit;
-  friend bool operator==(const WildKilled&, const WildKilled&) = default;
 };
 
 // Seconds of limping a laming blow starts. No field of the tuning holds it for certain yet.
@@ -120,7 +109,7 @@ void spawn_candidates(Wildlife& wildlife, WildScratch& scratch, std::span<const 
 
 // What one animal's step reads.
 struct WildStepContext {
-  FightParam& fight;
+  combat::FightParam& fight;
   Wildlife& wildlife;
   std::span<const Threat> threats;
   std::vector<ground::Solid>& solids;
@@ -133,15 +122,9 @@ std::optional<Threat> nearest_threat(const WildAnimal& animal, std::span<const T
 // One step of an animal taken out of the map; false when it is gone and not put back.
 bool step_animal(WildAnimal& animal, WildStepContext& ctx);
 
-// Credits the health lost since the last credit to the attacker.
-void credit_damage(FightParam& fight, WildAnimal& animal, std::uint32_t attacker, std::uint8_t skill);
-// Kills the animal: pays its shares, drops its meat and lets its slot rest 300 s.
-void kill_wild_animal(FightParam& fight, std::map<CellKey, std::vector<WildSlot>>& rosters, WildAnimal& animal,
-                      std::uint32_t killer);
-
 // One wildlife tick on plain values.
 struct WildlifeTick {
-  FightParam& fight;
+  combat::FightParam& fight;
   std::span<const residency::Watcher> watchers;
   const world_data::Props& props;
   const ov_realm::Realm* realm;
@@ -152,20 +135,19 @@ struct WildlifeTick {
 void run_wildlife(WildlifeTick& in, Wildlife& wildlife, residency::LifeIds& life_ids, WildScratch& scratch);
 
 // Fills the threats from the nearby index.
-using ThreatPlayers = ov_ecs::Query<const fighting::Combat&, ov_ecs::Option<const riding::Rider&>,
-                                    ov_ecs::Option<const collision::Footing&>>;
-using ThreatFoes = ov_ecs::Query<const fighting::Foe&>;
-void build_threats(const spatial::Nearby& nearby, const ThreatPlayers& players, const ThreatFoes& foes,
+// A player's fight state and a foe's state are read through the fight parameter's own queries, which write
+// them elsewhere; a second query of them in the same system would clash with those.
+using ThreatPlayers = ov_ecs::Query<ov_ecs::Option<const riding::Rider&>, ov_ecs::Option<const collision::Footing&>,
+                                    ov_ecs::With<components::Player>>;
+void build_threats(const spatial::Nearby& nearby, const combat::FightParam& fight, const ThreatPlayers& players,
                    std::vector<Threat>& out);
 
 // The wildlife system, row 2 of `SimSet::Life`.
-void wildlife_system(ov_ecs::Res<SimClock> clock, ov_ecs::Res<Tuning> tuning, ov_ecs::ResMut<ids::Ids> ids,
-                     ov_ecs::ResMut<events::Events> events, ov_ecs::ResMut<belongings::Loot> loot,
-                     ov_ecs::Res<ground::Ground> ground, ov_ecs::Res<residency::Watchers> watchers,
+void wildlife_system(combat::FightParam fight, ov_ecs::Res<residency::Watchers> watchers,
                      ov_ecs::Res<spatial::Nearby> nearby, ov_ecs::Res<world_data::Props> props,
                      ov_ecs::Res<world_data::Realm> realm, ov_ecs::Res<WorldSeed> seed,
-                     ov_ecs::ResMut<Wildlife> wildlife, ov_ecs::ResMut<residency::LifeIds> life_ids,
-                     FightPlayers fight_players, ThreatPlayers threat_players, ThreatFoes foes,
+                     ov_ecs::Res<combat::status::PlayWeather> weather, ov_ecs::ResMut<Wildlife> wildlife,
+                     ov_ecs::ResMut<residency::LifeIds> life_ids, ThreatPlayers threat_players,
                      ov_ecs::Local<WildScratch> scratch);
 
 }  // namespace ov_sim::systems::life

@@ -5,10 +5,12 @@
 #include "ov_sim/empty_world.hpp"
 #include "ov_sim/lookups.hpp"
 #include "ov_sim/spawn.hpp"
+#include "ov_sim/systems/combat/animals.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -32,29 +34,34 @@ world_data::Props props_around(std::int32_t lo, std::int32_t hi) {
   return props;
 }
 
-// A simulation world for the fight parameter, with one player at the origin.
+// A simulation world standing on `world` (the pond by default) for the fight parameter, with one player at the
+// origin.
 struct WildWorld {
+  explicit WildWorld(std::unique_ptr<ground::WorldAccess> world = std::make_unique<PondWorld>()) {
+    sim.world.resource_mut<ground::Ground>().access = std::move(world);
+  }
   Simulation sim = new_simulation(OptionsRecord{.seed = 3, .options = WorldOptions{}});
   std::uint32_t player = spawn_player(sim.world, 0, 0, 0, 0);
-  PondWorld ground;
-  FightPlayers::State state{sim.world};
-  FightPlayers players{state, sim.world, sim.world.change_tick(), sim.world.change_tick()};
-  FightParam fight{.ids = sim.world.resource_mut<ids::Ids>(),
-                   .events = sim.world.resource_mut<events::Events>(),
-                   .loot = sim.world.resource_mut<belongings::Loot>(),
-                   .ground = ground,
-                   .tuning = sim.world.resource<Tuning>(),
-                   .players = players};
   Wildlife wildlife = starting_wildlife(3);
   residency::LifeIds life_ids;
   WildScratch scratch;
   world_data::Props props = props_around(-8, 7);
   std::vector<residency::Watcher> watchers;
 
+  const ground::WorldAccess& ground() { return *sim.world.resource<ground::Ground>(); }
   void watch(double x, double z) { watchers.push_back({.x = x, .z = z, .facing_x = 0, .facing_z = -1, .id = 1}); }
+  // Runs `body` once inside a system holding the fight parameter.
+  void fight(std::function<void(combat::FightParam&)> body) {
+    ov_ecs::Schedule schedule("test");
+    schedule.add_systems(ov_ecs::system("fight", [&body](combat::FightParam f) { body(f); }));
+    if (!schedule.initialize(sim.world)) ov_base::fatal("the test schedule doesn't build");
+    schedule.run(sim.world);
+  }
   void run(double phase = 0.2) {
-    WildlifeTick in{.fight = fight, .watchers = watchers, .props = props, .realm = nullptr, .seed = 3, .phase = phase};
-    run_wildlife(in, wildlife, life_ids, scratch);
+    fight([&](combat::FightParam& f) {
+      WildlifeTick in{.fight = f, .watchers = watchers, .props = props, .realm = nullptr, .seed = 3, .phase = phase};
+      run_wildlife(in, wildlife, life_ids, scratch);
+    });
   }
 };
 
@@ -107,15 +114,11 @@ TEST(WildCells, TheArenaKeepsThirtyMetresEmptyAndFarCellsAreForgotten) {
     std::optional<ground::Circle> arena() const override { return ground::Circle{-100 + at, 20, 50}; }
   };
   for (const auto& [at, empty] : {std::pair{29.9, true}, std::pair{30.0, false}}) {
-    WildWorld a;
-    Arena world;
-    world.at = at;
-    FightParam fight{a.fight.ids, a.fight.events, a.fight.loot, world, a.fight.tuning, a.players};
+    auto world = std::make_unique<Arena>();
+    world->at = at;
+    WildWorld a(std::move(world));
     a.watch(-100, 20);
-    for (int i = 0; i < 4; ++i) {
-      WildlifeTick in{.fight = fight, .watchers = a.watchers, .props = a.props, .realm = nullptr, .seed = 3};
-      run_wildlife(in, a.wildlife, a.life_ids, a.scratch);
-    }
+    for (int i = 0; i < 4; ++i) a.run(0.0);
     EXPECT_EQ(a.wildlife.rosters.at(CellKey{-3, 0}).empty(), empty) << at;
   }
 
@@ -129,7 +132,7 @@ TEST(WildCells, TheArenaKeepsThirtyMetresEmptyAndFarCellsAreForgotten) {
     WildWorld f;
     f.wildlife.rosters[CellKey{0, 0}] = {};
     f.watch(20 + d, 20);
-    plan_cells(f.watchers, f.wildlife, f.scratch, f.ground, world_data::Props{}, nullptr, 3);
+    plan_cells(f.watchers, f.wildlife, f.scratch, f.ground(), world_data::Props{}, nullptr, 3);
     EXPECT_EQ(f.wildlife.rosters.contains(CellKey{0, 0}), kept) << d;
   }
   w.watchers.clear();
@@ -151,7 +154,7 @@ TEST(WildSpawning, ThePopulationCapStopsTheTick) {
                                         WildSlot{.x = 2, .z = 0, .kind = WildKind::Rabbit},
                                         WildSlot{.x = 3, .z = 0, .kind = WildKind::Fish}};
   w.scratch.candidates = {{1, CellKey{5, 5}, 0}, {2, CellKey{5, 5}, 1}, {3, CellKey{5, 5}, 2}};
-  spawn_candidates(w.wildlife, w.scratch, {}, 29.0, w.life_ids, w.ground);
+  spawn_candidates(w.wildlife, w.scratch, {}, 29.0, w.life_ids, w.ground());
   ASSERT_EQ(w.wildlife.animals.size(), 1u) << "the fish fits at 29.5; the rabbit does not, nor anything after";
   EXPECT_EQ(w.wildlife.animals.begin()->second.kind, WildKind::Fish);
   EXPECT_EQ(w.wildlife.rosters.at(CellKey{5, 5})[2].live_id, 0u);
@@ -190,14 +193,16 @@ TEST(WildBehaviour, TheOwlLeavesAtDawnAndItsSlotRests) {
   w.wildlife.rosters[CellKey{0, 0}] = {WildSlot{.x = 10, .z = 10, .kind = WildKind::Owl}};
   WildAnimal owl = animal(WildKind::Owl, 10, 10);
   owl.cell = CellKey{0, 0};
-  WildStepContext ctx{.fight = w.fight, .wildlife = w.wildlife, .threats = {}, .solids = w.scratch.solids,
-                      .daylight = 0.5};
-  EXPECT_TRUE(step_animal(owl, ctx));
-  EXPECT_EQ(owl.state, WildState::FlyingOff);
-  EXPECT_LT(owl.vel_x, 0) << "startled from +x, it flies toward −x";
-  int ticks = 0;
-  while (step_animal(owl, ctx)) ++ticks;
-  EXPECT_EQ(ticks, 120);  // 4 s later, gone
+  w.fight([&](combat::FightParam& f) {
+    WildStepContext ctx{.fight = f, .wildlife = w.wildlife, .threats = {}, .solids = w.scratch.solids,
+                        .daylight = 0.5};
+    EXPECT_TRUE(step_animal(owl, ctx));
+    EXPECT_EQ(owl.state, WildState::FlyingOff);
+    EXPECT_LT(owl.vel_x, 0) << "startled from +x, it flies toward −x";
+    int ticks = 0;
+    while (step_animal(owl, ctx)) ++ticks;
+    EXPECT_EQ(ticks, 120);  // 4 s later, gone
+  });
   EXPECT_EQ(w.wildlife.rosters.at(CellKey{0, 0})[0].resting, 1u);
   EXPECT_EQ(w.wildlife.rosters.at(CellKey{0, 0})[0].rest_left, 120);
 }
@@ -208,11 +213,11 @@ TEST(WildWounds, SharesBleedingAndMeat) {
   WildAnimal deer = animal(WildKind::Deer, 10, 10);
   deer.cell = CellKey{0, 0};
   deer.health -= 10;
-  credit_damage(w.fight, deer, w.player, 1);
+  w.fight([&](combat::FightParam& f) { combat::credit_wild_damage(f, deer, w.player, 1); });
   ASSERT_EQ(deer.shares.size(), 1u);
   EXPECT_DOUBLE_EQ(deer.shares[0].share, 0.25);
   deer.health -= 40;
-  credit_damage(w.fight, deer, w.player, 1);
+  w.fight([&](combat::FightParam& f) { combat::credit_wild_damage(f, deer, w.player, 1); });
   EXPECT_DOUBLE_EQ(deer.shares[0].share, 1.0) << "0.25 + min(30 / 40, 1)";
 
   struct Case {
@@ -223,9 +228,11 @@ TEST(WildWounds, SharesBleedingAndMeat) {
     WildAnimal bleeding = animal(WildKind::Deer, 10, 10);
     bleeding.bleed_left = 4.0;
     bleeding.attacker = w.player;
-    WildStepContext ctx{.fight = w.fight, .wildlife = w.wildlife, .threats = {}, .solids = w.scratch.solids,
-                        .rain = c.rain};
-    for (int i = 0; i < 200; ++i) step_animal(bleeding, ctx);
+    w.fight([&](combat::FightParam& f) {
+      WildStepContext ctx{.fight = f, .wildlife = w.wildlife, .threats = {}, .solids = w.scratch.solids,
+                          .rain = c.rain};
+      for (int i = 0; i < 200; ++i) step_animal(bleeding, ctx);
+    });
     // 4 s lose 1/30 a tick in floating point: the count may run one tick over.
     EXPECT_NEAR(40 - bleeding.health, c.lost, 5.0 / 30 + 1e-9) << c.rain;
     ASSERT_FALSE(bleeding.shares.empty());
@@ -240,7 +247,7 @@ TEST(WildWounds, SharesBleedingAndMeat) {
         charm ? *ov_rules::items::find_item_kind("huntersCharm") : ov_rules::items::kNoItem;
     WildAnimal rabbit = animal(WildKind::Rabbit, 3, 3);
     rabbit.cell = CellKey{0, 0};
-    kill_wild_animal(w.fight, w.wildlife.rosters, rabbit, w.player);
+    w.fight([&](combat::FightParam& f) { combat::kill_wild_animal(f, w.wildlife, rabbit, w.player); });
     EXPECT_EQ(rabbit.state, WildState::Dead);
     const auto& loot = w.sim.world.resource<belongings::Loot>();
     ASSERT_FALSE(loot.list.empty());

@@ -316,7 +316,7 @@ namespace {
 constexpr std::array<double, 9> kFootForward = {-0.7, -0.5, -0.3, -0.1, 0.1, 0.3, 0.5, 0.7, 0.8};
 constexpr std::array<double, 5> kFootSide = {0.0, -0.3, 0.3, -0.1, 0.1};
 constexpr std::array<double, 9> kRingRadii = {1.6, 2.4, 3.2, 4.2, 5.4, 6.8, 8.4, 10.2, 12.2};
-constexpr double kTwoPi = 6.283185307179586;
+using ov_base::kTwoPi;
 constexpr std::uint8_t kRingAct = 37;
 
 bool ground_kind_ok(std::uint8_t kind, bool loose) {

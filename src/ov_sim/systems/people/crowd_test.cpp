@@ -1,5 +1,6 @@
 #include "ov_sim/systems/people/crowd.hpp"
 
+#include "ov_base/math.hpp"
 #include "ov_rules/testing/people_realm.hpp"
 #include "ov_sim/empty_world.hpp"
 
@@ -13,7 +14,7 @@
 namespace ov_sim::systems::people {
 namespace {
 
-constexpr double kPi = 3.141592653589793;
+using ov_base::kPi;
 
 // Persons placed by hand on the flat empty world, one player of radius 0.5, and a tick at 1000.
 class CrowdTest : public ::testing::Test {

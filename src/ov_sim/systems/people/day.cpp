@@ -7,6 +7,7 @@
 #include "ov_rules/people/ways.hpp"
 #include "ov_sim/systems/people/crowd.hpp"
 #include "ov_sim/systems/people/detour.hpp"
+#include "ov_sim/systems/people/heed.hpp"
 #include "ov_sim/systems/people/idle.hpp"
 #include "ov_sim/systems/people/indoor.hpp"
 
@@ -24,7 +25,7 @@ namespace ways = ov_rules::people::ways;
 using ov_rules::people::schedule::ActivityCode;
 using ov_rules::people::schedule::PlanLocation;
 
-constexpr double kPi = 3.141592653589793;
+using ov_base::kPi;
 constexpr double kPlanMetresAnHour = 2000.0;
 constexpr std::uint8_t kCarryAct = 14;
 constexpr std::uint8_t kIdleAct = 12;
@@ -1059,7 +1060,8 @@ void remove_far(PeopleTick& tick, People& people, std::optional<std::uint32_t> s
 void step_person(PeopleTick& tick, People& people, Person& person) {
   if (person.held != 0) return;
   walk_path(tick, people.persons, person);
-  if (person.mode != 0) return;
+  const heed::Nearest nearest = heed::heed_pass(tick, people, person);
+  if (person.mode != 0) return heed::step_mode(tick, people, person, nearest);
   check_plan(tick, people, person);
 }
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "ov_rules/people/realm.hpp"
+#include "ov_sim/events.hpp"
 #include "ov_sim/ground.hpp"
 #include "ov_sim/plans.hpp"
 #include "ov_sim/systems/people/day_plan.hpp"
@@ -22,6 +23,7 @@
 #include <optional>
 #include <set>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace ov_sim::systems::people {
@@ -48,6 +50,15 @@ struct PeopleTick {
   std::int32_t day = 0;
   // Scratch lists kept by the people system so that steady ticks allocate nothing.
   std::vector<ground::Solid>* solids = nullptr;
+  // Heed: the events persons call into (null in walking tests: calls go unheard), the clock's day phase
+  // (0.73 midnight), the sky besides the rain (0..1 each; clear until the weather lands) and the places
+  // where players are outlaws (body, place; none until the law lands).
+  events::Events* events = nullptr;
+  double day_phase = 0.0;
+  double cloud = 0.0;
+  double storm = 0.0;
+  double fog = 0.0;
+  std::span<const std::pair<std::uint32_t, std::int32_t>> outlaw_places;
 
   const ov_realm::Realm& realm() const { return view->realm(); }
 };

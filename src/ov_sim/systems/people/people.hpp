@@ -13,6 +13,7 @@
 #include "ov_realm/realm.hpp"
 #include "ov_rules/people/schedule.hpp"
 #include "ov_rules/people/travel.hpp"
+#include "ov_sim/systems/people/heed_records.hpp"
 #include "ov_sim/systems/people/path.hpp"
 
 #include <cstdint>
@@ -21,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -77,10 +79,6 @@ struct RingSpot {
   double heading = 0.0;
   std::uint8_t found = 1;  // 0: no slot was left on the rings; the point means nothing
 };
-
-// The heed mode of a person (`Person::mode`, a byte): how it stands toward the players; Held while another
-// system has taken it over.
-enum class HeedMode : std::uint8_t { Calm, Uneasy, Alarmed, Fleeing, Confronting, ChasingOut, Held };
 
 // The byte `Person::mode` holds for `mode`.
 constexpr std::uint8_t mode_code(HeedMode mode) { return static_cast<std::uint8_t>(mode); }
@@ -274,6 +272,18 @@ struct People {
   std::vector<std::uint32_t> travellers;
   std::vector<PlanEntry> position_scratch;
   std::vector<PlayerPush> player_pushes;  // players moved by crowd contact this tick; emptied after each tick
+  // Heed: memories by (person, player body), standing by (place, body), the cool-downs shared by all
+  // persons towards one player, cries for help and the chasers of gatherings.
+  std::map<std::pair<std::uint32_t, std::uint32_t>, HeedMemory> heed_memory;
+  std::map<std::pair<std::int32_t, std::uint32_t>, double> standing;
+  std::map<std::uint32_t, std::int64_t> say_cooldown;
+  std::map<std::uint32_t, std::int64_t> ack_cooldown;
+  std::map<std::pair<std::int32_t, std::uint32_t>, std::int64_t> armed_reports;
+  std::vector<Cry> cries;
+  std::map<std::uint32_t, ChaseLeader> gathering_leaders;  // gathering key (0 without a group)
+  std::set<std::string, std::less<>> call_texts;           // household calls, interned (`PersonCall`)
+  std::vector<std::uint32_t> members_scratch;              // a gathering's present members; a household's children
+  std::string call_scratch;                                // a household call being written
 
   // The slot of the person with realm index `realm_index`, none when absent (binary search).
   std::optional<std::size_t> find(std::uint32_t realm_index) const;

@@ -47,6 +47,8 @@ void gather_sightings(People& people, const ids::Ids& ids, const PeoplePlayers& 
     s.radius = body.radius;
     s.body = who.value;
     s.riding = rider != nullptr && rider->horse != 0 ? 1 : 0;
+    s.swinging = combat.state == 1 || combat.state == 2 ? 1 : 0;
+    s.striking = combat.state == 2 ? 1 : 0;
     people.sightings.push_back(s);
   }
 }
@@ -158,8 +160,8 @@ void people_system(ov_ecs::Res<SimClock> clock, ov_ecs::Res<WorldOptions> option
                    ov_ecs::Res<ground::Ground> ground, ov_ecs::Res<world_data::Realm> realm, ov_ecs::Res<DayClock> day_clock, ov_ecs::Res<ids::Ids> ids,
                    ov_ecs::ResMut<ground::OpenDoors> open_doors, ov_ecs::ResMut<People> people_res,
                    ov_ecs::ResMut<ov_sim::plans::Plans> plans, ov_ecs::ResMut<plans::Days> days,
-                   ov_ecs::ResMut<route::PathJobs> path_jobs, ov_ecs::ResMut<PeopleOrders> orders, PeoplePlayers players,
-                   ov_ecs::Local<PeopleScratch> scratch) {
+                   ov_ecs::ResMut<route::PathJobs> path_jobs, ov_ecs::ResMut<PeopleOrders> orders,
+                   ov_ecs::ResMut<events::Events> events, PeoplePlayers players, ov_ecs::Local<PeopleScratch> scratch) {
   if (!*realm) return;
   const std::shared_ptr<const ov_realm::Realm> held = realm->realm;
   People& people = *people_res;
@@ -190,6 +192,8 @@ void people_system(ov_ecs::Res<SimClock> clock, ov_ecs::Res<WorldOptions> option
   tick.busy = &kNobodyBusy;
   tick.day = people.day;
   tick.solids = &scratch->solids;
+  tick.events = &*events;
+  tick.day_phase = clock->day_phase;
 
   if (skipped) remove_after_jump(tick, people);
   std::swap(orders->list, scratch->orders);
@@ -202,6 +206,7 @@ void people_system(ov_ecs::Res<SimClock> clock, ov_ecs::Res<WorldOptions> option
     set_up(tick, people, static_cast<std::uint32_t>(((tick.now % 15) + 15) % 15));
   }
   if (tick.now % 15 == 7) mark_active(people, *tick.busy, scratch->near);
+  std::erase_if(people.cries, [&](const Cry& cry) { return cry.expires <= tick.now; });
 
   reset_cell_lists(tick.cells_before, people.persons.size());
   reset_cell_lists(tick.claims, people.persons.size());

@@ -5,15 +5,17 @@
 // persons see them, runs day set-up (a full pass after the players changed, else one of 15 slices), marks
 // the active persons, and steps every person in realm-index order.
 //
-// Orders to persons are applied before day set-up, and the crowd pass follows the step.
+// Orders to persons are applied before day set-up, each person heeds the nearest player (greets, warns,
+// confronts, flees) within its step, and the crowd pass follows the step.
 //
-// Not here yet: heed and its modes, law and fights
-// (outlaw places, the busy set), weather (rain counts as 0) and the players' coming positions.
+// Not here yet: law and fights (outlaw places, the busy set), weather (rain counts as 0, the sky is clear),
+// the players' drawn weapons and rooms, and the players' coming positions.
 #pragma once
 
 #include "ov_ecs/ecs.hpp"
 #include "ov_sim/clock.hpp"
 #include "ov_sim/components.hpp"
+#include "ov_sim/events.hpp"
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/ground.hpp"
 #include "ov_sim/ids.hpp"
@@ -53,7 +55,7 @@ void people_system(ov_ecs::Res<SimClock> clock, ov_ecs::Res<WorldOptions> option
                    ov_ecs::Res<ground::Ground> ground, ov_ecs::Res<world_data::Realm> realm, ov_ecs::Res<DayClock> day_clock, ov_ecs::Res<ids::Ids> ids,
                    ov_ecs::ResMut<ground::OpenDoors> open_doors, ov_ecs::ResMut<People> people,
                    ov_ecs::ResMut<ov_sim::plans::Plans> plans, ov_ecs::ResMut<plans::Days> days,
-                   ov_ecs::ResMut<route::PathJobs> path_jobs, ov_ecs::ResMut<PeopleOrders> orders, PeoplePlayers players,
-                   ov_ecs::Local<PeopleScratch> scratch);
+                   ov_ecs::ResMut<route::PathJobs> path_jobs, ov_ecs::ResMut<PeopleOrders> orders,
+                   ov_ecs::ResMut<events::Events> events, PeoplePlayers players, ov_ecs::Local<PeopleScratch> scratch);
 
 }  // namespace ov_sim::systems::people

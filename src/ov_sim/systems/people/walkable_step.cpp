@@ -40,7 +40,8 @@ bool has_headroom(const StepRules& rules, double x, double z, double stand) {
 bool ground_refuses(const StepRules& rules, double x, double z, double ground, double run) {
   const double rise = ground - rules.foot;
   if (rise > run * rules.max_slope + rules.allowance) return true;
-  return rise > 0.01 && rules.world.slope(x, z, rules.foot) > rules.max_slope && !rules.world.caves_near(x, z, 1.0);
+  // The cave test goes before the slope: both only read the world, and the slope's four samples cost more.
+  return rise > 0.01 && !rules.world.caves_near(x, z, 1.0) && rules.world.slope(x, z, rules.foot) > rules.max_slope;
 }
 
 bool probe_walkable(const StepRules& rules, double x, double z, double run, bool roofed) {

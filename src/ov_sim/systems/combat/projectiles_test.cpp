@@ -1,0 +1,171 @@
+#include "ov_sim/systems/combat/projectiles.hpp"
+
+#include "ov_sim/systems/combat/fight_events.hpp"
+#include "ov_sim/testing/fight_world.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace ov_sim::systems::combat {
+namespace {
+
+using ov_sim::fighting::Projectile;
+using ov_sim::fighting::ProjectileKind;
+using ov_sim::testing::FightWorld;
+
+// Runs the projectiles system `ticks` times on the world (no terrain: the ground lies at 0) and answers every
+// `ProjectileHit` with the tick it came in.
+struct Flight {
+  std::vector<std::pair<int, ProjectileHit>> hits;
+};
+
+Flight fly_for(FightWorld& w, int ticks) {
+  ov_ecs::Schedule schedule("test");
+  schedule.add_systems(ov_ecs::system<&step_projectiles>());
+  if (!schedule.initialize(w.world())) ov_base::fatal("no schedule");
+  Flight flight;
+  for (int tick = 1; tick <= ticks; ++tick) {
+    w.world().resource_mut<events::Events>().log.clear();
+    schedule.run(w.world());
+    for (const events::Event& e : w.world().resource<events::Events>().log) {
+      if (const ProjectileHit* hit = e.get<ProjectileHit>()) flight.hits.push_back({tick, *hit});
+    }
+  }
+  return flight;
+}
+
+void shoot(FightWorld& w, const Projectile& p) { w.world().resource_mut<fighting::Projectiles>().list.push_back(p); }
+
+TEST(CylinderHit, FindsTheEntryAndTheStartInside) {
+  struct Case {
+    std::string name;
+    double x, y, z, dx, dy, dz;
+    std::optional<double> t;
+  };
+  // A cylinder of radius 0.44 (0.5 with the margin) at the origin over [0, 2].
+  const std::vector<Case> cases = {
+      {"starts inside", 0.1, 1.0, 0.0, 1.0, 0.0, 0.0, 0.0},
+      {"enters halfway", -1.5, 1.0, 0.0, 2.0, 0.0, 0.0, 0.5},
+      {"stops short", -3.0, 1.0, 0.0, 2.0, 0.0, 0.0, std::nullopt},
+      {"passes above", -1.5, 2.5, 0.0, 2.0, 0.0, 0.0, std::nullopt},
+      {"falls straight outside", 0.6, 1.0, 0.0, 0.0, -1.0, 0.0, std::nullopt},
+      {"falls straight inside", 0.3, 1.0, 0.0, 0.0, -1.0, 0.0, 0.0},
+      {"top of the band counts", -1.5, 2.0, 0.0, 2.0, 0.0, 0.0, 0.5},
+  };
+  for (const Case& c : cases) {
+    const auto t = cylinder_hit(c.x, c.y, c.z, c.dx, c.dy, c.dz, 0.0, 0.0, 0.44, 0.0, 2.0);
+    ASSERT_EQ(t.has_value(), c.t.has_value()) << c.name;
+    if (t) {
+      EXPECT_NEAR(*t, *c.t, 1e-12) << c.name;
+    }
+  }
+}
+
+TEST(StepProjectiles, AnEmptyListSendsNothing) {
+  FightWorld w;
+  EXPECT_TRUE(fly_for(w, 3).hits.empty());
+}
+
+TEST(StepProjectiles, ABoltThatMeetsNothingIsRemovedOnItsHundredAndTwentyFirstTick) {
+  FightWorld w;
+  shoot(w, {.x = 0, .y = 50, .z = 0, .vx = 1.0, .lifetime = 4.0, .id = 90, .kind = ProjectileKind::FireBolt});
+  const Flight flight = fly_for(w, 130);
+  ASSERT_EQ(flight.hits.size(), 1u);
+  EXPECT_EQ(flight.hits[0].first, 121);
+  EXPECT_EQ(flight.hits[0].second.code, kHitGone);
+  EXPECT_TRUE(w.world().resource<fighting::Projectiles>().list.empty());
+}
+
+TEST(StepProjectiles, AnArrowFallingStraightIsStoppedByTheGround) {
+  FightWorld w;
+  shoot(w, {.x = 3, .y = 2, .z = 3, .vy = -20.0, .lifetime = 4.0, .kind = ProjectileKind::Arrow});
+  const Flight flight = fly_for(w, 10);
+  ASSERT_EQ(flight.hits.size(), 1u);
+  EXPECT_EQ(flight.hits[0].second.code, 3);  // plain ground
+  EXPECT_NEAR(flight.hits[0].second.y, 0.0, 0.01);
+}
+
+TEST(StepProjectiles, AnArrowStartingInAFoeHitsItAtOnceAndLands) {
+  FightWorld w;
+  const auto knight = w.player(0.0, 10.0);
+  const auto bones = w.foe({.z = 0.0, .health = 100.0});
+  shoot(w, {.x = 0.1, .y = 1.0, .z = 0.0, .vz = -30.0, .power = 1.0, .lifetime = 4.0, .owner = w.id_of(knight),
+            .kind = ProjectileKind::Arrow});
+  const Flight flight = fly_for(w, 1);
+  ASSERT_EQ(flight.hits.size(), 1u);
+  EXPECT_EQ(flight.hits[0].second.code, kHitBody);
+  EXPECT_EQ(flight.hits[0].second.target, w.id_of(bones));
+  EXPECT_DOUBLE_EQ(flight.hits[0].second.z, 0.0);  // stopped where it was
+  // A full draw with no skill: 45 × the worn ranged gear.
+  const double gear = gear_factor(w.get<fighting::Gear>(knight), ov_rules::items::EffectKind::ArrowDamage);
+  EXPECT_DOUBLE_EQ(w.get<components::Health>(bones).current, 100.0 - 45.0 * gear);
+}
+
+TEST(StepProjectiles, APlayersShotNeverHitsItsShooterAndNoPlayerWithoutFriendlyFire) {
+  for (const bool friendly : {false, true}) {
+    WorldOptions options;
+    options.friendlyFire = friendly;
+    FightWorld w(options);
+    const auto knight = w.player(0.0, 0.0);
+    const auto other = w.player(0.0, -3.0);
+    shoot(w, {.x = 0.0, .y = 1.0, .z = 0.0, .vz = -30.0, .lifetime = 4.0, .owner = w.id_of(knight),
+              .kind = ProjectileKind::IceShard});
+    const Flight flight = fly_for(w, 5);
+    EXPECT_EQ(flight.hits.size(), friendly ? 1u : 0u) << friendly;
+    if (friendly) {
+      ASSERT_EQ(flight.hits.size(), 1u);
+      EXPECT_EQ(flight.hits[0].second.target, w.id_of(other));
+    }
+  }
+}
+
+TEST(StepProjectiles, AFoesArrowIsStoppedByAGuardFacingTheArcher) {
+  for (const bool guarding : {false, true}) {
+    FightWorld w;
+    const auto knight = w.player(0.0, 0.0);  // faces −z, towards the archer
+    const auto archer = w.foe({.z = -20.0});
+    fighting::Combat& combat = w.get<fighting::Combat>(knight);
+    combat.blocking = guarding;
+    combat.aux_time = 0.1;
+    shoot(w, {.foe_shot = 1, .damage = 12.0, .x = 0.0, .y = 1.0, .z = -1.0, .vz = 30.0, .lifetime = 4.0,
+              .owner = w.id_of(archer), .kind = ProjectileKind::Arrow});
+    fly_for(w, 2);
+    EXPECT_EQ(w.get<components::Health>(knight).current < 100.0, !guarding) << guarding;
+  }
+}
+
+TEST(StepProjectiles, AFireBoltBurstsAroundItsLandingButNotOnTheFoeItStruck) {
+  FightWorld w;
+  const auto knight = w.player(0.0, 20.0);
+  const auto first = w.foe({.z = 0.0, .health = 100.0});
+  const auto near = w.foe({.x = 1.5, .z = 0.0, .health = 100.0});
+  const auto far = w.foe({.x = 6.0, .z = 0.0, .health = 100.0});
+  shoot(w, {.x = 0.0, .y = 1.0, .z = 1.2, .vz = -30.0, .power = 1.0, .lifetime = 4.0, .owner = w.id_of(knight),
+            .kind = ProjectileKind::FireBolt});
+  const Flight flight = fly_for(w, 1);
+  ASSERT_EQ(flight.hits.size(), 1u);
+  EXPECT_EQ(flight.hits[0].second.target, w.id_of(first));
+  EXPECT_LT(w.get<components::Health>(first).current, 100.0);
+  EXPECT_LT(w.get<components::Health>(near).current, 100.0);
+  EXPECT_GT(w.get<fighting::Foe>(near).burn_time, 0.0);
+  EXPECT_EQ(w.get<components::Health>(far).current, 100.0);
+}
+
+TEST(RewindSlot, AViewOlderThanTheRingIsJudgedByTheOldestRecord) {
+  history::History history;
+  history.slots.resize(3);
+  history.slots[0].tick = 10;
+  history.slots[1].tick = 11;
+  history.slots[2].tick = 12;
+  history.head = 0;
+  EXPECT_EQ(rewind_slot(history, std::nullopt, 12), nullptr);
+  EXPECT_EQ(rewind_slot(history, 12, 12), nullptr);
+  ASSERT_NE(rewind_slot(history, 2, 12), nullptr);
+  EXPECT_EQ(rewind_slot(history, 2, 12)->tick, 10u);
+  EXPECT_EQ(rewind_slot(history, 11, 12)->tick, 11u);
+}
+
+}  // namespace
+}  // namespace ov_sim::systems::combat

@@ -1,0 +1,94 @@
+// This file defines heed, how a person notices the players around it and reacts: the heed pass of the
+// per-person step (`heed_pass`: look, greet, nod, remark, answer a stare, warn a drawn weapon, raise the
+// alarm at night, challenge as a watchman, confront or chase an intruder, flee from violence), the mode
+// step that carries a lasting reaction on (`step_mode`), the flight (`flee`), and the pieces they share:
+// spoken lines (`say_line`), the memory of each pair of person and player (`memory_entry`), reports that
+// lower a player's standing (`report`), daylight and the clock hour, the household's yard and home spot.
+//
+// The law's sight test and standing drop are not built yet: `can_see` and `report` here are their least
+// forms, to be replaced by the law's own when it lands. The records are in "heed_records.hpp"; remarks,
+// acknowledgements and the say cool-down in "remarks.hpp".
+#pragma once
+
+#include "ov_rules/people/realm.hpp"
+#include "ov_sim/systems/people/day.hpp"
+#include "ov_sim/systems/people/heed_records.hpp"
+#include "ov_sim/systems/people/people.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace ov_sim::systems::people::heed {
+
+// The daylight (0..1) of day phase `clock`: 1 by day, 0 by night, smooth over 4 % of the day at dusk and
+// dawn. It is night below 0.3.
+double daylight(double clock);
+bool is_night(double clock);
+
+// The hour of the day (0 <= h < 24) of day phase `clock`; opening hours use it.
+double clock_hour(double clock);
+
+// Picks one line of `line` for person `realm_index` and sends it to `body` as a `PersonCall` (kind 3, or
+// 4 when `loud`). The same person repeats the same line for 32 ticks.
+void say_line(PeopleTick& tick, std::uint32_t realm_index, HeedLine line, std::uint32_t body, bool loud);
+
+// The index into `heed_lines(line)` that a person with `seed` says at `tick`.
+std::size_t line_index(std::uint32_t seed, std::int64_t tick, HeedLine line);
+
+// The memory of person `realm_index` of player `body`, created (stamped with `tick`) when absent.
+HeedMemory& memory_entry(People& people, std::uint32_t realm_index, std::uint32_t body, std::int64_t tick);
+
+// The standing of `body` at `place`, 0 when absent.
+double standing_of(const People& people, std::int32_t place, std::uint32_t body);
+
+// Lowers `body`'s standing at `place` by `amount` and sends `StandingLowered`. Least form of the law's
+// standing drop.
+void report(PeopleTick& tick, People& people, std::int32_t place, std::uint32_t body, std::uint8_t kind, double amount);
+
+// Where a looker or a target stands for the sight test.
+struct SightPoint {
+  double x = 0.0;
+  double z = 0.0;
+  bool indoors = false;
+  std::uint32_t room = 0;  // room key
+  std::int32_t floor = 0;
+};
+
+// Whether `looker` sees `target`. Least form of the law's sight test: in one room, within 14 m on one
+// floor and within 10 m across floors; outdoors, 12 m at night and 30 m by day; never between a room and
+// elsewhere.
+bool can_see(const SightPoint& looker, const SightPoint& target, bool night);
+
+// Whether (x, z) lies in the yard of person `realm_index`'s household at `place`.
+bool in_yard(const ov_realm::Realm& realm, std::uint32_t realm_index, std::uint32_t place, double x, double z);
+
+// The household whose yard at `place` holds (x, z), none when no yard does.
+std::optional<std::uint32_t> yard_household_at(const ov_realm::Realm& realm, std::uint32_t place, double x, double z);
+
+// The door spot of person `realm_index`'s household house at `place`; none away from its home place or
+// when the house has none.
+std::optional<path::Point> home_spot(const ov_rules::people::realm::PeopleRealm& view, std::uint32_t realm_index,
+                                     std::uint32_t place);
+
+// What the heed pass found: whether a player is within 32 m and which sighting is the nearest.
+struct Nearest {
+  bool near = false;
+  std::size_t index = 0;
+};
+
+// The heed pass of one person that is not held, ending with the look-away.
+Nearest heed_pass(PeopleTick& tick, People& people, Person& person);
+
+// One tick of the person's heed mode.
+void step_mode(PeopleTick& tick, People& people, Person& person, Nearest nearest);
+
+// Makes the person flee from sighting `sighting`, calling a line of `line` loudly when given.
+void flee(PeopleTick& tick, const std::vector<Person>& persons, Person& person, std::size_t sighting,
+          std::optional<HeedLine> line);
+
+// Puts the person back to `Calm`; its plan is checked at once.
+void go_calm(const PeopleTick& tick, Person& person);
+
+}  // namespace ov_sim::systems::people::heed
