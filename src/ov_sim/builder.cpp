@@ -12,6 +12,7 @@
 #include "ov_sim/ids.hpp"
 #include "ov_sim/law_word.hpp"
 #include "ov_sim/plans.hpp"
+#include "ov_sim/residency.hpp"
 #include "ov_sim/resources.hpp"
 #include "ov_sim/run.hpp"
 #include "ov_sim/save.hpp"
@@ -96,10 +97,10 @@ constexpr StartingStep kSteps[] = {
     {"world_data::Realm", [](BuildContext& c) { insert(c, world_data::Realm{}); }},
     {"world_data::Found", [](BuildContext& c) { insert(c, world_data::Found{}); }},
     {"world_data::Props", [](BuildContext& c) { insert(c, world_data::Props{}); }},
-    {"residency::Watchers", nullptr},
-    {"residency::LifeIds", nullptr},
-    {"WildState", [](BuildContext& c) { insert(c, starting_wild_state(c.record.seed)); }},
-    {"BeastState", [](BuildContext& c) { insert(c, starting_beast_state(c.record.seed)); }},
+    {"residency::Watchers", [](BuildContext& c) { insert(c, residency::Watchers{}); }},
+    {"residency::LifeIds", [](BuildContext& c) { insert(c, residency::LifeIds{}); }},
+    {"Wildlife", [](BuildContext& c) { insert(c, starting_wildlife(c.record.seed)); }},
+    {"Beasts", [](BuildContext& c) { insert(c, starting_beasts(c.record.seed)); }},
     {"systems::people::People", [](BuildContext& c) { insert(c, systems::people::People{}); }},
     {"systems::people::PeopleOrders", [](BuildContext& c) { insert(c, systems::people::PeopleOrders{}); }},
     {"systems::people::team::Teams", [](BuildContext& c) { insert(c, systems::people::team::Teams{}); }},

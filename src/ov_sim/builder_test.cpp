@@ -83,11 +83,11 @@ TEST(NewSimulation, DerivesTheRandomStatesFromTheSeed) {
     const Simulation sim = new_simulation(record_with(c.seed));
     EXPECT_EQ(sim.world.resource<WorldSeed>().value, c.seed);
     EXPECT_EQ(sim.world.resource<SimRng>().state, c.rng) << c.seed;
-    EXPECT_EQ(sim.world.resource<WildState>().rng, c.wild) << c.seed;
-    const BeastState& beasts = sim.world.resource<BeastState>();
+    EXPECT_EQ(sim.world.resource<Wildlife>().rng, c.wild) << c.seed;
+    const Beasts& beasts = sim.world.resource<Beasts>();
     EXPECT_EQ(beasts.rng, c.beast) << c.seed;
-    EXPECT_EQ(beasts.days_seen, 0u);
-    EXPECT_EQ(beasts.last_day_hour, -1.0);
+    EXPECT_EQ(beasts.day, 0u);
+    EXPECT_EQ(beasts.last_hour, -1.0);
   }
 }
 

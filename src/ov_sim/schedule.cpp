@@ -5,6 +5,7 @@
 #include "ov_sim/held_foes.hpp"
 #include "ov_sim/history.hpp"
 #include "ov_sim/plans.hpp"
+#include "ov_sim/residency.hpp"
 #include "ov_sim/spatial.hpp"
 #include "ov_sim/systems/acts/coop.hpp"
 #include "ov_sim/systems/acts/death_drops.hpp"
@@ -17,17 +18,14 @@
 #include "ov_sim/systems/climb/edges.hpp"
 #include "ov_sim/systems/collision/carts.hpp"
 #include "ov_sim/systems/collision/fall_harm.hpp"
+#include "ov_sim/systems/collision/movement.hpp"
+#include "ov_sim/systems/collision/separation.hpp"
 #include "ov_sim/systems/combat/projectiles.hpp"
 #include "ov_sim/systems/combat/remove_dead.hpp"
 #include "ov_sim/systems/combat/swing.hpp"
-#include "ov_sim/systems/collision/movement.hpp"
-#include "ov_sim/systems/collision/separation.hpp"
 #include "ov_sim/systems/discovery.hpp"
 #include "ov_sim/systems/doors.hpp"
 #include "ov_sim/systems/graves.hpp"
-#include "ov_sim/systems/law/law.hpp"
-#include "ov_sim/systems/people/system.hpp"
-#include "ov_sim/systems/player/controls.hpp"
 #include "ov_sim/systems/horse/call.hpp"
 #include "ov_sim/systems/horse/dismount.hpp"
 #include "ov_sim/systems/horse/loose.hpp"
@@ -35,6 +33,11 @@
 #include "ov_sim/systems/horse/stalls.hpp"
 #include "ov_sim/systems/horse/thrown.hpp"
 #include "ov_sim/systems/horse/trample.hpp"
+#include "ov_sim/systems/law/law.hpp"
+#include "ov_sim/systems/life/beasts.hpp"
+#include "ov_sim/systems/life/wildlife.hpp"
+#include "ov_sim/systems/people/system.hpp"
+#include "ov_sim/systems/player/controls.hpp"
 #include "ov_sim/systems/teams.hpp"
 #include "ov_sim/systems/travel.hpp"
 #include "ov_sim/systems/weather.hpp"
@@ -121,11 +124,11 @@ constexpr SystemRow kTickRows[] = {
     {S::Projectiles, 1, "projectiles (systems::combat::projectiles)",
      kSystem<&systems::combat::step_projectiles>},
     {S::Projectiles, 2, "projectiles against persons' fights", nullptr},
-    {S::Life, 1, "watchers: rebuilt from the players' positions", nullptr},
-    {S::Life, 2, "wildlife", nullptr},
+    {S::Life, 1, "watchers: rebuilt from the players' positions", kSystem<&residency::watchers_system>},
+    {S::Life, 2, "wildlife", kSystem<&systems::life::wildlife_system>},
     {S::Life, 3, "people (systems::people)", kSystem<&systems::people::people_system>},
     {S::Life, 4, "teams of persons", kSystem<&systems::people::team::teams_system>},
-    {S::Life, 5, "beasts (systems::life::beasts)", nullptr},
+    {S::Life, 5, "beasts (systems::life::beasts)", kSystem<&systems::life::beasts_system>},
     {S::WorldState, 1, "chests (systems::items::chests)", nullptr},
     {S::WorldState, 2, "indoors (systems::doors)", kSystem<&systems::doors::track_indoors>},
     {S::WorldState, 3, "horses at stables and inns", kSystem<&systems::horse::horse_stalls>},

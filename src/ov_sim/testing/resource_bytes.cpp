@@ -13,6 +13,7 @@
 #include "ov_sim/history.hpp"
 #include "ov_sim/ids.hpp"
 #include "ov_sim/law_word.hpp"
+#include "ov_sim/residency.hpp"
 #include "ov_sim/resources.hpp"
 #include "ov_sim/run.hpp"
 #include "ov_sim/save.hpp"
@@ -24,12 +25,12 @@
 #include "ov_sim/systems/foes/camps.hpp"
 #include "ov_sim/systems/foes/cave_nav.hpp"
 #include "ov_sim/systems/graves.hpp"
-#include "ov_sim/systems/people/day_plan.hpp"
-#include "ov_sim/systems/people/orders.hpp"
-#include "ov_sim/systems/people/people.hpp"
 #include "ov_sim/systems/horse/dismount.hpp"
 #include "ov_sim/systems/horse/stalls.hpp"
 #include "ov_sim/systems/law/state.hpp"
+#include "ov_sim/systems/people/day_plan.hpp"
+#include "ov_sim/systems/people/orders.hpp"
+#include "ov_sim/systems/people/people.hpp"
 #include "ov_sim/systems/teams.hpp"
 #include "ov_sim/systems/weather.hpp"
 #include "ov_sim/tuning.hpp"
@@ -183,65 +184,138 @@ void write(Writer& w, const run::Run& run) {
   write_outcome(w, run.outcome);
   w.write_bool(run.restart);
 }
-void write(Writer& w, const fighting::Contribution& c);
-void write_beasts(Writer& w, const BeastState& beasts) {
+void write(Writer& w, const residency::Watchers& watchers) {
+  w.write_len(watchers.list.size());
+  for (const residency::Watcher& watcher : watchers.list) {
+    w.write_f64(watcher.x);
+    w.write_f64(watcher.z);
+    w.write_f64(watcher.facing_x);
+    w.write_f64(watcher.facing_z);
+    w.write_u32(watcher.id);
+  }
+}
+void write(Writer& w, const residency::LifeIds& ids) { w.write_u32(ids.next); }
+void write(Writer& w, const systems::life::WildAnimal& a) {
+  w.write_len(a.shares.size());
+  for (const fighting::Contribution& c : a.shares) {
+    w.write_u32(c.id);
+    w.write_u8(c.skill);
+    w.write_f64(c.share);
+  }
+  for (const double v : {a.x, a.y, a.z, a.heading, a.vel_x, a.vel_z, a.state_time, a.health, a.max_health}) {
+    w.write_f64(v);
+  }
+  w.write_i32(a.cell.cx);
+  w.write_i32(a.cell.cz);
+  w.write_u64(a.slot);
+  for (const double v : {a.home_x, a.home_z, a.extra, a.target_x, a.target_z, a.timer, a.threat_x, a.threat_z,
+                         a.calm_time, a.bleed_left, a.limp_left, a.credited_health}) {
+    w.write_f64(v);
+  }
+  w.write_u32(a.life_id);
+  w.write_u32(a.group);
+  w.write_u32(a.attacker);
+  w.write_bool(a.deep_water);
+  w.write_u8(static_cast<std::uint8_t>(a.kind));
+  w.write_u8(static_cast<std::uint8_t>(a.state));
+  w.write_bool(a.in_cave);
+}
+void write(Writer& w, const Wildlife& wild) {
+  w.write_len(wild.rosters.size());
+  for (const auto& [key, slots] : wild.rosters) {
+    w.write_i32(key.cx);
+    w.write_i32(key.cz);
+    w.write_len(slots.size());
+    for (const systems::life::WildSlot& s : slots) {
+      w.write_u32(s.resting);
+      w.write_f64(s.rest_left);
+      w.write_f64(s.x);
+      w.write_f64(s.z);
+      w.write_f64(s.extra);
+      w.write_u32(s.group);
+      w.write_u32(s.live_id);
+      w.write_u8(static_cast<std::uint8_t>(s.kind));
+    }
+  }
+  w.write_len(wild.animals.size());
+  for (const auto& [id, animal] : wild.animals) {
+    w.write_u32(id);
+    write(w, animal);
+  }
+  w.write_u32(wild.rng);
+}
+void write(Writer& w, const systems::life::Beast& b) {
+  w.write_bool(b.lying_since.has_value());
+  if (b.lying_since) w.write_i64(*b.lying_since);
+  w.write_u64(b.slot);
+  w.write_f64(b.from_x);
+  w.write_f64(b.from_z);
+  w.write_f64(b.target_x);
+  w.write_f64(b.target_z);
+  w.write_i64(b.phase_start);
+  w.write_f64(b.speed);
+  w.write_f64(b.heading);
+  w.write_i64(b.next_think);
+  w.write_f64(b.health);
+  w.write_bool(b.path != nullptr);
+  if (b.path) {
+    w.write_len(b.path->size());
+    for (const ov_realm::Point& p : *b.path) {
+      w.write_f64(p.x);
+      w.write_f64(p.z);
+    }
+  }
+  w.write_u32(b.life_id);
+  w.write_u32(b.herd);
+  w.write_u32(b.seed);
+  w.write_i32(b.path_step);
+  w.write_bool(b.penned);
+  w.write_u8(static_cast<std::uint8_t>(b.state));
+  w.write_u8(b.kind);
+  w.write_u8(b.looks);
+}
+void write(Writer& w, const systems::life::HerdState& h) {
+  w.write_bool(h.alarm.has_value());
+  if (h.alarm) {
+    w.write_f64(h.alarm->x);
+    w.write_f64(h.alarm->z);
+    w.write_i64(h.alarm->until);
+  }
+  w.write_len(h.ids.size());
+  for (const std::uint32_t id : h.ids) w.write_u32(id);
+  w.write_bool(h.door.has_value());
+  if (h.door) {
+    w.write_bool(h.door->found);
+    w.write_u32(h.door->door);
+  }
+  w.write_f64(h.gather_x);
+  w.write_f64(h.gather_z);
+  w.write_i64(h.regroup_at);
+  w.write_len(h.gone_slots.size());
+  for (const std::uint64_t slot : h.gone_slots) w.write_u64(slot);
+  w.write_bool(h.active);
+  w.write_u8(static_cast<std::uint8_t>(h.mode));
+}
+void write(Writer& w, const Beasts& beasts) {
   w.write_len(beasts.herds.size());
   for (const auto& [index, herd] : beasts.herds) {
     w.write_u32(index);
-    w.write_bool(herd.alarm.has_value());
-    if (herd.alarm) {
-      w.write_f64(herd.alarm->x);
-      w.write_f64(herd.alarm->z);
-      w.write_u64(static_cast<std::uint64_t>(herd.alarm->until));
-    }
-    w.write_len(herd.ids.size());
-    for (const std::uint32_t id : herd.ids) w.write_u32(id);
+    write(w, herd);
   }
   w.write_len(beasts.beasts.size());
-  for (const auto& [id, b] : beasts.beasts) {
+  for (const auto& [id, beast] : beasts.beasts) {
     w.write_u32(id);
-    w.write_u64(b.slot);
-    for (const double v : {b.from_x, b.from_z, b.target_x, b.target_z}) w.write_f64(v);
-    w.write_u64(static_cast<std::uint64_t>(b.phase_start));
-    w.write_f64(b.speed);
-    w.write_u64(static_cast<std::uint64_t>(b.next_think));
-    w.write_f64(b.health);
-    w.write_u32(b.life_id);
-    w.write_u32(b.herd);
-    w.write_u8(b.state);
-    w.write_u8(b.kind);
+    write(w, beast);
   }
+  w.write_i64(beasts.next_pass);
+  w.write_u64(beasts.day);
+  w.write_f64(beasts.last_hour);
   w.write_len(beasts.killed_today.size());
-  for (const auto& [herd, slots] : beasts.killed_today) {
-    w.write_u32(herd);
+  for (const auto& [index, slots] : beasts.killed_today) {
+    w.write_u32(index);
     w.write_len(slots.size());
     for (const std::uint64_t slot : slots) w.write_u64(slot);
   }
-}
-void write(Writer& w, const fighting::Contribution& c) {
-  w.write_u32(c.id);
-  w.write_u8(c.skill);
-  w.write_f64(c.share);
-}
-void write(Writer& w, const WildState& wild) {
-  w.write_u32(wild.rng);
-  w.write_len(wild.animals.size());
-  for (const auto& [id, a] : wild.animals) {
-    w.write_u32(id);
-    w.write_len(a.shares.size());
-    for (const fighting::Contribution& c : a.shares) write(w, c);
-    for (const double v : {a.x, a.y, a.z, a.vel_x, a.vel_z, a.state_time, a.health, a.max_health, a.threat_x,
-                           a.threat_z, a.calm_time, a.bleed_left, a.limp_left, a.credited_health}) {
-      w.write_f64(v);
-    }
-    for (const std::uint32_t v : {a.life_id, a.attacker}) w.write_u32(v);
-    for (const std::uint8_t v : {a.kind, a.state, a.in_cave}) w.write_u8(v);
-  }
-}
-void write(Writer& w, const BeastState& beasts) {
-  write_beasts(w, beasts);
-  w.write_u64(beasts.days_seen);
-  w.write_f64(beasts.last_day_hour);
   w.write_u32(beasts.rng);
 }
 void write(Writer& w, const boating::Xz& p) {
@@ -1149,8 +1223,10 @@ std::vector<std::uint8_t> resource_bytes(const ov_ecs::World& world) {
   write_resource<belongings::Sacks>(w, world);
   write_resource<world_data::Realm>(w, world);
   write_resource<world_data::Found>(w, world);
-  write_resource<WildState>(w, world);
-  write_resource<BeastState>(w, world);
+  write_resource<residency::Watchers>(w, world);
+  write_resource<residency::LifeIds>(w, world);
+  write_resource<Wildlife>(w, world);
+  write_resource<Beasts>(w, world);
   write_resource<systems::coop::Coop>(w, world);
   write_resource<history::History>(w, world);
   write_resource<boating::Boats>(w, world);

@@ -4,6 +4,7 @@
 #include "ov_sim/systems/combat/awards.hpp"
 #include "ov_sim/systems/combat/blows.hpp"
 #include "ov_sim/systems/combat/fight_events.hpp"
+#include "ov_sim/systems/life/beast_motion.hpp"
 
 #include <cmath>
 
@@ -22,8 +23,16 @@ std::pair<double, double> threat_point(const FightParam& fight, std::uint32_t at
   return {x + 1.0, z};
 }
 
-// Credits the health lost since the last credit to the attacker, with the kill award's share kept back.
-void credit_damage(FightParam& fight, WildAnimal& animal, std::uint32_t attacker, std::uint8_t skill) {
+std::int64_t ticks_of(double seconds) { return static_cast<std::int64_t>(std::round(seconds * 30.0)); }
+
+}  // namespace
+
+bool strikable(const life::WildAnimal& animal) {
+  return (animal.kind == life::WildKind::Rabbit || animal.kind == life::WildKind::Deer) &&
+         animal.state != life::WildState::Dead;
+}
+
+void credit_wild_damage(FightParam& fight, life::WildAnimal& animal, std::uint32_t attacker, std::uint8_t skill) {
   const double h = ov_base::max_num(animal.health, 0.0);
   if (h >= animal.credited_health) return;
   const double lost = animal.credited_health - h;
@@ -35,10 +44,6 @@ void credit_damage(FightParam& fight, WildAnimal& animal, std::uint32_t attacker
   add_contribution(animal.shares, attacker, skill, share);
   award_by_rank_gap(fight, *player, skill, 1, share);
 }
-
-std::int64_t ticks_of(double seconds) { return static_cast<std::int64_t>(std::round(seconds * 30.0)); }
-
-}  // namespace
 
 void player_blow_on_player(FightParam& fight, ov_ecs::Entity attacker, ov_ecs::Entity target, double damage,
                            bool heavy) {
@@ -66,16 +71,17 @@ void player_blow_on_player(FightParam& fight, ov_ecs::Entity attacker, ov_ecs::E
   ov_base::fatal("a guard result past the three");
 }
 
-void hit_wild_animal(FightParam& fight, WildState& wildlife, std::uint32_t attacker_id, std::uint32_t animal_id,
+void hit_wild_animal(FightParam& fight, Wildlife& wildlife, std::uint32_t attacker_id, std::uint32_t animal_id,
                      double damage, std::uint32_t flags) {
   const auto found = wildlife.animals.find(animal_id);
   if (found == wildlife.animals.end()) return;
-  WildAnimal& animal = found->second;
-  if (animal.kind > 1 || animal.state == kWildDead) return;
+  life::WildAnimal& animal = found->second;
+  if (!strikable(animal)) return;
   animal.health -= damage;
-  credit_damage(fight, animal, attacker_id, static_cast<std::uint8_t>(flags >> 24));
+  credit_wild_damage(fight, animal, attacker_id, static_cast<std::uint8_t>(flags >> 24));
   events::send(*fight.events, AnimalHit{.damage = damage, .x = animal.x, .y = animal.y + 0.5, .z = animal.z,
-                                        .animal = animal_id, .attacker = attacker_id, .kind = animal.kind,
+                                        .animal = animal_id, .attacker = attacker_id,
+                                        .kind = static_cast<std::uint8_t>(animal.kind),
                                         .ranged = static_cast<std::uint8_t>(flags & 0xFF)});
   if ((flags & kWildBleeds) != 0) {
     animal.bleed_left = tune::burn_time(*fight.tuning);
@@ -83,58 +89,56 @@ void hit_wild_animal(FightParam& fight, WildState& wildlife, std::uint32_t attac
   }
   if ((flags & kWildLimps) != 0) animal.limp_left = tune::chill_per_power(*fight.tuning);
   if (animal.health <= 0.0) {
-    kill_wild_animal(fight, animal, attacker_id);
+    kill_wild_animal(fight, wildlife, animal, attacker_id);
     return;
   }
   const auto [tx, tz] = threat_point(fight, attacker_id, animal.x, animal.z);
   animal.threat_x = tx;
   animal.threat_z = tz;
   animal.calm_time = 0.0;
-  if (animal.state != kWildFleeing) animal.state_time = 0.0;
-  animal.state = kWildFleeing;
+  if (animal.state != life::WildState::Fleeing) animal.state_time = 0.0;
+  animal.state = life::WildState::Fleeing;
 }
 
-void kill_wild_animal(FightParam& fight, WildAnimal& animal, std::uint32_t killer) {
-  if (animal.state != kWildDead) animal.state_time = 0.0;
-  animal.state = kWildDead;
+void kill_wild_animal(FightParam& fight, Wildlife& wildlife, life::WildAnimal& animal, std::uint32_t killer) {
+  if (animal.state != life::WildState::Dead) animal.state_time = 0.0;
+  animal.state = life::WildState::Dead;
   std::vector<ov_sim::fighting::Contribution> shares = std::move(animal.shares);
   animal.shares.clear();
   award_shares(fight, shares, 1, 0);
   animal.vel_x = 0.0;
   animal.vel_z = 0.0;
   events::send(*fight.events, WildKilled{.x = animal.x, .y = animal.y, .z = animal.z, .life_id = animal.life_id,
-                                         .killer = killer, .kind = animal.kind});
+                                         .killer = killer, .kind = static_cast<std::uint8_t>(animal.kind)});
   double meat = 1.0;
   if (const std::optional<ov_ecs::Entity> player = entity_of_id(fight, killer)) {
     meat = gear_factor(std::get<5>(*fight.players.get(*player)), items::EffectKind::GameMeat);
   }
   belongings::drop_loot(*fight.ids, *fight.loot, *fight.events, **fight.ground,
-                        animal.kind == 1 ? items::kMeatLarge : items::kMeatSmall,
+                        animal.kind == life::WildKind::Deer ? items::kMeatLarge : items::kMeatSmall,
                         ov_base::saturating_cast<std::uint32_t>(ov_base::round_half_up(meat)), animal.x, animal.z, 0,
                         belongings::DropPoint{animal.x, animal.y, animal.z});
-}
-
-BeastPose beast_pose(const ground::WorldAccess& ground, const Beast& beast, std::uint64_t now) {
-  double x = beast.from_x;
-  double z = beast.from_z;
-  const double dx = beast.target_x - beast.from_x;
-  const double dz = beast.target_z - beast.from_z;
-  const double length = std::sqrt(dx * dx + dz * dz);
-  if (beast.speed > 0.0 && length > 1e-6) {
-    const double elapsed = static_cast<double>(static_cast<std::int64_t>(now) - beast.phase_start) / 30.0;
-    const double walked = std::min(length, beast.speed * elapsed);
-    x += dx / length * walked;
-    z += dz / length * walked;
+  const auto roster = wildlife.rosters.find(animal.cell);
+  if (roster != wildlife.rosters.end() && animal.slot < roster->second.size()) {
+    life::WildSlot& slot = roster->second[animal.slot];
+    slot.live_id = 0;
+    slot.resting = 1;
+    slot.rest_left = 300;
   }
-  const BeastKindShape shape = kBeastShapes[beast.kind < kBeastShapes.size() ? beast.kind : 0];
-  return {x, ground.height_at(x, z), z, shape.radius, shape.height * (beast.state == kBeastLying ? 0.6 : 1.0)};
 }
 
-void hit_beast(FightParam& fight, BeastState& beasts, const world_data::Realm& realm, std::uint32_t attacker_id,
+BeastPose beast_pose(const ground::WorldAccess& ground, const life::Beast& beast, std::uint64_t now) {
+  const life::Point at = life::beast_position_at(beast, static_cast<std::int64_t>(now));
+  const life::BeastKind& kind = life::beast_kind(beast.kind);
+  return {at.x, ground.height_at(at.x, at.z), at.z, kind.radius,
+          kind.height * (beast.state == life::BeastState::Lying ? 0.6 : 1.0)};
+}
+
+void hit_beast(FightParam& fight, Beasts& beasts, const world_data::Realm& realm, std::uint32_t attacker_id,
                std::uint32_t beast_id, double damage) {
   const auto found = beasts.beasts.find(beast_id);
-  if (found == beasts.beasts.end() || found->second.state == kBeastDead) return;
-  Beast& beast = found->second;
+  if (found == beasts.beasts.end() || found->second.state == life::BeastState::Dead) return;
+  life::Beast& beast = found->second;
   const std::uint64_t now = fight.clock->ticks;
   const auto now_tick = static_cast<std::int64_t>(now);
   const BeastPose pose = beast_pose(**fight.ground, beast, now);
@@ -148,11 +152,12 @@ void hit_beast(FightParam& fight, BeastState& beasts, const world_data::Realm& r
     beast.from_z = beast.target_z = pose.z;
     beast.speed = 0.0;
     beast.phase_start = now_tick;
-    beast.state = kBeastDead;
+    beast.state = life::BeastState::Dead;
+    beast.lying_since.reset();
     beast.next_think = now_tick + 1201;
     beasts.killed_today[beast.herd].insert(beast.slot);
     BeastSlain slain{.x = pose.x, .y = pose.y, .z = pose.z, .beast = beast_id, .attacker = attacker_id,
-                     .worth = kBeastShapes[beast.kind < kBeastShapes.size() ? beast.kind : 0].worth, .kind = beast.kind};
+                     .worth = life::beast_kind(beast.kind).worth, .kind = beast.kind};
     if (realm && beast.herd < realm->herds.size()) {
       const ov_realm::Herd& herd = realm->herds[beast.herd];
       slain.herd_known = 1;
@@ -169,13 +174,13 @@ void hit_beast(FightParam& fight, BeastState& beasts, const world_data::Realm& r
 
   const auto herd = beasts.herds.find(beast.herd);
   if (herd == beasts.herds.end()) return;
-  HerdState& state = herd->second;
+  life::HerdState& state = herd->second;
   if (state.alarm && now_tick < state.alarm->until - 30) return;
   // Draw order: the alarm's length, then one start per living member in slot order.
-  state.alarm = HerdAlarm{tx, tz, now_tick + ticks_of(3.5 + 2.0 * ov_sim::draw(beasts.rng))};
+  state.alarm = life::HerdAlarm{tx, tz, now_tick + ticks_of(3.5 + 2.0 * ov_sim::draw(beasts.rng))};
   for (const std::uint32_t id : state.ids) {
     const auto member = beasts.beasts.find(id);
-    if (member == beasts.beasts.end() || member->second.state == kBeastDead) continue;
+    if (member == beasts.beasts.end() || member->second.state == life::BeastState::Dead) continue;
     member->second.next_think = now_tick + ticks_of(0.25 * ov_sim::draw(beasts.rng));
   }
 }

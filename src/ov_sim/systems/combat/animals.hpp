@@ -1,31 +1,19 @@
 // This file defines the blows on targets other than foes: `player_blow_on_player` (where the world allows
-// friendly fire), `hit_wild_animal` on the rabbits and deer of `WildState`, and `hit_beast` on the herd beasts
-// of `BeastState`, with `beast_pose`, where a walking beast stands at a tick. Wild animals and beasts are plain
-// records keyed by life id, not entities.
+// friendly fire), `hit_wild_animal` on the rabbits and deer of `Wildlife` with the damage credit and the kill
+// they share with the animals' own bleeding, and `hit_beast` on the herd beasts of `Beasts`, with `beast_pose`,
+// where a walking beast stands at a tick. Wild animals and beasts are plain records keyed by life id, not
+// entities; their records are the life systems' own ("ov_sim/systems/life/wild.hpp", "herd.hpp").
 #pragma once
 
 #include "ov_sim/seed.hpp"
 #include "ov_sim/systems/combat/fight_param.hpp"
+#include "ov_sim/systems/life/herd.hpp"
+#include "ov_sim/systems/life/wild.hpp"
 #include "ov_sim/world_data.hpp"
 
-#include <array>
 #include <cstdint>
 
 namespace ov_sim::systems::combat {
-
-// A beast kind's hit cylinder and worth.
-struct BeastKindShape {
-  double radius = 0.0;
-  double height = 0.0;
-  std::uint32_t worth = 0;
-};
-
-// By beast kind 0 to 14.
-inline constexpr std::array<BeastKindShape, 15> kBeastShapes{{
-    {0.4, 0.72, 8}, {0.65, 1.28, 30}, {0.35, 0.7, 7}, {0.42, 0.66, 10}, {0.75, 1.5, 45},
-    {0.7, 1.62, 60}, {0.3, 0.55, 6}, {0.7, 1.48, 50}, {0.18, 0.38, 2}, {0.29, 0.54, 3},
-    {0.48, 0.95, 12}, {0.27, 0.5, 3}, {0.19, 0.3, 3}, {0.53, 1.12, 20}, {0.08, 0.11, 1},
-}};
 
 // Flag word of `hit_wild_animal`: the low byte goes into `AnimalHit` as `ranged`; bit 8 makes the animal bleed,
 // bit 16 makes it limp; the top byte is the skill trained (255 none).
@@ -50,17 +38,25 @@ void player_blow_on_player(FightParam& fight, ov_ecs::Entity attacker, ov_ecs::E
                            bool heavy);
 
 // A blow on a wild animal by `attacker_id`; only rabbits and deer that are not dead are hurt.
-void hit_wild_animal(FightParam& fight, WildState& wildlife, std::uint32_t attacker_id, std::uint32_t animal_id,
+void hit_wild_animal(FightParam& fight, Wildlife& wildlife, std::uint32_t attacker_id, std::uint32_t animal_id,
                      double damage, std::uint32_t flags);
 
-// The death of a wild animal: the kill award of its shares, `WildKilled` and its meat.
-void kill_wild_animal(FightParam& fight, WildAnimal& animal, std::uint32_t killer);
+// Whether blows may hurt `animal`: a rabbit or deer that is not dead.
+bool strikable(const life::WildAnimal& animal);
+
+// Credits the health lost since the last credit to `attacker` under `skill` (255 none), with the kill award's
+// share kept back.
+void credit_wild_damage(FightParam& fight, life::WildAnimal& animal, std::uint32_t attacker, std::uint8_t skill);
+
+// The death of a wild animal: the kill award of its shares, `WildKilled`, its meat, and 300 s of rest for its
+// slot in `wildlife`'s rosters. `animal` may be out of `wildlife.animals` while it is stepped.
+void kill_wild_animal(FightParam& fight, Wildlife& wildlife, life::WildAnimal& animal, std::uint32_t killer);
 
 // A blow on a herd beast by `attacker_id`: harm, death with its meat, and the herd's alarm.
-void hit_beast(FightParam& fight, BeastState& beasts, const world_data::Realm& realm, std::uint32_t attacker_id,
+void hit_beast(FightParam& fight, Beasts& beasts, const world_data::Realm& realm, std::uint32_t attacker_id,
                std::uint32_t beast_id, double damage);
 
 // Where `beast` stands at tick `now`, walked along its move, on the ground there.
-BeastPose beast_pose(const ground::WorldAccess& ground, const Beast& beast, std::uint64_t now);
+BeastPose beast_pose(const ground::WorldAccess& ground, const life::Beast& beast, std::uint64_t now);
 
 }  // namespace ov_sim::systems::combat

@@ -38,30 +38,32 @@ TEST(PlayerBlowOnPlayer, HalfTheDamageWhenOpenAndAStaggeredAttackerWhenParried) 
 TEST(HitWildAnimal, HurtsRabbitsAndDeerOnlyAndKillsWithMeat) {
   struct Case {
     std::string name;
-    std::uint8_t kind;
+    life::WildKind kind;
     double damage;
     bool hit;
     bool killed;
   };
   const std::vector<Case> cases = {
-      {"deer hurt", 1, 10.0, true, false},
-      {"deer killed", 1, 50.0, true, true},
-      {"songbird ignored", 2, 50.0, false, false},
+      {"deer hurt", life::WildKind::Deer, 10.0, true, false},
+      {"deer killed", life::WildKind::Deer, 50.0, true, true},
+      {"songbird ignored", life::WildKind::Songbird, 50.0, false, false},
   };
   for (const Case& c : cases) {
     FightWorld w;
     const auto knight = w.player(0.0, 0.0);
-    WildState& wild = w.world().resource_mut<WildState>();
-    wild.animals[1u << 31] = WildAnimal{.x = 3.0, .z = 0.0, .health = 40.0, .max_health = 40.0,
-                                        .credited_health = 40.0, .life_id = 1u << 31, .kind = c.kind};
+    Wildlife& wild = w.world().resource_mut<Wildlife>();
+    wild.animals[1u << 31] = life::WildAnimal{.x = 3.0, .z = 0.0, .health = 40.0, .max_health = 40.0,
+                                              .credited_health = 40.0, .life_id = 1u << 31, .kind = c.kind};
     w.fight([&](FightParam& f) {
-      hit_wild_animal(f, w.world().resource_mut<WildState>(), w.id_of(knight), 1u << 31, c.damage,
+      hit_wild_animal(f, w.world().resource_mut<Wildlife>(), w.id_of(knight), 1u << 31, c.damage,
                       wild_flags(1, true, false, 1));
     });
-    const WildAnimal& animal = w.world().resource<WildState>().animals.at(1u << 31);
+    const life::WildAnimal& animal = w.world().resource<Wildlife>().animals.at(1u << 31);
     EXPECT_EQ(w.sent<AnimalHit>().size(), c.hit ? 1u : 0u) << c.name;
     EXPECT_EQ(w.sent<WildKilled>().size(), c.killed ? 1u : 0u) << c.name;
-    EXPECT_EQ(animal.state, c.killed ? kWildDead : (c.hit ? kWildFleeing : 0)) << c.name;
+    const life::WildState expected =
+        c.killed ? life::WildState::Dead : (c.hit ? life::WildState::Fleeing : life::WildState::Idle);
+    EXPECT_EQ(animal.state, expected) << c.name;
     if (c.hit && !c.killed) {
       EXPECT_EQ(animal.threat_x, 0.0) << c.name;
       EXPECT_EQ(animal.bleed_left, 4.0) << c.name;
@@ -82,15 +84,15 @@ TEST(HitBeast, ASlainBeastDropsItsMeatAndAnAlarmWithTimeLeftIsKept) {
   };
   for (const Case c : {Case{4, items::kMeatLarge, 2}, Case{0, items::kMeatSmall, 1}}) {
     FightWorld w;
-    BeastState& beasts = w.world().resource_mut<BeastState>();
-    beasts.beasts[7] = Beast{.slot = 3, .from_x = 5.0, .target_x = 5.0, .health = 20.0, .life_id = 7, .kind = c.kind};
-    beasts.beasts[8] = Beast{.slot = 4, .health = 20.0, .life_id = 8, .kind = c.kind};
-    beasts.herds[0] = HerdState{.alarm = std::nullopt, .ids = {7, 8}};
+    Beasts& beasts = w.world().resource_mut<Beasts>();
+    beasts.beasts[7] = life::Beast{.slot = 3, .from_x = 5.0, .target_x = 5.0, .health = 20.0, .life_id = 7, .kind = c.kind};
+    beasts.beasts[8] = life::Beast{.slot = 4, .health = 20.0, .life_id = 8, .kind = c.kind};
+    beasts.herds[0] = life::HerdState{.alarm = std::nullopt, .ids = {7, 8}};
     w.fight([&](FightParam& f) {
-      hit_beast(f, w.world().resource_mut<BeastState>(), w.world().resource<world_data::Realm>(), 0, 7, 50.0);
+      hit_beast(f, w.world().resource_mut<Beasts>(), w.world().resource<world_data::Realm>(), 0, 7, 50.0);
     });
-    const BeastState& after = w.world().resource<BeastState>();
-    EXPECT_EQ(after.beasts.at(7).state, kBeastDead);
+    const Beasts& after = w.world().resource<Beasts>();
+    EXPECT_EQ(after.beasts.at(7).state, life::BeastState::Dead);
     EXPECT_EQ(after.beasts.at(7).next_think, 1201);
     EXPECT_TRUE(after.killed_today.at(0).contains(3));
     ASSERT_EQ(w.world().resource<belongings::Loot>().list.size(), 1u);
@@ -98,19 +100,19 @@ TEST(HitBeast, ASlainBeastDropsItsMeatAndAnAlarmWithTimeLeftIsKept) {
     EXPECT_EQ(w.world().resource<belongings::Loot>().list[0].count, c.count);
     ASSERT_TRUE(after.herds.at(0).alarm);
     EXPECT_EQ(after.herds.at(0).alarm->x, 6.0);  // no attacker: 1 m east of the beast
-    const HerdAlarm first = *after.herds.at(0).alarm;
+    const life::HerdAlarm first = *after.herds.at(0).alarm;
     const std::uint32_t rng = after.rng;
     w.fight([&](FightParam& f) {
-      hit_beast(f, w.world().resource_mut<BeastState>(), w.world().resource<world_data::Realm>(), 0, 8, 1.0);
+      hit_beast(f, w.world().resource_mut<Beasts>(), w.world().resource<world_data::Realm>(), 0, 8, 1.0);
     });
-    EXPECT_EQ(*w.world().resource<BeastState>().herds.at(0).alarm, first);
-    EXPECT_EQ(w.world().resource<BeastState>().rng, rng);
+    EXPECT_EQ(*w.world().resource<Beasts>().herds.at(0).alarm, first);
+    EXPECT_EQ(w.world().resource<Beasts>().rng, rng);
   }
 }
 
 TEST(BeastPose, WalksAlongItsMoveAndStopsAtTheEnd) {
   FightWorld w;
-  const Beast beast{.from_x = 0.0, .from_z = 0.0, .target_x = 10.0, .target_z = 0.0, .phase_start = 30, .speed = 2.0,
+  const life::Beast beast{.from_x = 0.0, .from_z = 0.0, .target_x = 10.0, .target_z = 0.0, .phase_start = 30, .speed = 2.0,
                     .kind = 1};
   const ground::WorldAccess& ground = *w.world().resource<ground::Ground>();
   EXPECT_DOUBLE_EQ(beast_pose(ground, beast, 60).x, 2.0);

@@ -24,9 +24,9 @@ std::vector<std::vector<std::uint8_t>> scripted_fight(std::size_t& kills) {
     w.foe({.kind = static_cast<std::uint8_t>(i % 2 == 0 ? 2 : 5), .x = -2.0 + 0.8 * i, .z = -1.5 - 0.5 * i,
            .health = 30.0, .level = 2});
   }
-  w.world().resource_mut<WildState>().animals[1u << 31] =
-      WildAnimal{.x = 3.0, .z = -3.0, .health = 40.0, .max_health = 40.0, .credited_health = 40.0,
-                 .life_id = 1u << 31, .kind = 1};
+  w.world().resource_mut<Wildlife>().animals[1u << 31] =
+      life::WildAnimal{.x = 3.0, .z = -3.0, .health = 40.0, .max_health = 40.0, .credited_health = 40.0,
+                       .life_id = 1u << 31, .kind = life::WildKind::Deer};
   auto& shots = w.world().resource_mut<fighting::Projectiles>().list;
   const ProjectileKind kinds[] = {ProjectileKind::Arrow, ProjectileKind::FireBolt, ProjectileKind::IceShard,
                                   ProjectileKind::Lightning, ProjectileKind::Brambles};

@@ -26,8 +26,8 @@ constexpr double kBeastReach = 40.0;
 struct ShotContext {
   FightParam& fight;
   const status::PlayWeather& weather;
-  WildState& wildlife;
-  BeastState& beasts;
+  Wildlife& wildlife;
+  Beasts& beasts;
   const world_data::Realm& realm;
   const history::History& history;
   const resources::Inputs& inputs;
@@ -69,12 +69,12 @@ void gather_player_shot_targets(ShotContext& c, const Projectile& p, const histo
     c.scratch.targets.push_back({n.entity, x, z, body->radius, y, y + height, n.id});
   }
   for (const auto& [id, a] : c.wildlife.animals) {
-    if (a.kind > 1 || a.state == kWildDead) continue;
-    c.scratch.targets.push_back({std::nullopt, a.x, a.z, a.kind == 0 ? 0.25 : 0.55, a.y,
-                                 a.y + (a.kind == 0 ? 0.4 : 1.5), id});
+    if (!strikable(a)) continue;
+    c.scratch.targets.push_back({std::nullopt, a.x, a.z, a.kind == life::WildKind::Rabbit ? 0.25 : 0.55, a.y,
+                                 a.y + (a.kind == life::WildKind::Rabbit ? 0.4 : 1.5), id});
   }
   for (const auto& [id, b] : c.beasts.beasts) {
-    if (b.state == kBeastDead) continue;
+    if (b.state == life::BeastState::Dead) continue;
     if (std::fabs(b.from_x - p.x) > kBeastReach || std::fabs(b.from_z - p.z) > kBeastReach) continue;
     const BeastPose pose = beast_pose(**c.fight.ground, b, c.fight.clock->ticks);
     c.scratch.targets.push_back({std::nullopt, pose.x, pose.z, pose.radius, pose.y, pose.y + pose.height, id});
@@ -97,12 +97,12 @@ void take_bodies(ShotContext& c) {
     }
   }
   for (const auto& [id, a] : c.wildlife.animals) {
-    if (a.kind > 1 || a.state == kWildDead) continue;
-    c.scratch.bodies.push_back({std::nullopt, a.x, a.z, a.kind == 0 ? 0.25 : 0.55, a.y,
-                                a.y + (a.kind == 0 ? 0.4 : 1.5), id, ShotGroup::Animal});
+    if (!strikable(a)) continue;
+    c.scratch.bodies.push_back({std::nullopt, a.x, a.z, a.kind == life::WildKind::Rabbit ? 0.25 : 0.55, a.y,
+                                a.y + (a.kind == life::WildKind::Rabbit ? 0.4 : 1.5), id, ShotGroup::Animal});
   }
   for (const auto& [id, b] : c.beasts.beasts) {
-    if (b.state == kBeastDead) continue;
+    if (b.state == life::BeastState::Dead) continue;
     const BeastPose pose = beast_pose(**c.fight.ground, b, c.fight.clock->ticks);
     c.scratch.bodies.push_back({std::nullopt, pose.x, pose.z, pose.radius, pose.y, pose.y + pose.height, id,
                                 ShotGroup::Beast, b.from_x, b.from_z});
@@ -125,13 +125,13 @@ bool may_hit(const ShotContext& c, const Projectile& p, const ShotTarget& t) {
     case ShotGroup::Animal: {
       if (p.foe_shot == 1) return false;
       const auto a = c.wildlife.animals.find(t.id);
-      return a != c.wildlife.animals.end() && a->second.state != kWildDead;
+      return a != c.wildlife.animals.end() && a->second.state != life::WildState::Dead;
     }
     case ShotGroup::Beast: {
       if (p.foe_shot == 1) return false;
       if (std::fabs(t.from_x - p.x) > kBeastReach || std::fabs(t.from_z - p.z) > kBeastReach) return false;
       const auto b = c.beasts.beasts.find(t.id);
-      return b != c.beasts.beasts.end() && b->second.state != kBeastDead;
+      return b != c.beasts.beasts.end() && b->second.state != life::BeastState::Dead;
     }
   }
   ov_base::fatal("a shot group past the four");
@@ -302,7 +302,7 @@ void burst(ShotContext& c, ov_ecs::Entity shooter, const Projectile& p, std::opt
   }
   c.scratch.animals.clear();
   for (const auto& [id, a] : c.wildlife.animals) {
-    if (a.kind > 1 || a.state == kWildDead) continue;
+    if (!strikable(a)) continue;
     if (std::hypot(a.x - p.x, a.z - p.z) <= radius) c.scratch.animals.push_back(id);
   }
   for (const std::uint32_t id : c.scratch.animals) {
@@ -424,8 +424,8 @@ std::optional<double> cylinder_hit(double x, double y, double z, double dx, doub
 }
 
 void step_projectiles(FightParam fight, ov_ecs::Res<status::PlayWeather> weather,
-                      ov_ecs::ResMut<ov_sim::fighting::Projectiles> projectiles, ov_ecs::ResMut<WildState> wildlife,
-                      ov_ecs::ResMut<BeastState> beasts, ov_ecs::Res<world_data::Realm> realm,
+                      ov_ecs::ResMut<ov_sim::fighting::Projectiles> projectiles, ov_ecs::ResMut<Wildlife> wildlife,
+                      ov_ecs::ResMut<Beasts> beasts, ov_ecs::Res<world_data::Realm> realm,
                       ov_ecs::Res<history::History> history, ov_ecs::Res<resources::Inputs> inputs,
                       ov_ecs::Local<ShotScratch> scratch) {
   if (projectiles.read().list.empty()) return;

@@ -75,8 +75,8 @@ std::optional<double> cylinder_hit(double x, double y, double z, double dx, doub
                                    double cz, double radius, double bottom, double top);
 
 void step_projectiles(FightParam fight, ov_ecs::Res<status::PlayWeather> weather,
-                      ov_ecs::ResMut<ov_sim::fighting::Projectiles> projectiles, ov_ecs::ResMut<WildState> wildlife,
-                      ov_ecs::ResMut<BeastState> beasts, ov_ecs::Res<world_data::Realm> realm,
+                      ov_ecs::ResMut<ov_sim::fighting::Projectiles> projectiles, ov_ecs::ResMut<Wildlife> wildlife,
+                      ov_ecs::ResMut<Beasts> beasts, ov_ecs::Res<world_data::Realm> realm,
                       ov_ecs::Res<history::History> history, ov_ecs::Res<resources::Inputs> inputs,
                       ov_ecs::Local<ShotScratch> scratch);
 

@@ -37,8 +37,8 @@ bool contains(const std::vector<std::uint32_t>& list, std::uint32_t id) {
 // Everything one player's strike needs besides the player.
 struct SwingContext {
   FightParam& fight;
-  WildState& wildlife;
-  BeastState& beasts;
+  Wildlife& wildlife;
+  Beasts& beasts;
   const world_data::Realm& realm;
   const people::People& people;
   fighters::Fights& fights;
@@ -107,14 +107,15 @@ void strike_bodies(SwingContext& c, const Striker& s, const history::HistorySlot
 void strike_animals(SwingContext& c, const Striker& s) {
   c.scratch.animals.clear();
   for (const auto& [id, a] : c.wildlife.animals) {
-    if (a.kind > 1 || a.state == kWildDead) continue;
+    if (!strikable(a)) continue;
     if (std::hypot(a.x - s.x, a.z - s.z) <= s.values.reach + 0.6) c.scratch.animals.push_back(id);
   }
   for (const std::uint32_t id : c.scratch.animals) {
     Combat& combat = std::get<3>(*c.fight.players.get(s.entity));
     if (contains(combat.marks, id)) continue;
-    const WildAnimal& a = c.wildlife.animals.at(id);
-    if (!s.reaches(a.x, a.z, a.kind == 0 ? 0.25 : 0.55) || !s.same_ground(a.in_cave != 0, a.y)) continue;
+    const life::WildAnimal& a = c.wildlife.animals.at(id);
+    const double radius = a.kind == life::WildKind::Rabbit ? 0.25 : 0.55;
+    if (!s.reaches(a.x, a.z, radius) || !s.same_ground(a.in_cave != 0, a.y)) continue;
     combat.marks.push_back(id);
     hit_wild_animal(c.fight, c.wildlife, s.id, id, s.values.damage, 0);
   }
@@ -142,7 +143,7 @@ void strike_beasts(SwingContext& c, const Striker& s) {
   const ground::WorldAccess& ground = **c.fight.ground;
   c.scratch.beasts.clear();
   for (const auto& [id, b] : c.beasts.beasts) {
-    if (b.state == kBeastDead) continue;
+    if (b.state == life::BeastState::Dead) continue;
     const BeastPose pose = beast_pose(ground, b, now);
     if (std::hypot(pose.x - s.x, pose.z - s.z) <= s.values.reach + 1.0) c.scratch.beasts.push_back(id);
   }
@@ -258,7 +259,7 @@ bool in_swing(double x, double z, double heading, double reach, double arc_deg, 
   return std::fabs(wrap_angle(bearing - heading)) <= arc_deg * std::numbers::pi / 180.0 / 2.0;
 }
 
-void resolve_swings(FightParam fight, ov_ecs::ResMut<WildState> wildlife, ov_ecs::ResMut<BeastState> beasts,
+void resolve_swings(FightParam fight, ov_ecs::ResMut<Wildlife> wildlife, ov_ecs::ResMut<Beasts> beasts,
                     ov_ecs::Res<world_data::Realm> realm, ov_ecs::Res<people::People> people,
                     ov_ecs::ResMut<fighters::Fights> fights, ov_ecs::ResMut<fighters::Strikes> strikes,
                     ov_ecs::Res<history::History> history, ov_ecs::Res<resources::Inputs> inputs,

@@ -51,7 +51,7 @@ struct SwingScratch {
   std::vector<ground::Solid> solids;
 };
 
-void resolve_swings(FightParam fight, ov_ecs::ResMut<WildState> wildlife, ov_ecs::ResMut<BeastState> beasts,
+void resolve_swings(FightParam fight, ov_ecs::ResMut<Wildlife> wildlife, ov_ecs::ResMut<Beasts> beasts,
                     ov_ecs::Res<world_data::Realm> realm, ov_ecs::Res<people::People> people,
                     ov_ecs::ResMut<fighters::Fights> fights, ov_ecs::ResMut<fighters::Strikes> strikes,
                     ov_ecs::Res<history::History> history, ov_ecs::Res<resources::Inputs> inputs,

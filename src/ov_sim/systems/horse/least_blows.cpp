@@ -35,14 +35,15 @@ void apply_blow(events::Events& events, const BlowTargets& targets, ov_ecs::Enti
   hurt(events, targets, target, harm, by ? std::get<0>(*by).value : 0);
 }
 
-void animals_near(const Wildlife& wildlife, double x, double z, double radius, std::vector<std::uint32_t>& out) {
+void animals_near(const StandInWildlife& wildlife, double x, double z, double radius,
+                  std::vector<std::uint32_t>& out) {
   out.clear();
   for (const auto& [id, animal] : wildlife.animals) {
     if (animal.state < 2 && animal.mode != 9 && std::hypot(animal.x - x, animal.z - z) <= radius) out.push_back(id);
   }
 }
 
-void hurt_animal(Wildlife& wildlife, events::Events& events, std::uint32_t attacker, std::uint32_t animal,
+void hurt_animal(StandInWildlife& wildlife, events::Events& events, std::uint32_t attacker, std::uint32_t animal,
                  double harm, std::uint32_t flags) {
   const auto found = wildlife.animals.find(animal);
   if (found == wildlife.animals.end()) return;

@@ -1,6 +1,7 @@
 // This file holds the least of the fighting and wildlife services that the trampling and the thrown riders
 // need while those subsystems are built elsewhere: the blows
-// `strike_player` and `apply_blow`, and the wild animals' `Wildlife`, `animals_near` and `hurt_animal`. Each
+// `strike_player` and `apply_blow`, and the wild animals' `StandInWildlife` (named apart from the
+// wildlife system's own `Wildlife`, which trampling does not reach yet), `animals_near` and `hurt_animal`. Each
 // keeps its owner's name and arguments; the behaviour is the plainest that the owner's Part allows (no gear,
 // no guard arc, no revive rule, no wounds). The owners' own versions replace this file.
 #pragma once
@@ -53,9 +54,9 @@ struct WildAnimal {
 };
 
 // The wild animals of the world, by id.
-struct Wildlife {
+struct StandInWildlife {
   std::map<std::uint32_t, WildAnimal> animals{};
-  friend bool operator==(const Wildlife&, const Wildlife&) = default;
+  friend bool operator==(const StandInWildlife&, const StandInWildlife&) = default;
 };
 
 // The wild-animal hurt event.
@@ -73,10 +74,11 @@ struct AnimalHurt {
 };
 
 // Fills `out` with the ids, ascending, of the living, strikable animals within `radius` of (x, z).
-void animals_near(const Wildlife& wildlife, double x, double z, double radius, std::vector<std::uint32_t>& out);
+void animals_near(const StandInWildlife& wildlife, double x, double z, double radius,
+                  std::vector<std::uint32_t>& out);
 
 // Harms one animal: its health drops, `AnimalHurt` is sent; it dies at 0 (state 2), else flees (mode 3).
-void hurt_animal(Wildlife& wildlife, events::Events& events, std::uint32_t attacker, std::uint32_t animal,
+void hurt_animal(StandInWildlife& wildlife, events::Events& events, std::uint32_t attacker, std::uint32_t animal,
                  double harm, std::uint32_t flags);
 
 }  // namespace ov_sim::fighting

@@ -42,7 +42,7 @@ bool behind(double dx, double dz, double h) { return dx * ov_base::sin(h) + dz *
 
 void trample(ov_ecs::Res<Tuning> tuning, ov_ecs::Res<WorldOptions> options, ov_ecs::Res<SimClock> clock,
              ov_ecs::Res<ids::Ids> ids, ov_ecs::ResMut<events::Events> events,
-             ov_ecs::Option<ov_ecs::ResMut<fighting::Wildlife>> wildlife, TramplingHorses horses,
+             ov_ecs::Option<ov_ecs::ResMut<fighting::StandInWildlife>> wildlife, TramplingHorses horses,
              TrampleTargets targets, fighting::BlowTargets blows, ov_ecs::Local<TrampleScratch> scratch) {
   // g10_29 the least speed, g10_30 the harm, g10_31 the push on a foe, g10_32 the seconds between strikes.
   const double min_speed = tuning->g10_29;

@@ -56,7 +56,7 @@ using TrampleTargets =
 // Place: set `Separate`, sixth and last.
 void trample(ov_ecs::Res<Tuning> tuning, ov_ecs::Res<WorldOptions> options, ov_ecs::Res<SimClock> clock,
              ov_ecs::Res<ids::Ids> ids, ov_ecs::ResMut<events::Events> events,
-             ov_ecs::Option<ov_ecs::ResMut<fighting::Wildlife>> wildlife, TramplingHorses horses,
+             ov_ecs::Option<ov_ecs::ResMut<fighting::StandInWildlife>> wildlife, TramplingHorses horses,
              TrampleTargets targets, fighting::BlowTargets blows, ov_ecs::Local<TrampleScratch> scratch);
 
 }  // namespace ov_sim::systems::horse
