@@ -123,7 +123,7 @@ struct Stable {
       ids.map.emplace(rower, world.spawn(components::Id{rower}, components::Kind{0},
                                          components::Body{.x = x, .z = z, .radius = 0.3}, components::Player{},
                                          fighting::Combat{}, riding::Rider{},
-                                         boating::Aboard{.aboard = 1, .boat = k, .seat = 0},
+                                         boating::Aboard{.boat = k, .aboard = 1, .seat = 0},
                                          components::Health{100.0, 100.0}, systems::collision::Footing{}));
       inputs.push_back({.player = rower, .move_x = 0.2, .move_y = 1.0});
     }
