@@ -44,6 +44,11 @@ struct Scene {
   }
 
   const std::filesystem::path& root() const { return root_.path(); }
+  // Whether the started version has written its whole line: the shell makes the file before it writes.
+  bool started_line() const {
+    const auto text = read_text(root() / "started.txt");
+    return text.has_value() && !text->empty() && text->back() == '\n';
+  }
 
   // Installs `release` as a complete version.
   void install(const Release& release) {
@@ -224,7 +229,7 @@ TEST_F(RunUpdateTest, FromFirstRunToReadyThenTheSwitchStartsAndRollsBack) {
 
   settle_versions(root(), {"--flag", "two words"});
   EXPECT_EQ(read_text(root() / "starting"), "5 1");
-  ASSERT_TRUE(eventually([&] { return read_text(root() / "started.txt").has_value(); }));
+  ASSERT_TRUE(eventually([&] { return started_line(); }));
   EXPECT_EQ(read_text(root() / "started.txt"), "5 --flag two words\n");
 
   // Version 6 arrives, then fails to come up twice: the switch rejects it and starts 5 again.
@@ -238,7 +243,7 @@ TEST_F(RunUpdateTest, FromFirstRunToReadyThenTheSwitchStartsAndRollsBack) {
   EXPECT_EQ(read_text(root() / "current"), "5");
   EXPECT_FALSE(std::filesystem::exists(root() / "previous"));
   EXPECT_EQ(read_text(root() / "starting"), "5 1");
-  ASSERT_TRUE(eventually([&] { return read_text(root() / "started.txt").has_value(); }));
+  ASSERT_TRUE(eventually([&] { return started_line(); }));
   EXPECT_EQ(read_text(root() / "started.txt"), "5 \n");
 
   // From now on the update thread does not offer 6 again.

@@ -3,7 +3,7 @@
 // `net-wt` (wt/native.hpp), and `webtransport`, the starter `Link::open` uses to make both.
 //
 // The seam in link.hpp already holds the name `WtLink` for what the link needs of any WebTransport attempt;
-// `WtHandle` is the real one (the spec's `WtLink`), scripted attempts in the link's tests are the others.
+// `WtHandle` is the real one (it plugs into the link's `WtLink` seam), scripted attempts in the link's tests are the others.
 #pragma once
 
 #include "ov_platform/internal/channel.hpp"
