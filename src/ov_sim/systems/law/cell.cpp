@@ -7,6 +7,7 @@
 #include "ov_sim/systems/law/internal/common.hpp"
 #include "ov_sim/systems/law/poses.hpp"
 #include "ov_sim/systems/law/reckoning.hpp"
+#include "ov_sim/systems/law/robs.hpp"
 #include "ov_sim/systems/law/sight.hpp"
 
 #include <algorithm>
@@ -400,9 +401,7 @@ std::vector<std::pair<std::uint8_t, std::uint32_t>> give_back_goods(LawStep& ste
       const std::uint32_t fitted = ov_rules::items::inventory_put(gear, stack);
       if (fitted != 0) out.emplace_back(slot.kind, fitted);
     }
-    // Coins saturate at 2^32 − 1.
-    gear.gold = static_cast<std::uint32_t>(
-        std::min<std::uint64_t>(std::uint64_t{gear.gold} + coins, std::numeric_limits<std::uint32_t>::max()));
+    add_coins(gear, coins);  // saturates at 2^32 − 1
   }
   if (coins != 0) out.emplace_back(0, coins);
   if (all) {
