@@ -12,10 +12,11 @@
 #include "ov_sim/resources.hpp"
 #include "ov_sim/seed.hpp"
 #include "ov_sim/systems/boats/motion.hpp"
+#include "ov_sim/systems/combat/fight_events.hpp"
+#include "ov_sim/systems/combat/fight_param.hpp"
 #include "ov_sim/systems/boats/seats.hpp"
 #include "ov_sim/systems/horse/call.hpp"
 #include "ov_sim/systems/horse/dismount.hpp"
-#include "ov_sim/systems/horse/least_blows.hpp"
 #include "ov_sim/systems/horse/loose.hpp"
 #include "ov_sim/systems/horse/reins.hpp"
 #include "ov_sim/systems/horse/thrown.hpp"
@@ -82,9 +83,15 @@ struct Stable {
     world.insert_resource(systems::law::Dismounts{});
     world.insert_resource(boating::WaterWaves{});
     world.insert_resource(boating::Boats{});
-    events::listen<fighting::Hurt>(world.resource_mut<events::Events>());
-    events::listen<fighting::Died>(world.resource_mut<events::Events>());
-    events::listen<fighting::Downed>(world.resource_mut<events::Events>());
+    // What the blows of trampling reach.
+    world.insert_resource(LevelCurve{});
+    world.insert_resource(belongings::Loot{});
+    world.insert_resource(systems::foes::camps::Camps{});
+    world.insert_resource(systems::fighters::PersonBlows{});
+    world.insert_resource(Wildlife{});
+    events::listen<systems::combat::PlayerHurt>(world.resource_mut<events::Events>());
+    events::listen<systems::combat::PlayerDied>(world.resource_mut<events::Events>());
+    events::listen<systems::combat::PlayerDowned>(world.resource_mut<events::Events>());
     ov_base::Mulberry32 rng(0x686f7273);
     ids::Ids& ids = world.resource_mut<ids::Ids>();
     auto& inputs = world.resource_mut<resources::Inputs>().list;
@@ -95,7 +102,8 @@ struct Stable {
       const double z = rng.jitter(0.0, 300.0);
       ids.map.emplace(player, world.spawn(components::Id{player}, components::Kind{0},
                                           components::Body{.x = x, .z = z, .radius = 0.3}, components::Player{},
-                                          fighting::Combat{}, riding::Rider{.horse = horse}, boating::Aboard{},
+                                          fighting::Combat{}, fighting::Vitals{}, fighting::Gear{},
+                                          riding::Rider{.horse = horse}, boating::Aboard{},
                                           components::Health{100.0, 100.0}, systems::collision::Footing{}));
       riding::Horse h = riding::Horse::at(x, z);
       h.rider = player;
@@ -122,7 +130,7 @@ struct Stable {
       boats.push_back(boating::Boat{.x = x, .z = z, .seats = {rower, 0}, .stroke = 1.0, .steer = 0.2, .number = k});
       ids.map.emplace(rower, world.spawn(components::Id{rower}, components::Kind{0},
                                          components::Body{.x = x, .z = z, .radius = 0.3}, components::Player{},
-                                         fighting::Combat{}, riding::Rider{},
+                                         fighting::Combat{}, fighting::Vitals{}, fighting::Gear{}, riding::Rider{},
                                          boating::Aboard{.boat = k, .aboard = 1, .seat = 0},
                                          components::Health{100.0, 100.0}, systems::collision::Footing{}));
       inputs.push_back({.player = rower, .move_x = 0.2, .move_y = 1.0});

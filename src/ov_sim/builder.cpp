@@ -36,7 +36,6 @@
 #include "ov_sim/systems/people/people.hpp"
 #include "ov_sim/systems/people/route.hpp"
 #include "ov_sim/systems/horse/dismount.hpp"
-#include "ov_sim/systems/horse/least_blows.hpp"
 #include "ov_sim/systems/horse/stalls.hpp"
 #include "ov_sim/systems/teams.hpp"
 #include "ov_sim/systems/weather.hpp"

@@ -21,6 +21,7 @@
 #include "ov_sim/riding.hpp"
 #include "ov_sim/seed.hpp"
 #include "ov_sim/systems/collision.hpp"
+#include "ov_sim/systems/combat/fight_param.hpp"
 #include "ov_sim/systems/horse/dismount.hpp"
 #include "ov_sim/tuning.hpp"
 
@@ -45,13 +46,20 @@ struct RidingWorld {
     world.insert_resource(ground::Ground::empty());
     world.insert_resource(ground::OpenDoors{});
     world.insert_resource(systems::law::Dismounts{});
+    // What the blows of trampling reach.
+    world.insert_resource(WorldOptions{});
+    world.insert_resource(LevelCurve{});
+    world.insert_resource(belongings::Loot{});
+    world.insert_resource(systems::foes::camps::Camps{});
+    world.insert_resource(systems::fighters::PersonBlows{});
   }
 
   // A player with id `id` and the given body (radius 0.3 unless set).
   ov_ecs::Entity player(std::uint32_t id, components::Body body, fighting::Combat combat = {}) {
     if (body.radius == 0.0) body.radius = 0.3;
     const ov_ecs::Entity e = world.spawn(components::Id{id}, components::Kind{components::kKindPlayer}, body,
-                                         components::Player{}, combat, riding::Rider{}, boating::Aboard{},
+                                         components::Player{}, combat, fighting::Vitals{}, fighting::Gear{},
+                                         riding::Rider{}, boating::Aboard{},
                                          components::Health{.current = 100.0, .maximum = 100.0},
                                          systems::collision::Footing{});
     enter(id, e);

@@ -1,7 +1,7 @@
 #include "ov_sim/systems/horse/thrown.hpp"
 
 #include "ov_base/math.hpp"
-#include "ov_sim/systems/horse/least_blows.hpp"
+#include "ov_sim/systems/combat/fight_events.hpp"
 
 #include <cmath>
 #include <optional>
@@ -19,12 +19,12 @@ void throw_riders(ov_ecs::Res<Tuning> tuning, ov_ecs::Res<ids::Ids> ids, ov_ecs:
                   ov_ecs::ResMut<SimRng> rng, StandingBodies standing, DismountRiders riders, DismountHorses horses,
                   ov_ecs::Local<ThrowScratch> scratch) {
   scratch->hits.clear();
-  for (const fighting::Hurt& hurt : events::read<fighting::Hurt>(*events)) {
+  for (const combat::PlayerHurt& hurt : events::read<combat::PlayerHurt>(*events)) {
     scratch->hits.emplace_back(hurt.player, hurt.source);
   }
   scratch->falls.clear();
-  for (const fighting::Died& died : events::read<fighting::Died>(*events)) scratch->falls.push_back(died.player);
-  for (const fighting::Downed& downed : events::read<fighting::Downed>(*events)) scratch->falls.push_back(downed.player);
+  for (const combat::PlayerDied& died : events::read<combat::PlayerDied>(*events)) scratch->falls.push_back(died.player);
+  for (const combat::PlayerDowned& downed : events::read<combat::PlayerDowned>(*events)) scratch->falls.push_back(downed.player);
 
   // seat_offset is the back offset, g10_35 the stagger time, g10_33 the speed limit and g10_34 the chance.
   const double back = tuning->seat_offset;
@@ -67,7 +67,7 @@ void remove_dead_from_boats(ov_ecs::Res<ids::Ids> ids, ov_ecs::Res<events::Event
                             ov_ecs::ResMut<boating::Boats> boats, BoatedBodies bodies,
                             ov_ecs::Local<std::vector<std::uint32_t>> scratch) {
   scratch->clear();
-  for (const fighting::Died& died : events::read<fighting::Died>(*events)) scratch->push_back(died.player);
+  for (const combat::PlayerDied& died : events::read<combat::PlayerDied>(*events)) scratch->push_back(died.player);
   for (const std::uint32_t id : *scratch) {
     const auto found = ids->map.find(id);
     if (found == ids->map.end()) continue;

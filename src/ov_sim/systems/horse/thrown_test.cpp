@@ -1,7 +1,7 @@
 #include "ov_sim/systems/horse/thrown.hpp"
 
 #include "ov_sim/systems/horse/events.hpp"
-#include "ov_sim/systems/horse/least_blows.hpp"
+#include "ov_sim/systems/combat/fight_events.hpp"
 #include "ov_sim/testing/riding_world.hpp"
 
 #include <gtest/gtest.h>
@@ -18,9 +18,9 @@ struct Hit {
   ov_ecs::Entity horse = w.horse(2, {});
 
   explicit Hit(double speed) {
-    events::listen<fighting::Hurt>(w.events());
-    events::listen<fighting::Died>(w.events());
-    events::listen<fighting::Downed>(w.events());
+    events::listen<combat::PlayerHurt>(w.events());
+    events::listen<combat::PlayerDied>(w.events());
+    events::listen<combat::PlayerDowned>(w.events());
     w.mount(knight, horse);
     w.horse_of(horse).speed = speed;
   }
@@ -36,7 +36,7 @@ TEST(ThrowRiders, AHitThrowsOnlyFromASlowHorseAndDrawsOnlyThen) {
   for (const Case& c : cases) {
     Hit h(c.speed);
     const std::uint32_t before = h.w.world.resource<SimRng>().state;
-    events::send(h.w.events(), fighting::Hurt{.damage = 1.0, .source = 0, .player = 1});
+    events::send(h.w.events(), combat::PlayerHurt{.damage = 1.0, .source = 0, .player = 1});
     h.w.run<&throw_riders>();
     EXPECT_EQ(h.w.world.resource<SimRng>().state != before, c.draws) << c.name;
   }
@@ -49,7 +49,7 @@ TEST(ThrowRiders, AboutAThirdOfSlowHitsThrowAwayFromTheAttacker) {
     h.w.world.resource_mut<SimRng>().state = seed;
     const auto wolf = h.w.world.spawn(components::Id{3}, components::Body{.x = 5.0});
     h.w.enter(3, wolf);
-    events::send(h.w.events(), fighting::Hurt{.damage = 1.0, .source = 3, .player = 1});
+    events::send(h.w.events(), combat::PlayerHurt{.damage = 1.0, .source = 3, .player = 1});
     h.w.run<&throw_riders>();
     if (h.w.rider_of(h.knight).horse != 0) continue;
     ++thrown;
@@ -62,7 +62,7 @@ TEST(ThrowRiders, AboutAThirdOfSlowHitsThrowAwayFromTheAttacker) {
 
 TEST(ThrowRiders, TheDeadAndDownedAreTakenOffNotThrown) {
   Hit h(10.0);
-  events::send(h.w.events(), fighting::Downed{.player = 1});
+  events::send(h.w.events(), combat::PlayerDowned{.player = 1});
   h.w.run<&throw_riders>();
   EXPECT_EQ(h.w.rider_of(h.knight).horse, 0u);
   EXPECT_EQ(h.w.horse_of(h.horse).mode, riding::kModeWalk);
@@ -71,14 +71,14 @@ TEST(ThrowRiders, TheDeadAndDownedAreTakenOffNotThrown) {
 
 TEST(RemoveDeadFromBoats, ADeadRowerGoesOverTheLeftSideAndTheOarsStop) {
   testing::RidingWorld w;
-  events::listen<fighting::Died>(w.events());
+  events::listen<combat::PlayerDied>(w.events());
   const auto rower = w.player(3, {.vx = 1.0, .on_ground = 1});
   const auto passenger = w.player(4, {});
   *w.world.get_mut<boating::Aboard>(rower) = boating::Aboard{.boat = 0, .aboard = 1, .seat = 0};
   *w.world.get_mut<boating::Aboard>(passenger) = boating::Aboard{.boat = 0, .aboard = 1, .seat = 1};
   w.world.resource_mut<boating::Boats>().list = {
       boating::Boat{.x = 10.0, .y = 1.0, .z = 5.0, .seats = {3, 4}, .stroke = 1.0, .steer = 0.5}};
-  events::send(w.events(), fighting::Died{.player = 3});
+  events::send(w.events(), combat::PlayerDied{.player = 3});
   w.run<&remove_dead_from_boats>();
   const boating::Boat& boat = w.world.resource<boating::Boats>().list[0];
   EXPECT_EQ(boat.seats, (std::array<std::uint32_t, 2>{0, 4}));

@@ -2,6 +2,8 @@
 
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
+#include "ov_sim/systems/combat/animals.hpp"
+#include "ov_sim/systems/combat/blows.hpp"
 #include "ov_sim/systems/horse/events.hpp"
 
 #include <algorithm>
@@ -40,46 +42,49 @@ bool behind(double dx, double dz, double h) { return dx * ov_base::sin(h) + dz *
 
 }  // namespace
 
-void trample(ov_ecs::Res<Tuning> tuning, ov_ecs::Res<WorldOptions> options, ov_ecs::Res<SimClock> clock,
-             ov_ecs::Res<ids::Ids> ids, ov_ecs::ResMut<events::Events> events,
-             ov_ecs::Option<ov_ecs::ResMut<fighting::StandInWildlife>> wildlife, TramplingHorses horses,
-             TrampleTargets targets, fighting::BlowTargets blows, ov_ecs::Local<TrampleScratch> scratch) {
+void animals_near(const Wildlife& wildlife, double x, double z, double radius, std::vector<std::uint32_t>& out) {
+  out.clear();
+  for (const auto& [id, animal] : wildlife.animals) {
+    if (combat::strikable(animal) && std::hypot(animal.x - x, animal.z - z) <= radius) out.push_back(id);
+  }
+}
+
+void trample(combat::FightParam fight, ov_ecs::Option<ov_ecs::ResMut<Wildlife>> wildlife, TramplingHorses horses,
+             TrampleSeats seats, ov_ecs::Local<TrampleScratch> scratch) {
+  const Tuning& tuning = *fight.tuning;
   // g10_29 the least speed, g10_30 the harm, g10_31 the push on a foe, g10_32 the seconds between strikes.
-  const double min_speed = tuning->g10_29;
-  const double harm = tuning->g10_30;
-  const double push = tuning->g10_31;
-  const auto repeat = static_cast<std::uint64_t>(ov_base::saturating_cast<std::int64_t>(tuning->g10_32 * 30.0) > 0
-                                                     ? ov_base::saturating_cast<std::int64_t>(tuning->g10_32 * 30.0)
-                                                     : 0);
-  const std::uint64_t now = clock->ticks;
-  scratch->ids.assign(ids->map.begin(), ids->map.end());
+  const double min_speed = tuning.g10_29;
+  const double harm = tuning.g10_30;
+  const double push = tuning.g10_31;
+  const auto repeat = static_cast<std::uint64_t>(std::max<std::int64_t>(
+      ov_base::saturating_cast<std::int64_t>(tuning.g10_32 * 30.0), 0));
+  const std::uint64_t now = fight.clock->ticks;
+  scratch->ids.assign(fight.ids->map.begin(), fight.ids->map.end());
   // The players and foes that could be struck at all, once per run rather than once per horse: nothing here
   // moves a body, mounts a player or changes a kind.
   scratch->candidates.clear();
   for (const auto& [target_id, target] : scratch->ids) {
-    auto t = targets.get(target);
-    if (!t) continue;
-    auto [t_body, kind, foe, seat, is_player] = *t;
-    if (is_player) {
-      if ((seat != nullptr && seat->horse != 0) || !options->friendlyFire) continue;
-    } else if (foe != nullptr) {
-      const std::uint8_t code = kind != nullptr ? kind->code : 0;
+    if (const auto player = fight.players.get(target)) {
+      const auto seat = seats.get(target);
+      if ((seat && std::get<0>(*seat).horse != 0) || !fight.options->friendlyFire) continue;
+      const components::Body& b = std::get<1>(*player);
+      scratch->candidates.push_back(TrampleCandidate{target, target_id, b.x, b.z, b.radius, true});
+    } else if (const auto foe = fight.foes.get(target)) {
+      const std::uint8_t code = std::get<1>(*foe).code;
       if (code != components::kKindSkeleton && code != components::kKindWolf) continue;
-    } else {
-      continue;
+      const components::Body& b = std::get<2>(*foe);
+      scratch->candidates.push_back(TrampleCandidate{target, target_id, b.x, b.z, b.radius, false});
     }
-    scratch->candidates.push_back(TrampleCandidate{target, target_id, t_body.x, t_body.z, t_body.radius, is_player});
   }
   for (const auto& [horse_id, entity] : scratch->ids) {
     auto item = horses.get(entity);
     if (!item) continue;
     auto [body, horse] = *item;
     if (horse.rider == 0 || horse.speed < min_speed) continue;
-    const auto rider_at = ids->map.find(horse.rider);
-    if (rider_at == ids->map.end()) continue;
+    const auto rider_at = fight.ids->map.find(horse.rider);
+    if (rider_at == fight.ids->map.end()) continue;
     const ov_ecs::Entity rider = rider_at->second;
-    auto rider_item = targets.get(rider);
-    if (!rider_item || !std::get<4>(*rider_item)) continue;
+    if (!fight.players.get(rider)) continue;
     const double h = body.heading;
 
     scratch->hits.clear();
@@ -91,12 +96,10 @@ void trample(ov_ecs::Res<Tuning> tuning, ov_ecs::Res<WorldOptions> options, ov_e
       if (behind(dx, dz, h)) continue;
       // What blows earlier in this run may have changed is read now.
       if (c.player) {
-        auto b = blows.get(c.entity);
-        const fighting::Combat* combat = b ? std::get<2>(*b) : nullptr;
-        if (combat != nullptr && combat->state > fighting::kCombatKnockedDown) continue;
+        if (std::get<3>(*fight.players.get(c.entity)).state > fighting::kCombatKnockedDown) continue;
       } else {
-        const fighting::Foe* foe = std::get<2>(*targets.get(c.entity));
-        if (foe->state == 1 || foe->state == fighting::kFoeKilled) continue;
+        const fighting::Foe& foe = std::get<4>(*fight.foes.get(c.entity));
+        if (foe.state == 1 || foe.state == fighting::kFoeKilled) continue;
       }
       if (struck_lately(horse, c.id, now, repeat)) continue;
       scratch->hits.push_back(TrampleHit{c.entity, c.id, c.player});
@@ -104,22 +107,21 @@ void trample(ov_ecs::Res<Tuning> tuning, ov_ecs::Res<WorldOptions> options, ov_e
     for (const TrampleHit& hit : scratch->hits) {
       record(horse, hit.id, now);
       if (hit.player) {
-        fighting::strike_player(*events, blows, rider, hit.entity, harm, 0);
+        combat::player_blow_on_player(fight, rider, hit.entity, harm, /*heavy=*/false);
       } else {
-        fighting::apply_blow(*events, blows, rider, hit.entity, harm, push);
+        combat::apply_blow(fight, rider, hit.entity, harm, push, combat::Blow{});
       }
-      events::send(*events, HorseTrampled{.horse = horse_id, .target = hit.id});
+      events::send(*fight.events, HorseTrampled{.horse = horse_id, .target = hit.id});
     }
 
     if (!wildlife) continue;
-    fighting::animals_near(*wildlife, body.x, body.z, body.radius + kAnimalReach, scratch->animals);
+    animals_near(*wildlife, body.x, body.z, body.radius + kAnimalReach, scratch->animals);
     for (const std::uint32_t animal : scratch->animals) {
-      const auto found = wildlife->animals.find(animal);
-      if (found == wildlife->animals.end()) continue;
-      if (behind(found->second.x - body.x, found->second.z - body.z, h)) continue;
+      const life::WildAnimal& a = wildlife->animals.at(animal);
+      if (behind(a.x - body.x, a.z - body.z, h)) continue;
       if (struck_lately(horse, animal, now, repeat)) continue;
       record(horse, animal, now);
-      fighting::hurt_animal(*wildlife, *events, horse.rider, animal, harm, kPlainStrike);
+      combat::hit_wild_animal(fight, *wildlife, horse.rider, animal, harm, kPlainStrike);
     }
   }
 }

@@ -1,18 +1,15 @@
 // This file defines `trample`, the system by which a horse ridden by a player at 7 m/s or more strikes the
 // players (with friendly fire), the foes of kinds 2 and 5 and the wild animals standing in front of it and
-// touching it, at most once every 2 s per victim, in the rider's name.
+// touching it, at most once every 2 s per victim, in the rider's name; and `animals_near`, the strikable wild
+// animals around a point.
 #pragma once
 
 #include "ov_ecs/ecs.hpp"
-#include "ov_sim/clock.hpp"
 #include "ov_sim/components.hpp"
-#include "ov_sim/events.hpp"
 #include "ov_sim/fighting.hpp"
-#include "ov_sim/ids.hpp"
-#include "ov_sim/options.hpp"
 #include "ov_sim/riding.hpp"
-#include "ov_sim/systems/horse/least_blows.hpp"
-#include "ov_sim/tuning.hpp"
+#include "ov_sim/seed.hpp"
+#include "ov_sim/systems/combat/fight_param.hpp"
 
 #include <cstdint>
 #include <utility>
@@ -47,16 +44,16 @@ struct TrampleScratch {
 
 using TramplingHorses = ov_ecs::Query<const components::Body&, ::ov_sim::riding::Horse&,
                                       ov_ecs::Without<components::Player>, ov_ecs::Without<fighting::Foe>>;
-// Whom a horse may run into: players and foes, with what the tests of reach and side read.
-using TrampleTargets =
-    ov_ecs::Query<const components::Body&, ov_ecs::Option<const components::Kind&>,
-                  ov_ecs::Option<const fighting::Foe&>, ov_ecs::Option<const ::ov_sim::riding::Rider&>,
-                  ov_ecs::Has<components::Player>>;
+// The players' seats: a mounted player is never run down. Bodies, fight states and foes are read through the
+// fight parameter's own queries, which the blows write.
+using TrampleSeats = ov_ecs::Query<const ::ov_sim::riding::Rider&, ov_ecs::With<components::Player>>;
 
-// Place: set `Separate`, sixth and last.
-void trample(ov_ecs::Res<Tuning> tuning, ov_ecs::Res<WorldOptions> options, ov_ecs::Res<SimClock> clock,
-             ov_ecs::Res<ids::Ids> ids, ov_ecs::ResMut<events::Events> events,
-             ov_ecs::Option<ov_ecs::ResMut<fighting::StandInWildlife>> wildlife, TramplingHorses horses,
-             TrampleTargets targets, fighting::BlowTargets blows, ov_ecs::Local<TrampleScratch> scratch);
+// Fills `out` with the ids, ascending, of the wild animals that blows may hurt within `radius` of (x, z).
+void animals_near(const Wildlife& wildlife, double x, double z, double radius, std::vector<std::uint32_t>& out);
+
+// Place: set `Separate`, sixth and last. The blows are the fighting code's: a player is struck as by another
+// player, a foe takes a plain blow, a wild animal a plain strike.
+void trample(combat::FightParam fight, ov_ecs::Option<ov_ecs::ResMut<Wildlife>> wildlife, TramplingHorses horses,
+             TrampleSeats seats, ov_ecs::Local<TrampleScratch> scratch);
 
 }  // namespace ov_sim::systems::horse

@@ -138,11 +138,12 @@ TEST(Trample, WildAnimalsWithinOneMetreOfTheHorsesRadiusAreStruck) {
   const Case cases[] = {{"0.99 m beyond the radius", 1.69, true}, {"1.01 m", 1.71, false}};
   for (const Case& c : cases) {
     Gallop g;
-    fighting::StandInWildlife wild;
-    wild.animals[30] = fighting::WildAnimal{.z = -c.distance, .health = 40.0};
+    Wildlife wild;
+    wild.animals[30] = life::WildAnimal{.z = -c.distance, .health = 40.0, .max_health = 40.0,
+                                        .kind = life::WildKind::Deer};
     g.w.world.insert_resource(wild);
     g.at(100);
-    EXPECT_EQ(g.w.world.resource<fighting::StandInWildlife>().animals.at(30).health, c.struck ? 30.0 : 40.0)
+    EXPECT_EQ(g.w.world.resource<Wildlife>().animals.at(30).health, c.struck ? 30.0 : 40.0)
         << c.name;
   }
 }
