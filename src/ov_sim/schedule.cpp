@@ -37,6 +37,7 @@
 #include "ov_sim/systems/life/beasts.hpp"
 #include "ov_sim/systems/life/wildlife.hpp"
 #include "ov_sim/systems/people/system.hpp"
+#include "ov_sim/systems/player/actions.hpp"
 #include "ov_sim/systems/player/controls.hpp"
 #include "ov_sim/systems/teams.hpp"
 #include "ov_sim/systems/travel.hpp"
@@ -86,7 +87,8 @@ constexpr SystemRow kTickRows[] = {
     {S::Interact, 6, "households system (plans)", nullptr},
     {S::PlayerActions, 1, "riding system: mounting and dismounting",
      kSystem<&systems::horse::horse_call_system>},
-    {S::PlayerActions, 2, "player condition: health, vitals, wounds, climbing", nullptr},
+    {S::PlayerActions, 2, "player actions: swings, guard, dodge, slots, bow, spells and the jump press",
+     kSystem<&systems::player::player_actions_system>},
     {S::PlayerMove, 1, "player climbing", kSystem<&systems::climb::player_climbing>},
     {S::PlayerMove, 2, "player controls", kSystem<&systems::player::player_controls>},
     {S::PlayerMove, 3, "player riding control", kSystem<&systems::horse::player_riding>},
