@@ -37,6 +37,7 @@
 #include "ov_sim/systems/people/route.hpp"
 #include "ov_sim/systems/horse/dismount.hpp"
 #include "ov_sim/systems/horse/stalls.hpp"
+#include "ov_sim/systems/items/use_taken.hpp"
 #include "ov_sim/systems/teams.hpp"
 #include "ov_sim/systems/weather.hpp"
 #include "ov_sim/tuning.hpp"
@@ -117,7 +118,7 @@ constexpr StartingStep kSteps[] = {
     {"systems::people::route::PathJobs",
      [](BuildContext& c) { insert(c, systems::people::route::PathJobs{}); }},
     {"systems::horse::Stalls", [](BuildContext& c) { insert(c, systems::horse::Stalls{}); }},
-    {"systems::items::UseTaken", nullptr},
+    {"systems::items::UseTaken", [](BuildContext& c) { insert(c, systems::items::UseTaken{}); }},
     {"systems::coop::Coop", [](BuildContext& c) { insert(c, systems::coop::Coop{}); }},
     {"history::History", [](BuildContext& c) { insert(c, history::History{}); }},
     {"boating::Boats", [](BuildContext& c) { insert(c, boating::Boats{}); }},
