@@ -33,6 +33,8 @@
 #include "ov_sim/systems/horse/stalls.hpp"
 #include "ov_sim/systems/horse/thrown.hpp"
 #include "ov_sim/systems/horse/trample.hpp"
+#include "ov_sim/systems/items/fixtures.hpp"
+#include "ov_sim/systems/items/rob.hpp"
 #include "ov_sim/systems/law/law.hpp"
 #include "ov_sim/systems/life/beasts.hpp"
 #include "ov_sim/systems/life/wildlife.hpp"
@@ -81,10 +83,10 @@ constexpr SystemRow kTickRows[] = {
      kSystem<&systems::climb::edges::collect_climb_edges>},
     {S::Interact, 1, "settlement-site naming (systems::trade::sites)", nullptr},
     {S::Interact, 2, "belongings system (belongings)", nullptr},
-    {S::Interact, 3, "player interactions with persons' fights and robberies", nullptr},
+    {S::Interact, 3, "robbing the fallen of persons' fights", kSystem<&systems::items::rob_fighters>},
     {S::Interact, 4, "trade-site talk on what goods are used for", nullptr},
     {S::Interact, 5, "postings and trade bookkeeping", nullptr},
-    {S::Interact, 6, "households system (plans)", nullptr},
+    {S::Interact, 6, "doors and household containers", kSystem<&systems::items::fixtures_system>},
     {S::PlayerActions, 1, "riding system: mounting and dismounting",
      kSystem<&systems::horse::horse_call_system>},
     {S::PlayerActions, 2, "player actions: swings, guard, dodge, slots, bow, spells and the jump press",
