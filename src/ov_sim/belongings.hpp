@@ -1,10 +1,10 @@
 // This file defines the belongings of knights and what lies about the world: the components `Knight`
 // (the knight's name), `Mortal` (death and reviving), `Wounds` and `Social` (a social act and its limits), and
 // the resources `Loot` (loot markers on the ground), `Sacks` (fallen knights' sacks), `Chests` (the chests in
-// the world) and `Picked` (forage spots picked, by id). It also defines how markers and sacks come into being: `drop_loot`
-// for anything left on the ground, `drop_into_sack` for a fallen knight's belongings, with the events they
-// send (`LootDropped`, `SackChanged`). Other systems change and remove them afterwards; the death report that
-// reads them is systems/items/death.hpp.
+// the world) and `Picked` (forage spots picked, by id). It also defines how markers and sacks come into being:
+// `drop_loot` for anything left on the ground, `drop_into_sack` for a fallen knight's belongings, with the
+// events they send (`LootDropped`, `SackChanged`). Other systems change and remove them afterwards; the death
+// report that reads them is systems/items/death.hpp.
 #pragma once
 
 #include "ov_rules/items.hpp"
@@ -180,9 +180,9 @@ struct Chest {
   double x = 0.0;                        // world metres; `y` is the ground height at (x, z)
   double y = 0.0;
   double z = 0.0;
-  double heading = 0.0;  // radians: atan2 of the facing's x and z
-  std::uint32_t id = 0;  // a simulation id from `Ids`; a chest is no being, so the id map never holds it
-  bool taken = false;    // opened, or started out opened
+  double heading = 0.0;   // radians: atan2 of the facing's x and z
+  std::uint32_t id = 0;   // a simulation id from `Ids`; a chest is no being, so the id map never holds it
+  bool taken = false;     // opened, or started out opened
   std::uint8_t tier = 0;  // 0 plain, 1 better, 2 great
   std::uint8_t source = kChestFromChunk;
   friend bool operator==(const Chest&, const Chest&) = default;

@@ -53,14 +53,12 @@ constexpr std::array<SpotKindRule, 5> kSpotKinds = {{
 // The source byte of a chunk chest prop that is a world chest spot (the other source is a household container).
 constexpr ov_world::chunk_data::ChestSource kChestSpotSource{1};
 
-bool spot_is_free_for_chest(const ground::WorldAccess& ground, double x, double z,
-                            std::vector<ground::Solid>& solids) {
+bool spot_is_free_for_chest(const ground::WorldAccess& ground, double x, double z, std::vector<ground::Solid>& solids) {
   if (ground.outside_bounds(x, z, kChestEdgeMargin)) return false;
   if (ground.open_water(x, z)) return false;
   ground.solids_near(x, z, kChestSolidReach, solids);
-  return std::ranges::none_of(solids, [&](const ground::Solid& s) {
-    return std::hypot(s.x - x, s.z - z) < s.radius + kChestSolidRoom;
-  });
+  return std::ranges::none_of(
+      solids, [&](const ground::Solid& s) { return std::hypot(s.x - x, s.z - z) < s.radius + kChestSolidRoom; });
 }
 
 // Health back from worn mending items, and the wounds trimmed to what is still missing.
@@ -136,20 +134,27 @@ std::optional<ChestRequest> chest_of_spot(const ov_world::chunk_data::ChestProp&
   if (spot.source != kChestSpotSource || spot.a >= kSpotKinds.size()) return std::nullopt;
   const SpotKindRule& rule = kSpotKinds[spot.a];
   switch (rule.mark) {
-    case SpotKindRule::Mark::Never: return std::nullopt;
+    case SpotKindRule::Mark::Never:
+      return std::nullopt;
     case SpotKindRule::Mark::Clear:
       if (spot.flag) return std::nullopt;
       break;
     case SpotKindRule::Mark::Set:
       if (!spot.flag) return std::nullopt;
       break;
-    case SpotKindRule::Mark::Any: break;
+    case SpotKindRule::Mark::Any:
+      break;
   }
   std::optional<double> page;
   switch (rule.page) {
-    case SpotKindRule::Page::None: break;
-    case SpotKindRule::Page::Plain: page = tuning.chest_value_a; break;
-    case SpotKindRule::Page::Marked: page = tuning.chest_value_b; break;
+    case SpotKindRule::Page::None:
+      break;
+    case SpotKindRule::Page::Plain:
+      page = tuning.chest_value_a;
+      break;
+    case SpotKindRule::Page::Marked:
+      page = tuning.chest_value_b;
+      break;
   }
   const double dir_x = spot.facing[0];
   const double dir_z = spot.facing[1];
@@ -190,11 +195,17 @@ std::uint32_t place_chest(ChestPlacing& placing, const ChestRequest& request, st
   }
   const double y = request.reference_height ? placing.ground.support_height(x, z, *request.reference_height)
                                             : placing.ground.stand_height(x, z);
-  const std::uint32_t level = request.level ? *request.level
+  const std::uint32_t level = request.level   ? *request.level
                               : placing.realm ? ov_realm::level_at(*placing.realm.realm, x, z)
                                               : 1;
-  belongings::Chest chest{.x = x, .y = y, .z = z, .heading = request.heading, .id = id, .taken = taken,
-                          .tier = request.tier, .source = request.source};
+  belongings::Chest chest{.x = x,
+                          .y = y,
+                          .z = z,
+                          .heading = request.heading,
+                          .id = id,
+                          .taken = taken,
+                          .tier = request.tier,
+                          .source = request.source};
   if (request.page_chance && *request.page_chance > 0.0) chest.page_chance = request.page_chance;
   if (level >= 2) chest.level = level;
   placing.chests.list.push_back(chest);
@@ -202,16 +213,15 @@ std::uint32_t place_chest(ChestPlacing& placing, const ChestRequest& request, st
   return id;
 }
 
-void chests_system(ov_ecs::Res<Tuning> tuning, ov_ecs::Res<SimClock> clock, ov_ecs::Res<world_data::Realm> realm,
-                   ov_ecs::Res<ground::Ground> ground, ov_ecs::ResMut<world_data::Props> props,
-                   ov_ecs::ResMut<ids::Ids> ids, ov_ecs::ResMut<events::Events> events,
-                   ov_ecs::ResMut<belongings::Loot> loot, ov_ecs::ResMut<belongings::Chests> chests,
-                   ov_ecs::ResMut<ChestChunks> chest_chunks, ov_ecs::ResMut<belongings::Picked> picked,
-                   ov_ecs::Local<ChestScratch> scratch,
-                   ov_ecs::Query<ov_ecs::Mut<components::Health>, const fighting::Vitals&,
-                                 const fighting::Combat&, const fighting::Gear&, ov_ecs::Mut<belongings::Wounds>,
-                                 ov_ecs::With<components::Player>>
-                       players) {
+void chests_system(
+    ov_ecs::Res<Tuning> tuning, ov_ecs::Res<SimClock> clock, ov_ecs::Res<world_data::Realm> realm,
+    ov_ecs::Res<ground::Ground> ground, ov_ecs::ResMut<world_data::Props> props, ov_ecs::ResMut<ids::Ids> ids,
+    ov_ecs::ResMut<events::Events> events, ov_ecs::ResMut<belongings::Loot> loot,
+    ov_ecs::ResMut<belongings::Chests> chests, ov_ecs::ResMut<ChestChunks> chest_chunks,
+    ov_ecs::ResMut<belongings::Picked> picked, ov_ecs::Local<ChestScratch> scratch,
+    ov_ecs::Query<ov_ecs::Mut<components::Health>, const fighting::Vitals&, const fighting::Combat&,
+                  const fighting::Gear&, ov_ecs::Mut<belongings::Wounds>, ov_ecs::With<components::Player>>
+        players) {
   const std::uint64_t tick = clock->ticks;
   for (auto [health, vitals, combat, gear, wounds] : players) regenerate(tick, health, vitals, combat, gear, wounds);
   age_loot(*loot);

@@ -54,10 +54,10 @@ struct ChestRequest {
   double z = 0.0;
   std::uint8_t tier = 0;
   std::uint8_t source = belongings::kChestFromChunk;
-  double heading = 0.0;  // radians; also the first direction the free-spot search tries
-  std::optional<std::uint32_t> level{};        // a fixed level; none reads the realm's level at the spot
-  std::optional<double> reference_height{};   // stand on the surface nearest this height; none: the plain ground
-  std::optional<double> page_chance{};         // kept only when above 0
+  double heading = 0.0;                      // radians; also the first direction the free-spot search tries
+  std::optional<std::uint32_t> level{};      // a fixed level; none reads the realm's level at the spot
+  std::optional<double> reference_height{};  // stand on the surface nearest this height; none: the plain ground
+  std::optional<double> page_chance{};       // kept only when above 0
 };
 
 // Puts a chest into the world and returns its id: moves the spot to the first free point on rings of 1.2,
@@ -78,15 +78,14 @@ struct ChestScratch {
 };
 
 // The world upkeep described above: gear regeneration, loot ageing, forage regrowth, chest placement.
-void chests_system(ov_ecs::Res<Tuning> tuning, ov_ecs::Res<SimClock> clock, ov_ecs::Res<world_data::Realm> realm,
-                   ov_ecs::Res<ground::Ground> ground, ov_ecs::ResMut<world_data::Props> props,
-                   ov_ecs::ResMut<ids::Ids> ids, ov_ecs::ResMut<events::Events> events,
-                   ov_ecs::ResMut<belongings::Loot> loot, ov_ecs::ResMut<belongings::Chests> chests,
-                   ov_ecs::ResMut<ChestChunks> chest_chunks, ov_ecs::ResMut<belongings::Picked> picked,
-                   ov_ecs::Local<ChestScratch> scratch,
-                   ov_ecs::Query<ov_ecs::Mut<components::Health>, const fighting::Vitals&,
-                                 const fighting::Combat&, const fighting::Gear&, ov_ecs::Mut<belongings::Wounds>,
-                                 ov_ecs::With<components::Player>>
-                       players);
+void chests_system(
+    ov_ecs::Res<Tuning> tuning, ov_ecs::Res<SimClock> clock, ov_ecs::Res<world_data::Realm> realm,
+    ov_ecs::Res<ground::Ground> ground, ov_ecs::ResMut<world_data::Props> props, ov_ecs::ResMut<ids::Ids> ids,
+    ov_ecs::ResMut<events::Events> events, ov_ecs::ResMut<belongings::Loot> loot,
+    ov_ecs::ResMut<belongings::Chests> chests, ov_ecs::ResMut<ChestChunks> chest_chunks,
+    ov_ecs::ResMut<belongings::Picked> picked, ov_ecs::Local<ChestScratch> scratch,
+    ov_ecs::Query<ov_ecs::Mut<components::Health>, const fighting::Vitals&, const fighting::Combat&,
+                  const fighting::Gear&, ov_ecs::Mut<belongings::Wounds>, ov_ecs::With<components::Player>>
+        players);
 
 }  // namespace ov_sim::systems::items

@@ -56,11 +56,13 @@ ov_world::testing::FileProp chest_prop(const SpotInFile& s, std::uint32_t id) {
 // The props record the chunk reader makes of a chunk file holding these chest spots.
 world_data::PropsRecord chunk_props(ChunkCoord c, const std::vector<SpotInFile>& spots) {
   std::vector<ov_world::testing::FileProp> props;
-  for (std::size_t k = 0; k < spots.size(); ++k) props.push_back(chest_prop(spots[k], static_cast<std::uint32_t>(k + 1)));
+  for (std::size_t k = 0; k < spots.size(); ++k)
+    props.push_back(chest_prop(spots[k], static_cast<std::uint32_t>(k + 1)));
   ov_world::testing::ChunkFile f;
   f.coord = c;
   if (!props.empty()) f.sections.push_back({kPropsSection, ov_world::testing::props_section(props)});
-  ov_world::chunk_data::ChunkRead read = ov_world::chunk_file::read_chunk_file(ov_world::testing::write_chunk_file(f), c);
+  ov_world::chunk_data::ChunkRead read =
+      ov_world::chunk_file::read_chunk_file(ov_world::testing::write_chunk_file(f), c);
   EXPECT_EQ(read.problem, std::nullopt);
   if (read.data.solids == nullptr) return std::make_shared<const ov_world::chunk_data::ChunkSolids>();
   return read.data.solids;
@@ -248,7 +250,8 @@ TEST(ChestPlacement, TheSpotKindDecidesTierPageChanceAndOffset) {
   for (const Case& c : cases) {
     ChestsWorld w;
     for (int i = -1; i <= 1; ++i) {
-      for (int j = -1; j <= 1; ++j) w.arrive({i, j}, i == 0 && j == 0 ? std::vector{c.spot} : std::vector<SpotInFile>{});
+      for (int j = -1; j <= 1; ++j)
+        w.arrive({i, j}, i == 0 && j == 0 ? std::vector{c.spot} : std::vector<SpotInFile>{});
     }
     w.run(1);
     ASSERT_EQ(w.chests().size(), c.placed ? 1u : 0u) << c.name;

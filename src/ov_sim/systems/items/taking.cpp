@@ -36,8 +36,8 @@ constexpr std::array<ChestTable, 3> kChestTables = {{
     {30, 60, 2, 3, 1.0, 0.25, {0.35, 0.45, 0.2}},
 }};
 
-constexpr std::array<rules::ItemKind, 5> kChestExtras = {rules::kHealthPotion, rules::kHealthPotion,
-                                                         rules::kManaPotion, rules::kTonic, rules::kMeatLarge};
+constexpr std::array<rules::ItemKind, 5> kChestExtras = {rules::kHealthPotion, rules::kHealthPotion, rules::kManaPotion,
+                                                         rules::kTonic, rules::kMeatLarge};
 constexpr std::array<rules::ItemKind, 6> kChestCharms = {rules::kRingVigour,   rules::kAmuletMending,
                                                          rules::kEmberCharm,   rules::kFrostCharm,
                                                          rules::kHuntersCharm, rules::kSwiftfootBand};
@@ -52,11 +52,16 @@ constexpr double kSpillSpread = 0.7;
 // How much more or less the chests hold at each difficulty.
 double loot_factor(Preset preset) {
   switch (preset) {
-    case Preset::Easy: return 1.25;
-    case Preset::Normal: return 1.0;
-    case Preset::Hard: return 0.8;
-    case Preset::Brutal: return 0.6;
-    case Preset::Custom: return 1.0;
+    case Preset::Easy:
+      return 1.25;
+    case Preset::Normal:
+      return 1.0;
+    case Preset::Hard:
+      return 0.8;
+    case Preset::Brutal:
+      return 0.6;
+    case Preset::Custom:
+      return 1.0;
   }
   ov_base::fatal("preset {}", static_cast<int>(preset));
 }
@@ -270,8 +275,7 @@ ChestRoll roll_chest(const belongings::Chest& chest, Preset preset, const Tuning
   const double levels_up = static_cast<double>(level) - 1.0;
 
   // Gold: one draw, always the first entry, even when it comes to nothing.
-  const std::uint32_t base =
-      table.gold_least + chest_index(rng, std::uint64_t{table.gold_most} - table.gold_least + 1);
+  const std::uint32_t base = table.gold_least + chest_index(rng, std::uint64_t{table.gold_most} - table.gold_least + 1);
   const std::uint32_t grown = whole_coins(base * (1.0 + chest_tune::gold_growth(tuning) * levels_up));
   add(rules::kGold, whole_coins(grown * factor));
 
@@ -308,20 +312,16 @@ void open_chest(TakeContext& context, std::uint32_t chest_id, std::uint32_t play
   if (found == context.chests.list.end()) return;
   found->taken = true;
   const belongings::Chest chest = *found;
-  events::send(context.events, ChestOpened{.x = chest.x,
-                                           .y = chest.y,
-                                           .z = chest.z,
-                                           .chest = chest.id,
-                                           .player = player,
-                                           .tier = chest.tier});
+  events::send(
+      context.events,
+      ChestOpened{.x = chest.x, .y = chest.y, .z = chest.z, .chest = chest.id, .player = player, .tier = chest.tier});
   const ChestRoll roll = roll_chest(chest, context.preset, context.tuning, context.rng);
   const std::span<const ChestItem> entries = roll.entries();
   const double middle = (static_cast<double>(entries.size()) - 1.0) / 2.0;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const double a = (static_cast<double>(i) - middle) * kSpillSpread + chest.heading + std::numbers::pi;
-    belongings::drop_loot(context.ids, context.loot, context.events, context.ground, entries[i].kind,
-                          entries[i].count, chest.x + kSpillDistance * ov_base::sin(a),
-                          chest.z + kSpillDistance * ov_base::cos(a), 0,
+    belongings::drop_loot(context.ids, context.loot, context.events, context.ground, entries[i].kind, entries[i].count,
+                          chest.x + kSpillDistance * ov_base::sin(a), chest.z + kSpillDistance * ov_base::cos(a), 0,
                           belongings::DropPoint{.x = chest.x, .y = chest.y, .z = chest.z});
   }
 }

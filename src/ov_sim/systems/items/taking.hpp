@@ -79,8 +79,7 @@ inline constexpr std::uint64_t kForageRegrowTicks = 9000;
 // The id of the player owning the sack that lies as loot `loot_id`: the first of `players` (ascending ids)
 // whose knight's name equals the sack's owner, two absent names counting as equal. 0 when the loot is no
 // sack's or no player owns it.
-std::uint32_t sack_owner(const belongings::Sacks& sacks, std::uint32_t loot_id,
-                         std::span<const NamedPlayer> players);
+std::uint32_t sack_owner(const belongings::Sacks& sacks, std::uint32_t loot_id, std::span<const NamedPlayer> players);
 
 // Takes the loot `loot_id` (which must lie in `Loot`) into the taker's gear: a sack through `reclaim_sack`
 // (`owner` is `sack_owner`'s answer), gold as far as the coins fit, a lone lantern or pack worn at once,

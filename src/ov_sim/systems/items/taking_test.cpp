@@ -36,8 +36,16 @@ struct Bench {
   Tuning tuning = Tuning::defaults();
   fighting::Gear gear;
   belongings::Knight knight{"Alda"};
-  TakeContext context{.ids = ids, .loot = loot, .sacks = sacks, .chests = chests, .picked = picked,
-                      .events = events, .rng = rng, .ground = ground, .tuning = tuning, .tick = 500};
+  TakeContext context{.ids = ids,
+                      .loot = loot,
+                      .sacks = sacks,
+                      .chests = chests,
+                      .picked = picked,
+                      .events = events,
+                      .rng = rng,
+                      .ground = ground,
+                      .tuning = tuning,
+                      .tick = 500};
   Taker taker{.id = kTakerId, .gear = gear, .knight = &knight};
 
   // Fills every bag place but the last with one steel sword each.
@@ -70,10 +78,10 @@ TEST(TakeLoot, TakesWhatFitsAndLeavesTheRest) {
     std::string name;
     rules::ItemKind kind;
     std::uint32_t count;
-    std::uint32_t room;        // 0: bag full; 1: one place free; 2: the last place holds potions 3 short of a stack
-    std::uint32_t gold;        // carried before
-    std::uint32_t taken;       // 0: `InventoryFull`
-    std::uint32_t left;        // count left on the ground; 0: the marker is gone
+    std::uint32_t room;   // 0: bag full; 1: one place free; 2: the last place holds potions 3 short of a stack
+    std::uint32_t gold;   // carried before
+    std::uint32_t taken;  // 0: `InventoryFull`
+    std::uint32_t left;   // count left on the ground; 0: the marker is gone
   };
   const std::uint32_t potion_stack = rules::item_def(rules::kHealthPotion).stack;
   const std::vector<Case> cases = {
@@ -102,8 +110,10 @@ TEST(TakeLoot, TakesWhatFitsAndLeavesTheRest) {
     } else {
       const std::vector<LootTaken> taken = b.sent<LootTaken>();
       ASSERT_EQ(taken.size(), 1u) << c.name;
-      EXPECT_EQ(taken[0], (LootTaken{.x = 1, .y = 0, .z = 2, .player = kTakerId, .loot_id = id, .count = c.taken,
-                                     .value = 9, .kind = c.kind}))
+      EXPECT_EQ(
+          taken[0],
+          (LootTaken{
+              .x = 1, .y = 0, .z = 2, .player = kTakerId, .loot_id = id, .count = c.taken, .value = 9, .kind = c.kind}))
           << c.name;
     }
     if (c.left == 0) {
@@ -121,15 +131,16 @@ TEST(TakeLoot, TakesWhatFitsAndLeavesTheRest) {
 // A sack of "Alda"'s (or of nobody's) lying as loot, holding `coins` and two potions and a bound letter.
 std::uint32_t lay_sack(Bench& b, std::optional<std::string> owner, std::uint32_t coins) {
   const std::uint32_t loot_id = b.lay(rules::kSack, 1);
-  b.sacks.list.push_back({.items = {{.state = rules::StackState::Loose, .count = 2, .kind = rules::kHealthPotion},
-                                    {.state = rules::StackState::Bound, .owner = 3, .count = 1, .kind = rules::kLetter}},
-                          .owner = std::move(owner),
-                          .x = 1,
-                          .y = 0,
-                          .z = 2,
-                          .id = 50,
-                          .coins = coins,
-                          .loot_id = loot_id});
+  b.sacks.list.push_back(
+      {.items = {{.state = rules::StackState::Loose, .count = 2, .kind = rules::kHealthPotion},
+                 {.state = rules::StackState::Bound, .owner = 3, .count = 1, .kind = rules::kLetter}},
+       .owner = std::move(owner),
+       .x = 1,
+       .y = 0,
+       .z = 2,
+       .id = 50,
+       .coins = coins,
+       .loot_id = loot_id});
   return loot_id;
 }
 
@@ -137,39 +148,107 @@ TEST(ReclaimSack, AnOwnerEmptiesItAnyoneElseCarriesItOff) {
   struct Case {
     std::string name;
     std::optional<std::string> owner;
-    bool taker_named;            // the taker is the knight "Alda"; else a player without a knight's name
-    std::uint32_t room;          // free bag places
-    std::uint32_t gold;          // carried before
+    bool taker_named;    // the taker is the knight "Alda"; else a player without a knight's name
+    std::uint32_t room;  // free bag places
+    std::uint32_t gold;  // carried before
     belongings::SackChanged expected;
     bool sack_stays;
-    bool full;                   // `InventoryFull` too
+    bool full;  // `InventoryFull` too
   };
   using belongings::SackChange;
   const std::vector<Case> cases = {
-      {"another's sack is carried off whole", "Brand", true, 12, 0,
-       {.x = 1, .z = 2, .knight = 4, .word = kTakerId, .coins = 30, .items = 2, .sack = 50,
+      {"another's sack is carried off whole",
+       "Brand",
+       true,
+       12,
+       0,
+       {.x = 1,
+        .z = 2,
+        .knight = 4,
+        .word = kTakerId,
+        .coins = 30,
+        .items = 2,
+        .sack = 50,
         .change = SackChange::CarriedOff},
-       true, false},
-      {"one's own sack is emptied", "Alda", true, 12, 5,
-       {.x = 1, .z = 2, .knight = kTakerId, .word = kTakerId, .coins = 30, .items = 2, .sack = 50,
-        .change = SackChange::Reclaimed, .byte = 1},
-       false, false},
-      {"two without a name count as the owner", std::nullopt, false, 12, 0,
-       {.x = 1, .z = 2, .knight = kTakerId, .word = kTakerId, .coins = 30, .items = 2, .sack = 50,
-        .change = SackChange::Reclaimed, .byte = 1},
-       false, false},
-      {"a named sack is not a nameless taker's", "Alda", false, 12, 0,
-       {.x = 1, .z = 2, .knight = 4, .word = kTakerId, .coins = 30, .items = 2, .sack = 50,
+       true,
+       false},
+      {"one's own sack is emptied",
+       "Alda",
+       true,
+       12,
+       5,
+       {.x = 1,
+        .z = 2,
+        .knight = kTakerId,
+        .word = kTakerId,
+        .coins = 30,
+        .items = 2,
+        .sack = 50,
+        .change = SackChange::Reclaimed,
+        .byte = 1},
+       false,
+       false},
+      {"two without a name count as the owner",
+       std::nullopt,
+       false,
+       12,
+       0,
+       {.x = 1,
+        .z = 2,
+        .knight = kTakerId,
+        .word = kTakerId,
+        .coins = 30,
+        .items = 2,
+        .sack = 50,
+        .change = SackChange::Reclaimed,
+        .byte = 1},
+       false,
+       false},
+      {"a named sack is not a nameless taker's",
+       "Alda",
+       false,
+       12,
+       0,
+       {.x = 1,
+        .z = 2,
+        .knight = 4,
+        .word = kTakerId,
+        .coins = 30,
+        .items = 2,
+        .sack = 50,
         .change = SackChange::CarriedOff},
-       true, false},
-      {"one place free takes the potions first", "Alda", true, 1, 0,
-       {.x = 1, .z = 2, .knight = kTakerId, .word = kTakerId, .coins = 30, .items = 1, .sack = 50,
+       true,
+       false},
+      {"one place free takes the potions first",
+       "Alda",
+       true,
+       1,
+       0,
+       {.x = 1,
+        .z = 2,
+        .knight = kTakerId,
+        .word = kTakerId,
+        .coins = 30,
+        .items = 1,
+        .sack = 50,
         .change = SackChange::Reclaimed},
-       true, false},
-      {"coins beyond the limit stay in the sack", "Alda", true, 12, kMostCoins - 10,
-       {.x = 1, .z = 2, .knight = kTakerId, .word = kTakerId, .coins = 10, .items = 2, .sack = 50,
+       true,
+       false},
+      {"coins beyond the limit stay in the sack",
+       "Alda",
+       true,
+       12,
+       kMostCoins - 10,
+       {.x = 1,
+        .z = 2,
+        .knight = kTakerId,
+        .word = kTakerId,
+        .coins = 10,
+        .items = 2,
+        .sack = 50,
         .change = SackChange::Reclaimed},
-       true, false},
+       true,
+       false},
   };
   for (const Case& c : cases) {
     Bench b;
@@ -256,8 +335,14 @@ TEST(Forage, ASpotPickedOnceIsNotFoundAgainUntilItRegrows) {
   EXPECT_EQ(first->id, 5u) << "the nearer spot";
   pick_forage(b.context, *first, b.taker);
   EXPECT_EQ(b.picked.until.at(5), 500u + kForageRegrowTicks);
-  EXPECT_EQ(b.sent<LootTaken>(), (std::vector<LootTaken>{{.x = 10, .y = 0, .z = 10, .player = kTakerId, .loot_id = 0,
-                                                          .count = 3, .value = 0, .kind = rules::kRedCap}}));
+  EXPECT_EQ(b.sent<LootTaken>(), (std::vector<LootTaken>{{.x = 10,
+                                                          .y = 0,
+                                                          .z = 10,
+                                                          .player = kTakerId,
+                                                          .loot_id = 0,
+                                                          .count = 3,
+                                                          .value = 0,
+                                                          .kind = rules::kRedCap}}));
 
   // The second press finds the other spot within reach; once that is picked too, nothing.
   const std::optional<ForageSpot> second = find_forage(b.ground, props, b.picked, 501, x, 0.0, 10.0, scratch);
