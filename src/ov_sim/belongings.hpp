@@ -1,10 +1,10 @@
 // This file defines the belongings of knights and what lies about the world: the components `Knight`
 // (the knight's name), `Mortal` (death and reviving), `Wounds` and `Social` (a social act and its limits), and
-// the resources `Loot` (loot markers on the ground), `Sacks` (fallen knights' sacks), `Chests` (chests opened in
-// play) and `Picked` (things taken, by id). It also defines how markers and sacks come into being: `drop_loot`
-// for anything left on the ground, `drop_into_sack` for a fallen knight's belongings, with the events they
-// send (`LootDropped`, `SackChanged`). Other systems change and remove them afterwards; the death report that
-// reads them is systems/items/death.hpp.
+// the resources `Loot` (loot markers on the ground), `Sacks` (fallen knights' sacks), `Chests` (the chests in
+// the world) and `Picked` (forage spots picked, by id). It also defines how markers and sacks come into being:
+// `drop_loot` for anything left on the ground, `drop_into_sack` for a fallen knight's belongings, with the
+// events they send (`LootDropped`, `SackChanged`). Other systems change and remove them afterwards; the death
+// report that reads them is systems/items/death.hpp.
 #pragma once
 
 #include "ov_rules/items.hpp"
@@ -88,6 +88,11 @@ struct Wounds {
 // to 1e-6 or less are dropped. Damage that is not above 0 records nothing.
 void add_wound(Wounds& wounds, std::uint32_t level, double damage, double health_after, double health_max);
 
+// Trims the oldest wounds until their sum is at most the missing health, max(health_max - health, 0). Wounds
+// cut to 1e-6 or less are dropped; the others keep their order. Health coming back (gear regeneration) calls it
+// so that the wounds never claim more than is missing.
+void trim_wounds(Wounds& wounds, double health, double health_max);
+
 // The social acts a player can show, by code; `kNoAct` while idle. The acts and their timing are
 // systems/acts/social.hpp's.
 inline constexpr std::uint8_t kNoAct = 255;
@@ -162,26 +167,37 @@ struct Sacks {
   friend bool operator==(const Sacks&, const Sacks&) = default;
 };
 
-// A chest opened in play.
+// Where a chest came from: a chunk's chest spot, a cleared foe camp, an attack wave's reward.
+inline constexpr std::uint8_t kChestFromChunk = 0;
+inline constexpr std::uint8_t kChestFromCamp = 1;
+inline constexpr std::uint8_t kChestFromWave = 2;
+
+// One chest standing in the world. Only `place_chest` (systems/items/chests.hpp) makes them; opening one
+// (systems/items/taking.hpp) sets `taken`, and records are never removed.
 struct Chest {
-  double x = 0.0;
-  double z = 0.0;
+  std::optional<double> page_chance{};   // chance of a spell page before the opener's loot factor; set only when > 0
+  std::optional<std::uint32_t> level{};  // the realm's level at the spot, present only when 2 or more
+  double x = 0.0;                        // world metres; `y` is the ground height at (x, z)
   double y = 0.0;
-  double timer = 0.0;
-  std::uint32_t id = 0;
-  std::uint8_t size = 0;
-  std::uint8_t open = 0;
+  double z = 0.0;
+  double heading = 0.0;   // radians: atan2 of the facing's x and z
+  std::uint32_t id = 0;   // a simulation id from `Ids`; a chest is no being, so the id map never holds it
+  bool taken = false;     // opened, or started out opened
+  std::uint8_t tier = 0;  // 0 plain, 1 better, 2 great
+  std::uint8_t source = kChestFromChunk;
   friend bool operator==(const Chest&, const Chest&) = default;
 };
 
-// The chests opened in play and the whole-metre positions (x, z) they stand at.
+// Every chest placed so far, in placing order, and the whole-metre spots (x, z) at which a chunk's chest
+// starts out taken.
 struct Chests {
   std::vector<Chest> list{};
-  std::set<std::pair<std::int32_t, std::int32_t>> positions{};
+  std::set<std::pair<std::int64_t, std::int64_t>> opened{};
   friend bool operator==(const Chests&, const Chests&) = default;
 };
 
-// Things taken from chests, by id: the tick until which each counts as taken.
+// Forage spots picked, by spot id: the clock tick from which each may be picked again. The chests system
+// forgets an entry in the tick its clock reaches it.
 struct Picked {
   std::map<std::uint32_t, std::uint64_t> until{};
   friend bool operator==(const Picked&, const Picked&) = default;
@@ -199,8 +215,9 @@ struct LootDropped {
   friend bool operator==(const LootDropped&, const LootDropped&) = default;
 };
 
-// What happened to a sack: dropped on the ground, set down at its owner's feet by its carrier, removed.
-enum class SackChange : std::uint8_t { Dropped = 0, SetDown = 3, Removed = 4 };
+// What happened to a sack: dropped on the ground, carried off by another player, emptied into its owner's
+// gear, set down at its owner's feet by its carrier, removed.
+enum class SackChange : std::uint8_t { Dropped = 0, CarriedOff = 1, Reclaimed = 2, SetDown = 3, Removed = 4 };
 
 // Sent when a sack is dropped or removed.
 struct SackChanged {
@@ -208,13 +225,13 @@ struct SackChanged {
   double x = 0.0;  // where the sack lies
   double y = 0.0;
   double z = 0.0;
-  std::uint32_t knight = 0;  // id of the knight whose death dropped or pushed out the sack
-  std::uint32_t word = 0;    // always 0 from the drops
+  std::uint32_t knight = 0;  // id of the knight whose death dropped or pushed out the sack; its owner when taken
+  std::uint32_t word = 0;    // the player taking the sack; always 0 from the drops
   std::uint32_t coins = 0;
   std::uint32_t items = 0;  // slots in the sack's item list
   std::uint32_t sack = 0;   // the sack's id
   SackChange change = SackChange::Dropped;
-  std::uint8_t byte = 0;  // always 0 from the drops
+  std::uint8_t byte = 0;  // 1 when a taking left the sack empty; always 0 from the drops
   friend bool operator==(const SackChanged&, const SackChanged&) = default;
 };
 

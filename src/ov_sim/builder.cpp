@@ -37,6 +37,8 @@
 #include "ov_sim/systems/people/route.hpp"
 #include "ov_sim/systems/horse/dismount.hpp"
 #include "ov_sim/systems/horse/stalls.hpp"
+#include "ov_sim/systems/items/chests.hpp"
+#include "ov_sim/systems/items/item_events.hpp"
 #include "ov_sim/systems/items/use_taken.hpp"
 #include "ov_sim/systems/teams.hpp"
 #include "ov_sim/systems/weather.hpp"
@@ -93,7 +95,7 @@ constexpr StartingStep kSteps[] = {
     {"belongings::Chests", [](BuildContext& c) { insert(c, belongings::Chests{}); }},
     {"belongings::Picked", [](BuildContext& c) { insert(c, belongings::Picked{}); }},
     {"belongings::Sacks", [](BuildContext& c) { insert(c, belongings::Sacks{}); }},
-    {"systems::items::ChestChunks", nullptr},
+    {"systems::items::ChestChunks", [](BuildContext& c) { insert(c, systems::items::ChestChunks{}); }},
     {"world_data::Realm", [](BuildContext& c) { insert(c, world_data::Realm{}); }},
     {"world_data::Found", [](BuildContext& c) { insert(c, world_data::Found{}); }},
     {"world_data::Props", [](BuildContext& c) { insert(c, world_data::Props{}); }},
@@ -144,7 +146,7 @@ constexpr StartingStep kSteps[] = {
     // Four single channels, then the law group; its listens of doorLocked and enemyDied find the channels of
     // the first group and change nothing.
     {"channel hurt", &listen_to<systems::combat::PlayerHurt>},
-    {"channel chestOpened", nullptr},
+    {"channel chestOpened", &listen_to<systems::items::ChestOpened>},
     {"channel died", &listen_to<systems::combat::PlayerDied>},
     {"channel downed", &listen_to<systems::combat::PlayerDowned>},
     {"channel offence", &listen_to<events::Offence>},

@@ -21,6 +21,7 @@ void add_chunk(ov_ecs::World& world, std::shared_ptr<const ov_world::chunk_data:
   world_data::Props& props = world.resource_mut<world_data::Props>();
   props.props.insert_or_assign(coord, std::move(record));
   props.seen.insert(coord);
+  props.arrived.insert(coord);
 
   const double reach = world.resource<Tuning>().climb_height * kClimbReachShare;
   systems::climb::edges::request_edges(world.resource_mut<systems::climb::edges::ClimbEdges>(), chunk, reach);

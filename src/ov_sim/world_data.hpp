@@ -34,6 +34,8 @@ struct Props {
   std::map<ov_world::ChunkCoord, PropsRecord, ByRow> props;
   // Every chunk ever added, including those removed since.
   std::set<ov_world::ChunkCoord, ByRow> seen;
+  // The chunks added since the chests system last took this set (it empties it every tick).
+  std::set<ov_world::ChunkCoord> arrived;
 };
 
 // The installed realm, shared read-only with the jobs that plan from it; null before the installation.

@@ -27,6 +27,7 @@
 #include "ov_sim/systems/graves.hpp"
 #include "ov_sim/systems/horse/dismount.hpp"
 #include "ov_sim/systems/horse/stalls.hpp"
+#include "ov_sim/systems/items/chests.hpp"
 #include "ov_sim/systems/law/state.hpp"
 #include "ov_sim/systems/people/day_plan.hpp"
 #include "ov_sim/systems/people/orders.hpp"
@@ -391,6 +392,8 @@ void write(Writer& w, const world_data::Props& props) {
   }
   w.write_len(props.seen.size());
   for (const ov_world::ChunkCoord& coord : props.seen) write(w, coord);
+  w.write_len(props.arrived.size());
+  for (const ov_world::ChunkCoord& coord : props.arrived) write(w, coord);
 }
 // Results not yet collected are left out: when they arrive depends on the job threads.
 void write(Writer& w, const systems::climb::edges::ClimbEdges& edges) {
@@ -516,16 +519,25 @@ void write(Writer& w, const belongings::Loot& loot) {
 void write(Writer& w, const belongings::Chests& chests) {
   w.write_len(chests.list.size());
   for (const belongings::Chest& chest : chests.list) {
-    for (const double v : {chest.x, chest.z, chest.y, chest.timer}) w.write_f64(v);
+    w.write_u8(chest.page_chance ? 1 : 0);
+    w.write_f64(chest.page_chance.value_or(0.0));
+    w.write_u8(chest.level ? 1 : 0);
+    w.write_u32(chest.level.value_or(0));
+    for (const double v : {chest.x, chest.y, chest.z, chest.heading}) w.write_f64(v);
     w.write_u32(chest.id);
-    w.write_u8(chest.size);
-    w.write_u8(chest.open);
+    w.write_u8(chest.taken ? 1 : 0);
+    w.write_u8(chest.tier);
+    w.write_u8(chest.source);
   }
-  w.write_len(chests.positions.size());
-  for (const auto& [x, z] : chests.positions) {
-    w.write_i32(x);
-    w.write_i32(z);
+  w.write_len(chests.opened.size());
+  for (const auto& [x, z] : chests.opened) {
+    w.write_i64(x);
+    w.write_i64(z);
   }
+}
+void write(Writer& w, const systems::items::ChestChunks& chunks) {
+  w.write_len(chunks.placed.size());
+  for (const ov_world::ChunkCoord& coord : chunks.placed) write(w, coord);
 }
 void write(Writer& w, const belongings::Picked& picked) {
   w.write_len(picked.until.size());
@@ -1221,6 +1233,7 @@ std::vector<std::uint8_t> resource_bytes(const ov_ecs::World& world) {
   write_resource<belongings::Chests>(w, world);
   write_resource<belongings::Picked>(w, world);
   write_resource<belongings::Sacks>(w, world);
+  write_resource<systems::items::ChestChunks>(w, world);
   write_resource<world_data::Realm>(w, world);
   write_resource<world_data::Found>(w, world);
   write_resource<residency::Watchers>(w, world);

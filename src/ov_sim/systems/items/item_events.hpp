@@ -1,5 +1,7 @@
-// This file defines the items' events that other systems send: `ItemUsed`, a player used an item up. The
-// death drops send it when a scroll of resuscitation is read to its end.
+// This file defines the items' events: `ItemUsed` (a player used an item up; the death drops send it when a
+// scroll of resuscitation is read to its end), `LootTaken` and `InventoryFull` (the taking acts of the use
+// system, systems/items/taking.hpp), `ChestOpened` (a chest opened by a player) and `ChestPlaced` (a chest put
+// into the world by `place_chest`, systems/items/chests.hpp).
 #pragma once
 
 #include <cstdint>
@@ -16,6 +18,54 @@ struct ItemUsed {
   std::uint32_t player = 0;
   std::uint8_t kind = 0;
   friend bool operator==(const ItemUsed&, const ItemUsed&) = default;
+};
+
+// A player took loot or picked a forage spot: where, who, what and how much went into the gear.
+struct LootTaken {
+  static constexpr std::uint8_t kKind = 0x41;
+  static constexpr std::string_view kName = "lootTaken";
+  double x = 0.0;  // the loot marker's position, or the forage spot on its ground
+  double y = 0.0;
+  double z = 0.0;
+  std::uint32_t player = 0;
+  std::uint32_t loot_id = 0;  // 0 for a forage spot
+  std::uint32_t count = 0;    // items taken, not the marker's whole count
+  std::uint32_t value = 0;    // the marker's value, carried unchanged; 0 for a forage spot
+  std::uint8_t kind = 0;      // item kind
+  friend bool operator==(const LootTaken&, const LootTaken&) = default;
+};
+
+// A player's gear had room for nothing of what a press tried to take.
+struct InventoryFull {
+  static constexpr std::uint8_t kKind = 0x43;
+  static constexpr std::string_view kName = "inventoryFull";
+  std::uint32_t player = 0;
+  friend bool operator==(const InventoryFull&, const InventoryFull&) = default;
+};
+
+// A chest put into the world (by the chests system, a camp or a wave).
+struct ChestPlaced {
+  static constexpr std::uint8_t kKind = 0x4f;
+  static constexpr std::string_view kName = "chestPlaced";
+  double x = 0.0;
+  double y = 0.0;
+  double z = 0.0;
+  std::uint32_t chest = 0;  // the chest's id
+  std::uint8_t tier = 0;
+  friend bool operator==(const ChestPlaced&, const ChestPlaced&) = default;
+};
+
+// A player opened a chest; its contents lie spilled in front of it (each with its own `LootDropped`).
+struct ChestOpened {
+  static constexpr std::uint8_t kKind = 0x50;
+  static constexpr std::string_view kName = "chestOpened";
+  double x = 0.0;
+  double y = 0.0;
+  double z = 0.0;
+  std::uint32_t chest = 0;
+  std::uint32_t player = 0;
+  std::uint8_t tier = 0;
+  friend bool operator==(const ChestOpened&, const ChestOpened&) = default;
 };
 
 }  // namespace ov_sim::systems::items
