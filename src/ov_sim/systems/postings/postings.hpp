@@ -19,8 +19,8 @@ struct BoardMark {
 };
 
 struct Postings {
-  std::map<std::uint32_t, BoardMark> marks;  // player id -> the player's latest mark
-  std::uint32_t counter = 0;                 // serial of the latest mark; wraps
+  std::map<std::uint32_t, BoardMark> marks{};  // player id -> the player's latest mark
+  std::uint32_t counter = 0;                   // serial of the latest mark; wraps
 };
 
 }  // namespace ov_sim::systems::postings

@@ -12,9 +12,9 @@ namespace ov_sim::systems::trade {
 
 struct UseFor {
   // (player id, keeper person id), in the order queued.
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> keepers;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> keepers{};
   // (player id, index into `TradeTables::boards`), in the order queued.
-  std::vector<std::pair<std::uint32_t, std::uint64_t>> boards;
+  std::vector<std::pair<std::uint32_t, std::uint64_t>> boards{};
 };
 
 }  // namespace ov_sim::systems::trade

@@ -10,7 +10,7 @@
 
 namespace ov_sim::systems::trade::sites {
 
-namespace {
+namespace trade_build {
 
 namespace items = ov_rules::items;
 namespace trades = ov_rules::trade::trades;
@@ -155,7 +155,7 @@ std::set<ItemKind> stock_of(const TradeTables& tables, std::uint32_t place, Plac
   return goods;
 }
 
-}  // namespace
+}  // namespace trade_build
 
 PlaceCategory category_of(std::string_view kind_word) {
   if (kind_word == "city") return PlaceCategory::City;
@@ -170,8 +170,8 @@ PlaceCategory category_of(std::string_view kind_word) {
 std::shared_ptr<const TradeTables> trade_tables(const std::shared_ptr<const ov_realm::Realm>& realm_handle) {
   const ov_realm::Realm& realm = *realm_handle;
   auto tables = std::make_shared<TradeTables>();
-  copy_sites(realm, *tables);
-  index_sites(*tables);
+  trade_build::copy_sites(realm, *tables);
+  trade_build::index_sites(*tables);
   tables->categories.reserve(realm.places.size());
   tables->wares.reserve(realm.places.size());
   tables->stocked.reserve(realm.places.size());
@@ -179,11 +179,11 @@ std::shared_ptr<const TradeTables> trade_tables(const std::shared_ptr<const ov_r
     tables->categories.push_back(category_of(realm.text(place.kind)));
   }
   for (std::size_t p = 0; p < realm.places.size(); ++p) {
-    tables->wares.push_back(wares_of(realm, realm.places[p], tables->categories[p]));
+    tables->wares.push_back(trade_build::wares_of(realm, realm.places[p], tables->categories[p]));
   }
   for (std::size_t p = 0; p < realm.places.size(); ++p) {
-    tables->stocked.push_back(stock_of(*tables, static_cast<std::uint32_t>(p), tables->categories[p],
-                                       realm.text(realm.places[p].name)));
+    tables->stocked.push_back(trade_build::stock_of(*tables, static_cast<std::uint32_t>(p),
+                                                    tables->categories[p], realm.text(realm.places[p].name)));
   }
   tables->realm = realm_handle;
   return tables;

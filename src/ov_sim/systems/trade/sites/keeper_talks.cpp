@@ -7,9 +7,7 @@
 
 namespace ov_sim::systems::trade::sites {
 
-namespace {
-
-using ov_rules::people::schedule::ActivityCode;
+namespace keeper_checks {
 
 // How near its stay's spot a person must stand for the spot's flag to count.
 constexpr double kSpotReach = 5.6;
@@ -20,16 +18,16 @@ bool keeper_heedless(const people::Person& person) {
          person.mode == people::mode_code(people::HeedMode::Held);
 }
 
-}  // namespace
+}  // namespace keeper_checks
 
 bool keeps_shop_hours(const people::Person& person) {
   const people::PlanEntry* entry = person.current_entry();
   if (entry == nullptr || entry->place.flag != 1) return false;
-  return std::hypot(person.x - entry->place.point.x, person.z - entry->place.point.z) <= kSpotReach;
+  return std::hypot(person.x - entry->place.point.x, person.z - entry->place.point.z) <= keeper_checks::kSpotReach;
 }
 
 bool keeper_closed(const people::Person& person, double t) {
-  if (person.act == static_cast<std::uint8_t>(ActivityCode::Sleep)) return true;
+  if (person.act == static_cast<std::uint8_t>(ov_rules::people::schedule::ActivityCode::Sleep)) return true;
   if (!keeps_shop_hours(person)) return false;
   const double hour = law::hour_of_day(t);
   // Written so that an hour that is not a number counts as outside.
@@ -65,7 +63,7 @@ void talk_to_keepers(talk::TalkReadings readings, talk::TalkWritings writings, o
       events::send(*writings.events, KeeperSaid{.player = player, .keeper = keeper, .mode = KeeperSaid::kClosed});
       continue;
     }
-    if (keeper_heedless(person)) continue;
+    if (keeper_checks::keeper_heedless(person)) continue;
 
     const std::uint8_t attitude = talk::keeper_attitude(keeper, player);
     std::optional<TalkState> talk = writings.trade->take(player);

@@ -59,24 +59,24 @@ struct Board {
 
 // What a place makes and what it lacks; no kind is in both lists and none is in either twice.
 struct PlaceWares {
-  std::vector<ItemKind> makes;
-  std::vector<ItemKind> needs;
+  std::vector<ItemKind> makes{};
+  std::vector<ItemKind> needs{};
   friend bool operator==(const PlaceWares&, const PlaceWares&) = default;
 };
 
 struct TradeTables {
-  std::vector<TradeSite> sites;  // grouped by place, in the order of the realm's trade lists
+  std::vector<TradeSite> sites{};  // grouped by place, in the order of the realm's trade lists
   // Sites of place i are [site_starts[i], site_starts[i + 1]); at least one entry more than there are
   // places (and than there are trade lists).
-  std::vector<std::uint64_t> site_starts;
-  std::vector<Board> boards;                    // every place's boards, in the order of the trade lists
-  std::vector<PlaceCategory> categories;        // one per realm place
-  std::vector<PlaceWares> wares;                // one per realm place
-  std::vector<std::set<ItemKind>> stocked;      // one per realm place: what its shops may stock
-  std::shared_ptr<const ov_realm::Realm> realm; // the realm the tables were built from (compared by identity)
-  std::map<std::uint32_t, std::uint64_t> by_keeper;  // keeper person index -> that keeper's first site
+  std::vector<std::uint64_t> site_starts{};
+  std::vector<Board> boards{};                     // every place's boards, in the order of the trade lists
+  std::vector<PlaceCategory> categories{};         // one per realm place
+  std::vector<PlaceWares> wares{};                 // one per realm place
+  std::vector<std::set<ItemKind>> stocked{};       // one per realm place: what its shops may stock
+  std::shared_ptr<const ov_realm::Realm> realm{};  // the realm the tables were built from (compared by identity)
+  std::map<std::uint32_t, std::uint64_t> by_keeper{};  // keeper person index -> that keeper's first site
   // (place index, building number) -> the first site in that building.
-  std::map<std::pair<std::uint32_t, std::int32_t>, std::uint64_t> by_building;
+  std::map<std::pair<std::uint32_t, std::int32_t>, std::uint64_t> by_building{};
 
   // The sites of place `place`; empty for a place past the lists.
   std::pair<std::uint64_t, std::uint64_t> site_range(std::uint32_t place) const {
@@ -93,7 +93,7 @@ struct TradeTables {
 // The shared trade tables; empty until a realm with trade lists is installed. The tables are replaced as a
 // whole, never edited, so a reader may keep the handle for as long as its work lasts.
 struct TradeData {
-  std::shared_ptr<const TradeTables> tables;
+  std::shared_ptr<const TradeTables> tables{};
 
   explicit operator bool() const { return tables != nullptr; }
   const TradeTables* operator->() const { return tables.get(); }
