@@ -32,7 +32,11 @@
 #include "ov_sim/systems/people/day_plan.hpp"
 #include "ov_sim/systems/people/orders.hpp"
 #include "ov_sim/systems/people/people.hpp"
+#include "ov_sim/systems/postings/postings.hpp"
 #include "ov_sim/systems/teams.hpp"
+#include "ov_sim/systems/trade/sites/tables.hpp"
+#include "ov_sim/systems/trade/talks.hpp"
+#include "ov_sim/systems/trade/use_for.hpp"
 #include "ov_sim/systems/weather.hpp"
 #include "ov_sim/tuning.hpp"
 #include "ov_sim/world_data.hpp"
@@ -1199,6 +1203,58 @@ void write(Writer& w, const law_word::LawWord& word) {
   for (const std::uint32_t place : word.alert) w.write_u32(place);
 }
 
+void write(Writer& w, const systems::trade::Trade& trade) {
+  w.write_len(trade.talks.size());
+  for (const auto& [player, talk] : trade.talks) {
+    w.write_u32(player);
+    w.write_bool(talk.pending.has_value());
+    w.write_u8(talk.pending.value_or(0));
+    w.write_bool(talk.offer.has_value());
+    w.write_u32(talk.offer.value_or(0));
+    w.write_len(talk.said.size());
+    for (const auto& [topic, times] : talk.said) {
+      w.write_u8(topic);
+      w.write_u32(times);
+    }
+    for (const std::uint32_t v : {talk.keeper, talk.turns}) w.write_u32(v);
+    for (const std::uint8_t v : {talk.flag_a, talk.flag_b, talk.attitude}) w.write_u8(v);
+  }
+}
+
+// The tables are derived from the realm; their sizes and the realm they were built from say enough.
+void write(Writer& w, const systems::trade::sites::TradeData& data) {
+  w.write_bool(data.tables != nullptr);
+  if (!data.tables) return;
+  for (const std::size_t n : {data->sites.size(), data->boards.size(), data->categories.size()}) w.write_len(n);
+  w.write_bool(data->realm != nullptr);
+}
+
+void write(Writer& w, const systems::trade::UseFor& use_for) {
+  w.write_len(use_for.keepers.size());
+  for (const auto& [player, keeper] : use_for.keepers) {
+    w.write_u32(player);
+    w.write_u32(keeper);
+  }
+  w.write_len(use_for.boards.size());
+  for (const auto& [player, board] : use_for.boards) {
+    w.write_u32(player);
+    w.write_u64(board);
+  }
+}
+
+void write(Writer& w, const systems::postings::Postings& postings) {
+  w.write_len(postings.marks.size());
+  for (const auto& [player, mark] : postings.marks) {
+    w.write_u32(player);
+    w.write_f64(mark.x);
+    w.write_f64(mark.z);
+    w.write_u32(mark.place);
+    w.write_u32(mark.serial);
+    w.write_u8(mark.flag);
+  }
+  w.write_u32(postings.counter);
+}
+
 template <class T>
 void write_resource(Writer& w, const ov_ecs::World& world) {
   const T* value = world.get_resource<T>();
@@ -1261,6 +1317,10 @@ std::vector<std::uint8_t> resource_bytes(const ov_ecs::World& world) {
   write_resource<systems::law::Robs>(w, world);
   write_resource<systems::fighters::FightOrders>(w, world);
   write_resource<law_word::LawWord>(w, world);
+  write_resource<systems::trade::Trade>(w, world);
+  write_resource<systems::trade::sites::TradeData>(w, world);
+  write_resource<systems::trade::UseFor>(w, world);
+  write_resource<systems::postings::Postings>(w, world);
   return w.take();
 }
 
