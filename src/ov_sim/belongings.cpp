@@ -126,9 +126,13 @@ void add_wound(Wounds& wounds, std::uint32_t level, double damage, double health
   } else {
     wounds.list.push_back(Wound{damage, level});
   }
+  heal_wounds(wounds, health_after, health_max);
+}
+
+void heal_wounds(Wounds& wounds, double health, double health_max) {
   double total = 0.0;
   for (const Wound& wound : wounds.list) total += wound.amount;
-  double excess = total - std::max(health_max - health_after, 0.0);
+  double excess = total - std::max(health_max - health, 0.0);
   std::size_t cut = 0;
   while (excess > 1e-6 && cut < wounds.list.size()) {
     Wound& oldest = wounds.list[cut];

@@ -88,6 +88,15 @@ struct Wounds {
 // to 1e-6 or less are dropped. Damage that is not above 0 records nothing.
 void add_wound(Wounds& wounds, std::uint32_t level, double damage, double health_after, double health_max);
 
+// Trims the wounds after healing: the oldest shrink first until their sum is at most the missing health,
+// max(health_max - health, 0); wounds cut to 1e-6 or less are dropped.
+void heal_wounds(Wounds& wounds, double health, double health_max);
+
+// Marks a player standing in an inn, where the stash can be used.
+struct AtInn {
+  friend bool operator==(const AtInn&, const AtInn&) = default;
+};
+
 // The social acts a player can show, by code; `kNoAct` while idle. The acts and their timing are
 // systems/acts/social.hpp's.
 inline constexpr std::uint8_t kNoAct = 255;
