@@ -93,6 +93,11 @@ void add_wound(Wounds& wounds, std::uint32_t level, double damage, double health
 // so that the wounds never claim more than is missing.
 void trim_wounds(Wounds& wounds, double health, double health_max);
 
+// Marks a player standing in an inn, where the stash can be used.
+struct AtInn {
+  friend bool operator==(const AtInn&, const AtInn&) = default;
+};
+
 // The social acts a player can show, by code; `kNoAct` while idle. The acts and their timing are
 // systems/acts/social.hpp's.
 inline constexpr std::uint8_t kNoAct = 255;

@@ -45,6 +45,7 @@
 #include "ov_sim/systems/trade/sites/tables.hpp"
 #include "ov_sim/systems/trade/talks.hpp"
 #include "ov_sim/systems/trade/use_for.hpp"
+#include "ov_sim/systems/trader/trader.hpp"
 #include "ov_sim/systems/weather.hpp"
 #include "ov_sim/tuning.hpp"
 #include "ov_sim/world_data.hpp"
@@ -133,7 +134,7 @@ constexpr StartingStep kSteps[] = {
     {"systems::trade::sites::TradeData", [](BuildContext& c) { insert(c, systems::trade::sites::TradeData{}); }},
     {"systems::trade::UseFor", [](BuildContext& c) { insert(c, systems::trade::UseFor{}); }},
     {"systems::postings::Postings", [](BuildContext& c) { insert(c, systems::postings::Postings{}); }},
-    {"systems::trader::Trader", nullptr},
+    {"systems::trader::Trader", [](BuildContext& c) { insert(c, systems::trader::Trader{}); }},
     // The first group of event channels.
     {"channel doorLocked", &listen_to<events::DoorBarred>},
     {"channel hit", &listen_to<systems::combat::BlowLanded>},

@@ -12,6 +12,7 @@
 #include "ov_sim/systems/acts/social.hpp"
 #include "ov_sim/systems/acts/status.hpp"
 #include "ov_sim/systems/acts/wake.hpp"
+#include "ov_sim/systems/barber.hpp"
 #include "ov_sim/systems/boats/motion.hpp"
 #include "ov_sim/systems/boats/seats.hpp"
 #include "ov_sim/systems/climb/climbing.hpp"
@@ -33,6 +34,7 @@
 #include "ov_sim/systems/horse/stalls.hpp"
 #include "ov_sim/systems/horse/thrown.hpp"
 #include "ov_sim/systems/horse/trample.hpp"
+#include "ov_sim/systems/items/at_hand.hpp"
 #include "ov_sim/systems/items/chests.hpp"
 #include "ov_sim/systems/items/fixtures.hpp"
 #include "ov_sim/systems/items/rob.hpp"
@@ -46,6 +48,7 @@
 #include "ov_sim/systems/trade/sites/boards.hpp"
 #include "ov_sim/systems/trade/sites/build.hpp"
 #include "ov_sim/systems/trade/sites/keeper_talks.hpp"
+#include "ov_sim/systems/trader/dealings.hpp"
 #include "ov_sim/systems/travel.hpp"
 #include "ov_sim/systems/weather.hpp"
 
@@ -77,12 +80,13 @@ constexpr SystemRow kTickRows[] = {
     {S::PlayerItems, 1, "waystone travel (systems::travel)", kSystem<&systems::travel::waystone_travel>},
     {S::PlayerItems, 2, "a player-input system working with the clock",
      kSystem<&systems::acts::hold_for_social_acts>},
-    {S::PlayerItems, 3, "loot system (systems::items::loot)", nullptr},
+    {S::PlayerItems, 3, "loot system (systems::items::loot)", kSystem<&systems::items::items_at_hand>},
     {S::PlayerItems, 4, "trade-talk system (systems::trade::talk)", nullptr},
     {S::PlayerItems, 5, "shop system (systems::trade::shop)", nullptr},
     {S::PlayerItems, 6, "postings system (systems::postings)", nullptr},
-    {S::PlayerItems, 7, "player gear dealings with the law and the travelling trader", nullptr},
-    {S::PlayerItems, 8, "player gear and looks bought in trade", nullptr},
+    {S::PlayerItems, 7, "player gear dealings with the law and the travelling trader",
+     kSystem<&systems::trader::trader_dealings>},
+    {S::PlayerItems, 8, "player gear and looks bought in trade", kSystem<&systems::barber::barber_system>},
     {S::PlayerItems, 9, "climb-edge system (systems::climb::edges)",
      kSystem<&systems::climb::edges::collect_climb_edges>},
     {S::Interact, 1, "trade tables from the realm (systems::trade::sites)",

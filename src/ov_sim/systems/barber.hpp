@@ -1,12 +1,78 @@
-// This file names a knight's looks as the barber's and the figures' component: the looks record of the
-// game's rules, the 18-byte appearance, used as it is.
+// This file defines the barber: `Looks`, a knight's looks (the looks record of the game's rules, the 18-byte
+// appearance, used as it is; the figures read it too), and `barber_system`, which changes a player's hair cut,
+// hair colour and beard for coins while the player talks with an inn keeper at work, and switches whether
+// others see the player's helmet, for free. Its events are `BarberResult` and `LooksChanged`.
+//
+// Whether a player's talk is at an inn whose keeper serves now belongs to the trade talk; until the talk and
+// the trade tables answer it here, the system asks `BarberDesk`, which lists the players the talk found at
+// such an inn. Without a desk the trade data counts as not loaded and barber requests are ignored.
 #pragma once
 
+#include "ov_ecs/ecs.hpp"
 #include "ov_rules/looks.hpp"
+#include "ov_sim/components.hpp"
+#include "ov_sim/events.hpp"
+#include "ov_sim/fighting.hpp"
+#include "ov_sim/ids.hpp"
+#include "ov_sim/resources.hpp"
+#include "ov_sim/tuning.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string_view>
 
 namespace ov_sim::systems::barber {
 
 // A being's appearance (helmet flag and 17 choices).
 using Looks = ov_rules::looks::Looks;
+
+// The looks fields the barber changes: hair cut, hair colour, beard.
+inline constexpr std::size_t kHairCut = 8;
+inline constexpr std::size_t kHairColour = 9;
+inline constexpr std::size_t kBeard = 10;
+
+// How a barber request ended.
+enum class BarberOutcome : std::uint8_t {
+  Refused = 0,   // no inn keeper at work in the player's talk, or the player is down
+  TooPoor = 1,   // too few coins
+  Done = 2,      // the price was paid
+};
+
+// The answer to a barber request.
+struct BarberResult {
+  static constexpr std::uint8_t kKind = 0x34;
+  static constexpr std::string_view kName = "barberResult";
+  std::uint32_t player = 0;
+  std::uint32_t price = 0;  // paid; 0 unless done
+  BarberOutcome result = BarberOutcome::Refused;
+  friend bool operator==(const BarberResult&, const BarberResult&) = default;
+};
+
+// A player's looks changed.
+struct LooksChanged {
+  static constexpr std::uint8_t kKind = 0x35;
+  static constexpr std::string_view kName = "looksChanged";
+  std::uint32_t player = 0;
+  friend bool operator==(const LooksChanged&, const LooksChanged&) = default;
+};
+
+// The players whose trade talk is at an inn whose keeper serves now (see the file comment).
+struct BarberDesk {
+  std::set<std::uint32_t> ready{};
+  friend bool operator==(const BarberDesk&, const BarberDesk&) = default;
+};
+
+// The price of changing `looks` into `wanted`: one field alone at its own price, two or three at the full
+// price; none when nothing changes.
+std::optional<std::uint32_t> barber_price(const Tuning& tuning, const Looks& looks, const Looks& wanted);
+
+using BarberPlayers = ov_ecs::Query<const components::Id&, const fighting::Combat&, ov_ecs::Mut<fighting::Gear>,
+                                    ov_ecs::Mut<Looks>, ov_ecs::With<components::Player>>;
+
+// The barber system: carries out each player's `Barber` and `ShowHelmet` in ascending id order.
+void barber_system(ov_ecs::Res<resources::Inputs> inputs, ov_ecs::Res<ids::Ids> ids, ov_ecs::Res<Tuning> tuning,
+                   ov_ecs::Option<ov_ecs::Res<BarberDesk>> desk, ov_ecs::ResMut<events::Events> events,
+                   BarberPlayers players);
 
 }  // namespace ov_sim::systems::barber

@@ -1,7 +1,8 @@
 // This file defines the items' events: `ItemUsed` (a player used an item up; the death drops send it when a
-// scroll of resuscitation is read to its end), `LootTaken` and `InventoryFull` (the taking acts of the use
-// system, systems/items/taking.hpp), `ChestOpened` (a chest opened by a player) and `ChestPlaced` (a chest put
-// into the world by `place_chest`, systems/items/chests.hpp).
+// scroll of resuscitation is read to its end), `PackFull` (no pack slot could take what a player was given:
+// bought, taken, out of the stash or the book), `LootTaken` (the taking acts of the use system,
+// systems/items/taking.hpp), `ChestOpened` (a chest opened by a player) and `ChestPlaced` (a chest put into
+// the world by `place_chest`, systems/items/chests.hpp).
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,15 @@ struct ItemUsed {
   friend bool operator==(const ItemUsed&, const ItemUsed&) = default;
 };
 
+// No pack slot could take what a player was given (bought, taken out of the stash, a page taken out of the
+// book).
+struct PackFull {
+  static constexpr std::uint8_t kKind = 0x43;
+  static constexpr std::string_view kName = "packFull";
+  std::uint32_t player = 0;
+  friend bool operator==(const PackFull&, const PackFull&) = default;
+};
+
 // A player took loot or picked a forage spot: where, who, what and how much went into the gear.
 struct LootTaken {
   static constexpr std::uint8_t kKind = 0x41;
@@ -33,14 +43,6 @@ struct LootTaken {
   std::uint32_t value = 0;    // the marker's value, carried unchanged; 0 for a forage spot
   std::uint8_t kind = 0;      // item kind
   friend bool operator==(const LootTaken&, const LootTaken&) = default;
-};
-
-// A player's gear had room for nothing of what a press tried to take.
-struct InventoryFull {
-  static constexpr std::uint8_t kKind = 0x43;
-  static constexpr std::string_view kName = "inventoryFull";
-  std::uint32_t player = 0;
-  friend bool operator==(const InventoryFull&, const InventoryFull&) = default;
 };
 
 // A chest put into the world (by the chests system, a camp or a wave).

@@ -100,7 +100,7 @@ std::vector<belongings::Sack>::iterator find_sack(belongings::Sacks& sacks, std:
   return std::ranges::find(sacks.list, loot_id, &belongings::Sack::loot_id);
 }
 
-void send_full(events::Events& events, std::uint32_t player) { events::send(events, InventoryFull{.player = player}); }
+void send_full(events::Events& events, std::uint32_t player) { events::send(events, PackFull{.player = player}); }
 
 // Empties as much of the sack as fits into the owner's gear, then says what was taken.
 void empty_into_owner(belongings::Loot& loot, belongings::Sacks& sacks, events::Events& events,

@@ -84,7 +84,7 @@ std::uint32_t sack_owner(const belongings::Sacks& sacks, std::uint32_t loot_id, 
 // Takes the loot `loot_id` (which must lie in `Loot`) into the taker's gear: a sack through `reclaim_sack`
 // (`owner` is `sack_owner`'s answer), gold as far as the coins fit, a lone lantern or pack worn at once,
 // anything else as far as the bag takes it. What is left stays on the ground; nothing taken sends
-// `InventoryFull`.
+// `PackFull`.
 void take_loot(TakeContext& context, std::uint32_t loot_id, Taker& taker, std::uint32_t owner);
 
 // Takes the sack lying as loot `loot_id`: its owner empties it into the gear (coins as far as they fit, stacks
@@ -99,7 +99,7 @@ std::optional<ForageSpot> find_forage(const ground::WorldAccess& ground, const w
                                       double z, std::vector<ForageSpot>& scratch);
 
 // Picks the spot: 2 or 3 caps of its kind into the bag; the spot then rests `kForageRegrowTicks`. No room:
-// `InventoryFull` and the spot stays.
+// `PackFull` and the spot stays.
 void pick_forage(TakeContext& context, const ForageSpot& spot, Taker& taker);
 
 // One entry of a chest's contents.

@@ -80,7 +80,7 @@ TEST(TakeLoot, TakesWhatFitsAndLeavesTheRest) {
     std::uint32_t count;
     std::uint32_t room;   // 0: bag full; 1: one place free; 2: the last place holds potions 3 short of a stack
     std::uint32_t gold;   // carried before
-    std::uint32_t taken;  // 0: `InventoryFull`
+    std::uint32_t taken;  // 0: `PackFull`
     std::uint32_t left;   // count left on the ground; 0: the marker is gone
   };
   const std::uint32_t potion_stack = rules::item_def(rules::kHealthPotion).stack;
@@ -105,7 +105,7 @@ TEST(TakeLoot, TakesWhatFitsAndLeavesTheRest) {
     const std::uint32_t id = b.lay(c.kind, c.count);
     take_loot(b.context, id, b.taker, 0);
     if (c.taken == 0) {
-      EXPECT_EQ(b.sent<InventoryFull>(), std::vector<InventoryFull>{{.player = kTakerId}}) << c.name;
+      EXPECT_EQ(b.sent<PackFull>(), std::vector<PackFull>{{.player = kTakerId}}) << c.name;
       EXPECT_TRUE(b.sent<LootTaken>().empty()) << c.name;
     } else {
       const std::vector<LootTaken> taken = b.sent<LootTaken>();
@@ -153,7 +153,7 @@ TEST(ReclaimSack, AnOwnerEmptiesItAnyoneElseCarriesItOff) {
     std::uint32_t gold;  // carried before
     belongings::SackChanged expected;
     bool sack_stays;
-    bool full;  // `InventoryFull` too
+    bool full;  // `PackFull` too
   };
   using belongings::SackChange;
   const std::vector<Case> cases = {
@@ -261,7 +261,7 @@ TEST(ReclaimSack, AnOwnerEmptiesItAnyoneElseCarriesItOff) {
     const std::uint32_t loot_id = lay_sack(b, c.owner, 30);
     take_loot(b.context, loot_id, b.taker, 4);
     EXPECT_EQ(b.sent<belongings::SackChanged>(), std::vector<belongings::SackChanged>{c.expected}) << c.name;
-    EXPECT_EQ(b.sent<InventoryFull>().size(), c.full ? 1u : 0u) << c.name;
+    EXPECT_EQ(b.sent<PackFull>().size(), c.full ? 1u : 0u) << c.name;
     EXPECT_EQ(b.sacks.list.size(), c.sack_stays ? 1u : 0u) << c.name;
     const bool carried = c.expected.change == SackChange::CarriedOff;
     EXPECT_EQ(b.loot.list.empty(), carried || !c.sack_stays) << c.name << ": the marker goes with the sack";
@@ -277,12 +277,12 @@ TEST(ReclaimSack, AnOwnerEmptiesItAnyoneElseCarriesItOff) {
   }
 }
 
-TEST(ReclaimSack, AFullOwnerGetsInventoryFullAndTheSackStays) {
+TEST(ReclaimSack, AFullOwnerGetsPackFullAndTheSackStays) {
   Bench b;
   b.fill_bag();
   const std::uint32_t loot_id = lay_sack(b, "Alda", 0);
   take_loot(b.context, loot_id, b.taker, kTakerId);
-  EXPECT_EQ(b.sent<InventoryFull>().size(), 1u);
+  EXPECT_EQ(b.sent<PackFull>().size(), 1u);
   const auto changed = b.sent<belongings::SackChanged>();
   ASSERT_EQ(changed.size(), 1u);
   EXPECT_EQ(changed[0].items, 0u);
@@ -358,7 +358,7 @@ TEST(Forage, ASpotPickedOnceIsNotFoundAgainUntilItRegrows) {
   Bench full;
   full.fill_bag();
   pick_forage(full.context, *first, full.taker);
-  EXPECT_EQ(full.sent<InventoryFull>().size(), 1u);
+  EXPECT_EQ(full.sent<PackFull>().size(), 1u);
   EXPECT_TRUE(full.picked.until.empty());
 }
 

@@ -1,0 +1,89 @@
+#include "ov_sim/systems/barber.hpp"
+
+#include "ov_sim/systems/items/commands.hpp"
+
+#include <array>
+
+namespace ov_sim::systems::barber {
+
+namespace {
+
+using items::Command;
+
+// Combat states in which the helmet cannot be switched: being revived and fallen.
+constexpr std::uint8_t kStateReviving = 12;
+
+void show_helmet(events::Events& events, std::uint32_t player, const fighting::Combat& combat,
+                 ov_ecs::Mut<Looks>& looks, std::uint8_t show) {
+  if (combat.state == kStateReviving || combat.state == fighting::kCombatFallen) return;
+  if (looks.read().helmet == show) return;
+  looks->helmet = show;
+  events::send(events, LooksChanged{.player = player});
+}
+
+void cut(const Tuning& tuning, bool desk_ready, events::Events& events, std::uint32_t player,
+         const fighting::Combat& combat, ov_ecs::Mut<fighting::Gear>& gear, ov_ecs::Mut<Looks>& looks,
+         const resources::PlayerInput& input) {
+  Looks wanted = looks.read();
+  wanted.fields[kHairCut] = input.p1;
+  wanted.fields[kHairColour] = input.p2;
+  wanted.fields[kBeard] = input.p3;
+  const std::optional<std::uint32_t> price = barber_price(tuning, looks.read(), wanted);
+  if (!price || *price == 0) return;
+  if (!desk_ready || combat.state > fighting::kCombatKnockedDown) {
+    events::send(events, BarberResult{.player = player, .price = 0, .result = BarberOutcome::Refused});
+    return;
+  }
+  fighting::Gear& purse = *gear;
+  if (purse.gold < *price) {
+    events::send(events, BarberResult{.player = player, .price = 0, .result = BarberOutcome::TooPoor});
+    return;
+  }
+  purse.gold -= *price;
+  *looks = wanted;
+  events::send(events, BarberResult{.player = player, .price = *price, .result = BarberOutcome::Done});
+  events::send(events, LooksChanged{.player = player});
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> barber_price(const Tuning& tuning, const Looks& looks, const Looks& wanted) {
+  const std::array<std::pair<std::size_t, std::uint32_t>, 3> fields = {{{kHairCut, tuning.barber_cut_price},
+                                                                        {kHairColour, tuning.barber_colour_price},
+                                                                        {kBeard, tuning.barber_beard_price}}};
+  std::uint32_t changed = 0;
+  std::uint32_t price = 0;
+  for (const auto& [field, alone] : fields) {
+    if (looks.fields[field] == wanted.fields[field]) continue;
+    ++changed;
+    price = alone;
+  }
+  if (changed == 0) return std::nullopt;
+  return changed == 1 ? price : tuning.barber_full_price;
+}
+
+void barber_system(ov_ecs::Res<resources::Inputs> inputs, ov_ecs::Res<ids::Ids> ids, ov_ecs::Res<Tuning> tuning,
+                   ov_ecs::Option<ov_ecs::Res<BarberDesk>> desk, ov_ecs::ResMut<events::Events> events,
+                   BarberPlayers players) {
+  for (const auto& [id, entity] : ids->map) {
+    const resources::PlayerInput* input = items::find_input(*inputs, id);
+    if (input == nullptr) continue;
+    const Command command = items::command_of(*input);
+    if (command != Command::Barber && command != Command::ShowHelmet) continue;
+    auto item = players.get(entity);
+    if (!item) continue;
+    auto [player_id, combat, gear, looks] = *item;
+    if (command == Command::ShowHelmet) {
+      show_helmet(*events, id, combat, looks, input->p1);
+      continue;
+    }
+    // Without trade data no barber serves and the request is dropped.
+    if (!desk) continue;
+    const bool ready = desk->ready.contains(id);
+    // A refusal for want of coins still marks the purse looked at, as every answered request does.
+    if (ready && combat.state <= fighting::kCombatKnockedDown) gear.set_changed();
+    cut(*tuning, ready, *events, id, combat, gear, looks, *input);
+  }
+}
+
+}  // namespace ov_sim::systems::barber

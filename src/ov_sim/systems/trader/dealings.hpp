@@ -1,0 +1,113 @@
+// This file defines the trader dealings: `trader_dealings`, the system through which players buy from and sell
+// to the travelling trader (`Trader`, trader.hpp) standing within 3 m of its stall, its events, and the price
+// rules it uses: `item_value` (what one item is worth to the trader), `place_at` (the realm place a point lies
+// in) and `trader_price_factor` (how much dearer a disliked or wanted player pays there). Whether the law
+// counts a player as wanted in a place is the law's `is_wanted_at` (systems/law/reckoning.hpp).
+//
+// Names: other descriptions call the trader's wares its `goods` and its `stock` its visit number.
+#pragma once
+
+#include "ov_ecs/ecs.hpp"
+#include "ov_realm/realm.hpp"
+#include "ov_rules/items.hpp"
+#include "ov_sim/components.hpp"
+#include "ov_sim/events.hpp"
+#include "ov_sim/fighting.hpp"
+#include "ov_sim/ids.hpp"
+#include "ov_sim/resources.hpp"
+#include "ov_sim/riding.hpp"
+#include "ov_sim/systems/law/state.hpp"
+#include "ov_sim/systems/people/people.hpp"
+#include "ov_sim/systems/trader/trader.hpp"
+#include "ov_sim/world_data.hpp"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace ov_sim::systems::trader {
+
+// A command reached a trader that does not trade now.
+struct TraderAway {
+  static constexpr std::uint8_t kKind = 0x4d;
+  static constexpr std::string_view kName = "traderAway";
+  std::uint32_t player = 0;
+  friend bool operator==(const TraderAway&, const TraderAway&) = default;
+};
+
+// A player's coins fell short of a price.
+struct TooPoorToBuy {
+  static constexpr std::uint8_t kKind = 0x4c;
+  static constexpr std::string_view kName = "tooPoorToBuy";
+  std::uint32_t player = 0;
+  std::uint32_t price = 0;
+  ov_rules::items::ItemKind kind = 0;
+  friend bool operator==(const TooPoorToBuy&, const TooPoorToBuy&) = default;
+};
+
+// A player bought one item.
+struct BoughtFromTrader {
+  static constexpr std::uint8_t kKind = 0x4a;
+  static constexpr std::string_view kName = "boughtFromTrader";
+  std::uint32_t player = 0;
+  std::uint32_t price = 0;
+  ov_rules::items::ItemKind kind = 0;
+  friend bool operator==(const BoughtFromTrader&, const BoughtFromTrader&) = default;
+};
+
+// A player sold `count` items for `coins` in all.
+struct SoldToTrader {
+  static constexpr std::uint8_t kKind = 0x4b;
+  static constexpr std::string_view kName = "soldToTrader";
+  std::uint32_t player = 0;
+  std::uint32_t count = 0;
+  std::uint32_t coins = 0;
+  ov_rules::items::ItemKind kind = 0;
+  friend bool operator==(const SoldToTrader&, const SoldToTrader&) = default;
+};
+
+// One of the staples the trader always sells, whatever its wares.
+struct Staple {
+  ov_rules::items::ItemKind kind = 0;
+  std::uint32_t price = 0;
+};
+
+// The staples by index: health potion, mana potion, tonic, large meat.
+inline constexpr std::array<Staple, 4> kStaples = {{{ov_rules::items::kHealthPotion, 20},
+                                                     {ov_rules::items::kManaPotion, 20},
+                                                     {ov_rules::items::kTonic, 15},
+                                                     {ov_rules::items::kMeatLarge, 10}}};
+
+// A player farther than this from the stall (horizontally) cannot trade, metres.
+inline constexpr double kTradeReach = 3.0;
+
+// What one item of `kind` is worth to the trader: a staple's price; gear by its tier (4, 60, 150, 400 from
+// tier 0 to 3 and above); 250 for a trinket; twice the table value, at least 1, for anything else.
+std::uint32_t item_value(ov_rules::items::ItemKind kind);
+
+// What the trader pays for one item of `stack`: half its value for a plain stack, a quarter for a stolen
+// (`Bound`) one, at least 1; coin items 0 plain and 1 stolen.
+std::uint32_t sale_price(const ov_rules::items::ItemStack& stack);
+
+// The realm place the point lies in: of the places whose circle strictly holds it, the one whose centre is
+// nearest, the first of equally near ones; none outside every place.
+std::optional<std::uint32_t> place_at(const ov_realm::Realm& realm, double x, double z);
+
+// The price factor for a player in `place` (none: 1): 1 + 0.75 × dislike / 25, where the dislike is the
+// negated smaller of the people's and the town's standing, within 0 to 25; times 1.25 for a player wanted
+// there; rounded to hundredths, halves up.
+double trader_price_factor(const law::Law& law, const people::People& people, std::uint32_t player,
+                           std::optional<std::uint32_t> place);
+
+using TraderPlayers =
+    ov_ecs::Query<const components::Id&, const components::Body&, const fighting::Combat&, ov_ecs::Mut<fighting::Gear>,
+                  ov_ecs::Option<const riding::Rider&>, ov_ecs::With<components::Player>>;
+
+// The dealings system: carries out each player's `Buy` and `Sell` in ascending id order.
+void trader_dealings(ov_ecs::Res<resources::Inputs> inputs, ov_ecs::Res<ids::Ids> ids, ov_ecs::Res<Trader> trader,
+                     ov_ecs::Res<law::Law> law, ov_ecs::Res<people::People> people,
+                     ov_ecs::Res<world_data::Realm> realm, ov_ecs::ResMut<events::Events> events,
+                     TraderPlayers players);
+
+}  // namespace ov_sim::systems::trader
