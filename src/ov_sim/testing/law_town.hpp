@@ -244,7 +244,7 @@ class LawBench {
                                    .tuning = tuning,
                                    .ids = ids,
                                    .players = bodies_,
-                                   .fighters = {},
+                                   .fighters = fighters,
                                    .horses = {}};
     return params;
   }
@@ -286,6 +286,8 @@ class LawBench {
   Tuning tuning = Tuning::defaults();
   ids::Ids ids;
   systems::law::LawScratch scratch;
+  // The fighting bodies of the tick, in ascending id; a test keeps what they point to alive.
+  std::vector<systems::law::FighterBody> fighters;
 
  private:
   world_data::Realm realm_;

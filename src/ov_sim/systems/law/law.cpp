@@ -3,6 +3,7 @@
 #include "ov_base/numeric.hpp"
 #include "ov_sim/systems/law/deeds.hpp"
 #include "ov_sim/systems/law/notes.hpp"
+#include "ov_sim/systems/law/pass.hpp"
 #include "ov_sim/systems/law/reports.hpp"
 #include "ov_sim/systems/law/robs.hpp"
 #include "ov_sim/systems/law/take_in.hpp"
@@ -208,6 +209,7 @@ void run_law_tick(LawParams& params, LawScratch& scratch) {
   take_notes(step, scratch);
   take_robs(step, scratch);
   take_in_events(step, scratch.events);
+  law_pass(step, scratch.pass_ids);
   if (step.tick % 30 == 0 && !params.law.reports.empty()) resolve_reports(step, scratch);
   publish_word(params.law, params.word);
   if (step.tick % 30 == 11) release_holds(params.law, params.porders, step.tick, params.touched);

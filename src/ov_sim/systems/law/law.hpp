@@ -5,7 +5,8 @@
 // count, the game hour, the roster and the hourly cooling.
 //
 // One law tick, in order: realm; realm caches; building index; clock; game hour; roster; cooling; notes
-// ("notes.hpp"); robbed bodies ("robs.hpp"); the tick's events ("take_in.hpp"); due reports every 30th tick
+// ("notes.hpp"); robbed bodies ("robs.hpp"); the tick's events ("take_in.hpp"); the per-player pass
+// ("pass.hpp"); due reports every 30th tick
 // ("reports.hpp"); the law word, and every 30th tick the release of held persons ("word.hpp"). The events the
 // law reads are copied when the tick starts, so that its own sends (an `Offence` from a note) are not read
 // back in the same tick.
@@ -164,6 +165,7 @@ struct LawScratch {
   std::vector<RobEntry> robs;
   std::vector<CrimeReport> reports;
   std::vector<std::uint32_t> persons;
+  std::vector<std::uint32_t> pass_ids;  // the roster's player ids, copied for the per-player pass
   TickEvents events;
 };
 

@@ -11,6 +11,7 @@
 #include "ov_sim/systems/law/law.hpp"
 
 #include <cstdint>
+#include <vector>
 
 namespace ov_sim::systems::law {
 
@@ -23,7 +24,8 @@ const resources::PlayerInput* input_of(const resources::Inputs& inputs, std::uin
 // The pass for one player of the roster; nothing for an id without a roster entry.
 void pass_player(LawStep& step, std::uint32_t player);
 
-// The pass for every player of the roster, in roster order, over a copy of its ids taken first.
-void law_pass(LawStep& step);
+// The pass for every player of the roster, in roster order, over a copy of its ids taken first into `ids`
+// (kept by the caller so that a tick allocates nothing).
+void law_pass(LawStep& step, std::vector<std::uint32_t>& ids);
 
 }  // namespace ov_sim::systems::law
