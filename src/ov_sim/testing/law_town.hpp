@@ -147,6 +147,15 @@ struct PlayerParts {
   std::array<ov_ecs::Tick, 3> changed{};
 };
 
+// A person's fighting body, owned by the bench.
+struct FighterParts {
+  std::uint32_t id = 0;
+  components::Body body;
+  systems::fighters::PersonFight fight;
+  ov_ecs::Tick added = 0;
+  ov_ecs::Tick changed = 0;
+};
+
 // Every resource of a law tick as plain values, over the law town (or another realm).
 class LawBench {
  public:
@@ -190,6 +199,17 @@ class LawBench {
     ov_base::fatal("no player {}", id);
   }
 
+  // A fighting body `id` of `person` at (x, z); `fights` is left to the test.
+  FighterParts& add_fighter(std::uint32_t id, std::uint32_t person, double x, double z) {
+    FighterParts& f = fighters_.emplace_back();
+    f.id = id;
+    f.body.x = x;
+    f.body.z = z;
+    f.fight.person = person;
+    ids.map.emplace(id, ov_ecs::Entity{});
+    return f;
+  }
+
   void place_person(std::uint32_t person, double x, double z) {
     people.persons[person].x = x;
     people.persons[person].z = z;
@@ -224,6 +244,14 @@ class LawBench {
     }
     std::sort(bodies_.begin(), bodies_.end(),
               [](const systems::law::PlayerBody& a, const systems::law::PlayerBody& b) { return a.id < b.id; });
+    fighter_bodies_.clear();
+    for (FighterParts& f : fighters_) {
+      fighter_bodies_.push_back({.id = f.id, .body = &f.body, .fight = {&f.fight, &f.added, &f.changed, 0, 1}});
+    }
+    std::sort(fighter_bodies_.begin(), fighter_bodies_.end(),
+              [](const systems::law::FighterBody& a, const systems::law::FighterBody& b) { return a.id < b.id; });
+    std::sort(horses.begin(), horses.end(),
+              [](const systems::law::HorseBody& a, const systems::law::HorseBody& b) { return a.id < b.id; });
     systems::law::LawParams params{.law = law,
                                    .notes = notes,
                                    .clock = clock,
@@ -244,8 +272,8 @@ class LawBench {
                                    .tuning = tuning,
                                    .ids = ids,
                                    .players = bodies_,
-                                   .fighters = fighters,
-                                   .horses = {}};
+                                   .fighters = fighter_bodies_,
+                                   .horses = horses};
     return params;
   }
 
@@ -286,14 +314,15 @@ class LawBench {
   Tuning tuning = Tuning::defaults();
   ids::Ids ids;
   systems::law::LawScratch scratch;
-  // The fighting bodies of the tick, in ascending id; a test keeps what they point to alive.
-  std::vector<systems::law::FighterBody> fighters;
+  std::vector<systems::law::HorseBody> horses;  // sorted by id at each tick; list their ids in `ids`
 
  private:
   world_data::Realm realm_;
   std::unique_ptr<ground::WorldAccess> world_;
   std::deque<PlayerParts> players_;
   std::vector<systems::law::PlayerBody> bodies_;
+  std::deque<FighterParts> fighters_;
+  std::vector<systems::law::FighterBody> fighter_bodies_;
 };
 
 }  // namespace ov_sim::testing

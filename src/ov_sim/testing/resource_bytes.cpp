@@ -691,7 +691,7 @@ void write(Writer& w, const systems::people::Person& p) {
   for (const std::int32_t v : {p.place, p.plan_day, p.idle_slot, p.wake_count}) w.write_i32(v);
   for (const std::uint8_t v : {p.entry_kept, p.backwards, p.at_spot, p.walking_to_entry, p.in_view, p.active,
                                p.pinned, p.off_spot, p.push_checked, p.gone, p.mode, p.act, p.shelter_level,
-                               p.warnings}) {
+                               p.warnings, p.night_sleeper}) {
     w.write_u8(v);
   }
 }

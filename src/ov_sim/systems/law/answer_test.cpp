@@ -171,24 +171,18 @@ TEST(LawAnswer, WaitingYieldingAndCodesBeyondTheAnswersDoNothingToAStop) {
 }
 
 // An armed hunt of the player begun at `started`, with a fighter of the watch engaged `distance` away.
-struct ArmedHunt {
-  components::Body body;
-  fighters::PersonFight fight{.person = 1, .target = kStopped, .state = 1};
-  ov_ecs::Tick added = 0;
-  ov_ecs::Tick changed = 0;
-
-  ArmedHunt(LawBench& bench, std::int64_t started, double distance, bool armed = true) {
-    testing::PlayerParts& p = bench.add_player(kStopped, 0.0, 0.0);
-    p.combat.sheathed = true;
-    body.x = distance;
-    Hunt hunt;
-    hunt.armed = armed ? 1 : 0;
-    hunt.started = started;
-    hunt.hunters = {1};
-    bench.law.records[kStopped].hunt = hunt;
-    bench.fighters.push_back({.id = 40, .body = &body, .fight = {&fight, &added, &changed, 0, 1}});
-  }
-};
+void armed_hunt(LawBench& bench, std::int64_t started, double distance, bool armed = true) {
+  testing::PlayerParts& p = bench.add_player(kStopped, 0.0, 0.0);
+  p.combat.sheathed = true;
+  testing::FighterParts& f = bench.add_fighter(40, 1, distance, 0.0);
+  f.fight.target = kStopped;
+  f.fight.state = 1;
+  Hunt hunt;
+  hunt.armed = armed ? 1 : 0;
+  hunt.started = started;
+  hunt.hunters = {1};
+  bench.law.records[kStopped].hunt = hunt;
+}
 
 TEST(LawAnswer, AnArmedHuntYieldsToTheWeaponPutAwayNearAnEngagedFighterOnlyOnceFortySixTicksOld) {
   struct Case {
@@ -209,7 +203,7 @@ TEST(LawAnswer, AnArmedHuntYieldsToTheWeaponPutAwayNearAnEngagedFighterOnlyOnceF
            Case{"the weapon out and the yield act", 100, 1.0, 5, false, true},
        }) {
     LawBench bench;
-    ArmedHunt hunt(bench, kNow - c.age, c.distance);
+    armed_hunt(bench, kNow - c.age, c.distance);
     bench.player(kStopped).combat.sheathed = c.sheathed;
     answer(bench, c.act);
     EXPECT_EQ(bench.law.records.at(kStopped).hunt->yielded, c.yields ? 1 : 0) << c.name;
@@ -218,7 +212,7 @@ TEST(LawAnswer, AnArmedHuntYieldsToTheWeaponPutAwayNearAnEngagedFighterOnlyOnceF
 
 TEST(LawAnswer, AnUnarmedHuntCannotBeYieldedHere) {
   LawBench bench;
-  ArmedHunt hunt(bench, kNow - 100, 1.0, false);
+  armed_hunt(bench, kNow - 100, 1.0, false);
   answer(bench, static_cast<std::uint8_t>(WatchAct::Yield));
   EXPECT_EQ(bench.law.records.at(kStopped).hunt->yielded, 0);
   EXPECT_TRUE(bench.notices().empty());

@@ -182,11 +182,7 @@ TEST(LawHunt, AYieldedPlayerIsTakenToTheCellFortyNineTicksAfterYieldingFinedAtLe
   for (const std::int64_t waited : {48, 49}) {
     LawBench bench;
     bench.add_player(kHunted, 47.5, -5.0);
-    components::Body body{.x = 48.0, .z = -5.0};
-    fighters::PersonFight fight{.person = 1, .target = kHunted, .state = 0};
-    ov_ecs::Tick added = 0;
-    ov_ecs::Tick changed = 0;
-    bench.fighters.push_back({.id = 40, .body = &body, .fight = {&fight, &added, &changed, 0, 1}});
+    bench.add_fighter(40, 1, 48.0, -5.0).fight.target = kHunted;
     Hunt& hunt = hunt_for(bench, {1}, 1);
     hunt.yielded = 1;
     hunt.yielded_at = kNow - waited;

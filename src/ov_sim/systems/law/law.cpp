@@ -7,6 +7,7 @@
 #include "ov_sim/systems/law/reports.hpp"
 #include "ov_sim/systems/law/robs.hpp"
 #include "ov_sim/systems/law/take_in.hpp"
+#include "ov_sim/systems/law/watch.hpp"
 #include "ov_sim/systems/law/word.hpp"
 
 #include <algorithm>
@@ -209,8 +210,10 @@ void run_law_tick(LawParams& params, LawScratch& scratch) {
   take_notes(step, scratch);
   take_robs(step, scratch);
   take_in_events(step, scratch.events);
+  if (step.tick % 10 == 6) watch_horses(step);
   law_pass(step, scratch.pass_ids);
   if (step.tick % 30 == 0 && !params.law.reports.empty()) resolve_reports(step, scratch);
+  if (step.tick % 15 == 3) watch_gates(step);
   publish_word(params.law, params.word);
   if (step.tick % 30 == 11) release_holds(params.law, params.porders, step.tick, params.touched);
 }
@@ -247,8 +250,13 @@ void tick_law(ov_ecs::ResMut<Law> law, ov_ecs::ResMut<LawNotes> notes, ov_ecs::R
   std::sort(s.fighters.begin(), s.fighters.end(),
             [](const FighterBody& a, const FighterBody& b) { return a.id < b.id; });
   s.horses.clear();
-  horses.each([&s](const components::Id& id, const components::Body& body, const riding::Horse&) {
-    s.horses.push_back({.id = id.value, .vx = body.vx, .vz = body.vz});
+  horses.each([&s](const components::Id& id, const components::Body& body, const riding::Horse& horse) {
+    s.horses.push_back({.id = id.value,
+                        .vx = body.vx,
+                        .vz = body.vz,
+                        .holder = horse.rider,
+                        .claim = horse.stall ? std::optional<std::uint32_t>(horse.stall->place) : std::nullopt,
+                        .stolen = static_cast<std::uint8_t>(horse.stall && horse.stall->taken ? 1 : 0)});
   });
   std::sort(s.horses.begin(), s.horses.end(), [](const HorseBody& a, const HorseBody& b) { return a.id < b.id; });
 

@@ -5,11 +5,11 @@
 // count, the game hour, the roster and the hourly cooling.
 //
 // One law tick, in order: realm; realm caches; building index; clock; game hour; roster; cooling; notes
-// ("notes.hpp"); robbed bodies ("robs.hpp"); the tick's events ("take_in.hpp"); the per-player pass
-// ("pass.hpp"); due reports every 30th tick
-// ("reports.hpp"); the law word, and every 30th tick the release of held persons ("word.hpp"). The events the
-// law reads are copied when the tick starts, so that its own sends (an `Offence` from a note) are not read
-// back in the same tick.
+// ("notes.hpp"); robbed bodies ("robs.hpp"); the tick's events ("take_in.hpp"); the horse watch when tick
+// mod 10 = 6 ("watch.hpp"); the per-player pass ("pass.hpp"); due reports every 30th tick ("reports.hpp");
+// the gate watch when tick mod 15 = 3 ("watch.hpp"); the law word, and every 30th tick the release of held
+// persons ("word.hpp"). The events the law reads are copied when the tick starts, so that its own sends (an
+// `Offence` from a note) are not read back in the same tick.
 //
 // Roster fields by this tree's names: the combat "flags" byte is `Combat::sheathed` (1 while the weapon is
 // put away); a player "down" has `Combat::state` at `fighting::kCombatDown` or above.
@@ -66,11 +66,15 @@ struct FighterBody {
   ov_ecs::Mut<fighters::PersonFight> fight;
 };
 
-// A horse's body, from the `horses` query.
+// A horse's body, from the `horses` query. The horse's "holder" is `Horse::rider` (a player's id while a
+// player holds the reins), its "claim" the place of its `Horse::stall` and its "stolen" bit `HorseStall::taken`.
 struct HorseBody {
   std::uint32_t id = 0;
   double vx = 0.0;
   double vz = 0.0;
+  std::uint32_t holder = 0;            // who holds the reins, 0 for none
+  std::optional<std::uint32_t> claim;  // the place the horse belongs to, none for a horse of nobody's
+  std::uint8_t stolen = 0;             // bit 0: the holding has become a theft
 };
 
 // Which of the resources a tick wrote besides those it writes every tick (`Law`, `LawNotes`, `Robs`,

@@ -2,6 +2,7 @@
 
 #include "ov_base/fatal.hpp"
 #include "ov_sim/systems/law/answer.hpp"
+#include "ov_sim/systems/law/checks.hpp"
 #include "ov_sim/systems/law/custody.hpp"
 #include "ov_sim/systems/law/errand.hpp"
 #include "ov_sim/systems/law/hunt.hpp"
@@ -30,12 +31,9 @@ LawRecord& record_of(Law& law, std::uint32_t player) {
 // The checks that spread their cost over ticks, each on the player's own phase.
 void staggered_checks(LawStep& step, std::uint32_t player) {
   const std::int64_t t = step.tick + std::int64_t{player};
-  if (t % kTrespassEvery == 0 && step.dark) {
-  }
-  if (t % kGateEvery == 0) {
-  }
-  if (t % kLookEvery == 0) {
-  }
+  if (t % kTrespassEvery == 0 && step.dark) check_trespass(step, player);
+  if (t % kGateEvery == 0) check_gate_wardens(step, player);
+  if (t % kLookEvery == 0) look_round(step, player);
 }
 
 }  // namespace
@@ -64,6 +62,7 @@ void pass_player(LawStep& step, std::uint32_t player) {
   if (record_of(step.params.law, player).hunt) hunt_step(step, player);
   errand_step(step, player, input != nullptr && input->interact);
   staggered_checks(step, player);
+  report_insult(step, player);
 }
 
 void law_pass(LawStep& step, std::vector<std::uint32_t>& ids) {

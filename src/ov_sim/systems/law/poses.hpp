@@ -4,8 +4,8 @@
 //
 // Names: a person's "absent" is `Person::gone`, its "heed state" `Person::mode`, its "activity" `Person::act`,
 // its "heeded player" `Person::heed_target`, its building `Person::room` (a building within `Person::place`,
-// while `Person::indoors` is 1) and its height `Person::ground_y`. The People record has no "night sleeper"
-// flag yet: every person reads as awake by night until the people system keeps one.
+// while `Person::indoors` is 1), its height `Person::ground_y` and its "night sleeper" `Person::night_sleeper`
+// (nothing sets it yet but tests: every person reads as awake by night until the people system keeps it).
 #pragma once
 
 #include "ov_sim/systems/law/law.hpp"
@@ -29,7 +29,7 @@ struct PersonState {
   std::uint8_t heed() const { return person->mode; }
   std::uint8_t activity() const { return person->act; }
   std::uint32_t heeded() const { return person->heed_target; }
-  bool night_sleeper() const { return false; }
+  bool night_sleeper() const { return person->night_sleeper != 0; }
 };
 
 // The record of `person` in People, none when there is none.

@@ -141,6 +141,7 @@ struct Person {
   std::uint8_t act = 0;
   std::uint8_t shelter_level = 0;
   std::uint8_t warnings = 0;
+  std::uint8_t night_sleeper = 0;  // 1: sleeps by night, and sees and reacts only from 6:00 to 22:30
 
   // The number of entries of the day plan.
   std::size_t entry_count() const { return plan_entries ? plan_entries->size() : 0; }
