@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,24 @@ TEST(LawPass, DaylightEmptiesTheTrespassedAreasAndTheDarkKeepsThem) {
     bench.tick(kTick + 1);
     EXPECT_EQ(bench.law.records.at(kPlayer).trespassed.contains(4097), c.kept) << c.phase;
   }
+}
+
+TEST(LawPass, IdsFifteenApartShareTheNightTrespassPhaseAndNeighboursDoNot) {
+  ov_realm::Realm realm = *testing::law_town();
+  realm.strings.emplace_back("yard");
+  const auto yard = static_cast<std::uint32_t>(realm.strings.size() - 1);
+  realm.places[0].areas = {{.kind = yard, .outline = {{-40.0, -10.0}, {-20.0, -10.0}, {-20.0, 10.0}, {-40.0, 10.0}}}};
+  LawBench bench(std::make_shared<const ov_realm::Realm>(std::move(realm)));
+  for (const std::uint32_t player : {3u, 4u, 18u}) bench.add_player(player, -30.0, 5.0);
+  bench.clock.day_phase = kMidnight;
+  constexpr std::int64_t kPhaseOfThree = 12;  // 12 + 3 and 12 + 18 are multiples of 15
+  bench.tick(kPhaseOfThree);
+  for (const std::uint32_t player : {3u, 18u}) {
+    EXPECT_EQ(bench.law.records.at(player).trespassed, std::set<std::uint64_t>{0}) << player;
+  }
+  EXPECT_TRUE(bench.law.records.at(4).trespassed.empty());
+  bench.tick(kPhaseOfThree + 1);
+  EXPECT_EQ(bench.law.records.at(4).trespassed, std::set<std::uint64_t>{0}) << "its own phase, one tick later";
 }
 
 TEST(LawPass, ThePassMakesTheRecordOfANewPlayerAndSkipsIdsWithoutABody) {
