@@ -136,7 +136,9 @@ TEST(LawPass, IdsFifteenApartShareTheNightTrespassPhaseAndNeighboursDoNot) {
   }
   EXPECT_TRUE(bench.law.records.at(4).trespassed.empty());
   bench.tick(kPhaseOfThree + 1);
-  EXPECT_EQ(bench.law.records.at(4).trespassed, std::set<std::uint64_t>{0}) << "its own phase, one tick later";
+  EXPECT_TRUE(bench.law.records.at(4).trespassed.empty()) << "an id one greater falls a tick earlier, not later";
+  bench.tick(kPhaseOfThree + 14);
+  EXPECT_EQ(bench.law.records.at(4).trespassed, std::set<std::uint64_t>{0}) << "on its own phase";
 }
 
 TEST(LawPass, ThePassMakesTheRecordOfANewPlayerAndSkipsIdsWithoutABody) {
