@@ -31,13 +31,13 @@ constexpr double kRunFactor = 1.5;
 constexpr double kFightFactor = 2.0;
 constexpr double kFightStanding = 5.0;
 // Bystanders this near a player who fights the watch flee.
-constexpr double kBystanderReach = 25.0;
+constexpr double kFightBystanderReach = 25.0;
 constexpr std::uint8_t kFlees = 1;
 
 // The law lines of the answers.
 constexpr std::uint8_t kPaidLine = 11;
 constexpr std::uint8_t kComeAlongLine = 12;
-constexpr std::uint8_t kStopLine = 13;
+constexpr std::uint8_t kAnswerStopLine = 13;
 constexpr std::uint8_t kToArmsLine = 14;
 
 // The notices of the answers.
@@ -80,8 +80,7 @@ events::LawNotice answer_notice(const LawStep& step, std::uint32_t player, std::
 }
 
 void pay_fine(LawStep& step, const PlayerEntry& entry, std::uint32_t guard, std::uint32_t place, double owed) {
-  const std::uint32_t fine =
-      std::max<std::uint32_t>(ov_base::saturating_cast<std::uint32_t>(std::ceil(owed)), 1);
+  const std::uint32_t fine = std::max<std::uint32_t>(ov_base::saturating_cast<std::uint32_t>(std::ceil(owed)), 1);
   PlayerBody* body = player_body(step, entry.player);
   if (body == nullptr || body->gear.read().gold < fine) return;
   fighting::Gear& gear = *body->gear;
@@ -107,9 +106,9 @@ void go_to_cell(LawStep& step, const PlayerEntry& entry, std::uint32_t guard, st
   take_to_cell(step, entry.player, place, owed, true, guard, false);
 }
 
-void run_off(LawStep& step, const PlayerEntry& entry, std::uint32_t guard, std::uint32_t place, double owed) {
+void answer_run_off(LawStep& step, const PlayerEntry& entry, std::uint32_t guard, std::uint32_t place, double owed) {
   law_record(step.params.law, entry.player).wanted[place] = kRunFactor * owed;
-  say_line(step, kStopLine, guard, entry.player, kCalledOut);
+  say_line(step, kAnswerStopLine, guard, entry.player, kCalledOut);
   law_record(step.params.law, entry.player).follower.active = 0;
   const std::array<std::uint32_t, 1> witness{guard};
   raise_hue_and_cry(step, entry.player, place, 0, witness);
@@ -128,7 +127,8 @@ void fight_watch(LawStep& step, const PlayerEntry& entry, std::uint32_t guard, s
   std::vector<std::uint32_t> near;
   for (const people::Person& p : params.people.persons) {
     if (p.gone != 0 || p.realm_index == guard) continue;
-    if (std::hypot(p.x - entry.position_x, p.z - entry.position_z) < kBystanderReach) near.push_back(p.realm_index);
+    if (std::hypot(p.x - entry.position_x, p.z - entry.position_z) < kFightBystanderReach)
+      near.push_back(p.realm_index);
   }
   for (const std::uint32_t person : near) {
     if (is_watch_person(step.r(), person)) continue;
@@ -172,7 +172,7 @@ void answer_watch(LawStep& step, std::uint32_t player, std::uint8_t act) {
       go_to_cell(step, entry, guard, place, owed);
       return;
     case static_cast<std::uint8_t>(WatchAct::Run):
-      run_off(step, entry, guard, place, owed);
+      answer_run_off(step, entry, guard, place, owed);
       return;
     case static_cast<std::uint8_t>(WatchAct::Fight):
       fight_watch(step, entry, guard, place, owed);

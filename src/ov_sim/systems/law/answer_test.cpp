@@ -46,10 +46,10 @@ TEST(LawAnswer, PayingTakesTheFineRoundedUpAtLeastOneGoldOrNothingWhenThePurseIs
     std::uint32_t gold_after;
     bool paid;
   };
-  for (const Case& c : {Case{"nothing owed still costs one gold", 0.0, 10, 9, true},
-                        Case{"no entry at all costs one gold", -1.0, 1, 0, true},
-                        Case{"4.2 is rounded up to 5", 4.2, 5, 0, true},
-                        Case{"4 gold of 5 keeps the purse and the stop", 4.2, 4, 4, false}}) {
+  for (const Case& c :
+       {Case{"nothing owed still costs one gold", 0.0, 10, 9, true},
+        Case{"no entry at all costs one gold", -1.0, 1, 0, true}, Case{"4.2 is rounded up to 5", 4.2, 5, 0, true},
+        Case{"4 gold of 5 keeps the purse and the stop", 4.2, 4, 4, false}}) {
     LawBench bench;
     stopped(bench, c.owed, c.gold);
     answer(bench, static_cast<std::uint8_t>(WatchAct::Pay));
@@ -157,8 +157,8 @@ TEST(LawAnswer, FightingDoublesTheFineCostsStandingAndSendsOnlyBystandersWhoAreN
 }
 
 TEST(LawAnswer, WaitingYieldingAndCodesBeyondTheAnswersDoNothingToAStop) {
-  for (const std::uint8_t act : {std::uint8_t{4}, std::uint8_t{5}, std::uint8_t{6}, std::uint8_t{100},
-                                 std::uint8_t{254}, std::uint8_t{255}}) {
+  for (const std::uint8_t act :
+       {std::uint8_t{4}, std::uint8_t{5}, std::uint8_t{6}, std::uint8_t{100}, std::uint8_t{254}, std::uint8_t{255}}) {
     LawBench bench;
     stopped(bench, 10.0, 50);
     const LawRecord before = bench.law.records.at(kStopped);

@@ -34,7 +34,7 @@ constexpr std::int64_t kForcedLockIn = 3600;
 // Every 2 s the escort leads the player to the cell door again when he is off it.
 constexpr std::int64_t kLeadEvery = 60;
 constexpr double kOffTheDoor = 1.5;
-constexpr double kLeadPace = 1.35;
+constexpr double kEscortLeadPace = 1.35;
 // A gaoler comes from within 90 m of the cell, is there nearer than 2 m to its door, and is waited for 20 s.
 constexpr double kGaolerReach = 90.0;
 constexpr double kGaolerThere = 2.0;
@@ -90,11 +90,11 @@ void lead_to_door(LawStep& step, const Custody& c, std::uint32_t guard, std::uin
                                                                   .x = c.door_front[0],
                                                                   .y = c.door_front[1],
                                                                   .z = c.door_front[2],
-                                                                  .speed = kLeadPace}});
+                                                                  .speed = kEscortLeadPace}});
   step.params.touched.porders = true;
 }
 
-void run_off(LawStep& step, std::uint32_t player, const Custody& c) {
+void escort_run_off(LawStep& step, std::uint32_t player, const Custody& c) {
   LawParams& params = step.params;
   LawRecord& record = law_record(params.law, player);
   record.custody.reset();
@@ -137,7 +137,7 @@ void led_to_cell(LawStep& step, std::uint32_t player, const PlayerEntry& entry, 
     if (std::hypot(k.x - px, k.z - pz) >= kEscortReach && std::hypot(guard->x - px, guard->z - pz) > kEscortReach) {
       c.apart += 1;
       if (c.apart >= kRunOffAfter) {
-        run_off(step, player, c);
+        escort_run_off(step, player, c);
         return;
       }
     } else {

@@ -26,18 +26,15 @@ constexpr double kCellFarX = 55.0;
 Custody& arrest(LawBench& bench, double fine, bool at_once, double x = 47.5, double z = -5.0) {
   bench.add_player(kPrisoner, x, z);
   bench.place_person(kEscort, x + 1.0, z);
-  bench.with_step(kArrest, [fine, at_once](LawStep& step) {
-    take_to_cell(step, kPrisoner, 0, fine, !at_once, kEscort, at_once);
-  });
+  bench.with_step(
+      kArrest, [fine, at_once](LawStep& step) { take_to_cell(step, kPrisoner, 0, fine, !at_once, kEscort, at_once); });
   bench.drain();
   bench.porders.list.clear();
   return *bench.law.records.at(kPrisoner).custody;
 }
 
 void custody_tick(LawBench& bench, std::int64_t tick) {
-  bench.with_step(tick, [](LawStep& step) {
-    custody_step(step, kPrisoner, input_of(step.params.inputs, kPrisoner));
-  });
+  bench.with_step(tick, [](LawStep& step) { custody_step(step, kPrisoner, input_of(step.params.inputs, kPrisoner)); });
 }
 
 std::vector<std::uint8_t> kinds_of(const LawBench& bench) {

@@ -53,14 +53,14 @@ constexpr double kClimbHigh = 2.4;
 constexpr double kRouteOff = 4.0;
 // A hunter with a route replans in five ticks of every fifteen, staggered by his number.
 constexpr std::int64_t kReplanCycle = 15;
-constexpr std::int64_t kReplanTicks = 5;
+constexpr std::int64_t kHuntReplanTicks = 5;
 // Hunters run; those behind the first aim ahead of the player, by at most 4 s of his way.
-constexpr double kRunningPace = 7.5;
+constexpr double kHuntPace = 7.5;
 constexpr double kLeadMost = 4.0;
 
 constexpr std::uint8_t kStrike = 1;
 constexpr std::uint8_t kTakeHold = 4;
-constexpr std::uint8_t kStopLine = 13;
+constexpr std::uint8_t kHuntStopLine = 13;
 constexpr std::uint8_t kToMeLine = 21;
 constexpr std::uint8_t kGotYouLine = 25;
 constexpr std::uint8_t kLostLine = 26;
@@ -116,12 +116,11 @@ void walk_order(LawStep& step, const PlayerEntry& entry, const Hunt& hunt, const
   double tx = 0.0;
   double tz = 0.0;
   if (step.tick - hunt.last_seen < kFresh) {
-    const double lead = rank == 0 ? 0.0 : ov_base::min_num(std::hypot(px - c.x, pz - c.z) / kRunningPace, kLeadMost);
+    const double lead = rank == 0 ? 0.0 : ov_base::min_num(std::hypot(px - c.x, pz - c.z) / kHuntPace, kLeadMost);
     tx = px + lead * hunt.seen_vx;
     tz = pz + lead * hunt.seen_vz;
   } else {
-    const double lead =
-        0.5 * ov_base::min_num(std::hypot(hunt.seen_x - c.x, hunt.seen_z - c.z) / kRunningPace, kLeadMost);
+    const double lead = 0.5 * ov_base::min_num(std::hypot(hunt.seen_x - c.x, hunt.seen_z - c.z) / kHuntPace, kLeadMost);
     tx = hunt.seen_x + lead * hunt.seen_vx;
     tz = hunt.seen_z + lead * hunt.seen_vz;
   }
@@ -131,7 +130,7 @@ void walk_order(LawStep& step, const PlayerEntry& entry, const Hunt& hunt, const
   const sight::WayOut out = sight::way_out(world, step.r(), tx, ov_base::max_num(ground, player_y), tz);
   step.params.porders.list.push_back(
       {.realm_index = c.hunter,
-       .values = people::SummonOrder{.target = entry.player, .speed = kRunningPace, .walk = 1, .x = out.x, .z = out.z}});
+       .values = people::SummonOrder{.target = entry.player, .speed = kHuntPace, .walk = 1, .x = out.x, .z = out.z}});
   step.params.touched.porders = true;
 }
 
@@ -145,8 +144,7 @@ bool climb_between(LawStep& step, const people::Person& p, const Chaser& c, doub
   const double start = p.ground_y ? *p.ground_y : step.params.world.height_at(c.x, c.z);
   const climb::probe::ProbeContext context{
       .world = step.params.world, .open_doors = step.params.doors, .solids = solids};
-  const climb::ClimbTarget found =
-      climb::probe::ground_under(context, c.x, c.z, start, kProbeHalfWidth, dx, dz, reach);
+  const climb::ClimbTarget found = climb::probe::ground_under(context, c.x, c.z, start, kProbeHalfWidth, dx, dz, reach);
   if (found.kind == 2) return false;
   const double rise = found.top - start;
   return rise > kClimbLow && rise < kClimbHigh;
@@ -208,7 +206,7 @@ bool give_orders(LawStep& step, const PlayerEntry& entry, const Hunt& hunt, std:
       }
     }
     const std::int64_t phase = (std::int64_t{c.hunter} + step.tick) % kReplanCycle;
-    if (phase < kReplanTicks || !p.path) walk_order(step, entry, hunt, c, rank);
+    if (phase < kHuntReplanTicks || !p.path) walk_order(step, entry, hunt, c, rank);
   }
   return false;
 }
@@ -255,7 +253,7 @@ void hunt_step(LawStep& step, std::uint32_t player) {
 
   if (caller && step.tick >= hunt.next_call) {
     hunt.next_call = step.tick + kCallEvery;
-    say_line(step, hunt.armed != 0 ? kToMeLine : kStopLine, caller->hunter, player, kCalledOut);
+    say_line(step, hunt.armed != 0 ? kToMeLine : kHuntStopLine, caller->hunter, player, kCalledOut);
     law_record(step.params.law, player).hunt = hunt;
     send_guards(step, player, caller->x, caller->z, kCallReach);
     hunt = stored_hunt(step.params.law, player);

@@ -39,8 +39,9 @@ void staggered_checks(LawStep& step, std::uint32_t player) {
 }  // namespace
 
 const resources::PlayerInput* input_of(const resources::Inputs& inputs, std::uint32_t player) {
-  const auto found = std::lower_bound(inputs.list.begin(), inputs.list.end(), player,
-                                      [](const resources::PlayerInput& in, std::uint32_t id) { return in.player < id; });
+  const auto found =
+      std::lower_bound(inputs.list.begin(), inputs.list.end(), player,
+                       [](const resources::PlayerInput& in, std::uint32_t id) { return in.player < id; });
   return found != inputs.list.end() && found->player == player ? &*found : nullptr;
 }
 

@@ -96,7 +96,8 @@ TEST(LawPass, PlayersAreHandledInRosterOrder) {
     record.follower = Follower{.active = 1, .until = kTick + 500, .guard = kWatchman, .place = 0};
   }
   bench.place_person(kWatchman, 2.0, 0.0);
-  bench.inputs.list = {resources::PlayerInput{.player = 3, .command = 0}, resources::PlayerInput{.player = 18, .command = 0}};
+  bench.inputs.list = {resources::PlayerInput{.player = 3, .command = 0},
+                       resources::PlayerInput{.player = 18, .command = 0}};
   bench.tick(kTick);
   std::vector<std::uint32_t> payers;
   for (const events::LawNotice& n : bench.notices()) {
@@ -153,7 +154,8 @@ TEST(LawPass, ThePassMakesTheRecordOfANewPlayerAndSkipsIdsWithoutABody) {
 
 TEST(LawPass, InputRecordsAreFoundByPlayerId) {
   resources::Inputs inputs;
-  for (const std::uint32_t id : {2u, 5u, 9u}) inputs.list.push_back({.player = id, .command = static_cast<std::uint8_t>(id)});
+  for (const std::uint32_t id : {2u, 5u, 9u})
+    inputs.list.push_back({.player = id, .command = static_cast<std::uint8_t>(id)});
   for (const std::uint32_t id : {2u, 5u, 9u}) {
     const resources::PlayerInput* found = input_of(inputs, id);
     ASSERT_NE(found, nullptr) << id;

@@ -20,7 +20,7 @@ namespace {
 constexpr double kMeetReach = 3.2;
 constexpr double kAtWayOut = 0.8;
 // The guard's way is planned again every 2 s.
-constexpr std::int64_t kReplanTicks = 60;
+constexpr std::int64_t kSummonsReplanTicks = 60;
 // A following guard loses a player farther away than this.
 constexpr double kFollowReach = 10.0;
 // "Come out of there!"
@@ -61,7 +61,7 @@ void summons_step(LawStep& step, std::uint32_t player) {
       order_to_point(step.params, summons.guard, px, pz);
       summons.state = 1;
     }
-    summons.next_move = step.tick + kReplanTicks;
+    summons.next_move = step.tick + kSummonsReplanTicks;
   }
   law_record(step.params.law, player).summons = summons;
 }

@@ -51,7 +51,8 @@ TEST(LawSummons, TheErrandRunsUpToItsLastTickAndLetsTheGuardGoAfter) {
     people::OrderKind order;
     bool kept;
   };
-  for (const Case& c : {Case{kNow, people::OrderKind::Summon, true}, Case{kNow - 1, people::OrderKind::CalmDown, false}}) {
+  for (const Case& c :
+       {Case{kNow, people::OrderKind::Summon, true}, Case{kNow - 1, people::OrderKind::CalmDown, false}}) {
     LawBench bench;
     bench.add_player(kSought, 0.0, 0.0);
     bench.place_person(kSent, 40.0, 0.0);
@@ -109,8 +110,7 @@ TEST(LawFollower, AGuardLosesThePlayerPastTenMetresOrHisTime) {
     std::int64_t until;
     bool ran;
   };
-  for (const Case& c : {Case{"10.0 m keeps following", 10.0, kNow, false},
-                        Case{"10.01 m loses him", 10.01, kNow, true},
+  for (const Case& c : {Case{"10.0 m keeps following", 10.0, kNow, false}, Case{"10.01 m loses him", 10.01, kNow, true},
                         Case{"past his time", 1.0, kNow - 1, true}}) {
     LawBench bench;
     bench.add_player(kSought, 0.0, 0.0);
