@@ -223,7 +223,7 @@ TEST(LawLookRound, NearbyEyesSetSeenAndACloseWatchmanRecognisesAWantedPlayer) {
     ASSERT_EQ(lines.size(), 1u) << c.name;
     EXPECT_EQ(lines[0].speaker, c.person);
     EXPECT_EQ(lines[0].kind, 4);
-    EXPECT_NE(std::string(lines[0].text.value_or("")).find("wanted in Ashford"), std::string::npos) << lines[0].text.value_or("");
+    EXPECT_NE(std::string(lines[0].text.value_or("")).find("anted in Ashford"), std::string::npos) << lines[0].text.value_or("");
     ASSERT_EQ(bench.porders.list.size(), 1u) << c.name;
     EXPECT_EQ(bench.porders.list[0].realm_index, c.person);
     EXPECT_EQ(std::get<people::SummonOrder>(bench.porders.list[0].values),

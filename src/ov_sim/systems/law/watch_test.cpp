@@ -197,7 +197,7 @@ TEST(LawGateWardens, PostsHeadingsAndTheCallOutFollowTheGateAndTheWardensOnDuty)
       EXPECT_EQ(posts[i].person, first_warden + i) << c.name;
     }
     const double side = bench.law.records[kWatchPlayer].gate_turns.at(place * 2048u + (c.second_town ? 0u : 1u));
-    EXPECT_EQ(side, c.pz > 150.0 || c.px > 1000.0 ? 1.0 : -1.0) << c.name;
+    EXPECT_EQ(side, (c.second_town ? c.px > 1000.0 : c.pz > 150.0) ? 1.0 : -1.0) << c.name;
     const auto lines = bench.lines();
     ASSERT_EQ(lines.size(), 1u) << c.name;
     EXPECT_EQ(lines[0].speaker, first_warden) << c.name;
