@@ -45,7 +45,7 @@ constexpr std::uint64_t kAreasPerPlace = 4096;
 // The look round reaches this far; recognition needs a guard this near.
 constexpr double kLookReach = 32.0;
 constexpr std::uint8_t kKnowYou = 17;
-constexpr std::int64_t kSummonsTicks = 1800;
+constexpr std::int64_t kRecognisedSummonsTicks = 1800;
 constexpr std::int64_t kSummonsFirstMove = 30;
 // An insult is reported this many ticks after it was marked, when a guard or watchman stands this near.
 constexpr std::int64_t kInsultDelay = 121;
@@ -314,7 +314,7 @@ void look_round(LawStep& step, std::uint32_t player) {
     say_line(step, kKnowYou, guard, player, kCalledOut, place_name(realm, *named));
     const sight::WayOut out = sight::way_out(params.world, realm, px, entry->position_y, pz);
     order_to_player(params, guard, player, std::pair{out.x, out.z});
-    record.summons = Summons{.until = step.tick + kSummonsTicks,
+    record.summons = Summons{.until = step.tick + kRecognisedSummonsTicks,
                              .next_move = step.tick + kSummonsFirstMove,
                              .guard = guard,
                              .place = *named,
