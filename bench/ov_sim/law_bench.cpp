@@ -1,17 +1,25 @@
 // Benchmarks of the law: who sees a player in a town of 300 buildings and 20,000 person states (60 within
 // 32 m), beside a plain loop over the same 20,000 distances (target: at most 4 times the loop); the outdoor
 // line test among those buildings (target: at most 1 µs); and a quiet law tick with 16 players and 200 law
-// records (target: at most 40 µs). The quiet tick also counts its heap allocations (target: none).
+// records (target: at most 40 µs). The quiet tick also counts its heap allocations (target: none). Last, the
+// watch at work: 900 law ticks with 16 players (4 hunted by 12 guards, 2 in custody, 4 stopped), 500 guards
+// and 20,000 persons, mean and worst tick, beside a plain walk of the 20,000 states measuring their distances
+// to the 16 players (target: a mean of at most 0.25 ms and 3 times the walk).
+#include "ov_sim/systems/law/cell.hpp"
 #include "ov_sim/systems/law/deeds.hpp"
 #include "ov_sim/systems/law/sight.hpp"
 #include "ov_sim/testing/law_town.hpp"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -144,5 +152,118 @@ void BM_QuietLawTick(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(g_allocations - before), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_QuietLawTick);
+
+}  // namespace
+
+namespace {
+
+constexpr std::uint32_t kWatchPersons = 20000;
+constexpr std::uint32_t kWatchGuards = 500;
+constexpr int kWatchTicks = 900;
+
+// The law town grown to 20,000 persons, of whom 500 are watchmen.
+std::shared_ptr<const ov_realm::Realm> watch_town() {
+  ov_realm::Realm realm = *ov_sim::testing::law_town();
+  const auto word = [&realm](const char* text) {
+    realm.strings.emplace_back(text);
+    return static_cast<std::uint32_t>(realm.strings.size() - 1);
+  };
+  const std::uint32_t watchman = word("watchman");
+  const std::uint32_t baker = word("baker");
+  for (auto i = static_cast<std::uint32_t>(realm.persons.size()); i < kWatchPersons; ++i) {
+    ov_realm::RealmPerson p = realm.persons.back();
+    p.id = 1000 + i;
+    p.role = i < 20 + kWatchGuards ? watchman : baker;
+    p.household = 99;
+    realm.persons.push_back(p);
+    realm.places_persons[0].push_back(i);
+  }
+  return std::make_shared<const ov_realm::Realm>(std::move(realm));
+}
+
+// 16 players: 4 hunted by 3 guards each, 2 in the watch-house cell, 4 stopped by a guard, 6 free; 500 guards
+// and 19,500 others spread over the town.
+LawBench& watch_bench() {
+  static LawBench* bench = [] {
+    auto* b = new LawBench(watch_town());
+    b->people.persons.clear();
+    for (std::uint32_t i = 0; i < kWatchPersons; ++i) {
+      ov_sim::systems::people::Person p;
+      p.realm_index = i;
+      p.x = -600.0 + std::fmod(i * 37.0, 1200.0);
+      p.z = 300.0 + std::fmod(i * 53.0, 600.0);
+      b->people.persons.push_back(std::move(p));
+    }
+    for (std::uint32_t player = 1; player <= 16; ++player) {
+      const double x = -200.0 + 25.0 * player;
+      b->add_player(player, x, -100.0);
+      ov_sim::systems::law::LawRecord& record = b->law.records[player];
+      record.wanted[0] = 20.0;
+      if (player <= 4) {
+        ov_sim::systems::law::Hunt hunt;
+        hunt.started = 0;
+        hunt.next_call = 1'000'000;
+        for (std::uint32_t k = 0; k < 3; ++k) {
+          const std::uint32_t guard = 20 + 3 * player + k;
+          hunt.hunters.insert(guard);
+          b->place_person(guard, x + 5.0 + 5.0 * k, -100.0);
+        }
+        record.hunt = hunt;
+      } else if (player <= 8) {
+        const std::uint32_t guard = 100 + player;
+        record.follower = {.active = 1, .until = 1'000'000, .guard = guard, .place = 0};
+        b->place_person(guard, x + 2.0, -100.0);
+      }
+    }
+    b->with_step(1, [](ov_sim::systems::law::LawStep& step) {
+      for (std::uint32_t player = 9; player <= 10; ++player) {
+        ov_sim::systems::law::take_to_cell(step, player, 0, 500.0, false, 0, true);
+      }
+    });
+    return b;
+  }();
+  return *bench;
+}
+
+// 900 law ticks of the watch at work, each timed: the mean and the worst tick in µs.
+void BM_WatchLawTick(benchmark::State& state) {
+  LawBench& bench = watch_bench();
+  std::int64_t tick = 2;
+  for (auto _ : state) {
+    double total = 0.0;
+    double worst = 0.0;
+    for (int i = 0; i < kWatchTicks; ++i, ++tick) {
+      const auto start = std::chrono::steady_clock::now();
+      bench.tick(tick);
+      const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+      total += us;
+      worst = std::max(worst, us);
+      bench.drain();
+      bench.porders.list.clear();
+      bench.forders.list.clear();
+    }
+    state.counters["mean_us"] = total / kWatchTicks;
+    state.counters["worst_us"] = worst;
+  }
+}
+BENCHMARK(BM_WatchLawTick)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The same run's floor: a plain walk of the 20,000 person states measuring their distances to the 16 players.
+void BM_WatchPlainWalk(benchmark::State& state) {
+  LawBench& bench = watch_bench();
+  const auto& persons = bench.people.persons;
+  std::vector<std::pair<double, double>> players;
+  for (std::uint32_t player = 1; player <= 16; ++player) {
+    players.emplace_back(bench.player(player).body.x, bench.player(player).body.z);
+  }
+  for (auto _ : state) {
+    double nearest = 1e300;
+    for (const ov_sim::systems::people::Person& p : persons) {
+      for (const auto& [x, z] : players) nearest = std::min(nearest, std::hypot(p.x - x, p.z - z));
+    }
+    benchmark::DoNotOptimize(nearest);
+  }
+}
+BENCHMARK(BM_WatchPlainWalk)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

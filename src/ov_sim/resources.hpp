@@ -36,6 +36,7 @@ struct PlayerInput {
   bool weapon_chosen = false;          // a slot was chosen this tick, with `weapon`
   bool confirm = false;                // the interact action with a prompt showing
   bool offer = false;                  // a screen panel's one-shot choice came with this record
+  bool cancel = false;                 // the player asked to stop waiting (read by the law's cell)
   std::optional<std::uint8_t> weapon{};      // the slot chosen: 0 sword, 1 bow, 2 + k the k-th quick item
   std::optional<std::uint8_t> emote{};       // the act chosen on the emote wheel, 0 to 7; above 7 ignored
   std::optional<std::uint16_t> travel_to{};  // the realm waystone asked to travel to

@@ -440,7 +440,7 @@ void write(Writer& w, const resources::Inputs& inputs) {
     w.write_f64(in.pitch);
     for (const bool flag : {in.sprint, in.gallop, in.crouch, in.jump, in.dodge, in.call_horse, in.block,
                             in.interact, in.attack, in.attack_pressed, in.interact_pressed, in.sheathe,
-                            in.weapon_chosen, in.confirm, in.offer}) {
+                            in.weapon_chosen, in.confirm, in.offer, in.cancel}) {
       w.write_bool(flag);
     }
     for (const std::optional<std::uint8_t>& byte : {in.weapon, in.emote, in.quick}) {

@@ -3,6 +3,7 @@
 #include "ov_base/numeric.hpp"
 #include "ov_sim/systems/law/deeds.hpp"
 #include "ov_sim/systems/law/notes.hpp"
+#include "ov_sim/systems/law/pass.hpp"
 #include "ov_sim/systems/law/reports.hpp"
 #include "ov_sim/systems/law/robs.hpp"
 #include "ov_sim/systems/law/take_in.hpp"
@@ -210,6 +211,7 @@ void run_law_tick(LawParams& params, LawScratch& scratch) {
   take_robs(step, scratch);
   take_in_events(step, scratch.events);
   if (step.tick % 10 == 6) watch_horses(step);
+  law_pass(step, scratch.pass_ids);
   if (step.tick % 30 == 0 && !params.law.reports.empty()) resolve_reports(step, scratch);
   if (step.tick % 15 == 3) watch_gates(step);
   publish_word(params.law, params.word);

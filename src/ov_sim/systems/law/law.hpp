@@ -6,10 +6,10 @@
 //
 // One law tick, in order: realm; realm caches; building index; clock; game hour; roster; cooling; notes
 // ("notes.hpp"); robbed bodies ("robs.hpp"); the tick's events ("take_in.hpp"); the horse watch when tick
-// mod 10 = 6 ("watch.hpp"); due reports every 30th tick ("reports.hpp"); the gate watch when tick mod 15 = 3
-// ("watch.hpp"); the law word, and every 30th tick the release of held persons ("word.hpp"). The events the
-// law reads are copied when the tick starts, so that its own sends (an `Offence` from a note) are not read
-// back in the same tick.
+// mod 10 = 6 ("watch.hpp"); the per-player pass ("pass.hpp"); due reports every 30th tick ("reports.hpp");
+// the gate watch when tick mod 15 = 3 ("watch.hpp"); the law word, and every 30th tick the release of held
+// persons ("word.hpp"). The events the law reads are copied when the tick starts, so that its own sends (an
+// `Offence` from a note) are not read back in the same tick.
 //
 // Roster fields by this tree's names: the combat "flags" byte is `Combat::sheathed` (1 while the weapon is
 // put away); a player "down" has `Combat::state` at `fighting::kCombatDown` or above.
@@ -169,6 +169,7 @@ struct LawScratch {
   std::vector<RobEntry> robs;
   std::vector<CrimeReport> reports;
   std::vector<std::uint32_t> persons;
+  std::vector<std::uint32_t> pass_ids;  // the roster's player ids, copied for the per-player pass
   TickEvents events;
 };
 

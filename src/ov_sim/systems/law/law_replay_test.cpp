@@ -71,5 +71,50 @@ TEST(LawReplay, AScriptedStretchOfLawGivesTheSameStateOnOneAndEightJobThreads) {
   }
 }
 
+// A stopped player runs, is hunted, draws steel, yields, is taken to a cell and walks out of it with its door
+// open; the player's answers come through the input records of the steps.
+LawRunResult run_watch_town(unsigned workers) {
+  ov_platform::testing::ScopedJobWorkers pool(workers);
+  LawRunResult result;
+  ov_sim::testing::TownSim town(10.0);
+  const std::uint32_t player = town.add_player(40.0, -40.0);
+  for (int k = 0; k < kLawTicks; ++k) {
+    town.set_hour(10.0 + 0.001 * k);
+    ov_ecs::World& world = town.sim().world;
+    Law& law = world.resource_mut<Law>();
+    if (k == 2) {
+      LawRecord& record = law.records[player];
+      record.wanted[0] = 12.0;
+      record.follower = Follower{.active = 1, .until = 1'000'000, .guard = 0, .place = 0};
+    }
+    if (k == 100 && law.records[player].hunt) law.records[player].hunt->armed = 1;
+    if (k == 200 && law.records[player].custody && law.records[player].custody->door_key) {
+      world.resource_mut<ground::OpenDoors>().ids.insert(*law.records[player].custody->door_key);
+      town.move_player(player, 200.0, 200.0);
+    }
+    resources::PlayerInput input{.player = player};
+    if (k == 10) input.command = 2;   // run
+    if (k == 110) input.command = 5;  // yield
+    if (k == 180) input.command = 4;  // wait in the cell
+    const StepOutput out = ov_sim::step(town.sim(), input);
+    result.digests.push_back(ov_sim::testing::step_digest(town.sim(), out));
+    for (const events::Event& e : out.events) result.notices += e.is<events::LawNotice>() ? 1 : 0;
+  }
+  result.records = town.sim().world.resource<Law>().records.size();
+  return result;
+}
+
+TEST(LawReplay, AStopRunHuntYieldAndBreakOutGiveTheSameStateOnOneAndEightJobThreads) {
+  const LawRunResult one = run_watch_town(1);
+  const LawRunResult again = run_watch_town(1);
+  const LawRunResult eight = run_watch_town(8);
+  EXPECT_GE(one.notices, 2u) << "the run and the yield tell the player";
+  ASSERT_EQ(one.digests.size(), eight.digests.size());
+  for (std::size_t i = 0; i < one.digests.size(); ++i) {
+    ASSERT_EQ(one.digests[i], again.digests[i]) << "step " << i;
+    ASSERT_EQ(one.digests[i], eight.digests[i]) << "step " << i;
+  }
+}
+
 }  // namespace
 }  // namespace ov_sim::systems::law

@@ -720,7 +720,9 @@ TEST(LawEvents, AFrontDoorIsShutInTheFaceOfAPlayerTheHouseholdDislikes) {
 
 TEST(LawEvents, OpeningAnOccupiedCellLetsAPrisonerOutAndLockedDoorsStartLockWork) {
   LawBench bench;
-  bench.add_player(kPlayer, 50.0, -6.0);
+  // By the cell door, holding Use: the tick's pass carries the lock work on.
+  bench.add_player(kPlayer, 49.5, 0.0);
+  bench.inputs.list = {resources::PlayerInput{.player = kPlayer, .interact = true}};
   Custody held;
   held.stage = 1;
   held.door_key = 2u;
@@ -738,6 +740,8 @@ TEST(LawEvents, OpeningAnOccupiedCellLetsAPrisonerOutAndLockedDoorsStartLockWork
   EXPECT_EQ(bench.law.records.at(kPlayer).errand->started, 500) << "the same door: the work goes on";
   bench.drain();
   events::send(bench.events, events::DoorBarred{.door_id = 129u, .player = kPlayer, .locking = 1});
+  bench.player(kPlayer).body.x = -32.5;  // at the front door of the first house
+  bench.player(kPlayer).body.z = 4.5;
   bench.tick(520);
   EXPECT_EQ(bench.law.records.at(kPlayer).errand->started, 520);
   EXPECT_EQ(bench.law.records.at(kPlayer).errand->duration, 90);
