@@ -33,6 +33,7 @@
 #include "ov_sim/systems/horse/stalls.hpp"
 #include "ov_sim/systems/horse/thrown.hpp"
 #include "ov_sim/systems/horse/trample.hpp"
+#include "ov_sim/systems/items/use.hpp"
 #include "ov_sim/systems/law/law.hpp"
 #include "ov_sim/systems/life/beasts.hpp"
 #include "ov_sim/systems/life/wildlife.hpp"
@@ -80,7 +81,8 @@ constexpr SystemRow kTickRows[] = {
     {S::PlayerItems, 9, "climb-edge system (systems::climb::edges)",
      kSystem<&systems::climb::edges::collect_climb_edges>},
     {S::Interact, 1, "settlement-site naming (systems::trade::sites)", nullptr},
-    {S::Interact, 2, "belongings system (belongings)", nullptr},
+    {S::Interact, 2, "use system: each interact press's one target and act (systems::items)",
+     kSystem<&systems::items::use_system>},
     {S::Interact, 3, "player interactions with persons' fights and robberies", nullptr},
     {S::Interact, 4, "trade-site talk on what goods are used for", nullptr},
     {S::Interact, 5, "postings and trade bookkeeping", nullptr},
