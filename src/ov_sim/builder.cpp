@@ -41,6 +41,7 @@
 #include "ov_sim/systems/items/item_events.hpp"
 #include "ov_sim/systems/items/use_taken.hpp"
 #include "ov_sim/systems/teams.hpp"
+#include "ov_sim/systems/trader/trader.hpp"
 #include "ov_sim/systems/weather.hpp"
 #include "ov_sim/tuning.hpp"
 #include "ov_sim/world_data.hpp"
@@ -129,7 +130,7 @@ constexpr StartingStep kSteps[] = {
     {"systems::trade::sites::TradeData", nullptr},
     {"systems::trade::UseFor", nullptr},
     {"systems::postings::Postings", nullptr},
-    {"systems::trader::Trader", nullptr},
+    {"systems::trader::Trader", [](BuildContext& c) { insert(c, systems::trader::Trader{}); }},
     // The first group of event channels.
     {"channel doorLocked", &listen_to<events::DoorBarred>},
     {"channel hit", &listen_to<systems::combat::BlowLanded>},

@@ -44,7 +44,9 @@ struct PlayerInput {
   std::uint8_t p1 = 0;
   std::uint8_t p2 = 0;
   std::uint8_t p3 = 0;
-  std::uint8_t p4 = 0;
+  // The fourth parameter. It starts the command's one 32-bit parameter (an amount, a player's id); commands
+  // with a byte there read its low byte.
+  std::uint32_t p4 = 0;
   friend bool operator==(const PlayerInput&, const PlayerInput&) = default;
 };
 

@@ -445,7 +445,8 @@ void write(Writer& w, const resources::Inputs& inputs) {
     }
     w.write_bool(in.travel_to.has_value());
     w.write_u32(in.travel_to.value_or(0));
-    for (const std::uint8_t byte : {in.command, in.p1, in.p2, in.p3, in.p4}) w.write_u8(byte);
+    for (const std::uint8_t byte : {in.command, in.p1, in.p2, in.p3}) w.write_u8(byte);
+    w.write_u32(in.p4);
   }
 }
 void write(Writer& w, const fighting::Projectiles& projectiles) {
