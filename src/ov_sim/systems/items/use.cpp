@@ -3,6 +3,7 @@
 #include "ov_base/fatal.hpp"
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
+#include "ov_sim/systems/acts/internal/tick.hpp"
 
 #include <fmt/format.h>
 
@@ -297,7 +298,7 @@ UseContext use_context(UseResources& res, UseLists& lists) {
                     .chests = &res.chests.read(),
                     .props = &*res.props,
                     .picked = &res.picked.read(),
-                    .tick = res.clock->tick,
+                    .tick = res.clock->ticks,
                     .ground = &**res.ground,
                     .boats = &res.boats.read(),
                     .people = &*res.people,
@@ -330,7 +331,7 @@ TakeContext take_context(UseResources& res) {
                      .ground = **res.ground,
                      .tuning = *res.tuning,
                      .preset = res.options->preset,
-                     .tick = res.clock->tick};
+                     .tick = res.clock->ticks};
 }
 
 // Takes loot or a sack for `player`: the sack's owner is looked up among the players first.
@@ -448,7 +449,7 @@ void carry_out(UseResources& res, UsePlayers& players, UseHorses& horses, UseLis
       return;
     }
     case UseKind::Tend:
-      tend_partner(res.clock->tick, res.ids.read(), *res.events, players, player, target.id);
+      tend_partner(res.clock->ticks, res.ids.read(), *res.events, players, player, target.id);
       return;
     case UseKind::HorseAct:
       horse_act_for(res, players, horses, entity, target);
@@ -457,10 +458,10 @@ void carry_out(UseResources& res, UsePlayers& players, UseHorses& horses, UseLis
       boat_act_for(res, players, lists, entity, target);
       return;
     case UseKind::NoticeBoard:
-      res.use_for->boards.push_back({.player = player, .board = target.board});
+      res.use_for->boards.emplace_back(player, target.board);
       return;
     case UseKind::Keeper:
-      res.use_for->keepers.push_back({.player = player, .keeper = target.id});
+      res.use_for->keepers.emplace_back(player, target.id);
       return;
   }
   ov_base::fatal("use target kind {} has no act", static_cast<unsigned>(target.kind));

@@ -1,6 +1,7 @@
 #include "ov_sim/systems/items/use.hpp"
 
 #include "ov_sim/empty_world.hpp"
+#include "ov_sim/systems/items/item_events.hpp"
 #include "ov_sim/testing/acts_world.hpp"
 
 #include <gtest/gtest.h>
@@ -81,7 +82,10 @@ struct Scene {
   // Makes person `keeper` the keeper of a shop, in a building or not.
   void add_shop(std::uint32_t keeper, bool building) {
     tables.by_keeper[keeper] = tables.sites.size();
-    tables.sites.push_back({.building = building ? std::optional<std::int32_t>(1) : std::nullopt, .keeper = keeper});
+    trade::sites::TradeSite site{};
+    if (building) site.building = 1;
+    site.keeper = keeper;
+    tables.sites.push_back(site);
   }
   void open_trader(double x, double z) { trader.trader = trader::TraderRecord{.x = x, .z = z, .open = true}; }
   void add_horse(std::uint32_t id, double x, double z, std::uint32_t rider = 0) {
@@ -339,7 +343,7 @@ struct UseWorld : ov_sim::testing::ActsWorld {
     return id;
   }
   void press(std::uint32_t player) { input(player).interact_pressed = true; }
-  void set_tick(std::uint64_t tick) { world.resource_mut<SimClock>().tick = tick; }
+  void set_tick(std::uint64_t tick) { world.resource_mut<SimClock>().ticks = tick; }
   std::vector<std::uint32_t> taken() { return world.resource<UseTaken>().ids; }
 };
 
