@@ -40,7 +40,11 @@
 #include "ov_sim/systems/items/chests.hpp"
 #include "ov_sim/systems/items/item_events.hpp"
 #include "ov_sim/systems/items/use_taken.hpp"
+#include "ov_sim/systems/postings/postings.hpp"
 #include "ov_sim/systems/teams.hpp"
+#include "ov_sim/systems/trade/sites/tables.hpp"
+#include "ov_sim/systems/trade/talks.hpp"
+#include "ov_sim/systems/trade/use_for.hpp"
 #include "ov_sim/systems/trader/trader.hpp"
 #include "ov_sim/systems/weather.hpp"
 #include "ov_sim/tuning.hpp"
@@ -126,17 +130,17 @@ constexpr StartingStep kSteps[] = {
     {"history::History", [](BuildContext& c) { insert(c, history::History{}); }},
     {"boating::Boats", [](BuildContext& c) { insert(c, boating::Boats{}); }},
     {"law_word::LawWord", [](BuildContext& c) { insert(c, law_word::LawWord{}); }},
-    {"systems::trade::Trade", nullptr},
-    {"systems::trade::sites::TradeData", nullptr},
-    {"systems::trade::UseFor", nullptr},
-    {"systems::postings::Postings", nullptr},
+    {"systems::trade::Trade", [](BuildContext& c) { insert(c, systems::trade::Trade{}); }},
+    {"systems::trade::sites::TradeData", [](BuildContext& c) { insert(c, systems::trade::sites::TradeData{}); }},
+    {"systems::trade::UseFor", [](BuildContext& c) { insert(c, systems::trade::UseFor{}); }},
+    {"systems::postings::Postings", [](BuildContext& c) { insert(c, systems::postings::Postings{}); }},
     {"systems::trader::Trader", [](BuildContext& c) { insert(c, systems::trader::Trader{}); }},
     // The first group of event channels.
     {"channel doorLocked", &listen_to<events::DoorBarred>},
     {"channel hit", &listen_to<systems::combat::BlowLanded>},
     {"channel enemyDied", &listen_to<systems::combat::FoeSlain>},
     {"channel campCleared", nullptr},
-    {"channel talk", nullptr},
+    {"channel talk", &listen_to<systems::trade::KeeperSaid>},
     {"channel waveCleared", nullptr},
     {"channel defeated", nullptr},
     {"channel victory", nullptr},

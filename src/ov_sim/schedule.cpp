@@ -41,6 +41,9 @@
 #include "ov_sim/systems/player/actions.hpp"
 #include "ov_sim/systems/player/controls.hpp"
 #include "ov_sim/systems/teams.hpp"
+#include "ov_sim/systems/trade/sites/boards.hpp"
+#include "ov_sim/systems/trade/sites/build.hpp"
+#include "ov_sim/systems/trade/sites/keeper_talks.hpp"
 #include "ov_sim/systems/travel.hpp"
 #include "ov_sim/systems/weather.hpp"
 
@@ -80,12 +83,13 @@ constexpr SystemRow kTickRows[] = {
     {S::PlayerItems, 8, "player gear and looks bought in trade", nullptr},
     {S::PlayerItems, 9, "climb-edge system (systems::climb::edges)",
      kSystem<&systems::climb::edges::collect_climb_edges>},
-    {S::Interact, 1, "settlement-site naming (systems::trade::sites)", nullptr},
+    {S::Interact, 1, "trade tables from the realm (systems::trade::sites)",
+     kSystem<&systems::trade::sites::build_trade_data>},
     {S::Interact, 2, "use system: each interact press's one target and act (systems::items)",
      kSystem<&systems::items::use_system>},
     {S::Interact, 3, "player interactions with persons' fights and robberies", nullptr},
-    {S::Interact, 4, "trade-site talk on what goods are used for", nullptr},
-    {S::Interact, 5, "postings and trade bookkeeping", nullptr},
+    {S::Interact, 4, "keeper talks (systems::trade::sites)", kSystem<&systems::trade::sites::talk_to_keepers>},
+    {S::Interact, 5, "board reading (systems::trade::sites)", kSystem<&systems::trade::sites::read_boards>},
     {S::Interact, 6, "households system (plans)", nullptr},
     {S::PlayerActions, 1, "riding system: mounting and dismounting",
      kSystem<&systems::horse::horse_call_system>},

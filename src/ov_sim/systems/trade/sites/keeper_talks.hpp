@@ -1,0 +1,39 @@
+// This file defines `talk_to_keepers`, the system that answers the keeper requests the use system queued
+// this tick: a closed keeper says so, an open one starts a talk with the player or carries on the one the
+// player already has with that keeper. The trade talk takes the talk up from the next tick on.
+#pragma once
+
+#include "ov_ecs/ecs.hpp"
+#include "ov_sim/components.hpp"
+#include "ov_sim/fighting.hpp"
+#include "ov_sim/ids.hpp"
+#include "ov_sim/riding.hpp"
+#include "ov_sim/systems/people/people.hpp"
+#include "ov_sim/systems/trade/talk.hpp"
+#include "ov_sim/systems/trade/use_for.hpp"
+
+#include <cstdint>
+
+namespace ov_sim::systems::trade::sites {
+
+// The hours a keeper who keeps shop hours is open: [6, 22.5).
+inline constexpr double kShopOpens = 6.0;
+inline constexpr double kShopCloses = 22.5;
+
+// Whether the person keeps shop hours now: its current stay's spot is the person's own house or work
+// building and it stands within 5.6 m of that spot. (The people's records do not keep this spot flag; it is
+// read from the stay here.)
+bool keeps_shop_hours(const people::Person& person);
+
+// Whether keeper `person` turns a press away at clock time `t`: asleep, or keeping shop hours outside them.
+bool keeper_closed(const people::Person& person, double t);
+
+using KeeperPlayers = ov_ecs::Query<const components::Id&, const components::Body&, const fighting::Combat&,
+                                    fighting::Gear&, ov_ecs::Option<const riding::Rider&>, components::Health&,
+                                    fighting::Vitals&, ov_ecs::With<components::Player>>;
+
+// Serves every keeper request in queue order and empties the queue.
+void talk_to_keepers(talk::TalkReadings readings, talk::TalkWritings writings, ov_ecs::ResMut<UseFor> use_for,
+                     ov_ecs::Res<ids::Ids> ids, KeeperPlayers players);
+
+}  // namespace ov_sim::systems::trade::sites
