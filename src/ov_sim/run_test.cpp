@@ -186,7 +186,7 @@ TEST(Restart, RenewsTheRunsResourcesAndCountsTheRestart) {
   world.resource_mut<belongings::Loot>().list.push_back({.id = 4});
   world.resource_mut<belongings::Sacks>().list.push_back({.id = 5});
   world.resource_mut<belongings::Chests>().list.push_back({.id = 6});
-  world.resource_mut<belongings::Chests>().positions.insert({1, 2});
+  world.resource_mut<belongings::Chests>().opened.insert({1, 2});
   world.resource_mut<fighting::Projectiles>().list.push_back({.owner = 1});
   const run::RunResult result{.outcome = run::Outcome::Defeat, .time = 80.0, .wave = 12, .kills = 30};
   world.resource_mut<run::Run>() = run::Run{.ending = run::Outcome::Defeat,

@@ -105,7 +105,7 @@ TEST(ResourceBytes, ShowTheMapAndBelongingsResources) {
       {"loot", [](World& w) { w.resource_mut<belongings::Loot>().list.push_back({.value = 3}); }},
       {"chests",
        [](World& w) {
-         w.resource_mut<belongings::Chests>().positions.insert({1, -1});
+         w.resource_mut<belongings::Chests>().opened.insert({1, -1});
        }},
       {"picked", [](World& w) { w.resource_mut<belongings::Picked>().until[4] = 9; }},
       {"sacks", [](World& w) { w.resource_mut<belongings::Sacks>().list.push_back({.owner = "Ana"}); }},
