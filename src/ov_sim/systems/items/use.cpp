@@ -13,7 +13,8 @@
 
 namespace ov_sim::systems::items {
 
-namespace {
+// File-local helpers, in a named namespace so that they cannot meet another file's in a unity build.
+namespace use_detail {
 
 // Reaches and bands of the searches, metres.
 constexpr double kUseHeight = 1.5;         // loot and chests: most height difference
@@ -84,7 +85,7 @@ bool fixture_near(const ground::WorldAccess& ground, double x, double y, double 
   return !scratch.containers.empty();
 }
 
-}  // namespace
+}  // namespace use_detail
 
 std::string use_target_text(const UseTarget& target) {
   switch (target.kind) {
@@ -104,6 +105,7 @@ std::string use_target_text(const UseTarget& target) {
 }
 
 std::uint8_t trader_in_reach(const trader::Trader& trader, double x, double z, bool has_horse) {
+  using namespace use_detail;
   if (has_horse || !trader.trader) return kTraderOutOfReach;
   if (std::hypot(trader.trader->x - x, trader.trader->z - z) > kTraderReach) return kTraderOutOfReach;
   return trader.trader->open ? 1 : 0;
@@ -111,6 +113,7 @@ std::uint8_t trader_in_reach(const trader::Trader& trader, double x, double z, b
 
 std::optional<std::uint64_t> find_board(std::span<const trade::sites::Board> boards, double x, double z,
                                         double heading) {
+  using namespace use_detail;
   std::optional<std::uint64_t> best;
   double best_score = std::numeric_limits<double>::infinity();
   for (std::size_t i = 0; i < boards.size(); ++i) {
@@ -132,6 +135,7 @@ std::optional<std::uint64_t> find_board(std::span<const trade::sites::Board> boa
 
 const people::Person* find_keeper(const people::People& people, const trade::sites::TradeTables& tables,
                                   double x, double y, double z, double heading) {
+  using namespace use_detail;
   const people::Person* best = nullptr;
   double best_score = std::numeric_limits<double>::infinity();
   for (const people::Person& person : people.persons) {
@@ -156,6 +160,7 @@ const people::Person* find_keeper(const people::People& people, const trade::sit
 }
 
 std::optional<std::uint32_t> find_partner(const PlayerSummary& actor, std::span<const acts::CoopSnapshot> players) {
+  using namespace use_detail;
   const acts::CoopSnapshot& me = actor.at;
   if (!use_free_state(me.state) || me.on_horse) return std::nullopt;
   std::optional<std::uint32_t> best;
@@ -177,6 +182,7 @@ std::optional<std::uint32_t> find_partner(const PlayerSummary& actor, std::span<
 
 UseTarget use_target(const UseContext& context, const PlayerSummary& summary, const Actor& actor,
                      std::optional<boating::Aboard> aboard, UseScratch& scratch) {
+  using namespace use_detail;
   const acts::CoopSnapshot& me = summary.at;
   if (me.state > fighting::kCombatKnockedDown) return UseTarget::nothing();
 
@@ -276,7 +282,7 @@ void tend_partner(std::uint64_t tick, const ids::Ids& ids, events::Events& event
 
 namespace ov_sim::systems::items {
 
-namespace {
+namespace use_detail {
 
 // The co-op snapshot of one player of the query as it stands now.
 acts::CoopSnapshot snapshot_of(const UsePlayers::Item& item) {
@@ -467,9 +473,10 @@ void carry_out(UseResources& res, UsePlayers& players, UseHorses& horses, UseLis
   ov_base::fatal("use target kind {} has no act", static_cast<unsigned>(target.kind));
 }
 
-}  // namespace
+}  // namespace use_detail
 
 void use_system(UseResources res, UsePlayers players, UseHorses horses, ov_ecs::Local<UseLists> local) {
+  using namespace use_detail;
   UseLists& lists = *local;
   res.taken->ids.clear();
   lists.pressing.clear();
