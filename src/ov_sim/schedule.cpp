@@ -32,6 +32,7 @@
 #include "ov_sim/systems/horse/reins.hpp"
 #include "ov_sim/systems/horse/stalls.hpp"
 #include "ov_sim/systems/horse/thrown.hpp"
+#include "ov_sim/systems/items/chests.hpp"
 #include "ov_sim/systems/horse/trample.hpp"
 #include "ov_sim/systems/items/use.hpp"
 #include "ov_sim/systems/law/law.hpp"
@@ -137,7 +138,7 @@ constexpr SystemRow kTickRows[] = {
     {S::Life, 3, "people (systems::people)", kSystem<&systems::people::people_system>},
     {S::Life, 4, "teams of persons", kSystem<&systems::people::team::teams_system>},
     {S::Life, 5, "beasts (systems::life::beasts)", kSystem<&systems::life::beasts_system>},
-    {S::WorldState, 1, "chests (systems::items::chests)", nullptr},
+    {S::WorldState, 1, "chests (systems::items::chests)", kSystem<&systems::items::chests_system>},
     {S::WorldState, 2, "indoors (systems::doors)", kSystem<&systems::doors::track_indoors>},
     {S::WorldState, 3, "horses at stables and inns", kSystem<&systems::horse::horse_stalls>},
     {S::WorldState, 4, "law (systems::law)", kSystem<&systems::law::tick_law>},

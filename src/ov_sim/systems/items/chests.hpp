@@ -64,11 +64,18 @@ struct ChestRequest {
 // 2.2, 3.2 and 4.4 m around it (twelve points a ring, from the heading on) unless the spot itself is free; takes
 // a fresh id; marks a chunk chest taken when its whole-metre spot (halves up) is in `Chests::opened`; sets its
 // height and level; appends it and sends `ChestPlaced`.
-std::uint32_t place_chest(ChestPlacing& placing, const ChestRequest& request);
+// `solids` is a scratch list the search fills and reuses.
+std::uint32_t place_chest(ChestPlacing& placing, const ChestRequest& request, std::vector<ground::Solid>& solids);
 
 // The chest a chunk's chest spot stands for, or none when the spot places no chest (kind 3, a kind 0 spot that
 // is marked, a kind 4 spot that is not, a kind above 4, or a household container).
 std::optional<ChestRequest> chest_of_spot(const ov_world::chunk_data::ChestProp& spot, const Tuning& tuning);
+
+// The chunks a run tests for chest placement, kept between runs so that a run allocates nothing once grown.
+struct ChestScratch {
+  std::vector<ov_world::ChunkCoord> candidates{};
+  std::vector<ground::Solid> solids{};
+};
 
 // The world upkeep described above: gear regeneration, loot ageing, forage regrowth, chest placement.
 void chests_system(ov_ecs::Res<Tuning> tuning, ov_ecs::Res<SimClock> clock, ov_ecs::Res<world_data::Realm> realm,
@@ -76,8 +83,10 @@ void chests_system(ov_ecs::Res<Tuning> tuning, ov_ecs::Res<SimClock> clock, ov_e
                    ov_ecs::ResMut<ids::Ids> ids, ov_ecs::ResMut<events::Events> events,
                    ov_ecs::ResMut<belongings::Loot> loot, ov_ecs::ResMut<belongings::Chests> chests,
                    ov_ecs::ResMut<ChestChunks> chest_chunks, ov_ecs::ResMut<belongings::Picked> picked,
-                   ov_ecs::Query<components::Health&, const fighting::Vitals&, const fighting::Combat&,
-                                 const fighting::Gear&, belongings::Wounds&, ov_ecs::With<components::Player>>
+                   ov_ecs::Local<ChestScratch> scratch,
+                   ov_ecs::Query<ov_ecs::Mut<components::Health>, const fighting::Vitals&,
+                                 const fighting::Combat&, const fighting::Gear&, ov_ecs::Mut<belongings::Wounds>,
+                                 ov_ecs::With<components::Player>>
                        players);
 
 }  // namespace ov_sim::systems::items
