@@ -1,6 +1,7 @@
 #include "ov_sim/systems/items/use.hpp"
 
 #include "ov_sim/empty_world.hpp"
+#include "ov_sim/systems/horse/events.hpp"
 #include "ov_sim/systems/items/item_events.hpp"
 #include "ov_sim/testing/acts_world.hpp"
 
@@ -431,6 +432,100 @@ TEST(UseSystem, TendingHealsBothOnceUntilTheCooldownEnds) {
   EXPECT_EQ(again[0].healed, 25.0);
   EXPECT_EQ(again[0].partner_healed, 0.0);
   EXPECT_EQ(w.get<belongings::Social>(actor)->tend_ready, 820u);
+}
+
+// One knight goes round the things of a small world and presses interact once at each: every press makes
+// exactly one act, and the acts follow one another as the world changes.
+TEST(UseSystem, AKnightMakesOneActPerPressGoingRoundTheWorld) {
+  UseWorld w;
+  const std::uint32_t knight = w.add_knight(0.0, 0.0);
+  const auto go_to = [&](double x, double z) {
+    components::Body& body = *w.get<components::Body>(knight);
+    body.x = x;
+    body.z = z;
+  };
+  const auto press_once = [&]() {
+    w.clear_events();
+    w.clear_inputs();
+    w.press(knight);
+    w.set_tick(w.world.resource<SimClock>().ticks + 1);
+    w.run<&use_system>();
+    EXPECT_EQ(w.taken(), std::vector<std::uint32_t>{knight});
+  };
+  ids::Ids& ids = w.world.resource_mut<ids::Ids>();
+
+  // Loot at the knight's feet.
+  const std::uint32_t potion = ids::next_id(ids);
+  w.world.resource_mut<belongings::Loot>().list.push_back(
+      {.x = 0.5, .z = 0.0, .id = potion, .count = 2, .kind = ov_rules::items::kHealthPotion});
+  press_once();
+  ASSERT_EQ(w.sent<LootTaken>().size(), 1u);
+  EXPECT_EQ(w.sent<LootTaken>()[0].count, 2u);
+
+  // The knight's own sack (no knight names on either side) at 20 m: its coins come back.
+  go_to(20.0, 0.0);
+  const std::uint32_t sack_loot = ids::next_id(ids);
+  w.world.resource_mut<belongings::Loot>().list.push_back(
+      {.x = 20.0, .z = -0.5, .id = sack_loot, .count = 1, .kind = ov_rules::items::kSack});
+  w.world.resource_mut<belongings::Sacks>().list.push_back(
+      {.x = 20.0, .z = -0.5, .id = ids::next_id(ids), .coins = 30, .loot_id = sack_loot});
+  press_once();
+  ASSERT_EQ(w.sent<belongings::SackChanged>().size(), 1u);
+  EXPECT_EQ(w.sent<belongings::SackChanged>()[0].change, belongings::SackChange::Reclaimed);
+  EXPECT_EQ(w.get<fighting::Gear>(knight)->gold, 30u);
+  EXPECT_TRUE(w.world.resource<belongings::Sacks>().list.empty());
+
+  // A forage spot at 40 m, in chunk (0, 0).
+  go_to(40.0, 0.0);
+  auto solids = std::make_shared<ov_world::chunk_data::ChunkSolids>();
+  ov_world::chunk_data::ForageProp spot{};
+  spot.x = 40.5;
+  spot.z = 0.0;
+  spot.id = 77;
+  solids->props.forages.push_back(spot);
+  w.world.resource_mut<world_data::Props>().props[ov_world::ChunkCoord{0, 0}] = solids;
+  press_once();
+  ASSERT_EQ(w.sent<LootTaken>().size(), 1u);
+  EXPECT_EQ(w.sent<LootTaken>()[0].loot_id, 0u);
+  EXPECT_EQ(w.world.resource<belongings::Picked>().until.count(77), 1u);
+
+  // A chest at 60 m: it opens and spills its contents.
+  go_to(60.0, 0.0);
+  w.world.resource_mut<belongings::Chests>().list.push_back({.x = 60.0, .z = -1.5, .id = ids::next_id(ids)});
+  const std::size_t loot_before = w.world.resource<belongings::Loot>().list.size();
+  press_once();
+  ASSERT_EQ(w.sent<ChestOpened>().size(), 1u);
+  EXPECT_TRUE(w.world.resource<belongings::Chests>().list[0].taken);
+  EXPECT_GT(w.world.resource<belongings::Loot>().list.size(), loot_before);
+
+  // A notice board and a keeper elsewhere.
+  auto tables = std::make_shared<trade::sites::TradeTables>();
+  tables->boards.push_back({.x = 100.0, .z = -1.0});
+  w.world.resource_mut<trade::sites::TradeData>().tables = tables;
+  go_to(100.0, 0.0);
+  press_once();
+  people::Person keeper{};
+  keeper.x = 120.0;
+  keeper.z = -1.0;
+  keeper.realm_index = 4;
+  w.world.resource_mut<people::People>().persons.push_back(keeper);
+  go_to(120.0, 0.0);
+  press_once();
+  const auto& use_for = w.world.resource<trade::UseFor>();
+  EXPECT_EQ(use_for.boards, (std::vector<std::pair<std::uint32_t, std::uint64_t>>{{knight, 0}}));
+  EXPECT_EQ(use_for.keepers, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{knight, 4}}));
+
+  // A free horse in front: the knight takes the reins, and the next press lets go.
+  go_to(140.0, 0.0);
+  const ov_ecs::Entity horse_entity =
+      w.world.spawn(components::Body{.x = 140.0, .z = -1.5, .radius = 0.7}, riding::Horse::at(140.0, -1.5),
+                    systems::collision::Footing{});
+  const std::uint32_t horse = w.enter(horse_entity);
+  press_once();
+  EXPECT_EQ(w.sent<horse::ReinsTaken>().size(), 1u);
+  EXPECT_EQ(w.get<riding::Rider>(knight)->horse, horse);
+  press_once();
+  EXPECT_EQ(w.get<riding::Rider>(knight)->horse, 0u);
 }
 
 }  // namespace
