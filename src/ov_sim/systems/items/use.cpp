@@ -272,7 +272,7 @@ void tend_partner(std::uint64_t tick, const ids::Ids& ids, events::Events& event
   events::send(events, PartnersTended{.healed = a_healed,
                                       .partner_healed = b_healed,
                                       .x = (a_body.x + b_body.x) * 0.5,
-                                      .y = std::max(a_body.y, b_body.y),
+                                      .y = ov_base::max_num(a_body.y, b_body.y),
                                       .z = (a_body.z + b_body.z) * 0.5,
                                       .player = actor,
                                       .partner = partner});
