@@ -38,6 +38,7 @@
 #include "ov_sim/systems/items/chests.hpp"
 #include "ov_sim/systems/items/fixtures.hpp"
 #include "ov_sim/systems/items/rob.hpp"
+#include "ov_sim/systems/items/use.hpp"
 #include "ov_sim/systems/law/law.hpp"
 #include "ov_sim/systems/life/beasts.hpp"
 #include "ov_sim/systems/life/wildlife.hpp"
@@ -91,7 +92,8 @@ constexpr SystemRow kTickRows[] = {
      kSystem<&systems::climb::edges::collect_climb_edges>},
     {S::Interact, 1, "trade tables from the realm (systems::trade::sites)",
      kSystem<&systems::trade::sites::build_trade_data>},
-    {S::Interact, 2, "belongings system (belongings)", nullptr},
+    {S::Interact, 2, "use system: each interact press's one target and act (systems::items)",
+     kSystem<&systems::items::use_system>},
     {S::Interact, 3, "robbing the fallen of persons' fights", kSystem<&systems::items::rob_fighters>},
     {S::Interact, 4, "keeper talks (systems::trade::sites)", kSystem<&systems::trade::sites::talk_to_keepers>},
     {S::Interact, 5, "board reading (systems::trade::sites)", kSystem<&systems::trade::sites::read_boards>},

@@ -52,43 +52,35 @@ std::int32_t signed_id(std::uint32_t id) { return static_cast<std::int32_t>(id);
 
 }  // namespace
 
-void dismount(double back_offset, double stagger_time, events::Events& events, const ids::Ids& ids,
-              const DismountRiders& riders, const DismountHorses& horses, ov_ecs::Entity person, bool thrown,
-              std::optional<ThreatPoint> threat) {
+void dismount_person(double back_offset, double stagger_time, events::Events& events, RidingPerson person,
+                     RiddenHorse ridden, std::optional<RidingPerson> behind, bool thrown,
+                     std::optional<ThreatPoint> threat) {
   (void)stagger_time;  // see `stagger`
-  auto p = riders.get(person);
-  if (!p) return;
-  auto [p_id, p_body, p_seat, p_combat] = *p;
-  if (p_seat.horse == 0) return;
-  const std::uint32_t horse_id = p_seat.horse;
-  const auto horse_at = ids.map.find(horse_id);
-  if (horse_at == ids.map.end()) return;
-  auto h = horses.get(horse_at->second);
-  if (!h) return;
-  auto [h_body, horse] = *h;
+  components::Body& p_body = *person.body;
+  Rider& p_seat = *person.rider;
+  if (p_seat.horse == 0 || p_seat.horse != ridden.id) return;
+  const std::uint32_t horse_id = ridden.id;
+  components::Body& h_body = *ridden.body;
+  Horse& horse = *ridden.horse;
   const Frame frame{h_body.x, h_body.z, ov_base::sin(h_body.heading), ov_base::cos(h_body.heading), h_body.radius};
 
   // Case A: the passenger gets off; the rider in front rides on.
-  if (horse.passenger == p_id.value) {
+  if (horse.passenger == person.id) {
     horse.passenger = 0;
     put_left(frame, back_offset, p_body, p_seat);
-    if (thrown) stagger(p_combat);
-    events::send(events, Dismounted{.rider = signed_id(p_id.value), .horse = signed_id(horse_id), .thrown = thrown});
+    if (thrown) stagger(person.combat);
+    events::send(events, Dismounted{.rider = signed_id(person.id), .horse = signed_id(horse_id), .thrown = thrown});
     return;
   }
 
   // Case B: the one holding the reins gets off.
-  std::optional<ov_ecs::Entity> second;
-  if (horse.passenger != 0) {
-    const auto q_at = ids.map.find(horse.passenger);
-    if (q_at != ids.map.end() && q_at->second != person && riders.contains(q_at->second)) second = q_at->second;
-  }
+  std::optional<RidingPerson> second;
+  if (horse.passenger != 0 && behind && behind->id == horse.passenger && behind->id != person.id) second = behind;
   horse.passenger = 0;
   if (second && thrown) {
-    auto [q_id, q_body, q_seat, q_combat] = *riders.get(*second);
-    put_left(frame, back_offset, q_body, q_seat);
-    stagger(q_combat);
-    events::send(events, Dismounted{.rider = signed_id(q_id.value), .horse = signed_id(horse_id), .thrown = true});
+    put_left(frame, back_offset, *second->body, *second->rider);
+    stagger(second->combat);
+    events::send(events, Dismounted{.rider = signed_id(second->id), .horse = signed_id(horse_id), .thrown = true});
     second.reset();
   }
   horse.rider = 0;
@@ -104,7 +96,7 @@ void dismount(double back_offset, double stagger_time, events::Events& events, c
     horse.anchor_x = horse.target_x = h_body.x;
     horse.anchor_z = horse.target_z = h_body.z;
   } else {
-    stagger(p_combat);
+    stagger(person.combat);
     const ThreatPoint t = threat ? *threat : ThreatPoint{h_body.x + frame.s, h_body.z + frame.c};
     const double a = ov_base::atan2(h_body.x - t[0], h_body.z - t[1]);
     horse.target_x = h_body.x + 6.0 * ov_base::sin(a);
@@ -112,14 +104,15 @@ void dismount(double back_offset, double stagger_time, events::Events& events, c
     horse.mode = ::ov_sim::riding::kModeBolt;
     horse.mode_time = 0.0;
   }
-  events::send(events, Dismounted{.rider = signed_id(p_id.value), .horse = signed_id(horse_id), .thrown = thrown});
+  events::send(events, Dismounted{.rider = signed_id(person.id), .horse = signed_id(horse_id), .thrown = thrown});
 
   // The passenger behind takes the reins without a break.
   if (!second) return;
-  auto [q_id, q_body, q_seat, q_combat] = *riders.get(*second);
+  components::Body& q_body = *second->body;
+  Rider& q_seat = *second->rider;
   if (q_seat.horse != horse_id) return;
-  horse.rider = q_id.value;
-  horse.owner = q_id.value;
+  horse.rider = second->id;
+  horse.owner = second->id;
   horse.mode = ::ov_sim::riding::kModeRidden;
   horse.mode_time = 0.0;
   q_seat.passenger = false;
@@ -131,7 +124,35 @@ void dismount(double back_offset, double stagger_time, events::Events& events, c
   q_body.on_ground = 1;
   const double along = -frame.c * h_body.vz - frame.s * h_body.vx;
   if (std::fabs(along) < std::fabs(horse.speed)) horse.speed = along;
-  events::send(events, Mounted{.rider = signed_id(q_id.value), .horse = signed_id(horse_id)});
+  events::send(events, Mounted{.rider = signed_id(second->id), .horse = signed_id(horse_id)});
+}
+
+void dismount(double back_offset, double stagger_time, events::Events& events, const ids::Ids& ids,
+              const DismountRiders& riders, const DismountHorses& horses, ov_ecs::Entity person, bool thrown,
+              std::optional<ThreatPoint> threat) {
+  auto p = riders.get(person);
+  if (!p) return;
+  auto [p_id, p_body, p_seat, p_combat] = *p;
+  if (p_seat.horse == 0) return;
+  const std::uint32_t horse_id = p_seat.horse;
+  const auto horse_at = ids.map.find(horse_id);
+  if (horse_at == ids.map.end()) return;
+  auto h = horses.get(horse_at->second);
+  if (!h) return;
+  auto [h_body, horse] = *h;
+  const RidingPerson rider{.id = p_id.value, .body = &p_body, .rider = &p_seat, .combat = p_combat};
+  std::optional<RidingPerson> behind;
+  if (horse.passenger != 0 && horse.passenger != p_id.value) {
+    const auto q_at = ids.map.find(horse.passenger);
+    if (q_at != ids.map.end() && q_at->second != person) {
+      if (auto q = riders.get(q_at->second)) {
+        auto [q_id, q_body, q_seat, q_combat] = *q;
+        behind = RidingPerson{.id = q_id.value, .body = &q_body, .rider = &q_seat, .combat = q_combat};
+      }
+    }
+  }
+  dismount_person(back_offset, stagger_time, events, rider, RiddenHorse{horse_id, &h_body, &horse}, behind, thrown,
+                  threat);
 }
 
 void law_dismounts(ov_ecs::Res<Tuning> tuning, ov_ecs::Res<ids::Ids> ids, ov_ecs::ResMut<events::Events> events,
