@@ -244,9 +244,13 @@ TEST(HorseActs, LettingGoHandsTheReinsToThePassengerOrLeavesTheHorseStanding) {
     std::uint32_t rider_after;
   };
   const Case cases[] = {
-      {"a lone rider", false, false, {Dismounted::kKind}, 0},
-      {"the rider, with a passenger", true, false, {Dismounted::kKind, Mounted::kKind}, 2},
-      {"the passenger", true, true, {Dismounted::kKind}, 1},
+      {"a lone rider", false, false, {::ov_sim::systems::horse::Dismounted::kKind}, 0},
+      {"the rider, with a passenger",
+       true,
+       false,
+       {::ov_sim::systems::horse::Dismounted::kKind, ::ov_sim::systems::horse::Mounted::kKind},
+       2},
+      {"the passenger", true, true, {::ov_sim::systems::horse::Dismounted::kKind}, 1},
   };
   for (const Case& c : cases) {
     events::Events events;

@@ -257,7 +257,8 @@ TEST(RidingScript, AKnightRidesIsThrownSharesHisHorseAndRowsAcrossTheLake) {
   EXPECT_EQ(s.press_for_horse(s.knight, 0.0), HorseAct::Release);
   const std::vector<std::uint8_t> handed = s.acts_sent();
   EXPECT_EQ(std::vector<std::uint8_t>(handed.begin() + sent, handed.end()),
-            (std::vector<std::uint8_t>{Dismounted::kKind, Mounted::kKind}));
+            (std::vector<std::uint8_t>{::ov_sim::systems::horse::Dismounted::kKind,
+                                       ::ov_sim::systems::horse::Mounted::kKind}));
   EXPECT_EQ(s.part<riding::Horse>(horse).rider, s.friend_id);
   s.tick();
   EXPECT_EQ(s.press_for_horse(s.friend_id, 0.0), HorseAct::Release);
