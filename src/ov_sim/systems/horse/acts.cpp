@@ -3,6 +3,7 @@
 #include "ov_base/fatal.hpp"
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
+#include "ov_sim/systems/boats/seats.hpp"
 #include "ov_sim/systems/horse/events.hpp"
 
 #include <cmath>
@@ -175,27 +176,11 @@ std::optional<SeatChoice> find_seat(double x, double y, double z, const boating:
   return best;
 }
 
-Point3 seat_position(const boating::Boat& boat, std::uint8_t seat) {
-  // Seat 0, the rower's, sits a little forward of the centre; seat 1 at the stern.
-  const double up = seat == 0 ? 0.2018 : 0.2581;
-  const double along = seat == 0 ? 0.1 : -1.0;
-  const double x1 = -up * ov_base::sin(boat.roll);
-  const double y1 = up * ov_base::cos(boat.roll);
-  const double z1 = along;
-  const double q = -boat.pitch;
-  const double y2 = y1 * ov_base::cos(q) - z1 * ov_base::sin(q);
-  const double z2 = y1 * ov_base::sin(q) + z1 * ov_base::cos(q);
-  const double k = boat.heading + ov_base::kPi;
-  const double sk = ov_base::sin(k);
-  const double ck = ov_base::cos(k);
-  return Point3{boat.x + z2 * sk + x1 * ck, boat.y + y2, boat.z + z2 * ck - x1 * sk};
-}
-
 std::optional<Point3> find_landing(const ground::WorldAccess& world, const boating::Boats& boats, std::uint32_t boat,
                                    std::uint8_t seat, double radius, std::vector<ground::Solid>& scratch) {
   if (boat >= boats.list.size()) return std::nullopt;
   const boating::Boat& own = boats.list[boat];
-  const Point3 centre = seat_position(own, seat);
+  const Point3 centre = ::ov_sim::systems::boats::seat_position(own, seat <= 1 ? seat : 1);
   for (double ring = kHullHalfWidth + radius; ring <= kLargestRing; ring += kRingStep) {
     std::optional<Point3> best;
     double best_d = std::numeric_limits<double>::infinity();
@@ -295,7 +280,7 @@ void embark(events::Events& events, boating::Boats& boats, std::uint32_t player,
       break;
   }
 
-  const Point3 at = seat_position(b, seat);
+  const Point3 at = ::ov_sim::systems::boats::seat_position(b, seat);
   body.x = at[0];
   body.y = at[1];
   body.z = at[2];

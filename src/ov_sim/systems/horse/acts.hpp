@@ -17,7 +17,7 @@
 #include "ov_sim/ground.hpp"
 #include "ov_sim/riding.hpp"
 #include "ov_sim/systems/climb.hpp"
-#include "ov_sim/systems/horse/dismount.hpp"
+#include "ov_sim/systems/horse/dismount_parts.hpp"
 
 #include <array>
 #include <cstdint>
@@ -106,11 +106,8 @@ struct SeatChoice {
 // swimming, in state 0 or 3.
 std::optional<SeatChoice> find_seat(double x, double y, double z, const boating::Boats& boats);
 
-// A point in the world: x, y, z.
+// A point in the world: x, y, z. Seats are placed by `boats::seat_position`.
 using Point3 = std::array<double, 3>;
-
-// The world position of seat 0 (the rower's) or 1 of `boat`, with the boat's roll, pitch and heading.
-Point3 seat_position(const boating::Boat& boat, std::uint8_t seat);
 
 // The dry, free, loaded place nearest the seat `seat` of boat `boat` where a player of `radius` can step out:
 // rings from the hull's half-width plus `radius` out to 5.65 m, 32 directions each; (x, floor height, z), or

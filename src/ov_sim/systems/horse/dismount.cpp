@@ -1,6 +1,7 @@
 #include "ov_sim/systems/horse/dismount.hpp"
 
 #include "ov_base/math.hpp"
+#include "ov_sim/systems/horse/dismount_parts.hpp"
 #include "ov_sim/systems/horse/events.hpp"
 
 #include <cmath>
@@ -43,9 +44,13 @@ void put_right(const Frame& f, components::Body& body, Rider& seat) {
   put_down(body, seat);
 }
 
-// Only the state is set: `Combat` keeps no state timer yet, so the stagger's length is the fighting code's.
-void stagger(fighting::Combat* combat) {
-  if (combat != nullptr) combat->state = fighting::kCombatKnockedDown;
+// Knocks a thrown person down for `time` seconds; the player actions end the state once its duration has
+// run, so a duration of 0 would leave the person unable to act for good.
+void stagger(fighting::Combat* combat, double time) {
+  if (combat == nullptr) return;
+  combat->state = fighting::kCombatKnockedDown;
+  combat->state_time = 0.0;
+  combat->state_duration = time;
 }
 
 std::int32_t signed_id(std::uint32_t id) { return static_cast<std::int32_t>(id); }
@@ -55,7 +60,6 @@ std::int32_t signed_id(std::uint32_t id) { return static_cast<std::int32_t>(id);
 void dismount_person(double back_offset, double stagger_time, events::Events& events, RidingPerson person,
                      RiddenHorse ridden, std::optional<RidingPerson> behind, bool thrown,
                      std::optional<ThreatPoint> threat) {
-  (void)stagger_time;  // see `stagger`
   components::Body& p_body = *person.body;
   Rider& p_seat = *person.rider;
   if (p_seat.horse == 0 || p_seat.horse != ridden.id) return;
@@ -68,7 +72,7 @@ void dismount_person(double back_offset, double stagger_time, events::Events& ev
   if (horse.passenger == person.id) {
     horse.passenger = 0;
     put_left(frame, back_offset, p_body, p_seat);
-    if (thrown) stagger(person.combat);
+    if (thrown) stagger(person.combat, stagger_time);
     events::send(events, Dismounted{.rider = signed_id(person.id), .horse = signed_id(horse_id), .thrown = thrown});
     return;
   }
@@ -79,7 +83,7 @@ void dismount_person(double back_offset, double stagger_time, events::Events& ev
   horse.passenger = 0;
   if (second && thrown) {
     put_left(frame, back_offset, *second->body, *second->rider);
-    stagger(second->combat);
+    stagger(second->combat, stagger_time);
     events::send(events, Dismounted{.rider = signed_id(second->id), .horse = signed_id(horse_id), .thrown = true});
     second.reset();
   }
@@ -96,7 +100,7 @@ void dismount_person(double back_offset, double stagger_time, events::Events& ev
     horse.anchor_x = horse.target_x = h_body.x;
     horse.anchor_z = horse.target_z = h_body.z;
   } else {
-    stagger(person.combat);
+    stagger(person.combat, stagger_time);
     const ThreatPoint t = threat ? *threat : ThreatPoint{h_body.x + frame.s, h_body.z + frame.c};
     const double a = ov_base::atan2(h_body.x - t[0], h_body.z - t[1]);
     horse.target_x = h_body.x + 6.0 * ov_base::sin(a);

@@ -9,7 +9,6 @@
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/ids.hpp"
 #include "ov_sim/riding.hpp"
-#include "ov_sim/systems/climb.hpp"
 #include "ov_sim/tuning.hpp"
 
 #include <array>
@@ -41,30 +40,6 @@ using DismountHorses =
 
 // A point on the ground, x then z.
 using ThreatPoint = std::array<double, 2>;
-
-// A person who may sit on a horse, by its parts: `body` and `rider` always set, `combat` and `climber` when the
-// person has them. The horse acts hand their players over in this form.
-struct RidingPerson {
-  std::uint32_t id = 0;
-  components::Body* body = nullptr;
-  ::ov_sim::riding::Rider* rider = nullptr;
-  fighting::Combat* combat = nullptr;
-  climb::Climber* climber = nullptr;
-};
-
-// A horse by its parts, both set.
-struct RiddenHorse {
-  std::uint32_t id = 0;
-  components::Body* body = nullptr;
-  ::ov_sim::riding::Horse* horse = nullptr;
-};
-
-// `dismount` for a person and horse already found: `behind` is the horse's passenger when the passenger is
-// someone other than `person` (it falls too when the rider is thrown, or takes over the reins otherwise).
-// Does nothing when `person` rides no horse or another horse than `horse`.
-void dismount_person(double back_offset, double stagger_time, events::Events& events, RidingPerson person,
-                     RiddenHorse horse, std::optional<RidingPerson> behind, bool thrown,
-                     std::optional<ThreatPoint> threat);
 
 // Takes `person` off its horse; does nothing when it rides none. `back_offset`: how far behind the horse's
 // centre a passenger is put down; `stagger_time`: how long a thrown person staggers. A thrown rider makes the

@@ -117,6 +117,12 @@ TEST(Dismount, AThrownRiderMakesTheHorseBoltSixMetresFromTheThreat) {
     EXPECT_EQ(horse.rider, 0u) << c.name;
     EXPECT_EQ(s.w.world.get<fighting::Combat>(s.knight)->state, fighting::kCombatKnockedDown) << c.name;
     EXPECT_EQ(s.w.world.get<fighting::Combat>(s.back)->state, fighting::kCombatKnockedDown) << c.name;
+    // Both lie down for the stagger time and no longer: a knock-down without a duration never ends.
+    for (const ov_ecs::Entity fallen : {s.knight, s.back}) {
+      const fighting::Combat& combat = *s.w.world.get<fighting::Combat>(fallen);
+      EXPECT_EQ(combat.state_time, 0.0) << c.name;
+      EXPECT_EQ(combat.state_duration, Tuning{}.g10_35) << c.name;
+    }
     EXPECT_EQ(s.dismounted(), (std::vector<Dismounted>{{5, 9, true}, {4, 9, true}})) << c.name;
   }
 }
