@@ -9,7 +9,7 @@
 #include <vector>
 
 namespace ov_sim::systems::law {
-namespace {
+namespace answer_cases {
 
 using testing::LawBench;
 
@@ -218,5 +218,5 @@ TEST(LawAnswer, AnUnarmedHuntCannotBeYieldedHere) {
   EXPECT_TRUE(bench.notices().empty());
 }
 
-}  // namespace
+}  // namespace answer_cases
 }  // namespace ov_sim::systems::law

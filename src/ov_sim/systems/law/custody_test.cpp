@@ -11,7 +11,7 @@
 #include <vector>
 
 namespace ov_sim::systems::law {
-namespace {
+namespace custody_cases {
 
 using testing::LawBench;
 
@@ -238,5 +238,5 @@ TEST(LawCustody, ARoomWithoutADoorKeepsThePlayerInAndLetsHimOutOfTheEntrance) {
   EXPECT_NEAR(p.body.z, -5.6, 1e-9);
 }
 
-}  // namespace
+}  // namespace custody_cases
 }  // namespace ov_sim::systems::law

@@ -8,7 +8,7 @@
 #include <vector>
 
 namespace ov_sim::systems::law {
-namespace {
+namespace hunt_cases {
 
 using testing::LawBench;
 
@@ -201,5 +201,5 @@ TEST(LawHunt, AYieldedPlayerIsTakenToTheCellFortyNineTicksAfterYieldingFinedAtLe
   }
 }
 
-}  // namespace
+}  // namespace hunt_cases
 }  // namespace ov_sim::systems::law

@@ -10,7 +10,7 @@
 #include <vector>
 
 namespace ov_sim::systems::law {
-namespace {
+namespace pass_cases {
 
 using testing::LawBench;
 
@@ -164,5 +164,5 @@ TEST(LawPass, InputRecordsAreFoundByPlayerId) {
   for (const std::uint32_t id : {0u, 3u, 10u}) EXPECT_EQ(input_of(inputs, id), nullptr) << id;
 }
 
-}  // namespace
+}  // namespace pass_cases
 }  // namespace ov_sim::systems::law

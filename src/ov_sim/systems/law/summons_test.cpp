@@ -9,7 +9,7 @@
 #include <vector>
 
 namespace ov_sim::systems::law {
-namespace {
+namespace summons_cases {
 
 using testing::LawBench;
 
@@ -128,5 +128,5 @@ TEST(LawFollower, AGuardLosesThePlayerPastTenMetresOrHisTime) {
   }
 }
 
-}  // namespace
+}  // namespace summons_cases
 }  // namespace ov_sim::systems::law

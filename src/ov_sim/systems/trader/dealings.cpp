@@ -48,9 +48,11 @@ bool bought_this_visit(const fighting::Gear& gear, const TraderRecord& trader, s
 
 // What a `Buy` asks for: the kind and, for one of the wares, its index. None for a request that names nothing
 // on sale or a ware already bought this visit.
+// (A plain flag rather than a nested optional: g++ 12 at -O3 warns of an uninitialised read in the latter.)
 struct Wanted {
   ItemKind kind = 0;
-  std::optional<std::uint8_t> ware{};
+  bool is_ware = false;
+  std::uint8_t ware = 0;
 };
 std::optional<Wanted> wanted_of(const resources::PlayerInput& input, const TraderRecord& trader,
                                 const fighting::Gear& gear) {
@@ -61,7 +63,7 @@ std::optional<Wanted> wanted_of(const resources::PlayerInput& input, const Trade
   if (input.p3 == 0) return std::nullopt;
   const auto ware = static_cast<std::uint8_t>(input.p4);
   if (ware >= trader.wares.size() || bought_this_visit(gear, trader, ware)) return std::nullopt;
-  return Wanted{.kind = trader.wares[ware], .ware = ware};
+  return Wanted{.kind = trader.wares[ware], .is_ware = true, .ware = ware};
 }
 
 std::uint32_t price_for(const world_data::Realm& realm, const law::Law& law, const people::People& people,
@@ -100,11 +102,11 @@ bool buy(const resources::PlayerInput& input, const TraderRecord& trader, const 
     gear.quick_item = static_cast<std::uint8_t>(*slot);
   }
   gear.gold -= price;
-  if (wanted->ware) {
+  if (wanted->is_ware) {
     if (gear.visit == trader.stock) {
-      gear.bought.push_back(*wanted->ware);
+      gear.bought.push_back(wanted->ware);
     } else {
-      gear.bought.assign(1, *wanted->ware);
+      gear.bought.assign(1, wanted->ware);
       gear.visit = trader.stock;
     }
   }
