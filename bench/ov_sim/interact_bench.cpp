@@ -68,7 +68,7 @@ double grid_z(std::uint32_t k) { return 10.0 * (k / 40); }
 struct Scene {
   std::vector<belongings::LootDrop> loot;
   std::vector<belongings::Chest> chests;
-  std::vector<people::Person> persons;
+  std::vector<systems::people::Person> persons;
   std::vector<systems::trade::sites::Board> boards;
   std::vector<std::pair<double, double>> players;
 };
@@ -83,7 +83,7 @@ Scene make_scene() {
     scene.chests.push_back({.x = grid_x(k + 7), .z = grid_z(k + 7), .id = id++});
   }
   for (std::uint32_t k = 0; k < kPersons; ++k) {
-    people::Person person{};
+    systems::people::Person person{};
     person.x = grid_x(k + 3);
     person.z = grid_z(k + 3);
     person.realm_index = k;
@@ -100,7 +100,9 @@ void BM_InteractSet(benchmark::State& state) {
   world.insert_resource(Tuning::defaults());
   world.insert_resource(WorldOptions{});
   world.insert_resource(SimClock{});
-  world.insert_resource(ids::Ids{.next = 5000});
+  ids::Ids ids;
+  ids.next = 5000;
+  world.insert_resource(std::move(ids));
   world.insert_resource(events::Events{});
   world.insert_resource(starting_sim_rng(7));
   world.insert_resource(boating::Boats{});
@@ -109,7 +111,7 @@ void BM_InteractSet(benchmark::State& state) {
   world.insert_resource(belongings::Chests{.list = scene.chests});
   world.insert_resource(belongings::Picked{});
   world.insert_resource(belongings::Sacks{});
-  people::People people;
+  systems::people::People people;
   people.persons = scene.persons;
   world.insert_resource(std::move(people));
   auto tables = std::make_shared<systems::trade::sites::TradeTables>();
