@@ -3,6 +3,7 @@
 // a quarter draw and loose the bow every half second and a quarter dodge whenever they may. The arrows loosed
 // and the tick's events are cleared after each tick, as the projectiles system and the step would. `allocs`
 // counts the heap allocations per steady tick (none is the aim).
+#include "common/counting_new.hpp"
 #include "ov_ecs/ecs.hpp"
 #include "ov_sim/belongings.hpp"
 #include "ov_sim/boating.hpp"
@@ -33,17 +34,6 @@
 #include <cstdlib>
 #include <new>
 #include <vector>
-
-namespace {
-std::atomic<std::uint64_t> g_allocations{0};
-}  // namespace
-
-// Every allocation of the program is counted, so that the benchmark can tell what a steady tick allocates.
-void* operator new(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
 
 namespace {
 
@@ -122,10 +112,10 @@ void BM_PlayerActions(benchmark::State& state) {
   };
   // Settle: the kept lists, the event log and the projectile list grow to their size.
   for (int k = 0; k < 120; ++k) run_tick();
-  const std::uint64_t before = g_allocations.load();
+  const std::uint64_t before = ov_bench::allocations();
   for (auto _ : state) run_tick();
   state.counters["allocs"] =
-      static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations());
+      static_cast<double>(ov_bench::allocations() - before) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_PlayerActions)->Unit(benchmark::kMicrosecond);
 

@@ -2,6 +2,7 @@
 // holding only the status system, against a loop that does the same arithmetic over a plain array of the same
 // foe fields. The effects are set to outlast the run and the foes' health to outlast the harm, so every tick
 // does the full work. `allocs` counts the heap allocations per steady tick (none is the aim).
+#include "common/counting_new.hpp"
 #include "ov_ecs/ecs.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/builder.hpp"
@@ -25,17 +26,6 @@
 #include <cstdlib>
 #include <new>
 #include <vector>
-
-namespace {
-std::atomic<std::uint64_t> g_allocations{0};
-}  // namespace
-
-// Every allocation of the program is counted, so that the benchmark can tell what a steady tick allocates.
-void* operator new(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
 
 namespace {
 
@@ -83,13 +73,13 @@ void BM_CombatStatus(benchmark::State& state) {
     schedule.run(world);
     world.resource_mut<events::Events>().log.clear();
   }
-  const std::uint64_t before = g_allocations.load();
+  const std::uint64_t before = ov_bench::allocations();
   for (auto _ : state) {
     schedule.run(world);
     world.resource_mut<events::Events>().log.clear();
   }
   state.counters["allocs"] =
-      static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations());
+      static_cast<double>(ov_bench::allocations() - before) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_CombatStatus)->Unit(benchmark::kMicrosecond);
 

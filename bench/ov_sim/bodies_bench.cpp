@@ -3,6 +3,7 @@
 // loop that integrates the same velocities over the same bodies without asking the world anything. `allocs`
 // counts the heap allocations per steady tick (none is the aim); the digest benchmark's label is the bodies'
 // state after 150 ticks, to compare across a change made for speed.
+#include "common/counting_new.hpp"
 #include "ov_base/math.hpp"
 #include "ov_base/random.hpp"
 #include "ov_ecs/ecs.hpp"
@@ -26,18 +27,6 @@
 #include <cstdlib>
 #include <memory>
 #include <vector>
-
-namespace {
-std::atomic<std::uint64_t> g_allocations{0};
-}  // namespace
-
-// Every allocation of the program is counted, so that the benchmark can tell what a steady tick allocates.
-// The library's own operator delete frees with `free`, which matches.
-void* operator new(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
 
 namespace {
 
@@ -135,7 +124,7 @@ void run_ticks(benchmark::State& state, bool with_world, bool caves = true) {
   for (int tick = 0; tick < 30; ++tick) town.schedule.run(town.world);
   town.reset();
   std::uint64_t ticks = 0;
-  const std::uint64_t before = g_allocations.load(std::memory_order_relaxed);
+  const std::uint64_t before = ov_bench::allocations();
   for (auto _ : state) {
     town.schedule.run(town.world);
     // Every 10 s of play the crowd goes back to where it started, so it never piles up at the walls.
@@ -145,7 +134,7 @@ void run_ticks(benchmark::State& state, bool with_world, bool caves = true) {
       state.ResumeTiming();
     }
   }
-  const std::uint64_t made = g_allocations.load(std::memory_order_relaxed) - before;
+  const std::uint64_t made = ov_bench::allocations() - before;
   state.counters["bodies"] = kBodies;
   state.counters["allocs"] = benchmark::Counter(static_cast<double>(made), benchmark::Counter::kAvgIterations);
 }

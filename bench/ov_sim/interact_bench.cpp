@@ -3,6 +3,7 @@
 // same distance tests and nothing else. The players stand in the gaps between the things, so that every press
 // runs the whole order of rules and finds nothing: the dearest press there is. The target is the set within
 // 0.2 ms and within 4× the loop. `allocs` counts the heap allocations per steady tick (none is the aim).
+#include "common/counting_new.hpp"
 #include "ov_ecs/ecs.hpp"
 #include "ov_sim/belongings.hpp"
 #include "ov_sim/boating.hpp"
@@ -38,17 +39,6 @@
 #include <memory>
 #include <new>
 #include <vector>
-
-namespace {
-std::atomic<std::uint64_t> g_allocations{0};
-}  // namespace
-
-// Every allocation of the program is counted, so that the benchmark can tell what a steady tick allocates.
-void* operator new(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
 
 namespace {
 
@@ -140,10 +130,10 @@ void BM_InteractSet(benchmark::State& state) {
   if (!schedule.initialize(world)) std::abort();
   for (int k = 0; k < 10; ++k) schedule.run(world);
   if (!world.resource<systems::items::UseTaken>().ids.empty()) std::abort();  // every press must find nothing
-  const std::uint64_t before = g_allocations.load();
+  const std::uint64_t before = ov_bench::allocations();
   for (auto _ : state) schedule.run(world);
   state.counters["allocs"] =
-      static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations());
+      static_cast<double>(ov_bench::allocations() - before) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_InteractSet)->Unit(benchmark::kMicrosecond);
 

@@ -9,6 +9,7 @@
 // The crowd pass alone (`BM_CrowdPass`): 3,000 persons packed in a 100 m square round 16 players, a third of
 // them walking, the grid before the step and the whole crowd pass of a tick; beside it the baseline
 // `BM_CrowdGridsOnly`, which only rebuilds the two person grids.
+#include "common/counting_new.hpp"
 #include "ov_base/random.hpp"
 #include "ov_realm/testing/sample_realm.hpp"
 #include "ov_sim/builder.hpp"
@@ -31,18 +32,6 @@
 #include <new>
 #include <numeric>
 #include <vector>
-
-namespace {
-std::atomic<std::uint64_t> g_allocations{0};
-}  // namespace
-
-// Every allocation of the program is counted, so that the benchmark can tell what a tick allocates. The
-// library's own operator delete frees with `free`, which matches.
-void* operator new(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
 
 namespace {
 
@@ -90,13 +79,13 @@ Town& town() {
 
 void BM_PeopleTick(benchmark::State& state) {
   Town& t = town();
-  const std::uint64_t before = g_allocations.load(std::memory_order_relaxed);
+  const std::uint64_t before = ov_bench::allocations();
   for (auto _ : state) {
     t.advance();
     t.people.run(t.sim.world);
     benchmark::ClobberMemory();
   }
-  const std::uint64_t made = g_allocations.load(std::memory_order_relaxed) - before;
+  const std::uint64_t made = ov_bench::allocations() - before;
   state.counters["live"] = static_cast<double>(t.live());
   state.counters["allocs"] = benchmark::Counter(static_cast<double>(made), benchmark::Counter::kAvgIterations);
 }
@@ -188,12 +177,12 @@ Crowd& crowd() {
 
 void BM_CrowdPass(benchmark::State& state) {
   Crowd& c = crowd();
-  const std::uint64_t before = g_allocations.load(std::memory_order_relaxed);
+  const std::uint64_t before = ov_bench::allocations();
   for (auto _ : state) {
     c.run();
     benchmark::ClobberMemory();
   }
-  const std::uint64_t made = g_allocations.load(std::memory_order_relaxed) - before;
+  const std::uint64_t made = ov_bench::allocations() - before;
   state.counters["allocs"] = benchmark::Counter(static_cast<double>(made), benchmark::Counter::kAvgIterations);
   state.counters["walking"] = static_cast<double>(
       std::count_if(c.people.persons.begin(), c.people.persons.end(), [](const auto& p) { return p.path.has_value(); }));
