@@ -4,12 +4,12 @@
 #include "ov_base/numeric.hpp"
 #include "ov_rules/spellbook.hpp"
 #include "ov_sim/systems/acts/death_drops.hpp"
+#include "ov_sim/systems/items/coins.hpp"
 #include "ov_sim/systems/items/commands.hpp"
 #include "ov_sim/systems/items/item_events.hpp"
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <optional>
 
 namespace ov_sim::systems::items {
@@ -309,8 +309,7 @@ void stash_out(events::Events& events, const AtHand& p, bool items, std::size_t 
   fighting::Gear& gear = *p.gear;
   if (!items) {
     // What the purse cannot hold stays in the stash.
-    const std::uint32_t room = std::numeric_limits<std::uint32_t>::max() - gear.gold;
-    const std::uint32_t moved = std::min({gear.strongbox_gold, amount, room});
+    const std::uint32_t moved = coins_that_fit(gear.gold, std::min(gear.strongbox_gold, amount));
     gear.strongbox_gold -= moved;
     gear.gold += moved;
     return;

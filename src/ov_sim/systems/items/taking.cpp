@@ -5,11 +5,11 @@
 #include "ov_base/numeric.hpp"
 #include "ov_base/random.hpp"
 #include "ov_sim/systems/combat/kills.hpp"
+#include "ov_sim/systems/items/coins.hpp"
 #include "ov_sim/systems/items/item_events.hpp"
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <numbers>
 
 namespace ov_sim::systems::items {
@@ -18,7 +18,6 @@ namespace {
 
 namespace rules = ov_rules::items;
 
-constexpr std::uint32_t kMostCoins = std::numeric_limits<std::uint32_t>::max();
 
 // What a chest of one tier holds.
 struct ChestTable {
@@ -82,9 +81,6 @@ std::uint32_t chest_index(SimRng& rng, std::uint64_t n) { return ov_base::mulber
 std::uint32_t whole_coins(double amount) {
   return ov_base::saturating_cast<std::uint32_t>(ov_base::round_half_up(amount));
 }
-
-// As many of `amount` coins as the purse takes without passing the u32 limit.
-std::uint32_t coins_that_fit(std::uint32_t purse, std::uint32_t amount) { return std::min(amount, kMostCoins - purse); }
 
 std::vector<belongings::LootDrop>::iterator find_loot(belongings::Loot& loot, std::uint32_t id) {
   const auto it = std::ranges::lower_bound(loot.list, id, {}, &belongings::LootDrop::id);
