@@ -299,7 +299,7 @@ TEST(FighterStep, PlaysAVaultAndNothingElse) {
   FightersTown t;
   t.enlist(0, kModeFight, 0);
   const std::uint32_t id = t.fighter_of(0);
-  t.get<PersonFight>(id)->vault = VaultPath{
+  t.get<PersonFight>(id)->vault = climb::over::VaultPath{
       .keys = {{0.0, 0.0, 0.0, 20.0}, {0.5, 0.0, 1.0, 21.0}, {1.0, 0.0, 0.0, 22.0}},
       .duration = 0.1,
       .heading = 0.5};
