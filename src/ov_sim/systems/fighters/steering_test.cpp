@@ -1,6 +1,8 @@
 #include "ov_sim/systems/fighters/steering.hpp"
 
 #include "ov_base/math.hpp"
+#include "ov_sim/systems/combat/blows.hpp"
+#include "ov_sim/systems/fighters/fighter.hpp"
 #include "ov_sim/testing/solid_plain.hpp"
 
 #include <gtest/gtest.h>
@@ -132,7 +134,7 @@ TEST(SteerHorse, AClosedFanHoldsAWayAroundFor42Ticks) {
   find_way_around(gap.context(), way, rider, 0.0);
   ASSERT_TRUE(way);
   // Gap at bearing 3 × 30° from +z, that is the heading facing (sin 90°, cos 90°) = +x: heading −π/2.
-  EXPECT_NEAR(wrap_angle(way->heading - (-ov_base::kPi / 2.0)), 0.0, 0.4);
+  EXPECT_NEAR(combat::wrap_angle(way->heading - (-ov_base::kPi / 2.0)), 0.0, 0.4);
 }
 
 TEST(CornerGait, SlowsForACornerOnlyWhenBrakingWouldNotDo) {
@@ -239,7 +241,7 @@ TEST(TakeRingPlace, KeepsAGuardOnItsRingCloserBesideAPlayerInCustody) {
     EXPECT_EQ(body.vz, 0.0) << c.name;
     EXPECT_LE(top_speed, 2.2 + 1e-9) << c.name;  // never farther than 8.2 m, so it walks
     // It ends facing the player.
-    EXPECT_NEAR(wrap_angle(body.heading - heading_to(body.x, body.z, 0.0, 0.0)), 0.0, 1e-6) << c.name;
+    EXPECT_NEAR(combat::wrap_angle(body.heading - heading_to(body.x, body.z, 0.0, 0.0)), 0.0, 1e-6) << c.name;
   }
   // A flinching guard keeps its flinch.
   Steering s;
