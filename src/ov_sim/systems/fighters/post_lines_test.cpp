@@ -2,6 +2,8 @@
 
 #include "ov_base/math.hpp"
 #include "ov_realm/realm.hpp"
+#include "ov_sim/spawn.hpp"
+#include "ov_sim/testing/fight_world.hpp"
 #include "ov_sim/testing/law_town.hpp"
 
 #include <gtest/gtest.h>
@@ -142,6 +144,70 @@ TEST(PostLines, ATurnedLineHoldsAlongItsFacing) {
   ASSERT_TRUE(hold_against_line(line, 3, body, sides));
   EXPECT_NEAR(body.x, 50.0 - 0.65, 1e-12);
   EXPECT_NEAR(body.z, 10.2, 1e-12);
+}
+
+// The law town with a guard posted at its gate, facing north, and whatever bodies a test sets down.
+struct GateBench {
+  testing::FightWorld w;
+
+  GateBench() {
+    w.world().resource_mut<world_data::Realm>().realm = testing::law_town();
+    guard(0.0, 150.0, 6);
+  }
+
+  ov_ecs::Entity guard(double x, double z, std::uint32_t person, std::uint8_t mode = kModeHoldPost) {
+    const std::uint32_t id = ids::next_id(w.world().resource_mut<ids::Ids>());
+    PersonFight pf;
+    pf.person = person;
+    pf.mode = mode;
+    pf.post = FightPost{.x = x, .z = z, .heading = 0.0, .place = 0, .building = 1};
+    const ov_ecs::Entity e = w.world().spawn(components::Id{id}, components::Body{.x = x, .z = z, .radius = 0.4}, pf,
+                                             components::Stationary{});
+    w.world().resource_mut<ids::Ids>().map.emplace(id, e);
+    w.world().resource_mut<Fights>().fighters[person] = id;
+    return e;
+  }
+
+  void run() {
+    ov_ecs::Schedule schedule("lines");
+    schedule.add_systems(ov_ecs::system<&hold_post_lines>());
+    if (!schedule.initialize(w.world())) ov_base::fatal("the lines' schedule doesn't build");
+    schedule.run(w.world());
+  }
+
+  components::Body& body(ov_ecs::Entity e) { return w.get<components::Body>(e); }
+};
+
+TEST(PostLines, TheGateHoldsPlayersAndTheirHorsesOnly) {
+  GateBench b;
+  const ov_ecs::Entity walker = b.w.player(1.0, 149.9);
+  const ov_ecs::Entity downed = b.w.player(-1.0, 149.9);
+  b.w.get<fighting::Combat>(downed).state = 12;
+  const ov_ecs::Entity rider = b.w.player(2.0, 149.9);
+  const std::uint32_t ridden = spawn_horse(b.w.world(), 2.0, 149.9, 0.0);
+  give_horse(b.w.world(), ridden, b.w.id_of(rider));
+  b.w.get<riding::Horse>(b.w.entity(ridden)).rider = b.w.id_of(rider);
+  b.w.get<riding::Rider>(rider).horse = ridden;
+  const std::uint32_t loose = spawn_horse(b.w.world(), -2.0, 149.9, 0.0);
+  b.run();
+  EXPECT_NEAR(b.body(walker).z, 150.0 - 0.35 - b.body(walker).radius, 1e-9);
+  EXPECT_DOUBLE_EQ(b.body(downed).z, 149.9);
+  EXPECT_DOUBLE_EQ(b.body(rider).z, 149.9);  // the riding systems bring him after his horse
+  EXPECT_NEAR(b.body(b.w.entity(ridden)).z, 150.0 - 0.35 - 0.7, 1e-9);
+  EXPECT_DOUBLE_EQ(b.body(b.w.entity(loose)).z, 149.9);
+}
+
+TEST(PostLines, OnlyFightersHoldingTheirPostsMakeALine) {
+  GateBench b;
+  // A second guard of the gate, chasing, adds nothing; without the line at all nothing is held.
+  b.guard(2.0, 150.0, 7, kModeChase);
+  const ov_ecs::Entity walker = b.w.player(3.3, 149.9);  // beyond 2.8 m of the lone guard
+  b.run();
+  EXPECT_DOUBLE_EQ(b.body(walker).z, 149.9);
+  b.w.world().resource_mut<Fights>().fighters.clear();
+  b.body(walker).x = 0.5;
+  b.run();
+  EXPECT_DOUBLE_EQ(b.body(walker).z, 149.9);
 }
 
 }  // namespace
