@@ -13,7 +13,7 @@
 #include <vector>
 
 namespace ov_sim::systems::fighters {
-namespace {
+namespace post_lines_cases {
 
 using Sides = std::map<std::pair<std::uint32_t, std::uint32_t>, double>;
 
@@ -210,5 +210,5 @@ TEST(PostLines, OnlyFightersHoldingTheirPostsMakeALine) {
   EXPECT_DOUBLE_EQ(b.body(walker).z, 149.9);
 }
 
-}  // namespace
+}  // namespace post_lines_cases
 }  // namespace ov_sim::systems::fighters

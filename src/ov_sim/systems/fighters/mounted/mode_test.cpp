@@ -12,7 +12,7 @@
 #include <memory>
 
 namespace ov_sim::systems::fighters::mounted {
-namespace {
+namespace saddle_cases {
 
 // An open town of radius 60 around (0, 0) with no buildings.
 std::shared_ptr<const ov_realm::Realm> open_field() {
@@ -242,5 +242,5 @@ TEST(MountedMode, RidingSteersTheHorseAndNotTheRider) {
   EXPECT_EQ(chase_gait(4.0), 1);
 }
 
-}  // namespace
+}  // namespace saddle_cases
 }  // namespace ov_sim::systems::fighters::mounted

@@ -13,7 +13,7 @@
 #include <vector>
 
 namespace ov_sim::systems::fighters::mounted {
-namespace {
+namespace riders_cases {
 
 // The riders' town, place 0 "Brookmere" of radius 60 around (0, 0):
 //
@@ -374,5 +374,5 @@ TEST(MountedRiders, HuntsOfNoPlayerAreLeftAlone) {
   EXPECT_TRUE(b.orders().empty());
 }
 
-}  // namespace
+}  // namespace riders_cases
 }  // namespace ov_sim::systems::fighters::mounted

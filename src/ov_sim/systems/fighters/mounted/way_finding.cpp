@@ -140,6 +140,9 @@ void mark_solids(CellPath& cells, const FineWindow& window, const std::vector<gr
     if (!(solid.base <= feet + 1.2 && feet + 0.3 <= solid.base + height)) continue;
     const double r_in = solid.radius + radius - 0.05;
     const double r_out = solid.radius + radius + 0.45;
+    // Squared distances: the same cells as comparing distances, without a square root per cell.
+    const double in2 = r_in * r_in;
+    const double out2 = r_out * r_out;
     const std::int64_t c_lo = std::max<std::int64_t>(cell_of(solid.x - r_out, cells.x0), 0);
     const std::int64_t c_hi = std::min<std::int64_t>(cell_of(solid.x + r_out, cells.x0), static_cast<std::int64_t>(cells.cols) - 1);
     const std::int64_t w_lo = std::max<std::int64_t>(cell_of(solid.z - r_out, cells.z0), 0);
@@ -148,11 +151,11 @@ void mark_solids(CellPath& cells, const FineWindow& window, const std::vector<gr
       const double cz = cells.z0 + (static_cast<double>(w) + 0.5) * kCell;
       for (std::int64_t c = c_lo; c <= c_hi; ++c) {
         const double cx = cells.x0 + (static_cast<double>(c) + 0.5) * kCell;
-        const double d = std::hypot(cx - solid.x, cz - solid.z);
+        const double d2 = (cx - solid.x) * (cx - solid.x) + (cz - solid.z) * (cz - solid.z);
         std::uint8_t& cell = cells.grid[static_cast<std::size_t>(w) * cells.cols + static_cast<std::size_t>(c)];
-        if (d <= r_in) {
+        if (r_in >= 0.0 && d2 <= in2) {
           cell = kBlocked;
-        } else if (d <= r_out && cell == kFree) {
+        } else if (d2 <= out2 && cell == kFree) {
           cell = kNear;
         }
       }
@@ -190,12 +193,9 @@ void plan_cells(CellPath& cells, Point r, Point g, WayScratch& scratch) {
   scratch.from.assign(count, -1);
   scratch.closed.assign(count, 0);
   scratch.open.clear();
-  // The open list is a heap whose top is the smallest (f, cell).
-  const auto later = [](const OpenCell& a, const OpenCell& b) {
-    const auto order = ov_base::total_cmp(a.f, b.f);
-    if (order != 0) return order > 0;
-    return a.cell > b.cell;
-  };
+  // The open list is a heap whose top is the smallest (f, cell). Costs and estimates are finite and not
+  // negative, so plain comparisons order them as the total order would.
+  const auto later = [](const OpenCell& a, const OpenCell& b) { return a.f > b.f || (a.f == b.f && a.cell > b.cell); };
   scratch.cost[start] = 0.0;
   scratch.open.push_back({estimate(sc, sr), start});
   std::uint32_t best = start;

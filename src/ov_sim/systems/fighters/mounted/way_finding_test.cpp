@@ -12,7 +12,7 @@
 #include <vector>
 
 namespace ov_sim::systems::fighters::mounted {
-namespace {
+namespace way_finding_cases {
 
 // A plain whose solids are a list; a query answers those whose circle overlaps the asked one.
 class WaySolids : public EmptyWorld {
@@ -358,5 +358,5 @@ TEST(MountedWay, ASolidOnTheCutKeepsTheCorner) {
   EXPECT_EQ(b.way.next, 2u);
 }
 
-}  // namespace
+}  // namespace way_finding_cases
 }  // namespace ov_sim::systems::fighters::mounted
