@@ -232,9 +232,13 @@ TEST(MountedWay, UnreachableGoalEndsAtTheNearestCell) {
   b.ride(50, 8.0, 0.0);
   ASSERT_TRUE(b.way.cells.has_value());
   EXPECT_EQ(b.way.cells->reached, 0);
+  // The path ends just outside the ring, at the free cell nearest the goal by the estimate (not by distance).
   const auto [last_x, last_z] = b.way.cells->points.back();
-  EXPECT_LT(last_x, 8.0 - 3.0);
-  EXPECT_GT(last_x, 3.0);
+  const double from_goal = std::hypot(last_x - 8.0, last_z);
+  EXPECT_GT(from_goal, 3.0 + 0.6 + 0.36 - 0.05);
+  EXPECT_LT(from_goal, 5.0);
+  // No point of the path is inside the ring.
+  for (const auto& [x, z] : b.way.cells->points) EXPECT_GT(std::hypot(x - 8.0, z), 3.9);
 }
 
 TEST(MountedWay, ShortFinePathsSteerToTheirLastPoint) {
