@@ -10,6 +10,10 @@
 #include "ov_sim/systems/fighters/blows.hpp"
 #include "ov_sim/systems/fighters/commands.hpp"
 #include "ov_sim/systems/fighters/enlist.hpp"
+#include "ov_sim/systems/fighters/fallen.hpp"
+#include "ov_sim/systems/fighters/grudges.hpp"
+#include "ov_sim/systems/fighters/modes.hpp"
+#include "ov_sim/systems/fighters/mounted/mode.hpp"
 #include "ov_sim/systems/law/reckoning.hpp"
 
 #include <algorithm>
@@ -260,10 +264,10 @@ void share_attack_places(FightersParam& fp, combat::FightParam& fight, FighterSc
   }
 }
 
-// The mode of a fighter for one tick. The modes on foot and mounted plug in here.
+// The mode of a fighter for one tick: mounted on horseback, else one of the modes on foot.
 ModeOutcome run_fighter_mode(FighterStep& step) {
-  (void)step;
-  return kContinue;
+  if (step.pf.mode == kModeMounted) return mounted::mounted_mode(step);
+  return run_foot_mode(step);
 }
 
 // Step 7 for one (person, fighter) pair.
@@ -362,6 +366,8 @@ double daylight(double day_phase) {
   return smooth((f - 0.96) / 0.04);
 }
 
+double heading_to(double px, double pz, double qx, double qz) { return ov_base::atan2(px - qx, pz - qz); }
+
 void turn_toward(double& heading, double want, double step) {
   heading += ov_base::clamp(combat::wrap_angle(want - heading), -step, step);
 }
@@ -418,6 +424,8 @@ void run_fighters(FightersParam fp, combat::FightParam fight, ov_ecs::Res<ground
   const auto now = static_cast<std::int64_t>(tick);
   const double light = daylight(fight.clock->day_phase);
 
+  const bool dark = is_dark(light);
+  if (tick % 5 == 0) watch_pass(fp, fight, *doors, *index, scratch.views, now, dark);
   scratch.spawned.clear();
   for (const auto& [person, record] : *fp.pending) scratch.spawned.push_back(record.id.value);
   spawn_pending_fighters(fp, fight);
@@ -429,6 +437,8 @@ void run_fighters(FightersParam fp, combat::FightParam fight, ov_ecs::Res<ground
   for (const auto& [person, id] : scratch.pairs) {
     step_fighter(fp, fight, *doors, *index, scratch, person, id, now, light);
   }
+  if (tick % 15 == 0) body_pass(fp, fight, *doors, *index, scratch.keys, now, dark);
+  if (tick % 30 == 7) mourning_pass(fp, fight, scratch.keys, now);
 }
 
 }  // namespace ov_sim::systems::fighters

@@ -109,6 +109,8 @@ double daylight(double day_phase);
 // Dark: daylight below 0.3.
 inline bool is_dark(double light) { return light < 0.3; }
 
+// The heading with which a body at (px, pz) faces (qx, qz).
+double heading_to(double px, double pz, double qx, double qz);
 // Turns `heading` toward `want` by at most `step` radians (the difference wrapped as `combat::wrap_angle`).
 void turn_toward(double& heading, double want, double step);
 

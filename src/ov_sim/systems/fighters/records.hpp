@@ -5,8 +5,6 @@
 // path, the `OwnMotion` marker of a vaulting fighter, and the fight orders (`FightOrder` in `FightOrders`).
 #pragma once
 
-#include "ov_sim/systems/climb/over.hpp"
-
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -40,6 +38,26 @@ struct FightPost {
   friend bool operator==(const FightPost&, const FightPost&) = default;
 };
 
+// One key of a vault path: where the body is at a fraction of the vault.
+struct VaultKey {
+  double t = 0.0;  // fraction of the duration, 0..1, rising along the path
+  double x = 0.0;
+  double y = 0.0;
+  double z = 0.0;
+  friend bool operator==(const VaultKey&, const VaultKey&) = default;
+};
+
+// A vault under way: while a fighter has one, the fighter system places its body along the keys and the
+// fighter does nothing else.
+struct VaultPath {
+  std::vector<VaultKey> keys{};
+  double duration = 0.0;    // seconds
+  std::uint8_t hands = 0;   // 1 when the vault puts the hands on the obstacle
+  double elapsed = 0.0;     // seconds played so far
+  double heading = 0.0;     // radians, held for the whole vault
+  friend bool operator==(const VaultPath&, const VaultPath&) = default;
+};
+
 // The fighter standing in for a person while it fights: a separate being with its own id, `Body`, `Health`
 // and `Foe`. Ticks are `SimClock` tick counts.
 //
@@ -49,7 +67,7 @@ struct FightPost {
 struct PersonFight {
   std::optional<FightPost> post{};           // the post of a fighter that holds one (mode 3)
   std::optional<std::int64_t> found_at{};    // tick at which a passer-by found its body
-  std::optional<climb::over::VaultPath> vault{};  // a vault under way (climb/over.hpp)
+  std::optional<VaultPath> vault{};          // a vault under way
   std::int64_t mode_since = 0;               // tick at which the current mode began
   std::int64_t last_seen = 0;                // tick at which it last saw its target
   std::int64_t rise_at = 0;                  // tick at which a downed fighter gets up

@@ -5,8 +5,6 @@
 // (commands.hpp), which inserts the component by a queued command when the rider has none yet.
 #pragma once
 
-#include "ov_sim/systems/fighters/steering.hpp"
-
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -36,10 +34,17 @@ struct CellPath {
   friend bool operator==(const CellPath&, const CellPath&) = default;
 };
 
+// A heading a rider keeps while the tick is before `until`.
+struct WayHold {
+  double heading = 0.0;     // radians
+  std::int64_t until = 0;   // tick
+  friend bool operator==(const WayHold&, const WayHold&) = default;
+};
+
 // The way state of a mounted fighter. A value-initialised `RiderWay` is the state at spawn.
 struct RiderWay {
   std::optional<GroundPoint> aim{};   // the last point the rider steered for
-  std::optional<steering::HeadingHold> hold{};  // a heading kept until a tick (direct riding)
+  std::optional<WayHold> hold{};      // a heading kept for a while (direct riding)
   std::vector<GroundPoint> path{};    // route over the town's way graph toward the rider's goal
   std::optional<CellPath> cells{};    // the fine path around nearby obstacles
   std::uint64_t next = 0;             // index in `path` of the point the rider heads for
