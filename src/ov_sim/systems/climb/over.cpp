@@ -17,8 +17,8 @@ double tune::steepness(const Tuning& t) { return collision::slip_slope(t); }
 
 namespace {
 
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
-constexpr double kTick = 1.0 / 30.0;
+constexpr double kNoTop = std::numeric_limits<double>::infinity();
+constexpr double kVaultTick = 1.0 / 30.0;
 
 // How far ahead the fighter looks for something to cross, and how far along a solid's own direction.
 constexpr double kVaultReach = 1.1;
@@ -30,11 +30,11 @@ constexpr double kLeastRise = 0.35;
 constexpr double kDeepestVault = 2.2;
 
 // Feet height of the ground at (x, z) for feet near `ref`.
-double ground_at(const ground::WorldAccess& world, double x, double z, double ref) {
+double vault_ground_at(const ground::WorldAccess& world, double x, double z, double ref) {
   return world.floor_height(x, z, ref);
 }
 
-VaultKey key_at(double t, double x, double y, double z) { return VaultKey{.t = t, .x = x, .y = y, .z = z}; }
+VaultKey vault_key_at(double t, double x, double y, double z) { return VaultKey{.t = t, .x = x, .y = y, .z = z}; }
 
 }  // namespace
 
@@ -52,7 +52,7 @@ ClimbTarget sample_ledge(const VaultContext& context, double x, double z, double
   for (int k = 0;; ++k) {
     const double u = 0.05 + 0.1 * k;
     if (u > m) break;
-    if (ground_at(world, px(u), pz(u), y) > y + step_up) {
+    if (vault_ground_at(world, px(u), pz(u), y) > y + step_up) {
       face_at = u;
       break;
     }
@@ -62,15 +62,15 @@ ClimbTarget sample_ledge(const VaultContext& context, double x, double z, double
 
   // A gentle ramp is walked up, unless the ground at the face is itself steep.
   const double b = std::max(u0 - 0.5, 0.0);
-  const double rise_run = ground_at(world, px(u0), pz(u0), y) - ground_at(world, px(b), pz(b), y);
+  const double rise_run = vault_ground_at(world, px(u0), pz(u0), y) - vault_ground_at(world, px(b), pz(b), y);
   if ((u0 - b) * 0.6 * steepness > rise_run && !(world.slope(px(u0), pz(u0), y) >= 0.8 * steepness)) return out;
 
   // The top: climb the face in 0.1 m steps until the ground levels off.
-  double top = ground_at(world, px(u0), pz(u0), y);
+  double top = vault_ground_at(world, px(u0), pz(u0), y);
   std::optional<double> plateau;
   for (int k = 1; k <= 20; ++k) {
     const double u = u0 + 0.1 * k;
-    const double n = ground_at(world, px(u), pz(u), top);
+    const double n = vault_ground_at(world, px(u), pz(u), top);
     if (n - top < 0.12) {
       plateau = u0 + 0.1 * (k - 1);
       break;
@@ -84,8 +84,8 @@ ClimbTarget sample_ledge(const VaultContext& context, double x, double z, double
   const double c = y + 1.0;
   const double fx = px(u0);
   const double fz = pz(u0);
-  const double gx = ground_at(world, fx + 0.25, fz, c) - ground_at(world, fx - 0.25, fz, c);
-  const double gz = ground_at(world, fx, fz + 0.25, c) - ground_at(world, fx, fz - 0.25, c);
+  const double gx = vault_ground_at(world, fx + 0.25, fz, c) - vault_ground_at(world, fx - 0.25, fz, c);
+  const double gz = vault_ground_at(world, fx, fz + 0.25, c) - vault_ground_at(world, fx, fz - 0.25, c);
   const double g = std::hypot(gx, gz);
   out.approach_x = g > 0.2 ? gx / g : dx;
   out.approach_z = g > 0.2 ? gz / g : dz;
@@ -98,7 +98,7 @@ ClimbTarget sample_ledge(const VaultContext& context, double x, double z, double
 
   if (!plateau) {
     out.kind = 0;
-    out.top = kInfinity;
+    out.top = kNoTop;
     return out;
   }
 
@@ -107,7 +107,7 @@ ClimbTarget sample_ledge(const VaultContext& context, double x, double z, double
   for (const double past : {0.45, 0.7, 1.0}) {
     const double sx = px(*plateau + past);
     const double sz = pz(*plateau + past);
-    const double s = ground_at(world, sx, sz, top + 0.3);
+    const double s = vault_ground_at(world, sx, sz, top + 0.3);
     out.stand_x = sx;
     out.stand_y = s;
     out.stand_z = sz;
@@ -181,10 +181,10 @@ bool plan_vault(const VaultContext& context, components::Body& body, std::option
     if (r.kind != 1 || !open_ground(context.world, face_x, face_z)) return false;
     planned.duration = rise * 0.28 + 0.5;
     planned.hands = 1;
-    planned.keys = {key_at(0.0, body.x, body.y, body.z),
-                    key_at(0.55, face_x - 0.15 * vx, r.top - 0.9, face_z - 0.15 * vz),
-                    key_at(0.8, face_x + 0.2 * vx, r.top, face_z + 0.2 * vz),
-                    key_at(1.0, r.stand_x, r.stand_y, r.stand_z)};
+    planned.keys = {vault_key_at(0.0, body.x, body.y, body.z),
+                    vault_key_at(0.55, face_x - 0.15 * vx, r.top - 0.9, face_z - 0.15 * vz),
+                    vault_key_at(0.8, face_x + 0.2 * vx, r.top, face_z + 0.2 * vz),
+                    vault_key_at(1.0, r.stand_x, r.stand_y, r.stand_z)};
   } else {
     if (!r.landing_found) return false;
     const double height = collision::solid_height(r.obstacle);
@@ -197,17 +197,17 @@ bool plan_vault(const VaultContext& context, components::Body& body, std::option
     if (rise <= tune::low_rise(context.tuning) + 0.05 && depth <= tune::low_depth(context.tuning)) {
       planned.duration = depth * 0.12 + tune::kHopTime;
       planned.hands = 0;
-      planned.keys = {key_at(0.0, body.x, body.y, body.z), key_at(0.45, mid_x, r.top - 0.35, mid_z),
-                      key_at(1.0, r.landing_x, r.landing_y, r.landing_z)};
+      planned.keys = {vault_key_at(0.0, body.x, body.y, body.z), vault_key_at(0.45, mid_x, r.top - 0.35, mid_z),
+                      vault_key_at(1.0, r.landing_x, r.landing_y, r.landing_z)};
     } else {
       if (depth > kDeepestVault) return false;
       planned.duration = depth * 0.15 + std::max(rise - 1.0, 0.0) * 0.28 + 0.9;
       planned.hands = 1;
-      planned.keys = {key_at(0.0, body.x, body.y, body.z),
-                      key_at(0.4, face_x - 0.1 * vx, r.top - 0.85, face_z - 0.1 * vz),
-                      key_at(0.62, mid_x, r.top, mid_z),
-                      key_at(0.78, body.x + vx * (r.far + 0.05), r.top - 0.2, body.z + vz * (r.far + 0.05)),
-                      key_at(1.0, r.landing_x, r.landing_y, r.landing_z)};
+      planned.keys = {vault_key_at(0.0, body.x, body.y, body.z),
+                      vault_key_at(0.4, face_x - 0.1 * vx, r.top - 0.85, face_z - 0.1 * vz),
+                      vault_key_at(0.62, mid_x, r.top, mid_z),
+                      vault_key_at(0.78, body.x + vx * (r.far + 0.05), r.top - 0.2, body.z + vz * (r.far + 0.05)),
+                      vault_key_at(1.0, r.landing_x, r.landing_y, r.landing_z)};
     }
   }
 
@@ -223,7 +223,7 @@ bool plan_vault(const VaultContext& context, components::Body& body, std::option
 }
 
 bool step_vault(VaultPath& path, components::Body& body) {
-  path.elapsed += kTick;
+  path.elapsed += kVaultTick;
   const double a = path.duration > 0.0 ? ov_base::clamp(path.elapsed / path.duration, 0.0, 1.0) : 1.0;
   const std::size_t n = path.keys.size();
   if (n >= 2) {

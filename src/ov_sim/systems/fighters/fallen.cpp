@@ -15,13 +15,13 @@ namespace {
 constexpr std::uint8_t kLineBodyFound = 29;
 constexpr std::uint8_t kLineMourning = 30;
 constexpr std::uint8_t kLineKinVow = 31;
-constexpr std::uint8_t kVoiceSaid = 3;
-constexpr std::uint8_t kVoiceLoud = 4;
+constexpr std::uint8_t kSaidQuietly = 3;
+constexpr std::uint8_t kCallLoud = 4;
 // Law note kinds written here.
 constexpr std::uint8_t kNoteBodyFound = 6;
 constexpr std::uint8_t kNoteKinVow = 7;
 // A person doing this activity is out of the fighters' reach.
-constexpr std::uint8_t kOutOfReach = 19;
+constexpr std::uint8_t kFinderOutOfReach = 19;
 // A passer-by finds a body this close, and a mourner mourns this close to it.
 constexpr double kFindReach = 16.0;
 constexpr double kMournReach = 2.0;
@@ -32,8 +32,8 @@ constexpr double kKinPace = 4.48;
 constexpr std::uint32_t kGriefDays = 3;
 
 // Whether person `p` may be taken up by the dead: present, free, outdoors and not out of reach.
-bool about(const people::Person& p) {
-  return p.gone == 0 && p.held == 0 && p.indoors == 0 && p.act != kOutOfReach;
+bool free_to_find(const people::Person& p) {
+  return p.gone == 0 && p.held == 0 && p.indoors == 0 && p.act != kFinderOutOfReach;
 }
 
 }  // namespace
@@ -83,7 +83,7 @@ void body_pass(FightersParam& fp, combat::FightParam& fight, const ground::OpenD
         law::sight::body_sight_pose(*fight.ground->access, realm, lying_body.x, lying_body.y, lying_body.z);
     const people::Person* finder = nullptr;
     for (const people::Person& p : fp.people->persons) {
-      if (!about(p) || !(std::hypot(p.x - body.x, p.z - body.z) <= kFindReach)) continue;
+      if (!free_to_find(p) || !(std::hypot(p.x - body.x, p.z - body.z) <= kFindReach)) continue;
       if (!law::sight::can_see(realm, index, doors, law::sight::SightPose{.x = p.x, .z = p.z}, body_pose, dark)) continue;
       finder = &p;
       break;
@@ -93,7 +93,7 @@ void body_pass(FightersParam& fp, combat::FightParam& fight, const ground::OpenD
     body.found = 1;
     body.found_at = tick;
     if (auto fighter = fight.person_fights.get(*entity)) std::get<0>(*fighter).found_at = now;
-    speak_line(*fight.events, realm, kLineBodyFound, finder->realm_index, 0, kVoiceLoud, tick);
+    speak_line(*fight.events, realm, kLineBodyFound, finder->realm_index, 0, kCallLoud, tick);
     fp.notes->list.push_back(law::LawNote{.kind = kNoteBodyFound,
                                           .a = person,
                                           .b = body.town,
@@ -123,7 +123,7 @@ void body_pass(FightersParam& fp, combat::FightParam& fight, const ground::OpenD
           .values = people::SummonOrder{.target = 0, .speed = kKinPace, .walk = 1, .x = px, .z = pz}});
       st.mourning[member] = Mourner{.x = body.x, .z = body.z, .until = tick + kMourningTicks};
       if (st.avengers.contains(member)) {
-        speak_line(*fight.events, realm, kLineKinVow, member, 0, kVoiceLoud, tick);
+        speak_line(*fight.events, realm, kLineKinVow, member, 0, kCallLoud, tick);
         // The law tells the killer of the vow, so the note names the killer where the law reads its player.
         if (body.killer != 0 && fight.ids->map.contains(body.killer)) {
           fp.notes->list.push_back(
@@ -157,7 +157,7 @@ void mourning_pass(FightersParam& fp, combat::FightParam& fight, std::vector<std
     if (!p->path && p->act != kActMourning && std::hypot(p->x - entry.x, p->z - entry.z) < kMournReach) {
       fp.porders->list.push_back(people::PersonOrder{
           .sub = kActMourning, .realm_index = person, .values = people::FaceOrder{.x = entry.x, .z = entry.z}});
-      if (person % 2 == 0) speak_line(*fight.events, realm, kLineMourning, person, 0, kVoiceSaid, tick);
+      if (person % 2 == 0) speak_line(*fight.events, realm, kLineMourning, person, 0, kSaidQuietly, tick);
     }
   }
 }

@@ -15,12 +15,12 @@ constexpr std::uint8_t kLineKinAttack = 32;
 constexpr std::uint8_t kLineFightBack = 34;
 constexpr std::uint8_t kLineFlee = 35;
 constexpr std::uint8_t kLineMurdererSeen = 36;
-constexpr std::uint8_t kSilent = 255;
+constexpr std::uint8_t kShoutSilent = 255;
 constexpr std::uint8_t kNoOverride = 255;
 // Called out loudly.
-constexpr std::uint8_t kVoiceLoud = 4;
+constexpr std::uint8_t kShoutLoud = 4;
 // A person doing this activity is out of the fighters' reach.
-constexpr std::uint8_t kOutOfReach = 19;
+constexpr std::uint8_t kWatchOutOfReach = 19;
 
 // A person who will join a fight against a player once the pass is over.
 struct JoinRequest {
@@ -36,7 +36,7 @@ struct ShoutRequest {
   std::uint32_t target = 0;
   std::uint32_t person = 0;
   std::uint8_t flee = 0;
-  std::uint8_t line = kSilent;
+  std::uint8_t line = kShoutSilent;
 };
 
 // Whether person `p` (outdoors) sees the player of view `v`.
@@ -60,7 +60,7 @@ void watch_pass(FightersParam& fp, combat::FightParam& fight, const ground::Open
   const std::uint64_t tick = static_cast<std::uint64_t>(now);
 
   for (const people::Person& p : fp.people->persons) {
-    if (p.gone != 0 || p.held != 0 || p.indoors != 0 || p.act == kOutOfReach) continue;
+    if (p.gone != 0 || p.held != 0 || p.indoors != 0 || p.act == kWatchOutOfReach) continue;
     const std::uint32_t person = p.realm_index;
     if ((tick + person) % 5 != 0) continue;
     if (st.fighters.contains(person)) continue;
@@ -109,7 +109,7 @@ void watch_pass(FightersParam& fp, combat::FightParam& fight, const ground::Open
         joins.push_back({.target = v.id, .person = person, .line = kLineMurdererSeen});
         break;
       }
-      std::uint8_t line = kSilent;
+      std::uint8_t line = kShoutSilent;
       const auto last = st.last_shout.find(person);
       const std::int64_t last_tick = last == st.last_shout.end() ? kLongAgo : static_cast<std::int64_t>(last->second);
       if (now - last_tick > kShoutQuiet) {
@@ -129,11 +129,11 @@ void watch_pass(FightersParam& fp, combat::FightParam& fight, const ground::Open
       }
     }
     if (st.fighters.contains(join.person)) {
-      speak_line(*fight.events, realm, join.line, join.person, join.target, kVoiceLoud, tick);
+      speak_line(*fight.events, realm, join.line, join.person, join.target, kShoutLoud, tick);
     }
   }
   for (const ShoutRequest& shout : shouts) {
-    if (shout.line != kSilent) speak_line(*fight.events, realm, shout.line, shout.person, shout.target, kVoiceLoud, tick);
+    if (shout.line != kShoutSilent) speak_line(*fight.events, realm, shout.line, shout.person, shout.target, kShoutLoud, tick);
     fp.porders->list.push_back(people::PersonOrder{
         .sub = shout.flee, .realm_index = shout.person, .values = people::ProvokeOrder{.player = shout.target}});
   }

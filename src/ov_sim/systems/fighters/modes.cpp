@@ -25,17 +25,17 @@ constexpr std::array<Weapon, 7> kWeapons{{
 
 // Turns per tick: toward the target while striking, while blocking or walking.
 constexpr double kStrikeTurn = 0.14;
-constexpr double kTurn = 0.23333333333333334;
+constexpr double kWalkTurn = 0.23333333333333334;
 
 // A guard fighting calls for help at most this often, ticks.
 constexpr std::int64_t kCallEvery = 241;
 // A fighter whose target is gone waits this long in the fight before it leaves, ticks.
 constexpr std::int64_t kTargetGoneWait = 75;
 // A fighter of resolve 1 flees below this share of its health.
-constexpr double kFleeShare = 0.35;
+constexpr double kFleeHealthShare = 0.35;
 
 // Law note kinds written here.
-constexpr std::uint8_t kNoteFacesArmed = 1;
+constexpr std::uint8_t kNoteGuardCalls = 1;
 constexpr std::uint8_t kNoteCaughtUp = 5;
 // The law line of a call for the watch.
 constexpr std::uint8_t kLineCallWatch = 21;
@@ -55,10 +55,10 @@ std::optional<double> motion_heading(const components::Body& body) {
 }
 
 void turn_with_motion(components::Body& body) {
-  if (const std::optional<double> h = motion_heading(body)) turn_toward(body.heading, *h, kTurn);
+  if (const std::optional<double> h = motion_heading(body)) turn_toward(body.heading, *h, kWalkTurn);
 }
 
-void append_note(FighterStep& step, law::LawNote note) { step.fp.notes->list.push_back(note); }
+void append_law_note(FighterStep& step, law::LawNote note) { step.fp.notes->list.push_back(note); }
 
 // The goal of a post guard: its post, moved aside for a fighter's horse standing near it.
 std::pair<double, double> post_goal(FighterStep& step, const FightPost& post) {
@@ -80,7 +80,7 @@ std::pair<double, double> post_goal(FighterStep& step, const FightPost& post) {
 
 // Steps toward the target for a fighter free to strike that did not strike: to a point on its own side of
 // the target (a guard holding an attack place turned by its flank), running while far.
-void approach(FighterStep& step, const Weapon& weapon) {
+void approach_target(FighterStep& step, const Weapon& weapon) {
   const PlayerView& t = *step.target;
   PersonFight& pf = step.pf;
   components::Body& body = step.body;
@@ -108,11 +108,11 @@ void approach(FighterStep& step, const Weapon& weapon) {
   if (d >= 6.0) {
     turn_with_motion(body);
   } else {
-    turn_toward(body.heading, heading_to(body.x, body.z, t.x, t.z), kTurn);
+    turn_toward(body.heading, heading_to(body.x, body.z, t.x, t.z), kWalkTurn);
   }
 }
 
-void ring_place(FighterStep& step) {
+void take_ring(FighterStep& step) {
   const PlayerView& t = *step.target;
   steering::take_ring_place(steer_context(step), *step.fp.law,
                             steering::RingFighter{.body = step.body,
@@ -198,7 +198,7 @@ ModeOutcome fight_mode(FighterStep& step) {
   const double d = step.distance;
   sight_update(step);
 
-  if (pf.work_class == 1 && step.health.current < kFleeShare * step.health.maximum) {
+  if (pf.work_class == 1 && step.health.current < kFleeHealthShare * step.health.maximum) {
     set_mode(pf, kModeFlee, step.now);
     set_action(foe, kActionFleeing);
     return kContinue;
@@ -213,7 +213,7 @@ ModeOutcome fight_mode(FighterStep& step) {
     }
     if (step.now - pf.last_call >= kCallEvery) {
       call_the_watch(*step.fight.events, *step.fp.realm->realm, static_cast<std::uint64_t>(step.now), pf.person, t.id);
-      append_note(step, law::LawNote{.kind = kNoteFacesArmed, .a = pf.town, .b = pf.person, .c = t.id});
+      append_law_note(step, law::LawNote{.kind = kNoteGuardCalls, .a = pf.town, .b = pf.person, .c = t.id});
       pf.last_call = step.now;
     }
   }
@@ -240,7 +240,7 @@ ModeOutcome fight_mode(FighterStep& step) {
       return kContinue;
     case kActionBlock:
       slow_down(body);
-      turn_toward(body.heading, toward, kTurn);
+      turn_toward(body.heading, toward, kWalkTurn);
       if (step.done || foe.guard_cooldown > 0.0) set_action(foe, kActionReady);
       return kContinue;
     default:
@@ -261,10 +261,10 @@ ModeOutcome fight_mode(FighterStep& step) {
       start_strike(step);
       return kContinue;
     }
-    approach(step, weapon);
+    approach_target(step, weapon);
     return kContinue;
   }
-  ring_place(step);
+  take_ring(step);
   return kContinue;
 }
 
@@ -294,7 +294,7 @@ ModeOutcome hold_post_mode(FighterStep& step) {
       want = heading_to(body.x, body.z, step.target->x, step.target->z);
     }
   }
-  turn_toward(body.heading, want, kTurn);
+  turn_toward(body.heading, want, kWalkTurn);
   return kContinue;
 }
 
@@ -307,7 +307,7 @@ ModeOutcome chase_mode(FighterStep& step) {
   sight_update(step);
   if (d > 20.0 || step.now - pf.last_seen > 120) return 2;
   if (d < 2.4 && same_ground(step)) {
-    append_note(step, law::LawNote{.kind = kNoteCaughtUp, .a = pf.person, .b = t.id});
+    append_law_note(step, law::LawNote{.kind = kNoteCaughtUp, .a = pf.person, .b = t.id});
     return kContinue;
   }
   set_action(step.foe, kActionReady);
@@ -372,7 +372,7 @@ ModeOutcome stand_off_mode(FighterStep& step) {
   PersonFight& pf = step.pf;
   if (step.target == nullptr) return pf.work_class == 0 ? 2 : 0;
   if (pf.work_class != 0 && step.now - pf.mode_since > 18) return 0;
-  ring_place(step);
+  take_ring(step);
   return kContinue;
 }
 

@@ -26,7 +26,7 @@ constexpr std::array<double, 7> kFan{0.0, 0.22, 0.45, 0.7, 1.0, 1.35, 1.75};
 // Ticks a rider keeps a way-around heading.
 constexpr std::int64_t kHoldTicks = 42;
 
-double move_toward(double value, double goal, double step) {
+double steer_toward(double value, double goal, double step) {
   if (value < goal) return std::min(value + step, goal);
   if (value > goal) return std::max(value - step, goal);
   return goal;
@@ -97,8 +97,8 @@ void steer_body(const SteerContext& context, components::Body& body, double vx, 
       vz += ux * v * push;
     }
   }
-  body.vx = move_toward(body.vx, vx, kSteerStep);
-  body.vz = move_toward(body.vz, vz, kSteerStep);
+  body.vx = steer_toward(body.vx, vx, kSteerStep);
+  body.vz = steer_toward(body.vz, vz, kSteerStep);
 }
 
 void take_ring_place(const SteerContext& context, const law::Law& law, RingFighter fighter, double tx, double tz,
