@@ -4,6 +4,7 @@
 #include "ov_realm/realm.hpp"
 #include "ov_rules/people/realm.hpp"
 #include "ov_sim/systems/climb/over.hpp"
+#include "ov_sim/systems/combat/blows.hpp"
 #include "ov_sim/systems/fighters/blows.hpp"
 #include "ov_sim/systems/fighters/commands.hpp"
 #include "ov_sim/systems/fighters/enlist.hpp"
@@ -280,7 +281,7 @@ ModeOutcome mounted_mode(FighterStep& step) {
     const double held = way.hold->heading;
     command = steer(step, way.side, way.hold, horse_speed, next.x, next.z, 1);
     heading = horse_body.heading +
-              ov_base::clamp(steering::wrap_angle(held - horse_body.heading), -kHoldTurn, kHoldTurn);
+              ov_base::clamp(combat::wrap_angle(held - horse_body.heading), -kHoldTurn, kHoldTurn);
   } else {
     std::optional<std::pair<double, double>> after;
     if (next.has_next != 0) after = std::pair<double, double>{next.next_x, next.next_z};
