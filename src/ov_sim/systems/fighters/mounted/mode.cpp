@@ -98,20 +98,33 @@ steering::SteerContext steer_context(FighterStep& step) {
   return steering::SteerContext{*step.fight.ground->access, step.scratch.solids, *step.fight.tuning, step.now};
 }
 
-// Runs the horse steering with the rider way's side and hold.
-steering::ReinCommand steer(FighterStep& step, RiderWay& way, double speed, double px, double pz, std::uint8_t gait) {
+// Runs the horse steering with a rider way's side and hold, which it may change.
+steering::ReinCommand steer(FighterStep& step, double& side, std::optional<WayHold>& way_hold, double speed, double px,
+                            double pz, std::uint8_t gait) {
   steering::ReinCommand command;
   std::optional<steering::HeadingHold> hold;
-  if (way.hold) hold = steering::HeadingHold{.heading = way.hold->heading, .until = way.hold->until};
-  steering::steer_horse(command, steer_context(step), way.side, hold, step.body, speed, px, pz, gait);
-  way.hold.reset();
-  if (hold) way.hold = WayHold{.heading = hold->heading, .until = hold->until};
+  if (way_hold) hold = steering::HeadingHold{.heading = way_hold->heading, .until = way_hold->until};
+  steering::steer_horse(command, steer_context(step), side, hold, step.body, speed, px, pz, gait);
+  way_hold.reset();
+  if (hold) way_hold = WayHold{.heading = hold->heading, .until = hold->until};
   return command;
 }
 
+// The rider's way state, worked on in place so that its route and fine grid keep their storage; a rider
+// without one yet works on a new one, which `write` hands to `set_rider_way`.
+struct WorkingWay {
+  RiderWay spare{};
+  RiderWay* way = nullptr;
+  bool held = false;
+
+  void write(FighterStep& step) {
+    if (!held) set_rider_way(step.fp, step.entity, *way);
+  }
+};
+
 // Gets the rider down from its horse to fight on foot, vaulting toward the target when it is not at hand.
-void dismount(FighterStep& step, RiderWay& way) {
-  set_rider_way(step.fp, step.entity, way);
+void dismount(FighterStep& step, WorkingWay& working) {
+  working.write(step);
   leave_horse(step.fight, step.fp.horses, step.entity);
   step.pf.horse = 0;
   queue_insert_rider(step.fp.commands, step.entity, 0, 0);
@@ -162,8 +175,14 @@ ModeOutcome mounted_mode(FighterStep& step) {
   const components::Body& horse_body = std::get<0>(*horse);
   const double horse_speed = std::get<1>(*horse).speed;
 
-  RiderWay way;
-  if (const auto kept = fp.ways.get(step.entity)) way = std::get<0>(*kept);
+  WorkingWay working;
+  if (const auto kept = fp.ways.get(step.entity)) {
+    working.way = &std::get<0>(*kept);
+    working.held = true;
+  } else {
+    working.way = &working.spare;
+  }
+  RiderWay& way = *working.way;
   look_at_target(step);
 
   const SaddleWeapon& weapon = kSaddleWeapons[std::min<std::size_t>(pf.weapon_class, kSaddleWeapons.size() - 1)];
@@ -173,7 +192,10 @@ ModeOutcome mounted_mode(FighterStep& step) {
 
   // Striking: keep the horse on the target and finish the blow.
   if (foe.state == kActionWindUp || foe.state == kActionRecovery) {
-    const steering::ReinCommand command = steer(step, way, horse_speed, target.x, target.z, d > 3.0 ? 2 : 1);
+    // The striking rider's way state is not written back: the steering works on copies.
+    double side = way.side;
+    std::optional<WayHold> hold = way.hold;
+    const steering::ReinCommand command = steer(step, side, hold, horse_speed, target.x, target.z, d > 3.0 ? 2 : 1);
     set_reins(fp, horse_entity, command.reins);
     turn_toward(body.heading, heading_to(body.x, body.z, target.x, target.z), kTurnPerTick);
     if (step.done) {
@@ -199,7 +221,7 @@ ModeOutcome mounted_mode(FighterStep& step) {
       const double floor = fight.ground->access->floor_height(target.x, target.z, target.y);
       if (target.y > floor + kRaised ||
           steering::segment_blocked(steer_context(step), body.x, body.z, target.x, target.z)) {
-        dismount(step, way);
+        dismount(step, working);
         return kContinue;
       }
     }
@@ -213,7 +235,7 @@ ModeOutcome mounted_mode(FighterStep& step) {
     way.aim = GroundPoint{body.x, body.z};
     pf.stuck_since = step.now;
   } else {
-    dismount(step, way);
+    dismount(step, working);
     return kContinue;
   }
 
@@ -230,12 +252,12 @@ ModeOutcome mounted_mode(FighterStep& step) {
         pf.heavy = 0;
       }
       send_fighting_event_14(*fight.events, step.id);
-      set_rider_way(fp, step.entity, way);
+      working.write(step);
       return kContinue;
     }
   } else if (d < kCatchReach && target.riding == 0) {
     fp.notes->list.push_back(law::LawNote{.kind = kCaughtUp, .a = pf.person, .b = target.id});
-    set_rider_way(fp, step.entity, way);
+    working.write(step);
     return kContinue;
   }
 
@@ -257,7 +279,7 @@ ModeOutcome mounted_mode(FighterStep& step) {
   double heading = 0.0;
   if (way.hold && step.now < way.hold->until) {
     const double held = way.hold->heading;
-    command = steer(step, way, horse_speed, next.x, next.z, 1);
+    command = steer(step, way.side, way.hold, horse_speed, next.x, next.z, 1);
     heading = horse_body.heading +
               ov_base::clamp(combat::wrap_angle(held - horse_body.heading), -kHoldTurn, kHoldTurn);
   } else {
@@ -266,12 +288,12 @@ ModeOutcome mounted_mode(FighterStep& step) {
     const std::uint8_t gait =
         std::min({steering::corner_gait(*fight.tuning, body.x, body.z, horse_speed, next.x, next.z, after),
                   chase_gait(d), steering::clearance_gait(steer_context(step), body, horse_speed)});
-    command = steer(step, way, horse_speed, next.x, next.z, gait);
+    command = steer(step, way.side, way.hold, horse_speed, next.x, next.z, gait);
     heading = command.rider_heading;
   }
   set_reins(fp, horse_entity, command.reins);
   body.heading = heading;
-  set_rider_way(fp, step.entity, way);
+  working.write(step);
   return kContinue;
 }
 
