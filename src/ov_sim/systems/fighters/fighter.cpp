@@ -27,19 +27,19 @@ namespace {
 using ov_rules::law::LawSituation;
 
 // A struck fighter cries out at most this often, ticks.
-constexpr std::int64_t kCryTicks = 90;
+constexpr std::int64_t kStruckCryTicks = 90;
 // A blow from the attacker of the blow before counts as one exchange while the mode is this young, ticks.
-constexpr std::int64_t kExchangeTicks = 600;
+constexpr std::int64_t kBlowExchangeTicks = 600;
 // A fighter of resolve 1 flees below this share of its full health.
-constexpr double kFleeShare = 0.35;
+constexpr double kStruckFleeShare = 0.35;
 // A felled fighter dies at or below this health; above it, it is downed.
-constexpr double kDeathHealth = -30.0;
+constexpr double kFelledDeathHealth = -30.0;
 // Health of a downed fighter.
-constexpr double kDownedHealth = 0.5;
+constexpr double kFelledDownedHealth = 0.5;
 // Seconds of burning a felled fighter keeps at most.
 constexpr double kFelledBurn = 0.5;
 // The most a velocity component slows in a tick, m/s.
-constexpr double kSlowStep = 0.5333;
+constexpr double kSlowDownStep = 0.5333;
 
 // The life stages of a realm person who may avenge a kinsman: the grown.
 bool fighter_may_avenge(const ov_realm::RealmPerson& p) { return p.age == 1 || p.age == 2; }
@@ -93,7 +93,7 @@ void react_to_blow(FightersParam& fp, combat::FightParam& fight, const PersonBlo
   if (pf.mode == kModeDead) return;
 
   bool note = true;
-  if (same_attacker && now - pf.mode_since <= kExchangeTicks) {
+  if (same_attacker && now - pf.mode_since <= kBlowExchangeTicks) {
     if (pf.mode == kModeDowned) return;
     note = pf.mode == kModeStandOff || pf.mode == kModeHoldPost;
   }
@@ -110,13 +110,13 @@ void react_to_blow(FightersParam& fp, combat::FightParam& fight, const PersonBlo
   if (!foe) return;
   const components::Health& health = std::get<3>(*foe);
   fighting::Foe& state = std::get<4>(*foe);
-  if (pf.work_class != 0 && blow.harm > 0.0 && now - pf.last_cry > kCryTicks) {
+  if (pf.work_class != 0 && blow.harm > 0.0 && now - pf.last_cry > kStruckCryTicks) {
     const LawSituation line = pf.work_class == 2 ? LawSituation::Hurt : LawSituation::FightBack;
     speak_line(*fight.events, fighter_realm(fp), static_cast<std::uint8_t>(line), pf.person, blow.attacker, 4,
                static_cast<std::uint64_t>(now));
     pf.last_cry = now;
   }
-  if (pf.work_class == 2 || (pf.work_class == 1 && health.current < kFleeShare * health.maximum)) {
+  if (pf.work_class == 2 || (pf.work_class == 1 && health.current < kStruckFleeShare * health.maximum)) {
     set_mode(pf, kModeFlee, now);
     set_action(state, kActionFleeing);
     pf.target = blow.attacker;
@@ -150,12 +150,12 @@ void fell_fighter(FightersParam& fp, combat::FightParam& fight, const PersonBlow
   components::Health& health = std::get<3>(*foe);
   fighting::Foe& state = std::get<4>(*foe);
 
-  const bool dies = pf.mode == kModeDowned || health.current <= kDeathHealth;
+  const bool dies = pf.mode == kModeDowned || health.current <= kFelledDeathHealth;
   body.vx = 0.0;
   body.vz = 0.0;
   state.knockback_time = 0.0;
   state.burn_time = ov_base::min_num(state.burn_time, kFelledBurn);
-  health.current = dies ? 0.0 : kDownedHealth;
+  health.current = dies ? 0.0 : kFelledDownedHealth;
   set_action(state, dies ? kActionDead : kActionDown);
   queue_remove_own_motion(fp.commands, *fighter);
   events::send(*fight.events, FighterFelled{.x = body.x,
@@ -374,8 +374,8 @@ void turn_toward(double& heading, double want, double step) {
 
 void slow_down(components::Body& body) {
   const auto toward_zero = [](double v) {
-    if (v > kSlowStep) return v - kSlowStep;
-    if (v < -kSlowStep) return v + kSlowStep;
+    if (v > kSlowDownStep) return v - kSlowDownStep;
+    if (v < -kSlowDownStep) return v + kSlowDownStep;
     return 0.0;
   };
   body.vx = toward_zero(body.vx);
