@@ -11,7 +11,7 @@
 #include <vector>
 
 namespace ov_sim::systems::climb::over {
-namespace {
+namespace vault_cases {
 
 using testing::SolidPlain;
 using testing::SolidSpec;
@@ -171,5 +171,5 @@ TEST(StepVault, PlaysThePathOverItsDurationAndLandsOnTheLastKey) {
   EXPECT_NEAR(highest, 1.0 - 0.35, 0.02);
 }
 
-}  // namespace
+}  // namespace vault_cases
 }  // namespace ov_sim::systems::climb::over

@@ -11,7 +11,7 @@
 #include <vector>
 
 namespace ov_sim::systems::fighters {
-namespace {
+namespace fallen_cases {
 
 using testing::FightersTown;
 
@@ -238,5 +238,5 @@ TEST(Mourners, MournAtTheBodyAndAreLetGoOnceWhenTheirTimeIsUp) {
   }
 }
 
-}  // namespace
+}  // namespace fallen_cases
 }  // namespace ov_sim::systems::fighters

@@ -13,7 +13,7 @@
 #include <vector>
 
 namespace ov_sim::systems::fighters {
-namespace {
+namespace grudge_cases {
 
 using testing::FightersTown;
 
@@ -197,5 +197,5 @@ TEST(WatchPass, TheWatchReportsAFeudEnemyToTheLawWithItsTown) {
   EXPECT_EQ(notes[0], (law::LawNote{.kind = 2, .a = 0, .b = kGuard, .c = g.player}));
 }
 
-}  // namespace
+}  // namespace grudge_cases
 }  // namespace ov_sim::systems::fighters

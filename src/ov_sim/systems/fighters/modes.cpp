@@ -104,7 +104,7 @@ void approach_target(FighterStep& step, const Weapon& weapon) {
   }
   const double vx = m > 1e-6 ? mx / m * speed : 0.0;
   const double vz = m > 1e-6 ? mz / m * speed : 0.0;
-  steering::steer_body(steer_context(step), body, vx, vz);
+  steering::steer_body(foot_steer_context(step), body, vx, vz);
   if (d >= 6.0) {
     turn_with_motion(body);
   } else {
@@ -114,7 +114,7 @@ void approach_target(FighterStep& step, const Weapon& weapon) {
 
 void take_ring(FighterStep& step) {
   const PlayerView& t = *step.target;
-  steering::take_ring_place(steer_context(step), *step.fp.law,
+  steering::take_ring_place(foot_steer_context(step), *step.fp.law,
                             steering::RingFighter{.body = step.body,
                                                   .foe = step.foe,
                                                   .mode = step.pf.mode,
@@ -131,14 +131,14 @@ const Weapon& weapon_of(std::uint8_t weapon_class) {
 
 double give_up_distance(std::uint8_t work_class) { return work_class == 0 ? 14.0 : 9.0; }
 
-steering::SteerContext steer_context(FighterStep& step) {
+steering::SteerContext foot_steer_context(FighterStep& step) {
   return steering::SteerContext{.world = *step.fight.ground->access,
                                 .solids = step.scratch.solids,
                                 .tuning = *step.fight.tuning,
                                 .tick = step.now};
 }
 
-climb::over::VaultContext vault_context(FighterStep& step) {
+climb::over::VaultContext foot_vault_context(FighterStep& step) {
   return climb::over::VaultContext{.world = *step.fight.ground->access,
                                    .open_doors = step.doors,
                                    .tuning = *step.fight.tuning,
@@ -178,7 +178,7 @@ void start_strike(FighterStep& step) {
 }
 
 bool try_vault(FighterStep& step, double dx, double dz) {
-  if (!climb::over::plan_vault(vault_context(step), step.body, step.pf.vault, dx, dz)) return false;
+  if (!climb::over::plan_vault(foot_vault_context(step), step.body, step.pf.vault, dx, dz)) return false;
   queue_insert_own_motion(step.fp.commands, step.entity);
   return true;
 }
@@ -282,7 +282,7 @@ ModeOutcome hold_post_mode(FighterStep& step) {
   if (e > 0.15) {
     queue_remove_stationary(step.fp.commands, step.entity);
     const double speed = std::min(3.0 * e, 7.5);
-    steering::steer_body(steer_context(step), body, (gx - body.x) / e * speed, (gz - body.z) / e * speed);
+    steering::steer_body(foot_steer_context(step), body, (gx - body.x) / e * speed, (gz - body.z) / e * speed);
     if (e > 1.0) want = heading_to(body.x, body.z, gx, gz);
   } else {
     body.vx = 0.0;
@@ -333,7 +333,7 @@ ModeOutcome chase_mode(FighterStep& step) {
     uz = sz;
     pf.stuck_since = step.now;
   }
-  steering::steer_body(steer_context(step), body, ux * speed, uz * speed);
+  steering::steer_body(foot_steer_context(step), body, ux * speed, uz * speed);
   turn_with_motion(body);
   return kContinue;
 }

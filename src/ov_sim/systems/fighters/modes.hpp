@@ -37,8 +37,8 @@ const Weapon& weapon_of(std::uint8_t weapon_class);
 double give_up_distance(std::uint8_t work_class);
 
 // The steering and vault contexts of a fighter's step, on the system's solid list.
-steering::SteerContext steer_context(FighterStep& step);
-climb::over::VaultContext vault_context(FighterStep& step);
+steering::SteerContext foot_steer_context(FighterStep& step);
+climb::over::VaultContext foot_vault_context(FighterStep& step);
 
 // Notes that the fighter sees its target (last seen becomes now): within 3 m always; else within 30 m (18 m
 // in the dark) when no building stands across the line. Needs a target.

@@ -12,7 +12,7 @@
 #include <optional>
 
 namespace ov_sim::systems::fighters {
-namespace {
+namespace modes_cases {
 
 using testing::FightersTown;
 
@@ -372,5 +372,5 @@ TEST(StandOffMode, OthersThanTheWatchGoHomeAfter18Ticks) {
   }
 }
 
-}  // namespace
+}  // namespace modes_cases
 }  // namespace ov_sim::systems::fighters

@@ -13,7 +13,7 @@
 #include <vector>
 
 namespace ov_sim::systems::fighters::steering {
-namespace {
+namespace steering_cases {
 
 using testing::SolidPlain;
 using testing::SolidSpec;
@@ -259,5 +259,5 @@ TEST(TakeRingPlace, KeepsAGuardOnItsRingCloserBesideAPlayerInCustody) {
   EXPECT_EQ(foe.state, 6);
 }
 
-}  // namespace
+}  // namespace steering_cases
 }  // namespace ov_sim::systems::fighters::steering
