@@ -94,7 +94,7 @@ const law::Hunt* forceful_hunt(FighterStep& step, std::uint32_t id) {
   return hunt.form != kNoRiders && hunt.armed != 0 ? &hunt : nullptr;
 }
 
-steering::SteerContext steer_context(FighterStep& step) {
+steering::SteerContext saddle_steer_context(FighterStep& step) {
   return steering::SteerContext{*step.fight.ground->access, step.scratch.solids, *step.fight.tuning, step.now};
 }
 
@@ -104,7 +104,7 @@ steering::ReinCommand steer(FighterStep& step, double& side, std::optional<WayHo
   steering::ReinCommand command;
   std::optional<steering::HeadingHold> hold;
   if (way_hold) hold = steering::HeadingHold{.heading = way_hold->heading, .until = way_hold->until};
-  steering::steer_horse(command, steer_context(step), side, hold, step.body, speed, px, pz, gait);
+  steering::steer_horse(command, saddle_steer_context(step), side, hold, step.body, speed, px, pz, gait);
   way_hold.reset();
   if (hold) way_hold = WayHold{.heading = hold->heading, .until = hold->until};
   return command;
@@ -152,7 +152,7 @@ ModeOutcome mounted_mode(FighterStep& step) {
   using saddle::kTurnPerTick, saddle::kStrikeCooldown, saddle::kMovedEnough, saddle::kStuckTicks, saddle::kHorseReach,
       saddle::kRaised, saddle::kCatchReach, saddle::kHoldTurn, saddle::kHeavyFrom, saddle::kCaughtUp,
       saddle::way_scratch, saddle::route_view, saddle::look_at_target, saddle::own_footing, saddle::forceful_hunt,
-      saddle::steer_context, saddle::steer, saddle::WorkingWay, saddle::dismount;
+      saddle::saddle_steer_context, saddle::steer, saddle::WorkingWay, saddle::dismount;
   if (step.target == nullptr) return std::uint8_t{2};
   FightersParam& fp = step.fp;
   combat::FightParam& fight = step.fight;
@@ -223,7 +223,7 @@ ModeOutcome mounted_mode(FighterStep& step) {
     if (d < kHorseReach) {
       const double floor = fight.ground->access->floor_height(target.x, target.z, target.y);
       if (target.y > floor + kRaised ||
-          steering::segment_blocked(steer_context(step), body.x, body.z, target.x, target.z)) {
+          steering::segment_blocked(saddle_steer_context(step), body.x, body.z, target.x, target.z)) {
         dismount(step, working);
         return kContinue;
       }
@@ -231,7 +231,7 @@ ModeOutcome mounted_mode(FighterStep& step) {
   } else if (d >= kHorseReach) {
     std::optional<steering::HeadingHold> hold;
     if (way.hold) hold = steering::HeadingHold{.heading = way.hold->heading, .until = way.hold->until};
-    steering::find_way_around(steer_context(step), hold, body, heading_to(body.x, body.z, target.x, target.z));
+    steering::find_way_around(saddle_steer_context(step), hold, body, heading_to(body.x, body.z, target.x, target.z));
     way.hold.reset();
     if (hold) way.hold = WayHold{.heading = hold->heading, .until = hold->until};
     way.side = way.side == 0.0 ? -1.0 : -way.side;
@@ -290,7 +290,7 @@ ModeOutcome mounted_mode(FighterStep& step) {
     if (next.has_next != 0) after = std::pair<double, double>{next.next_x, next.next_z};
     const std::uint8_t gait =
         std::min({steering::corner_gait(*fight.tuning, body.x, body.z, horse_speed, next.x, next.z, after),
-                  chase_gait(d), steering::clearance_gait(steer_context(step), body, horse_speed)});
+                  chase_gait(d), steering::clearance_gait(saddle_steer_context(step), body, horse_speed)});
     command = steer(step, way.side, way.hold, horse_speed, next.x, next.z, gait);
     heading = command.rider_heading;
   }
