@@ -35,7 +35,7 @@ bool is_city_gate(const ov_realm::Realm& realm, const ov_realm::RealmPlace& plac
 std::uint32_t line_key(std::uint32_t place, std::uint32_t building) { return (place << 11) + building; }
 
 void build_post_lines(const ov_realm::Realm& realm, std::vector<LineMember>& members, std::vector<PostLine>& lines) {
-  using namespace post_line_rules;
+  using post_line_rules::kMargin, post_line_rules::kGateHalf, post_line_rules::is_city_gate;
   std::stable_sort(members.begin(), members.end(),
                    [](const LineMember& a, const LineMember& b) { return a.key < b.key; });
   for (std::size_t first = 0; first < members.size();) {
@@ -76,7 +76,7 @@ void build_post_lines(const ov_realm::Realm& realm, std::vector<LineMember>& mem
 
 bool hold_against_line(const PostLine& line, std::uint32_t id, components::Body& body,
                        std::map<std::pair<std::uint32_t, std::uint32_t>, double>& sides) {
-  using namespace post_line_rules;
+  using post_line_rules::kMargin, post_line_rules::kDepth, post_line_rules::kOuterEnds, post_line_rules::kOuterDepth;
   const double dx = body.x - line.mx;
   const double dz = body.z - line.mz;
   const double across = dx * line.c - dz * line.s;
@@ -112,7 +112,7 @@ void hold_post_lines(
         bodies,
     ov_ecs::Query<ov_ecs::Entity, ov_ecs::With<components::Player>> players,
     ov_ecs::Local<PostLinesScratch> scratch) {
-  using namespace post_line_rules;
+  using post_line_rules::kHoldPost, post_line_rules::kDowned;
   if (!*realm || fights.read().fighters.empty()) return;
   PostLinesScratch& own = *scratch;
   own.members.clear();

@@ -149,7 +149,10 @@ void dismount(FighterStep& step, WorkingWay& working) {
 }  // namespace saddle
 
 ModeOutcome mounted_mode(FighterStep& step) {
-  using namespace saddle;
+  using saddle::kTurnPerTick, saddle::kStrikeCooldown, saddle::kMovedEnough, saddle::kStuckTicks, saddle::kHorseReach,
+      saddle::kRaised, saddle::kCatchReach, saddle::kHoldTurn, saddle::kHeavyFrom, saddle::kCaughtUp,
+      saddle::way_scratch, saddle::route_view, saddle::look_at_target, saddle::own_footing, saddle::forceful_hunt,
+      saddle::saddle_steer_context, saddle::steer, saddle::WorkingWay, saddle::dismount;
   if (step.target == nullptr) return std::uint8_t{2};
   FightersParam& fp = step.fp;
   combat::FightParam& fight = step.fight;

@@ -65,7 +65,7 @@ std::size_t riders_wanted(std::uint64_t players, bool target_rides) {
 
 std::optional<RiderMuster> choose_muster(const ov_realm::Realm& realm,
                                          const ov_rules::people::realm::PeopleRealm* view, std::uint32_t place) {
-  using namespace rider_rules;
+  using rider_rules::kInnCost, rider_rules::kMusterOut, rider_rules::flat_distance;
   const ov_realm::RealmPlace& town = realm.places.at(place);
   const std::uint32_t watch_house_word = realm.words().watch_house;
   const ov_realm::RealmBuilding* watch_house = nullptr;
@@ -330,7 +330,9 @@ void horse_upkeep(RidersRun& run) {
 
 void tick_mounted_riders(FightersParam fp, combat::FightParam fight, ov_ecs::Option<ov_ecs::Res<plans::Plans>> plans,
                          ov_ecs::Local<RidersScratch> scratch) {
-  using namespace rider_rules;
+  using rider_rules::kHuntEvery, rider_rules::kUpkeepEvery, rider_rules::kUpkeepPhase, rider_rules::kNoRiders,
+      rider_rules::people_view, rider_rules::RidersRun, rider_rules::call_riders, rider_rules::mount_riders,
+      rider_rules::horse_upkeep;
   if (!*fp.realm) return;
   RidersScratch& own = *scratch;
   const auto tick = static_cast<std::int64_t>(fight.clock->ticks);

@@ -116,7 +116,7 @@ bool sees(const CellPath& cells, Point r, Point p) {
 }  // namespace mounted_way
 
 FineWindow fine_window(Point r, Point g) {
-  using namespace mounted_way;
+  using mounted_way::window_axis;
   FineWindow window;
   window_axis(r.x, g.x, window.x_lo, window.x_hi);
   window_axis(r.z, g.z, window.z_lo, window.z_hi);
@@ -125,7 +125,8 @@ FineWindow fine_window(Point r, Point g) {
 
 void mark_solids(CellPath& cells, const FineWindow& window, const std::vector<ground::Solid>& solids,
                  const ground::OpenDoors& open_doors, double feet, double radius) {
-  using namespace mounted_way;
+  using mounted_way::kCell, mounted_way::kLowSolid, mounted_way::kFree, mounted_way::kNear, mounted_way::kBlocked,
+      mounted_way::cell_of;
   cells.x0 = window.x_lo;
   cells.z0 = window.z_lo;
   // A window is at most 60 m a side; the cap only guards against coordinates that are not numbers.
@@ -164,7 +165,8 @@ void mark_solids(CellPath& cells, const FineWindow& window, const std::vector<gr
 }
 
 void plan_cells(CellPath& cells, Point r, Point g, WayScratch& scratch) {
-  using namespace mounted_way;
+  using mounted_way::kFree, mounted_way::kBlocked, mounted_way::ground_of, mounted_way::cell_of,
+      mounted_way::clamp_cell;
   cells.points.clear();
   cells.reached = 0;
   if (cells.cols == 0 || cells.rows == 0) {
@@ -257,7 +259,7 @@ void plan_cells(CellPath& cells, Point r, Point g, WayScratch& scratch) {
 }
 
 std::size_t steering_index(const CellPath& cells, Point r) {
-  using namespace mounted_way;
+  using mounted_way::point_of, mounted_way::sees;
   const std::size_t w = cells.points.size();
   if (w <= 2) return w == 0 ? 0 : w - 1;
   for (std::size_t i = w - 1;; i -= 2) {
@@ -269,7 +271,8 @@ std::size_t steering_index(const CellPath& cells, Point r) {
 
 MountedStep find_mounted_way(WayContext& context, RiderWay& way, const components::Body& body, double tx, double tz,
                              std::uint32_t town) {
-  using namespace mounted_way;
+  using mounted_way::kOutsideTown, mounted_way::kLookAhead, mounted_way::kPassedPoint, mounted_way::dist,
+      mounted_way::point_of, mounted_way::ground_of, mounted_way::may_cut;
   const Point r{body.x, body.z};
   const Point t{tx, tz};
   const MountedStep direct{tx, tz, 0, 0.0, 0.0};
