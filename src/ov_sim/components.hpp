@@ -22,6 +22,7 @@ inline constexpr std::uint8_t kKindPlayer = 0;
 inline constexpr std::uint8_t kKindPerson = 1;  // persons, and the dummies that stand in for them
 inline constexpr std::uint8_t kKindSkeleton = 2;
 inline constexpr std::uint8_t kKindHorse = 3;
+inline constexpr std::uint8_t kKindFighter = 4;  // a person's fighter, standing in for it while it fights
 inline constexpr std::uint8_t kKindWolf = 5;
 inline constexpr std::uint8_t kKindBear = 6;
 

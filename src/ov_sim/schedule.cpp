@@ -25,6 +25,7 @@
 #include "ov_sim/systems/combat/remove_dead.hpp"
 #include "ov_sim/systems/combat/swing.hpp"
 #include "ov_sim/systems/discovery.hpp"
+#include "ov_sim/systems/fighters/fighter.hpp"
 #include "ov_sim/systems/doors.hpp"
 #include "ov_sim/systems/graves.hpp"
 #include "ov_sim/systems/horse/call.hpp"
@@ -118,7 +119,7 @@ constexpr SystemRow kTickRows[] = {
     {S::Foes, 3, "wolves (systems::life::wolves)", nullptr},
     {S::Foes, 4, "bears (systems::life::bear)", nullptr},
     {S::Foes, 5, "fighters' decisions through the fighters' parameter", nullptr},
-    {S::Foes, 6, "fighters (systems::fighters)", nullptr},
+    {S::Foes, 6, "fighters (systems::fighters)", kSystem<&systems::fighters::run_fighters>},
     {S::Foes, 7, "mounted riders (systems::fighters::mounted)", nullptr},
     {S::Foes, 8, "held foes: no sideways motion while held", kSystem<&held_foes::hold_foes>},
     {S::RidersThrown, 1, "riders thrown from horses", kSystem<&systems::horse::throw_riders>},

@@ -50,7 +50,7 @@ constexpr std::uint8_t kFoughtNotice = 12;
 bool answer_engaged(const LawParams& params, std::uint32_t player, double x, double z) {
   for (const FighterBody& f : params.fighters) {
     const fighters::PersonFight& fight = f.fight.read();
-    if (fight.target == 0 || fight.target != player || (fight.state != 0 && fight.state != 1)) continue;
+    if (fight.target == 0 || fight.target != player || (fight.mode != 0 && fight.mode != 1)) continue;
     if (f.body == nullptr) continue;
     if (std::hypot(f.body->x - x, f.body->z - z) < kEngagedReach) return true;
   }

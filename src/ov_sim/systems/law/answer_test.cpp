@@ -176,7 +176,7 @@ void armed_hunt(LawBench& bench, std::int64_t started, double distance, bool arm
   p.combat.sheathed = true;
   testing::FighterParts& f = bench.add_fighter(40, 1, distance, 0.0);
   f.fight.target = kStopped;
-  f.fight.state = 1;
+  f.fight.mode = 1;
   Hunt hunt;
   hunt.armed = armed ? 1 : 0;
   hunt.started = started;

@@ -38,7 +38,7 @@ std::uint32_t gate_hunted_player(const Law& law, std::uint32_t place) {
 // Whether a fighter engaged in a fight stands strictly within the reach of the gate.
 bool gate_fight_near(const LawParams& params, const GateEntry& gate) {
   return std::any_of(params.fighters.begin(), params.fighters.end(), [&gate](const FighterBody& f) {
-    return f.body != nullptr && f.fight.read().engaged != 0 &&
+    return f.body != nullptr && f.fight.read().first_attacker != 0 &&
            std::hypot(f.body->x - gate.x, f.body->z - gate.z) < kGateFightReach;
   });
 }

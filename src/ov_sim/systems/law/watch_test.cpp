@@ -374,7 +374,7 @@ TEST(LawGateWatch, AnEngagedFighterStrictlyWithin16MetresOpensTheShutGate) {
     bench.add_player(kWatchPlayer, 10.0, 60.0);
     hunt_for(bench, kWatchPlayer, 0);
     bench.doors.ids.insert(kCityGateDoor);
-    bench.add_fighter(900, 1, 0.0, 150.0 - c.distance).fight.engaged = c.engaged;
+    bench.add_fighter(900, 1, 0.0, 150.0 - c.distance).fight.first_attacker = c.engaged;
     bench.tick(3);
     EXPECT_EQ(bench.doors.ids.contains(kCityGateDoor), !c.open) << c.name;
     EXPECT_EQ(bench.law.gate_hunt_at.at(0), 3) << c.name;

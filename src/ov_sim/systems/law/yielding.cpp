@@ -16,7 +16,7 @@ namespace {
 constexpr std::uint8_t kHandsOut = 23;
 
 bool engaged(const fighters::PersonFight& fight, std::uint32_t player) {
-  return fight.target == player && (fight.state == 0 || fight.state == 1);
+  return fight.target == player && (fight.mode == 0 || fight.mode == 1);
 }
 
 }  // namespace
@@ -45,7 +45,7 @@ void yield_to_watch(LawStep& step, std::uint32_t player) {
   double best = 0.0;
   for (const FighterBody& f : step.params.fighters) {
     const fighters::PersonFight& fight = f.fight.read();
-    if (!engaged(fight, player) || fight.surrender != 0 || f.body == nullptr) continue;
+    if (!engaged(fight, player) || fight.work_class != 0 || f.body == nullptr) continue;
     const double d = std::hypot(f.body->x - px, f.body->z - pz);
     if (!taker || d < best) {
       taker = fight.person;
