@@ -63,25 +63,28 @@ double turn_towards(double heading, double wanted, double max_turn) {
 void swing_dummies(combat::FightParam fight, ov_ecs::Local<DummyScratch> scratch) {
   DummyScratch& s = *scratch;
   s.beings.clear();
-  for (const auto& pair : fight.ids->pairs()) s.beings.push_back(pair);
+  for (const auto& pair : fight.ids.read().map) s.beings.push_back(pair);
 
   for (const auto& [id, entity] : s.beings) {
-    std::optional<combat::FoeItem> found = fight.foes.get(entity);
-    if (!found || !std::get<6>(*found)) continue;
+    double dt = kDummyTick;
+    double x = 0.0;
+    double z = 0.0;
     {
-      auto& [fid, kind, body, health, foe, stationary, dummy] = *found;
+      const std::optional<combat::FoeItem> first = fight.foes.get(entity);
+      if (!first || !std::get<6>(*first)) continue;
+      auto& [fid, kind, body, health, foe, stationary, dummy] = *first;
       if (foe.hold_time > 0.0) {
         body.vx = 0.0;
         body.vz = 0.0;
         continue;
       }
+      if (foe.slow_time > 0.0) dt = dummy_tune::kSlowedTimeScale * kDummyTick;
+      x = body.x;
+      z = body.z;
     }
-    const double dt = std::get<4>(*found).slow_time > 0.0 ? dummy_tune::kSlowedTimeScale * kDummyTick : kDummyTick;
-    const double x = std::get<2>(*found).x;
-    const double z = std::get<2>(*found).z;
     const std::optional<DummyTarget> target = nearest_player(fight, s, x, z);
 
-    found = fight.foes.get(entity);
+    const std::optional<combat::FoeItem> found = fight.foes.get(entity);
     if (!found) continue;
     auto& [fid, kind, body, health, foe, stationary, dummy] = *found;
     const std::uint32_t dummy_id = fid.value;
