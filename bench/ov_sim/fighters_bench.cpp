@@ -1,8 +1,9 @@
 // Benchmarks of the persons' fighting: one run of the `Foes` set's fighter systems (carrying out the fight
-// orders, the main fighter system and, where built, the mounted riders) with 40 fighters (24 guards fighting
-// 8 players, 3 on each, riders, and townsfolk standing off or fleeing) in a town of 300 buildings and 20,000
-// persons, beside the rebuild of the nearby index of that same world (target: at most 0.3 ms a tick). The
-// fighter run also counts its heap allocations per tick (target: none in the steady state).
+// orders and the main fighter system) with 40 fighters (24 guards fighting 8 players, 3 on each, 4 more
+// chasing players, and townsfolk standing off or fleeing) in a town of 300
+// buildings and 20,000 persons, beside the rebuild of the nearby index of that same world (target: at most
+// 0.3 ms a tick). The fighter run also counts its heap allocations per tick (target: none in the steady
+// state).
 #include "common/counting_new.hpp"
 #include "ov_realm/testing/realm_writer.hpp"
 #include "ov_sim/spatial.hpp"
@@ -84,10 +85,11 @@ struct FightersBench {
       }
     }
     for (std::uint32_t k = 0; k < kGuards; ++k) town.enlist(k, kModeFight, players[k / 3], kPlayers);
+    // Four more guards chase players.
     for (std::uint32_t k = 0; k < kRiders; ++k) {
       systems::people::Person& p = town.person(kGuards + k);
       p.x = -300.0 + 160.0 * k;
-      p.z = -60.0;
+      p.z = -40.0;
       town.enlist(kGuards + k, kModeChase, players[2 * k], kPlayers);
     }
     for (std::uint32_t k = 0; k < kTownsfolk; ++k) {

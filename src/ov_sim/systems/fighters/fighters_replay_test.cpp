@@ -1,13 +1,15 @@
 // Runs the people's test town through a scripted stretch of fighting twice with one job thread and once with
 // eight, and compares after every step the simulation's state digest together with every fighter's records
 // and the whole of `Fights`: a struck smith takes up the fight or flees, guards are sent against the player and
-// posted, a shot makes its target fight, a woman is killed and her kin grieve and avenge her, a training dummy
-// hits back, and the watch stands down. None of it may depend on when day plans and route searches land.
+// posted in a line before the watch house, a shot makes its target fight, a woman is killed and her kin
+// grieve and avenge her, a training dummy hits back, riders are called out against the hunted player, and
+// the watch stands down. None of it may depend on when day plans and route searches land.
 #include "ov_base/testing/digest.hpp"
 #include "ov_platform/testing/job_workers.hpp"
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/ids.hpp"
 #include "ov_sim/systems/fighters/records.hpp"
+#include "ov_sim/systems/law/state.hpp"
 #include "ov_sim/systems/people/people.hpp"
 #include "ov_sim/testing/replay.hpp"
 #include "ov_sim/testing/town_sim.hpp"
@@ -30,6 +32,7 @@ constexpr std::uint32_t kGoodwife = 4;
 constexpr std::uint32_t kWatchman = 10;
 constexpr std::uint32_t kGuard = 13;
 constexpr std::uint32_t kSecondGuard = 14;
+constexpr std::uint32_t kBeaconwatch = 15;
 
 struct FightRunResult {
   std::vector<std::uint64_t> digests;
@@ -163,11 +166,25 @@ FightRunResult run_fight_town(unsigned workers) {
     }
     if (k == 120) strike(world, player, kGoodwife, 500.0);
     if (k == 150) {
-      orders.list.push_back({.kind = FightOrderKind::HoldGatePost, .x = -40.0, .z = -33.0, .heading = 0.0,
+      // Two of the watch hold a line across the way before the watch house.
+      orders.list.push_back({.kind = FightOrderKind::HoldGatePost, .x = -41.5, .z = -33.0, .heading = 0.0,
                              .player = player, .person = kSecondGuard, .place = 0, .building = 3});
+      orders.list.push_back({.kind = FightOrderKind::HoldGatePost, .x = -38.5, .z = -33.0, .heading = 0.0,
+                             .player = player, .person = kBeaconwatch, .place = 0, .building = 3});
+    }
+    if (k == 160) {
+      // The watch has long hunted the player, who fought it: riders are called out.
+      law::Hunt hunt;
+      hunt.place = 0;
+      hunt.armed = 1;
+      hunt.started = -1'000'000;
+      world.resource_mut<law::Law>().records[player].hunt = hunt;
     }
     if (k == 200) orders.list.push_back({.kind = FightOrderKind::StruckDown, .player = player});
-    if (k == 230) orders.list.push_back({.kind = FightOrderKind::LeaveGateLine, .player = player, .person = kSecondGuard});
+    if (k == 230) {
+      orders.list.push_back({.kind = FightOrderKind::LeaveGateLine, .player = player, .person = kSecondGuard});
+      orders.list.push_back({.kind = FightOrderKind::LeaveGateLine, .player = player, .person = kBeaconwatch});
+    }
     if (k == 240) orders.list.push_back({.kind = FightOrderKind::PersonFights, .player = player, .person = kSmith});
     const StepOutput out = town.step();
     ov_base::testing::Digest d;
