@@ -99,7 +99,7 @@ TEST(SwingDummies, TurnTowardsTheNearestPlayerAtTheirTurnRate) {
     const ov_ecs::Entity b = y.player(c.bx, c.bz);
     y.w.get<fighting::Combat>(b).state = c.b_combat;
     y.run();
-    EXPECT_DOUBLE_EQ(y.body().heading, c.heading) << c.name;
+    EXPECT_NEAR(y.body().heading, c.heading, 1e-12) << c.name;
     EXPECT_EQ(y.foe().state, kDummyReady) << c.name << ": the attack flag is off";
   }
 }

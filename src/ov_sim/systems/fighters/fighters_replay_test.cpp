@@ -202,6 +202,7 @@ TEST(FightersReplay, AScriptedStretchOfFightingGivesTheSameStateOnOneAndEightJob
   const FightRunResult again = run_fight_town(1);
   const FightRunResult eight = run_fight_town(8);
   EXPECT_GE(one.most_fighters, 2u) << "the struck smith and the guards sent against the player fight";
+  EXPECT_GE(one.fallen, 1u) << "the goodwife falls to the killing blow";
   ASSERT_EQ(one.digests.size(), again.digests.size());
   ASSERT_EQ(one.digests.size(), eight.digests.size());
   for (std::size_t i = 0; i < one.digests.size(); ++i) {
