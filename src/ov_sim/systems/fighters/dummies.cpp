@@ -25,7 +25,7 @@ struct DummyTarget {
   double distance = 0.0;
 };
 
-std::optional<DummyTarget> nearest_player(const combat::FightParam& fight, const DummyScratch& scratch, double x,
+std::optional<DummyTarget> dummy_nearest_player(const combat::FightParam& fight, const DummyScratch& scratch, double x,
                                           double z) {
   std::optional<DummyTarget> best;
   for (const auto& [id, entity] : scratch.beings) {
@@ -43,7 +43,7 @@ std::optional<DummyTarget> nearest_player(const combat::FightParam& fight, const
 }
 
 // The heading from which a body at (x, z) faces the target.
-double heading_to(const DummyTarget& target, double x, double z) {
+double dummy_heading_to(const DummyTarget& target, double x, double z) {
   return ov_base::atan2(-(target.x - x), -(target.z - z));
 }
 
@@ -82,7 +82,7 @@ void swing_dummies(combat::FightParam fight, ov_ecs::Local<DummyScratch> scratch
       x = body.x;
       z = body.z;
     }
-    const std::optional<DummyTarget> target = nearest_player(fight, s, x, z);
+    const std::optional<DummyTarget> target = dummy_nearest_player(fight, s, x, z);
 
     const std::optional<combat::FoeItem> found = fight.foes.get(entity);
     if (!found) continue;
@@ -94,7 +94,7 @@ void swing_dummies(combat::FightParam fight, ov_ecs::Local<DummyScratch> scratch
     if (foe.since_hit >= dummy_tune::kHealDelay) health.current = health.maximum;
 
     const double max_turn = dummy_tune::kTurnRate * dt;
-    const auto turn = [&] { body.heading = turn_towards(body.heading, heading_to(*target, x, z), max_turn); };
+    const auto turn = [&] { body.heading = turn_towards(body.heading, dummy_heading_to(*target, x, z), max_turn); };
     const auto in_reach = [&] { return target->distance - target->radius <= dummy_tune::kReach; };
 
     switch (foe.state) {
@@ -112,7 +112,7 @@ void swing_dummies(combat::FightParam fight, ov_ecs::Local<DummyScratch> scratch
         send_fighting_event_15(*fight.events, dummy_id);
         const bool lands =
             target && in_reach() &&
-            std::fabs(combat::wrap_angle(heading_to(*target, x, z) - body.heading)) <=
+            std::fabs(combat::wrap_angle(dummy_heading_to(*target, x, z) - body.heading)) <=
                 dummy_tune::kArcDeg * ov_base::kPi / 180.0 * 0.5;
         if (!lands) {
           start_dummy_state(foe, kDummyRecover, dummy_tune::kRecovery);

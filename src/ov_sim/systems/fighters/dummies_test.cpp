@@ -10,7 +10,7 @@
 #include <string_view>
 
 namespace ov_sim::systems::fighters {
-namespace {
+namespace dummies_test_cases {
 
 using components::Body;
 using components::Health;
@@ -244,5 +244,5 @@ TEST(TurnTowards, WrapsTheDifferenceAndClampsTheStep) {
   }
 }
 
-}  // namespace
+}  // namespace dummies_test_cases
 }  // namespace ov_sim::systems::fighters

@@ -22,7 +22,7 @@
 #include <vector>
 
 namespace ov_sim::systems::fighters {
-namespace {
+namespace fighters_replay_test_cases {
 
 constexpr int kFightTicks = 300;
 
@@ -211,5 +211,5 @@ TEST(FightersReplay, AScriptedStretchOfFightingGivesTheSameStateOnOneAndEightJob
   }
 }
 
-}  // namespace
+}  // namespace fighters_replay_test_cases
 }  // namespace ov_sim::systems::fighters

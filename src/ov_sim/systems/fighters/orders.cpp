@@ -10,12 +10,12 @@ namespace ov_sim::systems::fighters {
 namespace {
 
 // The live fighter standing in for `person`, with its record: none while it is free, pending or gone.
-struct LiveFighter {
+struct OrderedFighter {
   ov_ecs::Entity entity;
   PersonFight* record;
 };
 
-std::optional<LiveFighter> live_fighter_of(FightersParam& fp, combat::FightParam& fight, std::uint32_t person) {
+std::optional<OrderedFighter> ordered_fighter_of(FightersParam& fp, combat::FightParam& fight, std::uint32_t person) {
   const auto fighter = fp.st.read().fighters.find(person);
   if (fighter == fp.st.read().fighters.end()) return std::nullopt;
   const ids::IdMap& map = fight.ids.read().map;
@@ -23,7 +23,7 @@ std::optional<LiveFighter> live_fighter_of(FightersParam& fp, combat::FightParam
   if (found == map.end()) return std::nullopt;
   const auto record = fight.person_fights.get(found->second);
   if (!record) return std::nullopt;
-  return LiveFighter{found->second, &std::get<0>(*record)};
+  return OrderedFighter{found->second, &std::get<0>(*record)};
 }
 
 void order_post(FightersParam& fp, combat::FightParam& fight, std::uint64_t players, const FightOrder& order,
@@ -31,7 +31,7 @@ void order_post(FightersParam& fp, combat::FightParam& fight, std::uint64_t play
   const FightPost post{.x = order.x, .z = order.z, .heading = order.heading, .place = order.place,
                        .building = order.building};
   enlist_fighter(fp, fight, players, order.person, kModeHoldPost, order.player, tick);
-  if (const auto live = live_fighter_of(fp, fight, order.person); live && live->record->mode == kModeHoldPost) {
+  if (const auto live = ordered_fighter_of(fp, fight, order.person); live && live->record->mode == kModeHoldPost) {
     live->record->post = post;
     if (auto foe = fight.foes.get(live->entity)) std::get<2>(*foe).radius = kPostRadius;
     return;
@@ -44,7 +44,7 @@ void order_post(FightersParam& fp, combat::FightParam& fight, std::uint64_t play
 }
 
 void order_unpost(FightersParam& fp, combat::FightParam& fight, const FightOrder& order) {
-  const auto live = live_fighter_of(fp, fight, order.person);
+  const auto live = ordered_fighter_of(fp, fight, order.person);
   if (live && live->record->mode == kModeHoldPost) dismiss_fighter(fp, fight, live->entity, 0);
 }
 

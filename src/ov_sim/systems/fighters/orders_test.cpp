@@ -8,7 +8,7 @@
 #include <vector>
 
 namespace ov_sim::systems::fighters {
-namespace {
+namespace orders_test_cases {
 
 using testing::FightersTown;
 
@@ -242,5 +242,5 @@ TEST(CarryOutFightOrders, WithoutARealmDropsOrdersAndStrikesUnread) {
   EXPECT_TRUE(o.t.fights().provoked.empty());
 }
 
-}  // namespace
+}  // namespace orders_test_cases
 }  // namespace ov_sim::systems::fighters

@@ -6,7 +6,7 @@
 #include <vector>
 
 namespace ov_sim::systems::fighters {
-namespace {
+namespace shots_test_cases {
 
 using fighting::Projectile;
 
@@ -134,5 +134,5 @@ TEST(OrderShotTargets, GivesOneOrderPerShotAndPersonWithoutMergingAndMarksOnlyWh
   EXPECT_EQ(w.world.resource_ticks<FightOrders>()->changed, before) << "nothing appended, nothing marked";
 }
 
-}  // namespace
+}  // namespace shots_test_cases
 }  // namespace ov_sim::systems::fighters
