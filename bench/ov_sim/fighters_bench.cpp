@@ -1,6 +1,6 @@
 // Benchmarks of the persons' fighting: one run of the `Foes` set's fighter systems (carrying out the fight
-// orders and the main fighter system) with 40 fighters (24 guards fighting 8 players, 3 on each, 4 more
-// chasing players, and townsfolk standing off or fleeing) in a town of 300
+// orders, the main fighter system and the mounted riders) with 40 fighters (24 guards fighting 8 players, 3
+// on each, 4 mounted riders running players down, and townsfolk standing off or fleeing) in a town of 300
 // buildings and 20,000 persons, beside the rebuild of the nearby index of that same world (target: at most
 // 0.3 ms a tick). The fighter run also counts its heap allocations per tick (target: none in the steady
 // state).
@@ -8,6 +8,7 @@
 #include "ov_realm/testing/realm_writer.hpp"
 #include "ov_sim/spatial.hpp"
 #include "ov_sim/systems/fighters/fighter.hpp"
+#include "ov_sim/systems/fighters/mounted/riders.hpp"
 #include "ov_sim/systems/fighters/orders.hpp"
 #include "ov_sim/testing/fighters_town.hpp"
 
@@ -85,13 +86,7 @@ struct FightersBench {
       }
     }
     for (std::uint32_t k = 0; k < kGuards; ++k) town.enlist(k, kModeFight, players[k / 3], kPlayers);
-    // Four more guards chase players.
-    for (std::uint32_t k = 0; k < kRiders; ++k) {
-      systems::people::Person& p = town.person(kGuards + k);
-      p.x = -300.0 + 160.0 * k;
-      p.z = -40.0;
-      town.enlist(kGuards + k, kModeChase, players[2 * k], kPlayers);
-    }
+    for (std::uint32_t k = 0; k < kRiders; ++k) mount_rider(kGuards + k, players[2 * k], -300.0 + 160.0 * k, -40.0);
     for (std::uint32_t k = 0; k < kTownsfolk; ++k) {
       const std::uint32_t person = kGuards + kRiders + 5 * k;  // bakers
       systems::people::Person& p = town.person(person);
@@ -99,13 +94,47 @@ struct FightersBench {
       p.z = -80.0 + 6.0;
       town.enlist(person, k % 2 == 0 ? kModeStandOff : kModeFlee, players[k % kPlayers], kPlayers);
     }
-    fighters.add_systems(ov_ecs::chain(ov_ecs::system<carry_out_fight_orders>(), ov_ecs::system<run_fighters>()));
+    fighters.add_systems(ov_ecs::chain(ov_ecs::system<carry_out_fight_orders>(), ov_ecs::system<run_fighters>(),
+                                       ov_ecs::system<mounted::tick_mounted_riders>()));
     fighters.set_apply_final_deferred(true);
     if (!fighters.initialize(world)) ov_base::fatal("the fighters bench schedule doesn't build");
     nearby.add_systems(ov_ecs::system<spatial::rebuild_nearby>());
     if (!nearby.initialize(world)) ov_base::fatal("the nearby bench schedule doesn't build");
     // Settle into the fights: the first runs reserve the scratch lists and share the attack places.
     for (int i = 0; i < 60; ++i) step_fighters();
+  }
+
+  // Person `person` rides out against `target` from (x, z) on a horse of its own, as the riders' system
+  // mounts a watchman.
+  void mount_rider(std::uint32_t person, std::uint32_t target, double x, double z) {
+    ov_ecs::World& world = town.world();
+    ids::Ids& ids = world.resource_mut<ids::Ids>();
+    const std::uint32_t horse_id = ids::next_id(ids);
+    const std::uint32_t rider_id = ids::next_id(ids);
+    riding::Horse horse = riding::Horse::at(x, z);
+    horse.rider = rider_id;
+    horse.mode = riding::kModeRidden;
+    ids.map[horse_id] = world.spawn(
+        components::Id{horse_id}, components::Kind{components::kKindHorse},
+        components::Body{.x = x, .z = z, .radius = world.resource<Tuning>().horse_radius, .on_ground = 1},
+        components::Health{.current = 1.0, .maximum = 1.0}, systems::collision::Footing{}, std::move(horse),
+        riding::Reins{});
+    PersonFight pf;
+    pf.person = person;
+    pf.target = target;
+    pf.horse = horse_id;
+    pf.mode = kModeMounted;
+    fighting::Foe foe;
+    foe.state = action_for_mode(kModeMounted);
+    foe.can_act = 1;
+    foe.stored_health = 150.0;
+    ids.map[rider_id] = world.spawn(
+        components::Id{rider_id}, components::Kind{components::kKindFighter},
+        components::Body{.x = x, .z = z, .radius = kFighterRadius, .on_ground = 1},
+        components::Health{.current = 150.0, .maximum = 150.0}, std::move(foe), systems::collision::Footing{},
+        riding::Rider{.horse = horse_id}, std::move(pf), mounted::RiderWay{});
+    town.fights().fighters[person] = rider_id;
+    town.fights().rider_horses[horse_id] = -1;
   }
 
   void step_fighters() {

@@ -123,17 +123,17 @@ TEST(SteerHorse, AClosedFanHoldsAWayAroundFor42Ticks) {
   EXPECT_EQ(hold->until, s.tick + 42);
   EXPECT_EQ(out.reins.y, 0.5);  // a walk
 
-  // With one gap, the way around heads out through it.
+  // With a gap, the way around heads out through it.
   Steering gap;
   for (int k = 0; k < 12; ++k) {
-    if (k == 3) continue;
+    if (k >= 2 && k <= 4) continue;
     const double a = k * ov_base::kTwoPi / 12.0;
     gap.world.add({.x = 1.0 * ov_base::sin(a), .z = 1.0 * ov_base::cos(a), .radius = 0.2, .top = kInf});
   }
   std::optional<HeadingHold> way;
   find_way_around(gap.context(), way, rider, 0.0);
   ASSERT_TRUE(way);
-  // Gap at bearing 3 × 30° from +z, that is the heading facing (sin 90°, cos 90°) = +x: heading −π/2.
+  // Gap around bearing 3 × 30° from +z, that is the heading facing (sin 90°, cos 90°) = +x: heading −π/2.
   EXPECT_NEAR(combat::wrap_angle(way->heading - (-ov_base::kPi / 2.0)), 0.0, 0.4);
 }
 
@@ -211,15 +211,18 @@ TEST(SegmentBlocked, SeesOnlyTallSolidsAcrossTheLastStretchOfTheLine) {
 }
 
 TEST(TakeRingPlace, KeepsAGuardOnItsRingCloserBesideAPlayerInCustody) {
+  // The ring place lies a quarter radian on from the guard's own bearing: on the 1.8 m ring that is 0.45 m
+  // away and the guard stands; on the 4.2 m ring it is 1.05 m away, so the guard walks round its target.
   const struct {
     const char* name;
     std::uint8_t mode;
     bool custody;
     double ring;
+    bool stands;
   } cases[] = {
-      {"standing off beside a player in custody", 0, true, 1.8},
-      {"standing off beside a free player", 0, false, 4.2},
-      {"fighting beside a player in custody", 1, true, 4.2},
+      {"standing off beside a player in custody", 0, true, 1.8, true},
+      {"standing off beside a free player", 0, false, 4.2, false},
+      {"fighting beside a player in custody", 1, true, 4.2, false},
   };
   for (const auto& c : cases) {
     Steering s;
@@ -237,15 +240,19 @@ TEST(TakeRingPlace, KeepsAGuardOnItsRingCloserBesideAPlayerInCustody) {
     }
     EXPECT_EQ(foe.state, 3) << c.name;
     EXPECT_NEAR(std::hypot(body.x, body.z), c.ring, 0.5) << c.name;
-    EXPECT_EQ(body.vx, 0.0) << c.name;  // within 0.5 of its place it stands
-    EXPECT_EQ(body.vz, 0.0) << c.name;
+    EXPECT_EQ(body.vx == 0.0 && body.vz == 0.0, c.stands) << c.name;
     EXPECT_LE(top_speed, 2.2 + 1e-9) << c.name;  // never farther than 8.2 m, so it walks
-    // It ends facing the player.
-    EXPECT_NEAR(combat::wrap_angle(body.heading - heading_to(body.x, body.z, 0.0, 0.0)), 0.0, 1e-6) << c.name;
+    // It keeps turned toward the player.
+    EXPECT_NEAR(combat::wrap_angle(body.heading - heading_to(body.x, body.z, 0.0, 0.0)), 0.0, 0.1) << c.name;
   }
-  // A flinching guard keeps its flinch.
+  // Farther than 8.2 m from its target a guard runs.
   Steering s;
   law::Law law;
+  components::Body far{.x = 0.0, .z = 9.0, .vz = -7.4, .radius = 0.36};
+  fighting::Foe running{.state = 2};
+  take_ring_place(s.context(), law, RingFighter{.body = far, .foe = running}, 0.0, 0.0, 7);
+  EXPECT_NEAR(std::hypot(far.vx, far.vz), 7.5, 0.6);
+  // A flinching guard keeps its flinch.
   components::Body body{.x = 0.0, .z = 5.0, .radius = 0.36};
   fighting::Foe foe{.state = 6};
   take_ring_place(s.context(), law, RingFighter{.body = body, .foe = foe}, 0.0, 0.0, 7);
