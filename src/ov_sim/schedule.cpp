@@ -25,9 +25,12 @@
 #include "ov_sim/systems/combat/remove_dead.hpp"
 #include "ov_sim/systems/combat/swing.hpp"
 #include "ov_sim/systems/discovery.hpp"
+#include "ov_sim/systems/fighters/dummies.hpp"
 #include "ov_sim/systems/fighters/fighter.hpp"
 #include "ov_sim/systems/fighters/mounted/riders.hpp"
+#include "ov_sim/systems/fighters/orders.hpp"
 #include "ov_sim/systems/fighters/post_lines.hpp"
+#include "ov_sim/systems/fighters/shots.hpp"
 #include "ov_sim/systems/doors.hpp"
 #include "ov_sim/systems/graves.hpp"
 #include "ov_sim/systems/horse/call.hpp"
@@ -113,14 +116,16 @@ constexpr SystemRow kTickRows[] = {
     {S::PlayerMove, 5, "boat steering by players", kSystem<&systems::boats::steer_boats>},
     {S::PlayerMove, 6, "player walking", kSystem<&systems::player::player_slipping>},
     {S::PlayerMove, 7, "players' social acts", kSystem<&systems::acts::social_acts_system>},
-    {S::OtherBodies, 1, "blows of other bodies through the fight parameter", nullptr},
+    {S::OtherBodies, 1, "blows of other bodies through the fight parameter",
+     kSystem<&systems::fighters::swing_dummies>},
     {S::OtherBodies, 2, "loose horses and players beside boats",
      kSystem<&systems::horse::loose_horses>},
     {S::Foes, 1, "nearby index (spatial): rebuilds Nearby", kSystem<&spatial::rebuild_nearby>},
     {S::Foes, 2, "skeletons (systems::foes::skeletons)", nullptr},
     {S::Foes, 3, "wolves (systems::life::wolves)", nullptr},
     {S::Foes, 4, "bears (systems::life::bear)", nullptr},
-    {S::Foes, 5, "fighters' decisions through the fighters' parameter", nullptr},
+    {S::Foes, 5, "fighters' decisions through the fighters' parameter",
+     kSystem<&systems::fighters::carry_out_fight_orders>},
     {S::Foes, 6, "fighters (systems::fighters)", kSystem<&systems::fighters::run_fighters>},
     {S::Foes, 7, "mounted riders (systems::fighters::mounted)", kSystem<&systems::fighters::mounted::tick_mounted_riders>},
     {S::Foes, 8, "held foes: no sideways motion while held", kSystem<&held_foes::hold_foes>},
@@ -141,7 +146,8 @@ constexpr SystemRow kTickRows[] = {
     {S::Hits, 1, "player weapon swings (systems::combat::swing)", kSystem<&systems::combat::resolve_swings>},
     {S::Projectiles, 1, "projectiles (systems::combat::projectiles)",
      kSystem<&systems::combat::step_projectiles>},
-    {S::Projectiles, 2, "projectiles against persons' fights", nullptr},
+    {S::Projectiles, 2, "projectiles against persons' fights",
+     kSystem<&systems::fighters::order_shot_targets>},
     {S::Life, 1, "watchers: rebuilt from the players' positions", kSystem<&residency::watchers_system>},
     {S::Life, 2, "wildlife", kSystem<&systems::life::wildlife_system>},
     {S::Life, 3, "people (systems::people)", kSystem<&systems::people::people_system>},

@@ -1,0 +1,142 @@
+#include "ov_sim/systems/fighters/dummies.hpp"
+
+#include "ov_base/math.hpp"
+#include "ov_base/numeric.hpp"
+#include "ov_sim/systems/combat/blows.hpp"
+#include "ov_sim/systems/fighters/blows.hpp"
+
+#include <cmath>
+#include <optional>
+
+namespace ov_sim::systems::fighters {
+
+namespace {
+
+constexpr double kDummyTick = 1.0 / 30.0;
+// A state whose timer has reached its length, up to rounding of the summed ticks.
+constexpr double kDummyTimeSlack = 1e-9;
+
+// The player a dummy fights: the nearest one, the smaller id on a tie.
+struct DummyTarget {
+  ov_ecs::Entity entity;
+  double x = 0.0;
+  double z = 0.0;
+  double radius = 0.0;
+  double distance = 0.0;
+};
+
+std::optional<DummyTarget> dummy_nearest_player(const combat::FightParam& fight, const DummyScratch& scratch, double x,
+                                          double z) {
+  std::optional<DummyTarget> best;
+  for (const auto& [id, entity] : scratch.beings) {
+    const auto player = fight.players.get(entity);
+    if (!player) continue;
+    if (std::get<3>(*player).state > 10) continue;
+    const components::Body& body = std::get<1>(*player);
+    const double dx = body.x - x;
+    const double dz = body.z - z;
+    const double distance = std::sqrt(dx * dx + dz * dz);
+    if (best && !(distance < best->distance)) continue;
+    best = DummyTarget{.entity = entity, .x = body.x, .z = body.z, .radius = body.radius, .distance = distance};
+  }
+  return best;
+}
+
+// The heading from which a body at (x, z) faces the target.
+double dummy_heading_to(const DummyTarget& target, double x, double z) {
+  return ov_base::atan2(-(target.x - x), -(target.z - z));
+}
+
+void start_dummy_state(ov_sim::fighting::Foe& foe, std::uint8_t state, double length) {
+  foe.state = state;
+  foe.state_time = 0.0;
+  foe.state_length = length;
+}
+
+}  // namespace
+
+double turn_towards(double heading, double wanted, double max_turn) {
+  const double step = combat::wrap_angle(wanted - heading);
+  return heading + ov_base::clamp(step, -max_turn, max_turn);
+}
+
+void swing_dummies(combat::FightParam fight, ov_ecs::Local<DummyScratch> scratch) {
+  DummyScratch& s = *scratch;
+  s.beings.clear();
+  for (const auto& pair : fight.ids.read().map) s.beings.push_back(pair);
+
+  for (const auto& [id, entity] : s.beings) {
+    double dt = kDummyTick;
+    double x = 0.0;
+    double z = 0.0;
+    {
+      const std::optional<combat::FoeItem> first = fight.foes.get(entity);
+      if (!first || !std::get<6>(*first)) continue;
+      auto& [fid, kind, body, health, foe, stationary, dummy] = *first;
+      if (foe.hold_time > 0.0) {
+        body.vx = 0.0;
+        body.vz = 0.0;
+        continue;
+      }
+      if (foe.slow_time > 0.0) dt = dummy_tune::kSlowedTimeScale * kDummyTick;
+      x = body.x;
+      z = body.z;
+    }
+    const std::optional<DummyTarget> target = dummy_nearest_player(fight, s, x, z);
+
+    const std::optional<combat::FoeItem> found = fight.foes.get(entity);
+    if (!found) continue;
+    auto& [fid, kind, body, health, foe, stationary, dummy] = *found;
+    const std::uint32_t dummy_id = fid.value;
+    foe.state_time += dt;
+    foe.since_hit += dt;
+    foe.reload_time = ov_base::max_num(foe.reload_time - dt, 0.0);
+    if (foe.since_hit >= dummy_tune::kHealDelay) health.current = health.maximum;
+
+    const double max_turn = dummy_tune::kTurnRate * dt;
+    const auto turn = [&] { body.heading = turn_towards(body.heading, dummy_heading_to(*target, x, z), max_turn); };
+    const auto in_reach = [&] { return target->distance - target->radius <= dummy_tune::kReach; };
+
+    switch (foe.state) {
+      case kDummyReady:
+        if (!target) break;
+        turn();
+        if (foe.can_act == 1 && foe.reload_time <= 0.0 && in_reach()) {
+          start_dummy_state(foe, kDummyWindup, dummy_tune::kWindup);
+          send_fighting_event_14(*fight.events, dummy_id);
+        }
+        break;
+      case kDummyWindup: {
+        if (target) turn();
+        if (foe.state_time < foe.state_length - kDummyTimeSlack) break;
+        send_fighting_event_15(*fight.events, dummy_id);
+        const bool lands =
+            target && in_reach() &&
+            std::fabs(combat::wrap_angle(dummy_heading_to(*target, x, z) - body.heading)) <=
+                dummy_tune::kArcDeg * ov_base::kPi / 180.0 * 0.5;
+        if (!lands) {
+          start_dummy_state(foe, kDummyRecover, dummy_tune::kRecovery);
+          break;
+        }
+        const ov_ecs::Entity target_entity = target->entity;
+        blow_reaches(fight, entity, target_entity, dummy_tune::kDamage);
+        // The blow's resolution may have set the dummy flinching (a parry); that stands.
+        if (auto again = fight.foes.get(entity); again && std::get<4>(*again).state == kDummyWindup) {
+          start_dummy_state(std::get<4>(*again), kDummyRecover, dummy_tune::kRecovery);
+        }
+        break;
+      }
+      case kDummyRecover:
+      case kDummyRecoverAlt:
+        if (foe.state_time >= foe.state_length - kDummyTimeSlack) {
+          start_dummy_state(foe, kDummyReady, 0.0);
+          foe.reload_time = dummy_tune::kCooldown;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace ov_sim::systems::fighters

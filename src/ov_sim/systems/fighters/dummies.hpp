@@ -1,0 +1,52 @@
+// This file defines `swing_dummies`, the system that runs the training dummies: foes with the `Dummy` marker
+// heal to full once they have gone unstruck for a while, turn towards the nearest player they may fight and
+// hit back through a small cycle of their own (ready, winding up, recovering), whose strike is resolved like
+// any other foe's blow.
+//
+// Place: set `OtherBodies`, first of the set, before the loose horses.
+#pragma once
+
+#include "ov_ecs/ecs.hpp"
+#include "ov_sim/systems/combat/fight_param.hpp"
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace ov_sim::systems::fighters {
+
+// The dummies' numbers. The tuning table has no entries for them, so they are fixed here.
+namespace dummy_tune {
+inline constexpr double kHealDelay = 3.0;     // seconds unstruck before a dummy is whole again
+inline constexpr double kReach = 1.8;         // metres from the dummy to the target's edge
+inline constexpr double kArcDeg = 120.0;      // full width of the arc in which a strike lands, degrees
+inline constexpr double kDamage = 10.0;       // harm of a strike
+inline constexpr double kWindup = 0.6;        // seconds of wind-up
+inline constexpr double kRecovery = 0.8;      // seconds of recovery
+inline constexpr double kCooldown = 1.2;      // seconds after recovery before the next attack
+inline constexpr double kTurnRate = 5.0;      // radians a second
+inline constexpr double kSlowedTimeScale = 0.5;  // a chilled dummy's time runs at this fraction
+}  // namespace dummy_tune
+
+// The dummies' action states.
+inline constexpr std::uint8_t kDummyReady = 0;
+inline constexpr std::uint8_t kDummyWindup = 4;
+inline constexpr std::uint8_t kDummyRecover = 5;
+inline constexpr std::uint8_t kDummyRecoverAlt = 6;
+
+// The (id, entity) pairs of one run, kept from run to run so that its storage is reused.
+struct DummyScratch {
+  std::vector<std::pair<std::uint32_t, ov_ecs::Entity>> beings;
+};
+
+// The heading `heading` turned towards the wanted heading `wanted` by at most `max_turn` radians; the
+// difference is wrapped into (−π, π] first and the result itself is not wrapped. A negative or NaN
+// `max_turn` stops the program.
+double turn_towards(double heading, double wanted, double max_turn);
+
+// One tick of every dummy, in ascending id order: a frozen dummy only stops sliding; the others' timers run
+// (at half speed while chilled), an unstruck dummy heals after three seconds, and its cycle moves on against
+// the nearest player in combat state 10 or below (ties to the smaller id).
+void swing_dummies(combat::FightParam fight, ov_ecs::Local<DummyScratch> scratch);
+
+}  // namespace ov_sim::systems::fighters
