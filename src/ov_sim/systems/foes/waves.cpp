@@ -5,7 +5,7 @@
 #include "ov_base/numeric.hpp"
 #include "ov_rules/progress.hpp"
 #include "ov_rules/weather.hpp"
-#include "ov_sim/systems/collision.hpp"
+#include "ov_sim/systems/foes/spawn.hpp"
 #include "ov_sim/systems/items/chests.hpp"
 
 #include <cmath>
@@ -125,26 +125,6 @@ void list_positions(const ids::Ids& ids, const WaveBeings& beings, WavesScratch&
   }
 }
 
-// Stand-in until the foe spawn functions land: a risen skeleton with the parts the fighting code reads.
-void rise_wave_foe(ov_ecs::Commands& commands, ids::Ids& ids, events::Events&, SimRng&, const Tuning& tuning,
-                   ov_realm::Point at, std::uint8_t role, std::uint32_t level) {
-  const std::uint32_t id = ids::next_id(ids);
-  fighting::Foe foe{.state = fighting::kFoeWaiting};
-  foe.state_length = 1.2;
-  foe.can_act = 1;
-  foe.damage_factor = 1.0;
-  foe.foe_level = level;
-  foe.stored_health = tuning.foe_health;
-  const ov_ecs::Entity entity =
-      commands
-          .spawn(components::Id{id}, components::Kind{components::kKindSkeleton},
-                 components::Body{.x = at.x, .z = at.z, .radius = tuning.foe_radius, .on_ground = 1},
-                 components::Health{.current = tuning.foe_health, .maximum = tuning.foe_health},
-                 systems::collision::Footing{}, std::move(foe), fighting::Mind{.role = role, .alert = 1})
-          .id();
-  ids.map.emplace(id, entity);
-}
-
 }  // namespace
 
 std::uint32_t wave_base_size(std::uint32_t wave, WaveGrowth growth) {
@@ -258,7 +238,10 @@ void waves_system(ov_ecs::Commands commands, ov_ecs::Option<ov_ecs::ResMut<WaveS
     at.x += rng->draw() * (2.0 * kSpawnJitter) - kSpawnJitter;
     at.z += rng->draw() * (2.0 * kSpawnJitter) - kSpawnJitter;
     const std::uint8_t role = wave_foe_role(state.wave, ids.read().next, seed->value);
-    rise_wave_foe(commands, *ids, *events, *rng, *tuning, at, role, state.wave);
+    spawn::SpawnContext context{.tuning = *tuning, .ground = **ground, .ids = *ids, .events = *events, .rng = *rng};
+    // No floor hint and no home: a wave foe rises on the ground and hunts from the start.
+    spawn::spawn_skeleton_foe(context, commands, at.x, at.z, std::nullopt, /*rise=*/true, role, std::nullopt,
+                              spawn::FoeOrigin::Wave, state.wave);
     --state.to_spawn;
     state.spawn_in += tuning->wave_spawn_interval;
     ++alive;

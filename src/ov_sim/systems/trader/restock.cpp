@@ -1,9 +1,11 @@
 #include "ov_sim/systems/trader/restock.hpp"
 
+#include "ov_sim/systems/foes/camps.hpp"
 #include "ov_sim/systems/foes/waves.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace ov_sim::systems::trader {
 
@@ -67,13 +69,14 @@ void restock(TraderRecord& record, SimRng& rng, std::uint64_t now, events::Event
 
 void tick_trader(ov_ecs::Res<SimClock> clock, ov_ecs::ResMut<Trader> trader, ov_ecs::ResMut<SimRng> rng,
                  ov_ecs::ResMut<events::Events> events) {
-  const std::size_t cleared_camps = 0;
+  const std::size_t cleared_camps = events::read<foes::camps::CampCleared>(*events).size();
   const bool won = !events::read<foes::waves::WaveCleared>(*events).empty();
   if (!trader.read().trader) return;
   if (cleared_camps == 0 && !won) return;
   TraderRecord& record = *trader->trader;
-  // Several waves won in one tick count once.
-  record.progress += static_cast<std::uint32_t>(cleared_camps) + (won ? 1u : 0u);
+  // Several waves won in one tick count once. Held at the u32 top, where the odds stopped moving long before.
+  const std::uint64_t progress = std::uint64_t{record.progress} + cleared_camps + (won ? 1u : 0u);
+  record.progress = static_cast<std::uint32_t>(std::min<std::uint64_t>(progress, UINT32_MAX));
   if (won) restock(record, *rng, clock->ticks, *events);
 }
 

@@ -1,5 +1,6 @@
 #include "ov_sim/systems/trader/restock.hpp"
 
+#include "ov_sim/systems/foes/camps.hpp"
 #include "ov_sim/systems/foes/waves.hpp"
 #include "ov_sim/testing/arena_world.hpp"
 
@@ -133,9 +134,22 @@ TEST(TickTrader, WonWavesCountOnceATickAndRestock) {
   EXPECT_EQ(c.trader().trader->progress, 3u) << "a quiet tick counts nothing";
 }
 
+TEST(TickTrader, ClearedCampsCountEachWithoutARestock) {
+  Counting c;
+  c.trader().trader = TraderRecord{.wares = {11, 14, 17, 20}, .stock = 1, .progress = 2};
+  for (std::uint32_t camp = 0; camp < 3; ++camp) {
+    events::send(c.w.world().resource_mut<events::Events>(), foes::camps::CampCleared{.camp = camp});
+  }
+  c.counting.run(c.w.world());
+  EXPECT_EQ(c.trader().trader->progress, 5u);
+  EXPECT_EQ(c.restocks(), 0u);
+  EXPECT_EQ(c.trader().trader->stock, 1u);
+}
+
 TEST(TickTrader, WithoutATraderNothingCounts) {
   Counting c;
   c.won(1);
+  events::send(c.w.world().resource_mut<events::Events>(), foes::camps::CampCleared{.camp = 0});
   const std::uint32_t rng = c.w.world().resource<SimRng>().state;
   c.counting.run(c.w.world());
   EXPECT_FALSE(c.trader().trader);

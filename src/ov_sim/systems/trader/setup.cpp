@@ -2,6 +2,7 @@
 
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
+#include "ov_sim/systems/foes/free_spot.hpp"
 #include "ov_sim/systems/trader/restock.hpp"
 
 #include <cmath>
@@ -17,17 +18,12 @@ ov_realm::Point frame_centre(const ov_realm::RealmHeader& frame) {
   return {c, c};
 }
 
-// Stand-in until the shared free-spot search lands: the wanted spot itself.
-std::optional<ov_realm::Point> trader_free_spot(const ground::WorldAccess&, double x, double z, double,
-                                                std::vector<ground::Solid>&) {
-  return ov_realm::Point{x, z};
-}
-
 TraderRecord new_trader(const ground::WorldAccess& ground, const ov_realm::RealmHeader& frame,
                         std::vector<ground::Solid>& solids) {
   const StandSpot spot = trader_stand_spot(frame);
-  const ov_realm::Point stand =
-      trader_free_spot(ground, spot.x, spot.z, spot.start_angle, solids).value_or(ov_realm::Point{spot.x, spot.z});
+  // No other stand is ever occupied, so the search only looks at the ground.
+  const foes::free_spot::Spot stand = foes::free_spot::find_free_spot(ground, spot.x, spot.z, spot.start_angle, solids)
+                                          .value_or(foes::free_spot::Spot{spot.x, spot.z});
   return TraderRecord{
       .x = stand.x,
       .z = stand.z,
