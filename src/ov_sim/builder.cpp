@@ -28,6 +28,7 @@
 #include "ov_sim/systems/foes/camps.hpp"
 #include "ov_sim/systems/fighters/records.hpp"
 #include "ov_sim/systems/foes/cave_nav.hpp"
+#include "ov_sim/systems/foes/waves.hpp"
 #include "ov_sim/systems/doors.hpp"
 #include "ov_sim/systems/graves.hpp"
 #include "ov_sim/systems/law/state.hpp"
@@ -37,6 +38,8 @@
 #include "ov_sim/systems/people/route.hpp"
 #include "ov_sim/systems/horse/dismount.hpp"
 #include "ov_sim/systems/horse/stalls.hpp"
+#include "ov_sim/systems/acts/coop.hpp"
+#include "ov_sim/systems/life/inns.hpp"
 #include "ov_sim/systems/items/chests.hpp"
 #include "ov_sim/systems/items/item_events.hpp"
 #include "ov_sim/systems/items/use_taken.hpp"
@@ -141,13 +144,13 @@ constexpr StartingStep kSteps[] = {
     {"channel enemyDied", &listen_to<systems::combat::FoeSlain>},
     {"channel campCleared", &listen_to<systems::foes::camps::CampCleared>},
     {"channel talk", &listen_to<systems::trade::KeeperSaid>},
-    {"channel waveCleared", nullptr},
-    {"channel defeated", nullptr},
-    {"channel victory", nullptr},
+    {"channel waveCleared", &listen_to<systems::foes::waves::WaveCleared>},
+    {"channel defeated", &listen_to<systems::acts::PartyDefeated>},
+    {"channel victory", &listen_to<systems::foes::waves::FinalWaveCleared>},
     // 60, 61. The water waves, then the save module's set-up: the save carry and its channel.
     {"boating::WaterWaves", [](BuildContext& c) { insert(c, boating::WaterWaves{}); }},
     {"save::SaveCarry", [](BuildContext& c) { insert(c, save::SaveCarry{}); }},
-    {"channel rested", nullptr},
+    {"channel rested", &listen_to<systems::life::InnNight>},
     // Four single channels, then the law group; its listens of doorLocked and enemyDied find the channels of
     // the first group and change nothing.
     {"channel hurt", &listen_to<systems::combat::PlayerHurt>},

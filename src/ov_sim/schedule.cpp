@@ -33,6 +33,8 @@
 #include "ov_sim/systems/fighters/shots.hpp"
 #include "ov_sim/systems/doors.hpp"
 #include "ov_sim/systems/foes/camps.hpp"
+#include "ov_sim/systems/foes/director.hpp"
+#include "ov_sim/systems/foes/waves.hpp"
 #include "ov_sim/systems/graves.hpp"
 #include "ov_sim/systems/horse/call.hpp"
 #include "ov_sim/systems/horse/dismount.hpp"
@@ -48,6 +50,7 @@
 #include "ov_sim/systems/items/use.hpp"
 #include "ov_sim/systems/law/law.hpp"
 #include "ov_sim/systems/life/beasts.hpp"
+#include "ov_sim/systems/life/inns.hpp"
 #include "ov_sim/systems/life/wildlife.hpp"
 #include "ov_sim/systems/people/system.hpp"
 #include "ov_sim/systems/player/actions.hpp"
@@ -57,6 +60,8 @@
 #include "ov_sim/systems/trade/sites/build.hpp"
 #include "ov_sim/systems/trade/sites/keeper_talks.hpp"
 #include "ov_sim/systems/trader/dealings.hpp"
+#include "ov_sim/systems/trader/restock.hpp"
+#include "ov_sim/systems/trader/setup.hpp"
 #include "ov_sim/systems/travel.hpp"
 #include "ov_sim/systems/weather.hpp"
 
@@ -163,14 +168,15 @@ constexpr SystemRow kTickRows[] = {
      kSystem<&systems::horse::law_dismounts>},
     {S::WorldState, 7, "travel discovery (systems::travel)", kSystem<&systems::travel::discovery_system>},
     {S::WorldState, 8, "players' journeys (systems::travel)", kSystem<&systems::travel::break_journeys>},
-    {S::WorldState, 9, "trader set-up (systems::trader)", nullptr},
+    {S::WorldState, 9, "trader set-up (systems::trader)", kSystem<&systems::trader::set_up_trader>},
     {S::WorldState, 10, "keepers (systems::trade::talk)", nullptr},
-    {S::WorldState, 11, "rest recorder: rested events into the save carry", nullptr},
+    {S::WorldState, 11, "rest recorder: rested events into the save carry",
+     kSystem<&systems::life::inn_stays_system>},
     {S::RemoveDead, 1, "removal of dead foes", kSystem<&systems::combat::remove_dead_system>},
-    {S::Director, 1, "waves (systems::foes::waves)", nullptr},
-    {S::Director, 2, "run director", nullptr},
+    {S::Director, 1, "waves (systems::foes::waves)", kSystem<&systems::foes::waves::waves_system>},
+    {S::Director, 2, "run director", kSystem<&systems::foes::director::run_director_system>},
     {S::Director, 3, "camps (systems::foes::camps)", kSystem<&systems::foes::camps::camps_system>},
-    {S::Director, 4, "travelling trader (systems::trader)", nullptr},
+    {S::Director, 4, "travelling trader (systems::trader)", kSystem<&systems::trader::tick_trader>},
     {S::Director, 5, "foes and the postings (systems::postings)", nullptr},
     {S::Clock, 1, "clock system", kSystem<&clock_system>},
     {S::Clock, 2, "position history (history)", kSystem<&history::record_history>},
