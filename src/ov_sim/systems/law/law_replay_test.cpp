@@ -136,7 +136,7 @@ struct WatchScriptResult {
 
 // A watchman of the town who is about stops the player: the player is set down 2 m from him and owes 12 gold
 // at place 0, as a stop leaves it.
-void stop_player(ov_sim::testing::TownSim& town, std::uint32_t player) {
+void stop_by_watchman(ov_sim::testing::TownSim& town, std::uint32_t player) {
   ov_ecs::World& world = town.sim().world;
   const ov_realm::Realm& realm = *world.resource<world_data::Realm>().realm;
   std::optional<std::uint32_t> guard;
@@ -193,7 +193,7 @@ WatchScriptResult run_pay_script(unsigned workers) {
   give_gold(town.sim().world, player, 50);
   for (int k = 0; k < 90; ++k) {
     town.set_hour(10.0 + 0.001 * k);
-    if (k == 2) stop_player(town, player);
+    if (k == 2) stop_by_watchman(town, player);
     resources::PlayerInput input{.player = player};
     if (k == 10) input.command = 0;  // pay
     const StepOutput out = ov_sim::step(town.sim(), input);
@@ -217,7 +217,7 @@ WatchScriptResult run_flight_script(unsigned workers) {
   const std::uint32_t player = town.add_player(40.0, -40.0);
   for (int k = 0; k < kGateTicks; ++k) {
     town.set_hour(10.0 + 0.0005 * k);
-    if (k == 2) stop_player(town, player);
+    if (k == 2) stop_by_watchman(town, player);
     if (k == 30) town.move_player(player, 300.0, 300.0);  // out of everyone's sight
     resources::PlayerInput input{.player = player};
     if (k == 10) input.command = 2;  // run
