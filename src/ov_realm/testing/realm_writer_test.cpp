@@ -50,6 +50,9 @@ TEST(LargeRealm, DecodesAndKeepsItsSize) {
   EXPECT_EQ(decoded->places.size(), 20u);
   EXPECT_EQ(decoded->buildings.size(), 60u);
   EXPECT_EQ(decoded->persons.size(), 100u);
+  ASSERT_EQ(decoded->places_trade.size(), 20u) << "a trade list per place";
+  EXPECT_EQ(decoded->places_trade[7].shops.size(), 3u);
+  EXPECT_EQ(decoded->places_trade[7].shops[1].value_a, 7u * 4096u + 1u);
   // Its coordinates lie off the centimetre grid; once read they are on it and read back unchanged.
   const auto again = decode::decode_realm(encode_realm(*decoded));
   ASSERT_TRUE(again.has_value()) << again.error();

@@ -259,6 +259,18 @@ Realm large_realm(const LargeRealmSize& size) {
       spots.spots_4.push_back({.position = {coordinate(), coordinate()}, .heading = angle_value(100), .kind = trades[s % 4]});
     }
     r.place_spots.push_back(std::move(spots));
+    // The place's trade list: a shop in each building, kept by the place's first resident (person p, whose
+    // household is the place's first), with the site id's upper bits naming the place, and a notice board.
+    PlaceTrade trade;
+    for (std::uint32_t k = 0; k < size.buildings_per_place; ++k) {
+      trade.shops.push_back({.value_a = p * 4096 + k,
+                             .value_b = static_cast<std::int32_t>(k),
+                             .keeper = size.persons == 0 ? 0 : p % size.persons,
+                             .label = 4 + (p + k) % 64,
+                             .trade_kind = static_cast<std::uint8_t>((p + k) % 12)});
+    }
+    trade.spots.push_back({place.centre.x + 2, place.centre.z + 2, unit_value(0), unit_value(32767)});
+    r.places_trade.push_back(std::move(trade));
   }
   const std::uint32_t households = size.places == 0 ? 0 : size.persons / 4 + 1;
   for (std::uint32_t h = 0; h < households; ++h) b.add_household(h % size.places, {.value_c = -1});

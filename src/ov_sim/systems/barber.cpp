@@ -1,6 +1,8 @@
 #include "ov_sim/systems/barber.hpp"
 
+#include "ov_rules/trade/trades.hpp"
 #include "ov_sim/systems/items/commands.hpp"
+#include "ov_sim/systems/trade/sites/serving.hpp"
 
 #include <array>
 
@@ -21,7 +23,7 @@ void show_helmet(events::Events& events, std::uint32_t player, const fighting::C
   events::send(events, LooksChanged{.player = player});
 }
 
-void cut(const Tuning& tuning, bool desk_ready, events::Events& events, std::uint32_t player,
+void cut(const Tuning& tuning, bool site_ready, events::Events& events, std::uint32_t player,
          const fighting::Combat& combat, ov_ecs::Mut<fighting::Gear>& gear, ov_ecs::Mut<Looks>& looks,
          const resources::PlayerInput& input) {
   Looks wanted = looks.read();
@@ -30,7 +32,7 @@ void cut(const Tuning& tuning, bool desk_ready, events::Events& events, std::uin
   wanted.fields[kBeard] = input.p3;
   const std::optional<std::uint32_t> price = barber_price(tuning, looks.read(), wanted);
   if (!price || *price == 0) return;
-  if (!desk_ready || combat.state > fighting::kCombatKnockedDown) {
+  if (!site_ready || combat.state > fighting::kCombatKnockedDown) {
     events::send(events, BarberResult{.player = player, .price = 0, .result = BarberOutcome::Refused});
     return;
   }
@@ -46,6 +48,15 @@ void cut(const Tuning& tuning, bool desk_ready, events::Events& events, std::uin
 }
 
 }  // namespace
+
+bool barber_site_ready(const trade::sites::TradeData& trade_data, const people::People& people,
+                       const trade::TalkState* talk) {
+  // A talk is at a site while its keeper offers one; the talk keeps no ending of its own yet.
+  if (!trade_data || talk == nullptr || !talk->offer) return false;
+  const trade::sites::TradeSite* site = trade::sites::site_by_id(*trade_data.tables, *talk->offer);
+  if (site == nullptr || site->kind != ov_rules::trade::trades::kInnShop) return false;
+  return trade::sites::trade_talk_of(people, *site);
+}
 
 std::optional<std::uint32_t> barber_price(const Tuning& tuning, const Looks& looks, const Looks& wanted) {
   const std::array<std::pair<std::size_t, std::uint32_t>, 3> fields = {{{kHairCut, tuning.barber_cut_price},
@@ -63,7 +74,8 @@ std::optional<std::uint32_t> barber_price(const Tuning& tuning, const Looks& loo
 }
 
 void barber_system(ov_ecs::Res<resources::Inputs> inputs, ov_ecs::Res<ids::Ids> ids, ov_ecs::Res<Tuning> tuning,
-                   ov_ecs::Option<ov_ecs::Res<BarberDesk>> desk, ov_ecs::ResMut<events::Events> events,
+                   ov_ecs::Res<trade::sites::TradeData> trade_data, ov_ecs::Res<trade::Trade> trade,
+                   ov_ecs::Res<people::People> people, ov_ecs::ResMut<events::Events> events,
                    BarberPlayers players) {
   for (const auto& [id, entity] : ids->map) {
     const resources::PlayerInput* input = items::find_input(*inputs, id);
@@ -78,8 +90,10 @@ void barber_system(ov_ecs::Res<resources::Inputs> inputs, ov_ecs::Res<ids::Ids> 
       continue;
     }
     // Without trade data no barber serves and the request is dropped.
-    if (!desk) continue;
-    const bool ready = desk->ready.contains(id);
+    if (!*trade_data) continue;
+    const auto talk = trade->talks.find(id);
+    const bool ready =
+        barber_site_ready(*trade_data, *people, talk == trade->talks.end() ? nullptr : &talk->second);
     // A refusal for want of coins still marks the purse looked at, as every answered request does.
     if (ready && combat.state <= fighting::kCombatKnockedDown) gear.set_changed();
     cut(*tuning, ready, *events, id, combat, gear, looks, *input);

@@ -3,9 +3,10 @@
 // hair colour and beard for coins while the player talks with an inn keeper at work, and switches whether
 // others see the player's helmet, for free. Its events are `BarberResult` and `LooksChanged`.
 //
-// Whether a player's talk is at an inn whose keeper serves now belongs to the trade talk; until the talk and
-// the trade tables answer it here, the system asks `BarberDesk`, which lists the players the talk found at
-// such an inn. Without a desk the trade data counts as not loaded and barber requests are ignored.
+// Whether a player's talk is at an inn whose keeper serves now is read from the player's trade talk
+// (`trade::Trade`: a talk is at a site when the keeper offers one), the trade tables (the site's kind) and
+// the keeper's state in `People` (`trade::sites::trade_talk_of`). Without trade tables barber requests are
+// ignored.
 #pragma once
 
 #include "ov_ecs/ecs.hpp"
@@ -15,11 +16,13 @@
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/ids.hpp"
 #include "ov_sim/resources.hpp"
+#include "ov_sim/systems/people/people.hpp"
+#include "ov_sim/systems/trade/sites/tables.hpp"
+#include "ov_sim/systems/trade/talks.hpp"
 #include "ov_sim/tuning.hpp"
 
 #include <cstdint>
 #include <optional>
-#include <set>
 #include <string_view>
 
 namespace ov_sim::systems::barber {
@@ -57,11 +60,9 @@ struct LooksChanged {
   friend bool operator==(const LooksChanged&, const LooksChanged&) = default;
 };
 
-// The players whose trade talk is at an inn whose keeper serves now (see the file comment).
-struct BarberDesk {
-  std::set<std::uint32_t> ready{};
-  friend bool operator==(const BarberDesk&, const BarberDesk&) = default;
-};
+// Whether `talk`, a player's trade talk (null for none), is at an inn whose keeper serves now.
+bool barber_site_ready(const trade::sites::TradeData& trade_data, const people::People& people,
+                       const trade::TalkState* talk);
 
 // The price of changing `looks` into `wanted`: one field alone at its own price, two or three at the full
 // price; none when nothing changes.
@@ -72,7 +73,8 @@ using BarberPlayers = ov_ecs::Query<const components::Id&, const fighting::Comba
 
 // The barber system: carries out each player's `Barber` and `ShowHelmet` in ascending id order.
 void barber_system(ov_ecs::Res<resources::Inputs> inputs, ov_ecs::Res<ids::Ids> ids, ov_ecs::Res<Tuning> tuning,
-                   ov_ecs::Option<ov_ecs::Res<BarberDesk>> desk, ov_ecs::ResMut<events::Events> events,
+                   ov_ecs::Res<trade::sites::TradeData> trade_data, ov_ecs::Res<trade::Trade> trade,
+                   ov_ecs::Res<people::People> people, ov_ecs::ResMut<events::Events> events,
                    BarberPlayers players);
 
 }  // namespace ov_sim::systems::barber

@@ -285,7 +285,7 @@ void look_round(LawStep& step, std::uint32_t player) {
   bool seen = false;
   for (const people::Person& p : params.people.persons) {
     const PersonState state{&p};
-    if (state.absent() || !(flat_distance(p.x, p.z, px, pz) <= kLookReach)) continue;
+    if (state.absent() || !internal::within_reach(p.x, p.z, px, pz, kLookReach)) continue;
     if (state.activity() == kOutOfReach || (state.night_sleeper() && !awake_at(hour))) continue;
     const std::optional<sight::SightPose> from = sight_pose_of(step, p.realm_index);
     if (from && sight::can_see(realm, *step.buildings, params.doors, *from, pose, step.dark)) {
@@ -335,6 +335,8 @@ void report_insult(LawStep& step, std::uint32_t player) {
   for (const people::Person& p : params.people.persons) {
     const PersonState state{&p};
     if (state.absent()) continue;
+    // Farther along either axis than the best so far is farther on the ground too.
+    if (!(std::fabs(p.x - entry->position_x) < best && std::fabs(p.z - entry->position_z) < best)) continue;
     const double d = flat_distance(p.x, p.z, entry->position_x, entry->position_z);
     if (!(d < best) || !is_watch_person(realm, p.realm_index) || state.night_sleeper()) continue;
     witness = p.realm_index;

@@ -205,6 +205,8 @@ std::optional<std::uint32_t> find_gaoler(const LawStep& step, const Custody& c) 
   double nearest = kGaolerReach;
   for (const people::Person& p : step.params.people.persons) {
     if (p.gone != 0 || p.place != place || p.mode == kHeedBusy || p.mode == kHeedOutOfDuty) continue;
+    // Farther along either axis than the nearest so far is farther on the ground too.
+    if (!(std::fabs(p.x - c.inside[0]) <= nearest && std::fabs(p.z - c.inside[2]) <= nearest)) continue;
     if (!is_watch_person(realm, p.realm_index)) continue;
     const double d = std::hypot(p.x - c.inside[0], p.z - c.inside[2]);
     if (best ? d < nearest : d <= nearest) {

@@ -72,7 +72,7 @@ std::vector<std::uint32_t> persons_near(const people::People& people, double x, 
   std::vector<std::uint32_t> out;
   for (const people::Person& p : people.persons) {
     if (p.gone != 0 || p.mode == 3 || p.mode == kHeedOutOfDuty) continue;
-    if (std::hypot(p.x - x, p.z - z) <= kNear) out.push_back(p.realm_index);
+    if (internal::within_reach(p.x, p.z, x, z, kNear)) out.push_back(p.realm_index);
   }
   return out;
 }

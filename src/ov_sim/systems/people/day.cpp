@@ -876,6 +876,7 @@ void check_plan(PeopleTick& tick, People& people, Person& person) {
   if (!plan.entries) return;
   person.shelter_level = shelter_level(seed_of(tick, person.realm_index), tick.rain);
   const Entries old_list = std::exchange(person.plan_entries, plan.entries);
+  person.night_sleeper = sleeps_by_night(*plan.entries) ? 1 : 0;
   const std::uint64_t l = entry_for_hour(*plan.entries, tick.hour);
   const std::optional<std::uint64_t> old = person.plan_entry;
   if (old && *old == l) {
@@ -941,6 +942,7 @@ void create_person(PeopleTick& tick, People& people, const SpawnCandidate& c, co
   Person p;
   p.plan_entry = c.entry;
   p.plan_entries = plan.entries;
+  p.night_sleeper = sleeps_by_night(*plan.entries) ? 1 : 0;
   p.realm_index = c.realm_index;
   p.place = entry_place(tick, e, c.realm_index);
   p.plan_day = people.day;

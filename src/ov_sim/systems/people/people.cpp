@@ -42,6 +42,20 @@ const PlanEntry* Person::current_entry() const {
   return &(*plan_entries)[*plan_entry];
 }
 
+bool sleeps_by_night(const std::vector<PlanEntry>& entries) {
+  constexpr double kMidnight = 24.0;
+  if (entries.empty()) return true;
+  const PlanEntry* night = &entries.back();
+  for (const PlanEntry& e : entries) {
+    if (e.start <= kMidnight && kMidnight < e.end) {
+      night = &e;
+      break;
+    }
+  }
+  using ov_rules::people::schedule::ActivityCode;
+  return night->activity == ActivityCode::Sleep || night->activity == ActivityCode::Idle;
+}
+
 Person placeholder(std::uint32_t realm_index, const Entries& default_entries) {
   Person p;
   p.realm_index = realm_index;

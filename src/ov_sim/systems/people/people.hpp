@@ -149,6 +149,12 @@ struct Person {
   const PlanEntry* current_entry() const;
 };
 
+// Whether a day plan puts its person to bed for the night, the value of `Person::night_sleeper`: the stay
+// at midnight (hour 24 on the plan's 4..28 scale; the last stay when none covers it) is sleeping or idling,
+// as every plan that closes the day at home has it. The night watch and the guards of the night shift are
+// at a post or on a round then, and so are awake by night; an empty plan counts as a sleeper's.
+bool sleeps_by_night(const std::vector<PlanEntry>& entries);
+
 // The record left in a person's slot while the person is out for a step.
 Person placeholder(std::uint32_t realm_index, const Entries& default_entries);
 

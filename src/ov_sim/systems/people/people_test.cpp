@@ -138,5 +138,36 @@ TEST(People, FindsPersonsByBinarySearchOnly) {
   EXPECT_EQ(people.find(10), std::nullopt);
 }
 
+TEST(NightSleeper, FollowsTheStayAtMidnight) {
+  using ov_rules::people::schedule::ActivityCode;
+  auto stay = [](double start, double end, ActivityCode act) {
+    PlanEntry e;
+    e.start = start;
+    e.end = end;
+    e.activity = act;
+    return e;
+  };
+  struct Case {
+    const char* name;
+    std::vector<PlanEntry> plan;
+    bool sleeps;
+  };
+  const Case cases[] = {
+      {"in bed from the evening on", {stay(4.0, 7.0, ActivityCode::Sleep), stay(7.0, 18.0, ActivityCode::Hammer),
+                                      stay(18.0, 28.0, ActivityCode::Sleep)}, true},
+      {"at home without a bed", {stay(4.0, 8.0, ActivityCode::Idle), stay(8.0, 28.0, ActivityCode::Idle)}, true},
+      {"the night watch on its round", {stay(4.0, 7.0, ActivityCode::Stay), stay(7.0, 19.0, ActivityCode::Idle),
+                                        stay(19.0, 28.0, ActivityCode::Stay)}, false},
+      {"a night-shift guard at his post", {stay(4.0, 14.0, ActivityCode::Sleep), stay(18.6, 28.0, ActivityCode::Guard)},
+       false},
+      {"a stay ending at midnight gives way to the next", {stay(4.0, 24.0, ActivityCode::Guard),
+                                                           stay(24.0, 28.0, ActivityCode::Sleep)}, true},
+      {"no stay covers midnight: the last stay", {stay(4.0, 20.0, ActivityCode::Idle),
+                                                  stay(20.0, 23.0, ActivityCode::Drink)}, false},
+      {"an empty plan", {}, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(sleeps_by_night(c.plan), c.sleeps) << c.name;
+}
+
 }  // namespace
 }  // namespace ov_sim::systems::people

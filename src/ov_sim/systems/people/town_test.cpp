@@ -117,6 +117,24 @@ std::shared_ptr<const ov_realm::Realm> town_with_house_rooms() {
   return playable(realm);
 }
 
+TEST(PeopleInTown, TheNightWatchAndTheNightShiftAreAwakeByNightAndEveryoneElseSleeps) {
+  // Watchmen 10 and 12 (ranks 0 and 2) keep the night watch; guard 13 and beacon watcher 15 (odd persons)
+  // the night shift. Watchman 11 and guard 14 work by day.
+  TownSim town(12.0, playable_town());
+  town.add_player(-40.0, -30.0);
+  for (int i = 0; i < 40; ++i) town.step();
+  std::size_t night_workers = 0;
+  std::size_t sleepers = 0;
+  for (const Person& p : town_people(town).persons) {
+    if (p.gone != 0) continue;
+    const bool night_work = p.realm_index == 10 || p.realm_index == 12 || p.realm_index == 13 || p.realm_index == 15;
+    EXPECT_EQ(p.night_sleeper, night_work ? 0 : 1) << "person " << p.realm_index;
+    (night_work ? night_workers : sleepers) += 1;
+  }
+  EXPECT_GT(night_workers, 0u);
+  EXPECT_GT(sleepers, 0u);
+}
+
 TEST(PeopleInTown, APersonNearAnArmedPlayerOnFootGrowsUneasyAndCalmsOnceTheBladeIsAway) {
   struct Case {
     std::string name;

@@ -6,6 +6,7 @@
 #include "ov_realm/realm.hpp"
 #include "ov_rules/items.hpp"
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -23,6 +24,16 @@ inline constexpr std::uint8_t kWalkSub = 9;
 inline constexpr double kGuardReach = 220.0;
 
 // Whether realm place `place` has residents: its household list is not empty.
+// Whether (x, z) lies within `reach` of (px, pz) on the ground: exactly std::hypot(x − px, z − pz) <= reach.
+// The square round the point is tested first, which spares the long walks over every person the dear hypot:
+// the distance is never below the longer of its two legs, and a leg that is not a number fails both tests.
+inline bool within_reach(double x, double z, double px, double pz, double reach) {
+  const double dx = x - px;
+  const double dz = z - pz;
+  if (!(std::fabs(dx) <= reach && std::fabs(dz) <= reach)) return false;
+  return std::hypot(dx, dz) <= reach;
+}
+
 inline bool has_residents(const ov_realm::Realm& realm, std::uint32_t place) {
   return place < realm.places_households.size() && !realm.places_households[place].empty();
 }
