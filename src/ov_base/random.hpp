@@ -32,6 +32,20 @@ constexpr std::uint32_t mulberry32_index(std::uint32_t& state, std::uint64_t n) 
   return static_cast<std::uint32_t>(i < n ? i : n - 1);
 }
 
+// The 32-bit finaliser of MurmurHash3: mixes a position hash so that every input bit moves every output bit.
+// Places that must give the same value on every visit hash their coordinates through it instead of drawing.
+constexpr std::uint32_t fmix32(std::uint32_t h) {
+  h ^= h >> 15;
+  h *= 0x85EBCA6Bu;
+  h ^= h >> 13;
+  h *= 0xC2B2AE35u;
+  h ^= h >> 16;
+  return h;
+}
+
+// `fmix32` of `h` as a value in [0, 1).
+constexpr double fmix32_unit(std::uint32_t h) { return static_cast<double>(fmix32(h)) / 4294967296.0; }
+
 // A Mulberry32 stream over a state it holds.
 class Mulberry32 {
  public:

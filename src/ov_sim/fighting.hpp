@@ -99,6 +99,7 @@ struct Gear : ov_rules::items::Gear {
 
 // The foe states the blows name.
 inline constexpr std::uint8_t kFoeWaiting = 1;
+inline constexpr std::uint8_t kFoeReady = 2;
 inline constexpr std::uint8_t kFoeWindUp = 4;
 inline constexpr std::uint8_t kFoeStagger = 6;
 
@@ -150,6 +151,11 @@ struct Foe {
 // Marks a training dummy: a foe that can be hit but never dies.
 struct Dummy {
   friend bool operator==(const Dummy&, const Dummy&) = default;
+};
+
+// Marks a skeleton foe (of a camp or a wave).
+struct Skeleton {
+  friend bool operator==(const Skeleton&, const Skeleton&) = default;
 };
 
 // Where a foe belongs: its home point and camp.

@@ -100,51 +100,51 @@ void lay_out_camps(camps::Camps& out, const std::vector<SelectedCamp>& selected,
     const std::uint32_t count = camp_foe_count(rule, r);
     out.camps.push_back(camps::Camp{
         .floor = camp.site->extra,
-        .regrow = std::nullopt,
+        .refill_pending = false,
+        .refill_in = 0.0,
         .foes = {},
         .x = camp.site->position.x,
         .z = camp.site->position.z,
         .level = camp.site->code,
         .size = count,
-        .holding = count,
-        .named = static_cast<std::uint8_t>(realm.text(camp.site->name).empty() ? 0 : 1),
-        .populated = 0,
-        .variant = camp.site->size,
-        .kind = camp.site->dwellers,
+        .remaining = count,
+        .named = !realm.text(camp.site->name).empty(),
+        .active = false,
+        .tier = camp.site->size,
+        .band = camp.site->dwellers,
     });
   }
 }
 
-// One entry per cave: tied to its first flagged camp when that camp takes part.
-void list_caves(camps::Camps& out, const std::vector<SelectedCamp>& selected, const ov_realm::Realm& realm) {
+// One find per cave of the realm: guarded by its first flagged camp when that camp takes part.
+void list_finds(camps::Camps& out, const std::vector<SelectedCamp>& selected, const ov_realm::Realm& realm) {
   std::map<std::uint32_t, std::size_t> entry_of;  // realm camp index -> entry in `out.camps`
   for (std::size_t i = 0; i < selected.size(); ++i) entry_of.emplace(selected[i].realm_index, i);
-  out.caves.reserve(realm.caves.size());
+  out.finds.reserve(realm.caves.size());
   for (const ov_realm::Cave& cave : realm.caves) {
-    camps::CaveEntry entry;
+    camps::CampFind find;
     for (const ov_realm::CampLink& link : cave.camp_links) {
       if (!link.active) continue;
       if (const auto found = entry_of.find(link.camp); found != entry_of.end()) {
         const camps::Camp& camp = out.camps[found->second];
-        entry.tied = 1;
-        entry.camp = found->second;
-        entry.camp_x = camp.x;
-        entry.camp_y = camp.floor.value_or(0.0);
-        entry.camp_z = camp.z;
+        find.camp = static_cast<std::uint32_t>(found->second);
+        find.x = camp.x;
+        find.y = camp.floor.value_or(0.0);
+        find.z = camp.z;
       }
       break;
     }
-    entry.name = std::string(realm.text(cave.name));
-    // The realm's caves carry no loot list of their own: `loot` stays empty.
-    entry.loot_kind = ov_rules::items::find_item_kind(realm.text(cave.item)).value_or(ov_rules::items::kNoItem);
-    out.caves.push_back(std::move(entry));
+    find.name = std::string(realm.text(cave.name));
+    // The realm's caves carry no chest spots of their own: `spots` stays empty.
+    find.item = ov_rules::items::find_item_kind(realm.text(cave.item)).value_or(ov_rules::items::kNoItem);
+    out.finds.push_back(std::move(find));
   }
 }
 
 camps::Camps build_camps(const ov_realm::Realm& realm, const WorldOptions& options, const Tuning& tuning,
                          std::uint32_t seed) {
   camps::Camps out;
-  out.graded = realm.level_grid.has_value() ? 1 : 0;
+  out.level_grid = realm.level_grid.has_value();
   if (options.type != GameType::Exploration) return out;
   const std::vector<SelectedCamp> selected = select_camps(realm, options.density);
   const CampCountRule common{
@@ -156,7 +156,7 @@ camps::Camps build_camps(const ov_realm::Realm& realm, const WorldOptions& optio
       .large = tuning.camp_foes_large,
   };
   lay_out_camps(out, selected, realm, common, seed);
-  list_caves(out, selected, realm);
+  list_finds(out, selected, realm);
   return out;
 }
 

@@ -97,8 +97,8 @@ TEST(InstallRealm, TheWavesModeHasNoCampsButKeepsTheGridFlag) {
   install_realm(sim.world, share(std::move(realm)));
   const Camps& camps = sim.world.resource<Camps>();
   EXPECT_TRUE(camps.camps.empty());
-  EXPECT_TRUE(camps.caves.empty());
-  EXPECT_EQ(camps.graded, 1);
+  EXPECT_TRUE(camps.finds.empty());
+  EXPECT_TRUE(camps.level_grid);
 }
 
 TEST(InstallRealm, ACaveIsTiedToItsFirstFlaggedCampOnlyWhenThatCampTakesPart) {
@@ -112,25 +112,24 @@ TEST(InstallRealm, ACaveIsTiedToItsFirstFlaggedCampOnlyWhenThatCampTakesPart) {
   };
   Simulation sparse = sim_for_realm(with_density(ov_rules::options::Density::Sparse));
   install_realm(sparse.world, share(realm));
-  const auto& caves = sparse.world.resource<Camps>().caves;
-  ASSERT_EQ(caves.size(), 3u);
-  EXPECT_EQ(caves[0].tied, 0u) << "camp 3 is left out of a sparse game";
-  EXPECT_EQ(caves[1].tied, 0u);
-  EXPECT_EQ(caves[0].name, "Deep");
-  EXPECT_EQ(caves[0].loot_kind, ov_rules::items::kHealthPotion);
-  EXPECT_EQ(caves[1].loot_kind, ov_rules::items::kNoItem) << "the empty text is no item key";
-  EXPECT_EQ(caves[2].loot_kind, ov_rules::items::kNoItem);
+  const auto& finds = sparse.world.resource<Camps>().finds;
+  ASSERT_EQ(finds.size(), 3u);
+  EXPECT_FALSE(finds[0].camp.has_value()) << "camp 3 is left out of a sparse game";
+  EXPECT_FALSE(finds[1].camp.has_value());
+  EXPECT_EQ(finds[0].name, "Deep");
+  EXPECT_EQ(finds[0].item, ov_rules::items::kHealthPotion);
+  EXPECT_EQ(finds[1].item, ov_rules::items::kNoItem) << "the empty text is no item key";
+  EXPECT_EQ(finds[2].item, ov_rules::items::kNoItem);
 
   Simulation normal = sim_for_realm();
   install_realm(normal.world, share(realm));
-  const auto& tied = normal.world.resource<Camps>().caves;
-  EXPECT_EQ(tied[0].tied, 1u);
-  EXPECT_EQ(tied[0].camp, 3u);
-  EXPECT_EQ(tied[0].camp_x, 3.0);
-  EXPECT_EQ(tied[0].camp_y, 12.5);
-  EXPECT_EQ(tied[1].tied, 1u);
-  EXPECT_EQ(tied[1].camp_y, 0.0) << "a camp without a height gives 0";
-  EXPECT_EQ(tied[2].tied, 0u);
+  const auto& tied = normal.world.resource<Camps>().finds;
+  EXPECT_EQ(tied[0].camp, std::optional<std::uint32_t>{3u});
+  EXPECT_EQ(tied[0].x, 3.0);
+  EXPECT_EQ(tied[0].y, 12.5);
+  EXPECT_TRUE(tied[1].camp.has_value());
+  EXPECT_EQ(tied[1].y, 0.0) << "a camp without a height gives 0";
+  EXPECT_FALSE(tied[2].camp.has_value());
 }
 
 TEST(InstallRealm, BoatsLieOutFromTheirLandingsAndFaceAgainstTheirDirection) {

@@ -479,29 +479,38 @@ void write(Writer& w, const systems::foes::camps::Camps& camps) {
   w.write_len(camps.camps.size());
   for (const systems::foes::camps::Camp& camp : camps.camps) {
     write_opt(w, camp.floor);
-    write_opt(w, camp.regrow);
+    w.write_u8(camp.refill_pending ? 1 : 0);
+    w.write_f64(camp.refill_in);
     w.write_len(camp.foes.size());
     for (const std::uint32_t id : camp.foes) w.write_u32(id);
     w.write_f64(camp.x);
     w.write_f64(camp.z);
-    for (const std::uint32_t v : {camp.level, camp.size, camp.holding}) w.write_u32(v);
-    for (const std::uint8_t v : {camp.named, camp.populated, camp.variant, camp.kind}) w.write_u8(v);
+    for (const std::uint32_t v : {camp.level, camp.size, camp.remaining}) w.write_u32(v);
+    for (const bool v : {camp.named, camp.active}) w.write_u8(v ? 1 : 0);
+    w.write_u8(camp.tier);
+    w.write_u8(camp.band);
   }
-  w.write_len(camps.caves.size());
-  for (const systems::foes::camps::CaveEntry& cave : camps.caves) {
-    w.write_u64(cave.tied);
-    w.write_u64(cave.camp);
-    for (const double v : {cave.camp_x, cave.camp_y, cave.camp_z}) w.write_f64(v);
-    w.write_string(cave.name);
-    w.write_len(cave.loot.size());
-    for (const ov_rules::items::ItemStack& stack : cave.loot) write(w, stack);
-    w.write_u64(cave.taken);
-    w.write_u8(cave.loot_kind);
+  w.write_len(camps.finds.size());
+  for (const systems::foes::camps::CampFind& find : camps.finds) {
+    w.write_u8(find.camp ? 1 : 0);
+    if (find.camp) w.write_u32(*find.camp);
+    for (const double v : {find.x, find.y, find.z}) w.write_f64(v);
+    w.write_string(find.name);
+    w.write_len(find.spots.size());
+    for (const systems::foes::camps::ChestSpot& spot : find.spots) {
+      for (const double v : {spot.x, spot.y, spot.z}) w.write_f64(v);
+      w.write_u8(spot.grade);
+      w.write_u8(spot.listed);
+    }
+    w.write_u32(find.claimed);
+    w.write_u32(find.reopen_day);
+    w.write_u8(find.item);
   }
-  w.write_len(camps.cleared.size());
-  for (const std::uint32_t v : camps.cleared) w.write_u32(v);
-  w.write_u64(camps.count);
-  w.write_u8(camps.graded);
+  w.write_len(camps.chest_ids.size());
+  for (const std::uint32_t id : camps.chest_ids) w.write_u32(id);
+  w.write_u32(camps.cleared);
+  w.write_u32(camps.killed);
+  w.write_u8(camps.level_grid ? 1 : 0);
 }
 void write(Writer& w, const systems::foes::cave_nav::CaveWays& ways) {
   w.write_len(ways.ways.size());

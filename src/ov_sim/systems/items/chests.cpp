@@ -5,6 +5,7 @@
 #include "ov_base/numeric.hpp"
 #include "ov_realm/queries.hpp"
 #include "ov_rules/items.hpp"
+#include "ov_sim/systems/foes/free_spot.hpp"
 #include "ov_sim/systems/items/item_events.hpp"
 
 #include <algorithm>
@@ -26,15 +27,6 @@ constexpr double kLootLifetime = 120.0;
 // Wounds at or below this amount count as healed.
 constexpr double kHealedWound = 1e-6;
 
-// The rings the free-spot search of `place_chest` tries around the wanted spot, metres; twelve points a ring.
-constexpr std::array<double, 4> kChestRings = {1.2, 2.2, 3.2, 4.4};
-constexpr int kChestRingPoints = 12;
-// A spot closer than this to the play area's edge is not free.
-constexpr double kChestEdgeMargin = -2.0;
-// Solids within this radius of a spot are tested, and a spot must keep this much room beyond a solid's radius.
-constexpr double kChestSolidReach = 0.7;
-constexpr double kChestSolidRoom = 0.6;
-
 // The chunk-spot kinds and what each places.
 struct SpotKindRule {
   enum class Mark : std::uint8_t { Clear, Set, Any, Never } mark;
@@ -52,14 +44,6 @@ constexpr std::array<SpotKindRule, 5> kSpotKinds = {{
 
 // The source byte of a chunk chest prop that is a world chest spot (the other source is a household container).
 constexpr ov_world::chunk_data::ChestSource kChestSpotSource{1};
-
-bool spot_is_free_for_chest(const ground::WorldAccess& ground, double x, double z, std::vector<ground::Solid>& solids) {
-  if (ground.outside_bounds(x, z, kChestEdgeMargin)) return false;
-  if (ground.open_water(x, z)) return false;
-  ground.solids_near(x, z, kChestSolidReach, solids);
-  return std::ranges::none_of(
-      solids, [&](const ground::Solid& s) { return std::hypot(s.x - x, s.z - z) < s.radius + kChestSolidRoom; });
-}
 
 // Health back from worn mending items, and the wounds trimmed to what is still missing.
 void regenerate(std::uint64_t tick, ov_ecs::Mut<components::Health>& health, const fighting::Vitals& vitals,
@@ -171,20 +155,9 @@ std::optional<ChestRequest> chest_of_spot(const ov_world::chunk_data::ChestProp&
 std::uint32_t place_chest(ChestPlacing& placing, const ChestRequest& request, std::vector<ground::Solid>& solids) {
   double x = request.x;
   double z = request.z;
-  // The wanted spot first, then the rings outwards, each from the heading round.
-  bool found = spot_is_free_for_chest(placing.ground, x, z, solids);
-  for (std::size_t r = 0; !found && r < kChestRings.size(); ++r) {
-    for (int k = 0; k < kChestRingPoints; ++k) {
-      const double a = request.heading + 2.0 * std::numbers::pi * k / kChestRingPoints;
-      const double px = request.x + kChestRings[r] * ov_base::sin(a);
-      const double pz = request.z + kChestRings[r] * ov_base::cos(a);
-      if (spot_is_free_for_chest(placing.ground, px, pz, solids)) {
-        x = px;
-        z = pz;
-        found = true;
-        break;
-      }
-    }
+  if (const auto spot = foes::free_spot::find_free_spot(placing.ground, x, z, request.heading, solids)) {
+    x = spot->x;
+    z = spot->z;
   }
   const std::uint32_t id = ids::next_id(placing.ids);
   bool taken = false;

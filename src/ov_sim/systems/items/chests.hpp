@@ -60,8 +60,8 @@ struct ChestRequest {
   std::optional<double> page_chance{};       // kept only when above 0
 };
 
-// Puts a chest into the world and returns its id: moves the spot to the first free point on rings of 1.2,
-// 2.2, 3.2 and 4.4 m around it (twelve points a ring, from the heading on) unless the spot itself is free; takes
+// Puts a chest into the world and returns its id: moves the spot to the first free point around it
+// (`foes::free_spot::find_free_spot`, its rings starting at the heading) unless the spot itself is free; takes
 // a fresh id; marks a chunk chest taken when its whole-metre spot (halves up) is in `Chests::opened`; sets its
 // height and level; appends it and sends `ChestPlaced`.
 // `solids` is a scratch list the search fills and reuses.
