@@ -66,6 +66,8 @@ class SkeletonWorld {
   // A player standing at (x, y, z); returns its id.
   std::uint32_t add_player(double x, double z, double y = 0.0, std::uint8_t in_cave = 0) {
     const std::uint32_t id = acts.add_player(x, z);
+    world.insert(acts.entity(id), fighting::Vitals{});
+    world.insert(acts.entity(id), fighting::Gear{});
     acts.get<components::Body>(id)->y = y;
     acts.get<systems::collision::Footing>(id)->in_cave = in_cave;
     return id;
