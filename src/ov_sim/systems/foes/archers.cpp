@@ -15,12 +15,12 @@ namespace ov_sim::systems::foes::skeletons {
 namespace {
 
 // Launch height above the archer's feet, and the height aimed at above the player's.
-constexpr double kBowHeight = 1.45;
-constexpr double kAimHeight = 1.15;
+constexpr double kArcherBowHeight = 1.45;
+constexpr double kArcherAimHeight = 1.15;
 // Largest height difference over which an archer draws on its player, metres.
-constexpr double kDrawHeight = 12.0;
+constexpr double kArcherDrawHeight = 12.0;
 // Chance that an archer changes the side it circles to after a draw.
-constexpr double kFlipChance = 0.35;
+constexpr double kArcherFlipChance = 0.35;
 
 bool archer_time_up(const fighting::Foe& foe) {
   return foe.state_length > 0.0 && foe.state_time >= foe.state_length - 1e-9;
@@ -40,7 +40,7 @@ void archer_recover(StepContext& cx, SkeletonView& view) {
   view.foe.state_time = 0.0;
   view.foe.state_length = tune::archer_recover(t);
   view.foe.reload_time = tune::archer_reload(t);
-  if (combat::next_unit(cx.fight) < kFlipChance) view.mind.circle_sign = -view.mind.circle_sign;
+  if (combat::next_unit(cx.fight) < kArcherFlipChance) view.mind.circle_sign = -view.mind.circle_sign;
 }
 
 void archer_shoot(StepContext& cx, SkeletonView& view, const SkeletonTarget& target) {
@@ -65,7 +65,7 @@ void archer_shoot(StepContext& cx, SkeletonView& view, const SkeletonTarget& tar
                                    .damage = damage,
                                    .level = view.foe.damage_factor ? view.foe.foe_level : 0,
                                    .x = body.x + 0.5 * dx,
-                                   .y = body.y + kBowHeight + 0.5 * dy,
+                                   .y = body.y + kArcherBowHeight + 0.5 * dy,
                                    .z = body.z + 0.5 * dz,
                                    .vx = speed * dx,
                                    .vy = speed * dy,
@@ -112,7 +112,7 @@ ArrowAim aim_arrow(const Tuning& t, const components::Body& body, const Skeleton
   const double p2x = target.x + target.vx * t2;
   const double p2z = target.z + target.vz * t2;
   const double d2 = std::max(std::hypot(p2x - body.x, p2z - body.z), 0.5);
-  const double rise = (target.y + kAimHeight) - (body.y + kBowHeight);
+  const double rise = (target.y + kArcherAimHeight) - (body.y + kArcherBowHeight);
   return ArrowAim{.yaw = bearing_to(body.x, body.z, p2x, p2z),
                   .pitch = launch_pitch(speed, tune::gravity(t), d2, rise)};
 }
@@ -137,7 +137,7 @@ bool archer_step(StepContext& cx, SkeletonView& view, const SkeletonTarget* targ
       foe.engaged = 0;
       const double d = std::hypot(target->x - body.x, target->z - body.z);
       if (foe.reload_time <= 0.0 && d <= tune::archer_range(t) && foe.can_act != 0 &&
-          std::fabs(target->y - body.y) < kDrawHeight) {
+          std::fabs(target->y - body.y) < kArcherDrawHeight) {
         archer_stop_unless_pushed(view);
         foe.state = fighting::kFoeWindUp;
         foe.state_time = 0.0;

@@ -15,8 +15,8 @@ namespace {
 
 using testing::SkeletonWorld;
 
-constexpr double kTick = 1.0 / 30.0;
-constexpr double kDegree = 3.141592653589793 / 180.0;
+constexpr double kArcherTestTick = 1.0 / 30.0;
+constexpr double kArcherTestDegree = 3.141592653589793 / 180.0;
 
 TEST(ArcherAim, ThePitchOfTheLowerArc) {
   struct Case {
@@ -96,7 +96,7 @@ TEST(ArcherSteps, DrawsOnlyInRangeLoadedAndAbleToAct) {
       {"11.9 m below", 10.0, -11.9, 0.0, 1, true},
       {"12 m above", 10.0, 12.0, 0.0, 1, false},
       {"still reloading", 10.0, 0.0, 0.1, 1, false},
-      {"reloaded this tick", 10.0, 0.0, kTick, 1, true},
+      {"reloaded this tick", 10.0, 0.0, kArcherTestTick, 1, true},
       {"cannot act", 10.0, 0.0, 0.0, 0, false},
   };
   for (const Case& c : cases) {
@@ -148,7 +148,7 @@ TEST(ArcherSteps, ShootsAnArrowAtThePlayer) {
     EXPECT_NEAR(ox / 0.5, arrow.vx / 30.0, 1e-9);
     // Aimed at the player, within the spread, at the pitch of a 20 m shot 2.3 m down.
     const double pitch = std::asin(arrow.vy / 30.0);
-    const double spread = 1.6 * kDegree;
+    const double spread = 1.6 * kArcherTestDegree;
     EXPECT_NEAR(pitch, launch_pitch(30.0, 9.8, 20.0, 1.15 - 3.45), 0.6 * spread + 1e-12);
     EXPECT_NEAR(std::atan2(-arrow.vx, -arrow.vz), 0.0, spread + 1e-12);
     EXPECT_EQ(w.foe(archer).state, kFoeRecover);

@@ -10,8 +10,8 @@ namespace ov_sim::systems::foes::cave_nav {
 namespace {
 
 // Half side of the square in which a point counts as near a cave, and the smaller one for a goal.
-constexpr double kNearCaves = 3.0;
-constexpr double kGoalNearCaves = 2.0;
+constexpr double kCaveNavNear = 3.0;
+constexpr double kCaveNavGoalNear = 2.0;
 
 bool cave_nav_near_caves(const ground::WorldAccess& world, const CavePos& at, double half_side) {
   return world.caves_near(at.x, at.z, half_side);
@@ -63,7 +63,7 @@ bool eye_line_clear(const ground::WorldAccess& world, const CavePos& from, const
 
 bool cave_reachable(const ground::WorldAccess& world, const CaveWays& ways, const CavePos& from,
                     const CavePos& to) {
-  if (!cave_nav_near_caves(world, from, kNearCaves) && !cave_nav_near_caves(world, to, kNearCaves)) return true;
+  if (!cave_nav_near_caves(world, from, kCaveNavNear) && !cave_nav_near_caves(world, to, kCaveNavNear)) return true;
   if (eye_line_clear(world, from, to, kReachLift)) return true;
   if (ways.ways.empty()) return true;
   const std::optional<CavePlace> a = locate_in_caves(ways, from);
@@ -82,7 +82,7 @@ CaveStep next_cave_step(const ground::WorldAccess& world, const CaveWays& ways, 
                         const CavePos& to) {
   const CaveStep goal{to.x, to.z};
   if (ways.ways.empty()) return goal;
-  if (!cave_nav_near_caves(world, from, kNearCaves)) return cave_entry_step(world, ways, from, to);
+  if (!cave_nav_near_caves(world, from, kCaveNavNear)) return cave_entry_step(world, ways, from, to);
   const std::optional<CavePlace> here = locate_in_caves(ways, from);
   if (!here) return cave_entry_step(world, ways, from, to);
   const std::size_t i = here->point;
@@ -108,7 +108,7 @@ CaveStep next_cave_step(const ground::WorldAccess& world, const CaveWays& ways, 
 CaveStep cave_entry_step(const ground::WorldAccess& world, const CaveWays& ways, const CavePos& from,
                          const CavePos& to) {
   const CaveStep goal{to.x, to.z};
-  if (!cave_nav_near_caves(world, to, kGoalNearCaves)) return goal;
+  if (!cave_nav_near_caves(world, to, kCaveNavGoalNear)) return goal;
   const std::optional<CavePlace> there = locate_in_caves(ways, to);
   if (!there) return goal;
   const std::vector<ov_realm::TunnelPoint>& points = ways.ways[there->way].points;

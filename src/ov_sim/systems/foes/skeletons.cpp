@@ -16,16 +16,16 @@ namespace ov_sim::systems::foes::skeletons {
 
 namespace {
 
-constexpr double kTick = 1.0 / 30.0;
+constexpr double kSkelTick = 1.0 / 30.0;
 // A state's time is up this close to its length.
-constexpr double kTimeSlack = 1e-9;
+constexpr double kSkelTimeSlack = 1e-9;
 // Height difference within which a body under another roof state still counts as beside the skeleton.
-constexpr double kSameLevel = 2.0;
+constexpr double kSkelSameLevel = 2.0;
 // Distance to the target within which a chasing skeleton faces it rather than its way.
-constexpr double kFaceTargetWithin = 6.0;
+constexpr double kSkelFaceTargetWithin = 6.0;
 
 bool skel_time_up(const fighting::Foe& foe) {
-  return foe.state_length > 0.0 && foe.state_time >= foe.state_length - kTimeSlack;
+  return foe.state_length > 0.0 && foe.state_time >= foe.state_length - kSkelTimeSlack;
 }
 
 void skel_stop(components::Body& body) {
@@ -42,7 +42,7 @@ double skel_flat_distance(double x0, double z0, double x1, double z1) {
 // Whether a body at `y` with roof state `roof` can strike or be struck by the target over a flat gap `d`.
 bool skel_in_striking_reach(const Tuning& t, double d, double y, std::uint8_t roof, const SkeletonTarget& target) {
   return d - target.radius <= 0.9 * tune::reach(t) &&
-         (roof == target.under_roof || std::fabs(y - target.y) <= kSameLevel);
+         (roof == target.under_roof || std::fabs(y - target.y) <= kSkelSameLevel);
 }
 
 void skel_enter(fighting::Foe& foe, std::uint8_t state, double length) {
@@ -70,7 +70,7 @@ void skel_chase(StepContext& cx, SkeletonView& view, const SkeletonTarget& targe
   }
   steer_skeleton(cx.steer, view, wx, wz, dt, true);
   const double most = tune::turn_rate(t) * dt;
-  if (skel_flat_distance(body.x, body.z, target.x, target.z) < kFaceTargetWithin) {
+  if (skel_flat_distance(body.x, body.z, target.x, target.z) < kSkelFaceTargetWithin) {
     turn_toward(body, bearing_to(body.x, body.z, target.x, target.z), most);
   } else if (std::sqrt(body.vx * body.vx + body.vz * body.vz) > 0.2) {
     turn_toward(body, ov_base::atan2(-body.vx, -body.vz), most);
@@ -140,7 +140,7 @@ void skel_watch_progress(const Tuning& t, SkeletonView& view, const SkeletonTarg
   double best = mind.progress_seen != 0 ? mind.best_distance : d;
   double still = mind.progress_seen != 0 ? mind.stuck_time : 0.0;
   const bool striking = foe.state == fighting::kFoeWindUp || foe.state == kFoeRecover;
-  const bool same_level = std::fabs(body.y - target->y) <= kSameLevel;
+  const bool same_level = std::fabs(body.y - target->y) <= kSkelSameLevel;
   const bool near = d - target->radius <= 0.9 * tune::reach(t) &&
                     (view.footing.in_cave == target->under_roof || striking || same_level);
   if (near || striking || best - tune::progress_step(t) > d) {
@@ -284,7 +284,7 @@ void step_skeleton(StepContext& cx, ov_ecs::Entity entity, std::uint32_t id, con
     skel_stop(body);
     return;
   }
-  const double dt = foe.slow_time > 0.0 ? tune::slow_factor(t) * kTick : kTick;
+  const double dt = foe.slow_time > 0.0 ? tune::slow_factor(t) * kSkelTick : kSkelTick;
   const double home_y = home_height(fight, mind, body.y);
   foe.state_time += dt;
   foe.engage_cooldown = std::max(foe.engage_cooldown - dt, 0.0);
@@ -480,7 +480,7 @@ void skeletons_system(combat::FightParam fight, ov_ecs::Res<spatial::Nearby> nea
         const std::uint8_t roof = roof_row ? std::get<0>(*roof_row).in_cave : std::uint8_t{0};
         const bool in_reach = skel_in_striking_reach(t, d, body.y, roof, target) ||
                               (mind.role == kArcherRole && d <= tune::archer_range(t));
-        mind.reach_time = in_reach ? 0.0 : mind.reach_time + kTick;
+        mind.reach_time = in_reach ? 0.0 : mind.reach_time + kSkelTick;
         if (mind.reach_time > kGiveUpAfter) {
           give_up();
         } else {

@@ -16,9 +16,9 @@ namespace {
 using testing::SkeletonSpec;
 using testing::SkeletonWorld;
 
-constexpr double kNoon = 0.23;
-constexpr double kMidnight = 0.73;
-constexpr double kTick = 1.0 / 30.0;
+constexpr double kSkelTestNoon = 0.23;
+constexpr double kSkelTestMidnight = 0.73;
+constexpr double kSkelTestTick = 1.0 / 30.0;
 
 fighting::Home home_at(double x, double z) { return fighting::Home{.home_x = x, .home_z = z, .camp = 0}; }
 
@@ -31,11 +31,11 @@ TEST(SkeletonSenses, DaylightAndWeatherSetTheSight) {
     double sight;
   };
   const std::vector<Case> cases{
-      {"night", kMidnight, 0.0, 0.0, 14.0},
-      {"clear noon", kNoon, 0.0, 0.0, 9.0},
-      {"rain at night", kMidnight, 1.0, 0.0, 9.8},
-      {"fog at noon", kNoon, 0.2, 0.5, 9.0 * 0.85},
-      {"rain not a number: the fog counts", kMidnight, std::nan(""), 1.0, 9.8},
+      {"night", kSkelTestMidnight, 0.0, 0.0, 14.0},
+      {"clear noon", kSkelTestNoon, 0.0, 0.0, 9.0},
+      {"rain at night", kSkelTestMidnight, 1.0, 0.0, 9.8},
+      {"fog at noon", kSkelTestNoon, 0.2, 0.5, 9.0 * 0.85},
+      {"rain not a number: the fog counts", kSkelTestMidnight, std::nan(""), 1.0, 9.8},
       {"dusk halfway", 0.48, 0.0, 0.0, 11.5},
   };
   for (const Case& c : cases) {
@@ -64,14 +64,14 @@ TEST(SkeletonTargets, ACalmSkeletonWakesOnlyForAPlayerWithinSight) {
     bool wakes;
   };
   const std::vector<Case> cases{
-      {"14 m at night", kMidnight, 0.0, 14.0, false, true},
-      {"14.1 m at night", kMidnight, 0.0, 14.1, false, false},
-      {"9 m at noon", kNoon, 0.0, 9.0, false, true},
-      {"9.1 m at noon", kNoon, 0.0, 9.1, false, false},
-      {"sheathed 10 m at night", kMidnight, 0.0, 10.0, true, true},
-      {"sheathed 10 m at noon", kNoon, 0.0, 10.0, true, false},
-      {"sheathed 10 m at night in rain", kMidnight, 1.0, 10.0, true, false},
-      {"10 m at night in rain", kMidnight, 1.0, 10.0, false, false},
+      {"14 m at night", kSkelTestMidnight, 0.0, 14.0, false, true},
+      {"14.1 m at night", kSkelTestMidnight, 0.0, 14.1, false, false},
+      {"9 m at noon", kSkelTestNoon, 0.0, 9.0, false, true},
+      {"9.1 m at noon", kSkelTestNoon, 0.0, 9.1, false, false},
+      {"sheathed 10 m at night", kSkelTestMidnight, 0.0, 10.0, true, true},
+      {"sheathed 10 m at noon", kSkelTestNoon, 0.0, 10.0, true, false},
+      {"sheathed 10 m at night in rain", kSkelTestMidnight, 1.0, 10.0, true, false},
+      {"10 m at night in rain", kSkelTestMidnight, 1.0, 10.0, false, false},
   };
   for (const Case& c : cases) {
     SkeletonWorld w;
@@ -87,7 +87,7 @@ TEST(SkeletonTargets, ACalmSkeletonWakesOnlyForAPlayerWithinSight) {
 
 TEST(SkeletonTargets, ACalmSkeletonDoesNotSeeThroughRockNearCaves) {
   SkeletonWorld w;
-  w.set_day_phase(kMidnight);
+  w.set_day_phase(kSkelTestMidnight);
   w.add_player(6.0, 0.0);
   const std::uint32_t skel = w.add_skeleton({.home = home_at(0.0, 0.0)});
   w.ground->cave_areas.push_back({-10.0, -10.0, 10.0, 10.0});
@@ -125,7 +125,7 @@ TEST(SkeletonTargets, TheLeashHoldsAHuntingSkeletonToItsHome) {
     EXPECT_EQ(w.mind(skel).alert, c.keeps_hunting ? 1 : 2) << c.name;
     if (!c.keeps_hunting) {
       EXPECT_EQ(w.foe(skel).engaged, 0) << c.name;
-      EXPECT_NEAR(w.foe(skel).engage_cooldown, 1.0 - kTick, 1e-12) << c.name;
+      EXPECT_NEAR(w.foe(skel).engage_cooldown, 1.0 - kSkelTestTick, 1e-12) << c.name;
     }
   }
 }
@@ -274,11 +274,11 @@ TEST(SkeletonActions, TheBlowLandsOnlyWithinHalfTheStrikeArc) {
   for (const Case& c : cases) {
     SkeletonWorld w;
     const std::uint32_t player = w.add_player(0.0, -1.5);  // straight ahead of heading 0
-    const double turn = 7.0 * kTick;
+    const double turn = 7.0 * kSkelTestTick;
     const double start = -(c.off_degrees * degree + (c.off_degrees >= 0.0 ? turn : -turn));
     const std::uint32_t skel = w.add_skeleton({.heading = start, .state = fighting::kFoeWindUp});
     w.foe(skel).state_length = 0.6;
-    w.foe(skel).state_time = 0.6 - kTick;
+    w.foe(skel).state_time = 0.6 - kSkelTestTick;
     w.tick();
     EXPECT_NEAR(wrap_angle(0.0 - w.body(skel).heading), c.off_degrees * degree, 1e-9) << c.off_degrees;
     EXPECT_EQ(w.health(player).current < 100.0, c.lands) << c.off_degrees;
@@ -294,7 +294,7 @@ TEST(SkeletonActions, AParriedBlowLeavesTheSkeletonStaggered) {
   const std::uint32_t skel = w.add_skeleton({.state = fighting::kFoeWindUp});
   w.body(player).heading = 3.141592653589793;  // facing the skeleton
   w.foe(skel).state_length = 0.6;
-  w.foe(skel).state_time = 0.6 - kTick;
+  w.foe(skel).state_time = 0.6 - kSkelTestTick;
   w.tick();
   EXPECT_EQ(w.foe(skel).state, fighting::kFoeStagger);
 }
@@ -334,7 +334,7 @@ TEST(SkeletonActions, GoingHomeHealsAndArrivingMakesWhole) {
   w.health(far).current = 30.0;
   w.health(near).current = 30.0;
   w.tick();
-  EXPECT_NEAR(w.health(far).current, 30.0 + 0.15 * 60.0 * kTick, 1e-9);
+  EXPECT_NEAR(w.health(far).current, 30.0 + 0.15 * 60.0 * kSkelTestTick, 1e-9);
   EXPECT_EQ(w.mind(far).alert, 2);
   EXPECT_LT(w.body(far).vx, 0.0);  // on its way home
   EXPECT_EQ(w.health(near).current, 60.0);
@@ -352,10 +352,10 @@ TEST(SkeletonActions, TimersStandStillWhileFrozenAndRunAtHalfSpeedWhenSlowed) {
     double advance;
   };
   const std::vector<Case> cases{
-      {"free", true, 0.0, 0.0, kTick},
+      {"free", true, 0.0, 0.0, kSkelTestTick},
       {"area not loaded", false, 0.0, 0.0, 0.0},
       {"held", true, 1.0, 0.0, 0.0},
-      {"slowed", true, 0.0, 1.0, 0.5 * kTick},
+      {"slowed", true, 0.0, 1.0, 0.5 * kSkelTestTick},
   };
   for (const Case& c : cases) {
     SkeletonWorld w;
