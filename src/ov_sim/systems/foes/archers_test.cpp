@@ -63,7 +63,9 @@ TEST(ArcherSteps, KeepsItsDistanceFromThePlayer) {
   const double back = 3.5 * 0.75;
   const std::vector<Case> cases{
       {"5 m: backs off drifting sideways", 5.0, back, back * 0.3},
-      {"20 m: circles", 20.0, 0.0, 3.5 * 0.55 * 0.6},
+      {"10 m: circles", 10.0, 0.0, 3.5 * 0.55 * 0.6},
+      {"15 m: still circles", 15.0, 0.0, 3.5 * 0.55 * 0.6},
+      {"20 m: closes in", 20.0, -3.5, 0.0},
       {"30 m: closes in", 30.0, -3.5, 0.0},
   };
   for (const Case& c : cases) {

@@ -119,7 +119,8 @@ TEST(SkeletonTargets, TheLeashHoldsAHuntingSkeletonToItsHome) {
     SkeletonWorld w;
     w.camps().level_grid = c.level_grid;
     w.add_player(c.from_home, 0.0);
-    const std::uint32_t skel = w.add_skeleton({.home = home_at(0.0, 0.0), .alert = 1});
+    // Away from home, so that a skeleton that gives up is still on its way back after the tick.
+    const std::uint32_t skel = w.add_skeleton({.x = -5.0, .home = home_at(0.0, 0.0), .alert = 1});
     w.foe(skel).engaged = 1;
     w.tick();
     EXPECT_EQ(w.mind(skel).alert, c.keeps_hunting ? 1 : 2) << c.name;
@@ -134,12 +135,13 @@ TEST(SkeletonTargets, WithNoLivingPlayerAHunterGivesUpAndACalmOneStaysCalm) {
   SkeletonWorld w;
   const std::uint32_t player = w.add_player(3.0, 0.0);
   w.combat(player).state = fighting::kCombatFallen;
-  const std::uint32_t hunter = w.add_skeleton({.x = 0.0, .home = home_at(0.0, 0.0), .alert = 1});
+  const std::uint32_t hunter = w.add_skeleton({.x = 0.0, .home = home_at(-5.0, 0.0), .alert = 1});
   const std::uint32_t calm = w.add_skeleton({.x = 20.0, .home = home_at(20.0, 0.0)});
   w.foe(hunter).engaged = 1;
   w.tick();
   EXPECT_EQ(w.mind(hunter).alert, 2);
   EXPECT_EQ(w.foe(hunter).engaged, 0);
+  EXPECT_NEAR(w.foe(hunter).engage_cooldown, 1.0 - kSkelTestTick, 1e-12);
   EXPECT_EQ(w.mind(calm).alert, 0);
 }
 
