@@ -27,6 +27,8 @@
 #include "ov_sim/systems/discovery.hpp"
 #include "ov_sim/systems/fighters/fighter.hpp"
 #include "ov_sim/systems/foes/skeletons.hpp"
+#include "ov_sim/systems/fighters/mounted/riders.hpp"
+#include "ov_sim/systems/fighters/post_lines.hpp"
 #include "ov_sim/systems/doors.hpp"
 #include "ov_sim/systems/graves.hpp"
 #include "ov_sim/systems/horse/call.hpp"
@@ -121,7 +123,7 @@ constexpr SystemRow kTickRows[] = {
     {S::Foes, 4, "bears (systems::life::bear)", nullptr},
     {S::Foes, 5, "fighters' decisions through the fighters' parameter", nullptr},
     {S::Foes, 6, "fighters (systems::fighters)", kSystem<&systems::fighters::run_fighters>},
-    {S::Foes, 7, "mounted riders (systems::fighters::mounted)", nullptr},
+    {S::Foes, 7, "mounted riders (systems::fighters::mounted)", kSystem<&systems::fighters::mounted::tick_mounted_riders>},
     {S::Foes, 8, "held foes: no sideways motion while held", kSystem<&held_foes::hold_foes>},
     {S::RidersThrown, 1, "riders thrown from horses", kSystem<&systems::horse::throw_riders>},
     {S::RidersThrown, 2, "beings aboard boats", kSystem<&systems::horse::remove_dead_from_boats>},
@@ -133,7 +135,7 @@ constexpr SystemRow kTickRows[] = {
     {S::Move, 3, "boats (systems::boats)", kSystem<&systems::boats::move_boats>},
     {S::Separate, 1, "separation of persons by teams and doors", kSystem<&systems::collision::keep_clear_of_carts>},
     {S::Separate, 2, "collision of bodies (systems::collision)", kSystem<&systems::collision::separate_bodies>},
-    {S::Separate, 3, "fighters' spacing (systems::fighters)", nullptr},
+    {S::Separate, 3, "fighters' spacing (systems::fighters)", kSystem<&systems::fighters::hold_post_lines>},
     {S::Separate, 4, "riders and horses kept together", kSystem<&systems::horse::riders_follow>},
     {S::Separate, 5, "bodies carried by boats (systems::boats)", kSystem<&systems::boats::keep_aboard>},
     {S::Separate, 6, "horses without riders (systems::horse)", kSystem<&systems::horse::trample>},

@@ -179,7 +179,6 @@ bool plan_vault(const VaultContext& context, components::Body& body, std::option
   VaultPath planned{};
   if (r.terrain) {
     if (r.kind != 1 || !open_ground(context.world, face_x, face_z)) return false;
-    planned.kind = kClimb;
     planned.duration = rise * 0.28 + 0.5;
     planned.hands = 1;
     planned.keys = {key_at(0.0, body.x, body.y, body.z),
@@ -196,14 +195,12 @@ bool plan_vault(const VaultContext& context, components::Body& body, std::option
     const double mid_x = body.x + vx * middle;
     const double mid_z = body.z + vz * middle;
     if (rise <= tune::low_rise(context.tuning) + 0.05 && depth <= tune::low_depth(context.tuning)) {
-      planned.kind = kHop;
       planned.duration = depth * 0.12 + tune::kHopTime;
       planned.hands = 0;
       planned.keys = {key_at(0.0, body.x, body.y, body.z), key_at(0.45, mid_x, r.top - 0.35, mid_z),
                       key_at(1.0, r.landing_x, r.landing_y, r.landing_z)};
     } else {
       if (depth > kDeepestVault) return false;
-      planned.kind = kVault;
       planned.duration = depth * 0.15 + std::max(rise - 1.0, 0.0) * 0.28 + 0.9;
       planned.hands = 1;
       planned.keys = {key_at(0.0, body.x, body.y, body.z),

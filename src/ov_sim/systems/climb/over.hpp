@@ -12,38 +12,25 @@
 #include "ov_sim/components.hpp"
 #include "ov_sim/ground.hpp"
 #include "ov_sim/systems/climb/lookups.hpp"
+#include "ov_sim/systems/fighters/records.hpp"
 #include "ov_sim/tuning.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 namespace ov_sim::systems::climb::over {
 
-// One key of a vault path: where the body is at fraction `t` (0 to 1) of the path's duration.
-struct VaultKey {
-  double t = 0.0;
-  double x = 0.0;
-  double y = 0.0;
-  double z = 0.0;
-  friend bool operator==(const VaultKey&, const VaultKey&) = default;
-};
+// The path a fighter keeps in its `PersonFight` while it crosses.
+using fighters::VaultKey;
+using fighters::VaultPath;
 
-// The kinds of crossing, by the codes the path keeps in `kind`.
-inline constexpr std::uint8_t kHop = 3;    // over a low shallow solid, hands free
-inline constexpr std::uint8_t kClimb = 4;  // up onto a terrain ledge
-inline constexpr std::uint8_t kVault = 5;  // over a solid with the hands on its top
-
-// A scripted crossing under way.
-struct VaultPath {
-  std::vector<VaultKey> keys{};
-  double duration = 0.0;  // seconds
-  std::uint8_t hands = 0; // 1 for climbs and vaults, 0 for hops
-  std::uint8_t kind = kHop;
-  double elapsed = 0.0;   // seconds played so far
-  double heading = 0.0;   // kept by the body for the whole path
-  friend bool operator==(const VaultPath&, const VaultPath&) = default;
-};
+// The kinds of crossing: a hop (three keys, hands free) over a low shallow solid, a climb (four keys) onto a
+// terrain ledge, a vault (five keys, hands on the top) over a higher or deeper solid.
+inline constexpr std::size_t kHopKeys = 3;
+inline constexpr std::size_t kClimbKeys = 4;
+inline constexpr std::size_t kVaultKeys = 5;
 
 // What the vault planner reads: the world, its open doors, the tuning and a solid list kept by the caller.
 struct VaultContext {

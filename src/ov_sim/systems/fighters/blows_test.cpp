@@ -1,5 +1,6 @@
 #include "ov_sim/systems/fighters/blows.hpp"
 
+#include "ov_base/math.hpp"
 #include "ov_rules/law.hpp"
 #include "ov_sim/systems/combat/fight_events.hpp"
 #include "ov_sim/systems/fighters/enlist.hpp"

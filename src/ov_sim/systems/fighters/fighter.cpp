@@ -5,10 +5,15 @@
 #include "ov_base/numeric.hpp"
 #include "ov_rules/law.hpp"
 #include "ov_sim/ids.hpp"
+#include "ov_sim/systems/climb/over.hpp"
 #include "ov_sim/systems/combat/blows.hpp"
 #include "ov_sim/systems/fighters/blows.hpp"
 #include "ov_sim/systems/fighters/commands.hpp"
 #include "ov_sim/systems/fighters/enlist.hpp"
+#include "ov_sim/systems/fighters/fallen.hpp"
+#include "ov_sim/systems/fighters/grudges.hpp"
+#include "ov_sim/systems/fighters/modes.hpp"
+#include "ov_sim/systems/fighters/mounted/mode.hpp"
 #include "ov_sim/systems/law/reckoning.hpp"
 
 #include <algorithm>
@@ -259,38 +264,10 @@ void share_attack_places(FightersParam& fp, combat::FightParam& fight, FighterSc
   }
 }
 
-// Plays one tick of a fighter's vault; at its end the fighter stands on the ground again.
-void play_vault(FightersParam& fp, ov_ecs::Entity entity, PersonFight& pf, components::Body& body) {
-  VaultPath& path = *pf.vault;
-  path.elapsed += kTickSeconds;
-  if (path.keys.size() >= 2) {
-    const double a = ov_base::clamp(path.duration > 0.0 ? path.elapsed / path.duration : 1.0, 0.0, 1.0);
-    std::size_t i = 0;
-    while (i + 2 < path.keys.size() && path.keys[i + 1].t < a) ++i;
-    const VaultKey& from = path.keys[i];
-    const VaultKey& to = path.keys[i + 1];
-    const double u = ov_base::clamp((a - from.t) / ov_base::max_num(to.t - from.t, 1e-6), 0.0, 1.0);
-    const double s = u * u * (3.0 - 2.0 * u);
-    const double e = from.y < to.y ? 1.0 - (1.0 - u) * (1.0 - u) : u * u;
-    body.x = from.x + (to.x - from.x) * s;
-    body.z = from.z + (to.z - from.z) * s;
-    body.y = from.y + (to.y - from.y) * e;
-  }
-  body.vx = 0.0;
-  body.vy = 0.0;
-  body.vz = 0.0;
-  body.heading = path.heading;
-  if (path.elapsed >= path.duration) {
-    pf.vault.reset();
-    body.on_ground = 1;
-    queue_remove_own_motion(fp.commands, entity);
-  }
-}
-
-// The mode of a fighter for one tick. The modes on foot and mounted plug in here.
+// The mode of a fighter for one tick: mounted on horseback, else one of the modes on foot.
 ModeOutcome run_fighter_mode(FighterStep& step) {
-  (void)step;
-  return kContinue;
+  if (step.pf.mode == kModeMounted) return mounted::mounted_mode(step);
+  return run_foot_mode(step);
 }
 
 // Step 7 for one (person, fighter) pair.
@@ -320,7 +297,10 @@ void step_fighter(FightersParam& fp, combat::FightParam& fight, const ground::Op
   fighting::Foe& foe = std::get<4>(*foe_item);
 
   if (pf.vault) {
-    play_vault(fp, *entity, pf, body);
+    if (climb::over::step_vault(*pf.vault, body)) {
+      pf.vault.reset();
+      queue_remove_own_motion(fp.commands, *entity);
+    }
     std::get<0>(*fight.person_fights.get(*entity)) = std::move(pf);
     return;
   }
@@ -444,6 +424,8 @@ void run_fighters(FightersParam fp, combat::FightParam fight, ov_ecs::Res<ground
   const auto now = static_cast<std::int64_t>(tick);
   const double light = daylight(fight.clock->day_phase);
 
+  const bool dark = is_dark(light);
+  if (tick % 5 == 0) watch_pass(fp, fight, *doors, *index, scratch.views, now, dark);
   scratch.spawned.clear();
   for (const auto& [person, record] : *fp.pending) scratch.spawned.push_back(record.id.value);
   spawn_pending_fighters(fp, fight);
@@ -455,6 +437,8 @@ void run_fighters(FightersParam fp, combat::FightParam fight, ov_ecs::Res<ground
   for (const auto& [person, id] : scratch.pairs) {
     step_fighter(fp, fight, *doors, *index, scratch, person, id, now, light);
   }
+  if (tick % 15 == 0) body_pass(fp, fight, *doors, *index, scratch.keys, now, dark);
+  if (tick % 30 == 7) mourning_pass(fp, fight, scratch.keys, now);
 }
 
 }  // namespace ov_sim::systems::fighters

@@ -30,6 +30,10 @@ void fell(FightersTown& t, std::uint32_t fighter, std::uint32_t attacker) {
       PersonBlow{.kind = PersonBlowKind::Felled, .struck = fighter, .attacker = attacker, .dir_x = 0.6, .dir_z = -0.8});
 }
 
+// Lifts a fighter off the ground, so that its step ends before its mode runs and a test sees the blow
+// reaction alone.
+void hold_in_air(FightersTown& t, std::uint32_t id) { t.get<components::Body>(id)->on_ground = 0; }
+
 bool says_one_of(const events::PersonCall& call, ov_rules::law::LawSituation situation) {
   if (!call.text) return false;
   const auto variants = ov_rules::law::law_variants(situation);
@@ -60,6 +64,7 @@ TEST(FighterBlowReaction, FightsBackOrFleesByResolveAndHealth) {
     t.enlist(c.person, kModeStandOff, 0);
     const std::uint32_t id = t.fighter_of(c.person);
     t.get<components::Health>(id)->current = c.health;
+    hold_in_air(t, id);
     hit(t, id, knight, 5.0);
     t.run_fighters(100);
     const PersonFight& pf = *t.get<PersonFight>(id);
@@ -102,6 +107,7 @@ TEST(FighterBlowReaction, CriesAtMostOnceIn90Ticks) {
     const std::uint32_t knight = t.add_player(0.0, 40.0);
     t.enlist(0, kModeFight, knight);
     const std::uint32_t id = t.fighter_of(0);
+    hold_in_air(t, id);
     hit(t, id, knight, 5.0);
     t.run_fighters(100);
     EXPECT_EQ(t.sent<events::PersonCall>().size(), 1u);
@@ -115,6 +121,7 @@ TEST(FighterBlowReaction, HarmlessBlowsRaiseNoCry) {
   FightersTown t;
   const std::uint32_t knight = t.add_player(0.0, 40.0);
   t.enlist(1, kModeStandOff, 0);
+  hold_in_air(t, t.fighter_of(1));
   hit(t, t.fighter_of(1), knight, 0.0);
   t.run_fighters(100);
   EXPECT_TRUE(t.sent<events::PersonCall>().empty());
@@ -126,6 +133,7 @@ TEST(FighterBlowReaction, TheSameAttackersNextBlowIsNoNewDeed) {
   const std::uint32_t knight = t.add_player(0.0, 40.0);
   t.enlist(5, kModeStandOff, 0);
   const std::uint32_t id = t.fighter_of(5);
+  hold_in_air(t, id);
   hit(t, id, knight, 5.0);
   t.run_fighters(100);
   notes(t).clear();
@@ -142,11 +150,28 @@ TEST(FighterBlowReaction, TheSameAttackersNextBlowIsNoNewDeed) {
   EXPECT_EQ(notes(t)[0].kind, 0);
 }
 
+TEST(FighterBlowReaction, AStruckGoodwifeOnHerFeetIsLetGoAfraidAtOnce) {
+  FightersTown t;
+  const std::uint32_t knight = t.add_player(10.0, 22.0);
+  t.enlist(1, kModeStandOff, 0);
+  const std::uint32_t id = t.fighter_of(1);
+  orders(t).clear();
+  hit(t, id, knight, 5.0);
+  t.run_fighters(101);
+  EXPECT_FALSE(t.fights().fighters.contains(1));
+  EXPECT_FALSE(t.find(id).has_value());
+  ASSERT_EQ(orders(t).size(), 1u);
+  const auto& release = std::get<people::ReleaseOrder>(orders(t)[0].values);
+  EXPECT_EQ(release.how, static_cast<std::uint32_t>(people::ReleaseHow::Afraid));
+  EXPECT_EQ(release.player, knight);
+}
+
 TEST(FighterBlowReaction, BlowsFromNobodyOrOnNobodyAreDropped) {
   FightersTown t;
   const std::uint32_t knight = t.add_player(0.0, 40.0);
   t.enlist(5, kModeStandOff, 0);
   const std::uint32_t id = t.fighter_of(5);
+  hold_in_air(t, id);
   hit(t, id, 9999, 5.0);
   hit(t, 9998, knight, 5.0);
   t.run_fighters(100);
@@ -229,6 +254,7 @@ TEST(FighterStrikes, APlayersStrikeLandsOncePerSwing) {
   const std::uint32_t knight = t.add_player(0.0, 22.0);
   t.enlist(0, kModeStandOff, 0);
   const std::uint32_t id = t.fighter_of(0);
+  hold_in_air(t, id);
   const auto strike = [&](std::uint32_t person, std::uint32_t striker) {
     t.world().resource_mut<Strikes>().list.push_back(
         Strike{.heavy = 0, .damage = 10.0, .push = 0.0, .striker = striker, .person = person});

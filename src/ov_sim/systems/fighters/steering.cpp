@@ -3,6 +3,8 @@
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_sim/systems/collision/solids.hpp"
+#include "ov_sim/systems/combat/blows.hpp"
+#include "ov_sim/systems/fighters/fighter.hpp"
 
 #include <algorithm>
 #include <array>
@@ -60,16 +62,6 @@ double run_speed(std::uint8_t resolve) {
       return 5.6;
   }
 }
-
-double wrap_angle(double d) {
-  double r = std::fmod(d + ov_base::kPi, ov_base::kTwoPi);
-  if (r < 0.0) r += ov_base::kTwoPi;
-  r -= ov_base::kPi;
-  if (r <= -ov_base::kPi) r += ov_base::kTwoPi;
-  return r;
-}
-
-double heading_to(double px, double pz, double qx, double qz) { return ov_base::atan2(px - qx, pz - qz); }
 
 std::size_t gather_solids(const ground::WorldAccess& world, double low_limit, double x, double z, double radius,
                           std::uint8_t gait, std::vector<ground::Solid>& out) {
@@ -138,7 +130,7 @@ void take_ring_place(const SteerContext& context, const law::Law& law, RingFight
   const double wanted_x = to_place > 1e-6 ? to_x / to_place * speed : 0.0;
   const double wanted_z = to_place > 1e-6 ? to_z / to_place * speed : 0.0;
   steer_body(context, body, wanted_x, wanted_z);
-  const double turn = wrap_angle(heading_to(body.x, body.z, tx, tz) - body.heading);
+  const double turn = combat::wrap_angle(heading_to(body.x, body.z, tx, tz) - body.heading);
   body.heading += ov_base::clamp(turn, -kRingTurn, kRingTurn);
 }
 
@@ -200,7 +192,7 @@ std::pair<double, double> steer_horse(ReinCommand& out, const SteerContext& cont
     }
   }
 
-  const double turn = ov_base::clamp(wrap_angle(*taken - rider.heading), -kHorseTurn, kHorseTurn);
+  const double turn = ov_base::clamp(combat::wrap_angle(*taken - rider.heading), -kHorseTurn, kHorseTurn);
   const double heading = rider.heading + turn;
   out.reins = riding::Reins{.mode = riding::kReinsHeading,
                             .x = heading,
@@ -222,7 +214,7 @@ void find_way_around(const SteerContext& context, std::optional<HeadingHold>& ho
   for (int i = 0; i < 16; ++i) {
     const double h = heading + i * ov_base::kTwoPi / 16.0;
     const double free = ray_free(context.solids, rider.x, rider.z, h, 0.12, rider.radius, 5.0);
-    const double score = free - 0.35 * std::fabs(wrap_angle(h - heading));
+    const double score = free - 0.35 * std::fabs(combat::wrap_angle(h - heading));
     if (score > best_score) {
       best_score = score;
       best = h;

@@ -61,12 +61,6 @@ inline constexpr double kRideOverHeight = 1.6;
 // Run speed of a fighter on foot by its resolve (0 guard or watchman, 1, 2).
 double run_speed(std::uint8_t resolve);
 
-// Difference of two headings brought into (−π, π].
-double wrap_angle(double d);
-
-// The heading from (px, pz) that faces (qx, qz).
-double heading_to(double px, double pz, double qx, double qz);
-
 // Fills `out` with the solids within `radius` of (x, z), leaving out those lower than 0.3 m and, at gait 3
 // or more, those no higher than `low_limit`. Returns how many the world reported before the filter.
 std::size_t gather_solids(const ground::WorldAccess& world, double low_limit, double x, double z, double radius,
