@@ -139,7 +139,7 @@ constexpr StartingStep kSteps[] = {
     {"channel doorLocked", &listen_to<events::DoorBarred>},
     {"channel hit", &listen_to<systems::combat::BlowLanded>},
     {"channel enemyDied", &listen_to<systems::combat::FoeSlain>},
-    {"channel campCleared", nullptr},
+    {"channel campCleared", &listen_to<systems::foes::camps::CampCleared>},
     {"channel talk", &listen_to<systems::trade::KeeperSaid>},
     {"channel waveCleared", nullptr},
     {"channel defeated", nullptr},

@@ -30,6 +30,7 @@
 #include "ov_sim/systems/fighters/mounted/riders.hpp"
 #include "ov_sim/systems/fighters/post_lines.hpp"
 #include "ov_sim/systems/doors.hpp"
+#include "ov_sim/systems/foes/camps.hpp"
 #include "ov_sim/systems/graves.hpp"
 #include "ov_sim/systems/horse/call.hpp"
 #include "ov_sim/systems/horse/dismount.hpp"
@@ -163,7 +164,7 @@ constexpr SystemRow kTickRows[] = {
     {S::RemoveDead, 1, "removal of dead foes", kSystem<&systems::combat::remove_dead_system>},
     {S::Director, 1, "waves (systems::foes::waves)", nullptr},
     {S::Director, 2, "run director", nullptr},
-    {S::Director, 3, "camps (systems::foes::camps)", nullptr},
+    {S::Director, 3, "camps (systems::foes::camps)", kSystem<&systems::foes::camps::camps_system>},
     {S::Director, 4, "travelling trader (systems::trader)", nullptr},
     {S::Director, 5, "foes and the postings (systems::postings)", nullptr},
     {S::Clock, 1, "clock system", kSystem<&clock_system>},
