@@ -159,6 +159,26 @@ void skel_watch_progress(const Tuning& t, SkeletonView& view, const SkeletonTarg
   foe.stuck = still >= tune::stuck_after(t) ? 1 : 0;
 }
 
+// Sorts the engagement candidates by distance (the total order of floats), then by id, keeping the order of
+// equals. An insertion sort: the lists are a few skeletons long, and it needs no buffer, so a tick allocates
+// nothing here.
+void skel_sort_candidates(std::vector<EngageCandidate>& list) {
+  const auto before = [](const EngageCandidate& a, const EngageCandidate& b) {
+    const std::strong_ordering order = ov_base::total_cmp(a.distance, b.distance);
+    if (order != 0) return order < 0;
+    return a.id < b.id;
+  };
+  for (std::size_t i = 1; i < list.size(); ++i) {
+    const EngageCandidate moving = list[i];
+    std::size_t j = i;
+    while (j > 0 && before(moving, list[j - 1])) {
+      list[j] = list[j - 1];
+      --j;
+    }
+    list[j] = moving;
+  }
+}
+
 }  // namespace
 
 double skeleton_daylight(double day_phase) { return ov_rules::weather::daylight(day_phase); }
@@ -528,11 +548,7 @@ void skeletons_system(combat::FightParam fight, ov_ecs::Res<spatial::Nearby> nea
       }
     }
     if (slots <= engaged) continue;
-    std::stable_sort(s.candidates.begin(), s.candidates.end(), [](const EngageCandidate& a, const EngageCandidate& b) {
-      const std::strong_ordering order = ov_base::total_cmp(a.distance, b.distance);
-      if (order != 0) return order < 0;
-      return a.id < b.id;
-    });
+    skel_sort_candidates(s.candidates);
     const std::size_t open = std::min<std::size_t>(slots - engaged, s.candidates.size());
     for (std::size_t k = 0; k < open; ++k) {
       if (auto foe_row = combat::foe_of(fight, s.candidates[k].entity)) std::get<4>(*foe_row).engaged = 1;
