@@ -27,6 +27,7 @@
 #include "ov_sim/systems/discovery.hpp"
 #include "ov_sim/systems/fighters/dummies.hpp"
 #include "ov_sim/systems/fighters/fighter.hpp"
+#include "ov_sim/systems/foes/skeletons.hpp"
 #include "ov_sim/systems/fighters/mounted/riders.hpp"
 #include "ov_sim/systems/fighters/orders.hpp"
 #include "ov_sim/systems/fighters/post_lines.hpp"
@@ -127,7 +128,7 @@ constexpr SystemRow kTickRows[] = {
     {S::OtherBodies, 2, "loose horses and players beside boats",
      kSystem<&systems::horse::loose_horses>},
     {S::Foes, 1, "nearby index (spatial): rebuilds Nearby", kSystem<&spatial::rebuild_nearby>},
-    {S::Foes, 2, "skeletons (systems::foes::skeletons)", nullptr},
+    {S::Foes, 2, "skeletons (systems::foes::skeletons)", kSystem<&systems::foes::skeletons::skeletons_system>},
     {S::Foes, 3, "wolves (systems::life::wolves)", nullptr},
     {S::Foes, 4, "bears (systems::life::bear)", nullptr},
     {S::Foes, 5, "fighters' decisions through the fighters' parameter",
