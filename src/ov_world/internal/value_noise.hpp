@@ -5,6 +5,7 @@
 #pragma once
 
 #include "ov_base/numeric.hpp"
+#include "ov_base/random.hpp"
 
 #include <cmath>
 #include <cstdint>
@@ -16,15 +17,8 @@ constexpr std::uint32_t feature_salt(std::uint32_t seed, std::uint32_t feature) 
   return (seed ^ feature) * 0x9E3779B1u;
 }
 
-// The first hash's mix, all in wrap-around u32 arithmetic (its first shift is 15).
-constexpr std::uint32_t mix_first(std::uint32_t h) {
-  h ^= h >> 15;
-  h *= 0x85EBCA6Bu;
-  h ^= h >> 13;
-  h *= 0xC2B2AE35u;
-  h ^= h >> 16;
-  return h;
-}
+// The first hash's mix, all in wrap-around u32 arithmetic: MurmurHash3's finaliser (its first shift is 15).
+constexpr std::uint32_t mix_first(std::uint32_t h) { return ov_base::fmix32(h); }
 
 // The lattice value of (i, j) with a salt, in [0, 1).
 constexpr double first_lattice(std::uint32_t i, std::uint32_t j, std::uint32_t salt) {

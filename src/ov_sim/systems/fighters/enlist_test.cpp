@@ -8,7 +8,7 @@
 #include <limits>
 
 namespace ov_sim::systems::fighters {
-namespace {
+namespace enlist_cases {
 
 using testing::FightersTown;
 
@@ -309,5 +309,5 @@ TEST(LeaveHorse, LetsTheHorseLooseAndStandsTheFighterBesideIt) {
   EXPECT_EQ(body.on_ground, 1);
 }
 
-}  // namespace
+}  // namespace enlist_cases
 }  // namespace ov_sim::systems::fighters

@@ -11,7 +11,7 @@
 #include <string>
 
 namespace ov_sim::systems::fighters {
-namespace {
+namespace fighter_cases {
 
 using testing::FightersTown;
 
@@ -418,5 +418,5 @@ TEST(Daylight, TurnsSmoothlyAtDuskAndDawn) {
   EXPECT_FALSE(is_dark(daylight(0.47)));
 }
 
-}  // namespace
+}  // namespace fighter_cases
 }  // namespace ov_sim::systems::fighters

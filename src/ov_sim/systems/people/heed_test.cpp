@@ -2,6 +2,7 @@
 
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/lookups.hpp"
+#include "ov_sim/systems/fighters/records.hpp"
 #include "ov_sim/testing/people_tick.hpp"
 #include "ov_sim/testing/town_sim.hpp"
 
@@ -399,12 +400,13 @@ TEST(HeedInTown, PersonsRememberAPlayerStandingByAndFleeFromHisBlows) {
     }
     reports += count_sent<StandingLowered>(out);
   }
+  // The struck person is handed to the fighters (who make it fight or flee by its work), after the heed
+  // has raised one alarm and lowered the player's standing once; the fight's own deeds lower it further.
   const Person& fled = people.persons[*people.find(struck)];
-  EXPECT_EQ(fled.mode, mode_of(HeedMode::Fleeing));
-  EXPECT_TRUE(fled.path) << "running";
+  EXPECT_TRUE(town.sim().world.resource<fighters::Fights>().in_fight(struck));
   EXPECT_EQ(alarms, 1u);
   EXPECT_EQ(reports, 1u);
-  EXPECT_EQ(heed::standing_of(people, fled.place, player), -2.0);
+  EXPECT_LE(heed::standing_of(people, fled.place, player), -2.0);
 }
 
 }  // namespace
