@@ -148,10 +148,7 @@ HaggleState open_exchange(ShopContext& ctx, std::uint32_t player, ov_ecs::Entity
                     .limit = stance.limit,
                     .patience = static_cast<std::int32_t>(stance.patience),
                     .state = static_cast<std::uint8_t>(stance.refuses ? HaggleStanding::Refused : HaggleStanding::Open)};
-  if (!stance.refuses) {
-    const double least = stance.limit > kLeastOpeningLimit ? kLeastOpening : 0.0;
-    state.offer = rules::whole_percent_round(ov_base::max_num(stance.limit * kOpeningShare, least));
-  }
+  if (!stance.refuses) state.offer = opening_offer(stance.limit);
   rules::HaggleState r = to_rules(state);
   rules::haggle_line(r, stance.refuses ? rules::HaggleSituation::NoHaggling : rules::HaggleSituation::Opening, roll);
   from_rules(state, std::move(r));
@@ -184,6 +181,12 @@ double text_roll(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::string_
   h ^= h >> 15;
   h *= 0x2C1B3C6Du;
   return static_cast<double>(h) / 4294967296.0;
+}
+
+double opening_offer(double limit) {
+  using namespace shop_haggling;
+  const double least = limit > kLeastOpeningLimit ? kLeastOpening : 0.0;
+  return rules::whole_percent_round(ov_base::max_num(limit * kOpeningShare, least));
 }
 
 HaggleStance haggle_stance(const ShopView& view, const Shops& shops, std::uint32_t player,

@@ -246,6 +246,10 @@ HaggleStance haggle_stance(const ShopView& view, const Shops& shops, std::uint32
                            std::span<const ov_rules::items::ItemStack> slots, std::uint8_t haggle_mood,
                            const sites::TradeSite& site);
 
+// The keeper's opening offer for a day's `limit`: 0.35 of it in whole hundredths, at least 0.01 when the limit
+// is above 0.015.
+double opening_offer(double limit);
+
 // Carries out one haggle step of `player` at `site`: a fresh exchange takes the day's stance, a running one
 // goes on; the keeper's answer goes out as a `PersonCall` of voice 3.
 void haggle(ShopContext& ctx, std::uint32_t player, ov_ecs::Entity entity, std::uint8_t haggle_mood,
