@@ -1,3 +1,4 @@
+#include "ov_base/numeric.hpp"
 #include "ov_rules/trade/haggle.hpp"
 #include "ov_sim/systems/trade/shop/shop.hpp"
 #include "ov_sim/testing/shop_town.hpp"

@@ -1,5 +1,6 @@
 #include "ov_sim/systems/trade/shop/shop.hpp"
 
+#include "ov_sim/testing/resource_bytes.hpp"
 #include "ov_sim/testing/shop_town.hpp"
 
 #include <gtest/gtest.h>
@@ -370,6 +371,46 @@ TEST(ShopSystem, AQuietTickChangesNothing) {
   for (int i = 0; i < 3; ++i) town.run();
   EXPECT_EQ(town.shops(), before);
   EXPECT_EQ(shop_events(town), 0u);
+}
+
+// Two players through a day of shopping: buying, selling, haggling to a deal and a night at the inn.
+std::vector<std::vector<std::uint8_t>> scripted_day() {
+  struct Press {
+    int player;  // 0 or 1
+    ShopAction action;
+    std::uint8_t p1 = 0;
+    std::uint8_t p2 = 0;
+    std::uint32_t site = 0;  // a new visit first, when not 0
+  };
+  const Press script[] = {
+      {0, ShopAction::Haggle, 0, 0, ShopTown::kSmithy}, {1, ShopAction::Buy, kSword1, 0, ShopTown::kSmithy},
+      {0, ShopAction::Haggle, 1},                       {0, ShopAction::Haggle, 2},
+      {0, ShopAction::Haggle, 3},                       {0, ShopAction::Buy, kSword1},
+      {1, ShopAction::Sell, 0, 1},                      {1, ShopAction::Haggle, 2},
+      {0, ShopAction::Leave},                           {0, ShopAction::Room, 0, 0, ShopTown::kCityInn},
+      {1, ShopAction::Room, 0, 0, ShopTown::kCityInn},  {0, ShopAction::Sell, 0, 0, ShopTown::kStore},
+  };
+  ShopTown town;
+  const std::uint32_t ids[] = {town.add_player(300), town.add_player(300)};
+  town.gear(ids[1]).bag[0] = {.state = StackState::Loose, .count = 3, .kind = kTools};
+  town.stock(ShopTown::kSmithy, {{kSword1, 4}, {kTools, 2}});
+  std::vector<std::vector<std::uint8_t>> bytes;
+  for (const Press& press : script) {
+    if (press.site != 0) town.visit(ids[press.player], press.site);
+    town.act(ids[press.player], press.action, press.p1, press.p2);
+    town.run();
+    town.w.world.resource_mut<SimClock>().ticks += 1;
+    bytes.push_back(ov_sim::testing::resource_bytes(town.w.world));
+  }
+  return bytes;
+}
+
+TEST(ShopSystem, AScriptedDayGivesTheSameWorldBytesEveryTick) {
+  const auto first = scripted_day();
+  const auto second = scripted_day();
+  ASSERT_EQ(first.size(), second.size());
+  for (std::size_t i = 0; i < first.size(); ++i) EXPECT_EQ(first[i], second[i]) << "after press " << i;
+  EXPECT_NE(first.front(), first.back());
 }
 
 }  // namespace
