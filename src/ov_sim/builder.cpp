@@ -45,6 +45,7 @@
 #include "ov_sim/systems/items/use_taken.hpp"
 #include "ov_sim/systems/postings/postings.hpp"
 #include "ov_sim/systems/teams.hpp"
+#include "ov_sim/systems/trade/shop/shop.hpp"
 #include "ov_sim/systems/trade/sites/tables.hpp"
 #include "ov_sim/systems/trade/talks.hpp"
 #include "ov_sim/systems/trade/use_for.hpp"
@@ -134,6 +135,7 @@ constexpr StartingStep kSteps[] = {
     {"boating::Boats", [](BuildContext& c) { insert(c, boating::Boats{}); }},
     {"law_word::LawWord", [](BuildContext& c) { insert(c, law_word::LawWord{}); }},
     {"systems::trade::Trade", [](BuildContext& c) { insert(c, systems::trade::Trade{}); }},
+    {"systems::trade::shop::Shops", [](BuildContext& c) { insert(c, systems::trade::shop::Shops{}); }},
     {"systems::trade::sites::TradeData", [](BuildContext& c) { insert(c, systems::trade::sites::TradeData{}); }},
     {"systems::trade::UseFor", [](BuildContext& c) { insert(c, systems::trade::UseFor{}); }},
     {"systems::postings::Postings", [](BuildContext& c) { insert(c, systems::postings::Postings{}); }},
@@ -175,7 +177,7 @@ constexpr StartingStep kSteps[] = {
      }},
 };
 // 62 rows of resources (the wave state and the run share one) and 22 listens.
-static_assert(std::size(kSteps) == 62 + 22);
+static_assert(std::size(kSteps) == 63 + 22);
 
 }  // namespace
 

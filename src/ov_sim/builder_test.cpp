@@ -249,7 +249,7 @@ TEST(NewSimulation, SameOptionsAndTicksGiveByteIdenticalResources) {
 
 TEST(StartingSteps, ListEveryResourceAndChannelOfTheBuildInOrder) {
   const auto steps = starting_steps();
-  ASSERT_EQ(steps.size(), 84u);
+  ASSERT_EQ(steps.size(), 85u);
   EXPECT_EQ(steps.front().what, "LevelCurve");
   EXPECT_EQ(steps.back().what, "WeatherTimeline");
   std::size_t channels = 0;

@@ -57,6 +57,7 @@
 #include "ov_sim/systems/player/actions.hpp"
 #include "ov_sim/systems/player/controls.hpp"
 #include "ov_sim/systems/teams.hpp"
+#include "ov_sim/systems/trade/shop/shop.hpp"
 #include "ov_sim/systems/trade/sites/boards.hpp"
 #include "ov_sim/systems/trade/sites/build.hpp"
 #include "ov_sim/systems/trade/sites/keeper_talks.hpp"
@@ -96,7 +97,7 @@ constexpr SystemRow kTickRows[] = {
      kSystem<&systems::acts::hold_for_social_acts>},
     {S::PlayerItems, 3, "loot system (systems::items::loot)", kSystem<&systems::items::items_at_hand>},
     {S::PlayerItems, 4, "trade-talk system (systems::trade::talk)", nullptr},
-    {S::PlayerItems, 5, "shop system (systems::trade::shop)", nullptr},
+    {S::PlayerItems, 5, "shop system (systems::trade::shop)", kSystem<&systems::trade::shop::shop_system>},
     {S::PlayerItems, 6, "postings system (systems::postings)", nullptr},
     {S::PlayerItems, 7, "player gear dealings with the law and the travelling trader",
      kSystem<&systems::trader::trader_dealings>},

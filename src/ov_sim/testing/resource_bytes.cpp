@@ -34,6 +34,7 @@
 #include "ov_sim/systems/people/people.hpp"
 #include "ov_sim/systems/postings/postings.hpp"
 #include "ov_sim/systems/teams.hpp"
+#include "ov_sim/systems/trade/shop/shop.hpp"
 #include "ov_sim/systems/trade/sites/tables.hpp"
 #include "ov_sim/systems/trade/talks.hpp"
 #include "ov_sim/systems/trade/use_for.hpp"
@@ -1231,6 +1232,55 @@ void write(Writer& w, const systems::trade::Trade& trade) {
   }
 }
 
+void write(Writer& w, const systems::trade::shop::Shops& shops) {
+  w.write_len(shops.visits.size());
+  for (const auto& [player, visit] : shops.visits) {
+    w.write_u32(player);
+    w.write_bool(visit.site.has_value());
+    w.write_u32(visit.site.value_or(0));
+    for (const bool v : {visit.open, visit.after_hours}) w.write_bool(v);
+    w.write_u8(visit.haggle_mood);
+  }
+  w.write_len(shops.stocks.size());
+  for (const auto& [site, stock] : shops.stocks) {
+    w.write_u32(site);
+    w.write_len(stock.full.size());
+    for (const auto& [kind, count] : stock.full) {
+      w.write_u8(kind);
+      w.write_u32(count);
+    }
+    for (const auto* counts : {&stock.sold, &stock.bought}) {
+      w.write_len(counts->size());
+      for (const auto& [kind, count] : *counts) {
+        w.write_u8(kind);
+        w.write_u32(count);
+      }
+    }
+    for (const std::uint32_t v : {stock.period, stock.day}) w.write_u32(v);
+  }
+  w.write_len(shops.haggles.size());
+  for (const auto& [key, entry] : shops.haggles) {
+    for (const std::uint32_t v : {key.first, key.second, entry.day}) w.write_u32(v);
+    const systems::trade::shop::HaggleState& h = entry.state;
+    w.write_len(h.reasons.size());
+    for (const std::string& reason : h.reasons) w.write_string(reason);
+    w.write_string(h.line);
+    for (const double v : {h.offer, h.asked, h.settled, h.limit}) w.write_f64(v);
+    w.write_u32(h.rounds);
+    w.write_u32(static_cast<std::uint32_t>(h.patience));
+    for (const std::uint8_t v : {h.state, h.last_line}) w.write_u8(v);
+  }
+  w.write_len(shops.dealt.size());
+  for (const auto& [key, coins] : shops.dealt) {
+    for (const std::uint32_t v : {key.first, key.second, coins}) w.write_u32(v);
+  }
+  w.write_len(shops.lodgers.size());
+  for (const auto& [player, until] : shops.lodgers) {
+    w.write_u32(player);
+    w.write_u64(until);
+  }
+}
+
 // The tables are derived from the realm; their sizes and the realm they were built from say enough.
 void write(Writer& w, const systems::trade::sites::TradeData& data) {
   w.write_bool(data.tables != nullptr);
@@ -1328,6 +1378,7 @@ std::vector<std::uint8_t> resource_bytes(const ov_ecs::World& world) {
   write_resource<systems::fighters::FightOrders>(w, world);
   write_resource<law_word::LawWord>(w, world);
   write_resource<systems::trade::Trade>(w, world);
+  write_resource<systems::trade::shop::Shops>(w, world);
   write_resource<systems::trade::sites::TradeData>(w, world);
   write_resource<systems::trade::UseFor>(w, world);
   write_resource<systems::postings::Postings>(w, world);
