@@ -311,8 +311,8 @@ TEST(BuildTradeData, TheTickBuildsTheTablesBeforeTheBoardsAreRead) {
   ASSERT_TRUE(sim.world.resource<TradeData>());
   EXPECT_EQ(sim.world.resource<TradeData>()->boards.size(), 1u);
   const postings::Postings& postings = sim.world.resource<postings::Postings>();
-  EXPECT_EQ(postings.counter, 1u);
-  EXPECT_EQ(postings.marks.at(1), (postings::BoardMark{.x = 4.0, .z = -6.0, .place = 0, .serial = 1}));
+  EXPECT_EQ(postings.visit_stamp, 1u);
+  EXPECT_EQ(postings.board_visits.at(1), (postings::BoardVisit{.x = 4.0, .z = -6.0, .place = 0, .stamp = 1}));
   EXPECT_TRUE(sim.world.resource<UseFor>().boards.empty());
 }
 
