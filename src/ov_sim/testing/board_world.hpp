@@ -56,8 +56,8 @@ class BoardWorld : public ActsWorld {
     lists[west].spots = {{.x = 2010.0, .z = 0.0, .dx = 0.0, .dz = 1.0}};
     lists[village].spots = {{.x = 10.0, .z = 1500.0, .dx = 0.0, .dz = 1.0}};
     set_realm(b);
-    world.insert_resource(
-        systems::trade::sites::TradeData{systems::trade::sites::trade_tables(world.resource<world_data::Realm>().realm)});
+    world.insert_resource(systems::trade::sites::TradeData{
+        systems::trade::sites::trade_tables(world.resource<world_data::Realm>().realm)});
 
     systems::foes::camps::Camps camps;
     camps.camps.push_back(
@@ -122,7 +122,8 @@ class BoardWorld : public ActsWorld {
 
   // Puts `notices` on the board of `place` as today's list.
   void post(std::uint32_t place, std::vector<Notice> notices) {
-    postings().day_notices.insert_or_assign(place, systems::postings::DayNotices{.day = kDay, .notices = std::move(notices)});
+    postings().day_notices.insert_or_assign(place,
+                                            systems::postings::DayNotices{.day = kDay, .notices = std::move(notices)});
   }
   // A posting the party took today, as the take action leaves it.
   void hold(Notice notice, std::set<std::uint32_t> credited = {}) {

@@ -12,7 +12,7 @@
 
 namespace ov_sim::systems::postings {
 
-namespace {
+namespace posting_steps {
 
 using ov_rules::items::ItemKind;
 using ov_rules::items::ItemStack;
@@ -60,7 +60,7 @@ void take(PostingsActing& acting, std::uint32_t player, ov_ecs::Entity entity, s
   auto item = acting.players.get(entity);
   if (!item) return;
   auto& [id, body, combat, gear] = *item;
-  if (combat.state > kMostStateToAct) return;
+  if (combat.state >= fighting::kCombatDown) return;
 
   const BoardView view = board_view(acting.context, postings, player, gear.read().bag, visit);
   const auto entry = std::find_if(view.entries.begin(), view.entries.end(),
@@ -68,7 +68,8 @@ void take(PostingsActing& acting, std::uint32_t player, ov_ecs::Entity entity, s
   if (entry == view.entries.end() || entry->line_state != kLineFree) return;
 
   const std::vector<Notice>& today = stored_notices(acting.context, postings, visit.place);
-  const auto found = std::find_if(today.begin(), today.end(), [notice_id](const Notice& n) { return n.id == notice_id; });
+  const auto found =
+      std::find_if(today.begin(), today.end(), [notice_id](const Notice& n) { return n.id == notice_id; });
   if (found == today.end()) return;
   Notice notice = *found;
 
@@ -114,7 +115,7 @@ void deliver(PostingsActing& acting, std::uint32_t player, ov_ecs::Entity entity
   auto item = acting.players.get(entity);
   if (!item) return;
   auto& [id, body, combat, gear] = *item;
-  if (combat.state > kMostStateToAct) return;
+  if (combat.state >= fighting::kCombatDown) return;
 
   std::vector<OpenPosting>& open = postings.open_postings;
   const auto found =
@@ -145,7 +146,7 @@ void deliver(PostingsActing& acting, std::uint32_t player, ov_ecs::Entity entity
                   visit.place, visit.watch_only);
 }
 
-}  // namespace
+}  // namespace posting_steps
 
 std::optional<PostingAction> posting_action(std::uint8_t command) {
   switch (command) {
@@ -163,13 +164,13 @@ void act_on_posting(PostingsActing& acting, std::uint32_t player, ov_ecs::Entity
                     std::uint32_t notice_id) {
   switch (action) {
     case PostingAction::Take:
-      take(acting, player, entity, notice_id);
+      posting_steps::take(acting, player, entity, notice_id);
       return;
     case PostingAction::GiveUp:
-      give_up(acting, player, entity, notice_id);
+      posting_steps::give_up(acting, player, entity, notice_id);
       return;
     case PostingAction::Deliver:
-      deliver(acting, player, entity, notice_id);
+      posting_steps::deliver(acting, player, entity, notice_id);
       return;
     case PostingAction::Leave:
       acting.postings.board_visits.erase(player);
@@ -184,10 +185,10 @@ void take_letters(std::optional<ov_ecs::Entity> acting, const CollectedPlayers& 
     auto item = players.get(entity);
     if (!item) return false;
     auto& gear = std::get<3>(*item);
-    if (carried_count(gear.read().bag, ov_rules::items::kLetter) == 0) return false;
+    if (posting_steps::carried_count(gear.read().bag, ov_rules::items::kLetter) == 0) return false;
     ov_rules::items::Gear& held = *gear;
     for (std::size_t slot = 0; slot < held.bag.size(); ++slot) {
-      const ItemStack& stack = held.bag[slot];
+      const ov_rules::items::ItemStack& stack = held.bag[slot];
       if (stack.is_empty() || stack.kind != ov_rules::items::kLetter || stack.count == 0) continue;
       ov_rules::items::use_up(held, slot, 1);
       break;
@@ -201,10 +202,10 @@ void take_letters(std::optional<ov_ecs::Entity> acting, const CollectedPlayers& 
   }
 }
 
-void take_items(ov_rules::items::Gear& gear, ItemKind kind, std::uint32_t count) {
+void take_items(ov_rules::items::Gear& gear, ov_rules::items::ItemKind kind, std::uint32_t count) {
   std::uint32_t remaining = count;
   for (std::size_t slot = 0; slot < gear.bag.size() && remaining > 0; ++slot) {
-    const ItemStack& stack = gear.bag[slot];
+    const ov_rules::items::ItemStack& stack = gear.bag[slot];
     if (stack.is_empty() || stack.kind != kind) continue;
     const std::uint32_t taken = std::min(stack.count, remaining);
     ov_rules::items::use_up(gear, slot, taken);
@@ -212,8 +213,8 @@ void take_items(ov_rules::items::Gear& gear, ItemKind kind, std::uint32_t count)
   }
 }
 
-std::vector<std::uint32_t> players_near(const CollectedPlayers& collected, PostingsPlayers& players, double x,
-                                        double y, double z) {
+std::vector<std::uint32_t> players_near(const CollectedPlayers& collected, PostingsPlayers& players, double x, double y,
+                                        double z) {
   std::vector<std::uint32_t> near;
   for (const auto& [id, entity] : collected) {
     auto item = players.get(entity);

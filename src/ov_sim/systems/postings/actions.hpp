@@ -34,9 +34,6 @@ enum class PostingAction : std::uint8_t {
 // The posting action of a command tag; none for the tags of other systems.
 std::optional<PostingAction> posting_action(std::uint8_t command);
 
-// The combat state from which a player is down and can neither take nor deliver.
-inline constexpr std::uint8_t kMostStateToAct = 10;
-
 // Party members within this distance (squared, metres) of a delivery share its reward.
 inline constexpr double kShareRadiusSquared = 80.0 * 80.0;
 
@@ -66,7 +63,7 @@ void take_letters(std::optional<ov_ecs::Entity> acting, const CollectedPlayers& 
 void take_items(ov_rules::items::Gear& gear, ov_rules::items::ItemKind kind, std::uint32_t count);
 
 // The ids of the collected players whose body lies within 80 m of (x, y, z), in collected order.
-std::vector<std::uint32_t> players_near(const CollectedPlayers& collected, PostingsPlayers& players, double x,
-                                        double y, double z);
+std::vector<std::uint32_t> players_near(const CollectedPlayers& collected, PostingsPlayers& players, double x, double y,
+                                        double z);
 
 }  // namespace ov_sim::systems::postings

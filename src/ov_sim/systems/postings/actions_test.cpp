@@ -35,7 +35,7 @@ TEST(PostingTake, EachRefusalAnswersOrStaysSilentAndAFreeNoticeIsTaken) {
   struct Case {
     std::string name;
     std::function<void(BoardWorld&, std::uint32_t)> set_up;
-    bool beast = false;        // take the beast notice of level 9, else the camp notice
+    bool beast = false;                  // take the beast notice of level 9, else the camp notice
     std::optional<std::string> message;  // the answer; none for a silent refusal
     bool taken = false;
   };
@@ -43,18 +43,26 @@ TEST(PostingTake, EachRefusalAnswersOrStaysSilentAndAFreeNoticeIsTaken) {
       {"free", [](BoardWorld&, std::uint32_t) {}, false, std::nullopt, true},
       {"no visit", [](BoardWorld& w, std::uint32_t p) { w.postings().board_visits.erase(p); }, false, std::nullopt,
        false},
-      {"down", [](BoardWorld& w, std::uint32_t p) { w.get<fighting::Combat>(p)->state = fighting::kCombatDown; },
-       false, std::nullopt, false},
-      {"state 10 still acts",
-       [](BoardWorld& w, std::uint32_t p) { w.get<fighting::Combat>(p)->state = 10; }, false, std::nullopt, true},
-      {"wanted", [](BoardWorld& w, std::uint32_t p) { w.law().wanted[{p, w.east}] = 1.0; }, false,
-       "The watch of Eastby wants you; it pays you nothing.", false},
-      {"owing less than 1", [](BoardWorld& w, std::uint32_t p) { w.law().wanted[{p, w.east}] = 0.9; }, false,
+      {"down", [](BoardWorld& w, std::uint32_t p) { w.get<fighting::Combat>(p)->state = fighting::kCombatDown; }, false,
+       std::nullopt, false},
+      {"state 10 still acts", [](BoardWorld& w, std::uint32_t p) { w.get<fighting::Combat>(p)->state = 10; }, false,
        std::nullopt, true},
-      {"untrusted", [](BoardWorld&, std::uint32_t) {}, true, "They want someone Eastby knows better for this.",
-       false},
-      {"trusted", [](BoardWorld& w, std::uint32_t p) { w.people().standing[{0, p}] = 0.34; }, true, std::nullopt,
-       true},
+      {"wanted",
+       [](BoardWorld& w, std::uint32_t p) {
+         w.law().wanted[{p, w.east}] = 1.0;
+       },
+       false, "The watch of Eastby wants you; it pays you nothing.", false},
+      {"owing less than 1",
+       [](BoardWorld& w, std::uint32_t p) {
+         w.law().wanted[{p, w.east}] = 0.9;
+       },
+       false, std::nullopt, true},
+      {"untrusted", [](BoardWorld&, std::uint32_t) {}, true, "They want someone Eastby knows better for this.", false},
+      {"trusted",
+       [](BoardWorld& w, std::uint32_t p) {
+         w.people().standing[{0, p}] = 0.34;
+       },
+       true, std::nullopt, true},
       {"party at its limit",
        [](BoardWorld& w, std::uint32_t) {
          for (std::uint32_t n = 0; n < 5; ++n) w.hold(w.letter(w.west, n));

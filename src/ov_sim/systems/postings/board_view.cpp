@@ -1,12 +1,12 @@
 #include "ov_sim/systems/postings/board_view.hpp"
 
 #include "ov_base/numeric.hpp"
-#include "ov_sim/systems/law/reckoning.hpp"
 #include "ov_sim/systems/foes/camps.hpp"
+#include "ov_sim/systems/law/reckoning.hpp"
 #include "ov_sim/systems/people/people.hpp"
 #include "ov_sim/systems/postings/notices.hpp"
-#include "ov_sim/systems/trade/sites/tables.hpp"
 #include "ov_sim/systems/postings/wording.hpp"
+#include "ov_sim/systems/trade/sites/tables.hpp"
 
 #include <fmt/format.h>
 
@@ -14,7 +14,7 @@
 
 namespace ov_sim::systems::postings {
 
-namespace {
+namespace board_lines {
 
 // Owing this much at a place, in its town or anywhere, makes a player notorious.
 constexpr double kNotoriousHere = 10.0;
@@ -46,10 +46,11 @@ Availability availability_of(const Notice& notice, bool wanted, bool limit_reach
   return Availability::Free;
 }
 
-}  // namespace
+}  // namespace board_lines
 
 bool notorious(const law_word::LawWord& law, std::uint32_t player, std::uint32_t place) {
-  if (const auto here = law.wanted.find({player, place}); here != law.wanted.end() && here->second >= kNotoriousHere) {
+  if (const auto here = law.wanted.find({player, place});
+      here != law.wanted.end() && here->second >= board_lines::kNotoriousHere) {
     return true;
   }
   const std::optional<std::uint32_t> town = law.towns ? law.towns->town_of_place(place) : std::nullopt;
@@ -60,7 +61,7 @@ bool notorious(const law_word::LawWord& law, std::uint32_t player, std::uint32_t
     in_all += it->second;
     if (town && law.towns->town_of_place(it->first.second) == town) in_town += it->second;
   }
-  return (town && in_town >= kNotoriousInTown) || in_all >= kNotoriousInAll;
+  return (town && in_town >= board_lines::kNotoriousInTown) || in_all >= board_lines::kNotoriousInAll;
 }
 
 bool wanted_at_board(const law_word::LawWord& law, std::uint32_t player, std::uint32_t place) {
@@ -71,8 +72,8 @@ bool wanted_at_board(const law_word::LawWord& law, std::uint32_t player, std::ui
 
 double trusted_level(const PostingsContext& context, std::uint32_t player, std::uint32_t place) {
   const std::optional<double> regard = law::regard_of(context.people, place, player);
-  if (!regard) return kTrustBase;
-  return kTrustBase + kTrustPerRegard * ov_base::max_num(*regard, 0.0);
+  if (!regard) return board_lines::kTrustBase;
+  return board_lines::kTrustBase + board_lines::kTrustPerRegard * ov_base::max_num(*regard, 0.0);
 }
 
 BoardView board_view(const PostingsContext& context, const Postings& postings, std::uint32_t player,
@@ -106,11 +107,12 @@ BoardView board_view(const PostingsContext& context, const Postings& postings, s
   }
   const bool limit_reached = view.open_count >= view.open_limit;
   for (const Notice& notice : *today) {
-    if (is_open(postings, notice.id)) continue;
+    if (board_lines::is_open(postings, notice.id)) continue;
     if (visit.watch_only != 0 && notice.bounty != 1) continue;
-    if (!camp_still_stands(context, notice)) continue;
+    if (!board_lines::camp_still_stands(context, notice)) continue;
     BoardEntry entry = board_entry(context, notice, kLineFree, bag);
-    entry.availability = static_cast<std::uint8_t>(availability_of(notice, wanted, limit_reached, trusted));
+    entry.availability =
+        static_cast<std::uint8_t>(board_lines::availability_of(notice, wanted, limit_reached, trusted));
     view.entries.push_back(std::move(entry));
   }
 

@@ -20,10 +20,10 @@ namespace ov_sim::systems::postings {
 
 // Whether a free line of the board may be taken (`BoardEntry::availability`), and if not, why.
 enum class Availability : std::uint8_t {
-  Wanted = 0,      // the watch wants the player and the notice is a bounty
-  Untrusted = 1,   // a beast notice above the level the town trusts the player with
-  LimitOpen = 2,   // the party already has its limit of postings open
-  Free = 255,      // free to take
+  Wanted = 0,     // the watch wants the player and the notice is a bounty
+  Untrusted = 1,  // a beast notice above the level the town trusts the player with
+  LimitOpen = 2,  // the party already has its limit of postings open
+  Free = 255,     // free to take
 };
 
 // A board line's state (`BoardEntry::line_state`).
@@ -36,17 +36,19 @@ inline constexpr double kWantedAtBoard = 1.0;
 
 // What one player sees at a board.
 struct BoardView {
-  std::string town;                      // the name of the board's place; empty when the name is missing
-  std::vector<BoardEntry> entries{};     // the taken postings of this board, then the day's free notices
+  std::string town;                       // the name of the board's place; empty when the name is missing
+  std::vector<BoardEntry> entries{};      // the taken postings of this board, then the day's free notices
   std::optional<std::string> headline{};  // see `board_view`
-  std::uint32_t stamp = 0;               // the visit's stamp
-  std::uint32_t place = 0;               // the visit's place
-  std::uint32_t open_count = 0;          // the party's open postings, every board
-  std::uint32_t open_limit = 0;          // the most the party may have open
-  std::uint8_t watch_only = 0;           // 1: the board lists the watch's bounties only
+  std::uint32_t stamp = 0;                // the visit's stamp
+  std::uint32_t place = 0;                // the visit's place
+  std::uint32_t open_count = 0;           // the party's open postings, every board
+  std::uint32_t open_limit = 0;           // the most the party may have open
+  std::uint8_t watch_only = 0;            // 1: the board lists the watch's bounties only
 };
 
-// Whether the law counts the player notorious at `place`: owing 10 there, 30 in its town, or 100 in all.
+// Whether the law counts the player notorious at `place`: owing 10 there, 30 in its town, or 100 in all. The
+// shops' prices count a notorious player by the same rule (`trade::shop::notorious`); the two are one rule and
+// should become one function once both live in one tree.
 bool notorious(const law_word::LawWord& law, std::uint32_t player, std::uint32_t place);
 
 // Whether the watch of `place` refuses the player: notorious there, or owing at least 1 there.

@@ -55,29 +55,63 @@ TEST(BoardView, FreeLinesSayWhetherTheyMayBeTaken) {
   };
   const std::vector<Case> cases = {
       {"a stranger", [](EastBoard&) {}, 0, {kFree, kUntrusted, kFree, kFree}, std::nullopt},
-      {"regard just under a third", [](EastBoard& b) { b.people().standing[{0, b.knight}] = 0.33; }, 0,
-       {kFree, kUntrusted, kFree, kFree}, std::nullopt},
-      {"regard a third and more", [](EastBoard& b) { b.people().standing[{0, b.knight}] = 0.34; }, 0,
-       {kFree, kFree, kFree, kFree}, std::nullopt},
-      {"negative regard trusts as none", [](EastBoard& b) { b.people().standing[{0, b.knight}] = -5.0; }, 0,
-       {kFree, kUntrusted, kFree, kFree}, std::nullopt},
-      {"regard elsewhere does not count", [](EastBoard& b) { b.people().standing[{1, b.knight}] = 10.0; }, 0,
-       {kFree, kUntrusted, kFree, kFree}, std::nullopt},
-      {"wanted here", [](EastBoard& b) { b.law().wanted[{b.knight, b.east}] = 1.0; }, 0,
-       {kWanted, kWanted, kFree, kFree}, "The watch's notices are not for you here."},
-      {"wanted on a watch-only board", [](EastBoard& b) { b.law().wanted[{b.knight, b.east}] = 12.0; }, 1,
-       {kWanted, kWanted}, "The watch of Eastby has no work for you."},
+      {"regard just under a third",
+       [](EastBoard& b) {
+         b.people().standing[{0, b.knight}] = 0.33;
+       },
+       0,
+       {kFree, kUntrusted, kFree, kFree},
+       std::nullopt},
+      {"regard a third and more",
+       [](EastBoard& b) {
+         b.people().standing[{0, b.knight}] = 0.34;
+       },
+       0,
+       {kFree, kFree, kFree, kFree},
+       std::nullopt},
+      {"negative regard trusts as none",
+       [](EastBoard& b) {
+         b.people().standing[{0, b.knight}] = -5.0;
+       },
+       0,
+       {kFree, kUntrusted, kFree, kFree},
+       std::nullopt},
+      {"regard elsewhere does not count",
+       [](EastBoard& b) {
+         b.people().standing[{1, b.knight}] = 10.0;
+       },
+       0,
+       {kFree, kUntrusted, kFree, kFree},
+       std::nullopt},
+      {"wanted here",
+       [](EastBoard& b) {
+         b.law().wanted[{b.knight, b.east}] = 1.0;
+       },
+       0,
+       {kWanted, kWanted, kFree, kFree},
+       "The watch's notices are not for you here."},
+      {"wanted on a watch-only board",
+       [](EastBoard& b) {
+         b.law().wanted[{b.knight, b.east}] = 12.0;
+       },
+       1,
+       {kWanted, kWanted},
+       "The watch of Eastby has no work for you."},
       {"the party at its limit",
        [](EastBoard& b) {
          for (std::uint32_t n = 0; n < 5; ++n) b.hold(b.letter(b.west, n));
        },
-       0, {kLimit, kLimit, kLimit, kLimit}, std::nullopt},
+       0,
+       {kLimit, kLimit, kLimit, kLimit},
+       std::nullopt},
       {"wanted and at the limit",
        [](EastBoard& b) {
          b.law().wanted[{b.knight, b.east}] = 1.0;
          for (std::uint32_t n = 0; n < 5; ++n) b.hold(b.letter(b.west, n));
        },
-       0, {kWanted, kWanted, kLimit, kLimit}, "The watch's notices are not for you here."},
+       0,
+       {kWanted, kWanted, kLimit, kLimit},
+       "The watch's notices are not for you here."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -102,8 +136,8 @@ TEST(BoardView, TakenPostingsShowOnTheirOwnBoardOnlyAndLeaveTheFreeLines) {
   b.hold(done_goods);
   b.hold(b.camp(b.west, 0));  // another board's posting counts towards the party's limit only
   const BoardView view = b.view(b.knight);
-  EXPECT_EQ(ids_of(view), (std::vector<std::uint32_t>{b.letter_notice.id, b.goods_notice.id, b.camp_notice.id,
-                                                      b.beast_notice.id}));
+  EXPECT_EQ(ids_of(view),
+            (std::vector<std::uint32_t>{b.letter_notice.id, b.goods_notice.id, b.camp_notice.id, b.beast_notice.id}));
   EXPECT_EQ(view.entries[0].line_state, kLineTaken);
   EXPECT_EQ(view.entries[1].line_state, kLineDelivered);
   EXPECT_EQ(view.entries[2].line_state, kLineFree);
@@ -155,7 +189,7 @@ TEST(BoardView, NotoriousCountsWhatIsOwedHereInTheTownAndEverywhere) {
   struct Case {
     std::string name;
     std::vector<std::pair<std::uint32_t, double>> owed;  // (place, amount) for player 1
-    bool towns = false;  // the law word knows the towns: places 0 and 2 form one town
+    bool towns = false;                                  // the law word knows the towns: places 0 and 2 form one town
     bool notorious_at_0;
   };
   const std::vector<Case> cases = {
@@ -173,8 +207,8 @@ TEST(BoardView, NotoriousCountsWhatIsOwedHereInTheTownAndEverywhere) {
     for (const auto& [place, amount] : c.owed) law.wanted[{1, place}] = amount;
     law.wanted[{2, 0}] = 500.0;  // another player's debts count for nobody else
     if (c.towns) {
-      law.towns = std::make_shared<const law_word::TownMap>(
-          std::vector<std::optional<std::uint32_t>>{0, 1, 0}, nullptr);
+      law.towns =
+          std::make_shared<const law_word::TownMap>(std::vector<std::optional<std::uint32_t>>{0, 1, 0}, nullptr);
     }
     EXPECT_EQ(notorious(law, 1, 0), c.notorious_at_0);
   }

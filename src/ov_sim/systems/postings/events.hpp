@@ -32,15 +32,15 @@ enum class PostingEventKind : std::uint8_t {
 struct PostingEvent {
   static constexpr std::uint8_t kKind = 104;
   static constexpr std::string_view kName = "posting";
-  std::string text;                      // the notice's title
-  std::string town;                      // the name of the notice's board place; empty when the name is missing
-  std::vector<std::uint32_t> players{};  // further players concerned: the paid ones of a pay-out, else empty
-  std::optional<std::string> message{};  // the answer shown to the player (`Message` only)
+  std::string text;                       // the notice's title
+  std::string town;                       // the name of the notice's board place; empty when the name is missing
+  std::vector<std::uint32_t> players{};   // further players concerned: the paid ones of a pay-out, else empty
+  std::optional<std::string> message{};   // the answer shown to the player (`Message` only)
   std::optional<std::uint32_t> amount{};  // the pay per player (`Paid` only)
-  std::uint32_t id = 0;                  // the notice id
-  std::uint32_t player = 0;              // the acting player's id
-  std::uint8_t kind = 0;                 // a `PostingEventKind`
-  std::uint8_t item = 255;               // the reward item given with a pay-out, else 255
+  std::uint32_t id = 0;                   // the notice id
+  std::uint32_t player = 0;               // the acting player's id
+  std::uint8_t kind = 0;                  // a `PostingEventKind`
+  std::uint8_t item = 255;                // the reward item given with a pay-out, else 255
   friend bool operator==(const PostingEvent&, const PostingEvent&) = default;
 };
 

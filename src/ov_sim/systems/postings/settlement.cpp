@@ -14,7 +14,7 @@
 
 namespace ov_sim::systems::postings {
 
-namespace {
+namespace pay_outs {
 
 // Pays `pay` to every player of `payees` still in the world; returns the ids paid, ascending. Coins are u32:
 // a purse near the top keeps what fits, never wraps round.
@@ -45,7 +45,7 @@ std::uint8_t give_reward(PostingsPlayers& players, const ids::Ids& ids, std::uin
   return ov_rules::items::inventory_add(*gear, reward, 1) == 1 ? reward : ov_rules::items::kNoItem;
 }
 
-}  // namespace
+}  // namespace pay_outs
 
 void settle_postings(const PostingsContext& context, Postings& postings, RegardPairs& regard, events::Events& events,
                      PostingsPlayers& players, const ids::Ids& ids, std::uint32_t player, std::uint32_t place,
@@ -59,7 +59,8 @@ void settle_postings(const PostingsContext& context, Postings& postings, RegardP
       continue;
     }
     if (notice.bounty != 0 && wanted_at_board(context.law, player, place)) {
-      const std::string message = fmt::format("The watch of {} pays no one it wants.", place_name(*context.data.realm, place));
+      const std::string message =
+          fmt::format("The watch of {} pays no one it wants.", place_name(*context.data.realm, place));
       send_posting_event(context, events, notice, PostingEventKind::Message, player, {}, std::nullopt,
                          ov_rules::items::kNoItem, message);
       ++i;
@@ -69,8 +70,9 @@ void settle_postings(const PostingsContext& context, Postings& postings, RegardP
     open.erase(open.begin() + static_cast<std::ptrdiff_t>(i));
     std::set<std::uint32_t> payees = done.credited;
     payees.insert(player);
-    const std::vector<std::uint32_t> paid = pay_out(players, ids, payees, done.notice.pay, done.notice.place, regard);
-    const std::uint8_t given = give_reward(players, ids, player, done.notice.reward);
+    const std::vector<std::uint32_t> paid =
+        pay_outs::pay_out(players, ids, payees, done.notice.pay, done.notice.place, regard);
+    const std::uint8_t given = pay_outs::give_reward(players, ids, player, done.notice.reward);
     postings.closed_postings.push_back(std::move(done));
     send_posting_event(context, events, postings.closed_postings.back().notice, PostingEventKind::Paid, player, paid,
                        postings.closed_postings.back().notice.pay, given, std::nullopt);

@@ -32,10 +32,21 @@ TEST(PostingSettlement, TheWatchPaysNoBountyToAPlayerItWants) {
   };
   const std::vector<Case> cases = {
       {"not wanted", [](BoardWorld&, std::uint32_t) {}, true, 0, true, false},
-      {"owing 0.9", [](BoardWorld& w, std::uint32_t p) { w.law().wanted[{p, w.east}] = 0.9; }, true, 0, true, false},
-      {"owing 1.0", [](BoardWorld& w, std::uint32_t p) { w.law().wanted[{p, w.east}] = 1.0; }, true, 0, false, true},
-      {"owing elsewhere", [](BoardWorld& w, std::uint32_t p) { w.law().wanted[{p, w.west}] = 50.0; }, true, 0, true,
-       false},
+      {"owing 0.9",
+       [](BoardWorld& w, std::uint32_t p) {
+         w.law().wanted[{p, w.east}] = 0.9;
+       },
+       true, 0, true, false},
+      {"owing 1.0",
+       [](BoardWorld& w, std::uint32_t p) {
+         w.law().wanted[{p, w.east}] = 1.0;
+       },
+       true, 0, false, true},
+      {"owing elsewhere",
+       [](BoardWorld& w, std::uint32_t p) {
+         w.law().wanted[{p, w.west}] = 50.0;
+       },
+       true, 0, true, false},
       {"notorious over all places",
        [](BoardWorld& w, std::uint32_t p) {
          w.law().wanted[{p, w.west}] = 60.0;
@@ -43,7 +54,10 @@ TEST(PostingSettlement, TheWatchPaysNoBountyToAPlayerItWants) {
        },
        true, 0, false, true},
       {"a letter is paid to a wanted player",
-       [](BoardWorld& w, std::uint32_t p) { w.law().wanted[{p, w.east}] = 5.0; }, false, 0, true, false},
+       [](BoardWorld& w, std::uint32_t p) {
+         w.law().wanted[{p, w.east}] = 5.0;
+       },
+       false, 0, true, false},
       {"a watch-only board does not look at letters", [](BoardWorld&, std::uint32_t) {}, false, 1, false, false},
       {"a watch-only board pays bounties", [](BoardWorld&, std::uint32_t) {}, true, 1, true, false},
   };
@@ -140,8 +154,11 @@ TEST(PostingSettlement, PayOutsStopAtTheTopOfAPurse) {
     std::uint32_t after;
   };
   constexpr std::uint32_t kMax = std::numeric_limits<std::uint32_t>::max();
-  for (const Case& c : std::vector<Case>{{0, kMax, kMax}, {kMax - 10, 10, kMax}, {kMax - 10, 11, kMax},
-                                         {kMax, kMax, kMax}, {kMax - 100, 40, kMax - 60}}) {
+  for (const Case& c : std::vector<Case>{{0, kMax, kMax},
+                                         {kMax - 10, 10, kMax},
+                                         {kMax - 10, 11, kMax},
+                                         {kMax, kMax, kMax},
+                                         {kMax - 100, 40, kMax - 60}}) {
     SCOPED_TRACE(c.purse);
     BoardWorld w;
     const std::uint32_t knight = w.add_knight(10.0, 0.0, c.purse);
@@ -178,7 +195,8 @@ TEST(PostingSettlement, TheRewardGoesToTheArrivingPlayerWhenItFits) {
         slot = {.state = items::StackState::Loose, .count = 1, .kind = 20};
       }
     }
-    if (c.partial_stack) w.gear(arriving).bag[5] = {.state = items::StackState::Loose, .count = 1, .kind = items::kHealthPotion};
+    if (c.partial_stack)
+      w.gear(arriving).bag[5] = {.state = items::StackState::Loose, .count = 1, .kind = items::kHealthPotion};
     Notice done = w.camp(w.east, 0);
     done.delivered = 1;
     done.reward = items::kHealthPotion;

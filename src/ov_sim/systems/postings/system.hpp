@@ -36,9 +36,9 @@ struct PostingsParam {
   ov_ecs::Res<WorldSeed> seed;
   ov_ecs::Res<DayClock> day;
   ov_ecs::Res<ids::Ids> ids;
-  using ecs_params = ov_ecs::Fields<&PostingsParam::data, &PostingsParam::camps, &PostingsParam::law,
-                                    &PostingsParam::tuning, &PostingsParam::seed, &PostingsParam::day,
-                                    &PostingsParam::ids>;
+  using ecs_params =
+      ov_ecs::Fields<&PostingsParam::data, &PostingsParam::camps, &PostingsParam::law, &PostingsParam::tuning,
+                     &PostingsParam::seed, &PostingsParam::day, &PostingsParam::ids>;
 };
 
 // Lists the postings system keeps between runs so that a run allocates nothing once they have grown.

@@ -1,5 +1,11 @@
 #include "ov_sim/systems/postings/system.hpp"
 
+#include "ov_realm/testing/realm_writer.hpp"
+#include "ov_sim/builder.hpp"
+#include "ov_sim/install.hpp"
+#include "ov_sim/spawn.hpp"
+#include "ov_sim/step.hpp"
+#include "ov_sim/systems/trade/use_for.hpp"
 #include "ov_sim/testing/board_world.hpp"
 
 #include <gtest/gtest.h>
@@ -108,8 +114,8 @@ TEST(PostingsSystem, EachPaidPostingRaisesTheTownsRegardUpToTen) {
     std::uint32_t paid;
     double after;
   };
-  for (const Case& c : std::vector<Case>{{std::nullopt, 1, 2.0}, {9.0, 1, 10.0}, {0.0, 5, 10.0}, {-3.0, 2, 1.0},
-                                         {12.0, 1, 10.0}}) {
+  for (const Case& c :
+       std::vector<Case>{{std::nullopt, 1, 2.0}, {9.0, 1, 10.0}, {0.0, 5, 10.0}, {-3.0, 2, 1.0}, {12.0, 1, 10.0}}) {
     BoardWorld w;
     const std::uint32_t knight = w.add_knight(10.0, 0.0, 0);
     if (c.before) w.people().standing[{static_cast<std::int32_t>(w.east), knight}] = *c.before;
@@ -157,6 +163,72 @@ TEST(PostingsSystem, AQuietTickAllocatesNothing) {
 #else
   GTEST_SKIP() << "allocations are counted through the address sanitizer's hooks";
 #endif
+}
+
+}  // namespace system_tests
+}  // namespace ov_sim::systems::postings
+
+namespace ov_sim::systems::postings {
+namespace system_tests {
+
+// The events of type E in a step's output.
+template <class E>
+std::vector<E> events_of(const StepOutput& out) {
+  std::vector<E> found;
+  for (const events::Event& event : out.events) {
+    if (const E* value = event.get<E>()) found.push_back(*value);
+  }
+  return found;
+}
+
+std::uint64_t letters_of(const ov_ecs::World& world, std::uint32_t player) {
+  const fighting::Gear& gear = *world.get<fighting::Gear>(world.resource<ids::Ids>().map.at(player));
+  std::uint64_t sum = 0;
+  for (const ov_rules::items::ItemStack& slot : gear.bag) {
+    if (!slot.is_empty() && slot.kind == ov_rules::items::kLetter) sum += slot.count;
+  }
+  return sum;
+}
+
+TEST(PostingsSystem, TheTickAndThePausedScheduleCarryOutPostingActions) {
+  ov_realm::testing::RealmBuilder b;
+  b.add_place({.name = b.text("Eastby"), .kind = b.text("town"), .centre = {0.0, 0.0}, .radius = 200});
+  b.add_place({.name = b.text("Westford"), .kind = b.text("town"), .centre = {2000.0, 0.0}, .radius = 200});
+  b.realm().places_trade.resize(2);
+  b.realm().places_trade[0].spots = {{.x = 4.0, .z = -6.0, .dx = 0.0, .dz = 1.0}};
+  Simulation sim = new_simulation(OptionsRecord{});
+  install_realm(sim.world, b.decode());
+  const std::uint32_t knight = spawn_player(sim.world, 4.0, 0.0, -4.0, 0.0);
+
+  // The knight reads the board: the tick opens the visit.
+  sim.world.resource_mut<trade::UseFor>().boards.emplace_back(knight, 0);
+  step(sim, resources::PlayerInput{.player = knight});
+  ASSERT_TRUE(sim.world.resource<Postings>().board_visits.contains(knight));
+
+  Notice letter;
+  letter.id = 77;
+  letter.day = sim.world.resource<DayClock>().day;
+  letter.kind = static_cast<std::uint8_t>(NoticeKind::Letter);
+  letter.item = ov_rules::items::kLetter;
+  letter.count = 1;
+  letter.pay = 12;
+  letter.x = 2000.0;
+  sim.world.resource_mut<Postings>().day_notices.insert_or_assign(0, DayNotices{.day = letter.day, .notices = {letter}});
+
+  const StepOutput taken = step(sim, resources::PlayerInput{.player = knight, .command = action::kTake, .p4 = 77});
+  const std::vector<PostingEvent> took = events_of<PostingEvent>(taken);
+  ASSERT_EQ(took.size(), 1u);
+  EXPECT_EQ(took[0].kind, static_cast<std::uint8_t>(PostingEventKind::Taken));
+  EXPECT_EQ(took[0].town, "Eastby");
+  EXPECT_EQ(letters_of(sim.world, knight), 1u);
+
+  const StepOutput given_up =
+      step_paused(sim, resources::PlayerInput{.player = knight, .command = action::kGiveUp, .p4 = 77});
+  const std::vector<PostingEvent> gave = events_of<PostingEvent>(given_up);
+  ASSERT_EQ(gave.size(), 1u);
+  EXPECT_EQ(gave[0].kind, static_cast<std::uint8_t>(PostingEventKind::GivenUp));
+  EXPECT_EQ(letters_of(sim.world, knight), 0u);
+  EXPECT_TRUE(sim.world.resource<Postings>().open_postings.empty());
 }
 
 }  // namespace system_tests
