@@ -31,6 +31,7 @@ struct UpkeepScratch {
   std::vector<OpenPosting> taken_down{};                            // the closed postings being released
   std::vector<std::uint32_t> requests{};                            // the camp requests being served
   std::vector<std::uint32_t> stale{};                               // board visits to forget
+  std::vector<std::uint32_t> mapped{};                              // foes mapped to a posting this tick
 };
 
 // The players the upkeep credits, fulfils for and takes letters from.
@@ -39,6 +40,10 @@ using UpkeepPlayers = ov_ecs::Query<ov_ecs::Entity, const components::Id&, const
                                     ov_ecs::With<components::Player>>;
 // The foes whose strength a posting sets.
 using UpkeepFoes = ov_ecs::Query<fighting::Foe&, components::Health&, ov_ecs::Without<components::Player>>;
+
+// The posting notices the upkeep raises: a posting fulfilled, a posting expired.
+inline constexpr std::uint8_t kPostingFulfilled = 2;
+inline constexpr std::uint8_t kPostingExpired = 4;
 
 // Takes camp `camp` back: its foes go onto `freed`, its foe list empties, its size and remaining count become
 // 0, it is no longer active and its refill stops. The record stays, for another posting to reuse. An index
