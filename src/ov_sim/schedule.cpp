@@ -56,6 +56,7 @@
 #include "ov_sim/systems/people/system.hpp"
 #include "ov_sim/systems/player/actions.hpp"
 #include "ov_sim/systems/player/controls.hpp"
+#include "ov_sim/systems/postings/system.hpp"
 #include "ov_sim/systems/postings/upkeep.hpp"
 #include "ov_sim/systems/teams.hpp"
 #include "ov_sim/systems/trade/sites/boards.hpp"
@@ -98,7 +99,7 @@ constexpr SystemRow kTickRows[] = {
     {S::PlayerItems, 3, "loot system (systems::items::loot)", kSystem<&systems::items::items_at_hand>},
     {S::PlayerItems, 4, "trade-talk system (systems::trade::talk)", nullptr},
     {S::PlayerItems, 5, "shop system (systems::trade::shop)", nullptr},
-    {S::PlayerItems, 6, "postings system (systems::postings)", nullptr},
+    {S::PlayerItems, 6, "postings system (systems::postings)", kSystem<&systems::postings::postings_system>},
     {S::PlayerItems, 7, "player gear dealings with the law and the travelling trader",
      kSystem<&systems::trader::trader_dealings>},
     {S::PlayerItems, 8, "player gear and looks bought in trade", kSystem<&systems::barber::barber_system>},
