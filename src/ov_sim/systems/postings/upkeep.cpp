@@ -3,6 +3,7 @@
 #include "ov_base/numeric.hpp"
 #include "ov_rules/items.hpp"
 #include "ov_sim/systems/combat/fight_events.hpp"
+#include "ov_sim/systems/postings/events.hpp"
 #include "ov_sim/systems/postings/wording.hpp"
 #include "ov_sim/systems/trade/talks.hpp"
 
@@ -75,13 +76,16 @@ void credit_near(const std::vector<std::pair<std::uint32_t, ov_ecs::Entity>>& ro
   }
 }
 
-// Raises the posting notice of kind `kind` for `notice`.
+// Raises the posting notice of kind `kind` for `notice`, on behalf of `player` (0 when no one player acted).
 void raise_posting_notice(const trade::sites::TradeTables& data, events::Events& events, const Notice& notice,
-                          std::uint8_t kind) {
-  (void)data;
-  (void)events;
-  (void)notice;
-  (void)kind;
+                          PostingEventKind kind, std::uint32_t player) {
+  events::send(events, PostingEvent{
+                           .text = notice_title(data, notice),
+                           .town = place_name(*data.realm, notice.place),
+                           .id = notice.id,
+                           .player = player,
+                           .kind = static_cast<std::uint8_t>(kind),
+                       });
 }
 
 }  // namespace
@@ -227,7 +231,7 @@ void tend_postings(ov_ecs::Res<trade::sites::TradeData> data, ov_ecs::Res<Tuning
           posting.camp_link.reset();
           release_camp(camps, old, scratch.freed);
         }
-        raise_posting_notice(*tables, events, posting.notice, kPostingFulfilled);
+        raise_posting_notice(*tables, events, posting.notice, PostingEventKind::Done, 0);
         break;
       }
     }
@@ -255,7 +259,7 @@ void tend_postings(ov_ecs::Res<trade::sites::TradeData> data, ov_ecs::Res<Tuning
       letter->credited.insert(said.player);
       credit_near(scratch.roster, players, body.x, body.z, letter->credited);
       letter->notice.delivered = 1;
-      raise_posting_notice(*tables, events, letter->notice, kPostingFulfilled);
+      raise_posting_notice(*tables, events, letter->notice, PostingEventKind::Done, said.player);
     }
   }
 
@@ -316,7 +320,7 @@ void tend_postings(ov_ecs::Res<trade::sites::TradeData> data, ov_ecs::Res<Tuning
             break;
           }
         }
-        raise_posting_notice(*tables, events, gone.notice, kPostingExpired);
+        raise_posting_notice(*tables, events, gone.notice, PostingEventKind::Lapsed, 0);
       }
     }
   }

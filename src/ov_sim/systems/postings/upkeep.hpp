@@ -2,7 +2,8 @@
 // tick: it makes a camp for every beast posting that asks for one and takes camps back from postings that
 // are gone, credits the players who strike or kill a posting's foes, fulfils a posting when its camp is
 // cleared or its letter handed over, strengthens the foes of a posting's camp, expires old postings on a new
-// day, forgets board visits of players who walked away, and despawns the foes of the camps it took back.
+// day, forgets board visits of players who walked away, and despawns the foes of the camps it took back. A
+// posting fulfilled or expired is reported as a `PostingEvent` of kind `Done` or `Lapsed` (events.hpp).
 #pragma once
 
 #include "ov_ecs/ecs.hpp"
@@ -40,10 +41,6 @@ using UpkeepPlayers = ov_ecs::Query<ov_ecs::Entity, const components::Id&, const
                                     ov_ecs::With<components::Player>>;
 // The foes whose strength a posting sets.
 using UpkeepFoes = ov_ecs::Query<fighting::Foe&, components::Health&, ov_ecs::Without<components::Player>>;
-
-// The posting notices the upkeep raises: a posting fulfilled, a posting expired.
-inline constexpr std::uint8_t kPostingFulfilled = 2;
-inline constexpr std::uint8_t kPostingExpired = 4;
 
 // Takes camp `camp` back: its foes go onto `freed`, its foe list empties, its size and remaining count become
 // 0, it is no longer active and its refill stops. The record stays, for another posting to reuse. An index

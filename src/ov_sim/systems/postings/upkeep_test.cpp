@@ -1,6 +1,7 @@
 #include "ov_sim/systems/postings/upkeep.hpp"
 
 #include "ov_sim/systems/combat/fight_events.hpp"
+#include "ov_sim/systems/postings/events.hpp"
 #include "ov_sim/systems/trade/talks.hpp"
 #include "ov_sim/testing/board_realm.hpp"
 
@@ -65,6 +66,7 @@ struct UpkeepWorld {
     events::listen<combat::FoeSlain>(events);
     events::listen<foes::camps::CampCleared>(events);
     events::listen<trade::KeeperSaid>(events);
+    events::listen<PostingEvent>(events);
     schedule.add_systems(ov_ecs::system<&tend_postings>());
     EXPECT_TRUE(schedule.initialize(world).has_value());
   }
@@ -110,9 +112,13 @@ struct UpkeepWorld {
     events::send(world.resource_mut<events::Events>(), event);
   }
 
+  std::vector<PostingEvent> sent;  // the posting events of the last tick
+
   void tick() {
     schedule.run(world);
     auto& events = world.resource_mut<events::Events>();
+    const std::span<const PostingEvent> posted = events::read<PostingEvent>(events);
+    sent.assign(posted.begin(), posted.end());
     for (auto& [key, channel] : events.channels) channel->clear();
     events.log.clear();
   }
@@ -247,6 +253,12 @@ TEST(PostingUpkeep, AClearedCampFulfilsTheFirstPostingAndCreditsPlayersNear) {
   EXPECT_FALSE(p.open_postings[2].camp_link);
   EXPECT_EQ(w.camps().camps[1].remaining, 0u);
   EXPECT_FALSE(w.ids().map.contains(500));
+  ASSERT_EQ(w.sent.size(), 2u);
+  EXPECT_EQ(w.sent[0].id, 40u);
+  EXPECT_EQ(w.sent[0].kind, static_cast<std::uint8_t>(PostingEventKind::Done));
+  EXPECT_EQ(w.sent[0].text, "The dead camped east of Ashby");
+  EXPECT_EQ(w.sent[0].town, "Ashby");
+  EXPECT_EQ(w.sent[1].id, 42u);
   // A done posting is not fulfilled again; the next one for the camp is.
   w.send(foes::camps::CampCleared{.camp = 0});
   w.tick();
@@ -271,6 +283,9 @@ TEST(PostingUpkeep, GreetingTheRecipientHandsOverOneLetter) {
   const OpenPosting& done = w.world.resource<Postings>().open_postings[0];
   EXPECT_EQ(done.notice.delivered, 1);
   EXPECT_EQ(done.credited, (std::set<std::uint32_t>{1, 2, 3}));
+  ASSERT_EQ(w.sent.size(), 1u);
+  EXPECT_EQ(w.sent[0].player, 1u);
+  EXPECT_EQ(w.sent[0].text, "A letter to Bea the smith at Brook");
   EXPECT_EQ(w.letters_of(carrier), 1u);
   EXPECT_EQ(w.letters_of(empty), 0u);
 }
@@ -297,6 +312,9 @@ TEST(PostingUpkeep, PostingsExpireWhenTheirDaysAreRun) {
   ASSERT_EQ(w.world.resource<Postings>().open_postings.size(), 3u);
   EXPECT_EQ(w.world.resource<Postings>().open_postings[0].notice.id, 61u);
   EXPECT_EQ(w.letters_of(holder), 0u);  // the first player carrying a letter gave it back
+  ASSERT_EQ(w.sent.size(), 1u);
+  EXPECT_EQ(w.sent[0].id, 60u);
+  EXPECT_EQ(w.sent[0].kind, static_cast<std::uint8_t>(PostingEventKind::Lapsed));
   const std::uint64_t link = *w.world.resource<Postings>().open_postings[0].camp_link;
   w.world.resource_mut<DayClock>().day = 8;
   w.tick();
