@@ -185,7 +185,8 @@ void tend_postings(ov_ecs::Res<trade::sites::TradeData> data, ov_ecs::Res<Tuning
   for (const std::uint32_t id : scratch.requests) {
     for (std::size_t i = 0; i < postings.open_postings.size(); ++i) {
       if (postings.open_postings[i].notice.id != id) continue;
-      place_camp(realm, postings, i, camps, scratch.links);
+      // A posting that holds a camp already keeps it: a second camp would never be taken back.
+      if (!postings.open_postings[i].camp_link) place_camp(realm, postings, i, camps, scratch.links);
       break;
     }
   }

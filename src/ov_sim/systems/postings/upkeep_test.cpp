@@ -183,6 +183,11 @@ TEST(PostingUpkeep, CampsAreMadeForBeastPostingsAndTakenBack) {
   w.tick();
   EXPECT_EQ(w.world.resource<Postings>().open_postings.back().camp_link, 4u);
   EXPECT_EQ(w.camps().camps[0].remaining, 4u);
+  // A second request for a posting that holds a camp makes none.
+  w.postings().beasts = {13};
+  w.tick();
+  EXPECT_EQ(w.world.resource<Postings>().open_postings.back().camp_link, 4u);
+  EXPECT_EQ(w.camps().camps.size(), 5u);
 }
 
 TEST(PostingUpkeep, BlowsAndKillsOnPostedFoesCreditPlayers) {
