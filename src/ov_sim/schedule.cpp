@@ -57,6 +57,7 @@
 #include "ov_sim/systems/player/actions.hpp"
 #include "ov_sim/systems/player/controls.hpp"
 #include "ov_sim/systems/postings/system.hpp"
+#include "ov_sim/systems/postings/upkeep.hpp"
 #include "ov_sim/systems/teams.hpp"
 #include "ov_sim/systems/trade/sites/boards.hpp"
 #include "ov_sim/systems/trade/sites/build.hpp"
@@ -179,7 +180,7 @@ constexpr SystemRow kTickRows[] = {
     {S::Director, 2, "run director", kSystem<&systems::foes::director::run_director_system>},
     {S::Director, 3, "camps (systems::foes::camps)", kSystem<&systems::foes::camps::camps_system>},
     {S::Director, 4, "travelling trader (systems::trader)", kSystem<&systems::trader::tick_trader>},
-    {S::Director, 5, "foes and the postings (systems::postings)", nullptr},
+    {S::Director, 5, "foes and the postings (systems::postings)", kSystem<&systems::postings::tend_postings>},
     {S::Clock, 1, "clock system", kSystem<&clock_system>},
     {S::Clock, 2, "position history (history)", kSystem<&history::record_history>},
 };

@@ -20,6 +20,18 @@ std::vector<Notice> make_notices(const PostingsContext& context, std::uint64_t c
 // The camp limit the notices use: `Postings::camp_limit` when set, else the number of camps.
 std::uint64_t notice_camp_limit(const Postings& postings, const foes::camps::Camps& camps);
 
+// The short finaliser the notices hash with: the notice stream's seed, and the per-notice choices of the
+// wording (where the target is drawn, the beast's name).
+constexpr std::uint32_t notice_mix(std::uint32_t h) {
+  h ^= h >> 15;
+  h *= 0x2C1B3C6Du;
+  h ^= h >> 13;
+  return h;
+}
+
+// A notice id spread before it is mixed with a salt: `notice_mix(notice_id_hash(id) ^ salt)`.
+constexpr std::uint32_t notice_id_hash(std::uint32_t id) { return (id ^ 0x9E3779B9u) * 0x85EBCA6Bu; }
+
 // The pay of a notice from its unrounded value: rounded half up, clamped to the u32 range, at least 5 (a
 // value below 5.5 pays 5).
 std::uint32_t notice_pay(double value);

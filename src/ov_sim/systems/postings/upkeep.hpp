@@ -2,7 +2,8 @@
 // tick: it makes a camp for every beast posting that asks for one and takes camps back from postings that
 // are gone, credits the players who strike or kill a posting's foes, fulfils a posting when its camp is
 // cleared or its letter handed over, strengthens the foes of a posting's camp, expires old postings on a new
-// day, forgets board visits of players who walked away, and despawns the foes of the camps it took back.
+// day, forgets board visits of players who walked away, and despawns the foes of the camps it took back. A
+// posting fulfilled or expired is reported as a `PostingEvent` of kind `Done` or `Lapsed` (events.hpp).
 #pragma once
 
 #include "ov_ecs/ecs.hpp"
@@ -31,6 +32,7 @@ struct UpkeepScratch {
   std::vector<OpenPosting> taken_down{};                            // the closed postings being released
   std::vector<std::uint32_t> requests{};                            // the camp requests being served
   std::vector<std::uint32_t> stale{};                               // board visits to forget
+  std::vector<std::uint32_t> mapped{};                              // foes mapped to a posting this tick
 };
 
 // The players the upkeep credits, fulfils for and takes letters from.
