@@ -213,7 +213,8 @@ TEST(PostingsSystem, TheTickAndThePausedScheduleCarryOutPostingActions) {
   letter.count = 1;
   letter.pay = 12;
   letter.x = 2000.0;
-  sim.world.resource_mut<Postings>().day_notices.insert_or_assign(0, DayNotices{.day = letter.day, .notices = {letter}});
+  sim.world.resource_mut<Postings>().day_notices.insert_or_assign(0,
+                                                                  DayNotices{.day = letter.day, .notices = {letter}});
 
   const StepOutput taken = step(sim, resources::PlayerInput{.player = knight, .command = action::kTake, .p4 = 77});
   const std::vector<PostingEvent> took = events_of<PostingEvent>(taken);
