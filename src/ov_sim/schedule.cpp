@@ -56,6 +56,8 @@
 #include "ov_sim/systems/people/system.hpp"
 #include "ov_sim/systems/player/actions.hpp"
 #include "ov_sim/systems/player/controls.hpp"
+#include "ov_sim/systems/postings/system.hpp"
+#include "ov_sim/systems/postings/upkeep.hpp"
 #include "ov_sim/systems/teams.hpp"
 #include "ov_sim/systems/trade/shop/shop.hpp"
 #include "ov_sim/systems/trade/sites/boards.hpp"
@@ -98,7 +100,7 @@ constexpr SystemRow kTickRows[] = {
     {S::PlayerItems, 3, "loot system (systems::items::loot)", kSystem<&systems::items::items_at_hand>},
     {S::PlayerItems, 4, "trade-talk system (systems::trade::talk)", nullptr},
     {S::PlayerItems, 5, "shop system (systems::trade::shop)", kSystem<&systems::trade::shop::shop_system>},
-    {S::PlayerItems, 6, "postings system (systems::postings)", nullptr},
+    {S::PlayerItems, 6, "postings system (systems::postings)", kSystem<&systems::postings::postings_system>},
     {S::PlayerItems, 7, "player gear dealings with the law and the travelling trader",
      kSystem<&systems::trader::trader_dealings>},
     {S::PlayerItems, 8, "player gear and looks bought in trade", kSystem<&systems::barber::barber_system>},
@@ -179,7 +181,7 @@ constexpr SystemRow kTickRows[] = {
     {S::Director, 2, "run director", kSystem<&systems::foes::director::run_director_system>},
     {S::Director, 3, "camps (systems::foes::camps)", kSystem<&systems::foes::camps::camps_system>},
     {S::Director, 4, "travelling trader (systems::trader)", kSystem<&systems::trader::tick_trader>},
-    {S::Director, 5, "foes and the postings (systems::postings)", nullptr},
+    {S::Director, 5, "foes and the postings (systems::postings)", kSystem<&systems::postings::tend_postings>},
     {S::Clock, 1, "clock system", kSystem<&clock_system>},
     {S::Clock, 2, "position history (history)", kSystem<&history::record_history>},
 };

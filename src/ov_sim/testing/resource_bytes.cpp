@@ -1302,17 +1302,63 @@ void write(Writer& w, const systems::trade::UseFor& use_for) {
   }
 }
 
-void write(Writer& w, const systems::postings::Postings& postings) {
-  w.write_len(postings.marks.size());
-  for (const auto& [player, mark] : postings.marks) {
-    w.write_u32(player);
-    w.write_f64(mark.x);
-    w.write_f64(mark.z);
-    w.write_u32(mark.place);
-    w.write_u32(mark.serial);
-    w.write_u8(mark.flag);
+void write_notice(Writer& w, const systems::postings::Notice& n) {
+  write_optional(w, n.camp);
+  write_optional(w, n.recipient);
+  write_optional(w, n.count);
+  write_optional(w, n.taken);
+  w.write_f64(n.x);
+  w.write_f64(n.z);
+  for (const std::uint32_t v : {n.id, n.place, n.level, n.pay, n.day}) w.write_u32(v);
+  for (const std::uint8_t v : {n.bounty, n.delivered, n.kind, n.item, n.reward}) w.write_u8(v);
+}
+
+void write_open_postings(Writer& w, const std::vector<systems::postings::OpenPosting>& list) {
+  w.write_len(list.size());
+  for (const systems::postings::OpenPosting& posting : list) {
+    w.write_bool(posting.camp_link.has_value());
+    if (posting.camp_link) w.write_u64(*posting.camp_link);
+    write_notice(w, posting.notice);
+    w.write_len(posting.credited.size());
+    for (const std::uint32_t player : posting.credited) w.write_u32(player);
   }
-  w.write_u32(postings.counter);
+}
+
+void write(Writer& w, const systems::postings::Postings& postings) {
+  w.write_bool(postings.camp_limit.has_value());
+  if (postings.camp_limit) w.write_u64(*postings.camp_limit);
+  write_open_postings(w, postings.open_postings);
+  write_open_postings(w, postings.closed_postings);
+  w.write_len(postings.beasts.size());
+  for (const std::uint32_t id : postings.beasts) w.write_u32(id);
+  w.write_len(postings.notices.size());
+  for (const systems::postings::Notice& notice : postings.notices) write_notice(w, notice);
+  write_optional(w, postings.day_mark);
+  w.write_len(postings.foe_postings.size());
+  for (const auto& [foe, posting] : postings.foe_postings) {
+    w.write_u32(foe);
+    w.write_u32(posting);
+  }
+  w.write_len(postings.strengthened.size());
+  for (const std::uint32_t foe : postings.strengthened) w.write_u32(foe);
+  w.write_len(postings.day_notices.size());
+  for (const auto& [place, day] : postings.day_notices) {
+    w.write_u32(place);
+    w.write_u32(day.day);
+    w.write_len(day.notices.size());
+    for (const systems::postings::Notice& notice : day.notices) write_notice(w, notice);
+  }
+  w.write_len(postings.board_visits.size());
+  for (const auto& [player, visit] : postings.board_visits) {
+    w.write_u32(player);
+    w.write_f64(visit.x);
+    w.write_f64(visit.z);
+    w.write_u32(visit.place);
+    w.write_u32(visit.stamp);
+    w.write_u8(visit.watch_only);
+  }
+  w.write_u32(postings.visit_stamp);
+  w.write_u32(postings.seen_stamp);
 }
 
 template <class T>

@@ -300,9 +300,9 @@ TEST(KnightScript, EveryPressDoesOneActAndEveryCommandItsOwn) {
 
   // Reads the notice board.
   s.stand(kBoardX + 0.3, kBoardZ, kBoardX, kBoardZ);
-  const std::uint32_t marks = world.resource<postings::Postings>().counter;
+  const std::uint32_t marks = world.resource<postings::Postings>().visit_stamp;
   const Tick read = s.press();
-  const bool board_read = world.resource<postings::Postings>().counter == marks + 1;
+  const bool board_read = world.resource<postings::Postings>().visit_stamp == marks + 1;
   EXPECT_TRUE(board_read);
   EXPECT_EQ(acts_of(read, knight, board_read).total(), 1u);
 

@@ -11,14 +11,14 @@ void read_boards(ov_ecs::ResMut<postings::Postings> postings, ov_ecs::ResMut<Use
     for (const auto& [player, index] : requests) {
       if (index >= tables->boards.size()) continue;
       const Board& board = tables->boards[index];
-      postings::Postings& marks = *postings;
-      marks.counter += 1;  // wraps
-      marks.marks.insert_or_assign(player, postings::BoardMark{
+      postings::Postings& visits = *postings;
+      visits.visit_stamp += 1;  // wraps
+      visits.board_visits.insert_or_assign(player, postings::BoardVisit{
                                                .x = board.x,
                                                .z = board.z,
                                                .place = board.place,
-                                               .serial = marks.counter,
-                                               .flag = 0,
+                                               .stamp = visits.visit_stamp,
+                                               .watch_only = 0,
                                            });
     }
   }

@@ -12,8 +12,8 @@
 namespace ov_sim::systems::trade::sites {
 namespace {
 
-using postings::BoardMark;
-using Marks = std::map<std::uint32_t, BoardMark>;
+using postings::BoardVisit;
+using Marks = std::map<std::uint32_t, BoardVisit>;
 
 // Two boards, of places 3 and 4.
 std::shared_ptr<const TradeTables> two_boards() {
@@ -30,14 +30,14 @@ TEST(ReadBoards, RequestsBecomeMarksInQueueOrder) {
     std::uint32_t counter_after;
     Marks marks;
   };
-  const BoardMark first{.x = 1.0, .z = 2.0, .place = 3};
-  const BoardMark second{.x = -5.5, .z = 8.25, .place = 4};
-  auto with = [](BoardMark mark, std::uint32_t serial) {
-    mark.serial = serial;
+  const BoardVisit first{.x = 1.0, .z = 2.0, .place = 3};
+  const BoardVisit second{.x = -5.5, .z = 8.25, .place = 4};
+  auto with = [](BoardVisit mark, std::uint32_t serial) {
+    mark.stamp = serial;
     return mark;
   };
   // The counter starts at 40 and player 9 already holds a mark of serial 40.
-  const BoardMark old{.x = 7.0, .z = 7.0, .place = 1, .serial = 40, .flag = 1};
+  const BoardVisit old{.x = 7.0, .z = 7.0, .place = 1, .stamp = 40, .watch_only = 1};
   const std::vector<Case> cases = {
       {"nothing queued", {}, true, 40, {{9, old}}},
       {"one read", {{5, 1}}, true, 41, {{5, with(second, 41)}, {9, old}}},
@@ -51,31 +51,31 @@ TEST(ReadBoards, RequestsBecomeMarksInQueueOrder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     ov_ecs::World world;
-    world.insert_resource(postings::Postings{.marks = {{9, old}}, .counter = 40});
+    world.insert_resource(postings::Postings{.board_visits = {{9, old}}, .visit_stamp = 40});
     world.insert_resource(UseFor{.boards = c.requests});
     world.insert_resource(TradeData{c.tables ? two_boards() : nullptr});
     ov_ecs::Schedule schedule("boards");
     schedule.add_systems(ov_ecs::system<&read_boards>());
     ASSERT_TRUE(schedule.initialize(world).has_value());
     schedule.run(world);
-    EXPECT_EQ(world.resource<postings::Postings>().counter, c.counter_after);
-    EXPECT_EQ(world.resource<postings::Postings>().marks, c.marks);
+    EXPECT_EQ(world.resource<postings::Postings>().visit_stamp, c.counter_after);
+    EXPECT_EQ(world.resource<postings::Postings>().board_visits, c.marks);
     EXPECT_TRUE(world.resource<UseFor>().boards.empty());
   }
 }
 
 TEST(ReadBoards, CounterWraps) {
   ov_ecs::World world;
-  world.insert_resource(postings::Postings{.counter = 0xFFFFFFFFu});
+  world.insert_resource(postings::Postings{.visit_stamp = 0xFFFFFFFFu});
   world.insert_resource(UseFor{.boards = {{1, 0}, {2, 0}}});
   world.insert_resource(TradeData{two_boards()});
   ov_ecs::Schedule schedule("boards");
   schedule.add_systems(ov_ecs::system<&read_boards>());
   ASSERT_TRUE(schedule.initialize(world).has_value());
   schedule.run(world);
-  EXPECT_EQ(world.resource<postings::Postings>().counter, 1u);
-  EXPECT_EQ(world.resource<postings::Postings>().marks.at(1).serial, 0u);
-  EXPECT_EQ(world.resource<postings::Postings>().marks.at(2).serial, 1u);
+  EXPECT_EQ(world.resource<postings::Postings>().visit_stamp, 1u);
+  EXPECT_EQ(world.resource<postings::Postings>().board_visits.at(1).stamp, 0u);
+  EXPECT_EQ(world.resource<postings::Postings>().board_visits.at(2).stamp, 1u);
 }
 
 }  // namespace

@@ -311,8 +311,10 @@ TEST(BuildTradeData, TheTickBuildsTheTablesBeforeTheBoardsAreRead) {
   ASSERT_TRUE(sim.world.resource<TradeData>());
   EXPECT_EQ(sim.world.resource<TradeData>()->boards.size(), 1u);
   const postings::Postings& postings = sim.world.resource<postings::Postings>();
-  EXPECT_EQ(postings.counter, 1u);
-  EXPECT_EQ(postings.marks.at(1), (postings::BoardMark{.x = 4.0, .z = -6.0, .place = 0, .serial = 1}));
+  // The board was read (the visit's stamp counted up); the posting upkeep at the end of the same tick then
+  // forgot the visit, as no player 1 stands at the board. `ReadBoards` checks the visit itself.
+  EXPECT_EQ(postings.visit_stamp, 1u);
+  EXPECT_FALSE(postings.board_visits.contains(1));
   EXPECT_TRUE(sim.world.resource<UseFor>().boards.empty());
 }
 
