@@ -2,6 +2,30 @@
 
 namespace ov_sim::law_word {
 
+namespace {
+
+// Owing this much at a place, in its town or anywhere makes a player notorious.
+constexpr double kNotoriousHere = 10.0;
+constexpr double kNotoriousInTown = 30.0;
+constexpr double kNotoriousInAll = 100.0;
+
+}  // namespace
+
+bool notorious(const LawWord& law, std::uint32_t player, std::uint32_t place) {
+  if (const auto here = law.wanted.find({player, place}); here != law.wanted.end() && here->second >= kNotoriousHere) {
+    return true;
+  }
+  const std::optional<std::uint32_t> town = law.towns ? law.towns->town_of_place(place) : std::nullopt;
+  double in_town = 0.0;
+  double in_all = 0.0;
+  // The player's entries are one run of the map, ordered by place.
+  for (auto it = law.wanted.lower_bound({player, 0}); it != law.wanted.end() && it->first.first == player; ++it) {
+    in_all += it->second;
+    if (town && law.towns->town_of_place(it->first.second) == town) in_town += it->second;
+  }
+  return (town && in_town >= kNotoriousInTown) || in_all >= kNotoriousInAll;
+}
+
 std::optional<std::uint32_t> nearest_town(const ov_realm::Realm& realm, double x, double z) {
   std::optional<std::uint32_t> best;
   double best_squared = 0.0;

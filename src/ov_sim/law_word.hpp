@@ -50,4 +50,8 @@ struct LawWord {
   std::set<std::uint32_t> alert;  // places where someone owes at least 1 gold or a report is pending
 };
 
+// Whether the law counts the player notorious at `place`: owing at least 10 gold there, 30 in its town or 100
+// in all places. Keepers charge a notorious player more and the watch's boards refuse him.
+bool notorious(const LawWord& law, std::uint32_t player, std::uint32_t place);
+
 }  // namespace ov_sim::law_word

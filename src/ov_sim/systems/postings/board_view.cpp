@@ -16,11 +16,6 @@ namespace ov_sim::systems::postings {
 
 namespace board_lines {
 
-// Owing this much at a place, in its town or anywhere, makes a player notorious.
-constexpr double kNotoriousHere = 10.0;
-constexpr double kNotoriousInTown = 30.0;
-constexpr double kNotoriousInAll = 100.0;
-
 // The level every town trusts a stranger with, and what each point of regard adds.
 constexpr double kTrustBase = 8.0;
 constexpr double kTrustPerRegard = 3.0;
@@ -47,22 +42,6 @@ Availability availability_of(const Notice& notice, bool wanted, bool limit_reach
 }
 
 }  // namespace board_lines
-
-bool notorious(const law_word::LawWord& law, std::uint32_t player, std::uint32_t place) {
-  if (const auto here = law.wanted.find({player, place});
-      here != law.wanted.end() && here->second >= board_lines::kNotoriousHere) {
-    return true;
-  }
-  const std::optional<std::uint32_t> town = law.towns ? law.towns->town_of_place(place) : std::nullopt;
-  double in_town = 0.0;
-  double in_all = 0.0;
-  // The player's entries are one run of the map, ordered by place.
-  for (auto it = law.wanted.lower_bound({player, 0}); it != law.wanted.end() && it->first.first == player; ++it) {
-    in_all += it->second;
-    if (town && law.towns->town_of_place(it->first.second) == town) in_town += it->second;
-  }
-  return (town && in_town >= board_lines::kNotoriousInTown) || in_all >= board_lines::kNotoriousInAll;
-}
 
 bool wanted_at_board(const law_word::LawWord& law, std::uint32_t player, std::uint32_t place) {
   if (notorious(law, player, place)) return true;

@@ -46,10 +46,8 @@ struct BoardView {
   std::uint8_t watch_only = 0;            // 1: the board lists the watch's bounties only
 };
 
-// Whether the law counts the player notorious at `place`: owing 10 there, 30 in its town, or 100 in all. The
-// shops' prices count a notorious player by the same rule (`trade::shop::notorious`); the two are one rule and
-// should become one function once both live in one tree.
-bool notorious(const law_word::LawWord& law, std::uint32_t player, std::uint32_t place);
+// The law's notoriety rule, which the boards share with the shops' prices.
+using law_word::notorious;
 
 // Whether the watch of `place` refuses the player: notorious there, or owing at least 1 there.
 bool wanted_at_board(const law_word::LawWord& law, std::uint32_t player, std::uint32_t place);

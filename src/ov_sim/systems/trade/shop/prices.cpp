@@ -22,10 +22,6 @@ constexpr double kAfterHoursShare = 1.25;
 constexpr double kMostDislike = 25.0;
 constexpr double kDislikeSurcharge = 0.75;
 constexpr double kNotoriousShare = 1.25;
-// What a player owes at one place, in one town and in all places before a keeper counts him notorious.
-constexpr double kNotoriousAtPlace = 10.0;
-constexpr double kNotoriousInTown = 30.0;
-constexpr double kNotoriousAnywhere = 100.0;
 
 // The per-place wares of `place`; a place past the lists is a fault in the trade tables.
 const sites::PlaceWares& wares_of(const sites::TradeTables& tables, std::uint32_t place) {
@@ -92,24 +88,6 @@ SellOffer sell_offer(const sites::TradeTables& tables, const law_word::TownMap* 
   if (marked) x /= 2.0;
   const std::uint32_t p = ov_base::saturating_cast<std::uint32_t>(std::floor(x * (1.0 + discount * 0.5)));
   return SellOffer::taken(std::max<std::uint32_t>(p, 1));
-}
-
-bool notorious(const law_word::LawWord& law_word, std::uint32_t player, std::uint32_t place) {
-  using namespace shop_prices;
-  if (const auto it = law_word.wanted.find({player, place}); it != law_word.wanted.end() && it->second >= kNotoriousAtPlace) {
-    return true;
-  }
-  std::optional<std::uint32_t> town;
-  if (law_word.towns) town = law_word.towns->town_of_place(place);
-  double in_town = 0.0;
-  double anywhere = 0.0;
-  // The player's entries are the keys (player, any place): one ordered range.
-  for (auto it = law_word.wanted.lower_bound({player, 0}); it != law_word.wanted.end() && it->first.first == player;
-       ++it) {
-    anywhere += it->second;
-    if (town && law_word.towns->town_of_place(it->first.second) == town) in_town += it->second;
-  }
-  return (town && in_town >= kNotoriousInTown) || anywhere >= kNotoriousAnywhere;
 }
 
 double standing_factor(const people::People& people, const law_word::LawWord& law_word, std::uint32_t player,

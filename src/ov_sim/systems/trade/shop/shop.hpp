@@ -209,8 +209,8 @@ SellOffer sell_offer(const sites::TradeTables& tables, const law_word::TownMap* 
 double standing_factor(const people::People& people, const law_word::LawWord& law_word, std::uint32_t player,
                        std::uint32_t place);
 
-// Whether the player owes 10 at the place, 30 in its town or 100 in all.
-bool notorious(const law_word::LawWord& law_word, std::uint32_t player, std::uint32_t place);
+// The law's notoriety rule: owing 10 at the place, 30 in its town or 100 in all.
+using law_word::notorious;
 
 // Today's settled haggle discount of the player at the site; 0 at an inn, at a fence, or without a deal today.
 double haggled_discount(const std::map<std::pair<std::uint32_t, std::uint32_t>, HaggleEntry>& haggles,
