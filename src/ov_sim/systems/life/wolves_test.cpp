@@ -47,6 +47,21 @@ TEST(WolfTimes, RingAndPauseFollowTheNight) {
   EXPECT_NEAR(wolf_pause(t, 1.0), 0.85, 1e-12);
 }
 
+TEST(WolfTimes, HalfwayThroughDuskACalmWolfNoticesPreyWithin21Metres) {
+  struct Case {
+    double distance;
+    bool noticed;
+  };
+  for (const Case& c : std::vector<Case>{{20.9, true}, {21.1, false}}) {
+    HunterWorld w;
+    w.set_day_phase(0.48);
+    w.add_player(c.distance, 0.0);
+    const std::uint32_t wolf = w.add_wolf({.home = wolf_den(0.0, 0.0, 0)});
+    w.tick();
+    EXPECT_EQ(w.mind(wolf).alert, c.noticed ? 1 : 0) << c.distance;
+  }
+}
+
 TEST(WolfTurns, ThePackPicksTheWolfBehindThePreyAndEveryWolfWaits) {
   struct Case {
     std::string name;
