@@ -2,9 +2,10 @@
 // through a schedule holding the rebuild of the nearby index, the wolves and the bears, beside the rebuild
 // alone over the same world. It is night: the packs notice their players from afar, chase, circle and lunge,
 // the bears charge and bite, and the players' health outlasts the run. `allocs` counts the heap allocations
-// per steady tick (none is the aim).
+// per steady tick (none is the aim); `strikes` the hunters' attacks released per tick, to show they fight.
 #include "common/counting_new.hpp"
 #include "foe_worlds.hpp"
+#include "ov_sim/systems/fighters/blows.hpp"
 #include "ov_sim/systems/life/bears.hpp"
 #include "ov_sim/systems/life/wolves.hpp"
 
@@ -24,12 +25,18 @@ void run_hunter_ticks(benchmark::State& state, ov_ecs::Schedule& schedule, ov_ec
     world.resource_mut<events::Events>().log.clear();
   }
   const std::uint64_t before = ov_bench::allocations();
+  std::uint64_t strikes = 0;
   for (auto _ : state) {
     schedule.run(world);
-    world.resource_mut<events::Events>().log.clear();
+    events::Events& events = world.resource_mut<events::Events>();
+    for (const events::Event& event : events.log) strikes += event.kind() == systems::fighters::AttackStrike::kKind ? 1 : 0;
+    events.log.clear();
   }
-  state.counters["allocs"] = benchmark::Counter(static_cast<double>(ov_bench::allocations() - before) /
-                                                static_cast<double>(state.iterations()));
+  const auto per_tick = [&](std::uint64_t n) {
+    return benchmark::Counter(static_cast<double>(n) / static_cast<double>(state.iterations()));
+  };
+  state.counters["allocs"] = per_tick(ov_bench::allocations() - before);
+  state.counters["strikes"] = per_tick(strikes);
 }
 
 void BM_HuntersTick(benchmark::State& state) {
