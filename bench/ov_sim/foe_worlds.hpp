@@ -81,11 +81,11 @@ inline void build_foe_world(ov_ecs::World& world) {
   world.insert_resource(std::move(ways));
   ground::insert_ground(world, std::move(ground));
   for (int p = 0; p < kPlayers; ++p) {
-    enter(world, world.spawn(components::Kind{components::kKindPlayer},
-                             components::Body{.x = site_x(p) + 2.0, .z = site_z(p) + 1.0, .radius = 0.4, .on_ground = 1},
-                             components::Health{1e12, 1e12}, components::Player{}, fighting::Combat{},
-                             fighting::Vitals{}, fighting::Gear{}, systems::collision::Footing{},
-                             riding::Rider{}));
+    enter(world,
+          world.spawn(components::Kind{components::kKindPlayer},
+                      components::Body{.x = site_x(p) + 2.0, .z = site_z(p) + 1.0, .radius = 0.4, .on_ground = 1},
+                      components::Health{1e12, 1e12}, components::Player{}, fighting::Combat{}, fighting::Vitals{},
+                      fighting::Gear{}, systems::collision::Footing{}, riding::Rider{}));
   }
 }
 
@@ -130,8 +130,8 @@ inline void add_hunters(ov_ecs::World& world) {
   }
   for (int b = 0; b < kBears; ++b) {
     const int p = kPacks + b;
-    add_hunter(world, components::kKindBear, site_x(p) + 2.0, site_z(p) + 11.0,
-               static_cast<std::uint32_t>(kPacks + b), 0.85, 300.0, 1.0);
+    add_hunter(world, components::kKindBear, site_x(p) + 2.0, site_z(p) + 11.0, static_cast<std::uint32_t>(kPacks + b),
+               0.85, 300.0, 1.0);
   }
 }
 

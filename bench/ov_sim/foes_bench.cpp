@@ -111,11 +111,10 @@ void BM_FoesSet(benchmark::State& state) {
   ov_ecs::World world;
   build_foes_set_world(world);
   ov_ecs::Schedule schedule("foes");
-  schedule.add_systems(ov_ecs::chain(ov_ecs::system<&spatial::rebuild_nearby>(),
-                                     ov_ecs::system<&systems::foes::skeletons::skeletons_system>(),
-                                     ov_ecs::system<&systems::life::wolves::wolves_system>(),
-                                     ov_ecs::system<&systems::life::bears::bear_system>(),
-                                     ov_ecs::system<&fw::move_bodies>()));
+  schedule.add_systems(ov_ecs::chain(
+      ov_ecs::system<&spatial::rebuild_nearby>(), ov_ecs::system<&systems::foes::skeletons::skeletons_system>(),
+      ov_ecs::system<&systems::life::wolves::wolves_system>(), ov_ecs::system<&systems::life::bears::bear_system>(),
+      ov_ecs::system<&fw::move_bodies>()));
   if (!schedule.initialize(world)) std::abort();
   run_foe_ticks(state, schedule, world);
 }
@@ -125,8 +124,7 @@ void BM_NearbyRebuildOfTheFoesWorld(benchmark::State& state) {
   ov_ecs::World world;
   build_foes_set_world(world);
   ov_ecs::Schedule schedule("nearby");
-  schedule.add_systems(
-      ov_ecs::chain(ov_ecs::system<&spatial::rebuild_nearby>(), ov_ecs::system<&fw::move_bodies>()));
+  schedule.add_systems(ov_ecs::chain(ov_ecs::system<&spatial::rebuild_nearby>(), ov_ecs::system<&fw::move_bodies>()));
   if (!schedule.initialize(world)) std::abort();
   run_foe_ticks(state, schedule, world);
 }

@@ -29,7 +29,8 @@ void run_hunter_ticks(benchmark::State& state, ov_ecs::Schedule& schedule, ov_ec
   for (auto _ : state) {
     schedule.run(world);
     events::Events& events = world.resource_mut<events::Events>();
-    for (const events::Event& event : events.log) strikes += event.kind() == systems::fighters::AttackStrike::kKind ? 1 : 0;
+    for (const events::Event& event : events.log)
+      strikes += event.kind() == systems::fighters::AttackStrike::kKind ? 1 : 0;
     events.log.clear();
   }
   const auto per_tick = [&](std::uint64_t n) {
@@ -44,10 +45,9 @@ void BM_HuntersTick(benchmark::State& state) {
   fw::build_foe_world(world);
   fw::add_hunters(world);
   ov_ecs::Schedule schedule("hunters");
-  schedule.add_systems(ov_ecs::chain(ov_ecs::system<&spatial::rebuild_nearby>(),
-                                     ov_ecs::system<&systems::life::wolves::wolves_system>(),
-                                     ov_ecs::system<&systems::life::bears::bear_system>(),
-                                     ov_ecs::system<&fw::move_bodies>()));
+  schedule.add_systems(
+      ov_ecs::chain(ov_ecs::system<&spatial::rebuild_nearby>(), ov_ecs::system<&systems::life::wolves::wolves_system>(),
+                    ov_ecs::system<&systems::life::bears::bear_system>(), ov_ecs::system<&fw::move_bodies>()));
   if (!schedule.initialize(world)) std::abort();
   run_hunter_ticks(state, schedule, world);
 }
@@ -58,8 +58,7 @@ void BM_NearbyRebuildOfTheHuntersWorld(benchmark::State& state) {
   fw::build_foe_world(world);
   fw::add_hunters(world);
   ov_ecs::Schedule schedule("nearby");
-  schedule.add_systems(
-      ov_ecs::chain(ov_ecs::system<&spatial::rebuild_nearby>(), ov_ecs::system<&fw::move_bodies>()));
+  schedule.add_systems(ov_ecs::chain(ov_ecs::system<&spatial::rebuild_nearby>(), ov_ecs::system<&fw::move_bodies>()));
   if (!schedule.initialize(world)) std::abort();
   run_hunter_ticks(state, schedule, world);
 }

@@ -114,9 +114,7 @@ class HunterWorld {
   systems::life::hunters::Hunter& hunter(std::uint32_t id) { return *acts.get<systems::life::hunters::Hunter>(id); }
   components::Health& health(std::uint32_t id) { return *acts.get<components::Health>(id); }
   fighting::Combat& combat(std::uint32_t id) { return *acts.get<fighting::Combat>(id); }
-  systems::combat::status::PlayWeather& weather() {
-    return world.resource_mut<systems::combat::status::PlayWeather>();
-  }
+  systems::combat::status::PlayWeather& weather() { return world.resource_mut<systems::combat::status::PlayWeather>(); }
   fighting::Projectiles& projectiles() { return world.resource_mut<fighting::Projectiles>(); }
   world_data::Props& props() { return world.resource_mut<world_data::Props>(); }
   void set_day_phase(double phase) { world.resource_mut<SimClock>().day_phase = phase; }

@@ -29,6 +29,8 @@ constexpr double kBearBiteAim = 0.6;
 constexpr double kBearChargeAim = 0.3;
 // Seconds into a charge after which a bear that hardly moves has run into something.
 constexpr double kBearChargeStallAfter = 0.5;
+// How far from its den a calm bear wanders, metres.
+constexpr double kBearWanderRadius = 6.0;
 
 struct BearStep {
   HunterContext& cx;
@@ -56,7 +58,8 @@ void bear_ready(BearStep& st, HunterView& view, const Prey* prey, const hunters:
   if (clock.pushed) return;
   if (prey == nullptr) {
     hunters::roam_or_return(st.cx, view, st.neighbours, clock.dt, 0.7 * tune::bear_walk_speed(t),
-                            tune::bear_wander_speed(t), 6.0, tune::bear_accel(t), tune::bear_turn_rate(t));
+                            tune::bear_wander_speed(t), kBearWanderRadius, tune::bear_accel(t),
+                            tune::bear_turn_rate(t));
     return;
   }
   const foes::cave_nav::CaveStep way =
@@ -81,9 +84,9 @@ void bear_ready(BearStep& st, HunterView& view, const Prey* prey, const hunters:
     fighters::send_fighting_event_14(*st.cx.fight.events, view.id);
     return;
   }
-  const double speed = gap < 0.5 ? 0.0
-                                 : tune::bear_walk_speed(t) *
-                                       ov_base::max_num(ov_base::cos(std::min(off, ov_base::kPi / 2.0)), 0.15);
+  const double speed =
+      gap < 0.5 ? 0.0
+                : tune::bear_walk_speed(t) * ov_base::max_num(ov_base::cos(std::min(off, ov_base::kPi / 2.0)), 0.15);
   hunters::steer_hunter(st.cx, view, -ov_base::sin(body.heading) * speed, -ov_base::cos(body.heading) * speed, clock.dt,
                         tune::bear_accel(t), st.neighbours);
 }
@@ -200,10 +203,10 @@ void throw_prey(combat::FightParam& fight, ov_ecs::Entity prey, double heading, 
 void bear_system(combat::FightParam fight, ov_ecs::Res<spatial::Nearby> nearby,
                  ov_ecs::Res<foes::cave_nav::CaveWays> ways, ov_ecs::Res<combat::status::PlayWeather> weather,
                  ov_ecs::Res<fighting::Projectiles> projectiles, ov_ecs::Res<world_data::Props> props,
-                 hunters::HunterQuery hunters, hunters::FootingQuery footings,
+                 hunters::HunterQuery hunter_rows, hunters::FootingQuery footings,
                  ov_ecs::Query<const riding::Rider&> riders, ov_ecs::Local<hunters::HunterScratch> scratch) {
   hunters::HunterScratch& s = *scratch;
-  if (!hunters::prepare_hunters(components::kKindBear, *nearby, *projectiles, fight, hunters, footings, s)) return;
+  if (!hunters::prepare_hunters(components::kKindBear, *nearby, *projectiles, fight, hunter_rows, footings, s)) return;
   const Tuning& t = *fight.tuning;
   const ground::WorldAccess& world = **fight.ground;
   const hunters::HuntLight light = hunters::hunt_light(fight.clock->day_phase, *weather);
@@ -214,12 +217,11 @@ void bear_system(combat::FightParam fight, ov_ecs::Res<spatial::Nearby> nearby,
                    .props = *props,
                    .threats = s.threats,
                    .solids = s.solids};
-  const hunters::SenseParams sense{
-      .radius = tune::bear_sense_radius(t),
-      .give_up = tune::bear_give_up_time(t),
-      .close = {.measure = hunters::CloseTest::Measure::GapAtMost,
-                .limit = 1.3 * tune::bear_bite_reach(t),
-                .rush_is_close = true}};
+  const hunters::SenseParams sense{.radius = tune::bear_sense_radius(t),
+                                   .give_up = tune::bear_give_up_time(t),
+                                   .close = {.measure = hunters::CloseTest::Measure::GapAtMost,
+                                             .limit = 1.3 * tune::bear_bite_reach(t),
+                                             .rush_is_close = true}};
   BearStep st{cx, s.neighbours, s.strikes};
   for (HunterView& view : s.views) {
     view.hunter.cooldown = ov_base::max_num(view.hunter.cooldown - hunters::kHuntTick, 0.0);
@@ -231,21 +233,21 @@ void bear_system(combat::FightParam fight, ov_ecs::Res<spatial::Nearby> nearby,
     if (view.foe.hold_time > 0.0 || !world.area_loaded(body.x - 4.0, body.z - 4.0, body.x + 4.0, body.z + 4.0)) {
       body.vx = 0.0;
       body.vz = 0.0;
-      hunters::store_hunter_view(fight, hunters, view);
+      hunters::store_hunter_view(fight, hunter_rows, view);
       continue;
     }
     const hunters::HuntClock clock = hunters::clock_step(t, view);
     bear_state_step(st, view, prey ? &*prey : nullptr, clock);
     view.hunter.last_x = body.x;
     view.hunter.last_z = body.z;
-    hunters::store_hunter_view(fight, hunters, view);
+    hunters::store_hunter_view(fight, hunter_rows, view);
   }
   for (const hunters::Strike& strike : s.strikes) {
     if (strike.kind == hunters::StrikeKind::Bite) {
       hunters::deal_strike(fight, strike, tune::bear_bite_damage(t), light.day_factor);
       continue;
     }
-    // Whether the prey rides is read before the blow, which may knock it off its horse.
+    // Whether the prey rides is noted before the blow lands.
     const auto rider = riders.get(strike.prey);
     const bool riding = rider && std::get<0>(*rider).horse != 0;
     if (hunters::deal_strike(fight, strike, tune::bear_charge_damage(t), light.day_factor) != fighters::kBlowParried) {

@@ -28,7 +28,7 @@ void throw_prey(combat::FightParam& fight, ov_ecs::Entity prey, double heading, 
 void bear_system(combat::FightParam fight, ov_ecs::Res<spatial::Nearby> nearby,
                  ov_ecs::Res<foes::cave_nav::CaveWays> ways, ov_ecs::Res<combat::status::PlayWeather> weather,
                  ov_ecs::Res<fighting::Projectiles> projectiles, ov_ecs::Res<world_data::Props> props,
-                 hunters::HunterQuery hunters, hunters::FootingQuery footings,
+                 hunters::HunterQuery hunter_rows, hunters::FootingQuery footings,
                  ov_ecs::Query<const riding::Rider&> riders, ov_ecs::Local<hunters::HunterScratch> scratch);
 
 }  // namespace ov_sim::systems::life::bears

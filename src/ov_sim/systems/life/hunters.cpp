@@ -95,7 +95,7 @@ double angle_off(const components::Body& body, double px, double pz) {
   return std::fabs(wrap_hunt_angle(heading_toward(body.x, body.z, px, pz) - body.heading));
 }
 
-std::optional<HunterView> take_hunter_view(combat::FightParam& fight, HunterQuery& hunters, FootingQuery& footings,
+std::optional<HunterView> take_hunter_view(combat::FightParam& fight, HunterQuery& hunter_rows, FootingQuery& footings,
                                            ov_ecs::Entity entity) {
   auto row = combat::foe_of(fight, entity);
   if (!row) return std::nullopt;
@@ -107,7 +107,7 @@ std::optional<HunterView> take_hunter_view(combat::FightParam& fight, HunterQuer
   hunt_move_foe(view.foe, std::get<4>(*row));
   if (const auto mind = fight.minds.get(entity)) view.mind = std::get<0>(*mind);
   if (const auto footing = footings.get(entity)) view.footing = std::get<0>(*footing);
-  if (const auto hunter = hunters.get(entity)) {
+  if (const auto hunter = hunter_rows.get(entity)) {
     view.hunter = std::get<0>(*hunter);
   } else {
     view.hunter = Hunter{.last_x = view.body.x, .last_z = view.body.z};
@@ -115,14 +115,14 @@ std::optional<HunterView> take_hunter_view(combat::FightParam& fight, HunterQuer
   return view;
 }
 
-void store_hunter_view(combat::FightParam& fight, HunterQuery& hunters, HunterView& view) {
+void store_hunter_view(combat::FightParam& fight, HunterQuery& hunter_rows, HunterView& view) {
   auto row = combat::foe_of(fight, view.entity);
   if (!row) return;
   std::get<2>(*row) = view.body;
   std::get<3>(*row) = view.health;
   hunt_move_foe(std::get<4>(*row), view.foe);
   if (auto mind = fight.minds.get(view.entity)) std::get<0>(*mind) = view.mind;
-  if (auto hunter = hunters.get(view.entity)) std::get<0>(*hunter) = view.hunter;
+  if (auto hunter = hunter_rows.get(view.entity)) std::get<0>(*hunter) = view.hunter;
 }
 
 void gather_prey(const spatial::Nearby& nearby, combat::FightParam& fight, FootingQuery& footings,
@@ -152,8 +152,8 @@ void gather_prey(const spatial::Nearby& nearby, combat::FightParam& fight, Footi
   }
 }
 
-void gather_threats(const fighting::Projectiles& projectiles, const spatial::Nearby& nearby,
-                    combat::FightParam& fight, std::vector<ThreatPoint>& threats) {
+void gather_threats(const fighting::Projectiles& projectiles, const spatial::Nearby& nearby, combat::FightParam& fight,
+                    std::vector<ThreatPoint>& threats) {
   threats.clear();
   for (const fighting::Projectile& shot : projectiles.list) {
     if (shot.kind == fighting::ProjectileKind::FireBolt) threats.push_back({shot.x, shot.z});
@@ -189,8 +189,8 @@ double turn_toward(double h, double desired, double most) {
   return h + ov_base::clamp(wrap_hunt_angle(desired - h), -most, most);
 }
 
-void steer_hunter(HunterContext& cx, HunterView& view, double desired_vx, double desired_vz, double dt,
-                  double accel, const std::vector<Neighbour>& neighbours) {
+void steer_hunter(HunterContext& cx, HunterView& view, double desired_vx, double desired_vz, double dt, double accel,
+                  const std::vector<Neighbour>& neighbours) {
   const Tuning& t = cx.tuning;
   components::Body& body = view.body;
   for (const Neighbour& other : neighbours) {
@@ -229,7 +229,8 @@ void steer_hunter(HunterContext& cx, HunterView& view, double desired_vx, double
   const double depth = view.footing ? view.footing->water_depth : 0.0;
   const double wade =
       hunt_smoothstep(ov_base::clamp((depth - tune::wade_from(t)) / (tune::wade_to(t) - tune::wade_from(t)), 0.0, 1.0));
-  const double m = (view.foe.slow_time > 0.0 ? tune::slow_factor(t) : 1.0) * (1.0 - (1.0 - tune::wade_factor(t)) * wade);
+  const double m =
+      (view.foe.slow_time > 0.0 ? tune::slow_factor(t) : 1.0) * (1.0 - (1.0 - tune::wade_factor(t)) * wade);
   const double most = accel * dt;
   body.vx += ov_base::clamp(m * desired_vx - body.vx, -most, most);
   body.vz += ov_base::clamp(m * desired_vz - body.vz, -most, most);
@@ -254,8 +255,8 @@ void roam_or_return(HunterContext& cx, HunterView& view, const std::vector<Neigh
     double goal_y = body.y;
     const auto& camps = cx.fight.camps->camps;
     if (home.camp < camps.size() && camps[home.camp].floor) goal_y = *camps[home.camp].floor;
-    const foes::cave_nav::CaveStep step = foes::cave_nav::next_cave_step(cx.world, cx.ways, {body.x, body.y, body.z},
-                                                                         {home.home_x, goal_y, home.home_z});
+    const foes::cave_nav::CaveStep step =
+        foes::cave_nav::next_cave_step(cx.world, cx.ways, {body.x, body.y, body.z}, {home.home_x, goal_y, home.home_z});
     const double dx = step.x - body.x;
     const double dz = step.z - body.z;
     const double length = std::sqrt(dx * dx + dz * dz);
@@ -348,14 +349,14 @@ HuntClock clock_step(const Tuning& tuning, HunterView& view) {
 }
 
 bool prepare_hunters(std::uint8_t kind, const spatial::Nearby& nearby, const fighting::Projectiles& projectiles,
-                     combat::FightParam& fight, HunterQuery& hunters, FootingQuery& footings, HunterScratch& s) {
+                     combat::FightParam& fight, HunterQuery& hunter_rows, FootingQuery& footings, HunterScratch& s) {
   s.views.clear();
   for (const spatial::NearbyEntry& entry : nearby.entries) {
     if (entry.kind != kind) continue;
     // A dead hunter takes no part; its contribution list stays where the kill's awards read it.
     const auto row = combat::foe_of(fight, entry.entity);
     if (!row || std::get<4>(*row).state == fighting::kFoeKilled) continue;
-    if (auto view = take_hunter_view(fight, hunters, footings, entry.entity)) s.views.push_back(std::move(*view));
+    if (auto view = take_hunter_view(fight, hunter_rows, footings, entry.entity)) s.views.push_back(std::move(*view));
   }
   if (s.views.empty()) return false;
   gather_prey(nearby, fight, footings, s.prey);

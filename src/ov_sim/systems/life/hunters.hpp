@@ -103,10 +103,10 @@ inline constexpr double kHuntTick = 1.0 / 30.0;
 
 // The working copy of one hunter for one step.
 struct HunterView {
-  fighting::Foe foe{};        // its contribution list moved in from the component, moved back on store
+  fighting::Foe foe{};  // its contribution list moved in from the component, moved back on store
   fighting::Mind mind{};
   std::optional<collision::Footing> footing{};
-  Hunter hunter{};            // without the component: `last_x`, `last_z` at the body, the rest zero
+  Hunter hunter{};  // without the component: `last_x`, `last_z` at the body, the rest zero
   components::Body body{};
   ov_ecs::Entity entity{};
   components::Health health{};
@@ -193,8 +193,8 @@ struct CloseTest {
 
 // The species' senses for `choose_prey`.
 struct SenseParams {
-  double radius = 0.0;     // R: a calm hunter notices prey within R × the weather factor
-  double give_up = 0.0;    // T: seconds the prey may stay out of reach
+  double radius = 0.0;   // R: a calm hunter notices prey within R × the weather factor
+  double give_up = 0.0;  // T: seconds the prey may stay out of reach
   CloseTest close{};
 };
 
@@ -211,18 +211,18 @@ double flat_distance(double x0, double z0, double x1, double z1);
 double angle_off(const components::Body& body, double px, double pz);
 
 // Copies a hunter for one step; none when the fight parameter's foe query does not find it.
-std::optional<HunterView> take_hunter_view(combat::FightParam& fight, HunterQuery& hunters, FootingQuery& footings,
+std::optional<HunterView> take_hunter_view(combat::FightParam& fight, HunterQuery& hunter_rows, FootingQuery& footings,
                                            ov_ecs::Entity entity);
 // Writes a view back: `Body`, `Health`, `Foe`, `Mind` and `Hunter` (each when the entity has it); `Footing`
 // never. Nothing is written to an entity that has gone.
-void store_hunter_view(combat::FightParam& fight, HunterQuery& hunters, HunterView& view);
+void store_hunter_view(combat::FightParam& fight, HunterQuery& hunter_rows, HunterView& view);
 
 // The living players of the nearby index, as prey.
 void gather_prey(const spatial::Nearby& nearby, combat::FightParam& fight, FootingQuery& footings,
                  std::vector<Prey>& prey);
 // The fire projectiles in flight, then the burning living foes of the nearby index.
-void gather_threats(const fighting::Projectiles& projectiles, const spatial::Nearby& nearby,
-                    combat::FightParam& fight, std::vector<ThreatPoint>& threats);
+void gather_threats(const fighting::Projectiles& projectiles, const spatial::Nearby& nearby, combat::FightParam& fight,
+                    std::vector<ThreatPoint>& threats);
 
 // The daylight L at a day phase: 1 by day, 0 by night, smooth steps at dusk (0.46–0.5) and dawn (0.96–1).
 double hunt_daylight(double day_phase);
@@ -262,7 +262,8 @@ HuntClock clock_step(const Tuning& tuning, HunterView& view);
 // order, then (only when there is one) the prey, the threat points and the separation list. Returns whether
 // any hunter takes part.
 bool prepare_hunters(std::uint8_t kind, const spatial::Nearby& nearby, const fighting::Projectiles& projectiles,
-                     combat::FightParam& fight, HunterQuery& hunters, FootingQuery& footings, HunterScratch& scratch);
+                     combat::FightParam& fight, HunterQuery& hunter_rows, FootingQuery& footings,
+                     HunterScratch& scratch);
 
 // Deals one bite or charge: `blow_strength` × `base` × the day factor through `blow_reaches`; returns its
 // outcome (fighters::kBlow*).

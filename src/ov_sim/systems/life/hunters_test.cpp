@@ -81,19 +81,17 @@ TEST(HuntSenses, ACalmHunterNoticesPreyWithinItsRadiusShrunkBySheathedWeaponsAnd
   };
   // A bear's sense radius is 15 m.
   const std::vector<Case> cases{
-      {"14 m in the open", 14.0, false, 0.0, true},
-      {"15.1 m in the open", 15.1, false, 0.0, false},
-      {"14 m, weapon away", 14.0, true, 0.0, false},
-      {"11.2 m, weapon away", 11.2, true, 0.0, true},
-      {"10.5 m in heavy rain", 10.5, false, 1.0, true},
-      {"10.6 m in heavy rain", 10.6, false, 1.0, false},
+      {"14 m in the open", 14.0, false, 0.0, true},     {"15.1 m in the open", 15.1, false, 0.0, false},
+      {"14 m, weapon away", 14.0, true, 0.0, false},    {"11.2 m, weapon away", 11.2, true, 0.0, true},
+      {"10.5 m in heavy rain", 10.5, false, 1.0, true}, {"10.6 m in heavy rain", 10.6, false, 1.0, false},
   };
   for (const Case& c : cases) {
     HunterWorld w;
     w.weather().rain = c.rain;
     const std::uint32_t player = w.add_player(c.distance, 0.0);
     w.combat(player).sheathed = c.sheathed;
-    const std::uint32_t bear = w.add_bear({.heading = HunterWorld::facing(0.0, 0.0, 1.0, 0.0), .home = hunt_home(0, 0)});
+    const std::uint32_t bear =
+        w.add_bear({.heading = HunterWorld::facing(0.0, 0.0, 1.0, 0.0), .home = hunt_home(0, 0)});
     w.tick();
     EXPECT_EQ(w.mind(bear).alert, c.noticed ? 1 : 0) << c.name;
   }
@@ -156,7 +154,8 @@ TEST(HuntHome, AHunterArrivingHomeIsHealedAndCalm) {
 TEST(HuntViews, AStepKeepsTheContributionsAndLeavesDeadHuntersAlone) {
   HunterWorld w;
   w.add_player(40.0, 0.0);
-  const std::vector<fighting::Contribution> list{{.id = 1, .skill = 0, .share = 0.25}, {.id = 1, .skill = 3, .share = 0.1}};
+  const std::vector<fighting::Contribution> list{{.id = 1, .skill = 0, .share = 0.25},
+                                                 {.id = 1, .skill = 3, .share = 0.1}};
   const std::uint32_t wolf = w.add_wolf({.home = hunt_home(0, 0)});
   const std::uint32_t dead = w.add_wolf({.x = 3.0, .home = hunt_home(0, 0), .state = fighting::kFoeKilled});
   w.foe(wolf).contributions = list;

@@ -408,9 +408,10 @@ void flee_step(HunterContext& cx, HunterView& view, const std::vector<Neighbour>
 void wolves_system(combat::FightParam fight, ov_ecs::Res<spatial::Nearby> nearby,
                    ov_ecs::Res<foes::cave_nav::CaveWays> ways, ov_ecs::Res<combat::status::PlayWeather> weather,
                    ov_ecs::Res<fighting::Projectiles> projectiles, ov_ecs::Res<world_data::Props> props,
-                   hunters::HunterQuery hunters, hunters::FootingQuery footings, ov_ecs::Local<WolfScratch> scratch) {
+                   hunters::HunterQuery hunter_rows, hunters::FootingQuery footings,
+                   ov_ecs::Local<WolfScratch> scratch) {
   WolfScratch& s = *scratch;
-  if (!hunters::prepare_hunters(components::kKindWolf, *nearby, *projectiles, fight, hunters, footings, s.hunt)) {
+  if (!hunters::prepare_hunters(components::kKindWolf, *nearby, *projectiles, fight, hunter_rows, footings, s.hunt)) {
     return;
   }
   const Tuning& t = *fight.tuning;
@@ -449,12 +450,12 @@ void wolves_system(combat::FightParam fight, ov_ecs::Res<spatial::Nearby> nearby
     if (view.foe.hold_time > 0.0 || !world.area_loaded(body.x - 4.0, body.z - 4.0, body.x + 4.0, body.z + 4.0)) {
       body.vx = 0.0;
       body.vz = 0.0;
-      hunters::store_hunter_view(fight, hunters, view);
+      hunters::store_hunter_view(fight, hunter_rows, view);
       continue;
     }
     const hunters::HuntClock clock = hunters::clock_step(t, view);
     wolf_state_step(wt, view, wolf_prey(wt, k), clock);
-    hunters::store_hunter_view(fight, hunters, view);
+    hunters::store_hunter_view(fight, hunter_rows, view);
   }
 
   for (const hunters::Strike& strike : s.hunt.strikes) {

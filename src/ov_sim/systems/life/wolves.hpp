@@ -44,8 +44,7 @@ struct WolfScratch {
 
 // The nearest threat point, or fire prop of a loaded chunk, within `r` of (x, z); a prop wins over a threat
 // point only when strictly nearer.
-std::optional<hunters::ThreatPoint> nearest_threat(const hunters::HunterContext& context, double x, double z,
-                                                   double r);
+std::optional<hunters::ThreatPoint> nearest_threat(const hunters::HunterContext& context, double x, double z, double r);
 
 // A wolf runs from the nearest threat within the threat radius + 2 m at 1.3 × its trot, or brakes when none.
 void flee_step(hunters::HunterContext& context, hunters::HunterView& view,
@@ -60,6 +59,7 @@ double wolf_pause(const Tuning& tuning, double night);
 void wolves_system(combat::FightParam fight, ov_ecs::Res<spatial::Nearby> nearby,
                    ov_ecs::Res<foes::cave_nav::CaveWays> ways, ov_ecs::Res<combat::status::PlayWeather> weather,
                    ov_ecs::Res<fighting::Projectiles> projectiles, ov_ecs::Res<world_data::Props> props,
-                   hunters::HunterQuery hunters, hunters::FootingQuery footings, ov_ecs::Local<WolfScratch> scratch);
+                   hunters::HunterQuery hunter_rows, hunters::FootingQuery footings,
+                   ov_ecs::Local<WolfScratch> scratch);
 
 }  // namespace ov_sim::systems::life::wolves

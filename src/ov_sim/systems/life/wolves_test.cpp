@@ -30,8 +30,8 @@ fighting::Home wolf_den(double x, double z, std::uint32_t camp) {
 HunterSpec wolf_at(double r, double angle, std::uint32_t camp = 0) {
   const double x = r * std::sin(angle);
   const double z = r * std::cos(angle);
-  return HunterSpec{.x = x, .z = z, .heading = HunterWorld::facing(x, z, 0.0, 0.0), .home = wolf_den(x, z, camp),
-                    .alert = 1};
+  return HunterSpec{
+      .x = x, .z = z, .heading = HunterWorld::facing(x, z, 0.0, 0.0), .home = wolf_den(x, z, camp), .alert = 1};
 }
 
 bool wolf_attacking(HunterWorld& w, std::uint32_t id) {
@@ -112,8 +112,7 @@ TEST(WolfTurns, FireNearThePreyKeepsEveryWolfFromAttacking) {
   };
   const std::vector<Case> cases{
       {"nothing near", [](HunterWorld&) {}, true},
-      {"a fire prop 4.5 m from the prey",
-       [&](HunterWorld& w) { w.add_props(0, 0, fire_at(4.5, 0.5)); }, false},
+      {"a fire prop 4.5 m from the prey", [&](HunterWorld& w) { w.add_props(0, 0, fire_at(4.5, 0.5)); }, false},
       {"a fire prop in the chunk south-west of the prey",
        [&](HunterWorld& w) { w.add_props(-1, -1, fire_at(-3.0, -3.0)); }, false},
       {"a fire prop 5 m from the prey", [&](HunterWorld& w) { w.add_props(0, 0, fire_at(5.0, 0.0)); }, true},
