@@ -50,9 +50,11 @@
 #include "ov_sim/systems/items/rob.hpp"
 #include "ov_sim/systems/items/use.hpp"
 #include "ov_sim/systems/law/law.hpp"
+#include "ov_sim/systems/life/bears.hpp"
 #include "ov_sim/systems/life/beasts.hpp"
 #include "ov_sim/systems/life/inns.hpp"
 #include "ov_sim/systems/life/wildlife.hpp"
+#include "ov_sim/systems/life/wolves.hpp"
 #include "ov_sim/systems/people/system.hpp"
 #include "ov_sim/systems/player/actions.hpp"
 #include "ov_sim/systems/player/controls.hpp"
@@ -132,8 +134,8 @@ constexpr SystemRow kTickRows[] = {
      kSystem<&systems::horse::loose_horses>},
     {S::Foes, 1, "nearby index (spatial): rebuilds Nearby", kSystem<&spatial::rebuild_nearby>},
     {S::Foes, 2, "skeletons (systems::foes::skeletons)", kSystem<&systems::foes::skeletons::skeletons_system>},
-    {S::Foes, 3, "wolves (systems::life::wolves)", nullptr},
-    {S::Foes, 4, "bears (systems::life::bear)", nullptr},
+    {S::Foes, 3, "wolves (systems::life::wolves)", kSystem<&systems::life::wolves::wolves_system>},
+    {S::Foes, 4, "bears (systems::life::bears)", kSystem<&systems::life::bears::bear_system>},
     {S::Foes, 5, "fighters' decisions through the fighters' parameter",
      kSystem<&systems::fighters::carry_out_fight_orders>},
     {S::Foes, 6, "fighters (systems::fighters)", kSystem<&systems::fighters::run_fighters>},
