@@ -1,9 +1,11 @@
 // Benchmarks of the persons' fighting: one run of the `Foes` set's fighter systems (carrying out the fight
 // orders, the main fighter system and the mounted riders) with 40 fighters (24 guards fighting 8 players, 3
-// on each, 4 mounted riders running players down, and townsfolk standing off or fleeing) in a town of 300
-// buildings and 20,000 persons, beside the rebuild of the nearby index of that same world (target: at most
-// 0.3 ms a tick). The fighter run also counts its heap allocations per tick (target: none in the steady
-// state).
+// on each, 4 mounted riders running players down, and 12 more of the watch standing off around the players)
+// in a town of 300 buildings and 20,000 persons, beside the rebuild of the nearby index of that same world
+// (target: at most 0.3 ms a tick). The fighter run also counts its heap allocations per tick (target: none in
+// the steady state). Townsfolk who stand off or flee leave the fight within a second, so the fighters that
+// stay for the whole run are of the watch. Between ticks the bench empties what the other systems of a tick
+// would take (events, law notes, people orders), so that those lists do not grow without end.
 #include "common/counting_new.hpp"
 #include "ov_realm/testing/realm_writer.hpp"
 #include "ov_sim/spatial.hpp"
@@ -27,10 +29,10 @@ constexpr std::uint32_t kPersons = 20000;
 constexpr std::uint32_t kPlayers = 8;
 constexpr std::uint32_t kGuards = 24;
 constexpr std::uint32_t kRiders = 4;
-constexpr std::uint32_t kTownsfolk = 40 - kGuards - kRiders;
+constexpr std::uint32_t kStandOff = 40 - kGuards - kRiders;
 
 // A town of 300 houses, 12 × 10 m on a 40 m grid of 20 × 15 around the origin, and 20,000 persons in
-// households of five: the first 28 are guards, the rest bakers.
+// households of five: the first 40 are guards, the rest bakers.
 std::shared_ptr<const ov_realm::Realm> fighters_big_town() {
   ov_realm::testing::RealmBuilder b;
   b.text("");
@@ -49,7 +51,7 @@ std::shared_ptr<const ov_realm::Realm> fighters_big_town() {
   std::uint32_t household = 0;
   for (std::uint32_t i = 0; i < kPersons; ++i) {
     if (i % 5 == 0) household = b.add_household(town);
-    b.add_person(household, {.id = 1000 + i, .age = 2, .role = i < kGuards + kRiders ? guard : baker, .kin = head});
+    b.add_person(household, {.id = 1000 + i, .age = 2, .role = i < kGuards + kRiders + kStandOff ? guard : baker, .kin = head});
   }
   return b.decode();
 }
@@ -87,12 +89,12 @@ struct FightersBench {
     }
     for (std::uint32_t k = 0; k < kGuards; ++k) town.enlist(k, kModeFight, players[k / 3], kPlayers);
     for (std::uint32_t k = 0; k < kRiders; ++k) mount_rider(kGuards + k, players[2 * k], -300.0 + 160.0 * k, -40.0);
-    for (std::uint32_t k = 0; k < kTownsfolk; ++k) {
-      const std::uint32_t person = kGuards + kRiders + 5 * k;  // bakers
+    for (std::uint32_t k = 0; k < kStandOff; ++k) {
+      const std::uint32_t person = kGuards + kRiders + k;
       systems::people::Person& p = town.person(person);
       p.x = -300.0 + 80.0 * (k % kPlayers) - 6.0;
       p.z = -80.0 + 6.0;
-      town.enlist(person, k % 2 == 0 ? kModeStandOff : kModeFlee, players[k % kPlayers], kPlayers);
+      town.enlist(person, kModeStandOff, players[k % kPlayers], kPlayers);
     }
     fighters.add_systems(ov_ecs::chain(ov_ecs::system<carry_out_fight_orders>(), ov_ecs::system<run_fighters>(),
                                        ov_ecs::system<mounted::tick_mounted_riders>()));
@@ -140,6 +142,12 @@ struct FightersBench {
   void step_fighters() {
     town.set_tick(++tick);
     fighters.run(town.world());
+    ov_ecs::World& world = town.world();
+    events::Events& events = world.resource_mut<events::Events>();
+    events.log.clear();
+    for (auto& [kind, channel] : events.channels) channel->clear();
+    world.resource_mut<systems::law::LawNotes>().list.clear();
+    world.resource_mut<systems::people::PeopleOrders>().list.clear();
   }
 };
 

@@ -119,11 +119,15 @@ std::span<const std::string_view> law_variants(LawSituation situation) {
   return {lines.lines.data(), lines.count};
 }
 
-std::string law_line(LawSituation situation, std::uint32_t speaker_id, std::uint32_t time_count,
-                     std::optional<std::string_view> place_name, std::optional<std::uint32_t> fine) {
+std::string_view law_variant(LawSituation situation, std::uint32_t speaker_id, std::uint32_t time_count) {
   const LawLines& lines = lines_of(situation);
   const std::uint32_t variant = (((time_count >> 5) * 0x9E3779B1u) ^ speaker_id) * 0x85EBCA6Bu;
-  std::string line(lines.lines[variant % lines.count]);
+  return lines.lines[variant % lines.count];
+}
+
+std::string law_line(LawSituation situation, std::uint32_t speaker_id, std::uint32_t time_count,
+                     std::optional<std::string_view> place_name, std::optional<std::uint32_t> fine) {
+  std::string line(law_variant(situation, speaker_id, time_count));
   const std::string fine_text = fine ? fmt::format("{}", *fine) : std::string(kNoFine);
   // Both placeholders are found in the line as written, so a place name that happens to hold "{fine}" is
   // never filled in itself: the later one is replaced first to keep the earlier position valid.

@@ -64,6 +64,11 @@ inline constexpr std::string_view kNoFine = "0";
 // "{fine}" for the fine in gold. A situation past the table stops the program.
 std::span<const std::string_view> law_variants(LawSituation situation);
 
+// The variant of a situation's line a speaker says at a moment of the caller's time count, unfilled (as
+// `law_variants` holds it): `law_line` fills it in. A caller whose lines hold no "{place}" or "{fine}" can
+// use it as it is, without building a string.
+std::string_view law_variant(LawSituation situation, std::uint32_t speaker_id, std::uint32_t time_count);
+
 // The line a speaker says in a situation at a moment of the caller's time count. One speaker keeps the
 // same variant for 32 consecutive counts; speakers at the same moment tend to say different ones. The first
 // "{place}" becomes the place name (or "this town"), the first "{fine}" the fine in plain digits (or "0").

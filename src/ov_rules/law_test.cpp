@@ -60,6 +60,9 @@ TEST(LawLine, VariantFollowsTheMixedSpeakerAndTime) {
       EXPECT_EQ(
           law_line(LawSituation::WantedSeen, speaker, t, "Aasen", std::nullopt),
           v % 2 == 0 ? "You! I know you. You are wanted in Aasen." : "Stand there. Wanted in Aasen, are you not?");
+      // The unfilled variant is the one the line is filled from.
+      EXPECT_EQ(law_variant(LawSituation::Chase, speaker, t), law_variants(LawSituation::Chase)[v % 3]);
+      EXPECT_EQ(law_variant(LawSituation::WantedSeen, speaker, t), law_variants(LawSituation::WantedSeen)[v % 2]);
     }
   }
 }

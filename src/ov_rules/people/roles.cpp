@@ -56,4 +56,22 @@ Arms arms_of(TextTable texts, std::uint32_t person_index, const RolePerson& pers
   return {6, false};
 }
 
+RolePerson role_person(const ov_realm::RealmPerson& person) {
+  return {.id = person.id,
+          .home_place = person.place,
+          .role = person.role,
+          .craft = person.name_d,
+          .standing = person.kin,
+          .life_stage = person.age,
+          .woman = static_cast<std::uint8_t>(person.flag_a ? 1 : 0)};
+}
+
+std::uint8_t work_class(const ov_realm::Realm& realm, const ov_realm::RealmPerson& person) {
+  return static_cast<std::uint8_t>(fight_role(realm.strings, role_person(person)));
+}
+
+Arms role_class(const ov_realm::Realm& realm, std::uint32_t person_index, const ov_realm::RealmPerson& person) {
+  return arms_of(realm.strings, person_index, role_person(person));
+}
+
 }  // namespace ov_rules::people

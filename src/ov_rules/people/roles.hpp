@@ -3,9 +3,12 @@
 // flee, and which arms they take. The rules keep no state.
 //
 // The words are read through the realm's text table by index; an index past the table reads as the empty
-// word. The person fields come from the realm's person record; `RolePerson` carries the ones read here so
-// that the rules do not depend on the realm reader.
+// word. The person fields come from the realm's person record; `RolePerson` carries the ones read here, so
+// that `fight_role` and `arms_of` can be tried on a bare text table. `work_class` and `role_class` are the
+// same rules read straight from a realm person record: callers holding a realm use those.
 #pragma once
+
+#include "ov_realm/realm.hpp"
 
 #include <cstdint>
 #include <span>
@@ -55,5 +58,16 @@ FightRole fight_role(TextTable texts, const RolePerson& person);
 
 // The arms a person takes up; `person_index` (with the home place) spreads watchmen over three arms.
 Arms arms_of(TextTable texts, std::uint32_t person_index, const RolePerson& person);
+
+// The fields of a realm person record that the fight rules read. The realm file has no craft field of its
+// own: the first unnamed word (`name_d`) is read as the craft (docs/realm.md).
+RolePerson role_person(const ov_realm::RealmPerson& person);
+
+// A realm person's resolve in a fight, its work class: 0 the watch, 1 stands and fights, 2 flees (the
+// numbers of `FightRole`).
+std::uint8_t work_class(const ov_realm::Realm& realm, const ov_realm::RealmPerson& person);
+
+// The arms realm person `person_index` takes up: its weapon class (0 to 6) and, in `armed`, its shield.
+Arms role_class(const ov_realm::Realm& realm, std::uint32_t person_index, const ov_realm::RealmPerson& person);
 
 }  // namespace ov_rules::people

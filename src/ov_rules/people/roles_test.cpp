@@ -1,5 +1,7 @@
 #include "ov_rules/people/roles.hpp"
 
+#include "ov_realm/realm.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -112,6 +114,45 @@ TEST_F(Roles, WatchmenSpreadOverThreeArmsByIndexAndPlace) {
   // Large indices do not wrap the sum.
   w.home_place = 0xFFFFFFFFu;
   EXPECT_EQ(arms_of(texts_, 0xFFFFFFFFu, w), (Arms{0, false}));  // 2 × (2^32 − 1) is a multiple of 3
+}
+
+// The realm-record forms read the same fields as `RolePerson`: the craft from the first unnamed word, the
+// standing from `kin`, the home place from `place`, a woman from `flag_a`.
+TEST_F(Roles, RealmRecordsReadTheirRoleCraftStandingAndPlace) {
+  ov_realm::Realm realm;
+  realm.strings = texts_;
+  const auto record = [&](std::string_view role, std::uint8_t age, std::string_view standing, bool woman,
+                          std::uint32_t id, std::string_view craft, std::uint32_t place) {
+    ov_realm::RealmPerson p;
+    p.id = id;
+    p.role = word(role);
+    p.age = age;
+    p.kin = word(standing);
+    p.flag_a = woman;
+    p.name_d = word(craft);
+    p.place = place;
+    return p;
+  };
+  struct Case {
+    std::string_view name;
+    ov_realm::RealmPerson p;
+    std::uint32_t index;
+    std::uint8_t work;
+    Arms arms;
+  };
+  const Case cases[] = {
+      {"guard", record("guard", 2, "", false, 0, "", 0), 0, 0, {1, true}},
+      {"watchman by index and place", record("watchman", 1, "", false, 0, "", 4), 3, 0, {1, true}},
+      {"watchman of another place", record("watchman", 1, "", false, 0, "", 5), 3, 0, {2, true}},
+      {"smith", record("smith", 2, "", false, 0, "", 0), 1, 1, {3, false}},
+      {"cooper heading a household", record("craftsman", 1, "head", false, 0x10, "cooper", 0), 2, 1, {3, false}},
+      {"woman head, bit 4 set", record("farmer", 1, "head", true, 0x10, "", 0), 2, 2, {5, false}},
+      {"old weaver", record("craftsman", 3, "kin", false, 0x10, "weaver", 0), 2, 2, {6, false}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(work_class(realm, c.p), c.work) << c.name;
+    EXPECT_EQ(role_class(realm, c.index, c.p), c.arms) << c.name;
+  }
 }
 
 }  // namespace

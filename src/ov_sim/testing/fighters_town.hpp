@@ -2,7 +2,8 @@
 // with `RealmBuilder`, its persons set down in `People`, and calls that run fighter code inside one-off
 // systems holding the fighters' parameter and the fight parameter, or the main fighter system itself.
 //
-// The town, place 0 "Brackwater" (a town of radius 150 around (0, 0)):
+// The town, place 0 "Brackwater" (a town of radius 150 around (0, 0)); `fighters_town(n)` puts n empty
+// hamlets far away before it, so that Brackwater is place n while its households stay 0 and 1:
 //
 //   building  where      what
 //   0         (40, 0)    stable
@@ -51,9 +52,12 @@
 
 namespace ov_sim::testing {
 
-inline std::shared_ptr<const ov_realm::Realm> fighters_town() {
+inline std::shared_ptr<const ov_realm::Realm> fighters_town(std::uint32_t hamlets_before = 0) {
   ov_realm::testing::RealmBuilder b;
   b.text("");
+  for (std::uint32_t i = 0; i < hamlets_before; ++i) {
+    b.add_place({.kind = b.text("hamlet"), .centre = {5000.0 + 500.0 * i, 5000.0}, .radius = 50.0});
+  }
   const std::uint32_t town = b.add_place(
       {.name = b.text("Brackwater"), .kind = b.text("town"), .centre = {0.0, 0.0}, .radius = 150.0});
   b.add_building(town, {.kind = b.text("stable"), .origin = {40.0, 0.0}, .footprint_size = {10.0, 8.0}});

@@ -12,32 +12,6 @@
 
 namespace ov_sim::systems::fighters {
 
-namespace {
-
-// The realm person record the role rules read. The file has no craft field of its own: the first unnamed
-// word is read as the craft (docs/realm.md).
-ov_rules::people::RolePerson enlist_role_person(const ov_realm::Realm& realm, std::uint32_t person) {
-  if (person >= realm.persons.size()) ov_base::fatal("person {} past the realm's {} persons", person, realm.persons.size());
-  const ov_realm::RealmPerson& p = realm.persons[person];
-  return {.id = p.id,
-          .home_place = p.place,
-          .role = p.role,
-          .craft = p.name_d,
-          .standing = p.kin,
-          .life_stage = p.age,
-          .woman = static_cast<std::uint8_t>(p.flag_a ? 1 : 0)};
-}
-
-}  // namespace
-
-std::uint8_t work_class(const ov_realm::Realm& realm, std::uint32_t person) {
-  return static_cast<std::uint8_t>(ov_rules::people::fight_role(realm.strings, enlist_role_person(realm, person)));
-}
-
-ov_rules::people::Arms role_class(const ov_realm::Realm& realm, std::uint32_t person) {
-  return ov_rules::people::arms_of(realm.strings, person, enlist_role_person(realm, person));
-}
-
 double full_health(std::uint8_t work_class, std::uint64_t players) {
   if (work_class == 0) {
     const double extra = players > 1 ? static_cast<double>(players - 1) : 0.0;
@@ -121,8 +95,8 @@ void enlist_fighter(FightersParam& fp, combat::FightParam& fight, std::uint64_t 
   if (p == nullptr || p->gone != 0 || (p->indoors != 0 && p->held == 0)) return;
   if (person >= realm.persons.size()) ov_base::fatal("person {} past the realm's {} persons", person, realm.persons.size());
 
-  const std::uint8_t resolve = work_class(realm, person);
-  const ov_rules::people::Arms arms = role_class(realm, person);
+  const std::uint8_t resolve = ov_rules::people::work_class(realm, realm.persons[person]);
+  const ov_rules::people::Arms arms = ov_rules::people::role_class(realm, person, realm.persons[person]);
   const double full = full_health(resolve, players);
   double health = full;
   if (const auto wound = st.wounds_today.find(person);

@@ -30,11 +30,6 @@ inline constexpr std::uint8_t kLeaveHeld = 2;
 // The radius of a fighter's body, metres.
 inline constexpr double kFighterRadius = 0.36;
 
-// A person's resolve in a fight (its work class): 0 the watch, 1 stands and fights, 2 flees.
-std::uint8_t work_class(const ov_realm::Realm& realm, std::uint32_t person);
-// The arms a person takes up: its weapon class and, in `armed`, its shield.
-ov_rules::people::Arms role_class(const ov_realm::Realm& realm, std::uint32_t person);
-
 // A fighter's full health by its resolve: 150 for the watch, more by 30 % for each player past the first;
 // 80 for resolve 1; 45 for anyone else.
 double full_health(std::uint8_t work_class, std::uint64_t players);

@@ -238,5 +238,36 @@ TEST(Mourners, MournAtTheBodyAndAreLetGoOnceWhenTheirTimeIsUp) {
   }
 }
 
+// Through the main fighter system, in a realm where the town's place index (2) differs from the household's
+// (0): the law reads a place where the death and the finding name the town, and the player it tells of a
+// kinsman's vow where the vow names the killer.
+TEST(Fallen, TheLawNotesOfADeathNameTheTownAndTheKiller) {
+  FightersTown t(WorldOptions{}, testing::fighters_town(2));
+  constexpr std::uint32_t kTown = 2;
+  const std::uint32_t knight = t.add_player(100.0, 100.0);
+  t.set_tick(kDiedAt);
+  t.enlist(kDead, kModeFight, knight);
+  const std::uint32_t fighter = t.fighter_of(kDead);
+  t.get<components::Health>(fighter)->current = -50.0;
+  t.world().resource_mut<PersonBlows>().list.push_back(
+      PersonBlow{.kind = PersonBlowKind::Felled, .struck = fighter, .attacker = knight});
+  t.run_fighters(kDiedAt + 1);
+  std::vector<law::LawNote>& notes = t.world().resource_mut<law::LawNotes>().list;
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0], (law::LawNote{.kind = 3, .flags = 1, .a = kDead, .b = kTown, .c = knight}));
+  EXPECT_EQ(t.fights().fallen.at(kDead).town, kTown);
+  EXPECT_EQ(t.fights().fallen.at(kDead).household, 0u);
+  notes.clear();
+
+  // The goodwife, 10 m off, finds him at the next body pass; she and the farmer have sworn revenge.
+  t.person(kDead).gone = 1;
+  t.run_fighters(kDiedAt + 5);
+  ASSERT_EQ(notes.size(), 3u);
+  EXPECT_EQ(notes[0], (law::LawNote{.kind = 6, .a = kDead, .b = kTown, .c = knight, .who = 1,
+                                    .tick = static_cast<std::int64_t>(kDiedAt + 1), .x = kBodyX, .z = kBodyZ}));
+  EXPECT_EQ(notes[1], (law::LawNote{.kind = 7, .a = kTown, .b = 1, .c = knight}));
+  EXPECT_EQ(notes[2], (law::LawNote{.kind = 7, .a = kTown, .b = 2, .c = knight}));
+}
+
 }  // namespace fallen_cases
 }  // namespace ov_sim::systems::fighters

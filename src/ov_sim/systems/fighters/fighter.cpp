@@ -408,10 +408,15 @@ void speak_line(events::Events& events, const ov_realm::Realm& realm, std::uint8
                 std::uint32_t subject, std::uint8_t voice, std::uint64_t seed) {
   if (speaker >= realm.persons.size()) ov_base::fatal("person {} past the realm's {} persons", speaker, realm.persons.size());
   const auto said = static_cast<LawSituation>(situation);
-  const std::string line = ov_rules::law::law_line(said, realm.persons[speaker].id, static_cast<std::uint32_t>(seed),
-                                                   std::nullopt, std::nullopt);
-  events::send(events, events::PersonCall{.text = law::lasting_line(said, line), .speaker = speaker, .body = subject,
-                                          .kind = voice});
+  const std::uint32_t key = realm.persons[speaker].id;
+  const auto time = static_cast<std::uint32_t>(seed);
+  // A variant without a place or a fine to fill is a lasting text of its own: a steady fight, whose guards
+  // call the watch again and again, builds no string for it.
+  std::string_view text = ov_rules::law::law_variant(said, key, time);
+  if (text.find('{') != std::string_view::npos) {
+    text = law::lasting_line(said, ov_rules::law::law_line(said, key, time, std::nullopt, std::nullopt));
+  }
+  events::send(events, events::PersonCall{.text = text, .speaker = speaker, .body = subject, .kind = voice});
 }
 
 void run_fighters(FightersParam fp, combat::FightParam fight, ov_ecs::Res<ground::OpenDoors> doors,

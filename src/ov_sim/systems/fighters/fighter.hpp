@@ -17,10 +17,12 @@
 #include "ov_sim/ground.hpp"
 #include "ov_sim/systems/combat/fight_param.hpp"
 #include "ov_sim/systems/fighters/param.hpp"
+#include "ov_sim/systems/fighters/mounted/way_finding.hpp"
 #include "ov_sim/systems/fighters/records.hpp"
 #include "ov_sim/systems/law/building_index.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -79,6 +81,10 @@ struct FighterScratch {
   std::vector<AttackRank> ranks;                               // the guards of the attack-place pass
   std::vector<std::uint32_t> spawned;                          // fighter ids spawned this run, not yet beings
   law::BuildingIndexCache index_cache;                         // the realm's building index
+  mounted::WayScratch way;                                     // the riders' fine grid search
+  // The people view of the realm for the riders' routes, made once per realm: the people keep theirs in the
+  // plans lane, which the fighter step does not reach.
+  std::shared_ptr<const ov_rules::people::realm::PeopleRealm> route_view;
 };
 
 // One fighter's step as its mode sees it. References are borrowed for the step only.

@@ -1,6 +1,7 @@
 #include "ov_sim/systems/fighters/grudges.hpp"
 
 #include "ov_base/fatal.hpp"
+#include "ov_rules/people/roles.hpp"
 #include "ov_sim/systems/fighters/enlist.hpp"
 #include "ov_sim/systems/law/sight.hpp"
 
@@ -98,7 +99,7 @@ void watch_pass(FightersParam& fp, combat::FightParam& fight, const ground::Open
           !person_sees(fp, fight, doors, index, p, v, dark)) {
         continue;
       }
-      const std::uint8_t work = work_class(realm, person);
+      const std::uint8_t work = ov_rules::people::work_class(realm, realm.persons[person]);
       if (work == 0) {
         // The law reads the place of its hue and cry here: the person's town.
         fp.notes->list.push_back(

@@ -53,17 +53,11 @@ constexpr double kHeavyFrom = 1.944;
 constexpr std::uint8_t kNoRiders = 2;
 constexpr std::uint8_t kCaughtUp = 5;         // law note: a guard caught up with a player
 
-// The scratch of the fine way-finding. The fighter system lends the steering its solids list but has no place
-// for the grid search's lists, so each simulation thread keeps its own.
-WayScratch& way_scratch() {
-  thread_local WayScratch scratch;
-  return scratch;
-}
-
-// The people view of `realm` for the riders' routes. The people keep theirs in the plans lane, which the
-// fighter step does not reach; this one is built once per realm on the thread and shares nothing mutable.
-const ov_rules::people::realm::PeopleRealm* route_view(const std::shared_ptr<const ov_realm::Realm>& realm) {
-  thread_local std::shared_ptr<const ov_rules::people::realm::PeopleRealm> view;
+// The people view of the realm for the riders' routes, kept in the fighter scratch and made anew only when the
+// realm changes.
+const ov_rules::people::realm::PeopleRealm* route_view(FighterStep& step) {
+  const std::shared_ptr<const ov_realm::Realm>& realm = step.fp.realm->realm;
+  std::shared_ptr<const ov_rules::people::realm::PeopleRealm>& view = step.scratch.route_view;
   if (!realm) return nullptr;
   if (!view || view->realm_handle() != realm) view = ov_rules::people::realm::PeopleRealm::create(realm);
   return view.get();
@@ -151,7 +145,7 @@ void dismount(FighterStep& step, WorkingWay& working) {
 ModeOutcome mounted_mode(FighterStep& step) {
   using saddle::kTurnPerTick, saddle::kStrikeCooldown, saddle::kMovedEnough, saddle::kStuckTicks, saddle::kHorseReach,
       saddle::kRaised, saddle::kCatchReach, saddle::kHoldTurn, saddle::kHeavyFrom, saddle::kCaughtUp,
-      saddle::way_scratch, saddle::route_view, saddle::look_at_target, saddle::own_footing, saddle::forceful_hunt,
+      saddle::route_view, saddle::look_at_target, saddle::own_footing, saddle::forceful_hunt,
       saddle::saddle_steer_context, saddle::steer, saddle::WorkingWay, saddle::dismount;
   if (step.target == nullptr) return std::uint8_t{2};
   FightersParam& fp = step.fp;
@@ -275,8 +269,8 @@ ModeOutcome mounted_mode(FighterStep& step) {
     aim_x += 1.6 * (uz / len);
     aim_z += 1.6 * (-ux / len);
   }
-  WayContext context{*fight.ground->access, step.doors, *fp.realm->realm, route_view(fp.realm->realm), step.now,
-                     way_scratch()};
+  WayContext context{*fight.ground->access, step.doors, *fp.realm->realm, route_view(step), step.now,
+                     step.scratch.way};
   const MountedStep next = find_mounted_way(context, way, body, aim_x, aim_z, pf.town);
   steering::ReinCommand command;
   double heading = 0.0;

@@ -5,6 +5,7 @@
 #include "ov_base/numeric.hpp"
 #include "ov_realm/realm.hpp"
 #include "ov_rules/people/realm.hpp"
+#include "ov_rules/people/roles.hpp"
 #include "ov_sim/events.hpp"
 #include "ov_sim/ids.hpp"
 #include "ov_sim/systems/fighters/enlist.hpp"
@@ -198,8 +199,8 @@ void mount(RidersRun& run, const NotedHunt& noted, std::uint32_t person, const p
   ids.map[horse_id] = horse_entity;
 
   if (person >= realm.persons.size()) ov_base::fatal("person {} past the realm's {} persons", person, realm.persons.size());
-  const std::uint8_t resolve = work_class(realm, person);
-  const ov_rules::people::Arms arms = role_class(realm, person);
+  const std::uint8_t resolve = ov_rules::people::work_class(realm, realm.persons[person]);
+  const ov_rules::people::Arms arms = ov_rules::people::role_class(realm, person, realm.persons[person]);
   const double full = rider_health(resolve, run.scratch.views.size());
   double health = full;
   Fights& st = *fp.st;
