@@ -57,17 +57,17 @@ constexpr std::array<std::array<ItemKind, 4>, 3> kNoticeRewards = {{
 }};
 
 // The kinds tried in turn; the first four are shuffled per board and day.
-constexpr std::array<NoticeKind, 8> kNoticeKindOrder = {NoticeKind::Camp,   NoticeKind::Landmark, NoticeKind::Letter,
-                                                        NoticeKind::Goods,  NoticeKind::Camp,     NoticeKind::Letter,
-                                                        NoticeKind::Goods,  NoticeKind::Landmark};
+constexpr std::array<NoticeKind, 8> kNoticeKindOrder = {NoticeKind::Camp,  NoticeKind::Landmark, NoticeKind::Letter,
+                                                        NoticeKind::Goods, NoticeKind::Camp,     NoticeKind::Letter,
+                                                        NoticeKind::Goods, NoticeKind::Landmark};
 
-double notice_km(double ax, double az, double bx, double bz) {
+double notices_notice_km(double ax, double az, double bx, double bz) {
   const double dx = ax - bx;
   const double dz = az - bz;
   return std::sqrt(dx * dx + dz * dz) / 1000.0;
 }
 
-double to_tenth(double v) { return ov_base::round_half_up(v * 10.0) / 10.0; }
+double notices_to_tenth(double v) { return ov_base::round_half_up(v * 10.0) / 10.0; }
 
 // One board's notice making: the inputs, the stream and the keys used so far.
 class NoticeMaker {
@@ -99,10 +99,18 @@ class NoticeMaker {
       if (static_cast<std::int64_t>(notices_.size()) >= target) break;
       std::optional<Notice> made;
       switch (kind) {
-        case NoticeKind::Camp: made = camp(); break;
-        case NoticeKind::Landmark: made = landmark(); break;
-        case NoticeKind::Letter: made = letter(); break;
-        case NoticeKind::Goods: made = goods(); break;
+        case NoticeKind::Camp:
+          made = camp();
+          break;
+        case NoticeKind::Landmark:
+          made = landmark();
+          break;
+        case NoticeKind::Letter:
+          made = letter();
+          break;
+        case NoticeKind::Goods:
+          made = goods();
+          break;
       }
       if (!made) continue;
       made->id = (day_ % 2000) * 4096 + (place_ % 512) * 8 + static_cast<std::uint32_t>(notices_.size());
@@ -116,10 +124,10 @@ class NoticeMaker {
 
  private:
   std::uint32_t pay_for(double x, double z, std::uint32_t level, double factor) const {
-    const double km = notice_km(centre_.x, centre_.z, x, z);
-    return notice_pay((km * pay_per_km(context_.tuning) + level * pay_per_level(context_.tuning) +
-                       pay_base(context_.tuning)) *
-                      factor);
+    const double km = notices_notice_km(centre_.x, centre_.z, x, z);
+    return notice_pay(
+        (km * pay_per_km(context_.tuning) + level * pay_per_level(context_.tuning) + pay_base(context_.tuning)) *
+        factor);
   }
 
   std::uint8_t reward(std::uint32_t level) {
@@ -161,8 +169,8 @@ class NoticeMaker {
     const ov_realm::RealmSite& site = realm_.sites[candidates[*pick]];
     used_.insert(landmark_key(realm_, site));
     const double angle = ov_base::kTwoPi * stream_.draw();
-    const double x = to_tenth(site.x + 9.0 * ov_base::cos(angle));
-    const double z = to_tenth(site.z + 9.0 * ov_base::sin(angle));
+    const double x = notices_to_tenth(site.x + 9.0 * ov_base::cos(angle));
+    const double z = notices_to_tenth(site.z + 9.0 * ov_base::sin(angle));
     const std::uint32_t level = std::max<std::uint32_t>(ov_realm::level_at(realm_, x, z), 3) + 2;
     Notice n{.x = x, .z = z, .level = level, .bounty = 1, .item = ov_rules::items::kNoItem};
     n.pay = pay_for(x, z, level, beast_pay_factor(context_.tuning));
@@ -195,7 +203,12 @@ class NoticeMaker {
     const std::uint32_t level =
         std::max(ov_realm::level_at(realm_, at.x, at.z),
                  ov_realm::level_at(realm_, (centre_.x + at.x) / 2.0, (centre_.z + at.z) / 2.0));
-    Notice n{.recipient = recipient, .count = 1u, .x = at.x, .z = at.z, .level = level, .bounty = 0,
+    Notice n{.recipient = recipient,
+             .count = 1u,
+             .x = at.x,
+             .z = at.z,
+             .level = level,
+             .bounty = 0,
              .item = ov_rules::items::kLetter};
     n.pay = pay_for(at.x, at.z, level, letter_pay_factor(context_.tuning));
     n.reward = reward(level);
@@ -220,7 +233,7 @@ class NoticeMaker {
     for (std::uint32_t i = 0; i < realm_.places.size(); ++i) {
       if (i == place_ || !goods_of(i).contains(kind)) continue;
       const ov_realm::Point c = realm_.places[i].centre;
-      const double d = notice_km(c.x, c.z, centre_.x, centre_.z);
+      const double d = notices_notice_km(c.x, c.z, centre_.x, centre_.z);
       if (!source || d < best) {
         source = i;
         best = d;
@@ -235,8 +248,14 @@ class NoticeMaker {
     const std::uint32_t level = ov_realm::level_at(realm_, at.x, at.z);
     const double value = count * static_cast<double>(ov_rules::items::item_def(kind).value) * 1.8 +
                          best * pay_per_km(context_.tuning) * 0.5;
-    Notice n{.recipient = recipient, .count = count, .x = at.x, .z = at.z, .level = level, .pay = notice_pay(value),
-             .bounty = 0, .item = kind};
+    Notice n{.recipient = recipient,
+             .count = count,
+             .x = at.x,
+             .z = at.z,
+             .level = level,
+             .pay = notice_pay(value),
+             .bounty = 0,
+             .item = kind};
     n.reward = reward(level);
     return n;
   }
