@@ -53,8 +53,8 @@ struct BoardRealm {
     return index;
   }
 
-  std::uint32_t site(const std::string& kind, const std::string& name, double x, double z,
-                     const std::string& sub = "", const std::string& region = "") {
+  std::uint32_t site(const std::string& kind, const std::string& name, double x, double z, const std::string& sub = "",
+                     const std::string& region = "") {
     realm.sites.push_back(ov_realm::RealmSite{
         .x = x, .z = z, .kind = word(kind), .name = word(name), .text_c = word(sub), .text_d = word(region)});
     return static_cast<std::uint32_t>(realm.sites.size() - 1);
@@ -64,8 +64,8 @@ struct BoardRealm {
 
   // A level grid of one level everywhere (a 1 x 1 grid over the whole world).
   void level(float value) {
-    realm.level_grid = ov_realm::LevelGrid{.levels = {value, value, value, value}, .cell = 1e6, .origin = -1e6,
-                                           .side = 2};
+    realm.level_grid =
+        ov_realm::LevelGrid{.levels = {value, value, value, value}, .cell = 1e6, .origin = -1e6, .side = 2};
   }
 
   std::shared_ptr<const systems::trade::sites::TradeTables> tables() const {

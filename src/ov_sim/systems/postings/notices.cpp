@@ -57,17 +57,32 @@ constexpr std::array<std::array<ItemKind, 4>, 3> kNoticeRewards = {{
 }};
 
 // The kinds tried in turn; the first four are shuffled per board and day.
-constexpr std::array<NoticeKind, 8> kNoticeKindOrder = {NoticeKind::Camp,   NoticeKind::Landmark, NoticeKind::Letter,
-                                                        NoticeKind::Goods,  NoticeKind::Camp,     NoticeKind::Letter,
-                                                        NoticeKind::Goods,  NoticeKind::Landmark};
+constexpr std::array<NoticeKind, 8> kNoticeKindOrder = {NoticeKind::Camp,  NoticeKind::Landmark, NoticeKind::Letter,
+                                                        NoticeKind::Goods, NoticeKind::Camp,     NoticeKind::Letter,
+                                                        NoticeKind::Goods, NoticeKind::Landmark};
 
-double notice_km(double ax, double az, double bx, double bz) {
+double notices_notice_km(double ax, double az, double bx, double bz) {
   const double dx = ax - bx;
   const double dz = az - bz;
   return std::sqrt(dx * dx + dz * dz) / 1000.0;
 }
 
-double to_tenth(double v) { return ov_base::round_half_up(v * 10.0) / 10.0; }
+std::string camp_key(std::uint64_t camp) {
+  std::string key = "c";
+  key += std::to_string(camp);
+  return key;
+}
+
+// Writes a notice's target, level, bounty flag and item.
+void notices_set_target(Notice& n, double x, double z, std::uint32_t level, std::uint8_t bounty, ItemKind item) {
+  n.x = x;
+  n.z = z;
+  n.level = level;
+  n.bounty = bounty;
+  n.item = item;
+}
+
+double notices_to_tenth(double v) { return ov_base::round_half_up(v * 10.0) / 10.0; }
 
 // One board's notice making: the inputs, the stream and the keys used so far.
 class NoticeMaker {
@@ -97,29 +112,39 @@ class NoticeMaker {
 
     for (const NoticeKind kind : order) {
       if (static_cast<std::int64_t>(notices_.size()) >= target) break;
-      std::optional<Notice> made;
+      // Every field is written before the notice is kept, so no optional is ever copied half made.
+      Notice made{.camp = std::nullopt, .recipient = std::nullopt, .count = std::nullopt, .taken = std::nullopt};
+      bool kept = false;
       switch (kind) {
-        case NoticeKind::Camp: made = camp(); break;
-        case NoticeKind::Landmark: made = landmark(); break;
-        case NoticeKind::Letter: made = letter(); break;
-        case NoticeKind::Goods: made = goods(); break;
+        case NoticeKind::Camp:
+          kept = camp(made);
+          break;
+        case NoticeKind::Landmark:
+          kept = landmark(made);
+          break;
+        case NoticeKind::Letter:
+          kept = letter(made);
+          break;
+        case NoticeKind::Goods:
+          kept = goods(made);
+          break;
       }
-      if (!made) continue;
-      made->id = (day_ % 2000) * 4096 + (place_ % 512) * 8 + static_cast<std::uint32_t>(notices_.size());
-      made->place = place_;
-      made->day = day_;
-      made->kind = static_cast<std::uint8_t>(kind);
-      notices_.push_back(*made);
+      if (!kept) continue;
+      made.id = (day_ % 2000) * 4096 + (place_ % 512) * 8 + static_cast<std::uint32_t>(notices_.size());
+      made.place = place_;
+      made.day = day_;
+      made.kind = static_cast<std::uint8_t>(kind);
+      notices_.push_back(made);
     }
     return std::move(notices_);
   }
 
  private:
   std::uint32_t pay_for(double x, double z, std::uint32_t level, double factor) const {
-    const double km = notice_km(centre_.x, centre_.z, x, z);
-    return notice_pay((km * pay_per_km(context_.tuning) + level * pay_per_level(context_.tuning) +
-                       pay_base(context_.tuning)) *
-                      factor);
+    const double km = notices_notice_km(centre_.x, centre_.z, x, z);
+    return notice_pay(
+        (km * pay_per_km(context_.tuning) + level * pay_per_level(context_.tuning) + pay_base(context_.tuning)) *
+        factor);
   }
 
   std::uint8_t reward(std::uint32_t level) {
@@ -128,46 +153,47 @@ class NoticeMaker {
     return kNoticeRewards[band][*stream_.pick(4)];
   }
 
-  std::optional<Notice> camp() {
+  bool camp(Notice& n) {
     const auto& camps = context_.camps.camps;
     const std::uint64_t limit = std::min<std::uint64_t>(camp_limit_, camps.size());
     std::vector<std::uint32_t> candidates;
     for (std::uint64_t i = 0; i < limit; ++i) {
       const foes::camps::Camp& c = camps[i];
       if (c.remaining == 0) continue;
-      if (used_.contains("c" + std::to_string(i))) continue;
+      if (used_.contains(camp_key(i))) continue;
       const double dx = c.x - centre_.x;
       const double dz = c.z - centre_.z;
       if (!(dx * dx + dz * dz < 3500.0 * 3500.0)) continue;
       candidates.push_back(static_cast<std::uint32_t>(i));
     }
     const std::optional<std::size_t> pick = stream_.pick(candidates.size());
-    if (!pick) return std::nullopt;
+    if (!pick) return false;
     const std::uint32_t index = candidates[*pick];
-    used_.insert("c" + std::to_string(index));
+    used_.insert(camp_key(index));
     const foes::camps::Camp& c = camps[index];
-    Notice n{.camp = index, .x = c.x, .z = c.z, .level = c.level, .bounty = 1, .item = ov_rules::items::kNoItem};
+    n.camp = index;
+    notices_set_target(n, c.x, c.z, c.level, 1, ov_rules::items::kNoItem);
     n.pay = pay_for(c.x, c.z, c.level, camp_pay_factor(context_.tuning, c.band));
     n.reward = reward(n.level);
-    return n;
+    return true;
   }
 
-  std::optional<Notice> landmark() {
+  bool landmark(Notice& n) {
     std::vector<std::uint32_t> candidates;
     LandmarkTargets walk(realm_, place_);
     while (const std::optional<std::uint32_t> site = walk.next(used_)) candidates.push_back(*site);
     const std::optional<std::size_t> pick = stream_.pick(candidates.size());
-    if (!pick) return std::nullopt;
+    if (!pick) return false;
     const ov_realm::RealmSite& site = realm_.sites[candidates[*pick]];
     used_.insert(landmark_key(realm_, site));
     const double angle = ov_base::kTwoPi * stream_.draw();
-    const double x = to_tenth(site.x + 9.0 * ov_base::cos(angle));
-    const double z = to_tenth(site.z + 9.0 * ov_base::sin(angle));
+    const double x = notices_to_tenth(site.x + 9.0 * ov_base::cos(angle));
+    const double z = notices_to_tenth(site.z + 9.0 * ov_base::sin(angle));
     const std::uint32_t level = std::max<std::uint32_t>(ov_realm::level_at(realm_, x, z), 3) + 2;
-    Notice n{.x = x, .z = z, .level = level, .bounty = 1, .item = ov_rules::items::kNoItem};
+    notices_set_target(n, x, z, level, 1, ov_rules::items::kNoItem);
     n.pay = pay_for(x, z, level, beast_pay_factor(context_.tuning));
     n.reward = reward(level);
-    return n;
+    return true;
   }
 
   // The adult persons of a place, in realm order.
@@ -180,26 +206,27 @@ class NoticeMaker {
     return adults;
   }
 
-  std::optional<Notice> letter() {
+  bool letter(Notice& n) {
     std::vector<std::uint32_t> candidates;
     LetterTargets walk(realm_, place_);
     while (const std::optional<std::uint32_t> p = walk.next(used_)) candidates.push_back(*p);
     const std::optional<std::size_t> pick = stream_.pick(candidates.size());
-    if (!pick) return std::nullopt;
+    if (!pick) return false;
     const std::uint32_t dest = candidates[*pick];
     used_.insert(place_key(dest));
     const std::vector<std::uint32_t> adults = adults_of(dest);
-    if (adults.empty()) return std::nullopt;
+    if (adults.empty()) return false;
     const std::uint32_t recipient = adults[*stream_.pick(adults.size())];
     const ov_realm::Point at = realm_.places[dest].centre;
     const std::uint32_t level =
         std::max(ov_realm::level_at(realm_, at.x, at.z),
                  ov_realm::level_at(realm_, (centre_.x + at.x) / 2.0, (centre_.z + at.z) / 2.0));
-    Notice n{.recipient = recipient, .count = 1u, .x = at.x, .z = at.z, .level = level, .bounty = 0,
-             .item = ov_rules::items::kLetter};
+    n.recipient = recipient;
+    n.count = 1u;
+    notices_set_target(n, at.x, at.z, level, 0, ov_rules::items::kLetter);
     n.pay = pay_for(at.x, at.z, level, letter_pay_factor(context_.tuning));
     n.reward = reward(level);
-    return n;
+    return true;
   }
 
   const std::set<ItemKind>& goods_of(std::uint32_t place) const {
@@ -207,12 +234,12 @@ class NoticeMaker {
     return place < context_.data.stocked.size() ? context_.data.stocked[place] : kNone;
   }
 
-  std::optional<Notice> goods() {
+  bool goods(Notice& n) {
     std::vector<ItemKind> candidates;
     GoodsTargets walk(goods_of(place_));
     for (ItemKind k = walk.next(used_); k != ov_rules::items::kNoItem; k = walk.next(used_)) candidates.push_back(k);
     const std::optional<std::size_t> pick = stream_.pick(candidates.size());
-    if (!pick) return std::nullopt;
+    if (!pick) return false;
     const ItemKind kind = candidates[*pick];
     used_.insert(goods_key(kind));
     std::optional<std::uint32_t> source;
@@ -220,13 +247,13 @@ class NoticeMaker {
     for (std::uint32_t i = 0; i < realm_.places.size(); ++i) {
       if (i == place_ || !goods_of(i).contains(kind)) continue;
       const ov_realm::Point c = realm_.places[i].centre;
-      const double d = notice_km(c.x, c.z, centre_.x, centre_.z);
+      const double d = notices_notice_km(c.x, c.z, centre_.x, centre_.z);
       if (!source || d < best) {
         source = i;
         best = d;
       }
     }
-    if (!source) return std::nullopt;
+    if (!source) return false;
     const std::vector<std::uint32_t> adults = adults_of(place_);
     std::optional<std::uint32_t> recipient;
     if (const std::optional<std::size_t> who = stream_.pick(adults.size())) recipient = adults[*who];
@@ -235,10 +262,12 @@ class NoticeMaker {
     const std::uint32_t level = ov_realm::level_at(realm_, at.x, at.z);
     const double value = count * static_cast<double>(ov_rules::items::item_def(kind).value) * 1.8 +
                          best * pay_per_km(context_.tuning) * 0.5;
-    Notice n{.recipient = recipient, .count = count, .x = at.x, .z = at.z, .level = level, .pay = notice_pay(value),
-             .bounty = 0, .item = kind};
+    n.recipient = recipient;
+    n.count = count;
+    notices_set_target(n, at.x, at.z, level, 0, kind);
+    n.pay = notice_pay(value);
     n.reward = reward(level);
-    return n;
+    return true;
   }
 
   const PostingsContext& context_;

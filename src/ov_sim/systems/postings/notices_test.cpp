@@ -42,8 +42,8 @@ struct NoticeWorld {
 struct ReferenceStream {
   std::uint32_t s;
   ReferenceStream(std::uint32_t day, std::uint32_t place, std::uint32_t seed) {
-    std::uint32_t h = (day * 0x165667B1u + 0x40A0847Fu) ^ (place * 0xC2B2AE35u + 0xA516C667u) ^
-                      ((seed ^ 0x9E3779B9u) * 0x85EBCA6Bu);
+    std::uint32_t h =
+        (day * 0x165667B1u + 0x40A0847Fu) ^ (place * 0xC2B2AE35u + 0xA516C667u) ^ ((seed ^ 0x9E3779B9u) * 0x85EBCA6Bu);
     h = h ^ (h >> 15);
     h = h * 0x2C1B3C6Du;
     h = h ^ (h >> 13);
@@ -63,14 +63,9 @@ TEST(NoticePay, RoundsHalfUpAndPaysAtLeastFive) {
     double value;
     std::uint32_t pay;
   };
-  const Case cases[] = {{5.49, 5},
-                        {5.5, 6},
-                        {0.0, 5},
-                        {-3.0, 5},
-                        {100.5, 101},
-                        {100.49, 100},
-                        {std::nan(""), 5},
-                        {1e20, std::numeric_limits<std::uint32_t>::max()}};
+  const Case cases[] = {
+      {5.49, 5},    {5.5, 6},      {0.0, 5},          {-3.0, 5},
+      {100.5, 101}, {100.49, 100}, {std::nan(""), 5}, {1e20, std::numeric_limits<std::uint32_t>::max()}};
   for (const Case& c : cases) EXPECT_EQ(notice_pay(c.value), c.pay) << c.value;
 }
 
@@ -160,7 +155,8 @@ NoticeWorld busy_world() {
   w.r.person("Cal", "", b);
   w.r.goods[town] = {ov_rules::items::kSalt};
   for (const std::uint32_t p : {a, b}) {
-    for (std::uint32_t k = 0; k < ov_rules::items::kItemKindCount; ++k) w.r.goods[p].insert(static_cast<std::uint8_t>(k));
+    for (std::uint32_t k = 0; k < ov_rules::items::kItemKindCount; ++k)
+      w.r.goods[p].insert(static_cast<std::uint8_t>(k));
   }
   w.r.site("cave", "Wolfden", 1200.0, 800.0);
   w.r.site("ruin", "Old Keep", -1500.0, 600.0);
@@ -215,7 +211,8 @@ TEST(DailyNotices, GoodsComeFromTheNearestPlaceThatHasThem) {
   const std::uint32_t also = w.r.place("Also", "town", -2000.0, 0.0);
   for (const std::uint32_t p : {far, near, also}) w.r.goods[p] = {ov_rules::items::kSalt};
   // The town has every kind but salt.
-  for (std::uint32_t k = 0; k < ov_rules::items::kItemKindCount; ++k) w.r.goods[town].insert(static_cast<std::uint8_t>(k));
+  for (std::uint32_t k = 0; k < ov_rules::items::kItemKindCount; ++k)
+    w.r.goods[town].insert(static_cast<std::uint8_t>(k));
   w.r.goods[town].erase(ov_rules::items::kSalt);
   const std::vector<Notice> notices = w.make(town, 9);
   ASSERT_EQ(notices.size(), 1u);  // the kind order holds goods twice, but salt is wanted once
@@ -226,7 +223,8 @@ TEST(DailyNotices, GoodsComeFromTheNearestPlaceThatHasThem) {
   EXPECT_EQ(goods->z, 2000.0);
   EXPECT_FALSE(goods->recipient);  // the town has no adults
   // count × price × 1.8 + 2 km × 10 × 0.5
-  EXPECT_EQ(goods->pay, notice_pay(*goods->count * ov_rules::items::item_def(ov_rules::items::kSalt).value * 1.8 + 10.0));
+  EXPECT_EQ(goods->pay,
+            notice_pay(*goods->count * ov_rules::items::item_def(ov_rules::items::kSalt).value * 1.8 + 10.0));
 }
 
 TEST(DailyNotices, RewardsComeFromTheLevelsTable) {

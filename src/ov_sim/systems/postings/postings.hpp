@@ -51,11 +51,11 @@ struct Notice {
   std::optional<std::uint32_t> taken{};      // the day the posting was taken; none while free
   double x = 0.0;                            // the target, world metres
   double z = 0.0;
-  std::uint32_t id = 0;     // (day mod 2000) * 4096 + (place mod 512) * 8 + order made
-  std::uint32_t place = 0;  // realm place of the board
-  std::uint32_t level = 0;  // danger level of the task
-  std::uint32_t pay = 0;    // money promised, at least 5
-  std::uint32_t day = 0;    // the day it was made for
+  std::uint32_t id = 0;        // (day mod 2000) * 4096 + (place mod 512) * 8 + order made
+  std::uint32_t place = 0;     // realm place of the board
+  std::uint32_t level = 0;     // danger level of the task
+  std::uint32_t pay = 0;       // money promised, at least 5
+  std::uint32_t day = 0;       // the day it was made for
   std::uint8_t bounty = 0;     // 1: a watch's bounty (camps and beasts)
   std::uint8_t delivered = 0;  // 1 once a taken posting's task is done
   std::uint8_t kind = 0;       // `NoticeKind`
@@ -81,7 +81,7 @@ struct OpenPosting {
   // The camp made for a landmark-beast posting, an index into `Camps::camps`; none when taken and for
   // every other kind. Written by the upkeep only.
   std::optional<std::uint64_t> camp_link{};
-  Notice notice{};  // `taken` is the day it was taken; `delivered` 1 once done
+  Notice notice{};                     // `taken` is the day it was taken; `delivered` 1 once done
   std::set<std::uint32_t> credited{};  // players who share the pay
   friend bool operator==(const OpenPosting&, const OpenPosting&) = default;
 };
@@ -106,8 +106,8 @@ struct Postings {
   std::set<std::uint32_t> strengthened{};                 // foe ids whose strength the upkeep has set
   std::map<std::uint32_t, DayNotices> day_notices{};      // board place -> the notices stored for a day
   std::map<std::uint32_t, BoardVisit> board_visits{};     // player id -> the board being read
-  std::uint32_t visit_stamp = 0;  // raised by one for every visit opened; wraps
-  std::uint32_t seen_stamp = 0;   // the `visit_stamp` up to which visits went to the pay-out
+  std::uint32_t visit_stamp = 0;                          // raised by one for every visit opened; wraps
+  std::uint32_t seen_stamp = 0;                           // the `visit_stamp` up to which visits went to the pay-out
   friend bool operator==(const Postings&, const Postings&) = default;
 };
 

@@ -34,7 +34,11 @@ std::string landmark_key(const ov_realm::Realm& realm, const ov_realm::RealmSite
   return key;
 }
 
-std::string place_key(std::uint32_t place) { return "p" + std::to_string(place); }
+std::string place_key(std::uint32_t place) {
+  std::string key = "p";
+  key += std::to_string(place);
+  return key;
+}
 
 std::string goods_key(ItemKind kind) {
   std::string key = "g";

@@ -96,8 +96,8 @@ TEST(NoticeTargets, LetterPlacesLieBetween400And7000MetresAndHavePersons) {
     r.person("Own", "baker", town);
     const std::uint32_t other = r.place("Other", c.kind, c.x, 0.0);
     if (c.persons) r.person("Ann", "smith", other);
-    EXPECT_EQ(all_letters(r.realm, town, {}), c.yielded ? std::vector<std::uint32_t>{other}
-                                                        : std::vector<std::uint32_t>{});
+    EXPECT_EQ(all_letters(r.realm, town, {}),
+              c.yielded ? std::vector<std::uint32_t>{other} : std::vector<std::uint32_t>{});
   }
 }
 

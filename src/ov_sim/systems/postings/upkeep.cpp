@@ -23,16 +23,16 @@ constexpr double kVisitReachSq = 6.0 * 6.0;
 // Combat states above this are down or fallen.
 constexpr std::uint8_t kUpkeepUpState = 10;
 
-bool is_kind(const Notice& notice, NoticeKind kind) { return notice.kind == static_cast<std::uint8_t>(kind); }
+bool upkeep_is_kind(const Notice& notice, NoticeKind kind) { return notice.kind == static_cast<std::uint8_t>(kind); }
 
 // The camp a posting stands for: the realm's camp of a camp posting, the camp made for a beast posting.
-std::optional<std::uint64_t> posting_camp(const OpenPosting& posting) {
-  if (is_kind(posting.notice, NoticeKind::Camp)) return posting.notice.camp;
-  if (is_kind(posting.notice, NoticeKind::Landmark)) return posting.camp_link;
+std::optional<std::uint64_t> upkeep_posting_camp(const OpenPosting& posting) {
+  if (upkeep_is_kind(posting.notice, NoticeKind::Camp)) return posting.notice.camp;
+  if (upkeep_is_kind(posting.notice, NoticeKind::Landmark)) return posting.camp_link;
   return std::nullopt;
 }
 
-OpenPosting* first_posting(std::vector<OpenPosting>& list, std::uint32_t id) {
+OpenPosting* upkeep_first_posting(std::vector<OpenPosting>& list, std::uint32_t id) {
   for (OpenPosting& posting : list) {
     if (posting.notice.id == id) return &posting;
   }
@@ -41,7 +41,7 @@ OpenPosting* first_posting(std::vector<OpenPosting>& list, std::uint32_t id) {
 
 // Takes one letter from a bag: letter places holding nothing are cleared on the way; the first holding some
 // gives one. Says whether a letter was taken.
-bool take_one_letter(fighting::Gear& gear) {
+bool upkeep_take_one_letter(fighting::Gear& gear) {
   for (std::size_t i = 0; i < gear.bag.size(); ++i) {
     ov_rules::items::ItemStack& stack = gear.bag[i];
     if (stack.is_empty() || stack.kind != ov_rules::items::kLetter) continue;
@@ -55,7 +55,7 @@ bool take_one_letter(fighting::Gear& gear) {
   return false;
 }
 
-std::uint64_t letters_carried(const fighting::Gear& gear) {
+std::uint64_t upkeep_letters_carried(const fighting::Gear& gear) {
   std::uint64_t n = 0;
   for (const ov_rules::items::ItemStack& stack : gear.bag) {
     if (!stack.is_empty() && stack.kind == ov_rules::items::kLetter) n += stack.count;
@@ -64,8 +64,8 @@ std::uint64_t letters_carried(const fighting::Gear& gear) {
 }
 
 // Adds the roster players standing within the sharing reach of (x, z) to `credited`, in roster order.
-void credit_near(const std::vector<std::pair<std::uint32_t, ov_ecs::Entity>>& roster, UpkeepPlayers& players,
-                 double x, double z, std::set<std::uint32_t>& credited) {
+void upkeep_credit_near(const std::vector<std::pair<std::uint32_t, ov_ecs::Entity>>& roster, UpkeepPlayers& players,
+                        double x, double z, std::set<std::uint32_t>& credited) {
   for (const auto& [id, entity] : roster) {
     const auto player = players.get(entity);
     if (!player) continue;
@@ -77,8 +77,8 @@ void credit_near(const std::vector<std::pair<std::uint32_t, ov_ecs::Entity>>& ro
 }
 
 // Raises the posting notice of kind `kind` for `notice`, on behalf of `player` (0 when no one player acted).
-void raise_posting_notice(const trade::sites::TradeTables& data, events::Events& events, const Notice& notice,
-                          PostingEventKind kind, std::uint32_t player) {
+void upkeep_raise_posting_notice(const trade::sites::TradeTables& data, events::Events& events, const Notice& notice,
+                                 PostingEventKind kind, std::uint32_t player) {
   events::send(events, PostingEvent{
                            .text = notice_title(data, notice),
                            .town = place_name(*data.realm, notice.place),
@@ -119,7 +119,12 @@ void place_camp(const ov_realm::Realm& realm, Postings& postings, std::size_t po
     }
   }
   OpenPosting& open = postings.open_postings[posting];
-  Camp camp{.level = open.notice.level, .size = 1, .remaining = 1, .named = true, .active = false, .tier = 0,
+  Camp camp{.level = open.notice.level,
+            .size = 1,
+            .remaining = 1,
+            .named = true,
+            .active = false,
+            .tier = 0,
             .band = beast_kind(realm, open.notice)};
   camp.x = open.notice.x;
   camp.z = open.notice.z;
@@ -157,8 +162,8 @@ void place_camp(const ov_realm::Realm& realm, Postings& postings, std::size_t po
   open.camp_link = slot;
 }
 
-void tend_postings(ov_ecs::Res<trade::sites::TradeData> data, ov_ecs::Res<Tuning> tuning,
-                   ov_ecs::Res<DayClock> day, ov_ecs::ResMut<ids::Ids> ids, ov_ecs::ResMut<Postings> postings_res,
+void tend_postings(ov_ecs::Res<trade::sites::TradeData> data, ov_ecs::Res<Tuning> tuning, ov_ecs::Res<DayClock> day,
+                   ov_ecs::ResMut<ids::Ids> ids, ov_ecs::ResMut<Postings> postings_res,
                    ov_ecs::ResMut<foes::camps::Camps> camps_res, ov_ecs::ResMut<events::Events> events_res,
                    ov_ecs::Local<UpkeepScratch> scratch_local, ov_ecs::Commands commands, UpkeepPlayers players,
                    UpkeepFoes foes) {
@@ -212,7 +217,7 @@ void tend_postings(ov_ecs::Res<trade::sites::TradeData> data, ov_ecs::Res<Tuning
     for (const auto& [target, striker] : scratch.credits) {
       const auto found = postings.foe_postings.find(target);
       if (found == postings.foe_postings.end() || striker == 0 || !on_roster(striker)) continue;
-      if (OpenPosting* posting = first_posting(postings.open_postings, found->second)) {
+      if (OpenPosting* posting = upkeep_first_posting(postings.open_postings, found->second)) {
         posting->credited.insert(striker);
       }
     }
@@ -221,18 +226,18 @@ void tend_postings(ov_ecs::Res<trade::sites::TradeData> data, ov_ecs::Res<Tuning
     for (const foes::camps::CampCleared& cleared : events::read<foes::camps::CampCleared>(events)) {
       for (OpenPosting& posting : postings.open_postings) {
         if (posting.notice.delivered != 0) continue;
-        const bool realm_camp = is_kind(posting.notice, NoticeKind::Camp) && posting.notice.camp == cleared.camp;
+        const bool realm_camp = upkeep_is_kind(posting.notice, NoticeKind::Camp) && posting.notice.camp == cleared.camp;
         const bool own_camp =
-            is_kind(posting.notice, NoticeKind::Landmark) && posting.camp_link == std::uint64_t{cleared.camp};
+            upkeep_is_kind(posting.notice, NoticeKind::Landmark) && posting.camp_link == std::uint64_t{cleared.camp};
         if (!realm_camp && !own_camp) continue;
-        credit_near(scratch.roster, players, cleared.x, cleared.z, posting.credited);
+        upkeep_credit_near(scratch.roster, players, cleared.x, cleared.z, posting.credited);
         posting.notice.delivered = 1;
         if (posting.camp_link) {
           const std::uint64_t old = *posting.camp_link;
           posting.camp_link.reset();
           release_camp(camps, old, scratch.freed);
         }
-        raise_posting_notice(*tables, events, posting.notice, PostingEventKind::Done, 0);
+        upkeep_raise_posting_notice(*tables, events, posting.notice, PostingEventKind::Done, 0);
         break;
       }
     }
@@ -242,7 +247,7 @@ void tend_postings(ov_ecs::Res<trade::sites::TradeData> data, ov_ecs::Res<Tuning
       if (said.mode != 0) continue;
       OpenPosting* letter = nullptr;
       for (OpenPosting& posting : postings.open_postings) {
-        if (posting.notice.delivered == 0 && is_kind(posting.notice, NoticeKind::Letter) &&
+        if (posting.notice.delivered == 0 && upkeep_is_kind(posting.notice, NoticeKind::Letter) &&
             posting.notice.recipient == said.keeper) {
           letter = &posting;
           break;
@@ -254,13 +259,13 @@ void tend_postings(ov_ecs::Res<trade::sites::TradeData> data, ov_ecs::Res<Tuning
       auto player = players.get(entry->second);
       if (!player) continue;
       ov_ecs::Mut<fighting::Gear>& gear = std::get<4>(*player);
-      if (letters_carried(gear.read()) == 0) continue;
-      take_one_letter(*gear);
+      if (upkeep_letters_carried(gear.read()) == 0) continue;
+      upkeep_take_one_letter(*gear);
       const components::Body& body = std::get<2>(*player);
       letter->credited.insert(said.player);
-      credit_near(scratch.roster, players, body.x, body.z, letter->credited);
+      upkeep_credit_near(scratch.roster, players, body.x, body.z, letter->credited);
       letter->notice.delivered = 1;
-      raise_posting_notice(*tables, events, letter->notice, PostingEventKind::Done, said.player);
+      upkeep_raise_posting_notice(*tables, events, letter->notice, PostingEventKind::Done, said.player);
     }
   }
 
@@ -268,13 +273,13 @@ void tend_postings(ov_ecs::Res<trade::sites::TradeData> data, ov_ecs::Res<Tuning
   scratch.mapped.clear();
   for (const OpenPosting& posting : postings.open_postings) {
     if (posting.notice.delivered != 0) continue;
-    const std::optional<std::uint64_t> camp = posting_camp(posting);
+    const std::optional<std::uint64_t> camp = upkeep_posting_camp(posting);
     if (!camp || *camp >= camps.camps.size()) continue;
     const Camp& c = camps.camps[*camp];
     for (const std::uint32_t foe : c.foes) {
       postings.foe_postings.insert_or_assign(foe, posting.notice.id);
       scratch.mapped.push_back(foe);
-      if (!is_kind(posting.notice, NoticeKind::Landmark) || postings.strengthened.contains(foe)) continue;
+      if (!upkeep_is_kind(posting.notice, NoticeKind::Landmark) || postings.strengthened.contains(foe)) continue;
       const auto entry = ids->map.find(foe);
       if (entry == ids->map.end()) continue;
       auto being = foes.get(entry->second);
@@ -313,15 +318,15 @@ void tend_postings(ov_ecs::Res<trade::sites::TradeData> data, ov_ecs::Res<Tuning
         const OpenPosting gone = posting;
         postings.open_postings.erase(postings.open_postings.begin() + static_cast<std::ptrdiff_t>(i));
         if (gone.camp_link) release_camp(camps, *gone.camp_link, scratch.freed);
-        if (is_kind(gone.notice, NoticeKind::Letter)) {
+        if (upkeep_is_kind(gone.notice, NoticeKind::Letter)) {
           for (const auto& [id, entity] : scratch.roster) {
             auto player = players.get(entity);
-            if (!player || letters_carried(std::get<4>(*player).read()) == 0) continue;
-            take_one_letter(*std::get<4>(*player));
+            if (!player || upkeep_letters_carried(std::get<4>(*player).read()) == 0) continue;
+            upkeep_take_one_letter(*std::get<4>(*player));
             break;
           }
         }
-        raise_posting_notice(*tables, events, gone.notice, PostingEventKind::Lapsed, 0);
+        upkeep_raise_posting_notice(*tables, events, gone.notice, PostingEventKind::Lapsed, 0);
       }
     }
   }

@@ -26,19 +26,19 @@ namespace ov_sim::systems::postings {
 // Scratch of the upkeep kept between ticks, so that a steady tick allocates nothing.
 struct UpkeepScratch {
   std::vector<std::pair<std::uint32_t, ov_ecs::Entity>> roster{};  // players, ascending id
-  std::vector<std::uint32_t> freed{};                               // foes of camps taken back this tick
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> credits{};   // (target, striker) of this tick's blows
-  std::vector<std::uint64_t> links{};                               // camp slots in use
-  std::vector<OpenPosting> taken_down{};                            // the closed postings being released
-  std::vector<std::uint32_t> requests{};                            // the camp requests being served
-  std::vector<std::uint32_t> stale{};                               // board visits to forget
-  std::vector<std::uint32_t> mapped{};                              // foes mapped to a posting this tick
+  std::vector<std::uint32_t> freed{};                              // foes of camps taken back this tick
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> credits{};  // (target, striker) of this tick's blows
+  std::vector<std::uint64_t> links{};                              // camp slots in use
+  std::vector<OpenPosting> taken_down{};                           // the closed postings being released
+  std::vector<std::uint32_t> requests{};                           // the camp requests being served
+  std::vector<std::uint32_t> stale{};                              // board visits to forget
+  std::vector<std::uint32_t> mapped{};                             // foes mapped to a posting this tick
 };
 
 // The players the upkeep credits, fulfils for and takes letters from.
-using UpkeepPlayers = ov_ecs::Query<ov_ecs::Entity, const components::Id&, const components::Body&,
-                                    const fighting::Combat&, ov_ecs::Mut<fighting::Gear>,
-                                    ov_ecs::With<components::Player>>;
+using UpkeepPlayers =
+    ov_ecs::Query<ov_ecs::Entity, const components::Id&, const components::Body&, const fighting::Combat&,
+                  ov_ecs::Mut<fighting::Gear>, ov_ecs::With<components::Player>>;
 // The foes whose strength a posting sets.
 using UpkeepFoes = ov_ecs::Query<fighting::Foe&, components::Health&, ov_ecs::Without<components::Player>>;
 
@@ -53,8 +53,8 @@ void place_camp(const ov_realm::Realm& realm, Postings& postings, std::size_t po
                 std::vector<std::uint64_t>& links);
 
 // Place: the last system of the set `Director`.
-void tend_postings(ov_ecs::Res<trade::sites::TradeData> data, ov_ecs::Res<Tuning> tuning,
-                   ov_ecs::Res<DayClock> day, ov_ecs::ResMut<ids::Ids> ids, ov_ecs::ResMut<Postings> postings,
+void tend_postings(ov_ecs::Res<trade::sites::TradeData> data, ov_ecs::Res<Tuning> tuning, ov_ecs::Res<DayClock> day,
+                   ov_ecs::ResMut<ids::Ids> ids, ov_ecs::ResMut<Postings> postings,
                    ov_ecs::ResMut<foes::camps::Camps> camps, ov_ecs::ResMut<events::Events> events,
                    ov_ecs::Local<UpkeepScratch> scratch, ov_ecs::Commands commands, UpkeepPlayers players,
                    UpkeepFoes foes);

@@ -14,8 +14,7 @@
 // The sanitizers' allocation hooks, when the program is built with them; without them the allocation test is
 // skipped.
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
-                                                        void (*free_hook)(const volatile void*))
-    __attribute__((weak));
+                                                         void (*free_hook)(const volatile void*)) __attribute__((weak));
 
 namespace ov_sim::systems::postings {
 namespace {
@@ -31,9 +30,8 @@ thread_local std::size_t allocations = 0;
 void on_malloc(const volatile void*, std::size_t) { ++allocations; }
 void on_free(const volatile void*) {}
 bool hooked() {
-  static const bool installed =
-      __sanitizer_install_malloc_and_free_hooks != nullptr &&
-      __sanitizer_install_malloc_and_free_hooks(&on_malloc, &on_free) != 0;
+  static const bool installed = __sanitizer_install_malloc_and_free_hooks != nullptr &&
+                                __sanitizer_install_malloc_and_free_hooks(&on_malloc, &on_free) != 0;
   return installed;
 }
 }  // namespace upkeep_alloc
@@ -51,7 +49,8 @@ struct UpkeepWorld {
     r.site("cave", "Wolfden", 1000.0, 0.0);
     ov_realm::Cave cave;
     cave.position = {1000.0, 0.0};
-    cave.tunnel = {{.x = 1001.0, .y = -1.0, .z = 1.0}, {.x = 1002.0, .y = -2.5, .z = 2.0}, {.x = 1003.0, .y = -4.0, .z = 3.0}};
+    cave.tunnel = {
+        {.x = 1001.0, .y = -1.0, .z = 1.0}, {.x = 1002.0, .y = -2.5, .z = 2.0}, {.x = 1003.0, .y = -4.0, .z = 3.0}};
     cave.nodes = {{.size_a = 3.0, .size_b = 9.0}, {.size_a = 10.0, .size_b = 0.0}};
     r.realm.caves.push_back(cave);
     world.insert_resource(trade::sites::TradeData{r.tables()});
@@ -84,8 +83,8 @@ struct UpkeepWorld {
   ov_ecs::Entity player(std::uint32_t id, double x, double z, std::uint32_t letters = 0) {
     fighting::Gear gear;
     if (letters > 0) gear.bag[3] = ItemStack{.state = StackState::Bound, .count = letters, .kind = kLetter};
-    const ov_ecs::Entity e = world.spawn(components::Player{}, components::Id{id},
-                                         components::Body{.x = x, .z = z}, fighting::Combat{}, std::move(gear));
+    const ov_ecs::Entity e = world.spawn(components::Player{}, components::Id{id}, components::Body{.x = x, .z = z},
+                                         fighting::Combat{}, std::move(gear));
     ids().map.emplace(id, e);
     return e;
   }
@@ -100,8 +99,8 @@ struct UpkeepWorld {
   // A taken posting of `kind`.
   OpenPosting& take(std::uint32_t id, NoticeKind kind, double x = 1000.0, double z = 0.0, std::uint32_t day = 4) {
     OpenPosting p;
-    p.notice = Notice{.taken = day, .x = x, .z = z, .id = id, .level = 12, .pay = 50,
-                      .kind = static_cast<std::uint8_t>(kind)};
+    p.notice =
+        Notice{.taken = day, .x = x, .z = z, .id = id, .level = 12, .pay = 50, .kind = static_cast<std::uint8_t>(kind)};
     if (kind == NoticeKind::Letter) p.notice.recipient = 0;
     postings().open_postings.push_back(p);
     return postings().open_postings.back();
@@ -302,7 +301,7 @@ TEST(PostingUpkeep, PostingsExpireWhenTheirDaysAreRun) {
   const ov_ecs::Entity holder = w.player(2, 0.0, 0.0, 1);
   w.take(60, NoticeKind::Letter, 2000.0, 0.0, 4);
   w.take(61, NoticeKind::Landmark, 3000.0, 0.0, 5);
-  w.take(62, NoticeKind::Camp, 0.0, 0.0, 4).notice.delivered = 1;  // done: never expires
+  w.take(62, NoticeKind::Camp, 0.0, 0.0, 4).notice.delivered = 1;   // done: never expires
   w.take(63, NoticeKind::Goods, 0.0, 0.0, 4).notice.taken.reset();  // never taken: never expires
   w.postings().beasts = {61};
   w.world.resource_mut<DayClock>().day = 7;

@@ -19,18 +19,18 @@ namespace {
 
 using ov_rules::talk::way::Point;
 
-constexpr std::array<std::string_view, 14> kDeadNames = {"Asvald", "Grimkell", "Hallbjorn", "Ketil",    "Ulfhild",
-                                                         "Thorgaut", "Ragnhild", "Sigvat",   "Bolli",    "Hrafn",
-                                                         "Ingjald", "Thorstein", "Gunnvor",  "Eyvind"};
-constexpr std::array<std::string_view, 10> kDeadEpithets = {"the Hollow",    "Ironhand", "the Barrow-born", "Greycloak",
-                                                            "the Unburied",  "Bone-crown", "the Grim",      "Rust-blade",
-                                                            "the Restless",  "Old Ashes"};
+constexpr std::array<std::string_view, 14> kDeadNames = {"Asvald",   "Grimkell",  "Hallbjorn", "Ketil", "Ulfhild",
+                                                         "Thorgaut", "Ragnhild",  "Sigvat",    "Bolli", "Hrafn",
+                                                         "Ingjald",  "Thorstein", "Gunnvor",   "Eyvind"};
+constexpr std::array<std::string_view, 10> kDeadEpithets = {
+    "the Hollow", "Ironhand", "the Barrow-born", "Greycloak",    "the Unburied",
+    "Bone-crown", "the Grim", "Rust-blade",      "the Restless", "Old Ashes"};
 constexpr std::array<std::string_view, 8> kWolfNames = {"Greyfang", "Old Scar",   "Blackcoat", "the White Bitch",
                                                         "Redjaw",   "Ragged Ear", "Long Howl", "Frostback"};
-constexpr std::array<std::string_view, 6> kBearNames = {"Old Shaggy", "the Grey Hump", "Bone-breaker",
-                                                        "Mother Bruin", "Torn Ear",    "the Lame One"};
-constexpr std::array<std::string_view, 7> kWildRegions = {"dark", "moor", "rock", "pines", "forest", "autumn",
-                                                          "urskogen"};
+constexpr std::array<std::string_view, 6> kBearNames = {"Old Shaggy",   "the Grey Hump", "Bone-breaker",
+                                                        "Mother Bruin", "Torn Ear",      "the Lame One"};
+constexpr std::array<std::string_view, 7> kWildRegions = {"dark",   "moor",   "rock",    "pines",
+                                                          "forest", "autumn", "urskogen"};
 
 double wording_distance_sq(double ax, double az, double bx, double bz) {
   const double dx = ax - bx;
@@ -47,8 +47,8 @@ std::optional<std::string_view> wording_word(const ov_realm::Realm& realm, std::
 // The site nearest to (x, z) among those `keep` accepts, within `limit_sq` when given (strictly below it);
 // the earlier site on ties.
 template <class Keep>
-std::optional<std::size_t> nearest_site(const ov_realm::Realm& realm, double x, double z,
-                                        std::optional<double> limit_sq, Keep keep) {
+std::optional<std::size_t> wording_nearest_site(const ov_realm::Realm& realm, double x, double z,
+                                                std::optional<double> limit_sq, Keep keep) {
   std::optional<std::size_t> best;
   double best_d = 0.0;
   for (std::size_t i = 0; i < realm.sites.size(); ++i) {
@@ -64,14 +64,14 @@ std::optional<std::size_t> nearest_site(const ov_realm::Realm& realm, double x, 
   return best;
 }
 
-const ov_realm::RealmPlace& board_place(const ov_realm::Realm& realm, std::uint32_t place) {
+const ov_realm::RealmPlace& wording_board_place(const ov_realm::Realm& realm, std::uint32_t place) {
   if (place >= realm.places.size()) ov_base::fatal("a notice names a board place that is not in the realm");
   return realm.places[place];
 }
 
 // Where the board of a place stands: of its boards the one nearest the place's centre (the earlier on ties),
 // else the centre.
-Point board_point(const trade::sites::TradeTables& data, std::uint32_t place, Point centre) {
+Point wording_board_point(const trade::sites::TradeTables& data, std::uint32_t place, Point centre) {
   std::optional<Point> best;
   double best_d = 0.0;
   for (const trade::sites::Board& board : data.boards) {
@@ -85,16 +85,19 @@ Point board_point(const trade::sites::TradeTables& data, std::uint32_t place, Po
   return best.value_or(centre);
 }
 
-double spot_radius(std::uint8_t kind) {
+double wording_spot_radius(std::uint8_t kind) {
   switch (static_cast<NoticeKind>(kind)) {
-    case NoticeKind::Camp: return 160.0;
-    case NoticeKind::Landmark: return 220.0;
-    default: return 120.0;
+    case NoticeKind::Camp:
+      return 160.0;
+    case NoticeKind::Landmark:
+      return 220.0;
+    default:
+      return 120.0;
   }
 }
 
 // The vague spot drawn for a notice's target: moved by up to half the radius in a direction fixed by the id.
-Point shown_spot(const Notice& notice, double radius) {
+Point wording_shown_spot(const Notice& notice, double radius) {
   const std::uint32_t m = notice_mix(notice_id_hash(notice.id) ^ 0x358937F6u);
   const double angle = static_cast<double>(m % 3600) / 3600.0 * ov_base::kTwoPi;
   const double offset = static_cast<double>((m >> 12) % 100) / 100.0 * radius * 0.5;
@@ -102,17 +105,17 @@ Point shown_spot(const Notice& notice, double radius) {
                ov_base::round_half_up(notice.z + ov_base::sin(angle) * offset)};
 }
 
-const ov_realm::RealmPerson& recipient_of(const ov_realm::Realm& realm, std::uint32_t person) {
+const ov_realm::RealmPerson& wording_recipient_of(const ov_realm::Realm& realm, std::uint32_t person) {
   if (person >= realm.persons.size()) ov_base::fatal("a notice names a person who is not in the realm");
   return realm.persons[person];
 }
 
-std::string role_of(const ov_realm::Realm& realm, const ov_realm::RealmPerson& person) {
+std::string wording_role_of(const ov_realm::Realm& realm, const ov_realm::RealmPerson& person) {
   const std::optional<std::string_view> role = wording_word(realm, person.role);
   return role ? std::string(*role) : std::string();
 }
 
-std::string lower_case(std::string_view text) {
+std::string wording_lower_case(std::string_view text) {
   std::string out(text);
   for (char& c : out) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -121,19 +124,19 @@ std::string lower_case(std::string_view text) {
 }
 
 // The notice's words; the body only when `with_body`.
-NoticeText word_notice(const trade::sites::TradeTables& data, const Notice& notice, bool with_body) {
+NoticeText wording_word_notice(const trade::sites::TradeTables& data, const Notice& notice, bool with_body) {
   if (!data.realm) ov_base::fatal("notice words asked for without a realm");
   const ov_realm::Realm& realm = *data.realm;
-  const ov_realm::RealmPlace& place = board_place(realm, notice.place);
+  const ov_realm::RealmPlace& place = wording_board_place(realm, notice.place);
   const std::string town(realm.text(place.name));
   const Point centre{place.centre.x, place.centre.z};
   NoticeText out;
-  auto from_board = [&] { return board_point(data, notice.place, centre); };
+  auto from_board = [&] { return wording_board_point(data, notice.place, centre); };
   switch (static_cast<NoticeKind>(notice.kind)) {
     case NoticeKind::Camp: {
-      const std::optional<std::size_t> camp = nearest_site(realm, notice.x, notice.z, 22500.0, [&](const auto& s) {
-        return wording_word(realm, s.kind) == std::optional<std::string_view>("camp");
-      });
+      const std::optional<std::size_t> camp = wording_nearest_site(
+          realm, notice.x, notice.z, 22500.0,
+          [&](const auto& s) { return wording_word(realm, s.kind) == std::optional<std::string_view>("camp"); });
       if (camp) {
         out.title = fmt::format("The dead at {} trouble {}", realm.text(realm.sites[*camp].name), town);
       } else {
@@ -141,18 +144,20 @@ NoticeText word_notice(const trade::sites::TradeTables& data, const Notice& noti
                                 ov_rules::talk::way::compass_word(notice.x - centre.x, notice.z - centre.z), town);
       }
       if (with_body) {
-        const std::string way = ov_rules::talk::way::distance_words(from_board(), shown_spot(notice, 160.0));
+        const std::string way = ov_rules::talk::way::distance_words(from_board(), wording_shown_spot(notice, 160.0));
         out.body = fmt::format("Clear the camp {}. The watch of {} pays.", way, town);
       }
       break;
     }
     case NoticeKind::Landmark: {
       const std::optional<std::size_t> site =
-          nearest_site(realm, notice.x, notice.z, std::nullopt, [](const auto&) { return true; });
+          wording_nearest_site(realm, notice.x, notice.z, std::nullopt, [](const auto&) { return true; });
       const std::string where = site ? std::string(realm.text(realm.sites[*site].name)) : std::string("the wild");
       const std::uint32_t h = notice_mix(notice_id_hash(notice.id) ^ 0xAE45136Bu);
       switch (beast_kind(realm, notice)) {
-        case kBeastBear: out.title = fmt::format("A great bear, {}, dens at {}", kBearNames[h % 6], where); break;
+        case kBeastBear:
+          out.title = fmt::format("A great bear, {}, dens at {}", kBearNames[h % 6], where);
+          break;
         case kBeastWolf:
           out.title = fmt::format("A great wolf, {}, takes sheep by {}", kWolfNames[h % 8], where);
           break;
@@ -161,16 +166,16 @@ NoticeText word_notice(const trade::sites::TradeTables& data, const Notice& noti
           break;
       }
       if (with_body) {
-        const std::string way = ov_rules::talk::way::distance_words(from_board(), shown_spot(notice, 220.0));
+        const std::string way = ov_rules::talk::way::distance_words(from_board(), wording_shown_spot(notice, 220.0));
         out.body = fmt::format("Seen {}. Put it down; the watch of {} pays.", way, town);
       }
       break;
     }
     case NoticeKind::Letter: {
       if (notice.recipient) {
-        const ov_realm::RealmPerson& person = recipient_of(realm, *notice.recipient);
-        const ov_realm::RealmPlace& home = board_place(realm, person.place);
-        const std::string role = role_of(realm, person);
+        const ov_realm::RealmPerson& person = wording_recipient_of(realm, *notice.recipient);
+        const ov_realm::RealmPlace& home = wording_board_place(realm, person.place);
+        const std::string role = wording_role_of(realm, person);
         const std::string role_part = role.empty() ? std::string() : fmt::format("the {} ", role);
         const std::string_view dest = realm.text(home.name);
         out.title = fmt::format("A letter to {} {}at {}", realm.text(person.name), role_part, dest);
@@ -190,11 +195,11 @@ NoticeText word_notice(const trade::sites::TradeTables& data, const Notice& noti
     default: {
       const std::string goods = notice.item == ov_rules::items::kNoItem
                                     ? std::string("goods")
-                                    : lower_case(ov_rules::items::item_def(notice.item).name);
+                                    : wording_lower_case(ov_rules::items::item_def(notice.item).name);
       std::string who = town;
       if (notice.recipient) {
-        const ov_realm::RealmPerson& person = recipient_of(realm, *notice.recipient);
-        const std::string role = role_of(realm, person);
+        const ov_realm::RealmPerson& person = wording_recipient_of(realm, *notice.recipient);
+        const std::string role = wording_role_of(realm, person);
         who = role.empty() ? std::string(realm.text(person.name))
                            : fmt::format("{} the {}", realm.text(person.name), role);
       }
@@ -223,16 +228,16 @@ NoticeText word_notice(const trade::sites::TradeTables& data, const Notice& noti
 }  // namespace
 
 NoticeText notice_text(const trade::sites::TradeTables& data, const Notice& notice) {
-  return word_notice(data, notice, true);
+  return wording_word_notice(data, notice, true);
 }
 
 std::string notice_title(const trade::sites::TradeTables& data, const Notice& notice) {
-  return std::move(word_notice(data, notice, false).title);
+  return std::move(wording_word_notice(data, notice, false).title);
 }
 
 std::uint8_t beast_kind(const ov_realm::Realm& realm, const Notice& notice) {
   const std::optional<std::size_t> near =
-      nearest_site(realm, notice.x, notice.z, 1600.0, [](const auto&) { return true; });
+      wording_nearest_site(realm, notice.x, notice.z, 1600.0, [](const auto&) { return true; });
   if (!near) return kBeastDead;
   const ov_realm::RealmSite& site = realm.sites[*near];
   const std::optional<std::string_view> kind = wording_word(realm, site.kind);
@@ -255,7 +260,7 @@ std::uint8_t beast_kind(const ov_realm::Realm& realm, const Notice& notice) {
 }
 
 std::string place_name(const ov_realm::Realm& realm, std::uint32_t place) {
-  return std::string(realm.text(board_place(realm, place).name));
+  return std::string(realm.text(wording_board_place(realm, place).name));
 }
 
 BoardEntry board_entry(const PostingsContext& context, const Notice& notice, std::uint8_t line_state,
@@ -266,8 +271,8 @@ BoardEntry board_entry(const PostingsContext& context, const Notice& notice, std
   entry.body = std::move(text.body);
   entry.town = place_name(*context.data.realm, notice.place);
   if (line_state == 1 && notice.taken) {
-    const double left = static_cast<double>(*notice.taken) + posting_days(context.tuning) - 1.0 -
-                        static_cast<double>(context.day);
+    const double left =
+        static_cast<double>(*notice.taken) + posting_days(context.tuning) - 1.0 - static_cast<double>(context.day);
     entry.days_left = ov_base::saturating_cast<std::uint32_t>(std::max(left, 0.0));
   }
   if (notice.kind == static_cast<std::uint8_t>(NoticeKind::Goods) && notice.item != ov_rules::items::kNoItem) {
@@ -278,8 +283,8 @@ BoardEntry board_entry(const PostingsContext& context, const Notice& notice, std
     }
     entry.have = static_cast<std::uint32_t>(std::min<std::uint64_t>(have, std::numeric_limits<std::uint32_t>::max()));
   }
-  const double radius = spot_radius(notice.kind);
-  const Point shown = shown_spot(notice, radius);
+  const double radius = wording_spot_radius(notice.kind);
+  const Point shown = wording_shown_spot(notice, radius);
   entry.shown_x = shown.x;
   entry.shown_z = shown.z;
   entry.radius = radius;

@@ -30,18 +30,18 @@ struct NoticeText {
 struct BoardEntry {
   std::string title{};
   std::string body{};
-  std::string town{};                   // name of the board's place
+  std::string town{};                        // name of the board's place
   std::optional<std::uint32_t> days_left{};  // taken, not yet done: days left to finish
-  std::optional<std::uint32_t> need{};  // goods: how many are wanted
-  std::optional<std::uint32_t> have{};  // goods: how many of the kind the player carries
-  double shown_x = 0.0;                 // where the target is drawn, whole metres
+  std::optional<std::uint32_t> need{};       // goods: how many are wanted
+  std::optional<std::uint32_t> have{};       // goods: how many of the kind the player carries
+  double shown_x = 0.0;                      // where the target is drawn, whole metres
   double shown_z = 0.0;
   double radius = 0.0;  // of the circle drawn around the shown spot, metres
   std::uint32_t id = 0;
   std::uint32_t level = 0;
   std::uint32_t pay = 0;
   std::uint8_t bounty = 0;
-  std::uint8_t line_state = 0;      // 0 free, 1 taken and not done, 2 taken and done
+  std::uint8_t line_state = 0;  // 0 free, 1 taken and not done, 2 taken and done
   std::uint8_t kind = 0;
   std::uint8_t availability = 255;  // written by the board view for free lines
   std::uint8_t reward = 255;

@@ -60,8 +60,8 @@ TEST(NoticeWording, CampNotices) {
   WordingRealm w;
   Notice n = notice_of(NoticeKind::Camp, 20000.0, 0.0);
   n.bounty = 1;
-  EXPECT_EQ(w.words(n), (NoticeText{"The dead camped east of Ashby",
-                                    "Clear the camp 20 km east. The watch of Ashby pays."}));
+  EXPECT_EQ(w.words(n),
+            (NoticeText{"The dead camped east of Ashby", "Clear the camp 20 km east. The watch of Ashby pays."}));
   w.r.site("camp", "Bonefield", 20100.0, 100.0);  // 141 m from the target
   EXPECT_EQ(w.words(n).title, "The dead at Bonefield trouble Ashby");
   // Compass words of the target seen from the town's centre.
@@ -82,19 +82,19 @@ TEST(NoticeWording, LandmarkNotices) {
     WordingRealm w;  // no sites at all: the dead haunt the wild
     const Notice n = notice_of(NoticeKind::Landmark, 20000.0, 0.0, 300);
     const std::uint32_t h = reference_hash(300, 0xAE45136Bu);
-    const std::vector<std::string> first = {"Asvald", "Grimkell", "Hallbjorn", "Ketil",     "Ulfhild",
-                                            "Thorgaut", "Ragnhild", "Sigvat", "Bolli",     "Hrafn",
-                                            "Ingjald", "Thorstein", "Gunnvor", "Eyvind"};
-    const std::vector<std::string> epithet = {"the Hollow",   "Ironhand", "the Barrow-born", "Greycloak",
-                                              "the Unburied", "Bone-crown", "the Grim", "Rust-blade",
+    const std::vector<std::string> first = {"Asvald",   "Grimkell",  "Hallbjorn", "Ketil", "Ulfhild",
+                                            "Thorgaut", "Ragnhild",  "Sigvat",    "Bolli", "Hrafn",
+                                            "Ingjald",  "Thorstein", "Gunnvor",   "Eyvind"};
+    const std::vector<std::string> epithet = {"the Hollow",   "Ironhand",   "the Barrow-born", "Greycloak",
+                                              "the Unburied", "Bone-crown", "the Grim",        "Rust-blade",
                                               "the Restless", "Old Ashes"};
     EXPECT_EQ(w.words(n), (NoticeText{first[h % 14] + " " + epithet[(h >> 8) % 10] + " haunts the wild",
                                       "Seen 20 km east. Put it down; the watch of Ashby pays."}));
   }
   const std::vector<std::string> wolves = {"Greyfang", "Old Scar",   "Blackcoat", "the White Bitch",
                                            "Redjaw",   "Ragged Ear", "Long Howl", "Frostback"};
-  const std::vector<std::string> bears = {"Old Shaggy", "the Grey Hump", "Bone-breaker",
-                                          "Mother Bruin", "Torn Ear",    "the Lame One"};
+  const std::vector<std::string> bears = {"Old Shaggy",   "the Grey Hump", "Bone-breaker",
+                                          "Mother Bruin", "Torn Ear",      "the Lame One"};
   WordingRealm w;
   w.r.site("cave", "Wolfden", 5000.0, 0.0);
   Notice n = notice_of(NoticeKind::Landmark, 5009.0, 0.0, 41);
@@ -156,8 +156,7 @@ TEST(NoticeWording, LetterNotices) {
                                     "the pay."}));
   n.recipient = w.cal;  // no role word: one space, then "at"
   EXPECT_EQ(w.words(n).title, "A letter to Cal at Crag");
-  EXPECT_EQ(w.words(n).body,
-            "Crag lies 3 km north. Give it into their hand, then come back to Ashby for the pay.");
+  EXPECT_EQ(w.words(n).body, "Crag lies 3 km north. Give it into their hand, then come back to Ashby for the pay.");
   n.recipient.reset();
   EXPECT_EQ(w.words(n), (NoticeText{"A letter to someone at another town",
                                     "Give it into their hand, then come back to Ashby for the pay."}));
@@ -173,7 +172,8 @@ TEST(NoticeWording, GoodsNotices) {
                                     "Not to be had in Ashby. Brook sells it. Bring them to this board."}));
   // No place within 300 m sells it; no recipient; no item.
   Notice lone = notice_of(NoticeKind::Goods, 2301.0, 0.0);
-  EXPECT_EQ(w.words(lone), (NoticeText{"1 \u00d7 goods for Ashby", "Not to be had in Ashby. Bring them to this board."}));
+  EXPECT_EQ(w.words(lone),
+            (NoticeText{"1 \u00d7 goods for Ashby", "Not to be had in Ashby. Bring them to this board."}));
   lone.item = ov_rules::items::kCloth;
   lone.count = 3;
   lone.recipient = w.cal;  // a person without a role word
