@@ -68,16 +68,16 @@ struct TalkTown {
                                                .role = b.text(roles[i])});
     }
     b.realm().places_trade = {
-        ov_realm::PlaceTrade{.shops = {{.value_a = 4097, .value_b = 0, .keeper = kSmith, .trade_kind = 0},
-                                       {.value_a = 4098, .value_b = 1, .keeper = kInnkeeper, .trade_kind = 3,
+        ov_realm::PlaceTrade{.shops = {{.value_a = 1, .value_b = 0, .keeper = kSmith, .trade_kind = 0},
+                                       {.value_a = 2, .value_b = 1, .keeper = kInnkeeper, .trade_kind = 3,
                                         .flag_b = true},
-                                       {.value_a = 4099, .value_b = 2, .keeper = kStorekeeper, .trade_kind = 1,
+                                       {.value_a = 3, .value_b = 2, .keeper = kStorekeeper, .trade_kind = 1,
                                         .flag_b = true},
-                                       {.value_a = 4100, .keeper = kStallholder, .trade_kind = 5},
-                                       {.value_a = 4101, .keeper = kStall2, .trade_kind = 5},
-                                       {.value_a = 4102, .keeper = kFence, .trade_kind = 10}},
+                                       {.value_a = 4, .keeper = kStallholder, .trade_kind = 5},
+                                       {.value_a = 5, .keeper = kStall2, .trade_kind = 5},
+                                       {.value_a = 6, .keeper = kFence, .trade_kind = 10}},
                              .spots = {{.x = 5.0, .z = 5.0}}},
-        ov_realm::PlaceTrade{.shops = {{.value_a = 8193, .value_b = 0, .keeper = kLiaInnkeeper, .trade_kind = 3}}},
+        ov_realm::PlaceTrade{.shops = {{.value_a = 4097, .value_b = 0, .keeper = kLiaInnkeeper, .trade_kind = 3}}},
     };
     const auto landmark = [&](double x, double z, const char* kind, const char* name, const char* about) {
       b.realm().sites.push_back(
@@ -339,8 +339,8 @@ TEST(SayLine, RepliesOfferedByModeDoorAndSite) {
     EXPECT_EQ(said[0].mode, c.mode);
     EXPECT_EQ(said[0].player, town.knight);
     EXPECT_EQ(said[0].person, static_cast<std::uint32_t>(c.who));
-    // Face to face the person is heard and attends to the player; through a door neither.
-    EXPECT_EQ(town.w.sent<events::PersonCall>().size(), c.door ? 0u : 1u);
+    // A work or bye answer is heard even through a door, but only face to face does the person attend.
+    EXPECT_EQ(town.w.sent<events::PersonCall>().size(), c.door && c.ask == R::Bye ? 0u : 1u);
     EXPECT_EQ(town.w.world.resource<people::PeopleOrders>().list.size(), c.door ? 0u : 1u);
   }
 }
@@ -619,7 +619,7 @@ TEST(Keepers, KnocksAnsweredByStandingAndLaw) {
     if (c.let_in) {
       const Talk& talk = town.trade().talks.at(town.knight);
       EXPECT_EQ(talk.person, kStorekeeper);
-      EXPECT_EQ(talk.site, 4099u);
+      EXPECT_EQ(talk.site, 3u);
       EXPECT_EQ(talk.door, (DoorPoint{1.0, 0.0}));
       EXPECT_EQ(talk.trade_anyway, 1);
       EXPECT_EQ(talk.said.at("news"), "n1");  // the lines said so far are carried over
