@@ -145,7 +145,7 @@ constexpr StartingStep kSteps[] = {
     {"channel hit", &listen_to<systems::combat::BlowLanded>},
     {"channel enemyDied", &listen_to<systems::combat::FoeSlain>},
     {"channel campCleared", &listen_to<systems::foes::camps::CampCleared>},
-    {"channel talk", &listen_to<systems::trade::KeeperSaid>},
+    {"channel talk", &listen_to<systems::trade::TalkLine>},
     {"channel waveCleared", &listen_to<systems::foes::waves::WaveCleared>},
     {"channel defeated", &listen_to<systems::acts::PartyDefeated>},
     {"channel victory", &listen_to<systems::foes::waves::FinalWaveCleared>},

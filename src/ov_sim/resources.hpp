@@ -12,6 +12,14 @@ namespace ov_sim::resources {
 // The command tag of a tick without a command.
 inline constexpr std::uint8_t kNoCommand = 255;
 
+// The talk part of a player's input: the person spoken to (realm person index) and the ask, a `TalkReply`
+// value of the trade talk; no ask means the player speaks to the person anew (the talk opens or restarts).
+struct TalkInput {
+  std::uint32_t person = 0;
+  std::optional<std::uint8_t> ask{};
+  friend bool operator==(const TalkInput&, const TalkInput&) = default;
+};
+
 // One player's input for one tick, passed through unchanged from the application's input mapping.
 struct PlayerInput {
   std::uint32_t player = 0;  // the player's simulation id; the key of `Inputs`
@@ -48,6 +56,7 @@ struct PlayerInput {
   // The fourth parameter. It starts the command's one 32-bit parameter (an amount, a player's id); commands
   // with a byte there read its low byte.
   std::uint32_t p4 = 0;
+  std::optional<TalkInput> talk{};  // absent: the player says nothing to anyone this tick
   friend bool operator==(const PlayerInput&, const PlayerInput&) = default;
 };
 

@@ -65,6 +65,7 @@
 #include "ov_sim/systems/trade/sites/boards.hpp"
 #include "ov_sim/systems/trade/sites/build.hpp"
 #include "ov_sim/systems/trade/sites/keeper_talks.hpp"
+#include "ov_sim/systems/trade/talk.hpp"
 #include "ov_sim/systems/trader/dealings.hpp"
 #include "ov_sim/systems/trader/restock.hpp"
 #include "ov_sim/systems/trader/setup.hpp"
@@ -100,7 +101,7 @@ constexpr SystemRow kTickRows[] = {
     {S::PlayerItems, 2, "a player-input system working with the clock",
      kSystem<&systems::acts::hold_for_social_acts>},
     {S::PlayerItems, 3, "loot system (systems::items::loot)", kSystem<&systems::items::items_at_hand>},
-    {S::PlayerItems, 4, "trade-talk system (systems::trade::talk)", nullptr},
+    {S::PlayerItems, 4, "trade-talk system (systems::trade::talk)", kSystem<&systems::trade::talk::trade_talk>},
     {S::PlayerItems, 5, "shop system (systems::trade::shop)", kSystem<&systems::trade::shop::shop_system>},
     {S::PlayerItems, 6, "postings system (systems::postings)", kSystem<&systems::postings::postings_system>},
     {S::PlayerItems, 7, "player gear dealings with the law and the travelling trader",
@@ -175,7 +176,7 @@ constexpr SystemRow kTickRows[] = {
     {S::WorldState, 7, "travel discovery (systems::travel)", kSystem<&systems::travel::discovery_system>},
     {S::WorldState, 8, "players' journeys (systems::travel)", kSystem<&systems::travel::break_journeys>},
     {S::WorldState, 9, "trader set-up (systems::trader)", kSystem<&systems::trader::set_up_trader>},
-    {S::WorldState, 10, "keepers (systems::trade::talk)", nullptr},
+    {S::WorldState, 10, "keepers (systems::trade::talk)", kSystem<&systems::trade::talk::tend_keepers>},
     {S::WorldState, 11, "rest recorder: rested events into the save carry",
      kSystem<&systems::life::inn_stays_system>},
     {S::RemoveDead, 1, "removal of dead foes", kSystem<&systems::combat::remove_dead_system>},

@@ -37,10 +37,16 @@ bool is_word_char(char32_t c) {
   return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9') || c == U'_';
 }
 
-// The longest a shaped description may be before it is cut, and where the cut is looked for.
-constexpr std::size_t kLongest = 110;
-constexpr std::size_t kCutWithin = 107;
-constexpr std::size_t kCutAt = 106;
+// How long a shaped description may grow before it is cut: the longest kept whole, the span a cutting
+// space is looked for in, and where the cut falls without one (all in characters).
+struct CutRule {
+  std::size_t longest;
+  std::size_t cut_within;
+  std::size_t cut_at;
+};
+constexpr CutRule kSiteCut{.longest = 110, .cut_within = 107, .cut_at = 106};
+// A landmark's phrase is cut at a space before its 106th character.
+constexpr CutRule kAboutCut{.longest = 105, .cut_within = 105, .cut_at = 105};
 // A part before a ":" this long stands alone.
 constexpr std::size_t kLongLead = 25;
 
@@ -75,7 +81,9 @@ std::string list_and(std::uint32_t gold, std::uint32_t things) {
   return out.empty() ? std::string("nothing") : out;
 }
 
-std::string site_words(std::string_view description, std::string_view prefix) {
+namespace {
+
+std::string shape_description(std::string_view description, std::string_view prefix, CutRule cut) {
   std::u32string text = decode(description);
 
   // The first sentence: up to a white space that follows a closing mark.
@@ -98,9 +106,9 @@ std::string site_words(std::string_view description, std::string_view prefix) {
     text.erase(0, start);
   }
 
-  if (text.size() > kLongest) {
-    const std::size_t space = std::u32string_view(text).substr(0, kCutWithin).rfind(U' ');
-    text.resize(space != std::u32string::npos ? space : kCutAt);
+  if (text.size() > cut.longest) {
+    const std::size_t space = std::u32string_view(text).substr(0, cut.cut_within).rfind(U' ');
+    text.resize(space != std::u32string::npos ? space : cut.cut_at);
     text.push_back(U'\u2026');
   }
 
@@ -112,5 +120,17 @@ std::string site_words(std::string_view description, std::string_view prefix) {
   }
   return encode(text);
 }
+
+}  // namespace
+
+std::string site_words(std::string_view description, std::string_view prefix) {
+  return shape_description(description, prefix, kSiteCut);
+}
+
+std::string about_words(std::string_view description, std::string_view name) {
+  return shape_description(description, name, kAboutCut);
+}
+
+std::string hours_text(std::uint8_t trade_kind) { return shop_hours_words(trade_kind); }
 
 }  // namespace ov_rules::talk::words

@@ -34,4 +34,12 @@ std::string list_and(std::uint32_t gold, std::uint32_t things);
 // space, with "…"), and a leading "The", "An" or "A" in lower case.
 std::string site_words(std::string_view description, std::string_view prefix);
 
+// The phrase about a landmark that fills a rumour's "about": as `site_words` with the landmark's name as the
+// prefix, but a text of more than 105 characters is cut at the last space before its 106th ("…" added).
+std::string about_words(std::string_view description, std::string_view name);
+
+// The opening-hours phrase of trade kind `trade_kind` as keepers say it ("from half past six till five"; the
+// inn, open 9.0 to 23.4: "from nine till half past eleven"). A kind past the table stops the program.
+std::string hours_text(std::uint8_t trade_kind);
+
 }  // namespace ov_rules::talk::words

@@ -105,5 +105,63 @@ TEST(SiteWords, CutsLongTextsAtASpaceWithAnEllipsis) {
   EXPECT_EQ(site_words(wide, ""), cut + "\u2026");
 }
 
+TEST(AboutWords, MakesTheRumourPhraseOfALandmark) {
+  struct Case {
+    std::string_view label;
+    std::string_view description;
+    std::string_view name;
+    std::string_view phrase;
+  };
+  const Case cases[] = {
+      {"first sentence, closing mark dropped", "An old barrow. Nobody digs there.", "Moen", "an old barrow"},
+      {"a leading repeat of the name goes with its comma and spaces", "Ulvhola, a cave where wolves den!", "Ulvhola",
+       "a cave where wolves den"},
+      {"a long lead before a colon stands alone", "The falls of the upper river Elv: loud in spring.", "Fossen",
+       "the falls of the upper river Elv"},
+      {"a short lead keeps its colon", "Ruins: old ones.", "X", "Ruins: old ones"},
+      {"a question ends the sentence too", "The Old Fort? Some say so.", "Fort", "the Old Fort"},
+      {"only a whole article is lowered", "Anvil rock.", "Stone", "Anvil rock"},
+      {"empty text", "", "Moen", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(about_words(c.description, c.name), c.phrase);
+  }
+}
+
+TEST(AboutWords, CutsAbove105CharactersAtTheLastSpaceBefore) {
+  const std::string exact(105, 'x');
+  EXPECT_EQ(about_words(exact, ""), exact);
+  std::string spaced;
+  const std::string word9 = "abcdefgh ";
+  while (spaced.size() < 120) spaced += word9;  // spaces at 8, 17, ..., 98, 107, 116
+  EXPECT_EQ(about_words(spaced, ""), spaced.substr(0, 98) + "\u2026");
+  // 106 characters with a space at 104: cut there.
+  const std::string late = std::string(104, 'a') + " b";
+  EXPECT_EQ(about_words(late, ""), std::string(104, 'a') + "\u2026");
+  // 106 characters with the only space at 105 (not before the 106th): cut hard at 105.
+  const std::string at_end = std::string(105, 'a') + " ";
+  EXPECT_EQ(about_words(at_end + "b", ""), std::string(105, 'a') + "\u2026");
+}
+
+TEST(HoursText, SaysEachTradeKindsHours) {
+  struct Case {
+    std::uint8_t kind;
+    std::string_view text;
+  };
+  const Case cases[] = {
+      {0, "from half past six till five"},      // smithy 6.5 to 17.0
+      {2, "from six till half past four"},      // bakehouse 6.0 to 16.5
+      {3, "from nine till half past eleven"},   // inn 9.0 to 23.4
+      {8, "from seven till six"},               // leather 7.0 to 18.0
+      {10, "from nine till half past eleven"},  // the fence's corner 9.0 to 23.5
+      {11, "from seven till half past seven"},  // pedlar 7.0 to 19.5
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    EXPECT_EQ(hours_text(c.kind), c.text);
+  }
+}
+
 }  // namespace
 }  // namespace ov_rules::talk::words

@@ -50,10 +50,10 @@ void cut(const Tuning& tuning, bool site_ready, events::Events& events, std::uin
 }  // namespace
 
 bool barber_site_ready(const trade::sites::TradeData& trade_data, const people::People& people,
-                       const trade::TalkState* talk) {
-  // A talk is at a site while its keeper offers one; the talk keeps no ending of its own yet.
-  if (!trade_data || talk == nullptr || !talk->offer) return false;
-  const trade::sites::TradeSite* site = trade::sites::site_by_id(*trade_data.tables, *talk->offer);
+                       const trade::Talk* talk) {
+  // A talk is at a site while it can trade at one.
+  if (!trade_data || talk == nullptr || !talk->site) return false;
+  const trade::sites::TradeSite* site = trade::sites::site_by_id(*trade_data.tables, *talk->site);
   if (site == nullptr || site->kind != ov_rules::trade::trades::kInnShop) return false;
   return trade::sites::trade_talk_of(people, *site);
 }

@@ -4,7 +4,7 @@
 // others see the player's helmet, for free. Its events are `BarberResult` and `LooksChanged`.
 //
 // Whether a player's talk is at an inn whose keeper serves now is read from the player's trade talk
-// (`trade::Trade`: a talk is at a site when the keeper offers one), the trade tables (the site's kind) and
+// (`trade::Trade`: a talk is at a site when it can trade at one), the trade tables (the site's kind) and
 // the keeper's state in `People` (`trade::sites::trade_talk_of`). Without trade tables barber requests are
 // ignored.
 #pragma once
@@ -62,7 +62,7 @@ struct LooksChanged {
 
 // Whether `talk`, a player's trade talk (null for none), is at an inn whose keeper serves now.
 bool barber_site_ready(const trade::sites::TradeData& trade_data, const people::People& people,
-                       const trade::TalkState* talk);
+                       const trade::Talk* talk);
 
 // The price of changing `looks` into `wanted`: one field alone at its own price, two or three at the full
 // price; none when nothing changes.

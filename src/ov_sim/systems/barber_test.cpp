@@ -64,9 +64,9 @@ struct BarberWorld : testing::ActsWorld {
     looks.fields[kHairColour] = 2;
     looks.fields[kBeard] = 3;
     world.insert(entity(id), gear, looks);
-    trade::TalkState talk;
-    talk.keeper = at_inn ? kInnKeeper : kSmith;
-    talk.offer = at_inn ? kInnSite : kSmithySite;
+    trade::Talk talk;
+    talk.person = at_inn ? kInnKeeper : kSmith;
+    talk.site = at_inn ? kInnSite : kSmithySite;
     world.resource_mut<trade::Trade>().put(id, talk);
     return id;
   }
@@ -239,9 +239,9 @@ TEST(Barber, RefusesWhenTheInnKeeperIsNotAtWorkOrTheTalkIsNotAtTheInn) {
                                                             w.world.resource_mut<people::People>().persons.begin()); }},
       {"no talk", [](BarberWorld& w, std::uint32_t p) { w.world.resource_mut<trade::Trade>().take(p); }},
       {"a talk that offers no site",
-       [](BarberWorld& w, std::uint32_t p) { w.world.resource_mut<trade::Trade>().talks.at(p).offer.reset(); }},
+       [](BarberWorld& w, std::uint32_t p) { w.world.resource_mut<trade::Trade>().talks.at(p).site.reset(); }},
       {"a site not in the tables",
-       [](BarberWorld& w, std::uint32_t p) { w.world.resource_mut<trade::Trade>().talks.at(p).offer = 4096 + 5; }},
+       [](BarberWorld& w, std::uint32_t p) { w.world.resource_mut<trade::Trade>().talks.at(p).site = 4096 + 5; }},
   };
   for (const Case& c : cases) {
     BarberWorld w;

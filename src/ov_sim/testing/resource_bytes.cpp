@@ -452,6 +452,10 @@ void write(Writer& w, const resources::Inputs& inputs) {
     w.write_u32(in.travel_to.value_or(0));
     for (const std::uint8_t byte : {in.command, in.p1, in.p2, in.p3}) w.write_u8(byte);
     w.write_u32(in.p4);
+    w.write_bool(in.talk.has_value());
+    w.write_u32(in.talk ? in.talk->person : 0);
+    w.write_bool(in.talk && in.talk->ask);
+    w.write_u8(in.talk && in.talk->ask ? *in.talk->ask : 0);
   }
 }
 void write(Writer& w, const fighting::Projectiles& projectiles) {
@@ -1218,17 +1222,23 @@ void write(Writer& w, const systems::trade::Trade& trade) {
   w.write_len(trade.talks.size());
   for (const auto& [player, talk] : trade.talks) {
     w.write_u32(player);
-    w.write_bool(talk.pending.has_value());
-    w.write_u8(talk.pending.value_or(0));
-    w.write_bool(talk.offer.has_value());
-    w.write_u32(talk.offer.value_or(0));
+    w.write_bool(talk.door.has_value());
+    w.write_f64(talk.door ? talk.door->x : 0.0);
+    w.write_f64(talk.door ? talk.door->z : 0.0);
+    w.write_bool(talk.site.has_value());
+    w.write_u32(talk.site.value_or(0));
     w.write_len(talk.said.size());
-    for (const auto& [topic, times] : talk.said) {
-      w.write_u8(topic);
-      w.write_u32(times);
+    for (const auto& [key, id] : talk.said) {
+      w.write_string(key);
+      w.write_string(id);
     }
-    for (const std::uint32_t v : {talk.keeper, talk.turns}) w.write_u32(v);
-    for (const std::uint8_t v : {talk.flag_a, talk.flag_b, talk.attitude}) w.write_u8(v);
+    for (const std::uint32_t v : {talk.person, talk.lines}) w.write_u32(v);
+    for (const std::uint8_t v : {talk.traded, talk.trade_anyway, talk.mode}) w.write_u8(v);
+  }
+  w.write_len(trade.rumours.size());
+  for (const auto& [person, told] : trade.rumours) {
+    w.write_u32(person);
+    w.write_u32(told);
   }
 }
 

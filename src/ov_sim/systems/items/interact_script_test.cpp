@@ -191,7 +191,7 @@ struct KnightScript {
 struct PressActs {
   std::size_t loot = 0;     // `LootTaken` of loot or forage, `SackChanged` of a sack taken
   std::size_t chests = 0;   // `ChestOpened`
-  std::size_t keepers = 0;  // `KeeperSaid`
+  std::size_t keepers = 0;  // `TalkLine`
   std::size_t doors = 0;    // `DoorOpened` or `DoorBarred`
   std::size_t searches = 0; // the law's notice of what a searched body carries
   std::size_t boards = 0;   // a new board mark
@@ -203,7 +203,7 @@ PressActs acts_of(const Tick& t, std::uint32_t knight, bool board_read) {
   for (const LootTaken& e : t.sent<LootTaken>()) acts.loot += e.player == knight ? 1 : 0;
   for (const belongings::SackChanged& e : t.sent<belongings::SackChanged>()) acts.loot += e.word == knight ? 1 : 0;
   for (const ChestOpened& e : t.sent<ChestOpened>()) acts.chests += e.player == knight ? 1 : 0;
-  for (const trade::KeeperSaid& e : t.sent<trade::KeeperSaid>()) acts.keepers += e.player == knight ? 1 : 0;
+  for (const trade::TalkLine& e : t.sent<trade::TalkLine>()) acts.keepers += e.player == knight ? 1 : 0;
   acts.doors = t.sent<events::DoorOpened>().size() + t.sent<events::DoorBarred>().size();
   for (const events::LawNotice& e : t.sent<events::LawNotice>()) acts.searches += e.kind == 2 ? 1 : 0;
   acts.boards = board_read ? 1 : 0;
@@ -230,7 +230,7 @@ TEST(KnightScript, EveryPressDoesOneActAndEveryCommandItsOwn) {
   EXPECT_EQ(acts_of(talked, knight, false).keepers, 1u);
   EXPECT_EQ(acts_of(talked, knight, false).total(), 1u);
   ASSERT_TRUE(world.resource<trade::Trade>().talks.contains(knight));
-  EXPECT_EQ(world.resource<trade::Trade>().talks.at(knight).offer, std::optional<std::uint32_t>{kInnSite});
+  EXPECT_EQ(world.resource<trade::Trade>().talks.at(knight).site, std::optional<std::uint32_t>{kInnSite});
   const barber::Looks before = *world.get<barber::Looks>(s.entity(knight));
   const auto new_cut = static_cast<std::uint8_t>(before.fields[barber::kHairCut] == 1 ? 2 : 1);
   const Tick cut = s.command(Command::Barber, new_cut, before.fields[barber::kHairColour], before.fields[barber::kBeard]);

@@ -243,12 +243,12 @@ void tend_postings(ov_ecs::Res<trade::sites::TradeData> data, ov_ecs::Res<Tuning
     }
 
     // A letter's recipient greeted by a player who carries a letter.
-    for (const trade::KeeperSaid& said : events::read<trade::KeeperSaid>(events)) {
-      if (said.mode != 0) continue;
+    for (const trade::TalkLine& said : events::read<trade::TalkLine>(events)) {
+      if (said.talk_mode != static_cast<std::uint8_t>(trade::TalkMode::Opened)) continue;
       OpenPosting* letter = nullptr;
       for (OpenPosting& posting : postings.open_postings) {
         if (posting.notice.delivered == 0 && upkeep_is_kind(posting.notice, NoticeKind::Letter) &&
-            posting.notice.recipient == said.keeper) {
+            posting.notice.recipient == said.person) {
           letter = &posting;
           break;
         }

@@ -64,7 +64,7 @@ struct UpkeepWorld {
     events::listen<combat::BlowLanded>(events);
     events::listen<combat::FoeSlain>(events);
     events::listen<foes::camps::CampCleared>(events);
-    events::listen<trade::KeeperSaid>(events);
+    events::listen<trade::TalkLine>(events);
     events::listen<PostingEvent>(events);
     schedule.add_systems(ov_ecs::system<&tend_postings>());
     EXPECT_TRUE(schedule.initialize(world).has_value());
@@ -275,14 +275,14 @@ TEST(PostingUpkeep, GreetingTheRecipientHandsOverOneLetter) {
   const ov_ecs::Entity empty = w.player(2, 2000.0, 0.0);
   w.player(3, 2000.0, 70.0);
   w.take(50, NoticeKind::Letter);
-  w.send(trade::KeeperSaid{.player = 2, .keeper = 0, .mode = 0});  // no letter: nothing
+  w.send(trade::TalkLine{.player = 2, .person = 0, .talk_mode = 0});  // no letter: nothing
   w.tick();
   EXPECT_EQ(w.world.resource<Postings>().open_postings[0].notice.delivered, 0);
-  w.send(trade::KeeperSaid{.player = 1, .keeper = 0, .mode = 1});  // not a greeting
-  w.send(trade::KeeperSaid{.player = 1, .keeper = 7, .mode = 0});  // not the recipient
+  w.send(trade::TalkLine{.player = 1, .person = 0, .talk_mode = 1});  // not a greeting
+  w.send(trade::TalkLine{.player = 1, .person = 7, .talk_mode = 0});  // not the recipient
   w.tick();
   EXPECT_EQ(w.world.resource<Postings>().open_postings[0].notice.delivered, 0);
-  w.send(trade::KeeperSaid{.player = 1, .keeper = 0, .mode = 0});
+  w.send(trade::TalkLine{.player = 1, .person = 0, .talk_mode = 0});
   w.tick();
   const OpenPosting& done = w.world.resource<Postings>().open_postings[0];
   EXPECT_EQ(done.notice.delivered, 1);

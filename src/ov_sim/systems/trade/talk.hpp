@@ -1,17 +1,32 @@
-// This file defines the trade talk's shared parameter groups (`TalkReadings`, `TalkWritings`) and the three
-// calls through which a keeper's talk is opened: `keeper_attitude`, `keeper_facts` and `open_talk`.
+// This file defines the trade talk: the parameter its systems share (`TalkParam`), the one way a person says a
+// line (`say_line`), the talk context a line is picked and filled with (`build_talk_context`, `set_topic`), how
+// freely a person talks with a player (`talk_mode_of`), and the two systems: `trade_talk`, which answers the
+// asks of the players' talk input (set `PlayerItems`), and `tend_keepers`, which answers knocks at shut shop
+// doors and ends talks whose player walked away (set `WorldState`).
 //
-// These are the talk's least forms, enough for the keeper talks to open and continue a talk: the attitude
-// is always the plain one, the facts name only the keeper's first shop, and the opening says the shop's
-// title with no choices. The full talk (topics, choices, news and hours lines) replaces them.
+// Opening a talk when the player presses interact at a keeper is the keeper talks' business
+// ("ov_sim/systems/trade/sites/keeper_talks.hpp"); they use `talk_mode_of` and `say_line` too.
+//
+// Names: the talk context is the talk table's `ov_rules::talk::converse::TalkContext`: its `variables` are the
+// topics, `woman` the person's class byte, `keeper` the keeps-shop byte, `tip` the stolen-goods flag,
+// `attitude` the talk's mode, `life_stage` the age class and `speaker_id` the person's seed. The people's
+// "away" flag is `Person::gone`; their standing map is read through `people::standing_of`, a heed record's
+// first and second values are `HeedMemory::offence` and `fear`; the law's marks are `LawWord::wanted` and
+// its theft set `LawWord::alert`; districts are the law's towns (`LawWord::towns`); a landmark is a realm
+// site (`ov_realm::RealmSite`, its description `text_c`); a knock at a shut door is `events::DoorBarred`.
 #pragma once
 
 #include "ov_ecs/ecs.hpp"
+#include "ov_rules/talk/converse.hpp"
 #include "ov_sim/clock.hpp"
+#include "ov_sim/components.hpp"
 #include "ov_sim/events.hpp"
 #include "ov_sim/fighting.hpp"
+#include "ov_sim/ids.hpp"
 #include "ov_sim/law_word.hpp"
 #include "ov_sim/options.hpp"
+#include "ov_sim/resources.hpp"
+#include "ov_sim/riding.hpp"
 #include "ov_sim/seed.hpp"
 #include "ov_sim/systems/combat/status.hpp"
 #include "ov_sim/systems/foes/camps.hpp"
@@ -23,63 +38,85 @@
 #include "ov_sim/world_data.hpp"
 
 #include <cstdint>
-#include <optional>
-#include <vector>
+#include <string>
+#include <string_view>
 
 namespace ov_sim::systems::trade::talk {
 
-// What the trade talk reads. Every field is required.
-struct TalkReadings {
+// The parameter shared by the talk systems: ten resources read, then five written. Every field is required.
+struct TalkParam {
   ov_ecs::Res<SimClock> clock;
+  ov_ecs::Res<DayClock> day;
   ov_ecs::Res<WorldOptions> options;
+  ov_ecs::Res<WorldSeed> seed;
   ov_ecs::Res<world_data::Realm> realm;
-  ov_ecs::Res<sites::TradeData> trade_data;
+  ov_ecs::Res<sites::TradeData> data;
   ov_ecs::Res<people::People> people;
-  ov_ecs::Res<law_word::LawWord> law_word;
+  ov_ecs::Res<law_word::LawWord> law;
   ov_ecs::Res<foes::camps::Camps> camps;
   ov_ecs::Res<combat::status::PlayWeather> weather;
-  ov_ecs::Res<WorldSeed> seed;
-  ov_ecs::Res<DayClock> day;
-  using ecs_params = ov_ecs::Fields<&TalkReadings::clock, &TalkReadings::options, &TalkReadings::realm,
-                                    &TalkReadings::trade_data, &TalkReadings::people, &TalkReadings::law_word,
-                                    &TalkReadings::camps, &TalkReadings::weather, &TalkReadings::seed,
-                                    &TalkReadings::day>;
-};
-
-// What the trade talk writes. Every field is required.
-struct TalkWritings {
   ov_ecs::ResMut<Trade> trade;
   ov_ecs::ResMut<events::Events> events;
   ov_ecs::ResMut<people::PeopleOrders> orders;
   ov_ecs::ResMut<world_data::Found> found;
   ov_ecs::ResMut<postings::Postings> postings;
-  using ecs_params = ov_ecs::Fields<&TalkWritings::trade, &TalkWritings::events, &TalkWritings::orders,
-                                    &TalkWritings::found, &TalkWritings::postings>;
+  using ecs_params =
+      ov_ecs::Fields<&TalkParam::clock, &TalkParam::day, &TalkParam::options, &TalkParam::seed, &TalkParam::realm,
+                     &TalkParam::data, &TalkParam::people, &TalkParam::law, &TalkParam::camps, &TalkParam::weather,
+                     &TalkParam::trade, &TalkParam::events, &TalkParam::orders, &TalkParam::found,
+                     &TalkParam::postings>;
 };
 
-// The plain attitude: a keeper who is neither guard nor watchman.
-inline constexpr std::uint8_t kPlainAttitude = 2;
-// The greeting, the topic a talk opens with.
-inline constexpr std::uint8_t kGreeting = 0;
+// The players the talk systems serve.
+using TalkPlayers = ov_ecs::Query<const components::Id&, const components::Body&, const fighting::Combat&,
+                                  fighting::Gear&, ov_ecs::Option<const riding::Rider&>, components::Health&,
+                                  fighting::Vitals&, ov_ecs::With<components::Player>>;
 
-// The keeper's attitude towards the player: 0, 1 or 2.
-std::uint8_t keeper_attitude(std::uint32_t keeper, std::uint32_t player);
+using TalkContext = ov_rules::talk::converse::TalkContext;
 
-// What a keeper can speak of.
-struct KeeperFacts {
-  std::optional<std::uint32_t> place;       // the place of the keeper's first shop
-  std::optional<std::uint8_t> shop_kind;    // its trade kind
-  std::optional<std::uint32_t> site_id;
-  std::uint8_t attitude = kPlainAttitude;
+// Sets topic `name` of `context` to `value`: replaced in place when the topic is there, else appended.
+void set_topic(TalkContext& context, std::string_view name, std::string value);
+
+// The value of topic `name`; null when absent.
+const std::string* topic_of(const TalkContext& context, std::string_view name);
+
+// The talk context of realm person `person` speaking with a player who carries `gear`, in talk mode `mode`.
+// A person past the realm's persons, or one whose place is past the places, stops the program.
+TalkContext build_talk_context(const TalkParam& param, const sites::TradeTables& tables, std::uint32_t person,
+                               const fighting::Gear& gear, std::uint8_t mode);
+
+// The far phrase from one point to another: the compass word ("north" ... "north-west") and the walk ("a short
+// walk" below 900 m ... "a long day's walk").
+struct FarPhrase {
+  std::string_view direction;
+  std::string_view distance;
 };
+FarPhrase far_phrase(double from_x, double from_z, double to_x, double to_z);
 
-KeeperFacts keeper_facts(const TalkReadings& readings, const sites::TradeTables& tables, std::uint32_t keeper,
-                         const fighting::Gear& gear, std::uint8_t attitude);
+// Has the talk's person say a line under `key` to `player`: picks and fills it, remembers it in `talk.said`,
+// offers the reply choices and sends `TalkLine`; face to face (`unseen` 0) also `events::PersonCall` kind 3,
+// and while the talk is not through a door an order that the person attend to the player for 12 s.
+void say_line(TalkParam& param, const sites::TradeTables& tables, std::uint32_t player, Talk& talk, TalkKey key,
+              const TalkContext& context, TalkMode talk_mode, std::uint8_t rumour, std::uint32_t landmark,
+              std::uint8_t unseen);
 
-// Speaks topic `topic` in `state`: counts the keeper's turn, notes the topic as said and sends the keeper's
-// words (`KeeperSaid`) to player `player`.
-void open_talk(const std::vector<people::Person>& persons, const TalkReadings& readings, TalkWritings& writings,
-               const sites::TradeTables& tables, std::uint32_t player, TalkState& state, std::uint8_t topic,
-               const KeeperFacts& facts, std::uint8_t mode, std::optional<std::uint32_t> number, std::uint8_t flag);
+// The roll `say_line` picks a line with: a hash of the player, the person's seed, a counter and the key's name,
+// in [0, 1).
+double line_roll(std::uint32_t player, std::uint32_t seed, std::uint32_t counter, std::string_view key_name);
+
+// Whether the law wants `player` in realm place `place`: owing 10 gold there, 30 in its town or 100 anywhere.
+bool wanted_in(const law_word::LawWord& law, std::uint32_t player, std::uint32_t place);
+
+// How freely realm person `person` talks with `player`: `kTalkOpen`, `kTalkCold` or `kTalkAfraid` (guards and
+// watchmen are at worst cold). Without trade tables, or for a person past the realm's persons, it stops.
+std::uint8_t talk_mode_of(const TalkParam& param, std::uint32_t person, std::uint32_t player);
+
+// Answers the asks of the players' talk input, one line per player and tick, in ascending player id.
+void trade_talk(TalkParam param, ov_ecs::Res<resources::Inputs> inputs, ov_ecs::Res<ids::Ids> ids,
+                TalkPlayers players);
+
+// Answers this tick's knocks at shut shop doors, then ends the talks of players who left, went down, or whose
+// person went away.
+void tend_keepers(TalkParam param, ov_ecs::Res<ids::Ids> ids, TalkPlayers players);
 
 }  // namespace ov_sim::systems::trade::talk

@@ -1,12 +1,22 @@
-// This file defines the trade talks between players and shop keepers: `Trade`, each player's one talk
-// (`TalkState`), and the talk event `KeeperSaid` that carries a keeper's words to the player's screen. A talk
-// is opened by the keeper talks ("ov_sim/systems/trade/sites/keeper_talks.hpp") and carried on by the trade
-// talk ("ov_sim/systems/trade/talk.hpp").
+// This file defines the trade talks between players and persons: `Trade`, the resource holding each player's
+// one open talk (`Talk`) and how many rumours each person has told; the codes a talk line carries (`TalkKey`,
+// `TalkReply`, `TalkMode`); and the talk event `TalkLine` that carries a person's line to the player's screen.
+//
+// A talk is opened by the keeper talks ("ov_sim/systems/trade/sites/keeper_talks.hpp") or by a knock the keeper
+// answers (`talk::tend_keepers`), carried on by the trade talk (`talk::trade_talk`), and every line goes through
+// `talk::say_line` ("ov_sim/systems/trade/talk.hpp").
+//
+// Names: a line key is the talk table's topic (`ov_rules::talk::converse::Topic`, whose names are the keys
+// of `Talk::said`); the spoken-line event face to face is `events::PersonCall` with kind 3.
 #pragma once
 
+#include "ov_rules/talk/converse.hpp"
+
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,49 +24,92 @@
 
 namespace ov_sim::systems::trade {
 
-// One player's talk with a keeper.
-struct TalkState {
-  std::optional<std::uint8_t> pending{};        // a topic waiting for the player's answer
-  std::optional<std::uint32_t> offer{};         // the site id of the shop the keeper offers
-  std::map<std::uint8_t, std::uint32_t> said{}; // topic -> times the keeper spoke of it
-  std::uint32_t keeper = 0;                     // the keeper's person id
-  std::uint32_t turns = 0;                      // the keeper's turns so far
-  std::uint8_t flag_a = 0;
-  std::uint8_t flag_b = 0;
-  std::uint8_t attitude = 0;  // the keeper's attitude towards the player (0, 1 or 2; 2 plain)
-  friend bool operator==(const TalkState&, const TalkState&) = default;
+// The key of a line, and the name under which `Talk::said` keeps the line said last for it.
+using TalkKey = ov_rules::talk::converse::Topic;
+
+// A reply the player may answer with; the same values are the asks of a player's talk input.
+enum class TalkReply : std::uint8_t {
+  Trade = 0,
+  Work = 1,
+  News = 2,
+  Rumour = 3,
+  Inn = 4,
+  Smith = 5,
+  Shops = 6,
+  Bye = 7,
+  Jobs = 8,
+};
+// Asks at or above this end the talk.
+inline constexpr std::uint8_t kTalkAskCount = 9;
+
+// How a line reaches the player's screen.
+enum class TalkMode : std::uint8_t {
+  Opened = 0,       // the greeting of a talk just opened
+  Answer = 1,       // an answer to an ask
+  ThroughDoor = 2,  // said through a shut door
+  Ends = 4,         // the talk ends with it
+  TradeOpened = 5,  // trade is opened
 };
 
-// Every player's talk, by player id; a player has at most one.
+// How freely a person talks with a player: the `Talk::mode` values.
+inline constexpr std::uint8_t kTalkOpen = 0;    // every reply
+inline constexpr std::uint8_t kTalkCold = 1;    // no replies about work, news or rumours
+inline constexpr std::uint8_t kTalkAfraid = 2;  // "bye" only
+
+// The point (world metres) where a player knocked.
+struct DoorPoint {
+  double x = 0.0;
+  double z = 0.0;
+  friend bool operator==(const DoorPoint&, const DoorPoint&) = default;
+};
+
+// One open talk between one player and one person.
+struct Talk {
+  std::optional<DoorPoint> door{};  // present while the talk is held through a shut door
+  std::optional<std::uint32_t> site{};  // the site id the talk can trade at; none for a person who keeps none
+  std::map<std::string, std::string, std::less<>> said{};  // key name -> id of the line said last under it
+  std::uint32_t person = 0;                                // realm person index
+  std::uint32_t lines = 0;  // lines the person has said in this talk; raised before each line is picked
+  std::uint8_t traded = 0;        // 1 once the person agreed to trade in this talk
+  std::uint8_t trade_anyway = 0;  // 1: the person trades even when the keeper test fails
+  std::uint8_t mode = kTalkOpen;  // `kTalkOpen`, `kTalkCold` or `kTalkAfraid`; also a line condition
+  friend bool operator==(const Talk&, const Talk&) = default;
+};
+
+// Every player's talk by player id (a player has at most one), and the rumours each person has told.
 struct Trade {
-  std::map<std::uint32_t, TalkState> talks;
+  std::map<std::uint32_t, Talk> talks{};
+  std::map<std::uint32_t, std::uint32_t> rumours{};  // person index -> rumours told; only grows
+  // The texts of lines said face to face, interned: `events::PersonCall` carries a view of its text. One entry
+  // per distinct line text, so the set stays as small as the lines people can say.
+  std::set<std::string, std::less<>> spoken{};
 
   // Removes and returns the talk of `player`, none when the player has none.
-  std::optional<TalkState> take(std::uint32_t player) {
+  std::optional<Talk> take(std::uint32_t player) {
     const auto found = talks.find(player);
     if (found == talks.end()) return std::nullopt;
-    TalkState state = std::move(found->second);
+    Talk talk = std::move(found->second);
     talks.erase(found);
-    return state;
+    return talk;
   }
-  // Puts `state` in as the talk of `player`, dropping any it had.
-  void put(std::uint32_t player, TalkState state) { talks.insert_or_assign(player, std::move(state)); }
+  // Puts `talk` in as the talk of `player`, dropping any it had.
+  void put(std::uint32_t player, Talk talk) { talks.insert_or_assign(player, std::move(talk)); }
 };
 
-// A keeper spoke to a player, or turned the player away (`mode` kClosed).
-struct KeeperSaid {
+// A person said a line to a player (log kind 0x65).
+struct TalkLine {
   static constexpr std::uint8_t kKind = 0x65;
   static constexpr std::string_view kName = "talk";
-  static constexpr std::uint8_t kClosed = 3;  // the keeper is closed: no text, no choices
   std::string text{};
-  std::vector<std::uint8_t> choices{};  // the player's answers, by code
-  std::optional<std::uint32_t> number{};
+  std::vector<std::uint8_t> choices{};  // `TalkReply` values, in order
+  std::uint32_t rumour = 0;             // 1 when the line is a rumour that revealed a landmark
+  std::uint32_t landmark = 0;           // the revealed landmark's index when `rumour` is 1, else 0
   std::uint32_t player = 0;
-  std::uint32_t keeper = 0;  // person id
-  std::uint8_t flag = 0;
-  std::uint8_t attitude = 0;
-  std::uint8_t mode = 0;
-  friend bool operator==(const KeeperSaid&, const KeeperSaid&) = default;
+  std::uint32_t person = 0;  // realm person index
+  std::uint8_t unseen = 0;   // 1 when the speaker cannot be seen: the talk goes through a door
+  std::uint8_t mode = 0;     // the talk's `Talk::mode`
+  std::uint8_t talk_mode = 0;  // a `TalkMode`
+  friend bool operator==(const TalkLine&, const TalkLine&) = default;
 };
 
 }  // namespace ov_sim::systems::trade

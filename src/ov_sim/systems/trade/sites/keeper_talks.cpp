@@ -18,6 +18,33 @@ bool keeper_heedless(const people::Person& person) {
          person.mode == people::mode_code(people::HeedMode::Held);
 }
 
+// The keeper of a closed shop tells the player it is shut; no talk opens.
+void say_shut(talk::TalkParam& param, const TradeTables& tables, std::uint32_t player, std::uint32_t keeper,
+              const fighting::Gear& gear) {
+  Talk shut;
+  shut.person = keeper;
+  if (const TradeSite* site = tables.keeper_site(keeper)) shut.site = site->site_id;
+  shut.mode = talk::talk_mode_of(param, keeper, player);
+  const talk::TalkContext context = talk::build_talk_context(param, tables, keeper, gear, shut.mode);
+  talk::say_line(param, tables, player, shut, TalkKey::TradeShut, context, TalkMode::Ends, 0, 0, 0);
+}
+
+// Opens the talk of `player` with `person`, or carries on the one the player has with that person, and has
+// the person greet the player.
+void open_talk(talk::TalkParam& param, const TradeTables& tables, std::uint32_t player, std::uint32_t person,
+               const fighting::Gear& gear) {
+  std::optional<Talk> talk = param.trade->take(player);
+  if (!talk || talk->person != person || talk->door) {
+    talk.emplace();
+    talk->person = person;
+    if (const TradeSite* site = tables.keeper_site(person)) talk->site = site->site_id;
+  }
+  talk->mode = talk::talk_mode_of(param, person, player);
+  const talk::TalkContext context = talk::build_talk_context(param, tables, person, gear, talk->mode);
+  talk::say_line(param, tables, player, *talk, TalkKey::Greet, context, TalkMode::Opened, 0, 0, 0);
+  param.trade->put(player, std::move(*talk));
+}
+
 }  // namespace keeper_checks
 
 bool keeps_shop_hours(const people::Person& person) {
@@ -34,17 +61,15 @@ bool keeper_closed(const people::Person& person, double t) {
   return !(hour >= kShopOpens && hour < kShopCloses);
 }
 
-void talk_to_keepers(talk::TalkReadings readings, talk::TalkWritings writings, ov_ecs::ResMut<UseFor> use_for,
+void talk_to_keepers(talk::TalkParam param, ov_ecs::ResMut<UseFor> use_for, ov_ecs::Res<resources::Inputs> inputs,
                      ov_ecs::Res<ids::Ids> ids, KeeperPlayers players) {
   // The queue is served in place and then cleared, keeping its storage for the next tick.
   auto& requests = use_for->keepers;
-  if (requests.empty()) return;
-  const std::shared_ptr<const TradeTables> tables = readings.trade_data->tables;
+  const std::shared_ptr<const TradeTables> tables = param.data->tables;
   if (!tables) {
     requests.clear();
     return;
   }
-  const people::People& people = *readings.people;
   for (const auto& [player, keeper] : requests) {
     // The player first: one who cannot act or rides gets no answer at all.
     const auto entity = ids->map.find(player);
@@ -54,37 +79,38 @@ void talk_to_keepers(talk::TalkReadings readings, talk::TalkWritings writings, o
     auto [id, body, combat, gear, rider, health, vitals] = *item;
     if (combat.state >= fighting::kCombatDown) continue;
     if (rider != nullptr && rider->horse != 0) continue;
+    if (keeper >= tables->realm->persons.size()) continue;
 
-    const std::optional<std::size_t> slot = people.find(keeper);
+    const std::optional<std::size_t> slot = param.people->find(keeper);
     if (!slot) continue;
-    const people::Person& person = people.persons[*slot];
+    const people::Person& person = param.people->persons[*slot];
     if (person.gone != 0) continue;
-    if (keeper_closed(person, readings.clock->day_phase)) {
-      events::send(*writings.events, KeeperSaid{.player = player, .keeper = keeper, .mode = KeeperSaid::kClosed});
+    if (keeper_closed(person, param.clock->day_phase)) {
+      keeper_checks::say_shut(param, *tables, player, keeper, gear);
       continue;
     }
     if (keeper_checks::keeper_heedless(person)) continue;
-
-    const std::uint8_t attitude = talk::keeper_attitude(keeper, player);
-    std::optional<TalkState> talk = writings.trade->take(player);
-    if (talk && talk->keeper == keeper) {
-      talk->pending.reset();
-      talk->flag_a = 0;
-      talk->flag_b = 0;
-    } else {
-      talk.emplace();
-      talk->keeper = keeper;
-      // Keepers away from their shop have nothing to offer (the people's records keep no such list yet, so
-      // every keeper reads as at home).
-      if (const TradeSite* site = tables->keeper_site(keeper)) talk->offer = site->site_id;
-    }
-    talk->attitude = attitude;
-    const talk::KeeperFacts facts = talk::keeper_facts(readings, *tables, keeper, gear, attitude);
-    talk::open_talk(people.persons, readings, writings, *tables, player, *talk, talk::kGreeting, facts, 0,
-                    std::nullopt, 0);
-    writings.trade->put(player, std::move(*talk));
+    keeper_checks::open_talk(param, *tables, player, keeper, gear);
   }
   requests.clear();
+
+  // A player who speaks to a person anew: any person of the realm the people have in play; a person the input
+  // names past the realm's persons is no one, and opens nothing.
+  for (const resources::PlayerInput& input : inputs->list) {
+    if (!input.talk || input.talk->ask) continue;
+    const std::uint32_t person = input.talk->person;
+    if (person >= tables->realm->persons.size()) continue;
+    if (tables->realm->persons[person].place >= tables->realm->places.size()) continue;
+    const auto entity = ids->map.find(input.player);
+    if (entity == ids->map.end()) continue;
+    auto item = players.get(entity->second);
+    if (!item) continue;
+    auto [id, body, combat, gear, rider, health, vitals] = *item;
+    if (combat.state >= fighting::kCombatDown) continue;
+    const std::optional<std::size_t> slot = param.people->find(person);
+    if (!slot || param.people->persons[*slot].gone != 0) continue;
+    keeper_checks::open_talk(param, *tables, input.player, person, gear);
+  }
 }
 
 }  // namespace ov_sim::systems::trade::sites

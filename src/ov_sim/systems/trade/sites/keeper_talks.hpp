@@ -1,12 +1,14 @@
-// This file defines `talk_to_keepers`, the system that answers the keeper requests the use system queued
-// this tick: a closed keeper says so, an open one starts a talk with the player or carries on the one the
-// player already has with that keeper. The trade talk takes the talk up from the next tick on.
+// This file defines `talk_to_keepers`, the system that opens talks: it answers the keeper requests the use
+// system queued this tick (a closed keeper says the shop is shut, an open one greets the player, starting a
+// talk or carrying on the one the player already has with that keeper), then opens a talk for every player
+// whose talk input names a person without an ask. The trade talk takes the talk up from the next tick on.
 #pragma once
 
 #include "ov_ecs/ecs.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/ids.hpp"
+#include "ov_sim/resources.hpp"
 #include "ov_sim/riding.hpp"
 #include "ov_sim/systems/people/people.hpp"
 #include "ov_sim/systems/trade/talk.hpp"
@@ -28,12 +30,11 @@ bool keeps_shop_hours(const people::Person& person);
 // Whether keeper `person` turns a press away at clock time `t`: asleep, or keeping shop hours outside them.
 bool keeper_closed(const people::Person& person, double t);
 
-using KeeperPlayers = ov_ecs::Query<const components::Id&, const components::Body&, const fighting::Combat&,
-                                    fighting::Gear&, ov_ecs::Option<const riding::Rider&>, components::Health&,
-                                    fighting::Vitals&, ov_ecs::With<components::Player>>;
+using KeeperPlayers = talk::TalkPlayers;
 
-// Serves every keeper request in queue order and empties the queue.
-void talk_to_keepers(talk::TalkReadings readings, talk::TalkWritings writings, ov_ecs::ResMut<UseFor> use_for,
+// Serves every keeper request in queue order and empties the queue; then opens the talks the players' input
+// asks for, in ascending player id.
+void talk_to_keepers(talk::TalkParam param, ov_ecs::ResMut<UseFor> use_for, ov_ecs::Res<resources::Inputs> inputs,
                      ov_ecs::Res<ids::Ids> ids, KeeperPlayers players);
 
 }  // namespace ov_sim::systems::trade::sites

@@ -45,6 +45,7 @@ struct KeeperTown {
     w.world.insert_resource(combat::status::PlayWeather{});
     w.world.insert_resource(WorldSeed{});
     w.world.insert_resource(people::PeopleOrders{});
+    w.world.resource_mut<world_data::Realm>().realm = w.world.resource<TradeData>()->realm;
     people::People people;
     for (std::uint32_t i = 0; i < 3; ++i) {
       people.persons.push_back(people::placeholder(i, people.default_plan_entries));
@@ -73,21 +74,22 @@ struct KeeperTown {
     person.z = 4.0;
   }
   void press(std::uint32_t player, std::uint32_t k) { w.world.resource_mut<UseFor>().keepers.emplace_back(player, k); }
-  std::vector<KeeperSaid> run() {
+  std::vector<TalkLine> run() {
     w.clear_events();
     w.run<&talk_to_keepers>();
     EXPECT_TRUE(w.world.resource<UseFor>().keepers.empty());
-    return w.sent<KeeperSaid>();
+    return w.sent<TalkLine>();
   }
-  const std::map<std::uint32_t, TalkState>& talks() { return w.world.resource<Trade>().talks; }
+  const std::map<std::uint32_t, Talk>& talks() { return w.world.resource<Trade>().talks; }
 };
 
 enum class Answer { None, Closed, Talk };
 
-Answer answer_of(const std::vector<KeeperSaid>& said) {
+// A closed keeper says the shop is shut and ends the talk there; an open one greets the player.
+Answer answer_of(const std::vector<TalkLine>& said) {
   if (said.empty()) return Answer::None;
   EXPECT_EQ(said.size(), 1u);
-  return said[0].mode == KeeperSaid::kClosed ? Answer::Closed : Answer::Talk;
+  return said[0].talk_mode == static_cast<std::uint8_t>(TalkMode::Ends) ? Answer::Closed : Answer::Talk;
 }
 
 TEST(KeeperTalks, HourOfDayWrapsAtMidnight) {
@@ -132,10 +134,12 @@ TEST(KeeperTalks, KeepersAnswerByHoursSleepAndHeed) {
     town.keeper(0).act = c.act;
     town.keeper(0).mode = c.heed;
     town.press(town.knight, 0);
-    const std::vector<KeeperSaid> said = town.run();
+    const std::vector<TalkLine> said = town.run();
     EXPECT_EQ(answer_of(said), c.expected);
     if (c.expected == Answer::Closed && said.size() == 1) {
-      EXPECT_EQ(said[0], (KeeperSaid{.player = town.knight, .keeper = 0, .mode = KeeperSaid::kClosed}));
+      EXPECT_EQ(said[0].player, town.knight);
+      EXPECT_EQ(said[0].person, 0u);
+      EXPECT_TRUE(said[0].choices.empty());
       EXPECT_TRUE(town.talks().empty());
     }
     EXPECT_EQ(town.talks().contains(town.knight), c.expected == Answer::Talk);
@@ -190,21 +194,22 @@ TEST(KeeperTalks, NoTablesDropTheQueue) {
 TEST(KeeperTalks, NewTalkOffersTheKeepersFirstShop) {
   KeeperTown town;
   town.press(town.knight, 0);
-  const std::vector<KeeperSaid> said = town.run();
+  const std::vector<TalkLine> said = town.run();
   ASSERT_EQ(said.size(), 1u);
-  EXPECT_EQ(said[0].text, "Smithy");
-  EXPECT_EQ(said[0].mode, 0);
-  EXPECT_EQ(said[0].attitude, 2);
-  const TalkState& talk = town.talks().at(town.knight);
-  EXPECT_EQ(talk.keeper, 0u);
-  EXPECT_EQ(talk.offer, 4097u);
-  EXPECT_EQ(talk.turns, 1u);
-  EXPECT_EQ(talk.attitude, 2);
+  EXPECT_EQ(said[0].talk_mode, static_cast<std::uint8_t>(TalkMode::Opened));
+  EXPECT_EQ(said[0].mode, kTalkOpen);
+  EXPECT_FALSE(said[0].text.empty());
+  const Talk& talk = town.talks().at(town.knight);
+  EXPECT_EQ(talk.person, 0u);
+  EXPECT_EQ(talk.site, 4097u);
+  EXPECT_EQ(talk.lines, 1u);
+  EXPECT_EQ(talk.mode, kTalkOpen);
+  EXPECT_TRUE(talk.said.contains("greet"));
 
   const std::uint32_t other = town.add_player();
   town.press(other, 2);  // keeps no shop: talks, offers nothing
   ASSERT_EQ(town.run().size(), 1u);
-  EXPECT_EQ(town.talks().at(other).offer, std::nullopt);
+  EXPECT_EQ(town.talks().at(other).site, std::nullopt);
 }
 
 TEST(KeeperTalks, SameKeeperContinuesAnotherReplaces) {
@@ -212,35 +217,30 @@ TEST(KeeperTalks, SameKeeperContinuesAnotherReplaces) {
   town.press(town.knight, 0);
   town.run();
   // What the trade talk would have changed in between.
-  TalkState& between = town.w.world.resource_mut<Trade>().talks.at(town.knight);
-  between.said[5] = 1;
-  between.pending = 5;
-  between.flag_a = 1;
-  between.flag_b = 1;
-  between.offer = 77;
+  Talk& between = town.w.world.resource_mut<Trade>().talks.at(town.knight);
+  between.said["inn"] = "i1";
+  between.traded = 1;
+  between.site = 77;
 
   town.press(town.knight, 0);
   town.run();
-  const TalkState continued = town.talks().at(town.knight);
-  EXPECT_EQ(continued.keeper, 0u);
-  EXPECT_EQ(continued.offer, 77u);
-  EXPECT_EQ(continued.turns, 2u);
-  EXPECT_EQ(continued.said, (std::map<std::uint8_t, std::uint32_t>{{0, 2}, {5, 1}}));
-  EXPECT_EQ(continued.pending, std::nullopt);
-  EXPECT_EQ(continued.flag_a, 0);
-  EXPECT_EQ(continued.flag_b, 0);
+  const Talk continued = town.talks().at(town.knight);
+  EXPECT_EQ(continued.person, 0u);
+  EXPECT_EQ(continued.site, 77u);
+  EXPECT_EQ(continued.lines, 2u);
+  EXPECT_EQ(continued.said.at("inn"), "i1");
+  EXPECT_EQ(continued.traded, 1);
 
   town.press(town.knight, 1);
-  const std::vector<KeeperSaid> said = town.run();
+  const std::vector<TalkLine> said = town.run();
   ASSERT_EQ(said.size(), 1u);
-  EXPECT_EQ(said[0].keeper, 1u);
-  EXPECT_EQ(said[0].text, "Inn");
+  EXPECT_EQ(said[0].person, 1u);
   ASSERT_EQ(town.talks().size(), 1u);
-  const TalkState& replaced = town.talks().at(town.knight);
-  EXPECT_EQ(replaced.keeper, 1u);
-  EXPECT_EQ(replaced.offer, 4098u);
-  EXPECT_EQ(replaced.turns, 1u);
-  EXPECT_EQ(replaced.said, (std::map<std::uint8_t, std::uint32_t>{{0, 1}}));
+  const Talk& replaced = town.talks().at(town.knight);
+  EXPECT_EQ(replaced.person, 1u);
+  EXPECT_EQ(replaced.site, 4098u);
+  EXPECT_EQ(replaced.lines, 1u);
+  EXPECT_EQ(replaced.said.size(), 1u);
 }
 
 TEST(KeeperTalks, RequestsAreServedInQueueOrder) {
@@ -249,14 +249,27 @@ TEST(KeeperTalks, RequestsAreServedInQueueOrder) {
   town.press(second, 1);
   town.press(town.knight, 0);
   town.press(second, 0);  // replaces the talk it opened a moment ago
-  const std::vector<KeeperSaid> said = town.run();
+  const std::vector<TalkLine> said = town.run();
   ASSERT_EQ(said.size(), 3u);
   EXPECT_EQ(said[0].player, second);
   EXPECT_EQ(said[1].player, town.knight);
   EXPECT_EQ(said[2].player, second);
-  EXPECT_EQ(said[2].keeper, 0u);
-  EXPECT_EQ(town.talks().at(second).keeper, 0u);
-  EXPECT_EQ(town.talks().at(second).turns, 1u);
+  EXPECT_EQ(said[2].person, 0u);
+  EXPECT_EQ(town.talks().at(second).person, 0u);
+  EXPECT_EQ(town.talks().at(second).lines, 1u);
+}
+
+TEST(KeeperTalks, SpeakingToAPersonAnewOpensATalkAndUnknownPersonsOpenNone) {
+  KeeperTown town;
+  town.w.input(town.knight).talk = resources::TalkInput{.person = 2};
+  ASSERT_EQ(town.run().size(), 1u);
+  EXPECT_EQ(town.talks().at(town.knight).person, 2u);
+
+  town.w.input(town.knight).talk = resources::TalkInput{.person = 3};  // past the realm's persons
+  EXPECT_TRUE(town.run().empty());
+  town.w.input(town.knight).talk = resources::TalkInput{.person = 0xFFFFFFFFu};
+  EXPECT_TRUE(town.run().empty());
+  EXPECT_EQ(town.talks().at(town.knight).person, 2u);
 }
 
 }  // namespace

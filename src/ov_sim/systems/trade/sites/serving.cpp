@@ -1,5 +1,6 @@
 #include "ov_sim/systems/trade/sites/serving.hpp"
 
+#include "ov_base/fatal.hpp"
 #include "ov_rules/trade/trades.hpp"
 
 #include <cmath>
@@ -41,6 +42,45 @@ bool within_hours(const TradeSite& site, double people_hour) {
 }
 
 }  // namespace serving_rules
+
+bool keeper_out_of_trade(const people::People&, std::uint32_t) { return false; }
+
+namespace serving_rules {
+constexpr std::uint8_t kSmithy = 0;
+constexpr std::uint8_t kInn = 3;
+constexpr std::uint8_t kMill = 9;
+}  // namespace serving_rules
+
+bool inn_site(const TradeSite& site) { return site.kind == serving_rules::kInn; }
+
+bool smith_site(const TradeSite& site) { return site.kind == serving_rules::kSmithy && site.building.has_value(); }
+
+bool shops_site(const TradeSite& site) {
+  using namespace serving_rules;
+  if (site.kind == kSmithy || site.kind == kInn || site.kind == kMill) return false;
+  return ov_rules::trade::trades::shop_kind(site.kind).fence == 0;
+}
+
+std::pair<double, double> site_position(const TradeTables& tables, const people::People& people,
+                                        const TradeSite& site) {
+  const ov_realm::Realm& realm = *tables.realm;
+  if (site.place >= realm.places.size()) ov_base::fatal("trade site's place past the realm's places");
+  const ov_realm::RealmPlace& place = realm.places[site.place];
+  if (site.building) {
+    const std::uint64_t index = std::uint64_t{place.first_building} + static_cast<std::uint64_t>(*site.building);
+    if (*site.building >= 0 && static_cast<std::uint32_t>(*site.building) < place.building_count &&
+        index < realm.buildings.size()) {
+      const ov_realm::Point origin = realm.buildings[index].origin;
+      return {origin.x, origin.z};
+    }
+    return {place.centre.x, place.centre.z};
+  }
+  if (const std::optional<std::size_t> slot = people.find(site.keeper)) {
+    const people::Person& keeper = people.persons[*slot];
+    if (keeper.gone == 0) return {keeper.x, keeper.z};
+  }
+  return {place.centre.x, place.centre.z};
+}
 
 const TradeSite* site_by_id(const TradeTables& tables, std::uint32_t site_id) {
   const auto [first, last] = tables.site_range(site_id / serving_rules::kSitesPerPlace);
