@@ -239,6 +239,8 @@ void upkeep(FightParam& fight, ov_ecs::Entity entity) {
 
 }  // namespace
 
+void vitals_step(FightParam& fight, ov_ecs::Entity entity) { upkeep(fight, entity); }
+
 StrikeValues strike_values(const Tuning& t, std::uint8_t combo, double charge) {
   if (combo >= 3) {
     return {lerp(t.charge_a_min, t.charge_a_max, charge), lerp(t.charge_b_min, t.charge_b_max, charge),
