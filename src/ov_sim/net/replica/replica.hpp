@@ -14,6 +14,7 @@
 #pragma once
 
 #include "ov_net/codec/decode_error.hpp"
+#include "ov_net/codec/write.hpp"
 #include "ov_sim/builder.hpp"
 #include "ov_sim/events.hpp"
 #include "ov_sim/net/own.hpp"
