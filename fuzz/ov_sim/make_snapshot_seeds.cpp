@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: make_snapshot_seeds <folder>\n");
     return 2;
   }
-  ov_sim::Simulation host = ov_sim::new_simulation(ov_sim::OptionsRecord{.seed = 5});
+  ov_sim::Simulation host = ov_sim::new_simulation(ov_sim::OptionsRecord{.seed = 5, .options = {}});
   ov_sim::ground::insert_ground(host.world, ov_sim::PlainWorld{});
   const std::uint32_t own = ov_sim::spawn_player(host.world, 0.0, 3.0, 0.0, 0.0);
   ov_sim::spawn_player(host.world, 4.0, 3.0, 1.0, 0.5);

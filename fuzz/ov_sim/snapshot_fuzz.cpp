@@ -24,7 +24,7 @@ namespace {
 namespace replica = ov_sim::net::replica;
 
 struct Pair {
-  ov_sim::Simulation host = ov_sim::new_simulation(ov_sim::OptionsRecord{.seed = 5});
+  ov_sim::Simulation host = ov_sim::new_simulation(ov_sim::OptionsRecord{.seed = 5, .options = {}});
   ov_sim::Simulation sim;
   ov_sim::testing::SnapshotWriter writer;
   std::uint32_t own = 0;
@@ -36,7 +36,7 @@ struct Pair {
     own = ov_sim::spawn_player(h.world, 0.0, 3.0, 0.0, 0.0);
     ov_sim::spawn_player(h.world, 4.0, 3.0, 1.0, 0.5);
     ov_sim::spawn_horse(h.world, -3.0, 2.0, 0.0);
-    ov_sim::Simulation r = replica::build_schedule(ov_sim::OptionsRecord{.seed = 5}, own);
+    ov_sim::Simulation r = replica::build_schedule(ov_sim::OptionsRecord{.seed = 5, .options = {}}, own);
     ov_sim::ground::insert_ground(r.world, ov_sim::PlainWorld{});
     return r;
   }

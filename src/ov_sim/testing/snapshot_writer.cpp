@@ -29,17 +29,17 @@ using net::replica::kHorseRows;
 using net::replica::REPLICATED_COMPONENTS;
 
 // How many written states the writer keeps as bases.
-constexpr std::size_t kKeptStates = 64;
+constexpr std::size_t kWriterKeptStates = 64;
 
-std::int64_t rounded(double value) { return ov_base::saturating_cast<std::int64_t>(std::round(value)); }
-std::int32_t rounded_i32(double value) { return ov_base::saturating_cast<std::int32_t>(std::round(value)); }
-std::uint32_t rounded_u32(double value) { return ov_base::saturating_cast<std::uint32_t>(std::round(value)); }
+std::int64_t wire_i64(double value) { return ov_base::saturating_cast<std::int64_t>(std::round(value)); }
+std::int32_t wire_i32(double value) { return ov_base::saturating_cast<std::int32_t>(std::round(value)); }
+std::uint32_t wire_u32(double value) { return ov_base::saturating_cast<std::uint32_t>(std::round(value)); }
 // Radians as 2π/65536 units, wrapped into the u16 range.
-std::uint16_t angle_units(double radians) {
-  return static_cast<std::uint16_t>(rounded(radians * 65536.0 / (2.0 * std::numbers::pi)));
+std::uint16_t wire_angle_units(double radians) {
+  return static_cast<std::uint16_t>(wire_i64(radians * 65536.0 / (2.0 * std::numbers::pi)));
 }
 
-const ov_ecs::Entity* entity_of_id(const ov_ecs::World& world, std::uint32_t id) {
+const ov_ecs::Entity* host_entity_of(const ov_ecs::World& world, std::uint32_t id) {
   const ids::Ids& ids = world.resource<ids::Ids>();
   const auto it = ids.map.find(id);
   if (it == ids.map.end() || !world.contains(it->second)) return nullptr;
@@ -47,17 +47,17 @@ const ov_ecs::Entity* entity_of_id(const ov_ecs::World& world, std::uint32_t id)
 }
 
 // The player's horse as the host sees it: the horse the player holds the reins of or sits behind on.
-std::uint32_t horse_of(const ov_ecs::World& world, std::uint32_t own_id) {
-  const ov_ecs::Entity* own = entity_of_id(world, own_id);
+std::uint32_t own_horse_of(const ov_ecs::World& world, std::uint32_t own_id) {
+  const ov_ecs::Entity* own = host_entity_of(world, own_id);
   if (own == nullptr) return 0;
   const riding::Rider* rider = world.get<riding::Rider>(*own);
-  if (rider == nullptr || rider->horse == own_id || entity_of_id(world, rider->horse) == nullptr) return 0;
+  if (rider == nullptr || rider->horse == own_id || host_entity_of(world, rider->horse) == nullptr) return 0;
   return rider->horse;
 }
 
-SentRecord own_record(const ov_ecs::World& world, std::uint32_t id) {
+SentRecord sent_own_record(const ov_ecs::World& world, std::uint32_t id) {
   SentRecord record;
-  const ov_ecs::Entity* entity = entity_of_id(world, id);
+  const ov_ecs::Entity* entity = host_entity_of(world, id);
   if (entity == nullptr) return record;
   record.id = id;
   const ov_ecs::EntityRef ref = *world.entity(*entity);
@@ -68,9 +68,9 @@ SentRecord own_record(const ov_ecs::World& world, std::uint32_t id) {
   return record;
 }
 
-SentRecord horse_record(const ov_ecs::World& world, std::uint32_t id) {
+SentRecord sent_horse_record(const ov_ecs::World& world, std::uint32_t id) {
   SentRecord record;
-  const ov_ecs::Entity* entity = entity_of_id(world, id);
+  const ov_ecs::Entity* entity = host_entity_of(world, id);
   if (id == 0 || entity == nullptr) return record;
   record.id = id;
   const ov_ecs::EntityRef ref = *world.entity(*entity);
@@ -88,7 +88,7 @@ SentRecord horse_record(const ov_ecs::World& world, std::uint32_t id) {
   return record;
 }
 
-void write_record(Bytes& out, const SentRecord& base, const SentRecord& now) {
+void write_sent_record(Bytes& out, const SentRecord& base, const SentRecord& now) {
   if (now.id == 0) {
     codec::write_varint_u32(out, 0);
     return;
@@ -108,13 +108,13 @@ void write_record(Bytes& out, const SentRecord& base, const SentRecord& now) {
   }
 }
 
-void write_u16(Bytes& out, std::uint16_t value) {
+void write_u16_le(Bytes& out, std::uint16_t value) {
   out.push_back(static_cast<std::uint8_t>(value & 0xFF));
   out.push_back(static_cast<std::uint8_t>(value >> 8));
 }
 
 // The groups of a record, compared and written field by field.
-bool same_group(std::uint32_t group, const RemoteBodyRecord& a, const RemoteBodyRecord& b) {
+bool same_body_group(std::uint32_t group, const RemoteBodyRecord& a, const RemoteBodyRecord& b) {
   switch (group) {
     case 0: return a.x == b.x && a.y == b.y && a.z == b.z;
     case 1: return a.vx == b.vx && a.vy == b.vy && a.vz == b.vz;
@@ -144,15 +144,15 @@ bool same_group(std::uint32_t group, const RemoteBodyRecord& a, const RemoteBody
   }
 }
 
-void write_group(Bytes& out, std::uint32_t group, const RemoteBodyRecord& start, const RemoteBodyRecord& r) {
+void write_body_group(Bytes& out, std::uint32_t group, const RemoteBodyRecord& start, const RemoteBodyRecord& r) {
   const auto diff = [&](std::int32_t now, std::int32_t was) {
     codec::write_varint_i64(out, std::int64_t{now} - std::int64_t{was});
   };
   switch (group) {
     case 0: diff(r.x, start.x), diff(r.y, start.y), diff(r.z, start.z); break;
     case 1: diff(r.vx, start.vx), diff(r.vy, start.vy), diff(r.vz, start.vz); break;
-    case 2: write_u16(out, r.heading); break;
-    case 9: write_u16(out, r.pitch); break;
+    case 2: write_u16_le(out, r.heading); break;
+    case 9: write_u16_le(out, r.pitch); break;
     case 3: codec::write_f32(out, r.health), codec::write_f32(out, r.health_max); break;
     case 4:
       codec::write_u8(out, r.combat_code);
@@ -187,17 +187,17 @@ void write_group(Bytes& out, std::uint32_t group, const RemoteBodyRecord& start,
       break;
     case 8:
       codec::write_u8(out, r.climb_mode);
-      write_u16(out, r.climb_progress);
-      write_u16(out, r.climb_heading);
+      write_u16_le(out, r.climb_progress);
+      write_u16_le(out, r.climb_heading);
       codec::write_varint_i64(out, r.climb_x);
       codec::write_varint_i64(out, r.climb_z);
-      write_u16(out, r.climb_2);
+      write_u16_le(out, r.climb_2);
       break;
     default: break;
   }
 }
 
-bool same_person(const PersonRecord& a, std::span<const RoutePoint> a_points, const PersonRecord& b,
+bool same_sent_person(const PersonRecord& a, std::span<const RoutePoint> a_points, const PersonRecord& b,
                  std::span<const RoutePoint> b_points) {
   for (unsigned k = 1; k <= 11; ++k) {
     PersonRecord x = a;
@@ -208,7 +208,7 @@ bool same_person(const PersonRecord& a, std::span<const RoutePoint> a_points, co
                             b_points.subspan(b.first_point, b.point_count));
 }
 
-void write_id_steps(Bytes& out, std::span<const std::uint32_t> ids, std::int64_t from) {
+void write_removed_steps(Bytes& out, std::span<const std::uint32_t> ids, std::int64_t from) {
   for (const std::uint32_t id : ids) {
     codec::write_varint_u64(out, static_cast<std::uint64_t>(std::int64_t{id} - from));
     from = id;
@@ -217,7 +217,7 @@ void write_id_steps(Bytes& out, std::span<const std::uint32_t> ids, std::int64_t
 }
 
 // FNV-1a, 64 bits.
-struct Fnv {
+struct ReplicatedFnv {
   std::uint64_t h = 0xcbf29ce484222325ULL;
   void byte(std::uint8_t b) {
     h ^= b;
@@ -232,28 +232,28 @@ struct Fnv {
   void i64(std::int64_t v) { u64(static_cast<std::uint64_t>(v)); }
 };
 
-void hash_view(Fnv& f, const view::EntityView& v) {
+void hash_view_wire(ReplicatedFnv& f, const view::EntityView& v) {
   f.u64(v.id);
   f.u64(v.kind);
-  for (const double p : v.pos) f.i64(rounded(p * 1000.0));
-  for (const double p : v.vel) f.i64(rounded(p * 100.0));
-  f.u64(angle_units(v.heading));
-  f.i64(rounded(v.radius * 1000.0));
+  for (const double p : v.pos) f.i64(wire_i64(p * 1000.0));
+  for (const double p : v.vel) f.i64(wire_i64(p * 100.0));
+  f.u64(wire_angle_units(v.heading));
+  f.i64(wire_i64(v.radius * 1000.0));
   f.u64(v.body_flag);
-  f.u64(angle_units(v.player_value));
+  f.u64(wire_angle_units(v.player_value));
   for (const double h : v.health) f.u64(std::bit_cast<std::uint32_t>(static_cast<float>(h)));
-  f.i64(rounded(v.footing_value * 1000.0));
+  f.i64(wire_i64(v.footing_value * 1000.0));
   f.u64(v.footing_b2), f.u64(v.footing_b4), f.u64(v.footing_b5);
   f.u64(v.state), f.u64(v.foe_state);
-  for (const double t : v.act_time) f.i64(rounded(t * 3000.0));
-  f.i64(rounded(v.act_value * 255.0));
+  for (const double t : v.act_time) f.i64(wire_i64(t * 3000.0));
+  f.i64(wire_i64(v.act_value * 255.0));
   f.u64(v.looks_code);
   f.u64(v.combat_b9), f.u64(v.combat_b15), f.u64(v.combat_b16), f.u64(v.combat_b17);
   f.u64(v.combat_b19), f.u64(v.combat_b20), f.u64(v.combat_b21), f.u64(v.combat_b4);
   f.u64(v.horse_state);
-  f.i64(rounded(v.horse_pair[0] * 100.0));
-  f.i64(rounded(v.horse_pair[1] * 1000.0));
-  f.i64(rounded(v.horse_value * 100.0));
+  f.i64(wire_i64(v.horse_pair[0] * 100.0));
+  f.i64(wire_i64(v.horse_pair[1] * 1000.0));
+  f.i64(wire_i64(v.horse_value * 100.0));
   f.u64(v.horse_u32), f.u64(v.horse_b);
   f.u64(v.climb_state);
   f.u64(v.aboard), f.u64(v.aboard_id), f.u64(v.aboard_b);
@@ -261,7 +261,7 @@ void hash_view(Fnv& f, const view::EntityView& v) {
   f.u64(v.social), f.u64(v.social_code);
 }
 
-void hash_record(Fnv& f, const SentRecord& record) {
+void hash_sent_record(ReplicatedFnv& f, const SentRecord& record) {
   std::uint32_t mask = 0;
   for (std::size_t i = 0; i < record.slots.size(); ++i) {
     if (record.slots[i]) mask |= std::uint32_t{1} << i;
@@ -282,26 +282,26 @@ RemoteBodyRecord body_record(const ov_ecs::World& host, ov_ecs::Entity entity) {
   if (const auto* id = host.get<components::Id>(entity)) r.id = id->value;
   if (const auto* kind = host.get<components::Kind>(entity)) r.kind = std::min<std::uint8_t>(kind->code, 6);
   if (const auto* body = host.get<components::Body>(entity)) {
-    r.x = rounded_i32(body->x * 1000.0);
-    r.y = rounded_i32(body->y * 1000.0);
-    r.z = rounded_i32(body->z * 1000.0);
-    r.vx = rounded_i32(body->vx * 100.0);
-    r.vy = rounded_i32(body->vy * 100.0);
-    r.vz = rounded_i32(body->vz * 100.0);
-    r.heading = angle_units(body->heading);
-    r.radius = rounded_u32(body->radius * 1000.0);
+    r.x = wire_i32(body->x * 1000.0);
+    r.y = wire_i32(body->y * 1000.0);
+    r.z = wire_i32(body->z * 1000.0);
+    r.vx = wire_i32(body->vx * 100.0);
+    r.vy = wire_i32(body->vy * 100.0);
+    r.vz = wire_i32(body->vz * 100.0);
+    r.heading = wire_angle_units(body->heading);
+    r.radius = wire_u32(body->radius * 1000.0);
     if (body->on_ground != 0) r.flags |= net::replica::kFlagOnGround;
   }
-  if (const auto* player = host.get<components::Player>(entity)) r.pitch = angle_units(player->pitch);
+  if (const auto* player = host.get<components::Player>(entity)) r.pitch = wire_angle_units(player->pitch);
   if (const auto* health = host.get<components::Health>(entity)) {
     r.health = static_cast<float>(health->current);
     r.health_max = static_cast<float>(health->maximum);
   }
   if (const auto* combat = host.get<fighting::Combat>(entity)) {
     r.combat_code = static_cast<std::uint8_t>(std::min<int>(combat->state, 13) + 1);
-    r.state_time = rounded_u32(combat->state_time * 3000.0);
-    r.state_length = rounded_u32(combat->state_duration * 3000.0);
-    r.charge = static_cast<std::uint8_t>(rounded_u32(std::clamp(combat->charge, 0.0, 1.0) * 255.0));
+    r.state_time = wire_u32(combat->state_time * 3000.0);
+    r.state_length = wire_u32(combat->state_duration * 3000.0);
+    r.charge = static_cast<std::uint8_t>(wire_u32(std::clamp(combat->charge, 0.0, 1.0) * 255.0));
     r.weapon = combat->weapon;
     r.next_weapon = combat->next_weapon;
     r.combo = combat->combo;
@@ -312,7 +312,7 @@ RemoteBodyRecord body_record(const ov_ecs::World& host, ov_ecs::Entity entity) {
     if (combat->drawing) r.flags |= net::replica::kFlagAiming;
   }
   if (const auto* footing = host.get<systems::collision::Footing>(entity)) {
-    r.water_depth = rounded_u32(footing->water_depth * 1000.0);
+    r.water_depth = wire_u32(footing->water_depth * 1000.0);
     r.in_cave = footing->in_cave;
     if (footing->swimming) r.flags |= net::replica::kFlagSwimming;
     if (footing->slipping) r.flags |= net::replica::kFlagSliding;
@@ -325,11 +325,11 @@ RemoteBodyRecord body_record(const ov_ecs::World& host, ov_ecs::Entity entity) {
     r.mount = horse->rider;
     r.flags |= net::replica::kFlagHorseValid;
     r.horse_gait = static_cast<std::uint8_t>(horse->shown_gait);
-    r.horse_speed = rounded_i32(horse->speed * 100.0);
-    r.horse_turn = rounded_i32(horse->turn_rate * 1000.0);
+    r.horse_speed = wire_i32(horse->speed * 100.0);
+    r.horse_turn = wire_i32(horse->turn_rate * 1000.0);
     r.horse_state = std::min<std::uint8_t>(horse->mode, 4);
     r.horse_sidestep =
-        horse->sidestep_timer > 0.0 ? static_cast<std::uint8_t>(static_cast<std::int8_t>(rounded(horse->sidestep_side * 100.0))) : 0;
+        horse->sidestep_timer > 0.0 ? static_cast<std::uint8_t>(static_cast<std::int8_t>(wire_i64(horse->sidestep_side * 100.0))) : 0;
     r.horse_passenger = horse->passenger;
   }
   return r;
@@ -345,14 +345,14 @@ void write_bodies(Bytes& out, std::span<const RemoteBodyRecord> base, std::uint3
     start.state_time = net::replica::aged_state_time(start.state_time, tick_delta);
     std::uint32_t mask = 0;
     for (const std::uint32_t group : net::replica::kGroupOrder) {
-      if (!same_group(group, start, record)) mask |= std::uint32_t{1} << group;
+      if (!same_body_group(group, start, record)) mask |= std::uint32_t{1} << group;
     }
     if (had && mask == 0) continue;
     codec::write_varint_u32(out, record.id - running);
     running = record.id;
     codec::write_varint_u32(out, mask);
     for (const std::uint32_t group : net::replica::kGroupOrder) {
-      if ((mask & (std::uint32_t{1} << group)) != 0) write_group(out, group, start, record);
+      if ((mask & (std::uint32_t{1} << group)) != 0) write_body_group(out, group, start, record);
     }
   }
   codec::write_varint_u32(out, 0);
@@ -373,13 +373,13 @@ void write_people(Bytes& out, std::uint32_t tick, std::span<const PersonRecord> 
   for (const PersonRecord& person : base) {
     if (!std::ranges::binary_search(now, person.id, {}, &PersonRecord::id)) removed.push_back(person.id);
   }
-  write_id_steps(out, removed, -1);
+  write_removed_steps(out, removed, -1);
   std::int64_t running = -1;
   for (const PersonRecord& person : now) {
     const auto found = std::ranges::lower_bound(base, person.id, {}, &PersonRecord::id);
     const bool had = found != base.end() && found->id == person.id;
     PersonRecord start = had ? *found : PersonRecord{};
-    if (had && same_person(start, base_points, person, now_points)) continue;
+    if (had && same_sent_person(start, base_points, person, now_points)) continue;
     PersonRecord target = person;
     std::uint64_t mask = 0;
     for (unsigned k = 1; k <= 11; ++k) {
@@ -430,9 +430,9 @@ void SnapshotWriter::set_people(std::vector<PersonRecord> people, std::vector<Ro
 SentState SnapshotWriter::capture(const ov_ecs::World& host) const {
   SentState state;
   state.tick = static_cast<std::uint32_t>(host.resource<SimClock>().ticks);
-  state.own = own_record(host, own_id_);
-  const std::uint32_t horse = horse_of(host, own_id_);
-  state.horse = horse_record(host, horse);
+  state.own = sent_own_record(host, own_id_);
+  const std::uint32_t horse = own_horse_of(host, own_id_);
+  state.horse = sent_horse_record(host, horse);
   for (const auto& [id, entity] : host.resource<ids::Ids>().map) {
     if (id == own_id_ || id == horse || !host.contains(entity)) continue;
     if (host.get<components::Body>(entity) == nullptr) continue;
@@ -455,10 +455,10 @@ Bytes SnapshotWriter::write(const ov_ecs::World& host, std::uint32_t base_tick) 
   codec::write_fixed_u32(out, static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(clock.day_phase) >> 32));
   codec::write_varint_u32(out, host.resource<DayClock>().day);
   out.push_back(net::replica::kSectionOwn);
-  write_record(out, base.own, now.own);
+  write_sent_record(out, base.own, now.own);
   if (now.horse.id != 0) {
     out.push_back(net::replica::kSectionOwnHorse);
-    write_record(out, base.horse, now.horse);
+    write_sent_record(out, base.horse, now.horse);
   }
   out.push_back(net::replica::kSectionBodies);
   write_bodies(out, base.bodies, now.tick - base.tick, now.bodies);
@@ -467,25 +467,25 @@ Bytes SnapshotWriter::write(const ov_ecs::World& host, std::uint32_t base_tick) 
   out.push_back(net::replica::kSectionEnd);
   last_tick_ = now.tick;
   sent_.insert_or_assign(now.tick, std::move(now));
-  while (sent_.size() > kKeptStates) sent_.erase(sent_.begin());
+  while (sent_.size() > kWriterKeptStates) sent_.erase(sent_.begin());
   return out;
 }
 
 std::uint64_t replicated_hash(const ov_ecs::World& world, std::uint32_t own_id, std::uint32_t horse_id,
                               std::span<const view::EntityView> others) {
-  Fnv f;
+  ReplicatedFnv f;
   const SimClock& clock = world.resource<SimClock>();
   f.u64(clock.ticks);
   f.u64(std::bit_cast<std::uint64_t>(clock.day_phase));
   f.u64(world.resource<DayClock>().day);
-  hash_record(f, own_record(world, own_id));
-  hash_record(f, horse_record(world, horse_id));
-  for (const view::EntityView& v : others) hash_view(f, v);
+  hash_sent_record(f, sent_own_record(world, own_id));
+  hash_sent_record(f, sent_horse_record(world, horse_id));
+  for (const view::EntityView& v : others) hash_view_wire(f, v);
   return f.h;
 }
 
 std::uint64_t host_hash(const ov_ecs::World& host, std::uint32_t own_id) {
-  const std::uint32_t horse = horse_of(host, own_id);
+  const std::uint32_t horse = own_horse_of(host, own_id);
   std::vector<view::EntityView> others;
   for (const auto& [id, entity] : host.resource<ids::Ids>().map) {
     if (id == own_id || id == horse || !host.contains(entity)) continue;

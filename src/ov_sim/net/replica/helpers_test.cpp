@@ -6,10 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace ov_sim::net::replica {
-namespace {
+namespace helpers_cases {
 
 using ov_net::codec::Cursor;
 using ov_net::codec::DecodeError;
@@ -84,23 +85,25 @@ TEST_F(CarryCase, CarriesARunBeyondThePointListWithoutPoints) {
 TEST(ReplicaReaders, ZigzagI32TakesTheI32RangeOnly) {
   struct Case {
     std::vector<std::uint8_t> bytes;
-    std::int64_t value;  // or the error's code as 1000 + code
+    std::int64_t value;  // when `error` is none
+    std::optional<DecodeError> error;
   };
   const Case cases[] = {
-      {{0x01}, -1},
-      {{0x02}, 1},
-      {{0xFF, 0xFF, 0xFF, 0xFF, 0x0F}, -2147483648LL},       // 4294967295
-      {{0xFE, 0xFF, 0xFF, 0xFF, 0x0F}, 2147483647LL},        // 4294967294
-      {{0x80, 0x80, 0x80, 0x80, 0x10}, 1000 + 4},            // 4294967296: BadValue
-      {{0x80}, 1000 + 0},                                    // cut short: Truncated
-      {{0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01}, 1000 + 1},  // BadVarint
+      {{0x01}, -1, {}},
+      {{0x02}, 1, {}},
+      {{0xFF, 0xFF, 0xFF, 0xFF, 0x0F}, -2147483648LL, {}},  // 4294967295
+      {{0xFE, 0xFF, 0xFF, 0xFF, 0x0F}, 2147483647LL, {}},   // 4294967294
+      {{0x80, 0x80, 0x80, 0x80, 0x10}, 0, DecodeError::BadValue},  // 4294967296
+      {{0x80}, 0, DecodeError::Truncated},
+      {{0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01}, 0, DecodeError::BadVarint},
   };
   for (const Case& c : cases) {
     Cursor cursor(c.bytes);
     const auto got = read_zigzag_i32(cursor);
-    if (c.value >= 1000) {
+    SCOPED_TRACE(c.value);
+    if (c.error) {
       ASSERT_FALSE(got.has_value());
-      EXPECT_EQ(static_cast<int>(got.error()), c.value - 1000);
+      EXPECT_EQ(got.error(), *c.error);
     } else {
       ASSERT_TRUE(got.has_value());
       EXPECT_EQ(*got, c.value);
@@ -128,5 +131,5 @@ TEST(ReplicaSpawn, AnIdAlreadyMappedPointsAtTheNewEntityAndTheOldOneStays) {
   EXPECT_EQ(world.get<components::Kind>(second)->code, components::kKindHorse);
 }
 
-}  // namespace
+}  // namespace helpers_cases
 }  // namespace ov_sim::net::replica

@@ -16,7 +16,7 @@ namespace ov_sim::net::replica {
 
 namespace {
 
-void clear_record(OwnRecord& record) {
+void clear_own_record(OwnRecord& record) {
   record.bytes.clear();
   record.ranges.clear();
   record.stamp = 0;
@@ -24,7 +24,7 @@ void clear_record(OwnRecord& record) {
 }
 
 // The local player's position, when the player's entity exists and has a body.
-std::optional<std::array<double, 3>> own_position(const ov_ecs::World& world, std::uint32_t own_id) {
+std::optional<std::array<double, 3>> own_player_position(const ov_ecs::World& world, std::uint32_t own_id) {
   const auto entity = find_entity(world, own_id);
   if (!entity) return std::nullopt;
   const components::Body* body = entity->get<components::Body>();
@@ -60,7 +60,7 @@ std::uint8_t apply_held(Simulation& sim, Replica& replica, std::uint32_t tick, s
     return static_cast<std::uint8_t>(decoded.error());
   }
 
-  const std::optional<std::array<double, 3>> before = own_position(world, replica.own_id);
+  const std::optional<std::array<double, 3>> before = own_player_position(world, replica.own_id);
   const PassResult pass = spawn_or_update(world, replica, state);
   if (pass.error) {
     replica.scratch = std::move(state);
@@ -95,7 +95,7 @@ std::uint8_t apply_held(Simulation& sim, Replica& replica, std::uint32_t tick, s
   for (events::Event& event : replica.events) log.log.push_back(std::move(event));
   replica.events.clear();
 
-  const std::optional<std::array<double, 3>> after = own_position(world, replica.own_id);
+  const std::optional<std::array<double, 3>> after = own_player_position(world, replica.own_id);
   replica.correction = {0.0, 0.0, 0.0};
   if (before && after) {
     for (std::size_t k = 0; k < 3; ++k) replica.correction[k] = (*after)[k] - (*before)[k];
@@ -118,8 +118,8 @@ std::uint8_t apply_held(Simulation& sim, Replica& replica, std::uint32_t tick, s
 }  // namespace
 
 void SnapshotState::clear() {
-  clear_record(own);
-  clear_record(own_horse);
+  clear_own_record(own);
+  clear_own_record(own_horse);
   bodies.clear();
   totals = {};
   people.clear();

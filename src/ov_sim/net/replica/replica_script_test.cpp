@@ -21,7 +21,9 @@
 #include <gtest/gtest.h>
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+// The address sanitizer's hooks, called on every allocation and release (its header is not installed here).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
+                                                         void (*free_hook)(const volatile void*));
 #endif
 
 #include <algorithm>
@@ -73,7 +75,7 @@ resources::PlayerInput script_input(std::uint32_t own, std::uint32_t t) {
   return input;
 }
 
-struct Run {
+struct ScriptRun {
   std::vector<std::uint8_t> results;        // every apply's result, in order
   std::vector<std::uint64_t> hashes;        // the replica's hash after each applied snapshot
   std::vector<std::uint32_t> unequal;       // applied ticks at zero latency where replica and host differ
@@ -82,8 +84,8 @@ struct Run {
   std::uint32_t last_tick = 0;
 };
 
-Run run_script(const Script& script) {
-  const OptionsRecord record{.seed = 11};
+ScriptRun run_script(const Script& script) {
+  const OptionsRecord record{.seed = 11, .options = {}};
   Simulation host = new_simulation(record);
   ground::insert_ground(host.world, PlainWorld{});
   const std::uint32_t own = spawn_player(host.world, 0.0, 3.0, 0.0, 0.0);
@@ -99,7 +101,7 @@ Run run_script(const Script& script) {
   std::multimap<std::uint32_t, codec::Part> in_flight;  // by the tick they arrive
   std::uint32_t last_sent = 0;
   std::uint32_t sent_before = 0;
-  Run run;
+  ScriptRun run;
 
 #if defined(__SANITIZE_ADDRESS__)
   __sanitizer_install_malloc_and_free_hooks(count_malloc, ignore_free);
@@ -181,10 +183,10 @@ Run run_script(const Script& script) {
   return run;
 }
 
-std::size_t count(const Run& run, std::uint8_t code) { return static_cast<std::size_t>(std::ranges::count(run.results, code)); }
+std::size_t count(const ScriptRun& run, std::uint8_t code) { return static_cast<std::size_t>(std::ranges::count(run.results, code)); }
 
 TEST(ReplicaScript, ACleanChannelKeepsTheReplicaEqualToTheHostAfterEveryApply) {
-  const Run run = run_script({.name = "clean"});
+  const ScriptRun run = run_script({.name = "clean"});
   EXPECT_EQ(count(run, kApplied), kTicks);
   EXPECT_TRUE(run.unequal.empty()) << "first unequal tick " << run.unequal.front();
   EXPECT_TRUE(run.corrected.empty());
@@ -192,13 +194,13 @@ TEST(ReplicaScript, ACleanChannelKeepsTheReplicaEqualToTheHostAfterEveryApply) {
 }
 
 TEST(ReplicaScript, ThreeTicksOfLatencyNeedNoCorrectionOnOpenGround) {
-  const Run run = run_script({.name = "latency", .latency = 3});
+  const ScriptRun run = run_script({.name = "latency", .latency = 3});
   EXPECT_EQ(count(run, kApplied), kTicks - 3);
   EXPECT_TRUE(run.corrected.empty()) << "first corrected tick " << run.corrected.front();
 }
 
 TEST(ReplicaScript, ALostPartGivesNoBaselineUntilTheHostRebases) {
-  const Run run = run_script({.name = "lost part", .lost_tick = 30, .optimistic = true});
+  const ScriptRun run = run_script({.name = "lost part", .lost_tick = 30, .optimistic = true});
   // Snapshot 30 never completes; 31 is coded against it and refused; 32 is coded against 29 and applies.
   EXPECT_EQ(count(run, kNoBaseline), 1u);
   EXPECT_EQ(count(run, kApplied), kTicks - 2);
@@ -207,13 +209,13 @@ TEST(ReplicaScript, ALostPartGivesNoBaselineUntilTheHostRebases) {
 }
 
 TEST(ReplicaScript, PartsReversedAndRepeatedStillJoin) {
-  const Run run = run_script({.name = "reversed", .reverse_and_repeat = true});
+  const ScriptRun run = run_script({.name = "reversed", .reverse_and_repeat = true});
   EXPECT_EQ(count(run, kApplied), kTicks);
   EXPECT_TRUE(run.unequal.empty());
 }
 
 TEST(ReplicaScript, AfterAFortyTickOutageTheHostSendsAFullSnapshot) {
-  const Run run = run_script({.name = "outage", .outage_from = 40, .outage_ticks = 40});
+  const ScriptRun run = run_script({.name = "outage", .outage_from = 40, .outage_ticks = 40});
   EXPECT_EQ(count(run, kApplied), kTicks - 40);
   EXPECT_EQ(run.results.size(), kTicks - 40);
   EXPECT_TRUE(run.unequal.empty());
@@ -224,7 +226,7 @@ TEST(ReplicaScript, SteadyAppliesAllocateNothing) {
 #if !defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "allocations are counted through the address sanitizer's hooks";
 #endif
-  const Run run = run_script({.name = "clean"});
+  const ScriptRun run = run_script({.name = "clean"});
   EXPECT_EQ(run.steady_allocations, 0u);
 }
 

@@ -21,7 +21,7 @@
 #include <vector>
 
 namespace ov_sim::net::replica {
-namespace {
+namespace replica_cases {
 
 namespace codec = ov_net::codec;
 using codec::Bytes;
@@ -30,7 +30,7 @@ constexpr std::uint32_t kOwn = 7;
 
 // A replica world of player 7 on the plain.
 struct ReplicaCase : ::testing::Test {
-  Simulation sim = build_schedule(OptionsRecord{.seed = 3}, kOwn);
+  Simulation sim = build_schedule(OptionsRecord{.seed = 3, .options = {}}, kOwn);
 
   ReplicaCase() { ground::insert_ground(sim.world, PlainWorld{}); }
 
@@ -100,7 +100,7 @@ TEST_F(ReplicaCase, StaleTicksChangeNothing) {
   EXPECT_EQ(apply(5, 0, end({})), kStale);
   EXPECT_EQ(apply(4, 0, end({})), kStale);
   EXPECT_EQ(replica().last_tick, 5u);
-  Simulation fresh = build_schedule(OptionsRecord{.seed = 3}, kOwn);
+  Simulation fresh = build_schedule(OptionsRecord{.seed = 3, .options = {}}, kOwn);
   EXPECT_EQ(apply_snapshot(fresh, 0, 0, 0, end({})), kStale);
 }
 
@@ -316,7 +316,7 @@ TEST_F(PeopleCase, ARouteStartsAtThePersonAndStepsByItsScale) {
 
 TEST_F(PeopleCase, ALoneRoutePointIsThePersonsPlace) {
   Bytes body{0, 3};
-  codec::write_varint_u64(body, 0b111);
+  codec::write_varint_u64(body, 0b1101);  // route, x, z
   codec::write_varint_i64(body, 55);
   codec::write_varint_i64(body, -66);
   body.push_back(1);
@@ -374,5 +374,5 @@ TEST_F(PeopleCase, AbsentChangesCarryTheBaselineAndRemovalsDropIt) {
   EXPECT_EQ(state.people_points, (std::vector<RoutePoint>{{2, 2}, {3, 3}}));
 }
 
-}  // namespace
+}  // namespace replica_cases
 }  // namespace ov_sim::net::replica

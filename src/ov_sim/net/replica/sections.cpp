@@ -24,7 +24,7 @@ using ov_net::codec::Decoded;
 using ov_net::codec::DecodeError;
 
 // The body an absent list section is read from: no removals, no changes.
-constexpr std::uint8_t kEmptyListBody[] = {0, 0};
+constexpr std::uint8_t kAbsentSectionBody[] = {0, 0};
 
 Decoded<void> read_clock_section(Cursor& c, SnapshotState& state) {
   OV_TRY(const std::uint8_t* at, c.take(8));
@@ -54,10 +54,10 @@ Decoded<std::uint32_t> step_people_id(std::int64_t& running, std::uint64_t step)
 }
 
 // Sums of values the server sends wrap at 64 bits rather than overflow.
-std::int64_t wrapping_add(std::int64_t a, std::int64_t b) {
+std::int64_t wrap_add_i64(std::int64_t a, std::int64_t b) {
   return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b));
 }
-std::int64_t wrapping_mul(std::int64_t a, std::int64_t b) {
+std::int64_t wrap_mul_i64(std::int64_t a, std::int64_t b) {
   return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) * static_cast<std::uint64_t>(b));
 }
 
@@ -69,7 +69,7 @@ Decoded<std::int64_t> read_point_height(Cursor& c) {
   return static_cast<std::int64_t>((v >> 1) ^ (0 - (v & 1)));
 }
 
-Decoded<void> read_route(Cursor& c, PersonRecord& person, std::vector<RoutePoint>& points) {
+Decoded<void> read_person_route(Cursor& c, PersonRecord& person, std::vector<RoutePoint>& points) {
   OV_TRY(const std::uint32_t count, ov_net::codec::read_varint_u32(c));
   if (count > kMaxRoutePoints) return std::unexpected(DecodeError::TooLong);
   const bool heights = (person.flags & kPersonRouteHeights) != 0;
@@ -85,8 +85,8 @@ Decoded<void> read_route(Cursor& c, PersonRecord& person, std::vector<RoutePoint
     if (i > 0) {
       OV_TRY(const std::int64_t dx, ov_net::codec::read_varint_i64(c));
       OV_TRY(const std::int64_t dz, ov_net::codec::read_varint_i64(c));
-      at.x = wrapping_add(at.x, wrapping_mul(dx, scale));
-      at.z = wrapping_add(at.z, wrapping_mul(dz, scale));
+      at.x = wrap_add_i64(at.x, wrap_mul_i64(dx, scale));
+      at.z = wrap_add_i64(at.z, wrap_mul_i64(dz, scale));
     }
     at.height = kNoHeight;
     if (heights) {
@@ -99,7 +99,7 @@ Decoded<void> read_route(Cursor& c, PersonRecord& person, std::vector<RoutePoint
 
 // Walks `rows` over `record` as the snapshot says: an absent slot removes its component, a present one is
 // decoded unless the entity's value already encodes to its bytes. A decoder's fault stops the walk.
-std::optional<DecodeError> walk_rows(ov_ecs::World& world, ov_ecs::Entity entity, const OwnRecord& record,
+std::optional<DecodeError> walk_component_rows(ov_ecs::World& world, ov_ecs::Entity entity, const OwnRecord& record,
                                      std::span<const ReplicatedCodec> rows, ov_net::codec::Bytes& scratch) {
   for (std::uint32_t i = 0; i < rows.size(); ++i) {
     const ReplicatedCodec& row = rows[i];
@@ -116,7 +116,7 @@ std::optional<DecodeError> walk_rows(ov_ecs::World& world, ov_ecs::Entity entity
   return std::nullopt;
 }
 
-std::optional<ov_ecs::Entity> entity_of(const ov_ecs::World& world, std::uint32_t id) {
+std::optional<ov_ecs::Entity> replica_entity_of(const ov_ecs::World& world, std::uint32_t id) {
   const ids::Ids& ids = world.resource<ids::Ids>();
   const auto it = ids.map.find(id);
   if (it == ids.map.end()) return std::nullopt;
@@ -179,10 +179,10 @@ Decoded<void> decode_people(Cursor& c, std::uint32_t tick, const SnapshotState& 
       OV_TRY(const std::int64_t value, ov_net::codec::read_varint_i64(c));
       std::int64_t& field = person_field(person, k);
       // The route's start is sent relative to the snapshot's tick, in thousandths of a tick.
-      field = k == 5 ? wrapping_add(value, wrapping_mul(std::int64_t{tick}, 1000)) : wrapping_add(field, value);
+      field = k == 5 ? wrap_add_i64(value, wrap_mul_i64(std::int64_t{tick}, 1000)) : wrap_add_i64(field, value);
     }
     if ((mask & 1) != 0) {
-      OV_CHECK(read_route(c, person, state.people_points));
+      OV_CHECK(read_person_route(c, person, state.people_points));
     } else {
       const std::uint64_t end = std::uint64_t{person.first_point} + person.point_count;
       const auto first = static_cast<std::uint32_t>(state.people_points.size());
@@ -235,12 +235,12 @@ Decoded<void> decode_snapshot(std::span<const std::uint8_t> bytes, std::uint32_t
     }
   }
   if ((seen & (std::uint32_t{1} << kSectionBodies)) == 0) {
-    Cursor empty{std::span(kEmptyListBody)};
+    Cursor empty{std::span(kAbsentSectionBody)};
     OV_CHECK(decode_bodies(empty, baseline.bodies, delta, state.bodies, replica.body_changes, replica.body_removals));
   }
   state.totals = baseline.totals;
   if ((seen & (std::uint32_t{1} << kSectionPeople)) == 0) {
-    Cursor empty{std::span(kEmptyListBody)};
+    Cursor empty{std::span(kAbsentSectionBody)};
     OV_CHECK(decode_people(empty, tick, baseline, state, replica.removed_ids));
   }
   return {};
@@ -263,8 +263,8 @@ PassResult spawn_or_update(ov_ecs::World& world, Replica& replica, const Snapsho
     result.horse_changed = true;
   }
   if (replica.own_horse_id != 0) {
-    if (const auto entity = entity_of(world, replica.own_horse_id)) {
-      result.error = walk_rows(world, *entity, state.own_horse, std::span<const ReplicatedCodec>(kHorseRows), replica.match_scratch);
+    if (const auto entity = replica_entity_of(world, replica.own_horse_id)) {
+      result.error = walk_component_rows(world, *entity, state.own_horse, std::span<const ReplicatedCodec>(kHorseRows), replica.match_scratch);
       if (result.error) return result;
     }
   }
@@ -276,10 +276,10 @@ PassResult spawn_or_update(ov_ecs::World& world, Replica& replica, const Snapsho
     replica.body_ids.push_back(record.id);
   }
 
-  if (!entity_of(world, replica.own_id)) spawn_replicated(world, replica.own_id, components::kKindPlayer);
-  const auto own = entity_of(world, replica.own_id);
+  if (!replica_entity_of(world, replica.own_id)) spawn_replicated(world, replica.own_id, components::kKindPlayer);
+  const auto own = replica_entity_of(world, replica.own_id);
   if (!own || !world.contains(*own)) ov_base::fatal("bound above");
-  result.error = walk_rows(world, *own, state.own, std::span<const ReplicatedCodec>(REPLICATED_COMPONENTS), replica.match_scratch);
+  result.error = walk_component_rows(world, *own, state.own, std::span<const ReplicatedCodec>(REPLICATED_COMPONENTS), replica.match_scratch);
   if (result.error) return result;
 
   SimClock& clock = world.resource_mut<SimClock>();
