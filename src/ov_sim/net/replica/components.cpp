@@ -12,11 +12,11 @@ namespace {
 
 // The payload writer and reader of one component type.
 template <class T>
-struct Wire;
+struct RowWire;
 
 #define OV_REPLICA_WIRE(Type, name)                                                             \
   template <>                                                                                   \
-  struct Wire<Type> {                                                                           \
+  struct RowWire<Type> {                                                                           \
     static void encode(Bytes& out, const Type& value) { component_wire::encode_##name(out, value); } \
     static Decoded<Type> decode(Cursor& in) { return component_wire::decode_##name(in); }       \
   };
@@ -44,14 +44,14 @@ template <class T>
 bool encode_row(const ov_ecs::EntityRef& entity, Bytes& out) {
   const T* value = entity.get<T>();
   if (value == nullptr) return false;
-  Wire<T>::encode(out, *value);
+  RowWire<T>::encode(out, *value);
   return true;
 }
 
 template <class T>
 Decoded<void> decode_row(ov_ecs::EntityMut& entity, Cursor& in) {
   // The whole value is read before the entity is touched, so a fault leaves it as it was.
-  OV_TRY(T value, Wire<T>::decode(in));
+  OV_TRY(T value, RowWire<T>::decode(in));
   if (T* held = entity.get_mut<T>()) {
     *held = std::move(value);
   } else {
@@ -70,46 +70,46 @@ bool matches_row(ov_ecs::EntityMut& entity, std::span<const std::uint8_t> bytes,
   scratch.clear();
   const T* value = std::as_const(entity).get<T>();
   if (value == nullptr) return false;
-  Wire<T>::encode(scratch, *value);
+  RowWire<T>::encode(scratch, *value);
   return std::ranges::equal(scratch, bytes);
 }
 
 template <class T>
-constexpr ReplicatedCodec row() {
+constexpr ReplicatedCodec table_row() {
   return ReplicatedCodec{&encode_row<T>, &decode_row<T>, &remove_row<T>, &matches_row<T>};
 }
 
 // A row of a component that is only ever received.
 template <class T>
-constexpr ReplicatedCodec received_row() {
+constexpr ReplicatedCodec received_table_row() {
   return ReplicatedCodec{nullptr, &decode_row<T>, &remove_row<T>, &matches_row<T>};
 }
 
 }  // namespace
 
 const std::array<ReplicatedCodec, kReplicatedRowCount> REPLICATED_COMPONENTS{
-    row<components::Body>(),
-    row<components::Health>(),
-    row<components::Player>(),
-    row<systems::collision::Footing>(),
-    row<fighting::Combat>(),
-    row<fighting::Vitals>(),
-    row<systems::climb::Climber>(),
-    row<belongings::Wounds>(),
-    row<belongings::Social>(),
-    row<riding::Rider>(),
-    row<fighting::Gear>(),
-    row<systems::doors::Indoors>(),
-    row<belongings::Mortal>(),
-    row<boating::Aboard>(),
+    table_row<components::Body>(),
+    table_row<components::Health>(),
+    table_row<components::Player>(),
+    table_row<systems::collision::Footing>(),
+    table_row<fighting::Combat>(),
+    table_row<fighting::Vitals>(),
+    table_row<systems::climb::Climber>(),
+    table_row<belongings::Wounds>(),
+    table_row<belongings::Social>(),
+    table_row<riding::Rider>(),
+    table_row<fighting::Gear>(),
+    table_row<systems::doors::Indoors>(),
+    table_row<belongings::Mortal>(),
+    table_row<boating::Aboard>(),
 };
 
-const ReplicatedCodec kHorseCodec = received_row<riding::Horse>();
-const ReplicatedCodec kReinsCodec = received_row<riding::Reins>();
+const ReplicatedCodec kHorseCodec = received_table_row<riding::Horse>();
+const ReplicatedCodec kReinsCodec = received_table_row<riding::Reins>();
 
 const std::array<ReplicatedCodec, kHorseRowCount> kHorseRows{
-    row<components::Body>(), row<components::Health>(), row<systems::collision::Footing>(),
-    received_row<riding::Horse>(), received_row<riding::Reins>(),
+    table_row<components::Body>(), table_row<components::Health>(), table_row<systems::collision::Footing>(),
+    received_table_row<riding::Horse>(), received_table_row<riding::Reins>(),
 };
 
 }  // namespace ov_sim::net::replica
