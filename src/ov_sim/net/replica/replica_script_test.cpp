@@ -157,7 +157,8 @@ ScriptRun run_script(const Script& script) {
     for (auto it = first; it != last; ++it) {
       const std::optional<ov_net::parts::Joined> joined = joiner.accept(it->second);
       if (!joined) continue;
-      const bool steady = t > 60 && t != kMountTick && t != kMountTick + script.latency;
+      // Every ring state has grown to the records' sizes once 32 snapshots have passed since the mount.
+      const bool steady = t > kMountTick + kRingSize + 4;
       g_counting = steady;
       g_counted = 0;
       const std::uint8_t result = apply_snapshot(sim, joined->number, joined->second, joined->third, joined->bytes);
