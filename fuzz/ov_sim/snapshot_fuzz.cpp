@@ -6,6 +6,7 @@
 // knight, a second player and a horse, so the inputs the fuzzer starts from (make_snapshot_seeds) decode.
 #include "ov_base/fatal.hpp"
 #include "ov_sim/builder.hpp"
+#include "ov_sim/clock.hpp"
 #include "ov_sim/ground.hpp"
 #include "ov_sim/net/replica/replica.hpp"
 #include "ov_sim/net/replica/schedule.hpp"
