@@ -11,6 +11,7 @@
 #include "ov_sim/plain_world.hpp"
 #include "ov_sim/step.hpp"
 #include "ov_sim/testing/own_record_writer.hpp"
+#include "ov_sim/testing/snapshot_writer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -264,6 +265,40 @@ TEST_F(ReplicaCase, TheClockSectionSetsTheClocksWithTheDayBroughtIntoRange) {
     ++tick;
   }
   EXPECT_EQ(day_phase_of_bits(0), 0.0);
+}
+
+TEST_F(ReplicaCase, PeopleWrittenByTheHostArriveWithTheirRoutes) {
+  Simulation host = new_simulation(OptionsRecord{.seed = 3, .options = {}});
+  testing::SnapshotWriter writer(kOwn);
+  const std::vector<PersonRecord> first_people{
+      {.id = 4, .flags = 0x11, .x = 100, .z = 200, .heading = 9, .route_start = 5000, .first_point = 0, .point_count = 2},
+      {.id = 9, .flags = 0x40, .x = -300, .z = 0, .speed = 1400, .first_point = 2, .point_count = 2}};
+  const std::vector<RoutePoint> first_points{{100, 200, 12}, {150, 260, kNoHeight}, {-300, 0}, {-100, 400}};
+  writer.set_people(first_people, first_points);
+  for (int i = 0; i < 3; ++i) step(host, resources::PlayerInput{});
+  const auto first = writer.write(host.world, 0);
+  ASSERT_EQ(apply(writer.tick(), 0, first), kApplied);
+  const SnapshotState& applied = replica().ring[writer.tick() % kRingSize];
+  EXPECT_EQ(applied.people, first_people);
+  EXPECT_EQ(applied.people_points, first_points);
+  ASSERT_EQ(replica().route_points.size(), 4u);
+  EXPECT_EQ(replica().route_points[1], (std::pair<double, double>{1.5, 2.6}));
+  EXPECT_EQ(replica().route_heights[0], 0.12);
+  EXPECT_TRUE(std::isnan(replica().route_heights[1]));
+
+  // Person 4 leaves, person 9 only walks on, person 12 comes with a route of its own.
+  const std::vector<PersonRecord> second_people{
+      {.id = 9, .flags = 0x40, .x = -200, .z = 0, .speed = 1400, .first_point = 0, .point_count = 2},
+      {.id = 12, .x = 7, .z = 8, .first_point = 2, .point_count = 1}};
+  const std::vector<RoutePoint> second_points{{-300, 0}, {-100, 400}, {7, 8}};
+  writer.set_people(second_people, second_points);
+  const std::uint32_t base = writer.tick();
+  step(host, resources::PlayerInput{});
+  const auto second = writer.write(host.world, base);
+  ASSERT_EQ(apply(writer.tick(), base, second), kApplied);
+  const SnapshotState& next = replica().ring[writer.tick() % kRingSize];
+  EXPECT_EQ(next.people, second_people);
+  EXPECT_EQ(next.people_points, second_points);
 }
 
 // Section 20 alone, read against a baseline.
