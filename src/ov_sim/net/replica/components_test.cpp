@@ -29,8 +29,14 @@ struct RowWorld {
   ov_ecs::Entity from = world.spawn(components::Id{1});
   ov_ecs::Entity to = world.spawn(components::Id{2});
 
+  // The entity's payload: by `encode`, or, for the rows that have none, as `matches` leaves it in its scratch.
   Bytes encode(const ReplicatedCodec& c, ov_ecs::Entity e) {
     Bytes out;
+    if (c.encode == nullptr) {
+      ov_ecs::EntityMut handle(world, e);
+      c.matches(handle, {}, out);
+      return out;
+    }
     const ov_ecs::EntityRef ref(world, e, world.location(e));
     EXPECT_TRUE(c.encode(ref, out));
     return out;

@@ -55,7 +55,7 @@ TEST(RemoteBodies, AnEmptySectionCarriesEveryBaselineRecordAged) {
     ASSERT_TRUE(d.run(Bytes{0, 0}, base, delta).has_value());
     EXPECT_EQ(d.out[0].state_time, 0xFFFFFFFFu) << delta;
   }
-  EXPECT_EQ(aged_state_time(0xFFFFFF00u, 2), 0xFFFFFFFFu) << "the sum saturates";
+  EXPECT_EQ(aged_state_time(0xFFFFFFA0u, 2), 0xFFFFFFFFu) << "the sum saturates";
   EXPECT_EQ(aged_state_time(7, 42949672), 7u + 4294967200u);
 }
 
@@ -324,7 +324,7 @@ TEST(RemoteBodies, DeadReckoningStopsAtItsLimit) {
     double expected = 0.0;
     for (int k = 0; k < c.moving_ticks; ++k) expected += (c.record.vx / 100.0) / 30.0;
     EXPECT_EQ(x, expected) << c.name;
-    EXPECT_EQ(w.world.get<Reckoned>(e)->seconds * 30.0 > c.moving_ticks - 0.5, c.moving_ticks > 0) << c.name;
+    EXPECT_NEAR(w.world.get<Reckoned>(e)->seconds * 30.0, c.moving_ticks, 1e-9) << c.name;
     EXPECT_EQ(w.world.get<components::Body>(e)->y, 0.0) << c.name;
   }
 }
