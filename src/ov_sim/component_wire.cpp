@@ -220,7 +220,7 @@ Decoded<systems::climb::Climber> decode_climber(Cursor& c) {
       case 1: move.kind = systems::climb::Mantle{}; break;
       case 2: move.kind = systems::climb::Ladder{}; break;
       case 3: move.kind = systems::climb::WallClimb{}; break;
-      default: return std::unexpected(DecodeError::BadValue);
+      default: return std::unexpected(DecodeError::BadTag);
     }
     FieldReader reader{c};
     if (!std::visit([&](auto& k) { return fields(reader, k); }, move.kind)) return std::unexpected(reader.error);
@@ -284,8 +284,9 @@ void encode_combat(Bytes& out, const fighting::Combat& combat) {
 
 Decoded<fighting::Combat> decode_combat(Cursor& c) {
   fighting::Combat combat;
-  OV_TRY(combat.state, ov_net::codec::read_u8(c));
-  if (combat.state > kLastCombatState) return std::unexpected(DecodeError::BadTag);
+  OV_TRY(const std::uint64_t state, ov_net::codec::read_varint_u64(c));
+  if (state > kLastCombatState) return std::unexpected(DecodeError::BadTag);
+  combat.state = static_cast<std::uint8_t>(state);
   OV_TRY(combat.state_time, get_f64(c));
   OV_TRY(combat.state_duration, get_f64(c));
   OV_TRY(combat.combo, ov_net::codec::read_u8(c));
@@ -297,7 +298,7 @@ Decoded<fighting::Combat> decode_combat(Cursor& c) {
     OV_TRY(const std::uint32_t id, ov_net::codec::read_nonzero_u32(c));
     combat.marks.push_back(id);
   }
-  OV_TRY(combat.aux_flag, ov_net::codec::read_u8(c));
+  OV_TRY(combat.aux_flag, get_flag(c));
   OV_TRY(combat.blocking, ov_net::codec::read_bool(c));
   OV_TRY(combat.aux_time, get_f64(c));
   OV_TRY(const bool marked, ov_net::codec::read_tag(c));
@@ -389,7 +390,7 @@ void encode_mortal(Bytes& out, const belongings::Mortal& mortal) {
     put_f64(out, death.x);
     put_f64(out, death.z);
     ov_net::codec::write_string(out, death.name, kMaxWakeName);
-    out.push_back(death.flag);
+    ov_net::codec::write_bool(out, death.known);
     ov_net::codec::write_tag(out, death.extra.has_value());
     if (death.extra) {
       put_f64(out, death.extra->first);
@@ -398,7 +399,6 @@ void encode_mortal(Bytes& out, const belongings::Mortal& mortal) {
     put_f64(out, death.down_time);
     ov_net::codec::write_varint_u32(out, death.sack_amount);
     ov_net::codec::write_varint_u32(out, death.sack_stacks);
-    ov_net::codec::write_tag(out, death.known);
   }
   // A mark naming nobody is no mark.
   const bool marked = mortal.mark.has_value() && mortal.mark->id != 0;
@@ -419,17 +419,18 @@ Decoded<belongings::Mortal> decode_mortal(Cursor& c) {
     OV_TRY(death.x, get_f64(c));
     OV_TRY(death.z, get_f64(c));
     OV_TRY(death.name, ov_net::codec::read_string(c, kMaxWakeName));
-    OV_TRY(death.flag, ov_net::codec::read_u8(c));
+    OV_TRY(death.known, ov_net::codec::read_bool(c));
     OV_TRY(const bool extra, ov_net::codec::read_tag(c));
     if (extra) {
       OV_TRY(const double a, get_f64(c));
       OV_TRY(const double b, get_f64(c));
       death.extra = std::pair{a, b};
     }
+    // The death system sets `flag` exactly when the wake place gives the point to turn from.
+    death.flag = death.extra ? 1 : 0;
     OV_TRY(death.down_time, get_f64(c));
     OV_TRY(death.sack_amount, ov_net::codec::read_varint_u32(c));
     OV_TRY(death.sack_stacks, ov_net::codec::read_varint_u32(c));
-    OV_TRY(death.known, ov_net::codec::read_tag(c));
     mortal.death = std::move(death);
   }
   OV_TRY(const bool marked, ov_net::codec::read_tag(c));
@@ -483,6 +484,217 @@ Decoded<riding::Reins> decode_reins(Cursor& c) {
     *flag = value != 0;
   }
   return reins;
+}
+
+void encode_health(Bytes& out, const components::Health& health) {
+  put_f64(out, health.current);
+  put_f64(out, health.maximum);
+}
+
+Decoded<components::Health> decode_health(Cursor& c) {
+  components::Health health;
+  OV_TRY(health.current, get_f64(c));
+  OV_TRY(health.maximum, get_f64(c));
+  return health;
+}
+
+void encode_player(Bytes& out, const components::Player& player) { put_f64(out, player.pitch); }
+
+Decoded<components::Player> decode_player(Cursor& c) {
+  components::Player player;
+  OV_TRY(player.pitch, get_f64(c));
+  return player;
+}
+
+void encode_vitals(Bytes& out, const fighting::Vitals& vitals) {
+  put_f64(out, vitals.mana);
+  put_f64(out, vitals.mana_wait);
+  ov_net::codec::write_varint_i64(out, vitals.last_hurt);
+}
+
+Decoded<fighting::Vitals> decode_vitals(Cursor& c) {
+  fighting::Vitals vitals;
+  OV_TRY(vitals.mana, get_f64(c));
+  OV_TRY(vitals.mana_wait, get_f64(c));
+  OV_TRY(vitals.last_hurt, ov_net::codec::read_varint_i64(c));
+  return vitals;
+}
+
+void encode_indoors(Bytes& out, const systems::doors::Indoors& indoors) {
+  ov_net::codec::write_tag(out, indoors.inside != 0);
+  if (indoors.inside != 0) {
+    ov_net::codec::write_varint_u32(out, indoors.room);
+    ov_net::codec::write_varint_u32(out, indoors.floor);
+  }
+}
+
+Decoded<systems::doors::Indoors> decode_indoors(Cursor& c) {
+  systems::doors::Indoors indoors;
+  OV_TRY(const bool inside, ov_net::codec::read_tag(c));
+  if (inside) {
+    indoors.inside = 1;
+    OV_TRY(indoors.room, ov_net::codec::read_varint_u32(c));
+    OV_TRY(indoors.floor, ov_net::codec::read_varint_u32(c));
+  }
+  return indoors;
+}
+
+namespace {
+
+// An optional id: 0 for none (0 in memory), or 1 and the id as a varint, which must not be 0.
+void put_opt_id(Bytes& out, std::uint32_t id) {
+  ov_net::codec::write_tag(out, id != 0);
+  if (id != 0) ov_net::codec::write_varint_u32(out, id);
+}
+
+Decoded<std::uint32_t> get_opt_id(Cursor& c) {
+  OV_TRY(const bool present, ov_net::codec::read_tag(c));
+  if (!present) return 0u;
+  return ov_net::codec::read_nonzero_u32(c);
+}
+
+// An enumeration written as one byte and read as a u64 varint, so that a longer form of a small value reads
+// too; a value past `last` is `BadTag`.
+Decoded<std::uint8_t> get_wide_enum(Cursor& c, std::uint8_t last) {
+  OV_TRY(const std::uint64_t value, ov_net::codec::read_varint_u64(c));
+  if (value > last) return std::unexpected(DecodeError::BadTag);
+  return static_cast<std::uint8_t>(value);
+}
+
+// The last kind of social act.
+constexpr std::uint8_t kLastActKind = 7;
+
+}  // namespace
+
+void encode_rider(Bytes& out, const riding::Rider& rider) {
+  put_opt_id(out, rider.horse);
+  ov_net::codec::write_bool(out, rider.passenger);
+}
+
+Decoded<riding::Rider> decode_rider(Cursor& c) {
+  riding::Rider rider;
+  OV_TRY(rider.horse, get_opt_id(c));
+  OV_TRY(rider.passenger, ov_net::codec::read_bool(c));
+  return rider;
+}
+
+void encode_social(Bytes& out, const belongings::Social& social) {
+  const bool acting = social.act != belongings::kNoAct;
+  ov_net::codec::write_tag(out, acting);
+  if (acting) {
+    out.push_back(social.act);
+    ov_net::codec::write_varint_u64(out, social.act_started);
+    out.push_back(social.act_seq);
+    put_f64(out, social.act_health);
+    put_opt_id(out, social.act_horse);
+  }
+  ov_net::codec::write_tag(out, social.rising.has_value());
+  if (social.rising) {
+    ov_net::codec::write_varint_u64(out, social.rising->until);
+    put_f64(out, social.rising->health);
+  }
+  ov_net::codec::write_tag(out, social.limit.has_value());
+  if (social.limit) {
+    put_f64(out, social.limit->tokens);
+    ov_net::codec::write_varint_u64(out, social.limit->last);
+  }
+  out.push_back(social.act_count);
+  ov_net::codec::write_varint_u64(out, social.tend_ready);
+}
+
+Decoded<belongings::Social> decode_social(Cursor& c) {
+  belongings::Social social;
+  OV_TRY(const bool acting, ov_net::codec::read_tag(c));
+  if (acting) {
+    OV_TRY(social.act, get_wide_enum(c, kLastActKind));
+    OV_TRY(social.act_started, ov_net::codec::read_varint_u64(c));
+    OV_TRY(social.act_seq, ov_net::codec::read_u8(c));
+    OV_TRY(social.act_health, get_f64(c));
+    OV_TRY(social.act_horse, get_opt_id(c));
+  }
+  OV_TRY(const bool rising, ov_net::codec::read_tag(c));
+  if (rising) {
+    belongings::Rising r;
+    OV_TRY(r.until, ov_net::codec::read_varint_u64(c));
+    OV_TRY(r.health, get_f64(c));
+    social.rising = r;
+  }
+  OV_TRY(const bool limited, ov_net::codec::read_tag(c));
+  if (limited) {
+    belongings::ActLimit limit;
+    OV_TRY(limit.tokens, get_f64(c));
+    OV_TRY(limit.last, ov_net::codec::read_varint_u64(c));
+    social.limit = limit;
+  }
+  OV_TRY(social.act_count, ov_net::codec::read_u8(c));
+  OV_TRY(social.tend_ready, ov_net::codec::read_varint_u64(c));
+  return social;
+}
+
+void encode_horse(Bytes& out, const riding::Horse& horse) {
+  out.push_back(horse.mode);
+  put_f64(out, horse.mode_time);
+  for (const std::int8_t gait : {horse.shown_gait, horse.gait, horse.asked_gait}) {
+    out.push_back(static_cast<std::uint8_t>(gait));
+  }
+  for (const double v : {horse.gait_timer, horse.turn_rate, horse.speed, horse.sidestep_timer, horse.sidestep_side,
+                         horse.anchor_x, horse.anchor_z, horse.target_x, horse.target_z}) {
+    put_f64(out, v);
+  }
+  for (const std::uint32_t id : {horse.rider, horse.passenger, horse.owner}) put_opt_id(out, id);
+  ov_net::codec::write_varint_u32(out, static_cast<std::uint32_t>(horse.struck.size()));
+  for (const riding::Struck& struck : horse.struck) {
+    ov_net::codec::write_varint_u32(out, struck.id);
+    ov_net::codec::write_varint_u64(out, struck.tick);
+  }
+  ov_net::codec::write_tag(out, horse.stall.has_value());
+  if (horse.stall) {
+    ov_net::codec::write_varint_u32(out, horse.stall->place);
+    ov_net::codec::write_varint_u32(out, horse.stall->building);
+    put_f64(out, horse.stall->x);
+    put_f64(out, horse.stall->z);
+    ov_net::codec::write_bool(out, horse.stall->taken);
+    ov_net::codec::write_bool(out, horse.stall->reserved);
+  }
+}
+
+Decoded<riding::Horse> decode_horse(Cursor& c) {
+  riding::Horse horse;
+  OV_TRY(horse.mode, get_wide_enum(c, kLastHorseMode));
+  OV_TRY(horse.mode_time, get_f64(c));
+  for (std::int8_t* gait : {&horse.shown_gait, &horse.gait, &horse.asked_gait}) {
+    OV_TRY(const std::uint8_t byte, ov_net::codec::read_u8(c));
+    *gait = static_cast<std::int8_t>(byte);
+  }
+  for (double* v : {&horse.gait_timer, &horse.turn_rate, &horse.speed, &horse.sidestep_timer, &horse.sidestep_side,
+                    &horse.anchor_x, &horse.anchor_z, &horse.target_x, &horse.target_z}) {
+    OV_TRY(*v, get_f64(c));
+  }
+  for (std::uint32_t* id : {&horse.rider, &horse.passenger, &horse.owner}) {
+    OV_TRY(*id, get_opt_id(c));
+  }
+  // Each victim takes at least two bytes: an id and a tick.
+  OV_TRY(const std::uint32_t count, ov_net::codec::read_count(c, kMaxStruck));
+  if (std::uint64_t{count} * 2 > c.remaining) return std::unexpected(DecodeError::Truncated);
+  horse.struck.reserve(count);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    riding::Struck struck;
+    OV_TRY(struck.id, ov_net::codec::read_nonzero_u32(c));
+    OV_TRY(struck.tick, ov_net::codec::read_varint_u64(c));
+    horse.struck.push_back(struck);
+  }
+  OV_TRY(const bool stalled, ov_net::codec::read_tag(c));
+  if (stalled) {
+    riding::HorseStall stall;
+    OV_TRY(stall.place, ov_net::codec::read_varint_u32(c));
+    OV_TRY(stall.building, ov_net::codec::read_varint_u32(c));
+    OV_TRY(stall.x, get_f64(c));
+    OV_TRY(stall.z, get_f64(c));
+    OV_TRY(stall.taken, ov_net::codec::read_bool(c));
+    OV_TRY(stall.reserved, ov_net::codec::read_bool(c));
+    horse.stall = stall;
+  }
+  return horse;
 }
 
 }  // namespace ov_sim::component_wire

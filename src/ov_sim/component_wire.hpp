@@ -1,10 +1,11 @@
-// This file defines the replicated wire forms of the body and player components: `Body`, `Footing`,
-// `Climber`, `Wounds`, `Combat`, `Gear` and `Mortal`. Each has an encoder that appends to a message and a decoder that reads one value
-
-// `Climber`, `Wounds`, `Aboard` and `Reins`. Each has an encoder that appends to a message and a decoder that reads one value
-// from a cursor, leaving the rest of the message to the caller. Decoders refuse a presence or flag byte other
-// than 0 or 1, a kind byte past the last kind and a count past its limit or past the bytes left, and never
-// reserve for a count before that check.
+// This file defines the replicated wire forms of the components a snapshot carries for the local player and
+// its horse: `Body`, `Health`, `Player`, `Footing`, `Combat`, `Vitals`, `Climber`, `Wounds`, `Social`,
+// `Rider`, `Gear`, `Indoors`, `Mortal`, `Aboard`, `Horse` and `Reins`. Each has an encoder that appends to a
+// message and a decoder that reads one value from a cursor, leaving the rest of the message to the caller.
+// Decoders refuse a presence or flag byte other than 0 or 1 (`BadValue`), an enumeration past its last
+// variant (`BadTag`) and a count past its limit (`TooLong`) or past the bytes left (`Truncated`), and never
+// reserve for a count before those checks. Floats travel as their 8-byte bit patterns, so a value decodes
+// to exactly what was encoded. `ov_sim/net/replica/components.hpp` applies them to entities.
 #pragma once
 
 #include "ov_net/codec/decode_error.hpp"
@@ -14,10 +15,10 @@
 #include "ov_sim/boating.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/fighting.hpp"
-
 #include "ov_sim/riding.hpp"
 #include "ov_sim/systems/climb.hpp"
 #include "ov_sim/systems/collision.hpp"
+#include "ov_sim/systems/doors.hpp"
 
 #include <cstdint>
 
@@ -92,5 +93,48 @@ Decoded<boating::Aboard> decode_aboard(Cursor& c);
 // (8 bytes); then the five flags (0 or 1 each). Loose reins take 14 bytes, held or tied ones 22.
 void encode_reins(Bytes& out, const riding::Reins& reins);
 Decoded<riding::Reins> decode_reins(Cursor& c);
+
+// `current` and `maximum`, 8 bytes each: 16 bytes.
+void encode_health(Bytes& out, const components::Health& health);
+Decoded<components::Health> decode_health(Cursor& c);
+
+// `pitch`, 8 bytes.
+void encode_player(Bytes& out, const components::Player& player);
+Decoded<components::Player> decode_player(Cursor& c);
+
+// `mana`, `mana_wait` (8 bytes each), then `last_hurt` as a zigzag varint. `spent` and `stamp` are not sent:
+// a decoded value has them as a new player's. A new player's Vitals take 21 bytes.
+void encode_vitals(Bytes& out, const fighting::Vitals& vitals);
+Decoded<fighting::Vitals> decode_vitals(Cursor& c);
+
+// A presence byte (0 outdoors, 1 inside), then, inside, `room` and `floor` as varints. Outdoors is one byte
+// whatever the other fields hold; a decoded outdoors value has them 0.
+void encode_indoors(Bytes& out, const systems::doors::Indoors& indoors);
+Decoded<systems::doors::Indoors> decode_indoors(Cursor& c);
+
+// The horse (0, or 1 and its id as a varint, never 0), then `passenger` (0 or 1). 2 to 7 bytes.
+void encode_rider(Bytes& out, const riding::Rider& rider);
+Decoded<riding::Rider> decode_rider(Cursor& c);
+
+// The act (0 for none, or 1, the act's kind as a varint of at most 7 (else `BadTag`), `act_started`
+// (varint), `act_seq` (any byte), `act_health` (8 bytes) and the horse (0, or 1 and its id, never 0)); then
+// `rising` (0, or 1, `until` as a varint and `health`); `limit` (0, or 1, `tokens` and `last` as a varint);
+// `act_count` (any byte) and `tend_ready` (varint). While no act runs the act's other fields are not sent
+// and decode as 0.
+void encode_social(Bytes& out, const belongings::Social& social);
+Decoded<belongings::Social> decode_social(Cursor& c);
+
+// The most struck victims a horse decoder accepts.
+inline constexpr std::uint32_t kMaxStruck = 1024;
+// The last behaviour code of `Horse::mode`.
+inline constexpr std::uint8_t kLastHorseMode = riding::kModeBolt;
+
+// `mode` (a varint of at most 4, else `BadTag`), `mode_time`, `shown_gait`, `gait`, `asked_gait` (any byte
+// each, two's complement), `gait_timer`, `turn_rate`, `speed`, `sidestep_timer`, `sidestep_side`, the anchor
+// and the target (x then z), `rider`, `passenger` and `owner` (each 0, or 1 and the id, never 0), the struck
+// list (a count of at most kMaxStruck, then each id as a varint, never 0, and tick as a varint) and the stall
+// (0, or 1, `place`, `building` as varints, `x`, `z`, `taken` and `reserved` as 0 or 1). At least 89 bytes.
+void encode_horse(Bytes& out, const riding::Horse& horse);
+Decoded<riding::Horse> decode_horse(Cursor& c);
 
 }  // namespace ov_sim::component_wire

@@ -88,7 +88,7 @@ TEST(ComponentWire, RefusesBadBytes) {
       {"a footing's swimming byte of 2", changed(footing, 8, 2), footing_error, DecodeError::BadValue},
       {"a footing's fall presence byte of 2", changed(footing, 12, 2), footing_error, DecodeError::BadValue},
       {"a climber's presence byte of 2", changed(rest, 0, 2), climber_error, DecodeError::BadValue},
-      {"a climb kind of 4", changed(climber, 1, 4), climber_error, DecodeError::BadValue},
+      {"a climb kind of 4", changed(climber, 1, 4), climber_error, DecodeError::BadTag},
       {"a vault's open-ground byte of 2", changed(climber, 2 + 13 * 8, 2), climber_error, DecodeError::BadValue},
       {"an active byte of 2", changed(rest, 9, 2), climber_error, DecodeError::BadValue},
       {"a climb cut inside its move", cut(climber, 40), climber_error, DecodeError::Truncated},
@@ -143,7 +143,7 @@ TEST(ComponentWire, RoundTripsFightingStateGearAndMortalState) {
                                                          .sack_stacks = 2, .flag = 1, .known = true},
                          .mark = belongings::MortalMark{.id = 77, .kind = 5, .value = 1.25},
                          .revive = 0.5},
-      encode_mortal, decode_mortal, 1 + 16 + 11 + 1 + 17 + 8 + 2 + 1 + 1 + 1 + 1 + 1 + 8 + 8, "a fallen knight reviving another");
+      encode_mortal, decode_mortal, 1 + 16 + 11 + 1 + 17 + 8 + 2 + 1 + 1 + 1 + 1 + 8 + 8, "a fallen knight reviving another");
 }
 
 TEST(ComponentWire, KeepsTheBytesOfEveryPlaceAndMark) {

@@ -75,7 +75,9 @@ struct Vitals {
   double spent = 0.0;                // kept by the spell systems; 0 for a new player
   std::int64_t stamp = -1000000000;  // tick of the last spell; far before any tick for a new player
   double mana_wait = 0.0;            // seconds before mana comes back
-  std::uint64_t last_hurt = 0;       // tick of the last harm
+  // Tick of the last harm; far before any tick for a new player. Signed as the replication carries it;
+  // readers take the tick difference in wrapping u64 arithmetic.
+  std::int64_t last_hurt = -1000000000;
   friend bool operator==(const Vitals&, const Vitals&) = default;
 };
 

@@ -214,7 +214,7 @@ void hurt(FightParam& fight, ov_ecs::Entity player, double damage, std::uint32_t
   if (!found) return;
   auto& [id, body, health, combat, vitals, gear] = *found;
   if (combat.state > ov_sim::fighting::kCombatKnockedDown) return;
-  vitals.last_hurt = fight.clock->ticks;
+  vitals.last_hurt = static_cast<std::int64_t>(fight.clock->ticks);
   const double harm = damage * gear_factor(gear, EffectKind::DamageTaken);
   const double before = health.current;
   health.current = ov_base::max_num(before - harm, 0.0);

@@ -258,7 +258,7 @@ TEST(Hurt, HarmFromAFoeKeepsTheWoundListToTheMissingHealth) {
   w.fight([&](FightParam& f) { hurt(f, knight, 1.0, w.id_of(bones), false); });
   const std::vector<belongings::Wound> expected = {{7.0, 3}};
   EXPECT_EQ(w.get<belongings::Wounds>(knight).list, expected);
-  EXPECT_EQ(w.get<fighting::Vitals>(knight).last_hurt, w.world().resource<SimClock>().ticks);
+  EXPECT_EQ(w.get<fighting::Vitals>(knight).last_hurt, static_cast<std::int64_t>(w.world().resource<SimClock>().ticks));
 }
 
 }  // namespace

@@ -207,7 +207,8 @@ void upkeep(FightParam& fight, ov_ecs::Entity entity) {
   const Tuning& t = *fight.tuning;
   const LevelCurve& curve = *fight.curve;
   if (fight.options->healthRegen && health.current > 0.0 && health.current < health.maximum &&
-      fight.clock->ticks - vitals.last_hurt >= static_cast<std::uint64_t>(tune::regen_delay(t) * 30.0)) {
+      fight.clock->ticks - static_cast<std::uint64_t>(vitals.last_hurt) >=
+          static_cast<std::uint64_t>(tune::regen_delay(t) * 30.0)) {
     health.current = std::min(health.maximum, health.current + tune::regen_rate(t) * health.maximum *
                                                                    gear_factor(gear, EffectKind::HealthRegen) / 30.0);
     if (const auto wounds = fight.wounds.get(entity)) {
@@ -238,6 +239,8 @@ void upkeep(FightParam& fight, ov_ecs::Entity entity) {
 }
 
 }  // namespace
+
+void vitals_step(FightParam& fight, ov_ecs::Entity entity) { upkeep(fight, entity); }
 
 StrikeValues strike_values(const Tuning& t, std::uint8_t combo, double charge) {
   if (combo >= 3) {

@@ -51,6 +51,11 @@ struct SwingScratch {
   std::vector<ground::Solid> solids;
 };
 
+// A player's health and mana coming back over one tick: the step every player takes at the end of the swing
+// system, and that an online replica runs on its own. A player past knocked down, or an entity that is no
+// player, is left alone.
+void vitals_step(FightParam& fight, ov_ecs::Entity entity);
+
 void resolve_swings(FightParam fight, ov_ecs::ResMut<Wildlife> wildlife, ov_ecs::ResMut<Beasts> beasts,
                     ov_ecs::Res<world_data::Realm> realm, ov_ecs::Res<people::People> people,
                     ov_ecs::ResMut<fighters::Fights> fights, ov_ecs::ResMut<fighters::Strikes> strikes,

@@ -53,7 +53,7 @@ void regenerate(std::uint64_t tick, ov_ecs::Mut<components::Health>& health, con
   if (combat.state > fighting::kCombatKnockedDown) return;
   const components::Health& now = health.read();
   if (!(now.current < now.maximum)) return;
-  if (static_cast<std::int64_t>(tick - vitals.last_hurt) < kRegenQuietTicks) return;
+  if (static_cast<std::int64_t>(tick - static_cast<std::uint64_t>(vitals.last_hurt)) < kRegenQuietTicks) return;
   components::Health& h = *health;
   h.current = ov_base::min_num(h.current + regen * kTickSeconds, h.maximum);
   belongings::trim_wounds(*wounds, h.current, h.maximum);

@@ -107,7 +107,7 @@ struct ChestsWorld {
     }
   }
   const std::vector<belongings::Chest>& chests() const { return world.resource<belongings::Chests>().list; }
-  ov_ecs::Entity player(double health, double maximum, std::vector<rules::ItemKind> worn, std::uint64_t last_hurt,
+  ov_ecs::Entity player(double health, double maximum, std::vector<rules::ItemKind> worn, std::int64_t last_hurt,
                         std::uint8_t state = 0, std::vector<double> wounds = {}) {
     fighting::Gear gear;
     for (std::size_t k = 0; k < worn.size(); ++k) gear.worn[k] = worn[k];
@@ -126,7 +126,7 @@ TEST(ChestsRegen, MendingGearHealsOnlyAnUnhurtStandingPlayerBelowFullHealth) {
     std::string name;
     std::vector<rules::ItemKind> worn;
     double health;
-    std::uint64_t last_hurt;  // the run is at tick 1000
+    std::int64_t last_hurt;  // the run is at tick 1000
     std::uint8_t state;
     double expected;
   };

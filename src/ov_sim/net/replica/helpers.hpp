@@ -1,0 +1,98 @@
+// This file defines the small pieces the snapshot application is built from: the people of a snapshot
+// (`PersonRecord`, each owning a run of `RoutePoint`s in one shared list), `spawn_replicated`, which brings an
+// entity in under a simulation id the server chose, `carry_forward`, which copies the people a snapshot leaves
+// unchanged from the baseline into the new state while the changed ones are merged in, and two field readers
+// of the remote-being records (`read_zigzag_i32`, `read_u16_le`).
+#pragma once
+
+#include "ov_ecs/ecs.hpp"
+#include "ov_net/codec/read.hpp"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <span>
+#include <vector>
+
+namespace ov_sim::net::replica {
+
+// The height of a route point that carries none.
+inline constexpr std::int64_t kNoHeight = std::numeric_limits<std::int64_t>::min();
+
+// One point of a person's route: ground position and height in centimetres.
+struct RoutePoint {
+  std::int64_t x = 0;
+  std::int64_t z = 0;
+  std::int64_t height = kNoHeight;  // kNoHeight: the server sent none
+  friend bool operator==(const RoutePoint&, const RoutePoint&) = default;
+};
+
+// Bits of `PersonRecord::flags` the replica reads itself; the rest belong to the person view builder.
+inline constexpr std::int64_t kPersonMoves = 0x01;          // walks along its route
+inline constexpr std::int64_t kPersonRouteHeights = 0x10;   // its route points carry heights
+inline constexpr std::int64_t kPersonHasHeight = 0x20;      // `height` holds its height
+inline constexpr std::int64_t kPersonCoarseSteps = 0x40;    // route steps are sent in units of 100
+
+// One person walking a route, as section 20 of a snapshot gives it. The eleven values are the wire's fields 1
+// to 11 (`field`); a state keeps its people ascending by id and each person's points contiguous.
+struct PersonRecord {
+  std::uint32_t id = 0;
+  std::int64_t flags = 0;        // field 1, the bits above
+  std::int64_t x = 0;            // field 2, centimetres; also the first point of a newly sent route
+  std::int64_t z = 0;            // field 3, centimetres
+  std::int64_t heading = 0;      // field 4, units of 2π/65536 radians
+  std::int64_t route_start = 0;  // field 5, thousandths of a tick
+  std::int64_t speed = 0;        // field 6, millimetres per second
+  std::int64_t value_7 = 0;      // fields 7 and 8: read by the person view builder
+  std::int64_t value_8 = 0;
+  std::int64_t height = 0;       // field 9, centimetres, when flags bit 5 is set
+  std::int64_t value_10 = 0;     // fields 10 and 11: read by the person view builder
+  std::int64_t value_11 = 0;
+  std::uint32_t first_point = 0;  // the run of this person's points in the state's point list
+  std::uint32_t point_count = 0;
+  // Working values of the replica's own systems: zero in every person a snapshot sends, copied along with
+  // a carried person.
+  std::array<std::uint8_t, 8> local_bytes{};
+  float local_value = 0.0F;
+  std::uint8_t local_flag = 0;
+
+  friend bool operator==(const PersonRecord&, const PersonRecord&) = default;
+};
+
+// Field `k` (1 to 11) of the wire; any other `k` stops the program.
+std::int64_t& person_field(PersonRecord& person, unsigned k);
+
+// A walk over a sorted list whose next element may be looked at without being used: the element at `next`
+// is the look-ahead, and `next == items.size()` is the end mark.
+template <class T>
+struct LookAhead {
+  std::span<const T> items;
+  std::size_t next = 0;
+
+  const T* peek() const { return next < items.size() ? &items[next] : nullptr; }
+  void take() { ++next; }
+};
+
+using RemovedCursor = LookAhead<std::uint32_t>;
+using PeopleCursor = LookAhead<PersonRecord>;
+
+// Spawns an entity with `components::Id` (`id`) and `components::Kind` (`kind`) and maps `id` to it in
+// `ids::Ids`, replacing any older entry (whose entity is left alone). Returns the new entity.
+ov_ecs::Entity spawn_replicated(ov_ecs::World& world, std::uint32_t id, std::uint8_t kind);
+
+// Copies baseline people from `prev` into `people` (and their points from `prev_points` into `points`,
+// re-based), in id order, dropping those whose id `removed` names. A bounded call stops at the first person
+// whose id is at least `bound` and leaves it as `prev`'s look-ahead; an unbounded call copies all the rest.
+// A baseline person whose run reaches past `prev_points` is carried without points.
+void carry_forward(RemovedCursor& removed, std::span<const RoutePoint> prev_points,
+                   std::vector<PersonRecord>& people, std::vector<RoutePoint>& points, PeopleCursor& prev,
+                   bool bounded, std::uint32_t bound);
+
+// A zigzag varint that must fit an i32: `BadValue` past it; the varint reader's faults pass through.
+ov_net::codec::Decoded<std::int32_t> read_zigzag_i32(ov_net::codec::Cursor& c);
+
+// Two bytes, little-endian; with fewer than two left, `Truncated` and nothing taken.
+ov_net::codec::Decoded<std::uint16_t> read_u16_le(ov_net::codec::Cursor& c);
+
+}  // namespace ov_sim::net::replica

@@ -1,0 +1,135 @@
+#include "ov_sim/net/replica/helpers.hpp"
+
+#include "ov_sim/components.hpp"
+#include "ov_sim/ids.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace ov_sim::net::replica {
+namespace helpers_cases {
+
+using ov_net::codec::Cursor;
+using ov_net::codec::DecodeError;
+
+PersonRecord person(std::uint32_t id, std::uint32_t first, std::uint32_t count) {
+  PersonRecord p;
+  p.id = id;
+  p.x = id * 100;
+  p.first_point = first;
+  p.point_count = count;
+  return p;
+}
+
+// The baseline of the carry-forward cases: people 2, 5, 9, 12 owning runs of 2, 0, 3 and 1 points.
+struct CarryCase : ::testing::Test {
+  std::vector<RoutePoint> prev_points{{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}};
+  std::vector<PersonRecord> prev_people{person(2, 0, 2), person(5, 2, 0), person(9, 2, 3), person(12, 5, 1)};
+  std::vector<std::uint32_t> removed_ids;
+  std::vector<PersonRecord> people;
+  std::vector<RoutePoint> points;
+
+  void carry(RemovedCursor& removed, PeopleCursor& prev, bool bounded, std::uint32_t bound) {
+    carry_forward(removed, prev_points, people, points, prev, bounded, bound);
+  }
+};
+
+TEST_F(CarryCase, CopiesEveryPersonBelowTheBoundWithPointsRebased) {
+  // A point list that already holds something shows the re-basing.
+  points.push_back({99, 99});
+  RemovedCursor removed{removed_ids};
+  PeopleCursor prev{prev_people};
+  carry(removed, prev, true, 12);
+  ASSERT_EQ(people.size(), 3u);
+  EXPECT_EQ(people[0].id, 2u);
+  EXPECT_EQ(people[0].first_point, 1u);
+  EXPECT_EQ(people[1].id, 5u);
+  EXPECT_EQ(people[1].first_point, 3u);  // an empty run starts at the list's end
+  EXPECT_EQ(people[1].point_count, 0u);
+  EXPECT_EQ(people[2].first_point, 3u);
+  EXPECT_EQ(people[2].point_count, 3u);
+  EXPECT_EQ(points, (std::vector<RoutePoint>{{99, 99}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}}));
+  // The bound's own record waits in the look-ahead, not copied.
+  ASSERT_NE(prev.peek(), nullptr);
+  EXPECT_EQ(prev.peek()->id, 12u);
+}
+
+TEST_F(CarryCase, DropsRemovedPeopleAndPassesOverRemovedIdsThatMatchNoOne) {
+  removed_ids = {3, 5, 12};
+  RemovedCursor removed{removed_ids};
+  PeopleCursor prev{prev_people};
+  carry(removed, prev, false, 0);
+  ASSERT_EQ(people.size(), 2u);
+  EXPECT_EQ(people[0].id, 2u);
+  EXPECT_EQ(people[1].id, 9u);
+  EXPECT_EQ(removed.peek(), nullptr);  // all three removed ids were consumed or passed
+  EXPECT_EQ(prev.peek(), nullptr);
+  // A call after the end returns at once.
+  carry(removed, prev, true, 100);
+  EXPECT_EQ(people.size(), 2u);
+}
+
+TEST_F(CarryCase, CarriesARunBeyondThePointListWithoutPoints) {
+  prev_people = {person(4, 5, 7)};
+  RemovedCursor removed{removed_ids};
+  PeopleCursor prev{prev_people};
+  carry(removed, prev, false, 0);
+  ASSERT_EQ(people.size(), 1u);
+  EXPECT_EQ(people[0].point_count, 0u);
+  EXPECT_TRUE(points.empty());
+}
+
+TEST(ReplicaReaders, ZigzagI32TakesTheI32RangeOnly) {
+  struct Case {
+    std::vector<std::uint8_t> bytes;
+    std::int64_t value;  // when `error` is none
+    std::optional<DecodeError> error;
+  };
+  const Case cases[] = {
+      {{0x01}, -1, {}},
+      {{0x02}, 1, {}},
+      {{0xFF, 0xFF, 0xFF, 0xFF, 0x0F}, -2147483648LL, {}},  // 4294967295
+      {{0xFE, 0xFF, 0xFF, 0xFF, 0x0F}, 2147483647LL, {}},   // 4294967294
+      {{0x80, 0x80, 0x80, 0x80, 0x10}, 0, DecodeError::BadValue},  // 4294967296
+      {{0x80}, 0, DecodeError::Truncated},
+      {{0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01}, 0, DecodeError::BadVarint},
+  };
+  for (const Case& c : cases) {
+    Cursor cursor(c.bytes);
+    const auto got = read_zigzag_i32(cursor);
+    SCOPED_TRACE(c.value);
+    if (c.error) {
+      ASSERT_FALSE(got.has_value());
+      EXPECT_EQ(got.error(), *c.error);
+    } else {
+      ASSERT_TRUE(got.has_value());
+      EXPECT_EQ(*got, c.value);
+    }
+  }
+}
+
+TEST(ReplicaReaders, U16TakesNothingWhenShort) {
+  const std::uint8_t bytes[] = {0x34, 0x12, 0x99};
+  Cursor whole(std::span(bytes, 2));
+  EXPECT_EQ(read_u16_le(whole), 0x1234);
+  Cursor one(std::span(bytes, 1));
+  EXPECT_EQ(read_u16_le(one).error(), DecodeError::Truncated);
+  EXPECT_EQ(one.remaining, 1u);
+}
+
+TEST(ReplicaSpawn, AnIdAlreadyMappedPointsAtTheNewEntityAndTheOldOneStays) {
+  ov_ecs::World world;
+  world.insert_resource(ids::Ids{});
+  const ov_ecs::Entity first = spawn_replicated(world, 40, components::kKindPlayer);
+  const ov_ecs::Entity second = spawn_replicated(world, 40, components::kKindHorse);
+  EXPECT_EQ(world.resource<ids::Ids>().map.at(40), second);
+  ASSERT_TRUE(world.contains(first));
+  EXPECT_EQ(world.get<components::Id>(first)->value, 40u);
+  EXPECT_EQ(world.get<components::Kind>(second)->code, components::kKindHorse);
+}
+
+}  // namespace helpers_cases
+}  // namespace ov_sim::net::replica

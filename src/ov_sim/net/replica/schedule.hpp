@@ -1,0 +1,30 @@
+// This file defines `build_schedule`, which makes the replica world of an online game: a simulation built as
+// a local one is, whose `tick` schedule is replaced by the replica schedule, the reduced list of systems that
+// act for the local player, keep bodies apart and on the ground, carry remote beings forward and advance the
+// weather and the clock. Everything else (people, law, trade, foes, life, graves, upkeep) reaches the replica
+// only through snapshots. The world holds a fresh `Replica` and the local player's entity.
+#pragma once
+
+#include "ov_ecs/ecs.hpp"
+#include "ov_sim/builder.hpp"
+#include "ov_sim/options.hpp"
+#include "ov_sim/schedule.hpp"
+
+#include <cstdint>
+#include <span>
+
+namespace ov_sim::net::replica {
+
+// The replica schedule's places, in running order. Within a chained set each row runs after the one above
+// it; the two rows of `PlayerItems` are not ordered against each other.
+std::span<const SystemRow> replica_system_rows();
+
+// An empty simulation schedule holding the replica's systems, not yet built.
+ov_ecs::Schedule new_replica_schedule();
+
+// Builds the replica world of the player `own_id` from the options a local game would be built from. A
+// replica schedule that does not build stops the program with "the replica's schedule doesn't build: " and
+// the framework's description.
+Simulation build_schedule(const OptionsRecord& record, std::uint32_t own_id);
+
+}  // namespace ov_sim::net::replica
