@@ -33,6 +33,7 @@
 #include "ov_sim/systems/people/orders.hpp"
 #include "ov_sim/systems/people/people.hpp"
 #include "ov_sim/systems/postings/postings.hpp"
+#include "ov_sim/systems/trade/shop/shop.hpp"
 #include "ov_sim/systems/trade/sites/tables.hpp"
 #include "ov_sim/systems/trade/talks.hpp"
 #include "ov_sim/world_data.hpp"
@@ -60,11 +61,12 @@ struct TalkParam {
   ov_ecs::ResMut<people::PeopleOrders> orders;
   ov_ecs::ResMut<world_data::Found> found;
   ov_ecs::ResMut<postings::Postings> postings;
+  ov_ecs::ResMut<shop::Shops> shops;  // a trade opened in talk opens the player's shop visit
   using ecs_params =
       ov_ecs::Fields<&TalkParam::clock, &TalkParam::day, &TalkParam::options, &TalkParam::seed, &TalkParam::realm,
                      &TalkParam::data, &TalkParam::people, &TalkParam::law, &TalkParam::camps, &TalkParam::weather,
                      &TalkParam::trade, &TalkParam::events, &TalkParam::orders, &TalkParam::found,
-                     &TalkParam::postings>;
+                     &TalkParam::postings, &TalkParam::shops>;
 };
 
 // The players the talk systems serve.

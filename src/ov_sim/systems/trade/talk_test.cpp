@@ -97,6 +97,7 @@ struct TalkTown {
     w.world.resource_mut<world_data::Realm>().realm = realm;
     w.world.insert_resource(Trade{});
     w.world.insert_resource(postings::Postings{});
+    w.world.insert_resource(shop::Shops{});
     w.world.insert_resource(law_word::LawWord{});
     w.world.insert_resource(combat::status::PlayWeather{});
     w.world.insert_resource(WorldSeed{});
@@ -480,6 +481,17 @@ TEST(TradeTalk, TradeByStandingAndTheFence) {
     EXPECT_EQ(talk.traded, c.traded);
     EXPECT_EQ(said[0].talk_mode,
               static_cast<std::uint8_t>(c.traded != 0 ? TalkMode::TradeOpened : TalkMode::Answer));
+    // An opened trade leaves the shop an open visit at the talk's site; a refused or shut one leaves none.
+    const shop::Shops& shops = town.w.world.resource<shop::Shops>();
+    if (c.traded != 0) {
+      ASSERT_TRUE(shops.visits.contains(town.knight));
+      const shop::ShopVisit& visit = shops.visits.at(town.knight);
+      EXPECT_TRUE(visit.open);
+      EXPECT_EQ(visit.site, talk.site);
+      EXPECT_EQ(visit.after_hours, c.anyway);
+    } else {
+      EXPECT_FALSE(shops.visits.contains(town.knight));
+    }
   }
 }
 

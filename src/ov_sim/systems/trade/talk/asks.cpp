@@ -343,6 +343,13 @@ void answer_trade(TalkParam& param, const sites::TradeTables& tables, std::uint3
     return;
   }
   talk.traded = 1;
+  // The shop takes the trade from here: a keeper who trades anyway has let the player in outside the hours.
+  param.shops->visits.insert_or_assign(player, shop::ShopVisit{
+                                                   .site = talk.site,
+                                                   .open = true,
+                                                   .after_hours = talk.trade_anyway != 0,
+                                                   .haggle_mood = 0,
+                                               });
   const bool fence = ov_rules::trade::trades::shop_kind(site->kind).fence != 0;
   say_line(param, tables, player, talk, fence ? TalkKey::Fence : TalkKey::Trade, context, TalkMode::TradeOpened, 0, 0,
            unseen);
