@@ -11,19 +11,19 @@ namespace {
 using net::replica::RemoteBodyRecord;
 using ov_net::codec::Bytes;
 
-void put_zigzag(Bytes& out, std::int64_t v) { ov_net::codec::write_varint_i64(out, v); }
+void put_body_zigzag(Bytes& out, std::int64_t v) { ov_net::codec::write_varint_i64(out, v); }
 
-void write_group(Bytes& out, std::uint32_t group, const RemoteBodyRecord& r, const RemoteBodyRecord& from) {
+void write_body_group(Bytes& out, std::uint32_t group, const RemoteBodyRecord& r, const RemoteBodyRecord& from) {
   using namespace ov_net::codec;
   switch (group) {
     case net::replica::kGroupPosition:
       for (const auto& [now, was] : {std::pair{r.x, from.x}, {r.y, from.y}, {r.z, from.z}}) {
-        put_zigzag(out, std::int64_t{now} - was);
+        put_body_zigzag(out, std::int64_t{now} - was);
       }
       return;
     case net::replica::kGroupVelocity:
       for (const auto& [now, was] : {std::pair{r.vx, from.vx}, {r.vy, from.vy}, {r.vz, from.vz}}) {
-        put_zigzag(out, std::int64_t{now} - was);
+        put_body_zigzag(out, std::int64_t{now} - was);
       }
       return;
     case net::replica::kGroupHeading: write_fixed_u16(out, r.heading); return;
@@ -57,8 +57,8 @@ void write_group(Bytes& out, std::uint32_t group, const RemoteBodyRecord& r, con
       return;
     case net::replica::kGroupHorse:
       write_u8(out, r.horse_gait);
-      put_zigzag(out, r.horse_speed);
-      put_zigzag(out, r.horse_turn);
+      put_body_zigzag(out, r.horse_speed);
+      put_body_zigzag(out, r.horse_turn);
       write_u8(out, r.horse_state);
       write_u8(out, r.horse_sidestep);
       write_varint_u32(out, r.horse_passenger);
@@ -67,8 +67,8 @@ void write_group(Bytes& out, std::uint32_t group, const RemoteBodyRecord& r, con
       write_u8(out, r.climb_mode);
       write_fixed_u16(out, r.climb_progress);
       write_fixed_u16(out, r.climb_heading);
-      put_zigzag(out, r.climb_x);
-      put_zigzag(out, r.climb_z);
+      put_body_zigzag(out, r.climb_x);
+      put_body_zigzag(out, r.climb_z);
       write_fixed_u16(out, r.climb_2);
       return;
     default: return;
@@ -76,7 +76,7 @@ void write_group(Bytes& out, std::uint32_t group, const RemoteBodyRecord& r, con
 }
 
 // Whether two records agree on the fields of one group.
-bool same_group(const RemoteBodyRecord& a, const RemoteBodyRecord& b, std::uint32_t group) {
+bool same_body_group(const RemoteBodyRecord& a, const RemoteBodyRecord& b, std::uint32_t group) {
   switch (group) {
     case net::replica::kGroupPosition: return std::tie(a.x, a.y, a.z) == std::tie(b.x, b.y, b.z);
     case net::replica::kGroupVelocity: return std::tie(a.vx, a.vy, a.vz) == std::tie(b.vx, b.vy, b.vz);
@@ -115,7 +115,7 @@ void write_body_changes(Bytes& out, std::span<const BodyChange> changes) {
     // Deltas are taken against zeros: a test that writes masks by hand gives whole positions.
     const RemoteBodyRecord zero;
     for (const std::uint32_t group : net::replica::kGroupOrder) {
-      if ((change.mask & (1u << group)) != 0) write_group(out, group, change.record, zero);
+      if ((change.mask & (1u << group)) != 0) write_body_group(out, group, change.record, zero);
     }
   }
   ov_net::codec::write_varint_u32(out, 0);
@@ -135,7 +135,7 @@ std::uint32_t changed_groups(const RemoteBodyRecord& record, const RemoteBodyRec
   const RemoteBodyRecord& from = held != nullptr ? *held : zero;
   std::uint32_t mask = 0;
   for (const std::uint32_t group : net::replica::kGroupOrder) {
-    if (!same_group(record, from, group)) mask |= 1u << group;
+    if (!same_body_group(record, from, group)) mask |= 1u << group;
   }
   return mask;
 }
@@ -157,7 +157,7 @@ void write_body_section(Bytes& out, std::span<const RemoteBodyRecord> base, std:
     id = record.id;
     ov_net::codec::write_varint_u32(out, mask);
     for (const std::uint32_t group : net::replica::kGroupOrder) {
-      if ((mask & (1u << group)) != 0) write_group(out, group, record, held);
+      if ((mask & (1u << group)) != 0) write_body_group(out, group, record, held);
     }
   }
   ov_net::codec::write_varint_u32(out, 0);

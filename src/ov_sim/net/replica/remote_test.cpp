@@ -31,13 +31,13 @@ struct Decoding {
   }
 };
 
-RemoteBodyRecord walker(std::uint32_t id) {
+RemoteBodyRecord walking_body(std::uint32_t id) {
   return RemoteBodyRecord{.id = id, .x = 1000 * static_cast<std::int32_t>(id), .y = 20, .z = -300, .vx = 150,
                           .heading = 16384, .health = 80.0f, .health_max = 100.0f, .combat_code = 1,
                           .state_time = 50, .flags = kFlagOnGround, .kind = 0, .radius = 400};
 }
 
-Bytes section(std::span<const BodyChange> changes, std::span<const std::uint32_t> removals) {
+Bytes body_section_bytes(std::span<const BodyChange> changes, std::span<const std::uint32_t> removals) {
   Bytes out;
   testing::write_body_changes(out, changes);
   testing::write_body_removals(out, removals);
@@ -45,7 +45,7 @@ Bytes section(std::span<const BodyChange> changes, std::span<const std::uint32_t
 }
 
 TEST(RemoteBodies, AnEmptySectionCarriesEveryBaselineRecordAged) {
-  const std::vector<RemoteBodyRecord> base{walker(3), walker(9)};
+  const std::vector<RemoteBodyRecord> base{walking_body(3), walking_body(9)};
   Decoding d;
   ASSERT_TRUE(d.run(Bytes{0, 0}, base, 4).has_value());
   ASSERT_EQ(d.out.size(), 2u);
@@ -62,7 +62,7 @@ TEST(RemoteBodies, AnEmptySectionCarriesEveryBaselineRecordAged) {
 TEST(RemoteBodies, ANewBeingStartsFromZerosAndOnlyItsGroupsAreRead) {
   RemoteBodyRecord sent{.id = 12, .flags = kFlagClimbValid};
   Decoding d;
-  ASSERT_TRUE(d.run(section(std::vector<BodyChange>{{sent, 1u << kGroupFlags}}, {}), {}, 3).has_value());
+  ASSERT_TRUE(d.run(body_section_bytes(std::vector<BodyChange>{{sent, 1u << kGroupFlags}}, {}), {}, 3).has_value());
   ASSERT_EQ(d.out.size(), 1u);
   EXPECT_EQ(d.out[0], (RemoteBodyRecord{.id = 12, .state_time = 300, .flags = kFlagClimbValid}));
 
@@ -73,29 +73,29 @@ TEST(RemoteBodies, ANewBeingStartsFromZerosAndOnlyItsGroupsAreRead) {
 }
 
 TEST(RemoteBodies, ChangesAndRemovalsMergeWithTheBaselineById) {
-  const std::vector<RemoteBodyRecord> base{walker(3), walker(7), walker(9)};
-  RemoteBodyRecord moved = walker(7);
+  const std::vector<RemoteBodyRecord> base{walking_body(3), walking_body(7), walking_body(9)};
+  RemoteBodyRecord moved = walking_body(7);
   moved.x += 5;
   Decoding d;
   // 7 both removed and changed stays with its changed values; 9 leaves; 5 arrives between 3 and 7.
-  ASSERT_TRUE(d.run(section(std::vector<BodyChange>{{walker(5), 0x3FF & ~(1u << 10)}, {moved, 1u << kGroupPosition}},
+  ASSERT_TRUE(d.run(body_section_bytes(std::vector<BodyChange>{{walking_body(5), 0x3FF & ~(1u << 10)}, {moved, 1u << kGroupPosition}},
                             std::vector<std::uint32_t>{7, 9}),
                     base, 1)
                   .has_value());
   ASSERT_EQ(d.out.size(), 3u);
   EXPECT_EQ(d.out[0].id, 3u);
   EXPECT_EQ(d.out[0].state_time, 150u);
-  EXPECT_EQ(d.out[1], walker(5));
+  EXPECT_EQ(d.out[1], walking_body(5));
   EXPECT_EQ(d.out[2].id, 7u);
   EXPECT_EQ(d.out[2].x, 7000 + 7005) << "the hand-written writer sends the whole position as the delta";
 }
 
 TEST(RemoteBodies, TheSectionWriterAndReaderAgreeOverABusyChange) {
   std::vector<RemoteBodyRecord> base;
-  for (std::uint32_t id = 1; id <= 40; id += 3) base.push_back(walker(id));
+  for (std::uint32_t id = 1; id <= 40; id += 3) base.push_back(walking_body(id));
   std::vector<RemoteBodyRecord> now;
   for (std::uint32_t id = 2; id <= 60; id += 2) {
-    RemoteBodyRecord r = walker(id);
+    RemoteBodyRecord r = walking_body(id);
     r.state_time = 50 + 200;  // two ticks later, as the writer's baseline ages it
     if (id % 3 == 0) {
       r.x = -2147483647;
@@ -127,7 +127,7 @@ struct SectionFault {
 
 TEST(RemoteBodies, RefusesFaultySectionsWithTheirCodes) {
   const auto one = [](RemoteBodyRecord r, std::uint32_t mask) {
-    return section(std::vector<BodyChange>{{r, mask}}, {});
+    return body_section_bytes(std::vector<BodyChange>{{r, mask}}, {});
   };
   const std::vector<RemoteBodyRecord> base{RemoteBodyRecord{.id = 1, .x = 2147483647}};
   Bytes past_max = one(RemoteBodyRecord{.id = 1, .x = 1}, 1u << kGroupPosition);  // +1 on a baseline at the top
@@ -164,7 +164,7 @@ TEST(RemoteBodies, TheViewTakesEachFieldInItsUnits) {
   EXPECT_LT(wire_angle(32769), -ov_base::kPi + 1e-4);
   EXPECT_EQ(wire_angle(0), 0.0);
 
-  RemoteBodyRecord r = walker(5);
+  RemoteBodyRecord r = walking_body(5);
   r.vz = -200;
   r.state_length = 1500;
   r.charge = 255;
