@@ -26,8 +26,12 @@ void write_body_group(Bytes& out, std::uint32_t group, const RemoteBodyRecord& r
         put_body_zigzag(out, std::int64_t{now} - was);
       }
       return;
-    case net::replica::kGroupHeading: write_fixed_u16(out, r.heading); return;
-    case net::replica::kGroupPitch: write_fixed_u16(out, r.pitch); return;
+    case net::replica::kGroupHeading:
+      write_fixed_u16(out, r.heading);
+      return;
+    case net::replica::kGroupPitch:
+      write_fixed_u16(out, r.pitch);
+      return;
     case net::replica::kGroupHealth:
       write_f32(out, r.health);
       write_f32(out, r.health_max);
@@ -43,7 +47,9 @@ void write_body_group(Bytes& out, std::uint32_t group, const RemoteBodyRecord& r
       write_varint_u32(out, r.gear_look);
       write_u8(out, r.combo);
       return;
-    case net::replica::kGroupFlags: write_varint_u32(out, r.flags); return;
+    case net::replica::kGroupFlags:
+      write_varint_u32(out, r.flags);
+      return;
     case net::replica::kGroupShape:
       write_u8(out, r.kind);
       write_varint_u32(out, r.radius);
@@ -71,17 +77,22 @@ void write_body_group(Bytes& out, std::uint32_t group, const RemoteBodyRecord& r
       put_body_zigzag(out, r.climb_z);
       write_fixed_u16(out, r.climb_2);
       return;
-    default: return;
+    default:
+      return;
   }
 }
 
 // Whether two records agree on the fields of one group.
 bool same_body_group(const RemoteBodyRecord& a, const RemoteBodyRecord& b, std::uint32_t group) {
   switch (group) {
-    case net::replica::kGroupPosition: return std::tie(a.x, a.y, a.z) == std::tie(b.x, b.y, b.z);
-    case net::replica::kGroupVelocity: return std::tie(a.vx, a.vy, a.vz) == std::tie(b.vx, b.vy, b.vz);
-    case net::replica::kGroupHeading: return a.heading == b.heading;
-    case net::replica::kGroupPitch: return a.pitch == b.pitch;
+    case net::replica::kGroupPosition:
+      return std::tie(a.x, a.y, a.z) == std::tie(b.x, b.y, b.z);
+    case net::replica::kGroupVelocity:
+      return std::tie(a.vx, a.vy, a.vz) == std::tie(b.vx, b.vy, b.vz);
+    case net::replica::kGroupHeading:
+      return a.heading == b.heading;
+    case net::replica::kGroupPitch:
+      return a.pitch == b.pitch;
     case net::replica::kGroupHealth:
       // By bit pattern, as the bytes go.
       return std::bit_cast<std::uint32_t>(a.health) == std::bit_cast<std::uint32_t>(b.health) &&
@@ -90,7 +101,8 @@ bool same_body_group(const RemoteBodyRecord& a, const RemoteBodyRecord& b, std::
       return std::tie(a.combat_code, a.foe_code, a.state_time, a.state_length, a.charge, a.weapon, a.next_weapon,
                       a.gear_look, a.combo) == std::tie(b.combat_code, b.foe_code, b.state_time, b.state_length,
                                                         b.charge, b.weapon, b.next_weapon, b.gear_look, b.combo);
-    case net::replica::kGroupFlags: return a.flags == b.flags;
+    case net::replica::kGroupFlags:
+      return a.flags == b.flags;
     case net::replica::kGroupShape:
       return std::tie(a.kind, a.radius, a.opt_1, a.water_depth, a.in_cave, a.social_code, a.mount, a.boat, a.seat) ==
              std::tie(b.kind, b.radius, b.opt_1, b.water_depth, b.in_cave, b.social_code, b.mount, b.boat, b.seat);
@@ -100,7 +112,8 @@ bool same_body_group(const RemoteBodyRecord& a, const RemoteBodyRecord& b, std::
     case net::replica::kGroupClimb:
       return std::tie(a.climb_mode, a.climb_progress, a.climb_heading, a.climb_x, a.climb_z, a.climb_2) ==
              std::tie(b.climb_mode, b.climb_progress, b.climb_heading, b.climb_x, b.climb_z, b.climb_2);
-    default: return true;
+    default:
+      return true;
   }
 }
 
@@ -163,8 +176,8 @@ void write_body_section(Bytes& out, std::span<const RemoteBodyRecord> base, std:
   ov_net::codec::write_varint_u32(out, 0);
   std::vector<std::uint32_t> removed;
   for (const RemoteBodyRecord& held : base) {
-    const bool stays = std::binary_search(now.begin(), now.end(), held,
-                                          [](const RemoteBodyRecord& a, const RemoteBodyRecord& b) { return a.id < b.id; });
+    const bool stays = std::binary_search(
+        now.begin(), now.end(), held, [](const RemoteBodyRecord& a, const RemoteBodyRecord& b) { return a.id < b.id; });
     if (!stays) removed.push_back(held.id);
   }
   write_body_removals(out, removed);

@@ -71,8 +71,8 @@ void expect_row_round_trip(const ReplicatedCodec& c, const T& value, std::size_t
 
 fighting::Gear new_player_gear() {
   fighting::Gear gear;
-  const std::vector<ov_rules::items::ItemKind> worn{1, 2, 3, 4, 5, ov_rules::items::kNoItem,
-                                                   ov_rules::items::kNoItem, 40};
+  const std::vector<ov_rules::items::ItemKind> worn{1, 2, 3, 4, 5, ov_rules::items::kNoItem, ov_rules::items::kNoItem,
+                                                    40};
   for (std::size_t k = 0; k < worn.size(); ++k) gear.worn[k] = worn[k];
   gear.bag.assign(12, ov_rules::items::ItemStack::empty());
   gear.book_places = {50, 51, 52};
@@ -80,18 +80,18 @@ fighting::Gear new_player_gear() {
 }
 
 TEST(ReplicatedComponents, EveryRowCarriesItsComponentAtItsLength) {
-  using systems::climb::ClimbMove;
   using systems::climb::Climber;
-  expect_row_round_trip(row_codec(ReplicatedRow::Body),
-                        components::Body{.x = 1, .y = -2, .z = 3.5, .vx = 4, .heading = 0.25, .radius = 0.4,
-                                         .on_ground = 1},
-                        65, "body");
-  expect_row_round_trip(row_codec(ReplicatedRow::Health), components::Health{.current = 40, .maximum = 100}, 16, "health");
+  using systems::climb::ClimbMove;
+  expect_row_round_trip(
+      row_codec(ReplicatedRow::Body),
+      components::Body{.x = 1, .y = -2, .z = 3.5, .vx = 4, .heading = 0.25, .radius = 0.4, .on_ground = 1}, 65, "body");
+  expect_row_round_trip(row_codec(ReplicatedRow::Health), components::Health{.current = 40, .maximum = 100}, 16,
+                        "health");
   expect_row_round_trip(row_codec(ReplicatedRow::Player), components::Player{.pitch = -1.45}, 8, "player");
-  expect_row_round_trip(row_codec(ReplicatedRow::Footing),
-                        systems::collision::Footing{.water_depth = 0.5, .in_cave = 7,
-                                                    .fall = systems::collision::FallRecord{3, 4, 5}},
-                        37, "footing with a fall and cave byte 7");
+  expect_row_round_trip(
+      row_codec(ReplicatedRow::Footing),
+      systems::collision::Footing{.water_depth = 0.5, .in_cave = 7, .fall = systems::collision::FallRecord{3, 4, 5}},
+      37, "footing with a fall and cave byte 7");
   expect_row_round_trip(row_codec(ReplicatedRow::Combat), fighting::Combat{}, 71, "a new player's combat");
   expect_row_round_trip(row_codec(ReplicatedRow::Vitals), fighting::Vitals{.mana = 100}, 21, "a new player's vitals");
   expect_row_round_trip(row_codec(ReplicatedRow::Climber), Climber{}, 10, "a climber at rest");
@@ -106,9 +106,14 @@ TEST(ReplicatedComponents, EveryRowCarriesItsComponentAtItsLength) {
   expect_row_round_trip(row_codec(ReplicatedRow::Wounds), belongings::Wounds{}, 1, "no wounds");
   expect_row_round_trip(row_codec(ReplicatedRow::Social), belongings::Social{}, 5, "an idle knight's social");
   expect_row_round_trip(row_codec(ReplicatedRow::Social),
-                        belongings::Social{.act = 4, .act_started = 300, .act_seq = 2, .act_health = 80,
-                                           .act_horse = 55, .rising = belongings::Rising{330, 80},
-                                           .limit = belongings::ActLimit{2.5, 300}, .act_count = 2,
+                        belongings::Social{.act = 4,
+                                           .act_started = 300,
+                                           .act_seq = 2,
+                                           .act_health = 80,
+                                           .act_horse = 55,
+                                           .rising = belongings::Rising{330, 80},
+                                           .limit = belongings::ActLimit{2.5, 300},
+                                           .act_count = 2,
                                            .tend_ready = 1000},
                         1 + 1 + 2 + 1 + 8 + 2 + 1 + 2 + 8 + 1 + 8 + 2 + 1 + 2, "a seated knight getting up");
   expect_row_round_trip(row_codec(ReplicatedRow::Rider), riding::Rider{}, 2, "on foot");
@@ -116,8 +121,8 @@ TEST(ReplicatedComponents, EveryRowCarriesItsComponentAtItsLength) {
                         "behind the rider of the horse with the largest id");
   expect_row_round_trip(row_codec(ReplicatedRow::Gear), new_player_gear(), 74, "a new player's gear");
   expect_row_round_trip(row_codec(ReplicatedRow::Indoors), systems::doors::Indoors{}, 1, "outdoors");
-  expect_row_round_trip(row_codec(ReplicatedRow::Indoors), systems::doors::Indoors{.inside = 1, .room = 5, .floor = 2}, 3,
-                        "inside");
+  expect_row_round_trip(row_codec(ReplicatedRow::Indoors), systems::doors::Indoors{.inside = 1, .room = 5, .floor = 2},
+                        3, "inside");
   expect_row_round_trip(row_codec(ReplicatedRow::Mortal), belongings::Mortal{}, 10, "a knight who is up");
   expect_row_round_trip(row_codec(ReplicatedRow::Aboard), boating::Aboard{}, 2, "not aboard");
   expect_row_round_trip(row_codec(ReplicatedRow::Aboard), boating::Aboard{.boat = 0, .aboard = 1, .seat = 7}, 3,
@@ -236,10 +241,10 @@ TEST(ReplicatedComponents, RefusesBadPayloadsWithTheirCodesAndKeepsTheHeldValue)
        DecodeError::BadValue},
       {"a 15-byte health", row(ReplicatedRow::Health), Bytes(15, 0), DecodeError::Truncated},
       {"an empty player", row(ReplicatedRow::Player), Bytes{}, DecodeError::Truncated},
-      {"a footing whose swimming byte is 2, cut after it", row(ReplicatedRow::Footing), row_bytes({zero_f64(), Bytes{2}}),
-       DecodeError::BadValue},
-      {"a footing with a fall tag of 1 and no fall", row(ReplicatedRow::Footing), row_bytes({zero_f64(), Bytes{0, 0, 0, 0, 1}}),
-       DecodeError::Truncated},
+      {"a footing whose swimming byte is 2, cut after it", row(ReplicatedRow::Footing),
+       row_bytes({zero_f64(), Bytes{2}}), DecodeError::BadValue},
+      {"a footing with a fall tag of 1 and no fall", row(ReplicatedRow::Footing),
+       row_bytes({zero_f64(), Bytes{0, 0, 0, 0, 1}}), DecodeError::Truncated},
       {"a footing with a fall tag of 2", row(ReplicatedRow::Footing), row_bytes({zero_f64(), Bytes{0, 0, 0, 0, 2}}),
        DecodeError::BadValue},
       {"a combat state of 14, however short the rest", row(ReplicatedRow::Combat), Bytes{14}, DecodeError::BadTag},
@@ -251,18 +256,18 @@ TEST(ReplicatedComponents, RefusesBadPayloadsWithTheirCodesAndKeepsTheHeldValue)
       {"a combat whose strike-done byte is 2", row(ReplicatedRow::Combat),
        row_bytes({Bytes{0}, zero_f64(), zero_f64(), Bytes{0, 0}, zero_f64(), Bytes{0, 2}}), DecodeError::BadValue},
       {"a 16-byte vitals", row(ReplicatedRow::Vitals), Bytes(16, 0), DecodeError::Truncated},
-      {"a vitals with an 11-byte varint", row(ReplicatedRow::Vitals), row_bytes({Bytes(16, 0), Bytes(10, 0xFF), Bytes{1}}),
-       DecodeError::BadVarint},
+      {"a vitals with an 11-byte varint", row(ReplicatedRow::Vitals),
+       row_bytes({Bytes(16, 0), Bytes(10, 0xFF), Bytes{1}}), DecodeError::BadVarint},
       {"a climb tag of 2", row(ReplicatedRow::Climber), Bytes{2}, DecodeError::BadValue},
       {"a climb motion of 4", row(ReplicatedRow::Climber), Bytes{1, 4}, DecodeError::BadTag},
-      {"a vault whose terrain byte is 2", row(ReplicatedRow::Climber), row_bytes({Bytes{1, 0}, Bytes(13 * 8, 0), Bytes{2}}),
-       DecodeError::BadValue},
+      {"a vault whose terrain byte is 2", row(ReplicatedRow::Climber),
+       row_bytes({Bytes{1, 0}, Bytes(13 * 8, 0), Bytes{2}}), DecodeError::BadValue},
       {"1025 wounds", row(ReplicatedRow::Wounds), count_bytes(1025), DecodeError::TooLong},
-      {"3 wounds with two present", row(ReplicatedRow::Wounds), row_bytes({Bytes{3}, zero_f64(), Bytes{1}, zero_f64(), Bytes{2}}),
-       DecodeError::Truncated},
+      {"3 wounds with two present", row(ReplicatedRow::Wounds),
+       row_bytes({Bytes{3}, zero_f64(), Bytes{1}, zero_f64(), Bytes{2}}), DecodeError::Truncated},
       {"a social kind of 8", row(ReplicatedRow::Social), Bytes{1, 8}, DecodeError::BadTag},
-      {"a social horse tag of 1 then 0", row(ReplicatedRow::Social), row_bytes({Bytes{1, 3, 0, 0}, zero_f64(), Bytes{1, 0}}),
-       DecodeError::BadValue},
+      {"a social horse tag of 1 then 0", row(ReplicatedRow::Social),
+       row_bytes({Bytes{1, 3, 0, 0}, zero_f64(), Bytes{1, 0}}), DecodeError::BadValue},
       {"a rising tag of 2", row(ReplicatedRow::Social), Bytes{0, 2}, DecodeError::BadValue},
       {"a rider tag of 2", row(ReplicatedRow::Rider), Bytes{2, 0}, DecodeError::BadValue},
       {"a rider horse of 0", row(ReplicatedRow::Rider), Bytes{1, 0, 0}, DecodeError::BadValue},
@@ -276,25 +281,26 @@ TEST(ReplicatedComponents, RefusesBadPayloadsWithTheirCodesAndKeepsTheHeldValue)
       {"an empty indoors", row(ReplicatedRow::Indoors), Bytes{}, DecodeError::Truncated},
       {"a wake place of 257 bytes", row(ReplicatedRow::Mortal), row_bytes({Bytes{1}, Bytes(16, 0), Bytes{0x81, 0x02}}),
        DecodeError::TooLong},
-      {"a wake place that is not UTF-8", row(ReplicatedRow::Mortal), row_bytes({Bytes{1}, Bytes(16, 0), Bytes{1, 0xFF}}),
-       DecodeError::BadUtf8},
+      {"a wake place that is not UTF-8", row(ReplicatedRow::Mortal),
+       row_bytes({Bytes{1}, Bytes(16, 0), Bytes{1, 0xFF}}), DecodeError::BadUtf8},
       {"a revived patient of 0", row(ReplicatedRow::Mortal), Bytes{0, 1, 0}, DecodeError::BadValue},
       {"a boat tag of 2", row(ReplicatedRow::Aboard), Bytes{2, 0}, DecodeError::BadValue},
       {"a horse state of 5", &kHorseCodec, row_bytes({Bytes{5}, horse_tail}), DecodeError::BadTag},
-      {"a horse rider tag of 1 then 0", &kHorseCodec, row_bytes({Bytes{0}, zero_f64(), Bytes{0, 0, 0}, Bytes(72, 0), Bytes{1, 0}}),
-       DecodeError::BadValue},
-      {"1025 struck people", &kHorseCodec, row_bytes({Bytes{0}, zero_f64(), Bytes{0, 0, 0}, Bytes(72, 0), Bytes{0, 0, 0},
-                                                    count_bytes(1025)}),
+      {"a horse rider tag of 1 then 0", &kHorseCodec,
+       row_bytes({Bytes{0}, zero_f64(), Bytes{0, 0, 0}, Bytes(72, 0), Bytes{1, 0}}), DecodeError::BadValue},
+      {"1025 struck people", &kHorseCodec,
+       row_bytes({Bytes{0}, zero_f64(), Bytes{0, 0, 0}, Bytes(72, 0), Bytes{0, 0, 0}, count_bytes(1025)}),
        DecodeError::TooLong},
-      {"a struck id of 0", &kHorseCodec, row_bytes({Bytes{0}, zero_f64(), Bytes{0, 0, 0}, Bytes(72, 0), Bytes{0, 0, 0},
-                                                  Bytes{1, 0, 0}}),
+      {"a struck id of 0", &kHorseCodec,
+       row_bytes({Bytes{0}, zero_f64(), Bytes{0, 0, 0}, Bytes(72, 0), Bytes{0, 0, 0}, Bytes{1, 0, 0}}),
        DecodeError::BadValue},
       {"a horse cut inside its stall", &kHorseCodec,
-       row_bytes({Bytes{0}, zero_f64(), Bytes{0, 0, 0}, Bytes(72, 0), Bytes{0, 0, 0}, Bytes{0}, Bytes{1, 1, 1}, zero_f64()}),
+       row_bytes(
+           {Bytes{0}, zero_f64(), Bytes{0, 0, 0}, Bytes(72, 0), Bytes{0, 0, 0}, Bytes{0}, Bytes{1, 1, 1}, zero_f64()}),
        DecodeError::Truncated},
       {"a stall taken byte of 2", &kHorseCodec,
-       row_bytes({Bytes{0}, zero_f64(), Bytes{0, 0, 0}, Bytes(72, 0), Bytes{0, 0, 0}, Bytes{0}, Bytes{1, 1, 1}, zero_f64(),
-               zero_f64(), Bytes{2, 0}}),
+       row_bytes({Bytes{0}, zero_f64(), Bytes{0, 0, 0}, Bytes(72, 0), Bytes{0, 0, 0}, Bytes{0}, Bytes{1, 1, 1},
+                  zero_f64(), zero_f64(), Bytes{2, 0}}),
        DecodeError::BadValue},
       {"a steer tag of 3", &kReinsCodec, row_bytes({zero_f64(), Bytes{3}}), DecodeError::BadTag},
       {"a reins flag of 2", &kReinsCodec, row_bytes({zero_f64(), Bytes{2, 2}}), DecodeError::BadValue},
@@ -314,7 +320,8 @@ TEST(ReplicatedComponents, RefusesBadPayloadsWithTheirCodesAndKeepsTheHeldValue)
   ASSERT_FALSE(w.decode(kHorseCodec, w.to, row_bytes({Bytes{5}, horse_tail})).has_value());
   EXPECT_EQ(*w.world.get<riding::Horse>(w.to), riding::Horse::at(1, 2));
   // 1024 struck people are accepted.
-  const Bytes accepted = row_bytes({Bytes{0}, zero_f64(), Bytes{0, 0, 0}, Bytes(72, 0), Bytes{0, 0, 0}, struck_1024, Bytes{0}});
+  const Bytes accepted =
+      row_bytes({Bytes{0}, zero_f64(), Bytes{0, 0, 0}, Bytes(72, 0), Bytes{0, 0, 0}, struck_1024, Bytes{0}});
   ASSERT_TRUE(w.decode(kHorseCodec, w.to, accepted).has_value());
   EXPECT_EQ(w.world.get<riding::Horse>(w.to)->struck.size(), 1024u);
 }
@@ -322,7 +329,8 @@ TEST(ReplicatedComponents, RefusesBadPayloadsWithTheirCodesAndKeepsTheHeldValue)
 TEST(ReplicatedComponents, TakesLongerVarintFormsOfSmallEnumerationsButWritesThemShort) {
   RowWorld w;
   // A horse state of 4 as the two bytes 0x84 0x00.
-  const Bytes horse = row_bytes({Bytes{0x84, 0x00}, zero_f64(), Bytes{0, 0, 0}, Bytes(72, 0), Bytes{0, 0, 0}, Bytes{0}, Bytes{0}});
+  const Bytes horse =
+      row_bytes({Bytes{0x84, 0x00}, zero_f64(), Bytes{0, 0, 0}, Bytes(72, 0), Bytes{0, 0, 0}, Bytes{0}, Bytes{0}});
   ASSERT_TRUE(w.decode(kHorseCodec, w.to, horse).has_value());
   EXPECT_EQ(w.world.get<riding::Horse>(w.to)->mode, riding::kModeBolt);
   EXPECT_FALSE(w.matches(kHorseCodec, w.to, horse)) << "the writer uses one byte";
@@ -358,12 +366,14 @@ TEST(ReplicatedComponents, ReadsTheSmallPayloadsAsTheirBytesSay) {
 
   // A climber with tag 0 has no climb, whatever it held.
   w.world.insert(w.to, systems::climb::Climber{.climb = systems::climb::ClimbMove{}});
-  ASSERT_TRUE(w.decode(row_codec(ReplicatedRow::Climber), w.to, row_bytes({Bytes{0}, zero_f64(), Bytes{0}})).has_value());
+  ASSERT_TRUE(
+      w.decode(row_codec(ReplicatedRow::Climber), w.to, row_bytes({Bytes{0}, zero_f64(), Bytes{0}})).has_value());
   EXPECT_FALSE(w.world.get<systems::climb::Climber>(w.to)->climb.has_value());
 
   // A fallen knight's wake record: `known` travels as the shrine flag; `flag` follows the turn-from point.
-  belongings::Mortal fallen{.death = belongings::DeathRecord{.extra = std::pair{1.0, 2.0}, .name = "Ashford", .x = 3,
-                                                            .z = 4, .flag = 1, .known = true}};
+  belongings::Mortal fallen{
+      .death = belongings::DeathRecord{
+          .extra = std::pair{1.0, 2.0}, .name = "Ashford", .x = 3, .z = 4, .flag = 1, .known = true}};
   w.world.insert(w.from, fallen);
   const Bytes mortal = w.encode(row_codec(ReplicatedRow::Mortal), w.from);
   EXPECT_EQ(mortal[1 + 16 + 1 + 7], 1) << "the shrine flag follows the name";
