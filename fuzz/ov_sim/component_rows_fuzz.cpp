@@ -20,7 +20,7 @@ const ReplicatedCodec& pick(std::uint8_t byte) {
   const std::size_t k = byte % (ov_sim::net::replica::kReplicatedRowCount + 2);
   if (k < ov_sim::net::replica::kReplicatedRowCount) return ov_sim::net::replica::REPLICATED_COMPONENTS[k];
   return k == ov_sim::net::replica::kReplicatedRowCount ? ov_sim::net::replica::kHorseCodec
-                                                       : ov_sim::net::replica::kReinsCodec;
+                                                        : ov_sim::net::replica::kReinsCodec;
 }
 
 }  // namespace

@@ -11,23 +11,27 @@ namespace {
 using net::replica::RemoteBodyRecord;
 using ov_net::codec::Bytes;
 
-void put_zigzag(Bytes& out, std::int64_t v) { ov_net::codec::write_varint_i64(out, v); }
+void put_body_zigzag(Bytes& out, std::int64_t v) { ov_net::codec::write_varint_i64(out, v); }
 
-void write_group(Bytes& out, std::uint32_t group, const RemoteBodyRecord& r, const RemoteBodyRecord& from) {
+void write_body_group(Bytes& out, std::uint32_t group, const RemoteBodyRecord& r, const RemoteBodyRecord& from) {
   using namespace ov_net::codec;
   switch (group) {
     case net::replica::kGroupPosition:
       for (const auto& [now, was] : {std::pair{r.x, from.x}, {r.y, from.y}, {r.z, from.z}}) {
-        put_zigzag(out, std::int64_t{now} - was);
+        put_body_zigzag(out, std::int64_t{now} - was);
       }
       return;
     case net::replica::kGroupVelocity:
       for (const auto& [now, was] : {std::pair{r.vx, from.vx}, {r.vy, from.vy}, {r.vz, from.vz}}) {
-        put_zigzag(out, std::int64_t{now} - was);
+        put_body_zigzag(out, std::int64_t{now} - was);
       }
       return;
-    case net::replica::kGroupHeading: write_fixed_u16(out, r.heading); return;
-    case net::replica::kGroupPitch: write_fixed_u16(out, r.pitch); return;
+    case net::replica::kGroupHeading:
+      write_fixed_u16(out, r.heading);
+      return;
+    case net::replica::kGroupPitch:
+      write_fixed_u16(out, r.pitch);
+      return;
     case net::replica::kGroupHealth:
       write_f32(out, r.health);
       write_f32(out, r.health_max);
@@ -43,7 +47,9 @@ void write_group(Bytes& out, std::uint32_t group, const RemoteBodyRecord& r, con
       write_varint_u32(out, r.gear_look);
       write_u8(out, r.combo);
       return;
-    case net::replica::kGroupFlags: write_varint_u32(out, r.flags); return;
+    case net::replica::kGroupFlags:
+      write_varint_u32(out, r.flags);
+      return;
     case net::replica::kGroupShape:
       write_u8(out, r.kind);
       write_varint_u32(out, r.radius);
@@ -57,8 +63,8 @@ void write_group(Bytes& out, std::uint32_t group, const RemoteBodyRecord& r, con
       return;
     case net::replica::kGroupHorse:
       write_u8(out, r.horse_gait);
-      put_zigzag(out, r.horse_speed);
-      put_zigzag(out, r.horse_turn);
+      put_body_zigzag(out, r.horse_speed);
+      put_body_zigzag(out, r.horse_turn);
       write_u8(out, r.horse_state);
       write_u8(out, r.horse_sidestep);
       write_varint_u32(out, r.horse_passenger);
@@ -67,21 +73,26 @@ void write_group(Bytes& out, std::uint32_t group, const RemoteBodyRecord& r, con
       write_u8(out, r.climb_mode);
       write_fixed_u16(out, r.climb_progress);
       write_fixed_u16(out, r.climb_heading);
-      put_zigzag(out, r.climb_x);
-      put_zigzag(out, r.climb_z);
+      put_body_zigzag(out, r.climb_x);
+      put_body_zigzag(out, r.climb_z);
       write_fixed_u16(out, r.climb_2);
       return;
-    default: return;
+    default:
+      return;
   }
 }
 
 // Whether two records agree on the fields of one group.
-bool same_group(const RemoteBodyRecord& a, const RemoteBodyRecord& b, std::uint32_t group) {
+bool same_body_group(const RemoteBodyRecord& a, const RemoteBodyRecord& b, std::uint32_t group) {
   switch (group) {
-    case net::replica::kGroupPosition: return std::tie(a.x, a.y, a.z) == std::tie(b.x, b.y, b.z);
-    case net::replica::kGroupVelocity: return std::tie(a.vx, a.vy, a.vz) == std::tie(b.vx, b.vy, b.vz);
-    case net::replica::kGroupHeading: return a.heading == b.heading;
-    case net::replica::kGroupPitch: return a.pitch == b.pitch;
+    case net::replica::kGroupPosition:
+      return std::tie(a.x, a.y, a.z) == std::tie(b.x, b.y, b.z);
+    case net::replica::kGroupVelocity:
+      return std::tie(a.vx, a.vy, a.vz) == std::tie(b.vx, b.vy, b.vz);
+    case net::replica::kGroupHeading:
+      return a.heading == b.heading;
+    case net::replica::kGroupPitch:
+      return a.pitch == b.pitch;
     case net::replica::kGroupHealth:
       // By bit pattern, as the bytes go.
       return std::bit_cast<std::uint32_t>(a.health) == std::bit_cast<std::uint32_t>(b.health) &&
@@ -90,7 +101,8 @@ bool same_group(const RemoteBodyRecord& a, const RemoteBodyRecord& b, std::uint3
       return std::tie(a.combat_code, a.foe_code, a.state_time, a.state_length, a.charge, a.weapon, a.next_weapon,
                       a.gear_look, a.combo) == std::tie(b.combat_code, b.foe_code, b.state_time, b.state_length,
                                                         b.charge, b.weapon, b.next_weapon, b.gear_look, b.combo);
-    case net::replica::kGroupFlags: return a.flags == b.flags;
+    case net::replica::kGroupFlags:
+      return a.flags == b.flags;
     case net::replica::kGroupShape:
       return std::tie(a.kind, a.radius, a.opt_1, a.water_depth, a.in_cave, a.social_code, a.mount, a.boat, a.seat) ==
              std::tie(b.kind, b.radius, b.opt_1, b.water_depth, b.in_cave, b.social_code, b.mount, b.boat, b.seat);
@@ -100,7 +112,8 @@ bool same_group(const RemoteBodyRecord& a, const RemoteBodyRecord& b, std::uint3
     case net::replica::kGroupClimb:
       return std::tie(a.climb_mode, a.climb_progress, a.climb_heading, a.climb_x, a.climb_z, a.climb_2) ==
              std::tie(b.climb_mode, b.climb_progress, b.climb_heading, b.climb_x, b.climb_z, b.climb_2);
-    default: return true;
+    default:
+      return true;
   }
 }
 
@@ -115,7 +128,7 @@ void write_body_changes(Bytes& out, std::span<const BodyChange> changes) {
     // Deltas are taken against zeros: a test that writes masks by hand gives whole positions.
     const RemoteBodyRecord zero;
     for (const std::uint32_t group : net::replica::kGroupOrder) {
-      if ((change.mask & (1u << group)) != 0) write_group(out, group, change.record, zero);
+      if ((change.mask & (1u << group)) != 0) write_body_group(out, group, change.record, zero);
     }
   }
   ov_net::codec::write_varint_u32(out, 0);
@@ -135,7 +148,7 @@ std::uint32_t changed_groups(const RemoteBodyRecord& record, const RemoteBodyRec
   const RemoteBodyRecord& from = held != nullptr ? *held : zero;
   std::uint32_t mask = 0;
   for (const std::uint32_t group : net::replica::kGroupOrder) {
-    if (!same_group(record, from, group)) mask |= 1u << group;
+    if (!same_body_group(record, from, group)) mask |= 1u << group;
   }
   return mask;
 }
@@ -157,14 +170,14 @@ void write_body_section(Bytes& out, std::span<const RemoteBodyRecord> base, std:
     id = record.id;
     ov_net::codec::write_varint_u32(out, mask);
     for (const std::uint32_t group : net::replica::kGroupOrder) {
-      if ((mask & (1u << group)) != 0) write_group(out, group, record, held);
+      if ((mask & (1u << group)) != 0) write_body_group(out, group, record, held);
     }
   }
   ov_net::codec::write_varint_u32(out, 0);
   std::vector<std::uint32_t> removed;
   for (const RemoteBodyRecord& held : base) {
-    const bool stays = std::binary_search(now.begin(), now.end(), held,
-                                          [](const RemoteBodyRecord& a, const RemoteBodyRecord& b) { return a.id < b.id; });
+    const bool stays = std::binary_search(
+        now.begin(), now.end(), held, [](const RemoteBodyRecord& a, const RemoteBodyRecord& b) { return a.id < b.id; });
     if (!stays) removed.push_back(held.id);
   }
   write_body_removals(out, removed);

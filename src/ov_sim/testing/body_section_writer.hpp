@@ -37,8 +37,7 @@ void write_body_changes(ov_net::codec::Bytes& out, std::span<const BodyChange> c
 // The removed ids, then the step 0 that ends them.
 void write_body_removals(ov_net::codec::Bytes& out, std::span<const std::uint32_t> ids);
 // The groups of `record` that differ from `held` (the baseline's record, aged; none for a new being).
-std::uint32_t changed_groups(const net::replica::RemoteBodyRecord& record,
-                             const net::replica::RemoteBodyRecord* held);
+std::uint32_t changed_groups(const net::replica::RemoteBodyRecord& record, const net::replica::RemoteBodyRecord* held);
 // The whole section body for `now` against `base` (both ascending by id) at `tick_delta` ticks apart.
 void write_body_section(ov_net::codec::Bytes& out, std::span<const net::replica::RemoteBodyRecord> base,
                         std::span<const net::replica::RemoteBodyRecord> now, std::uint32_t tick_delta);

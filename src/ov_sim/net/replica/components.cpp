@@ -14,11 +14,11 @@ namespace {
 template <class T>
 struct RowWire;
 
-#define OV_REPLICA_WIRE(Type, name)                                                             \
-  template <>                                                                                   \
-  struct RowWire<Type> {                                                                           \
+#define OV_REPLICA_WIRE(Type, name)                                                                  \
+  template <>                                                                                        \
+  struct RowWire<Type> {                                                                             \
     static void encode(Bytes& out, const Type& value) { component_wire::encode_##name(out, value); } \
-    static Decoded<Type> decode(Cursor& in) { return component_wire::decode_##name(in); }       \
+    static Decoded<Type> decode(Cursor& in) { return component_wire::decode_##name(in); }            \
   };
 
 OV_REPLICA_WIRE(components::Body, body)
@@ -88,27 +88,20 @@ constexpr ReplicatedCodec received_table_row() {
 }  // namespace
 
 const std::array<ReplicatedCodec, kReplicatedRowCount> REPLICATED_COMPONENTS{
-    table_row<components::Body>(),
-    table_row<components::Health>(),
-    table_row<components::Player>(),
-    table_row<systems::collision::Footing>(),
-    table_row<fighting::Combat>(),
-    table_row<fighting::Vitals>(),
-    table_row<systems::climb::Climber>(),
-    table_row<belongings::Wounds>(),
-    table_row<belongings::Social>(),
-    table_row<riding::Rider>(),
-    table_row<fighting::Gear>(),
-    table_row<systems::doors::Indoors>(),
-    table_row<belongings::Mortal>(),
-    table_row<boating::Aboard>(),
+    table_row<components::Body>(),        table_row<components::Health>(),
+    table_row<components::Player>(),      table_row<systems::collision::Footing>(),
+    table_row<fighting::Combat>(),        table_row<fighting::Vitals>(),
+    table_row<systems::climb::Climber>(), table_row<belongings::Wounds>(),
+    table_row<belongings::Social>(),      table_row<riding::Rider>(),
+    table_row<fighting::Gear>(),          table_row<systems::doors::Indoors>(),
+    table_row<belongings::Mortal>(),      table_row<boating::Aboard>(),
 };
 
 const ReplicatedCodec kHorseCodec = received_table_row<riding::Horse>();
 const ReplicatedCodec kReinsCodec = received_table_row<riding::Reins>();
 
 const std::array<ReplicatedCodec, kHorseRowCount> kHorseRows{
-    table_row<components::Body>(), table_row<components::Health>(), table_row<systems::collision::Footing>(),
+    table_row<components::Body>(),       table_row<components::Health>(),     table_row<systems::collision::Footing>(),
     received_table_row<riding::Horse>(), received_table_row<riding::Reins>(),
 };
 

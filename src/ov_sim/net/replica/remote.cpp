@@ -312,8 +312,8 @@ void spawn_or_update_body(ov_ecs::World& world, const RemoteBodyRecord& record) 
   const ids::Ids& ids = world.resource<ids::Ids>();
   const auto found = ids.map.find(record.id);
   if (found == ids.map.end()) {
-    const ov_ecs::Entity entity = world.spawn(components::Id{record.id}, components::Kind{record.kind}, body,
-                                              Remote{view}, Reckoned{}, rider);
+    const ov_ecs::Entity entity =
+        world.spawn(components::Id{record.id}, components::Kind{record.kind}, body, Remote{view}, Reckoned{}, rider);
     if (stationary) world.insert(entity, components::Stationary{});
     world.resource_mut<ids::Ids>().map.try_emplace(record.id, entity);
     return;
@@ -338,7 +338,8 @@ void reckon_remote_bodies(ov_ecs::Query<components::Body&, const Remote&, Reckon
     const view::EntityView& v = remote.view;
     double limit = kReckonLimit;
     // A dodge is carried only for what is left of it.
-    if (v.state == fighting::kCombatDodge && v.act_time[1] > 0.0) limit = ov_base::clamp(v.act_time[1] - v.act_time[0], 0.0, kReckonLimit);
+    if (v.state == fighting::kCombatDodge && v.act_time[1] > 0.0)
+      limit = ov_base::clamp(v.act_time[1] - v.act_time[0], 0.0, kReckonLimit);
     if (reckoned.seconds >= limit) return;
     if (v.vel[0] == 0.0 && v.vel[2] == 0.0) return;
     reckoned.seconds += 1.0 / 30.0;

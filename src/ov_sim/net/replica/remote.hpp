@@ -96,29 +96,29 @@ struct RemoteBodyRecord {
   std::uint8_t combo = 0;
   std::uint32_t flags = 0;  // group 5: kFlag* bits, at most kMaxFlags
   // group 6
-  std::uint8_t kind = 0;  // 0 to 6
-  std::uint32_t radius = 0;        // millimetres
-  std::uint32_t opt_1 = 0;         // 0 none; v: the foe mark v - 1
-  std::uint32_t water_depth = 0;   // millimetres
+  std::uint8_t kind = 0;          // 0 to 6
+  std::uint32_t radius = 0;       // millimetres
+  std::uint32_t opt_1 = 0;        // 0 none; v: the foe mark v - 1
+  std::uint32_t water_depth = 0;  // millimetres
   std::uint8_t in_cave = 0;
-  std::uint32_t social_code = 0;   // 0 none; v: the social code byte v - 1 (at most 256)
-  std::uint32_t mount = 0;         // a rider's horse or a horse's rider; 0 none
-  std::uint32_t boat = 0;          // 0 not aboard; v: boat index v - 1
+  std::uint32_t social_code = 0;  // 0 none; v: the social code byte v - 1 (at most 256)
+  std::uint32_t mount = 0;        // a rider's horse or a horse's rider; 0 none
+  std::uint32_t boat = 0;         // 0 not aboard; v: boat index v - 1
   std::uint8_t seat = 0;
   // group 7 (meaningful with kFlagHorseValid)
   std::uint8_t horse_gait = 0;
-  std::int32_t horse_speed = 0;    // centimetres per second
-  std::int32_t horse_turn = 0;     // thousandths of a radian per second
-  std::uint8_t horse_state = 0;    // 0 to 4
-  std::uint8_t horse_sidestep = 0; // a signed byte, hundredths
+  std::int32_t horse_speed = 0;     // centimetres per second
+  std::int32_t horse_turn = 0;      // thousandths of a radian per second
+  std::uint8_t horse_state = 0;     // 0 to 4
+  std::uint8_t horse_sidestep = 0;  // a signed byte, hundredths
   std::uint32_t horse_passenger = 0;
   // group 8 (meaningful with kFlagClimbValid)
-  std::uint8_t climb_mode = 0;     // 0 to 6
+  std::uint8_t climb_mode = 0;       // 0 to 6
   std::uint16_t climb_progress = 0;  // 1/65535
   std::uint16_t climb_heading = 0;   // 2π/65536 radians
   std::int32_t climb_x = 0;          // millimetres
   std::int32_t climb_z = 0;
-  std::uint16_t climb_2 = 0;         // 1/65535
+  std::uint16_t climb_2 = 0;  // 1/65535
 
   friend bool operator==(const RemoteBodyRecord&, const RemoteBodyRecord&) = default;
 };
@@ -177,7 +177,6 @@ void despawn_body(ov_ecs::World& world, std::uint32_t id);
 // Carries every remote body along its view's ground velocity, 1/30 s a run, until `Reckoned` reaches its
 // limit: kReckonLimit, or what is left of a dodge (combat state 9 with a positive length). A being whose
 // velocity x and z are both 0 is left alone. Allocates nothing.
-void reckon_remote_bodies(
-    ov_ecs::Query<components::Body&, const Remote&, Reckoned&> bodies);
+void reckon_remote_bodies(ov_ecs::Query<components::Body&, const Remote&, Reckoned&> bodies);
 
 }  // namespace ov_sim::net::replica

@@ -31,13 +31,23 @@ struct Decoding {
   }
 };
 
-RemoteBodyRecord walker(std::uint32_t id) {
-  return RemoteBodyRecord{.id = id, .x = 1000 * static_cast<std::int32_t>(id), .y = 20, .z = -300, .vx = 150,
-                          .heading = 16384, .health = 80.0f, .health_max = 100.0f, .combat_code = 1,
-                          .state_time = 50, .flags = kFlagOnGround, .kind = 0, .radius = 400};
+RemoteBodyRecord walking_body(std::uint32_t id) {
+  return RemoteBodyRecord{.id = id,
+                          .x = 1000 * static_cast<std::int32_t>(id),
+                          .y = 20,
+                          .z = -300,
+                          .vx = 150,
+                          .heading = 16384,
+                          .health = 80.0f,
+                          .health_max = 100.0f,
+                          .combat_code = 1,
+                          .state_time = 50,
+                          .flags = kFlagOnGround,
+                          .kind = 0,
+                          .radius = 400};
 }
 
-Bytes section(std::span<const BodyChange> changes, std::span<const std::uint32_t> removals) {
+Bytes body_section_bytes(std::span<const BodyChange> changes, std::span<const std::uint32_t> removals) {
   Bytes out;
   testing::write_body_changes(out, changes);
   testing::write_body_removals(out, removals);
@@ -45,7 +55,7 @@ Bytes section(std::span<const BodyChange> changes, std::span<const std::uint32_t
 }
 
 TEST(RemoteBodies, AnEmptySectionCarriesEveryBaselineRecordAged) {
-  const std::vector<RemoteBodyRecord> base{walker(3), walker(9)};
+  const std::vector<RemoteBodyRecord> base{walking_body(3), walking_body(9)};
   Decoding d;
   ASSERT_TRUE(d.run(Bytes{0, 0}, base, 4).has_value());
   ASSERT_EQ(d.out.size(), 2u);
@@ -62,7 +72,7 @@ TEST(RemoteBodies, AnEmptySectionCarriesEveryBaselineRecordAged) {
 TEST(RemoteBodies, ANewBeingStartsFromZerosAndOnlyItsGroupsAreRead) {
   RemoteBodyRecord sent{.id = 12, .flags = kFlagClimbValid};
   Decoding d;
-  ASSERT_TRUE(d.run(section(std::vector<BodyChange>{{sent, 1u << kGroupFlags}}, {}), {}, 3).has_value());
+  ASSERT_TRUE(d.run(body_section_bytes(std::vector<BodyChange>{{sent, 1u << kGroupFlags}}, {}), {}, 3).has_value());
   ASSERT_EQ(d.out.size(), 1u);
   EXPECT_EQ(d.out[0], (RemoteBodyRecord{.id = 12, .state_time = 300, .flags = kFlagClimbValid}));
 
@@ -73,29 +83,30 @@ TEST(RemoteBodies, ANewBeingStartsFromZerosAndOnlyItsGroupsAreRead) {
 }
 
 TEST(RemoteBodies, ChangesAndRemovalsMergeWithTheBaselineById) {
-  const std::vector<RemoteBodyRecord> base{walker(3), walker(7), walker(9)};
-  RemoteBodyRecord moved = walker(7);
+  const std::vector<RemoteBodyRecord> base{walking_body(3), walking_body(7), walking_body(9)};
+  RemoteBodyRecord moved = walking_body(7);
   moved.x += 5;
   Decoding d;
   // 7 both removed and changed stays with its changed values; 9 leaves; 5 arrives between 3 and 7.
-  ASSERT_TRUE(d.run(section(std::vector<BodyChange>{{walker(5), 0x3FF & ~(1u << 10)}, {moved, 1u << kGroupPosition}},
-                            std::vector<std::uint32_t>{7, 9}),
+  ASSERT_TRUE(d.run(body_section_bytes(
+                        std::vector<BodyChange>{{walking_body(5), 0x3FF & ~(1u << 10)}, {moved, 1u << kGroupPosition}},
+                        std::vector<std::uint32_t>{7, 9}),
                     base, 1)
                   .has_value());
   ASSERT_EQ(d.out.size(), 3u);
   EXPECT_EQ(d.out[0].id, 3u);
   EXPECT_EQ(d.out[0].state_time, 150u);
-  EXPECT_EQ(d.out[1], walker(5));
+  EXPECT_EQ(d.out[1], walking_body(5));
   EXPECT_EQ(d.out[2].id, 7u);
   EXPECT_EQ(d.out[2].x, 7000 + 7005) << "the hand-written writer sends the whole position as the delta";
 }
 
 TEST(RemoteBodies, TheSectionWriterAndReaderAgreeOverABusyChange) {
   std::vector<RemoteBodyRecord> base;
-  for (std::uint32_t id = 1; id <= 40; id += 3) base.push_back(walker(id));
+  for (std::uint32_t id = 1; id <= 40; id += 3) base.push_back(walking_body(id));
   std::vector<RemoteBodyRecord> now;
   for (std::uint32_t id = 2; id <= 60; id += 2) {
-    RemoteBodyRecord r = walker(id);
+    RemoteBodyRecord r = walking_body(id);
     r.state_time = 50 + 200;  // two ticks later, as the writer's baseline ages it
     if (id % 3 == 0) {
       r.x = -2147483647;
@@ -127,7 +138,7 @@ struct SectionFault {
 
 TEST(RemoteBodies, RefusesFaultySectionsWithTheirCodes) {
   const auto one = [](RemoteBodyRecord r, std::uint32_t mask) {
-    return section(std::vector<BodyChange>{{r, mask}}, {});
+    return body_section_bytes(std::vector<BodyChange>{{r, mask}}, {});
   };
   const std::vector<RemoteBodyRecord> base{RemoteBodyRecord{.id = 1, .x = 2147483647}};
   Bytes past_max = one(RemoteBodyRecord{.id = 1, .x = 1}, 1u << kGroupPosition);  // +1 on a baseline at the top
@@ -135,12 +146,16 @@ TEST(RemoteBodies, RefusesFaultySectionsWithTheirCodes) {
       {"an id step past 0xFFFFFFFF", Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 0, 1, 0}, DecodeError::BadValue},
       {"a removed id step past 0xFFFFFFFF", Bytes{0, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 1, 0}, DecodeError::BadValue},
       {"a mask of 0x400", Bytes{1, 0x80, 0x08}, DecodeError::BadValue},
-      {"flags above 0x3FFFF", one(RemoteBodyRecord{.id = 1, .flags = 0x40000}, 1u << kGroupFlags), DecodeError::BadValue},
-      {"a social code of 257", one(RemoteBodyRecord{.id = 1, .social_code = 257}, 1u << kGroupShape), DecodeError::BadValue},
+      {"flags above 0x3FFFF", one(RemoteBodyRecord{.id = 1, .flags = 0x40000}, 1u << kGroupFlags),
+       DecodeError::BadValue},
+      {"a social code of 257", one(RemoteBodyRecord{.id = 1, .social_code = 257}, 1u << kGroupShape),
+       DecodeError::BadValue},
       {"a kind of 7", one(RemoteBodyRecord{.id = 1, .kind = 7}, 1u << kGroupShape), DecodeError::BadValue},
-      {"a combat code of 15", one(RemoteBodyRecord{.id = 1, .combat_code = 15}, 1u << kGroupCombat), DecodeError::BadValue},
+      {"a combat code of 15", one(RemoteBodyRecord{.id = 1, .combat_code = 15}, 1u << kGroupCombat),
+       DecodeError::BadValue},
       {"a foe code of 16", one(RemoteBodyRecord{.id = 1, .foe_code = 16}, 1u << kGroupCombat), DecodeError::BadValue},
-      {"a horse state of 5", one(RemoteBodyRecord{.id = 1, .horse_state = 5}, 1u << kGroupHorse), DecodeError::BadValue},
+      {"a horse state of 5", one(RemoteBodyRecord{.id = 1, .horse_state = 5}, 1u << kGroupHorse),
+       DecodeError::BadValue},
       {"a climb mode of 7", one(RemoteBodyRecord{.id = 1, .climb_mode = 7}, 1u << kGroupClimb), DecodeError::BadValue},
       {"a position past the i32 range", past_max, DecodeError::BadValue},
       {"a delta at the i64 end", Bytes{1, 1, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0, 0, 0, 0},
@@ -164,7 +179,7 @@ TEST(RemoteBodies, TheViewTakesEachFieldInItsUnits) {
   EXPECT_LT(wire_angle(32769), -ov_base::kPi + 1e-4);
   EXPECT_EQ(wire_angle(0), 0.0);
 
-  RemoteBodyRecord r = walker(5);
+  RemoteBodyRecord r = walking_body(5);
   r.vz = -200;
   r.state_length = 1500;
   r.charge = 255;
@@ -234,7 +249,8 @@ TEST(RemoteBodies, RiderAndStationaryFollowKindFoeStateAndVelocity) {
       {{.id = 1, .vy = 30, .foe_code = 14, .kind = 2}, true},
       {{.id = 1, .vz = 1, .foe_code = 14, .kind = 2}, false},
   };
-  for (const Case& c : cases) EXPECT_EQ(stationary_of(c.record), c.stationary) << c.record.kind << " " << +c.record.foe_code;
+  for (const Case& c : cases)
+    EXPECT_EQ(stationary_of(c.record), c.stationary) << c.record.kind << " " << +c.record.foe_code;
 }
 
 struct RemoteWorld {
@@ -311,7 +327,8 @@ TEST(RemoteBodies, DeadReckoningStopsAtItsLimit) {
   const std::vector<Case> cases{
       {"a walker, for 0.6 s", {.id = 1, .vx = 300, .kind = 0}, 18},
       {"a dodge of 0.5 s at 0.2 s, for what is left of it",
-       {.id = 1, .vx = 300, .combat_code = 10, .state_time = 600, .state_length = 1500}, 9},
+       {.id = 1, .vx = 300, .combat_code = 10, .state_time = 600, .state_length = 1500},
+       9},
       {"a dodge already over", {.id = 1, .vx = 300, .combat_code = 10, .state_time = 1500, .state_length = 1500}, 0},
       {"a dodge of no length, for 0.6 s", {.id = 1, .vx = 300, .combat_code = 10, .state_time = 600}, 18},
       {"a body falling straight down", {.id = 1, .vy = -500, .kind = 0}, 0},
