@@ -1,6 +1,7 @@
 #include "ov_sim/systems/barber.hpp"
 
 #include "ov_sim/systems/items/commands.hpp"
+#include "ov_sim/systems/trade/shop/shop.hpp"
 #include "ov_sim/testing/acts_world.hpp"
 
 #include <gtest/gtest.h>
@@ -48,6 +49,7 @@ struct BarberWorld : testing::ActsWorld {
     tables->site_starts = {0, 2};
     world.insert_resource(trade::sites::TradeData{std::move(tables)});
     world.insert_resource(trade::Trade{});
+    world.insert_resource(trade::shop::Shops{});
     people::People people;
     people.persons.push_back(keeper_at_work(kInnKeeper, ov_rules::people::schedule::ActivityCode::Serve));
     people.persons.push_back(keeper_at_work(kSmith, ov_rules::people::schedule::ActivityCode::Hammer));

@@ -2,6 +2,7 @@
 
 #include "ov_realm/testing/realm_writer.hpp"
 #include "ov_sim/systems/law/law.hpp"
+#include "ov_sim/systems/trade/shop/shop.hpp"
 #include "ov_sim/systems/trade/sites/build.hpp"
 #include "ov_sim/testing/acts_world.hpp"
 
@@ -40,6 +41,7 @@ struct KeeperTown {
     w.world.insert_resource(TradeData{trade_tables(b.decode())});
     w.world.insert_resource(UseFor{});
     w.world.insert_resource(Trade{});
+    w.world.insert_resource(shop::Shops{});
     w.world.insert_resource(postings::Postings{});
     w.world.insert_resource(law_word::LawWord{});
     w.world.insert_resource(combat::status::PlayWeather{});
