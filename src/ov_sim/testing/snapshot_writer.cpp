@@ -11,6 +11,7 @@
 #include "ov_sim/net/replica/sections.hpp"
 #include "ov_sim/riding.hpp"
 #include "ov_sim/systems/collision.hpp"
+#include "ov_sim/testing/body_section_writer.hpp"
 #include "ov_sim/testing/own_record_writer.hpp"
 
 #include <algorithm>
@@ -105,95 +106,6 @@ void write_sent_record(Bytes& out, const SentRecord& base, const SentRecord& now
   write_own_header(out, now.id, present, changed);
   for (std::size_t i = 0; i < now.slots.size(); ++i) {
     if ((changed & (std::uint32_t{1} << i)) != 0) write_part(out, *now.slots[i]);
-  }
-}
-
-void write_u16_le(Bytes& out, std::uint16_t value) {
-  out.push_back(static_cast<std::uint8_t>(value & 0xFF));
-  out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
-
-// The groups of a record, compared and written field by field.
-bool same_body_group(std::uint32_t group, const RemoteBodyRecord& a, const RemoteBodyRecord& b) {
-  switch (group) {
-    case 0: return a.x == b.x && a.y == b.y && a.z == b.z;
-    case 1: return a.vx == b.vx && a.vy == b.vy && a.vz == b.vz;
-    case 2: return a.heading == b.heading;
-    case 3:
-      return std::bit_cast<std::uint32_t>(a.health) == std::bit_cast<std::uint32_t>(b.health) &&
-             std::bit_cast<std::uint32_t>(a.health_max) == std::bit_cast<std::uint32_t>(b.health_max);
-    case 4:
-      return a.combat_code == b.combat_code && a.foe_code == b.foe_code && a.state_time == b.state_time &&
-             a.state_length == b.state_length && a.charge == b.charge && a.weapon == b.weapon &&
-             a.next_weapon == b.next_weapon && a.gear_look == b.gear_look && a.combo == b.combo;
-    case 5: return a.flags == b.flags;
-    case 6:
-      return a.kind == b.kind && a.radius == b.radius && a.opt_1 == b.opt_1 && a.water_depth == b.water_depth &&
-             a.in_cave == b.in_cave && a.social_code == b.social_code && a.mount == b.mount && a.boat == b.boat &&
-             a.seat == b.seat;
-    case 7:
-      return a.horse_gait == b.horse_gait && a.horse_speed == b.horse_speed && a.horse_turn == b.horse_turn &&
-             a.horse_state == b.horse_state && a.horse_sidestep == b.horse_sidestep &&
-             a.horse_passenger == b.horse_passenger;
-    case 8:
-      return a.climb_mode == b.climb_mode && a.climb_progress == b.climb_progress &&
-             a.climb_heading == b.climb_heading && a.climb_x == b.climb_x && a.climb_z == b.climb_z &&
-             a.climb_2 == b.climb_2;
-    case 9: return a.pitch == b.pitch;
-    default: return true;
-  }
-}
-
-void write_body_group(Bytes& out, std::uint32_t group, const RemoteBodyRecord& start, const RemoteBodyRecord& r) {
-  const auto diff = [&](std::int32_t now, std::int32_t was) {
-    codec::write_varint_i64(out, std::int64_t{now} - std::int64_t{was});
-  };
-  switch (group) {
-    case 0: diff(r.x, start.x), diff(r.y, start.y), diff(r.z, start.z); break;
-    case 1: diff(r.vx, start.vx), diff(r.vy, start.vy), diff(r.vz, start.vz); break;
-    case 2: write_u16_le(out, r.heading); break;
-    case 9: write_u16_le(out, r.pitch); break;
-    case 3: codec::write_f32(out, r.health), codec::write_f32(out, r.health_max); break;
-    case 4:
-      codec::write_u8(out, r.combat_code);
-      codec::write_u8(out, r.foe_code);
-      codec::write_varint_u32(out, r.state_time);
-      codec::write_varint_u32(out, r.state_length);
-      codec::write_u8(out, r.charge);
-      codec::write_u8(out, r.weapon);
-      codec::write_u8(out, r.next_weapon);
-      codec::write_varint_u32(out, r.gear_look);
-      codec::write_u8(out, r.combo);
-      break;
-    case 5: codec::write_varint_u32(out, r.flags); break;
-    case 6:
-      codec::write_u8(out, r.kind);
-      codec::write_varint_u32(out, r.radius);
-      codec::write_varint_u32(out, r.opt_1);
-      codec::write_varint_u32(out, r.water_depth);
-      codec::write_u8(out, r.in_cave);
-      codec::write_varint_u32(out, r.social_code);
-      codec::write_varint_u32(out, r.mount);
-      codec::write_varint_u32(out, r.boat);
-      codec::write_u8(out, r.seat);
-      break;
-    case 7:
-      codec::write_u8(out, r.horse_gait);
-      codec::write_varint_i64(out, r.horse_speed);
-      codec::write_varint_i64(out, r.horse_turn);
-      codec::write_u8(out, r.horse_state);
-      codec::write_u8(out, r.horse_sidestep);
-      codec::write_varint_u32(out, r.horse_passenger);
-      break;
-    case 8:
-      codec::write_u8(out, r.climb_mode);
-      write_u16_le(out, r.climb_progress);
-      write_u16_le(out, r.climb_heading);
-      codec::write_varint_i64(out, r.climb_x);
-      codec::write_varint_i64(out, r.climb_z);
-      write_u16_le(out, r.climb_2);
-      break;
-    default: break;
   }
 }
 
@@ -337,33 +249,7 @@ RemoteBodyRecord body_record(const ov_ecs::World& host, ov_ecs::Entity entity) {
 
 void write_bodies(Bytes& out, std::span<const RemoteBodyRecord> base, std::uint32_t tick_delta,
                   std::span<const RemoteBodyRecord> now) {
-  std::uint32_t running = 0;
-  for (const RemoteBodyRecord& record : now) {
-    const auto found = std::ranges::lower_bound(base, record.id, {}, &RemoteBodyRecord::id);
-    const bool had = found != base.end() && found->id == record.id;
-    RemoteBodyRecord start = had ? *found : RemoteBodyRecord{};
-    start.state_time = net::replica::aged_state_time(start.state_time, tick_delta);
-    std::uint32_t mask = 0;
-    for (const std::uint32_t group : net::replica::kGroupOrder) {
-      if (!same_body_group(group, start, record)) mask |= std::uint32_t{1} << group;
-    }
-    if (had && mask == 0) continue;
-    codec::write_varint_u32(out, record.id - running);
-    running = record.id;
-    codec::write_varint_u32(out, mask);
-    for (const std::uint32_t group : net::replica::kGroupOrder) {
-      if ((mask & (std::uint32_t{1} << group)) != 0) write_body_group(out, group, start, record);
-    }
-  }
-  codec::write_varint_u32(out, 0);
-  running = 0;
-  for (const RemoteBodyRecord& record : base) {
-    const bool kept = std::ranges::binary_search(now, record.id, {}, &RemoteBodyRecord::id);
-    if (kept) continue;
-    codec::write_varint_u32(out, record.id - running);
-    running = record.id;
-  }
-  codec::write_varint_u32(out, 0);
+  write_body_section(out, base, now, tick_delta);
 }
 
 void write_people(Bytes& out, std::uint32_t tick, std::span<const PersonRecord> base,
