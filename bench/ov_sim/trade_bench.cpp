@@ -102,7 +102,7 @@ struct UpkeepWorld {
     ov_sim::events::listen<ov_sim::systems::combat::BlowLanded>(events);
     ov_sim::events::listen<ov_sim::systems::combat::FoeSlain>(events);
     ov_sim::events::listen<ov_sim::systems::foes::camps::CampCleared>(events);
-    ov_sim::events::listen<ov_sim::systems::trade::KeeperSaid>(events);
+    ov_sim::events::listen<ov_sim::systems::trade::TalkLine>(events);
     auto& ids = world.resource_mut<ov_sim::ids::Ids>();
     auto& post = world.resource_mut<postings::Postings>();
     for (std::uint32_t p = 1; p <= 16; ++p) {
