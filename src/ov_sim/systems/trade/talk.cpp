@@ -18,11 +18,6 @@ constexpr std::uint8_t kSpokenTalkLine = 3;
 // What a person says when the table has no line that fits.
 constexpr std::string_view kNoLine = "...";
 
-// The law's thresholds of owed gold: in the place itself, in its town, anywhere.
-constexpr double kWantedHere = 10.0;
-constexpr double kWantedInTown = 30.0;
-constexpr double kWantedAnywhere = 100.0;
-
 // Heed values and standing that make a person cold or afraid.
 constexpr double kAfraidFear = 3.0;
 constexpr double kAfraidOffence = 6.0;
@@ -172,17 +167,7 @@ void say_line(TalkParam& param, const sites::TradeTables& tables, std::uint32_t 
 }
 
 bool wanted_in(const law_word::LawWord& law, std::uint32_t player, std::uint32_t place) {
-  using namespace talk_lines;
-  const auto first = law.wanted.lower_bound({player, 0});
-  double in_town = 0.0;
-  double anywhere = 0.0;
-  const std::optional<std::uint32_t> town = law.towns ? law.towns->town_of_place(place) : std::nullopt;
-  for (auto it = first; it != law.wanted.end() && it->first.first == player; ++it) {
-    if (it->first.second == place && it->second >= kWantedHere) return true;
-    anywhere += it->second;
-    if (town && law.towns->town_of_place(it->first.second) == town) in_town += it->second;
-  }
-  return (town && in_town >= kWantedInTown) || anywhere >= kWantedAnywhere;
+  return law_word::notorious(law, player, place);
 }
 
 std::uint8_t talk_mode_of(const TalkParam& param, std::uint32_t person, std::uint32_t player) {

@@ -106,7 +106,8 @@ void say_line(TalkParam& param, const sites::TradeTables& tables, std::uint32_t 
 // in [0, 1).
 double line_roll(std::uint32_t player, std::uint32_t seed, std::uint32_t counter, std::string_view key_name);
 
-// Whether the law wants `player` in realm place `place`: owing 10 gold there, 30 in its town or 100 anywhere.
+// Whether the law wants `player` in realm place `place`: owing 10 gold there, 30 in its town or 100 anywhere
+// (the law's notoriety rule).
 bool wanted_in(const law_word::LawWord& law, std::uint32_t player, std::uint32_t place);
 
 // How freely realm person `person` talks with `player`: `kTalkOpen`, `kTalkCold` or `kTalkAfraid` (guards and
