@@ -187,6 +187,13 @@ void hash_sent_record(ReplicatedFnv& f, const SentRecord& record) {
   }
 }
 
+// The state of the replica's last applied snapshot, or an empty one: the wild animals and beasts live only there.
+const net::replica::SnapshotState& newest_state_of(const net::replica::Replica& r) {
+  static const net::replica::SnapshotState kNoState{};
+  const net::replica::SnapshotState& newest = r.ring[r.last_tick % net::replica::kRingSize];
+  return r.last_tick != 0 && newest.tick == r.last_tick ? newest : kNoState;
+}
+
 }  // namespace
 
 RemoteBodyRecord body_record(const ov_ecs::World& host, ov_ecs::Entity entity) {
@@ -394,13 +401,26 @@ std::uint64_t replica_hash(const ov_ecs::World& replica) {
     if (!replica.contains(entity)) continue;
     if (const auto* remote = replica.get<net::replica::Remote>(entity)) others.push_back(remote->view);
   }
-  // The wild animals and beasts live only in the newest snapshot state.
-  static const net::replica::SnapshotState kNoState{};
-  const net::replica::SnapshotState& newest = r.ring[r.last_tick % net::replica::kRingSize];
-  const net::replica::SnapshotState& state = r.last_tick != 0 && newest.tick == r.last_tick ? newest : kNoState;
+  const net::replica::SnapshotState& state = newest_state_of(r);
   return replicated_hash(replica, r.own_id, r.own_horse_id, others,
                          state.lists[net::replica::list_index(net::replica::kSectionWild)],
                          state.lists[net::replica::list_index(net::replica::kSectionBeasts)]);
+}
+
+std::uint64_t host_lists_hash(const ov_ecs::World& host) {
+  const WorldListRecords lists = capture_world_lists(host);
+  std::uint64_t h = 0xcbf29ce484222325ULL;
+  hash_world_lists(h, host, lists.lists[net::replica::list_index(net::replica::kSectionWild)],
+                   lists.lists[net::replica::list_index(net::replica::kSectionBeasts)]);
+  return h;
+}
+
+std::uint64_t replica_lists_hash(const ov_ecs::World& replica) {
+  const net::replica::SnapshotState& state = newest_state_of(replica.resource<net::replica::Replica>());
+  std::uint64_t h = 0xcbf29ce484222325ULL;
+  hash_world_lists(h, replica, state.lists[net::replica::list_index(net::replica::kSectionWild)],
+                   state.lists[net::replica::list_index(net::replica::kSectionBeasts)]);
+  return h;
 }
 
 }  // namespace ov_sim::testing

@@ -109,5 +109,9 @@ std::uint64_t replicated_hash(const ov_ecs::World& world, std::uint32_t own_id, 
 std::uint64_t host_hash(const ov_ecs::World& host, std::uint32_t own_id);
 // The hash of a replica: the other beings as their `Remote` views hold them.
 std::uint64_t replica_hash(const ov_ecs::World& replica);
+// The hash of the world lists alone (`hash_world_lists`): a host's, and a replica's with its newest state's
+// wild animals and beasts. Replaying inputs leaves a replica's lists alone, so these agree at any latency.
+std::uint64_t host_lists_hash(const ov_ecs::World& host);
+std::uint64_t replica_lists_hash(const ov_ecs::World& replica);
 
 }  // namespace ov_sim::testing
