@@ -266,10 +266,18 @@ void apply_open_doors(ov_ecs::World& world, const KeyedList& list) {
 void apply_looks(ov_ecs::World& world, const KeyedList& list) {
   const ids::Ids* ids = world.get_resource<ids::Ids>();
   if (ids == nullptr) return;
+  // Both the list and the id map ascend by id: one walk finds every entity, a few steps at a time, halving
+  // only across a gap.
+  const auto end = ids->map.end();
+  auto found = ids->map.begin();
   for (std::size_t i = 0; i < list.size(); ++i) {
-    if (list.ids[i] == 0) continue;
-    const auto found = ids->map.find(list.ids[i]);
-    if (found == ids->map.end() || !world.contains(found->second)) continue;
+    const std::uint32_t id = list.ids[i];
+    if (id == 0) continue;
+    for (int step = 0; step < 8 && found != end && found->first < id; ++step) ++found;
+    if (found != end && found->first < id) {
+      found = std::lower_bound(found, end, id, [](const auto& pair, std::uint32_t key) { return pair.first < key; });
+    }
+    if (found == end || found->first != id || !world.contains(found->second)) continue;
     const ov_ecs::Entity entity = found->second;
     const auto r = list.record(i);
     systems::barber::Looks looks{.helmet = static_cast<std::uint8_t>(r[kLooksHelmet] != 0 ? 1 : 0)};
