@@ -1,5 +1,6 @@
-// Writes seed inputs for world_lists_fuzz (the world-list sections of snapshots of its host, tags included,
-// ended by 0) and keyed_list_fuzz (a width byte, a tick byte and two lists).
+// Writes seed inputs for world_lists_fuzz (a byte that picks the waves, then the world-list sections of three
+// snapshots of a host with one record of each kind, tags included, each ended by 0) and keyed_list_fuzz (a
+// width byte, a tick byte and two lists).
 //   make_world_lists_seeds <world_lists folder> <keyed_list folder>
 #include "ov_sim/builder.hpp"
 #include "ov_sim/ground.hpp"
@@ -36,15 +37,20 @@ int main(int argc, char** argv) {
   const ov_sim::testing::WorldListRecords none;
   ov_sim::testing::WorldListRecords base = ov_sim::testing::capture_world_lists(host.world);
   for (int i = 0; i < 4; ++i) {
-    ov_sim::step(host, ov_sim::resources::PlayerInput{.player = own, .move_y = 1.0});
-    host.world.resource_mut<ov_sim::belongings::Loot>().list.front().timer += 0.5;
-    host.world.resource_mut<ov_sim::world_data::Found>().explored[3] |= static_cast<std::uint8_t>(1U << i);
-    const ov_sim::testing::WorldListRecords now = ov_sim::testing::capture_world_lists(host.world, base.ranges[0]);
-    ov_net::codec::Bytes bytes;
-    ov_sim::testing::write_world_list_sections(bytes, i % 2 == 0 ? none : base, now, 3);
-    bytes.push_back(0);
+    ov_net::codec::Bytes bytes{static_cast<std::uint8_t>(i % 2)};
+    const ov_sim::testing::WorldListRecords* sent = &none;
+    ov_sim::testing::WorldListRecords now;
+    for (int snapshot = 0; snapshot < 3; ++snapshot) {
+      ov_sim::step(host, ov_sim::resources::PlayerInput{.player = own, .move_y = 1.0});
+      host.world.resource_mut<ov_sim::belongings::Loot>().list.front().timer += 0.5;
+      host.world.resource_mut<ov_sim::world_data::Found>().explored[3] |= static_cast<std::uint8_t>(1U << (i + snapshot));
+      now = ov_sim::testing::capture_world_lists(host.world, sent->ranges[0]);
+      ov_sim::testing::write_world_list_sections(bytes, *sent, now, 3);
+      bytes.push_back(0);
+      base = now;
+      sent = &base;
+    }
     write_file(std::string(argv[1]) + "/lists_" + std::to_string(i), bytes);
-    base = now;
   }
   for (std::size_t k = 0; k < replica::kWorldLists; ++k) {
     const replica::ListShape shape = replica::world_list_shape(k);

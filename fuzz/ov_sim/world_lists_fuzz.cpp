@@ -1,21 +1,26 @@
-// Fuzzes the world lists: the input is a run of list sections (a tag 5 to 19 and its body, ended by the tag 0
-// or the end of the input) read against the newest state of a replica whose host has loot, chests, boats, a
-// shot, a grave, the trader, doors, looks, an animal and discoveries. Lists that decode are written into the
-// replica world by `apply_world_lists`, and the replica is stepped three times as the play flow would.
-// The base is written by the test writer, so the seeds (make_world_lists_seeds) decode.
+// Fuzzes the world lists: the input is up to three snapshots' list sections (each a run of tags 5 to 19 with
+// their bodies, ended by the tag 0), every one read against the lists the one before left and written by
+// `apply_world_lists` into a world that holds the resources a replica holds (three camps, a discovery grid, a
+// realm with places, persons with and without looks, and the waves and run when the first byte is odd). Every
+// list that decodes must be whole and ascending, and the world must take each apply.
+// The seeds (make_world_lists_seeds) are the test writer's sections of a host with one record of each kind.
 #include "ov_base/fatal.hpp"
 #include "ov_base/try.hpp"
-#include "ov_sim/builder.hpp"
-#include "ov_sim/clock.hpp"
+#include "ov_sim/belongings.hpp"
+#include "ov_sim/boating.hpp"
+#include "ov_sim/components.hpp"
+#include "ov_sim/fighting.hpp"
 #include "ov_sim/ground.hpp"
+#include "ov_sim/ids.hpp"
 #include "ov_sim/net/replica/replica.hpp"
-#include "ov_sim/net/replica/schedule.hpp"
-#include "ov_sim/plain_world.hpp"
-#include "ov_sim/spawn.hpp"
-#include "ov_sim/step.hpp"
-#include "ov_sim/testing/snapshot_writer.hpp"
-#include "world_lists_host.hpp"
+#include "ov_sim/run.hpp"
+#include "ov_sim/systems/barber.hpp"
+#include "ov_sim/systems/foes/camps.hpp"
+#include "ov_sim/systems/graves.hpp"
+#include "ov_sim/systems/trader/trader.hpp"
+#include "ov_sim/world_data.hpp"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -25,39 +30,49 @@ namespace {
 
 namespace replica = ov_sim::net::replica;
 namespace codec = ov_net::codec;
+using Lists = std::array<replica::KeyedList, replica::kWorldLists>;
 
-struct ListsPair {
-  ov_sim::Simulation host = ov_sim::new_simulation(ov_sim::OptionsRecord{.seed = 5, .options = {}});
-  ov_sim::Simulation sim;
-  ov_sim::testing::SnapshotWriter writer;
-  std::uint32_t own = 0;
-  replica::SnapshotState state;
-
-  ListsPair() : sim(make(host)), writer(own) {}
-
-  ov_sim::Simulation make(ov_sim::Simulation& h) {
-    ov_sim::ground::insert_ground(h.world, ov_sim::PlainWorld{});
-    own = ov_sim::spawn_player(h.world, 0.0, 3.0, 0.0, 0.0);
-    const std::uint32_t other = ov_sim::spawn_player(h.world, 4.0, 3.0, 1.0, 0.5);
-    ov_sim::fuzzing::fill_world_lists(h.world, own, other);
-    ov_sim::Simulation r = replica::build_schedule(ov_sim::OptionsRecord{.seed = 5, .options = {}}, own);
-    ov_sim::ground::insert_ground(r.world, ov_sim::PlainWorld{});
-    ov_sim::fuzzing::lay_out_grid(r.world);
-    return r;
+std::unique_ptr<ov_ecs::World> replica_like_world(bool waves) {
+  auto world = std::make_unique<ov_ecs::World>();
+  world->insert_resource(ov_sim::belongings::Loot{});
+  world->insert_resource(ov_sim::belongings::Chests{});
+  world->insert_resource(ov_sim::belongings::Picked{});
+  world->insert_resource(ov_sim::boating::Boats{});
+  world->insert_resource(ov_sim::fighting::Projectiles{});
+  world->insert_resource(ov_sim::systems::graves::Graves{});
+  world->insert_resource(ov_sim::systems::trader::Trader{});
+  ov_sim::systems::foes::camps::Camps camps;
+  camps.camps.resize(3);
+  world->insert_resource(std::move(camps));
+  world->insert_resource(ov_sim::ground::OpenDoors{});
+  ov_sim::world_data::Found found;
+  found.side = 8;
+  found.cell = 10.0;
+  found.origin = -40.0;
+  found.explored.assign(8, 0);
+  world->insert_resource(std::move(found));
+  auto realm = std::make_shared<ov_realm::Realm>();
+  realm->places.resize(4);
+  realm->places[1].centre = {-40.0, -40.0};
+  realm->places[2].centre = {35.0, 5.0};
+  realm->places[3].centre = {1e300, -1e300};
+  world->insert_resource(ov_sim::world_data::Realm{realm});
+  if (waves) {
+    world->insert_resource(ov_sim::WaveState{});
+    world->insert_resource(ov_sim::run::Run{});
   }
-
-  void good_base() {
-    ov_sim::step(host, ov_sim::resources::PlayerInput{.player = own, .move_y = 1.0});
-    const std::uint32_t last = sim.world.resource<replica::Replica>().last_tick;
-    const auto bytes = writer.write(host.world, last);
-    if (replica::apply_snapshot(sim, writer.tick(), last, writer.tick(), bytes) != replica::kApplied) {
-      ov_base::fatal("the writer's snapshot does not apply");
-    }
+  ov_sim::ids::Ids ids;
+  for (std::uint32_t id = 1; id <= 4; ++id) {
+    const ov_ecs::Entity entity = world->spawn(ov_sim::components::Id{id});
+    if (id % 2 == 0) world->insert(entity, ov_sim::systems::barber::Looks{});
+    ids.map.emplace(id, entity);
   }
-};
+  world->insert_resource(std::move(ids));
+  return world;
+}
 
-codec::Decoded<std::uint32_t> read_list_sections(codec::Cursor& c, const replica::SnapshotState& base,
-                                                 replica::SnapshotState& state, replica::Replica& r) {
+codec::Decoded<void> read_sections(codec::Cursor& c, const replica::SnapshotState& base, replica::SnapshotState& state,
+                                   replica::Replica& r) {
   std::uint32_t seen = 0;
   while (!c.empty()) {
     OV_TRY(const std::uint8_t tag, codec::read_u8(c));
@@ -72,35 +87,39 @@ codec::Decoded<std::uint32_t> read_list_sections(codec::Cursor& c, const replica
       OV_CHECK(replica::decode_world_list(c, tag, base, state, 3, r));
     }
   }
-  return seen;
+  replica::carry_absent_lists(seen, base, state, 3, r);
+  return {};
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static std::unique_ptr<ListsPair> pair = std::make_unique<ListsPair>();
-  if (pair->sim.world.resource<replica::Replica>().last_tick > 100000) pair = std::make_unique<ListsPair>();
-  pair->good_base();
-  replica::Replica& r = pair->sim.world.resource_mut<replica::Replica>();
-  const replica::SnapshotState& base = r.ring[r.last_tick % replica::kRingSize];
-  replica::SnapshotState& state = pair->state;
-  state.clear();
-  for (auto& ids : r.new_ids) ids.clear();
-  codec::Cursor c(std::span(data, size));
-  const auto seen = read_list_sections(c, base, state, r);
-  if (seen) {
-    replica::carry_absent_lists(*seen, base, state, 3, r);
+  if (size == 0) return 0;
+  static std::unique_ptr<replica::Replica> r = std::make_unique<replica::Replica>();
+  static std::array<replica::SnapshotState, 2> states;
+  std::unique_ptr<ov_ecs::World> world = replica_like_world((data[0] & 1) != 0);
+  for (replica::SnapshotState& s : states) {
+    for (replica::KeyedList& list : s.lists) list.clear();
+  }
+  r->found_ids.clear();
+  codec::Cursor c(std::span(data + 1, size - 1));
+  for (int step = 0; step < 3; ++step) {
+    const replica::SnapshotState& base = states[step % 2];
+    replica::SnapshotState& state = states[(step + 1) % 2];
+    for (replica::KeyedList& list : state.lists) list.clear();
+    for (auto& ids : r->new_ids) ids.clear();
+    if (!read_sections(c, base, state, *r)) return 0;
     for (std::size_t k = 0; k < replica::kWorldLists; ++k) {
-      const auto& list = state.lists[k];
-      if (list.fields.size() != list.ids.size() * replica::world_list_shape(k).width) ov_base::fatal("broken records");
+      const replica::KeyedList& list = state.lists[k];
+      if (list.width != replica::world_list_shape(k).width || list.fields.size() != list.ids.size() * list.width) {
+        ov_base::fatal("a list of broken records");
+      }
+      for (std::size_t i = 1; i < list.ids.size(); ++i) {
+        if (list.ids[i - 1] >= list.ids[i]) ov_base::fatal("a list out of id order");
+      }
     }
-    replica::apply_world_lists(pair->sim.world, state.lists, r.new_ids, r.found_ids);
-  }
-  for (int i = 0; i < 3; ++i) {
-    ov_sim::step(pair->sim, ov_sim::resources::PlayerInput{.player = pair->own, .move_y = 1.0, .attack = i == 1});
-  }
-  while (pair->host.world.resource<ov_sim::SimClock>().ticks <= pair->sim.world.resource<replica::Replica>().last_tick) {
-    ov_sim::step(pair->host, ov_sim::resources::PlayerInput{.player = pair->own});
+    replica::apply_world_lists(*world, state.lists, r->new_ids, r->found_ids);
+    if (world->resource<ov_sim::boating::Boats>().list.size() > 65536) ov_base::fatal("more boats than allowed");
   }
   return 0;
 }
