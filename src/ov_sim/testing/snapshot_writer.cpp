@@ -187,6 +187,13 @@ void hash_sent_record(ReplicatedFnv& f, const SentRecord& record) {
   }
 }
 
+// The state of the replica's last applied snapshot, or an empty one: the wild animals and beasts live only there.
+const net::replica::SnapshotState& newest_state_of(const net::replica::Replica& r) {
+  static const net::replica::SnapshotState kNoState{};
+  const net::replica::SnapshotState& newest = r.ring[r.last_tick % net::replica::kRingSize];
+  return r.last_tick != 0 && newest.tick == r.last_tick ? newest : kNoState;
+}
+
 }  // namespace
 
 RemoteBodyRecord body_record(const ov_ecs::World& host, ov_ecs::Entity entity) {
@@ -313,7 +320,7 @@ void SnapshotWriter::set_people(std::vector<PersonRecord> people, std::vector<Ro
   points_ = std::move(points);
 }
 
-SentState SnapshotWriter::capture(const ov_ecs::World& host) const {
+SentState SnapshotWriter::capture(const ov_ecs::World& host, const SentState& base) const {
   SentState state;
   state.tick = static_cast<std::uint32_t>(host.resource<SimClock>().ticks);
   state.own = sent_own_record(host, own_id_);
@@ -326,14 +333,15 @@ SentState SnapshotWriter::capture(const ov_ecs::World& host) const {
   }
   state.people = people_;
   state.points = points_;
+  state.world = capture_world_lists(host, base.world.ranges[0]);
   return state;
 }
 
 Bytes SnapshotWriter::write(const ov_ecs::World& host, std::uint32_t base_tick) {
   static const SentState kNone{};
-  SentState now = capture(host);
   const auto base_it = base_tick == 0 ? sent_.end() : sent_.find(base_tick);
   const SentState& base = base_it == sent_.end() ? kNone : base_it->second;
+  SentState now = capture(host, base);
   Bytes out;
   out.push_back(net::replica::kSectionClock);
   const SimClock& clock = host.resource<SimClock>();
@@ -348,6 +356,7 @@ Bytes SnapshotWriter::write(const ov_ecs::World& host, std::uint32_t base_tick) 
   }
   out.push_back(net::replica::kSectionBodies);
   write_bodies(out, base.bodies, now.tick - base.tick, now.bodies);
+  write_world_list_sections(out, base.world, now.world, now.tick - base.tick);
   out.push_back(net::replica::kSectionPeople);
   write_people(out, now.tick, base.people, base.points, now.people, now.points);
   out.push_back(net::replica::kSectionEnd);
@@ -358,7 +367,8 @@ Bytes SnapshotWriter::write(const ov_ecs::World& host, std::uint32_t base_tick) 
 }
 
 std::uint64_t replicated_hash(const ov_ecs::World& world, std::uint32_t own_id, std::uint32_t horse_id,
-                              std::span<const view::EntityView> others) {
+                              std::span<const view::EntityView> others, const KeyedList& wild,
+                              const KeyedList& beasts) {
   ReplicatedFnv f;
   const SimClock& clock = world.resource<SimClock>();
   f.u64(clock.ticks);
@@ -367,6 +377,7 @@ std::uint64_t replicated_hash(const ov_ecs::World& world, std::uint32_t own_id, 
   hash_sent_record(f, sent_own_record(world, own_id));
   hash_sent_record(f, sent_horse_record(world, horse_id));
   for (const view::EntityView& v : others) hash_view_wire(f, v);
+  hash_world_lists(f.h, world, wild, beasts);
   return f.h;
 }
 
@@ -378,7 +389,9 @@ std::uint64_t host_hash(const ov_ecs::World& host, std::uint32_t own_id) {
     if (host.get<components::Body>(entity) == nullptr) continue;
     others.push_back(net::replica::view_of(body_record(host, entity)));
   }
-  return replicated_hash(host, own_id, horse, others);
+  const WorldListRecords lists = capture_world_lists(host);
+  return replicated_hash(host, own_id, horse, others, lists.lists[net::replica::list_index(net::replica::kSectionWild)],
+                         lists.lists[net::replica::list_index(net::replica::kSectionBeasts)]);
 }
 
 std::uint64_t replica_hash(const ov_ecs::World& replica) {
@@ -388,7 +401,26 @@ std::uint64_t replica_hash(const ov_ecs::World& replica) {
     if (!replica.contains(entity)) continue;
     if (const auto* remote = replica.get<net::replica::Remote>(entity)) others.push_back(remote->view);
   }
-  return replicated_hash(replica, r.own_id, r.own_horse_id, others);
+  const net::replica::SnapshotState& state = newest_state_of(r);
+  return replicated_hash(replica, r.own_id, r.own_horse_id, others,
+                         state.lists[net::replica::list_index(net::replica::kSectionWild)],
+                         state.lists[net::replica::list_index(net::replica::kSectionBeasts)]);
+}
+
+std::uint64_t host_lists_hash(const ov_ecs::World& host) {
+  const WorldListRecords lists = capture_world_lists(host);
+  std::uint64_t h = 0xcbf29ce484222325ULL;
+  hash_world_lists(h, host, lists.lists[net::replica::list_index(net::replica::kSectionWild)],
+                   lists.lists[net::replica::list_index(net::replica::kSectionBeasts)]);
+  return h;
+}
+
+std::uint64_t replica_lists_hash(const ov_ecs::World& replica) {
+  const net::replica::SnapshotState& state = newest_state_of(replica.resource<net::replica::Replica>());
+  std::uint64_t h = 0xcbf29ce484222325ULL;
+  hash_world_lists(h, replica, state.lists[net::replica::list_index(net::replica::kSectionWild)],
+                   state.lists[net::replica::list_index(net::replica::kSectionBeasts)]);
+  return h;
 }
 
 }  // namespace ov_sim::testing

@@ -1,8 +1,9 @@
 // This file defines the test-only writer of replication snapshots, the form that
 // `ov_sim::net::replica::apply_snapshot` reads (the program itself only reads it: the server writes it).
 // Host and replica live in one process in tests: the writer looks at a host `Simulation`'s world and writes
-// sections 1 (clock), 2 (the player's own record), 3 (the player's horse), 4 (the other beings) and 20 (the
-// people) as changes against the snapshot it wrote for the base tick the client reported.
+// sections 1 (clock), 2 (the player's own record), 3 (the player's horse), 4 (the other beings), 5 to 19 (the
+// world lists, world_lists_writer.hpp) and 20 (the people) as changes against the snapshot it wrote for the base
+// tick the client reported.
 //
 //   SnapshotWriter writer(own_id);
 //   ov_sim::step(host, input);                                        // the host takes the client's input
@@ -25,6 +26,7 @@
 #include "ov_net/codec/write.hpp"
 #include "ov_sim/net/replica/helpers.hpp"
 #include "ov_sim/net/replica/remote.hpp"
+#include "ov_sim/testing/world_lists_writer.hpp"
 #include "ov_sim/view/entity_view.hpp"
 
 #include <array>
@@ -54,6 +56,7 @@ struct SentState {
   std::vector<RemoteBodyRecord> bodies;  // ascending by id
   std::vector<PersonRecord> people;      // ascending by id
   std::vector<RoutePoint> points;
+  WorldListRecords world;  // sections 5 to 19
 };
 
 // The record section 4 carries for a host being, in wire units, built from its components.
@@ -85,7 +88,7 @@ class SnapshotWriter {
   bool holds(std::uint32_t tick) const { return sent_.contains(tick); }
 
  private:
-  SentState capture(const ov_ecs::World& host) const;
+  SentState capture(const ov_ecs::World& host, const SentState& base) const;
 
   std::uint32_t own_id_;
   std::uint32_t last_tick_ = 0;
@@ -95,13 +98,20 @@ class SnapshotWriter {
 };
 
 // The determinism hash of a world's replicated state: FNV-1a 64 over the clock's tick and day bits, the
-// people's day, the own player's and its horse's masks and component bytes, and every other being's view in
-// wire units, ascending by id.
+// people's day, the own player's and its horse's masks and component bytes, every other being's view in wire
+// units, ascending by id, then the world lists in wire units, in section order: sections 5 to 7, the wild
+// animals and beasts of sections 8 and 9 as given (`wild`, `beasts`: a replica keeps them in its newest
+// state), sections 10 to 18 and the discoveries.
 std::uint64_t replicated_hash(const ov_ecs::World& world, std::uint32_t own_id, std::uint32_t horse_id,
-                              std::span<const view::EntityView> others);
+                              std::span<const view::EntityView> others, const KeyedList& wild,
+                              const KeyedList& beasts);
 // The hash of a host: the other beings as the snapshot writer would send them.
 std::uint64_t host_hash(const ov_ecs::World& host, std::uint32_t own_id);
 // The hash of a replica: the other beings as their `Remote` views hold them.
 std::uint64_t replica_hash(const ov_ecs::World& replica);
+// The hash of the world lists alone (`hash_world_lists`): a host's, and a replica's with its newest state's
+// wild animals and beasts. Replaying inputs leaves a replica's lists alone, so these agree at any latency.
+std::uint64_t host_lists_hash(const ov_ecs::World& host);
+std::uint64_t replica_lists_hash(const ov_ecs::World& replica);
 
 }  // namespace ov_sim::testing

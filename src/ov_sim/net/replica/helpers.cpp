@@ -4,6 +4,7 @@
 #include "ov_base/try.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/ids.hpp"
+#include "ov_sim/net/replica/keyed_list.hpp"
 
 #include <expected>
 
@@ -35,26 +36,21 @@ ov_ecs::Entity spawn_replicated(ov_ecs::World& world, std::uint32_t id, std::uin
 void carry_forward(RemovedCursor& removed, std::span<const RoutePoint> prev_points,
                    std::vector<PersonRecord>& people, std::vector<RoutePoint>& points, PeopleCursor& prev,
                    bool bounded, std::uint32_t bound) {
-  while (const PersonRecord* record = prev.peek()) {
-    if (bounded && record->id >= bound) return;
-    prev.take();
-    while (removed.peek() != nullptr && *removed.peek() < record->id) removed.take();
-    if (removed.peek() != nullptr && *removed.peek() == record->id) {
-      removed.take();
-      continue;
-    }
-    PersonRecord copy = *record;
+  const auto id_at = [&](std::size_t i) { return prev.items[i].id; };
+  carry_sorted(removed, prev.next, prev.items.size(), id_at, bounded, bound, [&](std::size_t at) {
+    const PersonRecord& record = prev.items[at];
+    PersonRecord copy = record;
     copy.first_point = static_cast<std::uint32_t>(points.size());
     // 64-bit sum: a run near the top of the u32 range must not wrap back inside the list.
-    const std::uint64_t end = std::uint64_t{record->first_point} + record->point_count;
+    const std::uint64_t end = std::uint64_t{record.first_point} + record.point_count;
     if (end <= prev_points.size()) {
-      const auto run = prev_points.subspan(record->first_point, record->point_count);
+      const auto run = prev_points.subspan(record.first_point, record.point_count);
       points.insert(points.end(), run.begin(), run.end());
     } else {
       copy.point_count = 0;
     }
     people.push_back(copy);
-  }
+  });
 }
 
 ov_net::codec::Decoded<std::int32_t> read_zigzag_i32(ov_net::codec::Cursor& c) {

@@ -67,6 +67,8 @@ std::uint8_t apply_held(Simulation& sim, Replica& replica, std::uint32_t tick, s
     return static_cast<std::uint8_t>(*pass.error);
   }
 
+  apply_world_lists(world, state.lists, replica.new_ids, replica.found_ids);
+
   std::swap(replica.ring[tick % kRingSize], state);
   replica.scratch = std::move(state);
   replica.last_tick = tick;
@@ -121,6 +123,7 @@ void SnapshotState::clear() {
   clear_own_record(own);
   clear_own_record(own_horse);
   bodies.clear();
+  for (KeyedList& list : lists) list.clear();
   totals = {};
   people.clear();
   people_points.clear();

@@ -9,8 +9,8 @@
 //   if (result != kApplied) { ... 0 to 6: malformed, 9: base not held, 10: stale ... }
 //
 // The snapshot's sections are read in sections.hpp; the remote beings are in remote.hpp, the component rows
-// of the player's own record in components.hpp. The snapshot's world lists (sections 5 to 19) and its events
-// (section 21) are not read yet: a snapshot carrying them is refused with `BadTag`.
+// of the player's own record in components.hpp, the world lists (sections 5 to 19) in world_lists.hpp. The
+// snapshot's events (section 21) are not read yet: a snapshot carrying them is refused with `BadTag`.
 #pragma once
 
 #include "ov_net/codec/decode_error.hpp"
@@ -19,11 +19,14 @@
 #include "ov_sim/events.hpp"
 #include "ov_sim/net/own.hpp"
 #include "ov_sim/net/replica/helpers.hpp"
+#include "ov_sim/net/replica/keyed_list.hpp"
 #include "ov_sim/net/replica/remote.hpp"
+#include "ov_sim/net/replica/world_lists.hpp"
 #include "ov_sim/resources.hpp"
 
 #include <array>
 #include <cstdint>
+#include <set>
 #include <span>
 #include <utility>
 #include <vector>
@@ -61,6 +64,7 @@ struct SnapshotState {
   OwnRecord own;                          // section 2: the local player's components
   OwnRecord own_horse;                    // section 3: the components of the local player's horse
   std::vector<RemoteBodyRecord> bodies;   // section 4, ascending by id
+  std::array<KeyedList, kWorldLists> lists{};  // sections 5 to 18, each ascending by id
   std::array<std::uint32_t, 3> totals{};  // section 19's three range totals, carried from the baseline
   std::vector<PersonRecord> people;       // section 20, ascending by id
   std::vector<RoutePoint> people_points;  // the people's route points, each person one contiguous run
@@ -91,6 +95,7 @@ struct Replica {
   ov_net::codec::Bytes match_scratch;           // the component rows' `matches` buffer
   std::vector<std::uint32_t> removed_ids;       // removed ids of a keyed list, while decoding
   std::array<std::vector<std::uint32_t>, 3> new_ids;  // ids section 19 added to its three ranges
+  std::set<std::uint32_t> found_ids;            // `world_data::Found::found` as a sorted set, for merging
   std::vector<events::Event> events;            // events to hand to the world's log after the application
   std::vector<std::pair<double, double>> route_points;  // every route point of the newest state: x, z metres
   std::vector<double> route_heights;            // each point's height in metres, NaN where none was sent

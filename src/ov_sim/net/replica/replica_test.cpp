@@ -140,7 +140,7 @@ TEST_F(ReplicaCase, FramingFaultsGiveTheirCodes) {
       {"a short clock", short_clock, 0},
       {"tag 22", {22, kSectionEnd}, 3},
       {"a second section 4", two_bodies, 3},
-      {"a world list", {5, 0, 0, kSectionEnd}, 3},
+      {"a second world list", {5, 0, 0, 5, 0, 0, kSectionEnd}, 3},
       {"a part of 65537 bytes", long_part, 2},
       {"a part of 65536 bytes cut short", full_part, 0},
       {"changed outside present", changed_not_present, 4},

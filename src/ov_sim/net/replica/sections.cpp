@@ -41,18 +41,6 @@ Decoded<void> read_record_section(Cursor& c, std::uint32_t slots, const OwnRecor
   return {};
 }
 
-// The next id of a run of ascending ids sent as steps from −1: a step that is negative as a signed value or
-// carries the id past the u32 range is `BadValue`.
-Decoded<std::uint32_t> step_people_id(std::int64_t& running, std::uint64_t step) {
-  if (static_cast<std::int64_t>(step) < 0) return std::unexpected(DecodeError::BadValue);
-  const std::int64_t next = running + static_cast<std::int64_t>(step);  // both at most 2^63−1 apart: no overflow
-  if (next > std::int64_t{std::numeric_limits<std::uint32_t>::max()} || next < running) {
-    return std::unexpected(DecodeError::BadValue);
-  }
-  running = next;
-  return static_cast<std::uint32_t>(next);
-}
-
 // Sums of values the server sends wrap at 64 bits rather than overflow.
 std::int64_t wrap_add_i64(std::int64_t a, std::int64_t b) {
   return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b));
@@ -145,21 +133,14 @@ double day_phase_of_bits(std::uint64_t bits) {
 
 Decoded<void> decode_people(Cursor& c, std::uint32_t tick, const SnapshotState& baseline, SnapshotState& state,
                             std::vector<std::uint32_t>& removed_ids) {
-  removed_ids.clear();
+  OV_CHECK(read_removed_ids(c, removed_ids));
+  RemovedCursor removed{removed_ids};
+  PeopleCursor prev{baseline.people};
   std::int64_t running = -1;
   while (true) {
     OV_TRY(const std::uint64_t step, ov_net::codec::read_varint_u64(c));
     if (step == 0) break;
-    OV_TRY(const std::uint32_t id, step_people_id(running, step));
-    removed_ids.push_back(id);
-  }
-  RemovedCursor removed{removed_ids};
-  PeopleCursor prev{baseline.people};
-  running = -1;
-  while (true) {
-    OV_TRY(const std::uint64_t step, ov_net::codec::read_varint_u64(c));
-    if (step == 0) break;
-    OV_TRY(const std::uint32_t id, step_people_id(running, step));
+    OV_TRY(const std::uint32_t id, step_list_id(running, step));
     carry_forward(removed, baseline.people_points, state.people, state.people_points, prev, true, id);
     PersonRecord person{};
     const PersonRecord* old = prev.peek();
@@ -229,8 +210,27 @@ Decoded<void> decode_snapshot(std::span<const std::uint8_t> bytes, std::uint32_t
       case kSectionPeople:
         OV_CHECK(decode_people(c, tick, baseline, state, replica.removed_ids));
         break;
+      case kSectionLoot:
+      case kSectionChests:
+      case kSectionPicked:
+      case kSectionWild:
+      case kSectionBeasts:
+      case kSectionBoats:
+      case kSectionProjectiles:
+      case kSectionGraves:
+      case kSectionTrader:
+      case kSectionCampTotals:
+      case kSectionCampValues:
+      case kSectionOpenDoors:
+      case kSectionLooks:
+      case kSectionWaves:
+        OV_CHECK(decode_world_list(c, tag, baseline, state, delta, replica));
+        break;
+      case kSectionFound:
+        OV_CHECK(decode_found_ranges(c, state, replica));
+        break;
       default:
-        // The world lists and the events are not read by the replica yet.
+        // The events are not read by the replica yet.
         return std::unexpected(DecodeError::BadTag);
     }
   }
@@ -238,7 +238,8 @@ Decoded<void> decode_snapshot(std::span<const std::uint8_t> bytes, std::uint32_t
     Cursor empty{std::span(kAbsentSectionBody)};
     OV_CHECK(decode_bodies(empty, baseline.bodies, delta, state.bodies, replica.body_changes, replica.body_removals));
   }
-  state.totals = baseline.totals;
+  carry_absent_lists(seen, baseline, state, delta, replica);
+  if ((seen & (std::uint32_t{1} << kSectionFound)) == 0) state.totals = baseline.totals;
   if ((seen & (std::uint32_t{1} << kSectionPeople)) == 0) {
     Cursor empty{std::span(kAbsentSectionBody)};
     OV_CHECK(decode_people(empty, tick, baseline, state, replica.removed_ids));

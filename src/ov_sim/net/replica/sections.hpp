@@ -13,7 +13,10 @@
 //   4   the remote beings (remote.hpp); absent: the baseline's beings, aged
 //   20  the people and their routes; absent: the baseline's people
 //
-// Tags 5 to 19 (the world lists) and 21 (events) are refused with `BadTag` until the replica reads them.
+//   5-18  the world lists (world_lists.hpp), each a keyed list; absent: the baseline's, advanced by its rates
+//   19    three id ranges: discovered cells, found landmarks, known sites; absent: the baseline's totals
+//
+// Tag 21 (events) is refused with `BadTag` until the replica reads it.
 #pragma once
 
 #include "ov_ecs/ecs.hpp"
