@@ -1,13 +1,13 @@
 // This file defines `TradeDay`, one scripted day of a knight's trade and postings in a whole simulation, and
 // `play_trade_day`, which plays it. The realm is the people's test town made a trading realm: the town
-// "Konungsheim" with its inn, smithy, a fence and the merchant's pottery stall, the village "Bakkeby" with an inn, a second town
-// "Westholm" with a general store, a notice board in each, and a cave camp of the dead south-east of the
+// "Konungsheim" with its inn, smithy, a fence and the merchant's pottery stall, the village "Bakkeby" with an inn, a
+// second town "Westholm" with a general store, a notice board in each, and a cave camp of the dead south-east of the
 // first town. The script goes through the whole tick with the knight's input records only, but for a few
 // acts of the world that are no part of trade (the foes of the camp falling, the clock set to an hour):
 //
 //   noon    talks to the inn keeper (an interact press), asks the news and says goodbye; opens trade with the
-//           merchant at his stall, haggles, buys two pots and sells one back; buys the goods a notice wants; reads the board and
-//           takes a camp notice, a letter, the goods notice and one more; hands in the goods and is paid;
+//           merchant at his stall, haggles, buys two pots and sells one back; buys the goods a notice wants; reads the
+//           board and takes a camp notice, a letter, the goods notice and one more; hands in the goods and is paid;
 //   after   clears the camp, greets the letter's recipient, comes back to the board and is paid for both;
 //   night   knocks at the smithy's barred door and trades through it after hours; rents a room at the inn
 //           and sleeps the night away; the fourth posting lapses three days after it was taken.
@@ -132,10 +132,8 @@ inline std::shared_ptr<const ov_realm::Realm> trading_realm() {
   };
   town.spots = {{kBoardX, kBoardZ, 0.0, 1.0}};
   ov_realm::PlaceTrade& village = realm->places_trade[kVillage];
-  village.shops = {{.value_a = kVillageInnSite,
-                    .value_b = 0,
-                    .keeper = person_of_role(*realm, "elder", kVillage),
-                    .trade_kind = 3}};
+  village.shops = {
+      {.value_a = kVillageInnSite, .value_b = 0, .keeper = person_of_role(*realm, "elder", kVillage), .trade_kind = 3}};
   village.spots = {{2010.0, -30.0, 0.0, 1.0}};
   ov_realm::PlaceTrade& west = realm->places_trade[kWestholm];
   west.shops = {{.value_a = kWestholmStoreSite,
@@ -188,15 +186,15 @@ struct DayChoice {
   Notice camp{};
   Notice letter{};
   Notice goods{};
-  Notice lapsing{};  // a fourth notice, left to lapse
+  Notice lapsing{};              // a fourth notice, left to lapse
   std::uint32_t goods_site = 0;  // the site that sells the goods that day
 };
 
 // The first day from `kFirstDay` on whose town board holds a notice of the cave camp, a letter to someone of
 // the village, goods that an inn of the realm or the smithy has enough of that day, and a fourth notice that
 // is no beast's.
-inline DayChoice choose_day(std::shared_ptr<const ov_realm::Realm> shared,
-                            const systems::foes::camps::Camps& camps, const Tuning& tuning, std::uint32_t seed) {
+inline DayChoice choose_day(std::shared_ptr<const ov_realm::Realm> shared, const systems::foes::camps::Camps& camps,
+                            const Tuning& tuning, std::uint32_t seed) {
   const auto tables = systems::trade::sites::trade_tables(std::move(shared));
   const law_word::LawWord law{};
   const systems::people::People people{};
@@ -289,8 +287,8 @@ class TradeDay {
     camps.camps.clear();
     camps.finds.clear();
     camps.camps.push_back(trade_day::cave_camp());
-    choice = trade_day::choose_day(world.resource<world_data::Realm>().realm, camps,
-                                   world.resource<Tuning>(), world.resource<WorldSeed>().value);
+    choice = trade_day::choose_day(world.resource<world_data::Realm>().realm, camps, world.resource<Tuning>(),
+                                   world.resource<WorldSeed>().value);
     world.resource_mut<DayClock>().day = choice.day;
     knight = town.add_player(trade_day::kBoardX, trade_day::kBoardZ - 20.0);
     gear().gold = 500;
@@ -362,8 +360,7 @@ class TradeDay {
   const TradeDayTick& talk(std::uint32_t person, std::optional<systems::trade::TalkReply> ask = std::nullopt) {
     resources::PlayerInput in;
     in.talk = resources::TalkInput{
-        .person = person,
-        .ask = ask ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(*ask)) : std::nullopt};
+        .person = person, .ask = ask ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(*ask)) : std::nullopt};
     return tick(in);
   }
   const TradeDayTick& command(std::uint8_t c, std::uint8_t p1 = 0, std::uint8_t p2 = 0, std::uint32_t p4 = 0) {
@@ -436,9 +433,9 @@ inline std::unique_ptr<TradeDay> play_trade_day() {
   s.shop(ShopAction::Haggle, static_cast<std::uint8_t>(HaggleStep::Start));
   s.shop(ShopAction::Haggle, static_cast<std::uint8_t>(HaggleStep::Take));
   s.label = "buy";
-  s.buy_factor = systems::trade::shop::standing_factor(s.world().resource<systems::people::People>(),
-                                                       s.world().resource<law_word::LawWord>(), s.knight,
-                                                       trade_day::kTown);
+  s.buy_factor =
+      systems::trade::shop::standing_factor(s.world().resource<systems::people::People>(),
+                                            s.world().resource<law_word::LawWord>(), s.knight, trade_day::kTown);
   s.shop(ShopAction::Buy, rules::kPots);
   s.shop(ShopAction::Buy, rules::kPots);
   s.label = "sell";
@@ -481,8 +478,8 @@ inline std::unique_ptr<TradeDay> play_trade_day() {
   s.stand(trade_day::kCampX + 10.0, trade_day::kCampZ, trade_day::kCampX, trade_day::kCampZ);
   s.idle(5);
   s.label = "clear camp";
-  for (const std::uint32_t id : std::vector<std::uint32_t>(
-           s.world().resource<systems::foes::camps::Camps>().camps[0].foes)) {
+  for (const std::uint32_t id :
+       std::vector<std::uint32_t>(s.world().resource<systems::foes::camps::Camps>().camps[0].foes)) {
     if (auto foe = find_entity_mut(s.world(), id)) foe->get_mut<fighting::Foe>()->state = fighting::kFoeKilled;
   }
   s.idle(3);

@@ -81,8 +81,9 @@ TEST_F(TradeDayScript, AKeeperGreetsAnswersAndSaysGoodbye) {
   EXPECT_EQ(greeted[0].talk_mode, static_cast<std::uint8_t>(TalkMode::Opened));
   EXPECT_EQ(greeted[0].unseen, 0);
   EXPECT_FALSE(greeted[0].text.empty());
-  EXPECT_NE(std::find(greeted[0].choices.begin(), greeted[0].choices.end(), static_cast<std::uint8_t>(TalkReply::Trade)),
-            greeted[0].choices.end())
+  EXPECT_NE(
+      std::find(greeted[0].choices.begin(), greeted[0].choices.end(), static_cast<std::uint8_t>(TalkReply::Trade)),
+      greeted[0].choices.end())
       << "the inn keeper at work offers trade";
 
   const std::vector<TalkLine> news = lines_of(s().act("ask news"), knight);
