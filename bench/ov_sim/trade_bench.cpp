@@ -23,8 +23,10 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -256,6 +258,9 @@ void BM_TradeQuietTick(benchmark::State& state) {
   schedule.set_apply_final_deferred(true);
   if (!schedule.initialize(world)) state.SkipWithError("the schedule doesn't build");
   for (int k = 0; k < 5; ++k) schedule.run(world);
+  // The people's route and plan jobs the setting-up steps queued run on the job threads and allocate: they
+  // are let finish first, so that the count is the five systems' alone.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   const std::uint64_t before = ov_bench::allocations();
   for (auto _ : state) schedule.run(world);
   state.counters["allocs"] =
