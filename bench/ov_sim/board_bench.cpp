@@ -1,9 +1,8 @@
-// The notice boards: `board_view` of a board with five notices (two of them taken by the party), as the take
-// action and the interface's postings view make it; and a quiet run of `postings_system` with 16 players
-// reading boards and no action asked (the visits already handed on). The targets are 40 µs a view and 10 µs a
-// quiet run; `allocs` counts the heap allocations per quiet run (none is the aim).
+// The notice boards: a quiet run of `postings_system` with 16 players reading boards and no action asked (the
+// visits already handed on). The target is 10 µs a quiet run; `allocs` counts the heap allocations per quiet
+// run (none is the aim). The board view of a five-notice board is measured with the other trade figures
+// (trade_bench.cpp).
 #include "common/counting_new.hpp"
-#include "ov_sim/systems/postings/board_view.hpp"
 #include "ov_sim/systems/postings/system.hpp"
 #include "ov_sim/testing/board_world.hpp"
 
@@ -12,21 +11,6 @@
 namespace {
 
 using ov_sim::testing::BoardWorld;
-
-void BM_BoardView(benchmark::State& state) {
-  BoardWorld w;
-  const std::uint32_t knight = w.add_knight(10.0, 0.0);
-  w.post(w.east, {w.camp(w.east, 0), w.beast(w.east, 1, 7), w.letter(w.east, 2), w.goods(w.east, 3, 20, 4),
-                  w.letter(w.east, 4)});
-  w.hold(w.letter(w.east, 2));
-  w.hold(w.goods(w.east, 3, 20, 4));
-  w.open_visit(knight, w.east);
-  for (auto _ : state) {
-    ov_sim::systems::postings::BoardView view = w.view(knight);
-    benchmark::DoNotOptimize(view);
-  }
-}
-BENCHMARK(BM_BoardView)->Unit(benchmark::kMicrosecond);
 
 void BM_PostingsQuietRun(benchmark::State& state) {
   BoardWorld w;

@@ -1,6 +1,9 @@
-// Building the trade tables of the generated large realm (3000 places, 20,000 persons): the build alone, and
-// the `build_trade_data` system as the tick runs it when a new realm has been installed (two realms of the
-// same content take turns, so every run builds). The target is 20 ms a build.
+// The trade and postings figures. Building the trade tables of the generated large realm (3000 places, 20,000
+// persons): the build alone, and the `build_trade_data` system as the tick runs it when a new realm has been
+// installed (two realms of the same content take turns, so every run builds). The target is 20 ms a build.
+// Further down: the posting upkeep, the titles of five notices, the board view of a five-notice board and a
+// quiet tick of the five trade and postings systems.
+#include "common/counting_new.hpp"
 #include "ov_ecs/ecs.hpp"
 #include "ov_realm/testing/sample_realm.hpp"
 #include "ov_sim/systems/combat/fight_events.hpp"
@@ -8,14 +11,22 @@
 #include "ov_sim/systems/postings/wording.hpp"
 #include "ov_sim/systems/trade/sites/build.hpp"
 #include "ov_sim/systems/trade/talks.hpp"
+#include "ov_sim/systems/postings/board_view.hpp"
+#include "ov_sim/systems/postings/system.hpp"
+#include "ov_sim/systems/trade/shop/shop.hpp"
+#include "ov_sim/systems/trade/talk.hpp"
 #include "ov_sim/testing/board_realm.hpp"
+#include "ov_sim/testing/board_world.hpp"
+#include "ov_sim/testing/trade_day.hpp"
 #include "ov_sim/world_data.hpp"
 
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -176,3 +187,87 @@ void BM_FiveNoticeTitles(benchmark::State& state) {
 BENCHMARK(BM_FiveNoticeTitles)->Unit(benchmark::kMicrosecond);
 
 }  // namespace upkeep_bench
+
+// `board_view` of a board with five notices (two of them taken by the party), as the take action and the
+// interface's postings view make it. The target is 40 µs a view.
+namespace board_view_bench {
+
+using ov_sim::testing::BoardWorld;
+
+void BM_BoardView(benchmark::State& state) {
+  BoardWorld w;
+  const std::uint32_t knight = w.add_knight(10.0, 0.0);
+  w.post(w.east, {w.camp(w.east, 0), w.beast(w.east, 1, 7), w.letter(w.east, 2), w.goods(w.east, 3, 20, 4),
+                  w.letter(w.east, 4)});
+  w.hold(w.letter(w.east, 2));
+  w.hold(w.goods(w.east, 3, 20, 4));
+  w.open_visit(knight, w.east);
+  for (auto _ : state) {
+    ov_sim::systems::postings::BoardView view = w.view(knight);
+    benchmark::DoNotOptimize(view);
+  }
+}
+BENCHMARK(BM_BoardView)->Unit(benchmark::kMicrosecond);
+
+}  // namespace board_view_bench
+
+// A quiet tick of the five trade and postings systems in the order of the tick (trade talk, shop, postings,
+// keepers, posting upkeep) in the trading test realm: 16 players, each with an input record that asks
+// nothing, a shop visit open at the smithy and a board visit already handed on; the party holds four open
+// postings (a camp, a letter, goods and one more). The target is 10 µs a tick; `allocs` counts the heap
+// allocations per tick (none is the aim).
+namespace quiet_tick_bench {
+
+namespace postings = ov_sim::systems::postings;
+namespace trade = ov_sim::systems::trade;
+
+void BM_TradeQuietTick(benchmark::State& state) {
+  ov_sim::testing::TradeDay day;
+  day.idle(2);  // the trade tables are built, the realm's camps laid out, the upkeep's camp limit set
+  ov_ecs::World& world = day.world();
+  auto& post = world.resource_mut<postings::Postings>();
+  for (const postings::Notice* n : {&day.choice.camp, &day.choice.letter, &day.choice.goods, &day.choice.lapsing}) {
+    postings::Notice held = *n;
+    held.taken = day.choice.day;
+    post.open_postings.push_back({.notice = held, .credited = {day.knight}});
+  }
+  auto& inputs = world.resource_mut<ov_sim::resources::Inputs>().list;
+  inputs.clear();
+  std::vector<std::uint32_t> players = {day.knight};
+  for (int k = 1; k < 16; ++k) players.push_back(day.town.add_player(ov_sim::testing::trade_day::kBoardX + k, -60.0));
+  for (const std::uint32_t p : players) {
+    day.town.move_player(p, ov_sim::testing::trade_day::kBoardX + 0.2 * p, ov_sim::testing::trade_day::kBoardZ);
+    inputs.push_back(ov_sim::resources::PlayerInput{.player = p});
+    post.visit_stamp += 1;
+    post.board_visits[p] = postings::BoardVisit{.x = ov_sim::testing::trade_day::kBoardX + 0.2 * p,
+                                                .z = ov_sim::testing::trade_day::kBoardZ,
+                                                .place = ov_sim::testing::trade_day::kTown,
+                                                .stamp = post.visit_stamp};
+    world.resource_mut<trade::shop::Shops>().visits[p] =
+        trade::shop::ShopVisit{.site = ov_sim::testing::trade_day::kSmithySite, .open = true};
+  }
+  post.seen_stamp = post.visit_stamp;
+  world.resource_mut<ov_sim::events::Events>().log.clear();
+
+  ov_ecs::Schedule schedule("trade quiet");
+  schedule.add_systems(ov_ecs::system<&trade::talk::trade_talk>());
+  schedule.add_systems(ov_ecs::system<&trade::shop::shop_system>());
+  schedule.add_systems(ov_ecs::system<&postings::postings_system>());
+  schedule.add_systems(ov_ecs::system<&trade::talk::tend_keepers>());
+  schedule.add_systems(ov_ecs::system<&postings::tend_postings>());
+  schedule.set_apply_final_deferred(true);
+  if (!schedule.initialize(world)) state.SkipWithError("the schedule doesn't build");
+  for (int k = 0; k < 5; ++k) schedule.run(world);
+  // The people's route and plan jobs the setting-up steps queued run on the job threads and allocate: they
+  // are let finish first, so that the count is the five systems' alone.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const std::uint64_t before = ov_bench::allocations();
+  for (auto _ : state) schedule.run(world);
+  state.counters["allocs"] =
+      static_cast<double>(ov_bench::allocations() - before) / static_cast<double>(state.iterations());
+  state.counters["open"] = static_cast<double>(world.resource<postings::Postings>().open_postings.size());
+  state.counters["visits"] = static_cast<double>(world.resource<postings::Postings>().board_visits.size());
+}
+BENCHMARK(BM_TradeQuietTick)->Unit(benchmark::kMicrosecond);
+
+}  // namespace quiet_tick_bench
