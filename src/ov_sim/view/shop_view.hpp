@@ -69,8 +69,8 @@ struct ShopView {
   double haggle_at = 0.0;        // the discount the keeper offers so far (0 before any haggle)
   double haggle_mark = 0.0;      // the discount the player asked for last, copied from the exchange
   double haggle_agreed = 0.0;    // the agreed discount; lowers prices only when `haggle_state` is 2
-  double haggle_step_small = 0;  // the discount a small ask would ask for: min(at + 0.04, 0.3), hundredths
-  double haggle_step_big = 0;    // the discount a big ask would ask for: min(at + 0.1, 0.3), hundredths
+  double haggle_step_small = 0.0;  // the discount a small ask would ask for: min(at + 0.04, 0.3), hundredths
+  double haggle_step_big = 0.0;  // the discount a big ask would ask for: min(at + 0.1, 0.3), hundredths
   std::uint8_t haggle_mood = 0;  // a `HaggleMood`
   std::uint8_t haggle_state = 0;  // a `shop::HaggleStanding` (2 = agreed)
   std::uint32_t beds = 0;         // 1 when the shop lets beds, else 0
