@@ -133,4 +133,49 @@ std::string about_words(std::string_view description, std::string_view name) {
 
 std::string hours_text(std::uint8_t trade_kind) { return shop_hours_words(trade_kind); }
 
+namespace {
+
+// A role and the title it gives, without the two roles whose title is made from the trade word.
+struct RoleTitle {
+  std::string_view role;
+  std::string_view title;
+};
+constexpr std::array<RoleTitle, 24> kRoleTitles = {{
+    {"smith", "the smith"},
+    {"baker", "the baker"},
+    {"guard", "a guard"},
+    {"miner", "a miner"},
+    {"farmer", "a farmer"},
+    {"cottar", "a cottar"},
+    {"fisher", "a fisher"},
+    {"miller", "the miller"},
+    {"sawyer", "the sawyer"},
+    {"priest", "the priest"},
+    {"porter", "a porter"},
+    {"herder", "a herder"},
+    {"hunter", "a king's hunter"},
+    {"hermit", "the hermit"},
+    {"smelter", "a smelter"},
+    {"steward", "the king's steward"},
+    {"servant", "a servant"},
+    {"watchman", "of the watch"},
+    {"charcoal", "a charcoal burner"},
+    {"ferryman", "the ferryman"},
+    {"musician", "a fiddler"},
+    {"innkeeper", "of the inn"},
+    {"quarryman", "a quarryman"},
+    {"beaconwatch", "the beacon watch"},
+}};
+
+}  // namespace
+
+std::string role_title(std::string_view role, std::string_view trade_word) {
+  if (role == "merchant") return trade_word.empty() ? std::string() : fmt::format("a merchant ({})", trade_word);
+  if (role == "craftsman") return trade_word.empty() ? std::string() : fmt::format("a {}", trade_word);
+  for (const RoleTitle& row : kRoleTitles) {
+    if (row.role == role) return std::string(row.title);
+  }
+  return std::string();
+}
+
 }  // namespace ov_rules::talk::words

@@ -42,4 +42,10 @@ std::string about_words(std::string_view description, std::string_view name);
 // inn, open 9.0 to 23.4: "from nine till half past eleven"). A kind past the table stops the program.
 std::string hours_text(std::uint8_t trade_kind);
 
+// The title a person's role gives the person's label ("the smith" for "smith", "of the watch" for
+// "watchman"); the role text is compared exactly. A merchant is "a merchant ({trade word})" and a craftsman
+// "a {trade word}", both only with a trade word. Roles without a title, and those two without a trade word,
+// give the empty text.
+std::string role_title(std::string_view role, std::string_view trade_word);
+
 }  // namespace ov_rules::talk::words

@@ -80,6 +80,11 @@ std::span<const std::string_view> haggle_lines(HaggleSituation situation) {
 
 double whole_percent_round(double value) { return ov_base::round_half_up(100.0 * value) / 100.0; }
 
+double asked_discount(double offer, bool much) {
+  const double step = much ? 0.1 : 0.04;
+  return whole_percent_round(ov_base::min_num(offer + step, 0.3));
+}
+
 void haggle_line(HaggleState& state, HaggleSituation situation, double x) {
   const auto lines = haggle_lines(situation);
   const auto n = static_cast<std::int64_t>(lines.size());
@@ -112,8 +117,7 @@ void haggle_step(HaggleState& state, HaggleAction action, double x) {
       return;
   }
   const bool much = action == HaggleAction::AskMuchMore;
-  const double step = much ? 0.1 : 0.04;
-  state.asked = whole_percent_round(ov_base::min_num(state.offer + step, 0.3));
+  state.asked = asked_discount(state.offer, much);
   HaggleSituation situation;
   if (state.stage == HaggleStage::LastWordGiven) {
     state.stage = HaggleStage::Ended;

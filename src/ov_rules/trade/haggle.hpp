@@ -62,6 +62,10 @@ std::span<const std::string_view> haggle_lines(HaggleSituation situation);
 // A fraction rounded to a whole percentage, half up, and given back as a fraction (0.145 → 0.15).
 double whole_percent_round(double value);
 
+// The discount an ask asks for when the trader offers `offer`: 0.04 more for a little, 0.1 more for much
+// (`much`), at most 0.3, to whole hundredths half up. The haggling screen shows both before the player asks.
+double asked_discount(double offer, bool much);
+
 // Sets the state's situation and its line: line number floor(n × x) mod n of the situation's n lines,
 // with the first "{offer}", "{asked}" and "{off}" written as whole percentages ("15%").
 void haggle_line(HaggleState& state, HaggleSituation situation, double x);

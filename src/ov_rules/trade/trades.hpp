@@ -60,6 +60,8 @@ inline constexpr std::size_t kShopKindCount = 12;
 inline constexpr std::uint8_t kFenceShop = 10;
 // The inn's kind: never haggles.
 inline constexpr std::uint8_t kInnShop = 3;
+// The herbalist's kind: a keeper who may sell herbs from no stall of his own.
+inline constexpr std::uint8_t kHerbalistShop = 4;
 
 // The twelve shop kinds, kind index = row.
 extern const std::array<ShopKind, kShopKindCount> kShopKinds;

@@ -20,6 +20,12 @@ void add_dealt(Shops& shops, std::uint32_t player, std::uint32_t site, std::uint
 
 }  // namespace shop_dealing
 
+std::optional<std::pair<std::uint32_t, std::uint32_t>> stolen_marks(const ov_rules::items::ItemStack& stack) {
+  if (stack.state != ov_rules::items::StackState::Bound) return std::nullopt;
+  // The owner word holds the place in its low half and the town in its high half.
+  return std::pair{static_cast<std::uint32_t>(stack.owner), static_cast<std::uint32_t>(stack.owner >> 32)};
+}
+
 void buy_one(ShopContext& ctx, std::uint32_t player, ov_ecs::Entity entity, const sites::TradeSite& site,
              bool after_hours, ItemKind kind, double factor) {
   using namespace shop_dealing;
@@ -61,12 +67,8 @@ void sell_from_slot(ShopContext& ctx, std::uint32_t player, ov_ecs::Entity entit
   if (slot >= gear.read().bag.size()) return;
   const items::ItemStack stack = gear.read().bag[slot];
   if (stack.is_empty() || stack.count == 0 || !items::is_item_kind(stack.kind)) return;
-  std::optional<std::pair<std::uint32_t, std::uint32_t>> stolen;
-  if (stack.state == items::StackState::Bound) {
-    stolen.emplace(static_cast<std::uint32_t>(stack.owner), static_cast<std::uint32_t>(stack.owner >> 32));
-  }
   const SellOffer offer = sell_offer(ctx.view.tables, ctx.view.law_word.towns.get(), site.place, site.kind, stack.kind,
-                                     stolen, discount);
+                                     stolen_marks(stack), discount);
   if (offer.answer == SellOffer::Answer::StolenHere) {
     events::LawNotice notice;
     notice.place = site.place;

@@ -15,13 +15,12 @@ constexpr std::uint8_t kFirstAction = static_cast<std::uint8_t>(ShopAction::Buy)
 constexpr std::uint8_t kLastAction = static_cast<std::uint8_t>(ShopAction::Leave);
 constexpr double kHoursPerDay = 24.0;
 
-// Whether the site's keeper haggles at all: never at an inn or a fence, nor with a player let in after hours.
+}  // namespace shop_run
+
 bool haggles_here(const sites::TradeSite& site, const ShopVisit& visit) {
   const ov_rules::trade::trades::ShopKind& row = ov_rules::trade::trades::shop_kind(site.kind);
   return site.kind != ov_rules::trade::trades::kInnShop && row.fence == 0 && !visit.after_hours;
 }
-
-}  // namespace shop_run
 
 void shop_system(ov_ecs::Res<DayClock> day, ov_ecs::Res<WorldOptions> options, ov_ecs::Res<WorldSeed> seed,
                  ov_ecs::Res<sites::TradeData> trade_data, ov_ecs::Res<people::People> people,

@@ -212,6 +212,10 @@ double standing_factor(const people::People& people, const law_word::LawWord& la
 // The law's notoriety rule: owing 10 at the place, 30 in its town or 100 in all.
 using law_word::notorious;
 
+// The theft marks (place, town) of a carried stack that is not the carrier's own (bound to its owner), none for
+// the carrier's own goods: what `sell_offer` takes as `stolen`.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> stolen_marks(const ov_rules::items::ItemStack& stack);
+
 // Today's settled haggle discount of the player at the site; 0 at an inn, at a fence, or without a deal today.
 double haggled_discount(const std::map<std::pair<std::uint32_t, std::uint32_t>, HaggleEntry>& haggles,
                         std::uint32_t day, std::uint32_t player, std::uint32_t site, std::uint8_t trade_kind);
@@ -245,6 +249,10 @@ double text_roll(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::string_
 HaggleStance haggle_stance(const ShopView& view, const Shops& shops, std::uint32_t player,
                            std::span<const ov_rules::items::ItemStack> slots, std::uint8_t haggle_mood,
                            const sites::TradeSite& site);
+
+// Whether the site's keeper haggles with a player on `visit` at all: never at an inn or a fence, nor with a
+// player let in after hours.
+bool haggles_here(const sites::TradeSite& site, const ShopVisit& visit);
 
 // The keeper's opening offer for a day's `limit`: 0.35 of it in whole hundredths, at least 0.01 when the limit
 // is above 0.015.

@@ -1,0 +1,22 @@
+// This file defines `postings_view_of`, the entry the play flow calls once a frame (right after the shop
+// view) for the notice screen: the board the player is reading, as the postings system's board rule
+// (`systems::postings::board_view`) lays it out, so the screen and the take action always agree. The
+// per-player postings record of a board being read is its `BoardVisit` in `Postings::board_visits`. It reads
+// and changes nothing.
+#pragma once
+
+#include "ov_ecs/ecs.hpp"
+#include "ov_sim/systems/postings/board_view.hpp"
+
+#include <cstdint>
+#include <optional>
+
+namespace ov_sim::view {
+
+// The board player `player` reads, or none when the player reads no board, the trade tables are empty or the
+// player is not a being with gear. `Postings` must exist (its absence stops the program with the framework's
+// missing-resource message), as must the camps, the law's word, the people, the tuning, the seed, the day clock
+// and the ids, which every simulation holds. A board town past the realm's places stops the program.
+std::optional<systems::postings::BoardView> postings_view_of(const ov_ecs::World& world, std::uint32_t player);
+
+}  // namespace ov_sim::view
