@@ -147,8 +147,8 @@ EntityView local_view(const World& world, Entity e, std::uint32_t id, const comp
   }
   if (const auto* social = world.get<belongings::Social>(e); social != nullptr && social->act != belongings::kNoAct) {
     v.social = 1;
-    v.social_code =
-        static_cast<std::uint8_t>(((social->act + 1u) & 0x0Fu) | ((static_cast<unsigned>(social->act_seq) << 4) & 0x70u));
+    v.social_code = static_cast<std::uint8_t>(((social->act + 1u) & 0x0Fu) |
+                                              ((static_cast<unsigned>(social->act_seq) << 4) & 0x70u));
   }
   return v;
 }

@@ -35,9 +35,9 @@ struct BoatView {
   double roll = 0.0;            // radians, left side up positive
   double vx = 0.0;              // Boat vx, vz: ground velocity, m/s
   double vz = 0.0;
-  double turn_rate = 0.0;  // rad/s, positive turns left
-  double vy = 0.0;         // m/s
-  double phase = 0.0;      // seconds within the 2.6 s stroke cycle, running modulo 2.6
+  double turn_rate = 0.0;                // rad/s, positive turns left
+  double vy = 0.0;                       // m/s
+  double phase = 0.0;                    // seconds within the 2.6 s stroke cycle, running modulo 2.6
   std::array<std::uint32_t, 2> seats{};  // ids in the rower's and the passenger's seat; 0 = empty
   std::uint32_t index = 0;               // the boat's index in `boating::Boats`
   std::uint8_t oars_idle = 0;            // 1 while the rower is not at the oars
@@ -49,8 +49,9 @@ struct GraveView {
   double x = 0.0;  // the grave's centre, world metres
   double y = 0.0;  // ground height when dug
   double z = 0.0;
-  double heading = 0.0;     // radians; the long axis runs along (sin heading, cos heading)
-  double grave_rise = 0.0;  // 0 while its funeral gathers, rising to 1 over the ceremony's first 1,200 ticks; 1 without a funeral
+  double heading = 0.0;  // radians; the long axis runs along (sin heading, cos heading)
+  // 0 while its funeral gathers, rising to 1 over the ceremony's first 1,200 ticks; 1 without a funeral.
+  double grave_rise = 0.0;
   std::uint32_t serial = 0;  // the grave's id: 1, 2, 3 ... in digging order
   std::uint32_t seed = 0;    // the buried person's seed; the presenter picks model variants from it
   std::uint32_t day = 0;     // the people's day when dug
@@ -72,19 +73,19 @@ inline constexpr double kGraveRiseTicks = 1200.0;
 
 // Everything the presenters, the HUD and the sound read of one moment of the simulation.
 struct ClientView {
-  std::vector<EntityView> entities;     // ascending by id, each id once
-  std::vector<LootView> loot;           // in `belongings::Loot` order
-  std::vector<ChestView> chests;        // in `belongings::Chests` order
-  std::vector<std::uint32_t> picked;    // ids still counted as taken at `tick`, ascending
-  std::vector<WildView> wildlife;       // in key order of `Wildlife` (online: the frame's order)
-  std::vector<BeastView> beasts;        // in key order of `Beasts` (online: the frame's order)
-  std::vector<PersonView> people;       // in the order of the people's persons (online: the frame's order)
-  std::vector<BoatView> boats;          // in `boating::Boats` order
-  std::vector<GraveView> graves;        // in digging order
-  std::int64_t tick = 0;                // `SimClock` ticks
-  double days = 0.0;                    // `SimClock` day phase: the time of day as a fraction of the day
-  WavesView waves{};                    // the wind over the water
-  std::uint32_t day = 0;                // the people's day number (`DayClock`)
+  std::vector<EntityView> entities;   // ascending by id, each id once
+  std::vector<LootView> loot;         // in `belongings::Loot` order
+  std::vector<ChestView> chests;      // in `belongings::Chests` order
+  std::vector<std::uint32_t> picked;  // ids still counted as taken at `tick`, ascending
+  std::vector<WildView> wildlife;     // in key order of `Wildlife` (online: the frame's order)
+  std::vector<BeastView> beasts;      // in key order of `Beasts` (online: the frame's order)
+  std::vector<PersonView> people;     // in the order of the people's persons (online: the frame's order)
+  std::vector<BoatView> boats;        // in `boating::Boats` order
+  std::vector<GraveView> graves;      // in digging order
+  std::int64_t tick = 0;              // `SimClock` ticks
+  double days = 0.0;                  // `SimClock` day phase: the time of day as a fraction of the day
+  WavesView waves{};                  // the wind over the water
+  std::uint32_t day = 0;              // the people's day number (`DayClock`)
 };
 
 // Refills `out` from `world`, a simulation or a replica world; reads only. The world must hold `SimClock`,
