@@ -282,7 +282,7 @@ TEST_F(ReplicaCase, PeopleWrittenByTheHostArriveWithTheirRoutes) {
   EXPECT_EQ(applied.people, first_people);
   EXPECT_EQ(applied.people_points, first_points);
   ASSERT_EQ(replica().route_points.size(), 4u);
-  EXPECT_EQ(replica().route_points[1], (std::pair<double, double>{1.5, 2.6}));
+  EXPECT_EQ(replica().route_points[1], (systems::people::path::Point{1.5, 2.6}));
   EXPECT_EQ(replica().route_heights[0], 0.12);
   EXPECT_TRUE(std::isnan(replica().route_heights[1]));
 
