@@ -84,7 +84,7 @@ TEST_F(ReplicaCase, ABuiltReplicaHoldsOnlyThePlayersIdAndKind) {
 
 TEST(ReplicaSchedule, RunsItsSystemsInTheTablesOrder) {
   const auto rows = replica_system_rows();
-  ASSERT_EQ(rows.size(), 19u);
+  ASSERT_EQ(rows.size(), 20u);
   for (std::size_t i = 1; i < rows.size(); ++i) {
     EXPECT_TRUE(rows[i - 1].set < rows[i].set ||
                 (rows[i - 1].set == rows[i].set && rows[i - 1].position + 1 == rows[i].position))
@@ -94,6 +94,9 @@ TEST(ReplicaSchedule, RunsItsSystemsInTheTablesOrder) {
   EXPECT_EQ(rows.back().set, SimSet::Clock);
   EXPECT_EQ(rows[13].what, "dead reckoning of remote beings");
   EXPECT_EQ(rows[12].what, "fall harm");
+  // The teams are rebuilt before the bodies are kept out of them.
+  EXPECT_EQ(rows[14].what, "cart teams from the newest snapshot");
+  EXPECT_EQ(rows[15].what, "keeping clear of the carts' teams");
 }
 
 TEST_F(ReplicaCase, StaleTicksChangeNothing) {
