@@ -28,10 +28,10 @@ constexpr std::int64_t kPersonBackwards = 0x02;  // walks its route backwards
 constexpr std::int64_t kPersonOwnHeight = 0x04;  // stands at a height of its own (`has_height`)
 constexpr std::int64_t kPersonAltAct = 0x08;     // shows its act's other animation
 
-constexpr double kTicksPerSecond = 30.0;
+constexpr double kViewTicksPerSecond = 30.0;
 
 // An angle of the wire, 1/65536 of a turn in the low 16 bits, in radians in (−π, π].
-double angle_of_wire(std::int64_t value) {
+double wire_angle_of_view(std::int64_t value) {
   const auto u = static_cast<std::uint16_t>(static_cast<std::uint64_t>(value));
   double a = static_cast<double>(u) * (1.0 / 65536.0) * (2.0 * std::numbers::pi);
   if (a > std::numbers::pi) a -= 2.0 * std::numbers::pi;
@@ -39,12 +39,12 @@ double angle_of_wire(std::int64_t value) {
 }
 
 // A wire value that must fit a u32, 0 when it does not.
-std::uint32_t u32_or_zero(std::int64_t value) {
+std::uint32_t wire_u32_or_zero(std::int64_t value) {
   if (value < 0 || value > std::int64_t{std::numeric_limits<std::uint32_t>::max()}) return 0;
   return static_cast<std::uint32_t>(value);
 }
 
-std::uint8_t flag_byte(bool set) { return set ? 1 : 0; }
+std::uint8_t view_flag(bool set) { return set ? 1 : 0; }
 
 // The revision of a people record: the low 32 bits of FNV-1a 64 over its eleven fields, each as 8 bytes low
 // byte first, so that any change a viewer could show changes it.
@@ -92,7 +92,7 @@ PersonView local_person_view(const systems::people::Person& person, const ov_rea
     const std::span<const double> heights = path::heights_of(person.path->path);
     if (!heights.empty()) {
       const std::span<const path::Point> points = person.path->path.points;
-      const double walked = (static_cast<double>(tick) - person.path->start_tick) / kTicksPerSecond * person.path->speed;
+      const double walked = (static_cast<double>(tick) - person.path->start_tick) / kViewTicksPerSecond * person.path->speed;
       v.step = step_rise(points, heights, path::length_from(points, heights, walked));
     }
   }
@@ -101,7 +101,7 @@ PersonView local_person_view(const systems::people::Person& person, const ov_rea
   v.talk_with = person.talk_until > static_cast<std::int64_t>(tick) ? person.talk_with : 0;
   v.revision = person.revision;
   v.alt_act = alt_act_of(person, realm);
-  v.has_height = flag_byte(person.ground_y.has_value());
+  v.has_height = view_flag(person.ground_y.has_value());
   v.act = person.act;
   return v;
 }
@@ -113,7 +113,7 @@ void walk_route(PersonView& v, const PersonRecord& record, std::span<const path:
   const bool backwards = (record.flags & kPersonBackwards) != 0;
   const double speed = static_cast<double>(record.speed) / 1000.0;
   const double start = static_cast<double>(record.route_start) / 1000.0;
-  const double walked = (static_cast<double>(tick) - start) / kTicksPerSecond * speed;
+  const double walked = (static_cast<double>(tick) - start) / kViewTicksPerSecond * speed;
   const double distance = path::length_from(points, heights, walked);
   const path::PathPosition at = path::point_at(points, distance);
   v.x = at.at.x;
@@ -134,7 +134,7 @@ void walk_route(PersonView& v, const PersonRecord& record, std::span<const path:
   const double h0 = i < heights.size() ? heights[i] : std::numeric_limits<double>::quiet_NaN();
   const double h1 = i + 1 < heights.size() ? heights[i + 1] : h0;
   const double h = h0 + (h1 - h0) * at.fraction;
-  v.has_height = flag_byte(!std::isnan(h));
+  v.has_height = view_flag(!std::isnan(h));
   v.y = std::isnan(h) ? ground.floor_height(v.x, v.z, std::nullopt) : h;
   v.step = step_rise(points, heights, distance);
 }
@@ -148,8 +148,8 @@ PersonView replica_person_view(const PersonRecord& record, std::span<const path:
   }
   v.x = static_cast<double>(record.x) / 100.0;
   v.z = static_cast<double>(record.z) / 100.0;
-  v.heading = angle_of_wire(record.heading);
-  v.has_height = flag_byte((record.flags & kPersonOwnHeight) != 0);
+  v.heading = wire_angle_of_view(record.heading);
+  v.has_height = view_flag((record.flags & kPersonOwnHeight) != 0);
   const bool walking = (record.flags & net::replica::kPersonMoves) != 0 && record.point_count > 0;
   if (walking) {
     const auto run = points.subspan(record.first_point, record.point_count);
@@ -163,10 +163,10 @@ PersonView replica_person_view(const PersonRecord& record, std::span<const path:
     v.y = ground.floor_height(v.x, v.z, std::nullopt);
   }
   v.realm_index = record.id;
-  v.look_at = u32_or_zero(record.value_10);
-  v.talk_with = u32_or_zero(record.value_11);
+  v.look_at = wire_u32_or_zero(record.value_10);
+  v.talk_with = wire_u32_or_zero(record.value_11);
   v.revision = record_revision(record);
-  v.alt_act = flag_byte((record.flags & kPersonAltAct) != 0);
+  v.alt_act = view_flag((record.flags & kPersonAltAct) != 0);
   v.act = record.value_8 >= 0 && record.value_8 < kActCount ? static_cast<std::uint8_t>(record.value_8) : 0;
   return v;
 }
@@ -192,7 +192,7 @@ std::optional<StepRise> step_rise(std::span<const path::Point> points, std::span
   step.low = std::isnan(h1) ? h0 : ov_base::min_num(h0, h1);
   step.rise = rise;
   step.steepness = rise / ov_base::max_num(run, kLeastStepRun);
-  step.down = flag_byte(h0 > h1);
+  step.down = view_flag(h0 > h1);
   return step;
 }
 
@@ -218,8 +218,8 @@ void fill_wildlife(const Wildlife& wildlife, std::vector<WildView>& out) {
     v.id = id;
     v.species = static_cast<std::uint8_t>(a.kind);
     v.state = static_cast<std::uint8_t>(a.state);
-    v.flag_a = flag_byte(a.bleed_left > 0.0);
-    v.flag_b = flag_byte(a.limp_left > 0.0);
+    v.flag_a = view_flag(a.bleed_left > 0.0);
+    v.flag_b = view_flag(a.limp_left > 0.0);
     out.push_back(v);
   }
 }
@@ -274,14 +274,14 @@ std::optional<WildView> replica_wild_view(std::uint32_t id, std::span<const std:
   if (id == 0 || f[0] < 0 || f[0] >= 11 || f[1] < 0 || f[1] >= 8) return std::nullopt;
   WildView v;
   v.pos = {static_cast<double>(f[2]) / 1000.0, static_cast<double>(f[3]) / 1000.0, static_cast<double>(f[4]) / 1000.0};
-  v.heading = angle_of_wire(f[5]);
+  v.heading = wire_angle_of_view(f[5]);
   v.phase = static_cast<double>(f[6]) / 3000.0;
   v.speed = static_cast<double>(f[7]) / 100.0;
   v.id = id;
   v.species = static_cast<std::uint8_t>(f[0]);
   v.state = static_cast<std::uint8_t>(f[1]);
-  v.flag_a = flag_byte(f[8] != 0);
-  v.flag_b = flag_byte(f[9] != 0);
+  v.flag_a = view_flag(f[8] != 0);
+  v.flag_b = view_flag(f[9] != 0);
   return v;
 }
 
@@ -296,7 +296,7 @@ std::optional<BeastView> replica_beast_view(std::uint32_t id, std::span<const st
   v.pos_b = {static_cast<double>(f[6]) / 1000.0, static_cast<double>(f[7]) / 1000.0};
   v.value = static_cast<std::uint64_t>(f[8]);
   v.reach = static_cast<double>(f[9]) / 1000.0;
-  v.heading = angle_of_wire(f[10]);
+  v.heading = wire_angle_of_view(f[10]);
   v.id = id;
   return v;
 }
