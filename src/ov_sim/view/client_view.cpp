@@ -11,6 +11,7 @@
 #include "ov_sim/ids.hpp"
 #include "ov_sim/net/replica/remote.hpp"
 #include "ov_sim/net/replica/replica.hpp"
+#include "ov_sim/replica.hpp"
 #include "ov_sim/riding.hpp"
 #include "ov_sim/seed.hpp"
 #include "ov_sim/systems/climb.hpp"
@@ -34,12 +35,31 @@ using ov_ecs::World;
 
 std::uint8_t flag_byte(bool on) { return on ? 1 : 0; }
 
+// The components of one being, read in place in its table: the table is found once for the being, not once
+// for each of the fifteen components a view looks for.
+class BeingRow {
+ public:
+  BeingRow(const World& world, Entity entity)
+      : table_(&world.archetype(world.location(entity).archetype)), row_(world.location(entity).row) {}
+
+  // The being's T, or null.
+  template <class T>
+  const T* get() const {
+    const ov_ecs::Column* column = table_->column(ov_ecs::type_id<T>());
+    return column == nullptr ? nullptr : static_cast<const T*>(column->at(row_));
+  }
+
+ private:
+  const ov_ecs::Archetype* table_;
+  std::uint32_t row_;
+};
+
 // Facing the way a direction (dx, dz) points: atan2(-dx, -dz), as every heading of the world.
 double facing(double dx, double dz) { return ov_base::atan2(-dx, -dz); }
 
 // The combat part: from Combat when the being has it, else from its Foe (states, times, flags), else none.
-void fill_combat(const World& world, Entity e, EntityView& v) {
-  if (const auto* combat = world.get<fighting::Combat>(e)) {
+void fill_combat(const BeingRow& being, EntityView& v) {
+  if (const auto* combat = being.get<fighting::Combat>()) {
     v.state = combat->state;
     v.act_time = {combat->state_time, combat->state_duration};
     v.act_value = combat->charge;
@@ -51,14 +71,14 @@ void fill_combat(const World& world, Entity e, EntityView& v) {
     v.combat_b19 = flag_byte(combat->drawing);
     v.combat_b20 = flag_byte(combat->crouching);
     v.combat_b21 = flag_byte(combat->sprinting);
-    if (const auto* gear = world.get<fighting::Gear>(e)) {
+    if (const auto* gear = being.get<fighting::Gear>()) {
       v.looks_code = gear_looks_code(std::span<const ov_rules::items::ItemKind, ov_rules::items::kWornPlaceCount>(
           gear->worn.data(), ov_rules::items::kWornPlaceCount));
     }
     return;
   }
-  if (const auto* hunter = world.get<systems::life::hunters::Hunter>(e)) v.combat_b4 = flag_byte(hunter->charge);
-  if (const auto* foe = world.get<fighting::Foe>(e)) {
+  if (const auto* hunter = being.get<systems::life::hunters::Hunter>()) v.combat_b4 = flag_byte(hunter->charge);
+  if (const auto* foe = being.get<fighting::Foe>()) {
     v.foe_state = foe->state;
     v.act_time = {foe->state_time, foe->state_length};
     v.foe_b = foe->guard;
@@ -96,7 +116,7 @@ void fill_climb(const systems::climb::Climber& climber, EntityView& v) {
 }
 
 // The view of a being simulated here, which has Kind and Body.
-EntityView local_view(const World& world, Entity e, std::uint32_t id, const components::Kind& kind,
+EntityView local_view(const BeingRow& being, std::uint32_t id, const components::Kind& kind,
                       const components::Body& body) {
   EntityView v;
   v.id = id;
@@ -107,25 +127,25 @@ EntityView local_view(const World& world, Entity e, std::uint32_t id, const comp
   v.radius = body.radius;
   v.body_flag = body.on_ground;
   v.speed = std::sqrt(body.vx * body.vx + body.vz * body.vz);
-  if (const auto* player = world.get<components::Player>(e)) v.player_value = player->pitch;
-  if (const auto* health = world.get<components::Health>(e)) v.health = {health->current, health->maximum};
-  if (const auto* footing = world.get<systems::collision::Footing>(e)) {
+  if (const auto* player = being.get<components::Player>()) v.player_value = player->pitch;
+  if (const auto* health = being.get<components::Health>()) v.health = {health->current, health->maximum};
+  if (const auto* footing = being.get<systems::collision::Footing>()) {
     v.footing_value = footing->water_depth;
     v.footing_b2 = flag_byte(footing->swimming);
     v.footing_b4 = footing->in_cave;
     v.footing_b5 = flag_byte(footing->slipping);
   }
-  const auto* foe = world.get<fighting::Foe>(e);
+  const auto* foe = being.get<fighting::Foe>();
   if (foe != nullptr && (kind.code == components::kKindSkeleton || kind.code == components::kKindWolf ||
                          kind.code == components::kKindBear)) {
     v.foe_mark = foe->foe_level;
   }
-  fill_combat(world, e, v);
-  if (const auto* mind = world.get<fighting::Mind>(e)) {
+  fill_combat(being, v);
+  if (const auto* mind = being.get<fighting::Mind>()) {
     v.mind_flag = flag_byte(mind->alert == 2 && kind.code == components::kKindSkeleton);
   }
-  const auto* rider = world.get<riding::Rider>(e);
-  const auto* horse = world.get<riding::Horse>(e);
+  const auto* rider = being.get<riding::Rider>();
+  const auto* horse = being.get<riding::Horse>();
   if (horse != nullptr) {
     v.horse_state = horse->mode;
     v.horse_pair = {horse->speed, horse->turn_rate};
@@ -139,13 +159,13 @@ EntityView local_view(const World& world, Entity e, std::uint32_t id, const comp
     v.partner = horse->rider;
   }
   if (rider != nullptr) v.rider_b = flag_byte(rider->passenger);
-  if (const auto* climber = world.get<systems::climb::Climber>(e)) fill_climb(*climber, v);
-  if (const auto* aboard = world.get<boating::Aboard>(e); aboard != nullptr && aboard->aboard != 0) {
+  if (const auto* climber = being.get<systems::climb::Climber>()) fill_climb(*climber, v);
+  if (const auto* aboard = being.get<boating::Aboard>(); aboard != nullptr && aboard->aboard != 0) {
     v.aboard = 1;
     v.aboard_id = aboard->boat;
     v.aboard_b = aboard->seat;
   }
-  if (const auto* social = world.get<belongings::Social>(e); social != nullptr && social->act != belongings::kNoAct) {
+  if (const auto* social = being.get<belongings::Social>(); social != nullptr && social->act != belongings::kNoAct) {
     v.social = 1;
     v.social_code = static_cast<std::uint8_t>(((social->act + 1u) & 0x0Fu) |
                                               ((static_cast<unsigned>(social->act_seq) << 4) & 0x70u));
@@ -153,18 +173,20 @@ EntityView local_view(const World& world, Entity e, std::uint32_t id, const comp
   return v;
 }
 
-void fill_entities(const World& world, const net::replica::Replica* replica, std::vector<EntityView>& out) {
+void fill_entities(const World& world, const ids::Ids& ids, const net::replica::Replica* replica,
+                   std::vector<EntityView>& out) {
   out.clear();
-  for (const auto& [id, entity] : world.resource<ids::Ids>().map) {
+  for (const auto& [id, entity] : ids.map) {
     if (!world.contains(entity)) ov_base::fatal("the being of id {} is gone from the world", id);
-    if (const auto* remote = world.get<net::replica::Remote>(entity)) {
+    const BeingRow being(world, entity);
+    if (const auto* remote = being.get<net::replica::Remote>()) {
       out.push_back(remote->view);
       continue;
     }
-    const auto* kind = world.get<components::Kind>(entity);
-    const auto* body = world.get<components::Body>(entity);
+    const auto* kind = being.get<components::Kind>();
+    const auto* body = being.get<components::Body>();
     if (kind == nullptr || body == nullptr) continue;
-    out.push_back(local_view(world, entity, id, *kind, *body));
+    out.push_back(local_view(being, id, *kind, *body));
   }
   if (replica == nullptr || out.empty()) return;
   const std::array<double, 3>& c = replica->correction;
@@ -199,7 +221,10 @@ double grave_rise(const systems::graves::Graves& graves, std::uint32_t serial, s
   for (const systems::graves::Funeral& funeral : graves.funerals) {
     if (funeral.serial != serial) continue;
     if (funeral.ceremony != 1) return 0.0;
-    return std::clamp(static_cast<double>(tick - funeral.since) / kGraveRiseTicks, 0.0, 1.0);
+    // Taken apart in doubles: a replica's funeral tick comes from the server and may be anything, and an
+    // integer difference could overflow.
+    const double since = static_cast<double>(tick) - static_cast<double>(funeral.since);
+    return std::clamp(since / kGraveRiseTicks, 0.0, 1.0);
   }
   return 1.0;
 }
@@ -224,7 +249,8 @@ void fill_graves(const systems::graves::Graves& graves, std::int64_t tick, std::
 void client_view(const ov_ecs::World& world, ClientView& out) {
   namespace parts = client_view_parts;
   // Every resource the view reads is looked up first, so that a world missing one stops before anything is
-  // filled. Ground, People, Wildlife and Beasts are read by the beings' lists.
+  // filled.
+  const ids::Ids& ids = world.resource<ids::Ids>();
   const SimClock& clock = world.resource<SimClock>();
   const DayClock& day = world.resource<DayClock>();
   const belongings::Loot& loot = world.resource<belongings::Loot>();
@@ -233,12 +259,11 @@ void client_view(const ov_ecs::World& world, ClientView& out) {
   const boating::Boats& boats = world.resource<boating::Boats>();
   const boating::WaterWaves& waves = world.resource<boating::WaterWaves>();
   const systems::graves::Graves& graves = world.resource<systems::graves::Graves>();
-  static_cast<void>(world.resource<ids::Ids>());
-  static_cast<void>(world.resource<Wildlife>());
-  static_cast<void>(world.resource<Beasts>());
-  static_cast<void>(world.resource<systems::people::People>());
-  static_cast<void>(world.resource<ground::Ground>());
-  const auto* replica = world.get_resource<net::replica::Replica>();
+  const Wildlife& wildlife = world.resource<Wildlife>();
+  const Beasts& beasts = world.resource<Beasts>();
+  const systems::people::People& people = world.resource<systems::people::People>();
+  const ground::Ground& ground = world.resource<ground::Ground>();
+  const net::replica::Replica* replica = ov_sim::replica::get_replica(world);
 
   // Ticks stay far below 2^63 in any game; the view carries them signed, as the grave rise takes differences.
   out.tick = static_cast<std::int64_t>(clock.ticks);
@@ -246,11 +271,19 @@ void client_view(const ov_ecs::World& world, ClientView& out) {
   out.waves = {.direction = waves.direction, .strength = waves.strength, .stamp = waves.stamp};
   out.day = day.day;
 
-  parts::fill_entities(world, replica, out.entities);
+  parts::fill_entities(world, ids, replica, out.entities);
   fill_loot(loot, out.loot);
   fill_chests(chests, out.chests);
   fill_picked(picked, clock.ticks, out.picked);
-  fill_beings_lists(world, out.tick, out.wildlife, out.beasts, out.people);
+  if (replica == nullptr) {
+    fill_wildlife(wildlife, out.wildlife);
+    fill_beasts(beasts, out.beasts);
+    fill_people(people, *ground, clock.ticks, out.people);
+  } else {
+    out.wildlife.clear();
+    out.beasts.clear();
+    fill_replica_people(*replica, *ground, clock.ticks, out.people);
+  }
   parts::fill_boats(boats, out.boats);
   parts::fill_graves(graves, out.tick, out.graves);
 }

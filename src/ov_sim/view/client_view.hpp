@@ -16,9 +16,9 @@
 #pragma once
 
 #include "ov_ecs/ecs.hpp"
-#include "ov_sim/view/beings_lists.hpp"
 #include "ov_sim/view/entity_view.hpp"
 #include "ov_sim/view/lists.hpp"
+#include "ov_sim/view/people_views.hpp"
 
 #include <array>
 #include <cstdint>
@@ -93,8 +93,10 @@ struct ClientView {
 // people's `People`, `ground::Ground`, `boating::Boats`, `boating::WaterWaves`, the graves' `Graves` and
 // `DayClock`; a missing one stops the program with the framework's missing-resource message. An id of the id
 // map whose being is gone from the world stops the program too. A replica world (one holding
-// `net::replica::Replica`) takes its persons, wild animals and beasts from the replica state, and its own
-// player's view is moved by the replica's last correction.
+// `net::replica::Replica`) takes its persons from the replica's newest applied state (none before the first)
+// rather than from `People`, and its own player's view is moved by the replica's last correction. Its wild
+// animals and beasts also come from the replica state, whatever `Wildlife` and `Beasts` hold; the snapshots
+// do not carry them yet, so those two lists stay empty online.
 void client_view(const ov_ecs::World& world, ClientView& out);
 
 }  // namespace ov_sim::view

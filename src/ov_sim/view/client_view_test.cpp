@@ -12,12 +12,14 @@
 #include "ov_sim/net/replica/schedule.hpp"
 #include "ov_sim/plain_world.hpp"
 #include "ov_sim/riding.hpp"
+#include "ov_sim/seed.hpp"
 #include "ov_sim/spawn.hpp"
 #include "ov_sim/step.hpp"
 #include "ov_sim/systems/climb.hpp"
 #include "ov_sim/systems/collision.hpp"
 #include "ov_sim/systems/graves.hpp"
 #include "ov_sim/systems/life/hunter.hpp"
+#include "ov_sim/systems/people/people.hpp"
 #include "ov_sim/testing/counting_new.hpp"
 #include "ov_sim/testing/snapshot_writer.hpp"
 
@@ -25,6 +27,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -56,8 +60,8 @@ struct ViewWorld {
 
   // The view of `id` in the last snapshot; fails the test when it is missing.
   const EntityView& of(std::uint32_t id) {
-    const auto it = std::find_if(view.entities.begin(), view.entities.end(),
-                                 [&](const EntityView& v) { return v.id == id; });
+    const auto it =
+        std::find_if(view.entities.begin(), view.entities.end(), [&](const EntityView& v) { return v.id == id; });
     EXPECT_NE(it, view.entities.end()) << "no view of " << id;
     return it == view.entities.end() ? view.entities.front() : *it;
   }
@@ -114,12 +118,13 @@ TEST(ClientView, EntitiesAscendByIdAndNeedBothKindAndBody) {
 TEST(ClientView, BodyAndPlainComponentsAreCopiedWithTheirDefaults) {
   ViewWorld w;
   w.being(1, components::kKindPlayer, 0.0);
-  const ov_ecs::Entity e = w.being(2, components::kKindPlayer, 0.0, components::Player{.pitch = 0.3},
-                                   components::Health{.current = 40.0, .maximum = 90.0},
-                                   systems::collision::Footing{.water_depth = 0.7, .swimming = true, .in_mud = true,
-                                                               .in_cave = 1, .slipping = true});
-  *w.world.get_mut<Body>(e) = {.x = 1, .y = 2, .z = 3, .vx = 3, .vy = -9, .vz = 4, .heading = 0.5, .radius = 0.3,
-                               .on_ground = 1};
+  const ov_ecs::Entity e =
+      w.being(2, components::kKindPlayer, 0.0, components::Player{.pitch = 0.3},
+              components::Health{.current = 40.0, .maximum = 90.0},
+              systems::collision::Footing{
+                  .water_depth = 0.7, .swimming = true, .in_mud = true, .in_cave = 1, .slipping = true});
+  *w.world.get_mut<Body>(e) = {
+      .x = 1, .y = 2, .z = 3, .vx = 3, .vy = -9, .vz = 4, .heading = 0.5, .radius = 0.3, .on_ground = 1};
   w.take();
   const EntityView& bare = w.of(1);
   EXPECT_EQ(bare.player_value, 0.0);
@@ -148,8 +153,8 @@ TEST(ClientView, LooksCodeFoldsTheWornGearOfABeingThatFights) {
   const Case cases[] = {
       {"Combat without Gear", std::nullopt, 0},
       {"sword3 in the first place: tier 3 at bits 0-1", std::pair{items::WornPlace::Sword, items::kSword3}, 3},
-      {"frostCharm in the first trinket place: 4 at bits 10-12", std::pair{items::WornPlace::Trinket1, items::kFrostCharm},
-       4u << 10},
+      {"frostCharm in the first trinket place: 4 at bits 10-12",
+       std::pair{items::WornPlace::Trinket1, items::kFrostCharm}, 4u << 10},
       {"frostCharm in the second trinket place: 4 at bits 13-15",
        std::pair{items::WornPlace::Trinket2, items::kFrostCharm}, 4u << 13},
   };
@@ -327,10 +332,11 @@ TEST(ClientView, ClimbPartByMoveKind) {
        0, 0.5, -3.141592653589793, 1.2, 0, 0},
       {"a mantle past its duration", ClimbMove{.kind = Mantle{.top = 2.0, .dir_x = -1.0, .duration = 0.5}, .time = 0.9},
        1, 1.0, kQuarter, 2.0, 0, 0},
-      {"a move without a duration counts as done", ClimbMove{.kind = Vault{.top = 1.0, .dir_z = -1.0}}, 0, 1.0, 0.0, 1.0,
-       0, 0},
-      {"a ladder", ClimbMove{.kind = Ladder{.bottom_y = 1.0, .top_y = 4.5, .normal_z = -1.0, .progress = 0.3}, .time = 2.0},
-       2, 0.3, 0.0, 4.5, 3.5, 2.0},
+      {"a move without a duration counts as done", ClimbMove{.kind = Vault{.top = 1.0, .dir_z = -1.0}}, 0, 1.0, 0.0,
+       1.0, 0, 0},
+      {"a ladder",
+       ClimbMove{.kind = Ladder{.bottom_y = 1.0, .top_y = 4.5, .normal_z = -1.0, .progress = 0.3}, .time = 2.0}, 2, 0.3,
+       0.0, 4.5, 3.5, 2.0},
       {"a wall climb", ClimbMove{.kind = WallClimb{.normal_x = 1.0, .wall_top = 6.0}}, 3, 0.0, -kQuarter, 6.0, 0, 0},
   };
   for (const Case& c : cases) {
@@ -415,6 +421,11 @@ TEST(ClientView, GraveRiseFollowsItsFuneral) {
       {"ceremony begun 1500 ticks ago", systems::graves::Funeral{.since = 8500, .serial = 1, .ceremony = 1}, 1.0},
       {"ceremony begun at the tick", systems::graves::Funeral{.since = 10000, .serial = 1, .ceremony = 1}, 0.0},
       {"another grave's funeral", systems::graves::Funeral{.since = 9400, .serial = 2, .ceremony = 1}, 1.0},
+      // A replica's funeral tick is the server's word: no difference may overflow.
+      {"a funeral tick at the far past",
+       systems::graves::Funeral{.since = std::numeric_limits<std::int64_t>::min(), .serial = 1, .ceremony = 1}, 1.0},
+      {"a funeral tick at the far future",
+       systems::graves::Funeral{.since = std::numeric_limits<std::int64_t>::max(), .serial = 1, .ceremony = 1}, 0.0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -425,21 +436,49 @@ TEST(ClientView, GraveRiseFollowsItsFuneral) {
     if (c.funeral) graves.funerals.push_back(*c.funeral);
     const ClientView& v = w.take();
     ASSERT_EQ(v.graves.size(), 1u);
-    EXPECT_EQ(v.graves[0], (GraveView{.x = 1, .y = 2, .z = 3, .heading = 0.5, .grave_rise = c.rise, .serial = 1,
-                                      .seed = 77, .day = 4, .marker = 2}));
+    EXPECT_EQ(v.graves[0], (GraveView{.x = 1,
+                                      .y = 2,
+                                      .z = 3,
+                                      .heading = 0.5,
+                                      .grave_rise = c.rise,
+                                      .serial = 1,
+                                      .seed = 77,
+                                      .day = 4,
+                                      .marker = 2}));
   }
 }
 
 TEST(ClientView, BoatsKeepResourceOrderWithTheirIndex) {
   ViewWorld w;
-  boating::Boat first{.x = 1, .y = 2, .z = 3, .heading = 0.1, .pitch = 0.2, .roll = 0.3, .vx = 4, .vz = 5,
-                      .turn_rate = 6, .vy = 7, .seats = {11, 0}, .phase = 1.25, .number = 0, .oars_idle = true};
+  boating::Boat first{.x = 1,
+                      .y = 2,
+                      .z = 3,
+                      .heading = 0.1,
+                      .pitch = 0.2,
+                      .roll = 0.3,
+                      .vx = 4,
+                      .vz = 5,
+                      .turn_rate = 6,
+                      .vy = 7,
+                      .seats = {11, 0},
+                      .phase = 1.25,
+                      .number = 0,
+                      .oars_idle = true};
   boating::Boat second{.x = -8, .number = 1};
   w.world.resource_mut<boating::Boats>().list = {first, second};
   const ClientView& v = w.take();
   ASSERT_EQ(v.boats.size(), 2u);
-  EXPECT_EQ(v.boats[0], (BoatView{.pos = {1, 2, 3}, .heading = 0.1, .pitch = 0.2, .roll = 0.3, .vx = 4, .vz = 5,
-                                  .turn_rate = 6, .vy = 7, .phase = 1.25, .seats = {11, 0}, .index = 0,
+  EXPECT_EQ(v.boats[0], (BoatView{.pos = {1, 2, 3},
+                                  .heading = 0.1,
+                                  .pitch = 0.2,
+                                  .roll = 0.3,
+                                  .vx = 4,
+                                  .vz = 5,
+                                  .turn_rate = 6,
+                                  .vy = 7,
+                                  .phase = 1.25,
+                                  .seats = {11, 0},
+                                  .index = 0,
                                   .oars_idle = 1}));
   EXPECT_EQ(v.boats[1].pos[0], -8.0);
   EXPECT_EQ(v.boats[1].index, 1u);
@@ -458,6 +497,32 @@ TEST(ClientView, ClockWavesAndDayAreCopied) {
   EXPECT_EQ(v.days, 0.23);
   EXPECT_EQ(v.waves, (WavesView{.direction = {0.6, -0.8}, .strength = 0.4, .stamp = 41.1}));
   EXPECT_EQ(v.day, 17u);
+}
+
+TEST(ClientView, PersonsWildAnimalsAndBeastsComeFromTheirOwnTables) {
+  ViewWorld w;
+  auto realm = std::make_shared<ov_realm::Realm>();
+  realm->persons.resize(4);
+  auto& people = w.world.resource_mut<systems::people::People>();
+  people.views_realm = realm;
+  for (std::uint32_t index : {1u, 3u}) {
+    systems::people::Person p;
+    p.realm_index = index;
+    p.x = 10.0 * index;
+    p.ground_y = 2.0;
+    people.persons.push_back(p);
+  }
+  people.persons.back().held = 1;  // a held person is left out
+  w.world.resource_mut<Wildlife>().animals[8].x = 4.0;
+  w.world.resource_mut<Beasts>().beasts[9].from_x = 5.0;
+  const ClientView& v = w.take();
+  ASSERT_EQ(v.people.size(), 1u);
+  EXPECT_EQ(v.people[0].realm_index, 1u);
+  EXPECT_EQ(v.people[0].x, 10.0);
+  ASSERT_EQ(v.wildlife.size(), 1u);
+  EXPECT_EQ(v.wildlife[0].id, 8u);
+  ASSERT_EQ(v.beasts.size(), 1u);
+  EXPECT_EQ(v.beasts[0].id, 9u);
 }
 
 TEST(ClientView, ARefilledViewListsOnlyTheNewStateAndKeepsItsStorage) {
@@ -481,7 +546,8 @@ TEST(ClientView, SnapshotsAfterTheFirstAllocateNothing) {
   ViewWorld w;
   for (std::uint32_t id = 1; id <= 40; ++id) {
     w.being(id, static_cast<std::uint8_t>(id % 7), 1.0 * id, fighting::Combat{}, fighting::Gear{}, fighting::Foe{},
-            riding::Horse{}, systems::climb::Climber{.climb = systems::climb::ClimbMove{}}, belongings::Social{.act = 1});
+            riding::Horse{}, systems::climb::Climber{.climb = systems::climb::ClimbMove{}},
+            belongings::Social{.act = 1});
   }
   auto& world = w.world;
   for (std::uint32_t i = 0; i < 20; ++i) {
@@ -530,6 +596,7 @@ struct ReplicaPair {
     replica.emplace(net::replica::build_schedule(record, own));
     ground::insert_ground(replica->world, PlainWorld{});
     testing::SnapshotWriter writer(own);
+    writer.set_people({{.id = 4, .x = 150, .z = -250, .first_point = 0, .point_count = 1}}, {{150, -250}});
     step(host, resources::PlayerInput{.player = own});
     const auto bytes = writer.write(host.world, 0);
     EXPECT_EQ(net::replica::apply_snapshot(*replica, writer.tick(), 0, 0, bytes), net::replica::kApplied);
@@ -564,6 +631,20 @@ TEST(ClientViewReplica, TheLastCorrectionMovesOnlyTheOwnPlayersView) {
   EXPECT_EQ(pair.view.entities[0].pos[2], plain[0].pos[2] + 2.0);
   EXPECT_EQ(pair.view.entities[1], plain[1]);
   EXPECT_EQ(pair.view.entities[2], plain[2]);
+}
+
+TEST(ClientViewReplica, PersonsComeFromTheReplicaStateAndItsOwnTablesAreNotRead) {
+  ReplicaPair pair;
+  // Whatever the replica world's own tables hold is not shown: the server's lists are.
+  pair.replica->world.resource_mut<Wildlife>().animals[8].x = 4.0;
+  pair.replica->world.resource_mut<Beasts>().beasts[9].from_x = 5.0;
+  client_view(pair.replica->world, pair.view);
+  ASSERT_EQ(pair.view.people.size(), 1u);
+  EXPECT_EQ(pair.view.people[0].realm_index, 4u);
+  EXPECT_EQ(pair.view.people[0].x, 1.5);
+  EXPECT_EQ(pair.view.people[0].z, -2.5);
+  EXPECT_TRUE(pair.view.wildlife.empty());
+  EXPECT_TRUE(pair.view.beasts.empty());
 }
 
 TEST(ClientViewReplica, SnapshotsAfterTheFirstAllocateNothing) {
