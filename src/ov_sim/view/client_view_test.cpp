@@ -416,16 +416,24 @@ TEST(ClientView, GraveRiseFollowsItsFuneral) {
   };
   const Case cases[] = {
       {"no funeral", std::nullopt, 1.0},
-      {"gathering", systems::graves::Funeral{.since = 9000, .serial = 1, .ceremony = 0}, 0.0},
-      {"ceremony begun 600 ticks ago", systems::graves::Funeral{.since = 9400, .serial = 1, .ceremony = 1}, 0.5},
-      {"ceremony begun 1500 ticks ago", systems::graves::Funeral{.since = 8500, .serial = 1, .ceremony = 1}, 1.0},
-      {"ceremony begun at the tick", systems::graves::Funeral{.since = 10000, .serial = 1, .ceremony = 1}, 0.0},
-      {"another grave's funeral", systems::graves::Funeral{.since = 9400, .serial = 2, .ceremony = 1}, 1.0},
+      {"gathering", systems::graves::Funeral{.attendees = {}, .since = 9000, .serial = 1, .ceremony = 0}, 0.0},
+      {"ceremony begun 600 ticks ago",
+       systems::graves::Funeral{.attendees = {}, .since = 9400, .serial = 1, .ceremony = 1}, 0.5},
+      {"ceremony begun 1500 ticks ago",
+       systems::graves::Funeral{.attendees = {}, .since = 8500, .serial = 1, .ceremony = 1}, 1.0},
+      {"ceremony begun at the tick",
+       systems::graves::Funeral{.attendees = {}, .since = 10000, .serial = 1, .ceremony = 1}, 0.0},
+      {"another grave's funeral", systems::graves::Funeral{.attendees = {}, .since = 9400, .serial = 2, .ceremony = 1},
+       1.0},
       // A replica's funeral tick is the server's word: no difference may overflow.
       {"a funeral tick at the far past",
-       systems::graves::Funeral{.since = std::numeric_limits<std::int64_t>::min(), .serial = 1, .ceremony = 1}, 1.0},
+       systems::graves::Funeral{
+           .attendees = {}, .since = std::numeric_limits<std::int64_t>::min(), .serial = 1, .ceremony = 1},
+       1.0},
       {"a funeral tick at the far future",
-       systems::graves::Funeral{.since = std::numeric_limits<std::int64_t>::max(), .serial = 1, .ceremony = 1}, 0.0},
+       systems::graves::Funeral{
+           .attendees = {}, .since = std::numeric_limits<std::int64_t>::max(), .serial = 1, .ceremony = 1},
+       0.0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -557,7 +565,8 @@ TEST(ClientView, SnapshotsAfterTheFirstAllocateNothing) {
     world.resource_mut<boating::Boats>().list.push_back({.number = i});
     world.resource_mut<systems::graves::Graves>().graves.push_back({.serial = i + 1});
   }
-  world.resource_mut<systems::graves::Graves>().funerals.push_back({.since = 5, .serial = 3, .ceremony = 1});
+  world.resource_mut<systems::graves::Graves>().funerals.push_back(
+      {.attendees = {}, .since = 5, .serial = 3, .ceremony = 1});
   w.take();
   const std::size_t before = testing::allocations();
   for (int i = 0; i < 3; ++i) w.take();
