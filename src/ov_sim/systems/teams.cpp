@@ -123,25 +123,28 @@ bool drives_cart(const Person& person) {
          person.gone == 0;
 }
 
-void update_teams(Teams& teams, const People& people, std::uint64_t tick) {
+void follow_or_add(Teams& teams, std::uint32_t key, double x, double z, double heading, std::uint64_t tick) {
   std::vector<Team>& list = teams.list;
-  for (Team& team : list) team.seen = 0;
-  for (const Person& person : people.persons) {
-    if (!drives_cart(person)) continue;
-    const auto at = std::lower_bound(list.begin(), list.end(), person.realm_index,
-                                     [](const Team& team, std::uint32_t k) { return team.key < k; });
-    if (at != list.end() && at->key == person.realm_index) {
-      at->seen = 1;
-      at->follow(person.x, person.z, person.heading, tick);
-    } else {
-      if (list.size() == list.capacity()) list.reserve(std::max<std::size_t>(4, list.capacity() * 2));
-      // `reserve` may have moved the array: find the place again.
-      const auto place = std::lower_bound(list.begin(), list.end(), person.realm_index,
-                                          [](const Team& team, std::uint32_t k) { return team.key < k; });
-      list.insert(place, Team::new_team(person.realm_index, person.x, person.z, person.heading, tick));
-    }
+  const auto at = std::lower_bound(list.begin(), list.end(), key,
+                                   [](const Team& team, std::uint32_t k) { return team.key < k; });
+  if (at != list.end() && at->key == key) {
+    at->seen = 1;
+    at->follow(x, z, heading, tick);
+    return;
   }
-  std::erase_if(list, [](const Team& team) { return team.seen == 0; });
+  if (list.size() == list.capacity()) list.reserve(std::max<std::size_t>(4, list.capacity() * 2));
+  // `reserve` may have moved the array: find the place again.
+  const auto place = std::lower_bound(list.begin(), list.end(), key,
+                                      [](const Team& team, std::uint32_t k) { return team.key < k; });
+  list.insert(place, Team::new_team(key, x, z, heading, tick));
+}
+
+void update_teams(Teams& teams, const People& people, std::uint64_t tick) {
+  for (Team& team : teams.list) team.seen = 0;
+  for (const Person& person : people.persons) {
+    if (drives_cart(person)) follow_or_add(teams, person.realm_index, person.x, person.z, person.heading, tick);
+  }
+  std::erase_if(teams.list, [](const Team& team) { return team.seen == 0; });
 }
 
 void teams_system(ov_ecs::Res<SimClock> clock, ov_ecs::Res<People> people, ov_ecs::ResMut<Teams> teams) {

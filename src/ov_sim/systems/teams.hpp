@@ -73,6 +73,11 @@ struct Teams {
 // Whether the person walks beside a cart now: act 33, not at its spot, not held, on the terrain, not gone.
 bool drives_cart(const Person& person);
 
+// Marks the team of `key` seen and moves it after its walker, now at (x, z) facing `heading`, for the tick
+// `tick`; a person without a team gets a new one at its sorted place. The local teams system and the
+// replica's team rebuild share it.
+void follow_or_add(Teams& teams, std::uint32_t key, double x, double z, double heading, std::uint64_t tick);
+
 // One pass over the persons on the plain values: follows, makes and drops teams.
 void update_teams(Teams& teams, const People& people, std::uint64_t tick);
 

@@ -44,11 +44,11 @@ struct PersonRecord {
   std::int64_t heading = 0;      // field 4, units of 2π/65536 radians
   std::int64_t route_start = 0;  // field 5, thousandths of a tick
   std::int64_t speed = 0;        // field 6, millimetres per second
-  std::int64_t value_7 = 0;      // fields 7 and 8: read by the person view builder
-  std::int64_t value_8 = 0;
+  std::int64_t value_7 = 0;      // field 7, the person view's `busy_with` plus 1; 0 for none
+  std::int64_t value_8 = 0;      // field 8, the person view's `act`
   std::int64_t height = 0;       // field 9, centimetres, when flags bit 5 is set
-  std::int64_t value_10 = 0;     // fields 10 and 11: read by the person view builder
-  std::int64_t value_11 = 0;
+  std::int64_t value_10 = 0;     // field 10, the person view's `look_at`
+  std::int64_t value_11 = 0;     // field 11, the person view's `talk_with`
   std::uint32_t first_point = 0;  // the run of this person's points in the state's point list
   std::uint32_t point_count = 0;
   // Working values of the replica's own systems: zero in every person a snapshot sends, copied along with

@@ -23,6 +23,7 @@
 #include "ov_sim/net/replica/remote.hpp"
 #include "ov_sim/net/replica/world_lists.hpp"
 #include "ov_sim/resources.hpp"
+#include "ov_sim/systems/people/path.hpp"
 
 #include <array>
 #include <cstdint>
@@ -97,7 +98,7 @@ struct Replica {
   std::array<std::vector<std::uint32_t>, 3> new_ids;  // ids section 19 added to its three ranges
   std::set<std::uint32_t> found_ids;            // `world_data::Found::found` as a sorted set, for merging
   std::vector<events::Event> events;            // events to hand to the world's log after the application
-  std::vector<std::pair<double, double>> route_points;  // every route point of the newest state: x, z metres
+  std::vector<systems::people::path::Point> route_points;  // every route point of the newest state, metres
   std::vector<double> route_heights;            // each point's height in metres, NaN where none was sent
   std::array<double, 3> offset{};               // display offset added to the local player's shown position
   double offset_decay = kOffsetDecay;           // the offset's factor per tick

@@ -84,7 +84,7 @@ TEST_F(ReplicaCase, ABuiltReplicaHoldsOnlyThePlayersIdAndKind) {
 
 TEST(ReplicaSchedule, RunsItsSystemsInTheTablesOrder) {
   const auto rows = replica_system_rows();
-  ASSERT_EQ(rows.size(), 19u);
+  ASSERT_EQ(rows.size(), 20u);
   for (std::size_t i = 1; i < rows.size(); ++i) {
     EXPECT_TRUE(rows[i - 1].set < rows[i].set ||
                 (rows[i - 1].set == rows[i].set && rows[i - 1].position + 1 == rows[i].position))
@@ -94,6 +94,9 @@ TEST(ReplicaSchedule, RunsItsSystemsInTheTablesOrder) {
   EXPECT_EQ(rows.back().set, SimSet::Clock);
   EXPECT_EQ(rows[13].what, "dead reckoning of remote beings");
   EXPECT_EQ(rows[12].what, "fall harm");
+  // The teams are rebuilt before the bodies are kept out of them.
+  EXPECT_EQ(rows[14].what, "cart teams from the newest snapshot");
+  EXPECT_EQ(rows[15].what, "keeping clear of the carts' teams");
 }
 
 TEST_F(ReplicaCase, StaleTicksChangeNothing) {
@@ -282,7 +285,7 @@ TEST_F(ReplicaCase, PeopleWrittenByTheHostArriveWithTheirRoutes) {
   EXPECT_EQ(applied.people, first_people);
   EXPECT_EQ(applied.people_points, first_points);
   ASSERT_EQ(replica().route_points.size(), 4u);
-  EXPECT_EQ(replica().route_points[1], (std::pair<double, double>{1.5, 2.6}));
+  EXPECT_EQ(replica().route_points[1], (systems::people::path::Point{1.5, 2.6}));
   EXPECT_EQ(replica().route_heights[0], 0.12);
   EXPECT_TRUE(std::isnan(replica().route_heights[1]));
 

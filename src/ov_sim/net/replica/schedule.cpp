@@ -46,9 +46,10 @@ constexpr SystemRow kReplicaRows[] = {
     {S::Move, 1, "body movement", kReplicaSystem<&systems::collision::move_bodies>},
     {S::Move, 2, "fall harm", kReplicaSystem<&systems::collision::apply_fall_hurts>},
     {S::Move, 3, "dead reckoning of remote beings", kReplicaSystem<&reckon_remote_bodies>},
-    {S::Separate, 1, "keeping clear of the carts' teams", kReplicaSystem<&systems::collision::keep_clear_of_carts>},
-    {S::Separate, 2, "separation of bodies", kReplicaSystem<&systems::collision::separate_bodies>},
-    {S::Separate, 3, "riders and horses kept together", kReplicaSystem<&systems::horse::riders_follow>},
+    {S::Separate, 1, "cart teams from the newest snapshot", kReplicaSystem<&replica_teams>},
+    {S::Separate, 2, "keeping clear of the carts' teams", kReplicaSystem<&systems::collision::keep_clear_of_carts>},
+    {S::Separate, 3, "separation of bodies", kReplicaSystem<&systems::collision::separate_bodies>},
+    {S::Separate, 4, "riders and horses kept together", kReplicaSystem<&systems::horse::riders_follow>},
     {S::Hits, 1, "players' vitals", kReplicaSystem<&replica_vitals>},
     {S::Clock, 1, "clock system", kReplicaSystem<&clock_system>},
 };

@@ -291,7 +291,7 @@ PassResult spawn_or_update(ov_ecs::World& world, Replica& replica, const Snapsho
   replica.route_points.clear();
   replica.route_heights.clear();
   for (const RoutePoint& point : state.people_points) {
-    replica.route_points.emplace_back(static_cast<double>(point.x) / 100.0, static_cast<double>(point.z) / 100.0);
+    replica.route_points.push_back({static_cast<double>(point.x) / 100.0, static_cast<double>(point.z) / 100.0});
     replica.route_heights.push_back(point.height == kNoHeight ? std::numeric_limits<double>::quiet_NaN()
                                                               : static_cast<double>(point.height) / 100.0);
   }

@@ -165,7 +165,9 @@ void rein_horse(const Tuning& tuning, const ground::WorldAccess& world, events::
     horse.asked_gait = static_cast<std::int8_t>(r);
     horse.gait_timer = r == -1 ? tuning.gait_change_time_back : tuning.gait_change_time;
   }
-  if (horse.gait_timer <= 0.0) horse.gait = static_cast<std::int8_t>(r);
+  // A replica's horse holds its gait as the server sent it: one without a speed gives way to the asked gait at
+  // once.
+  if (horse.gait_timer <= 0.0 || !internal::known_gait(horse.gait)) horse.gait = static_cast<std::int8_t>(r);
 
   // 3, 4. Turning, smoothed.
   const auto [target_turn, side] = turn_target(tuning, horse, reins, body.heading);

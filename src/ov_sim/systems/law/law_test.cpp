@@ -10,73 +10,11 @@
 #include "ov_sim/systems/law/robs.hpp"
 #include "ov_sim/systems/law/word.hpp"
 #include "ov_sim/systems/law/yielding.hpp"
+#include "ov_sim/testing/counting_new.hpp"
 #include "ov_sim/testing/law_town.hpp"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
-
-// Every allocation of this test program is counted, so that a test can check that a quiet law tick allocates
-// nothing.
-namespace {
-thread_local std::size_t g_allocations = 0;
-}  // namespace
-
-// Every form of new and delete is replaced, so that no memory of one allocator is released by the other (the
-// sanitizers check that they match).
-namespace {
-void* counted_alloc(std::size_t size) {
-  ++g_allocations;
-  return std::malloc(size == 0 ? 1 : size);
-}
-void* counted_aligned(std::size_t size, std::align_val_t align) {
-  ++g_allocations;
-  const auto a = static_cast<std::size_t>(align);
-  return std::aligned_alloc(a, (size + a - 1) / a * a);  // the size must be a multiple
-}
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (void* p = counted_alloc(size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-  if (void* p = counted_alloc(size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return counted_alloc(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return counted_alloc(size); }
-void* operator new(std::size_t size, std::align_val_t align) {
-  if (void* p = counted_aligned(size, align)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size, std::align_val_t align) {
-  if (void* p = counted_aligned(size, align)) return p;
-  throw std::bad_alloc();
-}
-void* operator new(std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
-  return counted_aligned(size, align);
-}
-void* operator new[](std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
-  return counted_aligned(size, align);
-}
-// These replacements take their memory from malloc, so free is the matching release.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace ov_sim::systems::law {
 namespace {
@@ -544,9 +482,9 @@ TEST(LawTick, AQuietTickAllocatesNothing) {
     bench.law.records[r].standing[0] = -1.0;
   }
   for (std::int64_t t = 1; t <= 60; ++t) bench.tick(t);  // warm-up
-  const std::size_t before = g_allocations;
+  const std::size_t before = ov_sim::testing::allocations();
   for (std::int64_t t = 61; t <= 360; ++t) bench.tick(t);
-  EXPECT_EQ(g_allocations - before, 0u);
+  EXPECT_EQ(ov_sim::testing::allocations() - before, 0u);
 }
 
 }  // namespace

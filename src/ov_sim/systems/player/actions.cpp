@@ -19,6 +19,8 @@ constexpr double kActTick = acts::internal::kTick;
 using fighting::Combat;
 using resources::PlayerInput;
 
+// The combo step of the charged swing, the last one there is.
+constexpr std::uint8_t kChargedCombo = 3;
 // A release this soon after the charge began is a tap: the swing strikes as the combo step it was.
 constexpr double kTapTime = 0.1;
 // A phase ends when its timer is this close to its duration, so that sums of 1/30 end on the tick they should.
@@ -75,6 +77,9 @@ class Turn {
   // Everything up to the experience and the area heal; each return is a branch that is done for the tick.
   void act() {
     Combat& cb = combat();
+    // A replica's player holds the combo step as the server sent it; a step past the charged one has no swing
+    // times, so it counts as the first.
+    if (cb.combo > kChargedCombo) cb.combo = 0;
     cb.state_time += kActTick;
     cb.dodge_wait = ov_base::max_num(cb.dodge_wait - kActTick, 0.0);
     if (cb.state >= fighting::kCombatDown) {

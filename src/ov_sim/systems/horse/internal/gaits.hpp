@@ -18,6 +18,9 @@ namespace ov_sim::systems::horse::internal {
 inline constexpr double kTick = 1.0 / 30.0;
 using ov_base::kPi;
 
+// Whether g is a gait: -1 (backing) to 4 (gallop).
+inline bool known_gait(int gait) { return gait >= -1 && gait <= 4; }
+
 // The target speed v(g) of gait g (-1..4); any other gait is a broken invariant.
 inline double gait_speed(const Tuning& tuning, int gait) {
   if (gait < -1 || gait > 4) ov_base::fatal("a horse's gait is {}, outside -1..4", gait);

@@ -1,0 +1,171 @@
+// The snapshot application of an online client: 16 players (the client's own and 15 others standing by) and
+// 2,000 persons walking 8-point routes. A steady apply takes a snapshot coded against the tick before, in
+// which 200 persons changed; the floor it is held against is a copy of the same bytes plus a copy of the
+// base's people and route points, which any application must at least read and write. Two more programs show
+// the first snapshot (base 0: every person and route sent whole) and a steady apply that replays 120 pending
+// inputs through the replica schedule. `allocs` counts the heap allocations per apply (none is the aim for a
+// steady one).
+//
+// The steady stream alternates two people states A and B: the bytes of "B against A" and "A against B" do not
+// depend on the tick (no route start is re-sent), so two snapshots written once serve every tick.
+#include "common/counting_new.hpp"
+#include "ov_sim/builder.hpp"
+#include "ov_sim/net/replica/replica.hpp"
+#include "ov_sim/net/replica/schedule.hpp"
+#include "ov_sim/plain_world.hpp"
+#include "ov_sim/spawn.hpp"
+#include "ov_sim/step.hpp"
+#include "ov_sim/testing/snapshot_writer.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using namespace ov_sim;
+using net::replica::PersonRecord;
+using net::replica::RoutePoint;
+
+constexpr int kPlayers = 16;
+constexpr std::uint32_t kPersons = 2000;
+constexpr std::uint32_t kRoutePoints = 8;
+constexpr std::uint32_t kChangedEvery = 10;  // 200 of 2,000
+
+// The people of state A, or of B, where every tenth person has turned and changed its pace.
+void people_state(bool b, std::vector<PersonRecord>& people, std::vector<RoutePoint>& points) {
+  people.clear();
+  points.clear();
+  for (std::uint32_t i = 0; i < kPersons; ++i) {
+    const bool changed = b && i % kChangedEvery == 0;
+    const std::int64_t x = 100 * static_cast<std::int64_t>(i % 50) - 2500;
+    const std::int64_t z = 100 * static_cast<std::int64_t>(i / 50) - 2000;
+    people.push_back({.id = 1000 + i,
+                      .flags = 0x01,
+                      .x = x,
+                      .z = z,
+                      .heading = changed ? 9000 : 4000,
+                      .route_start = 0,
+                      .speed = changed ? 1500 : 1350,
+                      .value_8 = 33,
+                      .first_point = i * kRoutePoints,
+                      .point_count = kRoutePoints});
+    for (std::uint32_t k = 0; k < kRoutePoints; ++k) {
+      points.push_back({x + 150 * static_cast<std::int64_t>(k), z + 70 * static_cast<std::int64_t>(k % 3),
+                        net::replica::kNoHeight});
+    }
+  }
+}
+
+// A host of 16 players, its replica, and the snapshots that drive it.
+struct Stream {
+  OptionsRecord record{.seed = 9, .options = {}};
+  Simulation host = new_simulation(record);
+  std::uint32_t own = 0;
+  ov_net::codec::Bytes first;      // tick 1, base 0: A whole
+  ov_net::codec::Bytes b_after_a;  // tick 2 against 1
+  ov_net::codec::Bytes a_after_b;  // tick 3 against 2
+  Simulation sim;  // built last: `make` fills the members above
+
+  Stream() : sim(make()) {}
+
+  Simulation make() {
+    ground::insert_ground(host.world, PlainWorld{});
+    own = spawn_player(host.world, 0.0, 0.0, 0.0, 0.0);
+    for (int k = 1; k < kPlayers; ++k) spawn_player(host.world, 2.0 * k, 0.0, 1.0, 0.1 * k);
+    Simulation replica = net::replica::build_schedule(record, own);
+    ground::insert_ground(replica.world, PlainWorld{});
+
+    testing::SnapshotWriter writer(own);
+    std::vector<PersonRecord> people;
+    std::vector<RoutePoint> points;
+    people_state(false, people, points);
+    writer.set_people(people, points);
+    step(host, resources::PlayerInput{.player = own});
+    first = writer.write(host.world, 0);
+    people_state(true, people, points);
+    writer.set_people(people, points);
+    step(host, resources::PlayerInput{.player = own});
+    b_after_a = writer.write(host.world, 1);
+    people_state(false, people, points);
+    writer.set_people(people, points);
+    step(host, resources::PlayerInput{.player = own});
+    a_after_b = writer.write(host.world, 2);
+    return replica;
+  }
+
+  std::uint8_t apply(std::uint32_t tick, std::uint32_t base, std::uint32_t acked, const ov_net::codec::Bytes& bytes) {
+    return net::replica::apply_snapshot(sim, tick, base, acked, bytes);
+  }
+};
+
+// Applies the alternating stream from tick 2 on; `pending` inputs stay queued and are replayed each time.
+void steady(benchmark::State& state, std::size_t pending) {
+  Stream s;
+  if (s.apply(1, 0, 0, s.first) != net::replica::kApplied) std::abort();
+  net::replica::Replica& replica = s.sim.world.resource_mut<net::replica::Replica>();
+  for (std::size_t k = 0; k < pending; ++k) {
+    replica.pending_inputs.push_back({static_cast<std::uint32_t>(k + 1), resources::PlayerInput{.player = s.own}});
+  }
+  std::uint32_t tick = 1;
+  // Settle: every list reaches its size.
+  for (int k = 0; k < 8; ++k, ++tick) {
+    if (s.apply(tick + 1, tick, 0, tick % 2 == 1 ? s.b_after_a : s.a_after_b) != net::replica::kApplied) std::abort();
+  }
+  const std::uint64_t before = ov_bench::allocations();
+  for (auto _ : state) {
+    const std::uint8_t result = s.apply(tick + 1, tick, 0, tick % 2 == 1 ? s.b_after_a : s.a_after_b);
+    benchmark::DoNotOptimize(result);
+    ++tick;
+  }
+  state.counters["allocs"] =
+      static_cast<double>(ov_bench::allocations() - before) / static_cast<double>(state.iterations());
+  state.counters["bytes"] = static_cast<double>(s.b_after_a.size());
+}
+
+void BM_SteadyApply(benchmark::State& state) { steady(state, 0); }
+BENCHMARK(BM_SteadyApply)->Unit(benchmark::kMicrosecond);
+
+void BM_SteadyApply120Replays(benchmark::State& state) { steady(state, 120); }
+BENCHMARK(BM_SteadyApply120Replays)->Unit(benchmark::kMicrosecond);
+
+// The first snapshot, on a replica built anew each time outside the timing.
+void BM_ApplyBaseZero(benchmark::State& state) {
+  Stream s;
+  for (auto _ : state) {
+    state.PauseTiming();
+    s.sim = net::replica::build_schedule(s.record, s.own);
+    ground::insert_ground(s.sim.world, PlainWorld{});
+    state.ResumeTiming();
+    const std::uint8_t result = s.apply(1, 0, 0, s.first);
+    benchmark::DoNotOptimize(result);
+  }
+  state.counters["bytes"] = static_cast<double>(s.first.size());
+}
+BENCHMARK(BM_ApplyBaseZero)->Unit(benchmark::kMicrosecond);
+
+// The floor of a steady apply: the snapshot's bytes copied once, and the base's people and points copied into
+// a state whose lists already have room.
+void BM_CopyFloor(benchmark::State& state) {
+  Stream s;
+  if (s.apply(1, 0, 0, s.first) != net::replica::kApplied) std::abort();
+  const net::replica::SnapshotState& base = s.sim.world.resource<net::replica::Replica>().ring[1];
+  std::vector<std::uint8_t> bytes(s.b_after_a.size());
+  std::vector<PersonRecord> people(base.people.size());
+  std::vector<RoutePoint> points(base.people_points.size());
+  for (auto _ : state) {
+    std::memcpy(bytes.data(), s.b_after_a.data(), s.b_after_a.size());
+    people.assign(base.people.begin(), base.people.end());
+    points.assign(base.people_points.begin(), base.people_points.end());
+    benchmark::DoNotOptimize(bytes.data());
+    benchmark::DoNotOptimize(people.data());
+    benchmark::DoNotOptimize(points.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_CopyFloor)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,19 @@
+// This file defines `allocations`, the count of heap allocations the calling thread has made, for tests that
+// check that a steady tick or a refilled view allocates nothing:
+//
+//   const std::size_t before = ov_sim::testing::allocations();
+//   ... the work that must not allocate ...
+//   EXPECT_EQ(ov_sim::testing::allocations() - before, 0u);
+//
+// Linking a test that calls it replaces every form of the standard `operator new` and `operator delete` in
+// that program (counting_new.cpp): only one test source of a program may replace them, so tests share this one.
+#pragma once
+
+#include <cstddef>
+
+namespace ov_sim::testing {
+
+// Allocations made so far by the calling thread, through any form of `operator new`.
+std::size_t allocations();
+
+}  // namespace ov_sim::testing
