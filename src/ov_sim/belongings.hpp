@@ -118,11 +118,12 @@ struct ActLimit {
 
 // The social act a player shows (a wave, a seat), the getting up after a seat, the act rate limiter and the
 // tending cooldown of the use system. Spawned idle, with no rising, no limit and both counters 0. While `act`
-// is `kNoAct` the other act fields keep their last values and mean nothing.
+// is `kNoAct` the other act fields keep their last values and mean nothing. The views name two fields by their
+// place in the declared order, given in brackets.
 struct Social {
-  std::uint8_t act = kNoAct;
+  std::uint8_t act = kNoAct;      // the act shown; kNoAct while idle [1st]
   std::uint64_t act_started = 0;  // tick the act started
-  std::uint8_t act_seq = 0;       // `act_count` given to this act: tells a restarted act from a running one
+  std::uint8_t act_seq = 0;       // `act_count` given to this act: tells a restarted act from a running one [3rd]
   double act_health = 0.0;        // highest health since the act started
   std::uint32_t act_horse = 0;    // horse ridden when the act started; 0 on foot
   std::optional<Rising> rising{};

@@ -37,34 +37,35 @@ inline constexpr std::uint8_t kWeaponFirstPage = 2;
 //
 // Names: the fighting-state Part calls `weapon` the `hand` and `marks` the `struck` list; the wire form
 // (`ov_sim/component_wire.hpp`) writes them in those places. `exploration` and the `_seen` twins are this
-// game's own and are not replicated.
+// game's own and are not replicated. A field's place in the wire record, which views name fields by, is
+// given in brackets.
 struct Combat {
-  std::uint8_t state = 0;                   // below kCombatDown while the being is up; kCombatFallen once fallen
+  std::uint8_t state = 0;                   // below kCombatDown while the being is up; kCombatFallen once fallen [1st]
   bool exploration = false;                 // the game is the exploration game (not the waves mode)
   bool exploration_seen = false;            // `exploration` at the end of the last player-actions step
-  std::uint8_t weapon = kWeaponSword;       // the selected weapon (kWeapon*): the held hand
+  std::uint8_t weapon = kWeaponSword;       // the selected weapon (kWeapon*): the held hand [15th]
   std::uint8_t weapon_seen = kWeaponSword;  // `weapon` at the end of the last player-actions step
   std::vector<std::uint32_t> marks{};       // beings already hit by the running attack; empty for a new being
-  bool blocking = false;                    // the shield is up: walking at the blocking speed, no sprint
-  bool crouching = false;                   // slower walk, no sprint, no climbing start
-  bool sprinting = false;                   // sprinting this tick; the player controls write it every tick
+  bool blocking = false;                    // the shield is up: walking at the blocking speed, no sprint [9th]
+  bool crouching = false;                   // slower walk, no sprint, no climbing start [20th]
+  bool sprinting = false;                   // sprinting this tick; the player controls write it every tick [21st]
   double dodge_x = 0.0;                     // direction of the running dodge (state 9) on the ground
   double dodge_z = 0.0;
   // The strike and guard fields of the blows and the swing; `marks` holds the ids the running strike hit
   // and `blocking` is the raised guard.
-  double state_time = 0.0;      // seconds in the current state
-  double state_duration = 0.0;  // length of the current state, seconds; the state ends when `state_time` reaches it
-  std::uint8_t combo = 0;       // the running attack: 0 to 2 the light profiles, 3 the charged one
+  double state_time = 0.0;      // seconds in the current state [2nd]
+  double state_duration = 0.0;  // length of the current state, s; the state ends when `state_time` reaches it [3rd]
+  std::uint8_t combo = 0;       // the running attack: 0 to 2 the light profiles, 3 the charged one [4th]
   bool queued = false;          // an attack press waits for the end of the current state
-  double charge = 0.0;          // charge of the charged attack, 0 to 1
+  double charge = 0.0;          // charge of the charged attack, 0 to 1 [6th]
   std::uint8_t aux_flag = 0;    // 1 while a strike may still land; a parry clears it; cleared with `blocking`
   double aux_time = 0.0;        // seconds the guard has been up
   std::uint32_t marked = 0;     // the being the next blow hits harder; 0 for none
   double dodge_wait = 0.0;      // s until the next dodge is allowed
-  std::uint8_t next_weapon = kWeaponSword;  // the hand being switched to; `weapon` when no switch runs
-  bool sheathed = false;                    // the weapons are put away
+  std::uint8_t next_weapon = kWeaponSword;  // the hand being switched to; `weapon` when no switch runs [16th]
+  bool sheathed = false;                    // the weapons are put away [17th]
   bool next_sheathed = false;               // the sheathed state being switched to
-  bool drawing = false;                     // the bow is being drawn
+  bool drawing = false;                     // the bow is being drawn [19th]
   std::uint32_t aux_count = 0;              // 1 once the running strike's impact check was made
   friend bool operator==(const Combat&, const Combat&) = default;
 };

@@ -6,7 +6,8 @@
 //
 // Names: the fighting systems' words for three `Footing` fields are `fall_start` (here `fall`), `wading`
 // (here `in_mud`) and `sliding` (here `slipping`); the movement names hold. The fields keep the fighting
-// systems' declared order, which is also the wire order.
+// systems' declared order, which is also the wire order; the views name four of them by their place, given in
+// brackets.
 #pragma once
 
 #include "ov_ecs/ecs.hpp"
@@ -28,11 +29,11 @@ struct FallRecord {
 
 // What lies under a body after the last tick; all zero and no fall record for a new body.
 struct Footing {
-  double water_depth = 0.0;  // m of water over the floor it stands on; 0 when dry
-  bool swimming = false;     // it floats in deep water (kept for kinds 0 and 3 only)
+  double water_depth = 0.0;  // m of water over the floor it stands on; 0 when dry [1st]
+  bool swimming = false;     // it floats in deep water (kept for kinds 0 and 3 only) [2nd]
   bool in_mud = false;       // water over ground of kind 2 ("mud")
-  std::uint8_t in_cave = 0;  // 1 under a cave roof; the wire form takes any byte
-  bool slipping = false;     // written by the player slipping, read by the body movement
+  std::uint8_t in_cave = 0;  // 1 under a cave roof; the wire form takes any byte [4th]
+  bool slipping = false;     // written by the player slipping, read by the body movement [5th]
   std::optional<FallRecord> fall{};  // absent until the first measurement
   friend bool operator==(const Footing&, const Footing&) = default;
 };
