@@ -55,10 +55,8 @@ double blend_stroke_phase(double previous, double current, double alpha) {
   return phase;
 }
 
-void blend_boat(const boating::Boat& previous, const boating::Boat& current, double alpha, boating::Boat& out) {
-  out.x = blend_position(previous.x, current.x, alpha);
-  out.y = blend_position(previous.y, current.y, alpha);
-  out.z = blend_position(previous.z, current.z, alpha);
+void blend_boat(const BoatView& previous, const BoatView& current, double alpha, BoatView& out) {
+  for (std::size_t i = 0; i < 3; ++i) out.pos[i] = blend_position(previous.pos[i], current.pos[i], alpha);
   out.heading = blend_heading(previous.heading, current.heading, alpha);
   out.pitch = blend_linear(previous.pitch, current.pitch, alpha);
   out.roll = blend_linear(previous.roll, current.roll, alpha);
@@ -105,13 +103,13 @@ void interpolate_views(std::span<const EntityView> previous, std::span<const Ent
   }
 }
 
-void interpolate_boat_views(std::span<const boating::Boat> previous, std::span<const boating::Boat> current,
-                            double alpha, std::vector<boating::Boat>& out) {
+void interpolate_boat_views(std::span<const BoatView> previous, std::span<const BoatView> current, double alpha,
+                            std::vector<BoatView>& out) {
   out.clear();
-  for (const boating::Boat& now : current) {
-    boating::Boat& shown = out.emplace_back(now);
-    const std::uint32_t k = now.number;
-    if (k < previous.size() && previous[k].number == k) blend_boat(previous[k], now, alpha, shown);
+  for (const BoatView& now : current) {
+    BoatView& shown = out.emplace_back(now);
+    const std::uint32_t k = now.index;
+    if (k < previous.size() && previous[k].index == k) blend_boat(previous[k], now, alpha, shown);
   }
 }
 

@@ -14,7 +14,7 @@
 // Names: the boats' blend is also called `fill_body_views`.
 #pragma once
 
-#include "ov_sim/boating.hpp"
+#include "ov_sim/view/client_view.hpp"
 #include "ov_sim/view/entity_view.hpp"
 
 #include <cstdint>
@@ -40,13 +40,12 @@ inline constexpr double kStrokeCycle = 2.6;
 void interpolate_views(std::span<const EntityView> previous, std::span<const EntityView> current, double alpha,
                        std::vector<EntityView>& out);
 
-// Refills `out` with one record per boat of `current`, in its order. A boat numbered k is blended from the
-// record at place k of `previous` when that record is numbered k too, else copied unchanged. A blended boat
-// takes the current record's fields except: position, `pitch` and `roll` blended linearly, `heading` turned
-// the shorter way round, and `phase` moved the shorter way round the stroke cycle, wrapped into
-// [0, kStrokeCycle).
-void interpolate_boat_views(std::span<const boating::Boat> previous, std::span<const boating::Boat> current,
-                            double alpha, std::vector<boating::Boat>& out);
+// Refills `out` with one view per boat of `current`, in its order. A boat of index k is blended from the
+// view at place k of `previous` when that view has index k too, else copied unchanged. A blended boat takes
+// the current view's fields except: `pos`, `pitch` and `roll` blended linearly, `heading` turned the shorter
+// way round, and `phase` moved the shorter way round the stroke cycle, wrapped into [0, kStrokeCycle).
+void interpolate_boat_views(std::span<const BoatView> previous, std::span<const BoatView> current, double alpha,
+                            std::vector<BoatView>& out);
 
 // Writes the local player's own view (`own_id`) and its mount's (`mount_id`, 0 for none) into `displayed`,
 // each blended from `previous` toward `current` as `interpolate_views` blends one record, replacing the

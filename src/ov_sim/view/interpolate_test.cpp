@@ -13,7 +13,7 @@ namespace {
 
 using ov_base::kPi;
 
-EntityView being(std::uint32_t id, std::array<double, 3> pos, double heading = 0.0, double pitch = 0.0,
+EntityView being_view(std::uint32_t id, std::array<double, 3> pos, double heading = 0.0, double pitch = 0.0,
                  double state_time = 0.0, std::uint8_t state = kNoPart, std::uint8_t foe_state = kNoPart) {
   EntityView v;
   v.id = id;
@@ -27,7 +27,7 @@ EntityView being(std::uint32_t id, std::array<double, 3> pos, double heading = 0
 }
 
 // The blended record of one being from `before` to `after`.
-EntityView blend_one(const EntityView& before, const EntityView& after, double alpha) {
+EntityView blend_one_view(const EntityView& before, const EntityView& after, double alpha) {
   std::vector<EntityView> out;
   interpolate_views(std::span(&before, 1), std::span(&after, 1), alpha, out);
   EXPECT_EQ(out.size(), 1u);
@@ -35,12 +35,12 @@ EntityView blend_one(const EntityView& before, const EntityView& after, double a
 }
 
 TEST(InterpolateViews, BlendPositionHeadingPitchAndStateTimeByTheWeight) {
-  const EntityView before = being(7, {0.0, 1.0, 10.0}, 0.5, -0.2, 1.0, 3);
-  EntityView after = being(7, {4.0, 3.0, 2.0}, 1.5, 0.6, 2.0, 3);
+  const EntityView before = being_view(7, {0.0, 1.0, 10.0}, 0.5, -0.2, 1.0, 3);
+  EntityView after = being_view(7, {4.0, 3.0, 2.0}, 1.5, 0.6, 2.0, 3);
   after.vel = {9.0, 9.0, 9.0};  // taken from the current record whatever the weight
   after.health = {50.0, 80.0};
 
-  const EntityView start = blend_one(before, after, 0.0);
+  const EntityView start = blend_one_view(before, after, 0.0);
   EXPECT_EQ(start.pos, before.pos);
   EXPECT_EQ(start.heading, 0.5);
   EXPECT_EQ(start.player_value, -0.2);
@@ -49,13 +49,13 @@ TEST(InterpolateViews, BlendPositionHeadingPitchAndStateTimeByTheWeight) {
   EXPECT_EQ(start.health, after.health);
 
   // At weight 1 the current values, up to the rounding of previous + (current − previous).
-  const EntityView end = blend_one(before, after, 1.0);
+  const EntityView end = blend_one_view(before, after, 1.0);
   EXPECT_EQ(end.pos, after.pos);
   EXPECT_DOUBLE_EQ(end.heading, 1.5);
   EXPECT_DOUBLE_EQ(end.player_value, 0.6);
   EXPECT_DOUBLE_EQ(end.act_time[0], 2.0);
 
-  const EntityView half = blend_one(before, after, 0.25);
+  const EntityView half = blend_one_view(before, after, 0.25);
   EXPECT_DOUBLE_EQ(half.pos[0], 1.0);
   EXPECT_DOUBLE_EQ(half.pos[1], 1.5);
   EXPECT_DOUBLE_EQ(half.pos[2], 8.0);
@@ -84,7 +84,7 @@ TEST(InterpolateViews, TurnTheShorterWayRoundAndLeaveTheHeadingUnwrapped) {
       {"minus half a turn goes the positive way too", 0.0, -kPi, 0.5, kPi / 2.0},
   };
   for (const Case& c : cases) {
-    const EntityView out = blend_one(being(1, {}, c.before), being(1, {}, c.after), c.alpha);
+    const EntityView out = blend_one_view(being_view(1, {}, c.before), being_view(1, {}, c.after), c.alpha);
     EXPECT_NEAR(out.heading, c.heading, 1e-12) << c.name;
   }
 }
@@ -104,16 +104,16 @@ TEST(InterpolateViews, ShowJumpsNewBeingsAndLostMatchesAsTheCurrentSnapshotHasTh
       {"from a NaN position", {std::nan(""), 0.0, 0.0}, {1.0, 0.0, 0.0}, false},
   };
   for (const Case& c : cases) {
-    const EntityView after = being(3, c.to, 1.0, 0.5, 2.0);
-    const EntityView out = blend_one(being(3, c.from, 0.0, 0.0, 1.0), after, 0.5);
+    const EntityView after = being_view(3, c.to, 1.0, 0.5, 2.0);
+    const EntityView out = blend_one_view(being_view(3, c.from, 0.0, 0.0, 1.0), after, 0.5);
     EXPECT_EQ(out == after, !c.blended) << c.name;
   }
 
   // Beings 2 and 6 are new, 4 left, 5 has no earlier record: all but 3 and 8 come out as they are now.
-  const std::vector<EntityView> previous = {being(1, {0, 0, 0}), being(3, {0, 0, 0}), being(4, {0, 0, 0}),
-                                            being(8, {0, 0, 0})};
-  const std::vector<EntityView> current = {being(2, {2, 0, 0}), being(3, {2, 0, 0}), being(5, {2, 0, 0}),
-                                           being(6, {2, 0, 0}), being(8, {2, 0, 0})};
+  const std::vector<EntityView> previous = {being_view(1, {0, 0, 0}), being_view(3, {0, 0, 0}), being_view(4, {0, 0, 0}),
+                                            being_view(8, {0, 0, 0})};
+  const std::vector<EntityView> current = {being_view(2, {2, 0, 0}), being_view(3, {2, 0, 0}), being_view(5, {2, 0, 0}),
+                                           being_view(6, {2, 0, 0}), being_view(8, {2, 0, 0})};
   std::vector<EntityView> out;
   interpolate_views(previous, current, 0.5, out);
   ASSERT_EQ(out.size(), current.size());
@@ -132,13 +132,13 @@ TEST(InterpolateViews, BlendTheStateTimeOnlyWithinOneStateRunningForward) {
     double state_time;
   };
   const Case cases[] = {
-      {"same combat state", being(1, {}, 0, 0, 1.0, 2), being(1, {}, 0, 0, 2.0, 2), 1.5},
-      {"neither has a state", being(1, {}, 0, 0, 1.0), being(1, {}, 0, 0, 2.0), 1.5},
-      {"same time", being(1, {}, 0, 0, 2.0, 2), being(1, {}, 0, 0, 2.0, 2), 2.0},
-      {"time went down", being(1, {}, 0, 0, 3.0, 2), being(1, {}, 0, 0, 0.5, 2), 0.5},
-      {"combat state changed", being(1, {}, 0, 0, 1.0, 2), being(1, {}, 0, 0, 2.0, 4), 2.0},
-      {"combat state gained", being(1, {}, 0, 0, 1.0), being(1, {}, 0, 0, 2.0, 0), 2.0},
-      {"foe state changed", being(1, {}, 0, 0, 1.0, kNoPart, 1), being(1, {}, 0, 0, 2.0, kNoPart, 2), 2.0},
+      {"same combat state", being_view(1, {}, 0, 0, 1.0, 2), being_view(1, {}, 0, 0, 2.0, 2), 1.5},
+      {"neither has a state", being_view(1, {}, 0, 0, 1.0), being_view(1, {}, 0, 0, 2.0), 1.5},
+      {"same time", being_view(1, {}, 0, 0, 2.0, 2), being_view(1, {}, 0, 0, 2.0, 2), 2.0},
+      {"time went down", being_view(1, {}, 0, 0, 3.0, 2), being_view(1, {}, 0, 0, 0.5, 2), 0.5},
+      {"combat state changed", being_view(1, {}, 0, 0, 1.0, 2), being_view(1, {}, 0, 0, 2.0, 4), 2.0},
+      {"combat state gained", being_view(1, {}, 0, 0, 1.0), being_view(1, {}, 0, 0, 2.0, 0), 2.0},
+      {"foe state changed", being_view(1, {}, 0, 0, 1.0, kNoPart, 1), being_view(1, {}, 0, 0, 2.0, kNoPart, 2), 2.0},
   };
   for (const Case& c : cases) {
     EntityView before = c.before;
@@ -147,7 +147,7 @@ TEST(InterpolateViews, BlendTheStateTimeOnlyWithinOneStateRunningForward) {
     after.pos = {2.0, 0.0, 0.0};
     before.heading = 0.0;
     after.heading = 1.0;
-    const EntityView out = blend_one(before, after, 0.5);
+    const EntityView out = blend_one_view(before, after, 0.5);
     EXPECT_DOUBLE_EQ(out.act_time[0], c.state_time) << c.name;
     // Position and heading blend whatever the state did.
     EXPECT_DOUBLE_EQ(out.pos[0], 1.0) << c.name;
@@ -156,19 +156,19 @@ TEST(InterpolateViews, BlendTheStateTimeOnlyWithinOneStateRunningForward) {
 }
 
 TEST(InterpolateViews, EmptyTheOutputFirstAndKeepItsStorage) {
-  std::vector<EntityView> out(40, being(99, {}));
+  std::vector<EntityView> out(40, being_view(99, {}));
   const EntityView* storage = out.data();
   interpolate_views({}, {}, 0.5, out);
   EXPECT_TRUE(out.empty());
-  const std::vector<EntityView> current = {being(1, {1, 0, 0}), being(2, {2, 0, 0})};
+  const std::vector<EntityView> current = {being_view(1, {1, 0, 0}), being_view(2, {2, 0, 0})};
   interpolate_views({}, current, 0.5, out);
   EXPECT_EQ(out, current);
   EXPECT_EQ(out.data(), storage);
 }
 
 TEST(InterpolateViews, OnlyMissMatchesInAnUnsortedPreviousList) {
-  const std::vector<EntityView> previous = {being(5, {0, 0, 0}), being(2, {0, 0, 0})};
-  const std::vector<EntityView> current = {being(2, {2, 0, 0}), being(5, {2, 0, 0})};
+  const std::vector<EntityView> previous = {being_view(5, {0, 0, 0}), being_view(2, {0, 0, 0})};
+  const std::vector<EntityView> current = {being_view(2, {2, 0, 0}), being_view(5, {2, 0, 0})};
   std::vector<EntityView> out;
   interpolate_views(previous, current, 0.5, out);
   ASSERT_EQ(out.size(), 2u);
@@ -176,12 +176,10 @@ TEST(InterpolateViews, OnlyMissMatchesInAnUnsortedPreviousList) {
   EXPECT_EQ(out[1].pos[0], 1.0);
 }
 
-boating::Boat boat(std::uint32_t number, double x, double heading, double phase) {
-  boating::Boat b;
-  b.number = number;
-  b.x = x;
-  b.y = 0.5 * x;
-  b.z = -x;
+BoatView boat_view(std::uint32_t index, double x, double heading, double phase) {
+  BoatView b;
+  b.index = index;
+  b.pos = {x, 0.5 * x, -x};
   b.heading = heading;
   b.pitch = 0.1 * x;
   b.roll = -0.1 * x;
@@ -192,20 +190,20 @@ boating::Boat boat(std::uint32_t number, double x, double heading, double phase)
 }
 
 // The distance of two phases round the stroke cycle.
-double cycle_gap(double a, double b) {
+double stroke_gap(double a, double b) {
   const double d = std::fabs(a - b);
   return std::min(d, kStrokeCycle - d);
 }
 
 TEST(InterpolateBoatViews, BlendABoatFromThePreviousRecordOfItsNumber) {
-  const std::vector<boating::Boat> previous = {boat(0, 0.0, 3.0, 1.0), boat(1, 0.0, 0.0, 1.0)};
-  const std::vector<boating::Boat> current = {boat(0, 2.0, -3.0, 1.4), boat(1, 4.0, 1.0, 1.0)};
-  std::vector<boating::Boat> out;
+  const std::vector<BoatView> previous = {boat_view(0, 0.0, 3.0, 1.0), boat_view(1, 0.0, 0.0, 1.0)};
+  const std::vector<BoatView> current = {boat_view(0, 2.0, -3.0, 1.4), boat_view(1, 4.0, 1.0, 1.0)};
+  std::vector<BoatView> out;
   interpolate_boat_views(previous, current, 0.5, out);
   ASSERT_EQ(out.size(), 2u);
-  EXPECT_DOUBLE_EQ(out[0].x, 1.0);
-  EXPECT_DOUBLE_EQ(out[0].y, 0.5);
-  EXPECT_DOUBLE_EQ(out[0].z, -1.0);
+  EXPECT_DOUBLE_EQ(out[0].pos[0], 1.0);
+  EXPECT_DOUBLE_EQ(out[0].pos[1], 0.5);
+  EXPECT_DOUBLE_EQ(out[0].pos[2], -1.0);
   EXPECT_NEAR(out[0].heading, 3.0 + (2.0 * kPi - 6.0) / 2.0, 1e-12);
   EXPECT_DOUBLE_EQ(out[0].pitch, 0.1);
   EXPECT_DOUBLE_EQ(out[0].roll, -0.1);
@@ -213,11 +211,11 @@ TEST(InterpolateBoatViews, BlendABoatFromThePreviousRecordOfItsNumber) {
   // The other fields are the current record's.
   EXPECT_EQ(out[0].vx, 2.0);
   EXPECT_EQ(out[0].seats, current[0].seats);
-  EXPECT_DOUBLE_EQ(out[1].x, 2.0);
+  EXPECT_DOUBLE_EQ(out[1].pos[0], 2.0);
   EXPECT_DOUBLE_EQ(out[1].heading, 0.5);
 
   interpolate_boat_views(previous, current, 0.0, out);
-  EXPECT_EQ(out[1].x, 0.0);
+  EXPECT_EQ(out[1].pos[0], 0.0);
   EXPECT_EQ(out[1].heading, 0.0);
   interpolate_boat_views(previous, current, 1.0, out);
   EXPECT_EQ(out[1], current[1]);
@@ -226,24 +224,24 @@ TEST(InterpolateBoatViews, BlendABoatFromThePreviousRecordOfItsNumber) {
 TEST(InterpolateBoatViews, CopyABoatWhosePlaceInThePreviousListIsMissingOrAnother) {
   struct Case {
     std::string_view name;
-    std::vector<boating::Boat> previous;
+    std::vector<BoatView> previous;
     bool blended;
   };
   const std::vector<Case> cases = {
-      {"the place holds the boat", {boat(0, 0, 0, 1), boat(1, 0, 0, 1), boat(2, 0, 0, 1)}, true},
-      {"previous list too short", {boat(0, 0, 0, 1), boat(1, 0, 0, 1)}, false},
+      {"the place holds the boat", {boat_view(0, 0, 0, 1), boat_view(1, 0, 0, 1), boat_view(2, 0, 0, 1)}, true},
+      {"previous list too short", {boat_view(0, 0, 0, 1), boat_view(1, 0, 0, 1)}, false},
       {"no previous list", {}, false},
-      {"the place holds another number", {boat(0, 0, 0, 1), boat(1, 0, 0, 1), boat(7, 0, 0, 1)}, false},
-      {"the boat sits at another place", {boat(2, 0, 0, 1), boat(1, 0, 0, 1), boat(0, 0, 0, 1)}, false},
+      {"the place holds another index", {boat_view(0, 0, 0, 1), boat_view(1, 0, 0, 1), boat_view(7, 0, 0, 1)}, false},
+      {"the boat sits at another place", {boat_view(2, 0, 0, 1), boat_view(1, 0, 0, 1), boat_view(0, 0, 0, 1)}, false},
   };
-  const boating::Boat now = boat(2, 6.0, 1.0, 2.0);
+  const BoatView now = boat_view(2, 6.0, 1.0, 2.0);
   for (const Case& c : cases) {
-    std::vector<boating::Boat> out;
+    std::vector<BoatView> out;
     interpolate_boat_views(c.previous, std::span(&now, 1), 0.5, out);
     ASSERT_EQ(out.size(), 1u) << c.name;
     EXPECT_EQ(out[0] == now, !c.blended) << c.name;
     if (c.blended) {
-      EXPECT_DOUBLE_EQ(out[0].x, 3.0) << c.name;
+      EXPECT_DOUBLE_EQ(out[0].pos[0], 3.0) << c.name;
     }
   }
 }
@@ -268,22 +266,22 @@ TEST(InterpolateBoatViews, MoveTheStrokeTheShorterWayRoundTheCycle) {
       {"at weight 1 the current phase", 2.5, 0.1, 1.0, 0.1},
   };
   for (const Case& c : cases) {
-    const boating::Boat before = boat(0, 0.0, 0.0, c.before);
-    const boating::Boat after = boat(0, 0.0, 0.0, c.after);
-    std::vector<boating::Boat> out;
+    const BoatView before = boat_view(0, 0.0, 0.0, c.before);
+    const BoatView after = boat_view(0, 0.0, 0.0, c.after);
+    std::vector<BoatView> out;
     interpolate_boat_views(std::span(&before, 1), std::span(&after, 1), c.alpha, out);
     ASSERT_EQ(out.size(), 1u);
-    EXPECT_LT(cycle_gap(out[0].phase, c.phase), 1e-12) << c.name << ": " << out[0].phase;
+    EXPECT_LT(stroke_gap(out[0].phase, c.phase), 1e-12) << c.name << ": " << out[0].phase;
     EXPECT_GE(out[0].phase, 0.0) << c.name;
     EXPECT_LT(out[0].phase, kStrokeCycle) << c.name;
   }
 }
 
 TEST(ApplyOwnRecords, BlendThePlayerAndItsMountIntoTheDisplayedListById) {
-  const std::vector<EntityView> previous = {being(3, {0, 0, 0}), being(5, {0, 0, 0}), being(9, {0, 0, 0})};
-  const std::vector<EntityView> current = {being(3, {2, 0, 0}), being(5, {4, 0, 0}), being(9, {8, 0, 0})};
+  const std::vector<EntityView> previous = {being_view(3, {0, 0, 0}), being_view(5, {0, 0, 0}), being_view(9, {0, 0, 0})};
+  const std::vector<EntityView> current = {being_view(3, {2, 0, 0}), being_view(5, {4, 0, 0}), being_view(9, {8, 0, 0})};
   // The displayed list holds the other beings as their play-out placed them, and an old record of 5.
-  std::vector<EntityView> displayed = {being(1, {7, 7, 7}), being(5, {9, 9, 9}), being(12, {7, 7, 7})};
+  std::vector<EntityView> displayed = {being_view(1, {7, 7, 7}), being_view(5, {9, 9, 9}), being_view(12, {7, 7, 7})};
 
   EXPECT_TRUE(apply_own_records(previous, current, 0.5, 5, 3, displayed));
   ASSERT_EQ(displayed.size(), 4u);
@@ -302,15 +300,15 @@ TEST(ApplyOwnRecords, BlendThePlayerAndItsMountIntoTheDisplayedListById) {
 }
 
 TEST(ApplyOwnRecords, LeaveTheListAloneForIdsTheCurrentViewsLack) {
-  const std::vector<EntityView> current = {being(3, {2, 0, 0})};
-  const std::vector<EntityView> start = {being(1, {7, 7, 7}), being(4, {7, 7, 7})};
+  const std::vector<EntityView> current = {being_view(3, {2, 0, 0})};
+  const std::vector<EntityView> start = {being_view(1, {7, 7, 7}), being_view(4, {7, 7, 7})};
   std::vector<EntityView> displayed = start;
   EXPECT_FALSE(apply_own_records({}, current, 0.5, 4, 0, displayed));
   EXPECT_FALSE(apply_own_records({}, current, 0.5, 0, 0, displayed));
   EXPECT_EQ(displayed, start);
 
   // Without a previous record the current one is shown as it is, at the front when its id is lowest.
-  std::vector<EntityView> short_list = {being(4, {7, 7, 7})};
+  std::vector<EntityView> short_list = {being_view(4, {7, 7, 7})};
   EXPECT_TRUE(apply_own_records({}, current, 0.5, 3, 3, short_list));
   ASSERT_EQ(short_list.size(), 2u);
   EXPECT_EQ(short_list[0], current[0]);
