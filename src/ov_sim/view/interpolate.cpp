@@ -1,5 +1,6 @@
 #include "ov_sim/view/interpolate.hpp"
 
+#include "ov_base/math.hpp"
 #include "ov_sim/systems/combat/blows.hpp"
 
 #include <algorithm>
@@ -17,10 +18,21 @@ double blend_position(double previous, double current, double alpha) {
   return current * alpha + previous * (1.0 - alpha);
 }
 
+// The turn from `previous` to `current` brought into (−π, π], bit for bit as `systems::combat::wrap_angle`
+// gives it. Between two frames a being turns little, and the remainder of a value already within [0, 2π) is
+// the value itself, so the usual turn skips the division that costs most of a blend.
+double shortest_turn(double previous, double current) {
+  const double turn = current - previous;
+  const double shifted = turn + ov_base::kPi;
+  if (!(shifted >= 0.0 && shifted < 2.0 * ov_base::kPi)) return systems::combat::wrap_angle(turn);
+  const double wrapped = shifted - ov_base::kPi;
+  return wrapped <= -ov_base::kPi ? wrapped + 2.0 * ov_base::kPi : wrapped;
+}
+
 // The heading turned from `previous` toward `current` the shorter way round. The result is left unwrapped:
 // a turn across ±π ends a multiple of 2π away from `current`, which draws the same.
 double blend_heading(double previous, double current, double alpha) {
-  return previous + systems::combat::wrap_angle(current - previous) * alpha;
+  return previous + shortest_turn(previous, current) * alpha;
 }
 
 // Blends `out` (a copy of `current`) from `previous`, unless the being jumped.
@@ -92,14 +104,16 @@ bool merge_own_view(std::span<const EntityView> previous, std::span<const Entity
 
 void interpolate_views(std::span<const EntityView> previous, std::span<const EntityView> current, double alpha,
                        std::vector<EntityView>& out) {
-  out.clear();
+  // Every record starts as the current one, copied in one block (cheaper than one by one), and the matched
+  // ones are then blended in place.
+  out.assign(current.begin(), current.end());
   // Both lists ascend by id, so one forward walk of `previous` finds every match; a previous record whose id
   // is above the current one waits for a later current record.
   std::size_t p = 0;
-  for (const EntityView& now : current) {
+  for (std::size_t i = 0; i < current.size(); ++i) {
+    const EntityView& now = current[i];
     while (p < previous.size() && previous[p].id < now.id) ++p;
-    EntityView& shown = out.emplace_back(now);
-    if (p < previous.size() && previous[p].id == now.id) blend_entity_view(previous[p], now, alpha, shown);
+    if (p < previous.size() && previous[p].id == now.id) blend_entity_view(previous[p], now, alpha, out[i]);
   }
 }
 

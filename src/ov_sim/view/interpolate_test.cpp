@@ -1,6 +1,8 @@
 #include "ov_sim/view/interpolate.hpp"
 
 #include "ov_base/math.hpp"
+#include "ov_base/random.hpp"
+#include "ov_sim/systems/combat/blows.hpp"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +88,18 @@ TEST(InterpolateViews, TurnTheShorterWayRoundAndLeaveTheHeadingUnwrapped) {
   for (const Case& c : cases) {
     const EntityView out = blend_one_view(being_view(1, {}, c.before), being_view(1, {}, c.after), c.alpha);
     EXPECT_NEAR(out.heading, c.heading, 1e-12) << c.name;
+  }
+}
+
+TEST(InterpolateViews, TurnExactlyAsTheCombatHeadingDifferenceWraps) {
+  // The blend skips the remainder for small turns; the turn must still be the same bits as the one
+  // wrapping every heading difference gives, near ±π and far beyond it alike.
+  ov_base::Mulberry32 rng(5);
+  for (int i = 0; i < 2000; ++i) {
+    const double previous = rng.jitter(0.0, i % 2 == 0 ? 4.0 : 40.0);
+    const double current = i % 7 == 0 ? previous + kPi : rng.jitter(0.0, i % 3 == 0 ? 4.0 : 40.0);
+    const EntityView out = blend_one_view(being_view(1, {}, previous), being_view(1, {}, current), 1.0);
+    EXPECT_EQ(out.heading, previous + systems::combat::wrap_angle(current - previous)) << previous << " " << current;
   }
 }
 
