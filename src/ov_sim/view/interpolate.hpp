@@ -7,9 +7,9 @@
 // - `apply_own_records` blends only the local player's view and its mount's into an already displayed list,
 //   which the online session uses after the other beings have been placed by their own play-out.
 //
-// Every function reuses its output list's storage, walks each input once and cannot fail. The blend weight
-// `alpha` runs from 0 (the previous snapshot's values) to 1 (the current one's); it is not clamped, so a
-// caller that overshoots extrapolates.
+// Every function reuses its output list's storage, walks the two lists side by side (no search structure)
+// and cannot fail. The blend weight `alpha` runs from 0 (the previous snapshot's values) to 1 (the current
+// one's); it is not clamped, so a caller that overshoots extrapolates.
 //
 // Names: the boats' blend is also called `fill_body_views`.
 #pragma once
