@@ -207,7 +207,12 @@ LooksCode looks_code(const Looks& looks) {
   return code;
 }
 
-std::string_view looks_code_str(const LooksCode& code) { return {code.data(), code.size()}; }
+// A code that `looks_code` made is always text; one filled from elsewhere may not be, and the profile lines that
+// show a code must not carry broken text: such a code shows as the empty text.
+std::string_view looks_code_str(const LooksCode& code) {
+  const std::string_view text(code.data(), code.size());
+  return ov_base::is_valid_utf8(text) ? text : std::string_view{};
+}
 
 std::optional<Looks> parse_looks_code(std::string_view text) {
   if (text.size() != LooksCode{}.size()) return std::nullopt;

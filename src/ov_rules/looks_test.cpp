@@ -35,6 +35,15 @@ TEST(LooksCode, AllZeroLooksEncodeToAQAndZeros) {
   EXPECT_EQ(parse_looks_code(looks_code_str(code)), Looks{});
 }
 
+TEST(LooksCode, ShowsAsEmptyTextWhenItsBytesAreNotUtf8) {
+  LooksCode code = looks_code(Looks{});
+  code[25] = static_cast<char>(0xC3);  // a lead byte with nothing after it
+  EXPECT_EQ(looks_code_str(code), "");
+  code[24] = static_cast<char>(0xC3);
+  code[25] = static_cast<char>(0xA9);  // "é": other UTF-8 text is shown as it is
+  EXPECT_EQ(looks_code_str(code), "AQ" + std::string(22, 'A') + "\xC3\xA9");
+}
+
 TEST(LooksCode, EncodesKnownLooks) {
   // Reference codes of drawn looks, and the helmet flag in the last byte.
   EXPECT_EQ(looks_code_str(looks_code(looks_of({1, 0, 1, 6, 7, 2, 4, 2, 13, 5, 3, 1, 2, 2, 12, 5, 23}))),

@@ -134,6 +134,36 @@ TEST(CombatStats, AtNoExperienceAreTheBaseValues) {
   EXPECT_EQ(s.max_mana, 60.0);
 }
 
+TEST(CombatStats, AtLevelZeroRaiseTheDrawTimeToAFloorAboveOne) {
+  // Every level 0 (no experience, a negative total, a total below the first step) leaves every mixed level
+  // at 0: the factors are 1 but for the draw time, which still meets its floor, and the maxima are the bases.
+  ProgressTable slow = defaults();
+  slow.params[13] = 1.25;
+  const Experience totals[] = {{0, 0, 0, 0}, {-50.0, 0, 0, 0}, {1.0, 1.0, 1.0, 1.0}};
+  for (const Experience& t : totals) {
+    const CombatStats s = combat_stats(slow, t, 90.0, 40.0);
+    EXPECT_EQ(s.sword_damage, 1.0);
+    EXPECT_EQ(s.arrow_damage, 1.0);
+    EXPECT_EQ(s.draw_time, 1.25);
+    EXPECT_EQ(s.spell_damage, 1.0);
+    EXPECT_EQ(s.mana_regen, 1.0);
+    EXPECT_EQ(s.max_health, 90.0);
+    EXPECT_EQ(s.max_mana, 40.0);
+  }
+}
+
+TEST(CombatStats, MixBothMagicsIntoTheManaNumbers) {
+  const auto& t = defaults().thresholds;
+  // Nature magic 10 and combat magic 5: Intelligence 0.7·10 + 0.7·5 + 10 = 20.5 -> 20, ten points above the
+  // base; blades and bows stay out of it.
+  const CombatStats s = combat_stats(defaults(), {0, 0, t[10], t[5]}, 100.0, 60.0);
+  EXPECT_DOUBLE_EQ(s.spell_damage, 1.0 + 0.02 * 10);
+  EXPECT_DOUBLE_EQ(s.mana_regen, 1.0 + 0.02 * 10);
+  EXPECT_DOUBLE_EQ(s.max_mana, 60.0 + 2.0 * 10);
+  EXPECT_DOUBLE_EQ(s.max_health, 100.0 + 2.0 * 3);  // Strength 0.3·10 + 10 = 13, three points
+  EXPECT_DOUBLE_EQ(s.arrow_damage, 1.0 + 0.02 * 1);  // Dexterity 0.3·5 + 10 = 11.5 -> 11
+}
+
 TEST(CombatStats, UseRoundedDownAttributesAndFloorTheDrawTime) {
   const auto& t = defaults().thresholds;
   // Melee 10 and Ranged 5: Strength 0.7·10 + 0.3·5 + 10 = 18.5 -> 18; Dexterity 3.5 + 3 + 10 = 16.5 -> 16.

@@ -140,6 +140,115 @@ TEST(PlanAnswerBytes, RefusesBadAnswersWithTheirText) {
   EXPECT_NE(decode_plan_answer(cut).error(), "act 46");
 }
 
+// One person with one step that has a journey and a game and no other option, with the byte offsets of
+// the values the cases below change.
+struct OneStepAnswer {
+  static constexpr std::size_t kAct = 20 + 16 + 33;  // counts and person, the two hours, the plain spot
+  static constexpr std::size_t kMode = kAct + 1;
+  static constexpr std::size_t kFlag = kAct + 2;
+  static constexpr std::size_t kHasJourney = kAct + 8;  // after the flags and the second-spot, spots and
+                                                        // number tags
+  static constexpr std::size_t kJourneyKind = kHasJourney + 1 + 8 + 8 + 8 + 4 + 4;
+  static constexpr std::size_t kJourneyAct = kJourneyKind + 1 + 8;
+  static constexpr std::size_t kGameTag = kJourneyAct + 3;
+  static constexpr std::size_t kGame = kGameTag + 1;
+
+  std::vector<std::uint8_t> bytes;
+
+  OneStepAnswer() {
+    auto body = std::make_shared<people::profile::PersonProfile>();
+    PlanEntry e = people::schedule::make_stay(spot(1.0), 4.0, 9.5, ActivityCode::Idle);
+    auto way = std::make_shared<people::travel::TravelWay>();
+    way->kind = 3;
+    way->activity = 5;
+    e.link = way;
+    e.spot = 2;
+    e.mode = 1;
+    body->plan.entries = {e};
+    PlanAnswer answer;
+    answer.plans = {{1, body}};
+    bytes = encode_plan_answer(answer);
+    // The offsets must point at the values written, or every case below tests something else.
+    EXPECT_EQ(bytes[kAct], static_cast<std::uint8_t>(ActivityCode::Idle));
+    EXPECT_EQ(bytes[kMode], 1);
+    EXPECT_EQ(bytes[kHasJourney], 1);
+    EXPECT_EQ(bytes[kJourneyKind], 3);
+    EXPECT_EQ(bytes[kJourneyAct], 5);
+    EXPECT_EQ(bytes[kGameTag], 1);
+    EXPECT_EQ(bytes[kGame], 2);
+  }
+};
+
+TEST(PlanAnswerBytes, TestTheRangesInTheirOrderAndTakeAnyNonZeroByteAsSet) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::size_t, std::uint8_t>> edits;
+    const char* error;  // null when the answer reads
+  };
+  using A = OneStepAnswer;
+  const Case cases[] = {
+      {"as written", {}, nullptr},
+      {"mode is tested before the act", {{A::kAct, 46}, {A::kMode, 6}}, "mode 6"},
+      {"the act at the step's end", {{A::kAct, 46}}, "act 46"},
+      {"the last act", {{A::kAct, 45}}, nullptr},
+      {"journey kind", {{A::kJourneyKind, 12}}, "journey 12"},
+      {"journey kind before the journey's act", {{A::kJourneyKind, 12}, {A::kJourneyAct, 46}}, "journey 12"},
+      {"journey act", {{A::kJourneyAct, 46}}, "act 46"},
+      {"the journey's faults before the step's act", {{A::kJourneyAct, 46}, {A::kAct, 50}}, "act 46"},
+      {"game", {{A::kGame, 5}}, "game 5"},
+      {"the last game", {{A::kGame, 4}}, nullptr},
+      {"a bool byte of 7", {{A::kFlag, 7}, {A::kHasJourney, 7}}, nullptr},
+      {"a tag byte of 2", {{A::kGameTag, 2}}, nullptr},
+  };
+  const OneStepAnswer good;
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> bytes = good.bytes;
+    for (const auto& [at, value] : c.edits) bytes[at] = value;
+    const auto decoded = decode_plan_answer(bytes);
+    if (c.error != nullptr) {
+      ASSERT_FALSE(decoded.has_value()) << c.name;
+      EXPECT_EQ(decoded.error(), c.error) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(decoded.has_value()) << c.name << ": " << decoded.error();
+    const PlanEntry& e = decoded->plans.at(0).body->plan.entries.at(0);
+    EXPECT_TRUE(e.link != nullptr) << c.name;
+    EXPECT_EQ(e.spot, bytes[A::kGame]) << c.name;
+  }
+  std::vector<std::uint8_t> seven = good.bytes;
+  seven[A::kFlag] = 7;
+  EXPECT_EQ(decode_plan_answer(seven).value().plans[0].body->plan.entries[0].flag, 1);
+}
+
+TEST(PlanAnswerBytes, ReadHoursWithoutAFollowingPairAndRefuseTooLongAList) {
+  ov_platform::wire::Writer w;
+  w.write_u64(0);
+  w.write_len(3);
+  w.write_u32(8);
+  w.write_u8(0);  // no hours: the next household follows at once
+  w.write_u32(9);
+  w.write_u8(1);
+  w.write_f64(6.5);
+  w.write_f64(21.0);
+  w.write_u32(10);
+  w.write_u8(0);
+  const auto decoded = decode_plan_answer(w.bytes());
+  ASSERT_TRUE(decoded.has_value()) << decoded.error();
+  ASSERT_EQ(decoded->hours.size(), 3u);
+  EXPECT_EQ(decoded->hours[0].household, 8u);
+  EXPECT_FALSE(decoded->hours[0].hours.has_value());
+  EXPECT_EQ(decoded->hours[1].household, 9u);
+  EXPECT_EQ(decoded->hours[1].hours, (std::pair{6.5, 21.0}));
+  EXPECT_EQ(decoded->hours[2].household, 10u);
+
+  // The hours' length is checked against the bytes left; the profiles' count is not, and fails on the cut.
+  ov_platform::wire::Writer long_hours;
+  long_hours.write_u64(0);
+  long_hours.write_len(5);
+  long_hours.write_u32(1);
+  EXPECT_EQ(decode_plan_answer(long_hours.bytes()).error(), "length 5 past the end");
+}
+
 TEST(PlanRequestBytes, CarryTheContextOnceAndRoundTrip) {
   Plans plans;
   reset_plans_for_realm(plans, empty_realm(2));

@@ -23,6 +23,24 @@ PathJobs jobs_over_street(bool obstacle) {
   return jobs;
 }
 
+TEST(InteriorViews, StartEmptyWithTheirOwnShareOfThePeopleView) {
+  // The application's indoor table: a realm without buildings gives a table without slots that still holds
+  // its share of the people view; with buildings, no slot answers past them, nor for a building without
+  // an interior.
+  const std::uint32_t counts[] = {0, 3};
+  for (const std::uint32_t buildings : counts) {
+    ov_rules::testing::PeopleRealmBuilder b;
+    const std::uint32_t place = b.add_place();
+    for (std::uint32_t i = 0; i < buildings; ++i) b.add_building(place);
+    const auto people = ov_rules::people::realm::PeopleRealm::create(b.build());
+    const long shares = people.use_count();
+    const InteriorViews table(people);
+    EXPECT_EQ(table.people, people) << buildings;
+    EXPECT_EQ(people.use_count(), shares + 1) << buildings;
+    for (std::uint32_t i = 0; i <= buildings; ++i) EXPECT_EQ(table.view(i), nullptr) << buildings << ", " << i;
+  }
+}
+
 TEST(OutdoorRoute, GoesStraightUnder30MetresAndAsksTheGraphBeyond) {
   struct Case {
     const char* name;
