@@ -143,6 +143,13 @@ struct Foe {
   std::uint8_t guard = 0;       // 1: carries a shield and can guard
   std::uint8_t no_award = 0;    // 1: blows on it give no experience
 
+  // Starts `next` afresh, lasting `length` seconds (0: open-ended).
+  void enter(std::uint8_t next, double length = 0.0) {
+    state = next;
+    state_time = 0.0;
+    state_length = length;
+  }
+
   std::optional<std::uint32_t> level() const {
     if (!damage_factor) return std::nullopt;
     return foe_level;

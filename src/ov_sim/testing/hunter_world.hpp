@@ -13,18 +13,11 @@
 // test that needs the hunters to run calls `move_hunters` (plain velocity × tick) between ticks.
 #pragma once
 
-#include "ov_sim/spatial.hpp"
-#include "ov_sim/systems/collision.hpp"
-#include "ov_sim/systems/combat/status.hpp"
-#include "ov_sim/systems/foes/cave_nav.hpp"
 #include "ov_sim/systems/life/bears.hpp"
 #include "ov_sim/systems/life/hunters.hpp"
 #include "ov_sim/systems/life/wolves.hpp"
-#include "ov_sim/testing/acts_world.hpp"
-#include "ov_sim/testing/cave_ground.hpp"
-#include "ov_sim/world_data.hpp"
+#include "ov_sim/testing/foe_test_world.hpp"
 
-#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -47,58 +40,22 @@ struct HunterSpec {
   double cooldown = 0.0;
 };
 
-class HunterWorld {
+class HunterWorld : public FoeTestWorld {
  public:
-  ActsWorld acts;
-  ov_ecs::World& world = acts.world;
-  CaveGround* ground = nullptr;
   std::vector<std::uint32_t> hunters{};
 
-  // Noon, clear weather, level ground everywhere.
-  HunterWorld() {
-    world.insert_resource(spatial::Nearby{});
-    world.insert_resource(systems::foes::cave_nav::CaveWays{});
-    world.insert_resource(systems::combat::status::PlayWeather{});
-    world.insert_resource(fighting::Projectiles{});
-    world.insert_resource(world_data::Props{});
-    ground::insert_ground(world, CaveGround{});
-    ground = static_cast<CaveGround*>(world.resource_mut<ground::Ground>().access.get());
-    world.resource_mut<SimClock>().day_phase = 0.23;
-    schedule_ = std::make_unique<ov_ecs::Schedule>("hunters");
-    schedule_->add_systems(ov_ecs::chain(ov_ecs::system<&spatial::rebuild_nearby>(),
-                                         ov_ecs::system<&systems::life::wolves::wolves_system>(),
-                                         ov_ecs::system<&systems::life::bears::bear_system>()));
-    schedule_->set_apply_final_deferred(true);
-  }
+  HunterWorld()
+      : FoeTestWorld("hunter", ov_ecs::chain(ov_ecs::system<&systems::life::wolves::wolves_system>(),
+                                             ov_ecs::system<&systems::life::bears::bear_system>())) {}
 
   // The heading that faces (px, pz) from (x, z).
   static double facing(double x, double z, double px, double pz) {
     return systems::life::hunters::heading_toward(x, z, px, pz);
   }
 
-  // A player standing at (x, y, z); returns its id.
-  std::uint32_t add_player(double x, double z, double y = 0.0, std::uint8_t in_cave = 0) {
-    const std::uint32_t id = acts.add_player(x, z);
-    world.insert(acts.entity(id), fighting::Vitals{});
-    world.insert(acts.entity(id), fighting::Gear{});
-    acts.get<components::Body>(id)->y = y;
-    acts.get<systems::collision::Footing>(id)->in_cave = in_cave;
-    return id;
-  }
-
   std::uint32_t add_wolf(const HunterSpec& s) { return add(components::kKindWolf, s, 0.4, 75.0); }
   std::uint32_t add_bear(const HunterSpec& s) { return add(components::kKindBear, s, 0.85, 300.0); }
 
-  void tick() {
-    if (!initialized_) {
-      if (!schedule_->initialize(world)) ov_base::fatal("the hunter test schedule doesn't build");
-      initialized_ = true;
-    }
-    schedule_->run(world);
-  }
-  void ticks(int n) {
-    for (int i = 0; i < n; ++i) tick();
-  }
   // Moves every hunter along its velocity for one tick, as the body movement would on flat open ground.
   void move_hunters() {
     for (const std::uint32_t id : hunters) {
@@ -108,17 +65,7 @@ class HunterWorld {
     }
   }
 
-  components::Body& body(std::uint32_t id) { return *acts.get<components::Body>(id); }
-  fighting::Foe& foe(std::uint32_t id) { return *acts.get<fighting::Foe>(id); }
-  fighting::Mind& mind(std::uint32_t id) { return *acts.get<fighting::Mind>(id); }
   systems::life::hunters::Hunter& hunter(std::uint32_t id) { return *acts.get<systems::life::hunters::Hunter>(id); }
-  components::Health& health(std::uint32_t id) { return *acts.get<components::Health>(id); }
-  fighting::Combat& combat(std::uint32_t id) { return *acts.get<fighting::Combat>(id); }
-  systems::combat::status::PlayWeather& weather() { return world.resource_mut<systems::combat::status::PlayWeather>(); }
-  fighting::Projectiles& projectiles() { return world.resource_mut<fighting::Projectiles>(); }
-  world_data::Props& props() { return world.resource_mut<world_data::Props>(); }
-  void set_day_phase(double phase) { world.resource_mut<SimClock>().day_phase = phase; }
-  Tuning& tuning() { return world.resource_mut<Tuning>(); }
 
   // A loaded chunk at (i, j) whose props are `lists`.
   void add_props(std::int32_t i, std::int32_t j, ov_world::chunk_data::PropLists lists) {
@@ -149,9 +96,6 @@ class HunterWorld {
     hunters.push_back(id);
     return id;
   }
-
-  std::unique_ptr<ov_ecs::Schedule> schedule_;
-  bool initialized_ = false;
 };
 
 }  // namespace ov_sim::testing

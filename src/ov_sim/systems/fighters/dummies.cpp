@@ -47,12 +47,6 @@ double dummy_heading_to(const DummyTarget& target, double x, double z) {
   return ov_base::atan2(-(target.x - x), -(target.z - z));
 }
 
-void start_dummy_state(ov_sim::fighting::Foe& foe, std::uint8_t state, double length) {
-  foe.state = state;
-  foe.state_time = 0.0;
-  foe.state_length = length;
-}
-
 }  // namespace
 
 double turn_towards(double heading, double wanted, double max_turn) {
@@ -102,7 +96,7 @@ void swing_dummies(combat::FightParam fight, ov_ecs::Local<DummyScratch> scratch
         if (!target) break;
         turn();
         if (foe.can_act == 1 && foe.reload_time <= 0.0 && in_reach()) {
-          start_dummy_state(foe, kDummyWindup, dummy_tune::kWindup);
+          foe.enter(kDummyWindup, dummy_tune::kWindup);
           send_fighting_event_14(*fight.events, dummy_id);
         }
         break;
@@ -115,21 +109,21 @@ void swing_dummies(combat::FightParam fight, ov_ecs::Local<DummyScratch> scratch
             std::fabs(combat::wrap_angle(dummy_heading_to(*target, x, z) - body.heading)) <=
                 dummy_tune::kArcDeg * ov_base::kPi / 180.0 * 0.5;
         if (!lands) {
-          start_dummy_state(foe, kDummyRecover, dummy_tune::kRecovery);
+          foe.enter(kDummyRecover, dummy_tune::kRecovery);
           break;
         }
         const ov_ecs::Entity target_entity = target->entity;
         blow_reaches(fight, entity, target_entity, dummy_tune::kDamage);
         // The blow's resolution may have set the dummy flinching (a parry); that stands.
         if (auto again = fight.foes.get(entity); again && std::get<4>(*again).state == kDummyWindup) {
-          start_dummy_state(std::get<4>(*again), kDummyRecover, dummy_tune::kRecovery);
+          std::get<4>(*again).enter(kDummyRecover, dummy_tune::kRecovery);
         }
         break;
       }
       case kDummyRecover:
       case kDummyRecoverAlt:
         if (foe.state_time >= foe.state_length - kDummyTimeSlack) {
-          start_dummy_state(foe, kDummyReady, 0.0);
+          foe.enter(kDummyReady, 0.0);
           foe.reload_time = dummy_tune::kCooldown;
         }
         break;

@@ -382,11 +382,7 @@ void slow_down(components::Body& body) {
   body.vz = toward_zero(body.vz);
 }
 
-void set_action(fighting::Foe& foe, std::uint8_t action, double length) {
-  foe.state = action;
-  foe.state_time = 0.0;
-  foe.state_length = length;
-}
+void set_action(fighting::Foe& foe, std::uint8_t action, double length) { foe.enter(action, length); }
 
 void reset_to_ready(fighting::Foe& foe) {
   if (foe.state == 0 || foe.state == kActionAtEase || foe.state == kActionFleeing || foe.state == 12 ||

@@ -45,12 +45,6 @@ bool skel_in_striking_reach(const Tuning& t, double d, double y, std::uint8_t ro
          (roof == target.under_roof || std::fabs(y - target.y) <= kSkelSameLevel);
 }
 
-void skel_enter(fighting::Foe& foe, std::uint8_t state, double length) {
-  foe.state = state;
-  foe.state_time = 0.0;
-  foe.state_length = length;
-}
-
 // Chases toward (px, pz) at `speed` along the cave ways, then faces the target when near it or the way.
 void skel_chase(StepContext& cx, SkeletonView& view, const SkeletonTarget& target, double px, double pz,
                 double speed, double dt) {
@@ -340,7 +334,7 @@ void step_skeleton(StepContext& cx, ov_ecs::Entity entity, std::uint32_t id, con
         foe.state = fighting::kFoeReady;
         if (skel_in_striking_reach(t, d, body.y, view.footing.in_cave, *target)) {
           if (!pushed) skel_stop(body);
-          skel_enter(foe, fighting::kFoeWindUp, tune::windup(t));
+          foe.enter(fighting::kFoeWindUp, tune::windup(t));
           fighters::send_fighting_event_14(*fight.events, id);
         } else if (!pushed) {
           skel_chase(cx, view, *target, target->x, target->z, tune::speed(t), dt);
@@ -369,12 +363,12 @@ void step_skeleton(StepContext& cx, ov_ecs::Entity entity, std::uint32_t id, con
           if (skel_in_striking_reach(t, d, body.y, view.footing.in_cave, *target) && faced) {
             blow = tune::damage(t) * ov_rules::weather::skeleton_sight_factor(cx.day_phase);
           } else {
-            skel_enter(foe, kFoeRecover, tune::recover(t));
+            foe.enter(kFoeRecover, tune::recover(t));
           }
         }
       } else if (skel_time_up(foe)) {
         fighters::send_fighting_event_15(*fight.events, id);
-        skel_enter(foe, kFoeRecover, tune::recover(t));
+        foe.enter(kFoeRecover, tune::recover(t));
       }
       break;
     case kFoeRecover:
@@ -384,12 +378,12 @@ void step_skeleton(StepContext& cx, ov_ecs::Entity entity, std::uint32_t id, con
           foe.engaged = 0;
           foe.engage_cooldown = tune::retry(t);
         }
-        skel_enter(foe, fighting::kFoeReady, 0.0);
+        foe.enter(fighting::kFoeReady, 0.0);
       }
       break;
     case fighting::kFoeStagger:
       if (!pushed) steer_skeleton(cx.steer, view, 0.0, 0.0, dt, false);
-      if (skel_time_up(foe)) skel_enter(foe, fighting::kFoeReady, 0.0);
+      if (skel_time_up(foe)) foe.enter(fighting::kFoeReady, 0.0);
       break;
     default:
       break;
@@ -400,7 +394,7 @@ void step_skeleton(StepContext& cx, ov_ecs::Entity entity, std::uint32_t id, con
     // The view's references may not outlive the blow's own look-ups; read the foe afresh.
     if (auto again = combat::foe_of(fight, entity)) {
       fighting::Foe& after = std::get<4>(*again);
-      if (after.state == fighting::kFoeWindUp) skel_enter(after, kFoeRecover, tune::recover(t));
+      if (after.state == fighting::kFoeWindUp) after.enter(kFoeRecover, tune::recover(t));
     }
   }
 }

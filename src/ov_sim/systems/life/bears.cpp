@@ -38,12 +38,6 @@ struct BearStep {
   std::vector<hunters::Strike>& strikes;
 };
 
-void bear_enter(fighting::Foe& foe, std::uint8_t state, double length) {
-  foe.state = state;
-  foe.state_time = 0.0;
-  foe.state_length = length;
-}
-
 double bear_gap(const HunterView& view, const Prey& prey) {
   return hunters::flat_distance(view.body.x, view.body.z, prey.x, prey.z) - view.body.radius - prey.radius;
 }
@@ -71,7 +65,7 @@ void bear_ready(BearStep& st, HunterView& view, const Prey* prey, const hunters:
   const double centre = hunters::flat_distance(body.x, body.z, prey->x, prey->z);
   if (gap <= 0.9 * tune::bear_bite_reach(t) && off < kBearBiteAim && level) {
     view.hunter.charge = false;
-    bear_enter(view.foe, fighting::kFoeWindUp, tune::bear_bite_windup(t));
+    view.foe.enter(fighting::kFoeWindUp, tune::bear_bite_windup(t));
     fighters::send_fighting_event_14(*st.cx.fight.events, view.id);
     return;
   }
@@ -80,7 +74,7 @@ void bear_ready(BearStep& st, HunterView& view, const Prey* prey, const hunters:
   if (straight && view.hunter.cooldown <= 0.0 && tune::bear_charge_min(t) <= centre &&
       centre <= tune::bear_charge_max(t) && off < kBearChargeAim && level) {
     view.hunter.charge = true;
-    bear_enter(view.foe, fighting::kFoeWindUp, tune::bear_charge_windup(t));
+    view.foe.enter(fighting::kFoeWindUp, tune::bear_charge_windup(t));
     fighters::send_fighting_event_14(*st.cx.fight.events, view.id);
     return;
   }
@@ -105,7 +99,7 @@ void bear_wind_up(BearStep& st, HunterView& view, const Prey* prey, const hunter
   if (!clock.time_up) return;
   if (view.hunter.charge) {
     view.hunter.struck = false;
-    bear_enter(view.foe, hunters::kFoeRush, tune::bear_charge_time(t));
+    view.foe.enter(hunters::kFoeRush, tune::bear_charge_time(t));
     fighters::send_fighting_event_15(*st.cx.fight.events, view.id);
     return;
   }
@@ -114,14 +108,14 @@ void bear_wind_up(BearStep& st, HunterView& view, const Prey* prey, const hunter
       hunters::angle_off(body, prey->x, prey->z) <= tune::bear_bite_arc(t) * 0.5 * ov_base::kPi / 180.0) {
     st.strikes.push_back({view.entity, prey->entity, hunters::StrikeKind::Bite, 0.0});
   }
-  bear_enter(view.foe, foes::skeletons::kFoeRecover, tune::bear_bite_recover(t));
+  view.foe.enter(foes::skeletons::kFoeRecover, tune::bear_bite_recover(t));
 }
 
 // `Recover` and `Stagger`: the bear brakes to a stand, then is ready again.
 void bear_settle(BearStep& st, HunterView& view, const hunters::HuntClock& clock, double accel) {
   static const std::vector<Neighbour> kNoNeighbours{};
   if (!clock.pushed) hunters::steer_hunter(st.cx, view, 0.0, 0.0, clock.dt, accel, kNoNeighbours);
-  if (clock.time_up) bear_enter(view.foe, fighting::kFoeReady, 0.0);
+  if (clock.time_up) view.foe.enter(fighting::kFoeReady, 0.0);
 }
 
 void bear_rush(BearStep& st, HunterView& view, const Prey* prey, const hunters::HuntClock& clock) {
@@ -152,7 +146,7 @@ void bear_rush(BearStep& st, HunterView& view, const Prey* prey, const hunters::
     ends = true;  // it ran into something
   }
   if (ends) {
-    bear_enter(foe, foes::skeletons::kFoeRecover, tune::bear_charge_recover(t));
+    foe.enter(foes::skeletons::kFoeRecover, tune::bear_charge_recover(t));
     view.hunter.cooldown = tune::bear_charge_cooldown(t);
   }
 }
@@ -175,7 +169,7 @@ void bear_state_step(BearStep& st, HunterView& view, const Prey* prey, const hun
     case fighting::kFoeReady:
       break;
     default:
-      bear_enter(view.foe, fighting::kFoeReady, 0.0);
+      view.foe.enter(fighting::kFoeReady, 0.0);
       break;
   }
   bear_ready(st, view, prey, clock);

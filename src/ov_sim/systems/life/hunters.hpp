@@ -24,6 +24,7 @@
 #include "ov_sim/systems/combat/fight_param.hpp"
 #include "ov_sim/systems/combat/status.hpp"
 #include "ov_sim/systems/foes/cave_nav.hpp"
+#include "ov_sim/systems/foes/skeletons.hpp"
 #include "ov_sim/systems/life/hunter.hpp"
 #include "ov_sim/tuning.hpp"
 #include "ov_sim/world_data.hpp"
@@ -38,12 +39,12 @@ namespace ov_sim::systems::life::hunters {
 // The hunters' names for their tuning numbers (groups 17 and 18 are the wolves' and the bears' tables).
 namespace tune {
 // Shared with the skeletons.
-inline double stealth_factor(const Tuning& t) { return t.g3_04; }
-inline double slow_factor(const Tuning& t) { return t.g3_02; }
-inline double leash_radius(const Tuning& t) { return t.g16_25; }
-inline double wade_from(const Tuning& t) { return t.wade_start; }
-inline double wade_to(const Tuning& t) { return t.wade_full; }
-inline double wade_factor(const Tuning& t) { return t.foe_wade_factor; }
+using foes::skeletons::tune::leash_radius;
+using foes::skeletons::tune::slow_factor;
+using foes::skeletons::tune::stealth_factor;
+using foes::skeletons::tune::wade_factor;
+using foes::skeletons::tune::wade_from;
+using foes::skeletons::tune::wade_to;
 
 // Bears.
 inline double bear_charge_min(const Tuning& t) { return t.g18_01; }

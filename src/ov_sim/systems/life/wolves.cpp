@@ -40,12 +40,6 @@ std::int64_t wolf_pack_key(const HunterView& view) {
 
 double wolf_by_night(double day, double night_value, double night) { return day + (night_value - day) * night; }
 
-void wolf_enter(fighting::Foe& foe, std::uint8_t state, double length) {
-  foe.state = state;
-  foe.state_time = 0.0;
-  foe.state_length = length;
-}
-
 double wolf_heading_along(const components::Body& body) { return ov_base::atan2(-body.vx, -body.vz); }
 
 // The chunk coordinate of a world coordinate: floor(v / 64) held to the 32-bit range, 0 for not a number.
@@ -120,7 +114,7 @@ void wolf_break_off(WolfTick& wt) {
       view.foe.engaged = 0;
     }
     wt.s.choices[k].found = false;
-    if (view.foe.state != fighting::kFoeStagger) wolf_enter(view.foe, hunters::kFoeFlee, 0.0);
+    if (view.foe.state != fighting::kFoeStagger) view.foe.enter(hunters::kFoeFlee, 0.0);
   }
 }
 
@@ -166,7 +160,7 @@ void wolf_take_turns(WolfTick& wt) {
     }
     if (winner) {
       HunterView& w = views[*winner];
-      wolf_enter(w.foe, fighting::kFoeWindUp, tune::wolf_windup(t));
+      w.foe.enter(fighting::kFoeWindUp, tune::wolf_windup(t));
       w.hunter.charge = false;
       w.body.vx = 0.0;
       w.body.vz = 0.0;
@@ -195,7 +189,7 @@ void wolf_ready(WolfTick& wt, HunterView& view, const Prey* prey, const hunters:
   }
   if (nearest_threat(cx, body.x, body.z, tune::wolf_threat_radius(t))) {
     view.hunter.flee_time = kWolfFleeTime;
-    wolf_enter(view.foe, hunters::kFoeFlee, 0.0);
+    view.foe.enter(hunters::kFoeFlee, 0.0);
     flee_step(cx, view, list, clock.dt);
     return;
   }
@@ -235,7 +229,7 @@ void wolf_wind_up(WolfTick& wt, HunterView& view, const Prey* prey, const hunter
     body.vz = 0.0;
   }
   if (prey == nullptr) {
-    if (clock.time_up) wolf_enter(view.foe, fighting::kFoeReady, 0.0);
+    if (clock.time_up) view.foe.enter(fighting::kFoeReady, 0.0);
     return;
   }
   body.heading = hunters::turn_toward(body.heading, hunters::heading_toward(body.x, body.z, prey->x, prey->z),
@@ -246,7 +240,7 @@ void wolf_wind_up(WolfTick& wt, HunterView& view, const Prey* prey, const hunter
   body.vx = -ov_base::sin(body.heading) * tune::wolf_lunge_speed(t);
   body.vz = -ov_base::cos(body.heading) * tune::wolf_lunge_speed(t);
   view.hunter.struck = false;
-  wolf_enter(view.foe, hunters::kFoeRush, tune::wolf_lunge_time(t));
+  view.foe.enter(hunters::kFoeRush, tune::wolf_lunge_time(t));
   fighters::send_fighting_event_15(*wt.cx.fight.events, view.id);
 }
 
@@ -267,7 +261,7 @@ void wolf_recover(WolfTick& wt, HunterView& view, const Prey* prey, const hunter
                                           0.6 * tune::wolf_turn_rate(t) * clock.dt);
     }
   }
-  if (clock.time_up) wolf_enter(view.foe, fighting::kFoeReady, 0.0);
+  if (clock.time_up) view.foe.enter(fighting::kFoeReady, 0.0);
 }
 
 void wolf_flee(WolfTick& wt, HunterView& view, const hunters::HuntClock& clock) {
@@ -302,7 +296,7 @@ void wolf_rush(WolfTick& wt, HunterView& view, const Prey* prey, const hunters::
     body.vx = -ov_base::sin(body.heading) * speed;
     body.vz = -ov_base::cos(body.heading) * speed;
   }
-  if (clock.time_up) wolf_enter(view.foe, foes::skeletons::kFoeRecover, tune::wolf_recover(t));
+  if (clock.time_up) view.foe.enter(foes::skeletons::kFoeRecover, tune::wolf_recover(t));
 }
 
 void wolf_state_step(WolfTick& wt, HunterView& view, const Prey* prey, const hunters::HuntClock& clock) {
@@ -330,7 +324,7 @@ void wolf_state_step(WolfTick& wt, HunterView& view, const Prey* prey, const hun
     case foes::skeletons::kFoeCircling:
       break;
     default:
-      wolf_enter(view.foe, fighting::kFoeReady, 0.0);
+      view.foe.enter(fighting::kFoeReady, 0.0);
       break;
   }
   wolf_ready(wt, view, prey, clock);
