@@ -180,6 +180,32 @@ std::optional<std::uint32_t> find_partner(const PlayerSummary& actor, std::span<
   return best;
 }
 
+UseContext use_context_from(const Tuning& tuning, const WorldOptions& options, const SimClock& clock,
+                            const belongings::Loot& loot, const belongings::Chests& chests,
+                            const world_data::Props& props, const belongings::Picked& picked,
+                            const ground::Ground& ground, const boating::Boats& boats, const people::People& people,
+                            const trade::sites::TradeData& trade, const trader::Trader& trader,
+                            std::span<const acts::CoopSnapshot> players, std::span<HorseEntry> horses) {
+  // g10_21 is the horse reach, g10_22 the fastest a ridden horse may go for someone to ride along.
+  return UseContext{.revives = options.revives,
+                    .fun_mode = options.funMode,
+                    .revive_reach = tuning.revive_reach,
+                    .horse_reach = tuning.g10_21,
+                    .ride_along_max_speed = tuning.g10_22,
+                    .players = players,
+                    .horses = horses,
+                    .loot = &loot,
+                    .chests = &chests,
+                    .props = &props,
+                    .picked = &picked,
+                    .tick = clock.ticks,
+                    .ground = &*ground,
+                    .boats = &boats,
+                    .people = &people,
+                    .trade = trade.tables.get(),
+                    .trader = &trader};
+}
+
 UseTarget use_target(const UseContext& context, const PlayerSummary& summary, const Actor& actor,
                      std::optional<boating::Aboard> aboard, UseScratch& scratch) {
   using namespace use_detail;
@@ -292,24 +318,9 @@ acts::CoopSnapshot snapshot_of(const UsePlayers::Item& item) {
 }
 
 UseContext use_context(UseResources& res, UseLists& lists) {
-  // g10_21 is the horse reach, g10_22 the fastest a ridden horse may go for someone to ride along.
-  return UseContext{.revives = res.options->revives,
-                    .fun_mode = res.options->funMode,
-                    .revive_reach = res.tuning->revive_reach,
-                    .horse_reach = res.tuning->g10_21,
-                    .ride_along_max_speed = res.tuning->g10_22,
-                    .players = lists.summaries,
-                    .horses = lists.horses,
-                    .loot = &res.loot.read(),
-                    .chests = &res.chests.read(),
-                    .props = &*res.props,
-                    .picked = &res.picked.read(),
-                    .tick = res.clock->ticks,
-                    .ground = &**res.ground,
-                    .boats = &res.boats.read(),
-                    .people = &*res.people,
-                    .trade = res.trade->tables.get(),
-                    .trader = &*res.trader};
+  return use_context_from(*res.tuning, *res.options, *res.clock, res.loot.read(), res.chests.read(), *res.props,
+                          res.picked.read(), *res.ground, res.boats.read(), *res.people, *res.trade, *res.trader,
+                          lists.summaries, lists.horses);
 }
 
 // Lists every horse with the views the horse finders and acts use.

@@ -143,6 +143,16 @@ struct UseContext {
   const trader::Trader* trader = nullptr;
 };
 
+// The context of a decision over the simulation's resources as they stand, with every player and horse as the
+// caller gathered them. The use system and the use target view both build it here, so that a prompt always
+// matches the press.
+UseContext use_context_from(const Tuning& tuning, const WorldOptions& options, const SimClock& clock,
+                            const belongings::Loot& loot, const belongings::Chests& chests,
+                            const world_data::Props& props, const belongings::Picked& picked,
+                            const ground::Ground& ground, const boating::Boats& boats, const people::People& people,
+                            const trade::sites::TradeData& trade, const trader::Trader& trader,
+                            std::span<const acts::CoopSnapshot> players, std::span<HorseEntry> horses);
+
 // The scratch lists a decision fills; kept by the system so that steady ticks allocate nothing.
 struct UseScratch {
   std::vector<ForageSpot> forage{};                // forage spots near the player

@@ -4,6 +4,7 @@
 #include "ov_sim/systems/horse/events.hpp"
 #include "ov_sim/systems/items/item_events.hpp"
 #include "ov_sim/testing/acts_world.hpp"
+#include "ov_sim/testing/use_world.hpp"
 
 #include <gtest/gtest.h>
 
@@ -323,30 +324,7 @@ TEST(TraderInReach, GivesTheStateByteOnlyOnFootWithinThreeMetres) {
   EXPECT_EQ(trader_in_reach(open, -0.01, 0.0, false), kTraderOutOfReach);
 }
 
-// The acts world with what the use system reads besides, and knights that carry gear and a social record.
-struct UseWorld : ov_sim::testing::ActsWorld {
-  UseWorld() {
-    world.insert_resource(world_data::Props{});
-    world.insert_resource(belongings::Chests{});
-    world.insert_resource(belongings::Picked{});
-    world.insert_resource(people::People{});
-    world.insert_resource(trade::sites::TradeData{});
-    world.insert_resource(trader::Trader{});
-    world.insert_resource(trade::UseFor{});
-    world.insert_resource(UseTaken{.ids = {99}});  // a list left from an earlier tick
-  }
-
-  // A knight at (x, z) facing -z with `health` of 100.
-  std::uint32_t add_knight(double x, double z, double health = 100.0) {
-    const std::uint32_t id = add_player(x, z);
-    world.insert(entity(id), fighting::Gear{}, belongings::Social{});
-    get<components::Health>(id)->current = health;
-    return id;
-  }
-  void press(std::uint32_t player) { input(player).interact_pressed = true; }
-  void set_tick(std::uint64_t tick) { world.resource_mut<SimClock>().ticks = tick; }
-  std::vector<std::uint32_t> taken() { return world.resource<UseTaken>().ids; }
-};
+using testing::UseWorld;
 
 TEST(UseSystem, ListsOnlyPressesThatFoundATargetAndEmptiesTheListFirst) {
   UseWorld w;

@@ -36,7 +36,7 @@ void stop_player(LawStep& step, std::uint32_t player, std::uint32_t guard, std::
   params.touched.porders = true;
   law_record(params.law, player).follower =
       Follower{.active = 1, .until = step.tick + kFollowTicks, .guard = guard, .place = place};
-  const std::uint32_t fine = std::max<std::uint32_t>(ov_base::saturating_cast<std::uint32_t>(std::ceil(owed)), 1);
+  const std::uint32_t fine = demanded_fine(owed);
   const std::string name = place_name(step.r(), place);
   say_line(step, kFineDemand, guard, player, kSaid, name, fine);
   send_notice(step, events::LawNotice{.goods = {},

@@ -218,4 +218,8 @@ std::uint32_t notice_amount(double gold) {
   return ov_base::saturating_cast<std::uint32_t>(ov_base::round_half_away(gold));
 }
 
+std::uint32_t demanded_fine(double owed) {
+  return std::max<std::uint32_t>(ov_base::saturating_cast<std::uint32_t>(std::ceil(owed)), 1);
+}
+
 }  // namespace ov_sim::systems::law

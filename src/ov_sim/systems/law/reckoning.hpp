@@ -76,4 +76,8 @@ std::string place_name(const ov_realm::Realm& realm, std::uint32_t place);
 // An amount of gold as a notice shows it: rounded half away from zero, within 0 .. 2^32 − 1.
 std::uint32_t notice_amount(double gold);
 
+// The fine the watch demands of a player who owes `owed` gold in a place: rounded up, within 1 .. 2^32 − 1
+// (1 for nothing owed or a value that is not a number).
+std::uint32_t demanded_fine(double owed);
+
 }  // namespace ov_sim::systems::law

@@ -3,7 +3,7 @@
 #include "ov_base/numeric.hpp"
 #include "ov_sim/systems/items/commands.hpp"
 #include "ov_sim/systems/items/item_events.hpp"
-#include "ov_sim/systems/law/reckoning.hpp"
+#include "ov_sim/systems/law/view.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -22,9 +22,6 @@ using rules::StackState;
 // The trader's price of gear by tier: 0, 1, 2, and 3 or more.
 constexpr std::array<std::uint32_t, 4> kGearTierPrice = {4, 60, 150, 400};
 constexpr std::uint32_t kTrinketPrice = 250;
-// The most dislike counted: a standing of -25 or lower.
-constexpr double kMostDislike = 25.0;
-constexpr double kWantedFactor = 1.25;
 
 bool is_stolen(const ItemStack& stack) { return stack.state == StackState::Bound; }
 
@@ -70,9 +67,9 @@ std::uint32_t price_for(const world_data::Realm& realm, const law::Law& law, con
                         std::uint32_t player, const components::Body& body, ItemKind kind) {
   const std::uint32_t price = item_value(kind);
   if (!realm) return price;
-  const std::optional<std::uint32_t> place = place_at(*realm.realm, body.x, body.z);
+  const std::optional<std::uint32_t> place = law::view::town_at(*realm.realm, body.x, body.z);
   if (!place) return price;
-  const double factor = trader_price_factor(law, people, player, place);
+  const double factor = law::view::price_factor(law, people, player, place);
   if (factor <= 1.0) return price;
   return ov_base::saturating_cast<std::uint32_t>(std::ceil(factor * static_cast<double>(price)));
 }
@@ -157,46 +154,6 @@ std::uint32_t sale_price(const ItemStack& stack) {
   if (rules::item_def(stack.kind).category == ItemCategory::Gold) return stolen ? 1 : 0;
   const std::uint32_t value = item_value(stack.kind);
   return std::max<std::uint32_t>(stolen ? value / 4 : value / 2, 1);
-}
-
-std::optional<std::uint32_t> place_at(const ov_realm::Realm& realm, double x, double z) {
-  std::optional<std::uint32_t> best;
-  double best_distance = 0.0;
-  for (std::size_t i = 0; i < realm.places.size(); ++i) {
-    const ov_realm::RealmPlace& place = realm.places[i];
-    const double dx = place.centre.x - x;
-    const double dz = place.centre.z - z;
-    const double distance = dx * dx + dz * dz;
-    if (!(place.radius * place.radius > distance)) continue;
-    if (!best || distance < best_distance) {
-      best = static_cast<std::uint32_t>(i);
-      best_distance = distance;
-    }
-  }
-  return best;
-}
-
-double trader_price_factor(const law::Law& law, const people::People& people, std::uint32_t player,
-                           std::optional<std::uint32_t> place) {
-  if (!place) return 1.0;
-  double standing = 0.0;
-  if (const auto it = people.standing.find({static_cast<std::int32_t>(*place), player}); it != people.standing.end()) {
-    standing = it->second;
-  }
-  double law_standing = 0.0;
-  if (const std::optional<std::uint32_t> town = law::town_of(law, *place)) {
-    if (const auto record = law.records.find(player); record != law.records.end()) {
-      if (const auto it = record->second.standing.find(*town); it != record->second.standing.end()) {
-        law_standing = it->second;
-      }
-    }
-  }
-  const double dislike = ov_base::clamp(-ov_base::min_num(standing, law_standing), 0.0, kMostDislike);
-  double factor = 1.0 + 0.75 * dislike / kMostDislike;
-  if (law::is_wanted_at(law, player, *place)) factor *= kWantedFactor;
-  const double hundredths = factor * 100.0;
-  const double whole = std::floor(hundredths);
-  return (whole + (hundredths - whole >= 0.5 ? 1.0 : 0.0)) / 100.0;
 }
 
 void trader_dealings(ov_ecs::Res<resources::Inputs> inputs, ov_ecs::Res<ids::Ids> ids, ov_ecs::Res<Trader> trader,

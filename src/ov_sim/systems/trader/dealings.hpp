@@ -1,8 +1,8 @@
 // This file defines the trader dealings: `trader_dealings`, the system through which players buy from and sell
 // to the travelling trader (`Trader`, trader.hpp) standing within 3 m of its stall, its events, and the price
-// rules it uses: `item_value` (what one item is worth to the trader), `place_at` (the realm place a point lies
-// in) and `trader_price_factor` (how much dearer a disliked or wanted player pays there). Whether the law
-// counts a player as wanted in a place is the law's `is_wanted_at` (systems/law/reckoning.hpp).
+// rules it uses: `item_value` (what one item is worth to the trader) and `sale_price`. The town a player
+// stands in and how much dearer a disliked or wanted player pays there are the law view's `town_at` and
+// `price_factor` (systems/law/view.hpp).
 //
 // Names: other descriptions call the trader's wares its `goods` and its `stock` its visit number.
 #pragma once
@@ -89,16 +89,6 @@ std::uint32_t item_value(ov_rules::items::ItemKind kind);
 // What the trader pays for one item of `stack`: half its value for a plain stack, a quarter for a stolen
 // (`Bound`) one, at least 1; coin items 0 plain and 1 stolen.
 std::uint32_t sale_price(const ov_rules::items::ItemStack& stack);
-
-// The realm place the point lies in: of the places whose circle strictly holds it, the one whose centre is
-// nearest, the first of equally near ones; none outside every place.
-std::optional<std::uint32_t> place_at(const ov_realm::Realm& realm, double x, double z);
-
-// The price factor for a player in `place` (none: 1): 1 + 0.75 × dislike / 25, where the dislike is the
-// negated smaller of the people's and the town's standing, within 0 to 25; times 1.25 for a player wanted
-// there; rounded to hundredths, halves up.
-double trader_price_factor(const law::Law& law, const people::People& people, std::uint32_t player,
-                           std::optional<std::uint32_t> place);
 
 using TraderPlayers =
     ov_ecs::Query<const components::Id&, const components::Body&, const fighting::Combat&, ov_ecs::Mut<fighting::Gear>,

@@ -154,17 +154,6 @@ TEST(TraderDealings, DislikeAndBeingWantedRaiseThePriceOfAHealthPotion) {
   }
 }
 
-TEST(TraderDealings, PriceFactorRoundsToHundredthsHalvesUp) {
-  law::Law law;
-  people::People people;
-  people.standing[{0, 1}] = -25.0;
-  law.records[1].wanted[0] = 10.0;
-  EXPECT_DOUBLE_EQ(trader_price_factor(law, people, 1, 0), 2.19);
-  EXPECT_DOUBLE_EQ(trader_price_factor(law, people, 1, std::nullopt), 1.0);
-  people.standing[{0, 1}] = -1.0;  // 1.03 × 1.25 = 1.2875
-  EXPECT_DOUBLE_EQ(trader_price_factor(law, people, 1, 0), 1.29);
-}
-
 TEST(TraderDealings, EachWareSellsOncePerVisitAndAgainAfterTheNext) {
   TraderWorld w;
   const std::uint32_t p = w.trader_player(1.0, 0.0, 1000);
@@ -291,19 +280,6 @@ TEST(TraderDealings, NothingHappensWithoutATrader) {
   w.buy_staple(p, 0);
   w.tick();
   EXPECT_EQ(w.events_raised(), 0u);
-}
-
-TEST(TraderDealings, PlaceAtTakesTheNearestCentreAmongStrictlyHoldingCircles) {
-  ov_realm::testing::RealmBuilder b;
-  b.add_place({.kind = b.text("town"), .centre = {0, 0}, .radius = 50});
-  b.add_place({.kind = b.text("town"), .centre = {30, 0}, .radius = 50});
-  b.add_place({.kind = b.text("town"), .centre = {200, 0}, .radius = 10});
-  const auto realm = b.decode();
-  EXPECT_EQ(place_at(*realm, 10.0, 0.0), 0u);
-  EXPECT_EQ(place_at(*realm, 20.0, 0.0), 1u);
-  EXPECT_EQ(place_at(*realm, 15.0, 0.0), 0u) << "equally near: the first";
-  EXPECT_EQ(place_at(*realm, 210.0, 0.0), std::nullopt) << "on the circle is outside";
-  EXPECT_EQ(place_at(*realm, 100.0, 100.0), std::nullopt);
 }
 
 }  // namespace
