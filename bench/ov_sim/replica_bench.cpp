@@ -111,8 +111,8 @@ void steady(benchmark::State& state, std::size_t pending) {
     replica.pending_inputs.push_back({static_cast<std::uint32_t>(k + 1), resources::PlayerInput{.player = s.own}});
   }
   std::uint32_t tick = 1;
-  // Settle: every list reaches its size.
-  for (int k = 0; k < 8; ++k, ++tick) {
+  // Settle: every list of every ring slot reaches its size.
+  for (int k = 0; k < 40; ++k, ++tick) {
     if (s.apply(tick + 1, tick, 0, tick % 2 == 1 ? s.b_after_a : s.a_after_b) != net::replica::kApplied) std::abort();
   }
   const std::uint64_t before = ov_bench::allocations();
@@ -167,5 +167,36 @@ void BM_CopyFloor(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CopyFloor)->Unit(benchmark::kMicrosecond);
+
+// The same floor with the copies going round 32 destinations, as the states of the replica's ring do: each
+// destination was last written 32 copies ago and has left the caches.
+void BM_CopyFloorRing(benchmark::State& state) {
+  Stream s;
+  if (s.apply(1, 0, 0, s.first) != net::replica::kApplied) std::abort();
+  const net::replica::SnapshotState& base = s.sim.world.resource<net::replica::Replica>().ring[1];
+  struct Copy {
+    std::vector<std::uint8_t> bytes;
+    std::vector<PersonRecord> people;
+    std::vector<RoutePoint> points;
+  };
+  std::vector<Copy> ring(net::replica::kRingSize);
+  for (Copy& c : ring) {
+    c.bytes.resize(s.b_after_a.size());
+    c.people.reserve(base.people.size());
+    c.points.reserve(base.people_points.size());
+  }
+  std::size_t k = 0;
+  for (auto _ : state) {
+    Copy& c = ring[k++ % ring.size()];
+    std::memcpy(c.bytes.data(), s.b_after_a.data(), s.b_after_a.size());
+    c.people.assign(base.people.begin(), base.people.end());
+    c.points.assign(base.people_points.begin(), base.people_points.end());
+    benchmark::DoNotOptimize(c.bytes.data());
+    benchmark::DoNotOptimize(c.people.data());
+    benchmark::DoNotOptimize(c.points.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_CopyFloorRing)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -36,21 +36,46 @@ ov_ecs::Entity spawn_replicated(ov_ecs::World& world, std::uint32_t id, std::uin
 void carry_forward(RemovedCursor& removed, std::span<const RoutePoint> prev_points,
                    std::vector<PersonRecord>& people, std::vector<RoutePoint>& points, PeopleCursor& prev,
                    bool bounded, std::uint32_t bound) {
-  const auto id_at = [&](std::size_t i) { return prev.items[i].id; };
-  carry_sorted(removed, prev.next, prev.items.size(), id_at, bounded, bound, [&](std::size_t at) {
-    const PersonRecord& record = prev.items[at];
-    PersonRecord copy = record;
-    copy.first_point = static_cast<std::uint32_t>(points.size());
-    // 64-bit sum: a run near the top of the u32 range must not wrap back inside the list.
-    const std::uint64_t end = std::uint64_t{record.first_point} + record.point_count;
-    if (end <= prev_points.size()) {
-      const auto run = prev_points.subspan(record.first_point, record.point_count);
-      points.insert(points.end(), run.begin(), run.end());
-    } else {
-      copy.point_count = 0;
+  const std::span<const PersonRecord> items = prev.items;
+  while (const PersonRecord* record = prev.peek()) {
+    if (bounded && record->id >= bound) return;
+    while (removed.peek() != nullptr && *removed.peek() < record->id) removed.take();
+    if (removed.peek() != nullptr && *removed.peek() == record->id) {
+      removed.take();
+      prev.take();
+      continue;
     }
-    people.push_back(copy);
-  });
+    // 64-bit sums: a run near the top of the u32 range must not wrap back inside the list.
+    const std::uint64_t start = record->first_point;
+    std::uint64_t end = start + record->point_count;
+    if (end > prev_points.size()) {
+      PersonRecord copy = *record;
+      copy.first_point = static_cast<std::uint32_t>(points.size());
+      copy.point_count = 0;
+      people.push_back(copy);
+      prev.take();
+      continue;
+    }
+    // The people after it whose points follow its own in the baseline's list are carried with it as one block
+    // (most of a steady snapshot's people): no removed id lies among them and each run stays inside the list.
+    std::size_t last = prev.next + 1;
+    for (; last < items.size(); ++last) {
+      const PersonRecord& next = items[last];
+      if (bounded && next.id >= bound) break;
+      if (removed.peek() != nullptr && *removed.peek() <= next.id) break;
+      if (next.first_point != end || end + next.point_count > prev_points.size()) break;
+      end += next.point_count;
+    }
+    const std::size_t first_new = people.size();
+    const std::uint64_t shift = points.size() - start;  // wraps for a block moved down; the sum wraps back
+    // Plain pointers, so that both blocks are copied whole.
+    people.insert(people.end(), items.data() + prev.next, items.data() + last);
+    points.insert(points.end(), prev_points.data() + start, prev_points.data() + end);
+    for (std::size_t k = first_new; k < people.size(); ++k) {
+      people[k].first_point = static_cast<std::uint32_t>(people[k].first_point + shift);
+    }
+    prev.next = last;
+  }
 }
 
 ov_net::codec::Decoded<std::int32_t> read_zigzag_i32(ov_net::codec::Cursor& c) {

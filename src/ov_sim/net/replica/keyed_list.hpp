@@ -10,8 +10,9 @@
 // when the baseline has none; every baseline record that is neither removed nor changed is carried, advanced by
 // the rates: field i grows by rate[i] × the tick delta, wrapping at 64 bits.
 //
-// Section 20 (the people) sends its ids the same way: `step_list_id`, `read_removed_ids` and `carry_sorted`
-// serve both. Section 19's id ranges are read by `read_id_range`.
+// Section 20 (the people) sends its ids the same way: `step_list_id` and `read_removed_ids` serve both; the
+// people carry their records with their route points in blocks (`carry_forward`, helpers.hpp). Section 19's id
+// ranges are read by `read_id_range`.
 #pragma once
 
 #include "ov_net/codec/read.hpp"

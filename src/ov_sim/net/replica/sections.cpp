@@ -288,12 +288,15 @@ PassResult spawn_or_update(ov_ecs::World& world, Replica& replica, const Snapsho
   clock.day_phase = day_phase_of_bits(state.day_bits);
   world.resource_mut<DayClock>().day = state.clock_value;
 
-  replica.route_points.clear();
-  replica.route_heights.clear();
-  for (const RoutePoint& point : state.people_points) {
-    replica.route_points.push_back({static_cast<double>(point.x) / 100.0, static_cast<double>(point.z) / 100.0});
-    replica.route_heights.push_back(point.height == kNoHeight ? std::numeric_limits<double>::quiet_NaN()
-                                                              : static_cast<double>(point.height) / 100.0);
+  // Sized once and written by index: the loop over every point of every route is the apply's longest.
+  const std::size_t count = state.people_points.size();
+  replica.route_points.resize(count);
+  replica.route_heights.resize(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const RoutePoint& point = state.people_points[i];
+    replica.route_points[i] = {static_cast<double>(point.x) / 100.0, static_cast<double>(point.z) / 100.0};
+    replica.route_heights[i] = point.height == kNoHeight ? std::numeric_limits<double>::quiet_NaN()
+                                                         : static_cast<double>(point.height) / 100.0;
   }
   return result;
 }
