@@ -27,6 +27,10 @@ namespace ov_sim::testing {
 // Appends one entry: the event's kind and its fields.
 void write_event(ov_net::codec::Bytes& out, const events::Event& event);
 
+// An event of `kind` (below 105) of the type the replica reads it into, its fields drawn from `seed`: every
+// value one the wire carries, so that writing and reading it gives it back.
+events::Event sample_event(std::uint8_t kind, std::uint32_t seed);
+
 // One group of the section: the events raised at one tick.
 struct EventGroup {
   std::uint32_t tick = 0;
@@ -47,6 +51,8 @@ struct HostEvents {
 
   // Keeps a copy of `raised`, the events of the step that ended at `tick`.
   void record(std::uint32_t tick, std::span<const events::Event> raised);
+  // Drops the events of `tick` and before: the client has them.
+  void forget_through(std::uint32_t tick);
 };
 
 // Inserts an empty `HostEvents` into `host` when it has none; returns it.

@@ -12,6 +12,7 @@
 #include "ov_sim/riding.hpp"
 #include "ov_sim/systems/collision.hpp"
 #include "ov_sim/testing/body_section_writer.hpp"
+#include "ov_sim/testing/event_section_writer.hpp"
 #include "ov_sim/testing/own_record_writer.hpp"
 
 #include <algorithm>
@@ -350,6 +351,7 @@ Bytes SnapshotWriter::write(const ov_ecs::World& host, std::uint32_t base_tick) 
   write_bodies(out, base.bodies, now.tick - base.tick, now.bodies);
   out.push_back(net::replica::kSectionPeople);
   write_people(out, now.tick, base.people, base.points, now.people, now.points);
+  write_events_section(out, host, now.tick, base_tick);
   out.push_back(net::replica::kSectionEnd);
   last_tick_ = now.tick;
   sent_.insert_or_assign(now.tick, std::move(now));

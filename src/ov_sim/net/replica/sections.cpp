@@ -7,6 +7,7 @@
 #include "ov_sim/ids.hpp"
 #include "ov_sim/lookups.hpp"
 #include "ov_sim/net/replica/components.hpp"
+#include "ov_sim/net/replica/event_wire.hpp"
 #include "ov_sim/spawn.hpp"
 
 #include <bit>
@@ -228,6 +229,9 @@ Decoded<void> decode_snapshot(std::span<const std::uint8_t> bytes, std::uint32_t
         break;
       case kSectionPeople:
         OV_CHECK(decode_people(c, tick, baseline, state, replica.removed_ids));
+        break;
+      case kSectionEvents:
+        OV_CHECK(decode_events_section(c, tick, replica));
         break;
       default:
         // The world lists and the events are not read by the replica yet.

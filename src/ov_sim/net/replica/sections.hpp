@@ -33,6 +33,7 @@ inline constexpr std::uint8_t kSectionOwn = 2;
 inline constexpr std::uint8_t kSectionOwnHorse = 3;
 inline constexpr std::uint8_t kSectionBodies = 4;
 inline constexpr std::uint8_t kSectionPeople = 20;
+inline constexpr std::uint8_t kSectionEvents = 21;
 inline constexpr std::uint8_t kLastSection = 21;
 
 // The most points one person's route may have, and the highest field mask of a person.
