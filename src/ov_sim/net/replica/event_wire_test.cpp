@@ -4,6 +4,9 @@
 #include "ov_rules/progress.hpp"
 #include "ov_sim/net/replica/event_fields.hpp"
 #include "ov_sim/net/replica/replica.hpp"
+#include "ov_sim/net/replica/schedule.hpp"
+#include "ov_sim/net/replica/sections.hpp"
+#include "ov_sim/plain_world.hpp"
 #include "ov_sim/testing/event_section_writer.hpp"
 
 #include <gtest/gtest.h>
@@ -344,6 +347,31 @@ TEST(EventWire, CountsAreCheckedAgainstTheBytesLeftBeforeReserving) {
   const auto ids = read_one(Wire{}.u(81).u(1).f(0).f(0).b(0).u(256).u(1).bytes);
   ASSERT_FALSE(ids.has_value());
   EXPECT_EQ(ids.error(), DecodeError::Truncated);
+}
+
+// Through `apply_snapshot`: the kept events land in the world's log after the snapshot is written, a second
+// section 21 is refused, and a faulty event fails the whole snapshot, which leaves the log and the last tick
+// as they were.
+TEST(EventWire, TheApplyHandsTheEventsToTheWorldsLog) {
+  Simulation sim = build_schedule(OptionsRecord{.seed = 3, .options = {}}, 7);
+  ground::insert_ground(sim.world, PlainWorld{});
+  const auto snapshot = [](const Bytes& body, bool twice) {
+    Wire w;
+    w.b(kSectionEvents).raw(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
+    if (twice) w.b(kSectionEvents).raw(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
+    return w.b(kSectionEnd).bytes;
+  };
+  const Bytes good = Wire{}.u(1).u(2).u(25).u(4).u(2).u(7).u(0).bytes;  // wave 4 cleared; own charge dropped
+  ASSERT_EQ(apply_snapshot(sim, 5, 0, 0, snapshot(good, false)), kApplied);
+  const std::vector<events::Event>& log = sim.world.resource<events::Events>().log;
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].get<sy::foes::waves::WaveCleared>()->wave, 4u);
+
+  EXPECT_EQ(apply_snapshot(sim, 6, 5, 0, snapshot(good, true)), static_cast<std::uint8_t>(DecodeError::BadTag));
+  const Bytes bad = Wire{}.u(1).u(2).u(25).u(4).u(2).u(0).u(0).bytes;
+  EXPECT_EQ(apply_snapshot(sim, 6, 5, 0, snapshot(bad, false)), static_cast<std::uint8_t>(DecodeError::BadValue));
+  EXPECT_EQ(log.size(), 1u);
+  EXPECT_EQ(sim.world.resource<Replica>().last_tick, 5u);
 }
 
 }  // namespace event_wire_cases
