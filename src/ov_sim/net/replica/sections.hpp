@@ -12,8 +12,9 @@
 //   3   the player's horse, 5 slots: Body, Health, Footing, Horse, Reins
 //   4   the remote beings (remote.hpp); absent: the baseline's beings, aged
 //   20  the people and their routes; absent: the baseline's people
+//   21  the events of the ticks after the last applied snapshot (event_wire.hpp); absent: none
 //
-// Tags 5 to 19 (the world lists) and 21 (events) are refused with `BadTag` until the replica reads them.
+// Tags 5 to 19 (the world lists) are refused with `BadTag` until the replica reads them.
 #pragma once
 
 #include "ov_ecs/ecs.hpp"
