@@ -2,8 +2,7 @@
 // `ov_sim::net::replica::apply_snapshot` reads (the program itself only reads it: the server writes it).
 // Host and replica live in one process in tests: the writer looks at a host `Simulation`'s world and writes
 // sections 1 (clock), 2 (the player's own record), 3 (the player's horse), 4 (the other beings) and 20 (the
-// people) as changes against the snapshot it wrote for the base tick the client reported, and section 21 (the
-// host's events of the ticks after the base tick) when the host keeps them (event_section_writer.hpp).
+// people) as changes against the snapshot it wrote for the base tick the client reported.
 //
 //   SnapshotWriter writer(own_id);
 //   ov_sim::step(host, input);                                        // the host takes the client's input
