@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 2) return 0;
   const std::span<const std::uint8_t> rest(data + 2, size - 2);
   if (data[0] % 2 == 0) {
-    replica::Replica held = replica::Replica::fresh(7);
+    replica::Replica held;
+    held.own_id = 7;
     held.last_tick = std::uint32_t{data[1]} * 4;
     codec::Cursor c(rest);
     if (const auto read = replica::decode_events_section(c, 1000, held); !read) check_error(read.error());

@@ -17,7 +17,8 @@ namespace {
 namespace codec = ov_net::codec;
 namespace fields = net::replica::event_fields;
 
-// Writes one entry's fields through the descriptions of event_fields.hpp, each value as it stands.
+// Writes one entry's fields through the descriptions of event_fields.hpp, each value as it stands (a flag
+// byte as a bool).
 class WireWriter {
  public:
   explicit WireWriter(codec::Bytes& out) : out_(out) {}
@@ -26,7 +27,8 @@ class WireWriter {
   void id(std::int32_t v) { codec::write_varint_u32(out_, static_cast<std::uint32_t>(v)); }
   void u32(std::uint32_t v) { codec::write_varint_u32(out_, v); }
   void u8(std::uint8_t v) { codec::write_u8(out_, v); }
-  void flag(std::uint8_t v) { codec::write_u8(out_, v); }
+  // A flag kept in a byte goes as the bool it stands for.
+  void flag(std::uint8_t v) { codec::write_bool(out_, v != 0); }
   void choice(std::uint32_t, std::uint8_t v) { codec::write_u8(out_, v); }
   void enumeration(std::uint32_t, std::uint8_t v) { codec::write_varint_u64(out_, v); }
   void item(std::uint8_t v) { codec::write_varint_u64(out_, v); }

@@ -8,8 +8,9 @@
 //   ... SnapshotWriter::write adds section 21: the kept events of the ticks after the base tick ...
 //
 // Traps:
-// - `write_event` writes what the wire can hold: an event field the wire keeps no room for is lost, and a
-//   value past its wire bound (a choice, a flag, a list over 256) is written as it is, so the reader refuses it.
+// - `write_event` writes what the wire can hold: a flag byte other than 0 goes as 1 (the wire's bool), and a
+//   value past its wire bound (a choice, an enumeration, a list over 256) is written as it is, so the reader
+//   refuses it.
 // - The section is written only when the host world holds `HostEvents`.
 #pragma once
 
