@@ -29,6 +29,8 @@ constexpr std::array<std::uint8_t, 14> kPredictedKinds = {1, 2, 3, 4, 6, 7, 8, 1
 // read, for the rest of the run. The copies are capped: past the cap a new line arrives without its text
 // rather than letting a server grow the client's memory without end.
 constexpr std::size_t kMaxKeptLineBytes = std::size_t{16} << 20;
+// What one kept line costs besides its bytes (the set's node and the string), counted against the cap.
+constexpr std::size_t kKeptLineCost = 96;
 
 std::optional<std::string_view> keep_event_line(std::string_view text) {
   // guarded by `mutex`: replicas of several worlds may read snapshots at once.
@@ -37,8 +39,8 @@ std::optional<std::string_view> keep_event_line(std::string_view text) {
   static std::size_t kept_bytes = 0;
   const std::lock_guard<std::mutex> lock(mutex);
   if (const auto found = kept.find(text); found != kept.end()) return std::string_view(*found);
-  if (kept_bytes + text.size() + 1 > kMaxKeptLineBytes) return std::nullopt;
-  kept_bytes += text.size() + 1;
+  if (kept_bytes + text.size() + kKeptLineCost > kMaxKeptLineBytes) return std::nullopt;
+  kept_bytes += text.size() + kKeptLineCost;
   return std::string_view(*kept.emplace(text).first);
 }
 
