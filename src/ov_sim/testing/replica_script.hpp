@@ -134,7 +134,9 @@ inline ScriptRun run_script(const Script& script) {
   std::vector<std::pair<std::uint32_t, codec::Bytes>> host_events;  // by tick
 
 #if defined(__SANITIZE_ADDRESS__)
-  __sanitizer_install_malloc_and_free_hooks(count_malloc, ignore_free);
+  // The sanitizer has room for a few hooks only, and other tests count too: the hook goes in once.
+  static const bool hooked = __sanitizer_install_malloc_and_free_hooks(count_malloc, ignore_free) != 0;
+  (void)hooked;
 #endif
 
   for (std::uint32_t t = 1; t <= kTicks; ++t) {
@@ -230,9 +232,6 @@ inline ScriptRun run_script(const Script& script) {
     }
     in_flight.erase(first, last);
   }
-#if defined(__SANITIZE_ADDRESS__)
-  __sanitizer_install_malloc_and_free_hooks(nullptr, nullptr);
-#endif
   run.last_tick = sim.world.resource<Replica>().last_tick;
   for (auto& [tick, written] : host_events) {
     if (tick <= run.last_tick) run.host_events.push_back(std::move(written));
