@@ -12,6 +12,7 @@
 #include "ov_sim/riding.hpp"
 #include "ov_sim/systems/collision.hpp"
 #include "ov_sim/testing/body_section_writer.hpp"
+#include "ov_sim/testing/event_section_writer.hpp"
 #include "ov_sim/testing/own_record_writer.hpp"
 
 #include <algorithm>
@@ -359,6 +360,7 @@ Bytes SnapshotWriter::write(const ov_ecs::World& host, std::uint32_t base_tick) 
   write_world_list_sections(out, base.world, now.world, now.tick - base.tick);
   out.push_back(net::replica::kSectionPeople);
   write_people(out, now.tick, base.people, base.points, now.people, now.points);
+  write_events_section(out, host, now.tick, base_tick);
   out.push_back(net::replica::kSectionEnd);
   last_tick_ = now.tick;
   sent_.insert_or_assign(now.tick, std::move(now));

@@ -9,8 +9,8 @@
 //   if (result != kApplied) { ... 0 to 6: malformed, 9: base not held, 10: stale ... }
 //
 // The snapshot's sections are read in sections.hpp; the remote beings are in remote.hpp, the component rows
-// of the player's own record in components.hpp, the world lists (sections 5 to 19) in world_lists.hpp. The
-// snapshot's events (section 21) are not read yet: a snapshot carrying them is refused with `BadTag`.
+// of the player's own record in components.hpp, the world lists (sections 5 to 19) in world_lists.hpp, the
+// events (section 21) in event_wire.hpp.
 #pragma once
 
 #include "ov_net/codec/decode_error.hpp"

@@ -7,6 +7,7 @@
 #include "ov_sim/ids.hpp"
 #include "ov_sim/lookups.hpp"
 #include "ov_sim/net/replica/components.hpp"
+#include "ov_sim/net/replica/event_wire.hpp"
 #include "ov_sim/spawn.hpp"
 
 #include <bit>
@@ -229,8 +230,11 @@ Decoded<void> decode_snapshot(std::span<const std::uint8_t> bytes, std::uint32_t
       case kSectionFound:
         OV_CHECK(decode_found_ranges(c, state, replica));
         break;
+      case kSectionEvents:
+        OV_CHECK(decode_events_section(c, tick, replica));
+        break;
       default:
-        // The events are not read by the replica yet.
+        // Tags past 21 and tag 0 before the last byte.
         return std::unexpected(DecodeError::BadTag);
     }
   }

@@ -11,12 +11,10 @@
 //   2   the player's own record, 14 slots (net/own.hpp's form; its stamp is the entity's id)
 //   3   the player's horse, 5 slots: Body, Health, Footing, Horse, Reins
 //   4   the remote beings (remote.hpp); absent: the baseline's beings, aged
-//   20  the people and their routes; absent: the baseline's people
-//
 //   5-18  the world lists (world_lists.hpp), each a keyed list; absent: the baseline's, advanced by its rates
 //   19    three id ranges: discovered cells, found landmarks, known sites; absent: the baseline's totals
-//
-// Tag 21 (events) is refused with `BadTag` until the replica reads it.
+//   20  the people and their routes; absent: the baseline's people
+//   21  the events of the ticks after the last applied snapshot (event_wire.hpp); absent: none
 #pragma once
 
 #include "ov_ecs/ecs.hpp"
@@ -36,6 +34,7 @@ inline constexpr std::uint8_t kSectionOwn = 2;
 inline constexpr std::uint8_t kSectionOwnHorse = 3;
 inline constexpr std::uint8_t kSectionBodies = 4;
 inline constexpr std::uint8_t kSectionPeople = 20;
+inline constexpr std::uint8_t kSectionEvents = 21;
 inline constexpr std::uint8_t kLastSection = 21;
 
 // The most points one person's route may have, and the highest field mask of a person.
