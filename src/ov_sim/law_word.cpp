@@ -1,5 +1,9 @@
 #include "ov_sim/law_word.hpp"
 
+#include "ov_base/numeric.hpp"
+
+#include <cmath>
+
 namespace ov_sim::law_word {
 
 namespace {
@@ -52,6 +56,17 @@ std::optional<std::uint32_t> TownMap::town_at(double x, double z) const {
 std::optional<std::string> TownMap::town_name(std::uint32_t town) const {
   if (!realm_ || town >= realm_->named_points.size()) return std::nullopt;
   return std::string(realm_->text(realm_->named_points[town].name));
+}
+
+double price_factor(double regard, double standing, bool notorious) {
+  constexpr double kMostDislike = 25.0;
+  constexpr double kDislikeSurcharge = 0.75;
+  constexpr double kNotoriousShare = 1.25;
+  const double lower = ov_base::min_num(regard, standing);
+  const double dislike = std::isnan(lower) ? 0.0 : ov_base::clamp(-lower, 0.0, kMostDislike);
+  double factor = 1.0 + dislike / kMostDislike * kDislikeSurcharge;
+  if (notorious) factor *= kNotoriousShare;
+  return ov_base::round_half_up(factor * 100.0) / 100.0;
 }
 
 }  // namespace ov_sim::law_word

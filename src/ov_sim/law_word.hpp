@@ -54,4 +54,9 @@ struct LawWord {
 // in all places. Keepers charge a notorious player more and the watch's boards refuse him.
 bool notorious(const LawWord& law, std::uint32_t player, std::uint32_t place);
 
+// The factor a keeper puts on a player's prices: the lower of the town's `regard` and the law's `standing` for
+// the player (a side that is not a number is left out) gives a dislike up to 25, which adds up to 0.75; a
+// notorious player pays a quarter more on top. Rounded half up to hundredths: 1.00 to 2.19.
+double price_factor(double regard, double standing, bool notorious);
+
 }  // namespace ov_sim::law_word

@@ -7,6 +7,7 @@
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/ground.hpp"
 #include "ov_sim/ids.hpp"
+#include "ov_sim/law_word.hpp"
 #include "ov_sim/systems/fighters/records.hpp"
 #include "ov_sim/systems/law/labels.hpp"
 #include "ov_sim/systems/law/reckoning.hpp"
@@ -21,10 +22,6 @@ namespace ov_sim::systems::law::view {
 // File-local helpers, in a named namespace so that they cannot meet another file's in a unity build.
 namespace law_view_detail {
 
-// Standing at or below −25 gives the largest surcharge.
-constexpr double kMostDislike = 25.0;
-constexpr double kDislikeSurcharge = 0.75;
-constexpr double kNotoriousShare = 1.25;
 // The watch saw the player this recently: 2 s.
 constexpr std::int64_t kSeenNowTicks = 60;
 // A body counts as the one the player stands at within this ground distance and height difference, metres.
@@ -212,12 +209,7 @@ double price_factor(const Law& law, const people::People& people, std::uint32_t 
       }
     }
   }
-  // The lower of the two; a side that is not a number is left out, and with both out there is no dislike.
-  const double lower = ov_base::min_num(regard, standing);
-  const double dislike = std::isnan(lower) ? 0.0 : ov_base::clamp(-lower, 0.0, kMostDislike);
-  double factor = 1.0 + kDislikeSurcharge * dislike / kMostDislike;
-  if (is_wanted_at(law, player, *town)) factor *= kNotoriousShare;
-  return ov_base::round_half_up(factor * 100.0) / 100.0;
+  return law_word::price_factor(regard, standing, is_wanted_at(law, player, *town));
 }
 
 }  // namespace ov_sim::systems::law::view

@@ -18,10 +18,6 @@ using ov_rules::trade::trades::ShopKind;
 constexpr double kCheapShare = 0.7;
 constexpr double kDearShare = 1.5;
 constexpr double kAfterHoursShare = 1.25;
-// Standing at or below −25 gives the largest surcharge, 0.75.
-constexpr double kMostDislike = 25.0;
-constexpr double kDislikeSurcharge = 0.75;
-constexpr double kNotoriousShare = 1.25;
 
 // The per-place wares of `place`; a place past the lists is a fault in the trade tables.
 const sites::PlaceWares& wares_of(const sites::TradeTables& tables, std::uint32_t place) {
@@ -46,8 +42,6 @@ bool shop_takes(const ShopKind& row, ItemKind kind, const items::ItemDef& def) {
   if (row.buys_kinds.contains(kind) || row.buys_categories.contains(def.category)) return true;
   return static_cast<std::uint8_t>(def.slot) < 5 && row.buys_slots.contains(def.slot);
 }
-
-double round_hundredths_up(double value) { return ov_base::round_half_up(value * 100.0) / 100.0; }
 
 }  // namespace shop_prices
 
@@ -103,12 +97,7 @@ double standing_factor(const people::People& people, const law_word::LawWord& la
       if (const auto it = law_word.standing.find({player, *town}); it != law_word.standing.end()) standing = it->second;
     }
   }
-  // The lower of the two; a side that is not a number is left out, and with both out there is no dislike.
-  const double lower = ov_base::min_num(regard, standing);
-  const double dislike = std::isnan(lower) ? 0.0 : ov_base::clamp(-lower, 0.0, kMostDislike);
-  double factor = 1.0 + (dislike / kMostDislike) * kDislikeSurcharge;
-  if (notorious(law_word, player, place)) factor *= kNotoriousShare;
-  return round_hundredths_up(factor);
+  return law_word::price_factor(regard, standing, notorious(law_word, player, place));
 }
 
 double haggled_discount(const std::map<std::pair<std::uint32_t, std::uint32_t>, HaggleEntry>& haggles,
