@@ -6,7 +6,9 @@
 //   EXPECT_EQ(ov_sim::testing::allocations() - before, 0u);
 //
 // Linking a test that calls it replaces every form of the standard `operator new` and `operator delete` in
-// that program (counting_new.cpp): only one test source of a program may replace them, so tests share this one.
+// that program (counting_new_test.cpp, a source of the test program itself rather than of the testing library,
+// so that benchmarks linking that library keep their own counter): only one source of a program may replace
+// them, so tests share this one.
 #pragma once
 
 #include <cstddef>
