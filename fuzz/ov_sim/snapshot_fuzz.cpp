@@ -26,9 +26,10 @@ namespace replica = ov_sim::net::replica;
 
 struct Pair {
   ov_sim::Simulation host = ov_sim::new_simulation(ov_sim::OptionsRecord{.seed = 5, .options = {}});
+  // Before `sim`: `make` sets it, and the writer reads it.
+  std::uint32_t own = 0;
   ov_sim::Simulation sim;
   ov_sim::testing::SnapshotWriter writer;
-  std::uint32_t own = 0;
 
   Pair() : sim(make(host)), writer(own) {}
 

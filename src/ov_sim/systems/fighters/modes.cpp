@@ -37,8 +37,6 @@ constexpr double kFleeHealthShare = 0.35;
 // Law note kinds written here.
 constexpr std::uint8_t kNoteGuardCalls = 1;
 constexpr std::uint8_t kNoteCaughtUp = 5;
-// The law line of a call for the watch.
-constexpr std::uint8_t kLineCallWatch = 21;
 
 // Whether the law hunts `player` with the hunt not yet over and the player yielding.
 bool hunt_yielded(const law::Law& law, std::uint32_t player) {

@@ -24,8 +24,6 @@ namespace rules = ov_rules::items;
 constexpr std::int64_t kRegenQuietTicks = 151;
 // Loot lying longer than this many seconds is cleared.
 constexpr double kLootLifetime = 120.0;
-// Wounds at or below this amount count as healed.
-constexpr double kHealedWound = 1e-6;
 
 // The chunk-spot kinds and what each places.
 struct SpotKindRule {
