@@ -140,7 +140,7 @@ bool top_out(const ClimbContext& context, PlayerRefs& p, const WallClimb& wall, 
   components::Body& body = p.body;
   const Tuning& t = context.tuning;
   if (wall.terrain_wall != 0) {
-    const ClimbTarget spot = sample_vault_path(context.world, body.x, body.z, y_to, body.radius, wall.normal_x,
+    const ClimbTarget spot = sample_vault_path(context.lookups(), body.x, body.z, y_to, body.radius, wall.normal_x,
                                                wall.normal_z, 1.12, 0.05, collision::slip_slope(t));
     if (spot.kind != 1 || spot.top - y_to > vault_max_height(t) + 0.3) return false;
     body.y = y_to;

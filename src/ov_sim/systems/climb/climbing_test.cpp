@@ -1,6 +1,7 @@
 #include "ov_sim/systems/climb/climbing.hpp"
 
 #include "ov_sim/plain_world.hpp"
+#include "ov_sim/testing/solid_plain.hpp"
 #include "ov_world/chunk_file.hpp"
 #include "ov_world/testing/chunk_writer.hpp"
 
@@ -35,8 +36,9 @@ std::shared_ptr<const ov_world::chunk_data::ChunkData> post_chunk(double x, doub
 }
 
 // One player before a world, stepped by `climb_step` alone (nothing else moves the body).
-struct ClimbRig {
-  PlainWorld world;
+template <class World>
+struct ClimbRigOn {
+  World world;
   ground::OpenDoors open{};
   edges::ClimbEdges edges{};  // no grids: every flag is set, every probe runs
   Tuning tuning{};
@@ -65,7 +67,10 @@ struct ClimbRig {
   }
 };
 
+using ClimbRig = ClimbRigOn<PlainWorld>;
+
 constexpr double kFacingPlusZ = std::numbers::pi;  // a heading that faces along +z
+constexpr double kFacingPlusX = -std::numbers::pi / 2.0;  // a heading that faces along +x
 
 TEST(ClimbStart, APostOfVaultHeightIsVaultedOnTheNinthTickWalkingAndAtOnceSprinting) {
   struct Case {
@@ -108,6 +113,32 @@ TEST(ClimbStart, APostOfVaultHeightIsVaultedOnTheNinthTickWalkingAndAtOnceSprint
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0], (ClimbEvent{.player = 1, .kind = 0}));
   }
+}
+
+TEST(ClimbStart, AJumpAtATerrainLedgeMantlesOntoItsTopButNotUpAWall) {
+  // A ledge 1.2 m high from x = 0.6, flat on top; the player is in the air half a metre up, moving at it.
+  ClimbRigOn<ov_sim::testing::SolidPlain> ledge;
+  ledge.world.terrain = [](double x, double) { return x >= 0.6 ? 1.2 : 0.0; };
+  ledge.world.steep = [](double x, double) { return std::fabs(x - 0.6) < 0.3 ? 12.0 : 0.0; };
+  const Body jumping{.x = 0.2, .y = 0.5, .vx = 2.0, .heading = kFacingPlusX, .radius = 0.36};
+  ledge.body = jumping;
+  const resources::PlayerInput push{.player = 1, .move_y = 1.0, .yaw = kFacingPlusX};
+  ASSERT_TRUE(ledge.step(&push));
+  ASSERT_EQ(ledge.climb_events().size(), 1U);
+  EXPECT_EQ(ledge.climb_events()[0].kind, 1);  // a mantle
+  bool climbing = true;
+  for (int tick = 0; tick < 90 && climbing; ++tick) climbing = ledge.step(&push);
+  EXPECT_FALSE(climbing);
+  EXPECT_NEAR(ledge.body.y, 1.2, 1e-9);
+  EXPECT_GT(ledge.body.x, 0.6);
+
+  // Ground that keeps rising past its face is a wall, with nothing to stand on.
+  ClimbRigOn<ov_sim::testing::SolidPlain> wall;
+  wall.world.terrain = [](double x, double) { return x >= 0.6 ? 1.2 + (x - 0.6) * 3.0 : 0.0; };
+  wall.world.steep = [](double x, double) { return x >= 0.3 ? 12.0 : 0.0; };
+  wall.body = jumping;
+  EXPECT_FALSE(wall.step(&push));
+  EXPECT_TRUE(wall.climb_events().empty());
 }
 
 TEST(ClimbStart, ReleasingTheStickDuringTheWaitStartsItOver) {

@@ -1,6 +1,7 @@
 #include "ov_sim/systems/climb/lookups.hpp"
 
 #include "ov_base/math.hpp"
+#include "ov_sim/systems/climb/over.hpp"
 #include "ov_sim/systems/climb/probe.hpp"
 #include "ov_sim/systems/collision/movement.hpp"
 #include "ov_sim/systems/collision/solids.hpp"
@@ -175,9 +176,13 @@ std::optional<LadderEntry> find_ladder(const LookupContext& context, const compo
   return std::nullopt;
 }
 
-ClimbTarget sample_vault_path(const ground::WorldAccess&, double, double, double, double, double, double, double, double,
-                              double) {
-  return ClimbTarget{};
+ClimbTarget sample_vault_path(const LookupContext& context, double x, double z, double y, double radius, double dx,
+                              double dz, double reach, double min_rise, double slope_limit) {
+  ClimbTarget target =
+      over::sample_ledge(over::VaultContext{context.world, context.open_doors, context.tuning, context.solids}, x, z, y,
+                         radius, dx, dz, reach, min_rise, slope_limit);
+  if (target.kind != 2) target.open_ground_check = 1;
+  return target;
 }
 
 ClimbTarget climb_target(const LookupContext& context, const components::Body& body, double dx, double dz,
@@ -188,7 +193,7 @@ ClimbTarget climb_target(const LookupContext& context, const components::Body& b
                                  body.x, body.z, body.y, body.radius, dx, dz, reach);
   }
   if (flags.terrain_edge == 0) return probed;
-  ClimbTarget sampled = sample_vault_path(context.world, body.x, body.z, body.y, body.radius, dx, dz, reach,
+  ClimbTarget sampled = sample_vault_path(context, body.x, body.z, body.y, body.radius, dx, dz, reach,
                                           context.tuning.vault_min, collision::slip_slope(context.tuning));
   if (sampled.kind == 2) return probed;
   if (probed.kind == 2) return sampled;

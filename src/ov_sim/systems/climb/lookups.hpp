@@ -89,9 +89,10 @@ struct ClimbTarget {
   std::uint8_t refused = 0;
 };
 
-// The vault path sampler of the fighting systems, in its least form: it finds no terrain obstacle. The
-// terrain ledges are climbed once the sampler lands; the solids are found by the ground probe meanwhile.
-ClimbTarget sample_vault_path(const ground::WorldAccess& world, double x, double z, double y, double radius, double dx,
+// The terrain ahead for a climb: the fighters' ledge walk (`over::sample_ledge`) from feet at y along the unit
+// direction (dx, dz), looking `reach` ahead for a rise of more than `min_rise` with faces steeper than
+// `slope_limit` counting as walls. A terrain obstacle always needs the open-ground test ahead.
+ClimbTarget sample_vault_path(const LookupContext& context, double x, double z, double y, double radius, double dx,
                               double dz, double reach, double min_rise, double slope_limit);
 
 // The target ahead from the ground probe (solids) and the vault path sampler (terrain), as `flags` allow;
