@@ -48,12 +48,12 @@ void run_ticks(benchmark::State& state, bool with_world, bool caves = true) {
   const std::unique_ptr<BodiesTown> made_town = make_town(with_world, caves);
   BodiesTown& town = *made_town;
   // The first ticks size the kept lists; what follows is the steady state.
-  for (int tick = 0; tick < 30; ++tick) town.schedule.run(town.world);
+  for (int tick = 0; tick < 30; ++tick) town.tick();
   town.reset();
   std::uint64_t ticks = 0;
   const std::uint64_t before = ov_bench::allocations();
   for (auto _ : state) {
-    town.schedule.run(town.world);
+    town.tick();
     // Every 10 s of play the crowd goes back to where it started, so it never piles up at the walls.
     if (++ticks % 300 == 0) {
       state.PauseTiming();
@@ -76,7 +76,7 @@ void digest_after_150_ticks(benchmark::State& state, BodySystems systems) {
   std::uint64_t hash = 0;
   for (auto _ : state) {
     BodiesTown town(systems);
-    for (int tick = 0; tick < 150; ++tick) town.schedule.run(town.world);
+    for (int tick = 0; tick < 150; ++tick) town.tick();
     hash = testing::bodies_digest(town);
   }
   state.SetLabel(fmt::format("{:016x}", hash));

@@ -124,6 +124,15 @@ std::shared_ptr<const CaveCells> build_cave_cells(const ChunkData& data) {
       }
     }
   }
+  for (std::size_t r = 1; r + 1 < kCellsPerSide; ++r) {
+    for (std::size_t c = 1; c + 1 < kCellsPerSide; ++c) {
+      bool closed = true;
+      for (std::size_t n = r - 1; n <= r + 1; ++n) {
+        for (std::size_t m = c - 1; m <= c + 1; ++m) closed = closed && cells->open[m + kCellsPerSide * n] == 0;
+      }
+      cells->closed_around[c + kCellsPerSide * r] = closed ? 1 : 0;
+    }
+  }
   return cells;
 }
 
@@ -234,6 +243,7 @@ std::span<const Deck> TerrainMap::decks(ChunkCoord c) const {
 }
 
 const CaveCells* TerrainMap::cave_cells(ChunkCoord c) const {
+  if (window_width_ > 0) return slot(c).cave_cells;
   const auto found = cave_cells_.find(c);
   return found == cave_cells_.end() ? nullptr : found->second.get();
 }
@@ -442,8 +452,10 @@ void TerrainMap::rebuild_window() {
   window_.assign(static_cast<std::size_t>(width * height), Slot{});
   for (const ChunkCoord c : loaded_) {
     const auto decks = decks_.find(c);
+    const auto cells = cave_cells_.find(c);
     window_[static_cast<std::size_t>((c.i - min_i) + (c.j - min_j) * width)] =
-        Slot{chunks_.at(c).get(), decks == decks_.end() ? nullptr : &decks->second};
+        Slot{chunks_.at(c).get(), decks == decks_.end() ? nullptr : &decks->second,
+             cells == cave_cells_.end() ? nullptr : cells->second.get()};
   }
   window_i_ = min_i;
   window_j_ = min_j;

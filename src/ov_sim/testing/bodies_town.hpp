@@ -3,7 +3,7 @@
 // the bodies' state, field by field, that pins what the movement and both separations give there.
 //
 //   testing::BodiesTown town(testing::BodySystems::MoveAndSeparate);
-//   for (int tick = 0; tick < 150; ++tick) town.schedule.run(town.world);
+//   for (int tick = 0; tick < 150; ++tick) town.tick();
 //   EXPECT_EQ(testing::bodies_digest(town), 0x...);
 //
 // The world is built from fixed draws, so the same town comes out on every run.
@@ -58,6 +58,7 @@ struct BodiesTown {
   ov_ecs::Schedule schedule{"bodies"};
   std::vector<components::Body> start;  // each body as spawned, in id order
   std::vector<ov_ecs::Entity> entities;  // in id order
+  std::vector<events::Event> drained;    // the last tick's events
 
   explicit BodiesTown(BodySystems systems, bool caves = true) {
     ov_world::testing::ChunkFile file = ov_world::testing::typical_chunk({3, -2});
@@ -101,6 +102,13 @@ struct BodiesTown {
     chain.push_back(ov_ecs::system<systems::collision::separate_bodies>());
     schedule.add_systems(ov_ecs::SystemConfigs::group(std::move(chain), /*chained=*/true));
     if (!schedule.initialize(world)) std::abort();
+  }
+
+  // One tick: the schedule runs, then its events are drained as the simulation's step drains them (into a
+  // kept list, so a steady tick allocates nothing for them).
+  void tick() {
+    schedule.run(world);
+    events::drain_events(world.resource_mut<events::Events>(), drained);
   }
 
   // Puts every body back where it was spawned.

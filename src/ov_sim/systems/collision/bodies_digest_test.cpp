@@ -14,7 +14,7 @@ using ov_sim::testing::BodySystems;
 
 std::uint64_t digest_after(BodySystems systems, int ticks) {
   BodiesTown town(systems);
-  for (int tick = 0; tick < ticks; ++tick) town.schedule.run(town.world);
+  for (int tick = 0; tick < ticks; ++tick) town.tick();
   return ov_sim::testing::bodies_digest(town);
 }
 
