@@ -563,7 +563,12 @@ std::optional<CaveSpan> PlainWorld::cave_span_over(double x, double z, double gr
   return span_at(x, z, ground);
 }
 
-std::optional<CaveSpan> PlainWorld::cave_span(double x, double z) const { return span_at(x, z, height_at(x, z)); }
+std::optional<CaveSpan> PlainWorld::cave_span(double x, double z) const {
+  // Without cave heights there is no span whatever the ground, so the ground is only read under a cave.
+  const std::optional<CaveHeights> cave = cave_span_near(x, z);
+  if (!cave) return std::nullopt;
+  return cave_span_from(cave, height_at(x, z));
+}
 
 double PlainWorld::floor_height(double x, double z, std::optional<double> body) const {
   const double h = height_at(x, z);
@@ -592,7 +597,7 @@ double PlainWorld::support_height(double x, double z, double y) const {
 double PlainWorld::stand_height(double x, double z) const { return support_height(x, z, height_at(x, z) + kStepUp); }
 
 double PlainWorld::roof_above(double x, double z, double y) const {
-  const std::optional<CaveSpan> span = span_at(x, z, height_at(x, z));
+  const std::optional<CaveSpan> span = PlainWorld::cave_span(x, z);
   if (span && y < span->roof - kRoofGap) return span->roof;
   return kInf;
 }

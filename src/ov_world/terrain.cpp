@@ -48,6 +48,14 @@ void cell_along(double local, std::size_t& cell, double& fraction) {
   fraction = local - static_cast<double>(cell);
 }
 
+// `grid_cell`, which the queries below read at every call: kept in this file so that they inline it.
+inline GridCell terrain_grid_cell(ChunkCoord c, double x, double z) {
+  GridCell cell;
+  cell_along(x - c.origin_x(), cell.column, cell.fx);
+  cell_along(z - c.origin_z(), cell.row, cell.fz);
+  return cell;
+}
+
 std::size_t grid_index(const GridCell& cell) { return cell.column + kGridSide * cell.row; }
 
 // Whether the four corners of a cell lie inside a grid of this many samples.
@@ -157,12 +165,7 @@ Deck deck_from_prop(const chunk_data::DeckProp& prop) {
   return d;
 }
 
-GridCell grid_cell(ChunkCoord c, double x, double z) {
-  GridCell cell;
-  cell_along(x - c.origin_x(), cell.column, cell.fx);
-  cell_along(z - c.origin_z(), cell.row, cell.fz);
-  return cell;
-}
+GridCell grid_cell(ChunkCoord c, double x, double z) { return terrain_grid_cell(c, x, z); }
 
 double bilinear(std::span<const float> grid, const GridCell& cell) {
   const std::size_t k = grid_index(cell);
@@ -221,7 +224,8 @@ TerrainMap& TerrainMap::operator=(const TerrainMap& other) {
   return *this;
 }
 
-TerrainMap::Slot TerrainMap::slot(ChunkCoord c) const {
+// Only this file calls it, and every ground query does: defined inline here.
+inline TerrainMap::Slot TerrainMap::slot(ChunkCoord c) const {
   if (window_width_ > 0) {
     const std::int64_t di = static_cast<std::int64_t>(c.i) - window_i_;
     const std::int64_t dj = static_cast<std::int64_t>(c.j) - window_j_;
@@ -252,14 +256,14 @@ double TerrainMap::height_at(double x, double z) const {
   const ChunkCoord c = ChunkCoord::containing(x, z);
   const ChunkData* data = slot(c).data;
   if (data == nullptr || data->heights.size() != kGridCells) return 0.0;
-  return bilinear(data->heights, grid_cell(c, x, z));
+  return bilinear(data->heights, terrain_grid_cell(c, x, z));
 }
 
 std::optional<double> TerrainMap::water_level_at(double x, double z) const {
   const ChunkCoord c = ChunkCoord::containing(x, z);
   const ChunkData* data = slot(c).data;
   if (data == nullptr || data->water.size() != kGridCells) return std::nullopt;
-  const GridCell cell = grid_cell(c, x, z);
+  const GridCell cell = terrain_grid_cell(c, x, z);
   const std::size_t k = grid_index(cell);
   const std::vector<float>& water = data->water;
   const float top = ov_base::max_num(ov_base::max_num(water[k], water[k + 1]),
@@ -275,7 +279,7 @@ std::optional<std::array<double, 2>> TerrainMap::cave_heights_at(double x, doubl
   const ChunkCoord c = ChunkCoord::containing(x, z);
   const ChunkData* data = slot(c).data;
   if (data == nullptr || !data->cave) return std::nullopt;
-  const GridCell cell = grid_cell(c, x, z);
+  const GridCell cell = terrain_grid_cell(c, x, z);
   const std::size_t k = grid_index(cell);
   const std::vector<float>& floor = data->cave->floor;
   const std::vector<float>& roof = data->cave->roof;
