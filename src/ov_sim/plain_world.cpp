@@ -30,14 +30,15 @@ constexpr double kRoofGap = 0.05;     // feet closer than this under a cave roof
 constexpr double kEdgeMargin = 40.0;
 constexpr double kReachUp = 1.6;      // doors and chests are reached this far up or down
 constexpr double kChestEye = 0.8;     // chests are compared with a point this far above the feet
-constexpr std::size_t kShortRun = 20;
+// Lists up to this long are sorted in place; a steady tick's lists stay well below it.
+constexpr std::size_t kShortRun = 256;
 
 // The floor of v as a 64-bit integer, saturated; NaN gives 0.
 std::int64_t floor64(double v) { return ov_base::saturating_cast<std::int64_t>(std::floor(v)); }
 
 // Sorts by id keeping equal ids in their order: short runs by insertion, longer ones by the library. The
-// queries run many times a tick and `std::stable_sort` takes a buffer from the heap, so the short lists they
-// usually give are sorted in place.
+// queries run many times a tick and `std::stable_sort` takes a buffer from the heap, so the lists they
+// usually give are sorted in place: each element is rotated in after the last one not above it.
 template <class T, class Key>
 void stable_sort_by(typename std::vector<T>::iterator first, typename std::vector<T>::iterator last, Key key) {
   const auto less = [&](const T& a, const T& b) { return key(a) < key(b); };
@@ -46,7 +47,8 @@ void stable_sort_by(typename std::vector<T>::iterator first, typename std::vecto
     return;
   }
   for (auto it = first; it != last; ++it) {
-    for (auto k = it; k != first && less(*k, *(k - 1)); --k) std::iter_swap(k, k - 1);
+    if (it == first || !less(*it, *(it - 1))) continue;
+    std::rotate(std::upper_bound(first, it, *it, less), it, it + 1);
   }
 }
 
@@ -138,6 +140,20 @@ std::optional<CaveHeights> PlainWorld::cave_heights_at(double x, double z) const
 
 bool PlainWorld::cave_layer_within(double x, double z, double r) const {
   if (!map_.caves()) return false;
+  // A reach of a few chunks asks the terrain map for each (a chunk has cave cells only while it is loaded);
+  // a wider one walks the loaded chunks.
+  constexpr std::int64_t kFewChunks = 16;
+  const Reach near = reach(x - r, z - r, x + r, z + r);
+  const std::int64_t columns = near.i1 - near.i0 + 1;
+  const std::int64_t rows = near.j1 - near.j0 + 1;
+  if (columns > 0 && rows > 0 && columns <= kFewChunks && rows <= kFewChunks && columns * rows <= kFewChunks) {
+    for (std::int64_t j = near.j0; j <= near.j1; ++j) {
+      for (std::int64_t i = near.i0; i <= near.i1; ++i) {
+        if (map_.cave_cells({static_cast<std::int32_t>(i), static_cast<std::int32_t>(j)}) != nullptr) return true;
+      }
+    }
+    return false;
+  }
   bool found = false;
   for_each_loaded(reach(x - r, z - r, x + r, z + r), [&](ChunkCoord c, const ChunkRecord&) {
     if (map_.cave_cells(c) != nullptr) found = true;
@@ -459,6 +475,14 @@ void PlainWorld::remove_chunk(std::int32_t i, std::int32_t j) {
 }
 
 std::optional<CaveHeights> PlainWorld::cave_span_near(double x, double z) const {
+  return cave_span_near_with(x, z, true);
+}
+
+std::optional<CaveHeights> PlainWorld::cave_span_searched(double x, double z) const {
+  return cave_span_near_with(x, z, false);
+}
+
+std::optional<CaveHeights> PlainWorld::cave_span_near_with(double x, double z, bool read_flags) const {
   // The nearest point of a neighbouring metre with a cave sample; on a tie the earlier neighbour stays.
   constexpr std::array<std::array<std::int64_t, 2>, 8> kNeighbours{
       {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}}};
@@ -472,6 +496,13 @@ std::optional<CaveHeights> PlainWorld::cave_span_near(double x, double z) const 
   const bool use_table = std::abs(x) < kTableLimit && std::abs(z) < kTableLimit;
   const ChunkCoord home = ChunkCoord::containing(static_cast<double>(c0), static_cast<double>(r0));
   const ov_world::terrain::CaveCells* home_cells = use_table ? map_.cave_cells(home) : nullptr;
+  // Inside a chunk, the cell's own flag says at once what the nine look-ups below would: the cell and all its
+  // neighbours are closed.
+  if (read_flags && home_cells != nullptr) {
+    const std::int64_t local_c = c0 - 64 * std::int64_t{home.i};
+    const std::int64_t local_r = r0 - 64 * std::int64_t{home.j};
+    if (home_cells->closed_around[static_cast<std::size_t>(local_c + 64 * local_r)] != 0) return std::nullopt;
+  }
   const auto closed_in = [](const ov_world::terrain::CaveCells* cells, std::int64_t local_c, std::int64_t local_r) {
     return cells != nullptr && cells->open[static_cast<std::size_t>(local_c + 64 * local_r)] == 0;
   };
@@ -492,10 +523,17 @@ std::optional<CaveHeights> PlainWorld::cave_span_near(double x, double z) const 
     const ov_world::terrain::CaveCells* cells = chunk == home ? home_cells : map_.cave_cells(chunk);
     return closed_in(cells, local(x - chunk.origin_x()), local(z - chunk.origin_z()));
   };
+  // A point whose own cell is open answers from its own sample when it has one, whatever its neighbours.
+  const bool own_open = !own_closed();
+  if (own_open) {
+    if (std::optional<CaveHeights> own = cave_heights_at(x, z)) return own;
+  }
   const bool all_closed =
       std::all_of(kNeighbours.begin(), kNeighbours.end(), [&](const auto& n) { return closed(n[0], n[1]); });
-  if (all_closed && own_closed()) return std::nullopt;
-  if (std::optional<CaveHeights> own = cave_heights_at(x, z)) return own;
+  if (all_closed && !own_open) return std::nullopt;
+  if (!own_open) {
+    if (std::optional<CaveHeights> own = cave_heights_at(x, z)) return own;
+  }
   if (all_closed || !cave_layer_within(x, z, 2.0)) return std::nullopt;
   std::optional<CaveHeights> best;
   double best_distance = kInf;
@@ -525,7 +563,12 @@ std::optional<CaveSpan> PlainWorld::cave_span_over(double x, double z, double gr
   return span_at(x, z, ground);
 }
 
-std::optional<CaveSpan> PlainWorld::cave_span(double x, double z) const { return span_at(x, z, height_at(x, z)); }
+std::optional<CaveSpan> PlainWorld::cave_span(double x, double z) const {
+  // Without cave heights there is no span whatever the ground, so the ground is only read under a cave.
+  const std::optional<CaveHeights> cave = cave_span_near(x, z);
+  if (!cave) return std::nullopt;
+  return cave_span_from(cave, height_at(x, z));
+}
 
 double PlainWorld::floor_height(double x, double z, std::optional<double> body) const {
   const double h = height_at(x, z);
@@ -554,7 +597,7 @@ double PlainWorld::support_height(double x, double z, double y) const {
 double PlainWorld::stand_height(double x, double z) const { return support_height(x, z, height_at(x, z) + kStepUp); }
 
 double PlainWorld::roof_above(double x, double z, double y) const {
-  const std::optional<CaveSpan> span = span_at(x, z, height_at(x, z));
+  const std::optional<CaveSpan> span = PlainWorld::cave_span(x, z);
   if (span && y < span->roof - kRoofGap) return span->roof;
   return kInf;
 }

@@ -80,6 +80,10 @@ class PlainWorld : public ground::WorldAccess {
   bool may_place(double x, double z) const override;
   bool outside_bounds(double x, double z, double margin) const override;
 
+  // What `cave_span_near` answers without reading the cells' closed-around flags, the long way through the
+  // neighbouring cells and samples: tests compare the two.
+  std::optional<ground::CaveHeights> cave_span_searched(double x, double z) const;
+
   // A door as a chunk record keeps it: the result it gives, and the two flag bits that hide it.
   struct DoorEntry {
     ground::DoorHit hit;
@@ -113,6 +117,8 @@ class PlainWorld : public ground::WorldAccess {
   enum class CaveCellState : std::uint8_t { Open, Cave, Wall };
   CaveCellState cell_state(std::int64_t c, std::int64_t r, double y) const;
   std::optional<ground::CaveSpan> span_at(double x, double z, double ground) const;
+  // `cave_span_near`; with `read_flags` a cell whose flag marks it and its neighbours closed answers at once.
+  std::optional<ground::CaveHeights> cave_span_near_with(double x, double z, bool read_flags) const;
 
   ov_world::terrain::TerrainMap map_;
   // The records keyed by (j, i), so that a walk in key order is rows upward, columns upward.

@@ -468,6 +468,46 @@ TEST(PlainWorld, WaterOverACaveColumnIsNeitherOpenNorDeep) {
   EXPECT_EQ(world.water_depth(40.5, 30.5, 20), 12.0);
 }
 
+// The typical town chunk as the reader makes it, at `c`.
+ground::SharedChunk typical(ChunkCoord c) {
+  ov_world::chunk_data::ChunkRead read =
+      ov_world::chunk_file::read_chunk_file(ov_world::testing::write_chunk_file(ov_world::testing::typical_chunk(c)), c);
+  EXPECT_EQ(read.problem, std::nullopt);
+  return std::make_shared<const ov_world::chunk_data::ChunkData>(std::move(read.data));
+}
+
+TEST(PlainWorld, CellFlagsChangeNoAnswerOfTheCaveSearch) {
+  // A corridor running through chunk (0, 0) into the town chunk above it (caves on both sides of the border),
+  // and the corridor alone with no neighbour loaded.
+  PlainWorld joined;
+  joined.insert_chunk(corridor_chunk());
+  joined.insert_chunk(typical({0, 1}));
+  PlainWorld alone;
+  alone.insert_chunk(corridor_chunk());
+  // Each metre is sampled at its edges, a hair inside them and across its middle; the walk runs 3 m past the
+  // loaded chunks on every side.
+  const double fractions[] = {0.0, 1e-9, 0.13, 0.5, 0.87, 1 - 1e-9};
+  for (const PlainWorld* world : {&joined, &alone}) {
+    int caves = 0;
+    int none = 0;
+    for (int c = -3; c < 67; ++c) {
+      for (int r = -3; r < 131; ++r) {
+        for (const double fx : fractions) {
+          for (const double fz : fractions) {
+            const double x = c + fx;
+            const double z = r + fz;
+            const std::optional<ground::CaveHeights> fast = world->cave_span_near(x, z);
+            ASSERT_EQ(fast, world->cave_span_searched(x, z)) << x << ", " << z;
+            ++(fast ? caves : none);
+          }
+        }
+      }
+    }
+    EXPECT_GT(caves, 10000);
+    EXPECT_GT(none, 10000);
+  }
+}
+
 TEST(PlainWorld, WithoutCavesTheSearchFindsNothing) {
   PlainWorld world;
   world.insert_chunk(chunk({0, 0}, {solid(1, 10, 10, 1)}));

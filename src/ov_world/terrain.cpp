@@ -48,6 +48,14 @@ void cell_along(double local, std::size_t& cell, double& fraction) {
   fraction = local - static_cast<double>(cell);
 }
 
+// `grid_cell`, which the queries below read at every call: kept in this file so that they inline it.
+inline GridCell terrain_grid_cell(ChunkCoord c, double x, double z) {
+  GridCell cell;
+  cell_along(x - c.origin_x(), cell.column, cell.fx);
+  cell_along(z - c.origin_z(), cell.row, cell.fz);
+  return cell;
+}
+
 std::size_t grid_index(const GridCell& cell) { return cell.column + kGridSide * cell.row; }
 
 // Whether the four corners of a cell lie inside a grid of this many samples.
@@ -124,6 +132,15 @@ std::shared_ptr<const CaveCells> build_cave_cells(const ChunkData& data) {
       }
     }
   }
+  for (std::size_t r = 1; r + 1 < kCellsPerSide; ++r) {
+    for (std::size_t c = 1; c + 1 < kCellsPerSide; ++c) {
+      bool closed = true;
+      for (std::size_t n = r - 1; n <= r + 1; ++n) {
+        for (std::size_t m = c - 1; m <= c + 1; ++m) closed = closed && cells->open[m + kCellsPerSide * n] == 0;
+      }
+      cells->closed_around[c + kCellsPerSide * r] = closed ? 1 : 0;
+    }
+  }
   return cells;
 }
 
@@ -148,12 +165,7 @@ Deck deck_from_prop(const chunk_data::DeckProp& prop) {
   return d;
 }
 
-GridCell grid_cell(ChunkCoord c, double x, double z) {
-  GridCell cell;
-  cell_along(x - c.origin_x(), cell.column, cell.fx);
-  cell_along(z - c.origin_z(), cell.row, cell.fz);
-  return cell;
-}
+GridCell grid_cell(ChunkCoord c, double x, double z) { return terrain_grid_cell(c, x, z); }
 
 double bilinear(std::span<const float> grid, const GridCell& cell) {
   const std::size_t k = grid_index(cell);
@@ -212,7 +224,8 @@ TerrainMap& TerrainMap::operator=(const TerrainMap& other) {
   return *this;
 }
 
-TerrainMap::Slot TerrainMap::slot(ChunkCoord c) const {
+// Only this file calls it, and every ground query does: defined inline here.
+inline TerrainMap::Slot TerrainMap::slot(ChunkCoord c) const {
   if (window_width_ > 0) {
     const std::int64_t di = static_cast<std::int64_t>(c.i) - window_i_;
     const std::int64_t dj = static_cast<std::int64_t>(c.j) - window_j_;
@@ -234,6 +247,7 @@ std::span<const Deck> TerrainMap::decks(ChunkCoord c) const {
 }
 
 const CaveCells* TerrainMap::cave_cells(ChunkCoord c) const {
+  if (window_width_ > 0) return slot(c).cave_cells;
   const auto found = cave_cells_.find(c);
   return found == cave_cells_.end() ? nullptr : found->second.get();
 }
@@ -242,14 +256,14 @@ double TerrainMap::height_at(double x, double z) const {
   const ChunkCoord c = ChunkCoord::containing(x, z);
   const ChunkData* data = slot(c).data;
   if (data == nullptr || data->heights.size() != kGridCells) return 0.0;
-  return bilinear(data->heights, grid_cell(c, x, z));
+  return bilinear(data->heights, terrain_grid_cell(c, x, z));
 }
 
 std::optional<double> TerrainMap::water_level_at(double x, double z) const {
   const ChunkCoord c = ChunkCoord::containing(x, z);
   const ChunkData* data = slot(c).data;
   if (data == nullptr || data->water.size() != kGridCells) return std::nullopt;
-  const GridCell cell = grid_cell(c, x, z);
+  const GridCell cell = terrain_grid_cell(c, x, z);
   const std::size_t k = grid_index(cell);
   const std::vector<float>& water = data->water;
   const float top = ov_base::max_num(ov_base::max_num(water[k], water[k + 1]),
@@ -265,7 +279,7 @@ std::optional<std::array<double, 2>> TerrainMap::cave_heights_at(double x, doubl
   const ChunkCoord c = ChunkCoord::containing(x, z);
   const ChunkData* data = slot(c).data;
   if (data == nullptr || !data->cave) return std::nullopt;
-  const GridCell cell = grid_cell(c, x, z);
+  const GridCell cell = terrain_grid_cell(c, x, z);
   const std::size_t k = grid_index(cell);
   const std::vector<float>& floor = data->cave->floor;
   const std::vector<float>& roof = data->cave->roof;
@@ -442,8 +456,10 @@ void TerrainMap::rebuild_window() {
   window_.assign(static_cast<std::size_t>(width * height), Slot{});
   for (const ChunkCoord c : loaded_) {
     const auto decks = decks_.find(c);
+    const auto cells = cave_cells_.find(c);
     window_[static_cast<std::size_t>((c.i - min_i) + (c.j - min_j) * width)] =
-        Slot{chunks_.at(c).get(), decks == decks_.end() ? nullptr : &decks->second};
+        Slot{chunks_.at(c).get(), decks == decks_.end() ? nullptr : &decks->second,
+             cells == cave_cells_.end() ? nullptr : cells->second.get()};
   }
   window_i_ = min_i;
   window_j_ = min_j;

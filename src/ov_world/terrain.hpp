@@ -55,6 +55,10 @@ struct CaveCells {
   static constexpr std::size_t kSide = 64;
   std::array<std::uint8_t, kSide * kSide> open{};     // 1 when the cell's four cave floor corners are numbers
   std::array<double, kSide * kSide> centre_height{};  // mean of the cell's four ground heights; 0 without heights
+  // 1 when the cell and its eight neighbours all lie in this chunk and none is open: no point of the cell has
+  // a cave sample of its own or beside it. Cells on the chunk's border stay 0, since their neighbours belong
+  // to chunks that come and go.
+  std::array<std::uint8_t, kSide * kSide> closed_around{};
 };
 
 // The playable rectangle of a world, metres.
@@ -157,6 +161,7 @@ class TerrainMap {
   struct Slot {
     const chunk_data::ChunkData* data = nullptr;
     const std::vector<Deck>* decks = nullptr;
+    const CaveCells* cave_cells = nullptr;  // only filled in the window
   };
 
   Slot slot(ChunkCoord c) const;

@@ -6,6 +6,7 @@
 #include "ov_sim/systems/people/walkable_step.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace ov_sim::systems::collision {
@@ -47,31 +48,38 @@ void collect_entries(const ground::WorldAccess& world, const ids::Ids& ids, cons
   }
 }
 
-void collect_pairs(SeparationScratch& scratch) {
+void sort_cells(SeparationScratch& scratch) {
   scratch.cells.clear();
   for (std::uint32_t i = 0; i < scratch.entries.size(); ++i) {
     const SeparationEntry& entry = scratch.entries[i];
     scratch.cells.emplace_back(spatial::cell_key(entry.x, entry.z), i);
   }
   std::sort(scratch.cells.begin(), scratch.cells.end());
-  scratch.pairs.clear();
-  for (std::uint32_t i = 0; i < scratch.entries.size(); ++i) {
-    const SeparationEntry& entry = scratch.entries[i];
-    const std::int64_t column = spatial::internal::cell_of(entry.x);
-    const std::int64_t row = spatial::internal::cell_of(entry.z);
-    const std::size_t first = scratch.pairs.size();
-    for (std::int64_t dz = -1; dz <= 1; ++dz) {
-      for (std::int64_t dx = -1; dx <= 1; ++dx) {
-        const std::uint64_t key = spatial::cell_key_of(column + dx, row + dz);
-        auto it = std::lower_bound(scratch.cells.begin(), scratch.cells.end(), std::pair{key, std::uint32_t{0}});
-        for (; it != scratch.cells.end() && it->first == key; ++it) {
-          if (it->second > i) scratch.pairs.emplace_back(i, it->second);
-        }
+  scratch.marks.assign((scratch.entries.size() + 63) / 64, 0);
+}
+
+// Marks in `scratch.marks` every later entry (index above i) whose start lies in entry i's cell or one of the
+// eight around it, and returns the range of words that hold marks.
+std::pair<std::size_t, std::size_t> mark_partners(SeparationScratch& scratch, std::uint32_t i) {
+  const SeparationEntry& entry = scratch.entries[i];
+  const std::int64_t column = spatial::internal::cell_of(entry.x);
+  const std::int64_t row = spatial::internal::cell_of(entry.z);
+  std::size_t first = scratch.marks.size();
+  std::size_t last = 0;
+  for (std::int64_t dz = -1; dz <= 1; ++dz) {
+    for (std::int64_t dx = -1; dx <= 1; ++dx) {
+      const std::uint64_t key = spatial::cell_key_of(column + dx, row + dz);
+      // Within a cell the entries are sorted by index: the later ones start after index i.
+      auto it = std::lower_bound(scratch.cells.begin(), scratch.cells.end(), std::pair{key, i + 1});
+      for (; it != scratch.cells.end() && it->first == key; ++it) {
+        const std::size_t word = it->second / 64;
+        scratch.marks[word] |= std::uint64_t{1} << (it->second % 64);
+        first = std::min(first, word);
+        last = std::max(last, word + 1);
       }
     }
-    // The pairs come out by i already; only each i's partners, gathered cell by cell, need sorting.
-    std::sort(scratch.pairs.begin() + static_cast<std::ptrdiff_t>(first), scratch.pairs.end());
   }
+  return {first, last};
 }
 
 void push_pair(const Tuning& tuning, const ground::WorldAccess& world, SeparationEntry& ea, SeparationEntry& eb) {
@@ -99,9 +107,22 @@ void push_pair(const Tuning& tuning, const ground::WorldAccess& world, Separatio
 void separate_all(const Tuning& tuning, const ground::WorldAccess& world, const ids::Ids& ids,
                   const SeparatedBodies& bodies, SeparationScratch& scratch) {
   collect_entries(world, ids, bodies, scratch);
-  collect_pairs(scratch);
-  // Every push sees the positions the earlier pushes left, so the order of the pairs is behaviour.
-  for (const auto& [i, j] : scratch.pairs) push_pair(tuning, world, scratch.entries[i], scratch.entries[j]);
+  sort_cells(scratch);
+  // Every push sees the positions the earlier pushes left, so the order of the pairs is behaviour: by the
+  // first entry, then by the second. The partners of one entry are marked in a bit set and read back in
+  // ascending order, clearing the marks as they go.
+  for (std::uint32_t i = 0; i < scratch.entries.size(); ++i) {
+    const auto [first, last] = mark_partners(scratch, i);
+    for (std::size_t word = first; word < last; ++word) {
+      std::uint64_t bits = scratch.marks[word];
+      scratch.marks[word] = 0;
+      while (bits != 0) {
+        const auto j = static_cast<std::uint32_t>(word * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+        bits &= bits - 1;
+        push_pair(tuning, world, scratch.entries[i], scratch.entries[j]);
+      }
+    }
+  }
   for (const SeparationEntry& entry : scratch.entries) {
     auto item = bodies.get(entry.entity);
     if (!item) continue;

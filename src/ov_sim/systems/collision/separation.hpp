@@ -42,7 +42,7 @@ struct SeparationEntry {
 struct SeparationScratch {
   std::vector<SeparationEntry> entries;
   std::vector<std::pair<std::uint64_t, std::uint32_t>> cells;  // (cell key, entry index), sorted
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;  // (i, j) with i < j, sorted
+  std::vector<std::uint64_t> marks;  // one bit per entry: the partners of the entry being pushed
 };
 
 // The separation system: every overlapping pair, in ascending order of the entries (by id) and pairs.
