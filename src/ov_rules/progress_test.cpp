@@ -1,11 +1,14 @@
 #include "ov_rules/progress.hpp"
 
+#include "ov_rules/level_finder.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace ov_rules::progress {
 namespace {
@@ -53,6 +56,31 @@ TEST(LevelOf, FindsTheLargestThresholdAtOrBelowTheTotal) {
   };
   for (const auto& [total, level] : cases) EXPECT_EQ(level_of(t, total), level) << "total " << total;
   EXPECT_EQ(level_of({}, 5.0), std::numeric_limits<std::uint32_t>::max());
+}
+
+// The finder must answer exactly as the search does whatever order the totals come in: creeping up within
+// and across levels, jumping back, landing on thresholds, and the totals that have no level.
+TEST(LevelFinder, AnswersAsTheSearchDoesInAnyOrder) {
+  const auto& t = defaults().thresholds;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<double> totals = {17.9, 17.95, 18, 18, 63.99, 64, 63.99, 0, -5, nan, 20, 952, 951.5, 1e300,
+                                      4027450057.0, 4027450056.9, inf, inf, 5, 17.999, 18, -inf, 64.5};
+  LevelFinder finder(t);
+  for (std::size_t slot = 0; slot < 4; ++slot) {
+    for (const double total : totals) EXPECT_EQ(finder.level(slot, total), level_of(t, total)) << "total " << total;
+  }
+  // Creeping up by small gains from 0 past level 12, as burning awards do.
+  for (double total = 0.0; total < t[12]; total += 0.37) {
+    ASSERT_EQ(finder.level(2, total), level_of(t, total)) << "total " << total;
+  }
+  const Experience mixed = {18, 0, 210, 64};
+  EXPECT_EQ(finder.levels(mixed), skill_levels(t, mixed));
+  EXPECT_EQ(finder.overall(mixed), overall_level(t, mixed));
+  LevelFinder empty({});
+  EXPECT_EQ(empty.level(0, 5.0), level_of({}, 5.0));
+  EXPECT_EQ(empty.level(0, 5.0), level_of({}, 5.0));
+  EXPECT_EQ(empty.level(0, -1.0), 0u);
 }
 
 TEST(SkillLevels, ReadsEachTotalAndTheOverallIsTheHighest) {

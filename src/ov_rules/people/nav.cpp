@@ -6,8 +6,10 @@
 #include "ov_rules/people/realm.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <span>
 
 namespace ov_rules::people::nav {
 
@@ -114,6 +116,35 @@ bool inside_obstacle(const WalkGraph& g, Point p) {
   return false;
 }
 
+namespace {
+
+// The polygons a line test has already met, in meeting order: the usual few on the stack, the rest on the
+// heap, so that the many short tests of a tick allocate nothing.
+class NavMetPolygons {
+ public:
+  // True (and remembered) when `k` is met for the first time.
+  bool first_meeting(std::uint32_t k) {
+    if (std::find(local_.begin(), local_.begin() + static_cast<std::ptrdiff_t>(local_count_), k) !=
+        local_.begin() + static_cast<std::ptrdiff_t>(local_count_)) {
+      return false;
+    }
+    if (std::find(more_.begin(), more_.end(), k) != more_.end()) return false;
+    if (local_count_ < local_.size()) {
+      local_[local_count_++] = k;
+    } else {
+      more_.push_back(k);
+    }
+    return true;
+  }
+
+ private:
+  std::array<std::uint32_t, 64> local_;
+  std::size_t local_count_ = 0;
+  std::vector<std::uint32_t> more_;
+};
+
+}  // namespace
+
 bool clear_line(const WalkGraph& g, Point a, Point b, std::uint32_t first, bool skip_exempt) {
   const double min_x = ov_base::min_num(a.x, b.x);
   const double max_x = ov_base::max_num(a.x, b.x);
@@ -122,7 +153,7 @@ bool clear_line(const WalkGraph& g, Point a, Point b, std::uint32_t first, bool 
   if (g.polygon_cells.empty()) return true;
   const CellKey lo = cell_of(min_x, min_z, kWalkCell);
   const CellKey hi = cell_of(max_x, max_z, kWalkCell);
-  std::vector<std::uint32_t> met;
+  NavMetPolygons met;
   // Only the listed cells inside the rectangle are visited, in key order: cell z first, then cell x.
   for (auto it = g.polygon_cells.lower_bound(lo); it != g.polygon_cells.end() && it->first.first <= hi.first;) {
     const auto [cz, cx] = it->first;
@@ -138,8 +169,7 @@ bool clear_line(const WalkGraph& g, Point a, Point b, std::uint32_t first, bool 
     for (const std::uint32_t k : it->second) {
       if (k < first) continue;
       if (skip_exempt && g.exempt_lo <= k && k < g.exempt_hi) continue;
-      if (std::find(met.begin(), met.end(), k) != met.end()) continue;
-      met.push_back(k);
+      if (!met.first_meeting(k)) continue;
       const Bounds& pb = at(g.bounds, k);
       if (pb.min_x > max_x + 1e-6 || min_x - 1e-6 > pb.max_x || pb.min_z > max_z + 1e-6 || min_z - 1e-6 > pb.max_z) {
         continue;
@@ -158,8 +188,9 @@ std::optional<std::uint32_t> nearest_node(const WalkGraph& g, Point p) {
     double d2;
     std::uint32_t node;
   };
-  std::vector<Candidate> near;
-  near.reserve(11);
+  // The ten nearest so far, nearest first, with room for the one inserted before the farthest drops.
+  std::array<Candidate, 11> near_store{};
+  std::size_t count = 0;
   const CellKey c0 = cell_of(p.x, p.z, kWalkCell);
   for (std::int64_t dz = -3; dz <= 3; ++dz) {
     for (std::int64_t dx = -3; dx <= 3; ++dx) {
@@ -173,15 +204,18 @@ std::optional<std::uint32_t> nearest_node(const WalkGraph& g, Point p) {
         if (no_edges(g, i)) continue;
         const Point n = at(g.nodes, i);
         const double d2 = (n.x - p.x) * (n.x - p.x) + (n.z - p.z) * (n.z - p.z);
-        if (near.size() == 10 && !(d2 < near.back().d2)) continue;
-        auto pos = std::upper_bound(near.begin(), near.end(), d2,
-                                    [](double d, const Candidate& c) { return d < c.d2; });
-        near.insert(pos, Candidate{d2, i});
-        if (near.size() > 10) near.pop_back();
+        if (count == 10 && !(d2 < near_store[count - 1].d2)) continue;
+        Candidate* const first = near_store.data();
+        Candidate* const pos =
+            std::upper_bound(first, first + count, d2, [](double d, const Candidate& c) { return d < c.d2; });
+        std::move_backward(pos, first + count, first + count + 1);
+        *pos = Candidate{d2, i};
+        if (++count > 10) count = 10;
       }
     }
   }
-  if (near.empty()) return std::nullopt;
+  if (count == 0) return std::nullopt;
+  const std::span<const Candidate> near(near_store.data(), count);
   for (const Candidate& c : near) {
     if (clear_line(g, p, g.nodes[c.node], 0, false)) return c.node;
   }

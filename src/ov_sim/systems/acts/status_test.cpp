@@ -1,9 +1,11 @@
 #include "ov_sim/systems/acts/status.hpp"
 
 #include "ov_sim/testing/acts_world.hpp"
+#include "ov_sim/testing/resource_bytes.hpp"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -37,6 +39,85 @@ struct Field {
   double health(std::uint32_t foe) { return w.get<components::Health>(foe)->current; }
   fighting::Foe& effects(std::uint32_t foe) { return *w.get<fighting::Foe>(foe); }
 };
+
+void mix_status(std::uint64_t& hash, std::uint64_t bits) {
+  for (int i = 0; i < 8; ++i) {
+    hash ^= (bits >> (8 * i)) & 0xff;
+    hash *= 0x100000001b3ull;
+  }
+}
+void mix_status(std::uint64_t& hash, double v) { mix_status(hash, std::bit_cast<std::uint64_t>(v)); }
+
+// Every foe's effects, credits and health, every player's experience, health and mana, in id order, and every
+// resource (the event log, the loot, the generator).
+std::uint64_t field_hash(const ov_ecs::World& world) {
+  std::uint64_t hash = 0xcbf29ce484222325ull;
+  for (const auto& [id, entity] : world.resource<ids::Ids>().map) {
+    mix_status(hash, std::uint64_t{id});
+    if (const auto* health = world.get<components::Health>(entity)) {
+      mix_status(hash, health->current);
+      mix_status(hash, health->maximum);
+    }
+    if (const auto* foe = world.get<fighting::Foe>(entity)) {
+      for (const double v : {foe->hold_time, foe->since_hit, foe->engage_cooldown, foe->burn_time, foe->slow_time,
+                             foe->root_time, foe->root_harm, foe->root_held, foe->stored_health, foe->state_time}) {
+        mix_status(hash, v);
+      }
+      mix_status(hash, std::uint64_t{foe->state} | std::uint64_t{foe->burner} << 8 | std::uint64_t{foe->rooter} << 40);
+      for (const fighting::Contribution& c : foe->contributions) {
+        mix_status(hash, std::uint64_t{c.id} | std::uint64_t{c.skill} << 32);
+        mix_status(hash, c.share);
+      }
+    }
+    if (const auto* gear = world.get<fighting::Gear>(entity)) {
+      for (const double v : gear->experience) mix_status(hash, v);
+    }
+    if (const auto* vitals = world.get<fighting::Vitals>(entity)) mix_status(hash, vitals->mana);
+  }
+  for (const std::uint8_t byte : ov_sim::testing::resource_bytes(world)) mix_status(hash, std::uint64_t{byte});
+  return hash;
+}
+
+// A mixed field run for 300 ticks in rain: three casters of different standing (one near a level), foes of
+// every kind with and without a level, burning and brambled by a caster, by a player who is gone or by
+// nobody, some dying of it, a few dummies, dead foes and foes that give no credit. The digest of the end state
+// was taken from the straightforward form of the system; any change to the order or arithmetic shows here.
+TEST(CombatStatus, AMixedFieldEndsInThePinnedState) {
+  Field f(0.4);
+  const std::uint32_t second = f.w.add_player(5.0, 0.0);
+  f.w.world.insert(f.w.entity(second), fighting::Vitals{.mana = 500.0}, fighting::Gear{});
+  const std::uint32_t third = f.w.add_player(9.0, 0.0);
+  f.w.world.insert(f.w.entity(third), fighting::Vitals{.mana = 500.0}, fighting::Gear{});
+  const auto& thresholds = f.w.world.resource<LevelCurve>().thresholds;
+  ASSERT_GT(thresholds.size(), 8u);
+  f.w.get<fighting::Gear>(second)->experience = {thresholds[3] + 1.0, 0.0, thresholds[2], thresholds[4] - 0.05};
+  f.w.get<fighting::Gear>(third)->experience = {0.0, thresholds[7], 0.0, thresholds[6] - 0.3};
+  const std::uint32_t gone = 999999;
+  const std::uint32_t sources[] = {f.caster, second, third, gone, 0};
+  const std::uint8_t kinds[] = {components::kKindPerson, components::kKindSkeleton, 3, kUntouchedKind,
+                                components::kKindWolf, components::kKindBear};
+  for (std::uint32_t k = 0; k < 240; ++k) {
+    const std::uint8_t kind = kinds[k % 6];
+    fighting::Foe foe{.burn_time = 0.5 + 0.25 * (k % 11), .burner = sources[k % 5], .slow_time = 0.1 * (k % 4),
+                      .root_time = (k % 3 == 0) ? 0.0 : 0.3 * (k % 13), .root_harm = 0.5 + 0.5 * (k % 3),
+                      .root_held = 0.05 * (k % 7), .rooter = sources[(k / 5) % 5],
+                      .stored_health = 20.0 + (k % 40)};
+    foe.hold_time = 0.02 * (k % 5);
+    foe.engage_cooldown = 0.07 * (k % 3);
+    if (k % 4 != 0) {
+      foe.damage_factor = 1.0;
+      foe.foe_level = k % 9;
+    }
+    if (k % 17 == 0) foe.no_award = 1;
+    if (k % 23 == 0) foe.state = fighting::kFoeKilled;
+    const double health = 2.0 + (k % 40);
+    f.add_foe(kind, health, std::move(foe), kind == components::kKindPerson && k % 12 == 0);
+  }
+  f.run(300);
+  EXPECT_GT(f.w.sent<combat::FoeSlain>().size(), 10u);
+  EXPECT_GE(f.w.sent<combat::SkillLevelUp>().size(), 2u);
+  EXPECT_EQ(field_hash(f.w.world), 0xb97387a818dafd82ull);
+}
 
 TEST(CombatStatus, BramblesStrikeEveryHalfSecondFromTheFirstRun) {
   struct Case {

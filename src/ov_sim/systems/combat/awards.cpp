@@ -34,12 +34,23 @@ Points points_of(const progress::SkillLevels& l) {
 
 void gain_experience(const LevelCurve& curve, const Tuning& tuning, events::Events& events,
                      std::uint32_t player_id, PlayerItem player, std::uint8_t skill, double amount) {
+  progress::LevelFinder levels(curve.thresholds);
+  gain_experience(levels, curve, tuning, events, player_id, player, skill, amount);
+}
+
+void gain_experience(progress::LevelFinder& levels, const LevelCurve& curve, const Tuning& tuning,
+                     events::Events& events, std::uint32_t player_id, PlayerItem player, std::uint8_t skill,
+                     double amount) {
   if (!(amount > 0.0) || !std::isfinite(amount) || skill > 3) return;
   auto& [id, body, health, combat, vitals, gear] = player;
-  const progress::SkillLevels before = progress::skill_levels(curve.thresholds, gear.experience);
+  // Only the gaining skill's level can move; the rest is read when it does.
+  const progress::Experience totals_before = gear.experience;
+  const std::uint32_t skill_before = levels.level(skill, gear.experience[skill]);
   gear.experience[skill] += amount;
+  const std::uint32_t skill_after = levels.level(skill, gear.experience[skill]);
+  if (skill_after == skill_before) return;
+  const progress::SkillLevels before = progress::skill_levels(curve.thresholds, totals_before);
   const progress::SkillLevels after = progress::skill_levels(curve.thresholds, gear.experience);
-  if (after[skill] == before[skill]) return;
   events::send(events, SkillLevelUp{.player = player_id, .level = after[skill], .skill = skill});
 
   const Points points = points_of(after);
@@ -64,13 +75,21 @@ void gain_experience(const LevelCurve& curve, const Tuning& tuning, events::Even
 void award_by_rank_gap(FightParam& fight, ov_ecs::Entity attacker, std::uint8_t skill, std::uint32_t foe_level,
                        double amount) {
   const auto player = fight.players.get(attacker);
-  if (!player || skill > 3) return;
-  const ov_sim::fighting::Gear& gear = std::get<5>(*player);
-  const std::uint32_t level = ov_rules::progress::level_of(fight.curve->thresholds, gear.experience[skill]);
+  if (!player) return;
+  progress::LevelFinder levels(fight.curve->thresholds);
+  award_by_rank_gap(fight, *player, levels, skill, foe_level, amount);
+}
+
+void award_by_rank_gap(FightParam& fight, PlayerItem player, progress::LevelFinder& levels, std::uint8_t skill,
+                       std::uint32_t foe_level, double amount) {
+  if (skill > 3) return;
+  const ov_sim::fighting::Gear& gear = std::get<5>(player);
+  const std::uint32_t level = levels.level(skill, gear.experience[skill]);
   const LevelCurve& curve = *fight.curve;
   const double experience = multiplier(curve, foe_level, level) * amount * foe_rank(foe_level) *
                             tune::award_per_level(curve) * (1.0 - tune::kill_share(curve));
-  gain_experience(curve, *fight.tuning, *fight.events, std::get<0>(*player).value, *player, skill, experience);
+  gain_experience(levels, curve, *fight.tuning, *fight.events, std::get<0>(player).value, player, skill,
+                  experience);
 }
 
 bool award_shares(FightParam& fight, std::vector<ov_sim::fighting::Contribution>& contributions,

@@ -5,6 +5,7 @@
 // foes below it (ov_rules::progress::award_factor).
 #pragma once
 
+#include "ov_rules/level_finder.hpp"
 #include "ov_sim/systems/combat/fight_param.hpp"
 
 #include <cstdint>
@@ -19,10 +20,21 @@ namespace ov_sim::systems::combat {
 void gain_experience(const LevelCurve& curve, const Tuning& tuning, events::Events& events,
                      std::uint32_t player_id, PlayerItem player, std::uint8_t skill, double amount);
 
+// The same, finding the levels through `levels`, a finder over the curve's thresholds that a caller keeps
+// across many small awards.
+void gain_experience(ov_rules::progress::LevelFinder& levels, const LevelCurve& curve, const Tuning& tuning,
+                     events::Events& events, std::uint32_t player_id, PlayerItem player, std::uint8_t skill,
+                     double amount);
+
 // The award for one hit: `amount` (the share of the foe's health taken, at most 1) of a foe of `foe_level`,
 // less the share kept for the kill. Nothing when `attacker` is no player.
 void award_by_rank_gap(FightParam& fight, ov_ecs::Entity attacker, std::uint8_t skill, std::uint32_t foe_level,
                        double amount);
+
+// The same for a player already looked up, finding the levels through `levels` (a finder over the curve's
+// thresholds).
+void award_by_rank_gap(FightParam& fight, PlayerItem player, ov_rules::progress::LevelFinder& levels,
+                       std::uint8_t skill, std::uint32_t foe_level, double amount);
 
 // The kill award: pays every contribution of a player still in the world its share of the kill, in list
 // order, and empties the list. True when `killer` (0 none) is among them with a share above 0 and a

@@ -367,7 +367,7 @@ void walk_to(PeopleTick& tick, const std::vector<Person>& persons, Person& perso
     }
     person.ground_y.reset();
     person.indoors = 0;
-    walk.path.points = path::detour_obstacles(*tick.world, *tick.solids, graph, points);
+    walk.path.points = path::detour_obstacles(*tick.world, *tick.solids, graph, std::move(points));
   }
   walk.start_tick = static_cast<double>(tick.now + (act == static_cast<std::uint8_t>(ActivityCode::Sleep) ? 150 : 0));
   walk.speed = speed;

@@ -181,7 +181,7 @@ std::vector<ObstacleGroup> group_obstacles(const std::vector<Obstacle>& circles)
 }
 
 std::vector<Point> detour_obstacles(const ground::WorldAccess& world, std::vector<ground::Solid>& solids,
-                                    const ov_rules::people::nav::WalkGraph* graph, const std::vector<Point>& points) {
+                                    const ov_rules::people::nav::WalkGraph* graph, std::vector<Point> points) {
   struct Gathered {
     Obstacle circle;
     std::uint32_t id = 0;
@@ -205,7 +205,7 @@ std::vector<Point> detour_obstacles(const ground::WorldAccess& world, std::vecto
     circles.push_back(gathered[i].circle);
   }
   const std::vector<ObstacleGroup> groups = group_obstacles(circles);
-  std::vector<Point> current = points;
+  std::vector<Point> current = std::move(points);
   for (int pass = 0; pass < 4; ++pass) {
     if (current.size() <= 1) break;
     std::vector<Point> next = one_pass(groups, current, graph);

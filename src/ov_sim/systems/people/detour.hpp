@@ -32,8 +32,9 @@ std::vector<ObstacleGroup> group_obstacles(const std::vector<Obstacle>& circles)
 
 // `points` bent round the walk-around solids near them; unchanged when no such solid is near. `graph` (may
 // be null) is the place's walk graph, whose obstacle polygons the bent points keep out of where they can;
-// `solids` is the caller's scratch list.
+// `solids` is the caller's scratch list. Takes the points by value so that a caller done with them hands over
+// their storage, which an unbent path keeps.
 std::vector<Point> detour_obstacles(const ground::WorldAccess& world, std::vector<ground::Solid>& solids,
-                                    const ov_rules::people::nav::WalkGraph* graph, const std::vector<Point>& points);
+                                    const ov_rules::people::nav::WalkGraph* graph, std::vector<Point> points);
 
 }  // namespace ov_sim::systems::people::path

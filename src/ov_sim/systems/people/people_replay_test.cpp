@@ -2,8 +2,13 @@
 // simulation's state digest after every step: day plans and route searches land on any tick, and nothing
 // the people do may depend on when.
 #include "ov_platform/testing/job_workers.hpp"
+#include "ov_realm/testing/sample_realm.hpp"
+#include "ov_sim/install.hpp"
+#include "ov_sim/spawn.hpp"
+#include "ov_sim/step.hpp"
 #include "ov_rules/testing/people_town.hpp"
 #include "ov_sim/systems/people/people.hpp"
+#include "ov_sim/systems/people/system.hpp"
 #include "ov_sim/testing/replay.hpp"
 #include "ov_sim/testing/town_sim.hpp"
 
@@ -12,6 +17,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 namespace ov_sim::systems::people {
@@ -66,6 +72,42 @@ TEST(PeopleReplay, ThreeGameDaysGiveTheSameStateOnOneAndEightJobThreads) {
   for (std::size_t i = 0; i < one.digests.size(); ++i) {
     ASSERT_EQ(one.digests[i], eight.digests[i]) << "step " << i;
   }
+}
+
+
+// The generated realm with players in its most peopled places, as the people benchmark sets it up: the whole
+// tick until the persons round them exist, then the people system alone for 100 ticks. The digest of the end
+// state was taken from the straightforward form of the system; faster forms must keep it.
+TEST(PeopleReplay, AGeneratedRealmEndsInThePinnedState) {
+  WorldOptions o;
+  o.type = GameType::Exploration;
+  o.timeOfDay = TimeOfDay::Day;
+  Simulation sim = new_simulation(OptionsRecord{.seed = 7, .options = o});
+  auto realm = std::make_shared<const ov_realm::Realm>(
+      ov_realm::testing::large_realm({.places = 300, .buildings_per_place = 2, .persons = 2000, .seed = 1}));
+  install_realm(sim.world, realm);
+  std::vector<std::uint32_t> places(realm->places.size());
+  std::iota(places.begin(), places.end(), 0u);
+  const auto dwellers = [&](std::uint32_t p) {
+    return p < realm->places_persons.size() ? realm->places_persons[p].size() : 0;
+  };
+  std::stable_sort(places.begin(), places.end(), [&](auto a, auto b) { return dwellers(a) > dwellers(b); });
+  for (std::size_t i = 0; i < 6 && i < places.size(); ++i) {
+    const ov_realm::RealmPlace& place = realm->places[places[i]];
+    spawn_player(sim.world, place.centre.x, 0.0, place.centre.z, 0.0);
+  }
+  for (int i = 0; i < 60; ++i) step(sim, resources::PlayerInput{});
+  ov_ecs::Schedule schedule{"people"};
+  schedule.add_systems(ov_ecs::system<&people_system>());
+  ASSERT_TRUE(schedule.initialize(sim.world));
+  std::uint64_t hash = 0;
+  for (int i = 0; i < 100; ++i) {
+    sim.world.resource_mut<SimClock>().ticks += 1;
+    schedule.run(sim.world);
+    hash = hash * 0x100000001b3ull ^ ov_sim::testing::step_digest(sim, StepOutput{});
+  }
+  EXPECT_GT(sim.world.resource<People>().persons.size(), 100u);
+  EXPECT_EQ(hash, 0x31e980d9f2f18928ull);
 }
 
 }  // namespace

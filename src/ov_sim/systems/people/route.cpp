@@ -133,41 +133,43 @@ std::vector<path::Point> outdoor_route(std::uint32_t place, double x0, double z0
                                        PathJobs& jobs) {
   const path::Point start{x0, z0};
   const path::Point end{x1, z1};
-  std::vector<path::Point> straight = {start, end};
-  if (!jobs.views || !jobs.views->people || place >= jobs.views->people->place_count()) return straight;
+  const auto straight = [&] { return std::vector<path::Point>{start, end}; };
+  if (!jobs.views || !jobs.views->people || place >= jobs.views->people->place_count()) return straight();
   const nav::WalkGraph& graph = jobs.views->people->walk_graph(place);
-  if (near_and_clear(graph, start, end)) return straight;
+  if (near_and_clear(graph, start, end)) return straight();
   const auto from = nav::nearest_node(graph, start);
   const auto to = nav::nearest_node(graph, end);
-  if (!from || !to) return straight;
+  if (!from || !to) return straight();
   const RouteAnswer nodes = jobs.route({0, place, *from, *to});
-  if (!nodes) return straight;
-  std::vector<path::Point> raw;
-  raw.reserve(nodes->size() + 2);
-  raw.push_back(start);
-  for (const std::uint32_t node : *nodes) raw.push_back(graph.nodes[node]);
-  raw.push_back(end);
-  std::vector<path::Point> kept = {raw.front()};
+  if (!nodes) return straight();
+  // The route's points are the start, the nodes and the end, read in place. The kept points (each the
+  // farthest of the next four in clear line of the last, or the next) go straight into the result, which
+  // drops a point within 0.1 m of the last one it holds.
+  const std::size_t last = nodes->size() + 1;
+  const auto raw = [&](std::size_t i) -> path::Point {
+    if (i == 0) return start;
+    if (i == last) return end;
+    return graph.nodes[(*nodes)[i - 1]];
+  };
+  std::vector<path::Point> out;
+  out.reserve(last + 1);
+  out.push_back(start);
   std::size_t j = 0;
-  const std::size_t last = raw.size() - 1;
   while (j < last) {
     std::size_t next = j + 1;
     for (std::size_t k = std::min(j + 4, last); k >= j + 2; --k) {
-      if (nav::clear_line(graph, raw[j], raw[k], 0, false)) {
+      if (nav::clear_line(graph, raw(j), raw(k), 0, false)) {
         next = k;
         break;
       }
     }
-    kept.push_back(raw[next]);
+    const path::Point kept = raw(next);
+    const double dx = kept.x - out.back().x;
+    const double dz = kept.z - out.back().z;
+    if (dx * dx + dz * dz > 0.01) out.push_back(kept);
     j = next;
   }
-  std::vector<path::Point> out = {kept.front()};
-  for (std::size_t i = 1; i < kept.size(); ++i) {
-    const double dx = kept[i].x - out.back().x;
-    const double dz = kept[i].z - out.back().z;
-    if (dx * dx + dz * dz > 0.01) out.push_back(kept[i]);
-  }
-  if (out.size() < 2) return straight;
+  if (out.size() < 2) return straight();
   return out;
 }
 
