@@ -155,14 +155,16 @@ void BM_CopyFloor(benchmark::State& state) {
   const net::replica::SnapshotState& base = s.sim.world.resource<net::replica::Replica>().ring[1];
   std::vector<std::uint8_t> bytes(s.b_after_a.size());
   std::vector<PersonRecord> people(base.people.size());
-  std::vector<RoutePoint> points(base.people_points.size());
+  net::replica::RoutePoints points = base.people_points;
   for (auto _ : state) {
     std::memcpy(bytes.data(), s.b_after_a.data(), s.b_after_a.size());
     people.assign(base.people.begin(), base.people.end());
-    points.assign(base.people_points.begin(), base.people_points.end());
+    points.xz.assign(base.people_points.xz.begin(), base.people_points.xz.end());
+    points.heights.assign(base.people_points.heights.begin(), base.people_points.heights.end());
     benchmark::DoNotOptimize(bytes.data());
     benchmark::DoNotOptimize(people.data());
-    benchmark::DoNotOptimize(points.data());
+    benchmark::DoNotOptimize(points.xz.data());
+    benchmark::DoNotOptimize(points.heights.data());
     benchmark::ClobberMemory();
   }
 }
@@ -177,23 +179,26 @@ void BM_CopyFloorRing(benchmark::State& state) {
   struct Copy {
     std::vector<std::uint8_t> bytes;
     std::vector<PersonRecord> people;
-    std::vector<RoutePoint> points;
+    net::replica::RoutePoints points;
   };
   std::vector<Copy> ring(net::replica::kRingSize);
   for (Copy& c : ring) {
     c.bytes.resize(s.b_after_a.size());
     c.people.reserve(base.people.size());
-    c.points.reserve(base.people_points.size());
+    c.points.xz.reserve(base.people_points.size());
+    c.points.heights.reserve(base.people_points.size());
   }
   std::size_t k = 0;
   for (auto _ : state) {
     Copy& c = ring[k++ % ring.size()];
     std::memcpy(c.bytes.data(), s.b_after_a.data(), s.b_after_a.size());
     c.people.assign(base.people.begin(), base.people.end());
-    c.points.assign(base.people_points.begin(), base.people_points.end());
+    c.points.xz.assign(base.people_points.xz.begin(), base.people_points.xz.end());
+    c.points.heights.assign(base.people_points.heights.begin(), base.people_points.heights.end());
     benchmark::DoNotOptimize(c.bytes.data());
     benchmark::DoNotOptimize(c.people.data());
-    benchmark::DoNotOptimize(c.points.data());
+    benchmark::DoNotOptimize(c.points.xz.data());
+    benchmark::DoNotOptimize(c.points.heights.data());
     benchmark::ClobberMemory();
   }
 }

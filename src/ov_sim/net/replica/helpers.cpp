@@ -6,7 +6,11 @@
 #include "ov_sim/ids.hpp"
 #include "ov_sim/net/replica/keyed_list.hpp"
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
 #include <expected>
+#include <limits>
 
 namespace ov_sim::net::replica {
 
@@ -27,16 +31,123 @@ std::int64_t& person_field(PersonRecord& person, unsigned k) {
   }
 }
 
+void RoutePoints::push_back(const RoutePoint& point) {
+  xz.push_back({static_cast<double>(point.x) / 100.0, static_cast<double>(point.z) / 100.0});
+  heights.push_back(point.height == kNoHeight ? std::numeric_limits<double>::quiet_NaN()
+                                              : static_cast<double>(point.height) / 100.0);
+}
+
+bool operator==(const RoutePoints& a, const RoutePoints& b) {
+  if (a.xz != b.xz || a.heights.size() != b.heights.size()) return false;
+  for (std::size_t i = 0; i < a.heights.size(); ++i) {
+    if (std::bit_cast<std::uint64_t>(a.heights[i]) != std::bit_cast<std::uint64_t>(b.heights[i])) return false;
+  }
+  return true;
+}
+
 ov_ecs::Entity spawn_replicated(ov_ecs::World& world, std::uint32_t id, std::uint8_t kind) {
   const ov_ecs::Entity entity = world.spawn(components::Id{id}, components::Kind{kind});
   world.resource_mut<ids::Ids>().map[id] = entity;
   return entity;
 }
 
-void carry_forward(RemovedCursor& removed, std::span<const RoutePoint> prev_points,
-                   std::vector<PersonRecord>& people, std::vector<RoutePoint>& points, PeopleCursor& prev,
-                   bool bounded, std::uint32_t bound) {
+PersonRecord* PeopleWriter::people_room(std::size_t more) {
+  const std::size_t need = people_count_ + more;
+  // Grows by half at least, so that a state larger than any before grows its list a few times only.
+  if (people_.size() < need) people_.resize(std::max(need, people_.size() + people_.size() / 2));
+  return people_.data() + people_count_;
+}
+
+void PeopleWriter::points_room(std::size_t more) {
+  const std::size_t need = points_count_ + more;
+  if (points_.xz.size() < need) {
+    const std::size_t grown = std::max(need, points_.xz.size() + points_.xz.size() / 2);
+    points_.xz.resize(grown);
+    points_.heights.resize(grown);
+  }
+}
+
+void PeopleWriter::flush_run() {
+  const std::uint64_t count = run_end_ - run_begin_;
+  if (count != 0) {
+    // `points_count_` already counts the run: the room reaches to its end.
+    std::memcpy(points_.xz.data() + run_at_, prev_.xz.data() + run_begin_, count * sizeof(prev_.xz[0]));
+    std::memcpy(points_.heights.data() + run_at_, prev_.heights.data() + run_begin_,
+                count * sizeof(prev_.heights[0]));
+  }
+  run_begin_ = run_end_;
+  run_at_ = points_count_;
+}
+
+std::uint32_t PeopleWriter::place_run(std::uint64_t first, std::uint64_t count) {
+  const auto at = static_cast<std::uint32_t>(points_count_);
+  if (count == 0) return at;
+  if (first != run_end_ || run_begin_ == run_end_) {
+    flush_run();
+    run_begin_ = first;
+    run_end_ = first;
+    run_at_ = points_count_;
+  }
+  points_room(count);
+  run_end_ += count;
+  points_count_ += count;
+  return at;
+}
+
+void PeopleWriter::carry_block(std::span<const PersonRecord> records, std::uint64_t start, std::uint64_t count) {
+  PersonRecord* to = people_room(records.size());
+  std::memcpy(static_cast<void*>(to), records.data(), records.size() * sizeof(PersonRecord));
+  people_count_ += records.size();
+  const std::uint32_t at = place_run(start, count);
+  // Each run moves by the same distance; a block moved down wraps, and so does the sum back.
+  const auto shift = static_cast<std::uint32_t>(at - start);
+  if (shift == 0) return;
+  for (std::size_t k = 0; k < records.size(); ++k) to[k].first_point += shift;
+}
+
+void PeopleWriter::push_without_points(PersonRecord person) {
+  person.first_point = static_cast<std::uint32_t>(points_count_);
+  person.point_count = 0;
+  push(person);
+}
+
+void PeopleWriter::push_with_baseline_run(PersonRecord person, std::uint64_t first, std::uint64_t count) {
+  person.first_point = place_run(first, count);
+  person.point_count = static_cast<std::uint32_t>(count);
+  push(person);
+}
+
+std::uint32_t PeopleWriter::begin_route() {
+  flush_run();
+  return static_cast<std::uint32_t>(points_count_);
+}
+
+void PeopleWriter::push_route_point(const RoutePoint& point) {
+  points_room(1);
+  points_.xz[points_count_] = {static_cast<double>(point.x) / 100.0, static_cast<double>(point.z) / 100.0};
+  points_.heights[points_count_] = point.height == kNoHeight ? std::numeric_limits<double>::quiet_NaN()
+                                                             : static_cast<double>(point.height) / 100.0;
+  ++points_count_;
+  run_begin_ = run_end_;
+  run_at_ = points_count_;
+}
+
+void PeopleWriter::push(const PersonRecord& person) {
+  *people_room(1) = person;
+  ++people_count_;
+}
+
+void PeopleWriter::finish() {
+  flush_run();
+  people_.resize(people_count_);
+  points_.xz.resize(points_count_);
+  points_.heights.resize(points_count_);
+}
+
+void carry_forward(RemovedCursor& removed, PeopleWriter& out, PeopleCursor& prev, bool bounded,
+                   std::uint32_t bound) {
   const std::span<const PersonRecord> items = prev.items;
+  const std::size_t prev_count = out.prev_points().size();
   while (const PersonRecord* record = prev.peek()) {
     if (bounded && record->id >= bound) return;
     while (removed.peek() != nullptr && *removed.peek() < record->id) removed.take();
@@ -48,11 +159,8 @@ void carry_forward(RemovedCursor& removed, std::span<const RoutePoint> prev_poin
     // 64-bit sums: a run near the top of the u32 range must not wrap back inside the list.
     const std::uint64_t start = record->first_point;
     std::uint64_t end = start + record->point_count;
-    if (end > prev_points.size()) {
-      PersonRecord copy = *record;
-      copy.first_point = static_cast<std::uint32_t>(points.size());
-      copy.point_count = 0;
-      people.push_back(copy);
+    if (end > prev_count) {
+      out.push_without_points(*record);
       prev.take();
       continue;
     }
@@ -63,17 +171,10 @@ void carry_forward(RemovedCursor& removed, std::span<const RoutePoint> prev_poin
       const PersonRecord& next = items[last];
       if (bounded && next.id >= bound) break;
       if (removed.peek() != nullptr && *removed.peek() <= next.id) break;
-      if (next.first_point != end || end + next.point_count > prev_points.size()) break;
+      if (next.first_point != end || end + next.point_count > prev_count) break;
       end += next.point_count;
     }
-    const std::size_t first_new = people.size();
-    const std::uint64_t shift = points.size() - start;  // wraps for a block moved down; the sum wraps back
-    // Plain pointers, so that both blocks are copied whole.
-    people.insert(people.end(), items.data() + prev.next, items.data() + last);
-    points.insert(points.end(), prev_points.data() + start, prev_points.data() + end);
-    for (std::size_t k = first_new; k < people.size(); ++k) {
-      people[k].first_point = static_cast<std::uint32_t>(people[k].first_point + shift);
-    }
+    out.carry_block(items.subspan(prev.next, last - prev.next), start, end - start);
     prev.next = last;
   }
 }

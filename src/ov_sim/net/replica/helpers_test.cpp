@@ -2,6 +2,7 @@
 
 #include "ov_sim/components.hpp"
 #include "ov_sim/ids.hpp"
+#include "ov_sim/testing/snapshot_writer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -26,20 +27,23 @@ PersonRecord person(std::uint32_t id, std::uint32_t first, std::uint32_t count) 
 
 // The baseline of the carry-forward cases: people 2, 5, 9, 12 owning runs of 2, 0, 3 and 1 points.
 struct CarryCase : ::testing::Test {
-  std::vector<RoutePoint> prev_points{{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}};
+  RoutePoints prev_points = testing::in_metres({{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}});
   std::vector<PersonRecord> prev_people{person(2, 0, 2), person(5, 2, 0), person(9, 2, 3), person(12, 5, 1)};
   std::vector<std::uint32_t> removed_ids;
   std::vector<PersonRecord> people;
-  std::vector<RoutePoint> points;
+  RoutePoints points;
+  PeopleWriter out{people, points, prev_points};
 
   void carry(RemovedCursor& removed, PeopleCursor& prev, bool bounded, std::uint32_t bound) {
-    carry_forward(removed, prev_points, people, points, prev, bounded, bound);
+    carry_forward(removed, out, prev, bounded, bound);
+    out.finish();
   }
 };
 
 TEST_F(CarryCase, CopiesEveryPersonBelowTheBoundWithPointsRebased) {
-  // A point list that already holds something shows the re-basing.
-  points.push_back({99, 99});
+  // A route written before shows the re-basing.
+  out.begin_route();
+  out.push_route_point({99, 99, kNoHeight});
   RemovedCursor removed{removed_ids};
   PeopleCursor prev{prev_people};
   carry(removed, prev, true, 12);
@@ -51,7 +55,7 @@ TEST_F(CarryCase, CopiesEveryPersonBelowTheBoundWithPointsRebased) {
   EXPECT_EQ(people[1].point_count, 0u);
   EXPECT_EQ(people[2].first_point, 3u);
   EXPECT_EQ(people[2].point_count, 3u);
-  EXPECT_EQ(points, (std::vector<RoutePoint>{{99, 99}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}}));
+  EXPECT_EQ(points, testing::in_metres({{99, 99}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}}));
   // The bound's own record waits in the look-ahead, not copied.
   ASSERT_NE(prev.peek(), nullptr);
   EXPECT_EQ(prev.peek()->id, 12u);
@@ -79,7 +83,37 @@ TEST_F(CarryCase, CarriesARunBeyondThePointListWithoutPoints) {
   carry(removed, prev, false, 0);
   ASSERT_EQ(people.size(), 1u);
   EXPECT_EQ(people[0].point_count, 0u);
-  EXPECT_TRUE(points.empty());
+  EXPECT_EQ(points.size(), 0u);
+}
+
+TEST_F(CarryCase, WritesOverStaleListsAndMovesRunsPastANewRoute) {
+  // The lists still hold an older, longer state: what is written replaces it and the rest is trimmed.
+  people.assign(7, person(77, 0, 0));
+  points = testing::in_metres({{7, 7}, {7, 7}, {7, 7}, {7, 7}, {7, 7}, {7, 7}, {7, 7}, {7, 7}, {7, 7}});
+  RemovedCursor removed{removed_ids};
+  PeopleCursor prev{prev_people};
+  carry(removed, prev, true, 5);  // person 2 and its two points
+  // Person 5 comes with a route of three points of its own.
+  PersonRecord moved = prev_people[1];
+  prev.take();
+  moved.first_point = out.begin_route();
+  for (std::int64_t k = 0; k < 3; ++k) out.push_route_point({50 + k, 50, 10});
+  moved.point_count = 3;
+  out.push(moved);
+  // Person 9 keeps its baseline run, which now lands after the new route; person 12 follows it.
+  const PersonRecord& kept = prev_people[2];
+  prev.take();
+  out.push_with_baseline_run(kept, kept.first_point, kept.point_count);
+  carry(removed, prev, false, 0);
+  ASSERT_EQ(people.size(), 4u);
+  EXPECT_EQ(people[0].first_point, 0u);
+  EXPECT_EQ(people[1].first_point, 2u);
+  EXPECT_EQ(people[2].id, 9u);
+  EXPECT_EQ(people[2].first_point, 5u);
+  EXPECT_EQ(people[3].id, 12u);
+  EXPECT_EQ(people[3].first_point, 8u);
+  EXPECT_EQ(points, testing::in_metres({{1, 1}, {2, 2}, {50, 50, 10}, {51, 50, 10}, {52, 50, 10},
+                                        {3, 3}, {4, 4}, {5, 5}, {6, 6}}));
 }
 
 TEST(ReplicaReaders, ZigzagI32TakesTheI32RangeOnly) {
