@@ -155,12 +155,12 @@ void BM_CopyFloor(benchmark::State& state) {
   const net::replica::SnapshotState& base = s.sim.world.resource<net::replica::Replica>().ring[1];
   std::vector<std::uint8_t> bytes(s.b_after_a.size());
   std::vector<PersonRecord> people(base.people.size());
-  net::replica::RoutePoints points = base.people_points;
+  net::replica::RoutePoints points = base.people_points.get();
   for (auto _ : state) {
     std::memcpy(bytes.data(), s.b_after_a.data(), s.b_after_a.size());
     people.assign(base.people.begin(), base.people.end());
-    points.xz.assign(base.people_points.xz.begin(), base.people_points.xz.end());
-    points.heights.assign(base.people_points.heights.begin(), base.people_points.heights.end());
+    points.xz.assign(base.people_points.get().xz.begin(), base.people_points.get().xz.end());
+    points.heights.assign(base.people_points.get().heights.begin(), base.people_points.get().heights.end());
     benchmark::DoNotOptimize(bytes.data());
     benchmark::DoNotOptimize(people.data());
     benchmark::DoNotOptimize(points.xz.data());
@@ -193,8 +193,8 @@ void BM_CopyFloorRing(benchmark::State& state) {
     Copy& c = ring[k++ % ring.size()];
     std::memcpy(c.bytes.data(), s.b_after_a.data(), s.b_after_a.size());
     c.people.assign(base.people.begin(), base.people.end());
-    c.points.xz.assign(base.people_points.xz.begin(), base.people_points.xz.end());
-    c.points.heights.assign(base.people_points.heights.begin(), base.people_points.heights.end());
+    c.points.xz.assign(base.people_points.get().xz.begin(), base.people_points.get().xz.end());
+    c.points.heights.assign(base.people_points.get().heights.begin(), base.people_points.get().heights.end());
     benchmark::DoNotOptimize(c.bytes.data());
     benchmark::DoNotOptimize(c.people.data());
     benchmark::DoNotOptimize(c.points.xz.data());

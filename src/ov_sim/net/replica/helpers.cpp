@@ -51,6 +51,25 @@ ov_ecs::Entity spawn_replicated(ov_ecs::World& world, std::uint32_t id, std::uin
   return entity;
 }
 
+RoutePoints& SharedRoutePoints::writable() {
+  shared_.reset();
+  if (!own_ || own_.use_count() != 1) own_ = std::make_shared<RoutePoints>();
+  shared_ = own_;
+  return *own_;
+}
+
+void SharedRoutePoints::assign(RoutePoints points) {
+  shared_.reset();
+  if (!own_ || own_.use_count() != 1) own_ = std::make_shared<RoutePoints>();
+  *own_ = std::move(points);
+  shared_ = own_;
+}
+
+const RoutePoints& SharedRoutePoints::empty_points() {
+  static const RoutePoints kEmpty;
+  return kEmpty;
+}
+
 PersonRecord* PeopleWriter::people_room(std::size_t more) {
   const std::size_t need = people_count_ + more;
   // Grows by half at least, so that a state larger than any before grows its list a few times only.
@@ -58,22 +77,22 @@ PersonRecord* PeopleWriter::people_room(std::size_t more) {
   return people_.data() + people_count_;
 }
 
-void PeopleWriter::points_room(std::size_t more) {
-  const std::size_t need = points_count_ + more;
-  if (points_.xz.size() < need) {
-    const std::size_t grown = std::max(need, points_.xz.size() + points_.xz.size() / 2);
-    points_.xz.resize(grown);
-    points_.heights.resize(grown);
+RoutePoints& PeopleWriter::points_room(std::size_t need) {
+  if (out_ == nullptr) out_ = &points_.writable();
+  if (out_->xz.size() < need) {
+    const std::size_t grown = std::max(need, out_->xz.size() + out_->xz.size() / 2);
+    out_->xz.resize(grown);
+    out_->heights.resize(grown);
   }
+  return *out_;
 }
 
 void PeopleWriter::flush_run() {
   const std::uint64_t count = run_end_ - run_begin_;
   if (count != 0) {
-    // `points_count_` already counts the run: the room reaches to its end.
-    std::memcpy(points_.xz.data() + run_at_, prev_.xz.data() + run_begin_, count * sizeof(prev_.xz[0]));
-    std::memcpy(points_.heights.data() + run_at_, prev_.heights.data() + run_begin_,
-                count * sizeof(prev_.heights[0]));
+    RoutePoints& out = points_room(run_at_ + count);
+    std::memcpy(out.xz.data() + run_at_, prev_.xz.data() + run_begin_, count * sizeof(prev_.xz[0]));
+    std::memcpy(out.heights.data() + run_at_, prev_.heights.data() + run_begin_, count * sizeof(prev_.heights[0]));
   }
   run_begin_ = run_end_;
   run_at_ = points_count_;
@@ -88,7 +107,6 @@ std::uint32_t PeopleWriter::place_run(std::uint64_t first, std::uint64_t count) 
     run_end_ = first;
     run_at_ = points_count_;
   }
-  points_room(count);
   run_end_ += count;
   points_count_ += count;
   return at;
@@ -123,10 +141,10 @@ std::uint32_t PeopleWriter::begin_route() {
 }
 
 void PeopleWriter::push_route_point(const RoutePoint& point) {
-  points_room(1);
-  points_.xz[points_count_] = {static_cast<double>(point.x) / 100.0, static_cast<double>(point.z) / 100.0};
-  points_.heights[points_count_] = point.height == kNoHeight ? std::numeric_limits<double>::quiet_NaN()
-                                                             : static_cast<double>(point.height) / 100.0;
+  RoutePoints& out = points_room(points_count_ + 1);
+  out.xz[points_count_] = {static_cast<double>(point.x) / 100.0, static_cast<double>(point.z) / 100.0};
+  out.heights[points_count_] = point.height == kNoHeight ? std::numeric_limits<double>::quiet_NaN()
+                                                         : static_cast<double>(point.height) / 100.0;
   ++points_count_;
   run_begin_ = run_end_;
   run_at_ = points_count_;
@@ -138,10 +156,22 @@ void PeopleWriter::push(const PersonRecord& person) {
 }
 
 void PeopleWriter::finish() {
-  flush_run();
   people_.resize(people_count_);
-  points_.xz.resize(points_count_);
-  points_.heights.resize(points_count_);
+  if (out_ == nullptr) {
+    // Nothing written yet: either every baseline point waits, in place, or there are no points at all.
+    if (run_begin_ == 0 && run_at_ == 0 && run_end_ == prev_.size() && points_count_ == prev_.size()) {
+      points_.share(prev_shared_);
+      return;
+    }
+    if (points_count_ == 0) {
+      points_.clear();
+      return;
+    }
+  }
+  flush_run();
+  if (out_ == nullptr) return;  // nothing was waiting either
+  out_->xz.resize(points_count_);
+  out_->heights.resize(points_count_);
 }
 
 void carry_forward(RemovedCursor& removed, PeopleWriter& out, PeopleCursor& prev, bool bounded,

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -46,6 +47,31 @@ struct RoutePoints {
 
   // Equal when both lists hold the same values; heights compare by their bits, so that NaN equals NaN.
   friend bool operator==(const RoutePoints& a, const RoutePoints& b);
+};
+
+// A state's route points, held so that states can share them: a state whose people kept every point of its
+// baseline, in place, reads the baseline's points instead of a copy (routes change far less often than the
+// people walking them). What a state writes itself goes into a buffer of its own, which it keeps for the next
+// time while it shares another's, and which is never written while another state reads it.
+class SharedRoutePoints {
+ public:
+  const RoutePoints& get() const { return shared_ ? *shared_ : empty_points(); }
+  std::size_t size() const { return get().size(); }
+  // Reads `other`'s points from now on.
+  void share(const SharedRoutePoints& other) { shared_ = other.shared_; }
+  // Reads no points; the buffer of its own is kept.
+  void clear() { shared_.reset(); }
+  // The buffer to write this state's points into, as it was last left (its content is storage to write
+  // over): the buffer of its own when no other state reads it, else a new one. Read from then on.
+  RoutePoints& writable();
+  // Reads a copy of `points` (set-ups and tests).
+  void assign(RoutePoints points);
+
+ private:
+  static const RoutePoints& empty_points();
+
+  std::shared_ptr<const RoutePoints> shared_;  // what the state reads; null for none
+  std::shared_ptr<RoutePoints> own_;           // what it writes into
 };
 
 // Bits of `PersonRecord::flags` the replica reads itself; the rest belong to the person view builder.
@@ -101,16 +127,17 @@ using PeopleCursor = LookAhead<PersonRecord>;
 // `ids::Ids`, replacing any older entry (whose entity is left alone). Returns the new entity.
 ov_ecs::Entity spawn_replicated(ov_ecs::World& world, std::uint32_t id, std::uint8_t kind);
 
-// Writes the people of a new state and their route points, in order, into the state's two lists. The lists'
-// storage is written in place by index: a ring slot's lists keep the size of the state they held, so a new
-// state is written over memory that needs no constructing first, and only grows a list when it holds more
-// than any state the slot held before. Baseline points that people take along unchanged wait as one run and
-// are copied as one block when something else must follow them; in a steady stream that is nearly all the
-// points, whichever people changed. `finish` copies what waits and trims both lists to what was written.
+// Writes the people of a new state and their route points, in order, into the state's lists. The storage is
+// written in place by index: a ring slot's lists keep the size of the state they held, so a new state is
+// written over memory that needs no constructing first, and a list grows only when a state holds more than
+// any the slot held before. Baseline points that people take along unchanged wait as one run and are copied
+// as one block when something else must follow them; when that run turns out to be all of the baseline's
+// points, in place, the state shares them instead (`SharedRoutePoints`). `finish` settles what waits and
+// trims the lists to what was written.
 class PeopleWriter {
  public:
-  PeopleWriter(std::vector<PersonRecord>& people, RoutePoints& points, const RoutePoints& prev_points)
-      : people_(people), points_(points), prev_(prev_points) {}
+  PeopleWriter(std::vector<PersonRecord>& people, SharedRoutePoints& points, const SharedRoutePoints& prev_points)
+      : people_(people), points_(points), prev_shared_(prev_points), prev_(prev_points.get()) {}
 
   std::size_t people_written() const { return people_count_; }
   std::size_t points_written() const { return points_count_; }
@@ -130,18 +157,20 @@ class PeopleWriter {
   std::uint32_t begin_route();
   void push_route_point(const RoutePoint& point);
   void push(const PersonRecord& person);
-  // Copies the baseline points still waiting and trims both lists to what was written.
+  // Shares the baseline's points or copies those still waiting, and trims the lists to what was written.
   void finish();
 
  private:
   void flush_run();
   std::uint32_t place_run(std::uint64_t first, std::uint64_t count);
   PersonRecord* people_room(std::size_t more);
-  void points_room(std::size_t more);
+  RoutePoints& points_room(std::size_t need);
 
   std::vector<PersonRecord>& people_;
-  RoutePoints& points_;
+  SharedRoutePoints& points_;
+  const SharedRoutePoints& prev_shared_;
   const RoutePoints& prev_;
+  RoutePoints* out_ = nullptr;       // the buffer written into, once something is
   std::size_t people_count_ = 0;
   std::size_t points_count_ = 0;     // including the waiting run
   std::uint64_t run_begin_ = 0;      // the waiting run of baseline points, [run_begin_, run_end_) ...

@@ -25,13 +25,19 @@ PersonRecord person(std::uint32_t id, std::uint32_t first, std::uint32_t count) 
   return p;
 }
 
+SharedRoutePoints shared_points(RoutePoints points) {
+  SharedRoutePoints out;
+  out.assign(std::move(points));
+  return out;
+}
+
 // The baseline of the carry-forward cases: people 2, 5, 9, 12 owning runs of 2, 0, 3 and 1 points.
 struct CarryCase : ::testing::Test {
-  RoutePoints prev_points = testing::in_metres({{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}});
+  SharedRoutePoints prev_points = shared_points(testing::in_metres({{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}}));
   std::vector<PersonRecord> prev_people{person(2, 0, 2), person(5, 2, 0), person(9, 2, 3), person(12, 5, 1)};
   std::vector<std::uint32_t> removed_ids;
   std::vector<PersonRecord> people;
-  RoutePoints points;
+  SharedRoutePoints points;
   PeopleWriter out{people, points, prev_points};
 
   void carry(RemovedCursor& removed, PeopleCursor& prev, bool bounded, std::uint32_t bound) {
@@ -55,7 +61,7 @@ TEST_F(CarryCase, CopiesEveryPersonBelowTheBoundWithPointsRebased) {
   EXPECT_EQ(people[1].point_count, 0u);
   EXPECT_EQ(people[2].first_point, 3u);
   EXPECT_EQ(people[2].point_count, 3u);
-  EXPECT_EQ(points, testing::in_metres({{99, 99}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}}));
+  EXPECT_EQ(points.get(), testing::in_metres({{99, 99}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}}));
   // The bound's own record waits in the look-ahead, not copied.
   ASSERT_NE(prev.peek(), nullptr);
   EXPECT_EQ(prev.peek()->id, 12u);
@@ -89,7 +95,7 @@ TEST_F(CarryCase, CarriesARunBeyondThePointListWithoutPoints) {
 TEST_F(CarryCase, WritesOverStaleListsAndMovesRunsPastANewRoute) {
   // The lists still hold an older, longer state: what is written replaces it and the rest is trimmed.
   people.assign(7, person(77, 0, 0));
-  points = testing::in_metres({{7, 7}, {7, 7}, {7, 7}, {7, 7}, {7, 7}, {7, 7}, {7, 7}, {7, 7}, {7, 7}});
+  points.assign(testing::in_metres({{7, 7}, {7, 7}, {7, 7}, {7, 7}, {7, 7}, {7, 7}, {7, 7}, {7, 7}, {7, 7}}));
   RemovedCursor removed{removed_ids};
   PeopleCursor prev{prev_people};
   carry(removed, prev, true, 5);  // person 2 and its two points
@@ -112,8 +118,31 @@ TEST_F(CarryCase, WritesOverStaleListsAndMovesRunsPastANewRoute) {
   EXPECT_EQ(people[2].first_point, 5u);
   EXPECT_EQ(people[3].id, 12u);
   EXPECT_EQ(people[3].first_point, 8u);
-  EXPECT_EQ(points, testing::in_metres({{1, 1}, {2, 2}, {50, 50, 10}, {51, 50, 10}, {52, 50, 10},
+  EXPECT_EQ(points.get(), testing::in_metres({{1, 1}, {2, 2}, {50, 50, 10}, {51, 50, 10}, {52, 50, 10},
                                         {3, 3}, {4, 4}, {5, 5}, {6, 6}}));
+}
+
+TEST_F(CarryCase, KeepingEveryPointInPlaceSharesThemAndALaterWriteLeavesTheBaselineAlone) {
+  const RoutePoints before = prev_points.get();
+  RemovedCursor removed{removed_ids};
+  PeopleCursor prev{prev_people};
+  carry(removed, prev, false, 0);
+  ASSERT_EQ(people.size(), 4u);
+  EXPECT_EQ(&points.get(), &prev_points.get());
+  // The state is used again, against the same baseline, and now a route comes first: its points are written
+  // into a buffer of its own, not into the shared one.
+  PeopleWriter again(people, points, prev_points);
+  again.begin_route();
+  again.push_route_point({99, 99, kNoHeight});
+  RemovedCursor removed_again{removed_ids};
+  PeopleCursor prev_again{prev_people};
+  carry_forward(removed_again, again, prev_again, false, 0);
+  again.finish();
+  EXPECT_EQ(prev_points.get(), before);
+  EXPECT_NE(&points.get(), &prev_points.get());
+  EXPECT_EQ(points.size(), 7u);
+  EXPECT_EQ(points.get().xz[0], (systems::people::path::Point{0.99, 0.99}));
+  EXPECT_EQ(people[3].first_point, 6u);
 }
 
 TEST(ReplicaReaders, ZigzagI32TakesTheI32RangeOnly) {

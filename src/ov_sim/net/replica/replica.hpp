@@ -68,7 +68,7 @@ struct SnapshotState {
   std::array<KeyedList, kWorldLists> lists{};  // sections 5 to 18, each ascending by id
   std::array<std::uint32_t, 3> totals{};  // section 19's three range totals, carried from the baseline
   std::vector<PersonRecord> people;       // section 20, ascending by id
-  RoutePoints people_points;              // the people's route points, each person one contiguous run
+  SharedRoutePoints people_points;        // the people's route points, each person one contiguous run
   std::uint64_t day_bits = 0;             // section 1: the bits of the time of day (an f64 in [0, 1))
   std::uint32_t tick = 0;                 // the snapshot's tick; 0 for a state that holds none
   std::uint32_t clock_value = 0;          // section 1: the people's day count
