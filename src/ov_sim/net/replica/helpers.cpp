@@ -112,9 +112,19 @@ std::uint32_t PeopleWriter::place_run(std::uint64_t first, std::uint64_t count) 
   return at;
 }
 
-void PeopleWriter::carry_block(std::span<const PersonRecord> records, std::uint64_t start, std::uint64_t count) {
+void PeopleWriter::copy_baseline_people(std::span<const PersonRecord> prev_people) {
+  if (prev_people.empty()) return;
+  PersonRecord* to = people_room(prev_people.size());
+  std::memcpy(static_cast<void*>(to), prev_people.data(), prev_people.size() * sizeof(PersonRecord));
+  people_in_place_ = prev_people.size();
+}
+
+void PeopleWriter::carry_block(std::span<const PersonRecord> records, std::size_t source, std::uint64_t start,
+                               std::uint64_t count) {
   PersonRecord* to = people_room(records.size());
-  std::memcpy(static_cast<void*>(to), records.data(), records.size() * sizeof(PersonRecord));
+  // Records are written at rising indices only: from `people_count_` on, the copy made ahead is untouched.
+  const bool in_place = source == people_count_ && source + records.size() <= people_in_place_;
+  if (!in_place) std::memcpy(static_cast<void*>(to), records.data(), records.size() * sizeof(PersonRecord));
   people_count_ += records.size();
   const std::uint32_t at = place_run(start, count);
   // Each run moves by the same distance; a block moved down wraps, and so does the sum back.
@@ -204,7 +214,7 @@ void carry_forward(RemovedCursor& removed, PeopleWriter& out, PeopleCursor& prev
       if (next.first_point != end || end + next.point_count > prev_count) break;
       end += next.point_count;
     }
-    out.carry_block(items.subspan(prev.next, last - prev.next), start, end - start);
+    out.carry_block(items.subspan(prev.next, last - prev.next), prev.next, start, end - start);
     prev.next = last;
   }
 }

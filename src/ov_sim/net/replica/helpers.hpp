@@ -143,9 +143,15 @@ class PeopleWriter {
   std::size_t points_written() const { return points_count_; }
   const RoutePoints& prev_points() const { return prev_; }
 
-  // Appends copies of `records`, which carry the baseline's points [start, start + count) between them in
-  // order (the caller checked the run lies inside the baseline's list), each record's run moved along.
-  void carry_block(std::span<const PersonRecord> records, std::uint64_t start, std::uint64_t count);
+  // Copies all of `prev_people`, the baseline's people, into the people list ahead of the writing, as one
+  // block: a record carried later to the very index it had in the baseline is then already in place. One
+  // large copy writes memory that has left the caches far faster than many small ones.
+  void copy_baseline_people(std::span<const PersonRecord> prev_people);
+  // Appends copies of `records`, baseline records from index `source` on, which carry the baseline's points
+  // [start, start + count) between them in order (the caller checked the run lies inside the baseline's
+  // list), each record's run moved along.
+  void carry_block(std::span<const PersonRecord> records, std::size_t source, std::uint64_t start,
+                   std::uint64_t count);
   // Appends `person` without points: an empty run at the end of the points written.
   void push_without_points(PersonRecord person);
   // Appends `person` with the baseline's points [first, first + count), which the caller checked lie inside
@@ -172,6 +178,7 @@ class PeopleWriter {
   const RoutePoints& prev_;
   RoutePoints* out_ = nullptr;       // the buffer written into, once something is
   std::size_t people_count_ = 0;
+  std::size_t people_in_place_ = 0;  // baseline records copied ahead; those from people_count_ on still hold
   std::size_t points_count_ = 0;     // including the waiting run
   std::uint64_t run_begin_ = 0;      // the waiting run of baseline points, [run_begin_, run_end_) ...
   std::uint64_t run_end_ = 0;

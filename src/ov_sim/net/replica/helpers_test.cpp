@@ -122,6 +122,20 @@ TEST_F(CarryCase, WritesOverStaleListsAndMovesRunsPastANewRoute) {
                                         {3, 3}, {4, 4}, {5, 5}, {6, 6}}));
 }
 
+TEST_F(CarryCase, RecordsCopiedAheadServeOnlyWhileTheyStayAtTheirIndex) {
+  // Person 5 leaves: 2 stays at its index and is taken from the copy made ahead; 9 and 12 move down one.
+  out.copy_baseline_people(prev_people);
+  removed_ids = {5};
+  RemovedCursor removed{removed_ids};
+  PeopleCursor prev{prev_people};
+  carry(removed, prev, false, 0);
+  ASSERT_EQ(people.size(), 3u);
+  EXPECT_EQ(people[0], prev_people[0]);
+  EXPECT_EQ(people[1], prev_people[2]);
+  EXPECT_EQ(people[2], prev_people[3]);
+  EXPECT_EQ(&points.get(), &prev_points.get());  // every point kept its place
+}
+
 TEST_F(CarryCase, KeepingEveryPointInPlaceSharesThemAndALaterWriteLeavesTheBaselineAlone) {
   const RoutePoints before = prev_points.get();
   RemovedCursor removed{removed_ids};

@@ -138,6 +138,7 @@ Decoded<void> decode_people(Cursor& c, std::uint32_t tick, const SnapshotState& 
   RemovedCursor removed{removed_ids};
   PeopleCursor prev{baseline.people};
   PeopleWriter out(state.people, state.people_points, baseline.people_points);
+  out.copy_baseline_people(baseline.people);
   std::int64_t running = -1;
   while (true) {
     OV_TRY(const std::uint64_t step, ov_net::codec::read_varint_u64(c));
