@@ -78,7 +78,21 @@ PersonRecord* PeopleWriter::people_room(std::size_t more) {
 }
 
 RoutePoints& PeopleWriter::points_room(std::size_t need) {
-  if (out_ == nullptr) out_ = &points_.writable();
+  if (out_ == nullptr) {
+    // The first write: the baseline's points go into the buffer ahead, in one block, as the baseline's people
+    // do (`copy_baseline_people`); runs that keep their index need no copy of their own then.
+    out_ = &points_.writable();
+    const std::size_t count = prev_.size();
+    if (out_->xz.size() < count) {
+      out_->xz.resize(count);
+      out_->heights.resize(count);
+    }
+    if (count != 0) {
+      std::memcpy(out_->xz.data(), prev_.xz.data(), count * sizeof(prev_.xz[0]));
+      std::memcpy(out_->heights.data(), prev_.heights.data(), count * sizeof(prev_.heights[0]));
+    }
+    points_in_place_ = count;
+  }
   if (out_->xz.size() < need) {
     const std::size_t grown = std::max(need, out_->xz.size() + out_->xz.size() / 2);
     out_->xz.resize(grown);
@@ -91,8 +105,12 @@ void PeopleWriter::flush_run() {
   const std::uint64_t count = run_end_ - run_begin_;
   if (count != 0) {
     RoutePoints& out = points_room(run_at_ + count);
-    std::memcpy(out.xz.data() + run_at_, prev_.xz.data() + run_begin_, count * sizeof(prev_.xz[0]));
-    std::memcpy(out.heights.data() + run_at_, prev_.heights.data() + run_begin_, count * sizeof(prev_.heights[0]));
+    // Points are written at rising indices only: the waiting run's place still holds the copy made ahead.
+    if (run_at_ != run_begin_ || run_end_ > points_in_place_) {
+      std::memcpy(out.xz.data() + run_at_, prev_.xz.data() + run_begin_, count * sizeof(prev_.xz[0]));
+      std::memcpy(out.heights.data() + run_at_, prev_.heights.data() + run_begin_,
+                  count * sizeof(prev_.heights[0]));
+    }
   }
   run_begin_ = run_end_;
   run_at_ = points_count_;
@@ -166,7 +184,10 @@ void PeopleWriter::push(const PersonRecord& person) {
 }
 
 void PeopleWriter::finish() {
+  // Trimmed lists keep nothing of the copies made ahead past their ends: writing on after `finish` must not
+  // take what grows back there for them.
   people_.resize(people_count_);
+  people_in_place_ = std::min(people_in_place_, people_count_);
   if (out_ == nullptr) {
     // Nothing written yet: either every baseline point waits, in place, or there are no points at all.
     if (run_begin_ == 0 && run_at_ == 0 && run_end_ == prev_.size() && points_count_ == prev_.size()) {
@@ -182,6 +203,7 @@ void PeopleWriter::finish() {
   if (out_ == nullptr) return;  // nothing was waiting either
   out_->xz.resize(points_count_);
   out_->heights.resize(points_count_);
+  points_in_place_ = std::min(points_in_place_, points_count_);
 }
 
 void carry_forward(RemovedCursor& removed, PeopleWriter& out, PeopleCursor& prev, bool bounded,

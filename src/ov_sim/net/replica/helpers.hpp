@@ -132,7 +132,9 @@ ov_ecs::Entity spawn_replicated(ov_ecs::World& world, std::uint32_t id, std::uin
 // written over memory that needs no constructing first, and a list grows only when a state holds more than
 // any the slot held before. Baseline points that people take along unchanged wait as one run and are copied
 // as one block when something else must follow them; when that run turns out to be all of the baseline's
-// points, in place, the state shares them instead (`SharedRoutePoints`). `finish` settles what waits and
+// points, in place, the state shares them instead (`SharedRoutePoints`). Once the state must write points of
+// its own, the baseline's are first copied into its buffer whole, and so are the baseline's people when asked
+// (`copy_baseline_people`): what keeps its index is then in place already. `finish` settles what waits and
 // trims the lists to what was written.
 class PeopleWriter {
  public:
@@ -178,8 +180,9 @@ class PeopleWriter {
   const RoutePoints& prev_;
   RoutePoints* out_ = nullptr;       // the buffer written into, once something is
   std::size_t people_count_ = 0;
-  std::size_t people_in_place_ = 0;  // baseline records copied ahead; those from people_count_ on still hold
+  std::size_t people_in_place_ = 0;  // baseline records copied ahead (intact from people_count_ on)
   std::size_t points_count_ = 0;     // including the waiting run
+  std::size_t points_in_place_ = 0;  // baseline points copied ahead (intact from points_count_ on)
   std::uint64_t run_begin_ = 0;      // the waiting run of baseline points, [run_begin_, run_end_) ...
   std::uint64_t run_end_ = 0;
   std::size_t run_at_ = 0;           // ... lands at this index

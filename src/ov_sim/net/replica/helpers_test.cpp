@@ -136,6 +136,22 @@ TEST_F(CarryCase, RecordsCopiedAheadServeOnlyWhileTheyStayAtTheirIndex) {
   EXPECT_EQ(&points.get(), &prev_points.get());  // every point kept its place
 }
 
+TEST_F(CarryCase, ARouteOfTheSameLengthIsWrittenOverTheCopyMadeAhead) {
+  const RoutePoints before = prev_points.get();
+  RemovedCursor removed{removed_ids};
+  PeopleCursor prev{prev_people};
+  carry(removed, prev, true, 9);  // persons 2 and 5: points 0 and 1 wait
+  PersonRecord walker = *prev.peek();
+  prev.take();
+  walker.first_point = out.begin_route();
+  for (std::int64_t k = 0; k < 3; ++k) out.push_route_point({90 + k, 0, kNoHeight});
+  out.push(walker);
+  carry(removed, prev, false, 0);  // person 12 keeps its point, at its index
+  EXPECT_EQ(points.get(), testing::in_metres({{1, 1}, {2, 2}, {90, 0}, {91, 0}, {92, 0}, {6, 6}}));
+  EXPECT_EQ(people[3].first_point, 5u);
+  EXPECT_EQ(prev_points.get(), before);
+}
+
 TEST_F(CarryCase, KeepingEveryPointInPlaceSharesThemAndALaterWriteLeavesTheBaselineAlone) {
   const RoutePoints before = prev_points.get();
   RemovedCursor removed{removed_ids};
