@@ -3,8 +3,8 @@
 // which 200 persons changed; the floor it is held against is a copy of the same bytes plus a copy of the
 // base's people and route points, which any application must at least read and write. Two more programs show
 // the first snapshot (base 0: every person and route sent whole) and a steady apply that replays 120 pending
-// inputs through the replica schedule. `allocs` counts the heap allocations per apply (none is the aim for a
-// steady one).
+// inputs through the replica schedule, and one more a steady apply whose changed persons also take new routes.
+// `allocs` counts the heap allocations per apply (none is the aim for a steady one).
 //
 // The steady stream alternates two people states A and B: the bytes of "B against A" and "A against B" do not
 // depend on the tick (no route start is re-sent), so two snapshots written once serve every tick.
@@ -35,8 +35,9 @@ constexpr std::uint32_t kPersons = 2000;
 constexpr std::uint32_t kRoutePoints = 8;
 constexpr std::uint32_t kChangedEvery = 10;  // 200 of 2,000
 
-// The people of state A, or of B, where every tenth person has turned and changed its pace.
-void people_state(bool b, std::vector<PersonRecord>& people, std::vector<RoutePoint>& points) {
+// The people of state A, or of B, where every tenth person has turned and changed its pace, and with
+// `new_routes` also set off on a route of its own (so that no state can take its baseline's points whole).
+void people_state(bool b, bool new_routes, std::vector<PersonRecord>& people, std::vector<RoutePoint>& points) {
   people.clear();
   points.clear();
   for (std::uint32_t i = 0; i < kPersons; ++i) {
@@ -54,7 +55,8 @@ void people_state(bool b, std::vector<PersonRecord>& people, std::vector<RoutePo
                       .first_point = i * kRoutePoints,
                       .point_count = kRoutePoints});
     for (std::uint32_t k = 0; k < kRoutePoints; ++k) {
-      points.push_back({x + 150 * static_cast<std::int64_t>(k), z + 70 * static_cast<std::int64_t>(k % 3),
+      const std::int64_t turn = changed && new_routes ? 40 * static_cast<std::int64_t>(k) : 0;
+      points.push_back({x + 150 * static_cast<std::int64_t>(k), z + 70 * static_cast<std::int64_t>(k % 3) + turn,
                         net::replica::kNoHeight});
     }
   }
@@ -70,9 +72,9 @@ struct Stream {
   ov_net::codec::Bytes a_after_b;  // tick 3 against 2
   Simulation sim;  // built last: `make` fills the members above
 
-  Stream() : sim(make()) {}
+  explicit Stream(bool new_routes = false) : sim(make(new_routes)) {}
 
-  Simulation make() {
+  Simulation make(bool new_routes) {
     ground::insert_ground(host.world, PlainWorld{});
     own = spawn_player(host.world, 0.0, 0.0, 0.0, 0.0);
     for (int k = 1; k < kPlayers; ++k) spawn_player(host.world, 2.0 * k, 0.0, 1.0, 0.1 * k);
@@ -82,15 +84,15 @@ struct Stream {
     testing::SnapshotWriter writer(own);
     std::vector<PersonRecord> people;
     std::vector<RoutePoint> points;
-    people_state(false, people, points);
+    people_state(false, new_routes, people, points);
     writer.set_people(people, points);
     step(host, resources::PlayerInput{.player = own});
     first = writer.write(host.world, 0);
-    people_state(true, people, points);
+    people_state(true, new_routes, people, points);
     writer.set_people(people, points);
     step(host, resources::PlayerInput{.player = own});
     b_after_a = writer.write(host.world, 1);
-    people_state(false, people, points);
+    people_state(false, new_routes, people, points);
     writer.set_people(people, points);
     step(host, resources::PlayerInput{.player = own});
     a_after_b = writer.write(host.world, 2);
@@ -103,8 +105,8 @@ struct Stream {
 };
 
 // Applies the alternating stream from tick 2 on; `pending` inputs stay queued and are replayed each time.
-void steady(benchmark::State& state, std::size_t pending) {
-  Stream s;
+void steady(benchmark::State& state, std::size_t pending, bool new_routes = false) {
+  Stream s(new_routes);
   if (s.apply(1, 0, 0, s.first) != net::replica::kApplied) std::abort();
   net::replica::Replica& replica = s.sim.world.resource_mut<net::replica::Replica>();
   for (std::size_t k = 0; k < pending; ++k) {
@@ -132,6 +134,11 @@ BENCHMARK(BM_SteadyApply)->Unit(benchmark::kMicrosecond);
 void BM_SteadyApply120Replays(benchmark::State& state) { steady(state, 120); }
 BENCHMARK(BM_SteadyApply120Replays)->Unit(benchmark::kMicrosecond);
 
+// The steady apply where the 200 changed persons also set off on new routes each time: every state writes
+// its points itself.
+void BM_SteadyApplyNewRoutes(benchmark::State& state) { steady(state, 0, true); }
+BENCHMARK(BM_SteadyApplyNewRoutes)->Unit(benchmark::kMicrosecond);
+
 // The first snapshot, on a replica built anew each time outside the timing.
 void BM_ApplyBaseZero(benchmark::State& state) {
   Stream s;
@@ -155,14 +162,16 @@ void BM_CopyFloor(benchmark::State& state) {
   const net::replica::SnapshotState& base = s.sim.world.resource<net::replica::Replica>().ring[1];
   std::vector<std::uint8_t> bytes(s.b_after_a.size());
   std::vector<PersonRecord> people(base.people.size());
-  std::vector<RoutePoint> points(base.people_points.size());
+  net::replica::RoutePoints points = base.people_points.get();
   for (auto _ : state) {
     std::memcpy(bytes.data(), s.b_after_a.data(), s.b_after_a.size());
     people.assign(base.people.begin(), base.people.end());
-    points.assign(base.people_points.begin(), base.people_points.end());
+    points.xz.assign(base.people_points.get().xz.begin(), base.people_points.get().xz.end());
+    points.heights.assign(base.people_points.get().heights.begin(), base.people_points.get().heights.end());
     benchmark::DoNotOptimize(bytes.data());
     benchmark::DoNotOptimize(people.data());
-    benchmark::DoNotOptimize(points.data());
+    benchmark::DoNotOptimize(points.xz.data());
+    benchmark::DoNotOptimize(points.heights.data());
     benchmark::ClobberMemory();
   }
 }
@@ -177,23 +186,26 @@ void BM_CopyFloorRing(benchmark::State& state) {
   struct Copy {
     std::vector<std::uint8_t> bytes;
     std::vector<PersonRecord> people;
-    std::vector<RoutePoint> points;
+    net::replica::RoutePoints points;
   };
   std::vector<Copy> ring(net::replica::kRingSize);
   for (Copy& c : ring) {
     c.bytes.resize(s.b_after_a.size());
     c.people.reserve(base.people.size());
-    c.points.reserve(base.people_points.size());
+    c.points.xz.reserve(base.people_points.size());
+    c.points.heights.reserve(base.people_points.size());
   }
   std::size_t k = 0;
   for (auto _ : state) {
     Copy& c = ring[k++ % ring.size()];
     std::memcpy(c.bytes.data(), s.b_after_a.data(), s.b_after_a.size());
     c.people.assign(base.people.begin(), base.people.end());
-    c.points.assign(base.people_points.begin(), base.people_points.end());
+    c.points.xz.assign(base.people_points.get().xz.begin(), base.people_points.get().xz.end());
+    c.points.heights.assign(base.people_points.get().heights.begin(), base.people_points.get().heights.end());
     benchmark::DoNotOptimize(c.bytes.data());
     benchmark::DoNotOptimize(c.people.data());
-    benchmark::DoNotOptimize(c.points.data());
+    benchmark::DoNotOptimize(c.points.xz.data());
+    benchmark::DoNotOptimize(c.points.heights.data());
     benchmark::ClobberMemory();
   }
 }

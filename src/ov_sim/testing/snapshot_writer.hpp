@@ -31,6 +31,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <span>
@@ -66,6 +67,12 @@ RemoteBodyRecord body_record(const ov_ecs::World& host, ov_ecs::Entity entity);
 void write_people(ov_net::codec::Bytes& out, std::uint32_t tick, std::span<const PersonRecord> base,
                   std::span<const RoutePoint> base_points, std::span<const PersonRecord> now,
                   std::span<const RoutePoint> now_points);
+
+// The route points a replica keeps for `points` sent as they are: metres, NaN heights where none was sent.
+net::replica::RoutePoints in_metres(std::span<const RoutePoint> points);
+inline net::replica::RoutePoints in_metres(std::initializer_list<RoutePoint> points) {
+  return in_metres(std::span<const RoutePoint>(points.begin(), points.size()));
+}
 
 // Appends section 4's body for `now` against `base`, whose state times are aged by `tick_delta` first.
 void write_bodies(ov_net::codec::Bytes& out, std::span<const RemoteBodyRecord> base, std::uint32_t tick_delta,

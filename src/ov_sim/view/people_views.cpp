@@ -267,7 +267,8 @@ void fill_replica_people(const net::replica::Replica& replica, const ground::Wor
     out.clear();
     return;
   }
-  replica_person_views(state->people, replica.route_points, replica.route_heights, ground, tick, out);
+  const net::replica::RoutePoints& points = state->people_points.get();
+  replica_person_views(state->people, points.xz, points.heights, ground, tick, out);
 }
 
 std::optional<WildView> replica_wild_view(std::uint32_t id, std::span<const std::int64_t, kWildFields> f) {

@@ -125,7 +125,7 @@ void fill_beasts(const Beasts& beasts, std::vector<BeastView>& out);
 
 // Refills `out` with one view per record of `records` (a snapshot state's people, ascending by id) whose run
 // of points lies within `points`, in the records' order, at tick `tick`. `points` and `heights` are the
-// replica's `route_points` and `route_heights` (one height per point, NaN where none was sent). Heights
+// state's route points (metres, one height per point, NaN where none was sent). Heights
 // neither the record nor its route gives come from `ground`. Cannot fail.
 void replica_person_views(std::span<const net::replica::PersonRecord> records,
                           std::span<const systems::people::path::Point> points, std::span<const double> heights,

@@ -2,6 +2,7 @@
 
 #include "ov_sim/components.hpp"
 #include "ov_sim/ids.hpp"
+#include "ov_sim/testing/snapshot_writer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -24,22 +25,31 @@ PersonRecord person(std::uint32_t id, std::uint32_t first, std::uint32_t count) 
   return p;
 }
 
+SharedRoutePoints shared_points(RoutePoints points) {
+  SharedRoutePoints out;
+  out.assign(std::move(points));
+  return out;
+}
+
 // The baseline of the carry-forward cases: people 2, 5, 9, 12 owning runs of 2, 0, 3 and 1 points.
 struct CarryCase : ::testing::Test {
-  std::vector<RoutePoint> prev_points{{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}};
+  SharedRoutePoints prev_points = shared_points(testing::in_metres({{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}}));
   std::vector<PersonRecord> prev_people{person(2, 0, 2), person(5, 2, 0), person(9, 2, 3), person(12, 5, 1)};
   std::vector<std::uint32_t> removed_ids;
   std::vector<PersonRecord> people;
-  std::vector<RoutePoint> points;
+  SharedRoutePoints points;
+  PeopleWriter out{people, points, prev_points};
 
   void carry(RemovedCursor& removed, PeopleCursor& prev, bool bounded, std::uint32_t bound) {
-    carry_forward(removed, prev_points, people, points, prev, bounded, bound);
+    carry_forward(removed, out, prev, bounded, bound);
+    out.finish();
   }
 };
 
 TEST_F(CarryCase, CopiesEveryPersonBelowTheBoundWithPointsRebased) {
-  // A point list that already holds something shows the re-basing.
-  points.push_back({99, 99});
+  // A route written before shows the re-basing.
+  out.begin_route();
+  out.push_route_point({99, 99, kNoHeight});
   RemovedCursor removed{removed_ids};
   PeopleCursor prev{prev_people};
   carry(removed, prev, true, 12);
@@ -51,7 +61,7 @@ TEST_F(CarryCase, CopiesEveryPersonBelowTheBoundWithPointsRebased) {
   EXPECT_EQ(people[1].point_count, 0u);
   EXPECT_EQ(people[2].first_point, 3u);
   EXPECT_EQ(people[2].point_count, 3u);
-  EXPECT_EQ(points, (std::vector<RoutePoint>{{99, 99}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}}));
+  EXPECT_EQ(points.get(), testing::in_metres({{99, 99}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}}));
   // The bound's own record waits in the look-ahead, not copied.
   ASSERT_NE(prev.peek(), nullptr);
   EXPECT_EQ(prev.peek()->id, 12u);
@@ -79,7 +89,90 @@ TEST_F(CarryCase, CarriesARunBeyondThePointListWithoutPoints) {
   carry(removed, prev, false, 0);
   ASSERT_EQ(people.size(), 1u);
   EXPECT_EQ(people[0].point_count, 0u);
-  EXPECT_TRUE(points.empty());
+  EXPECT_EQ(points.size(), 0u);
+}
+
+TEST_F(CarryCase, WritesOverStaleListsAndMovesRunsPastANewRoute) {
+  // The lists still hold an older, longer state: what is written replaces it and the rest is trimmed.
+  people.assign(7, person(77, 0, 0));
+  points.assign(testing::in_metres({{7, 7}, {7, 7}, {7, 7}, {7, 7}, {7, 7}, {7, 7}, {7, 7}, {7, 7}, {7, 7}}));
+  RemovedCursor removed{removed_ids};
+  PeopleCursor prev{prev_people};
+  carry(removed, prev, true, 5);  // person 2 and its two points
+  // Person 5 comes with a route of three points of its own.
+  PersonRecord moved = prev_people[1];
+  prev.take();
+  moved.first_point = out.begin_route();
+  for (std::int64_t k = 0; k < 3; ++k) out.push_route_point({50 + k, 50, 10});
+  moved.point_count = 3;
+  out.push(moved);
+  // Person 9 keeps its baseline run, which now lands after the new route; person 12 follows it.
+  const PersonRecord& kept = prev_people[2];
+  prev.take();
+  out.push_with_baseline_run(kept, kept.first_point, kept.point_count);
+  carry(removed, prev, false, 0);
+  ASSERT_EQ(people.size(), 4u);
+  EXPECT_EQ(people[0].first_point, 0u);
+  EXPECT_EQ(people[1].first_point, 2u);
+  EXPECT_EQ(people[2].id, 9u);
+  EXPECT_EQ(people[2].first_point, 5u);
+  EXPECT_EQ(people[3].id, 12u);
+  EXPECT_EQ(people[3].first_point, 8u);
+  EXPECT_EQ(points.get(), testing::in_metres({{1, 1}, {2, 2}, {50, 50, 10}, {51, 50, 10}, {52, 50, 10},
+                                        {3, 3}, {4, 4}, {5, 5}, {6, 6}}));
+}
+
+TEST_F(CarryCase, RecordsCopiedAheadServeOnlyWhileTheyStayAtTheirIndex) {
+  // Person 5 leaves: 2 stays at its index and is taken from the copy made ahead; 9 and 12 move down one.
+  out.copy_baseline_people(prev_people);
+  removed_ids = {5};
+  RemovedCursor removed{removed_ids};
+  PeopleCursor prev{prev_people};
+  carry(removed, prev, false, 0);
+  ASSERT_EQ(people.size(), 3u);
+  EXPECT_EQ(people[0], prev_people[0]);
+  EXPECT_EQ(people[1], prev_people[2]);
+  EXPECT_EQ(people[2], prev_people[3]);
+  EXPECT_EQ(&points.get(), &prev_points.get());  // every point kept its place
+}
+
+TEST_F(CarryCase, ARouteOfTheSameLengthIsWrittenOverTheCopyMadeAhead) {
+  const RoutePoints before = prev_points.get();
+  RemovedCursor removed{removed_ids};
+  PeopleCursor prev{prev_people};
+  carry(removed, prev, true, 9);  // persons 2 and 5: points 0 and 1 wait
+  PersonRecord walker = *prev.peek();
+  prev.take();
+  walker.first_point = out.begin_route();
+  for (std::int64_t k = 0; k < 3; ++k) out.push_route_point({90 + k, 0, kNoHeight});
+  out.push(walker);
+  carry(removed, prev, false, 0);  // person 12 keeps its point, at its index
+  EXPECT_EQ(points.get(), testing::in_metres({{1, 1}, {2, 2}, {90, 0}, {91, 0}, {92, 0}, {6, 6}}));
+  EXPECT_EQ(people[3].first_point, 5u);
+  EXPECT_EQ(prev_points.get(), before);
+}
+
+TEST_F(CarryCase, KeepingEveryPointInPlaceSharesThemAndALaterWriteLeavesTheBaselineAlone) {
+  const RoutePoints before = prev_points.get();
+  RemovedCursor removed{removed_ids};
+  PeopleCursor prev{prev_people};
+  carry(removed, prev, false, 0);
+  ASSERT_EQ(people.size(), 4u);
+  EXPECT_EQ(&points.get(), &prev_points.get());
+  // The state is used again, against the same baseline, and now a route comes first: its points are written
+  // into a buffer of its own, not into the shared one.
+  PeopleWriter again(people, points, prev_points);
+  again.begin_route();
+  again.push_route_point({99, 99, kNoHeight});
+  RemovedCursor removed_again{removed_ids};
+  PeopleCursor prev_again{prev_people};
+  carry_forward(removed_again, again, prev_again, false, 0);
+  again.finish();
+  EXPECT_EQ(prev_points.get(), before);
+  EXPECT_NE(&points.get(), &prev_points.get());
+  EXPECT_EQ(points.size(), 7u);
+  EXPECT_EQ(points.get().xz[0], (systems::people::path::Point{0.99, 0.99}));
+  EXPECT_EQ(people[3].first_point, 6u);
 }
 
 TEST(ReplicaReaders, ZigzagI32TakesTheI32RangeOnly) {

@@ -40,7 +40,7 @@ std::uint8_t apply_held(Simulation& sim, Replica& replica, std::uint32_t tick, s
 
   SnapshotState state = std::move(replica.scratch);
   replica.scratch = SnapshotState{};
-  state.clear();
+  state.clear_for_decode();
   state.tick = tick;
 
   const SnapshotState* baseline = &replica.empty_state;
@@ -120,13 +120,17 @@ std::uint8_t apply_held(Simulation& sim, Replica& replica, std::uint32_t tick, s
 }  // namespace
 
 void SnapshotState::clear() {
+  clear_for_decode();
+  people.clear();
+  people_points.clear();
+}
+
+void SnapshotState::clear_for_decode() {
   clear_own_record(own);
   clear_own_record(own_horse);
   bodies.clear();
   for (KeyedList& list : lists) list.clear();
   totals = {};
-  people.clear();
-  people_points.clear();
   day_bits = 0;
   tick = 0;
   clock_value = 0;

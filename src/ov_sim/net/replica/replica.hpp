@@ -68,13 +68,17 @@ struct SnapshotState {
   std::array<KeyedList, kWorldLists> lists{};  // sections 5 to 18, each ascending by id
   std::array<std::uint32_t, 3> totals{};  // section 19's three range totals, carried from the baseline
   std::vector<PersonRecord> people;       // section 20, ascending by id
-  std::vector<RoutePoint> people_points;  // the people's route points, each person one contiguous run
+  SharedRoutePoints people_points;        // the people's route points, each person one contiguous run
   std::uint64_t day_bits = 0;             // section 1: the bits of the time of day (an f64 in [0, 1))
   std::uint32_t tick = 0;                 // the snapshot's tick; 0 for a state that holds none
   std::uint32_t clock_value = 0;          // section 1: the people's day count
 
   // Empties every list and clears the clock and records, keeping the lists' storage.
   void clear();
+  // The same, except that `people` and `people_points` keep their content as storage: the people section's
+  // decode writes them whole, in place (see `PeopleWriter`), so that a ring slot's lists are not emptied
+  // only to be filled again.
+  void clear_for_decode();
 };
 
 // One queued input of the local player: its number, which the server acknowledges, and the tick's record.
@@ -98,8 +102,6 @@ struct Replica {
   std::array<std::vector<std::uint32_t>, 3> new_ids;  // ids section 19 added to its three ranges
   std::set<std::uint32_t> found_ids;            // `world_data::Found::found` as a sorted set, for merging
   std::vector<events::Event> events;            // events to hand to the world's log after the application
-  std::vector<systems::people::path::Point> route_points;  // every route point of the newest state, metres
-  std::vector<double> route_heights;            // each point's height in metres, NaN where none was sent
   std::array<double, 3> offset{};               // display offset added to the local player's shown position
   double offset_decay = kOffsetDecay;           // the offset's factor per tick
   std::array<double, 3> correction{};           // how far the last application moved the local player

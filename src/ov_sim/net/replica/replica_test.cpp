@@ -26,6 +26,7 @@ namespace replica_cases {
 
 namespace codec = ov_net::codec;
 using codec::Bytes;
+using testing::in_metres;
 
 constexpr std::uint32_t kOwn = 7;
 
@@ -283,11 +284,11 @@ TEST_F(ReplicaCase, PeopleWrittenByTheHostArriveWithTheirRoutes) {
   ASSERT_EQ(apply(writer.tick(), 0, first), kApplied);
   const SnapshotState& applied = replica().ring[writer.tick() % kRingSize];
   EXPECT_EQ(applied.people, first_people);
-  EXPECT_EQ(applied.people_points, first_points);
-  ASSERT_EQ(replica().route_points.size(), 4u);
-  EXPECT_EQ(replica().route_points[1], (systems::people::path::Point{1.5, 2.6}));
-  EXPECT_EQ(replica().route_heights[0], 0.12);
-  EXPECT_TRUE(std::isnan(replica().route_heights[1]));
+  EXPECT_EQ(applied.people_points.get(), in_metres(first_points));
+  ASSERT_EQ(applied.people_points.size(), 4u);
+  EXPECT_EQ(applied.people_points.get().xz[1], (systems::people::path::Point{1.5, 2.6}));
+  EXPECT_EQ(applied.people_points.get().heights[0], 0.12);
+  EXPECT_TRUE(std::isnan(applied.people_points.get().heights[1]));
 
   // Person 4 leaves, person 9 only walks on, person 12 comes with a route of its own.
   const std::vector<PersonRecord> second_people{
@@ -301,7 +302,7 @@ TEST_F(ReplicaCase, PeopleWrittenByTheHostArriveWithTheirRoutes) {
   ASSERT_EQ(apply(writer.tick(), base, second), kApplied);
   const SnapshotState& next = replica().ring[writer.tick() % kRingSize];
   EXPECT_EQ(next.people, second_people);
-  EXPECT_EQ(next.people_points, second_points);
+  EXPECT_EQ(next.people_points.get(), in_metres(second_points));
 }
 
 // Section 20 alone, read against a baseline.
@@ -346,10 +347,13 @@ TEST_F(PeopleCase, ARouteStartsAtThePersonAndStepsByItsScale) {
   body.push_back(0);
   ASSERT_TRUE(read(body).has_value());
   ASSERT_EQ(state.people_points.size(), 4u);
-  EXPECT_EQ(state.people_points[0], (RoutePoint{300, -200, kNoHeight}));
-  EXPECT_EQ(state.people_points[1], (RoutePoint{400, -400, 0}));
-  EXPECT_EQ(state.people_points[2].height, -1);
-  EXPECT_EQ(state.people_points[3].height, 1);
+  const RoutePoints& points = state.people_points.get();
+  EXPECT_EQ(points.xz[0], (systems::people::path::Point{3.0, -2.0}));
+  EXPECT_TRUE(std::isnan(points.heights[0]));
+  EXPECT_EQ(points.xz[1], (systems::people::path::Point{4.0, -4.0}));
+  EXPECT_EQ(points.heights[1], 0.0);
+  EXPECT_EQ(points.heights[2], -0.01);
+  EXPECT_EQ(points.heights[3], 0.01);
 }
 
 TEST_F(PeopleCase, ALoneRoutePointIsThePersonsPlace) {
@@ -361,7 +365,7 @@ TEST_F(PeopleCase, ALoneRoutePointIsThePersonsPlace) {
   body.push_back(0);
   ASSERT_TRUE(read(body).has_value());
   ASSERT_EQ(state.people_points.size(), 1u);
-  EXPECT_EQ(state.people_points[0], (RoutePoint{55, -66, kNoHeight}));
+  EXPECT_EQ(state.people_points.get(), in_metres({{55, -66, kNoHeight}}));
 }
 
 TEST_F(PeopleCase, FaultsGiveTheirCodes) {
@@ -402,14 +406,14 @@ TEST_F(PeopleCase, SumsOfDeltasWrap) {
 TEST_F(PeopleCase, AbsentChangesCarryTheBaselineAndRemovalsDropIt) {
   base.people = {PersonRecord{.id = 1, .first_point = 0, .point_count = 1},
                  PersonRecord{.id = 3, .first_point = 1, .point_count = 2}};
-  base.people_points = {{1, 1}, {2, 2}, {3, 3}};
+  base.people_points.assign(in_metres({{1, 1}, {2, 2}, {3, 3}}));
   // Remove id 1 (step 2 from −1); id 3 changes speed only: its points stay.
   ASSERT_TRUE(read({2, 0, 4, 0b1000000, 8, 0}).has_value());
   ASSERT_EQ(state.people.size(), 1u);
   EXPECT_EQ(state.people[0].id, 3u);
   EXPECT_EQ(state.people[0].speed, 4);
   EXPECT_EQ(state.people[0].first_point, 0u);
-  EXPECT_EQ(state.people_points, (std::vector<RoutePoint>{{2, 2}, {3, 3}}));
+  EXPECT_EQ(state.people_points.get(), in_metres({{2, 2}, {3, 3}}));
 }
 
 }  // namespace replica_cases

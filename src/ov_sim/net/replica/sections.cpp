@@ -58,7 +58,7 @@ Decoded<std::int64_t> read_point_height(Cursor& c) {
   return static_cast<std::int64_t>((v >> 1) ^ (0 - (v & 1)));
 }
 
-Decoded<void> read_person_route(Cursor& c, PersonRecord& person, std::vector<RoutePoint>& points) {
+Decoded<void> read_person_route(Cursor& c, PersonRecord& person, PeopleWriter& out) {
   OV_TRY(const std::uint32_t count, ov_net::codec::read_varint_u32(c));
   if (count > kMaxRoutePoints) return std::unexpected(DecodeError::TooLong);
   const bool heights = (person.flags & kPersonRouteHeights) != 0;
@@ -67,7 +67,7 @@ Decoded<void> read_person_route(Cursor& c, PersonRecord& person, std::vector<Rou
   const std::uint64_t least = (count == 0 ? 0 : std::uint64_t{count - 1} * 2) + (heights ? count : 0);
   if (least > c.remaining) return std::unexpected(DecodeError::Truncated);
   const std::int64_t scale = (person.flags & kPersonCoarseSteps) != 0 ? 100 : 1;
-  person.first_point = static_cast<std::uint32_t>(points.size());
+  person.first_point = out.begin_route();
   person.point_count = count;
   RoutePoint at{person.x, person.z, kNoHeight};
   for (std::uint32_t i = 0; i < count; ++i) {
@@ -81,7 +81,7 @@ Decoded<void> read_person_route(Cursor& c, PersonRecord& person, std::vector<Rou
     if (heights) {
       OV_TRY(at.height, read_point_height(c));
     }
-    points.push_back(at);
+    out.push_route_point(at);
   }
   return {};
 }
@@ -137,12 +137,14 @@ Decoded<void> decode_people(Cursor& c, std::uint32_t tick, const SnapshotState& 
   OV_CHECK(read_removed_ids(c, removed_ids));
   RemovedCursor removed{removed_ids};
   PeopleCursor prev{baseline.people};
+  PeopleWriter out(state.people, state.people_points, baseline.people_points);
+  out.copy_baseline_people(baseline.people);
   std::int64_t running = -1;
   while (true) {
     OV_TRY(const std::uint64_t step, ov_net::codec::read_varint_u64(c));
     if (step == 0) break;
     OV_TRY(const std::uint32_t id, step_list_id(running, step));
-    carry_forward(removed, baseline.people_points, state.people, state.people_points, prev, true, id);
+    carry_forward(removed, out, prev, true, id);
     PersonRecord person{};
     const PersonRecord* old = prev.peek();
     const bool had = old != nullptr && old->id == id;
@@ -164,21 +166,17 @@ Decoded<void> decode_people(Cursor& c, std::uint32_t tick, const SnapshotState& 
       field = k == 5 ? wrap_add_i64(value, wrap_mul_i64(std::int64_t{tick}, 1000)) : wrap_add_i64(field, value);
     }
     if ((mask & 1) != 0) {
-      OV_CHECK(read_person_route(c, person, state.people_points));
+      OV_CHECK(read_person_route(c, person, out));
+      out.push(person);
+    } else if (const std::uint64_t end = std::uint64_t{person.first_point} + person.point_count;
+               had && end <= baseline.people_points.size()) {
+      out.push_with_baseline_run(person, person.first_point, person.point_count);
     } else {
-      const std::uint64_t end = std::uint64_t{person.first_point} + person.point_count;
-      const auto first = static_cast<std::uint32_t>(state.people_points.size());
-      if (had && end <= baseline.people_points.size()) {
-        const auto run = std::span(baseline.people_points).subspan(person.first_point, person.point_count);
-        state.people_points.insert(state.people_points.end(), run.begin(), run.end());
-      } else {
-        person.point_count = 0;
-      }
-      person.first_point = first;
+      out.push_without_points(person);
     }
-    state.people.push_back(person);
   }
-  carry_forward(removed, baseline.people_points, state.people, state.people_points, prev, false, 0);
+  carry_forward(removed, out, prev, false, 0);
+  out.finish();
   return {};
 }
 
@@ -292,16 +290,6 @@ PassResult spawn_or_update(ov_ecs::World& world, Replica& replica, const Snapsho
   clock.day_phase = day_phase_of_bits(state.day_bits);
   world.resource_mut<DayClock>().day = state.clock_value;
 
-  // Sized once and written by index: the loop over every point of every route is the apply's longest.
-  const std::size_t count = state.people_points.size();
-  replica.route_points.resize(count);
-  replica.route_heights.resize(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    const RoutePoint& point = state.people_points[i];
-    replica.route_points[i] = {static_cast<double>(point.x) / 100.0, static_cast<double>(point.z) / 100.0};
-    replica.route_heights[i] = point.height == kNoHeight ? std::numeric_limits<double>::quiet_NaN()
-                                                         : static_cast<double>(point.height) / 100.0;
-  }
   return result;
 }
 

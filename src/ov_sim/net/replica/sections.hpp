@@ -1,8 +1,8 @@
 // This file defines the two halves of a snapshot's application: `decode_snapshot`, which reads the tagged
 // sections of a snapshot into a new `SnapshotState`, each coded against the same part of the baseline, and
 // `spawn_or_update`, which writes a decoded state into the replica world (beings that left, the player's
-// horse, the remote beings, the player's own components, the clock, the people's routes). `apply_snapshot`
-// (replica.hpp) runs them in turn; nothing of the world is written before the decode has succeeded.
+// horse, the remote beings, the player's own components, the clock). `apply_snapshot` (replica.hpp) runs them
+// in turn; nothing of the world is written before the decode has succeeded.
 //
 // A snapshot is a list of sections, each a tag byte and a body with no length of its own; the tag 0 ends the
 // snapshot and must be its last byte. Each tag may come once and in any order:
@@ -48,7 +48,8 @@ ov_net::codec::Decoded<void> decode_snapshot(std::span<const std::uint8_t> bytes
                                              const SnapshotState& baseline, SnapshotState& state,
                                              Replica& replica);
 
-// Reads section 20's body (after its tag) into `state`'s people and points against `baseline`'s.
+// Reads section 20's body (after its tag) into `state`'s people and points against `baseline`'s, writing
+// over whatever the two lists held.
 ov_net::codec::Decoded<void> decode_people(ov_net::codec::Cursor& c, std::uint32_t tick,
                                            const SnapshotState& baseline, SnapshotState& state,
                                            std::vector<std::uint32_t>& removed_ids);
@@ -60,8 +61,9 @@ struct PassResult {
 };
 
 // Writes `state` into `world`: despawns the remote beings that left, keeps the player's horse, spawns or
-// updates every remote being, writes the player's own components, sets the clocks and publishes the people's
-// route points in `replica`. A component decoder's fault stops it; what it wrote before stays written.
+// updates every remote being, writes the player's own components and sets the clocks. The people and their
+// route points need no writing: the views read them from the newest state of the ring. A component decoder's
+// fault stops it; what it wrote before stays written.
 PassResult spawn_or_update(ov_ecs::World& world, Replica& replica, const SnapshotState& state);
 
 // The day's fraction as the world keeps it: the f64 of `bits` brought into [0, 1), 0 for NaN or infinity.

@@ -430,6 +430,24 @@ bool climb_step(const ClimbContext& context, PlayerRefs& p, const resources::Pla
   }
 }
 
+namespace {
+
+// Puts the rows in id order, keeping query order among equal ids. An insertion sort: the players are few and
+// it needs no buffer (a stable sort takes one from the heap on every run), so a tick allocates nothing here.
+void climb_sort_rows(std::vector<ClimbRow>& rows) {
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    const ClimbRow moving = rows[i];
+    std::size_t j = i;
+    while (j > 0 && moving.id < rows[j - 1].id) {
+      rows[j] = rows[j - 1];
+      --j;
+    }
+    rows[j] = moving;
+  }
+}
+
+}  // namespace
+
 void player_climbing(ov_ecs::Res<Tuning> tuning, ov_ecs::Res<resources::Inputs> inputs,
                      ov_ecs::Res<ground::Ground> ground, ov_ecs::Res<ground::OpenDoors> open_doors,
                      ov_ecs::Res<edges::ClimbEdges> edges, ov_ecs::ResMut<events::Events> events,
@@ -442,7 +460,7 @@ void player_climbing(ov_ecs::Res<Tuning> tuning, ov_ecs::Res<resources::Inputs> 
                    const riding::Rider* rider) {
     rows.push_back(ClimbRow{id.value, &body, &player, &combat, &climber, &footing, rider});
   });
-  std::stable_sort(rows.begin(), rows.end(), [](const ClimbRow& a, const ClimbRow& b) { return a.id < b.id; });
+  climb_sort_rows(rows);
   const ClimbContext context{**ground, *open_doors, *edges, *tuning, *events, scratch->solids, scratch->segments};
   for (const ClimbRow& row : rows) {
     if (row.rider != nullptr && row.rider->horse != 0) {
