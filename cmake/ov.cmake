@@ -85,7 +85,7 @@ function(ov_pch target)
 endfunction()
 
 # ov_add_library(<name> [DEPS <libraries...>] [TEST_DEPS <libraries...>] [THREAD_TESTS <files...>]
-#                [UNITY_SKIP <files...>])
+#                [TEST_SUPPORT <files...>] [UNITY_SKIP <files...>])
 # Declares the static library of the folder it is called from. Sources are every .cpp below the folder except
 # tests (*_test.cpp) and the testing/ folder. When a testing/ folder exists it becomes <name>_testing, a
 # library only tests, benchmarks and fuzz targets link. Every *_test.cpp becomes part of one test program
@@ -99,13 +99,18 @@ endfunction()
 #   threads (directly or through the library's jobs and lanes). A build with OV_SANITIZE_THREAD makes the
 #   test program of these files only, so ThreadSanitizer runs where races can be and nowhere else. Add a
 #   file here when one of its tests starts a thread.
+# - TEST_SUPPORT: *_test.cpp files, relative to the folder, that hold no tests but code every test program of
+#   the library needs, the ThreadSanitizer one too (a replaced `operator new` that tests count allocations
+#   with). They are part of the test program rather than of the testing library, so that benchmarks linking
+#   that library can bring their own.
 # - UNITY_SKIP: files, relative to the folder, that compile on their own in a unity build (OV_UNITY), because
 #   a name local to the file (in an anonymous namespace, or a macro) clashes with another file's.
 function(ov_add_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS;THREAD_TESTS;UNITY_SKIP" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS;THREAD_TESTS;TEST_SUPPORT;UNITY_SKIP" ${ARGN})
   list(TRANSFORM ARG_THREAD_TESTS PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+  list(TRANSFORM ARG_TEST_SUPPORT PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
   list(TRANSFORM ARG_UNITY_SKIP PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
-  foreach(file IN LISTS ARG_THREAD_TESTS ARG_UNITY_SKIP)
+  foreach(file IN LISTS ARG_THREAD_TESTS ARG_TEST_SUPPORT ARG_UNITY_SKIP)
     if(NOT EXISTS ${file})
       message(FATAL_ERROR "ov_add_library(${name}): ${file} does not exist")
     endif()
@@ -155,6 +160,9 @@ function(ov_add_library name)
 
   if(OV_SANITIZE_THREAD)
     set(tests ${ARG_THREAD_TESTS})
+    if(tests)
+      list(APPEND tests ${ARG_TEST_SUPPORT})
+    endif()
   endif()
   if(OV_BUILD_TESTS AND tests)
     add_executable(${name}_tests ${tests})

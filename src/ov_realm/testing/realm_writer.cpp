@@ -3,6 +3,7 @@
 #include "ov_base/fatal.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_realm/decode.hpp"
+#include "ov_realm/testing/realm_text.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -905,13 +906,7 @@ std::string realm_difference(const Realm& a, const Realm& b) {
 
 // ---- Builder ---------------------------------------------------------------------------------------------
 
-std::uint32_t RealmBuilder::text(std::string_view text) {
-  for (std::size_t i = 0; i < realm_.strings.size(); ++i) {
-    if (realm_.strings[i] == text) return static_cast<std::uint32_t>(i);
-  }
-  realm_.strings.emplace_back(text);
-  return static_cast<std::uint32_t>(realm_.strings.size() - 1);
-}
+std::uint32_t RealmBuilder::text(std::string_view text) { return realm_text(realm_, text); }
 
 std::uint32_t RealmBuilder::add_place(RealmPlace place) {
   realm_.places.push_back(std::move(place));

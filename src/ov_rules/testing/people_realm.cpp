@@ -1,6 +1,7 @@
 #include "ov_rules/testing/people_realm.hpp"
 
 #include "ov_base/fatal.hpp"
+#include "ov_realm/testing/realm_text.hpp"
 
 #include <algorithm>
 #include <vector>
@@ -9,13 +10,7 @@ namespace ov_rules::testing {
 
 PeopleRealmBuilder::PeopleRealmBuilder() { text(""); }
 
-std::uint32_t PeopleRealmBuilder::text(std::string_view text) {
-  for (std::uint32_t i = 0; i < realm_.strings.size(); ++i) {
-    if (realm_.strings[i] == text) return i;
-  }
-  realm_.strings.emplace_back(text);
-  return static_cast<std::uint32_t>(realm_.strings.size() - 1);
-}
+std::uint32_t PeopleRealmBuilder::text(std::string_view text) { return ov_realm::testing::realm_text(realm_, text); }
 
 std::uint32_t PeopleRealmBuilder::add_place(ov_realm::RealmPlace place) {
   place.first_building = static_cast<std::uint32_t>(realm_.buildings.size());

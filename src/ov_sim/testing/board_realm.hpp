@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ov_realm/realm.hpp"
+#include "ov_realm/testing/realm_text.hpp"
 #include "ov_rules/items.hpp"
 #include "ov_sim/systems/trade/sites/tables.hpp"
 
@@ -21,13 +22,7 @@ struct BoardRealm {
   std::vector<std::set<ov_rules::items::ItemKind>> goods{};  // per place
 
   // The string index of `text`, added when new.
-  std::uint32_t word(const std::string& text) {
-    for (std::uint32_t i = 0; i < realm.strings.size(); ++i) {
-      if (realm.strings[i] == text) return i;
-    }
-    realm.strings.push_back(text);
-    return static_cast<std::uint32_t>(realm.strings.size() - 1);
-  }
+  std::uint32_t word(std::string_view text) { return ov_realm::testing::realm_text(realm, text); }
 
   std::uint32_t place(const std::string& name, const std::string& kind, double x, double z, double radius = 50.0) {
     ov_realm::RealmPlace p;

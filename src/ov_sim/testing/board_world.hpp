@@ -17,6 +17,7 @@
 
 #include "ov_realm/testing/realm_writer.hpp"
 #include "ov_sim/law_word.hpp"
+#include "ov_sim/systems/law/reckoning.hpp"
 #include "ov_sim/systems/people/people.hpp"
 #include "ov_sim/systems/postings/actions.hpp"
 #include "ov_sim/systems/postings/board_view.hpp"
@@ -24,6 +25,7 @@
 #include "ov_sim/systems/postings/postings.hpp"
 #include "ov_sim/systems/postings/system.hpp"
 #include "ov_sim/systems/trade/sites/build.hpp"
+#include "ov_sim/view/postings_view.hpp"
 #include "ov_sim/testing/acts_world.hpp"
 
 #include <cstdint>
@@ -153,13 +155,7 @@ class BoardWorld : public ActsWorld {
 
   // The context the postings system builds from this world.
   systems::postings::PostingsContext context() const {
-    return {.data = *world.resource<systems::trade::sites::TradeData>().tables,
-            .camps = world.resource<systems::foes::camps::Camps>(),
-            .law = world.resource<law_word::LawWord>(),
-            .people = world.resource<systems::people::People>(),
-            .tuning = world.resource<Tuning>(),
-            .seed = world.resource<WorldSeed>().value,
-            .day = world.resource<DayClock>().day};
+    return view::postings_context(world, *world.resource<systems::trade::sites::TradeData>().tables);
   }
   // What `player` sees at the board of its visit.
   systems::postings::BoardView view(std::uint32_t player) {
@@ -175,10 +171,7 @@ class BoardWorld : public ActsWorld {
   std::vector<systems::postings::PostingEvent> posting_events() { return sent<systems::postings::PostingEvent>(); }
   // The regard of `place`'s people for `player`; none without an entry.
   std::optional<double> regard(std::uint32_t place, std::uint32_t player) {
-    const auto& standing = world.resource<systems::people::People>().standing;
-    const auto found = standing.find({static_cast<std::int32_t>(place), player});
-    if (found == standing.end()) return std::nullopt;
-    return found->second;
+    return systems::law::regard_of(world.resource<systems::people::People>(), place, player);
   }
 };
 

@@ -5,10 +5,12 @@
 //   ... the work that must not allocate ...
 //   EXPECT_EQ(ov_sim::testing::allocations() - before, 0u);
 //
-// Linking a test that calls it replaces every form of the standard `operator new` and `operator delete` in
-// that program (counting_new_test.cpp, a source of the test program itself rather than of the testing library,
-// so that benchmarks linking that library keep their own counter): only one source of a program may replace
-// them, so tests share this one.
+// Every form of the standard `operator new` and `operator delete` is replaced in ov_sim's test programs, the
+// ThreadSanitizer one too (counting_new_test.cpp, listed as TEST_SUPPORT: a source of each test program rather
+// than of the testing library, so that benchmarks linking that library keep their own counter). Only one
+// source of a program may replace them, so tests share this one rather than hooking malloc themselves. It
+// counts in every build, with or without sanitizers; memory taken with malloc directly is not counted, nor
+// that of other threads.
 #pragma once
 
 #include <cstddef>

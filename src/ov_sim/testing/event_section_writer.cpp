@@ -19,7 +19,7 @@ namespace fields = net::replica::event_fields;
 
 // Writes one entry's fields through the descriptions of event_fields.hpp, each value as it stands (a flag
 // byte as a bool).
-class WireWriter {
+class WireWriter : public fields::Compounds<WireWriter> {
  public:
   explicit WireWriter(codec::Bytes& out) : out_(out) {}
 
@@ -31,17 +31,7 @@ class WireWriter {
   void flag(std::uint8_t v) { codec::write_bool(out_, v != 0); }
   void choice(std::uint32_t, std::uint8_t v) { codec::write_u8(out_, v); }
   void enumeration(std::uint32_t, std::uint8_t v) { codec::write_varint_u64(out_, v); }
-  void item(std::uint8_t v) { codec::write_varint_u64(out_, v); }
   void f32(double v) { codec::write_f32(out_, static_cast<float>(v)); }
-  void vec2(double x, double z) {
-    f32(x);
-    f32(z);
-  }
-  void vec3(double x, double y, double z) {
-    f32(x);
-    f32(y);
-    f32(z);
-  }
 
   void opt_id(std::uint32_t v) {
     codec::write_tag(out_, v != 0);
@@ -63,7 +53,6 @@ class WireWriter {
     codec::write_tag(out_, v != 255);
     if (v != 255) enumeration(n, v);
   }
-  void opt_item(std::uint8_t v) { opt_enumeration(66, v); }
 
   void text(std::string_view v) {
     codec::write_varint_u32(out_, static_cast<std::uint32_t>(v.size()));
@@ -116,7 +105,7 @@ class WireWriter {
 
 // Fills an event's fields with values the wire can carry, drawn from a seeded generator: every id non-zero,
 // every choice and enumeration below its bound, every float exact in an f32, every list short.
-class SampleFiller {
+class SampleFiller : public fields::Compounds<SampleFiller> {
  public:
   explicit SampleFiller(std::uint32_t seed) : rng_(seed) {}
 
@@ -127,17 +116,7 @@ class SampleFiller {
   void flag(std::uint8_t& v) { v = static_cast<std::uint8_t>(rng_.index(2)); }
   void choice(std::uint32_t n, std::uint8_t& v) { v = static_cast<std::uint8_t>(rng_.index(n)); }
   void enumeration(std::uint32_t n, std::uint8_t& v) { v = static_cast<std::uint8_t>(rng_.index(n)); }
-  void item(std::uint8_t& v) { enumeration(66, v); }
   void f32(double& v) { v = (static_cast<double>(rng_.index(200001)) - 100000.0) / 64.0; }
-  void vec2(double& x, double& z) {
-    f32(x);
-    f32(z);
-  }
-  void vec3(double& x, double& y, double& z) {
-    f32(x);
-    f32(y);
-    f32(z);
-  }
 
   void opt_id(std::uint32_t& v) {
     v = 0;
@@ -168,7 +147,6 @@ class SampleFiller {
     v = 255;
     if (coin()) enumeration(n, v);
   }
-  void opt_item(std::uint8_t& v) { opt_enumeration(66, v); }
 
   void text(std::string& v) {
     static constexpr std::string_view kPieces[] = {"Thornwick", " ", "é", "—", "ale", "", "Grünwald", "x"};

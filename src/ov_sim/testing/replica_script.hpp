@@ -34,13 +34,8 @@
 #include "ov_sim/systems/trader/trader.hpp"
 #include "ov_sim/testing/event_section_writer.hpp"
 #include "ov_sim/testing/snapshot_writer.hpp"
+#include "ov_sim/testing/counting_new.hpp"
 #include "ov_sim/world_data.hpp"
-
-#if defined(__SANITIZE_ADDRESS__)
-// The address sanitizer's hooks, called on every allocation and release (its header is not installed here).
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
-                                                         void (*free_hook)(const volatile void*));
-#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -58,17 +53,6 @@ using net::replica::kApplied;
 using net::replica::kMaxPendingInputs;
 using net::replica::kRingSize;
 using net::replica::Replica;
-
-// Counts the heap allocations made on this thread while a counter is open (sanitizer builds only: the hook is
-// the sanitizer's).
-inline thread_local std::size_t g_counted = 0;
-inline thread_local bool g_counting = false;
-#if defined(__SANITIZE_ADDRESS__)
-inline void count_malloc(const volatile void*, std::size_t) {
-  if (g_counting) ++g_counted;
-}
-inline void ignore_free(const volatile void*) {}
-#endif
 
 // How the channel treats the snapshots of a run.
 struct Script {
@@ -176,7 +160,7 @@ struct ScriptRun {
   std::vector<std::uint64_t> hashes;        // the replica's hash after each applied snapshot
   std::vector<std::uint32_t> unequal;       // applied ticks at zero latency where replica and host differ
   std::vector<std::uint32_t> corrected;     // applied ticks before the mount with a correction not 0
-  std::size_t steady_allocations = 0;       // allocations of the applies after warm-up (sanitizer builds)
+  std::size_t steady_allocations = 0;       // allocations of the applies after warm-up
   std::uint32_t last_tick = 0;
   std::vector<std::uint32_t> lists_unequal;  // applied ticks whose world lists differ from the host's then
   // What the replica's world lists hold at the end.
@@ -223,12 +207,6 @@ inline ScriptRun run_script(const Script& script) {
   ScriptRun run;
   HostEvents& kept = keep_host_events(host.world);
   std::vector<std::pair<std::uint32_t, codec::Bytes>> host_events;  // by tick
-
-#if defined(__SANITIZE_ADDRESS__)
-  // The sanitizer has room for a few hooks only, and other tests count too: the hook goes in once.
-  static const bool hooked = __sanitizer_install_malloc_and_free_hooks(count_malloc, ignore_free) != 0;
-  (void)hooked;
-#endif
 
   for (std::uint32_t t = 1; t <= kTicks; ++t) {
     // The client predicts and reports.
@@ -301,11 +279,9 @@ inline ScriptRun run_script(const Script& script) {
       const bool steady = t > kMountTick + kRingSize + 4;
       // The apply puts the log's unread records ahead of the snapshot's events.
       const std::size_t prior = sim.world.resource<events::Events>().log.size();
-      g_counting = steady;
-      g_counted = 0;
+      const std::size_t allocations_before = allocations();
       const std::uint8_t result = apply_snapshot(sim, joined->number, joined->second, joined->third, joined->bytes);
-      g_counting = false;
-      if (steady) run.steady_allocations += g_counted;
+      if (steady) run.steady_allocations += allocations() - allocations_before;
       run.results.push_back(result);
       if (result != kApplied) continue;
       const std::vector<events::Event>& log = sim.world.resource<events::Events>().log;

@@ -39,9 +39,9 @@
 #include "ov_sim/systems/trade/sites/build.hpp"
 #include "ov_sim/systems/trade/sites/serving.hpp"
 #include "ov_sim/systems/trade/talks.hpp"
+#include "ov_sim/testing/props_chunk.hpp"
 #include "ov_sim/testing/replay.hpp"
 #include "ov_sim/testing/town_sim.hpp"
-#include "ov_world/chunk_file.hpp"
 #include "ov_world/testing/chunk_writer.hpp"
 
 #include <algorithm>
@@ -157,27 +157,10 @@ inline systems::foes::camps::Camp cave_camp() {
 // A flat chunk holding the smithy's entrance door: it belongs to building 2 of the town (room key 2), opens
 // to the east and is locked outside the house's hours (locking 1).
 inline std::shared_ptr<const ov_world::chunk_data::ChunkData> smithy_door_chunk() {
-  constexpr ov_world::ChunkCoord kCoord{1, -2};
-  constexpr double kOriginX = 64.0;
-  constexpr double kOriginZ = -128.0;
   ov_world::testing::ChunkBytes door;
   door.varint(0).u8(0).zigzag(0).zigzag(256).u8(0).varint(0).varint(0).varint(0);  // owner, second point, sizes
   door.u8(1 | (1 << 3)).zigzag(-1).zigzag(0).u8(0).varint(ov_rules::testing::kTownSmithy).u8(0);
-  const std::vector<ov_world::testing::FileProp> props = {
-      {.kind = 1,
-       .id = 7,
-       .x = static_cast<std::int32_t>((kSmithyDoorX - kOriginX) * 256),
-       .z = static_cast<std::int32_t>((kSmithyDoorZ - kOriginZ) * 256),
-       .payload = door.take()},
-  };
-  ov_world::testing::ChunkFile f;
-  f.coord = kCoord;
-  f.heights = std::vector<std::int32_t>(ov_world::chunk_data::kGridCells, 0);
-  f.sections.push_back({9, ov_world::testing::props_section(props)});
-  ov_world::chunk_data::ChunkRead read =
-      ov_world::chunk_file::read_chunk_file(ov_world::testing::write_chunk_file(f), kCoord);
-  if (read.problem) ov_base::fatal("the smithy door's chunk doesn't read: {}", *read.problem);
-  return std::make_shared<const ov_world::chunk_data::ChunkData>(std::move(read.data));
+  return props_chunk({1, -2}, {{.kind = 1, .id = 7, .x = kSmithyDoorX, .z = kSmithyDoorZ, .payload = door.take()}});
 }
 
 // What the script takes from the town board on its day.

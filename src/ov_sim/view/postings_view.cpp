@@ -27,14 +27,18 @@ std::optional<systems::postings::BoardView> postings_view_of(const ov_ecs::World
   if (!being) return std::nullopt;
   const fighting::Gear* gear = being->get<fighting::Gear>();
   if (gear == nullptr) return std::nullopt;
-  const postings::PostingsContext context{.data = *tables,
-                                          .camps = world.resource<systems::foes::camps::Camps>(),
-                                          .law = world.resource<law_word::LawWord>(),
-                                          .people = world.resource<systems::people::People>(),
-                                          .tuning = world.resource<Tuning>(),
-                                          .seed = world.resource<WorldSeed>().value,
-                                          .day = world.resource<DayClock>().day};
-  return postings::board_view(context, state, player, gear->bag, visit->second);
+  return postings::board_view(postings_context(world, *tables), state, player, gear->bag, visit->second);
+}
+
+systems::postings::PostingsContext postings_context(const ov_ecs::World& world,
+                                                    const systems::trade::sites::TradeTables& tables) {
+  return {.data = tables,
+          .camps = world.resource<systems::foes::camps::Camps>(),
+          .law = world.resource<law_word::LawWord>(),
+          .people = world.resource<systems::people::People>(),
+          .tuning = world.resource<Tuning>(),
+          .seed = world.resource<WorldSeed>().value,
+          .day = world.resource<DayClock>().day};
 }
 
 }  // namespace ov_sim::view

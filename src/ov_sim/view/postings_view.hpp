@@ -19,4 +19,9 @@ namespace ov_sim::view {
 // and the ids, which every simulation holds. A board town past the realm's places stops the program.
 std::optional<systems::postings::BoardView> postings_view_of(const ov_ecs::World& world, std::uint32_t player);
 
+// The context the postings system works in, taken from `world`'s resources over `tables` (which must outlive
+// it). The resources named above must exist.
+systems::postings::PostingsContext postings_context(const ov_ecs::World& world,
+                                                    const systems::trade::sites::TradeTables& tables);
+
 }  // namespace ov_sim::view

@@ -16,17 +16,22 @@
 //   enumeration(n, v)     a u64 varint below n
 //   item(v)               an item kind: enumeration(66)
 //   f32(v)                4 bytes of an f32, held as f64
+//   vec2(x, z), vec3(x, y, z)   two or three f32 values
 //   opt_id(v)             presence byte and an id; 0 in `v` stands for none
 //   opt_u32(v), opt_f32(v), opt_choice(n, v, bad), opt_enumeration(n, v), opt_item(v)
 //   text(v), opt_text(v), title(v), line(v)   texts; `title` refers to the title table, `line` to a kept copy
 //   ids(v), bytes(v), item_amounts(v)         lists of at most 256
 //   state7(v), pick7(variant, spell, number)
 //
+// The operations made of others (vec2, vec3, item, opt_item) are the same for every walker: a walker derives
+// from `Compounds<Walker>` and defines the rest.
+//
 // Kinds with two event types in the program (26: the jump of a knight and of a horse; 85: the law's offence
 // and the heed's standing drop) read into the first; the writer also takes the second.
 #pragma once
 
 #include "ov_net/codec/decode_error.hpp"
+#include "ov_rules/items.hpp"
 #include "ov_sim/belongings.hpp"
 #include "ov_sim/events.hpp"
 #include "ov_sim/net/replica/event_wire.hpp"
@@ -205,6 +210,34 @@ template <class T>
 void from_byte(T& field, std::uint8_t value) {
   field = static_cast<T>(value);
 }
+
+// The walker operations made of the others, for a walker `Io` that derives from `Compounds<Io>`.
+template <class Io>
+class Compounds {
+ public:
+  template <class D>
+  void vec2(D& x, D& z) {
+    self().f32(x);
+    self().f32(z);
+  }
+  template <class D>
+  void vec3(D& x, D& y, D& z) {
+    self().f32(x);
+    self().f32(y);
+    self().f32(z);
+  }
+  template <class B>
+  void item(B& v) {
+    self().enumeration(ov_rules::items::kItemKindCount, v);
+  }
+  template <class B>
+  void opt_item(B& v) {
+    self().opt_enumeration(ov_rules::items::kItemKindCount, v);
+  }
+
+ private:
+  Io& self() { return static_cast<Io&>(*this); }
+};
 
 // The door fields a quad carries: the building key, its place and building, the owner when there is one.
 template <class Io, class Owner>

@@ -46,7 +46,7 @@ std::optional<std::string_view> keep_event_line(std::string_view text) {
 
 // Reads one entry's fields through the descriptions of event_fields.hpp. The first fault is kept and every
 // later operation does nothing, so a description never needs to test after each field.
-class WireReader {
+class WireReader : public event_fields::Compounds<WireReader> {
  public:
   explicit WireReader(Cursor& c) : c_(c) {}
 
@@ -98,21 +98,11 @@ class WireReader {
     if (*r >= n) return fail(DecodeError::BadTag);
     v = static_cast<std::uint8_t>(*r);
   }
-  void item(std::uint8_t& v) { enumeration(ov_rules::items::kItemKindCount, v); }
   void f32(double& v) {
     if (failed()) return;
     const auto r = ov_net::codec::read_f32(c_);
     if (!r) return fail(r.error());
     v = static_cast<double>(*r);
-  }
-  void vec2(double& x, double& z) {
-    f32(x);
-    f32(z);
-  }
-  void vec3(double& x, double& y, double& z) {
-    f32(x);
-    f32(y);
-    f32(z);
   }
 
   void opt_id(std::uint32_t& v) {
@@ -150,7 +140,6 @@ class WireReader {
       v = 255;
     }
   }
-  void opt_item(std::uint8_t& v) { opt_enumeration(ov_rules::items::kItemKindCount, v); }
 
   void text(std::string& v) {
     if (failed()) return;

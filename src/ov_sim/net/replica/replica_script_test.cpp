@@ -68,9 +68,6 @@ TEST(ReplicaScript, AfterAFortyTickOutageTheHostSendsAFullSnapshot) {
 }
 
 TEST(ReplicaScript, SteadyAppliesAllocateNothing) {
-#if !defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "allocations are counted through the address sanitizer's hooks";
-#endif
   const ScriptRun run = run_script({.name = "clean"});
   EXPECT_EQ(run.steady_allocations, 0u);
 }

@@ -13,8 +13,8 @@
 #include "ov_sim/systems/postings/postings.hpp"
 #include "ov_sim/systems/trade/talks.hpp"
 #include "ov_sim/systems/trader/dealings.hpp"
+#include "ov_sim/testing/props_chunk.hpp"
 #include "ov_sim/testing/town_sim.hpp"
-#include "ov_world/chunk_file.hpp"
 #include "ov_world/testing/chunk_writer.hpp"
 
 #include <gtest/gtest.h>
@@ -77,9 +77,6 @@ std::shared_ptr<const ov_realm::Realm> trading_town() {
 // A flat chunk (1, -2) with a forage spot of red caps, a chest spot and an entrance door that anyone may open
 // (locking 0), as a chunk file stores them.
 std::shared_ptr<const ov_world::chunk_data::ChunkData> spots_chunk() {
-  constexpr ov_world::ChunkCoord kCoord{1, -2};
-  constexpr double kOriginX = 64.0;
-  constexpr double kOriginZ = -128.0;
   ov_world::testing::ChunkBytes forage_kind;
   forage_kind.u8(1);
   ov_world::testing::ChunkBytes chest_spot;
@@ -87,31 +84,10 @@ std::shared_ptr<const ov_world::chunk_data::ChunkData> spots_chunk() {
   ov_world::testing::ChunkBytes door;
   door.varint(0).u8(0).zigzag(256).zigzag(0).u8(0).varint(0).varint(0).varint(0);  // owner, second point, sizes
   door.u8(1).zigzag(-1).zigzag(0).u8(0).varint(0).u8(0);  // an entrance, no floor, locking 0, room key 0
-  const std::vector<ov_world::testing::FileProp> props = {
-      {.kind = 10,
-       .id = 1,
-       .x = static_cast<std::int32_t>((kForageX - kOriginX) * 256),
-       .z = static_cast<std::int32_t>((kForageZ - kOriginZ) * 256),
-       .payload = forage_kind.take()},
-      {.kind = 4,
-       .id = 2,
-       .x = static_cast<std::int32_t>((kChestX - kOriginX) * 256),
-       .z = static_cast<std::int32_t>((kChestZ - kOriginZ) * 256),
-       .payload = chest_spot.take()},
-      {.kind = 1,
-       .id = 3,
-       .x = static_cast<std::int32_t>((kDoorX - kOriginX) * 256),
-       .z = static_cast<std::int32_t>((kDoorZ - kOriginZ) * 256),
-       .payload = door.take()},
-  };
-  ov_world::testing::ChunkFile f;
-  f.coord = kCoord;
-  f.heights = std::vector<std::int32_t>(ov_world::chunk_data::kGridCells, 0);
-  f.sections.push_back({9, ov_world::testing::props_section(props)});
-  ov_world::chunk_data::ChunkRead read =
-      ov_world::chunk_file::read_chunk_file(ov_world::testing::write_chunk_file(f), kCoord);
-  EXPECT_EQ(read.problem, std::nullopt);
-  return std::make_shared<const ov_world::chunk_data::ChunkData>(std::move(read.data));
+  return ov_sim::testing::props_chunk(
+      {1, -2}, {{.kind = 10, .id = 1, .x = kForageX, .z = kForageZ, .payload = forage_kind.take()},
+                {.kind = 4, .id = 2, .x = kChestX, .z = kChestZ, .payload = chest_spot.take()},
+                {.kind = 1, .id = 3, .x = kDoorX, .z = kDoorZ, .payload = door.take()}});
 }
 
 // What one tick gave: its events.

@@ -1,5 +1,6 @@
 #include "ov_sim/systems/law/checks.hpp"
 
+#include "ov_realm/testing/realm_text.hpp"
 #include "ov_sim/systems/law/reckoning.hpp"
 #include "ov_sim/testing/law_town.hpp"
 
@@ -15,13 +16,7 @@ using testing::LawBench;
 
 constexpr std::uint32_t kCheckedPlayer = 7;
 
-std::uint32_t checks_word(ov_realm::Realm& realm, const std::string& text) {
-  for (std::uint32_t i = 0; i < realm.strings.size(); ++i) {
-    if (realm.strings[i] == text) return i;
-  }
-  realm.strings.push_back(text);
-  return static_cast<std::uint32_t>(realm.strings.size() - 1);
-}
+using ov_realm::testing::realm_text;
 
 ov_realm::Path square_around(double x, double z, double half) {
   return {{x - half, z - half}, {x + half, z - half}, {x + half, z + half}, {x - half, z + half}};
@@ -33,16 +28,16 @@ ov_realm::Path square_around(double x, double z, double half) {
 // "Watchman".
 std::shared_ptr<const ov_realm::Realm> town_with_areas() {
   ov_realm::Realm realm = *testing::law_town();
-  const std::uint32_t yard = checks_word(realm, "yard");
-  const std::uint32_t none = checks_word(realm, "none");
-  const std::uint32_t empty = checks_word(realm, "");
+  const std::uint32_t yard = realm_text(realm, "yard");
+  const std::uint32_t none = realm_text(realm, "none");
+  const std::uint32_t empty = realm_text(realm, "");
   realm.places[0].areas = {{.kind = yard, .outline = {{-40.0, -10.0}, {-20.0, -10.0}, {-20.0, 10.0}, {-40.0, 10.0}}},
                            {.kind = none, .outline = square_around(100.0, 100.0, 5.0)},
                            {.kind = empty, .outline = square_around(120.0, 100.0, 5.0)},
                            {.kind = yard, .outline = square_around(140.0, 100.0, 5.0)},
                            {.kind = 9999, .outline = square_around(160.0, 100.0, 5.0)}};
-  realm.persons[8].role = checks_word(realm, "guardsman");
-  realm.persons[9].role = checks_word(realm, "Watchman");
+  realm.persons[8].role = realm_text(realm, "guardsman");
+  realm.persons[9].role = realm_text(realm, "Watchman");
   return std::make_shared<const ov_realm::Realm>(std::move(realm));
 }
 

@@ -40,11 +40,6 @@ double owed_at(const LawRecord& record, std::uint32_t place) {
   return it == record.wanted.end() ? 0.0 : it->second;
 }
 
-double people_standing(const people::People& people, std::uint32_t place, std::uint32_t player) {
-  const auto it = people.standing.find({static_cast<std::int32_t>(place), player});
-  return it == people.standing.end() ? 0.0 : it->second;
-}
-
 // Every place where the player owes at least 1 gold: highest rounded bounty first, then by place.
 std::vector<WantedTown> wanted_towns(const ov_realm::Realm& realm, const LawRecord& record) {
   std::vector<WantedTown> out;
@@ -171,7 +166,7 @@ std::optional<LawView> law_view(const ov_ecs::World& world, std::uint32_t player
   const std::optional<std::uint32_t> here = town_at(realm, body->x, body->z);
   if (here) {
     view.here_name = place_name(realm, *here);
-    view.here_standing = round_tenths(people_standing(people, *here, player));
+    view.here_standing = round_tenths(people.standing_of(static_cast<std::int32_t>(*here), player));
     view.here_bounty = record != nullptr ? ov_base::round_half_away(owed_at(*record, *here)) : 0.0;
     view.here_town = *here;
   }
@@ -200,7 +195,7 @@ double price_factor(const Law& law, const people::People& people, std::uint32_t 
                     std::optional<std::uint32_t> town) {
   using namespace law_view_detail;
   if (!town) return 1.0;
-  const double regard = people_standing(people, *town, player);
+  const double regard = people.standing_of(static_cast<std::int32_t>(*town), player);
   double standing = 0.0;
   if (const std::optional<std::uint32_t> region = town_of(law, *town)) {
     if (const auto record = law.records.find(player); record != law.records.end()) {

@@ -1,6 +1,7 @@
 #include "ov_sim/systems/law/watch.hpp"
 
 #include "ov_base/math.hpp"
+#include "ov_realm/testing/realm_text.hpp"
 #include "ov_rules/law.hpp"
 #include "ov_sim/systems/law/checks.hpp"
 #include "ov_sim/systems/law/reckoning.hpp"
@@ -20,13 +21,7 @@ using testing::LawBench;
 constexpr std::uint32_t kWatchPlayer = 7;
 constexpr std::uint32_t kCityGateDoor = 1u * 64u + 63u;
 
-std::uint32_t watch_word(ov_realm::Realm& realm, const std::string& text) {
-  for (std::uint32_t i = 0; i < realm.strings.size(); ++i) {
-    if (realm.strings[i] == text) return i;
-  }
-  realm.strings.push_back(text);
-  return static_cast<std::uint32_t>(realm.strings.size() - 1);
-}
+using ov_realm::testing::realm_text;
 
 // The law town with a second warden (person 7) at its city gate, and a second town, place 1 "Brookmere"
 // around (1000, 0), whose gate (building 4, kind "gate", not a city gate) faces +x and is kept by the guards
@@ -35,8 +30,8 @@ std::shared_ptr<const ov_realm::Realm> two_gate_towns() {
   ov_realm::Realm realm = *testing::law_town();
   realm.households[2].members.push_back(7);
   ov_realm::RealmPlace place;
-  place.name = watch_word(realm, "Brookmere");
-  place.kind = watch_word(realm, "town");
+  place.name = realm_text(realm, "Brookmere");
+  place.kind = realm_text(realm, "town");
   place.centre = {1000.0, 0.0};
   place.radius = 200.0;
   place.first_building = 4;
@@ -49,16 +44,16 @@ std::shared_ptr<const ov_realm::Realm> two_gate_towns() {
   gate.rot_cos = 0.0;
   gate.rot_sin = 1.0;
   gate.footprint_size = {10.0, 8.0};
-  gate.kind = watch_word(realm, "gate");
-  gate.trade = watch_word(realm, "");
+  gate.kind = realm_text(realm, "gate");
+  gate.trade = realm_text(realm, "");
   realm.buildings.push_back(gate);
   for (std::uint32_t i = 20; i < 22; ++i) {
     ov_realm::RealmPerson p;
     p.id = 1000 + i;
-    p.name = watch_word(realm, "Name" + std::to_string(i) + " of Brookmere");
+    p.name = realm_text(realm, "Name" + std::to_string(i) + " of Brookmere");
     p.flag_a = true;
     p.age = 1;
-    p.role = watch_word(realm, "guard");
+    p.role = realm_text(realm, "guard");
     p.place = 1;
     p.household = 3;
     realm.persons.push_back(p);
@@ -67,7 +62,7 @@ std::shared_ptr<const ov_realm::Realm> two_gate_towns() {
   keep.place = 1;
   keep.value_a = 0;
   keep.value_b = 4;
-  keep.name_a = watch_word(realm, "guard");
+  keep.name_a = realm_text(realm, "guard");
   keep.value_d = -1;
   keep.members = {20, 21};
   realm.households.push_back(keep);

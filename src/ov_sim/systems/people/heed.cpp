@@ -127,7 +127,7 @@ void send_call(PeopleTick& tick, const PersonCall& call) {
 }
 
 bool unwelcome(const PeopleTick& tick, const People& people, const Person& person, std::uint32_t body) {
-  if (standing_of(people, person.place, body) <= -8.0) return true;
+  if (people.standing_of(person.place, body) <= -8.0) return true;
   for (const auto& [who, place] : tick.outlaw_places) {
     if (who == body && place == person.place) return true;
   }

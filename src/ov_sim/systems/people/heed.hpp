@@ -40,9 +40,6 @@ std::size_t line_index(std::uint32_t seed, std::int64_t tick, HeedLine line);
 // The memory of person `realm_index` of player `body`, created (stamped with `tick`) when absent.
 HeedMemory& memory_entry(People& people, std::uint32_t realm_index, std::uint32_t body, std::int64_t tick);
 
-// The standing of `body` at `place`, 0 when absent.
-double standing_of(const People& people, std::int32_t place, std::uint32_t body);
-
 // Lowers `body`'s standing at `place` by `amount` and sends `StandingLowered`. Least form of the law's
 // standing drop.
 void report(PeopleTick& tick, People& people, std::int32_t place, std::uint32_t body, std::uint8_t kind, double amount);

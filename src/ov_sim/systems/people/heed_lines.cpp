@@ -92,11 +92,6 @@ HeedMemory& memory_entry(People& people, std::uint32_t realm_index, std::uint32_
   return people.heed_memory.try_emplace({realm_index, body}, fresh).first->second;
 }
 
-double standing_of(const People& people, std::int32_t place, std::uint32_t body) {
-  const auto found = people.standing.find({place, body});
-  return found == people.standing.end() ? 0.0 : found->second;
-}
-
 void report(PeopleTick& tick, People& people, std::int32_t place, std::uint32_t body, std::uint8_t kind,
             double amount) {
   people.standing[{place, body}] -= amount;

@@ -140,7 +140,7 @@ TEST(Heed, AStrikeSeenMakesThePersonFleeCryingAndASwingWithoutABlowDoesNothing) 
     if (c.help_cry) {
       EXPECT_TRUE(in_category(*calls[1].text, HeedLine::HelpCry)) << c.name;
     }
-    EXPECT_EQ(heed::standing_of(f.people, p.place, 1), -2.0) << c.name;
+    EXPECT_EQ(f.people.standing_of(p.place, 1), -2.0) << c.name;
     EXPECT_EQ(heed::memory_entry(f.people, c.who, 1, 0).fear, 6.0) << c.name;
   }
 }
@@ -300,7 +300,7 @@ TEST(HeedModes, AConfrontedTrespasserIsWarnedAfter7AndAfter16Seconds) {
   EXPECT_EQ(calls[0].kind, kCallSaid);
   EXPECT_TRUE(in_category(*calls[1].text, HeedLine::OrderOut));
   EXPECT_EQ(calls[1].kind, kCallLoud);
-  EXPECT_EQ(heed::standing_of(f.people, p.place, 1), -3.0);
+  EXPECT_EQ(f.people.standing_of(p.place, 1), -3.0);
   EXPECT_EQ(p.act, 18);
   EXPECT_FALSE(p.path);
 }
@@ -406,7 +406,7 @@ TEST(HeedInTown, PersonsRememberAPlayerStandingByAndFleeFromHisBlows) {
   EXPECT_TRUE(town.sim().world.resource<fighters::Fights>().in_fight(struck));
   EXPECT_EQ(alarms, 1u);
   EXPECT_EQ(reports, 1u);
-  EXPECT_LE(heed::standing_of(people, fled.place, player), -2.0);
+  EXPECT_LE(people.standing_of(fled.place, player), -2.0);
 }
 
 }  // namespace

@@ -160,6 +160,11 @@ std::optional<std::size_t> People::find(std::uint32_t realm_index) const {
   return static_cast<std::size_t>(it - persons.begin());
 }
 
+double People::standing_of(std::int32_t place, std::uint32_t body) const {
+  const auto found = standing.find({place, body});
+  return found == standing.end() ? 0.0 : found->second;
+}
+
 path::Point destination_of(const Person& person) { return claimed_point(person).at; }
 
 std::vector<std::uint32_t>& claim_destination(CellLists& claims, const Person& person) {

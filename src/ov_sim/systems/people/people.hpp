@@ -294,6 +294,8 @@ struct People {
 
   // The slot of the person with realm index `realm_index`, none when absent (binary search).
   std::optional<std::size_t> find(std::uint32_t realm_index) const;
+  // The standing of player `body` with the people of `place`, 0 (neutral) when they hold none.
+  double standing_of(std::int32_t place, std::uint32_t body) const;
 };
 
 // The squared distance and the realm index of a claimed destination: a person's destination is the last

@@ -7,18 +7,12 @@
 #include "ov_sim/step.hpp"
 #include "ov_sim/systems/trade/use_for.hpp"
 #include "ov_sim/testing/board_world.hpp"
+#include "ov_sim/testing/counting_new.hpp"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <optional>
 #include <vector>
-
-#if defined(__SANITIZE_ADDRESS__)
-// The address sanitizer's hook on every allocation (its header is not installed with the compiler here).
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
-                                                         void (*free_hook)(const volatile void*));
-#endif
 
 namespace ov_sim::systems::postings {
 namespace system_tests {
@@ -131,14 +125,7 @@ TEST(PostingsSystem, EachPaidPostingRaisesTheTownsRegardUpToTen) {
   }
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-std::atomic<std::size_t> g_postings_mallocs{0};
-void count_postings_malloc(const volatile void*, std::size_t) { ++g_postings_mallocs; }
-void ignore_postings_free(const volatile void*) {}
-#endif
-
 TEST(PostingsSystem, AQuietTickAllocatesNothing) {
-#if defined(__SANITIZE_ADDRESS__)
   BoardWorld w;
   for (int p = 0; p < 16; ++p) {
     const std::uint32_t knight = w.add_knight(10.0 * p, 0.0);
@@ -149,20 +136,14 @@ TEST(PostingsSystem, AQuietTickAllocatesNothing) {
   w.post(w.east, {w.camp(w.east, 5)});
   ov_ecs::Schedule schedule = w.schedule<&postings_system>();
   for (int i = 0; i < 3; ++i) schedule.run(w.world);  // warm-up: the visits are handed on, the lists grow
-  static const bool installed =
-      __sanitizer_install_malloc_and_free_hooks(&count_postings_malloc, &ignore_postings_free) != 0;
-  ASSERT_TRUE(installed);
-  const std::size_t before = g_postings_mallocs.load();
+  const std::size_t before = testing::allocations();
   for (int i = 0; i < 100; ++i) schedule.run(w.world);
-  EXPECT_EQ(g_postings_mallocs.load() - before, 0u);
+  EXPECT_EQ(testing::allocations() - before, 0u);
   // The count does see a run that acts: a take makes its texts.
   w.act(1, PostingAction::Take, w.camp(w.east, 5).id);
   schedule.run(w.world);
-  EXPECT_GT(g_postings_mallocs.load() - before, 0u);
+  EXPECT_GT(testing::allocations() - before, 0u);
   EXPECT_EQ(w.posting_events().size(), 1u);
-#else
-  GTEST_SKIP() << "allocations are counted through the address sanitizer's hooks";
-#endif
 }
 
 }  // namespace system_tests

@@ -4,17 +4,13 @@
 #include "ov_sim/systems/postings/events.hpp"
 #include "ov_sim/systems/trade/talks.hpp"
 #include "ov_sim/testing/board_realm.hpp"
+#include "ov_sim/testing/counting_new.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <memory>
 #include <vector>
-
-// The sanitizers' allocation hooks, when the program is built with them; without them the allocation test is
-// skipped.
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
-                                                         void (*free_hook)(const volatile void*)) __attribute__((weak));
 
 namespace ov_sim::systems::postings {
 namespace {
@@ -24,17 +20,6 @@ using foes::camps::Camps;
 using ov_rules::items::ItemStack;
 using ov_rules::items::kLetter;
 using ov_rules::items::StackState;
-
-namespace upkeep_alloc {
-thread_local std::size_t allocations = 0;
-void on_malloc(const volatile void*, std::size_t) { ++allocations; }
-void on_free(const volatile void*) {}
-bool hooked() {
-  static const bool installed = __sanitizer_install_malloc_and_free_hooks != nullptr &&
-                                __sanitizer_install_malloc_and_free_hooks(&on_malloc, &on_free) != 0;
-  return installed;
-}
-}  // namespace upkeep_alloc
 
 // A world with the upkeep's resources over a small realm: a town, a village, a cave near (1000, 0).
 struct UpkeepWorld {
@@ -351,7 +336,6 @@ TEST(PostingUpkeep, NothingHappensWithoutTradeTables) {
 }
 
 TEST(PostingUpkeep, AQuietTickAllocatesNothing) {
-  if (!upkeep_alloc::hooked()) GTEST_SKIP() << "allocations are counted only under the sanitizers";
   UpkeepWorld w;
   w.realm_camps(2);
   w.camps().camps[0].foes = {300};
@@ -365,12 +349,12 @@ TEST(PostingUpkeep, AQuietTickAllocatesNothing) {
   w.take(72, NoticeKind::Landmark, 5000.0, 0.0);
   w.postings().beasts = {72};
   for (int i = 0; i < 5; ++i) w.tick();  // warm-up
-  const std::size_t probe_before = upkeep_alloc::allocations;
+  const std::size_t probe_before = testing::allocations();
   auto probe = std::make_unique<int>(1);
-  ASSERT_GT(upkeep_alloc::allocations, probe_before) << "the count works";
-  const std::size_t before = upkeep_alloc::allocations;
+  ASSERT_GT(testing::allocations(), probe_before) << "the count works";
+  const std::size_t before = testing::allocations();
   for (int i = 0; i < 30; ++i) w.schedule.run(w.world);
-  EXPECT_EQ(upkeep_alloc::allocations - before, 0u);
+  EXPECT_EQ(testing::allocations() - before, 0u);
 }
 
 }  // namespace

@@ -180,8 +180,7 @@ std::uint8_t talk_mode_of(const TalkParam& param, std::uint32_t person, std::uin
   const std::uint32_t place = record.place;
   if (wanted_in(*param.law, player, place)) return base;
   const people::People& people = *param.people;
-  const auto standing = people.standing.find({static_cast<std::int32_t>(place), player});
-  const bool cold_standing = standing != people.standing.end() && standing->second <= kColdStanding;
+  const bool cold_standing = people.standing_of(static_cast<std::int32_t>(place), player) <= kColdStanding;
   const auto marks = param.law->wanted.find({player, place});
   const bool cold_marks = marks != param.law->wanted.end() && marks->second >= kColdMarks;
   if (const auto heed = people.heed_memory.find({person, player}); heed != people.heed_memory.end()) {

@@ -10,7 +10,7 @@
 // Names: the talk context is the talk table's `ov_rules::talk::converse::TalkContext`: its `variables` are the
 // topics, `woman` the person's class byte, `keeper` the keeps-shop byte, `tip` the stolen-goods flag,
 // `attitude` the talk's mode, `life_stage` the age class and `speaker_id` the person's seed. The people's
-// "away" flag is `Person::gone`; their standing map is read through `people::standing_of`, a heed record's
+// "away" flag is `Person::gone`; their standing map is read through `People::standing_of`, a heed record's
 // first and second values are `HeedMemory::offence` and `fear`; the law's marks are `LawWord::wanted` and
 // its theft set `LawWord::alert`; districts are the law's towns (`LawWord::towns`); a landmark is a realm
 // site (`ov_realm::RealmSite`, its description `text_c`); a knock at a shut door is `events::DoorBarred`.

@@ -205,11 +205,7 @@ HaggleStance haggle_stance(const ShopView& view, const Shops& shops, std::uint32
   if (temper > 0.62) reasons.push_back({"Easy-going", m});
   if (temper < 0.35) reasons.push_back({"Close-fisted", -m});
 
-  double regard = 0.0;
-  if (const auto it = view.people.standing.find({static_cast<std::int32_t>(site.place), player});
-      it != view.people.standing.end()) {
-    regard = it->second;
-  }
+  const double regard = view.people.standing_of(static_cast<std::int32_t>(site.place), player);
   const double n = ov_base::clamp(regard / 20.0, -0.06, 0.05);
   if (regard >= 4.0) reasons.push_back({"Thinks well of you", n});
   if (regard < 0.0) reasons.push_back({"Wary of you", -n});

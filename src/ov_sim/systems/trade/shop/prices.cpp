@@ -87,10 +87,7 @@ SellOffer sell_offer(const sites::TradeTables& tables, const law_word::TownMap* 
 double standing_factor(const people::People& people, const law_word::LawWord& law_word, std::uint32_t player,
                        std::uint32_t place) {
   using namespace shop_prices;
-  double regard = 0.0;
-  if (const auto it = people.standing.find({static_cast<std::int32_t>(place), player}); it != people.standing.end()) {
-    regard = it->second;
-  }
+  const double regard = people.standing_of(static_cast<std::int32_t>(place), player);
   double standing = 0.0;
   if (law_word.towns) {
     if (const std::optional<std::uint32_t> town = law_word.towns->town_of_place(place)) {

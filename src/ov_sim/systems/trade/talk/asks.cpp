@@ -3,7 +3,7 @@
 #include "ov_rules/talk/way.hpp"
 #include "ov_rules/talk/words.hpp"
 #include "ov_rules/trade/trades.hpp"
-#include "ov_sim/systems/people/heed.hpp"
+#include "ov_sim/systems/people/people.hpp"
 #include "ov_sim/systems/trade/sites/serving.hpp"
 #include "ov_sim/systems/trade/talk.hpp"
 
@@ -338,7 +338,7 @@ void answer_trade(TalkParam& param, const sites::TradeTables& tables, std::uint3
     return;
   }
   const std::uint32_t place = tables.realm->persons[talk.person].place;
-  if (people::heed::standing_of(*param.people, static_cast<std::int32_t>(place), player) <= kRefusedStanding) {
+  if (param.people->standing_of(static_cast<std::int32_t>(place), player) <= kRefusedStanding) {
     say_line(param, tables, player, talk, TalkKey::TradeRefused, context, TalkMode::Answer, 0, 0, unseen);
     return;
   }

@@ -1,6 +1,6 @@
 // The keeper system: keepers answer knocks at their shut shop doors, and talks whose player walked away end.
 #include "ov_base/fatal.hpp"
-#include "ov_sim/systems/people/heed.hpp"
+#include "ov_sim/systems/people/people.hpp"
 #include "ov_sim/systems/trade/sites/serving.hpp"
 #include "ov_sim/systems/trade/talk.hpp"
 
@@ -75,7 +75,7 @@ void answer_knock(TalkParam& param, const sites::TradeTables& tables, const even
     nobody_answers(param, player, keeper, realm.persons[keeper].id, context);
     return;
   }
-  const double standing = people::heed::standing_of(*param.people, static_cast<std::int32_t>(knock.place), player);
+  const double standing = param.people->standing_of(static_cast<std::int32_t>(knock.place), player);
   if (mode == kTalkOpen && standing > kTurnedAway) {
     say_line(param, tables, player, door_talk, TalkKey::Knock, context, TalkMode::ThroughDoor, 0, 0, 1);
     param.trade->put(player, std::move(door_talk));
