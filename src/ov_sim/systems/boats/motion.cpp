@@ -316,20 +316,60 @@ void boat_pair(events::Events& events, Boat& a, Boat& b) {
   }
 }
 
-void push_bodies(const ids::Ids& ids, const boating::Boats& boats, const std::vector<std::uint32_t>& active,
-                 const BoatBodies& bodies) {
+// Every active boat's hull circles, where they stand for the pushes, and the box around them. The boats hold
+// still while the bodies are pushed, so the centres are the ones `at` gives every time.
+void take_hulls(const boating::Boats& boats, BoatScratch& scratch) {
+  scratch.hulls.clear();
+  HullReach& all = scratch.all_hulls;
+  all = HullReach{};
+  for (const std::uint32_t index : scratch.active) {
+    const Boat& boat = boats.list[index];
+    HullReach hull;
+    for (std::size_t k = 0; k < kCircles.size(); ++k) {
+      const Xz c = at(boat.x, boat.z, boat.heading, kCircles[k]);
+      hull.centres[k] = {c.x, c.z};
+      hull.min_x = ov_base::min_num(hull.min_x, c.x);
+      hull.max_x = ov_base::max_num(hull.max_x, c.x);
+      hull.min_z = ov_base::min_num(hull.min_z, c.z);
+      hull.max_z = ov_base::max_num(hull.max_z, c.z);
+    }
+    all.min_x = ov_base::min_num(all.min_x, hull.min_x);
+    all.max_x = ov_base::max_num(all.max_x, hull.max_x);
+    all.min_z = ov_base::min_num(all.min_z, hull.min_z);
+    all.max_z = ov_base::max_num(all.max_z, hull.max_z);
+    scratch.hulls.push_back(hull);
+  }
+}
+
+// Whether a body of `reach` at (x, z) lies clear of every circle of the box: farther than its reach on one axis,
+// with a millimetre to spare for the rounding of the distance, so no circle could have pushed it. A NaN
+// position or reach is never clear.
+bool clear_of(const HullReach& hull, double x, double z, double reach) {
+  constexpr double kSpare = 1e-3;
+  const double r = reach + kSpare;
+  return x < hull.min_x - r || x > hull.max_x + r || z < hull.min_z - r || z > hull.max_z + r;
+}
+
+void push_bodies(const ids::Ids& ids, const boating::Boats& boats, const BoatBodies& bodies,
+                 BoatScratch& scratch) {
+  if (scratch.active.empty()) return;
+  take_hulls(boats, scratch);
   for (const auto& [id, entity] : ids.map) {
     auto item = bodies.get(entity);
     if (!item) continue;
     auto [body, aboard, rider] = *item;
     if ((aboard != nullptr && aboard->aboard != 0) || (rider != nullptr && rider->horse != 0)) continue;
-    for (const std::uint32_t index : active) {
-      const Boat& boat = boats.list[index];
+    // The cuts skip only boats none of whose circles the body reaches; a push moves the body, so every boat
+    // is judged where the body stands when its turn comes.
+    if (clear_of(scratch.all_hulls, body.x, body.z, body.radius + kCircle)) continue;
+    for (std::size_t a = 0; a < scratch.active.size(); ++a) {
+      const Boat& boat = boats.list[scratch.active[a]];
       if (body.y > boat.y + kGunwale || body.y + 1.5 < boat.y - kKeel) continue;
-      for (const Offset& o : kCircles) {
-        const Xz c = at(boat.x, boat.z, boat.heading, o);
-        double dx = body.x - c.x;
-        double dz = body.z - c.z;
+      const HullReach& hull = scratch.hulls[a];
+      if (clear_of(hull, body.x, body.z, body.radius + kCircle)) continue;
+      for (const std::array<double, 2>& c : hull.centres) {
+        double dx = body.x - c[0];
+        double dz = body.z - c[1];
         const double d = std::hypot(dx, dz);
         const double reach = body.radius + kCircle;
         if (!(d < reach)) continue;
@@ -407,7 +447,7 @@ void move_all_boats(const ground::WorldAccess& world, const ground::OpenDoors& o
       boat_pair(events, boats.list[scratch.active[i]], boats.list[scratch.active[j]]);
     }
   }
-  push_bodies(ids, boats, scratch.active, bodies);
+  push_bodies(ids, boats, bodies, scratch);
 }
 
 void move_boats(ov_ecs::Res<ground::Ground> ground, ov_ecs::Res<ground::OpenDoors> open_doors,
