@@ -95,6 +95,9 @@ Digest fight_digest(bool hitting, int ticks) {
     }
     if (const auto* combat = w.world().get<fighting::Combat>(entity)) mix(hash, std::uint64_t{combat->marks.size()});
   }
+  // The channels are listed by a key handed out at first use, whose order differs between builds; their
+  // contents went into the hash with the log, tick by tick.
+  for (auto& [key, channel] : w.world().resource_mut<events::Events>().channels) channel->clear();
   for (const std::uint8_t byte : testing::resource_bytes(w.world())) mix(hash, std::uint64_t{byte});
   return out;
 }
@@ -104,7 +107,7 @@ TEST(FightDigest, HundredTicksOfTheBenchmarkFightGiveThePinnedDigests) {
   EXPECT_EQ(high.hash, 1499849166463014167ull);
   EXPECT_EQ(high.body_hits, 0);
   const Digest hitting = fight_digest(/*hitting=*/true, 100);
-  EXPECT_EQ(hitting.hash, 3823347481254054578ull);
+  EXPECT_EQ(hitting.hash, 5077922589390599199ull);
   EXPECT_GT(hitting.body_hits, 20) << "the shots reach the rows of foes";
   EXPECT_GT(hitting.blows, hitting.body_hits) << "the swings land too";
 }
