@@ -1145,6 +1145,23 @@ double cos(double x) {
   return kNaN;
 }
 
+SinCos sin_cos(double x) {
+  if (std::fabs(x) < 0x1p-26) return {x, cos(x)};  // the short cuts of each
+  if (!std::isfinite(x)) return {kNaN, kNaN};
+  const Reduced red = reduce_quadrant(x);
+  const Dd s = sin_parts(red.r);
+  const Dd c = cos_parts(red.r);
+  const double sv = s.hi + s.lo;
+  const double cv = c.hi + c.lo;
+  switch (red.quadrant) {
+    case 0: return {sv, cv};
+    case 1: return {cv, -sv};
+    case 2: return {-sv, -cv};
+    case 3: return {-cv, sv};
+  }
+  return {kNaN, kNaN};
+}
+
 double tan(double x) {
   if (std::fabs(x) < 0x1p-27) return x;  // x + x^3/3 rounds to x
   if (!std::isfinite(x)) return kNaN;

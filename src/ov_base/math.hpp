@@ -25,6 +25,13 @@ inline constexpr double kTwoPi = 6.283185307179586;
 double sin(double x);
 // Cosine of `x` radians; NaN for an infinite or NaN `x`.
 double cos(double x);
+// The sine and the cosine of one angle, as `sin_cos` gives them.
+struct SinCos {
+  double sin = 0.0;
+  double cos = 1.0;
+};
+// `sin(x)` and `cos(x)`, to the bit, from one reduction of `x`: for code that needs both of one angle.
+SinCos sin_cos(double x);
 // Tangent of `x` radians; NaN for an infinite or NaN `x`.
 double tan(double x);
 // Arcsine in [-pi/2, pi/2]; NaN outside [-1, 1].

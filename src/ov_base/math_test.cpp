@@ -347,6 +347,23 @@ TEST(Math, ReductionIsExactNearMultiplesOfHalfPi) {
   }
 }
 
+TEST(Math, SinCosGivesTheBitsOfSinAndCos) {
+  // The edges of both short cuts, every quadrant, arguments near multiples of pi/2 and past the medium range,
+  // and a spread of random angles.
+  std::vector<double> xs = {0.0, 0x1p-30, 0x1p-27, 0x1.fffffffffffffp-28, 0x1p-26, 0x1.fffffffffffffp-27,
+                            kMinSub, 0.5, 0x1.921fb54442d18p-1, 0x1.921fb54442d19p-1, kPio2, 2.0, kPi, 4.0,
+                            5.0, 0x1.921fb54442d18p+2, 1e6, 0x1.6ac5b262ca1ffp+849, kMax, kInfinity, kNaN};
+  Mulberry32 rng(4242);
+  for (int i = 0; i < 2000; ++i) xs.push_back(rng.jitter(0.0, 40.0));
+  for (const double x : xs) {
+    for (const double v : {x, -x}) {
+      const SinCos both = sin_cos(v);
+      EXPECT_TRUE(same(both.sin, sin(v))) << "sin " << v;
+      EXPECT_TRUE(same(both.cos, cos(v))) << "cos " << v;
+    }
+  }
+}
+
 TEST(Math, ResultsDoNotDependOnTheBuild) {
   // A digest of many results: a build that fuses multiplies and adds, or a change in any function, moves it.
   // The same digest holds at every optimisation level and on every x86-64 CPU.

@@ -52,10 +52,19 @@ struct Xz {
   double z;
 };
 
-Xz at(double x, double z, double heading, const Offset& o) {
-  const double c = ov_base::cos(heading);
-  const double n = ov_base::sin(heading);
-  return {x - o[0] * c - o[1] * n, z + o[0] * n - o[1] * c};
+// The cosine and sine of a heading, taken once for every point of the hull set out along it.
+struct Facing {
+  double c;
+  double n;
+};
+
+Facing facing(double heading) {
+  const ov_base::SinCos t = ov_base::sin_cos(heading);
+  return {t.cos, t.sin};
+}
+
+Xz at(double x, double z, const Facing& f, const Offset& o) {
+  return {x - o[0] * f.c - o[1] * f.n, z + o[0] * f.n - o[1] * f.c};
 }
 
 // A value brought into [0, 2.6).
@@ -85,8 +94,9 @@ bool gentle(const ground::WorldAccess& world, double x, double z) {
 }
 
 bool loaded(const ground::WorldAccess& world, const Boat& boat) {
+  const Facing f = facing(boat.heading);
   for (const Offset& o : kLoadBoxes) {
-    const Xz p = at(boat.x, boat.z, boat.heading, o);
+    const Xz p = at(boat.x, boat.z, f, o);
     if (!world.area_loaded(p.x - 4.0, p.z - 4.0, p.x + 4.0, p.z + 4.0)) return false;
   }
   return true;
@@ -133,8 +143,9 @@ Oars row(Boat& boat) {
 
 // Step 3: the water's drag and the oars' pull.
 void water_forces(Boat& boat, const Oars& oars) {
-  const double c = ov_base::cos(boat.heading);
-  const double n = ov_base::sin(boat.heading);
+  const Facing f = facing(boat.heading);
+  const double c = f.c;
+  const double n = f.n;
   const double u = -(n * boat.vx + c * boat.vz);
   const double l = n * boat.vz - c * boat.vx;
   boat.turn_rate += kDt * (-1.2 * boat.turn_rate - 1.3 * (oars.left_force - oars.right_force));
@@ -160,8 +171,9 @@ double shore(const ground::WorldAccess& world, Boat& boat) {
     // The contact: the hull point with the least water over the ground (-1 where there is none).
     double least = std::numeric_limits<double>::infinity();
     Xz contact{0.0, 0.0};
+    const Facing f = facing(heading);
     for (const Offset& o : kHull) {
-      const Xz p = at(predicted.x, predicted.z, heading, o);
+      const Xz p = at(predicted.x, predicted.z, f, o);
       const std::optional<double> level = water_level(world, p.x, p.z);
       const double depth = level ? *level - world.height_at(p.x, p.z) : -1.0;
       if (depth < least) {
@@ -219,8 +231,9 @@ double shore(const ground::WorldAccess& world, Boat& boat) {
 // Step 5: floating on the water and the waves, tilting with them.
 void float_on(const ground::WorldAccess& world, const ov_world::waves::WaveState& waves, Boat& boat) {
   std::array<double, 4> h{};
+  const Facing f = facing(boat.heading);
   for (std::size_t i = 0; i < kFloat.size(); ++i) {
-    const Xz p = at(boat.x, boat.z, boat.heading, kFloat[i]);
+    const Xz p = at(boat.x, boat.z, f, kFloat[i]);
     const double g = world.height_at(p.x, p.z);
     h[i] = g + kKeel;
     if (const std::optional<double> level = water_level(world, p.x, p.z)) {
@@ -244,14 +257,15 @@ double solids(const ground::WorldAccess& world, const ground::OpenDoors& open_do
   const double keel = boat.y - kKeel;
   const double gunwale = boat.y + kGunwale;
   double impact = 0.0;
+  const Facing f = facing(boat.heading);  // pushes move the boat, never turn it
   for (const Offset& o : kCircles) {
-    const Xz centre = at(boat.x, boat.z, boat.heading, o);
+    const Xz centre = at(boat.x, boat.z, f, o);
     world.solids_near(centre.x, centre.z, kCircle, list);
     for (const ground::Solid& solid : list) {
       if (collision::is_open_door(solid, open_doors)) continue;
       const double height = collision::solid_height(solid);
       if ((std::isfinite(height) && keel > solid.base + height) || solid.base > gunwale) continue;
-      const Xz now = at(boat.x, boat.z, boat.heading, o);
+      const Xz now = at(boat.x, boat.z, f, o);
       double dx = now.x - solid.x;
       double dz = now.z - solid.z;
       const double d = std::hypot(dx, dz);
@@ -280,10 +294,12 @@ double solids(const ground::WorldAccess& world, const ground::OpenDoors& open_do
 void boat_pair(events::Events& events, Boat& a, Boat& b) {
   if (std::fabs(a.y - b.y) > 1.0 || std::hypot(a.x - b.x, a.z - b.z) > kPairReach) return;
   double most = 0.0;
+  const Facing fa = facing(a.heading);  // the pushes move the boats, never turn them
+  const Facing fb = facing(b.heading);
   for (const Offset& oa : kCircles) {
     for (const Offset& ob : kCircles) {
-      const Xz ca = at(a.x, a.z, a.heading, oa);
-      const Xz cb = at(b.x, b.z, b.heading, ob);
+      const Xz ca = at(a.x, a.z, fa, oa);
+      const Xz cb = at(b.x, b.z, fb, ob);
       double dx = ca.x - cb.x;
       double dz = ca.z - cb.z;
       const double d = std::hypot(dx, dz);
@@ -316,20 +332,61 @@ void boat_pair(events::Events& events, Boat& a, Boat& b) {
   }
 }
 
-void push_bodies(const ids::Ids& ids, const boating::Boats& boats, const std::vector<std::uint32_t>& active,
-                 const BoatBodies& bodies) {
+// Every active boat's hull circles, where they stand for the pushes, and the box around them. The boats hold
+// still while the bodies are pushed, so the centres are the ones `at` gives every time.
+void take_hulls(const boating::Boats& boats, BoatScratch& scratch) {
+  scratch.hulls.clear();
+  HullReach& all = scratch.all_hulls;
+  all = HullReach{};
+  for (const std::uint32_t index : scratch.active) {
+    const Boat& boat = boats.list[index];
+    HullReach hull;
+    const Facing f = facing(boat.heading);
+    for (std::size_t k = 0; k < kCircles.size(); ++k) {
+      const Xz c = at(boat.x, boat.z, f, kCircles[k]);
+      hull.centres[k] = {c.x, c.z};
+      hull.min_x = ov_base::min_num(hull.min_x, c.x);
+      hull.max_x = ov_base::max_num(hull.max_x, c.x);
+      hull.min_z = ov_base::min_num(hull.min_z, c.z);
+      hull.max_z = ov_base::max_num(hull.max_z, c.z);
+    }
+    all.min_x = ov_base::min_num(all.min_x, hull.min_x);
+    all.max_x = ov_base::max_num(all.max_x, hull.max_x);
+    all.min_z = ov_base::min_num(all.min_z, hull.min_z);
+    all.max_z = ov_base::max_num(all.max_z, hull.max_z);
+    scratch.hulls.push_back(hull);
+  }
+}
+
+// Whether a body of `reach` at (x, z) lies clear of every circle of the box: farther than its reach on one axis,
+// with a millimetre to spare for the rounding of the distance, so no circle could have pushed it. A NaN
+// position or reach is never clear.
+bool clear_of(const HullReach& hull, double x, double z, double reach) {
+  constexpr double kSpare = 1e-3;
+  const double r = reach + kSpare;
+  return x < hull.min_x - r || x > hull.max_x + r || z < hull.min_z - r || z > hull.max_z + r;
+}
+
+void push_bodies(const ids::Ids& ids, const boating::Boats& boats, const BoatBodies& bodies,
+                 BoatScratch& scratch) {
+  if (scratch.active.empty()) return;
+  take_hulls(boats, scratch);
   for (const auto& [id, entity] : ids.map) {
     auto item = bodies.get(entity);
     if (!item) continue;
     auto [body, aboard, rider] = *item;
     if ((aboard != nullptr && aboard->aboard != 0) || (rider != nullptr && rider->horse != 0)) continue;
-    for (const std::uint32_t index : active) {
-      const Boat& boat = boats.list[index];
+    // The cuts skip only boats none of whose circles the body reaches; a push moves the body, so every boat
+    // is judged where the body stands when its turn comes.
+    if (clear_of(scratch.all_hulls, body.x, body.z, body.radius + kCircle)) continue;
+    for (std::size_t a = 0; a < scratch.active.size(); ++a) {
+      const Boat& boat = boats.list[scratch.active[a]];
       if (body.y > boat.y + kGunwale || body.y + 1.5 < boat.y - kKeel) continue;
-      for (const Offset& o : kCircles) {
-        const Xz c = at(boat.x, boat.z, boat.heading, o);
-        double dx = body.x - c.x;
-        double dz = body.z - c.z;
+      const HullReach& hull = scratch.hulls[a];
+      if (clear_of(hull, body.x, body.z, body.radius + kCircle)) continue;
+      for (const std::array<double, 2>& c : hull.centres) {
+        double dx = body.x - c[0];
+        double dz = body.z - c[1];
         const double d = std::hypot(dx, dz);
         const double reach = body.radius + kCircle;
         if (!(d < reach)) continue;
@@ -356,8 +413,9 @@ void push_bodies(const ids::Ids& ids, const boating::Boats& boats, const std::ve
 
 double hull_grounding(const ground::WorldAccess& world, const HullPose& pose) {
   double sum = 0.0;
+  const Facing f = facing(pose.heading);
   for (std::size_t i = 0; i < kHull.size(); ++i) {
-    const Xz p = at(pose.x, pose.z, pose.heading, kHull[i]);
+    const Xz p = at(pose.x, pose.z, f, kHull[i]);
     const double g = world.height_at(p.x, p.z);
     const double r = water_level(world, p.x, p.z).value_or(pose.y);
     const bool fore = i == 0 || i == 2 || i == 3;
@@ -398,7 +456,7 @@ void move_all_boats(const ground::WorldAccess& world, const ground::OpenDoors& o
     }
     const double impact = ov_base::max_num(solid_impact, shore_impact);
     if (impact > kBumpLimit) {
-      const Xz bow = at(boat.x, boat.z, boat.heading, {0.0, kBow});
+      const Xz bow = at(boat.x, boat.z, facing(boat.heading), {0.0, kBow});
       events::send(events, BoatBump{.x = bow.x, .y = boat.y, .z = bow.z, .strength = impact, .boat = boat.number});
     }
   }
@@ -407,7 +465,7 @@ void move_all_boats(const ground::WorldAccess& world, const ground::OpenDoors& o
       boat_pair(events, boats.list[scratch.active[i]], boats.list[scratch.active[j]]);
     }
   }
-  push_bodies(ids, boats, scratch.active, bodies);
+  push_bodies(ids, boats, bodies, scratch);
 }
 
 void move_boats(ov_ecs::Res<ground::Ground> ground, ov_ecs::Res<ground::OpenDoors> open_doors,

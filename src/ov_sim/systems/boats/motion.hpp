@@ -13,7 +13,9 @@
 #include "ov_sim/riding.hpp"
 #include "ov_world/waves.hpp"
 
+#include <array>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace ov_sim::systems::boats {
@@ -30,9 +32,22 @@ struct HullPose {
 // less a margin of 0.3049 m (none for the bow tip and the fore points on gentle ground); 0 when afloat.
 double hull_grounding(const ground::WorldAccess& world, const HullPose& pose);
 
+// The three hull circles of a boat as the bodies are pushed out of them, and the box around their centres.
+// Empty (every bound infinite the wrong way) until a circle is added; a NaN centre stays out of the box, as a
+// NaN distance pushes nothing.
+struct HullReach {
+  std::array<std::array<double, 2>, 3> centres{};  // (x, z) of the stern, middle and bow circles
+  double min_x = std::numeric_limits<double>::infinity();
+  double max_x = -std::numeric_limits<double>::infinity();
+  double min_z = std::numeric_limits<double>::infinity();
+  double max_z = -std::numeric_limits<double>::infinity();
+};
+
 // The lists the boats reuse between runs.
 struct BoatScratch {
   std::vector<std::uint32_t> active;          // boats simulated this tick
+  std::vector<HullReach> hulls;               // the circles of each active boat, in the order of `active`
+  HullReach all_hulls;                        // the box around every active boat's circles
   std::vector<ground::Solid> solids;          // refilled by each solid query
   std::vector<ov_world::waves::Lake> lakes;   // the lakes handed to the wave sampling
 };

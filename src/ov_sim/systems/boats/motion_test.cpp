@@ -160,6 +160,47 @@ TEST(BoatMotion, ASwimmerIsPushedOutOfTheHullButNotOneSeatedOrRiding) {
   }
 }
 
+// Swimmers two millimetres inside and outside the reach of each hull circle of a turned boat, all round it: the
+// ones inside are pushed out and the ones outside keep their place, wherever the box around the hull lies.
+TEST(BoatMotion, OnlySwimmersWithinReachOfAHullCircleArePushed) {
+  Rowing r({Boat{.x = 5.0, .z = 3.0, .heading = 0.7}});
+  const double c = std::cos(0.7);
+  const double n = std::sin(0.7);
+  constexpr double kForward[3] = {-1.27, 0.0, 1.27};
+  constexpr double kReach = 0.3 + 0.7;  // a player's radius and a hull circle's
+  struct Swimmer {
+    ov_ecs::Entity entity;
+    double x;
+    double z;
+    bool inside;
+  };
+  std::vector<Swimmer> swimmers;
+  std::uint32_t id = 1;
+  for (const double forward : kForward) {
+    const double cx = 5.0 - forward * n;
+    const double cz = 3.0 - forward * c;
+    for (int k = 0; k < 16; ++k) {
+      const double angle = k * std::numbers::pi / 8.0;
+      for (const double gap : {-0.002, 0.002}) {
+        const double x = cx + (kReach + gap) * std::cos(angle);
+        const double z = cz + (kReach + gap) * std::sin(angle);
+        bool inside = false;
+        for (const double f : kForward) inside = inside || std::hypot(x - (5.0 - f * n), z - (3.0 - f * c)) < kReach - 1e-6;
+        swimmers.push_back({r.w.player(id++, {.x = x, .y = -1.0, .z = z}), x, z, inside});
+      }
+    }
+  }
+  r.tick();
+  int pushed = 0;
+  for (const Swimmer& s : swimmers) {
+    const components::Body& body = r.w.body(s.entity);
+    const bool moved = body.x != s.x || body.z != s.z;
+    EXPECT_EQ(moved, s.inside) << "swimmer at " << s.x << ", " << s.z;
+    pushed += moved ? 1 : 0;
+  }
+  EXPECT_GE(pushed, 48) << "every swimmer two millimetres inside a circle";
+}
+
 TEST(BoatMotion, HullGroundingIsZeroAfloatAndGrowsOnDryGround) {
   Lake lake;
   EXPECT_EQ(hull_grounding(lake, {0.0, 0.0, 0.0, 0.0}), 0.0);

@@ -19,18 +19,15 @@ void stop_oars(boating::Boat& boat) {
 
 std::array<double, 3> seat_position(const boating::Boat& boat, std::uint8_t seat) {
   const auto [a, u, b] = kSeats[seat];
-  const double cr = ov_base::cos(boat.roll);
-  const double sr = ov_base::sin(boat.roll);
-  const double cp = ov_base::cos(boat.pitch);
-  const double sp = ov_base::sin(boat.pitch);
+  const auto [sr, cr] = ov_base::sin_cos(boat.roll);
+  const auto [sp, cp] = ov_base::sin_cos(boat.pitch);
   const double a1 = a * cr - u * sr;
   const double u1 = a * sr + u * cr;
   const double b1 = b;
   const double u2 = u1 * cp + b1 * sp;
   const double b2 = b1 * cp - u1 * sp;
   const double a2 = a1;
-  const double ch = ov_base::cos(boat.heading);
-  const double sh = ov_base::sin(boat.heading);
+  const auto [sh, ch] = ov_base::sin_cos(boat.heading);
   return {boat.x - a2 * ch - b2 * sh, boat.y + u2, boat.z + a2 * sh - b2 * ch};
 }
 

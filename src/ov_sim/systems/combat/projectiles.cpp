@@ -6,6 +6,7 @@
 #include "ov_sim/systems/combat/blows.hpp"
 #include "ov_sim/systems/combat/fight_events.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ov_sim::systems::combat {
@@ -109,6 +110,62 @@ void take_bodies(ShotContext& c) {
   }
 }
 
+// Orders the tick's bodies by x, so that a shot looks only at the bodies beside its step. A body whose place or
+// radius is not a finite number cannot be ordered and is handed to every shot.
+void index_bodies(ShotScratch& s) {
+  s.by_x.clear();
+  s.loose.clear();
+  s.widest = 0.0;
+  for (std::uint32_t i = 0; i < s.bodies.size(); ++i) {
+    const ShotTarget& t = s.bodies[i];
+    if (std::isfinite(t.x) && std::isfinite(t.z) && std::isfinite(t.radius) && t.radius >= 0.0) {
+      s.by_x.push_back(i);
+      s.widest = ov_base::max_num(s.widest, t.radius);
+    } else {
+      s.loose.push_back(i);
+    }
+  }
+  std::sort(s.by_x.begin(), s.by_x.end(), [&s](std::uint32_t a, std::uint32_t b) {
+    return s.bodies[a].x < s.bodies[b].x || (s.bodies[a].x == s.bodies[b].x && a < b);
+  });
+  s.sorted_x.clear();
+  for (const std::uint32_t i : s.by_x) s.sorted_x.push_back(s.bodies[i].x);
+}
+
+// Fills `near` with the bodies of the tick's list that `cylinder_hit` could meet on the step from P along d, in
+// the list's order: every body whose cylinder, widened by the shot margin, reaches the box around the step, on
+// each of the three axes. The box is wider by a millimetre (and a billionth of the sizes involved) than the
+// rounding of the hit test could ever reach, so a body left out is one the test would have missed. False when
+// the step is not made of finite numbers; the caller then tests every body.
+bool near_bodies(ShotScratch& s, double x, double y, double z, double dx, double dy, double dz) {
+  if (!std::isfinite(x) || !std::isfinite(z) || !std::isfinite(dx) || !std::isfinite(dz) || !std::isfinite(y) ||
+      !std::isfinite(dy)) {
+    return false;
+  }
+  const double slack = 1e-3 + 1e-9 * (std::fabs(x) + std::fabs(z) + std::fabs(dx) + std::fabs(dz));
+  const double slack_y = 1e-3 + 1e-9 * (std::fabs(y) + std::fabs(dy));
+  const double x0 = ov_base::min_num(x, x + dx) - slack;
+  const double x1 = ov_base::max_num(x, x + dx) + slack;
+  const double z0 = ov_base::min_num(z, z + dz) - slack;
+  const double z1 = ov_base::max_num(z, z + dz) + slack;
+  const double y0 = ov_base::min_num(y, y + dy) - slack_y;
+  const double y1 = ov_base::max_num(y, y + dy) + slack_y;
+  const double widest = s.widest + kShotMargin;
+  s.near.clear();
+  const auto first = std::lower_bound(s.sorted_x.begin(), s.sorted_x.end(), x0 - widest);
+  const auto last = std::upper_bound(first, s.sorted_x.end(), x1 + widest);
+  for (auto it = first; it != last; ++it) {
+    const std::uint32_t i = s.by_x[static_cast<std::size_t>(it - s.sorted_x.begin())];
+    const ShotTarget& t = s.bodies[i];
+    const double r = t.radius + kShotMargin;
+    if (t.x + r < x0 || t.x - r > x1 || t.z + r < z0 || t.z - r > z1 || t.top < y0 || t.bottom > y1) continue;
+    s.near.push_back(i);
+  }
+  s.near.insert(s.near.end(), s.loose.begin(), s.loose.end());
+  std::sort(s.near.begin(), s.near.end());
+  return true;
+}
+
 // Whether a body of the tick's list may be hit by `p` now: the tests the per-projectile list would have made.
 bool may_hit(const ShotContext& c, const Projectile& p, const ShotTarget& t) {
   switch (t.group) {
@@ -181,13 +238,19 @@ Meeting first_meeting(ShotContext& c, const Projectile& p, double dx, double dy,
                       const std::vector<ShotTarget>& targets, bool checked) {
   Meeting best;
   bool have = false;
-  for (const ShotTarget& target : targets) {
+  const auto meet = [&](const ShotTarget& target) {
     const std::optional<double> t =
         cylinder_hit(p.x, p.y, p.z, dx, dy, dz, target.x, target.z, target.radius, target.bottom, target.top);
     if (t && (!have || *t < best.t) && (!checked || may_hit(c, p, target))) {
       best = {*t, kHitBody, target.id, target.entity};
       have = true;
     }
+  };
+  // The tick's list is ordered by x; a list rebuilt for one shot is walked whole.
+  if (checked && near_bodies(c.scratch, p.x, p.y, p.z, dx, dy, dz)) {
+    for (const std::uint32_t i : c.scratch.near) meet(targets[i]);
+  } else {
+    for (const ShotTarget& target : targets) meet(target);
   }
   const double h = dx * dx + dz * dz;
   const ground::WorldAccess& ground = **c.fight.ground;
@@ -434,6 +497,7 @@ void step_projectiles(FightParam fight, ov_ecs::Res<status::PlayWeather> weather
   for (const auto& [id, entity] : fight.ids.read().map) lists.ids.push_back({id, entity});
   ShotContext c{fight, *weather, *wildlife, *beasts, *realm, *history, *inputs, lists};
   take_bodies(c);
+  index_bodies(lists);
   std::vector<Projectile>& list = projectiles->list;
   std::size_t kept = 0;
   for (std::size_t i = 0; i < list.size(); ++i) {

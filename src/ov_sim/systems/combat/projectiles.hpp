@@ -56,6 +56,11 @@ struct ShotScratch {
   std::vector<NearbyBody> ids;       // every (id, entity) of `Ids`, ascending
   std::vector<ShotTarget> targets;   // rebuilt per projectile shot by a player who saw an older world
   std::vector<ShotTarget> bodies;    // every body that may be hit, taken once per tick
+  std::vector<std::uint32_t> by_x;   // indices into `bodies` of those with a finite place and radius, by x
+  std::vector<double> sorted_x;      // the x of each of `by_x`, in its order
+  std::vector<std::uint32_t> loose;  // indices of the others, tested by every shot
+  double widest = 0.0;               // the largest radius among `by_x`
+  std::vector<std::uint32_t> near;   // the indices one shot may meet, ascending
   std::vector<ground::Solid> solids;  // refilled per projectile
   std::vector<std::uint32_t> animals; // the wild animals a burst reaches
 };

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,37 @@ TEST(StepProjectiles, AnArrowStartingInAFoeHitsItAtOnceAndLands) {
   // A full draw with no skill: 45 × the worn ranged gear.
   const double gear = gear_factor(w.get<fighting::Gear>(knight), ov_rules::items::EffectKind::ArrowDamage);
   EXPECT_DOUBLE_EQ(w.get<components::Health>(bones).current, 100.0 - 45.0 * gear);
+}
+
+// Shots grazing a foe on every side, a hair inside and a hair outside its widened radius, and ones passing just
+// over its head: each hits the foe exactly when the hit test over its step says so, however the bodies are sorted.
+TEST(StepProjectiles, AShotGrazingAFoeHitsItExactlyWhenTheHitTestSaysSo) {
+  int hits = 0;
+  int cases = 0;
+  for (const double angle : {0.3, 1.5707963267948966, 2.5, -2.0}) {
+    for (const double side : {0.46 - 1e-4, 0.46 - 1e-9, 0.46 + 1e-9, -0.46 - 1e-6}) {
+      for (const double height : {1.0, 1.85 + 1e-9}) {
+        FightWorld w;
+        const auto knight = w.player(50.0, 50.0);
+        for (int i = 0; i < 6; ++i) w.foe({.x = 2.0 * i - 5.0, .z = 7.0, .health = 1e9});  // a row behind it
+        const auto bones = w.foe({.x = 0.0, .z = 0.0, .health = 1e9});
+        const double ux = std::cos(angle);
+        const double uz = std::sin(angle);
+        const double x = -0.5 * ux - side * uz;
+        const double z = -0.5 * uz + side * ux;
+        const auto expected = cylinder_hit(x, height, z, ux, 0.0, uz, 0.0, 0.0, 0.4, 0.0, 1.85);
+        shoot(w, {.x = x, .y = height, .z = z, .vx = 30.0 * ux, .vz = 30.0 * uz, .lifetime = 4.0,
+                  .owner = w.id_of(knight), .kind = ProjectileKind::IceShard});
+        const Flight flight = fly_for(w, 1);
+        const bool hit = !flight.hits.empty() && flight.hits[0].second.target == w.id_of(bones);
+        EXPECT_EQ(hit, expected.has_value()) << "angle " << angle << " side " << side << " height " << height;
+        hits += hit ? 1 : 0;
+        ++cases;
+      }
+    }
+  }
+  EXPECT_GT(hits, 5);
+  EXPECT_LT(hits, cases);
 }
 
 TEST(StepProjectiles, APlayersShotNeverHitsItsShooterAndNoPlayerWithoutFriendlyFire) {

@@ -66,10 +66,73 @@ struct Striker {
   }
 };
 
+// Orders the players and foes of the tick by where they stand, so that a strike judged by the present bodies
+// looks only at those beside it. Nothing in this system moves a body, spawns a being or changes what it is, so
+// the order holds for the whole tick; states can change with earlier blows and are checked at each strike.
+void index_swing_bodies(FightParam& fight, SwingScratch& s) {
+  s.by_x.clear();
+  s.loose.clear();
+  s.widest = 0.0;
+  for (std::uint32_t k = 0; k < s.ids.size(); ++k) {
+    const ov_ecs::Entity entity = s.ids[k].second;
+    const components::Body* body = nullptr;
+    if (const auto player = fight.players.get(entity)) {
+      body = &std::get<1>(*player);
+    } else if (const auto foe = fight.foes.get(entity)) {
+      body = &std::get<2>(*foe);
+    } else {
+      continue;  // neither: no strike takes it
+    }
+    if (std::isfinite(body->x) && std::isfinite(body->z) && std::isfinite(body->radius) && body->radius >= 0.0) {
+      s.by_x.push_back({k, body->x, body->z, body->radius});
+      s.widest = ov_base::max_num(s.widest, body->radius);
+    } else {
+      s.loose.push_back(k);
+    }
+  }
+  std::sort(s.by_x.begin(), s.by_x.end(), [](const SwingPlace& a, const SwingPlace& b) {
+    return a.x < b.x || (a.x == b.x && a.place < b.place);
+  });
+  s.sorted_x.clear();
+  for (const SwingPlace& p : s.by_x) s.sorted_x.push_back(p.x);
+}
+
+// Fills `near` with the places in `ids` of the bodies a strike of `s` may reach, ascending: those within the
+// strike's reach plus their radius on both axes, with a millimetre to spare for the rounding of the distance,
+// and every body whose place could not be ordered.
+void near_strike(SwingScratch& sc, const Striker& s) {
+  sc.near.clear();
+  const double slack = 1e-3 + 1e-9 * (std::fabs(s.x) + std::fabs(s.z));
+  const double reach = s.values.reach + slack;
+  if (!std::isfinite(s.x) || !std::isfinite(s.z) || !(reach >= 0.0) || !std::isfinite(reach)) {
+    for (std::uint32_t k = 0; k < sc.ids.size(); ++k) sc.near.push_back(k);
+    return;
+  }
+  const auto first = std::lower_bound(sc.sorted_x.begin(), sc.sorted_x.end(), s.x - reach - sc.widest);
+  const auto last = std::upper_bound(first, sc.sorted_x.end(), s.x + reach + sc.widest);
+  for (auto it = first; it != last; ++it) {
+    const SwingPlace& p = sc.by_x[static_cast<std::size_t>(it - sc.sorted_x.begin())];
+    const double r = reach + p.radius;
+    if (std::fabs(p.x - s.x) > r || std::fabs(p.z - s.z) > r) continue;
+    sc.near.push_back(p.place);
+  }
+  sc.near.insert(sc.near.end(), sc.loose.begin(), sc.loose.end());
+  std::sort(sc.near.begin(), sc.near.end());
+}
+
 void strike_bodies(SwingContext& c, const Striker& s, const history::HistorySlot* slot) {
   FightParam& fight = c.fight;
   const ground::WorldAccess& ground = **fight.ground;
-  for (const auto& [id, entity] : c.scratch.ids) {
+  // Judged by the present bodies, a strike looks only at those the index puts within reach; judged by a
+  // rewound world, at every being.
+  if (slot == nullptr) {
+    near_strike(c.scratch, s);
+  } else {
+    c.scratch.near.clear();
+    for (std::uint32_t k = 0; k < c.scratch.ids.size(); ++k) c.scratch.near.push_back(k);
+  }
+  for (const std::uint32_t k : c.scratch.near) {
+    const auto& [id, entity] = c.scratch.ids[k];
     if (id == s.id || contains(std::get<3>(*fight.players.get(s.entity)).marks, id)) continue;
     const components::Body* body = nullptr;
     const auto player = fight.players.get(entity);
@@ -272,6 +335,7 @@ void resolve_swings(FightParam fight, ov_ecs::ResMut<Wildlife> wildlife, ov_ecs:
   lists.ids.clear();
   for (const auto& [id, entity] : fight.ids.read().map) lists.ids.emplace_back(id, entity);
   if (lists.ids.empty()) return;
+  index_swing_bodies(fight, lists);
   SwingContext c{fight, *wildlife, *beasts, *realm, *people, *fights, *strikes, lists};
   const Tuning& t = *fight.tuning;
   const ground::WorldAccess& ground = **fight.ground;

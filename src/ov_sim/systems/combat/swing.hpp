@@ -43,9 +43,22 @@ StrikeValues strike_values(const Tuning& tuning, std::uint8_t combo, double char
 // whatever the reach.
 bool in_swing(double x, double z, double heading, double reach, double arc_deg, double tx, double tz, double r);
 
+// A player or foe as the strikes of one tick find it: its place in `SwingScratch::ids` and where it stands.
+struct SwingPlace {
+  std::uint32_t place = 0;
+  double x = 0.0;
+  double z = 0.0;
+  double radius = 0.0;
+};
+
 // The lists the system keeps from tick to tick (cleared, never freed).
 struct SwingScratch {
   std::vector<std::pair<std::uint32_t, ov_ecs::Entity>> ids;
+  std::vector<SwingPlace> by_x;       // the players and foes with a finite place and radius, by x
+  std::vector<double> sorted_x;       // the x of each of `by_x`, in its order
+  std::vector<std::uint32_t> loose;   // places in `ids` of the players and foes whose place cannot be ordered
+  double widest = 0.0;                // the largest radius among `by_x`
+  std::vector<std::uint32_t> near;    // the places one strike may reach, ascending
   std::vector<std::uint32_t> animals;
   std::vector<std::uint32_t> beasts;
   std::vector<ground::Solid> solids;

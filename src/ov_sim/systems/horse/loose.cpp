@@ -45,8 +45,9 @@ double come_to_owner(const Tuning& tuning, double speed, Horse& horse, component
   double pz = owner->z;
   if (owner->boat) {
     const boating::Boat& boat = *owner->boat;
-    const double lx = -ov_base::cos(boat.heading);
-    const double lz = ov_base::sin(boat.heading);
+    const ov_base::SinCos t = ov_base::sin_cos(boat.heading);
+    const double lx = -t.cos;
+    const double lz = t.sin;
     const double side = (body.x - boat.x) * lx + (body.z - boat.z) * lz >= 0.0 ? 1.0 : -1.0;
     px = boat.x + side * kBoatSide * lx;
     pz = boat.z + side * kBoatSide * lz;
@@ -84,8 +85,9 @@ double wander(const Tuning& tuning, SimRng& rng, double speed, Horse& horse, com
   const double a = 2.0 * kPi * u2;
   // g10_39 is the wander radius.
   const double r = 1.0 + u3 * (tuning.g10_39 - 1.0);
-  horse.target_x = horse.anchor_x + r * ov_base::cos(a);
-  horse.target_z = horse.anchor_z + r * ov_base::sin(a);
+  const ov_base::SinCos t = ov_base::sin_cos(a);
+  horse.target_x = horse.anchor_x + r * t.cos;
+  horse.target_z = horse.anchor_z + r * t.sin;
   horse.mode = horse.mode == ::ov_sim::riding::kModeStand ? ::ov_sim::riding::kModeWalk : ::ov_sim::riding::kModeStand;
   horse.mode_time = 0.0;
   return horse.mode == ::ov_sim::riding::kModeWalk ? walk_on(tuning, speed, horse, body) : 0.0;
@@ -124,13 +126,13 @@ void loose_horse_step(const Tuning& tuning, SimRng& rng, Horse& horse, component
   horse.speed = ov_base::clamp(horse.speed + ov_base::clamp(w - horse.speed, -step, step), -top, top);
   horse.shown_gait = internal::shown_gait(tuning, horse.speed);
 
-  const double h = body.heading;
-  body.vx = -ov_base::sin(h) * horse.speed;
-  body.vz = -ov_base::cos(h) * horse.speed;
+  const ov_base::SinCos h = ov_base::sin_cos(body.heading);
+  body.vx = -h.sin * horse.speed;
+  body.vz = -h.cos * horse.speed;
   if (horse.sidestep_timer > 0.0) {
     const double push = horse.sidestep_side * internal::sidestep_speed(tuning);
-    body.vx += ov_base::cos(h) * push;
-    body.vz -= ov_base::sin(h) * push;
+    body.vx += h.cos * push;
+    body.vz -= h.sin * push;
   }
   horse.sidestep_timer = ov_base::max_num(horse.sidestep_timer - kTick, -tuning.g10_38);
 }

@@ -81,8 +81,9 @@ void jump(const Tuning& tuning, const ground::WorldAccess& world, events::Events
   // g10_14 is the speed from which the horse looks ahead, g10_15 the look-ahead time.
   if (horse.speed >= tuning.g10_14) {
     const double reach = horse.speed * tuning.g10_15 + body.radius;
-    const double fx = -ov_base::sin(h);
-    const double fz = -ov_base::cos(h);
+    const ov_base::SinCos t = ov_base::sin_cos(h);
+    const double fx = -t.sin;
+    const double fz = -t.cos;
     world.solids_near(body.x + fx * reach / 2.0, body.z + fz * reach / 2.0, reach, solids);
     bool too_tall = false;
     double highest = 0.0;
@@ -90,7 +91,7 @@ void jump(const Tuning& tuning, const ground::WorldAccess& world, events::Events
       const double dx = solid.x - body.x;
       const double dz = solid.z - body.z;
       const double ahead = dx * fx + dz * fz;
-      const double aside = std::fabs(dz * ov_base::sin(h) - dx * ov_base::cos(h));
+      const double aside = std::fabs(dz * t.sin - dx * t.cos);
       if (!(ahead >= 0.0 && ahead <= reach + solid.radius && aside <= solid.radius + 0.8 * body.radius)) continue;
       const double height = solid.top - solid.base;
       if (height > tuning.horse_jump_height) too_tall = true;
@@ -200,13 +201,13 @@ void rein_horse(const Tuning& tuning, const ground::WorldAccess& world, events::
   }
 
   // 9. Velocity along the new heading, plus the side-step.
-  const double h = body.heading;
-  body.vx = -ov_base::sin(h) * horse.speed;
-  body.vz = -ov_base::cos(h) * horse.speed;
+  const ov_base::SinCos h = ov_base::sin_cos(body.heading);
+  body.vx = -h.sin * horse.speed;
+  body.vz = -h.cos * horse.speed;
   if (horse.sidestep_timer > 0.0) {
     const double push = horse.sidestep_side * internal::sidestep_speed(tuning);
-    body.vx += ov_base::cos(h) * push;
-    body.vz -= ov_base::sin(h) * push;
+    body.vx += h.cos * push;
+    body.vz -= h.sin * push;
   }
   horse.sidestep_timer = ov_base::max_num(horse.sidestep_timer - kTick, -tuning.g10_38);
 
@@ -244,7 +245,7 @@ void follow_all(const Tuning& tuning, const ids::Ids& ids, const FollowingRiders
       continue;
     }
     auto [horse_body, horse] = *horse_item;
-    const double h = horse_body.heading;
+    const ov_base::SinCos h = ov_base::sin_cos(horse_body.heading);
     body.x = horse_body.x;
     body.y = horse_body.y;
     body.z = horse_body.z;
@@ -252,12 +253,12 @@ void follow_all(const Tuning& tuning, const ids::Ids& ids, const FollowingRiders
     body.vz = horse_body.vz;
     body.on_ground = 1;
     if (seat.passenger) {
-      body.x += ov_base::sin(h) * back;
-      body.z += ov_base::cos(h) * back;
+      body.x += h.sin * back;
+      body.z += h.cos * back;
       continue;
     }
     // A horse held up by a wall keeps no speed it did not make.
-    const double made = -horse_body.vx * ov_base::sin(h) - horse_body.vz * ov_base::cos(h);
+    const double made = -horse_body.vx * h.sin - horse_body.vz * h.cos;
     if (std::fabs(horse.speed) > std::fabs(made)) horse.speed = made;
   }
 }

@@ -92,7 +92,10 @@ void trample(combat::FightParam fight, ov_ecs::Option<ov_ecs::ResMut<Wildlife>> 
       if (c.entity == rider) continue;
       const double dx = c.x - body.x;
       const double dz = c.z - body.z;
-      if (std::hypot(dx, dz) > c.radius + body.radius + kReachMargin) continue;
+      const double reach = c.radius + body.radius + kReachMargin;
+      // Farther than the reach on one axis (with a millimetre for the rounding of the distance): out of reach.
+      if (std::fabs(dx) > reach + 1e-3 || std::fabs(dz) > reach + 1e-3) continue;
+      if (std::hypot(dx, dz) > reach) continue;
       if (behind(dx, dz, h)) continue;
       // What blows earlier in this run may have changed is read now.
       if (c.player) {
