@@ -1,6 +1,7 @@
 #include "ov_sim/plain_world.hpp"
 
 #include "ov_base/numeric.hpp"
+#include "ov_base/sorting.hpp"
 #include "ov_world/solid.hpp"
 
 #include <algorithm>
@@ -30,31 +31,19 @@ constexpr double kRoofGap = 0.05;     // feet closer than this under a cave roof
 constexpr double kEdgeMargin = 40.0;
 constexpr double kReachUp = 1.6;      // doors and chests are reached this far up or down
 constexpr double kChestEye = 0.8;     // chests are compared with a point this far above the feet
-// Lists up to this long are sorted in place; a steady tick's lists stay well below it.
-constexpr std::size_t kShortRun = 256;
-
 // The floor of v as a 64-bit integer, saturated; NaN gives 0.
 std::int64_t floor64(double v) { return ov_base::saturating_cast<std::int64_t>(std::floor(v)); }
 
-// Sorts by id keeping equal ids in their order: short runs by insertion, longer ones by the library. The
-// queries run many times a tick and `std::stable_sort` takes a buffer from the heap, so the lists they
-// usually give are sorted in place: each element is rotated in after the last one not above it.
-template <class T, class Key>
-void stable_sort_by(typename std::vector<T>::iterator first, typename std::vector<T>::iterator last, Key key) {
-  const auto less = [&](const T& a, const T& b) { return key(a) < key(b); };
-  if (last - first > static_cast<std::ptrdiff_t>(kShortRun)) {
-    std::stable_sort(first, last, less);
-    return;
-  }
-  for (auto it = first; it != last; ++it) {
-    if (it == first || !less(*it, *(it - 1))) continue;
-    std::rotate(std::upper_bound(first, it, *it, less), it, it + 1);
-  }
+// Sorts by id keeping equal ids in their order. The queries run many times a tick, so the lists they
+// usually give are sorted in place, with no buffer from the heap.
+template <class It, class Key>
+void stable_sort_by(It first, It last, Key key) {
+  ov_base::stable_sort_small(first, last, [&](const auto& a, const auto& b) { return key(a) < key(b); });
 }
 
 template <class T, class Key>
 void stable_sort_by(std::vector<T>& list, Key key) {
-  stable_sort_by<T>(list.begin(), list.end(), key);
+  stable_sort_by(list.begin(), list.end(), key);
 }
 
 std::optional<CaveHeights> heights_of(const std::optional<std::array<double, 2>>& h) {
@@ -203,7 +192,7 @@ void PlainWorld::solids_near(double x, double z, double r, std::vector<ground::S
     }
     // A solid listed in several cells comes back once.
     const auto begin = out.begin() + static_cast<std::ptrdiff_t>(first);
-    stable_sort_by<ground::Solid>(begin, out.end(), [](const ground::Solid& s) { return s.id; });
+    stable_sort_by(begin, out.end(), [](const ground::Solid& s) { return s.id; });
     out.erase(std::unique(begin, out.end(), [](const auto& a, const auto& b) { return a.id == b.id; }), out.end());
   });
   stable_sort_by(out, [](const ground::Solid& s) { return s.id; });

@@ -3,6 +3,7 @@
 #include "ov_base/fatal.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_base/random.hpp"
+#include "ov_base/sorting.hpp"
 #include "ov_rules/people/index.hpp"
 #include "ov_rules/people/realm_fields.hpp"
 
@@ -26,20 +27,7 @@ PlanEntry make_stay(const PlanLocation& place, double start, double end, Activit
   return e;
 }
 
-void sort_by_start(std::vector<PlanEntry>& entries) {
-  // Plans are short: an insertion sort keeps them stable without the merge sort's buffer.
-  if (entries.size() <= 20) {
-    for (std::size_t i = 1; i < entries.size(); ++i) {
-      std::size_t j = i;
-      while (j > 0 && starts_before(entries[i], entries[j - 1])) --j;
-      if (j != i)
-        std::rotate(entries.begin() + static_cast<std::ptrdiff_t>(j), entries.begin() + static_cast<std::ptrdiff_t>(i),
-                    entries.begin() + static_cast<std::ptrdiff_t>(i) + 1);
-    }
-    return;
-  }
-  std::stable_sort(entries.begin(), entries.end(), starts_before);
-}
+void sort_by_start(std::vector<PlanEntry>& entries) { ov_base::stable_sort_small(entries, starts_before); }
 
 DayPlan fill_day(std::vector<PlanEntry> entries, const PlanLocation& home) {
   sort_by_start(entries);

@@ -2,6 +2,7 @@
 
 #include "ov_base/fatal.hpp"
 #include "ov_base/numeric.hpp"
+#include "ov_base/sorting.hpp"
 #include "ov_sim/systems/climb/probe.hpp"
 #include "ov_sim/systems/collision/movement.hpp"
 #include "ov_sim/systems/collision/solids.hpp"
@@ -432,19 +433,6 @@ bool climb_step(const ClimbContext& context, PlayerRefs& p, const resources::Pla
 
 namespace {
 
-// Puts the rows in id order, keeping query order among equal ids. An insertion sort: the players are few and
-// it needs no buffer (a stable sort takes one from the heap on every run), so a tick allocates nothing here.
-void climb_sort_rows(std::vector<ClimbRow>& rows) {
-  for (std::size_t i = 1; i < rows.size(); ++i) {
-    const ClimbRow moving = rows[i];
-    std::size_t j = i;
-    while (j > 0 && moving.id < rows[j - 1].id) {
-      rows[j] = rows[j - 1];
-      --j;
-    }
-    rows[j] = moving;
-  }
-}
 
 }  // namespace
 
@@ -460,7 +448,8 @@ void player_climbing(ov_ecs::Res<Tuning> tuning, ov_ecs::Res<resources::Inputs> 
                    const riding::Rider* rider) {
     rows.push_back(ClimbRow{id.value, &body, &player, &combat, &climber, &footing, rider});
   });
-  climb_sort_rows(rows);
+  // In id order, keeping query order among equal ids.
+  ov_base::stable_sort_small(rows, [](const ClimbRow& a, const ClimbRow& b) { return a.id < b.id; });
   const ClimbContext context{**ground, *open_doors, *edges, *tuning, *events, scratch->solids, scratch->segments};
   for (const ClimbRow& row : rows) {
     if (row.rider != nullptr && row.rider->horse != 0) {

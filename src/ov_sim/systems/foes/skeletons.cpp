@@ -2,6 +2,7 @@
 
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
+#include "ov_base/sorting.hpp"
 #include "ov_rules/weather.hpp"
 #include "ov_sim/systems/fighters/blows.hpp"
 #include "ov_sim/systems/foes/archers.hpp"
@@ -153,24 +154,11 @@ void skel_watch_progress(const Tuning& t, SkeletonView& view, const SkeletonTarg
   foe.stuck = still >= tune::stuck_after(t) ? 1 : 0;
 }
 
-// Sorts the engagement candidates by distance (the total order of floats), then by id, keeping the order of
-// equals. An insertion sort: the lists are a few skeletons long, and it needs no buffer, so a tick allocates
-// nothing here.
-void skel_sort_candidates(std::vector<EngageCandidate>& list) {
-  const auto before = [](const EngageCandidate& a, const EngageCandidate& b) {
-    const std::strong_ordering order = ov_base::total_cmp(a.distance, b.distance);
-    if (order != 0) return order < 0;
-    return a.id < b.id;
-  };
-  for (std::size_t i = 1; i < list.size(); ++i) {
-    const EngageCandidate moving = list[i];
-    std::size_t j = i;
-    while (j > 0 && before(moving, list[j - 1])) {
-      list[j] = list[j - 1];
-      --j;
-    }
-    list[j] = moving;
-  }
+// Orders the engagement candidates by distance (the total order of floats), then by id.
+bool skel_engages_first(const EngageCandidate& a, const EngageCandidate& b) {
+  const std::strong_ordering order = ov_base::total_cmp(a.distance, b.distance);
+  if (order != 0) return order < 0;
+  return a.id < b.id;
 }
 
 }  // namespace
@@ -542,7 +530,7 @@ void skeletons_system(combat::FightParam fight, ov_ecs::Res<spatial::Nearby> nea
       }
     }
     if (slots <= engaged) continue;
-    skel_sort_candidates(s.candidates);
+    ov_base::stable_sort_small(s.candidates, skel_engages_first);
     const std::size_t open = std::min<std::size_t>(slots - engaged, s.candidates.size());
     for (std::size_t k = 0; k < open; ++k) {
       if (auto foe_row = combat::foe_of(fight, s.candidates[k].entity)) std::get<4>(*foe_row).engaged = 1;

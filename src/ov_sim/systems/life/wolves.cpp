@@ -2,6 +2,7 @@
 
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
+#include "ov_base/sorting.hpp"
 #include "ov_sim/systems/fighters/blows.hpp"
 #include "ov_sim/systems/foes/skeletons.hpp"
 #include "ov_world/chunk_coord.hpp"
@@ -52,19 +53,6 @@ std::pair<double, double> wolf_toward(double dx, double dz, double speed) {
   return {dx / length * speed, dz / length * speed};
 }
 
-// Sorts the pack members by key, keeping view order within a key. An insertion sort: packs are a few wolves
-// and it needs no buffer, so a tick allocates nothing here.
-void wolf_sort_packs(std::vector<PackMember>& members) {
-  for (std::size_t i = 1; i < members.size(); ++i) {
-    const PackMember moving = members[i];
-    std::size_t j = i;
-    while (j > 0 && moving.key < members[j - 1].key) {
-      members[j] = members[j - 1];
-      --j;
-    }
-    members[j] = moving;
-  }
-}
 
 struct WolfTick {
   HunterContext& cx;
@@ -125,7 +113,8 @@ void wolf_take_turns(WolfTick& wt) {
   std::vector<PackMember>& packs = wt.s.packs;
   packs.clear();
   for (std::size_t k = 0; k < views.size(); ++k) packs.push_back({wolf_pack_key(views[k]), k});
-  wolf_sort_packs(packs);
+  // By key, keeping view order within a key.
+  ov_base::stable_sort_small(packs, [](const PackMember& a, const PackMember& b) { return a.key < b.key; });
   const double cycle = tune::wolf_lunge_time(t) + tune::wolf_windup(t) + wt.pause;
   for (std::size_t first = 0; first < packs.size();) {
     std::size_t end = first;
