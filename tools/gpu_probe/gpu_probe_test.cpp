@@ -78,7 +78,11 @@ TEST(GpuProbe, WritesTheWindowWithItsFourQuadrants) {
   if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display (scripts/test starts one)";
   const std::filesystem::path png =
       std::filesystem::temp_directory_path() / ("gpu_probe_" + std::to_string(::getpid()) + ".png");
-  const std::string command = std::string(OV_GPU_PROBE) + " " + png.string();
+  // The probe reads its window back from the screen, and a region another window covers reads back
+  // undefined. Test programs running beside this one open windows at the same origin on the shared display,
+  // so the probe gets a private display of its own.
+  const std::string command =
+      std::string("env -u OV_DISPLAY_STARTED ") + OV_WITH_DISPLAY + " " + OV_GPU_PROBE + " " + png.string();
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   const std::optional<Picture> picture = read_png(png);
   std::filesystem::remove(png);
