@@ -91,6 +91,12 @@ TEST_F(X11ClipboardTest, ACopiedTextCanBePastedInAnotherProgram) {
 TEST_F(X11ClipboardTest, AnotherProgramsTextIsPastedUpToAZero) {
   Clipboard clip;
   testing::run_command("printf 'from xclip\\000tail' | xclip -i -selection clipboard -t UTF8_STRING >/dev/null 2>&1");
+  // xclip returns once its background copy is forked, before that copy owns the selection, and a paste
+  // asked of no owner gets no answer: wait until xclip serves its text.
+  const std::string served("from xclip\0tail", 15);
+  ASSERT_TRUE(testing::eventually([&] {
+    return testing::run_command("xclip -o -selection clipboard -t UTF8_STRING 2>/dev/null") == served;
+  }));
   EXPECT_EQ(paste(clip), "from xclip");
 }
 
