@@ -9,6 +9,10 @@
 #include <limits>
 #include <span>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 namespace ov_assets::internal {
 
 using model::Mat4;
@@ -73,33 +77,65 @@ struct NormalMatrix {
   }
 
   // Transforms each normal and scales it to unit length; one whose length has no finite reciprocal above
-  // zero becomes (0, 1, 0). Normals go through in blocks split into x, y and z rows, so that the square
-  // roots and divisions run on vector lanes (points of three floats defeat the vectoriser otherwise).
+  // zero becomes (0, 1, 0). Four normals at a time go through split into x, y and z lanes, so that the
+  // square roots and divisions run four wide; each lane does the scalar steps in the scalar order, and
+  // square roots and divisions round exactly, so the results are the same bits as one at a time.
   void apply(std::span<Vec3> normals) const {
-    constexpr std::size_t kBlock = 16;
     std::size_t at = 0;
-    for (; at + kBlock <= normals.size(); at += kBlock) apply_block<kBlock>(normals.data() + at);
-    for (; at < normals.size(); ++at) apply_block<1>(normals.data() + at);
+#if defined(__SSE2__)
+    for (; at + 4 <= normals.size(); at += 4) apply_four(normals[at].data());
+#endif
+    for (; at < normals.size(); ++at) apply_one(normals[at]);
   }
 
  private:
-  template <std::size_t B>
-  void apply_block(Vec3* n) const {
-    float x[B], y[B], z[B], r[B];
-    for (std::size_t j = 0; j < B; ++j) {
-      x[j] = m[0] * n[j][0] + m[1] * n[j][1] + m[2] * n[j][2];
-      y[j] = m[3] * n[j][0] + m[4] * n[j][1] + m[5] * n[j][2];
-      z[j] = m[6] * n[j][0] + m[7] * n[j][1] + m[8] * n[j][2];
-    }
-    for (std::size_t j = 0; j < B; ++j) r[j] = 1.0f / std::sqrt(x[j] * x[j] + y[j] * y[j] + z[j] * z[j]);
-    for (std::size_t j = 0; j < B; ++j) {
-      // False for NaN and infinity as well as for zero.
-      const bool usable = r[j] > 0.0f && r[j] <= std::numeric_limits<float>::max();
-      n[j][0] = usable ? x[j] * r[j] : 0.0f;
-      n[j][1] = usable ? y[j] * r[j] : 1.0f;
-      n[j][2] = usable ? z[j] * r[j] : 0.0f;
-    }
+  void apply_one(Vec3& n) const {
+    const float x = m[0] * n[0] + m[1] * n[1] + m[2] * n[2];
+    const float y = m[3] * n[0] + m[4] * n[1] + m[5] * n[2];
+    const float z = m[6] * n[0] + m[7] * n[1] + m[8] * n[2];
+    const float r = 1.0f / std::sqrt(x * x + y * y + z * z);
+    // False for NaN and infinity as well as for zero.
+    const bool usable = r > 0.0f && r <= std::numeric_limits<float>::max();
+    n = usable ? Vec3{x * r, y * r, z * r} : Vec3{0.0f, 1.0f, 0.0f};
   }
+
+#if defined(__SSE2__)
+  // Four normals, twelve floats from `f`: x0 y0 z0 x1 | y1 z1 x2 y2 | z2 x3 y3 z3.
+  void apply_four(float* f) const {
+    const __m128 a = _mm_loadu_ps(f);
+    const __m128 b = _mm_loadu_ps(f + 4);
+    const __m128 c = _mm_loadu_ps(f + 8);
+    // Into lanes: x = a0 a3 b2 c1, y = a1 b0 b3 c2, z = a2 b1 c0 c3.
+    const __m128 nx = _mm_shuffle_ps(a, _mm_shuffle_ps(b, c, _MM_SHUFFLE(1, 1, 2, 2)), _MM_SHUFFLE(2, 0, 3, 0));
+    const __m128 ny = _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(0, 0, 1, 1)),
+                                     _mm_shuffle_ps(b, c, _MM_SHUFFLE(2, 2, 3, 3)), _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 nz = _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 1, 2, 2)),
+                                     _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 0, 0)), _MM_SHUFFLE(2, 0, 2, 0));
+    const auto row = [&](int r) {
+      return _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(m[3 * r]), nx), _mm_mul_ps(_mm_set1_ps(m[3 * r + 1]), ny)),
+                        _mm_mul_ps(_mm_set1_ps(m[3 * r + 2]), nz));
+    };
+    const __m128 x = row(0);
+    const __m128 y = row(1);
+    const __m128 z = row(2);
+    const __m128 length = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z)));
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 r = _mm_div_ps(one, length);
+    // Compares are false for NaN, like the scalar test.
+    const __m128 usable = _mm_and_ps(_mm_cmpgt_ps(r, _mm_setzero_ps()),
+                                     _mm_cmple_ps(r, _mm_set1_ps(std::numeric_limits<float>::max())));
+    const __m128 ox = _mm_and_ps(usable, _mm_mul_ps(x, r));
+    const __m128 oy = _mm_or_ps(_mm_and_ps(usable, _mm_mul_ps(y, r)), _mm_andnot_ps(usable, one));
+    const __m128 oz = _mm_and_ps(usable, _mm_mul_ps(z, r));
+    // Back to x0 y0 z0 x1 | y1 z1 x2 y2 | z2 x3 y3 z3.
+    _mm_storeu_ps(f, _mm_shuffle_ps(_mm_shuffle_ps(ox, oy, _MM_SHUFFLE(0, 0, 0, 0)),
+                                    _mm_shuffle_ps(oz, ox, _MM_SHUFFLE(1, 1, 0, 0)), _MM_SHUFFLE(2, 0, 2, 0)));
+    _mm_storeu_ps(f + 4, _mm_shuffle_ps(_mm_shuffle_ps(oy, oz, _MM_SHUFFLE(1, 1, 1, 1)),
+                                        _mm_shuffle_ps(ox, oy, _MM_SHUFFLE(2, 2, 2, 2)), _MM_SHUFFLE(2, 0, 2, 0)));
+    _mm_storeu_ps(f + 8, _mm_shuffle_ps(_mm_shuffle_ps(oz, ox, _MM_SHUFFLE(3, 3, 2, 2)),
+                                        _mm_shuffle_ps(oy, oz, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(2, 0, 2, 0)));
+  }
+#endif
 };
 
 }  // namespace ov_assets::internal

@@ -17,6 +17,10 @@
 #include <map>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 namespace ov_assets::model {
 
 using glb::Glb;
@@ -250,26 +254,69 @@ std::optional<Index> attribute_of(const glb::Primitive& primitive, std::string_v
   return found->second;
 }
 
+// The value of the first point whose coordinate `k` is zero, of either sign; one must exist.
+float first_zero(std::span<const Vec3> points, int k) {
+  for (const Vec3& p : points) {
+    if (p[k] == 0.0f) return p[k];
+  }
+  ov_base::fatal("first_zero: no zero on axis {}", k);
+}
+
 void set_bounds(ModelMesh& mesh) {
-  if (mesh.positions.empty()) return;
-  // Comparisons with NaN are false, so NaN values never move a bound; an axis that is NaN throughout keeps
-  // the first position's NaN, as a chain of `min_num` would.
-  Vec3 lo = mesh.positions.front();
-  Vec3 hi = lo;
-  for (int k = 0; k < 3; ++k) {
-    if (lo[k] != lo[k]) {
-      lo[k] = std::numeric_limits<float>::infinity();
-      hi[k] = -std::numeric_limits<float>::infinity();
+  const std::span<const Vec3> points = mesh.positions;
+  if (points.empty()) return;
+  // The box is that of a scan in point order that moves a bound only on a strictly smaller or larger value,
+  // so NaN never moves one and, of equal values, the first reached stays. The smallest and largest value
+  // are found in any order (four lanes at a time); only zeros of two signs compare equal with different
+  // bits, and a zero bound takes the first zero's sign from a second look.
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  Vec3 lo{kInf, kInf, kInf};
+  Vec3 hi{-kInf, -kInf, -kInf};
+  std::size_t at = 0;
+#if defined(__SSE2__)
+  if (points.size() >= 4) {
+    // Twelve floats, four points, per step: lane i of the three registers holds axis i % 3.
+    __m128 la = _mm_set1_ps(kInf), lb = la, lc = la;
+    __m128 ha = _mm_set1_ps(-kInf), hb = ha, hc = ha;
+    const float* f = points[0].data();
+    for (; at + 4 <= points.size(); at += 4, f += 12) {
+      const __m128 a = _mm_loadu_ps(f);
+      const __m128 b = _mm_loadu_ps(f + 4);
+      const __m128 c = _mm_loadu_ps(f + 8);
+      // Of a NaN operand the second is kept: the bound so far.
+      la = _mm_min_ps(a, la);
+      lb = _mm_min_ps(b, lb);
+      lc = _mm_min_ps(c, lc);
+      ha = _mm_max_ps(a, ha);
+      hb = _mm_max_ps(b, hb);
+      hc = _mm_max_ps(c, hc);
+    }
+    float lows[12], highs[12];
+    _mm_storeu_ps(lows, la);
+    _mm_storeu_ps(lows + 4, lb);
+    _mm_storeu_ps(lows + 8, lc);
+    _mm_storeu_ps(highs, ha);
+    _mm_storeu_ps(highs + 4, hb);
+    _mm_storeu_ps(highs + 8, hc);
+    for (int i = 0; i < 12; ++i) {
+      lo[i % 3] = lows[i] < lo[i % 3] ? lows[i] : lo[i % 3];
+      hi[i % 3] = highs[i] > hi[i % 3] ? highs[i] : hi[i % 3];
     }
   }
-  for (const Vec3& p : mesh.positions) {
+#endif
+  for (; at < points.size(); ++at) {
     for (int k = 0; k < 3; ++k) {
-      lo[k] = p[k] < lo[k] ? p[k] : lo[k];
-      hi[k] = p[k] > hi[k] ? p[k] : hi[k];
+      lo[k] = points[at][k] < lo[k] ? points[at][k] : lo[k];
+      hi[k] = points[at][k] > hi[k] ? points[at][k] : hi[k];
     }
   }
   for (int k = 0; k < 3; ++k) {
-    if (lo[k] > hi[k]) lo[k] = hi[k] = std::numeric_limits<float>::quiet_NaN();
+    if (lo[k] > hi[k]) {  // no number on this axis
+      lo[k] = hi[k] = std::numeric_limits<float>::quiet_NaN();
+      continue;
+    }
+    if (lo[k] == 0.0f) lo[k] = first_zero(points, k);
+    if (hi[k] == 0.0f) hi[k] = first_zero(points, k);
   }
   mesh.bounds_min = lo;
   mesh.bounds_max = hi;
