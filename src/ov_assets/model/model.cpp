@@ -2,6 +2,7 @@
 
 #include "ov_assets/glb/container.hpp"
 #include "ov_assets/glb/document.hpp"
+#include "ov_assets/internal/byte_lists.hpp"
 #include "ov_assets/internal/matrix.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_base/numeric.hpp"
@@ -11,6 +12,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -31,6 +33,7 @@ namespace {
 
 constexpr std::uint64_t kMaxDepth = 64;
 constexpr std::uint32_t kTriangles = 4;
+constexpr std::uint32_t kFloatComponents = 5126;
 
 // Where the walk found a node last: its parent node (none at a root) and the parent's model matrix.
 struct NodeRecord {
@@ -228,15 +231,21 @@ struct MeshReader {
     static_assert(sizeof(std::array<float, N>) == N * sizeof(float));
     OV_TRY(const glb::FloatShape shape, glb::float_shape(glb, accessor));
     OV_CHECK(budget.spend(shape.values));
+    const std::size_t groups = static_cast<std::size_t>(shape.values / N);
+    const auto packed = glb::packed_values(glb, accessor);
+    if (packed && packed->component_type == kFloatComponents && std::endian::native == std::endian::little) {
+      // Stored floats are the values: the list is built from the bytes in one pass, never zeroed first.
+      return internal::list_of_stored<std::array<float, N>>(packed->bytes.data(), groups);
+    }
     std::vector<std::array<float, N>> out;
     if (shape.values % N == 0) {
-      out.resize(static_cast<std::size_t>(shape.values / N));
+      out.resize(groups);
       glb::copy_floats(glb, accessor, {reinterpret_cast<std::uint8_t*>(out.data()), out.size() * sizeof(out[0])});
       return out;
     }
     std::vector<float> values(static_cast<std::size_t>(shape.values));
     glb::copy_floats(glb, accessor, {reinterpret_cast<std::uint8_t*>(values.data()), values.size() * 4});
-    out.resize(values.size() / N);
+    out.resize(groups);
     if (!out.empty()) std::memcpy(out.data(), values.data(), out.size() * sizeof(out[0]));
     return out;
   }
@@ -245,6 +254,28 @@ struct MeshReader {
     OV_TRY(auto values, glb::read_integers(glb, accessor));
     OV_CHECK(budget.spend(values.size()));
     return values;
+  }
+
+  // The accessor's integers four at a time, each kept in its low 16 bits (a short tail is dropped).
+  std::expected<std::vector<std::array<std::uint16_t, 4>>, std::string> joints(Index accessor) {
+    OV_TRY(const std::uint64_t values, glb::integer_count(glb, accessor));
+    OV_CHECK(budget.spend(values));
+    const std::size_t groups = static_cast<std::size_t>(values / 4);
+    if (const auto packed = glb::packed_values(glb, accessor)) {
+      const std::uint8_t* at = packed->bytes.data();
+      using Joints = std::array<std::uint16_t, 4>;
+      switch (packed->component_bytes) {
+        case 1: return internal::list_from_bytes<Joints, internal::LoadU16s<4, 1>>(at, groups, 4);
+        case 2: return internal::list_from_bytes<Joints, internal::LoadU16s<4, 2>>(at, groups, 8);
+        default: return internal::list_from_bytes<Joints, internal::LoadU16s<4, 4>>(at, groups, 16);
+      }
+    }
+    OV_TRY(const auto all, glb::read_integers(glb, accessor));
+    std::vector<std::array<std::uint16_t, 4>> out(groups);
+    for (std::size_t i = 0; i < groups; ++i) {
+      for (std::size_t k = 0; k < 4; ++k) out[i][k] = static_cast<std::uint16_t>(all[i * 4 + k]);
+    }
+    return out;
   }
 };
 
@@ -370,12 +401,7 @@ std::expected<ModelMesh, std::string> read_primitive(MeshReader& reader, const g
   }
 
   if (const auto joint = attribute_of(primitive, "JOINTS_0")) {
-    OV_TRY(const auto values, reader.integers(*joint));
-    std::vector<std::array<std::uint16_t, 4>> joints(values.size() / 4);
-    for (std::size_t i = 0; i < joints.size(); ++i) {
-      for (std::size_t k = 0; k < 4; ++k) joints[i][k] = static_cast<std::uint16_t>(values[i * 4 + k]);
-    }
-    mesh.joints = std::move(joints);
+    OV_TRY(mesh.joints, reader.joints(*joint));
   }
 
   if (const auto weight = attribute_of(primitive, "WEIGHTS_0")) {
@@ -391,9 +417,15 @@ std::expected<ModelMesh, std::string> read_primitive(MeshReader& reader, const g
 
   if (primitive.indices) {
     OV_TRY(mesh.indices, reader.integers(*primitive.indices));
-    for (const std::uint32_t index : mesh.indices) {
-      if (index >= vertices) {
-        return std::unexpected(fmt::format("{}: index {} past {} vertices", mesh.name, index, vertices));
+    // The largest index first, in a loop without exits that runs on vector lanes; the first index past the
+    // vertices is looked for only when there is one.
+    std::uint32_t largest = 0;
+    for (const std::uint32_t index : mesh.indices) largest = std::max(largest, index);
+    if (largest >= vertices) {
+      for (const std::uint32_t index : mesh.indices) {
+        if (index >= vertices) {
+          return std::unexpected(fmt::format("{}: index {} past {} vertices", mesh.name, index, vertices));
+        }
       }
     }
   } else {
@@ -486,6 +518,12 @@ ov_base::Status check_joints(const std::vector<ModelMesh>& meshes, const ModelSk
   const std::size_t count = skin.joints.size();
   for (const ModelMesh& mesh : meshes) {
     if (!mesh.joints) continue;
+    // The largest joint first, in a loop without exits; the first one past the skin only when there is one.
+    std::uint16_t largest = 0;
+    for (const auto& vertex : *mesh.joints) {
+      for (const std::uint16_t joint : vertex) largest = std::max(largest, joint);
+    }
+    if (largest < count) continue;
     for (const auto& vertex : *mesh.joints) {
       for (const std::uint16_t joint : vertex) {
         if (joint >= count) return std::unexpected(fmt::format("{}: joint {} past {}", mesh.name, joint, count));

@@ -242,6 +242,55 @@ TEST(LoadModelDigest, PinsEveryFieldOfLoadedModels) {
   }
 }
 
+// Every stream stored `offset` bytes into its view: data off its natural alignment reads as aligned data does.
+GlbWriter offset_model(std::uint64_t offset) {
+  constexpr std::size_t kVertices = 37;
+  GlbWriter w;
+  const auto at_offset = [&](std::uint32_t type, std::string_view kind, std::size_t count, auto put) {
+    std::vector<std::uint8_t> bytes(offset, 0xEE);
+    put(bytes);
+    return w.add_accessor(w.add_view(bytes), type, kind, count, offset);
+  };
+  const auto floats = [&](std::string_view kind, std::size_t per, std::vector<float> values) {
+    return at_offset(testing::kFloat, kind, values.size() / per, [&](std::vector<std::uint8_t>& bytes) {
+      for (const float v : values) {
+        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(std::bit_cast<std::uint32_t>(v) >> (8 * i)));
+      }
+    });
+  };
+  // `elements` elements of `per` integers, each `width` bytes, drawn below `below`.
+  const auto integers = [&](std::uint32_t type, std::string_view kind, std::size_t elements, std::size_t per,
+                            std::size_t width, std::uint32_t below, std::uint32_t seed) {
+    return at_offset(type, kind, elements, [&](std::vector<std::uint8_t>& bytes) {
+      for (std::size_t i = 0; i < elements * per; ++i) {
+        const std::uint32_t v = ov_base::mulberry32_index(seed, below);
+        for (std::size_t b = 0; b < width; ++b) bytes.push_back(static_cast<std::uint8_t>(v >> (8 * b)));
+      }
+    });
+  };
+  const auto mesh = w.add_mesh({{{{"POSITION", floats("VEC3", 3, awkward_values(41, kVertices * 3, 2.0f))},
+                                  {"NORMAL", floats("VEC3", 3, awkward_values(42, kVertices * 3, 1.0f))},
+                                  {"TEXCOORD_0", floats("VEC2", 2, smooth_values(43, kVertices * 2, 1.0f))},
+                                  {"WEIGHTS_0", floats("VEC4", 4, smooth_values(44, kVertices * 4, 1.0f))},
+                                  {"_WIND", floats("SCALAR", 1, smooth_values(45, kVertices, 1.0f))},
+                                  {"JOINTS_0", integers(testing::kUnsignedShort, "VEC4", kVertices, 4, 2, 3, 46)}},
+                                 integers(testing::kUnsignedInt, "SCALAR", 18, 1, 4, kVertices, 47)}});
+  w.add_scene({w.add_node({{"mesh", mesh}})});
+  return w;
+}
+
+TEST(LoadModelDigest, ReadsStreamsAtAnyByteOffsetAlike) {
+  const auto aligned = load_model(offset_model(0).glb());
+  ASSERT_TRUE(aligned.has_value()) << aligned.error();
+  ASSERT_EQ(aligned->meshes.size(), 1u);
+  EXPECT_EQ(aligned->meshes[0].indices.size(), 18u);
+  for (const std::uint64_t offset : {1, 2, 3, 5}) {
+    const auto shifted = load_model(offset_model(offset).glb());
+    ASSERT_TRUE(shifted.has_value()) << offset << ": " << shifted.error();
+    EXPECT_EQ(digest_of(*shifted), digest_of(*aligned)) << "offset " << offset;
+  }
+}
+
 // Of equal values the first reached bounds the box, so the sign of a zero bound is that of the first zero on
 // its axis; an axis with no number is NaN at both ends.
 TEST(LoadModelDigest, BoundsKeepTheFirstZeroReached) {
