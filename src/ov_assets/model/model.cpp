@@ -279,6 +279,27 @@ struct MeshReader {
   }
 };
 
+// Whether any index is `limit` or more. The flags are gathered in a loop without exits or a chain of
+// maxima, so that it runs on vector lanes with one cheap step carried from each block to the next.
+bool any_index_at_least(std::span<const std::uint32_t> indices, std::uint64_t limit) {
+  if (limit > std::numeric_limits<std::uint32_t>::max()) return false;
+  const auto bound = static_cast<std::uint32_t>(limit);
+  std::uint32_t past = 0;
+  for (const std::uint32_t index : indices) past |= static_cast<std::uint32_t>(index >= bound);
+  return past != 0;
+}
+
+// The same for joint lists, read as one run of values: the groups of four have no padding between them.
+bool any_joint_at_least(const std::vector<std::array<std::uint16_t, 4>>& joints, std::uint64_t limit) {
+  static_assert(sizeof(std::array<std::uint16_t, 4>) == 8);
+  if (limit > std::numeric_limits<std::uint16_t>::max()) return false;
+  const auto bound = static_cast<std::uint16_t>(limit);
+  const std::span<const std::uint16_t> values(reinterpret_cast<const std::uint16_t*>(joints.data()), joints.size() * 4);
+  std::uint16_t past = 0;
+  for (const std::uint16_t value : values) past |= static_cast<std::uint16_t>(value >= bound);
+  return past != 0;
+}
+
 std::optional<Index> attribute_of(const glb::Primitive& primitive, std::string_view name) {
   const auto found = primitive.attributes.find(std::string(name));
   if (found == primitive.attributes.end()) return std::nullopt;
@@ -417,11 +438,8 @@ std::expected<ModelMesh, std::string> read_primitive(MeshReader& reader, const g
 
   if (primitive.indices) {
     OV_TRY(mesh.indices, reader.integers(*primitive.indices));
-    // The largest index first, in a loop without exits that runs on vector lanes; the first index past the
-    // vertices is looked for only when there is one.
-    std::uint32_t largest = 0;
-    for (const std::uint32_t index : mesh.indices) largest = std::max(largest, index);
-    if (largest >= vertices) {
+    // The first index past the vertices is looked for only when there is one.
+    if (any_index_at_least(mesh.indices, vertices)) {
       for (const std::uint32_t index : mesh.indices) {
         if (index >= vertices) {
           return std::unexpected(fmt::format("{}: index {} past {} vertices", mesh.name, index, vertices));
@@ -518,12 +536,8 @@ ov_base::Status check_joints(const std::vector<ModelMesh>& meshes, const ModelSk
   const std::size_t count = skin.joints.size();
   for (const ModelMesh& mesh : meshes) {
     if (!mesh.joints) continue;
-    // The largest joint first, in a loop without exits; the first one past the skin only when there is one.
-    std::uint16_t largest = 0;
-    for (const auto& vertex : *mesh.joints) {
-      for (const std::uint16_t joint : vertex) largest = std::max(largest, joint);
-    }
-    if (largest < count) continue;
+    // The first joint past the skin is looked for only when there is one.
+    if (!any_joint_at_least(*mesh.joints, count)) continue;
     for (const auto& vertex : *mesh.joints) {
       for (const std::uint16_t joint : vertex) {
         if (joint >= count) return std::unexpected(fmt::format("{}: joint {} past {}", mesh.name, joint, count));
