@@ -9,7 +9,9 @@
 #include <limits>
 #include <span>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <xmmintrin.h>
 #endif
 
@@ -77,11 +79,15 @@ struct NormalMatrix {
   }
 
   // Transforms each normal and scales it to unit length; one whose length has no finite reciprocal above
-  // zero becomes (0, 1, 0). Four normals at a time go through split into x, y and z lanes, so that the
-  // square roots and divisions run four wide; each lane does the scalar steps in the scalar order, and
-  // square roots and divisions round exactly, so the results are the same bits as one at a time.
+  // zero becomes (0, 1, 0). Normals go through four or eight at a time split into x, y and z lanes, so that
+  // the square roots and divisions run on vector lanes; each lane does the scalar steps in the scalar order
+  // (no fused multiply-adds), and square roots and divisions round exactly, so the results are the same bits
+  // as one at a time on every path.
   void apply(std::span<Vec3> normals) const {
     std::size_t at = 0;
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("avx")) at = apply_eights(normals);
+#endif
 #if defined(__SSE2__)
     for (; at + 4 <= normals.size(); at += 4) apply_four(normals[at].data());
 #endif
@@ -100,20 +106,38 @@ struct NormalMatrix {
   }
 
 #if defined(__SSE2__)
-  // Four normals, twelve floats from `f`: x0 y0 z0 x1 | y1 z1 x2 y2 | z2 x3 y3 z3.
-  void apply_four(float* f) const {
+  struct Lanes {
+    __m128 x, y, z;
+  };
+
+  // Four normals, twelve floats from `f` (x0 y0 z0 x1 | y1 z1 x2 y2 | z2 x3 y3 z3), into lanes:
+  // x = a0 a3 b2 c1, y = a1 b0 b3 c2, z = a2 b1 c0 c3.
+  static Lanes split_four(const float* f) {
     const __m128 a = _mm_loadu_ps(f);
     const __m128 b = _mm_loadu_ps(f + 4);
     const __m128 c = _mm_loadu_ps(f + 8);
-    // Into lanes: x = a0 a3 b2 c1, y = a1 b0 b3 c2, z = a2 b1 c0 c3.
-    const __m128 nx = _mm_shuffle_ps(a, _mm_shuffle_ps(b, c, _MM_SHUFFLE(1, 1, 2, 2)), _MM_SHUFFLE(2, 0, 3, 0));
-    const __m128 ny = _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(0, 0, 1, 1)),
-                                     _mm_shuffle_ps(b, c, _MM_SHUFFLE(2, 2, 3, 3)), _MM_SHUFFLE(2, 0, 2, 0));
-    const __m128 nz = _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 1, 2, 2)),
-                                     _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 0, 0)), _MM_SHUFFLE(2, 0, 2, 0));
+    return {_mm_shuffle_ps(a, _mm_shuffle_ps(b, c, _MM_SHUFFLE(1, 1, 2, 2)), _MM_SHUFFLE(2, 0, 3, 0)),
+            _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(0, 0, 1, 1)), _mm_shuffle_ps(b, c, _MM_SHUFFLE(2, 2, 3, 3)),
+                           _MM_SHUFFLE(2, 0, 2, 0)),
+            _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 1, 2, 2)), _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 0, 0)),
+                           _MM_SHUFFLE(2, 0, 2, 0))};
+  }
+
+  // The lanes back to x0 y0 z0 x1 | y1 z1 x2 y2 | z2 x3 y3 z3.
+  static void join_four(float* f, const Lanes& n) {
+    _mm_storeu_ps(f, _mm_shuffle_ps(_mm_shuffle_ps(n.x, n.y, _MM_SHUFFLE(0, 0, 0, 0)),
+                                    _mm_shuffle_ps(n.z, n.x, _MM_SHUFFLE(1, 1, 0, 0)), _MM_SHUFFLE(2, 0, 2, 0)));
+    _mm_storeu_ps(f + 4, _mm_shuffle_ps(_mm_shuffle_ps(n.y, n.z, _MM_SHUFFLE(1, 1, 1, 1)),
+                                        _mm_shuffle_ps(n.x, n.y, _MM_SHUFFLE(2, 2, 2, 2)), _MM_SHUFFLE(2, 0, 2, 0)));
+    _mm_storeu_ps(f + 8, _mm_shuffle_ps(_mm_shuffle_ps(n.z, n.x, _MM_SHUFFLE(3, 3, 2, 2)),
+                                        _mm_shuffle_ps(n.y, n.z, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(2, 0, 2, 0)));
+  }
+
+  void apply_four(float* f) const {
+    const Lanes n = split_four(f);
     const auto row = [&](int r) {
-      return _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(m[3 * r]), nx), _mm_mul_ps(_mm_set1_ps(m[3 * r + 1]), ny)),
-                        _mm_mul_ps(_mm_set1_ps(m[3 * r + 2]), nz));
+      return _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(m[3 * r]), n.x), _mm_mul_ps(_mm_set1_ps(m[3 * r + 1]), n.y)),
+                        _mm_mul_ps(_mm_set1_ps(m[3 * r + 2]), n.z));
     };
     const __m128 x = row(0);
     const __m128 y = row(1);
@@ -124,16 +148,45 @@ struct NormalMatrix {
     // Compares are false for NaN, like the scalar test.
     const __m128 usable = _mm_and_ps(_mm_cmpgt_ps(r, _mm_setzero_ps()),
                                      _mm_cmple_ps(r, _mm_set1_ps(std::numeric_limits<float>::max())));
-    const __m128 ox = _mm_and_ps(usable, _mm_mul_ps(x, r));
-    const __m128 oy = _mm_or_ps(_mm_and_ps(usable, _mm_mul_ps(y, r)), _mm_andnot_ps(usable, one));
-    const __m128 oz = _mm_and_ps(usable, _mm_mul_ps(z, r));
-    // Back to x0 y0 z0 x1 | y1 z1 x2 y2 | z2 x3 y3 z3.
-    _mm_storeu_ps(f, _mm_shuffle_ps(_mm_shuffle_ps(ox, oy, _MM_SHUFFLE(0, 0, 0, 0)),
-                                    _mm_shuffle_ps(oz, ox, _MM_SHUFFLE(1, 1, 0, 0)), _MM_SHUFFLE(2, 0, 2, 0)));
-    _mm_storeu_ps(f + 4, _mm_shuffle_ps(_mm_shuffle_ps(oy, oz, _MM_SHUFFLE(1, 1, 1, 1)),
-                                        _mm_shuffle_ps(ox, oy, _MM_SHUFFLE(2, 2, 2, 2)), _MM_SHUFFLE(2, 0, 2, 0)));
-    _mm_storeu_ps(f + 8, _mm_shuffle_ps(_mm_shuffle_ps(oz, ox, _MM_SHUFFLE(3, 3, 2, 2)),
-                                        _mm_shuffle_ps(oy, oz, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(2, 0, 2, 0)));
+    join_four(f, {_mm_and_ps(usable, _mm_mul_ps(x, r)),
+                  _mm_or_ps(_mm_and_ps(usable, _mm_mul_ps(y, r)), _mm_andnot_ps(usable, one)),
+                  _mm_and_ps(usable, _mm_mul_ps(z, r))});
+  }
+#endif
+
+#if defined(__x86_64__)
+  // The normals eight at a time on processors with 256-bit lanes, the steps of `apply_four` twice as wide;
+  // gives how many it did (a multiple of eight).
+  __attribute__((target("avx"))) std::size_t apply_eights(std::span<Vec3> normals) const {
+    const __m256 m0 = _mm256_set1_ps(m[0]), m1 = _mm256_set1_ps(m[1]), m2 = _mm256_set1_ps(m[2]);
+    const __m256 m3 = _mm256_set1_ps(m[3]), m4 = _mm256_set1_ps(m[4]), m5 = _mm256_set1_ps(m[5]);
+    const __m256 m6 = _mm256_set1_ps(m[6]), m7 = _mm256_set1_ps(m[7]), m8 = _mm256_set1_ps(m[8]);
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 largest = _mm256_set1_ps(std::numeric_limits<float>::max());
+    std::size_t at = 0;
+    for (; at + 8 <= normals.size(); at += 8) {
+      float* f = normals[at].data();
+      const Lanes low = split_four(f);
+      const Lanes high = split_four(f + 12);
+      const __m256 nx = _mm256_set_m128(high.x, low.x);
+      const __m256 ny = _mm256_set_m128(high.y, low.y);
+      const __m256 nz = _mm256_set_m128(high.z, low.z);
+      const __m256 x = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m0, nx), _mm256_mul_ps(m1, ny)), _mm256_mul_ps(m2, nz));
+      const __m256 y = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m3, nx), _mm256_mul_ps(m4, ny)), _mm256_mul_ps(m5, nz));
+      const __m256 z = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m6, nx), _mm256_mul_ps(m7, ny)), _mm256_mul_ps(m8, nz));
+      const __m256 length =
+          _mm256_sqrt_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(x, x), _mm256_mul_ps(y, y)), _mm256_mul_ps(z, z)));
+      const __m256 r = _mm256_div_ps(one, length);
+      // Ordered compares: false for NaN, like the scalar test.
+      const __m256 usable = _mm256_and_ps(_mm256_cmp_ps(r, zero, _CMP_GT_OQ), _mm256_cmp_ps(r, largest, _CMP_LE_OQ));
+      const __m256 ox = _mm256_and_ps(usable, _mm256_mul_ps(x, r));
+      const __m256 oy = _mm256_or_ps(_mm256_and_ps(usable, _mm256_mul_ps(y, r)), _mm256_andnot_ps(usable, one));
+      const __m256 oz = _mm256_and_ps(usable, _mm256_mul_ps(z, r));
+      join_four(f, {_mm256_castps256_ps128(ox), _mm256_castps256_ps128(oy), _mm256_castps256_ps128(oz)});
+      join_four(f + 12, {_mm256_extractf128_ps(ox, 1), _mm256_extractf128_ps(oy, 1), _mm256_extractf128_ps(oz, 1)});
+    }
+    return at;
   }
 #endif
 };
