@@ -215,10 +215,27 @@ std::expected<std::optional<ModelSkin>, std::string> read_skin(const Glb& glb, c
   return out;
 }
 
+// Whether any joint is `limit` or more, read as one run of values (the groups of four have no padding
+// between them). The flags are gathered in a loop without exits, so that it runs on vector lanes.
+bool any_joint_at_least(const std::vector<std::array<std::uint16_t, 4>>& joints, std::uint64_t limit) {
+  static_assert(sizeof(std::array<std::uint16_t, 4>) == 8);
+  if (limit > std::numeric_limits<std::uint16_t>::max()) return false;
+  const auto bound = static_cast<std::uint16_t>(limit);
+  const std::span<const std::uint16_t> values(reinterpret_cast<const std::uint16_t*>(joints.data()), joints.size() * 4);
+  std::uint16_t past = 0;
+  for (const std::uint16_t value : values) past |= static_cast<std::uint16_t>(value >= bound);
+  return past != 0;
+}
+
 // What one primitive's reading gathers before the counts are compared.
 struct MeshReader {
   const Glb& glb;
   Budget& budget;
+  // The skin's joint count, when the model has a skin; joints at or past it are faults, reported once
+  // every mesh is read.
+  std::optional<std::uint64_t> joint_limit;
+  // Whether the joints read last have one past the limit: looked at while they are fresh in the cache.
+  bool joints_past = false;
 
   std::expected<glb::Floats, std::string> floats(Index accessor) {
     OV_TRY(glb::Floats floats, glb::read_floats(glb, accessor));
@@ -286,17 +303,6 @@ bool any_index_at_least(std::span<const std::uint32_t> indices, std::uint64_t li
   const auto bound = static_cast<std::uint32_t>(limit);
   std::uint32_t past = 0;
   for (const std::uint32_t index : indices) past |= static_cast<std::uint32_t>(index >= bound);
-  return past != 0;
-}
-
-// The same for joint lists, read as one run of values: the groups of four have no padding between them.
-bool any_joint_at_least(const std::vector<std::array<std::uint16_t, 4>>& joints, std::uint64_t limit) {
-  static_assert(sizeof(std::array<std::uint16_t, 4>) == 8);
-  if (limit > std::numeric_limits<std::uint16_t>::max()) return false;
-  const auto bound = static_cast<std::uint16_t>(limit);
-  const std::span<const std::uint16_t> values(reinterpret_cast<const std::uint16_t*>(joints.data()), joints.size() * 4);
-  std::uint16_t past = 0;
-  for (const std::uint16_t value : values) past |= static_cast<std::uint16_t>(value >= bound);
   return past != 0;
 }
 
@@ -423,6 +429,7 @@ std::expected<ModelMesh, std::string> read_primitive(MeshReader& reader, const g
 
   if (const auto joint = attribute_of(primitive, "JOINTS_0")) {
     OV_TRY(mesh.joints, reader.joints(*joint));
+    reader.joints_past = reader.joint_limit && any_joint_at_least(*mesh.joints, *reader.joint_limit);
   }
 
   if (const auto weight = attribute_of(primitive, "WEIGHTS_0")) {
@@ -464,9 +471,13 @@ std::expected<ModelMesh, std::string> read_primitive(MeshReader& reader, const g
   return mesh;
 }
 
-std::expected<std::vector<ModelMesh>, std::string> read_meshes(const Glb& glb, const Walk& walk, Budget& budget) {
+// The meshes of every placement; `joints_past` gets one flag per mesh: whether its joints need checking
+// against `joint_limit`.
+std::expected<std::vector<ModelMesh>, std::string> read_meshes(const Glb& glb, const Walk& walk, Budget& budget,
+                                                               std::optional<std::uint64_t> joint_limit,
+                                                               std::vector<bool>& joints_past) {
   const glb::Document& document = glb.document;
-  MeshReader reader{glb, budget};
+  MeshReader reader{glb, budget, joint_limit};
   std::vector<ModelMesh> meshes;
   for (const Placement& placement : walk.placements) {
     const glb::Node& node = document.nodes[placement.node];
@@ -477,8 +488,10 @@ std::expected<std::vector<ModelMesh>, std::string> read_meshes(const Glb& glb, c
     const auto& primitives = document.meshes[placement.mesh].primitives;
     for (std::size_t p = 0; p < primitives.size(); ++p) {
       std::string mesh_name = primitives.size() < 2 ? name : fmt::format("{}.{}", name, p);
+      reader.joints_past = false;
       OV_TRY(ModelMesh mesh, read_primitive(reader, primitives[p], std::move(mesh_name), matrix));
       meshes.push_back(std::move(mesh));
+      joints_past.push_back(reader.joints_past);
     }
   }
   return meshes;
@@ -532,12 +545,13 @@ std::vector<std::vector<std::uint64_t>> group_parts(const std::vector<ModelMesh>
   return parts;
 }
 
-ov_base::Status check_joints(const std::vector<ModelMesh>& meshes, const ModelSkin& skin) {
+// The first joint past the skin, in mesh order and vertex by vertex, among the meshes flagged by the reading.
+ov_base::Status check_joints(const std::vector<ModelMesh>& meshes, const std::vector<bool>& joints_past,
+                             const ModelSkin& skin) {
   const std::size_t count = skin.joints.size();
-  for (const ModelMesh& mesh : meshes) {
-    if (!mesh.joints) continue;
-    // The first joint past the skin is looked for only when there is one.
-    if (!any_joint_at_least(*mesh.joints, count)) continue;
+  for (std::size_t m = 0; m < meshes.size(); ++m) {
+    const ModelMesh& mesh = meshes[m];
+    if (!mesh.joints || !joints_past[m]) continue;
     for (const auto& vertex : *mesh.joints) {
       for (const std::uint16_t joint : vertex) {
         if (joint >= count) return std::unexpected(fmt::format("{}: joint {} past {}", mesh.name, joint, count));
@@ -585,9 +599,11 @@ std::expected<Model, std::string> load_model(std::span<const std::uint8_t> bytes
   model.materials = read_materials(glb.document);
   OV_TRY(const Walk walk, walk_nodes(glb.document));
   OV_TRY(model.skin, read_skin(glb, walk, budget));
-  OV_TRY(model.meshes, read_meshes(glb, walk, budget));
+  std::vector<bool> joints_past;
+  const auto joint_limit = model.skin ? std::optional<std::uint64_t>(model.skin->joints.size()) : std::nullopt;
+  OV_TRY(model.meshes, read_meshes(glb, walk, budget, joint_limit, joints_past));
   model.parts = group_parts(model.meshes);
-  if (model.skin) OV_CHECK(check_joints(model.meshes, *model.skin));
+  if (model.skin) OV_CHECK(check_joints(model.meshes, joints_past, *model.skin));
   return model;
 }
 
