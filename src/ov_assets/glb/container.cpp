@@ -268,11 +268,16 @@ std::expected<std::vector<std::uint32_t>, std::string> read_integers(const Glb& 
     // Packed components: built from the bytes in one pass, one plain loop per width.
     const std::uint8_t* at = layout.data.data() + layout.offset;
     switch (layout.component_bytes) {
-      case 1: return internal::list_from_bytes<std::uint32_t, internal::LoadUnsigned<std::uint32_t, 1>>(at, total, 1);
-      case 2: return internal::list_from_bytes<std::uint32_t, internal::LoadUnsigned<std::uint32_t, 2>>(at, total, 2);
+      case 1:
+        return internal::list_from_bytes<std::uint32_t, internal::LoadUnsigned<std::uint32_t, 1>>(at, total, 1);
+      case 2:
+        return internal::list_from_bytes<std::uint32_t, internal::LoadUnsigned<std::uint32_t, 2>>(at, total, 2);
       default:
-        if constexpr (std::endian::native == std::endian::little) return internal::list_of_stored<std::uint32_t>(at, total);
-        return internal::list_from_bytes<std::uint32_t, internal::LoadUnsigned<std::uint32_t, 4>>(at, total, 4);
+        if constexpr (std::endian::native == std::endian::little) {
+          return internal::list_of_stored<std::uint32_t>(at, total);
+        } else {
+          return internal::list_from_bytes<std::uint32_t, internal::LoadUnsigned<std::uint32_t, 4>>(at, total, 4);
+        }
     }
   }
   std::vector<std::uint32_t> values;

@@ -1,6 +1,6 @@
-// This file defines `list_from_bytes` and `list_of_stored`, which build a list of values straight from the stored bytes of an
-// accessor in one pass. Sizing a list first and then overwriting it would write every element twice: a
-// resized list of points is zeroed element by element before the copy. Private to ov_assets.
+// This file defines `list_from_bytes` and `list_of_stored`, which build a list of values straight from the stored bytes
+// of an accessor in one pass. Sizing a list first and then overwriting it would write every element twice: a resized
+// list of points is zeroed element by element before the copy. Private to ov_assets.
 #pragma once
 
 #include <array>

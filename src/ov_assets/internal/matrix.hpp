@@ -146,8 +146,8 @@ struct NormalMatrix {
     const __m128 one = _mm_set1_ps(1.0f);
     const __m128 r = _mm_div_ps(one, length);
     // Compares are false for NaN, like the scalar test.
-    const __m128 usable = _mm_and_ps(_mm_cmpgt_ps(r, _mm_setzero_ps()),
-                                     _mm_cmple_ps(r, _mm_set1_ps(std::numeric_limits<float>::max())));
+    const __m128 usable =
+        _mm_and_ps(_mm_cmpgt_ps(r, _mm_setzero_ps()), _mm_cmple_ps(r, _mm_set1_ps(std::numeric_limits<float>::max())));
     join_four(f, {_mm_and_ps(usable, _mm_mul_ps(x, r)),
                   _mm_or_ps(_mm_and_ps(usable, _mm_mul_ps(y, r)), _mm_andnot_ps(usable, one)),
                   _mm_and_ps(usable, _mm_mul_ps(z, r))});
@@ -172,9 +172,12 @@ struct NormalMatrix {
       const __m256 nx = _mm256_set_m128(high.x, low.x);
       const __m256 ny = _mm256_set_m128(high.y, low.y);
       const __m256 nz = _mm256_set_m128(high.z, low.z);
-      const __m256 x = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m0, nx), _mm256_mul_ps(m1, ny)), _mm256_mul_ps(m2, nz));
-      const __m256 y = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m3, nx), _mm256_mul_ps(m4, ny)), _mm256_mul_ps(m5, nz));
-      const __m256 z = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m6, nx), _mm256_mul_ps(m7, ny)), _mm256_mul_ps(m8, nz));
+      const __m256 x =
+          _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m0, nx), _mm256_mul_ps(m1, ny)), _mm256_mul_ps(m2, nz));
+      const __m256 y =
+          _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m3, nx), _mm256_mul_ps(m4, ny)), _mm256_mul_ps(m5, nz));
+      const __m256 z =
+          _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m6, nx), _mm256_mul_ps(m7, ny)), _mm256_mul_ps(m8, nz));
       const __m256 length =
           _mm256_sqrt_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(x, x), _mm256_mul_ps(y, y)), _mm256_mul_ps(z, z)));
       const __m256 r = _mm256_div_ps(one, length);

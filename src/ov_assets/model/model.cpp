@@ -282,9 +282,12 @@ struct MeshReader {
       const std::uint8_t* at = packed->bytes.data();
       using Joints = std::array<std::uint16_t, 4>;
       switch (packed->component_bytes) {
-        case 1: return internal::list_from_bytes<Joints, internal::LoadU16s<4, 1>>(at, groups, 4);
-        case 2: return internal::list_from_bytes<Joints, internal::LoadU16s<4, 2>>(at, groups, 8);
-        default: return internal::list_from_bytes<Joints, internal::LoadU16s<4, 4>>(at, groups, 16);
+        case 1:
+          return internal::list_from_bytes<Joints, internal::LoadU16s<4, 1>>(at, groups, 4);
+        case 2:
+          return internal::list_from_bytes<Joints, internal::LoadU16s<4, 2>>(at, groups, 8);
+        default:
+          return internal::list_from_bytes<Joints, internal::LoadU16s<4, 4>>(at, groups, 16);
       }
     }
     OV_TRY(const auto all, glb::read_integers(glb, accessor));

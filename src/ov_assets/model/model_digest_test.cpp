@@ -16,7 +16,8 @@
 #include <string>
 #include <vector>
 
-namespace ov_assets::model {
+// A namespace of its own: the names here would clash with the other model tests in one unity source.
+namespace ov_assets::model::digest_test {
 namespace {
 
 using nlohmann::json;
@@ -127,8 +128,7 @@ std::vector<float> awkward_values(std::uint32_t seed, std::size_t count, float s
   std::vector<float> values(count);
   for (float& v : values) {
     const std::uint32_t pick = ov_base::mulberry32_index(seed, 64);
-    v = pick < std::size(kSpecial) ? kSpecial[pick]
-                                   : static_cast<float>(ov_base::mulberry32_jitter(seed, 0.0, scale));
+    v = pick < std::size(kSpecial) ? kSpecial[pick] : static_cast<float>(ov_base::mulberry32_jitter(seed, 0.0, scale));
   }
   return values;
 }
@@ -157,7 +157,8 @@ GlbWriter skinned_model() {
                                "body");
   std::vector<std::uint64_t> bones;
   for (int j = 0; j < 8; ++j) {
-    json node = {{"name", "bone" + std::to_string(j)}, {"translation", {0, 0.1, 0.01 * j}},
+    json node = {{"name", "bone" + std::to_string(j)},
+                 {"translation", {0, 0.1, 0.01 * j}},
                  {"rotation", {0.1, 0.2 * j, 0.0, 1.0}}};
     if (j + 1 < 8) node["children"] = {j + 1};
     bones.push_back(w.add_node(node));
@@ -173,10 +174,10 @@ GlbWriter skinned_model() {
 GlbWriter placed_model() {
   constexpr std::size_t kVertices = 531;
   GlbWriter w;
-  const auto interleaved = w.add_interleaved(
-      32, kVertices,
-      {{"VEC3", 0, awkward_values(21, kVertices * 3, 10.0f)}, {"VEC3", 12, awkward_values(22, kVertices * 3, 1.0f)},
-       {"VEC2", 24, smooth_values(23, kVertices * 2, 1.0f)}});
+  const auto interleaved = w.add_interleaved(32, kVertices,
+                                             {{"VEC3", 0, awkward_values(21, kVertices * 3, 10.0f)},
+                                              {"VEC3", 12, awkward_values(22, kVertices * 3, 1.0f)},
+                                              {"VEC2", 24, smooth_values(23, kVertices * 2, 1.0f)}});
   std::vector<std::int64_t> shorts, bytes, indices;
   std::uint32_t seed = 31;
   for (std::size_t v = 0; v < kVertices * 3; ++v) shorts.push_back(ov_base::mulberry32_index(seed, 65536) - 32768);
@@ -189,7 +190,8 @@ GlbWriter placed_model() {
   const auto short_indices = w.add_integers(testing::kUnsignedShort, "SCALAR", indices);
   const auto mesh = w.add_mesh(
       {{{{"POSITION", interleaved[0]}, {"NORMAL", interleaved[1]}, {"TEXCOORD_0", interleaved[2]}, {"COLOR_0", rgb}},
-        short_indices, 0},
+        short_indices,
+        0},
        {{{"POSITION", interleaved[0]}, {"NORMAL", short_normals}, {"COLOR_0", byte_colours}, {"_TONE", tone}}},
        {{{"POSITION", interleaved[0]}}, {}, 1}});
   const auto lone = w.add_mesh({{{{"POSITION", interleaved[0]}, {"NORMAL", short_normals}}}}, "v0_lod1");
@@ -254,7 +256,8 @@ GlbWriter offset_model(std::uint64_t offset) {
   const auto floats = [&](std::string_view kind, std::size_t per, std::vector<float> values) {
     return at_offset(testing::kFloat, kind, values.size() / per, [&](std::vector<std::uint8_t>& bytes) {
       for (const float v : values) {
-        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(std::bit_cast<std::uint32_t>(v) >> (8 * i)));
+        const auto bits = std::bit_cast<std::uint32_t>(v);
+        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
       }
     });
   };
@@ -314,4 +317,4 @@ TEST(LoadModelDigest, BoundsKeepTheFirstZeroReached) {
 }
 
 }  // namespace
-}  // namespace ov_assets::model
+}  // namespace ov_assets::model::digest_test

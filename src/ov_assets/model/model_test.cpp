@@ -130,7 +130,8 @@ TEST(LoadModel, RefusesBrokenModelsWithTheirTexts) {
       [](GlbWriter& w) {
         const auto joints = w.add_integers(testing::kUnsignedByte, "VEC4", {0, 0, 0, 0, 9, 0, 0, 0, 1, 1, 1, 1});
         const auto indices = w.add_integers(testing::kUnsignedShort, "SCALAR", {0, 1, 3});
-        const auto a = w.add_node({{"name", "a"}, {"mesh", w.add_mesh({{{{"POSITION", triangle(w)}, {"JOINTS_0", joints}}}})}, {"skin", 0}});
+        const auto a = w.add_node(
+            {{"name", "a"}, {"mesh", w.add_mesh({{{{"POSITION", triangle(w)}, {"JOINTS_0", joints}}}})}, {"skin", 0}});
         const auto b = w.add_node({{"name", "b"}, {"mesh", w.add_mesh({{{{"POSITION", triangle(w)}}, indices}})}});
         w.add_scene({a, b});
         w.add_skin({a, b});
