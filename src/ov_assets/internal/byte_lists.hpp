@@ -1,10 +1,10 @@
-// This file defines `list_from_bytes` and `list_of_stored`, which build a list of values straight from the stored bytes
-// of an accessor in one pass. Sizing a list first and then overwriting it would write every element twice: a resized
-// list of points is zeroed element by element before the copy. Private to ov_assets.
+// This file defines `list_from_bytes` and `list_of_stored`, which build a list of values straight from the
+// stored bytes of an accessor in one pass. Sizing a list first and then overwriting it would write every
+// element twice: a resized list of points is zeroed element by element before the copy. Private to ov_assets.
 #pragma once
 
 #include <array>
-#include <bit>
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -104,7 +104,7 @@ struct LoadU16s {
   }
 };
 
-// `count` values of type T, one every `stride` bytes from `first`, each `Load{}(bytes)`.
+// `count` values of type T, one every `stride` bytes (above zero) from `first`, each `Load{}(bytes)`.
 template <class T, class Load>
 std::vector<T> list_from_bytes(const std::uint8_t* first, std::size_t count, std::size_t stride) {
   using It = LoadingIterator<T, Load>;
