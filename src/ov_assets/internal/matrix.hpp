@@ -58,6 +58,88 @@ inline Vec3 transform_point(const Mat4& m, const Vec3& p) {
           m[2] * p[0] + m[6] * p[1] + m[10] * p[2] + m[14]};
 }
 
+#if defined(__SSE2__)
+// Four points of three floats as x, y and z lanes.
+struct Lanes {
+  __m128 x, y, z;
+};
+
+// Four points, twelve floats from `f` (x0 y0 z0 x1 | y1 z1 x2 y2 | z2 x3 y3 z3), into lanes:
+// x = a0 a3 b2 c1, y = a1 b0 b3 c2, z = a2 b1 c0 c3.
+inline Lanes split_four(const float* f) {
+  const __m128 a = _mm_loadu_ps(f);
+  const __m128 b = _mm_loadu_ps(f + 4);
+  const __m128 c = _mm_loadu_ps(f + 8);
+  return {_mm_shuffle_ps(a, _mm_shuffle_ps(b, c, _MM_SHUFFLE(1, 1, 2, 2)), _MM_SHUFFLE(2, 0, 3, 0)),
+          _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(0, 0, 1, 1)), _mm_shuffle_ps(b, c, _MM_SHUFFLE(2, 2, 3, 3)),
+                         _MM_SHUFFLE(2, 0, 2, 0)),
+          _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 1, 2, 2)), _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 0, 0)),
+                         _MM_SHUFFLE(2, 0, 2, 0))};
+}
+
+// The lanes back to x0 y0 z0 x1 | y1 z1 x2 y2 | z2 x3 y3 z3.
+inline void join_four(float* f, const Lanes& n) {
+  _mm_storeu_ps(f, _mm_shuffle_ps(_mm_shuffle_ps(n.x, n.y, _MM_SHUFFLE(0, 0, 0, 0)),
+                                  _mm_shuffle_ps(n.z, n.x, _MM_SHUFFLE(1, 1, 0, 0)), _MM_SHUFFLE(2, 0, 2, 0)));
+  _mm_storeu_ps(f + 4, _mm_shuffle_ps(_mm_shuffle_ps(n.y, n.z, _MM_SHUFFLE(1, 1, 1, 1)),
+                                      _mm_shuffle_ps(n.x, n.y, _MM_SHUFFLE(2, 2, 2, 2)), _MM_SHUFFLE(2, 0, 2, 0)));
+  _mm_storeu_ps(f + 8, _mm_shuffle_ps(_mm_shuffle_ps(n.z, n.x, _MM_SHUFFLE(3, 3, 2, 2)),
+                                      _mm_shuffle_ps(n.y, n.z, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(2, 0, 2, 0)));
+}
+#endif
+
+#if defined(__x86_64__)
+// `transform_points` eight at a time on processors with 256-bit lanes; gives how many it did (a multiple of eight).
+__attribute__((target("avx"))) inline std::size_t transform_eights(const Mat4& m, std::span<Vec3> points) {
+  __m256 c[16];
+  for (int i = 0; i < 16; ++i) c[i] = _mm256_set1_ps(m[i]);
+  std::size_t at = 0;
+  for (; at + 8 <= points.size(); at += 8) {
+    float* f = points[at].data();
+    const Lanes low = split_four(f);
+    const Lanes high = split_four(f + 12);
+    const __m256 px = _mm256_set_m128(high.x, low.x);
+    const __m256 py = _mm256_set_m128(high.y, low.y);
+    const __m256 pz = _mm256_set_m128(high.z, low.z);
+    // Written out: a lambda here would not take the function's 256-bit target.
+    const __m256 x = _mm256_add_ps(
+        _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(c[0], px), _mm256_mul_ps(c[4], py)), _mm256_mul_ps(c[8], pz)), c[12]);
+    const __m256 y = _mm256_add_ps(
+        _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(c[1], px), _mm256_mul_ps(c[5], py)), _mm256_mul_ps(c[9], pz)), c[13]);
+    const __m256 z = _mm256_add_ps(
+        _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(c[2], px), _mm256_mul_ps(c[6], py)), _mm256_mul_ps(c[10], pz)),
+        c[14]);
+    join_four(f, {_mm256_castps256_ps128(x), _mm256_castps256_ps128(y), _mm256_castps256_ps128(z)});
+    join_four(f + 12, {_mm256_extractf128_ps(x, 1), _mm256_extractf128_ps(y, 1), _mm256_extractf128_ps(z, 1)});
+  }
+  return at;
+}
+#endif
+
+// m · (p, 1) for every point, in place. Points go through four or eight at a time in x, y and z lanes, each
+// lane with the steps of `transform_point` in its order (no fused multiply-adds), so the results are the same
+// bits as one at a time.
+inline void transform_points(const Mat4& m, std::span<Vec3> points) {
+  std::size_t at = 0;
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("avx")) at = transform_eights(m, points);
+#endif
+#if defined(__SSE2__)
+  for (; at + 4 <= points.size(); at += 4) {
+    float* f = points[at].data();
+    const Lanes p = split_four(f);
+    const auto row = [&](int r) {
+      return _mm_add_ps(
+          _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(m[r]), p.x), _mm_mul_ps(_mm_set1_ps(m[4 + r]), p.y)),
+                     _mm_mul_ps(_mm_set1_ps(m[8 + r]), p.z)),
+          _mm_set1_ps(m[12 + r]));
+    };
+    join_four(f, {row(0), row(1), row(2)});
+  }
+#endif
+  for (; at < points.size(); ++at) points[at] = transform_point(m, points[at]);
+}
+
 // The inverse transpose of the upper 3 × 3 of a matrix, row-major, as cofactors over the determinant: a
 // mirroring matrix keeps its normals pointing outward. Singular matrices give non-finite entries.
 struct NormalMatrix {
@@ -106,33 +188,6 @@ struct NormalMatrix {
   }
 
 #if defined(__SSE2__)
-  struct Lanes {
-    __m128 x, y, z;
-  };
-
-  // Four normals, twelve floats from `f` (x0 y0 z0 x1 | y1 z1 x2 y2 | z2 x3 y3 z3), into lanes:
-  // x = a0 a3 b2 c1, y = a1 b0 b3 c2, z = a2 b1 c0 c3.
-  static Lanes split_four(const float* f) {
-    const __m128 a = _mm_loadu_ps(f);
-    const __m128 b = _mm_loadu_ps(f + 4);
-    const __m128 c = _mm_loadu_ps(f + 8);
-    return {_mm_shuffle_ps(a, _mm_shuffle_ps(b, c, _MM_SHUFFLE(1, 1, 2, 2)), _MM_SHUFFLE(2, 0, 3, 0)),
-            _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(0, 0, 1, 1)), _mm_shuffle_ps(b, c, _MM_SHUFFLE(2, 2, 3, 3)),
-                           _MM_SHUFFLE(2, 0, 2, 0)),
-            _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 1, 2, 2)), _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 0, 0)),
-                           _MM_SHUFFLE(2, 0, 2, 0))};
-  }
-
-  // The lanes back to x0 y0 z0 x1 | y1 z1 x2 y2 | z2 x3 y3 z3.
-  static void join_four(float* f, const Lanes& n) {
-    _mm_storeu_ps(f, _mm_shuffle_ps(_mm_shuffle_ps(n.x, n.y, _MM_SHUFFLE(0, 0, 0, 0)),
-                                    _mm_shuffle_ps(n.z, n.x, _MM_SHUFFLE(1, 1, 0, 0)), _MM_SHUFFLE(2, 0, 2, 0)));
-    _mm_storeu_ps(f + 4, _mm_shuffle_ps(_mm_shuffle_ps(n.y, n.z, _MM_SHUFFLE(1, 1, 1, 1)),
-                                        _mm_shuffle_ps(n.x, n.y, _MM_SHUFFLE(2, 2, 2, 2)), _MM_SHUFFLE(2, 0, 2, 0)));
-    _mm_storeu_ps(f + 8, _mm_shuffle_ps(_mm_shuffle_ps(n.z, n.x, _MM_SHUFFLE(3, 3, 2, 2)),
-                                        _mm_shuffle_ps(n.y, n.z, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(2, 0, 2, 0)));
-  }
-
   void apply_four(float* f) const {
     const Lanes n = split_four(f);
     const auto row = [&](int r) {

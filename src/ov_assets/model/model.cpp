@@ -396,7 +396,7 @@ std::expected<ModelMesh, std::string> read_primitive(MeshReader& reader, const g
   OV_TRY(mesh.positions, reader.grouped<3>(*position));
   // The identity leaves positions as stored; multiplying would spread one NaN coordinate over all three.
   if (placement != kIdentity) {
-    for (Vec3& p : mesh.positions) p = internal::transform_point(placement, p);
+    internal::transform_points(placement, mesh.positions);
   }
   const std::size_t vertices = mesh.positions.size();
 

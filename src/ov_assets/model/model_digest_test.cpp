@@ -3,6 +3,8 @@
 // placed and mirrored nodes, a singular node matrix, interleaved and normalised accessors, and a skin.
 #include "ov_assets/model/model.hpp"
 
+#include "ov_assets/internal/matrix.hpp"
+
 #include "ov_assets/testing/glb_writer.hpp"
 #include "ov_base/random.hpp"
 #include "ov_base/testing/digest.hpp"
@@ -291,6 +293,27 @@ TEST(LoadModelDigest, ReadsStreamsAtAnyByteOffsetAlike) {
     const auto shifted = load_model(offset_model(offset).glb());
     ASSERT_TRUE(shifted.has_value()) << offset << ": " << shifted.error();
     EXPECT_EQ(digest_of(*shifted), digest_of(*aligned)) << "offset " << offset;
+  }
+}
+
+// Points go through in blocks of eight and four with a one-at-a-time tail: every block length and tail gives
+// the bits of the one-at-a-time transform, NaN, infinities and signed zeros included.
+TEST(LoadModelDigest, TransformsPointsInBlocksAsOneAtATime) {
+  const Mat4 m = internal::multiply(internal::from_trs({1.5f, -2.0f, 3.0f}, {0.1f, 0.7f, -0.2f, 0.68f}, {1, 2, -1}),
+                                    internal::from_trs({0, 0, 0}, {0, 0, 0, 1}, {3, 1e-20f, 1}));
+  for (const std::size_t count : {1, 3, 4, 5, 7, 8, 11, 12, 13, 16, 20, 23}) {
+    const std::vector<float> values = awkward_values(static_cast<std::uint32_t>(count), count * 3, 5.0f);
+    std::vector<Vec3> points(count);
+    for (std::size_t i = 0; i < count; ++i) points[i] = {values[3 * i], values[3 * i + 1], values[3 * i + 2]};
+    std::vector<Vec3> want;
+    for (const Vec3& p : points) want.push_back(internal::transform_point(m, p));
+    internal::transform_points(m, points);
+    for (std::size_t i = 0; i < count; ++i) {
+      for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(points[i][k]), std::bit_cast<std::uint32_t>(want[i][k]))
+            << count << " points, point " << i << " axis " << k;
+      }
+    }
   }
 }
 
