@@ -1,7 +1,8 @@
 // Speed of the asset readers against their floors, each in one run:
 // - `read_document` on a 1 MB JSON chunk, against a SAX pass over the same text that builds nothing
 //   (target: within 2×);
-// - `load_model` on an 8 MB skinned GLB, against copying its bytes into a fresh vector (target: within 4×);
+// - `load_model` on an 8 MB skinned GLB, against copying its bytes into a fresh vector (target: within 4×), and
+//   on the same data as a static mesh under a turned node;
 // - `decode_png` on a 2048 × 2048 RGBA picture, in MB/s of output.
 #include "ov_assets/glb/document.hpp"
 #include "ov_assets/image/png.hpp"
@@ -94,8 +95,10 @@ void BM_NoopSaxPass(benchmark::State& state) {
 }
 BENCHMARK(BM_NoopSaxPass)->Unit(benchmark::kMillisecond);
 
-// A skinned model of about 8 MB: 140,000 vertices with positions, normals, uvs, joints and weights.
-std::vector<std::uint8_t> big_skinned_model() {
+// A skinned model of about 8 MB: 140,000 vertices with positions, normals, uvs, joints and weights. With
+// `placed`, the same data as a static mesh under a turned, scaled and moved node, whose positions and
+// normals go through the node's matrices.
+std::vector<std::uint8_t> big_skinned_model(bool placed = false) {
   constexpr int kVertices = 140000;
   testing::GlbWriter w;
   std::vector<float> positions, normals, uvs, weights;
@@ -122,7 +125,11 @@ std::vector<std::uint8_t> big_skinned_model() {
     if (j + 1 < 32) node["children"] = {j + 1};
     bones.push_back(w.add_node(node));
   }
-  const auto body = w.add_node({{"mesh", mesh}, {"skin", 0}});
+  const auto body = placed ? w.add_node({{"mesh", mesh},
+                                         {"translation", {1.5, -2, 3}},
+                                         {"rotation", {0.1, 0.7, -0.2, 0.68}},
+                                         {"scale", {1, 2, 1}}})
+                           : w.add_node({{"mesh", mesh}, {"skin", 0}});
   w.add_scene({bones[0], body});
   std::vector<float> inverse_bind;
   for (int j = 0; j < 32; ++j) inverse_bind.insert(inverse_bind.end(), {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
@@ -141,6 +148,17 @@ void BM_LoadSkinnedModel(benchmark::State& state) {
   state.counters["file_bytes"] = static_cast<double>(file.size());
 }
 BENCHMARK(BM_LoadSkinnedModel)->Unit(benchmark::kMillisecond);
+
+void BM_LoadPlacedModel(benchmark::State& state) {
+  const auto file = big_skinned_model(true);
+  for (auto _ : state) {
+    auto model = model::load_model(file);
+    if (!model) state.SkipWithError(model.error().c_str());
+    benchmark::DoNotOptimize(model);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(file.size()));
+}
+BENCHMARK(BM_LoadPlacedModel)->Unit(benchmark::kMillisecond);
 
 void BM_CopyModelBytes(benchmark::State& state) {
   const auto file = big_skinned_model();

@@ -1,5 +1,6 @@
 #include "ov_assets/glb/container.hpp"
 
+#include "ov_assets/internal/byte_lists.hpp"
 #include "ov_base/bytes.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_base/numeric.hpp"
@@ -220,42 +221,66 @@ std::expected<Floats, std::string> read_floats(const Glb& glb, Index accessor) {
   OV_TRY(const FloatShape shape, float_shape(glb, accessor));
   Floats floats;
   floats.components = shape.components;
+  const auto packed = packed_values(glb, accessor);
+  if (packed && packed->component_type == static_cast<std::uint32_t>(ComponentType::Float) &&
+      std::endian::native == std::endian::little) {
+    // Stored floats are the values: built from the bytes in one pass, never zeroed first.
+    floats.values = internal::list_of_stored<float>(packed->bytes.data(), static_cast<std::size_t>(shape.values));
+    return floats;
+  }
   floats.values.resize(static_cast<std::size_t>(shape.values));
   copy_floats(glb, accessor, {reinterpret_cast<std::uint8_t*>(floats.values.data()), floats.values.size() * 4});
   return floats;
 }
 
-std::expected<std::vector<std::uint32_t>, std::string> read_integers(const Glb& glb, Index accessor) {
+std::optional<PackedValues> packed_values(const Glb& glb, Index accessor) {
+  const auto layout = layout_of(glb, accessor);
+  if (!layout) ov_base::fatal("packed_values: accessor {} was not checked: {}", accessor, layout.error());
+  if (!layout->has_view || layout->stride != std::uint64_t{layout->components} * layout->component_bytes) {
+    return std::nullopt;
+  }
+  const std::uint32_t type = glb.document.accessors[accessor].component_type;
+  // Without elements the offset is never checked against the view: no bytes to point at.
+  if (layout->count == 0) return PackedValues{{}, type, layout->component_bytes};
+  // The layout check keeps offset + count × element bytes within the view.
+  const std::size_t length = static_cast<std::size_t>(layout->count * layout->components * layout->component_bytes);
+  return PackedValues{layout->data.subspan(static_cast<std::size_t>(layout->offset), length), type,
+                      layout->component_bytes};
+}
+
+std::expected<std::uint64_t, std::string> integer_count(const Glb& glb, Index accessor) {
   if (accessor >= glb.document.accessors.size()) return std::unexpected(fmt::format("no accessor {}", accessor));
   const Accessor& a = glb.document.accessors[accessor];
   if (a.normalized || a.component_type == static_cast<std::uint32_t>(ComponentType::Float)) {
     return std::unexpected(fmt::format("accessor {} is not plain integers", accessor));
   }
   OV_TRY(const Layout layout, layout_of(glb, accessor));
-  std::vector<std::uint32_t> values;
-  if (!layout.has_view) {
-    values.assign(static_cast<std::size_t>(layout.count * layout.components), 0u);
-    return values;
-  }
-  const std::size_t total = static_cast<std::size_t>(layout.count * layout.components);
-  if (total == 0) return values;
+  return layout.count * layout.components;
+}
+
+std::expected<std::vector<std::uint32_t>, std::string> read_integers(const Glb& glb, Index accessor) {
+  OV_TRY(const std::uint64_t count, integer_count(glb, accessor));
+  const Layout layout = *layout_of(glb, accessor);
+  const std::size_t total = static_cast<std::size_t>(count);
+  if (!layout.has_view) return std::vector<std::uint32_t>(total, 0u);
+  if (total == 0) return std::vector<std::uint32_t>{};
   if (layout.stride == std::uint64_t{layout.components} * layout.component_bytes) {
-    // Packed components: one plain loop per width, which the compiler runs on vector lanes.
-    values.resize(total);
+    // Packed components: built from the bytes in one pass, one plain loop per width.
     const std::uint8_t* at = layout.data.data() + layout.offset;
     switch (layout.component_bytes) {
       case 1:
-        for (std::size_t i = 0; i < total; ++i) values[i] = at[i];
-        break;
+        return internal::list_from_bytes<std::uint32_t, internal::LoadUnsigned<std::uint32_t, 1>>(at, total, 1);
       case 2:
-        for (std::size_t i = 0; i < total; ++i) values[i] = ov_base::load_u16le(at + 2 * i);
-        break;
+        return internal::list_from_bytes<std::uint32_t, internal::LoadUnsigned<std::uint32_t, 2>>(at, total, 2);
       default:
-        for (std::size_t i = 0; i < total; ++i) values[i] = ov_base::load_u32le(at + 4 * i);
-        break;
+        if constexpr (std::endian::native == std::endian::little) {
+          return internal::list_of_stored<std::uint32_t>(at, total);
+        } else {
+          return internal::list_from_bytes<std::uint32_t, internal::LoadUnsigned<std::uint32_t, 4>>(at, total, 4);
+        }
     }
-    return values;
   }
+  std::vector<std::uint32_t> values;
   values.reserve(total);
   for_each_component(layout, [&](std::span<const std::uint8_t> component) {
     switch (component.size()) {

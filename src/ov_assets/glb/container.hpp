@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -60,6 +61,20 @@ std::expected<FloatShape, std::string> float_shape(const Glb& glb, Index accesso
 // bytes of the caller's own storage (a list of points, say), so that nothing is copied twice. An unchecked
 // accessor or a wrong size stops the program.
 void copy_floats(const Glb& glb, Index accessor, std::span<std::uint8_t> out);
+
+// How many values `read_integers` gives for an accessor, checked as `read_integers` checks it (same messages).
+std::expected<std::uint64_t, std::string> integer_count(const Glb& glb, Index accessor);
+
+// The stored components of an accessor that `float_shape` or `integer_count` accepted, when they lie in its
+// view one element after another without gaps: `bytes` holds every component of every element, each
+// `component_bytes` long, little-endian. None for an accessor without a view or with a wider stride, so that
+// callers can read the common packed case in one pass and leave the rest to the general readers.
+struct PackedValues {
+  std::span<const std::uint8_t> bytes;
+  std::uint32_t component_type = 0;
+  std::uint32_t component_bytes = 0;
+};
+std::optional<PackedValues> packed_values(const Glb& glb, Index accessor);
 
 // Accessor `accessor` as floats (normalised integers mapped to -1..1 or 0..1; UNSIGNED_INT never).
 std::expected<Floats, std::string> read_floats(const Glb& glb, Index accessor);

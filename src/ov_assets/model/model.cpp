@@ -2,6 +2,7 @@
 
 #include "ov_assets/glb/container.hpp"
 #include "ov_assets/glb/document.hpp"
+#include "ov_assets/internal/byte_lists.hpp"
 #include "ov_assets/internal/matrix.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_base/numeric.hpp"
@@ -11,11 +12,16 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <limits>
 #include <map>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 namespace ov_assets::model {
 
@@ -27,6 +33,7 @@ namespace {
 
 constexpr std::uint64_t kMaxDepth = 64;
 constexpr std::uint32_t kTriangles = 4;
+constexpr std::uint32_t kFloatComponents = 5126;
 
 // Where the walk found a node last: its parent node (none at a root) and the parent's model matrix.
 struct NodeRecord {
@@ -208,10 +215,27 @@ std::expected<std::optional<ModelSkin>, std::string> read_skin(const Glb& glb, c
   return out;
 }
 
+// Whether any joint is `limit` or more, read as one run of values (the groups of four have no padding
+// between them). The flags are gathered in a loop without exits, so that it runs on vector lanes.
+bool any_joint_at_least(const std::vector<std::array<std::uint16_t, 4>>& joints, std::uint64_t limit) {
+  static_assert(sizeof(std::array<std::uint16_t, 4>) == 8);
+  if (limit > std::numeric_limits<std::uint16_t>::max()) return false;
+  const auto bound = static_cast<std::uint16_t>(limit);
+  const std::span<const std::uint16_t> values(reinterpret_cast<const std::uint16_t*>(joints.data()), joints.size() * 4);
+  std::uint16_t past = 0;
+  for (const std::uint16_t value : values) past |= static_cast<std::uint16_t>(value >= bound);
+  return past != 0;
+}
+
 // What one primitive's reading gathers before the counts are compared.
 struct MeshReader {
   const Glb& glb;
   Budget& budget;
+  // The skin's joint count, when the model has a skin; joints at or past it are faults, reported once
+  // every mesh is read.
+  std::optional<std::uint64_t> joint_limit;
+  // Whether the joints read last have one past the limit: looked at while they are fresh in the cache.
+  bool joints_past = false;
 
   std::expected<glb::Floats, std::string> floats(Index accessor) {
     OV_TRY(glb::Floats floats, glb::read_floats(glb, accessor));
@@ -224,15 +248,21 @@ struct MeshReader {
     static_assert(sizeof(std::array<float, N>) == N * sizeof(float));
     OV_TRY(const glb::FloatShape shape, glb::float_shape(glb, accessor));
     OV_CHECK(budget.spend(shape.values));
+    const std::size_t groups = static_cast<std::size_t>(shape.values / N);
+    const auto packed = glb::packed_values(glb, accessor);
+    if (packed && packed->component_type == kFloatComponents && std::endian::native == std::endian::little) {
+      // Stored floats are the values: the list is built from the bytes in one pass, never zeroed first.
+      return internal::list_of_stored<std::array<float, N>>(packed->bytes.data(), groups);
+    }
     std::vector<std::array<float, N>> out;
     if (shape.values % N == 0) {
-      out.resize(static_cast<std::size_t>(shape.values / N));
+      out.resize(groups);
       glb::copy_floats(glb, accessor, {reinterpret_cast<std::uint8_t*>(out.data()), out.size() * sizeof(out[0])});
       return out;
     }
     std::vector<float> values(static_cast<std::size_t>(shape.values));
     glb::copy_floats(glb, accessor, {reinterpret_cast<std::uint8_t*>(values.data()), values.size() * 4});
-    out.resize(values.size() / N);
+    out.resize(groups);
     if (!out.empty()) std::memcpy(out.data(), values.data(), out.size() * sizeof(out[0]));
     return out;
   }
@@ -242,7 +272,42 @@ struct MeshReader {
     OV_CHECK(budget.spend(values.size()));
     return values;
   }
+
+  // The accessor's integers four at a time, each kept in its low 16 bits (a short tail is dropped).
+  std::expected<std::vector<std::array<std::uint16_t, 4>>, std::string> joints(Index accessor) {
+    OV_TRY(const std::uint64_t values, glb::integer_count(glb, accessor));
+    OV_CHECK(budget.spend(values));
+    const std::size_t groups = static_cast<std::size_t>(values / 4);
+    if (const auto packed = glb::packed_values(glb, accessor)) {
+      const std::uint8_t* at = packed->bytes.data();
+      using Joints = std::array<std::uint16_t, 4>;
+      switch (packed->component_bytes) {
+        case 1:
+          return internal::list_from_bytes<Joints, internal::LoadU16s<4, 1>>(at, groups, 4);
+        case 2:
+          return internal::list_from_bytes<Joints, internal::LoadU16s<4, 2>>(at, groups, 8);
+        default:
+          return internal::list_from_bytes<Joints, internal::LoadU16s<4, 4>>(at, groups, 16);
+      }
+    }
+    OV_TRY(const auto all, glb::read_integers(glb, accessor));
+    std::vector<std::array<std::uint16_t, 4>> out(groups);
+    for (std::size_t i = 0; i < groups; ++i) {
+      for (std::size_t k = 0; k < 4; ++k) out[i][k] = static_cast<std::uint16_t>(all[i * 4 + k]);
+    }
+    return out;
+  }
 };
+
+// Whether any index is `limit` or more. The flags are gathered in a loop without exits or a chain of
+// maxima, so that it runs on vector lanes with one cheap step carried from each block to the next.
+bool any_index_at_least(std::span<const std::uint32_t> indices, std::uint64_t limit) {
+  if (limit > std::numeric_limits<std::uint32_t>::max()) return false;
+  const auto bound = static_cast<std::uint32_t>(limit);
+  std::uint32_t past = 0;
+  for (const std::uint32_t index : indices) past |= static_cast<std::uint32_t>(index >= bound);
+  return past != 0;
+}
 
 std::optional<Index> attribute_of(const glb::Primitive& primitive, std::string_view name) {
   const auto found = primitive.attributes.find(std::string(name));
@@ -250,26 +315,69 @@ std::optional<Index> attribute_of(const glb::Primitive& primitive, std::string_v
   return found->second;
 }
 
+// The value of the first point whose coordinate `k` is zero, of either sign; one must exist.
+float first_zero(std::span<const Vec3> points, int k) {
+  for (const Vec3& p : points) {
+    if (p[k] == 0.0f) return p[k];
+  }
+  ov_base::fatal("first_zero: no zero on axis {}", k);
+}
+
 void set_bounds(ModelMesh& mesh) {
-  if (mesh.positions.empty()) return;
-  // Comparisons with NaN are false, so NaN values never move a bound; an axis that is NaN throughout keeps
-  // the first position's NaN, as a chain of `min_num` would.
-  Vec3 lo = mesh.positions.front();
-  Vec3 hi = lo;
-  for (int k = 0; k < 3; ++k) {
-    if (lo[k] != lo[k]) {
-      lo[k] = std::numeric_limits<float>::infinity();
-      hi[k] = -std::numeric_limits<float>::infinity();
+  const std::span<const Vec3> points = mesh.positions;
+  if (points.empty()) return;
+  // The box is that of a scan in point order that moves a bound only on a strictly smaller or larger value,
+  // so NaN never moves one and, of equal values, the first reached stays. The smallest and largest value
+  // are found in any order (four lanes at a time); only zeros of two signs compare equal with different
+  // bits, and a zero bound takes the first zero's sign from a second look.
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  Vec3 lo{kInf, kInf, kInf};
+  Vec3 hi{-kInf, -kInf, -kInf};
+  std::size_t at = 0;
+#if defined(__SSE2__)
+  if (points.size() >= 4) {
+    // Twelve floats, four points, per step: lane i of the three registers holds axis i % 3.
+    __m128 la = _mm_set1_ps(kInf), lb = la, lc = la;
+    __m128 ha = _mm_set1_ps(-kInf), hb = ha, hc = ha;
+    const float* f = points[0].data();
+    for (; at + 4 <= points.size(); at += 4, f += 12) {
+      const __m128 a = _mm_loadu_ps(f);
+      const __m128 b = _mm_loadu_ps(f + 4);
+      const __m128 c = _mm_loadu_ps(f + 8);
+      // Of a NaN operand the second is kept: the bound so far.
+      la = _mm_min_ps(a, la);
+      lb = _mm_min_ps(b, lb);
+      lc = _mm_min_ps(c, lc);
+      ha = _mm_max_ps(a, ha);
+      hb = _mm_max_ps(b, hb);
+      hc = _mm_max_ps(c, hc);
+    }
+    float lows[12], highs[12];
+    _mm_storeu_ps(lows, la);
+    _mm_storeu_ps(lows + 4, lb);
+    _mm_storeu_ps(lows + 8, lc);
+    _mm_storeu_ps(highs, ha);
+    _mm_storeu_ps(highs + 4, hb);
+    _mm_storeu_ps(highs + 8, hc);
+    for (int i = 0; i < 12; ++i) {
+      lo[i % 3] = lows[i] < lo[i % 3] ? lows[i] : lo[i % 3];
+      hi[i % 3] = highs[i] > hi[i % 3] ? highs[i] : hi[i % 3];
     }
   }
-  for (const Vec3& p : mesh.positions) {
+#endif
+  for (; at < points.size(); ++at) {
     for (int k = 0; k < 3; ++k) {
-      lo[k] = p[k] < lo[k] ? p[k] : lo[k];
-      hi[k] = p[k] > hi[k] ? p[k] : hi[k];
+      lo[k] = points[at][k] < lo[k] ? points[at][k] : lo[k];
+      hi[k] = points[at][k] > hi[k] ? points[at][k] : hi[k];
     }
   }
   for (int k = 0; k < 3; ++k) {
-    if (lo[k] > hi[k]) lo[k] = hi[k] = std::numeric_limits<float>::quiet_NaN();
+    if (lo[k] > hi[k]) {  // no number on this axis
+      lo[k] = hi[k] = std::numeric_limits<float>::quiet_NaN();
+      continue;
+    }
+    if (lo[k] == 0.0f) lo[k] = first_zero(points, k);
+    if (hi[k] == 0.0f) hi[k] = first_zero(points, k);
   }
   mesh.bounds_min = lo;
   mesh.bounds_max = hi;
@@ -288,7 +396,7 @@ std::expected<ModelMesh, std::string> read_primitive(MeshReader& reader, const g
   OV_TRY(mesh.positions, reader.grouped<3>(*position));
   // The identity leaves positions as stored; multiplying would spread one NaN coordinate over all three.
   if (placement != kIdentity) {
-    for (Vec3& p : mesh.positions) p = internal::transform_point(placement, p);
+    internal::transform_points(placement, mesh.positions);
   }
   const std::size_t vertices = mesh.positions.size();
 
@@ -323,12 +431,8 @@ std::expected<ModelMesh, std::string> read_primitive(MeshReader& reader, const g
   }
 
   if (const auto joint = attribute_of(primitive, "JOINTS_0")) {
-    OV_TRY(const auto values, reader.integers(*joint));
-    std::vector<std::array<std::uint16_t, 4>> joints(values.size() / 4);
-    for (std::size_t i = 0; i < joints.size(); ++i) {
-      for (std::size_t k = 0; k < 4; ++k) joints[i][k] = static_cast<std::uint16_t>(values[i * 4 + k]);
-    }
-    mesh.joints = std::move(joints);
+    OV_TRY(mesh.joints, reader.joints(*joint));
+    reader.joints_past = reader.joint_limit && any_joint_at_least(*mesh.joints, *reader.joint_limit);
   }
 
   if (const auto weight = attribute_of(primitive, "WEIGHTS_0")) {
@@ -344,9 +448,12 @@ std::expected<ModelMesh, std::string> read_primitive(MeshReader& reader, const g
 
   if (primitive.indices) {
     OV_TRY(mesh.indices, reader.integers(*primitive.indices));
-    for (const std::uint32_t index : mesh.indices) {
-      if (index >= vertices) {
-        return std::unexpected(fmt::format("{}: index {} past {} vertices", mesh.name, index, vertices));
+    // The first index past the vertices is looked for only when there is one.
+    if (any_index_at_least(mesh.indices, vertices)) {
+      for (const std::uint32_t index : mesh.indices) {
+        if (index >= vertices) {
+          return std::unexpected(fmt::format("{}: index {} past {} vertices", mesh.name, index, vertices));
+        }
       }
     }
   } else {
@@ -367,9 +474,13 @@ std::expected<ModelMesh, std::string> read_primitive(MeshReader& reader, const g
   return mesh;
 }
 
-std::expected<std::vector<ModelMesh>, std::string> read_meshes(const Glb& glb, const Walk& walk, Budget& budget) {
+// The meshes of every placement; `joints_past` gets one flag per mesh: whether its joints need checking
+// against `joint_limit`.
+std::expected<std::vector<ModelMesh>, std::string> read_meshes(const Glb& glb, const Walk& walk, Budget& budget,
+                                                               std::optional<std::uint64_t> joint_limit,
+                                                               std::vector<bool>& joints_past) {
   const glb::Document& document = glb.document;
-  MeshReader reader{glb, budget};
+  MeshReader reader{glb, budget, joint_limit};
   std::vector<ModelMesh> meshes;
   for (const Placement& placement : walk.placements) {
     const glb::Node& node = document.nodes[placement.node];
@@ -380,8 +491,10 @@ std::expected<std::vector<ModelMesh>, std::string> read_meshes(const Glb& glb, c
     const auto& primitives = document.meshes[placement.mesh].primitives;
     for (std::size_t p = 0; p < primitives.size(); ++p) {
       std::string mesh_name = primitives.size() < 2 ? name : fmt::format("{}.{}", name, p);
+      reader.joints_past = false;
       OV_TRY(ModelMesh mesh, read_primitive(reader, primitives[p], std::move(mesh_name), matrix));
       meshes.push_back(std::move(mesh));
+      joints_past.push_back(reader.joints_past);
     }
   }
   return meshes;
@@ -435,10 +548,13 @@ std::vector<std::vector<std::uint64_t>> group_parts(const std::vector<ModelMesh>
   return parts;
 }
 
-ov_base::Status check_joints(const std::vector<ModelMesh>& meshes, const ModelSkin& skin) {
+// The first joint past the skin, in mesh order and vertex by vertex, among the meshes flagged by the reading.
+ov_base::Status check_joints(const std::vector<ModelMesh>& meshes, const std::vector<bool>& joints_past,
+                             const ModelSkin& skin) {
   const std::size_t count = skin.joints.size();
-  for (const ModelMesh& mesh : meshes) {
-    if (!mesh.joints) continue;
+  for (std::size_t m = 0; m < meshes.size(); ++m) {
+    const ModelMesh& mesh = meshes[m];
+    if (!mesh.joints || !joints_past[m]) continue;
     for (const auto& vertex : *mesh.joints) {
       for (const std::uint16_t joint : vertex) {
         if (joint >= count) return std::unexpected(fmt::format("{}: joint {} past {}", mesh.name, joint, count));
@@ -486,9 +602,11 @@ std::expected<Model, std::string> load_model(std::span<const std::uint8_t> bytes
   model.materials = read_materials(glb.document);
   OV_TRY(const Walk walk, walk_nodes(glb.document));
   OV_TRY(model.skin, read_skin(glb, walk, budget));
-  OV_TRY(model.meshes, read_meshes(glb, walk, budget));
+  std::vector<bool> joints_past;
+  const auto joint_limit = model.skin ? std::optional<std::uint64_t>(model.skin->joints.size()) : std::nullopt;
+  OV_TRY(model.meshes, read_meshes(glb, walk, budget, joint_limit, joints_past));
   model.parts = group_parts(model.meshes);
-  if (model.skin) OV_CHECK(check_joints(model.meshes, *model.skin));
+  if (model.skin) OV_CHECK(check_joints(model.meshes, joints_past, *model.skin));
   return model;
 }
 

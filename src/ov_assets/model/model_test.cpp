@@ -126,6 +126,16 @@ TEST(LoadModel, RefusesBrokenModelsWithTheirTexts) {
     w.add_scene({a, b});
     w.add_skin({a, b});
   });
+  add("a later mesh's fault before an earlier mesh's joint past the skin", "b: index 3 past 3 vertices",
+      [](GlbWriter& w) {
+        const auto joints = w.add_integers(testing::kUnsignedByte, "VEC4", {0, 0, 0, 0, 9, 0, 0, 0, 1, 1, 1, 1});
+        const auto indices = w.add_integers(testing::kUnsignedShort, "SCALAR", {0, 1, 3});
+        const auto a = w.add_node(
+            {{"name", "a"}, {"mesh", w.add_mesh({{{{"POSITION", triangle(w)}, {"JOINTS_0", joints}}}})}, {"skin", 0}});
+        const auto b = w.add_node({{"name", "b"}, {"mesh", w.add_mesh({{{{"POSITION", triangle(w)}}, indices}})}});
+        w.add_scene({a, b});
+        w.add_skin({a, b});
+      });
   add("accessor past its view passes through", "accessor 0 runs past its view", [](GlbWriter& w) {
     w.add_scene({triangle_mesh(w) == 0 ? w.add_node({{"mesh", 0}}) : 0});
     w.json()["accessors"][0]["count"] = 4;
