@@ -169,8 +169,9 @@ std::expected<Adjacency, std::string> read_adjacency(read::Cursor& c, std::uint6
 namespace {
 
 // Reads the sections of `body` into `realm`. With `inflating`, the body is still being inflated on another
-// thread: each read first waits for its bytes, and `short_body` is set, ending the reading, when the
-// inflate finished before reaching them (its own outcome is then the error to give).
+// thread: a section is read while its bytes arrive, each read waiting for its own, and `short_body` is set,
+// ending the reading, when the inflate finished before reaching them (its own outcome is then the error to
+// give).
 ov_base::Status read_sections(std::span<const std::uint8_t> body, const ov_platform::inflate::Progress* inflating,
                               bool& short_body, Realm& realm) {
   auto have = [&](std::uint64_t end) {
@@ -188,13 +189,20 @@ ov_base::Status read_sections(std::span<const std::uint8_t> body, const ov_platf
     OV_TRY(const std::uint8_t tag, frame.u8());
     OV_TRY(const std::uint64_t length, frame.varint());
     if (length > frame.left()) return frame.truncated(frame.position());
-    if (!have(frame.position() + length)) return {};
-    const auto payload = frame.take(length);
+    // The frame cursor holds the whole body (it waits for nothing): taking the payload reads none of it.
+    const std::uint64_t start = frame.position();
+    OV_TRY(const auto payload, frame.take(length));
     if (seen[tag]) return fail(fmt::format("section {} twice", tag));
     seen[tag] = true;
     if (tag < 1 || tag > 23) continue;
-    read::Cursor c(payload, realm.strings.size());
+    read::Cursor c = inflating == nullptr ? read::Cursor(payload, realm.strings.size())
+                                          : read::Cursor(payload, realm.strings.size(), inflating, start);
     if (auto done = internal::read_section(tag, c, realm); !done) {
+      // A read may have failed for want of bytes the inflate never gave: then its outcome is the one to give.
+      if (inflating != nullptr && inflating->wait_for(body.size()) < body.size()) {
+        short_body = true;
+        return {};
+      }
       return fail(fmt::format("section {}: {}", tag, done.error()));
     }
     if (c.left() > 0) return fail(fmt::format("section {}: {} bytes left over", tag, c.left()));
