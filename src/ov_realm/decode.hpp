@@ -3,6 +3,7 @@
 // `read_adjacency` reads the adjacency block that the file's graphs share.
 #pragma once
 
+#include "ov_base/try.hpp"
 #include "ov_realm/read.hpp"
 #include "ov_realm/realm.hpp"
 
@@ -39,5 +40,11 @@ struct Adjacency {
 // the lowest bit of its difference, else 0.
 std::expected<Adjacency, std::string> read_adjacency(read::Cursor& cursor, std::uint64_t node_count,
                                                      unsigned flag_width);
+
+// The same into the given lists of a graph's record, without flags when `flags` is null (graphs whose
+// edges carry none).
+ov_base::Status read_adjacency_into(read::Cursor& cursor, std::uint64_t node_count, unsigned flag_width,
+                                    std::vector<std::uint32_t>& offsets, std::vector<std::uint32_t>& neighbours,
+                                    std::vector<std::uint8_t>* flags);
 
 }  // namespace ov_realm::decode

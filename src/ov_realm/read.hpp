@@ -204,6 +204,12 @@ class Cursor {
     return out;
   }
 
+  // The bytes read between `earlier`, a copy of this cursor taken before, and now: all out, and passed by
+  // reads that checked them.
+  std::span<const std::uint8_t> read_since(const Cursor& earlier) const {
+    return bytes_.subspan(earlier.pos_, pos_ - earlier.pos_);
+  }
+
   // The error text "truncated at byte {position}".
   std::unexpected<std::string> truncated(std::uint64_t at) const;
 

@@ -254,9 +254,7 @@ Status read_header(Cursor& c, Realm& realm) {
 Status read_nets(Cursor& c, Realm& realm) {
   OV_TRY(realm.nets, read_list<RealmNet>(c, 4, [&](RealmNet& net) -> Status {
            OV_TRY(net.nodes, c.path());
-           OV_TRY(decode::Adjacency adjacency, decode::read_adjacency(c, net.nodes.size(), 0));
-           net.offsets = std::move(adjacency.offsets);
-           net.neighbours = std::move(adjacency.neighbours);
+           OV_CHECK(decode::read_adjacency_into(c, net.nodes.size(), 0, net.offsets, net.neighbours, nullptr));
            OV_TRY(net.lines, read_list<Path>(c, 1, [&](Path& p) { return read_path_into(c, p); }));
            OV_TRY(net.value_a, c.u32());
            OV_TRY(net.value_b, c.u32());
