@@ -43,11 +43,12 @@ bool Cursor::wait_for(std::uint64_t n) {
 }
 
 Result<std::uint64_t> Cursor::varint_long() {
-  // The varint's bytes up to the tenth, or to the payload's end, are read below one by one.
-  if (!have(std::min<std::uint64_t>(10, left()))) return truncated(pos_);
+  // Waits for the varint's bytes up to the tenth or the payload's end. Past the payload's end, or past the
+  // bytes out when the inflate stopped short, the varint is cut off.
+  have(std::min<std::uint64_t>(10, left()));
   std::uint64_t value = 0;
   for (int i = 0; i < 10; ++i) {
-    if (pos_ >= bytes_.size()) return truncated(bytes_.size());
+    if (pos_ >= ready_) return truncated(pos_);
     const std::uint8_t byte = bytes_[pos_++];
     // In the 10th byte only the lowest value bit lands inside 64 bits; the shift drops the others.
     value |= static_cast<std::uint64_t>(byte & 0x7F) << (7 * i);
