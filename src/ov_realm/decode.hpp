@@ -21,7 +21,7 @@ inline constexpr std::uint64_t kMaxBodySize = 268435456;
 // Reads a realm file: the 16-byte header, the raw DEFLATE body and its sections, then checks the
 // cross-references. Returns the record, or an error text (one line, no trailing full stop). Keeps no state;
 // callable from any thread. Starts one thread of its own for the length of the call, which inflates the
-// body while the calling thread reads the sections already out; the result does not depend on it.
+// body while the calling thread reads the sections as their bytes come out; the result does not depend on it.
 std::expected<Realm, std::string> decode_realm(std::span<const std::uint8_t> file);
 
 // Checks every index between the record's lists that later code uses without a test. Returns the error
