@@ -108,12 +108,55 @@ std::expected<void, std::string> check_links(const Realm& realm) {
   return check_unchecked_uses(realm);
 }
 
-std::expected<Adjacency, std::string> read_adjacency(read::Cursor& c, std::uint64_t node_count, unsigned flag_width) {
+namespace {
+
+// The varint at `at` in bytes that the cursor's checked reads have already passed, so it ends within at
+// most ten of them; bits past 64 are dropped as the cursor drops them.
+std::uint64_t passed_varint(const std::uint8_t*& at) {
+  if (*at < 0x80) [[likely]]
+    return *at++;
+  std::uint64_t value = 0;
+  for (unsigned shift = 0;; shift += 7) {
+    const std::uint8_t byte = *at++;
+    value |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
+    if ((byte & 0x80) == 0) return value;
+  }
+}
+
+// Files both directions of every edge of a checked block in its node's slice: `next[n]` is where node n's
+// next neighbour goes. With `kFlags`, each entry also gets its edge's flag.
+template <bool kFlags>
+void file_edges(std::span<const std::uint8_t> block, std::uint64_t node_count, unsigned flag_width,
+                std::uint32_t* next, std::uint32_t* neighbours, std::uint8_t* flags) {
+  const std::uint8_t* at = block.data();
+  for (std::uint64_t i = 0; i < node_count; ++i) {
+    const std::uint64_t k = passed_varint(at);
+    std::uint64_t t = i;
+    for (std::uint64_t e = 0; e < k; ++e) {
+      const std::uint64_t v = passed_varint(at);
+      t += v >> flag_width;
+      const std::uint32_t to_t = next[t]++;
+      const std::uint32_t to_i = next[i]++;
+      neighbours[to_i] = static_cast<std::uint32_t>(t);
+      neighbours[to_t] = static_cast<std::uint32_t>(i);
+      if constexpr (kFlags) {
+        const auto flag = static_cast<std::uint8_t>(flag_width == 1 ? (v & 1) : 0);
+        flags[to_i] = flag;
+        flags[to_t] = flag;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+ov_base::Status read_adjacency_into(read::Cursor& c, std::uint64_t node_count, unsigned flag_width,
+                                    std::vector<std::uint32_t>& offsets, std::vector<std::uint32_t>& neighbours,
+                                    std::vector<std::uint8_t>* flags) {
   // Two passes over the block: the first checks every edge and counts each node's neighbours, the second,
   // over the same bytes, files both directions of every edge in its node's slice. Nothing is kept between
   // them but the counts, so a block costs its lists and no list of edges.
-  Adjacency out;
-  out.offsets.assign(node_count + 1, 0);
+  offsets.assign(node_count + 1, 0);
   const read::Cursor block = c;
   std::uint64_t edge_count = 0;
   for (std::uint64_t i = 0; i < node_count; ++i) {
@@ -124,53 +167,57 @@ std::expected<Adjacency, std::string> read_adjacency(read::Cursor& c, std::uint6
       const std::uint64_t d = v >> flag_width;
       t += d;  // wraps modulo 2^64
       if (d == 0 || t >= node_count) return fail(fmt::format("node {}: edge to {}", i, t));
-      ++out.offsets[i + 1];
-      ++out.offsets[t + 1];
+      ++offsets[i + 1];
+      ++offsets[t + 1];
     }
     edge_count += k;
   }
-  for (std::uint64_t k = 0; k < node_count; ++k) out.offsets[k + 1] += out.offsets[k];
-  out.neighbours.resize(2 * edge_count);
-  out.flags.resize(2 * edge_count);
+  for (std::uint64_t k = 0; k < node_count; ++k) offsets[k + 1] += offsets[k];
+  neighbours.resize(2 * edge_count);
+  if (flags != nullptr) flags->resize(2 * edge_count);
   // Listed in file order, a slice gets its lower neighbours first (from earlier nodes, ascending) and then
   // its higher ones (ascending), so it is already sorted; only a difference that wrapped past 2^64 can
-  // leave a slice to sort.
-  std::vector<std::uint32_t> next(out.offsets.begin(), out.offsets.end() - 1);
-  read::Cursor again = block;
-  for (std::uint64_t i = 0; i < node_count; ++i) {
-    // The first pass read these same bytes without a fault.
-    const std::uint64_t k = *again.varint();
-    std::uint64_t t = i;
-    for (std::uint64_t e = 0; e < k; ++e) {
-      const std::uint64_t v = *again.varint();
-      t += v >> flag_width;
-      const auto flag = static_cast<std::uint8_t>(flag_width == 1 ? (v & 1) : 0);
-      out.neighbours[next[i]] = static_cast<std::uint32_t>(t);
-      out.flags[next[i]++] = flag;
-      out.neighbours[next[t]] = static_cast<std::uint32_t>(i);
-      out.flags[next[t]++] = flag;
-    }
+  // leave a slice to sort. While filing, offsets[n] is where node n's next neighbour goes; once all are
+  // filed it is the end of node n's slice, and moving every entry up one place makes it the start again.
+  const std::span<const std::uint8_t> checked = c.read_since(block);
+  if (flags != nullptr) {
+    file_edges<true>(checked, node_count, flag_width, offsets.data(), neighbours.data(), flags->data());
+  } else {
+    file_edges<false>(checked, node_count, flag_width, offsets.data(), neighbours.data(), nullptr);
   }
+  for (std::uint64_t n = node_count; n > 0; --n) offsets[n] = offsets[n - 1];
+  offsets[0] = 0;
   for (std::uint64_t n = 0; n < node_count; ++n) {
-    const auto first = out.neighbours.begin() + out.offsets[n];
-    const auto last = out.neighbours.begin() + out.offsets[n + 1];
+    const auto first = neighbours.begin() + offsets[n];
+    const auto last = neighbours.begin() + offsets[n + 1];
     if (std::is_sorted(first, last)) continue;
+    if (flags == nullptr) {
+      std::sort(first, last);
+      continue;
+    }
     std::vector<std::pair<std::uint32_t, std::uint8_t>> slice;
-    for (std::uint32_t k = out.offsets[n]; k < out.offsets[n + 1]; ++k) slice.emplace_back(out.neighbours[k], out.flags[k]);
+    for (std::uint32_t k = offsets[n]; k < offsets[n + 1]; ++k) slice.emplace_back(neighbours[k], (*flags)[k]);
     std::sort(slice.begin(), slice.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (std::uint32_t k = out.offsets[n], j = 0; k < out.offsets[n + 1]; ++k, ++j) {
-      out.neighbours[k] = slice[j].first;
-      out.flags[k] = slice[j].second;
+    for (std::uint32_t k = offsets[n], j = 0; k < offsets[n + 1]; ++k, ++j) {
+      neighbours[k] = slice[j].first;
+      (*flags)[k] = slice[j].second;
     }
   }
+  return {};
+}
+
+std::expected<Adjacency, std::string> read_adjacency(read::Cursor& c, std::uint64_t node_count, unsigned flag_width) {
+  Adjacency out;
+  OV_CHECK(read_adjacency_into(c, node_count, flag_width, out.offsets, out.neighbours, &out.flags));
   return out;
 }
 
 namespace {
 
 // Reads the sections of `body` into `realm`. With `inflating`, the body is still being inflated on another
-// thread: each read first waits for its bytes, and `short_body` is set, ending the reading, when the
-// inflate finished before reaching them (its own outcome is then the error to give).
+// thread: a section is read while its bytes arrive, each read waiting for its own, and `short_body` is set,
+// ending the reading, when the inflate finished before reaching them (its own outcome is then the error to
+// give).
 ov_base::Status read_sections(std::span<const std::uint8_t> body, const ov_platform::inflate::Progress* inflating,
                               bool& short_body, Realm& realm) {
   auto have = [&](std::uint64_t end) {
@@ -188,13 +235,20 @@ ov_base::Status read_sections(std::span<const std::uint8_t> body, const ov_platf
     OV_TRY(const std::uint8_t tag, frame.u8());
     OV_TRY(const std::uint64_t length, frame.varint());
     if (length > frame.left()) return frame.truncated(frame.position());
-    if (!have(frame.position() + length)) return {};
-    const auto payload = frame.take(length);
+    // The frame cursor holds the whole body (it waits for nothing): taking the payload reads none of it.
+    const std::uint64_t start = frame.position();
+    OV_TRY(const auto payload, frame.take(length));
     if (seen[tag]) return fail(fmt::format("section {} twice", tag));
     seen[tag] = true;
     if (tag < 1 || tag > 23) continue;
-    read::Cursor c(payload, realm.strings.size());
+    read::Cursor c = inflating == nullptr ? read::Cursor(payload, realm.strings.size())
+                                          : read::Cursor(payload, realm.strings.size(), inflating, start);
     if (auto done = internal::read_section(tag, c, realm); !done) {
+      // A read may have failed for want of bytes the inflate never gave: then its outcome is the one to give.
+      if (inflating != nullptr && inflating->wait_for(body.size()) < body.size()) {
+        short_body = true;
+        return {};
+      }
       return fail(fmt::format("section {}: {}", tag, done.error()));
     }
     if (c.left() > 0) return fail(fmt::format("section {}: {} bytes left over", tag, c.left()));

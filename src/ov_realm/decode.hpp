@@ -3,6 +3,7 @@
 // `read_adjacency` reads the adjacency block that the file's graphs share.
 #pragma once
 
+#include "ov_base/try.hpp"
 #include "ov_realm/read.hpp"
 #include "ov_realm/realm.hpp"
 
@@ -20,7 +21,7 @@ inline constexpr std::uint64_t kMaxBodySize = 268435456;
 // Reads a realm file: the 16-byte header, the raw DEFLATE body and its sections, then checks the
 // cross-references. Returns the record, or an error text (one line, no trailing full stop). Keeps no state;
 // callable from any thread. Starts one thread of its own for the length of the call, which inflates the
-// body while the calling thread reads the sections already out; the result does not depend on it.
+// body while the calling thread reads the sections as their bytes come out; the result does not depend on it.
 std::expected<Realm, std::string> decode_realm(std::span<const std::uint8_t> file);
 
 // Checks every index between the record's lists that later code uses without a test. Returns the error
@@ -39,5 +40,11 @@ struct Adjacency {
 // the lowest bit of its difference, else 0.
 std::expected<Adjacency, std::string> read_adjacency(read::Cursor& cursor, std::uint64_t node_count,
                                                      unsigned flag_width);
+
+// The same into the given lists of a graph's record, without flags when `flags` is null (graphs whose
+// edges carry none).
+ov_base::Status read_adjacency_into(read::Cursor& cursor, std::uint64_t node_count, unsigned flag_width,
+                                    std::vector<std::uint32_t>& offsets, std::vector<std::uint32_t>& neighbours,
+                                    std::vector<std::uint8_t>* flags);
 
 }  // namespace ov_realm::decode

@@ -257,6 +257,44 @@ TEST(DecodeRealm, RefusesBrokenSectionsWithTheirTexts) {
   });
 }
 
+// Breaks inside a body of a few megabytes, which comes out of the inflate in several steps while its
+// sections are read: the texts are those of inflating the whole body first and reading it after.
+TEST(DecodeRealm, RefusesBrokenLargeBodiesWithTheirTexts) {
+  const Realm large = testing::large_realm({.places = 200, .buildings_per_place = 2, .persons = 3000, .seed = 3});
+  const std::vector<Section> sections = testing::realm_sections(large);
+  std::size_t largest = 0;
+  for (std::size_t k = 0; k < sections.size(); ++k) {
+    if (sections[k].payload.size() > sections[largest].payload.size()) largest = k;
+  }
+  ASSERT_GT(sections[largest].payload.size(), 1u << 20);
+  const auto with_largest = [&](auto change) {
+    std::vector<Section> changed = sections;
+    change(changed[largest].payload);
+    return file_of(changed);
+  };
+  const Bytes whole = file_of(sections);
+  const Bytes body = testing::realm_body(sections);
+  Bytes cut_stream = whole;
+  cut_stream.resize(16 + (whole.size() - 16) * 3 / 4);
+  Bytes broken_stream = whole;
+  broken_stream[16 + (whole.size() - 16) * 3 / 4] ^= 0xFF;
+
+  expect_errors({
+      {"stream cut short", cut_stream, "inflating: the stream ends early"},
+      {"stream broken", broken_stream, "inflating: more output than the declared size"},
+      {"header declares a byte more", testing::realm_file(body, 1, static_cast<std::uint32_t>(body.size() + 1)),
+       "body is 2677807 bytes, the header says 2677808"},
+      {"header declares a byte less", testing::realm_file(body, 1, static_cast<std::uint32_t>(body.size() - 1)),
+       "inflating: more output than the declared size"},
+      {"largest section one byte short", with_largest([](Bytes& payload) { payload.pop_back(); }),
+       "section 8: truncated at byte 1444861"},
+      {"largest section one byte over", with_largest([](Bytes& payload) { payload.push_back(0); }),
+       "section 8: 1 bytes left over"},
+      {"largest section cut in half", with_largest([](Bytes& payload) { payload.resize(payload.size() / 2); }),
+       "section 8: truncated at byte 722431"},
+  });
+}
+
 TEST(DecodeRealm, ReadsSectionEdgeCases) {
   // Section 20: 0x02 gives side only; a stored difference of 0 at node 0 links to itself; high bits ignored.
   testing::RealmBuilder b;

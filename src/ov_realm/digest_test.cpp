@@ -27,23 +27,40 @@ void add_lists(Digest& d, const std::vector<std::vector<std::uint32_t>>& lists) 
   }
 }
 
-TEST(RealmDigest, TheSampleDecodesToTheSameRecord) {
-  const auto realm = decode::decode_realm(testing::encode_realm(testing::sample_realm()));
-  ASSERT_TRUE(realm.has_value()) << realm.error();
+// The digest of a decoded record: every section payload the test writer makes of it, then the derived
+// per-place lists and the word table.
+std::uint64_t digest_of(const Realm& realm) {
   Digest d;
-  for (const testing::Section& s : testing::realm_sections(*realm)) {
+  for (const testing::Section& s : testing::realm_sections(realm)) {
     d.word(s.tag);
     d.word(s.payload.size());
     d.bytes(s.payload);
   }
-  add_lists(d, realm->places_persons);
-  add_lists(d, realm->places_households);
-  const RealmWords& w = realm->words();
+  add_lists(d, realm.places_persons);
+  add_lists(d, realm.places_households);
+  const RealmWords& w = realm.words();
   for (const std::uint32_t word :
        {w.cell, w.pallet, w.watch_house, w.city_gate, w.city, w.churchyard, w.priest, w.watchman, w.guard, w.merchant,
         w.head, w.inn, w.camp, w.waystone, w.porch, w.sleep, w.none})
     d.word(word);
-  EXPECT_EQ(d.value(), 18345297561942929927u);
+  return d.value();
+}
+
+TEST(RealmDigest, TheSampleDecodesToTheSameRecord) {
+  const auto realm = decode::decode_realm(testing::encode_realm(testing::sample_realm()));
+  ASSERT_TRUE(realm.has_value()) << realm.error();
+  EXPECT_EQ(digest_of(*realm), 18345297561942929927u);
+}
+
+// A body of a few megabytes comes out of the inflate in several steps, and its large sections are read
+// while they are still arriving.
+TEST(RealmDigest, ALargeRealmDecodesToTheSameRecord) {
+  const Realm large = testing::large_realm({.places = 200, .buildings_per_place = 2, .persons = 3000, .seed = 3});
+  const auto body = testing::realm_body(testing::realm_sections(large));
+  ASSERT_GT(body.size(), 2u << 20);
+  const auto realm = decode::decode_realm(testing::realm_file(body));
+  ASSERT_TRUE(realm.has_value()) << realm.error();
+  EXPECT_EQ(digest_of(*realm), 6671803731853612192u);
 }
 
 }  // namespace

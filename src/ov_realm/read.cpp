@@ -1,6 +1,10 @@
 #include "ov_realm/read.hpp"
 
+#include "ov_platform/inflate.hpp"
+
 #include <fmt/format.h>
+
+#include <algorithm>
 
 namespace ov_realm::read {
 
@@ -30,10 +34,21 @@ std::unexpected<std::string> Cursor::more_than_left(std::uint64_t n) const {
   return fail(fmt::format("{} items at byte {}: more than is left", n, pos_));
 }
 
+bool Cursor::wait_for(std::uint64_t n) {
+  if (arriving_ == nullptr || n > left()) return false;
+  const std::uint64_t out = arriving_->wait_for(offset_ + pos_ + n);
+  if (out > offset_) ready_ = std::max(ready_, std::min<std::uint64_t>(out - offset_, bytes_.size()));
+  if (ready_ == bytes_.size()) arriving_ = nullptr;
+  return ready_ - pos_ >= n;
+}
+
 Result<std::uint64_t> Cursor::varint_long() {
+  // Waits for the varint's bytes up to the tenth or the payload's end. Past the payload's end, or past the
+  // bytes out when the inflate stopped short, the varint is cut off.
+  have(std::min<std::uint64_t>(10, left()));
   std::uint64_t value = 0;
   for (int i = 0; i < 10; ++i) {
-    if (pos_ >= bytes_.size()) return truncated(bytes_.size());
+    if (pos_ >= ready_) return truncated(pos_);
     const std::uint8_t byte = bytes_[pos_++];
     // In the 10th byte only the lowest value bit lands inside 64 bits; the shift drops the others.
     value |= static_cast<std::uint64_t>(byte & 0x7F) << (7 * i);

@@ -13,6 +13,10 @@
 #include <span>
 #include <string>
 
+namespace ov_platform::inflate {
+class Progress;
+}
+
 namespace ov_realm::read {
 
 template <class T>
@@ -21,10 +25,21 @@ using Result = std::expected<T, std::string>;
 // A cursor over one section payload, with the number of strings a `name` may refer to. The readers of the
 // forms that fill most of a file are defined here, so that a section reader's loop compiles to straight
 // loads; their failures are built out of line.
+//
+// A payload may still be arriving: its bytes are being inflated into place on another thread, which
+// reports how far it has come. The cursor then reads only bytes already out: each read checks against the
+// bytes known to be out and, past them, waits for more. Every error is still decided against the whole
+// payload, so the texts are those of a payload that was all there. When the inflate stops short of the
+// payload, a read that needs the missing bytes fails with a truncation text; the caller then has the
+// inflate's own failure to give.
 class Cursor {
  public:
   Cursor(std::span<const std::uint8_t> payload, std::uint64_t string_count)
-      : bytes_(payload), string_count_(string_count) {}
+      : bytes_(payload), ready_(payload.size()), string_count_(string_count) {}
+  // A payload that starts `offset` bytes into the output of the inflate behind `arriving`.
+  Cursor(std::span<const std::uint8_t> payload, std::uint64_t string_count,
+         const ov_platform::inflate::Progress* arriving, std::uint64_t offset)
+      : bytes_(payload), string_count_(string_count), arriving_(arriving), offset_(offset) {}
 
   std::uint64_t position() const { return pos_; }
   std::uint64_t size() const { return bytes_.size(); }
@@ -34,9 +49,9 @@ class Cursor {
   // Unsigned LEB128, at most 10 bytes; bits past 64 in a 10th byte are dropped.
   [[gnu::always_inline]] Result<std::uint64_t> varint() {
     // Most values of a realm file take one byte; most others end within the next eight.
-    if (pos_ < bytes_.size() && bytes_[pos_] < 0x80) [[likely]]
+    if (pos_ < ready_ && bytes_[pos_] < 0x80) [[likely]]
       return bytes_[pos_++];
-    if (left() >= 8) {
+    if (ready_ - pos_ >= 8) {
       const ov_base::ShortVarint v = ov_base::load_short_varint(bytes_.data() + pos_);
       if (v.length != 0) [[likely]] {
         pos_ += v.length;
@@ -106,7 +121,7 @@ class Cursor {
   // A count (checked with the given m, 3 or 4), then points as zigzag differences from (0, 0, 0).
   Result<std::vector<Point3>> path3(std::uint64_t min_size = 3);
   [[gnu::always_inline]] Result<std::uint8_t> u8() {
-    if (pos_ >= bytes_.size()) [[unlikely]]
+    if (!have(1)) [[unlikely]]
       return truncated(pos_);
     return bytes_[pos_++];
   }
@@ -117,7 +132,7 @@ class Cursor {
     return *v != 0;
   }
   [[gnu::always_inline]] Result<std::uint16_t> u16() {
-    if (left() < 2) [[unlikely]]
+    if (!have(2)) [[unlikely]]
       return truncated(pos_);
     const std::uint16_t value = ov_base::load_u16le(bytes_.data() + pos_);
     pos_ += 2;
@@ -145,7 +160,7 @@ class Cursor {
   }
   // Four bytes, little-endian.
   [[gnu::always_inline]] Result<std::uint32_t> u32le() {
-    if (left() < 4) [[unlikely]]
+    if (!have(4)) [[unlikely]]
       return truncated(pos_);
     const std::uint32_t value = ov_base::load_u32le(bytes_.data() + pos_);
     pos_ += 4;
@@ -179,11 +194,20 @@ class Cursor {
       return more_than_left(*n);
     return *n;
   }
-  // Takes `n` bytes (checked by the caller) and returns them.
-  std::span<const std::uint8_t> take(std::uint64_t n) {
+  // Takes `n` bytes (checked by the caller against `left()`) and returns them; fails, with a truncation
+  // text, only when they never arrive.
+  [[gnu::always_inline]] Result<std::span<const std::uint8_t>> take(std::uint64_t n) {
+    if (!have(n)) [[unlikely]]
+      return truncated(pos_);
     const auto out = bytes_.subspan(pos_, n);
     pos_ += n;
     return out;
+  }
+
+  // The bytes read between `earlier`, a copy of this cursor taken before, and now: all out, and passed by
+  // reads that checked them.
+  std::span<const std::uint8_t> read_since(const Cursor& earlier) const {
+    return bytes_.subspan(earlier.pos_, pos_ - earlier.pos_);
   }
 
   // The error text "truncated at byte {position}".
@@ -196,6 +220,11 @@ class Cursor {
     return static_cast<std::int64_t>(v >> 1) ^ -static_cast<std::int64_t>(v & 1);
   }
 
+  // True when the next `n` bytes are out, waiting for them while the payload is arriving; false when
+  // fewer than `n` bytes are left in the payload or the inflate stopped short of them.
+  [[gnu::always_inline]] bool have(std::uint64_t n) { return ready_ - pos_ >= n || wait_for(n); }
+  bool wait_for(std::uint64_t n);
+
   Result<std::uint64_t> varint_long();
   [[gnu::cold]] std::unexpected<std::string> not_u32(std::uint64_t v) const;
   [[gnu::cold]] std::unexpected<std::string> not_i32(std::int64_t v) const;
@@ -204,7 +233,10 @@ class Cursor {
 
   std::span<const std::uint8_t> bytes_;
   std::uint64_t pos_ = 0;
+  std::uint64_t ready_ = 0;  // the payload's bytes known to be out, from its start; at most its size
   std::uint64_t string_count_ = 0;
+  const ov_platform::inflate::Progress* arriving_ = nullptr;  // null once the whole payload is out
+  std::uint64_t offset_ = 0;                                  // the payload's start in the inflate's output
 };
 
 }  // namespace ov_realm::read

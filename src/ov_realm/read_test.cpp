@@ -1,5 +1,7 @@
 #include "ov_realm/read.hpp"
 
+#include "ov_platform/inflate.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -165,6 +167,57 @@ TEST(RealmCursor, ReadsPathsAsRunningSums) {
   EXPECT_EQ(c2.path3(4).error(), "3 items at byte 1: more than is left");
   auto c3 = over(three);
   EXPECT_EQ(c3.path3(3).value().size(), 3u);
+}
+
+// A payload still being inflated is read only as far as its bytes are out. Here the inflate has finished:
+// in full, or short of the payload's end, when the reads that need the missing bytes fail even though the
+// payload's size says they are there.
+TEST(RealmCursor, ReadsAnArrivingPayloadOnlyAsFarAsItIsOut) {
+  // Two bytes before the payload, then varints 5 and 300, an u16 0x1234 and a string of three bytes.
+  const std::vector<std::uint8_t> body = {9, 9, 5, 0xAC, 0x02, 0x34, 0x12, 'a', 'b', 'c'};
+  const std::span<const std::uint8_t> payload = std::span(body).subspan(2);
+  struct Case {
+    const char* name;
+    std::uint64_t out;  // bytes of the body the inflate gave
+    bool u16_read;
+    bool take_read;
+  };
+  const Case cases[] = {
+      {"all out", body.size(), true, true},
+      {"short of the string", 8, true, false},
+      {"short inside the u16", 6, false, false},
+      {"short before the payload", 1, false, false},
+  };
+  for (const Case& c : cases) {
+    ov_platform::inflate::Progress progress;
+    progress.publish(c.out);
+    progress.finish();
+    Cursor cursor(payload, 0, &progress, 2);
+    EXPECT_EQ(cursor.left(), payload.size()) << c.name;
+    const auto five = cursor.varint();
+    if (c.out < 3) {
+      EXPECT_EQ(five.error(), "truncated at byte 0") << c.name;
+      continue;
+    }
+    EXPECT_EQ(five.value(), 5u) << c.name;
+    EXPECT_EQ(cursor.varint().value(), 300u) << c.name;
+    const auto u16 = cursor.u16();
+    ASSERT_EQ(u16.has_value(), c.u16_read) << c.name;
+    if (!c.u16_read) {
+      EXPECT_EQ(u16.error(), "truncated at byte 3") << c.name;
+      EXPECT_EQ(cursor.position(), 3u) << c.name;
+      continue;
+    }
+    EXPECT_EQ(*u16, 0x1234u) << c.name;
+    const auto text = cursor.take(3);
+    ASSERT_EQ(text.has_value(), c.take_read) << c.name;
+    if (c.take_read) {
+      EXPECT_EQ(std::string(text->begin(), text->end()), "abc") << c.name;
+      EXPECT_EQ(cursor.left(), 0u) << c.name;
+    } else {
+      EXPECT_EQ(text.error(), "truncated at byte 5") << c.name;
+    }
+  }
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -199,27 +200,22 @@ std::expected<CaveLayer, std::string> read_cave(ChunkCursor& in) {
   CaveLayer cave;
   cave.floor.assign(kGridCells, std::numeric_limits<float>::quiet_NaN());
   cave.roof.assign(kGridCells, std::numeric_limits<float>::quiet_NaN());
-  // The roofs follow the floors, one per floored cell in the same order: each floor is kept with its cell.
-  std::size_t set_bits = 0;
-  for (const std::uint8_t byte : mask) set_bits += static_cast<std::size_t>(std::popcount(byte));
-  struct Floor {
-    std::size_t cell;
-    std::int32_t value;
-  };
-  std::vector<Floor> floors;
-  floors.reserve(set_bits);
+  // The roofs follow the floors, one per floored cell in the same order. Until its roof is read, a floored
+  // cell's roof slot holds the bits of the floor's running sum, which the roof's delta is added to.
   std::int32_t sum = 0;
   OV_CHECK(for_each_masked(mask, [&](std::size_t k) -> Status {
     OV_TRY(const std::int32_t d, in.zigzag_i32());
     sum = wrapping_add(sum, d);
     cave.floor[k] = internal::from_256ths_f(static_cast<float>(sum));
-    floors.push_back({k, sum});
+    cave.roof[k] = std::bit_cast<float>(sum);
     return {};
   }));
-  for (const Floor& f : floors) {
+  OV_CHECK(for_each_masked(mask, [&](std::size_t k) -> Status {
     OV_TRY(const std::int32_t e, in.zigzag_i32());
-    cave.roof[f.cell] = internal::from_256ths_f(static_cast<float>(wrapping_add(f.value, e)));
-  }
+    const auto floor_sum = std::bit_cast<std::int32_t>(cave.roof[k]);
+    cave.roof[k] = internal::from_256ths_f(static_cast<float>(wrapping_add(floor_sum, e)));
+    return {};
+  }));
   return cave;
 }
 
@@ -348,6 +344,35 @@ Status read_body(std::span<const std::uint8_t> body_bytes, std::uint16_t version
   return {};
 }
 
+// The buffer a chunk's body is inflated into, kept by each thread between reads: the body is read and
+// dropped within one call, and reusing its buffer spares every read an allocation (and the allocator's
+// giving pages back and taking them again) of tens of kilobytes. The kept buffer grows to the largest body
+// its thread has read, up to 1 MiB; larger bodies get a buffer of their own, freed with the call.
+class BodyBuffer {
+ public:
+  explicit BodyBuffer(std::size_t size) : size_(size) {
+    if (size > kKeptSize) {
+      own_ = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+      data_ = own_.get();
+      return;
+    }
+    thread_local std::unique_ptr<std::uint8_t[]> kept;
+    thread_local std::size_t kept_size = 0;
+    if (size > kept_size) {
+      kept = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+      kept_size = size;
+    }
+    data_ = kept.get();
+  }
+  std::span<std::uint8_t> bytes() const { return {data_, size_}; }
+
+ private:
+  static constexpr std::size_t kKeptSize = std::size_t{1} << 20;
+  std::unique_ptr<std::uint8_t[]> own_;
+  std::uint8_t* data_ = nullptr;
+  std::size_t size_;
+};
+
 chunk_data::ChunkRead failed(ChunkCoord requested, std::string problem) {
   chunk_data::ChunkRead read;
   read.data.coord = requested;
@@ -382,15 +407,30 @@ chunk_data::ChunkRead read_chunk_file(std::vector<std::uint8_t> bytes, ChunkCoor
   const auto body_size = load_le<std::uint32_t>(file.data() + 16);
   if (body_size > kMaxBodySize) return failed(requested, fmt::format("body of {} bytes: too large", body_size));
 
-  auto body = ov_platform::inflate::inflate_raw(std::span(file).subspan(kHeaderSize), body_size);
-  if (!body) return failed(requested, fmt::format("inflating: {}", body.error()));
-  if (body->size() != body_size) {
-    return failed(requested, fmt::format("body is {} bytes, the header says {}", body->size(), body_size));
+  const std::span<const std::uint8_t> stream = std::span(file).subspan(kHeaderSize);
+  std::optional<BodyBuffer> buffer;
+  std::vector<std::uint8_t> grown;
+  std::span<const std::uint8_t> body;
+  if (body_size <= ov_platform::inflate::most_output(stream.size())) {
+    // The stream can give the declared size: inflate straight into a buffer of that size.
+    buffer.emplace(body_size);
+    auto produced = ov_platform::inflate::inflate_raw_into(stream, buffer->bytes());
+    if (!produced) return failed(requested, fmt::format("inflating: {}", produced.error()));
+    body = buffer->bytes().first(static_cast<std::size_t>(*produced));
+  } else {
+    // A header that declares more than the stream could give: the output grows only as far as it goes.
+    auto inflated = ov_platform::inflate::inflate_raw(stream, body_size);
+    if (!inflated) return failed(requested, fmt::format("inflating: {}", inflated.error()));
+    grown = std::move(*inflated);
+    body = grown;
+  }
+  if (body.size() != body_size) {
+    return failed(requested, fmt::format("body is {} bytes, the header says {}", body.size(), body_size));
   }
 
   chunk_data::ChunkRead read;
   read.data.coord = requested;
-  if (auto status = read_body(*body, version, header, read.data); !status) {
+  if (auto status = read_body(body, version, header, read.data); !status) {
     return failed(requested, std::move(status.error()));
   }
   if (header != requested) read.problem = fmt::format("its file says it is {}", header);

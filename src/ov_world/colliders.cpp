@@ -228,22 +228,26 @@ std::expected<chunk_data::ColliderGrid, std::string> build_collider_grid(std::sp
   auto index = [&](std::int64_t cx, std::int64_t cz) {
     return static_cast<std::size_t>((cz - min_z) * width + (cx - min_x));
   };
-  std::vector<std::uint32_t> counts(cells, 0);
+  // Each cell's count goes into the offset after it, and the running sum makes the offsets. While filing,
+  // offsets[k] is where cell k's next item goes; once all are filed it is the end of cell k, and moving
+  // every offset up one place makes it the start again.
+  std::vector<std::uint32_t>& offsets = grid.offsets;
+  offsets.assign(cells + 1, 0);
   for (const Range& r : ranges) {
     for (std::int64_t cz = r.z0; cz <= r.z1; ++cz) {
-      for (std::int64_t cx = r.x0; cx <= r.x1; ++cx) ++counts[index(cx, cz)];
+      for (std::int64_t cx = r.x0; cx <= r.x1; ++cx) ++offsets[index(cx, cz) + 1];
     }
   }
-  grid.offsets.assign(cells + 1, 0);
-  for (std::size_t k = 0; k < cells; ++k) grid.offsets[k + 1] = grid.offsets[k] + counts[k];
-  grid.items.resize(grid.offsets[cells]);
-  std::vector<std::uint32_t> fill(grid.offsets.begin(), grid.offsets.end() - 1);
+  for (std::size_t k = 0; k < cells; ++k) offsets[k + 1] += offsets[k];
+  grid.items.resize(offsets[cells]);
   for (std::size_t n = 0; n < ranges.size(); ++n) {
     const Range& r = ranges[n];
     for (std::int64_t cz = r.z0; cz <= r.z1; ++cz) {
-      for (std::int64_t cx = r.x0; cx <= r.x1; ++cx) grid.items[fill[index(cx, cz)]++] = static_cast<std::uint32_t>(n);
+      for (std::int64_t cx = r.x0; cx <= r.x1; ++cx) grid.items[offsets[index(cx, cz)]++] = static_cast<std::uint32_t>(n);
     }
   }
+  for (std::size_t k = cells; k > 0; --k) offsets[k] = offsets[k - 1];
+  offsets[0] = 0;
   return grid;
 }
 

@@ -250,9 +250,7 @@ Status read_indoor_graph(Cursor& c, IndoorGraph& g) {
     t.node = node;
     OV_TRY(t.tag, c.u32());
   }
-  OV_TRY(decode::Adjacency adjacency, decode::read_adjacency(c, g.nodes.size(), 0));
-  g.offsets = std::move(adjacency.offsets);
-  g.neighbours = std::move(adjacency.neighbours);
+  OV_CHECK(decode::read_adjacency_into(c, g.nodes.size(), 0, g.offsets, g.neighbours, nullptr));
   OV_TRY(g.entries, read_list<IndoorEntry>(c, 5, [&](IndoorEntry& e) -> Status {
            OV_TRY(e.value, c.i32());
            OV_TRY(e.node, c.u32());

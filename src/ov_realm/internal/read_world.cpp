@@ -213,7 +213,7 @@ Status read_strings(Cursor& c, Realm& realm) {
   for (std::string& s : strings) {
     OV_TRY(const std::uint64_t length, c.varint());
     if (length > c.left()) return c.truncated(c.position());
-    const auto bytes = c.take(length);
+    OV_TRY(const auto bytes, c.take(length));
     s.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (auto bad = ov_base::utf8_error(s)) return std::unexpected("string: " + *bad);
   }
@@ -254,9 +254,7 @@ Status read_header(Cursor& c, Realm& realm) {
 Status read_nets(Cursor& c, Realm& realm) {
   OV_TRY(realm.nets, read_list<RealmNet>(c, 4, [&](RealmNet& net) -> Status {
            OV_TRY(net.nodes, c.path());
-           OV_TRY(decode::Adjacency adjacency, decode::read_adjacency(c, net.nodes.size(), 0));
-           net.offsets = std::move(adjacency.offsets);
-           net.neighbours = std::move(adjacency.neighbours);
+           OV_CHECK(decode::read_adjacency_into(c, net.nodes.size(), 0, net.offsets, net.neighbours, nullptr));
            OV_TRY(net.lines, read_list<Path>(c, 1, [&](Path& p) { return read_path_into(c, p); }));
            OV_TRY(net.value_a, c.u32());
            OV_TRY(net.value_b, c.u32());
@@ -358,7 +356,7 @@ Status read_level_grid(Cursor& c, Realm& realm) {
   const std::uint64_t need = cells > std::numeric_limits<std::uint64_t>::max() / 2 ? std::numeric_limits<std::uint64_t>::max()
                                                                                    : cells * 2;
   if (need > c.left()) return std::unexpected(fmt::format("{}\u00b2 levels: more than the section holds", g.side));
-  const auto bytes = c.take(need);
+  OV_TRY(const auto bytes, c.take(need));
   g.levels.resize(cells);
   for (std::uint64_t i = 0; i < cells; ++i) {
     const std::uint16_t raw = ov_base::load_u16le(bytes.data() + 2 * i);
