@@ -22,8 +22,10 @@ class LevelFinder {
 
   // The level of `total` in skill slot `slot` (0 to 3).
   std::uint32_t level(std::size_t slot, double total) {
+    // No experience (or not a number) is level 0 without a search, as in `level_of`.
+    if (!(total > 0.0)) return 0;
     Span& span = spans_[slot];
-    if (total > 0.0 && total >= span.low && total < span.high) return span.level;
+    if (total >= span.low && total < span.high) return span.level;
     return find(span, total);
   }
   std::uint32_t overall(const Experience& totals) {

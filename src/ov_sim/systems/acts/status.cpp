@@ -1,5 +1,6 @@
 #include "ov_sim/systems/acts/status.hpp"
 
+#include "ov_base/fatal.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_rules/level_finder.hpp"
 #include "ov_sim/systems/acts/internal/tick.hpp"
@@ -9,6 +10,7 @@
 #include "ov_sim/systems/combat/level_gaps.hpp"
 
 #include <algorithm>
+#include <optional>
 
 namespace ov_sim::systems::acts {
 
@@ -63,6 +65,30 @@ struct StatusRun {
   Casters casters;
   ov_rules::progress::LevelFinder levels;
   combat::LevelGapFactors gaps;
+  combat::RankGapAwards awards;
+  // The run's constants: seconds between bramble blows, a blow's damage before the brambles' power, the burning
+  // time one tick takes (rain at full strength doubles it) and the health it eats before the level gap.
+  double bramble_interval;
+  double bramble_blow;
+  double burn_step;
+  double burn_per_tick;
+
+  // `level_gap_factor` of the caster's blows on this foe; the last answer is kept, as runs of foes share their
+  // caster's level and their own.
+  double gap_factor(const combat::FightParam& fight, const Casters::Caster& caster, const fighting::Foe& foe) {
+    const std::uint32_t level = levels.overall(std::get<5>(caster.player).experience);
+    if (!last_gap || last_gap->attacker != level || last_gap->foe != foe.level()) {
+      last_gap = LastGap{.attacker = level, .foe = foe.level(), .factor = gaps.of(fight, level, foe)};
+    }
+    return last_gap->factor;
+  }
+
+  struct LastGap {
+    std::uint32_t attacker = 0;
+    std::optional<std::uint32_t> foe;
+    double factor = 1.0;
+  };
+  std::optional<LastGap> last_gap{};
 };
 
 using FoeRow = combat::FoesQuery::Item;
@@ -74,11 +100,12 @@ bool brambles(combat::FightParam& fight, StatusRun& run, ov_ecs::Entity entity, 
   foe.root_time = ov_base::max_num(foe.root_time - kTick, 0.0);
   foe.root_held -= kTick;
   if (foe.root_held > 0.0) return true;
-  foe.root_held += bramble_interval(*fight.tuning);
-  const double damage = bramble_damage_per_second(*fight.tuning) * bramble_interval(*fight.tuning) * foe.root_harm;
+  foe.root_held += run.bramble_interval;
+  const double damage = run.bramble_blow * foe.root_harm;
   if (const Casters::Caster* caster = run.casters.of(fight, foe.rooter)) {
-    combat::apply_blow(fight, caster->entity, entity, damage, 0.0,
-                       combat::Blow{.no_flinch = true, .unblockable = true, .skill = kBrambleSource});
+    combat::apply_blow(fight, caster->player, caster->entity, entity, damage, 0.0,
+                       combat::Blow{.no_flinch = true, .unblockable = true, .skill = kBrambleSource},
+                       run.gap_factor(fight, *caster, foe), run.levels);
     // The row may have moved under the blow's own look-ups: read the state again.
     return std::get<4>(*fight.foes.get(entity)).state != fighting::kFoeKilled;
   }
@@ -93,18 +120,17 @@ bool brambles(combat::FightParam& fight, StatusRun& run, ov_ecs::Entity entity, 
 }
 
 // Step 5: burning and the timers.
-void burning(combat::FightParam& fight, StatusRun& run, ov_ecs::Entity entity, FoeRow& row, double rain) {
+void burning(combat::FightParam& fight, StatusRun& run, ov_ecs::Entity entity, FoeRow& row) {
   auto& [id, kind, body, health, foe, stationary, dummy] = row;
   // The three further effect timers: the chill, the freeze and the pause after a first flinch.
   foe.slow_time = ov_base::max_num(foe.slow_time - kTick, 0.0);
   foe.hold_time = ov_base::max_num(foe.hold_time - kTick, 0.0);
   foe.engage_cooldown = ov_base::max_num(foe.engage_cooldown - kTick, 0.0);
   if (foe.burn_time <= 0.0) return;
-  foe.burn_time = ov_base::max_num(foe.burn_time - (1.0 + rain) / 30.0, 0.0);
+  foe.burn_time = ov_base::max_num(foe.burn_time - run.burn_step, 0.0);
   const Casters::Caster* burner = run.casters.of(fight, foe.burner);
-  const double factor =
-      burner ? run.gaps.of(fight, run.levels.overall(std::get<5>(burner->player).experience), foe) : 1.0;
-  health.current -= burn_damage_per_second(*fight.tuning) / 30.0 * factor;
+  const double factor = burner ? run.gap_factor(fight, *burner, foe) : 1.0;
+  health.current -= run.burn_per_tick * factor;
   foe.since_hit = 0.0;
   const double remembered = health.current;
   const double lost = foe.stored_health - ov_base::max_num(health.current, 0.0);
@@ -113,7 +139,7 @@ void burning(combat::FightParam& fight, StatusRun& run, ov_ecs::Entity entity, F
     if (burner && gives_credit(kind.code) && foe.no_award == 0) {
       const double share = ov_base::min_num(lost / ov_base::max_num(health.maximum, 1.0), 1.0);
       combat::add_contribution(foe.contributions, foe.burner, kFireSource, share);
-      combat::award_by_rank_gap(fight, burner->player, run.levels, kFireSource, foe.foe_level, share);
+      run.awards.award(fight, burner->player, run.levels, kFireSource, foe.foe_level, share);
     }
   }
   if (remembered > 0.0) return;
@@ -124,16 +150,57 @@ void burning(combat::FightParam& fight, StatusRun& run, ov_ecs::Entity entity, F
   combat::loot_on_kill(fight, entity, 0.0, 0.0, foe.burner);
 }
 
+// The foes of a run in the order of the ids, found without a look-up while that order is also the order of the
+// foe query's tables (foes are spawned as they get their ids): a cursor walks the foe query and, in step with
+// it, the entities of the same rows. An entity at the cursor takes that row; any other is looked up. Either way
+// the foe gets the same row, marked in the same way, as a look-up gives.
+class FoesInIdOrder {
+ public:
+  FoesInIdOrder(const combat::FightParam& fight, const StatusFoeEntities& entities)
+      : fight_(fight), rows_(fight.foes.begin()), entities_(entities.begin()) {}
+
+  std::optional<FoeRow> get(std::uint32_t id, ov_ecs::Entity entity) {
+    // Rows whose id the walk has passed were met through look-ups: step over them.
+    while (!(entities_ == std::default_sentinel) && std::get<1>(*entities_).value < id) advance();
+    if (entities_ == std::default_sentinel || std::get<0>(*entities_) != entity) return fight_.foes.get(entity);
+    const components::Id* at = &std::get<1>(*entities_);
+    FoeRow row = *rows_;
+    if (&std::get<0>(row) != at) {
+      ov_base::fatal("combat status: the foe query and its entities walked apart at entity {}", entity);
+    }
+    advance();
+    return row;
+  }
+
+ private:
+  void advance() {
+    ++rows_;
+    ++entities_;
+  }
+
+  const combat::FightParam& fight_;
+  combat::FoesQuery::iterator rows_;
+  StatusFoeEntities::iterator entities_;
+};
+
 }  // namespace
 
 void combat_status(combat::FightParam fight, ov_ecs::Res<combat::status::PlayWeather> weather,
-                   ov_ecs::Local<StatusScratch> scratch) {
+                   StatusFoeEntities foe_entities, ov_ecs::Local<StatusScratch> scratch) {
   auto& list = scratch->list;
-  list.clear();
-  for (const auto& [id, entity] : fight.ids.read().map) list.emplace_back(id, entity);
-  StatusRun run{.casters = {}, .levels = ov_rules::progress::LevelFinder(fight.curve->thresholds), .gaps = {}};
+  const ids::IdMap& map = fight.ids.read().map;
+  list.assign(map.begin(), map.end());
+  StatusRun run{.casters = {},
+                .levels = ov_rules::progress::LevelFinder(fight.curve->thresholds),
+                .gaps = {},
+                .awards = combat::RankGapAwards(*fight.curve),
+                .bramble_interval = bramble_interval(*fight.tuning),
+                .bramble_blow = bramble_damage_per_second(*fight.tuning) * bramble_interval(*fight.tuning),
+                .burn_step = (1.0 + weather->rain) / 30.0,
+                .burn_per_tick = burn_damage_per_second(*fight.tuning) / 30.0};
+  FoesInIdOrder foes(fight, foe_entities);
   for (const auto& [id, entity] : list) {
-    std::optional<FoeRow> row = fight.foes.get(entity);
+    std::optional<FoeRow> row = foes.get(id, entity);
     if (!row) continue;
     fighting::Foe& foe = std::get<4>(*row);
     if (foe.state == fighting::kFoeKilled) {
@@ -143,7 +210,7 @@ void combat_status(combat::FightParam fight, ov_ecs::Res<combat::status::PlayWea
     const std::uint8_t code = std::get<1>(*row).code;
     if (!brambles(fight, run, entity, *row)) continue;
     if (!burns(code)) continue;
-    burning(fight, run, entity, *row, weather->rain);
+    burning(fight, run, entity, *row);
   }
 }
 

@@ -29,8 +29,15 @@ struct StatusScratch {
   std::vector<std::pair<std::uint32_t, ov_ecs::Entity>> list{};
 };
 
+// The entities of the fight parameter's foes: the same match as its foe query, so that both walk the same
+// tables in the same order and the walk of one names the entity of the other's row. It reads nothing but ids.
+using StatusFoeEntities =
+    ov_ecs::Query<ov_ecs::Entity, const components::Id&, ov_ecs::With<components::Kind>,
+                  ov_ecs::With<components::Body>, ov_ecs::With<components::Health>, ov_ecs::With<fighting::Foe>,
+                  ov_ecs::Without<components::Player>>;
+
 // The combat status system.
 void combat_status(combat::FightParam fight, ov_ecs::Res<combat::status::PlayWeather> weather,
-                   ov_ecs::Local<StatusScratch> scratch);
+                   StatusFoeEntities foe_entities, ov_ecs::Local<StatusScratch> scratch);
 
 }  // namespace ov_sim::systems::acts

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <utility>
@@ -78,24 +79,24 @@ std::uint64_t field_hash(const ov_ecs::World& world) {
   return hash;
 }
 
-// A mixed field run for 300 ticks in rain: three casters of different standing (one near a level), foes of
-// every kind with and without a level, burning and brambled by a caster, by a player who is gone or by
-// nobody, some dying of it, a few dummies, dead foes and foes that give no credit. The digest of the end state
-// was taken from the straightforward form of the system; any change to the order or arithmetic shows here.
-TEST(CombatStatus, AMixedFieldEndsInThePinnedState) {
-  Field f(0.4);
+// A mixed field for a run in rain: three casters of different standing (one near a level), foes of every kind
+// with and without a level, burning and brambled by a caster, by a player who is gone or by nobody, some dying
+// of it, a few dummies, dead foes and foes that give no credit. Returns the foes' ids in the order they were
+// entered.
+std::vector<std::uint32_t> set_mixed_field(Field& f) {
   const std::uint32_t second = f.w.add_player(5.0, 0.0);
   f.w.world.insert(f.w.entity(second), fighting::Vitals{.mana = 500.0}, fighting::Gear{});
   const std::uint32_t third = f.w.add_player(9.0, 0.0);
   f.w.world.insert(f.w.entity(third), fighting::Vitals{.mana = 500.0}, fighting::Gear{});
   const auto& thresholds = f.w.world.resource<LevelCurve>().thresholds;
-  ASSERT_GT(thresholds.size(), 8u);
+  EXPECT_GT(thresholds.size(), 8u);
   f.w.get<fighting::Gear>(second)->experience = {thresholds[3] + 1.0, 0.0, thresholds[2], thresholds[4] - 0.05};
   f.w.get<fighting::Gear>(third)->experience = {0.0, thresholds[7], 0.0, thresholds[6] - 0.3};
   const std::uint32_t gone = 999999;
   const std::uint32_t sources[] = {f.caster, second, third, gone, 0};
   const std::uint8_t kinds[] = {components::kKindPerson, components::kKindSkeleton, 3, kUntouchedKind,
                                 components::kKindWolf, components::kKindBear};
+  std::vector<std::uint32_t> foes;
   for (std::uint32_t k = 0; k < 240; ++k) {
     const std::uint8_t kind = kinds[k % 6];
     fighting::Foe foe{.burn_time = 0.5 + 0.25 * (k % 11), .burner = sources[k % 5], .slow_time = 0.1 * (k % 4),
@@ -111,12 +112,57 @@ TEST(CombatStatus, AMixedFieldEndsInThePinnedState) {
     if (k % 17 == 0) foe.no_award = 1;
     if (k % 23 == 0) foe.state = fighting::kFoeKilled;
     const double health = 2.0 + (k % 40);
-    f.add_foe(kind, health, std::move(foe), kind == components::kKindPerson && k % 12 == 0);
+    foes.push_back(f.add_foe(kind, health, std::move(foe), kind == components::kKindPerson && k % 12 == 0));
   }
+  return foes;
+}
+
+// The digest of the end state was taken from the straightforward form of the system; any change to the order or
+// arithmetic shows here.
+constexpr std::uint64_t kMixedFieldDigest = 0xb97387a818dafd82ull;
+
+TEST(CombatStatus, AMixedFieldEndsInThePinnedState) {
+  Field f(0.4);
+  set_mixed_field(f);
   f.run(300);
   EXPECT_GT(f.w.sent<combat::FoeSlain>().size(), 10u);
   EXPECT_GE(f.w.sent<combat::SkillLevelUp>().size(), 2u);
-  EXPECT_EQ(field_hash(f.w.world), 0xb97387a818dafd82ull);
+  EXPECT_EQ(field_hash(f.w.world), kMixedFieldDigest);
+}
+
+// A component that only moves a foe out of its table and back, to the table's end.
+struct ReorderMark {};
+
+// The foes are handled in the order of their ids whatever the order of the rows that hold them: the same field
+// with its rows rearranged (a foe taken out of its table and put back goes to the end) ends in the same state.
+TEST(CombatStatus, TheOrderOfTheRowsDoesNotMatter) {
+  const struct {
+    const char* name;
+    // Where the k-th foe of n goes in the order in which the foes are moved to the end of their tables.
+    std::uint32_t (*place)(std::uint32_t k, std::uint32_t n);
+  } cases[] = {
+      {"reversed", [](std::uint32_t k, std::uint32_t n) { return n - 1 - k; }},
+      {"scattered", [](std::uint32_t k, std::uint32_t n) { return (k * 97u + 13u) % n; }},
+      {"every third first", [](std::uint32_t k, std::uint32_t n) { return k % 3 == 0 ? k / 3 : n / 3 + k; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Field f(0.4);
+    const std::vector<std::uint32_t> foes = set_mixed_field(f);
+    const std::uint32_t n = static_cast<std::uint32_t>(foes.size());
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> order;
+    for (std::uint32_t k = 0; k < n; ++k) order.emplace_back(c.place(k, n), foes[k]);
+    std::sort(order.begin(), order.end());
+    // Half way through the run as well, so that a walk that has learnt the old order meets the new one.
+    for (int half = 0; half < 2; ++half) {
+      for (const auto& [place, id] : order) {
+        f.w.world.insert(f.w.entity(id), ReorderMark{});
+        f.w.world.remove<ReorderMark>(f.w.entity(id));
+      }
+      f.run(150);
+    }
+    EXPECT_EQ(field_hash(f.w.world), kMixedFieldDigest);
+  }
 }
 
 TEST(CombatStatus, BramblesStrikeEveryHalfSecondFromTheFirstRun) {

@@ -92,6 +92,17 @@ void award_by_rank_gap(FightParam& fight, PlayerItem player, progress::LevelFind
                   experience);
 }
 
+RankGapAwards::RankGapAwards(const LevelCurve& curve)
+    : curve_(curve), per_level_(tune::award_per_level(curve)), unshared_(1.0 - tune::kill_share(curve)) {}
+
+void RankGapAwards::learn(std::uint32_t foe_level, std::uint32_t level) {
+  known_ = true;
+  foe_level_ = foe_level;
+  level_ = level;
+  multiplier_ = multiplier(curve_, foe_level, level);
+  rank_ = foe_rank(foe_level);
+}
+
 bool award_shares(FightParam& fight, std::vector<ov_sim::fighting::Contribution>& contributions,
                   std::uint32_t foe_level, std::uint32_t killer) {
   bool worthy = false;
@@ -114,15 +125,5 @@ bool award_shares(FightParam& fight, std::vector<ov_sim::fighting::Contribution>
   return worthy;
 }
 
-void add_contribution(std::vector<ov_sim::fighting::Contribution>& contributions, std::uint32_t id,
-                      std::uint8_t skill, double share) {
-  for (ov_sim::fighting::Contribution& c : contributions) {
-    if (c.id == id && c.skill == skill) {
-      c.share += share;
-      return;
-    }
-  }
-  contributions.push_back({.id = id, .skill = skill, .share = share});
-}
 
 }  // namespace ov_sim::systems::combat

@@ -8,7 +8,9 @@
 #include "ov_rules/level_finder.hpp"
 #include "ov_sim/systems/combat/fight_param.hpp"
 
+#include <cmath>
 #include <cstdint>
+#include <tuple>
 #include <vector>
 
 namespace ov_sim::systems::combat {
@@ -36,6 +38,43 @@ void award_by_rank_gap(FightParam& fight, ov_ecs::Entity attacker, std::uint8_t 
 void award_by_rank_gap(FightParam& fight, PlayerItem player, ov_rules::progress::LevelFinder& levels,
                        std::uint8_t skill, std::uint32_t foe_level, double amount);
 
+// `award_by_rank_gap` for the many small hits of one run: it remembers the multiplier of the last foe level and
+// skill level it met, and an award that moves no level goes straight onto the total, skipping the rest of
+// `gain_experience`. Same results as `award_by_rank_gap`, in the same order. Holds nothing across runs.
+class RankGapAwards {
+ public:
+  explicit RankGapAwards(const LevelCurve& curve);
+
+  void award(FightParam& fight, PlayerItem player, ov_rules::progress::LevelFinder& levels, std::uint8_t skill,
+             std::uint32_t foe_level, double amount) {
+    if (skill > 3) return;
+    double& total = std::get<5>(player).experience[skill];
+    const std::uint32_t level = levels.level(skill, total);
+    if (!known_ || level != level_ || foe_level != foe_level_) learn(foe_level, level);
+    const double experience = multiplier_ * amount * rank_ * per_level_ * unshared_;
+    if (!(experience > 0.0) || !std::isfinite(experience)) return;
+    const double after = total + experience;
+    if (levels.level(skill, after) == level) {
+      total = after;
+      return;
+    }
+    gain_experience(levels, *fight.curve, *fight.tuning, *fight.events, std::get<0>(player).value, player, skill,
+                    experience);
+  }
+
+ private:
+  void learn(std::uint32_t foe_level, std::uint32_t level);
+
+  const LevelCurve& curve_;
+  double per_level_;  // the curve's award per level
+  double unshared_;   // 1 − the share kept for the kill
+  bool known_ = false;
+  std::uint32_t foe_level_ = 0;
+  std::uint32_t level_ = 0;
+  double multiplier_ = 0.0;
+  double rank_ = 0.0;
+};
+
 // The kill award: pays every contribution of a player still in the world its share of the kill, in list
 // order, and empties the list. True when `killer` (0 none) is among them with a share above 0 and a
 // multiplier above the curve's worthiness floor: the kill was worth the killer's while.
@@ -43,7 +82,15 @@ bool award_shares(FightParam& fight, std::vector<ov_sim::fighting::Contribution>
                   std::uint32_t foe_level, std::uint32_t killer);
 
 // Adds `share` to the contribution of (`id`, `skill`), appending one when there is none.
-void add_contribution(std::vector<ov_sim::fighting::Contribution>& contributions, std::uint32_t id,
-                      std::uint8_t skill, double share);
+inline void add_contribution(std::vector<ov_sim::fighting::Contribution>& contributions, std::uint32_t id,
+                             std::uint8_t skill, double share) {
+  for (ov_sim::fighting::Contribution& c : contributions) {
+    if (c.id == id && c.skill == skill) {
+      c.share += share;
+      return;
+    }
+  }
+  contributions.push_back({.id = id, .skill = skill, .share = share});
+}
 
 }  // namespace ov_sim::systems::combat

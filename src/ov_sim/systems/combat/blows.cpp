@@ -69,12 +69,19 @@ bool apply_blow(FightParam& fight, ov_ecs::Entity attacker, ov_ecs::Entity targe
                 const Blow& blow) {
   const auto player = fight.players.get(attacker);
   if (!player) return false;
-  const std::uint32_t attacker_id = std::get<0>(*player).value;
-  const double attacker_x = std::get<1>(*player).x;
-  const double attacker_z = std::get<1>(*player).z;
-  const std::uint32_t marked_foe = std::get<3>(*player).marked;
-
   const double factor = level_gap_factor(fight, attacker, target);
+  ov_rules::progress::LevelFinder levels(fight.curve->thresholds);
+  return apply_blow(fight, *player, attacker, target, damage, knock, blow, factor, levels);
+}
+
+bool apply_blow(FightParam& fight, PlayerItem player, ov_ecs::Entity attacker, ov_ecs::Entity target,
+                double damage, double knock, const Blow& blow, double factor,
+                ov_rules::progress::LevelFinder& levels) {
+  const std::uint32_t attacker_id = std::get<0>(player).value;
+  const double attacker_x = std::get<1>(player).x;
+  const double attacker_z = std::get<1>(player).z;
+  const std::uint32_t marked_foe = std::get<3>(player).marked;
+
   const auto found = fight.foes.get(target);
   if (!found) return false;
   auto& [id, kind, body, health, foe, stationary, dummy] = *found;
@@ -128,7 +135,7 @@ bool apply_blow(FightParam& fight, ov_ecs::Entity attacker, ov_ecs::Entity targe
     if (blow.skill != Blow::kNoSkill && wild_kind(kind.code) && foe.no_award == 0) {
       const double share = std::min(taken / ov_base::max_num(health.maximum, 1.0), 1.0);
       add_contribution(foe.contributions, attacker_id, blow.skill, share);
-      award_by_rank_gap(fight, attacker, blow.skill, foe.foe_level, share);
+      award_by_rank_gap(fight, player, levels, blow.skill, foe.foe_level, share);
     }
   }
   if (dummy && health.current <= 0.0) health.current = health.maximum;
@@ -171,7 +178,7 @@ bool apply_blow(FightParam& fight, ov_ecs::Entity attacker, ov_ecs::Entity targe
     body.vz = dir_z * speed;
     foe.knockback_time = tune::knock_duration(*fight.tuning);
   }
-  if (marked) std::get<3>(*player).marked = 0;
+  if (marked) std::get<3>(player).marked = 0;
   return true;
 }
 

@@ -5,6 +5,7 @@
 // `loot_on_kill` (kills.hpp).
 #pragma once
 
+#include "ov_rules/level_finder.hpp"
 #include "ov_sim/systems/combat/fight_param.hpp"
 
 #include <cstdint>
@@ -42,6 +43,13 @@ bool in_guard_arc(double x, double z, double heading, double source_x, double so
 // one (state 7, or health at or below 0 before the blow), or a light blow met the foe's guard.
 bool apply_blow(FightParam& fight, ov_ecs::Entity attacker, ov_ecs::Entity target, double damage, double knock,
                 const Blow& blow);
+
+// The same for an attacker already found among the players, whose level-gap factor on the target
+// (`level_gap_factor`) the caller has worked out, finding the levels of the award through `levels` (a finder
+// over the curve's thresholds): for code that deals many blows in one run.
+bool apply_blow(FightParam& fight, PlayerItem player, ov_ecs::Entity attacker, ov_ecs::Entity target,
+                double damage, double knock, const Blow& blow, double factor,
+                ov_rules::progress::LevelFinder& levels);
 
 // A player's guard against a blow from (source_x, source_z): `Parried` within the parry window, `Blocked`
 // (with chip harm, and a broken guard for a heavy blow), or `Open`, when the caller applies the blow in full.
