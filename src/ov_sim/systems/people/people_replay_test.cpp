@@ -28,7 +28,7 @@ namespace {
 constexpr double kHourPerTick = 0.2;
 constexpr int kTicks = 360;
 // People ticks of the generated realm before its ticks are steady.
-constexpr int kSteadyWarmUp = 300;
+constexpr int kSteadyWarmUp = 960;
 
 struct TownRun {
   std::vector<std::uint64_t> digests;
@@ -134,13 +134,14 @@ TEST(PeopleReplay, AGeneratedRealmEndsInThePinnedState) {
 
 // Once the persons round the players walk their rounds, a people tick allocates nothing: walks take up the
 // point lists of finished ones, the person grids the lists of cells left behind, route searches their
-// working lists.
+// working lists. (A route never searched before still files a new answer, and a walk longer than any
+// before grows its list: over the first thousand ticks these come ever more seldom.)
 TEST(PeopleReplay, SteadyTicksOfAGeneratedRealmAllocateNothing) {
   GeneratedRealm town;
   ASSERT_TRUE(town.initialized);
   for (int i = 0; i < kSteadyWarmUp; ++i) town.people_tick();
   const std::size_t before = ov_sim::testing::allocations();
-  for (int i = 0; i < 60; ++i) town.people_tick();
+  for (int i = 0; i < 120; ++i) town.people_tick();
   EXPECT_EQ(ov_sim::testing::allocations() - before, 0u);
   EXPECT_GT(town.sim.world.resource<People>().persons.size(), 100u);
 }

@@ -123,7 +123,9 @@ TEST(SearchRoute, ReusedWorkingListsGiveTheAnswersOfFreshOnes) {
     const RouteAnswer reused = search_route(*c.views, c.key, scratch, nodes);
     const std::string name = std::to_string(c.key.from) + " to " + std::to_string(c.key.to);
     ASSERT_EQ(fresh == nullptr, reused == nullptr) << name;
-    if (fresh) EXPECT_EQ(*reused, *fresh) << name;
+    if (fresh) {
+      EXPECT_EQ(*reused, *fresh) << name;
+    }
   }
   EXPECT_EQ(search_route(apart, {0, 0, 0, 3}), nullptr);
   EXPECT_EQ(*search_route(*street.views, {0, 0, 7, 2}), (std::vector<std::uint32_t>{7, 6, 5, 4, 3, 2}));
