@@ -84,14 +84,15 @@ TEST(CellLists, ACrowdWalkingIntoNewCellsListsEachPersonAndSoonAllocatesNothing)
     const double pace = 0.3 + 0.1 * static_cast<double>(i % 4);
     return std::pair{0.7 * static_cast<double>(i / 4) + pace * tick, 1.5 * static_cast<double>(i % 4)};
   };
-  std::size_t after_warm_up = 0;
+  std::size_t steady_allocations = 0;  // made by the resets and fills after a warm-up of 200 ticks
   for (int tick = 0; tick < 600; ++tick) {
-    if (tick == 200) after_warm_up = ov_sim::testing::allocations();
+    const std::size_t before = ov_sim::testing::allocations();
     reset_cell_lists(cells, 40);
     for (std::uint32_t i = 0; i < 40; ++i) {
       const auto [x, z] = position(i, tick);
       cells[cell_of(x, z, 2.0)].push_back(i);
     }
+    if (tick >= 200) steady_allocations += ov_sim::testing::allocations() - before;
     if (tick % 97 != 0) continue;
     CellLists fresh;
     for (std::uint32_t i = 0; i < 40; ++i) {
@@ -107,7 +108,7 @@ TEST(CellLists, ACrowdWalkingIntoNewCellsListsEachPersonAndSoonAllocatesNothing)
       }
     }
   }
-  EXPECT_EQ(ov_sim::testing::allocations() - after_warm_up, 0u);
+  EXPECT_EQ(steady_allocations, 0u);
 }
 
 TEST(CellLists, AClearedMapReusesItsListsForTheNextCells) {
