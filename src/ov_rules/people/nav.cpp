@@ -280,6 +280,12 @@ std::optional<std::vector<std::uint32_t>> node_route(const WalkGraph& g, std::ui
   return internal::astar(g.nodes, g.edge_offsets, g.edge_targets, start, goal, [](std::uint32_t) { return true; });
 }
 
+bool node_route_into(const WalkGraph& g, std::uint32_t start, std::uint32_t goal, SearchScratch& scratch,
+                     std::vector<std::uint32_t>& route) {
+  return internal::astar_into(g.nodes, g.edge_offsets, g.edge_targets, start, goal,
+                              [](std::uint32_t) { return true; }, scratch, route);
+}
+
 std::vector<Point> route_between(const WalkGraph& g, Point a, Point b) {
   const double d2 = (a.x - b.x) * (a.x - b.x) + (a.z - b.z) * (a.z - b.z);
   if (d2 < 900.0 && clear_line(g, a, b, 0, false)) return {a, b};

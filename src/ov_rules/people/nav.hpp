@@ -84,6 +84,28 @@ void add_open_spot(const ov_realm::RealmPlace& place, const realm::PeopleRealm& 
 // nothing when no chain of edges joins them.
 std::optional<std::vector<std::uint32_t>> node_route(const WalkGraph& graph, std::uint32_t start, std::uint32_t goal);
 
+namespace internal {
+// An entry of the A* open list: a node and its estimated route length.
+struct OpenEntry {
+  double estimate;
+  std::uint32_t node;
+};
+}  // namespace internal
+
+// The working lists of an A* search, kept by a caller that searches often so that a search allocates
+// nothing once they have grown to the graph's size.
+struct SearchScratch {
+  std::vector<double> dist;
+  std::vector<std::uint32_t> previous;
+  std::vector<std::uint8_t> closed;
+  std::vector<internal::OpenEntry> open;  // a binary heap
+};
+
+// `node_route` written into `route` (emptied first) with the working lists of `scratch`; false, with `route`
+// empty, when no chain of edges joins the nodes.
+bool node_route_into(const WalkGraph& graph, std::uint32_t start, std::uint32_t goal, SearchScratch& scratch,
+                     std::vector<std::uint32_t>& route);
+
 // A walkable polyline from `a` to `b`: the straight pair when they are close and see each other, else
 // through the graph with corners cut; always at least the two end points.
 std::vector<Point> route_between(const WalkGraph& graph, Point a, Point b);
@@ -95,6 +117,11 @@ std::optional<std::vector<std::uint32_t>> astar(const Nodes& nodes,
                                                 const std::vector<std::uint32_t>& offsets,
                                                 const std::vector<std::uint32_t>& targets, std::uint32_t start,
                                                 std::uint32_t goal, EdgeOk edge_ok);
+// The same search with the working lists of `scratch`, the route written into `route`; false when none.
+template <class Nodes, class EdgeOk>
+bool astar_into(const Nodes& nodes, const std::vector<std::uint32_t>& offsets,
+                const std::vector<std::uint32_t>& targets, std::uint32_t start, std::uint32_t goal, EdgeOk edge_ok,
+                SearchScratch& scratch, std::vector<std::uint32_t>& route);
 }  // namespace internal
 
 }  // namespace ov_rules::people::nav

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <queue>
+#include <vector>
 
 namespace ov_rules::people::nav::internal {
 
@@ -20,10 +20,6 @@ double distance(const P& a, const Q& b) {
 }
 
 // Heap entries come out smallest estimate first (IEEE total order), smaller node first among equals.
-struct OpenEntry {
-  double estimate;
-  std::uint32_t node;
-};
 struct LaterEntry {
   bool operator()(const OpenEntry& a, const OpenEntry& b) const {
     const auto order = ov_base::total_cmp(a.estimate, b.estimate);
@@ -37,19 +33,44 @@ std::optional<std::vector<std::uint32_t>> astar(const Nodes& nodes,
                                                 const std::vector<std::uint32_t>& offsets,
                                                 const std::vector<std::uint32_t>& targets, std::uint32_t start,
                                                 std::uint32_t goal, EdgeOk edge_ok) {
+  SearchScratch scratch;
+  std::vector<std::uint32_t> route;
+  if (!astar_into(nodes, offsets, targets, start, goal, edge_ok, scratch, route)) return std::nullopt;
+  return route;
+}
+
+// The open list is a binary heap kept with push_heap / pop_heap under `LaterEntry`, as a priority queue
+// would keep it, so that equal estimates come out in the same order.
+template <class Nodes, class EdgeOk>
+bool astar_into(const Nodes& nodes, const std::vector<std::uint32_t>& offsets,
+                const std::vector<std::uint32_t>& targets, std::uint32_t start, std::uint32_t goal, EdgeOk edge_ok,
+                SearchScratch& scratch, std::vector<std::uint32_t>& route) {
+  route.clear();
   const auto goal_at = at(nodes, goal);
   const auto start_at = at(nodes, start);
-  if (start == goal) return std::vector<std::uint32_t>{start};
+  if (start == goal) {
+    route.push_back(start);
+    return true;
+  }
   constexpr std::uint32_t kNone = 0xFFFFFFFFu;
-  std::vector<double> dist(nodes.size(), std::numeric_limits<double>::infinity());
-  std::vector<std::uint32_t> previous(nodes.size(), kNone);
-  std::vector<std::uint8_t> closed(nodes.size(), 0);
-  std::priority_queue<OpenEntry, std::vector<OpenEntry>, LaterEntry> open;
+  std::vector<double>& dist = scratch.dist;
+  std::vector<std::uint32_t>& previous = scratch.previous;
+  std::vector<std::uint8_t>& closed = scratch.closed;
+  std::vector<OpenEntry>& open = scratch.open;
+  dist.assign(nodes.size(), std::numeric_limits<double>::infinity());
+  previous.assign(nodes.size(), kNone);
+  closed.assign(nodes.size(), 0);
+  open.clear();
+  const auto push = [&open](OpenEntry entry) {
+    open.push_back(entry);
+    std::push_heap(open.begin(), open.end(), LaterEntry{});
+  };
   dist[start] = 0.0;
-  open.push({distance(start_at, goal_at), start});
+  push({distance(start_at, goal_at), start});
   while (!open.empty()) {
-    const OpenEntry e = open.top();
-    open.pop();
+    std::pop_heap(open.begin(), open.end(), LaterEntry{});
+    const OpenEntry e = open.back();
+    open.pop_back();
     const std::uint32_t n = e.node;
     if (closed[n]) continue;
     closed[n] = 1;
@@ -66,18 +87,17 @@ std::optional<std::vector<std::uint32_t>> astar(const Nodes& nodes,
       if (dist[m] > t) {
         dist[m] = t;
         previous[m] = n;
-        open.push({t + distance(m_at, goal_at), m});
+        push({t + distance(m_at, goal_at), m});
       }
     }
   }
-  if (previous[goal] == kNone) return std::nullopt;
-  std::vector<std::uint32_t> route;
+  if (previous[goal] == kNone) return false;
   for (std::uint32_t n = goal;; n = previous[n]) {
     route.push_back(n);
     if (n == start) break;
   }
   std::reverse(route.begin(), route.end());
-  return route;
+  return true;
 }
 
 }  // namespace ov_rules::people::nav::internal

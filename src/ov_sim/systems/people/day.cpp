@@ -63,7 +63,7 @@ double heading_of(double dx, double dz) {
   return ov_base::atan2(-dx, -dz);
 }
 
-void drop_path(Person& person) { person.path.reset(); }
+void drop_path(const PeopleTick& tick, Person& person) { end_walk(tick, person); }
 
 // The room and floor of the walker at its position along an indoor path.
 void place_on_path(Person& person, const path::Path& p, const path::PathPosition& at) {
@@ -169,6 +169,38 @@ double facing_at_spot(const PeopleTick& tick, const std::vector<Person>& persons
 }
 
 }  // namespace
+
+// At most this many spare point lists are kept; more finished walks than new ones in a tick are rare.
+constexpr std::size_t kMostSparePoints = 1024;
+
+std::vector<path::Point> take_points(const PeopleTick& tick) {
+  if (tick.spare_points == nullptr) return {};
+  std::vector<path::Point> points;
+  if (!tick.spare_points->empty()) {
+    points = std::move(tick.spare_points->back());
+    tick.spare_points->pop_back();
+  }
+  points.reserve(16);  // most walks have fewer points: their list never grows
+  return points;
+}
+
+void keep_points(const PeopleTick& tick, std::vector<path::Point>&& points) {
+  if (tick.spare_points == nullptr || points.capacity() == 0 || tick.spare_points->size() >= kMostSparePoints) return;
+  points.clear();
+  tick.spare_points->push_back(std::move(points));
+}
+
+void end_walk(const PeopleTick& tick, Person& person) {
+  if (!person.path) return;
+  keep_points(tick, std::move(person.path->path.points));
+  person.path.reset();
+}
+
+void end_parked_walk(const PeopleTick& tick, Person& person) {
+  if (!person.paused_path) return;
+  keep_points(tick, std::move(person.paused_path->walk.path.points));
+  person.paused_path.reset();
+}
 
 std::uint32_t door_key(std::int32_t place, std::int32_t room, std::uint8_t door) {
   return static_cast<std::uint32_t>(place) << 17 | static_cast<std::uint32_t>(room) << 6 | door;
@@ -312,7 +344,7 @@ path::Point free_spot_near(PeopleTick& tick, const std::vector<Person>& persons,
 
 void walk_to(PeopleTick& tick, const std::vector<Person>& persons, Person& person, double x, double z, double speed,
              std::uint8_t act, bool backwards, const PlanLocation* spot) {
-  person.paused_path.reset();
+  end_parked_walk(tick, person);
   close_doors_behind(tick, persons, person, true);
   const double q = squared(x - person.x, z - person.z);
   const bool goal_indoors = spot != nullptr && indoors_spot(*spot);
@@ -321,11 +353,11 @@ void walk_to(PeopleTick& tick, const std::vector<Person>& persons, Person& perso
   if (q < 0.04) {
     if (goal_indoors) {
       if (person.indoors != 0 && person.room == spot->building) {
-        drop_path(person);
+        drop_path(tick, person);
         return;
       }
     } else if (person.indoors == 0 || (!goal_has_height && !person.ground_y)) {
-      drop_path(person);
+      drop_path(tick, person);
       return;
     }
     through_rooms = true;
@@ -337,7 +369,7 @@ void walk_to(PeopleTick& tick, const std::vector<Person>& persons, Person& perso
     std::optional<path::Path> route =
         indoor::route_between(*tick.path_jobs, place, end_of(person), goal, door_group(tick, person.realm_index));
     if (!route) {
-      drop_path(person);
+      drop_path(tick, person);
       return;
     }
     std::vector<path::Point>& pts = route->points;
@@ -355,7 +387,7 @@ void walk_to(PeopleTick& tick, const std::vector<Person>& persons, Person& perso
     }
     walk.path = std::move(*route);
   } else {
-    std::vector<path::Point> points;
+    std::vector<path::Point> points = take_points(tick);
     const nav::WalkGraph* graph = place < tick.view->place_count() ? &tick.view->walk_graph(place) : nullptr;
     const bool straight =
         backwards ||
@@ -363,7 +395,7 @@ void walk_to(PeopleTick& tick, const std::vector<Person>& persons, Person& perso
     if (straight) {
       points = {{person.x, person.z}, {x, z}};
     } else {
-      points = route::outdoor_route(place, person.x, person.z, x, z, *tick.path_jobs);
+      route::outdoor_route_into(points, place, person.x, person.z, x, z, *tick.path_jobs);
     }
     person.ground_y.reset();
     person.indoors = 0;
@@ -371,6 +403,7 @@ void walk_to(PeopleTick& tick, const std::vector<Person>& persons, Person& perso
   }
   walk.start_tick = static_cast<double>(tick.now + (act == static_cast<std::uint8_t>(ActivityCode::Sleep) ? 150 : 0));
   walk.speed = speed;
+  end_walk(tick, person);
   person.path = std::move(walk);
   person.backwards = backwards ? 1 : 0;
   person.act = act;
@@ -387,7 +420,8 @@ void walk_leg_from(PeopleTick& tick, const std::vector<Person>& persons, Person&
   const double clamped = std::clamp(b / std::max(total, 1e-6), 0.0, 1.0);
   const ways::PointAlong start = leg_point(leg, clamped * total);
   double h = std::isnan(b + 260.0) ? total : std::min(b + 260.0, total);
-  std::vector<path::Point> points = {{start.x, start.z}};
+  std::vector<path::Point> points = take_points(tick);
+  points.push_back({start.x, start.z});
   double last_added = b;
   const std::size_t count = std::min(leg.points.size() / 2, leg.lengths.size());
   for (std::size_t i = 0; i < count; ++i) {
@@ -404,12 +438,13 @@ void walk_leg_from(PeopleTick& tick, const std::vector<Person>& persons, Person&
     const ways::PointAlong end = leg_point(leg, std::clamp(h, 0.0, total));
     points.push_back({end.x, end.z});
   }
-  person.paused_path.reset();
+  end_parked_walk(tick, person);
   close_doors_behind(tick, persons, person, true);
   person.ground_y.reset();
   person.indoors = 0;
   person.x = start.x;
   person.z = start.z;
+  end_walk(tick, person);
   person.path = Walk{path::Path{std::move(points), {}, {}, std::nullopt}, static_cast<double>(tick.now), leg.pace};
   person.leg_from = b;
   person.leg_to = h;
@@ -429,8 +464,8 @@ void join_leg(PeopleTick& tick, const std::vector<Person>& persons, Person& pers
     // Nothing to join: let the leg go as the plan check does when the plan no longer has it.
     person.leg.reset();
     person.joining_leg = 0;
-    person.path.reset();
-    person.paused_path.reset();
+    end_walk(tick, person);
+    end_parked_walk(tick, person);
     person.walking_to_entry = 0;
     person.revision += 1;
     return;
@@ -527,7 +562,7 @@ void take_up_entry(PeopleTick& tick, People& people, Person& person, bool create
   person.z = s.z;
   set_floor_from_spot(person, spot);
   close_doors_behind(tick, persons, person, true);
-  drop_path(person);
+  drop_path(tick, person);
   person.backwards = 0;
   const bool social = e.flag != 0;
   person.act = person.off_spot != 0 ? (social ? 5 : 0) : act;
@@ -650,7 +685,7 @@ void arrive(PeopleTick& tick, People& people, Person& person) {
   const std::vector<Person>& persons = people.persons;
   if (!person.leg || person.mode != 0) {
     close_doors_behind(tick, persons, person, true);
-    drop_path(person);
+    drop_path(tick, person);
     person.revision += 1;
     const PlanEntry* e = person.mode == 0 ? person.current_entry() : nullptr;
     if (e == nullptr) return;
@@ -680,7 +715,7 @@ void arrive(PeopleTick& tick, People& people, Person& person) {
   person.place = done->to >= 0 ? done->to : static_cast<std::int32_t>(home_place(tick, person.realm_index));
   const PlanEntry* e = person.current_entry();
   if (e == nullptr || e->link != done) {
-    drop_path(person);
+    drop_path(tick, person);
     person.next_plan_check = tick.now;
     person.revision += 1;
     return;
@@ -717,7 +752,7 @@ void rebuild_parked(const PeopleTick& tick, Person& person, ParkedWalk& parked, 
   const path::PathPosition at = path::point_at(points, parked.progress);
   if (blocker != nullptr) person.sidestep_until = tick.now + 45;
   if (blocker != nullptr && at.at_end) return;
-  std::vector<path::Point> rebuilt;
+  std::vector<path::Point> rebuilt = take_points(tick);
   rebuilt.reserve(points.size() - at.segment + 2);
   rebuilt.push_back({person.x, person.z});
   if (blocker != nullptr) {
@@ -732,6 +767,7 @@ void rebuild_parked(const PeopleTick& tick, Person& person, ParkedWalk& parked, 
     rebuilt.back() = at.at;
   }
   rebuilt.insert(rebuilt.end(), points.begin() + static_cast<std::ptrdiff_t>(at.segment + 1), points.end());
+  keep_points(tick, std::move(points));
   points = std::move(rebuilt);
   if (person.leg) person.leg_from += parked.progress;
   parked.progress = 0.0;
@@ -862,8 +898,8 @@ void check_plan(PeopleTick& tick, People& people, Person& person) {
     }
     person.leg.reset();
     person.joining_leg = 0;
-    person.path.reset();
-    person.paused_path.reset();
+    end_walk(tick, person);
+    end_parked_walk(tick, person);
     person.walking_to_entry = 0;
     person.revision += 1;
   }
@@ -991,9 +1027,11 @@ void create_person(PeopleTick& tick, People& people, const SpawnCandidate& c, co
     if (rooms) {
       walk.path = std::move(*rooms);
     } else {
+      std::vector<path::Point> points = take_points(tick);
+      route::outdoor_route_into(points, home, c.origin.x, c.origin.z, target.x, target.z, *tick.path_jobs);
       walk.path.points = path::detour_obstacles(
           *tick.world, *tick.solids, home < tick.view->place_count() ? &tick.view->walk_graph(home) : nullptr,
-          route::outdoor_route(home, c.origin.x, c.origin.z, target.x, target.z, *tick.path_jobs));
+          std::move(points));
     }
     const std::span<const double> heights = path::heights_of(walk.path);
     const double walked = c.fraction * path::walk_length(walk.path.points, heights);

@@ -50,6 +50,8 @@ struct PeopleTick {
   std::int32_t day = 0;
   // Scratch lists kept by the people system so that steady ticks allocate nothing.
   std::vector<ground::Solid>* solids = nullptr;
+  // Emptied point lists of finished walks whose storage new walks take up (null: walks allocate their own).
+  std::vector<std::vector<path::Point>>* spare_points = nullptr;
   // Heed: the events persons call into (null in walking tests: calls go unheard), the clock's day phase
   // (0.73 midnight), the sky besides the rain (0..1 each; clear until the weather lands) and the places
   // where players are outlaws (body, place; none until the law lands).
@@ -62,6 +64,16 @@ struct PeopleTick {
 
   const ov_realm::Realm& realm() const { return view->realm(); }
 };
+
+// An empty point list for a new walk: one a finished walk left behind when the tick keeps them.
+std::vector<path::Point> take_points(const PeopleTick& tick);
+
+// Keeps the storage of a finished walk's point list for the next walk (when the tick keeps them).
+void keep_points(const PeopleTick& tick, std::vector<path::Point>&& points);
+
+// Ends the person's walk, if any, keeping its points' storage; likewise `end_parked_walk` for a parked one.
+void end_walk(const PeopleTick& tick, Person& person);
+void end_parked_walk(const PeopleTick& tick, Person& person);
 
 // Whether person `realm_index` is a guard.
 inline bool watch_of(const PeopleTick& tick, std::uint32_t realm_index) {

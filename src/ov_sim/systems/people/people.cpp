@@ -3,6 +3,7 @@
 #include "ov_base/numeric.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <compare>
 #include <cstdint>
@@ -99,7 +100,9 @@ CellLists::List& CellLists::operator[](Cell cell) {
     index = keys_.size();
     table_[slot] = static_cast<std::int32_t>(index);
     keys_.push_back(cell);
-    lists_.emplace_back();
+    if (index == lists_.size()) {
+      lists_.emplace_back().reserve(4);  // room for a small crowd, so that a list seldom grows
+    }  // else a spare list, empty, with its storage
     handed_.push_back(0);
   } else {
     index = static_cast<std::size_t>(table_[slot]);
@@ -117,7 +120,19 @@ const CellLists::List* CellLists::find(Cell cell) const {
   return index < 0 ? nullptr : &lists_[static_cast<std::size_t>(index)];
 }
 
-void CellLists::clear() { *this = CellLists(); }
+void CellLists::forget_cells(std::size_t keep) {
+  for (const std::uint32_t index : handed_out_) lists_[index].clear();
+  if (lists_.size() > keep) lists_.resize(keep);
+  keys_.clear();
+  handed_.clear();
+  handed_out_.clear();
+  const std::size_t wanted = std::bit_ceil(std::max<std::size_t>(64, 2 * (keep + 1)));
+  if (table_.size() > 2 * wanted) {
+    std::vector<std::int32_t>(wanted, -1).swap(table_);
+  } else {
+    std::fill(table_.begin(), table_.end(), -1);
+  }
+}
 
 void CellLists::empty_lists() {
   for (const std::uint32_t index : handed_out_) {
@@ -128,7 +143,12 @@ void CellLists::empty_lists() {
 }
 
 void reset_cell_lists(CellLists& cells, std::size_t n) {
-  if (cells.size() > 4 * std::max<std::size_t>(n, 16)) {
+  const std::size_t most = 4 * std::max<std::size_t>(n, 16);
+  if (cells.size() > most) {
+    cells.forget_cells(2 * most);
+    return;
+  }
+  if (cells.size() > cells.in_use() + cells.in_use() / 4 + 64) {
     cells.clear();
     return;
   }

@@ -197,7 +197,8 @@ using Cell = std::pair<std::int32_t, std::int32_t>;
 
 // Lists of person indices by cell: a hash map with open addressing that remembers which lists were handed
 // out since the last reset, so that emptying them all costs the cells in use, not the cells ever seen.
-// Lists keep their storage across resets; only lookups hash, nothing walks the cells in hash order.
+// Lists keep their storage across resets, and across clears for the cells entered next, so that a steady
+// crowd walking into new cells allocates nothing; only lookups hash, nothing walks the cells in hash order.
 class CellLists {
  public:
   using List = std::vector<std::uint32_t>;
@@ -208,9 +209,14 @@ class CellLists {
   const List* find(Cell cell) const;
   // The cells entered since the last clear.
   std::size_t size() const { return keys_.size(); }
+  // The cells whose lists were handed out since the last reset.
+  std::size_t in_use() const { return handed_out_.size(); }
   bool empty() const { return keys_.empty(); }
-  // Forgets every cell and frees the lists.
-  void clear();
+  // Forgets every cell; the lists' storage is kept for the cells entered next.
+  void clear() { forget_cells(lists_.size()); }
+  // Forgets every cell, keeping the storage of at most `keep` lists (and a hash table sized for about as
+  // many cells) and freeing the rest.
+  void forget_cells(std::size_t keep);
   // Empties every list handed out since the last reset, keeping cells and storage.
   void empty_lists();
 
@@ -219,7 +225,7 @@ class CellLists {
   void grow();
 
   std::vector<Cell> keys_;
-  std::vector<List> lists_;
+  std::vector<List> lists_;                // one per key, then empty spares kept from cells forgotten
   std::vector<std::uint8_t> handed_;       // per cell: its list was handed out since the last reset
   std::vector<std::uint32_t> handed_out_;  // those cells
   std::vector<std::int32_t> table_;        // cell number by hash slot, -1 free; size a power of two
@@ -229,7 +235,10 @@ class CellLists {
 Cell cell_of(double x, double z, double size);
 
 // Empties the lists of `cells` keeping their storage, or clears the map whole when it holds more than
-// 4 × max(n, 16) cells, so that a map grown for a crowd long gone does not stay large.
+// 4 × max(n, 16) cells, so that a map grown for a crowd long gone does not stay large: it keeps the storage
+// of at most twice that many lists for the cells entered next. A map holding more than 5/4 of the cells in
+// use since the last reset, and 64 more, forgets its cells too, keeping every list's storage: walkers
+// leave cells behind, and the lists of the cells they enter next come from those.
 void reset_cell_lists(CellLists& cells, std::size_t n);
 
 // The places by 256 m cell, ordered by (cx, cz); each list ascending.
@@ -279,6 +288,7 @@ struct People {
   std::vector<std::uint32_t> travellers;
   std::vector<PlanEntry> position_scratch;
   std::vector<PlayerPush> player_pushes;  // players moved by crowd contact this tick; emptied after each tick
+  std::vector<std::vector<path::Point>> spare_points;  // emptied point lists of finished walks, for new walks
   // Heed: memories by (person, player body), standing by (place, body), the cool-downs shared by all
   // persons towards one player, cries for help and the chasers of gatherings.
   std::map<std::pair<std::uint32_t, std::uint32_t>, HeedMemory> heed_memory;

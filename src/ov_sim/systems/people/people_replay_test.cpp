@@ -9,6 +9,7 @@
 #include "ov_rules/testing/people_town.hpp"
 #include "ov_sim/systems/people/people.hpp"
 #include "ov_sim/systems/people/system.hpp"
+#include "ov_sim/testing/counting_new.hpp"
 #include "ov_sim/testing/replay.hpp"
 #include "ov_sim/testing/town_sim.hpp"
 
@@ -26,6 +27,8 @@ namespace {
 // The game hour moves on 0.2 h a tick (just under what counts as a jump), so three days take 360 ticks.
 constexpr double kHourPerTick = 0.2;
 constexpr int kTicks = 360;
+// People ticks of the generated realm before its ticks are steady.
+constexpr int kSteadyWarmUp = 960;
 
 struct TownRun {
   std::vector<std::uint64_t> digests;
@@ -76,38 +79,71 @@ TEST(PeopleReplay, ThreeGameDaysGiveTheSameStateOnOneAndEightJobThreads) {
 
 
 // The generated realm with players in its most peopled places, as the people benchmark sets it up: the whole
-// tick until the persons round them exist, then the people system alone for 100 ticks. The digest of the end
-// state was taken from the straightforward form of the system; faster forms must keep it.
-TEST(PeopleReplay, AGeneratedRealmEndsInThePinnedState) {
-  WorldOptions o;
-  o.type = GameType::Exploration;
-  o.timeOfDay = TimeOfDay::Day;
-  Simulation sim = new_simulation(OptionsRecord{.seed = 7, .options = o});
-  auto realm = std::make_shared<const ov_realm::Realm>(
-      ov_realm::testing::large_realm({.places = 300, .buildings_per_place = 2, .persons = 2000, .seed = 1}));
-  install_realm(sim.world, realm);
-  std::vector<std::uint32_t> places(realm->places.size());
-  std::iota(places.begin(), places.end(), 0u);
-  const auto dwellers = [&](std::uint32_t p) {
-    return p < realm->places_persons.size() ? realm->places_persons[p].size() : 0;
-  };
-  std::stable_sort(places.begin(), places.end(), [&](auto a, auto b) { return dwellers(a) > dwellers(b); });
-  for (std::size_t i = 0; i < 6 && i < places.size(); ++i) {
-    const ov_realm::RealmPlace& place = realm->places[places[i]];
-    spawn_player(sim.world, place.centre.x, 0.0, place.centre.z, 0.0);
-  }
-  for (int i = 0; i < 60; ++i) step(sim, resources::PlayerInput{});
+// tick until the persons round them exist, then the people system alone, a tick at a time.
+struct GeneratedRealm {
+  Simulation sim = new_simulation(OptionsRecord{.seed = 7, .options = options()});
   ov_ecs::Schedule schedule{"people"};
-  schedule.add_systems(ov_ecs::system<&people_system>());
-  ASSERT_TRUE(schedule.initialize(sim.world));
-  std::uint64_t hash = 0;
-  for (int i = 0; i < 100; ++i) {
+
+  static WorldOptions options() {
+    WorldOptions o;
+    o.type = GameType::Exploration;
+    o.timeOfDay = TimeOfDay::Day;
+    return o;
+  }
+
+  GeneratedRealm() {
+    auto realm = std::make_shared<const ov_realm::Realm>(
+        ov_realm::testing::large_realm({.places = 300, .buildings_per_place = 2, .persons = 2000, .seed = 1}));
+    install_realm(sim.world, realm);
+    std::vector<std::uint32_t> places(realm->places.size());
+    std::iota(places.begin(), places.end(), 0u);
+    const auto dwellers = [&](std::uint32_t p) {
+      return p < realm->places_persons.size() ? realm->places_persons[p].size() : 0;
+    };
+    std::stable_sort(places.begin(), places.end(), [&](auto a, auto b) { return dwellers(a) > dwellers(b); });
+    for (std::size_t i = 0; i < 6 && i < places.size(); ++i) {
+      const ov_realm::RealmPlace& place = realm->places[places[i]];
+      spawn_player(sim.world, place.centre.x, 0.0, place.centre.z, 0.0);
+    }
+    for (int i = 0; i < 60; ++i) step(sim, resources::PlayerInput{});
+    schedule.add_systems(ov_ecs::system<&people_system>());
+    initialized = schedule.initialize(sim.world).has_value();
+  }
+
+  void people_tick() {
     sim.world.resource_mut<SimClock>().ticks += 1;
     schedule.run(sim.world);
-    hash = hash * 0x100000001b3ull ^ ov_sim::testing::step_digest(sim, StepOutput{});
   }
-  EXPECT_GT(sim.world.resource<People>().persons.size(), 100u);
+
+  bool initialized = false;
+};
+
+// The digest of the end state was taken from the straightforward form of the system; faster forms must
+// keep it.
+TEST(PeopleReplay, AGeneratedRealmEndsInThePinnedState) {
+  GeneratedRealm town;
+  ASSERT_TRUE(town.initialized);
+  std::uint64_t hash = 0;
+  for (int i = 0; i < 100; ++i) {
+    town.people_tick();
+    hash = hash * 0x100000001b3ull ^ ov_sim::testing::step_digest(town.sim, StepOutput{});
+  }
+  EXPECT_GT(town.sim.world.resource<People>().persons.size(), 100u);
   EXPECT_EQ(hash, 0x31e980d9f2f18928ull);
+}
+
+// Once the persons round the players walk their rounds, a people tick allocates nothing: walks take up the
+// point lists of finished ones, the person grids the lists of cells left behind, route searches their
+// working lists. (A route never searched before still files a new answer, and a walk longer than any
+// before grows its list: over the first thousand ticks these come ever more seldom.)
+TEST(PeopleReplay, SteadyTicksOfAGeneratedRealmAllocateNothing) {
+  GeneratedRealm town;
+  ASSERT_TRUE(town.initialized);
+  for (int i = 0; i < kSteadyWarmUp; ++i) town.people_tick();
+  const std::size_t before = ov_sim::testing::allocations();
+  for (int i = 0; i < 120; ++i) town.people_tick();
+  EXPECT_EQ(ov_sim::testing::allocations() - before, 0u);
+  EXPECT_GT(town.sim.world.resource<People>().persons.size(), 100u);
 }
 
 }  // namespace

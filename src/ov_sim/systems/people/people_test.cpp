@@ -1,10 +1,12 @@
 #include "ov_sim/systems/people/people.hpp"
 
 #include "ov_rules/testing/people_realm.hpp"
+#include "ov_sim/testing/counting_new.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace ov_sim::systems::people {
@@ -70,6 +72,62 @@ TEST(CellLists, ResetKeepsCellsUntilTheMapOutgrowsTheCrowd) {
   cells[Cell{64, 0}];
   reset_cell_lists(cells, 10);  // 65 cells: dropped
   EXPECT_TRUE(cells.empty());
+}
+
+TEST(CellLists, ACrowdWalkingIntoNewCellsListsEachPersonAndSoonAllocatesNothing) {
+  // 40 persons in four rows walk 0.3 m a tick east, the rows at different paces, so that every few ticks
+  // they enter cells the map never saw; each tick the map is reset by the rule and refilled, as the people
+  // tick does. Lists left over from earlier cells must come back empty, and the map must list exactly
+  // what a new one lists.
+  CellLists cells;
+  const auto position = [](std::uint32_t i, int tick) {
+    const double pace = 0.3 + 0.1 * static_cast<double>(i % 4);
+    return std::pair{0.7 * static_cast<double>(i / 4) + pace * tick, 1.5 * static_cast<double>(i % 4)};
+  };
+  std::size_t steady_allocations = 0;  // made by the resets and fills after a warm-up of 200 ticks
+  for (int tick = 0; tick < 600; ++tick) {
+    const std::size_t before = ov_sim::testing::allocations();
+    reset_cell_lists(cells, 40);
+    for (std::uint32_t i = 0; i < 40; ++i) {
+      const auto [x, z] = position(i, tick);
+      cells[cell_of(x, z, 2.0)].push_back(i);
+    }
+    if (tick >= 200) steady_allocations += ov_sim::testing::allocations() - before;
+    if (tick % 97 != 0) continue;
+    CellLists fresh;
+    for (std::uint32_t i = 0; i < 40; ++i) {
+      const auto [x, z] = position(i, tick);
+      fresh[cell_of(x, z, 2.0)].push_back(i);
+    }
+    for (std::int32_t cx = -2; cx < 200; ++cx) {
+      for (std::int32_t cz = -1; cz < 5; ++cz) {
+        const CellLists::List* got = cells.find({cx, cz});
+        const CellLists::List* want = fresh.find({cx, cz});
+        EXPECT_EQ(got == nullptr ? CellLists::List{} : *got, want == nullptr ? CellLists::List{} : *want)
+            << "tick " << tick << ", cell " << cx << ", " << cz;
+      }
+    }
+  }
+  EXPECT_EQ(steady_allocations, 0u);
+}
+
+TEST(CellLists, AClearedMapReusesItsListsForTheNextCells) {
+  CellLists cells;
+  for (std::int32_t i = 0; i < 100; ++i) cells[{i, 0}].push_back(static_cast<std::uint32_t>(i));
+  cells.clear();
+  EXPECT_TRUE(cells.empty());
+  EXPECT_EQ(cells.find({5, 0}), nullptr);
+  const std::size_t before = ov_sim::testing::allocations();
+  for (std::int32_t i = 0; i < 100; ++i) {
+    CellLists::List& list = cells[{i, 7}];
+    EXPECT_TRUE(list.empty()) << i;
+    list.push_back(1);
+  }
+  EXPECT_EQ(ov_sim::testing::allocations() - before, 0u);
+  EXPECT_EQ(cells.size(), 100u);
+  EXPECT_EQ(cells.find({3, 0}), nullptr);
+  ASSERT_NE(cells.find({3, 7}), nullptr);
+  EXPECT_EQ(*cells.find({3, 7}), CellLists::List{1});
 }
 
 TEST(PlaceCells, ListAPlaceInEveryCellItsDiscTouches) {

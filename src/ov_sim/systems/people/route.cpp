@@ -47,6 +47,13 @@ const indoor::InteriorView* InteriorViews::view(std::uint32_t building) const {
 }
 
 RouteAnswer search_route(const InteriorViews& views, const RouteKey& key) {
+  nav::SearchScratch scratch;
+  std::vector<std::uint32_t> nodes;
+  return search_route(views, key, scratch, nodes);
+}
+
+RouteAnswer search_route(const InteriorViews& views, const RouteKey& key, nav::SearchScratch& scratch,
+                         std::vector<std::uint32_t>& found) {
   if (key.kind == 1) {
     const indoor::InteriorView* view = views.view(key.index);
     if (view == nullptr) return nullptr;
@@ -58,9 +65,8 @@ RouteAnswer search_route(const InteriorViews& views, const RouteKey& key) {
   if (key.from == key.to) return std::make_shared<const std::vector<std::uint32_t>>(1, key.from);
   const nav::WalkGraph& graph = views.people->walk_graph(key.index);
   if (key.from >= graph.nodes.size() || key.to >= graph.nodes.size()) return nullptr;
-  auto nodes = nav::node_route(graph, key.from, key.to);
-  if (!nodes) return nullptr;
-  return std::make_shared<const std::vector<std::uint32_t>>(std::move(*nodes));
+  if (!nav::node_route_into(graph, key.from, key.to, scratch, found)) return nullptr;
+  return std::make_shared<const std::vector<std::uint32_t>>(found.begin(), found.end());
 }
 
 RouteAnswer PathJobs::route(const RouteKey& key) {
@@ -70,7 +76,7 @@ RouteAnswer PathJobs::route(const RouteKey& key) {
   }
   if (!views) return nullptr;
   ++misses;
-  RouteAnswer answer = search_route(*views, key);
+  RouteAnswer answer = search_route(*views, key, scratch, nodes_scratch);
   if (cache.size() >= kCacheLimit) cache.clear();
   cache.insert_or_assign(key, answer);
   return answer;
@@ -109,7 +115,7 @@ void PathJobs::collect() {
       outbox->requests.pop_front();
       guard.unlock();
       const auto began = std::chrono::steady_clock::now();
-      RouteAnswer answer = request.views ? search_route(*request.views, request.key) : nullptr;
+      RouteAnswer answer = request.views ? search_route(*request.views, request.key, scratch, nodes_scratch) : nullptr;
       ov_platform::jobs::spend_frame_budget(
           std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count());
       guard.lock();
@@ -131,9 +137,17 @@ void PathJobs::reset(std::shared_ptr<const InteriorViews> new_views) {
 
 std::vector<path::Point> outdoor_route(std::uint32_t place, double x0, double z0, double x1, double z1,
                                        PathJobs& jobs) {
+  std::vector<path::Point> out;
+  outdoor_route_into(out, place, x0, z0, x1, z1, jobs);
+  return out;
+}
+
+void outdoor_route_into(std::vector<path::Point>& out, std::uint32_t place, double x0, double z0, double x1, double z1,
+                        PathJobs& jobs) {
   const path::Point start{x0, z0};
   const path::Point end{x1, z1};
-  const auto straight = [&] { return std::vector<path::Point>{start, end}; };
+  out.clear();
+  const auto straight = [&] { out.assign({start, end}); };
   if (!jobs.views || !jobs.views->people || place >= jobs.views->people->place_count()) return straight();
   const nav::WalkGraph& graph = jobs.views->people->walk_graph(place);
   if (near_and_clear(graph, start, end)) return straight();
@@ -151,7 +165,6 @@ std::vector<path::Point> outdoor_route(std::uint32_t place, double x0, double z0
     if (i == last) return end;
     return graph.nodes[(*nodes)[i - 1]];
   };
-  std::vector<path::Point> out;
   out.reserve(last + 1);
   out.push_back(start);
   std::size_t j = 0;
@@ -169,8 +182,7 @@ std::vector<path::Point> outdoor_route(std::uint32_t place, double x0, double z0
     if (dx * dx + dz * dz > 0.01) out.push_back(kept);
     j = next;
   }
-  if (out.size() < 2) return straight();
-  return out;
+  if (out.size() < 2) straight();
 }
 
 }  // namespace ov_sim::systems::people::route

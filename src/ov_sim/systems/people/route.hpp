@@ -89,6 +89,9 @@ struct PathJobs {
   std::map<std::uint64_t, RouteKey> pending;   // jobs out, at most `kMaxPending`
   std::uint64_t misses = 0;
   std::uint64_t hits = 0;
+  // The working lists of the searches run on the simulation thread (`route`, `collect`).
+  ov_rules::people::nav::SearchScratch scratch;
+  std::vector<std::uint32_t> nodes_scratch;
 
   // The answer for `key`: cached, or searched now and cached; null without views.
   RouteAnswer route(const RouteKey& key);
@@ -105,9 +108,18 @@ struct PathJobs {
 // The search itself; pure apart from the people view's once-built parts, safe on a job thread.
 RouteAnswer search_route(const InteriorViews& views, const RouteKey& key);
 
+// The same search with working lists kept by the caller (one thread's own): `nodes` holds the walk graph
+// route while it is searched.
+RouteAnswer search_route(const InteriorViews& views, const RouteKey& key, ov_rules::people::nav::SearchScratch& scratch,
+                         std::vector<std::uint32_t>& nodes);
+
 // The walkable polyline of place `place` from (x0, z0) to (x1, z1): the straight pair when the ends lie
 // under 30 m apart with a clear line or when no graph route joins their access nodes; else through the
 // graph, straightened by jumps of up to four points. Never fewer than the two ends.
 std::vector<path::Point> outdoor_route(std::uint32_t place, double x0, double z0, double x1, double z1, PathJobs& jobs);
+
+// `outdoor_route` written into `out` (emptied first), whose storage it reuses.
+void outdoor_route_into(std::vector<path::Point>& out, std::uint32_t place, double x0, double z0, double x1, double z1,
+                        PathJobs& jobs);
 
 }  // namespace ov_sim::systems::people::route

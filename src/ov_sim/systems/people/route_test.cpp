@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace ov_sim::systems::people::route {
 namespace {
 
@@ -69,6 +72,63 @@ TEST(OutdoorRoute, StraightensAClearStreetByJumpsOfFour) {
   outdoor_route(0, 0.0, 1.0, 100.0, 1.0, jobs);
   EXPECT_EQ(jobs.misses, 1u);
   EXPECT_EQ(jobs.hits, 1u);
+}
+
+TEST(OutdoorRoute, WrittenIntoAListReusesItsStorageAndMatchesAFreshRoute) {
+  struct Case {
+    const char* name;
+    bool obstacle;
+    std::uint32_t place;
+    double x0, z0, x1, z1;
+  };
+  const Case cases[] = {
+      {"along the street", false, 0, 0.0, 1.0, 100.0, 1.0},
+      {"past the obstacle", true, 0, 0.0, 1.0, 100.0, 1.0},
+      {"short and straight", false, 0, 10.0, 1.0, 20.0, 1.0},
+      {"a place the realm lacks", false, 5, 0.0, 0.0, 5.0, 5.0},
+  };
+  for (const Case& c : cases) {
+    PathJobs fresh_jobs = jobs_over_street(c.obstacle);
+    PathJobs reused_jobs = jobs_over_street(c.obstacle);
+    const std::vector<path::Point> fresh = outdoor_route(c.place, c.x0, c.z0, c.x1, c.z1, fresh_jobs);
+    std::vector<path::Point> reused(40, path::Point{-1.0, -1.0});  // left over from an earlier walk
+    const path::Point* storage = reused.data();
+    outdoor_route_into(reused, c.place, c.x0, c.z0, c.x1, c.z1, reused_jobs);
+    EXPECT_EQ(reused, fresh) << c.name;
+    EXPECT_EQ(reused.data(), storage) << c.name;
+  }
+}
+
+TEST(SearchRoute, ReusedWorkingListsGiveTheAnswersOfFreshOnes) {
+  // One set of working lists through searches of different lengths, a search without a route and searches
+  // over a graph of another size: what one search leaves in them must not reach the next.
+  const PathJobs street = jobs_over_street(false);
+  ov_rules::testing::PeopleRealmBuilder b;
+  const std::uint32_t p = b.add_place();
+  b.walk(p) = ov_rules::testing::walk_record({{0.0, 0.0}, {10.0, 0.0}, {10.0, 10.0}, {20.0, 10.0}},
+                                             {{0, 1}, {1, 2}}, {});  // node 3 joins nothing
+  const InteriorViews apart(ov_rules::people::realm::PeopleRealm::create(b.build()));
+  struct Case {
+    const InteriorViews* views;
+    RouteKey key;
+  };
+  const Case cases[] = {
+      {street.views.get(), {0, 0, 0, 10}}, {street.views.get(), {0, 0, 7, 2}}, {&apart, {0, 0, 0, 3}},
+      {&apart, {0, 0, 2, 0}},              {street.views.get(), {0, 0, 4, 4}}, {street.views.get(), {0, 0, 9, 1}},
+  };
+  ov_rules::people::nav::SearchScratch scratch;
+  std::vector<std::uint32_t> nodes;
+  for (const Case& c : cases) {
+    const RouteAnswer fresh = search_route(*c.views, c.key);
+    const RouteAnswer reused = search_route(*c.views, c.key, scratch, nodes);
+    const std::string name = std::to_string(c.key.from) + " to " + std::to_string(c.key.to);
+    ASSERT_EQ(fresh == nullptr, reused == nullptr) << name;
+    if (fresh) {
+      EXPECT_EQ(*reused, *fresh) << name;
+    }
+  }
+  EXPECT_EQ(search_route(apart, {0, 0, 0, 3}), nullptr);
+  EXPECT_EQ(*search_route(*street.views, {0, 0, 7, 2}), (std::vector<std::uint32_t>{7, 6, 5, 4, 3, 2}));
 }
 
 TEST(PathJobs, AFullCacheIsEmptiedBeforeTheNextMiss) {

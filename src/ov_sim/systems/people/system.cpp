@@ -198,6 +198,7 @@ void people_system(ov_ecs::Res<SimClock> clock, ov_ecs::Res<WorldOptions> option
   tick.busy = &kNobodyBusy;
   tick.day = people.day;
   tick.solids = &scratch->solids;
+  tick.spare_points = &people.spare_points;
   tick.events = &*events;
   tick.day_phase = clock->day_phase;
 
