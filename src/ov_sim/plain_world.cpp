@@ -753,7 +753,7 @@ std::optional<ground::PlainPatch> PlainWorld::plain_patch(double x0, double z0, 
             for (const auto& [dc, dr] : {std::pair{0, 0}, std::pair{1, 0}, std::pair{0, 1}, std::pair{1, 1}}) {
               const double v = corner(data->cave->roof, m + dc, n + dr);
               if (!(std::fabs(v) < kNear)) return std::nullopt;
-              roof = std::fmax(roof, v);
+              if (v > roof) roof = v;
             }
             roofed = true;
           }
@@ -767,7 +767,7 @@ std::optional<ground::PlainPatch> PlainWorld::plain_patch(double x0, double z0, 
         for (std::int64_t c = c0; c <= std::min<std::int64_t>(c1 + 2, 64); ++c) {
           const double g = corner(h, c, r);
           if (std::isnan(g)) return std::nullopt;
-          low = std::fmin(low, g);
+          if (g < low) low = g;
         }
       }
       if (!(roof + ground::kPatchSlack < low)) return std::nullopt;
@@ -800,11 +800,18 @@ std::optional<ground::PlainPatch> PlainWorld::plain_patch(double x0, double z0, 
   const std::int64_t last_c = std::min<std::int64_t>(c1 + 2, 64);
   for (std::int64_t r = r0; r <= last_r; ++r) {
     for (std::int64_t c = c0; c <= last_c; ++c) {
+      // Every corner is checked as a number before it is compared, so plain comparisons do.
       const double g = corner(h, c, r);
       if (!(std::fabs(g) < kNear)) return std::nullopt;
-      top = std::fmax(top, g);
-      if (c > c0) slope_x = std::fmax(slope_x, std::fabs(g - corner(h, c - 1, r)));
-      if (r > r0) slope_z = std::fmax(slope_z, std::fabs(g - corner(h, c, r - 1)));
+      if (g > top) top = g;
+      if (c > c0) {
+        const double along_x = std::fabs(g - corner(h, c - 1, r));
+        if (along_x > slope_x) slope_x = along_x;
+      }
+      if (r > r0) {
+        const double along_z = std::fabs(g - corner(h, c, r - 1));
+        if (along_z > slope_z) slope_z = along_z;
+      }
     }
   }
   patch.top = top;
