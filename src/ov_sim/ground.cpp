@@ -19,6 +19,10 @@ double WorldAccess::floor_over_span(std::optional<CaveSpan> span, double ground,
   return ground;
 }
 
+std::optional<PlainPatch> WorldAccess::plain_patch(double, double, double, double, double) const {
+  return std::nullopt;
+}
+
 Ground Ground::empty() { return Ground{std::make_unique<EmptyWorld>()}; }
 
 }  // namespace ov_sim::ground

@@ -17,6 +17,7 @@
 
 #include <concepts>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <set>
@@ -46,6 +47,40 @@ struct CaveSpan {
   double roof = 0.0;
   friend bool operator==(const CaveSpan&, const CaveSpan&) = default;
 };
+
+// A rectangle of plain ground, as `WorldAccess::plain_patch` vouches for it: at every point of it there is no
+// raised surface, the terrain height is a number, and for feet at or above `clear_above` (or NaN) the floor is
+// the terrain and no cave roof is overhead: no cave runs there, or only caves whose roofs lie under the ground
+// and more than 0.05 m under `clear_above`. `top` and `slope` bound the heights `height_at` gives up to
+// `kPatchSlack` metres of rounding.
+struct PlainPatch {
+  double x0 = 0.0;  // the rectangle vouched for
+  double z0 = 0.0;
+  double x1 = 0.0;
+  double z1 = 0.0;
+  double reach = 0.0;  // the largest radius `caves` holds for
+  double top = 0.0;    // no terrain height in the rectangle exceeds this
+  // Between two points of the rectangle the terrain rises at most `slope` per metre of the distance between
+  // them, and at most `slope_x` (`slope_z`) per metre of a run along x (z) alone.
+  double slope = 0.0;
+  double slope_x = 0.0;
+  double slope_z = 0.0;
+  bool caves = false;  // what `caves_near` answers at every point of it, for every radius up to `reach`
+  // Minus infinity where no cave runs under the rectangle.
+  double clear_above = -std::numeric_limits<double>::infinity();
+
+  // Whether feet at `y` walk on the terrain here, clear of every cave roof.
+  bool clear_at(double y) const { return !(y < clear_above); }
+
+  // Whether the rectangle holds (x0, z0)-(x1, z1) and `caves` holds for radii up to `r`.
+  bool covers(double ax, double az, double bx, double bz, double r) const {
+    return ax >= x0 && az >= z0 && bx <= x1 && bz <= z1 && r <= reach;
+  }
+};
+
+// The rounding a plain patch's bounds leave to their reader, metres (heights are kept within a million
+// metres of the origin, where the queries' rounding stays far below it).
+inline constexpr double kPatchSlack = 1e-6;
 
 // The playable world's rectangle.
 struct Rect {
@@ -210,6 +245,11 @@ class WorldAccess {
   virtual bool may_place(double x, double z) const = 0;
   // Whether (x, z) lies more than `margin` outside the bounds.
   virtual bool outside_bounds(double x, double z, double margin) const = 0;
+  // The rectangle (x0, z0)-(x1, z1) as plain ground, with `caves_near` answered for radii up to `reach`;
+  // none when the world cannot vouch for all of it (the rules that read it then ask point by point). The
+  // answer must hold for every point whatever the rounding: a world whose other queries differ from what it
+  // vouches for here (a raised surface added, say) overrides this too. No world need give one.
+  virtual std::optional<PlainPatch> plain_patch(double x0, double z0, double x1, double z1, double reach) const;
 
   // The cave that the ground height `ground` lies above, from cave heights the caller has: none without
   // heights or when the terrain is at or below the cave floor; otherwise the floor and the ceiling when the

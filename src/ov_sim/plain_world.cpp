@@ -129,10 +129,14 @@ std::optional<CaveHeights> PlainWorld::cave_heights_at(double x, double z) const
 
 bool PlainWorld::cave_layer_within(double x, double z, double r) const {
   if (!map_.caves()) return false;
+  return cave_layer_in(reach(x - r, z - r, x + r, z + r));
+}
+
+bool PlainWorld::cave_layer_in(const Reach& near) const {
+  if (!map_.caves()) return false;
   // A reach of a few chunks asks the terrain map for each (a chunk has cave cells only while it is loaded);
   // a wider one walks the loaded chunks.
   constexpr std::int64_t kFewChunks = 16;
-  const Reach near = reach(x - r, z - r, x + r, z + r);
   const std::int64_t columns = near.i1 - near.i0 + 1;
   const std::int64_t rows = near.j1 - near.j0 + 1;
   if (columns > 0 && rows > 0 && columns <= kFewChunks && rows <= kFewChunks && columns * rows <= kFewChunks) {
@@ -144,7 +148,7 @@ bool PlainWorld::cave_layer_within(double x, double z, double r) const {
     return false;
   }
   bool found = false;
-  for_each_loaded(reach(x - r, z - r, x + r, z + r), [&](ChunkCoord c, const ChunkRecord&) {
+  for_each_loaded(near, [&](ChunkCoord c, const ChunkRecord&) {
     if (map_.cave_cells(c) != nullptr) found = true;
   });
   return found;
@@ -669,6 +673,152 @@ bool PlainWorld::outside_bounds(double x, double z, double margin) const {
   const auto& b = map_.bounds();
   if (!b) return false;
   return x < b->min_x - margin || x > b->max_x + margin || z < b->min_z - margin || z > b->max_z + margin;
+}
+
+}  // namespace ov_sim
+
+namespace ov_sim {
+
+namespace {
+
+// Whether no point of the rectangle can lie on the deck: a deck covers points at most its half length and
+// half a metre along its axis and its half width across it (stairs: half their width along it and their run
+// across it), and along² + across² is the squared distance times the axis' squared length. Damaged decks
+// (NaN, no axis) may cover anything.
+bool patch_misses_deck(const ov_world::terrain::Deck& deck, double x0, double z0, double x1, double z1) {
+  double along = 0.0;
+  double across = 0.0;
+  if (deck.form == DeckForm::Stairs) {
+    along = std::fabs(deck.width) / 2;
+    const double run = static_cast<double>(deck.treads.size()) * deck.tread_length;
+    across = std::fmax(std::fabs(deck.tread_offset), std::fabs(deck.tread_offset + run));
+  } else {
+    along = std::fabs(deck.half_length) + 0.5;
+    across = std::fabs(deck.width) / 2;
+  }
+  const double dx = deck.centre_x < x0 ? x0 - deck.centre_x : (deck.centre_x > x1 ? deck.centre_x - x1 : 0.0);
+  const double dz = deck.centre_z < z0 ? z0 - deck.centre_z : (deck.centre_z > z1 ? deck.centre_z - z1 : 0.0);
+  const double axis = deck.axis[0] * deck.axis[0] + deck.axis[1] * deck.axis[1];
+  const double reach = along * along + across * across;
+  // A relative and an absolute spare cover the rounding of both sides.
+  return axis * (dx * dx + dz * dz) > reach * (1 + 1e-9) + 1e-6;
+}
+
+}  // namespace
+
+std::optional<ground::PlainPatch> PlainWorld::plain_patch(double x0, double z0, double x1, double z1,
+                                                          double reach) const {
+  // Far from the origin the queries' rounding grows past the slack the patch promises.
+  constexpr double kNear = 1e6;
+  if (!(x0 <= x1 && z0 <= z1 && x0 > -kNear && x1 < kNear && z0 > -kNear && z1 < kNear && reach >= 0.0 &&
+        reach < kNear)) {
+    return std::nullopt;
+  }
+  // One chunk holds every point: its cell, deck list and cave layer answer for all of them.
+  const ChunkCoord chunk = ChunkCoord::containing(x0, z0);
+  if (!(ChunkCoord::containing(x1, z1) == chunk)) return std::nullopt;
+  const ChunkData* data = map_.chunk(chunk);
+  if (data == nullptr || data->heights.size() != ov_world::chunk_data::kGridCells) return std::nullopt;
+  const std::int64_t c0 = floor64(x0) - 64 * std::int64_t{chunk.i};
+  const std::int64_t c1 = floor64(x1) - 64 * std::int64_t{chunk.i};
+  const std::int64_t r0 = floor64(z0) - 64 * std::int64_t{chunk.j};
+  const std::int64_t r1 = floor64(z1) - 64 * std::int64_t{chunk.j};
+  if (c0 < 0 || c1 > 63 || r0 < 0 || r1 > 63) return std::nullopt;
+
+  ground::PlainPatch patch{.x0 = x0, .z0 = z0, .x1 = x1, .z1 = z1, .reach = reach};
+  const std::vector<float>& h = data->heights;
+  const auto corner = [](const std::vector<float>& grid, std::int64_t c, std::int64_t r) {
+    return static_cast<double>(grid[static_cast<std::size_t>(c + 65 * r)]);
+  };
+  // Caves: in a chunk with a cave layer `caves_near` is true at any radius. A cell closed with its neighbours
+  // has no cave heights of its own or borrowed (`cave_span_near` and `cave_heights_at` find nothing, even for
+  // a point whose sample rounds into the next cell). Any other cell may take cave heights from its own or a
+  // neighbouring open cell, whose roof lies within the roof corners of that cell: when every such roof lies
+  // under the lowest ground around, the cave is a span under the ground that feet above its roof never
+  // meet. Elsewhere no cave layer may lie within reach, nor within the 2 m over which `cave_span_near`
+  // borrows a neighbouring chunk's cave.
+  if (const ov_world::terrain::CaveCells* cells = map_.cave_cells(chunk)) {
+    double roof = -kInf;
+    bool roofed = false;
+    for (std::int64_t r = r0; r <= r1; ++r) {
+      for (std::int64_t c = c0; c <= c1; ++c) {
+        if (cells->closed_around[static_cast<std::size_t>(c + 64 * r)] != 0) continue;
+        // Cells on the chunk's border may borrow from the next chunk's cells.
+        if (c < 1 || c > 62 || r < 1 || r > 62 || !data->cave || data->cave->roof.size() != h.size()) {
+          return std::nullopt;
+        }
+        for (std::int64_t n = r - 1; n <= r + 1; ++n) {
+          for (std::int64_t m = c - 1; m <= c + 1; ++m) {
+            if (cells->open[static_cast<std::size_t>(m + 64 * n)] == 0) continue;
+            for (const auto& [dc, dr] : {std::pair{0, 0}, std::pair{1, 0}, std::pair{0, 1}, std::pair{1, 1}}) {
+              const double v = corner(data->cave->roof, m + dc, n + dr);
+              if (!(std::fabs(v) < kNear)) return std::nullopt;
+              if (v > roof) roof = v;
+            }
+            roofed = true;
+          }
+        }
+      }
+    }
+    if (roofed) {
+      // The lowest ground any point of the rectangle can sample (a sample may round into the next cell).
+      double low = kInf;
+      for (std::int64_t r = r0; r <= std::min<std::int64_t>(r1 + 2, 64); ++r) {
+        for (std::int64_t c = c0; c <= std::min<std::int64_t>(c1 + 2, 64); ++c) {
+          const double g = corner(h, c, r);
+          if (std::isnan(g)) return std::nullopt;
+          if (g < low) low = g;
+        }
+      }
+      if (!(roof + ground::kPatchSlack < low)) return std::nullopt;
+      patch.clear_above = roof + ground::kPatchSlack - kRoofGap;
+    }
+    patch.caves = true;
+  } else {
+    const double wide = std::fmax(reach, 2.0);
+    if (cave_layer_in(PlainWorld::reach(x0 - wide, z0 - wide, x1 + wide, z1 + wide))) return std::nullopt;
+    patch.caves = false;
+  }
+
+  // Raised surfaces: the arena dais (at most 5.72 m from the arena's centre) and the chunk's decks.
+  if (const auto& a = map_.arena(); a && a->radius > 0) {
+    const double dx = a->centre_x < x0 ? x0 - a->centre_x : (a->centre_x > x1 ? a->centre_x - x1 : 0.0);
+    const double dz = a->centre_z < z0 ? z0 - a->centre_z : (a->centre_z > z1 ? a->centre_z - z1 : 0.0);
+    if (!(dx * dx + dz * dz > 49.0)) return std::nullopt;
+  }
+  for (const ov_world::terrain::Deck& deck : map_.decks(chunk)) {
+    if (!patch_misses_deck(deck, x0, z0, x1, z1)) return std::nullopt;
+  }
+
+  // Heights: the bilinear surface over the cells stays within their corners' range and rises along x (z) at
+  // most as steeply as the steepest cell edge along x (z). A point may sample the next cell at its near edge,
+  // which reads that cell's far corners too (a NaN there makes the sample NaN): those are taken in as well.
+  double top = -kInf;
+  double slope_x = 0.0;
+  double slope_z = 0.0;
+  const std::int64_t last_r = std::min<std::int64_t>(r1 + 2, 64);
+  const std::int64_t last_c = std::min<std::int64_t>(c1 + 2, 64);
+  for (std::int64_t r = r0; r <= last_r; ++r) {
+    for (std::int64_t c = c0; c <= last_c; ++c) {
+      // Every corner is checked as a number before it is compared, so plain comparisons do.
+      const double g = corner(h, c, r);
+      if (!(std::fabs(g) < kNear)) return std::nullopt;
+      if (g > top) top = g;
+      if (c > c0) {
+        const double along_x = std::fabs(g - corner(h, c - 1, r));
+        if (along_x > slope_x) slope_x = along_x;
+      }
+      if (r > r0) {
+        const double along_z = std::fabs(g - corner(h, c, r - 1));
+        if (along_z > slope_z) slope_z = along_z;
+      }
+    }
+  }
+  patch.top = top;
+  patch.slope_x = slope_x;
+  patch.slope_z = slope_z;
+  patch.slope = std::sqrt(slope_x * slope_x + slope_z * slope_z);
+  return patch;
 }
 
 }  // namespace ov_sim

@@ -79,6 +79,8 @@ class PlainWorld : public ground::WorldAccess {
   ground::Surface surface_at(double x, double y, double z) const override;
   bool may_place(double x, double z) const override;
   bool outside_bounds(double x, double z, double margin) const override;
+  std::optional<ground::PlainPatch> plain_patch(double x0, double z0, double x1, double z1,
+                                                double reach) const override;
 
   // What `cave_span_near` answers without reading the cells' closed-around flags, the long way through the
   // neighbouring cells and samples: tests compare the two.
@@ -112,6 +114,8 @@ class PlainWorld : public ground::WorldAccess {
   template <class F>
   void for_each_loaded(const Reach& reach, F&& visit) const;
   bool cave_layer_within(double x, double z, double r) const;
+  // Whether a chunk of the reach has a cave layer.
+  bool cave_layer_in(const Reach& near) const;
   // A metre cell for a body with its feet at y: in a cave, a wall (its ground more than 1.2 m above the
   // feet), or plain open.
   enum class CaveCellState : std::uint8_t { Open, Cave, Wall };

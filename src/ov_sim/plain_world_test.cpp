@@ -508,6 +508,144 @@ TEST(PlainWorld, CellFlagsChangeNoAnswerOfTheCaveSearch) {
   }
 }
 
+// The town chunk without its cave layer, at `c`.
+ground::SharedChunk typical_without_caves(ChunkCoord c) {
+  ov_world::testing::ChunkFile file = ov_world::testing::typical_chunk(c);
+  std::erase_if(file.sections, [](const auto& section) { return section.first == 2; });
+  ov_world::chunk_data::ChunkRead read =
+      ov_world::chunk_file::read_chunk_file(ov_world::testing::write_chunk_file(file), c);
+  EXPECT_EQ(read.problem, std::nullopt);
+  return std::make_shared<const ov_world::chunk_data::ChunkData>(std::move(read.data));
+}
+
+TEST(PlainWorld, PlainPatchesHoldAtEveryPointTheyCover) {
+  // The corridor under the town chunk (both with caves, the town with decks), a cave-free town beside the
+  // corridor, and the town alone on an arena whose dais stands in the middle of the chunk.
+  struct Case {
+    const char* name;
+    PlainWorld world;
+    double x_end;  // the walk covers x in -2 .. x_end and z in -2 .. z_end
+    double z_end;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"corridor and town", PlainWorld{}, 66, 130});
+  cases.back().world.insert_chunk(corridor_chunk());
+  cases.back().world.insert_chunk(typical({0, 1}));
+  cases.push_back({"corridor and a cave-free town", PlainWorld{}, 130, 66});
+  cases.back().world.insert_chunk(corridor_chunk());
+  cases.back().world.insert_chunk(typical_without_caves({1, 0}));
+  cases.push_back({"town on an arena", PlainWorld{std::nullopt, ov_world::terrain::Arena{32, 20, 40}}, 66, 66});
+  cases.back().world.insert_chunk(typical_without_caves({0, 0}));
+  // Rectangles start on every metre of every other row, on its edge, a hair inside it or at its middle; each
+  // is checked at 9 points: its corners, the middles of its edges and its centre.
+  const double fractions[] = {0.0, 1e-9, 0.5, 1 - 1e-9};
+  const double sizes[] = {0.0, 2.6};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PlainWorld& world = c.world;
+    int given = 0;
+    int refused = 0;
+    int under_caves = 0;
+    std::array<int, 2> by_caves{};
+    for (int col = -2; col < c.x_end; ++col) {
+      for (int row = -2 + (col & 1); row < c.z_end; row += 2) {
+        const double x0 = col + fractions[static_cast<std::size_t>(row & 3)];
+        const double z0 = row + fractions[static_cast<std::size_t>(col & 3)];
+        for (const double size : sizes) {
+          const double x1 = x0 + size;
+          const double z1 = z0 + size * 0.7;
+          const double reach = 1.0 + size;
+          const std::optional<ground::PlainPatch> patch = world.plain_patch(x0, z0, x1, z1, reach);
+          if (!patch) {
+            ++refused;
+            continue;
+          }
+          ++given;
+          ++by_caves[patch->caves ? 1 : 0];
+          ASSERT_TRUE(patch->covers(x0, z0, x1, z1, reach));
+          std::array<std::array<double, 3>, 9> points{};
+          for (int i = 0; i < 9; ++i) {
+            const double x = x0 + (x1 - x0) * (i % 3) / 2.0;
+            const double z = z0 + (z1 - z0) * (i / 3) / 2.0;
+            const double h = world.height_at(x, z);
+            points[static_cast<std::size_t>(i)] = {x, z, h};
+            const std::string at = std::to_string(x) + ", " + std::to_string(z);
+            if (patch->clear_above == -kInf) {
+              ASSERT_EQ(world.cave_span_near(x, z), std::nullopt) << at;
+              ASSERT_EQ(world.cave_heights_at(x, z), std::nullopt) << at;
+            } else {
+              ++under_caves;
+            }
+            ASSERT_EQ(world.raised_top_at(x, z, std::nullopt), std::nullopt) << at;
+            // Feet clear of the caves, or NaN, stand on the terrain with no roof above; so does the terrain.
+            const double clear = std::fmax(patch->clear_above, h - 1);
+            for (const double y : {clear, clear + 0.7, h, kNaN}) {
+              ASSERT_EQ(world.floor_height(x, z, y), h) << at << " feet " << y;
+              ASSERT_EQ(world.roof_above(x, z, y), kInf) << at << " feet " << y;
+              ASSERT_FALSE(world.under_roof(x, z, y)) << at << " feet " << y;
+            }
+            ASSERT_LE(h, patch->top + ground::kPatchSlack) << at;
+            for (const double r : {0.0, reach / 2, reach}) ASSERT_EQ(world.caves_near(x, z, r), patch->caves) << at;
+          }
+          for (const auto& [px, pz, ph] : points) {
+            for (const auto& [qx, qz, qh] : points) {
+              const double run = std::sqrt((px - qx) * (px - qx) + (pz - qz) * (pz - qz));
+              ASSERT_LE(ph - qh, patch->slope * run + ground::kPatchSlack);
+              if (pz == qz) {
+                ASSERT_LE(ph - qh, patch->slope_x * std::fabs(px - qx) + ground::kPatchSlack);
+              }
+              if (px == qx) {
+                ASSERT_LE(ph - qh, patch->slope_z * std::fabs(pz - qz) + ground::kPatchSlack);
+              }
+            }
+          }
+        }
+      }
+    }
+    EXPECT_GT(given, 1500);
+    EXPECT_GT(refused, 200);
+    if (c.name != std::string("town on an arena")) {
+      EXPECT_GT(by_caves[1], 500);
+    }
+    // The town's cave runs under its ground: rectangles over it are plain for feet above its roof.
+    if (c.name == std::string("corridor and town")) {
+      EXPECT_GT(under_caves, 1000);
+    }
+  }
+}
+
+TEST(PlainWorld, PlainPatchesRefuseWhatTheyCannotVouchFor) {
+  PlainWorld world;
+  world.insert_chunk(corridor_chunk());
+  const double kBig = 1e7;
+  struct Case {
+    const char* name;
+    std::array<double, 5> rect;  // x0, z0, x1, z1, reach
+  };
+  const Case cases[] = {
+      {"an empty rectangle", {40, 40, 39, 41, 1}},
+      {"a NaN corner", {40, 40, kNaN, 41, 1}},
+      {"a negative reach", {40, 40, 41, 41, -1}},
+      {"a NaN reach", {40, 40, 41, 41, kNaN}},
+      {"two chunks", {62, 40, 66, 41, 1}},
+      {"no chunk loaded", {-5, 40, -3, 41, 1}},
+      {"the corridor's open cells", {11, 40, 12, 41, 1}},
+      {"the closed cell beside the corridor", {14.2, 40, 14.4, 41, 1}},
+      {"the chunk's border cells", {62.5, 40, 63.9, 41, 1}},
+      {"far from the origin", {kBig, kBig, kBig + 1, kBig + 1, 1}},
+  };
+  for (const Case& c : cases) {
+    const auto [x0, z0, x1, z1, reach] = c.rect;
+    EXPECT_EQ(world.plain_patch(x0, z0, x1, z1, reach), std::nullopt) << c.name;
+  }
+  // Two metres from the corridor's last open cell the ground is plain, with caves near.
+  const std::optional<ground::PlainPatch> beyond = world.plain_patch(16.0, 40, 18.5, 41, 3);
+  ASSERT_TRUE(beyond.has_value());
+  EXPECT_TRUE(beyond->caves);
+  EXPECT_EQ(beyond->top, 0.0);
+  EXPECT_EQ(beyond->slope, 0.0);
+}
+
 TEST(PlainWorld, WithoutCavesTheSearchFindsNothing) {
   PlainWorld world;
   world.insert_chunk(chunk({0, 0}, {solid(1, 10, 10, 1)}));

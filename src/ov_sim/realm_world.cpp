@@ -178,6 +178,20 @@ void RealmWorld::buildings_near(double x, double z, double radius, std::vector<s
 // The realm world has no second ground layer.
 std::uint8_t RealmWorld::second_class_at(double, double) const { return 0; }
 
+std::optional<ground::PlainPatch> RealmWorld::plain_patch(double x0, double z0, double x1, double z1,
+                                                          double reach) const {
+  if (!(std::isfinite(x0) && std::isfinite(z0) && std::isfinite(x1) && std::isfinite(z1) && x0 <= x1 && z0 <= z1))
+    return std::nullopt;
+  // The disc around the rectangle's middle, a centimetre wider than its half diagonal, files every building a
+  // point of it would meet.
+  const double half_x = (x1 - x0) / 2;
+  const double half_z = (z1 - z0) / 2;
+  BuildingList near;
+  collect_near(x0 + half_x, z0 + half_z, std::sqrt(half_x * half_x + half_z * half_z) + 0.01, near);
+  if (!near.items().empty()) return std::nullopt;
+  return PlainWorld::plain_patch(x0, z0, x1, z1, reach);
+}
+
 std::optional<double> RealmWorld::raised_top_at(double x, double z, std::optional<double> cap) const {
   const std::optional<double> terrain = PlainWorld::raised_top_at(x, z, cap);
   std::optional<double> floor;

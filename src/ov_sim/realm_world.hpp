@@ -47,6 +47,9 @@ class RealmWorld final : public PlainWorld {
   std::optional<ground::RoomHit> room_at(double x, double y, double z) const override;
   double edge_margin() const override;
   bool near_way(double x, double z) const override;
+  // The plain world's patch where no building with an interior may reach: interior floors are raised tops.
+  std::optional<ground::PlainPatch> plain_patch(double x0, double z0, double x1, double z1,
+                                                double reach) const override;
 
   // The indices of the buildings with an interior that may touch the disc of `radius` around (x, z),
   // ascending and each once, written into `out` (emptied first).

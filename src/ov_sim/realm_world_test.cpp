@@ -163,6 +163,35 @@ TEST(RealmWorld, InteriorFloorsJoinTheRaisedGround) {
   for (const Case& c : cases) EXPECT_EQ(world.raised_top_at(c.at.first, c.at.second, c.cap), c.want) << c.name;
 }
 
+TEST(RealmWorld, PlainPatchesKeepClearOfInteriorFloors) {
+  RealmWorld world(shared_town());
+  world.insert_chunk(inn_chunk({}));
+  // Rectangles over and around the inn (its floors reach from 94 to 104 in x and 94 to 106 in z): where one
+  // is given, no point of it has an interior floor.
+  int given = 0;
+  int refused = 0;
+  for (double x0 = 85; x0 < 115; x0 += 0.5) {
+    for (double z0 = 85; z0 < 115; z0 += 0.5) {
+      const std::optional<ground::PlainPatch> patch = world.plain_patch(x0, z0, x0 + 1.5, z0 + 1.5, 2.0);
+      if (!patch) {
+        ++refused;
+        continue;
+      }
+      ++given;
+      for (int i = 0; i < 16; ++i) {
+        const double x = x0 + 0.5 * (i % 4);
+        const double z = z0 + 0.5 * (i / 4);
+        ASSERT_EQ(world.raised_top_at(x, z, std::nullopt), std::nullopt) << x << ", " << z;
+      }
+    }
+  }
+  EXPECT_GT(given, 500);
+  EXPECT_GT(refused, 300);
+  // Over the inn itself nothing is vouched for.
+  const auto [ix, iz] = inn_point(2, 0);
+  EXPECT_EQ(world.plain_patch(ix, iz, ix + 0.1, iz + 0.1, 1.0), std::nullopt);
+}
+
 TEST(RealmWorld, BodiesStandOnTheStoreyTheyAreOn) {
   RealmWorld world(shared_town());
   world.insert_chunk(inn_chunk({}));

@@ -16,6 +16,7 @@ namespace {
 
 constexpr double kTick = 1.0 / 30.0;
 constexpr double kMinusInf = -std::numeric_limits<double>::infinity();
+constexpr double kNoRoof = std::numeric_limits<double>::infinity();  // what `roof_above` gives in the open
 constexpr std::uint8_t kMudGround = 2;
 
 // The water surface at (x, z), none where there is no open water.
@@ -24,19 +25,24 @@ std::optional<double> open_water_level(const ground::WorldAccess& world, double 
   return world.water_level_at(x, z);
 }
 
-// Step 7: the wished step (x0, z0) → (x1, z1) checked, and slid along what blocks it.
-void check_step(const ground::WorldAccess& world, const Tuning& tuning, components::Body& body, double x0,
-                double z0, double y0, double height, bool is_horse) {
-  const double dx = body.x - x0;
-  const double dz = body.z - z0;
+// Step 7: the wished step (x0, z0) → (x1, z1) checked, and slid along what blocks it. `probe` holds the
+// wished step from (x0, z0) and the plain ground around it.
+void check_step(const ground::WorldAccess& world, const Tuning& tuning, components::Body& body,
+                const StepProbe& probe) {
+  const double x0 = probe.x0;
+  const double z0 = probe.z0;
+  const double y0 = probe.y0;
+  const double height = probe.height;
+  const bool is_horse = probe.is_horse;
+  const double dx = probe.dx;
+  const double dz = probe.dz;
   const bool still = dx * dx + dz * dz <= 1e-10;
-  if (still && people::walkable_step(world, tuning.step_slope, tuning.step_allowance, x0, z0, body.x, body.z, y0,
-                                     height, body.radius) &&
+  if (still &&
+      people::walkable_step(world, probe.plain ? &*probe.plain : nullptr, tuning.step_slope, tuning.step_allowance,
+                            x0, z0, body.x, body.z, y0, height, body.radius) &&
       !ramp_edge_blocks(world, x0, z0, body.x, body.z, y0, is_horse)) {
     return;
   }
-  const StepProbe probe{world, tuning, dx, dz, 2.5 * body.radius, x0, z0, y0,
-                        lowest_floor_around(world, x0, z0, y0), height, body.radius, is_horse};
   if (move_is_free(probe, 0.0)) return;
   auto put_back = [&] {
     body.x = x0;
@@ -155,21 +161,42 @@ void move_one(const Tuning& tuning, const ground::WorldAccess& world, const grou
   }
   keep_in_bounds(world, body);
 
+  // One look at the ground around the start serves the step's probes and the floor queries below: where the
+  // patch holds a point and the feet are clear of its caves, the floor there is the terrain, nothing raised
+  // stands on it and no roof is overhead.
+  StepProbe probe{world, tuning, body.x - x0, body.z - z0, 2.5 * body.radius, x0, z0, y0, h, body.radius,
+                  horse_kind, {}, {}};
+  probe.plain = step_probe_patch(probe);
+  const ground::PlainPatch* plain = probe.plain ? &*probe.plain : nullptr;
+  const auto on_plain = [plain](double x, double z, double y) {
+    return plain != nullptr && plain->covers(x, z, x, z, 1.0) && plain->clear_at(y);
+  };
+  const auto floor_at = [&](double x, double z, double y) {
+    return on_plain(x, z, y) ? world.height_at(x, z) : world.floor_height(x, z, y);
+  };
+  const auto support_at = [&](double x, double z, double y) {
+    return on_plain(x, z, y) ? world.height_at(x, z) : world.support_height(x, z, y);
+  };
+  const auto roof_at = [&](double x, double z, double y) {
+    return on_plain(x, z, y) ? kNoRoof : world.roof_above(x, z, y);
+  };
+
   // Escapes from the step test: a body already in a bad place may move out of it.
-  const double f0 = world.floor_height(x0, z0, y0);
-  const double s0 = world.raise_by_deck(x0, z0, f0, y0);
+  const bool start_plain = on_plain(x0, z0, y0);
+  const double f0 = floor_at(x0, z0, y0);
+  const double s0 = start_plain ? f0 : world.raise_by_deck(x0, z0, f0, y0);
   const bool sunk = s0 == f0 && f0 - y0 > tuning.step_allowance;
-  const bool on_steep = s0 == f0 && f0 - y0 > 0.01 && !world.caves_near(x0, z0, 1.0) &&
+  const bool on_steep = s0 == f0 && f0 - y0 > 0.01 && !(start_plain ? plain->caves : world.caves_near(x0, z0, 1.0)) &&
                         world.slope(x0, z0, y0) > tuning.step_slope;
-  const bool did_not_fit = std::fmax(s0, y0) + h > world.roof_above(x0, z0, s0) + 0.05;
-  if (!sunk && !on_steep && !did_not_fit) check_step(world, tuning, body, x0, z0, y0, h, horse_kind);
+  const bool did_not_fit = std::fmax(s0, y0) + h > roof_at(x0, z0, s0) + 0.05;
+  if (!sunk && !on_steep && !did_not_fit) check_step(world, tuning, body, probe);
 
   if (refuses) keep_out_of_deep_water(world, tuning, body, x0, z0, y0);
 
   // Floor, water and swimming at the new position.
   const double x1 = body.x;
   const double z1 = body.z;
-  const double g1 = world.support_height(x1, z1, y0);
+  const double g1 = support_at(x1, z1, y0);
   const std::optional<double> w = open_water_level(world, x1, z1);
   const double depth = w ? std::fmax(*w - g1, 0.0) : 0.0;
   footing.water_depth = depth;
@@ -201,8 +228,7 @@ void move_one(const Tuning& tuning, const ground::WorldAccess& world, const grou
       falls = off_solid;
     } else {
       falls = off_solid || (floor == g1 && drop > tuning.step_allowance + dist * tuning.step_slope &&
-                            world.floor_height(x1, z1, y0) == g1 &&
-                            world.support_height(x0, z0, y0) == world.floor_height(x0, z0, y0));
+                            floor_at(x1, z1, y0) == g1 && support_at(x0, z0, y0) == floor_at(x0, z0, y0));
     }
     if (falls) {
       body.on_ground = 0;
@@ -216,7 +242,7 @@ void move_one(const Tuning& tuning, const ground::WorldAccess& world, const grou
   if (airborne) {
     body.vy -= gravity * kTick;
     body.y += body.vy * kTick;
-    const double roof = world.roof_above(x1, z1, g1);
+    const double roof = roof_at(x1, z1, g1);
     if (body.y + h > roof) {
       body.y = std::fmax(floor, roof - h);
       body.vy = 0.0;
@@ -229,7 +255,7 @@ void move_one(const Tuning& tuning, const ground::WorldAccess& world, const grou
     }
   }
 
-  footing.in_cave = world.under_roof(x1, z1, body.y) ? 1 : 0;
+  footing.in_cave = !on_plain(x1, z1, body.y) && world.under_roof(x1, z1, body.y) ? 1 : 0;
 
   if (row.horse != nullptr) {
     if ((vx0 != 0.0 || vz0 != 0.0) && body.vx == 0.0 && body.vz == 0.0) row.horse->speed = 0.0;

@@ -85,6 +85,25 @@ double lowest_floor_around(const ground::WorldAccess& world, double x0, double z
   return lowest;
 }
 
+std::optional<ground::PlainPatch> step_probe_patch(const StepProbe& probe) {
+  // A probe point lies at most the step's length and `beyond` from the start, in any direction; its step
+  // test reads the body's radius and the slope's spare around it and around the start. A centimetre covers
+  // the rounding of the turned step.
+  const double step = std::sqrt(probe.dx * probe.dx + probe.dz * probe.dz);
+  const double r = probe.radius > 0.0 ? probe.radius : 0.0;
+  const double half = step + probe.beyond + r + people::kPlainSpare + 0.01;
+  return probe.world.plain_patch(probe.x0 - half, probe.z0 - half, probe.x0 + half, probe.z0 + half, 1.0 + r);
+}
+
+namespace {
+
+double probe_lowest_floor(const StepProbe& probe) {
+  if (!probe.lowest_floor) probe.lowest_floor = lowest_floor_around(probe.world, probe.x0, probe.z0, probe.y0);
+  return *probe.lowest_floor;
+}
+
+}  // namespace
+
 bool move_is_free(const StepProbe& probe, double angle) {
   const double c = ov_base::cos(angle);
   const double s = ov_base::sin(angle);
@@ -98,14 +117,22 @@ bool move_is_free(const StepProbe& probe, double angle) {
     const double dist = len + i * 0.25 * probe.beyond;
     const double px = probe.x0 + ux * dist;
     const double pz = probe.z0 + uz * dist;
-    const double f = probe.world.floor_height(px, pz, probe.y0);
-    // A steep rise on open ground; near caves the terrain's heights break at the mouths and are let be.
-    if (f > probe.y0 && f > probe.lowest_floor + 0.3 && !probe.world.caves_near(px, pz, 1.0) &&
-        probe.world.slope(px, pz, probe.y0) > probe.tuning.step_slope) {
-      return false;
+    // A steep rise on open ground; near caves the terrain's heights break at the mouths and are let be. On a
+    // plain patch near caves, or one whose slope stays under the limit, the test cannot refuse.
+    const ground::PlainPatch* plain = probe.plain ? &*probe.plain : nullptr;
+    const bool cannot_refuse =
+        plain != nullptr && plain->covers(px - people::kPlainSpare, pz - people::kPlainSpare,
+                                          px + people::kPlainSpare, pz + people::kPlainSpare, 1.0) &&
+        (plain->caves || plain->slope + ground::kPatchSlack <= probe.tuning.step_slope);
+    if (!cannot_refuse) {
+      const double f = probe.world.floor_height(px, pz, probe.y0);
+      if (f > probe.y0 && f > probe_lowest_floor(probe) + 0.3 && !probe.world.caves_near(px, pz, 1.0) &&
+          probe.world.slope(px, pz, probe.y0) > probe.tuning.step_slope) {
+        return false;
+      }
     }
-    if (!people::walkable_step(probe.world, probe.tuning.step_slope, probe.tuning.step_allowance, probe.x0, probe.z0,
-                               px, pz, probe.y0, probe.height, probe.radius)) {
+    if (!people::walkable_step(probe.world, plain, probe.tuning.step_slope, probe.tuning.step_allowance, probe.x0,
+                               probe.z0, px, pz, probe.y0, probe.height, probe.radius)) {
       return false;
     }
     if (ramp_edge_blocks(probe.world, probe.x0, probe.z0, px, pz, probe.y0, probe.is_horse)) return false;

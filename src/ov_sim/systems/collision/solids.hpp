@@ -14,6 +14,7 @@
 #include "ov_sim/ground.hpp"
 #include "ov_sim/tuning.hpp"
 
+#include <optional>
 #include <vector>
 
 namespace ov_sim::systems::collision {
@@ -68,11 +69,19 @@ struct StepProbe {
   double x0 = 0.0;
   double z0 = 0.0;
   double y0 = 0.0;
-  double lowest_floor = 0.0;  // see `lowest_floor_around`
   double height = 0.0;
   double radius = 0.0;
   bool is_horse = false;
+  // The ground around the start as plain, when the world vouches for it (see `step_probe_patch`); the
+  // probes then read it rather than asking the world point by point.
+  std::optional<ground::PlainPatch> plain;
+  // `lowest_floor_around` the start, found the first time a probe needs it.
+  mutable std::optional<double> lowest_floor;
 };
+
+// The plain patch around the start of `probe` that holds every point its probes read at any angle, none
+// when the world gives none.
+std::optional<ground::PlainPatch> step_probe_patch(const StepProbe& probe);
 
 // The lowest floor at (x0, z0) and one metre along each axis from it, for feet at y0; NaN samples are
 // passed over.

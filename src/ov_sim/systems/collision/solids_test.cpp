@@ -1,10 +1,16 @@
 #include "ov_sim/systems/collision/solids.hpp"
 
 #include "ov_sim/components.hpp"
+#include "ov_base/random.hpp"
 #include "ov_sim/empty_world.hpp"
+#include "ov_sim/plain_world.hpp"
+#include "ov_world/chunk_file.hpp"
+#include "ov_world/testing/chunk_writer.hpp"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <memory>
 #include <optional>
 
 namespace ov_sim::systems::collision {
@@ -46,6 +52,45 @@ TEST(KeepInBounds, HoldsABodyInsideThePlaySquareAndAtTheMiddleOfASideTooNarrowFo
     EXPECT_DOUBLE_EQ(body.x, c.want_x) << c.name;
     EXPECT_DOUBLE_EQ(body.z, c.want_z) << c.name;
     EXPECT_EQ(body.vx == 0.0 || body.vz == 0.0, c.stopped) << c.name;
+  }
+}
+
+TEST(MoveIsFree, APlainPatchAroundTheStartChangesNoAnswer) {
+  // The town chunk's rolling ground, with its caves and decks and without its caves.
+  for (const bool caves : {true, false}) {
+    SCOPED_TRACE(caves ? "with caves" : "without caves");
+    ov_world::testing::ChunkFile file = ov_world::testing::typical_chunk({0, 0});
+    if (!caves) std::erase_if(file.sections, [](const auto& section) { return section.first == 2; });
+    auto read = ov_world::chunk_file::read_chunk_file(ov_world::testing::write_chunk_file(file), file.coord);
+    ASSERT_EQ(read.problem, std::nullopt);
+    PlainWorld world;
+    world.insert_chunk(std::make_shared<const ov_world::chunk_data::ChunkData>(std::move(read.data)));
+    const Tuning tuning{};
+    ov_base::Mulberry32 rng(0x50524F42);
+    std::array<int, 2> answers{};
+    int plain = 0;
+    for (int n = 0; n < 4000; ++n) {
+      const double x0 = rng.jitter(32.0, 30.0);
+      const double z0 = rng.jitter(32.0, 30.0);
+      // Feet on the ground, or somewhat below or above it; walking and running steps.
+      const double feet[] = {0.0, 0.0, -0.35, 0.4};
+      const double y0 = world.height_at(x0, z0) + feet[rng.index(4)];
+      const double speed = n % 2 == 0 ? 0.05 : 1.0;
+      const double radius = n % 3 == 0 ? 0.7 : 0.4;
+      StepProbe probe{world,  tuning, rng.jitter(0.0, speed), rng.jitter(0.0, speed), 2.5 * radius, x0, z0, y0, 1.8,
+                      radius, false,  {},                     {}};
+      const StepProbe searched = probe;
+      probe.plain = step_probe_patch(probe);
+      plain += probe.plain ? 1 : 0;
+      for (const double angle : {0.0, 0.15, -0.15, 0.6, -1.05, 1.5}) {
+        const bool free = move_is_free(probe, angle);
+        ASSERT_EQ(free, move_is_free(searched, angle)) << x0 << ", " << z0 << " at " << y0 << " turned " << angle;
+        ++answers[free ? 1 : 0];
+      }
+    }
+    EXPECT_GT(answers[0], 500);
+    EXPECT_GT(answers[1], 5000);
+    EXPECT_GT(plain, 1000);
   }
 }
 

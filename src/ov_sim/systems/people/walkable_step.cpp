@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
+#include <optional>
 
 namespace ov_sim::systems::people {
 
@@ -58,10 +60,56 @@ bool probe_walkable(const StepRules& rules, double x, double z, double run, bool
   return !rules.world.cave_span(x, z).has_value();
 }
 
+// The rule on a plain patch covering every point it reads, the feet clear of its caves: the floor there is the
+// terrain, nothing raised stands on it and no roof is overhead (so the body is not roofed), and `caves_near`
+// is the patch's answer.
+// Each test is the one `walkable_searched` makes, in the same order, on the same numbers.
+bool walkable_on_plain(const ground::WorldAccess& world, const ground::PlainPatch& plain, double max_slope,
+                       double allowance, double from_x, double from_z, double to_x, double to_z, double foot,
+                       double height, double radius) {
+  if (std::isfinite(foot) && std::isfinite(height) &&
+      plain_ground_never_refuses(plain, max_slope, allowance, world.height_at(from_x, from_z) - foot)) {
+    return true;
+  }
+  const auto walkable = [&](double x, double z, double run) {
+    const double ground = world.height_at(x, z);
+    const double rise = ground - foot;
+    if (rise > run * max_slope + allowance) return false;
+    if (rise > 0.01 && !plain.caves && world.slope(x, z, foot) > max_slope) return false;
+    const double top = std::isnan(foot) ? ground + height : std::fmax(ground, foot) + height;
+    return std::numeric_limits<double>::infinity() + 0.05 >= top;
+  };
+  const double dx = to_x - from_x;
+  const double dz = to_z - from_z;
+  if (!walkable(to_x, to_z, std::sqrt(dx * dx + dz * dz))) return false;
+  if (radius <= 0.0) return true;
+  if (!plain.caves) return true;
+  for (const auto& [ux, uz] : kProbeDirections) {
+    const double ox = radius * ux;
+    const double oz = radius * uz;
+    const double px = to_x + ox;
+    const double pz = to_z + oz;
+    const double run_x = px - from_x;
+    const double run_z = pz - from_z;
+    if (walkable(px, pz, std::sqrt(run_x * run_x + run_z * run_z))) continue;
+    if (dx * ox + dz * oz > 0.0) return false;
+    if (walkable(from_x + ox, from_z + oz, radius)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-bool walkable_step(const ground::WorldAccess& world, double max_slope, double allowance, double from_x,
-                   double from_z, double to_x, double to_z, double foot, double height, double radius) {
+bool plain_ground_never_refuses(const ground::PlainPatch& plain, double max_slope, double allowance,
+                                double start_rise) {
+  // A steeper rule lets the products' rounding outgrow the slack.
+  constexpr double kSteepest = 100.0;
+  return max_slope <= kSteepest && plain.slope + ground::kPatchSlack <= max_slope &&
+         start_rise + ground::kPatchSlack <= allowance;
+}
+
+bool walkable_searched(const ground::WorldAccess& world, double max_slope, double allowance, double from_x,
+                       double from_z, double to_x, double to_z, double foot, double height, double radius) {
   const StepRules rules{world, max_slope, allowance, foot, height};
   const double dx = to_x - from_x;
   const double dz = to_z - from_z;
@@ -87,6 +135,36 @@ bool walkable_step(const ground::WorldAccess& world, double max_slope, double al
     if (probe_walkable(rules, from_x + ox, from_z + oz, radius, roofed)) return false;
   }
   return true;
+}
+
+bool walkable_step(const ground::WorldAccess& world, const ground::PlainPatch* plain, double max_slope,
+                   double allowance, double from_x, double from_z, double to_x, double to_z, double foot,
+                   double height, double radius) {
+  if (std::isfinite(from_x) && std::isfinite(from_z) && std::isfinite(to_x) && std::isfinite(to_z) &&
+      !std::isnan(radius)) {
+    // Every point the rule reads: both ends with their probe circles, and the slope's samples around them.
+    const double r = radius > 0.0 ? radius : 0.0;
+    const double x0 = std::fmin(from_x, to_x) - r - kPlainSpare;
+    const double z0 = std::fmin(from_z, to_z) - r - kPlainSpare;
+    const double x1 = std::fmax(from_x, to_x) + r + kPlainSpare;
+    const double z1 = std::fmax(from_z, to_z) + r + kPlainSpare;
+    const double reach = 1.0 + r;
+    std::optional<ground::PlainPatch> asked;
+    if (plain == nullptr || !plain->covers(x0, z0, x1, z1, reach)) {
+      asked = world.plain_patch(x0, z0, x1, z1, reach);
+      plain = asked ? &*asked : nullptr;
+    }
+    if (plain != nullptr && plain->clear_at(foot)) {
+      return walkable_on_plain(world, *plain, max_slope, allowance, from_x, from_z, to_x, to_z, foot, height,
+                               radius);
+    }
+  }
+  return walkable_searched(world, max_slope, allowance, from_x, from_z, to_x, to_z, foot, height, radius);
+}
+
+bool walkable_step(const ground::WorldAccess& world, double max_slope, double allowance, double from_x,
+                   double from_z, double to_x, double to_z, double foot, double height, double radius) {
+  return walkable_step(world, nullptr, max_slope, allowance, from_x, from_z, to_x, to_z, foot, height, radius);
 }
 
 }  // namespace ov_sim::systems::people

@@ -15,4 +15,25 @@ namespace ov_sim::systems::people {
 bool walkable_step(const ground::WorldAccess& world, double max_slope, double allowance, double from_x,
                    double from_z, double to_x, double to_z, double foot, double height, double radius);
 
+// The same answer, with a plain patch the caller already holds: when it covers the step (with its probe
+// circles and a quarter metre around) the rule reads the patch instead of asking the world for one.
+bool walkable_step(const ground::WorldAccess& world, const ground::PlainPatch* plain, double max_slope,
+                   double allowance, double from_x, double from_z, double to_x, double to_z, double foot,
+                   double height, double radius);
+
+// The same answer asked point by point of the world, never through a plain patch: tests compare the two.
+bool walkable_searched(const ground::WorldAccess& world, double max_slope, double allowance, double from_x,
+                       double from_z, double to_x, double to_z, double foot, double height, double radius);
+
+// How far around the probe points a plain patch must reach for the rule to read it: the slope is sampled
+// 0.2 m around a point.
+inline constexpr double kPlainSpare = 0.25;
+
+// Whether the ground of a plain patch refuses no step at all: it rises no faster than `max_slope` (sampled
+// slopes included) and the terrain under the step's start lies at most `allowance` above the feet
+// (`start_rise` is the terrain there less the feet), so no point of the patch rises past the rule. The bounds
+// keep the patch's slack.
+bool plain_ground_never_refuses(const ground::PlainPatch& plain, double max_slope, double allowance,
+                                double start_rise);
+
 }  // namespace ov_sim::systems::people
