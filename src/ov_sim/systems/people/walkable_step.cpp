@@ -30,6 +30,27 @@ constexpr std::array<std::array<double, 2>, 8> kProbeDirections = {{
     {kDiagonal, -kDiagonal},
 }};
 
+// The probe circle round (to_x, to_z): a point `walkable(x, z, run)` refuses stops the step when it lies ahead
+// of the step, or when the same side was open where the body stands.
+template <class Walkable>
+bool probes_allow(double from_x, double from_z, double to_x, double to_z, double radius, Walkable&& walkable) {
+  const double dx = to_x - from_x;
+  const double dz = to_z - from_z;
+  for (const auto& [ux, uz] : kProbeDirections) {
+    const double ox = radius * ux;
+    const double oz = radius * uz;
+    const double px = to_x + ox;
+    const double pz = to_z + oz;
+    const double run_x = px - from_x;
+    const double run_z = pz - from_z;
+    if (walkable(px, pz, std::sqrt(run_x * run_x + run_z * run_z))) continue;
+    if (dx * ox + dz * oz > 0.0) return false;  // the blocked side lies ahead of the step
+    // A side already blocked where the body stands does not stop it moving along that obstacle.
+    if (walkable(from_x + ox, from_z + oz, radius)) return false;
+  }
+  return true;
+}
+
 // Whether the body fits under the roof over (x, z) when standing at `stand`. A NaN roof refuses: the
 // comparison is written so that it fails.
 bool has_headroom(const StepRules& rules, double x, double z, double stand) {
@@ -84,18 +105,7 @@ bool walkable_on_plain(const ground::WorldAccess& world, const ground::PlainPatc
   if (!walkable(to_x, to_z, std::sqrt(dx * dx + dz * dz))) return false;
   if (radius <= 0.0) return true;
   if (!plain.caves) return true;
-  for (const auto& [ux, uz] : kProbeDirections) {
-    const double ox = radius * ux;
-    const double oz = radius * uz;
-    const double px = to_x + ox;
-    const double pz = to_z + oz;
-    const double run_x = px - from_x;
-    const double run_z = pz - from_z;
-    if (walkable(px, pz, std::sqrt(run_x * run_x + run_z * run_z))) continue;
-    if (dx * ox + dz * oz > 0.0) return false;
-    if (walkable(from_x + ox, from_z + oz, radius)) return false;
-  }
-  return true;
+  return probes_allow(from_x, from_z, to_x, to_z, radius, walkable);
 }
 
 }  // namespace
@@ -122,19 +132,8 @@ bool walkable_searched(const ground::WorldAccess& world, double max_slope, doubl
   if (radius <= 0.0) return true;
   if (!world.caves_near(to_x, to_z, 1.0 + radius)) return true;
   const bool roofed = world.under_roof(to_x, to_z, foot);
-  for (const auto& [ux, uz] : kProbeDirections) {
-    const double ox = radius * ux;
-    const double oz = radius * uz;
-    const double px = to_x + ox;
-    const double pz = to_z + oz;
-    const double run_x = px - from_x;
-    const double run_z = pz - from_z;
-    if (probe_walkable(rules, px, pz, std::sqrt(run_x * run_x + run_z * run_z), roofed)) continue;
-    if (dx * ox + dz * oz > 0.0) return false;  // the blocked side lies ahead of the step
-    // A side already blocked where the body stands does not stop it moving along that obstacle.
-    if (probe_walkable(rules, from_x + ox, from_z + oz, radius, roofed)) return false;
-  }
-  return true;
+  return probes_allow(from_x, from_z, to_x, to_z, radius,
+                      [&](double x, double z, double run) { return probe_walkable(rules, x, z, run, roofed); });
 }
 
 bool walkable_step(const ground::WorldAccess& world, const ground::PlainPatch* plain, double max_slope,
