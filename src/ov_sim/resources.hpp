@@ -57,6 +57,10 @@ struct PlayerInput {
   // with a byte there read its low byte.
   std::uint32_t p4 = 0;
   std::optional<TalkInput> talk{};  // absent: the player says nothing to anyone this tick
+  // The clock's `ticks` of the world state the player saw when giving this input: the tick of the view the
+  // local player acted on, or the one a remote player's input record names. The player's shots and swings are
+  // judged against the targets as they stood then (`history::History`); absent, as they stand now.
+  std::optional<std::uint64_t> seen_tick{};
   friend bool operator==(const PlayerInput&, const PlayerInput&) = default;
 };
 

@@ -33,6 +33,11 @@ struct StepOutput {
 // message; one without `run::Run` (an exploration game) never restarts.
 StepOutput step(Simulation& sim, const resources::PlayerInput& input);
 
+// `step` for a host with several players: the tick's records are `inputs`, one per player (the local player's
+// and each remote player's, each with its `seen_tick`), put in ascending order of `player` before the tick;
+// of two records of one player the later in `inputs` is kept.
+StepOutput step(Simulation& sim, std::span<const resources::PlayerInput> inputs);
+
 // `step` for a paused game: runs the `paused` schedule instead, never restarts the run, and leaves the clock
 // where it stands, so the tick count it returns does not move.
 StepOutput step_paused(Simulation& sim, const resources::PlayerInput& input);
@@ -40,5 +45,9 @@ StepOutput step_paused(Simulation& sim, const resources::PlayerInput& input);
 // Makes `record` the list's only record. The list keeps its storage (room for one record is made the first
 // time), so a step allocates nothing for its input.
 void set_inputs(resources::Inputs& inputs, const resources::PlayerInput& record);
+
+// Makes `records` the list, ascending by player with one record each (the later of a player's records kept).
+// The list keeps its storage, so once it has held as many records a step allocates nothing for its input.
+void set_inputs(resources::Inputs& inputs, std::span<const resources::PlayerInput> records);
 
 }  // namespace ov_sim

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,35 @@ TEST(SetInputs, LeavesOnlyTheRecordGiven) {
   ASSERT_EQ(inputs.list.size(), 1u);
   EXPECT_EQ(inputs.list[0], input_of(7, -1.0));
   EXPECT_EQ(inputs.list.capacity(), capacity);
+}
+
+TEST(SetInputs, PutsAHostsRecordsInPlayerOrderKeepingEachPlayersLatest) {
+  resources::PlayerInput late = input_of(5, 0.9);
+  late.seen_tick = 41;
+  const std::vector<resources::PlayerInput> given = {input_of(9, 0.1), input_of(5, 0.2), input_of(2, 0.3), late,
+                                                     input_of(7, 0.4)};
+  resources::Inputs inputs;
+  set_inputs(inputs, given);
+  const std::vector<resources::PlayerInput> expected = {input_of(2, 0.3), late, input_of(7, 0.4), input_of(9, 0.1)};
+  EXPECT_EQ(inputs.list, expected);
+  set_inputs(inputs, std::span<const resources::PlayerInput>{});
+  EXPECT_TRUE(inputs.list.empty());
+}
+
+TEST(Step, CarriesEachPlayersSeenTickIntoTheTicksInputs) {
+  Simulation sim = simulation_of(GameType::Exploration);
+  use_noting_tick(sim);
+  resources::PlayerInput local = input_of(1, 0.0);
+  local.seen_tick = 6;
+  resources::PlayerInput remote = input_of(3, 0.0);
+  remote.seen_tick = 4;
+  const resources::PlayerInput records[] = {remote, local};
+  ov_sim::step(sim, records);
+  const std::vector<resources::PlayerInput> expected = {local, remote};
+  EXPECT_EQ(sim.world.resource<resources::Inputs>().list, expected);
+  local.seen_tick.reset();
+  ov_sim::step(sim, local);
+  EXPECT_EQ(sim.world.resource<resources::Inputs>().list, std::vector<resources::PlayerInput>{local});
 }
 
 TEST(StepDeathTest, StopsWithoutTheInputListNamingTheStep) {

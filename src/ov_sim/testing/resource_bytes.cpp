@@ -452,10 +452,13 @@ void write(Writer& w, const resources::Inputs& inputs) {
     w.write_u32(in.travel_to.value_or(0));
     for (const std::uint8_t byte : {in.command, in.p1, in.p2, in.p3}) w.write_u8(byte);
     w.write_u32(in.p4);
-    w.write_bool(in.talk.has_value());
+    // Bit 1 of the talk's presence byte says a seen tick follows at the record's end, so a record without
+    // one keeps the bytes it had before records carried it.
+    w.write_u8(static_cast<std::uint8_t>((in.talk ? 1 : 0) | (in.seen_tick ? 2 : 0)));
     w.write_u32(in.talk ? in.talk->person : 0);
     w.write_bool(in.talk && in.talk->ask);
     w.write_u8(in.talk && in.talk->ask ? *in.talk->ask : 0);
+    if (in.seen_tick) w.write_u64(*in.seen_tick);
   }
 }
 void write(Writer& w, const fighting::Projectiles& projectiles) {

@@ -455,7 +455,12 @@ bool fly(ShotContext& c, Projectile& p) {
 
 }  // namespace
 
-std::optional<std::uint64_t> seen_tick(const resources::Inputs&, std::uint32_t) { return std::nullopt; }
+std::optional<std::uint64_t> seen_tick(const resources::Inputs& inputs, std::uint32_t player) {
+  const auto at = std::lower_bound(inputs.list.begin(), inputs.list.end(), player,
+                                   [](const resources::PlayerInput& in, std::uint32_t id) { return in.player < id; });
+  if (at == inputs.list.end() || at->player != player) return std::nullopt;
+  return at->seen_tick;
+}
 
 const history::HistorySlot* rewind_slot(const history::History& history, std::optional<std::uint64_t> seen,
                                         std::uint64_t now) {

@@ -65,8 +65,8 @@ struct ShotScratch {
   std::vector<std::uint32_t> animals; // the wild animals a burst reaches
 };
 
-// The tick of the world state the player saw when giving this tick's input. The input records carry none yet,
-// so every shot and swing is judged by the present bodies until they do.
+// The tick of the world state the player saw when giving this tick's input: the `seen_tick` of the player's
+// record in `inputs` (found by halving: the list ascends by player), none without a record or a seen tick.
 std::optional<std::uint64_t> seen_tick(const resources::Inputs& inputs, std::uint32_t player);
 
 // The record of the world a view of tick `seen` is judged by: none without a seen tick or when the view is

@@ -1,11 +1,14 @@
 #include "ov_sim/systems/combat/projectiles.hpp"
 
+#include "ov_sim/history.hpp"
+#include "ov_sim/step.hpp"
 #include "ov_sim/systems/combat/fight_events.hpp"
 #include "ov_sim/testing/fight_world.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -183,6 +186,64 @@ TEST(StepProjectiles, AFireBoltBurstsAroundItsLandingButNotOnTheFoeItStruck) {
   EXPECT_LT(w.get<components::Health>(near).current, 100.0);
   EXPECT_GT(w.get<fighting::Foe>(near).burn_time, 0.0);
   EXPECT_EQ(w.get<components::Health>(far).current, 100.0);
+}
+
+// A foe walks across the line of fire: in line at tick 10, 2 m to the side by tick 14. The knight's shot
+// leaves at tick 14 (the clock as the last tick left it) from 1 m short of the foe's line.
+struct CrossingShot {
+  FightWorld w;
+  ov_ecs::Entity knight = w.player(0.0, 0.0);
+  ov_ecs::Entity bones = w.foe({.x = 0.0, .z = 5.0, .health = 1e9});
+
+  CrossingShot() {
+    ov_ecs::Schedule recording("history");
+    recording.add_systems(ov_ecs::system<&history::record_history>());
+    if (!recording.initialize(w.world())) ov_base::fatal("no schedule");
+    for (std::uint64_t tick = 1; tick <= 14; ++tick) {
+      w.get<components::Body>(bones).x = tick <= 10 ? 0.0 : 0.5 * static_cast<double>(tick - 10);
+      w.world().resource_mut<SimClock>().ticks = tick;
+      recording.run(w.world());
+    }
+  }
+
+  // Whether the shot meets the foe, fired with the knight's input naming `seen`.
+  bool hits(std::optional<std::uint64_t> seen) {
+    set_inputs(w.world().resource_mut<resources::Inputs>(),
+               resources::PlayerInput{.player = w.id_of(knight), .seen_tick = seen});
+    shoot(w, {.x = 0.0, .y = 1.0, .z = 4.0, .vz = 30.0, .lifetime = 0.2, .owner = w.id_of(knight),
+              .kind = ProjectileKind::IceShard});
+    const Flight flight = fly_for(w, 8);
+    return !flight.hits.empty() && flight.hits[0].second.target == w.id_of(bones);
+  }
+};
+
+TEST(StepProjectiles, AShotIsJudgedAgainstTheTargetsWhereTheShooterSawThem) {
+  struct Case {
+    const char* name;
+    std::optional<std::uint64_t> seen;
+    bool hit;
+  };
+  const Case cases[] = {
+      {"seen while the foe was in line", 10, true},
+      {"seen before the ring reaches: the oldest record, foe in line", 0, true},
+      {"seen after it left the line", 13, false},
+      {"seen now", 14, false},
+      {"no seen tick: present positions", std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    CrossingShot shot;
+    EXPECT_EQ(shot.hits(c.seen), c.hit) << c.name;
+  }
+}
+
+TEST(StepProjectiles, AnotherPlayersSeenTickDoesNotRewindTheShooter) {
+  CrossingShot shot;
+  const std::uint32_t knight = shot.w.id_of(shot.knight);
+  const resources::PlayerInput records[] = {{.player = knight + 1, .seen_tick = 10}, {.player = knight}};
+  set_inputs(shot.w.world().resource_mut<resources::Inputs>(), records);
+  EXPECT_EQ(seen_tick(shot.w.world().resource<resources::Inputs>(), knight), std::nullopt);
+  EXPECT_EQ(seen_tick(shot.w.world().resource<resources::Inputs>(), knight + 1), 10u);
+  EXPECT_EQ(seen_tick(shot.w.world().resource<resources::Inputs>(), knight + 2), std::nullopt);
 }
 
 TEST(RewindSlot, AViewOlderThanTheRingIsJudgedByTheOldestRecord) {
