@@ -93,8 +93,11 @@ void add_wound(Wounds& wounds, std::uint32_t level, double damage, double health
 // so that the wounds never claim more than is missing.
 void trim_wounds(Wounds& wounds, double health, double health_max);
 
-// Marks a player standing in an inn, where the stash can be used.
+// Marks a player who has a room at an inn, where the stash can be used. Set when the room is paid for and
+// taken off by the shop system once its three game hours are over, whether or not the night passed meanwhile
+// (a player alone sleeps at once, and still has the room to reach the stash from).
 struct AtInn {
+  std::uint64_t until = 0;  // the clock's ticks when the room is given up
   friend bool operator==(const AtInn&, const AtInn&) = default;
 };
 

@@ -118,8 +118,8 @@ struct KnightScript {
     gear().gold = 200;
     gear().bag[0] = {.state = rules::StackState::Loose, .count = 1, .kind = rules::kRingVigour};
     gear().bag[1] = {.state = rules::StackState::Loose, .count = 3, .kind = rules::kBread};
-    // The interiors' inn marker is set where the inn is; the knight is taken to stand in one.
-    world.insert(entity(knight), belongings::AtInn{});
+    // The knight holds a room at an inn for the whole script (renting one is the shop's test).
+    world.insert(entity(knight), belongings::AtInn{.until = 1'000'000});
     if (world.get<belongings::Knight>(entity(knight)) == nullptr) world.insert(entity(knight), belongings::Knight{"Alda"});
     events::Events& events = world.resource_mut<events::Events>();
     belongings::drop_loot(world.resource_mut<ids::Ids>(), world.resource_mut<belongings::Loot>(), events,

@@ -33,6 +33,11 @@ double waking_hour(double h) {
 
 }  // namespace shop_inn
 
+std::uint64_t lodging_ticks(double hour_seconds) {
+  return ov_base::saturating_cast<std::uint64_t>(
+      ov_base::round_half_up(hour_seconds * shop_inn::kStayHours * shop_inn::kTicksPerSecond));
+}
+
 std::uint32_t room_price(const sites::TradeTables& tables, std::uint32_t place, double factor) {
   using namespace shop_inn;
   if (place >= tables.categories.size()) {
@@ -57,6 +62,7 @@ void rent_room(ShopContext& ctx, std::uint32_t player, ov_ecs::Entity entity, co
     return;
   }
   gear->gold -= price;  // a room does not count as goods dealt
+  ctx.commands.entity(entity).insert(belongings::AtInn{.until = ctx.clock.ticks + lodging_ticks(ctx.hour_seconds)});
   inn_night(ctx, player, site);
   if (const auto visit = ctx.shops.visits.find(player); visit != ctx.shops.visits.end()) visit->second.open = false;
 }
@@ -69,8 +75,7 @@ void inn_night(ShopContext& ctx, std::uint32_t player, const sites::TradeSite& s
     const auto item = ctx.players.get(entity);
     if (item && std::get<2>(*item).state <= fighting::kCombatKnockedDown) ctx.awake.emplace_back(id, entity);
   }
-  const double stay = ov_base::round_half_up(ctx.hour_seconds * kStayHours * kTicksPerSecond);
-  ctx.shops.lodgers.insert_or_assign(player, now + ov_base::saturating_cast<std::uint64_t>(stay));
+  ctx.shops.lodgers.insert_or_assign(player, now + lodging_ticks(ctx.hour_seconds));
 
   auto lodging = [&](std::uint32_t id) {
     const auto it = ctx.shops.lodgers.find(id);

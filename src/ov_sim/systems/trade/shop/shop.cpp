@@ -27,13 +27,16 @@ void shop_system(ov_ecs::Res<DayClock> day, ov_ecs::Res<WorldOptions> options, o
                  ov_ecs::Res<law_word::LawWord> law_word, ov_ecs::ResMut<SimClock> clock,
                  ov_ecs::ResMut<Shops> shops, ov_ecs::ResMut<events::Events> events,
                  ov_ecs::Res<resources::Inputs> inputs, ov_ecs::Res<ids::Ids> ids, ShopPlayers players,
-                 ov_ecs::Local<ShopScratch> scratch) {
+                 Lodged lodged, ov_ecs::Commands commands, ov_ecs::Local<ShopScratch> scratch) {
   using namespace shop_run;
   // One handle on the tables for the whole run: a realm installed meanwhile cannot pull them away.
   const std::shared_ptr<const sites::TradeTables> tables = trade_data->tables;
   scratch->players.clear();
   for (const auto& [id, entity] : ids->map) {
     if (players.contains(entity)) scratch->players.emplace_back(id, entity);
+    if (const auto room = lodged.get(entity); room && std::get<0>(*room).until <= clock.read().ticks) {
+      commands.entity(entity).remove<belongings::AtInn>();
+    }
   }
   if (scratch->players.empty()) return;
   const double hour_seconds = day_length_seconds(options->dayLength) / kHoursPerDay;
@@ -74,6 +77,7 @@ void shop_system(ov_ecs::Res<DayClock> day, ov_ecs::Res<WorldOptions> options, o
                     .collected = scratch->players,
                     .awake = scratch->awake,
                     .ids = *ids,
+                    .commands = commands,
                     .hour_seconds = hour_seconds};
     const double factor = standing_factor(*people, *law_word, id, site.place);
     switch (action) {

@@ -18,6 +18,7 @@
 #include "ov_ecs/ecs.hpp"
 #include "ov_rules/items.hpp"
 #include "ov_rules/trade/haggle.hpp"
+#include "ov_sim/belongings.hpp"
 #include "ov_sim/clock.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/events.hpp"
@@ -180,7 +181,8 @@ struct ShopContext {
   std::span<const std::pair<std::uint32_t, ov_ecs::Entity>> collected;  // this run's players, by id
   std::vector<std::pair<std::uint32_t, ov_ecs::Entity>>& awake;        // scratch of the inn night
   const ids::Ids& ids;
-  double hour_seconds = 0.0;  // seconds of a game hour
+  ov_ecs::Commands& commands;  // gives a renter the room's `belongings::AtInn`
+  double hour_seconds = 0.0;   // seconds of a game hour
 };
 
 // ---- Prices ----
@@ -276,19 +278,27 @@ void sell_from_slot(ShopContext& ctx, std::uint32_t player, ov_ecs::Entity entit
 // The price of a room at an inn of `place`: 12, 8 or 6 by the place's class, raised by a factor above 1.
 std::uint32_t room_price(const sites::TradeTables& tables, std::uint32_t place, double factor);
 
-// Rents the player a room at an inn site: pays, lodges the player and closes the visit.
+// The ticks a lodging lasts: three game hours of `hour_seconds`, rounded half up.
+std::uint64_t lodging_ticks(double hour_seconds);
+
+// Rents the player a room at an inn site: pays, lodges the player, gives the player the room's
+// `belongings::AtInn` for as long as the lodging lasts and closes the visit.
 void rent_room(ShopContext& ctx, std::uint32_t player, ov_ecs::Entity entity, const sites::TradeSite& site,
                double factor);
 
 // Lodges the player for three game hours; when no able player is left up the night passes for all of them.
 void inn_night(ShopContext& ctx, std::uint32_t player, const sites::TradeSite& site);
 
-// The shop system: each player's shop action, in ascending id order.
+// The players holding a room, for the shop system to take it back when its time is over.
+using Lodged = ov_ecs::Query<const belongings::AtInn&, ov_ecs::With<components::Player>>;
+
+// The shop system: each player's shop action, in ascending id order, after taking back the rooms whose time is
+// over.
 void shop_system(ov_ecs::Res<DayClock> day, ov_ecs::Res<WorldOptions> options, ov_ecs::Res<WorldSeed> seed,
                  ov_ecs::Res<sites::TradeData> trade_data, ov_ecs::Res<people::People> people,
                  ov_ecs::Res<law_word::LawWord> law_word, ov_ecs::ResMut<SimClock> clock,
                  ov_ecs::ResMut<Shops> shops, ov_ecs::ResMut<events::Events> events,
                  ov_ecs::Res<resources::Inputs> inputs, ov_ecs::Res<ids::Ids> ids, ShopPlayers players,
-                 ov_ecs::Local<ShopScratch> scratch);
+                 Lodged lodged, ov_ecs::Commands commands, ov_ecs::Local<ShopScratch> scratch);
 
 }  // namespace ov_sim::systems::trade::shop

@@ -343,6 +343,41 @@ TEST(InnRoom, ALodgingRunsOutAfterThreeHours) {
   EXPECT_EQ(town.w.sent<InnNight>().at(0).sleepers, (std::vector<std::uint32_t>{p, q}));
 }
 
+TEST(InnRoom, ARoomLetsThePlayerAtTheStashUntilItsThreeHoursAreOver) {
+  ShopTown town;
+  const std::uint32_t p = town.add_player(50);
+  const std::uint32_t q = town.add_player(50);
+  town.set_hour(12.0);
+  town.visit(q, ShopTown::kStore);
+  town.act(q, ShopAction::Room);  // no room at a store
+  town.visit(p, ShopTown::kCityInn);
+  town.act(p, ShopAction::Room);
+  town.run();
+  // p's night did not pass (q is up), yet p has the room.
+  ASSERT_NE(town.w.get<belongings::AtInn>(p), nullptr);
+  EXPECT_EQ(town.w.get<belongings::AtInn>(p)->until, 5400u);
+  EXPECT_EQ(town.w.get<belongings::AtInn>(q), nullptr);
+  town.w.world.resource_mut<SimClock>().ticks = 5399;
+  town.run();
+  EXPECT_NE(town.w.get<belongings::AtInn>(p), nullptr);
+  town.w.world.resource_mut<SimClock>().ticks = 5400;
+  town.run();
+  EXPECT_EQ(town.w.get<belongings::AtInn>(p), nullptr);
+}
+
+TEST(InnRoom, ALonePlayerKeepsTheRoomAfterTheNightPasses) {
+  ShopTown town;
+  const std::uint32_t p = town.add_player(50);
+  town.set_hour(22.0);
+  town.visit(p, ShopTown::kCityInn);
+  town.act(p, ShopAction::Room);
+  town.run();
+  ASSERT_EQ(town.w.sent<InnNight>().at(0).sleepers, std::vector<std::uint32_t>{p});
+  EXPECT_TRUE(town.shops().lodgers.empty());
+  ASSERT_NE(town.w.get<belongings::AtInn>(p), nullptr);
+  EXPECT_EQ(town.w.get<belongings::AtInn>(p)->until, 5400u);
+}
+
 TEST(InnRoom, RoomsCostMoreForTheDislikedAndOnlyInnsLetThem) {
   ShopTown town;
   const std::uint32_t p = town.add_player(15);
