@@ -9,6 +9,7 @@
 #include "ov_world/chunk_coord.hpp"
 #include "ov_world/chunk_solids.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -46,11 +47,21 @@ struct Realm {
   explicit operator bool() const { return realm != nullptr; }
 };
 
+// The most cell numbers `Found::recent` holds after a discovery run. Its reader (the map's fog) takes the cells
+// revealed since it last looked; nothing in the simulation empties the list, so without a bound it would hold
+// every cell ever explored, four bytes each, 32 times the grid itself.
+inline constexpr std::size_t kRecentCells = 4096;
+// The entry `Found::recent` starts again from once it passed `kRecentCells`: more was revealed than the list
+// keeps, so its reader repaints from `explored` whole. Never a cell's number (the grid has fewer than 2^31).
+inline constexpr std::uint32_t kRecentOverflow = 0xFFFFFFFFu;
+
 // What the players have found of the realm: the landmarks found, the places discovered and a bit grid of the
 // cells explored.
 struct Found {
   std::vector<std::uint8_t> explored{};  // side × side bits, row by row, ceil(side² / 8) bytes
-  std::vector<std::uint32_t> recent{};   // kept by the discovery systems; empty when installed
+  // The cells revealed since the reader last emptied it, in revealing order; empty when installed. Past
+  // `kRecentCells` it is cut back to the one entry `kRecentOverflow` (`bound_recent`).
+  std::vector<std::uint32_t> recent{};
   std::uint64_t side = 0;                // cells a side; 0 for no grid
   double cell = 0.0;                     // cell size, metres
   double origin = 0.0;                   // the grid's lower corner on both axes, world metres
@@ -60,5 +71,13 @@ struct Found {
 
   friend bool operator==(const Found&, const Found&) = default;
 };
+
+// Cuts `found.recent` back to `kRecentOverflow` alone once it holds more than `kRecentCells` entries; its
+// storage is kept, so a list that keeps overflowing allocates nothing more.
+inline void bound_recent(Found& found) {
+  if (found.recent.size() <= kRecentCells) return;
+  found.recent.clear();
+  found.recent.push_back(kRecentOverflow);
+}
 
 }  // namespace ov_sim::world_data

@@ -98,6 +98,7 @@ void discovery_system(ov_ecs::Res<SimClock> clock, ov_ecs::Res<world_data::Realm
       }
     }
   }
+  world_data::bound_recent(record);
 }
 
 }  // namespace ov_sim::systems::travel

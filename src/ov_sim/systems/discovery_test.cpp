@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -92,6 +94,51 @@ TEST(Discovery, MarksComingIntoViewAreAnnouncedOnceAndPlacesRecorded) {
   w.run<&discovery_system>();
   EXPECT_TRUE(w.sent<MarkFound>().empty());
   EXPECT_TRUE(w.found().discovered.empty()) << "nothing newly revealed, places untouched";
+}
+
+std::size_t explored_cells(const world_data::Found& found) {
+  std::size_t cells = 0;
+  for (const std::uint8_t byte : found.explored) cells += static_cast<std::size_t>(std::popcount(byte));
+  return cells;
+}
+
+// A knight riding across a large grid reveals far more cells than the list of recent cells keeps: the list
+// holds every cell revealed until it passes its bound, then starts again from the overflow entry, which tells
+// its reader to repaint from the grid, and its storage stops growing.
+TEST(Discovery, TheRecentCellsStayBoundedAndSayWhenTheyOverflowed) {
+  ActsWorld w = marked_world();
+  world_data::Found& found = w.found();
+  found.side = 256;
+  found.origin = -1024.0;
+  found.radius = 45.0;
+  found.explored.assign(256 * 256 / 8, 0);
+  const std::uint32_t knight = w.add_player(-1000.0, -1000.0);
+  std::size_t before = 0;          // cells explored when the list last started again
+  std::size_t overflows = 0;
+  std::size_t capacity = 0;
+  for (int run = 0; run < 160; ++run) {
+    components::Body& body = *w.get<components::Body>(knight);
+    body.x = -1000.0 + 100.0 * (run % 20);
+    body.z = -1000.0 + 100.0 * (run / 20);
+    w.world.resource_mut<SimClock>().ticks = 10u * static_cast<std::uint64_t>(run);
+    w.run<&discovery_system>();
+    const std::vector<std::uint32_t>& recent = w.found().recent;
+    ASSERT_LE(recent.size(), world_data::kRecentCells);
+    if (!recent.empty() && recent.front() == world_data::kRecentOverflow) {
+      if (recent.size() == 1) {
+        ++overflows;
+        before = explored_cells(w.found());
+      }
+      EXPECT_EQ(recent.size() - 1, explored_cells(w.found()) - before) << "run " << run;
+    } else {
+      EXPECT_EQ(recent.size(), explored_cells(w.found())) << "run " << run;
+    }
+    if (overflows == 2) {
+      if (capacity == 0) capacity = recent.capacity();
+      EXPECT_EQ(recent.capacity(), capacity);
+    }
+  }
+  EXPECT_GE(overflows, 2u);
 }
 
 }  // namespace

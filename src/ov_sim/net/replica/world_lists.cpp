@@ -316,6 +316,7 @@ void apply_found(ov_ecs::World& world, std::span<const std::vector<std::uint32_t
     found.explored[byte] |= bit;
     found.recent.push_back(cell);
   }
+  world_data::bound_recent(found);
   // Found landmarks and the known sites of trade talk are one list here. Its sorted mirror answers "already
   // there?" without a scan; the list itself keeps its order.
   if (found_ids.size() != found.found.size()) found_ids = std::set<std::uint32_t>(found.found.begin(), found.found.end());
