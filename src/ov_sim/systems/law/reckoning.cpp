@@ -22,6 +22,8 @@ namespace {
 constexpr double kRegardCap = 10.0;
 // Wanted at a place from 10 gold owed there, 30 in its town, 100 in all.
 constexpr double kWantedHere = 10.0;
+// The townsfolk shun a player for less than the watch goes after.
+constexpr double kOutlawHere = 1.0;
 constexpr double kWantedInTown = 30.0;
 constexpr double kWantedAnywhere = 100.0;
 // Guards sent by `send_guards` run; a guard asleep by night counts 30 m further away.
@@ -67,11 +69,14 @@ std::optional<double> regard_of(const people::People& people, std::uint32_t plac
   return found->second;
 }
 
-bool is_wanted_at(const Law& law, std::uint32_t player, std::uint32_t place) {
+namespace {
+
+// Whether the player owes `here_limit` at `place`, 30 in its town or 100 in all.
+bool owes_past(const Law& law, std::uint32_t player, std::uint32_t place, double here_limit) {
   const auto record = law.records.find(player);
   if (record == law.records.end()) return false;
   const std::map<std::uint32_t, double>& wanted = record->second.wanted;
-  if (const auto here = wanted.find(place); here != wanted.end() && here->second >= kWantedHere) return true;
+  if (const auto here = wanted.find(place); here != wanted.end() && here->second >= here_limit) return true;
   const std::optional<std::uint32_t> town = town_of(law, place);
   double in_town = 0.0;
   double anywhere = 0.0;
@@ -80,6 +85,16 @@ bool is_wanted_at(const Law& law, std::uint32_t player, std::uint32_t place) {
     if (town && town_of(law, p) == town) in_town += gold;
   }
   return (town && in_town >= kWantedInTown) || anywhere >= kWantedAnywhere;
+}
+
+}  // namespace
+
+bool is_wanted_at(const Law& law, std::uint32_t player, std::uint32_t place) {
+  return owes_past(law, player, place, kWantedHere);
+}
+
+bool is_outlaw_at(const Law& law, std::uint32_t player, std::uint32_t place) {
+  return owes_past(law, player, place, kOutlawHere);
 }
 
 bool is_gate_warden(const std::vector<GateWardens>& wardens, std::uint32_t person) {

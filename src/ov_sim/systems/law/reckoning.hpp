@@ -41,6 +41,9 @@ std::optional<double> regard_of(const people::People& people, std::uint32_t plac
 // Whether the player is wanted at `place`: owes 10 there, 30 in its town, or 100 in all.
 bool is_wanted_at(const Law& law, std::uint32_t player, std::uint32_t place);
 
+// Whether `place`'s people hold the player an outlaw: owing 1 there, 30 in its town, or 100 in all.
+bool is_outlaw_at(const Law& law, std::uint32_t player, std::uint32_t place);
+
 // Whether `person` keeps a gate or fort.
 bool is_gate_warden(const std::vector<GateWardens>& wardens, std::uint32_t person);
 

@@ -1062,7 +1062,7 @@ void remove_far(PeopleTick& tick, People& people, std::optional<std::uint32_t> s
   std::size_t i = 0;
   while (i < people.persons.size()) {
     Person& p = people.persons[i];
-    if ((slice && p.realm_index % 15 != *slice) || p.held != 0 || (tick.busy && tick.busy->contains(p.realm_index))) {
+    if ((slice && p.realm_index % 15 != *slice) || p.held != 0 || is_busy(tick, p.realm_index)) {
       ++i;
       continue;
     }

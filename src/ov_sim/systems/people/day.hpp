@@ -18,6 +18,7 @@
 #include "ov_sim/systems/people/people.hpp"
 #include "ov_sim/systems/people/route.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -46,15 +47,16 @@ struct PeopleTick {
   std::int64_t now = 0;
   double hour = 0.0;
   const std::map<std::uint32_t, std::int32_t>* order_days = nullptr;
-  const std::set<std::uint32_t>* busy = nullptr;
+  // Persons the law, the fights and the graves drive this tick (realm indices, ascending, each once).
+  std::span<const std::uint32_t> busy;
   std::int32_t day = 0;
   // Scratch lists kept by the people system so that steady ticks allocate nothing.
   std::vector<ground::Solid>* solids = nullptr;
   // Emptied point lists of finished walks whose storage new walks take up (null: walks allocate their own).
   std::vector<std::vector<path::Point>>* spare_points = nullptr;
   // Heed: the events persons call into (null in walking tests: calls go unheard), the clock's day phase
-  // (0.73 midnight), the sky besides the rain (0..1 each; clear until the weather lands) and the places
-  // where players are outlaws (body, place; none until the law lands).
+  // (0.73 midnight), the sky besides the rain (0..1 each, the play weather's clouds, storm wind and fog) and
+  // the places where players are outlaws (body, place).
   events::Events* events = nullptr;
   double day_phase = 0.0;
   double cloud = 0.0;
@@ -74,6 +76,11 @@ void keep_points(const PeopleTick& tick, std::vector<path::Point>&& points);
 // Ends the person's walk, if any, keeping its points' storage; likewise `end_parked_walk` for a parked one.
 void end_walk(const PeopleTick& tick, Person& person);
 void end_parked_walk(const PeopleTick& tick, Person& person);
+
+// Whether person `realm_index` is driven by the law, a fight or a funeral this tick.
+inline bool is_busy(const PeopleTick& tick, std::uint32_t realm_index) {
+  return std::binary_search(tick.busy.begin(), tick.busy.end(), realm_index);
+}
 
 // Whether person `realm_index` is a guard.
 inline bool watch_of(const PeopleTick& tick, std::uint32_t realm_index) {

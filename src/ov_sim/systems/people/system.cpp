@@ -1,6 +1,12 @@
 #include "ov_sim/systems/people/system.hpp"
 
 #include "ov_base/math.hpp"
+#include "ov_rules/weather.hpp"
+#include "ov_sim/systems/combat/status.hpp"
+#include "ov_sim/systems/fighters/records.hpp"
+#include "ov_sim/systems/graves.hpp"
+#include "ov_sim/systems/law/reckoning.hpp"
+#include "ov_sim/systems/law/state.hpp"
 #include "ov_sim/systems/people/crowd.hpp"
 #include "ov_sim/systems/people/day.hpp"
 
@@ -96,11 +102,11 @@ void remove_after_jump(PeopleTick& tick, People& people) {
   people.parked_legs.clear();
 }
 
-void mark_active(People& people, const std::set<std::uint32_t>& busy,
+void mark_active(People& people, std::span<const std::uint32_t> busy,
                  std::vector<std::pair<double, std::uint32_t>>& near) {
   for (Person& p : people.persons) p.active = 0;
   for (Person& p : people.persons) {
-    const bool pinned = busy.contains(p.realm_index) || p.mode != 0 || p.leg ||
+    const bool pinned = std::binary_search(busy.begin(), busy.end(), p.realm_index) || p.mode != 0 || p.leg ||
                         (p.realm_index < people.watch.size() && people.watch[p.realm_index] != 0) || p.held != 0;
     if (pinned) {
       p.pinned = 1;
@@ -145,6 +151,66 @@ void push_players(People& people, const ids::Ids& ids, PeoplePlayers& players) {
 
 }  // namespace
 
+RainNow rain_now(ov_rules::weather::WeatherTimeline& timeline, std::int64_t now, double hour_seconds) {
+  using ov_rules::weather::kind_values;
+  RainNow rain{.hour_seconds = hour_seconds};
+  if (timeline.climate == ov_rules::weather::Climate::Clear) return rain;
+  const double t = static_cast<double>(now) / 30.0;
+  const std::size_t i = ov_rules::weather::weather_segment_at(timeline, t);
+  const ov_rules::weather::WeatherSegment& segment = timeline.segments[i];
+  const double b = kind_values(segment.kind).rain;
+  if (i == 0) {
+    rain.rain = b;
+    return rain;
+  }
+  const double a = kind_values(timeline.segments[i - 1].kind).rain;
+  const double u = (t - segment.start) / segment.blend;
+  const double s = u <= 0.0 ? 0.0 : u >= 1.0 ? 1.0 : u * u * (3.0 - 2.0 * u);
+  rain.rain = a + (b - a) * s;
+  if (a > b) {
+    rain.rain_peak = a;
+    rain.since_eased = t - (segment.start + segment.blend);
+  }
+  return rain;
+}
+
+void outlaw_places(const law::Law& law, const People& people, std::uint32_t place_count,
+                   std::vector<std::pair<std::uint32_t, std::int32_t>>& out) {
+  out.clear();
+  for (const PlayerSighting& s : people.sightings) {
+    const auto record = law.records.find(s.body);
+    if (record == law.records.end() || record->second.wanted.empty()) continue;
+    for (std::uint32_t p = 0; p < place_count; ++p) {
+      if (law::is_outlaw_at(law, s.body, p)) out.emplace_back(s.body, static_cast<std::int32_t>(p));
+    }
+  }
+}
+
+void busy_persons(const law::Law& law, const fighters::Fights& fights, const graves::Graves& graves,
+                  std::vector<std::uint32_t>& out) {
+  out.clear();
+  for (const auto* map : {&fights.fighters, &fights.avengers}) {
+    for (const auto& entry : *map) out.push_back(entry.first);
+  }
+  for (const auto& entry : fights.fallen) out.push_back(entry.first);
+  for (const auto& entry : fights.mourning) out.push_back(entry.first);
+  for (const auto& [body, record] : law.records) {
+    if (body == 0) continue;
+    if (record.follower.active != 0) out.push_back(record.follower.guard);
+    if (record.custody && record.custody->led != 0) out.push_back(record.custody->guard);
+    if (record.hunt) {
+      out.insert(out.end(), record.hunt->hunters.begin(), record.hunt->hunters.end());
+      for (const auto& entry : record.hunt->others) out.push_back(entry.first);
+    }
+  }
+  for (const graves::Funeral& funeral : graves.funerals) {
+    for (const graves::Attendee& a : funeral.attendees) out.push_back(a.person);
+  }
+  out.insert(out.end(), graves.pending.begin(), graves.pending.end());
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+}
+
 bool follow_clock(People& people, plans::Days& days, const DayClock& clock) {
   bool skipped = false;
   const auto d = static_cast<std::int32_t>(clock.day);
@@ -167,7 +233,10 @@ void people_system(ov_ecs::Res<SimClock> clock, ov_ecs::Res<WorldOptions> option
                    ov_ecs::ResMut<ground::OpenDoors> open_doors, ov_ecs::ResMut<People> people_res,
                    ov_ecs::ResMut<ov_sim::plans::Plans> plans, ov_ecs::ResMut<plans::Days> days,
                    ov_ecs::ResMut<route::PathJobs> path_jobs, ov_ecs::ResMut<PeopleOrders> orders,
-                   ov_ecs::ResMut<events::Events> events, PeoplePlayers players, ov_ecs::Local<PeopleScratch> scratch) {
+                   ov_ecs::ResMut<events::Events> events, ov_ecs::Res<combat::status::PlayWeather> weather,
+                   ov_ecs::ResMut<ov_rules::weather::WeatherTimeline> timeline, ov_ecs::Res<law::Law> law,
+                   ov_ecs::Res<fighters::Fights> fights, ov_ecs::Res<graves::Graves> graves, PeoplePlayers players,
+                   ov_ecs::Local<PeopleScratch> scratch) {
   if (!*realm) return;
   const std::shared_ptr<const ov_realm::Realm> held = realm->realm;
   People& people = *people_res;
@@ -175,7 +244,6 @@ void people_system(ov_ecs::Res<SimClock> clock, ov_ecs::Res<WorldOptions> option
   path_jobs->collect();
   const bool skipped = follow_clock(people, *days, *day_clock);
   gather_sightings(people, *ids, players);
-  static const std::set<std::uint32_t> kNobodyBusy;  // fights, law and graves keep nobody busy yet
 
   PeopleTick tick;
   tick.cells_before = std::move(people.cells_before);
@@ -191,16 +259,22 @@ void people_system(ov_ecs::Res<SimClock> clock, ov_ecs::Res<WorldOptions> option
   tick.view = plans->plan_context()->view.get();
   tick.sightings = people.sightings;
   tick.watch = people.watch;
-  tick.rain.hour_seconds = day_length_seconds(options->dayLength) / 24.0;
   tick.now = static_cast<std::int64_t>(clock->ticks);
+  tick.rain = rain_now(*timeline, tick.now, day_length_seconds(options->dayLength) / 24.0);
   tick.hour = day_clock->hour;
   tick.order_days = &people.order_days;
-  tick.busy = &kNobodyBusy;
+  outlaw_places(*law, people, static_cast<std::uint32_t>(held->places.size()), scratch->outlaw_places);
+  tick.outlaw_places = scratch->outlaw_places;
+  busy_persons(*law, *fights, *graves, scratch->busy);
+  tick.busy = scratch->busy;
   tick.day = people.day;
   tick.solids = &scratch->solids;
   tick.spare_points = &people.spare_points;
   tick.events = &*events;
   tick.day_phase = clock->day_phase;
+  tick.cloud = weather->clouds;
+  tick.storm = weather->wind;
+  tick.fog = weather->fog;
 
   if (skipped) remove_after_jump(tick, people);
   std::swap(orders->list, scratch->orders);
@@ -212,7 +286,7 @@ void people_system(ov_ecs::Res<SimClock> clock, ov_ecs::Res<WorldOptions> option
   } else {
     set_up(tick, people, static_cast<std::uint32_t>(((tick.now % 15) + 15) % 15));
   }
-  if (tick.now % 15 == 7) mark_active(people, *tick.busy, scratch->near);
+  if (tick.now % 15 == 7) mark_active(people, tick.busy, scratch->near);
   std::erase_if(people.cries, [&](const Cry& cry) { return cry.expires <= tick.now; });
 
   reset_cell_lists(tick.cells_before, people.persons.size());

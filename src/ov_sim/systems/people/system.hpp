@@ -8,8 +8,12 @@
 // Orders to persons are applied before day set-up, each person heeds the nearest player (greets, warns,
 // confronts, flees) within its step, and the crowd pass follows the step.
 //
-// Not here yet: law and fights (outlaw places, the busy set), weather (rain counts as 0, the sky is clear),
-// and the players' coming positions.
+// What the neighbours give the step: the rain the persons shelter from (the weather timeline, blended as the
+// people feel it, `rain_now`), the sky of the play weather, the places where players are outlaws (the law's
+// bounties, `outlaw_places`) and the persons that the law, the fights and the funerals drive this tick
+// (`busy_persons`), which day set-up leaves alone and the activity pass keeps pinned.
+//
+// Not here yet: the players' coming positions (where a player travels, wakes or is carried).
 #pragma once
 
 #include "ov_ecs/ecs.hpp"
@@ -30,7 +34,25 @@
 #include "ov_sim/tuning.hpp"
 #include "ov_sim/world_data.hpp"
 
+#include <cstdint>
+#include <utility>
 #include <vector>
+
+namespace ov_rules::weather {
+struct WeatherTimeline;
+}  // namespace ov_rules::weather
+namespace ov_sim::systems::combat::status {
+struct PlayWeather;
+}  // namespace ov_sim::systems::combat::status
+namespace ov_sim::systems::law {
+struct Law;
+}  // namespace ov_sim::systems::law
+namespace ov_sim::systems::fighters {
+struct Fights;
+}  // namespace ov_sim::systems::fighters
+namespace ov_sim::systems::graves {
+struct Graves;
+}  // namespace ov_sim::systems::graves
 
 namespace ov_sim::systems::people {
 
@@ -46,7 +68,27 @@ struct PeopleScratch {
   std::vector<ground::Solid> solids;
   std::vector<std::pair<double, std::uint32_t>> near;  // (squared distance, person index) round a player
   std::vector<PersonOrder> orders;                     // this tick's orders, drained from `PeopleOrders`
+  std::vector<std::uint32_t> busy;                     // `busy_persons` of the tick
+  std::vector<std::pair<std::uint32_t, std::int32_t>> outlaw_places;  // `outlaw_places` of the tick
 };
+
+// The rain as the persons feel it at tick `now`: the timeline's rain of the segment in force, blended in
+// from the one before it without the flutter of the play weather, and while it eases the rain it eases from
+// and the seconds since it began to ease. Dry in the clear climate. May grow the timeline.
+RainNow rain_now(ov_rules::weather::WeatherTimeline& timeline, std::int64_t now, double hour_seconds);
+
+// Fills `out` with (body, place) for every sighted player and realm place where the player is an outlaw:
+// owing 1 or more there, 30 or more in the place's town, or 100 or more in all. Sightings in order, places
+// ascending.
+void outlaw_places(const law::Law& law, const People& people, std::uint32_t place_count,
+                   std::vector<std::pair<std::uint32_t, std::int32_t>>& out);
+
+// Fills `out` with the realm indices, ascending and each once, of the persons that other systems drive this
+// tick: every person a fight has taken up, the watch taking part in a law record's hunt, stop or escort, and
+// the dead and the mourners of the funerals.
+void busy_persons(const law::Law& law, const fighters::Fights& fights, const graves::Graves& graves,
+                  std::vector<std::uint32_t>& out);
+
 
 // Follows the people's day clock: drops past days' plans when the day changed and tells whether the hour
 // moved on by more than a quarter hour within one tick (counted across days), which removes the calm
@@ -59,6 +101,9 @@ void people_system(ov_ecs::Res<SimClock> clock, ov_ecs::Res<WorldOptions> option
                    ov_ecs::ResMut<ground::OpenDoors> open_doors, ov_ecs::ResMut<People> people,
                    ov_ecs::ResMut<ov_sim::plans::Plans> plans, ov_ecs::ResMut<plans::Days> days,
                    ov_ecs::ResMut<route::PathJobs> path_jobs, ov_ecs::ResMut<PeopleOrders> orders,
-                   ov_ecs::ResMut<events::Events> events, PeoplePlayers players, ov_ecs::Local<PeopleScratch> scratch);
+                   ov_ecs::ResMut<events::Events> events, ov_ecs::Res<combat::status::PlayWeather> weather,
+                   ov_ecs::ResMut<ov_rules::weather::WeatherTimeline> timeline, ov_ecs::Res<law::Law> law,
+                   ov_ecs::Res<fighters::Fights> fights, ov_ecs::Res<graves::Graves> graves, PeoplePlayers players,
+                   ov_ecs::Local<PeopleScratch> scratch);
 
 }  // namespace ov_sim::systems::people

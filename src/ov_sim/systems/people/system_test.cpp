@@ -1,13 +1,21 @@
 #include "ov_sim/systems/people/system.hpp"
 
 #include "ov_rules/testing/people_town.hpp"
+#include "ov_rules/weather.hpp"
+#include "ov_sim/systems/fighters/records.hpp"
+#include "ov_sim/systems/graves.hpp"
+#include "ov_sim/systems/law/state.hpp"
 #include "ov_sim/testing/town_sim.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace ov_sim::systems::people {
 namespace {
@@ -203,6 +211,83 @@ TEST(PeopleSystem, APlayerStandingOnAPersonIsPushedBack) {
   ASSERT_TRUE(entity.has_value());
   const components::Body* body = entity->get<components::Body>();
   EXPECT_LT(body->x, 0.0) << "the player gave way along −x";
+}
+
+TEST(RainNow, FollowsTheTimelineWithoutTheFlutterAndKeepsThePeakWhileItEases) {
+  using ov_rules::weather::WeatherKind;
+  ov_rules::weather::WeatherTimeline timeline{
+      .segments = {{.start = ov_rules::weather::kFirstSegmentStart, .blend = 1.0, .kind = WeatherKind::Clear},
+                   {.start = 100.0, .blend = 50.0, .kind = WeatherKind::Rain},
+                   {.start = 300.0, .blend = 40.0, .kind = WeatherKind::Clear},
+                   {.start = 1e9, .blend = 1.0, .kind = WeatherKind::Clear}},
+      .seed = 1,
+      .climate = ov_rules::weather::Climate::Dynamic};
+  struct Case {
+    const char* name;
+    double seconds;
+    double rain;
+    double peak;
+    double since_eased;
+  };
+  const double dry = std::numeric_limits<double>::infinity();
+  const Case cases[] = {
+      {"before the rain", 50.0, 0.0, 0.0, dry},
+      {"halfway in: smoothstep of a half", 125.0, 0.375, 0.0, dry},
+      {"raining", 200.0, 0.75, 0.0, dry},
+      {"easing", 320.0, 0.375, 0.75, -20.0},
+      {"eased a minute ago", 400.0, 0.0, 0.75, 60.0},
+  };
+  for (const Case& c : cases) {
+    const RainNow now = rain_now(timeline, static_cast<std::int64_t>(c.seconds * 30.0), 60.0);
+    EXPECT_DOUBLE_EQ(now.rain, c.rain) << c.name;
+    EXPECT_DOUBLE_EQ(now.rain_peak, c.peak) << c.name;
+    EXPECT_EQ(now.since_eased, c.since_eased) << c.name;
+    EXPECT_EQ(now.hour_seconds, 60.0) << c.name;
+  }
+  EXPECT_EQ(timeline.segments.size(), 4u) << "the lookups grew nothing";
+  timeline.climate = ov_rules::weather::Climate::Clear;
+  EXPECT_EQ(rain_now(timeline, 200 * 30, 60.0).rain, 0.0) << "no weather at all";
+}
+
+TEST(OutlawPlaces, APlaceItselfItsTownOrTheWholeRealm) {
+  law::Law law;
+  law.town_of_place = {0u, 0u, std::nullopt, 1u, 1u};
+  People people;
+  for (const std::uint32_t body : {7u, 9u, 12u, 13u}) people.sightings.push_back({.body = body});
+  law.records[7].wanted = {{3, 1.0}, {4, 0.99}};   // place 3 itself
+  law.records[9].wanted = {{0, 15.0}, {1, 15.0}};  // 30 in town 0
+  law.records[11].wanted = {{2, 50.0}};            // not sighted
+  law.records[12].wanted = {{2, 60.0}, {4, 40.0}}; // 100 in all
+  law.records[13].wanted = {{2, 0.9}, {0, 0.5}};   // nothing reaches a limit
+  std::vector<std::pair<std::uint32_t, std::int32_t>> out{{1, 1}};
+  outlaw_places(law, people, 5, out);
+  const std::vector<std::pair<std::uint32_t, std::int32_t>> expected = {
+      {7, 3}, {9, 0}, {9, 1}, {12, 0}, {12, 1}, {12, 2}, {12, 3}, {12, 4}};
+  EXPECT_EQ(out, expected);
+}
+
+TEST(BusyPersons, TheFightsTheWatchAtWorkAndTheFuneralsInOneSortedList) {
+  law::Law law;
+  fighters::Fights fights;
+  graves::Graves graves;
+  fights.fighters = {{40, 1}, {5, 2}};
+  fights.fallen[8] = {};
+  fights.avengers[5] = 99;
+  fights.mourning[21] = {};
+  law::Hunt hunt;
+  hunt.hunters = {11, 12};
+  hunt.others = {{13, 1}};
+  law.records[3].hunt = hunt;
+  law.records[4].follower = {.active = 1, .guard = 14};
+  law.records[6].follower = {.active = 0, .guard = 15};  // no longer following
+  law.records[0].follower = {.active = 1, .guard = 16};  // body 0 is no player
+  graves::Funeral funeral;
+  funeral.attendees = {{.person = 30}, {.person = 5}};
+  graves.funerals.push_back(funeral);
+  graves.pending = {33};
+  std::vector<std::uint32_t> out{77};
+  busy_persons(law, fights, graves, out);
+  EXPECT_EQ(out, (std::vector<std::uint32_t>{5, 8, 11, 12, 13, 14, 21, 30, 33, 40}));
 }
 
 }  // namespace

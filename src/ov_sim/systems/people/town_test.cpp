@@ -2,9 +2,12 @@
 // and rooms from their components, persons push past each other, and a death in the fights ends in a
 // funeral with its lament. Each test drives the whole simulation step, not the people's pieces.
 #include "ov_rules/testing/people_town.hpp"
+#include "ov_rules/weather.hpp"
 #include "ov_sim/lookups.hpp"
 #include "ov_sim/spawn.hpp"
+#include "ov_sim/systems/fighters/records.hpp"
 #include "ov_sim/systems/graves.hpp"
+#include "ov_sim/systems/law/state.hpp"
 #include "ov_sim/systems/people/system.hpp"
 #include "ov_sim/testing/town_sim.hpp"
 
@@ -306,6 +309,73 @@ TEST(PeopleInTown, ADeathInTheFightsGetsAGraveByDayAndAFuneralWithItsLament) {
   EXPECT_FALSE(lament->text->empty());
   const ov_realm::Realm& realm = *town.sim().world.resource<world_data::Realm>().realm;
   EXPECT_EQ(realm.persons[lament->speaker].household, realm.persons[kTownSmith].household) << "one of the family";
+}
+
+// A calm person in the open, not of the watch.
+std::optional<std::uint32_t> calm_person_outdoors(TownSim& town, std::optional<std::uint32_t> besides = {}) {
+  for (const Person& p : town_people(town).persons) {
+    if (p.indoors == 0 && p.held == 0 && p.mode == 0 && p.gone == 0 && !town_watch(town, p.realm_index) &&
+        p.realm_index != besides) {
+      return p.realm_index;
+    }
+  }
+  return std::nullopt;
+}
+
+// The weather and the law reach the persons through the whole tick: in the rain the persons' plans shelter
+// them, and a player who owes at a person's place is not acknowledged by its people (a debt below what the
+// watch goes after); on a dry day and without a debt both are as usual.
+TEST(PeopleInTown, RainSheltersThePersonsAndAnOutlawGoesUnacknowledged) {
+  for (const bool wet : {false, true}) {
+    SCOPED_TRACE(wet ? "rain and a debt" : "dry and owing nothing");
+    TownSim town(12.0, playable_town());
+    if (wet) {
+      using ov_rules::weather::WeatherKind;
+      ov_rules::weather::WeatherTimeline& timeline = town.sim().world.resource_mut<ov_rules::weather::WeatherTimeline>();
+      timeline.climate = ov_rules::weather::Climate::Rainy;
+      timeline.segments = {{.start = ov_rules::weather::kFirstSegmentStart, .blend = 1.0, .kind = WeatherKind::Rain},
+                           {.start = 1e12, .blend = 1.0, .kind = WeatherKind::Rain}};
+    }
+    const std::uint32_t player = town.add_player(0.0, 0.0);
+    town_combat(town, player).sheathed = true;
+    for (int i = 0; i < 40; ++i) town.step();
+    std::size_t sheltering = 0;
+    for (const Person& p : town_people(town).persons) sheltering += p.shelter_level > 0 ? 1 : 0;
+    EXPECT_EQ(sheltering > 0, wet) << sheltering << " persons shelter";
+
+    const std::optional<std::uint32_t> picked = calm_person_outdoors(town);
+    ASSERT_TRUE(picked.has_value());
+    const std::uint32_t place = town_person(town, *picked).place;
+    if (wet) town.sim().world.resource_mut<law::Law>().records[player].wanted[place] = 5.0;
+    // Set down 4 m in front of the player, facing him.
+    auto& orders = town.sim().world.resource_mut<PeopleOrders>().list;
+    orders.push_back({0, *picked, HoldOrder{1}});
+    orders.push_back({0, *picked, ReleaseOrder{0.0, 0.0, -4.0, 0.0, 0, 0}});
+    for (int i = 0; i < 300; ++i) town.step();
+    const auto& memories = town_people(town).heed_memory;
+    const auto memory = memories.find({*picked, player});
+    ASSERT_NE(memory, memories.end()) << "the person heeded the player";
+    EXPECT_EQ(memory->second.acknowledged_at != kHeedLongAgo, !wet) << "turned to acknowledge him";
+  }
+}
+
+// A person a fight has taken up is the fight's: the activity pass keeps it pinned although nothing of the
+// people's own (a heed mode, a leg, a hold) pins it.
+TEST(PeopleInTown, APersonInAFightIsLeftToTheFight) {
+  TownSim town(12.0, playable_town());
+  const std::uint32_t player = town.add_player(0.0, 0.0);
+  town_combat(town, player).sheathed = true;
+  for (int i = 0; i < 40; ++i) town.step();
+  const std::optional<std::uint32_t> picked = calm_person_outdoors(town);
+  ASSERT_TRUE(picked.has_value());
+  town.sim().world.resource_mut<fighters::Fights>().mourning[*picked] = fighters::Mourner{.until = 1'000'000};
+  bool pinned_by_fight = false;
+  for (int i = 0; i < 30; ++i) {
+    town.step();
+    const Person& p = town_person(town, *picked);
+    pinned_by_fight = pinned_by_fight || (p.pinned == 1 && p.mode == 0 && p.held == 0 && !p.leg);
+  }
+  EXPECT_TRUE(pinned_by_fight);
 }
 
 }  // namespace
