@@ -14,6 +14,7 @@
 #include "ov_sim/events.hpp"
 #include "ov_sim/ground.hpp"
 #include "ov_sim/plans.hpp"
+#include "ov_sim/systems/law/building_index.hpp"
 #include "ov_sim/systems/people/day_plan.hpp"
 #include "ov_sim/systems/people/people.hpp"
 #include "ov_sim/systems/people/route.hpp"
@@ -37,6 +38,8 @@ struct PeopleTick {
   CellLists cells_after;
   const ground::WorldAccess* world = nullptr;
   ground::OpenDoors* open_doors = nullptr;
+  // The law's building index of the realm, for the guards' sight (null: no building stands in the way).
+  const law::BuildingIndex* buildings = nullptr;
   ov_sim::plans::Plans* plans = nullptr;
   plans::Days* days = nullptr;
   route::PathJobs* path_jobs = nullptr;

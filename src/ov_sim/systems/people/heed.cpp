@@ -5,6 +5,7 @@
 #include "ov_base/numeric.hpp"
 #include "ov_rules/people/nav.hpp"
 #include "ov_rules/people/realm_fields.hpp"
+#include "ov_sim/systems/law/sight.hpp"
 #include "ov_sim/systems/people/internal/heed_steps.hpp"
 #include "ov_sim/systems/people/remarks.hpp"
 
@@ -226,6 +227,25 @@ class Pass {
     }
   }
 
+  // The guards' sight between the person and the player inside realm building `building`: the player on the
+  // sighting's floor, the person on the floor under its feet (0.1 m above its floor height), or on the
+  // player's when no room of the house holds that point.
+  bool sees_in_house(std::uint32_t building) const {
+    static const law::BuildingIndex kNoBuildings;
+    static const ground::OpenDoors kNoDoors;
+    const law::sight::SightPose him{.x = s_.x, .z = s_.z, .indoors = true, .building = building, .room = s_.floor};
+    law::sight::SightPose me = him;
+    me.x = person_.x;
+    me.z = person_.z;
+    if (tick_.world != nullptr) {
+      const auto hit = tick_.world->room_at(person_.x, person_.ground_y.value_or(0.0) + 0.1, person_.z);
+      if (hit && hit->room == room_key(person_.place, person_.room)) me.room = hit->floor;
+    }
+    const law::BuildingIndex& index = tick_.buildings != nullptr ? *tick_.buildings : kNoBuildings;
+    const ground::OpenDoors& doors = tick_.open_doors != nullptr ? *tick_.open_doors : kNoDoors;
+    return law::sight::can_see(tick_.realm(), index, doors, me, him, night_);
+  }
+
   void intruder() {
     const ov_realm::Realm& realm = tick_.realm();
     if (person_.place < 0 || static_cast<std::size_t>(person_.place) >= realm.places.size()) return as_outdoors();
@@ -252,10 +272,7 @@ class Pass {
       if (d_ < 6.0) look_at(tick_, person_, s_.body, 90);
       return;
     }
-    // The person's floor is the player's: the realm's rooms have one floor each until floor lookups land.
-    const SightPoint me{person_.x, person_.z, true, s_.room, static_cast<std::int32_t>(s_.floor)};
-    const SightPoint him{s_.x, s_.z, true, s_.room, static_cast<std::int32_t>(s_.floor)};
-    if (!can_see(me, him, night_)) return;
+    if (!sees_in_house(place.first_building + static_cast<std::uint32_t>(person_.room))) return;
 
     const Standing role = house_role(tick_, person_.realm_index);
     const bool belongs =
@@ -550,18 +567,6 @@ bool is_night(double clock) { return daylight(clock) < 0.3; }
 double clock_hour(double clock) {
   const double r = std::fmod((clock - 0.73) * 24.0, 24.0);
   return std::fmod(r + 24.0, 24.0);
-}
-
-bool can_see(const SightPoint& looker, const SightPoint& target, bool night) {
-  const double q = heed_squared(looker.x - target.x, looker.z - target.z);
-  if (looker.indoors && target.indoors) {
-    if (looker.room != target.room) return false;
-    if (looker.floor == target.floor) return q <= 14.0 * 14.0;
-    return q <= 10.0 * 10.0;
-  }
-  if (looker.indoors || target.indoors) return false;
-  const double reach = night ? 12.0 : 30.0;
-  return q <= reach * reach;
 }
 
 bool in_yard(const ov_realm::Realm& realm, std::uint32_t realm_index, std::uint32_t place, double x, double z) {

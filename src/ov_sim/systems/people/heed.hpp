@@ -5,9 +5,9 @@
 // spoken lines (`say_line`), the memory of each pair of person and player (`memory_entry`), reports that
 // lower a player's standing (`report`), daylight and the clock hour, the household's yard and home spot.
 //
-// The law's sight test and standing drop are not built yet: `can_see` and `report` here are their least
-// forms, to be replaced by the law's own when it lands. The records are in "heed_records.hpp"; remarks,
-// acknowledgements and the say cool-down in "remarks.hpp".
+// A person sees a player in its house by the guards' sight (`law::sight::can_see`). The law's standing drop
+// is not built yet: `report` here is its least form, to be replaced by the law's own. The records are in
+// "heed_records.hpp"; remarks, acknowledgements and the say cool-down in "remarks.hpp".
 #pragma once
 
 #include "ov_rules/people/realm.hpp"
@@ -43,20 +43,6 @@ HeedMemory& memory_entry(People& people, std::uint32_t realm_index, std::uint32_
 // Lowers `body`'s standing at `place` by `amount` and sends `StandingLowered`. Least form of the law's
 // standing drop.
 void report(PeopleTick& tick, People& people, std::int32_t place, std::uint32_t body, std::uint8_t kind, double amount);
-
-// Where a looker or a target stands for the sight test.
-struct SightPoint {
-  double x = 0.0;
-  double z = 0.0;
-  bool indoors = false;
-  std::uint32_t room = 0;  // room key
-  std::int32_t floor = 0;
-};
-
-// Whether `looker` sees `target`. Least form of the law's sight test: in one room, within 14 m on one
-// floor and within 10 m across floors; outdoors, 12 m at night and 30 m by day; never between a room and
-// elsewhere.
-bool can_see(const SightPoint& looker, const SightPoint& target, bool night);
 
 // Whether (x, z) lies in the yard of person `realm_index`'s household at `place`.
 bool in_yard(const ov_realm::Realm& realm, std::uint32_t realm_index, std::uint32_t place, double x, double z);

@@ -253,6 +253,7 @@ void people_system(ov_ecs::Res<SimClock> clock, ov_ecs::Res<WorldOptions> option
   reset_cell_lists(tick.claims, people.persons.size());
   tick.world = ground->access.get();
   tick.open_doors = &*open_doors;
+  tick.buildings = law::building_index(scratch->buildings, held).get();
   tick.plans = &*plans;
   tick.days = &*days;
   tick.path_jobs = &*path_jobs;

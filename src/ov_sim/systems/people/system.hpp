@@ -27,6 +27,7 @@
 #include "ov_sim/plans.hpp"
 #include "ov_sim/riding.hpp"
 #include "ov_sim/systems/doors.hpp"
+#include "ov_sim/systems/law/building_index.hpp"
 #include "ov_sim/systems/people/day_plan.hpp"
 #include "ov_sim/systems/people/orders.hpp"
 #include "ov_sim/systems/people/people.hpp"
@@ -69,6 +70,7 @@ struct PeopleScratch {
   std::vector<std::pair<double, std::uint32_t>> near;  // (squared distance, person index) round a player
   std::vector<PersonOrder> orders;                     // this tick's orders, drained from `PeopleOrders`
   std::vector<std::uint32_t> busy;                     // `busy_persons` of the tick
+  law::BuildingIndexCache buildings;                   // the law's building index of the realm, for sight
   std::vector<std::pair<std::uint32_t, std::int32_t>> outlaw_places;  // `outlaw_places` of the tick
 };
 
