@@ -17,6 +17,7 @@
 #pragma once
 
 #include "ov_ecs/ecs.hpp"
+#include "ov_rules/weather.hpp"
 #include "ov_sim/clock.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/events.hpp"
@@ -26,8 +27,12 @@
 #include "ov_sim/options.hpp"
 #include "ov_sim/plans.hpp"
 #include "ov_sim/riding.hpp"
+#include "ov_sim/systems/combat/status.hpp"
 #include "ov_sim/systems/doors.hpp"
+#include "ov_sim/systems/fighters/records.hpp"
+#include "ov_sim/systems/graves.hpp"
 #include "ov_sim/systems/law/building_index.hpp"
+#include "ov_sim/systems/law/state.hpp"
 #include "ov_sim/systems/people/day_plan.hpp"
 #include "ov_sim/systems/people/orders.hpp"
 #include "ov_sim/systems/people/people.hpp"
@@ -38,22 +43,6 @@
 #include <cstdint>
 #include <utility>
 #include <vector>
-
-namespace ov_rules::weather {
-struct WeatherTimeline;
-}  // namespace ov_rules::weather
-namespace ov_sim::systems::combat::status {
-struct PlayWeather;
-}  // namespace ov_sim::systems::combat::status
-namespace ov_sim::systems::law {
-struct Law;
-}  // namespace ov_sim::systems::law
-namespace ov_sim::systems::fighters {
-struct Fights;
-}  // namespace ov_sim::systems::fighters
-namespace ov_sim::systems::graves {
-struct Graves;
-}  // namespace ov_sim::systems::graves
 
 namespace ov_sim::systems::people {
 
