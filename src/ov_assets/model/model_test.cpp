@@ -153,9 +153,12 @@ TEST(LoadModel, RefusesBrokenModelsWithTheirTexts) {
   for (const Case& c : cases) EXPECT_EQ(load_error(c.writer), c.error) << c.name;
 }
 
-TEST(LoadModel, RefusesJsonChunksThatAreNotUtf8AndPassesContainerErrorsThrough) {
+TEST(LoadModel, RefusesBadJsonChunksAndPassesContainerErrorsThrough) {
   using testing::glb_container;
   const auto text = [](std::string_view s) { return testing::bytes_of(s); };
+  using namespace std::string_view_literals;
+  EXPECT_EQ(load_model(glb_container({{testing::kJsonChunk, text("{}\0{\"scene\":"sv), {}}})).error(),
+            "JSON: Json Deserialize error: Trailing characters, line:1 col:3");
   EXPECT_EQ(load_model(glb_container({{testing::kJsonChunk, text("{\"a\":\"\xFF\"}"), {}}})).error(),
             "JSON: invalid utf-8 sequence of 1 bytes from index 6");
   EXPECT_EQ(load_model(glb_container({{testing::kJsonChunk, text("{\"a\":\"\xE2\x82"), {}}}, {})).error(),
