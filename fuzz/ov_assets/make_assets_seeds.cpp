@@ -89,8 +89,9 @@ void write_glb_seeds(const std::filesystem::path& dir) {
   // Texts the reader must refuse: a value followed by a NUL and more, and members missing a colon or comma.
   using namespace std::string_view_literals;
   write(dir / "gltf_document_fuzz" / "nul_tail", bytes_of("{\"scene\":0}\0garbage {"sv));
-  write(dir / "gltf_document_fuzz" / "no_separators", bytes_of("{\"asset\":{\"version\":\"2.0\"},\n\"scene\" 0,"
-                                                               "\"nodes\":[{\"name\":\"a\" \"mesh\":0}],\"scenes\":[{\"nodes\":[0 1]}]}"sv));
+  write(dir / "gltf_document_fuzz" / "no_separators",
+        bytes_of("{\"asset\":{\"version\":\"2.0\"},\n\"scene\" 0,\"nodes\":[{\"name\":\"a\" \"mesh\":0}],"
+                 "\"scenes\":[{\"nodes\":[0 1]}]}"sv));
 }
 
 void write_png_seeds(const std::filesystem::path& dir) {

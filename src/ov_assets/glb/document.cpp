@@ -330,7 +330,9 @@ std::optional<Misplaced> misplaced_token(std::string_view description) {
   description.remove_prefix(kHead.size());
   const auto dash = description.find(kUnexpected);
   if (dash == std::string_view::npos) return std::nullopt;
-  Misplaced m{.context = description.substr(0, dash), .found = description.substr(dash + kUnexpected.size()), .wanted = {}};
+  Misplaced m{.context = description.substr(0, dash),
+              .found = description.substr(dash + kUnexpected.size()),
+              .wanted = {}};
   if (const auto expected = m.found.find(kExpected); expected != std::string_view::npos) {
     m.wanted = m.found.substr(expected + kExpected.size());
     m.found = m.found.substr(0, expected);
