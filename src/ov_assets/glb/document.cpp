@@ -464,6 +464,8 @@ class Builder {
     if (is_trailing(description)) return fail(std::string(kTrailing));
     // A misplaced token is a schema matter and gets the schema's reason; faults of the text keep nlohmann's.
     if (m) {
+      // A full fixed array followed by a comma: the comma itself was the wrong token.
+      if (m->context == "value" && fixed_array_full()) return unexpected(",", "]");
       if (auto found = spell_token(m->found, last_read)) {
         if (auto wanted = wanted_after(*m)) return unexpected(*found, *wanted);
       }
@@ -505,12 +507,16 @@ class Builder {
     if (stack_.empty()) return expectation(DocumentOut{&document_});
     const Frame& top = stack_.back();
     if (const auto* object = std::get_if<ObjectFrame>(&top)) return expectation(object->pending);
-    if (const auto* array = std::get_if<ArrayFrame>(&top)) {
-      const auto* fixed = std::get_if<FixedSlot>(&array->element);
-      if (fixed && array->count == fixed->size) return "]";
-      return expectation(array->element);
-    }
+    if (const auto* array = std::get_if<ArrayFrame>(&top)) return expectation(array->element);
     return expectation(SkipValue{});
+  }
+
+  bool fixed_array_full() const {
+    if (stack_.empty()) return false;
+    const auto* array = std::get_if<ArrayFrame>(&stack_.back());
+    if (array == nullptr) return false;
+    const auto* fixed = std::get_if<FixedSlot>(&array->element);
+    return fixed != nullptr && array->count == fixed->size;
   }
 
   bool close_skipped(SkipFrame& skip) {

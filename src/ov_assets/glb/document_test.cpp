@@ -117,6 +117,8 @@ TEST(ReadDocument, AMissingColonOrCommaIsAnUnexpectedTokenWhereItStands) {
        "Json Deserialize error: Unexpected token } expected unsigned integer , line:1 col:10"},
       {"fixed array one short after a comma", R"({"nodes":[{"scale":[1,2,]}]})",
        "Json Deserialize error: Unexpected token ] expected floating point , line:1 col:25"},
+      {"comma after a full fixed array", R"({"nodes":[{"rotation":[0,0,0,1,]}]})",
+       "Json Deserialize error: Unexpected token , expected ] , line:1 col:32"},
       {"comma before the end of a skipped list", R"({"extras":[1,]})",
        "Json Deserialize error: Unexpected token ] expected value , line:1 col:14"},
       {"empty text", "", "Json Deserialize error: Unexpected token end of input expected { , line:1 col:0"},
