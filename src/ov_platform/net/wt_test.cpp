@@ -531,6 +531,31 @@ TEST(WebTransportSession, AServerGetsNoRoomPastWhatTheGameSideHasNotPolled) {
   }
 }
 
+TEST(WebTransportSession, DatagramsPastWhatTheGameSideHasNotPolledAreDropped) {
+  WtTestServer server({wt_ca().localhost(), false, /*echo=*/false});
+  auto link = open_to(server.url());
+  ASSERT_NE(link, nullptr);
+  // 1200 full datagrams (1.38 MB) in batches the server's send buffer holds, while nothing is polled.
+  for (int batch = 0; batch < 30; ++batch) {
+    ASSERT_TRUE(server.act([](WtServerSession& s) {
+      for (int i = 0; i < 40; ++i) s.send_datagram(filled(1150));
+    }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(server.act([](WtServerSession& s) { s.send_message({0xEE}); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::size_t datagrams = 0;
+  bool marker = false;
+  while (auto event = next_event(*link, std::chrono::seconds(1))) {
+    const auto& received = std::get<TransportEvent::Received>(event->value);
+    if (received.lane == Delivery::Latest) ++datagrams;
+    if (received.lane == Delivery::Reliable) marker = true;
+  }
+  EXPECT_TRUE(marker);
+  EXPECT_GT(datagrams, 0u);
+  EXPECT_LE(datagrams, kMaxUnreadLatest / 1150);
+}
+
 TEST(WebTransportSession, AfterTheServerFinishesItsHalfDatagramsAndWritesGoOn) {
   WtTestServer server({wt_ca().localhost()});
   auto link = open_to(server.url());
