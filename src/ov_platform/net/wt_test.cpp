@@ -500,6 +500,19 @@ TEST(WebTransportSession, AServerThatWithholdsRoomStillGetsTheCloseInTime) {
   }
 }
 
+TEST(WebTransportSession, AServerThatTakesNoneOfEightMibEndsTheSessionAsAFailedWrite) {
+  WtTestServer server({wt_ca().localhost(), false, /*echo=*/false, /*grant_window=*/false});
+  auto link = open_to(server.url());
+  ASSERT_NE(link, nullptr);
+  // One window and 1 MiB go to the transport; the 512th frame held behind them passes 8 MiB.
+  for (int i = 0; i < 800; ++i) link->send(Delivery::Reliable, filled(16384));
+  const Ended end = ended(*link);
+  EXPECT_EQ(end.error, (LinkError{LinkError::Kind::Other, "the server took none of 8390144 B of the reliable stream"}));
+  EXPECT_EQ(end.code, 1006);
+  ASSERT_TRUE(testing::eventually([&] { return server.client_close().has_value(); }));
+  EXPECT_EQ(server.client_close()->first, 1006u);
+}
+
 TEST(WebTransportSession, AServerGetsNoRoomPastWhatTheGameSideHasNotPolled) {
   WtTestServer server({wt_ca().localhost(), false, /*echo=*/false});
   auto link = open_to(server.url());

@@ -133,9 +133,9 @@ class Session final : public quic::Handler {
   std::optional<std::string> protocol_error_;  // the server broke HTTP/3 or WebTransport
   std::optional<std::string> bad_frame_;       // the error's name
   std::optional<std::string> stream_failure_;  // a failed read or write of the reliable stream
-  std::deque<Bytes> held_frames_;  // behind a stalled stream, in send order
-  std::uint64_t held_bytes_ = 0;
   std::optional<Ended> session_closed_;        // the server's close capsule
+  std::deque<Bytes> held_frames_;              // behind a stalled stream, in send order
+  std::uint64_t held_bytes_ = 0;
 };
 
 void Session::pass(Clock::time_point deadline, bool with_commands) {
