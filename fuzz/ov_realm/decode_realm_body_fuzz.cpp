@@ -1,6 +1,7 @@
 // The realm decoder on any inflated body: the input is wrapped into a realm file (stored DEFLATE blocks,
 // so every input byte reaches the section readers unchanged) and decoded. A decoded record is walked along
-// every link the checks promise, so a link they let through shows up as an out-of-bounds read.
+// every link the checks promise and read through the people view (check_decoded_realm.hpp), so a link they
+// let through shows up as an out-of-bounds read. The seeds folder keeps bodies that once stopped the check.
 #include "check_decoded_realm.hpp"
 #include "ov_realm/decode.hpp"
 #include "ov_realm/queries.hpp"
