@@ -48,8 +48,8 @@ inline void check_people_view(const std::shared_ptr<const ov_realm::Realm>& real
     (void)view.place(p);
   }
   const double centre = static_cast<double>(r.header.centre);
-  const auto start = ov_rules::people::ways::nearest_way_node(view.way_cells(), r.way_graph, centre, centre,
-                                                              1e9, false);
+  const auto start =
+      ov_rules::people::ways::nearest_way_node(view.way_cells(), r.way_graph, centre, centre, 1e9, false);
   if (!start) return;
   for (const std::uint32_t n : ov_realm::way_neighbours(r, *start)) {
     if (n < r.way_nodes.size() && r.way_nodes[n].has_first) (void)r.way_graph.nodes.at(r.way_nodes[n].first);

@@ -77,25 +77,25 @@ std::shared_ptr<const Realm> town() {
                                                      .rot_sin = 1,
                                                      .base_height = kInnBase,
                                                      .footprint_size = {10, 8}});
-  b.add_interior(inn,
-                 RealmInterior{
-                     .open_flag = true,
-                     .bounds = {-5, -4, 6, 4},
-                     .rooms = {InteriorRoom{.byte_a = 1, .byte_b = 4, .area = {-5, -4, 5, 4}, .floor = 0, .top = 3,
-                                            .link = 0},
-                               InteriorRoom{.byte_a = 2,
-                                            .byte_b = 0,
-                                            .area = {-5, -4, 0, 4},
-                                            .floor = 3,
-                                            .top = 6,
-                                            .room_flag = true,
-                                            .link = 1},
-                               InteriorRoom{.byte_a = 3, .area = {5.2, -4, 6, 4}, .floor = 0, .top = 3, .link = -1}},
-                     .floors = {InteriorFloor{.area = {-5, -4, 5, 4}},
-                                InteriorFloor{.area = {-5, -4, 0, 4}, .height_start = 3, .height_end = 3},
-                                InteriorFloor{.area = {1, 2, 3, 4}, .height_start = 0, .height_end = 3}},
-                     .walls = {ov_realm::InteriorWall{.from = {-5, -4}, .to = {5, -4}, .top = 6, .thickness = 0.3}},
-                 });
+  b.add_interior(
+      inn,
+      RealmInterior{
+          .open_flag = true,
+          .bounds = {-5, -4, 6, 4},
+          .rooms = {InteriorRoom{.byte_a = 1, .byte_b = 4, .area = {-5, -4, 5, 4}, .floor = 0, .top = 3, .link = 0},
+                    InteriorRoom{.byte_a = 2,
+                                 .byte_b = 0,
+                                 .area = {-5, -4, 0, 4},
+                                 .floor = 3,
+                                 .top = 6,
+                                 .room_flag = true,
+                                 .link = 1},
+                    InteriorRoom{.byte_a = 3, .area = {5.2, -4, 6, 4}, .floor = 0, .top = 3, .link = -1}},
+          .floors = {InteriorFloor{.area = {-5, -4, 5, 4}},
+                     InteriorFloor{.area = {-5, -4, 0, 4}, .height_start = 3, .height_end = 3},
+                     InteriorFloor{.area = {1, 2, 3, 4}, .height_start = 0, .height_end = 3}},
+          .walls = {ov_realm::InteriorWall{.from = {-5, -4}, .to = {5, -4}, .top = 6, .thickness = 0.3}},
+      });
 
   const std::uint32_t hall =
       b.add_building(village, {.kind = b.text("watchHouse"), .origin = {kHallX, kHallZ}, .footprint_size = {8, 8}});

@@ -17,6 +17,9 @@
 
 namespace ov_sim::systems::law {
 
+// The realm's household numbers as the people systems read them.
+namespace fields = ov_rules::people::fields;
+
 using namespace internal;
 
 namespace {
@@ -219,7 +222,7 @@ std::optional<std::uint32_t> person_area(const ov_realm::Realm& realm, std::uint
   if (person >= realm.persons.size()) ov_base::fatal("person {} past the realm's persons", person);
   const std::uint32_t household = realm.persons[person].household;
   if (household >= realm.households.size()) return std::nullopt;
-  const std::int32_t plot = ov_rules::people::fields::plot(realm.households[household]);
+  const std::int32_t plot = fields::plot(realm.households[household]);
   if (plot < 0) return std::nullopt;
   return static_cast<std::uint32_t>(plot);
 }
