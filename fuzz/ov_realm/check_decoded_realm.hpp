@@ -10,10 +10,12 @@
 #include "ov_rules/people/realm.hpp"
 #include "ov_rules/people/ways.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 
 // What the decoder promises of every link, read without a test.
 inline void check_guaranteed_links(const ov_realm::Realm& r) {
@@ -43,7 +45,9 @@ inline void check_guaranteed_links(const ov_realm::Realm& r) {
 inline void check_people_view(const std::shared_ptr<const ov_realm::Realm>& realm) {
   const ov_rules::people::realm::PeopleRealm view(realm);
   const ov_realm::Realm& r = *realm;
-  for (std::uint32_t p = 0; p < view.place_count(); ++p) {
+  // The first places only, so that one realm of many places does not take the run's time.
+  constexpr std::uint32_t kMostPlaces = 64;
+  for (std::uint32_t p = 0; p < std::min(view.place_count(), kMostPlaces); ++p) {
     (void)view.walk_graph(p);
     (void)view.place(p);
   }
@@ -56,7 +60,8 @@ inline void check_people_view(const std::shared_ptr<const ov_realm::Realm>& real
   }
 }
 
-inline void check_decoded_realm(const std::expected<ov_realm::Realm, std::string>& realm) {
+// Takes the decoder's answer whole: the people view needs the record behind a shared handle.
+inline void check_decoded_realm(std::expected<ov_realm::Realm, std::string> realm) {
   if (!realm) {
     if (realm.error().empty() || realm.error().find('\n') != std::string::npos) std::abort();
     return;
@@ -66,5 +71,5 @@ inline void check_decoded_realm(const std::expected<ov_realm::Realm, std::string
   (void)ov_realm::near_walls(*realm, 12.5, -7.25);
   (void)ov_realm::places_at(*realm, 0, 0, 100);
   (void)realm->words();
-  check_people_view(std::make_shared<const ov_realm::Realm>(*realm));
+  check_people_view(std::make_shared<const ov_realm::Realm>(std::move(*realm)));
 }

@@ -37,7 +37,6 @@ std::vector<std::uint8_t> stored_realm_file(std::span<const std::uint8_t> body) 
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto file = stored_realm_file(std::span<const std::uint8_t>(data, size));
-  const auto realm = ov_realm::decode::decode_realm(file);
-  check_decoded_realm(realm);
+  check_decoded_realm(ov_realm::decode::decode_realm(file));
   return 0;
 }

@@ -11,7 +11,6 @@
 #include <span>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const auto realm = ov_realm::decode::decode_realm(std::span<const std::uint8_t>(data, size));
-  check_decoded_realm(realm);
+  check_decoded_realm(ov_realm::decode::decode_realm(std::span<const std::uint8_t>(data, size)));
   return 0;
 }
