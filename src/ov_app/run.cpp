@@ -3,6 +3,7 @@
 #include "ov_app/app.hpp"
 #include "ov_app/event_loop.hpp"
 #include "ov_app/first_run.hpp"
+#include "ov_app/logger.hpp"
 #include "ov_app/update/native.hpp"
 #include "ov_base/log.hpp"
 #include "ov_platform/clock.hpp"
@@ -23,9 +24,6 @@ using ov_base::LogLevel;
 
 // The version label of crash reports: a build setting.
 constexpr std::string_view kVersionLabel = "6 Dec 2026";
-
-// The logger: installed here once the program's logger exists; until then records are dropped.
-void set_up_logger() {}
 
 // The banner picture's decodes for the first-run window: none until the image-decode worker and the
 // banner picture exist, so the window shows its text on a cleared frame.
@@ -56,7 +54,7 @@ StartMode start_mode(const std::filesystem::path& executable) {
 
 int run(std::string base_url, ov_update::PublicKey public_key) {
   ov_platform::mark_start();
-  set_up_logger();
+  logger::install_logger();
   ov_platform::crash::install_hook();
   ov_platform::crash::set_version(kVersionLabel);
 
