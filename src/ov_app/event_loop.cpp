@@ -234,6 +234,9 @@ WindowEvent classify(const SDL_Event& event) {
 std::expected<std::unique_ptr<SdlEventLoop>, std::string> SdlEventLoop::create() {
   if (::gettid() != ::getpid()) ov_base::fatal("event loop: not on the main thread");
   if (g_created.exchange(true)) ov_base::fatal("event loop");
+  // The renderer draws on X11 and Wayland windows only: without either display there is no game window,
+  // rather than one of SDL's other drivers. $SDL_VIDEODRIVER still chooses.
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     std::string reason = SDL_GetError();
     SDL_Quit();
