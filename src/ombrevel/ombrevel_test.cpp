@@ -140,9 +140,13 @@ class GameProcess : public ::testing::Test {
   fs::path home_;
 };
 
-TEST_F(GameProcess, OpensItsWindowLogsItsStartAndEndsOnSigterm) {
-  const RunResult result = run(plain());
+TEST_F(GameProcess, OpensItsWindowShowsItsFrameRateInTheTitleAndEndsOnSigterm) {
+  RunSpec spec = plain();
+  spec.window = "^Ombrevel: .*ms/frame";
+  spec.window_wait_tenths = 100;  // the title changes once a second
+  const RunResult result = run(spec);
   EXPECT_TRUE(result.window) << result.output;
+  EXPECT_NE(result.title.find(" ms/frame ("), std::string::npos) << result.title;
   EXPECT_TRUE(result.ended_in_time);
   EXPECT_EQ(result.status, 0) << result.output;
   const std::string log = read_file(state_folder() / "ombrevel.log");

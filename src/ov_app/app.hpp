@@ -11,6 +11,7 @@
 #pragma once
 
 #include "ov_app/event_loop.hpp"
+#include "ov_app/frame_stats.hpp"
 #include "ov_app/pacing.hpp"
 #include "ov_app/shell_renderer.hpp"
 #include "ov_app/update/native.hpp"
@@ -92,6 +93,7 @@ struct GameState {
   RumbleRequest rumble;
   // Written by the shell.
   ov_platform::input::InputFrame input;
+  frame_stats::FrameReport report;  // the last drawn frame's costs
   std::array<float, 2> logical_size{0.0f, 0.0f};
   bool focused = false;
   bool hidden = false;
@@ -125,6 +127,7 @@ struct App {
   std::optional<std::chrono::steady_clock::time_point> previous_frame;
   FramePacing pacing;
   std::shared_ptr<LoopProxy> proxy;
+  frame_stats::FrameStatistics statistics;
   std::optional<std::string> no_renderer_reason;
   // The low-latency wake: the generation the loop waits for and the fallback deadline (none: no wake due).
   std::uint64_t awaited_generation = 0;

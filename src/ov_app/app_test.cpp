@@ -225,6 +225,19 @@ TEST(AppEvents, TheEndOfATimedWaitAsksForAFrame) {
   EXPECT_FALSE(shell.loop.until.has_value());
 }
 
+TEST(AppStatistics, EverySecondTheTitleShowsTheFrameStatistics) {
+  FakeShell shell;
+  shell.deliver();
+  shell.gpu(0).completed = true;
+  // 16 ms apart: the first good frame opens the window, the 64th (1008 ms later) closes it with 64 frames.
+  run_frames(shell, 63);
+  EXPECT_TRUE(shell.loop.window->titles.empty());
+  run_frames(shell, 1);
+  ASSERT_EQ(shell.loop.window->titles.size(), 1u);
+  EXPECT_EQ(shell.loop.window->titles[0].rfind("Ombrevel: 15.75 ms/frame (63 fps), worst 16.0 ms | CPU update", 0), 0u)
+      << shell.loop.window->titles[0];
+}
+
 TEST(AppNoRenderer, EnteringTwiceKeepsTheSecondReason) {
   FakeShell shell;
   shell.deliver();

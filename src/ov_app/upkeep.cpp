@@ -4,6 +4,8 @@
 #include "ov_platform/logging.hpp"
 #include "ov_update/layout.hpp"
 
+#include <chrono>
+
 namespace ov_app {
 namespace {
 
@@ -63,15 +65,42 @@ void mark_started(App& app) {
   }
 }
 
+void add_statistics(App& app, double dt_s) {
+  // No world streams yet: no chunks, none settling.
+  const frame_stats::ClosedWindows texts = app.statistics.add_frame(app.game.report, dt_s, app.now(), 0, 0);
+  if (texts.one_second && app.window) app.window->set_title(frame_stats::window_title(*texts.one_second));
+  if (texts.five_seconds) {
+    // The preset, upscaler and frame generation are the graphics settings' defaults until that file exists.
+    frame_stats::GraphicsSummary graphics;
+    if (const ov_render::Renderer* gpu = app.renderer->gpu()) {
+      graphics.render_size = gpu->render_size;
+      graphics.output_size = gpu->display_size();
+    }
+    frame_stats::log_five_second_line(*texts.five_seconds, graphics);
+  }
+}
+
 }  // namespace
 
 void frame(GameState& game, ShellRenderer& renderer) {
-  static_cast<void>(game);
+  const auto start = std::chrono::steady_clock::now();
+  frame_stats::FrameReport& report = game.report;
+  // The frame sync's spans lead the list once the world's sync steps exist; its frame is the renderer's own.
+  report.frame_spans.clear();
   renderer.world_frame();
+  if (const ov_render::Renderer* gpu = renderer.gpu()) {
+    const ov_render::FrameStats& stats = gpu->stats;
+    report.frame_spans.insert(report.frame_spans.end(), stats.cpu_spans.begin(), stats.cpu_spans.end());
+    report.gpu = stats.gpu;
+    report.draws = stats.draws;
+    report.triangles = stats.triangles;
+    report.instances = stats.instances;
+    report.counts = stats.counts;
+  }
+  report.frame_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
 void renderer_upkeep(App& app, double dt_s) {
-  static_cast<void>(dt_s);
   if (!app.renderer) return;
   if (handle_lost_device(app)) return;
   bool stalled = app.renderer->frames_stalled();
@@ -88,6 +117,7 @@ void renderer_upkeep(App& app, double dt_s) {
     return;
   }
   mark_started(app);
+  add_statistics(app, dt_s);
 }
 
 }  // namespace ov_app

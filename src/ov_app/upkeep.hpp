@@ -15,7 +15,7 @@ inline constexpr std::string_view kNoAdapterGetsFrames = "no GPU adapter gets fr
 void renderer_upkeep(App& app, double dt_s);
 
 // The frame itself, once the game step has run: the frame sync and the renderer's frame, which until the
-// world's presenters exist is the renderer's own cleared frame.
+// world's presenters exist is the renderer's own cleared frame; its costs go into the game state's report.
 void frame(GameState& game, ShellRenderer& renderer);
 
 }  // namespace ov_app
