@@ -38,11 +38,12 @@ namespace {
 using ov_base::LogLevel;
 using ov_base::LogLevelFilter;
 
-// A text filter is the user's own, but regcomp expands bounded repeats into copies, so "((a{255}){255}){255}"
-// would take gigabytes: the filter is held to a length and to a product of its repeat bounds that compile
-// in a moment (no one filters log lines with a repeat of thousands).
+// A text filter is the user's own, but regcomp copies the operand of every repeat ("a+" is "aa*", "a{3}" is
+// "aaa"), so nested repeats grow geometrically: "((a+)+)+..." of a hundred bytes or "((a{255}){255}){255}"
+// would take gigabytes. The filter is held to a length and to a size estimate that compiles in a moment, and
+// back-references, which make matching exponential, are refused.
 constexpr std::size_t kMaxPatternBytes = 256;
-constexpr std::uint64_t kMaxRepeatProduct = 4096;
+constexpr std::uint64_t kMaxPatternSize = 8192;
 
 std::string_view trim_ascii(std::string_view text) {
   const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
@@ -73,33 +74,74 @@ std::optional<LogLevelFilter> parse_level(std::string_view text) {
   return std::nullopt;
 }
 
-// Every number inside braces bounds a repeat; their product (each at least 1) over-estimates how many copies
-// the compiled pattern holds, nested or not.
-bool repeats_are_small(std::string_view pattern) {
-  std::uint64_t product = 1;
-  std::uint64_t number = 0;
-  bool in_braces = false;
-  bool have_number = false;
-  const auto take = [&] {
-    if (have_number) product *= std::max<std::uint64_t>(number, 1);
-    number = 0;
-    have_number = false;
-    return product <= kMaxRepeatProduct;
+// An upper bound of the pattern's size once its repeats are copied out: each atom counts 1, a group the sum
+// of its parts, and a repeat multiplies its operand by its count plus one ("*", "+" and "?" count as 1). False
+// past kMaxPatternSize, or with a back-reference.
+bool pattern_is_small(std::string_view pattern) {
+  struct Group {
+    std::uint64_t total = 0;
+    std::uint64_t last = 0;  // the size of the last atom or group, the operand of a repeat after it
   };
-  for (const char c : pattern) {
-    if (c == '{') {
-      in_braces = true;
-    } else if (!in_braces) {
-      continue;
-    } else if (c >= '0' && c <= '9') {
-      number = std::min<std::uint64_t>(number * 10 + static_cast<std::uint64_t>(c - '0'), kMaxRepeatProduct + 1);
-      have_number = true;
+  std::vector<Group> groups(1);
+  const auto atom = [&](std::uint64_t size) {
+    groups.back().total += size;
+    groups.back().last = size;
+  };
+  const auto repeat = [&](std::uint64_t count) {
+    Group& group = groups.back();
+    const std::uint64_t grown = group.last * (std::min(count, kMaxPatternSize) + 1);
+    group.total += grown - group.last;
+    group.last = grown;
+  };
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    const char c = pattern[i];
+    if (c == '\\') {
+      if (i + 1 < pattern.size() && pattern[i + 1] >= '0' && pattern[i + 1] <= '9') return false;
+      ++i;
+      atom(1);
+    } else if (c == '[') {
+      // A bracket expression is one atom; a "]" right after "[" or "[^" belongs to it.
+      std::size_t end = i + 1;
+      if (end < pattern.size() && pattern[end] == '^') ++end;
+      if (end < pattern.size() && pattern[end] == ']') ++end;
+      while (end < pattern.size() && pattern[end] != ']') ++end;
+      i = end;
+      atom(1);
+    } else if (c == '(') {
+      groups.emplace_back();
+    } else if (c == ')' && groups.size() > 1) {
+      const std::uint64_t size = groups.back().total;
+      groups.pop_back();
+      atom(size);
+    } else if (c == '*' || c == '+' || c == '?') {
+      repeat(1);
+    } else if (c == '{') {
+      std::uint64_t count = 0;
+      std::uint64_t number = 0;
+      std::size_t end = i + 1;
+      for (; end < pattern.size() && pattern[end] != '}'; ++end) {
+        const char d = pattern[end];
+        if (d >= '0' && d <= '9') {
+          number = std::min<std::uint64_t>(number * 10 + static_cast<std::uint64_t>(d - '0'), kMaxPatternSize);
+        } else {
+          count = std::max(count, number);
+          number = 0;
+        }
+      }
+      count = std::max(count, number);
+      i = end;
+      repeat(count);
+    } else if (c == '|') {
+      groups.back().last = 0;
     } else {
-      if (!take()) return false;
-      if (c == '}') in_braces = false;
+      atom(1);
     }
+    // Open groups count too: regcomp copies while it parses, before it finds a group unclosed.
+    std::uint64_t size = 0;
+    for (const Group& group : groups) size += group.total;
+    if (size > kMaxPatternSize) return false;
   }
-  return take();
+  return true;
 }
 
 bool module_matches(std::string_view module, std::string_view target) {
@@ -222,7 +264,7 @@ LogFilter parse_filter(std::string_view text) {
                    [](const Directive& a, const Directive& b) { return a.module.size() > b.module.size(); });
 
   if (pattern) {
-    if (pattern->size() > kMaxPatternBytes || !repeats_are_small(*pattern) ||
+    if (pattern->size() > kMaxPatternBytes || !pattern_is_small(*pattern) ||
         pattern->find('\0') != std::string_view::npos) {
       filter.problems_.push_back("log filter: the text filter is too large, ignoring it");
     } else {

@@ -97,7 +97,9 @@ TEST(LogFilter, TextFilterMatchesTheMessageAsAnExtendedRegularExpression) {
 }
 
 TEST(LogFilter, UnusableTextFiltersAreDroppedWithAProblem) {
-  for (const std::string_view text : {"info/(unclosed", "info/((a{255}){255}){255}"}) {
+  for (const std::string_view text :
+       {"info/(unclosed", "info/((a{255}){255}){255}", "info/a++++++++++++++++++++++++++++++", "info/(x)\\1",
+        "info/((((((((((((((a+)+)+)+)+)+)+)+)+)+)+)+)+)+)"}) {
     const LogFilter filter = parse_filter(text);
     EXPECT_FALSE(filter.text_filter().has_value()) << text;
     EXPECT_TRUE(filter.admits("any message")) << text;
