@@ -3,6 +3,7 @@
 #include "ov_app/app.hpp"
 #include "ov_app/event_loop.hpp"
 #include "ov_app/first_run.hpp"
+#include "ov_app/image_decode.hpp"
 #include "ov_app/logger.hpp"
 #include "ov_app/update/native.hpp"
 #include "ov_base/log.hpp"
@@ -13,7 +14,10 @@
 
 #include <fmt/format.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <span>
+#include <vector>
 #include <cstdlib>
 #include <system_error>
 
@@ -25,10 +29,32 @@ using ov_base::LogLevel;
 // The version label of crash reports: a build setting.
 constexpr std::string_view kVersionLabel = "6 Dec 2026";
 
-// The banner picture's decodes for the first-run window: none until the image-decode worker and the
-// banner picture exist, so the window shows its text on a cleared frame.
+// The banner picture compiled into the program; empty until it is.
+std::span<const std::uint8_t> banner_bytes() { return {}; }
+
+// The banner's decode for the first-run window: job 0 on the job pool, collected by the window's frames.
 BannerDecodes banner_decodes() {
-  return [] { return std::vector<std::expected<update::Picture, std::string>>{}; };
+  auto queue = std::make_shared<image_decode::DecodeQueue>();
+  const std::span<const std::uint8_t> png = banner_bytes();
+  std::uint64_t uncollected = 0;
+  if (!png.empty()) {
+    image_decode::spawn_decode_job(queue, 0, std::vector<std::uint8_t>(png.begin(), png.end()));
+    uncollected = 1;
+  }
+  return [queue, uncollected]() mutable {
+    std::vector<std::expected<update::Picture, std::string>> pictures;
+    if (uncollected == 0) return pictures;
+    for (image_decode::DecodeOutcome& outcome : image_decode::run_decode_jobs(*queue, uncollected)) {
+      if (!outcome.result) {
+        pictures.emplace_back(std::unexpected(std::move(outcome.result).error()));
+        continue;
+      }
+      const std::span<const std::uint8_t> rgba = outcome.result->pixels.bytes();
+      pictures.emplace_back(update::Picture{std::vector<std::uint8_t>(rgba.begin(), rgba.end()),
+                                            outcome.result->width, outcome.result->height});
+    }
+    return pictures;
+  };
 }
 
 // Ends the process after the state is dropped: at once with 0 while the update thread still runs (it may

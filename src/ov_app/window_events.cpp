@@ -102,7 +102,10 @@ void redraw(App& app, ActiveLoop& loop) {
     }
     app.game.rumble.asked = false;
   }
-  // The text-input placement of the two interface trees joins here with the trees.
+  if (app.input) {
+    text_input::sync_text_input(app.game.menu_text, app.input->text_input());
+    text_input::sync_text_input(app.game.play_text, app.input->text_input());
+  }
 
   set_effective_limit(app.pacing, effective_limit(current_user_limit(app), current_cap(app)));
   apply_window_mode(app);
