@@ -2,9 +2,13 @@
 // origin would cover it), on the software Vulkan driver, from a working folder that holds the sample world
 // as `assets`, with scratch data and state folders. A run is a shell script inside `scripts/with-display`
 // that starts the game, waits for its window, and ends it with SIGTERM; the test reads what it left behind.
+#include "ov_assets/image/png.hpp"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <span>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -153,6 +157,28 @@ TEST_F(GameProcess, OpensItsWindowShowsItsFrameRateInTheTitleAndEndsOnSigterm) {
   EXPECT_NE(log.find("renderer ready"), std::string::npos) << log;
   EXPECT_NE(log.find("ov started"), std::string::npos) << log;
   EXPECT_FALSE(fs::exists(state_folder() / "crash.txt"));
+}
+
+TEST_F(GameProcess, ItsWindowIsA1280By720PictureOfOneClearColour) {
+  RunSpec spec = plain();
+  spec.shot = "^Ombrevel";
+  const RunResult result = run(spec);
+  ASSERT_TRUE(result.window) << result.output;
+  EXPECT_EQ(result.status, 0) << result.output;
+  const std::string png = read_file(result.shot);
+  const auto decoded = ov_assets::image::decode_png(
+      std::span(reinterpret_cast<const std::uint8_t*>(png.data()), png.size()));
+  ASSERT_TRUE(decoded.has_value()) << decoded.error() << " " << read_file(result.shot.parent_path() / "shot.txt");
+  EXPECT_EQ(decoded->width, 1280u);
+  EXPECT_EQ(decoded->height, 720u);
+  // Until the world is drawn the frame is one clear colour: every pixel is the first one.
+  const std::span<const std::uint8_t> pixels = decoded->pixels.bytes();
+  ASSERT_GE(pixels.size(), 4u);
+  std::size_t other = 0;
+  for (std::size_t i = 0; i + 4 <= pixels.size(); i += 4) {
+    if (!std::equal(pixels.begin() + std::ptrdiff_t(i), pixels.begin() + std::ptrdiff_t(i + 3), pixels.begin())) ++other;
+  }
+  EXPECT_EQ(other, 0u) << "first pixel " << int(pixels[0]) << ", " << int(pixels[1]) << ", " << int(pixels[2]);
 }
 
 TEST_F(GameProcess, ASecondRunKeepsTheFirstRunsLogAsTheOldLog) {

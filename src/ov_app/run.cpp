@@ -2,6 +2,7 @@
 
 #include "ov_app/app.hpp"
 #include "ov_app/event_loop.hpp"
+#include "ov_app/banner.hpp"
 #include "ov_app/first_run.hpp"
 #include "ov_app/image_decode.hpp"
 #include "ov_app/logger.hpp"
@@ -29,13 +30,10 @@ using ov_base::LogLevel;
 // The version label of crash reports: a build setting.
 constexpr std::string_view kVersionLabel = "6 Dec 2026";
 
-// The banner picture compiled into the program; empty until it is.
-std::span<const std::uint8_t> banner_bytes() { return {}; }
-
 // The banner's decode for the first-run window: job 0 on the job pool, collected by the window's frames.
 BannerDecodes banner_decodes() {
   auto queue = std::make_shared<image_decode::DecodeQueue>();
-  const std::span<const std::uint8_t> png = banner_bytes();
+  const std::span<const std::uint8_t> png = banner::banner_png();
   std::uint64_t uncollected = 0;
   if (!png.empty()) {
     image_decode::spawn_decode_job(queue, 0, std::vector<std::uint8_t>(png.begin(), png.end()));
