@@ -9,7 +9,9 @@
 //   if (texts.one_second && window) set_window_title(window, window_title(*texts.one_second));
 //   if (texts.five_seconds) log_five_second_line(*texts.five_seconds, settings_now);
 //
-// Everything here is plain arithmetic on the main thread; nothing reads a clock of its own.
+// Everything here is plain arithmetic on the main thread; nothing reads a clock of its own. Not to be confused
+// with `ov_render::FrameStats`, the renderer's record of its last frame, from which the frame step copies the
+// renderer's part of a `FrameReport`.
 #pragma once
 
 #include "ov_render/timing.hpp"

@@ -364,14 +364,14 @@ bool use_colour(LogStyle style, bool writes_file, bool stderr_is_terminal) {
 }
 
 bool install_logger() {
-  static std::atomic<bool> installed{false};
-  if (installed.exchange(true)) return false;
   // A logger someone else installed stays (tests install capturing ones); looking costs a moment without
   // one, which is harmless this early.
   if (ov_base::Logger* other = ov_base::set_logger(nullptr)) {
     ov_base::set_logger(other);
     return false;
   }
+  static std::atomic<bool> installed{false};
+  if (installed.exchange(true)) return false;
 
   const std::optional<std::string_view> filter_text = env(kFilterVariable);
   LogFilter filter =

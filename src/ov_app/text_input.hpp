@@ -2,7 +2,9 @@
 // in-game one), the window handler turns what the interface asked for during the frame (`TextInputRequest`:
 // a field is edited, an edit starts, a selection, where the caret is) into calls on the platform's edited
 // field (`ov_platform::input::text::TextInput`) and the window's input-method settings, with
-// `sync_text_input`. The interface writes requests; only this file reads and clears them.
+// `sync_text_input`. The interface writes requests; only this file reads and clears them. The bridge sits in
+// the application rather than beside the field in ov_platform: the requests are the interface's records,
+// and the platform layer knows nothing of the interface.
 #pragma once
 
 #include "ov_platform/input/text.hpp"
