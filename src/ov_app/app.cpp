@@ -99,11 +99,6 @@ double App::ms_since_reference() const {
   return std::chrono::duration<double, std::milli>(now() - reference).count();
 }
 
-RendererBuilder gpu_renderer_builder() {
-  return [](ShellWindow& window, std::uint32_t width, std::uint32_t height, std::uint64_t attempt,
-            LoopProxy& proxy) { create_renderer_blocking(window.renderer_window(), width, height, attempt, proxy); };
-}
-
 std::string cannot_draw_text(std::string_view reason) {
   return fmt::format("Ombrevel cannot draw: {}.\nUpdate the graphics driver and start the game again.", reason);
 }

@@ -104,14 +104,6 @@ struct GameState {
   bool silence_logged = false;  // "no audio engine yet" was logged
 };
 
-// Builds a renderer for the window and posts the outcome through the proxy (the real one blocks until
-// done); tests record the attempts and post fakes.
-using RendererBuilder = std::function<void(ShellWindow& window, std::uint32_t width, std::uint32_t height,
-                                           std::uint64_t attempt, LoopProxy& proxy)>;
-
-// The real builder: `create_renderer_blocking` over the window.
-RendererBuilder gpu_renderer_builder();
-
 // The application state of a normal run. Dropping it frees the renderer first, then the input record, then
 // the window both borrow.
 struct App {

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -72,6 +73,14 @@ class ShellWindow {
   // The SDL window behind it, for the input record; none in tests.
   virtual SDL_Window* sdl() const { return nullptr; }
 };
+
+// Builds a renderer for the window and posts the outcome through the proxy (the real one blocks until
+// done); tests record the attempts and post fakes.
+using RendererBuilder = std::function<void(ShellWindow& window, std::uint32_t width, std::uint32_t height,
+                                           std::uint64_t attempt, LoopProxy& proxy)>;
+
+// The real builder: `create_renderer_blocking` over the window.
+RendererBuilder gpu_renderer_builder();
 
 // What kind of input a window event carries; keyboard, text, pointer, wheel, buttons and touch may force a
 // redraw under a background cap.

@@ -24,11 +24,14 @@ void SetupRendererBinding::interface_frame(const update::Banner& banner) {
 }
 
 FirstRunHandler::FirstRunHandler(update::native::StartRequest request, std::shared_ptr<LoopProxy> proxy,
-                                 BannerDecodes decodes)
-    : proxy_(std::move(proxy)), decodes_(std::move(decodes)), model_(*this, std::move(request)) {}
+                                 BannerDecodes decodes, RendererBuilder build_renderer)
+    : proxy_(std::move(proxy)),
+      decodes_(std::move(decodes)),
+      build_renderer_(std::move(build_renderer)),
+      model_(*this, std::move(request)) {}
 
 void FirstRunHandler::create_renderer(std::uint32_t width, std::uint32_t height, std::uint64_t attempt) {
-  if (window_) create_renderer_blocking(window_->renderer_window(), width, height, attempt, *proxy_);
+  if (window_) build_renderer_(*window_, width, height, attempt, *proxy_);
 }
 
 void FirstRunHandler::on_event(LoopEvent& event, ActiveLoop& loop) {

@@ -42,7 +42,8 @@ class SetupRendererBinding final : public update::SetupRenderer {
 // The first-run window's loop handler.
 class FirstRunHandler final : public LoopHandler, private update::SetupHost {
  public:
-  FirstRunHandler(update::native::StartRequest request, std::shared_ptr<LoopProxy> proxy, BannerDecodes decodes);
+  FirstRunHandler(update::native::StartRequest request, std::shared_ptr<LoopProxy> proxy, BannerDecodes decodes,
+                  RendererBuilder build_renderer = gpu_renderer_builder());
   void on_event(LoopEvent& event, ActiveLoop& loop) override;
 
   // The window showed "Starting…": the version switch follows the loop.
@@ -61,6 +62,7 @@ class FirstRunHandler final : public LoopHandler, private update::SetupHost {
 
   std::shared_ptr<LoopProxy> proxy_;
   BannerDecodes decodes_;
+  RendererBuilder build_renderer_;
   std::unique_ptr<ShellWindow> window_;  // declared before the model, so the model's renderer goes first
   update::SetupModel model_;
   bool failed_ = false;

@@ -38,6 +38,11 @@ void GpuRenderer::world_frame() { ov_render::frame(*renderer_, ov_render::FrameI
 
 void GpuRenderer::interface_frame() { ov_render::interface_frame(*renderer_, ov_render::InterfaceInput{}); }
 
+RendererBuilder gpu_renderer_builder() {
+  return [](ShellWindow& window, std::uint32_t width, std::uint32_t height, std::uint64_t attempt,
+            LoopProxy& proxy) { create_renderer_blocking(window.renderer_window(), width, height, attempt, proxy); };
+}
+
 void create_renderer_blocking(const ov_render::RendererWindow& window, std::uint32_t width, std::uint32_t height,
                               std::uint64_t attempt, LoopProxy& proxy) {
   auto made = ov_render::renderer_new(window, width, height, attempt, ov_render::Construction{});

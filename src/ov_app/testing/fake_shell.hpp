@@ -29,6 +29,7 @@ struct FakeGpu {
   bool stall_after_draw = false;  // stalled once a frame was drawn
   int world_frames = 0;
   int clear_frames = 0;
+  int interface_frames = 0;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   bool dropped = false;
@@ -48,7 +49,7 @@ class FakeRenderer final : public ShellRenderer {
   void apply_vsync(bool) override {}
   void clear_frame() override { ++gpu_->clear_frames; }
   void world_frame() override { ++gpu_->world_frames; }
-  void interface_frame() override {}
+  void interface_frame() override { ++gpu_->interface_frames; }
 
  private:
   std::shared_ptr<FakeGpu> gpu_;
