@@ -1,4 +1,4 @@
-// The shell's cost around a frame, on lavapipe: one redraw as the window handler runs it (interval, pacing,
+// The shell's cost around a frame, on the installed Vulkan driver (lavapipe here): one redraw as the window handler runs it (interval, pacing,
 // the frame step with its report, renderer upkeep with both stall checks, statistics, the next frame's
 // scheduling) beside `ov_render::frame` alone on the same kind of renderer; target at most 1.1 times.
 // The surface is an offscreen texture standing in for the window's (320 x 240), so presenting costs nothing
@@ -6,9 +6,7 @@
 // compare with --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true.
 #include "ov_app/app.hpp"
 #include "ov_app/testing/fake_shell.hpp"
-#include "ov_gpu/testing/lavapipe.hpp"
 #include "ov_render/frame.hpp"
-#include "ov_render/vendor_services.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -51,12 +49,8 @@ class OffscreenSurface : public OutputSurface {
 };
 
 std::unique_ptr<Renderer> make_renderer() {
+  // The system's Vulkan loader, as the game's own: Mesa's software driver is the one installed here.
   Construction construction;
-  construction.instance = [] {
-    static vendor::StandInVendor vendor;
-    return device::create_instance(vendor,
-                                   [] { return ov_gpu::vk::Entry::from_lookup(ov_gpu::testing::loader_lookup()); });
-  };
   construction.surface = [](const ov_gpu::Instance&,
                             const NativeWindow&) -> std::expected<std::unique_ptr<OutputSurface>, std::string> {
     return std::make_unique<OffscreenSurface>();
