@@ -14,7 +14,7 @@
 #include "ov_app/frame_stats.hpp"
 #include "ov_app/pacing.hpp"
 #include "ov_app/shell_renderer.hpp"
-#include "ov_app/text_input.hpp"
+#include "ov_platform/input/text.hpp"
 #include "ov_app/update/native.hpp"
 #include "ov_ecs/world.hpp"
 #include "ov_platform/crash.hpp"
@@ -93,8 +93,8 @@ struct GameState {
   CaptureRequest capture_request = CaptureRequest::Nothing;
   RumbleRequest rumble;
   // The text-input wishes of the menus' and the in-game interface tree, written by the trees once they exist.
-  text_input::TextInputRequest menu_text;
-  text_input::TextInputRequest play_text;
+  ov_platform::input::text::TextInputRequest menu_text;
+  ov_platform::input::text::TextInputRequest play_text;
   // Written by the shell.
   ov_platform::input::InputFrame input;
   frame_stats::FrameReport report;  // the last drawn frame's costs

@@ -103,8 +103,8 @@ void redraw(App& app, ActiveLoop& loop) {
     app.game.rumble.asked = false;
   }
   if (app.input) {
-    text_input::sync_text_input(app.game.menu_text, app.input->text_input());
-    text_input::sync_text_input(app.game.play_text, app.input->text_input());
+    ov_platform::input::text::sync_text_input(app.game.menu_text, app.input->text_input());
+    ov_platform::input::text::sync_text_input(app.game.play_text, app.input->text_input());
   }
 
   set_effective_limit(app.pacing, effective_limit(current_user_limit(app), current_cap(app)));

@@ -1,4 +1,4 @@
-#include "ov_app/text_input.hpp"
+#include "ov_platform/input/text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,9 @@
 #include <string>
 #include <utility>
 
-namespace ov_app::text_input {
+namespace ov_platform::input::text {
 namespace {
 
-using ov_platform::input::text::TextInput;
 
 constexpr Area kCaret{10.0f, 20.0f, 2.0f, 16.0f};
 
@@ -174,4 +173,4 @@ TEST(TextInputBridge, AStopRequestEndsTheEditAndANewStartRestartsIt) {
 }
 
 }  // namespace
-}  // namespace ov_app::text_input
+}  // namespace ov_platform::input::text
