@@ -24,11 +24,9 @@ void resumed(App& app, ActiveLoop& loop) {
   query_refresh_rate(app);
   if (!app.resumed) {
     app.resumed = true;
-    // The audio output starts here once the audio engine exists; until then the game is silent.
-    if (!app.game.silence_logged) {
-      app.game.silence_logged = true;
-      ov_base::log(LogLevel::Warn, "ov_app::sound", "no audio engine yet: the game is silent");
-    }
+    // The audio output and its device watch start here once the audio engine exists; until then the output
+    // answers "no audio engine yet" and the game takes the silent road.
+    ov_base::log(LogLevel::Warn, "ov_app::sound", "no audio engine yet: the game is silent");
   }
   const auto [width, height] = app.window->inner_size();
   app.width = width;

@@ -101,7 +101,6 @@ struct GameState {
   std::array<float, 2> logical_size{0.0f, 0.0f};
   bool focused = false;
   bool hidden = false;
-  bool silence_logged = false;  // "no audio engine yet" was logged
 };
 
 // The application state of a normal run. Dropping it frees the renderer first, then the input record, then
@@ -144,7 +143,7 @@ struct App {
   bool start_logged = false;
   ov_platform::input::display::WindowMode applied_window_mode = ov_platform::input::display::WindowMode::Windowed;
   std::uint8_t applied_vsync = 2;  // 0 off, 1 on, 2 not applied yet
-  bool resumed = false;
+  bool resumed = false;  // the first resume (the audio output's one start) has run
 
   // Services.
   RendererBuilder build_renderer = gpu_renderer_builder();

@@ -199,6 +199,35 @@ TEST(AppWindow, ACloseRequestOrAQuitRequestEndsTheLoopWithoutFailure) {
   EXPECT_FALSE(quit.app.exit_with_failure);
 }
 
+TEST(AppWindow, InputForcesARedrawOnlyUnderABackgroundCap) {
+  FakeShell shell;
+  shell.deliver();
+  run_frames(shell, 1);
+  const int redraws = shell.loop.redraws;
+  const WindowEvent key{.kind = WindowEvent::Kind::Input, .input = InputKind::Key};
+  shell.send(key);  // focused or not, run state 0 has no cap
+  EXPECT_EQ(shell.loop.redraws, redraws);
+  shell.app.game.run_state = RunState::Play;
+  shell.app.game.focused = false;  // a cap of 30
+  shell.app.pacing.next_deadline = 500.0;
+  shell.send(key);
+  EXPECT_EQ(shell.loop.redraws, redraws + 1);
+  EXPECT_LT(shell.app.pacing.next_deadline, 0.0);
+}
+
+TEST(AppWindow, TheChosenModeIsAppliedOnceAndLeavingFullscreenFallsBackToWindowed) {
+  using ov_platform::input::display::WindowMode;
+  FakeShell shell;
+  shell.deliver();
+  shell.app.game.settings.window_mode = WindowMode::Borderless;
+  run_frames(shell, 2);
+  EXPECT_EQ(shell.loop.window->modes, (std::vector<WindowMode>{WindowMode::Borderless}));
+  shell.loop.window->fullscreen = false;  // the desktop took it out of fullscreen
+  run_frames(shell, 2);
+  EXPECT_EQ(shell.app.game.settings.window_mode, WindowMode::Windowed);
+  EXPECT_EQ(shell.loop.window->modes.size(), 1u);  // not forced back
+}
+
 TEST(AppEvents, AStalePacerWakeIsIgnoredAndARedrawWaitsForAPendingWake) {
   FakeShell shell;
   shell.deliver();

@@ -63,11 +63,16 @@ class FakeWindow final : public ShellWindow, private ov_render::RendererWindow {
   void request_redraw() override { ++redraws_; }
   void set_title(std::string_view title) override { titles.emplace_back(title); }
   std::optional<float> refresh_rate() const override { return 60.0f; }
-  bool is_fullscreen() const override { return false; }
-  void set_mode(ov_platform::input::display::WindowMode) override {}
+  bool is_fullscreen() const override { return fullscreen; }
+  void set_mode(ov_platform::input::display::WindowMode mode) override {
+    modes.push_back(mode);
+    fullscreen = mode != ov_platform::input::display::WindowMode::Windowed;
+  }
   const ov_render::RendererWindow& renderer_window() const override { return *this; }
 
   std::vector<std::string> titles;
+  std::vector<ov_platform::input::display::WindowMode> modes;  // the modes asked for
+  bool fullscreen = false;
 
  private:
   std::expected<ov_render::NativeWindow, std::string> native_handles() const override {
