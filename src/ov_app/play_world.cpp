@@ -5,6 +5,7 @@
 #include "ov_app/lights.hpp"
 #include "ov_app/party.hpp"
 #include "ov_app/terrain/ground_jobs.hpp"
+#include "ov_app/trails.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_world/streaming.hpp"
 #include "ov_world/view.hpp"
@@ -32,6 +33,9 @@ void init_frame_resources(Build& b) { game::init_frame_and_quality(b.world()); }
 
 // 4: the terrain presenter's mesh versions and ground-mesh lane.
 void init_terrain_jobs(Build& b) { terrain::init_ground_jobs(b.world()); }
+
+// 8: the trails near the viewer, with their map's room.
+void init_trails(Build& b) { trails::init_trails(b.world()); }
 
 // 9: the party (the speech bubbles come with the notices and HUD records).
 void insert_party(Build& b) { b.world().insert_resource(party::Party{}); }
@@ -80,13 +84,14 @@ struct StepRow {
 
 // The build's order. Places missing here belong to modules still to come, which take their place in it:
 // 1 the world itself (the game state's), 5 the simulation host and play feed, 6 the audio mixer and sound
-// banks, 7 figures, people clips, animals and carts, 8 trails, 11 terrain and models, 12 cliffs, 14 cover,
+// banks, 7 figures, people clips, animals and carts, 11 terrain and models, 12 cliffs, 14 cover,
 // 15 walls and far buildings, 17 clearings, ice, lights and interiors systems, 18 textures and places,
 // 19 water, 20 boats, 22 falls, sound places and paving, 23 stones, cave haze and mist.
-constexpr std::array<StepRow, 9> kSteps{{
+constexpr std::array<StepRow, 10> kSteps{{
     {{2, "world streaming"}, &install_world_streaming},
     {{3, "frame time, clock and quality knobs"}, &init_frame_resources},
     {{4, "terrain mesh versions and ground jobs"}, &init_terrain_jobs},
+    {{8, "trails"}, &init_trails},
     {{9, "party"}, &insert_party},
     {{10, "camera focus and play schedule"}, &add_camera_and_schedule},
     {{13, "far set-up"}, &install_far_setup},

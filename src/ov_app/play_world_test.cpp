@@ -7,6 +7,7 @@
 #include "ov_app/lights.hpp"
 #include "ov_app/party.hpp"
 #include "ov_app/terrain/ground_jobs.hpp"
+#include "ov_app/trails.hpp"
 #include "ov_platform/jobs.hpp"
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_world/chunk_content.hpp"
@@ -45,7 +46,7 @@ void frame(GameState& game) {
 TEST(BuildPlayWorld, RunsTheLandedStepsInTheirOrder) {
   std::vector<int> places;
   for (const PlayWorldStep& step : play_world_steps()) places.push_back(step.place);
-  EXPECT_THAT(places, ElementsAre(2, 3, 4, 9, 10, 13, 16, 21, 24));
+  EXPECT_THAT(places, ElementsAre(2, 3, 4, 8, 9, 10, 13, 16, 21, 24));
 }
 
 TEST(BuildPlayWorld, LeavesTheResourcesTheCameraAndTheRequestsWithNoSystemRun) {
@@ -64,7 +65,9 @@ TEST(BuildPlayWorld, LeavesTheResourcesTheCameraAndTheRequestsWithNoSystemRun) {
   EXPECT_TRUE(world.resource<lights::LightSet>().assets.has_value());
   EXPECT_EQ(world.resource<ov_world::sky::TimeOfDay>().value, 0.3f);
   EXPECT_EQ(world.resource<air::Flashing>().strength, 1.0f);
-  EXPECT_EQ(world.resource<ov_world::far::FarConfig>(), ov_world::far::FarConfig{});
+  EXPECT_EQ(world.resource<ov_world::far::FarConfig>(), (ov_world::far::FarConfig{1800.0, 2600.0, 4}));
+  EXPECT_FALSE(world.resource<ov_world::MenusOnly>().value);
+  EXPECT_TRUE(world.resource<trails::Trails>().walkers.empty());
 
   EXPECT_EQ(*world.get<ov_world::WorldPos>(game.camera), kCameraStart);
   EXPECT_EQ(*world.get<ov_world::Heading>(game.camera), kCameraStartHeading);
