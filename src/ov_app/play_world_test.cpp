@@ -60,7 +60,13 @@ TEST(BuildPlayWorld, LeavesTheResourcesTheCameraAndTheRequestsWithNoSystemRun) {
   EXPECT_EQ(world.resource<game::FrameTime>().seconds, 0.0);
   EXPECT_EQ(world.resource<game::Clock>().seconds, 0.0);
   EXPECT_EQ(world.resource<terrain::MeshVersions>().value, 0u);
-  EXPECT_EQ(world.resource<terrain::GroundJobs>().lane.name(), "ground-mesh");
+  const terrain::GroundJobs& ground = world.resource<terrain::GroundJobs>();
+  EXPECT_EQ(ground.lane.name(), "ground-mesh");
+  EXPECT_EQ(ground.lane.in_flight(), 0u);
+  EXPECT_EQ(ground.lane.next_ticket(), 0u);
+  EXPECT_EQ(ground.lane.encoder(), &terrain::encode_ground_job);
+  EXPECT_EQ(ground.lane.decoder(), &terrain::decode_ground_answer);
+  EXPECT_TRUE(ground.pending.empty());
   EXPECT_EQ(world.resource<party::Party>().state, party::PartyState::Normal);
   EXPECT_TRUE(world.resource<lights::LightSet>().assets.has_value());
   EXPECT_EQ(world.resource<ov_world::sky::TimeOfDay>().value, 0.3f);
