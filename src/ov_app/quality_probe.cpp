@@ -5,7 +5,6 @@
 #include "ov_base/utf8.hpp"
 
 #include <algorithm>
-#include <cctype>
 
 namespace ov_app::quality {
 namespace {

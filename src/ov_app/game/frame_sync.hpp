@@ -1,5 +1,5 @@
 // This file defines the small helpers that the game step, the frame sync and the presenters share: typed
-// looks-ups of the settle counter and the render origin, a change-aware byte-string slot, the comparison of
+// look-ups of the settle counter and the render origin, a change-aware byte-string slot, the comparison of
 // figure look parts, the menu scene's position decode, and the order of lists of nearby things.
 #pragma once
 
