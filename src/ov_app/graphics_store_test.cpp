@@ -7,15 +7,24 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace ov_app {
 namespace {
 
 using ov_platform::testing::eventually;
 
+// Points the storage's data folder at a scratch folder for the test's length.
+struct DataHome {
+  explicit DataHome(const std::filesystem::path& folder) { setenv("XDG_DATA_HOME", folder.c_str(), 1); }
+  ~DataHome() { unsetenv("XDG_DATA_HOME"); }
+  DataHome(const DataHome&) = delete;
+  DataHome& operator=(const DataHome&) = delete;
+};
+
 TEST(GraphicsStore, WritesTheFileThatReadsBackAndPrunesFinishedWrites) {
   ov_platform::testing::ScratchDir scratch;
-  ASSERT_EQ(setenv("XDG_DATA_HOME", scratch.path().c_str(), 1), 0);
+  const DataHome home(scratch.path());
   GraphicsSettings settings;
   settings.storage = ov_platform::storage::Storage::start();
   settings.current.preset = quality::Preset::Ultra;
@@ -39,7 +48,6 @@ TEST(GraphicsStore, WritesTheFileThatReadsBackAndPrunesFinishedWrites) {
   settings.write_requested = true;
   write_graphics(settings);
   EXPECT_EQ(settings.writes.size(), 1u) << "the two finished writes are pruned before the third is queued";
-  unsetenv("XDG_DATA_HOME");
 }
 
 }  // namespace
