@@ -1,11 +1,14 @@
 #include "ov_app/app.hpp"
 
+#include "ov_app/play_world.hpp"
 #include "ov_app/upkeep.hpp"
 #include "ov_base/log.hpp"
 #include "ov_platform/error_box.hpp"
 #include "ov_platform/logging.hpp"
 
 #include <fmt/format.h>
+
+#include <utility>
 
 namespace ov_app {
 namespace {
@@ -127,9 +130,8 @@ void reset_shell_fields(App& app, std::shared_ptr<LoopProxy> proxy) {
 }
 
 void start_app(App& app, std::shared_ptr<LoopProxy> proxy, std::string_view asset_root) {
-  // The play world is built from `asset_root` once its construction exists; until then it stays empty.
-  static_cast<void>(asset_root);
   GameState& game = app.game;
+  build_play_world(game, asset_root);
   StartReads& reads = game.reads;
   reads.storage = ov_platform::storage::Storage::start();
   reads.graphics = reads.storage->read("graphics.txt");
@@ -137,6 +139,8 @@ void start_app(App& app, std::shared_ptr<LoopProxy> proxy, std::string_view asse
   reads.profile = reads.storage->read("profile.txt");
   reads.settings = reads.storage->read("settings.txt");
   reads.keys = reads.storage->read("keys.txt");
+  game.graphics.storage = reads.storage;
+  game.graphics.read.blob = std::exchange(reads.graphics, std::nullopt);
 
   AccountStart& account = game.account;
   account.storage = ov_platform::storage::Storage::start();

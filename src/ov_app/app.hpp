@@ -12,18 +12,23 @@
 
 #include "ov_app/event_loop.hpp"
 #include "ov_app/frame_stats.hpp"
+#include "ov_app/graphics.hpp"
 #include "ov_app/pacing.hpp"
 #include "ov_app/shell_renderer.hpp"
-#include "ov_platform/input/text.hpp"
+#include "ov_app/ui_pictures.hpp"
 #include "ov_app/update/native.hpp"
+#include "ov_ecs/schedule.hpp"
 #include "ov_ecs/world.hpp"
 #include "ov_platform/crash.hpp"
 #include "ov_platform/input.hpp"
 #include "ov_platform/input/display.hpp"
+#include "ov_platform/input/text.hpp"
 #include "ov_platform/keychain.hpp"
 #include "ov_platform/net/web.hpp"
 #include "ov_platform/pending.hpp"
 #include "ov_platform/storage/native.hpp"
+#include "ov_world/play_state.hpp"
+#include "ov_world/view.hpp"
 
 #include <array>
 #include <chrono>
@@ -80,7 +85,12 @@ struct RumbleRequest {
 
 // The game's part of the application state, handed to the game step every frame.
 struct GameState {
-  ov_ecs::World play_world;  // empty until the play world is constructed
+  ov_ecs::World play_world;  // empty until the play world is constructed (play_world.hpp)
+  ov_ecs::Schedule play_schedule{"play"};  // run once a frame by the game step
+  ov_ecs::Entity camera = ov_ecs::Entity::placeholder();  // the one entity with the stream focus
+  GraphicsSettings graphics;
+  std::optional<UiPictures> ui_pictures;
+  std::array<float, 2> reference_size{1280.0f, 720.0f};  // handed to the play flow every frame
   StartReads reads;
   AccountStart account;
   ShellSettings settings;

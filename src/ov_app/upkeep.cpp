@@ -1,5 +1,6 @@
 #include "ov_app/upkeep.hpp"
 
+#include "ov_app/game/graphics_sync.hpp"
 #include "ov_base/log.hpp"
 #include "ov_platform/logging.hpp"
 #include "ov_update/layout.hpp"
@@ -23,7 +24,7 @@ bool handle_lost_device(App& app) {
   const std::optional<std::string> report = app.renderer->lost_report();
   if (!report) return false;
   ov_base::log(LogLevel::Error, kLogTarget, "the device was lost while drawing: {}", *report);
-  // The graphics settings' record of the loss is written here once the graphics settings file exists.
+  game::note_device_lost(app.game.graphics);
   app.renderer.reset();
   if (!app.device_lost_once) {
     app.device_lost_once = true;
@@ -87,6 +88,7 @@ void frame(GameState& game, ShellRenderer& renderer) {
   frame_stats::FrameReport& report = game.report;
   // The frame sync's spans lead the list once the world's sync steps exist; its frame is the renderer's own.
   report.frame_spans.clear();
+  game::sync_graphics(game);
   renderer.world_frame();
   if (const ov_render::Renderer* gpu = renderer.gpu()) {
     const ov_render::FrameStats& stats = gpu->stats;
