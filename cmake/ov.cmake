@@ -84,14 +84,40 @@ function(ov_pch target)
   target_compile_options(${target} PRIVATE -Winvalid-pch)
 endfunction()
 
+# A test program of more than this many test files runs as several CTest tests, each a GoogleTest shard of
+# its tests (GTEST_TOTAL_SHARDS, GTEST_SHARD_INDEX), so that a large program does not run alone at the end
+# of a parallel run while the other cores wait.
+set(OV_TEST_FILES_PER_SHARD 16)
+
+# Adds the CTest test(s) of a library's test program: one, or one per shard (`<name>_shard<i>`), each with
+# the library's label. Shards start longest first: their cost is their share of the files.
+function(ov_add_test_shards name program files)
+  list(LENGTH files count)
+  math(EXPR shards "(${count} + ${OV_TEST_FILES_PER_SHARD} - 1) / ${OV_TEST_FILES_PER_SHARD}")
+  if(shards LESS_EQUAL 1)
+    add_test(NAME ${name} COMMAND ${program})
+    set_tests_properties(${name} PROPERTIES LABELS ${name} COST ${count})
+    return()
+  endif()
+  math(EXPR last "${shards} - 1")
+  math(EXPR cost "${count} / ${shards}")
+  foreach(index RANGE ${last})
+    add_test(NAME ${name}_shard${index} COMMAND ${program})
+    set_tests_properties(${name}_shard${index} PROPERTIES LABELS ${name} COST ${cost}
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
+  endforeach()
+endfunction()
+
 # ov_add_library(<name> [DEPS <libraries...>] [TEST_DEPS <libraries...>] [THREAD_TESTS <files...>]
 #                [TEST_SUPPORT <files...>] [UNITY_SKIP <files...>])
 # Declares the static library of the folder it is called from. Sources are every .cpp below the folder except
-# tests (*_test.cpp) and the testing/ folder. When a testing/ folder exists it becomes <name>_testing, a
-# library only tests, benchmarks and fuzz targets link. Every *_test.cpp becomes part of one test program
-# per library, labelled with the library's name so that `ctest -L <name>` runs exactly its tests. The program
-# is one CTest test (a sanitizer test program takes about half a CPU-second to start, more than most of its
-# tests take to run); with OV_CTEST_PER_TEST each of its tests is a CTest test of its own instead.
+# tests (*_test.cpp) and the testing/ folder, whose *_main.cpp files are mains of test programs that the
+# library's CMakeLists.txt hands out (ov_gpu's testing/gpu_test_main.cpp). When a testing/ folder exists it
+# becomes <name>_testing, a library only tests, benchmarks and fuzz targets link. Every *_test.cpp becomes
+# part of one test program per library, labelled with the library's name so that `ctest -L <name>` runs
+# exactly its tests. The program is one CTest test (a sanitizer test program takes about half a CPU-second to
+# start, more than most of its tests take to run), or a few shards of it when it is large
+# (OV_TEST_FILES_PER_SHARD); with OV_CTEST_PER_TEST each of its tests is a CTest test of its own instead.
 # - DEPS: the libraries this one links (and its users with it).
 # - TEST_DEPS: further libraries only the test program links, usually another library's testing library
 #   (`ov_realm_testing` for tests that write realm files).
@@ -121,7 +147,10 @@ function(ov_add_library name)
   set(testing "")
   foreach(src IN LISTS all_sources)
     file(RELATIVE_PATH rel ${CMAKE_CURRENT_SOURCE_DIR} ${src})
-    if(rel MATCHES "^testing/")
+    if(rel MATCHES "^testing/.*_main\\.cpp$")
+      # A test program's own main, which the library's CMakeLists.txt adds to the programs that want it.
+      continue()
+    elseif(rel MATCHES "^testing/")
       if(NOT rel MATCHES "_test\\.cpp$")
         list(APPEND testing ${src})
       else()
@@ -179,8 +208,7 @@ function(ov_add_library name)
         PROPERTIES LABELS ${name}
         DISCOVERY_TIMEOUT 60)
     else()
-      add_test(NAME ${name} COMMAND ${name}_tests)
-      set_tests_properties(${name} PROPERTIES LABELS ${name})
+      ov_add_test_shards(${name} ${name}_tests "${tests}")
     endif()
   endif()
 endfunction()
