@@ -1,6 +1,11 @@
 # Helpers that declare the project's libraries, tests, benchmarks and fuzz targets the same way everywhere.
 
-set(OV_WARNINGS -Wall -Wextra -Wpedantic -Werror)
+# Warnings are errors only where asked (OV_WERROR, which scripts/test and CI turn on): another compiler
+# version finds other warnings, and a user's build must not fail on one.
+set(OV_WARNINGS -Wall -Wextra -Wpedantic)
+if(OV_WERROR)
+  list(APPEND OV_WARNINGS -Werror)
+endif()
 # Simulation results must be identical on every machine and in every build type: no contraction into
 # fused multiply-add and never fast-math.
 add_compile_options(-ffp-contract=off -fno-fast-math)
