@@ -227,11 +227,24 @@ function(ov_add_benchmark name source)
 endfunction()
 
 # ov_add_fuzz_target(<name> <source> [DEPS <libraries...>])
+# With OV_FUZZ, a libFuzzer target. In a sanitizer build with tests (OV_FUZZ_REPLAY) the same source becomes a
+# plain program over fuzz/replay_main.cpp and a CTest test (label `fuzz`) that runs it over the inputs kept
+# for it: fuzz/<library>/seeds/<name>/ and fuzz/<library>/crashes/<name>/ (inputs that once crashed it, kept
+# after the fix).
 function(ov_add_fuzz_target name source)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   add_executable(${name} ${source})
-  target_compile_options(${name} PRIVATE ${OV_WARNINGS} -fsanitize=fuzzer)
-  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_compile_options(${name} PRIVATE ${OV_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
-  set_property(GLOBAL APPEND PROPERTY OV_FUZZ_TARGETS ${name})
+  if(OV_FUZZ)
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    set_property(GLOBAL APPEND PROPERTY OV_FUZZ_TARGETS ${name})
+    return()
+  endif()
+  target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
+  add_dependencies(ov_fuzz_replay ${name})
+  add_test(NAME fuzz_${name} COMMAND ${name} ${CMAKE_CURRENT_SOURCE_DIR}/seeds/${name}
+           ${CMAKE_CURRENT_SOURCE_DIR}/crashes/${name})
+  set_tests_properties(fuzz_${name} PROPERTIES LABELS fuzz)
 endfunction()
