@@ -12,6 +12,9 @@ add_compile_options(-ffp-contract=off -fno-fast-math)
 # Every library uses threads. libsecret's flags bring -pthread (and with it the macro _REENTRANT) to the
 # libraries that use it; every compilation gets it, so that all see the same macros.
 add_compile_options(-pthread)
+# Paths below the checkout are written relative to it (debug information, source locations of fatal errors),
+# so that two checkouts of the same tree compile to the same objects and share one compile cache.
+add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=)
 
 if(OV_SANITIZE AND OV_SANITIZE_THREAD)
   message(FATAL_ERROR "OV_SANITIZE and OV_SANITIZE_THREAD need builds of their own")
