@@ -245,7 +245,7 @@ function(ov_add_fuzz_target name source)
     set_property(GLOBAL APPEND PROPERTY OV_FUZZ_TARGETS ${name})
     return()
   endif()
-  target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
+  target_link_libraries(${name} PRIVATE ov_fuzz_replay_main)
   add_dependencies(ov_fuzz_replay ${name})
   add_test(NAME fuzz_${name} COMMAND ${name} ${CMAKE_CURRENT_SOURCE_DIR}/seeds/${name}
            ${CMAKE_CURRENT_SOURCE_DIR}/crashes/${name})
