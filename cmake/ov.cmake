@@ -264,6 +264,7 @@ function(ov_add_fuzz_target name source)
   endif()
   target_link_libraries(${name} PRIVATE ov_fuzz_replay_main)
   add_dependencies(ov_fuzz_replay ${name})
+  set_property(GLOBAL APPEND PROPERTY OV_FUZZ_REPLAYS ${name})
   add_test(NAME fuzz_${name} COMMAND ${name} ${CMAKE_CURRENT_SOURCE_DIR}/seeds/${name}
            ${CMAKE_CURRENT_SOURCE_DIR}/crashes/${name})
   set_tests_properties(fuzz_${name} PROPERTIES LABELS fuzz)
