@@ -244,6 +244,12 @@ function(ov_add_benchmark name source)
   add_executable(${name} ${source})
   target_compile_options(${name} PRIVATE ${OV_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  if(OV_SANITIZE_THREAD)
+    # The ThreadSanitizer build compiles benchmarks for their -O2 warnings only (scripts/bench runs Release
+    # ones): no instrumentation of their own and no debug information; they still link the instrumented
+    # libraries.
+    target_compile_options(${name} PRIVATE -fno-sanitize=thread -g0)
+  endif()
 endfunction()
 
 # ov_add_fuzz_target(<name> <source> [DEPS <libraries...>])
