@@ -92,17 +92,25 @@ function(ov_pch target)
   target_compile_options(${target} PRIVATE -Winvalid-pch)
 endfunction()
 
-# A test program of more than this many test files runs as several CTest tests, each a GoogleTest shard of
-# its tests (GTEST_TOTAL_SHARDS, GTEST_SHARD_INDEX), so that a large program does not run alone at the end
-# of a parallel run while the other cores wait.
+# A test program of more than OV_SHARD_ABOVE test files runs as several CTest tests of about
+# OV_TEST_FILES_PER_SHARD files each, each a GoogleTest shard of its tests (GTEST_TOTAL_SHARDS,
+# GTEST_SHARD_INDEX), so that a large program does not run alone at the end of a parallel run while the other
+# cores wait. Shards of one program run at the same time, so only a program whose tests share nothing outside
+# the process may be sharded: ov_sim's do not (ov_platform's clipboard tests share the X display's clipboard).
+set(OV_SHARD_ABOVE 64)
 set(OV_TEST_FILES_PER_SHARD 16)
+if(OV_SANITIZE_THREAD)
+  # There the programs hold only the thread tests, most of them long replays on one and on eight threads.
+  set(OV_SHARD_ABOVE 16)
+  set(OV_TEST_FILES_PER_SHARD 4)
+endif()
 
 # Adds the CTest test(s) of a library's test program: one, or one per shard (`<name>_shard<i>`), each with
 # the library's label. Shards start longest first: their cost is their share of the files.
 function(ov_add_test_shards name program files)
   list(LENGTH files count)
   math(EXPR shards "(${count} + ${OV_TEST_FILES_PER_SHARD} - 1) / ${OV_TEST_FILES_PER_SHARD}")
-  if(shards LESS_EQUAL 1)
+  if(count LESS_EQUAL OV_SHARD_ABOVE OR shards LESS_EQUAL 1)
     add_test(NAME ${name} COMMAND ${program})
     set_tests_properties(${name} PROPERTIES LABELS ${name} COST ${count})
     return()
@@ -124,8 +132,8 @@ endfunction()
 # becomes <name>_testing, a library only tests, benchmarks and fuzz targets link. Every *_test.cpp becomes
 # part of one test program per library, labelled with the library's name so that `ctest -L <name>` runs
 # exactly its tests. The program is one CTest test (a sanitizer test program takes about half a CPU-second to
-# start, more than most of its tests take to run), or a few shards of it when it is large
-# (OV_TEST_FILES_PER_SHARD); with OV_CTEST_PER_TEST each of its tests is a CTest test of its own instead.
+# start, more than most of its tests take to run), or a few shards of it when it is large (OV_SHARD_ABOVE);
+# with OV_CTEST_PER_TEST each of its tests is a CTest test of its own instead.
 # - DEPS: the libraries this one links (and its users with it).
 # - TEST_DEPS: further libraries only the test program links, usually another library's testing library
 #   (`ov_realm_testing` for tests that write realm files).
