@@ -1,12 +1,20 @@
 # Helpers that declare the project's libraries, tests, benchmarks and fuzz targets the same way everywhere.
 
-set(OV_WARNINGS -Wall -Wextra -Wpedantic -Werror)
+# Warnings are errors only where asked (OV_WERROR, which scripts/test and CI turn on): another compiler
+# version finds other warnings, and a user's build must not fail on one.
+set(OV_WARNINGS -Wall -Wextra -Wpedantic)
+if(OV_WERROR)
+  list(APPEND OV_WARNINGS -Werror)
+endif()
 # Simulation results must be identical on every machine and in every build type: no contraction into
 # fused multiply-add and never fast-math.
 add_compile_options(-ffp-contract=off -fno-fast-math)
 # Every library uses threads. libsecret's flags bring -pthread (and with it the macro _REENTRANT) to the
 # libraries that use it; every compilation gets it, so that all see the same macros.
 add_compile_options(-pthread)
+# Paths below the checkout are written relative to it (debug information, source locations of fatal errors),
+# so that two checkouts of the same tree compile to the same objects and share one compile cache.
+add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=)
 
 if(OV_SANITIZE AND OV_SANITIZE_THREAD)
   message(FATAL_ERROR "OV_SANITIZE and OV_SANITIZE_THREAD need builds of their own")
@@ -84,14 +92,48 @@ function(ov_pch target)
   target_compile_options(${target} PRIVATE -Winvalid-pch)
 endfunction()
 
+# A test program of more than OV_SHARD_ABOVE test files runs as several CTest tests of about
+# OV_TEST_FILES_PER_SHARD files each, each a GoogleTest shard of its tests (GTEST_TOTAL_SHARDS,
+# GTEST_SHARD_INDEX), so that a large program does not run alone at the end of a parallel run while the other
+# cores wait. Shards of one program run at the same time, so only a program whose tests share nothing outside
+# the process may be sharded: ov_sim's do not (ov_platform's clipboard tests share the X display's clipboard).
+set(OV_SHARD_ABOVE 64)
+set(OV_TEST_FILES_PER_SHARD 16)
+if(OV_SANITIZE_THREAD)
+  # There the programs hold only the thread tests, most of them long replays on one and on eight threads.
+  set(OV_SHARD_ABOVE 16)
+  set(OV_TEST_FILES_PER_SHARD 4)
+endif()
+
+# Adds the CTest test(s) of a library's test program: one, or one per shard (`<name>_shard<i>`), each with
+# the library's label. Shards start longest first: their cost is their share of the files.
+function(ov_add_test_shards name program files)
+  list(LENGTH files count)
+  math(EXPR shards "(${count} + ${OV_TEST_FILES_PER_SHARD} - 1) / ${OV_TEST_FILES_PER_SHARD}")
+  if(count LESS_EQUAL OV_SHARD_ABOVE OR shards LESS_EQUAL 1)
+    add_test(NAME ${name} COMMAND ${program})
+    set_tests_properties(${name} PROPERTIES LABELS ${name} COST ${count})
+    return()
+  endif()
+  math(EXPR last "${shards} - 1")
+  math(EXPR cost "${count} / ${shards}")
+  foreach(index RANGE ${last})
+    add_test(NAME ${name}_shard${index} COMMAND ${program})
+    set_tests_properties(${name}_shard${index} PROPERTIES LABELS ${name} COST ${cost}
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
+  endforeach()
+endfunction()
+
 # ov_add_library(<name> [DEPS <libraries...>] [TEST_DEPS <libraries...>] [THREAD_TESTS <files...>]
 #                [TEST_SUPPORT <files...>] [UNITY_SKIP <files...>])
 # Declares the static library of the folder it is called from. Sources are every .cpp below the folder except
-# tests (*_test.cpp) and the testing/ folder. When a testing/ folder exists it becomes <name>_testing, a
-# library only tests, benchmarks and fuzz targets link. Every *_test.cpp becomes part of one test program
-# per library, labelled with the library's name so that `ctest -L <name>` runs exactly its tests. The program
-# is one CTest test (a sanitizer test program takes about half a CPU-second to start, more than most of its
-# tests take to run); with OV_CTEST_PER_TEST each of its tests is a CTest test of its own instead.
+# tests (*_test.cpp) and the testing/ folder, whose *_main.cpp files are mains of test programs that the
+# library's CMakeLists.txt hands out (ov_gpu's testing/gpu_test_main.cpp). When a testing/ folder exists it
+# becomes <name>_testing, a library only tests, benchmarks and fuzz targets link. Every *_test.cpp becomes
+# part of one test program per library, labelled with the library's name so that `ctest -L <name>` runs
+# exactly its tests. The program is one CTest test (a sanitizer test program takes about half a CPU-second to
+# start, more than most of its tests take to run), or a few shards of it when it is large (OV_SHARD_ABOVE);
+# with OV_CTEST_PER_TEST each of its tests is a CTest test of its own instead.
 # - DEPS: the libraries this one links (and its users with it).
 # - TEST_DEPS: further libraries only the test program links, usually another library's testing library
 #   (`ov_realm_testing` for tests that write realm files).
@@ -121,7 +163,10 @@ function(ov_add_library name)
   set(testing "")
   foreach(src IN LISTS all_sources)
     file(RELATIVE_PATH rel ${CMAKE_CURRENT_SOURCE_DIR} ${src})
-    if(rel MATCHES "^testing/")
+    if(rel MATCHES "^testing/.*_main\\.cpp$")
+      # A test program's own main, which the library's CMakeLists.txt adds to the programs that want it.
+      continue()
+    elseif(rel MATCHES "^testing/")
       if(NOT rel MATCHES "_test\\.cpp$")
         list(APPEND testing ${src})
       else()
@@ -159,6 +204,23 @@ function(ov_add_library name)
   endif()
 
   if(OV_SANITIZE_THREAD)
+    # The other test files are compiled, not linked or run: this -O2 build is the one that shows the warnings
+    # only the optimiser finds, in every file of the tree.
+    set(unthreaded ${tests})
+    if(ARG_THREAD_TESTS OR ARG_TEST_SUPPORT)
+      list(REMOVE_ITEM unthreaded ${ARG_THREAD_TESTS} ${ARG_TEST_SUPPORT})
+    endif()
+    if(OV_BUILD_TESTS AND unthreaded)
+      add_library(${name}_test_objects OBJECT ${unthreaded})
+      # Never linked, so no debug information (the precompiled header's -g1 still serves a -g0 compile).
+      target_compile_options(${name}_test_objects PRIVATE ${OV_WARNINGS} -g0)
+      ov_unity(${name}_test_objects "${ARG_UNITY_SKIP}")
+      ov_pch(${name}_test_objects)
+      target_link_libraries(${name}_test_objects PRIVATE ${name} ${ARG_TEST_DEPS} GTest::gtest GTest::gmock)
+      if(testing)
+        target_link_libraries(${name}_test_objects PRIVATE ${name}_testing)
+      endif()
+    endif()
     set(tests ${ARG_THREAD_TESTS})
     if(tests)
       list(APPEND tests ${ARG_TEST_SUPPORT})
@@ -179,8 +241,7 @@ function(ov_add_library name)
         PROPERTIES LABELS ${name}
         DISCOVERY_TIMEOUT 60)
     else()
-      add_test(NAME ${name} COMMAND ${name}_tests)
-      set_tests_properties(${name} PROPERTIES LABELS ${name})
+      ov_add_test_shards(${name} ${name}_tests "${tests}")
     endif()
   endif()
 endfunction()
@@ -191,14 +252,34 @@ function(ov_add_benchmark name source)
   add_executable(${name} ${source})
   target_compile_options(${name} PRIVATE ${OV_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  if(OV_SANITIZE_THREAD)
+    # The ThreadSanitizer build compiles benchmarks for their -O2 warnings only (scripts/bench runs Release
+    # ones): no instrumentation of their own and no debug information; they still link the instrumented
+    # libraries.
+    target_compile_options(${name} PRIVATE -fno-sanitize=thread -g0)
+  endif()
 endfunction()
 
 # ov_add_fuzz_target(<name> <source> [DEPS <libraries...>])
+# With OV_FUZZ, a libFuzzer target. In a sanitizer build with tests (OV_FUZZ_REPLAY) the same source becomes a
+# plain program over fuzz/replay_main.cpp and a CTest test (label `fuzz`) that runs it over the inputs kept
+# for it: fuzz/<library>/seeds/<name>/ and fuzz/<library>/crashes/<name>/ (inputs that once crashed it, kept
+# after the fix).
 function(ov_add_fuzz_target name source)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   add_executable(${name} ${source})
-  target_compile_options(${name} PRIVATE ${OV_WARNINGS} -fsanitize=fuzzer)
-  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_compile_options(${name} PRIVATE ${OV_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
-  set_property(GLOBAL APPEND PROPERTY OV_FUZZ_TARGETS ${name})
+  if(OV_FUZZ)
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    set_property(GLOBAL APPEND PROPERTY OV_FUZZ_TARGETS ${name})
+    return()
+  endif()
+  target_link_libraries(${name} PRIVATE ov_fuzz_replay_main)
+  add_dependencies(ov_fuzz_replay ${name})
+  set_property(GLOBAL APPEND PROPERTY OV_FUZZ_REPLAYS ${name})
+  add_test(NAME fuzz_${name} COMMAND ${name} ${CMAKE_CURRENT_SOURCE_DIR}/seeds/${name}
+           ${CMAKE_CURRENT_SOURCE_DIR}/crashes/${name})
+  set_tests_properties(fuzz_${name} PROPERTIES LABELS fuzz)
 endfunction()

@@ -13,6 +13,8 @@
 #include "ov_render/shader_snippets.hpp"
 #include "ov_render/vendor_services.hpp"
 
+#include "common/offscreen_surface.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -23,35 +25,8 @@ namespace {
 
 using namespace ov_render;
 
-class Window : public RendererWindow {
- public:
-  std::expected<NativeWindow, std::string> native_handles() const override { return X11Window{}; }
-  std::pair<std::uint32_t, std::uint32_t> inner_size() const override { return {320, 240}; }
-};
-
-class OffscreenSurface : public OutputSurface {
- public:
-  ov_gpu::SurfaceCapabilities capabilities(const ov_gpu::Adapter&) const override {
-    return {{ov_gpu::TextureFormat::Bgra8UnormSrgb, ov_gpu::TextureFormat::Bgra8Unorm},
-            {ov_gpu::PresentMode::Fifo},
-            {ov_gpu::CompositeAlphaMode::Opaque},
-            ov_gpu::TextureUsage::RenderAttachment};
-  }
-  void configure(const ov_gpu::Device& device, const ov_gpu::SurfaceConfiguration& c) override {
-    ov_gpu::TextureDescriptor descriptor;
-    descriptor.label = "picture";
-    descriptor.size = {c.width, c.height, 1};
-    descriptor.format = c.format;
-    descriptor.usage = ov_gpu::TextureUsage::RenderAttachment;
-    descriptor.view_format = ov_gpu::TextureFormat::Bgra8Unorm;
-    texture_ = device.create_texture(descriptor);
-  }
-  ov_gpu::SurfaceTexture get_current_texture() override { return {texture_, ov_gpu::SurfaceStatus::Good}; }
-  void present() override {}
-
- private:
-  ov_gpu::Texture texture_;
-};
+using ov_bench::OffscreenSurface;
+using Window = ov_bench::OffscreenWindow;
 
 Construction on_lavapipe() {
   Construction out;

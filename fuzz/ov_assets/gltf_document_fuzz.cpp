@@ -1,6 +1,7 @@
-// The glTF document reader refuses or accepts any text without reading past it or stopping, and every
-// refusal carries a reason and a position inside the text. Run it with gltf_document_fuzz.dict (the schema's
-// keys and the JSON punctuation) so that the fuzzer reaches the records instead of the tokenizer.
+// The glTF document reader refuses or accepts any text without reading past it or stopping, every refusal
+// carries a reason and a position inside the text, and an accepted text is one value and white space. Run it
+// with gltf_document_fuzz.dict (the schema's keys and the JSON punctuation) so that the fuzzer reaches the
+// records instead of the tokenizer.
 #include "ov_assets/glb/document.hpp"
 
 #include <cstdint>
@@ -13,6 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!document) {
     const auto& error = document.error();
     if (error.reason.empty() || error.line == 0 || error.line > size + 1 || error.column > size) std::abort();
+  } else if (text.find('\0') != std::string_view::npos) {
+    std::abort();  // a NUL can stand nowhere in an accepted text: not in a string, not after the value
   }
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -85,6 +86,12 @@ void write_glb_seeds(const std::filesystem::path& dir) {
     write(dir / "gltf_document_fuzz" / name, bytes_of(w.json().dump(2)));
   }
   write(dir / "glb_fuzz" / "json_only", glb_container({{kJsonChunk, bytes_of("{}"), {}}}));
+  // Texts the reader must refuse: a value followed by a NUL and more, and members missing a colon or comma.
+  using namespace std::string_view_literals;
+  write(dir / "gltf_document_fuzz" / "nul_tail", bytes_of("{\"scene\":0}\0garbage {"sv));
+  write(dir / "gltf_document_fuzz" / "no_separators",
+        bytes_of("{\"asset\":{\"version\":\"2.0\"},\n\"scene\" 0,\"nodes\":[{\"name\":\"a\" \"mesh\":0}],"
+                 "\"scenes\":[{\"nodes\":[0 1]}]}"sv));
 }
 
 void write_png_seeds(const std::filesystem::path& dir) {

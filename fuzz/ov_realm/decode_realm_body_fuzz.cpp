@@ -1,6 +1,7 @@
 // The realm decoder on any inflated body: the input is wrapped into a realm file (stored DEFLATE blocks,
 // so every input byte reaches the section readers unchanged) and decoded. A decoded record is walked along
-// every link the checks promise, so a link they let through shows up as an out-of-bounds read.
+// every link the checks promise and read through the people view (check_decoded_realm.hpp), so a link they
+// let through shows up as an out-of-bounds read. The seeds folder keeps bodies that once stopped the check.
 #include "check_decoded_realm.hpp"
 #include "ov_realm/decode.hpp"
 #include "ov_realm/queries.hpp"
@@ -36,7 +37,6 @@ std::vector<std::uint8_t> stored_realm_file(std::span<const std::uint8_t> body) 
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto file = stored_realm_file(std::span<const std::uint8_t>(data, size));
-  const auto realm = ov_realm::decode::decode_realm(file);
-  check_decoded_realm(realm);
+  check_decoded_realm(ov_realm::decode::decode_realm(file));
   return 0;
 }

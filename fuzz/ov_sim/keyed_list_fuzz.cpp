@@ -1,7 +1,7 @@
 // Fuzzes the keyed delta lists: the input's first byte picks a record width (0 to 18) and whether field 0
 // moves by a rate; a list is read against an empty base, a second one against that (the fuzzed base), and the
 // rest of the input is read as id ranges. Every list that decodes must be strictly ascending with whole
-// records; every range that decodes must hold exactly its new ids.
+// records and within its bound; every range that decodes must hold exactly its new ids.
 #include "ov_base/fatal.hpp"
 #include "ov_sim/net/replica/keyed_list.hpp"
 
@@ -17,6 +17,7 @@ namespace replica = ov_sim::net::replica;
 
 void check_list(const replica::KeyedList& list, std::uint32_t width) {
   if (list.width != width || list.fields.size() != list.ids.size() * width) ov_base::fatal("a list of broken records");
+  if (list.size() > replica::kMaxListRecords) ov_base::fatal("a list of {} records", list.size());
   for (std::size_t i = 1; i < list.ids.size(); ++i) {
     if (list.ids[i - 1] >= list.ids[i]) ov_base::fatal("a list out of id order");
   }

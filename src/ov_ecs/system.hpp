@@ -86,31 +86,39 @@ class FunctionSystem<F, std::tuple<A...>> final : public System {
     }
     world_id_ = world.id();
     meta_.last_run = world.change_tick() - kMaxChangeAge;
-    states_.emplace(States{SystemParam<ParamOf<A>>::init(world, meta_)...});
+    states_ = std::unique_ptr<States>(new States{{SystemParam<ParamOf<A>>::init(world, meta_)}...});
     initialized_ = true;
   }
 
   void run(World& world) override {
     const Tick this_run = world.increment_change_tick();
     clamp_tick(meta_.last_run, this_run);
-    // Braces fetch the parameters left to right, so the first missing resource is the one reported.
-    std::apply(
-        [&](auto&... state) {
-          std::tuple<ParamOf<A>...> params{SystemParam<ParamOf<A>>::fetch(state, world, meta_, this_run)...};
-          std::apply(f_, params);  // as lvalues: parameters may be taken by value or by reference
-        },
-        *states_);
+    run_at(world, this_run, std::index_sequence_for<A...>{});
     meta_.last_run = this_run;
   }
 
-  void apply_deferred(World& world) override {
-    std::apply([&](auto&... state) { (internal::apply_param<ParamOf<A>>(state, world), ...); }, *states_);
-  }
+  void apply_deferred(World& world) override { apply_at(world, std::index_sequence_for<A...>{}); }
 
  private:
-  using States = std::tuple<typename SystemParam<ParamOf<A>>::State...>;
+  using States = SlotList<typename SystemParam<ParamOf<A>>::State...>;
+  using Params = SlotList<ParamOf<A>...>;
+
+  template <std::size_t... I>
+  void run_at([[maybe_unused]] World& world, [[maybe_unused]] Tick this_run, std::index_sequence<I...>) {
+    // Braces fetch the parameters left to right, so the first missing resource is the one reported.
+    [[maybe_unused]] States& states = *states_;
+    [[maybe_unused]] Params params{{SystemParam<ParamOf<A>>::fetch(slot<I>(states), world, meta_, this_run)}...};
+    f_(slot<I>(params)...);  // as lvalues: parameters may be taken by value or by reference
+  }
+
+  template <std::size_t... I>
+  void apply_at([[maybe_unused]] World& world, std::index_sequence<I...>) {
+    [[maybe_unused]] States& states = *states_;
+    (internal::apply_param<ParamOf<A>>(slot<I>(states), world), ...);
+  }
+
   F f_;
-  std::optional<States> states_;
+  std::unique_ptr<States> states_;
 };
 
 }  // namespace internal

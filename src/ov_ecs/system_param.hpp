@@ -248,12 +248,34 @@ void apply_param(typename SystemParam<P>::State& state, World& world) {
   if constexpr (DeferredParam<P>) SystemParam<P>::apply(state, world);
 }
 
+// One value of a list held by index (a parameter's state, or a fetched parameter): `Slots` of these stand for
+// a std::tuple in the code every system and bundle instantiates. A tuple's constructors and constraints cost
+// the compiler far more, once for each of the hundreds of systems, and are functions of their own in a build
+// without optimisation; a slot is a plain member, built in place by aggregate initialisation.
+template <std::size_t I, class T>
+struct Slot {
+  T value;
+};
+
+template <class Indices, class... T>
+struct Slots;
+template <std::size_t... I, class... T>
+struct Slots<std::index_sequence<I...>, T...> : Slot<I, T>... {};
+
+// The list of `T...` in slots 0, 1, ...: aggregate-initialised as `{{t0}, {t1}, ...}`, left to right.
+template <class... T>
+using SlotList = Slots<std::index_sequence_for<T...>, T...>;
+
+template <std::size_t I, class T>
+T& slot(Slot<I, T>& s) {
+  return s.value;
+}
+
 template <class Fields>
 struct BundleParams;
 template <auto... Members>
 struct BundleParams<Fields<Members...>> {
-  using Types = std::tuple<decltype(member_type_of(Members))...>;
-  using State = std::tuple<typename SystemParam<decltype(member_type_of(Members))>::State...>;
+  using State = SlotList<typename SystemParam<decltype(member_type_of(Members))>::State...>;
 };
 
 }  // namespace internal
@@ -266,29 +288,34 @@ struct SystemParam<B> {
   static State init(World& world, SystemMeta& meta) { return init_each(world, meta, typename B::ecs_params{}); }
   static B fetch(State& state, World& world, SystemMeta& meta, Tick this_run) {
     B out{};
-    fetch_each(out, state, world, meta, this_run, typename B::ecs_params{},
-               std::make_index_sequence<std::tuple_size_v<State>>{});
+    fetch_each(out, state, world, meta, this_run, typename B::ecs_params{});
     return out;
   }
-  static void apply(State& state, World& world) {
-    apply_each(state, world, typename B::ecs_params{}, std::make_index_sequence<std::tuple_size_v<State>>{});
-  }
+  static void apply(State& state, World& world) { apply_each(state, world, typename B::ecs_params{}); }
 
  private:
   template <auto... Members>
   static State init_each(World& world, SystemMeta& meta, Fields<Members...>) {
-    return State{SystemParam<decltype(internal::member_type_of(Members))>::init(world, meta)...};
+    return State{{SystemParam<decltype(internal::member_type_of(Members))>::init(world, meta)}...};
+  }
+  template <auto... Members>
+  static void fetch_each(B& out, State& state, World& world, SystemMeta& meta, Tick this_run, Fields<Members...>) {
+    fetch_at(out, state, world, meta, this_run, Fields<Members...>{}, std::index_sequence_for<decltype(Members)...>{});
   }
   template <auto... Members, std::size_t... I>
-  static void fetch_each(B& out, State& state, World& world, SystemMeta& meta, Tick this_run, Fields<Members...>,
-                         std::index_sequence<I...>) {
-    ((out.*Members =
-          SystemParam<decltype(internal::member_type_of(Members))>::fetch(std::get<I>(state), world, meta, this_run)),
+  static void fetch_at(B& out, State& state, World& world, SystemMeta& meta, Tick this_run, Fields<Members...>,
+                       std::index_sequence<I...>) {
+    ((out.*Members = SystemParam<decltype(internal::member_type_of(Members))>::fetch(
+          internal::slot<I>(state), world, meta, this_run)),
      ...);
   }
+  template <auto... Members>
+  static void apply_each(State& state, World& world, Fields<Members...>) {
+    apply_at(state, world, Fields<Members...>{}, std::index_sequence_for<decltype(Members)...>{});
+  }
   template <auto... Members, std::size_t... I>
-  static void apply_each(State& state, World& world, Fields<Members...>, std::index_sequence<I...>) {
-    (internal::apply_param<decltype(internal::member_type_of(Members))>(std::get<I>(state), world), ...);
+  static void apply_at(State& state, World& world, Fields<Members...>, std::index_sequence<I...>) {
+    (internal::apply_param<decltype(internal::member_type_of(Members))>(internal::slot<I>(state), world), ...);
   }
 };
 

@@ -14,9 +14,10 @@ using ov_platform::testing::write_text;
 constexpr std::string_view kHeader = "version: 6 Dec 2026\ntime: 1796000000\nuptime: 13\nlocation: src/a.cpp:4:2\n";
 
 TEST(ParseReport, ReadsEveryFieldOfAWrittenFile) {
-  const std::string text = std::string(kHeader) +
-                           "messageLength: 22\nquality: ultra\nrenderScale: 0.75\n\nfirst\n\nthird line here\n\n"
-                           "   0: main\n   1: start";
+  // Appended rather than `std::string(kHeader) + "..."`, which GCC 12 at -O2 reports as -Warray-bounds.
+  std::string text(kHeader);
+  text += "messageLength: 22\nquality: ultra\nrenderScale: 0.75\n\nfirst\n\nthird line here\n\n"
+          "   0: main\n   1: start";
   const auto report = parse_report(text);
   ASSERT_TRUE(report.has_value());
   EXPECT_EQ(*report, (CrashReport{.version = "6 Dec 2026",

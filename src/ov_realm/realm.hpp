@@ -824,7 +824,7 @@ struct Realm {
   std::vector<IndoorGraph> indoor_graphs{};  // one per interior
   std::vector<RealmPerson> persons{};
   std::vector<Household> households{};
-  std::vector<RealmNet> nets{};  // the places' walk records, at least one per place
+  std::vector<RealmNet> nets{};  // the places' walk records, one per place; may be shorter
   WayGraph way_graph{};
   std::vector<PlaceSpots> place_spots{};  // one per place; may be shorter
   std::vector<LinkList> link_lists{};
@@ -840,7 +840,7 @@ struct Realm {
   std::vector<Herd> herds{};
   std::vector<std::vector<LinePiece>> line_pieces{};  // one per place; may be shorter
   std::vector<BuildingRect> building_rects{};         // one per building; may be shorter
-  std::vector<WayNode> way_nodes{};                   // one per way-graph node, at least
+  std::vector<WayNode> way_nodes{};                   // one per way-graph node; may be shorter
   std::vector<NamedPoint> named_points{};
   std::vector<RealmSite> sites{};
   std::vector<PlaceTrade> places_trade{};  // empty or one per place

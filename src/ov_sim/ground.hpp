@@ -107,8 +107,8 @@ struct RoomHit {
   std::optional<std::uint32_t> floor_number;  // the floor's own number; absent when the realm's is negative
   std::uint32_t room = 0;                     // room key: place << 11 | room index within the place
   std::uint32_t floor = 0;                    // index of the floor within the room's interior
-  std::uint8_t floor_flag = 0;
-  std::uint8_t interior_flag = 0;
+  std::uint8_t floor_flag = 0;                // the floor's flag (the realm room's `room_flag`): 0 or 1
+  std::uint8_t interior_flag = 0;             // the interior's `open_flag`: 0 or 1
   friend bool operator==(const RoomHit&, const RoomHit&) = default;
 };
 
@@ -135,12 +135,14 @@ struct Segment {
 // A door near a point: its owner, the door prop as the chunk holds it with the door's place in the realm,
 // and a flag the plain world leaves false.
 struct DoorHit {
+  // The household or room number the door belongs to, absent for none. The plain world takes it from the
+  // chunk's door (its `a`, present when `b` is 1); a world with interiors gives an inner door the number of
+  // its floor area instead (the room's household, absent when negative or when the area is not there).
   std::optional<std::uint32_t> owner{};
   ov_world::chunk_data::DoorProp door{};
   std::uint32_t room_key = 0;      // the room the door belongs to: place << 11 | room within the place
   bool entrance = false;           // the door leads into its room from outside
   std::int32_t floor_index = -1;   // the door's floor area in the room's interior; negative for none
-  std::optional<std::uint32_t> floor_number{};  // that floor area's own number; the plain world leaves none
   std::uint8_t building_kind = 0;  // entrances of a public interior: 1 inn, 2 watch house, 3 other; else 0
   bool flag = false;
   friend bool operator==(const DoorHit&, const DoorHit&) = default;

@@ -246,7 +246,7 @@ std::optional<ground::RoomHit> RealmWorld::room_at(double x, double y, double z)
       if (area.link >= 0) hit.floor_number = static_cast<std::uint32_t>(area.link);
       hit.room = (home.place << 11) + (b - first);
       hit.floor = static_cast<std::uint32_t>(k);
-      hit.floor_flag = area.byte_a;
+      hit.floor_flag = area.room_flag ? 1 : 0;
       hit.interior_flag = inside.open_flag ? 1 : 0;
       return hit;
     }
@@ -267,10 +267,11 @@ void RealmWorld::doors_near(double x, double y, double z, double r, std::vector<
       door.building_kind = inside.open_flag ? entrance_kind(realm_->text(home.kind)) : 0;
       continue;
     }
-    door.floor_number.reset();
+    // An inner door belongs to whoever its floor area belongs to, whatever the chunk says of it.
+    door.owner.reset();
     if (door.floor_index >= 0 && static_cast<std::size_t>(door.floor_index) < inside.rooms.size()) {
       const std::int32_t number = inside.rooms[static_cast<std::size_t>(door.floor_index)].link;
-      if (number >= 0) door.floor_number = static_cast<std::uint32_t>(number);
+      if (number >= 0) door.owner = static_cast<std::uint32_t>(number);
     }
     door.building_kind = 0;
   }

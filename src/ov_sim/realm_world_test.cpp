@@ -35,8 +35,9 @@ constexpr std::uint8_t kDoor = 1;
 // with its origin at (100, 100) and its ground floor 0.5 m above the terrain. Storeys in its own frame:
 //   ground floor  x -5..5, z -4..4, at 0;     upper storey  x -5..0, z -4..4, at 3;
 //   stairs        x 1..3, z 2..4, from 0 at x = 1 up to 3 at x = 3.
-// Its floor areas: 0 the ground floor (top 3, number 0), 1 the upper storey (top 6, number 1, flag 2),
-// 2 a back room beyond the ground floor's box (x 5.2..6, no number).
+// Its floor areas: 0 the ground floor (top 3, number 0), 1 the upper storey (top 6, number 1, flagged),
+// 2 a back room beyond the ground floor's box (x 5.2..6, no number). The rooms' two bytes hold other values
+// than their numbers and flags, so that a reading of the wrong field shows.
 constexpr double kInnX = 100;
 constexpr double kInnZ = 100;
 constexpr double kInnBase = 0.5;
@@ -76,18 +77,25 @@ std::shared_ptr<const Realm> town() {
                                                      .rot_sin = 1,
                                                      .base_height = kInnBase,
                                                      .footprint_size = {10, 8}});
-  b.add_interior(inn,
-                 RealmInterior{
-                     .open_flag = true,
-                     .bounds = {-5, -4, 6, 4},
-                     .rooms = {InteriorRoom{.area = {-5, -4, 5, 4}, .floor = 0, .top = 3, .link = 0},
-                               InteriorRoom{.byte_a = 2, .area = {-5, -4, 0, 4}, .floor = 3, .top = 6, .link = 1},
-                               InteriorRoom{.area = {5.2, -4, 6, 4}, .floor = 0, .top = 3, .link = -1}},
-                     .floors = {InteriorFloor{.area = {-5, -4, 5, 4}},
-                                InteriorFloor{.area = {-5, -4, 0, 4}, .height_start = 3, .height_end = 3},
-                                InteriorFloor{.area = {1, 2, 3, 4}, .height_start = 0, .height_end = 3}},
-                     .walls = {ov_realm::InteriorWall{.from = {-5, -4}, .to = {5, -4}, .top = 6, .thickness = 0.3}},
-                 });
+  b.add_interior(
+      inn,
+      RealmInterior{
+          .open_flag = true,
+          .bounds = {-5, -4, 6, 4},
+          .rooms = {InteriorRoom{.byte_a = 1, .byte_b = 4, .area = {-5, -4, 5, 4}, .floor = 0, .top = 3, .link = 0},
+                    InteriorRoom{.byte_a = 2,
+                                 .byte_b = 0,
+                                 .area = {-5, -4, 0, 4},
+                                 .floor = 3,
+                                 .top = 6,
+                                 .room_flag = true,
+                                 .link = 1},
+                    InteriorRoom{.byte_a = 3, .area = {5.2, -4, 6, 4}, .floor = 0, .top = 3, .link = -1}},
+          .floors = {InteriorFloor{.area = {-5, -4, 5, 4}},
+                     InteriorFloor{.area = {-5, -4, 0, 4}, .height_start = 3, .height_end = 3},
+                     InteriorFloor{.area = {1, 2, 3, 4}, .height_start = 0, .height_end = 3}},
+          .walls = {ov_realm::InteriorWall{.from = {-5, -4}, .to = {5, -4}, .top = 6, .thickness = 0.3}},
+      });
 
   const std::uint32_t hall =
       b.add_building(village, {.kind = b.text("watchHouse"), .origin = {kHallX, kHallZ}, .footprint_size = {8, 8}});
@@ -113,11 +121,12 @@ const std::shared_ptr<const Realm>& shared_town() {
 
 std::int32_t stored(double metres) { return static_cast<std::int32_t>(std::lround(metres * 256)); }
 
-// A door prop at world (x, y, z) with its room key, floor index and whether it is an entrance.
+// A door prop at world (x, y, z) with its room key, floor index, whether it is an entrance, and the owner
+// the chunk gives it.
 FileProp door(std::uint32_t id, double x, double y, double z, std::uint32_t room_key, std::int32_t floor_index,
-              bool entrance) {
+              bool entrance, std::optional<std::uint32_t> owner = std::nullopt) {
   ChunkBytes b;
-  b.varint(0).u8(0).zigzag(0).zigzag(0).u8(0).varint(0).varint(0).varint(0);
+  b.varint(owner.value_or(0)).u8(owner ? 1 : 0).zigzag(0).zigzag(0).u8(0).varint(0).varint(0).varint(0);
   b.u8(entrance ? 1 : 0).zigzag(floor_index).zigzag(0).u8(0).varint(room_key).u8(0);
   const double lx = x - 64;
   const double lz = z - 64;
@@ -227,7 +236,7 @@ TEST(RealmWorld, RoomsHoldPointsWithinTheirHeightBand) {
       {"0.45 m below the floor", 2, kInnBase - 0.45, 0, std::nullopt},
       {"2.55 m above the floor", 2, kInnBase + 2.55, 0, room(0, 0, 0)},
       {"2.7 m above a floor whose top is 3 m up", 2, kInnBase + 2.7, 0, std::nullopt},
-      {"on the upper storey", -2, kInnBase + 3, 0, room(1, 1, 2)},
+      {"on the upper storey", -2, kInnBase + 3, 0, room(1, 1, 1)},
       {"just under the upper storey, still below", -2, kInnBase + 2.55, 0, room(0, 0, 0)},
       {"the back room has no number", 5.5, kInnBase, 0, room(std::nullopt, 2, 0)},
       {"within 0.05 m of the box", 2, kInnBase, 4.04, room(0, 0, 0)},
@@ -240,35 +249,43 @@ TEST(RealmWorld, RoomsHoldPointsWithinTheirHeightBand) {
   EXPECT_EQ(world.room_at(700, 0, 700), std::nullopt);
 }
 
-TEST(RealmWorld, DoorsLearnTheirBuildingsKindAndFloor) {
+TEST(RealmWorld, DoorsLearnTheirBuildingsKindAndInnerDoorsTheirRoomsOwner) {
   RealmWorld world(shared_town());
+  // Every door carries an owner of the chunk's own (50 + its id), which only inner doors of an interior lose.
+  const auto owned = [](std::uint32_t id, std::uint32_t room_key, std::int32_t floor_index, bool entrance) {
+    return door(id, 110, 0, 110, room_key, floor_index, entrance, 50 + id);
+  };
   world.insert_chunk(inn_chunk({
-      door(1, 110, 0, 110, kInnRoom, 0, true),
-      door(2, 110, 0, 110, kInnRoom, 1, false),
-      door(3, 110, 0, 110, kInnRoom, 2, false),
-      door(4, 110, 0, 110, kInnRoom, 7, false),
-      door(5, 110, 0, 110, kHallRoom, -1, true),
-      door(6, 110, 0, 110, kClosedInnRoom, 0, true),
-      door(7, 110, 0, 110, kSmithyRoom, 0, true),
-      door(8, 110, 0, 110, kShedRoom, 0, true),
-      door(9, 110, 0, 110, 9u << 11, 0, true),
-      door(10, 110, 0, 110, (1u << 11) + 40, 0, false),
+      owned(1, kInnRoom, 0, true),
+      owned(2, kInnRoom, 1, false),
+      owned(3, kInnRoom, 2, false),
+      owned(4, kInnRoom, 7, false),
+      owned(5, kHallRoom, -1, true),
+      owned(6, kClosedInnRoom, 0, true),
+      owned(7, kSmithyRoom, 0, true),
+      owned(8, kShedRoom, 0, true),
+      owned(9, 9u << 11, 0, true),
+      owned(10, (1u << 11) + 40, 0, false),
+      door(11, 110, 0, 110, kInnRoom, 0, false),
+      owned(12, kInnRoom, -1, false),
   }));
   struct Want {
     std::uint8_t kind;
-    std::optional<std::uint32_t> floor_number;
+    std::optional<std::uint32_t> owner;
   };
   const Want want[] = {
-      {1, std::nullopt},  // an entrance of an open inn
-      {0, 1},             // a door on the upper storey
+      {1, 51},            // an entrance of an open inn keeps the chunk's owner
+      {0, 1},             // a door on the upper storey: that storey's household
       {0, std::nullopt},  // a floor area without a number
       {0, std::nullopt},  // a floor index past the areas
-      {2, std::nullopt},  // an entrance of a watch house
-      {0, std::nullopt},  // an inn whose interior is not open
-      {3, std::nullopt},  // another kind of building
-      {0, std::nullopt},  // a building without an interior is left as it is
-      {0, std::nullopt},  // a place past the realm's places
-      {0, std::nullopt},  // a room past the place's buildings
+      {2, 55},            // an entrance of a watch house
+      {0, 56},            // an inn whose interior is not open
+      {3, 57},            // another kind of building
+      {0, 58},            // a building without an interior is left as it is
+      {0, 59},            // a place past the realm's places
+      {0, 60},            // a room past the place's buildings
+      {0, 0},             // an unowned inner door of the ground floor, whose household is 0
+      {0, std::nullopt},  // an inner door without a floor area
   };
   std::vector<ground::DoorHit> doors;
   world.doors_near(110, 0, 110, 1, doors);
@@ -276,17 +293,19 @@ TEST(RealmWorld, DoorsLearnTheirBuildingsKindAndFloor) {
   for (std::size_t k = 0; k < doors.size(); ++k) {
     EXPECT_EQ(doors[k].door.id, k + 1);
     EXPECT_EQ(doors[k].building_kind, want[k].kind) << "door " << k + 1;
-    EXPECT_EQ(doors[k].floor_number, want[k].floor_number) << "door " << k + 1;
+    EXPECT_EQ(doors[k].owner, want[k].owner) << "door " << k + 1;
   }
   // The plain world gives the records as the chunk holds them.
   PlainWorld plain;
-  plain.insert_chunk(inn_chunk({door(1, 110, 0, 110, kInnRoom, 1, true)}));
+  plain.insert_chunk(inn_chunk({door(1, 110, 0, 110, kInnRoom, 1, true), door(2, 110, 0, 110, kInnRoom, 1, false, 7)}));
   plain.doors_near(110, 0, 110, 1, doors);
-  ASSERT_EQ(doors.size(), 1u);
+  ASSERT_EQ(doors.size(), 2u);
   EXPECT_EQ(doors[0].room_key, kInnRoom);
   EXPECT_EQ(doors[0].floor_index, 1);
   EXPECT_TRUE(doors[0].entrance);
   EXPECT_EQ(doors[0].building_kind, 0);
+  EXPECT_EQ(doors[0].owner, std::nullopt);
+  EXPECT_EQ(doors[1].owner, std::optional<std::uint32_t>(7));
 }
 
 TEST(RealmWorld, PlacesWildThingsWellInsideAndAwayFromWays) {

@@ -1,9 +1,13 @@
 #include "ov_update/layout.hpp"
 
+#include "ov_base/log.hpp"
 #include "ov_base/utf8.hpp"
 
 #include <cerrno>
 #include <limits>
+#include <string>
+#include <vector>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,27 +22,98 @@ std::expected<void, OsError> create_root(const std::filesystem::path& root) {
   return {};
 }
 
-// Removes version folders that neither marker names; nothing here fails the commit.
+constexpr std::string_view kLogTarget = "ov_update::layout";
+
+// An open file descriptor, closed with its owner.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
+// Opens the folder `name` inside `parent` only when it is a folder itself, never through a link.
+Fd open_folder_at(int parent, const char* name) {
+  return Fd(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+// The names in the open folder `folder`, "." and ".." left out. Listed whole before anything is removed;
+// an error while listing ends the list where it stands.
+std::vector<std::string> list_names(int folder) {
+  std::vector<std::string> names;
+  const int copy = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (copy < 0) return names;
+  DIR* listing = ::fdopendir(copy);
+  if (listing == nullptr) {
+    ::close(copy);
+    return names;
+  }
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  ::closedir(listing);  // closes `copy`
+  return names;
+}
+
+// Removes everything inside the open folder `folder`. Every step goes through descriptors of folders opened
+// without following links, so a link (or a folder swapped for one meanwhile) is removed itself and nothing
+// it points at is touched. Failures leave their entry in place.
+void remove_contents(int folder) {
+  for (const std::string& name : list_names(folder)) {
+    struct stat info {};
+    if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISDIR(info.st_mode)) {
+      if (const Fd inner = open_folder_at(folder, name.c_str())) remove_contents(inner.get());
+      static_cast<void>(::unlinkat(folder, name.c_str(), AT_REMOVEDIR));
+    } else {
+      static_cast<void>(::unlinkat(folder, name.c_str(), 0));
+    }
+  }
+}
+
+// Removes version folders that neither marker names; nothing here fails the commit. Only plain folders
+// inside the install root are touched: `versions` or an entry that is a link may lead anywhere, and is
+// left where it is with a warning.
 void clean_up(const std::filesystem::path& root, std::optional<std::uint64_t> running) {
   const auto current = read_marker(root, "current");
   const auto previous = read_marker(root, "previous");
   if (!current || !previous) return;
-  std::error_code error;
-  std::filesystem::directory_iterator entries(root / "versions", error);
-  if (error) return;
-  for (; entries != std::filesystem::directory_iterator(); entries.increment(error)) {
-    if (error) return;
-    const std::string name = entries->path().filename().native();
+  const std::filesystem::path versions_path = root / "versions";
+  const Fd versions(::open(versions_path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!versions) {
+    if (errno == ELOOP || errno == ENOTDIR) {
+      ov_base::log(ov_base::LogLevel::Warn, kLogTarget, "update: clean-up leaves {}: not a folder",
+                   display(versions_path));
+    }
+    return;
+  }
+  for (const std::string& name : list_names(versions.get())) {
     if (!ov_base::is_valid_utf8(name)) continue;
     const auto version = parse_version(name);
     if (!version || version == *current || version == *previous) continue;
     // Linux lets a running executable's folder go; the running version stays for the game to keep its files.
     if (version == running) continue;
-    static_cast<void>(::unlink((entries->path() / "manifest.json").c_str()));
-    struct stat info {};
-    if (::lstat(entries->path().c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) continue;
-    std::error_code ignored;
-    std::filesystem::remove_all(entries->path(), ignored);
+    const Fd folder = open_folder_at(versions.get(), name.c_str());
+    if (!folder) {
+      if (errno == ELOOP || errno == ENOTDIR) {
+        ov_base::log(ov_base::LogLevel::Warn, kLogTarget, "update: clean-up leaves {}: not a folder",
+                     display(versions_path / name));
+      }
+      continue;
+    }
+    // The manifest goes first: a removal cut short never leaves a folder that counts as installed.
+    static_cast<void>(::unlinkat(folder.get(), "manifest.json", 0));
+    remove_contents(folder.get());
+    static_cast<void>(::unlinkat(versions.get(), name.c_str(), AT_REMOVEDIR));
   }
 }
 

@@ -38,7 +38,9 @@ std::expected<void, OsError> set_current(const std::filesystem::path& root, std:
 
 // Finishes an update whose every step is done: writes the version's `manifest.json`, moves `previous` to the
 // version left behind, removes `starting`, makes the version `current`, then removes version folders that
-// are neither `current` nor `previous` (and never the running version's). Frees the plan.
+// are neither `current` nor `previous` (and never the running version's). Frees the plan. The clean-up
+// never follows a link: a linked `versions` or entry is left with a warning, links inside a removed folder
+// are removed themselves, so nothing outside the install root is removed.
 // `running` is the version this process runs from, which Linux would let the clean-up delete.
 std::expected<void, UpdateError> commit_version(Plan plan, std::optional<std::uint64_t> running = std::nullopt);
 

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include <sys/stat.h>
 
 namespace ov_update {
@@ -73,6 +76,61 @@ TEST(CommitVersion, NeverRemovesTheRunningVersion) {
   write_text(root.path() / "current", "3");
   ASSERT_TRUE(commit_version(staged(root.path(), Release(5), 3), 2).has_value());
   EXPECT_TRUE(std::filesystem::exists(version_dir(root.path(), 2)));
+}
+
+TEST(CommitVersion, CleanUpNeverFollowsLinksOutOfTheInstallRoot) {
+  ScratchDir root;
+  ScratchDir outside;
+  const std::filesystem::path away = outside.path() / "away";  // a folder that looks like an installed version
+  write_text(away / "manifest.json", "kept");
+  write_text(away / "data" / "a", "kept");
+  write_text(outside.path() / "file", "kept");
+  install(root.path(), 5);
+  write_text(root.path() / "current", "5");
+  const std::filesystem::path versions = root.path() / "versions";
+  std::filesystem::create_directory_symlink(away, versions / "4");
+  std::filesystem::create_symlink(outside.path() / "file", versions / "3");
+  // A real old version whose manifest and one folder are links out of the root.
+  std::filesystem::create_directories(version_dir(root.path(), 2));
+  std::filesystem::create_symlink(away / "manifest.json", version_dir(root.path(), 2) / "manifest.json");
+  std::filesystem::create_directory_symlink(away / "data", version_dir(root.path(), 2) / "data");
+  write_text(version_dir(root.path(), 2) / "sub" / "own", "removed");
+  std::filesystem::create_symlink(outside.path() / "file", version_dir(root.path(), 2) / "sub" / "link");
+
+  ov_platform::testing::CapturingLogger logger;
+  ASSERT_TRUE(commit_version(staged(root.path(), Release(6), 5)).has_value());
+  EXPECT_EQ(read_text(root.path() / "previous"), "5");
+  EXPECT_EQ(read_text(away / "manifest.json"), "kept");
+  EXPECT_EQ(read_text(away / "data" / "a"), "kept");
+  EXPECT_EQ(read_text(outside.path() / "file"), "kept");
+  EXPECT_TRUE(std::filesystem::is_symlink(versions / "4")) << "left where it is";
+  EXPECT_TRUE(std::filesystem::is_symlink(versions / "3")) << "left where it is";
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(version_dir(root.path(), 2))))
+      << "a real folder goes, its links with it";
+  EXPECT_TRUE(is_installed(root.path(), 5) && is_installed(root.path(), 6));
+  const auto records = logger.records();
+  for (const char* name : {"3", "4"}) {
+    const std::string want =
+        "WARN ov_update::layout: update: clean-up leaves " + display(versions / name) + ": not a folder";
+    EXPECT_NE(std::find(records.begin(), records.end(), want), records.end()) << want;
+  }
+}
+
+TEST(CommitVersion, CleanUpLeavesALinkedVersionsFolderAlone) {
+  ScratchDir root;
+  ScratchDir outside;
+  install(outside.path(), 2);  // neither marker names it: a plain folder of the root would go
+  install(outside.path(), 3);
+  std::filesystem::create_directory_symlink(outside.path() / "versions", root.path() / "versions");
+  write_text(root.path() / "current", "3");
+  ov_platform::testing::CapturingLogger logger;
+  ASSERT_TRUE(commit_version(staged(root.path(), Release(5), std::nullopt)).has_value());
+  EXPECT_EQ(read_text(root.path() / "current"), "5");
+  EXPECT_TRUE(is_installed(outside.path(), 2));
+  const std::string want =
+      "WARN ov_update::layout: update: clean-up leaves " + display(root.path() / "versions") + ": not a folder";
+  const auto records = logger.records();
+  EXPECT_NE(std::find(records.begin(), records.end(), want), records.end()) << want;
 }
 
 TEST(CommitVersion, AnUnfinishedStepChangesNothing) {

@@ -88,7 +88,7 @@ TEST(ManifestParse, RefusesMalformedDocumentsAsUnreadable) {
       {"short file", with_lists(R"(["a"])"), "struct File with 3 elements"},
       {"short binary", R"(["linux-x86_64",5,3,["x"],[],[]])", "struct Binary with 2 elements"},
       {"short pack", with_lists("", R"(["x"])"), "struct Pack with 2 elements"},
-      {"trailing text", good + " x", "unreadable"},
+      {"trailing text", good + " x", "trailing characters"},
       {"byte order mark", "\xEF\xBB\xBF" + good, "line 1 column 1"},
       {"not json", "{", "unreadable"},
   };
@@ -100,6 +100,37 @@ TEST(ManifestParse, RefusesMalformedDocumentsAsUnreadable) {
   }
   EXPECT_TRUE(parse_text(good + " \r\n\t").has_value());
   EXPECT_EQ(parse_text(with_version("18446744073709551615"))->version, 18446744073709551615u);
+}
+
+TEST(ManifestParse, RefusesAnyByteButWhiteSpaceAfterTheDocument) {
+  using namespace std::string_literals;
+  const std::string good = with_lists(file("a"));
+  const auto trailing = [](std::size_t line, std::size_t column) {
+    return fmt::format("unreadable: trailing characters at line {} column {}", line, column);
+  };
+  const struct {
+    const char* name;
+    std::string text;
+    std::string error;
+  } cases[] = {
+      {"a word", good + " x", trailing(1, good.size() + 2)},
+      {"a second object", good + "\n {}", trailing(2, 2)},
+      // The JSON parser stops at a NUL byte, but the bytes after it are still the document's.
+      {"a NUL and more", good + "\0garbage {"s, trailing(1, good.size() + 1)},
+      {"a NUL after white space", good + "\r\n\t\0"s, trailing(2, 2)},
+      {"a NUL alone", good + "\0"s, trailing(1, good.size() + 1)},
+  };
+  for (const auto& c : cases) {
+    const auto parsed = parse_text(c.text);
+    ASSERT_FALSE(parsed.has_value()) << c.name;
+    EXPECT_EQ(parsed.error().kind(), UpdateError::Kind::Unreadable) << c.name;
+    EXPECT_EQ(parsed.error().text(), c.error) << c.name;
+  }
+  // A fault before the end keeps its own message, placed where the reader stood.
+  const auto early = parse_text("{\"platform\" 1}\0"s);
+  ASSERT_FALSE(early.has_value());
+  EXPECT_TRUE(early.error().text().ends_with(" at line 1 column 13")) << early.error().text();
+  EXPECT_TRUE(parse_text(good + " \r\n\t").has_value());
 }
 
 TEST(ManifestParse, RefusesUnsafePathsNamingThem) {

@@ -90,21 +90,28 @@ class PlanBuilder {
     if (is_new) plan_.steps.push_back(Step{{index}, std::nullopt});
   }
 
-  void pack(const manifest::Pack& pack) {
-    if (pack.files.empty()) return;
+  // Refuses a pack whose files add up past 2^64 - 1 bytes: its saturated size would be the download's limit,
+  // a figure no real pack reaches and one that its pieces' offsets could not express.
+  std::expected<void, UpdateError> pack(const manifest::Pack& pack) {
+    if (pack.files.empty()) return {};
     Step step;
     PackFetch fetch;
     fetch.sha256 = pack.sha256;
     for (const manifest::File& file : pack.files) {
+      if (file.size > kU64Max - fetch.size) {
+        return std::unexpected(UpdateError::unreadable(
+            fmt::format("the pack {} holds more than {} bytes", sha256_hex(pack.sha256), kU64Max)));
+      }
       const auto [index, is_new] = add(file.path, file.sha256, file.size);
       fetch.pieces.push_back(PackPiece{file.size, is_new ? std::optional(index) : std::nullopt});
       if (is_new) step.blobs.push_back(index);
       fetch.size = add_saturating(fetch.size, file.size);
     }
     // A pack whose every content an earlier step provides is not downloaded at all.
-    if (step.blobs.empty()) return;
+    if (step.blobs.empty()) return {};
     step.pack = std::move(fetch);
     plan_.steps.push_back(std::move(step));
+    return {};
   }
 
  private:
@@ -218,7 +225,9 @@ std::expected<Plan, UpdateError> build_plan(const std::filesystem::path& root,
     PlanBuilder builder(plan, index ? &*index : nullptr);
     builder.single("ombrevel", manifest->binary.sha256, manifest->binary.size);
     for (const manifest::File& file : manifest->files) builder.single(file.path, file.sha256, file.size);
-    for (const manifest::Pack& pack : manifest->packs) builder.pack(pack);
+    for (const manifest::Pack& pack : manifest->packs) {
+      if (auto packed = builder.pack(pack); !packed) return std::unexpected(std::move(packed).error());
+    }
   }
 
   const std::filesystem::path folder = version_dir(root, version);

@@ -4,7 +4,10 @@
 
 #include "ov_platform/testing/helpers.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace ov_update {
 namespace {
@@ -50,6 +53,44 @@ TEST(BuildPlan, SharedContentsAreOneBlobAndOneDownload) {
   EXPECT_EQ(plan->bytes_to_fetch(), 4u + 3u + 9u);
   EXPECT_EQ(plan->download_count(), 3u);
   EXPECT_TRUE(std::filesystem::is_directory(version_dir(root.path(), 5)));
+}
+
+TEST(BuildPlan, APackPast2To64BytesIsRefused) {
+  constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+  const struct {
+    const char* name;
+    std::vector<std::uint64_t> sizes;
+    bool refused;
+  } cases[] = {
+      {"2^63 + 2^63", {std::uint64_t{1} << 63, std::uint64_t{1} << 63}, true},
+      {"2^64 - 1 and one byte more", {kMax, 1}, true},
+      {"exactly 2^64 - 1", {kMax - 1, 1}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir root;
+    auto manifest = std::make_shared<manifest::Manifest>();
+    manifest->version = 3;
+    manifest::Pack pack;
+    pack.sha256.fill(0xAB);
+    for (std::size_t i = 0; i < c.sizes.size(); ++i) {
+      manifest::File file{fmt::format("p/{}", i), {}, c.sizes[i]};
+      file.sha256.fill(static_cast<std::uint8_t>(i + 1));
+      pack.files.push_back(std::move(file));
+    }
+    manifest->packs.push_back(std::move(pack));
+    const auto plan = build_plan(root.path(), manifest, std::nullopt);
+    if (c.refused) {
+      ASSERT_FALSE(plan.has_value());
+      std::string digest;
+      for (int i = 0; i < 32; ++i) digest += "ab";
+      EXPECT_EQ(plan.error().text(), "unreadable: the pack " + digest + " holds more than 18446744073709551615 bytes");
+      EXPECT_FALSE(std::filesystem::exists(version_dir(root.path(), 3))) << "refused before the folder is made";
+    } else {
+      ASSERT_TRUE(plan.has_value()) << plan.error().text();
+      EXPECT_EQ(plan->steps.back().pack->size, kMax);
+    }
+  }
 }
 
 TEST(BuildPlan, ReusedContentsGetTheirSourceAndCostNothing) {

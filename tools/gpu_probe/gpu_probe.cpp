@@ -9,19 +9,18 @@
 #include "ov_gpu/command.hpp"
 #include "ov_render/output.hpp"
 #include "ov_render/renderer.hpp"
+#include "support/png_file.hpp"
+#include "support/x_image.hpp"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <fmt/format.h>
-#include <zlib.h>
 
 #include <dlfcn.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,75 +77,6 @@ class SdlRendererWindow final : public ov_render::RendererWindow {
  private:
   SDL_Window* window_;
 };
-
-void put_u32(std::string& out, std::uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((v >> shift) & 0xff));
-}
-
-void put_chunk(std::string& out, std::string_view type, const std::string& data) {
-  put_u32(out, static_cast<std::uint32_t>(data.size()));
-  std::string body(type);
-  body += data;
-  out += body;
-  put_u32(out, static_cast<std::uint32_t>(
-                   crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
-}
-
-// An 8-bit RGB PNG of `rgb` (rows top to bottom, no padding), every row with filter 0.
-bool write_png(const char* path, std::uint32_t width, std::uint32_t height, const std::vector<std::uint8_t>& rgb) {
-  std::vector<std::uint8_t> raw;
-  raw.reserve(std::size_t{height} * (std::size_t{width} * 3 + 1));
-  for (std::uint32_t y = 0; y < height; ++y) {
-    raw.push_back(0);
-    raw.insert(raw.end(), rgb.begin() + std::ptrdiff_t(std::size_t{y} * width * 3),
-               rgb.begin() + std::ptrdiff_t(std::size_t{y + 1} * width * 3));
-  }
-  uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
-  std::string packed(packed_size, '\0');
-  if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packed_size, raw.data(), static_cast<uLong>(raw.size()),
-                Z_BEST_COMPRESSION) != Z_OK) {
-    return false;
-  }
-  packed.resize(packed_size);
-  std::string header;
-  put_u32(header, width);
-  put_u32(header, height);
-  header += std::string("\x08\x02\x00\x00\x00", 5);  // 8 bits, RGB, deflate, filter 0, no interlace
-  std::string png("\x89PNG\r\n\x1a\n", 8);
-  put_chunk(png, "IHDR", header);
-  put_chunk(png, "IDAT", packed);
-  put_chunk(png, "IEND", "");
-  std::ofstream file(path, std::ios::binary);
-  file.write(png.data(), static_cast<std::streamsize>(png.size()));
-  return static_cast<bool>(file.flush());
-}
-
-// The window's pixels as the X server holds them, as RGB rows.
-std::vector<std::uint8_t> read_window(Display* display, Window window) {
-  XSync(display, False);
-  XImage* image = XGetImage(display, window, 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
-  if (image == nullptr) return {};
-  const auto channel = [](unsigned long pixel, unsigned long mask) {
-    int shift = 0;
-    while (mask != 0 && (mask & 1) == 0) {
-      mask >>= 1;
-      ++shift;
-    }
-    return static_cast<std::uint8_t>(((pixel >> shift) & mask) * 255 / (mask == 0 ? 1 : mask));
-  };
-  std::vector<std::uint8_t> rgb;
-  rgb.reserve(std::size_t{kWidth} * kHeight * 3);
-  for (std::uint32_t y = 0; y < kHeight; ++y) {
-    for (std::uint32_t x = 0; x < kWidth; ++x) {
-      const unsigned long pixel = XGetPixel(image, static_cast<int>(x), static_cast<int>(y));
-      rgb.push_back(channel(pixel, image->red_mask));
-      rgb.push_back(channel(pixel, image->green_mask));
-      rgb.push_back(channel(pixel, image->blue_mask));
-    }
-  }
-  XDestroyImage(image);
-  return rgb;
-}
 
 void pump_events() {
   SDL_Event event;
@@ -208,12 +138,13 @@ int run(const char* png_path, SDL_Window* window) {
     fmt::print(stderr, "gpu_probe: not an X11 window\n");
     return 2;
   }
-  const std::vector<std::uint8_t> rgb = read_window(info.info.x11.display, info.info.x11.window);
-  if (rgb.empty()) {
+  const std::optional<ov_tools::RgbImage> shot =
+      ov_tools::read_window(info.info.x11.display, info.info.x11.window, kWidth, kHeight);
+  if (!shot) {
     fmt::print(stderr, "gpu_probe: XGetImage failed\n");
     return 2;
   }
-  if (!write_png(png_path, kWidth, kHeight, rgb)) {
+  if (!ov_tools::write_png(png_path, kWidth, kHeight, 3, shot->rgb)) {
     fmt::print(stderr, "gpu_probe: cannot write {}\n", png_path);
     return 2;
   }

@@ -1,5 +1,6 @@
+#include "ov_assets/image/png.hpp"
+
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <array>
 #include <cstdint>
@@ -27,50 +28,15 @@ struct Picture {
   }
 };
 
-std::uint32_t be32(const std::string& bytes, std::size_t at) {
-  return std::uint32_t{static_cast<std::uint8_t>(bytes[at])} << 24 |
-         std::uint32_t{static_cast<std::uint8_t>(bytes[at + 1])} << 16 |
-         std::uint32_t{static_cast<std::uint8_t>(bytes[at + 2])} << 8 | static_cast<std::uint8_t>(bytes[at + 3]);
-}
-
-// Reads the 8-bit RGB, unfiltered, uninterlaced PNG the probe writes; none for anything else.
+// The probe's PNG read back through the game's own decoder; none when it does not decode.
 std::optional<Picture> read_png(const std::filesystem::path& path) {
   std::ifstream file(path, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (bytes.size() < 8 || bytes.compare(0, 8, std::string("\x89PNG\r\n\x1a\n", 8)) != 0) return std::nullopt;
-  Picture picture;
-  std::string packed;
-  for (std::size_t at = 8; at + 12 <= bytes.size();) {
-    const std::uint64_t length = be32(bytes, at);
-    if (length > bytes.size() - at - 12) return std::nullopt;
-    const std::string type = bytes.substr(at + 4, 4);
-    const std::string data = bytes.substr(at + 8, length);
-    const auto crc = static_cast<std::uint32_t>(
-        crc32(0, reinterpret_cast<const Bytef*>(bytes.data() + at + 4), static_cast<uInt>(length + 4)));
-    if (crc != be32(bytes, at + 8 + length)) return std::nullopt;
-    if (type == "IHDR") {
-      if (data.size() != 13 || data.compare(8, 5, std::string("\x08\x02\x00\x00\x00", 5)) != 0) return std::nullopt;
-      picture.width = be32(data, 0);
-      picture.height = be32(data, 4);
-    } else if (type == "IDAT") {
-      packed += data;
-    }
-    at += 12 + length;
-  }
-  if (picture.width == 0 || picture.height == 0 || picture.width > 4096 || picture.height > 4096) return std::nullopt;
-  const std::size_t row = std::size_t{picture.width} * 3 + 1;
-  std::vector<std::uint8_t> raw(row * picture.height);
-  uLongf raw_size = static_cast<uLongf>(raw.size());
-  if (uncompress(raw.data(), &raw_size, reinterpret_cast<const Bytef*>(packed.data()),
-                 static_cast<uLong>(packed.size())) != Z_OK ||
-      raw_size != raw.size()) {
-    return std::nullopt;
-  }
-  for (std::uint32_t y = 0; y < picture.height; ++y) {
-    if (raw[y * row] != 0) return std::nullopt;
-    picture.rgb.insert(picture.rgb.end(), raw.begin() + std::ptrdiff_t(y * row + 1),
-                       raw.begin() + std::ptrdiff_t((y + 1) * row));
-  }
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const auto decoded = ov_assets::image::decode_png(bytes);
+  if (!decoded) return std::nullopt;
+  Picture picture{decoded->width, decoded->height, {}};
+  const auto rgba = decoded->pixels.bytes();
+  for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) picture.rgb.insert(picture.rgb.end(), {rgba[i], rgba[i + 1], rgba[i + 2]});
   return picture;
 }
 

@@ -1,12 +1,15 @@
 #include "ov_assets/glb/document.hpp"
 
 #include "ov_base/fatal.hpp"
+#include "ov_base/json_text.hpp"
+#include "ov_base/overloaded.hpp"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
 #include <iterator>
+#include <optional>
 #include <span>
 #include <type_traits>
 #include <utility>
@@ -281,6 +284,71 @@ std::string spell(const Value& v) {
   ov_base::fatal("unknown JSON value kind");
 }
 
+// What a target expects of its value, as the unexpected-token reason words it. A skipped value may be any.
+std::string_view expectation(const Target& target) {
+  return std::visit(
+      ov_base::Overloaded{
+          [](SkipValue) { return std::string_view("value"); },
+          [](IndexOut) { return std::string_view("unsigned integer"); },
+          [](OptIndexOut) { return std::string_view("unsigned integer"); },
+          [](U32Out) { return std::string_view("unsigned integer"); },
+          [](OptU32Out) { return std::string_view("unsigned integer"); },
+          [](AppendIndex) { return std::string_view("unsigned integer"); },
+          [](OptF32Out) { return std::string_view("floating point"); },
+          [](AppendFloat) { return std::string_view("floating point"); },
+          [](FixedSlot) { return std::string_view("floating point"); },
+          [](BoolOut) { return std::string_view("boolean"); },
+          [](TextOut) { return std::string_view("string"); },
+          [](OptTextOut) { return std::string_view("string"); },
+          [](FixedOut<3>) { return std::string_view("["); },
+          [](FixedOut<4>) { return std::string_view("["); },
+          [](FloatListOut) { return std::string_view("["); },
+          [](IndexListOut) { return std::string_view("["); },
+          []<class R>(ListOut<R>) { return std::string_view("["); },
+          []<class R>(OptRecordOut<R>) { return std::string_view("{"); },
+          [](AttributesOut) { return std::string_view("{"); },
+          [](DocumentOut) { return std::string_view("{"); },
+          []<class R>(AppendRecord<R>) { return std::string_view("{"); },
+      },
+      target);
+}
+
+// nlohmann's text for a well-formed token in the wrong place:
+// "syntax error while parsing {context} - unexpected {found}; expected {wanted}". A fault of the text itself
+// (an unknown character, a bad number, an unterminated string) has the reader's own message after the dash.
+struct Misplaced {
+  std::string_view context;
+  std::string_view found;   // nlohmann's name of the token: "':'", "number literal", "end of input", ...
+  std::string_view wanted;  // empty when nlohmann names nothing
+};
+
+std::optional<Misplaced> misplaced_token(std::string_view description) {
+  constexpr std::string_view kHead = "syntax error while parsing ";
+  constexpr std::string_view kUnexpected = " - unexpected ";
+  constexpr std::string_view kExpected = "; expected ";
+  if (!description.starts_with(kHead)) return std::nullopt;
+  description.remove_prefix(kHead.size());
+  const auto dash = description.find(kUnexpected);
+  if (dash == std::string_view::npos) return std::nullopt;
+  Misplaced m{.context = description.substr(0, dash),
+              .found = description.substr(dash + kUnexpected.size()),
+              .wanted = {}};
+  if (const auto expected = m.found.find(kExpected); expected != std::string_view::npos) {
+    m.wanted = m.found.substr(expected + kExpected.size());
+    m.found = m.found.substr(0, expected);
+  }
+  return m;
+}
+
+// The reason when anything but white space follows the document's object.
+constexpr std::string_view kTrailing = "Trailing characters";
+
+// True when nlohmann's syntax error says that the document's value was whole and more text followed.
+bool is_trailing(std::string_view description) {
+  return description.starts_with("syntax error while parsing value - ") &&
+         description.ends_with("; expected end of input");
+}
+
 // The frames of the value being read, innermost last.
 struct ObjectFrame {
   RecordRef record;
@@ -384,12 +452,25 @@ class Builder {
     return true;
   }
 
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
+  bool parse_error(std::size_t, const std::string& last_read, const nlohmann::detail::exception& e) {
     // nlohmann's text starts "[json.exception.parse_error.101] parse error at line 1, column 5: "; the
     // position is ours to give, so only the description after it is kept.
     std::string_view what = e.what();
     const auto at = what.find(": ", what.find("parse error"));
-    return fail(std::string(at == std::string_view::npos ? what : what.substr(at + 2)));
+    const std::string_view description = at == std::string_view::npos ? what : what.substr(at + 2);
+    const auto m = misplaced_token(description);
+    // The lexer has read one character past a number; past anything else it stands on the token's end.
+    failed_on_number_ = m && m->found == "number literal";
+    if (is_trailing(description)) return fail(std::string(kTrailing));
+    // A misplaced token is a schema matter and gets the schema's reason; faults of the text keep nlohmann's.
+    if (m) {
+      // A full fixed array followed by a comma: the comma itself was the wrong token.
+      if (m->context == "value" && fixed_array_full()) return unexpected(",", "]");
+      if (auto found = spell_token(m->found, last_read)) {
+        if (auto wanted = wanted_after(*m)) return unexpected(*found, *wanted);
+      }
+    }
+    return fail(std::string(description));
   }
 
  private:
@@ -402,6 +483,41 @@ class Builder {
     return fail(fmt::format("Unexpected token {} expected {} ", found, expected));
   }
   bool unexpected(const Value& v, std::string_view expected) { return unexpected(spell(v), expected); }
+
+  // The token nlohmann names, spelled as the reasons spell tokens; `last_read` holds the text of a string or a
+  // number as written (quotes included).
+  static std::optional<std::string> spell_token(std::string_view name, const std::string& last_read) {
+    if (name == "string literal" || name == "number literal") return last_read;
+    if (name == "true literal") return "true";
+    if (name == "false literal") return "false";
+    if (name == "null literal") return "null";
+    if (name == "end of input") return "end of input";
+    if (name.size() == 3 && name.front() == '\'' && name.back() == '\'') return std::string(name.substr(1, 1));
+    return std::nullopt;
+  }
+
+  // What the reader wanted where nlohmann found the wrong token. Between members and elements either a comma
+  // or the closing bracket would do; where a value belongs, the field being filled decides.
+  std::optional<std::string_view> wanted_after(const Misplaced& m) const {
+    if (m.context == "object separator") return ":";
+    if (m.context == "object") return ", or }";
+    if (m.context == "array") return ", or ]";
+    if (m.context == "object key") return "string";
+    if (m.context != "value") return std::nullopt;
+    if (stack_.empty()) return expectation(DocumentOut{&document_});
+    const Frame& top = stack_.back();
+    if (const auto* object = std::get_if<ObjectFrame>(&top)) return expectation(object->pending);
+    if (const auto* array = std::get_if<ArrayFrame>(&top)) return expectation(array->element);
+    return expectation(SkipValue{});
+  }
+
+  bool fixed_array_full() const {
+    if (stack_.empty()) return false;
+    const auto* array = std::get_if<ArrayFrame>(&stack_.back());
+    if (array == nullptr) return false;
+    const auto* fixed = std::get_if<FixedSlot>(&array->element);
+    return fixed != nullptr && array->count == fixed->size;
+  }
 
   bool close_skipped(SkipFrame& skip) {
     if (--skip.depth == 0) stack_.pop_back();
@@ -645,6 +761,11 @@ std::expected<Document, DocumentError> read_document(std::string_view text) {
     const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
     if (builder.failed_on_number() && end > 0 && !is_digit(text[end - 1])) --end;
     return std::unexpected(at_position(builder.reason(), text, end));
+  }
+  if (const auto tail = ov_base::json_unread_tail(text)) {
+    const ov_base::TextPlace place = ov_base::text_place(text, *tail);
+    return std::unexpected(
+        DocumentError{.reason = std::string(kTrailing), .line = place.line, .column = place.column});
   }
   return document;
 }

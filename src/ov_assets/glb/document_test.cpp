@@ -85,6 +85,76 @@ TEST(ReadDocument, ErrorTextGivesLineAndColumnOfTheLastCharacterRead) {
   EXPECT_EQ(missing.error().text(), "Json Deserialize error: Key not found byte_length, line:1 col:18");
 }
 
+TEST(ReadDocument, AMissingColonOrCommaIsAnUnexpectedTokenWhereItStands) {
+  using namespace std::string_view_literals;
+  const struct {
+    std::string_view name;
+    std::string_view text;
+    std::string_view error;
+  } cases[] = {
+      {"no colon before a number", "{\"asset\":{\"version\":\"2.0\"},\n\"scene\" 0}",
+       "Json Deserialize error: Unexpected token 0 expected : , line:2 col:9"},
+      {"no colon before a list", R"({"nodes" [{}]})",
+       "Json Deserialize error: Unexpected token [ expected : , line:1 col:10"},
+      {"no colon before a key", R"({"a" "b":1})",
+       "Json Deserialize error: Unexpected token \"b\" expected : , line:1 col:8"},
+      {"no comma between members", R"({"nodes":[{"name":"a" "mesh":0}]})",
+       "Json Deserialize error: Unexpected token \"mesh\" expected , or } , line:1 col:28"},
+      {"no comma after a number member", R"({"scene":1 "nodes":[]})",
+       "Json Deserialize error: Unexpected token \"nodes\" expected , or } , line:1 col:18"},
+      {"no comma between elements", R"({"scenes":[{"nodes":[0 1]}]})",
+       "Json Deserialize error: Unexpected token 1 expected , or ] , line:1 col:24"},
+      {"no comma in a skipped list", R"({"extras":[1 {}]})",
+       "Json Deserialize error: Unexpected token { expected , or ] , line:1 col:14"},
+      {"list closed by a brace", R"({"nodes":[{}})",
+       "Json Deserialize error: Unexpected token } expected , or ] , line:1 col:13"},
+      {"object closed by a bracket", R"({"scene":0])",
+       "Json Deserialize error: Unexpected token ] expected , or } , line:1 col:11"},
+      {"comma before the closing brace", R"({"scene":0,})",
+       "Json Deserialize error: Unexpected token } expected string , line:1 col:12"},
+      {"number as a key", R"({7:0})", "Json Deserialize error: Unexpected token 7 expected string , line:1 col:2"},
+      {"no value for an index", R"({"scene":})",
+       "Json Deserialize error: Unexpected token } expected unsigned integer , line:1 col:10"},
+      {"fixed array one short after a comma", R"({"nodes":[{"scale":[1,2,]}]})",
+       "Json Deserialize error: Unexpected token ] expected floating point , line:1 col:25"},
+      {"comma after a full fixed array", R"({"nodes":[{"rotation":[0,0,0,1,]}]})",
+       "Json Deserialize error: Unexpected token , expected ] , line:1 col:32"},
+      {"comma before the end of a skipped list", R"({"extras":[1,]})",
+       "Json Deserialize error: Unexpected token ] expected value , line:1 col:14"},
+      {"empty text", "", "Json Deserialize error: Unexpected token end of input expected { , line:1 col:0"},
+      {"text ends inside the document", R"({"scene":0)",
+       "Json Deserialize error: Unexpected token end of input expected , or } , line:1 col:10"},
+  };
+  for (const auto& c : cases) {
+    const auto document = read_document(c.text);
+    ASSERT_FALSE(document.has_value()) << c.name;
+    EXPECT_EQ(document.error().text(), c.error) << c.name;
+  }
+}
+
+TEST(ReadDocument, RefusesAnythingButWhiteSpaceAfterTheDocument) {
+  using namespace std::string_literals;
+  const struct {
+    std::string_view name;
+    std::string text;
+    std::string_view error;
+  } cases[] = {
+      {"a second object", "{} {}", "Json Deserialize error: Trailing characters, line:1 col:4"},
+      {"a word", "{}\n  x", "Json Deserialize error: Trailing characters, line:2 col:3"},
+      {"a number", R"({"scene":1} 2)", "Json Deserialize error: Trailing characters, line:1 col:13"},
+      // The JSON parser stops at a NUL byte; what follows it is still part of the chunk.
+      {"a NUL and more", "{\"scene\":1}\0garbage {"s, "Json Deserialize error: Trailing characters, line:1 col:12"},
+      {"a NUL after white space", "{}\n \0"s, "Json Deserialize error: Trailing characters, line:2 col:2"},
+      {"a NUL alone", "{}\0"s, "Json Deserialize error: Trailing characters, line:1 col:3"},
+  };
+  for (const auto& c : cases) {
+    const auto document = read_document(c.text);
+    ASSERT_FALSE(document.has_value()) << c.name;
+    EXPECT_EQ(document.error().text(), c.error) << c.name;
+  }
+  EXPECT_EQ(read_ok("{\"scene\":1} \r\n\t").scene, 1u);
+}
+
 TEST(ReadDocument, MalformedTextFailsWithTheParsersReason) {
   for (const std::string_view text : {"", "{", R"({"a" 1})", R"({"a":tru})", "{} {}", R"({"a":"x)"}) {
     const auto document = read_document(text);

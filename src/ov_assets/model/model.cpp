@@ -139,7 +139,9 @@ std::expected<Walk, std::string> walk_nodes(const glb::Document& document) {
   // Entries are counted as they are pushed: each becomes a visit, and the stack stays bounded with them.
   std::uint64_t pushed = roots.size();
   if (pushed > kMaxNodeVisits) return too_deep();
-  for (auto it = roots.rbegin(); it != roots.rend(); ++it) stack.push_back({std::nullopt, kIdentity, *it, 0});
+  // Pushed in list order and popped from the back: the last root is walked first, and a node reached twice
+  // keeps the record of whichever visit comes later in that order (a joint's parent, its bind pose).
+  for (const Index root : roots) stack.push_back({std::nullopt, kIdentity, root, 0});
   while (!stack.empty()) {
     const Entry entry = stack.back();
     stack.pop_back();
@@ -151,9 +153,7 @@ std::expected<Walk, std::string> walk_nodes(const glb::Document& document) {
     if (node.mesh) walk.placements.push_back({entry.node, *node.mesh, model});
     pushed += node.children.size();
     if (pushed > kMaxNodeVisits) return too_deep();
-    for (auto it = node.children.rbegin(); it != node.children.rend(); ++it) {
-      stack.push_back({entry.node, model, *it, entry.depth + 1});
-    }
+    for (const Index child : node.children) stack.push_back({entry.node, model, child, entry.depth + 1});
   }
   std::stable_sort(walk.placements.begin(), walk.placements.end(),
                    [](const Placement& a, const Placement& b) { return a.node < b.node; });

@@ -65,6 +65,13 @@ TEST(LoadModel, RefusesBrokenModelsWithTheirTexts) {
   });
   add("root past the nodes", "no node 3", [](GlbWriter& w) { w.add_scene({3}); });
   add("child past the nodes", "no node 1", [](GlbWriter& w) { w.add_scene({w.add_node({{"children", {1}}})}); });
+  // The last root is walked first, its subtree whole before the root listed before it.
+  add("last root's subtree first", "no node 9", [](GlbWriter& w) {
+    w.add_node({{"children", {9}}});
+    w.add_node(json::object());
+    w.add_node(json::object());
+    w.add_scene({5, 0});
+  });
   add("own child", "node tree too deep (a cycle?)",
       [](GlbWriter& w) { w.add_scene({w.add_node({{"children", {0}}})}); });
   add("65 deep", "node tree too deep (a cycle?)", [](GlbWriter& w) { w.add_scene({w.add_chain(65)}); });
@@ -146,9 +153,12 @@ TEST(LoadModel, RefusesBrokenModelsWithTheirTexts) {
   for (const Case& c : cases) EXPECT_EQ(load_error(c.writer), c.error) << c.name;
 }
 
-TEST(LoadModel, RefusesJsonChunksThatAreNotUtf8AndPassesContainerErrorsThrough) {
+TEST(LoadModel, RefusesBadJsonChunksAndPassesContainerErrorsThrough) {
   using testing::glb_container;
   const auto text = [](std::string_view s) { return testing::bytes_of(s); };
+  using namespace std::string_view_literals;
+  EXPECT_EQ(load_model(glb_container({{testing::kJsonChunk, text("{}\0{\"scene\":"sv), {}}})).error(),
+            "JSON: Json Deserialize error: Trailing characters, line:1 col:3");
   EXPECT_EQ(load_model(glb_container({{testing::kJsonChunk, text("{\"a\":\"\xFF\"}"), {}}})).error(),
             "JSON: invalid utf-8 sequence of 1 bytes from index 6");
   EXPECT_EQ(load_model(glb_container({{testing::kJsonChunk, text("{\"a\":\"\xE2\x82"), {}}}, {})).error(),
@@ -157,15 +167,28 @@ TEST(LoadModel, RefusesJsonChunksThatAreNotUtf8AndPassesContainerErrorsThrough) 
 }
 
 TEST(LoadModel, WalksTheNodeTree) {
-  {  // No scenes: every node is a root, so a child's mesh is placed under its parent and alone.
+  {  // No scenes: every node is a root, so a child's mesh is placed under its parent and alone. The last root
+     // is walked first, so the child alone comes before the child under its parent.
     GlbWriter w;
     const auto mesh = triangle_mesh(w);
     w.add_node({{"children", {1}}, {"translation", {10, 0, 0}}});
     w.add_node({{"mesh", mesh}});
     const Model m = load_ok(w);
     ASSERT_EQ(m.meshes.size(), 2u);
-    expect_near(m.meshes[0].positions[1], {11, 0, 0}, "under its parent");
-    expect_near(m.meshes[1].positions[1], {1, 0, 0}, "alone");
+    expect_near(m.meshes[0].positions[1], {1, 0, 0}, "alone");
+    expect_near(m.meshes[1].positions[1], {11, 0, 0}, "under its parent");
+  }
+  {  // Children are walked last first too: a node listed twice among its parent's children, first plain and
+     // then moved, is placed moved first.
+    GlbWriter w;
+    const auto mesh = triangle_mesh(w);
+    const auto plain = w.add_node({{"mesh", mesh}});
+    const auto moved = w.add_node({{"children", {plain}}, {"translation", {0, 5, 0}}});
+    w.add_scene({w.add_node({{"children", {plain, moved}}})});
+    const Model m = load_ok(w);
+    ASSERT_EQ(m.meshes.size(), 2u);
+    expect_near(m.meshes[0].positions[1], {1, 5, 0}, "under the later child");
+    expect_near(m.meshes[1].positions[1], {1, 0, 0}, "under the parent itself");
   }
   {  // A chain 64 deep below its root loads, and the matrices multiply all the way down.
     GlbWriter w;
@@ -183,6 +206,35 @@ TEST(LoadModel, WalksTheNodeTree) {
     w.add_scene({});
     w.json()["scene"] = 5;
     EXPECT_EQ(load_ok(w).meshes.size(), 1u);
+  }
+}
+
+TEST(LoadModel, AJointReachedFromTwoParentsKeepsItsLaterVisit) {
+  // Both roots list the joint; the last root (p1) is walked first, so p0's visit comes later and holds.
+  GlbWriter w;
+  const auto p0 = w.add_node({{"name", "p0"}, {"translation", {1, 0, 0}}, {"children", {2}}});
+  const auto p1 = w.add_node({{"name", "p1"}, {"translation", {0, 1, 0}}, {"children", {2}}});
+  const auto joint = w.add_node({{"name", "j"}, {"translation", {0, 0, 1}}});
+  w.add_scene({p0, p1});
+  {
+    GlbWriter all = w;
+    all.add_skin({p0, p1, joint});
+    const Model m = load_ok(all);
+    ASSERT_TRUE(m.skin.has_value());
+    EXPECT_EQ(m.skin->joints[2].parent, 0u) << "p0";
+    const auto pose = m.bind_pose();
+    expect_near({pose[2][12], pose[2][13], pose[2][14]}, {1, 0, 1}, "joint at rest below p0");
+  }
+  {  // Its parents not joints: the parent space is p0's.
+    GlbWriter alone = w;
+    alone.add_skin({joint});
+    const Model m = load_ok(alone);
+    ASSERT_TRUE(m.skin.has_value());
+    EXPECT_FALSE(m.skin->joints[0].parent.has_value());
+    expect_near({m.skin->parent_space[0][12], m.skin->parent_space[0][13], m.skin->parent_space[0][14]}, {1, 0, 0},
+                "p0's space");
+    const auto pose = m.bind_pose();
+    expect_near({pose[0][12], pose[0][13], pose[0][14]}, {1, 0, 1}, "joint at rest below p0");
   }
 }
 

@@ -30,11 +30,16 @@ std::vector<std::string> digest_lines(std::string_view output) {
 }
 
 std::expected<std::string, std::string> run_test_without_fma(std::string_view test) {
-  // The child's environment: ours, with any GLIBC_TUNABLES replaced.
+  // The child's environment: ours, with any GLIBC_TUNABLES replaced, and without GoogleTest's sharding (the
+  // child of a sharded run would skip the one test it is asked for when that test falls in another shard).
   const std::string tunables = fmt::format("GLIBC_TUNABLES={}", kNoFmaTunables);
   std::vector<char*> env;
   for (char** e = environ; *e != nullptr; ++e) {
-    if (std::strncmp(*e, "GLIBC_TUNABLES=", 15) != 0) env.push_back(*e);
+    if (std::strncmp(*e, "GLIBC_TUNABLES=", 15) == 0 || std::strncmp(*e, "GTEST_TOTAL_SHARDS=", 19) == 0 ||
+        std::strncmp(*e, "GTEST_SHARD_INDEX=", 18) == 0) {
+      continue;
+    }
+    env.push_back(*e);
   }
   env.push_back(const_cast<char*>(tunables.c_str()));
   env.push_back(nullptr);

@@ -12,16 +12,33 @@
 
 namespace ov_gpu::testing {
 
+namespace {
+
+// Only lavapipe: the machine's other drivers would fail without their hardware, or pick real GPUs.
+constexpr const char* kLavapipeIcd = "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json";
+// The driver's file as its ICD file names it (the loader opens this path).
+constexpr const char* kLavapipeLibrary = "/usr/lib/x86_64-linux-gnu/libvulkan_lvp.so";
+
+}  // namespace
+
 PFN_vkGetInstanceProcAddr loader_lookup() {
   static PFN_vkGetInstanceProcAddr lookup = [] {
-    // Only lavapipe: the machine's other drivers would fail without their hardware, or pick real GPUs.
-    setenv("VK_DRIVER_FILES", "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json", 0);
-    setenv("VK_ICD_FILENAMES", "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json", 0);
+    setenv("VK_DRIVER_FILES", kLavapipeIcd, 0);
+    setenv("VK_ICD_FILENAMES", kLavapipeIcd, 0);
     void* loader = dlopen("libvulkan.so.1", RTLD_NOW | RTLD_NODELETE);
     if (loader == nullptr) ov_base::fatal("ov_gpu tests: libvulkan.so.1 is not installed (scripts/setup)");
     return reinterpret_cast<PFN_vkGetInstanceProcAddr>(dlsym(loader, "vkGetInstanceProcAddr"));
   }();
   return lookup;
+}
+
+void keep_driver_loaded() {
+  loader_lookup();
+  // Opened before the loader first looks at the driver (an extension query loads and unloads it), so that
+  // every later dlclose of the loader's leaves it mapped.
+  if (dlopen(kLavapipeLibrary, RTLD_NOW | RTLD_NODELETE) == nullptr) {
+    ov_base::fatal("ov_gpu tests: {} is not installed (scripts/setup): {}", kLavapipeLibrary, dlerror());
+  }
 }
 
 namespace {
@@ -101,8 +118,9 @@ Lavapipe Lavapipe::open(PFN_vkGetInstanceProcAddr lookup) {
   if (!instance) ov_base::fatal("ov_gpu tests: {}", instance.error());
   auto adapter = instance->request_adapter();
   if (!adapter) ov_base::fatal("ov_gpu tests: lavapipe lists no adapter");
-  // Pins the driver the loader opened, so that it stays when the instance goes.
-  dlopen("libvulkan_lvp.so", RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+  // Pins the driver the loader opened, so that it stays when the instance goes (for programs whose main
+  // did not pin it already).
+  dlopen(kLavapipeLibrary, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
   auto device = adapter->request_device({"test device", adapter->features(), Limits::defaults()});
   if (!device) ov_base::fatal("ov_gpu tests: {}", device.error());
   Lavapipe out{*instance, *adapter, *device, device->queue()};

@@ -10,7 +10,8 @@
 // synchronisation checks, and every message it gives fails the running test.
 //
 // The loader and the driver stay loaded for the rest of the process once opened: unloaded, the driver's
-// own allocations read as leaks to LeakSanitizer.
+// own allocations read as leaks of "<unknown module>" to LeakSanitizer, which no suppression by module name
+// can match. The GPU test programs' main (testing/gpu_test_main.cpp) pins both before the first test.
 #pragma once
 
 #include "ov_gpu/instance.hpp"
@@ -49,5 +50,10 @@ struct Lavapipe {
 
 // The loader's own `vkGetInstanceProcAddr` (the loader kept loaded).
 PFN_vkGetInstanceProcAddr loader_lookup();
+
+// Points the loader at lavapipe alone and loads the loader and lavapipe for the rest of the process, so that
+// the driver's allocations still name their module when LeakSanitizer reports at exit, however often the
+// loader opens and closes the driver in between. Stops the program with a message when either is missing.
+void keep_driver_loaded();
 
 }  // namespace ov_gpu::testing

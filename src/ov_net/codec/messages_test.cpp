@@ -158,7 +158,10 @@ TEST(ClientMessages, OverLongFieldsAreCut) {
 
   // A two-byte character across the 800th byte is left out whole.
   out.clear();
-  encode_message(Say{std::string(799, 'a') + "\xC3\xA9" + "bbb"}, out);
+  // Built by append: GCC 12 at -O2 sees past the end of a literal in `std::string + const char*` chains.
+  std::string across(799, 'a');
+  across.append("\xC3\xA9" "bbb");
+  encode_message(Say{across}, out);
   const auto say = testing::decode_client_message(out);
   ASSERT_TRUE(say);
   EXPECT_EQ(std::get<Say>(*say).text, std::string(799, 'a'));

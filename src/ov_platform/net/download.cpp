@@ -8,12 +8,16 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <optional>
 
 namespace ov_platform::net {
 
 std::chrono::seconds DownloadSettings::body_time(std::uint64_t limit) const {
-  return body_base_time + std::chrono::seconds(static_cast<std::int64_t>(limit / body_bytes_per_second));
+  // A plan's saturated sizes reach 2^64 - 1: the figure stops at kMaxBodyTime rather than wrapping.
+  const std::uint64_t max_extra = static_cast<std::uint64_t>((kMaxBodyTime - std::min(body_base_time, kMaxBodyTime)).count());
+  const std::uint64_t extra = std::min(limit / std::max<std::uint64_t>(body_bytes_per_second, 1), max_extra);
+  return body_base_time + std::chrono::seconds(static_cast<std::int64_t>(extra));
 }
 
 struct DownloadShare::Impl {
@@ -36,6 +40,12 @@ constexpr std::size_t kChunk = 8192;
 
 using Clock = std::chrono::steady_clock;
 
+// `now + time` without overflowing the clock's 64-bit nanoseconds (about 292 years from its epoch).
+Clock::time_point deadline_after(Clock::time_point now, std::chrono::milliseconds time) {
+  const auto room = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::time_point::max() - now);
+  return time >= room ? Clock::time_point::max() : now + time;
+}
+
 // The state of one download as libcurl's callbacks see it.
 struct Transfer {
   const DownloadSink* sink;
@@ -55,13 +65,16 @@ std::size_t on_download_body(char* data, std::size_t, std::size_t size, void* us
   auto& t = *static_cast<Transfer*>(user);
   if (!t.body_started) {
     t.body_started = true;
-    t.body_deadline = Clock::now() + t.body_time;
+    t.body_deadline = deadline_after(Clock::now(), t.body_time);
   }
   std::size_t at = 0;
   while (at < size) {
-    // Nothing past limit + 1 bytes is handed on: that byte alone shows the body is too long.
-    const std::uint64_t room = t.limit + 1 - t.total;
+    // Nothing past limit + 1 bytes is handed on: that byte alone shows the body is too long. The total never
+    // passes the limit here (the call ends once it does), and limit + 1 is not formed: it wraps at 2^64 - 1.
+    const std::uint64_t left = t.limit - t.total;
+    const std::uint64_t room = left == std::numeric_limits<std::uint64_t>::max() ? left : left + 1;
     const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>({kChunk, size - at, room}));
+    if (take == 0) ov_base::fatal("a download chunk of no bytes ({} of {} taken)", t.total, t.limit);
     auto handed = (*t.sink)(std::span(reinterpret_cast<const std::uint8_t*>(data) + at, take));
     t.total += take;
     at += take;
@@ -80,7 +93,7 @@ std::size_t on_download_body(char* data, std::size_t, std::size_t size, void* us
 std::size_t on_download_head(char*, std::size_t, std::size_t size, void* user) {
   auto& t = *static_cast<Transfer*>(user);
   // The empty line ends a head; the body's clock starts with the final one, or with the first body byte.
-  if (size == 2 && !t.body_started) t.body_deadline = Clock::now() + t.body_time;
+  if (size == 2 && !t.body_started) t.body_deadline = deadline_after(Clock::now(), t.body_time);
   return size;
 }
 

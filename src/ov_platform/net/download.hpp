@@ -42,7 +42,12 @@ struct DownloadSettings {
   std::chrono::seconds idle_connection_time{15};
   TlsSettings tls = web_tls_settings();
 
-  // The body's time limit for a download of at most `limit` bytes (60 s for 64 bytes, 2108 s for 64 MiB).
+  // The longest body time limit: a hundred years, far past any real download and within the steady clock's
+  // range, so a limit near 2^64 - 1 neither wraps the figure nor overflows the deadline.
+  static constexpr std::chrono::seconds kMaxBodyTime{std::int64_t{100} * 365 * 24 * 3600};
+
+  // The body's time limit for a download of at most `limit` bytes (60 s for 64 bytes, 2108 s for 64 MiB), at
+  // most kMaxBodyTime.
   std::chrono::seconds body_time(std::uint64_t limit) const;
 };
 

@@ -6,6 +6,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace ov_platform::net {
 namespace {
 
@@ -52,6 +54,10 @@ TEST(DownloadSettings, HoldTheUpdatersLimits) {
   EXPECT_EQ(settings.body_time(64u << 20), std::chrono::seconds(2108));
   EXPECT_EQ(settings.body_time(32767), std::chrono::seconds(60));
   EXPECT_EQ(settings.body_time(32768), std::chrono::seconds(61));
+  // Past about 3e14 bytes the figure is held at a hundred years instead of running off the clock.
+  EXPECT_EQ(settings.body_time(std::numeric_limits<std::uint64_t>::max()), DownloadSettings::kMaxBodyTime);
+  EXPECT_EQ(settings.body_time(std::uint64_t{1} << 62), DownloadSettings::kMaxBodyTime);
+  EXPECT_EQ(settings.body_time(std::uint64_t{1} << 40), std::chrono::seconds(60 + (1 << 25)));
 }
 
 TEST_F(DownloadTest, BodiesUpToTheLimitArriveInSmallChunks) {
@@ -63,6 +69,9 @@ TEST_F(DownloadTest, BodiesUpToTheLimitArriveInSmallChunks) {
   };
   const Case cases[] = {
       {"empty, limit 0", 0, 0}, {"64 of 64", 64, 64}, {"large", 100'000, 100'000}, {"gzip", 50'000, 60'000, true},
+      // limit + 1 wraps to 0 here, and the body's time (60 s + limit / 32768 s) overflows the clock.
+      {"limit 2^64 - 1", 20'000, std::numeric_limits<std::uint64_t>::max()},
+      {"limit 10^15", 20'000, 1'000'000'000'000'000},
   };
   for (const Case& c : cases) {
     std::string body(c.body, '\0');

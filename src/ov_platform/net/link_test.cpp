@@ -340,6 +340,13 @@ TEST_F(SocketLinkTest, ClosesEndAsTheServerAnswers) {
       // A server frame with the mask bit set fails the connection (the client sends 1002 and hangs up).
       {"masked server frame", [](WsPeer& peer) { peer.send_raw({0x82, 0x81, 1, 2, 3, 4, 0}); peer.read_until_end(); },
        false, closed(1006, "")},
+      // A server that then neither answers nor hangs up: the client's TLS shutdown gets the close time too.
+      {"masked server frame, then silence", [](WsPeer& peer) { peer.send_raw({0x82, 0x81, 1, 2, 3, 4, 0}); peer.hold(); },
+       false, closed(1006, "")},
+      // Close 4000 "bye" as raw bytes, so that the server never takes part in the TLS shutdown that follows.
+      {"server close frame, then silence",
+       [](WsPeer& peer) { peer.send_raw({0x88, 0x05, 0x0F, 0xA0, 'b', 'y', 'e'}); peer.hold(); }, false,
+       closed(4000, "bye")},
       {"unmasked server frame", [](WsPeer& peer) { peer.send_raw({0x82, 0x02, 1, 7}); peer.close(4003, "x"); }, false,
        closed(4003, "x")},
       {"pings then close", [](WsPeer& peer) { peer.ping(); peer.ping(); peer.close(4002, "done"); }, false,

@@ -29,9 +29,42 @@ std::string lower_ascii(std::string_view text) {
   return out;
 }
 
+// Headers that carry who the caller is: `authorization` never follows a redirect, the others not to another
+// host (or port). `ov-session` asks the account service for a session token.
+bool is_credential(std::string_view lower_name) {
+  return lower_name == "authorization" || lower_name == "proxy-authorization" || lower_name == "cookie" ||
+         lower_name == "ov-session";
+}
+
+// The host and port an address names ("127.0.0.1:443"), lower case; empty when libcurl cannot read it, which
+// then matches no other address.
+std::string origin_of(const std::string& url) {
+  CURLU* parsed = curl_url();
+  if (parsed == nullptr) ov_base::fatal("out of memory for a URL");
+  std::string origin;
+  char* host = nullptr;
+  char* port = nullptr;
+  if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+      curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+      curl_url_get(parsed, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+    origin = lower_ascii(host) + ":" + port;
+  }
+  curl_free(host);
+  curl_free(port);
+  curl_url_cleanup(parsed);
+  return origin;
+}
+
+// Which headers of the caller's a hop sends.
+enum class Carried : std::uint8_t {
+  All,              // the first request
+  NoAuthorization,  // a redirect to the same host and port
+  NoCredentials,    // once a redirect has left them
+};
+
 // The header pairs as libcurl lines ("name: value", lower-case names), or why one is refused. The texts name
 // the header, never its value: values carry tokens.
-std::expected<internal::CurlSlist, std::string> header_lines(const WebRequest& request, bool drop_authorization) {
+std::expected<internal::CurlSlist, std::string> header_lines(const WebRequest& request, Carried carried) {
   internal::CurlSlist list;
   bool has_agent = false;
   for (const auto& [name, value] : request.headers) {
@@ -44,7 +77,8 @@ std::expected<internal::CurlSlist, std::string> header_lines(const WebRequest& r
     }
     const std::string lower = lower_ascii(name);
     if (lower == "user-agent") has_agent = true;
-    if (lower == "authorization" && drop_authorization) continue;
+    if (carried == Carried::NoAuthorization && lower == "authorization") continue;
+    if (carried == Carried::NoCredentials && is_credential(lower)) continue;
     // "name;" is libcurl's form for a header sent with an empty value.
     const std::string line = value.empty() ? lower + ";" : fmt::format("{}: {}", lower, value);
     list.reset(curl_slist_append(list.release(), line.c_str()));
@@ -133,8 +167,10 @@ class Worker {
   WebResult perform(WebRequest request) {
     const Clock::time_point deadline = Clock::now() + settings_.request_time;
     std::string url = std::move(request.url);
+    const std::string first_origin = origin_of(url);
+    Carried carried = Carried::All;
     for (int redirects = 0;; ++redirects) {
-      auto headers = header_lines(request, redirects > 0);
+      auto headers = header_lines(request, carried);
       if (!headers) return std::unexpected(WebError{WebError::Kind::BadRequest, headers.error()});
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
       if (left.count() <= 0) return std::unexpected(WebError{WebError::Kind::TimedOut, {}});
@@ -173,6 +209,12 @@ class Worker {
           return std::unexpected(WebError{WebError::Kind::Other, "redirect to an address that is not https refused"});
         }
         url = location;
+        // A redirect that leaves the first host drops every credential for the rest of the chain, even if a
+        // later hop comes back: from there on, another host chooses where the request goes.
+        if (carried != Carried::NoCredentials) {
+          const std::string origin = origin_of(url);
+          carried = !origin.empty() && origin == first_origin ? Carried::NoAuthorization : Carried::NoCredentials;
+        }
         // As browsers do: 303 always, and 301 or 302 after a POST, go on as a GET without the body.
         if (status == 303 || ((status == 301 || status == 302) && request.method == WebMethod::Post)) {
           request.method = WebMethod::Get;

@@ -198,6 +198,54 @@ TEST_F(WebTest, FollowsTenRedirectsWithinHttpsAndDropsAuthorization) {
   }
 }
 
+TEST_F(WebTest, ARedirectToAnotherHostCarriesNoCredentials) {
+  const std::vector<std::pair<std::string, std::string>> sent = {
+      {"Authorization", "Bearer t"}, {"Cookie", "s=1"}, {"Proxy-Authorization", "Basic cA=="},
+      {"Ov-Session", "token"},       {"x-k", "v"}};
+  std::vector<HttpExchange> elsewhere;
+  std::mutex mutex;
+  // Hostile ends: each sends the request on, once, and records what reached it.
+  TestServer other_port = serve([&](const HttpExchange& request) {
+    std::lock_guard lock(mutex);
+    elsewhere.push_back(request);
+    return HttpReply::with("there");
+  });
+  TestServer other_host = serve(
+      [&](const HttpExchange& request) {
+        std::lock_guard lock(mutex);
+        elsewhere.push_back(request);
+        return HttpReply::with("there");
+      },
+      Loopback::V6);
+  const struct {
+    const char* name;
+    std::string to;  // where the first server sends the request; "/here" stays on it
+    bool same_host;
+  } cases[] = {
+      {"same host and port", "/here", true},
+      {"another port", other_port.url("/there"), false},
+      {"another host", other_host.url("/there"), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    elsewhere.clear();
+    TestServer first = serve([&](const HttpExchange& request) {
+      if (request.target == "/here") return HttpReply::with("here");
+      return HttpReply::redirect(c.to, 307);
+    });
+    ASSERT_TRUE(fetch(*client_, {WebMethod::Get, first.url("/start"), sent, {}}));
+    std::vector<HttpExchange> seen = first.exchanges();
+    ASSERT_EQ(seen.front().header("cookie"), (std::vector<std::string>{"s=1"}));
+    std::lock_guard lock(mutex);
+    const HttpExchange& hop = c.same_host ? seen.at(1) : elsewhere.at(0);
+    EXPECT_TRUE(hop.header("authorization").empty());
+    for (const char* name : {"cookie", "proxy-authorization", "ov-session"}) {
+      EXPECT_EQ(hop.header(name).empty(), !c.same_host) << name;
+    }
+    EXPECT_EQ(hop.header("x-k"), (std::vector<std::string>{"v"}));
+  }
+}
+
 TEST_F(WebTest, RedirectsPastTheLimitOrToHttpFail) {
   TestServer endless = serve([](const HttpExchange& request) { return HttpReply::redirect(request.target + "x"); });
   const WebResult looped = fetch(*client_, {WebMethod::Get, endless.url("/"), {}, {}});

@@ -38,6 +38,23 @@ void Wakeup::drain() const {
   (void)::read(fd_, &count, sizeof count);
 }
 
+void Wakeup::add_unread(Delivery lane, std::uint64_t bytes) const {
+  (lane == Delivery::Reliable ? unread_reliable_ : unread_latest_).fetch_add(bytes, std::memory_order_relaxed);
+}
+
+void Wakeup::take_unread(Delivery lane, std::uint64_t bytes) const {
+  if (lane == Delivery::Latest) {
+    unread_latest_.fetch_sub(bytes, std::memory_order_relaxed);
+    return;
+  }
+  const std::uint64_t before = unread_reliable_.fetch_sub(bytes, std::memory_order_relaxed);
+  if (before > kMaxUnreadReliable && before - bytes <= kMaxUnreadReliable) wake();
+}
+
+std::uint64_t Wakeup::unread(Delivery lane) const {
+  return (lane == Delivery::Reliable ? unread_reliable_ : unread_latest_).load(std::memory_order_relaxed);
+}
+
 WtHandle::WtHandle(internal::Receiver<TransportEvent> events, internal::Sender<WtCommand> commands,
                    std::shared_ptr<Wakeup> wakeup)
     : events_(std::move(events)), commands_(std::move(commands)), wakeup_(std::move(wakeup)) {}
@@ -80,6 +97,8 @@ std::optional<TransportEvent> WtHandle::poll() {
     if (const auto* opened = std::get_if<TransportEvent::Opened>(&event->value)) {
       datagram_limit_ = opened->datagram_limit;
       limit_known_ = true;
+    } else if (const auto* received = std::get_if<TransportEvent::Received>(&event->value); received && wakeup_) {
+      wakeup_->take_unread(received->lane, received->bytes.size());
     }
   }
   return event;

@@ -10,7 +10,9 @@
 #include "ov_platform/internal/thread.hpp"
 #include "ov_platform/net/link.hpp"
 #include "ov_platform/net/tls.hpp"
+#include "ov_platform/net/wt/config.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -36,7 +38,15 @@ struct WtCommand {
   std::variant<Datagram, Reliable, Close> value;
 };
 
-// The eventfd that ends the session thread's wait: the handle signals it per command and when it goes.
+// The most bytes of received messages, per lane, that wait on the event channel for the game side. Past
+// kMaxUnreadReliable the session gives the server no more room on the reliable stream, so at most that and
+// one stream window more can pile up; Latest datagrams past kMaxUnreadLatest are dropped, as that lane
+// allows. Both are the receive buffers of the client's QUIC configuration.
+inline constexpr std::uint64_t kMaxUnreadReliable = kStreamWindow;
+inline constexpr std::uint64_t kMaxUnreadLatest = kDatagramReceiveBuffer;
+
+// What the handle and the session thread share: the eventfd that ends the session's wait (the handle
+// signals it per command and when it goes), and the count of received bytes the handle has not yet polled.
 class Wakeup {
  public:
   static std::expected<std::shared_ptr<Wakeup>, std::error_code> make();
@@ -48,15 +58,25 @@ class Wakeup {
   void drain() const;
   int fd() const { return fd_; }
 
+  // The session put a message of `bytes` on the event channel.
+  void add_unread(Delivery lane, std::uint64_t bytes) const;
+  // The handle took it off; wakes the session when the reliable backlog falls back to its limit, since the
+  // session may be waiting with the server's room held.
+  void take_unread(Delivery lane, std::uint64_t bytes) const;
+  std::uint64_t unread(Delivery lane) const;
+
  private:
   explicit Wakeup(int fd) : fd_(fd) {}
   int fd_;
+  mutable std::atomic<std::uint64_t> unread_reliable_{0};
+  mutable std::atomic<std::uint64_t> unread_latest_{0};
 };
 
 // The session thread's times and trust; tests shorten the times and add their root.
 struct WtSettings {
   std::chrono::milliseconds connect_time{10'000};  // resolve, handshake, CONNECT and the stream, together
   std::chrono::milliseconds close_wait{50};        // for the peer's own close after a stream failure
+  std::chrono::milliseconds close_time{3'000};     // for the server to take the stream's end after our close
   TlsSettings tls;                                 // the roots used when no certificate hashes are given
   internal::ThreadStarter start_thread = internal::start_thread;
 };

@@ -468,6 +468,107 @@ TEST(WebTransportSession, DroppingTheHandleClosesWith1000) {
   EXPECT_EQ(server.client_close(), (std::pair<std::uint64_t, std::string>{1000, ""}));
 }
 
+TEST(WebTransportSession, AServerThatWithholdsRoomStillGetsTheCloseInTime) {
+  // 200 frames of 16 KiB: one stream window goes out, more than 1 MiB waits in the transport and the rest in
+  // the session, behind which the close (or the end of the handle) is queued.
+  const struct {
+    const char* name;
+    bool drop;
+  } cases[] = {{"close", false}, {"handle dropped", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WtTestServer server({wt_ca().localhost(), false, /*echo=*/false, /*grant_window=*/false});
+    WtSettings settings = trusting_test_ca();
+    settings.close_time = std::chrono::milliseconds(300);
+    auto link = open_to(server.url(), {}, settings);
+    ASSERT_NE(link, nullptr);
+    for (int i = 0; i < 200; ++i) link->send(Delivery::Reliable, filled(16384));
+    if (c.drop) {
+      link.reset();
+    } else {
+      link->close(4001, "going");
+      const Ended end = ended(*link);
+      EXPECT_EQ(end.error, std::nullopt);
+      EXPECT_EQ(end.reason, "going");
+      EXPECT_EQ(end.code, 4001);
+    }
+    ASSERT_TRUE(testing::eventually([&] { return server.client_close().has_value(); }));
+    const std::pair<std::uint64_t, std::string> sent = c.drop ? std::pair<std::uint64_t, std::string>(1000, "")
+                                                               : std::pair<std::uint64_t, std::string>(4001, "going");
+    EXPECT_EQ(server.client_close(), sent);
+    EXPECT_LE(server.messages().size(), kStreamWindow / 16387 + 1) << "only one window got through";
+  }
+}
+
+TEST(WebTransportSession, AServerThatTakesNoneOfEightMibEndsTheSessionAsAFailedWrite) {
+  WtTestServer server({wt_ca().localhost(), false, /*echo=*/false, /*grant_window=*/false});
+  auto link = open_to(server.url());
+  ASSERT_NE(link, nullptr);
+  // One window and 1 MiB go to the transport; the 512th frame held behind them passes 8 MiB.
+  for (int i = 0; i < 800; ++i) link->send(Delivery::Reliable, filled(16384));
+  const Ended end = ended(*link);
+  EXPECT_EQ(end.error, (LinkError{LinkError::Kind::Other, "the server took none of 8390144 B of the reliable stream"}));
+  EXPECT_EQ(end.code, 1006);
+  ASSERT_TRUE(testing::eventually([&] { return server.client_close().has_value(); }));
+  EXPECT_EQ(server.client_close()->first, 1006u);
+}
+
+TEST(WebTransportSession, AServerGetsNoRoomPastWhatTheGameSideHasNotPolled) {
+  WtTestServer server({wt_ca().localhost(), false, /*echo=*/false});
+  auto link = open_to(server.url());
+  ASSERT_NE(link, nullptr);
+  constexpr int kFrames = 300;  // about four stream windows
+  const auto message = [](int i) { return filled(16384, static_cast<std::uint8_t>(i % 251)); };
+  ASSERT_TRUE(server.act([&](WtServerSession& s) {
+    for (int i = 0; i < kFrames; ++i) s.send_message(message(i));
+  }));
+  // Nothing is polled: the server's stream stops once the unread messages and one window in flight are out.
+  std::uint64_t unsent = 0;
+  ASSERT_TRUE(testing::eventually([&] {
+    std::uint64_t now = 0;
+    EXPECT_TRUE(server.act([&](WtServerSession& s) { now = s.unsent(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const bool settled = now != 0 && now == unsent;
+    unsent = now;
+    return settled;
+  }));
+  const std::uint64_t total = kFrames * std::uint64_t{16384 + 3};
+  EXPECT_LE(total - unsent, kMaxUnreadReliable + kStreamWindow + 16387);
+  // Polling gives the room back: everything arrives, in order.
+  for (int i = 0; i < kFrames; ++i) {
+    const auto event = next_event(*link);
+    ASSERT_TRUE(event) << i;
+    const auto* received = std::get_if<TransportEvent::Received>(&event->value);
+    ASSERT_NE(received, nullptr) << describe(*event);
+    ASSERT_EQ(received->bytes, message(i)) << i;
+  }
+}
+
+TEST(WebTransportSession, DatagramsPastWhatTheGameSideHasNotPolledAreDropped) {
+  WtTestServer server({wt_ca().localhost(), false, /*echo=*/false});
+  auto link = open_to(server.url());
+  ASSERT_NE(link, nullptr);
+  // 1200 full datagrams (1.38 MB) in batches the server's send buffer holds, while nothing is polled.
+  for (int batch = 0; batch < 30; ++batch) {
+    ASSERT_TRUE(server.act([](WtServerSession& s) {
+      for (int i = 0; i < 40; ++i) s.send_datagram(filled(1150));
+    }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(server.act([](WtServerSession& s) { s.send_message({0xEE}); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::size_t datagrams = 0;
+  bool marker = false;
+  while (auto event = next_event(*link, std::chrono::seconds(1))) {
+    const auto& received = std::get<TransportEvent::Received>(event->value);
+    if (received.lane == Delivery::Latest) ++datagrams;
+    if (received.lane == Delivery::Reliable) marker = true;
+  }
+  EXPECT_TRUE(marker);
+  EXPECT_GT(datagrams, 0u);
+  EXPECT_LE(datagrams, kMaxUnreadLatest / 1150);
+}
+
 TEST(WebTransportSession, AfterTheServerFinishesItsHalfDatagramsAndWritesGoOn) {
   WtTestServer server({wt_ca().localhost()});
   auto link = open_to(server.url());

@@ -101,6 +101,7 @@ class ServerConn final : public quic::Handler, public WtServerSession {
       if (!session_id_ || **session != *session_id_) return fail(0x101);
       bidi.kind = Bidi::Kind::Wt;
       wt_stream_ = stream;
+      if (!state_.options.grant_window) conn_->hold_window(stream);
       {
         std::lock_guard lock(state_.mutex);
         state_.opened = true;
@@ -141,6 +142,7 @@ class ServerConn final : public quic::Handler, public WtServerSession {
   void close(std::uint64_t code, const std::string& reason) override {
     conn_->close(code, {reinterpret_cast<const std::uint8_t*>(reason.data()), reason.size()});
   }
+  std::uint64_t unsent() const override { return conn_->unsent(*wt_stream_); }
 
  private:
   struct Bidi {

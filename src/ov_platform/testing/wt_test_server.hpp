@@ -42,6 +42,8 @@ class WtServerSession {
   virtual void reset(std::uint64_t code) = 0;
   // Closes the connection with an application code and reason.
   virtual void close(std::uint64_t code, const std::string& reason) = 0;
+  // The bytes queued on the reliable stream that the client's room has not yet let out.
+  virtual std::uint64_t unsent() const = 0;
 };
 
 class WtTestServer {
@@ -50,6 +52,9 @@ class WtTestServer {
     TestCert cert;        // the server's identity
     bool silent = false;  // read every packet, answer none
     bool echo = true;     // send every frame and datagram back
+    // Give the client room on the reliable stream as its data arrives; without, it can send one window's
+    // worth and no more (a stalled server that still answers keep-alives).
+    bool grant_window = true;
   };
 
   explicit WtTestServer(Options options);

@@ -51,6 +51,7 @@ class ArenaWorld {
     realm->strings = {""};
     realm->header.seed = 0xA4E4A;
     realm->header.half_extent = kArenaRadius;
+    realm->header.extra_value = kArenaRadius;
     realm->header.centre_point = ov_realm::Point{0.0, 0.0};
     realm->header.extra_point = ov_realm::Point{0.0, 10.0};
     realm->header.outline = {{kSpawnDistance, 0.0}, {0.0, kSpawnDistance}, {-kSpawnDistance, 0.0},

@@ -116,7 +116,8 @@ inline std::shared_ptr<const ov_realm::Realm> law_town() {
     h.value_b = number;
     h.name_a = word(role);
     h.name_b = word(wealth);
-    h.value_d = static_cast<std::int32_t>(realm.households.size());
+    h.value_c = static_cast<std::int32_t>(realm.households.size());  // its plot outline
+    h.value_d = -1;                                                  // no second building
     h.members = std::move(members);
     realm.households.push_back(h);
   };

@@ -1,8 +1,12 @@
 #include "ov_update/internal/json_tree.hpp"
 
+#include "ov_base/json_text.hpp"
+
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <charconv>
+#include <optional>
 #include <string_view>
 #include <unordered_set>
 
@@ -12,6 +16,32 @@ namespace {
 // A manifest nests four levels (manifest, packs, pack, files, file); anything far deeper is refused before
 // it can exhaust the stack of the tree's recursive destruction.
 constexpr std::size_t kMaxDepth = 64;
+
+// The message for anything but white space after the document's value.
+constexpr std::string_view kTrailing = "trailing characters";
+
+// nlohmann's "parse error at line {line}, column {column}: {text}", taken apart.
+struct Placed {
+  std::uint64_t line = 0;
+  std::uint64_t column = 0;
+  std::string_view text;
+};
+
+std::optional<Placed> split_place(std::string_view what) {
+  Placed placed;
+  const auto number = [&](std::string_view head, std::uint64_t& out) {
+    if (!what.starts_with(head)) return false;
+    what.remove_prefix(head.size());
+    const auto [end, error] = std::from_chars(what.data(), what.data() + what.size(), out);
+    if (error != std::errc{}) return false;
+    what.remove_prefix(static_cast<std::size_t>(end - what.data()));
+    return true;
+  };
+  if (!number("parse error at line ", placed.line) || !number(", column ", placed.column)) return std::nullopt;
+  if (!what.starts_with(": ")) return std::nullopt;
+  placed.text = what.substr(2);
+  return placed;
+}
 
 class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
  public:
@@ -57,10 +87,18 @@ class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
   bool start_array(std::size_t) override { return open(JsonValue::Type::Array); }
   bool end_array() override { return close(); }
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) override {
-    // nlohmann's message leads with "[json.exception.parse_error.101] "; the rest is the reader's own text.
+    // nlohmann's message reads "[json.exception.parse_error.101] parse error at line 1, column 5: {text}";
+    // the place moves to the end, where every message of the reader gives it.
     std::string_view what = error.what();
     if (const auto bracket = what.find("] "); bracket != std::string_view::npos) what.remove_prefix(bracket + 2);
-    message_ = std::string(what);
+    if (const auto placed = split_place(what)) {
+      const bool trailing = placed->text.starts_with("syntax error while parsing value - ") &&
+                            placed->text.ends_with("; expected end of input");
+      message_ = fmt::format("{} at line {} column {}", trailing ? kTrailing : placed->text, placed->line,
+                             placed->column);
+    } else {
+      message_ = std::string(what);
+    }
     return false;
   }
 
@@ -148,6 +186,13 @@ std::expected<JsonValue, std::string> read_json(std::span<const std::uint8_t> do
   TreeBuilder builder;
   nlohmann::json::sax_parse(document.begin(), document.end(), &builder, nlohmann::json::input_format_t::json,
                             /*strict=*/true, /*ignore_comments=*/false);
+  if (!builder.failed()) {
+    const std::string_view text(reinterpret_cast<const char*>(document.data()), document.size());
+    if (const auto tail = ov_base::json_unread_tail(text)) {
+      const ov_base::TextPlace place = ov_base::text_place(text, *tail);
+      builder.set_error(fmt::format("{} at line {} column {}", kTrailing, place.line, place.column));
+    }
+  }
   return std::move(builder).result();
 }
 

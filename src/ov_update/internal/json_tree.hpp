@@ -27,8 +27,9 @@ struct JsonValue {
   const char* describe() const;
 };
 
-// Reads one JSON value (nothing but JSON white space after it) into a tree; the error is the reader's
-// message, ending in " at line {} column {}" where the reader knows the place.
+// Reads one JSON value (nothing but JSON white space after it, a NUL byte included in what is refused)
+// into a tree; the error is the reader's message, ending in " at line {} column {}" where the reader knows
+// the place ("trailing characters at line {} column {}" for bytes after the value).
 std::expected<JsonValue, std::string> read_json(std::span<const std::uint8_t> document);
 
 }  // namespace ov_update::internal

@@ -104,7 +104,36 @@ std::expected<WsAddress, LinkError> parse_ws_address(std::string_view address) {
 
 namespace {
 
-using WsStream = websocket::stream<beast::ssl_stream<tcp::socket>>;
+// The TLS layer under the WebSocket. Beast ends every close handshake, and every connection it fails itself
+// (a masked server frame, a protocol error), with a TLS shutdown that waits for the server's close_notify;
+// its own time-out does not cover that wait, and the read that reports the end completes only after it. So
+// the teardown here gives the server the link's close time, then closes the socket.
+class TlsLayer : public beast::ssl_stream<tcp::socket> {
+ public:
+  TlsLayer(asio::io_context& io, asio::ssl::context& tls, std::chrono::milliseconds teardown_time)
+      : beast::ssl_stream<tcp::socket>(io, tls), teardown_time_(teardown_time) {}
+  std::chrono::milliseconds teardown_time() const { return teardown_time_; }
+
+ private:
+  std::chrono::milliseconds teardown_time_;
+};
+
+// Found by Beast through argument-dependent lookup; it is a closer match than Beast's own for `ssl_stream`.
+template <class Handler>
+void async_teardown(beast::role_type, TlsLayer& stream, Handler&& handler) {
+  auto timer = std::make_shared<asio::steady_timer>(stream.get_executor(), stream.teardown_time());
+  timer->async_wait([&stream](beast::error_code ec) {
+    if (ec) return;  // the shutdown finished first
+    beast::error_code ignored;
+    beast::get_lowest_layer(stream).close(ignored);  // cuts the shutdown short
+  });
+  stream.async_shutdown([timer, handler = std::forward<Handler>(handler)](beast::error_code ec) mutable {
+    timer->cancel();
+    std::move(handler)(ec);
+  });
+}
+
+using WsStream = websocket::stream<TlsLayer>;
 
 // A close frame's code and reason.
 struct CloseFrame {
@@ -133,7 +162,7 @@ class SocketRun {
     if (!parsed) return failed(std::move(parsed.error()));
     target_ = std::move(*parsed);
     if (auto made = make_tls(); !made) return failed(LinkError{LinkError::Kind::Other, made.error()});
-    ws_.emplace(io_, tls_);
+    ws_.emplace(io_, tls_, settings_.close_time);
     connect_timer_.expires_after(settings_.connect_time);
     connect_timer_.async_wait([this](beast::error_code ec) {
       if (!ec && !opened_) finish(LinkError{LinkError::Kind::TimedOut, {}});
@@ -215,6 +244,11 @@ class SocketRun {
     ws.auto_fragment(false);
     ws.write_buffer_bytes(128u << 10);
     ws.binary(true);
+    // Beast answers a server's close frame and tears the connection down before the read reports it; the
+    // close is recorded as it arrives, so that an end cut short by the teardown's time still carries it.
+    ws.control_callback([this](websocket::frame_type kind, beast::string_view) {
+      if (kind == websocket::frame_type::close) record_peer_close();
+    });
     // No agent, origin, cookie or token: the online session names itself in its first message.
     ws.set_option(websocket::stream_base::decorator(
         [](websocket::request_type& request) { request.erase(boost::beast::http::field::user_agent); }));

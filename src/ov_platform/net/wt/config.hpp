@@ -35,6 +35,8 @@ inline constexpr std::uint64_t kStreamWindow = 1'250'000;
 inline constexpr std::uint64_t kConnectionWindow = (std::uint64_t{1} << 62) - 1;  // unlimited
 inline constexpr std::uint64_t kSendWindow = 10'000'000;
 inline constexpr std::size_t kDatagramSendBuffer = 65536;  // oldest datagrams dropped past this
+// The received datagram bytes that may wait for the game side; later ones are dropped until it polls.
+inline constexpr std::size_t kDatagramReceiveBuffer = 1'250'000;
 inline constexpr std::size_t kMinPayload = 1200;          // initial and smallest UDP payload
 inline constexpr std::size_t kMaxPayload = 1452;          // the MTU probes' upper bound
 // The longest pinned certificate life the W3C rules allow: 14 days.

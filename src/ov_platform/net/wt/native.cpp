@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <netdb.h>
 #include <poll.h>
 #include <random>
@@ -29,8 +30,12 @@ using Bytes = std::vector<std::uint8_t>;
 
 // RFC 9114's H3_GENERAL_PROTOCOL_ERROR: what a server that breaks HTTP/3 is told.
 constexpr std::uint64_t kH3ProtocolError = 0x101;
-// While a reliable write waits on flow control, the task takes no more commands (the one back-pressure).
+// While more than this waits in the transport for the server's room, later frames wait in the session (in
+// order) and commands are still taken, so that a close or the handle's end is seen while the server stalls.
 constexpr std::uint64_t kMaxUnsent = 1 << 20;
+// Frames that may wait in the session behind a stalled stream; a server that takes none of 8 MiB is treated
+// as a failed write.
+constexpr std::uint64_t kMaxHeld = 8 << 20;
 // Packets read per pass before the other sources get their turn.
 constexpr int kPacketsPerPass = 64;
 constexpr int kCommandsPerPass = 64;
@@ -92,6 +97,7 @@ class Session final : public quic::Handler {
   void pass(Clock::time_point deadline, bool take_commands);
   void take_commands();
   void take_command(WtCommand command);
+  void feed_held(std::uint64_t up_to);
   void advance_connect();
   bool up() const { return wt_stream_.has_value(); }
   std::optional<Ended> check_running();
@@ -126,8 +132,10 @@ class Session final : public quic::Handler {
   Asked asked_;
   std::optional<std::string> protocol_error_;  // the server broke HTTP/3 or WebTransport
   std::optional<std::string> bad_frame_;       // the error's name
-  std::optional<std::string> read_failure_;
+  std::optional<std::string> stream_failure_;  // a failed read or write of the reliable stream
   std::optional<Ended> session_closed_;        // the server's close capsule
+  std::deque<Bytes> held_frames_;              // behind a stalled stream, in send order
+  std::uint64_t held_bytes_ = 0;
 };
 
 void Session::pass(Clock::time_point deadline, bool with_commands) {
@@ -172,14 +180,16 @@ void Session::pass(Clock::time_point deadline, bool with_commands) {
         break;
     }
   }
+  // The server gets its room back only while the game side keeps up with what arrived.
+  if (wt_stream_ && wakeup_.unread(Delivery::Reliable) <= kMaxUnreadReliable) conn_->grant_window(*wt_stream_);
   conn_->flush();
 }
 
 void Session::take_commands() {
   if (asked_.close) return;
   wakeup_.drain();
-  // Every pass comes here, so the commands left waiting are taken once acknowledgements drain the stream.
-  if (running_ && conn_->unsent(*wt_stream_) > kMaxUnsent) return;
+  // Every pass comes here, so held frames move on once acknowledgements drain the stream.
+  if (running_) feed_held(kMaxUnsent);
   for (int i = 0; i < kCommandsPerPass; ++i) {
     std::optional<WtCommand> command = commands_.try_recv();
     if (!command) {
@@ -196,7 +206,13 @@ void Session::take_command(WtCommand command) {
   if (auto* close = std::get_if<WtCommand::Close>(&command.value)) {
     asked_.close = std::move(*close);
   } else if (auto* reliable = std::get_if<WtCommand::Reliable>(&command.value)) {
-    if (running_) {
+    if (running_ && (!held_frames_.empty() || conn_->unsent(*wt_stream_) > kMaxUnsent)) {
+      held_bytes_ += reliable->frame.size();
+      held_frames_.push_back(std::move(reliable->frame));
+      if (held_bytes_ > kMaxHeld && !stream_failure_) {
+        stream_failure_ = fmt::format("the server took none of {} B of the reliable stream", held_bytes_);
+      }
+    } else if (running_) {
       conn_->send(*wt_stream_, std::move(reliable->frame));
     } else {
       queued_frames_.push_back(std::move(reliable->frame));
@@ -208,6 +224,15 @@ void Session::take_command(WtCommand command) {
     h3::write_datagram_prefix(static_cast<std::uint64_t>(*connect_stream_), out);
     out.insert(out.end(), datagram->bytes.begin(), datagram->bytes.end());
     conn_->send_datagram(std::move(out));
+  }
+}
+
+// Hands held frames to the stream while no more than `up_to` bytes wait there.
+void Session::feed_held(std::uint64_t up_to) {
+  while (!held_frames_.empty() && conn_->unsent(*wt_stream_) <= up_to) {
+    held_bytes_ -= held_frames_.front().size();
+    conn_->send(*wt_stream_, std::move(held_frames_.front()));
+    held_frames_.pop_front();
   }
 }
 
@@ -240,6 +265,8 @@ void Session::advance_connect() {
       protocol_error_ = "the server allows no WebTransport stream";
       return;
     }
+    // The server's room on this stream follows what the game side has polled (see `pass`).
+    conn_->hold_window(*wt_stream_);
     Bytes signal;
     h3::write_bidi_signal(static_cast<std::uint64_t>(*connect_stream_), signal);
     conn_->send(*wt_stream_, std::move(signal));
@@ -260,6 +287,7 @@ void Session::on_stream_data(std::int64_t stream, std::span<const std::uint8_t> 
       }
       if (!*frame) break;
       // A game side that has gone away drops what arrives; the session goes on until told.
+      wakeup_.add_unread(Delivery::Reliable, (*frame)->size());
       events_.send(TransportEvent{TransportEvent::Received{Bytes((*frame)->begin(), (*frame)->end()), Delivery::Reliable}});
     }
     // The server finished its half: a partial frame left in the reader stays unread.
@@ -307,12 +335,15 @@ void Session::on_datagram(std::span<const std::uint8_t> data) {
   const auto datagram = h3::read_datagram(data);
   if (!datagram || datagram->session_id != static_cast<std::uint64_t>(*connect_stream_)) return;
   if (datagram->payload.size() > ov_net::frame::kMaxLatestLen) return;  // dropped without a trace
+  // A game side that polls less than the server sends loses the surplus, as the Latest lane allows.
+  if (wakeup_.unread(Delivery::Latest) + datagram->payload.size() > kMaxUnreadLatest) return;
+  wakeup_.add_unread(Delivery::Latest, datagram->payload.size());
   events_.send(TransportEvent{TransportEvent::Received{Bytes(datagram->payload.begin(), datagram->payload.end()), Delivery::Latest}});
 }
 
 void Session::on_stream_reset(std::int64_t stream, std::uint64_t code) {
   if (wt_stream_ && stream == *wt_stream_ && reading_) {
-    read_failure_ = fmt::format("the server reset the reliable stream ({})", code);
+    stream_failure_ = fmt::format("the server reset the reliable stream ({})", code);
     reading_ = false;
   }
 }
@@ -383,16 +414,20 @@ std::optional<Ended> Session::check_running() {
     conn_->close(session_closed_->code, {});
     return *session_closed_;
   }
-  if (read_failure_) return await_connection_close(LinkError{LinkError::Kind::Other, *read_failure_});
+  if (stream_failure_) return await_connection_close(LinkError{LinkError::Kind::Other, *stream_failure_});
   if (asked_.close) return close_gracefully(asked_.close->code, asked_.close->reason);
   return std::nullopt;
 }
 
 Ended Session::close_gracefully(std::uint16_t code, const std::string& reason) {
-  // Our end of the stream, then its outcome: acknowledged, stopped by the server, or the connection lost. No
-  // timer of its own: the idle timeout ends a connection that hears nothing.
+  // What the game side sent before the close, our end of the stream, then its outcome: acknowledged, stopped
+  // by the server, or the connection lost. The idle timeout cannot be relied on to end the wait, since the
+  // keep-alives of a server that withholds its room keep the connection alive: as the WebSocket does, the
+  // server has the close time, then the connection is closed anyway.
+  feed_held(std::numeric_limits<std::uint64_t>::max());
   conn_->send(*wt_stream_, {}, true);
-  while (!conn_->closure() && !conn_->send_done(*wt_stream_)) pass(Clock::now() + std::chrono::hours(1), false);
+  const auto deadline = Clock::now() + settings_.close_time;
+  while (!conn_->closure() && !conn_->send_done(*wt_stream_) && Clock::now() < deadline) pass(deadline, false);
   conn_->close(code, bytes_of(reason));
   return Ended{std::nullopt, reason, code};
 }

@@ -156,9 +156,15 @@ struct Connection::Callbacks {
 
   static int recv_stream_data(ngtcp2_conn* conn, std::uint32_t flags, std::int64_t stream, std::uint64_t,
                               const std::uint8_t* data, std::size_t length, void* user_data, void*) {
-    of(user_data).handler_.on_stream_data(stream, {data, length}, (flags & NGTCP2_STREAM_DATA_FLAG_FIN) != 0);
-    // The handler takes every byte at once, so the window opens again by what arrived.
-    ngtcp2_conn_extend_max_stream_offset(conn, stream, length);
+    Connection& self = of(user_data);
+    self.handler_.on_stream_data(stream, {data, length}, (flags & NGTCP2_STREAM_DATA_FLAG_FIN) != 0);
+    // The handler takes every byte at once, so the window opens again by what arrived, unless the owner
+    // holds the stream's room until its own reader has the data.
+    if (const auto held = self.withheld_.find(stream); held != self.withheld_.end()) {
+      held->second += length;
+    } else {
+      ngtcp2_conn_extend_max_stream_offset(conn, stream, length);
+    }
     ngtcp2_conn_extend_max_offset(conn, length);
     return 0;
   }
@@ -423,6 +429,15 @@ void Connection::reset(std::int64_t stream, std::uint64_t code) {
   (void)ngtcp2_conn_shutdown_stream_write(conn_, stream, code);  // a stream already gone needs no reset
   const auto it = streams_.find(stream);
   if (it != streams_.end()) it->second.closed = true;
+}
+
+void Connection::hold_window(std::int64_t stream) { withheld_.try_emplace(stream, 0); }
+
+void Connection::grant_window(std::int64_t stream) {
+  const auto held = withheld_.find(stream);
+  if (held == withheld_.end() || held->second == 0 || closure_) return;
+  ngtcp2_conn_extend_max_stream_offset(conn_, stream, held->second);
+  held->second = 0;
 }
 
 std::uint64_t Connection::unsent(std::int64_t stream) const {

@@ -116,6 +116,11 @@ class Connection {
   void send(std::int64_t stream, std::vector<std::uint8_t> bytes, bool fin = false);
   // Resets our direction of `stream` with an application code; what is still queued is dropped.
   void reset(std::int64_t stream, std::uint64_t code);
+  // Stops reopening the peer's room on `stream` as its data arrives: the owner hands the room back with
+  // `grant_window` once it has passed the data on, so that a reader slower than the peer bounds what waits.
+  void hold_window(std::int64_t stream);
+  // Gives the peer back the room of every byte of `stream` received since the last grant.
+  void grant_window(std::int64_t stream);
   // Bytes queued on `stream` that ngtcp2 has not yet taken (flow control or congestion holds them).
   std::uint64_t unsent(std::int64_t stream) const;
   // Whether every byte and the end of our direction of `stream` were acknowledged (or the stream is gone).
@@ -161,6 +166,7 @@ class Connection {
   std::unique_ptr<Tls> tls_;
   ngtcp2_conn* conn_ = nullptr;
   std::map<std::int64_t, SendStream> streams_;
+  std::map<std::int64_t, std::uint64_t> withheld_;  // held streams: bytes received and not yet granted
   std::deque<std::vector<std::uint8_t>> datagrams_;
   std::size_t datagram_bytes_ = 0;
   bool handshake_done_ = false;

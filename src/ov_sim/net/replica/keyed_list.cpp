@@ -93,8 +93,10 @@ Decoded<void> read_keyed_list(Cursor& c, const KeyedList& baseline, ListShape sh
     }
     out.ids.push_back(id);
     out.fields.insert(out.fields.end(), values.begin(), values.begin() + shape.width);
+    if (out.size() > kMaxListRecords) return std::unexpected(DecodeError::TooLong);
   }
   carry_sorted(removed, next, baseline.size(), id_at, false, 0, keep);
+  if (out.size() > kMaxListRecords) return std::unexpected(DecodeError::TooLong);
   return {};
 }
 

@@ -30,6 +30,14 @@ namespace ov_sim::net::replica {
 inline constexpr std::uint32_t kMaxListFields = 18;
 // The most ids one of section 19's ranges may carry past what the receiver knows.
 inline constexpr std::uint64_t kMaxRangeIds = 1U << 20;
+// The most records one list may hold after a snapshot (`TooLong` past it). Lists carry over from snapshot to
+// snapshot and each snapshot may add to them (two bytes a record), so without a bound a server could grow them
+// for ever. 65536 is the bound the format itself puts on the boat list, and far above the
+// loot, chests, doors, graves or people of a realm.
+inline constexpr std::size_t kMaxListRecords = 65536;
+// The most found points and known sites the replica keeps: those lists only grow, each snapshot by at most
+// one range's worth; later ids are ignored.
+inline constexpr std::size_t kMaxFoundIds = kMaxRangeIds;
 
 // Records ascending by id, each `width` fields, stored flat. Cleared, not freed, between uses.
 struct KeyedList {

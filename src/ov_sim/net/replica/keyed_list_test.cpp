@@ -129,6 +129,45 @@ TEST(KeyedList, BadStepsAndMasksAreRefused) {
   }
 }
 
+TEST(KeyedList, AListMayNotGrowPast65536RecordsAcrossSnapshots) {
+  KeyedList full;
+  full.width = 1;
+  for (std::uint32_t id = 0; id < kMaxListRecords; ++id) full.push(id, std::array<std::int64_t, 1>{1});
+  // Section bytes: the removed ids' steps, 0, then per changed record its step and mask 0, then 0.
+  const auto section = [](std::vector<std::uint64_t> removed_steps, std::vector<std::uint64_t> changed_steps) {
+    Bytes out;
+    for (const std::uint64_t step : removed_steps) ov_net::codec::write_varint_u64(out, step);
+    out.push_back(0);
+    for (const std::uint64_t step : changed_steps) {
+      ov_net::codec::write_varint_u64(out, step);
+      out.push_back(0);
+    }
+    out.push_back(0);
+    return out;
+  };
+  const KeyedList empty = list_of(1, {});
+  const struct {
+    const char* name;
+    const KeyedList& base;
+    Bytes bytes;
+    std::optional<DecodeError> error;
+  } cases[] = {
+      {"a full baseline and one new id", full, section({}, {70001}), DecodeError::TooLong},
+      {"a full baseline re-sending one of its ids", full, section({}, {6}), std::nullopt},
+      {"a full baseline trading one id for another", full, section({1}, {70001}), std::nullopt},
+      {"65537 new ids at once", empty, section({}, std::vector<std::uint64_t>(kMaxListRecords + 1, 1)),
+       DecodeError::TooLong},
+      {"65536 new ids at once", empty, section({}, std::vector<std::uint64_t>(kMaxListRecords, 1)), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const Read r = read(c.bytes, c.base, kPicked, 0);
+    EXPECT_EQ(r.error, c.error) << c.name;
+    if (!c.error) {
+      EXPECT_EQ(r.list.size(), kMaxListRecords) << c.name;
+    }
+  }
+}
+
 TEST(KeyedList, IdRangesAreCheckedBeforeAnythingIsReserved) {
   struct Case {
     const char* what;

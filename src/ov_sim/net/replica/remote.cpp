@@ -154,6 +154,8 @@ Decoded<void> read_changed_bodies(Cursor& in, std::span<const RemoteBodyRecord> 
       if ((mask & (1u << group)) != 0) OV_CHECK(read_body_group(in, group, record));
     }
     changes.push_back(record);
+    // Every change ends up in the merged list, so more than it may hold is refused before it grows further.
+    if (changes.size() > kMaxRemoteBodies) return std::unexpected(DecodeError::TooLong);
   }
 }
 
@@ -301,6 +303,7 @@ Decoded<void> decode_bodies(Cursor& in, std::span<const RemoteBodyRecord> base, 
     out.push_back(carried);
   }
   out.insert(out.end(), changed, changes.end());
+  if (out.size() > kMaxRemoteBodies) return std::unexpected(DecodeError::TooLong);
   return {};
 }
 

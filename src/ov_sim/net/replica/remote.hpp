@@ -47,6 +47,11 @@ inline constexpr std::uint32_t kGroupPitch = 9;
 inline constexpr std::array<std::uint32_t, 10> kGroupOrder{0, 1, 2, 9, 3, 4, 5, 6, 7, 8};
 // The largest group mask.
 inline constexpr std::uint32_t kMaxGroupMask = 1023;
+// The most beings the replica holds (`TooLong` past it). Each being is an entity of the replica world and the
+// list carries over between snapshots, each of which may add to it, so a server could otherwise grow the
+// world for ever. The bound of the other world lists: far above the persons, foes and beasts of a
+// realm and its 16 players.
+inline constexpr std::size_t kMaxRemoteBodies = 65536;
 
 // The bits of `RemoteBodyRecord::flags`.
 inline constexpr std::uint32_t kFlagOnGround = 1u << 0;

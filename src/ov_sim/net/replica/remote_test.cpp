@@ -2,12 +2,14 @@
 
 #include "ov_base/math.hpp"
 #include "ov_sim/ids.hpp"
+#include "ov_net/codec/write.hpp"
 #include "ov_sim/testing/body_section_writer.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -170,6 +172,46 @@ TEST(RemoteBodies, RefusesFaultySectionsWithTheirCodes) {
     const auto result = d.run(c.bytes, base, 0);
     ASSERT_FALSE(result.has_value()) << c.name;
     EXPECT_EQ(result.error(), c.error) << c.name;
+  }
+}
+
+TEST(RemoteBodies, TheBeingsMayNotGrowPast65536AcrossSnapshots) {
+  std::vector<RemoteBodyRecord> full;
+  for (std::uint32_t id = 1; id <= kMaxRemoteBodies; ++id) full.push_back(walking_body(id));
+  // Section bytes: per changed being its step and mask 0, then 0, then the removed ids' steps and 0.
+  const auto section = [](std::vector<std::uint32_t> changed_steps, std::vector<std::uint32_t> removed_steps) {
+    Bytes out;
+    for (const std::uint32_t step : changed_steps) {
+      ov_net::codec::write_varint_u32(out, step);
+      out.push_back(0);
+    }
+    out.push_back(0);
+    for (const std::uint32_t step : removed_steps) ov_net::codec::write_varint_u32(out, step);
+    out.push_back(0);
+    return out;
+  };
+  const struct {
+    const char* name;
+    std::span<const RemoteBodyRecord> base;
+    Bytes bytes;
+    std::optional<DecodeError> error;
+  } cases[] = {
+      {"a full baseline and one newcomer", full, section({70000}, {}), DecodeError::TooLong},
+      {"a full baseline, one leaving and one arriving", full, section({70000}, {1}), std::nullopt},
+      {"a full baseline updating one being", full, section({9}, {}), std::nullopt},
+      {"65537 newcomers at once", {}, section(std::vector<std::uint32_t>(kMaxRemoteBodies + 1, 1), {}),
+       DecodeError::TooLong},
+  };
+  for (const auto& c : cases) {
+    Decoding d;
+    const auto result = d.run(c.bytes, c.base, 0);
+    if (c.error) {
+      ASSERT_FALSE(result.has_value()) << c.name;
+      EXPECT_EQ(result.error(), *c.error) << c.name;
+    } else {
+      ASSERT_TRUE(result.has_value()) << c.name;
+      EXPECT_EQ(d.out.size(), kMaxRemoteBodies) << c.name;
+    }
   }
 }
 

@@ -395,6 +395,33 @@ TEST_F(PeopleCase, FaultsGiveTheirCodes) {
   }
 }
 
+TEST_F(PeopleCase, PeopleAndTheirPointsMayNotGrowPastTheirBoundsAcrossSnapshots) {
+  // A new person 70000 (step 70001 from -1) with a route of one point, or with none.
+  const auto newcomer = [](bool route) {
+    Bytes body{0};
+    codec::write_varint_u64(body, 70001);
+    body.push_back(route ? 1 : 0);
+    if (route) body.push_back(1);
+    body.push_back(0);
+    return body;
+  };
+  for (std::uint32_t id = 0; id < kMaxListRecords; ++id) base.people.push_back(PersonRecord{.id = id});
+  const auto full_people = read(newcomer(false));
+  ASSERT_FALSE(full_people.has_value());
+  EXPECT_EQ(full_people.error(), codec::DecodeError::TooLong);
+  ASSERT_TRUE(read({0, 0}).has_value()) << "a full list that does not grow is fine";
+
+  base.people = {PersonRecord{.id = 1, .first_point = 0, .point_count = 1}};
+  base.people_points.assign(in_metres(std::vector<RoutePoint>(kMaxPeoplePoints, RoutePoint{1, 1})));
+  // The first person holds one point of the baseline; the others lie unused and are not carried.
+  ASSERT_TRUE(read(newcomer(true)).has_value());
+  base.people.front().point_count = static_cast<std::uint32_t>(kMaxPeoplePoints);
+  const auto full_points = read(newcomer(true));
+  ASSERT_FALSE(full_points.has_value());
+  EXPECT_EQ(full_points.error(), codec::DecodeError::TooLong);
+  ASSERT_TRUE(read(newcomer(false)).has_value());
+}
+
 TEST_F(PeopleCase, SumsOfDeltasWrap) {
   base.people.push_back(PersonRecord{.id = 2, .x = std::numeric_limits<std::int64_t>::max()});
   Bytes body{0, 3, 0b100, 2, 0};  // x += 1

@@ -177,6 +177,10 @@ Decoded<void> decode_people(Cursor& c, std::uint32_t tick, const SnapshotState& 
   }
   carry_forward(removed, out, prev, false, 0);
   out.finish();
+  // The people carry over from snapshot to snapshot: a state past the bounds is refused (and discarded).
+  if (out.people_written() > kMaxListRecords || out.points_written() > kMaxPeoplePoints) {
+    return std::unexpected(DecodeError::TooLong);
+  }
   return {};
 }
 

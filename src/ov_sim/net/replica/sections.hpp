@@ -39,6 +39,10 @@ inline constexpr std::uint8_t kLastSection = 21;
 
 // The most points one person's route may have, and the highest field mask of a person.
 inline constexpr std::uint32_t kMaxRoutePoints = 65536;
+// The most route points all people of a state may hold together (`TooLong` past it): routes carry over
+// between snapshots with their people, so their sum needs a bound of its own beside the people's count
+// (`kMaxListRecords`). Room for 32 routes of the longest kind, or 32 points for each of 65536 people.
+inline constexpr std::uint64_t kMaxPeoplePoints = std::uint64_t{kMaxRoutePoints} * 32;
 inline constexpr std::uint64_t kMaxPersonMask = 4095;
 
 // Reads the sections of `bytes`, the snapshot of tick `tick`, into `state` (cleared by the caller) against

@@ -322,6 +322,7 @@ void apply_found(ov_ecs::World& world, std::span<const std::vector<std::uint32_t
   if (found_ids.size() != found.found.size()) found_ids = std::set<std::uint32_t>(found.found.begin(), found.found.end());
   for (std::size_t r = 1; r < 3; ++r) {
     for (const std::uint32_t id : new_ids[r]) {
+      if (found.found.size() >= kMaxFoundIds) break;  // a list that only grows stops somewhere
       if (found_ids.insert(id).second) found.found.push_back(id);
     }
   }

@@ -6,6 +6,7 @@
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/ground.hpp"
 #include "ov_sim/ids.hpp"
+#include "ov_sim/net/replica/keyed_list.hpp"
 #include "ov_sim/net/replica/replica.hpp"
 #include "ov_sim/net/replica/schedule.hpp"
 #include "ov_sim/run.hpp"
@@ -246,6 +247,18 @@ TEST_F(WorldListsCase, AHundredThousandFreshIdsMergeWithoutAScan) {
   EXPECT_EQ(f[200000], 200000u);
   // A scan per id would take minutes here; the sorted set takes well under a second even without optimising.
   EXPECT_LT(seconds, 20.0);
+}
+
+TEST_F(WorldListsCase, FoundIdsStopGrowingAtTheirBound) {
+  world_data::Found& found = sim_.world.resource_mut<world_data::Found>();
+  for (std::uint32_t i = 0; i + 2 < kMaxFoundIds; ++i) found.found.push_back(i);
+  new_ids_[1] = {7, 0xF0000000u};  // 7 is known; the other fills one place
+  new_ids_[2] = {0xF0000001u, 0xF0000002u};
+  apply();
+  const auto& f = res<world_data::Found>().found;
+  ASSERT_EQ(f.size(), kMaxFoundIds);
+  EXPECT_EQ(f[kMaxFoundIds - 2], 0xF0000000u);
+  EXPECT_EQ(f.back(), 0xF0000001u);
 }
 
 class WavesCase : public WorldListsCase {

@@ -231,7 +231,7 @@ void steer_skeleton(SteerContext& cx, SkeletonView& view, double desired_vx, dou
       }
     }
   }
-  double f = view.foe.slow_time > 0.0 ? tune::slow_factor(t) : 1.0;
+  double f = view.foe.slow_time > 0.0 ? kSlowFactor : 1.0;
   const double wade = ov_base::clamp((view.footing.water_depth - tune::wade_from(t)) /
                                          (tune::wade_to(t) - tune::wade_from(t)),
                                      0.0, 1.0);
@@ -286,7 +286,7 @@ void step_skeleton(StepContext& cx, ov_ecs::Entity entity, std::uint32_t id, con
     skel_stop(body);
     return;
   }
-  const double dt = foe.slow_time > 0.0 ? tune::slow_factor(t) * kSkelTick : kSkelTick;
+  const double dt = foe.slow_time > 0.0 ? kSlowFactor * kSkelTick : kSkelTick;
   const double home_y = home_height(fight, mind, body.y);
   foe.state_time += dt;
   foe.engage_cooldown = std::max(foe.engage_cooldown - dt, 0.0);
@@ -497,7 +497,7 @@ void skeletons_system(combat::FightParam fight, ov_ecs::Res<spatial::Nearby> nea
       });
       if (j) {
         const SkeletonTarget& target = s.targets[*j];
-        const double seen = target.sheathed != 0 ? sight * tune::stealth_factor(t) : sight;
+        const double seen = target.sheathed != 0 ? sight * kStealthFactor : sight;
         if (skel_flat_distance(body.x, body.z, target.x, target.z) <= seen) {
           mind.alert = 1;
           mind.reach_time = 0.0;

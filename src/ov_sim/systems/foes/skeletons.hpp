@@ -26,10 +26,14 @@
 
 namespace ov_sim::systems::foes::skeletons {
 
+// The share of the sight a foe has of a target with a sheathed weapon, and the share of its pace (speed and
+// clock) while it is slowed; the hunters share both. They are the foes' own numbers: the tuning's group 3,
+// which held the same values, belongs to the player actions and the people systems.
+inline constexpr double kStealthFactor = 0.75;
+inline constexpr double kSlowFactor = 0.5;
+
 // The skeletons' names for their tuning numbers.
 namespace tune {
-inline double stealth_factor(const Tuning& t) { return t.g3_04; }
-inline double slow_factor(const Tuning& t) { return t.g3_02; }
 inline double leash_radius(const Tuning& t) { return t.g16_25; }
 inline double wade_from(const Tuning& t) { return t.wade_start; }
 inline double wade_to(const Tuning& t) { return t.wade_full; }

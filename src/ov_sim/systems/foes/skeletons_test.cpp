@@ -75,6 +75,8 @@ TEST(SkeletonTargets, ACalmSkeletonWakesOnlyForAPlayerWithinSight) {
   };
   for (const Case& c : cases) {
     SkeletonWorld w;
+    // The tuning's group 3 is the player's and the people's: the skeletons' sight keeps its own factor.
+    w.tuning().g3_04 = 0.2;
     w.set_day_phase(c.phase);
     w.weather().rain = c.rain;
     const std::uint32_t player = w.add_player(c.distance, 0.0);
@@ -361,6 +363,7 @@ TEST(SkeletonActions, TimersStandStillWhileFrozenAndRunAtHalfSpeedWhenSlowed) {
   };
   for (const Case& c : cases) {
     SkeletonWorld w;
+    w.tuning().g3_02 = 0.9;  // not the skeletons' slow factor
     w.ground->loaded = c.loaded;
     const std::uint32_t skel = w.add_skeleton({.home = home_at(0.0, 0.0), .state = kFoeRecover});
     w.foe(skel).state_length = 10.0;

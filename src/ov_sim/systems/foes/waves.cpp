@@ -184,7 +184,7 @@ ov_realm::Point pick_spawn_point(std::span<const ov_realm::Point> points, std::s
 
 ChestSpot reward_chest_spot(std::uint32_t wave, const ov_realm::RealmHeader& arena) {
   const double angle = std::fmod(static_cast<double>(wave) * kGoldenAngle, ov_base::kTwoPi);
-  const double radius = ov_base::max_num(kChestRadiusShare * arena.half_extent, kLeastChestRadius);
+  const double radius = ov_base::max_num(kChestRadiusShare * arena.extra_value, kLeastChestRadius);
   const ov_realm::Point centre = arena_centre(arena);
   return {.x = centre.x + radius * ov_base::sin(angle),
           .z = centre.z + radius * ov_base::cos(angle),

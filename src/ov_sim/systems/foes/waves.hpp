@@ -10,7 +10,8 @@
 //
 // The arena is read from the realm's header: `centre_point` (the arena centre, when given), `centre` (the
 // whole-metre coordinate that stands for both centre coordinates otherwise), `outline` (the spawn points, in
-// file order) and `half_extent` (the arena radius, metres).
+// file order) and `extra_value` (the arena radius, metres: the radius of the world's play circle; `half_extent`
+// is half the side of the realm's square, not the arena's).
 #pragma once
 
 #include "ov_ecs/ecs.hpp"

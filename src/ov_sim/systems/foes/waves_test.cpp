@@ -148,8 +148,10 @@ TEST(SpawnPoint, WithoutPlayersEveryPointIsFar) {
 }
 
 TEST(RewardChest, StandsOnTheGoldenAngleFacingTheCentre) {
+  // The arena's radius is its play circle's; the realm's square is another size.
   ov_realm::RealmHeader arena;
-  arena.half_extent = 24.0;
+  arena.extra_value = 24.0;
+  arena.half_extent = 1000.0;
   arena.centre_point = Point{100.0, -50.0};
   const ChestSpot first = reward_chest_spot(1, arena);
   EXPECT_DOUBLE_EQ(first.x, 100.0 + 14.4 * std::sin(2.39996));
@@ -160,7 +162,8 @@ TEST(RewardChest, StandsOnTheGoldenAngleFacingTheCentre) {
   EXPECT_NEAR(third.heading, 3 * 2.39996 - ov_base::kTwoPi + ov_base::kPi, 1e-12);
 
   ov_realm::RealmHeader small;
-  small.half_extent = 2.0;
+  small.extra_value = 2.0;
+  small.half_extent = 500.0;
   small.centre = 7;  // no centre point: (7, 7)
   const ChestSpot near = reward_chest_spot(2, small);
   EXPECT_NEAR(std::hypot(near.x - 7.0, near.z - 7.0), 3.0, 1e-12) << "at least 3 m out";

@@ -3,6 +3,7 @@
 #include "ov_base/fatal.hpp"
 #include "ov_base/math.hpp"
 #include "ov_realm/queries.hpp"
+#include "ov_rules/people/realm_fields.hpp"
 #include "ov_sim/systems/law/deeds.hpp"
 #include "ov_sim/systems/law/guard_word.hpp"
 #include "ov_sim/systems/law/internal/common.hpp"
@@ -15,6 +16,9 @@
 #include <vector>
 
 namespace ov_sim::systems::law {
+
+// The realm's household numbers as the people systems read them.
+namespace fields = ov_rules::people::fields;
 
 using namespace internal;
 
@@ -218,7 +222,7 @@ std::optional<std::uint32_t> person_area(const ov_realm::Realm& realm, std::uint
   if (person >= realm.persons.size()) ov_base::fatal("person {} past the realm's persons", person);
   const std::uint32_t household = realm.persons[person].household;
   if (household >= realm.households.size()) return std::nullopt;
-  const std::int32_t plot = realm.households[household].value_d;
+  const std::int32_t plot = fields::plot(realm.households[household]);
   if (plot < 0) return std::nullopt;
   return static_cast<std::uint32_t>(plot);
 }

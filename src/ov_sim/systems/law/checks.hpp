@@ -6,8 +6,8 @@
 // player and comes for him) and `report_insult` (every tick: an insult to the watch turned into a report
 // four seconds later, when a guard or watchman stands near).
 //
-// A realm person's "area" is the plot number of its household (`Household::value_d`), and the areas a player
-// can trespass on are the place's `areas`, each with its kind word.
+// A realm person's "area" is the plot number of its household (`fields::plot`, as the people systems read
+// it), and the areas a player can trespass on are the place's `areas`, each with its kind word.
 #pragma once
 
 #include "ov_realm/realm.hpp"

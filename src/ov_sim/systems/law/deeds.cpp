@@ -3,6 +3,7 @@
 #include "ov_base/fatal.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_realm/queries.hpp"
+#include "ov_rules/people/realm_fields.hpp"
 #include "ov_sim/systems/law/internal/common.hpp"
 #include "ov_sim/systems/law/poses.hpp"
 #include "ov_sim/systems/law/reckoning.hpp"
@@ -12,6 +13,9 @@
 #include <cmath>
 
 namespace ov_sim::systems::law {
+
+// The realm's household numbers as the people systems read them.
+namespace fields = ov_rules::people::fields;
 
 using namespace internal;
 
@@ -88,7 +92,7 @@ std::optional<std::uint32_t> victim_household(const LawStep& step, const PlayerE
     for (const std::uint32_t h : realm.places_households[b.place]) {
       const ov_realm::Household& household = realm.households[h];
       const bool lives_here = household.value_a == home;
-      if (!lives_here && household.value_c != static_cast<std::int32_t>(home)) continue;
+      if (!lives_here && fields::kept_building(household) != static_cast<std::int32_t>(home)) continue;
       if (lives_here && household.value_b == dwellers) return h;
       if (!first) first = h;
     }
@@ -100,7 +104,7 @@ std::optional<std::uint32_t> victim_household(const LawStep& step, const PlayerE
       if (p.outlines_a[l].empty() || !inside_outline(p.outlines_a[l], doer.position_x, doer.position_z)) continue;
       if (place >= realm.places_households.size()) continue;
       for (const std::uint32_t h : realm.places_households[place]) {
-        if (realm.households[h].value_d == static_cast<std::int32_t>(l)) return h;
+        if (fields::plot(realm.households[h]) == static_cast<std::int32_t>(l)) return h;
       }
     }
   }

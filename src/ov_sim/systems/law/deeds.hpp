@@ -3,8 +3,9 @@
 // witness's cry, the bystanders, the victim household, a guard sent) or files a `CrimeReport` for later.
 //
 // Realm fields by the realm's names (docs/realm.md): a person's household role word is `kin`, its life class
-// `age`, its second flag byte `day_order`; a household's home building is `value_a`, its second building
-// `value_c`, its number `value_b`, its plot outline `value_d`; a room's household number is `link`.
+// `age`, its second flag byte `day_order`; a household's home building is `value_a` and its number `value_b`;
+// its second building and plot outline are read as the people systems read them (`fields::kept_building`,
+// `value_d`, and `fields::plot`, `value_c`); a room's household number is `link`.
 #pragma once
 
 #include "ov_sim/systems/law/law.hpp"

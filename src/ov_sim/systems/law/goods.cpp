@@ -3,6 +3,7 @@
 #include "ov_base/fatal.hpp"
 #include "ov_base/random.hpp"
 #include "ov_rules/items.hpp"
+#include "ov_rules/people/realm_fields.hpp"
 #include "ov_sim/systems/law/deeds.hpp"
 #include "ov_sim/systems/law/internal/common.hpp"
 #include "ov_sim/systems/law/labels.hpp"
@@ -14,6 +15,9 @@
 #include <string>
 
 namespace ov_sim::systems::law {
+
+// The realm's household numbers as the people systems read them.
+namespace fields = ov_rules::people::fields;
 
 using namespace internal;
 
@@ -50,7 +54,7 @@ std::optional<std::uint32_t> owning_household(const ov_realm::Realm& realm, std:
   for (const std::uint32_t h : realm.places_households[place]) {
     const ov_realm::Household& household = realm.households[h];
     const bool home = household.value_a == within;
-    if (!home && household.value_c != static_cast<std::int32_t>(within)) continue;
+    if (!home && fields::kept_building(household) != static_cast<std::int32_t>(within)) continue;
     if (home && household.value_b == number) return h;
     if (!first) first = h;
   }

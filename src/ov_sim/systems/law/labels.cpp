@@ -1,11 +1,15 @@
 #include "ov_sim/systems/law/labels.hpp"
 
 #include "ov_base/fatal.hpp"
+#include "ov_rules/people/realm_fields.hpp"
 
 #include <charconv>
 #include <optional>
 
 namespace ov_sim::systems::law {
+
+// The realm's household numbers as the people systems read them.
+namespace fields = ov_rules::people::fields;
 
 namespace {
 
@@ -45,7 +49,7 @@ std::string key_label(const ov_realm::Realm& realm, std::uint32_t code, std::str
     for (const std::uint32_t h : realm.places_households[place]) {
       const ov_realm::Household& household = realm.households[h];
       const bool home = household.value_a == building;
-      if (!home && household.value_c != static_cast<std::int32_t>(building)) continue;
+      if (!home && fields::kept_building(household) != static_cast<std::int32_t>(building)) continue;
       if (home && household.value_b == n) {
         chosen = h;
         break;

@@ -1,6 +1,7 @@
 #include "ov_sim/systems/law/law.hpp"
 
 #include "ov_sim/systems/law/cell.hpp"
+#include "ov_sim/systems/law/checks.hpp"
 #include "ov_sim/systems/law/deeds.hpp"
 #include "ov_sim/systems/law/errand.hpp"
 #include "ov_sim/systems/law/goods.hpp"
@@ -472,6 +473,22 @@ TEST(LawLabels, FirstNamesAndKeyLabels) {
   EXPECT_EQ(key_label(bench.realm(), 3, "household:2"), "the key to Name4's door, Ashford");
   EXPECT_EQ(key_label(bench.realm(), 2, "cellar:1"), "a key (Ashford)");
   EXPECT_EQ(key_label(bench.realm(), 5u << 11, "household:1"), "a key ()");
+}
+
+TEST(LawLabels, AHouseholdsPlotAndSecondBuildingAreTheFieldsThePeopleSystemsRead) {
+  // Household 0 (Name2's) has plot 3 and keeps building 5 besides its home 2; its other two numbers hold
+  // each other's values, so that reading one for the other shows.
+  ov_realm::Realm realm = *testing::law_town();
+  realm.households[0].value_c = 3;
+  realm.households[0].value_d = 5;
+  realm.households[1].value_c = 5;
+  realm.households[1].value_d = -1;
+  EXPECT_EQ(person_area(realm, 2), std::optional<std::uint32_t>(3));
+  EXPECT_EQ(key_label(realm, 5, "household:7"), "the key to Name2's door, Ashford") << "its second building";
+  realm.households[0].value_c = -1;
+  realm.households[0].value_d = -1;
+  EXPECT_EQ(person_area(realm, 2), std::nullopt);
+  EXPECT_EQ(key_label(realm, 5, "household:7"), "a key (Ashford)") << "a plot is no building";
 }
 
 TEST(LawTick, AQuietTickAllocatesNothing) {

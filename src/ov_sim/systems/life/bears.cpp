@@ -230,7 +230,7 @@ void bear_system(combat::FightParam fight, ov_ecs::Res<spatial::Nearby> nearby,
       hunters::store_hunter_view(fight, hunter_rows, view);
       continue;
     }
-    const hunters::HuntClock clock = hunters::clock_step(t, view);
+    const hunters::HuntClock clock = hunters::clock_step(view);
     bear_state_step(st, view, prey ? &*prey : nullptr, clock);
     view.hunter.last_x = body.x;
     view.hunter.last_z = body.z;

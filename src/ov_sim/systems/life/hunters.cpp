@@ -230,7 +230,7 @@ void steer_hunter(HunterContext& cx, HunterView& view, double desired_vx, double
   const double wade =
       hunt_smoothstep(ov_base::clamp((depth - tune::wade_from(t)) / (tune::wade_to(t) - tune::wade_from(t)), 0.0, 1.0));
   const double m =
-      (view.foe.slow_time > 0.0 ? tune::slow_factor(t) : 1.0) * (1.0 - (1.0 - tune::wade_factor(t)) * wade);
+      (view.foe.slow_time > 0.0 ? foes::skeletons::kSlowFactor : 1.0) * (1.0 - (1.0 - tune::wade_factor(t)) * wade);
   const double most = accel * dt;
   body.vx += ov_base::clamp(m * desired_vx - body.vx, -most, most);
   body.vz += ov_base::clamp(m * desired_vz - body.vz, -most, most);
@@ -324,17 +324,17 @@ std::optional<std::size_t> choose_prey(HunterContext& cx, HunterView& view, cons
   if (!best) return std::nullopt;
   const Prey& p = prey[*best];
   double radius = sense.radius * light.weather_factor;
-  if (p.sheathed) radius *= tune::stealth_factor(cx.tuning);
+  if (p.sheathed) radius *= foes::skeletons::kStealthFactor;
   if (!(flat_distance(view.body.x, view.body.z, p.x, p.z) <= radius)) return std::nullopt;
   mind.alert = 1;
   mind.reach_time = 0.0;
   return best;
 }
 
-HuntClock clock_step(const Tuning& tuning, HunterView& view) {
+HuntClock clock_step(HunterView& view) {
   fighting::Foe& foe = view.foe;
   HuntClock clock{};
-  if (foe.slow_time > 0.0) clock.dt = kHuntTick * tune::slow_factor(tuning);
+  if (foe.slow_time > 0.0) clock.dt = kHuntTick * foes::skeletons::kSlowFactor;
   foe.state_time += clock.dt;
   clock.time_up = foe.state_length > 0.0 && foe.state_time >= foe.state_length - kHuntTimeSlack;
   if (foe.knockback_time > 0.0) {

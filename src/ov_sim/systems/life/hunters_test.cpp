@@ -87,6 +87,8 @@ TEST(HuntSenses, ACalmHunterNoticesPreyWithinItsRadiusShrunkBySheathedWeaponsAnd
   };
   for (const Case& c : cases) {
     HunterWorld w;
+    // The tuning's group 3 is the player's and the people's: the hunters' senses keep their own factor.
+    w.tuning().g3_04 = 0.2;
     w.weather().rain = c.rain;
     const std::uint32_t player = w.add_player(c.distance, 0.0);
     w.combat(player).sheathed = c.sheathed;

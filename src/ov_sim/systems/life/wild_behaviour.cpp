@@ -172,7 +172,7 @@ bool leap(WildAnimal& a, WildStepContext& ctx) {
 
 void climb(WildAnimal& a, WildStepContext& ctx) {
   const double h = ground_height(**ctx.fight.ground, a.home_x, a.home_z);
-  const auto threat = nearest_threat(a, ctx.threats, 1.4, wild_stealth_factor(*ctx.fight.tuning));
+  const auto threat = nearest_threat(a, ctx.threats, 1.4, kWildStealthFactor);
   if (!threat) {
     a.calm_time += kTick;
     if (a.state == WildState::Descending) {
@@ -201,8 +201,8 @@ void general_step(WildAnimal& a, WildStepContext& ctx, double limp_before) {
     startle(a, a.x + 1, a.z, *ctx.fight.events);
     return;
   }
-  const double f = limp_before > 0 ? limp_speed_factor(tuning) : 1.0;
-  const auto threat = nearest_threat(a, ctx.threats, 1.0, wild_stealth_factor(tuning));
+  const double f = limp_before > 0 ? kLimpSpeedFactor : 1.0;
+  const auto threat = nearest_threat(a, ctx.threats, 1.0, kWildStealthFactor);
   bool fleeing = false;
   if (threat) {
     a.threat_x = threat->x;

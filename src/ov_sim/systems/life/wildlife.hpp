@@ -58,9 +58,12 @@ struct WildSplash {
 
 // Seconds of limping a laming blow starts. No field of the tuning holds it for certain yet.
 inline constexpr double kLimpTime = 4.0;
+// The share of an animal's fright distance that a body with a sheathed weapon sets off, and the share of its
+// speed while it limps. They are the animals' own numbers: the tuning's group 3, which held the same values,
+// belongs to the player actions and the people systems.
+inline constexpr double kWildStealthFactor = 0.65;
+inline constexpr double kLimpSpeedFactor = 0.5;
 // The tuning's wildlife values under their owners' names (docs/architecture.md, "Creatures' names").
-inline double wild_stealth_factor(const Tuning& t) { return t.g3_03; }
-inline double limp_speed_factor(const Tuning& t) { return t.g3_02; }
 inline double bleed_time(const Tuning& t) { return t.g5_06; }
 inline double bleed_rate(const Tuning& t) { return t.g5_07; }
 

@@ -180,7 +180,7 @@ TEST(WildSenses, TheNearestThreatByRatio) {
        true, true},
   };
   for (const Case& c : cases) {
-    const auto t = nearest_threat(c.who, c.threats, 1.0, 0.65);
+    const auto t = nearest_threat(c.who, c.threats, 1.0, kWildStealthFactor);
     EXPECT_EQ(t.has_value(), c.found) << c.name;
     if (t) {
       EXPECT_EQ(t->mount, c.mount) << c.name;

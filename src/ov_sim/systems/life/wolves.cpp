@@ -436,7 +436,7 @@ void wolves_system(combat::FightParam fight, ov_ecs::Res<spatial::Nearby> nearby
       hunters::store_hunter_view(fight, hunter_rows, view);
       continue;
     }
-    const hunters::HuntClock clock = hunters::clock_step(t, view);
+    const hunters::HuntClock clock = hunters::clock_step(view);
     wolf_state_step(wt, view, wolf_prey(wt, k), clock);
     hunters::store_hunter_view(fight, hunter_rows, view);
   }

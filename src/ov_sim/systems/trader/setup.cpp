@@ -39,7 +39,7 @@ TraderRecord new_trader(const ground::WorldAccess& ground, const ov_realm::Realm
 
 StandSpot trader_stand_spot(const ov_realm::RealmHeader& frame) {
   const ov_realm::Point centre = frame_centre(frame);
-  const double distance = ov_base::max_num(kStandShare * frame.half_extent, kLeastStandDistance);
+  const double distance = ov_base::max_num(kStandShare * frame.extra_value, kLeastStandDistance);
   const double vx = frame.extra_point.x - centre.x;
   const double vz = frame.extra_point.z - centre.z;
   const double length = std::hypot(vx, vz);

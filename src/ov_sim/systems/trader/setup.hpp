@@ -3,8 +3,9 @@
 // on the timer in the exploration game. `trader_stand_spot` is where it wants to stand, public for its tests.
 //
 // The realm's frame is read from its header: `centre_point` (the centre, when given), `centre` (the
-// whole-metre coordinate used for both centre coordinates otherwise), `half_extent` (the radius, metres) and
-// `extra_point` (the frame's second point, away from which the trader stands).
+// whole-metre coordinate used for both centre coordinates otherwise), `extra_value` (the radius, metres: the
+// radius of the world's play circle, not the square's `half_extent`) and `extra_point` (the frame's second
+// point, away from which the trader stands).
 #pragma once
 
 #include "ov_ecs/ecs.hpp"

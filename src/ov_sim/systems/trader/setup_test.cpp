@@ -35,7 +35,8 @@ TEST(TraderStandSpot, StandsAwayFromTheSecondPointAtLeast3Point5M) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ov_realm::RealmHeader frame;
-    frame.half_extent = c.radius;
+    frame.extra_value = c.radius;
+    frame.half_extent = 1000.0;  // the realm's square, not the frame
     frame.centre_point = c.centre;
     frame.centre = c.middle;
     frame.extra_point = c.second;

@@ -1,0 +1,240 @@
+// Runs the built game as a user would: on a private X display each (a window another test opens at the same
+// origin would cover it), on the software Vulkan driver, from a working folder that holds the sample world
+// as `assets`, with scratch data and state folders. A run is a shell script inside `scripts/with-display`
+// that starts the game, waits for its window, and ends it with SIGTERM; the test reads what it left behind.
+#include "ov_assets/image/png.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <span>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+std::string trimmed(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
+// Single quotes for the shell.
+std::string quoted(const std::string& text) {
+  std::string out = "'";
+  for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+struct RunSpec {
+  fs::path executable = OV_OMBREVEL;
+  fs::path cwd;
+  std::vector<std::string> env;    // NAME=value pairs for the game alone
+  std::vector<std::string> unset;  // variables the game runs without
+  std::string window = "^Ombrevel";  // the window name to wait for (xdotool's regular expression)
+  int window_wait_tenths = 200;   // how long to wait for it
+  std::string log_line;           // when set, also wait for the log to hold it
+  bool terminate = true;          // SIGTERM once the window is there
+  std::string shot;               // when set, the window whose title matches is shot into "shot.png"
+};
+
+struct RunResult {
+  bool window = false;
+  std::string title;
+  bool ended_in_time = false;  // within 5 s of SIGTERM, or on its own within the wait
+  int status = -1;
+  std::string output;          // standard output and error
+  fs::path shot;
+};
+
+class GameProcess : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    scratch_ = fs::temp_directory_path() / ("ombrevel_test_" + std::to_string(::getpid()));
+    fs::remove_all(scratch_);
+    fs::create_directories(scratch_ / "run");
+    const std::string make = std::string(OV_MAKE_SAMPLE_WORLD) + " " + quoted((scratch_ / "run" / "assets").string()) +
+                             " >/dev/null";
+    ASSERT_EQ(std::system(make.c_str()), 0) << make;
+  }
+  static void TearDownTestSuite() { fs::remove_all(scratch_); }
+
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display (scripts/test starts one)";
+    home_ = scratch_ / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::remove_all(home_);
+    fs::create_directories(home_);
+  }
+
+  fs::path data_folder() const { return home_ / "data" / "Ombrevel"; }
+  fs::path state_folder() const { return home_ / "state" / "Ombrevel"; }
+  RunSpec plain() const {
+    RunSpec spec;
+    spec.cwd = scratch_ / "run";
+    spec.log_line = "ov started";
+    return spec;
+  }
+
+  RunResult run(const RunSpec& spec, int number = 0) const {
+    const fs::path out = home_ / ("run" + std::to_string(number));
+    fs::create_directories(out);
+    std::string env = "XDG_DATA_HOME=" + quoted((home_ / "data").string()) +
+                      " XDG_STATE_HOME=" + quoted((home_ / "state").string()) +
+                      " XDG_CONFIG_HOME=" + quoted((home_ / "config").string());
+    // Mesa's software driver leaves allocations at exit that the leak checker reports; they are not the
+    // game's, and only the game's own process runs without the check.
+    env += " ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=0";
+    for (const std::string& name : spec.unset) env = "-u " + name + " " + env;
+    for (const std::string& pair : spec.env) env += " " + quoted(pair);
+    std::string script = "cd " + quoted(spec.cwd.string()) + "\n";
+    script += "env " + env + " " + quoted(spec.executable.string()) + " >" + quoted((out / "output").string()) +
+              " 2>&1 &\npid=$!\nfound=\n";
+    script += "for i in $(seq 1 " + std::to_string(spec.window_wait_tenths) + "); do\n"
+              "  kill -0 $pid 2>/dev/null || break\n"
+              "  found=$(xdotool search --name " + quoted(spec.window) + " 2>/dev/null | head -n 1)\n";
+    if (!spec.log_line.empty()) {
+      script += "  grep -qF " + quoted(spec.log_line) + " " + quoted((state_folder() / "ombrevel.log").string()) +
+                " 2>/dev/null || found=\n";
+    }
+    script += "  [ -n \"$found\" ] && break\n"
+              "  sleep 0.1\n"
+              "done\n";
+    script += "if [ -n \"$found\" ]; then\n"
+              "  xdotool getwindowname \"$found\" >" + quoted((out / "title").string()) + "\n";
+    if (!spec.shot.empty()) {
+      script += "  " + std::string(OV_WINDOW_SHOT) + " " + quoted(spec.shot) + " " + quoted((out / "shot.png").string()) +
+                " >" + quoted((out / "shot.txt").string()) + " 2>&1\n";
+    }
+    script += "fi\n";
+    if (spec.terminate) script += "kill -TERM $pid 2>/dev/null\n";
+    script += "for i in $(seq 1 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
+              "if kill -0 $pid 2>/dev/null; then echo late >" + quoted((out / "late").string()) +
+              "; kill -KILL $pid; fi\n"
+              "wait $pid\necho $? >" + quoted((out / "status").string()) + "\n";
+    std::ofstream(out / "run.sh") << script;
+    const std::string command = "env -u OV_DISPLAY_STARTED " + std::string(OV_WITH_DISPLAY) + " bash " +
+                                quoted((out / "run.sh").string());
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    RunResult result;
+    result.title = trimmed(read_file(out / "title"));
+    result.window = fs::exists(out / "title");
+    result.ended_in_time = !fs::exists(out / "late");
+    const std::string status = trimmed(read_file(out / "status"));
+    result.status = status.empty() ? -1 : std::stoi(status);
+    result.output = read_file(out / "output");
+    result.shot = out / "shot.png";
+    return result;
+  }
+
+  static inline fs::path scratch_;
+  fs::path home_;
+};
+
+TEST_F(GameProcess, OpensItsWindowShowsItsFrameRateInTheTitleAndEndsOnSigterm) {
+  RunSpec spec = plain();
+  spec.window = "^Ombrevel: .*ms/frame";
+  spec.window_wait_tenths = 100;  // the title changes once a second
+  const RunResult result = run(spec);
+  EXPECT_TRUE(result.window) << result.output;
+  EXPECT_NE(result.title.find(" ms/frame ("), std::string::npos) << result.title;
+  EXPECT_TRUE(result.ended_in_time);
+  EXPECT_EQ(result.status, 0) << result.output;
+  const std::string log = read_file(state_folder() / "ombrevel.log");
+  EXPECT_NE(log.find("renderer ready"), std::string::npos) << log;
+  EXPECT_NE(log.find("ov started"), std::string::npos) << log;
+  EXPECT_FALSE(fs::exists(state_folder() / "crash.txt"));
+}
+
+TEST_F(GameProcess, ItsWindowIsA1280By720PictureOfOneClearColour) {
+  RunSpec spec = plain();
+  spec.shot = "^Ombrevel";
+  const RunResult result = run(spec);
+  ASSERT_TRUE(result.window) << result.output;
+  EXPECT_EQ(result.status, 0) << result.output;
+  const std::string png = read_file(result.shot);
+  const auto decoded = ov_assets::image::decode_png(
+      std::span(reinterpret_cast<const std::uint8_t*>(png.data()), png.size()));
+  ASSERT_TRUE(decoded.has_value()) << decoded.error() << " " << read_file(result.shot.parent_path() / "shot.txt");
+  EXPECT_EQ(decoded->width, 1280u);
+  EXPECT_EQ(decoded->height, 720u);
+  // Until the world is drawn the frame is one clear colour: every pixel is the first one.
+  const std::span<const std::uint8_t> pixels = decoded->pixels.bytes();
+  ASSERT_GE(pixels.size(), 4u);
+  std::size_t other = 0;
+  for (std::size_t i = 0; i + 4 <= pixels.size(); i += 4) {
+    if (!std::equal(pixels.begin() + std::ptrdiff_t(i), pixels.begin() + std::ptrdiff_t(i + 3), pixels.begin())) ++other;
+  }
+  EXPECT_EQ(other, 0u) << "first pixel " << int(pixels[0]) << ", " << int(pixels[1]) << ", " << int(pixels[2]);
+}
+
+TEST_F(GameProcess, ASecondRunKeepsTheFirstRunsLogAsTheOldLog) {
+  const RunResult first = run(plain(), 0);
+  ASSERT_EQ(first.status, 0) << first.output;
+  const std::string first_log = read_file(state_folder() / "ombrevel.log");
+  ASSERT_FALSE(first_log.empty());
+  const RunResult second = run(plain(), 1);
+  ASSERT_EQ(second.status, 0) << second.output;
+  EXPECT_EQ(read_file(state_folder() / "ombrevel.old.log"), first_log);
+  EXPECT_NE(read_file(state_folder() / "ombrevel.log"), first_log);
+}
+
+TEST_F(GameProcess, WithoutAVulkanDriverLogsTheRenderersTextAndExitsWithOne) {
+  RunSpec spec = plain();
+  spec.env = {"VK_ICD_FILENAMES=/none", "VK_DRIVER_FILES=/none"};
+  spec.window = "^no window waited for$";
+  spec.terminate = false;
+  const RunResult result = run(spec);
+  EXPECT_TRUE(result.ended_in_time);
+  EXPECT_EQ(result.status, 1) << result.output;
+  const std::string log = read_file(state_folder() / "ombrevel.log");
+  EXPECT_NE(log.find("ERROR ov_app] renderer: "), std::string::npos) << log;
+  EXPECT_FALSE(fs::exists(state_folder() / "crash.txt"));
+}
+
+TEST_F(GameProcess, WithoutADisplayLogsTheEventLoopsTextAndExitsWithOneWithoutACrashFile) {
+  RunSpec spec = plain();
+  spec.unset = {"DISPLAY", "WAYLAND_DISPLAY"};
+  spec.window = "^no window waited for$";
+  spec.terminate = false;
+  const RunResult result = run(spec);
+  EXPECT_EQ(result.status, 1) << result.output;
+  const std::string log = read_file(state_folder() / "ombrevel.log");
+  EXPECT_NE(log.find("ERROR ov_app] event loop: "), std::string::npos) << log;
+  EXPECT_FALSE(fs::exists(state_folder() / "crash.txt"));
+}
+
+TEST_F(GameProcess, AnInstallWithoutTheVersionsManifestRunsTheFirstRunWindowAndLeavesTheDataFolderAlone) {
+  const fs::path root = home_ / "install";
+  const fs::path folder = root / "versions" / "7";
+  fs::create_directories(folder);
+  fs::copy_file(OV_OMBREVEL, folder / "ombrevel");
+  fs::permissions(folder / "ombrevel", fs::perms::owner_all, fs::perm_options::add);
+  std::ofstream(root / "current") << "7\n";
+  RunSpec spec = plain();
+  spec.executable = folder / "ombrevel";
+  spec.cwd = home_;
+  spec.window = "^Ombrevel$";
+  spec.log_line.clear();
+  const RunResult result = run(spec);
+  EXPECT_TRUE(result.window) << result.output;
+  EXPECT_TRUE(result.ended_in_time);
+  EXPECT_EQ(result.status, 0) << result.output;
+  EXPECT_FALSE(fs::exists(data_folder()));
+  EXPECT_FALSE(fs::exists(folder / "manifest.json"));
+}
+
+}  // namespace

@@ -1,0 +1,174 @@
+#include "ov_app/app.hpp"
+
+#include "ov_app/play_world.hpp"
+#include "ov_app/upkeep.hpp"
+#include "ov_base/log.hpp"
+#include "ov_platform/error_box.hpp"
+#include "ov_platform/logging.hpp"
+
+#include <fmt/format.h>
+
+#include <utility>
+
+namespace ov_app {
+namespace {
+
+using ov_base::LogLevel;
+
+// The account service's base address; the account client will own it.
+constexpr std::string_view kAccountBase = "https://api.ombrevel.invalid/api/player";
+
+void resumed(App& app, ActiveLoop& loop) {
+  if (app.window) return;
+  app.window = loop.create_window("Ombrevel");
+  if (app.make_input && app.window->sdl() != nullptr) {
+    app.input = std::make_unique<ov_platform::input::Input>(app.window->sdl());
+  }
+  query_refresh_rate(app);
+  if (!app.resumed) {
+    app.resumed = true;
+    // The audio output and its device watch start here once the audio engine exists; until then the output
+    // answers "no audio engine yet" and the game takes the silent road.
+    ov_base::log(LogLevel::Warn, "ov_app::sound", "no audio engine yet: the game is silent");
+  }
+  const auto [width, height] = app.window->inner_size();
+  app.width = width;
+  app.height = height;
+  app.build_renderer(*app.window, app.width, app.height, app.adapter_attempt, *app.proxy);
+}
+
+void renderer_built(App& app, RendererBuilt& built, ActiveLoop& loop) {
+  if (!built.outcome) {
+    ov_base::log(LogLevel::Error, kLogTarget, "renderer: {}", built.outcome.error());
+    app.exit_with_failure = true;
+    app.error_box(cannot_draw_text(built.outcome.error()));
+    loop.exit();
+    return;
+  }
+  ov_platform::log_with_uptime("renderer ready");
+  std::unique_ptr<ShellRenderer> renderer = std::move(*built.outcome);
+  renderer->resize(app.width, app.height);
+  app.wake_deadline.reset();
+  app.renderer.reset();  // the old one goes before the new one takes the device
+  app.renderer = std::move(renderer);
+  app.applied_vsync = 2;
+  if (app.window) app.window->request_redraw();
+}
+
+void user_event(App& app, AppEvent& event, ActiveLoop& loop) {
+  if (auto* wake = std::get_if<PacerWake>(&event)) {
+    if (app.wake_deadline && wake->generation == app.awaited_generation) {
+      app.wake_deadline.reset();
+      loop.wait();
+      schedule_next_frame(app, loop);
+    }
+    return;
+  }
+  if (std::holds_alternative<Redraw>(event)) {
+    if (!app.wake_deadline && app.window) app.window->request_redraw();
+    return;
+  }
+  renderer_built(app, std::get<RendererBuilt>(event), loop);
+}
+
+void new_events(App& app, const NewEvents& event, ActiveLoop& loop) {
+  if (event.cause != StartCause::ResumeTimeReached) return;
+  if (app.wake_deadline) {
+    if (app.now() < *app.wake_deadline) return;
+    // The pacer's wake never came. No vendor pacer runs on this platform, so there is none to retire.
+    app.wake_deadline.reset();
+  }
+  loop.wait();
+  if (app.window) app.window->request_redraw();
+}
+
+}  // namespace
+
+void query_refresh_rate(App& app) {
+  if (!app.window) return;
+  const std::optional<float> hz = app.window->refresh_rate();
+  app.refresh_rate = hz && *hz > 1.0f ? hz : std::nullopt;
+}
+
+App::~App() {
+  renderer.reset();
+  input.reset();
+  window.reset();
+}
+
+double App::ms_since_reference() const {
+  return std::chrono::duration<double, std::milli>(now() - reference).count();
+}
+
+std::string cannot_draw_text(std::string_view reason) {
+  return fmt::format("Ombrevel cannot draw: {}.\nUpdate the graphics driver and start the game again.", reason);
+}
+
+void reset_shell_fields(App& app, std::shared_ptr<LoopProxy> proxy) {
+  app.renderer.reset();
+  app.input.reset();
+  app.install_root.reset();
+  app.reference = app.now();
+  app.previous_frame.reset();
+  app.pacing = FramePacing{};
+  app.proxy = std::move(proxy);
+  app.no_renderer_reason.reset();
+  app.wake_deadline.reset();
+  app.window.reset();
+  app.width = 0;
+  app.height = 0;
+  app.adapter_attempt = 0;
+  app.last_forced_redraw = kNeverForced;
+  app.refresh_budget = 600;
+  app.device_lost_once = false;
+  app.exit_with_failure = false;
+  app.was_fullscreen = false;
+  app.occluded = false;
+  app.start_logged = false;
+  app.applied_vsync = 2;
+  if (!app.error_box) app.error_box = [](std::string_view text) { ov_platform::error_box(text); };
+}
+
+void start_app(App& app, std::shared_ptr<LoopProxy> proxy, std::string_view asset_root) {
+  GameState& game = app.game;
+  build_play_world(game, asset_root);
+  StartReads& reads = game.reads;
+  reads.storage = ov_platform::storage::Storage::start();
+  reads.graphics = reads.storage->read("graphics.txt");
+  reads.audio = reads.storage->read("audio.txt");
+  reads.profile = reads.storage->read("profile.txt");
+  reads.settings = reads.storage->read("settings.txt");
+  reads.keys = reads.storage->read("keys.txt");
+  game.graphics.storage = reads.storage;
+  game.graphics.read.blob = std::exchange(reads.graphics, std::nullopt);
+
+  AccountStart& account = game.account;
+  account.storage = ov_platform::storage::Storage::start();
+  account.web = ov_platform::net::WebClient::start();
+  account.base_url = std::string(kAccountBase);
+  account.keychain = ov_platform::keychain::start();
+  account.session = ov_platform::keychain::read_session(account.keychain);
+  account.account_offered = account.storage->read("account-offered");
+
+  reset_shell_fields(app, std::move(proxy));
+}
+
+void no_renderer(App& app, std::string_view reason) {
+  ov_base::log(LogLevel::Error, kLogTarget, "no renderer, the game ends: {}", reason);
+  app.renderer.reset();
+  app.no_renderer_reason = std::string(reason);
+}
+
+void on_event(App& app, LoopEvent& event, ActiveLoop& loop) {
+  if (auto* started = std::get_if<NewEvents>(&event)) {
+    new_events(app, *started, loop);
+  } else if (auto* window_event = std::get_if<WindowEvent>(&event)) {
+    on_window_event(app, *window_event, loop);
+  } else if (auto* user = std::get_if<AppEvent>(&event)) {
+    user_event(app, *user, loop);
+  } else {
+    resumed(app, loop);
+  }
+}
+
+}  // namespace ov_app

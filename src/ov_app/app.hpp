@@ -1,0 +1,200 @@
+// This file defines the application state of a normal run, `App`, with the game's part `GameState`, and the
+// handlers that the event loop calls while it lives: `on_event` (loop events, user events, the first resume
+// that opens the window and builds the renderer), `on_window_event` (input, size, focus, visibility, close,
+// and the redraw that is one frame) and `schedule_next_frame`. `start_app` builds the state before the loop.
+//
+// The state holds only what the shell reads so far; the play world is empty and the game step does nothing
+// until the play world construction and the simulation host arrive, and the frame is the renderer's own.
+//
+// Services the handlers reach (the window's loop, the renderer builder, the clock, the message box) come in
+// through `App`'s fields, so that tests run the handlers over fakes.
+#pragma once
+
+#include "ov_app/event_loop.hpp"
+#include "ov_app/frame_stats.hpp"
+#include "ov_app/graphics.hpp"
+#include "ov_app/pacing.hpp"
+#include "ov_app/shell_renderer.hpp"
+#include "ov_app/ui_pictures.hpp"
+#include "ov_app/update/native.hpp"
+#include "ov_ecs/schedule.hpp"
+#include "ov_ecs/world.hpp"
+#include "ov_platform/crash.hpp"
+#include "ov_platform/input.hpp"
+#include "ov_platform/input/display.hpp"
+#include "ov_platform/input/text.hpp"
+#include "ov_platform/keychain.hpp"
+#include "ov_platform/net/web.hpp"
+#include "ov_platform/pending.hpp"
+#include "ov_platform/storage/native.hpp"
+#include "ov_world/play_state.hpp"
+#include "ov_world/view.hpp"
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ov_app {
+
+// The target of the shell's log lines.
+inline constexpr std::string_view kLogTarget = "ov_app";
+
+// The four play settings the shell reads each frame. A stand-in for the play settings record and its file,
+// which replace it with the same defaults.
+struct ShellSettings {
+  double fps_limit = 0.0;  // frames per second; 0 = none
+  ov_platform::input::display::WindowMode window_mode = ov_platform::input::display::WindowMode::Windowed;
+  bool vsync = true;
+  bool rumble = true;
+};
+
+// The settings files and account markers read at start; their owners take the answers frames later.
+struct StartReads {
+  std::optional<ov_platform::storage::Storage> storage;
+  std::optional<ov_platform::Pending<ov_platform::DataResult>> graphics, audio, profile, settings, keys;
+};
+
+// The started parts of the account state: its own storage, the HTTP worker, the service address, the
+// credential store with the read of `session`, and the read of `account-offered`. A plain record until the
+// account client lands and takes them.
+struct AccountStart {
+  std::optional<ov_platform::storage::Storage> storage;
+  std::optional<ov_platform::net::WebClient> web;
+  std::string base_url;
+  ov_platform::keychain::Keychain keychain;
+  std::optional<ov_platform::Pending<ov_platform::DataResult>> session;
+  std::optional<ov_platform::Pending<ov_platform::DataResult>> account_offered;
+};
+
+// The cursor-capture request of the game's step.
+enum class CaptureRequest : std::uint8_t { Release = 0, Capture = 1, Nothing = 2 };
+
+// A rumble the game asked for this frame.
+struct RumbleRequest {
+  bool asked = false;
+  float seconds = 0.0f;
+  float strong = 0.0f;
+  float weak = 0.0f;
+};
+
+// The game's part of the application state, handed to the game step every frame.
+struct GameState {
+  ov_ecs::World play_world;  // empty until the play world is constructed (play_world.hpp)
+  ov_ecs::Schedule play_schedule{"play"};  // run once a frame by the game step
+  ov_ecs::Entity camera = ov_ecs::Entity::placeholder();  // the one entity with the stream focus
+  GraphicsSettings graphics;
+  std::optional<UiPictures> ui_pictures;
+  std::array<float, 2> reference_size{1280.0f, 720.0f};  // handed to the play flow every frame
+  StartReads reads;
+  AccountStart account;
+  ShellSettings settings;
+  // Written by the play flow, read by the shell.
+  bool quit_requested = false;
+  bool restart_into_update = false;
+  RunState run_state = RunState::Free;
+  bool menu_open = false;
+  bool pause_menu = false;
+  CaptureRequest capture_request = CaptureRequest::Nothing;
+  RumbleRequest rumble;
+  // The text-input wishes of the menus' and the in-game interface tree, written by the trees once they exist.
+  ov_platform::input::text::TextInputRequest menu_text;
+  ov_platform::input::text::TextInputRequest play_text;
+  // Written by the shell.
+  ov_platform::input::InputFrame input;
+  frame_stats::FrameReport report;  // the last drawn frame's costs
+  std::array<float, 2> logical_size{0.0f, 0.0f};
+  bool focused = false;
+  bool hidden = false;
+};
+
+// The application state of a normal run. Dropping it frees the renderer first, then the input record, then
+// the window both borrow.
+struct App {
+  App() = default;
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  std::unique_ptr<ShellRenderer> renderer;
+  GameState game;
+  std::unique_ptr<ov_platform::input::Input> input;
+  std::optional<std::filesystem::path> install_root;
+  std::optional<update::native::StartRequest> update;  // layout mode only
+  std::optional<ov_platform::crash::CrashReport> crash_report;  // the previous run's
+
+  std::chrono::steady_clock::time_point reference;
+  std::optional<std::chrono::steady_clock::time_point> previous_frame;
+  FramePacing pacing;
+  std::shared_ptr<LoopProxy> proxy;
+  frame_stats::FrameStatistics statistics;
+  std::optional<std::string> no_renderer_reason;
+  // The low-latency wake: the generation the loop waits for and the fallback deadline (none: no wake due).
+  std::uint64_t awaited_generation = 0;
+  std::optional<std::chrono::steady_clock::time_point> wake_deadline;
+
+  std::unique_ptr<ShellWindow> window;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::uint64_t adapter_attempt = 0;  // 0 the first adapter, 1 the next
+  double last_forced_redraw = kNeverForced;
+  std::uint32_t refresh_budget = 600;
+  std::optional<float> refresh_rate;  // known when above 1 Hz
+
+  bool device_lost_once = false;
+  bool exit_with_failure = false;
+  bool was_fullscreen = false;
+  bool occluded = false;
+  bool start_logged = false;
+  ov_platform::input::display::WindowMode applied_window_mode = ov_platform::input::display::WindowMode::Windowed;
+  std::uint8_t applied_vsync = 2;  // 0 off, 1 on, 2 not applied yet
+  bool resumed = false;  // the first resume (the audio output's one start) has run
+
+  // Services.
+  RendererBuilder build_renderer = gpu_renderer_builder();
+  std::function<std::chrono::steady_clock::time_point()> now = [] { return std::chrono::steady_clock::now(); };
+  std::function<void(std::string_view)> error_box;  // the platform's box unless a test swaps it
+  // Whether input records are made for the window (tests of fakes have no SDL window).
+  bool make_input = true;
+
+  // Milliseconds since the reference instant.
+  double ms_since_reference() const;
+};
+
+// Builds the application state: the (empty) play world, the storage service with the reads of the five
+// settings files, the account state's started parts, and the pacing fields. Nothing waits for a file.
+void start_app(App& app, std::shared_ptr<LoopProxy> proxy, std::string_view asset_root);
+
+// The state before the first resume, without services: what `start_app` sets besides them. For tests.
+void reset_shell_fields(App& app, std::shared_ptr<LoopProxy> proxy);
+
+// The loop's handler over an application state.
+void on_event(App& app, LoopEvent& event, ActiveLoop& loop);
+void on_window_event(App& app, const WindowEvent& event, ActiveLoop& loop);
+void schedule_next_frame(App& app, ActiveLoop& loop);
+
+// Asks the window for its monitor's refresh rate; known when the query succeeds above 1 Hz.
+void query_refresh_rate(App& app);
+
+// Enters the no-renderer state: logs "no renderer, the game ends: {reason}", drops the renderer and keeps
+// the reason for the end of the frame.
+void no_renderer(App& app, std::string_view reason);
+
+// The message box text for a renderer that cannot be built or kept.
+std::string cannot_draw_text(std::string_view reason);
+
+class AppHandler final : public LoopHandler {
+ public:
+  explicit AppHandler(App& app) : app_(app) {}
+  void on_event(LoopEvent& event, ActiveLoop& loop) override { ov_app::on_event(app_, event, loop); }
+
+ private:
+  App& app_;
+};
+
+}  // namespace ov_app

@@ -1,0 +1,23 @@
+#include "ov_app/game/graphics_sync.hpp"
+
+#include "ov_app/game/quality.hpp"
+
+namespace ov_app::game {
+
+void sync_graphics(GameState& game) {
+  GraphicsSettings& graphics = game.graphics;
+  // A step-down's notice stays in the settings for the interface to show.
+  read_graphics_file(graphics);
+  if (!graphics.loaded || !game.play_world.contains_resource<quality::QualityKnobs>()) return;
+  const quality::QualityKnobs knobs = ov_render::clamp_quality(graphics.current.knobs);
+  if (quality::same_knobs(knobs, quality_knobs(game.play_world))) return;
+  apply_quality(game.play_world, knobs);
+}
+
+void note_device_lost(GraphicsSettings& settings) {
+  settings.current.device_lost = true;
+  settings.write_requested = true;
+  write_graphics(settings);
+}
+
+}  // namespace ov_app::game

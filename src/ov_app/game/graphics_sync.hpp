@@ -1,0 +1,20 @@
+// This file defines the graphics settings' share of the frame sync: `sync_graphics` takes the start-up read
+// of graphics.txt once it has answered and publishes the current knobs to the play world whenever they
+// differ from the published ones; `note_device_lost` records a lost device in the file at once, so that the
+// next start steps the preset down. The adapter check, the probe and the default upscaler join with the
+// frame sync of the renderer's world passes.
+#pragma once
+
+#include "ov_app/app.hpp"
+
+namespace ov_app::game {
+
+// Once per frame: the file's read (its rules, the step-down after a loss with its notice and rewrite), then
+// the knobs published through `apply_quality` when they changed. Nothing is published before the play
+// world holds its knobs.
+void sync_graphics(GameState& game);
+
+// Marks the device lost in the current settings and writes the file at once.
+void note_device_lost(GraphicsSettings& settings);
+
+}  // namespace ov_app::game

@@ -1,0 +1,91 @@
+// This file defines the graphics settings: the record `GraphicsSettings` of the game state, the file
+// `graphics.txt` that keeps it (`graphics_text` writes the text, `read_graphics_text` reads it by the
+// format's rules, `write_graphics` queues the write), the device-lost step-down that a start after a lost
+// device applies, and `effective_framegen`, the frame generation mode the pacing counts with this frame.
+//
+// The file holds one setting a line, key, one space, value: `preset`, the fourteen float knobs, the three
+// unsigned knobs, `shadowFar`, `viewRings`, then `detected`, `upscaler`, `framegen`, `dynamic`, `deviceLost`
+// and `adapter`. Reading starts from the "high" defaults, skips what it does not understand and never fails.
+#pragma once
+
+#include "ov_app/blob.hpp"
+#include "ov_app/quality.hpp"
+#include "ov_app/quality_probe.hpp"
+#include "ov_platform/storage/native.hpp"
+#include "ov_render/upscaler_kind.hpp"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ov_app {
+
+// The settings file's name in the user's storage folder.
+inline constexpr std::string_view kGraphicsFile = "graphics.txt";
+
+// One complete set of graphics settings: what the file holds.
+struct GraphicsChoice {
+  std::string adapter;  // the adapter the settings were made for; empty after an adapter reset
+  quality::QualityKnobs knobs = quality::kHighKnobs;
+  std::optional<ov_render::UpscalerKind> upscaler;  // absent until one is chosen
+  bool device_lost = false;                         // the device was lost: the next start steps down
+  std::optional<bool> dynamic;                      // dynamic resolution on or off; absent: not set
+  quality::Preset preset = quality::Preset::High;
+  std::optional<quality::Preset> detected;  // the probe's verdict: low .. ultra, never custom
+  quality::Framegen framegen = quality::Framegen::Off;
+  friend bool operator==(const GraphicsChoice&, const GraphicsChoice&) = default;
+};
+
+// The graphics settings record of the game state.
+struct GraphicsSettings {
+  std::optional<ov_platform::storage::Storage> storage;  // none: the settings live in memory only
+  std::vector<blob::WriteBlob> writes;                    // the writes of graphics.txt in flight, oldest first
+  blob::PendingRead read{std::string(kGraphicsFile), std::nullopt};
+  bool loaded = false;  // the read was taken (with a file or without)
+
+  GraphicsChoice current;
+  GraphicsChoice written;        // `current` as it was last written
+  bool write_requested = false;  // set by whoever changes `current`; `write_graphics` clears it
+
+  std::optional<quality::GraphicsProbe> probe;  // present while a probe runs
+  std::optional<float> refresh_hz;              // the display's refresh rate, when known
+  bool probe_requested = false;
+  bool probe_enabled = false;
+  // Whether the renderer can generate frames of its own now (a frame-generation worker can start); the
+  // vendors' modes never can on this platform.
+  bool framegen_possible = false;
+  std::optional<std::string> device_lost_notice;
+};
+
+// The file's text for `choice`: 22 lines for the defaults, each ended by "\n".
+std::string graphics_text(const GraphicsChoice& choice);
+
+// Reads a file's text by the format's rules, with the knobs of a named preset taken from its column and all
+// knobs clamped. The device-lost flag comes back as read; `step_down_after_loss` applies it.
+GraphicsChoice read_graphics_text(std::string_view text);
+
+// After a lost device: one preset lower (low stays low; custom keeps its knobs), frame generation off, the
+// flag cleared. Gives the notice "The graphics driver stopped last time: {preset} now, frame generation off";
+// nothing when the flag was clear.
+std::optional<std::string> step_down_after_loss(GraphicsChoice& choice);
+
+// When the write-request flag is set: clears it, queues the write of graphics.txt (pruning finished writes
+// first) when there is a storage handle, and makes the last-written copy equal to the current settings.
+void write_graphics(GraphicsSettings& settings);
+
+// Takes the start-up read once it has answered: a text is read by the format's rules, a loss steps the
+// preset down (with the notice and an immediate rewrite); no file or a failed read keeps the start values.
+// True on the frame the read was taken.
+bool read_graphics_file(GraphicsSettings& settings);
+
+}  // namespace ov_app
+
+namespace ov_app::quality {
+
+// The frame generation mode the pacing counts with this frame: off while probing, for a mode the renderer
+// cannot generate now (every vendor mode here), and when off; the own 3x and 4x modes fall back by the
+// display's refresh rate (4x from 228 Hz, 3x from 171 Hz, else 2x; 2x when the rate is unknown).
+Framegen effective_framegen(const GraphicsSettings& settings);
+
+}  // namespace ov_app::quality

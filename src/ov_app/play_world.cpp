@@ -1,0 +1,130 @@
+#include "ov_app/play_world.hpp"
+
+#include "ov_app/air.hpp"
+#include "ov_app/game/quality.hpp"
+#include "ov_app/lights.hpp"
+#include "ov_app/party.hpp"
+#include "ov_app/terrain/ground_jobs.hpp"
+#include "ov_app/trails.hpp"
+#include "ov_base/fatal.hpp"
+#include "ov_world/streaming.hpp"
+#include "ov_world/view.hpp"
+#include "ov_world/world_plugin.hpp"
+#include "ov_world/world_setup.hpp"
+
+#include <array>
+#include <string>
+
+namespace ov_app {
+namespace {
+
+struct Build {
+  GameState& game;
+  std::string root;
+  ov_ecs::World& world() { return game.play_world; }
+  ov_platform::assets::Assets open_asset_reader() const { return ov_platform::assets::Assets::start(root); }
+};
+
+// 2: the chunk layer's resources over its own reader, and the chunk-decode lane.
+void install_world_streaming(Build& b) { ov_world::world_plugin(b.world(), b.open_asset_reader()); }
+
+// 3: the frame's time step, the clock and the quality knobs.
+void init_frame_resources(Build& b) { game::init_frame_and_quality(b.world()); }
+
+// 4: the terrain presenter's mesh versions and ground-mesh lane.
+void init_terrain_jobs(Build& b) { terrain::init_ground_jobs(b.world()); }
+
+// 8: the trails near the viewer, with their map's room.
+void init_trails(Build& b) { trails::init_trails(b.world()); }
+
+// 9: the party (the speech bubbles come with the notices and HUD records).
+void insert_party(Build& b) { b.world().insert_resource(party::Party{}); }
+
+// 10: the camera focus and the play schedule with the world streaming chain (the play feed's system comes
+// with the simulation host).
+void add_camera_and_schedule(Build& b) {
+  b.game.camera = b.world().spawn(ov_world::streaming::StreamFocus{}, kCameraStart, kCameraStartHeading,
+                                  kCameraStartPose);
+  b.game.play_schedule = ov_ecs::Schedule("play");
+  b.game.play_schedule.set_executor_kind(ov_ecs::ExecutorKind::SingleThreaded);
+  b.game.play_schedule.add_systems(ov_world::world_systems());
+}
+
+// 13: the far terrain's set-up over its own reader (the far meshes and their systems come with the far
+// scenery presenters).
+void install_far_setup(Build& b) { ov_world::far::install_far_resources(b.world(), b.open_asset_reader()); }
+
+// 16: the light set with its own reader (the menu scene, effects, chimneys, presenters registry, interiors
+// and grave views come with their presenters).
+void insert_light_set(Build& b) {
+  lights::LightSet set;
+  set.assets = b.open_asset_reader();
+  b.world().insert_resource(std::move(set));
+}
+
+// 21: the sky and weather (the air state and the land light come with the atmosphere presenters).
+void init_sky(Build& b) { air::init_air_resources(b.world()); }
+
+// 24: the interface pictures' reader with both files asked for, and the game state's own starting values.
+void request_ui_pictures(Build& b) {
+  ov_platform::assets::Assets reader = b.open_asset_reader();
+  PictureSlot atlas;
+  atlas.request = reader.request("ui/atlas.png");
+  PictureSlot items;
+  items.request = reader.request("ui/items.png");
+  b.game.ui_pictures.emplace(UiPictures{std::move(reader), atlas, items});
+  b.game.reference_size = {1280.0f, 720.0f};
+  b.game.graphics.current.knobs = quality::kHighKnobs;
+}
+
+struct StepRow {
+  PlayWorldStep step;
+  void (*run)(Build&);
+};
+
+// The build's order. Places missing here belong to modules still to come, which take their place in it:
+// 1 the world itself (the game state's), 5 the simulation host and play feed, 6 the audio mixer and sound
+// banks, 7 figures, people clips, animals and carts, 11 terrain and models, 12 cliffs, 14 cover,
+// 15 walls and far buildings, 17 clearings, ice, lights and interiors systems, 18 textures and places,
+// 19 water, 20 boats, 22 falls, sound places and paving, 23 stones, cave haze and mist.
+constexpr std::array<StepRow, 10> kSteps{{
+    {{2, "world streaming"}, &install_world_streaming},
+    {{3, "frame time, clock and quality knobs"}, &init_frame_resources},
+    {{4, "terrain mesh versions and ground jobs"}, &init_terrain_jobs},
+    {{8, "trails"}, &init_trails},
+    {{9, "party"}, &insert_party},
+    {{10, "camera focus and play schedule"}, &add_camera_and_schedule},
+    {{13, "far set-up"}, &install_far_setup},
+    {{16, "light set"}, &insert_light_set},
+    {{21, "sky and weather"}, &init_sky},
+    {{24, "interface pictures and game state"}, &request_ui_pictures},
+}};
+
+constexpr bool in_order() {
+  for (std::size_t i = 1; i < kSteps.size(); ++i) {
+    if (kSteps[i - 1].step.place >= kSteps[i].step.place) return false;
+  }
+  return true;
+}
+static_assert(in_order(), "the build's steps run in the order of their places");
+
+constexpr std::array<PlayWorldStep, kSteps.size()> step_list() {
+  std::array<PlayWorldStep, kSteps.size()> list{};
+  for (std::size_t i = 0; i < kSteps.size(); ++i) list[i] = kSteps[i].step;
+  return list;
+}
+constexpr std::array<PlayWorldStep, kSteps.size()> kStepList = step_list();
+
+}  // namespace
+
+void build_play_world(GameState& game, std::string_view data_root) {
+  Build build{game, std::string(data_root)};
+  for (const StepRow& row : kSteps) row.run(build);
+  if (auto built = game.play_schedule.initialize(game.play_world); !built) {
+    ov_base::fatal("play schedule: {}", built.error().description);
+  }
+}
+
+std::span<const PlayWorldStep> play_world_steps() { return kStepList; }
+
+}  // namespace ov_app

@@ -1,0 +1,130 @@
+// The play world built over the sample world: what the build leaves, and the schedule streaming the sample
+// world in around the camera.
+#include "ov_app/play_world.hpp"
+
+#include "ov_app/air.hpp"
+#include "ov_app/game/quality.hpp"
+#include "ov_app/lights.hpp"
+#include "ov_app/party.hpp"
+#include "ov_app/terrain/ground_jobs.hpp"
+#include "ov_app/trails.hpp"
+#include "ov_platform/jobs.hpp"
+#include "ov_platform/testing/helpers.hpp"
+#include "ov_world/chunk_content.hpp"
+#include "ov_world/origin.hpp"
+#include "ov_world/settle.hpp"
+#include "ov_world/sky.hpp"
+#include "ov_world/streaming.hpp"
+#include "ov_world/testing/sample_world.hpp"
+#include "ov_world/world_setup.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace ov_app {
+namespace {
+
+using ::testing::ElementsAre;
+
+std::size_t chunks_with_content(ov_ecs::World& world) {
+  using Q = ov_ecs::QueryState<const ov_world::streaming::Chunk&, ov_ecs::With<ov_world::chunk_data::ChunkContent>>;
+  Q state(world);
+  return ov_ecs::Query<const ov_world::streaming::Chunk&, ov_ecs::With<ov_world::chunk_data::ChunkContent>>(
+             state, world, 0, world.change_tick())
+      .count();
+}
+
+// One frame as the game step runs the schedule: the frame budget and the settle counter reset first.
+void frame(GameState& game) {
+  ov_platform::jobs::reset_frame_budget();
+  game.play_world.resource_mut<ov_world::settle::Pending>().reset();
+  game.play_schedule.run(game.play_world);
+}
+
+TEST(BuildPlayWorld, RunsTheLandedStepsInTheirOrder) {
+  std::vector<int> places;
+  for (const PlayWorldStep& step : play_world_steps()) places.push_back(step.place);
+  EXPECT_THAT(places, ElementsAre(2, 3, 4, 8, 9, 10, 13, 16, 21, 24));
+}
+
+TEST(BuildPlayWorld, LeavesTheResourcesTheCameraAndTheRequestsWithNoSystemRun) {
+  ov_platform::testing::ScratchDir missing;
+  GameState game;
+  build_play_world(game, (missing.path() / "no such folder").string());
+  ov_ecs::World& world = game.play_world;
+  EXPECT_TRUE(world.contains_resource<ov_world::streaming::ChunkIndex>());
+  EXPECT_TRUE(world.contains_resource<ov_world::origin::RenderOrigin>());
+  EXPECT_EQ(world.resource<quality::QualityKnobs>(), quality::kHighKnobs);
+  EXPECT_EQ(world.resource<game::FrameTime>().seconds, 0.0);
+  EXPECT_EQ(world.resource<game::Clock>().seconds, 0.0);
+  EXPECT_EQ(world.resource<terrain::MeshVersions>().value, 0u);
+  const terrain::GroundJobs& ground = world.resource<terrain::GroundJobs>();
+  EXPECT_EQ(ground.lane.name(), "ground-mesh");
+  EXPECT_EQ(ground.lane.in_flight(), 0u);
+  EXPECT_EQ(ground.lane.next_ticket(), 0u);
+  EXPECT_EQ(ground.lane.encoder(), &terrain::encode_ground_job);
+  EXPECT_EQ(ground.lane.decoder(), &terrain::decode_ground_answer);
+  EXPECT_TRUE(ground.pending.empty());
+  EXPECT_EQ(world.resource<party::Party>().state, party::PartyState::Normal);
+  EXPECT_TRUE(world.resource<lights::LightSet>().assets.has_value());
+  EXPECT_EQ(world.resource<ov_world::sky::TimeOfDay>().value, 0.3f);
+  EXPECT_EQ(world.resource<air::Flashing>().strength, 1.0f);
+  EXPECT_EQ(world.resource<ov_world::far::FarConfig>(), (ov_world::far::FarConfig{1800.0, 2600.0, 4}));
+  EXPECT_FALSE(world.resource<ov_world::MenusOnly>().value);
+  EXPECT_TRUE(world.resource<trails::Trails>().walkers.empty());
+
+  EXPECT_EQ(*world.get<ov_world::WorldPos>(game.camera), kCameraStart);
+  EXPECT_EQ(*world.get<ov_world::Heading>(game.camera), kCameraStartHeading);
+  EXPECT_EQ(*world.get<ov_world::view::ViewPose>(game.camera), kCameraStartPose);
+  EXPECT_EQ(ov_world::ChunkCoord::containing(kCameraStart.x, kCameraStart.z), (ov_world::ChunkCoord{42, -4}));
+  EXPECT_EQ(game.play_schedule.system_count(), 5u) << "the world streaming chain; the rest comes with its owners";
+  EXPECT_TRUE(std::holds_alternative<ov_world::streaming::ChunkCatalog::Unrequested>(
+      world.resource<ov_world::streaming::ChunkCatalog>().state))
+      << "no system has run";
+
+  ASSERT_TRUE(game.ui_pictures.has_value());
+  EXPECT_EQ(game.ui_pictures->atlas.request, 0u);
+  EXPECT_EQ(game.ui_pictures->items.request, 1u);
+  EXPECT_EQ(game.ui_pictures->atlas.file, PictureSlot::File::Requested);
+  EXPECT_EQ(game.reference_size, (std::array<float, 2>{1280.0f, 720.0f}));
+  EXPECT_EQ(game.graphics.current.knobs, quality::kHighKnobs);
+}
+
+TEST(BuildPlayWorld, StreamsTheSampleWorldAroundTheCameraAndTakesTheHighKnobs) {
+  ov_platform::testing::ScratchDir data;
+  ov_world::testing::write_sample_world(data.path());
+  GameState game;
+  build_play_world(game, data.path().string());
+  *game.play_world.get_mut<ov_world::WorldPos>(game.camera) = ov_world::WorldPos{0.0, 0.0, 0.0};
+  ASSERT_TRUE(ov_platform::testing::eventually([&] {
+    frame(game);
+    return game.play_world.resource<ov_world::settle::Pending>().get() == 0;
+  }));
+  // Every chunk of the sample block has its content; the rings around it have entities too (17 × 17).
+  const auto& index = game.play_world.resource<ov_world::streaming::ChunkIndex>();
+  EXPECT_EQ(index.chunks.size(), 17u * 17u);
+  int with_files = 0;
+  for (std::int32_t j = ov_world::testing::kSampleFirst; j <= ov_world::testing::kSampleLast; ++j) {
+    for (std::int32_t i = ov_world::testing::kSampleFirst; i <= ov_world::testing::kSampleLast; ++i) {
+      const auto found = index.chunks.find({i, j});
+      ASSERT_NE(found, index.chunks.end()) << i << ", " << j;
+      const auto* content = game.play_world.get<ov_world::chunk_data::ChunkContent>(found->second);
+      with_files += content != nullptr && content->attachment != nullptr;
+    }
+  }
+  EXPECT_EQ(with_files, 49);
+  EXPECT_EQ(chunks_with_content(game.play_world), index.chunks.size());
+  frame(game);
+  EXPECT_EQ(game.play_world.resource<ov_world::settle::Pending>().get(), 0u) << "settled stays settled";
+
+  game::apply_quality(game.play_world, quality::preset_knobs(quality::Preset::High));
+  const auto& far = game.play_world.resource<ov_world::far::FarConfig>();
+  EXPECT_EQ(far.fine_load_distance, 3150.0);
+  EXPECT_EQ(far.fine_drop_distance, 3950.0);
+  EXPECT_EQ(game.play_world.resource<ov_world::streaming::StreamConfig>().rings, 8u);
+}
+
+}  // namespace
+}  // namespace ov_app

@@ -1,0 +1,78 @@
+// This file defines the renderer as the window handlers drive it, `ShellRenderer`: its health (a finished
+// frame, the lost-device report, the stall test), its frames and its size, behind an interface so that the
+// handlers' recovery rules run over fakes in tests. `GpuRenderer` is the real one over `ov_render::Renderer`,
+// and `create_renderer_blocking` builds it for a window and posts the outcome to the event loop.
+#pragma once
+
+#include "ov_render/renderer.hpp"
+#include "ov_render/window.hpp"
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace ov_app {
+
+class LoopProxy;
+
+class ShellRenderer {
+ public:
+  virtual ~ShellRenderer() = default;
+  // True once any frame has finished on the GPU.
+  virtual bool frame_completed() const = 0;
+  // The lost-device report: the loss's text once the device is lost, else none.
+  virtual std::optional<std::string> lost_report() const = 0;
+  // True when the device failed, or no frame finished after 60 submissions over 8 seconds.
+  virtual bool frames_stalled() const = 0;
+  // The name of the adapter the renderer runs on.
+  virtual std::string adapter_name() const = 0;
+  // The frames submitted so far and the instant of the first (none before it), for the first-run window.
+  virtual std::uint64_t frame_number() const = 0;
+  virtual std::optional<std::chrono::steady_clock::time_point> first_submission() const = 0;
+  // A zero side is ignored.
+  virtual void resize(std::uint32_t width, std::uint32_t height) = 0;
+  // Applies the vertical-sync setting: with it, automatic with vertical sync; without, mailbox where offered,
+  // else immediate where offered, else automatic with vertical sync. Only a changed mode reaches the surface.
+  virtual void apply_vsync(bool vsync) = 0;
+  // A frame that only clears the screen.
+  virtual void clear_frame() = 0;
+  // The whole world frame.
+  virtual void world_frame() = 0;
+  // A frame of the interface alone (menus, the first-run window).
+  virtual void interface_frame() = 0;
+  // The real renderer, for frame code that reaches past the interface; none in fakes.
+  virtual ov_render::Renderer* gpu() { return nullptr; }
+};
+
+class GpuRenderer final : public ShellRenderer {
+ public:
+  explicit GpuRenderer(std::unique_ptr<ov_render::Renderer> renderer) : renderer_(std::move(renderer)) {}
+
+  bool frame_completed() const override;
+  std::optional<std::string> lost_report() const override;
+  bool frames_stalled() const override { return renderer_->frames_stalled(); }
+  std::string adapter_name() const override { return renderer_->adapter.info().name; }
+  std::uint64_t frame_number() const override { return renderer_->frame_number; }
+  std::optional<std::chrono::steady_clock::time_point> first_submission() const override {
+    return renderer_->health->first_submission;
+  }
+  void resize(std::uint32_t width, std::uint32_t height) override { renderer_->resize(width, height); }
+  void apply_vsync(bool vsync) override;
+  void clear_frame() override;
+  void world_frame() override;
+  void interface_frame() override;
+  ov_render::Renderer* gpu() override { return renderer_.get(); }
+
+ private:
+  std::unique_ptr<ov_render::Renderer> renderer_;
+};
+
+// Builds a renderer for the window on the calling thread (the window's), to completion, and posts the
+// outcome as `RendererBuilt` through the proxy: the renderer, or the construction's error text.
+void create_renderer_blocking(const ov_render::RendererWindow& window, std::uint32_t width, std::uint32_t height,
+                              std::uint64_t attempt, LoopProxy& proxy);
+
+}  // namespace ov_app

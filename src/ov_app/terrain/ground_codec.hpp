@@ -1,0 +1,72 @@
+// This file defines the wire forms of the "ground-mesh" lane, which builds terrain chunk meshes on the job
+// pool: the job input (four shared records, sent once each as attachments and named by id in the bytes),
+// its encoder, and the decoder of a job's answer (no mesh, or vertices, two values, optional indices and an
+// optional solids part). The vertex and solid records are the renderer's and travel as opaque plain bytes.
+#pragma once
+
+#include "ov_platform/lane_attachment.hpp"
+
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ov_app::terrain {
+
+// The lane's name.
+inline constexpr std::string_view kGroundMeshLane = "ground-mesh";
+
+// A ground-mesh job: the chunk content and the falls data are always sent; the region map and the decoded
+// paving only once they are loaded. Equal objects (same id) travel once.
+struct GroundJob {
+  std::shared_ptr<const ov_platform::LaneAttachment> content;  // the chunk's content; required
+  std::shared_ptr<const ov_platform::LaneAttachment> falls;    // chunks/falls.txt's shared data; required
+  std::shared_ptr<const ov_platform::LaneAttachment> regions;  // the region map, or null
+  std::shared_ptr<const ov_platform::LaneAttachment> paving;   // chunks/paving.bin's cells, or null
+};
+
+// One vertex of the renderer's ground mesh, 40 opaque bytes.
+struct GroundVertex {
+  std::array<std::uint8_t, 40> bytes{};
+  friend bool operator==(const GroundVertex&, const GroundVertex&) = default;
+};
+// One record of the mesh's solids, 24 opaque bytes.
+struct GroundSolid {
+  std::array<std::uint8_t, 24> bytes{};
+  friend bool operator==(const GroundSolid&, const GroundSolid&) = default;
+};
+static_assert(sizeof(GroundVertex) == 40 && sizeof(GroundSolid) == 24, "records travel as raw bytes");
+
+// The solids part of a mesh: the records and the two numbers the mesh builder reports with them.
+struct GroundSolids {
+  std::vector<GroundSolid> records;
+  std::array<std::uint32_t, 2> numbers{};
+  friend bool operator==(const GroundSolids&, const GroundSolids&) = default;
+};
+
+// A built ground mesh.
+struct GroundMesh {
+  std::vector<GroundVertex> vertices;
+  std::array<float, 2> values{};  // reported by the mesh builder with the vertices, carried as they are
+  std::optional<std::vector<std::uint16_t>> indices;
+  std::optional<GroundSolids> solids;
+  friend bool operator==(const GroundMesh&, const GroundMesh&) = default;
+};
+
+// A job's answer: the mesh, or nothing when the chunk has no ground.
+using GroundAnswer = std::optional<GroundMesh>;
+
+// The request bytes (content id, regions flag and id, falls id, paving flag and id: 10 to 18 bytes) and the
+// attachments in the order their ids are written, each object once. A job without content or falls is a
+// broken invariant.
+ov_platform::LaneMessage encode_ground_job(const GroundJob& job);
+
+// A job's answer from its bytes, or the reader's error text; bytes after the answer are an error.
+std::expected<GroundAnswer, std::string> decode_ground_answer(std::span<const std::uint8_t> bytes);
+
+}  // namespace ov_app::terrain

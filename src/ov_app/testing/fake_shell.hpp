@@ -1,0 +1,130 @@
+// Fakes of the window loop's services for tests of the shell's handlers: a loop that records what the
+// handler asked of it, a window of a chosen size, a proxy whose posts the test delivers, and a renderer
+// whose health the test sets after handing it over.
+//
+//   FakeShell shell;                          // App wired to the fakes, resumed: window 1280 x 720
+//   shell.deliver();                          // the posted RendererBuilt
+//   shell.gpu(0).stalled = true;              // the renderer built first
+//   shell.redraw();                           // one frame
+//   EXPECT_EQ(shell.attempts, (std::vector<std::uint64_t>{0, 1}));
+#pragma once
+
+#include "ov_app/app.hpp"
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ov_app::fakes {
+
+// What a fake renderer reports and what was asked of it.
+struct FakeGpu {
+  bool completed = false;
+  std::optional<std::string> lost;
+  bool stalled = false;
+  bool stall_after_draw = false;  // stalled once a frame was drawn
+  int world_frames = 0;
+  int clear_frames = 0;
+  int interface_frames = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  bool dropped = false;
+};
+
+class FakeRenderer final : public ShellRenderer {
+ public:
+  explicit FakeRenderer(std::shared_ptr<FakeGpu> gpu) : gpu_(std::move(gpu)) {}
+  ~FakeRenderer() override { gpu_->dropped = true; }
+  bool frame_completed() const override { return gpu_->completed; }
+  std::optional<std::string> lost_report() const override { return gpu_->lost; }
+  bool frames_stalled() const override;
+  std::string adapter_name() const override { return "fake adapter"; }
+  std::uint64_t frame_number() const override;
+  std::optional<std::chrono::steady_clock::time_point> first_submission() const override { return std::nullopt; }
+  void resize(std::uint32_t width, std::uint32_t height) override;
+  void apply_vsync(bool) override {}
+  void clear_frame() override { ++gpu_->clear_frames; }
+  void world_frame() override { ++gpu_->world_frames; }
+  void interface_frame() override { ++gpu_->interface_frames; }
+
+ private:
+  std::shared_ptr<FakeGpu> gpu_;
+};
+
+class FakeWindow final : public ShellWindow, private ov_render::RendererWindow {
+ public:
+  FakeWindow(std::uint32_t width, std::uint32_t height, int& redraws) : width_(width), height_(height), redraws_(redraws) {}
+  std::pair<std::uint32_t, std::uint32_t> inner_size() const override { return {width_, height_}; }
+  double scale_factor() const override { return 1.0; }
+  void request_redraw() override { ++redraws_; }
+  void set_title(std::string_view title) override { titles.emplace_back(title); }
+  std::optional<float> refresh_rate() const override { return 60.0f; }
+  bool is_fullscreen() const override { return fullscreen; }
+  void set_mode(ov_platform::input::display::WindowMode mode) override {
+    modes.push_back(mode);
+    fullscreen = mode != ov_platform::input::display::WindowMode::Windowed;
+  }
+  const ov_render::RendererWindow& renderer_window() const override { return *this; }
+
+  std::vector<std::string> titles;
+  std::vector<ov_platform::input::display::WindowMode> modes;  // the modes asked for
+  bool fullscreen = false;
+
+ private:
+  std::expected<ov_render::NativeWindow, std::string> native_handles() const override {
+    return std::unexpected(std::string("unavailable"));
+  }
+  std::uint32_t width_;
+  std::uint32_t height_;
+  int& redraws_;
+};
+
+class FakeProxy final : public LoopProxy {
+ public:
+  void post(AppEvent event) override { queue.push_back(std::move(event)); }
+  std::deque<AppEvent> queue;
+};
+
+class FakeLoop final : public ActiveLoop {
+ public:
+  void exit() override { exited = true; }
+  void wait() override { until.reset(); }
+  void wait_until(std::chrono::steady_clock::time_point when) override { until = when; }
+  std::unique_ptr<ShellWindow> create_window(std::string_view title) override;
+
+  bool exited = false;
+  std::optional<std::chrono::steady_clock::time_point> until;
+  int windows = 0;
+  int redraws = 0;  // redraw requests of the windows made
+  FakeWindow* window = nullptr;
+};
+
+// An application state over the fakes, its clock in the test's hand, resumed once.
+class FakeShell {
+ public:
+  FakeShell();
+  ~FakeShell();
+
+  // Delivers the posted events in order.
+  void deliver();
+  // One redraw, the clock first moved by `advance_ms`.
+  void redraw(double advance_ms = 16.0);
+  void send(LoopEvent event);
+  // The renderer of build number `n` (0 the first).
+  FakeGpu& gpu(std::size_t n) { return *gpus.at(n); }
+
+  App app;
+  FakeLoop loop;
+  std::shared_ptr<FakeProxy> proxy = std::make_shared<FakeProxy>();
+  std::chrono::steady_clock::time_point clock = std::chrono::steady_clock::time_point(std::chrono::hours(1));
+  std::vector<std::uint64_t> attempts;  // the adapter attempt of each build
+  std::vector<std::shared_ptr<FakeGpu>> gpus;
+  std::vector<std::string> boxes;       // message box texts
+  std::optional<std::string> fail_build;  // the next builds fail with this text
+};
+
+}  // namespace ov_app::fakes
