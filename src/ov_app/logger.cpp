@@ -1,6 +1,7 @@
 #include "ov_app/logger.hpp"
 
 #include "ov_base/fatal.hpp"
+#include "ov_base/utf8.hpp"
 #include "ov_platform/crash.hpp"
 
 #include <fmt/format.h>
@@ -45,20 +46,6 @@ using ov_base::LogLevelFilter;
 constexpr std::size_t kMaxPatternBytes = 256;
 constexpr std::uint64_t kMaxPatternSize = 8192;
 
-std::string_view trim_ascii(std::string_view text) {
-  const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-  while (!text.empty() && space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && space(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-           return lower(x) == lower(y);
-         });
-}
-
 std::optional<LogLevelFilter> parse_level(std::string_view text) {
   static constexpr std::array<std::pair<std::string_view, LogLevelFilter>, 6> kNames{{
       {"off", LogLevelFilter::Off},
@@ -69,7 +56,7 @@ std::optional<LogLevelFilter> parse_level(std::string_view text) {
       {"trace", LogLevelFilter::Trace},
   }};
   for (const auto& [name, level] : kNames) {
-    if (equals_ignoring_case(text, name)) return level;
+    if (text.size() == name.size() && ov_base::starts_with_ascii_no_case(text, name)) return level;
   }
   return std::nullopt;
 }
@@ -237,7 +224,7 @@ LogFilter parse_filter(std::string_view text) {
 
   while (!directives.empty()) {
     const std::size_t comma = directives.find(',');
-    const std::string_view part = trim_ascii(directives.substr(0, comma));
+    const std::string_view part = ov_base::trim(directives.substr(0, comma));
     directives = comma == std::string_view::npos ? std::string_view() : directives.substr(comma + 1);
     if (part.empty()) continue;
 
@@ -250,8 +237,8 @@ LogFilter parse_filter(std::string_view text) {
       }
       continue;
     }
-    const std::string_view module = trim_ascii(part.substr(0, equals));
-    const std::string_view level_text = trim_ascii(part.substr(equals + 1));
+    const std::string_view module = ov_base::trim(part.substr(0, equals));
+    const std::string_view level_text = ov_base::trim(part.substr(equals + 1));
     const auto level = parse_level(level_text);
     if (module.empty() || !level || level_text.find('=') != std::string_view::npos) {
       skip(part);
