@@ -1,11 +1,13 @@
-// This file defines the window and surface the renderer's benchmarks draw into: a window of 320 x 240 with no
+// This file defines the window and surface the renderer's benchmarks draw into, and their frames-in-flight wait: a window of 320 x 240 with no
 // real handles, and a surface whose pictures are one offscreen texture, so presenting costs nothing and a
 // frame's cost is the renderer's own. Header only; benchmarks that use it link `ov_bench_common`.
 #pragma once
 
 #include "ov_render/output.hpp"
+#include "ov_render/renderer.hpp"
 #include "ov_render/window.hpp"
 
+#include <cstdint>
 #include <expected>
 #include <string>
 #include <utility>
@@ -45,5 +47,10 @@ class OffscreenSurface : public ov_render::OutputSurface {
  private:
   ov_gpu::Texture texture_;
 };
+
+// Two frames in flight, as the game keeps them: every second frame waits for the GPU.
+inline void keep_two_in_flight(ov_render::Renderer& renderer, std::uint64_t& frames) {
+  if (++frames % 2 == 0) renderer.device.poll(ov_gpu::PollType::Wait);
+}
 
 }  // namespace ov_bench

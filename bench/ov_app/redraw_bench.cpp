@@ -22,6 +22,7 @@ using namespace ov_render;
 
 using ov_bench::OffscreenSurface;
 using Window = ov_bench::OffscreenWindow;
+using ov_bench::keep_two_in_flight;
 
 std::unique_ptr<Renderer> make_renderer() {
   // The system's Vulkan loader, as the game's own: Mesa's software driver is the one installed here.
@@ -33,11 +34,6 @@ std::unique_ptr<Renderer> make_renderer() {
   auto made = renderer_new(Window(), 320, 240, 0, construction);
   if (!made) std::abort();
   return std::move(*made);
-}
-
-// Two frames in flight: every second frame waits for the GPU.
-void keep_two_in_flight(Renderer& renderer, std::uint64_t& frames) {
-  if (++frames % 2 == 0) renderer.device.poll(ov_gpu::PollType::Wait);
 }
 
 void BM_RendererFrame(benchmark::State& state) {

@@ -27,6 +27,7 @@ using namespace ov_render;
 
 using ov_bench::OffscreenSurface;
 using Window = ov_bench::OffscreenWindow;
+using ov_bench::keep_two_in_flight;
 
 Construction on_lavapipe() {
   Construction out;
@@ -46,11 +47,6 @@ std::unique_ptr<Renderer> make_renderer() {
   auto made = renderer_new(Window(), 320, 240, 0, on_lavapipe());
   if (!made) std::abort();
   return std::move(*made);
-}
-
-// Two frames in flight: every second frame waits for the GPU.
-void keep_two_in_flight(Renderer& renderer, std::uint64_t& frames) {
-  if (++frames % 2 == 0) renderer.device.poll(ov_gpu::PollType::Wait);
 }
 
 void BM_WorldlessFrame(benchmark::State& state) {
