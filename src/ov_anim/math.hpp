@@ -1,0 +1,92 @@
+// This file defines the vector, rotation and matrix values every part of the animation library works in, and
+// the few operations on them that rigs, clips and palettes share:
+//
+//   Vec3   three f32, x, y, z (metres, or a direction)
+//   Quat   a rotation as a unit quaternion of four f32 stored x, y, z, w; identity (0, 0, 0, 1)
+//   Mat4   `ov_assets::model::Mat4`: 16 f32 in four columns (x axis, y axis, z axis, translation), applied to
+//          column vectors, so a model file's matrices and an animation palette are the same list type
+//
+// Axes: Y up, a figure faces -Z and its left is -X. Animation is deterministic: only IEEE additions,
+// multiplications, divisions and square roots run in f32 here; sines, cosines and arc functions go through
+// ov_base's f64 functions rounded to f32 (the C library's float forms pick a code path by CPU and give other
+// bits on other machines).
+#pragma once
+
+#include "ov_assets/model/model.hpp"
+
+#include <cmath>
+#include <cstdint>
+
+namespace ov_anim {
+
+// A point or direction in metres, in whatever space the caller names.
+struct Vec3 {
+  float x = 0.0f;
+  float y = 0.0f;
+  float z = 0.0f;
+
+  friend bool operator==(const Vec3&, const Vec3&) = default;
+};
+
+// A rotation as a quaternion (x, y, z, w), unit length wherever a rotation is meant.
+struct Quat {
+  float x = 0.0f;
+  float y = 0.0f;
+  float z = 0.0f;
+  float w = 1.0f;
+
+  friend bool operator==(const Quat&, const Quat&) = default;
+};
+
+// Column-major 4 × 4: element (row r, column c) at [c * 4 + r].
+using Mat4 = ov_assets::model::Mat4;
+
+inline constexpr Mat4 kIdentityMatrix = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+inline Vec3 operator+(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+inline Vec3 operator-(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline Vec3 operator-(Vec3 a) { return {-a.x, -a.y, -a.z}; }
+inline Vec3 operator*(Vec3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
+inline float dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline Vec3 cross(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+inline float length(Vec3 a) { return std::sqrt(dot(a, a)); }
+// `a` divided by its length; the zero vector stays zero.
+Vec3 normalize_or_zero(Vec3 a);
+// Linear mix: a at t = 0, b at t = 1.
+inline Vec3 lerp(Vec3 a, Vec3 b, float t) { return a + (b - a) * t; }
+
+// Sine and cosine of an f32 angle, through ov_base's deterministic f64 functions, rounded to f32.
+float sin_f32(float radians);
+float cos_f32(float radians);
+
+// The Hamilton product a·b: b's rotation applied first, then a's.
+Quat operator*(Quat a, Quat b);
+inline Quat conjugate(Quat q) { return {-q.x, -q.y, -q.z, q.w}; }
+inline float dot(Quat a, Quat b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
+// `v` turned by the unit quaternion q = (u, w): v·(w² − |u|²) + 2(u·v)u + 2w(u × v).
+Vec3 rotate(Quat q, Vec3 v);
+// Normalised linear mix on the shorter arc: r = a(1 − t) + b·s with s = −t when a·b < 0, else t; r divided by
+// its length when that is above 0. The blend of poses, clip frames and crossfades.
+Quat nlerp_shortest(Quat a, Quat b, float t);
+// The rotation Rx(x)·Ry(y)·Rz(z) (X leftmost, so z acts first) from half-angle sines and cosines: the rotation
+// of an Euler angle triple as clip keys and hand-made poses write it.
+Quat quat_from_euler_xyz(float x, float y, float z);
+// A turn of `radians` about `axis` (unit length for a rotation).
+Quat quat_from_axis_angle(Vec3 axis, float radians);
+// The rotation whose matrix has the columns x, y, z (orthonormal, right-handed), by the trace method: w first
+// when the trace is positive, else from the largest diagonal term.
+Quat quat_from_axes(Vec3 x, Vec3 y, Vec3 z);
+
+// a · b: b acts first.
+Mat4 multiply(const Mat4& a, const Mat4& b);
+// The matrix of q scaled by s, with translation t: maps v to t + s·rotate(q, v).
+Mat4 rotation_scale_translation(Quat q, float s, Vec3 t);
+// m · (p, 1) without the w row.
+Vec3 transform_point(const Mat4& m, Vec3 p);
+// The translation by t.
+Mat4 translation(Vec3 t);
+
+// u²(3 − 2u), for u in [0, 1].
+inline float smoothstep01(float u) { return u * u * (3.0f - 2.0f * u); }
+
+}  // namespace ov_anim

@@ -1,0 +1,176 @@
+#include "ov_anim/palette.hpp"
+
+#include "ov_base/fatal.hpp"
+#include "ov_base/numeric.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ov_anim::palette {
+
+namespace {
+
+// A scale about the point `pivot` on x and z (y unchanged): the girth matrix S.
+Mat4 girth_matrix(float sx, float sz, Vec3 pivot) {
+  return {sx, 0, 0, 0, 0, 1, 0, 0, 0, 0, sz, 0, pivot.x * (1.0f - sx), 0, pivot.z * (1.0f - sz), 1};
+}
+
+// v at unit length, or zero when the inverse length is not a normal positive float.
+Vec3 unit(Vec3 v) {
+  const float inverse = 1.0f / length(v);
+  if (!(std::isnormal(inverse) && inverse > 0.0f)) return {};
+  return v * inverse;
+}
+
+bool in_head_group(std::size_t bone) { return (bone >= 4 && bone <= 8) || bone == 24; }
+bool in_limbs(std::size_t bone) { return (bone >= 9 && bone <= 14) || (bone >= 17 && bone <= 22); }
+
+}  // namespace
+
+Mat4 bone_matrix(Quat rotation, float scale, Vec3 position, Vec3 rest) {
+  Mat4 m = rotation_scale_translation(rotation, scale, {});
+  const Vec3 moved = transform_point(m, rest);
+  m[12] = position.x - moved.x;
+  m[13] = position.y - moved.y;
+  m[14] = position.z - moved.z;
+  return m;
+}
+
+void matrices(std::span<const Vec3> rest, const ModelPose& model, std::optional<std::span<const Mat4>> extra,
+              std::span<const std::uint16_t> bones, std::span<Mat4> out) {
+  std::size_t limit = rest.size();
+  limit = std::min({limit, model.positions.size(), model.rotations.size(), model.scales.size()});
+  if (extra) limit = std::min(limit, extra->size());
+  std::uint16_t highest = 0;
+  for (const std::uint16_t b : bones) highest = std::max(highest, b);
+  if (out.size() < bones.size() || (!bones.empty() && highest >= limit)) {
+    ov_base::fatal("palette: bone {} of {} entries into {} matrices, lists of {}", highest, bones.size(), out.size(),
+                   limit);
+  }
+  for (std::size_t i = 0; i < bones.size(); ++i) {
+    const std::uint16_t b = bones[i];
+    const Mat4 m = bone_matrix(model.rotations[b], model.scales[b], model.positions[b], rest[b]);
+    out[i] = extra ? multiply(m, (*extra)[b]) : m;
+  }
+}
+
+std::vector<Mat4> fit(const Rig& target, const Rig& source, const FitScales& scales) {
+  if (target.bones.size() != source.bones.size()) ov_base::fatal("a fit is between rigs of one kind");
+  std::vector<Mat4> out(target.bones.size());
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    float sx = scales.torso * scales.scale, sy = scales.scale;
+    if (in_head_group(i)) {
+      sx = sy = scales.head * scales.scale;
+    } else if (in_limbs(i)) {
+      sx = scales.limbs * scales.scale;
+    }
+    const float sz = sx;
+    const Vec3 t = target.rest[i], u = source.rest[i];
+    out[i] = {sx, 0, 0, 0, 0, sy, 0, 0, 0, 0, sz, 0, t.x - sx * u.x, t.y - sy * u.y, t.z - sz * u.z, 1};
+  }
+  return out;
+}
+
+BodyProportions reference_body(std::uint8_t kind) {
+  if (kind >= kBodyKinds) kind = 0;
+  if (kind == 3) {
+    // The knights' body: the values kind 0 computes, written out.
+    return {1.72f,  0.93f, 0.092f, 0.4403f, 0.4097f, 0.08f,  0.13f,  0.055f, 0.07f,  0.17f,
+            0.25f,  0.07f, 0.2f,   0.215f,  0.285f,  0.255f, 0.085f, 0.038f, 0.105f, 0.098f};
+  }
+  // Height, hip height (or 0 for 0.93 of the scale), widths of hips (e) and shoulders (k), head (t), arms.
+  struct Kind {
+    float height, hips, e, k, t, m1, m2;
+    bool squat;  // the upper-body factor divides by 0.3t + 0.49 rather than 0.79
+  };
+  static constexpr Kind kKinds[kBodyKinds] = {
+      {1.72f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, false},
+      {1.64f, 0.0f, 1.06f, 0.9415f, 1.0f, 1.0f, 1.0f, false},
+      {1.2f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, false},
+      {},  // kind 3, above
+      {1.72f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, false},
+      // The hip height of this body is the float 0.9675999, one step below the float nearest 0.9676.
+      {1.64f, 0.9675999f, 1.06f, 0.5875f, 1.25f, 0.68f, 0.9f, true},
+      {1.2f, 0.6f, 1.12f, 0.725f, 1.6f, 0.74f, 0.78f, true},
+  };
+  const Kind& k = kKinds[kind];
+  const float h = k.height;
+  const float a = h / 1.72f;
+  const float w = k.squat ? k.hips : 0.93f * a;
+  const float v = (h - w) / (k.squat ? 0.3f * k.t + 0.49f : 0.79f);
+  const float legs = w - 0.08f * a;
+  BodyProportions p;
+  p.height = h;
+  p.hip_height = w;
+  p.hip_half_width = 0.092f * a * k.e;
+  p.thigh = 0.518f * legs;
+  p.shin = legs - p.thigh;
+  p.measure_5 = 0.08f * a;
+  p.measure_6 = 0.13f * a;
+  p.measure_7 = 0.055f * a;
+  p.spine = 0.07f * v;
+  p.chest = 0.17f * v;
+  p.neck = 0.25f * v;
+  p.head = 0.07f * v * k.t;
+  p.shoulder_x = 0.2f * a * k.k;
+  p.shoulder_y = 0.215f * v;
+  p.upper_arm = 0.285f * a * k.m1;
+  p.forearm = 0.255f * a * k.m2;
+  p.hand = 0.085f * a;
+  p.eye_x = 0.038f * a * k.t;
+  p.eye_y = 0.105f * v * k.t;
+  p.face_depth = 0.098f * a * k.t;
+  return p;
+}
+
+std::vector<Mat4> fit_body(const Rig& target, float height, std::uint8_t kind, const BodyWidths& widths) {
+  if (kind >= kBodyKinds) kind = 0;
+  const BodyProportions body = reference_body(kind);
+  const Rig reference = kind == 3 ? gear_stow_rig(body) : Rig(humanoid_rig(body));
+  FitScales scales;
+  scales.scale = height / body.height;
+  // A child's head is modelled large on its body: its width is taken against that.
+  const float child_head = ov_base::max_num(1.55f - body.height, 0.0f) * 0.42f + 1.0f;
+  scales.head = kind == 2 ? widths.head / child_head : widths.head;
+  scales.limbs = widths.limbs;
+  scales.torso = widths.torso;
+  return fit(target, reference, scales);
+}
+
+std::vector<Mat4> fit_pose(std::vector<Mat4> palette, std::span<const Vec3> rest, float height, float girth) {
+  if (palette.size() < 3 || rest.size() < 3) {
+    ov_base::fatal("fit_pose: a palette of {} and a rest list of {}, 3 needed", palette.size(), rest.size());
+  }
+  const float depth = height * 0.11f / 1.72f;
+  const Vec3 spine = rest[2] - Vec3{0.0f, 0.0f, depth * (0.45f * girth)};
+  const Vec3 hips = rest[1] - Vec3{0.0f, 0.0f, depth * (0.2f * girth)};
+  palette[2] = multiply(girth_matrix(1.0f + 0.1f * girth, 1.0f + 0.45f * girth, spine), palette[2]);
+  palette[1] = multiply(girth_matrix(1.0f + 0.05f * girth, 1.0f + 0.2f * girth, hips), palette[1]);
+  return palette;
+}
+
+void side_frames(SideFrames& frames, std::span<const Vec3> positions) {
+  for (std::size_t k = 0; k < 2; ++k) {
+    SideFrame& side = frames.sides[k];
+    if (side.state == kSideAbsent) continue;
+    for (int j = 0; j < 4; ++j) {
+      if (side.bone(j) >= positions.size()) {
+        ov_base::fatal("side frames: bone {} of {} positions", side.bone(j), positions.size());
+      }
+      side.points[static_cast<std::size_t>(j)] = positions[side.bone(j)];
+    }
+    side.state = kSideComputed;
+    const float s = k == 0 ? 1.0f : -1.0f;
+    const auto& p = side.points;
+    const Vec3 u = unit(p[1] - p[0]);
+    const Vec3 v = unit(p[3] - p[2]);
+    const Vec3 across = p[2] - p[0];
+    const Vec3 n = unit(across - u * dot(across, u));
+    const Vec3 b = cross(u, n) * s;
+    side.directions = {unit(cross(u, b)), unit(cross(v, b))};
+    side.presence = 1;
+    side.surface = p[0] + unit(b) * 0.022f;
+  }
+}
+
+}  // namespace ov_anim::palette

@@ -1,0 +1,92 @@
+#include "ov_anim/skin.hpp"
+
+#include "ov_base/fatal.hpp"
+
+#include <fmt/format.h>
+
+namespace ov_anim::palette {
+
+namespace {
+
+// The lean share of a lean joint's kind.
+float lean_share(std::uint8_t kind) {
+  if (kind <= 1) return 0.3f;
+  if (kind == 2) return 0.65f;
+  return 1.0f;
+}
+
+// The turn of `radians` about `axis` through `pivot`: T(pivot) · R · T(−pivot).
+Mat4 turn_about(Vec3 pivot, Vec3 axis, float radians) {
+  return bone_matrix(quat_from_axis_angle(axis, radians), 1.0f, pivot, pivot);
+}
+
+const char* hand_name(std::size_t side) { return side == 0 ? "left" : "right"; }
+
+}  // namespace
+
+std::expected<void, std::string> check_skin_model(const SkinModel& skin, std::size_t rig_bones) {
+  for (std::size_t j = 0; j < skin.joints.size(); ++j) {
+    if (skin.joints[j] >= rig_bones) {
+      return std::unexpected(fmt::format("joint {} is driven by bone {} of a rig of {}", j, skin.joints[j], rig_bones));
+    }
+  }
+  for (std::size_t i = 0; i < skin.leans.size(); ++i) {
+    if (skin.leans[i].joint >= skin.joints.size()) {
+      return std::unexpected(
+          fmt::format("lean {} names joint {} of {}", i, skin.leans[i].joint, skin.joints.size()));
+    }
+  }
+  for (std::size_t side = 0; side < 2; ++side) {
+    const SideFrame& hand = skin.hands.sides[side];
+    if (hand.state != kSideComputed) continue;
+    for (int k = 0; k < 4; ++k) {
+      const std::uint16_t joint = hand.bone(k);
+      if (joint >= skin.joints.size() || joint >= rig_bones) {
+        return std::unexpected(fmt::format("the {} hand's curl joint {} is {}, past {} joints or {} bones",
+                                           hand_name(side), k, joint, skin.joints.size(), rig_bones));
+      }
+    }
+  }
+  return {};
+}
+
+void skin(std::span<const Vec3> rest, const ModelPose& model, std::optional<std::span<const Mat4>> fit,
+          const SkinModel& skin, float pitch, float roll, std::array<float, 2> grips, std::span<Mat4> palette) {
+  matrices(rest, model, fit, skin.joints, palette);
+  // `matrices` checked the joints' bones against rest, pose and fit, and the palette's length.
+  const std::size_t joints = skin.joints.size();
+  for (std::size_t side = 0; side < 2; ++side) {
+    const SideFrame& hand = skin.hands.sides[side];
+    if (hand.state != kSideComputed) continue;
+    for (int k = 0; k < 4; ++k) {
+      if (hand.bone(k) >= joints) {
+        ov_base::fatal("skin: the {} hand's curl joint {} is past {} joints", hand_name(side), hand.bone(k), joints);
+      }
+    }
+    const float g = grips[side];
+    const Mat4 c0 = turn_about(hand.points[0], hand.directions[0], 1.3f * g);
+    const Mat4 c1 = turn_about(hand.points[1], hand.directions[0], 1.55f * g);
+    const Mat4 c2 = turn_about(hand.points[2], hand.directions[1], 0.52f * g);
+    const Mat4 c3 = turn_about(hand.points[3], hand.directions[1], 0.7f * g);
+    Mat4& j0 = palette[hand.bone(0)];
+    Mat4& j1 = palette[hand.bone(1)];
+    Mat4& j2 = palette[hand.bone(2)];
+    Mat4& j3 = palette[hand.bone(3)];
+    j0 = multiply(j0, c0);
+    j1 = multiply(multiply(j1, c0), c1);
+    j2 = multiply(j2, c2);
+    j3 = multiply(multiply(j3, c2), c3);
+  }
+  for (const LeanJoint& lean : skin.leans) {
+    if (lean.joint >= joints) ov_base::fatal("skin: a lean names joint {} of {}", lean.joint, joints);
+  }
+  for (const LeanJoint& lean : skin.leans) {
+    const std::uint16_t b = skin.joints[lean.joint];
+    const float w = lean_share(lean.kind);
+    const Quat turn = quat_from_axis_angle({0.0f, 0.0f, 1.0f}, roll * w) * quat_from_axis_angle({1.0f, 0.0f, 0.0f}, -pitch * w);
+    const Mat4 m = bone_matrix(model.rotations[b] * turn, model.scales[b], model.positions[b], rest[b]);
+    palette[lean.joint] = fit ? multiply(m, (*fit)[b]) : m;
+  }
+}
+
+}  // namespace ov_anim::palette
