@@ -58,18 +58,28 @@ struct Figures {
 
   explicit Figures(std::size_t count) {
     const Shared& s = shared();
+    // The poses and fits are worked out first and copied after, so that each figure's lists lie together on
+    // the heap, one figure after the other, as a crowd that sets its figures up at once keeps them.
+    std::vector<ModelPose> solved;
+    std::vector<std::vector<Mat4>> fitted;
+    Pose local = Pose::identity(s.rig.bones.size());
     for (std::size_t i = 0; i < count; ++i) {
       const float f = static_cast<float>(i % 97) / 97.0f;
-      Pose local = Pose::identity(s.rig.bones.size());
       local.rotations[3] = quat_from_euler_xyz(0.1f * f, 0.3f - f, 0.0f);
       local.rotations[10] = quat_from_euler_xyz(0.8f + f, 0.0f, 0.2f);
       local.rotations[13] = quat_from_euler_xyz(1.1f, 0.1f * f, 0.0f);
-      ModelPose model = ModelPose::with_bones(s.rig.bones.size());
-      Rig::solve(model, s.rig.bones, local, 0);
-      models.push_back(std::move(model));
-      fits.push_back(palette::fit_body(s.rig, 1.6f + 0.2f * f, static_cast<std::uint8_t>(i % 3), {1.0f, 1.0f, 1.0f}));
-      palettes.emplace_back(kJoints);
+      solved.push_back(ModelPose::with_bones(s.rig.bones.size()));
+      Rig::solve(solved.back(), s.rig.bones, local, 0);
+      fitted.push_back(palette::fit_body(s.rig, 1.6f + 0.2f * f, static_cast<std::uint8_t>(i % 3), {1.0f, 1.0f, 1.0f}));
       lean_grip.push_back({0.2f * f, -0.1f * f, f, 1.0f - f});
+    }
+    models.reserve(count);
+    fits.reserve(count);
+    palettes.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      models.push_back(solved[i]);
+      fits.push_back(fitted[i]);
+      palettes.emplace_back(kJoints);
     }
   }
 };
@@ -118,8 +128,8 @@ void bone(float x, float y, float z, float w, float s, const float* p, const flo
 
 // A turn about an axis through a pivot.
 void turn(const Vec3& axis, float radians, const Vec3& pivot, float* m) {
-  const float sn = static_cast<float>(ov_base::sin(static_cast<double>(radians * 0.5f)));
-  const float cs = static_cast<float>(ov_base::cos(static_cast<double>(radians * 0.5f)));
+  const ov_base::SinCos sc = ov_base::sin_cos(static_cast<double>(radians * 0.5f));
+  const auto sn = static_cast<float>(sc.sin), cs = static_cast<float>(sc.cos);
   const float p[3] = {pivot.x, pivot.y, pivot.z};
   bone(axis.x * sn, axis.y * sn, axis.z * sn, cs, 1.0f, p, p, m);
 }
@@ -230,7 +240,7 @@ int main(int argc, char** argv) {
     met = met && rise <= 1.3;
     fmt::print("per-figure time at 10,000 against 100: skin {:.2f} (target <= 1.3), floor {:.2f}\n", rise, floor_rise);
   }
-  fmt::print(met ? "targets met\n" : "TARGETS MISSED\n");
+  fmt::print("{}\n", met ? "targets met" : "TARGETS MISSED");
   benchmark::Shutdown();
   return 0;
 }

@@ -13,15 +13,7 @@ Vec3 normalize_or_zero(Vec3 a) {
 float sin_f32(float radians) { return static_cast<float>(ov_base::sin(static_cast<double>(radians))); }
 float cos_f32(float radians) { return static_cast<float>(ov_base::cos(static_cast<double>(radians))); }
 
-Quat operator*(Quat a, Quat b) {
-  return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
-          a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
-}
 
-Vec3 rotate(Quat q, Vec3 v) {
-  const Vec3 u{q.x, q.y, q.z};
-  return v * (q.w * q.w - dot(u, u)) + u * (2.0f * dot(u, v)) + cross(u, v) * (2.0f * q.w);
-}
 
 Quat nlerp_shortest(Quat a, Quat b, float t) {
   const float s = dot(a, b) < 0.0f ? -t : t;
@@ -32,17 +24,31 @@ Quat nlerp_shortest(Quat a, Quat b, float t) {
   return r;
 }
 
+namespace {
+
+// The sine and cosine of an f32 angle from one reduction, each rounded to f32: the same bits as `sin_f32` and
+// `cos_f32` give.
+struct SinCosF32 {
+  float s, c;
+};
+SinCosF32 sin_cos_f32(float radians) {
+  const ov_base::SinCos sc = ov_base::sin_cos(static_cast<double>(radians));
+  return {static_cast<float>(sc.sin), static_cast<float>(sc.cos)};
+}
+
+}  // namespace
+
 Quat quat_from_euler_xyz(float x, float y, float z) {
-  const float sx = sin_f32(x * 0.5f), cx = cos_f32(x * 0.5f);
-  const float sy = sin_f32(y * 0.5f), cy = cos_f32(y * 0.5f);
-  const float sz = sin_f32(z * 0.5f), cz = cos_f32(z * 0.5f);
+  const auto [sx, cx] = sin_cos_f32(x * 0.5f);
+  const auto [sy, cy] = sin_cos_f32(y * 0.5f);
+  const auto [sz, cz] = sin_cos_f32(z * 0.5f);
   return {cz * sx * cy + sz * cx * sy, cz * cx * sy - sz * sx * cy, cz * sx * sy + sz * cx * cy,
           cz * cx * cy - sz * sx * sy};
 }
 
 Quat quat_from_axis_angle(Vec3 axis, float radians) {
-  const float s = sin_f32(radians * 0.5f);
-  return {axis.x * s, axis.y * s, axis.z * s, cos_f32(radians * 0.5f)};
+  const auto [s, c] = sin_cos_f32(radians * 0.5f);
+  return {axis.x * s, axis.y * s, axis.z * s, c};
 }
 
 Quat quat_from_axes(Vec3 x, Vec3 y, Vec3 z) {
@@ -66,28 +72,8 @@ Quat quat_from_axes(Vec3 x, Vec3 y, Vec3 z) {
   return {(m02 + m20) / s, (m12 + m21) / s, 0.25f * s, (m10 - m01) / s};
 }
 
-Mat4 multiply(const Mat4& a, const Mat4& b) {
-  Mat4 out{};
-  for (int c = 0; c < 4; ++c) {
-    for (int r = 0; r < 4; ++r) {
-      out[c * 4 + r] = a[r] * b[c * 4] + a[4 + r] * b[c * 4 + 1] + a[8 + r] * b[c * 4 + 2] + a[12 + r] * b[c * 4 + 3];
-    }
-  }
-  return out;
-}
 
-Mat4 rotation_scale_translation(Quat q, float s, Vec3 t) {
-  const float x = q.x, y = q.y, z = q.z, w = q.w;
-  return {s * (1 - 2 * (y * y + z * z)), s * (2 * (x * y + w * z)), s * (2 * (x * z - w * y)), 0,
-          s * (2 * (x * y - w * z)), s * (1 - 2 * (x * x + z * z)), s * (2 * (y * z + w * x)), 0,
-          s * (2 * (x * z + w * y)), s * (2 * (y * z - w * x)), s * (1 - 2 * (x * x + y * y)), 0,
-          t.x, t.y, t.z, 1};
-}
 
-Vec3 transform_point(const Mat4& m, Vec3 p) {
-  return {m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12], m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
-          m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]};
-}
 
 Mat4 translation(Vec3 t) { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, t.x, t.y, t.z, 1}; }
 

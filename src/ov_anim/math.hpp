@@ -60,11 +60,17 @@ float sin_f32(float radians);
 float cos_f32(float radians);
 
 // The Hamilton product a·b: b's rotation applied first, then a's.
-Quat operator*(Quat a, Quat b);
+inline Quat operator*(Quat a, Quat b) {
+  return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+          a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+}
 inline Quat conjugate(Quat q) { return {-q.x, -q.y, -q.z, q.w}; }
 inline float dot(Quat a, Quat b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
 // `v` turned by the unit quaternion q = (u, w): v·(w² − |u|²) + 2(u·v)u + 2w(u × v).
-Vec3 rotate(Quat q, Vec3 v);
+inline Vec3 rotate(Quat q, Vec3 v) {
+  const Vec3 u{q.x, q.y, q.z};
+  return v * (q.w * q.w - dot(u, u)) + u * (2.0f * dot(u, v)) + cross(u, v) * (2.0f * q.w);
+}
 // Normalised linear mix on the shorter arc: r = a(1 − t) + b·s with s = −t when a·b < 0, else t; r divided by
 // its length when that is above 0. The blend of poses, clip frames and crossfades.
 Quat nlerp_shortest(Quat a, Quat b, float t);
@@ -78,11 +84,28 @@ Quat quat_from_axis_angle(Vec3 axis, float radians);
 Quat quat_from_axes(Vec3 x, Vec3 y, Vec3 z);
 
 // a · b: b acts first.
-Mat4 multiply(const Mat4& a, const Mat4& b);
+inline Mat4 multiply(const Mat4& a, const Mat4& b) {
+  Mat4 out{};
+  for (int c = 0; c < 4; ++c) {
+    for (int r = 0; r < 4; ++r) {
+      out[c * 4 + r] = a[r] * b[c * 4] + a[4 + r] * b[c * 4 + 1] + a[8 + r] * b[c * 4 + 2] + a[12 + r] * b[c * 4 + 3];
+    }
+  }
+  return out;
+}
 // The matrix of q scaled by s, with translation t: maps v to t + s·rotate(q, v).
-Mat4 rotation_scale_translation(Quat q, float s, Vec3 t);
+inline Mat4 rotation_scale_translation(Quat q, float s, Vec3 t) {
+  const float x = q.x, y = q.y, z = q.z, w = q.w;
+  return {s * (1 - 2 * (y * y + z * z)), s * (2 * (x * y + w * z)), s * (2 * (x * z - w * y)), 0,
+          s * (2 * (x * y - w * z)), s * (1 - 2 * (x * x + z * z)), s * (2 * (y * z + w * x)), 0,
+          s * (2 * (x * z + w * y)), s * (2 * (y * z - w * x)), s * (1 - 2 * (x * x + y * y)), 0,
+          t.x, t.y, t.z, 1};
+}
 // m · (p, 1) without the w row.
-Vec3 transform_point(const Mat4& m, Vec3 p);
+inline Vec3 transform_point(const Mat4& m, Vec3 p) {
+  return {m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12], m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
+          m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]};
+}
 // The translation by t.
 Mat4 translation(Vec3 t);
 
