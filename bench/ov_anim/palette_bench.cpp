@@ -7,6 +7,7 @@
 #include "ov_anim/humanoid.hpp"
 #include "ov_anim/palette.hpp"
 #include "ov_anim/skin.hpp"
+#include "ov_anim/testing/skin_fixture.hpp"
 #include "ov_base/math.hpp"
 
 #include <benchmark/benchmark.h>
@@ -15,7 +16,6 @@
 #include <array>
 #include <cstdint>
 #include <map>
-#include <numeric>
 #include <string>
 #include <vector>
 
@@ -31,16 +31,9 @@ struct Shared {
   Rig rig{humanoid_rig(palette::reference_body(0))};
   palette::SkinModel skin;
 
-  Shared() {
-    skin.joints.resize(23);
-    std::iota(skin.joints.begin(), skin.joints.end(), std::uint16_t{0});
+  Shared() : skin(ov_anim::testing::humanoid_skin_model(rig)) {
     skin.joints.insert(skin.joints.end(), kExtraJointBones.begin(), kExtraJointBones.end());
     skin.leans = {{2, 1}, {3, 2}, {4, 3}};
-    skin.hands.sides[0].state = 0;
-    skin.hands.sides[0].set_bones(11, 10, 3, 4);
-    skin.hands.sides[1].state = 0;
-    skin.hands.sides[1].set_bones(14, 13, 3, 4);
-    palette::side_frames(skin.hands, rig.rest);
   }
 };
 

@@ -6,6 +6,7 @@
 #include "ov_anim/palette.hpp"
 #include "ov_anim/poses.hpp"
 #include "ov_anim/skin.hpp"
+#include "ov_anim/testing/skin_fixture.hpp"
 #include "ov_base/testing/digest.hpp"
 #include "ov_base/testing/without_fma.hpp"
 
@@ -13,7 +14,6 @@
 
 #include <cstdint>
 #include <iostream>
-#include <numeric>
 
 namespace ov_anim {
 namespace {
@@ -45,15 +45,8 @@ std::uint64_t animation_digest() {
   set.add_clip(rig.bones, def);
   const Clip& twin = set.activity_set.clips[clip::clip_index(rig, set.activity_set.clips, "reach")];
 
-  palette::SkinModel skin;
-  skin.joints.resize(rig.bones.size());
-  std::iota(skin.joints.begin(), skin.joints.end(), std::uint16_t{0});
+  palette::SkinModel skin = testing::humanoid_skin_model(rig);
   skin.leans = {{2, 1}, {3, 2}, {4, 3}};
-  skin.hands.sides[0].state = 0;
-  skin.hands.sides[0].set_bones(11, 10, 3, 4);
-  skin.hands.sides[1].state = 0;
-  skin.hands.sides[1].set_bones(14, 13, 3, 4);
-  palette::side_frames(skin.hands, rig.rest);
   const std::vector<Mat4> fit = palette::fit_body(rig, 1.7f, 5, {1.1f, 0.9f, 1.05f});
 
   ov_base::testing::Digest digest;

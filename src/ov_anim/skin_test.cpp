@@ -1,12 +1,12 @@
 #include "ov_anim/skin.hpp"
 
 #include "ov_anim/humanoid.hpp"
+#include "ov_anim/testing/skin_fixture.hpp"
 #include "ov_sim/testing/counting_new.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numeric>
 #include <vector>
 
 namespace ov_anim::palette {
@@ -28,13 +28,7 @@ struct Figure {
       local.rotations[13] = quat_from_euler_xyz(1.1f, 0.1f, 0.0f);
     }
     Rig::solve(model, rig.bones, local, 0);
-    skin.joints.resize(23);
-    std::iota(skin.joints.begin(), skin.joints.end(), std::uint16_t{0});
-    skin.hands.sides[0].state = 0;
-    skin.hands.sides[0].set_bones(11, 10, 3, 4);
-    skin.hands.sides[1].state = 0;
-    skin.hands.sides[1].set_bones(14, 13, 3, 4);
-    side_frames(skin.hands, rig.rest);
+    skin = testing::humanoid_skin_model(rig);
     fit_list = fit(rig, rig, {1.1f, 1.0f, 0.9f, 1.2f});
   }
 
