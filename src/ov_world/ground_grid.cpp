@@ -2,6 +2,7 @@
 
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
+#include "ov_base/random.hpp"
 
 #include <array>
 #include <cmath>
@@ -13,14 +14,7 @@ constexpr std::uint32_t kStepU = 668265261u;
 constexpr std::uint32_t kStepV = 374761393u;
 
 // H(w): MurmurHash3's finaliser over 2^32.
-double hash_unit(std::uint32_t w) {
-  w ^= w >> 15;
-  w *= 0x85ebca6bu;
-  w ^= w >> 13;
-  w *= 0xc2b2ae35u;
-  w ^= w >> 16;
-  return static_cast<double>(w) / 4294967296.0;
-}
+double hash_unit(std::uint32_t w) { return ov_base::fmix32_unit(w); }
 
 std::uint32_t lattice(double floored) {
   return static_cast<std::uint32_t>(static_cast<std::uint64_t>(ov_base::saturating_cast<std::int64_t>(floored)));

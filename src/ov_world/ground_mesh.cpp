@@ -164,6 +164,36 @@ void add_rock_solids(const chunk_data::ChunkMesh& mesh, std::span<const GroundVe
 
 }  // namespace
 
+std::pair<float, float> vertex_pass(const chunk_data::ChunkData& chunk, std::span<const ground_paint::GroundPaint> paint,
+                                    std::span<const ColourWord> colours, VertexPacker pack,
+                                    std::span<GroundVertex> vertices) {
+  float lowest = kInf, highest = -kInf;
+  const std::span<const float> h = chunk.heights;
+  for (std::size_t r = 0; r < kSide; ++r) {
+    for (std::size_t c = 0; c < kSide; ++c) {
+      const std::size_t k = r * kSide + c;
+      std::uint8_t* v = vertices[k].bytes.data();
+      lowest = ov_base::min_num(lowest, h[k]);
+      highest = ov_base::max_num(highest, h[k]);
+      put_f32(v, h[k]);
+      const std::size_t cl = c > 0 ? c - 1 : 0, cr = std::min<std::size_t>(c + 1, 64);
+      const std::size_t rl = r > 0 ? r - 1 : 0, rr = std::min<std::size_t>(r + 1, 64);
+      const double gx = (static_cast<double>(h[r * kSide + cr]) - h[r * kSide + cl]) / static_cast<double>(cr - cl);
+      const double gz = (static_cast<double>(h[rr * kSide + c]) - h[rl * kSide + c]) / static_cast<double>(rr - rl);
+      const double length = std::sqrt(gx * gx + 1.0 + gz * gz);
+      v[4] = snorm8(unit_clamp(-gx / length));
+      v[5] = snorm8(ov_base::min_num(1.0 / length, 1.0));
+      v[6] = snorm8(unit_clamp(-gz / length));
+      put_word(v + 8, colours[k]);
+      const std::uint8_t kind = k < chunk.ground_a.size() ? chunk.ground_a[k] : 0;
+      if (kind == 4 || kind == 10) v[36] = unit_byte(paint[k].bare);
+      v[37] = bed_share(chunk, r, c);
+      pack(ground_paint::paint_attributes(paint[k]), vertices[k].bytes);
+    }
+  }
+  return {lowest, highest};
+}
+
 std::optional<std::vector<std::uint16_t>> cut_cave_openings(std::span<const float> floor,
                                                             std::span<const std::uint16_t> full) {
   const auto in_cave = [&](std::size_t v) { return v < floor.size() && is_number(floor[v]); };
@@ -202,30 +232,8 @@ std::optional<GroundMesh> build_ground_mesh(const std::shared_ptr<const chunk_da
 
   GroundMesh mesh;
   mesh.vertices.resize(kVertices);
-  float lowest = kInf, highest = -kInf;
-  const std::span<const float> h = chunk.heights;
-  for (std::size_t r = 0; r < kSide; ++r) {
-    for (std::size_t c = 0; c < kSide; ++c) {
-      const std::size_t k = r * kSide + c;
-      std::uint8_t* v = mesh.vertices[k].bytes.data();
-      lowest = ov_base::min_num(lowest, h[k]);
-      highest = ov_base::max_num(highest, h[k]);
-      put_f32(v, h[k]);
-      const std::size_t cl = c > 0 ? c - 1 : 0, cr = std::min<std::size_t>(c + 1, 64);
-      const std::size_t rl = r > 0 ? r - 1 : 0, rr = std::min<std::size_t>(r + 1, 64);
-      const double gx = (static_cast<double>(h[r * kSide + cr]) - h[r * kSide + cl]) / static_cast<double>(cr - cl);
-      const double gz = (static_cast<double>(h[rr * kSide + c]) - h[rl * kSide + c]) / static_cast<double>(rr - rl);
-      const double length = std::sqrt(gx * gx + 1.0 + gz * gz);
-      v[4] = snorm8(unit_clamp(-gx / length));
-      v[5] = snorm8(ov_base::min_num(1.0 / length, 1.0));
-      v[6] = snorm8(unit_clamp(-gz / length));
-      put_word(v + 8, colours[k]);
-      const std::uint8_t kind = k < chunk.ground_a.size() ? chunk.ground_a[k] : 0;
-      if (kind == 4 || kind == 10) v[36] = unit_byte(paint[k].bare);
-      v[37] = bed_share(chunk, r, c);
-      pack(ground_paint::paint_attributes(paint[k]), mesh.vertices[k].bytes);
-    }
-  }
+  const auto [lowest_grid, highest_grid] = vertex_pass(chunk, paint, colours, pack, mesh.vertices);
+  float lowest = lowest_grid, highest = highest_grid;
 
   if (chunk.cave) mesh.indices = cut_cave_openings(chunk.cave->floor, full_indices);
 

@@ -13,8 +13,10 @@
 #pragma once
 
 #include "ov_world/chunk_data.hpp"
+#include "ov_world/colour_pass.hpp"
 #include "ov_world/falls.hpp"
 #include "ov_world/ground_inputs.hpp"
+#include "ov_world/paint_pass.hpp"
 #include "ov_world/regions.hpp"
 
 #include <array>
@@ -22,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace ov_world::ground {
@@ -56,6 +59,13 @@ struct GroundMesh {
 
 // Writes a vertex's paint attributes (21 floats in the paint's packing order) into bytes 7 and 12–35.
 using VertexPacker = void (*)(const std::array<float, 21>& attributes, std::array<std::uint8_t, 40>& vertex);
+
+// The vertex pass over a chunk whose heights hold 4,225 values: per vertex its height, normal (one-sided
+// differences on the border), colour word, rock and bed shares, then the packed paint. Returns the lowest
+// and highest height (NaN skipped; +inf and −inf when all are NaN).
+std::pair<float, float> vertex_pass(const chunk_data::ChunkData& chunk, std::span<const ground_paint::GroundPaint> paint,
+                                    std::span<const ColourWord> colours, VertexPacker pack,
+                                    std::span<GroundVertex> vertices);
 
 // The index list of the full grid with every quad left out whose four corners all carry a cave floor
 // value; nothing when no quad was left out. `full` is the renderer's full grid list (24,576 indices).
