@@ -49,8 +49,13 @@ TEST(LoadFalls, PublishesTheListAndHoldsLoadingUntilAnswered) {
   std::ofstream(dir.path() / "chunks/falls.txt") << "5 6 0 1 40 10 3\n";
   FallsWorld w(dir.path());
   const std::uint32_t before = w.world.resource<Falls>().list->id();
-  EXPECT_EQ(w.frame(), 1u);
-  ASSERT_TRUE(ov_platform::testing::eventually([&] { return w.frame() == 0; }));
+  // Each frame before the answer holds loading up by one; the answer may come in the very first frame.
+  ASSERT_TRUE(ov_platform::testing::eventually([&] {
+    const std::uint32_t pending = w.frame();
+    const bool loaded = w.world.resource<Falls>().loaded;
+    EXPECT_EQ(pending, loaded ? 0u : 1u);
+    return loaded;
+  }));
   const Falls& falls = w.world.resource<Falls>();
   EXPECT_TRUE(falls.loaded);
   EXPECT_NE(falls.list->id(), before);

@@ -85,8 +85,14 @@ TEST(LoadPaving, PublishesTheTableOnceAndHoldsLoadingUntilThen) {
   std::ofstream(dir.path() / "chunks/paving.bin", std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   PavingWorld w(dir.path());
-  EXPECT_EQ(w.frame(), 1u);
-  ASSERT_TRUE(ov_platform::testing::eventually([&] { return w.frame() == 0 && w.set().ready; }));
+  // Each frame before the answer holds loading up by one; the answer may come in the very first frame.
+  ASSERT_TRUE(ov_platform::testing::eventually([&] {
+    const std::uint32_t pending = w.frame();
+    EXPECT_EQ(pending, w.set().ready ? 0u : 1u);
+    return w.set().ready;
+  }));
+  EXPECT_EQ(w.frame(), 0u);
+  EXPECT_EQ(w.set().requested, 0u) << "asked for once";
   ASSERT_NE(w.set().table, nullptr);
   EXPECT_EQ(w.set().table->data<PavingTable>()->at(1, 2)->wear, 3);
 }
