@@ -8,6 +8,7 @@
 #include "ov_world/paint_pass.hpp"
 #include "ov_world/solid.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>

@@ -6,6 +6,7 @@
 #include "ov_world/ground_grid.hpp"
 #include "ov_world/ground_paint.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ov_world::ground_paint {
