@@ -203,7 +203,7 @@ TEST(InstallLogger, UsesTheEnvironmentAndTheCrashFolderOnce) {
         ov_base::log(LogLevel::Info, "ov_render", "not written");
         std::_Exit(0);
       },
-      testing::ExitedWithCode(0), "");
+      ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(read_text(folder / "ombrevel.old.log"), "the run before\n");
   const std::string text = read_text(folder / "ombrevel.log").value_or("");
   EXPECT_NE(text.find(" WARN  ov_app] log filter: ignoring \"x=y=z\"\n"), std::string::npos) << text;
@@ -223,7 +223,7 @@ TEST(InstallLogger, WithoutACrashFolderWritesToStandardError) {
         ov_base::log(LogLevel::Debug, "ov_app", "quiet");
         std::_Exit(0);
       },
-      testing::ExitedWithCode(0), "INFO  ov_app\\] renderer ready");
+      ::testing::ExitedWithCode(0), "INFO  ov_app\\] renderer ready");
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
 #include "ov_app/play_world.hpp"
 
 #include "ov_app/air.hpp"
+#include "ov_app/cover.hpp"
+#include "ov_app/falls.hpp"
 #include "ov_app/game/quality.hpp"
 #include "ov_app/lights.hpp"
 #include "ov_app/party.hpp"
+#include "ov_app/paved.hpp"
+#include "ov_app/terrain.hpp"
 #include "ov_app/terrain/ground_jobs.hpp"
 #include "ov_app/trails.hpp"
 #include "ov_base/fatal.hpp"
@@ -50,9 +54,17 @@ void add_camera_and_schedule(Build& b) {
   b.game.play_schedule.add_systems(ov_world::world_systems());
 }
 
+// 11: the terrain presenter's two systems, after the chunk loading (the models' systems come with the model
+// registry).
+void install_terrain(Build& b) { terrain::install(b.world(), b.game.play_schedule); }
+
 // 13: the far terrain's set-up over its own reader (the far meshes and their systems come with the far
 // scenery presenters).
 void install_far_setup(Build& b) { ov_world::far::install_far_resources(b.world(), b.open_asset_reader()); }
+
+// 14: the cover's world inputs: the region map with its snow line, cave glow and wood shade (the cover
+// systems and their lane come with the cover presenter).
+void install_cover_inputs(Build& b) { cover::install(b.world(), b.game.play_schedule, b.open_asset_reader()); }
 
 // 16: the light set with its own reader (the menu scene, effects, chimneys, presenters registry, interiors
 // and grave views come with their presenters).
@@ -64,6 +76,13 @@ void insert_light_set(Build& b) {
 
 // 21: the sky and weather (the air state and the land light come with the atmosphere presenters).
 void init_sky(Build& b) { air::init_air_resources(b.world()); }
+
+// 22: the waterfalls and the paving, each over its own reader (the sound places come with the sound
+// presenter).
+void install_falls_and_paving(Build& b) {
+  falls::install(b.world(), b.game.play_schedule, b.open_asset_reader());
+  paved::install(b.world(), b.game.play_schedule, b.open_asset_reader());
+}
 
 // 24: the interface pictures' reader with both files asked for, and the game state's own starting values.
 void request_ui_pictures(Build& b) {
@@ -84,19 +103,22 @@ struct StepRow {
 
 // The build's order. Places missing here belong to modules still to come, which take their place in it:
 // 1 the world itself (the game state's), 5 the simulation host and play feed, 6 the audio mixer and sound
-// banks, 7 figures, people clips, animals and carts, 11 terrain and models, 12 cliffs, 14 cover,
-// 15 walls and far buildings, 17 clearings, ice, lights and interiors systems, 18 textures and places,
-// 19 water, 20 boats, 22 falls, sound places and paving, 23 stones, cave haze and mist.
-constexpr std::array<StepRow, 10> kSteps{{
+// banks, 7 figures, people clips, animals and carts, 12 cliffs, 15 walls and far buildings, 17 clearings,
+// ice, lights and interiors systems, 18 textures and places, 19 water, 20 boats, 23 stones, cave haze and
+// mist; and the shares still to come of 11 (models), 14 (the cover systems) and 22 (sound places).
+constexpr std::array<StepRow, 13> kSteps{{
     {{2, "world streaming"}, &install_world_streaming},
     {{3, "frame time, clock and quality knobs"}, &init_frame_resources},
     {{4, "terrain mesh versions and ground jobs"}, &init_terrain_jobs},
     {{8, "trails"}, &init_trails},
     {{9, "party"}, &insert_party},
     {{10, "camera focus and play schedule"}, &add_camera_and_schedule},
+    {{11, "terrain meshes"}, &install_terrain},
     {{13, "far set-up"}, &install_far_setup},
+    {{14, "cover world inputs"}, &install_cover_inputs},
     {{16, "light set"}, &insert_light_set},
     {{21, "sky and weather"}, &init_sky},
+    {{22, "falls and paving"}, &install_falls_and_paving},
     {{24, "interface pictures and game state"}, &request_ui_pictures},
 }};
 

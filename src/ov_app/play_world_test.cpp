@@ -6,7 +6,9 @@
 #include "ov_app/game/quality.hpp"
 #include "ov_app/lights.hpp"
 #include "ov_app/party.hpp"
-#include "ov_app/terrain/ground_jobs.hpp"
+#include "ov_app/falls.hpp"
+#include "ov_app/paved.hpp"
+#include "ov_app/terrain.hpp"
 #include "ov_app/trails.hpp"
 #include "ov_platform/jobs.hpp"
 #include "ov_platform/testing/helpers.hpp"
@@ -46,7 +48,7 @@ void frame(GameState& game) {
 TEST(BuildPlayWorld, RunsTheLandedStepsInTheirOrder) {
   std::vector<int> places;
   for (const PlayWorldStep& step : play_world_steps()) places.push_back(step.place);
-  EXPECT_THAT(places, ElementsAre(2, 3, 4, 8, 9, 10, 13, 16, 21, 24));
+  EXPECT_THAT(places, ElementsAre(2, 3, 4, 8, 9, 10, 11, 13, 14, 16, 21, 22, 24));
 }
 
 TEST(BuildPlayWorld, LeavesTheResourcesTheCameraAndTheRequestsWithNoSystemRun) {
@@ -79,7 +81,11 @@ TEST(BuildPlayWorld, LeavesTheResourcesTheCameraAndTheRequestsWithNoSystemRun) {
   EXPECT_EQ(*world.get<ov_world::Heading>(game.camera), kCameraStartHeading);
   EXPECT_EQ(*world.get<ov_world::view::ViewPose>(game.camera), kCameraStartPose);
   EXPECT_EQ(ov_world::ChunkCoord::containing(kCameraStart.x, kCameraStart.z), (ov_world::ChunkCoord{42, -4}));
-  EXPECT_EQ(game.play_schedule.system_count(), 5u) << "the world streaming chain; the rest comes with its owners";
+  EXPECT_EQ(game.play_schedule.system_count(), 10u)
+      << "the world streaming chain, the terrain's two, the cover inputs, the falls and the paving";
+  EXPECT_FALSE(world.resource<ov_world::regions::RegionMapSet>().loaded);
+  EXPECT_FALSE(world.resource<falls::Falls>().loaded);
+  EXPECT_FALSE(world.resource<paved::PavingSet>().ready);
   EXPECT_TRUE(std::holds_alternative<ov_world::streaming::ChunkCatalog::Unrequested>(
       world.resource<ov_world::streaming::ChunkCatalog>().state))
       << "no system has run";
@@ -115,6 +121,11 @@ TEST(BuildPlayWorld, StreamsTheSampleWorldAroundTheCameraAndTakesTheHighKnobs) {
     }
   }
   EXPECT_EQ(with_files, 49);
+  for (std::int32_t j = ov_world::testing::kSampleFirst; j <= ov_world::testing::kSampleLast; ++j) {
+    for (std::int32_t i = ov_world::testing::kSampleFirst; i <= ov_world::testing::kSampleLast; ++i) {
+      EXPECT_NE(game.play_world.get<terrain::TerrainMesh>(index.chunks.at({i, j})), nullptr) << i << ", " << j;
+    }
+  }
   EXPECT_EQ(chunks_with_content(game.play_world), index.chunks.size());
   frame(game);
   EXPECT_EQ(game.play_world.resource<ov_world::settle::Pending>().get(), 0u) << "settled stays settled";

@@ -1,5 +1,6 @@
 #include "ov_app/quality.hpp"
 
+#include "ov_app/graphics.hpp"
 #include "ov_base/fatal.hpp"
 
 #include <array>
@@ -78,6 +79,19 @@ QualityKnobs preset_knobs(Preset preset) {
   const std::size_t index = preset_index(preset);
   if (index >= kColumns.size()) ov_base::fatal("the custom preset has no knob column");
   return kColumns[index];
+}
+
+GraphicsChoice preset_knobs(Preset preset, const QualityKnobs& knobs, std::string_view adapter) {
+  GraphicsChoice choice;
+  choice.adapter = std::string(adapter);
+  choice.knobs = ov_render::clamp_quality(preset == Preset::Custom ? knobs : preset_knobs(preset));
+  choice.upscaler = std::nullopt;
+  choice.device_lost = false;
+  choice.dynamic = std::nullopt;
+  choice.preset = preset;
+  choice.detected = std::nullopt;
+  choice.framegen = Framegen::Off;
+  return choice;
 }
 
 bool same_knobs(const QualityKnobs& a, const QualityKnobs& b) { return a == b; }

@@ -10,6 +10,10 @@
 #include <optional>
 #include <string_view>
 
+namespace ov_app {
+struct GraphicsChoice;
+}
+
 namespace ov_app::quality {
 
 // Resource of the play world: the published quality knobs, which the renderer, streaming and presenters read.
@@ -53,6 +57,12 @@ bool is_vendor_framegen(Framegen mode);
 // The knobs a named preset stands for (already inside the clamp's ranges). `Custom` has no column: asking for
 // it is a broken invariant.
 QualityKnobs preset_knobs(Preset preset);
+
+// The settings a chosen preset stands for (what the part of graphics.txt that a preset sets holds): a fixed
+// preset's column, or for `Custom` the given knobs, brought into range with `ov_render::clamp_quality`; the
+// adapter name copied; no upscaler, no device loss, dynamic resolution and the probe's verdict unset,
+// frame generation off. (Other code calls the result `GraphicsSettings`; here it is `GraphicsChoice`.)
+GraphicsChoice preset_knobs(Preset preset, const QualityKnobs& knobs, std::string_view adapter);
 
 // The "high" column: the starting knobs of the play world and of the graphics settings.
 inline constexpr QualityKnobs kHighKnobs{};

@@ -44,6 +44,42 @@ TEST(QualityPresets, EveryColumnIsInsideTheClampAndHighIsTheStartingRecord) {
   EXPECT_FALSE(same_knobs(nan, nan)) << "a NaN knob equals nothing";
 }
 
+TEST(PresetSettings, CustomKnobsAreClampedAndFixedPresetsIgnoreThem) {
+  QualityKnobs wild = kHighKnobs;
+  wild.render_scale = 3.0f;
+  wild.shadow_size = 1500;
+  wild.shadow_taps = 10;
+  wild.view_rings = 2;
+  const GraphicsChoice custom = preset_knobs(Preset::Custom, wild, "Mesa llvmpipe");
+  EXPECT_EQ(custom.knobs.render_scale, 1.5f);
+  EXPECT_EQ(custom.knobs.shadow_size, 1024u) << "1500 is nearer 1024 than 2048";
+  EXPECT_EQ(custom.knobs.shadow_taps, 8u) << "a tie between 8 and 12 goes to the smaller";
+  EXPECT_EQ(custom.knobs.view_rings, 4);
+  EXPECT_EQ(custom.adapter, "Mesa llvmpipe");
+  EXPECT_EQ(custom.preset, Preset::Custom);
+
+  const GraphicsChoice low = preset_knobs(Preset::Low, wild, "");
+  EXPECT_EQ(low.knobs, preset_knobs(Preset::Low));
+  EXPECT_FALSE(low.knobs.shadow_far);
+  const GraphicsChoice ultra = preset_knobs(Preset::Ultra, wild, "");
+  EXPECT_EQ(ultra.knobs.shadow_size, 3072u);
+  EXPECT_EQ(ultra.knobs.shadow_taps, 24u);
+  EXPECT_EQ(ultra.knobs.ao_slices, 4u);
+  EXPECT_EQ(ultra.knobs.view_rings, 10);
+}
+
+TEST(PresetSettings, NeverCarryAnUpscalerAProbeVerdictOrFrameGeneration) {
+  for (const Preset preset : {Preset::Low, Preset::Medium, Preset::High, Preset::Ultra, Preset::Custom}) {
+    const GraphicsChoice choice = preset_knobs(preset, kHighKnobs, "gpu");
+    EXPECT_FALSE(choice.upscaler.has_value());
+    EXPECT_FALSE(choice.device_lost);
+    EXPECT_FALSE(choice.dynamic.has_value());
+    EXPECT_FALSE(choice.detected.has_value());
+    EXPECT_EQ(choice.framegen, Framegen::Off);
+    EXPECT_EQ(choice.preset, preset);
+  }
+}
+
 TEST(QualityPresetsDeathTest, TheCustomPresetHasNoColumn) {
   EXPECT_DEATH(preset_knobs(Preset::Custom), "the custom preset has no knob column");
 }

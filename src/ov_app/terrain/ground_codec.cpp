@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 
+#include <limits>
+
 namespace ov_app::terrain {
 namespace {
 
@@ -22,21 +24,22 @@ std::expected<GroundMesh, std::string> read_mesh(Reader& in) {
   GroundMesh mesh;
   OV_TRY(const std::uint64_t vertices, in.read_len());
   OV_TRY(mesh.vertices, in.read_records<GroundVertex>(vertices));
-  OV_TRY(mesh.values[0], in.read_f32());
-  OV_TRY(mesh.values[1], in.read_f32());
+  OV_TRY(mesh.min_height, in.read_f32());
+  OV_TRY(mesh.max_height, in.read_f32());
   OV_TRY(const std::uint8_t has_indices, in.read_u8());
   if (has_indices != 0) {
     OV_TRY(const std::uint64_t count, in.read_len());
     OV_TRY(mesh.indices, in.read_u16_array(count));
   }
   OV_TRY(const std::uint8_t has_solids, in.read_u8());
+  // A mesh without solids has the empty bounds.
+  mesh.solids_low = std::numeric_limits<float>::infinity();
+  mesh.solids_high = -std::numeric_limits<float>::infinity();
   if (has_solids != 0) {
-    GroundSolids solids;
     OV_TRY(const std::uint64_t count, in.read_len());
-    OV_TRY(solids.records, in.read_records<GroundSolid>(count));
-    OV_TRY(solids.numbers[0], in.read_u32());
-    OV_TRY(solids.numbers[1], in.read_u32());
-    mesh.solids = std::move(solids);
+    OV_TRY(mesh.solids, in.read_records<SolidVertex>(count));
+    OV_TRY(mesh.solids_low, in.read_f32());
+    OV_TRY(mesh.solids_high, in.read_f32());
   }
   return mesh;
 }

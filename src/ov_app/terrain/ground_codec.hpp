@@ -1,10 +1,11 @@
 // This file defines the wire forms of the "ground-mesh" lane, which builds terrain chunk meshes on the job
 // pool: the job input (four shared records, sent once each as attachments and named by id in the bytes),
-// its encoder, and the decoder of a job's answer (no mesh, or vertices, two values, optional indices and an
-// optional solids part). The vertex and solid records are the renderer's and travel as opaque plain bytes.
+// its encoder, and the decoder of a job's answer: no mesh, or the vertices, the lowest and highest height,
+// optional indices and an optional solids part (the solid vertices with their lowest and highest y).
 #pragma once
 
 #include "ov_platform/lane_attachment.hpp"
+#include "ov_world/ground_mesh.hpp"
 
 #include <array>
 #include <cstdint>
@@ -30,33 +31,11 @@ struct GroundJob {
   std::shared_ptr<const ov_platform::LaneAttachment> paving;   // chunks/paving.bin's cells, or null
 };
 
-// One vertex of the renderer's ground mesh, 40 opaque bytes.
-struct GroundVertex {
-  std::array<std::uint8_t, 40> bytes{};
-  friend bool operator==(const GroundVertex&, const GroundVertex&) = default;
-};
-// One record of the mesh's solids, 24 opaque bytes.
-struct GroundSolid {
-  std::array<std::uint8_t, 24> bytes{};
-  friend bool operator==(const GroundSolid&, const GroundSolid&) = default;
-};
-static_assert(sizeof(GroundVertex) == 40 && sizeof(GroundSolid) == 24, "records travel as raw bytes");
-
-// The solids part of a mesh: the records and the two numbers the mesh builder reports with them.
-struct GroundSolids {
-  std::vector<GroundSolid> records;
-  std::array<std::uint32_t, 2> numbers{};
-  friend bool operator==(const GroundSolids&, const GroundSolids&) = default;
-};
-
-// A built ground mesh.
-struct GroundMesh {
-  std::vector<GroundVertex> vertices;
-  std::array<float, 2> values{};  // reported by the mesh builder with the vertices, carried as they are
-  std::optional<std::vector<std::uint16_t>> indices;
-  std::optional<GroundSolids> solids;
-  friend bool operator==(const GroundMesh&, const GroundMesh&) = default;
-};
+// The mesh records are the ground mesh job's own (ov_world/ground_mesh.hpp); the vertex and solid records
+// travel as their plain bytes.
+using ov_world::ground::GroundMesh;
+using ov_world::ground::GroundVertex;
+using ov_world::ground::SolidVertex;
 
 // A job's answer: the mesh, or nothing when the chunk has no ground.
 using GroundAnswer = std::optional<GroundMesh>;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -63,15 +64,15 @@ std::vector<std::uint8_t> full_mesh_bytes(const GroundMesh& mesh) {
   Writer out;
   out.write_u8(1);
   out.write_counted_records(std::span(mesh.vertices));
-  out.write_f32(mesh.values[0]);
-  out.write_f32(mesh.values[1]);
+  out.write_f32(mesh.min_height);
+  out.write_f32(mesh.max_height);
   out.write_u8(mesh.indices ? 1 : 0);
   if (mesh.indices) out.write_counted_records(std::span(*mesh.indices));
   out.write_u8(mesh.solids ? 1 : 0);
   if (mesh.solids) {
-    out.write_counted_records(std::span(mesh.solids->records));
-    out.write_u32(mesh.solids->numbers[0]);
-    out.write_u32(mesh.solids->numbers[1]);
+    out.write_counted_records(std::span(*mesh.solids));
+    out.write_f32(mesh.solids_low);
+    out.write_f32(mesh.solids_high);
   }
   return out.take();
 }
@@ -88,12 +89,17 @@ TEST(GroundAnswer, DecodesNoMeshAndAWholeMesh) {
   GroundMesh mesh;
   mesh.vertices.resize(2);
   mesh.vertices[1].bytes[39] = 7;
-  mesh.values = {1.5f, -2.0f};
+  mesh.min_height = 1.5f;
+  mesh.max_height = -2.0f;
   mesh.indices = std::vector<std::uint16_t>{0, 1, 65535};
-  mesh.solids = GroundSolids{{GroundSolid{}}, {9, 10}};
+  mesh.solids = std::vector<SolidVertex>{SolidVertex{}};
+  mesh.solids_low = 9.0f;
+  mesh.solids_high = 10.0f;
   EXPECT_EQ(decoded(full_mesh_bytes(mesh)), GroundAnswer(mesh));
   mesh.indices.reset();
   mesh.solids.reset();
+  mesh.solids_low = std::numeric_limits<float>::infinity();
+  mesh.solids_high = -std::numeric_limits<float>::infinity();
   mesh.vertices.clear();
   EXPECT_EQ(decoded(full_mesh_bytes(mesh)), GroundAnswer(mesh));
 }

@@ -83,6 +83,21 @@ std::string write_falls(const std::vector<Fall>& falls) {
   return out;
 }
 
+std::vector<std::uint8_t> write_paving(const PavingFile& file) {
+  std::vector<std::uint8_t> body;
+  put(body, file.count.value_or(static_cast<std::uint32_t>(file.cells.size())));
+  for (const PavingRecord& cell : file.cells) {
+    put(body, cell.x);
+    put(body, cell.z);
+    body.insert(body.end(), {cell.wear, cell.moss, cell.stone});
+  }
+  body.insert(body.end(), file.extra_bytes, 0x55);
+  std::vector<std::uint8_t> out{'O', 'V', 'P', 'A', 'V', 'E', '1', '\n'};
+  const std::vector<std::uint8_t> packed = ov_platform::testing::deflate_raw(body);
+  out.insert(out.end(), packed.begin(), packed.end());
+  return out;
+}
+
 std::string write_tile_index(const std::vector<far_rock::TileIndex>& tiles) {
   std::string out;
   for (const far_rock::TileIndex& t : tiles) out += fmt::format("{} {}\n", t.i, t.j);

@@ -65,6 +65,23 @@ std::string write_cave_glows(const std::vector<regions::CaveGlow>& glows);
 // A waterfall file: one line of seven numbers per fall.
 std::string write_falls(const std::vector<Fall>& falls);
 
+// A paving file: the magic "OVPAVE1\n", then the raw DEFLATE of the body (the count, or `count` when set, then
+// the cells' 11-byte records) and `extra_bytes` bytes of 0x55 inside the stream, so that a body of a wrong
+// length can be made.
+struct PavingRecord {
+  std::int32_t x = 0;
+  std::int32_t z = 0;
+  std::uint8_t wear = 0;
+  std::uint8_t moss = 0;
+  std::uint8_t stone = 0;
+};
+struct PavingFile {
+  std::vector<PavingRecord> cells{};
+  std::optional<std::uint32_t> count{};
+  std::size_t extra_bytes = 0;
+};
+std::vector<std::uint8_t> write_paving(const PavingFile& file);
+
 // A tile index list: one "i j" line per tile.
 std::string write_tile_index(const std::vector<far_rock::TileIndex>& tiles);
 

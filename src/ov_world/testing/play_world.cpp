@@ -50,12 +50,13 @@ void WorkerPool::work() {
 }
 
 PlayWorld::PlayWorld(const std::filesystem::path& data, WorldPos at, std::optional<Heading> heading,
-                     WorkerPool* pool) {
+                     WorkerPool* pool, const Installs& installs) {
   world_plugin(world, ov_platform::assets::Assets::start(data.string()));
   if (pool != nullptr) world.resource_mut<chunk_file::ChunkDecodeLane>().start_job = pool->starter();
   focus = heading ? world.spawn(streaming::StreamFocus{}, at, *heading) : world.spawn(streaming::StreamFocus{}, at);
   schedule.add_systems(world_systems());
   far::install_far_resources(world, ov_platform::assets::Assets::start(data.string()));
+  if (installs) installs(world, schedule);
   if (auto built = schedule.initialize(world); !built) ov_base::fatal("{}", built.error().description);
 }
 

@@ -50,10 +50,13 @@ class WorkerPool {
 
 class PlayWorld {
  public:
+  // Adds further resources and systems (a presenter's) before the schedule is first initialised.
+  using Installs = std::function<void(ov_ecs::World&, ov_ecs::Schedule&)>;
+
   // A play world streaming `data` around a focus at `at`, with `heading` when given. With `pool`, decode
-  // jobs run there instead of on the job pool.
+  // jobs run there instead of on the job pool; `installs`, when given, runs after the world's own set-up.
   PlayWorld(const std::filesystem::path& data, WorldPos at, std::optional<Heading> heading = std::nullopt,
-            WorkerPool* pool = nullptr);
+            WorkerPool* pool = nullptr, const Installs& installs = {});
 
   // One frame: the frame budget and the settle counter reset, then one run of the schedule.
   void frame();

@@ -49,16 +49,21 @@ void write_layers(const std::filesystem::path& folder) {
              write_cave_glows({{.x = 40, .y = 2, .z = -70, .strength = 0.8f}, {.x = -100, .y = -4, .z = 90, .strength = 1}}));
   write_file(folder / "chunks/falls.txt",
              write_falls({{.x = 10, .z = 20, .direction_x = 1, .direction_z = 0, .top = 30, .bottom = 12, .width = 6}}));
+  write_file(folder / "chunks/paving.bin",
+             write_paving({.cells = {{.x = 5, .z = 7, .wear = 40, .moss = 200, .stone = 1},
+                                     {.x = 6, .z = 7, .wear = 255, .moss = 0, .stone = 0},
+                                     {.x = -20, .z = 33, .wear = 128, .moss = 64, .stone = 1}}}));
   write_file(folder / "far/coarse.bin", write_far_terrain(sample_far_terrain(65, 65)));
 }
 
 }  // namespace
 
-void write_sample_world(const std::filesystem::path& folder) {
+void write_sample_world(const std::filesystem::path& folder, SampleWorldOptions options) {
   write_file(folder / "chunks/realm.bin", ov_realm::testing::encode_realm(ov_realm::testing::sample_realm()));
-  std::string index = "# the sample world: a 7 x 7 block around the world's zero\n";
-  for (std::int32_t j = kSampleFirst; j <= kSampleLast; ++j) {
-    for (std::int32_t i = kSampleFirst; i <= kSampleLast; ++i) {
+  const std::int32_t side = 2 * options.rings + 1;
+  std::string index = fmt::format("# the sample world: a {} x {} block around the world's zero\n", side, side);
+  for (std::int32_t j = -options.rings; j <= options.rings; ++j) {
+    for (std::int32_t i = -options.rings; i <= options.rings; ++i) {
       index += fmt::format("{} {}\n", i, j);
       write_chunk(folder, {i, j});
     }

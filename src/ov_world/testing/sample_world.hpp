@@ -1,6 +1,7 @@
 // This file defines `write_sample_world`, a small but real data folder for tests, benchmarks and the
 // `make_sample_world` tool: the realm file, the chunk index, a 7 × 7 block of typical chunk files around
-// the world's zero, the 25 arena chunk files and the layer files whose writers exist.
+// the world's zero (or a larger one), the 25 arena chunk files and the layer files whose writers exist,
+// among them the paving file.
 //
 //   ov_platform::testing::ScratchDir dir;
 //   ov_world::testing::write_sample_world(dir.path());
@@ -16,11 +17,16 @@
 
 namespace ov_world::testing {
 
-// The listed block: i and j from -3 to 3.
+// The listed block of the default size: i and j from -3 to 3.
 inline constexpr std::int32_t kSampleFirst = -3;
 inline constexpr std::int32_t kSampleLast = 3;
 
+// The size of the sample world: the listed block holds i and j from −rings to rings (rings 8 gives 289).
+struct SampleWorldOptions {
+  std::int32_t rings = 3;
+};
+
 // Writes the sample world into `folder` (created when missing), replacing files of the same names.
-void write_sample_world(const std::filesystem::path& folder);
+void write_sample_world(const std::filesystem::path& folder, SampleWorldOptions options = {});
 
 }  // namespace ov_world::testing

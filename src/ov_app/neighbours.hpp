@@ -1,0 +1,91 @@
+// This file defines small pieces that several presenters and the frame sync share: the 3 × 3 neighbourhood
+// of a chunk (`chunk_neighbours`), the rule that tells a standing tree from other plants by its kind name
+// (`is_tree_kind`), the ranking order of candidate lists (`sort_ranked`), the fast hashes of the presenters'
+// scratch sets, the answer format of the picture-decoding lane "png", and typed look-ups of play world
+// resources that may be absent.
+#pragma once
+
+#include "ov_base/numeric.hpp"
+#include "ov_ecs/ecs.hpp"
+#include "ov_world/chunk_data.hpp"
+#include "ov_world/region_map_set.hpp"
+#include "ov_world/sky.hpp"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <expected>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace ov_app::neighbours {
+
+// The chunk (i, j) and its eight neighbours' decoded contents: entry k is chunk (i − 1 + k mod 3,
+// j − 1 + k div 3), null when that chunk has no entity in the index, its entity is gone or has no content
+// yet. The pointers stay valid until the world next changes.
+struct ChunkNeighbours {
+  std::int32_t i = 0;
+  std::int32_t j = 0;
+  std::array<const ov_world::chunk_data::ChunkData*, 9> contents{};
+};
+
+// The neighbourhood of chunk (i, j). The world must hold the chunk index.
+ChunkNeighbours chunk_neighbours(ov_ecs::World& world, std::int32_t i, std::int32_t j);
+
+// True for a standing tree's kind name ("oak/tree#2", "oak/giantOld"): a form of exactly "tree" or "tall", or
+// one longer than four characters beginning with "giant", of any species but "juniper", "deadBroadleaf",
+// "fallen" and "shrubs".
+bool is_tree_kind(std::string_view name);
+
+// Sorts `records` ascending by `key` (an f64 in the IEEE total order), equal keys keeping their order.
+template <class T, class Key>
+void sort_ranked(std::vector<T>& records, Key key) {
+  std::stable_sort(records.begin(), records.end(),
+                   [&](const T& a, const T& b) { return ov_base::total_cmp(key(a), key(b)) < 0; });
+}
+
+// The fast, non-keyed multiplicative hash of the presenters' scratch sets: for each word w of the key,
+// h = (rotl(h, 26) xor w) × 0xf1357aea2e62a9c5, then rotl(h, 26). Only lookup speed and walk order depend on it.
+inline std::uint64_t mix_words(std::initializer_list<std::uint64_t> words) {
+  std::uint64_t h = 0;
+  for (const std::uint64_t w : words) h = (std::rotl(h, 26) ^ w) * 0xf1357aea2e62a9c5u;
+  return std::rotl(h, 26);
+}
+struct IdHash {
+  std::size_t operator()(std::uint64_t id) const { return mix_words({id}); }
+};
+struct PairHash {
+  std::size_t operator()(std::pair<std::uint32_t, std::uint32_t> p) const { return mix_words({p.first, p.second}); }
+};
+
+// A decoded "png" answer: the picture, or why it failed.
+struct PngPicture {
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::vector<std::uint8_t> pixels;
+  friend bool operator==(const PngPicture&, const PngPicture&) = default;
+};
+struct PngFailed {
+  std::string message;
+  friend bool operator==(const PngFailed&, const PngFailed&) = default;
+};
+using PngAnswer = std::variant<PngPicture, PngFailed>;
+
+// The "png" lane's request: the file's bytes as one length-prefixed byte string.
+std::vector<std::uint8_t> encode_png_request(std::span<const std::uint8_t> file);
+// A "png" answer from its bytes: tag 0, width, height (i32) and the pixels (u64 length, bytes); any other tag
+// and a UTF-8 message. Bytes left over fail with "N bytes left over"; short input with the reader's error.
+std::expected<PngAnswer, std::string> decode_png_answer(std::span<const std::uint8_t> bytes);
+
+// Resources of the play world that may be absent: a pointer, null when the world holds none. (The air and
+// rivers look-ups come with their resources.)
+const ov_world::sky::Weather* weather_of(const ov_ecs::World& world);
+const ov_world::regions::RegionMapSet* region_map_of(const ov_ecs::World& world);
+
+}  // namespace ov_app::neighbours

@@ -1,0 +1,56 @@
+#include "ov_app/sync_scratch.hpp"
+
+#include <gtest/gtest.h>
+
+namespace ov_app::sync_scratch {
+namespace {
+
+struct Marker {};
+
+using Chunks = ov_ecs::Query<ov_ecs::Entity, const ov_world::streaming::Chunk&>;
+
+TEST(WithHeld, BuildsOnFirstUseAndSeesArchetypesMadeSince) {
+  ov_ecs::World world;
+  world.spawn(ov_world::streaming::Chunk{});
+  const auto count = [&] {
+    return with_held<ov_ecs::Entity, const ov_world::streaming::Chunk&>(
+        world, [](const Chunks& chunks, ov_ecs::World&) { return chunks.count(); });
+  };
+  EXPECT_FALSE((world.contains_resource<Held<ov_ecs::Entity, const ov_world::streaming::Chunk&>>()));
+  EXPECT_EQ(count(), 1u);
+  EXPECT_TRUE((world.resource<Held<ov_ecs::Entity, const ov_world::streaming::Chunk&>>().state.has_value()));
+  world.spawn(ov_world::streaming::Chunk{}, Marker{});  // a new archetype after the state was built
+  EXPECT_EQ(count(), 2u);
+}
+
+TEST(AliveKeys, EachTakeStartsEmptyAndKeepsItsStorage) {
+  ov_ecs::World world;
+  KeySet keys = take_alive_keys(world);
+  EXPECT_TRUE(keys.empty());
+  for (std::uint64_t k = 0; k < 100; ++k) keys.insert(k);
+  const std::size_t buckets = keys.bucket_count();
+  put_alive_keys(world, std::move(keys));
+  const KeySet again = take_alive_keys(world);
+  EXPECT_TRUE(again.empty()) << "the second user does not see the first one's ids";
+  EXPECT_EQ(again.bucket_count(), buckets);
+  EXPECT_TRUE(world.resource<AliveKeys>().keys.empty());
+}
+
+TEST(FocusPosition, NoneThenTheFirstStoredAndOneMadeLater) {
+  ov_ecs::World world;
+  EXPECT_FALSE(focus_position(world).has_value());
+  world.spawn(ov_world::WorldPos{1, 2, 3}, Marker{});  // not a focus
+  EXPECT_FALSE(focus_position(world).has_value());
+  world.spawn(ov_world::streaming::StreamFocus{}, ov_world::WorldPos{4, 5, 6});
+  world.spawn(ov_world::streaming::StreamFocus{}, ov_world::WorldPos{7, 8, 9});
+  EXPECT_EQ(focus_position(world), (ov_world::WorldPos{4, 5, 6}));
+  EXPECT_EQ(focus_position(world), (ov_world::WorldPos{4, 5, 6}));
+  ov_ecs::World other;
+  other.spawn(ov_world::WorldPos{1, 1, 1});
+  EXPECT_FALSE(focus_position(other).has_value());
+  other.spawn(ov_world::WorldPos{2, 2, 2}, ov_world::streaming::StreamFocus{}, Marker{});
+  EXPECT_EQ(focus_position(other), (ov_world::WorldPos{2, 2, 2})) << "found through an archetype made later";
+}
+
+}  // namespace
+}  // namespace ov_app::sync_scratch
