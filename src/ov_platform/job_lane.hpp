@@ -3,7 +3,9 @@
 // ticket: on the job pool (`spawn`), or queued for the main thread (`defer`). Either way its answer lands
 // in the queue's finished list, and the lane's owner takes the finished answers once per frame or tick
 // with `collect`, which first runs queued jobs on the calling thread while its frame budget lasts (the
-// first one always) and charges their time to the budget.
+// first one always) and charges their time to the budget. A lane whose answers must all be in before the
+// owner goes on (so that what it files never depends on how busy the job threads are) takes them with
+// `collect_all`, which runs every queued job and then waits for the jobs still running.
 //
 // A lane is rebuilt by replacing it whole: jobs still running keep the old queue alive through their own
 // handle, and their answers land there and are dropped with it, never reaching the new lane.
@@ -16,6 +18,7 @@
 #include "ov_platform/lane_attachment.hpp"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <expected>
@@ -37,12 +40,16 @@ struct LaneQueue {
   std::vector<std::pair<std::uint64_t, Answer>> finished;  // (ticket, answer), in the order they finished
   std::deque<std::pair<std::uint64_t, Request>> pending;   // (ticket, request), first in first out
   std::uint64_t answered = 0;                              // answers ever appended
+  std::condition_variable posted;                          // notified after each answer appended
 
-  // Appends the answer of job `ticket`.
+  // Appends the answer of job `ticket` and wakes a waiting `collect_all`.
   void finish(std::uint64_t ticket, Answer answer) {
-    std::lock_guard guard(lock);
-    finished.emplace_back(ticket, std::move(answer));
-    ++answered;
+    {
+      std::lock_guard guard(lock);
+      finished.emplace_back(ticket, std::move(answer));
+      ++answered;
+    }
+    posted.notify_all();
   }
 };
 
@@ -82,7 +89,12 @@ class JobLane {
     std::forward<Start>(start)(std::move_only_function<void()>(
         [queue = queue_, ticket, request = std::move(request), body = std::move(body)]() mutable {
           Answer answer = body(request);
-          queue->finish(ticket, std::move(answer));
+          // Let go of the request, and then of the queue, as soon as they are done with: once the answer can
+          // be collected the job holds no share of what the request carried, so a record its owner has
+          // dropped is freed by then.
+          { [[maybe_unused]] const Request spent = std::move(request); }
+          std::shared_ptr<Queue> held = std::move(queue);
+          held->finish(ticket, std::move(answer));
         }));
     return ticket;
   }
@@ -104,17 +116,40 @@ class JobLane {
     bool first = true;
     while (!queue_->pending.empty() && (first || jobs::frame_budget_left())) {
       first = false;
-      auto [ticket, request] = std::move(queue_->pending.front());
-      queue_->pending.pop_front();
-      guard.unlock();
-      const auto began = std::chrono::steady_clock::now();
-      Answer answer = body(request);
-      jobs::spend_frame_budget(
-          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count());
-      guard.lock();
-      queue_->finished.emplace_back(ticket, std::move(answer));
-      ++queue_->answered;
+      run_first_pending(guard, body);
     }
+    return take_finished(guard);
+  }
+
+  // Runs every queued job with `body` on the calling thread (charging the frame budget as `collect` does,
+  // but whatever is left of it), waits until every job in flight has finished, and takes every answer.
+  // Must not be called from a job of this lane's pool, which might be the one waited for.
+  std::vector<std::pair<std::uint64_t, Answer>> collect_all(const Body& body) {
+    std::unique_lock guard(queue_->lock);
+    while (!queue_->pending.empty()) run_first_pending(guard, body);
+    queue_->posted.wait(guard, [this] { return queue_->finished.size() >= in_flight_; });
+    return take_finished(guard);
+  }
+
+ private:
+  // Runs the first queued job with the lock let go, charging its time to the frame budget. `guard` holds
+  // the queue's lock on entry and on return.
+  void run_first_pending(std::unique_lock<std::mutex>& guard, const Body& body) {
+    auto [ticket, request] = std::move(queue_->pending.front());
+    queue_->pending.pop_front();
+    guard.unlock();
+    const auto began = std::chrono::steady_clock::now();
+    Answer answer = body(request);
+    jobs::spend_frame_budget(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count());
+    guard.lock();
+    queue_->finished.emplace_back(ticket, std::move(answer));
+    ++queue_->answered;
+  }
+
+  // Takes the finished list, leaving it empty, lets go of the lock and counts the answers off the jobs in
+  // flight.
+  std::vector<std::pair<std::uint64_t, Answer>> take_finished(std::unique_lock<std::mutex>& guard) {
     std::vector<std::pair<std::uint64_t, Answer>> taken = std::move(queue_->finished);
     queue_->finished.clear();
     guard.unlock();
@@ -122,7 +157,6 @@ class JobLane {
     return taken;
   }
 
- private:
   std::uint64_t take_ticket() {
     ++in_flight_;
     return next_ticket_++;

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace ov_platform {
 namespace {
@@ -86,6 +91,48 @@ TEST(JobLane, AnswersOfAReplacedLaneStayInItsOldQueue) {
   old_queue->finish(0, 99);
   EXPECT_TRUE(lane.collect([](const int& v) { return v; }).empty());
   EXPECT_EQ(lane.next_ticket(), 0u);
+}
+
+TEST(JobLane, CollectAllRunsTheQueuedJobsAndWaitsForTheRunningOnes) {
+  Lane lane("test-lane", encode_int, decode_int);
+  std::vector<std::move_only_function<void()>> held;
+  const auto hold = [&held](std::move_only_function<void()> job) { held.push_back(std::move(job)); };
+  const auto plus_one = [](const int& v) { return v + 1; };
+  lane.spawn_on(hold, 10, plus_one);
+  lane.defer(20);
+  lane.spawn_on(hold, 30, plus_one);
+  // The held jobs run on threads of their own, later than the collection starts to wait for them.
+  std::thread late([&held] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (auto& job : held) job();
+  });
+  jobs::reset_frame_budget();
+  auto taken = lane.collect_all([](const int& v) { return v * 2; });
+  late.join();
+  std::sort(taken.begin(), taken.end());
+  EXPECT_EQ(taken, (std::vector<std::pair<std::uint64_t, int>>{{0, 11}, {1, 40}, {2, 31}}));
+  EXPECT_EQ(lane.in_flight(), 0u);
+  EXPECT_TRUE(lane.collect_all([](const int& v) { return v; }).empty());  // nothing in flight: no wait
+  jobs::reset_frame_budget();
+}
+
+TEST(JobLane, AJobLetsGoOfItsRequestBeforeItsAnswerCanBeCollected) {
+  JobLane<std::shared_ptr<const int>, int> lane("test-lane", nullptr, nullptr);
+  std::move_only_function<void()> held;
+  auto record = std::make_shared<const int>(4);
+  const std::weak_ptr<const int> watch = record;
+  bool released_first = false;
+  lane.spawn_on([&held](std::move_only_function<void()> job) { held = std::move(job); }, std::move(record),
+                [](const std::shared_ptr<const int>& v) { return *v; });
+  std::thread checker([&] {
+    std::unique_lock guard(lane.queue()->lock);
+    lane.queue()->posted.wait(guard, [&] { return !lane.queue()->finished.empty(); });
+    released_first = watch.expired();
+  });
+  std::thread([&held] { held(); }).join();  // the job object itself lives on in `held`
+  checker.join();
+  EXPECT_TRUE(released_first);
+  EXPECT_EQ(lane.queue().use_count(), 1);  // the job's handle on the queue is gone too
 }
 
 }  // namespace

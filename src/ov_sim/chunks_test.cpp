@@ -31,7 +31,7 @@ namespace {
 
 using ov_world::ChunkCoord;
 using systems::climb::edges::ClimbEdges;
-using systems::climb::edges::ClimbEdgesJob;
+using Job = std::move_only_function<void()>;
 using Chunk = std::shared_ptr<const ov_world::chunk_data::ChunkData>;
 
 // A chunk as the chunk reader makes it from a written file: flat ground `height` metres high and, when
@@ -63,19 +63,16 @@ Simulation simulation() {
 
 // Keeps the jobs a world starts instead of running them, so that a test decides when each one runs.
 struct HeldJobs {
-  std::vector<std::optional<ClimbEdgesJob>> jobs;  // by generation; emptied once run
+  std::vector<Job> jobs;  // by ticket; emptied once run
 
   void hold_for(ov_ecs::World& world) {
-    world.resource_mut<ClimbEdges>().start_job = [this](ClimbEdgesJob job) {
-      if (job.generation != jobs.size()) ADD_FAILURE() << "generation " << job.generation << " out of turn";
-      jobs.emplace_back(std::move(job));
-    };
+    world.resource_mut<ClimbEdges>().start_job = [this](Job job) { jobs.push_back(std::move(job)); };
   }
-  // Runs the job of `generation` on a thread of its own, as a job thread would, and waits for it.
-  void run(std::uint64_t generation) {
-    ClimbEdgesJob job = std::move(jobs.at(generation)).value();
-    jobs.at(generation).reset();
-    std::thread([&job] { job.run(); }).join();
+  // Runs the job of `ticket` on a thread of its own, as a job thread would, and waits for it.
+  void run(std::uint64_t ticket) {
+    Job job = std::move(jobs.at(ticket));
+    jobs.at(ticket) = nullptr;
+    std::thread([&job] { job(); }).join();
   }
 };
 
@@ -97,7 +94,7 @@ class WorkerPool {
   WorkerPool& operator=(const WorkerPool&) = delete;
 
   void serve(ov_ecs::World& world) {
-    world.resource_mut<ClimbEdges>().start_job = [this](ClimbEdgesJob job) {
+    world.resource_mut<ClimbEdges>().start_job = [this](Job job) {
       {
         std::lock_guard guard(mutex_);
         queue_.push_back(std::move(job));
@@ -117,10 +114,11 @@ class WorkerPool {
     while (true) {
       wake_.wait(guard, [this] { return stopping_ || !queue_.empty(); });
       if (queue_.empty()) return;
-      ClimbEdgesJob job = std::move(queue_.front());
+      Job job = std::move(queue_.front());
       queue_.pop_front();
       guard.unlock();
-      job.run();
+      job();
+      job = nullptr;  // as the job pool does: the job is gone before the pool counts it done
       guard.lock();
       if (--unfinished_ == 0) idle_.notify_all();
     }
@@ -129,19 +127,18 @@ class WorkerPool {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable idle_;
-  std::deque<ClimbEdgesJob> queue_;  // guarded by mutex_
+  std::deque<Job> queue_;            // guarded by mutex_
   std::size_t unfinished_ = 0;       // guarded by mutex_; queued or running
   bool stopping_ = false;            // guarded by mutex_
   std::vector<std::thread> threads_;
 };
 
-// The climb edges in a line: the counters, then each slot in key order, "pending" with its generation or
-// "ready".
+// The climb edges in a line: the counters, then each slot in key order, "pending" with its ticket or "ready".
 std::string describe(const ClimbEdges& edges) {
-  std::string text = fmt::format("next {}, in flight {}:", edges.next_generation, edges.in_flight);
+  std::string text = fmt::format("next {}, in flight {}:", edges.lane.next_ticket(), edges.lane.in_flight());
   for (const auto& [c, slot] : edges.slots) {
     if (const auto* pending = std::get_if<systems::climb::edges::Pending>(&slot)) {
-      text += fmt::format(" ({}, {}) pending {}", c.i, c.j, pending->generation);
+      text += fmt::format(" ({}, {}) pending {}", c.i, c.j, pending->ticket);
     } else {
       text += fmt::format(" ({}, {}) ready", c.i, c.j);
     }
@@ -162,7 +159,7 @@ constexpr ChunkCoord kB{1, 0};
 struct Op {
   enum Kind { Add, Remove, Run, Collect } kind;
   ChunkCoord coord{};
-  std::uint64_t generation = 0;
+  std::uint64_t ticket = 0;
 };
 Op add(ChunkCoord c) { return {Op::Add, c}; }
 Op remove(ChunkCoord c) { return {Op::Remove, c}; }
@@ -215,7 +212,7 @@ TEST(ClimbEdgeGenerations, AJobsGridReachesOnlyTheSlotThatStillWaitsForIt) {
           remove_chunk(sim.world, op.coord);
           break;
         case Op::Run:
-          held.run(op.generation);
+          held.run(op.ticket);
           break;
         case Op::Collect:
           systems::climb::edges::collect(sim.world.resource_mut<ClimbEdges>());
@@ -236,7 +233,7 @@ TEST(ClimbEdgeGenerations, TheTickFilesFinishedGrids) {
   EXPECT_EQ(describe(sim.world.resource<ClimbEdges>()), "next 1, in flight 0: (0, 0) ready");
 }
 
-TEST(ClimbEdgeGenerations, AJobCarriesAShareOfTheChunkUnderAFreshIdAndTheDefaultReach) {
+TEST(ClimbEdgeGenerations, EveryAddStartsAJobHoldingAShareOfTheChunk) {
   Simulation sim = simulation();
   HeldJobs held;
   held.hold_for(sim.world);
@@ -244,21 +241,45 @@ TEST(ClimbEdgeGenerations, AJobCarriesAShareOfTheChunkUnderAFreshIdAndTheDefault
   add_chunk(sim.world, a);
   add_chunk(sim.world, a);
   ASSERT_EQ(held.jobs.size(), 2u);
-  const ClimbEdgesJob& first = *held.jobs[0];
-  const ClimbEdgesJob& second = *held.jobs[1];
-  EXPECT_EQ(first.chunk->data<ov_world::chunk_data::ChunkData>(), a);  // the same content, not a copy
-  EXPECT_EQ(first.chunk->flag(), 1);
-  EXPECT_EQ(second.chunk->id(), first.chunk->id() + 1);
-  EXPECT_EQ(first.reach, 1.44);  // 0.6 × the default climb height of 2.4 m
-  EXPECT_EQ(first.results, sim.world.resource<ClimbEdges>().results);
+  const long with_jobs = a.use_count();
+  held.jobs.clear();
+  EXPECT_EQ(with_jobs - a.use_count(), 2) << "each job held a share of the content itself, not a copy";
+}
+
+TEST(ClimbEdgeGenerations, AHeldJobSharesTheChunkAndTheDefaultReachJudgesItsSlope) {
+  // Terrain rising 1.43 m over a metre along x is below 0.999 × 1.44 (0.6 × the default climb height of
+  // 2.4 m) and is not steep; 1.44 m is.
+  for (const double rise : {1.43, 1.44}) {
+    Simulation sim = simulation();
+    HeldJobs held;
+    held.hold_for(sim.world);
+    ov_world::chunk_data::ChunkData data;
+    data.coord = kA;
+    data.heights.resize(65 * 65);
+    for (std::size_t k = 0; k < data.heights.size(); ++k) data.heights[k] = static_cast<float>(rise * (k % 65));
+    const Chunk a = std::make_shared<const ov_world::chunk_data::ChunkData>(std::move(data));
+    add_chunk(sim.world, a);
+    ASSERT_EQ(held.jobs.size(), 1u);
+    EXPECT_GE(a.use_count(), 2) << "the held job shares the content";
+    held.run(0);
+    systems::climb::edges::collect(sim.world.resource_mut<ClimbEdges>());
+    const auto& slot = sim.world.resource<ClimbEdges>().slots.at(kA);
+    ASSERT_TRUE(std::holds_alternative<systems::climb::edges::Ready>(slot));
+    const auto& grid = *std::get<systems::climb::edges::Ready>(slot).grid;
+    EXPECT_EQ(systems::climb::edges::marks_at(grid, 10.0, 10.0) & systems::climb::edges::kMarkSteep,
+              rise >= 1.44 ? systems::climb::edges::kMarkSteep : 0)
+        << rise;
+  }
 }
 
 TEST(ClimbEdgeGenerations, AJobOutlivesTheSimulationThatStartedIt) {
-  std::optional<ClimbEdgesJob> job;
+  std::optional<Job> job;
   std::weak_ptr<const ov_world::chunk_data::ChunkData> content;
+  std::weak_ptr<systems::climb::edges::EdgesLane::Queue> queue;
   {
     Simulation sim = simulation();
-    sim.world.resource_mut<ClimbEdges>().start_job = [&job](ClimbEdgesJob j) { job = std::move(j); };
+    sim.world.resource_mut<ClimbEdges>().start_job = [&job](Job j) { job = std::move(j); };
+    queue = sim.world.resource<ClimbEdges>().lane.queue();
     Chunk a = chunk(kA);
     content = a;
     add_chunk(sim.world, std::move(a));
@@ -266,10 +287,10 @@ TEST(ClimbEdgeGenerations, AJobOutlivesTheSimulationThatStartedIt) {
   }
   ASSERT_TRUE(job.has_value());
   EXPECT_FALSE(content.expired());  // the job's share keeps the content alive
-  const std::weak_ptr<systems::climb::edges::EdgeResults> results = job->results;
-  std::thread([&job] { job->run(); }).join();
+  EXPECT_FALSE(queue.expired());    // and the lane's queue
+  std::thread([&job] { (*job)(); }).join();
   EXPECT_TRUE(content.expired());
-  EXPECT_TRUE(results.expired());
+  EXPECT_TRUE(queue.expired());
 }
 
 TEST(ClimbEdgeGenerations, OneWorkerAndEightGiveTheSameWorld) {
@@ -293,7 +314,7 @@ TEST(ClimbEdgeGenerations, OneWorkerAndEightGiveTheSameWorld) {
     pool.wait_idle();
     systems::climb::edges::collect(sim.world.resource_mut<ClimbEdges>());
     const ClimbEdges& edges = sim.world.resource<ClimbEdges>();
-    EXPECT_EQ(edges.in_flight, 0u) << workers << " workers";
+    EXPECT_EQ(edges.lane.in_flight(), 0u) << workers << " workers";
     for (const auto& [c, slot] : edges.slots) {
       EXPECT_TRUE(std::holds_alternative<systems::climb::edges::Ready>(slot)) << workers << " workers";
     }
@@ -305,7 +326,7 @@ TEST(ClimbEdgeGenerations, OneWorkerAndEightGiveTheSameWorld) {
 
 TEST(Props, HoldEveryAddedChunksOwnRecord) {
   Simulation sim = simulation();
-  sim.world.resource_mut<ClimbEdges>().start_job = [](ClimbEdgesJob) {};
+  sim.world.resource_mut<ClimbEdges>().start_job = [](Job) {};
   const Chunk solid = chunk({5, 0}, 0.0, 3);
   const Chunk bare_a = chunk({0, 1});
   const Chunk bare_b = chunk({-3, 0});
@@ -324,7 +345,7 @@ TEST(Props, HoldEveryAddedChunksOwnRecord) {
 
 TEST(Props, KeepOneEntryPerChunkAndRememberEveryChunkSeen) {
   Simulation sim = simulation();
-  sim.world.resource_mut<ClimbEdges>().start_job = [](ClimbEdgesJob) {};
+  sim.world.resource_mut<ClimbEdges>().start_job = [](Job) {};
   const Chunk older = chunk(kA, 0.0, 2);
   const Chunk newer = chunk(kA, 0.0, 4);
   add_chunk(sim.world, older);
@@ -356,7 +377,7 @@ class NotingWorld : public EmptyWorld {
 
 TEST(ChunksInTheWorld, ReachTheWorldAccessEvenWhenNothingElseChanges) {
   Simulation sim = simulation();
-  sim.world.resource_mut<ClimbEdges>().start_job = [](ClimbEdgesJob) {};
+  sim.world.resource_mut<ClimbEdges>().start_job = [](Job) {};
   std::vector<std::string> calls;
   ground::insert_ground(sim.world, NotingWorld(&calls));
   add_chunk(sim.world, chunk({2, -1}));
@@ -368,7 +389,7 @@ TEST(ChunksInTheWorld, ReachTheWorldAccessEvenWhenNothingElseChanges) {
 
 TEST(ChunksInTheWorld, GiveThePlainWorldItsGround) {
   Simulation sim = simulation();
-  sim.world.resource_mut<ClimbEdges>().start_job = [](ClimbEdgesJob) {};
+  sim.world.resource_mut<ClimbEdges>().start_job = [](Job) {};
   const ground::Ground& ground = sim.world.resource<ground::Ground>();
   add_chunk(sim.world, chunk({1, 0}, 5.0, 1));
   EXPECT_EQ(ground->height_at(70.0, 10.0), 5.0);
@@ -395,13 +416,6 @@ TEST(ChunksInTheWorldDeathTest, StopWithoutTheClimbEdges) {
   Simulation sim = simulation();
   sim.world.remove_resource<ClimbEdges>();
   EXPECT_DEATH(add_chunk(sim.world, chunk(kA)), "Resource does not exist: .*ClimbEdges");
-}
-
-TEST(ChunksInTheWorldDeathTest, StopOnMoreResultsThanJobsInFlight) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  ClimbEdges edges;
-  edges.results->post({0, std::make_shared<const systems::climb::edges::EdgeGrid>()});
-  EXPECT_DEATH(systems::climb::edges::collect(edges), "1 climb-edge results with 0 jobs in flight");
 }
 
 }  // namespace

@@ -24,6 +24,9 @@ using ov_world::chunk_data::DeckForm;
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+// Far from the origin the queries' rounding grows past the slack a plain patch promises.
+constexpr double kNearOrigin = 1e6;
 constexpr double kCellSide = 8.0;     // the solid index's cell
 constexpr double kSolidSpare = 16.0;  // a solid's radius is at most 16 m, so its chunk may lie that far off
 constexpr double kStepUp = 0.6;       // the highest deck top a body steps onto, above its feet
@@ -297,11 +300,23 @@ double PlainWorld::cave_wall_clearance(double x, double z, double y) const {
   if (centre == CaveCellState::Open) return kOpen;
 
   CellTable table;
+  // Mostly the whole table lies in the chunk of the centre cell, and when that chunk has cave cells they
+  // answer for every cell of it: read them straight, as `cell_state` would.
+  const ChunkCoord low = ChunkCoord::containing(static_cast<double>(c0 - 3), static_cast<double>(r0 - 3));
+  const ChunkCoord high = ChunkCoord::containing(static_cast<double>(c0 + 3), static_cast<double>(r0 + 3));
+  const ov_world::terrain::CaveCells* one = low == high && map_.caves() ? map_.cave_cells(low) : nullptr;
   for (std::int64_t dr = -3; dr <= 3; ++dr) {
     for (std::int64_t dc = -3; dc <= 3; ++dc) {
+      CellState& cell = table.cells[static_cast<std::size_t>((dc + 3) + 7 * (dr + 3))];
+      if (one != nullptr) {
+        const auto k = static_cast<std::size_t>((c0 + dc - 64 * std::int64_t{low.i}) +
+                                                64 * (r0 + dr - 64 * std::int64_t{low.j}));
+        const bool cave = one->open[k] == 1;
+        cell = CellState{cave, !cave && one->centre_height[k] > y + kOpen};
+        continue;
+      }
       const CaveCellState state = cell_state(c0 + dc, r0 + dr, y);
-      table.cells[static_cast<std::size_t>((dc + 3) + 7 * (dr + 3))] =
-          CellState{state == CaveCellState::Cave, state == CaveCellState::Wall};
+      cell = CellState{state == CaveCellState::Cave, state == CaveCellState::Wall};
     }
   }
 
@@ -455,11 +470,52 @@ std::optional<ground::RoomHit> PlainWorld::room_at(double, double, double) const
 double PlainWorld::edge_margin() const { return kEdgeMargin; }
 bool PlainWorld::near_way(double, double) const { return false; }
 
+namespace {
+
+// The `cave_roofs` of a chunk whose cave cells are `cells` (see `ChunkRecord`).
+std::vector<double> cave_roofs(const ChunkData& data, const ov_world::terrain::CaveCells& cells) {
+  std::vector<double> roofs(64 * 64, -kInf);
+  const bool has_roof = data.cave && data.cave->roof.size() == data.heights.size() &&
+                        data.heights.size() == ov_world::chunk_data::kGridCells;
+  for (std::int64_t r = 0; r < 64; ++r) {
+    for (std::int64_t c = 0; c < 64; ++c) {
+      const auto cell = static_cast<std::size_t>(c + 64 * r);
+      if (cells.closed_around[cell] != 0) continue;
+      // Cells on the chunk's border may borrow from the next chunk's cells.
+      if (c < 1 || c > 62 || r < 1 || r > 62 || !has_roof) {
+        roofs[cell] = kNaN;
+        continue;
+      }
+      double roof = -kInf;
+      for (std::int64_t n = r - 1; n <= r + 1 && !std::isnan(roof); ++n) {
+        for (std::int64_t m = c - 1; m <= c + 1 && !std::isnan(roof); ++m) {
+          if (cells.open[static_cast<std::size_t>(m + 64 * n)] == 0) continue;
+          for (const auto& [dc, dr] : {std::pair{0, 0}, std::pair{1, 0}, std::pair{0, 1}, std::pair{1, 1}}) {
+            const double v = data.cave->roof[static_cast<std::size_t>(m + dc + 65 * (n + dr))];
+            if (!(std::fabs(v) < kNearOrigin)) {
+              roof = kNaN;
+              break;
+            }
+            if (v > roof) roof = v;
+          }
+        }
+      }
+      roofs[cell] = roof;
+    }
+  }
+  return roofs;
+}
+
+}  // namespace
+
 void PlainWorld::insert_chunk(ground::SharedChunk chunk) {
   if (!chunk) return;
   const ChunkCoord c = chunk->coord;
-  records_[{c.j, c.i}] = chunk_record(*chunk);
+  ChunkRecord& record = records_[{c.j, c.i}];
+  record = chunk_record(*chunk);
+  const ChunkData& data = *chunk;
   map_.insert_chunk(std::move(chunk));
+  if (const ov_world::terrain::CaveCells* cells = map_.cave_cells(c)) record.cave_roofs = cave_roofs(data, *cells);
 }
 
 void PlainWorld::remove_chunk(std::int32_t i, std::int32_t j) {
@@ -708,8 +764,7 @@ bool patch_misses_deck(const ov_world::terrain::Deck& deck, double x0, double z0
 
 std::optional<ground::PlainPatch> PlainWorld::plain_patch(double x0, double z0, double x1, double z1,
                                                           double reach) const {
-  // Far from the origin the queries' rounding grows past the slack the patch promises.
-  constexpr double kNear = 1e6;
+  constexpr double kNear = kNearOrigin;
   if (!(x0 <= x1 && z0 <= z1 && x0 > -kNear && x1 < kNear && z0 > -kNear && z1 < kNear && reach >= 0.0 &&
         reach < kNear)) {
     return std::nullopt;
@@ -737,27 +792,20 @@ std::optional<ground::PlainPatch> PlainWorld::plain_patch(double x0, double z0, 
   // under the lowest ground around, the cave is a span under the ground that feet above its roof never
   // meet. Elsewhere no cave layer may lie within reach, nor within the 2 m over which `cave_span_near`
   // borrows a neighbouring chunk's cave.
-  if (const ov_world::terrain::CaveCells* cells = map_.cave_cells(chunk)) {
+  if (map_.cave_cells(chunk) != nullptr) {
+    // Each cell's share was worked out when the chunk came in (`ChunkRecord::cave_roofs`).
+    const auto record = records_.find({chunk.j, chunk.i});
+    if (record == records_.end() || record->second.cave_roofs.size() != 64 * 64) return std::nullopt;
+    const std::vector<double>& roofs = record->second.cave_roofs;
     double roof = -kInf;
     bool roofed = false;
     for (std::int64_t r = r0; r <= r1; ++r) {
       for (std::int64_t c = c0; c <= c1; ++c) {
-        if (cells->closed_around[static_cast<std::size_t>(c + 64 * r)] != 0) continue;
-        // Cells on the chunk's border may borrow from the next chunk's cells.
-        if (c < 1 || c > 62 || r < 1 || r > 62 || !data->cave || data->cave->roof.size() != h.size()) {
-          return std::nullopt;
-        }
-        for (std::int64_t n = r - 1; n <= r + 1; ++n) {
-          for (std::int64_t m = c - 1; m <= c + 1; ++m) {
-            if (cells->open[static_cast<std::size_t>(m + 64 * n)] == 0) continue;
-            for (const auto& [dc, dr] : {std::pair{0, 0}, std::pair{1, 0}, std::pair{0, 1}, std::pair{1, 1}}) {
-              const double v = corner(data->cave->roof, m + dc, n + dr);
-              if (!(std::fabs(v) < kNear)) return std::nullopt;
-              if (v > roof) roof = v;
-            }
-            roofed = true;
-          }
-        }
+        const double v = roofs[static_cast<std::size_t>(c + 64 * r)];
+        if (v == -kInf) continue;
+        if (std::isnan(v)) return std::nullopt;
+        if (v > roof) roof = v;
+        roofed = true;
       }
     }
     if (roofed) {

@@ -98,6 +98,12 @@ class PlainWorld : public ground::WorldAccess {
     std::shared_ptr<const ov_world::chunk_data::ChunkSolids> solids;  // null when the chunk has none
     std::vector<ground::Segment> segments;
     std::vector<DoorEntry> doors;
+    // Per metre cell (column + 64 × row) of a chunk with a cave layer, what the cell adds to the cave roof a
+    // plain patch over it must clear: minus infinity for nothing (the cell and its neighbours are closed),
+    // NaN when no patch may hold the cell (on the chunk's border, without roof heights, or a roof corner
+    // that is not a number within a million metres), else the highest roof corner of the open cells round
+    // it. Empty without a cave layer. Filled when the chunk comes in, so a patch reads one value a cell.
+    std::vector<double> cave_roofs;
   };
 
  private:

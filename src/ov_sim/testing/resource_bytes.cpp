@@ -402,14 +402,14 @@ void write(Writer& w, const world_data::Props& props) {
 }
 // Results not yet collected are left out: when they arrive depends on the job threads.
 void write(Writer& w, const systems::climb::edges::ClimbEdges& edges) {
-  w.write_u64(edges.next_generation);
-  w.write_u64(edges.in_flight);
+  w.write_u64(edges.lane.next_ticket());
+  w.write_u64(edges.lane.in_flight());
   w.write_len(edges.slots.size());
   for (const auto& [coord, slot] : edges.slots) {
     write(w, coord);
     w.write_u8(static_cast<std::uint8_t>(slot.index()));
     if (const auto* pending = std::get_if<systems::climb::edges::Pending>(&slot)) {
-      w.write_u64(pending->generation);
+      w.write_u64(pending->ticket);
     } else {
       const systems::climb::edges::EdgeGrid& grid = *std::get<systems::climb::edges::Ready>(slot).grid;
       w.write_i32(grid.x0);

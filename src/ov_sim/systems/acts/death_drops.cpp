@@ -11,8 +11,10 @@
 #include "ov_sim/systems/travel.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace ov_sim::systems::acts {
 
@@ -49,6 +51,47 @@ struct Nearest {
 };
 
 bool is_town_word(std::string_view word) { return word == "town" || word == "city" || word == "village"; }
+
+// A wake point before a building starts this far past its front wall, steps outwards this far at a time, and
+// must clear every wall of the settlement by `kWallClearance`; a place built so tightly that no step within
+// `kFrontSteps` clears them keeps the last step.
+constexpr double kFrontStart = 1.0;
+constexpr double kFrontStep = 1.0;
+constexpr int kFrontSteps = 64;
+constexpr double kWallClearance = 0.5;
+
+// Whether (x, z) lies inside the footprint of `building`, widened by `margin` on every side.
+bool within_walls(const ov_realm::RealmBuilding& building, double x, double z, double margin) {
+  const ov_realm::Point local = building.to_local({x, z});
+  const double u = local.x - building.footprint_offset.x;
+  const double v = local.z - building.footprint_offset.z;
+  return std::abs(u) < building.footprint_size.x / 2.0 + margin &&
+         std::abs(v) < building.footprint_size.z / 2.0 + margin;
+}
+
+// The point before the front of the building `index` of `place` (along its facing, from the middle of its
+// front wall), stepped outwards until it clears the walls of every building of the place.
+std::pair<double, double> before_building(const ov_realm::Realm& realm, const ov_realm::RealmPlace& place,
+                                          std::size_t index) {
+  const ov_realm::RealmBuilding& building = realm.buildings[index];
+  const double front = building.footprint_offset.z + building.footprint_size.z / 2.0;
+  const ov_realm::Point start = building.to_world({building.footprint_offset.x, front + kFrontStart});
+  const auto clear = [&](double x, double z) {
+    for (std::uint32_t k = 0; k < place.building_count; ++k) {
+      const std::size_t other = std::size_t{place.first_building} + k;
+      if (other < realm.buildings.size() && within_walls(realm.buildings[other], x, z, kWallClearance)) return false;
+    }
+    return true;
+  };
+  // The facing is the building's local +z: (rot_sin, rot_cos) in the world.
+  double x = start.x;
+  double z = start.z;
+  for (int step = 0; step < kFrontSteps && !clear(x, z); ++step) {
+    x += kFrontStep * building.rot_sin;
+    z += kFrontStep * building.rot_cos;
+  }
+  return {x, z};
+}
 
 // The bag place holding a scroll: `preferred` when it does, else the first that does.
 std::optional<std::size_t> scroll_place(const fighting::Gear& gear, std::size_t preferred) {
@@ -259,6 +302,21 @@ WakePlace choose_wake_place(const world_data::Realm& realm, const world_data::Fo
       const ov_realm::RealmPlace& place = realm->places[q];
       nearest.offer({.kind = 0, .name = std::string(realm->text(place.name)), .dest_x = place.centre.x,
                      .dest_z = place.centre.z, .known = false});
+    }
+    // Settlements of other kinds have no square to wake on: the knight wakes before one of their buildings,
+    // facing away from it; each building offers its own point and the nearest wins with the rest.
+    for (const std::uint32_t q : found.discovered) {
+      if (q >= realm->places.size() || is_town_word(realm->text(realm->places[q].kind))) continue;
+      const ov_realm::RealmPlace& place = realm->places[q];
+      for (std::uint32_t k = 0; k < place.building_count; ++k) {
+        const std::size_t index = std::size_t{place.first_building} + k;
+        if (index >= realm->buildings.size()) break;
+        const ov_realm::RealmBuilding& building = realm->buildings[index];
+        const auto [dest_x, dest_z] = before_building(*realm.realm, place, index);
+        nearest.offer({.kind = 1, .ref_x = building.origin.x, .ref_z = building.origin.z,
+                       .name = std::string(realm->text(place.name)), .dest_x = dest_x, .dest_z = dest_z,
+                       .known = false});
+      }
     }
   }
   if (nearest.best) return *nearest.best;

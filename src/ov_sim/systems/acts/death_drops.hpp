@@ -71,7 +71,8 @@ struct ScrollReading {
   friend bool operator==(const ScrollReading&, const ScrollReading&) = default;
 };
 
-// Where a knight who gave up wakes: a found waystone, a found town, city or village, or "the shrine".
+// Where a knight who gave up wakes: a found waystone, a found town, city or village, a spot before a building
+// of another found settlement, or "the shrine".
 struct WakePlace {
   std::uint64_t kind = 0;  // 1: the spot is searched for and faces away from the reference point
   double ref_x = 0.0;
@@ -82,8 +83,9 @@ struct WakePlace {
   bool known = false;  // a found waystone
 };
 
-// The wake place nearest to (x, z) among the found waystones and the found towns, cities and villages; "the
-// shrine" at the realm's starting point when there is none.
+// The wake place nearest to (x, z) among the found waystones, the found towns, cities and villages, and the
+// points before the buildings of the other found settlements (kind 1, the building's origin as reference);
+// "the shrine" at the realm's starting point when there is none.
 WakePlace choose_wake_place(const world_data::Realm& realm, const world_data::Found& found, double x, double z);
 
 // The spot a waking knight of `radius` is put down at: the destination of a kind-1 place when clear, else the

@@ -1,5 +1,6 @@
 #include "ov_sim/systems/acts/death_drops.hpp"
 
+#include "ov_realm/realm.hpp"
 #include "ov_rules/items.hpp"
 #include "ov_sim/systems/acts/coop.hpp"
 #include "ov_sim/testing/acts_world.hpp"
@@ -8,6 +9,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <set>
 #include <vector>
 
 namespace ov_sim::systems::acts {
@@ -200,6 +203,73 @@ TEST(DeathDrops, ACarriedSackIsDroppedWhereItsCarrierFallsOrSetDownAtItsOwnersFe
     EXPECT_EQ(got, c.want);
   }
 }
+
+namespace wake_places {
+
+// A realm with a waystone "Cairn" at (0, 100), a village "Brook" centred at (100, 0) and a hamlet "Thorpe"
+// whose two buildings stand side by side: "A" at (-50, 0) facing +z, 6 m wide and 4 m deep, and "B" right
+// in front of it at (-50, 4.5), turned to face +x, 4 m by 4 m.
+std::shared_ptr<ov_realm::Realm> realm() {
+  auto r = std::make_shared<ov_realm::Realm>();
+  r->strings = {"Cairn", "Brook", "village", "Thorpe", "hamlet"};
+  r->discovery_sites = {{.position = {0.0, 0.0, 100.0}, .name = 0}};
+  r->places = {{.name = 1, .kind = 2, .centre = {100.0, 0.0}},
+               {.name = 3, .kind = 4, .centre = {-50.0, 0.0}, .first_building = 0, .building_count = 2}};
+  r->buildings = {{.place = 1, .origin = {-50.0, 0.0}, .footprint_size = {6.0, 4.0}},
+                  {.place = 1, .origin = {-50.0, 4.5}, .rot_cos = 0.0, .rot_sin = 1.0, .footprint_size = {4.0, 4.0}}};
+  r->header.centre = 7;
+  return r;
+}
+
+TEST(ChooseWakePlace, TheNearestFoundPlaceWinsAndAHamletGivesASpotBeforeABuilding) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint32_t> waystones;
+    std::set<std::uint32_t> places;
+    double x, z;
+    WakePlace expected;
+  };
+  const Case cases[] = {
+      {"nothing found: the shrine at the realm's centre", {}, {}, 0.0, 0.0,
+       {.kind = 0, .name = "the shrine", .dest_x = 7.0, .dest_z = 7.0}},
+      {"a found waystone", {0}, {0, 1}, 0.0, 90.0,
+       {.kind = 0, .name = "Cairn", .dest_x = 0.0, .dest_z = 100.0, .known = true}},
+      {"a found village", {0}, {0, 1}, 90.0, 0.0, {.kind = 0, .name = "Brook", .dest_x = 100.0, .dest_z = 0.0}},
+      // A's front wall is at z 2; 1 m past it lies inside B (which spans z 2.5 to 6.5 and x -52 to -48),
+      // so the point steps on until it clears B by half a metre, at z 7.
+      {"a hamlet: before building A, stepped out past B", {0}, {0, 1}, -50.0, 10.0,
+       {.kind = 1, .ref_x = -50.0, .ref_z = 0.0, .name = "Thorpe", .dest_x = -50.0, .dest_z = 7.0}},
+      // B faces +x: its front wall is at x -48, and 1 m past it is already clear of both buildings.
+      {"a hamlet: before building B", {}, {1}, -40.0, 4.5,
+       {.kind = 1, .ref_x = -50.0, .ref_z = 4.5, .name = "Thorpe", .dest_x = -47.0, .dest_z = 4.5}},
+      {"an unfound hamlet offers nothing", {0}, {0}, -50.0, 10.0,
+       {.kind = 0, .name = "Cairn", .dest_x = 0.0, .dest_z = 100.0, .known = true}},
+  };
+  const auto r = realm();
+  for (const Case& c : cases) {
+    world_data::Found found;
+    found.found = c.waystones;
+    found.discovered = c.places;
+    const WakePlace place = choose_wake_place(world_data::Realm{r}, found, c.x, c.z);
+    EXPECT_EQ(place.kind, c.expected.kind) << c.name;
+    EXPECT_EQ(place.name, c.expected.name) << c.name;
+    EXPECT_NEAR(place.dest_x, c.expected.dest_x, 1e-9) << c.name;
+    EXPECT_NEAR(place.dest_z, c.expected.dest_z, 1e-9) << c.name;
+    EXPECT_NEAR(place.ref_x, c.expected.ref_x, 1e-9) << c.name;
+    EXPECT_NEAR(place.ref_z, c.expected.ref_z, 1e-9) << c.name;
+    EXPECT_EQ(place.known, c.expected.known) << c.name;
+  }
+}
+
+TEST(ChooseWakePlace, WithoutARealmTheShrineIsAtTheOrigin) {
+  const WakePlace place = choose_wake_place(world_data::Realm{}, world_data::Found{}, 30.0, 40.0);
+  EXPECT_EQ(place.name, "the shrine");
+  EXPECT_EQ(place.dest_x, 0.0);
+  EXPECT_EQ(place.dest_z, 0.0);
+  EXPECT_EQ(place.kind, 0u);
+}
+
+}  // namespace wake_places
 
 }  // namespace
 }  // namespace ov_sim::systems::acts

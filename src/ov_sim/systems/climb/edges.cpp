@@ -113,70 +113,37 @@ std::uint8_t marks_at(const EdgeGrid& grid, double x, double z) {
   return grid.cells[static_cast<std::size_t>(row * grid.width + column)];
 }
 
-void EdgeResults::post(FinishedEdges result) {
-  {
-    std::lock_guard guard(mutex);
-    finished.push_back(std::move(result));
-  }
-  posted.notify_one();
-}
-
-std::vector<FinishedEdges> EdgeResults::take() {
-  std::vector<FinishedEdges> taken;
-  std::lock_guard guard(mutex);
-  taken.swap(finished);
-  return taken;
-}
-
-void ClimbEdgesJob::run() {
-  auto grid =
-      std::make_shared<const EdgeGrid>(build_edge_grid(*chunk->data<ov_world::chunk_data::ChunkData>(), reach));
-  // Let go of the chunk before posting: once its result can be collected the job holds no share of it, so
-  // a chunk the simulation has removed is freed by then.
-  chunk.reset();
-  results->post(FinishedEdges{generation, std::move(grid)});
-  results.reset();
-}
-
-void start_on_job_pool(ClimbEdgesJob job) {
-  ov_platform::jobs::spawn([job = std::move(job)]() mutable { job.run(); });
+EdgeGrid grid_of(const ClimbEdgesRequest& request) {
+  return build_edge_grid(*request.chunk->data<ov_world::chunk_data::ChunkData>(), request.step);
 }
 
 void request_edges(ClimbEdges& edges, std::shared_ptr<const ov_world::chunk_data::ChunkData> chunk, double reach) {
   const ov_world::ChunkCoord coord = chunk->coord;
-  auto blob = ov_platform::LaneAttachment::make(std::move(chunk));
-  const std::uint64_t generation = edges.next_generation;
-  ++edges.next_generation;
-  ++edges.in_flight;
-  edges.start_job(ClimbEdgesJob{std::move(blob), reach, edges.results, generation});
-  edges.slots.insert_or_assign(coord, Pending{generation});
+  ClimbEdgesRequest request{ov_platform::LaneAttachment::make(std::move(chunk)), reach};
+  const std::uint64_t ticket = edges.lane.spawn_on(edges.start_job, std::move(request), &grid_of);
+  edges.slots.insert_or_assign(coord, Pending{ticket});
 }
 
-void collect(ClimbEdges& edges) {
-  std::vector<FinishedEdges> taken = edges.results->take();
-  if (taken.size() > edges.in_flight) {
-    ov_base::fatal("{} climb-edge results with {} jobs in flight", taken.size(), edges.in_flight);
-  }
-  edges.in_flight -= taken.size();
-  for (FinishedEdges& result : taken) {
-    // Generations are never reused, so at most one slot waits for each; the scan is over the chunks held,
-    // a few hundred at most.
+namespace {
+
+void file(ClimbEdges& edges, std::vector<std::pair<std::uint64_t, EdgeGrid>> taken) {
+  for (auto& [ticket, grid] : taken) {
+    // Tickets are never reused, so at most one slot waits for each; the scan is over the chunks held, a few
+    // hundred at most.
     for (auto& [coord, slot] : edges.slots) {
       const Pending* pending = std::get_if<Pending>(&slot);
-      if (pending == nullptr || pending->generation != result.generation) continue;
-      slot = Ready{std::move(result.grid)};
+      if (pending == nullptr || pending->ticket != ticket) continue;
+      slot = Ready{std::make_shared<const EdgeGrid>(std::move(grid))};
       break;
     }
   }
 }
 
-void collect_all(ClimbEdges& edges) {
-  {
-    std::unique_lock lock(edges.results->mutex);
-    edges.results->posted.wait(lock, [&] { return edges.results->finished.size() >= edges.in_flight; });
-  }
-  collect(edges);
-}
+}  // namespace
+
+void collect(ClimbEdges& edges) { file(edges, edges.lane.collect(&grid_of)); }
+
+void collect_all(ClimbEdges& edges) { file(edges, edges.lane.collect_all(&grid_of)); }
 
 void collect_climb_edges(ov_ecs::ResMut<ClimbEdges> edges) { collect_all(*edges); }
 

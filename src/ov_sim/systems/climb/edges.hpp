@@ -1,34 +1,36 @@
 // This file defines `ClimbEdges`, the resource that holds the climb-edge grid of every chunk the simulation
-// holds, the background job that builds one chunk's grid (`ClimbEdgesJob`) and the system that files finished
+// holds, the lane whose jobs build one chunk's grid each (`EdgesLane`) and the system that files finished
 // grids under their chunks (`collect_climb_edges`).
 //
-// How a grid travels: `ov_sim::add_chunk` gives the chunk a new generation, marks its slot pending with it and
-// starts a job; the job builds the grid on a job thread and appends (generation, grid) to the record it shares
-// with the resource; once per tick the system takes every finished result and installs each one whose
-// generation its chunk's slot still waits for. A chunk removed, or added again, while its job runs no longer
-// waits for that generation, so the old result is dropped when it comes.
+// How a grid travels: `ov_sim::add_chunk` starts a job on the "climb-edges" lane (`ov_platform::JobLane`) and
+// marks the chunk's slot pending with the job's ticket; the job builds the grid on a job thread and appends
+// (ticket, grid) to the lane's finished list; once per tick the system takes every finished grid and installs
+// each one whose ticket its chunk's slot still waits for. A chunk removed, or added again, while its job runs
+// no longer waits for that ticket, so the old grid is dropped when it comes.
 //
 // A grid marks, per 2 m cell, steep terrain, solids, solids with a top and ladders (`build_edge_grid`), so
 // climbing checks can skip the world probes where nothing is marked. The tick's system waits for every job in
 // flight before it files the results: a chunk's grid is there from the first tick that sees the chunk, however
 // busy the job threads are, so the climbing reads the same marks on every run.
 //
-// Names: `slots` are what the simulation interface calls the resource's chunk entries, and a generation is the
-// job number of the climbing Parts' "climb-edges" lane.
+// Names: `slots` are what the simulation interface calls the resource's chunk entries.
 #pragma once
 
 #include "ov_ecs/ecs.hpp"
+#include "ov_platform/job_lane.hpp"
+#include "ov_platform/jobs.hpp"
 #include "ov_platform/lane_attachment.hpp"
 #include "ov_world/chunk_coord.hpp"
 #include "ov_world/chunk_solids.hpp"
 
-#include <condition_variable>
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
-#include <utility>
+#include <span>
+#include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -70,28 +72,26 @@ EdgeGrid build_edge_grid(const ov_world::chunk_data::ChunkData& chunk, double th
 // The marks of the cell holding (x, z) in `grid`; 0 outside it.
 std::uint8_t marks_at(const EdgeGrid& grid, double x, double z);
 
-// A finished job's result: its generation and the grid it built.
-struct FinishedEdges {
-  std::uint64_t generation = 0;
-  std::shared_ptr<const EdgeGrid> grid;
+// One climb-edges job: the chunk's content under a fresh attachment id (flag 1), and the step, 0.6 × the
+// tuning's climb height in metres.
+struct ClimbEdgesRequest {
+  std::shared_ptr<const ov_platform::LaneAttachment> chunk;  // never null
+  double step = 0.0;
 };
 
-// What the resource shares with its running jobs. Jobs hold their own share, so the record outlives a
-// resource dropped or replaced while they run.
-struct EdgeResults {
-  std::mutex mutex;
-  std::condition_variable posted;       // notified once for each result appended
-  std::vector<FinishedEdges> finished;  // guarded by mutex; in the order the jobs finished
+// The lane's byte forms (edges_wire.cpp): the request's 12 bytes with the chunk as the message's one
+// attachment, and a grid from its bytes or the first error's text (edges_wire.hpp tells the texts).
+ov_platform::LaneMessage encode_climb_request(const ClimbEdgesRequest& request);
+std::expected<EdgeGrid, std::string> decode_edge_grid(std::span<const std::uint8_t> bytes);
 
-  // Appends a result and wakes one waiter.
-  void post(FinishedEdges result);
-  // Takes every result, leaving the list empty.
-  std::vector<FinishedEdges> take();
-};
+// The lane's name.
+inline constexpr std::string_view kClimbEdgesLane = "climb-edges";
 
-// A chunk whose grid is awaited from the job of this generation.
+using EdgesLane = ov_platform::JobLane<ClimbEdgesRequest, EdgeGrid>;
+
+// A chunk whose grid is awaited from the job of this ticket.
 struct Pending {
-  std::uint64_t generation = 0;
+  std::uint64_t ticket = 0;
   friend bool operator==(const Pending&, const Pending&) = default;
 };
 
@@ -102,44 +102,28 @@ struct Ready {
 
 using EdgeSlot = std::variant<Pending, Ready>;
 
-// One background job: builds the grid of one chunk and posts it under its generation.
-struct ClimbEdgesJob {
-  // A share of the chunk's content, under a fresh attachment id with flag 1.
-  std::shared_ptr<const ov_platform::LaneAttachment> chunk;
-  double reach = 0.0;  // metres; 0.6 × the tuning's climb height
-  std::shared_ptr<EdgeResults> results;
-  std::uint64_t generation = 0;
+// The job's work: the grid of the request's chunk. Pure; safe on any thread.
+EdgeGrid grid_of(const ClimbEdgesRequest& request);
 
-  // Builds the grid, lets go of the chunk, then posts the result and lets go of the shared record. Run once,
-  // on any thread.
-  void run();
-};
-
-// Where a job is started. The game runs jobs on the job pool; a test may run them on threads of its own.
-using StartJob = std::function<void(ClimbEdgesJob job)>;
-
-// Starts `job` on the program's job pool.
-void start_on_job_pool(ClimbEdgesJob job);
-
-// The climb-edge grids of the chunks in the simulation and the jobs that build them. Starts empty.
+// The climb-edge grids of the chunks in the simulation and the "climb-edges" lane whose jobs build them.
+// Starts empty.
 struct ClimbEdges {
-  std::shared_ptr<EdgeResults> results = std::make_shared<EdgeResults>();
-  std::uint64_t next_generation = 0;  // given to the next job
-  std::uint64_t in_flight = 0;        // jobs started whose result has not been collected
+  EdgesLane lane{kClimbEdgesLane, &encode_climb_request, &decode_edge_grid};
   // One entry per chunk the simulation holds, ordered by column, then row.
   std::map<ov_world::ChunkCoord, EdgeSlot> slots;
-  StartJob start_job = start_on_job_pool;
+  // Where jobs run: the job pool; a test may hold them or run them on threads of its own.
+  std::function<void(std::move_only_function<void()>)> start_job = ov_platform::jobs::spawn;
 };
 
-// Starts the job that builds the grid of `chunk` under a new generation and marks the chunk's slot pending
-// with it, releasing a grid the slot held.
+// Starts the job that builds the grid of `chunk` under the lane's next ticket and marks the chunk's slot
+// pending with it, releasing a grid the slot held.
 void request_edges(ClimbEdges& edges, std::shared_ptr<const ov_world::chunk_data::ChunkData> chunk, double reach);
 
-// Files every finished result: each one whose generation a pending slot waits for becomes that slot's grid;
-// the others (the chunk has left or asked again since) are dropped. Counts every result off the jobs in flight.
+// Files every finished grid: each one whose ticket a pending slot waits for becomes that slot's grid; the
+// others (the chunk has left or asked again since) are dropped. The lane counts them off its jobs in flight.
 void collect(ClimbEdges& edges);
 
-// Waits until every job in flight has posted its result, then files them all as `collect` does.
+// Waits until every job in flight has given its grid, then files them all as `collect` does.
 void collect_all(ClimbEdges& edges);
 
 // The climb-edges system: `collect_all` once per tick. Waiting keeps the grids the same on every run and

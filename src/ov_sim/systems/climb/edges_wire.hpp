@@ -1,6 +1,7 @@
 // This file defines the byte forms of the climb-edges lane's messages, for when a job is carried as bytes
 // rather than as records in memory: `encode_climb_request` (the request: the chunk's attachment id and the
-// step) and `encode_edge_grid` / `decode_edge_grid` (the answer: the grid's origin, size and cell bytes).
+// step) and `encode_edge_grid` / `decode_edge_grid` (the answer: the grid's origin, size and cell bytes). The
+// lane (edges.hpp) names the request's encoder and the answer's decoder, so they are declared there.
 // The coding is the fixed-width wire coding of `ov_platform::wire`, little-endian:
 //
 //   request:  u32 chunk attachment id | f64 step                                      (12 bytes)
@@ -10,36 +11,22 @@
 // from the chunk content it was sent.
 #pragma once
 
-#include "ov_platform/lane_attachment.hpp"
 #include "ov_sim/systems/climb/edges.hpp"
 
 #include <cstdint>
-#include <expected>
-#include <memory>
-#include <span>
-#include <string>
 #include <vector>
 
 namespace ov_sim::systems::climb::edges {
-
-// One climb-edges job as the lane carries it: the chunk's content under its attachment, and the step, 0.6 ×
-// the tuning's climb height in metres.
-struct ClimbEdgesRequest {
-  std::shared_ptr<const ov_platform::LaneAttachment> chunk;  // never null
-  double step = 0.0;
-};
-
-// The request's 12 bytes, with the chunk as the message's one attachment.
-ov_platform::LaneMessage encode_climb_request(const ClimbEdgesRequest& request);
 
 // The grid's bytes as `decode_edge_grid` reads them; its ladders are left out. A grid of a negative size is
 // written as 0 by 0.
 std::vector<std::uint8_t> encode_edge_grid(const EdgeGrid& grid);
 
-// A grid from its bytes, or the first error's text: the reader's "{} bytes past the end at {}", "length {}
-// past the end" for a cell count past the bytes, "{} cells for a {} by {} grid" when the count is not width ×
-// height (the marks are read by cell index, so a short list would be read past its end), "grid of {} by {}
-// past the cell range" for a side above 2^31 − 1, and "{} bytes left over" when bytes follow the cells.
-std::expected<EdgeGrid, std::string> decode_edge_grid(std::span<const std::uint8_t> bytes);
+// `decode_edge_grid` (declared with the lane in edges.hpp) gives a grid from its bytes, or the first error's
+// text: the reader's "{} bytes past the end at {}", "length {} past the end" for a cell count past the bytes,
+// "{} cells for a {} by {} grid" when the count is not width × height (the marks are read by cell index, so a
+// short list would be read past its end), "grid of {} by {} past the cell range" for a side above 2^31 − 1,
+// and "{} bytes left over" when bytes follow the cells. `encode_climb_request` gives the request's 12 bytes
+// with the chunk as the message's one attachment.
 
 }  // namespace ov_sim::systems::climb::edges

@@ -20,15 +20,33 @@ bool takes_part(const ground::WorldAccess& world, const components::Body& body, 
   return world.area_loaded(body.x - 4.0, body.z - 4.0, body.x + 4.0, body.z + 4.0);
 }
 
-// Moves the body by (mx, mz) when the ground lets it step there, then keeps it in bounds.
-void push(const Tuning& tuning, const ground::WorldAccess& world, components::Kind kind, components::Body& body,
+// How far round its start a body's plain patch reaches beyond its radius and the step rule's spare, metres:
+// the pushes of one run seldom take a body further.
+constexpr double kPushPatch = 0.5;
+
+// The entry's plain patch, asked for once a run.
+const ground::PlainPatch* entry_plain(const ground::WorldAccess& world, const SeparationEntry& entry,
+                                      EntryPlain& plain) {
+  if (!plain.asked) {
+    plain.asked = true;
+    const double r = entry.body.radius > 0.0 ? entry.body.radius : 0.0;
+    const double half = kPushPatch + r + people::kPlainSpare;
+    plain.plain = world.plain_patch(entry.x - half, entry.z - half, entry.x + half, entry.z + half, 1.0 + r);
+  }
+  return plain.plain ? &*plain.plain : nullptr;
+}
+
+// Moves the entry's body by (mx, mz) when the ground lets it step there, then keeps it in bounds. The step
+// rule gives the same answer on any plain patch that covers the step, so one patch serves every push.
+void push(const Tuning& tuning, const ground::WorldAccess& world, SeparationEntry& entry, EntryPlain& plain,
           double mx, double mz) {
+  components::Body& body = entry.body;
   if (mx != 0.0 || mz != 0.0) {
     const double to_x = body.x + mx;
     const double to_z = body.z + mz;
     // A horse is judged at its unridden height: its rider is not part of the step.
-    if (people::walkable_step(world, tuning.step_slope, tuning.step_allowance, body.x, body.z, to_x, to_z, body.y,
-                              body_height(tuning, kind, false), body.radius)) {
+    if (people::walkable_step(world, entry_plain(world, entry, plain), tuning.step_slope, tuning.step_allowance, body.x,
+                              body.z, to_x, to_z, body.y, body_height(tuning, entry.kind, false), body.radius)) {
       body.x = to_x;
       body.z = to_z;
     }
@@ -56,6 +74,7 @@ void sort_cells(SeparationScratch& scratch) {
   }
   std::sort(scratch.cells.begin(), scratch.cells.end());
   scratch.marks.assign((scratch.entries.size() + 63) / 64, 0);
+  scratch.plains.assign(scratch.entries.size(), EntryPlain{});
 }
 
 // Marks in `scratch.marks` every later entry (index above i) whose start lies in entry i's cell or one of the
@@ -82,7 +101,10 @@ std::pair<std::size_t, std::size_t> mark_partners(SeparationScratch& scratch, st
   return {first, last};
 }
 
-void push_pair(const Tuning& tuning, const ground::WorldAccess& world, SeparationEntry& ea, SeparationEntry& eb) {
+void push_pair(const Tuning& tuning, const ground::WorldAccess& world, SeparationScratch& scratch, std::uint32_t i,
+               std::uint32_t j) {
+  SeparationEntry& ea = scratch.entries[i];
+  SeparationEntry& eb = scratch.entries[j];
   if (ea.stationary && eb.stationary) return;
   components::Body& a = ea.body;
   components::Body& b = eb.body;
@@ -98,8 +120,8 @@ void push_pair(const Tuning& tuning, const ground::WorldAccess& world, Separatio
   const double nz = dist > 0.000001 ? dz / dist : 0.0;
   const double overlap = reach - dist;
   const double share = a_still ? 0.0 : (b_still ? 1.0 : 0.5);
-  push(tuning, world, ea.kind, a, -nx * overlap * share, -nz * overlap * share);
-  push(tuning, world, eb.kind, b, nx * overlap * (1.0 - share), nz * overlap * (1.0 - share));
+  push(tuning, world, ea, scratch.plains[i], -nx * overlap * share, -nz * overlap * share);
+  push(tuning, world, eb, scratch.plains[j], nx * overlap * (1.0 - share), nz * overlap * (1.0 - share));
 }
 
 }  // namespace
@@ -119,7 +141,7 @@ void separate_all(const Tuning& tuning, const ground::WorldAccess& world, const 
       while (bits != 0) {
         const auto j = static_cast<std::uint32_t>(word * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
         bits &= bits - 1;
-        push_pair(tuning, world, scratch.entries[i], scratch.entries[j]);
+        push_pair(tuning, world, scratch, i, j);
       }
     }
   }

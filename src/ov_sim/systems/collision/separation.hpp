@@ -13,6 +13,7 @@
 #include "ov_sim/tuning.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -38,11 +39,19 @@ struct SeparationEntry {
   bool stationary = false;
 };
 
+// The plain patch round an entry's start that its body's pushes test their steps on, asked for at its first
+// push; a push that strays off it asks the world for its own.
+struct EntryPlain {
+  bool asked = false;
+  std::optional<ground::PlainPatch> plain{};
+};
+
 // The lists separation keeps between runs, cleared and refilled every run.
 struct SeparationScratch {
   std::vector<SeparationEntry> entries;
   std::vector<std::pair<std::uint64_t, std::uint32_t>> cells;  // (cell key, entry index), sorted
   std::vector<std::uint64_t> marks;  // one bit per entry: the partners of the entry being pushed
+  std::vector<EntryPlain> plains;    // beside `entries`, kept apart so that the pair tests stay compact
 };
 
 // The separation system: every overlapping pair, in ascending order of the entries (by id) and pairs.
