@@ -208,12 +208,19 @@ struct ColorTargetState {
   TextureFormat format = TextureFormat::Undefined;
   // Standard alpha blending (source alpha, one minus source alpha) when set; replace otherwise.
   bool alpha_blend = false;
+  // Any other blending; takes the place of `alpha_blend` when given.
+  std::optional<BlendState> blend{};
+  ColorWrites write_mask = ColorWrites::All;
 };
 
 struct DepthStencilState {
   TextureFormat format = TextureFormat::Depth32Float;
   bool depth_write_enabled = true;
   CompareFunction depth_compare = CompareFunction::Always;
+  // Depth bias: a constant in units of the format's least step, a factor of the depth slope, a clamp (0: none).
+  std::int32_t depth_bias = 0;
+  float depth_bias_slope_scale = 0.0f;
+  float depth_bias_clamp = 0.0f;
 };
 
 struct RenderPipelineDescriptor {
