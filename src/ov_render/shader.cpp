@@ -178,10 +178,10 @@ std::string compose_shader(std::span<const std::string_view> snippets) {
   return out;
 }
 
-ov_gpu::BindGroupLayout frame_view_layout(const ov_gpu::Device& device) {
+ov_gpu::BindGroupLayout frame_view_layout(const ov_gpu::Device& device, ov_gpu::ShaderStage also) {
   using ov_gpu::BindingType;
-  constexpr ov_gpu::ShaderStage kBoth = ov_gpu::ShaderStage::Vertex | ov_gpu::ShaderStage::Fragment;
-  constexpr ov_gpu::ShaderStage kFragment = ov_gpu::ShaderStage::Fragment;
+  const ov_gpu::ShaderStage kBoth = ov_gpu::ShaderStage::Vertex | ov_gpu::ShaderStage::Fragment | also;
+  const ov_gpu::ShaderStage kFragment = ov_gpu::ShaderStage::Fragment | also;
   return device.create_bind_group_layout(
       {"frame view",
        {

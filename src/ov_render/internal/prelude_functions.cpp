@@ -422,6 +422,10 @@ vec2 shadow_noise(vec3 p) {
   float angle = 6.2831853 * fract(ign + view.params.w);
   return vec2(cos(angle), sin(angle));
 }
+// The maps have one level: comparisons at level 0, which every stage may take (compute has no implicit level).
+float ov_shadow_compare(vec3 at, float reference) {
+  return textureGrad(sampler2DArrayShadow(shadow_map, shadow_cmp), vec4(at, reference), vec2(0.0), vec2(0.0));
+}
 vec2 shadow_blockers(int i, vec2 uv, float z, float radius, vec2 slope, float limit, vec2 first, float apart) {
   float slack = min((abs(slope.x) + abs(slope.y)) / view.shadow.w, limit);
   int gathers = max(shadow_taps() / 2, 4);
@@ -451,7 +455,7 @@ float shadow_filter(int i, vec2 uv, float z, float radius, vec2 slope, float lim
     vec2 offset = dir * radius * sqrt((float(j) + 0.5) / float(taps));
     dir = shadow_turn(dir, SHADOW_GOLDEN);
     float reference = z + clamp(dot(slope, offset), -limit, limit);
-    sum += texture(sampler2DArrayShadow(shadow_map, shadow_cmp), vec4(uv + offset, float(i), reference));
+    sum += ov_shadow_compare(vec3(uv + offset, float(i)), reference);
   }
   return sum / float(taps);
 }
@@ -506,7 +510,7 @@ float shadow_tent(int layer, vec2 uv, float z, float radius) {
     for (int x = 0; x < 3; ++x) {
       float w = wx[x] * wy[y];
       vec2 at = (base + vec2(ox[x], oy[y]) + 0.5) / view.shadow.w;
-      sum += w * texture(sampler2DArrayShadow(shadow_map, shadow_cmp), vec4(at, float(layer), z));
+      sum += w * ov_shadow_compare(vec3(at, float(layer)), z);
       weights += w;
     }
   }
