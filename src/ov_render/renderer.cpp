@@ -143,6 +143,8 @@ void Renderer::resize(std::uint32_t width, std::uint32_t height) {
   make_render_targets(*this);
 }
 
+std::uint64_t caster_generation(const Renderer& renderer) { return renderer.model_instance_changes; }
+
 void apply_quality(Renderer& renderer, const RenderQuality& wanted) {
   const RenderQuality quality = clamp_quality(wanted);
   const RenderQuality previous = renderer.quality;

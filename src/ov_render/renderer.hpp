@@ -116,6 +116,8 @@ struct Renderer {
   shadow::CascadeCache cascade_cache;
   // Raised by the models presenter for each changed instance group; part of the casters' generation.
   std::uint64_t model_instance_changes = 0;
+  // What each cascade pass draws, one caster a drawing pass, in the order they joined.
+  std::vector<shadow::ShadowCaster> shadow_casters;
   std::optional<timing::GpuTimer> timer;  // none on a device without timestamps
 
   // The low-latency hook while a low-latency mode runs; borrowed from the vendor add-ons.
@@ -157,6 +159,10 @@ struct Renderer {
 std::expected<std::unique_ptr<Renderer>, std::string> renderer_new(const RendererWindow& window, std::uint32_t width,
                                                                    std::uint32_t height, std::uint64_t attempt,
                                                                    const Construction& construction);
+
+// The casters' generation: the sum of their change counters (placed models so far; terrain, cliffs and walls
+// join with their passes).
+std::uint64_t caster_generation(const Renderer& renderer);
 
 // A renderer without a window, drawing into its "offscreen" texture of width × height (each at least 1): for
 // tests and tools. Failure is "no GPU adapter (WebGPU unavailable?): {}" or "device: {}".

@@ -4,7 +4,7 @@
 //
 //   auto r = ov_render::testing::offscreen_renderer(64, 64);
 //   ... record into r->hdr_scene_view with begin_scene_pass ...
-//   const auto texels = ov_render::testing::read_rgba16f(*r, r->hdr_scene);
+//   const auto texels = ov_render::shots::read_rgba16f(*r, r->hdr_scene);
 //   EXPECT_EQ(r->health->gpu_errors.load(), 0u);
 #pragma once
 
@@ -19,13 +19,7 @@ namespace ov_render::testing {
 // Stops the test program with a message when lavapipe cannot be opened or the renderer not built.
 std::unique_ptr<Renderer> offscreen_renderer(std::uint32_t width, std::uint32_t height);
 
-// The texels of an Rgba16Float texture as floats, row by row from the top.
-std::vector<std::array<float, 4>> read_rgba16f(Renderer& renderer, const ov_gpu::Texture& texture);
-
 // Waits for the GPU and reads `size` bytes of a buffer usable as a copy source.
 std::vector<std::byte> read_buffer(Renderer& renderer, const ov_gpu::Buffer& buffer, std::uint64_t size);
-
-// The float of an IEEE half.
-float half_to_float(std::uint16_t half);
 
 }  // namespace ov_render::testing
