@@ -129,13 +129,10 @@ TEST(PipelineState, OneAndTwoChannelFormatsRenderAndReadBack) {
   EXPECT_THAT(gpu.errors(), IsEmpty());
 }
 
-// Depth 0.5 everywhere, then a second triangle at the same depth that passes only when its bias brings it
-// nearer than what is there (compare less).
+// Depth 0.5 everywhere, then a second triangle at the same depth that passes a less test only when its bias
+// brings it nearer than what is there.
 TEST(PipelineState, DepthBiasMovesATriangleInFrontOfItsTwinAtTheSameDepth) {
   testing::Lavapipe gpu = testing::Lavapipe::open();
-  Texture target = colour_target(gpu, TextureFormat::Rgba8Unorm);
-  Texture depth = gpu.device.create_texture(
-      {"depth", {1, 1, 1}, 1, 1, TextureFormat::Depth32Float, TextureUsage::RenderAttachment});
   PipelineLayout empty = gpu.device.create_pipeline_layout({"empty", {}});
   auto pipeline = [&](std::string_view colour, CompareFunction compare, std::int32_t bias) {
     return gpu.device.create_render_pipeline(
@@ -146,56 +143,28 @@ TEST(PipelineState, DepthBiasMovesATriangleInFrontOfItsTwinAtTheSameDepth) {
          .targets = {{TextureFormat::Rgba8Unorm}}});
   };
   const RenderPipeline first = pipeline("vec4(1.0, 0.0, 0.0, 1.0)", CompareFunction::Always, 0);
-  const RenderPipeline unbiased = pipeline("vec4(0.0, 1.0, 0.0, 1.0)", CompareFunction::Less, 0);
-  const RenderPipeline biased = pipeline("vec4(0.0, 0.0, 1.0, 1.0)", CompareFunction::Less, -1000);
-  CommandEncoder encoder = gpu.device.create_command_encoder("bias");
-  {
-    RenderPass pass = encoder.begin_render_pass(
-        {.label = "bias",
-         .color_attachments = {{target.create_view(), LoadOp::Clear, StoreOp::Store, {}}},
-         .depth_stencil_attachment = RenderPassDepthStencilAttachment{depth.create_view(), LoadOp::Clear,
-                                                                       StoreOp::Store, 1.0f}});
-    pass.set_pipeline(first);
-    pass.draw(3);
-    pass.set_pipeline(unbiased);
-    pass.draw(3);
-    pass.set_pipeline(biased);
-    pass.draw(3);
-  }
-  gpu.queue.submit({encoder.finish()});
-  const auto got = rgba8(testing::read_texture(gpu, target));
-  EXPECT_EQ(got, (std::array<int, 4>{0, 0, 255, 255})) << "only the biased triangle passes";
-  EXPECT_THAT(gpu.errors(), IsEmpty());
-}
-
-TEST(PipelineState, UnbiasedTwinAtTheSameDepthFailsALessTest) {
-  testing::Lavapipe gpu = testing::Lavapipe::open();
-  Texture target = colour_target(gpu, TextureFormat::Rgba8Unorm);
-  Texture depth = gpu.device.create_texture(
-      {"depth", {1, 1, 1}, 1, 1, TextureFormat::Depth32Float, TextureUsage::RenderAttachment});
-  PipelineLayout empty = gpu.device.create_pipeline_layout({"empty", {}});
-  auto pipeline = [&](std::string_view colour, CompareFunction compare) {
-    return gpu.device.create_render_pipeline(
-        {.label = "plain",
-         .layout = empty,
-         .module = gpu.device.create_shader_module("plain", full_screen(colour)),
-         .depth_stencil = DepthStencilState{TextureFormat::Depth32Float, true, compare},
-         .targets = {{TextureFormat::Rgba8Unorm}}});
+  // The colour after the first triangle and its twin of bias `bias`.
+  auto after_twin = [&](std::int32_t bias) {
+    Texture target = colour_target(gpu, TextureFormat::Rgba8Unorm);
+    Texture depth = gpu.device.create_texture(
+        {"depth", {1, 1, 1}, 1, 1, TextureFormat::Depth32Float, TextureUsage::RenderAttachment});
+    CommandEncoder encoder = gpu.device.create_command_encoder("bias");
+    {
+      RenderPass pass = encoder.begin_render_pass(
+          {.label = "bias",
+           .color_attachments = {{target.create_view(), LoadOp::Clear, StoreOp::Store, {}}},
+           .depth_stencil_attachment = RenderPassDepthStencilAttachment{depth.create_view(), LoadOp::Clear,
+                                                                         StoreOp::Store, 1.0f}});
+      pass.set_pipeline(first);
+      pass.draw(3);
+      pass.set_pipeline(pipeline("vec4(0.0, 0.0, 1.0, 1.0)", CompareFunction::Less, bias));
+      pass.draw(3);
+    }
+    gpu.queue.submit({encoder.finish()});
+    return rgba8(testing::read_texture(gpu, target));
   };
-  CommandEncoder encoder = gpu.device.create_command_encoder("plain");
-  {
-    RenderPass pass = encoder.begin_render_pass(
-        {.label = "plain",
-         .color_attachments = {{target.create_view(), LoadOp::Clear, StoreOp::Store, {}}},
-         .depth_stencil_attachment = RenderPassDepthStencilAttachment{depth.create_view(), LoadOp::Clear,
-                                                                       StoreOp::Store, 1.0f}});
-    pass.set_pipeline(pipeline("vec4(1.0, 0.0, 0.0, 1.0)", CompareFunction::Always));
-    pass.draw(3);
-    pass.set_pipeline(pipeline("vec4(0.0, 1.0, 0.0, 1.0)", CompareFunction::Less));
-    pass.draw(3);
-  }
-  gpu.queue.submit({encoder.finish()});
-  EXPECT_EQ(rgba8(testing::read_texture(gpu, target)), (std::array<int, 4>{255, 0, 0, 255}));
+  EXPECT_EQ(after_twin(0), (std::array<int, 4>{255, 0, 0, 255})) << "the unbiased twin fails the test";
+  EXPECT_EQ(after_twin(-1000), (std::array<int, 4>{0, 0, 255, 255})) << "the biased twin passes";
   EXPECT_THAT(gpu.errors(), IsEmpty());
 }
 

@@ -59,25 +59,31 @@ ViewResources view_resources(const ov_gpu::Device& device, const ov_gpu::Queue& 
   return r;
 }
 
-void frame_view(Renderer& renderer) {
-  ViewResources& v = renderer.views;
+ov_gpu::BindGroup frame_view_group(const Renderer& renderer, const ov_gpu::BindGroupLayout& layout,
+                                   const ov_gpu::Buffer& view, const ov_gpu::Buffer& indoors) {
+  const ViewResources& v = renderer.views;
   const shadow::ShadowResources& s = renderer.shadows;
-  v.frame_view_group = renderer.device.create_bind_group({"frame view",
-                                                          renderer.frame_view_layout,
-                                                          {
-                                                              {.binding = 0, .buffer = v.frame_view},
-                                                              {.binding = 1, .view = s.maps.array_view},
-                                                              {.binding = 2, .sampler = s.compare},
-                                                              {.binding = 3, .view = s.cloud_mask_view},
-                                                              {.binding = 4, .sampler = s.cloud_mask_sampler},
-                                                              {.binding = 5, .view = s.land_heights_view},
-                                                              {.binding = 6, .view = v.wake_surface_view},
-                                                              {.binding = 7, .view = v.wake_shore_view},
-                                                              {.binding = 8, .view = v.ao_view},
-                                                              {.binding = 9, .sampler = s.depths},
-                                                              {.binding = 10, .buffer = v.indoors},
-                                                              {.binding = 11, .view = v.trail_view},
-                                                          }});
+  return renderer.device.create_bind_group({"frame view",
+                                            layout,
+                                            {
+                                                {.binding = 0, .buffer = view},
+                                                {.binding = 1, .view = s.maps.array_view},
+                                                {.binding = 2, .sampler = s.compare},
+                                                {.binding = 3, .view = s.cloud_mask_view},
+                                                {.binding = 4, .sampler = s.cloud_mask_sampler},
+                                                {.binding = 5, .view = s.land_heights_view},
+                                                {.binding = 6, .view = v.wake_surface_view},
+                                                {.binding = 7, .view = v.wake_shore_view},
+                                                {.binding = 8, .view = v.ao_view},
+                                                {.binding = 9, .sampler = s.depths},
+                                                {.binding = 10, .buffer = indoors},
+                                                {.binding = 11, .view = v.trail_view},
+                                            }});
+}
+
+void frame_view(Renderer& renderer) {
+  renderer.views.frame_view_group =
+      frame_view_group(renderer, renderer.frame_view_layout, renderer.views.frame_view, renderer.views.indoors);
 }
 
 View write_frame_views(Renderer& renderer, const FrameInput& input, const shadow::CascadePlan* plan) {

@@ -41,6 +41,11 @@ struct ViewResources {
 ViewResources view_resources(const ov_gpu::Device& device, const ov_gpu::Queue& queue,
                              const ov_gpu::BindGroupLayout& caster_layout);
 
+// A "frame view" group on `layout` over the renderer's current group-0 resources, with `view` at binding 0
+// and `indoors` at binding 10: the main view's, and any other view's with its own buffer.
+ov_gpu::BindGroup frame_view_group(const Renderer& renderer, const ov_gpu::BindGroupLayout& layout,
+                                   const ov_gpu::Buffer& view, const ov_gpu::Buffer& indoors);
+
 // Rebuilds the "frame view" bind groups over the current resources: called after the shadow maps, the
 // wake targets or the ambient-occlusion view were replaced, which the groups would otherwise still hold.
 void frame_view(Renderer& renderer);

@@ -3,6 +3,7 @@
 // case's making.
 #include "ov_gpu/command.hpp"
 #include "ov_platform/testing/helpers.hpp"
+#include "ov_render/frame_view.hpp"
 #include "ov_render/shader.hpp"
 #include "ov_render/shader_blocks.hpp"
 #include "ov_render/testing/offscreen.hpp"
@@ -122,22 +123,7 @@ void main() {{
     r_->queue.write_buffer(cases, 0, std::as_bytes(std::span(words)));
     r_->queue.write_buffer(view_buffer, 0, std::as_bytes(std::span(&view, 1)));
     r_->queue.write_buffer(indoors_buffer, 0, std::as_bytes(std::span(&indoors, 1)));
-    const ViewResources& v = r_->views;
-    const shadow::ShadowResources& s = r_->shadows;
-    ov_gpu::BindGroup group = device.create_bind_group({"frame view",
-                                                        layout_,
-                                                        {{.binding = 0, .buffer = view_buffer},
-                                                         {.binding = 1, .view = s.maps.array_view},
-                                                         {.binding = 2, .sampler = s.compare},
-                                                         {.binding = 3, .view = s.cloud_mask_view},
-                                                         {.binding = 4, .sampler = s.cloud_mask_sampler},
-                                                         {.binding = 5, .view = s.land_heights_view},
-                                                         {.binding = 6, .view = v.wake_surface_view},
-                                                         {.binding = 7, .view = v.wake_shore_view},
-                                                         {.binding = 8, .view = v.ao_view},
-                                                         {.binding = 9, .sampler = s.depths},
-                                                         {.binding = 10, .buffer = indoors_buffer},
-                                                         {.binding = 11, .view = v.trail_view}}});
+    ov_gpu::BindGroup group = frame_view_group(*r_, layout_, view_buffer, indoors_buffer);
     ov_gpu::BindGroup cases_group =
         device.create_bind_group({"cases", cases_layout_, {{.binding = 0, .buffer = cases}}});
     ov_gpu::ComputePipeline pipeline = device.create_compute_pipeline(
