@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <tuple>
 
 namespace ov_gpu {
 
@@ -91,11 +92,23 @@ void write_timestamp_now(EncoderState& e, const QuerySet& set, std::uint32_t ind
   e.core->fns.CmdWriteTimestamp2(e.commands, VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT, set.impl()->pool, index);
 }
 
+// Whether two group layouts are equal entry by entry: WebGPU's group equivalence, which lets a group made
+// on one layout serve a pipeline made with another of the same entries (Vulkan calls such set layouts
+// identically defined, and compatible).
+bool same_entries(const internal::BindGroupLayoutImpl& a, const internal::BindGroupLayoutImpl& b) {
+  const auto key = [](const BindGroupLayoutEntry& e) {
+    return std::tuple(e.binding, e.visibility, e.type, e.has_dynamic_offset, e.storage_format, e.view_dimension);
+  };
+  return std::ranges::equal(a.entries, b.entries, [&](const auto& x, const auto& y) { return key(x) == key(y); });
+}
+
 // Checks that the bound groups fit the pipeline layout; the problem, or empty.
 std::string check_groups(const PassState& p, const internal::PipelineLayoutImpl& layout) {
   for (std::size_t i = 0; i < layout.groups.size(); ++i) {
     if (p.groups[i] == nullptr) return fmt::format("bind group {} is not set", i);
-    if (p.groups[i]->layout != layout.groups[i]) return fmt::format("bind group {} does not match the pipeline", i);
+    if (p.groups[i]->layout != layout.groups[i] && !same_entries(*p.groups[i]->layout, *layout.groups[i])) {
+      return fmt::format("bind group {} does not match the pipeline", i);
+    }
   }
   return {};
 }

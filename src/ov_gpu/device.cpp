@@ -707,9 +707,9 @@ struct StageModule {
 
 // Compiles and makes the module of one stage; the compiler's or Vulkan's message on failure.
 std::expected<void, std::string> make_stage(DeviceCore& c, const ShaderModule& module, ShaderStage stage,
-                                            StageModule& out) {
+                                            std::string_view entry, StageModule& out) {
   if (!module.impl()) return std::unexpected(std::string("no shader module"));
-  auto spirv = internal::compile_stage(c, module.impl()->glsl, stage);
+  auto spirv = internal::compile_stage(c, module.impl()->glsl, stage, entry);
   if (!spirv) return std::unexpected(spirv.error());
   VkShaderModuleCreateInfo info{VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
   info.codeSize = spirv->size() * 4;
@@ -737,10 +737,10 @@ RenderPipeline Device::create_render_pipeline(const RenderPipelineDescriptor& d)
   if (d.targets.size() > c.limits.max_color_attachments) return fail("too many colour targets");
   if (d.buffers.size() > c.limits.max_vertex_buffers) return fail("too many vertex buffers");
   StageModule vertex, fragment;
-  if (auto made = make_stage(c, d.module, ShaderStage::Vertex, vertex); !made) return fail(made.error());
+  if (auto made = make_stage(c, d.module, ShaderStage::Vertex, d.entry, vertex); !made) return fail(made.error());
   const bool has_fragment = d.fragment && !d.targets.empty();
   if (has_fragment) {
-    if (auto made = make_stage(c, d.module, ShaderStage::Fragment, fragment); !made) return fail(made.error());
+    if (auto made = make_stage(c, d.module, ShaderStage::Fragment, d.entry, fragment); !made) return fail(made.error());
   }
   std::vector<VkPipelineShaderStageCreateInfo> stages;
   stages.push_back({VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO, nullptr, 0, VK_SHADER_STAGE_VERTEX_BIT,
@@ -876,7 +876,7 @@ ComputePipeline Device::create_compute_pipeline(const ComputePipelineDescriptor&
   };
   if (!d.layout.impl() || d.layout.impl()->layout == VK_NULL_HANDLE) return fail("its layout is invalid");
   StageModule compute;
-  if (auto made = make_stage(c, d.module, ShaderStage::Compute, compute); !made) return fail(made.error());
+  if (auto made = make_stage(c, d.module, ShaderStage::Compute, d.entry, compute); !made) return fail(made.error());
   VkComputePipelineCreateInfo info{VK_STRUCTURE_TYPE_COMPUTE_PIPELINE_CREATE_INFO};
   info.stage = {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO, nullptr, 0, VK_SHADER_STAGE_COMPUTE_BIT,
                 compute.module, "main", nullptr};

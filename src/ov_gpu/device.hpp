@@ -227,6 +227,9 @@ struct RenderPipelineDescriptor {
   std::string label{};
   PipelineLayout layout{};
   ShaderModule module;  // compiled once with OV_VERTEX and, when there are targets, once with OV_FRAGMENT
+  // The entry point: when not empty, OV_ENTRY_<entry> is defined too in both stages (one text, several
+  // pipelines: `#ifdef OV_ENTRY_fs_shadow`).
+  std::string entry{};
   std::vector<VertexBufferLayout> buffers{};
   PrimitiveTopology topology = PrimitiveTopology::TriangleList;
   FrontFace front_face = FrontFace::Ccw;
@@ -250,6 +253,7 @@ struct ComputePipelineDescriptor {
   std::string label{};
   PipelineLayout layout{};
   ShaderModule module;  // compiled with OV_COMPUTE
+  std::string entry{};  // as for render pipelines
 };
 
 class ComputePipeline {

@@ -315,3 +315,98 @@ void main() {{ colour = passed; }}
 
 }  // namespace
 }  // namespace ov_gpu
+
+namespace ov_gpu {
+namespace {
+
+TEST(PipelineState, OneTextServesSeveralEntryPointsByTheirMacros) {
+  testing::Lavapipe gpu = testing::Lavapipe::open();
+  const ShaderModule module = gpu.device.create_shader_module("entries", R"(
+#ifdef OV_VERTEX
+void main() {
+  vec2 p = vec2(float((gl_VertexIndex << 1) & 2), float(gl_VertexIndex & 2));
+  gl_Position = vec4(p * 2.0 - 1.0, 0.5, 1.0);
+}
+#endif
+#ifdef OV_FRAGMENT
+layout(location = 0) out vec4 colour;
+#ifdef OV_ENTRY_fs_red
+void main() { colour = vec4(1.0, 0.0, 0.0, 1.0); }
+#endif
+#ifdef OV_ENTRY_fs_blue
+void main() { colour = vec4(0.0, 0.0, 1.0, 1.0); }
+#endif
+#endif
+)");
+  for (const auto& [entry, expected] : {std::pair{"fs_red", std::array<int, 4>{255, 0, 0, 255}},
+                                        std::pair{"fs_blue", std::array<int, 4>{0, 0, 255, 255}}}) {
+    SCOPED_TRACE(entry);
+    RenderPipeline pipeline = gpu.device.create_render_pipeline({.label = entry,
+                                                                 .layout = gpu.device.create_pipeline_layout({"empty", {}}),
+                                                                 .module = module,
+                                                                 .entry = entry,
+                                                                 .targets = {{TextureFormat::Rgba8Unorm}}});
+    Texture target = colour_target(gpu, TextureFormat::Rgba8Unorm);
+    CommandEncoder encoder = gpu.device.create_command_encoder("entry");
+    {
+      RenderPass pass = encoder.begin_render_pass(
+          {.label = "entry", .color_attachments = {{target.create_view(), LoadOp::Clear, StoreOp::Store, {}}}});
+      pass.set_pipeline(pipeline);
+      pass.draw(3);
+    }
+    gpu.queue.submit({encoder.finish()});
+    EXPECT_EQ(rgba8(testing::read_texture(gpu, target)), expected);
+  }
+  // Without an entry neither main is defined: the module does not compile.
+  gpu.device.create_render_pipeline({.label = "no entry",
+                                     .layout = gpu.device.create_pipeline_layout({"empty", {}}),
+                                     .module = module,
+                                     .targets = {{TextureFormat::Rgba8Unorm}}});
+  EXPECT_THAT(gpu.errors(), SizeIs(1));
+}
+
+// A group made on one layout serves a pipeline made with another layout of the same entries; one of other
+// entries does not.
+TEST(PipelineState, GroupsFitLayoutsOfEqualEntriesNotOnlyTheSameObject) {
+  testing::Lavapipe gpu = testing::Lavapipe::open();
+  auto storage_layout = [&](ShaderStage visibility) {
+    return gpu.device.create_bind_group_layout(
+        {"out", {{.binding = 0, .visibility = visibility, .type = BindingType::StorageBuffer}}});
+  };
+  const BindGroupLayout pipeline_side = storage_layout(ShaderStage::Compute);
+  const BindGroupLayout group_side = storage_layout(ShaderStage::Compute);
+  const BindGroupLayout other = storage_layout(ShaderStage::Compute | ShaderStage::Fragment);
+  ComputePipeline pipeline = gpu.device.create_compute_pipeline(
+      {"write", gpu.device.create_pipeline_layout({"write", {pipeline_side}}),
+       gpu.device.create_shader_module("write", R"(
+layout(local_size_x = 1) in;
+layout(std430, set = 0, binding = 0) buffer Out { uint value; };
+void main() { value = 77u; }
+)")});
+  Buffer out = gpu.device.create_buffer({"out", 4, BufferUsage::Storage | BufferUsage::CopySrc});
+  auto dispatch_with = [&](const BindGroupLayout& layout) {
+    BindGroup group = gpu.device.create_bind_group({"out", layout, {{.binding = 0, .buffer = out}}});
+    CommandEncoder encoder = gpu.device.create_command_encoder("write");
+    {
+      ComputePass pass = encoder.begin_compute_pass({"write"});
+      pass.set_pipeline(pipeline);
+      pass.set_bind_group(0, group);
+      pass.dispatch_workgroups(1);
+    }
+    gpu.queue.submit({encoder.finish()});
+  };
+  dispatch_with(group_side);
+  const auto bytes = testing::read_buffer(gpu, out, 4);
+  ASSERT_THAT(bytes, SizeIs(4));
+  std::uint32_t value = 0;
+  std::memcpy(&value, bytes.data(), 4);
+  EXPECT_EQ(value, 77u);
+  EXPECT_THAT(gpu.errors(), IsEmpty());
+  dispatch_with(other);
+  const auto errors = gpu.errors();
+  ASSERT_THAT(errors, SizeIs(1));
+  EXPECT_THAT(errors[0], ::testing::HasSubstr("does not match the pipeline"));
+}
+
+}  // namespace
+}  // namespace ov_gpu
