@@ -410,3 +410,45 @@ void main() { value = 77u; }
 
 }  // namespace
 }  // namespace ov_gpu
+
+namespace ov_gpu {
+namespace {
+
+TEST(CopyTextureToTexture, CopiesABoxBetweenLayersAndRefusesOverlapsAndMissingUsage) {
+  testing::Lavapipe gpu = testing::Lavapipe::open();
+  const TextureUsage both = TextureUsage::CopySrc | TextureUsage::CopyDst;
+  Texture source = gpu.device.create_texture({"source", {4, 4, 1}, 1, 1, TextureFormat::Rgba8Unorm, both});
+  Texture destination = gpu.device.create_texture({"destination", {4, 4, 2}, 1, 1, TextureFormat::Rgba8Unorm, both});
+  std::vector<std::uint8_t> texels(4 * 4 * 4);
+  for (std::size_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<std::uint8_t>(i);
+  gpu.queue.write_texture({source}, std::as_bytes(std::span(texels)), {0, 16, 4}, {4, 4, 1});
+  std::vector<std::uint8_t> zeros(4 * 4 * 4 * 2, 0);
+  gpu.queue.write_texture({destination}, std::as_bytes(std::span(zeros)), {0, 16, 4}, {4, 4, 2});
+  CommandEncoder encoder = gpu.device.create_command_encoder("copy");
+  // Texels (1, 1) to (2, 2) of the source into layer 1 at (2, 0).
+  encoder.copy_texture_to_texture({source, 0, 1, 1, 0}, {destination, 0, 2, 0, 1}, {2, 2, 1});
+  gpu.queue.submit({encoder.finish()});
+  const auto layer1 = testing::read_texture(gpu, destination, 1);
+  ASSERT_THAT(layer1, SizeIs(64));
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < 2; ++x) {
+      for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(int(layer1[(y * 4 + x + 2) * 4 + k]), ((y + 1) * 4 + (x + 1)) * 4 + k) << x << ", " << y;
+      }
+    }
+  }
+  EXPECT_EQ(int(layer1[0]), 0) << "outside the box stays";
+  EXPECT_THAT(gpu.errors(), IsEmpty());
+
+  Texture no_copy = gpu.device.create_texture(
+      {"no copy", {4, 4, 1}, 1, 1, TextureFormat::Rgba8Unorm, TextureUsage::TextureBinding});
+  CommandEncoder refused = gpu.device.create_command_encoder("refused");
+  refused.copy_texture_to_texture({destination, 0, 0, 0, 0}, {destination, 0, 0, 0, 0}, {1, 1, 2});
+  refused.copy_texture_to_texture({no_copy}, {destination}, {1, 1, 1});
+  refused.copy_texture_to_texture({source}, {destination, 0, 3, 0, 0}, {2, 1, 1});
+  gpu.queue.submit({refused.finish()});
+  EXPECT_THAT(gpu.errors(), SizeIs(3));
+}
+
+}  // namespace
+}  // namespace ov_gpu
