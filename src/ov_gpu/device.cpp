@@ -895,14 +895,19 @@ ComputePipeline Device::create_compute_pipeline(const ComputePipelineDescriptor&
 float Queue::timestamp_period() const { return core_->timestamp_period; }
 
 void Queue::write_buffer(const Buffer& buffer, std::uint64_t offset, std::span<const std::byte> data) const {
+  write_buffer_with(buffer, offset, data.size(),
+                    [&](std::span<std::byte> staged) { std::memcpy(staged.data(), data.data(), data.size()); });
+}
+
+void Queue::write_buffer_with(const Buffer& buffer, std::uint64_t offset, std::uint64_t size,
+                              const std::function<void(std::span<std::byte>)>& fill) const {
   if (core_->ended || !buffer.valid()) return;
   const auto& b = *buffer.impl();
   std::string problem;
   if (!any(b.usage & BufferUsage::CopyDst)) {
     problem = "it has no CopyDst usage";
-  } else if (!inside(offset, data.size(), b.size) || offset % 4 != 0 || data.size() % 4 != 0) {
-    problem = fmt::format("range {}..{} is outside the buffer's {} bytes or unaligned", offset, offset + data.size(),
-                          b.size);
+  } else if (!inside(offset, size, b.size) || offset % 4 != 0 || size % 4 != 0) {
+    problem = fmt::format("range {}..{} is outside the buffer's {} bytes or unaligned", offset, offset + size, b.size);
   } else if (b.map_state != internal::BufferImpl::MapState::Unmapped) {
     problem = "it is mapped";
   }
@@ -910,15 +915,15 @@ void Queue::write_buffer(const Buffer& buffer, std::uint64_t offset, std::span<c
     core_->error(fmt::format("write_buffer to \"{}\": {}", b.label, problem));
     return;
   }
-  if (data.empty()) return;
+  if (size == 0) return;
   std::lock_guard lock(core_->mutex);
-  internal::StagingBlock& block = core_->staging_locked(data.size());
-  std::memcpy(block.bytes + block.used, data.data(), data.size());
+  internal::StagingBlock& block = core_->staging_locked(size);
+  fill(std::span<std::byte>(block.bytes + block.used, size));
   internal::EncoderState& staged = core_->staged_locked();
-  staged.stage_buffer_write(core_->fns, buffer.impl(), offset, offset + data.size());
-  const VkBufferCopy region{block.used, offset, data.size()};
+  staged.stage_buffer_write(core_->fns, buffer.impl(), offset, offset + size);
+  const VkBufferCopy region{block.used, offset, size};
   core_->fns.CmdCopyBuffer(staged.commands, block.buffer, b.buffer, 1, &region);
-  block.used += (data.size() + 15) & ~std::uint64_t{15};
+  block.used += (size + 15) & ~std::uint64_t{15};
 }
 
 void Queue::write_texture(const TexelCopyTextureInfo& destination, std::span<const std::byte> data,

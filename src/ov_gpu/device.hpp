@@ -290,6 +290,10 @@ class Queue {
   explicit Queue(std::shared_ptr<internal::DeviceCore> core) : core_(std::move(core)) {}
   // Copies `data` now; the copy into the buffer runs before the command buffers of the next submission.
   void write_buffer(const Buffer& buffer, std::uint64_t offset, std::span<const std::byte> data) const;
+  // The same, the bytes written by `fill` straight into the staging memory (no copy of the caller's). `fill`
+  // runs at once, under the device's lock: it must not use the device or the queue.
+  void write_buffer_with(const Buffer& buffer, std::uint64_t offset, std::uint64_t size,
+                         const std::function<void(std::span<std::byte>)>& fill) const;
   void write_texture(const TexelCopyTextureInfo& destination, std::span<const std::byte> data,
                      const TexelCopyBufferLayout& layout, Extent3d size) const;
   // Submits the staged writes and then the command buffers, in list order; each command buffer can be

@@ -452,3 +452,25 @@ TEST(CopyTextureToTexture, CopiesABoxBetweenLayersAndRefusesOverlapsAndMissingUs
 
 }  // namespace
 }  // namespace ov_gpu
+
+namespace ov_gpu {
+namespace {
+
+TEST(Queue, WriteBufferWithFillsTheStagedBytesInPlace) {
+  testing::Lavapipe gpu = testing::Lavapipe::open();
+  Buffer buffer = gpu.device.create_buffer({"filled", 16, BufferUsage::CopyDst | BufferUsage::CopySrc});
+  gpu.queue.write_buffer_with(buffer, 4, 8, [](std::span<std::byte> bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = std::byte(0x10 + i);
+  });
+  const auto got = testing::read_buffer(gpu, buffer, 16);
+  ASSERT_THAT(got, SizeIs(16));
+  for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(int(got[4 + i]), 0x10 + int(i));
+  EXPECT_EQ(int(got[0]), 0);
+  bool called = false;
+  gpu.queue.write_buffer_with(buffer, 12, 8, [&](std::span<std::byte>) { called = true; });
+  EXPECT_FALSE(called) << "a range past the end is refused before filling";
+  EXPECT_THAT(gpu.errors(), SizeIs(1));
+}
+
+}  // namespace
+}  // namespace ov_gpu
