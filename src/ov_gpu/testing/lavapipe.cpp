@@ -25,13 +25,17 @@ constexpr const char* kLavapipeLibrary = "/usr/lib/x86_64-linux-gnu/libvulkan_lv
 }  // namespace
 
 std::vector<std::byte> read_buffer(Lavapipe& gpu, const Buffer& source, std::uint64_t size) {
-  Buffer readback = gpu.device.create_buffer({"readback", size, BufferUsage::MapRead | BufferUsage::CopyDst});
-  CommandEncoder encoder = gpu.device.create_command_encoder("read back");
+  return read_buffer(gpu.device, gpu.queue, source, size);
+}
+
+std::vector<std::byte> read_buffer(const Device& device, const Queue& queue, const Buffer& source, std::uint64_t size) {
+  Buffer readback = device.create_buffer({"readback", size, BufferUsage::MapRead | BufferUsage::CopyDst});
+  CommandEncoder encoder = device.create_command_encoder("read back");
   encoder.copy_buffer_to_buffer(source, 0, readback, 0, size);
-  gpu.queue.submit({encoder.finish()});
+  queue.submit({encoder.finish()});
   bool mapped = false;
   readback.map_async(MapMode::Read, 0, size, [&](MapStatus s) { mapped = s == MapStatus::Success; });
-  gpu.device.poll(PollType::Wait);
+  device.poll(PollType::Wait);
   if (!mapped) return {};
   std::span<std::byte> bytes = readback.mapped_range(0, size);
   return {bytes.begin(), bytes.end()};
