@@ -474,3 +474,48 @@ TEST(Queue, WriteBufferWithFillsTheStagedBytesInPlace) {
 
 }  // namespace
 }  // namespace ov_gpu
+
+namespace ov_gpu {
+namespace {
+
+// WGSL's rule: a read past the end of an array never faults. Vulkan's robust buffer access gives a value
+// from inside the buffer or zero.
+TEST(RobustAccess, AReadPastTheEndOfAStorageArrayReadsAValueOfTheBufferOrZero) {
+  testing::Lavapipe gpu = testing::Lavapipe::open();
+  Buffer data = gpu.device.create_buffer({"data", 16, BufferUsage::Storage | BufferUsage::CopyDst});
+  const std::array<std::uint32_t, 4> values = {11, 22, 33, 44};
+  gpu.queue.write_buffer(data, 0, std::as_bytes(std::span(values)));
+  Buffer out = gpu.device.create_buffer({"out", 4, BufferUsage::Storage | BufferUsage::CopySrc});
+  BindGroupLayout layout = gpu.device.create_bind_group_layout(
+      {"robust",
+       {{.binding = 0, .visibility = ShaderStage::Compute, .type = BindingType::ReadOnlyStorageBuffer},
+        {.binding = 1, .visibility = ShaderStage::Compute, .type = BindingType::StorageBuffer}}});
+  ComputePipeline pipeline = gpu.device.create_compute_pipeline(
+      {"robust", gpu.device.create_pipeline_layout({"robust", {layout}}),
+       gpu.device.create_shader_module("robust", R"(
+layout(local_size_x = 1) in;
+layout(std430, set = 0, binding = 0) readonly buffer Data { uint data[]; };
+layout(std430, set = 0, binding = 1) buffer Out { uint result; };
+void main() { result = data[100000u + gl_WorkGroupID.x]; }
+)")});
+  BindGroup group = gpu.device.create_bind_group(
+      {"robust", layout, {{.binding = 0, .buffer = data}, {.binding = 1, .buffer = out}}});
+  CommandEncoder encoder = gpu.device.create_command_encoder("robust");
+  {
+    ComputePass pass = encoder.begin_compute_pass({"robust"});
+    pass.set_pipeline(pipeline);
+    pass.set_bind_group(0, group);
+    pass.dispatch_workgroups(1);
+  }
+  gpu.queue.submit({encoder.finish()});
+  const auto bytes = testing::read_buffer(gpu, out, 4);
+  ASSERT_THAT(bytes, SizeIs(4));
+  std::uint32_t got = 0;
+  std::memcpy(&got, bytes.data(), 4);
+  EXPECT_THAT(got, ::testing::AnyOf(0u, 11u, 22u, 33u, 44u));
+  EXPECT_THAT(gpu.errors(), IsEmpty());
+  EXPECT_THAT(gpu.losses(), IsEmpty());
+}
+
+}  // namespace
+}  // namespace ov_gpu
