@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <tuple>
 
 namespace ov_gpu {
 
@@ -91,11 +92,23 @@ void write_timestamp_now(EncoderState& e, const QuerySet& set, std::uint32_t ind
   e.core->fns.CmdWriteTimestamp2(e.commands, VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT, set.impl()->pool, index);
 }
 
+// Whether two group layouts are equal entry by entry: WebGPU's group equivalence, which lets a group made
+// on one layout serve a pipeline made with another of the same entries (Vulkan calls such set layouts
+// identically defined, and compatible).
+bool same_entries(const internal::BindGroupLayoutImpl& a, const internal::BindGroupLayoutImpl& b) {
+  const auto key = [](const BindGroupLayoutEntry& e) {
+    return std::tuple(e.binding, e.visibility, e.type, e.has_dynamic_offset, e.storage_format, e.view_dimension);
+  };
+  return std::ranges::equal(a.entries, b.entries, [&](const auto& x, const auto& y) { return key(x) == key(y); });
+}
+
 // Checks that the bound groups fit the pipeline layout; the problem, or empty.
 std::string check_groups(const PassState& p, const internal::PipelineLayoutImpl& layout) {
   for (std::size_t i = 0; i < layout.groups.size(); ++i) {
     if (p.groups[i] == nullptr) return fmt::format("bind group {} is not set", i);
-    if (p.groups[i]->layout != layout.groups[i]) return fmt::format("bind group {} does not match the pipeline", i);
+    if (p.groups[i]->layout != layout.groups[i] && !same_entries(*p.groups[i]->layout, *layout.groups[i])) {
+      return fmt::format("bind group {} does not match the pipeline", i);
+    }
   }
   return {};
 }
@@ -869,6 +882,55 @@ void CommandEncoder::copy_texture_to_buffer(const TexelCopyTextureInfo& source, 
                                    destination.impl()->buffer, 1, &region);
   e.keep.push_back(source.texture.impl());
   e.keep.push_back(destination.impl());
+}
+
+void CommandEncoder::copy_texture_to_texture(const TexelCopyTextureInfo& source, const TexelCopyTextureInfo& destination,
+                                             Extent3d size) {
+  EncoderState& e = *state_;
+  if (!encoder_open(e, "copy_texture_to_texture")) return;
+  // Whether the copy's box lies inside the texture's mip level, with the usage it needs.
+  const auto fits = [&](const TexelCopyTextureInfo& t, TextureUsage usage) {
+    const internal::TextureImpl* impl = t.texture.impl().get();
+    if (impl == nullptr || impl->image == VK_NULL_HANDLE || !has(impl->usage, usage) || t.mip_level >= impl->mips) {
+      return false;
+    }
+    const std::uint32_t w = std::max(impl->size.width >> t.mip_level, 1u);
+    const std::uint32_t h = std::max(impl->size.height >> t.mip_level, 1u);
+    return internal::inside(t.origin_x, size.width, w) && internal::inside(t.origin_y, size.height, h) &&
+           internal::inside(t.origin_z, size.depth_or_array_layers, impl->layers());
+  };
+  const bool formats_agree = source.texture.valid() && destination.texture.valid() &&
+                             linear_form(source.texture.format()) == linear_form(destination.texture.format());
+  const bool overlap = source.texture.impl() == destination.texture.impl() && source.mip_level == destination.mip_level &&
+                       source.origin_z < destination.origin_z + size.depth_or_array_layers &&
+                       destination.origin_z < source.origin_z + size.depth_or_array_layers;
+  if (!fits(source, TextureUsage::CopySrc) || !fits(destination, TextureUsage::CopyDst) || !formats_agree || overlap) {
+    error(e, fmt::format("copy_texture_to_texture in \"{}\": the textures' usages, formats, boxes or layers do not allow it",
+                         e.label));
+    return;
+  }
+  if (size.width == 0 || size.height == 0 || size.depth_or_array_layers == 0) return;
+  internal::TextureImpl* from = source.texture.impl().get();
+  internal::TextureImpl* to = destination.texture.impl().get();
+  e.tracker.use_texture(from, source.mip_level, 1, source.origin_z, size.depth_or_array_layers,
+                        {VK_PIPELINE_STAGE_2_ALL_TRANSFER_BIT, VK_ACCESS_2_TRANSFER_READ_BIT,
+                         VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL},
+                        e.barriers);
+  e.tracker.use_texture(to, destination.mip_level, 1, destination.origin_z, size.depth_or_array_layers,
+                        {VK_PIPELINE_STAGE_2_ALL_TRANSFER_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT,
+                         VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL},
+                        e.barriers);
+  e.barriers.emit(e.core->fns, e.commands);
+  VkImageCopy region{};
+  region.srcSubresource = {from->aspect(), source.mip_level, source.origin_z, size.depth_or_array_layers};
+  region.srcOffset = {static_cast<std::int32_t>(source.origin_x), static_cast<std::int32_t>(source.origin_y), 0};
+  region.dstSubresource = {to->aspect(), destination.mip_level, destination.origin_z, size.depth_or_array_layers};
+  region.dstOffset = {static_cast<std::int32_t>(destination.origin_x), static_cast<std::int32_t>(destination.origin_y), 0};
+  region.extent = {size.width, size.height, 1};
+  e.core->fns.CmdCopyImage(e.commands, from->image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, to->image,
+                           VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region);
+  e.keep.push_back(source.texture.impl());
+  e.keep.push_back(destination.texture.impl());
 }
 
 void CommandEncoder::clear_buffer(const Buffer& buffer, std::uint64_t offset, std::optional<std::uint64_t> size) {

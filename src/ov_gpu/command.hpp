@@ -133,6 +133,10 @@ class CommandEncoder {
                               const TexelCopyTextureInfo& destination, Extent3d size);
   void copy_texture_to_buffer(const TexelCopyTextureInfo& source, const Buffer& destination,
                               const TexelCopyBufferLayout& layout, Extent3d size);
+  // Copies texels between textures of one format (or its sRGB twin): the source needs CopySrc, the destination
+  // CopyDst; a copy within one mip level of one texture whose layers overlap is refused.
+  void copy_texture_to_texture(const TexelCopyTextureInfo& source, const TexelCopyTextureInfo& destination,
+                               Extent3d size);
   void clear_buffer(const Buffer& buffer, std::uint64_t offset = 0, std::optional<std::uint64_t> size = {});
   // Needs Features::TimestampQueryInsideEncoders.
   void write_timestamp(const QuerySet& query_set, std::uint32_t index);

@@ -16,18 +16,8 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::SizeIs;
 
-// Copies `size` bytes of `source` into a mappable buffer and reads them back, waiting for the GPU.
 std::vector<std::byte> read_back(testing::Lavapipe& gpu, const Buffer& source, std::uint64_t size) {
-  Buffer readback = gpu.device.create_buffer({"readback", size, BufferUsage::MapRead | BufferUsage::CopyDst});
-  CommandEncoder encoder = gpu.device.create_command_encoder("read back");
-  encoder.copy_buffer_to_buffer(source, 0, readback, 0, size);
-  gpu.queue.submit({encoder.finish()});
-  bool mapped = false;
-  readback.map_async(MapMode::Read, 0, size, [&](MapStatus s) { mapped = s == MapStatus::Success; });
-  gpu.device.poll(PollType::Wait);
-  if (!mapped) return {};
-  std::span<std::byte> bytes = readback.mapped_range(0, size);
-  return {bytes.begin(), bytes.end()};
+  return testing::read_buffer(gpu, source, size);
 }
 
 std::uint32_t word(const std::vector<std::byte>& bytes, std::size_t index) {

@@ -104,6 +104,11 @@ VkFormat vk_vertex_format(VertexFormat f) {
     case VertexFormat::Float32x4: return VK_FORMAT_R32G32B32A32_SFLOAT;
     case VertexFormat::Uint32: return VK_FORMAT_R32_UINT;
     case VertexFormat::Unorm8x4: return VK_FORMAT_R8G8B8A8_UNORM;
+    case VertexFormat::Snorm8x4: return VK_FORMAT_R8G8B8A8_SNORM;
+    case VertexFormat::Uint8x4: return VK_FORMAT_R8G8B8A8_UINT;
+    case VertexFormat::Unorm16x2: return VK_FORMAT_R16G16_UNORM;
+    case VertexFormat::Unorm16x4: return VK_FORMAT_R16G16B16A16_UNORM;
+    case VertexFormat::Snorm16x2: return VK_FORMAT_R16G16_SNORM;
   }
   ov_base::fatal("ov_gpu: unknown vertex format");
 }
@@ -118,6 +123,35 @@ VkSamplerAddressMode vk_address(AddressMode m) {
 }
 
 VkFilter vk_filter(FilterMode m) { return m == FilterMode::Linear ? VK_FILTER_LINEAR : VK_FILTER_NEAREST; }
+
+VkBlendFactor vk_blend_factor(BlendFactor f) {
+  switch (f) {
+    case BlendFactor::Zero: return VK_BLEND_FACTOR_ZERO;
+    case BlendFactor::One: return VK_BLEND_FACTOR_ONE;
+    case BlendFactor::Src: return VK_BLEND_FACTOR_SRC_COLOR;
+    case BlendFactor::OneMinusSrc: return VK_BLEND_FACTOR_ONE_MINUS_SRC_COLOR;
+    case BlendFactor::SrcAlpha: return VK_BLEND_FACTOR_SRC_ALPHA;
+    case BlendFactor::OneMinusSrcAlpha: return VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA;
+    case BlendFactor::Dst: return VK_BLEND_FACTOR_DST_COLOR;
+    case BlendFactor::OneMinusDst: return VK_BLEND_FACTOR_ONE_MINUS_DST_COLOR;
+    case BlendFactor::DstAlpha: return VK_BLEND_FACTOR_DST_ALPHA;
+    case BlendFactor::OneMinusDstAlpha: return VK_BLEND_FACTOR_ONE_MINUS_DST_ALPHA;
+    case BlendFactor::Constant: return VK_BLEND_FACTOR_CONSTANT_COLOR;
+    case BlendFactor::OneMinusConstant: return VK_BLEND_FACTOR_ONE_MINUS_CONSTANT_COLOR;
+  }
+  ov_base::fatal("ov_gpu: unknown blend factor");
+}
+
+VkBlendOp vk_blend_op(BlendOperation op) {
+  switch (op) {
+    case BlendOperation::Add: return VK_BLEND_OP_ADD;
+    case BlendOperation::Subtract: return VK_BLEND_OP_SUBTRACT;
+    case BlendOperation::ReverseSubtract: return VK_BLEND_OP_REVERSE_SUBTRACT;
+    case BlendOperation::Min: return VK_BLEND_OP_MIN;
+    case BlendOperation::Max: return VK_BLEND_OP_MAX;
+  }
+  ov_base::fatal("ov_gpu: unknown blend operation");
+}
 
 
 }  // namespace
@@ -413,8 +447,26 @@ Sampler Device::create_sampler(const SamplerDescriptor& d) const {
   info.magFilter = vk_filter(d.mag_filter);
   info.minFilter = vk_filter(d.min_filter);
   info.mipmapMode = d.mipmap_filter == FilterMode::Linear ? VK_SAMPLER_MIPMAP_MODE_LINEAR : VK_SAMPLER_MIPMAP_MODE_NEAREST;
-  info.addressModeU = info.addressModeV = info.addressModeW = vk_address(d.address_mode);
-  info.maxLod = VK_LOD_CLAMP_NONE;
+  info.addressModeU = vk_address(d.address_mode_u);
+  info.addressModeV = vk_address(d.address_mode_v);
+  info.addressModeW = vk_address(d.address_mode_w);
+  const bool linear = d.mag_filter == FilterMode::Linear && d.min_filter == FilterMode::Linear &&
+                      d.mipmap_filter == FilterMode::Linear;
+  if (!(d.lod_min_clamp >= 0.0f) || !(d.lod_max_clamp >= d.lod_min_clamp) || d.max_anisotropy < 1 ||
+      d.max_anisotropy > 16 || (d.max_anisotropy > 1 && !linear)) {
+    c.error(fmt::format("create_sampler \"{}\": a level-of-detail range or anisotropy WebGPU refuses", d.label));
+    return Sampler(std::move(s));
+  }
+  info.minLod = d.lod_min_clamp;
+  info.maxLod = d.lod_max_clamp;
+  if (d.max_anisotropy > 1) {
+    info.anisotropyEnable = VK_TRUE;
+    info.maxAnisotropy = static_cast<float>(d.max_anisotropy);
+  }
+  if (d.compare) {
+    info.compareEnable = VK_TRUE;
+    info.compareOp = vk_compare(*d.compare);
+  }
   if (c.fns.CreateSampler(c.device, &info, nullptr, &s->sampler) != VK_SUCCESS) {
     c.error(fmt::format("create_sampler \"{}\": vkCreateSampler failed", d.label));
     return Sampler(std::move(s));
@@ -655,9 +707,9 @@ struct StageModule {
 
 // Compiles and makes the module of one stage; the compiler's or Vulkan's message on failure.
 std::expected<void, std::string> make_stage(DeviceCore& c, const ShaderModule& module, ShaderStage stage,
-                                            StageModule& out) {
+                                            std::string_view entry, StageModule& out) {
   if (!module.impl()) return std::unexpected(std::string("no shader module"));
-  auto spirv = internal::compile_stage(c, module.impl()->glsl, stage);
+  auto spirv = internal::compile_stage(c, module.impl()->glsl, stage, entry);
   if (!spirv) return std::unexpected(spirv.error());
   VkShaderModuleCreateInfo info{VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
   info.codeSize = spirv->size() * 4;
@@ -685,10 +737,10 @@ RenderPipeline Device::create_render_pipeline(const RenderPipelineDescriptor& d)
   if (d.targets.size() > c.limits.max_color_attachments) return fail("too many colour targets");
   if (d.buffers.size() > c.limits.max_vertex_buffers) return fail("too many vertex buffers");
   StageModule vertex, fragment;
-  if (auto made = make_stage(c, d.module, ShaderStage::Vertex, vertex); !made) return fail(made.error());
+  if (auto made = make_stage(c, d.module, ShaderStage::Vertex, d.entry, vertex); !made) return fail(made.error());
   const bool has_fragment = d.fragment && !d.targets.empty();
   if (has_fragment) {
-    if (auto made = make_stage(c, d.module, ShaderStage::Fragment, fragment); !made) return fail(made.error());
+    if (auto made = make_stage(c, d.module, ShaderStage::Fragment, d.entry, fragment); !made) return fail(made.error());
   }
   std::vector<VkPipelineShaderStageCreateInfo> stages;
   stages.push_back({VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO, nullptr, 0, VK_SHADER_STAGE_VERTEX_BIT,
@@ -743,6 +795,12 @@ RenderPipeline Device::create_render_pipeline(const RenderPipelineDescriptor& d)
     depth.depthWriteEnable = d.depth_stencil->depth_write_enabled ? VK_TRUE : VK_FALSE;
     depth.depthCompareOp = vk_compare(d.depth_stencil->depth_compare);
     p->depth_format = d.depth_stencil->format;
+    if (d.depth_stencil->depth_bias != 0 || d.depth_stencil->depth_bias_slope_scale != 0.0f) {
+      raster.depthBiasEnable = VK_TRUE;
+      raster.depthBiasConstantFactor = static_cast<float>(d.depth_stencil->depth_bias);
+      raster.depthBiasSlopeFactor = d.depth_stencil->depth_bias_slope_scale;
+      raster.depthBiasClamp = d.depth_stencil->depth_bias_clamp;
+    }
   }
   std::vector<VkPipelineColorBlendAttachmentState> blends;
   std::vector<VkFormat> color_formats;
@@ -750,7 +808,16 @@ RenderPipeline Device::create_render_pipeline(const RenderPipelineDescriptor& d)
     VkPipelineColorBlendAttachmentState b{};
     b.colorWriteMask = VK_COLOR_COMPONENT_R_BIT | VK_COLOR_COMPONENT_G_BIT | VK_COLOR_COMPONENT_B_BIT |
                        VK_COLOR_COMPONENT_A_BIT;
-    if (t.alpha_blend) {
+    b.colorWriteMask = static_cast<VkColorComponentFlags>(t.write_mask);
+    if (t.blend) {
+      b.blendEnable = VK_TRUE;
+      b.srcColorBlendFactor = vk_blend_factor(t.blend->color.src_factor);
+      b.dstColorBlendFactor = vk_blend_factor(t.blend->color.dst_factor);
+      b.colorBlendOp = vk_blend_op(t.blend->color.operation);
+      b.srcAlphaBlendFactor = vk_blend_factor(t.blend->alpha.src_factor);
+      b.dstAlphaBlendFactor = vk_blend_factor(t.blend->alpha.dst_factor);
+      b.alphaBlendOp = vk_blend_op(t.blend->alpha.operation);
+    } else if (t.alpha_blend) {
       b.blendEnable = VK_TRUE;
       b.srcColorBlendFactor = VK_BLEND_FACTOR_SRC_ALPHA;
       b.dstColorBlendFactor = VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA;
@@ -809,7 +876,7 @@ ComputePipeline Device::create_compute_pipeline(const ComputePipelineDescriptor&
   };
   if (!d.layout.impl() || d.layout.impl()->layout == VK_NULL_HANDLE) return fail("its layout is invalid");
   StageModule compute;
-  if (auto made = make_stage(c, d.module, ShaderStage::Compute, compute); !made) return fail(made.error());
+  if (auto made = make_stage(c, d.module, ShaderStage::Compute, d.entry, compute); !made) return fail(made.error());
   VkComputePipelineCreateInfo info{VK_STRUCTURE_TYPE_COMPUTE_PIPELINE_CREATE_INFO};
   info.stage = {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO, nullptr, 0, VK_SHADER_STAGE_COMPUTE_BIT,
                 compute.module, "main", nullptr};
@@ -828,14 +895,19 @@ ComputePipeline Device::create_compute_pipeline(const ComputePipelineDescriptor&
 float Queue::timestamp_period() const { return core_->timestamp_period; }
 
 void Queue::write_buffer(const Buffer& buffer, std::uint64_t offset, std::span<const std::byte> data) const {
+  write_buffer_with(buffer, offset, data.size(),
+                    [&](std::span<std::byte> staged) { std::memcpy(staged.data(), data.data(), data.size()); });
+}
+
+void Queue::write_buffer_with(const Buffer& buffer, std::uint64_t offset, std::uint64_t size,
+                              const std::function<void(std::span<std::byte>)>& fill) const {
   if (core_->ended || !buffer.valid()) return;
   const auto& b = *buffer.impl();
   std::string problem;
   if (!any(b.usage & BufferUsage::CopyDst)) {
     problem = "it has no CopyDst usage";
-  } else if (!inside(offset, data.size(), b.size) || offset % 4 != 0 || data.size() % 4 != 0) {
-    problem = fmt::format("range {}..{} is outside the buffer's {} bytes or unaligned", offset, offset + data.size(),
-                          b.size);
+  } else if (!inside(offset, size, b.size) || offset % 4 != 0 || size % 4 != 0) {
+    problem = fmt::format("range {}..{} is outside the buffer's {} bytes or unaligned", offset, offset + size, b.size);
   } else if (b.map_state != internal::BufferImpl::MapState::Unmapped) {
     problem = "it is mapped";
   }
@@ -843,15 +915,15 @@ void Queue::write_buffer(const Buffer& buffer, std::uint64_t offset, std::span<c
     core_->error(fmt::format("write_buffer to \"{}\": {}", b.label, problem));
     return;
   }
-  if (data.empty()) return;
+  if (size == 0) return;
   std::lock_guard lock(core_->mutex);
-  internal::StagingBlock& block = core_->staging_locked(data.size());
-  std::memcpy(block.bytes + block.used, data.data(), data.size());
+  internal::StagingBlock& block = core_->staging_locked(size);
+  fill(std::span<std::byte>(block.bytes + block.used, size));
   internal::EncoderState& staged = core_->staged_locked();
-  staged.stage_buffer_write(core_->fns, buffer.impl(), offset, offset + data.size());
-  const VkBufferCopy region{block.used, offset, data.size()};
+  staged.stage_buffer_write(core_->fns, buffer.impl(), offset, offset + size);
+  const VkBufferCopy region{block.used, offset, size};
   core_->fns.CmdCopyBuffer(staged.commands, block.buffer, b.buffer, 1, &region);
-  block.used += (data.size() + 15) & ~std::uint64_t{15};
+  block.used += (size + 15) & ~std::uint64_t{15};
 }
 
 void Queue::write_texture(const TexelCopyTextureInfo& destination, std::span<const std::byte> data,

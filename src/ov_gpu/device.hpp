@@ -208,18 +208,28 @@ struct ColorTargetState {
   TextureFormat format = TextureFormat::Undefined;
   // Standard alpha blending (source alpha, one minus source alpha) when set; replace otherwise.
   bool alpha_blend = false;
+  // Any other blending; takes the place of `alpha_blend` when given.
+  std::optional<BlendState> blend{};
+  ColorWrites write_mask = ColorWrites::All;
 };
 
 struct DepthStencilState {
   TextureFormat format = TextureFormat::Depth32Float;
   bool depth_write_enabled = true;
   CompareFunction depth_compare = CompareFunction::Always;
+  // Depth bias: a constant in units of the format's least step, a factor of the depth slope, a clamp (0: none).
+  std::int32_t depth_bias = 0;
+  float depth_bias_slope_scale = 0.0f;
+  float depth_bias_clamp = 0.0f;
 };
 
 struct RenderPipelineDescriptor {
   std::string label{};
   PipelineLayout layout{};
   ShaderModule module;  // compiled once with OV_VERTEX and, when there are targets, once with OV_FRAGMENT
+  // The entry point: when not empty, OV_ENTRY_<entry> is defined too in both stages (one text, several
+  // pipelines: `#ifdef OV_ENTRY_fs_shadow`).
+  std::string entry{};
   std::vector<VertexBufferLayout> buffers{};
   PrimitiveTopology topology = PrimitiveTopology::TriangleList;
   FrontFace front_face = FrontFace::Ccw;
@@ -243,6 +253,7 @@ struct ComputePipelineDescriptor {
   std::string label{};
   PipelineLayout layout{};
   ShaderModule module;  // compiled with OV_COMPUTE
+  std::string entry{};  // as for render pipelines
 };
 
 class ComputePipeline {
@@ -279,6 +290,10 @@ class Queue {
   explicit Queue(std::shared_ptr<internal::DeviceCore> core) : core_(std::move(core)) {}
   // Copies `data` now; the copy into the buffer runs before the command buffers of the next submission.
   void write_buffer(const Buffer& buffer, std::uint64_t offset, std::span<const std::byte> data) const;
+  // The same, the bytes written by `fill` straight into the staging memory (no copy of the caller's). `fill`
+  // runs at once, under the device's lock: it must not use the device or the queue.
+  void write_buffer_with(const Buffer& buffer, std::uint64_t offset, std::uint64_t size,
+                         const std::function<void(std::span<std::byte>)>& fill) const;
   void write_texture(const TexelCopyTextureInfo& destination, std::span<const std::byte> data,
                      const TexelCopyBufferLayout& layout, Extent3d size) const;
   // Submits the staged writes and then the command buffers, in list order; each command buffer can be

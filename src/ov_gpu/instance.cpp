@@ -225,7 +225,14 @@ std::expected<Device, std::string> Adapter::request_device(const DeviceDescripto
   queue.queueFamilyIndex = a.queue_family;
   queue.queueCount = 1;
   queue.pQueuePriorities = &priority;
+  // What the adapter offers of robust access and anisotropy: WGSL's rule that a read past a buffer, a vertex
+  // buffer or an image never faults is Vulkan's robust access, and WebGPU samplers may filter anisotropically.
+  VkPhysicalDeviceVulkan13Features offered13{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_FEATURES};
+  VkPhysicalDeviceFeatures2 offered{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2};
+  offered.pNext = &offered13;
+  fns.GetPhysicalDeviceFeatures2(a.physical, &offered);
   VkPhysicalDeviceVulkan13Features v13{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_FEATURES};
+  v13.robustImageAccess = offered13.robustImageAccess;
   v13.synchronization2 = VK_TRUE;
   v13.dynamicRendering = VK_TRUE;
   // shaderc's SPIR-V for Vulkan 1.3 gives workgroup sizes as ids, which need it.
@@ -236,6 +243,8 @@ std::expected<Device, std::string> Adapter::request_device(const DeviceDescripto
   v12.hostQueryReset = VK_TRUE;
   VkPhysicalDeviceFeatures2 features{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2};
   features.pNext = &v12;
+  features.features.robustBufferAccess = offered.features.robustBufferAccess;
+  features.features.samplerAnisotropy = offered.features.samplerAnisotropy;
   features.features.textureCompressionBC = any(d.required_features & Features::TextureCompressionBc);
   features.features.textureCompressionASTC_LDR = any(d.required_features & Features::TextureCompressionAstc);
   features.features.textureCompressionETC2 = any(d.required_features & Features::TextureCompressionEtc2);

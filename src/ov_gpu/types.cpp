@@ -30,6 +30,9 @@ std::uint32_t texel_bytes(TextureFormat format) {
   switch (format) {
     case TextureFormat::Undefined: return 0;
     case TextureFormat::R8Unorm: return 1;
+    case TextureFormat::Rg8Unorm:
+    case TextureFormat::R16Float: return 2;
+    case TextureFormat::Rg16Float:
     case TextureFormat::R32Uint:
     case TextureFormat::R32Float:
     case TextureFormat::Rgba8Unorm:
@@ -66,6 +69,9 @@ std::string_view format_name(TextureFormat format) {
   switch (format) {
     case TextureFormat::Undefined: return "Undefined";
     case TextureFormat::R8Unorm: return "R8Unorm";
+    case TextureFormat::Rg8Unorm: return "Rg8Unorm";
+    case TextureFormat::R16Float: return "R16Float";
+    case TextureFormat::Rg16Float: return "Rg16Float";
     case TextureFormat::R32Uint: return "R32Uint";
     case TextureFormat::R32Float: return "R32Float";
     case TextureFormat::Rg32Float: return "Rg32Float";

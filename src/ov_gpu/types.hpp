@@ -71,6 +71,9 @@ std::string feature_names(Features features);
 enum class TextureFormat : std::uint8_t {
   Undefined,
   R8Unorm,
+  Rg8Unorm,
+  R16Float,
+  Rg16Float,
   R32Uint,
   R32Float,
   Rg32Float,
@@ -187,12 +190,23 @@ struct TextureViewDescriptor {
 enum class FilterMode : std::uint8_t { Nearest, Linear };
 enum class AddressMode : std::uint8_t { ClampToEdge, Repeat, MirrorRepeat };
 
+enum class CompareFunction : std::uint8_t { Never, Less, Equal, LessEqual, Greater, NotEqual, GreaterEqual, Always };
+
 struct SamplerDescriptor {
   std::string label{};
-  AddressMode address_mode = AddressMode::ClampToEdge;
+  // Per axis: u, v and w (the array layer axis of 2D arrays is never addressed).
+  AddressMode address_mode_u = AddressMode::ClampToEdge;
+  AddressMode address_mode_v = AddressMode::ClampToEdge;
+  AddressMode address_mode_w = AddressMode::ClampToEdge;
   FilterMode mag_filter = FilterMode::Nearest;
   FilterMode min_filter = FilterMode::Nearest;
   FilterMode mipmap_filter = FilterMode::Nearest;
+  float lod_min_clamp = 0.0f;
+  float lod_max_clamp = 32.0f;
+  // A comparison sampler (GLSL `samplerShadow`) when set.
+  std::optional<CompareFunction> compare{};
+  // 1 is off; above 1 needs linear filtering throughout, as in WebGPU. At most 16.
+  std::uint16_t max_anisotropy = 1;
 };
 
 enum class QueryType : std::uint8_t { Timestamp };
@@ -221,9 +235,51 @@ struct Color {
 enum class PrimitiveTopology : std::uint8_t { TriangleList, TriangleStrip, LineList, PointList };
 enum class FrontFace : std::uint8_t { Ccw, Cw };
 enum class CullMode : std::uint8_t { None, Front, Back };
-enum class CompareFunction : std::uint8_t { Never, Less, Equal, LessEqual, Greater, NotEqual, GreaterEqual, Always };
 enum class IndexFormat : std::uint8_t { Uint16, Uint32 };
-enum class VertexFormat : std::uint8_t { Float32, Float32x2, Float32x3, Float32x4, Uint32, Unorm8x4 };
+enum class VertexFormat : std::uint8_t {
+  Float32,
+  Float32x2,
+  Float32x3,
+  Float32x4,
+  Uint32,
+  Unorm8x4,
+  Snorm8x4,
+  Uint8x4,
+  Unorm16x2,
+  Unorm16x4,
+  Snorm16x2,
+};
+
+enum class BlendFactor : std::uint8_t {
+  Zero,
+  One,
+  Src,
+  OneMinusSrc,
+  SrcAlpha,
+  OneMinusSrcAlpha,
+  Dst,
+  OneMinusDst,
+  DstAlpha,
+  OneMinusDstAlpha,
+  Constant,
+  OneMinusConstant,
+};
+enum class BlendOperation : std::uint8_t { Add, Subtract, ReverseSubtract, Min, Max };
+
+// result = source × src_factor (op) destination × dst_factor.
+struct BlendComponent {
+  BlendFactor src_factor = BlendFactor::One;
+  BlendFactor dst_factor = BlendFactor::Zero;
+  BlendOperation operation = BlendOperation::Add;
+};
+
+struct BlendState {
+  BlendComponent color{};
+  BlendComponent alpha{};
+};
+
+enum class ColorWrites : std::uint32_t { None = 0, Red = 1, Green = 2, Blue = 4, Alpha = 8, All = 15 };
+OV_GPU_FLAGS(ColorWrites)
 enum class VertexStepMode : std::uint8_t { Vertex, Instance };
 
 }  // namespace ov_gpu

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string_view>
+#include <tuple>
 #include <utility>
 
 namespace ov_render {
@@ -53,7 +55,7 @@ float lod_bias_for(std::uint32_t render_width, std::uint32_t display_width, floa
   return static_cast<float>(std::log2(static_cast<double>(scene) / static_cast<double>(display)));
 }
 
-void frame(Renderer& renderer, const FrameInput&) {
+void frame(Renderer& renderer, const FrameInput& input) {
   // Head.
   const auto start = std::chrono::steady_clock::now();
   // This frame's spans go into the list of two frames ago; the last drawn frame's stay until the end.
@@ -69,14 +71,25 @@ void frame(Renderer& renderer, const FrameInput&) {
   clock.span("acquire");
   if (renderer.timer) renderer.timer->begin_frame(renderer.device);
 
-  // Preparation: the shadow plan, views, mirror plan and models come with their passes.
+  // Preparation: the shadow plan and the views; the mirror plan and models come with their passes.
+  const shadow::PlanInput plan_input{renderer.quality.shadow_size, renderer.quality.shadow_far,
+                                     renderer.cascade_settings, caster_generation(renderer)};
+  const std::optional<shadow::CascadePlan> plan =
+      shadow::plan_cascades(input.camera, input.light, plan_input, renderer.cascade_cache);
   clock.span("shadow plan");
+  renderer.view_state.frame_counter = renderer.frame_counter;
+  std::tie(renderer.view_state.display_width, renderer.view_state.display_height) = renderer.display_size();
+  write_frame_views(renderer, input, plan ? &*plan : nullptr);
   clock.span("prepare");
   clock.span("mirror plan");
   clock.span("models prepare");
 
   // Recording.
   ov_gpu::CommandEncoder encoder = renderer.device.create_command_encoder("frame");
+  if (plan) {
+    shadow::record_sun_shadows(encoder, renderer.timer ? &*renderer.timer : nullptr, *plan, renderer.shadows.maps,
+                               renderer.views.caster_groups, renderer.shadow_casters);
+  }
   clock.span("shadows");
   clock.span("mirror");
   clock.span("passes");

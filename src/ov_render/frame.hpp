@@ -5,6 +5,7 @@
 // view, so no frame presents undefined contents.
 #pragma once
 
+#include "ov_render/frame_input.hpp"
 #include "ov_render/renderer.hpp"
 
 #include <chrono>
@@ -12,10 +13,6 @@
 #include <utility>
 
 namespace ov_render {
-
-// What the frame sync hands each frame; the renderer only reads it. Its groups come with the passes that
-// read them.
-struct FrameInput {};
 
 // Records, submits and presents one frame. A frame whose acquire gives no picture records and counts
 // nothing, and the last drawn frame's statistics stay.

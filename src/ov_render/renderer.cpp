@@ -47,14 +47,46 @@ std::string adapter_description(const ov_gpu::AdapterInfo& info) {
   return fmt::format("{} ({}, driver {})", info.name, info.backend, info.driver);
 }
 
-// The depth target "depth" at the given size (each side at least 1).
-ov_gpu::Texture make_depth(const ov_gpu::Device& device, std::pair<std::uint32_t, std::uint32_t> size) {
-  return device.create_texture({"depth",
+// A render-size target (each side at least 1).
+ov_gpu::Texture make_target(const ov_gpu::Device& device, std::string label, ov_gpu::TextureFormat format,
+                            std::pair<std::uint32_t, std::uint32_t> size) {
+  return device.create_texture({std::move(label),
                                 {std::max(size.first, 1u), std::max(size.second, 1u), 1},
                                 1,
                                 1,
-                                ov_gpu::TextureFormat::Depth32Float,
-                                ov_gpu::TextureUsage::TextureBinding | ov_gpu::TextureUsage::RenderAttachment});
+                                format,
+                                ov_gpu::TextureUsage::TextureBinding | ov_gpu::TextureUsage::RenderAttachment |
+                                    ov_gpu::TextureUsage::CopySrc});
+}
+
+// "depth", "hdr scene" and "velocity" at the render size of the display and the render scale.
+void make_render_targets(Renderer& r) {
+  r.render_size = render_size_for(r.display_size(), r.render_scale);
+  r.depth = make_target(r.device, "depth", ov_gpu::TextureFormat::Depth32Float, r.render_size);
+  r.depth_view = r.depth.create_view();
+  r.hdr_scene = make_target(r.device, "hdr scene", ov_gpu::TextureFormat::Rgba16Float, r.render_size);
+  r.hdr_scene_view = r.hdr_scene.create_view();
+  r.velocity = make_target(r.device, "velocity", ov_gpu::TextureFormat::Rgba16Float, r.render_size);
+  r.velocity_view = r.velocity.create_view();
+}
+
+// The resource groups, after the device and the output: render targets, layouts, views and shadows.
+void make_resources(Renderer& renderer) {
+  renderer.health = std::make_shared<DeviceHealth>();
+  install_health_handlers(renderer.device, renderer.health);
+  make_render_targets(renderer);
+  renderer.frame_view_layout = frame_view_layout(renderer.device);
+  renderer.shadow_caster_view_layout = ov_render::shadow_caster_view_layout(renderer.device);
+  renderer.quality = clamp_quality(RenderQuality{});
+  renderer.view_state.shadow_size = renderer.quality.shadow_size;
+  renderer.view_state.shadow_taps = renderer.quality.shadow_taps;
+  renderer.cascade_settings = shadow::cascade_settings(renderer.quality.shadow_reach);
+  renderer.view_state.land_second_reach =
+      shadow::land_second_reach(renderer.quality.view_rings, renderer.cascade_settings);
+  renderer.views = view_resources(renderer.device, renderer.queue, renderer.shadow_caster_view_layout);
+  renderer.shadows = shadow::shadow_resources(renderer.device, renderer.quality.shadow_size);
+  frame_view(renderer);
+  renderer.timer = timing::GpuTimer::create(renderer.device, renderer.queue);
 }
 
 }  // namespace
@@ -108,9 +140,32 @@ std::pair<std::uint32_t, std::uint32_t> Renderer::scene_size() const {
 
 void Renderer::resize(std::uint32_t width, std::uint32_t height) {
   if (!ov_render::resize(output, device, width, height)) return;
-  render_size = render_size_for(display_size(), render_scale);
-  depth = make_depth(device, render_size);
-  depth_view = depth.create_view();
+  make_render_targets(*this);
+}
+
+std::uint64_t caster_generation(const Renderer& renderer) { return renderer.model_instance_changes; }
+
+void apply_quality(Renderer& renderer, const RenderQuality& wanted) {
+  const RenderQuality quality = clamp_quality(wanted);
+  const RenderQuality previous = renderer.quality;
+  if (quality.shadow_size != previous.shadow_size) {
+    renderer.shadows.maps = shadow::sun_shadow_maps(renderer.device, quality.shadow_size);
+    frame_view(renderer);
+    renderer.cascade_cache.invalidate();
+  }
+  renderer.view_state.shadow_size = quality.shadow_size;
+  renderer.view_state.shadow_taps = quality.shadow_taps;
+  renderer.cascade_settings = shadow::cascade_settings(quality.shadow_reach);
+  renderer.view_state.land_second_reach = shadow::land_second_reach(quality.view_rings, renderer.cascade_settings);
+  if (quality.shadow_reach != previous.shadow_reach || quality.shadow_far != previous.shadow_far) {
+    renderer.cascade_cache.invalidate();  // the layers were drawn for other boxes
+  }
+  // The wake simulation and the world passes take their knobs when they exist; the record holds them now.
+  renderer.quality = quality;
+  if (quality.render_scale != renderer.render_scale) {
+    renderer.render_scale = quality.render_scale;
+    make_render_targets(renderer);
+  }
 }
 
 void Renderer::set_present_mode(ov_gpu::PresentMode mode) {
@@ -123,12 +178,44 @@ void clear_frame(Renderer& renderer) {
               std::chrono::steady_clock::now());
 }
 
+namespace {
+
+// Adapter (by the attempt's power preference) and device on the instance, with their log lines.
+std::expected<void, std::string> open_gpu(Renderer& renderer, const device::DeviceInstance& made,
+                                          std::uint64_t attempt, const Construction& construction) {
+  constexpr std::string_view kTarget = "ov_render";
+  const ov_gpu::PowerPreference power =
+      attempt == 0 ? ov_gpu::PowerPreference::HighPerformance : ov_gpu::PowerPreference::LowPower;
+  std::optional<ov_gpu::Adapter> adapter = renderer.instance.request_adapter({power});
+  if (!adapter) return std::unexpected(std::string("no GPU adapter (WebGPU unavailable?): no adapter listed"));
+  renderer.adapter = *adapter;
+  const std::string description = adapter_description(adapter->info());
+  ov_base::log(ov_base::LogLevel::Info, kTarget, "adapter ({}): {}", power_name(power), description);
+  if (adapter->info().device_type == ov_gpu::DeviceType::Cpu) {
+    ov_base::log(ov_base::LogLevel::Warn, kTarget, "software GPU ({}): frame times are not the GPU's", description);
+  }
+
+  renderer.compression = choose_texture_compression(adapter->features());
+  g_texture_compression.store(static_cast<std::uint8_t>(static_cast<std::uint8_t>(renderer.compression) + 1));
+  ov_base::log(ov_base::LogLevel::Info, kTarget, "textures: {}", compression_name(renderer.compression));
+
+  // On the Vulkan road the latency hooks may hook the device's creation: their guard is held around it.
+  const bool guarded = made.vulkan.has_value() && construction.vendor != nullptr;
+  if (guarded) construction.vendor->guard_enter();
+  auto device = adapter->request_device(device_request(*adapter, renderer.compression));
+  if (guarded) construction.vendor->guard_leave();
+  if (!device) return std::unexpected(fmt::format("device: {}", device.error()));
+  renderer.device = *device;
+  renderer.queue = device->queue();
+  return {};
+}
+
+}  // namespace
+
 std::expected<std::unique_ptr<Renderer>, std::string> renderer_new(const RendererWindow& window, std::uint32_t width,
                                                                    std::uint32_t height, std::uint64_t attempt,
                                                                    const Construction& construction) {
-  constexpr std::string_view kTarget = "ov_render";
   auto renderer = std::make_unique<Renderer>();
-
   const device::DeviceInstance made = construction.instance();
   renderer->instance = made.instance;
 
@@ -138,43 +225,26 @@ std::expected<std::unique_ptr<Renderer>, std::string> renderer_new(const Rendere
   auto surface = construction.surface(renderer->instance, *handles);
   if (!surface) return std::unexpected(fmt::format("surface: {}", surface.error()));
 
-  const ov_gpu::PowerPreference power =
-      attempt == 0 ? ov_gpu::PowerPreference::HighPerformance : ov_gpu::PowerPreference::LowPower;
-  std::optional<ov_gpu::Adapter> adapter = renderer->instance.request_adapter({power});
-  if (!adapter) return std::unexpected(std::string("no GPU adapter (WebGPU unavailable?): no adapter listed"));
-  renderer->adapter = *adapter;
-  const std::string description = adapter_description(adapter->info());
-  ov_base::log(ov_base::LogLevel::Info, kTarget, "adapter ({}): {}", power_name(power), description);
-  if (adapter->info().device_type == ov_gpu::DeviceType::Cpu) {
-    ov_base::log(ov_base::LogLevel::Warn, kTarget, "software GPU ({}): frame times are not the GPU's", description);
+  if (auto opened = open_gpu(*renderer, made, attempt, construction); !opened) {
+    return std::unexpected(std::move(opened.error()));
   }
-
-  renderer->compression = choose_texture_compression(adapter->features());
-  g_texture_compression.store(static_cast<std::uint8_t>(static_cast<std::uint8_t>(renderer->compression) + 1));
-  ov_base::log(ov_base::LogLevel::Info, kTarget, "textures: {}", compression_name(renderer->compression));
-
-  // On the Vulkan road the latency hooks may hook the device's creation: their guard is held around it.
-  const bool guarded = made.vulkan.has_value() && construction.vendor != nullptr;
-  if (guarded) construction.vendor->guard_enter();
-  auto device = adapter->request_device(device_request(*adapter, renderer->compression));
-  if (guarded) construction.vendor->guard_leave();
-  if (!device) return std::unexpected(fmt::format("device: {}", device.error()));
-  renderer->device = *device;
-  renderer->queue = device->queue();
-
-  auto output = window_output(std::move(*surface), *adapter, renderer->device, width, height);
+  auto output = window_output(std::move(*surface), renderer->adapter, renderer->device, width, height);
   if (!output) return std::unexpected(std::move(output.error()));
   renderer->output = std::move(*output);
+  make_resources(*renderer);
+  return renderer;
+}
 
-  renderer->health = std::make_shared<DeviceHealth>();
-  install_health_handlers(renderer->device, renderer->health);
-
-  renderer->render_size = render_size_for(renderer->display_size(), renderer->render_scale);
-  renderer->depth = make_depth(renderer->device, renderer->render_size);
-  renderer->depth_view = renderer->depth.create_view();
-  renderer->frame_view_layout = frame_view_layout(renderer->device);
-  renderer->shadow_caster_view_layout = ov_render::shadow_caster_view_layout(renderer->device);
-  renderer->timer = timing::GpuTimer::create(renderer->device, renderer->queue);
+std::expected<std::unique_ptr<Renderer>, std::string> renderer_new_offscreen(std::uint32_t width, std::uint32_t height,
+                                                                             const Construction& construction) {
+  auto renderer = std::make_unique<Renderer>();
+  const device::DeviceInstance made = construction.instance();
+  renderer->instance = made.instance;
+  if (auto opened = open_gpu(*renderer, made, 0, construction); !opened) {
+    return std::unexpected(std::move(opened.error()));
+  }
+  renderer->output = offscreen_output(renderer->device, width, height);
+  make_resources(*renderer);
   return renderer;
 }
 

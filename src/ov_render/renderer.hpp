@@ -12,8 +12,13 @@
 #include "ov_gpu/device.hpp"
 #include "ov_gpu/instance.hpp"
 #include "ov_render/device.hpp"
+#include "ov_render/frame_view.hpp"
 #include "ov_render/health.hpp"
 #include "ov_render/output.hpp"
+#include "ov_render/quality.hpp"
+#include "ov_render/shadow.hpp"
+#include "ov_render/shadow_plan.hpp"
+#include "ov_render/view.hpp"
 #include "ov_render/timing.hpp"
 #include "ov_render/vendor_services.hpp"
 #include "ov_render/window.hpp"
@@ -79,11 +84,14 @@ struct Renderer {
   ov_gpu::Queue queue;
   TextureCompression compression = TextureCompression::Plain;
 
-  // Output: the window surface with its configuration.
+  // Output: the window surface with its configuration, or the offscreen texture.
   Output output;
-  float render_scale = 1.0f;   // the quality knob; 1 until quality lands
+  float render_scale = 1.0f;   // the quality's render scale
   float dynamic_scale = 1.0f;  // from dynamic resolution; 1 until it lands
   std::pair<std::uint32_t, std::uint32_t> render_size{1, 1};
+
+  // Quality: the knobs in use, clamped (`apply_quality`).
+  RenderQuality quality;
 
   // Device health, shared with the GPU layer's callbacks.
   std::shared_ptr<DeviceHealth> health;
@@ -91,8 +99,25 @@ struct Renderer {
   // Resource groups.
   ov_gpu::Texture depth;  // "depth": 32-bit float, at the render size
   ov_gpu::TextureView depth_view;
+  // Until the upscale chain lands, the scene is drawn into these, at the render size like "depth":
+  // "hdr scene" and "velocity", both Rgba16Float.
+  ov_gpu::Texture hdr_scene;
+  ov_gpu::TextureView hdr_scene_view;
+  ov_gpu::Texture velocity;
+  ov_gpu::TextureView velocity_view;
   ov_gpu::BindGroupLayout frame_view_layout;
   ov_gpu::BindGroupLayout shadow_caster_view_layout;
+  // Views and shadows: the views record carried between frames, the group-0 buffers and placeholders, the
+  // shadow resources, the cascade settings (from the shadow reach) and the cascades' cache.
+  view::ViewsRecord view_state;
+  ViewResources views;
+  shadow::ShadowResources shadows;
+  shadow::CascadeSettings cascade_settings = shadow::cascade_settings(1.0f);
+  shadow::CascadeCache cascade_cache;
+  // Raised by the models presenter for each changed instance group; part of the casters' generation.
+  std::uint64_t model_instance_changes = 0;
+  // What each cascade pass draws, one caster a drawing pass, in the order they joined.
+  std::vector<shadow::ShadowCaster> shadow_casters;
   std::optional<timing::GpuTimer> timer;  // none on a device without timestamps
 
   // The low-latency hook while a low-latency mode runs; borrowed from the vendor add-ons.
@@ -134,6 +159,21 @@ struct Renderer {
 std::expected<std::unique_ptr<Renderer>, std::string> renderer_new(const RendererWindow& window, std::uint32_t width,
                                                                    std::uint32_t height, std::uint64_t attempt,
                                                                    const Construction& construction);
+
+// The casters' generation: the sum of their change counters (placed models so far; terrain, cliffs and walls
+// join with their passes).
+std::uint64_t caster_generation(const Renderer& renderer);
+
+// A renderer without a window, drawing into its "offscreen" texture of width × height (each at least 1): for
+// tests and tools. Failure is "no GPU adapter (WebGPU unavailable?): {}" or "device: {}".
+std::expected<std::unique_ptr<Renderer>, std::string> renderer_new_offscreen(std::uint32_t width, std::uint32_t height,
+                                                                             const Construction& construction = {});
+
+// Takes a quality record (clamped here again): a new shadow size remakes the shadow maps, rebuilds the
+// "frame view" groups and invalidates the cascade cache; the views record takes the shadow size, the taps
+// and the land's second reach; the cascade settings follow the shadow reach; a new render scale remakes the
+// render-size targets. The record becomes the current one.
+void apply_quality(Renderer& renderer, const RenderQuality& quality);
 
 // A frame that only clears the window to transparent black (loading screens, the first-run window).
 void clear_frame(Renderer& renderer);

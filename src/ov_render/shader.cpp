@@ -1,6 +1,7 @@
 #include "ov_render/shader.hpp"
 
 #include "ov_base/fatal.hpp"
+#include "ov_render/internal/prelude_functions.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -10,7 +11,10 @@ namespace ov_render {
 namespace {
 
 // Field for field the `View` of shader_blocks.hpp; std140 puts each where the C++ record has it.
-constexpr std::string_view kViewText = R"(struct View {
+// Texel loads of textures without a sampler (the land-shadow grid, ambient occlusion, the trails) need the
+// samplerless texture functions; the view text comes first in every shader, where the line must stand.
+constexpr std::string_view kViewText = R"(#extension GL_EXT_samplerless_texture_functions : require
+struct View {
   mat4 view_proj;
   vec4 eye;
   vec4 sun_dir;
@@ -143,13 +147,23 @@ constexpr std::string_view kLightingText = R"(const float INV_PI = 0.31830988;
 
 }  // namespace
 
-std::string_view view_text() { return kViewText; }
-std::string_view indoor_text() { return kIndoorText; }
-std::string_view lighting_text() { return kLightingText; }
+// Each text is its declarations followed by its functions, joined once.
+std::string_view view_text() {
+  static const std::string text = std::string(kViewText).append(internal::view_functions());
+  return text;
+}
+std::string_view indoor_text() {
+  static const std::string text = std::string(kIndoorText).append(internal::indoor_functions());
+  return text;
+}
+std::string_view lighting_text() {
+  static const std::string text = std::string(kLightingText).append(internal::lighting_functions());
+  return text;
+}
 
 std::string compose_shader(std::span<const std::string_view> snippets) {
   if (snippets.empty()) ov_base::fatal("compose_shader: no snippets to compose");
-  const std::string_view prelude[] = {kViewText, kIndoorText, kLightingText};
+  const std::string_view prelude[] = {view_text(), indoor_text(), lighting_text()};
   std::size_t length = 0;
   for (std::string_view text : prelude) length += text.size();
   for (std::string_view snippet : snippets) length += snippet.size();
@@ -164,10 +178,10 @@ std::string compose_shader(std::span<const std::string_view> snippets) {
   return out;
 }
 
-ov_gpu::BindGroupLayout frame_view_layout(const ov_gpu::Device& device) {
+ov_gpu::BindGroupLayout frame_view_layout(const ov_gpu::Device& device, ov_gpu::ShaderStage also) {
   using ov_gpu::BindingType;
-  constexpr ov_gpu::ShaderStage kBoth = ov_gpu::ShaderStage::Vertex | ov_gpu::ShaderStage::Fragment;
-  constexpr ov_gpu::ShaderStage kFragment = ov_gpu::ShaderStage::Fragment;
+  const ov_gpu::ShaderStage kBoth = ov_gpu::ShaderStage::Vertex | ov_gpu::ShaderStage::Fragment | also;
+  const ov_gpu::ShaderStage kFragment = ov_gpu::ShaderStage::Fragment | also;
   return device.create_bind_group_layout(
       {"frame view",
        {

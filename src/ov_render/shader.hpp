@@ -36,7 +36,9 @@ inline std::string compose_shader(std::initializer_list<std::string_view> snippe
 }
 
 // "frame view": group 0 of every scene pipeline, the twelve bindings the view and indoor texts declare.
-ov_gpu::BindGroupLayout frame_view_layout(const ov_gpu::Device& device);
+// `also` adds stages to every binding's visibility (tests run the prelude in compute shaders).
+ov_gpu::BindGroupLayout frame_view_layout(const ov_gpu::Device& device,
+                                          ov_gpu::ShaderStage also = ov_gpu::ShaderStage::None);
 // "shadow caster view": group 0 of shadow pipelines, the `View` block alone; casters read nothing else.
 ov_gpu::BindGroupLayout shadow_caster_view_layout(const ov_gpu::Device& device);
 

@@ -30,18 +30,9 @@ float gnoise(vec2 p) {
 }
 )";
 
-constexpr std::string_view kFtHash = R"(float ft_hash(vec2 p) {
-  vec3 q = fract(p.xyx * 0.1031);
-  q += dot(q, q.yzx + 33.33);
-  return fract((q.x + q.y) * q.z);
-}
-float ft_noise(vec2 p) {
-  vec2 i = floor(p);
-  vec2 f = fract(p);
-  vec2 u = f * f * (3.0 - 2.0 * f);
-  return mix(mix(ft_hash(i), ft_hash(i + vec2(1.0, 0.0)), u.x),
-             mix(ft_hash(i + vec2(0.0, 1.0)), ft_hash(i + vec2(1.0, 1.0)), u.x), u.y);
-}
+// The prelude's valley hash and noise are this hash and noise: one text, two names.
+constexpr std::string_view kFtHash = R"(float ft_hash(vec2 p) { return ov_valley_hash(p); }
+float ft_noise(vec2 p) { return ov_valley_noise(p); }
 vec3 far_turf_base(vec2 m, vec3 turf) {
   float wide = ft_noise(m * 0.16 + 3.7);
   float mid = ft_noise(m * 0.55 + 9.1);

@@ -24,9 +24,11 @@ TEST(ComposeShader, AllocatesTheExactLengthOnce) {
   EXPECT_EQ(composed.capacity(), composed.size());
 }
 
-TEST(ComposeShader, TheViewTextOpensWithTheBlockAndNeedsNoVersionLine) {
-  // The GPU layer puts "#version 460" first; a second version line would fail every composed shader.
-  EXPECT_THAT(std::string(view_text()), StartsWith("struct View {"));
+TEST(ComposeShader, TheViewTextOpensWithItsExtensionThenTheBlockAndNeedsNoVersionLine) {
+  // The GPU layer puts "#version 460" first; a second version line would fail every composed shader, and an
+  // extension line must come before any declaration.
+  EXPECT_THAT(std::string(view_text()),
+              StartsWith("#extension GL_EXT_samplerless_texture_functions : require\nstruct View {"));
   EXPECT_THAT(compose_shader({"x"}), ::testing::Not(HasSubstr("#version")));
 }
 

@@ -441,6 +441,9 @@ VkFormat vk_format(TextureFormat format) {
   switch (format) {
     case TextureFormat::Undefined: return VK_FORMAT_UNDEFINED;
     case TextureFormat::R8Unorm: return VK_FORMAT_R8_UNORM;
+    case TextureFormat::Rg8Unorm: return VK_FORMAT_R8G8_UNORM;
+    case TextureFormat::R16Float: return VK_FORMAT_R16_SFLOAT;
+    case TextureFormat::Rg16Float: return VK_FORMAT_R16G16_SFLOAT;
     case TextureFormat::R32Uint: return VK_FORMAT_R32_UINT;
     case TextureFormat::R32Float: return VK_FORMAT_R32_SFLOAT;
     case TextureFormat::Rg32Float: return VK_FORMAT_R32G32_SFLOAT;

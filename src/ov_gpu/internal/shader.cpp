@@ -11,14 +11,16 @@
 namespace ov_gpu::internal {
 namespace {
 
-// FNV-1a over the stage and the text.
-std::uint64_t stage_hash(std::string_view glsl, ShaderStage stage) {
+// FNV-1a over the stage, the entry and the text.
+std::uint64_t stage_hash(std::string_view glsl, ShaderStage stage, std::string_view entry) {
   std::uint64_t hash = 0xCBF29CE484222325u;
   auto add = [&](unsigned char byte) {
     hash ^= byte;
     hash *= 0x100000001B3u;
   };
   add(static_cast<unsigned char>(stage));
+  for (const char c : entry) add(static_cast<unsigned char>(c));
+  add(0);  // the entry's end: "ab" + "c" is not "a" + "bc"
   for (const char c : glsl) add(static_cast<unsigned char>(c));
   return hash;
 }
@@ -26,8 +28,8 @@ std::uint64_t stage_hash(std::string_view glsl, ShaderStage stage) {
 }  // namespace
 
 std::expected<std::vector<std::uint32_t>, std::string> compile_stage(DeviceCore& core, std::string_view glsl,
-                                                                     ShaderStage stage) {
-  const std::uint64_t hash = stage_hash(glsl, stage);
+                                                                     ShaderStage stage, std::string_view entry) {
+  const std::uint64_t hash = stage_hash(glsl, stage, entry);
   {
     std::lock_guard lock(core.shader_mutex);
     if (auto it = core.shader_cache.find(hash); it != core.shader_cache.end()) return it->second;
@@ -47,7 +49,8 @@ std::expected<std::vector<std::uint32_t>, std::string> compile_stage(DeviceCore&
     default: ov_base::fatal("ov_gpu: a shader stage must be one stage");
   }
   // "#line 1" keeps the compiler's line numbers those of the module's own text.
-  const std::string source = fmt::format("#version 460\n#define {} 1\n#line 1\n{}", macro, glsl);
+  const std::string entry_line = entry.empty() ? std::string() : fmt::format("#define OV_ENTRY_{} 1\n", entry);
+  const std::string source = fmt::format("#version 460\n#define {} 1\n{}#line 1\n{}", macro, entry_line, glsl);
   std::unique_ptr<shaderc_compiler, void (*)(shaderc_compiler_t)> compiler(shaderc_compiler_initialize(),
                                                                            shaderc_compiler_release);
   std::unique_ptr<shaderc_compile_options, void (*)(shaderc_compile_options_t)> options(

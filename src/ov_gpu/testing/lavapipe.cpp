@@ -1,6 +1,7 @@
 #include "ov_gpu/testing/lavapipe.hpp"
 
 #include "ov_base/fatal.hpp"
+#include "ov_gpu/command.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cstring>
+#include <span>
 #include <cstdlib>
 
 namespace ov_gpu::testing {
@@ -20,6 +23,41 @@ constexpr const char* kLavapipeIcd = "/usr/share/vulkan/icd.d/lvp_icd.x86_64.jso
 constexpr const char* kLavapipeLibrary = "/usr/lib/x86_64-linux-gnu/libvulkan_lvp.so";
 
 }  // namespace
+
+std::vector<std::byte> read_buffer(Lavapipe& gpu, const Buffer& source, std::uint64_t size) {
+  return read_buffer(gpu.device, gpu.queue, source, size);
+}
+
+std::vector<std::byte> read_buffer(const Device& device, const Queue& queue, const Buffer& source, std::uint64_t size) {
+  Buffer readback = device.create_buffer({"readback", size, BufferUsage::MapRead | BufferUsage::CopyDst});
+  CommandEncoder encoder = device.create_command_encoder("read back");
+  encoder.copy_buffer_to_buffer(source, 0, readback, 0, size);
+  queue.submit({encoder.finish()});
+  bool mapped = false;
+  readback.map_async(MapMode::Read, 0, size, [&](MapStatus s) { mapped = s == MapStatus::Success; });
+  device.poll(PollType::Wait);
+  if (!mapped) return {};
+  std::span<std::byte> bytes = readback.mapped_range(0, size);
+  return {bytes.begin(), bytes.end()};
+}
+
+std::vector<std::byte> read_texture(Lavapipe& gpu, const Texture& texture, std::uint32_t layer) {
+  const Extent3d size = texture.size();
+  const std::uint32_t row = size.width * texel_bytes(texture.format());
+  const std::uint32_t padded = (row + 255) / 256 * 256;  // buffer copies take rows of multiples of 256
+  Buffer pixels = gpu.device.create_buffer(
+      {"texels", std::uint64_t{padded} * size.height, BufferUsage::CopySrc | BufferUsage::CopyDst});
+  CommandEncoder encoder = gpu.device.create_command_encoder("read texels");
+  encoder.copy_texture_to_buffer({texture, 0, 0, 0, layer}, pixels, {0, padded, 0}, {size.width, size.height, 1});
+  gpu.queue.submit({encoder.finish()});
+  const std::vector<std::byte> padded_bytes = read_buffer(gpu, pixels, std::uint64_t{padded} * size.height);
+  if (padded_bytes.empty()) return {};
+  std::vector<std::byte> out(std::size_t{row} * size.height);
+  for (std::uint32_t y = 0; y < size.height; ++y) {
+    std::memcpy(out.data() + std::size_t{y} * row, padded_bytes.data() + std::size_t{y} * padded, row);
+  }
+  return out;
+}
 
 PFN_vkGetInstanceProcAddr loader_lookup() {
   static PFN_vkGetInstanceProcAddr lookup = [] {

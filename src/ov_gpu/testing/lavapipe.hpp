@@ -17,6 +17,8 @@
 #include "ov_gpu/instance.hpp"
 #include "ov_gpu/vulkan.hpp"
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -47,6 +49,13 @@ struct Lavapipe {
   std::vector<std::pair<DeviceLostReason, std::string>> losses() const;
   void clear_errors() const;
 };
+
+// Copies `size` bytes of `source` (a copy source) into a mappable buffer and reads them back, waiting for the
+// GPU; empty when the map fails.
+std::vector<std::byte> read_buffer(const Device& device, const Queue& queue, const Buffer& source, std::uint64_t size);
+std::vector<std::byte> read_buffer(Lavapipe& gpu, const Buffer& source, std::uint64_t size);
+// The texels of mip 0, layer `layer` of a colour texture (a copy source), rows packed tightly.
+std::vector<std::byte> read_texture(Lavapipe& gpu, const Texture& texture, std::uint32_t layer = 0);
 
 // The loader's own `vkGetInstanceProcAddr` (the loader kept loaded).
 PFN_vkGetInstanceProcAddr loader_lookup();

@@ -1,0 +1,60 @@
+// render_shots: draws one of the renderer's synthetic scenes (`ov_render/shots.hpp`) in an offscreen
+// renderer of 256 × 256 and writes its "hdr scene" as a PNG: each channel min(c, 1), sRGB-encoded.
+//
+//   render_shots light light.png   # exit 0 with the picture written
+//
+// Exit 1 for an unknown scene, 2 on other trouble (usage, no GPU, the file), each with one line on standard
+// error.
+#include "ov_render/renderer.hpp"
+#include "ov_render/shots.hpp"
+#include "support/png_file.hpp"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t kSide = 256;
+
+int run(const char* scene, const char* png_path) {
+  auto renderer = ov_render::renderer_new_offscreen(kSide, kSide);
+  if (!renderer) {
+    std::fprintf(stderr, "render_shots: %s\n", renderer.error().c_str());
+    return 2;
+  }
+  ov_render::Renderer& r = **renderer;
+  if (!ov_render::shots::draw_scene(r, scene)) {
+    std::string names;
+    for (std::string_view name : ov_render::shots::scene_names()) names += (names.empty() ? "" : ", ") + std::string(name);
+    std::fprintf(stderr, "render_shots: no scene \"%s\" (scenes: %s)\n", scene, names.c_str());
+    return 1;
+  }
+  const auto texels = ov_render::shots::read_rgba16f(r, r.hdr_scene);
+  if (texels.empty()) {
+    std::fprintf(stderr, "render_shots: the picture could not be read back\n");
+    return 2;
+  }
+  std::vector<std::uint8_t> rgb;
+  rgb.reserve(texels.size() * 3);
+  for (const auto& t : texels) {
+    for (int k = 0; k < 3; ++k) rgb.push_back(ov_render::shots::srgb_byte(t[k]));
+  }
+  const auto size = r.hdr_scene.size();
+  if (!ov_tools::write_png(png_path, size.width, size.height, 3, rgb)) {
+    std::fprintf(stderr, "render_shots: cannot write %s\n", png_path);
+    return 2;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: render_shots <scene> <png>\n");
+    return 2;
+  }
+  return run(argv[1], argv[2]);
+}

@@ -1,0 +1,84 @@
+#include "ov_assets/image/png.hpp"
+#include "ov_gpu/testing/lavapipe.hpp"
+#include "ov_render/mat4.hpp"
+#include "ov_render/shots.hpp"
+#include "ov_render/testing/offscreen.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// The program's own run leaves lavapipe's allocations behind when the driver unloads at exit (the test
+// programs pin it, a tool does not); they are the driver's, so the leak check is off for the child.
+const std::string kNoLeakCheck = "ASAN_OPTIONS=detect_leaks=0 ";
+
+int run(const std::string& command) {
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The pixel a world point of the scene falls on.
+std::pair<int, int> pixel_of(const ov_render::Mat4& view_proj, ov_render::Vec4 p, int side) {
+  const ov_render::Vec4 c = ov_render::mat4_apply(view_proj, p);
+  return {static_cast<int>((c[0] / c[3] * 0.5f + 0.5f) * side), static_cast<int>((0.5f - c[1] / c[3] * 0.5f) * side)};
+}
+
+TEST(RenderShots, TheLightSceneIsWrittenAt256AsTheRendererDrawsIt) {
+  ov_gpu::testing::loader_lookup();  // points the program's Vulkan loader at lavapipe too
+  const std::filesystem::path png =
+      std::filesystem::temp_directory_path() / ("render_shots_" + std::to_string(::getpid()) + ".png");
+  ASSERT_EQ(run(kNoLeakCheck + std::string(OV_RENDER_SHOTS) + " light " + png.string()), 0);
+  std::ifstream file(png, std::ios::binary);
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::filesystem::remove(png);
+  const auto decoded = ov_assets::image::decode_png(bytes);
+  ASSERT_TRUE(decoded.has_value()) << decoded.error();
+  ASSERT_EQ(decoded->width, 256u);
+  ASSERT_EQ(decoded->height, 256u);
+
+  // The same scene drawn here: the square's shadow, lit ground beside it, the top of the red sphere.
+  auto r = ov_render::testing::offscreen_renderer(256, 256);
+  const ov_render::FrameInput input = ov_render::shots::light_input(256, 256, ov_render::shots::Look::Lit);
+  ov_render::shots::draw_light(*r, input);
+  const auto texels = ov_render::shots::read_rgba16f(*r, r->hdr_scene);
+  ASSERT_EQ(texels.size(), 256u * 256u);
+  const auto& square = ov_render::shots::kSquare;
+  const auto& sphere = ov_render::shots::kSpheres[0];
+  const ov_render::Vec4 points[3] = {
+      {0.5f * (square.x0 + square.x1), 0.0f, 0.5f * (square.z0 + square.z1), 1.0f},
+      {-1.5f, 0.0f, -2.0f, 1.0f},
+      {sphere.centre[0], sphere.centre[1] + 0.9f * sphere.radius, sphere.centre[2] + 0.3f * sphere.radius, 1.0f}};
+  const auto picture = decoded->pixels.bytes();
+  std::array<int, 3> green{};
+  for (int i = 0; i < 3; ++i) {
+    const auto [x, y] = pixel_of(input.camera.view_proj, points[i], 256);
+    ASSERT_TRUE(x >= 0 && x < 256 && y >= 0 && y < 256) << "point " << i;
+    const auto& t = texels[y * 256 + x];
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(int(picture[(y * 256 + x) * 4 + k]), ov_render::shots::srgb_byte(t[k])) << "point " << i << " channel " << k;
+    }
+    EXPECT_EQ(int(picture[(y * 256 + x) * 4 + 3]), 255);
+    green[i] = picture[(y * 256 + x) * 4 + 1];
+  }
+  EXPECT_LT(green[0] + 20, green[1]) << "the shadow is darker than the lit ground beside it";
+  EXPECT_EQ(r->health->gpu_errors.load(), 0u);
+}
+
+TEST(RenderShots, AnUnknownSceneAndABadCommandLineFail) {
+  ov_gpu::testing::loader_lookup();
+  EXPECT_EQ(run(kNoLeakCheck + std::string(OV_RENDER_SHOTS) + " nowhere /dev/null 2>/dev/null"), 1);
+  EXPECT_EQ(run(kNoLeakCheck + std::string(OV_RENDER_SHOTS) + " light 2>/dev/null"), 2);
+}
+
+}  // namespace
