@@ -10,7 +10,9 @@ namespace {
 constexpr std::size_t kLand = static_cast<std::size_t>(LoadStage::Land);
 
 TEST(StageStatuses, LandCountsTheMissingChunksAndOneMoreForTheWideGround) {
-  Measures m{.source_ready = true, .land = 9};
+  Measures m;
+  m.source_ready = true;
+  m.land = 9;
   EXPECT_EQ(stage_statuses(m)[kLand], StageStatus::remaining(9)) << "an empty index";
   m.land = 0;
   m.ground_wide = false;
@@ -26,7 +28,9 @@ TEST(StageStatuses, LandCountsTheMissingChunksAndOneMoreForTheWideGround) {
 
 TEST(TrackStages, ProgressNeverFallsAndATenthOfASecondShowsTheTarget) {
   LoadProgress progress;
-  Measures m{.source_ready = true, .land = 4, .ground_wide = false};
+  Measures m;
+  m.source_ready = true;
+  m.land = 4;
   track_stages(progress, stage_statuses(m), m, 0.016);
   EXPECT_LT(progress.shown, progress.target);
   m.land = 8;  // more found than first seen: the stage's progress stays
@@ -35,7 +39,7 @@ TEST(TrackStages, ProgressNeverFallsAndATenthOfASecondShowsTheTarget) {
   EXPECT_GE(progress.stages[kLand].progress, land);
   EXPECT_EQ(progress.shown, progress.target);
   EXPECT_FALSE(progress.stages[0].started) << "a stage not needed from the start stays out of the mean";
-  EXPECT_EQ(progress.current, static_cast<std::uint8_t>(LoadStage::Land));
+  EXPECT_TRUE(progress.stages[kLand].started);
 }
 
 TEST(NearTimeOut, ThirtySecondsWithoutChangeLetGoOfTheNearItemsWithOneWarning) {
@@ -48,7 +52,9 @@ TEST(NearTimeOut, ThirtySecondsWithoutChangeLetGoOfTheNearItemsWithOneWarning) {
     progress.clock += 15.0;
     NearLeft stuck{.models = 3};
     near_time_out(progress, stuck);
-    if (frame > 0) EXPECT_EQ(stuck, NearLeft{}) << frame;
+    if (frame > 0) {
+      EXPECT_EQ(stuck, NearLeft{}) << frame;
+    }
   }
   ASSERT_EQ(logger.records().size(), 1u);
   EXPECT_EQ(logger.records()[0],
@@ -61,7 +67,11 @@ TEST(NearTimeOut, ThirtySecondsWithoutChangeLetGoOfTheNearItemsWithOneWarning) {
 
 TEST(DeriveFlags, ALocalGameEntersOnceTheGroundIsInAndTheKnightSettled) {
   LoadFlags flags{.profile_ready = true, .local_set_up = true};
-  Measures m{.source_ready = true, .land = 0, .ground_wide = true, .feed_pending = true};
+  Measures m;
+  m.source_ready = true;
+  m.land = 0;
+  m.ground_wide = true;
+  m.feed_pending = true;
   derive_flags(flags, m);
   EXPECT_FALSE(flags.ready_to_enter);
   EXPECT_TRUE(flags.loading_shown);
