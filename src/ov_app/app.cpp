@@ -141,6 +141,8 @@ void start_app(App& app, std::shared_ptr<LoopProxy> proxy, std::string_view asse
   reads.keys = reads.storage->read("keys.txt");
   game.graphics.storage = reads.storage;
   game.graphics.read.blob = std::exchange(reads.graphics, std::nullopt);
+  // The new game behind the menus, now that the settings files are asked for.
+  game::set_up_game(game);
 
   AccountStart& account = game.account;
   account.storage = ov_platform::storage::Storage::start();

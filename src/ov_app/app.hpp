@@ -3,17 +3,17 @@
 // that opens the window and builds the renderer), `on_window_event` (input, size, focus, visibility, close,
 // and the redraw that is one frame) and `schedule_next_frame`. `start_app` builds the state before the loop.
 //
-// The state holds only what the shell reads so far; the play world is empty and the game step does nothing
-// until the play world construction and the simulation host arrive, and the frame is the renderer's own.
-//
 // Services the handlers reach (the window's loop, the renderer builder, the clock, the message box) come in
 // through `App`'s fields, so that tests run the handlers over fakes.
 #pragma once
 
 #include "ov_app/event_loop.hpp"
 #include "ov_app/frame_stats.hpp"
+#include "ov_app/game.hpp"
+#include "ov_app/game/loading.hpp"
 #include "ov_app/graphics.hpp"
 #include "ov_app/pacing.hpp"
+#include "ov_app/play/state.hpp"
 #include "ov_app/shell_renderer.hpp"
 #include "ov_app/ui_pictures.hpp"
 #include "ov_app/update/native.hpp"
@@ -52,6 +52,7 @@ struct ShellSettings {
   ov_platform::input::display::WindowMode window_mode = ov_platform::input::display::WindowMode::Windowed;
   bool vsync = true;
   bool rumble = true;
+  double field_of_view = 60.0;  // degrees, vertical
 };
 
 // The settings files and account markers read at start; their owners take the answers frames later.
@@ -94,6 +95,12 @@ struct GameState {
   StartReads reads;
   AccountStart account;
   ShellSettings settings;
+  play::PlayState play;             // the play flow's state
+  game::loading::Loading loading;   // entering a game
+  bool set_up_requested = false;    // a new local game is to be set up by the next game step
+  bool set_up_done = false;         // a local game (or the menu world) has been set up
+  std::vector<game::TimingSpan> spans;  // the last game step's sections
+  double step_ms = 0.0;                 // the last game step's total time
   // Written by the play flow, read by the shell.
   bool quit_requested = false;
   bool restart_into_update = false;
@@ -107,6 +114,7 @@ struct GameState {
   ov_platform::input::text::TextInputRequest play_text;
   // Written by the shell.
   ov_platform::input::InputFrame input;
+  bool input_gathered = false;  // `input` holds this frame's input (the window has an input record)
   frame_stats::FrameReport report;  // the last drawn frame's costs
   std::array<float, 2> logical_size{0.0f, 0.0f};
   bool focused = false;
