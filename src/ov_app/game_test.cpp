@@ -98,7 +98,7 @@ TEST_F(SampleWorldGame, EntersAndTicksTheMenusLocalGameWithinSixHundredFrames) {
   const auto& host = game_.play_world.resource<play::sim_host::SimHost>();
   EXPECT_FALSE(host.settle);
   const auto& edges = host.sim.world.resource<ov_sim::systems::climb::edges::ClimbEdges>();
-  EXPECT_EQ(edges.next_generation, 49u) << "every chunk fed once";
+  EXPECT_EQ(edges.lane.next_ticket(), 49u) << "every chunk fed once";
   EXPECT_EQ(edges.slots.size(), 49u);
   ASSERT_TRUE(settled);
   EXPECT_EQ(settled->x, 100.5);

@@ -62,8 +62,7 @@ std::uint32_t land_count(const ov_ecs::World& world, double x, double z) {
         continue;
       }
       if (!world.contains(found->second)) ov_base::fatal("the chunk index names a vanished entity");
-      const bool meshing = std::any_of(jobs.pending.begin(), jobs.pending.end(),
-                                       [&](const auto& job) { return job.second == c; });
+      const bool meshing = jobs.pending.contains(found->second);
       if (world.get<ov_world::chunk_data::ChunkContent>(found->second) == nullptr || meshing) ++missing;
     }
   }
