@@ -89,8 +89,11 @@ TEST(MixerRender, ADelayedCommandStartsAtItsExactFrameAndAPastStartTimeAtOnce) {
     rig.send(command);
     const std::vector<float> got = rig.render(4800, 100);
     for (std::size_t i = 0; i < 2 * c.shift; ++i) ASSERT_EQ(got[i], 0.0f) << c.name << " " << i;
+    // The tone rises from 0 at its first frame; after it the delayed copy matches the one started at once up
+    // to the rounding of its shifted envelope times.
+    EXPECT_NE(got[2 * c.shift + 2], 0.0f) << c.name;
     for (std::size_t i = 0; i + 2 * c.shift < got.size(); ++i) {
-      ASSERT_NEAR(got[i + 2 * c.shift], want[i], 1e-4f) << c.name << " " << i;
+      ASSERT_NEAR(got[i + 2 * c.shift], want[i], 1e-3f) << c.name << " " << i;
     }
   }
 }
