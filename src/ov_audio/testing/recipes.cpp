@@ -32,10 +32,13 @@ float test_recipe(std::uint8_t, synth::SynthCtx& ctx, float start) {
   p.start = start;
   p.end = start + length;
   if (kind == 3) {
-    for (int i = 0; i < 64; ++i) {
+    const int count = ctx.p[6] > 0.0f ? static_cast<int>(ctx.p[6]) : 64;
+    for (int i = 0; i < count; ++i) {
       partial::Partial q = p;
       q.pitch = {};
       q.pitch.push(start, freq * (1.0f + 0.01f * static_cast<float>(i)));
+      q.filter_mode = 1;  // each through a low-pass, as a filtered partial of a cue would be
+      q.cutoff.push(start, 8000.0f);
       synth::push_partial(ctx, q);
     }
     return length;

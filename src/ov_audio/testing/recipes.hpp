@@ -4,7 +4,8 @@
 //
 //   p2: frequency in Hz (0: 440 x p1)    p3: length in s (0: 0.5)    p4: level (0: 0.5)
 //   p5: kind: 0 a steady sine with 5 ms edges, 1 `bell_pairs`, 2 a white-noise burst, 3 64 sines
-//       (`kind_stack`, the benchmark's voice of 64 partials)
+//       (`kind_stack`, the benchmark's voice of 64 partials, each through an 8 kHz low-pass; p6 other
+//       than 0 sets the count)
 //
 //   auto [mixer, ends] = ov_audio::mixer::Mixer::create(&ov_audio::testing::test_recipe);
 //   command.params = ov_audio::testing::tone(1000.0f, 1.0f, 0.25f);  // 1 kHz for 1 s at 0.25
