@@ -334,11 +334,25 @@ void Mixer::mix_voice(voice_slot::VoiceSlot& voice, const PanGains& pan, std::si
   const float start_right = voice.first_block ? pan.right * g * b[0] : voice.last_right;
   const float start_send = voice.first_block ? pan.send * g * s * b[0] : voice.last_send;
   const bool sends = bus != 3 && s > 0.0f;
+  // Each gain steps by (end - start) / n before it is used.
+  const float inv_n = 1.0f / static_cast<float>(n);
+  const float step_left = (end_left - start_left) * inv_n;
+  const float step_right = (end_right - start_right) * inv_n;
+  float gl = start_left;
+  float gr = start_right;
   for (std::size_t k = 0; k < n; ++k) {
-    const float x = scratch_[k];
-    pair.left[k] += x * ramp(start_left, end_left, k, n);
-    pair.right[k] += x * ramp(start_right, end_right, k, n);
-    if (sends) send_to[k] += x * ramp(start_send, end_send, k, n);
+    gl += step_left;
+    gr += step_right;
+    pair.left[k] += scratch_[k] * gl;
+    pair.right[k] += scratch_[k] * gr;
+  }
+  if (sends) {
+    const float step_send = (end_send - start_send) * inv_n;
+    float gs = start_send;
+    for (std::size_t k = 0; k < n; ++k) {
+      gs += step_send;
+      send_to[k] += scratch_[k] * gs;
+    }
   }
   if (bus != 3 && c.echo_send > 0.0f) {
     const float echo = g * c.echo_send * 0.8f * b[1];

@@ -31,17 +31,22 @@ void render_takes(VoiceSlot& v, std::span<float> x, float rate, const bank::Bank
     const auto s = ov_base::saturating_cast<std::int64_t>(request.start * rate);
     const double step = static_cast<double>(row->rate) * request.rate / rate;
     const double last = static_cast<double>(take.count) - 1.0;
+    // Frames before the take's start add nothing: the loop starts at the first frame at or after it.
+    const std::int64_t first = std::clamp<std::int64_t>(s - static_cast<std::int64_t>(v.age), 0,
+                                                        static_cast<std::int64_t>(x.size()));
+    const double base = static_cast<double>(static_cast<std::int64_t>(v.age) - s);
+    const float gain = request.gain;
     bool ended = false;
-    for (std::size_t k = 0; k < x.size(); ++k) {
-      const double p = step * static_cast<double>(static_cast<std::int64_t>(v.age) + static_cast<std::int64_t>(k) - s);
-      if (p < 0.0) continue;
+    for (auto k = static_cast<std::size_t>(first); k < x.size(); ++k) {
+      const double p = step * (base + static_cast<double>(k));
       if (!(p < last)) {
         ended = true;
         break;
       }
       const auto q = static_cast<std::size_t>(p);
       const float frac = static_cast<float>(p - static_cast<double>(q));
-      x[k] += (samples[q] + (samples[q + 1] - samples[q]) * frac) * request.gain;
+      const float a = samples[q];
+      x[k] += (a + (samples[q + 1] - a) * frac) * gain;
     }
     if (ended) {
       remove_at(v.takes, v.take_count, i);

@@ -6,6 +6,7 @@
 #include "ov_audio/testing/recipes.hpp"
 #include "ov_platform/audio.hpp"
 
+#include <SDL.h>
 #include <fmt/format.h>
 
 #include <chrono>
@@ -96,7 +97,11 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
   out = std::unexpected(ov_platform::audio::AudioOutError{});
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the output thread closes the stream
+  // The output thread closes the stream, then lets go of the render function (and with it of the mixer);
+  // SDL keeps some of its audio state until SDL_Quit.
+  while (owned.use_count() > 1) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  SDL_Quit();
 
   std::ifstream in(raw, std::ios::binary);
   std::vector<float> stereo;
