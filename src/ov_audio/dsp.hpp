@@ -103,6 +103,19 @@ inline float poly_sin(float p) {
   return -(u * (6.2831855f + u2 * (-41.3417f + u2 * (81.60525f - 76.70586f * u2))));
 }
 
+// The band-limited sawtooth (polyBLEP) at phase `p` with phase step `dt` (at most 0.5), amplitude 0.848.
+inline float blep_saw(float p, float dt) {
+  float x = 2.0f * p - 1.0f;
+  if (p < dt) {
+    const float t = p / dt;
+    x -= 2.0f * t - t * t - 1.0f;
+  } else if (p > 1.0f - dt) {
+    const float t = (p - 1.0f) / dt;
+    x -= t * t + 2.0f * t + 1.0f;
+  }
+  return x * 0.848f;
+}
+
 // Wraps a phase into [0, 1) by subtracting its floor when it has left that range.
 float wrap_phase(float p);
 

@@ -52,16 +52,7 @@ void render_segment(Partial& p, float* out, std::uint32_t count, float r) {
       if constexpr (kSource == Source::Sine) {
         x = dsp::poly_sin(ph);
       } else {
-        const float dt = std::min(std::fabs(f * r), 0.5f);
-        x = 2.0f * ph - 1.0f;
-        if (ph < dt) {
-          const float t = ph / dt;
-          x -= 2.0f * t - t * t - 1.0f;
-        } else if (ph > 1.0f - dt) {
-          const float t = (ph - 1.0f) / dt;
-          x -= t * t + 2.0f * t + 1.0f;
-        }
-        x *= 0.848f;
+        x = dsp::blep_saw(ph, std::min(std::fabs(f * r), 0.5f));
       }
       p.phase = dsp::wrap_phase(ph + f * r);
     }

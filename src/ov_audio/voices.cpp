@@ -68,16 +68,7 @@ bool FormantVoice::render(std::span<float> out, std::uint32_t from, float rate) 
     }
     const float cents = deviation.value_at(t);
     const float d = std::exp(cents * 0.0005776227f) * pitch.value_at(t) / rate;
-    const float w = std::min(std::fabs(d), 0.5f);
-    float s = 2.0f * phase - 1.0f;
-    if (phase < w) {
-      const float u = phase / w;
-      s -= 2.0f * u - u * u - 1.0f;
-    } else if (phase > 1.0f - w) {
-      const float u = (phase - 1.0f) / w;
-      s -= u * u + 2.0f * u + 1.0f;
-    }
-    s *= 0.848f;
+    const float s = dsp::blep_saw(phase, std::min(std::fabs(d), 0.5f));
     phase = dsp::wrap_phase(phase + d);
     const float k = 18.849556f * d / (18.849556f * d + 1.0f);
     level += (s - level) * k;

@@ -96,13 +96,12 @@ ScriptedAudio::Built ScriptedAudio::describe(std::size_t i) const {
 }
 
 bool ScriptedAudio::wait_for(const std::function<bool()>& done) {
+  // `done` takes the lock itself, so a change can land between its check and the wait: the wait is short.
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return done();
     std::unique_lock lock(mutex_);
-    if (changed_.wait_until(lock, until) == std::cv_status::timeout) {
-      lock.unlock();
-      return done();
-    }
+    changed_.wait_for(lock, std::chrono::milliseconds(5));
   }
   return true;
 }
