@@ -47,10 +47,7 @@ std::optional<Wav> read_wav(const std::filesystem::path& path) {
 TEST(SoundProbe, WritesASecondWithTheSpeakersToneOnTheRight) {
   const std::filesystem::path wav =
       std::filesystem::temp_directory_path() / ("sound_probe_" + std::to_string(::getpid()) + ".wav");
-  // SDL's disk driver leaves one entry of its device list unfreed at the end (in SDL itself, after SDL_Quit):
-  // the probe's own leaks are checked by the library tests that open the same driver.
-  const std::string command =
-      std::string("ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0 ") + OV_SOUND_PROBE + " " + wav.string() + " >/dev/null 2>&1";
+  const std::string command = std::string(OV_SOUND_PROBE) + " " + wav.string() + " >/dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   const std::optional<Wav> w = read_wav(wav);
   std::filesystem::remove(wav);
