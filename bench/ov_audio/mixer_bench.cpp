@@ -59,7 +59,8 @@ void BM_MixerTakes(benchmark::State& state) {
   if (ends.shared->active_voices.load() != static_cast<std::uint32_t>(state.range(0))) state.SkipWithError("voices ended");
   set_items(state, state.range(0));
 }
-BENCHMARK(BM_MixerTakes)->Arg(0)->Arg(1)->Arg(8)->Arg(32);
+// 4000 buffers are 40 s of audio, well inside the two-minute take.
+BENCHMARK(BM_MixerTakes)->Arg(0)->Arg(1)->Arg(8)->Arg(32)->Iterations(4000);
 
 void BM_PlainSum(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
