@@ -1,6 +1,7 @@
 #include "ov_app/event_loop.hpp"
 
 #include "ov_base/fatal.hpp"
+#include "ov_platform/audio/native.hpp"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -148,6 +149,10 @@ void dispatch(const SDL_Event& event, Shared& shared, LoopHandler& handler, SdlA
       deliver(handler, loop, std::move(app_event));
     }
     return;
+  }
+  // SDL reports a vanished audio device only as an event: it goes to the output stream open on it.
+  if (event.type == SDL_AUDIODEVICEREMOVED) {
+    ov_platform::audio::native::device_removed(event.adevice.which, event.adevice.iscapture != 0);
   }
   WindowEvent window_event = classify(event);
   window_event.sdl = &event;

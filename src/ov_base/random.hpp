@@ -46,6 +46,31 @@ constexpr std::uint32_t fmix32(std::uint32_t h) {
 // `fmix32` of `h` as a value in [0, 1).
 constexpr double fmix32_unit(std::uint32_t h) { return static_cast<double>(fmix32(h)) / 4294967296.0; }
 
+// The 32-bit finaliser of MurmurHash3 as published (first shift 16; `fmix32` above shifts by 15 first and
+// gives other values). The audio engine seeds its voices and noise sources with it.
+constexpr std::uint32_t murmur3_fmix32(std::uint32_t h) {
+  h ^= h >> 16;
+  h *= 0x85EBCA6Bu;
+  h ^= h >> 13;
+  h *= 0xC2B2AE35u;
+  h ^= h >> 16;
+  return h;
+}
+
+// One step of the 32-bit xorshift generator with shifts 13, 17 and 5 (the right shift logical), stored back
+// into `state` and returned. A state of 0 stays 0.
+constexpr std::uint32_t xorshift32_next(std::uint32_t& state) {
+  state ^= state << 13;
+  state ^= state >> 17;
+  state ^= state << 5;
+  return state;
+}
+
+// One xorshift32 draw in [0, 1): the top 24 bits of the next state times 2^-24.
+constexpr float xorshift32_unit(std::uint32_t& state) {
+  return static_cast<float>(xorshift32_next(state) >> 8) * 5.9604645e-8f;
+}
+
 // A Mulberry32 stream over a state it holds.
 class Mulberry32 {
  public:

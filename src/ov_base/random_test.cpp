@@ -48,3 +48,28 @@ TEST(Mulberry32, StreamHelpersUseOneDrawEach) {
 
 }  // namespace
 }  // namespace ov_base
+
+namespace ov_base {
+namespace {
+
+TEST(Murmur3Fmix32, IsThePublishedFinaliser) {
+  // The default partial of the audio engine is seeded from fmix32(1 ^ 0x9E3779B9).
+  EXPECT_EQ(murmur3_fmix32(1u ^ 0x9E3779B9u), 0x36DEB503u);
+  EXPECT_EQ(murmur3_fmix32(0u), 0u);
+}
+
+TEST(Xorshift32, StepsWithShifts13_17_5AndDrawsTheTop24Bits) {
+  std::uint32_t state = 1;
+  EXPECT_EQ(xorshift32_next(state), 270369u);
+  EXPECT_EQ(state, 270369u);
+  std::uint32_t zero = 0;
+  EXPECT_EQ(xorshift32_next(zero), 0u);
+  std::uint32_t top = 0xFFFFFFFFu;
+  // The draw never reaches 1.
+  const float u = xorshift32_unit(top);
+  EXPECT_LT(u, 1.0f);
+  EXPECT_EQ(u, static_cast<float>(top >> 8) / 16777216.0f);
+}
+
+}  // namespace
+}  // namespace ov_base

@@ -1,5 +1,7 @@
 #include "ov_platform/audio.hpp"
 
+#include "ov_platform/audio/native.hpp"
+
 #include <SDL.h>
 
 #include <fmt/format.h>
@@ -7,6 +9,33 @@
 namespace ov_platform::audio {
 
 std::string to_string(const AudioOutError& error) { return fmt::format("audio output: {}", error.text); }
+
+RenderHandle make_render_handle(RenderFn render) {
+  auto slot = std::make_shared<RenderSlot>();
+  slot->render = std::move(render);
+  return slot;
+}
+
+std::expected<AudioOut, AudioOutError> AudioOut::start(std::optional<std::string> device, RenderFn render,
+                                                       std::shared_ptr<native::Backend> backend,
+                                                       internal::ThreadStarter starter) {
+  auto shared = std::make_shared<AudioOutShared>();
+  auto [commands, receiver] = internal::make_channel<AudioCommand>();
+  auto [reply, outcome] = internal::make_channel<std::optional<std::string>>();
+  if (!backend) backend = native::sdl_backend();
+  native::OutputContext context{std::move(backend), make_render_handle(std::move(render)), shared, commands};
+  auto started = starter("ov-audio-out", [context = std::move(context), receiver = std::move(receiver),
+                                          reply = std::move(reply), device]() mutable {
+    native::run_output(
+        std::move(context), std::move(receiver),
+        [reply = std::move(reply)](std::optional<std::string> r) mutable { reply.send(std::move(r)); }, device);
+  });
+  if (!started) return std::unexpected(AudioOutError{started.error().message()});
+  std::optional<std::optional<std::string>> first = outcome.recv();
+  if (!first) return std::unexpected(AudioOutError{"the output's thread ended"});
+  if (*first) return std::unexpected(AudioOutError{**first});
+  return AudioOut(std::move(commands), std::move(device), std::move(shared));
+}
 
 AudioOut::AudioOut(internal::Sender<AudioCommand> commands, std::optional<std::string> device,
                    std::shared_ptr<AudioOutShared> shared)
@@ -32,6 +61,58 @@ std::vector<std::string> output_devices() {
   }
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   return names;
+}
+
+std::string_view format_name(SampleFormat format) {
+  switch (format) {
+    case SampleFormat::I8: return "i8";
+    case SampleFormat::I16: return "i16";
+    case SampleFormat::I24: return "i24";
+    case SampleFormat::I32: return "i32";
+    case SampleFormat::I64: return "i64";
+    case SampleFormat::U8: return "u8";
+    case SampleFormat::U16: return "u16";
+    case SampleFormat::U24: return "u24";
+    case SampleFormat::U32: return "u32";
+    case SampleFormat::U64: return "u64";
+    case SampleFormat::F32: return "f32";
+    case SampleFormat::F64: return "f64";
+  }
+  ov_base::fatal("unknown sample format {}", static_cast<int>(format));
+}
+
+namespace {
+
+std::atomic<EchoReference*> echo_instance{nullptr};
+
+}  // namespace
+
+EchoReference& EchoReference::get_or_create() {
+  static EchoReference* const made = [] {
+    auto* reference = new EchoReference();  // lives to the end of the process
+    echo_instance.store(reference, std::memory_order_release);
+    return reference;
+  }();
+  return *made;
+}
+
+EchoReference* echo_reference() { return echo_instance.load(std::memory_order_acquire); }
+
+bool EchoReference::try_send(const SampleBlock& block) {
+  std::unique_lock lock(mutex_, std::try_to_lock);
+  if (!lock.owns_lock() || count_ == kCapacity) return false;
+  queue_[(head_ + count_) % kCapacity] = block;
+  ++count_;
+  return true;
+}
+
+std::optional<SampleBlock> EchoReference::try_recv() {
+  std::lock_guard lock(mutex_);
+  if (count_ == 0) return std::nullopt;
+  SampleBlock block = queue_[head_];
+  head_ = (head_ + 1) % kCapacity;
+  --count_;
+  return block;
 }
 
 }  // namespace ov_platform::audio

@@ -1,0 +1,117 @@
+// sound_probe <wav>: plays one second of the audio engine through SDL's disk audio driver and writes what the
+// driver wrote as a 16-bit stereo WAV file a person can listen to: a 1 kHz voice-chat stream from a speaker
+// standing to the listener's right, over a 440 Hz bell of the test recipes in the middle.
+#include "ov_audio/mixer.hpp"
+#include "ov_audio/mixer_client.hpp"
+#include "ov_audio/testing/recipes.hpp"
+#include "ov_platform/audio.hpp"
+
+#include <SDL.h>
+#include <fmt/format.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr std::uint32_t kRate = 48000;
+
+// Writes interleaved stereo floats as a 16-bit PCM WAV file.
+bool write_wav(const std::filesystem::path& path, const std::vector<float>& stereo) {
+  std::ofstream out(path, std::ios::binary);
+  const auto u32 = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.put(static_cast<char>((v >> (8 * i)) & 0xFF));
+  };
+  const auto u16 = [&](std::uint16_t v) {
+    out.put(static_cast<char>(v & 0xFF));
+    out.put(static_cast<char>(v >> 8));
+  };
+  const auto data = static_cast<std::uint32_t>(stereo.size() * 2);
+  out.write("RIFF", 4);
+  u32(36 + data);
+  out.write("WAVEfmt ", 8);
+  u32(16);
+  u16(1);  // PCM
+  u16(2);
+  u32(kRate);
+  u32(kRate * 4);
+  u16(4);
+  u16(16);
+  out.write("data", 4);
+  u32(data);
+  for (const float v : stereo) {
+    u16(static_cast<std::uint16_t>(ov_platform::audio::convert_sample<std::int16_t>(v)));
+  }
+  return static_cast<bool>(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: sound_probe <wav>\n");
+    return 2;
+  }
+  const std::filesystem::path wav = argv[1];
+  const std::filesystem::path raw = std::filesystem::temp_directory_path() / fmt::format("sound_probe_{}.raw", ::getpid());
+  ::setenv("SDL_AUDIODRIVER", "disk", 1);
+  ::setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
+
+  auto [mixer, ends] = ov_audio::mixer::Mixer::create(&ov_audio::testing::test_recipe);
+  ov_audio::mixer_client::MixerClient client(ends.ring, ends.shared);
+  client.enabled = true;
+  ov_audio::ring::PlayCommand bell;
+  bell.params = ov_audio::testing::tone(440.0f, 1.0f, 0.2f, ov_audio::testing::kind_bell);
+  client.send(10, bell);
+  ov_audio::voice_chat::VoiceChatStream& speaker = (*ends.chat)[0];
+  speaker.position[0].store(5.0);  // 5 m to the right of a listener looking along -z
+
+  std::shared_ptr<ov_audio::mixer::Mixer> owned(std::move(mixer));
+  auto out = ov_platform::audio::AudioOut::start(
+      std::nullopt, [owned](std::span<float> stereo, std::uint32_t rate) { owned->render(stereo, rate); });
+  if (!out) {
+    std::fprintf(stderr, "%s\n", to_string(out.error()).c_str());
+    return 1;
+  }
+  // The speaker's samples are written as the playback side would, ahead of the mixer but within its ring.
+  std::uint64_t written = 0;
+  const auto start = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) {
+    std::vector<float> block(2400);
+    for (float& s : block) {
+      s = 0.3f * static_cast<float>(std::sin(2.0 * std::numbers::pi * 1000.0 * static_cast<double>(written) / kRate));
+      ++written;
+    }
+    const std::size_t taken = speaker.write_samples(block);
+    written -= block.size() - taken;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  out = std::unexpected(ov_platform::audio::AudioOutError{});
+  // The output thread closes the stream, then lets go of the render function (and with it of the mixer);
+  // SDL keeps some of its audio state until SDL_Quit.
+  while (owned.use_count() > 1) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  SDL_Quit();
+
+  std::ifstream in(raw, std::ios::binary);
+  std::vector<float> stereo;
+  float v = 0.0f;
+  while (in.read(reinterpret_cast<char*>(&v), sizeof v)) stereo.push_back(v);
+  std::filesystem::remove(raw);
+  if (stereo.empty() || !write_wav(wav, stereo)) {
+    std::fprintf(stderr, "sound_probe: nothing was played\n");
+    return 1;
+  }
+  std::printf("%s: %zu frames\n", wav.c_str(), stereo.size() / 2);
+  return 0;
+}

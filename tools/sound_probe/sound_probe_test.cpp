@@ -1,0 +1,74 @@
+#include "ov_audio/testing/fft.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+struct Wav {
+  std::uint16_t channels = 0;
+  std::uint32_t rate = 0;
+  std::uint16_t bits = 0;
+  std::vector<float> left;
+  std::vector<float> right;
+};
+
+std::uint32_t le(const std::vector<std::uint8_t>& b, std::size_t at, int bytes) {
+  std::uint32_t v = 0;
+  for (int i = 0; i < bytes; ++i) v |= static_cast<std::uint32_t>(b[at + static_cast<std::size_t>(i)]) << (8 * i);
+  return v;
+}
+
+std::optional<Wav> read_wav(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  const std::vector<std::uint8_t> b((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  if (b.size() < 44 || std::string(b.begin(), b.begin() + 4) != "RIFF" || std::string(b.begin() + 36, b.begin() + 40) != "data") {
+    return std::nullopt;
+  }
+  Wav w{static_cast<std::uint16_t>(le(b, 22, 2)), le(b, 24, 4), static_cast<std::uint16_t>(le(b, 34, 2)), {}, {}};
+  const std::uint32_t data = le(b, 40, 4);
+  if (44 + std::uint64_t{data} > b.size()) return std::nullopt;
+  for (std::size_t at = 44; at + 4 <= 44 + data; at += 4) {
+    w.left.push_back(static_cast<float>(static_cast<std::int16_t>(le(b, at, 2))) / 32768.0f);
+    w.right.push_back(static_cast<float>(static_cast<std::int16_t>(le(b, at + 2, 2))) / 32768.0f);
+  }
+  return w;
+}
+
+TEST(SoundProbe, WritesASecondWithTheSpeakersToneOnTheRight) {
+  const std::filesystem::path wav =
+      std::filesystem::temp_directory_path() / ("sound_probe_" + std::to_string(::getpid()) + ".wav");
+  const std::string command = std::string(OV_SOUND_PROBE) + " " + wav.string() + " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  const std::optional<Wav> w = read_wav(wav);
+  std::filesystem::remove(wav);
+  ASSERT_TRUE(w);
+  EXPECT_EQ(w->channels, 2);
+  EXPECT_EQ(w->rate, 48000u);
+  EXPECT_EQ(w->bits, 16);
+  // The disk driver plays in real time: about one second.
+  EXPECT_GT(w->left.size(), 28800u);  // the driver starts late and writes at its own pace
+  EXPECT_LT(w->left.size(), 72000u);
+  // The loudest bin of the right channel is the speaker's 1 kHz, far louder there than on the left.
+  const std::span<const float> right = std::span<const float>(w->right).subspan(9600, 16384);
+  const std::vector<double> spectrum = ov_audio::testing::magnitudes(right);
+  const std::size_t peak = static_cast<std::size_t>(std::max_element(spectrum.begin(), spectrum.end()) - spectrum.begin());
+  EXPECT_EQ(peak, ov_audio::testing::bin_of(1000.0, spectrum.size(), 48000.0));
+  const double r = ov_audio::testing::tone_amplitude(right, 1000.0, 48000.0);
+  const double l = ov_audio::testing::tone_amplitude(std::span<const float>(w->left).subspan(9600, 16384), 1000.0, 48000.0);
+  EXPECT_GT(r, 0.1);
+  EXPECT_GT(r, 3.0 * l);  // the left side hears only the reverb of it
+  // The bell sounds in the middle, on both sides.
+  EXPECT_GT(ov_audio::testing::tone_amplitude(std::span<const float>(w->left).subspan(2400, 9600), 440.0, 48000.0), 0.005);
+}
+
+}  // namespace
