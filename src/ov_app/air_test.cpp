@@ -14,7 +14,7 @@ TEST(InitAirResources, GivesDaylightNoWeatherNoSnapNothingPlayedAndFullFlashes) 
   EXPECT_EQ(world.resource<ov_world::sky::TimeOfDay>().value, 0.3f);
   EXPECT_EQ(world.resource<ov_world::sky::Weather>(), ov_world::sky::Weather{});
   EXPECT_EQ(world.resource<AirSnap>().on, 0);
-  EXPECT_FALSE(world.resource<weather::PlayedWeather>().last.has_value());
+  EXPECT_FALSE(world.resource<weather::PlayedWeather>().present);
   EXPECT_EQ(world.resource<Flashing>().strength, 1.0f);
 }
 

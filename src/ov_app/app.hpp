@@ -3,17 +3,18 @@
 // that opens the window and builds the renderer), `on_window_event` (input, size, focus, visibility, close,
 // and the redraw that is one frame) and `schedule_next_frame`. `start_app` builds the state before the loop.
 //
-// The state holds only what the shell reads so far; the play world is empty and the game step does nothing
-// until the play world construction and the simulation host arrive, and the frame is the renderer's own.
-//
 // Services the handlers reach (the window's loop, the renderer builder, the clock, the message box) come in
 // through `App`'s fields, so that tests run the handlers over fakes.
 #pragma once
 
 #include "ov_app/event_loop.hpp"
 #include "ov_app/frame_stats.hpp"
+#include "ov_app/game.hpp"
+#include "ov_app/game/loading.hpp"
 #include "ov_app/graphics.hpp"
 #include "ov_app/pacing.hpp"
+#include "ov_app/play/controls.hpp"
+#include "ov_app/play/state.hpp"
 #include "ov_app/settings_files.hpp"
 #include "ov_app/shell_renderer.hpp"
 #include "ov_app/ui_pictures.hpp"
@@ -89,6 +90,13 @@ struct GameState {
   LiveSettings live_settings;
   SettingsFiles settings_files;
   play::input_map::KeyMap key_map = play::input_map::default_key_map();
+  play::controls::Controls controls;  // the player's keys, pad, touch, chat, wheel and prompt
+  play::PlayState play;             // the play flow's state
+  game::loading::Loading loading;   // entering a game
+  bool set_up_requested = false;    // a new local game is to be set up by the next game step
+  bool set_up_done = false;         // a local game (or the menu world) has been set up
+  std::vector<game::TimingSpan> spans;  // the last game step's sections
+  double step_ms = 0.0;                 // the last game step's total time
   // Written by the play flow, read by the shell.
   bool quit_requested = false;
   bool restart_into_update = false;

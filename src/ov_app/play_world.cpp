@@ -4,9 +4,12 @@
 #include "ov_app/game/quality.hpp"
 #include "ov_app/lights.hpp"
 #include "ov_app/party.hpp"
+#include "ov_app/play/feed.hpp"
+#include "ov_app/play/sim_host.hpp"
 #include "ov_app/terrain/ground_jobs.hpp"
 #include "ov_app/trails.hpp"
 #include "ov_base/fatal.hpp"
+#include "ov_sim/plain_world.hpp"
 #include "ov_world/streaming.hpp"
 #include "ov_world/view.hpp"
 #include "ov_world/world_plugin.hpp"
@@ -34,20 +37,34 @@ void init_frame_resources(Build& b) { game::init_frame_and_quality(b.world()); }
 // 4: the terrain presenter's mesh versions and ground-mesh lane.
 void init_terrain_jobs(Build& b) { terrain::init_ground_jobs(b.world()); }
 
+// 5: a local simulation from the start, so that the play world never lacks a host, and the play feed's state
+// over its own reader with the next game's options.
+void init_sim_host_and_feed(Build& b) {
+  const ov_sim::WorldOptions options = ov_sim::WorldOptions::menu_scene();
+  play::sim_host::SimHost host = play::sim_host::new_sim_host(
+      {.seed = 0, .options = options}, {ov_sim::kMenuScenePlayerX, ov_sim::kMenuScenePlayerY, ov_sim::kMenuScenePlayerZ},
+      static_cast<double>(static_cast<float>(ov_sim::kMenuScenePlayerHeading)));
+  ov_sim::ground::insert_ground(host.sim.world, ov_sim::PlainWorld{});
+  b.world().insert_resource(std::move(host));
+  play::feed::FeedState feed(b.open_asset_reader());
+  feed.options = options;
+  b.world().insert_resource(std::move(feed));
+}
+
 // 8: the trails near the viewer, with their map's room.
 void init_trails(Build& b) { trails::init_trails(b.world()); }
 
 // 9: the party (the speech bubbles come with the notices and HUD records).
 void insert_party(Build& b) { b.world().insert_resource(party::Party{}); }
 
-// 10: the camera focus and the play schedule with the world streaming chain (the play feed's system comes
-// with the simulation host).
+// 10: the camera focus and the play schedule: the world streaming chain, then the play feed, which takes the
+// chunks the chain decoded this frame.
 void add_camera_and_schedule(Build& b) {
   b.game.camera = b.world().spawn(ov_world::streaming::StreamFocus{}, kCameraStart, kCameraStartHeading,
                                   kCameraStartPose);
   b.game.play_schedule = ov_ecs::Schedule("play");
   b.game.play_schedule.set_executor_kind(ov_ecs::ExecutorKind::SingleThreaded);
-  b.game.play_schedule.add_systems(ov_world::world_systems());
+  b.game.play_schedule.add_systems(ov_ecs::chain(ov_world::world_systems(), ov_ecs::system<play::feed::run_feed>()));
 }
 
 // 13: the far terrain's set-up over its own reader (the far meshes and their systems come with the far
@@ -83,14 +100,15 @@ struct StepRow {
 };
 
 // The build's order. Places missing here belong to modules still to come, which take their place in it:
-// 1 the world itself (the game state's), 5 the simulation host and play feed, 6 the audio mixer and sound
+// 1 the world itself (the game state's), 6 the audio mixer and sound
 // banks, 7 figures, people clips, animals and carts, 11 terrain and models, 12 cliffs, 14 cover,
 // 15 walls and far buildings, 17 clearings, ice, lights and interiors systems, 18 textures and places,
 // 19 water, 20 boats, 22 falls, sound places and paving, 23 stones, cave haze and mist.
-constexpr std::array<StepRow, 10> kSteps{{
+constexpr std::array<StepRow, 11> kSteps{{
     {{2, "world streaming"}, &install_world_streaming},
     {{3, "frame time, clock and quality knobs"}, &init_frame_resources},
     {{4, "terrain mesh versions and ground jobs"}, &init_terrain_jobs},
+    {{5, "simulation host and play feed"}, &init_sim_host_and_feed},
     {{8, "trails"}, &init_trails},
     {{9, "party"}, &insert_party},
     {{10, "camera focus and play schedule"}, &add_camera_and_schedule},

@@ -2,10 +2,13 @@
 // world in around the camera.
 #include "ov_app/play_world.hpp"
 
+
 #include "ov_app/air.hpp"
 #include "ov_app/game/quality.hpp"
 #include "ov_app/lights.hpp"
 #include "ov_app/party.hpp"
+#include "ov_app/play/feed.hpp"
+#include "ov_app/play/sim_host.hpp"
 #include "ov_app/terrain/ground_jobs.hpp"
 #include "ov_app/trails.hpp"
 #include "ov_platform/jobs.hpp"
@@ -46,7 +49,7 @@ void frame(GameState& game) {
 TEST(BuildPlayWorld, RunsTheLandedStepsInTheirOrder) {
   std::vector<int> places;
   for (const PlayWorldStep& step : play_world_steps()) places.push_back(step.place);
-  EXPECT_THAT(places, ElementsAre(2, 3, 4, 8, 9, 10, 13, 16, 21, 24));
+  EXPECT_THAT(places, ElementsAre(2, 3, 4, 5, 8, 9, 10, 13, 16, 21, 24));
 }
 
 TEST(BuildPlayWorld, LeavesTheResourcesTheCameraAndTheRequestsWithNoSystemRun) {
@@ -79,7 +82,19 @@ TEST(BuildPlayWorld, LeavesTheResourcesTheCameraAndTheRequestsWithNoSystemRun) {
   EXPECT_EQ(*world.get<ov_world::Heading>(game.camera), kCameraStartHeading);
   EXPECT_EQ(*world.get<ov_world::view::ViewPose>(game.camera), kCameraStartPose);
   EXPECT_EQ(ov_world::ChunkCoord::containing(kCameraStart.x, kCameraStart.z), (ov_world::ChunkCoord{42, -4}));
-  EXPECT_EQ(game.play_schedule.system_count(), 5u) << "the world streaming chain; the rest comes with its owners";
+  EXPECT_EQ(game.play_schedule.system_count(), 6u) << "the world streaming chain and the play feed";
+  // The first simulation: the knight where the menu scene shows him, his horse beside him.
+  const auto& host = world.resource<play::sim_host::SimHost>();
+  ASSERT_EQ(host.current.entities.size(), 2u);
+  EXPECT_EQ(host.current.entities[0].pos, (std::array<double, 3>{2704.0, 58.4, -208.0}));
+  EXPECT_EQ(host.current.entities[0].heading, static_cast<double>(-0.782f));
+  EXPECT_EQ(host.current.entities[1].pos[0], 2701.8);
+  EXPECT_EQ(host.current.entities[1].pos[2], -206.4);
+  const auto& feed = world.resource<play::feed::FeedState>();
+  EXPECT_FALSE(feed.exploration_request || feed.waves_request);
+  EXPECT_TRUE(feed.fed.empty());
+  EXPECT_TRUE(feed.new_game);
+  EXPECT_FALSE(feed.built);
   EXPECT_TRUE(std::holds_alternative<ov_world::streaming::ChunkCatalog::Unrequested>(
       world.resource<ov_world::streaming::ChunkCatalog>().state))
       << "no system has run";

@@ -1,0 +1,328 @@
+#include "ov_app/play/camera.hpp"
+
+#include "ov_base/math.hpp"
+#include "ov_base/numeric.hpp"
+#include "ov_sim/systems/acts/coop.hpp"
+#include "ov_sim/systems/acts/wake.hpp"
+#include "ov_sim/systems/collision.hpp"
+#include "ov_sim/systems/collision/solids.hpp"
+#include "ov_sim/systems/combat/fight_events.hpp"
+#include "ov_sim/systems/horse/events.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace ov_app::play {
+namespace {
+
+namespace combat = ov_sim::systems::combat;
+
+struct Rumble {
+  float a, b, c;
+};
+
+void offer(RumbleRequest& request, Rumble r) {
+  if (request.on == 0 || r.a * (r.b + r.c) > request.weight()) request = {1, r.a, r.b, r.c};
+}
+
+void reset_shake(ShakeValues& s) {
+  s.shake = s.shake_b = s.dip = s.lift = 0.0;
+  s.death_fall = -1.0;
+}
+
+void add_shake(ShakeValues& s, double amount) { s.shake = std::min(s.shake + amount, 1.0); }
+
+double smoothstep(double x) { return x * x * (3.0 - 2.0 * x); }
+
+double ease(double dt, double k) { return 1.0 - ov_base::exp(-k * dt); }
+
+Vec3 add(const Vec3& a, const Vec3& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
+Vec3 scaled(const Vec3& a, double k) { return {a[0] * k, a[1] * k, a[2] * k}; }
+Vec3 between(const Vec3& from, const Vec3& to) { return {to[0] - from[0], to[1] - from[1], to[2] - from[2]}; }
+
+bool solid_at(const ov_sim::ground::WorldAccess& world, const Vec3& p, double radius) {
+  return world.in_ground(p[0], p[1] - radius, p[2]) || world.in_ground(p[0], p[1] + radius, p[2]);
+}
+
+}  // namespace
+
+std::optional<FeltEvent> felt_event(const ov_sim::events::Event& event) {
+  if (const auto* e = event.get<combat::BlowLanded>()) {
+    return FeltEvent{.kind = 5, .first = e->attacker, .second = e->target, .amount = e->damage, .flag = e->marked};
+  }
+  if (const auto* e = event.get<combat::BlowBlocked>()) return FeltEvent{.kind = 16, .first = e->defender, .second = e->attacker};
+  if (const auto* e = event.get<combat::BlowParried>()) return FeltEvent{.kind = 17, .first = e->defender, .second = e->attacker};
+  if (const auto* e = event.get<combat::GuardBroken>()) return FeltEvent{.kind = 18, .first = e->defender, .second = e->attacker};
+  if (const auto* e = event.get<combat::PlayerHurt>()) return FeltEvent{.kind = 19, .first = e->player, .amount = e->damage};
+  if (const auto* e = event.get<ov_sim::systems::collision::Landed>()) {
+    return FeltEvent{.kind = 28, .first = e->id, .amount = e->speed};
+  }
+  if (const auto* e = event.get<ov_sim::systems::collision::Splashed>()) {
+    return FeltEvent{.kind = 29, .first = e->id, .amount_b = e->strength};
+  }
+  if (const auto* e = event.get<combat::PlayerDied>()) return FeltEvent{.kind = 31, .first = e->player};
+  if (const auto* e = event.get<ov_sim::systems::horse::Dismounted>()) {
+    return FeltEvent{.kind = 35,
+                     .first = static_cast<std::uint32_t>(e->rider),
+                     .second = static_cast<std::uint32_t>(e->horse),
+                     .flag_byte = static_cast<std::uint8_t>(e->thrown ? 1 : 0)};
+  }
+  if (const auto* e = event.get<combat::PlayerDowned>()) return FeltEvent{.kind = 45, .first = e->player};
+  if (const auto* e = event.get<ov_sim::systems::acts::Revived>()) return FeltEvent{.kind = 46, .first = e->player};
+  if (const auto* e = event.get<ov_sim::systems::acts::PlayerWoke>()) {
+    return FeltEvent{.kind = 103, .first = e->player, .heading = e->heading};
+  }
+  return std::nullopt;
+}
+
+void feel_event(const FeltEvent& e, std::uint32_t player, RumbleRequest& rumble, ShakeValues& s, double& look_yaw,
+                double& look_pitch) {
+  const bool first = e.first == player;
+  const bool second = e.second == player;
+  switch (e.kind) {
+    case 5:
+      if (!first) return;
+      offer(rumble, e.flag || e.amount >= 40.0 ? Rumble{0.08f, 0.5f, 0.5f} : Rumble{0.08f, 0.2f, 0.5f});
+      add_shake(s, e.amount / 250.0 + 0.18);
+      return;
+    case 16:
+      if (second) {
+        offer(rumble, {0.08f, 0.4f, 0.2f});
+      } else if (first) {
+        offer(rumble, {0.12f, 0.5f, 0.3f});
+      }
+      if (first) {
+        add_shake(s, 0.3);
+      } else if (second) {
+        add_shake(s, 0.22);
+      }
+      return;
+    case 17:
+      if (!first) return;
+      offer(rumble, {0.18f, 0.7f, 0.6f});
+      add_shake(s, 0.35);
+      return;
+    case 18:
+      if (first) {
+        offer(rumble, {0.3f, 1.0f, 0.6f});
+        add_shake(s, 0.6);
+      } else if (second) {
+        add_shake(s, 0.4);
+      }
+      return;
+    case 19:
+      if (!first) return;
+      offer(rumble, {0.25f, 0.9f, 0.5f});
+      s.lift = 1.0;
+      add_shake(s, 0.5);
+      return;
+    case 28:
+      if (!first) return;
+      if (e.amount > 6.0) offer(rumble, {0.1f, 0.4f, 0.2f});
+      s.dip += -0.35 * std::min(e.amount, 10.0);
+      return;
+    case 29:
+      if (!first) return;
+      offer(rumble, {0.12f, 0.4f, 0.3f});
+      s.dip += -0.35 * std::min(2.0 + 4.0 * e.amount_b, 10.0);
+      return;
+    case 31:
+    case 45:
+      if (!first) return;
+      offer(rumble, e.kind == 31 ? Rumble{0.6f, 1.0f, 1.0f} : Rumble{0.5f, 1.0f, 0.8f});
+      if (s.death_fall < 0.0) s.death_fall = 0.0;
+      return;
+    case 35:
+      if (first && e.flag_byte == 1) offer(rumble, {0.35f, 1.0f, 0.6f});
+      return;
+    case 46:
+    case 55:
+      if (!first) return;
+      reset_shake(s);
+      if (e.kind == 55) look_pitch = 0.0;
+      return;
+    case 103:
+      if (!first) return;
+      reset_shake(s);
+      look_yaw = e.heading;
+      look_pitch = 0.0;
+      return;
+    default:
+      return;
+  }
+}
+
+double within_reach(const Vec3& start, const Vec3& delta, double cx, double cz, double r, double lo, double hi) {
+  const double sx = start[0] - cx;
+  const double sz = start[2] - cz;
+  const double q = sx * sx + sz * sz;
+  double r2 = r * r;
+  const bool in_band = lo <= start[1] && start[1] <= hi;
+  if (q <= r2 && in_band) {
+    if (0.98 * q < 1e-6) return 1.0;
+    r2 = 0.98 * q;
+  }
+  const double a = delta[0] * delta[0] + delta[2] * delta[2];
+  if (a < 1e-12) return 1.0;
+  const double b = 2.0 * (sx * delta[0] + sz * delta[2]);
+  const double disc = b * b - 4.0 * a * (q - r2);
+  if (disc < 0.0) return 1.0;
+  const double root = std::sqrt(disc);
+  const double t_far = (root - b) / (2.0 * a);
+  const double t_near = (-b - root) / (2.0 * a);
+  if (t_far < 0.0 || t_near > 1.0) return 1.0;
+  const double dy = delta[1];
+  if (std::fabs(dy) < 1e-9) {
+    const double enter = std::max(t_near, 0.0);
+    return enter <= std::min(t_far, 1.0) && in_band ? enter : 1.0;
+  }
+  const double t_lo = (lo - start[1]) / dy;
+  const double t_hi = (hi - start[1]) / dy;
+  const double enter = std::max(std::max(t_near, 0.0), std::min(t_lo, t_hi));
+  const double leave = std::min(std::min(t_far, 1.0), std::max(t_lo, t_hi));
+  return enter <= leave ? enter : 1.0;
+}
+
+double sweep_free_fraction(SweepContext& context, const Vec3& from, const Vec3& to, double radius, double step,
+                           std::vector<Obstacle>& obstacles) {
+  const Vec3 delta = between(from, to);
+  const double v = std::sqrt(delta[0] * delta[0] + delta[1] * delta[1] + delta[2] * delta[2]);
+  if (v < 1e-6) return 1.0;
+  obstacles.clear();
+  const Vec3 mid = add(from, scaled(delta, 0.5));
+  context.world.solids_near(mid[0], mid[2], 0.5 * v + radius + 1.5, context.scratch);
+  for (const ov_sim::ground::Solid& solid : context.scratch) {
+    if (ov_sim::systems::collision::is_open_door(solid, context.open_doors)) continue;
+    const double height = ov_sim::systems::collision::solid_height(solid);
+    const double top = std::isfinite(height) ? solid.base + height : solid.base + 10000.0;
+    obstacles.push_back({solid.x, solid.z, solid.radius, solid.base, top});
+  }
+  double best = 1.0;
+  for (const Obstacle& o : obstacles) {
+    const double t = within_reach(from, delta, o.x, o.z, o.radius + radius, o.bottom - radius, o.top + radius);
+    best = ov_base::min_num(best, t);
+  }
+  const auto n = std::max<std::int64_t>(ov_base::saturating_cast<std::int64_t>(std::ceil(v / step)), 2);
+  if (solid_at(context.world, from, radius)) return best;
+  for (std::int64_t j = 1; j <= n; ++j) {
+    const double t = static_cast<double>(j) / static_cast<double>(n);
+    if (t >= best) break;
+    if (!solid_at(context.world, add(from, scaled(delta, t)), radius)) continue;
+    double lo = static_cast<double>(j - 1) / static_cast<double>(n);
+    double hi = t;
+    for (int k = 0; k < 8; ++k) {
+      const double m = 0.5 * (lo + hi);
+      (solid_at(context.world, add(from, scaled(delta, m)), radius) ? hi : lo) = m;
+    }
+    best = std::min(best, lo);
+    break;
+  }
+  return std::max(best, 0.0);
+}
+
+double boom_length(const Vec3& pivot, double yaw, double pitch, double distance, double side, SweepContext& context,
+                   std::vector<Obstacle>& obstacles) {
+  const double k = std::min(0.5 * distance, 1.0);
+  const double f = side * 0.6 * k;
+  const Vec3 shoulder = add(pivot, {ov_base::cos(yaw) * f, 0.35 * k, -ov_base::sin(yaw) * f});
+  if (sweep_free_fraction(context, pivot, shoulder, 0.2, 0.25, obstacles) < 1.0) return 0.0;
+  const Vec3 dir{ov_base::sin(yaw) * ov_base::cos(pitch), -ov_base::sin(pitch), ov_base::cos(yaw) * ov_base::cos(pitch)};
+  const Vec3 end = add(shoulder, scaled(dir, distance));
+  return distance * sweep_free_fraction(context, shoulder, end, 0.2, 0.25, obstacles);
+}
+
+void move_camera(CameraState& camera, const ViewInput& view, double look_yaw, double look_pitch, double dt,
+                 SweepContext* context) {
+  ViewMotion& m = camera.motion;
+  ShakeValues& s = camera.shake;
+  m.time += dt;
+  const double t = m.time;
+  // Walking bob.
+  const bool walking = !view.riding && view.on_ground && view.controls && !view.in_water && !view.staggering;
+  const double bob_target = walking ? std::min(view.speed / camera.bob_speed, 1.5) : 0.0;
+  m.bob_amp += (bob_target - m.bob_amp) * std::min(10.0 * dt, 1.0);
+  if (bob_target > 0.05) {
+    const double before = std::floor(m.bob_phase / ov_base::kPi);
+    m.bob_phase += dt * (1.2 * view.speed + 4.0);
+    m.step = std::floor(m.bob_phase / ov_base::kPi) != before;
+  } else {
+    m.step = false;
+  }
+  const double amp = view.view_bob ? m.bob_amp : 0.0;
+  // Sprint lean.
+  const double lean_target = view.sprinting && view.speed > 6.0 && view.controls ? 1.0 : 0.0;
+  m.lean += (lean_target - m.lean) * ease(dt, 6.0);
+  // Landing spring, in fixed substeps so that it does not depend on the frame rate.
+  for (double left = dt; left > 0.0;) {
+    const double h = std::min(left, 1.0 / 60.0);
+    s.dip += h * (-160.0 * m.dip_offset - 16.0 * s.dip);
+    m.dip_offset += h * s.dip;
+    left -= h;
+  }
+  s.shake = std::max(s.shake - 2.2 * dt, 0.0);
+  s.lift = std::max(s.lift - 5.0 * dt, 0.0);
+  m.crouch += ((view.crouching ? 1.0 : 0.0) - m.crouch) * ease(dt, 20.0);
+  // Offsets.
+  const double sn = ov_base::sin(m.bob_phase);
+  const double cs = ov_base::cos(m.bob_phase);
+  const double strength = s.shake * s.shake * view.camera_shake;
+  double eye = view.riding ? camera.ride_eye : camera.stand_eye + (camera.crouch_eye - camera.stand_eye) * m.crouch;
+  eye += amp * (0.06 + 0.04 * m.lean) * std::fabs(sn) + m.dip_offset;
+  double roll = amp * 0.012 * cs * m.lean +
+                strength * 0.06 * (0.6 * ov_base::sin(29.0 * t + 4.0) + 0.4 * ov_base::sin(66.7 * t + 6.8));
+  double pitch_add = 0.0;
+  m.water += ((view.in_water ? 1.0 : 0.0) - m.water) * std::min(4.0 * dt, 1.0);
+  if (m.water > 0.001) {
+    eye += m.water * 0.05 * ov_base::sin(1.6 * t);
+    roll += m.water * 0.025 * ov_base::sin(1.1 * t);
+  }
+  const double stagger_target = view.staggering ? 1.0 : 0.0;
+  m.stagger += (stagger_target - m.stagger) * ease(dt, stagger_target > m.stagger ? 9.0 : 4.0);
+  if (m.stagger > 0.001) {
+    roll += m.stagger * (0.04 + 0.07 * (0.7 * ov_base::sin(4.3 * t) + 0.3 * ov_base::sin(7.1 * t + 1.3)));
+    eye -= 0.5 * m.stagger;
+    pitch_add -= 0.12 * m.stagger;
+  }
+  const double sway = (0.03 + 0.035 * m.lean) * cs * amp + 0.05 * m.stagger * ov_base::sin(4.3 * t);
+  Vec3 eye_point{view.pos[0] + ov_base::cos(look_yaw) * sway, view.pos[1], view.pos[2] - ov_base::sin(look_yaw) * sway};
+  if (s.death_fall >= 0.0) {
+    s.death_fall += dt;
+    const double f = smoothstep(std::clamp(s.death_fall / 0.9, 0.0, 1.0));
+    const double towards = m.water > 0.5 ? eye - 0.2 : 0.3;
+    eye += (towards - eye) * f;
+    roll += 1.1 * f;
+    pitch_add -= 0.25 * f;
+  }
+  eye_point[1] += eye;
+  const double yaw = look_yaw + strength * 0.05 * (0.6 * ov_base::sin(41.0 * t + 2.0) + 0.4 * ov_base::sin(94.3 * t + 3.4));
+  const double pitch = look_pitch + strength * 0.05 * (0.6 * ov_base::sin(37.0 * t) + 0.4 * ov_base::sin(85.1 * t)) +
+                       0.06 * s.lift + pitch_add;
+  // First or third person.
+  Vec3 position = eye_point;
+  camera.third_person = false;
+  if (view.third_person) {
+    const double want = view.camera_distance + (view.riding ? 1.6 : 0.0);
+    const double free = context != nullptr ? boom_length(eye_point, yaw, pitch, want, 1.0, *context, camera.obstacles)
+                                           : want;
+    const double target = std::isnan(want) ? free : std::min(free, want);
+    if (camera.boom > target) {
+      camera.boom += (target - camera.boom) * ease(dt, 25.0);
+      camera.boom = std::clamp(camera.boom, target, target + 0.08);
+    } else {
+      camera.boom += (target - camera.boom) * ease(dt, 3.5);
+    }
+    if (camera.boom >= 0.7) {
+      camera.third_person = true;
+      const double k = std::min(0.5 * want, 1.0);
+      const Vec3 shoulder =
+          add(eye_point, {ov_base::cos(yaw) * 0.6 * k, 0.35 * k, -ov_base::sin(yaw) * 0.6 * k});
+      const Vec3 dir{ov_base::sin(yaw) * ov_base::cos(pitch), -ov_base::sin(pitch),
+                     ov_base::cos(yaw) * ov_base::cos(pitch)};
+      position = add(shoulder, scaled(dir, camera.boom));
+    }
+  }
+  camera.pose = {position, yaw, pitch, roll, 6.0 * m.lean};
+}
+
+}  // namespace ov_app::play

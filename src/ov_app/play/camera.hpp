@@ -1,0 +1,154 @@
+// This file defines the play camera: what the frame's events do to the pad and the view (`feel_event`: one
+// rumble request, the shake, the landing dip, the lift and the fall on death), the boom behind the shoulder
+// and its obstacle sweep (`sweep_free_fraction`, `boom_length`), and the view motion that turns the player's
+// view into the pose the frame sync reads (`move_camera`: bob, lean, landing spring, shake, crouch, water,
+// stagger, the fall on death, then first or third person).
+//
+// The world is asked through `SweepContext`: the simulation's world access for solids and solid ground, the
+// doors that stand open, and a scratch list the caller keeps so a sweep allocates nothing once it has grown.
+#pragma once
+
+#include "ov_sim/events.hpp"
+#include "ov_sim/ground.hpp"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace ov_app::play {
+
+using Vec3 = std::array<double, 3>;
+
+// The pad rumble the frame asks for; one at a time, the heavier kept. Its weight is a × (b + c).
+struct RumbleRequest {
+  std::uint32_t on = 0;
+  float a = 0.0f;  // seconds
+  float b = 0.0f;  // strong motor
+  float c = 0.0f;  // weak motor
+  float weight() const { return on != 0 ? a * (b + c) : 0.0f; }
+  friend bool operator==(const RumbleRequest&, const RumbleRequest&) = default;
+};
+
+// What the events leave for the view motion.
+struct ShakeValues {
+  double shake = 0.0;    // 0..1
+  double shake_b = 0.0;  // a second shake value, only reset here
+  double dip = 0.0;      // the landing spring's velocity: a sum of negative kicks
+  double lift = 0.0;     // set to 1 by a heavy blow
+  double death_fall = -1.0;  // seconds since the fall on death began; negative while the knight is up
+};
+
+// One event as the camera feels it: its kind, the ids it names (the subject first), and the numbers it
+// carries.
+struct FeltEvent {
+  std::uint8_t kind = 0;
+  std::uint32_t first = 0;   // the subject, or the first id of a two-party event
+  std::uint32_t second = 0;  // the second id of a two-party event
+  double amount = 0.0;       // damage, fall height or the like
+  double amount_b = 0.0;     // a second number (kind 29's)
+  bool flag = false;
+  std::uint8_t flag_byte = 0;  // kind 35's
+  double heading = 0.0;        // kind 103's
+};
+
+// The felt form of a simulation event, for the kinds the camera reacts to.
+std::optional<FeltEvent> felt_event(const ov_sim::events::Event& event);
+
+// Applies one event that concerns `player` to the rumble request, the shake values and the look angles.
+void feel_event(const FeltEvent& event, std::uint32_t player, RumbleRequest& rumble, ShakeValues& shake,
+                double& look_yaw, double& look_pitch);
+
+// One obstacle of the sweep: an upright cylinder.
+struct Obstacle {
+  double x = 0.0;
+  double z = 0.0;
+  double radius = 0.0;
+  double bottom = 0.0;
+  double top = 0.0;
+};
+
+// The world a sweep asks, for one camera stage.
+struct SweepContext {
+  const ov_sim::ground::WorldAccess& world;
+  const ov_sim::ground::OpenDoors& open_doors;
+  std::vector<ov_sim::ground::Solid>& scratch;
+};
+
+// Where the segment start + t·delta (t in 0..1) enters the upright cylinder around (cx, cz) of radius r
+// between heights lo and hi; 1 when it does not.
+double within_reach(const Vec3& start, const Vec3& delta, double cx, double cz, double r, double lo, double hi);
+
+// The share (0..1) of the path from `from` to `to` that a probe of `radius` travels freely: against the solids
+// near it (open doors left out) and, marched in steps of about `step`, against solid ground.
+double sweep_free_fraction(SweepContext& context, const Vec3& from, const Vec3& to, double radius, double step,
+                           std::vector<Obstacle>& obstacles);
+
+// The free length of a boom of `distance` metres behind `pivot` at `yaw` and `pitch`, its shoulder `side`
+// (1 right of the pivot, 0 behind it); 0 when the shoulder itself is blocked.
+double boom_length(const Vec3& pivot, double yaw, double pitch, double distance, double side, SweepContext& context,
+                   std::vector<Obstacle>& obstacles);
+
+// The walking bob, lean, spring and blends of the view, kept from frame to frame.
+struct ViewMotion {
+  double time = 0.0;
+  double bob_amp = 0.0;
+  double bob_phase = 0.0;
+  bool step = false;  // the phase passed a multiple of π this frame
+  double lean = 0.0;
+  double dip_offset = 0.0;
+  double crouch = 0.0;
+  double water = 0.0;
+  double stagger = 0.0;
+};
+
+// The pose the frame sync reads.
+struct CameraPose {
+  Vec3 pos{};
+  double yaw = 0.0;
+  double pitch = 0.0;
+  double roll = 0.0;
+  double widening = 0.0;  // 6 × lean
+};
+
+// The camera's state in the play state.
+struct CameraState {
+  RumbleRequest rumble;
+  ShakeValues shake;
+  ViewMotion motion;
+  double boom = 0.0;      // the smoothed boom length, metres
+  bool third_person = false;
+  CameraPose pose;
+  std::vector<Obstacle> obstacles;  // the sweep's rows, kept between frames
+  std::vector<ov_sim::ground::Solid> scratch;
+  // Tuning.
+  double stand_eye = 1.62;  // metres above the feet
+  double crouch_eye = 1.05;
+  double ride_eye = 2.3;
+  double bob_speed = 4.0;  // m/s at which the bob reaches its full amplitude
+};
+
+// The player's view as the camera stage reads it.
+struct ViewInput {
+  Vec3 pos{};
+  double speed = 0.0;  // horizontal, m/s
+  bool on_ground = true;
+  bool riding = false;
+  bool sprinting = false;
+  bool crouching = false;
+  bool in_water = false;
+  bool staggering = false;
+  bool controls = false;  // controls reach the player
+  // Settings.
+  bool view_bob = true;
+  double camera_shake = 1.0;
+  double camera_distance = 4.0;
+  bool third_person = false;
+};
+
+// Moves the camera for one frame that is not held and stores its pose. `context` is null when the
+// simulation has no world to sweep (the boom then stays at its full length).
+void move_camera(CameraState& camera, const ViewInput& view, double look_yaw, double look_pitch, double dt,
+                 SweepContext* context);
+
+}  // namespace ov_app::play

@@ -1,0 +1,186 @@
+#include "ov_app/play/feed.hpp"
+
+#include "ov_base/log.hpp"
+#include "ov_realm/decode.hpp"
+#include "ov_sim/components.hpp"
+#include "ov_sim/ground.hpp"
+#include "ov_sim/chunks.hpp"
+#include "ov_sim/install.hpp"
+#include "ov_sim/realm_world.hpp"
+#include "ov_sim/riding.hpp"
+#include "ov_sim/spawn.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+#include <vector>
+
+namespace ov_app::play::feed {
+namespace {
+
+using ov_world::ChunkCoord;
+
+// The realm's ground and map, installed into a simulation built over it.
+void install_realm_parts(ov_ecs::World& world, const std::shared_ptr<const ov_realm::Realm>& realm) {
+  ov_sim::install_interiors_world(world, realm);
+  ov_sim::install_realm(world, realm);
+}
+
+void take_reply(FeedState& state, ov_platform::assets::AssetReply& reply) {
+  const bool exploration = reply.number == state.exploration_request;
+  const bool waves = !exploration && reply.number == state.waves_request;
+  if (!exploration && !waves) return;  // not ours any more
+  (exploration ? state.exploration_request : state.waves_request).reset();
+  const std::string_view name = exploration ? kExplorationRealmPath : kWavesRealmPath;
+  std::string error;
+  if (!reply.result) {
+    error = ov_platform::assets::to_string(reply.result.error());
+  } else {
+    (exploration ? state.exploration_hash : state.waves_hash) = hash_text(*reply.result);
+    std::expected<ov_realm::Realm, std::string> realm = ov_realm::decode::decode_realm(*reply.result);
+    if (realm) {
+      (exploration ? state.exploration_realm : state.waves_realm) =
+          std::make_shared<const ov_realm::Realm>(std::move(*realm));
+      return;
+    }
+    error = std::move(realm.error());
+  }
+  ov_base::log(ov_base::LogLevel::Warn, kLogTarget, "{}: {}: {}", name, error,
+               exploration ? "the world has no bounds" : "no Waves arena");
+}
+
+void request_and_collect(FeedState& state) {
+  if (!state.waves_requested) {
+    state.waves_requested = true;
+    state.waves_request = state.assets.request(kWavesRealmPath);
+  }
+  if (!state.exploration_requested && state.options.type == ov_sim::GameType::Exploration) {
+    state.exploration_requested = true;
+    state.exploration_request = state.assets.request(kExplorationRealmPath);
+  }
+  if (!state.exploration_request && !state.waves_request) return;
+  for (ov_platform::assets::AssetReply& reply : state.assets.collect()) take_reply(state, reply);
+}
+
+void build(FeedState& state, sim_host::SimHost& host) {
+  if (state.built) return;
+  const std::shared_ptr<const ov_realm::Realm>& realm = state.chosen_realm();
+  if (!realm) return;
+  if (state.new_game) {
+    // An online game's replica comes with the online session; until then every game is local.
+    host = feed_local_game(realm, state.options);
+  } else {
+    install_realm_parts(host.sim.world, realm);
+  }
+  state.fed.clear();
+  state.built = true;
+  state.new_game = false;
+}
+
+void remove_gone_chunks(FeedState& state, sim_host::SimHost& host, const ov_world::streaming::ChunkIndex& index) {
+  for (auto it = state.fed.begin(); it != state.fed.end();) {
+    if (index.chunks.contains(*it)) {
+      ++it;
+      continue;
+    }
+    ov_sim::remove_chunk(host.sim.world, *it);
+    it = state.fed.erase(it);
+  }
+}
+
+struct NewChunk {
+  ChunkCoord coord;
+  ov_sim::ground::SharedChunk content;
+};
+
+void add_new_chunks(FeedState& state, sim_host::SimHost& host, const ov_world::streaming::ChunkIndex& index,
+                    const ov_ecs::Query<const ov_world::chunk_data::ChunkContent&>& contents) {
+  std::vector<NewChunk> added;
+  for (const auto& [coord, entity] : index.chunks) {
+    if (state.fed.contains(coord)) continue;
+    const auto content = contents.get(entity);
+    // A chunk without a file is decoded too, to nothing: there is nothing of it to feed.
+    if (!content || std::get<0>(*content).attachment == nullptr) continue;
+    added.push_back({coord, std::get<0>(*content).data()});
+  }
+  if (added.empty()) return;
+  // The index is a hash map: sorting makes the simulation's order of additions independent of it.
+  std::sort(added.begin(), added.end(), [](const NewChunk& a, const NewChunk& b) { return a.coord < b.coord; });
+  for (const NewChunk& chunk : added) state.fed.insert(chunk.coord);
+  for (NewChunk& chunk : added) ov_sim::add_chunk(host.sim.world, std::move(chunk.content));
+}
+
+// Sets the knight and its riderless horses onto the ground once the ground ±4 m around each is loaded.
+void settle(sim_host::SimHost& host) {
+  if (!host.settle) return;
+  ov_ecs::World& world = host.sim.world;
+  std::vector<ov_ecs::Entity> bodies;
+  ov_ecs::QueryState<ov_ecs::Entity, const ov_sim::components::Id&, ov_ecs::Option<const ov_sim::riding::Horse&>,
+                     ov_ecs::With<ov_sim::components::Body>>
+      query(world);
+  query.query(world).each([&](ov_ecs::Entity entity, const ov_sim::components::Id& id,
+                              const ov_sim::riding::Horse* horse) {
+    if (id.value == host.player || (horse != nullptr && horse->owner == host.player && horse->rider == 0)) {
+      bodies.push_back(entity);
+    }
+  });
+  const ov_sim::ground::Ground& ground = world.resource<ov_sim::ground::Ground>();
+  for (const ov_ecs::Entity entity : bodies) {
+    const ov_sim::components::Body& body = *world.get<ov_sim::components::Body>(entity);
+    if (!ground->area_loaded(body.x - 4.0, body.z - 4.0, body.x + 4.0, body.z + 4.0)) return;
+  }
+  for (const ov_ecs::Entity entity : bodies) {
+    ov_sim::components::Body& body = *world.get_mut<ov_sim::components::Body>(entity);
+    body.y = ground->floor_height(body.x, body.z, std::numeric_limits<double>::infinity());
+    body.on_ground = 1;
+  }
+  sim_host::refresh_snapshots(host);
+  host.settle = false;
+}
+
+}  // namespace
+
+const std::shared_ptr<const ov_realm::Realm>& FeedState::chosen_realm() const {
+  return options.type == ov_sim::GameType::Waves ? waves_realm : exploration_realm;
+}
+
+std::string hash_text(std::span<const std::uint8_t> bytes) {
+  std::uint64_t hash = 0xcbf29ce484222325ull;
+  for (const std::uint8_t b : bytes) {
+    hash ^= b;
+    hash *= 0x100000001b3ull;
+  }
+  return fmt::format("{:016x}", hash);
+}
+
+sim_host::SimHost feed_local_game(std::shared_ptr<const ov_realm::Realm> realm, const ov_sim::WorldOptions& options) {
+  ov_sim::Simulation sim = ov_sim::new_simulation({.seed = realm->header.seed, .options = options});
+  install_realm_parts(sim.world, realm);
+  const ov_realm::StartPose& start = realm->header.player_start;
+  const std::uint32_t knight = ov_sim::spawn_player(sim.world, start.x, 0.0, start.z, start.heading);
+  if (options.horses) {
+    const ov_realm::StartPose& at = realm->header.horse_start;
+    ov_sim::give_horse(sim.world, ov_sim::spawn_horse(sim.world, at.x, at.z, at.heading), knight);
+  }
+  sim_host::SimHost host = sim_host::host_around(std::move(sim), knight);
+  host.settle = true;
+  return host;
+}
+
+void run_feed(ov_ecs::ResMut<FeedState> state_param, ov_ecs::Option<ov_ecs::ResMut<sim_host::SimHost>> host_param,
+              ov_ecs::Res<ov_world::streaming::ChunkIndex> index,
+              ov_ecs::Query<const ov_world::chunk_data::ChunkContent&> contents,
+              ov_ecs::Res<ov_world::MenusOnly> menus_only) {
+  if (!host_param || menus_only->value) return;
+  FeedState& state = *state_param;
+  sim_host::SimHost& host = *host_param;
+  request_and_collect(state);
+  build(state, host);
+  remove_gone_chunks(state, host, *index);
+  add_new_chunks(state, host, *index, contents);
+  settle(host);
+}
+
+}  // namespace ov_app::play::feed

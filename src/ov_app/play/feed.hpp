@@ -1,0 +1,82 @@
+// This file defines the play feed: `FeedState`, the play world's record of the realm files, the game to
+// build and the chunks fed to the simulation, and `run_feed`, the play schedule's system that each frame
+//   1. asks once for "arena/realm.bin" and, for an exploration world, "chunks/realm.bin", and takes them in
+//      (decoded once, shared, with the file's hash text for the online join's check);
+//   2. builds a game asked for once its realm is there, replacing `SimHost` (`feed_local_game` offline), or
+//      installs the realm into the host it finds;
+//   3. keeps the simulation's chunks in step with streaming: chunks gone from the index leave the simulation,
+//      chunks whose content is decoded join it in (i, j) order;
+//   4. sets a new local knight and its horse onto the ground once the ground under them is loaded.
+// The system does nothing without a `SimHost` or behind the menus (`ov_world::MenusOnly`).
+#pragma once
+
+#include "ov_app/play/sim_host.hpp"
+#include "ov_ecs/ecs.hpp"
+#include "ov_platform/assets.hpp"
+#include "ov_realm/realm.hpp"
+#include "ov_sim/options.hpp"
+#include "ov_world/chunk_content.hpp"
+#include "ov_world/chunk_coord.hpp"
+#include "ov_world/play_state.hpp"
+#include "ov_world/streaming.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace ov_app::play::feed {
+
+// The target of the feed's warnings.
+inline constexpr std::string_view kLogTarget = "ov_app::play::feed";
+inline constexpr std::string_view kExplorationRealmPath = "chunks/realm.bin";
+inline constexpr std::string_view kWavesRealmPath = "arena/realm.bin";
+
+// Resource of the play world: the realm files and the game to build. (The world builder's and the new-game
+// set-up's description of the same record, with request slots, a keyed table and three flags, names these
+// fields: the slots are the two requests, the table the fed chunks, the flags `built`, `new_game` and
+// `menus_only`, and the selected slot the realm of the options' type.)
+struct FeedState {
+  std::optional<std::uint64_t> exploration_request;  // "chunks/realm.bin" while in flight
+  std::optional<std::uint64_t> waves_request;        // "arena/realm.bin" while in flight
+  ov_platform::assets::Assets assets;
+  std::optional<std::string> exploration_hash;  // 16 lowercase hex digits of the file's FNV-1a hash
+  std::optional<std::string> waves_hash;
+  std::shared_ptr<const ov_realm::Realm> waves_realm;
+  std::set<ov_world::ChunkCoord> fed;  // the chunks whose content is in the simulation, by (i, j)
+  std::shared_ptr<const ov_realm::Realm> exploration_realm;
+  ov_sim::WorldOptions options;  // the game to build; its type chooses the realm
+  std::uint32_t member_id = 0;   // the player's member id online; 0 asks for a local game
+  bool exploration_requested = false;
+  bool waves_requested = false;
+  bool built = false;
+  bool new_game = true;
+  bool menus_only = false;  // the copy the game step compares with `ov_world::MenusOnly`; the feed ignores it
+
+  explicit FeedState(ov_platform::assets::Assets reader) : assets(std::move(reader)) {}
+
+  // The realm of the options' type, when it has been read.
+  const std::shared_ptr<const ov_realm::Realm>& chosen_realm() const;
+  // Whether the realm of the options' type has been read: the game's source is ready.
+  bool source_ready() const { return chosen_realm() != nullptr; }
+};
+
+// The hash text of a realm file: the 64-bit FNV-1a hash of its bytes as 16 lowercase hex digits.
+std::string hash_text(std::span<const std::uint8_t> bytes);
+
+// A new local game over `realm`: the simulation built with the realm's seed and `options`, its ground and map
+// from the realm, the knight at the realm's start, and, when the options have horses, a horse at the realm's
+// horse point owned by the knight (a horse that cannot be found stops the program with "a horse"). The host
+// settles: the feed sets both onto the ground once it is loaded.
+sim_host::SimHost feed_local_game(std::shared_ptr<const ov_realm::Realm> realm, const ov_sim::WorldOptions& options);
+
+// The play schedule's system.
+void run_feed(ov_ecs::ResMut<FeedState> state, ov_ecs::Option<ov_ecs::ResMut<sim_host::SimHost>> host,
+              ov_ecs::Res<ov_world::streaming::ChunkIndex> index,
+              ov_ecs::Query<const ov_world::chunk_data::ChunkContent&> contents,
+              ov_ecs::Res<ov_world::MenusOnly> menus_only);
+
+}  // namespace ov_app::play::feed

@@ -1,0 +1,266 @@
+#include "ov_app/play/flow.hpp"
+
+#include "ov_app/app.hpp"
+#include "ov_app/game/loading.hpp"
+#include "ov_app/play/controls.hpp"
+#include "ov_app/play/feed.hpp"
+#include "ov_app/play/saves.hpp"
+#include "ov_app/play/sim_host.hpp"
+#include "ov_base/log.hpp"
+#include "ov_sim/game.hpp"
+#include "ov_sim/ground.hpp"
+#include "ov_sim/run.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+namespace ov_app::play::flow {
+namespace {
+
+using ov_platform::input::InputDevice;
+using sim_host::SimHost;
+
+// What the stages share within one frame.
+struct Frame {
+  GameState& game;
+  PlayState& play;
+  SimHost& host;
+  const ov_platform::input::InputFrame* input;
+  double dt;
+  FrameOutcome outcome;
+  bool suppressed = false;  // the game step's menu suppression: the loading screen shows
+  bool focus = false;
+  bool held = false;
+  bool menu_holds = false;
+  bool controls = false;
+  InputDevice device = InputDevice::KeyboardMouse;
+};
+
+bool run_ended(const SimHost& host) {
+  const ov_sim::run::Run* run = host.sim.world.get_resource<ov_sim::run::Run>();
+  return run != nullptr && run->outcome.has_value();
+}
+
+// The play focus and the controls pause timer.
+void play_focus(Frame& f) {
+  const bool captured = f.input != nullptr && f.input->grabbed;
+  if (captured) {
+    f.play.controls_pause_timer = 0.0;
+    if (f.device == InputDevice::Touch && f.play.last_controls) f.play.resume_pending = true;
+  } else if (f.play.resume_pending) {
+    f.play.controls_pause_timer = 0.0;
+  } else {
+    f.play.controls_pause_timer = std::max(f.play.controls_pause_timer - f.dt, 0.0);
+  }
+  f.focus = f.input != nullptr && !f.suppressed && f.play.mode == AppMode::Play &&
+            (captured || f.play.resume_pending || f.play.controls_pause_timer > 0.0);
+}
+
+// The hold flag: the local pause, cleared under another hold (not playing, or the loading screen).
+void hold(Frame& f) {
+  if (f.play.mode != AppMode::Play || f.suppressed) {
+    f.play.local_pause = false;
+    f.held = false;
+  } else {
+    f.held = f.play.local_pause;  // an online host's pause joins with the online session
+  }
+  f.play.held_world = f.held;
+}
+
+// The menus' stand-in: the front-end menu shows its `Main` page for a frame, then starts a local game.
+void show_menu(Frame& f) {
+  if (f.play.mode != AppMode::Menu) return;
+  ++f.play.menu_frames;
+  if (f.play.menu_frames == 2) start_local_game(f.game);
+}
+
+void screen_log(Frame& f) {
+  const std::optional<MenuPage> top = f.play.pages.empty() ? std::nullopt : std::optional(f.play.pages.back());
+  const std::pair<AppMode, std::optional<MenuPage>> now{f.play.mode, top};
+  if (f.play.last_screen == now) return;
+  f.play.last_screen = now;
+  ov_base::log(ov_base::LogLevel::Info, kLogTarget, "{}", screen_line(now.first, now.second));
+}
+
+void screens(Frame& f) {
+  show_menu(f);
+  f.play.menu_shown = !f.play.pages.empty();
+  screen_log(f);
+  f.controls = false;
+  if (f.play.mode == AppMode::Play && !run_ended(f.host)) {
+    const bool viewed = f.input != nullptr && !f.suppressed &&
+                        ov_sim::game::person_view(f.host.sim.world, f.host.player).has_value();
+    f.controls = f.focus || viewed;
+  }
+  if (f.suppressed) f.controls = false;
+  f.play.last_controls = f.controls;
+  f.menu_holds = f.play.mode != AppMode::Play || run_ended(f.host) || f.suppressed;
+}
+
+// The presentation fields from the player's view, and whether the player has one.
+void present_views(Frame& f) {
+  PlayState& p = f.play;
+  const auto& views = f.host.views;
+  const auto player = std::find_if(views.begin(), views.end(),
+                                   [&](const ov_sim::view::EntityView& v) { return v.id == f.host.player; });
+  const ov_sim::view::EntityView* mount = nullptr;
+  if (player != views.end() && player->state != 2 && player->partner != 0) {
+    const auto found = std::find_if(views.begin(), views.end(),
+                                    [&](const ov_sim::view::EntityView& v) { return v.id == player->partner; });
+    if (found != views.end()) mount = &*found;
+  }
+  p.riding = mount != nullptr && mount->state != 2;
+  p.horse_about = std::any_of(views.begin(), views.end(), [](const ov_sim::view::EntityView& v) {
+    return v.horse_state != ov_sim::view::kNoPart && v.partner == 0;
+  });
+  p.mount_state = mount != nullptr ? mount->state : 2;
+  p.mount = mount != nullptr ? std::optional(*mount) : std::nullopt;
+  p.player_absent = player == views.end() || player->state == 2;
+  if (player != views.end()) p.shown_view = *player;
+  p.frame_events.insert(p.frame_events.begin(), f.host.events.begin(), f.host.events.end());
+}
+
+// Keys, pad, touch, chat, wheel and prompt: the action state the ticks take their records from.
+void player_controls(Frame& f, float width, float height) {
+  controls::ControlsFrame frame;
+  frame.dt = f.dt;
+  frame.controls = f.controls;
+  frame.focus = f.focus;
+  frame.held = f.held;
+  frame.riding = f.play.riding;
+  frame.width = width;
+  frame.height = height;
+  controls::controls_frame(f.game, f.input, frame);
+}
+
+void tick_phase(Frame& f) {
+  sim_host::TickGate gate{.held = f.held, .online = false, .menu_holds = f.menu_holds,
+                          .single_step = &f.play.single_step};
+  const std::uint32_t count = sim_host::start_ticks(f.host, sim_host::time_to_add(gate, f.dt), false);
+  sim_host::run_local_ticks(f.host, count,
+                            [&](std::uint32_t) { return tick_record(f.game, f.host.player, f.controls); });
+  sim_host::finish_ticks(f.host);
+  f.outcome.ticks = count;
+  present_views(f);
+}
+
+void start_up(Frame& f) {
+  if (f.suppressed) return;
+  f.play.start_caption = false;
+  if (f.play.mode != AppMode::Loading) return;
+  if (f.play.play_after_loading) {
+    f.play.mode = AppMode::Play;
+    f.play.pages.clear();
+    if (f.device != InputDevice::KeyboardMouse) {
+      f.play.resume_pending = true;
+    } else {
+      f.play.pointer_captured = true;
+      f.outcome.capture = 1;
+    }
+    return;
+  }
+  f.play.mode = AppMode::Menu;
+  f.play.menu_frames = 0;
+  f.play.pages.assign(1, MenuPage::Main);
+  f.play.resume_pending = false;
+}
+
+void pointer_capture(Frame& f) {
+  std::uint8_t wanted = 0;
+  if (f.play.mode == AppMode::Play && f.device != InputDevice::Touch) {
+    wanted = f.play.pointer_captured || f.controls ? 1 : 0;
+    if (!f.play.menu_shown) wanted = 1;
+  }
+  if (f.play.last_capture_sent == 2 || f.play.last_capture_sent != wanted || f.outcome.capture == 1) {
+    f.play.last_capture_sent = wanted;
+    if (f.input != nullptr) f.outcome.capture = wanted;
+  }
+}
+
+void feel_events(Frame& f) {
+  CameraState& camera = f.play.camera;
+  for (const ov_sim::events::Event& event : f.play.frame_events) {
+    if (const std::optional<FeltEvent> felt = felt_event(event)) {
+      feel_event(*felt, f.host.player, camera.rumble, camera.shake, f.play.look_yaw, f.play.look_pitch);
+    }
+  }
+}
+
+void camera_stage(Frame& f) {
+  if (f.held) return;
+  const ov_sim::view::EntityView& me = f.play.shown_view;
+  ViewInput view;
+  view.pos = me.pos;
+  view.speed = me.speed;
+  view.on_ground = me.body_flag != 0;
+  view.riding = f.play.riding;
+  view.sprinting = me.combat_b21 != 0;
+  view.crouching = me.combat_b20 != 0;
+  view.in_water = me.footing_value > 0.0;
+  view.controls = f.controls;
+  view.view_bob = f.game.live_settings.view_bob;
+  view.camera_shake = f.game.live_settings.camera_shake;
+  view.camera_distance = f.game.live_settings.camera_distance;
+  view.third_person = f.game.live_settings.third_person;
+  const ov_ecs::World& sim = f.host.sim.world;
+  const auto* ground = sim.get_resource<ov_sim::ground::Ground>();
+  const auto* doors = sim.get_resource<ov_sim::ground::OpenDoors>();
+  if (ground != nullptr && doors != nullptr && ground->access) {
+    SweepContext context{**ground, *doors, f.play.camera.scratch};
+    move_camera(f.play.camera, view, f.play.look_yaw, f.play.look_pitch, f.dt, &context);
+  } else {
+    move_camera(f.play.camera, view, f.play.look_yaw, f.play.look_pitch, f.dt, nullptr);
+  }
+}
+
+}  // namespace
+
+std::string screen_line(AppMode mode, std::optional<MenuPage> top) {
+  return fmt::format("screen: {} {}", mode_name(mode), top ? fmt::format("Some({})", page_name(*top)) : "None");
+}
+
+ov_sim::resources::PlayerInput tick_record(GameState& game, std::uint32_t player, bool controls) {
+  return controls::take_tick_record(game, player, controls);
+}
+
+void start_local_game(GameState& game) {
+  auto& feed = game.play_world.resource_mut<feed::FeedState>();
+  feed.options = saves::base_world_options();
+  feed.member_id = 0;
+  feed.new_game = true;
+  feed.built = false;
+  feed.menus_only = false;
+  game.play.mode = AppMode::Loading;
+  game.play.play_after_loading = true;
+  game.play.pages.clear();
+  game::loading::restart_loading(game.loading, true);
+}
+
+FrameOutcome run(GameState& game, double dt, const ov_platform::input::InputFrame* input, float width,
+                 float height) {
+  SimHost& host = game.play_world.resource_mut<SimHost>();
+  Frame f{.game = game, .play = game.play, .host = host, .input = input, .dt = dt, .outcome = {}};
+  PlayState& play = game.play;
+  play.play_clock += dt;
+  if (input != nullptr) f.device = input->last_device;
+  // Until the profile saves come, no profile is waited for.
+  play.profile_loaded = true;
+  game.loading.flags.profile_ready = true;
+  f.suppressed = game.loading.flags.loading_shown;
+  play_focus(f);
+  hold(f);
+  screens(f);
+  player_controls(f, width, height);
+  play.frame_events.clear();
+  tick_phase(f);
+  f.suppressed = game.loading.flags.loading_shown;
+  start_up(f);
+  pointer_capture(f);
+  feel_events(f);
+  if (!play.player_absent) camera_stage(f);
+  play.frame_events.clear();
+  return f.outcome;
+}
+
+}  // namespace ov_app::play::flow

@@ -1,0 +1,56 @@
+// This file defines the play flow's frame, `run`: the body of the in-game frame that the game step calls
+// once a displayed frame while a game world exists. In order it keeps the play clock, the play focus and the
+// hold, the menu's stand-in and the screen log, decides whether the player's controls drive the knight, runs
+// the tick phase (fixed ticks of the simulation host), leaves `Loading` once the game may be entered, asks for
+// the pointer capture, turns the frame's events into rumble and camera shake, refills the player's shown view
+// and moves the camera. What it asks of the game step comes back in `FrameOutcome`.
+//
+// The tick's input record is made from the frame's input in one place, `tick_record`.
+#pragma once
+
+#include "ov_app/play/state.hpp"
+#include "ov_platform/input.hpp"
+#include "ov_sim/resources.hpp"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ov_app {
+struct GameState;
+}  // namespace ov_app
+
+namespace ov_app::play::flow {
+
+inline constexpr std::string_view kLogTarget = "ov_app::play::flow";
+
+// The flow's answer to the game step for one frame.
+struct FrameOutcome {
+  std::uint32_t ticks = 0;  // simulation ticks run this frame
+  std::array<std::uint8_t, 72> graphics_options{};  // of a graphics request
+  std::uint8_t request = 0xff;  // the graphics request's kind; 0xff none
+  std::array<std::uint8_t, 3> request_bytes{};
+  std::uint8_t upscaler = 0xff;  // 0xff no change
+  std::uint8_t framegen = 0xff;  // 0xff no change
+  std::uint8_t capture = 2;      // 2 no change, 0 release the pointer, 1 capture it
+  std::uint8_t dynamic = 2;      // 2 no change
+  std::uint8_t graphics_changed = 0;
+};
+
+// Runs one frame; `input` is null when the shell gathered no input this frame.
+FrameOutcome run(GameState& game, double dt, const ov_platform::input::InputFrame* input, float width,
+                 float height);
+
+// The player's input record for one tick: from the player's controls while `controls` holds (consuming the
+// presses, so that a press reaches one tick), else the neutral record. Both carry `player`.
+ov_sim::resources::PlayerInput tick_record(GameState& game, std::uint32_t player, bool controls);
+
+// Starts a local exploration game from the menus: the feed's next game (the base options), play after loading.
+void start_local_game(GameState& game);
+
+// "screen: Play None", "screen: Menu Some(Main)".
+std::string screen_line(AppMode mode, std::optional<MenuPage> top);
+
+}  // namespace ov_app::play::flow

@@ -1,0 +1,82 @@
+// This file defines `PlayState`, the play flow's share of the game state: the application mode and the menu
+// page stack, the frame-to-frame flags of the flow (pause, hold, controls, pointer capture, start-up), the
+// player's look angles, the presentation fields the tick phase fills from the views, and the camera's state
+// with the pose it leaves for the frame sync. Every field lives for the run; the flow rebuilds the rest of its
+// values each frame.
+#pragma once
+
+#include "ov_app/play/camera.hpp"
+#include "ov_base/fatal.hpp"
+#include "ov_sim/events.hpp"
+#include "ov_sim/view/entity_view.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace ov_app::play {
+
+// The application's mode while a game world exists.
+enum class AppMode : std::uint8_t { Loading, Menu, Play };
+
+// A page of the front-end menu or the in-game menu. The menus bring the rest of the pages.
+enum class MenuPage : std::uint8_t { Main, Settings, Pause, RunEnd };
+
+inline std::string_view mode_name(AppMode mode) {
+  switch (mode) {
+    case AppMode::Loading: return "Loading";
+    case AppMode::Menu: return "Menu";
+    case AppMode::Play: return "Play";
+  }
+  ov_base::fatal("no such value {}", static_cast<int>(mode));
+}
+inline std::string_view page_name(MenuPage page) {
+  switch (page) {
+    case MenuPage::Main: return "Main";
+    case MenuPage::Settings: return "Settings";
+    case MenuPage::Pause: return "Pause";
+    case MenuPage::RunEnd: return "RunEnd";
+  }
+  ov_base::fatal("no such value {}", static_cast<int>(page));
+}
+
+// The flow's state kept from frame to frame.
+struct PlayState {
+  AppMode mode = AppMode::Loading;
+  std::vector<MenuPage> pages;  // the menu page stack, top last
+  bool menu_shown = false;      // the stack holds a page (set by the screens stage each frame)
+  bool play_after_loading = false;  // leave `Loading` for `Play` rather than `Menu`
+  std::uint32_t menu_frames = 0;    // frames shown in `Menu` since it was entered (the menus' stand-in reads it)
+  // The last (mode, top page) pair logged as a screen change; none before the first frame.
+  std::optional<std::pair<AppMode, std::optional<MenuPage>>> last_screen;
+
+  double play_clock = 0.0;  // seconds, += dt every frame
+  bool profile_loaded = false;
+  bool local_pause = false;
+  bool held_world = false;     // this frame's hold flag, read by commands issued outside the tick
+  bool last_controls = false;  // the last frame's controls flag
+  bool resume_pending = false;
+  bool pointer_captured = false;
+  double controls_pause_timer = 0.0;  // seconds
+  std::uint8_t last_capture_sent = 2;  // 2 not yet sent, else 0 release or 1 capture
+  bool start_caption = false;
+  bool single_step = false;  // one tick asked for while a menu holds an offline game
+
+  double look_yaw = 0.0;  // radians; the action input turns them
+  double look_pitch = 0.0;
+
+  // Filled by the tick phase from the views.
+  bool player_absent = false;
+  bool riding = false;
+  bool horse_about = false;
+  std::uint8_t mount_state = 2;  // the mount's state; 2 with none
+  std::optional<ov_sim::view::EntityView> mount;
+  ov_sim::view::EntityView shown_view;  // the player's entity view as this frame shows it
+  std::vector<ov_sim::events::Event> frame_events;  // this frame's tick and command events
+
+  CameraState camera;
+};
+
+}  // namespace ov_app::play
