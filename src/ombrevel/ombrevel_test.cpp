@@ -159,6 +159,26 @@ TEST_F(GameProcess, OpensItsWindowShowsItsFrameRateInTheTitleAndEndsOnSigterm) {
   EXPECT_FALSE(fs::exists(state_folder() / "crash.txt"));
 }
 
+TEST_F(GameProcess, EntersTheLocalGameOfTheSampleWorldThroughTheMenusAndTicksIt) {
+  RunSpec spec = plain();
+  spec.log_line = "screen: Play None";
+  spec.window_wait_tenths = 600;  // the software driver draws slowly while the world streams in
+  const RunResult result = run(spec);
+  EXPECT_TRUE(result.window) << result.output;
+  EXPECT_EQ(result.status, 0) << result.output;
+  const std::string log = read_file(state_folder() / "ombrevel.log");
+  const std::size_t menu = log.find("screen: Menu Some(Main)");
+  const std::size_t loading = log.find("screen: Loading None", menu == std::string::npos ? 0 : menu);
+  const std::size_t play = log.find("screen: Play None");
+  ASSERT_NE(menu, std::string::npos) << log;
+  ASSERT_NE(loading, std::string::npos) << log;
+  ASSERT_NE(play, std::string::npos) << log;
+  EXPECT_LT(menu, loading);
+  EXPECT_LT(loading, play);
+  EXPECT_NE(log.find("arena/realm.bin: not found: no Waves arena"), std::string::npos) << log;
+  EXPECT_FALSE(fs::exists(state_folder() / "crash.txt"));
+}
+
 TEST_F(GameProcess, ItsWindowIsA1280By720PictureOfOneClearColour) {
   RunSpec spec = plain();
   spec.shot = "^Ombrevel";

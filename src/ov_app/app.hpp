@@ -110,6 +110,7 @@ struct GameState {
   ov_platform::input::text::TextInputRequest play_text;
   // Written by the shell.
   ov_platform::input::InputFrame input;
+  bool input_gathered = false;  // `input` holds this frame's input (the window has an input record)
   frame_stats::FrameReport report;  // the last drawn frame's costs
   std::array<float, 2> logical_size{0.0f, 0.0f};
   bool focused = false;

@@ -94,7 +94,8 @@ void update(GameState& game, double dt) {
   copy_menus_only(game);
   loading::update_loading(game, dt);
   const play::flow::FrameOutcome outcome =
-      play::flow::run(game, dt, &game.input, game.logical_size[0], game.logical_size[1]);
+      play::flow::run(game, dt, game.input_gathered ? &game.input : nullptr, game.logical_size[0],
+                      game.logical_size[1]);
   hand_off(game, outcome);
   if (game.set_up_requested) {
     game.set_up_requested = false;

@@ -2,6 +2,8 @@
 // visibility and close are handled; a redraw is one frame (interval, pacing, input, game step, window and
 // present modes, renderer upkeep, the next frame's scheduling).
 #include "ov_app/app.hpp"
+#include "ov_app/game.hpp"
+#include "ov_app/play/sim_host.hpp"
 #include "ov_app/upkeep.hpp"
 
 #include <algorithm>
@@ -89,7 +91,11 @@ void redraw(App& app, ActiveLoop& loop) {
     const double scale = app.window->scale_factor();
     app.game.logical_size = {static_cast<float>(app.width / scale), static_cast<float>(app.height / scale)};
   }
-  // The game step runs here with min(dt, 0.1) once the play flow exists; until then it does nothing.
+  // The game step, once a game world exists (a shell without one, as in some tests, skips it).
+  if (app.game.play_world.contains_resource<play::sim_host::SimHost>()) {
+    app.game.input_gathered = app.input != nullptr;
+    game::update(app.game, std::min(dt, 0.1));
+  }
 
   if (app.game.capture_request != CaptureRequest::Nothing) {
     if (app.input) app.input->apply_grab_request(app.game.capture_request == CaptureRequest::Capture);

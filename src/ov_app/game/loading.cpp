@@ -112,23 +112,6 @@ Measures measure(GameState& game) {
   return m;
 }
 
-// The near time-out: near items that stop coming in for 30 s are let go of, with one warning per stuck total.
-void near_time_out(LoadProgress& progress, NearLeft& near) {
-  const std::uint32_t total = near.models + near.walls + near.cover + near.surfaces;
-  if (total != progress.near_total) {
-    progress.near_total = total;
-    progress.near_changed_at = progress.clock;
-    progress.near_warned = false;
-  }
-  if (total == 0 || progress.clock - progress.near_changed_at < 30.0) return;
-  if (!progress.near_warned) {
-    ov_base::log(ov_base::LogLevel::Warn, kLogTarget, "loading: nothing near came in for a while, going on without {}",
-                 near_left_text(near));
-    progress.near_warned = true;
-  }
-  near = NearLeft{};
-}
-
 }  // namespace
 
 std::string_view stage_text(LoadStage stage) { return row(stage).text; }
@@ -228,6 +211,23 @@ void track_stages(LoadProgress& progress, const std::array<StageStatus, kStageCo
                  m.people);
   }
   progress.current = current;
+}
+
+// The near time-out: near items that stop coming in for 30 s are let go of, with one warning per stuck total.
+void near_time_out(LoadProgress& progress, NearLeft& near) {
+  const std::uint32_t total = near.models + near.walls + near.cover + near.surfaces;
+  if (total != progress.near_total) {
+    progress.near_total = total;
+    progress.near_changed_at = progress.clock;
+    progress.near_warned = false;
+  }
+  if (total == 0 || progress.clock - progress.near_changed_at < 30.0) return;
+  if (!progress.near_warned) {
+    ov_base::log(ov_base::LogLevel::Warn, kLogTarget, "loading: nothing near came in for a while, going on without {}",
+                 near_left_text(near));
+    progress.near_warned = true;
+  }
+  near = NearLeft{};
 }
 
 void derive_flags(LoadFlags& flags, const Measures& m) {

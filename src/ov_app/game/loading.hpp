@@ -132,6 +132,10 @@ std::array<StageStatus, kStageCount> stage_statuses(const Measures& m);
 void track_stages(LoadProgress& progress, const std::array<StageStatus, kStageCount>& statuses, const Measures& m,
                   double dt);
 
+// The near time-out, while an online game is entered: near items whose count stops changing for 30 s are
+// let go of (the counts zeroed for the frame), with one warning for each stuck total.
+void near_time_out(LoadProgress& progress, NearLeft& near);
+
 // World ready, wake now and ready to enter, then loading shown, from the measurements.
 void derive_flags(LoadFlags& flags, const Measures& m);
 

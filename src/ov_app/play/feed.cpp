@@ -75,11 +75,13 @@ void build(FeedState& state, sim_host::SimHost& host) {
     install_realm_parts(host.sim.world, realm);
   }
   state.fed.clear();
+  state.walk_all = true;
   state.built = true;
   state.new_game = false;
 }
 
 void remove_gone_chunks(FeedState& state, sim_host::SimHost& host, const ov_world::streaming::ChunkIndex& index) {
+  if (!state.walk_all && index.generation == state.walked_generation) return;
   for (auto it = state.fed.begin(); it != state.fed.end();) {
     if (index.chunks.contains(*it)) {
       ++it;
@@ -90,26 +92,29 @@ void remove_gone_chunks(FeedState& state, sim_host::SimHost& host, const ov_worl
   }
 }
 
-struct NewChunk {
-  ChunkCoord coord;
-  ov_sim::ground::SharedChunk content;
-};
-
+// Feeds the chunks whose content is there and that are not fed yet, in (i, j) order. The index is walked only
+// when something can have changed: chunks came or went, decodes were under way, or the fed set was emptied.
 void add_new_chunks(FeedState& state, sim_host::SimHost& host, const ov_world::streaming::ChunkIndex& index,
-                    const ov_ecs::Query<const ov_world::chunk_data::ChunkContent&>& contents) {
-  std::vector<NewChunk> added;
+                    const ov_world::streaming::ChunkCatalog& catalog,
+                    const ov_ecs::Query<const ov_world::chunk_data::ChunkContent&>& contents, bool decoding) {
+  if (!state.walk_all && !decoding && index.generation == state.walked_generation) return;
+  state.walk_all = false;
+  state.walked_generation = index.generation;
+  auto& added = state.walk_list;
+  added.clear();
   for (const auto& [coord, entity] : index.chunks) {
-    if (state.fed.contains(coord)) continue;
+    // A chunk the world has no file for is decoded too, to nothing: there is nothing of it to feed.
+    if (state.fed.contains(coord) || !catalog.has_file(coord)) continue;
     const auto content = contents.get(entity);
-    // A chunk without a file is decoded too, to nothing: there is nothing of it to feed.
     if (!content || std::get<0>(*content).attachment == nullptr) continue;
-    added.push_back({coord, std::get<0>(*content).data()});
+    added.emplace_back(coord, std::get<0>(*content).data());
   }
   if (added.empty()) return;
   // The index is a hash map: sorting makes the simulation's order of additions independent of it.
-  std::sort(added.begin(), added.end(), [](const NewChunk& a, const NewChunk& b) { return a.coord < b.coord; });
-  for (const NewChunk& chunk : added) state.fed.insert(chunk.coord);
-  for (NewChunk& chunk : added) ov_sim::add_chunk(host.sim.world, std::move(chunk.content));
+  std::sort(added.begin(), added.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& chunk : added) state.fed.insert(chunk.first);
+  for (auto& chunk : added) ov_sim::add_chunk(host.sim.world, std::move(chunk.second));
+  added.clear();
 }
 
 // Sets the knight and its riderless horses onto the ground once the ground ±4 m around each is loaded.
@@ -172,14 +177,18 @@ sim_host::SimHost feed_local_game(std::shared_ptr<const ov_realm::Realm> realm, 
 void run_feed(ov_ecs::ResMut<FeedState> state_param, ov_ecs::Option<ov_ecs::ResMut<sim_host::SimHost>> host_param,
               ov_ecs::Res<ov_world::streaming::ChunkIndex> index,
               ov_ecs::Query<const ov_world::chunk_data::ChunkContent&> contents,
-              ov_ecs::Res<ov_world::MenusOnly> menus_only) {
-  if (!host_param || menus_only->value) return;
+              ov_ecs::Res<ov_world::MenusOnly> menus_only, ov_ecs::Res<ov_world::chunk_file::ChunkDecodeLane> decodes,
+              ov_ecs::Res<ov_world::streaming::ChunkCatalog> catalog) {
+  if (!host_param || menus_only->value) {
+    state_param.bypass_change_detection().walk_all = true;
+    return;
+  }
   FeedState& state = *state_param;
   sim_host::SimHost& host = *host_param;
   request_and_collect(state);
   build(state, host);
   remove_gone_chunks(state, host, *index);
-  add_new_chunks(state, host, *index, contents);
+  add_new_chunks(state, host, *index, *catalog, contents, !decodes->requested.empty());
   settle(host);
 }
 

@@ -5,7 +5,7 @@
 //   2. builds a game asked for once its realm is there, replacing `SimHost` (`feed_local_game` offline), or
 //      installs the realm into the host it finds;
 //   3. keeps the simulation's chunks in step with streaming: chunks gone from the index leave the simulation,
-//      chunks whose content is decoded join it in (i, j) order;
+//      chunks whose file is decoded join it in (i, j) order (a chunk without a file has nothing to give);
 //   4. sets a new local knight and its horse onto the ground once the ground under them is loaded.
 // The system does nothing without a `SimHost` or behind the menus (`ov_world::MenusOnly`).
 #pragma once
@@ -17,6 +17,7 @@
 #include "ov_sim/options.hpp"
 #include "ov_world/chunk_content.hpp"
 #include "ov_world/chunk_coord.hpp"
+#include "ov_world/chunk_loading.hpp"
 #include "ov_world/play_state.hpp"
 #include "ov_world/streaming.hpp"
 
@@ -27,6 +28,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace ov_app::play::feed {
 
@@ -56,6 +59,12 @@ struct FeedState {
   bool new_game = true;
   bool menus_only = false;  // the copy the game step compares with `ov_world::MenusOnly`; the feed ignores it
 
+  // Bookkeeping of the chunk walk: the index generation walked last, whether everything must be walked again
+  // (after a build, or frames in which the feed stood still), and the walk's reused list.
+  std::uint64_t walked_generation = 0;
+  bool walk_all = true;
+  std::vector<std::pair<ov_world::ChunkCoord, std::shared_ptr<const ov_world::chunk_data::ChunkData>>> walk_list;
+
   explicit FeedState(ov_platform::assets::Assets reader) : assets(std::move(reader)) {}
 
   // The realm of the options' type, when it has been read.
@@ -77,6 +86,7 @@ sim_host::SimHost feed_local_game(std::shared_ptr<const ov_realm::Realm> realm, 
 void run_feed(ov_ecs::ResMut<FeedState> state, ov_ecs::Option<ov_ecs::ResMut<sim_host::SimHost>> host,
               ov_ecs::Res<ov_world::streaming::ChunkIndex> index,
               ov_ecs::Query<const ov_world::chunk_data::ChunkContent&> contents,
-              ov_ecs::Res<ov_world::MenusOnly> menus_only);
+              ov_ecs::Res<ov_world::MenusOnly> menus_only, ov_ecs::Res<ov_world::chunk_file::ChunkDecodeLane> decodes,
+              ov_ecs::Res<ov_world::streaming::ChunkCatalog> catalog);
 
 }  // namespace ov_app::play::feed

@@ -1,0 +1,135 @@
+#include "ov_app/game.hpp"
+
+#include "ov_app/app.hpp"
+#include "ov_app/game/quality.hpp"
+#include "ov_app/play/feed.hpp"
+#include "ov_app/play/sim_host.hpp"
+#include "ov_app/play_world.hpp"
+#include "ov_base/math.hpp"
+#include "ov_platform/testing/helpers.hpp"
+#include "ov_sim/components.hpp"
+#include "ov_sim/lookups.hpp"
+#include "ov_sim/systems/climb/edges.hpp"
+#include "ov_world/testing/sample_world.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ov_app::game {
+namespace {
+
+using ::testing::Contains;
+
+TEST(SetCamera, TheHeadingFollowsTheYawAndVanishesLookingStraightUp) {
+  struct Case {
+    const char* name;
+    float yaw;
+    float pitch;
+    double x;
+    double z;
+  };
+  const Case cases[] = {
+      {"the start: yaw 0", 0.0f, 0.0f, -0.0, -1.0},
+      {"yaw π/2", static_cast<float>(ov_base::kPi / 2), 0.0f, -1.0, 0.0},
+      {"a pitch past straight up turns it round", 0.0f, 2.5f, 0.0, 1.0},
+  };
+  for (const Case& c : cases) {
+    const ov_world::Heading h = heading_of(c.yaw, c.pitch);
+    EXPECT_NEAR(h.x, c.x, 1e-6) << c.name;
+    EXPECT_NEAR(h.z, c.z, 1e-6) << c.name;
+  }
+  EXPECT_TRUE(std::signbit(heading_of(0.0f, 0.0f).x)) << "-sin(0) is -0";
+  // cos(π/2) in f32 is not exactly 0, but a pitch whose cosine is 0 gives no heading.
+  EXPECT_EQ(heading_of(0.0f, std::nanf("")), (ov_world::Heading{0.0, 0.0}));
+}
+
+class SampleWorldGame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ov_world::testing::write_sample_world(data_.path());
+    build_play_world(game_, data_.path().string());
+    set_up_game(game_);
+  }
+  ov_platform::testing::ScratchDir data_;
+  GameState game_;
+};
+
+TEST_F(SampleWorldGame, AfterSetUpTheCameraAndTheKnightStandAtTheNewGamesStart) {
+  const CameraPose pose = camera_pose(game_);
+  EXPECT_EQ(pose.pos, kNewGameStart);
+  EXPECT_EQ(pose.pose, kNewGamePose);
+  EXPECT_EQ(player_body(game_), (std::pair<double, double>{19360.0, 19360.0}));
+  const auto& feed = game_.play_world.resource<play::feed::FeedState>();
+  EXPECT_TRUE(feed.menus_only);
+  EXPECT_TRUE(feed.new_game);
+  EXPECT_EQ(feed.options, ov_sim::WorldOptions::offline_start());
+  set_up_game(game_);
+  EXPECT_EQ(game_.play_world.resource<play::sim_host::SimHost>().current.entities.size(), 1u)
+      << "one host, no horse in the offline start";
+}
+
+TEST_F(SampleWorldGame, EntersAndTicksTheMenusLocalGameWithinSixHundredFrames) {
+  ov_platform::testing::CapturingLogger logger(ov_base::LogLevelFilter::Info);
+  int first_play = -1;
+  std::vector<std::uint32_t> ticks;
+  std::optional<ov_sim::components::Body> settled;
+  for (int frame = 0; frame < 600; ++frame) {
+    update(game_, 1.0 / 60.0);
+    const auto& now = game_.play_world.resource<play::sim_host::SimHost>();
+    if (!settled && game_.play_world.resource<play::feed::FeedState>().built && !now.settle) {
+      settled = *ov_sim::find_entity(now.sim.world, now.player)->get<ov_sim::components::Body>();
+    }
+    if (game_.play.mode == play::AppMode::Play) {
+      if (first_play < 0) first_play = frame;
+      ticks.push_back(static_cast<std::uint32_t>(
+          game_.play_world.resource<play::sim_host::SimHost>().current.tick));
+    }
+  }
+  ASSERT_GE(first_play, 0) << "never entered play";
+  const auto& feed = game_.play_world.resource<play::feed::FeedState>();
+  EXPECT_TRUE(feed.built);
+  EXPECT_EQ(feed.fed.size(), 49u);
+  const auto& host = game_.play_world.resource<play::sim_host::SimHost>();
+  EXPECT_FALSE(host.settle);
+  const auto& edges = host.sim.world.resource<ov_sim::systems::climb::edges::ClimbEdges>();
+  EXPECT_EQ(edges.next_generation, 49u) << "every chunk fed once";
+  EXPECT_EQ(edges.slots.size(), 49u);
+  ASSERT_TRUE(settled);
+  EXPECT_EQ(settled->x, 100.5);
+  EXPECT_EQ(settled->z, 200.25);
+  EXPECT_EQ(settled->on_ground, 1);
+  const auto& body = *ov_sim::find_entity(host.sim.world, host.player)->get<ov_sim::components::Body>();
+  // One tick every two frames of 1/60 s once in play.
+  ASSERT_GT(ticks.size(), 100u);
+  const std::uint32_t ran = ticks.back() - ticks.front();
+  EXPECT_NEAR(static_cast<double>(ran), static_cast<double>(ticks.size() - 1) / 2.0, 1.0);
+  // The camera follows the knight: the focus stands at the knight's eye.
+  const CameraPose pose = camera_pose(game_);
+  EXPECT_NEAR(pose.pos.x, body.x, 0.5);
+  EXPECT_NEAR(pose.pos.z, body.z, 0.5);
+  EXPECT_GT(pose.pos.y, body.y + 1.0);
+  const std::vector<std::string> records = logger.records();
+  EXPECT_THAT(records, Contains("INFO ov_app::play::flow: screen: Menu Some(Main)"));
+  EXPECT_THAT(records, Contains("INFO ov_app::play::flow: screen: Loading None"));
+  EXPECT_THAT(records, Contains("INFO ov_app::play::flow: screen: Play None"));
+  EXPECT_THAT(records, Contains("WARN ov_app::play::feed: arena/realm.bin: not found: no Waves arena"));
+}
+
+TEST_F(SampleWorldGame, TheSpansComeInTheirOrderAndAHeldGameStopsTheClock) {
+  update(game_, 0.05);
+  std::vector<std::string_view> names;
+  for (const TimingSpan& span : game_.spans) names.push_back(span.name);
+  EXPECT_EQ(names, (std::vector<std::string_view>{"play", "figures", "people", "animals", "schedule", "effects",
+                                                  "presenters"}));
+  EXPECT_EQ(game_.play_world.resource<FrameTime>().seconds, 0.05);
+  EXPECT_EQ(game_.play_world.resource<Clock>().seconds, 0.05);
+}
+
+}  // namespace
+}  // namespace ov_app::game
