@@ -51,10 +51,21 @@ void camera_switches(GameState& game, Controls& c) {
 
 }  // namespace
 
+void set_audio(Controls& c, const AudioMix& mix, double now) {
+  c.audio = mix;
+  c.mixer = mix;
+  for (float* v : {&c.mixer.master, &c.mixer.effects, &c.mixer.ambience, &c.mixer.music, &c.mixer.voice}) {
+    *v = ov_base::clamp(*v, 0.0f, 1.0f);
+  }
+  c.marks.audio = true;
+  c.marks.changed_at = now;
+}
+
 void press_mute(GameState& game) {
   Controls& c = game.controls;
-  c.audio.muted = !c.audio.muted;
-  c.audio_changed = true;
+  AudioMix mix = c.audio;
+  mix.muted = !mix.muted;
+  set_audio(c, mix, game.play.play_clock);
   if (!c.audio.muted) {
     c.feed.emplace_back("Sound on");
   } else {

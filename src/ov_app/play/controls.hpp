@@ -19,6 +19,9 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -41,6 +44,38 @@ struct AudioMix {
   friend bool operator==(const AudioMix&, const AudioMix&) = default;
 };
 
+// A graphics request of the settings screen, passed to the game step.
+struct GraphicsRequest {
+  std::array<std::uint8_t, 72> options{};
+  std::uint8_t kind = 0;  // 4: measure the graphics presets on this machine
+  std::array<std::uint8_t, 3> bytes{};
+};
+
+// The settings screen's outcome, waiting for the flow to apply it; each field empty means no change.
+struct PendingChanges {
+  std::optional<settings::PlaySettings> settings;
+  std::optional<input_map::KeyMap> key_map;
+  std::optional<AudioMix> audio;  // the volumes, mute and switches
+  std::optional<std::pair<float, std::uint8_t>> voice;  // level and mode
+  std::optional<GraphicsRequest> graphics;
+  bool watch_audio_devices = false;
+  bool runtime_download_page = false;
+  std::optional<std::uint8_t> settings_page;
+  std::optional<bool> dynamic;
+  std::optional<bool> health_regen;
+  std::optional<std::uint8_t> online_setting;
+  std::optional<std::uint8_t> upscaler;
+  std::optional<std::uint8_t> framegen;
+};
+
+// What the settings-file step saves next, and when the last change came (play clock seconds).
+struct SaveMarks {
+  bool settings = false;
+  bool audio = false;
+  bool graphics = false;
+  double changed_at = -std::numeric_limits<double>::infinity();
+};
+
 struct Controls {
   action_input::ActionState actions;
   action_input::ScreenPresses presses;
@@ -57,7 +92,12 @@ struct Controls {
   bool weapon_lock = false;
   bool settings_changed_in_play = false;  // the camera switches changed the live settings this frame
   AudioMix audio;
-  bool audio_changed = false;
+  AudioMix mixer;  // the mix as the sound engine takes it: volumes limited to 0 to 1
+  float voice_level = 1.0f;
+  std::uint8_t voice_mode = 0;
+  std::uint8_t settings_page = 0;
+  PendingChanges pending;
+  SaveMarks marks;
   std::vector<std::string> feed;  // HUD feed lines of this frame
 };
 
@@ -79,6 +119,9 @@ void controls_frame(GameState& game, const ov_platform::input::InputFrame* input
 
 // The input record of the coming tick (consuming the presses), or the neutral record without controls.
 ov_sim::resources::PlayerInput take_tick_record(GameState& game, std::uint32_t player, bool controls);
+
+// Stores an audio mix and hands the engine its copy, each volume limited to 0 to 1.
+void set_audio(Controls& controls, const AudioMix& mix, double now);
 
 // Flips the mute of the audio mix and tells the player ("Sound on", or "Sound off (N to turn it back on)").
 void press_mute(GameState& game);
