@@ -120,11 +120,7 @@ const KeyMap& default_key_map() {
 KeyMap read_keys(std::string_view text) {
   std::array<std::optional<std::array<KeyBinding, 2>>, kActionCount> in_file{};
   std::vector<FileLine> lines;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    if (line.ends_with('\r')) line.remove_suffix(1);
+  for (const std::string_view line : ov_base::split_lines(text)) {
     const std::vector<std::string_view> words = ov_base::split_whitespace(line);
     if (words.size() != 3) continue;
     const std::optional<Action> action = action_from_name(words[0]);

@@ -118,11 +118,7 @@ PlaySettings clamp(PlaySettings settings) {
 
 PlaySettings read_settings(std::string_view text) {
   PlaySettings settings;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    if (line.ends_with('\r')) line.remove_suffix(1);
+  for (const std::string_view line : ov_base::split_lines(text)) {
     const std::vector<std::string_view> words = ov_base::split_whitespace(line);
     if (words.size() >= 2) read_line(settings, words[0], words[1]);
   }
