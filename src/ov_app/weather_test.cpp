@@ -1,0 +1,48 @@
+#include "ov_app/weather.hpp"
+
+#include "ov_app/air.hpp"
+#include "ov_app/play/sim_host.hpp"
+#include "ov_world/play_state.hpp"
+#include "ov_world/sky.hpp"
+
+#include <gtest/gtest.h>
+
+namespace ov_app::weather {
+namespace {
+
+TEST(WettingRate, RainWetsTheGroundAndDryWeatherDriesIt) {
+  EXPECT_DOUBLE_EQ(wetting_rate(0.3), 0.3 / 300.0) << "steady rain: no drying";
+  EXPECT_DOUBLE_EQ(wetting_rate(0.15), 0.15 / 300.0);
+  EXPECT_DOUBLE_EQ(wetting_rate(0.0), -1.0 / 1500.0);
+  EXPECT_DOUBLE_EQ(wetting_rate(0.01), 0.01 / 300.0 - 1.0 / 1500.0) << "below the threshold it still wets";
+}
+
+class PlayedWeatherWorld : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    air::init_air_resources(world);
+    world.insert_resource(ov_world::MenusOnly{});
+    world.insert_resource(play::sim_host::new_sim_host({}, {0.0, 0.0, 0.0}, 0.0));
+  }
+  ov_ecs::World world;
+};
+
+TEST_F(PlayedWeatherWorld, BehindTheMenusTheWeatherIsCalmAndTheFirstFrameOfPlayTakesTheSimulationsAtOnce) {
+  world.resource_mut<ov_world::MenusOnly>().value = true;
+  play_weather(world, 0.1);
+  EXPECT_EQ(world.resource<ov_world::sky::Weather>(), (ov_world::sky::Weather{0.0f, 0.0f, 0.0f, 0.4f, 0.0f}));
+  EXPECT_FALSE(world.resource<PlayedWeather>().present);
+
+  world.resource_mut<ov_world::MenusOnly>().value = false;
+  play_weather(world, 0.1);
+  const PlayedWeather& played = world.resource<PlayedWeather>();
+  EXPECT_TRUE(played.present);
+  EXPECT_EQ(played.time, 0.0);
+  EXPECT_EQ(played.wetness, 0.0f) << "at time 0 the rebuild has nothing to add";
+  const std::array<float, 4> first = played.values;
+  play_weather(world, 0.0);
+  EXPECT_EQ(world.resource<PlayedWeather>().values, first) << "no time, no glide";
+}
+
+}  // namespace
+}  // namespace ov_app::weather
