@@ -50,6 +50,8 @@ struct RunSpec {
   std::string log_line;           // when set, also wait for the log to hold it
   bool terminate = true;          // SIGTERM once the window is there
   std::string shot;               // when set, the window whose title matches is shot into "shot.png"
+  std::string then;               // shell lines run once the window is there ($found holds its id)
+  bool kill = false;              // SIGKILL instead of SIGTERM
 };
 
 struct RunResult {
@@ -119,7 +121,9 @@ class GameProcess : public ::testing::Test {
       script += "  " + std::string(OV_WINDOW_SHOT) + " " + quoted(spec.shot) + " " + quoted((out / "shot.png").string()) +
                 " >" + quoted((out / "shot.txt").string()) + " 2>&1\n";
     }
+    script += spec.then;
     script += "fi\n";
+    if (spec.kill) script += "kill -KILL $pid 2>/dev/null\n";
     if (spec.terminate) script += "kill -TERM $pid 2>/dev/null\n";
     script += "for i in $(seq 1 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
               "if kill -0 $pid 2>/dev/null; then echo late >" + quoted((out / "late").string()) +
@@ -177,6 +181,37 @@ TEST_F(GameProcess, EntersTheLocalGameOfTheSampleWorldThroughTheMenusAndTicksIt)
   EXPECT_LT(loading, play);
   EXPECT_NE(log.find("arena/realm.bin: not found: no Waves arena"), std::string::npos) << log;
   EXPECT_FALSE(fs::exists(state_folder() / "crash.txt"));
+}
+
+TEST_F(GameProcess, TheThirdPersonKeyIsSavedAtOnceAndReadBackAfterAKill) {
+  const fs::path settings = data_folder() / "settings.txt";
+  // Once in play: the key P, then up to 5 s for the settings file to say so.
+  const auto press_and_wait = [&](const std::string& line) {
+    return "  xdotool windowactivate --sync \"$found\" >/dev/null 2>&1 || xdotool windowfocus --sync \"$found\"\n"
+           "  sleep 0.5\n"
+           "  xdotool key --clearmodifiers p\n"
+           "  for i in $(seq 1 50); do grep -qx " + quoted(line) + " " + quoted(settings.string()) +
+           " 2>/dev/null && break; sleep 0.1; done\n";
+  };
+  RunSpec first = plain();
+  first.log_line = "screen: Play None";
+  first.window_wait_tenths = 600;
+  first.then = press_and_wait("thirdPerson true");
+  first.kill = true;
+  first.terminate = false;
+  run(first, 0);
+  const std::string saved = read_file(settings);
+  EXPECT_NE(saved.find("\nthirdPerson true\n"), std::string::npos) << saved;
+  EXPECT_TRUE(saved.starts_with("fov 75\n") && saved.ends_with("blockMode hold\n")) << "the file is whole: " << saved;
+
+  RunSpec second = first;
+  second.then = press_and_wait("thirdPerson false");
+  second.kill = false;
+  second.terminate = true;
+  const RunResult result = run(second, 1);
+  EXPECT_EQ(result.status, 0) << result.output;
+  const std::string again = read_file(settings);
+  EXPECT_NE(again.find("\nthirdPerson false\n"), std::string::npos) << "the saved value was read: " << again;
 }
 
 TEST_F(GameProcess, ItsWindowIsA1280By720PictureOfOneClearColour) {

@@ -141,6 +141,9 @@ void start_app(App& app, std::shared_ptr<LoopProxy> proxy, std::string_view asse
   reads.keys = reads.storage->read("keys.txt");
   game.graphics.storage = reads.storage;
   game.graphics.read.blob = std::exchange(reads.graphics, std::nullopt);
+  game.settings_files.storage = reads.storage;
+  game.settings_files.settings.blob = std::exchange(reads.settings, std::nullopt);
+  game.settings_files.keys.blob = std::exchange(reads.keys, std::nullopt);
   // The new game behind the menus, now that the settings files are asked for.
   game::set_up_game(game);
 

@@ -13,7 +13,9 @@
 #include "ov_app/game/loading.hpp"
 #include "ov_app/graphics.hpp"
 #include "ov_app/pacing.hpp"
+#include "ov_app/play/controls.hpp"
 #include "ov_app/play/state.hpp"
+#include "ov_app/settings_files.hpp"
 #include "ov_app/shell_renderer.hpp"
 #include "ov_app/ui_pictures.hpp"
 #include "ov_app/update/native.hpp"
@@ -44,16 +46,6 @@ namespace ov_app {
 
 // The target of the shell's log lines.
 inline constexpr std::string_view kLogTarget = "ov_app";
-
-// The four play settings the shell reads each frame. A stand-in for the play settings record and its file,
-// which replace it with the same defaults.
-struct ShellSettings {
-  double fps_limit = 0.0;  // frames per second; 0 = none
-  ov_platform::input::display::WindowMode window_mode = ov_platform::input::display::WindowMode::Windowed;
-  bool vsync = true;
-  bool rumble = true;
-  double field_of_view = 60.0;  // degrees, vertical
-};
 
 // The settings files and account markers read at start; their owners take the answers frames later.
 struct StartReads {
@@ -94,7 +86,11 @@ struct GameState {
   std::array<float, 2> reference_size{1280.0f, 720.0f};  // handed to the play flow every frame
   StartReads reads;
   AccountStart account;
-  ShellSettings settings;
+  play::settings::PlaySettings settings;  // the record in use; stored through `write_settings`
+  LiveSettings live_settings;
+  SettingsFiles settings_files;
+  play::input_map::KeyMap key_map = play::input_map::default_key_map();
+  play::controls::Controls controls;  // the player's keys, pad, touch, chat, wheel and prompt
   play::PlayState play;             // the play flow's state
   game::loading::Loading loading;   // entering a game
   bool set_up_requested = false;    // a new local game is to be set up by the next game step

@@ -77,7 +77,7 @@ void camera_and_time(GameState& game) {
     pos.x = point->x;
     pos.z = point->z;
   }
-  const double fov = game.settings.field_of_view * 0.017453292519943295;
+  const double fov = game.settings.fov * 0.017453292519943295;
   set_camera(game, pos,
              {static_cast<float>(flow.yaw), static_cast<float>(flow.pitch), static_cast<float>(fov),
               static_cast<float>(flow.roll)});

@@ -120,11 +120,7 @@ std::string graphics_text(const GraphicsChoice& choice) {
 
 GraphicsChoice read_graphics_text(std::string_view text) {
   GraphicsChoice choice;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    if (line.ends_with('\r')) line.remove_suffix(1);
+  for (const std::string_view line : ov_base::split_lines(text)) {
     const std::size_t space = line.find(' ');
     if (space == std::string_view::npos) continue;
     read_line(choice, line.substr(0, space), ov_base::trim(line.substr(space + 1)));

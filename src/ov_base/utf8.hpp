@@ -71,6 +71,10 @@ std::string_view trim(std::string_view text);
 // The non-empty pieces of the text between runs of Unicode white space.
 std::vector<std::string_view> split_whitespace(std::string_view text);
 
+// The lines of a settings text: the pieces between line feeds, each without a carriage return at its end; a
+// final line feed ends the last line rather than starting an empty one.
+std::vector<std::string_view> split_lines(std::string_view text);
+
 // `text` (UTF-8; an invalid byte reads as U+FFFD) as a debug text in double quotes, so that odd characters in
 // a name or a word read from outside show unambiguously in a message or log line: a backslash before every
 // double quote and backslash, tab, CR, LF and NUL as \t, \r, \n and \0, and every other control or

@@ -79,6 +79,9 @@ TEST(UnicodeWhitespace, TrimsAndSplitsOnEveryWhiteSpaceCharacter) {
   EXPECT_EQ(pieces[2], "c");
   EXPECT_EQ(trim(" \t\r\n"), "");
   EXPECT_TRUE(split_whitespace("  ").empty());
+  EXPECT_EQ(split_lines("a b\r\n\nc\rd\ne"), (std::vector<std::string_view>{"a b", "", "c\rd", "e"}));
+  EXPECT_EQ(split_lines("x\n"), std::vector<std::string_view>{"x"});
+  EXPECT_TRUE(split_lines("").empty());
   // Zero-width space (U+200B) and invalid bytes are not white space.
   EXPECT_EQ(trim("\xE2\x80\x8B" "a"), "\xE2\x80\x8B" "a");
   EXPECT_EQ(trim("\x80 "), "\x80");

@@ -2,6 +2,7 @@
 
 #include "ov_app/app.hpp"
 #include "ov_app/game/loading.hpp"
+#include "ov_app/play/controls.hpp"
 #include "ov_app/play/feed.hpp"
 #include "ov_app/play/saves.hpp"
 #include "ov_app/play/sim_host.hpp"
@@ -120,6 +121,19 @@ void present_views(Frame& f) {
   p.frame_events.insert(p.frame_events.begin(), f.host.events.begin(), f.host.events.end());
 }
 
+// Keys, pad, touch, chat, wheel and prompt: the action state the ticks take their records from.
+void player_controls(Frame& f, float width, float height) {
+  controls::ControlsFrame frame;
+  frame.dt = f.dt;
+  frame.controls = f.controls;
+  frame.focus = f.focus;
+  frame.held = f.held;
+  frame.riding = f.play.riding;
+  frame.width = width;
+  frame.height = height;
+  controls::controls_frame(f.game, f.input, frame);
+}
+
 void tick_phase(Frame& f) {
   sim_host::TickGate gate{.held = f.held, .online = false, .menu_holds = f.menu_holds,
                           .single_step = &f.play.single_step};
@@ -185,7 +199,10 @@ void camera_stage(Frame& f) {
   view.crouching = me.combat_b20 != 0;
   view.in_water = me.footing_value > 0.0;
   view.controls = f.controls;
-  // The play settings bring the view bob, shake, distance and third-person choices; these are their defaults.
+  view.view_bob = f.game.live_settings.view_bob;
+  view.camera_shake = f.game.live_settings.camera_shake;
+  view.camera_distance = f.game.live_settings.camera_distance;
+  view.third_person = f.game.live_settings.third_person;
   const ov_ecs::World& sim = f.host.sim.world;
   const auto* ground = sim.get_resource<ov_sim::ground::Ground>();
   const auto* doors = sim.get_resource<ov_sim::ground::OpenDoors>();
@@ -203,15 +220,8 @@ std::string screen_line(AppMode mode, std::optional<MenuPage> top) {
   return fmt::format("screen: {} {}", mode_name(mode), top ? fmt::format("Some({})", page_name(*top)) : "None");
 }
 
-ov_sim::resources::PlayerInput tick_record(const GameState& game, std::uint32_t player, bool controls) {
-  ov_sim::resources::PlayerInput record;
-  record.player = player;
-  if (!controls) return record;
-  // The action input (the key map's held, pressed and toggled actions) fills the rest; until it comes, the
-  // look angles are all the controls give.
-  record.yaw = game.play.look_yaw;
-  record.pitch = game.play.look_pitch;
-  return record;
+ov_sim::resources::PlayerInput tick_record(GameState& game, std::uint32_t player, bool controls) {
+  return controls::take_tick_record(game, player, controls);
 }
 
 void start_local_game(GameState& game) {
@@ -229,8 +239,6 @@ void start_local_game(GameState& game) {
 
 FrameOutcome run(GameState& game, double dt, const ov_platform::input::InputFrame* input, float width,
                  float height) {
-  (void)width;
-  (void)height;
   SimHost& host = game.play_world.resource_mut<SimHost>();
   Frame f{.game = game, .play = game.play, .host = host, .input = input, .dt = dt, .outcome = {}};
   PlayState& play = game.play;
@@ -243,6 +251,7 @@ FrameOutcome run(GameState& game, double dt, const ov_platform::input::InputFram
   play_focus(f);
   hold(f);
   screens(f);
+  player_controls(f, width, height);
   play.frame_events.clear();
   tick_phase(f);
   f.suppressed = game.loading.flags.loading_shown;

@@ -43,9 +43,9 @@ struct FrameOutcome {
 FrameOutcome run(GameState& game, double dt, const ov_platform::input::InputFrame* input, float width,
                  float height);
 
-// The player's input record for one tick: from the frame's input while `controls` holds, else the neutral
-// record. Both carry `player`.
-ov_sim::resources::PlayerInput tick_record(const GameState& game, std::uint32_t player, bool controls);
+// The player's input record for one tick: from the player's controls while `controls` holds (consuming the
+// presses, so that a press reaches one tick), else the neutral record. Both carry `player`.
+ov_sim::resources::PlayerInput tick_record(GameState& game, std::uint32_t player, bool controls);
 
 // Starts a local exploration game from the menus: the feed's next game (the base options), play after loading.
 void start_local_game(GameState& game);

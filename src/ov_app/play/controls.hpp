@@ -1,0 +1,129 @@
+// This file defines the player's controls in play (`Controls`): the action, touch, wheel, chat and prompt
+// states with the frame's presses and the one-shot requests for the next tick, and the frame step that runs
+// them in order (`controls_frame`): touches, keys and pad, chat, wheel, prompt, the camera switches and the
+// mute key. The ticks take their input records from it (`take_tick_record`).
+//
+// Stand-ins, each replaced by its owner: the HUD feed lines collect in `feed` until the HUD feed lands; the
+// audio mix is a plain record (`AudioMix`) until the sound engine brings its shared mix and `audio.txt`.
+#pragma once
+
+#include "ov_app/play/action_input.hpp"
+#include "ov_app/play/chat.hpp"
+#include "ov_app/play/hud_layout.hpp"
+#include "ov_app/play/prompt.hpp"
+#include "ov_app/play/tick_input.hpp"
+#include "ov_app/play/touch_input.hpp"
+#include "ov_app/play/wheel.hpp"
+#include "ov_platform/input.hpp"
+#include "ov_sim/resources.hpp"
+
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <utility>
+#include <string>
+#include <vector>
+
+namespace ov_app {
+struct GameState;
+}  // namespace ov_app
+
+namespace ov_app::play::controls {
+
+// The audio settings the mute key and the settings screen change.
+struct AudioMix {
+  float master = 0.8f;
+  float effects = 1.0f;
+  float ambience = 0.7f;
+  float music = 0.5f;
+  float voice = 1.0f;
+  bool muted = false;
+  std::array<std::uint8_t, 3> switches{};  // the settings screen's further audio switches, carried
+  std::uint32_t seed = 0x5EED;             // the sound engine's random seed
+  friend bool operator==(const AudioMix&, const AudioMix&) = default;
+};
+
+// A graphics request of the settings screen, passed to the game step.
+struct GraphicsRequest {
+  std::array<std::uint8_t, 72> options{};
+  std::uint8_t kind = 0;  // 4: measure the graphics presets on this machine
+  std::array<std::uint8_t, 3> bytes{};
+};
+
+// The settings screen's outcome, waiting for the flow to apply it; each field empty means no change.
+struct PendingChanges {
+  std::optional<settings::PlaySettings> settings;
+  std::optional<input_map::KeyMap> key_map;
+  std::optional<AudioMix> audio;  // the volumes, mute and switches
+  std::optional<std::pair<float, std::uint8_t>> voice;  // level and mode
+  std::optional<GraphicsRequest> graphics;
+  bool watch_audio_devices = false;
+  bool runtime_download_page = false;
+  std::optional<std::uint8_t> settings_page;
+  std::optional<bool> dynamic;
+  std::optional<bool> health_regen;
+  std::optional<std::uint8_t> online_setting;
+  std::optional<std::uint8_t> upscaler;
+  std::optional<std::uint8_t> framegen;
+};
+
+// What the settings-file step saves next, and when the last change came (play clock seconds).
+struct SaveMarks {
+  bool settings = false;
+  bool audio = false;
+  bool graphics = false;
+  double changed_at = -std::numeric_limits<double>::infinity();
+};
+
+struct Controls {
+  action_input::ActionState actions;
+  action_input::ScreenPresses presses;
+  hud_layout::TouchState touch;
+  touch_input::TouchPresses touch_presses;
+  wheel::WheelState wheel;
+  chat::ChatState chat;
+  prompt::Prompt prompt;
+  tick_input::TickRequests requests;
+  ov_platform::input::InputDevice device = ov_platform::input::InputDevice::KeyboardMouse;
+  // Read beside the weapon choice; kept up to date from the player's gear.
+  std::uint8_t current_slot = 0;
+  std::vector<std::uint8_t> owned_slots = {0, 1};
+  bool weapon_lock = false;
+  bool settings_changed_in_play = false;  // the camera switches changed the live settings this frame
+  AudioMix audio;
+  AudioMix mixer;  // the mix as the sound engine takes it: volumes limited to 0 to 1
+  float voice_level = 1.0f;
+  std::uint8_t voice_mode = 0;
+  std::uint8_t settings_page = 0;
+  PendingChanges pending;
+  SaveMarks marks;
+  std::vector<std::string> feed;  // HUD feed lines of this frame
+};
+
+// What the flow knows of the frame.
+struct ControlsFrame {
+  double dt = 0.0;
+  bool controls = false;   // the flow lets the controls drive the knight
+  bool focus = false;      // the play view has the input focus
+  bool held = false;       // the world is held still this frame
+  bool dying = false;      // the fall on death runs
+  bool riding = false;
+  bool first_person = true;
+  float width = 1280.0f;   // the window, logical pixels
+  float height = 720.0f;
+};
+
+// Runs the player's controls for one frame; `input` is null on a frame without input.
+void controls_frame(GameState& game, const ov_platform::input::InputFrame* input, const ControlsFrame& frame);
+
+// The input record of the coming tick (consuming the presses), or the neutral record without controls.
+ov_sim::resources::PlayerInput take_tick_record(GameState& game, std::uint32_t player, bool controls);
+
+// Stores an audio mix and hands the engine its copy, each volume limited to 0 to 1.
+void set_audio(Controls& controls, const AudioMix& mix, double now);
+
+// Flips the mute of the audio mix and tells the player ("Sound on", or "Sound off (N to turn it back on)").
+void press_mute(GameState& game);
+
+}  // namespace ov_app::play::controls

@@ -1,0 +1,108 @@
+#include "ov_app/play/controls.hpp"
+
+#include "ov_app/app.hpp"
+#include "ov_app/play/flow.hpp"
+#include "ov_app/play/sim_host.hpp"
+#include "ov_app/play_world.hpp"
+#include "ov_base/math.hpp"
+#include "ov_platform/testing/helpers.hpp"
+#include "ov_sim/components.hpp"
+#include "ov_sim/game.hpp"
+#include "ov_sim/lookups.hpp"
+#include "ov_platform/jobs.hpp"
+#include "ov_world/settle.hpp"
+#include "ov_world/testing/sample_world.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace ov_app::play::controls {
+namespace {
+
+using ov_platform::input::keys::code;
+using ov_platform::input::keys::Key;
+
+// The sample world with its first simulation, in play with the pointer captured.
+struct InPlay {
+  ov_platform::testing::ScratchDir data;
+  std::unique_ptr<GameState> game = std::make_unique<GameState>();
+
+  InPlay() {
+    ov_world::testing::write_sample_world(data.path());
+    build_play_world(*game, data.path().string());
+    game->play.mode = AppMode::Play;
+    game->loading.flags.loading_shown = false;
+    game->input.grabbed = true;
+    // The knight and the camera in the middle of the sample block, the block streamed in and fed to the
+    // simulation; the knight drops onto the ground in the first ticks.
+    *game->play_world.get_mut<ov_world::WorldPos>(game->camera) = ov_world::WorldPos{0.0, 0.0, 0.0};
+    EXPECT_TRUE(ov_platform::testing::eventually([&] {
+      schedule();
+      return game->play_world.resource<ov_world::settle::Pending>().get() == 0;
+    }));
+    auto& host = game->play_world.resource_mut<sim_host::SimHost>();
+    auto* b = ov_sim::find_entity_mut(host.sim.world, host.player)->template get_mut<ov_sim::components::Body>();
+    b->x = 20.0;
+    b->z = 12.0;
+    b->y = 200.0;
+    for (int i = 0; i < 150; ++i) frame({}, {});
+  }
+  void schedule() {
+    ov_platform::jobs::reset_frame_budget();
+    game->play_world.resource_mut<ov_world::settle::Pending>().reset();
+    game->play_schedule.run(game->play_world);
+  }
+  const ov_sim::components::Body& body() {
+    const auto& host = game->play_world.resource<sim_host::SimHost>();
+    const auto entity = ov_sim::find_entity(host.sim.world, host.player);
+    EXPECT_TRUE(entity.has_value());
+    return *entity->template get<ov_sim::components::Body>();
+  }
+  void frame(std::vector<Key> down, std::vector<Key> held) {
+    game->input.keys_pressed.clear();
+    game->input.keys_held.clear();
+    for (Key k : down) game->input.keys_pressed.push_back(code(k));
+    for (Key k : held) game->input.keys_held.push_back(code(k));
+    flow::run(*game, 1.0 / 60.0, &game->input, 1280.0f, 720.0f);
+    schedule();
+  }
+  // How far the knight went along the heading he started with, holding `held` for `frames` frames.
+  double walk(int frames) {
+    const ov_sim::components::Body start = body();
+    for (int i = 0; i < frames; ++i) frame({}, {Key::KeyW});
+    const ov_sim::components::Body& end = body();
+    return (end.x - start.x) * -ov_base::sin(start.heading) + (end.z - start.z) * -ov_base::cos(start.heading);
+  }
+};
+
+TEST(ControlsInPlayTest, HoldingForwardWalksTheKnightAlongHisHeading) {
+  InPlay play;
+  play.game->play.look_yaw = play.body().heading;
+  const double walked = play.walk(60);
+  EXPECT_GE(walked, 1.0);
+}
+
+TEST(ControlsInPlayTest, WithTheChatOpenTheKnightStandsStill) {
+  InPlay play;
+  play.game->play.look_yaw = play.body().heading;
+  play.frame({Key::Enter}, {Key::Enter});
+  ASSERT_TRUE(play.game->controls.chat.open);
+  EXPECT_EQ(play.walk(60), 0.0);
+}
+
+TEST(ControlsInPlayTest, TheThirdPersonKeyFlipsTheLiveSettingAndStoresIt) {
+  InPlay play;
+  play.frame({Key::KeyP}, {Key::KeyP});
+  EXPECT_TRUE(play.game->live_settings.third_person);
+  EXPECT_TRUE(play.game->settings.third_person);
+  play.frame({Key::KeyN}, {});
+  EXPECT_TRUE(play.game->controls.audio.muted);
+  ASSERT_EQ(play.game->controls.feed.size(), 1u);
+  EXPECT_EQ(play.game->controls.feed[0], "Sound off (N to turn it back on)");
+  play.frame({Key::KeyN}, {});
+  EXPECT_EQ(play.game->controls.feed[0], "Sound on");
+}
+
+}  // namespace
+}  // namespace ov_app::play::controls

@@ -1,0 +1,124 @@
+#include "ov_app/settings_files.hpp"
+
+#include "ov_app/app.hpp"
+#include "ov_app/play/settings_changes.hpp"
+#include "ov_platform/testing/helpers.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <cstdlib>
+#include <memory>
+
+namespace ov_app {
+namespace {
+
+using play::input_map::Action;
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// A game state over a data folder of its own (for the test's length), with the two start-up reads queued.
+struct Files {
+  ov_platform::testing::ScratchDir home;
+  std::filesystem::path folder = home.path() / "Ombrevel";
+  std::unique_ptr<GameState> game = std::make_unique<GameState>();
+
+  explicit Files(const std::string& settings = "", const std::string& keys = "") {
+    setenv("XDG_DATA_HOME", home.path().c_str(), 1);
+    std::filesystem::create_directories(folder);
+    if (!settings.empty()) std::ofstream(folder / "settings.txt") << settings;
+    if (!keys.empty()) std::ofstream(folder / "keys.txt") << keys;
+    game->settings_files.storage = ov_platform::storage::Storage::start();
+    game->settings_files.settings.blob = game->settings_files.storage->read("settings.txt");
+    game->settings_files.keys.blob = game->settings_files.storage->read("keys.txt");
+  }
+  ~Files() { unsetenv("XDG_DATA_HOME"); }
+  Files(const Files&) = delete;
+  Files& operator=(const Files&) = delete;
+  void take_reads() {
+    ASSERT_TRUE(ov_platform::testing::eventually([&] {
+      take_settings_reads(*game);
+      return !game->settings_files.reads_pending();
+    }));
+  }
+  void finish_writes() {
+    ASSERT_TRUE(ov_platform::testing::eventually([&] {
+      blob::retain_pending_blobs(game->settings_files.writes);
+      return game->settings_files.writes.empty();
+    }));
+  }
+};
+
+TEST(SettingsFilesTest, TheReadsReplaceTheRecordAndTheKeyMap) {
+  Files files("thirdPerson true\ncameraDistance 9\n", "jump KeyJ -\n");
+  files.take_reads();
+  EXPECT_TRUE(files.game->settings.third_person);
+  EXPECT_EQ(files.game->settings.camera_distance, 6.0);
+  EXPECT_TRUE(files.game->live_settings.third_person);
+  EXPECT_EQ(files.game->live_settings.camera_distance, 6.0);
+  EXPECT_EQ(files.game->key_map[Action::Jump][0], play::input_map::key_binding(ov_platform::input::keys::Key::KeyJ));
+}
+
+TEST(SettingsFilesTest, NothingIsWrittenBeforeBothReadsWereTaken) {
+  Files files("fov 90\n");
+  play::settings::PlaySettings changed;
+  changed.fov = 120;
+  write_settings(*files.game, changed);
+  EXPECT_EQ(files.game->settings.fov, 100.0) << "stored, clamped, for the run";
+  EXPECT_TRUE(files.game->settings_files.writes.empty());
+  // A key map change this early applies but leaves keys.txt alone.
+  files.game->controls.pending.key_map = play::input_map::default_key_map();
+  play::flow::FrameOutcome outcome;
+  play::flow::apply_settings_changes(*files.game, outcome);
+  EXPECT_TRUE(files.game->settings_files.writes.empty());
+  EXPECT_FALSE(std::filesystem::exists(files.folder / "keys.txt"));
+  files.take_reads();
+  EXPECT_EQ(files.game->settings.fov, 90.0) << "the file's record replaces the early one";
+  write_settings(*files.game, changed);
+  files.finish_writes();
+  const std::string text = read_file(files.folder / "settings.txt");
+  EXPECT_TRUE(text.starts_with("fov 100\n")) << text;
+}
+
+TEST(SettingsFilesTest, AppliedChangesStoreAndMark) {
+  Files files;
+  files.take_reads();
+  play::controls::Controls& c = files.game->controls;
+  play::input_map::KeyMap keys = play::input_map::default_key_map();
+  keys[Action::Jump] = {play::input_map::kUnbound, play::input_map::kUnbound};
+  c.pending.key_map = keys;
+  play::controls::AudioMix loud;
+  loud.master = 1.4f;
+  c.pending.audio = loud;
+  c.pending.graphics = play::controls::GraphicsRequest{.kind = 4};
+  play::settings::PlaySettings s;
+  s.hud_scale = 9;
+  c.pending.settings = s;
+  play::flow::FrameOutcome outcome;
+  play::flow::apply_settings_changes(*files.game, outcome);
+  EXPECT_EQ(files.game->settings.hud_scale, 1.5);
+  EXPECT_TRUE(c.marks.settings);
+  EXPECT_EQ(c.audio.master, 1.4f);
+  EXPECT_EQ(c.mixer.master, 1.0f);
+  EXPECT_TRUE(c.marks.audio);
+  EXPECT_EQ(outcome.request, 4);
+  EXPECT_FALSE(c.marks.graphics) << "measuring the presets is not a change to save";
+  EXPECT_FALSE(c.pending.settings || c.pending.key_map || c.pending.audio || c.pending.graphics) << "emptied";
+  files.finish_writes();
+  EXPECT_NE(read_file(files.folder / "keys.txt").find("\njump - -\n"), std::string::npos);
+
+  c.pending.upscaler = 2;
+  play::flow::FrameOutcome second;
+  play::flow::apply_settings_changes(*files.game, second);
+  EXPECT_EQ(second.upscaler, 2);
+  EXPECT_EQ(second.request, 0xff);
+  EXPECT_TRUE(c.marks.graphics);
+}
+
+}  // namespace
+}  // namespace ov_app
