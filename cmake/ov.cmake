@@ -21,7 +21,11 @@ if(OV_SANITIZE AND OV_SANITIZE_THREAD)
 endif()
 
 if(OV_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  # Without UndefinedBehaviorSanitizer's null check: at -O0 it tests the pointer behind every member access,
+  # member call and reference binding, a sixth of the build's compile time, and AddressSanitizer already
+  # stops with a report at any read or write through a null pointer.
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize=null -fno-sanitize-recover=all
+                      -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
@@ -76,19 +80,27 @@ set(OV_PCH_HEADERS
   <algorithm> <array> <cmath> <cstdint> <expected> <functional> <limits> <map> <memory> <optional> <set>
   <span> <string> <string_view> <thread> <utility> <vector>)
 
+# ov_pch(<target> [<header target> <compile options...>]): the header target (ov_test_pch by default) is made on
+# first use with the compile options given, which must be those of the targets that reuse it.
 function(ov_pch target)
   if(NOT OV_PCH OR NOT OV_BUILD_TESTS)
     return()
   endif()
-  if(NOT TARGET ov_test_pch)
-    # The header is only used where the compiler finds the same macros as here: -Winvalid-pch turns a
-    # refusal into an error rather than a silently slower build.
-    add_library(ov_test_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/test_pch.cpp)
-    target_compile_options(ov_test_pch PRIVATE ${OV_WARNINGS} -Winvalid-pch)
-    target_link_libraries(ov_test_pch PRIVATE GTest::gtest fmt::fmt Threads::Threads)
-    target_precompile_headers(ov_test_pch PRIVATE ${OV_PCH_HEADERS})
+  set(pch ov_test_pch)
+  set(options "")
+  if(ARGC GREATER 1)
+    set(pch ${ARGV1})
+    list(SUBLIST ARGV 2 -1 options)
   endif()
-  target_precompile_headers(${target} REUSE_FROM ov_test_pch)
+  if(NOT TARGET ${pch})
+    # The header is only used where the compiler finds the same macros and code generation options as here:
+    # -Winvalid-pch turns a refusal into an error rather than a silently slower build.
+    add_library(${pch} OBJECT ${PROJECT_SOURCE_DIR}/cmake/test_pch.cpp)
+    target_compile_options(${pch} PRIVATE ${OV_WARNINGS} -Winvalid-pch ${options})
+    target_link_libraries(${pch} PRIVATE GTest::gtest fmt::fmt Threads::Threads)
+    target_precompile_headers(${pch} PRIVATE ${OV_PCH_HEADERS})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${pch})
   target_compile_options(${target} PRIVATE -Winvalid-pch)
 endfunction()
 
@@ -212,10 +224,12 @@ function(ov_add_library name)
     endif()
     if(OV_BUILD_TESTS AND unthreaded)
       add_library(${name}_test_objects OBJECT ${unthreaded})
-      # Never linked, so no debug information (the precompiled header's -g1 still serves a -g0 compile).
-      target_compile_options(${name}_test_objects PRIVATE ${OV_WARNINGS} -g0)
+      # Never linked or run, so neither ThreadSanitizer's instrumentation nor debug information: the -O2
+      # warnings are the same without them, at about a sixth less compile time.
+      set(plain -fno-sanitize=thread -g0)
+      target_compile_options(${name}_test_objects PRIVATE ${OV_WARNINGS} ${plain})
       ov_unity(${name}_test_objects "${ARG_UNITY_SKIP}")
-      ov_pch(${name}_test_objects)
+      ov_pch(${name}_test_objects ov_test_objects_pch ${plain})
       target_link_libraries(${name}_test_objects PRIVATE ${name} ${ARG_TEST_DEPS} GTest::gtest GTest::gmock)
       if(testing)
         target_link_libraries(${name}_test_objects PRIVATE ${name}_testing)
@@ -261,10 +275,10 @@ function(ov_add_benchmark name source)
 endfunction()
 
 # ov_add_fuzz_target(<name> <source> [DEPS <libraries...>])
-# With OV_FUZZ, a libFuzzer target. In a sanitizer build with tests (OV_FUZZ_REPLAY) the same source becomes a
-# plain program over fuzz/replay_main.cpp and a CTest test (label `fuzz`) that runs it over the inputs kept
-# for it: fuzz/<library>/seeds/<name>/ and fuzz/<library>/crashes/<name>/ (inputs that once crashed it, kept
-# after the fix).
+# With OV_FUZZ, a libFuzzer target. In a sanitizer build with tests (OV_FUZZ_REPLAY) the same source becomes part
+# of one plain program, ov_fuzz_replays (fuzz/CMakeLists.txt), and a CTest test (label `fuzz`) that runs it over
+# the inputs kept for the target: fuzz/<library>/seeds/<name>/ and fuzz/<library>/crashes/<name>/ (inputs that
+# once crashed it, kept after the fix). The target itself is then only declared, never built.
 function(ov_add_fuzz_target name source)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   add_executable(${name} ${source})
@@ -276,10 +290,8 @@ function(ov_add_fuzz_target name source)
     set_property(GLOBAL APPEND PROPERTY OV_FUZZ_TARGETS ${name})
     return()
   endif()
-  target_link_libraries(${name} PRIVATE ov_fuzz_replay_main)
-  add_dependencies(ov_fuzz_replay ${name})
   set_property(GLOBAL APPEND PROPERTY OV_FUZZ_REPLAYS ${name})
-  add_test(NAME fuzz_${name} COMMAND ${name} ${CMAKE_CURRENT_SOURCE_DIR}/seeds/${name}
+  add_test(NAME fuzz_${name} COMMAND ov_fuzz_replays ${name} ${CMAKE_CURRENT_SOURCE_DIR}/seeds/${name}
            ${CMAKE_CURRENT_SOURCE_DIR}/crashes/${name})
   set_tests_properties(fuzz_${name} PROPERTIES LABELS fuzz)
 endfunction()
