@@ -261,17 +261,19 @@ function(ov_add_library name)
 endfunction()
 
 # ov_add_benchmark(<name> <source> [DEPS <libraries...>])
+# With OV_SANITIZE_THREAD the benchmark is only declared: that build compiles benchmarks for their -O2 warnings
+# only (scripts/bench runs Release ones), all of a folder as one source (bench/CMakeLists.txt).
 function(ov_add_benchmark name source)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  if(OV_SANITIZE_THREAD)
+    add_executable(${name} EXCLUDE_FROM_ALL ${source})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+    set_property(GLOBAL APPEND PROPERTY OV_BENCH_TARGETS ${name})
+    return()
+  endif()
   add_executable(${name} ${source})
   target_compile_options(${name} PRIVATE ${OV_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
-  if(OV_SANITIZE_THREAD)
-    # The ThreadSanitizer build compiles benchmarks for their -O2 warnings only (scripts/bench runs Release
-    # ones): no instrumentation of their own and no debug information; they still link the instrumented
-    # libraries.
-    target_compile_options(${name} PRIVATE -fno-sanitize=thread -g0)
-  endif()
 endfunction()
 
 # ov_add_fuzz_target(<name> <source> [DEPS <libraries...>])
