@@ -61,15 +61,48 @@ endif()
 # is the one to show it.
 set(OV_UNITY_BATCH 32)
 
-# Turns on the unity build of one target, leaving out the files of `skip`.
+# Turns on the unity build of one target, leaving out the files of `skip`. The unity sources are written here
+# rather than by CMake's UNITY_BUILD, which includes each file by its absolute path: these include it by its
+# path from the checkout, so that a unity source is the same text in every checkout and a fresh clone finds
+# its objects in the compile cache without preprocessing it first (ccache's direct mode). The batches are
+# CMake's: the target's .cpp files in order, up to OV_UNITY_BATCH each.
 function(ov_unity target skip)
   if(NOT OV_UNITY)
     return()
   endif()
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${OV_UNITY_BATCH})
-  if(skip)
-    set_source_files_properties(${skip} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(dir ${target} SOURCE_DIR)
+  set(kept "")
+  set(batch "")
+  set(count 0)
+  set(index 0)
+  set(folder ${CMAKE_CURRENT_BINARY_DIR}/unity/${target})
+  foreach(source IN LISTS sources)
+    set(path ${source})
+    if(NOT IS_ABSOLUTE ${path})
+      set(path ${dir}/${path})
+    endif()
+    if(NOT path MATCHES "\\.cpp$" OR path IN_LIST skip)
+      list(APPEND kept ${source})
+      continue()
+    endif()
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${path})
+    string(APPEND batch "#include \"${rel}\"\n")
+    math(EXPR count "${count} + 1")
+    if(count EQUAL OV_UNITY_BATCH)
+      file(GENERATE OUTPUT ${folder}/unity_${index}.cpp CONTENT "// Made by ov_unity (cmake/ov.cmake).\n${batch}")
+      list(APPEND kept ${folder}/unity_${index}.cpp)
+      set(batch "")
+      set(count 0)
+      math(EXPR index "${index} + 1")
+    endif()
+  endforeach()
+  if(count GREATER 0)
+    file(GENERATE OUTPUT ${folder}/unity_${index}.cpp CONTENT "// Made by ov_unity (cmake/ov.cmake).\n${batch}")
+    list(APPEND kept ${folder}/unity_${index}.cpp)
   endif()
+  set_property(TARGET ${target} PROPERTY SOURCES ${kept})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
 endfunction()
 
 # With OV_PCH (and tests on), test programs and testing libraries reuse one precompiled header of GoogleTest,
