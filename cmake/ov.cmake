@@ -113,27 +113,19 @@ set(OV_PCH_HEADERS
   <algorithm> <array> <cmath> <cstdint> <expected> <functional> <limits> <map> <memory> <optional> <set>
   <span> <string> <string_view> <thread> <utility> <vector>)
 
-# ov_pch(<target> [<header target> <compile options...>]): the header target (ov_test_pch by default) is made on
-# first use with the compile options given, which must be those of the targets that reuse it.
 function(ov_pch target)
   if(NOT OV_PCH OR NOT OV_BUILD_TESTS)
     return()
   endif()
-  set(pch ov_test_pch)
-  set(options "")
-  if(ARGC GREATER 1)
-    set(pch ${ARGV1})
-    list(SUBLIST ARGV 2 -1 options)
+  if(NOT TARGET ov_test_pch)
+    # The header is only used where the compiler finds the same macros as here: -Winvalid-pch turns a
+    # refusal into an error rather than a silently slower build.
+    add_library(ov_test_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/test_pch.cpp)
+    target_compile_options(ov_test_pch PRIVATE ${OV_WARNINGS} -Winvalid-pch)
+    target_link_libraries(ov_test_pch PRIVATE GTest::gtest fmt::fmt Threads::Threads)
+    target_precompile_headers(ov_test_pch PRIVATE ${OV_PCH_HEADERS})
   endif()
-  if(NOT TARGET ${pch})
-    # The header is only used where the compiler finds the same macros and code generation options as here:
-    # -Winvalid-pch turns a refusal into an error rather than a silently slower build.
-    add_library(${pch} OBJECT ${PROJECT_SOURCE_DIR}/cmake/test_pch.cpp)
-    target_compile_options(${pch} PRIVATE ${OV_WARNINGS} -Winvalid-pch ${options})
-    target_link_libraries(${pch} PRIVATE GTest::gtest fmt::fmt Threads::Threads)
-    target_precompile_headers(${pch} PRIVATE ${OV_PCH_HEADERS})
-  endif()
-  target_precompile_headers(${target} REUSE_FROM ${pch})
+  target_precompile_headers(${target} REUSE_FROM ov_test_pch)
   target_compile_options(${target} PRIVATE -Winvalid-pch)
 endfunction()
 
@@ -257,12 +249,12 @@ function(ov_add_library name)
     endif()
     if(OV_BUILD_TESTS AND unthreaded)
       add_library(${name}_test_objects OBJECT ${unthreaded})
-      # Never linked or run, so neither ThreadSanitizer's instrumentation nor debug information: the -O2
-      # warnings are the same without them, at about a sixth less compile time.
-      set(plain -fno-sanitize=thread -g0)
-      target_compile_options(${name}_test_objects PRIVATE ${OV_WARNINGS} ${plain})
+      # Never linked, so no debug information (the precompiled header's -g1 still serves a -g0 compile).
+      # ThreadSanitizer's instrumentation stays: without it GCC 12 finds other -Wmaybe-uninitialized
+      # warnings (std::optional of a vector moved out of a queue), false ones the sanitizer build never sees.
+      target_compile_options(${name}_test_objects PRIVATE ${OV_WARNINGS} -g0)
       ov_unity(${name}_test_objects "${ARG_UNITY_SKIP}")
-      ov_pch(${name}_test_objects ov_test_objects_pch ${plain})
+      ov_pch(${name}_test_objects)
       target_link_libraries(${name}_test_objects PRIVATE ${name} ${ARG_TEST_DEPS} GTest::gtest GTest::gmock)
       if(testing)
         target_link_libraries(${name}_test_objects PRIVATE ${name}_testing)
