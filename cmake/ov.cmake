@@ -285,6 +285,35 @@ function(ov_add_library name)
   endif()
 endfunction()
 
+# Sources of several programs compiled as one (the fuzz replays, and the benchmarks in the ThreadSanitizer
+# build), so that the headers they share are compiled once: each file sits in a namespace of its own after every
+# header it includes (so that its own includes are done by then, and names local to two files do not clash).
+# ov_wrapped_add(<group> <namespace> <source> [BEFORE <text>] [AFTER <text>]) adds a file (an absolute path below
+# the checkout) to a group, with the text before and after its include; ov_wrapped_write(<group> <file>
+# <comment>) writes the group's source.
+function(ov_wrapped_add group space source)
+  cmake_parse_arguments(ARG "" "BEFORE;AFTER" "" ${ARGN})
+  get_filename_component(dir ${source} DIRECTORY)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${dir})
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${source})
+  file(STRINGS ${source} includes REGEX "^#include ")
+  foreach(line IN LISTS includes)
+    # A file beside the source is included by its path from the checkout.
+    string(REGEX REPLACE "^#include \"([^/\"]+)\"" "#include \"${folder}/\\1\"" line "${line}")
+    set_property(GLOBAL APPEND PROPERTY OV_WRAPPED_HEAD_${group} "${line}")
+  endforeach()
+  set_property(GLOBAL APPEND_STRING PROPERTY OV_WRAPPED_BODY_${group}
+    "\nnamespace ${space} {\n${ARG_BEFORE}#include \"${rel}\"\n${ARG_AFTER}}  // namespace ${space}\n")
+endfunction()
+
+function(ov_wrapped_write group file comment)
+  get_property(head GLOBAL PROPERTY OV_WRAPPED_HEAD_${group})
+  get_property(body GLOBAL PROPERTY OV_WRAPPED_BODY_${group})
+  list(REMOVE_DUPLICATES head)
+  list(JOIN head "\n" head)
+  file(GENERATE OUTPUT ${file} CONTENT "// ${comment}\n${head}\n${body}")
+endfunction()
+
 # ov_add_benchmark(<name> <source> [DEPS <libraries...>])
 # With OV_SANITIZE_THREAD the benchmark is only declared: that build compiles benchmarks for their -O2 warnings
 # only (scripts/bench runs Release ones), all of a folder as one source (bench/CMakeLists.txt).
