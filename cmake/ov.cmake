@@ -291,6 +291,25 @@ endfunction()
 # ov_wrapped_add(<group> <namespace> <source> [BEFORE <text>] [AFTER <text>]) adds a file (an absolute path below
 # the checkout) to a group, with the text before and after its include; ov_wrapped_write(<group> <file>
 # <comment>) writes the group's source.
+# ov_program_parts(<target>): sets `folder` (the name of the target's folder), `sources` (its sources as absolute
+# paths) and `libraries` (what it links) in the caller, used with ov_wrapped_add.
+function(ov_program_parts target)
+  get_target_property(dir ${target} SOURCE_DIR)
+  get_target_property(listed ${target} SOURCES)
+  get_target_property(linked ${target} LINK_LIBRARIES)
+  set(absolute "")
+  foreach(source IN LISTS listed)
+    if(NOT IS_ABSOLUTE ${source})
+      set(source ${dir}/${source})
+    endif()
+    list(APPEND absolute ${source})
+  endforeach()
+  get_filename_component(name ${dir} NAME)
+  set(folder ${name} PARENT_SCOPE)
+  set(sources ${absolute} PARENT_SCOPE)
+  set(libraries ${linked} PARENT_SCOPE)
+endfunction()
+
 function(ov_wrapped_add group space source)
   cmake_parse_arguments(ARG "" "BEFORE;AFTER" "" ${ARGN})
   get_filename_component(dir ${source} DIRECTORY)
