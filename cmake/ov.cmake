@@ -21,7 +21,11 @@ if(OV_SANITIZE AND OV_SANITIZE_THREAD)
 endif()
 
 if(OV_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  # Without UndefinedBehaviorSanitizer's null check: at -O0 it tests the pointer behind every member access,
+  # member call and reference binding, a sixth of the build's compile time, and AddressSanitizer already
+  # stops with a report at any read or write through a null pointer.
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize=null -fno-sanitize-recover=all
+                      -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
@@ -57,15 +61,48 @@ endif()
 # is the one to show it.
 set(OV_UNITY_BATCH 32)
 
-# Turns on the unity build of one target, leaving out the files of `skip`.
+# Turns on the unity build of one target, leaving out the files of `skip`. The unity sources are written here
+# rather than by CMake's UNITY_BUILD, which includes each file by its absolute path: these include it by its
+# path from the checkout, so that a unity source is the same text in every checkout and a fresh clone finds
+# its objects in the compile cache without preprocessing it first (ccache's direct mode). The batches are
+# CMake's: the target's .cpp files in order, up to OV_UNITY_BATCH each.
 function(ov_unity target skip)
   if(NOT OV_UNITY)
     return()
   endif()
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${OV_UNITY_BATCH})
-  if(skip)
-    set_source_files_properties(${skip} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(dir ${target} SOURCE_DIR)
+  set(kept "")
+  set(batch "")
+  set(count 0)
+  set(index 0)
+  set(folder ${CMAKE_CURRENT_BINARY_DIR}/unity/${target})
+  foreach(source IN LISTS sources)
+    set(path ${source})
+    if(NOT IS_ABSOLUTE ${path})
+      set(path ${dir}/${path})
+    endif()
+    if(NOT path MATCHES "\\.cpp$" OR path IN_LIST skip)
+      list(APPEND kept ${source})
+      continue()
+    endif()
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${path})
+    string(APPEND batch "#include \"${rel}\"\n")
+    math(EXPR count "${count} + 1")
+    if(count EQUAL OV_UNITY_BATCH)
+      file(GENERATE OUTPUT ${folder}/unity_${index}.cpp CONTENT "// Made by ov_unity (cmake/ov.cmake).\n${batch}")
+      list(APPEND kept ${folder}/unity_${index}.cpp)
+      set(batch "")
+      set(count 0)
+      math(EXPR index "${index} + 1")
+    endif()
+  endforeach()
+  if(count GREATER 0)
+    file(GENERATE OUTPUT ${folder}/unity_${index}.cpp CONTENT "// Made by ov_unity (cmake/ov.cmake).\n${batch}")
+    list(APPEND kept ${folder}/unity_${index}.cpp)
   endif()
+  set_property(TARGET ${target} PROPERTY SOURCES ${kept})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
 endfunction()
 
 # With OV_PCH (and tests on), test programs and testing libraries reuse one precompiled header of GoogleTest,
@@ -213,6 +250,8 @@ function(ov_add_library name)
     if(OV_BUILD_TESTS AND unthreaded)
       add_library(${name}_test_objects OBJECT ${unthreaded})
       # Never linked, so no debug information (the precompiled header's -g1 still serves a -g0 compile).
+      # ThreadSanitizer's instrumentation stays: without it GCC 12 finds other -Wmaybe-uninitialized
+      # warnings (std::optional of a vector moved out of a queue), false ones the sanitizer build never sees.
       target_compile_options(${name}_test_objects PRIVATE ${OV_WARNINGS} -g0)
       ov_unity(${name}_test_objects "${ARG_UNITY_SKIP}")
       ov_pch(${name}_test_objects)
@@ -246,25 +285,75 @@ function(ov_add_library name)
   endif()
 endfunction()
 
+# Sources of several programs compiled as one (the fuzz replays, and the benchmarks in the ThreadSanitizer
+# build), so that the headers they share are compiled once: each file sits in a namespace of its own after every
+# header it includes (so that its own includes are done by then, and names local to two files do not clash).
+# ov_wrapped_add(<group> <namespace> <source> [BEFORE <text>] [AFTER <text>]) adds a file (an absolute path below
+# the checkout) to a group, with the text before and after its include; ov_wrapped_write(<group> <file>
+# <comment>) writes the group's source.
+# ov_program_parts(<target>): sets `folder` (the name of the target's folder), `sources` (its sources as absolute
+# paths) and `libraries` (what it links) in the caller, used with ov_wrapped_add.
+function(ov_program_parts target)
+  get_target_property(dir ${target} SOURCE_DIR)
+  get_target_property(listed ${target} SOURCES)
+  get_target_property(linked ${target} LINK_LIBRARIES)
+  set(absolute "")
+  foreach(source IN LISTS listed)
+    if(NOT IS_ABSOLUTE ${source})
+      set(source ${dir}/${source})
+    endif()
+    list(APPEND absolute ${source})
+  endforeach()
+  get_filename_component(name ${dir} NAME)
+  set(folder ${name} PARENT_SCOPE)
+  set(sources ${absolute} PARENT_SCOPE)
+  set(libraries ${linked} PARENT_SCOPE)
+endfunction()
+
+function(ov_wrapped_add group space source)
+  cmake_parse_arguments(ARG "" "BEFORE;AFTER" "" ${ARGN})
+  get_filename_component(dir ${source} DIRECTORY)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${dir})
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${source})
+  file(STRINGS ${source} includes REGEX "^#include ")
+  foreach(line IN LISTS includes)
+    # A file beside the source is included by its path from the checkout.
+    string(REGEX REPLACE "^#include \"([^/\"]+)\"" "#include \"${folder}/\\1\"" line "${line}")
+    set_property(GLOBAL APPEND PROPERTY OV_WRAPPED_HEAD_${group} "${line}")
+  endforeach()
+  set_property(GLOBAL APPEND_STRING PROPERTY OV_WRAPPED_BODY_${group}
+    "\nnamespace ${space} {\n${ARG_BEFORE}#include \"${rel}\"\n${ARG_AFTER}}  // namespace ${space}\n")
+endfunction()
+
+function(ov_wrapped_write group file comment)
+  get_property(head GLOBAL PROPERTY OV_WRAPPED_HEAD_${group})
+  get_property(body GLOBAL PROPERTY OV_WRAPPED_BODY_${group})
+  list(REMOVE_DUPLICATES head)
+  list(JOIN head "\n" head)
+  file(GENERATE OUTPUT ${file} CONTENT "// ${comment}\n${head}\n${body}")
+endfunction()
+
 # ov_add_benchmark(<name> <source> [DEPS <libraries...>])
+# With OV_SANITIZE_THREAD the benchmark is only declared: that build compiles benchmarks for their -O2 warnings
+# only (scripts/bench runs Release ones), all of a folder as one source (bench/CMakeLists.txt).
 function(ov_add_benchmark name source)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  if(OV_SANITIZE_THREAD)
+    add_executable(${name} EXCLUDE_FROM_ALL ${source})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+    set_property(GLOBAL APPEND PROPERTY OV_BENCH_TARGETS ${name})
+    return()
+  endif()
   add_executable(${name} ${source})
   target_compile_options(${name} PRIVATE ${OV_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
-  if(OV_SANITIZE_THREAD)
-    # The ThreadSanitizer build compiles benchmarks for their -O2 warnings only (scripts/bench runs Release
-    # ones): no instrumentation of their own and no debug information; they still link the instrumented
-    # libraries.
-    target_compile_options(${name} PRIVATE -fno-sanitize=thread -g0)
-  endif()
 endfunction()
 
 # ov_add_fuzz_target(<name> <source> [DEPS <libraries...>])
-# With OV_FUZZ, a libFuzzer target. In a sanitizer build with tests (OV_FUZZ_REPLAY) the same source becomes a
-# plain program over fuzz/replay_main.cpp and a CTest test (label `fuzz`) that runs it over the inputs kept
-# for it: fuzz/<library>/seeds/<name>/ and fuzz/<library>/crashes/<name>/ (inputs that once crashed it, kept
-# after the fix).
+# With OV_FUZZ, a libFuzzer target. In a sanitizer build with tests (OV_FUZZ_REPLAY) the same source becomes part
+# of one plain program, ov_fuzz_replays (fuzz/CMakeLists.txt), and a CTest test (label `fuzz`) that runs it over
+# the inputs kept for the target: fuzz/<library>/seeds/<name>/ and fuzz/<library>/crashes/<name>/ (inputs that
+# once crashed it, kept after the fix). The target itself is then only declared, never built.
 function(ov_add_fuzz_target name source)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   add_executable(${name} ${source})
@@ -276,10 +365,8 @@ function(ov_add_fuzz_target name source)
     set_property(GLOBAL APPEND PROPERTY OV_FUZZ_TARGETS ${name})
     return()
   endif()
-  target_link_libraries(${name} PRIVATE ov_fuzz_replay_main)
-  add_dependencies(ov_fuzz_replay ${name})
   set_property(GLOBAL APPEND PROPERTY OV_FUZZ_REPLAYS ${name})
-  add_test(NAME fuzz_${name} COMMAND ${name} ${CMAKE_CURRENT_SOURCE_DIR}/seeds/${name}
+  add_test(NAME fuzz_${name} COMMAND ov_fuzz_replays ${name} ${CMAKE_CURRENT_SOURCE_DIR}/seeds/${name}
            ${CMAKE_CURRENT_SOURCE_DIR}/crashes/${name})
   set_tests_properties(fuzz_${name} PROPERTIES LABELS fuzz)
 endfunction()

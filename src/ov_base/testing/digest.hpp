@@ -20,8 +20,15 @@ class Digest {
     hash_ ^= b;
     hash_ *= kPrime;
   }
+  // The same as `byte` for each, in one loop over a pointer: the determinism tests digest every resource of a
+  // simulation after each step, and in the -O0 sanitizer build a call per byte was most of their time.
   void bytes(std::span<const std::uint8_t> data) {
-    for (const std::uint8_t b : data) byte(b);
+    std::uint64_t hash = hash_;
+    for (const std::uint8_t* at = data.data(); at != data.data() + data.size(); ++at) {
+      hash ^= *at;
+      hash *= kPrime;
+    }
+    hash_ = hash;
   }
   // Eight bytes, low byte first.
   void word(std::uint64_t value) {

@@ -77,11 +77,13 @@ class Writer {
  private:
   static_assert(std::endian::native == std::endian::little);
 
+  // Grows the bytes and copies the value in place: a range insert per value took several times as long
+  // without optimisation, where tests write whole simulations field by field after every step.
   template <class T>
   void write_fixed(T value) {
-    std::uint8_t raw[sizeof(T)];
-    std::memcpy(raw, &value, sizeof(T));
-    bytes_.insert(bytes_.end(), raw, raw + sizeof(T));
+    const std::size_t at = bytes_.size();
+    bytes_.resize(at + sizeof(T));
+    std::memcpy(bytes_.data() + at, &value, sizeof(T));
   }
 
   std::vector<std::uint8_t> bytes_;
