@@ -727,7 +727,7 @@ TEST(ThinkBeast, HerdDay) {
        [](HerdBench& w) { return w.beast(0, 0, {0, 0}); },
        [](const HerdBench& w, const Beast& b) {
          EXPECT_EQ(b.state, BeastState::Walking);
-         EXPECT_LE(distance(target_of(b), Point{10, 0}), 1.5);
+         expect_spot_near(b, {0, 0}, {10, 0}, 1.5);
          EXPECT_DOUBLE_EQ(b.speed, 0.7 * beast_kind(0).trot_speed);
          EXPECT_GE(w.wait(b), secs_to_ticks(distance(target_of(b), Point{0, 0}) / b.speed + 0.2));
        }},
