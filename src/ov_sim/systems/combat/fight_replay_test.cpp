@@ -1,8 +1,10 @@
-// A scripted fight through the whole tick schedule, twice: arrows, spells, swings and kills must leave equal
-// resources every tick.
+// A scripted fight through the whole tick schedule, twice, with one job thread and with eight: arrows,
+// spells, swings and kills must leave equal resources and state digests every tick.
+#include "ov_platform/testing/job_workers.hpp"
 #include "ov_sim/step.hpp"
 #include "ov_sim/systems/combat/fight_events.hpp"
 #include "ov_sim/testing/fight_world.hpp"
+#include "ov_sim/testing/replay.hpp"
 #include "ov_sim/testing/resource_bytes.hpp"
 
 #include <gtest/gtest.h>
@@ -15,8 +17,17 @@ namespace {
 
 using ov_sim::fighting::ProjectileKind;
 
-// Sets the fight up, then steps 90 ticks; answers the resource bytes of every tick and the kills seen.
-std::vector<std::vector<std::uint8_t>> scripted_fight(std::size_t& kills) {
+struct FightRun {
+  std::vector<std::vector<std::uint8_t>> bytes;
+  std::vector<std::uint64_t> digests;
+  std::size_t kills = 0;
+};
+
+// Sets the fight up, then steps 90 ticks on `workers` job threads; answers the resource bytes and the state
+// digest of every tick and the kills seen.
+FightRun scripted_fight(unsigned workers) {
+  ov_platform::testing::ScopedJobWorkers pool(workers);
+  FightRun run;
   testing::FightWorld w;
   const auto knight = w.player(0.0, 0.0);
   const std::uint32_t owner = w.id_of(knight);
@@ -34,8 +45,6 @@ std::vector<std::vector<std::uint8_t>> scripted_fight(std::size_t& kills) {
     shots.push_back({.x = -1.0 + 0.5 * i, .y = 1.0, .z = 0.5, .vx = 0.3 * i, .vz = -20.0, .power = 1.0 + 0.2 * i,
                      .lifetime = 4.0, .owner = owner, .shot = static_cast<std::uint32_t>(i), .kind = kinds[i]});
   }
-  std::vector<std::vector<std::uint8_t>> bytes;
-  kills = 0;
   for (int tick = 0; tick < 90; ++tick) {
     if (tick % 10 == 0) {
       fighting::Combat& combat = w.get<fighting::Combat>(knight);
@@ -48,22 +57,22 @@ std::vector<std::vector<std::uint8_t>> scripted_fight(std::size_t& kills) {
       combat.aux_count = 0;
     }
     const StepOutput out = step(w.sim(), resources::PlayerInput{.player = owner});
-    for (const events::Event& e : w.sim().last_events) kills += e.is<FoeSlain>() ? 1 : 0;
-    bytes.push_back(testing::resource_bytes(w.world()));
-    (void)out;
+    for (const events::Event& e : w.sim().last_events) run.kills += e.is<FoeSlain>() ? 1 : 0;
+    run.bytes.push_back(testing::resource_bytes(w.world()));
+    run.digests.push_back(testing::step_digest(w.sim(), out));
   }
-  return bytes;
+  return run;
 }
 
-TEST(FightReplay, AScriptedFightGivesEqualWorldBytesEveryTick) {
-  std::size_t kills_a = 0;
-  std::size_t kills_b = 0;
-  const auto a = scripted_fight(kills_a);
-  const auto b = scripted_fight(kills_b);
-  ASSERT_EQ(a.size(), b.size());
-  for (std::size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "tick " << i;
-  EXPECT_EQ(kills_a, kills_b);
-  EXPECT_GT(kills_a, 0u);
+TEST(FightReplay, AScriptedFightGivesEqualWorldBytesEveryTickOnOneAndEightJobThreads) {
+  const FightRun a = scripted_fight(1);
+  const FightRun b = scripted_fight(8);
+  ASSERT_EQ(a.bytes.size(), b.bytes.size());
+  for (std::size_t i = 0; i < a.bytes.size(); ++i) ASSERT_EQ(a.bytes[i], b.bytes[i]) << "tick " << i;
+  ASSERT_EQ(a.digests.size(), b.digests.size());
+  for (std::size_t i = 0; i < a.digests.size(); ++i) ASSERT_EQ(a.digests[i], b.digests[i]) << "tick " << i;
+  EXPECT_EQ(a.kills, b.kills);
+  EXPECT_GT(a.kills, 0u);
 }
 
 }  // namespace
