@@ -11,10 +11,13 @@ namespace {
 // clamp(v, 0, 1), NaN 0.
 float unit(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
 
-// round(clamp(v, 0, 1) × scale) as a whole number: NaN and negatives 0, above 1 the largest code. The
-// product lies in [0, scale], so the cast is exact.
+// round(clamp(v, 0, 1) × scale), halves up: NaN and negatives 0, above 1 the largest code. The product is
+// never negative, so it rounds as its truncation plus one where the (exact) fraction reaches a half; written
+// without branches, as the fractions follow no pattern a branch predictor could learn.
 std::int32_t unorm(float v, float scale) {
-  return static_cast<std::int32_t>(ov_base::round_half_away(unit(v) * scale));
+  const float p = unit(v) * scale;
+  const auto whole = static_cast<std::int32_t>(p);
+  return whole + static_cast<std::int32_t>(p - static_cast<float>(whole) >= 0.5f);
 }
 
 }  // namespace
