@@ -114,9 +114,17 @@ constexpr I clamp(I value, I lo, I hi) {
 }
 
 // Rounds to a whole number with halves away from zero (2.5 -> 3, -2.5 -> -3).
+// Computed inline from the truncation (the library call is the slow part of packing vertex data); the
+// results equal std::round's bit for bit, signed zeros, infinities and NaN included.
 template <std::floating_point F>
 F round_half_away(F value) {
-  return std::round(value);
+  // From 2^(digits - 1) on every float is whole; infinities and NaN come back unchanged.
+  constexpr F whole = static_cast<F>(std::uint64_t{1} << (std::numeric_limits<F>::digits - 1));
+  if (!(value < whole && value > -whole)) return value;
+  const F truncated = static_cast<F>(static_cast<std::int64_t>(value));
+  const F rest = value - truncated;  // exact: the fraction's bits fit the format
+  const F rounded = rest >= F{0.5} ? truncated + F{1} : (rest <= F{-0.5} ? truncated - F{1} : truncated);
+  return std::copysign(rounded, value);  // -0.4 and -0.0 round to -0.0, as std::round gives
 }
 
 // Rounds to a whole number with halves to the even neighbour (2.5 -> 2, 3.5 -> 4, -2.5 -> -2).

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -112,6 +114,44 @@ TEST(Rounding, EachModeTreatsHalvesItsOwnWay) {
   EXPECT_EQ(round_half_up(-kInf), -kInf);
   EXPECT_EQ(round_half_away(2.5f), 3.0f);
   EXPECT_EQ(round_half_even(2.5f), 2.0f);
+}
+
+template <class F, class Bits>
+void expect_same_bits_as_std_round(F value) {
+  const F ours = round_half_away(value);
+  const F theirs = std::round(value);
+  if (std::isnan(theirs)) {
+    EXPECT_TRUE(std::isnan(ours)) << value;
+  } else {
+    EXPECT_EQ(std::bit_cast<Bits>(ours), std::bit_cast<Bits>(theirs)) << value;
+  }
+}
+
+TEST(Rounding, HalfAwayMatchesTheLibraryBitForBit) {
+  // Near-halves, signed zeros, the edge of the whole floats, infinities and NaN.
+  for (const float v : {0.49999997f, 0.5f, 0.50000006f, -0.49999997f, -0.5f, -0.0f, 0.0f, -0.3f, 8388607.5f,
+                        -8388607.5f, 8388608.0f, 16777215.0f, 1e-45f, -1e-45f, 3e38f,
+                        std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                        std::numeric_limits<float>::quiet_NaN()}) {
+    expect_same_bits_as_std_round<float, std::uint32_t>(v);
+  }
+  for (const double v : {0.49999999999999994, 0.5, -0.49999999999999994, -0.0, 4503599627370495.5,
+                         -4503599627370495.5, 4503599627370496.0, 9007199254740991.0, 5e-324, 1e308, kInf, -kInf,
+                         kNan}) {
+    expect_same_bits_as_std_round<double, std::uint64_t>(v);
+  }
+  // A stride through every float bit pattern, and a spread of doubles.
+  for (std::uint64_t bits = 0; bits <= 0xFFFFFFFFu; bits += 4099) {
+    expect_same_bits_as_std_round<float, std::uint32_t>(std::bit_cast<float>(static_cast<std::uint32_t>(bits)));
+  }
+  std::uint64_t state = 0x9E3779B97F4A7C15u;
+  for (int i = 0; i < 200000; ++i) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    expect_same_bits_as_std_round<double, std::uint64_t>(std::bit_cast<double>(state));
+    // The same spread squeezed into the range where the fraction matters.
+    expect_same_bits_as_std_round<double, std::uint64_t>(static_cast<double>(static_cast<std::int64_t>(state)) /
+                                                         static_cast<double>(std::uint64_t{1} << 40));
+  }
 }
 
 TEST(WholePercent, RoundsHalfUp) {

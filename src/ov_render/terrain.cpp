@@ -8,36 +8,36 @@
 namespace ov_render::terrain {
 namespace {
 
-// round(clamp(v, 0, 1) × scale): NaN and negatives 0, above 1 the largest code.
-template <class Code>
-Code unorm(float v, float scale) {
-  if (!(v > 0.0f)) return 0;
-  if (v >= 1.0f) return static_cast<Code>(scale);
-  return ov_base::saturating_cast<Code>(ov_base::round_half_away(v * scale));
-}
+// clamp(v, 0, 1), NaN 0.
+float unit(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
 
-std::uint8_t unorm8(float v) { return unorm<std::uint8_t>(v, 255.0f); }
-
-void put_u16(PackedVertex& vertex, std::size_t at, std::uint16_t value) {
-  vertex[at] = static_cast<std::uint8_t>(value & 0xFF);
-  vertex[at + 1] = static_cast<std::uint8_t>(value >> 8);
+// round(clamp(v, 0, 1) × scale), halves up: NaN and negatives 0, above 1 the largest code. The product is
+// never negative, so it rounds as its truncation plus one where the (exact) fraction reaches a half; written
+// without branches, as the fractions follow no pattern a branch predictor could learn.
+std::int32_t unorm(float v, float scale) {
+  const float p = unit(v) * scale;
+  const auto whole = static_cast<std::int32_t>(p);
+  return whole + static_cast<std::int32_t>(p - static_cast<float>(whole) >= 0.5f);
 }
 
 }  // namespace
 
 void pack_vertex(const VertexAttributes& f, PackedVertex& vertex) {
-  // snorm8 of the canopy: round(max(v, -1) × 127), 127 above 1; NaN packs as 0.
+  // snorm8 of the canopy: round(max(v, -1) × 127), 127 above 1.
   const float canopy = f[20] > 1.0f ? 1.0f : ov_base::max_num(f[20], -1.0f);
-  const auto snorm = ov_base::saturating_cast<std::int8_t>(ov_base::round_half_away(canopy * 127.0f));
-  vertex[7] = static_cast<std::uint8_t>(snorm);
-  for (std::size_t i = 0; i < 3; ++i) put_u16(vertex, 12 + 2 * i, unorm<std::uint16_t>(f[14 + i] / 8.0f, 65535.0f));
-  put_u16(vertex, 18, unorm<std::uint16_t>(f[17], 65535.0f));
+  vertex[7] = static_cast<std::uint8_t>(static_cast<std::int8_t>(ov_base::round_half_away(canopy * 127.0f)));
+  const std::array<float, 4> wide{f[14] / 8.0f, f[15] / 8.0f, f[16] / 8.0f, f[17]};  // tint, sown
+  for (std::size_t i = 0; i < wide.size(); ++i) {
+    const std::int32_t code = unorm(wide[i], 65535.0f);
+    vertex[12 + 2 * i] = static_cast<std::uint8_t>(code & 0xFF);
+    vertex[13 + 2 * i] = static_cast<std::uint8_t>(code >> 8);
+  }
   const std::array<float, 16> bytes{f[18], f[19], f[12], f[13],                            // attrs
                                     f[0], f[1], f[2], f[3] / 2.0f,                         // floor
                                     (f[4] + 2.0f) / 4.0f, (f[5] + 1.0f) / 2.0f,            // cobble
                                     (f[6] + 1.0f) / 2.0f, f[7] / 5.0f,
                                     f[8], f[9], f[10], f[11]};                             // mats
-  for (std::size_t i = 0; i < bytes.size(); ++i) vertex[20 + i] = unorm8(bytes[i]);
+  for (std::size_t i = 0; i < bytes.size(); ++i) vertex[20 + i] = static_cast<std::uint8_t>(unorm(bytes[i], 255.0f));
 }
 
 std::span<const std::uint16_t, kGridIndexCount> grid_indices() {

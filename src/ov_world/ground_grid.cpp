@@ -24,8 +24,6 @@ constexpr std::array<double, 5> kTrailWeights{0.14, 0.61, 1.0, 0.61, 0.14};
 
 }  // namespace
 
-double round_away(double v) { return ov_base::round_half_away(v); }
-
 double smooth(double t) {
   const double u = t > 0.0 ? (t < 1.0 ? t : 1.0) : 0.0;
   return u * u * (3.0 - 2.0 * u);

@@ -6,6 +6,7 @@
 // Vertex k = 65 r + c (row r along z, column c along x) lies at world (64 i + c, 64 j + r).
 #pragma once
 
+#include "ov_base/numeric.hpp"
 #include "ov_world/falls.hpp"
 
 #include <cstddef>
@@ -18,7 +19,7 @@ inline constexpr std::size_t kSide = 65;
 inline constexpr std::size_t kVertices = kSide * kSide;  // 4225
 
 // R(v): the nearest whole number, halves away from zero.
-double round_away(double v);
+inline double round_away(double v) { return ov_base::round_half_away(v); }
 // S(t): smoothstep of t clamped to [0, 1]; NaN gives 0.
 double smooth(double t);
 // a + (b − a) t.

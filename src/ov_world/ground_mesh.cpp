@@ -23,8 +23,16 @@ void put_f32(std::uint8_t* at, float v) {
   for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(bits >> (8 * i));
 }
 
+// round(v × 127) as a snorm8 byte for v in [−1, 1], NaN 0. The product's fraction is exact, so the rounding
+// is its truncation moved one away from zero from a half on; written without branches on the fraction,
+// which follows no pattern.
 std::uint8_t snorm8(double v) {
-  return static_cast<std::uint8_t>(ov_base::saturating_cast<std::int8_t>(round_away(v * 127.0)));
+  const double x = v * 127.0;
+  if (!(x == x)) return 0;
+  const auto whole = static_cast<std::int32_t>(x);
+  const double rest = x - static_cast<double>(whole);
+  return static_cast<std::uint8_t>(static_cast<std::int8_t>(whole + static_cast<std::int32_t>(rest >= 0.5) -
+                                                            static_cast<std::int32_t>(rest <= -0.5)));
 }
 
 // clamp(v, −1, 1) with NaN kept, as the normals are packed.
