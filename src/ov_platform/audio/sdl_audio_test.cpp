@@ -94,11 +94,14 @@ TEST(SdlAudio, PulseAudioSinksAreListedPlayedAndTakenBackAfterOneVanishes) {
     ASSERT_TRUE(pump_until([&] { return frames->load() > after + 4800; }));
     EXPECT_EQ(backend->builds.load(), 2);
 
-    // Plugged back: a fresh listing shows it and the output goes back to it.
+    // Plugged back: a fresh listing shows it and the output goes back to it. SDL learns of the new sink from
+    // the server on a thread of its own, so a listing taken at once may not show it yet: list until it does.
     ASSERT_TRUE(pulse->load("OvB"));
-    const std::optional<devices::DeviceLists> again = listing(backend, &*out);
-    ASSERT_TRUE(again);
-    ASSERT_TRUE(listed(*again, "sdl:OvB"));
+    std::optional<devices::DeviceLists> again;
+    ASSERT_TRUE(pump_until([&] {
+      again = listing(backend, &*out);
+      return again && listed(*again, "sdl:OvB");
+    }));
     ASSERT_TRUE(pump_until([&] { return backend->builds.load() == 3 && !out->device_missing(); }));
   }
   EXPECT_TRUE(testing::tracked_threads_ended());
