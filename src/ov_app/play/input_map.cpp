@@ -117,6 +117,28 @@ const KeyMap& default_key_map() {
   return defaults;
 }
 
+KeyLookup key_lookup(const KeyMap& map) {
+  KeyLookup lookup;
+  for (std::size_t a = 0; a < kActionCount; ++a) {
+    for (const KeyBinding& b : map.slots[a]) {
+      if (b.kind == label::kKeyKind) {
+        lookup.keys[b.code] |= std::uint64_t{1} << a;
+      } else if (b.kind == label::kMouseKind && b.code < lookup.buttons.size()) {
+        lookup.buttons[b.code] |= std::uint64_t{1} << a;
+      }
+    }
+  }
+  return lookup;
+}
+
+const KeyLookup& KeyLookupCache::lookup(const KeyMap& map) {
+  if (map != map_) {
+    map_ = map;
+    lookup_ = key_lookup(map);
+  }
+  return lookup_;
+}
+
 KeyMap read_keys(std::string_view text) {
   std::array<std::optional<std::array<KeyBinding, 2>>, kActionCount> in_file{};
   std::vector<FileLine> lines;
