@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace ov_app::play::input_map {
@@ -132,7 +134,10 @@ KeyLookup key_lookup(const KeyMap& map) {
 }
 
 const KeyLookup& KeyLookupCache::lookup(const KeyMap& map) {
-  if (map != map_) {
+  // Compared byte for byte, which is quicker than binding by binding: maps with equal bytes are equal, and
+  // an unbound slot's stray code at worst makes the same lookup again.
+  static_assert(std::has_unique_object_representations_v<KeyMap>);
+  if (std::memcmp(&map, &map_, sizeof(KeyMap)) != 0) {
     map_ = map;
     lookup_ = key_lookup(map);
   }
