@@ -1,7 +1,8 @@
 // The frame's action input and one tick's input record for a frame of 32 key events (16 keys going down, 16
-// held), beside copying the input snapshot the shell hands the frame. The action input walks the key map once
-// per event, so `BM_ActionInputAndRecord` should stay within 3× of `BM_CopySnapshot`; neither allocates once
-// warm (the counter is reported as allocs_per_frame).
+// held), beside copying the input snapshot the shell hands the frame. As in the controls step, the key map's
+// lookup comes from a cache that checks the map each frame and rebuilds only when it changed; each event is
+// then one table read, so `BM_ActionInputAndRecord` should stay within 3× of `BM_CopySnapshot`; neither
+// allocates once warm (the counter is reported as allocs_per_frame).
 #include "ov_app/play/action_input.hpp"
 #include "ov_app/play/tick_input.hpp"
 
@@ -58,11 +59,12 @@ void BM_ActionInputAndRecord(benchmark::State& state) {
   action_input::ScreenPresses presses;
   hud_layout::TouchState touch;
   tick_input::TickRequests requests;
-  action_input::action_input(actions, presses, input, map, settings, frame);
+  input_map::KeyLookupCache lookups;
+  action_input::action_input(actions, presses, input, lookups.lookup(map), settings, frame);
   const std::uint64_t before = ov_bench::allocations();
   for (auto _ : state) {
     frame.clock += frame.dt;
-    action_input::action_input(actions, presses, input, map, settings, frame);
+    action_input::action_input(actions, presses, input, lookups.lookup(map), settings, frame);
     const ov_sim::resources::PlayerInput record = tick_input::build_input_record(actions, touch, requests, 1);
     benchmark::DoNotOptimize(record.move_y);
   }

@@ -2,6 +2,7 @@
 
 #include "ov_base/numeric.hpp"
 
+#include <bit>
 #include <cmath>
 
 namespace ov_app::play::action_input {
@@ -24,22 +25,10 @@ constexpr std::uint8_t kMouseButtons = label::kLastMouseButton + 1;
 
 bool has(std::uint64_t mask, Action action) { return (mask & bit(action)) != 0; }
 
-// Every action a binding of which is `binding`, in index order.
+// Calls `f` for each action of `mask`, in index order.
 template <class F>
-void for_each_bound(const input_map::KeyMap& map, KeyBinding binding, F&& f) {
-  for (std::size_t a = 0; a < kActionCount; ++a) {
-    if (map.slots[a][0] == binding || map.slots[a][1] == binding) f(static_cast<Action>(a));
-  }
-}
-
-bool binding_held(const InputFrame& input, KeyBinding b) {
-  if (b.kind == label::kKeyKind) {
-    for (const std::uint8_t key : input.keys_held) {
-      if (key == b.code) return true;
-    }
-    return false;
-  }
-  return b.kind == label::kMouseKind && b.code < kMouseButtons && (input.buttons_held >> b.code & 1u) != 0;
+void for_each_action(std::uint64_t mask, F&& f) {
+  for (; mask != 0; mask &= mask - 1) f(static_cast<Action>(std::countr_zero(mask)));
 }
 
 void choose(ActionState& state, std::uint8_t slot) { state.weapon = {true, slot, true}; }
@@ -152,6 +141,12 @@ bool went_down(const InputFrame& input, const input_map::KeyMap& map, Action act
 
 void action_input(ActionState& state, ScreenPresses& presses, const InputFrame& input, const input_map::KeyMap& map,
                   const settings::PlaySettings& settings, const FrameContext& frame) {
+  action_input(state, presses, input, input_map::key_lookup(map), settings, frame);
+}
+
+void action_input(ActionState& state, ScreenPresses& presses, const InputFrame& input,
+                  const input_map::KeyLookup& lookup, const settings::PlaySettings& settings,
+                  const FrameContext& frame) {
   presses = ScreenPresses{};
   const double start_yaw = state.yaw;
   const double start_pitch = state.pitch;
@@ -160,12 +155,12 @@ void action_input(ActionState& state, ScreenPresses& presses, const InputFrame& 
   state.weapon.changed = false;
 
   // 1. Presses: keys in the order they went down, then the mouse buttons.
-  for (const std::uint8_t key : input.keys_pressed) {
-    for_each_bound(map, {label::kKeyKind, key}, [&](Action a) { press(state, presses, a, frame); });
-  }
+  const auto press_all = [&](std::uint64_t actions) {
+    for_each_action(actions, [&](Action a) { press(state, presses, a, frame); });
+  };
+  for (const std::uint8_t key : input.keys_pressed) press_all(lookup.keys[key]);
   for (std::uint8_t button = 0; button < kMouseButtons; ++button) {
-    if ((input.buttons_pressed >> button & 1u) == 0) continue;
-    for_each_bound(map, input_map::mouse_binding(button), [&](Action a) { press(state, presses, a, frame); });
+    if ((input.buttons_pressed >> button & 1u) != 0) press_all(lookup.buttons[button]);
   }
   const bool chosen_now = state.weapon.changed;
   state.weapon.changed = state.weapon.changed || changed_before;
@@ -174,10 +169,9 @@ void action_input(ActionState& state, ScreenPresses& presses, const InputFrame& 
   state.held = 0;
   state.crouch_held = false;
   if (frame.controls) {
-    for (std::size_t a = 0; a < kActionCount; ++a) {
-      if (binding_held(input, map.slots[a][0]) || binding_held(input, map.slots[a][1])) {
-        state.held |= std::uint64_t{1} << a;
-      }
+    for (const std::uint8_t key : input.keys_held) state.held |= lookup.keys[key];
+    for (std::uint8_t button = 0; button < kMouseButtons; ++button) {
+      if ((input.buttons_held >> button & 1u) != 0) state.held |= lookup.buttons[button];
     }
     // 3. to 6.
     toggle_modes(state, settings, presses.actions);

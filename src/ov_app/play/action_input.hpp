@@ -122,6 +122,10 @@ struct FrameContext {
 
 // Fills the frame's presses and updates the action state from the input snapshot.
 void action_input(ActionState& state, ScreenPresses& presses, const ov_platform::input::InputFrame& input,
+                  const input_map::KeyLookup& lookup, const settings::PlaySettings& settings,
+                  const FrameContext& frame);
+// The same through a key map, making its lookup for this one call; a frame loop keeps a `KeyLookupCache`.
+void action_input(ActionState& state, ScreenPresses& presses, const ov_platform::input::InputFrame& input,
                   const input_map::KeyMap& map, const settings::PlaySettings& settings, const FrameContext& frame);
 
 // The pad's part of `action_input`: the fixed mapping of a connected pad's buttons and sticks.

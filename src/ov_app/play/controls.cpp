@@ -109,7 +109,8 @@ void controls_frame(GameState& game, const ov_platform::input::InputFrame* input
     if (c.touch_presses.used) c.device = InputDevice::Touch;
   }
   if (input != nullptr) {
-    action_input::action_input(c.actions, c.presses, *input, game.key_map, game.settings, context);
+    action_input::action_input(c.actions, c.presses, *input, c.key_lookup.lookup(game.key_map), game.settings,
+                               context);
   } else {
     c.presses = {};
   }

@@ -85,6 +85,7 @@ struct Controls {
   chat::ChatState chat;
   prompt::Prompt prompt;
   tick_input::TickRequests requests;
+  input_map::KeyLookupCache key_lookup;  // of the game's key map
   ov_platform::input::InputDevice device = ov_platform::input::InputDevice::KeyboardMouse;
   // Read beside the weapon choice; kept up to date from the player's gear.
   std::uint8_t current_slot = 0;

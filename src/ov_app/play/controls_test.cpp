@@ -67,10 +67,10 @@ struct InPlay {
     flow::run(*game, 1.0 / 60.0, &game->input, 1280.0f, 720.0f);
     schedule();
   }
-  // How far the knight went along the heading he started with, holding `held` for `frames` frames.
-  double walk(int frames) {
+  // How far the knight went along the heading he started with, holding `key` for `frames` frames.
+  double walk(int frames, Key key = Key::KeyW) {
     const ov_sim::components::Body start = body();
-    for (int i = 0; i < frames; ++i) frame({}, {Key::KeyW});
+    for (int i = 0; i < frames; ++i) frame({}, {key});
     const ov_sim::components::Body& end = body();
     return (end.x - start.x) * -ov_base::sin(start.heading) + (end.z - start.z) * -ov_base::cos(start.heading);
   }
@@ -81,6 +81,14 @@ TEST(ControlsInPlayTest, HoldingForwardWalksTheKnightAlongHisHeading) {
   play.game->play.look_yaw = play.body().heading;
   const double walked = play.walk(60);
   EXPECT_GE(walked, 1.0);
+}
+
+TEST(ControlsInPlayTest, AKeyReboundInPlayTakesEffectOnTheNextFrame) {
+  InPlay play;
+  play.game->play.look_yaw = play.body().heading;
+  play.game->key_map[input_map::Action::Forward] = {input_map::key_binding(Key::KeyJ), input_map::kUnbound};
+  EXPECT_EQ(play.walk(30), 0.0) << "W no longer walks";
+  EXPECT_GE(play.walk(60, Key::KeyJ), 1.0);
 }
 
 TEST(ControlsInPlayTest, WithTheChatOpenTheKnightStandsStill) {

@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace ov_app::play::input_map {
@@ -115,6 +117,31 @@ std::optional<Action> action_from_name(std::string_view name) {
 const KeyMap& default_key_map() {
   static const KeyMap defaults = make_defaults();
   return defaults;
+}
+
+KeyLookup key_lookup(const KeyMap& map) {
+  KeyLookup lookup;
+  for (std::size_t a = 0; a < kActionCount; ++a) {
+    for (const KeyBinding& b : map.slots[a]) {
+      if (b.kind == label::kKeyKind) {
+        lookup.keys[b.code] |= std::uint64_t{1} << a;
+      } else if (b.kind == label::kMouseKind && b.code < lookup.buttons.size()) {
+        lookup.buttons[b.code] |= std::uint64_t{1} << a;
+      }
+    }
+  }
+  return lookup;
+}
+
+const KeyLookup& KeyLookupCache::lookup(const KeyMap& map) {
+  // Compared byte for byte, which is quicker than binding by binding: maps with equal bytes are equal, and
+  // an unbound slot's stray code at worst makes the same lookup again.
+  static_assert(std::has_unique_object_representations_v<KeyMap>);
+  if (std::memcmp(&map, &map_, sizeof(KeyMap)) != 0) {
+    map_ = map;
+    lookup_ = key_lookup(map);
+  }
+  return lookup_;
 }
 
 KeyMap read_keys(std::string_view text) {

@@ -60,6 +60,25 @@ struct KeyMap {
   friend bool operator==(const KeyMap&, const KeyMap&) = default;
 };
 
+// The actions each keyboard key and each mouse button is bound to under a key map (bit n for `Action` n), so
+// that a frame's keys are read without walking the map.
+struct KeyLookup {
+  std::array<std::uint64_t, 256> keys{};  // by key code
+  std::array<std::uint64_t, ui::screens::settings::key_label::kLastMouseButton + 1> buttons{};
+};
+KeyLookup key_lookup(const KeyMap& map);
+
+// The lookup of the key map last asked for, made again only when the map differs from the one it was made
+// from.
+class KeyLookupCache {
+ public:
+  const KeyLookup& lookup(const KeyMap& map);
+
+ private:
+  KeyMap map_;         // every action unbound until first asked
+  KeyLookup lookup_;   // of `map_`
+};
+
 // The bindings a new game starts with and the reader of `keys.txt` starts from.
 const KeyMap& default_key_map();
 

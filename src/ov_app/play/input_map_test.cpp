@@ -112,6 +112,28 @@ TEST(KeyMapTest, ActionLabelsFollowTheDevice) {
   EXPECT_EQ(action_label(map, InputDevice::KeyboardMouse, Action::QuickChat), "\u2014");
 }
 
+TEST(KeyLookupTest, GivesEachKeyAndButtonTheActionsBoundToIt) {
+  KeyMap map = default_key_map();
+  map[Action::Dodge] = pair(key_binding(Key::Space), mouse_binding(4));
+  map[Action::Map] = pair(mouse_binding(5));  // no such button: never pressed
+  const KeyLookup lookup = key_lookup(map);
+  EXPECT_EQ(lookup.keys[code(Key::Space)], bit(Action::Jump) | bit(Action::Dodge));
+  EXPECT_EQ(lookup.keys[code(Key::KeyW)], bit(Action::Forward));
+  EXPECT_EQ(lookup.keys[code(Key::ArrowUp)], bit(Action::Forward));
+  EXPECT_EQ(lookup.keys[code(Key::KeyQ)], 0u);
+  EXPECT_EQ(lookup.keys[code(Key::KeyM)], 0u);
+  EXPECT_EQ(lookup.keys[0], 0u) << "an unbound slot names no key";
+  EXPECT_EQ(lookup.buttons[0], bit(Action::Attack));
+  EXPECT_EQ(lookup.buttons[4], bit(Action::Dodge));
+  EXPECT_EQ(lookup.buttons[2], bit(Action::Block));
+
+  KeyLookupCache cache;
+  EXPECT_EQ(cache.lookup(default_key_map()).keys[code(Key::KeyQ)], bit(Action::Dodge));
+  EXPECT_EQ(cache.lookup(map).keys[code(Key::KeyQ)], 0u) << "a changed map is looked up afresh";
+  EXPECT_EQ(cache.lookup(map).buttons[4], bit(Action::Dodge));
+  EXPECT_EQ(cache.lookup(KeyMap{}).keys[code(Key::Space)], 0u);
+}
+
 TEST(NextSlotTest, StepsThroughOwnedSlots) {
   const std::vector<std::uint8_t> owned = {0, 2, 5};
   EXPECT_EQ(next_slot(owned, 3, 1), 5);
