@@ -802,16 +802,12 @@ std::string check_texel_copy(const Buffer& buffer, bool buffer_is_source, const 
   const TextureUsage texture_usage = buffer_is_source ? TextureUsage::CopyDst : TextureUsage::CopySrc;
   if (!any(buffer.usage() & buffer_usage)) return fmt::format("\"{}\" lacks the copy usage", buffer.label());
   if (!any(tex.usage & texture_usage)) return fmt::format("\"{}\" lacks the copy usage", tex.label);
-  if (t.mip_level >= tex.mips) return fmt::format("\"{}\" has no mip {}", tex.label, t.mip_level);
-  const std::uint32_t w = std::max(1u, tex.size.width >> t.mip_level);
-  const std::uint32_t h = std::max(1u, tex.size.height >> t.mip_level);
-  if (!inside(t.origin_x, size.width, w) || !inside(t.origin_y, size.height, h) ||
-      !inside(t.origin_z, size.depth_or_array_layers, tex.layers())) {
-    return fmt::format("the region is outside \"{}\"", tex.label);
-  }
-  const std::uint64_t row = std::uint64_t{size.width} * texel_bytes(tex.format);
-  const std::uint32_t rows = layout.rows_per_image == 0 ? size.height : layout.rows_per_image;
-  if (layout.bytes_per_row % 256 != 0 || layout.bytes_per_row < row || rows < size.height ||
+  const internal::BlockRegion region = internal::block_region(tex, t.mip_level, t.origin_x, t.origin_y, t.origin_z, size);
+  if (!region.problem.empty()) return region.problem;
+  const std::uint64_t row = region.row_bytes;
+  const std::uint32_t block_rows = region.block_rows;
+  const std::uint32_t rows = layout.rows_per_image == 0 ? block_rows : layout.rows_per_image;
+  if (layout.bytes_per_row % 256 != 0 || layout.bytes_per_row < row || rows < block_rows ||
       layout.offset % texel_bytes(tex.format) != 0) {
     return fmt::format("rows of {} bytes (a multiple of 256 holding {}) at offset {}", layout.bytes_per_row, row,
                        layout.offset);
@@ -819,7 +815,7 @@ std::string check_texel_copy(const Buffer& buffer, bool buffer_is_source, const 
   if (size.width == 0 || size.height == 0 || size.depth_or_array_layers == 0) return {};
   const std::uint64_t needed = layout.offset +
                                (std::uint64_t{size.depth_or_array_layers} - 1) * rows * layout.bytes_per_row +
-                               (std::uint64_t{size.height} - 1) * layout.bytes_per_row + row;
+                               (std::uint64_t{block_rows} - 1) * layout.bytes_per_row + row;
   if (needed > buffer.size()) return fmt::format("\"{}\" is too small for the region", buffer.label());
   return {};
 }
@@ -828,11 +824,12 @@ VkBufferImageCopy texel_region(const TexelCopyTextureInfo& t, const TexelCopyBuf
   const auto& tex = *t.texture.impl();
   VkBufferImageCopy region{};
   region.bufferOffset = layout.offset;
-  region.bufferRowLength = layout.bytes_per_row / texel_bytes(tex.format);
-  region.bufferImageHeight = layout.rows_per_image == 0 ? size.height : layout.rows_per_image;
+  const std::uint32_t side = block_side(tex.format);
+  region.bufferRowLength = layout.bytes_per_row / texel_bytes(tex.format) * side;
+  region.bufferImageHeight = layout.rows_per_image == 0 ? size.height : layout.rows_per_image * side;
   region.imageSubresource = {tex.aspect(), t.mip_level, t.origin_z, size.depth_or_array_layers};
   region.imageOffset = {static_cast<std::int32_t>(t.origin_x), static_cast<std::int32_t>(t.origin_y), 0};
-  region.imageExtent = {size.width, size.height, 1};
+  region.imageExtent = internal::block_region(tex, t.mip_level, t.origin_x, t.origin_y, t.origin_z, size).extent;
   return region;
 }
 

@@ -385,6 +385,13 @@ Texture Device::create_texture(const TextureDescriptor& d) const {
     problem = "only one sample";
   } else if (d.view_format && *d.view_format != srgb_form(d.format) && *d.view_format != linear_form(d.format)) {
     problem = fmt::format("view format {} is not a form of {}", format_name(*d.view_format), format_name(d.format));
+  } else if (const Features needed = required_format_feature(d.format); !has(c.features, needed)) {
+    problem = fmt::format("format {} needs the device feature {}", format_name(d.format), feature_names(needed));
+  } else if (const std::uint32_t side = block_side(d.format);
+             side > 1 && (d.size.width % side != 0 || d.size.height % side != 0 ||
+                          any(d.usage & (TextureUsage::RenderAttachment | TextureUsage::StorageBinding)))) {
+    problem = fmt::format("a {} texture is whole {}x{} blocks and is never rendered or stored to",
+                          format_name(d.format), side, side);
   }
   auto t = std::make_shared<internal::TextureImpl>();
   t->core = core();
@@ -931,26 +938,23 @@ void Queue::write_texture(const TexelCopyTextureInfo& destination, std::span<con
   const Texture& texture = destination.texture;
   if (core_->ended || !texture.valid()) return;
   const auto& t = *texture.impl();
-  const std::uint32_t texel = texel_bytes(t.format);
-  const std::uint32_t mip_width = std::max(1u, t.size.width >> std::min(destination.mip_level, 31u));
-  const std::uint32_t mip_height = std::max(1u, t.size.height >> std::min(destination.mip_level, 31u));
-  const std::uint64_t row = std::uint64_t{size.width} * texel;
-  const std::uint32_t rows_per_image = layout.rows_per_image == 0 ? size.height : layout.rows_per_image;
+  const internal::BlockRegion blocks = internal::block_region(t, destination.mip_level, destination.origin_x,
+                                                              destination.origin_y, destination.origin_z, size);
+  const std::uint64_t row = blocks.row_bytes;
+  const std::uint32_t rows_per_image = layout.rows_per_image == 0 ? blocks.block_rows : layout.rows_per_image;
   const std::uint64_t needed =
       size.width == 0 || size.height == 0 || size.depth_or_array_layers == 0
           ? 0
           : layout.offset + (std::uint64_t{size.depth_or_array_layers} - 1) * rows_per_image * layout.bytes_per_row +
-                (std::uint64_t{size.height} - 1) * layout.bytes_per_row + row;
+                (std::uint64_t{blocks.block_rows} - 1) * layout.bytes_per_row + row;
   std::string problem;
   if (!any(t.usage & TextureUsage::CopyDst)) {
     problem = "it has no CopyDst usage";
-  } else if (destination.mip_level >= t.mips || !inside(destination.origin_x, size.width, mip_width) ||
-             !inside(destination.origin_y, size.height, mip_height) ||
-             !inside(destination.origin_z, size.depth_or_array_layers, t.layers())) {
-    problem = "the region is outside the texture";
+  } else if (!blocks.problem.empty()) {
+    problem = blocks.problem;
   } else if (is_depth(t.format)) {
     problem = "depth textures take no writes";
-  } else if (layout.bytes_per_row < row || rows_per_image < size.height || needed > data.size()) {
+  } else if (layout.bytes_per_row < row || rows_per_image < blocks.block_rows || needed > data.size()) {
     problem = fmt::format("{} bytes do not hold the region", data.size());
   }
   if (!problem.empty()) {
@@ -959,13 +963,13 @@ void Queue::write_texture(const TexelCopyTextureInfo& destination, std::span<con
   }
   if (needed == 0) return;
   std::lock_guard lock(core_->mutex);
-  const std::uint64_t tight = row * size.height * size.depth_or_array_layers;
+  const std::uint64_t tight = row * blocks.block_rows * size.depth_or_array_layers;
   internal::StagingBlock& block = core_->staging_locked(tight);
   std::byte* out = block.bytes + block.used;
   for (std::uint32_t z = 0; z < size.depth_or_array_layers; ++z) {
-    for (std::uint32_t y = 0; y < size.height; ++y) {
+    for (std::uint32_t y = 0; y < blocks.block_rows; ++y) {
       const std::uint64_t from = layout.offset + (std::uint64_t{z} * rows_per_image + y) * layout.bytes_per_row;
-      std::memcpy(out + (std::uint64_t{z} * size.height + y) * row, data.data() + from, row);
+      std::memcpy(out + (std::uint64_t{z} * blocks.block_rows + y) * row, data.data() + from, row);
     }
   }
   internal::EncoderState& staged = core_->staged_locked();
@@ -980,7 +984,7 @@ void Queue::write_texture(const TexelCopyTextureInfo& destination, std::span<con
   region.imageSubresource = {t.aspect(), destination.mip_level, destination.origin_z, size.depth_or_array_layers};
   region.imageOffset = {static_cast<std::int32_t>(destination.origin_x), static_cast<std::int32_t>(destination.origin_y),
                         0};
-  region.imageExtent = {size.width, size.height, 1};
+  region.imageExtent = blocks.extent;
   core_->fns.CmdCopyBufferToImage(staged.commands, block.buffer, t.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1,
                                   &region);
   block.used += (tight + 15) & ~std::uint64_t{15};
