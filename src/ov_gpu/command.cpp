@@ -163,6 +163,10 @@ void flipped_viewport(EncoderState& e, const std::array<float, 6>& f) {
   e.core->fns.CmdSetViewport(e.commands, 0, 1, &viewport);
 }
 
+VkImageLayout depth_layout(const RenderPassDepthStencilAttachment& depth) {
+  return depth.depth_read_only ? VK_IMAGE_LAYOUT_DEPTH_STENCIL_READ_ONLY_OPTIMAL : VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL;
+}
+
 // An attachment's mip and layer that a bound group also uses: the pass would need two layouts at once.
 std::string attachment_conflict(const PassState& p) {
   auto overlaps = [](const internal::TextureViewImpl& a, const internal::TextureViewImpl& b) {
@@ -176,7 +180,10 @@ std::string attachment_conflict(const PassState& p) {
     for (const internal::BindingUse& use : g->uses) {
       if (!use.view) continue;
       for (const auto* a : attachments) {
-        if (overlaps(*a, *use.view)) {
+        // A read-only depth attachment and a sampled view share one layout.
+        const bool shared_read = p.depth && p.depth->depth_read_only && a == p.depth->view.impl().get() &&
+                                 use.access.layout == VK_IMAGE_LAYOUT_DEPTH_STENCIL_READ_ONLY_OPTIMAL;
+        if (!shared_read && overlaps(*a, *use.view)) {
           return fmt::format("texture \"{}\" is both an attachment and bound in group \"{}\"", a->texture->label,
                              g->label);
         }
@@ -203,11 +210,18 @@ void end_render(PassState& p) {
   }
   if (p.depth) {
     const auto& v = *p.depth->view.impl();
-    e.tracker.use_texture(v.texture.get(), v.base_mip, 1, v.base_layer, 1,
-                          {VK_PIPELINE_STAGE_2_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_2_LATE_FRAGMENT_TESTS_BIT,
-                           VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_READ_BIT | VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT,
-                           VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL},
-                          e.barriers);
+    constexpr VkPipelineStageFlags2 kTests =
+        VK_PIPELINE_STAGE_2_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_2_LATE_FRAGMENT_TESTS_BIT;
+    // A read-only attachment is read by the shaders of the pass too: the barrier before the pass covers both.
+    const internal::Access access =
+        p.depth->depth_read_only
+            ? internal::Access{kTests | VK_PIPELINE_STAGE_2_VERTEX_SHADER_BIT | VK_PIPELINE_STAGE_2_FRAGMENT_SHADER_BIT,
+                               VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_READ_BIT | VK_ACCESS_2_SHADER_SAMPLED_READ_BIT,
+                               depth_layout(*p.depth)}
+            : internal::Access{kTests,
+                               VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_READ_BIT | VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT,
+                               depth_layout(*p.depth)};
+    e.tracker.use_texture(v.texture.get(), v.base_mip, 1, v.base_layer, 1, access, e.barriers);
   }
   for (const auto* g : p.used_groups) use_group(e, *g);
   for (const auto& [buffer, access] : p.buffer_uses) e.tracker.use_buffer(buffer, access, e.barriers);
@@ -236,10 +250,13 @@ void end_render(PassState& p) {
   info.pColorAttachments = colors.data();
   if (p.depth) {
     depth.imageView = p.depth->view.impl()->view;
-    depth.imageLayout = VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL;
-    depth.loadOp = p.depth->depth_load_op == LoadOp::Clear ? VK_ATTACHMENT_LOAD_OP_CLEAR : VK_ATTACHMENT_LOAD_OP_LOAD;
-    depth.storeOp =
-        p.depth->depth_store_op == StoreOp::Store ? VK_ATTACHMENT_STORE_OP_STORE : VK_ATTACHMENT_STORE_OP_DONT_CARE;
+    const bool read_only = p.depth->depth_read_only;
+    depth.imageLayout = depth_layout(*p.depth);
+    depth.loadOp = p.depth->depth_load_op == LoadOp::Clear && !read_only ? VK_ATTACHMENT_LOAD_OP_CLEAR
+                                                                         : VK_ATTACHMENT_LOAD_OP_LOAD;
+    depth.storeOp = read_only                                   ? VK_ATTACHMENT_STORE_OP_NONE
+                    : p.depth->depth_store_op == StoreOp::Store ? VK_ATTACHMENT_STORE_OP_STORE
+                                                                : VK_ATTACHMENT_STORE_OP_DONT_CARE;
     depth.clearValue.depthStencil.depth = p.depth->depth_clear_value;
     info.pDepthAttachment = &depth;
   }
@@ -402,6 +419,8 @@ void RenderPass::set_pipeline(const RenderPipeline& pipeline) {
     problem = "the pipeline is invalid";
   } else if (impl->color_formats.size() != p.colors.size() || impl->depth_format.has_value() != p.depth.has_value()) {
     problem = fmt::format("pipeline \"{}\" does not match the attachments", impl->label);
+  } else if (p.depth && p.depth->depth_read_only && impl->depth_writes) {
+    problem = fmt::format("pipeline \"{}\" writes depth into a read-only depth attachment", impl->label);
   } else {
     for (std::size_t i = 0; i < p.colors.size(); ++i) {
       if (impl->color_formats[i] != p.colors[i].view.impl()->format) {

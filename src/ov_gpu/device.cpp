@@ -627,7 +627,10 @@ BindGroup Device::create_bind_group(const BindGroupDescriptor& d) const {
       if (array != (le.view_dimension == TextureViewDimension::D2Array)) {
         return fail(fmt::format("view of \"{}\" has the wrong dimension", v.texture->label));
       }
-      const VkImageLayout image_layout = storage ? VK_IMAGE_LAYOUT_GENERAL : VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
+      // Sampled depth takes the layout a read-only depth attachment has, so one pass may do both.
+      const VkImageLayout image_layout = storage             ? VK_IMAGE_LAYOUT_GENERAL
+                                         : is_depth(v.format) ? VK_IMAGE_LAYOUT_DEPTH_STENCIL_READ_ONLY_OPTIMAL
+                                                              : VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
       image_infos[i] = {VK_NULL_HANDLE, v.view, image_layout};
       w.pImageInfo = &image_infos[i];
       use.view = view.impl();
@@ -802,6 +805,7 @@ RenderPipeline Device::create_render_pipeline(const RenderPipelineDescriptor& d)
     depth.depthWriteEnable = d.depth_stencil->depth_write_enabled ? VK_TRUE : VK_FALSE;
     depth.depthCompareOp = vk_compare(d.depth_stencil->depth_compare);
     p->depth_format = d.depth_stencil->format;
+    p->depth_writes = d.depth_stencil->depth_write_enabled;
     if (d.depth_stencil->depth_bias != 0 || d.depth_stencil->depth_bias_slope_scale != 0.0f) {
       raster.depthBiasEnable = VK_TRUE;
       raster.depthBiasConstantFactor = static_cast<float>(d.depth_stencil->depth_bias);

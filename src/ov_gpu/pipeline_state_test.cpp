@@ -519,3 +519,121 @@ void main() { result = data[100000u + gl_WorkGroupID.x]; }
 
 }  // namespace
 }  // namespace ov_gpu
+
+namespace ov_gpu {
+namespace {
+
+// A full-screen triangle at depth 0.5 writing the depth texture's texel under it to red (white for the entry
+// "white").
+constexpr std::string_view kSampleDepth = R"(
+#ifdef OV_VERTEX
+void main() {
+  vec2 p = vec2(float((gl_VertexIndex << 1) & 2), float(gl_VertexIndex & 2));
+  gl_Position = vec4(p * 2.0 - 1.0, 0.5, 1.0);
+}
+#endif
+#ifdef OV_FRAGMENT
+layout(set = 0, binding = 0) uniform texture2D depth;
+layout(set = 0, binding = 1) uniform sampler nearest;
+layout(location = 0) out vec4 colour;
+void main() {
+  colour = vec4(texelFetch(sampler2D(depth, nearest), ivec2(gl_FragCoord.xy), 0).r, 0.0, 0.0, 1.0);
+#ifdef OV_ENTRY_white
+  colour = vec4(1.0);
+#endif
+}
+#endif
+)";
+
+// Depth 0.25 on the left texel, 0.75 on the right; then one pass tests against it read-only while sampling it:
+// a Greater test at 0.5 draws the left texel only (red: its sampled depth), and a Less test the right one (white).
+TEST(ReadOnlyDepth, APassTestsAgainstDepthItSamples) {
+  testing::Lavapipe gpu = testing::Lavapipe::open();
+  Texture depth = gpu.device.create_texture({"depth", {2, 1, 1}, 1, 1, TextureFormat::Depth32Float,
+                                             TextureUsage::RenderAttachment | TextureUsage::TextureBinding |
+                                                 TextureUsage::CopySrc});
+  Texture target = colour_target(gpu, TextureFormat::Rgba8Unorm, 2);
+  BindGroupLayout layout = gpu.device.create_bind_group_layout(
+      {"depth",
+       {{.binding = 0, .visibility = ShaderStage::Fragment, .type = BindingType::SampledTexture},
+        {.binding = 1, .visibility = ShaderStage::Fragment, .type = BindingType::Sampler}}});
+  BindGroup group = gpu.device.create_bind_group(
+      {"depth", layout, {{.binding = 0, .view = depth.create_view()}, {.binding = 1, .sampler = gpu.device.create_sampler({"nearest"})}}});
+  PipelineLayout sampled = gpu.device.create_pipeline_layout({"depth", {layout}});
+  ShaderModule module = gpu.device.create_shader_module("sample depth", std::string(kSampleDepth));
+  auto pipeline = [&](std::string entry, CompareFunction compare, bool writes) {
+    return gpu.device.create_render_pipeline({.label = "read-only " + entry,
+                                              .layout = sampled,
+                                              .module = module,
+                                              .entry = entry,
+                                              .depth_stencil = DepthStencilState{TextureFormat::Depth32Float, writes, compare},
+                                              .targets = {{TextureFormat::Rgba8Unorm}}});
+  };
+  // The left half at 0.25 over a clear of 0.75: a triangle covering x < 0 only.
+  RenderPipeline left = gpu.device.create_render_pipeline(
+      {.label = "left",
+       .layout = gpu.device.create_pipeline_layout({"empty", {}}),
+       .module = gpu.device.create_shader_module("left", R"(
+#ifdef OV_VERTEX
+const vec2 corners[3] = vec2[3](vec2(0.0, -4.0), vec2(0.0, 4.0), vec2(-4.0, 0.0));
+void main() { gl_Position = vec4(corners[gl_VertexIndex], 0.25, 1.0); }
+#endif
+)"),
+       .depth_stencil = DepthStencilState{TextureFormat::Depth32Float, true, CompareFunction::Always}});
+  CommandEncoder encoder = gpu.device.create_command_encoder("read-only depth");
+  {
+    RenderPass pass = encoder.begin_render_pass(
+        {.label = "depth",
+         .depth_stencil_attachment =
+             RenderPassDepthStencilAttachment{depth.create_view(), LoadOp::Clear, StoreOp::Store, 0.75f}});
+    pass.set_pipeline(left);
+    pass.draw(3);
+  }
+  const RenderPipeline greater = pipeline("", CompareFunction::Greater, false);
+  const RenderPipeline white = pipeline("white", CompareFunction::Less, false);
+  {
+    RenderPass pass = encoder.begin_render_pass(
+        {.label = "tested",
+         .color_attachments = {{target.create_view(), LoadOp::Clear, StoreOp::Store, {}}},
+         .depth_stencil_attachment = RenderPassDepthStencilAttachment{
+             .view = depth.create_view(), .depth_load_op = LoadOp::Load, .depth_read_only = true}});
+    pass.set_bind_group(0, group);
+    pass.set_pipeline(greater);
+    pass.draw(3);
+    pass.set_pipeline(white);
+    pass.draw(3);
+  }
+  gpu.queue.submit({encoder.finish()});
+  const auto colours = testing::read_texture(gpu, target);
+  ASSERT_THAT(colours, SizeIs(8));
+  EXPECT_NEAR(int(colours[0]), 0.25 * 255, 1.0) << "0.5 > 0.25: drawn with the sampled depth";
+  EXPECT_EQ(int(colours[3]), 255);
+  EXPECT_EQ(rgba8({colours.begin() + 4, colours.end()}), (std::array<int, 4>{255, 255, 255, 255}))
+      << "only 0.5 < 0.75 passes";
+  const auto depths = testing::read_texture(gpu, depth);
+  ASSERT_THAT(depths, SizeIs(8));
+  float kept[2];
+  std::memcpy(kept, depths.data(), 8);
+  EXPECT_EQ(kept[0], 0.25f);
+  EXPECT_EQ(kept[1], 0.75f);
+  EXPECT_THAT(gpu.errors(), IsEmpty());
+
+  // A pipeline that writes depth may not draw in a read-only pass; a writable attachment may not be sampled.
+  CommandEncoder refused = gpu.device.create_command_encoder("refused");
+  for (const bool read_only : {true, false}) {
+    RenderPass pass = refused.begin_render_pass(
+        {.label = "refused",
+         .color_attachments = {{target.create_view(), LoadOp::Clear, StoreOp::Store, {}}},
+         .depth_stencil_attachment = RenderPassDepthStencilAttachment{
+             .view = depth.create_view(), .depth_load_op = LoadOp::Load, .depth_read_only = read_only}});
+    pass.set_bind_group(0, group);
+    pass.set_pipeline(pipeline("", CompareFunction::Always, read_only));
+    pass.draw(3);
+  }
+  EXPECT_THAT(gpu.errors(), ::testing::ElementsAre(::testing::HasSubstr("writes depth into a read-only depth attachment"),
+                                                   ::testing::HasSubstr("no pipeline is set"),
+                                                   ::testing::HasSubstr("both an attachment and bound")));
+}
+
+}  // namespace
+}  // namespace ov_gpu

@@ -248,6 +248,7 @@ struct RenderPipelineImpl {
   std::uint32_t vertex_buffers = 0;
   std::vector<TextureFormat> color_formats;
   std::optional<TextureFormat> depth_format;
+  bool depth_writes = false;
   ~RenderPipelineImpl();
 };
 
