@@ -97,7 +97,8 @@ void write_timestamp_now(EncoderState& e, const QuerySet& set, std::uint32_t ind
 // identically defined, and compatible).
 bool same_entries(const internal::BindGroupLayoutImpl& a, const internal::BindGroupLayoutImpl& b) {
   const auto key = [](const BindGroupLayoutEntry& e) {
-    return std::tuple(e.binding, e.visibility, e.type, e.has_dynamic_offset, e.storage_format, e.view_dimension);
+    return std::tuple(e.binding, e.visibility, e.type, e.has_dynamic_offset, e.storage_format, e.view_dimension,
+                      e.sample_type, e.sampler_type, e.storage_access, e.min_binding_size);
   };
   return std::ranges::equal(a.entries, b.entries, [&](const auto& x, const auto& y) { return key(x) == key(y); });
 }

@@ -96,6 +96,49 @@ VkCompareOp vk_compare(CompareFunction f) {
   ov_base::fatal("ov_gpu: unknown compare function");
 }
 
+std::string_view sampler_kind(SamplerBindingType type) {
+  switch (type) {
+    case SamplerBindingType::Filtering: return "filtering";
+    case SamplerBindingType::NonFiltering: return "non-filtering";
+    case SamplerBindingType::Comparison: return "comparison";
+  }
+  ov_base::fatal("ov_gpu: unknown sampler binding type");
+}
+
+std::string_view sample_kind(TextureSampleType type) {
+  switch (type) {
+    case TextureSampleType::Float: return "filterable float";
+    case TextureSampleType::UnfilterableFloat: return "float";
+    case TextureSampleType::Depth: return "depth";
+    case TextureSampleType::Uint: return "unsigned integer";
+  }
+  ov_base::fatal("ov_gpu: unknown texture sample type");
+}
+
+// WebGPU's table of the sample types each format may be bound as: 32-bit floats do not filter, and depth is
+// also read as an unfilterable float.
+bool takes_sample_type(TextureSampleType type, TextureFormat format) {
+  const bool uint = format == TextureFormat::R32Uint;
+  const bool wide_float = format == TextureFormat::R32Float || format == TextureFormat::Rg32Float ||
+                          format == TextureFormat::Rgba32Float;
+  switch (type) {
+    case TextureSampleType::Float: return !uint && !wide_float && !is_depth(format);
+    case TextureSampleType::UnfilterableFloat: return !uint;
+    case TextureSampleType::Depth: return is_depth(format);
+    case TextureSampleType::Uint: return uint;
+  }
+  ov_base::fatal("ov_gpu: unknown texture sample type");
+}
+
+VkAccessFlags2 storage_access(StorageTextureAccess access) {
+  switch (access) {
+    case StorageTextureAccess::WriteOnly: return VK_ACCESS_2_SHADER_STORAGE_WRITE_BIT;
+    case StorageTextureAccess::ReadOnly: return VK_ACCESS_2_SHADER_STORAGE_READ_BIT;
+    case StorageTextureAccess::ReadWrite: return VK_ACCESS_2_SHADER_STORAGE_READ_BIT | VK_ACCESS_2_SHADER_STORAGE_WRITE_BIT;
+  }
+  ov_base::fatal("ov_gpu: unknown storage texture access");
+}
+
 VkFormat vk_vertex_format(VertexFormat f) {
   switch (f) {
     case VertexFormat::Float32: return VK_FORMAT_R32_SFLOAT;
@@ -470,6 +513,9 @@ Sampler Device::create_sampler(const SamplerDescriptor& d) const {
     info.anisotropyEnable = VK_TRUE;
     info.maxAnisotropy = static_cast<float>(d.max_anisotropy);
   }
+  s->compares = d.compare.has_value();
+  s->filters = d.mag_filter == FilterMode::Linear || d.min_filter == FilterMode::Linear ||
+               d.mipmap_filter == FilterMode::Linear;
   if (d.compare) {
     info.compareEnable = VK_TRUE;
     info.compareOp = vk_compare(*d.compare);
@@ -587,7 +633,8 @@ BindGroup Device::create_bind_group(const BindGroupDescriptor& d) const {
       const std::uint32_t alignment =
           uniform ? c.limits.min_uniform_buffer_offset_alignment : c.limits.min_storage_buffer_offset_alignment;
       const std::uint64_t max = uniform ? c.limits.max_uniform_buffer_binding_size : c.limits.max_storage_buffer_binding_size;
-      if (size == 0 || !inside(entry->offset, size, buffer.size()) || entry->offset % alignment != 0 || size > max) {
+      if (size == 0 || !inside(entry->offset, size, buffer.size()) || entry->offset % alignment != 0 || size > max ||
+          size < le.min_binding_size) {
         return fail(fmt::format("range {}..{} of \"{}\" is outside, unaligned or too large", entry->offset,
                                 entry->offset + size, buffer.label()));
       }
@@ -607,7 +654,12 @@ BindGroup Device::create_bind_group(const BindGroupDescriptor& d) const {
       if (!entry->sampler.impl() || entry->sampler.impl()->sampler == VK_NULL_HANDLE) {
         return fail(fmt::format("binding {} has no valid sampler", le.binding));
       }
-      image_infos[i].sampler = entry->sampler.impl()->sampler;
+      const internal::SamplerImpl& sampler = *entry->sampler.impl();
+      const bool fits = le.sampler_type == SamplerBindingType::Comparison
+                            ? sampler.compares
+                            : !sampler.compares && (le.sampler_type == SamplerBindingType::Filtering || !sampler.filters);
+      if (!fits) return fail(fmt::format("binding {} needs a {} sampler", le.binding, sampler_kind(le.sampler_type)));
+      image_infos[i].sampler = sampler.sampler;
       w.pImageInfo = &image_infos[i];
       g->samplers.push_back(entry->sampler.impl());
     } else {
@@ -619,6 +671,10 @@ BindGroup Device::create_bind_group(const BindGroupDescriptor& d) const {
       if (!any(v.texture->usage & needed)) {
         return fail(fmt::format("texture \"{}\" has no {} usage", v.texture->label,
                                 storage ? "StorageBinding" : "TextureBinding"));
+      }
+      if (!storage && !takes_sample_type(le.sample_type, v.format)) {
+        return fail(fmt::format("view of \"{}\" in {} is not a {} texture", v.texture->label, format_name(v.format),
+                                sample_kind(le.sample_type)));
       }
       if (storage && (v.format != le.storage_format || v.mips != 1)) {
         return fail(fmt::format("view of \"{}\" is not one mip of {}", v.texture->label, format_name(le.storage_format)));
@@ -634,9 +690,7 @@ BindGroup Device::create_bind_group(const BindGroupDescriptor& d) const {
       image_infos[i] = {VK_NULL_HANDLE, v.view, image_layout};
       w.pImageInfo = &image_infos[i];
       use.view = view.impl();
-      use.access = {stages,
-                    storage ? VK_ACCESS_2_SHADER_STORAGE_READ_BIT | VK_ACCESS_2_SHADER_STORAGE_WRITE_BIT
-                            : VK_ACCESS_2_SHADER_SAMPLED_READ_BIT,
+      use.access = {stages, storage ? storage_access(le.storage_access) : VK_ACCESS_2_SHADER_SAMPLED_READ_BIT,
                     image_layout};
     }
     writes.push_back(w);

@@ -202,8 +202,9 @@ TEST(Samplers, AComparisonSamplerComparesTheReferenceWithEachLayersDepth) {
   BindGroupLayout layout = gpu.device.create_bind_group_layout(
       {"compare",
        {{.binding = 0, .visibility = ShaderStage::Compute, .type = BindingType::SampledTexture,
-         .view_dimension = TextureViewDimension::D2Array},
-        {.binding = 1, .visibility = ShaderStage::Compute, .type = BindingType::Sampler},
+         .view_dimension = TextureViewDimension::D2Array, .sample_type = TextureSampleType::Depth},
+        {.binding = 1, .visibility = ShaderStage::Compute, .type = BindingType::Sampler,
+         .sampler_type = SamplerBindingType::Comparison},
         {.binding = 2, .visibility = ShaderStage::Compute, .type = BindingType::StorageBuffer}}});
   BindGroup group = gpu.device.create_bind_group(
       {"compare",
@@ -555,8 +556,10 @@ TEST(ReadOnlyDepth, APassTestsAgainstDepthItSamples) {
   Texture target = colour_target(gpu, TextureFormat::Rgba8Unorm, 2);
   BindGroupLayout layout = gpu.device.create_bind_group_layout(
       {"depth",
-       {{.binding = 0, .visibility = ShaderStage::Fragment, .type = BindingType::SampledTexture},
-        {.binding = 1, .visibility = ShaderStage::Fragment, .type = BindingType::Sampler}}});
+       {{.binding = 0, .visibility = ShaderStage::Fragment, .type = BindingType::SampledTexture,
+         .sample_type = TextureSampleType::Depth},
+        {.binding = 1, .visibility = ShaderStage::Fragment, .type = BindingType::Sampler,
+         .sampler_type = SamplerBindingType::NonFiltering}}});
   BindGroup group = gpu.device.create_bind_group(
       {"depth", layout, {{.binding = 0, .view = depth.create_view()}, {.binding = 1, .sampler = gpu.device.create_sampler({"nearest"})}}});
   PipelineLayout sampled = gpu.device.create_pipeline_layout({"depth", {layout}});
@@ -633,6 +636,101 @@ void main() { gl_Position = vec4(corners[gl_VertexIndex], 0.25, 1.0); }
   EXPECT_THAT(gpu.errors(), ::testing::ElementsAre(::testing::HasSubstr("writes depth into a read-only depth attachment"),
                                                    ::testing::HasSubstr("no pipeline is set"),
                                                    ::testing::HasSubstr("both an attachment and bound")));
+}
+
+}  // namespace
+}  // namespace ov_gpu
+
+namespace ov_gpu {
+namespace {
+
+// Each binding kind takes the resources WebGPU lets it hold and refuses the others with one error.
+TEST(BindingKinds, EachKindTakesOnlyTheResourcesItHolds) {
+  testing::Lavapipe gpu = testing::Lavapipe::open();
+  auto texture = [&](TextureFormat format) {
+    const TextureUsage usage = TextureUsage::TextureBinding |
+                               (is_depth(format) ? TextureUsage::RenderAttachment : TextureUsage::CopyDst);
+    return gpu.device.create_texture({format_name(format).data(), {1, 1, 1}, 1, 1, format, usage}).create_view();
+  };
+  const Sampler linear = gpu.device.create_sampler({.label = "linear", .mag_filter = FilterMode::Linear});
+  const Sampler nearest = gpu.device.create_sampler({"nearest"});
+  const Sampler compare = gpu.device.create_sampler({.label = "compare", .compare = CompareFunction::Less});
+  const Buffer uniform = gpu.device.create_buffer({"uniform", 16, BufferUsage::Uniform});
+  struct Case {
+    const char* name;
+    BindGroupLayoutEntry layout;
+    BindGroupEntry entry;
+    bool taken;
+  };
+  const auto sampled = [](TextureSampleType type) {
+    return BindGroupLayoutEntry{.visibility = ShaderStage::Fragment, .type = BindingType::SampledTexture,
+                                .sample_type = type};
+  };
+  const auto sampler = [](SamplerBindingType type) {
+    return BindGroupLayoutEntry{.visibility = ShaderStage::Fragment, .type = BindingType::Sampler, .sampler_type = type};
+  };
+  const BindGroupLayoutEntry sized{.visibility = ShaderStage::Fragment, .min_binding_size = 32};
+  const Case cases[] = {
+      {"filterable float", sampled(TextureSampleType::Float), {.view = texture(TextureFormat::Rgba16Float)}, true},
+      {"32-bit floats do not filter", sampled(TextureSampleType::Float), {.view = texture(TextureFormat::R32Float)}, false},
+      {"depth is no filterable float", sampled(TextureSampleType::Float), {.view = texture(TextureFormat::Depth32Float)}, false},
+      {"unfilterable float", sampled(TextureSampleType::UnfilterableFloat), {.view = texture(TextureFormat::R32Float)}, true},
+      {"depth read as a float", sampled(TextureSampleType::UnfilterableFloat), {.view = texture(TextureFormat::Depth32Float)}, true},
+      {"integers are no float", sampled(TextureSampleType::UnfilterableFloat), {.view = texture(TextureFormat::R32Uint)}, false},
+      {"depth", sampled(TextureSampleType::Depth), {.view = texture(TextureFormat::Depth32Float)}, true},
+      {"colour is no depth", sampled(TextureSampleType::Depth), {.view = texture(TextureFormat::R32Float)}, false},
+      {"unsigned integer", sampled(TextureSampleType::Uint), {.view = texture(TextureFormat::R32Uint)}, true},
+      {"filtering takes linear", sampler(SamplerBindingType::Filtering), {.sampler = linear}, true},
+      {"filtering takes nearest", sampler(SamplerBindingType::Filtering), {.sampler = nearest}, true},
+      {"filtering refuses comparison", sampler(SamplerBindingType::Filtering), {.sampler = compare}, false},
+      {"non-filtering takes nearest", sampler(SamplerBindingType::NonFiltering), {.sampler = nearest}, true},
+      {"non-filtering refuses linear", sampler(SamplerBindingType::NonFiltering), {.sampler = linear}, false},
+      {"comparison", sampler(SamplerBindingType::Comparison), {.sampler = compare}, true},
+      {"comparison refuses plain", sampler(SamplerBindingType::Comparison), {.sampler = nearest}, false},
+      {"uniform under its minimum size", sized, {.buffer = uniform}, false},
+      {"uniform at its minimum size", sized, {.buffer = gpu.device.create_buffer({"big", 32, BufferUsage::Uniform})}, true},
+  };
+  EXPECT_THAT(gpu.errors(), IsEmpty());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BindGroupLayout layout = gpu.device.create_bind_group_layout({"kind", {c.layout}});
+    gpu.device.create_bind_group({"kind", layout, {c.entry}});
+    EXPECT_THAT(gpu.errors(), SizeIs(c.taken ? 0 : 1));
+    gpu.clear_errors();
+  }
+}
+
+// Layouts differing only in a binding's kind are not equivalent: a group of one does not serve the other.
+TEST(BindingKinds, KindsTakePartInGroupEquivalence) {
+  testing::Lavapipe gpu = testing::Lavapipe::open();
+  constexpr std::string_view kRead = R"(
+layout(local_size_x = 1) in;
+layout(set = 0, binding = 0) uniform texture2D picture;
+void main() {}
+)";
+  auto layout = [&](TextureSampleType type) {
+    return gpu.device.create_bind_group_layout(
+        {"picture", {{.visibility = ShaderStage::Compute, .type = BindingType::SampledTexture, .sample_type = type}}});
+  };
+  const BindGroupLayout unfilterable = layout(TextureSampleType::UnfilterableFloat);
+  Texture picture = gpu.device.create_texture(
+      {"picture", {1, 1, 1}, 1, 1, TextureFormat::Rgba8Unorm, TextureUsage::TextureBinding});
+  BindGroup group = gpu.device.create_bind_group({"picture", unfilterable, {{.view = picture.create_view()}}});
+  for (const TextureSampleType type : {TextureSampleType::UnfilterableFloat, TextureSampleType::Float}) {
+    ComputePipeline pipeline = gpu.device.create_compute_pipeline(
+        {"read", gpu.device.create_pipeline_layout({"read", {layout(type)}}),
+         gpu.device.create_shader_module("read", std::string(kRead))});
+    CommandEncoder encoder = gpu.device.create_command_encoder("read");
+    {
+      ComputePass pass = encoder.begin_compute_pass({"read"});
+      pass.set_pipeline(pipeline);
+      pass.set_bind_group(0, group);
+      pass.dispatch_workgroups(1);
+    }
+    gpu.queue.submit({encoder.finish()});
+  }
+  EXPECT_THAT(gpu.errors(), ::testing::ElementsAre(::testing::HasSubstr("bind group 0 does not match the pipeline")))
+      << "only the filterable layout refuses the group";
 }
 
 }  // namespace

@@ -187,6 +187,8 @@ struct TextureViewImpl {
 struct SamplerImpl {
   std::shared_ptr<DeviceCore> core;
   VkSampler sampler = VK_NULL_HANDLE;
+  bool compares = false;
+  bool filters = false;  // some filter is linear
   ~SamplerImpl();
 };
 
