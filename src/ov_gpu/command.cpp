@@ -905,16 +905,11 @@ void CommandEncoder::copy_texture_to_texture(const TexelCopyTextureInfo& source,
                                              Extent3d size) {
   EncoderState& e = *state_;
   if (!encoder_open(e, "copy_texture_to_texture")) return;
-  // Whether the copy's box lies inside the texture's mip level, with the usage it needs.
+  // Whether the copy's box lies inside the texture's mip level in whole blocks, with the usage it needs.
   const auto fits = [&](const TexelCopyTextureInfo& t, TextureUsage usage) {
     const internal::TextureImpl* impl = t.texture.impl().get();
-    if (impl == nullptr || impl->image == VK_NULL_HANDLE || !has(impl->usage, usage) || t.mip_level >= impl->mips) {
-      return false;
-    }
-    const std::uint32_t w = std::max(impl->size.width >> t.mip_level, 1u);
-    const std::uint32_t h = std::max(impl->size.height >> t.mip_level, 1u);
-    return internal::inside(t.origin_x, size.width, w) && internal::inside(t.origin_y, size.height, h) &&
-           internal::inside(t.origin_z, size.depth_or_array_layers, impl->layers());
+    return impl != nullptr && impl->image != VK_NULL_HANDLE && has(impl->usage, usage) &&
+           internal::block_region(*impl, t.mip_level, t.origin_x, t.origin_y, t.origin_z, size).problem.empty();
   };
   const bool formats_agree = source.texture.valid() && destination.texture.valid() &&
                              linear_form(source.texture.format()) == linear_form(destination.texture.format());
@@ -923,6 +918,21 @@ void CommandEncoder::copy_texture_to_texture(const TexelCopyTextureInfo& source,
                        destination.origin_z < source.origin_z + size.depth_or_array_layers;
   if (!fits(source, TextureUsage::CopySrc) || !fits(destination, TextureUsage::CopyDst) || !formats_agree || overlap) {
     error(e, fmt::format("copy_texture_to_texture in \"{}\": the textures' usages, formats, boxes or layers do not allow it",
+                         e.label));
+    return;
+  }
+  // Vulkan copies one extent, cut at a mip's own edge inside its last block: a box of whole blocks that is cut
+  // on one side only (a full block into a mip smaller than a block) has no extent that serves both.
+  const VkExtent3D extent =
+      internal::block_region(*source.texture.impl(), source.mip_level, source.origin_x, source.origin_y,
+                             source.origin_z, size)
+          .extent;
+  const VkExtent3D to_extent = internal::block_region(*destination.texture.impl(), destination.mip_level,
+                                                      destination.origin_x, destination.origin_y, destination.origin_z,
+                                                      size)
+                                   .extent;
+  if (extent.width != to_extent.width || extent.height != to_extent.height) {
+    error(e, fmt::format("copy_texture_to_texture in \"{}\": the box ends inside the last blocks of one mip only",
                          e.label));
     return;
   }
@@ -943,7 +953,7 @@ void CommandEncoder::copy_texture_to_texture(const TexelCopyTextureInfo& source,
   region.srcOffset = {static_cast<std::int32_t>(source.origin_x), static_cast<std::int32_t>(source.origin_y), 0};
   region.dstSubresource = {to->aspect(), destination.mip_level, destination.origin_z, size.depth_or_array_layers};
   region.dstOffset = {static_cast<std::int32_t>(destination.origin_x), static_cast<std::int32_t>(destination.origin_y), 0};
-  region.extent = {size.width, size.height, 1};
+  region.extent = extent;
   e.core->fns.CmdCopyImage(e.commands, from->image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, to->image,
                            VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region);
   e.keep.push_back(source.texture.impl());

@@ -110,8 +110,20 @@ TEST(CompressedFormats, PartialBlocksAndRenderingAreRefused) {
                                               TextureUsage::TextureBinding | TextureUsage::CopyDst});
   gpu.queue.write_texture({mipped, 3}, std::as_bytes(std::span(bytes)), {0, 8, 1}, {4, 4, 1});
   gpu.queue.write_texture({texture, 0, 4, 4, 0}, std::as_bytes(std::span(bytes)), {0, 8, 1}, {4, 4, 1});
-  gpu.queue.submit({});
+  // Copies between textures move whole blocks too; mips smaller than a block copy their one block.
+  Texture copy = gpu.device.create_texture({"copy", {8, 8, 1}, 4, 1, TextureFormat::Bc1RgbaUnorm,
+                                            TextureUsage::TextureBinding | TextureUsage::CopySrc |
+                                                TextureUsage::CopyDst});
+  gpu.queue.write_texture({copy}, std::as_bytes(std::span(bytes)), {0, 16, 2}, {8, 8, 1});
+  CommandEncoder encoder = gpu.device.create_command_encoder("copies");
+  encoder.copy_texture_to_texture({copy, 0, 4, 0, 0}, {mipped, 0, 0, 4, 0}, {4, 4, 1});
+  encoder.copy_texture_to_texture({copy, 3, 0, 0, 0}, {mipped, 3, 0, 0, 0}, {4, 4, 1});
+  gpu.queue.submit({encoder.finish()});
   EXPECT_THAT(gpu.errors(), IsEmpty());
+  CommandEncoder refused = gpu.device.create_command_encoder("refused");
+  refused.copy_texture_to_texture({copy, 0, 2, 0, 0}, {mipped, 0, 0, 0, 0}, {4, 4, 1});
+  refused.copy_texture_to_texture({copy, 0, 0, 0, 0}, {mipped, 3, 0, 0, 0}, {4, 4, 1});
+  EXPECT_THAT(gpu.errors(), ElementsAre(HasSubstr("do not allow it"), HasSubstr("inside the last blocks of one mip")));
 }
 
 TEST(CompressedFormats, AFormatWithoutItsFeatureGivesOneClearError) {
