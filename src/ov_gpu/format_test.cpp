@@ -46,14 +46,7 @@ std::array<std::array<float, 4>, 4> sample_rows(testing::Lavapipe& gpu, const Te
   ComputePipeline pipeline = gpu.device.create_compute_pipeline(
       {"fetch", gpu.device.create_pipeline_layout({"fetch", {layout}}),
        gpu.device.create_shader_module("fetch", std::string(kFetch))});
-  CommandEncoder encoder = gpu.device.create_command_encoder("fetch");
-  {
-    ComputePass pass = encoder.begin_compute_pass({"fetch"});
-    pass.set_pipeline(pipeline);
-    pass.set_bind_group(0, group);
-    pass.dispatch_workgroups(1);
-  }
-  gpu.queue.submit({encoder.finish()});
+  testing::dispatch_once(gpu, pipeline, group);
   const auto bytes = testing::read_buffer(gpu, results, 64);
   std::array<std::array<float, 4>, 4> rows{};
   if (bytes.size() == 64) std::memcpy(rows.data(), bytes.data(), 64);

@@ -17,8 +17,8 @@ namespace {
 using ::testing::IsEmpty;
 using ::testing::SizeIs;
 
-// A full-screen triangle writing `colour` at depth `depth`.
-std::string full_screen(std::string_view colour, float depth = 0.5f) {
+// The vertex stage of a full-screen triangle at depth `depth`.
+std::string full_screen_vertex(float depth = 0.5f) {
   return fmt::format(R"(
 #ifdef OV_VERTEX
 void main() {{
@@ -26,12 +26,19 @@ void main() {{
   gl_Position = vec4(p * 2.0 - 1.0, {}, 1.0);
 }}
 #endif
+)",
+                     depth);
+}
+
+// A full-screen triangle writing `colour` at depth `depth`.
+std::string full_screen(std::string_view colour, float depth = 0.5f) {
+  return fmt::format(R"({}
 #ifdef OV_FRAGMENT
 layout(location = 0) out vec4 colour;
 void main() {{ colour = {}; }}
 #endif
 )",
-                     depth, colour);
+                     full_screen_vertex(depth), colour);
 }
 
 Texture colour_target(testing::Lavapipe& gpu, TextureFormat format, std::uint32_t width = 1) {
@@ -386,15 +393,7 @@ void main() { value = 77u; }
 )")});
   Buffer out = gpu.device.create_buffer({"out", 4, BufferUsage::Storage | BufferUsage::CopySrc});
   auto dispatch_with = [&](const BindGroupLayout& layout) {
-    BindGroup group = gpu.device.create_bind_group({"out", layout, {{.binding = 0, .buffer = out}}});
-    CommandEncoder encoder = gpu.device.create_command_encoder("write");
-    {
-      ComputePass pass = encoder.begin_compute_pass({"write"});
-      pass.set_pipeline(pipeline);
-      pass.set_bind_group(0, group);
-      pass.dispatch_workgroups(1);
-    }
-    gpu.queue.submit({encoder.finish()});
+    testing::dispatch_once(gpu, pipeline, gpu.device.create_bind_group({"out", layout, {{.binding = 0, .buffer = out}}}));
   };
   dispatch_with(group_side);
   const auto bytes = testing::read_buffer(gpu, out, 4);
@@ -527,12 +526,6 @@ namespace {
 // A full-screen triangle at depth 0.5 writing the depth texture's texel under it to red (white for the entry
 // "white").
 constexpr std::string_view kSampleDepth = R"(
-#ifdef OV_VERTEX
-void main() {
-  vec2 p = vec2(float((gl_VertexIndex << 1) & 2), float(gl_VertexIndex & 2));
-  gl_Position = vec4(p * 2.0 - 1.0, 0.5, 1.0);
-}
-#endif
 #ifdef OV_FRAGMENT
 layout(set = 0, binding = 0) uniform texture2D depth;
 layout(set = 0, binding = 1) uniform sampler nearest;
@@ -563,7 +556,7 @@ TEST(ReadOnlyDepth, APassTestsAgainstDepthItSamples) {
   BindGroup group = gpu.device.create_bind_group(
       {"depth", layout, {{.binding = 0, .view = depth.create_view()}, {.binding = 1, .sampler = gpu.device.create_sampler({"nearest"})}}});
   PipelineLayout sampled = gpu.device.create_pipeline_layout({"depth", {layout}});
-  ShaderModule module = gpu.device.create_shader_module("sample depth", std::string(kSampleDepth));
+  ShaderModule module = gpu.device.create_shader_module("sample depth", full_screen_vertex() + std::string(kSampleDepth));
   auto pipeline = [&](std::string entry, CompareFunction compare, bool writes) {
     return gpu.device.create_render_pipeline({.label = "read-only " + entry,
                                               .layout = sampled,
@@ -717,17 +710,11 @@ void main() {}
       {"picture", {1, 1, 1}, 1, 1, TextureFormat::Rgba8Unorm, TextureUsage::TextureBinding});
   BindGroup group = gpu.device.create_bind_group({"picture", unfilterable, {{.view = picture.create_view()}}});
   for (const TextureSampleType type : {TextureSampleType::UnfilterableFloat, TextureSampleType::Float}) {
-    ComputePipeline pipeline = gpu.device.create_compute_pipeline(
-        {"read", gpu.device.create_pipeline_layout({"read", {layout(type)}}),
-         gpu.device.create_shader_module("read", std::string(kRead))});
-    CommandEncoder encoder = gpu.device.create_command_encoder("read");
-    {
-      ComputePass pass = encoder.begin_compute_pass({"read"});
-      pass.set_pipeline(pipeline);
-      pass.set_bind_group(0, group);
-      pass.dispatch_workgroups(1);
-    }
-    gpu.queue.submit({encoder.finish()});
+    testing::dispatch_once(gpu,
+                           gpu.device.create_compute_pipeline(
+                               {"read", gpu.device.create_pipeline_layout({"read", {layout(type)}}),
+                                gpu.device.create_shader_module("read", std::string(kRead))}),
+                           group);
   }
   EXPECT_THAT(gpu.errors(), ::testing::ElementsAre(::testing::HasSubstr("bind group 0 does not match the pipeline")))
       << "only the filterable layout refuses the group";
