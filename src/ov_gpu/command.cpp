@@ -219,9 +219,9 @@ void end_render(PassState& p) {
             ? internal::Access{kTests | VK_PIPELINE_STAGE_2_VERTEX_SHADER_BIT | VK_PIPELINE_STAGE_2_FRAGMENT_SHADER_BIT,
                                VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_READ_BIT | VK_ACCESS_2_SHADER_SAMPLED_READ_BIT,
                                depth_layout(*p.depth)}
-            : internal::Access{kTests,
-                               VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_READ_BIT | VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT,
-                               depth_layout(*p.depth)};
+            : internal::Access{
+                  kTests, VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_READ_BIT | VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT,
+                  depth_layout(*p.depth)};
     e.tracker.use_texture(v.texture.get(), v.base_mip, 1, v.base_layer, 1, access, e.barriers);
   }
   for (const auto* g : p.used_groups) use_group(e, *g);

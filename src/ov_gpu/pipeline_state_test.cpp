@@ -554,7 +554,10 @@ TEST(ReadOnlyDepth, APassTestsAgainstDepthItSamples) {
         {.binding = 1, .visibility = ShaderStage::Fragment, .type = BindingType::Sampler,
          .sampler_type = SamplerBindingType::NonFiltering}}});
   BindGroup group = gpu.device.create_bind_group(
-      {"depth", layout, {{.binding = 0, .view = depth.create_view()}, {.binding = 1, .sampler = gpu.device.create_sampler({"nearest"})}}});
+      {"depth",
+       layout,
+       {{.binding = 0, .view = depth.create_view()},
+        {.binding = 1, .sampler = gpu.device.create_sampler({"nearest"})}}});
   PipelineLayout sampled = gpu.device.create_pipeline_layout({"depth", {layout}});
   ShaderModule module = gpu.device.create_shader_module("sample depth", full_screen_vertex() + std::string(kSampleDepth));
   auto pipeline = [&](std::string entry, CompareFunction compare, bool writes) {
@@ -562,7 +565,8 @@ TEST(ReadOnlyDepth, APassTestsAgainstDepthItSamples) {
                                               .layout = sampled,
                                               .module = module,
                                               .entry = entry,
-                                              .depth_stencil = DepthStencilState{TextureFormat::Depth32Float, writes, compare},
+                                              .depth_stencil = DepthStencilState{.depth_write_enabled = writes,
+                                                                                 .depth_compare = compare},
                                               .targets = {{TextureFormat::Rgba8Unorm}}});
   };
   // The left half at 0.25 over a clear of 0.75: a triangle covering x < 0 only.
@@ -665,11 +669,16 @@ TEST(BindingKinds, EachKindTakesOnlyTheResourcesItHolds) {
   const BindGroupLayoutEntry sized{.visibility = ShaderStage::Fragment, .min_binding_size = 32};
   const Case cases[] = {
       {"filterable float", sampled(TextureSampleType::Float), {.view = texture(TextureFormat::Rgba16Float)}, true},
-      {"32-bit floats do not filter", sampled(TextureSampleType::Float), {.view = texture(TextureFormat::R32Float)}, false},
-      {"depth is no filterable float", sampled(TextureSampleType::Float), {.view = texture(TextureFormat::Depth32Float)}, false},
-      {"unfilterable float", sampled(TextureSampleType::UnfilterableFloat), {.view = texture(TextureFormat::R32Float)}, true},
-      {"depth read as a float", sampled(TextureSampleType::UnfilterableFloat), {.view = texture(TextureFormat::Depth32Float)}, true},
-      {"integers are no float", sampled(TextureSampleType::UnfilterableFloat), {.view = texture(TextureFormat::R32Uint)}, false},
+      {"32-bit floats do not filter",
+       sampled(TextureSampleType::Float), {.view = texture(TextureFormat::R32Float)}, false},
+      {"depth is no filterable float",
+       sampled(TextureSampleType::Float), {.view = texture(TextureFormat::Depth32Float)}, false},
+      {"unfilterable float",
+       sampled(TextureSampleType::UnfilterableFloat), {.view = texture(TextureFormat::R32Float)}, true},
+      {"depth read as a float",
+       sampled(TextureSampleType::UnfilterableFloat), {.view = texture(TextureFormat::Depth32Float)}, true},
+      {"integers are no float",
+       sampled(TextureSampleType::UnfilterableFloat), {.view = texture(TextureFormat::R32Uint)}, false},
       {"depth", sampled(TextureSampleType::Depth), {.view = texture(TextureFormat::Depth32Float)}, true},
       {"colour is no depth", sampled(TextureSampleType::Depth), {.view = texture(TextureFormat::R32Float)}, false},
       {"unsigned integer", sampled(TextureSampleType::Uint), {.view = texture(TextureFormat::R32Uint)}, true},
