@@ -731,3 +731,55 @@ void main() {}
 
 }  // namespace
 }  // namespace ov_gpu
+
+namespace ov_gpu {
+namespace {
+
+// A write-only storage texture filled by one dispatch, then read through a read-only binding by the next:
+// the read sees the writes (and the validation layer sees the barrier between them).
+TEST(BindingKinds, StorageTexturesAreWrittenAndReadByTheirAccess) {
+  testing::Lavapipe gpu = testing::Lavapipe::open();
+  Texture store = gpu.device.create_texture(
+      {"store", {2, 1, 1}, 1, 1, TextureFormat::R32Float, TextureUsage::StorageBinding});
+  Buffer out = gpu.device.create_buffer({"out", 8, BufferUsage::Storage | BufferUsage::CopySrc});
+  auto storage = [&](StorageTextureAccess access) {
+    return BindGroupLayoutEntry{.visibility = ShaderStage::Compute, .type = BindingType::StorageTexture,
+                                .storage_format = TextureFormat::R32Float, .storage_access = access};
+  };
+  BindGroupLayout write_layout =
+      gpu.device.create_bind_group_layout({"write", {storage(StorageTextureAccess::WriteOnly)}});
+  BindGroupLayoutEntry read_entry = storage(StorageTextureAccess::ReadOnly);
+  BindGroupLayout read_layout = gpu.device.create_bind_group_layout(
+      {"read",
+       {read_entry, {.binding = 1, .visibility = ShaderStage::Compute, .type = BindingType::StorageBuffer}}});
+  ComputePipeline write = gpu.device.create_compute_pipeline(
+      {"write", gpu.device.create_pipeline_layout({"write", {write_layout}}),
+       gpu.device.create_shader_module("write", R"(
+layout(local_size_x = 2) in;
+layout(set = 0, binding = 0, r32f) uniform writeonly image2D store;
+void main() { imageStore(store, ivec2(gl_LocalInvocationID.x, 0), vec4(float(gl_LocalInvocationID.x) + 0.5)); }
+)")});
+  ComputePipeline read = gpu.device.create_compute_pipeline(
+      {"read", gpu.device.create_pipeline_layout({"read", {read_layout}}),
+       gpu.device.create_shader_module("read", R"(
+layout(local_size_x = 2) in;
+layout(set = 0, binding = 0, r32f) uniform readonly image2D store;
+layout(std430, set = 0, binding = 1) buffer Out { float results[]; };
+void main() { results[gl_LocalInvocationID.x] = imageLoad(store, ivec2(gl_LocalInvocationID.x, 0)).r; }
+)")});
+  testing::dispatch_once(gpu, write,
+                         gpu.device.create_bind_group({"write", write_layout, {{.view = store.create_view()}}}));
+  testing::dispatch_once(gpu, read,
+                         gpu.device.create_bind_group(
+                             {"read", read_layout, {{.view = store.create_view()}, {.binding = 1, .buffer = out}}}));
+  const auto bytes = testing::read_buffer(gpu, out, 8);
+  ASSERT_THAT(bytes, SizeIs(8));
+  float got[2];
+  std::memcpy(got, bytes.data(), 8);
+  EXPECT_EQ(got[0], 0.5f);
+  EXPECT_EQ(got[1], 1.5f);
+  EXPECT_THAT(gpu.errors(), IsEmpty());
+}
+
+}  // namespace
+}  // namespace ov_gpu
