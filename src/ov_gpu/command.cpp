@@ -97,7 +97,8 @@ void write_timestamp_now(EncoderState& e, const QuerySet& set, std::uint32_t ind
 // identically defined, and compatible).
 bool same_entries(const internal::BindGroupLayoutImpl& a, const internal::BindGroupLayoutImpl& b) {
   const auto key = [](const BindGroupLayoutEntry& e) {
-    return std::tuple(e.binding, e.visibility, e.type, e.has_dynamic_offset, e.storage_format, e.view_dimension);
+    return std::tuple(e.binding, e.visibility, e.type, e.has_dynamic_offset, e.storage_format, e.view_dimension,
+                      e.sample_type, e.sampler_type, e.storage_access, e.min_binding_size);
   };
   return std::ranges::equal(a.entries, b.entries, [&](const auto& x, const auto& y) { return key(x) == key(y); });
 }
@@ -163,6 +164,10 @@ void flipped_viewport(EncoderState& e, const std::array<float, 6>& f) {
   e.core->fns.CmdSetViewport(e.commands, 0, 1, &viewport);
 }
 
+VkImageLayout depth_layout(const RenderPassDepthStencilAttachment& depth) {
+  return depth.depth_read_only ? VK_IMAGE_LAYOUT_DEPTH_STENCIL_READ_ONLY_OPTIMAL : VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL;
+}
+
 // An attachment's mip and layer that a bound group also uses: the pass would need two layouts at once.
 std::string attachment_conflict(const PassState& p) {
   auto overlaps = [](const internal::TextureViewImpl& a, const internal::TextureViewImpl& b) {
@@ -176,7 +181,10 @@ std::string attachment_conflict(const PassState& p) {
     for (const internal::BindingUse& use : g->uses) {
       if (!use.view) continue;
       for (const auto* a : attachments) {
-        if (overlaps(*a, *use.view)) {
+        // A read-only depth attachment and a sampled view share one layout.
+        const bool shared_read = p.depth && p.depth->depth_read_only && a == p.depth->view.impl().get() &&
+                                 use.access.layout == VK_IMAGE_LAYOUT_DEPTH_STENCIL_READ_ONLY_OPTIMAL;
+        if (!shared_read && overlaps(*a, *use.view)) {
           return fmt::format("texture \"{}\" is both an attachment and bound in group \"{}\"", a->texture->label,
                              g->label);
         }
@@ -203,11 +211,18 @@ void end_render(PassState& p) {
   }
   if (p.depth) {
     const auto& v = *p.depth->view.impl();
-    e.tracker.use_texture(v.texture.get(), v.base_mip, 1, v.base_layer, 1,
-                          {VK_PIPELINE_STAGE_2_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_2_LATE_FRAGMENT_TESTS_BIT,
-                           VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_READ_BIT | VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT,
-                           VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL},
-                          e.barriers);
+    constexpr VkPipelineStageFlags2 kTests =
+        VK_PIPELINE_STAGE_2_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_2_LATE_FRAGMENT_TESTS_BIT;
+    // A read-only attachment is read by the shaders of the pass too: the barrier before the pass covers both.
+    const internal::Access access =
+        p.depth->depth_read_only
+            ? internal::Access{kTests | VK_PIPELINE_STAGE_2_VERTEX_SHADER_BIT | VK_PIPELINE_STAGE_2_FRAGMENT_SHADER_BIT,
+                               VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_READ_BIT | VK_ACCESS_2_SHADER_SAMPLED_READ_BIT,
+                               depth_layout(*p.depth)}
+            : internal::Access{
+                  kTests, VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_READ_BIT | VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT,
+                  depth_layout(*p.depth)};
+    e.tracker.use_texture(v.texture.get(), v.base_mip, 1, v.base_layer, 1, access, e.barriers);
   }
   for (const auto* g : p.used_groups) use_group(e, *g);
   for (const auto& [buffer, access] : p.buffer_uses) e.tracker.use_buffer(buffer, access, e.barriers);
@@ -236,10 +251,13 @@ void end_render(PassState& p) {
   info.pColorAttachments = colors.data();
   if (p.depth) {
     depth.imageView = p.depth->view.impl()->view;
-    depth.imageLayout = VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL;
-    depth.loadOp = p.depth->depth_load_op == LoadOp::Clear ? VK_ATTACHMENT_LOAD_OP_CLEAR : VK_ATTACHMENT_LOAD_OP_LOAD;
-    depth.storeOp =
-        p.depth->depth_store_op == StoreOp::Store ? VK_ATTACHMENT_STORE_OP_STORE : VK_ATTACHMENT_STORE_OP_DONT_CARE;
+    const bool read_only = p.depth->depth_read_only;
+    depth.imageLayout = depth_layout(*p.depth);
+    depth.loadOp = p.depth->depth_load_op == LoadOp::Clear && !read_only ? VK_ATTACHMENT_LOAD_OP_CLEAR
+                                                                         : VK_ATTACHMENT_LOAD_OP_LOAD;
+    depth.storeOp = read_only                                   ? VK_ATTACHMENT_STORE_OP_NONE
+                    : p.depth->depth_store_op == StoreOp::Store ? VK_ATTACHMENT_STORE_OP_STORE
+                                                                : VK_ATTACHMENT_STORE_OP_DONT_CARE;
     depth.clearValue.depthStencil.depth = p.depth->depth_clear_value;
     info.pDepthAttachment = &depth;
   }
@@ -402,6 +420,8 @@ void RenderPass::set_pipeline(const RenderPipeline& pipeline) {
     problem = "the pipeline is invalid";
   } else if (impl->color_formats.size() != p.colors.size() || impl->depth_format.has_value() != p.depth.has_value()) {
     problem = fmt::format("pipeline \"{}\" does not match the attachments", impl->label);
+  } else if (p.depth && p.depth->depth_read_only && impl->depth_writes) {
+    problem = fmt::format("pipeline \"{}\" writes depth into a read-only depth attachment", impl->label);
   } else {
     for (std::size_t i = 0; i < p.colors.size(); ++i) {
       if (impl->color_formats[i] != p.colors[i].view.impl()->format) {
@@ -802,16 +822,12 @@ std::string check_texel_copy(const Buffer& buffer, bool buffer_is_source, const 
   const TextureUsage texture_usage = buffer_is_source ? TextureUsage::CopyDst : TextureUsage::CopySrc;
   if (!any(buffer.usage() & buffer_usage)) return fmt::format("\"{}\" lacks the copy usage", buffer.label());
   if (!any(tex.usage & texture_usage)) return fmt::format("\"{}\" lacks the copy usage", tex.label);
-  if (t.mip_level >= tex.mips) return fmt::format("\"{}\" has no mip {}", tex.label, t.mip_level);
-  const std::uint32_t w = std::max(1u, tex.size.width >> t.mip_level);
-  const std::uint32_t h = std::max(1u, tex.size.height >> t.mip_level);
-  if (!inside(t.origin_x, size.width, w) || !inside(t.origin_y, size.height, h) ||
-      !inside(t.origin_z, size.depth_or_array_layers, tex.layers())) {
-    return fmt::format("the region is outside \"{}\"", tex.label);
-  }
-  const std::uint64_t row = std::uint64_t{size.width} * texel_bytes(tex.format);
-  const std::uint32_t rows = layout.rows_per_image == 0 ? size.height : layout.rows_per_image;
-  if (layout.bytes_per_row % 256 != 0 || layout.bytes_per_row < row || rows < size.height ||
+  const internal::BlockRegion region = internal::block_region(tex, t.mip_level, t.origin_x, t.origin_y, t.origin_z, size);
+  if (!region.problem.empty()) return region.problem;
+  const std::uint64_t row = region.row_bytes;
+  const std::uint32_t block_rows = region.block_rows;
+  const std::uint32_t rows = layout.rows_per_image == 0 ? block_rows : layout.rows_per_image;
+  if (layout.bytes_per_row % 256 != 0 || layout.bytes_per_row < row || rows < block_rows ||
       layout.offset % texel_bytes(tex.format) != 0) {
     return fmt::format("rows of {} bytes (a multiple of 256 holding {}) at offset {}", layout.bytes_per_row, row,
                        layout.offset);
@@ -819,7 +835,7 @@ std::string check_texel_copy(const Buffer& buffer, bool buffer_is_source, const 
   if (size.width == 0 || size.height == 0 || size.depth_or_array_layers == 0) return {};
   const std::uint64_t needed = layout.offset +
                                (std::uint64_t{size.depth_or_array_layers} - 1) * rows * layout.bytes_per_row +
-                               (std::uint64_t{size.height} - 1) * layout.bytes_per_row + row;
+                               (std::uint64_t{block_rows} - 1) * layout.bytes_per_row + row;
   if (needed > buffer.size()) return fmt::format("\"{}\" is too small for the region", buffer.label());
   return {};
 }
@@ -828,11 +844,12 @@ VkBufferImageCopy texel_region(const TexelCopyTextureInfo& t, const TexelCopyBuf
   const auto& tex = *t.texture.impl();
   VkBufferImageCopy region{};
   region.bufferOffset = layout.offset;
-  region.bufferRowLength = layout.bytes_per_row / texel_bytes(tex.format);
-  region.bufferImageHeight = layout.rows_per_image == 0 ? size.height : layout.rows_per_image;
+  const std::uint32_t side = block_side(tex.format);
+  region.bufferRowLength = layout.bytes_per_row / texel_bytes(tex.format) * side;
+  region.bufferImageHeight = layout.rows_per_image == 0 ? size.height : layout.rows_per_image * side;
   region.imageSubresource = {tex.aspect(), t.mip_level, t.origin_z, size.depth_or_array_layers};
   region.imageOffset = {static_cast<std::int32_t>(t.origin_x), static_cast<std::int32_t>(t.origin_y), 0};
-  region.imageExtent = {size.width, size.height, 1};
+  region.imageExtent = internal::block_region(tex, t.mip_level, t.origin_x, t.origin_y, t.origin_z, size).extent;
   return region;
 }
 
@@ -888,16 +905,11 @@ void CommandEncoder::copy_texture_to_texture(const TexelCopyTextureInfo& source,
                                              Extent3d size) {
   EncoderState& e = *state_;
   if (!encoder_open(e, "copy_texture_to_texture")) return;
-  // Whether the copy's box lies inside the texture's mip level, with the usage it needs.
+  // Whether the copy's box lies inside the texture's mip level in whole blocks, with the usage it needs.
   const auto fits = [&](const TexelCopyTextureInfo& t, TextureUsage usage) {
     const internal::TextureImpl* impl = t.texture.impl().get();
-    if (impl == nullptr || impl->image == VK_NULL_HANDLE || !has(impl->usage, usage) || t.mip_level >= impl->mips) {
-      return false;
-    }
-    const std::uint32_t w = std::max(impl->size.width >> t.mip_level, 1u);
-    const std::uint32_t h = std::max(impl->size.height >> t.mip_level, 1u);
-    return internal::inside(t.origin_x, size.width, w) && internal::inside(t.origin_y, size.height, h) &&
-           internal::inside(t.origin_z, size.depth_or_array_layers, impl->layers());
+    return impl != nullptr && impl->image != VK_NULL_HANDLE && has(impl->usage, usage) &&
+           internal::block_region(*impl, t.mip_level, t.origin_x, t.origin_y, t.origin_z, size).problem.empty();
   };
   const bool formats_agree = source.texture.valid() && destination.texture.valid() &&
                              linear_form(source.texture.format()) == linear_form(destination.texture.format());
@@ -906,6 +918,21 @@ void CommandEncoder::copy_texture_to_texture(const TexelCopyTextureInfo& source,
                        destination.origin_z < source.origin_z + size.depth_or_array_layers;
   if (!fits(source, TextureUsage::CopySrc) || !fits(destination, TextureUsage::CopyDst) || !formats_agree || overlap) {
     error(e, fmt::format("copy_texture_to_texture in \"{}\": the textures' usages, formats, boxes or layers do not allow it",
+                         e.label));
+    return;
+  }
+  // Vulkan copies one extent, cut at a mip's own edge inside its last block: a box of whole blocks that is cut
+  // on one side only (a full block into a mip smaller than a block) has no extent that serves both.
+  const VkExtent3D extent =
+      internal::block_region(*source.texture.impl(), source.mip_level, source.origin_x, source.origin_y,
+                             source.origin_z, size)
+          .extent;
+  const VkExtent3D to_extent = internal::block_region(*destination.texture.impl(), destination.mip_level,
+                                                      destination.origin_x, destination.origin_y, destination.origin_z,
+                                                      size)
+                                   .extent;
+  if (extent.width != to_extent.width || extent.height != to_extent.height) {
+    error(e, fmt::format("copy_texture_to_texture in \"{}\": the box ends inside the last blocks of one mip only",
                          e.label));
     return;
   }
@@ -926,7 +953,7 @@ void CommandEncoder::copy_texture_to_texture(const TexelCopyTextureInfo& source,
   region.srcOffset = {static_cast<std::int32_t>(source.origin_x), static_cast<std::int32_t>(source.origin_y), 0};
   region.dstSubresource = {to->aspect(), destination.mip_level, destination.origin_z, size.depth_or_array_layers};
   region.dstOffset = {static_cast<std::int32_t>(destination.origin_x), static_cast<std::int32_t>(destination.origin_y), 0};
-  region.extent = {size.width, size.height, 1};
+  region.extent = extent;
   e.core->fns.CmdCopyImage(e.commands, from->image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, to->image,
                            VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region);
   e.keep.push_back(source.texture.impl());

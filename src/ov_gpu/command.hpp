@@ -44,6 +44,9 @@ struct RenderPassDepthStencilAttachment {
   LoadOp depth_load_op = LoadOp::Clear;
   StoreOp depth_store_op = StoreOp::Store;
   float depth_clear_value = 0.0f;
+  // Depth is tested but never written: the attachment is loaded (the load and store ops are not used), only
+  // pipelines without depth writes draw in the pass, and groups of the pass may sample the same texture.
+  bool depth_read_only = false;
 };
 
 struct RenderPassDescriptor {

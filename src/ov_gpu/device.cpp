@@ -96,6 +96,49 @@ VkCompareOp vk_compare(CompareFunction f) {
   ov_base::fatal("ov_gpu: unknown compare function");
 }
 
+std::string_view sampler_kind(SamplerBindingType type) {
+  switch (type) {
+    case SamplerBindingType::Filtering: return "filtering";
+    case SamplerBindingType::NonFiltering: return "non-filtering";
+    case SamplerBindingType::Comparison: return "comparison";
+  }
+  ov_base::fatal("ov_gpu: unknown sampler binding type");
+}
+
+std::string_view sample_kind(TextureSampleType type) {
+  switch (type) {
+    case TextureSampleType::Float: return "filterable float";
+    case TextureSampleType::UnfilterableFloat: return "float";
+    case TextureSampleType::Depth: return "depth";
+    case TextureSampleType::Uint: return "unsigned integer";
+  }
+  ov_base::fatal("ov_gpu: unknown texture sample type");
+}
+
+// WebGPU's table of the sample types each format may be bound as: 32-bit floats do not filter, and depth is
+// also read as an unfilterable float.
+bool takes_sample_type(TextureSampleType type, TextureFormat format) {
+  const bool uint = format == TextureFormat::R32Uint;
+  const bool wide_float = format == TextureFormat::R32Float || format == TextureFormat::Rg32Float ||
+                          format == TextureFormat::Rgba32Float;
+  switch (type) {
+    case TextureSampleType::Float: return !uint && !wide_float && !is_depth(format);
+    case TextureSampleType::UnfilterableFloat: return !uint;
+    case TextureSampleType::Depth: return is_depth(format);
+    case TextureSampleType::Uint: return uint;
+  }
+  ov_base::fatal("ov_gpu: unknown texture sample type");
+}
+
+VkAccessFlags2 storage_access(StorageTextureAccess access) {
+  switch (access) {
+    case StorageTextureAccess::WriteOnly: return VK_ACCESS_2_SHADER_STORAGE_WRITE_BIT;
+    case StorageTextureAccess::ReadOnly: return VK_ACCESS_2_SHADER_STORAGE_READ_BIT;
+    case StorageTextureAccess::ReadWrite: return VK_ACCESS_2_SHADER_STORAGE_READ_BIT | VK_ACCESS_2_SHADER_STORAGE_WRITE_BIT;
+  }
+  ov_base::fatal("ov_gpu: unknown storage texture access");
+}
+
 VkFormat vk_vertex_format(VertexFormat f) {
   switch (f) {
     case VertexFormat::Float32: return VK_FORMAT_R32_SFLOAT;
@@ -385,6 +428,13 @@ Texture Device::create_texture(const TextureDescriptor& d) const {
     problem = "only one sample";
   } else if (d.view_format && *d.view_format != srgb_form(d.format) && *d.view_format != linear_form(d.format)) {
     problem = fmt::format("view format {} is not a form of {}", format_name(*d.view_format), format_name(d.format));
+  } else if (const Features needed = required_format_feature(d.format); !has(c.features, needed)) {
+    problem = fmt::format("format {} needs the device feature {}", format_name(d.format), feature_names(needed));
+  } else if (const std::uint32_t side = block_side(d.format);
+             side > 1 && (d.size.width % side != 0 || d.size.height % side != 0 ||
+                          any(d.usage & (TextureUsage::RenderAttachment | TextureUsage::StorageBinding)))) {
+    problem = fmt::format("a {} texture is whole {}x{} blocks and is never rendered or stored to",
+                          format_name(d.format), side, side);
   }
   auto t = std::make_shared<internal::TextureImpl>();
   t->core = core();
@@ -463,6 +513,9 @@ Sampler Device::create_sampler(const SamplerDescriptor& d) const {
     info.anisotropyEnable = VK_TRUE;
     info.maxAnisotropy = static_cast<float>(d.max_anisotropy);
   }
+  s->compares = d.compare.has_value();
+  s->filters = d.mag_filter == FilterMode::Linear || d.min_filter == FilterMode::Linear ||
+               d.mipmap_filter == FilterMode::Linear;
   if (d.compare) {
     info.compareEnable = VK_TRUE;
     info.compareOp = vk_compare(*d.compare);
@@ -580,7 +633,8 @@ BindGroup Device::create_bind_group(const BindGroupDescriptor& d) const {
       const std::uint32_t alignment =
           uniform ? c.limits.min_uniform_buffer_offset_alignment : c.limits.min_storage_buffer_offset_alignment;
       const std::uint64_t max = uniform ? c.limits.max_uniform_buffer_binding_size : c.limits.max_storage_buffer_binding_size;
-      if (size == 0 || !inside(entry->offset, size, buffer.size()) || entry->offset % alignment != 0 || size > max) {
+      if (size == 0 || !inside(entry->offset, size, buffer.size()) || entry->offset % alignment != 0 || size > max ||
+          size < le.min_binding_size) {
         return fail(fmt::format("range {}..{} of \"{}\" is outside, unaligned or too large", entry->offset,
                                 entry->offset + size, buffer.label()));
       }
@@ -600,7 +654,12 @@ BindGroup Device::create_bind_group(const BindGroupDescriptor& d) const {
       if (!entry->sampler.impl() || entry->sampler.impl()->sampler == VK_NULL_HANDLE) {
         return fail(fmt::format("binding {} has no valid sampler", le.binding));
       }
-      image_infos[i].sampler = entry->sampler.impl()->sampler;
+      const internal::SamplerImpl& sampler = *entry->sampler.impl();
+      const bool fits = le.sampler_type == SamplerBindingType::Comparison
+                            ? sampler.compares
+                            : !sampler.compares && (le.sampler_type == SamplerBindingType::Filtering || !sampler.filters);
+      if (!fits) return fail(fmt::format("binding {} needs a {} sampler", le.binding, sampler_kind(le.sampler_type)));
+      image_infos[i].sampler = sampler.sampler;
       w.pImageInfo = &image_infos[i];
       g->samplers.push_back(entry->sampler.impl());
     } else {
@@ -613,6 +672,10 @@ BindGroup Device::create_bind_group(const BindGroupDescriptor& d) const {
         return fail(fmt::format("texture \"{}\" has no {} usage", v.texture->label,
                                 storage ? "StorageBinding" : "TextureBinding"));
       }
+      if (!storage && !takes_sample_type(le.sample_type, v.format)) {
+        return fail(fmt::format("view of \"{}\" in {} is not a {} texture", v.texture->label, format_name(v.format),
+                                sample_kind(le.sample_type)));
+      }
       if (storage && (v.format != le.storage_format || v.mips != 1)) {
         return fail(fmt::format("view of \"{}\" is not one mip of {}", v.texture->label, format_name(le.storage_format)));
       }
@@ -620,13 +683,14 @@ BindGroup Device::create_bind_group(const BindGroupDescriptor& d) const {
       if (array != (le.view_dimension == TextureViewDimension::D2Array)) {
         return fail(fmt::format("view of \"{}\" has the wrong dimension", v.texture->label));
       }
-      const VkImageLayout image_layout = storage ? VK_IMAGE_LAYOUT_GENERAL : VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
+      // Sampled depth takes the layout a read-only depth attachment has, so one pass may do both.
+      const VkImageLayout image_layout = storage             ? VK_IMAGE_LAYOUT_GENERAL
+                                         : is_depth(v.format) ? VK_IMAGE_LAYOUT_DEPTH_STENCIL_READ_ONLY_OPTIMAL
+                                                              : VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
       image_infos[i] = {VK_NULL_HANDLE, v.view, image_layout};
       w.pImageInfo = &image_infos[i];
       use.view = view.impl();
-      use.access = {stages,
-                    storage ? VK_ACCESS_2_SHADER_STORAGE_READ_BIT | VK_ACCESS_2_SHADER_STORAGE_WRITE_BIT
-                            : VK_ACCESS_2_SHADER_SAMPLED_READ_BIT,
+      use.access = {stages, storage ? storage_access(le.storage_access) : VK_ACCESS_2_SHADER_SAMPLED_READ_BIT,
                     image_layout};
     }
     writes.push_back(w);
@@ -795,6 +859,7 @@ RenderPipeline Device::create_render_pipeline(const RenderPipelineDescriptor& d)
     depth.depthWriteEnable = d.depth_stencil->depth_write_enabled ? VK_TRUE : VK_FALSE;
     depth.depthCompareOp = vk_compare(d.depth_stencil->depth_compare);
     p->depth_format = d.depth_stencil->format;
+    p->depth_writes = d.depth_stencil->depth_write_enabled;
     if (d.depth_stencil->depth_bias != 0 || d.depth_stencil->depth_bias_slope_scale != 0.0f) {
       raster.depthBiasEnable = VK_TRUE;
       raster.depthBiasConstantFactor = static_cast<float>(d.depth_stencil->depth_bias);
@@ -931,26 +996,23 @@ void Queue::write_texture(const TexelCopyTextureInfo& destination, std::span<con
   const Texture& texture = destination.texture;
   if (core_->ended || !texture.valid()) return;
   const auto& t = *texture.impl();
-  const std::uint32_t texel = texel_bytes(t.format);
-  const std::uint32_t mip_width = std::max(1u, t.size.width >> std::min(destination.mip_level, 31u));
-  const std::uint32_t mip_height = std::max(1u, t.size.height >> std::min(destination.mip_level, 31u));
-  const std::uint64_t row = std::uint64_t{size.width} * texel;
-  const std::uint32_t rows_per_image = layout.rows_per_image == 0 ? size.height : layout.rows_per_image;
+  const internal::BlockRegion blocks = internal::block_region(t, destination.mip_level, destination.origin_x,
+                                                              destination.origin_y, destination.origin_z, size);
+  const std::uint64_t row = blocks.row_bytes;
+  const std::uint32_t rows_per_image = layout.rows_per_image == 0 ? blocks.block_rows : layout.rows_per_image;
   const std::uint64_t needed =
       size.width == 0 || size.height == 0 || size.depth_or_array_layers == 0
           ? 0
           : layout.offset + (std::uint64_t{size.depth_or_array_layers} - 1) * rows_per_image * layout.bytes_per_row +
-                (std::uint64_t{size.height} - 1) * layout.bytes_per_row + row;
+                (std::uint64_t{blocks.block_rows} - 1) * layout.bytes_per_row + row;
   std::string problem;
   if (!any(t.usage & TextureUsage::CopyDst)) {
     problem = "it has no CopyDst usage";
-  } else if (destination.mip_level >= t.mips || !inside(destination.origin_x, size.width, mip_width) ||
-             !inside(destination.origin_y, size.height, mip_height) ||
-             !inside(destination.origin_z, size.depth_or_array_layers, t.layers())) {
-    problem = "the region is outside the texture";
+  } else if (!blocks.problem.empty()) {
+    problem = blocks.problem;
   } else if (is_depth(t.format)) {
     problem = "depth textures take no writes";
-  } else if (layout.bytes_per_row < row || rows_per_image < size.height || needed > data.size()) {
+  } else if (layout.bytes_per_row < row || rows_per_image < blocks.block_rows || needed > data.size()) {
     problem = fmt::format("{} bytes do not hold the region", data.size());
   }
   if (!problem.empty()) {
@@ -959,13 +1021,13 @@ void Queue::write_texture(const TexelCopyTextureInfo& destination, std::span<con
   }
   if (needed == 0) return;
   std::lock_guard lock(core_->mutex);
-  const std::uint64_t tight = row * size.height * size.depth_or_array_layers;
+  const std::uint64_t tight = row * blocks.block_rows * size.depth_or_array_layers;
   internal::StagingBlock& block = core_->staging_locked(tight);
   std::byte* out = block.bytes + block.used;
   for (std::uint32_t z = 0; z < size.depth_or_array_layers; ++z) {
-    for (std::uint32_t y = 0; y < size.height; ++y) {
+    for (std::uint32_t y = 0; y < blocks.block_rows; ++y) {
       const std::uint64_t from = layout.offset + (std::uint64_t{z} * rows_per_image + y) * layout.bytes_per_row;
-      std::memcpy(out + (std::uint64_t{z} * size.height + y) * row, data.data() + from, row);
+      std::memcpy(out + (std::uint64_t{z} * blocks.block_rows + y) * row, data.data() + from, row);
     }
   }
   internal::EncoderState& staged = core_->staged_locked();
@@ -980,7 +1042,7 @@ void Queue::write_texture(const TexelCopyTextureInfo& destination, std::span<con
   region.imageSubresource = {t.aspect(), destination.mip_level, destination.origin_z, size.depth_or_array_layers};
   region.imageOffset = {static_cast<std::int32_t>(destination.origin_x), static_cast<std::int32_t>(destination.origin_y),
                         0};
-  region.imageExtent = {size.width, size.height, 1};
+  region.imageExtent = blocks.extent;
   core_->fns.CmdCopyBufferToImage(staged.commands, block.buffer, t.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1,
                                   &region);
   block.used += (tight + 15) & ~std::uint64_t{15};

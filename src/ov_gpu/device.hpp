@@ -123,6 +123,12 @@ class ShaderModule {
 
 enum class BindingType : std::uint8_t { UniformBuffer, StorageBuffer, ReadOnlyStorageBuffer, SampledTexture,
                                         StorageTexture, Sampler };
+// What a sampled texture binding holds: filterable float formats, any float format (and depth, read with texel
+// loads), depth (sampled with comparison or gathered), or unsigned integers.
+enum class TextureSampleType : std::uint8_t { Float, UnfilterableFloat, Depth, Uint };
+// A sampler binding: one that may filter linearly, one that filters nearest only, or one that compares.
+enum class SamplerBindingType : std::uint8_t { Filtering, NonFiltering, Comparison };
+enum class StorageTextureAccess : std::uint8_t { WriteOnly, ReadOnly, ReadWrite };
 
 struct BindGroupLayoutEntry {
   std::uint32_t binding = 0;
@@ -134,6 +140,11 @@ struct BindGroupLayoutEntry {
   TextureFormat storage_format = TextureFormat::Undefined;
   // Textures: an array view.
   TextureViewDimension view_dimension = TextureViewDimension::D2;
+  TextureSampleType sample_type = TextureSampleType::Float;
+  SamplerBindingType sampler_type = SamplerBindingType::Filtering;
+  StorageTextureAccess storage_access = StorageTextureAccess::WriteOnly;
+  // Buffers: the fewest bytes a bound range may hold (0: any).
+  std::uint64_t min_binding_size = 0;
 };
 
 struct BindGroupLayoutDescriptor {

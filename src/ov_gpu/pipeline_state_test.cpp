@@ -17,8 +17,8 @@ namespace {
 using ::testing::IsEmpty;
 using ::testing::SizeIs;
 
-// A full-screen triangle writing `colour` at depth `depth`.
-std::string full_screen(std::string_view colour, float depth = 0.5f) {
+// The vertex stage of a full-screen triangle at depth `depth`.
+std::string full_screen_vertex(float depth = 0.5f) {
   return fmt::format(R"(
 #ifdef OV_VERTEX
 void main() {{
@@ -26,12 +26,19 @@ void main() {{
   gl_Position = vec4(p * 2.0 - 1.0, {}, 1.0);
 }}
 #endif
+)",
+                     depth);
+}
+
+// A full-screen triangle writing `colour` at depth `depth`.
+std::string full_screen(std::string_view colour, float depth = 0.5f) {
+  return fmt::format(R"({}
 #ifdef OV_FRAGMENT
 layout(location = 0) out vec4 colour;
 void main() {{ colour = {}; }}
 #endif
 )",
-                     depth, colour);
+                     full_screen_vertex(depth), colour);
 }
 
 Texture colour_target(testing::Lavapipe& gpu, TextureFormat format, std::uint32_t width = 1) {
@@ -202,8 +209,9 @@ TEST(Samplers, AComparisonSamplerComparesTheReferenceWithEachLayersDepth) {
   BindGroupLayout layout = gpu.device.create_bind_group_layout(
       {"compare",
        {{.binding = 0, .visibility = ShaderStage::Compute, .type = BindingType::SampledTexture,
-         .view_dimension = TextureViewDimension::D2Array},
-        {.binding = 1, .visibility = ShaderStage::Compute, .type = BindingType::Sampler},
+         .view_dimension = TextureViewDimension::D2Array, .sample_type = TextureSampleType::Depth},
+        {.binding = 1, .visibility = ShaderStage::Compute, .type = BindingType::Sampler,
+         .sampler_type = SamplerBindingType::Comparison},
         {.binding = 2, .visibility = ShaderStage::Compute, .type = BindingType::StorageBuffer}}});
   BindGroup group = gpu.device.create_bind_group(
       {"compare",
@@ -385,15 +393,7 @@ void main() { value = 77u; }
 )")});
   Buffer out = gpu.device.create_buffer({"out", 4, BufferUsage::Storage | BufferUsage::CopySrc});
   auto dispatch_with = [&](const BindGroupLayout& layout) {
-    BindGroup group = gpu.device.create_bind_group({"out", layout, {{.binding = 0, .buffer = out}}});
-    CommandEncoder encoder = gpu.device.create_command_encoder("write");
-    {
-      ComputePass pass = encoder.begin_compute_pass({"write"});
-      pass.set_pipeline(pipeline);
-      pass.set_bind_group(0, group);
-      pass.dispatch_workgroups(1);
-    }
-    gpu.queue.submit({encoder.finish()});
+    testing::dispatch_once(gpu, pipeline, gpu.device.create_bind_group({"out", layout, {{.binding = 0, .buffer = out}}}));
   };
   dispatch_with(group_side);
   const auto bytes = testing::read_buffer(gpu, out, 4);
@@ -515,6 +515,270 @@ void main() { result = data[100000u + gl_WorkGroupID.x]; }
   EXPECT_THAT(got, ::testing::AnyOf(0u, 11u, 22u, 33u, 44u));
   EXPECT_THAT(gpu.errors(), IsEmpty());
   EXPECT_THAT(gpu.losses(), IsEmpty());
+}
+
+}  // namespace
+}  // namespace ov_gpu
+
+namespace ov_gpu {
+namespace {
+
+// A full-screen triangle at depth 0.5 writing the depth texture's texel under it to red (white for the entry
+// "white").
+constexpr std::string_view kSampleDepth = R"(
+#ifdef OV_FRAGMENT
+layout(set = 0, binding = 0) uniform texture2D depth;
+layout(set = 0, binding = 1) uniform sampler nearest;
+layout(location = 0) out vec4 colour;
+void main() {
+  colour = vec4(texelFetch(sampler2D(depth, nearest), ivec2(gl_FragCoord.xy), 0).r, 0.0, 0.0, 1.0);
+#ifdef OV_ENTRY_white
+  colour = vec4(1.0);
+#endif
+}
+#endif
+)";
+
+// Depth 0.25 on the left texel, 0.75 on the right; then one pass tests against it read-only while sampling it:
+// a Greater test at 0.5 draws the left texel only (red: its sampled depth), and a Less test the right one (white).
+TEST(ReadOnlyDepth, APassTestsAgainstDepthItSamples) {
+  testing::Lavapipe gpu = testing::Lavapipe::open();
+  Texture depth = gpu.device.create_texture({"depth", {2, 1, 1}, 1, 1, TextureFormat::Depth32Float,
+                                             TextureUsage::RenderAttachment | TextureUsage::TextureBinding |
+                                                 TextureUsage::CopySrc});
+  Texture target = colour_target(gpu, TextureFormat::Rgba8Unorm, 2);
+  BindGroupLayout layout = gpu.device.create_bind_group_layout(
+      {"depth",
+       {{.binding = 0, .visibility = ShaderStage::Fragment, .type = BindingType::SampledTexture,
+         .sample_type = TextureSampleType::Depth},
+        {.binding = 1, .visibility = ShaderStage::Fragment, .type = BindingType::Sampler,
+         .sampler_type = SamplerBindingType::NonFiltering}}});
+  BindGroup group = gpu.device.create_bind_group(
+      {"depth",
+       layout,
+       {{.binding = 0, .view = depth.create_view()},
+        {.binding = 1, .sampler = gpu.device.create_sampler({"nearest"})}}});
+  PipelineLayout sampled = gpu.device.create_pipeline_layout({"depth", {layout}});
+  ShaderModule module = gpu.device.create_shader_module("sample depth", full_screen_vertex() + std::string(kSampleDepth));
+  auto pipeline = [&](std::string entry, CompareFunction compare, bool writes) {
+    return gpu.device.create_render_pipeline({.label = "read-only " + entry,
+                                              .layout = sampled,
+                                              .module = module,
+                                              .entry = entry,
+                                              .depth_stencil = DepthStencilState{.depth_write_enabled = writes,
+                                                                                 .depth_compare = compare},
+                                              .targets = {{TextureFormat::Rgba8Unorm}}});
+  };
+  // The left half at 0.25 over a clear of 0.75: a triangle covering x < 0 only.
+  RenderPipeline left = gpu.device.create_render_pipeline(
+      {.label = "left",
+       .layout = gpu.device.create_pipeline_layout({"empty", {}}),
+       .module = gpu.device.create_shader_module("left", R"(
+#ifdef OV_VERTEX
+const vec2 corners[3] = vec2[3](vec2(0.0, -4.0), vec2(0.0, 4.0), vec2(-4.0, 0.0));
+void main() { gl_Position = vec4(corners[gl_VertexIndex], 0.25, 1.0); }
+#endif
+)"),
+       .depth_stencil = DepthStencilState{TextureFormat::Depth32Float, true, CompareFunction::Always}});
+  CommandEncoder encoder = gpu.device.create_command_encoder("read-only depth");
+  {
+    RenderPass pass = encoder.begin_render_pass(
+        {.label = "depth",
+         .depth_stencil_attachment =
+             RenderPassDepthStencilAttachment{depth.create_view(), LoadOp::Clear, StoreOp::Store, 0.75f}});
+    pass.set_pipeline(left);
+    pass.draw(3);
+  }
+  const RenderPipeline greater = pipeline("", CompareFunction::Greater, false);
+  const RenderPipeline white = pipeline("white", CompareFunction::Less, false);
+  {
+    RenderPass pass = encoder.begin_render_pass(
+        {.label = "tested",
+         .color_attachments = {{target.create_view(), LoadOp::Clear, StoreOp::Store, {}}},
+         .depth_stencil_attachment = RenderPassDepthStencilAttachment{
+             .view = depth.create_view(), .depth_load_op = LoadOp::Load, .depth_read_only = true}});
+    pass.set_bind_group(0, group);
+    pass.set_pipeline(greater);
+    pass.draw(3);
+    pass.set_pipeline(white);
+    pass.draw(3);
+  }
+  gpu.queue.submit({encoder.finish()});
+  const auto colours = testing::read_texture(gpu, target);
+  ASSERT_THAT(colours, SizeIs(8));
+  EXPECT_NEAR(int(colours[0]), 0.25 * 255, 1.0) << "0.5 > 0.25: drawn with the sampled depth";
+  EXPECT_EQ(int(colours[3]), 255);
+  EXPECT_EQ(rgba8({colours.begin() + 4, colours.end()}), (std::array<int, 4>{255, 255, 255, 255}))
+      << "only 0.5 < 0.75 passes";
+  const auto depths = testing::read_texture(gpu, depth);
+  ASSERT_THAT(depths, SizeIs(8));
+  float kept[2];
+  std::memcpy(kept, depths.data(), 8);
+  EXPECT_EQ(kept[0], 0.25f);
+  EXPECT_EQ(kept[1], 0.75f);
+  EXPECT_THAT(gpu.errors(), IsEmpty());
+
+  // A pipeline that writes depth may not draw in a read-only pass; a writable attachment may not be sampled.
+  CommandEncoder refused = gpu.device.create_command_encoder("refused");
+  for (const bool read_only : {true, false}) {
+    RenderPass pass = refused.begin_render_pass(
+        {.label = "refused",
+         .color_attachments = {{target.create_view(), LoadOp::Clear, StoreOp::Store, {}}},
+         .depth_stencil_attachment = RenderPassDepthStencilAttachment{
+             .view = depth.create_view(), .depth_load_op = LoadOp::Load, .depth_read_only = read_only}});
+    pass.set_bind_group(0, group);
+    pass.set_pipeline(pipeline("", CompareFunction::Always, read_only));
+    pass.draw(3);
+  }
+  EXPECT_THAT(gpu.errors(), ::testing::ElementsAre(::testing::HasSubstr("writes depth into a read-only depth attachment"),
+                                                   ::testing::HasSubstr("no pipeline is set"),
+                                                   ::testing::HasSubstr("both an attachment and bound")));
+}
+
+}  // namespace
+}  // namespace ov_gpu
+
+namespace ov_gpu {
+namespace {
+
+// Each binding kind takes the resources WebGPU lets it hold and refuses the others with one error.
+TEST(BindingKinds, EachKindTakesOnlyTheResourcesItHolds) {
+  testing::Lavapipe gpu = testing::Lavapipe::open();
+  auto texture = [&](TextureFormat format) {
+    const TextureUsage usage = TextureUsage::TextureBinding |
+                               (is_depth(format) ? TextureUsage::RenderAttachment : TextureUsage::CopyDst);
+    return gpu.device.create_texture({format_name(format).data(), {1, 1, 1}, 1, 1, format, usage}).create_view();
+  };
+  const Sampler linear = gpu.device.create_sampler({.label = "linear", .mag_filter = FilterMode::Linear});
+  const Sampler nearest = gpu.device.create_sampler({"nearest"});
+  const Sampler compare = gpu.device.create_sampler({.label = "compare", .compare = CompareFunction::Less});
+  const Buffer uniform = gpu.device.create_buffer({"uniform", 16, BufferUsage::Uniform});
+  struct Case {
+    const char* name;
+    BindGroupLayoutEntry layout;
+    BindGroupEntry entry;
+    bool taken;
+  };
+  const auto sampled = [](TextureSampleType type) {
+    return BindGroupLayoutEntry{.visibility = ShaderStage::Fragment, .type = BindingType::SampledTexture,
+                                .sample_type = type};
+  };
+  const auto sampler = [](SamplerBindingType type) {
+    return BindGroupLayoutEntry{.visibility = ShaderStage::Fragment, .type = BindingType::Sampler, .sampler_type = type};
+  };
+  const BindGroupLayoutEntry sized{.visibility = ShaderStage::Fragment, .min_binding_size = 32};
+  const Case cases[] = {
+      {"filterable float", sampled(TextureSampleType::Float), {.view = texture(TextureFormat::Rgba16Float)}, true},
+      {"32-bit floats do not filter",
+       sampled(TextureSampleType::Float), {.view = texture(TextureFormat::R32Float)}, false},
+      {"depth is no filterable float",
+       sampled(TextureSampleType::Float), {.view = texture(TextureFormat::Depth32Float)}, false},
+      {"unfilterable float",
+       sampled(TextureSampleType::UnfilterableFloat), {.view = texture(TextureFormat::R32Float)}, true},
+      {"depth read as a float",
+       sampled(TextureSampleType::UnfilterableFloat), {.view = texture(TextureFormat::Depth32Float)}, true},
+      {"integers are no float",
+       sampled(TextureSampleType::UnfilterableFloat), {.view = texture(TextureFormat::R32Uint)}, false},
+      {"depth", sampled(TextureSampleType::Depth), {.view = texture(TextureFormat::Depth32Float)}, true},
+      {"colour is no depth", sampled(TextureSampleType::Depth), {.view = texture(TextureFormat::R32Float)}, false},
+      {"unsigned integer", sampled(TextureSampleType::Uint), {.view = texture(TextureFormat::R32Uint)}, true},
+      {"filtering takes linear", sampler(SamplerBindingType::Filtering), {.sampler = linear}, true},
+      {"filtering takes nearest", sampler(SamplerBindingType::Filtering), {.sampler = nearest}, true},
+      {"filtering refuses comparison", sampler(SamplerBindingType::Filtering), {.sampler = compare}, false},
+      {"non-filtering takes nearest", sampler(SamplerBindingType::NonFiltering), {.sampler = nearest}, true},
+      {"non-filtering refuses linear", sampler(SamplerBindingType::NonFiltering), {.sampler = linear}, false},
+      {"comparison", sampler(SamplerBindingType::Comparison), {.sampler = compare}, true},
+      {"comparison refuses plain", sampler(SamplerBindingType::Comparison), {.sampler = nearest}, false},
+      {"uniform under its minimum size", sized, {.buffer = uniform}, false},
+      {"uniform at its minimum size", sized, {.buffer = gpu.device.create_buffer({"big", 32, BufferUsage::Uniform})}, true},
+  };
+  EXPECT_THAT(gpu.errors(), IsEmpty());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BindGroupLayout layout = gpu.device.create_bind_group_layout({"kind", {c.layout}});
+    gpu.device.create_bind_group({"kind", layout, {c.entry}});
+    EXPECT_THAT(gpu.errors(), SizeIs(c.taken ? 0 : 1));
+    gpu.clear_errors();
+  }
+}
+
+// Layouts differing only in a binding's kind are not equivalent: a group of one does not serve the other.
+TEST(BindingKinds, KindsTakePartInGroupEquivalence) {
+  testing::Lavapipe gpu = testing::Lavapipe::open();
+  constexpr std::string_view kRead = R"(
+layout(local_size_x = 1) in;
+layout(set = 0, binding = 0) uniform texture2D picture;
+void main() {}
+)";
+  auto layout = [&](TextureSampleType type) {
+    return gpu.device.create_bind_group_layout(
+        {"picture", {{.visibility = ShaderStage::Compute, .type = BindingType::SampledTexture, .sample_type = type}}});
+  };
+  const BindGroupLayout unfilterable = layout(TextureSampleType::UnfilterableFloat);
+  Texture picture = gpu.device.create_texture(
+      {"picture", {1, 1, 1}, 1, 1, TextureFormat::Rgba8Unorm, TextureUsage::TextureBinding});
+  BindGroup group = gpu.device.create_bind_group({"picture", unfilterable, {{.view = picture.create_view()}}});
+  for (const TextureSampleType type : {TextureSampleType::UnfilterableFloat, TextureSampleType::Float}) {
+    testing::dispatch_once(gpu,
+                           gpu.device.create_compute_pipeline(
+                               {"read", gpu.device.create_pipeline_layout({"read", {layout(type)}}),
+                                gpu.device.create_shader_module("read", std::string(kRead))}),
+                           group);
+  }
+  EXPECT_THAT(gpu.errors(), ::testing::ElementsAre(::testing::HasSubstr("bind group 0 does not match the pipeline")))
+      << "only the filterable layout refuses the group";
+}
+
+}  // namespace
+}  // namespace ov_gpu
+
+namespace ov_gpu {
+namespace {
+
+// A write-only storage texture filled by one dispatch, then read through a read-only binding by the next:
+// the read sees the writes (and the validation layer sees the barrier between them).
+TEST(BindingKinds, StorageTexturesAreWrittenAndReadByTheirAccess) {
+  testing::Lavapipe gpu = testing::Lavapipe::open();
+  Texture store = gpu.device.create_texture(
+      {"store", {2, 1, 1}, 1, 1, TextureFormat::R32Float, TextureUsage::StorageBinding});
+  Buffer out = gpu.device.create_buffer({"out", 8, BufferUsage::Storage | BufferUsage::CopySrc});
+  auto storage = [&](StorageTextureAccess access) {
+    return BindGroupLayoutEntry{.visibility = ShaderStage::Compute, .type = BindingType::StorageTexture,
+                                .storage_format = TextureFormat::R32Float, .storage_access = access};
+  };
+  BindGroupLayout write_layout =
+      gpu.device.create_bind_group_layout({"write", {storage(StorageTextureAccess::WriteOnly)}});
+  BindGroupLayoutEntry read_entry = storage(StorageTextureAccess::ReadOnly);
+  BindGroupLayout read_layout = gpu.device.create_bind_group_layout(
+      {"read",
+       {read_entry, {.binding = 1, .visibility = ShaderStage::Compute, .type = BindingType::StorageBuffer}}});
+  ComputePipeline write = gpu.device.create_compute_pipeline(
+      {"write", gpu.device.create_pipeline_layout({"write", {write_layout}}),
+       gpu.device.create_shader_module("write", R"(
+layout(local_size_x = 2) in;
+layout(set = 0, binding = 0, r32f) uniform writeonly image2D store;
+void main() { imageStore(store, ivec2(gl_LocalInvocationID.x, 0), vec4(float(gl_LocalInvocationID.x) + 0.5)); }
+)")});
+  ComputePipeline read = gpu.device.create_compute_pipeline(
+      {"read", gpu.device.create_pipeline_layout({"read", {read_layout}}),
+       gpu.device.create_shader_module("read", R"(
+layout(local_size_x = 2) in;
+layout(set = 0, binding = 0, r32f) uniform readonly image2D store;
+layout(std430, set = 0, binding = 1) buffer Out { float results[]; };
+void main() { results[gl_LocalInvocationID.x] = imageLoad(store, ivec2(gl_LocalInvocationID.x, 0)).r; }
+)")});
+  testing::dispatch_once(gpu, write,
+                         gpu.device.create_bind_group({"write", write_layout, {{.view = store.create_view()}}}));
+  testing::dispatch_once(gpu, read,
+                         gpu.device.create_bind_group(
+                             {"read", read_layout, {{.view = store.create_view()}, {.binding = 1, .buffer = out}}}));
+  const auto bytes = testing::read_buffer(gpu, out, 8);
+  ASSERT_THAT(bytes, SizeIs(8));
+  float got[2];
+  std::memcpy(got, bytes.data(), 8);
+  EXPECT_EQ(got[0], 0.5f);
+  EXPECT_EQ(got[1], 1.5f);
+  EXPECT_THAT(gpu.errors(), IsEmpty());
 }
 
 }  // namespace

@@ -41,10 +41,57 @@ std::uint32_t texel_bytes(TextureFormat format) {
     case TextureFormat::Bgra8UnormSrgb:
     case TextureFormat::Depth32Float: return 4;
     case TextureFormat::Rg32Float:
-    case TextureFormat::Rgba16Float: return 8;
-    case TextureFormat::Rgba32Float: return 16;
+    case TextureFormat::Rgba16Float:
+    case TextureFormat::Bc1RgbaUnorm:
+    case TextureFormat::Bc1RgbaUnormSrgb:
+    case TextureFormat::Etc2Rgb8Unorm:
+    case TextureFormat::Etc2Rgb8UnormSrgb:
+    case TextureFormat::EacR11Unorm: return 8;
+    case TextureFormat::Rgba32Float:
+    case TextureFormat::Bc5RgUnorm:
+    case TextureFormat::Bc5RgSnorm:
+    case TextureFormat::Bc7RgbaUnorm:
+    case TextureFormat::Bc7RgbaUnormSrgb:
+    case TextureFormat::Etc2Rgba8Unorm:
+    case TextureFormat::Etc2Rgba8UnormSrgb:
+    case TextureFormat::EacRg11Unorm:
+    case TextureFormat::Astc4x4Unorm:
+    case TextureFormat::Astc4x4UnormSrgb:
+    case TextureFormat::Astc8x8Unorm:
+    case TextureFormat::Astc8x8UnormSrgb: return 16;
   }
   ov_base::fatal("ov_gpu: unknown texture format");
+}
+
+std::uint32_t block_side(TextureFormat format) {
+  switch (required_format_feature(format)) {
+    case Features::None: return 1;
+    case Features::TextureCompressionAstc:
+      return format == TextureFormat::Astc8x8Unorm || format == TextureFormat::Astc8x8UnormSrgb ? 8 : 4;
+    default: return 4;
+  }
+}
+
+Features required_format_feature(TextureFormat format) {
+  switch (format) {
+    case TextureFormat::Bc1RgbaUnorm:
+    case TextureFormat::Bc1RgbaUnormSrgb:
+    case TextureFormat::Bc5RgUnorm:
+    case TextureFormat::Bc5RgSnorm:
+    case TextureFormat::Bc7RgbaUnorm:
+    case TextureFormat::Bc7RgbaUnormSrgb: return Features::TextureCompressionBc;
+    case TextureFormat::Etc2Rgb8Unorm:
+    case TextureFormat::Etc2Rgb8UnormSrgb:
+    case TextureFormat::Etc2Rgba8Unorm:
+    case TextureFormat::Etc2Rgba8UnormSrgb:
+    case TextureFormat::EacR11Unorm:
+    case TextureFormat::EacRg11Unorm: return Features::TextureCompressionEtc2;
+    case TextureFormat::Astc4x4Unorm:
+    case TextureFormat::Astc4x4UnormSrgb:
+    case TextureFormat::Astc8x8Unorm:
+    case TextureFormat::Astc8x8UnormSrgb: return Features::TextureCompressionAstc;
+    default: return Features::None;
+  }
 }
 
 bool is_depth(TextureFormat format) { return format == TextureFormat::Depth32Float; }
@@ -53,6 +100,12 @@ TextureFormat srgb_form(TextureFormat format) {
   switch (format) {
     case TextureFormat::Rgba8Unorm: return TextureFormat::Rgba8UnormSrgb;
     case TextureFormat::Bgra8Unorm: return TextureFormat::Bgra8UnormSrgb;
+    case TextureFormat::Bc1RgbaUnorm: return TextureFormat::Bc1RgbaUnormSrgb;
+    case TextureFormat::Bc7RgbaUnorm: return TextureFormat::Bc7RgbaUnormSrgb;
+    case TextureFormat::Etc2Rgb8Unorm: return TextureFormat::Etc2Rgb8UnormSrgb;
+    case TextureFormat::Etc2Rgba8Unorm: return TextureFormat::Etc2Rgba8UnormSrgb;
+    case TextureFormat::Astc4x4Unorm: return TextureFormat::Astc4x4UnormSrgb;
+    case TextureFormat::Astc8x8Unorm: return TextureFormat::Astc8x8UnormSrgb;
     default: return format;
   }
 }
@@ -61,6 +114,12 @@ TextureFormat linear_form(TextureFormat format) {
   switch (format) {
     case TextureFormat::Rgba8UnormSrgb: return TextureFormat::Rgba8Unorm;
     case TextureFormat::Bgra8UnormSrgb: return TextureFormat::Bgra8Unorm;
+    case TextureFormat::Bc1RgbaUnormSrgb: return TextureFormat::Bc1RgbaUnorm;
+    case TextureFormat::Bc7RgbaUnormSrgb: return TextureFormat::Bc7RgbaUnorm;
+    case TextureFormat::Etc2Rgb8UnormSrgb: return TextureFormat::Etc2Rgb8Unorm;
+    case TextureFormat::Etc2Rgba8UnormSrgb: return TextureFormat::Etc2Rgba8Unorm;
+    case TextureFormat::Astc4x4UnormSrgb: return TextureFormat::Astc4x4Unorm;
+    case TextureFormat::Astc8x8UnormSrgb: return TextureFormat::Astc8x8Unorm;
     default: return format;
   }
 }
@@ -82,6 +141,22 @@ std::string_view format_name(TextureFormat format) {
     case TextureFormat::Rgba16Float: return "Rgba16Float";
     case TextureFormat::Rgba32Float: return "Rgba32Float";
     case TextureFormat::Depth32Float: return "Depth32Float";
+    case TextureFormat::Bc1RgbaUnorm: return "Bc1RgbaUnorm";
+    case TextureFormat::Bc1RgbaUnormSrgb: return "Bc1RgbaUnormSrgb";
+    case TextureFormat::Bc5RgUnorm: return "Bc5RgUnorm";
+    case TextureFormat::Bc5RgSnorm: return "Bc5RgSnorm";
+    case TextureFormat::Bc7RgbaUnorm: return "Bc7RgbaUnorm";
+    case TextureFormat::Bc7RgbaUnormSrgb: return "Bc7RgbaUnormSrgb";
+    case TextureFormat::Etc2Rgb8Unorm: return "Etc2Rgb8Unorm";
+    case TextureFormat::Etc2Rgb8UnormSrgb: return "Etc2Rgb8UnormSrgb";
+    case TextureFormat::Etc2Rgba8Unorm: return "Etc2Rgba8Unorm";
+    case TextureFormat::Etc2Rgba8UnormSrgb: return "Etc2Rgba8UnormSrgb";
+    case TextureFormat::EacR11Unorm: return "EacR11Unorm";
+    case TextureFormat::EacRg11Unorm: return "EacRg11Unorm";
+    case TextureFormat::Astc4x4Unorm: return "Astc4x4Unorm";
+    case TextureFormat::Astc4x4UnormSrgb: return "Astc4x4UnormSrgb";
+    case TextureFormat::Astc8x8Unorm: return "Astc8x8Unorm";
+    case TextureFormat::Astc8x8UnormSrgb: return "Astc8x8UnormSrgb";
   }
   ov_base::fatal("ov_gpu: unknown texture format");
 }

@@ -84,10 +84,31 @@ enum class TextureFormat : std::uint8_t {
   Rgba16Float,
   Rgba32Float,
   Depth32Float,
+  // Block-compressed formats: each needs its feature on the device (`required_format_feature`).
+  Bc1RgbaUnorm,
+  Bc1RgbaUnormSrgb,
+  Bc5RgUnorm,
+  Bc5RgSnorm,
+  Bc7RgbaUnorm,
+  Bc7RgbaUnormSrgb,
+  Etc2Rgb8Unorm,
+  Etc2Rgb8UnormSrgb,
+  Etc2Rgba8Unorm,
+  Etc2Rgba8UnormSrgb,
+  EacR11Unorm,
+  EacRg11Unorm,
+  Astc4x4Unorm,
+  Astc4x4UnormSrgb,
+  Astc8x8Unorm,
+  Astc8x8UnormSrgb,
 };
 
-// Bytes of one texel; 0 for `Undefined`.
+// Bytes of one texel, or of one block of a block-compressed format; 0 for `Undefined`.
 std::uint32_t texel_bytes(TextureFormat format);
+// Texels along each side of a block: 1 for uncompressed formats, 4 or 8 for compressed ones.
+std::uint32_t block_side(TextureFormat format);
+// The feature a device needs to create textures of `format`; `None` for uncompressed formats.
+Features required_format_feature(TextureFormat format);
 bool is_depth(TextureFormat format);
 // The sRGB twin of a format (`Bgra8Unorm` → `Bgra8UnormSrgb`), or the format itself when it has none.
 TextureFormat srgb_form(TextureFormat format);

@@ -437,6 +437,31 @@ std::uint64_t new_texture_id() {
   return next.fetch_add(1);
 }
 
+BlockRegion block_region(const TextureImpl& texture, std::uint32_t mip_level, std::uint32_t x, std::uint32_t y,
+                         std::uint32_t z, Extent3d size) {
+  BlockRegion out;
+  if (mip_level >= texture.mips) {
+    out.problem = fmt::format("\"{}\" has no mip {}", texture.label, mip_level);
+    return out;
+  }
+  // A mip smaller than a block still holds one whole block.
+  const std::uint32_t side = block_side(texture.format);
+  const std::uint32_t w = std::max(1u, texture.size.width >> mip_level);
+  const std::uint32_t h = std::max(1u, texture.size.height >> mip_level);
+  const auto whole = [side](std::uint32_t n) { return (n + side - 1) / side * side; };
+  if (x % side != 0 || y % side != 0 || size.width % side != 0 || size.height % side != 0) {
+    out.problem = fmt::format("the region is not made of whole {}x{} blocks of \"{}\"", side, side, texture.label);
+  } else if (!inside(x, size.width, whole(w)) || !inside(y, size.height, whole(h)) ||
+             !inside(z, size.depth_or_array_layers, texture.layers())) {
+    out.problem = fmt::format("the region is outside \"{}\"", texture.label);
+  }
+  if (!out.problem.empty()) return out;
+  out.block_rows = size.height / side;
+  out.row_bytes = std::uint64_t{size.width / side} * texel_bytes(texture.format);
+  out.extent = {std::min(size.width, w - std::min(x, w)), std::min(size.height, h - std::min(y, h)), 1};
+  return out;
+}
+
 VkFormat vk_format(TextureFormat format) {
   switch (format) {
     case TextureFormat::Undefined: return VK_FORMAT_UNDEFINED;
@@ -454,6 +479,22 @@ VkFormat vk_format(TextureFormat format) {
     case TextureFormat::Rgba16Float: return VK_FORMAT_R16G16B16A16_SFLOAT;
     case TextureFormat::Rgba32Float: return VK_FORMAT_R32G32B32A32_SFLOAT;
     case TextureFormat::Depth32Float: return VK_FORMAT_D32_SFLOAT;
+    case TextureFormat::Bc1RgbaUnorm: return VK_FORMAT_BC1_RGBA_UNORM_BLOCK;
+    case TextureFormat::Bc1RgbaUnormSrgb: return VK_FORMAT_BC1_RGBA_SRGB_BLOCK;
+    case TextureFormat::Bc5RgUnorm: return VK_FORMAT_BC5_UNORM_BLOCK;
+    case TextureFormat::Bc5RgSnorm: return VK_FORMAT_BC5_SNORM_BLOCK;
+    case TextureFormat::Bc7RgbaUnorm: return VK_FORMAT_BC7_UNORM_BLOCK;
+    case TextureFormat::Bc7RgbaUnormSrgb: return VK_FORMAT_BC7_SRGB_BLOCK;
+    case TextureFormat::Etc2Rgb8Unorm: return VK_FORMAT_ETC2_R8G8B8_UNORM_BLOCK;
+    case TextureFormat::Etc2Rgb8UnormSrgb: return VK_FORMAT_ETC2_R8G8B8_SRGB_BLOCK;
+    case TextureFormat::Etc2Rgba8Unorm: return VK_FORMAT_ETC2_R8G8B8A8_UNORM_BLOCK;
+    case TextureFormat::Etc2Rgba8UnormSrgb: return VK_FORMAT_ETC2_R8G8B8A8_SRGB_BLOCK;
+    case TextureFormat::EacR11Unorm: return VK_FORMAT_EAC_R11_UNORM_BLOCK;
+    case TextureFormat::EacRg11Unorm: return VK_FORMAT_EAC_R11G11_UNORM_BLOCK;
+    case TextureFormat::Astc4x4Unorm: return VK_FORMAT_ASTC_4x4_UNORM_BLOCK;
+    case TextureFormat::Astc4x4UnormSrgb: return VK_FORMAT_ASTC_4x4_SRGB_BLOCK;
+    case TextureFormat::Astc8x8Unorm: return VK_FORMAT_ASTC_8x8_UNORM_BLOCK;
+    case TextureFormat::Astc8x8UnormSrgb: return VK_FORMAT_ASTC_8x8_SRGB_BLOCK;
   }
   ov_base::fatal("ov_gpu: unknown texture format");
 }

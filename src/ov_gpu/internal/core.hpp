@@ -187,6 +187,8 @@ struct TextureViewImpl {
 struct SamplerImpl {
   std::shared_ptr<DeviceCore> core;
   VkSampler sampler = VK_NULL_HANDLE;
+  bool compares = false;
+  bool filters = false;  // some filter is linear
   ~SamplerImpl();
 };
 
@@ -248,6 +250,7 @@ struct RenderPipelineImpl {
   std::uint32_t vertex_buffers = 0;
   std::vector<TextureFormat> color_formats;
   std::optional<TextureFormat> depth_format;
+  bool depth_writes = false;
   ~RenderPipelineImpl();
 };
 
@@ -294,6 +297,16 @@ struct CommandBufferImpl {
 inline bool inside(std::uint64_t offset, std::uint64_t size, std::uint64_t length) {
   return offset <= length && size <= length - offset;
 }
+
+// A copy region of one mip of a texture measured in whole blocks (single texels for uncompressed formats).
+struct BlockRegion {
+  std::uint32_t block_rows = 0;   // rows of blocks in one layer
+  std::uint64_t row_bytes = 0;    // bytes of one row of blocks
+  VkExtent3D extent{};            // the texel extent Vulkan takes, cut at the mip's own edge
+  std::string problem{};          // empty when the region is whole blocks inside the mip
+};
+BlockRegion block_region(const TextureImpl& texture, std::uint32_t mip_level, std::uint32_t x, std::uint32_t y,
+                         std::uint32_t z, Extent3d size);
 
 // A texture id unique in the process, for the trackers' keys.
 std::uint64_t new_texture_id();

@@ -41,6 +41,17 @@ std::vector<std::byte> read_buffer(const Device& device, const Queue& queue, con
   return {bytes.begin(), bytes.end()};
 }
 
+void dispatch_once(Lavapipe& gpu, const ComputePipeline& pipeline, const BindGroup& group, std::uint32_t workgroups) {
+  CommandEncoder encoder = gpu.device.create_command_encoder("dispatch");
+  {
+    ComputePass pass = encoder.begin_compute_pass({"dispatch"});
+    pass.set_pipeline(pipeline);
+    pass.set_bind_group(0, group);
+    pass.dispatch_workgroups(workgroups);
+  }
+  gpu.queue.submit({encoder.finish()});
+}
+
 std::vector<std::byte> read_texture(Lavapipe& gpu, const Texture& texture, std::uint32_t layer) {
   const Extent3d size = texture.size();
   const std::uint32_t row = size.width * texel_bytes(texture.format());

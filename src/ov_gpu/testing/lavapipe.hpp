@@ -57,6 +57,9 @@ std::vector<std::byte> read_buffer(Lavapipe& gpu, const Buffer& source, std::uin
 // The texels of mip 0, layer `layer` of a colour texture (a copy source), rows packed tightly.
 std::vector<std::byte> read_texture(Lavapipe& gpu, const Texture& texture, std::uint32_t layer = 0);
 
+// Records and submits one compute pass running `pipeline` over `workgroups` workgroups with `group` as group 0.
+void dispatch_once(Lavapipe& gpu, const ComputePipeline& pipeline, const BindGroup& group, std::uint32_t workgroups = 1);
+
 // The loader's own `vkGetInstanceProcAddr` (the loader kept loaded).
 PFN_vkGetInstanceProcAddr loader_lookup();
 
