@@ -16,9 +16,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ov_app::game {
@@ -79,7 +81,15 @@ TEST_F(SampleWorldGame, EntersAndTicksTheMenusLocalGameWithinSixHundredFrames) {
   int first_play = -1;
   std::vector<std::uint32_t> ticks;
   std::optional<ov_sim::components::Body> settled;
+  // The chunks and the realm decode on the job threads, in real time: until the game is in play each frame
+  // lasts at least its 1/60 s, as the window's would, so that a slow machine (or a sanitizer build beside
+  // other tests) gets the 10 s the 600 frames stand for.
+  auto next_frame = std::chrono::steady_clock::now();
   for (int frame = 0; frame < 600; ++frame) {
+    if (game_.play.mode != play::AppMode::Play) {
+      next_frame += std::chrono::microseconds(16'667);
+      std::this_thread::sleep_until(next_frame);
+    }
     update(game_, 1.0 / 60.0);
     const auto& now = game_.play_world.resource<play::sim_host::SimHost>();
     if (!settled && game_.play_world.resource<play::feed::FeedState>().built && !now.settle) {
