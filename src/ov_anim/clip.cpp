@@ -62,40 +62,63 @@ struct Keys {
     if (!looping) return times[static_cast<std::size_t>(k)];
     return times[wrap(k, count())] + static_cast<float>(floor_div(k, count())) * duration;
   }
-  float value(std::ptrdiff_t k, std::size_t channel) const {
-    return rows[looping ? wrap(k, count()) : static_cast<std::size_t>(k)][channel];
-  }
   std::uint8_t ease(std::ptrdiff_t k) const { return eases[looping ? wrap(k, count()) : static_cast<std::size_t>(k)]; }
-
-  // The Hermite tangent of a channel at key k: 0 at the ends of a one-shot clip, where the motion stops into or
-  // starts out of the key, and across a span of no time.
-  float tangent(std::ptrdiff_t k, std::size_t channel) const {
-    if (!looping && (k == 0 || k == count() - 1)) return 0.0f;
-    const std::uint8_t in = ease(k), out = ease(k + 1);
-    if (!(in == 0 || in == 2 || in == 4) || !(out == 0 || out == 3 || out == 4)) return 0.0f;
-    const float span = time(k + 1) - time(k - 1);
-    if (span <= 1e-6f) return 0.0f;
-    return (value(k + 1, channel) - value(k - 1, channel)) / span;
-  }
 };
 
-float eased(const Keys& keys, std::ptrdiff_t k0, std::size_t channel, float t) {
+// Lays the frame at time t of the segment from key k0 to k0 + 1 into `row`, every channel. What the segment
+// needs (its times, ease, shaped fraction, the tangents' spans and whether each applies) is worked out once for
+// all channels; each channel's arithmetic is then exactly the per-channel formula.
+void lay_segment(const Keys& keys, std::ptrdiff_t k0, float t, Row& row) {
   const std::ptrdiff_t k1 = k0 + 1;
-  const float span = keys.time(k1) - keys.time(k0);
-  const float g = span > 1e-6f ? (t - keys.time(k0)) / span : 1.0f;
-  const float a = keys.value(k0, channel), b = keys.value(k1, channel);
-  switch (keys.ease(k1)) {
-    case 1: return a + (b - a) * (g * g * (3.0f - 2.0f * g));
-    case 2: return a + (b - a) * (g * g);
-    case 3: return a + (b - a) * (1.0f - (1.0f - g) * (1.0f - g));
-    case 4: return a + (b - a) * g;
-    case 5: return g < 1.0f ? a : b;
-    default: break;  // 0 and anything above 5: the spline
+  const float t0 = keys.time(k0), t1 = keys.time(k1);
+  const float span = t1 - t0;
+  const float g = span > 1e-6f ? (t - t0) / span : 1.0f;
+  const std::size_t width = row.size();
+  const auto row_of = [&](std::ptrdiff_t k) {
+    return keys.rows[keys.looping ? wrap(k, keys.count()) : static_cast<std::size_t>(k)].data();
+  };
+  const float* a = row_of(k0);
+  const float* b = row_of(k1);
+  const std::uint8_t ease = keys.ease(k1);
+  switch (ease) {
+    case 1:
+    case 2:
+    case 3:
+    case 4: {
+      const float w = ease == 1 ? g * g * (3.0f - 2.0f * g)
+                      : ease == 2 ? g * g
+                      : ease == 3 ? 1.0f - (1.0f - g) * (1.0f - g)
+                                  : g;
+      for (std::size_t c = 0; c < width; ++c) row[c] = a[c] + (b[c] - a[c]) * w;
+      return;
+    }
+    case 5:
+      std::copy(g < 1.0f ? a : b, (g < 1.0f ? a : b) + width, row.begin());
+      return;
+    default:
+      break;  // 0 and anything above 5: the spline
   }
+  // The Hermite tangent at key k runs from key k − 1 to key k + 1; it is 0 at the ends of a one-shot clip, where
+  // the motion stops into or starts out of the key, across a span of no time, and where an ease breaks it.
+  const auto tangent_span = [&](std::ptrdiff_t k) -> std::optional<float> {
+    if (!keys.looping && (k == 0 || k == keys.count() - 1)) return std::nullopt;
+    const std::uint8_t in = keys.ease(k), out = keys.ease(k + 1);
+    if (!(in == 0 || in == 2 || in == 4) || !(out == 0 || out == 3 || out == 4)) return std::nullopt;
+    const float s = keys.time(k + 1) - keys.time(k - 1);
+    if (s <= 1e-6f) return std::nullopt;
+    return s;
+  };
+  const std::optional<float> s0 = tangent_span(k0), s1 = tangent_span(k1);
+  const float* before = s0 ? row_of(k0 - 1) : a;
+  const float* after = s1 ? row_of(k1 + 1) : b;
   const float g2 = g * g, g3 = g2 * g;
-  const float m0 = keys.tangent(k0, channel), m1 = keys.tangent(k1, channel);
-  return a * (2.0f * g3 - 3.0f * g2 + 1.0f) + b * (3.0f * g2 - 2.0f * g3) + m0 * span * (g3 - 2.0f * g2 + g) +
-         m1 * span * (g3 - g2);
+  const float h00 = 2.0f * g3 - 3.0f * g2 + 1.0f, h01 = 3.0f * g2 - 2.0f * g3;
+  const float h10 = g3 - 2.0f * g2 + g, h11 = g3 - g2;
+  for (std::size_t c = 0; c < width; ++c) {
+    const float m0 = s0 ? (b[c] - before[c]) / *s0 : 0.0f;
+    const float m1 = s1 ? (after[c] - a[c]) / *s1 : 0.0f;
+    row[c] = a[c] * h00 + b[c] * h01 + m0 * span * h10 + m1 * span * h11;
+  }
 }
 
 }  // namespace
@@ -176,7 +199,7 @@ Clip build_clip(std::span<const Bone> bones, const ClipDef& def) {
     } else if (!def.looping && k0 == count - 1) {
       row = keys.rows.back();
     } else {
-      for (std::size_t c = 0; c < row.size(); ++c) row[c] = eased(keys, k0, c, t);
+      lay_segment(keys, k0, t, row);
     }
     for (std::size_t b = 0; b < n; ++b) {
       const float* c = row.data() + b * kChannels;

@@ -1,5 +1,6 @@
 #include "ov_anim/humanoid_clips.hpp"
 
+#include "ov_anim/clip_set.hpp"
 #include "ov_anim/internal/key_notation.hpp"
 #include "ov_anim/poses.hpp"
 #include "ov_base/fatal.hpp"
