@@ -1,5 +1,7 @@
 #include "ov_anim/humanoid_clips.hpp"
 
+#include "ov_anim/clip_set.hpp"
+#include "ov_anim/pose.hpp"
 #include "ov_anim/poses.hpp"
 #include "ov_anim/testing/clip_rows.hpp"
 #include "ov_anim/testing/people_set.hpp"
@@ -161,6 +163,9 @@ const std::vector<SampleRow> kHumanoidSamples = {
       P("elbowL", 0.5664), R("shoulderR", 0.0562, 0.2219, 0.0836), P("elbowR", 1.4498)}},
     {"talkPoint", 1.5f, {R("shoulderL", 0.1086, -0.6596, -1.547), P("elbowL", 0.3537), R("head", 0.03, 0.3, 0)}},
     {"talkNod", 1.3f, {R("head", 0.03, 0.06, 0.04), P("neck", 0.03), P("chest", -0.02)}},
+    // The builder's twin points with the right arm and turns to the right.
+    {"talkPoint~", 0.6f,
+     {R("chest", -0.02, -0.2, 0), R("head", 0.03, -0.4, 0), R("shoulderR", 0.1349, 0.608, 1.463), P("elbowR", 0.5664)}},
 };
 
 TEST(HumanoidClips, SampledPosesMatchTheKeyTables) {
@@ -180,6 +185,53 @@ TEST(HumanoidClips, TheRunVariantsStartFromTheirStyleNumbers) {
   // Rows with negative bob lift the hips: 0.012 × 0.15 + 0.06 × 0.15.
   const std::vector<Expect> lifted = {RO("hips", {0, 0.0715, -0.0268}, {0, 0.0108f, 0})};
   expect_keys(defs[2].keys[3].bones, lifted, "runSkirt key 0.4");
+}
+
+TEST(HumanoidClips, TheRunVariantsFirstKeysAreTheWorkedValues) {
+  const std::vector<clip::ClipDef> defs = humanoid_clips::catalogue();
+  expect_keys(defs[2].keys[0].bones,
+              std::vector<Expect>{RO("hips", {0, -0.11, -0.0268}, {0, -0.027f, 0}), R("spine", -0.099, 0.077, 0.0161),
+                                  R("chest", -0.0495, 0.11, 0.0107), R("neck", 0.074, -0.0385, -0.0134),
+                                  R("head", 0.036, -0.0385, -0.008), R("shoulderR", 0.65, -0.32, 0.22), P("elbowR", 1.8),
+                                  R("handR", 0.2, 0, 0.15), R("handL", -0.5, 0, -0.35)},
+              "runSkirt key 0");
+  // The skirt hand's target at key 0 is (0.1, −0.4, −0.155).
+  const humanoid_clips::Keys skirt = arm_pose(kLeftArm, {0.1f, -0.4f, -0.155f}, Vec3{-1.0f, -0.2f, 0.5f});
+  const auto& sl = *skirt[0].rotation;
+  expect_keys(defs[2].keys[0].bones, std::vector<Expect>{R("shoulderL", sl[0], sl[1], sl[2])}, "runSkirt key 0 left");
+  expect_keys(defs[3].keys[0].bones,
+              std::vector<Expect>{RO("hips", {0, -0.2, -0.0191}, {0, -0.03825f, 0}), R("shoulderR", 1.05, -0.12, 0.5),
+                                  R("shoulderL", -0.85, 0.12, -0.5), P("elbowL", 0.55)},
+              "runChild key 0");
+  expect_keys(defs[4].keys[0].bones,
+              std::vector<Expect>{RO("hips", {0, -0.08, -0.0344}, {0, -0.01575f, 0}), R("spine", -0.329, 0.056, 0.0207),
+                                  R("shoulderR", 0.57, -0.1, 0.2), P("elbowR", 1.35)},
+              "runOld key 0");
+  // In the child's run the shoulders swing out further with the swing: z 0.38 at swing 0, 0.5 at ±1.
+  EXPECT_NEAR((*humanoid_clips::child_run_arm(kRightArm, 0, 0)[0].rotation)[2], 0.38f, 1e-6);
+  EXPECT_NEAR((*humanoid_clips::child_run_arm(kRightArm, -1, 0)[0].rotation)[2], 0.5f, 1e-6);
+}
+
+TEST(HumanoidClips, EveryIdleStartsAndEndsOnTheStandingPose) {
+  const PeopleSet people = people_set_start();
+  clip::ClipDef standing = clip::catalogue_def("standing", 1.0f, 0);
+  standing.base = stand_pose();
+  standing.keys = {{{}, 0.0f, 0}};
+  const clip::Clip still = clip::build_clip(people.rig.bones, standing);
+  Pose want = Pose::identity(people.rig.bones.size()), got = want;
+  still.sample(0, want);
+  for (std::size_t i = 5; i <= 11; ++i) {
+    const clip::Clip& idle = people.set.activity_set.clips[i];
+    for (const float t : {0.0f, idle.duration}) {
+      idle.sample(t, got);
+      for (std::size_t b = 0; b < got.rotations.size(); ++b) {
+        EXPECT_NEAR(dot(positive_w(got.rotations[b]), positive_w(want.rotations[b])), 1.0f, 1e-6)
+            << idle.name << " at " << t << " bone " << b;
+        EXPECT_NEAR(length(got.offsets[b] - want.offsets[b]), 0.0f, 1e-6) << idle.name << " at " << t << " bone " << b;
+        EXPECT_EQ(got.scales[b], want.scales[b]) << idle.name << " at " << t << " bone " << b;
+      }
+    }
+  }
 }
 
 TEST(HumanoidClips, AStyleWithoutSwayOrLeanLeavesTheTrunkUnrolled) {

@@ -103,6 +103,9 @@ const std::vector<SampleRow> kWorkSamples = {
      {R("spine", -0.1, 0.05, 0), R("chest", -0.06, 0.1, 0), R("neck", 0.05, 0.2, 0), R("head", 0.02, 0.3, 0),
       R("shoulderR", -0.15894, 1.06479, 0.58885), R("handR", 0.3, 0, 0.3)}},
     {"sitIdle", 5.2f, {RO("hips", {0.1, 0, 0.03}, {0.01f, -0.43f, 0.31f}), R("spine", -0.02, 0, -0.03), R("head", 0.08, -0.05, 0)}},
+    // The catalogue's twin looks to the right first and moves the hips 1 cm to the left.
+    {"sitIdle~", 1.6f, {R("spine", -0.1, -0.05, 0), R("chest", -0.06, -0.1, 0), R("neck", 0.05, -0.2, 0), R("head", 0.02, -0.3, 0)}},
+    {"sitIdle~", 5.2f, {RO("hips", {0.1, 0, -0.03}, {-0.01f, -0.43f, 0.31f}), R("head", 0.08, 0.05, 0)}},
     {"sitLean", 1.4f,
      {RO("hips", {-0.2, 0, 0}, {0, -0.435f, 0.29f}), P("spine", -0.38), P("chest", -0.3), P("neck", 0.2), P("head", 0.1),
       R("handL", 0.3, 0, -0.3)}},

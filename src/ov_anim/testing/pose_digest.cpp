@@ -5,6 +5,7 @@
 #include "ov_anim/testing/people_set.hpp"
 #include "ov_anim/work_clips.hpp"
 #include "ov_base/numeric.hpp"
+#include "ov_base/testing/digest.hpp"
 
 #include <fmt/format.h>
 
@@ -17,17 +18,13 @@ namespace ov_anim::testing {
 
 namespace {
 
-struct Digest {
-  std::uint64_t h = 0xcbf29ce484222325ull;
+// The pose values in the digest: each rounded to 1e-5 as an i64, quaternions with w ≥ 0.
+struct PoseDigest {
+  ov_base::testing::Digest digest;
 
   void value(float v) {
     const auto n = ov_base::saturating_cast<std::int64_t>(ov_base::round_half_away(static_cast<double>(v) * 1e5));
-    auto u = static_cast<std::uint64_t>(n);
-    for (int i = 0; i < 8; ++i) {
-      h ^= u & 0xffu;
-      h *= 0x100000001b3ull;
-      u >>= 8;
-    }
+    digest.word(static_cast<std::uint64_t>(n));
   }
   void quat(Quat q) {
     if (q.w < 0) q = {-q.x, -q.y, -q.z, -q.w};
@@ -55,7 +52,7 @@ std::vector<float> sample_times(const clip::ClipDef& def) {
 }
 
 void clip_line(std::string& out, const Rig& rig, const clip::Clip& clip, const clip::ClipDef& def) {
-  Digest d;
+  PoseDigest d;
   Pose local = Pose::identity(rig.bones.size());
   ModelPose model = ModelPose::with_bones(rig.bones.size());
   for (const float t : sample_times(def)) {
@@ -72,7 +69,7 @@ void clip_line(std::string& out, const Rig& rig, const clip::Clip& clip, const c
       d.value(model.scales[b]);
     }
   }
-  out += fmt::format("clip {} {} {:016x}\n", clip.name, clip.frames, d.h);
+  out += fmt::format("clip {} {} {:016x}\n", clip.name, clip.frames, d.digest.value());
 }
 
 }  // namespace
