@@ -38,10 +38,11 @@ Keys bed_pose(const Keys& floor) { return turn_root_for_bed(mirror_pose(floor));
 
 // The grip of the long tools: the second hand on the shaft.
 constexpr Vec3 kShaftGrip{0, 0, 0.36f};
-// Pole and hand aim of the scythe's right hand.
-constexpr Vec3 kScythePole{1, 0, 0.6f};
+// The elbow pole of the right hand on a long shaft (scythe, broom, a tool carried in front).
+constexpr Vec3 kShaftPole{1, 0, 0.6f};
+// The scythe hand's side direction.
 constexpr Vec3 kScytheSide{-0.81f, 0.25f, -0.52f};
-// Pole and hand aim of the broom's right hand.
+// The broom hand's aim.
 constexpr Vec3 kBroomForward{0.35f, -0.59f, -0.74f};
 constexpr Vec3 kBroomSide{-0.82f, 0.19f, -0.54f};
 
@@ -68,7 +69,7 @@ Keys hammer_raise_arm(float s) {
 
 // The right arm that carries a long tool in front.
 Keys tool_carry_arm() {
-  return aimed_arm(kRightArm, {0.08f, -0.3f, -0.33f}, kScythePole, {0.1f, -0.9f, -0.4f}, {-1, 0, 0});
+  return aimed_arm(kRightArm, {0.08f, -0.3f, -0.33f}, kShaftPole, {0.1f, -0.9f, -0.4f}, {-1, 0, 0});
 }
 
 }  // namespace
@@ -403,7 +404,7 @@ Keys scythe_stance() {
   Keys k = hips_key({-0.1f, 0, 0}, {0, -0.07f, 0.02f});
   set(k, {pitch("spine", -0.2f), pitch("chest", -0.14f), pitch("neck", 0.14f), pitch("head", 0.08f)});
   lay(k, arm(kLeftArm, {0.1f, -0.3f, -0.3f}));
-  lay(k, aimed_arm(kRightArm, {0.085f, -0.23f, -0.47f}, kScythePole, {0.5f, -0.06f, -0.86f}, kScytheSide));
+  lay(k, aimed_arm(kRightArm, {0.085f, -0.23f, -0.47f}, kShaftPole, {0.5f, -0.06f, -0.86f}, kScytheSide));
   return k;
 }
 
@@ -411,7 +412,7 @@ Keys broom_stance() {
   Keys k = hips_key({-0.06f, 0, 0}, {0, -0.04f, 0.01f});
   set(k, {pitch("spine", -0.16f), pitch("chest", -0.12f), pitch("neck", 0.02f), pitch("head", -0.14f)});
   lay(k, arm(kLeftArm, {0.1f, -0.2f, -0.3f}));
-  lay(k, aimed_arm(kRightArm, {-0.035f, -0.29f, -0.37f}, kScythePole, kBroomForward, kBroomSide));
+  lay(k, aimed_arm(kRightArm, {-0.035f, -0.29f, -0.37f}, kShaftPole, kBroomForward, kBroomSide));
   return k;
 }
 
@@ -437,21 +438,21 @@ Keys scythe_swing_pose(float width, float side, float hip_shift, Vec3 hand_targe
   Keys k = hips_key({-0.1f, 0.25f * t, 0}, {hip_shift, -0.07f, 0.02f});
   set(k, {rot("spine", -0.2f, 0.22f * t, 0), rot("chest", -0.14f, 0.3f * t, 0), rot("neck", 0.14f, -0.22f * t, 0),
           rot("head", 0.08f, -0.25f * t, 0)});
-  lay(k, aimed_arm(kRightArm, hand_target, kScythePole, {0.5f, -0.06f, -0.86f}, kScytheSide));
+  lay(k, aimed_arm(kRightArm, hand_target, kShaftPole, {0.5f, -0.06f, -0.86f}, kScytheSide));
   return k;
 }
 
 Keys scythe_rest_pose(float head_turn) {
   Keys k = hips_key({0.02f, 0, 0}, {0, -0.01f, 0});
   set(k, {pitch("spine", 0.08f), pitch("chest", 0.08f), pitch("neck", 0.05f), rot("head", 0.12f, head_turn, 0)});
-  lay(k, aimed_arm(kRightArm, {0.1f, -0.3f, -0.36f}, kScythePole, {0.35f, -0.7f, -0.62f}, kScytheSide));
+  lay(k, aimed_arm(kRightArm, {0.1f, -0.3f, -0.36f}, kShaftPole, {0.35f, -0.7f, -0.62f}, kScytheSide));
   return k;
 }
 
 Keys broom_rest_pose(float head_turn) {
   Keys k = hips_key({0, 0, -0.04f}, {-0.02f, -0.02f, 0});
   set(k, {rot("spine", -0.04f, 0, 0.03f), pitch("chest", -0.03f), rot("head", 0.01f, head_turn, 0)});
-  lay(k, aimed_arm(kRightArm, {-0.02f, -0.2f, -0.3f}, kScythePole, {0.2f, -0.85f, -0.5f}, kBroomSide));
+  lay(k, aimed_arm(kRightArm, {-0.02f, -0.2f, -0.3f}, kShaftPole, {0.2f, -0.85f, -0.5f}, kBroomSide));
   return k;
 }
 
@@ -481,7 +482,7 @@ ClipDef scythe_swing(std::string_view name, float length, float width) {
   set(cut, {pitch("spine", -0.24f), pitch("chest", -0.16f)});
   Keys back = hips_key({-0.06f, 0, 0}, {0, -0.05f, 0.02f});
   set(back, {pitch("spine", -0.16f), pitch("chest", -0.1f)});
-  lay(back, aimed_arm(kRightArm, {0.09f, -0.19f, -0.46f}, kScythePole, {0.5f, 0, -0.86f}, kScytheSide));
+  lay(back, aimed_arm(kRightArm, {0.09f, -0.19f, -0.46f}, kShaftPole, {0.5f, 0, -0.86f}, kScytheSide));
   def.keys = {key(0.0f, kSpline, scythe_swing_pose(width, -1, 0.02f, {0.16f, -0.25f, -0.42f})),
               key(0.3f * L, kIn, std::move(cut)),
               key(0.52f * L, kOut, scythe_swing_pose(width, 1, -0.02f, {0, -0.22f, -0.48f})),
@@ -495,7 +496,7 @@ ClipDef sweep_swing(std::string_view name, float length, float width) {
   def.vector = kShaftGrip;
   def.events = {{0.45f * L, "sweep"}};
   const auto broom_arm = [](Vec3 target) {
-    return aimed_arm(kRightArm, target, kScythePole, kBroomForward, kBroomSide);
+    return aimed_arm(kRightArm, target, kShaftPole, kBroomForward, kBroomSide);
   };
   Keys start = hips_key({-0.06f, -0.1f * w, 0}, {0.015f * w, -0.04f, 0.01f});
   set(start, {rot("spine", -0.16f, -0.1f * w, 0), rot("chest", -0.12f, -0.2f * w, 0)});

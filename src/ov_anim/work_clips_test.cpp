@@ -260,14 +260,11 @@ TEST(WorkClips, InBedTheSleeperLiesMirroredAndFurtherRight) {
                     people.rig, true, {0.22f, 0, 0}, std::span<const float>(times).first(5), false);
   // The transitions meet: into bed ends where out of bed starts, the eyes apart; lying down ends where getting up
   // starts; sitting down ends where standing up starts.
-  const float end[] = {6.4f}, start[] = {0.0f};
   Pose a = Pose::identity(people.rig.bones.size()), b = a;
   clips[people.set.clip_named("intoBed")].sample(6.4f, a);
   clips[people.set.clip_named("outOfBed")].sample(0.0f, b);
   EXPECT_NEAR(a.scales[6], 0.1f, 1e-6);
   EXPECT_NEAR(b.scales[6], 1.0f, 1e-6);
-  (void)end;
-  (void)start;
   for (const auto& [first, t, second] : {std::tuple{"lieDown", 3.8f, "getUp"}, std::tuple{"sitDown", 1.5f, "standUp"}}) {
     clips[people.set.clip_named(first)].sample(t, a);
     clips[people.set.clip_named(second)].sample(0.0f, b);
