@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -210,6 +211,24 @@ TEST(HumanoidClips, TheRunVariantsFirstKeysAreTheWorkedValues) {
   // In the child's run the shoulders swing out further with the swing: z 0.38 at swing 0, 0.5 at ±1.
   EXPECT_NEAR((*humanoid_clips::child_run_arm(kRightArm, 0, 0)[0].rotation)[2], 0.38f, 1e-6);
   EXPECT_NEAR((*humanoid_clips::child_run_arm(kRightArm, -1, 0)[0].rotation)[2], 0.5f, 1e-6);
+}
+
+// Keys between baked frames, checked on the definitions.
+TEST(HumanoidClips, KeysOffTheFramesHoldTheArmsTheTablesList) {
+  const std::vector<clip::ClipDef> defs = humanoid_clips::catalogue();
+  const auto check = [&](std::size_t clip, float time, std::vector<Expect> want) {
+    const clip::ClipKey* k = key_at(defs[clip], time);
+    ASSERT_NE(k, nullptr);
+    expect_keys(k->bones, want, defs[clip].name + " at " + std::to_string(time));
+  };
+  check(8, 0.7f, {R("shoulderR", -0.0526, 0.9056, 0.7642), P("elbowR", 1.5808), S("mouth", 0.5f), P("spine", 0.03)});
+  check(12, 3.95f, {R("chest", -0.04, 0, 0.02), R("shoulderR", 1.287, 0.4504, 1.0055), P("elbowR", 2.232),
+                    O("propLoad", {0, 0.035f, 0})});
+  check(14, 0.12f, {RO("hips", {0.08, -0.12, 0}, {0, -0.11f, 0.09f}), R("spine", 0.2, -0.14, 0),
+                    R("shoulderR", 1.4312, 0.8286, 0.1509), P("elbowR", 1.7967), R("shoulderL", 1.6876, -0.8626, -0.2656),
+                    P("elbowL", 1.4754)});
+  // The wave's keys hold the right arm and hand alone.
+  for (std::size_t i = 1; i + 1 < defs[13].keys.size(); ++i) EXPECT_EQ(defs[13].keys[i].bones.size(), 3u) << i;
 }
 
 TEST(HumanoidClips, EveryIdleStartsAndEndsOnTheStandingPose) {

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace ov_anim {
@@ -351,6 +353,36 @@ TEST(WorkClips, DefinitionsCarryTheFullKeyTables) {
   // "scythe" closes its loop from the last key: no key at its length.
   EXPECT_NEAR(defs[17].keys.back().time, 1.326f, 1e-6);
   EXPECT_EQ(defs[17].keys.size(), 4u);
+}
+
+// Keys between baked frames, checked on the definitions.
+TEST(WorkClips, KeysOffTheFramesHoldTheArmsTheTablesList) {
+  const std::vector<clip::ClipDef> defs = work_clips::clip_defs();
+  const auto check = [&](std::size_t clip, float time, std::vector<Expect> want) {
+    const clip::ClipKey* k = key_at(defs[clip], time);
+    ASSERT_NE(k, nullptr);
+    expect_keys(k->bones, want, defs[clip].name + " at " + std::to_string(time));
+  };
+  check(10, 1.35f, {R("shoulderL", -2.58168, -1.18615, -2.42205), P("elbowL", 1.15319),
+                    R("shoulderR", -0.5522, 0.94946, 0.96854), P("elbowR", 1.24188), R("handL", 0.3, 0, -0.3),
+                    RO("root", {0, kHalfPi, 0}, {0, 0, 0}), RO("hips", {-0.25, 0, 0}, {0, -0.2f, 0.18f})});
+  check(10, 0.7f, {RO("root", {0, kHalfPi, 0}, {0, 0, 0}), O("hips", {0, -0.03f, 0.02f}), R("head", 0.12, 0.38, 0)});
+  check(11, 3.55f, {R("shoulderR", 0.60167, 0.65752, 1.19717), P("elbowR", 1.44005),
+                    R("shoulderL", 0.60167, -0.65752, -1.19717), P("spine", 0.1), P("head", -0.2)});
+  check(11, 4.95f, {RO("root", {0, 0.7853982, 0}, {0, 0, 0}), RO("hips", {-0.1, 0, 0}, {0, -0.06f, 0.04f}), P("spine", -0.12)});
+  check(6, 6.0f, {R("head", 0.02, 0, -0.16), P("thighL", 1.08), P("chest", -0.15)});
+  check(8, 6.0f, {R("head", 0.02, 0, 0.16), P("thighR", 1.08), P("chest", -0.15)});
+  // The bed poses' arms, after the bed rule: the floor's left arm acts on the right.
+  expect_keys(work_clips::bed_stretch_pose(), std::vector<Expect>{R("shoulderR", 0.74718, 1.11383, 2.33512), P("elbowR", 1.24479)},
+              "bed stretch pose");
+  expect_keys(work_clips::bed_drowsy_pose(), std::vector<Expect>{R("shoulderR", -0.25693, 0.62271, 1.12426), P("elbowR", 2.17898)},
+              "bed drowsy pose");
+  for (const work_clips::Keys& bed : {work_clips::bed_lying_pose(), work_clips::bed_awake_pose(),
+                                      work_clips::bed_drowsy_pose(), work_clips::bed_stretch_pose()}) {
+    expect_keys(bed, kBedRoot, "bed pose");
+  }
+  expect_keys(work_clips::lying_pose(), std::vector<Expect>{RO("root", {kHalfPi, -kHalfPi, 0}, {0, 0.2f, -0.78f})},
+              "floor pose");
 }
 
 TEST(WorkClips, TheRollPoseGoesFromTheEdgeIntoTheBed) {
