@@ -69,12 +69,14 @@ FlatClip flatten(const Rig& rig, const clip::ClipDef& d) {
   const std::size_t n = rig.bones.size();
   f.width = n * 7;
   std::vector<clip::ClipKey> keys = d.keys;
-  std::stable_sort(keys.begin(), keys.end(), [](const clip::ClipKey& a, const clip::ClipKey& b) { return a.time < b.time; });
+  std::stable_sort(keys.begin(), keys.end(),
+                   [](const clip::ClipKey& a, const clip::ClipKey& b) { return a.time < b.time; });
   std::vector<float> base(f.width, 0.0f);
   const auto lay = [&](std::vector<float>& row, const std::vector<clip::BoneKey>& pose) {
     for (const clip::BoneKey& k : pose) {
       const std::size_t b = *rig.find(k.bone);
-      if (k.rotation) std::copy(k.rotation->begin(), k.rotation->end(), row.begin() + static_cast<std::ptrdiff_t>(b * 7));
+      if (k.rotation)
+        std::copy(k.rotation->begin(), k.rotation->end(), row.begin() + static_cast<std::ptrdiff_t>(b * 7));
       if (k.offset) {
         row[b * 7 + 3] = k.offset->x;
         row[b * 7 + 4] = k.offset->y;
@@ -145,8 +147,8 @@ void BM_FlatFloor(benchmark::State& state) {
           for (std::size_t c = 0; c < f.width; ++c) {
             const float m0 = s0 > 1e-6f ? (b[c] - p[c]) / s0 : 0.0f;
             const float m1 = s1 > 1e-6f ? (n[c] - a[c]) / s1 : 0.0f;
-            row[c] = a[c] * (2.0f * g3 - 3.0f * g2 + 1.0f) + b[c] * (3.0f * g2 - 2.0f * g3) + m0 * span * (g3 - 2.0f * g2 + g) +
-                     m1 * span * (g3 - g2);
+            row[c] = a[c] * (2.0f * g3 - 3.0f * g2 + 1.0f) + b[c] * (3.0f * g2 - 2.0f * g3) +
+                     m0 * span * (g3 - 2.0f * g2 + g) + m1 * span * (g3 - g2);
           }
         }
         for (std::size_t bn = 0; bn < bones; ++bn) {
@@ -204,8 +206,9 @@ int main(int argc, char** argv) {
     const double frames = static_cast<double>(shared().bone_frames);
     const double ratio = build->second / floor->second;
     met = ratio <= 1.5;
-    fmt::print("build_clip / floor per bone-frame: {:.2f} (target <= 1.5), {:.1f} ns a bone-frame over {} bone-frames\n",
-               ratio, build->second / frames, shared().bone_frames);
+    fmt::print(
+        "build_clip / floor per bone-frame: {:.2f} (target <= 1.5), {:.1f} ns a bone-frame over {} bone-frames\n",
+        ratio, build->second / frames, shared().bone_frames);
   }
   const auto set = t.find("BM_BuildPeopleSet");
   if (set != t.end()) fmt::print("humanoid and work sets built in {:.2f} ms\n", set->second / 1e6);

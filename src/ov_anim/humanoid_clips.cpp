@@ -48,11 +48,14 @@ ClipDef idle_yawn_clip() {
               scale_key("mouth", 0.5f)};
   lay(k07, arm(kRightArm, {-0.08f, -0.22f, -0.3f}, Vec3{1, -0.4f, 0.3f}));
 
-  const auto stretch = [](Vec3 hips, std::array<float, 3> spine, std::array<float, 3> chest,
-                          std::array<float, 3> neck, std::array<float, 3> head, Vec3 left_target, float lift) {
-    Keys k = {offset_key("hips", hips), rot("spine", spine[0], spine[1], spine[2]),
-              rot("chest", chest[0], chest[1], chest[2]), rot("neck", neck[0], neck[1], neck[2]),
-              rot("head", head[0], head[1], head[2]), scale_key("mouth", 1.0f)};
+  const auto stretch = [](Vec3 hips, std::array<float, 3> spine, std::array<float, 3> chest, std::array<float, 3> neck,
+                          std::array<float, 3> head, Vec3 left_target, float lift) {
+    Keys k = {offset_key("hips", hips),
+              rot("spine", spine[0], spine[1], spine[2]),
+              rot("chest", chest[0], chest[1], chest[2]),
+              rot("neck", neck[0], neck[1], neck[2]),
+              rot("head", head[0], head[1], head[2]),
+              scale_key("mouth", 1.0f)};
     lay(k, arm(kRightArm, {-0.18f, 0.17f, -0.17f}, Vec3{1, -0.5f, 0.1f}));
     set(k, {rot("handR", 0.4f, 0, 0)});
     lay(k, arm(kLeftArm, left_target));
@@ -80,10 +83,9 @@ ClipDef idle_yawn_clip() {
 ClipDef flinch_clip() {
   ClipDef def = clip::catalogue_def("flinch", 1.0f, 0);
   def.rate = 60.0f;
-  def.mask = std::vector<clip::MaskEntry>{{"hips", 0.7f},     {"spine", 1.0f},     {"chest", 1.0f},
-                                          {"neck", 1.0f},     {"head", 1.0f},      {"shoulderL", 1.0f},
-                                          {"elbowL", 1.0f},   {"handL", 1.0f},     {"shoulderR", 1.0f},
-                                          {"elbowR", 1.0f},   {"handR", 1.0f}};
+  def.mask = std::vector<clip::MaskEntry>{{"hips", 0.7f},      {"spine", 1.0f},     {"chest", 1.0f},  {"neck", 1.0f},
+                                          {"head", 1.0f},      {"shoulderL", 1.0f}, {"elbowL", 1.0f}, {"handL", 1.0f},
+                                          {"shoulderR", 1.0f}, {"elbowR", 1.0f},    {"handR", 1.0f}};
   def.base = {rot_off("hips", {0.06f, -0.1f, 0}, {0, -0.09f, 0.07f}), rot("spine", 0.16f, -0.12f, 0),
               rot("chest", 0.06f, -0.14f, 0.04f), rot("neck", -0.2f, -0.25f, 0), rot("head", -0.22f, -0.4f, 0.12f)};
   lay(def.base, arm(kRightArm, {-0.15f, 0.1f, -0.27f}, Vec3{1, -0.9f, 0}));
@@ -136,14 +138,16 @@ ClipDef walk_clip() {
              rot("chest", -0.012f, 0.1f, 0), rot("neck", 0.02f, -0.04f, 0), rot("head", 0.01f, -0.04f, 0)};
   lay(k0, arm(kRightArm, {0, -0.435f, -0.27f}));
   lay(k0, arm(kLeftArm, {-0.07f, -0.5f, 0.17f}));
-  Keys k27 = {rot_off("hips", {0, 0, -0.05f}, {0, 0, 0}), rot("spine", -0.02f, 0, 0.03f), rot("chest", -0.012f, 0, 0.02f)};
+  Keys k27 = {rot_off("hips", {0, 0, -0.05f}, {0, 0, 0}), rot("spine", -0.02f, 0, 0.03f),
+              rot("chest", -0.012f, 0, 0.02f)};
   lay(k27, arm(kRightArm, {0.05f, -0.524f, -0.03f}));
   lay(k27, arm(kLeftArm, {-0.05f, -0.524f, -0.03f}));
   Keys k50 = {rot_off("hips", {0, 0.1f, 0}, {0, -0.006f, 0}), rot("spine", -0.02f, -0.08f, 0),
               rot("chest", -0.012f, -0.1f, 0), rot("neck", 0.02f, 0.04f, 0), rot("head", 0.01f, 0.04f, 0)};
   lay(k50, arm(kLeftArm, {0, -0.435f, -0.27f}));
   lay(k50, arm(kRightArm, {0.07f, -0.5f, 0.17f}));
-  Keys k77 = {rot_off("hips", {0, 0, 0.05f}, {0, 0, 0}), rot("spine", -0.02f, 0, -0.03f), rot("chest", -0.012f, 0, -0.02f)};
+  Keys k77 = {rot_off("hips", {0, 0, 0.05f}, {0, 0, 0}), rot("spine", -0.02f, 0, -0.03f),
+              rot("chest", -0.012f, 0, -0.02f)};
   lay(k77, arm(kRightArm, {0.05f, -0.524f, -0.03f}));
   lay(k77, arm(kLeftArm, {-0.05f, -0.524f, -0.03f}));
   def.keys = {key(0.0f, kSpline, std::move(k0)), key(0.27f, kSpline, std::move(k27)),
@@ -187,6 +191,7 @@ struct RunRow {
 };
 
 // The plain run, row for row: time, hips rotation and offset, spine, chest, neck and head (when keyed), swing.
+// clang-format off
 constexpr std::array<RunRow, 8> kRunRows = {{
     {0.0f, {0, -0.14f, 0}, {0, -0.03f, 0}, {-0.14f, 0.1f, 0}, {-0.08f, 0.14f, 0}, true, {0.09f, -0.05f, 0}, {0.07f, -0.05f, 0}, 1.0f},
     {0.16f, {0, -0.06f, -0.04f}, {0, -0.07f, 0}, {-0.16f, 0.04f, 0.02f}, {-0.08f, 0.05f, 0.02f}, false, {}, {}, 0.55f},
@@ -197,12 +202,14 @@ constexpr std::array<RunRow, 8> kRunRows = {{
     {0.78f, {0, -0.02f, 0.02f}, {0, -0.035f, 0}, {-0.14f, 0.02f, -0.01f}, {-0.08f, 0.03f, 0}, false, {}, {}, 0.0f},
     {0.9f, {0, -0.09f, 0}, {0, 0.01f, 0}, {-0.12f, 0.07f, 0}, {-0.08f, 0.09f, 0}, false, {}, {}, 0.6f},
 }};
+// clang-format on
 
 }  // namespace
 
 ClipDef run_clip() {
   ClipDef def = clip::catalogue_def("run", 1.0f, 1);
-  def.base = {rot("spine", -0.14f, 0, 0), rot("chest", -0.08f, 0, 0), rot("neck", 0.09f, 0, 0), rot("head", 0.07f, 0, 0)};
+  def.base = {rot("spine", -0.14f, 0, 0), rot("chest", -0.08f, 0, 0), rot("neck", 0.09f, 0, 0),
+              rot("head", 0.07f, 0, 0)};
   for (const RunRow& r : kRunRows) {
     std::optional<std::array<float, 3>> neck, head;
     if (r.neck_and_head) {
@@ -228,7 +235,8 @@ Keys skirt_run_arm(std::uint8_t side, float swing, float time) {
 
 Keys child_run_arm(std::uint8_t side, float swing, float /*time*/) {
   const float s = side_sign(side);
-  return {rot(sided(side, "shoulderL", "shoulderR"), 0.1f + 0.95f * swing, -0.12f * s, (0.38f + 0.12f * std::fabs(swing)) * s),
+  return {rot(sided(side, "shoulderL", "shoulderR"), 0.1f + 0.95f * swing, -0.12f * s,
+              (0.38f + 0.12f * std::fabs(swing)) * s),
           rot(sided(side, "elbowL", "elbowR"), 0.9f + 0.35f * swing, 0, 0),
           rot(sided(side, "handL", "handR"), 0.3f, 0, 0.2f * s)};
 }
@@ -318,12 +326,14 @@ ClipDef idle_shift_clip() {
   lay(k15, arm(kLeftArm, {-0.06f, -0.524f, -0.02f}));
   lay(k15, hand_on_hip());
   Keys k48 = {rot_off("hips", {0, 0.07f, -0.095f}, {-0.05f, -0.034f, 0}), rot("spine", -0.03f, -0.03f, 0.065f),
-              rot("chest", -0.02f, -0.03f, 0.055f), rot("neck", 0.03f, 0.02f, -0.03f), rot("head", 0.03f, -0.12f, -0.04f)};
+              rot("chest", -0.02f, -0.03f, 0.055f), rot("neck", 0.03f, 0.02f, -0.03f),
+              rot("head", 0.03f, -0.12f, -0.04f)};
   lay(k48, arm(kLeftArm, {-0.07f, -0.522f, 0}));
   lay(k48, hand_on_hip());
-  def.keys = {key(0.0f, kSpline, {}), key(1.5f, kSmooth, std::move(k15)), key(4.8f, kSmooth, std::move(k48)),
-              key(6.4f, kSmooth, {rot_off("hips", {0, -0.02f, 0.03f}, {0.02f, -0.016f, 0}), rot("spine", -0.02f, 0, -0.02f)}),
-              key(9.0f, kSmooth, {})};
+  def.keys = {
+      key(0.0f, kSpline, {}), key(1.5f, kSmooth, std::move(k15)), key(4.8f, kSmooth, std::move(k48)),
+      key(6.4f, kSmooth, {rot_off("hips", {0, -0.02f, 0.03f}, {0.02f, -0.016f, 0}), rot("spine", -0.02f, 0, -0.02f)}),
+      key(9.0f, kSmooth, {})};
   return def;
 }
 
@@ -331,14 +341,18 @@ ClipDef idle_look_clip() {
   ClipDef def = standing_def("idleLook", 8.5f);
   def.keys = {
       key(0.0f, kSpline, {}),
-      key(0.9f, kSmooth, {rot("spine", -0.02f, 0.06f, 0), rot("chest", -0.02f, 0.12f, 0), rot("neck", 0.03f, 0.22f, 0),
-                          rot("head", 0, 0.38f, 0.03f)}),
-      key(2.7f, kSmooth, {rot("spine", -0.02f, 0.07f, 0), rot("chest", -0.02f, 0.13f, 0), rot("neck", 0.02f, 0.25f, 0),
-                          rot("head", -0.06f, 0.42f, 0.03f), rot_off("hips", {0, 0.03f, 0}, {0.01f, -0.014f, 0})}),
-      key(3.7f, kSmooth, {rot("spine", -0.02f, -0.05f, 0), rot("chest", -0.02f, -0.1f, 0), rot("neck", 0.05f, -0.2f, 0),
-                          rot("head", 0.04f, -0.3f, -0.02f)}),
-      key(5.4f, kSmooth, {rot("spine", 0.02f, -0.07f, 0), rot("chest", 0.03f, -0.14f, 0), rot("neck", 0.14f, -0.26f, 0),
-                          rot("head", 0.2f, -0.4f, -0.04f), rot_off("hips", {0, -0.04f, 0}, {-0.01f, -0.012f, 0})}),
+      key(0.9f, kSmooth,
+          {rot("spine", -0.02f, 0.06f, 0), rot("chest", -0.02f, 0.12f, 0), rot("neck", 0.03f, 0.22f, 0),
+           rot("head", 0, 0.38f, 0.03f)}),
+      key(2.7f, kSmooth,
+          {rot("spine", -0.02f, 0.07f, 0), rot("chest", -0.02f, 0.13f, 0), rot("neck", 0.02f, 0.25f, 0),
+           rot("head", -0.06f, 0.42f, 0.03f), rot_off("hips", {0, 0.03f, 0}, {0.01f, -0.014f, 0})}),
+      key(3.7f, kSmooth,
+          {rot("spine", -0.02f, -0.05f, 0), rot("chest", -0.02f, -0.1f, 0), rot("neck", 0.05f, -0.2f, 0),
+           rot("head", 0.04f, -0.3f, -0.02f)}),
+      key(5.4f, kSmooth,
+          {rot("spine", 0.02f, -0.07f, 0), rot("chest", 0.03f, -0.14f, 0), rot("neck", 0.14f, -0.26f, 0),
+           rot("head", 0.2f, -0.4f, -0.04f), rot_off("hips", {0, -0.04f, 0}, {-0.01f, -0.012f, 0})}),
       key(6.9f, kSmooth, {rot("neck", 0, 0.03f, 0), rot("head", -0.1f, 0.04f, 0)}),
       key(8.5f, kSmooth, {}),
   };
@@ -363,9 +377,12 @@ ClipDef idle_scratch_clip() {
 
 ClipDef idle_fold_clip() {
   ClipDef def = standing_def("idleFold", 10.0f);
-  def.keys = {key(0.0f, kSpline, {}),           key(1.3f, kSmooth, fold_pose(0, 1)),
-              key(4.0f, kSmooth, fold_pose(0.3f, 1)), key(6.2f, kSmooth, fold_pose(-0.25f, 0.6f)),
-              key(8.6f, kSmooth, fold_pose(0.05f, 1)), key(10.0f, kSmooth, {})};
+  def.keys = {key(0.0f, kSpline, {}),
+              key(1.3f, kSmooth, fold_pose(0, 1)),
+              key(4.0f, kSmooth, fold_pose(0.3f, 1)),
+              key(6.2f, kSmooth, fold_pose(-0.25f, 0.6f)),
+              key(8.6f, kSmooth, fold_pose(0.05f, 1)),
+              key(10.0f, kSmooth, {})};
   return def;
 }
 
@@ -420,9 +437,8 @@ ClipDef idle_hands_clip() {
 ClipDef carry_clip() {
   ClipDef def = clip::catalogue_def("carry", 5.0f, 1);
   def.prop = "propLoad";
-  def.mask = std::vector<clip::MaskEntry>{{"shoulderR", 1.0f}, {"elbowR", 1.0f}, {"handR", 1.0f},
-                                          {"propLoad", 1.0f},  {"chest", 0.6f},  {"spine", 0.4f},
-                                          {"neck", 0.7f},      {"head", 0.5f}};
+  def.mask = std::vector<clip::MaskEntry>{{"shoulderR", 1.0f}, {"elbowR", 1.0f}, {"handR", 1.0f}, {"propLoad", 1.0f},
+                                          {"chest", 0.6f},     {"spine", 0.4f},  {"neck", 0.7f},  {"head", 0.5f}};
   const Vec3 pole{1, -0.4f, -0.4f};
   def.base = {rot("spine", -0.07f, 0, 0.05f), rot("chest", -0.08f, 0, 0.07f), rot("neck", 0.05f, 0, 0.1f),
               rot("head", 0.02f, 0.05f, 0.1f)};
@@ -501,9 +517,9 @@ ClipDef talk_clip(std::string_view name, float length, std::vector<clip::ClipKey
 ClipDef talk_beat_clip() {
   return talk_clip("talkBeat", 2.6f,
                    {key(0.0f, kSpline, {}), key(0.4f, kSmooth, beat_pose(-0.17f, 0.05f, -0.05f)),
-                    key(0.7f, kIn, beat_pose(-0.25f, -0.04f, -0.05f)), key(1.0f, kOut, beat_pose(-0.17f, 0.04f, -0.05f)),
-                    key(1.3f, kIn, beat_pose(-0.26f, -0.05f, 0)), key(1.8f, kSmooth, beat_pose(-0.2f, 0.03f, -0.02f)),
-                    key(2.6f, kSmooth, {})});
+                    key(0.7f, kIn, beat_pose(-0.25f, -0.04f, -0.05f)),
+                    key(1.0f, kOut, beat_pose(-0.17f, 0.04f, -0.05f)), key(1.3f, kIn, beat_pose(-0.26f, -0.05f, 0)),
+                    key(1.8f, kSmooth, beat_pose(-0.2f, 0.03f, -0.02f)), key(2.6f, kSmooth, {})});
 }
 
 ClipDef talk_shrug_clip() {

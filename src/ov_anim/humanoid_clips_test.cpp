@@ -18,12 +18,13 @@ namespace {
 
 using namespace ov_anim::testing;
 
-const std::vector<std::pair<std::string_view, float>> kTalk = {
-    {"shoulderL", 1}, {"elbowL", 1}, {"handL", 1}, {"shoulderR", 1}, {"elbowR", 1},
-    {"handR", 1},     {"chest", 0.5f}, {"neck", 0.6f}, {"head", 0.7f}};
+const std::vector<std::pair<std::string_view, float>> kTalk = {{"shoulderL", 1}, {"elbowL", 1},  {"handL", 1},
+                                                               {"shoulderR", 1}, {"elbowR", 1},  {"handR", 1},
+                                                               {"chest", 0.5f},  {"neck", 0.6f}, {"head", 0.7f}};
 
 // Typed from the clip tables: index, name, length, loops, window off, rate, prop, mask, grip, events, windows,
 // handover, frames.
+// clang-format off
 const std::vector<ClipRow> kHumanoidRows = {
     {0, "walk", 1.0f, true, false, 30, "", {}, {}, {}, kAlways, kAlways, -1, 30},
     {1, "run", 1.0f, true, false, 30, "", {}, {}, {}, kAlways, kAlways, -1, 30},
@@ -52,6 +53,7 @@ const std::vector<ClipRow> kHumanoidRows = {
     {17, "talkPoint", 3.0f, false, false, 30, "", kTalk, {}, {}, kAlways, kAlways, -1, 91},
     {18, "talkNod", 2.2f, false, false, 30, "", kTalk, {}, {}, kAlways, kAlways, -1, 67},
 };
+// clang-format on
 
 TEST(HumanoidClips, TheCatalogueListsNineteenClipsRowForRow) {
   const std::vector<clip::ClipDef> defs = humanoid_clips::catalogue();
@@ -78,94 +80,118 @@ TEST(HumanoidClips, NoLocomotionClipKeysALegOrTheRoot) {
 
 // Sampled on baked frames, typed from the key text (arm angles as the tables print them).
 const std::vector<SampleRow> kHumanoidSamples = {
-    {"walk", 0.0f,
+    {"walk",
+     0.0f,
      {RO("hips", {0, -0.1, 0}, {0, -0.006f, 0}), R("spine", -0.02, 0.08, 0), R("chest", -0.012, 0.1, 0),
       R("neck", 0.02, -0.04, 0), R("head", 0.01, -0.04, 0), R("shoulderR", 0.2347, 0.3056, 0.0996), P("elbowR", 0.6481),
       R("shoulderL", -0.5208, -0.2329, -0.1747), P("elbowL", 0.3291), R("handL", 0, 0, -0.05), R("handR", 0, 0, 0.05)}},
-    {"run", 0.0f,
+    {"run",
+     0.0f,
      {RO("hips", {0, -0.14, 0}, {0, -0.03f, 0}), R("spine", -0.14, 0.1, 0), R("chest", -0.08, 0.14, 0),
       R("neck", 0.09, -0.05, 0), R("head", 0.07, -0.05, 0), R("shoulderR", 0.77, -0.22, 0.12), P("elbowR", 1.68),
       R("handR", 0.12, 0, 0.08), R("shoulderL", -0.67, 0.22, -0.12), P("elbowL", 1.32), R("handL", 0.12, 0, -0.08)}},
     {"run", 0.5f, {R("neck", 0.09, 0.05, 0), R("head", 0.07, 0.05, 0), R("shoulderR", -0.67, -0.22, 0.12)}},
-    {"runSkirt", 0.0f,
+    {"runSkirt",
+     0.0f,
      {RO("hips", {0, -0.11, -0.0268}, {0, -0.027f, 0}), R("spine", -0.099, 0.077, 0.0161),
       R("chest", -0.0495, 0.11, 0.0107), R("neck", 0.074, -0.0385, -0.0134), R("head", 0.036, -0.0385, -0.008),
       R("shoulderR", 0.65, -0.32, 0.22), P("elbowR", 1.8), R("handR", 0.2, 0, 0.15), R("handL", -0.5, 0, -0.35)}},
     // The hips drop 0.085 × 0.45 (printed -0.0382) and 0.035 × 0.45 (printed -0.0158).
-    {"runChild", 0.0f,
+    {"runChild",
+     0.0f,
      {RO("hips", {0, -0.2, -0.0191}, {0, -0.03825f, 0}), R("shoulderR", 1.05, -0.12, 0.5),
       R("shoulderL", -0.85, 0.12, -0.5), P("elbowL", 0.55)}},
-    {"runOld", 0.0f,
+    {"runOld",
+     0.0f,
      {RO("hips", {0, -0.08, -0.0344}, {0, -0.01575f, 0}), R("spine", -0.329, 0.056, 0.0207),
       R("shoulderR", 0.57, -0.1, 0.2), P("elbowR", 1.35)}},
-    {"idleShift", 1.5f,
-     {RO("hips", {0, 0.06, -0.085}, {-0.045f, -0.03f, 0}), R("spine", -0.02, -0.03, 0.06), R("chest", -0.02, -0.02, 0.05),
-      R("neck", 0.03, 0, -0.03), R("head", 0.01, 0.06, -0.03), R("shoulderR", -0.9994, 0.7841, 0.7438),
-      P("elbowR", 1.4683), R("handR", 0, 0, 0.3)}},
-    {"idleShift", 0.0f,
+    {"idleShift",
+     1.5f,
+     {RO("hips", {0, 0.06, -0.085}, {-0.045f, -0.03f, 0}), R("spine", -0.02, -0.03, 0.06),
+      R("chest", -0.02, -0.02, 0.05), R("neck", 0.03, 0, -0.03), R("head", 0.01, 0.06, -0.03),
+      R("shoulderR", -0.9994, 0.7841, 0.7438), P("elbowR", 1.4683), R("handR", 0, 0, 0.3)}},
+    {"idleShift",
+     0.0f,
      {O("hips", {0, -0.006f, 0}), P("spine", -0.02), P("chest", -0.02), P("neck", 0.03), P("head", 0.01),
       R("shoulderR", -0.1295, 0.2659, 0.1406), P("elbowR", 0.3893), R("shoulderL", -0.1295, -0.2659, -0.1406),
       P("elbowL", 0.3893), R("handL", 0, 0, -0.05), R("handR", 0, 0, 0.05)}},
     {"idleShift", 9.0f, {O("hips", {0, -0.006f, 0}), R("shoulderR", -0.1295, 0.2659, 0.1406), R("handR", 0, 0, 0.05)}},
-    {"idleLook", 2.7f,
+    {"idleLook",
+     2.7f,
      {RO("hips", {0, 0.03, 0}, {0.01f, -0.014f, 0}), R("spine", -0.02, 0.07, 0), R("chest", -0.02, 0.13, 0),
       R("neck", 0.02, 0.25, 0), R("head", -0.06, 0.42, 0.03)}},
-    {"idleScratch", 2.6f,
+    {"idleScratch",
+     2.6f,
      {RO("hips", {0, 0, 0.02}, {0.012f, -0.014f, 0}), R("spine", -0.02, 0, -0.03), R("chest", -0.03, -0.05, -0.04),
       R("neck", -0.1, 0.05, 0.04), R("head", -0.14, 0.12, 0.1), R("shoulderR", 1.6507, 1.256, 1.8259),
       P("elbowR", -4.2331), R("handR", 0.3, 0, 0)}},
     {"idleYawn", 0.0f, {S("mouth", 0)}},
-    {"idleYawn", 1.5f,
+    {"idleYawn",
+     1.5f,
      {RO("hips", {0, 0, 0}, {0, 0.004f, 0.01f}), P("spine", 0.07), P("chest", 0.12), R("neck", 0.17, 0, 0.04),
       R("head", 0.2, 0.05, 0.05), S("mouth", 1), R("shoulderR", 1.5527, 1.1465, 0.4643), P("elbowR", 1.9667),
       R("handR", 0.4, 0, 0), RO("shoulderL", {-0.6428, 0.0285, -0.4413}, {0, 0.02f, 0}), P("elbowL", 0.8369)}},
     {"idleYawn", 2.0f, {S("mouth", 1)}},
-    {"idleYawn", 2.7f,
+    {"idleYawn",
+     2.7f,
      {RO("shoulderL", {-0.6886, 0.098, -0.4766}, {0, 0.025f, 0}), P("elbowL", 0.7866), R("head", 0.23, 0.06, 0.06)}},
-    {"idleYawn", 3.5f,
+    {"idleYawn",
+     3.5f,
      {R("shoulderR", -0.0553, 0.2813, 0.0808), P("elbowR", 1.0601), O("shoulderL", {0, 0, 0}), S("mouth", 0)}},
     {"idleYawn", 5.2f, {S("mouth", 0), O("hips", {0, -0.006f, 0})}},
-    {"idleFold", 1.3f,
+    {"idleFold",
+     1.3f,
      {RO("hips", {0, 0.03, 0.05}, {0.03f, -0.02f, 0.01f}), R("spine", 0, 0, -0.04), R("chest", 0.02, 0, -0.03),
       R("neck", 0.02, 0, 0), R("head", 0, 0, 0), R("handR", 0.2, 0.5, 0), R("handL", 0.2, -0.5, 0)}},
-    {"idleBehind", 1.2f,
+    {"idleBehind",
+     1.2f,
      {RO("hips", {0, 0, 0}, {0, -0.008f, 0}), P("spine", 0.03), P("chest", 0.06), P("neck", 0.03), P("head", 0.04),
       R("handL", 0, 0, -0.05), R("handR", 0, 0, 0.05)}},
-    {"idleHands", 0.9f,
+    {"idleHands",
+     0.9f,
      {P("spine", -0.04), P("chest", -0.05), P("neck", -0.12), R("head", -0.28, 0.04, 0), R("handR", 0, 0, 0.05)}},
-    {"carry", 0.0f,
+    {"carry",
+     0.0f,
      {R("spine", -0.07, 0, 0.05), R("chest", -0.08, 0, 0.07), R("neck", 0.05, 0, 0.1), R("head", 0.02, 0.05, 0.1),
       R("shoulderR", 1.1927, 0.4149, 1.0088), P("elbowR", 2.3328), R("handR", 0.3, 0, 0), S("propLoad", 1),
       O("propLoad", {0, 0, 0})}},
-    {"wave", 0.0f,
-     {R("chest", 0, 0, -0.05), R("neck", 0.03, 0, 0.03), R("head", 0.06, 0, 0.06), R("shoulderR", 1.263, 0.5665, 1.5234),
-      P("elbowR", 1.1622), R("handR", 0, 0, -0.2)}},
+    {"wave",
+     0.0f,
+     {R("chest", 0, 0, -0.05), R("neck", 0.03, 0, 0.03), R("head", 0.06, 0, 0.06),
+      R("shoulderR", 1.263, 0.5665, 1.5234), P("elbowR", 1.1622), R("handR", 0, 0, -0.2)}},
     {"wave", 1.7f, {R("handR", 0, 0, -0.4), R("head", 0.06, 0, 0.06)}},
-    {"flinch", 0.3f,
+    {"flinch",
+     0.3f,
      {RO("hips", {0.06, -0.1, 0}, {0, -0.09f, 0.07f}), R("spine", 0.16, -0.12, 0), R("chest", 0.06, -0.14, 0.04),
       R("neck", -0.2, -0.25, 0), R("head", -0.22, -0.4, 0.12), R("shoulderR", 1.1665, 0.823, 0.2043),
       P("elbowR", 1.8557), R("shoulderL", 1.4489, -0.8165, -0.2994), P("elbowL", 1.6069), R("handL", 0, 0, 0)}},
-    {"flinch", 1.0f,
+    {"flinch",
+     1.0f,
      {RO("hips", {0.03, -0.06, 0}, {0, -0.06f, 0.04f}), R("spine", 0.1, -0.08, 0), R("head", -0.12, -0.3, 0.08),
       R("chest", 0.06, -0.14, 0.04)}},
-    {"talkBeat", 0.4f,
+    {"talkBeat",
+     0.4f,
      {R("head", 0.05, 0.04, 0), R("shoulderR", 0.3828, 0.3144, 0.1062), P("elbowR", 1.5656), R("handR", -0.3, -1, 0.1),
       R("shoulderL", 0.0562, -0.2219, -0.0836), P("elbowL", 1.4498), R("handL", 0, 0, -0.1), P("chest", -0.02),
       P("neck", 0.03)}},
     {"talkBeat", 0.7f, {R("head", -0.04, 0.04, 0), R("shoulderR", 0.3198, 0.3102, 0.0781), P("elbowR", 1.3322)}},
     {"talkBeat", 1.3f, {R("head", -0.05, 0.04, 0), R("shoulderR", 0.2721, 0.2934, 0.2146), P("elbowR", 1.3138)}},
-    {"talkShrug", 0.5f,
+    {"talkShrug",
+     0.5f,
      {P("chest", 0.02), R("neck", 0.03, 0, 0.05), R("head", 0.04, 0.08, 0.1),
       RO("shoulderR", {-0.0935, 0.1896, 0.804}, {0, 0.03f, 0}), P("elbowR", 1.4802),
       RO("shoulderL", {-0.0935, -0.1896, -0.804}, {0, 0.03f, 0}), P("elbowL", 1.4802), R("handL", -0.3, 1, -0.2),
       R("handR", -0.3, -1, 0.2)}},
-    {"talkPoint", 0.6f,
-     {R("chest", -0.02, 0.2, 0), R("neck", 0.03, 0.25, 0), R("head", 0.03, 0.4, 0), R("shoulderL", 0.1349, -0.608, -1.463),
-      P("elbowL", 0.5664), R("shoulderR", 0.0562, 0.2219, 0.0836), P("elbowR", 1.4498)}},
+    {"talkPoint",
+     0.6f,
+     {R("chest", -0.02, 0.2, 0), R("neck", 0.03, 0.25, 0), R("head", 0.03, 0.4, 0),
+      R("shoulderL", 0.1349, -0.608, -1.463), P("elbowL", 0.5664), R("shoulderR", 0.0562, 0.2219, 0.0836),
+      P("elbowR", 1.4498)}},
     {"talkPoint", 1.5f, {R("shoulderL", 0.1086, -0.6596, -1.547), P("elbowL", 0.3537), R("head", 0.03, 0.3, 0)}},
     {"talkNod", 1.3f, {R("head", 0.03, 0.06, 0.04), P("neck", 0.03), P("chest", -0.02)}},
     // The builder's twin points with the right arm and turns to the right.
-    {"talkPoint~", 0.6f,
+    {"talkPoint~",
+     0.6f,
      {R("chest", -0.02, -0.2, 0), R("head", 0.03, -0.4, 0), R("shoulderR", 0.1349, 0.608, 1.463), P("elbowR", 0.5664)}},
 };
 
@@ -193,8 +219,8 @@ TEST(HumanoidClips, TheRunVariantsFirstKeysAreTheWorkedValues) {
   expect_keys(defs[2].keys[0].bones,
               std::vector<Expect>{RO("hips", {0, -0.11, -0.0268}, {0, -0.027f, 0}), R("spine", -0.099, 0.077, 0.0161),
                                   R("chest", -0.0495, 0.11, 0.0107), R("neck", 0.074, -0.0385, -0.0134),
-                                  R("head", 0.036, -0.0385, -0.008), R("shoulderR", 0.65, -0.32, 0.22), P("elbowR", 1.8),
-                                  R("handR", 0.2, 0, 0.15), R("handL", -0.5, 0, -0.35)},
+                                  R("head", 0.036, -0.0385, -0.008), R("shoulderR", 0.65, -0.32, 0.22),
+                                  P("elbowR", 1.8), R("handR", 0.2, 0, 0.15), R("handL", -0.5, 0, -0.35)},
               "runSkirt key 0");
   // The skirt hand's target at key 0 is (0.1, −0.4, −0.155).
   const humanoid_clips::Keys skirt = arm_pose(kLeftArm, {0.1f, -0.4f, -0.155f}, Vec3{-1.0f, -0.2f, 0.5f});
@@ -222,11 +248,13 @@ TEST(HumanoidClips, KeysOffTheFramesHoldTheArmsTheTablesList) {
     expect_keys(k->bones, want, defs[clip].name + " at " + std::to_string(time));
   };
   check(8, 0.7f, {R("shoulderR", -0.0526, 0.9056, 0.7642), P("elbowR", 1.5808), S("mouth", 0.5f), P("spine", 0.03)});
-  check(12, 3.95f, {R("chest", -0.04, 0, 0.02), R("shoulderR", 1.287, 0.4504, 1.0055), P("elbowR", 2.232),
-                    O("propLoad", {0, 0.035f, 0})});
-  check(14, 0.12f, {RO("hips", {0.08, -0.12, 0}, {0, -0.11f, 0.09f}), R("spine", 0.2, -0.14, 0),
-                    R("shoulderR", 1.4312, 0.8286, 0.1509), P("elbowR", 1.7967), R("shoulderL", 1.6876, -0.8626, -0.2656),
-                    P("elbowL", 1.4754)});
+  check(12, 3.95f,
+        {R("chest", -0.04, 0, 0.02), R("shoulderR", 1.287, 0.4504, 1.0055), P("elbowR", 2.232),
+         O("propLoad", {0, 0.035f, 0})});
+  check(14, 0.12f,
+        {RO("hips", {0.08, -0.12, 0}, {0, -0.11f, 0.09f}), R("spine", 0.2, -0.14, 0),
+         R("shoulderR", 1.4312, 0.8286, 0.1509), P("elbowR", 1.7967), R("shoulderL", 1.6876, -0.8626, -0.2656),
+         P("elbowL", 1.4754)});
   // The wave's keys hold the right arm and hand alone.
   for (std::size_t i = 1; i + 1 < defs[13].keys.size(); ++i) EXPECT_EQ(defs[13].keys[i].bones.size(), 3u) << i;
 }
@@ -278,7 +306,8 @@ TEST(HumanoidClips, TheSkirtHandBobsTwiceAStride) {
 }
 
 TEST(HumanoidClips, TheSubPosesKeyWhatTheirTablesSay) {
-  const std::vector<Expect> fold = {RO("hips", {0, 0.03, 0}, {0, -0.02f, 0.01f}), R("spine", 0, 0, 0), R("chest", 0.02, 0, 0)};
+  const std::vector<Expect> fold = {RO("hips", {0, 0.03, 0}, {0, -0.02f, 0.01f}), R("spine", 0, 0, 0),
+                                    R("chest", 0.02, 0, 0)};
   expect_keys(humanoid_clips::fold_pose(0, 0), fold, "fold_pose(0, 0)");
   const std::vector<Expect> behind = {RO("hips", {0, 0, 0}, {0, -0.008f, 0}), R("head", 0.04, 0, 0)};
   expect_keys(humanoid_clips::behind_pose(0, 0), behind, "behind_pose(0, 0)");

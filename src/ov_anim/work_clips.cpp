@@ -120,10 +120,12 @@ ClipDef stand_up_clip() {
 ClipDef sit_idle_clip() {
   ClipDef def = work_def("sitIdle", 9.0f, 0, seated_pose());
   def.keys = {key(0.0f, kSmooth, {}),
-              key(1.6f, kSmooth, {rot("spine", -0.1f, 0.05f, 0), rot("chest", -0.06f, 0.1f, 0),
-                                  rot("neck", 0.05f, 0.2f, 0), rot("head", 0.02f, 0.3f, 0)}),
-              key(3.8f, kSmooth, {rot("spine", -0.1f, 0.05f, 0), rot("chest", -0.07f, 0.1f, 0),
-                                  rot("neck", 0.03f, 0.22f, 0), rot("head", -0.04f, 0.34f, 0.03f)}),
+              key(1.6f, kSmooth,
+                  {rot("spine", -0.1f, 0.05f, 0), rot("chest", -0.06f, 0.1f, 0), rot("neck", 0.05f, 0.2f, 0),
+                   rot("head", 0.02f, 0.3f, 0)}),
+              key(3.8f, kSmooth,
+                  {rot("spine", -0.1f, 0.05f, 0), rot("chest", -0.07f, 0.1f, 0), rot("neck", 0.03f, 0.22f, 0),
+                   rot("head", -0.04f, 0.34f, 0.03f)}),
               key(5.2f, kSmooth, sit_shift_pose({0, 0, 0}, {0.08f, -0.05f, 0})),
               key(7.2f, kSmooth, sit_shift_pose({0, -0.04f, 0}, {0.05f, -0.15f, 0})),
               key(9.0f, kSmooth, {})};
@@ -418,7 +420,8 @@ Keys broom_stance() {
 
 Keys hammer_look_pose(float hand_turn, float head_turn) {
   Keys k = hips_key({-0.02f, 0.1f, 0}, {0, -0.03f, 0.02f});
-  set(k, {pitch("spine", -0.08f), rot("chest", -0.06f, 0.1f, 0), rot("head", -0.22f, 0.12f + head_turn, 0.1f * hand_turn)});
+  set(k, {pitch("spine", -0.08f), rot("chest", -0.06f, 0.1f, 0),
+          rot("head", -0.22f, 0.12f + head_turn, 0.1f * hand_turn)});
   lay(k, arm(kLeftArm, {0.1f, -0.12f, -0.36f}, Vec3{-1, -0.5f, 0.2f}));
   set(k, {rot("handL", 0.2f, hand_turn, 0)});
   lay(k, aimed_arm(kRightArm, {0.03f, -0.44f, -0.2f}, std::nullopt, {0, -0.35f, -0.95f}, {-1, 0, 0}));
@@ -524,7 +527,8 @@ ClipDef scythe_rest_clip() {
                     true);
 }
 ClipDef sweep_rest_clip() {
-  return pause_clip("sweepRest", 3.6f, broom_stance(), 0.9f, broom_rest_pose(0.35f), 2.5f, broom_rest_pose(-0.3f), true);
+  return pause_clip("sweepRest", 3.6f, broom_stance(), 0.9f, broom_rest_pose(0.35f), 2.5f, broom_rest_pose(-0.3f),
+                    true);
 }
 
 // ---- Taking and leaving tools, climbing ----
@@ -546,7 +550,8 @@ Keys tool_reach_pose() {
 }
 
 ClipDef climb_clip() {
-  Keys base = with(stand_pose(), {pitch("spine", -0.1f), pitch("chest", -0.06f), pitch("neck", 0.12f), pitch("head", 0.18f)});
+  Keys base =
+      with(stand_pose(), {pitch("spine", -0.1f), pitch("chest", -0.06f), pitch("neck", 0.12f), pitch("head", 0.18f)});
   ClipDef def = work_def("climb", 1.25f, 1, std::move(base));
   def.window_off = 1;
   Keys right_up = hips_key({-0.08f, 0, 0.03f}, {0, -0.02f, 0.06f});
@@ -567,8 +572,7 @@ ClipDef take_hammer_clip() {
   ClipDef def = tool_def("takeHammer", 1.15f, 0, stand_pose());
   def.prop_window = {0.52f, clip::Window{}.to};
   def.reach_time = 0.52f;
-  def.keys = {key(0.0f, kSpline, {}),
-              key(0.5f, kSmooth, stoop_reach_pose({-0.03f, -0.3f, -0.4f}, {0, -0.4f, -0.3f})),
+  def.keys = {key(0.0f, kSpline, {}), key(0.5f, kSmooth, stoop_reach_pose({-0.03f, -0.3f, -0.4f}, {0, -0.4f, -0.3f})),
               key(0.66f, kSmooth, stoop_reach_pose({-0.04f, -0.28f, -0.39f}, {0, -0.36f, -0.36f})),
               key(1.15f, kSmooth, hammer_stance())};
   return def;

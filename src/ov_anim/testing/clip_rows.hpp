@@ -27,10 +27,10 @@ struct ClipRow {
   bool looping;
   bool window_off;
   float rate;
-  std::string_view prop;                                      // empty: none
-  std::vector<std::pair<std::string_view, float>> mask;       // empty: none
+  std::string_view prop;                                 // empty: none
+  std::vector<std::pair<std::string_view, float>> mask;  // empty: none
   std::optional<Vec3> grip;
-  std::vector<std::pair<std::string_view, float>> events;     // cue, time
+  std::vector<std::pair<std::string_view, float>> events;  // cue, time
   std::pair<float, float> window{0.0f, kForever};
   std::pair<float, float> prop_window{0.0f, kForever};
   float handover = -1.0f;
@@ -41,7 +41,9 @@ struct ClipRow {
 void expect_row(const ClipRow& row, const clip::ClipDef& def, const clip::Clip& clip);
 
 // Short forms of expectations: a rotation, a rotation and offset, an offset, a scale, a one-number pitch.
-inline Expect R(std::string_view bone, double x, double y, double z) { return {bone, std::array<double, 3>{x, y, z}, {}, {}}; }
+inline Expect R(std::string_view bone, double x, double y, double z) {
+  return {bone, std::array<double, 3>{x, y, z}, {}, {}};
+}
 inline Expect P(std::string_view bone, double x) { return R(bone, x, 0, 0); }
 inline Expect RO(std::string_view bone, std::array<double, 3> r, Vec3 o) { return {bone, r, o, {}}; }
 inline Expect O(std::string_view bone, Vec3 o) { return {bone, {}, o, {}}; }

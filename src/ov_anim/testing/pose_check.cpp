@@ -44,7 +44,8 @@ Quat euler_quat(const std::array<double, 3>& a) {
     return QuatD{i == 0 ? s : 0, i == 1 ? s : 0, i == 2 ? s : 0, c};
   };
   const QuatD q = multiply(multiply(axis(0, a[0]), axis(1, a[1])), axis(2, a[2]));
-  return positive_w({static_cast<float>(q.x), static_cast<float>(q.y), static_cast<float>(q.z), static_cast<float>(q.w)});
+  return positive_w(
+      {static_cast<float>(q.x), static_cast<float>(q.y), static_cast<float>(q.z), static_cast<float>(q.w)});
 }
 
 Quat positive_w(Quat q) { return q.w < 0 ? Quat{-q.x, -q.y, -q.z, -q.w} : q; }
