@@ -317,8 +317,8 @@ TEST_F(WebFailures, RefusedConnectionsAreUnreachable) {
 
 TEST_F(WebFailures, ASilentServerTimesOutAndHoldsUpOnlyItsOwnQueue) {
   WebSettings settings = trusting(test_ca());
-  // Long enough for the other request's handshake on a busy machine under the sanitizers.
-  settings.request_time = std::chrono::milliseconds(1500);
+  // Long enough for the other request's handshake on a machine loaded past its cores under the sanitizers.
+  settings.request_time = std::chrono::milliseconds(5000);
   WebClient client = start_client(settings);
   TestServer server(test_ca().localhost(), TestServer::Options::https([](const HttpExchange& request) {
     return request.target == "/silent" ? HttpReply::never() : HttpReply::with("next");
@@ -327,7 +327,7 @@ TEST_F(WebFailures, ASilentServerTimesOutAndHoldsUpOnlyItsOwnQueue) {
   auto second = client.send({WebMethod::Get, server.url("/next"), {}, {}});
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(testing::wait_for(first), std::optional<WebResult>(std::unexpected(WebError{Kind::TimedOut, {}})));
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1400));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4900));
   EXPECT_EQ(testing::wait_for(second), std::optional<WebResult>(WebResponse{200, bytes_of("next")}));
 }
 
