@@ -97,7 +97,9 @@ TEST(LayoutTest, TextScaleWidensTextButNotHeights) {
 
 TEST(LayoutTest, ScrollBoxesClampAndNarrow) {
   for (const float content : {60.0f, 300.0f}) {
-    Fixture f(style(Direction::Column), {{50, content}}, NodeKind::Scroll);
+    UiStyle stretch = style(Direction::Column);
+    stretch.cross = Align::Stretch;
+    Fixture f(stretch, {{50, content}}, NodeKind::Scroll);
     f.node(f.box).height = SizeRule::fixed(100);
     f.node(f.box).width = SizeRule::fixed(200);
     f.tree.scrolls.push_back({f.node(f.box).key, 1000});
@@ -111,6 +113,7 @@ TEST(LayoutTest, ScrollBoxesClampAndNarrow) {
     // The child sits offset up, clipped to the box; a too-tall content leaves 12 for the bar.
     EXPECT_EQ(f.kid(0).rect[1], -s.offset);
     EXPECT_EQ(f.kid(0).clip[3], f.node(f.box).rect[1] + f.node(f.box).rect[3]);
+    EXPECT_EQ(f.kid(0).rect[2], content > 100 ? 188 : 200);
   }
 }
 

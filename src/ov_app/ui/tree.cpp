@@ -241,7 +241,7 @@ void Builder::icon_text(NodeKind kind, const UiStyle& style, const IconText& rec
   leave(saved, box);
 }
 
-std::uint64_t Builder::tabs(std::string_view name, const std::vector<std::string_view>& options,
+std::uint64_t Builder::tabs(std::string_view name, std::span<const std::string_view> options,
                             std::uint64_t selected, std::uint8_t large) {
   const std::uint64_t count = options.size();
   const ChoiceData d{count == 0 ? 0 : std::min<std::uint64_t>(selected, count - 1), count};

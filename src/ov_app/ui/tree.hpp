@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -391,8 +392,12 @@ class Builder {
     bool icon = false;
   };
   void icon_text(NodeKind kind, const UiStyle& style, const IconText& record);
-  std::uint64_t tabs(std::string_view name, const std::vector<std::string_view>& options, std::uint64_t selected,
+  std::uint64_t tabs(std::string_view name, std::span<const std::string_view> options, std::uint64_t selected,
                      std::uint8_t large);
+  std::uint64_t tabs(std::string_view name, const std::vector<std::string_view>& options, std::uint64_t selected,
+                     std::uint8_t large) {
+    return tabs(name, std::span<const std::string_view>(options), selected, large);
+  }
   std::uint64_t stepper(std::string_view name, std::string_view value, float value_width);
   std::uint64_t entry(const EntrySpec& spec);
   std::uint64_t confirm_button(std::string_view name, std::string_view label, std::string_view confirm,
