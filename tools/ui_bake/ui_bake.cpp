@@ -1,14 +1,20 @@
-// ui_bake: renders the two interface fonts as distance fields into ui/atlas.png and writes their glyph lines
-// for atlas.txt. Each face is rendered at 40 pixels with FreeType's distance-field renderer (spread 6), the
-// glyphs are packed on shelves below the two sprite rows, and each glyph line reads
+// ui_bake: bakes the overlay's pictures and writes the glyph lines of atlas.txt.
+// - ui/atlas.png (2048 x 576, white, coverage or distance in alpha): the two interface fonts rendered at 40
+//   pixels with FreeType's distance-field renderer (spread 6), packed bottom-left around the sprite rows; the 39
+//   sprites as Symbola glyphs in 60-pixel cells with 6 pixels of padding at the atlas text's rects (a row at
+//   y 0 from x 3 in steps of 61, then six at y 61 from x 0); the 9 panels drawn by rule at their rects.
+// - ui/items.png (1024 x 1024): the 66 item icons as Symbola glyphs in the items' colours, 64-pixel cells
+//   eight to a row in the item table's order.
+// Each glyph line reads
 //   g FONT CODE X Y W H OFFSET_X OFFSET_Y ADVANCE
 // with the offset from the pen on the baseline to the rect's top left (negative y above) and the advance in
-// pixels at 40. The field lives in the alpha channel; colour is white.
+// pixels at 40.
 //
-//   ui_bake REGULAR.otf BOLD.otf OUT_ATLAS.png OUT_GLYPHS.txt
+//   ui_bake REGULAR.otf BOLD.otf SYMBOLA.ttf OUT_ATLAS.png OUT_ITEMS.png OUT_GLYPHS.txt
 #include "support/png_file.hpp"
 
 #include "ov_base/float_text.hpp"
+#include "ov_rules/items.hpp"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -85,6 +91,78 @@ struct FreeType {
   }
 };
 
+// The Symbola glyph of each sprite, in sprite id order (sword .. mic), and where the atlas text puts it.
+constexpr char32_t kSpriteGlyphs[39] = {
+    0x1F5E1, 0x1F3F9, 0x1F525, 0x2744,  0x26A1,  0x271A,  0x1F32C, 0x1F33F, 0x1F6E1, 0x2B06,
+    0x21BB,  0x23F8,  0x1F4AC, 0x1F392, 0x1F5FA, 0x1F4DC, 0x2726,  0x2694,  0x2734,  0x2B07,
+    0x1F40E, 0x1F441, 0x263A,  0x270B,  0x25B2,  0x25BC,  0x25C0,  0x25B6,  0x2714,  0x2716,
+    0x1F512, 0x25CF,  0x1F4CD, 0x25E1,  0x25E2,  0x271C,  0x2630,  0x29C9,  0x1F3A4,
+};
+// The second sprite row's order: eye_shut, pad_trigger, pad_dpad, pad_start, mic, pad_view.
+constexpr int kSecondRow[6] = {33, 34, 35, 36, 38, 37};
+
+// The Symbola glyph of each item icon, in item kind order.
+constexpr char32_t kItemGlyphs[66] = {
+    0x1F4B0, 0x2697,  0x2697,  0x1F375, 0x1F357, 0x1F356, 0x1F5E1, 0x1F6E1, 0x1F3F9, 0x1F52E, 0x1F455,
+    0x1F5E1, 0x1F5E1, 0x1F5E1, 0x1F6E1, 0x1F6E1, 0x1F6E1, 0x1F3F9, 0x1F3F9, 0x1F3F9, 0x1F52E, 0x1F52E,
+    0x1F52E, 0x1F455, 0x1F455, 0x1F455, 0x1F48D, 0x1F4FF, 0x1F525, 0x2744,  0x1F43E, 0x1F45F, 0x1F344,
+    0x1F344, 0x1F344, 0x1F35E, 0x1F9C0, 0x1F37A, 0x1F372, 0x1F34E, 0x1F41F, 0x1F33F, 0x1F458, 0x1F411,
+    0x1F3FA, 0x1F6E0, 0x1F402, 0x2B22,  0x1F56F, 0x1F33E, 0x1F4C4, 0x1F4C4, 0x1F4C4, 0x1F4C4, 0x1F4C4,
+    0x1F4C4, 0x1F4D5, 0x1F4D7, 0x1F4D8, 0x1F4D9, 0x1F4DC, 0x1F3EE, 0x1F45D, 0x2709,  0x1F392, 0x1F392,
+};
+
+// The panels' rects and borders, as the atlas text lists them.
+struct PanelRect {
+  std::uint32_t x, y, w, h, left, top, right, bottom;
+};
+constexpr PanelRect kPanels[9] = {
+    {201, 548, 10, 10, 4, 4, 4, 4}, {212, 548, 10, 10, 4, 4, 4, 4}, {175, 548, 12, 12, 5, 5, 5, 5},
+    {188, 548, 12, 12, 5, 5, 5, 5}, {223, 548, 10, 10, 4, 4, 4, 4}, {256, 548, 6, 6, 2, 2, 2, 2},
+    {234, 548, 10, 10, 4, 4, 4, 4}, {245, 548, 10, 10, 4, 4, 4, 4}, {263, 548, 3, 5, 1, 1, 1, 3},
+};
+
+int fail(const std::string& what);
+
+// Renders `code` of `face` as coverage, scaled to fit a `box`-pixel square, centred in the `cell`-pixel square
+// at (x, y) of an RGBA picture `width` wide, in colour `rgb`.
+bool stamp(FT_Face face, char32_t code, std::uint32_t box, std::uint32_t cell, std::uint32_t x, std::uint32_t y,
+           std::vector<std::uint8_t>& pixels, std::uint32_t width, std::uint32_t rgb) {
+  const FT_UInt index = FT_Get_Char_Index(face, code);
+  if (index == 0) return false;
+  FT_UInt size = box;
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    FT_Set_Pixel_Sizes(face, 0, size);
+    if (FT_Load_Glyph(face, index, FT_LOAD_RENDER) != 0) return false;
+    const FT_Bitmap& bm = face->glyph->bitmap;
+    const std::uint32_t big = std::max(bm.width, bm.rows);
+    if (big <= box) break;
+    size = std::max<FT_UInt>(size * box / big, 1);
+  }
+  const FT_Bitmap& bm = face->glyph->bitmap;
+  const std::uint32_t w = std::min(bm.width, cell), h = std::min(bm.rows, cell);
+  const std::uint32_t ox = x + (cell - w) / 2, oy = y + (cell - h) / 2;
+  for (std::uint32_t r = 0; r < h; ++r) {
+    for (std::uint32_t c = 0; c < w; ++c) {
+      std::uint8_t* p = &pixels[((oy + r) * width + ox + c) * 4];
+      p[0] = static_cast<std::uint8_t>(rgb >> 16);
+      p[1] = static_cast<std::uint8_t>(rgb >> 8);
+      p[2] = static_cast<std::uint8_t>(rgb);
+      p[3] = bm.buffer[r * bm.pitch + c];
+    }
+  }
+  return true;
+}
+
+// A panel by rule: its border opaque, its inside at half opacity, so the nine slices read as a frame.
+void draw_panel(const PanelRect& p, std::vector<std::uint8_t>& pixels) {
+  for (std::uint32_t r = 0; r < p.h; ++r) {
+    for (std::uint32_t c = 0; c < p.w; ++c) {
+      const bool border = c < p.left || r < p.top || c >= p.w - p.right || r >= p.h - p.bottom;
+      pixels[((p.y + r) * kWidth + p.x + c) * 4 + 3] = border ? 255 : 128;
+    }
+  }
+}
+
 int fail(const std::string& what) {
   std::fprintf(stderr, "ui_bake: %s\n", what.c_str());
   return 1;
@@ -93,7 +171,7 @@ int fail(const std::string& what) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) return fail("usage: ui_bake REGULAR BOLD OUT_ATLAS.png OUT_GLYPHS.txt");
+  if (argc != 7) return fail("usage: ui_bake REGULAR BOLD SYMBOLA OUT_ATLAS.png OUT_ITEMS.png OUT_GLYPHS.txt");
   FreeType ft;
   if (FT_Init_FreeType(&ft.library) != 0) return fail("FreeType does not start");
   FT_Int spread = kSpread;
@@ -153,6 +231,30 @@ int main(int argc, char** argv) {
       }
     }
   }
+  FT_Face symbols = nullptr;
+  if (FT_New_Face(ft.library, argv[3], 0, &symbols) != 0) return fail(std::string("no face in ") + argv[3]);
+  ft.faces.push_back(symbols);
+  for (int i = 0; i < 39; ++i) {
+    std::uint32_t x = 3 + 61 * static_cast<std::uint32_t>(i), y = 0;
+    if (i >= 33) {
+      const auto at = static_cast<std::uint32_t>(std::find(kSecondRow, kSecondRow + 6, i) - kSecondRow);
+      x = 61 * at;
+      y = 61;
+    }
+    if (!stamp(symbols, kSpriteGlyphs[i], 48, 60, x, y, pixels, kWidth, 0xFFFFFF)) {
+      return fail("Symbola lacks sprite " + std::to_string(i));
+    }
+  }
+  for (const PanelRect& p : kPanels) draw_panel(p, pixels);
+  std::vector<std::uint8_t> items(std::size_t{1024} * 1024 * 4, 0);
+  const auto table = ov_rules::items::item_table();
+  for (std::uint32_t k = 0; k < 66; ++k) {
+    if (!stamp(symbols, kItemGlyphs[k], 52, 64, 64 * (k % 8), 64 * (k / 8), items, 1024, table[k].colour)) {
+      return fail("Symbola lacks item icon " + std::to_string(k));
+    }
+  }
+  if (!ov_tools::write_png(argv[5], 1024, 1024, 4, items)) return fail(std::string("cannot write ") + argv[5]);
+
   std::string lines;
   for (const Baked& b : glyphs) {
     lines += "g " + std::to_string(b.font) + " " + std::to_string(static_cast<std::uint32_t>(b.code)) + " " +
@@ -160,9 +262,9 @@ int main(int argc, char** argv) {
              std::to_string(b.h) + " " + std::to_string(b.ox) + " " + std::to_string(b.oy) + " " +
              ov_base::format_f32(b.advance) + "\n";
   }
-  if (!ov_tools::write_png(argv[3], kWidth, kHeight, 4, pixels)) return fail(std::string("cannot write ") + argv[3]);
-  std::ofstream out(argv[4], std::ios::binary);
+  if (!ov_tools::write_png(argv[4], kWidth, kHeight, 4, pixels)) return fail(std::string("cannot write ") + argv[4]);
+  std::ofstream out(argv[6], std::ios::binary);
   out << lines;
-  if (!out) return fail(std::string("cannot write ") + argv[4]);
+  if (!out) return fail(std::string("cannot write ") + argv[6]);
   return 0;
 }
