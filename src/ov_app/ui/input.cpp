@@ -516,6 +516,21 @@ void field_rects_step(UiTree& t, float scale) {
 
 }  // namespace
 
+void reset_interaction(UiTree& t) {
+  t.press.reset();
+  t.drag.reset();
+  t.armed.reset();
+  t.touch.phase = kGestureNone;
+  t.nav_dir = kNoDir;
+  if (t.editing) {
+    t.editing.reset();
+    t.edit_ended = true;
+    t.edit_request.reset();
+  }
+  t.edit_started = false;
+  t.focus.reset();
+}
+
 std::uint32_t take_activations() { return std::exchange(activations, 0); }
 
 void activate(UiTree& t, std::uint32_t index) {

@@ -40,6 +40,10 @@ void focus_node(tree::UiTree& tree, std::uint32_t index);
 // Puts the caret of text field `index` at the character boundary nearest pointer x (interface pixels).
 void caret_at(tree::UiTree& tree, std::uint32_t index, float x);
 
+// Clears the interaction state, as a screen does when it opens or is reset: no press, drag, armed button,
+// touch gesture, held direction or focus; an edited field stops editing.
+void reset_interaction(tree::UiTree& tree);
+
 // Takes and resets this thread's count of control activations (the interface sound's trigger).
 std::uint32_t take_activations();
 

@@ -450,6 +450,19 @@ TEST(UiInputTest, AControlUnderADisabledGroupIsNotHit) {
   EXPECT_FALSE(s.tree.hover.has_value());
 }
 
+TEST(UiInputTest, ResettingStopsTheEditAndDropsFocus) {
+  FieldScreen s;
+  s.step();
+  s.tree.focus = key_of("field");
+  s.step();
+  ASSERT_TRUE(s.tree.editing.has_value());
+  reset_interaction(s.tree);
+  EXPECT_FALSE(s.tree.editing.has_value());
+  EXPECT_FALSE(s.tree.focus.has_value());
+  EXPECT_TRUE(s.tree.edit_ended);
+  EXPECT_FALSE(s.tree.edit_request.has_value());
+}
+
 TEST(UiInputTest, HandOverMapsTheTreesWishesToTheBridge) {
   FieldScreen s;
   s.after = nullptr;

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
@@ -394,9 +395,9 @@ class Builder {
   void icon_text(NodeKind kind, const UiStyle& style, const IconText& record);
   std::uint64_t tabs(std::string_view name, std::span<const std::string_view> options, std::uint64_t selected,
                      std::uint8_t large);
-  std::uint64_t tabs(std::string_view name, const std::vector<std::string_view>& options, std::uint64_t selected,
+  std::uint64_t tabs(std::string_view name, std::initializer_list<std::string_view> options, std::uint64_t selected,
                      std::uint8_t large) {
-    return tabs(name, std::span<const std::string_view>(options), selected, large);
+    return tabs(name, std::span<const std::string_view>(options.begin(), options.size()), selected, large);
   }
   std::uint64_t stepper(std::string_view name, std::string_view value, float value_width);
   std::uint64_t entry(const EntrySpec& spec);
