@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -55,12 +56,17 @@ struct Packer {
   // The top left of a w x h rect (one pixel of gap kept right and below), or false when it does not fit.
   bool place(std::uint32_t w, std::uint32_t h, std::uint32_t& ox, std::uint32_t& oy) {
     const std::uint32_t cw = std::min(w + 1, kWidth), ch = h + 1;
+    // The highest column under each window of cw columns, by a sliding-window maximum: linear per glyph.
     std::uint32_t best_y = kHeight, best_x = 0;
-    for (std::uint32_t x = 0; x + cw <= kWidth; ++x) {
-      std::uint32_t y = 0;
-      for (std::uint32_t i = x; i < x + cw && y < best_y; ++i) y = std::max(y, top[i]);
-      if (y < best_y) {
-        best_y = y;
+    std::deque<std::uint32_t> window;  // columns whose tops fall from front to back
+    for (std::uint32_t i = 0; i < kWidth; ++i) {
+      while (!window.empty() && top[window.back()] <= top[i]) window.pop_back();
+      window.push_back(i);
+      if (i + 1 < cw) continue;
+      const std::uint32_t x = i + 1 - cw;
+      while (window.front() < x) window.pop_front();
+      if (top[window.front()] < best_y) {
+        best_y = top[window.front()];
         best_x = x;
       }
     }
