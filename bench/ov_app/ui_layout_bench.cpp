@@ -35,7 +35,7 @@ void build(UiTree& tree) {
   b.fill();
   const auto saved = b.enter(scroll, list_key);
   b.control_height = 30;
-  for (std::uint64_t i = 0; i < 50; ++i) {
+  for (std::uint64_t i = 0; i < 52; ++i) {
     b.key = index_key(list_key, i);
     UiStyle row;
     row.direction = Direction::Row;
@@ -61,6 +61,8 @@ void build(UiTree& tree) {
         b.confirm_button("reset", "Reset", "Reset? Press again", 2);
         break;
     }
+    b.push(named_key(b.key, "key"), NodeKind::KeyCap, KeyCapData{b.tree->append_text("Shift")});
+    b.push(tag_key(b.key, "icon"), NodeKind::Icon, IconData{kAccentGold, 31});
     b.leave(in_row, line);
     b.para("A line of help that says what the setting changes and when it takes effect.", 13, 0xffb8a888u, 900);
   }
@@ -88,6 +90,7 @@ void BM_Floor(benchmark::State& state) {
       if (const auto* p = std::get_if<ParaData>(&n.payload)) r = p->text;
       if (const auto* c = std::get_if<ChoiceItemData>(&n.payload)) r = c->text;
       if (const auto* bt = std::get_if<ButtonData>(&n.payload)) r = bt->text;
+      if (const auto* k = std::get_if<KeyCapData>(&n.payload)) r = k->text;
       if (r.length > 0) sum += ov_render::overlay::text_width(0, 15, tree.text_of(r)).first;
     }
     for (UiNode& n : tree.nodes) n.rect = {sum, n.measured[0], n.measured[1], sum};
@@ -116,5 +119,30 @@ void BM_BuildInputLayout(benchmark::State& state) {
   state.counters["nodes"] = static_cast<double>(tree.nodes.size());
 }
 BENCHMARK(BM_BuildInputLayout);
+
+}  // namespace
+
+namespace {
+
+// The parts on their own, to see where a frame goes: building alone, and one layout of the built tree.
+void BM_BuildOnly(benchmark::State& state) {
+  UiTree tree;
+  build(tree);
+  for (auto _ : state) {
+    build(tree);
+    benchmark::DoNotOptimize(tree.nodes.data());
+  }
+}
+BENCHMARK(BM_BuildOnly);
+
+void BM_LayoutOnly(benchmark::State& state) {
+  UiTree tree;
+  build(tree);
+  for (auto _ : state) {
+    ov_app::ui::layout::layout_tree(tree);
+    benchmark::DoNotOptimize(tree.nodes.data());
+  }
+}
+BENCHMARK(BM_LayoutOnly);
 
 }  // namespace

@@ -732,8 +732,9 @@ void handle_input(UiTree& t, const UiInput& in) {
   keys_step(t, in, dt);
   field_step(t, in);
   field_rects_step(t, in.pixel_scale);
-  // 10. Changed offsets, values and selections drawn in place.
-  layout::layout_tree(t);
+  // 10. Changed offsets, values and selections drawn in place. Nothing input changes is measured (toggle and
+  // slider values, selections, a field's text: its size is fixed), so the sizes of step 1 still hold.
+  layout::place_tree(t);
   // 11.
   t.hover_time = t.hover ? t.hover_time + dt : 0.0f;
 }

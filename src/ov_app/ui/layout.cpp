@@ -278,6 +278,11 @@ std::uint32_t wrap_line_count(float text_scale, std::uint8_t font, float size, s
   const ov_render::overlay::Font& f = ov_render::overlay::atlas().fonts[font == 1 ? 1 : 0];
   const float scale = size * text_scale / f.nominal_size;
   auto advance_at = [&](std::size_t& i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80 && f.ascii[byte].present) {
+      ++i;
+      return f.ascii[byte].advance;
+    }
     char32_t c = 0xFFFD;
     if (const auto d = ov_base::decode_utf8_char(text.substr(i))) {
       c = d->code_point;
@@ -318,6 +323,11 @@ std::uint32_t wrap_line_count(float text_scale, std::uint8_t font, float size, s
 void layout_tree(UiTree& t) {
   if (t.nodes.empty()) return;
   measure(t);
+  place_tree(t);
+}
+
+void place_tree(UiTree& t) {
+  if (t.nodes.empty()) return;
   place(t, 0, {0, 0, t.size[0], t.size[1]}, {0, 0, t.size[0], t.size[1]});
 }
 

@@ -18,6 +18,10 @@ namespace ov_app::ui::layout {
 // Measures and places the whole tree: the root at (0, 0) with the tree's `size`, clipped to it.
 void layout_tree(tree::UiTree& tree);
 
+// Places the whole tree again from the sizes measured last. The input step's second layout is this: input
+// changes offsets, values and selections, none of which any node's measured size depends on.
+void place_tree(tree::UiTree& tree);
+
 // Places node `index` at `rect` (x, y, width, height) under `clip` (left, top, right, bottom), and its
 // children when it is a container.
 void place(tree::UiTree& tree, std::uint32_t index, std::array<float, 4> rect, std::array<float, 4> clip);

@@ -21,6 +21,11 @@ std::size_t snap_back(std::string_view text, std::size_t pos) {
 }
 
 std::string_view clean(std::string_view text, std::string& scratch) {
+  // Most interface text is short ASCII: no decoding needed.
+  if (text.size() <= kMaxText &&
+      std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    return text;
+  }
   if (ov_base::is_valid_utf8(text)) {
     if (text.size() <= kMaxText) return text;
   } else {

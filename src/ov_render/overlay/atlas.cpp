@@ -173,6 +173,14 @@ std::pair<float, float> text_width(const Atlas& a, std::uint8_t font, float size
   float sum = 0;
   std::size_t i = 0;
   while (i < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80) {
+      // ASCII, the common case, straight from the table.
+      const Glyph* g = f.ascii[byte].present ? &f.ascii[byte] : f.lookup(byte);
+      if (g != nullptr) sum += g->advance;
+      ++i;
+      continue;
+    }
     char32_t c = 0xFFFD;
     if (const auto d = ov_base::decode_utf8_char(text.substr(i))) {
       c = d->code_point;
