@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace ov_app::ui::layout {
 namespace {
 
@@ -70,6 +72,13 @@ TEST(LayoutTest, ParagraphsWrapAtSpaces) {
   EXPECT_EQ(wrap_line_count(1, 0, 14, "unbreakable", 1), 1u);
   EXPECT_EQ(wrap_line_count(1, 0, 14, "", 10), 1u);
   EXPECT_EQ(wrap_line_count(1, 0, 14, "aa aa aa", text_width(1, 0, 14, "aa aa") + 0.01f), 2u);
+  // The running sum gives the bits of measuring the line afresh: a line exactly as wide as the wrap fits.
+  for (const float scale : {1.0f, 1.3f}) {
+    for (const char* line : {"aa aa", "Wide words wrap", "élan vital"}) {
+      const std::string twice = std::string(line) + " " + line;
+      EXPECT_EQ(wrap_line_count(scale, 0, 13, twice, text_width(scale, 0, 13, line)), 2u) << line << " " << scale;
+    }
+  }
   // Spaces after a break start no line of their own.
   EXPECT_EQ(wrap_line_count(1, 0, 14, "a    b", a * 1.5f), 2u);
 
