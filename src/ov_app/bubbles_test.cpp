@@ -1,0 +1,110 @@
+#include "ov_app/bubbles.hpp"
+
+#include "ov_render/overlay/atlas.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace ov_app::bubbles {
+namespace {
+
+float width_of(std::string_view t) { return ov_render::overlay::text_width(0, kTextSize, t).first; }
+
+TEST(BubblesTest, LifetimeGrowsWithTheTextUpToEightSeconds) {
+  const struct {
+    std::size_t chars;
+    bool gold;
+    float lifetime;
+  } cases[] = {{10, false, 2.2f}, {10, true, 2.7f}, {200, false, 8.0f}};
+  for (const auto& c : cases) {
+    Bubbles b;
+    b.push(kPersonSpeaker, 7, std::string(c.chars, 'a'), c.gold);
+    EXPECT_NEAR(b.slots[0].lifetime, c.lifetime, 1e-5) << c.chars << " " << c.gold;
+    EXPECT_EQ(b.slots[0].speaker_kind, kPersonSpeaker);
+    EXPECT_EQ(b.slots[0].speaker, 7u);
+  }
+  // Characters, not bytes: ten two-byte letters live as long as ten ASCII ones.
+  Bubbles b;
+  std::string wide;
+  for (int i = 0; i < 10; ++i) wide += "é";
+  b.push(kPlayerSpeaker, 1, wide, false);
+  EXPECT_NEAR(b.slots[0].lifetime, 2.2f, 1e-5);
+}
+
+TEST(BubblesTest, RefreshStartsAtTwoTenthsExpiredStartsAtZero) {
+  Bubbles b;
+  b.push(kPlayerSpeaker, 3, "hello", false);
+  b.slots[0].age = 1.0f;
+  b.slots[0].opacity = 0.4f;
+  b.push(kPlayerSpeaker, 3, "again", false);
+  EXPECT_FLOAT_EQ(b.slots[0].age, 0.2f);
+  EXPECT_FLOAT_EQ(b.slots[0].opacity, 0.4f);
+  EXPECT_EQ(b.slots[0].text, "again");
+  b.slots[0].age = b.slots[0].lifetime;  // expired but not yet freed
+  b.push(kPlayerSpeaker, 3, "late", false);
+  EXPECT_EQ(b.slots[0].age, 0.0f);
+  EXPECT_EQ(b.slots[0].opacity, 1.0f);
+}
+
+TEST(BubblesTest, BlankTextsChangeNothingAndAgeingFrees) {
+  Bubbles b;
+  b.push(kPlayerSpeaker, 3, "   \t ", false);
+  EXPECT_FALSE(b.slots[0].in_use());
+  b.push(kPlayerSpeaker, 3, "  hi \xE2\x80\x83", false);  // an em space is trimmed too
+  EXPECT_EQ(b.slots[0].text, "hi");
+  b.age(b.slots[0].lifetime - 0.01f);
+  EXPECT_TRUE(b.slots[0].in_use());
+  b.age(0.01f);
+  EXPECT_FALSE(b.slots[0].in_use());
+}
+
+TEST(BubblesTest, AFourthSpeakerTakesTheOldestBubble) {
+  Bubbles b;
+  b.push(kPersonSpeaker, 1, "one", false);
+  b.push(kPersonSpeaker, 2, "two", false);
+  b.push(kPlayerSpeaker, 1, "three", false);  // a player 1 is not person 1
+  b.slots[0].age = 0.5f;
+  b.slots[1].age = 0.9f;
+  b.slots[2].age = 0.9f;
+  b.push(kPersonSpeaker, 4, "four", false);
+  EXPECT_EQ(b.slots[1].speaker, 4u);
+  EXPECT_EQ(b.slots[1].text, "four");
+  EXPECT_EQ(b.slots[2].speaker_kind, kPlayerSpeaker);
+}
+
+TEST(BubblesTest, LongTextsBreakIntoFourLinesEndingInAnEllipsis) {
+  Bubbles b;
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "word ";
+  b.push(kPersonSpeaker, 1, text, false);
+  const Bubble& bubble = b.slots[0];
+  ASSERT_EQ(bubble.line_count, 4u);
+  EXPECT_TRUE(bubble.truncated);
+  const float e = width_of("…");
+  for (std::size_t i = 0; i < 4; ++i) {
+    const BubbleLine& l = bubble.lines[i];
+    EXPECT_LE(l.width, kLineLimit) << i;
+    const std::string_view shown = std::string_view(bubble.text).substr(l.start, l.end - l.start);
+    // The stored width is the measured words with one space between, plus the ellipsis on the last line.
+    EXPECT_NEAR(l.width, width_of(shown) + (i == 3 ? e : 0.0f), 1e-3) << i;
+    if (i > 0) {
+      EXPECT_EQ(bubble.lines[i].start, bubble.lines[i - 1].end + 1);
+    }
+  }
+
+  Bubbles short_one;
+  short_one.push(kPersonSpeaker, 1, "two words", false);
+  EXPECT_EQ(short_one.slots[0].line_count, 1u);
+  EXPECT_FALSE(short_one.slots[0].truncated);
+  EXPECT_EQ(short_one.slots[0].lines[0].end, 9u);
+
+  // A word wider than the line takes a line of its own.
+  Bubbles wide;
+  wide.push(kPersonSpeaker, 1, "a " + std::string(60, 'm') + " b", false);
+  EXPECT_EQ(wide.slots[0].line_count, 3u);
+  EXPECT_GT(wide.slots[0].lines[1].width, kLineLimit);
+}
+
+}  // namespace
+}  // namespace ov_app::bubbles
