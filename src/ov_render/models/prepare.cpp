@@ -395,7 +395,11 @@ void prepare_lists(ModelState& state, const PrepareView& view, std::span<const S
       state.tasks.push_back({&group, first, std::min(n, first + kTaskInstances)});
     }
   }
-  const JobPlan plan = plan_jobs(state.tasks.size(), state.processors);
+  JobPlan plan = plan_jobs(state.tasks.size(), state.processors);
+  if (state.most_jobs > 0 && plan.jobs > state.most_jobs) {
+    plan.jobs = state.most_jobs;
+    plan.per_job = (state.tasks.size() + plan.jobs - 1) / plan.jobs;
+  }
   if (state.jobs.size() < plan.jobs) state.jobs.resize(plan.jobs);
   for (JobResult& job : state.jobs) job.clear();
   const auto run_job = [&](std::uint64_t k) {

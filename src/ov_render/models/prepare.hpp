@@ -230,6 +230,7 @@ struct ModelState {
   float lod_distance_scale = 1.0f;
   float cull_size = 0.0f;  // pixels; 0 turns size culling off
   unsigned processors = 1;  // the machine's logical processors, which set the jobs of a frame
+  std::uint64_t most_jobs = 0;  // when above 0, a frame runs at most this many jobs (benchmarks)
 
   // Kept by `prepare`.
   double clock = 0.0;
