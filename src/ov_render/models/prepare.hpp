@@ -34,7 +34,9 @@ inline constexpr std::uint32_t kFadeTicks = 100;  // a cross-fade lasts 100 tick
 struct GpuInstance {
   std::array<Vec4, 3> rows{};  // rows of the transform, translation (with the group offset) in w
   Vec4 inst{};       // x kit surface + min(random, 0.999); yzw tint
-  Vec4 inst_cave{};  // x outdoor share, y glow (negative: flickering), z impostor fade, w cross-fade (±g)
+  // x outdoor share, y glow (negative: flickering), z impostor fade (0 mesh only, 1 impostor only; the model
+  // shader reads it as its dissolve threshold), w cross-fade (+g incoming level, −g outgoing, 0 settled).
+  Vec4 inst_cave{};
 };
 static_assert(sizeof(GpuInstance) == 80);
 
