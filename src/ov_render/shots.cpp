@@ -1,6 +1,7 @@
 #include "ov_render/shots.hpp"
 
 #include "ov_render/frame_view.hpp"
+#include "ov_render/lod_shot.hpp"
 #include "ov_render/mat4.hpp"
 #include "ov_render/shader.hpp"
 #include "ov_render/shadow.hpp"
@@ -186,9 +187,18 @@ View draw_light(Renderer& renderer, const FrameInput& input) {
   return main;
 }
 
-std::vector<std::string_view> scene_names() { return {"light"}; }
+std::vector<std::string_view> scene_names() { return {"light", "lod"}; }
+
+std::pair<std::uint32_t, std::uint32_t> scene_size(std::string_view name) {
+  if (name == "lod") return {kLodShotWidth, kLodShotHeight};
+  return {256, 256};
+}
 
 bool draw_scene(Renderer& renderer, std::string_view name) {
+  if (name == "lod") {
+    draw_lod_shot(renderer);
+    return true;
+  }
   if (name != "light") return false;
   const auto [w, h] = renderer.render_size;
   draw_light(renderer, light_input(w, h, Look::Lit));

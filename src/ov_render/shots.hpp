@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ov_render::shots {
@@ -48,6 +49,8 @@ View draw_light(Renderer& renderer, const FrameInput& input);
 // The names `draw_scene` knows, and the scene drawn by name at the renderer's size; false for an unknown name.
 std::vector<std::string_view> scene_names();
 bool draw_scene(Renderer& renderer, std::string_view name);
+// The picture size a scene is drawn at: 320 × 240 for "lod", else 256 × 256.
+std::pair<std::uint32_t, std::uint32_t> scene_size(std::string_view name);
 
 // The texels of an Rgba16Float texture as floats, row by row from the top; waits for the GPU.
 std::vector<std::array<float, 4>> read_rgba16f(Renderer& renderer, const ov_gpu::Texture& texture);

@@ -1,5 +1,5 @@
 // render_shots: draws one of the renderer's synthetic scenes (`ov_render/shots.hpp`) in an offscreen
-// renderer of 256 × 256 and writes its "hdr scene" as a PNG: each channel min(c, 1), sRGB-encoded.
+// renderer of the scene's size (256 × 256; "lod" 320 × 240) and writes its "hdr scene" as a PNG: each channel min(c, 1), sRGB-encoded.
 //
 //   render_shots light light.png   # exit 0 with the picture written
 //
@@ -16,10 +16,9 @@
 
 namespace {
 
-constexpr std::uint32_t kSide = 256;
-
 int run(const char* scene, const char* png_path) {
-  auto renderer = ov_render::renderer_new_offscreen(kSide, kSide);
+  const auto [width, height] = ov_render::shots::scene_size(scene);
+  auto renderer = ov_render::renderer_new_offscreen(width, height);
   if (!renderer) {
     std::fprintf(stderr, "render_shots: %s\n", renderer.error().c_str());
     return 2;

@@ -75,6 +75,25 @@ TEST(RenderShots, TheLightSceneIsWrittenAt256AsTheRendererDrawsIt) {
   EXPECT_EQ(r->health->gpu_errors.load(), 0u);
 }
 
+TEST(RenderShots, TheLodSceneIsWrittenAt320By240) {
+  ov_gpu::testing::loader_lookup();
+  const std::filesystem::path png =
+      std::filesystem::temp_directory_path() / ("render_shots_lod_" + std::to_string(::getpid()) + ".png");
+  ASSERT_EQ(run(kNoLeakCheck + std::string(OV_RENDER_SHOTS) + " lod " + png.string()), 0);
+  std::ifstream file(png, std::ios::binary);
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::filesystem::remove(png);
+  const auto decoded = ov_assets::image::decode_png(bytes);
+  ASSERT_TRUE(decoded.has_value()) << decoded.error();
+  EXPECT_EQ(decoded->width, 320u);
+  EXPECT_EQ(decoded->height, 240u);
+  // The bottom middle is the nearest cube, drawn at the finest level: green.
+  const auto picture = decoded->pixels.bytes();
+  const std::size_t at = (std::size_t{235} * 320 + 160) * 4;
+  EXPECT_GT(int(picture[at + 1]), int(picture[at]) + 60);
+  EXPECT_GT(int(picture[at + 1]), int(picture[at + 2]) + 60);
+}
+
 TEST(RenderShots, AnUnknownSceneAndABadCommandLineFail) {
   ov_gpu::testing::loader_lookup();
   EXPECT_EQ(run(kNoLeakCheck + std::string(OV_RENDER_SHOTS) + " nowhere /dev/null 2>/dev/null"), 1);
