@@ -1,7 +1,9 @@
 #include "ov_app/game.hpp"
 
 #include "ov_app/app.hpp"
+#include "ov_app/game/bodies.hpp"
 #include "ov_app/game/quality.hpp"
+#include "ov_app/models.hpp"
 #include "ov_app/play/feed.hpp"
 #include "ov_app/play/sim_host.hpp"
 #include "ov_app/play_world.hpp"
@@ -9,6 +11,7 @@
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/lookups.hpp"
+#include "ov_sim/save.hpp"
 #include "ov_sim/systems/climb/edges.hpp"
 #include "ov_world/testing/sample_world.hpp"
 
@@ -129,6 +132,41 @@ TEST_F(SampleWorldGame, EntersAndTicksTheMenusLocalGameWithinSixHundredFrames) {
   EXPECT_THAT(records, Contains("INFO ov_app::play::flow: screen: Loading None"));
   EXPECT_THAT(records, Contains("INFO ov_app::play::flow: screen: Play None"));
   EXPECT_THAT(records, Contains("WARN ov_app::play::feed: arena/realm.bin: not found: no Waves arena"));
+  EXPECT_THAT(records, Contains("WARN ov_app::menu_scene: baked/menuscene/scene.bin: not found; the menus stand on "
+                                "the plain frame"));
+  // In play the gear, grave and body models are asked for (and, without model loaders, stay requested).
+  const auto& registry = game_.play_world.resource<models::ModelRegistry>();
+  for (const char* path : {"baked/gear/loot.glb", "baked/townprops2/kit.glb", "baked/burial/mound.glb",
+                           "baked/body/man_dressed.glb"}) {
+    EXPECT_NE(models::find_entry(registry, path), nullptr) << path;
+  }
+  EXPECT_EQ(models::find_entry(registry, "baked/menuscene/stone.glb")->uses, 0u) << "the menus' scene let go";
+}
+
+TEST_F(SampleWorldGame, BehindTheMenusNoGearGraveOrBodyModelIsAskedFor) {
+  for (int frame = 0; frame < 3; ++frame) update(game_, 1.0 / 60.0);
+  ASSERT_TRUE(game_.play_world.resource<ov_world::MenusOnly>().value);
+  const auto& registry = game_.play_world.resource<models::ModelRegistry>();
+  std::vector<std::string> paths;
+  for (const auto& [path, entry] : registry.entries) paths.push_back(path);
+  std::sort(paths.begin(), paths.end());
+  EXPECT_EQ(paths, (std::vector<std::string>{"baked/menuscene/cover.glb", "baked/menuscene/ground.glb",
+                                             "baked/menuscene/stone.glb", "baked/menuscene/tree.glb",
+                                             "baked/menuscene/wood.glb"}));
+}
+
+TEST_F(SampleWorldGame, AnAsleepPlayersFrameTakesThePresenterSpansWithoutPresenting) {
+  auto& host = game_.play_world.resource_mut<play::sim_host::SimHost>();
+  ov_sim::find_entity_mut(host.sim.world, host.player)->insert(ov_sim::save::Wake{});
+  game_.play_world.resource_mut<play::feed::FeedState>().menus_only = false;
+  update(game_, 1.0 / 60.0);
+  ASSERT_FALSE(game_.play_world.resource<ov_world::MenusOnly>().value);
+  EXPECT_FALSE(game_.play_world.resource<BodyModels>().requested) << "asleep: no people work";
+  for (const TimingSpan& span : game_.spans) {
+    if (span.name == "figures" || span.name == "people" || span.name == "animals") {
+      EXPECT_LT(span.ms, 5.0) << span.name;
+    }
+  }
 }
 
 TEST_F(SampleWorldGame, TheSpansComeInTheirOrderAndAHeldGameStopsTheClock) {
