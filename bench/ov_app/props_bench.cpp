@@ -1,7 +1,8 @@
 // One frame's prop instances for 500 loot records, 100 chests and 200 projectiles in flight (all models
-// loaded), beside copying those three view lists into fresh lists, as a snapshot of the view does. Each
-// record costs a few hash lookups and a handful of sines, so `BM_PropInstances` should stay within 4× of
-// `BM_CopyViewLists`; it allocates nothing once warm (the counter is reported as allocs_per_frame).
+// loaded), beside copying those three view lists into fresh lists, as a snapshot of the view does. The aim is
+// `BM_PropInstances` within 4× of `BM_CopyViewLists`; each record's fade lookup in its hash map and its
+// transform keep it well above that (the shared angles are taken once a frame and each id's turn once per
+// entry, so no record calls a sine of its own). It allocates nothing once warm (allocs_per_frame).
 #include "ov_app/presenters.hpp"
 #include "ov_app/testing/stub_models.hpp"
 #include "ov_rules/items.hpp"

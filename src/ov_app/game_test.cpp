@@ -3,7 +3,9 @@
 #include "ov_app/app.hpp"
 #include "ov_app/game/bodies.hpp"
 #include "ov_app/game/quality.hpp"
+#include "ov_app/menu_scene.hpp"
 #include "ov_app/models.hpp"
+#include "ov_app/testing/stub_models.hpp"
 #include "ov_app/play/feed.hpp"
 #include "ov_app/play/sim_host.hpp"
 #include "ov_app/play_world.hpp"
@@ -12,14 +14,17 @@
 #include "ov_sim/components.hpp"
 #include "ov_sim/lookups.hpp"
 #include "ov_sim/save.hpp"
+#include "ov_world/sky.hpp"
 #include "ov_sim/systems/climb/edges.hpp"
 #include "ov_world/testing/sample_world.hpp"
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -153,6 +158,48 @@ TEST_F(SampleWorldGame, BehindTheMenusNoGearGraveOrBodyModelIsAskedFor) {
   EXPECT_EQ(paths, (std::vector<std::string>{"baked/menuscene/cover.glb", "baked/menuscene/ground.glb",
                                              "baked/menuscene/stone.glb", "baked/menuscene/tree.glb",
                                              "baked/menuscene/wood.glb"}));
+}
+
+TEST(MenuSceneGame, ASceneFileHoldsTheMenusUntilAStubLoaderBringsItsModels) {
+  ov_platform::testing::ScratchDir data;
+  ov_world::testing::write_sample_world(data.path());
+  {
+    // The header (camera at the origin, no points) and four empty groups.
+    const std::uint8_t scene[30] = {'O', 'V', 'M', 'S', 1};
+    std::filesystem::create_directories(data.path() / "baked/menuscene");
+    std::ofstream(data.path() / menu_scene::kScenePath, std::ios::binary)
+        .write(reinterpret_cast<const char*>(scene), sizeof scene);
+    for (const std::string_view name : menu_scene::kModelNames) {
+      ov_platform::testing::write_text(data.path() / fmt::format("baked/{}.glb", name), "glTF");
+    }
+  }
+  GameState game;
+  build_play_world(game, data.path().string());
+  set_up_game(game);
+  const auto& scene = game.play_world.resource<menu_scene::MenuScene>();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (scene.loaded() == nullptr && std::chrono::steady_clock::now() < deadline) {
+    update(game, 1.0 / 60.0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_NE(scene.loaded(), nullptr);
+  const auto later = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  game.loading.flags.profile_ready = true;  // as the start of the application reads it
+  update(game, 1.0 / 60.0);
+  EXPECT_FALSE(game.loading.flags.ready_to_enter) << "the scene's models are still requested";
+  EXPECT_EQ(camera_pose(game).pos, menu_scene::kSceneOrigin);
+  EXPECT_EQ(game.play_world.resource<ov_world::sky::TimeOfDay>().value, 0.91f);
+  testing::StubModelLoader loader;
+  auto& registry = game.play_world.resource_mut<models::ModelRegistry>();
+  while (!registry.pending_reads.empty() && std::chrono::steady_clock::now() < later) {
+    loader.run(registry);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_TRUE(std::holds_alternative<models::Loaded>(models::find_entry(registry, "baked/menuscene/ground.glb")->load));
+  update(game, 1.0 / 60.0);
+  EXPECT_TRUE(scene.ready);
+  update(game, 1.0 / 60.0);  // the loading stages measure before the menu scene's turn
+  EXPECT_TRUE(game.loading.flags.ready_to_enter);
 }
 
 TEST_F(SampleWorldGame, AnAsleepPlayersFrameTakesThePresenterSpansWithoutPresenting) {

@@ -4,15 +4,15 @@
 #include "ov_base/log.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <limits>
-#include <fmt/format.h>
 
 namespace ov_app::models {
 namespace {
 
 ModelEntry* find_mut(ModelRegistry& registry, std::string_view path) {
-  const auto it = registry.entries.find(std::string(path));
+  const auto it = registry.entries.find(path);
   return it == registry.entries.end() ? nullptr : &it->second;
 }
 
@@ -95,7 +95,7 @@ void release_named_ref(ModelRegistry& registry, std::string_view path) {
 }
 
 const ModelEntry* find_entry(const ModelRegistry& registry, std::string_view path) {
-  const auto it = registry.entries.find(std::string(path));
+  const auto it = registry.entries.find(path);
   return it == registry.entries.end() ? nullptr : &it->second;
 }
 
@@ -135,7 +135,11 @@ std::optional<PartRef> model_part_or_whole(const ModelRegistry& registry, std::s
     if (index > std::numeric_limits<std::uint16_t>::max()) return std::nullopt;
     return PartRef{entry->slot, static_cast<std::uint16_t>(index)};
   }
-  return model_part(registry, path, fmt::format("v{}", index), 0);
+  // "v" and at most 20 digits: formatted on the stack, as this runs for every drawn record.
+  std::array<char, 24> name{'v'};
+  const auto [end, error] = std::to_chars(name.data() + 1, name.data() + name.size(), index);
+  if (error != std::errc{}) return std::nullopt;
+  return model_part(registry, path, std::string_view(name.data(), static_cast<std::size_t>(end - name.data())), 0);
 }
 
 std::optional<SlotBounds> model_slot(const ModelRegistry& registry, std::string_view path, std::uint64_t index) {

@@ -20,6 +20,7 @@
 #include "ov_platform/job_lane.hpp"
 
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -88,6 +89,12 @@ struct TextureRequest {
   std::uint64_t image = 0;
 };
 
+// Hashes a path text whatever form it comes in, so that a lookup by `std::string_view` builds no string.
+struct PathHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view path) const { return std::hash<std::string_view>{}(path); }
+};
+
 // Resource of the play world, inserted by the build and never replaced.
 struct ModelRegistry {
   explicit ModelRegistry(std::optional<ov_platform::assets::Assets> reader_) : reader(std::move(reader_)) {}
@@ -95,7 +102,7 @@ struct ModelRegistry {
   std::optional<ov_platform::assets::Assets> reader;  // every model file is read through it
   std::vector<std::uint64_t> groups_to_remove;        // chunk groups the frame sync removes from the renderer
   std::vector<std::uint32_t> slots_to_free;           // slots of evicted entries
-  std::unordered_map<std::string, ModelEntry> entries;
+  std::unordered_map<std::string, ModelEntry, PathHash, std::equal_to<>> entries;
   std::unordered_map<std::uint64_t, std::string> pending_reads;  // read ticket → path
   std::unordered_map<std::uint64_t, ChunkModelUses> chunk_uses;  // chunk key → its models
   std::unordered_map<std::uint64_t, TextureRequest> texture_requests;

@@ -111,18 +111,41 @@ void age_stuck_arrows(Presenters& state, double dt) {
   std::erase_if(state.stuck_arrows, [](const StuckArrow& a) { return !(a.age < kStuckArrowLife); });
 }
 
+// The sine and cosine of `a`, from the fade entry when it holds them for this angle.
+void fixed_turn(Fade& fade, double a) {
+  if (fade.turn == a) return;  // a new entry holds the values of angle 0
+  fade.turn = a;
+  fade.sin_turn = ov_base::sin(a);
+  fade.cos_turn = ov_base::cos(a);
+}
+
+// A turn about the vertical axis given its sine and cosine.
+Mat3 turn_y_of(double s, double c) { return {{{c, 0.0, -s}, {0.0, 1.0, 0.0}, {s, 0.0, c}}}; }
+
+// The sine and cosine of a small angle (|x| at most 0.12 here) from their series: exact to far below f32.
+void small_sin_cos(double x, double& s, double& c) {
+  const double x2 = x * x;
+  s = x * (1.0 - x2 / 6.0 * (1.0 - x2 / 20.0 * (1.0 - x2 / 42.0)));
+  c = 1.0 - x2 / 2.0 * (1.0 - x2 / 12.0 * (1.0 - x2 / 30.0));
+}
+
 void add_loot(Presenters& state, const models::ModelRegistry& registry, std::span<const ov_sim::view::LootView> loot,
               double dt, std::vector<PropInstance>& out) {
-  if (!models::model_part_or_whole(registry, kLootModel, 0) || loot.empty()) {
-    std::erase_if(state.loot_fades, [&](const auto& e) { return e.second.seen != state.frame; });
-    return;
-  }
+  const auto prune = [&] { std::erase_if(state.loot_fades, [&](const auto& e) { return e.second.seen != state.frame; }); };
+  if (!models::model_part_or_whole(registry, kLootModel, 0) || loot.empty()) return prune();
+  // The model's parts, looked up once a frame.
+  std::array<std::optional<models::PartRef>, kSackPart + 1> parts;
+  for (std::uint64_t n = 0; n < parts.size(); ++n) parts[n] = models::model_part_or_whole(registry, kLootModel, n);
+  // The frame's shared angles: each record's turn, tilt and bob are its fixed angle (its id) plus these.
   const double t = state.clock;
+  const double s11 = ov_base::sin(1.1 * t), c11 = ov_base::cos(1.1 * t);
+  const double s13 = ov_base::sin(1.3 * t), c13 = ov_base::cos(1.3 * t);
+  const double s24 = ov_base::sin(2.4 * t), c24 = ov_base::cos(2.4 * t);
+  const bool blink_off = ov_base::sin(14.0 * t) < -0.2;
   for (const ov_sim::view::LootView& l : loot) {
     const std::optional<std::uint64_t> part_number = loot_part(l.kind);
-    if (!part_number) continue;
-    const auto part = models::model_part_or_whole(registry, kLootModel, *part_number);
-    if (!part) continue;
+    if (!part_number || !parts[*part_number]) continue;
+    const models::PartRef part = *parts[*part_number];
     Fade& fade = state.loot_fades.try_emplace(l.id).first->second;
     fade.progress = std::min(fade.progress + dt / 0.4, 1.0);
     fade.seen = state.frame;
@@ -131,22 +154,30 @@ void add_loot(Presenters& state, const models::ModelRegistry& registry, std::spa
     Mat3 m;
     Vec3 offset;
     if (*part_number == kSackPart) {
-      const Mat3 r = turn_y(id * 2.39996);
+      fixed_turn(fade, id * 2.39996);
+      const Mat3 r = turn_y_of(fade.sin_turn, fade.cos_turn);
       m = {scale(r[0], s), scale(r[1], s), scale(r[2], s)};
       offset = {0.0, -0.02, 0.0};
     } else {
-      const double visible = l.old != 0 && ov_base::sin(14.0 * t) < -0.2 ? 0.0 : 1.0;
+      fixed_turn(fade, id);
+      const double si = fade.sin_turn;
+      const double ci = fade.cos_turn;
+      const double visible = l.old != 0 && blink_off ? 0.0 : 1.0;
       double size = l.kind == ov_rules::items::kMeatLarge ? 1.7 : 1.15;
       if (l.kind == ov_rules::items::kGold) size = 1.0 + std::min(static_cast<double>(l.count) * 0.04, 0.6);
       const double k = visible * size * s;
-      const Mat3 r = multiply(turn_y(id + 1.1 * t), turn_x(0.12 * ov_base::sin(id + 1.3 * t)));
+      double st = 0.0;
+      double ct = 1.0;
+      small_sin_cos(0.12 * (si * c13 + ci * s13), st, ct);
+      const Mat3 tilt{{{1.0, 0.0, 0.0}, {0.0, ct, st}, {0.0, -st, ct}}};
+      const Mat3 r = multiply(turn_y_of(si * c11 + ci * s11, ci * c11 - si * s11), tilt);
       m = {scale(r[0], k), scale(r[1], k), scale(r[2], k)};
-      offset = {0.0, s * (0.1 + 0.04 * ov_base::sin(id + 2.4 * t)), 0.0};
+      offset = {0.0, s * (0.1 + 0.04 * (si * c24 + ci * s24)), 0.0};
     }
     if (length(m[0]) < 0.001) continue;
-    out.push_back(instance({l.x, l.y, l.z}, m, offset, *part, l.id));
+    out.push_back(instance({l.x, l.y, l.z}, m, offset, part, l.id));
   }
-  std::erase_if(state.loot_fades, [&](const auto& e) { return e.second.seen != state.frame; });
+  prune();
 }
 
 double lid_angle(double t) {
@@ -167,15 +198,20 @@ void add_chests(Presenters& state, const models::ModelRegistry& registry,
       fade.seen = state.frame;
       const auto a = static_cast<float>(lid_angle(fade.progress));
       const double k = c.tier == 0 ? 0.75 : (c.tier == 1 ? 1.0 : 1.25);
-      const double ch = ov_base::cos(c.heading);
-      const double sh = ov_base::sin(c.heading);
+      fixed_turn(fade, c.heading);
+      const double ch = fade.cos_turn;
+      const double sh = fade.sin_turn;
       const Vec3 x{k * ch, 0.0, -k * sh};
       const Vec3 y{0.0, k, 0.0};
       const Vec3 z{k * sh, 0.0, k * ch};
       const Vec3 pos{c.x, c.y, c.z};
       PropInstance b = instance(pos, {scale(x, -1.0), y, scale(z, -0.9615385)}, {0.0, 0.0, 0.0}, *body, c.id);
-      const double ca = ov_base::cos(static_cast<double>(a));
-      const double sa = ov_base::sin(static_cast<double>(a));
+      // A lid at rest (shut, or fully open) takes its angle's values from constants.
+      static const double kOpenCos = ov_base::cos(static_cast<double>(1.95f));
+      static const double kOpenSin = ov_base::sin(static_cast<double>(1.95f));
+      const bool still = fade.progress == 0.0 || fade.progress == 1.0;
+      const double ca = fade.progress == 0.0 ? 1.0 : (still ? kOpenCos : ov_base::cos(static_cast<double>(a)));
+      const double sa = fade.progress == 0.0 ? 0.0 : (still ? kOpenSin : ov_base::sin(static_cast<double>(a)));
       const Vec3 ya = add(scale(y, ca), scale(z, sa));
       const Vec3 za = add(scale(z, ca), scale(y, -sa));
       const Vec3 hinge = add(add(scale(y, 0.42), scale(z, 0.25)), scale(za, -0.26));

@@ -63,10 +63,15 @@ struct PropInstance {
   std::uint8_t flags = 0;  // `kChestFlags` for chests, else 0
 };
 
-// A fade entry of the loot and chest maps: progress 0 to 1 and the frame counter value it was last seen at.
+// A fade entry of the loot and chest maps: progress 0 to 1, the frame counter value it was last seen at, and
+// the sine and cosine of the thing's fixed turn (a loot id's, a chest's heading), taken once when the entry is
+// made rather than every frame.
 struct Fade {
   double progress = 0.0;
   std::uint32_t seen = 0;
+  double turn = 0.0;  // the angle `sin_turn` and `cos_turn` are of, radians
+  double sin_turn = 0.0;
+  double cos_turn = 1.0;
 };
 
 // Resource of the play world, made by the build when absent; taken out of the world for the update.
