@@ -1,11 +1,16 @@
 #include "ov_app/game.hpp"
 
 #include "ov_app/app.hpp"
+#include "ov_app/game/bodies.hpp"
 #include "ov_app/game/loading.hpp"
 #include "ov_app/game/quality.hpp"
+#include "ov_app/graves.hpp"
+#include "ov_app/interiors.hpp"
+#include "ov_app/menu_scene.hpp"
 #include "ov_app/play/feed.hpp"
 #include "ov_app/play/flow.hpp"
 #include "ov_app/play/sim_host.hpp"
+#include "ov_app/presenters.hpp"
 #include "ov_app/weather.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_base/math.hpp"
@@ -15,6 +20,7 @@
 #include "ov_sim/ground.hpp"
 #include "ov_sim/lookups.hpp"
 #include "ov_sim/plain_world.hpp"
+#include "ov_sim/save.hpp"
 #include "ov_world/play_state.hpp"
 #include "ov_world/settle.hpp"
 #include "ov_world/sky.hpp"
@@ -84,6 +90,13 @@ void camera_and_time(GameState& game) {
   game.play_world.resource_mut<ov_world::sky::TimeOfDay>().value = static_cast<float>(host.current.days);
 }
 
+// Whether the player still carries its saved wake: asleep, the figures and people are not presented.
+bool player_asleep(const GameState& game) {
+  const auto& host = game.play_world.resource<play::sim_host::SimHost>();
+  const auto player = ov_sim::find_entity(host.sim.world, host.player);
+  return player && player->get<ov_sim::save::Wake>() != nullptr;
+}
+
 }  // namespace
 
 void update(GameState& game, double dt) {
@@ -106,14 +119,21 @@ void update(GameState& game, double dt) {
   world.resource_mut<FrameTime>().seconds = step;
   world.resource_mut<Clock>().seconds += step;
   spans.take("play");
+  menu_scene::update_menu_scene(game);
   weather::play_weather(world, dt);
-  // The figures, people, carts and animals presenters come with their models; their spans are kept.
+  // The figures, carts and animals presenters, and the people presenter's crowd, come with their presenters;
+  // their spans are kept.
+  const bool asleep = player_asleep(game);
   spans.take("figures");
+  if (!asleep) update_bodies(world);
   spans.take("people");
   spans.take("animals");
   game.play_schedule.run(world);
   spans.take("schedule");
   spans.take("effects");
+  presenters::update_presenters(world, dt);
+  interiors::update_interiors_near(world, dt);
+  graves::update_graves(world);
   spans.take("presenters");
   game.step_ms = spans.total_ms();
 }

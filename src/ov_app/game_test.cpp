@@ -1,7 +1,11 @@
 #include "ov_app/game.hpp"
 
 #include "ov_app/app.hpp"
+#include "ov_app/game/bodies.hpp"
 #include "ov_app/game/quality.hpp"
+#include "ov_app/menu_scene.hpp"
+#include "ov_app/models.hpp"
+#include "ov_app/testing/stub_models.hpp"
 #include "ov_app/play/feed.hpp"
 #include "ov_app/play/sim_host.hpp"
 #include "ov_app/play_world.hpp"
@@ -9,14 +13,18 @@
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/lookups.hpp"
+#include "ov_sim/save.hpp"
+#include "ov_world/sky.hpp"
 #include "ov_sim/systems/climb/edges.hpp"
 #include "ov_world/testing/sample_world.hpp"
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -129,6 +137,83 @@ TEST_F(SampleWorldGame, EntersAndTicksTheMenusLocalGameWithinSixHundredFrames) {
   EXPECT_THAT(records, Contains("INFO ov_app::play::flow: screen: Loading None"));
   EXPECT_THAT(records, Contains("INFO ov_app::play::flow: screen: Play None"));
   EXPECT_THAT(records, Contains("WARN ov_app::play::feed: arena/realm.bin: not found: no Waves arena"));
+  EXPECT_THAT(records, Contains("WARN ov_app::menu_scene: baked/menuscene/scene.bin: not found; the menus stand on "
+                                "the plain frame"));
+  // In play the gear, grave and body models are asked for (and, without model loaders, stay requested).
+  const auto& registry = game_.play_world.resource<models::ModelRegistry>();
+  for (const char* path : {"baked/gear/loot.glb", "baked/townprops2/kit.glb", "baked/burial/mound.glb",
+                           "baked/body/man_dressed.glb"}) {
+    EXPECT_NE(models::find_entry(registry, path), nullptr) << path;
+  }
+  EXPECT_EQ(models::find_entry(registry, "baked/menuscene/stone.glb")->uses, 0u) << "the menus' scene let go";
+}
+
+TEST_F(SampleWorldGame, BehindTheMenusNoGearGraveOrBodyModelIsAskedFor) {
+  for (int frame = 0; frame < 3; ++frame) update(game_, 1.0 / 60.0);
+  ASSERT_TRUE(game_.play_world.resource<ov_world::MenusOnly>().value);
+  const auto& registry = game_.play_world.resource<models::ModelRegistry>();
+  std::vector<std::string> paths;
+  for (const auto& [path, entry] : registry.entries) paths.push_back(path);
+  std::sort(paths.begin(), paths.end());
+  EXPECT_EQ(paths, (std::vector<std::string>{"baked/menuscene/cover.glb", "baked/menuscene/ground.glb",
+                                             "baked/menuscene/stone.glb", "baked/menuscene/tree.glb",
+                                             "baked/menuscene/wood.glb"}));
+}
+
+TEST(MenuSceneGame, ASceneFileHoldsTheMenusUntilAStubLoaderBringsItsModels) {
+  ov_platform::testing::ScratchDir data;
+  ov_world::testing::write_sample_world(data.path());
+  {
+    // The header (camera at the origin, no points) and four empty groups.
+    const std::uint8_t scene[30] = {'O', 'V', 'M', 'S', 1};
+    std::filesystem::create_directories(data.path() / "baked/menuscene");
+    std::ofstream(data.path() / menu_scene::kScenePath, std::ios::binary)
+        .write(reinterpret_cast<const char*>(scene), sizeof scene);
+    for (const std::string_view name : menu_scene::kModelNames) {
+      ov_platform::testing::write_text(data.path() / fmt::format("baked/{}.glb", name), "glTF");
+    }
+  }
+  GameState game;
+  build_play_world(game, data.path().string());
+  set_up_game(game);
+  const auto& scene = game.play_world.resource<menu_scene::MenuScene>();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (scene.loaded() == nullptr && std::chrono::steady_clock::now() < deadline) {
+    update(game, 1.0 / 60.0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_NE(scene.loaded(), nullptr);
+  const auto later = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  game.loading.flags.profile_ready = true;  // as the start of the application reads it
+  update(game, 1.0 / 60.0);
+  EXPECT_FALSE(game.loading.flags.ready_to_enter) << "the scene's models are still requested";
+  EXPECT_EQ(camera_pose(game).pos, menu_scene::kSceneOrigin);
+  EXPECT_EQ(game.play_world.resource<ov_world::sky::TimeOfDay>().value, 0.91f);
+  testing::StubModelLoader loader;
+  auto& registry = game.play_world.resource_mut<models::ModelRegistry>();
+  while (!registry.pending_reads.empty() && std::chrono::steady_clock::now() < later) {
+    loader.run(registry);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_TRUE(std::holds_alternative<models::Loaded>(models::find_entry(registry, "baked/menuscene/ground.glb")->load));
+  update(game, 1.0 / 60.0);
+  EXPECT_TRUE(scene.ready);
+  update(game, 1.0 / 60.0);  // the loading stages measure before the menu scene's turn
+  EXPECT_TRUE(game.loading.flags.ready_to_enter);
+}
+
+TEST_F(SampleWorldGame, AnAsleepPlayersFrameTakesThePresenterSpansWithoutPresenting) {
+  auto& host = game_.play_world.resource_mut<play::sim_host::SimHost>();
+  ov_sim::find_entity_mut(host.sim.world, host.player)->insert(ov_sim::save::Wake{});
+  game_.play_world.resource_mut<play::feed::FeedState>().menus_only = false;
+  update(game_, 1.0 / 60.0);
+  ASSERT_FALSE(game_.play_world.resource<ov_world::MenusOnly>().value);
+  EXPECT_FALSE(game_.play_world.resource<BodyModels>().requested) << "asleep: no people work";
+  for (const TimingSpan& span : game_.spans) {
+    if (span.name == "figures" || span.name == "people" || span.name == "animals") {
+      EXPECT_LT(span.ms, 5.0) << span.name;
+    }
+  }
 }
 
 TEST_F(SampleWorldGame, TheSpansComeInTheirOrderAndAHeldGameStopsTheClock) {

@@ -3,17 +3,24 @@
 #include "ov_app/air.hpp"
 #include "ov_app/cover.hpp"
 #include "ov_app/falls.hpp"
+#include "ov_app/game/bodies.hpp"
 #include "ov_app/game/quality.hpp"
+#include "ov_app/graves.hpp"
+#include "ov_app/interiors.hpp"
 #include "ov_app/lights.hpp"
+#include "ov_app/menu_scene.hpp"
+#include "ov_app/models.hpp"
 #include "ov_app/party.hpp"
 #include "ov_app/paved.hpp"
 #include "ov_app/play/feed.hpp"
 #include "ov_app/play/sim_host.hpp"
+#include "ov_app/presenters.hpp"
 #include "ov_app/terrain.hpp"
 #include "ov_app/terrain/ground_jobs.hpp"
 #include "ov_app/trails.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_sim/plain_world.hpp"
+#include "ov_world/cover/clearing.hpp"
 #include "ov_world/streaming.hpp"
 #include "ov_world/view.hpp"
 #include "ov_world/world_plugin.hpp"
@@ -55,6 +62,10 @@ void init_sim_host_and_feed(Build& b) {
   b.world().insert_resource(std::move(feed));
 }
 
+// 7: the people presenter's body models (the figures, people clips, animals and carts come with their
+// presenters).
+void init_body_models(Build& b) { b.world().init_resource<game::BodyModels>(); }
+
 // 8: the trails near the viewer, with their map's room.
 void init_trails(Build& b) { trails::init_trails(b.world()); }
 
@@ -71,9 +82,12 @@ void add_camera_and_schedule(Build& b) {
   b.game.play_schedule.add_systems(ov_ecs::chain(ov_world::world_systems(), ov_ecs::system<play::feed::run_feed>()));
 }
 
-// 11: the terrain presenter's two systems, after the chunk loading (the models' systems come with the model
-// registry).
-void install_terrain(Build& b) { terrain::install(b.world(), b.game.play_schedule); }
+// 11: the terrain presenter's two systems, after the chunk loading, and the model registry over its own reader
+// (the four model systems come with the model loaders).
+void install_terrain_and_models(Build& b) {
+  terrain::install(b.world(), b.game.play_schedule);
+  b.world().insert_resource(models::new_registry(b.open_asset_reader()));
+}
 
 // 13: the far terrain's set-up over its own reader (the far meshes and their systems come with the far
 // scenery presenters).
@@ -83,13 +97,20 @@ void install_far_setup(Build& b) { ov_world::far::install_far_resources(b.world(
 // systems and their lane come with the cover presenter).
 void install_cover_inputs(Build& b) { cover::install(b.world(), b.game.play_schedule, b.open_asset_reader()); }
 
-// 16: the light set with its own reader (the menu scene, effects, chimneys, presenters registry, interiors
-// and grave views come with their presenters).
-void insert_light_set(Build& b) {
+// 16: the light set and the menu scene, each with its own reader, the presenters registry, the interiors and
+// the grave views (the effects and chimneys come with their presenters).
+void insert_lights_and_presenters(Build& b) {
   lights::LightSet set;
   set.assets = b.open_asset_reader();
   b.world().insert_resource(std::move(set));
+  b.world().insert_resource(menu_scene::MenuScene(b.open_asset_reader()));
+  presenters::init_presenters(b.world());
+  b.world().insert_resource(interiors::Interiors{});
+  graves::init_graves(b.world());
 }
+
+// 17: the cover clearings (the ice, lights and interiors systems come with their presenters).
+void insert_cover_clears(Build& b) { b.world().insert_resource(ov_world::cover::clearing::CoverClears{}); }
 
 // 21: the sky and weather (the air state and the land light come with the atmosphere presenters).
 void init_sky(Build& b) { air::init_air_resources(b.world()); }
@@ -119,22 +140,24 @@ struct StepRow {
 };
 
 // The build's order. Places missing here belong to modules still to come, which take their place in it:
-// 1 the world itself (the game state's), 6 the audio mixer and sound banks, 7 figures, people clips, animals and
-// carts, 12 cliffs, 15 walls and far buildings, 17 clearings, ice, lights and interiors systems, 18 textures and
-// places, 19 water, 20 boats, 23 stones, cave haze and mist; and the shares still to come of 11 (models), 14 (the
-// cover systems) and 22 (sound places).
-constexpr std::array<StepRow, 14> kSteps{{
+// 1 the world itself (the game state's), 6 the audio mixer and sound banks, 12 cliffs, 15 walls and far
+// buildings, 18 textures and places, 19 water, 20 boats, 23 stones, cave haze and mist; and the shares still to
+// come of 7 (figures, people clips, animals and carts), 11 (the model systems), 14 (the cover systems), 16
+// (effects and chimneys), 17 (ice, lights and interiors systems) and 22 (sound places).
+constexpr std::array<StepRow, 16> kSteps{{
     {{2, "world streaming"}, &install_world_streaming},
     {{3, "frame time, clock and quality knobs"}, &init_frame_resources},
     {{4, "terrain mesh versions and ground jobs"}, &init_terrain_jobs},
     {{5, "simulation host and play feed"}, &init_sim_host_and_feed},
+    {{7, "people body models"}, &init_body_models},
     {{8, "trails"}, &init_trails},
     {{9, "party"}, &insert_party},
     {{10, "camera focus and play schedule"}, &add_camera_and_schedule},
-    {{11, "terrain meshes"}, &install_terrain},
+    {{11, "terrain meshes and model registry"}, &install_terrain_and_models},
     {{13, "far set-up"}, &install_far_setup},
     {{14, "cover world inputs"}, &install_cover_inputs},
-    {{16, "light set"}, &insert_light_set},
+    {{16, "lights, menu scene and presenters"}, &insert_lights_and_presenters},
+    {{17, "cover clearings"}, &insert_cover_clears},
     {{21, "sky and weather"}, &init_sky},
     {{22, "falls and paving"}, &install_falls_and_paving},
     {{24, "interface pictures and game state"}, &request_ui_pictures},

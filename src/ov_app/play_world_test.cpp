@@ -52,7 +52,7 @@ void frame(GameState& game) {
 TEST(BuildPlayWorld, RunsTheLandedStepsInTheirOrder) {
   std::vector<int> places;
   for (const PlayWorldStep& step : play_world_steps()) places.push_back(step.place);
-  EXPECT_THAT(places, ElementsAre(2, 3, 4, 5, 8, 9, 10, 11, 13, 14, 16, 21, 22, 24));
+  EXPECT_THAT(places, ElementsAre(2, 3, 4, 5, 7, 8, 9, 10, 11, 13, 14, 16, 17, 21, 22, 24));
 }
 
 TEST(BuildPlayWorld, LeavesTheResourcesTheCameraAndTheRequestsWithNoSystemRun) {

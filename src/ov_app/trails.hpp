@@ -1,12 +1,15 @@
 // This file defines `Trails`, the play world's record of the ground and snow trails near the viewer: per
-// walker, where it last left a mark. The frame sync fills it and hands the marks to the renderer's trail
-// passes; the play world build makes it with its map at full starting room, so play never grows it early.
+// walker, where it last left a mark, and `step_trail`, which the frame sync calls once a frame for each walker
+// it marks: once the walker has gone one step length from its last mark, the next marks are made and handed to
+// the renderer's trail list through the caller's sink. The play world build makes `Trails` with its map at full
+// starting room, so play never grows it early.
 #pragma once
 
 #include "ov_ecs/world.hpp"
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 
 namespace ov_app::trails {
@@ -31,5 +34,41 @@ struct Trails {
 
 // Adds the default `Trails` when the world holds none.
 void init_trails(ov_ecs::World& play_world);
+
+// One mark on the ground, as the renderer's trail list takes it.
+struct TrailStamp {
+  double x = 0.0;  // world metres
+  double z = 0.0;
+  float width = 0.0f;  // metres
+  float length = 0.0f;
+  float dir_x = 0.0f;  // unit direction of the step
+  float dir_z = 0.0f;
+  float strength = 0.0f;
+  friend bool operator==(const TrailStamp&, const TrailStamp&) = default;
+};
+
+// Walkers farther than this from the viewer leave no marks, metres.
+inline constexpr double kTrailReach = 19.0;
+// The most walkers the map remembers; further new walkers are ignored.
+inline constexpr std::size_t kMostWalkers = 512;
+// A walker that moved farther than this in one frame jumped: its mark moves with it, metres.
+inline constexpr double kTrailJump = 6.0;
+
+// What a batch of walkers shares: the viewer, the map (written through, marked changed by the caller's
+// handle), the frame number and where the stamps go (the renderer's trail list).
+struct TrailContext {
+  double viewer_x = 0.0;
+  double viewer_z = 0.0;
+  Trails& trails;
+  std::uint32_t frame = 0;
+  const std::function<void(const TrailStamp&)>& push;
+};
+
+// The walker key of id `id` in group `group` (1 to 6).
+constexpr std::uint64_t walker_key(std::uint64_t group, std::uint32_t id) { return (group << 40) + id; }
+
+// One walker's frame at ground position (x, z): `kind` 0 to 3 picks the step length and the stamps, `size`
+// scales kinds 2 and 3 (metres). A kind past 3 stops the program.
+void step_trail(TrailContext& context, std::uint64_t key, double x, double z, std::uint32_t kind, float size);
 
 }  // namespace ov_app::trails

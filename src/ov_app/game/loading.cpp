@@ -2,6 +2,7 @@
 
 #include "ov_app/app.hpp"
 #include "ov_app/game.hpp"
+#include "ov_app/menu_scene.hpp"
 #include "ov_app/play/feed.hpp"
 #include "ov_app/play/sim_host.hpp"
 #include "ov_app/terrain/ground_jobs.hpp"
@@ -105,8 +106,7 @@ Measures measure(GameState& game) {
   m.near = NearLeft{};
   m.menus_only = world.resource<ov_world::MenusOnly>().value;
   m.feed_pending = host.settle;
-  // The menu scene stands failed until the model registry brings its models.
-  m.menu_scene_ready = true;
+  m.menu_scene_ready = menu_scene::scene_settled(menu_scene::scene_resource(world));
   m.passes_ready = game.loading.flags.passes != 0;
   return m;
 }

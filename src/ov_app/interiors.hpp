@@ -1,0 +1,76 @@
+// This file defines `Interiors`, the play world's state of the building interiors near the viewer, and the game
+// step's per-frame part of it: doors fade open and shut after the simulation's open doors (0.6 s a swing), a
+// short list of the nearest interiors is kept (recomputed once the viewer has moved 0.75 m or the set of
+// interiors in range changed), whether the viewer stands inside one of their rooms is noted, and an indoor
+// light gain and weight ease toward their targets.
+//
+// Which interiors are in range, their meshes and door instances belong to the interiors presenter, which also
+// reads what is written here.
+#pragma once
+
+#include "ov_ecs/world.hpp"
+#include "ov_realm/realm.hpp"
+#include "ov_world/play_state.hpp"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace ov_app::interiors {
+
+// The most interiors in the near list, and how far an interior may be to make it, metres.
+inline constexpr std::size_t kMostNear = 8;
+inline constexpr double kNearReach = 38.0;
+// The viewer's movement after which the near list is computed again, metres.
+inline constexpr double kNearMove = 0.75;
+
+// An interior key: place index << 11 | building number within the place.
+constexpr std::uint32_t interior_key(std::uint32_t place, std::uint32_t building) { return place << 11 | building; }
+
+// Where and at which version of the interior set the near list was last computed.
+struct NearAnchor {
+  ov_world::WorldPos pos;
+  std::uint64_t version = 0;
+};
+
+// Resource of the play world, inserted by the build; taken out of the world for the update.
+struct Interiors {
+  std::optional<NearAnchor> anchor;
+  std::vector<std::uint32_t> open_doors;  // ascending: the simulation's open doors as last seen
+  std::vector<std::uint32_t> near;        // interior keys, nearest first, at most `kMostNear`
+  std::vector<std::pair<double, std::uint32_t>> candidates;  // (distance, key), scratch
+  // Kept by the interiors presenter: the interiors in range (their own records land with it) and each
+  // door's instance key.
+  std::unordered_map<std::uint32_t, std::uint8_t> in_range;
+  std::unordered_map<std::uint32_t, std::uint64_t> door_instances;
+  std::unordered_map<std::uint32_t, float> door_openness;  // door id → 0 shut .. 1 open
+  std::unordered_set<std::uint64_t> changed_doors;          // instance keys of doors that moved
+  std::uint64_t version = 0;  // the interior set's version, raised by the presenter on every change
+  double clock = 0.0;         // seconds
+  float light_gain = 1.0f;    // 1 outdoors, up to 1.3 indoors by day
+  float indoor_weight = 0.0f;  // 0 outdoors, 1 indoors
+  bool inside_room = false;
+};
+
+// Doors: the stored list follows `open`, and every door's openness moves `dt / 0.6` toward its target.
+void fade_doors(Interiors& state, const std::set<std::uint32_t>* open, double dt);
+
+// The near list and the inside flag at `viewer` over `realm` (none: an empty list).
+void find_near(Interiors& state, const ov_realm::Realm* realm, const ov_world::WorldPos& viewer);
+
+// The day factor of time of day fraction `f`: 1 by day, 0 by night, smooth between.
+double day_factor(double f);
+
+// The light gain and indoor weight eased over `dt` toward the targets at time of day `time_of_day`.
+void ease_light(Interiors& state, double time_of_day, double dt);
+
+// The game step's update: nothing without a stream focus. `Interiors`, `TimeOfDay` and, with a host, its
+// `OpenDoors` must exist.
+void update_interiors_near(ov_ecs::World& play_world, double dt);
+
+}  // namespace ov_app::interiors

@@ -1,0 +1,183 @@
+// This file defines `ModelRegistry`, the play world's one table of the models presenters have asked for, keyed
+// by asset path ("baked/gear/arrow.glb"), and the operations every presenter uses on it:
+//
+//   request_model(registry, path)        one more user; a new path is read through the registry's reader
+//   want_model(registry, name)           once per name: requested and kept for the run
+//   release_named_ref(registry, path)    one user fewer; an entry left unused is stamped with the frame
+//   model_part / model_part_or_whole     the slot and part index an instance of a loaded model shows
+//   model_slot                           the slot and a part's bounds
+//
+// An entry moves only forward: `Requested` (its file read asked for, then parsed) → `AwaitingTextures` →
+// `Ready` → `Loaded` (uploaded at its slot); a read or parse error makes it `Failed`, for good. Use counting is
+// independent of the load. The loaders that carry an entry forward (`install_model`, `fail_model`,
+// `mark_loaded` are their way in) and the eviction of unused entries drive the same record.
+//
+// Main thread only. The registry's reader and texture lane are its own.
+#pragma once
+
+#include "ov_app/textures/texture_codec.hpp"
+#include "ov_platform/assets.hpp"
+#include "ov_platform/job_lane.hpp"
+
+#include <array>
+#include <functional>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+namespace ov_app::models {
+
+inline constexpr std::string_view kLogTarget = "ov_app::models";
+
+// One part's box in model space: min x, y, z, then max x, y, z.
+struct PartBounds {
+  float min_x = 0.0f;
+  float min_y = 0.0f;
+  float min_z = 0.0f;
+  float max_x = 0.0f;
+  float max_y = 0.0f;
+  float max_z = 0.0f;
+  friend bool operator==(const PartBounds&, const PartBounds&) = default;
+};
+
+// The load states of an entry. The loaders add the decoded data each state carries (textures, the parse
+// result) when they land; until then a state is its tag and, while requested, the read's ticket.
+struct Requested {
+  std::uint64_t ticket = 0;  // the reader's request number; also the state while the parse job runs
+};
+struct AwaitingTextures {};
+struct Ready {};
+struct Loaded {};  // uploaded: the renderer holds the model at the entry's slot
+struct Failed {};  // read, parse or install failed; final while the entry exists
+using ModelLoad = std::variant<Requested, AwaitingTextures, Ready, Loaded, Failed>;
+
+// Whether a load is `Ready` or `Loaded`: the model is in memory.
+bool finished(const ModelLoad& load);
+bool failed(const ModelLoad& load);
+
+// One requested model.
+struct ModelEntry {
+  std::optional<std::uint64_t> released_at;  // `frame` when the use count last fell to 0; none while in use
+  std::vector<std::string> part_names;       // in part order
+  // One box per variant (its first part's, zero when it lists none), then one per part.
+  std::vector<PartBounds> part_bounds;
+  std::vector<std::string> joint_names;               // empty without a skeleton
+  std::vector<std::array<float, 3>> joint_positions;  // each joint's bind position
+  std::uint64_t variant_count = 0;  // part indices below it name a variant, from it on a part
+  ModelLoad load;
+  std::uint32_t slot = 0;  // renderer model slot, fixed at creation, never reused
+  std::uint32_t uses = 0;
+  std::uint8_t kept = 0;    // set by `want_model`: never evicted
+  std::uint8_t wanted = 0;  // set by `want_model`
+};
+
+// The models one chunk holds; the chunk placement code fills it.
+struct ChunkModelUses {
+  std::vector<std::string> paths;  // sorted, distinct
+  std::uint32_t group_built = 0;   // 1 once the frame sync built the chunk's instance group
+  std::uint32_t stamp = 0;         // kept for the frame sync
+};
+
+// An image decode in flight for an entry.
+struct TextureRequest {
+  std::string path;
+  std::uint32_t slot = 0;
+  std::uint64_t image = 0;
+};
+
+// Hashes a path text whatever form it comes in, so that a lookup by `std::string_view` builds no string.
+struct PathHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view path) const { return std::hash<std::string_view>{}(path); }
+};
+
+// Resource of the play world, inserted by the build and never replaced.
+struct ModelRegistry {
+  explicit ModelRegistry(std::optional<ov_platform::assets::Assets> reader_) : reader(std::move(reader_)) {}
+
+  std::optional<ov_platform::assets::Assets> reader;  // every model file is read through it
+  std::vector<std::uint64_t> groups_to_remove;        // chunk groups the frame sync removes from the renderer
+  std::vector<std::uint32_t> slots_to_free;           // slots of evicted entries
+  std::unordered_map<std::string, ModelEntry, PathHash, std::equal_to<>> entries;
+  std::unordered_map<std::uint64_t, std::string> pending_reads;  // read ticket → path
+  std::unordered_map<std::uint64_t, ChunkModelUses> chunk_uses;  // chunk key → its models
+  std::unordered_map<std::uint64_t, TextureRequest> texture_requests;
+  ov_platform::JobLane<textures::TextureJob, textures::TextureReply> texture_lane{
+      textures::kTextureLane, &textures::encode_texture_job, &textures::decode_texture_reply};
+  std::uint64_t next_texture_ticket = 0;
+  std::uint64_t textures_in_flight = 0;  // at most 8
+  std::uint64_t frame = 0;               // runs of the chunk placement system; the clock of `released_at`
+  std::uint32_t next_slot = 0;
+  std::uint8_t glowcaps_requested = 0;
+};
+
+// The registry's value at the start, over its own reader (none in tests that read no files).
+ModelRegistry new_registry(std::optional<ov_platform::assets::Assets> reader);
+
+// One more user of `path`. A known path loses its unused stamp; a new one gets the next slot, its file is
+// asked of the reader (when there is one) and its entry starts `Requested` with one use. Never fails.
+void request_model(ModelRegistry& registry, std::string_view path);
+
+// Asks for the model named `name` (path by `ov_assets::baked_model_path`) once: unless its entry is wanted
+// already, it is requested and marked kept and wanted, so it counts one use however often it is wanted.
+void want_model(ModelRegistry& registry, std::string_view name);
+
+// One user fewer of `path`, not below 0; when the count is 0 afterwards the entry is stamped with the current
+// frame. An unknown path is ignored.
+void release_named_ref(ModelRegistry& registry, std::string_view path);
+
+// The entry of `path`, or null.
+const ModelEntry* find_entry(const ModelRegistry& registry, std::string_view path);
+
+// The renderer's rule for the part an instance shows: a name "v" + decimal N (an optional "+" after the "v")
+// gives N below `count`; else a listed name gives its position + `count`; without a name (empty) the seed's
+// hash modulo `count`. None when nothing is chosen or the index does not fit in 16 bits.
+std::optional<std::uint16_t> pick_variant(std::uint64_t count, const std::vector<std::string>& names,
+                                          std::string_view name, std::uint32_t seed);
+
+// A part of a loaded model: its renderer slot and part index.
+struct PartRef {
+  std::uint32_t slot = 0;
+  std::uint16_t part = 0;
+  friend bool operator==(const PartRef&, const PartRef&) = default;
+};
+
+// The part of `path` that `name` (empty: chosen by `seed`) selects, while the model is `Loaded`.
+std::optional<PartRef> model_part(const ModelRegistry& registry, std::string_view path, std::string_view name,
+                                  std::uint32_t seed);
+
+// Part `index` of a loaded model: the variant itself below the variant count (none above 65535), else the
+// part named "v" + index.
+std::optional<PartRef> model_part_or_whole(const ModelRegistry& registry, std::string_view path, std::uint64_t index);
+
+// A loaded model's slot, variant count and the bounds of part record `index`.
+struct SlotBounds {
+  std::uint32_t slot = 0;
+  std::uint64_t variant_count = 0;
+  PartBounds bounds;
+};
+std::optional<SlotBounds> model_slot(const ModelRegistry& registry, std::string_view path, std::uint64_t index);
+
+// What a parse gives the registry of one model.
+struct ModelContents {
+  std::vector<std::string> part_names;
+  std::vector<PartBounds> part_bounds;
+  std::vector<std::string> joint_names;
+  std::vector<std::array<float, 3>> joint_positions;
+  std::uint64_t variant_count = 0;
+};
+
+// The loaders' way in. Each acts only on an entry of `path` that still has `slot` (an entry evicted and asked
+// for again has a new one, so a late result is dropped) and returns whether it did.
+// A parsed model without images to decode: its facts stored, `Ready`.
+bool install_model(ModelRegistry& registry, std::string_view path, std::uint32_t slot, ModelContents contents);
+// A read or parse error: the warning "model {path}: {error}" and `Failed`.
+bool fail_model(ModelRegistry& registry, std::string_view path, std::uint32_t slot, std::string_view error);
+// The frame sync's upload of a `Ready` model: `Loaded`.
+bool mark_loaded(ModelRegistry& registry, std::string_view path, std::uint32_t slot);
+
+}  // namespace ov_app::models
