@@ -2,10 +2,11 @@
 
 #include "ov_assets/paths.hpp"
 #include "ov_base/log.hpp"
+#include "ov_base/numeric.hpp"
+#include "ov_render/models/instances.hpp"
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <limits>
 
 namespace ov_app::models {
@@ -26,27 +27,6 @@ ModelEntry* entry_with_slot(ModelRegistry& registry, std::string_view path, std:
 const ModelEntry* loaded_entry(const ModelRegistry& registry, std::string_view path) {
   const ModelEntry* entry = find_entry(registry, path);
   return entry != nullptr && std::holds_alternative<Loaded>(entry->load) ? entry : nullptr;
-}
-
-// N of a name "v" + decimal digits, with an optional "+" after the "v"; none for any other name.
-std::optional<std::uint64_t> variant_number(std::string_view name) {
-  if (name.size() < 2 || name[0] != 'v') return std::nullopt;
-  std::string_view digits = name.substr(1);
-  if (digits[0] == '+') digits.remove_prefix(1);
-  if (digits.empty() || digits[0] < '0' || digits[0] > '9') return std::nullopt;
-  std::uint64_t value = 0;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (error != std::errc{} || end != digits.data() + digits.size()) return std::nullopt;
-  return value;
-}
-
-std::uint32_t finalise(std::uint32_t h) {
-  h ^= h >> 16;
-  h *= 0x85EBCA6Bu;
-  h ^= h >> 13;
-  h *= 0xC2B2AE35u;
-  h ^= h >> 16;
-  return h;
 }
 
 }  // namespace
@@ -101,22 +81,11 @@ const ModelEntry* find_entry(const ModelRegistry& registry, std::string_view pat
 
 std::optional<std::uint16_t> pick_variant(std::uint64_t count, const std::vector<std::string>& names,
                                           std::string_view name, std::uint32_t seed) {
-  std::uint64_t index = 0;
-  if (!name.empty()) {
-    const std::optional<std::uint64_t> number = variant_number(name);
-    if (number && *number < count) {
-      index = *number;
-    } else {
-      const auto it = std::find(names.begin(), names.end(), name);
-      if (it == names.end()) return std::nullopt;
-      index = count + static_cast<std::uint64_t>(it - names.begin());
-    }
-  } else {
-    if (count == 0) return std::nullopt;
-    index = finalise(seed ^ 0x9E3779B9u) % count;
-  }
-  if (index > std::numeric_limits<std::uint16_t>::max()) return std::nullopt;
-  return static_cast<std::uint16_t>(index);
+  const ov_render::models::PickedVariant picked = ov_render::models::pick_variant(
+      ov_base::saturating_cast<std::uint32_t>(count), names,
+      name.empty() ? std::nullopt : std::optional<std::string_view>(name), seed);
+  if (!picked.fits) return std::nullopt;
+  return static_cast<std::uint16_t>(picked.index);
 }
 
 std::optional<PartRef> model_part(const ModelRegistry& registry, std::string_view path, std::string_view name,

@@ -133,9 +133,8 @@ void release_named_ref(ModelRegistry& registry, std::string_view path);
 // The entry of `path`, or null.
 const ModelEntry* find_entry(const ModelRegistry& registry, std::string_view path);
 
-// The renderer's rule for the part an instance shows: a name "v" + decimal N (an optional "+" after the "v")
-// gives N below `count`; else a listed name gives its position + `count`; without a name (empty) the seed's
-// hash modulo `count`. None when nothing is chosen or the index does not fit in 16 bits.
+// The renderer's rule for the part an instance shows (`ov_render::models::pick_variant`), with an empty name
+// for none. None when nothing is chosen or the index does not fit in 16 bits.
 std::optional<std::uint16_t> pick_variant(std::uint64_t count, const std::vector<std::string>& names,
                                           std::string_view name, std::uint32_t seed);
 
