@@ -55,6 +55,10 @@ void init_sim_host_and_feed(Build& b) {
   b.world().insert_resource(std::move(feed));
 }
 
+// 6: the audio mixer at 48000 Hz and the 22 sound bank files asked of their own reader, in bank order (the
+// bank loader decodes them on the job threads as they arrive).
+void start_sound(Build& b) { b.game.sound = sound_files::start_sound(b.open_asset_reader()); }
+
 // 8: the trails near the viewer, with their map's room.
 void init_trails(Build& b) { trails::init_trails(b.world()); }
 
@@ -119,15 +123,16 @@ struct StepRow {
 };
 
 // The build's order. Places missing here belong to modules still to come, which take their place in it:
-// 1 the world itself (the game state's), 6 the audio mixer and sound banks, 7 figures, people clips, animals and
+// 1 the world itself (the game state's), 7 figures, people clips, animals and
 // carts, 12 cliffs, 15 walls and far buildings, 17 clearings, ice, lights and interiors systems, 18 textures and
 // places, 19 water, 20 boats, 23 stones, cave haze and mist; and the shares still to come of 11 (models), 14 (the
 // cover systems) and 22 (sound places).
-constexpr std::array<StepRow, 14> kSteps{{
+constexpr std::array<StepRow, 15> kSteps{{
     {{2, "world streaming"}, &install_world_streaming},
     {{3, "frame time, clock and quality knobs"}, &init_frame_resources},
     {{4, "terrain mesh versions and ground jobs"}, &init_terrain_jobs},
     {{5, "simulation host and play feed"}, &init_sim_host_and_feed},
+    {{6, "audio mixer and sound banks"}, &start_sound},
     {{8, "trails"}, &init_trails},
     {{9, "party"}, &insert_party},
     {{10, "camera focus and play schedule"}, &add_camera_and_schedule},

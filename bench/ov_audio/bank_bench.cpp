@@ -1,0 +1,58 @@
+// The bank decoder against its floor, measured in the same run: `decode_bank` of a 60 s stereo bank at
+// 48 kHz against Vorbis' own file reader (libvorbisfile's `ov_read` to 16-bit samples) decoding the same
+// bytes. Target: BM_DecodeBank within 1.1x of BM_FileReader (the decoder adds the downmix, the comment
+// search and the take check to what the reader does).
+#include "ov_audio/bank.hpp"
+#include "ov_audio/testing/bank_writer.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+const std::vector<std::uint8_t>& sixty_seconds() {
+  static const std::vector<std::uint8_t> bytes = [] {
+    ov_audio::testing::BankFile file;
+    file.channels = 2;
+    const std::size_t frames = 48000 * 60;
+    file.samples.resize(2 * frames);
+    std::uint32_t noise = 12345;
+    for (std::size_t i = 0; i < frames; ++i) {
+      noise ^= noise << 13;
+      noise ^= noise >> 17;
+      noise ^= noise << 5;
+      const double t = static_cast<double>(i) / 48000.0;
+      const double n = static_cast<double>(noise >> 8) / 16777216.0 - 0.5;
+      file.samples[2 * i] = static_cast<float>(0.3 * std::sin(2.0 * std::numbers::pi * 220.0 * t) + 0.1 * n);
+      file.samples[2 * i + 1] = static_cast<float>(0.3 * std::sin(2.0 * std::numbers::pi * 330.0 * t) - 0.1 * n);
+    }
+    file.comments = {"OV_TAKES=0:48000,48000:96000,1000000:2000000"};
+    return ov_audio::testing::write_bank(file);
+  }();
+  return bytes;
+}
+
+void BM_FileReader(benchmark::State& state) {
+  const auto& bytes = sixty_seconds();
+  for (auto _ : state) {
+    const auto read = ov_audio::testing::read_with_vorbisfile(bytes);
+    if (read.samples.size() != 2u * 48000 * 60) state.SkipWithError("the reader lost frames");
+    benchmark::DoNotOptimize(read.samples.data());
+  }
+}
+BENCHMARK(BM_FileReader)->Unit(benchmark::kMillisecond);
+
+void BM_DecodeBank(benchmark::State& state) {
+  const auto& bytes = sixty_seconds();
+  for (auto _ : state) {
+    const auto bank = ov_audio::bank::decode_bank(bytes);
+    if (!bank || bank->samples.size() != 48000u * 60) state.SkipWithError("the decoder failed");
+    benchmark::DoNotOptimize(bank->samples.data());
+  }
+}
+BENCHMARK(BM_DecodeBank)->Unit(benchmark::kMillisecond);
+
+}  // namespace
