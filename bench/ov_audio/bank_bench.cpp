@@ -29,7 +29,7 @@ const std::vector<std::uint8_t>& sixty_seconds() {
       file.samples[2 * i] = static_cast<float>(0.3 * std::sin(2.0 * std::numbers::pi * 220.0 * t) + 0.1 * n);
       file.samples[2 * i + 1] = static_cast<float>(0.3 * std::sin(2.0 * std::numbers::pi * 330.0 * t) - 0.1 * n);
     }
-    file.comments = {"OV_TAKES=0:48000,48000:96000,1000000:2000000"};
+    file.comments = {"OV_TAKES=0:48000,48000:96000,1000000:1880000"};
     return ov_audio::testing::write_bank(file);
   }();
   return bytes;
@@ -49,7 +49,10 @@ void BM_DecodeBank(benchmark::State& state) {
   const auto& bytes = sixty_seconds();
   for (auto _ : state) {
     const auto bank = ov_audio::bank::decode_bank(bytes);
-    if (!bank || bank->samples.size() != 48000u * 60) state.SkipWithError("the decoder failed");
+    if (!bank || bank->samples.size() != 48000u * 60) {
+      state.SkipWithError(bank ? "the decoder lost frames" : bank.error().c_str());
+      break;
+    }
     benchmark::DoNotOptimize(bank->samples.data());
   }
 }

@@ -7,6 +7,7 @@
 #include <vorbis/codec.h>
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -204,7 +205,11 @@ std::optional<std::string> takes_comment(const vorbis_comment& comment) {
 class Downmix {
  public:
   Downmix(std::uint32_t channels, std::uint64_t max_frames, std::vector<float>& out)
-      : channels_(channels), max_frames_(max_frames), scale_(static_cast<float>(channels) * 32768.0f), out_(out) {}
+      : channels_(channels),
+        max_frames_(max_frames),
+        scale_(static_cast<float>(channels) * 32768.0f),
+        inverse_(std::has_single_bit(channels) ? 1.0f / scale_ : 0.0f),
+        out_(out) {}
 
   // Adds `frames` frames of `link_channels` channels; false when the bank would pass its longest.
   bool add(float** pcm, std::uint32_t link_channels, std::uint32_t frames) {
@@ -213,10 +218,21 @@ class Downmix {
       const std::size_t at = out_.size();
       out_.resize(at + frames);
       float* dest = out_.data() + at;
-      for (std::uint32_t j = 0; j < frames; ++j) {
-        float sum = 0.0f;
-        for (std::uint32_t c = 0; c < channels_; ++c) sum += static_cast<float>(to_i16(pcm[c][j]));
-        dest[j] = sum / scale_;
+      if (channels_ == 1) {
+        // A power-of-two scale: the product by its inverse is the quotient, bit for bit.
+        for (std::uint32_t j = 0; j < frames; ++j) dest[j] = static_cast<float>(to_i16(pcm[0][j])) * inverse_;
+      } else if (inverse_ != 0.0f) {
+        for (std::uint32_t j = 0; j < frames; ++j) {
+          float sum = 0.0f;
+          for (std::uint32_t c = 0; c < channels_; ++c) sum += static_cast<float>(to_i16(pcm[c][j]));
+          dest[j] = sum * inverse_;
+        }
+      } else {
+        for (std::uint32_t j = 0; j < frames; ++j) {
+          float sum = 0.0f;
+          for (std::uint32_t c = 0; c < channels_; ++c) sum += static_cast<float>(to_i16(pcm[c][j]));
+          dest[j] = sum / scale_;
+        }
       }
       return true;
     }
@@ -237,10 +253,26 @@ class Downmix {
   std::uint32_t channels_;
   std::uint64_t max_frames_;
   float scale_;
+  float inverse_;  // 1 / scale_ when that is exact (a power-of-two channel count), else 0
   std::vector<float>& out_;
   float sum_ = 0.0f;       // of the samples of an unfinished group
   std::uint32_t held_ = 0;  // samples in it
 };
+
+// The frames the file's last page claims (its granule position), as a hint for reserving the samples: at
+// most 64 frames per byte of the file (far more than Vorbis packs at any real bit rate) and `max_frames`.
+std::uint64_t frames_hint(std::span<const std::uint8_t> bytes, std::uint64_t max_frames) {
+  constexpr std::size_t kHeader = 27;
+  if (bytes.size() < kHeader) return 0;
+  for (std::size_t at = bytes.size() - kHeader + 1; at-- > 0;) {
+    if (bytes[at] != 'O' || bytes[at + 1] != 'g' || bytes[at + 2] != 'g' || bytes[at + 3] != 'S') continue;
+    std::uint64_t granule = 0;
+    for (int i = 7; i >= 0; --i) granule = granule << 8 | bytes[at + 6 + static_cast<std::size_t>(i)];
+    if (granule == ~std::uint64_t{0}) return 0;
+    return std::min({granule, std::uint64_t{64} * bytes.size(), max_frames});
+  }
+  return 0;
+}
 
 // One number of a take: an optional "+" and decimal digits, at most 4294967295.
 std::expected<std::uint32_t, std::string_view> parse_number(std::string_view text) {
@@ -263,7 +295,10 @@ std::int16_t to_i16(float v) {
   // outside the 32-bit range, and then clamps to 16 bits.
   const double scaled = static_cast<double>(v * 32768.0f);
   if (!(scaled > -2147483648.5 && scaled < 2147483647.5)) return -32768;
-  const double rounded = std::nearbyint(scaled);
+  // Adding and taking away 1.5 * 2^52 rounds to the nearest integer, ties to even, as the conversion does
+  // (a library call to nearbyint costs a fifth of the whole decode).
+  constexpr double kRound = 6755399441055744.0;
+  const double rounded = (scaled + kRound) - kRound;
   if (rounded > 32767.0) return 32767;
   if (rounded < -32768.0) return -32768;
   return static_cast<std::int16_t>(rounded);
@@ -310,6 +345,7 @@ std::expected<SoundBank, std::string> decode_bank(std::span<const std::uint8_t> 
   SoundBank bank;
   const auto channels = static_cast<std::uint32_t>(reader.link().info().channels);
   bank.rate = static_cast<float>(reader.link().info().rate);
+  bank.samples.reserve(frames_hint(bytes, max_frames));
   Downmix mix(channels, max_frames, bank.samples);
   ogg_packet packet;
   for (;;) {

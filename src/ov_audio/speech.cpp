@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <numbers>
 
 namespace ov_audio::speech {
@@ -153,14 +152,6 @@ float at(std::span<const Point> points, float r, Value value) {
   return value(points.back());
 }
 
-double magnitude(const dsp::Coeffs& k, double f) {
-  const double w = 2.0 * std::numbers::pi * f / 48000.0;
-  const std::complex<double> z = std::polar(1.0, -w);
-  const std::complex<double> num = static_cast<double>(k.b0) + static_cast<double>(k.b1) * z + static_cast<double>(k.b2) * z * z;
-  const std::complex<double> den = 1.0 + static_cast<double>(k.a1) * z + static_cast<double>(k.a2) * z * z;
-  return std::abs(num) / std::max(std::abs(den), 1e-30);
-}
-
 // The most harmonics one probe sums: every harmonic below 6000 Hz down to a pitch of 11.7 Hz. A pitch from
 // the cue's parameters near 0 would otherwise make millions of them on the audio thread.
 constexpr int kMaxHarmonics = 512;
@@ -205,7 +196,7 @@ float loudness(const Syllable& s, float g, float h, float f1_db, const std::arra
     for (int n = 1; n <= kMaxHarmonics && static_cast<double>(n) * f < 6000.0; ++n) {
       const double fn = static_cast<double>(n) * f;
       double response = 1.0;
-      for (const dsp::Coeffs& c : filters) response *= magnitude(c, fn);
+      for (const dsp::Coeffs& c : filters) response *= dsp::magnitude(c, static_cast<float>(fn), 48000.0f);
       const double part = a_weight(static_cast<float>(fn)) * response / std::pow(static_cast<double>(n), 1.15);
       sum += part * part;
     }
