@@ -24,10 +24,7 @@ constexpr std::uint8_t kLowPass = 1;
 constexpr std::uint8_t kHighPass = 2;
 constexpr std::uint8_t kBandPass = 3;
 
-// lo..hi: one draw, the midpoint in deterministic mode.
-float range(synth::SynthCtx& ctx, float lo, float hi) {
-  return ctx.deterministic ? 0.5f * (lo + hi) : lo + (hi - lo) * ctx.uniform();
-}
+float range(synth::SynthCtx& ctx, float lo, float hi) { return ctx.range(lo, hi); }
 
 // a + floor(k u), `fixed` in deterministic mode.
 int count(synth::SynthCtx& ctx, int a, float k, int fixed) {

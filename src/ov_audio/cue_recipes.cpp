@@ -1,0 +1,432 @@
+#include "ov_audio/cue_recipes.hpp"
+
+#include "ov_audio/bank.hpp"
+#include "ov_audio/builders.hpp"
+#include "ov_audio/instruments.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+namespace ov_audio::cue_recipes {
+namespace {
+
+using builders::ResonatorRow;
+using dsp::Shape;
+using partial::Partial;
+
+constexpr std::uint8_t kWhite = 0;
+constexpr std::uint8_t kPink = 1;
+constexpr std::uint8_t kBrown = 2;
+constexpr std::uint8_t kSaw = 4;
+constexpr std::uint8_t kLowPass = 1;
+constexpr std::uint8_t kHighPass = 2;
+constexpr std::uint8_t kBandPass = 3;
+constexpr std::uint64_t kAllTakes = std::numeric_limits<std::uint64_t>::max();
+
+bool has_row(const synth::SynthCtx& ctx, std::uint8_t row) { return ctx.bank != nullptr && ctx.bank->get(row) != nullptr; }
+
+// A noise layer: (cutoff, q, peak, attack, decay, filter, source) as the tables write it.
+void layer(synth::SynthCtx& ctx, float t, float cutoff, float q, float peak, float attack, float decay,
+           std::uint8_t filter, std::uint8_t kind) {
+  builders::NoiseSpec spec;
+  spec.source = kind;
+  spec.filter = filter;
+  spec.cutoff = cutoff;
+  spec.resonance = q;
+  spec.attack = attack;
+  spec.decay = decay;
+  spec.gain = peak;
+  builders::noise_burst(ctx, t, spec);
+}
+
+// tick(s; cutoff, q, decay, peak): a white band-pass click.
+void tick(synth::SynthCtx& ctx, float t, float cutoff, float q, float decay, float peak) {
+  layer(ctx, t, cutoff, q, peak, 0.001f, decay, kBandPass, kWhite);
+}
+
+// The amplitude shape click(s, a, d, p).
+void click(Partial& p, float s, float a, float d, float peak) {
+  p.amp.push(s, 0.0001f);
+  p.amp.push(s + a, peak, Shape::Linear);
+  p.amp.push(s + a + d, 0.0001f, Shape::Exponential);
+}
+
+void push(synth::SynthCtx& ctx, Partial& p) {
+  p.start = p.amp.count == 0 ? 0.0f : p.amp.times[0];
+  p.end = p.start >= 0.0f ? p.amp.last_time() : 0.0f;
+  synth::push_partial(ctx, p);
+}
+
+// n ticks at t + lo..hi, each with its own draws: offset, then frequency, then level.
+void ticks(synth::SynthCtx& ctx, int n, float t, float lo, float hi, float f0, float f1, float q, float decay,
+           float p0, float p1) {
+  for (int i = 0; i < n; ++i) {
+    const float at = t + ctx.range(lo, hi);
+    const float f = ctx.range(f0, f1);
+    const float peak = p0 == p1 ? p0 : ctx.range(p0, p1);
+    tick(ctx, at, f, q, decay, peak);
+  }
+}
+
+// crackle(from o0, while < len, step a..b): a tick at every offset, the first one always.
+template <class Tick>
+void crackle(synth::SynthCtx& ctx, float t, float o0, float len, float a, float b, Tick&& one) {
+  float o = o0;
+  do {
+    one(t + o, o);
+    o += ctx.range(a, b);
+  } while (o < len);
+}
+
+template <std::size_t N>
+void modes(synth::SynthCtx& ctx, float t, bool jitter, const std::array<ResonatorRow, N>& rows) {
+  builders::resonator_bank(ctx, t, rows, jitter);
+}
+
+float sine_glide(synth::SynthCtx& ctx, float t, float f0, float f1, float len, float peak) {
+  builders::thump(ctx, t, f0, f1, len, peak);
+  return len;
+}
+
+// The four-mode wood knock of cues 9 and 38, its decays scaled by `d`.
+std::array<ResonatorRow, 4> wood_modes(float d) {
+  return {{{170.0f, 4.0f, 0.5f, 0.14f * d}, {380.0f, 5.0f, 0.45f, 0.1f * d}, {710.0f, 6.0f, 0.3f, 0.08f * d},
+           {1250.0f, 7.0f, 0.2f, 0.06f * d}}};
+}
+constexpr std::array<ResonatorRow, 3> kStoneModes{{{650.0f, 6.0f, 0.35f, 0.05f},
+                                                   {1250.0f, 8.0f, 0.28f, 0.035f},
+                                                   {2300.0f, 10.0f, 0.16f, 0.025f}}};
+
+float recipe(std::uint8_t cue, synth::SynthCtx& ctx, float s) {
+  switch (cue) {
+    case 0:
+      return instruments::swoosh(ctx, s, 500.0f, 2200.0f, 0.22f, 0.32f, 0, 1.1f);
+    case 1:
+      return instruments::swoosh(ctx, s, 2000.0f, 550.0f, 0.22f, 0.32f, 1, 1.1f);
+    case 2:
+      return instruments::swoosh(ctx, s, 280.0f, 1300.0f, 0.34f, 0.45f, 0, 0.8f);
+    case 3: {
+      if (has_row(ctx, 3)) {
+        const float rate = ctx.jitter(0.68f, 0.08f);
+        const bank::TakeResult take = bank::add_take(ctx, 3, 0, 2, s, 0.288f, rate);
+        const float at = take.added ? s + 0.35f * take.length : s + 0.14f;
+        sine_glide(ctx, at, ctx.jitter(95.0f, 0.1f), 50.0f, 0.18f, 0.25f);
+        return take.added ? take.length : 0.4f;
+      }
+      const float len = ctx.jitter(0.42f, 0.1f);
+      const float f0 = ctx.jitter(170.0f, 0.1f);
+      const float f1 = ctx.jitter(950.0f, 0.1f);
+      builders::noise_sweep(ctx, s, len, f0, f1, 0.55f, 1.4f);
+      sine_glide(ctx, s + 0.35f * len, ctx.jitter(95.0f, 0.1f), 50.0f, 0.18f, 0.25f);
+      return len;
+    }
+    case 4: {
+      const float f0 = ctx.jitter(420.0f, 0.1f);
+      const float f1 = ctx.jitter(240.0f, 0.1f);
+      builders::noise_sweep(ctx, s, 0.4f, f0, f1, 0.12f, 1.4f);
+      return 0.4f;
+    }
+    case 5:
+      builders::bell_pairs(ctx, s, ctx.jitter(3300.0f, 0.04f), 0.12f, 0.35f);
+      return 0.35f;
+    case 6:
+      instruments::metal_hit(ctx, s);
+      return 0.2f;
+    case 7: {
+      const float intensity = ctx.p[0];
+      ctx.p[0] = 1.0f;
+      instruments::metal_hit(ctx, s);
+      ctx.p[0] = intensity;
+      builders::bell_pairs(ctx, s, ctx.jitter(2500.0f, 0.05f), 0.2f, 0.5f);
+      return 0.5f;
+    }
+    case 8:
+      builders::hp_click(ctx, s, 0.5f, 2000.0f, 0.004f);
+      sine_glide(ctx, s, ctx.jitter(110.0f, 0.15f), 55.0f, 0.12f, 0.45f);
+      layer(ctx, s, ctx.jitter(2200.0f, 0.2f), 0.6f, 0.35f, 0.002f, 0.12f, kBandPass, kWhite);
+      layer(ctx, s + 0.01f, 5000.0f, 1.0f, 0.08f, 0.002f, 0.1f, kHighPass, kWhite);
+      return 0.2f;
+    case 9:
+      builders::hp_click(ctx, s, 0.8f, 2200.0f, 0.004f);
+      modes(ctx, s, true, wood_modes(1.0f));
+      sine_glide(ctx, s, ctx.jitter(120.0f, 0.1f), 70.0f, 0.1f, 0.35f);
+      builders::bell_pairs(ctx, s, ctx.jitter(2300.0f, 0.08f), 0.07f, 0.3f);
+      ticks(ctx, 4, s + 0.005f, 0.0f, 0.05f, 800.0f, 2300.0f, 3.0f, 0.015f, 0.12f, 0.12f);
+      return 0.3f;
+    case 10:
+      builders::hp_click(ctx, s, 0.9f, 2600.0f, 0.003f);
+      layer(ctx, s, ctx.jitter(1800.0f, 0.15f), 1.0f, 0.3f, 0.001f, 0.06f, kBandPass, kWhite);
+      modes(ctx, s, true, kStoneModes);
+      sine_glide(ctx, s, ctx.jitter(115.0f, 0.1f), 70.0f, 0.08f, 0.35f);
+      builders::bell_pairs(ctx, s, ctx.jitter(2300.0f, 0.08f), 0.08f, 0.15f);
+      return 0.2f;
+    case 11: {
+      if (has_row(ctx, 2)) {
+        const float rate = ctx.jitter(1.0f, 0.08f);
+        const float gain = ctx.jitter(0.7f, 0.1f);
+        const bank::TakeResult take = bank::add_take(ctx, 2, 0, 3, s, gain, rate);
+        return take.added ? std::min(take.length, 1.2f) : 0.5f;
+      }
+      builders::hp_click(ctx, s, 0.9f, 3000.0f, 0.003f);
+      builders::bell_pairs(ctx, s, ctx.jitter(2500.0f, 0.08f), 0.18f, 0.5f);
+      constexpr std::array<float, 4> kRatios{1.0f, 1.58f, 2.39f, 3.2f};
+      builders::harmonic_stack(ctx, s, ctx.jitter(640.0f, 0.05f), 0.9f, 0.18f, kRatios);
+      return 0.9f;
+    }
+    case 12:
+      sine_glide(ctx, s, ctx.jitter(90.0f, 0.1f), 50.0f, 0.1f, 0.4f);
+      layer(ctx, s, ctx.jitter(700.0f, 0.2f), 1.0f, 0.4f, 0.002f, 0.12f, kLowPass, kWhite);
+      layer(ctx, s, 3500.0f, 1.0f, 0.14f, 0.004f, 0.15f, kHighPass, kWhite);
+      ticks(ctx, 4, s, 0.0f, 0.06f, 3000.0f, 5500.0f, 4.0f, 0.01f, 0.06f, 0.06f);
+      return 0.2f;
+    case 13:
+      instruments::steel_clang(ctx, s, 1.0f);
+      return 0.3f;
+    case 14: {
+      if (has_row(ctx, 2)) {
+        const float rate = ctx.jitter(1.12f, 0.05f);
+        const bank::TakeResult take = bank::add_take(ctx, 2, 0, 2, s, 0.7f, rate);
+        builders::bell_pairs(ctx, s, ctx.jitter(2700.0f, 0.05f), 0.32f, 0.3f);
+        return take.added ? take.length : 0.5f;
+      }
+      instruments::steel_clang(ctx, s, 0.8f);
+      builders::hp_click(ctx, s, 1.0f, 4000.0f, 0.003f);
+      builders::bell_pairs(ctx, s, ctx.jitter(2700.0f, 0.05f), 0.32f, 0.9f);
+      builders::noise_sweep(ctx, s + 0.01f, 0.15f, 4500.0f, 2000.0f, 0.12f, 3.0f);
+      return 0.9f;
+    }
+    case 15: {
+      instruments::steel_clang(ctx, s, 1.3f);
+      sine_glide(ctx, s, 75.0f, 35.0f, 0.45f, 0.7f);
+      constexpr std::array<ResonatorRow, 4> kRows{
+          {{119.0f, 4.0f, 0.5f, 0.21f}, {266.0f, 5.0f, 0.45f, 0.15f}, {497.0f, 6.0f, 0.3f, 0.12f}, {875.0f, 7.0f, 0.2f, 0.09f}}};
+      modes(ctx, s + 0.01f, true, kRows);
+      layer(ctx, s, 420.0f, 1.0f, 0.45f, 0.002f, 0.35f, kLowPass, kBrown);
+      return 0.5f;
+    }
+    case 16:
+      sine_glide(ctx, s, ctx.jitter(95.0f, 0.1f), 45.0f, 0.2f, 0.75f);
+      layer(ctx, s, ctx.jitter(1300.0f, 0.2f), 0.8f, 0.3f, 0.002f, 0.12f, kBandPass, kWhite);
+      return 0.3f;
+    case 17:
+      sine_glide(ctx, s, 62.0f, 40.0f, 0.14f, 0.55f);
+      sine_glide(ctx, s + 0.24f, 55.0f, 38.0f, 0.16f, 0.4f);
+      return 0.45f;
+    case 18: {
+      if (has_row(ctx, 0)) {
+        const float rate = ctx.jitter(1.0f, 0.07f);
+        const float gain = ctx.jitter(0.17f, 0.25f);
+        const bank::TakeResult take = bank::add_take(ctx, 0, 0, kAllTakes, s, gain, rate);
+        return take.added ? take.length : 0.1f;
+      }
+      const float cutoff = ctx.jitter(900.0f, 0.25f);
+      const float peak = ctx.jitter(0.22f, 0.25f);
+      layer(ctx, s, cutoff, 1.0f, peak, 0.008f, 0.08f, kLowPass, kWhite);
+      layer(ctx, s + 0.01f, 3500.0f, 1.0f, 0.03f, 0.002f, 0.06f, kHighPass, kWhite);
+      return 0.12f;
+    }
+    case 19:
+      builders::bp_noise(ctx, s, ctx.jitter(1700.0f, 0.2f), 2.0f, 0.22f, 0.03f);
+      sine_glide(ctx, s, ctx.jitter(210.0f, 0.1f), 150.0f, 0.05f, 0.18f);
+      return 0.1f;
+    case 20: {
+      const float f = ctx.jitter(260.0f, 0.1f);
+      const float g = ctx.jitter(1.0f, 0.15f);
+      const std::array<ResonatorRow, 2> rows{{{f, 6.0f, 0.35f * g, 0.07f}, {2.3f * f, 7.0f, 0.16f * g, 0.04f}}};
+      modes(ctx, s, false, rows);
+      sine_glide(ctx, s, ctx.jitter(150.0f, 0.1f), 100.0f, 0.06f, 0.18f * g);
+      builders::bp_noise(ctx, s + 0.004f, ctx.jitter(1200.0f, 0.2f), 3.0f, 0.05f, 0.02f);
+      return 0.12f;
+    }
+    case 21: {
+      const float cutoff = ctx.jitter(700.0f, 0.2f);
+      const float peak = ctx.jitter(0.16f, 0.2f);
+      layer(ctx, s, cutoff, 1.0f, peak, 0.006f, 0.06f, kLowPass, kWhite);
+      const int n = 4 + static_cast<int>(std::floor(4.0f * ctx.uniform()));
+      ticks(ctx, n, s + 0.004f, 0.0f, 0.05f, 2500.0f, 5500.0f, 6.0f, 0.008f, 0.025f, 0.05f);
+      layer(ctx, s + 0.005f, ctx.jitter(2800.0f, 0.2f), 0.9f, 0.04f, 0.002f, 0.05f, kBandPass, kWhite);
+      return 0.12f;
+    }
+    case 22:
+      layer(ctx, s, ctx.jitter(650.0f, 0.2f), 0.8f, 0.14f, 0.02f, 0.12f, kBandPass, kWhite);
+      return 0.16f;
+    case 23:
+      sine_glide(ctx, s, ctx.jitter(160.0f, 0.15f), 90.0f, 0.06f, 0.3f);
+      layer(ctx, s + 0.005f, ctx.jitter(2200.0f, 0.3f), 1.2f, 0.12f, 0.004f, 0.07f, kBandPass, kWhite);
+      return 0.1f;
+    case 24:
+      layer(ctx, s, ctx.jitter(1500.0f, 0.3f), 0.9f, 0.13f, 0.03f, 0.16f, kBandPass, kWhite);
+      layer(ctx, s + 0.05f, ctx.jitter(500.0f, 0.2f), 1.0f, 0.08f, 0.04f, 0.2f, kLowPass, kWhite);
+      return 0.28f;
+    case 25:
+      builders::bp_noise(ctx, s, ctx.jitter(900.0f, 0.15f), 4.0f, 0.2f, 0.05f);
+      sine_glide(ctx, s, ctx.jitter(180.0f, 0.1f), 120.0f, 0.07f, 0.22f);
+      return 0.1f;
+    case 26: {
+      const float g = 0.4f + 0.6f * ctx.p[0];
+      sine_glide(ctx, s, 105.0f, 50.0f, 0.15f, 0.55f * g);
+      layer(ctx, s, 800.0f, 1.0f, 0.3f * g, 0.002f, 0.12f, kLowPass, kWhite);
+      return 0.2f;
+    }
+    case 27:
+      builders::noise_sweep(ctx, s, 0.18f, ctx.jitter(300.0f, 0.15f), 950.0f, 0.25f, 1.4f);
+      layer(ctx, s + 0.05f, 1100.0f, 1.0f, 0.2f, 0.002f, 0.15f, kLowPass, kWhite);
+      return 0.25f;
+    case 28:
+      sine_glide(ctx, s, 65.0f, 30.0f, 0.9f, 0.9f);
+      layer(ctx, s, 300.0f, 1.0f, 0.5f, 0.4f, 1.6f, kLowPass, kBrown);
+      return 2.0f;
+    case 29:
+      layer(ctx, s, 180.0f, 1.0f, 0.7f, 0.3f, 1.0f, kLowPass, kBrown);
+      ticks(ctx, 14, s, 0.0f, 1.2f, 700.0f, 2100.0f, 3.0f, 0.03f, 0.08f, 0.16f);
+      return 1.4f;
+    case 30:
+      builders::bp_noise(ctx, s, ctx.jitter(2600.0f, 0.25f), 6.0f, 0.16f, 0.015f);
+      builders::bp_noise(ctx, s + 0.025f, ctx.jitter(3400.0f, 0.25f), 6.0f, 0.07f, 0.012f);
+      return 0.06f;
+    case 31: {
+      const int n = 6 + static_cast<int>(std::floor(5.0f * ctx.uniform()));
+      const float f = ctx.jitter(2900.0f, 0.15f);
+      for (int i = 0; i < n; ++i) {
+        const float at = s + static_cast<float>(i) * 0.04f * ctx.jitter(1.0f, 0.2f);
+        tick(ctx, at, f * ctx.range(0.9f, 1.1f), 8.0f, 0.012f, 0.12f);
+      }
+      return 0.045f * static_cast<float>(n);
+    }
+    case 32: {
+      float o = 0.0f;
+      for (int m = 0; m < 13; ++m) {
+        const float f = ctx.range(1300.0f, 3200.0f);
+        const float p = ctx.range(0.12f, 0.22f);
+        const float d = ctx.range(0.015f, 0.03f);
+        const std::array<ResonatorRow, 2> rows{{{f, 3.0f, p, d}, {1.8f * f, 3.0f, 0.5f * p, d}}};
+        modes(ctx, s + o, false, rows);
+        o += 0.07f - 0.004f * static_cast<float>(m) + ctx.range(0.0f, 0.012f);
+      }
+      Partial rush;
+      rush.source = kPink;
+      rush.filter_mode = kBandPass;
+      rush.resonance = 2.5f;
+      rush.cutoff.push(s, ctx.jitter(700.0f, 0.1f));
+      rush.cutoff.push(s + 0.55f, ctx.jitter(2300.0f, 0.1f), Shape::Exponential);
+      rush.amp.push(s, 0.0001f);
+      rush.amp.push(s + 0.5f, 0.2f, Shape::Exponential);
+      rush.amp.push(s + 0.62f, 0.0001f, Shape::Exponential);
+      push(ctx, rush);
+      layer(ctx, s + 0.42f, ctx.jitter(4200.0f, 0.1f), 3.0f, 0.14f, 0.04f, 0.12f, kBandPass, kWhite);
+      return 0.65f;
+    }
+    case 33:
+      return instruments::swoosh(ctx, s, 380.0f, 1500.0f, 0.26f, 0.35f, 1, 0.9f);
+    case 34: {
+      layer(ctx, s, 1500.0f, 1.0f, 0.35f, 0.002f, 0.08f, kHighPass, kWhite);
+      float o = 0.04f;
+      for (int i = 0; i < 18; ++i) {
+        const float fi = static_cast<float>(i);
+        tick(ctx, s + o, ctx.range(1300.0f, 4100.0f), 5.0f, 0.02f, 0.25f * (1.0f - fi / 22.0f));
+        if (i % 5 == 0) {
+          Partial knock;
+          knock.pitch.push(s + o, ctx.range(160.0f, 220.0f));
+          knock.pitch.push(s + o + 0.06f, 90.0f, Shape::Exponential);
+          click(knock, s + o, 0.003f, 0.06f, 0.15f);
+          push(ctx, knock);
+        }
+        o += 0.015f + (1.0f + 0.125f * fi) * ctx.range(0.0f, 0.05f);
+      }
+      return o + 0.1f;
+    }
+    case 35: {
+      if (has_row(ctx, 4)) {
+        const float rate = ctx.jitter(1.25f, 0.12f);
+        const bank::TakeResult take = bank::add_take(ctx, 4, 0, 5, s, 0.065f, rate);
+        return take.added ? take.length : 0.7f;
+      }
+      Partial creak;
+      creak.source = kSaw;
+      creak.filter_mode = kBandPass;
+      creak.resonance = 9.0f;
+      creak.pitch.push(s, ctx.jitter(85.0f, 0.1f));
+      creak.pitch.push(s + 0.6f, ctx.jitter(70.0f, 0.1f), Shape::Linear);
+      creak.cutoff.push(s, 420.0f);
+      creak.cutoff.push(s + 0.6f, 950.0f, Shape::Exponential);
+      creak.amp.push(s, 0.0001f);
+      creak.amp.push(s + 0.15f, 0.22f, Shape::Linear);
+      creak.amp.push(s + 0.65f, 0.0001f, Shape::Exponential);
+      push(ctx, creak);
+      return 0.7f;
+    }
+    case 36: {
+      Partial groan;
+      groan.source = kSaw;
+      groan.filter_mode = kBandPass;
+      groan.resonance = 7.0f;
+      groan.pitch.push(s, ctx.jitter(62.0f, 0.1f));
+      groan.pitch.push(s + 0.9f, ctx.jitter(96.0f, 0.1f), Shape::Linear);
+      groan.cutoff.push(s, 600.0f);
+      groan.cutoff.push(s + 0.9f, 1300.0f, Shape::Exponential);
+      groan.amp.push(s, 0.0001f);
+      groan.amp.push(s + 0.25f, 0.12f, Shape::Linear);
+      groan.amp.push(s + 0.765f, 0.16f, Shape::Linear);
+      groan.amp.push(s + 0.9f, 0.0001f, Shape::Exponential);
+      push(ctx, groan);
+      crackle(ctx, s, 0.05f, 0.9f, 0.06f, 0.14f,
+              [&](float at, float) { tick(ctx, at, ctx.range(2600.0f, 4400.0f), 6.0f, 0.01f, 0.05f); });
+      return 0.9f;
+    }
+    case 37: {
+      const float g = 0.6f + 0.4f * ctx.p[0];
+      sine_glide(ctx, s, ctx.jitter(190.0f, 0.08f), 120.0f, 0.16f, 0.5f * g);
+      builders::hp_click(ctx, s, 0.4f * g, 1800.0f, 0.004f);
+      layer(ctx, s, ctx.jitter(900.0f, 0.15f), 3.0f, 0.25f * g, 0.001f, 0.05f, kBandPass, kWhite);
+      builders::noise_sweep(ctx, s + 0.01f, 0.18f, 3200.0f, 1400.0f, 0.12f * g, 2.0f);
+      return 0.25f;
+    }
+    case 38: {
+      builders::hp_click(ctx, s, 0.7f, 2000.0f, 0.003f);
+      modes(ctx, s, true, wood_modes(0.6f));
+      Partial buzz;
+      buzz.pitch.push(s, ctx.jitter(150.0f, 0.1f));
+      buzz.fm_rate = 24.0f;
+      buzz.fm_depth.push(s, 18.0f);
+      click(buzz, s, 0.002f, 0.3f, 0.12f);
+      push(ctx, buzz);
+      return 0.4f;
+    }
+    case 39:
+      builders::hp_click(ctx, s, 0.8f, 3000.0f, 0.003f);
+      modes(ctx, s, true, kStoneModes);
+      builders::bp_noise(ctx, s + 0.04f + ctx.range(0.0f, 0.03f), 3500.0f, 5.0f, 0.12f, 0.015f);
+      return 0.15f;
+    case 40:
+      layer(ctx, s, ctx.jitter(900.0f, 0.15f), 1.0f, 0.4f, 0.002f, 0.06f, kLowPass, kPink);
+      sine_glide(ctx, s, ctx.jitter(130.0f, 0.1f), 70.0f, 0.07f, 0.3f);
+      return 0.12f;
+    case 41:
+      layer(ctx, s, ctx.jitter(700.0f, 0.1f), 0.8f, 0.35f, 0.25f, 0.2f, kLowPass, kPink);
+      builders::noise_sweep(ctx, s + 0.05f, 0.45f, 300.0f, 1600.0f, 0.3f, 0.9f);
+      crackle(ctx, s, 0.02f, 0.4f, 0.03f, 0.08f,
+              [&](float at, float) { tick(ctx, at, ctx.range(1500.0f, 4000.0f), 3.0f, 0.012f, 0.07f); });
+      return 0.55f;
+    case 42:
+      sine_glide(ctx, s, ctx.jitter(95.0f, 0.1f), 38.0f, 0.3f, 0.8f);
+      layer(ctx, s, 1400.0f, 0.7f, 0.6f, 0.004f, 0.45f, kLowPass, kPink);
+      layer(ctx, s, 2800.0f, 1.0f, 0.2f, 0.002f, 0.12f, kBandPass, kWhite);
+      crackle(ctx, s, 0.08f, 0.9f, 0.03f, 0.12f, [&](float at, float o) {
+        tick(ctx, at, ctx.range(1200.0f, 4200.0f), 4.0f, 0.015f, 0.12f * (1.0f - o));
+      });
+      return 1.0f;
+    default:
+      return -1.0f;
+  }
+}
+
+}  // namespace
+
+std::optional<float> build_sound(std::uint8_t cue, synth::SynthCtx& ctx, float t) {
+  if (cue > 42) return std::nullopt;
+  return recipe(cue, ctx, t);
+}
+
+}  // namespace ov_audio::cue_recipes

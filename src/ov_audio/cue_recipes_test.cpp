@@ -1,0 +1,131 @@
+#include "ov_audio/cue_recipes.hpp"
+
+#include "ov_audio/bank.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace ov_audio::cue_recipes {
+namespace {
+
+struct Build {
+  std::array<partial::Partial, 64> partials{};
+  std::array<voices::FormantVoice, 3> voices{};
+  bank::BankTable table;
+  synth::SynthCtx ctx;
+  explicit Build(std::uint32_t seed = 2024) {
+    ctx.partials = partials;
+    ctx.formant_voices = voices;
+    ctx.seed = seed;
+  }
+  void load(std::uint8_t row, std::uint32_t takes = 4) {
+    bank::SoundBank bank;
+    bank.rate = 48000.0f;
+    bank.samples.assign(4800 * takes, 0.0f);
+    for (std::uint32_t i = 0; i < takes; ++i) bank.takes.push_back({4800 * i, 4800});
+    table.set(row, std::move(bank));
+    ctx.bank = &table;
+  }
+  std::vector<float> render(float seconds) {
+    std::vector<float> out(static_cast<std::size_t>(seconds * 48000.0f), 0.0f);
+    for (std::size_t i = 0; i < ctx.partials_used; ++i) {
+      partial::Partial p = partials[i];
+      for (std::uint32_t at = 0; at < out.size(); at += 128) {
+        const auto n = std::min<std::uint32_t>(128, static_cast<std::uint32_t>(out.size()) - at);
+        if (!p.render(std::span<float>(out.data() + at, n), at, at + n, 48000.0f)) break;
+      }
+    }
+    return out;
+  }
+};
+
+std::uint32_t advance(std::uint32_t seed, int draws) {
+  for (int i = 0; i < draws; ++i) {
+    seed ^= seed << 13;
+    seed ^= seed >> 17;
+    seed ^= seed << 5;
+  }
+  return seed;
+}
+
+TEST(CueRecipes, EveryRecipeRendersFiniteSamplesAndTheSameBitsFromOneSeed) {
+  for (int cue = 0; cue <= 42; ++cue) {
+    Build a(77u + static_cast<std::uint32_t>(cue));
+    Build b(77u + static_cast<std::uint32_t>(cue));
+    const auto length = build_sound(static_cast<std::uint8_t>(cue), a.ctx, 0.0f);
+    ASSERT_TRUE(length.has_value()) << cue;
+    EXPECT_EQ(length, build_sound(static_cast<std::uint8_t>(cue), b.ctx, 0.0f)) << cue;
+    EXPECT_GT(*length, 0.0f) << cue;
+    EXPECT_GT(a.ctx.partials_used, 0u) << cue;
+    EXPECT_EQ(a.ctx.dropped, 0u) << cue;
+    const auto x = a.render(*length + 0.3f);
+    EXPECT_TRUE(std::all_of(x.begin(), x.end(), [](float v) { return std::isfinite(v); })) << cue;
+    EXPECT_EQ(x, b.render(*length + 0.3f)) << cue;
+  }
+  Build none;
+  EXPECT_FALSE(build_sound(43, none.ctx, 0.0f).has_value());
+}
+
+TEST(CueRecipes, AFullVoiceDropsTheRestWithoutTheirSeedDraws) {
+  Build b(9);
+  b.ctx.partials_used = 60;
+  EXPECT_FLOAT_EQ(*build_sound(5, b.ctx, 0.0f), 0.35f);  // one jitter, then 8 partials of 1 draw each
+  EXPECT_EQ(b.ctx.partials_used, 64u);
+  EXPECT_EQ(b.ctx.dropped, 4u);
+  EXPECT_EQ(b.ctx.seed, advance(9, 1 + 8 + 4));
+}
+
+TEST(CueRecipes, SampleFirstRecipesTakeTheirBankOrSynthesize) {
+  Build synthesized;
+  synthesized.load(5);
+  EXPECT_FLOAT_EQ(*build_sound(11, synthesized.ctx, 0.0f), 0.9f) << "row 2 missing";
+  EXPECT_EQ(synthesized.ctx.take_count, 0u);
+  EXPECT_EQ(synthesized.ctx.partials_used, 1u + 8u + 4u);
+
+  Build full;
+  full.load(2);
+  full.ctx.take_count = 4;
+  EXPECT_FLOAT_EQ(*build_sound(11, full.ctx, 0.0f), 0.5f);
+  EXPECT_EQ(full.ctx.partials_used, 0u);
+  EXPECT_EQ(full.ctx.dropped, 1u);
+
+  Build taken;
+  taken.load(3);
+  const float len = *build_sound(3, taken.ctx, 0.0f);
+  ASSERT_EQ(taken.ctx.take_count, 1u);
+  EXPECT_FLOAT_EQ(len, 0.1f / taken.ctx.takes[0].rate);
+  ASSERT_EQ(taken.ctx.partials_used, 1u);
+  EXPECT_FLOAT_EQ(taken.partials[0].start, 0.35f * len);
+}
+
+TEST(CueRecipes, CountsDrawnByTheRecipesSetTheirLengths) {
+  for (std::uint32_t seed = 1; seed < 40; ++seed) {
+    Build ticks(seed);
+    build_sound(21, ticks.ctx, 0.0f);
+    EXPECT_GE(ticks.ctx.partials_used, 2u + 4u);
+    EXPECT_LE(ticks.ctx.partials_used, 2u + 7u);
+    Build roll(seed);
+    const float len = *build_sound(31, roll.ctx, 0.0f);
+    EXPECT_FLOAT_EQ(len, 0.045f * static_cast<float>(roll.ctx.partials_used));
+    EXPECT_GE(roll.ctx.partials_used, 6u);
+    EXPECT_LE(roll.ctx.partials_used, 10u);
+  }
+}
+
+TEST(CueRecipes, AnAssembledPartialWithANegativeStartKeepsItsEndAtZero) {
+  Build b;
+  build_sound(35, b.ctx, -0.1f);
+  ASSERT_EQ(b.ctx.partials_used, 1u);
+  EXPECT_FLOAT_EQ(b.partials[0].start, -0.1f);
+  EXPECT_EQ(b.partials[0].end, 0.0f);
+  Build later;
+  build_sound(35, later.ctx, 0.2f);
+  EXPECT_FLOAT_EQ(later.partials[0].end, 0.85f);
+}
+
+}  // namespace
+}  // namespace ov_audio::cue_recipes
