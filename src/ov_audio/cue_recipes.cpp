@@ -3,6 +3,7 @@
 #include "ov_audio/bank.hpp"
 #include "ov_audio/builders.hpp"
 #include "ov_audio/instruments.hpp"
+#include "ov_base/numeric.hpp"
 
 #include <algorithm>
 #include <array>
@@ -51,6 +52,16 @@ void click(Partial& p, float s, float a, float d, float peak) {
   p.amp.push(s, 0.0001f);
   p.amp.push(s + a, peak, Shape::Linear);
   p.amp.push(s + a + d, 0.0001f, Shape::Exponential);
+}
+
+// White noise through `filter` with resonance `q` and a constant cutoff from `t`.
+Partial source_noise(std::uint8_t filter, float q, float t, float cutoff) {
+  Partial p;
+  p.source = kWhite;
+  p.filter_mode = filter;
+  p.resonance = q;
+  p.cutoff.push(t, cutoff);
+  return p;
 }
 
 void push(synth::SynthCtx& ctx, Partial& p) {
@@ -417,6 +428,372 @@ float recipe(std::uint8_t cue, synth::SynthCtx& ctx, float s) {
         tick(ctx, at, ctx.range(1200.0f, 4200.0f), 4.0f, 0.015f, 0.12f * (1.0f - o));
       });
       return 1.0f;
+    case 43:
+      builders::fm_tone(ctx, s, ctx.jitter(1760.0f, 0.03f), 0.6f, 0.08f, 2.76f, 1.5f);
+      builders::fm_tone(ctx, s + 0.06f, ctx.jitter(2637.0f, 0.03f), 0.5f, 0.06f, 2.76f, 1.2f);
+      builders::noise_sweep(ctx, s + 0.1f, 0.3f, 5000.0f, 2500.0f, 0.12f, 2.0f);
+      return 0.7f;
+    case 44:
+      builders::hp_click(ctx, s, 0.6f, 4000.0f, 0.003f);
+      builders::fm_tone(ctx, s, ctx.jitter(3200.0f, 0.06f), 0.25f, 0.07f, 1.6f, 2.0f);
+      layer(ctx, s, 5000.0f, 1.0f, 0.12f, 0.002f, 0.15f, kHighPass, kWhite);
+      return 0.3f;
+    case 45:
+      builders::noise_sweep(ctx, s, 0.3f, 900.0f, 4200.0f, 0.14f, 6.0f);
+      crackle(ctx, s, 0.0f, 0.32f, 0.012f, 0.042f,
+              [&](float at, float) { tick(ctx, at, ctx.range(2500.0f, 7500.0f), 6.0f, 0.006f, 0.09f); });
+      return 0.4f;
+    case 46:
+      builders::hp_click(ctx, s, 1.0f, 5000.0f, 0.004f);
+      layer(ctx, s, 2200.0f, 1.0f, 0.5f, 0.001f, 0.09f, kHighPass, kWhite);
+      sine_glide(ctx, s + 0.02f, ctx.jitter(70.0f, 0.15f), 32.0f, 0.6f, 0.45f);
+      layer(ctx, s + 0.04f, 260.0f, 0.6f, 0.35f, 0.05f, 0.7f, kLowPass, kPink);
+      return 0.9f;
+    case 47:
+      builders::hp_click(ctx, s, 0.7f, 6000.0f, 0.003f);
+      crackle(ctx, s, 0.0f, 0.12f, 0.01f, 0.03f,
+              [&](float at, float) { tick(ctx, at, ctx.range(3000.0f, 7000.0f), 5.0f, 0.006f, 0.1f); });
+      return 0.2f;
+    case 48:
+      builders::fm_tone(ctx, s, ctx.jitter(523.0f, 0.02f), 0.9f, 0.07f, 2.0f, 0.6f);
+      builders::fm_tone(ctx, s + 0.08f, ctx.jitter(659.0f, 0.02f), 0.8f, 0.06f, 2.0f, 0.5f);
+      builders::fm_tone(ctx, s + 0.16f, ctx.jitter(784.0f, 0.02f), 0.8f, 0.05f, 2.0f, 0.5f);
+      return 1.0f;
+    case 49: {
+      builders::noise_sweep(ctx, s, 0.9f, 400.0f, 1400.0f, 0.22f, 0.7f);
+      constexpr std::array<float, 4> kNotes{880.0f, 1175.0f, 1320.0f, 1568.0f};
+      for (std::size_t k = 0; k < kNotes.size(); ++k) {
+        const float at = s + 0.15f + 0.11f * static_cast<float>(k) + ctx.range(0.0f, 0.05f);
+        builders::fm_tone(ctx, at, ctx.jitter(kNotes[k], 0.02f), 0.6f, 0.035f, 2.0f, 0.4f);
+      }
+      return 1.1f;
+    }
+    case 50:
+      builders::fm_tone(ctx, s, ctx.jitter(1046.0f, 0.03f), 0.5f, 0.05f, 2.0f, 0.3f);
+      return 0.5f;
+    case 51:
+      layer(ctx, s, ctx.jitter(2400.0f, 0.1f), 0.8f, 0.25f, 0.04f, 0.25f, kBandPass, kWhite);
+      crackle(ctx, s, 0.0f, 0.3f, 0.02f, 0.06f,
+              [&](float at, float) { tick(ctx, at, ctx.range(1200.0f, 3000.0f), 2.0f, 0.01f, 0.08f); });
+      return 0.4f;
+    case 52:
+      sine_glide(ctx, s, ctx.jitter(140.0f, 0.1f), 80.0f, 0.15f, 0.35f);
+      crackle(ctx, s, 0.0f, 0.6f, 0.03f, 0.09f, [&](float at, float o) {
+        tick(ctx, at, ctx.range(500.0f, 1900.0f), 3.0f, 0.02f, 0.16f * (1.0f - o));
+      });
+      layer(ctx, s + 0.05f, 2000.0f, 0.7f, 0.25f, 0.05f, 0.5f, kBandPass, kWhite);
+      return 0.7f;
+    case 53: {
+      float o = 0.0f;
+      for (int i = 0; i < 26; ++i) {
+        tick(ctx, s + o, ctx.range(3000.0f, 7000.0f), 8.0f, 0.01f, 0.14f * (1.0f - static_cast<float>(i) / 30.0f));
+        o += ctx.range(0.008f, 0.033f);
+      }
+      builders::fm_tone(ctx, s, ctx.jitter(1200.0f, 0.05f), 0.8f, 0.05f, 3.1f, 2.5f);
+      return o + 0.2f;
+    }
+    case 54:
+      builders::hp_click(ctx, s, 0.9f, 3000.0f, 0.005f);
+      layer(ctx, s, 3500.0f, 1.0f, 0.35f, 0.001f, 0.2f, kHighPass, kWhite);
+      for (int i = 0; i < 14; ++i) {
+        const float at = s + 0.02f + ctx.range(0.0f, 0.4f);
+        builders::fm_tone(ctx, at, ctx.range(2500.0f, 6500.0f), 0.15f, 0.04f, 2.4f, 2.0f);
+      }
+      return 0.6f;
+    case 55:
+      layer(ctx, s, 3000.0f, 1.0f, 0.3f, 0.05f, 0.7f, kHighPass, kWhite);
+      return 0.8f;
+    case 56:
+      layer(ctx, s, ctx.jitter(1100.0f, 0.1f), 1.5f, 0.25f, 0.01f, 0.18f, kBandPass, kPink);
+      sine_glide(ctx, s, 300.0f, 120.0f, 0.15f, 0.12f);
+      return 0.25f;
+    case 57: {
+      const float i = ctx.p[0];
+      layer(ctx, s, ctx.jitter(1800.0f, 0.2f), 0.7f, 0.35f + 0.35f * i, 0.003f, 0.18f + 0.3f * i, kBandPass, kWhite);
+      layer(ctx, s + 0.02f, 4000.0f, 1.0f, 0.08f + 0.1f * i, 0.01f, 0.25f + 0.25f * i, kHighPass, kWhite);
+      if (i > 0.4f) sine_glide(ctx, s, ctx.jitter(95.0f, 0.15f), 45.0f, 0.18f, 0.35f * i);
+      const int n = static_cast<int>(ov_base::saturating_cast<std::int32_t>(std::floor(8.0f * i + 4.5f)));
+      for (int k = 0; k < n; ++k) {
+        const float a = ctx.uniform();
+        const float f = ctx.range(450.0f, 1550.0f);
+        const float peak = ctx.range(0.06f, 0.12f);
+        const float d = ctx.range(0.03f, 0.08f);
+        builders::chirp(ctx, s + 0.04f + a * (0.25f + 0.3f * i), f, peak, d);
+      }
+      return 0.7f + 0.4f * i;
+    }
+    case 58: {
+      const float len = ctx.jitter(0.42f, 0.15f);
+      const float f = ctx.jitter(320.0f, 0.2f);
+      builders::noise_sweep(ctx, s, len, f, 900.0f, 0.16f, 0.8f);
+      layer(ctx, s + 0.12f, 700.0f, 1.0f, 0.12f, 0.04f, 0.25f, kLowPass, kWhite);
+      for (int k = 0; k < 2; ++k) {
+        const float at = s + 0.1f + ctx.range(0.0f, 0.25f);
+        builders::chirp(ctx, at, ctx.range(600.0f, 1300.0f), 0.04f, 0.05f);
+      }
+      return 0.55f;
+    }
+    case 59: {
+      const float g = 0.6f + 0.4f * ctx.p[0];
+      layer(ctx, s, ctx.jitter(1400.0f, 0.25f), 0.8f, 0.22f * g, 0.004f, 0.12f, kBandPass, kWhite);
+      layer(ctx, s + 0.03f, ctx.jitter(600.0f, 0.2f), 1.0f, 0.18f * g, 0.02f, 0.15f, kLowPass, kWhite);
+      const float at = s + 0.05f + ctx.range(0.0f, 0.08f);
+      builders::chirp(ctx, at, ctx.range(700.0f, 1300.0f), 0.05f, 0.05f);
+      return 0.25f;
+    }
+    case 60: {
+      sine_glide(ctx, s, ctx.jitter(80.0f, 0.15f), 45.0f, 0.1f, 0.35f);
+      const float g = 0.6f + 0.4f * ctx.p[0];
+      layer(ctx, s, ctx.jitter(1100.0f, 0.25f), 0.7f, 0.3f * g, 0.003f, 0.16f, kBandPass, kWhite);
+      for (int k = 0; k < 2; ++k) {
+        const float at = s + 0.04f + ctx.range(0.0f, 0.1f);
+        builders::chirp(ctx, at, ctx.range(500.0f, 1000.0f), 0.05f, 0.05f);
+      }
+      return 0.3f;
+    }
+    case 61: {
+      const float cutoff = ctx.jitter(650.0f, 0.3f);
+      const float peak = ctx.jitter(0.2f, 0.4f);
+      const float attack = ctx.jitter(0.08f, 0.3f);
+      const float decay = ctx.jitter(0.3f, 0.3f);
+      layer(ctx, s, cutoff, 1.0f, peak, attack, decay, kLowPass, kWhite);
+      layer(ctx, s + 0.1f, ctx.jitter(2200.0f, 0.3f), 1.0f, 0.04f, 0.02f, 0.15f, kBandPass, kWhite);
+      const float a = ctx.uniform();
+      if (a < 0.5f) builders::chirp(ctx, s + 0.15f + 0.2f * a, ctx.range(500.0f, 1000.0f), 0.04f, 0.05f);
+      return 0.5f;
+    }
+    case 62: {
+      const float i = ctx.p[0];
+      const float g = 0.55f + 0.45f * i;
+      const float f0 = ctx.jitter(290.0f - 50.0f * i, 0.1f);
+      const float f1 = ctx.jitter(640.0f, 0.12f);
+      const float f2 = ctx.jitter(1150.0f, 0.12f);
+      const std::array<ResonatorRow, 3> rows{{{f0, 3.5f, 0.95f * g, 0.07f}, {f1, 4.0f, 0.38f * g, 0.04f}, {f2, 6.0f, 0.14f * g, 0.025f}}};
+      modes(ctx, s, false, rows);
+      sine_glide(ctx, s, ctx.jitter(125.0f, 0.1f), 70.0f, 0.08f, 0.45f * g);
+      layer(ctx, s + 0.004f, ctx.jitter(1500.0f, 0.2f), 1.0f, 0.22f * g, 0.002f, 0.06f, kLowPass, kWhite);
+      layer(ctx, s + 0.01f, 3200.0f, 1.0f, 0.035f * g, 0.002f, 0.04f, kHighPass, kWhite);
+      return 0.14f;
+    }
+    case 63: {
+      const float i = ctx.p[0];
+      const float peak = 0.12f + 0.2f * i;
+      Partial hiss;
+      hiss.source = kPink;
+      hiss.filter_mode = kBandPass;
+      hiss.resonance = 0.9f;
+      hiss.cutoff.push(s, ctx.jitter(700.0f, 0.15f));
+      hiss.cutoff.push(s + 0.4f, 420.0f, Shape::Exponential);
+      click(hiss, s, 0.05f, 0.17f + 0.2f * i, peak);
+      hiss.lfo_rate = ctx.jitter(22.0f, 0.25f);
+      hiss.lfo_depth = 0.35f * peak;
+      push(ctx, hiss);
+      return 0.22f + 0.2f * i;
+    }
+    case 64: {
+      const float g = 0.6f + 0.4f * ctx.p[0];
+      builders::hp_click(ctx, s, 0.55f * g, 1800.0f, 0.004f);
+      const float f0 = ctx.jitter(420.0f, 0.1f);
+      const float f1 = ctx.jitter(1150.0f, 0.1f);
+      const float f2 = ctx.jitter(2950.0f, 0.05f);
+      const float f3 = ctx.jitter(4400.0f, 0.05f);
+      const std::array<ResonatorRow, 4> rows{{{f0, 6.0f, 0.45f * g, 0.05f},
+                                              {f1, 8.0f, 0.25f * g, 0.03f},
+                                              {f2, 28.0f, 0.07f * g, 0.045f},
+                                              {f3, 30.0f, 0.035f * g, 0.03f}}};
+      modes(ctx, s, false, rows);
+      sine_glide(ctx, s, 130.0f, 90.0f, 0.05f, 0.25f * g);
+      if (ctx.uniform() < 0.2f) layer(ctx, s + 0.012f, 3600.0f, 2.0f, 0.03f * g, 0.002f, 0.035f, kBandPass, kWhite);
+      return 0.1f;
+    }
+    case 65: {
+      const float i = ctx.p[0];
+      const float g = 0.55f + 0.45f * i;
+      const float f0 = ctx.jitter(360.0f - 40.0f * i, 0.1f);
+      const float f1 = ctx.jitter(820.0f, 0.12f);
+      const std::array<ResonatorRow, 2> rows{{{f0, 4.5f, 0.8f * g, 0.05f}, {f1, 5.0f, 0.32f * g, 0.03f}}};
+      modes(ctx, s, false, rows);
+      builders::hp_click(ctx, s, 0.18f * g, 1400.0f, 0.006f);
+      sine_glide(ctx, s, ctx.jitter(115.0f, 0.1f), 70.0f, 0.06f, 0.35f * g);
+      const int n = 3 + static_cast<int>(std::floor(4.0f * ctx.uniform()));
+      ticks(ctx, n, s + 0.004f, 0.0f, 0.04f, 2200.0f, 5400.0f, 6.0f, 0.008f, 0.035f * g, 0.065f * g);
+      layer(ctx, s + 0.006f, ctx.jitter(2600.0f, 0.2f), 0.9f, 0.06f * g, 0.002f, 0.045f, kBandPass, kWhite);
+      return 0.12f;
+    }
+    case 66: {
+      const float g = 0.6f + 0.4f * ctx.p[0];
+      builders::hp_click(ctx, s, 0.3f * g, 1200.0f, 0.005f);
+      const float f0 = ctx.jitter(175.0f, 0.08f);
+      const float f1 = ctx.jitter(340.0f, 0.08f);
+      const float f2 = ctx.jitter(610.0f, 0.1f);
+      const float f3 = ctx.jitter(1450.0f, 0.1f);
+      const std::array<ResonatorRow, 4> rows{{{f0, 7.0f, 0.75f * g, 0.16f},
+                                              {f1, 8.0f, 0.5f * g, 0.1f},
+                                              {f2, 9.0f, 0.3f * g, 0.06f},
+                                              {f3, 7.0f, 0.12f * g, 0.03f}}};
+      modes(ctx, s, false, rows);
+      sine_glide(ctx, s, ctx.jitter(140.0f, 0.1f), 85.0f, 0.09f, 0.3f * g);
+      const float at = s + 0.025f + ctx.range(0.0f, 0.02f);
+      builders::bp_noise(ctx, at, ctx.jitter(900.0f, 0.2f), 6.0f, 0.08f * g, 0.03f);
+      return 0.2f;
+    }
+    case 67: {
+      Partial rush;
+      rush.source = kPink;
+      rush.filter_mode = kBandPass;
+      rush.resonance = 1.2f;
+      rush.cutoff.push(s, ctx.jitter(1100.0f, 0.15f));
+      rush.cutoff.push(s + 0.45f, 600.0f, Shape::Exponential);
+      rush.amp.push(s, 0.0001f);
+      rush.amp.push(s + 0.04f, 0.45f, Shape::Linear);
+      rush.amp.push(s + 0.5f, 0.0001f, Shape::Exponential);
+      rush.lfo_rate = ctx.jitter(28.0f, 0.2f);
+      rush.lfo_depth = 0.18f;
+      push(ctx, rush);
+      return 0.55f;
+    }
+    case 68: {
+      const auto whistle = [&](float from, float to, float f0, float f1) {
+        Partial w;
+        w.fm_rate = 7.0f;
+        w.fm_depth.push(from, 25.0f);
+        const float a = f0 * ctx.jitter(1.0f, 0.03f);
+        const float b = f1 * ctx.jitter(1.0f, 0.03f);
+        w.pitch.push(from, a);
+        w.pitch.push(to, b, Shape::Exponential);
+        w.amp.push(from, 0.0001f);
+        w.amp.push(from + 0.02f, 0.18f, Shape::Linear);
+        w.amp.push(to - 0.04f, 0.18f, Shape::Step);
+        w.amp.push(to, 0.0001f, Shape::Linear);
+        push(ctx, w);
+      };
+      whistle(s, s + 0.16f, 1700.0f, 2350.0f);
+      whistle(s + 0.22f, s + 0.52f, 2350.0f, 1650.0f);
+      layer(ctx, s, 2200.0f, 3.0f, 0.04f, 0.02f, 0.45f, kBandPass, kWhite);
+      return 0.55f;
+    }
+    case 69: {
+      sine_glide(ctx, s, 80.0f, 40.0f, 0.25f, 0.8f);
+      const float intensity = ctx.p[0];
+      ctx.p[0] = 1.0f;
+      instruments::metal_hit(ctx, s + 0.01f);
+      ctx.p[0] = intensity;
+      layer(ctx, s, 300.0f, 1.0f, 0.4f, 0.002f, 0.2f, kLowPass, kBrown);
+      return 0.3f;
+    }
+    case 70: {
+      const float i = ctx.p[0];
+      const int n = std::max(static_cast<int>(ov_base::saturating_cast<std::int32_t>(std::floor(9.5f - 4.0f * i))), 1);
+      float u0 = s;
+      for (int k = 0; k < n; ++k) {
+        const float kf = static_cast<float>(k);
+        Partial step = source_noise(kBandPass, 0.9f, s, ctx.jitter(1500.0f - 900.0f * i, 0.15f));
+        click(step, u0, 0.006f, 0.03f + 0.03f * i, (1.0f - kf / static_cast<float>(n + 1)) * (0.3f + 0.2f * i));
+        push(ctx, step);
+        u0 += (1.0f + 0.08f * kf) * (0.035f + 0.05f * i);
+      }
+      const float d = u0 - s;
+      builders::noise_sweep(ctx, s, d + 0.1f, 500.0f, 1800.0f - 800.0f * i, 0.08f + 0.06f * i, 0.7f);
+      return d + 0.15f;
+    }
+    case 71:
+      for (int i = 0; i < 12; ++i) {
+        const float at = s + 0.035f * static_cast<float>(i) + ctx.range(0.0f, 0.015f);
+        tick(ctx, at, ctx.range(2200.0f, 4400.0f), 4.0f, 0.01f, 0.12f * (1.0f - static_cast<float>(i) / 14.0f));
+      }
+      layer(ctx, s, 3000.0f, 0.8f, 0.05f, 0.02f, 0.35f, kBandPass, kWhite);
+      return 0.5f;
+    case 72: {
+      const float g = 0.6f + 0.4f * std::min(ctx.p[0], 1.0f);
+      sine_glide(ctx, s, ctx.jitter(150.0f, 0.15f), 70.0f, 0.1f, 0.5f * g);
+      layer(ctx, s, ctx.jitter(900.0f, 0.2f), 1.0f, 0.35f * g, 0.002f, 0.08f, kLowPass, kWhite);
+      layer(ctx, s + 0.005f, ctx.jitter(2600.0f, 0.2f), 0.7f, 0.06f * g, 0.002f, 0.06f, kBandPass, kWhite);
+      return 0.18f;
+    }
+    case 73: {
+      const float i = ctx.p[0];
+      sine_glide(ctx, s, ctx.jitter(110.0f - 50.0f * i, 0.1f), 40.0f - 8.0f * i, 0.15f + 0.15f * i, 0.4f + 0.45f * i);
+      if (has_row(ctx, 21)) {
+        const float gain = ctx.jitter(0.25f + 0.25f * i, 0.1f);
+        const float rate = ctx.jitter(1.15f - 0.3f * i, 0.08f);
+        const bank::TakeResult take = bank::add_take(ctx, 21, 4, 1, s, gain, rate);
+        return take.added ? std::max(take.length, 0.3f) : 0.4f;
+      }
+      layer(ctx, s, 380.0f, 1.0f, 0.25f + 0.3f * i, 0.004f, 0.15f + 0.15f * i, kLowPass, kBrown);
+      layer(ctx, s + 0.01f, ctx.jitter(2400.0f, 0.2f), 0.6f, 0.07f + 0.06f * i, 0.01f, 0.2f, kBandPass, kWhite);
+      if (i > 0.5f) sine_glide(ctx, s + 0.17f, 75.0f, 38.0f, 0.12f, 0.3f * i);
+      return 0.45f;
+    }
+    case 74:
+      layer(ctx, s, ctx.jitter(2400.0f, 0.15f), 1.4f, 0.22f, 0.002f, 0.03f, kBandPass, kWhite);
+      builders::bp_noise(ctx, s + 0.012f, ctx.jitter(1300.0f, 0.15f), 2.0f, 0.12f, 0.02f);
+      sine_glide(ctx, s + 0.03f, ctx.jitter(230.0f, 0.1f), 340.0f, 0.16f, 0.1f);
+      layer(ctx, s + 0.03f, 750.0f, 1.0f, 0.08f, 0.03f, 0.12f, kLowPass, kWhite);
+      builders::fm_tone(ctx, s + 0.12f, ctx.jitter(1568.0f, 0.04f), 0.6f, 0.05f, 1.4f, 2.5f);
+      builders::fm_tone(ctx, s + 0.2f, ctx.jitter(2093.0f, 0.04f), 0.6f, 0.04f, 1.4f, 2.5f);
+      return 0.8f;
+    case 75: {
+      for (int i = 0; i < 3; ++i) {
+        const float fi = static_cast<float>(i);
+        const float at = s + 0.07f * fi * ctx.jitter(1.0f, 0.3f);
+        Partial knock = source_noise(kBandPass, 6.0f, at, ctx.jitter(420.0f + 60.0f * fi, 0.15f));
+        click(knock, at, 0.001f, 0.05f, 0.12f);
+        push(ctx, knock);
+      }
+      const float f0 = ctx.jitter(380.0f, 0.1f);
+      const float f1 = ctx.jitter(520.0f, 0.1f);
+      builders::noise_sweep(ctx, s + 0.05f, 0.3f, f0, f1, 0.06f, 1.4f);
+      sine_glide(ctx, s + 0.32f, ctx.jitter(140.0f, 0.1f), 80.0f, 0.12f, 0.4f);
+      constexpr std::array<float, 3> kBell{1.0f, 2.32f, 3.9f};
+      builders::harmonic_stack(ctx, s + 0.4f, ctx.jitter(2400.0f, 0.1f), 0.25f, 0.05f, kBell);
+      return 0.7f;
+    }
+    case 76:
+      builders::fm_tone(ctx, s, ctx.jitter(1320.0f, 0.03f), 0.9f, 0.06f, 1.4f, 2.5f);
+      builders::fm_tone(ctx, s + 0.12f, ctx.jitter(1760.0f, 0.03f), 0.9f, 0.05f, 1.4f, 2.5f);
+      return 1.0f;
+    case 77: {
+      const int n = 2 + static_cast<int>(std::floor(2.0f * ctx.uniform()));
+      constexpr std::array<float, 3> kBell{1.0f, 2.32f, 3.9f};
+      for (int i = 0; i < n; ++i) {
+        const float at = s + 0.06f * static_cast<float>(i) * ctx.jitter(1.0f, 0.3f);
+        builders::harmonic_stack(ctx, at, ctx.jitter(2600.0f, 0.12f), 0.18f, 0.07f, kBell);
+      }
+      return 0.3f;
+    }
+    case 78:
+      layer(ctx, s, ctx.jitter(900.0f, 0.2f), 1.0f, 0.18f, 0.005f, 0.07f, kLowPass, kWhite);
+      builders::bp_noise(ctx, s + 0.03f, ctx.jitter(1500.0f, 0.2f), 2.0f, 0.06f, 0.02f);
+      return 0.15f;
+    case 79: {
+      builders::bp_noise(ctx, s, ctx.jitter(1100.0f, 0.1f), 3.0f, 0.12f, 0.03f);
+      for (int k = 0; k < 2; ++k) {
+        const float c = s + 0.15f + 0.2f * static_cast<float>(k) * ctx.jitter(1.0f, 0.1f);
+        builders::chirp(ctx, c, 320.0f * ctx.jitter(1.0f, 0.15f), 0.18f, 0.09f);
+        Partial drop;
+        drop.pitch.push(c + 0.04f, ctx.jitter(240.0f, 0.1f));
+        drop.pitch.push(c + 0.11f, 150.0f, Shape::Exponential);
+        click(drop, c + 0.04f, 0.003f, 0.07f, 0.15f);
+        push(ctx, drop);
+      }
+      layer(ctx, s + 0.6f, 900.0f, 0.7f, 0.05f, 0.03f, 0.15f, kBandPass, kWhite);
+      return 0.8f;
+    }
+    case 80: {
+      for (int i = 0; i < 3; ++i) {
+        const float a = s + 0.17f * static_cast<float>(i) * ctx.jitter(1.0f, 0.1f);
+        const float c = 800.0f * ctx.jitter(1.0f, 0.2f);
+        Partial thud = source_noise(kLowPass, 1.0f, a, c);
+        click(thud, a, 0.01f, 0.07f, 0.35f);
+        push(ctx, thud);
+        Partial scrape = source_noise(kBandPass, 1.2f, a + 0.01f, ctx.jitter(1600.0f, 0.2f));
+        click(scrape, a + 0.01f, 0.004f, 0.05f, 0.12f);
+        push(ctx, scrape);
+        ticks(ctx, 2, a, 0.0f, 0.04f, 1800.0f, 3400.0f, 3.0f, 0.012f, 0.05f, 0.05f);
+      }
+      sine_glide(ctx, s + 0.62f, 260.0f, 140.0f, 0.09f, 0.25f);
+      return 0.8f;
+    }
     default:
       return -1.0f;
   }
@@ -425,7 +802,7 @@ float recipe(std::uint8_t cue, synth::SynthCtx& ctx, float s) {
 }  // namespace
 
 std::optional<float> build_sound(std::uint8_t cue, synth::SynthCtx& ctx, float t) {
-  if (cue > 42) return std::nullopt;
+  if (cue > 80) return std::nullopt;
   return recipe(cue, ctx, t);
 }
 

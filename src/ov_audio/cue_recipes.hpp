@@ -7,7 +7,7 @@
 // Every draw is taken where its value is first needed, in the order the recipe writes its values (a start
 // offset before a frequency before a level); the same seed gives the same sound.
 //
-// Here: cues 0 to 42. The recipes of 43 to 112 and 149 are still to come; `build_sound` gives false for them.
+// Here: cues 0 to 80. The recipes of 81 to 112 and 149 are still to come; `build_sound` gives false for them.
 #pragma once
 
 #include "ov_audio/synth.hpp"

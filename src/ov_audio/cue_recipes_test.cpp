@@ -53,7 +53,7 @@ std::uint32_t advance(std::uint32_t seed, int draws) {
 }
 
 TEST(CueRecipes, EveryRecipeRendersFiniteSamplesAndTheSameBitsFromOneSeed) {
-  for (int cue = 0; cue <= 42; ++cue) {
+  for (int cue = 0; cue <= 80; ++cue) {
     Build a(77u + static_cast<std::uint32_t>(cue));
     Build b(77u + static_cast<std::uint32_t>(cue));
     const auto length = build_sound(static_cast<std::uint8_t>(cue), a.ctx, 0.0f);
@@ -67,7 +67,7 @@ TEST(CueRecipes, EveryRecipeRendersFiniteSamplesAndTheSameBitsFromOneSeed) {
     EXPECT_EQ(x, b.render(*length + 0.3f)) << cue;
   }
   Build none;
-  EXPECT_FALSE(build_sound(43, none.ctx, 0.0f).has_value());
+  EXPECT_FALSE(build_sound(81, none.ctx, 0.0f).has_value());
 }
 
 TEST(CueRecipes, AFullVoiceDropsTheRestWithoutTheirSeedDraws) {
@@ -114,6 +114,57 @@ TEST(CueRecipes, CountsDrawnByTheRecipesSetTheirLengths) {
     EXPECT_GE(roll.ctx.partials_used, 6u);
     EXPECT_LE(roll.ctx.partials_used, 10u);
   }
+}
+
+TEST(CueRecipes, IntensityShapesTheFootstepsAndTheRustle) {
+  Build soft;
+  soft.ctx.p[0] = 0.0f;
+  EXPECT_FLOAT_EQ(*build_sound(57, soft.ctx, 0.0f), 0.7f);
+  EXPECT_EQ(soft.ctx.partials_used, 2u + 4u) << "two layers and 4 chirps, no sine glide";
+  Build hard;
+  hard.ctx.p[0] = 1.0f;
+  EXPECT_FLOAT_EQ(*build_sound(57, hard.ctx, 0.0f), 1.1f);
+  EXPECT_EQ(hard.ctx.partials_used, 2u + 1u + 12u);
+
+  Build loud;
+  loud.ctx.p[0] = 1.0f;
+  build_sound(70, loud.ctx, 0.0f);
+  EXPECT_EQ(loud.ctx.partials_used, 5u + 1u);
+  Build quiet;
+  quiet.ctx.p[0] = 0.0f;
+  build_sound(70, quiet.ctx, 0.0f);
+  EXPECT_EQ(quiet.ctx.partials_used, 9u + 1u);
+
+  for (std::uint32_t seed = 1; seed < 30; ++seed) {
+    Build ticks(seed);
+    build_sound(65, ticks.ctx, 0.0f);
+    EXPECT_GE(ticks.ctx.partials_used, 2u + 1u + 1u + 3u + 1u);
+    EXPECT_LE(ticks.ctx.partials_used, 2u + 1u + 1u + 6u + 1u);
+    Build bells(seed);
+    build_sound(77, bells.ctx, 0.0f);
+    EXPECT_TRUE(bells.ctx.partials_used == 6u || bells.ctx.partials_used == 9u) << bells.ctx.partials_used;
+  }
+}
+
+TEST(CueRecipes, Cue73BeginsWithItsGlideSampledOrNot) {
+  Build sampled;
+  sampled.load(21, 6);
+  const float len = *build_sound(73, sampled.ctx, 0.0f);
+  EXPECT_EQ(sampled.ctx.partials_used, 1u);
+  EXPECT_EQ(sampled.ctx.take_count, 1u);
+  EXPECT_EQ(sampled.ctx.takes[0].take, 4);
+  EXPECT_GE(len, 0.3f);
+  Build synthesized;
+  EXPECT_FLOAT_EQ(*build_sound(73, synthesized.ctx, 0.0f), 0.45f);
+  EXPECT_GE(synthesized.ctx.partials_used, 3u);
+  EXPECT_EQ(synthesized.partials[0].source, 3) << "the sine glide comes first";
+
+  Build busy;
+  busy.load(3);
+  busy.ctx.take_count = 4;
+  EXPECT_FLOAT_EQ(*build_sound(3, busy.ctx, 0.0f), 0.4f);
+  ASSERT_EQ(busy.ctx.partials_used, 1u);
+  EXPECT_FLOAT_EQ(busy.partials[0].start, 0.14f);
 }
 
 TEST(CueRecipes, AnAssembledPartialWithANegativeStartKeepsItsEndAtZero) {
