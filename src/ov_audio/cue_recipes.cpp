@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <span>
 
 namespace ov_audio::cue_recipes {
 namespace {
@@ -109,6 +110,50 @@ std::array<ResonatorRow, 4> wood_modes(float d) {
 constexpr std::array<ResonatorRow, 3> kStoneModes{{{650.0f, 6.0f, 0.35f, 0.05f},
                                                    {1250.0f, 8.0f, 0.28f, 0.035f},
                                                    {2300.0f, 10.0f, 0.16f, 0.025f}}};
+
+
+using instruments::Formant;
+
+// voiced_call with the tables' arguments: pitch, end ratio, rise ratio, length, vibrato rate and depth,
+// tremolo, formant sweep, breath; the caller draws them in that order.
+float voiced(synth::SynthCtx& ctx, float s, std::span<const Formant> formants, float pitch, float end, float bend,
+             float len, float vibrato_rate, float vibrato_depth, float tremolo, float sweep, float breath) {
+  instruments::CallSpec spec;
+  spec.formants = formants;
+  spec.pitch = pitch;
+  spec.end = end;
+  spec.bend = bend;
+  spec.length = len;
+  spec.vibrato_rate = vibrato_rate;
+  spec.vibrato_depth = vibrato_depth;
+  spec.tremolo = tremolo;
+  spec.glide = sweep;
+  spec.breath = breath;
+  return instruments::formant_call(ctx, s, spec);
+}
+
+// A call whose pitch, length and vibrato rate are jittered (drawn in that order).
+float jittered_call(synth::SynthCtx& ctx, float s, std::span<const Formant> formants, float p, float pk, float end,
+                    float bend, float l, float lk, float r, float rk, float depth, float tremolo, float sweep,
+                    float breath) {
+  const float pitch = ctx.jitter(p, pk);
+  const float len = ctx.jitter(l, lk);
+  const float rate = rk > 0.0f ? ctx.jitter(r, rk) : r;
+  return voiced(ctx, s, formants, pitch, end, bend, len, rate, depth, tremolo, sweep, breath);
+}
+
+// n calls in a row (n drawn by the caller), each with its length and pitch drawn, then the gap.
+float call_series(synth::SynthCtx& ctx, float s, int n, std::span<const Formant> formants, float l, float lk, float p,
+                  float pk, float end, float r, float depth, float tremolo, float breath, float gap, float gk) {
+  float o = 0.0f;
+  for (int i = 0; i < n; ++i) {
+    const float len = ctx.jitter(l, lk);
+    const float pitch = ctx.jitter(p, pk);
+    voiced(ctx, s + o, formants, pitch, end, 0.0f, len, r, depth, tremolo, 0.0f, breath);
+    o += len + ctx.jitter(gap, gk);
+  }
+  return o;
+}
 
 float recipe(std::uint8_t cue, synth::SynthCtx& ctx, float s) {
   switch (cue) {
@@ -794,6 +839,322 @@ float recipe(std::uint8_t cue, synth::SynthCtx& ctx, float s) {
       sine_glide(ctx, s + 0.62f, 260.0f, 140.0f, 0.09f, 0.25f);
       return 0.8f;
     }
+    case 81: {
+      constexpr std::array<Formant, 3> kF{{{750, 6, 1}, {1250, 7, 0.55f}, {2600, 8, 0.25f}}};
+      return jittered_call(ctx, s, kF, 290, 0.18f, 0.82f, 0, 0.85f, 0.2f, 8, 0.15f, 0.1f, 0.55f, 0, 0.05f);
+    }
+    case 82: {
+      constexpr std::array<Formant, 3> kF{{{620, 6, 1}, {1850, 7, 0.6f}, {2800, 8, 0.25f}}};
+      return jittered_call(ctx, s, kF, 400, 0.15f, 0.86f, 0, 0.6f, 0.2f, 11, 0.15f, 0.14f, 0.7f, 0, 0.07f);
+    }
+    case 83: {
+      constexpr std::array<Formant, 3> kF{{{320, 4, 1}, {620, 5, 0.8f}, {1050, 6, 0.35f}}};
+      return jittered_call(ctx, s, kF, 112, 0.15f, 0.85f, 1.18f, 1.7f, 0.2f, 4.5f, 0, 0.02f, 0.08f, 1.6f, 0.04f);
+    }
+    case 84: {
+      constexpr std::array<Formant, 3> kF{{{900, 6, 1}, {2100, 7, 0.55f}, {3200, 8, 0.2f}}};
+      return jittered_call(ctx, s, kF, 560, 0.12f, 0.9f, 0, 0.5f, 0.2f, 12, 0.15f, 0.12f, 0.65f, 0, 0.06f);
+    }
+    case 85: {
+      constexpr std::array<Formant, 3> kF{{{420, 4, 1}, {820, 5, 0.7f}, {1300, 6, 0.3f}}};
+      return jittered_call(ctx, s, kF, 190, 0.12f, 0.9f, 1.25f, 0.9f, 0.2f, 5, 0, 0.03f, 0.12f, 1.4f, 0.05f);
+    }
+    case 86: {
+      constexpr std::array<Formant, 2> kF{{{380, 3, 1}, {900, 4, 0.4f}}};
+      return jittered_call(ctx, s, kF, 130, 0.12f, 0.8f, 0, 0.7f, 0.2f, 16, 0, 0.22f, 0.85f, 0, 0.3f);
+    }
+    case 87: {
+      constexpr std::array<Formant, 2> kF{{{900, 5, 1}, {1900, 6, 0.4f}}};
+      const int n = 2 + static_cast<int>(std::floor(3.0f * ctx.uniform()));
+      return call_series(ctx, s, n, kF, 0.07f, 0.25f, 420, 0.12f, 0.75f, 0, 0, 0.2f, 0.15f, 0.11f, 0.35f);
+    }
+    case 88: {
+      constexpr std::array<Formant, 2> kF{{{2800, 4, 1}, {4200, 5, 0.3f}}};
+      const int n = 2 + static_cast<int>(std::floor(2.0f * ctx.uniform()));
+      return call_series(ctx, s, n, kF, 0.06f, 0.2f, 2600, 0.08f, 0.82f, 0, 0, 0, 0.02f, 0.09f, 0.3f);
+    }
+    case 89: {
+      constexpr std::array<Formant, 2> kF{{{420, 3, 1}, {900, 4, 0.5f}}};
+      const int n = 1 + static_cast<int>(std::floor(3.0f * ctx.uniform()));
+      return call_series(ctx, s, n, kF, 0.13f, 0.25f, 95, 0.2f, 0.8f, 30, 0.2f, 0.6f, 0.35f, 0.12f, 0.4f);
+    }
+    case 90: {
+      const float f = ctx.jitter(233.0f, 0.01f);
+      const float i = ctx.p[0];
+      builders::hp_click(ctx, s, 0.09f * i, 1800.0f, 0.012f);
+      struct Mode {
+        float ratio;
+        float level;
+        float decay;
+        float spread;
+      };
+      constexpr std::array<Mode, 7> kModes{{{0.5f, 0.55f, 9, 0.6f}, {1, 0.8f, 6, 0.9f}, {1.19f, 0.5f, 4.5f, 1.3f},
+                                            {1.5f, 0.28f, 3.2f, 0}, {2, 0.42f, 2.6f, 1.7f}, {2.5f, 0.16f, 1.6f, 0},
+                                            {3.01f, 0.12f, 1.1f, 0}}};
+      for (const Mode& m : kModes) {
+        const auto tone = [&](float freq, float peak) {
+          Partial p;
+          p.pitch.push(s, freq);
+          p.amp.push(s, 0.0001f);
+          p.amp.push(s + 0.004f + 0.01f * m.ratio, peak, Shape::Linear);
+          p.amp.push(s + m.decay, 0.0001f, Shape::Exponential);
+          push(ctx, p);
+        };
+        if (m.spread > 0.0f) {
+          tone(f * m.ratio - 0.5f * m.spread, 0.15f * m.level * i);
+          tone(f * m.ratio + 0.5f * m.spread, 0.15f * m.level * i);
+        } else {
+          tone(f * m.ratio, 0.3f * m.level * i);
+        }
+      }
+      return 9.0f;
+    }
+    case 91: {
+      const float f = ctx.jitter(620.0f, 0.05f);
+      const float i = ctx.p[0];
+      builders::hp_click(ctx, s, 0.25f * i, 2400.0f, 0.004f);
+      const std::array<ResonatorRow, 4> rows{{{f, 30, 0.5f * i, 0.35f}, {2.2f * f, 30, 0.3f * i, 0.22f},
+                                              {3.4f * f, 30, 0.16f * i, 0.12f}, {5.1f * f, 30, 0.08f * i, 0.08f}}};
+      modes(ctx, s, false, rows);
+      return 0.4f;
+    }
+    case 92: {
+      constexpr std::array<Formant, 2> kF{{{950, 4, 1}, {1900, 5, 0.6f}}};
+      const int n = 1 + static_cast<int>(std::floor(2.0f * ctx.uniform()));
+      for (int k = 0; k < n; ++k) {
+        voiced(ctx, s + 0.22f * static_cast<float>(k), kF, ctx.jitter(430.0f, 0.1f), 0.7f, 0, 0.13f, 0, 0, 0, 0, 0.3f);
+      }
+      return 0.22f * static_cast<float>(n) + 0.2f;
+    }
+    case 93: {
+      if (has_row(ctx, 5)) {
+        const float rate = ctx.jitter(1.0f, 0.1f);
+        const bank::TakeResult take = bank::add_take(ctx, 5, 0, 3, s, 0.24f, rate);
+        return take.added ? take.length : 3.0f;
+      }
+      constexpr std::array<Formant, 3> kF{{{700, 6, 1}, {1150, 7, 0.45f}, {2300, 8, 0.12f}}};
+      const float pitch = ctx.jitter(360.0f, 0.12f);
+      const float bend = ctx.jitter(1.4f, 0.08f);
+      const float len = ctx.jitter(3.0f, 0.2f);
+      const float rate = ctx.jitter(5.0f, 0.2f);
+      return voiced(ctx, s, kF, pitch, 0.72f, bend, len, rate, 0.014f, 0.06f, 0, 0.02f);
+    }
+    case 94: {
+      const int n = 3 + static_cast<int>(std::floor(2.0f * ctx.uniform()));
+      float longest = 0.0f;
+      if (has_row(ctx, 5)) {
+        for (int k = 0; k < n; ++k) {
+          const float kf = static_cast<float>(k);
+          const float offset = 1.1f * kf * ctx.jitter(1.0f, 0.5f);
+          const float rate = (0.86f + 0.09f * kf) * ctx.jitter(1.0f, 0.05f);
+          const float gain = ctx.jitter(0.144f, 0.15f);
+          const bank::TakeResult take = bank::add_take(ctx, 5, 0, 3, s + offset, gain, rate);
+          if (take.added) longest = std::max(longest, offset + take.length);
+        }
+        return longest;
+      }
+      for (int k = 0; k < n; ++k) {
+        const float kf = static_cast<float>(k);
+        const float offset = 0.9f * kf * ctx.jitter(1.0f, 0.4f);
+        const float pitch = (340.0f + 45.0f * kf) * ctx.jitter(1.0f, 0.1f);
+        const float bend = ctx.jitter(1.35f, 0.1f);
+        const float len = ctx.jitter(2.6f, 0.25f);
+        const float rate = ctx.jitter(5.5f, 0.25f);
+        const std::array<Formant, 2> formants{{{680.0f + 40.0f * kf, 6, 0.8f}, {1150, 7, 0.4f}}};
+        longest = std::max(longest, offset + voiced(ctx, s + offset, formants, pitch, 0.7f, bend, len, rate, 0.018f,
+                                                    0.08f, 0, 0.02f));
+      }
+      return longest;
+    }
+    case 95: {
+      constexpr std::array<Formant, 2> kF{{{300, 3, 1}, {720, 4, 0.5f}}};
+      return jittered_call(ctx, s, kF, 88, 0.15f, 0.9f, 0, 1.1f, 0.3f, 26, 0.2f, 0.22f, 0.9f, 0, 0.45f);
+    }
+    case 96: {
+      constexpr std::array<Formant, 2> kF{{{900, 3, 1}, {1900, 4, 0.6f}}};
+      return jittered_call(ctx, s, kF, 150, 0.12f, 1.1f, 0, 0.45f, 0.15f, 34, 0.15f, 0.3f, 0.85f, 0, 0.55f);
+    }
+    case 97: {
+      const float i = ctx.p[0];
+      builders::hp_click(ctx, s, 0.5f * i, ctx.jitter(2600.0f, 0.15f), 0.02f);
+      layer(ctx, s, ctx.jitter(1400.0f, 0.2f), 1.5f, 0.25f * i, 0.002f, 0.05f, kBandPass, kWhite);
+      sine_glide(ctx, s, 180.0f, 90.0f, 0.06f, 0.25f * i);
+      return 0.12f;
+    }
+    case 98: {
+      constexpr std::array<Formant, 2> kF{{{1200, 5, 1}, {2400, 6, 0.4f}}};
+      return jittered_call(ctx, s, kF, 720, 0.12f, 0.55f, 0, 0.32f, 0.2f, 0, 0, 0, 0.1f, 0, 0.12f);
+    }
+    case 99: {
+      constexpr std::array<Formant, 3> kF{{{340, 3, 1}, {780, 4, 0.75f}, {1500, 5, 0.35f}}};
+      const float len = jittered_call(ctx, s, kF, 78, 0.12f, 0.7f, 1.25f, 1.6f, 0.15f, 22, 0.2f, 0.2f, 0.7f, 1.6f, 0.7f);
+      sine_glide(ctx, s, 60.0f, 40.0f, 0.8f * len, 0.25f * ctx.p[0]);
+      return len;
+    }
+    case 100: {
+      constexpr std::array<Formant, 2> kF{{{420, 3, 1}, {950, 4, 0.4f}}};
+      return jittered_call(ctx, s, kF, 95, 0.15f, 0.8f, 0, 0.4f, 0.2f, 25, 0.2f, 0.2f, 0.7f, 0, 0.6f);
+    }
+    case 101: {
+      const int n = 2 + static_cast<int>(std::floor(2.0f * ctx.uniform()));
+      for (int k = 0; k < n; ++k) {
+        const float a = s + 0.38f * static_cast<float>(k) * ctx.jitter(1.0f, 0.2f);
+        const float c = 520.0f * ctx.jitter(1.0f, 0.2f);
+        Partial breath;
+        breath.source = kPink;
+        breath.filter_mode = kBandPass;
+        breath.resonance = 0.9f;
+        breath.cutoff.push(a, c);
+        click(breath, a, 0.03f, 0.22f, 0.45f * ctx.p[0]);
+        push(ctx, breath);
+      }
+      return 0.4f * static_cast<float>(n);
+    }
+    case 102:
+      return instruments::rattle(ctx, s, ctx.range(0.7f, 1.3f));
+    case 103: {
+      const float f = ctx.jitter(400.0f, 0.08f);
+      const bool three = ctx.uniform() >= 0.5f;
+      constexpr std::array<float, 3> kThree{0.0f, 0.42f, 1.1f};
+      constexpr std::array<float, 4> kFour{0.0f, 0.7f, 0.98f, 1.26f};
+      const std::span<const float> offsets = three ? std::span<const float>(kThree) : std::span<const float>(kFour);
+      for (std::size_t k = 0; k < offsets.size(); ++k) {
+        const float tk = s + offsets[k];
+        const bool first = k == 0;
+        const float hold = first || k + 1 == offsets.size() ? 0.42f : 0.2f;
+        Partial note;
+        note.pitch.push(tk, first ? f : 0.95f * f);
+        note.pitch.push(tk + hold, first ? 0.9f * f : 0.84f * f, Shape::Linear);
+        note.fm_rate = 5.5f;
+        note.fm_depth.push(tk, 4.0f);
+        note.amp.push(tk, 0.0f);
+        note.amp.push(tk + 0.05f, 0.3f, Shape::Linear);
+        note.amp.push(tk + 0.55f * hold, 0.3f, Shape::Step);
+        note.amp.push(tk + hold, 0.0f, Shape::Linear);
+        push(ctx, note);
+        Partial air;
+        air.source = kPink;
+        air.filter_mode = kBandPass;
+        air.resonance = 2.0f;
+        air.cutoff.push(tk, 2.0f * f);
+        click(air, tk, 0.05f, hold, 0.03f);
+        push(ctx, air);
+      }
+      return offsets.back() + 0.5f;
+    }
+    case 104: {
+      const int n = 12 + static_cast<int>(std::floor(10.0f * ctx.uniform()));
+      const float r = ctx.jitter(16.0f, 0.12f);
+      const float g = ctx.jitter(1.0f, 0.1f);
+      float o = 0.0f;
+      for (int i = 0; i < n; ++i) {
+        const float share = static_cast<float>(i) / static_cast<float>(n);
+        const float e = 1.0f - 0.6f * share;
+        tick(ctx, s + o, 1100.0f * g, 6.0f, 0.025f, 0.32f * e);
+        tick(ctx, s + o, 2300.0f * g, 8.0f, 0.015f, 0.14f * e);
+        Partial hoof;
+        hoof.pitch.push(s + o, 420.0f * g);
+        hoof.pitch.push(s + o + 0.03f, 300.0f * g, Shape::Exponential);
+        click(hoof, s + o, 0.003f, 0.03f, 0.12f * e);
+        push(ctx, hoof);
+        o += (1.0f - 0.18f * share) / r;
+      }
+      return o + 0.1f;
+    }
+    case 105: {
+      const float i = std::min(ctx.p[0], 1.0f);
+      if (has_row(ctx, 4)) {
+        const float rate = ctx.jitter(0.72f, 0.1f);
+        const bank::TakeResult take = bank::add_take(ctx, 4, 0, 5, s, 0.195f * (0.7f + 0.3f * i), rate);
+        return take.added ? take.length : 1.5f;
+      }
+      const float len = ctx.jitter(1.2f + 0.9f * i, 0.2f);
+      const float pitch = ctx.jitter(34.0f, 0.25f);
+      const float k = ctx.jitter(1.6f, 0.15f);
+      const float fc = ctx.jitter(380.0f, 0.2f);
+      for (int layer_index = 0; layer_index < 2; ++layer_index) {
+        const float base = layer_index == 0 ? fc : 2.3f * fc;
+        Partial groan;
+        groan.source = kSaw;
+        groan.filter_mode = kBandPass;
+        groan.resonance = layer_index == 0 ? 7.0f : 9.0f;
+        groan.gain = layer_index == 0 ? 1.0f : 0.5f;
+        groan.pitch.push(s, pitch);
+        groan.pitch.push(s + 0.55f * len, k * pitch, Shape::Linear);
+        groan.pitch.push(s + len, 1.15f * pitch, Shape::Linear);
+        groan.cutoff.push(s, base);
+        groan.cutoff.push(s + len, 1.35f * base, Shape::Linear);
+        groan.amp.push(s, 0.0001f);
+        groan.amp.push(s + 0.35f * len, 0.5f, Shape::Linear);
+        groan.amp.push(s + 0.6f * len, 0.5f, Shape::Step);
+        groan.amp.push(s + len, 0.0001f, Shape::Exponential);
+        push(ctx, groan);
+      }
+      return len;
+    }
+    case 106:
+      builders::bp_noise(ctx, s, ctx.jitter(850.0f, 0.2f), 4.0f, 0.3f, 0.035f);
+      sine_glide(ctx, s, ctx.jitter(240.0f, 0.15f), 160.0f, 0.04f, 0.12f);
+      if (ctx.uniform() < 0.4f) {
+        const float at = s + 0.06f + ctx.range(0.0f, 0.05f);
+        builders::bp_noise(ctx, at, ctx.jitter(1000.0f, 0.2f), 4.0f, 0.12f, 0.025f);
+      }
+      return 0.2f;
+    case 107:
+      builders::fm_tone(ctx, s, ctx.jitter(523.0f, 0.01f), 2.6f, 0.12f, 1.41f, 0.8f);
+      builders::fm_tone(ctx, s, 1046.0f, 1.4f, 0.03f, 2.0f, 0.4f);
+      return 2.6f;
+    case 108: {
+      const int n = 2 + static_cast<int>(std::floor(2.0f * ctx.uniform()));
+      float o = 0.0f;
+      for (int k = 0; k < n; ++k) {
+        const float w = k == 0 ? 1.0f : 0.6f;
+        const std::array<ResonatorRow, 4> rows{{{184, 5, 0.275f * w, 0.12f}, {376, 6, 0.225f * w, 0.09f},
+                                                {704, 7, 0.14f * w, 0.07f}, {1160, 8, 0.08f * w, 0.05f}}};
+        modes(ctx, s + o, true, rows);
+        Partial thud;
+        thud.pitch.push(s + o, ctx.jitter(120.0f, 0.1f));
+        thud.pitch.push(s + o + 0.07f, 70.0f, Shape::Exponential);
+        click(thud, s + o, 0.003f, 0.07f, 0.25f * w);
+        push(ctx, thud);
+        tick(ctx, s + o + 0.01f, ctx.jitter(2600.0f, 0.15f), 6.0f, 0.02f, 0.05f);
+        o += ctx.jitter(0.16f, 0.3f);
+      }
+      return o + 0.2f;
+    }
+    case 109:
+      builders::fm_tone(ctx, s, 73.4f, 4.5f, 0.45f, 1.41f, 3.0f);
+      builders::fm_tone(ctx, s, 146.8f, 3.5f, 0.2f, 1.41f, 2.0f);
+      layer(ctx, s, 120.0f, 1.0f, 0.6f, 0.2f, 2.2f, kLowPass, kBrown);
+      return 4.5f;
+    case 110:
+      builders::fm_tone(ctx, s, ctx.jitter(523.3f, 0.005f), 1.1f, 0.08f, 2.0f, 0.9f);
+      builders::fm_tone(ctx, s + 0.07f, ctx.jitter(659.3f, 0.005f), 1.1f, 0.08f, 2.0f, 0.9f);
+      builders::fm_tone(ctx, s + 0.14f, ctx.jitter(784.0f, 0.005f), 1.1f, 0.08f, 2.0f, 0.9f);
+      return 1.3f;
+    case 111: {
+      builders::fm_tone(ctx, s, 130.8f, 3.2f, 0.18f, 1.41f, 1.5f);
+      constexpr std::array<float, 5> kNotes{392.0f, 523.3f, 659.3f, 784.0f, 1046.5f};
+      for (std::size_t k = 0; k < kNotes.size(); ++k) {
+        builders::fm_tone(ctx, s + 0.05f + 0.11f * static_cast<float>(k), kNotes[k], 2.8f, 0.1f, 2.0f, 1.0f);
+      }
+      return 3.4f;
+    }
+    case 112: {
+      constexpr std::array<float, 4> kNotes{293.7f, 349.2f, 440.0f, 587.3f};
+      for (std::size_t k = 0; k < kNotes.size(); ++k) {
+        builders::fm_tone(ctx, s + 0.09f * static_cast<float>(k), kNotes[k], 2.6f, 0.14f, 2.0f, 1.2f);
+      }
+      return 3.0f;
+    }
+    case 149: {
+      layer(ctx, s, ctx.jitter(1700.0f, 0.08f), 1.0f, 0.1f, 0.003f, 0.03f, kLowPass, kPink);
+      const float f = ctx.jitter(300.0f, 0.04f);
+      const std::array<ResonatorRow, 2> rows{{{f, 6, 0.24f, 0.06f}, {2.4f * f, 7, 0.09f, 0.035f}}};
+      modes(ctx, s, false, rows);
+      sine_glide(ctx, s, ctx.jitter(150.0f, 0.05f), 95.0f, 0.05f, 0.16f);
+      return 0.14f;
+    }
     default:
       return -1.0f;
   }
@@ -802,7 +1163,7 @@ float recipe(std::uint8_t cue, synth::SynthCtx& ctx, float s) {
 }  // namespace
 
 std::optional<float> build_sound(std::uint8_t cue, synth::SynthCtx& ctx, float t) {
-  if (cue > 80) return std::nullopt;
+  if (cue > 112 && cue != 149) return std::nullopt;
   return recipe(cue, ctx, t);
 }
 

@@ -1,5 +1,5 @@
-// This file defines `build_sound`, the recipes of the low cue numbers: hits, swings, knocks, steps,
-// crackles, whistles and the like, each a fixed program over the partial builders (builders.hpp), the
+// This file defines `build_sound`, the recipes of the low cue numbers and the interface click: hits, swings,
+// knocks, steps, crackles, whistles, voiced calls, bells, chimes, tunes and the like, each a fixed program over the partial builders (builders.hpp), the
 // composite instruments (instruments.hpp) and partials it assembles itself. Several prefer a recorded take
 // ("sample first"): when their bank row is loaded they ask for a take and, when it is added, build none of
 // their synthesized layers.
@@ -7,7 +7,7 @@
 // Every draw is taken where its value is first needed, in the order the recipe writes its values (a start
 // offset before a frequency before a level); the same seed gives the same sound.
 //
-// Here: cues 0 to 80. The recipes of 81 to 112 and 149 are still to come; `build_sound` gives false for them.
+// Cues 0 to 112 and 149; `build_sound` gives none for the other numbers (see cues.hpp for the dispatch).
 #pragma once
 
 #include "ov_audio/synth.hpp"

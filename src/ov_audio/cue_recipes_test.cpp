@@ -53,7 +53,8 @@ std::uint32_t advance(std::uint32_t seed, int draws) {
 }
 
 TEST(CueRecipes, EveryRecipeRendersFiniteSamplesAndTheSameBitsFromOneSeed) {
-  for (int cue = 0; cue <= 80; ++cue) {
+  for (int cue = 0; cue <= 149; ++cue) {
+    if (cue == 113) cue = 149;
     Build a(77u + static_cast<std::uint32_t>(cue));
     Build b(77u + static_cast<std::uint32_t>(cue));
     const auto length = build_sound(static_cast<std::uint8_t>(cue), a.ctx, 0.0f);
@@ -67,7 +68,8 @@ TEST(CueRecipes, EveryRecipeRendersFiniteSamplesAndTheSameBitsFromOneSeed) {
     EXPECT_EQ(x, b.render(*length + 0.3f)) << cue;
   }
   Build none;
-  EXPECT_FALSE(build_sound(81, none.ctx, 0.0f).has_value());
+  EXPECT_FALSE(build_sound(113, none.ctx, 0.0f).has_value());
+  EXPECT_FALSE(build_sound(148, none.ctx, 0.0f).has_value());
 }
 
 TEST(CueRecipes, AFullVoiceDropsTheRestWithoutTheirSeedDraws) {
@@ -165,6 +167,45 @@ TEST(CueRecipes, Cue73BeginsWithItsGlideSampledOrNot) {
   EXPECT_FLOAT_EQ(*build_sound(3, busy.ctx, 0.0f), 0.4f);
   ASSERT_EQ(busy.ctx.partials_used, 1u);
   EXPECT_FLOAT_EQ(busy.partials[0].start, 0.14f);
+}
+
+TEST(CueRecipes, TheBellCallsAndBeatsOfTheHighRecipes) {
+  Build bell;
+  EXPECT_FLOAT_EQ(*build_sound(90, bell.ctx, 0.0f), 9.0f);
+  EXPECT_EQ(bell.ctx.partials_used, 12u) << "a click and 11 sines";
+  Build silent;
+  silent.ctx.p[0] = 0.0f;
+  EXPECT_FLOAT_EQ(*build_sound(90, silent.ctx, 0.0f), 9.0f);
+  for (std::size_t i = 1; i < silent.ctx.partials_used; ++i) EXPECT_EQ(silent.partials[i].amp.values[1], 0.0f);
+
+  for (std::uint32_t seed = 1; seed < 30; ++seed) {
+    Build two(seed);
+    const float len = *build_sound(92, two.ctx, 0.0f);
+    EXPECT_TRUE(std::abs(len - 0.42f) < 1e-6f || std::abs(len - 0.64f) < 1e-6f) << len;
+    Build tune(seed);
+    const float tune_len = *build_sound(103, tune.ctx, 0.0f);
+    EXPECT_TRUE((std::abs(tune_len - 1.6f) < 1e-6f && tune.ctx.partials_used == 6u) ||
+                (std::abs(tune_len - 1.76f) < 1e-6f && tune.ctx.partials_used == 8u))
+        << tune_len;
+    Build hooves(seed);
+    build_sound(104, hooves.ctx, 0.0f);
+    EXPECT_EQ(hooves.ctx.partials_used % 3, 0u);
+    EXPECT_GE(hooves.ctx.partials_used, 36u);
+    EXPECT_LE(hooves.ctx.partials_used, 63u);
+    EXPECT_EQ(hooves.ctx.dropped, 0u);
+    for (const int cue : {87, 88, 89}) {
+      Build calls(seed);
+      const float series = *build_sound(static_cast<std::uint8_t>(cue), calls.ctx, 0.0f);
+      float last_start = 0.0f;
+      for (std::size_t i = 0; i < calls.ctx.partials_used; ++i) last_start = std::max(last_start, calls.partials[i].start);
+      EXPECT_GT(series, last_start) << cue;
+    }
+  }
+  Build none_added;
+  none_added.load(5);
+  none_added.ctx.take_count = 4;
+  EXPECT_EQ(*build_sound(94, none_added.ctx, 0.0f), 0.0f);
+  EXPECT_EQ(none_added.ctx.partials_used, 0u);
 }
 
 TEST(CueRecipes, AnAssembledPartialWithANegativeStartKeepsItsEndAtZero) {

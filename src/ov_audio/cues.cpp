@@ -9,7 +9,6 @@ namespace ov_audio::cues {
 float synthesise_cue(std::uint8_t cue, synth::SynthCtx& ctx, float t) {
   if (cue == 148) return speech::formant_voice(ctx, t);
   if (cue >= 113) return high_cues::synth_cue_high(cue, ctx, t);
-  // The recipes of 81 to 112 and 149 are still to come (see the header).
   return cue_recipes::build_sound(cue, ctx, t).value_or(0.0f);
 }
 

@@ -1,11 +1,7 @@
 // This file defines `synthesise_cue`, the cue synthesiser the game's mixer builds its voices with: one
-// dispatch over the cue number. Cues 0 to 80 are `cue_recipes::build_sound`; cue 148 is a spoken word (`speech::formant_voice`: p2 the voice kind, p3 the
-// word, p4 the effort, p5 to p9 the speaker's voice values); 113 to 147 and 150 and above are
-// `high_cues::synth_cue_high`.
-//
-// Not here yet: the recipes of cues 81 to 112 and 149 (more steps, splashes, the interface click and
-// others). Until they land those numbers build nothing and last 0 s, so they sound only where the mixer's
-// bank recipes play a take for them; the recipe table that replaces this gap belongs in this dispatch.
+// dispatch over the cue number. Cues 0 to 112 and 149 are `cue_recipes::build_sound`; cue 148 is a spoken
+// word (`speech::formant_voice`: p2 the voice kind, p3 the word, p4 the effort, p5 to p9 the speaker's
+// voice values); 113 to 147 and 150 and above are `high_cues::synth_cue_high`.
 #pragma once
 
 #include "ov_audio/synth.hpp"
