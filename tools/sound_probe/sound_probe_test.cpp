@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <span>
@@ -95,11 +96,19 @@ double peak_hz(std::span<const float> signal) {
 }
 
 TEST(SoundProbe, RendersACueForItsLengthAndHalfASecond) {
-  // Cue 113: a 4 s bell tone at 440 Hz.
-  const std::optional<Wav> bell = probe_cue(113);
+  // Cue 90: the 9 s bell; its loudest bin is one of its modes over 233 Hz (1 % jitter).
+  const std::optional<Wav> bell = probe_cue(90);
   ASSERT_TRUE(bell);
-  EXPECT_NEAR(static_cast<double>(bell->left.size()), 4.5 * 48000.0, 960.0);
-  EXPECT_NEAR(peak_hz(std::span<const float>(bell->left).subspan(4800, 32768)), 440.0, 2.0);
+  EXPECT_NEAR(static_cast<double>(bell->left.size()), 9.5 * 48000.0, 960.0);
+  const double ratio = peak_hz(std::span<const float>(bell->left).subspan(4800, 32768)) / 233.0;
+  EXPECT_TRUE(std::ranges::any_of(std::array{0.5, 1.0, 1.19, 1.5, 2.0, 2.5, 3.01},
+                                  [&](double mode) { return std::abs(ratio / mode - 1.0) < 0.025; }))
+      << ratio;
+  // Cue 113: a 4 s tone at 440 Hz.
+  const std::optional<Wav> tone = probe_cue(113);
+  ASSERT_TRUE(tone);
+  EXPECT_NEAR(static_cast<double>(tone->left.size()), 4.5 * 48000.0, 960.0);
+  EXPECT_NEAR(peak_hz(std::span<const float>(tone->left).subspan(4800, 32768)), 440.0, 2.0);
 
   // Cue 148 with its parameters at 0: kind 0's first word at 120 Hz, its energy in the first formants.
   const std::optional<Wav> word = probe_cue(148);
