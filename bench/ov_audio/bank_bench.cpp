@@ -1,12 +1,17 @@
-// The bank decoder against its floor, measured in the same run: `decode_bank` of a 60 s stereo bank at
-// 48 kHz against Vorbis' own file reader (libvorbisfile's `ov_read` to 16-bit samples) decoding the same
-// bytes. Target: BM_DecodeBank within 1.1x of BM_FileReader (the decoder adds the downmix, the comment
-// search and the take check to what the reader does).
+// The sound banks and the cue builds against their floors, measured in the same run:
+// - `decode_bank` of a 60 s stereo bank at 48 kHz against Vorbis' own file reader (libvorbisfile's
+//   `ov_read` to 16-bit samples) decoding the same bytes. Target: BM_DecodeBank within 1.1x of
+//   BM_FileReader (the decoder adds the downmix, the comment search and the take check).
+// - Building every cue 0 to 149 (`synthesise_cue` into a fresh voice's slots) against rendering the first
+//   128 frames (one sub-block) of each built cue's partials and formant voices. Target: BM_BuildCues at
+//   most 1x BM_FirstSubBlocks over the set: a cue costs its start no more than its first sub-block.
 #include "ov_audio/bank.hpp"
+#include "ov_audio/cues.hpp"
 #include "ov_audio/testing/bank_writer.hpp"
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -57,5 +62,49 @@ void BM_DecodeBank(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DecodeBank)->Unit(benchmark::kMillisecond);
+
+// One voice's slots and the context that builds into them.
+struct Voice {
+  std::array<ov_audio::partial::Partial, 64> partials{};
+  std::array<ov_audio::voices::FormantVoice, 3> formants{};
+  ov_audio::synth::SynthCtx ctx;
+  void build(std::uint8_t cue, std::uint32_t seed) {
+    ctx = {};
+    ctx.partials = partials;
+    ctx.formant_voices = formants;
+    ctx.seed = seed;
+    ov_audio::cues::synthesise_cue(cue, ctx, 0.0f);
+  }
+};
+
+void BM_BuildCues(benchmark::State& state) {
+  Voice voice;
+  std::uint32_t seed = 1;
+  for (auto _ : state) {
+    for (int cue = 0; cue < 150; ++cue) {
+      voice.build(static_cast<std::uint8_t>(cue), ++seed);
+      benchmark::DoNotOptimize(voice.ctx.partials_used);
+    }
+  }
+}
+BENCHMARK(BM_BuildCues)->Unit(benchmark::kMicrosecond);
+
+void BM_FirstSubBlocks(benchmark::State& state) {
+  std::vector<Voice> built(150);
+  for (int cue = 0; cue < 150; ++cue) built[static_cast<std::size_t>(cue)].build(static_cast<std::uint8_t>(cue), 7u + static_cast<std::uint32_t>(cue));
+  Voice scratch;
+  std::array<float, 128> out{};
+  for (auto _ : state) {
+    for (const Voice& v : built) {
+      out.fill(0.0f);
+      std::copy_n(v.partials.begin(), v.ctx.partials_used, scratch.partials.begin());
+      std::copy_n(v.formants.begin(), v.ctx.formant_voices_used, scratch.formants.begin());
+      for (std::size_t i = 0; i < v.ctx.partials_used; ++i) scratch.partials[i].render(out, 0, 128, 48000.0f);
+      for (std::size_t i = 0; i < v.ctx.formant_voices_used; ++i) scratch.formants[i].render(out, 0, 48000.0f);
+      benchmark::DoNotOptimize(out.data());
+    }
+  }
+}
+BENCHMARK(BM_FirstSubBlocks)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
