@@ -17,6 +17,7 @@
 #include "ov_app/play/state.hpp"
 #include "ov_app/settings_files.hpp"
 #include "ov_app/shell_renderer.hpp"
+#include "ov_app/sound_files/sound_state.hpp"
 #include "ov_app/ui_pictures.hpp"
 #include "ov_app/update/native.hpp"
 #include "ov_ecs/schedule.hpp"
@@ -83,6 +84,7 @@ struct GameState {
   ov_ecs::Entity camera = ov_ecs::Entity::placeholder();  // the one entity with the stream focus
   GraphicsSettings graphics;
   std::optional<UiPictures> ui_pictures;
+  sound_files::SoundState sound;  // the mixer until the output takes it, its shared ends, the bank loading
   std::array<float, 2> reference_size{1280.0f, 720.0f};  // handed to the play flow every frame
   StartReads reads;
   AccountStart account;

@@ -62,6 +62,10 @@ void init_sim_host_and_feed(Build& b) {
   b.world().insert_resource(std::move(feed));
 }
 
+// 6: the audio mixer at 48000 Hz and the 22 sound bank files asked of their own reader, in bank order (the
+// bank loader decodes them on the job threads as they arrive).
+void start_sound(Build& b) { b.game.sound = sound_files::start_sound(b.open_asset_reader()); }
+
 // 7: the people presenter's body models (the figures, people clips, animals and carts come with their
 // presenters).
 void init_body_models(Build& b) { b.world().init_resource<game::BodyModels>(); }
@@ -140,15 +144,16 @@ struct StepRow {
 };
 
 // The build's order. Places missing here belong to modules still to come, which take their place in it:
-// 1 the world itself (the game state's), 6 the audio mixer and sound banks, 12 cliffs, 15 walls and far
-// buildings, 18 textures and places, 19 water, 20 boats, 23 stones, cave haze and mist; and the shares still to
-// come of 7 (figures, people clips, animals and carts), 11 (the model systems), 14 (the cover systems), 16
-// (effects and chimneys), 17 (ice, lights and interiors systems) and 22 (sound places).
-constexpr std::array<StepRow, 16> kSteps{{
+// 1 the world itself (the game state's), 12 cliffs, 15 walls and far buildings, 18 textures and places, 19 water,
+// 20 boats, 23 stones, cave haze and mist; and the shares still to come of 7 (figures, people clips, animals and
+// carts), 11 (the model systems), 14 (the cover systems), 16 (effects and chimneys), 17 (ice, lights and
+// interiors systems) and 22 (sound places).
+constexpr std::array<StepRow, 17> kSteps{{
     {{2, "world streaming"}, &install_world_streaming},
     {{3, "frame time, clock and quality knobs"}, &init_frame_resources},
     {{4, "terrain mesh versions and ground jobs"}, &init_terrain_jobs},
     {{5, "simulation host and play feed"}, &init_sim_host_and_feed},
+    {{6, "audio mixer and sound banks"}, &start_sound},
     {{7, "people body models"}, &init_body_models},
     {{8, "trails"}, &init_trails},
     {{9, "party"}, &insert_party},

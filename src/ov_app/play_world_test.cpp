@@ -52,7 +52,35 @@ void frame(GameState& game) {
 TEST(BuildPlayWorld, RunsTheLandedStepsInTheirOrder) {
   std::vector<int> places;
   for (const PlayWorldStep& step : play_world_steps()) places.push_back(step.place);
-  EXPECT_THAT(places, ElementsAre(2, 3, 4, 5, 7, 8, 9, 10, 11, 13, 14, 16, 17, 21, 22, 24));
+  EXPECT_THAT(places, ElementsAre(2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 14, 16, 17, 21, 22, 24));
+}
+
+TEST(BuildPlayWorld, SetsUpTheMixerAndAsksForTheSoundBanksWithNoDecodeJobStarted) {
+  ov_platform::testing::ScratchDir missing;
+  GameState game;
+  build_play_world(game, (missing.path() / "no such folder").string());
+  const sound_files::SoundState& sound = game.sound;
+  ASSERT_NE(sound.mixer, nullptr);
+  EXPECT_EQ(sound.mixer->rate(), 48000.0f);
+  ASSERT_NE(sound.ends.banks, nullptr);
+  for (std::size_t row = 0; row < ov_audio::bank::kRows; ++row) EXPECT_EQ(sound.ends.banks->get(row), nullptr);
+  ASSERT_TRUE(sound.banks.assets.has_value());
+  EXPECT_EQ(sound.banks.outstanding, 22u);
+  ASSERT_NE(sound.banks.results, nullptr);
+  EXPECT_TRUE(sound.banks.results->results.empty());
+  // The 22 requests went out in bank order: the replies, every one "not found" here, come back under the
+  // request numbers 0 to 21 with the paths of the bank table.
+  std::vector<std::string> paths(22);
+  ov_platform::assets::Assets& reader = *game.sound.banks.assets;
+  std::size_t replies = 0;
+  ASSERT_TRUE(ov_platform::testing::eventually([&] {
+    for (auto& reply : reader.collect()) {
+      if (reply.number < paths.size()) paths[reply.number] = reply.path;
+      ++replies;
+    }
+    return replies == 22;
+  }));
+  for (std::size_t i = 0; i < paths.size(); ++i) EXPECT_EQ(paths[i], "sounds/" + std::string(sound_files::kBankNames[i]));
 }
 
 TEST(BuildPlayWorld, LeavesTheResourcesTheCameraAndTheRequestsWithNoSystemRun) {

@@ -91,7 +91,7 @@ TEST(BankTable, EachRowIsWrittenOnceAndRowsOutsideTheTableAreEmpty) {
   EXPECT_EQ(table.get(0)->takes.size(), 1u);
   EXPECT_EQ(table.get(22), nullptr);
   SoundBank bad = bank_of(1);
-  bad.takes[0].count = 101;
+  bad.takes[0].len = 101;
   EXPECT_DEATH(table.set(1, bad), "runs past its samples");
 }
 

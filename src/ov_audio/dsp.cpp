@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <numbers>
 
 namespace ov_audio::dsp {
@@ -64,6 +65,15 @@ Coeffs normalise(float b0, float b1, float b2, float a0, float a1, float a2) {
 }
 
 }  // namespace
+
+float magnitude(const Coeffs& k, float freq, float rate) {
+  const double w = 2.0 * std::numbers::pi * static_cast<double>(freq) / static_cast<double>(rate);
+  const std::complex<double> z = std::polar(1.0, -w);
+  const std::complex<double> num =
+      static_cast<double>(k.b0) + static_cast<double>(k.b1) * z + static_cast<double>(k.b2) * z * z;
+  const std::complex<double> den = 1.0 + static_cast<double>(k.a1) * z + static_cast<double>(k.a2) * z * z;
+  return static_cast<float>(std::abs(num) / std::max(std::abs(den), 1e-30));
+}
 
 Coeffs lowpass(float c, float q) {
   c = ov_base::clamp(c, 0.0f, 1.0f);

@@ -63,6 +63,9 @@ inline constexpr Coeffs kSilence{0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
 // Filter modes of a partial: 0 none, 1 low-pass, 2 high-pass, 3 and above band-pass.
 Coeffs biquad_design(std::uint8_t mode, float cutoff, float resonance, float rate);
 
+// The magnitude of the filter's response at `freq` Hz for a rate of `rate` Hz.
+float magnitude(const Coeffs& k, float freq, float rate);
+
 // The cookbook low-pass at normalised cutoff `c` (a fraction of Nyquist, clamped to [0, 1]) with quality `q`;
 // c >= 0.999 passes the signal unchanged.
 Coeffs lowpass(float c, float q);

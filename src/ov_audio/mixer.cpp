@@ -220,7 +220,7 @@ std::optional<std::uint32_t> Mixer::start_voice(const ring::PlayCommand& c, floa
     const bank::SoundBank* row = ends_.banks->get(t.bank);
     if (row == nullptr) continue;
     const bank::Take& take = row->takes[std::min<std::size_t>(t.take, row->takes.size() - 1)];
-    last = std::max(last, t.start + static_cast<float>(take.count) / (row->rate * t.rate));
+    last = std::max(last, t.start + static_cast<float>(take.len) / (row->rate * t.rate));
   }
   for (std::uint32_t i = 0; i < slot->partial_count; ++i) last = std::max(last, slot->partials[i].end);
   for (std::uint32_t i = 0; i < slot->formant_count; ++i) last = std::max(last, slot->formant_voices[i].release_end);

@@ -8,9 +8,9 @@
 // command ring (through the `MixerClient`), `MixerShared` (volumes, flags, listener; the status counters
 // back), the `BankTable` and the voice-chat streams.
 //
-// Not here yet: the continuous emitter slots and the ambience beds (the soundscape brings them), and the cue
-// recipes: until they land a mixer builds its voices with the `CueSynthesiser` it is made with (tests pass
-// their own recipes from ov_audio/testing), or with none (takes only).
+// A mixer builds its voices with the `CueSynthesiser` it is made with: the game's is
+// `cues::synthesise_cue`; tests pass their own recipes from ov_audio/testing, or none (takes only). Not here
+// yet: the continuous emitter slots and the ambience beds (the soundscape brings them).
 #pragma once
 
 #include "ov_audio/atomic.hpp"

@@ -8,6 +8,8 @@ std::uint32_t SynthCtx::next_u32() { return ov_base::xorshift32_next(seed); }
 
 float SynthCtx::uniform() { return static_cast<float>(next_u32() >> 8) * 5.9604645e-8f; }
 
+float SynthCtx::range(float lo, float hi) { return deterministic ? 0.5f * (lo + hi) : lo + (hi - lo) * uniform(); }
+
 float SynthCtx::jitter(float v, float k) {
   if (deterministic) return v;
   return v * (1.0f + k * (2.0f * uniform() - 1.0f));

@@ -51,6 +51,8 @@ struct SynthCtx {
   float uniform();
   // v * (1 + k * (2u - 1)) with one draw; v unchanged and no draw in deterministic mode.
   float jitter(float v, float k);
+  // lo + (hi - lo) * u with one draw; the midpoint and no draw in deterministic mode.
+  float range(float lo, float hi);
 };
 
 // The seed a 32-bit value gives a context or a noise source: fmix32(s ^ 0x9E3779B9), 1 instead of 0.

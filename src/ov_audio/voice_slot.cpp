@@ -27,10 +27,10 @@ void render_takes(VoiceSlot& v, std::span<float> x, float rate, const bank::Bank
       continue;
     }
     const bank::Take take = row->takes[std::min<std::size_t>(request.take, row->takes.size() - 1)];
-    const std::span<const float> samples(row->samples.data() + take.first, take.count);
+    const std::span<const float> samples(row->samples.data() + take.start, take.len);
     const auto s = ov_base::saturating_cast<std::int64_t>(request.start * rate);
     const double step = static_cast<double>(row->rate) * request.rate / rate;
-    const double last = static_cast<double>(take.count) - 1.0;
+    const double last = static_cast<double>(take.len) - 1.0;
     // Frames before the take's start add nothing: the loop starts at the first frame at or after it.
     const std::int64_t first = std::clamp<std::int64_t>(s - static_cast<std::int64_t>(v.age), 0,
                                                         static_cast<std::int64_t>(x.size()));

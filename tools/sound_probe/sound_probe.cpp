@@ -1,6 +1,10 @@
 // sound_probe <wav>: plays one second of the audio engine through SDL's disk audio driver and writes what the
 // driver wrote as a 16-bit stereo WAV file a person can listen to: a 1 kHz voice-chat stream from a speaker
 // standing to the listener's right, over a 440 Hz bell of the test recipes in the middle.
+// sound_probe --cue N <wav>: renders cue N of the game's cue synthesiser (seed as the first the mixer client
+// stamps, flat, in the middle, at unity gain), through the mixer without a device, for its length and
+// half a second more, and writes it as such a WAV file.
+#include "ov_audio/cues.hpp"
 #include "ov_audio/mixer.hpp"
 #include "ov_audio/mixer_client.hpp"
 #include "ov_audio/testing/recipes.hpp"
@@ -9,6 +13,7 @@
 #include <SDL.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -16,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 #include <numbers>
 #include <thread>
 #include <vector>
@@ -55,11 +61,47 @@ bool write_wav(const std::filesystem::path& path, const std::vector<float>& ster
   return static_cast<bool>(out);
 }
 
+// Renders one cue offline: the mixer's own render, in device buffers of 480 frames.
+int probe_cue(int cue, const std::filesystem::path& wav) {
+  auto [mixer, ends] = ov_audio::mixer::Mixer::create(&ov_audio::cues::synthesise_cue);
+  ov_audio::mixer_client::MixerClient client(ends.ring, ends.shared);
+  client.enabled = true;
+  ov_audio::ring::PlayCommand command;
+  command.bus = 0;
+  client.send(static_cast<std::uint8_t>(cue), command);
+  std::vector<float> stereo(2 * 480);
+  mixer->render(stereo, kRate);  // the voice starts and its length is known
+  std::uint32_t longest = 0;
+  for (std::size_t i = 0; i < ov_audio::mixer::kSlots; ++i) {
+    const auto& slot = mixer->slot(i);
+    if (slot.active) longest = std::max(longest, slot.length);
+  }
+  const std::size_t frames = std::max<std::size_t>(longest, 480) + kRate / 2;
+  stereo.resize(2 * ((frames + 479) / 480 * 480));
+  for (std::size_t at = 480; 2 * at < stereo.size(); at += 480) {
+    mixer->render(std::span<float>(stereo.data() + 2 * at, 960), kRate);
+  }
+  if (!write_wav(wav, stereo)) {
+    std::fprintf(stderr, "sound_probe: %s can't be written\n", wav.c_str());
+    return 1;
+  }
+  std::printf("%s: cue %d, %zu frames\n", wav.c_str(), cue, stereo.size() / 2);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string_view(argv[1]) == "--cue") {
+    const int cue = std::atoi(argv[2]);
+    if (cue < 0 || cue > 255) {
+      std::fprintf(stderr, "sound_probe: a cue is 0 to 255\n");
+      return 2;
+    }
+    return probe_cue(cue, argv[3]);
+  }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: sound_probe <wav>\n");
+    std::fprintf(stderr, "usage: sound_probe <wav> | sound_probe --cue N <wav>\n");
     return 2;
   }
   const std::filesystem::path wav = argv[1];

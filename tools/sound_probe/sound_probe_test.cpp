@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+#include <span>
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -69,6 +75,54 @@ TEST(SoundProbe, WritesASecondWithTheSpeakersToneOnTheRight) {
   EXPECT_GT(r, 3.0 * l);  // the left side hears only the reverb of it
   // The bell sounds in the middle, on both sides.
   EXPECT_GT(ov_audio::testing::tone_amplitude(std::span<const float>(w->left).subspan(2400, 9600), 440.0, 48000.0), 0.005);
+}
+
+// Runs `sound_probe --cue N` and reads its file.
+std::optional<Wav> probe_cue(int cue) {
+  const std::filesystem::path wav = std::filesystem::temp_directory_path() /
+                                    ("sound_probe_cue_" + std::to_string(cue) + "_" + std::to_string(::getpid()) + ".wav");
+  const std::string command =
+      std::string(OV_SOUND_PROBE) + " --cue " + std::to_string(cue) + " " + wav.string() + " >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) return std::nullopt;
+  std::optional<Wav> w = read_wav(wav);
+  std::filesystem::remove(wav);
+  return w;
+}
+
+double peak_hz(std::span<const float> signal) {
+  const std::vector<double> spectrum = ov_audio::testing::magnitudes(signal);
+  const auto peak = static_cast<std::size_t>(std::max_element(spectrum.begin(), spectrum.end()) - spectrum.begin());
+  return static_cast<double>(peak) * 24000.0 / static_cast<double>(spectrum.size());
+}
+
+TEST(SoundProbe, RendersACueForItsLengthAndHalfASecond) {
+  // Cue 90: the 9 s bell; its loudest bin is one of its modes over 233 Hz (1 % jitter).
+  const std::optional<Wav> bell = probe_cue(90);
+  ASSERT_TRUE(bell);
+  EXPECT_NEAR(static_cast<double>(bell->left.size()), 9.5 * 48000.0, 960.0);
+  const double ratio = peak_hz(std::span<const float>(bell->left).subspan(4800, 32768)) / 233.0;
+  EXPECT_TRUE(std::ranges::any_of(std::array{0.5, 1.0, 1.19, 1.5, 2.0, 2.5, 3.01},
+                                  [&](double mode) { return std::abs(ratio / mode - 1.0) < 0.025; }))
+      << ratio;
+  // Cue 113: a 4 s tone at 440 Hz.
+  const std::optional<Wav> tone = probe_cue(113);
+  ASSERT_TRUE(tone);
+  EXPECT_NEAR(static_cast<double>(tone->left.size()), 4.5 * 48000.0, 960.0);
+  EXPECT_NEAR(peak_hz(std::span<const float>(tone->left).subspan(4800, 32768)), 440.0, 2.0);
+
+  // Cue 148 with its parameters at 0: kind 0's first word at 120 Hz, its energy in the first formants.
+  const std::optional<Wav> word = probe_cue(148);
+  ASSERT_TRUE(word);
+  EXPECT_NEAR(static_cast<double>(word->left.size()), (0.39 + 0.5) * 48000.0, 1440.0);
+  const std::span<const float> voiced = std::span<const float>(word->left).subspan(960, 8192);
+  const double peak = peak_hz(voiced);
+  EXPECT_GT(peak, 100.0);
+  EXPECT_LT(peak, 1300.0);
+  const double low = ov_audio::testing::tone_amplitude(voiced, 120.0 * 1.3 * 4.0, 48000.0);
+  EXPECT_GT(low, 0.0);
+  float loudest = 0.0f;
+  for (const float v : word->left) loudest = std::max(loudest, std::abs(v));
+  EXPECT_GT(loudest, 0.01f);
 }
 
 }  // namespace
