@@ -2,7 +2,6 @@
 
 #include "ov_assets/paths.hpp"
 #include "ov_base/log.hpp"
-#include "ov_base/numeric.hpp"
 #include "ov_render/models/instances.hpp"
 
 #include <algorithm>
@@ -82,7 +81,7 @@ const ModelEntry* find_entry(const ModelRegistry& registry, std::string_view pat
 std::optional<std::uint16_t> pick_variant(std::uint64_t count, const std::vector<std::string>& names,
                                           std::string_view name, std::uint32_t seed) {
   const ov_render::models::PickedVariant picked = ov_render::models::pick_variant(
-      ov_base::saturating_cast<std::uint32_t>(count), names,
+      static_cast<std::uint32_t>(std::min<std::uint64_t>(count, std::numeric_limits<std::uint32_t>::max())), names,
       name.empty() ? std::nullopt : std::optional<std::string_view>(name), seed);
   if (!picked.fits) return std::nullopt;
   return static_cast<std::uint16_t>(picked.index);
