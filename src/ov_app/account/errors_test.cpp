@@ -5,7 +5,7 @@
 namespace ov_app::account {
 namespace {
 
-constexpr double kNow = 1'772'668'800'000.0;  // 2026-03-05T00:00:00Z
+constexpr double kMessageNow = 1'772'668'800'000.0;  // 2026-03-05T00:00:00Z
 
 struct MessageCase {
   const char* name;
@@ -93,7 +93,7 @@ TEST(ApiErrorMessage, ReadsAndWordsEachRefusal) {
     const ApiError error = read_api_error(c.status, c.body);
     EXPECT_EQ(error.error, c.code) << c.name;
     EXPECT_EQ(error.status, c.status) << c.name;
-    const ApiMessage message = api_error_message(error, c.action, kNow);
+    const ApiMessage message = api_error_message(error, c.action, kMessageNow);
     EXPECT_EQ(message.text, c.text) << c.name;
     EXPECT_EQ(message.field, c.field) << c.name;
     EXPECT_EQ(message.retry, c.retry) << c.name;
