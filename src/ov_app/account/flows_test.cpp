@@ -3,6 +3,7 @@
 #include "ov_app/account/lookups.hpp"
 #include "ov_app/account/state.hpp"
 #include "ov_app/testing/account_service.hpp"
+#include "ov_platform/testing/helpers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -236,6 +237,24 @@ TEST_F(FlowTest, ANewAccountRestoresTheSessionFromTheCredentialStore) {
   ASSERT_TRUE(frames_until(after, [&] { return after.restore_step == RestoreStep::Done; }));
   EXPECT_EQ(after.phase, AccountPhase::SignedOut);
   EXPECT_EQ(after.api.token, std::nullopt);
+}
+
+TEST_F(FlowTest, TheOfferedListIsWrittenOnceAndReadBack) {
+  ov_platform::testing::ScratchDir folder;
+  auto storage = ov_platform::storage::Storage::start_with(folder.path(), &ov_platform::internal::start_thread);
+  Account account = start_account(storage, std::nullopt, Api{service.base(), std::nullopt, client});
+  ASSERT_TRUE(frames_until(account, [&] { return !account.offered_read; }));
+  account.account.emplace().id = "account-1";
+  mark_offered(account);
+  mark_offered(account);
+  EXPECT_EQ(account.pending_writes.size(), 1u);
+  account.account->id = "account-2";
+  mark_offered(account);
+  ASSERT_TRUE(frames_until(account, [&] { return account.pending_writes.empty(); }));
+  EXPECT_EQ(ov_platform::testing::read_text(folder.path() / kOfferedFile), "account-1\naccount-2");
+  Account next = start_account(storage, std::nullopt, Api{service.base(), std::nullopt, client});
+  ASSERT_TRUE(frames_until(next, [&] { return !next.offered_read; }));
+  EXPECT_EQ(next.offered, (std::vector<std::string>{"account-1", "account-2"}));
 }
 
 }  // namespace

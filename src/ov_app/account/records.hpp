@@ -103,8 +103,10 @@ Read<std::vector<PublicGame>> read_public_games(json::Value value);
 template <class Reader>
 auto decode_with(const ov_platform::net::WebResponse& response, Reader reader)
     -> Decoded<typename decltype(reader(std::declval<json::Value>()))::value_type> {
-  const std::string text = ov_base::from_utf8_lossy(response.body);
-  const auto document = json::Document::parse(text);
+  // Most bodies are valid UTF-8 and are read where they are; the others through a repaired copy.
+  const std::string_view bytes(reinterpret_cast<const char*>(response.body.data()), response.body.size());
+  const auto document = ov_base::is_valid_utf8(bytes) ? json::Document::parse(bytes)
+                                                      : json::Document::parse(ov_base::from_utf8_lossy(bytes));
   if (!document) return std::unexpected(ApiError::bad_answer(response.status));
   auto read = reader(document->root());
   if (!read) return std::unexpected(ApiError::bad_answer(response.status));

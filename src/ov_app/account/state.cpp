@@ -200,15 +200,19 @@ void account_frame(Account& account) {
   advance_restore(account);
   take_offered(account);
   drop_finished_writes(account);
-  for (std::size_t index = 0; index < account.in_flight.size();) {
+  // Every entry is polled once, in order, those appended meanwhile included; the waiting ones close up in
+  // their order (`kept` of them so far), as if each finished one were removed in place.
+  std::size_t kept = 0;
+  for (std::size_t index = 0; index < account.in_flight.size(); ++index) {
     PollResult result = poll_account(account, index);
     if (result.waiting) {
-      ++index;
+      if (kept != index) account.in_flight[kept] = std::move(account.in_flight[index]);
+      ++kept;
       continue;
     }
-    account.in_flight.erase(account.in_flight.begin() + static_cast<std::ptrdiff_t>(index));
     if (result.followup) apply_followup(account, *result.followup);
   }
+  account.in_flight.erase(account.in_flight.begin() + static_cast<std::ptrdiff_t>(kept), account.in_flight.end());
 }
 
 PollResult poll_account(Account& account, std::size_t index) {
