@@ -239,6 +239,25 @@ TEST_F(FlowTest, ANewAccountRestoresTheSessionFromTheCredentialStore) {
   EXPECT_EQ(after.api.token, std::nullopt);
 }
 
+TEST_F(FlowTest, TheSchemeDecidesWhatLeavesTheMachine) {
+  const std::string base = service.base();
+  const std::string rest = base.substr(std::string_view("https").size());
+  struct Case {
+    std::string base;
+    std::optional<std::string> code;  // nothing: the check succeeds (with 401: no token is held)
+  };
+  const Case cases[] = {{"HTTPS" + rest, "http_401"}, {"http" + rest, "bad_url"}, {"ftp" + rest, "bad_url"}};
+  for (const Case& c : cases) {
+    Account account = start_account(std::nullopt, std::nullopt, Api{c.base, std::nullopt, client});
+    check(account);
+    const auto answer = answer_of(account, RequestKind::Check);
+    ASSERT_TRUE(answer && answer->error) << c.base;
+    EXPECT_EQ(answer->error->error, c.code == "http_401" ? "unauthenticated" : *c.code) << c.base;
+  }
+  // Only the capitalised https address reached the service.
+  EXPECT_EQ(service.exchanges().size(), 1u);
+}
+
 TEST_F(FlowTest, TheOfferedListIsWrittenOnceAndReadBack) {
   ov_platform::testing::ScratchDir folder;
   auto storage = ov_platform::storage::Storage::start_with(folder.path(), &ov_platform::internal::start_thread);

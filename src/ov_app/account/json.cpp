@@ -215,7 +215,7 @@ Children<Member> Value::members() const {
 
 std::optional<Document> Document::parse(std::string_view text) {
   // nlohmann's lexer takes a NUL byte for the end of its input; no valid body holds one.
-  if (text.size() > kMaxText || std::memchr(text.data(), 0, text.size()) != nullptr) return std::nullopt;
+  if (text.size() > kMaxText || text.find('\0') != std::string_view::npos) return std::nullopt;
   std::unique_ptr<Arena> own;
   Arena* shared = &thread_arena();
   if (shared->in_use) {
