@@ -32,7 +32,7 @@ const WebResponse& knights_answer() {
                      R"({{"id":"knight-{:06}","name":"Sir Knight {}","title":"of the Marsh","level":{},)"
                      R"("looks":{{"code":"{:0>96}"}},"createdAt":"2026-01-01T00:00:00Z","playedAt":null,)"
                      R"("busy":{{"secondsLeft":12.5}},"skills":{{"melee":3,"ranged":4,"nature":5,"combat":6}},)"
-                     R"("story":"{:0>64}"}})",
+                     R"("story":"{:0>4}"}})",
                      i, i, i % 100, i, i);
     }
     body += ']';

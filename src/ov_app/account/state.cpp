@@ -10,6 +10,13 @@ namespace {
 
 using ov_platform::net::WebResponse;
 
+// What the poll keeps of a finished entry.
+struct Finished {
+  InFlightKind variant;
+  RequestKind kind;
+  std::string world_id;
+};
+
 bool unauthenticated(const ApiError& error) { return error.status == 401 && error.error == "unauthenticated"; }
 
 // Keeps the token as the choice says, when a credential store is there.
@@ -94,7 +101,7 @@ void put_by_id(std::vector<T>& list, T item) {
 }
 
 // Applies the successful answer of `entry`; false when its body did not decode (the error is in `failure`).
-bool apply_success(Account& account, const InFlight& entry, const WebResponse& response,
+bool apply_success(Account& account, const Finished& entry, const WebResponse& response,
                    std::optional<ApiError>& failure) {
   const auto fail = [&](ApiError error) {
     failure = std::move(error);
@@ -218,15 +225,16 @@ void account_frame(Account& account) {
 PollResult poll_account(Account& account, std::size_t index) {
   auto taken = account.in_flight[index].pending.take();
   if (!taken) return {true, std::nullopt};
-  // A copy: the handlers below may append to `in_flight`, which moves its entries.
-  const InFlight entry{account.in_flight[index].variant, account.in_flight[index].kind,
-                       account.in_flight[index].pending, account.in_flight[index].world_id};
+  // What the handlers need of the entry, taken out: they may append to `in_flight`, which moves its entries,
+  // and the finished entry is removed by the caller anyway.
+  const Finished entry{account.in_flight[index].variant, account.in_flight[index].kind,
+                       std::move(account.in_flight[index].world_id)};
   std::optional<ApiError> failure;
-  auto response = take_response(std::move(*taken));
-  if (!response) {
-    failure = std::move(response.error());
+  WebResult& result = *taken;
+  if (result && result->status >= 200 && result->status <= 299) {
+    apply_success(account, entry, *result, failure);
   } else {
-    apply_success(account, entry, *response, failure);
+    failure = std::move(take_response(std::move(result)).error());
   }
 
   if (entry.variant == InFlightKind::ForKnights || entry.variant == InFlightKind::ForWorlds) {
