@@ -1,6 +1,6 @@
 #include "ov_app/account/requests.hpp"
 
-#include "ov_app/testing/account_sender.hpp"
+#include "ov_app/testing/account_service_held.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ov_app/testing/account_sender.hpp"
+#include "ov_app/testing/account_service_held.hpp"
 
 namespace ov_app::testing {
 
