@@ -6,14 +6,14 @@
 namespace ov_app::account {
 namespace {
 
-ov_platform::net::WebResponse ok(std::string_view body) { return {200, {body.begin(), body.end()}}; }
+ov_platform::net::WebResponse ok_answer(std::string_view body) { return {200, {body.begin(), body.end()}}; }
 
 TEST(WorldRecord, ReadsByTheRecordRules) {
-  EXPECT_EQ(decode_world(ok("{}")), WorldRecord{});
-  EXPECT_EQ(decode_world(ok(R"({"id":"a","id":"b"})"))->id, "b");
-  EXPECT_EQ(decode_world(ok(R"({"memberCount":4294967295})"))->memberCount, 4294967295u);
-  EXPECT_EQ(decode_world(ok(R"({"savedAt":null,"ownerKnight":"Ann"})"))->ownerKnight, "Ann");
-  const auto world = decode_world(ok(R"({"x":{"y":[1,[2,{"z":null}]]},"name":"Home","open":true})"));
+  EXPECT_EQ(decode_world(ok_answer("{}")), WorldRecord{});
+  EXPECT_EQ(decode_world(ok_answer(R"({"id":"a","id":"b"})"))->id, "b");
+  EXPECT_EQ(decode_world(ok_answer(R"({"memberCount":4294967295})"))->memberCount, 4294967295u);
+  EXPECT_EQ(decode_world(ok_answer(R"({"savedAt":null,"ownerKnight":"Ann"})"))->ownerKnight, "Ann");
+  const auto world = decode_world(ok_answer(R"({"x":{"y":[1,[2,{"z":null}]]},"name":"Home","open":true})"));
   ASSERT_TRUE(world);
   EXPECT_EQ(world->name, "Home");
   EXPECT_TRUE(world->open);
@@ -25,39 +25,39 @@ TEST(WorldRecord, ReadsByTheRecordRules) {
 }
 
 TEST(AccountRecord, ReadsBanAndLastPlayed) {
-  const auto account = decode_me(ok(R"({"id":"u1","email":"a@b.c","confirmed":true,"confirmBy":null,
+  const auto account = decode_me(ok_answer(R"({"id":"u1","email":"a@b.c","confirmed":true,"confirmBy":null,
     "ban":{"reason":"x","until":null},"last":{"worldId":null},"pendingEmail":"n@b.c"})"));
   ASSERT_TRUE(account);
   EXPECT_EQ(account->ban, (Ban{"x", std::nullopt}));
   EXPECT_EQ(account->last, LastPlayed{});
   EXPECT_EQ(account->pendingEmail, "n@b.c");
-  EXPECT_EQ(decode_me(ok(R"({"last":null})"))->last, std::nullopt);
-  EXPECT_FALSE(decode_me(ok(R"({"last":3})")));
-  EXPECT_FALSE(decode_me(ok(R"({"ban":{"reason":1}})")));
+  EXPECT_EQ(decode_me(ok_answer(R"({"last":null})"))->last, std::nullopt);
+  EXPECT_FALSE(decode_me(ok_answer(R"({"last":3})")));
+  EXPECT_FALSE(decode_me(ok_answer(R"({"ban":{"reason":1}})")));
 }
 
 TEST(Members, TheListMustBeAnArray) {
-  EXPECT_EQ(decode_members(ok("[]")), std::vector<MemberRecord>{});
-  const auto members = decode_members(ok(R"([{"id":"m","knights":["A","B"],"addedAt":"t"},{}])"));
+  EXPECT_EQ(decode_members(ok_answer("[]")), std::vector<MemberRecord>{});
+  const auto members = decode_members(ok_answer(R"([{"id":"m","knights":["A","B"],"addedAt":"t"},{}])"));
   ASSERT_TRUE(members);
   EXPECT_EQ(members->size(), 2u);
   EXPECT_EQ((*members)[0].knights, (std::vector<std::string>{"A", "B"}));
-  EXPECT_FALSE(decode_members(ok("{}")));
-  EXPECT_FALSE(decode_members(ok(" []")));
-  EXPECT_FALSE(decode_members(ok(R"([{"knights":null}])")));
-  EXPECT_EQ(decode_member(ok(R"({"id":"m"})"))->id, "m");
+  EXPECT_FALSE(decode_members(ok_answer("{}")));
+  EXPECT_FALSE(decode_members(ok_answer(" []")));
+  EXPECT_FALSE(decode_members(ok_answer(R"([{"knights":null}])")));
+  EXPECT_EQ(decode_member(ok_answer(R"({"id":"m"})"))->id, "m");
 }
 
 TEST(PublicGames, NeedCodeAndName) {
-  EXPECT_EQ(decode_public_games(ok("{}")), std::vector<PublicGame>{});
-  EXPECT_FALSE(decode_public_games(ok(R"({"sessions":[{"name":"n"}]})")));
-  const auto games = decode_public_games(ok(R"({"sessions":[{"code":"ABCDEF","name":"n","levels":[1,2],
+  EXPECT_EQ(decode_public_games(ok_answer("{}")), std::vector<PublicGame>{});
+  EXPECT_FALSE(decode_public_games(ok_answer(R"({"sessions":[{"name":"n"}]})")));
+  const auto games = decode_public_games(ok_answer(R"({"sessions":[{"code":"ABCDEF","name":"n","levels":[1,2],
     "players":3,"maxPlayers":8,"owner":null}],"total":1})"));
   ASSERT_TRUE(games);
   ASSERT_EQ(games->size(), 1u);
   EXPECT_EQ((*games)[0].levels, (std::vector<std::uint32_t>{1, 2}));
-  EXPECT_FALSE(decode_public_game(ok(R"({"code":"ABCDEF"})")));
-  EXPECT_FALSE(decode_public_game(ok(R"({"code":"A","name":"n","levels":[-1]})")));
+  EXPECT_FALSE(decode_public_game(ok_answer(R"({"code":"ABCDEF"})")));
+  EXPECT_FALSE(decode_public_game(ok_answer(R"({"code":"A","name":"n","levels":[-1]})")));
 }
 
 TEST(WorldName, FollowsTheRule) {
@@ -95,23 +95,23 @@ TEST(DeadlineWords, CountsWholeHoursAndDaysUp) {
 }
 
 TEST(KnightRecord, ReadsByTheKnightRules) {
-  EXPECT_EQ(decode_knight(ok("{}")), KnightRecord{});
-  EXPECT_EQ(decode_knight(ok(R"({"busy":null})"))->busy, std::nullopt);
-  EXPECT_EQ(decode_knight(ok(R"({"busy":{}})"))->busy, 0.0);
-  EXPECT_EQ(decode_knight(ok(R"({"busy":{"secondsLeft":12.5}})"))->busy, 12.5);
-  EXPECT_EQ(decode_knight(ok(R"({"looks":{"code":null}})"))->looks, std::nullopt);
-  EXPECT_EQ(decode_knight(ok(R"({"looks":{"code":"k1","x":2}})"))->looks, "k1");
-  EXPECT_EQ(decode_knight(ok(R"({"skills":{"melee":3,"other":9}})"))->skills, (Skills{3, 0, 0, 0}));
-  EXPECT_EQ(decode_knight(ok(R"({"name":"A","name":"B","odd":[{"deep":[]}]})"))->name, "B");
+  EXPECT_EQ(decode_knight(ok_answer("{}")), KnightRecord{});
+  EXPECT_EQ(decode_knight(ok_answer(R"({"busy":null})"))->busy, std::nullopt);
+  EXPECT_EQ(decode_knight(ok_answer(R"({"busy":{}})"))->busy, 0.0);
+  EXPECT_EQ(decode_knight(ok_answer(R"({"busy":{"secondsLeft":12.5}})"))->busy, 12.5);
+  EXPECT_EQ(decode_knight(ok_answer(R"({"looks":{"code":null}})"))->looks, std::nullopt);
+  EXPECT_EQ(decode_knight(ok_answer(R"({"looks":{"code":"k1","x":2}})"))->looks, "k1");
+  EXPECT_EQ(decode_knight(ok_answer(R"({"skills":{"melee":3,"other":9}})"))->skills, (Skills{3, 0, 0, 0}));
+  EXPECT_EQ(decode_knight(ok_answer(R"({"name":"A","name":"B","odd":[{"deep":[]}]})"))->name, "B");
   for (const char* body : {R"({"looks":null})", R"({"level":-1})", R"({"level":4294967296})", R"({"level":2.5})",
                            R"({"skills":[]})", R"({"busy":{"secondsLeft":"1"}})", R"({"id":1})"}) {
-    EXPECT_FALSE(decode_knight(ok(body))) << body;
+    EXPECT_FALSE(decode_knight(ok_answer(body))) << body;
   }
-  const auto knights = decode_knights(ok(R"([{"id":"a","level":7},{"id":"b"}])"));
+  const auto knights = decode_knights(ok_answer(R"([{"id":"a","level":7},{"id":"b"}])"));
   ASSERT_TRUE(knights);
   EXPECT_EQ(knights->size(), 2u);
   EXPECT_EQ((*knights)[0].level, 7u);
-  EXPECT_FALSE(decode_knights(ok("{}")));
+  EXPECT_FALSE(decode_knights(ok_answer("{}")));
 }
 
 }  // namespace

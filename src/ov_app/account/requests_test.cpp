@@ -96,7 +96,7 @@ TEST_F(RequestsTest, ANewWorldCarriesEveryRule) {
             R"("weather":"clear","weapons":{"sword":1,"bow":1,"magic":0}}})");
 }
 
-ov_platform::net::WebResult response(std::uint16_t status, std::string_view body) {
+ov_platform::net::WebResult answer_with(std::uint16_t status, std::string_view body) {
   return ov_platform::net::WebResponse{status, {body.begin(), body.end()}};
 }
 
@@ -108,9 +108,9 @@ TEST(TakeResponse, TurnsFailuresIntoCodes) {
     EXPECT_EQ(take_response(std::unexpected(ov_platform::net::WebError{kind, "x"})).error(),
               ApiError::code_only("unreachable", 0));
   }
-  EXPECT_EQ(take_response(response(404, "")).error(), ApiError::code_only("http_404", 404));
-  EXPECT_TRUE(take_response(response(204, "whatever")));
-  EXPECT_TRUE(decode_nothing(*take_response(response(204, "not json"))));
+  EXPECT_EQ(take_response(answer_with(404, "")).error(), ApiError::code_only("http_404", 404));
+  EXPECT_TRUE(take_response(answer_with(204, "whatever")));
+  EXPECT_TRUE(decode_nothing(*take_response(answer_with(204, "not json"))));
 }
 
 TEST(DecodeSignedIn, ReadsTheAccountThenTheToken) {

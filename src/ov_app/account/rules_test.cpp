@@ -5,7 +5,7 @@
 namespace ov_app::account {
 namespace {
 
-std::string repeat(std::string_view piece, int times) {
+std::string repeated(std::string_view piece, int times) {
   std::string out;
   for (int i = 0; i < times; ++i) out += piece;
   return out;
@@ -15,10 +15,10 @@ TEST(PasswordProblem, CountsCharactersAndComparesWithTheAddress) {
   const std::pair<std::string, std::optional<std::string>> cases[] = {
       {"", "Choose a password."},
       {"1234567", "Use at least 10 characters (3 more)."},
-      {repeat("\xC3\xA9", 9), "Use at least 10 characters (1 more)."},
-      {repeat("a", 10), std::nullopt},
-      {repeat("a", 1024), std::nullopt},
-      {repeat("a", 1025), "That’s too long: 1024 characters at most."},
+      {repeated("\xC3\xA9", 9), "Use at least 10 characters (1 more)."},
+      {repeated("a", 10), std::nullopt},
+      {repeated("a", 1024), std::nullopt},
+      {repeated("a", 1025), "That’s too long: 1024 characters at most."},
   };
   for (const auto& [password, problem] : cases) EXPECT_EQ(password_problem(password, ""), problem) << password;
   EXPECT_EQ(password_problem(" ÉMILE@EXAMPLE.ORG ", "émile@example.org"),
@@ -40,10 +40,10 @@ TEST(KnightName, FollowsTheRuleInOrder) {
       {"  Gawain  ", std::nullopt},
       {"   ", "Give your knight a name."},
       {"Al", "At least 3 letters."},
-      {repeat("a", 21), "At most 20 letters."},
-      {repeat("\xC3\xA9", 20), std::nullopt},
-      {repeat("\xC3\xA9", 2), "At least 3 letters."},
-      {repeat("\xC3\xA9", 21), "At most 20 letters."},
+      {repeated("a", 21), "At most 20 letters."},
+      {repeated("\xC3\xA9", 20), std::nullopt},
+      {repeated("\xC3\xA9", 2), "At least 3 letters."},
+      {repeated("\xC3\xA9", 21), "At most 20 letters."},
       {"Sir  Kay", "One space at a time."},
       {"Sir Kay", std::nullopt},
       {"-Kay", "Start and end with a letter or number."},

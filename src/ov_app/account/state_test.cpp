@@ -7,12 +7,12 @@
 namespace ov_app::account {
 namespace {
 
-KnightRecord knight(std::string id) {
+KnightRecord knight_with_id(std::string id) {
   KnightRecord record;
   record.id = std::move(id);
   return record;
 }
-WorldRecord world(std::string id, std::uint32_t members) {
+WorldRecord world_with_members(std::string id, std::uint32_t members) {
   WorldRecord record;
   record.id = std::move(id);
   record.memberCount = members;
@@ -119,7 +119,7 @@ TEST_F(StateTest, ASignInStoresTheAccountAndFetchesTheLists) {
 }
 
 TEST_F(StateTest, FollowupsGoOldestFirstAndOnlyOnSuccess) {
-  account.knights = std::vector<KnightRecord>{knight("a"), knight("b"), knight("c")};
+  account.knights = std::vector<KnightRecord>{knight_with_id("a"), knight_with_id("b"), knight_with_id("c")};
   account.followups.push_back({RequestKind::DeleteKnight, {Followup::Form::RemoveKnight, "a", ""}});
   account.followups.push_back({RequestKind::DeleteKnight, {Followup::Form::RemoveKnight, "b", ""}});
   account.followups.push_back({RequestKind::DeleteKnight, {Followup::Form::RemoveKnight, "c", ""}});
@@ -163,7 +163,7 @@ TEST_F(StateTest, ConfirmingAnAddressChecksTheAccountAgain) {
 }
 
 TEST_F(StateTest, AMemberForAnotherWorldStillCounts) {
-  account.worlds = WorldLists{{world("w1", 2), world("w2", 0)}, {}};
+  account.worlds = WorldLists{{world_with_members("w1", 2), world_with_members("w2", 0)}, {}};
   account.members = MembersView{"w2", {}};
   track(account, InFlightKind::ForMember, RequestKind::AddMember, check_account(account.api), "w1");
   sender->answer(0, 201, R"({"id":"m"})");

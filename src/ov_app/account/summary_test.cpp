@@ -6,7 +6,7 @@ namespace ov_app::account {
 namespace {
 
 // Every option at its usual value, fun mode off.
-ov_sim::WorldOptions usual(ov_sim::GameType type) {
+ov_sim::WorldOptions usual_options(ov_sim::GameType type) {
   ov_sim::WorldOptions o;
   o.type = type;
   o.preset = ov_sim::Preset::Normal;
@@ -31,11 +31,11 @@ ov_sim::WorldOptions usual(ov_sim::GameType type) {
 }
 
 TEST(OptionsSummary, UsualWorlds) {
-  auto exploration = usual(ov_sim::GameType::Exploration);
+  auto exploration = usual_options(ov_sim::GameType::Exploration);
   EXPECT_EQ(options_summary(exploration), "Classic mode");
   exploration.funMode = true;
   EXPECT_EQ(options_summary(exploration), "Plum");
-  auto waves = usual(ov_sim::GameType::Waves);
+  auto waves = usual_options(ov_sim::GameType::Waves);
   EXPECT_EQ(options_summary(waves), "Waves · Classic mode");
   waves.funMode = true;
   EXPECT_EQ(options_summary(waves), "Waves");
@@ -79,7 +79,7 @@ TEST(OptionsSummary, EachPartInItsPlace) {
        "enemies never come back · Classic mode"},
   };
   for (const auto& [type, edit, text] : cases) {
-    auto options = usual(type);
+    auto options = usual_options(type);
     options.funMode = true;
     edit(options);
     EXPECT_EQ(options_summary(options), text);
