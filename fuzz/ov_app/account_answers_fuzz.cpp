@@ -1,0 +1,53 @@
+// Any bytes given to every decoder of the account service's answers, with a success status and with a refusal
+// status, decode to a value or to "bad_answer" carrying that status; the refusal reader always gives a code;
+// the timestamp readers give a time or nothing and never run past the text.
+#include "ov_app/account/errors.hpp"
+#include "ov_app/account/helpers.hpp"
+#include "ov_app/account/knights.hpp"
+#include "ov_app/account/records.hpp"
+#include "ov_app/account/requests.hpp"
+#include "ov_app/ui/screens/boards/answer.hpp"
+#include "ov_base/utf8.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+template <class T>
+void check(const ov_app::account::Decoded<T>& decoded, std::uint16_t status) {
+  if (!decoded && decoded.error() != ov_app::account::ApiError::bad_answer(status)) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  namespace account = ov_app::account;
+  const std::uint16_t status = size > 0 && (data[0] & 1) ? 201 : 200;
+  const ov_platform::net::WebResponse response{status, {data, data + size}};
+  check(account::decode_me(response), status);
+  check(account::decode_signed_in(response), status);
+  check(account::decode_worlds(response), status);
+  check(account::decode_world(response), status);
+  check(account::decode_knights(response), status);
+  check(account::decode_knight(response), status);
+  check(account::decode_members(response), status);
+  check(account::decode_member(response), status);
+  check(account::decode_public_game(response), status);
+  check(account::decode_public_games(response), status);
+  if (const auto board = ov_app::ui::screens::boards::read_board(response);
+      !board && board.error() != account::ApiError::bad_answer(status)) {
+    std::abort();
+  }
+
+  const std::string text = ov_base::from_utf8_lossy(response.body);
+  const account::ApiError error = account::read_api_error(409, text);
+  if (error.error.empty() || error.status != 409) std::abort();
+  if (account::api_error_message(error, account::ApiAction::DeleteAccount, 1.7e12).text.empty()) std::abort();
+  if (const auto time = account::parse_time(text); time && !std::isfinite(*time)) std::abort();
+  (void)account::date_words(text);
+  (void)account::deadline_words(text, 1.7e12);
+  return 0;
+}

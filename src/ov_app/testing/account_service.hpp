@@ -1,0 +1,82 @@
+// This file defines `AccountService`, a stand-in for the account service and the game service's web API for
+// the account client's tests: HTTPS on a loopback address (`TestServer` with a `TestCa` leaf), with accounts,
+// up to 5 knights and 3 worlds per account, world members, a leaderboard, passes and the public games of
+// "/engine/api/sessions" kept in memory.
+//
+//   ov_platform::testing::TestCa ca;
+//   AccountService service(ca);
+//   Api api{service.base(), std::nullopt, std::make_shared<WebClient>(WebClient::start(service.client_settings()))};
+//   service.script("/me", AccountService::html(503));            // the next GET of "/me" gets this reply
+//   service.script("", AccountService::silent(), 3);             // the next three requests, whatever the path
+//
+// Scripts take precedence over the stored behaviour, each for a bounded number of requests; past
+// `kMaxRequests` requests in all every answer is a 503, so that a client caught in a loop ends. Silent replies
+// last until the server is destroyed: clients under test use `client_settings`, whose request time is short.
+#pragma once
+
+#include "ov_platform/net/web.hpp"
+#include "ov_platform/testing/test_ca.hpp"
+#include "ov_platform/testing/test_server.hpp"
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace ov_app::testing {
+
+class AccountService {
+ public:
+  // Requests past this many get a 503.
+  static constexpr std::size_t kMaxRequests = 400;
+  // The longest pause a slow reply may take.
+  static constexpr std::chrono::milliseconds kMaxPause{3'000};
+
+  explicit AccountService(const ov_platform::testing::TestCa& ca);
+  ~AccountService();
+  AccountService(const AccountService&) = delete;
+  AccountService& operator=(const AccountService&) = delete;
+
+  // "https://127.0.0.1:{port}/api/player".
+  std::string base() const;
+  // "https://127.0.0.1:{port}/engine/api".
+  std::string games_base() const;
+  // Worker settings that trust the service's root and give up on a silent reply after `request_time`.
+  ov_platform::net::WebSettings client_settings(std::chrono::milliseconds request_time = std::chrono::milliseconds{1500}) const;
+
+  // The next `count` requests whose path (below the base, query left out, e.g. "/me", or "/engine/api/...")
+  // is `path` (empty: any path) get `reply`.
+  void script(std::string path, ov_platform::testing::HttpReply reply, int count = 1);
+
+  // Script replies.
+  static ov_platform::testing::HttpReply error(unsigned status, std::string code, std::string extra = "");
+  static ov_platform::testing::HttpReply html(unsigned status);
+  static ov_platform::testing::HttpReply slow(ov_platform::testing::HttpReply reply, std::chrono::milliseconds pause);
+  static ov_platform::testing::HttpReply silent();
+  // Hostile bodies with a success status.
+  static ov_platform::testing::HttpReply deep_nesting(std::size_t depth);
+  static ov_platform::testing::HttpReply huge_number();
+  static ov_platform::testing::HttpReply wrong_types();
+  static ov_platform::testing::HttpReply oversized();  // 16 MiB of a valid array
+
+  // Adds a running public game (a JSON object with at least "code" and "name").
+  void add_game(std::string code, std::string game_json);
+  // Every request read so far.
+  std::vector<ov_platform::testing::HttpExchange> exchanges() const;
+  // The stored account id of `email`, or empty.
+  std::string account_id(const std::string& email) const;
+  // Valid session tokens at the moment.
+  std::size_t sessions() const;
+
+  struct Store;
+
+ private:
+  std::shared_ptr<Store> store_;
+  std::unique_ptr<ov_platform::testing::TestServer> server_;
+  const ov_platform::testing::TestCa& ca_;
+};
+
+}  // namespace ov_app::testing
