@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -508,8 +510,15 @@ std::vector<double> cave_roofs(const ChunkData& data, const ov_world::terrain::C
 
 }  // namespace
 
+std::uint64_t PlainWorld::Stamp::next() {
+  // From 1: the kept answers of a thread that has asked nothing yet carry 0.
+  static std::atomic<std::uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 void PlainWorld::insert_chunk(ground::SharedChunk chunk) {
   if (!chunk) return;
+  stamp_ = Stamp{};
   const ChunkCoord c = chunk->coord;
   ChunkRecord& record = records_[{c.j, c.i}];
   record = chunk_record(*chunk);
@@ -519,12 +528,34 @@ void PlainWorld::insert_chunk(ground::SharedChunk chunk) {
 }
 
 void PlainWorld::remove_chunk(std::int32_t i, std::int32_t j) {
+  stamp_ = Stamp{};
   records_.erase({j, i});
   map_.remove_chunk(i, j);
 }
 
+namespace {
+
+// The calling thread's last `cave_span_near` answer, with the world's stamp and the point's bits it was for.
+// The ground rules ask the floor, the roof and the span of one point one after another, and each of them
+// starts from the same cave heights, which cost more than the rest together.
+struct SpanMemo {
+  std::uint64_t stamp = 0;
+  std::uint64_t x = 0;
+  std::uint64_t z = 0;
+  std::optional<CaveHeights> answer;
+};
+thread_local SpanMemo span_memo;
+
+}  // namespace
+
 std::optional<CaveHeights> PlainWorld::cave_span_near(double x, double z) const {
-  return cave_span_near_with(x, z, true);
+  const auto x_bits = std::bit_cast<std::uint64_t>(x);
+  const auto z_bits = std::bit_cast<std::uint64_t>(z);
+  SpanMemo& memo = span_memo;
+  if (memo.stamp == stamp_.value && memo.x == x_bits && memo.z == z_bits) return memo.answer;
+  const std::optional<CaveHeights> answer = cave_span_near_with(x, z, true);
+  memo = SpanMemo{stamp_.value, x_bits, z_bits, answer};
+  return answer;
 }
 
 std::optional<CaveHeights> PlainWorld::cave_span_searched(double x, double z) const {

@@ -130,6 +130,20 @@ class PlainWorld : public ground::WorldAccess {
   // `cave_span_near`; with `read_flags` a cell whose flag marks it and its neighbours closed answers at once.
   std::optional<ground::CaveHeights> cave_span_near_with(double x, double z, bool read_flags) const;
 
+  // A number no other world, nor another state of this one, ever carries: taken anew when the world is
+  // made, copied, moved or changed. It keys the answers a thread keeps of its last query.
+  struct Stamp {
+    std::uint64_t value = next();
+    Stamp() = default;
+    Stamp(const Stamp&) : value(next()) {}
+    Stamp& operator=(const Stamp&) {
+      value = next();
+      return *this;
+    }
+    static std::uint64_t next();
+  };
+
+  Stamp stamp_;
   ov_world::terrain::TerrainMap map_;
   // The records keyed by (j, i), so that a walk in key order is rows upward, columns upward.
   std::map<std::pair<std::int32_t, std::int32_t>, ChunkRecord> records_;

@@ -436,6 +436,39 @@ TEST(PlainWorld, CaveSearchLendsTheNeighbouringMetresHeights) {
   EXPECT_FALSE(world.may_place(30, 30));
 }
 
+// The cave search keeps its last answer for the next question at the same point: a changed world, a copy
+// changed apart from its source, or another world must never be given it.
+TEST(PlainWorld, TheCaveSearchAnswersForTheWorldAsItIsNow) {
+  const ground::CaveHeights corridor{0, 3};
+  PlainWorld world;
+  world.insert_chunk(corridor_chunk());
+  EXPECT_EQ(world.cave_span_near(12.5, 30.5), corridor);
+  world.remove_chunk(0, 0);
+  EXPECT_EQ(world.cave_span_near(12.5, 30.5), std::nullopt);
+  EXPECT_EQ(world.floor_height(12.5, 30.5, 0.0), 0.0);
+  world.insert_chunk(corridor_chunk());
+  EXPECT_EQ(world.cave_span_near(12.5, 30.5), corridor);
+  PlainWorld copy = world;
+  EXPECT_EQ(copy.cave_span_near(12.5, 30.5), corridor);
+  copy.remove_chunk(0, 0);
+  EXPECT_EQ(copy.cave_span_near(12.5, 30.5), std::nullopt);
+  EXPECT_EQ(world.cave_span_near(12.5, 30.5), corridor);
+  EXPECT_EQ(copy.cave_span_near(12.5, 30.5), std::nullopt);
+  // A world made where another stood, asked at once, answers for itself.
+  {
+    auto first = std::make_unique<PlainWorld>();
+    first->insert_chunk(corridor_chunk());
+    EXPECT_EQ(first->cave_span_near(12.5, 30.5), corridor);
+    first.reset();
+    const auto second = std::make_unique<PlainWorld>();
+    EXPECT_EQ(second->cave_span_near(12.5, 30.5), std::nullopt);
+  }
+  // The roof and the floor read the same kept search.
+  EXPECT_EQ(world.floor_height(12.5, 30.5, 0.0), 0.0);
+  EXPECT_EQ(world.roof_above(12.5, 30.5, 0.0), 3.0);
+  EXPECT_EQ(copy.roof_above(12.5, 30.5, 0.0), std::numeric_limits<double>::infinity());
+}
+
 TEST(PlainWorld, ExtremeCaveQueriesStayInsideTheCells) {
   PlainWorld world;
   world.insert_chunk(corridor_chunk());

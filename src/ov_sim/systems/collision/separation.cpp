@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 
 namespace ov_sim::systems::collision {
 
@@ -85,17 +86,42 @@ std::pair<std::size_t, std::size_t> mark_partners(SeparationScratch& scratch, st
   const std::int64_t row = spatial::internal::cell_of(entry.z);
   std::size_t first = scratch.marks.size();
   std::size_t last = 0;
+  const auto mark = [&](std::uint32_t j) {
+    const std::size_t word = j / 64;
+    scratch.marks[word] |= std::uint64_t{1} << (j % 64);
+    first = std::min(first, word);
+    last = std::max(last, word + 1);
+  };
+  // Keys hold the low 32 bits of a cell number: where the nine cells' numbers all fit, the cells of one row
+  // and one column sign are contiguous in key order, so each row takes a binary search per sign and a scan
+  // (the marks are a set: the order they are set in does not matter). Elsewhere each cell is searched alone.
+  constexpr std::int64_t kLow = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int64_t kHigh = std::numeric_limits<std::int32_t>::max();
+  if (column - 1 >= kLow && column + 1 <= kHigh && row - 1 >= kLow && row + 1 <= kHigh) {
+    const auto mark_columns = [&](std::int64_t cells_row, std::int64_t from, std::int64_t to) {
+      const std::uint64_t last_key = spatial::cell_key_of(to, cells_row);
+      auto it = std::lower_bound(scratch.cells.begin(), scratch.cells.end(),
+                                 std::pair{spatial::cell_key_of(from, cells_row), std::uint32_t{0}});
+      for (; it != scratch.cells.end() && it->first <= last_key; ++it) {
+        if (it->second > i) mark(it->second);
+      }
+    };
+    for (std::int64_t dz = -1; dz <= 1; ++dz) {
+      if (column - 1 < 0 && column + 1 >= 0) {
+        mark_columns(row + dz, column - 1, -1);
+        mark_columns(row + dz, 0, column + 1);
+      } else {
+        mark_columns(row + dz, column - 1, column + 1);
+      }
+    }
+    return {first, last};
+  }
   for (std::int64_t dz = -1; dz <= 1; ++dz) {
     for (std::int64_t dx = -1; dx <= 1; ++dx) {
       const std::uint64_t key = spatial::cell_key_of(column + dx, row + dz);
       // Within a cell the entries are sorted by index: the later ones start after index i.
       auto it = std::lower_bound(scratch.cells.begin(), scratch.cells.end(), std::pair{key, i + 1});
-      for (; it != scratch.cells.end() && it->first == key; ++it) {
-        const std::size_t word = it->second / 64;
-        scratch.marks[word] |= std::uint64_t{1} << (it->second % 64);
-        first = std::min(first, word);
-        last = std::max(last, word + 1);
-      }
+      for (; it != scratch.cells.end() && it->first == key; ++it) mark(it->second);
     }
   }
   return {first, last};

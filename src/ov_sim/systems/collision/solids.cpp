@@ -113,13 +113,19 @@ bool move_is_free(const StepProbe& probe, double angle) {
   const double len = std::sqrt(len_sq);
   const double ux = len_sq == 0.0 ? 1.0 : dx / len;
   const double uz = len_sq == 0.0 ? 0.0 : dz / len;
+  const ground::PlainPatch* plain = probe.plain ? &*probe.plain : nullptr;
+  // Every point is stepped to from the start: where the patch's ground refuses no step from there, the step
+  // rule allows each point the patch holds without looking further, so it is asked only for the others.
+  const bool plain_allows = plain != nullptr && people::plain_allows_all_from(
+                                                    probe.world, *plain, probe.tuning.step_slope,
+                                                    probe.tuning.step_allowance, probe.x0, probe.z0, probe.y0,
+                                                    probe.height);
   for (int i = 0; i < 5; ++i) {
     const double dist = len + i * 0.25 * probe.beyond;
     const double px = probe.x0 + ux * dist;
     const double pz = probe.z0 + uz * dist;
     // A steep rise on open ground; near caves the terrain's heights break at the mouths and are let be. On a
     // plain patch near caves, or one whose slope stays under the limit, the test cannot refuse.
-    const ground::PlainPatch* plain = probe.plain ? &*probe.plain : nullptr;
     const bool cannot_refuse =
         plain != nullptr && plain->covers(px - people::kPlainSpare, pz - people::kPlainSpare,
                                           px + people::kPlainSpare, pz + people::kPlainSpare, 1.0) &&
@@ -131,8 +137,9 @@ bool move_is_free(const StepProbe& probe, double angle) {
         return false;
       }
     }
-    if (!people::walkable_step(probe.world, plain, probe.tuning.step_slope, probe.tuning.step_allowance, probe.x0,
-                               probe.z0, px, pz, probe.y0, probe.height, probe.radius)) {
+    const bool allowed = plain_allows && people::plain_holds_step(*plain, probe.x0, probe.z0, px, pz, probe.radius);
+    if (!allowed && !people::walkable_step(probe.world, plain, probe.tuning.step_slope, probe.tuning.step_allowance,
+                                           probe.x0, probe.z0, px, pz, probe.y0, probe.height, probe.radius)) {
       return false;
     }
     if (ramp_edge_blocks(probe.world, probe.x0, probe.z0, px, pz, probe.y0, probe.is_horse)) return false;

@@ -136,18 +136,51 @@ bool walkable_searched(const ground::WorldAccess& world, double max_slope, doubl
                       [&](double x, double z, double run) { return probe_walkable(rules, x, z, run, roofed); });
 }
 
+namespace {
+
+// Every point the rule reads for a step: both ends with their probe circles, and the slope's samples around
+// them; none when an end is not a number.
+struct StepArea {
+  double x0 = 0.0;
+  double z0 = 0.0;
+  double x1 = 0.0;
+  double z1 = 0.0;
+  double reach = 0.0;
+};
+
+std::optional<StepArea> step_area(double from_x, double from_z, double to_x, double to_z, double radius) {
+  if (!(std::isfinite(from_x) && std::isfinite(from_z) && std::isfinite(to_x) && std::isfinite(to_z) &&
+        !std::isnan(radius))) {
+    return std::nullopt;
+  }
+  const double r = radius > 0.0 ? radius : 0.0;
+  return StepArea{.x0 = std::fmin(from_x, to_x) - r - kPlainSpare,
+                  .z0 = std::fmin(from_z, to_z) - r - kPlainSpare,
+                  .x1 = std::fmax(from_x, to_x) + r + kPlainSpare,
+                  .z1 = std::fmax(from_z, to_z) + r + kPlainSpare,
+                  .reach = 1.0 + r};
+}
+
+}  // namespace
+
+bool plain_holds_step(const ground::PlainPatch& plain, double from_x, double from_z, double to_x, double to_z,
+                      double radius) {
+  const std::optional<StepArea> area = step_area(from_x, from_z, to_x, to_z, radius);
+  return area && plain.covers(area->x0, area->z0, area->x1, area->z1, area->reach);
+}
+
+bool plain_allows_all_from(const ground::WorldAccess& world, const ground::PlainPatch& plain, double max_slope,
+                           double allowance, double from_x, double from_z, double foot, double height) {
+  // The first test `walkable_on_plain` makes, which reads the start alone.
+  return plain.clear_at(foot) && std::isfinite(foot) && std::isfinite(height) &&
+         plain_ground_never_refuses(plain, max_slope, allowance, world.height_at(from_x, from_z) - foot);
+}
+
 bool walkable_step(const ground::WorldAccess& world, const ground::PlainPatch* plain, double max_slope,
                    double allowance, double from_x, double from_z, double to_x, double to_z, double foot,
                    double height, double radius) {
-  if (std::isfinite(from_x) && std::isfinite(from_z) && std::isfinite(to_x) && std::isfinite(to_z) &&
-      !std::isnan(radius)) {
-    // Every point the rule reads: both ends with their probe circles, and the slope's samples around them.
-    const double r = radius > 0.0 ? radius : 0.0;
-    const double x0 = std::fmin(from_x, to_x) - r - kPlainSpare;
-    const double z0 = std::fmin(from_z, to_z) - r - kPlainSpare;
-    const double x1 = std::fmax(from_x, to_x) + r + kPlainSpare;
-    const double z1 = std::fmax(from_z, to_z) + r + kPlainSpare;
-    const double reach = 1.0 + r;
+  if (const std::optional<StepArea> area = step_area(from_x, from_z, to_x, to_z, radius)) {
+    const auto [x0, z0, x1, z1, reach] = *area;
     std::optional<ground::PlainPatch> asked;
     if (plain == nullptr || !plain->covers(x0, z0, x1, z1, reach)) {
       asked = world.plain_patch(x0, z0, x1, z1, reach);

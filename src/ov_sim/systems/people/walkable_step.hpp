@@ -25,6 +25,19 @@ bool walkable_step(const ground::WorldAccess& world, const ground::PlainPatch* p
 bool walkable_searched(const ground::WorldAccess& world, double max_slope, double allowance, double from_x,
                        double from_z, double to_x, double to_z, double foot, double height, double radius);
 
+// Whether `walkable_step`, handed `plain`, reads that patch for the step (rather than asking the world for
+// another): the step's ends are numbers and the patch covers both with their probe circles and the slope's
+// spare.
+bool plain_holds_step(const ground::PlainPatch& plain, double from_x, double from_z, double to_x, double to_z,
+                      double radius);
+
+// Whether `walkable_step`, handed `plain`, allows every step from (from_x, from_z) that the patch holds
+// (`plain_holds_step`) without reading anything more: the feet are clear of the patch's caves and its ground
+// refuses no step from there (`plain_ground_never_refuses`). A mover that tries many steps from one start
+// asks this once and skips the rule for the steps it answers.
+bool plain_allows_all_from(const ground::WorldAccess& world, const ground::PlainPatch& plain, double max_slope,
+                           double allowance, double from_x, double from_z, double foot, double height);
+
 // How far around the probe points a plain patch must reach for the rule to read it: the slope is sampled
 // 0.2 m around a point.
 inline constexpr double kPlainSpare = 0.25;
