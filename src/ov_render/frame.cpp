@@ -1,6 +1,8 @@
 #include "ov_render/frame.hpp"
 
 #include "ov_base/numeric.hpp"
+#include "ov_render/frame_view.hpp"
+#include "ov_render/world.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -43,6 +45,25 @@ void record_clear(Renderer& renderer, ov_gpu::CommandEncoder& encoder, const Fra
   pass.end();
 }
 
+// Step 17's world share: the pass "depth" over the scene colour and depth, cleared, with "depth ground".
+void record_depth_world(Renderer& renderer, ov_gpu::CommandEncoder& encoder) {
+  timing::GpuTimer* timer = renderer.timer ? &*renderer.timer : nullptr;
+  ov_gpu::RenderPass pass = begin_scene_pass(renderer, "depth", encoder, renderer.hdr_scene_view);
+  const world::WorldPasses& w = renderer.world.passes();
+  timing::scope_in_pass(timer, pass, "depth ground");
+  terrain::draw_chunks(pass, w.terrain, w.terrain.depth_only, w.terrain.main_visible, w.cliffs.group);
+  pass.end();
+}
+
+// Step 21: the pass "ground" on the prepass's depth; the cliffs and cover join it when they land.
+void record_ground(Renderer& renderer, ov_gpu::CommandEncoder& encoder) {
+  ov_gpu::RenderPass pass = begin_scene_pass(renderer, "ground", encoder, renderer.hdr_scene_view, {.clear = false});
+  const world::WorldPasses& w = renderer.world.passes();
+  terrain::draw_chunks(pass, w.terrain, w.terrain.colour_on_prepass, w.terrain.main_visible, w.cliffs.group);
+  pass.end();
+  renderer.world.world_draws += w.terrain.main_visible.size();
+}
+
 }  // namespace
 
 float lod_bias_for(std::uint32_t render_width, std::uint32_t display_width, float render_scale, float dynamic_scale,
@@ -61,6 +82,8 @@ void frame(Renderer& renderer, const FrameInput& input) {
   // This frame's spans go into the list of two frames ago; the last drawn frame's stay until the end.
   std::vector<timing::TimingSpan>& spans = renderer.spare_spans;
   SpanClock clock(spans, start);
+  take_world_passes(renderer);
+  const bool world_ready = renderer.world.ready();
   FrameTarget target = renderer.acquire();
   if (target.kind == FrameTarget::Kind::None) return;
   renderer.frame_counter += 1;
@@ -79,7 +102,12 @@ void frame(Renderer& renderer, const FrameInput& input) {
   clock.span("shadow plan");
   renderer.view_state.frame_counter = renderer.frame_counter;
   std::tie(renderer.view_state.display_width, renderer.view_state.display_height) = renderer.display_size();
-  write_frame_views(renderer, input, plan ? &*plan : nullptr);
+  const View main_view = write_frame_views(renderer, input, plan ? &*plan : nullptr);
+  if (world_ready) {
+    // The horizon's test joins the culling when the horizon lands.
+    terrain::TerrainPass& ground = renderer.world.passes().terrain;
+    terrain::visible_chunks(ground.chunks, main_view.view_proj, ground.main_visible);
+  }
   clock.span("prepare");
   clock.span("mirror plan");
   clock.span("models prepare");
@@ -87,11 +115,16 @@ void frame(Renderer& renderer, const FrameInput& input) {
   // Recording.
   ov_gpu::CommandEncoder encoder = renderer.device.create_command_encoder("frame");
   if (plan) {
+    for (std::size_t i = 0; i < shadow::kCascades; ++i) renderer.world.cascade_planes[i] = plan->entries[i].planes;
     shadow::record_sun_shadows(encoder, renderer.timer ? &*renderer.timer : nullptr, *plan, renderer.shadows.maps,
                                renderer.views.caster_groups, renderer.shadow_casters);
   }
   clock.span("shadows");
   clock.span("mirror");
+  if (world_ready) {
+    record_depth_world(renderer, encoder);
+    record_ground(renderer, encoder);
+  }
   clock.span("passes");
   record_clear(renderer, encoder, target);
 
@@ -126,6 +159,7 @@ void frame(Renderer& renderer, const FrameInput& input) {
 }
 
 void interface_frame(Renderer& renderer, const InterfaceInput&) {
+  take_world_passes(renderer);
   FrameTarget target = renderer.acquire();
   if (target.kind == FrameTarget::Kind::None) return;
   renderer.frame_number += 1;
