@@ -1,7 +1,6 @@
 #include "ov_render/frame.hpp"
 
 #include "ov_base/numeric.hpp"
-#include "ov_render/frame_view.hpp"
 #include "ov_render/world.hpp"
 
 #include <algorithm>
@@ -43,25 +42,6 @@ void record_clear(Renderer& renderer, ov_gpu::CommandEncoder& encoder, const Fra
   ov_gpu::RenderPass pass = encoder.begin_render_pass(
       {"clear", {{target.view, ov_gpu::LoadOp::Clear, ov_gpu::StoreOp::Store, {0, 0, 0, 0}}}, {}, writes});
   pass.end();
-}
-
-// Step 17's world share: the pass "depth" over the scene colour and depth, cleared, with "depth ground".
-void record_depth_world(Renderer& renderer, ov_gpu::CommandEncoder& encoder) {
-  timing::GpuTimer* timer = renderer.timer ? &*renderer.timer : nullptr;
-  ov_gpu::RenderPass pass = begin_scene_pass(renderer, "depth", encoder, renderer.hdr_scene_view);
-  const world::WorldPasses& w = renderer.world.passes();
-  timing::scope_in_pass(timer, pass, "depth ground");
-  terrain::draw_chunks(pass, w.terrain, w.terrain.depth_only, w.terrain.main_visible, w.cliffs.group);
-  pass.end();
-}
-
-// Step 21: the pass "ground" on the prepass's depth; the cliffs and cover join it when they land.
-void record_ground(Renderer& renderer, ov_gpu::CommandEncoder& encoder) {
-  ov_gpu::RenderPass pass = begin_scene_pass(renderer, "ground", encoder, renderer.hdr_scene_view, {.clear = false});
-  const world::WorldPasses& w = renderer.world.passes();
-  terrain::draw_chunks(pass, w.terrain, w.terrain.colour_on_prepass, w.terrain.main_visible, w.cliffs.group);
-  pass.end();
-  renderer.world.world_draws += w.terrain.main_visible.size();
 }
 
 }  // namespace
@@ -122,7 +102,7 @@ void frame(Renderer& renderer, const FrameInput& input) {
   clock.span("shadows");
   clock.span("mirror");
   if (world_ready) {
-    record_depth_world(renderer, encoder);
+    record_depth_ground(renderer, encoder);
     record_ground(renderer, encoder);
   }
   clock.span("passes");

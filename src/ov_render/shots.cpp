@@ -4,6 +4,7 @@
 #include "ov_render/mat4.hpp"
 #include "ov_render/shader.hpp"
 #include "ov_render/shadow.hpp"
+#include "ov_render/terrain_shots.hpp"
 #include "ov_render/timing.hpp"
 
 #include <fmt/format.h>
@@ -186,9 +187,13 @@ View draw_light(Renderer& renderer, const FrameInput& input) {
   return main;
 }
 
-std::vector<std::string_view> scene_names() { return {"light"}; }
+std::vector<std::string_view> scene_names() { return {"light", "terrain"}; }
 
 bool draw_scene(Renderer& renderer, std::string_view name) {
+  if (name == "terrain") {
+    draw_terrain_scene(renderer);
+    return true;
+  }
   if (name != "light") return false;
   const auto [w, h] = renderer.render_size;
   draw_light(renderer, light_input(w, h, Look::Lit));

@@ -1,6 +1,7 @@
 #include "ov_render/world.hpp"
 
 #include "ov_platform/logging.hpp"
+#include "ov_render/frame_view.hpp"
 #include "ov_render/world/slot.hpp"
 
 #include <utility>
@@ -65,6 +66,23 @@ void apply_world_quality(Renderer& renderer) {
 void share_stone_maps(Renderer& renderer) {
   if (!renderer.world.ready()) return;
   renderer.world.passes().terrain.stone_group = renderer.stones.group;
+}
+
+void record_depth_ground(Renderer& renderer, ov_gpu::CommandEncoder& encoder) {
+  timing::GpuTimer* timer = renderer.timer ? &*renderer.timer : nullptr;
+  const world::WorldPasses& w = renderer.world.passes();
+  ov_gpu::RenderPass pass = begin_scene_pass(renderer, "depth", encoder, renderer.hdr_scene_view);
+  timing::scope_in_pass(timer, pass, "depth ground");
+  terrain::draw_chunks(pass, w.terrain, w.terrain.depth_only, w.terrain.main_visible, w.cliffs.group);
+  pass.end();
+}
+
+void record_ground(Renderer& renderer, ov_gpu::CommandEncoder& encoder) {
+  const world::WorldPasses& w = renderer.world.passes();
+  ov_gpu::RenderPass pass = begin_scene_pass(renderer, "ground", encoder, renderer.hdr_scene_view, {.clear = false});
+  terrain::draw_chunks(pass, w.terrain, w.terrain.colour_on_prepass, w.terrain.main_visible, w.cliffs.group);
+  pass.end();
+  renderer.world.world_draws += w.terrain.main_visible.size();
 }
 
 }  // namespace ov_render

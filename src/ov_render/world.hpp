@@ -30,4 +30,10 @@ void apply_world_quality(Renderer& renderer);
 // When ready: the renderer's current stone group goes to the passes that sample the stone maps.
 void share_stone_maps(Renderer& renderer);
 
+// The frame's world recording: step 17's share of the pass "depth" (over the scene colour and depth,
+// cleared) with the scope "depth ground", and step 21's pass "ground" on the prepass's depth, each drawing
+// the main view's visible chunks. Only when ready.
+void record_depth_ground(Renderer& renderer, ov_gpu::CommandEncoder& encoder);
+void record_ground(Renderer& renderer, ov_gpu::CommandEncoder& encoder);
+
 }  // namespace ov_render

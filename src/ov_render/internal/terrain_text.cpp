@@ -528,7 +528,7 @@ vec3 wake_sheet(vec3 c, vec3 shore, vec3 world) {
   vec3 v = normalize(view.eye.xyz - world);
   float fresnel = 0.04 + 0.96 * pow(1.0 - max(v.y, 0.0), 5.0);
   vec3 sky = mix(view.sky_horizon.rgb, view.sky_zenith.rgb, 0.35);
-  return mix(0.86 * c, sky, clamp(0.9 * fresnel + 0.06, 0.0, 0.6) * sheet);
+  return sheet <= 0.0 ? c : mix(0.86 * c, sky, clamp(0.9 * fresnel + 0.06, 0.0, 0.6) * sheet);
 }
 
 layout(location = 0) in vec3 v_world;
