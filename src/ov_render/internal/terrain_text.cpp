@@ -344,6 +344,15 @@ vec4 road_ground(vec3 earth, float eh, float trail_in) {
   return vec4(col, cover);
 }
 
+// The snow's kind: x ice, y glacier. Below mark 3.5 the tint's blue-to-red ratio decides; from 3.5 the mark
+// makes glacier, from 4.5 ice as well.
+vec2 snow_kind(vec3 tint, float mark) {
+  float blue_k = tint.b / max(tint.r, 0.001);
+  if (mark < 3.5) return vec2(smoothstep(1.6, 1.72, blue_k), smoothstep(1.3, 1.42, blue_k));
+  return vec2(step(4.5, mark), 1.0);
+}
+// The paving stone's tint index: cobble.z over the paving weight, rounded down from a half up, 0 .. 5.
+int stone_index(vec4 cobble) { return clamp(int(cobble.z / max(cobble.x, 0.001) + 0.5), 0, 5); }
 float cobble_height(vec2 p, float pick, float pw) {
   float t = COBBLE_TILE;
   vec2 ua = p / t; ua.y = -ua.y;
@@ -375,7 +384,7 @@ vec3 paving(vec3 surface, vec4 cobble, vec3 tint) {
   float px = 2.5 * pick + 2.5 * (rel_b.b - rel_a.b);
   float k = smoothstep(-pw, pw, px);
   vec3 stone = mix(col_a, col_b, k);
-  int si = clamp(int(cobble.z / max(cobble.x, 0.001) + 0.5), 0, 5);
+  int si = stone_index(cobble);
   stone *= vec3(0.937, 1.005, 1.25) * PAVE_STONES[si];
   float h = mix(rel_a.b, rel_b.b, k);
   float seam_w = max(1.2 * fwidth(px), 0.004);
@@ -421,9 +430,8 @@ vec3 snow_ice(vec3 surface, vec3 tint, float bare, float mark, vec3 world, vec3 
   snowy = clamp(snowy + rag * 4.0 * snowy * (1.0 - snowy) * 1.3, 0.0, 1.0) * (1.0 - rock_face);
   snowy = max(snowy, ov_snow_cover(world, n_geo) * (1.0 - 0.4 * rock_face));
   gb_snowy = snowy;
-  float blue_k = tint.b / max(tint.r, 0.001);
-  float ice_k = mark < 3.5 ? smoothstep(1.6, 1.72, blue_k) : step(4.5, mark);
-  float glacier_k = mark < 3.5 ? smoothstep(1.3, 1.42, blue_k) : 1.0;
+  vec2 kind = snow_kind(tint, mark);
+  float ice_k = kind.x, glacier_k = kind.y;
   float s_near = 1.0 - smoothstep(25.0, 70.0, distance(world, view.eye.xyz));
   float s_flat = smoothstep(0.6, 0.88, n_geo.y);
   float d0 = d_drift(gb_m);
@@ -531,6 +539,7 @@ vec3 wake_sheet(vec3 c, vec3 shore, vec3 world) {
   return sheet <= 0.0 ? c : mix(0.86 * c, sky, clamp(0.9 * fresnel + 0.06, 0.0, 0.6) * sheet);
 }
 
+#if defined(OV_ENTRY_fs_main) || defined(OV_ENTRY_fs_depth)
 layout(location = 0) in vec3 v_world;
 layout(location = 1) in vec3 v_normal;
 layout(location = 2) in vec4 v_tint;
@@ -540,6 +549,7 @@ layout(location = 5) in vec4 v_cobble;
 layout(location = 6) in vec4 v_more;
 layout(location = 7) in vec4 v_mats;
 layout(location = 0) out vec4 out_colour;
+#endif
 #ifdef OV_ENTRY_fs_depth
 void main() { out_colour = vec4(0.0); }
 #endif
