@@ -252,11 +252,10 @@ void upload_chunk(TerrainPass& pass, const ov_gpu::Device& device, const ov_gpu:
 }
 
 bool box_inside(const TerrainChunk& c, std::span<const Vec4> planes) {
-  const std::array<float, 3> lo{c.offset[0], c.offset[1] + c.height_min, c.offset[2]};
-  const std::array<float, 3> hi{c.offset[0] + 64.0f, c.offset[1] + c.height_max, c.offset[2] + 64.0f};
+  const float x0 = c.offset[0], y0 = c.offset[1] + c.height_min, z0 = c.offset[2];
+  const float x1 = x0 + 64.0f, y1 = c.offset[1] + c.height_max, z1 = z0 + 64.0f;
   for (const Vec4& p : planes) {
-    float d = p[3];
-    for (int k = 0; k < 3; ++k) d += p[k] * (p[k] >= 0.0f ? hi[k] : lo[k]);
+    const float d = p[3] + p[0] * (p[0] >= 0.0f ? x1 : x0) + p[1] * (p[1] >= 0.0f ? y1 : y0) + p[2] * (p[2] >= 0.0f ? z1 : z0);
     if (d < 0.0f) return false;
   }
   return true;
@@ -272,15 +271,15 @@ void visible_chunks(const std::map<std::uint64_t, TerrainChunk>& chunks, const M
   const std::array<Vec4, 5> planes{add(r3, row(0), 1.0f), add(r3, row(0), -1.0f), add(r3, row(1), 1.0f),
                                    add(r3, row(1), -1.0f), add(r3, row(2), -1.0f)};
   for (const auto& [key, c] : chunks) {
-    if (!box_inside(c, planes)) continue;
+    if (!box_inside(c, std::span<const Vec4>(planes))) continue;
     if (horizon != nullptr &&
         (*horizon)(c.offset[0], c.offset[2], c.offset[0] + 64.0f, c.offset[1] + c.height_max, c.offset[2] + 64.0f)) {
       continue;
     }
     out.push_back(key);
   }
-  // The map walks its keys in order already; the sort keeps the promise for any map the list is made from.
-  std::sort(out.begin(), out.end());
+  // The map walks its keys in order already: the sort is only the promise kept for any other order.
+  if (!std::is_sorted(out.begin(), out.end())) std::sort(out.begin(), out.end());
 }
 
 void draw_chunks(ov_gpu::RenderPass& pass, const TerrainPass& terrain, const ov_gpu::RenderPipeline& pipeline,
