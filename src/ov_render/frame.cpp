@@ -121,6 +121,13 @@ void frame(Renderer& renderer, const FrameInput& input) {
   // One full-screen draw of one triangle stands for the output path.
   stats.draws = 1;
   stats.triangles = 1;
+  if (world_ready) {
+    // One draw per visible terrain chunk (a chunk's own index list may draw fewer triangles; the shared one's
+    // 8192 are counted).
+    const std::size_t chunks = renderer.world.passes().terrain.main_visible.size();
+    stats.draws += chunks;
+    stats.triangles += chunks * (terrain::kGridIndexCount / 3);
+  }
   renderer.present(target);
   clock.span("present");
 

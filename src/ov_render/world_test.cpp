@@ -77,6 +77,7 @@ TEST_F(HandOver, PendingFramesDrawNoWorldAndALaterFrameInstalls) {
   EXPECT_EQ(r_->world.slot, nullptr);
   EXPECT_EQ(r_->world.passes().terrain.stone_group.impl(), r_->stones.group.impl());
   EXPECT_THAT(logger.records(), ::testing::Contains(::testing::StartsWith("INFO ov_platform: mark: world ready at ")));
+  EXPECT_EQ(r_->stats.draws, 1u);  // no chunks yet
   frame(*r_, {});
   r_->device.poll(ov_gpu::PollType::Wait);
   EXPECT_EQ(r_->health->gpu_errors.load(), 0u);
