@@ -1,6 +1,7 @@
 #include "ov_render/frame.hpp"
 
 #include "ov_base/numeric.hpp"
+#include "ov_render/world.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -61,6 +62,8 @@ void frame(Renderer& renderer, const FrameInput& input) {
   // This frame's spans go into the list of two frames ago; the last drawn frame's stay until the end.
   std::vector<timing::TimingSpan>& spans = renderer.spare_spans;
   SpanClock clock(spans, start);
+  take_world_passes(renderer);
+  const bool world_ready = renderer.world.ready();
   FrameTarget target = renderer.acquire();
   if (target.kind == FrameTarget::Kind::None) return;
   renderer.frame_counter += 1;
@@ -79,7 +82,12 @@ void frame(Renderer& renderer, const FrameInput& input) {
   clock.span("shadow plan");
   renderer.view_state.frame_counter = renderer.frame_counter;
   std::tie(renderer.view_state.display_width, renderer.view_state.display_height) = renderer.display_size();
-  write_frame_views(renderer, input, plan ? &*plan : nullptr);
+  const View main_view = write_frame_views(renderer, input, plan ? &*plan : nullptr);
+  if (world_ready) {
+    // The horizon's test joins the culling when the horizon lands.
+    terrain::TerrainPass& ground = renderer.world.passes().terrain;
+    terrain::visible_chunks(ground.chunks, main_view.view_proj, ground.main_visible);
+  }
   clock.span("prepare");
   clock.span("mirror plan");
   clock.span("models prepare");
@@ -87,11 +95,16 @@ void frame(Renderer& renderer, const FrameInput& input) {
   // Recording.
   ov_gpu::CommandEncoder encoder = renderer.device.create_command_encoder("frame");
   if (plan) {
+    for (std::size_t i = 0; i < shadow::kCascades; ++i) renderer.world.cascade_planes[i] = plan->entries[i].planes;
     shadow::record_sun_shadows(encoder, renderer.timer ? &*renderer.timer : nullptr, *plan, renderer.shadows.maps,
                                renderer.views.caster_groups, renderer.shadow_casters);
   }
   clock.span("shadows");
   clock.span("mirror");
+  if (world_ready) {
+    record_depth_ground(renderer, encoder);
+    record_ground(renderer, encoder);
+  }
   clock.span("passes");
   record_clear(renderer, encoder, target);
 
@@ -108,6 +121,13 @@ void frame(Renderer& renderer, const FrameInput& input) {
   // One full-screen draw of one triangle stands for the output path.
   stats.draws = 1;
   stats.triangles = 1;
+  if (world_ready) {
+    // One draw per visible terrain chunk (a chunk's own index list may draw fewer triangles; the shared one's
+    // 8192 are counted).
+    const std::size_t chunks = renderer.world.passes().terrain.main_visible.size();
+    stats.draws += chunks;
+    stats.triangles += chunks * (terrain::kGridIndexCount / 3);
+  }
   renderer.present(target);
   clock.span("present");
 
@@ -126,6 +146,7 @@ void frame(Renderer& renderer, const FrameInput& input) {
 }
 
 void interface_frame(Renderer& renderer, const InterfaceInput&) {
+  take_world_passes(renderer);
   FrameTarget target = renderer.acquire();
   if (target.kind == FrameTarget::Kind::None) return;
   renderer.frame_number += 1;

@@ -4,6 +4,7 @@
 #include "ov_base/log.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_render/shader.hpp"
+#include "ov_render/world.hpp"
 
 #include <fmt/format.h>
 
@@ -87,6 +88,7 @@ void make_resources(Renderer& renderer) {
   renderer.shadows = shadow::shadow_resources(renderer.device, renderer.quality.shadow_size);
   frame_view(renderer);
   renderer.timer = timing::GpuTimer::create(renderer.device, renderer.queue);
+  renderer.stones = world::make_stone_maps(renderer.device, renderer.queue);
 }
 
 }  // namespace
@@ -141,9 +143,13 @@ std::pair<std::uint32_t, std::uint32_t> Renderer::scene_size() const {
 void Renderer::resize(std::uint32_t width, std::uint32_t height) {
   if (!ov_render::resize(output, device, width, height)) return;
   make_render_targets(*this);
+  resize_world_targets(*this);
 }
 
-std::uint64_t caster_generation(const Renderer& renderer) { return renderer.model_instance_changes; }
+std::uint64_t caster_generation(const Renderer& renderer) {
+  const std::uint64_t terrain = renderer.world.ready() ? renderer.world.passes().terrain.version : 0;
+  return renderer.model_instance_changes + terrain;
+}
 
 void apply_quality(Renderer& renderer, const RenderQuality& wanted) {
   const RenderQuality quality = clamp_quality(wanted);
@@ -160,11 +166,13 @@ void apply_quality(Renderer& renderer, const RenderQuality& wanted) {
   if (quality.shadow_reach != previous.shadow_reach || quality.shadow_far != previous.shadow_far) {
     renderer.cascade_cache.invalidate();  // the layers were drawn for other boxes
   }
-  // The wake simulation and the world passes take their knobs when they exist; the record holds them now.
+  // The wake simulation takes its knobs when it exists; the record holds them now.
   renderer.quality = quality;
+  apply_world_quality(renderer);
   if (quality.render_scale != renderer.render_scale) {
     renderer.render_scale = quality.render_scale;
     make_render_targets(renderer);
+    resize_world_targets(renderer);
   }
 }
 

@@ -22,6 +22,8 @@
 #include "ov_render/timing.hpp"
 #include "ov_render/vendor_services.hpp"
 #include "ov_render/window.hpp"
+#include "ov_render/world/record.hpp"
+#include "ov_render/world/stone_maps.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -119,6 +121,10 @@ struct Renderer {
   // What each cascade pass draws, one caster a drawing pass, in the order they joined.
   std::vector<shadow::ShadowCaster> shadow_casters;
   std::optional<timing::GpuTimer> timer;  // none on a device without timestamps
+  // The stone maps' layout, sampler and current group, handed to the world passes (`share_stone_maps`).
+  world::StoneMaps stones;
+  // The world passes: their state, the slot while a build runs, the installed passes and their targets.
+  world::WorldRecord world;
 
   // The low-latency hook while a low-latency mode runs; borrowed from the vendor add-ons.
   LatencyHook* latency_hook = nullptr;
@@ -151,6 +157,9 @@ struct Renderer {
   void resize(std::uint32_t width, std::uint32_t height);
   // Keeps the mode in the configuration and applies it.
   void set_present_mode(ov_gpu::PresentMode mode);
+  // Installs the built world passes (`world.hpp`): the state becomes ready, the stone maps, the world quality
+  // and the world targets follow, the per-world counters start again, and "world ready" is logged.
+  void world_ready(std::unique_ptr<world::WorldPasses> passes);
 };
 
 // Builds a renderer for the window, blocking until done. `attempt` 0 asks for a high-performance adapter,

@@ -5,6 +5,7 @@
 #include "ov_render/mat4.hpp"
 #include "ov_render/shader.hpp"
 #include "ov_render/shadow.hpp"
+#include "ov_render/terrain_shots.hpp"
 #include "ov_render/timing.hpp"
 
 #include <fmt/format.h>
@@ -187,7 +188,7 @@ View draw_light(Renderer& renderer, const FrameInput& input) {
   return main;
 }
 
-std::vector<std::string_view> scene_names() { return {"light", "lod"}; }
+std::vector<std::string_view> scene_names() { return {"light", "lod", "terrain"}; }
 
 std::pair<std::uint32_t, std::uint32_t> scene_size(std::string_view name) {
   if (name == "lod") return {kLodShotWidth, kLodShotHeight};
@@ -195,6 +196,10 @@ std::pair<std::uint32_t, std::uint32_t> scene_size(std::string_view name) {
 }
 
 bool draw_scene(Renderer& renderer, std::string_view name) {
+  if (name == "terrain") {
+    draw_terrain_scene(renderer);
+    return true;
+  }
   if (name == "lod") {
     draw_lod_shot(renderer);
     return true;

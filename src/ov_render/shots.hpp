@@ -5,6 +5,8 @@
 //   "light": a ground plane and two lit spheres under a high sun, and a square caster (drawn into the sun
 //            shadow only) whose shadow falls on the ground; shaded with `shade_solid`, seen through
 //            `world_air`. Scene constants are below, so that a C++ twin can trace the same rays.
+//   "terrain": a hill of ground chunks with every weight band, drawn through the world passes
+//            (`terrain_shots.hpp`).
 #pragma once
 
 #include "ov_render/frame_input.hpp"

@@ -94,6 +94,33 @@ TEST(RenderShots, TheLodSceneIsWrittenAt320By240) {
   EXPECT_GT(int(picture[at + 1]), int(picture[at + 2]) + 60);
 }
 
+TEST(RenderShots, TheTerrainSceneIsWrittenAt256AsTheRendererDrawsIt) {
+  ov_gpu::testing::loader_lookup();
+  const std::filesystem::path png =
+      std::filesystem::temp_directory_path() / ("render_shots_terrain_" + std::to_string(::getpid()) + ".png");
+  ASSERT_EQ(run(kNoLeakCheck + std::string(OV_RENDER_SHOTS) + " terrain " + png.string()), 0);
+  std::ifstream file(png, std::ios::binary);
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::filesystem::remove(png);
+  const auto decoded = ov_assets::image::decode_png(bytes);
+  ASSERT_TRUE(decoded.has_value()) << decoded.error();
+  ASSERT_EQ(decoded->width, 256u);
+  ASSERT_EQ(decoded->height, 256u);
+
+  auto r = ov_render::testing::offscreen_renderer(256, 256);
+  ASSERT_TRUE(ov_render::shots::draw_scene(*r, "terrain"));
+  const auto texels = ov_render::shots::read_rgba16f(*r, r->hdr_scene);
+  const auto picture = decoded->pixels.bytes();
+  std::size_t ground = 0, mismatched = 0;
+  for (std::size_t i = 0; i < texels.size(); ++i) {
+    ground += texels[i][0] + texels[i][1] + texels[i][2] > 0.0f ? 1 : 0;
+    for (int k = 0; k < 3; ++k) mismatched += picture[i * 4 + k] != ov_render::shots::srgb_byte(texels[i][k]) ? 1 : 0;
+  }
+  EXPECT_EQ(mismatched, 0u);
+  EXPECT_GT(ground, texels.size() / 2) << "the hill and its ground fill most of the picture";
+  EXPECT_EQ(r->health->gpu_errors.load(), 0u);
+}
+
 TEST(RenderShots, AnUnknownSceneAndABadCommandLineFail) {
   ov_gpu::testing::loader_lookup();
   EXPECT_EQ(run(kNoLeakCheck + std::string(OV_RENDER_SHOTS) + " nowhere /dev/null 2>/dev/null"), 1);

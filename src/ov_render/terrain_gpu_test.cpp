@@ -1,0 +1,223 @@
+// The terrain pass on lavapipe: culling and draw lists, the casters of a cascade, and pictures of ground
+// chunks packed from synthetic fields (`terrain_shots.hpp`).
+#include "ov_render/mat4.hpp"
+#include "ov_render/shots.hpp"
+#include "ov_render/terrain.hpp"
+#include "ov_render/terrain_shots.hpp"
+#include "ov_render/testing/offscreen.hpp"
+#include "ov_render/timing.hpp"
+#include "ov_render/world.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace ov_render::terrain {
+namespace {
+
+TerrainChunk box_at(float x, float y, float z, float lo = 0.0f, float hi = 10.0f) {
+  TerrainChunk c;
+  c.offset = {x, y, z};
+  c.height_min = lo;
+  c.height_max = hi;
+  return c;
+}
+
+// Looking along -z from the origin, 1 m above the ground.
+Mat4 forward_view() { return shots::look_at_perspective({0, 1, 0}, {0, 1, -10}, 1.2f, 1.0f); }
+
+TEST(VisibleChunks, KeepsTheNearPlaneStraddlerDropsWhatIsBehindAndSortsKeys) {
+  std::map<std::uint64_t, TerrainChunk> chunks;
+  chunks[9] = box_at(-32, 0, -100);  // ahead
+  chunks[2] = box_at(-32, 0, -32);   // around the eye: straddles the near plane
+  chunks[5] = box_at(-32, 0, 40);    // behind
+  chunks[7] = box_at(400, 0, -100);  // far off to the right
+  chunks[1] = box_at(-32, 0, -1000); // far ahead: there is no far plane
+  std::vector<std::uint64_t> out{42};
+  visible_chunks(chunks, forward_view(), out);
+  EXPECT_EQ(out, (std::vector<std::uint64_t>{1, 2, 9}));
+}
+
+TEST(VisibleChunks, TheHorizonDropsWhatItHidesAndIsAskedWithTheBox) {
+  std::map<std::uint64_t, TerrainChunk> chunks;
+  chunks[3] = box_at(-32, 0, -100, -1, 4);
+  chunks[4] = box_at(-32, 0, -200, -1, 4);
+  std::vector<std::array<float, 5>> asked;
+  const HorizonTest horizon = [&asked](float x0, float z0, float x1, float top, float z1) {
+    asked.push_back({x0, z0, x1, top, z1});
+    return z0 < -150.0f;
+  };
+  std::vector<std::uint64_t> out;
+  visible_chunks(chunks, forward_view(), out, &horizon);
+  EXPECT_EQ(out, (std::vector<std::uint64_t>{3}));
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0], (std::array<float, 5>{-32, -100, 32, 4, -36}));
+  visible_chunks(chunks, forward_view(), out);  // no horizon (the mirror view): nothing dropped for it
+  EXPECT_EQ(out, (std::vector<std::uint64_t>{3, 4}));
+}
+
+TEST(BoxInside, TakesTheCornerFurthestAlongEachNormal) {
+  const TerrainChunk c = box_at(0, 0, 0, -5, 5);
+  EXPECT_TRUE(box_inside(c, std::array<Vec4, 1>{{{1, 0, 0, 0}}}));    // x >= 0: the far side is inside
+  EXPECT_TRUE(box_inside(c, std::array<Vec4, 1>{{{-1, 0, 0, 64}}}));  // x <= 64
+  EXPECT_FALSE(box_inside(c, std::array<Vec4, 1>{{{-1, 0, 0, -65}}}));
+  EXPECT_TRUE(box_inside(c, std::array<Vec4, 1>{{{0, -1, 0, -4.5f}}}));  // y <= -4.5 holds for the lowest corner
+  EXPECT_FALSE(box_inside(c, std::array<Vec4, 1>{{{0, 1, 0, -5.5f}}}));
+}
+
+class TerrainPicture : public ::testing::Test {
+ protected:
+  static constexpr std::uint32_t kSide = 128;
+  void SetUp() override {
+    r_ = testing::offscreen_renderer(kSide, kSide);
+    shots::ensure_world(*r_);
+  }
+  TerrainPass& pass() { return r_->world.passes().terrain; }
+  // 3 × 3 chunks from (-96, -96) of one sample everywhere, flat at height 0.
+  void flat(const shots::GroundSample& s, float slope = 0.0f) {
+    pass().chunks.clear();
+    shots::add_ground(*r_, -96.0f, -96.0f, 3, 3, [s, slope](float x, float) {
+      shots::GroundSample out = s;
+      out.height = slope * x;
+      return out;
+    });
+  }
+  FrameInput input() const { return shots::ground_input(kSide, kSide, {0.0f, 30.0f, 60.0f}, {0.0f, 0.0f, -20.0f}); }
+  std::vector<std::array<float, 4>> draw(bool single_pass = false) {
+    shots::draw_ground(*r_, input(), single_pass);
+    return shots::read_rgba16f(*r_, r_->hdr_scene);
+  }
+  // A scene pass clears to opaque black: a pixel the ground drew has some colour.
+  static bool drawn(const std::array<float, 4>& t) { return t[0] + t[1] + t[2] > 0.0f; }
+  static std::array<double, 3> mean(const std::vector<std::array<float, 4>>& texels) {
+    std::array<double, 3> sum{};
+    std::size_t n = 0;
+    for (const auto& t : texels) {
+      if (!drawn(t)) continue;
+      for (int k = 0; k < 3; ++k) sum[k] += t[k];
+      ++n;
+    }
+    for (double& v : sum) v /= std::max<std::size_t>(n, 1);
+    return sum;
+  }
+  std::unique_ptr<Renderer> r_;
+};
+
+TEST_F(TerrainPicture, DepthGroundAndGroundCoverExactlyTheOnePassPixels) {
+  shots::GroundSample s = shots::plain_grass();
+  s.attributes[18] = 0.5f;  // some earth, so that colours vary
+  flat(s);
+  const auto two_pass = draw();
+  const auto one_pass = draw(true);
+  std::size_t covered = 0;
+  for (std::size_t i = 0; i < two_pass.size(); ++i) {
+    ASSERT_EQ(drawn(two_pass[i]), drawn(one_pass[i])) << i;
+    if (!drawn(two_pass[i])) continue;
+    ++covered;
+    for (int k = 0; k < 3; ++k) ASSERT_EQ(two_pass[i][k], one_pass[i][k]) << i;
+  }
+  EXPECT_GT(covered, two_pass.size() / 3);
+  EXPECT_LT(covered, two_pass.size());
+  EXPECT_EQ(r_->health->gpu_errors.load(), 0u);
+}
+
+TEST_F(TerrainPicture, EveryBandMovesTheMeanColourOffPlainGrass) {
+  flat(shots::plain_grass());
+  const auto flat_grass = mean(draw());
+  ASSERT_GT(flat_grass[1], 0.005);
+  struct Band {
+    const char* name;
+    std::function<void(shots::GroundSample&)> set;
+    float slope = 0.0f;  // rock faces need steep ground
+  };
+  const Band bands[] = {
+      {"earth", [](shots::GroundSample& s) { s.attributes[18] = 1.0f; }},
+      {"litter", [](shots::GroundSample& s) { s.attributes[12] = 0.6f; s.attributes[13] = 0.4f; }},
+      {"moss", [](shots::GroundSample& s) { s.attributes[0] = 0.9f; }},
+      {"mats", [](shots::GroundSample& s) { s.attributes[8] = s.attributes[9] = s.attributes[10] = s.attributes[11] = 0.7f; }},
+      {"trail", [](shots::GroundSample& s) { s.attributes[19] = 0.95f; }},
+      {"paving", [](shots::GroundSample& s) { s.attributes[4] = 1.0f; }},
+      {"field", [](shots::GroundSample& s) { s.attributes[17] = 1.0f; }},
+      {"rock", [](shots::GroundSample& s) { s.rock_relief = 1.0f; s.rock_face = 1.0f; }, 1.5f},
+      {"snow", [](shots::GroundSample& s) { s.attributes[15] = 3.6f; s.attributes[18] = 1.0f; }},
+  };
+  for (const Band& band : bands) {
+    SCOPED_TRACE(band.name);
+    std::array<double, 3> grass = flat_grass;
+    if (band.slope != 0.0f) {
+      flat(shots::plain_grass(), band.slope);
+      grass = mean(draw());
+    }
+    shots::GroundSample s = shots::plain_grass();
+    band.set(s);
+    flat(s, band.slope);
+    const auto m = mean(draw());
+    const double moved = std::max({std::abs(m[0] - grass[0]), std::abs(m[1] - grass[1]), std::abs(m[2] - grass[2])});
+    EXPECT_GE(moved, 0.02) << m[0] << " " << m[1] << " " << m[2] << " against " << grass[0] << " " << grass[1] << " "
+                           << grass[2];
+  }
+  EXPECT_EQ(r_->health->gpu_errors.load(), 0u);
+}
+
+TEST_F(TerrainPicture, NegativeCanopyDrawsAsNoCanopy) {
+  shots::GroundSample s = shots::plain_grass();
+  s.attributes[20] = -0.8f;
+  flat(s);
+  const auto negative = draw();
+  flat(shots::plain_grass());
+  const auto none = draw();
+  EXPECT_EQ(negative, none);
+}
+
+TEST_F(TerrainPicture, AnOwnIndexListIsDrawnWholeAndTheNextChunkUsesTheSharedList) {
+  flat(shots::plain_grass());
+  const auto full = draw();
+  // The middle chunk gets a list of its first quad only; the rest stay on the shared list.
+  TerrainChunk& first = pass().chunks.at((std::uint64_t{1} << 32) | 1);  // the middle chunk
+  const std::array<std::uint16_t, 6> quad{0, 65, 1, 1, 65, 66};
+  first.indices = r_->device.create_buffer(
+      {"terrain chunk indices", sizeof(quad), ov_gpu::BufferUsage::Index | ov_gpu::BufferUsage::CopyDst, false});
+  r_->queue.write_buffer(first.indices, 0, std::as_bytes(std::span(quad)));
+  first.index_count = 6;
+  timing::take_frame_counts();
+  const auto own = draw();
+  EXPECT_EQ(timing::take_frame_counts().draws, 2 * pass().main_visible.size());
+  // Against the middle chunk left out: only its one quad (a square metre at its corner) may differ, so every
+  // later chunk drew its whole shared list.
+  TerrainChunk middle = std::move(first);
+  pass().chunks.erase((std::uint64_t{1} << 32) | 1);
+  const auto without = draw();
+  std::size_t lost = 0, differ = 0;
+  for (std::size_t i = 0; i < full.size(); ++i) {
+    lost += drawn(full[i]) && !drawn(own[i]) ? 1 : 0;
+    differ += own[i] != without[i] ? 1 : 0;
+  }
+  EXPECT_GT(lost, full.size() / 4);
+  EXPECT_LT(differ, 64u);
+  EXPECT_EQ(r_->health->gpu_errors.load(), 0u);
+}
+
+TEST_F(TerrainPicture, CastersAreTheChunksInsideTheCascadeBox) {
+  flat(shots::plain_grass());
+  // A box around the middle chunk (0 .. 64 is chunk (1, 1) from -96: -32 .. 32) only.
+  const std::array<Vec4, 6> planes{{{1, 0, 0, 20}, {-1, 0, 0, 20}, {0, 1, 0, 50}, {0, -1, 0, 50}, {0, 0, 1, 20},
+                                    {0, 0, -1, 20}}};
+  ov_gpu::CommandEncoder encoder = r_->device.create_command_encoder("casters");
+  ov_gpu::RenderPass shadow_pass = encoder.begin_render_pass(
+      {.label = "sun shadow",
+       .depth_stencil_attachment = ov_gpu::RenderPassDepthStencilAttachment{r_->shadows.maps.ranges[0],
+                                                                            ov_gpu::LoadOp::Clear,
+                                                                            ov_gpu::StoreOp::Store, 1.0f}});
+  timing::set_bind_group(shadow_pass, 0, r_->views.caster_groups[0]);
+  timing::take_frame_counts();
+  draw_shadow_chunks(shadow_pass, pass(), planes);
+  EXPECT_EQ(timing::take_frame_counts().draws, 1u);
+  shadow_pass.end();
+  r_->queue.submit({encoder.finish()});
+  r_->device.poll(ov_gpu::PollType::Wait);
+  EXPECT_EQ(r_->health->gpu_errors.load(), 0u);
+}
+
+}  // namespace
+}  // namespace ov_render::terrain

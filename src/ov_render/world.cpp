@@ -1,0 +1,88 @@
+#include "ov_render/world.hpp"
+
+#include "ov_platform/logging.hpp"
+#include "ov_render/frame_view.hpp"
+#include "ov_render/world/slot.hpp"
+
+#include <utility>
+
+namespace ov_render {
+
+void start_world_build(Renderer& renderer) {
+  if (renderer.world.state != world::WorldState::None) return;
+  auto slot = std::make_shared<world::WorldSlot>();
+  world::start_world_build({renderer.device,
+                            renderer.queue,
+                            {renderer.frame_view_layout, renderer.shadow_caster_view_layout, {}, {}},
+                            slot});
+  renderer.world.slot = std::move(slot);
+  renderer.world.state = world::WorldState::Pending;
+}
+
+void take_world_passes(Renderer& renderer) {
+  if (renderer.world.state != world::WorldState::Pending) return;
+  std::unique_ptr<world::WorldPasses> passes = renderer.world.slot->take();
+  if (passes) renderer.world_ready(std::move(passes));
+}
+
+void Renderer::world_ready(std::unique_ptr<world::WorldPasses> passes) {
+  // 1. Every sub-record into its place; an earlier hand-over's record goes first.
+  const bool first = world.installed == nullptr;
+  world.installed.reset();
+  world.installed = std::move(passes);
+  // 2. The slot goes with the pending state.
+  if (world.state == world::WorldState::Pending) world.slot.reset();
+  world.state = world::WorldState::Ready;
+  // 3 to 5.
+  share_stone_maps(*this);
+  apply_world_quality(*this);
+  resize_world_targets(*this);
+  // 6. The per-world counters.
+  world.world_draws = 0;
+  // The terrain joins the sun-shadow casters once, reading this frame's cascade planes.
+  if (first) shadow_casters.push_back([this](ov_gpu::RenderPass& pass, std::size_t cascade) {
+    if (!world.ready() || cascade >= world.cascade_planes.size()) return;
+    terrain::draw_shadow_chunks(pass, world.passes().terrain, world.cascade_planes[cascade]);
+  });
+  // 7.
+  ov_platform::log_with_uptime("world ready");
+}
+
+void resize_world_targets(Renderer& renderer) {
+  if (!renderer.world.ready()) return;
+  const auto render = render_size_for(renderer.display_size(), renderer.render_scale);
+  world::size_targets(renderer.world.targets, renderer.device, render, renderer.world.quality.effects_scale,
+                      renderer.world.quality.mirror_scale);
+}
+
+void apply_world_quality(Renderer& renderer) {
+  if (!renderer.world.ready()) return;
+  renderer.world.quality.mirror_scale = renderer.quality.mirror_scale;
+  renderer.world.quality.effects_scale = renderer.quality.effects_scale;
+  renderer.world.quality.rain_density = renderer.quality.particles;
+  // The cover chunks' blocks follow the cover reach and the wild density once the cover pass lands.
+}
+
+void share_stone_maps(Renderer& renderer) {
+  if (!renderer.world.ready()) return;
+  renderer.world.passes().terrain.stone_group = renderer.stones.group;
+}
+
+void record_depth_ground(Renderer& renderer, ov_gpu::CommandEncoder& encoder) {
+  timing::GpuTimer* timer = renderer.timer ? &*renderer.timer : nullptr;
+  const world::WorldPasses& w = renderer.world.passes();
+  ov_gpu::RenderPass pass = begin_scene_pass(renderer, "depth", encoder, renderer.hdr_scene_view);
+  timing::scope_in_pass(timer, pass, "depth ground");
+  terrain::draw_chunks(pass, w.terrain, w.terrain.depth_only, w.terrain.main_visible, w.cliffs.group);
+  pass.end();
+}
+
+void record_ground(Renderer& renderer, ov_gpu::CommandEncoder& encoder) {
+  const world::WorldPasses& w = renderer.world.passes();
+  ov_gpu::RenderPass pass = begin_scene_pass(renderer, "ground", encoder, renderer.hdr_scene_view, {.clear = false});
+  terrain::draw_chunks(pass, w.terrain, w.terrain.colour_on_prepass, w.terrain.main_visible, w.cliffs.group);
+  pass.end();
+  renderer.world.world_draws += w.terrain.main_visible.size();
+}
+
+}  // namespace ov_render

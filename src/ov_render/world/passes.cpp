@@ -1,0 +1,44 @@
+#include "ov_render/world/passes.hpp"
+
+#include "ov_render/pictures.hpp"
+
+namespace ov_render::world {
+
+ov_gpu::BindGroupLayout picture_layout(const ov_gpu::Device& device, std::string label) {
+  using ov_gpu::BindingType;
+  return device.create_bind_group_layout(
+      {std::move(label),
+       {{.binding = 0, .visibility = ov_gpu::ShaderStage::Fragment, .type = BindingType::SampledTexture},
+        {.binding = 1, .visibility = ov_gpu::ShaderStage::Fragment, .type = BindingType::Sampler}}});
+}
+
+ov_gpu::Sampler picture_sampler(const ov_gpu::Device& device, std::string label) {
+  return device.create_sampler({.label = std::move(label),
+                                .address_mode_u = ov_gpu::AddressMode::Repeat,
+                                .address_mode_v = ov_gpu::AddressMode::Repeat,
+                                .address_mode_w = ov_gpu::AddressMode::ClampToEdge,
+                                .mag_filter = ov_gpu::FilterMode::Linear,
+                                .min_filter = ov_gpu::FilterMode::Linear,
+                                .mipmap_filter = ov_gpu::FilterMode::Linear,
+                                .lod_min_clamp = 0.0f,
+                                .lod_max_clamp = 32.0f,
+                                .max_anisotropy = 8});
+}
+
+CliffPaint cliff_paint(const ov_gpu::Device& device, const ov_gpu::Queue& queue) {
+  CliffPaint out;
+  out.sampler = picture_sampler(device, "cliff paint");
+  out.layout = picture_layout(device, "cliff paint");
+  out.group = picture_group(device, queue, out.layout, out.sampler, one_texel(128, 0, 0, 128, false), "cliff paint");
+  return out;
+}
+
+WorldPasses build_world_passes(const ov_gpu::Device& device, const ov_gpu::Queue& queue, const SharedLayouts& layouts) {
+  // Step 1: the cliffs' paint, whose layout the terrain binds as group 3.
+  CliffPaint cliffs = cliff_paint(device, queue);
+  // Steps 2, 3, 5 (the terrain's shadow pipeline) and 6; the solids of steps 4 and 5 come with the cliffs.
+  terrain::TerrainPass terrain = terrain::build(device, queue, layouts.view, layouts.shadow_view, cliffs.layout);
+  return WorldPasses{std::move(cliffs), std::move(terrain)};
+}
+
+}  // namespace ov_render::world

@@ -1,0 +1,53 @@
+// This file defines the world passes' bundle and its builder: `SharedLayouts`, the layouts the frame lends
+// the build; `WorldPasses`, one sub-record per pass group that draws the world; and `build_world_passes`,
+// which makes them all in one fixed order of steps, off the window's thread (`world/slot.hpp` drives it).
+//
+// A pass not yet in this tree has no sub-record here: nothing reads what is not made. Present now:
+//   step 1  cliffs: only the "cliff paint" layout, sampler and placeholder group (terrain's group 3)
+//   2, 3, 5, 6  terrain: ground pictures, the three "terrain" pipelines, the shadow pipeline, the shared indices
+//
+// The folder `world/` sits above the pass modules (`terrain`, `pictures`, `paving`, `timing`, `shader`) and
+// below the renderer record: `renderer.hpp` includes `world/record.hpp`, and the hand-over functions that
+// take the whole renderer are the root's `world.hpp`.
+#pragma once
+
+#include "ov_gpu/device.hpp"
+#include "ov_render/terrain.hpp"
+
+namespace ov_render::world {
+
+// The renderer's layouts the world pipelines bind against, shared handles held for the build's length.
+struct SharedLayouts {
+  ov_gpu::BindGroupLayout view;         // "frame view": group 0 of every world pipeline that reads `View`
+  ov_gpu::BindGroupLayout shadow_view;  // "shadow caster view": group 0 of the shadow pipelines
+  ov_gpu::BindGroupLayout third;        // the water and rain-shaft steps' (unused until they land)
+  ov_gpu::BindGroupLayout fourth;       // the walls-and-glass step's (unused until it lands)
+};
+
+// The cliffs' share made so far: the "cliff paint" layout (filterable float 2D texture, filtering sampler,
+// fragment stage), its sampler and the current paint group, which starts as the placeholder texel
+// (128, 0, 0, 128), linear: red and alpha read 0.5, so the paint factor 2 × 0.5 is exactly 1.
+struct CliffPaint {
+  ov_gpu::BindGroupLayout layout;
+  ov_gpu::Sampler sampler;
+  ov_gpu::BindGroup group;
+};
+
+// The layout "cliff paint" and "stone maps" share (binding 0 the picture, binding 1 its sampler).
+ov_gpu::BindGroupLayout picture_layout(const ov_gpu::Device& device, std::string label);
+// The "cliff paint" and "stone maps" sampler: repeat in u and v, clamp in w, linear throughout, anisotropy 8.
+ov_gpu::Sampler picture_sampler(const ov_gpu::Device& device, std::string label);
+
+// Step 1's "cliff paint" layout, sampler and placeholder group.
+CliffPaint cliff_paint(const ov_gpu::Device& device, const ov_gpu::Queue& queue);
+
+struct WorldPasses {
+  CliffPaint cliffs;
+  terrain::TerrainPass terrain;
+};
+
+// Makes every world pass in step order, creating GPU objects on the device and writing their first contents
+// through the queue. It never waits, so one call is the whole build.
+WorldPasses build_world_passes(const ov_gpu::Device& device, const ov_gpu::Queue& queue, const SharedLayouts& layouts);
+
+}  // namespace ov_render::world
