@@ -86,21 +86,22 @@ ov_gpu::Texture stand_in(const ov_gpu::Device& device, const ov_gpu::Queue& queu
 // A 2D array of the images, one layer each, shaped by the first. A layer of another size, kind or level
 // count would write outside its texture: it is left out with a warning (its layer stays zero).
 ov_gpu::Texture image_array(const ov_gpu::Device& device, const ov_gpu::Queue& queue, const char* label,
-                            const std::vector<TextureImage>& images) {
-  const TextureImage& first = images.front();
+                            const std::vector<PictureLevels>& images) {
+  const PictureLevels& first = images.front();
   const auto levels = static_cast<std::uint32_t>(std::max<std::size_t>(first.levels.size(), 1));
   ov_gpu::Texture texture =
       device.create_texture({.label = label,
                              .size = {first.width, first.height, static_cast<std::uint32_t>(images.size())},
                              .mip_level_count = levels,
-                             .format = image_format(first.kind, first.srgb),
+                             .format = picture_format(first.kind, first.srgb != 0),
                              .usage = kUsage});
   for (std::uint32_t layer = 0; layer < images.size(); ++layer) {
-    const TextureImage& image = images[layer];
+    const PictureLevels& image = images[layer];
     if (image.width != first.width || image.height != first.height || image.kind != first.kind ||
         image.srgb != first.srgb || image.levels.size() != first.levels.size()) {
       ov_base::log(ov_base::LogLevel::Warn, "ov_render", "{} layer {}: {}x{} kind {}, the first {}x{} kind {}", label,
-                   layer, image.width, image.height, image.kind, first.width, first.height, first.kind);
+                   layer, image.width, image.height, static_cast<int>(image.kind), first.width, first.height,
+                   static_cast<int>(first.kind));
       continue;
     }
     write_texture_levels(queue, texture, layer, image);

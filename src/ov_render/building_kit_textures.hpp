@@ -8,7 +8,7 @@
 
 #include "ov_gpu/device.hpp"
 #include "ov_render/frame_input.hpp"
-#include "ov_render/texture_levels.hpp"
+#include "ov_render/pictures.hpp"
 
 #include <array>
 #include <cstdint>
@@ -41,8 +41,8 @@ struct KitAtlas {
 struct KitSurfaces {
   std::vector<KitLayer> layers;
   KitAtlas atlas;
-  std::vector<TextureImage> paints;
-  std::vector<TextureImage> reliefs;  // used only when as many as the paints
+  std::vector<PictureLevels> paints;
+  std::vector<PictureLevels> reliefs;  // used only when as many as the paints
 };
 
 // A layer's kind: 1 for the roofs ("slate", "shingle", "thatch", "tile"), 2 for "glass", else 0.

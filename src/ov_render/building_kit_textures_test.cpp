@@ -18,8 +18,8 @@ std::array<float, kKitLayersBytes / 4> floats_of(const KitSurfaces& kit) {
   return floats;
 }
 
-TextureImage rgba_image(std::uint32_t side, std::uint8_t value, std::uint32_t levels = 1) {
-  TextureImage image{.kind = 7, .srgb = true, .width = side, .height = side, .levels = {}};
+PictureLevels rgba_image(std::uint32_t side, std::uint8_t value, std::uint32_t levels = 1) {
+  PictureLevels image{.levels = {}, .width = side, .height = side, .srgb = 1, .kind = PictureKind::Rgba8};
   for (std::uint32_t l = 0; l < levels; ++l) {
     const std::uint32_t s = std::max(1u, side >> l);
     image.levels.emplace_back(4u * s * s, static_cast<std::uint8_t>(value + l));
