@@ -10,6 +10,8 @@
 #include "ov_anim/testing/people_set.hpp"
 #include "ov_anim/work_clips.hpp"
 
+#include "common/times_reporter.hpp"
+
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
@@ -178,26 +180,12 @@ BENCHMARK(BM_BuildClip)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlatFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildPeopleSet)->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's time per iteration, in nanoseconds, for the ratio.
-class Collecting : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        times[run.benchmark_name()] = run.real_accumulated_time * 1e9 / static_cast<double>(run.iterations);
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  Collecting reporter;
+  ov_bench::TimesReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const auto& t = reporter.times;
   bool met = true;

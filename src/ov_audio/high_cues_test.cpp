@@ -3,6 +3,7 @@
 #include "ov_audio/bank.hpp"
 #include "ov_audio/mixer.hpp"
 #include "ov_audio/testing/fft.hpp"
+#include "ov_audio/testing/cue_build.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,37 +15,8 @@
 namespace ov_audio::high_cues {
 namespace {
 
-struct Build {
-  std::array<partial::Partial, 64> partials{};
-  std::array<voices::FormantVoice, 3> voices{};
-  bank::BankTable table;
-  synth::SynthCtx ctx;
-  explicit Build(std::uint32_t seed = 31, bool deterministic = false) {
-    ctx.partials = partials;
-    ctx.formant_voices = voices;
-    ctx.seed = seed;
-    ctx.deterministic = deterministic;
-  }
-  void load(std::uint8_t row, std::uint32_t takes) {
-    bank::SoundBank bank;
-    bank.rate = 48000.0f;
-    bank.samples.assign(4800 * takes, 0.0f);
-    for (std::uint32_t i = 0; i < takes; ++i) bank.takes.push_back({4800 * i, 4800});
-    table.set(row, std::move(bank));
-    ctx.bank = &table;
-  }
-  // The partials summed at 48 kHz for `seconds`.
-  std::vector<float> render(float seconds) {
-    std::vector<float> out(static_cast<std::size_t>(seconds * 48000.0f), 0.0f);
-    for (std::size_t i = 0; i < ctx.partials_used; ++i) {
-      partial::Partial p = partials[i];
-      for (std::uint32_t at = 0; at < out.size(); at += 128) {
-        const auto n = std::min<std::uint32_t>(128, static_cast<std::uint32_t>(out.size()) - at);
-        if (!p.render(std::span<float>(out.data() + at, n), at, at + n, 48000.0f)) break;
-      }
-    }
-    return out;
-  }
+struct Build : testing::CueBuild {
+  explicit Build(std::uint32_t seed = 31, bool deterministic = false) : CueBuild(seed, deterministic) {}
 };
 
 TEST(HighCues, CuesFrom150MakeNothing) {

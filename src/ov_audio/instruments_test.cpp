@@ -1,6 +1,7 @@
 #include "ov_audio/instruments.hpp"
 
 #include "ov_audio/bank.hpp"
+#include "ov_audio/testing/cue_build.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,27 +11,8 @@
 namespace ov_audio::instruments {
 namespace {
 
-// A build context over 64 partial slots, with a bank table whose rows are filled on demand.
-struct Build {
-  std::array<partial::Partial, 64> partials{};
-  std::array<voices::FormantVoice, 3> formants{};
-  bank::BankTable table;
-  synth::SynthCtx ctx;
-  explicit Build(std::uint32_t seed = 777, bool deterministic = false) {
-    ctx.partials = partials;
-    ctx.formant_voices = formants;
-    ctx.seed = seed;
-    ctx.deterministic = deterministic;
-  }
-  void load(std::uint8_t row, std::uint32_t takes = 4) {
-    bank::SoundBank bank;
-    bank.rate = 48000.0f;
-    bank.samples.assign(4800 * takes, 0.0f);
-    for (std::uint32_t i = 0; i < takes; ++i) bank.takes.push_back({4800 * i, 4800});
-    table.set(row, std::move(bank));
-    ctx.bank = &table;
-  }
-  std::span<const partial::Partial> used() const { return {partials.data(), ctx.partials_used}; }
+struct Build : testing::CueBuild {
+  explicit Build(std::uint32_t seed = 777, bool deterministic = false) : CueBuild(seed, deterministic) {}
 };
 
 std::uint32_t advance(std::uint32_t seed, int draws) {

@@ -114,6 +114,19 @@ ov_gpu::BindGroup picture_group(const ov_gpu::Device& device, const ov_gpu::Queu
   return device.create_bind_group({label, layout, {{.binding = 0, .view = texture.create_view()}, {.binding = 1, .sampler = sampler}}});
 }
 
+ov_gpu::Sampler picture_sampler(const ov_gpu::Device& device, std::string label) {
+  return device.create_sampler({.label = std::move(label),
+                                .address_mode_u = ov_gpu::AddressMode::Repeat,
+                                .address_mode_v = ov_gpu::AddressMode::Repeat,
+                                .address_mode_w = ov_gpu::AddressMode::ClampToEdge,
+                                .mag_filter = ov_gpu::FilterMode::Linear,
+                                .min_filter = ov_gpu::FilterMode::Linear,
+                                .mipmap_filter = ov_gpu::FilterMode::Linear,
+                                .lod_min_clamp = 0.0f,
+                                .lod_max_clamp = 32.0f,
+                                .max_anisotropy = 8});
+}
+
 PictureLevels one_texel(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a, bool srgb) {
   return {{{r, g, b, a}}, 1, 1, static_cast<std::uint8_t>(srgb ? 1 : 0), PictureKind::Rgba8};
 }

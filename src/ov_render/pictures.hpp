@@ -69,6 +69,10 @@ ov_gpu::BindGroup picture_group(const ov_gpu::Device& device, const ov_gpu::Queu
                                 const ov_gpu::BindGroupLayout& layout, const ov_gpu::Sampler& sampler,
                                 const PictureLevels& picture, const std::string& label);
 
+// The sampler of repeating pictures (ground, cliff paint, stone maps, model textures): repeat in u and v,
+// clamp in w, linear throughout, anisotropy 8.
+ov_gpu::Sampler picture_sampler(const ov_gpu::Device& device, std::string label);
+
 // A one-texel picture of kind `Rgba8` with the given bytes.
 PictureLevels one_texel(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a, bool srgb);
 

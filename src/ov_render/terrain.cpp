@@ -159,15 +159,7 @@ ov_gpu::BindGroup ground_bind_group(const ov_gpu::Device& device, const GroundPi
 GroundPictures ground_pictures(const ov_gpu::Device& device, const ov_gpu::Queue& queue) {
   GroundPictures p;
   p.layout = ground_layout(device);
-  p.sampler = device.create_sampler({.label = "ground pictures",
-                                     .address_mode_u = ov_gpu::AddressMode::Repeat,
-                                     .address_mode_v = ov_gpu::AddressMode::Repeat,
-                                     .mag_filter = ov_gpu::FilterMode::Linear,
-                                     .min_filter = ov_gpu::FilterMode::Linear,
-                                     .mipmap_filter = ov_gpu::FilterMode::Linear,
-                                     .lod_min_clamp = 0.0f,
-                                     .lod_max_clamp = 32.0f,
-                                     .max_anisotropy = 8});
+  p.sampler = picture_sampler(device, "ground pictures");
   p.ground = device.create_buffer(
       {"ground", 16, ov_gpu::BufferUsage::Uniform | ov_gpu::BufferUsage::CopyDst, false});
   const std::array<std::byte, 16> zero{};

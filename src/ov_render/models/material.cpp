@@ -1,5 +1,7 @@
 #include "ov_render/models/material.hpp"
 
+#include "ov_render/pictures.hpp"
+
 #include <cstring>
 
 namespace ov_render::models {
@@ -22,16 +24,7 @@ MaterialResources material_resources(const ov_gpu::Device& device) {
   layout.entries.push_back({.binding = 2, .visibility = ShaderStage::Fragment, .type = BindingType::Sampler});
   layout.entries.push_back({.binding = 3, .visibility = ShaderStage::Fragment, .type = BindingType::SampledTexture});
   resources.layout = device.create_bind_group_layout(layout);
-  resources.sampler = device.create_sampler({.label = "model textures",
-                                             .address_mode_u = ov_gpu::AddressMode::Repeat,
-                                             .address_mode_v = ov_gpu::AddressMode::Repeat,
-                                             .address_mode_w = ov_gpu::AddressMode::ClampToEdge,
-                                             .mag_filter = ov_gpu::FilterMode::Linear,
-                                             .min_filter = ov_gpu::FilterMode::Linear,
-                                             .mipmap_filter = ov_gpu::FilterMode::Linear,
-                                             .lod_min_clamp = 0.0f,
-                                             .lod_max_clamp = 32.0f,
-                                             .max_anisotropy = 8});
+  resources.sampler = picture_sampler(device, "model textures");
   return resources;
 }
 

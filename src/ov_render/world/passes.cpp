@@ -12,19 +12,6 @@ ov_gpu::BindGroupLayout picture_layout(const ov_gpu::Device& device, std::string
         {.binding = 1, .visibility = ov_gpu::ShaderStage::Fragment, .type = BindingType::Sampler}}});
 }
 
-ov_gpu::Sampler picture_sampler(const ov_gpu::Device& device, std::string label) {
-  return device.create_sampler({.label = std::move(label),
-                                .address_mode_u = ov_gpu::AddressMode::Repeat,
-                                .address_mode_v = ov_gpu::AddressMode::Repeat,
-                                .address_mode_w = ov_gpu::AddressMode::ClampToEdge,
-                                .mag_filter = ov_gpu::FilterMode::Linear,
-                                .min_filter = ov_gpu::FilterMode::Linear,
-                                .mipmap_filter = ov_gpu::FilterMode::Linear,
-                                .lod_min_clamp = 0.0f,
-                                .lod_max_clamp = 32.0f,
-                                .max_anisotropy = 8});
-}
-
 CliffPaint cliff_paint(const ov_gpu::Device& device, const ov_gpu::Queue& queue) {
   CliffPaint out;
   out.sampler = picture_sampler(device, "cliff paint");

@@ -35,8 +35,6 @@ struct CliffPaint {
 
 // The layout "cliff paint" and "stone maps" share (binding 0 the picture, binding 1 its sampler).
 ov_gpu::BindGroupLayout picture_layout(const ov_gpu::Device& device, std::string label);
-// The "cliff paint" and "stone maps" sampler: repeat in u and v, clamp in w, linear throughout, anisotropy 8.
-ov_gpu::Sampler picture_sampler(const ov_gpu::Device& device, std::string label);
 
 // Step 1's "cliff paint" layout, sampler and placeholder group.
 CliffPaint cliff_paint(const ov_gpu::Device& device, const ov_gpu::Queue& queue);

@@ -1,5 +1,6 @@
 #include "ov_render/world/stone_maps.hpp"
 
+#include "ov_render/pictures.hpp"
 #include "ov_render/world/passes.hpp"
 
 namespace ov_render::world {
