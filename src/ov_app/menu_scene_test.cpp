@@ -168,7 +168,11 @@ TEST(MenuScene, AMissingFileIsLoggedOnceAndTheMenusStandOnThePlainFrame) {
   ov_platform::testing::ScratchDir data;
   SceneWorld w(data.path().string());
   w.frame();
-  EXPECT_EQ(w.pending(), 1u) << "the wanted scene holds the loading screen";
+  // The reader may answer within the first frame already; until it has, the wanted scene holds the loading
+  // screen.
+  if (std::holds_alternative<Requested>(w.scene().file)) {
+    EXPECT_EQ(w.pending(), 1u) << "the wanted scene holds the loading screen";
+  }
   w.until_read();
   EXPECT_TRUE(w.scene().has_failed());
   EXPECT_EQ(log.count_containing("baked/menuscene/scene.bin: not found; the menus stand on the plain frame"), 1u);
