@@ -61,8 +61,9 @@ TEST(SoundProbe, WritesASecondWithTheSpeakersToneOnTheRight) {
   EXPECT_EQ(w->channels, 2);
   EXPECT_EQ(w->rate, 48000u);
   EXPECT_EQ(w->bits, 16);
-  // The disk driver plays in real time: about one second.
-  EXPECT_GT(w->left.size(), 28800u);  // the driver starts late and writes at its own pace
+  // The disk driver plays in real time: about one second, less on a loaded machine (it starts late and writes
+  // at its own pace), but at least what the spectrum below reads.
+  ASSERT_GE(w->left.size(), 9600u + 16384u);
   EXPECT_LT(w->left.size(), 72000u);
   // The loudest bin of the right channel is the speaker's 1 kHz, far louder there than on the left.
   const std::span<const float> right = std::span<const float>(w->right).subspan(9600, 16384);
