@@ -185,12 +185,12 @@ void pointer_step(UiTree& t, const UiInput& in) {
   const bool moved = t.last_pointer && std::hypot(px - (*t.last_pointer)[0], py - (*t.last_pointer)[1]) > 0.01f;
   t.last_pointer = std::array<float, 2>{px, py};
   const std::optional<std::uint32_t> hit = hit_test(t, px, py);
-  const std::optional<std::uint32_t> target = hit ? std::optional(target_of(t, *hit)) : std::nullopt;
-  const std::optional<std::uint64_t> hover = target ? std::optional(t.node(*target).key) : std::nullopt;
+  const std::uint32_t target = hit ? target_of(t, *hit) : 0;  // the node a hit acts on; read only with a hit
+  const std::optional<std::uint64_t> hover = hit ? std::optional(t.node(target).key) : std::nullopt;
   if (hover != t.hover) t.hover_time = 0;
   t.hover = hover;
-  if (moved && target && !edits_focus(t)) {
-    t.focus = t.node(*target).key;
+  if (moved && hit && !edits_focus(t)) {
+    t.focus = t.node(target).key;
     t.keyboard_nav = false;
   }
   const bool down = (st.buttons_pressed & ov_platform::input::kLeftButton) != 0;
@@ -200,7 +200,7 @@ void pointer_step(UiTree& t, const UiInput& in) {
     if (hit) {
       const UiNode& n = t.node(*hit);
       t.press = n.key;
-      t.focus = t.node(*target).key;
+      t.focus = t.node(target).key;
       if (n.kind == NodeKind::Slider) {
         t.drag = n.key;
         slider_from_x(t, *hit, px);
@@ -220,8 +220,8 @@ void pointer_step(UiTree& t, const UiInput& in) {
     t.press.reset();
     t.drag.reset();
   }
-  if ((st.buttons_pressed & ov_platform::input::kRightButton) != 0 && target) {
-    raise(t, t.node(*target).key, EventKind::Secondary);
+  if ((st.buttons_pressed & ov_platform::input::kRightButton) != 0 && hit) {
+    raise(t, t.node(target).key, EventKind::Secondary);
   }
   if (st.wheel != 0) {
     if (const auto s = scroll_at(t, px, py)) {

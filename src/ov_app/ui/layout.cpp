@@ -297,17 +297,18 @@ std::uint32_t wrap_line_count(float text_scale, std::uint8_t font, float size, s
   std::size_t line_start = 0;
   std::size_t scan = 0;  // the sum covers line_start .. scan
   float sum = 0;
-  std::optional<std::size_t> fitted;  // the last break of this line that fitted, past its start
+  constexpr std::size_t kNoBreak = std::string_view::npos;
+  std::size_t fitted = kNoBreak;  // the last break of this line that fitted, past its start
   std::size_t at = 0;
   while (true) {
     std::size_t brk = text.find(' ', at);
     if (brk == std::string_view::npos) brk = text.size();
     while (scan < brk) sum += advance_at(scan);
-    if (sum * scale > wrap && fitted) {
+    if (sum * scale > wrap && fitted != kNoBreak) {
       ++lines;
-      line_start = *fitted;
+      line_start = fitted;
       while (line_start < text.size() && text[line_start] == ' ') ++line_start;
-      fitted.reset();
+      fitted = kNoBreak;
       sum = 0;
       scan = line_start;
       while (scan < brk) sum += advance_at(scan);
