@@ -3,7 +3,7 @@
 #include "ov_anim/humanoid.hpp"
 #include "ov_anim/palette.hpp"
 #include "ov_anim/rig.hpp"
-#include "ov_sim/testing/counting_new.hpp"
+#include "ov_base/testing/counting_new.hpp"
 
 #include <gtest/gtest.h>
 
@@ -215,9 +215,9 @@ TEST(Clip, ALoopingClipOfNoTimeReadsFrameZero) {
 TEST(Clip, SamplingAllocatesNothing) {
   const Clip clip = build_clip(small_rig().bones, def_of(1.0f, 1, {{{turn("arm", 1)}, 0.5f, 0}}));
   Pose pose = Pose::identity(3);
-  const std::size_t before = ov_sim::testing::allocations();
+  const std::size_t before = ov_base::testing::allocations();
   for (float t = -1.0f; t < 3.0f; t += 0.1f) clip.sample(t, pose);
-  EXPECT_EQ(ov_sim::testing::allocations() - before, 0u);
+  EXPECT_EQ(ov_base::testing::allocations() - before, 0u);
 }
 
 TEST(MergePose, ReplacesWholeKeysAndAppendsNewBones) {

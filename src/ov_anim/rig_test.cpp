@@ -3,7 +3,7 @@
 #include "ov_anim/humanoid.hpp"
 #include "ov_anim/palette.hpp"
 #include "ov_base/math.hpp"
-#include "ov_sim/testing/counting_new.hpp"
+#include "ov_base/testing/counting_new.hpp"
 
 #include <gtest/gtest.h>
 
@@ -167,12 +167,12 @@ TEST(Rig, SolveBlendAndReachAllocateNothing) {
   Pose local = Pose::identity(rig.bones.size());
   const Pose other = Pose::identity(rig.bones.size());
   ModelPose model = ModelPose::with_bones(rig.bones.size());
-  const std::size_t before = ov_sim::testing::allocations();
+  const std::size_t before = ov_base::testing::allocations();
   Rig::solve(model, rig.bones, local, 0);
   local.blend(other, 0.5f);
   local.blend(other, 1.0f);
   const rig::Reach r = rig::aim_at({}, {0.2f, -0.3f, 0.1f}, 0.285f, 0.255f, {0, 0, 1}, true, 0.998f);
-  EXPECT_EQ(ov_sim::testing::allocations() - before, 0u);
+  EXPECT_EQ(ov_base::testing::allocations() - before, 0u);
   EXPECT_GE(r.miss, 0.0f);
 }
 

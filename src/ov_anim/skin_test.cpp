@@ -2,7 +2,7 @@
 
 #include "ov_anim/humanoid.hpp"
 #include "ov_anim/testing/skin_fixture.hpp"
-#include "ov_sim/testing/counting_new.hpp"
+#include "ov_base/testing/counting_new.hpp"
 
 #include <gtest/gtest.h>
 
@@ -105,10 +105,10 @@ TEST(Skin, SkinningAllocatesNothing) {
   figure.skin.hands.sides[0].state = kSideComputed;
   figure.skin.leans = {{2, 1}, {3, 2}, {4, 3}};
   std::vector<Mat4> out(figure.skin.joints.size());
-  const std::size_t before = ov_sim::testing::allocations();
+  const std::size_t before = ov_base::testing::allocations();
   skin(figure.rig.rest, figure.model, std::span<const Mat4>(figure.fit_list), figure.skin, 0.2f, 0.1f, {0.5f, 1},
        out);
-  EXPECT_EQ(ov_sim::testing::allocations() - before, 0u);
+  EXPECT_EQ(ov_base::testing::allocations() - before, 0u);
 }
 
 TEST(CheckSkinModel, RefusesIndicesPastTheRigOrThePalette) {

@@ -1,5 +1,4 @@
-// The allocation counter of ov_anim's test programs (`ov_sim::testing::allocations`, declared in
-// ov_sim/testing/counting_new.hpp): the replaced `operator new` that ov_sim's tests count with, compiled into
-// this program from its one source rather than copied. Listed as TEST_SUPPORT, so the ThreadSanitizer program
-// has it too.
-#include "ov_sim/testing/counting_new_test.cpp"  // NOLINT(bugprone-suspicious-include): one source, two programs
+// The allocation counter of ov_anim's test programs (`ov_base::testing::allocations`, declared in
+// ov_base/testing/counting_new.hpp): the replaced `operator new` compiled into this program from its one source
+// rather than copied. Listed as TEST_SUPPORT, so the ThreadSanitizer program has it too.
+#include "ov_base/testing/counting_new_test.cpp"  // NOLINT(bugprone-suspicious-include): one source, many programs

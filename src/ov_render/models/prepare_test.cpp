@@ -1,7 +1,7 @@
 #include "ov_render/models/prepare.hpp"
 
+#include "ov_base/testing/counting_new.hpp"
 #include "ov_render/testing/model_fixture.hpp"
-#include "ov_sim/testing/counting_new.hpp"
 
 #include <gtest/gtest.h>
 
@@ -376,9 +376,9 @@ TEST_F(PrepareTest, ASteadySceneAllocatesNothingAfterItsFirstFrame) {
   }
   prepare_lists(state, camera({0, 0, 5}, 0.0f), shadows, 7, nullptr);
   EXPECT_GT(state.instance_records.size(), 3000u);
-  const std::size_t before = ov_sim::testing::allocations();
+  const std::size_t before = ov_base::testing::allocations();
   for (int k = 1; k <= 3; ++k) prepare_lists(state, camera({0, 0, 5}, 0.1f * static_cast<float>(k)), shadows, 7, nullptr);
-  EXPECT_EQ(ov_sim::testing::allocations() - before, 0u);
+  EXPECT_EQ(ov_base::testing::allocations() - before, 0u);
 }
 
 }  // namespace

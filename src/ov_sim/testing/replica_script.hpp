@@ -11,6 +11,7 @@
 // tick; `ScriptRun` holds the host's events and the ones the replica received, both in wire form.
 #pragma once
 
+#include "ov_base/testing/counting_new.hpp"
 #include "ov_net/codec/messages.hpp"
 #include "ov_net/parts.hpp"
 #include "ov_net/testing/server_encoder.hpp"
@@ -34,7 +35,6 @@
 #include "ov_sim/systems/trader/trader.hpp"
 #include "ov_sim/testing/event_section_writer.hpp"
 #include "ov_sim/testing/snapshot_writer.hpp"
-#include "ov_sim/testing/counting_new.hpp"
 #include "ov_sim/world_data.hpp"
 
 #include <algorithm>
@@ -279,9 +279,9 @@ inline ScriptRun run_script(const Script& script) {
       const bool steady = t > kMountTick + kRingSize + 4;
       // The apply puts the log's unread records ahead of the snapshot's events.
       const std::size_t prior = sim.world.resource<events::Events>().log.size();
-      const std::size_t allocations_before = allocations();
+      const std::size_t allocations_before = ov_base::testing::allocations();
       const std::uint8_t result = apply_snapshot(sim, joined->number, joined->second, joined->third, joined->bytes);
-      if (steady) run.steady_allocations += allocations() - allocations_before;
+      if (steady) run.steady_allocations += ov_base::testing::allocations() - allocations_before;
       run.results.push_back(result);
       if (result != kApplied) continue;
       const std::vector<events::Event>& log = sim.world.resource<events::Events>().log;

@@ -1,5 +1,6 @@
 #include "ov_sim/view/client_view.hpp"
 
+#include "ov_base/testing/counting_new.hpp"
 #include "ov_sim/belongings.hpp"
 #include "ov_sim/boating.hpp"
 #include "ov_sim/builder.hpp"
@@ -20,7 +21,6 @@
 #include "ov_sim/systems/graves.hpp"
 #include "ov_sim/systems/life/hunter.hpp"
 #include "ov_sim/systems/people/people.hpp"
-#include "ov_sim/testing/counting_new.hpp"
 #include "ov_sim/testing/snapshot_writer.hpp"
 
 #include <gtest/gtest.h>
@@ -568,9 +568,9 @@ TEST(ClientView, SnapshotsAfterTheFirstAllocateNothing) {
   world.resource_mut<systems::graves::Graves>().funerals.push_back(
       {.attendees = {}, .since = 5, .serial = 3, .ceremony = 1});
   w.take();
-  const std::size_t before = testing::allocations();
+  const std::size_t before = ov_base::testing::allocations();
   for (int i = 0; i < 3; ++i) w.take();
-  EXPECT_EQ(testing::allocations() - before, 0u);
+  EXPECT_EQ(ov_base::testing::allocations() - before, 0u);
   EXPECT_EQ(w.view.entities.size(), 40u);
 }
 
@@ -659,9 +659,9 @@ TEST(ClientViewReplica, PersonsComeFromTheReplicaStateAndItsOwnTablesAreNotRead)
 TEST(ClientViewReplica, SnapshotsAfterTheFirstAllocateNothing) {
   ReplicaPair pair;
   client_view(pair.replica->world, pair.view);
-  const std::size_t before = testing::allocations();
+  const std::size_t before = ov_base::testing::allocations();
   client_view(pair.replica->world, pair.view);
-  EXPECT_EQ(testing::allocations() - before, 0u);
+  EXPECT_EQ(ov_base::testing::allocations() - before, 0u);
 }
 
 }  // namespace client_view_cases

@@ -1,5 +1,6 @@
 #include "ov_sim/systems/law/law.hpp"
 
+#include "ov_base/testing/counting_new.hpp"
 #include "ov_sim/systems/law/cell.hpp"
 #include "ov_sim/systems/law/checks.hpp"
 #include "ov_sim/systems/law/deeds.hpp"
@@ -11,7 +12,6 @@
 #include "ov_sim/systems/law/robs.hpp"
 #include "ov_sim/systems/law/word.hpp"
 #include "ov_sim/systems/law/yielding.hpp"
-#include "ov_sim/testing/counting_new.hpp"
 #include "ov_sim/testing/law_town.hpp"
 
 #include <gtest/gtest.h>
@@ -499,9 +499,9 @@ TEST(LawTick, AQuietTickAllocatesNothing) {
     bench.law.records[r].standing[0] = -1.0;
   }
   for (std::int64_t t = 1; t <= 60; ++t) bench.tick(t);  // warm-up
-  const std::size_t before = ov_sim::testing::allocations();
+  const std::size_t before = ov_base::testing::allocations();
   for (std::int64_t t = 61; t <= 360; ++t) bench.tick(t);
-  EXPECT_EQ(ov_sim::testing::allocations() - before, 0u);
+  EXPECT_EQ(ov_base::testing::allocations() - before, 0u);
 }
 
 }  // namespace

@@ -1,15 +1,15 @@
 // Runs the test town through three game days twice, with one job thread and with eight, and compares the
 // simulation's state digest after every step: day plans and route searches land on any tick, and nothing
 // the people do may depend on when.
+#include "ov_base/testing/counting_new.hpp"
 #include "ov_platform/testing/job_workers.hpp"
 #include "ov_realm/testing/sample_realm.hpp"
+#include "ov_rules/testing/people_town.hpp"
 #include "ov_sim/install.hpp"
 #include "ov_sim/spawn.hpp"
 #include "ov_sim/step.hpp"
-#include "ov_rules/testing/people_town.hpp"
 #include "ov_sim/systems/people/people.hpp"
 #include "ov_sim/systems/people/system.hpp"
-#include "ov_sim/testing/counting_new.hpp"
 #include "ov_sim/testing/replay.hpp"
 #include "ov_sim/testing/town_sim.hpp"
 
@@ -140,9 +140,9 @@ TEST(PeopleReplay, SteadyTicksOfAGeneratedRealmAllocateNothing) {
   GeneratedRealm town;
   ASSERT_TRUE(town.initialized);
   for (int i = 0; i < kSteadyWarmUp; ++i) town.people_tick();
-  const std::size_t before = ov_sim::testing::allocations();
+  const std::size_t before = ov_base::testing::allocations();
   for (int i = 0; i < 120; ++i) town.people_tick();
-  EXPECT_EQ(ov_sim::testing::allocations() - before, 0u);
+  EXPECT_EQ(ov_base::testing::allocations() - before, 0u);
   EXPECT_GT(town.sim.world.resource<People>().persons.size(), 100u);
 }
 

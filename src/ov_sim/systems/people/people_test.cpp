@@ -1,7 +1,7 @@
 #include "ov_sim/systems/people/people.hpp"
 
+#include "ov_base/testing/counting_new.hpp"
 #include "ov_rules/testing/people_realm.hpp"
-#include "ov_sim/testing/counting_new.hpp"
 
 #include <gtest/gtest.h>
 
@@ -86,13 +86,13 @@ TEST(CellLists, ACrowdWalkingIntoNewCellsListsEachPersonAndSoonAllocatesNothing)
   };
   std::size_t steady_allocations = 0;  // made by the resets and fills after a warm-up of 200 ticks
   for (int tick = 0; tick < 600; ++tick) {
-    const std::size_t before = ov_sim::testing::allocations();
+    const std::size_t before = ov_base::testing::allocations();
     reset_cell_lists(cells, 40);
     for (std::uint32_t i = 0; i < 40; ++i) {
       const auto [x, z] = position(i, tick);
       cells[cell_of(x, z, 2.0)].push_back(i);
     }
-    if (tick >= 200) steady_allocations += ov_sim::testing::allocations() - before;
+    if (tick >= 200) steady_allocations += ov_base::testing::allocations() - before;
     if (tick % 97 != 0) continue;
     CellLists fresh;
     for (std::uint32_t i = 0; i < 40; ++i) {
@@ -117,13 +117,13 @@ TEST(CellLists, AClearedMapReusesItsListsForTheNextCells) {
   cells.clear();
   EXPECT_TRUE(cells.empty());
   EXPECT_EQ(cells.find({5, 0}), nullptr);
-  const std::size_t before = ov_sim::testing::allocations();
+  const std::size_t before = ov_base::testing::allocations();
   for (std::int32_t i = 0; i < 100; ++i) {
     CellLists::List& list = cells[{i, 7}];
     EXPECT_TRUE(list.empty()) << i;
     list.push_back(1);
   }
-  EXPECT_EQ(ov_sim::testing::allocations() - before, 0u);
+  EXPECT_EQ(ov_base::testing::allocations() - before, 0u);
   EXPECT_EQ(cells.size(), 100u);
   EXPECT_EQ(cells.find({3, 0}), nullptr);
   ASSERT_NE(cells.find({3, 7}), nullptr);

@@ -1,5 +1,6 @@
 #include "ov_sim/systems/postings/system.hpp"
 
+#include "ov_base/testing/counting_new.hpp"
 #include "ov_realm/testing/realm_writer.hpp"
 #include "ov_sim/builder.hpp"
 #include "ov_sim/install.hpp"
@@ -7,7 +8,6 @@
 #include "ov_sim/step.hpp"
 #include "ov_sim/systems/trade/use_for.hpp"
 #include "ov_sim/testing/board_world.hpp"
-#include "ov_sim/testing/counting_new.hpp"
 
 #include <gtest/gtest.h>
 
@@ -136,13 +136,13 @@ TEST(PostingsSystem, AQuietTickAllocatesNothing) {
   w.post(w.east, {w.camp(w.east, 5)});
   ov_ecs::Schedule schedule = w.schedule<&postings_system>();
   for (int i = 0; i < 3; ++i) schedule.run(w.world);  // warm-up: the visits are handed on, the lists grow
-  const std::size_t before = testing::allocations();
+  const std::size_t before = ov_base::testing::allocations();
   for (int i = 0; i < 100; ++i) schedule.run(w.world);
-  EXPECT_EQ(testing::allocations() - before, 0u);
+  EXPECT_EQ(ov_base::testing::allocations() - before, 0u);
   // The count does see a run that acts: a take makes its texts.
   w.act(1, PostingAction::Take, w.camp(w.east, 5).id);
   schedule.run(w.world);
-  EXPECT_GT(testing::allocations() - before, 0u);
+  EXPECT_GT(ov_base::testing::allocations() - before, 0u);
   EXPECT_EQ(w.posting_events().size(), 1u);
 }
 

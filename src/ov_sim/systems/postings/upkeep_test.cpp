@@ -1,10 +1,10 @@
 #include "ov_sim/systems/postings/upkeep.hpp"
 
+#include "ov_base/testing/counting_new.hpp"
 #include "ov_sim/systems/combat/fight_events.hpp"
 #include "ov_sim/systems/postings/events.hpp"
 #include "ov_sim/systems/trade/talks.hpp"
 #include "ov_sim/testing/board_realm.hpp"
-#include "ov_sim/testing/counting_new.hpp"
 
 #include <gtest/gtest.h>
 
@@ -349,12 +349,12 @@ TEST(PostingUpkeep, AQuietTickAllocatesNothing) {
   w.take(72, NoticeKind::Landmark, 5000.0, 0.0);
   w.postings().beasts = {72};
   for (int i = 0; i < 5; ++i) w.tick();  // warm-up
-  const std::size_t probe_before = testing::allocations();
+  const std::size_t probe_before = ov_base::testing::allocations();
   auto probe = std::make_unique<int>(1);
-  ASSERT_GT(testing::allocations(), probe_before) << "the count works";
-  const std::size_t before = testing::allocations();
+  ASSERT_GT(ov_base::testing::allocations(), probe_before) << "the count works";
+  const std::size_t before = ov_base::testing::allocations();
   for (int i = 0; i < 30; ++i) w.schedule.run(w.world);
-  EXPECT_EQ(testing::allocations() - before, 0u);
+  EXPECT_EQ(ov_base::testing::allocations() - before, 0u);
 }
 
 }  // namespace
