@@ -1,7 +1,11 @@
 // Any world options token reads without failing: the record it gives has at least one weapon and values
-// inside the catalogue, and the token written for it reads back to a record written the same way.
+// inside the catalogue; the options the token written for it carries read back unchanged, and a second writing
+// is final. Only the preset word may change on the first re-reading: the text does not carry bleedOut,
+// reviveHealth or (for exploration) waveGrowth, which come from the preset read, so a custom record built on
+// hard's hidden values reads back on normal's and may then match a preset.
 #include "ov_app/play/saves.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -16,8 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The fallback's preset field names easy without easy's values; only a record that read writes back whole.
   if (options.preset == ov_sim::Preset::Easy && options.enemyHealth != 75) return 0;
   const std::string written = ov_app::play::saves::world_options_text(options);
-  if (ov_app::play::saves::world_options_text(ov_app::play::saves::parse_world_options(written)) != written) {
-    std::abort();
-  }
+  const std::string again = ov_app::play::saves::world_options_text(ov_app::play::saves::parse_world_options(written));
+  const auto after_preset = [](std::string_view token) {
+    return token.substr(std::min(token.find(','), token.size()));
+  };
+  if (after_preset(again) != after_preset(written)) std::abort();
+  if (ov_app::play::saves::world_options_text(ov_app::play::saves::parse_world_options(again)) != again) std::abort();
   return 0;
 }
