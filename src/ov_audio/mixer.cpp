@@ -59,6 +59,7 @@ std::pair<std::unique_ptr<Mixer>, MixerEnds> Mixer::create(synth::CueSynthesiser
   mixer->synthesiser_ = synthesiser;
   mixer->slots_.resize(kSlots);
   mixer->pending_.resize(kPending);
+  for (std::size_t i = 0; i < emitters::kEmitters; ++i) mixer->beds_[i] = emitters::EmitterState::for_slot(i);
   mixer->set_sample_rate(48000.0f);
   MixerEnds ends = mixer->ends_;
   return {std::move(mixer), std::move(ends)};
@@ -293,6 +294,7 @@ void Mixer::render_sub_block(std::span<float> out, std::size_t n) {
     partials += voice.partial_count;
   }
 
+  active_emitters_ = mix_emitters(n);
   params_.voice.update(dt);
   mix_chat(n, params_.voice.value);
   echo_.process(e_, p1_, n);
@@ -363,6 +365,48 @@ void Mixer::mix_voice(voice_slot::VoiceSlot& voice, const PanGains& pan, std::si
   voice.last_send = end_send;
   voice.first_block = false;
   voice.audibility = std::max(pan.left, pan.right) * g * b[1];
+}
+
+std::uint32_t Mixer::mix_emitters(std::size_t n) {
+  std::uint32_t active = 0;
+  const std::span<float> x(scratch_.data(), n);
+  for (std::size_t i = 0; i < emitters::kEmitters; ++i) {
+    emitters::EmitterState& bed = beds_[i];
+    const emitters::EmitterValues v = emitters::read(ends_.shared->emitters[i]);
+    if (!emitters::render_bed(bed, v, x, rate_)) continue;
+    float left = 1.0f;
+    float right = 1.0f;
+    float send = v.reverb_send;
+    if ((v.flags & emitters::kPositional) != 0) {
+      const float law = v.law[3];
+      const std::uint8_t model = law >= 1.0f && law < 3.0f ? static_cast<std::uint8_t>(law) : 0;
+      const distance::DistanceModel model_law{v.law[0], v.law[1], v.law[2], model};
+      std::array<double, 3> d{};
+      for (std::size_t k = 0; k < 3; ++k) d[k] = v.position[k] - listener_.position[k];
+      const float a = distance::distance_gain(model_law, static_cast<float>(std::sqrt(dot(d, d))));
+      const double phi = pan_angle(d, listener_);
+      left = static_cast<float>(std::cos(phi)) * a;
+      right = static_cast<float>(std::sin(phi)) * a;
+      send = v.reverb_send * std::sqrt(a);
+    }
+    const std::uint32_t bus = emitters::bus_of(v.flags);
+    const bool world = (v.flags & emitters::kWorld) != 0;
+    const std::array<float, 2>& b = bus == 1 ? bus_ambience_ : bus == 2 ? bus_music_ : bus_effects_;
+    effects::Pair& pair = world ? (bus == 1 ? w1_ : w0_) : bus == 1 ? p1_ : bus == 2 ? p2_ : p0_;
+    effects::Mono& send_to = world ? rw_ : r_;
+    const std::array<float, 3> end{left * b[1], right * b[1], send * b[1]};
+    const std::array<float, 3> start =
+        bed.restart ? std::array<float, 3>{left * b[0], right * b[0], send * b[0]} : bed.last_gains;
+    bed.restart = false;
+    for (std::size_t k = 0; k < n; ++k) {
+      pair.left[k] += x[k] * ramp(start[0], end[0], k, n);
+      pair.right[k] += x[k] * ramp(start[1], end[1], k, n);
+      send_to[k] += x[k] * ramp(start[2], end[2], k, n);
+    }
+    bed.last_gains = end;
+    ++active;
+  }
+  return active;
 }
 
 void Mixer::mix_chat(std::size_t n, float v1) {
@@ -453,7 +497,7 @@ void Mixer::write_status() {
   s.dropped.store(dropped_, relaxed);
   s.refused.store(refused_, relaxed);
   s.rate.store(rate_u32_, relaxed);
-  s.active_emitters.store(0, relaxed);
+  s.active_emitters.store(active_emitters_, relaxed);
 }
 
 }  // namespace ov_audio::mixer

@@ -9,14 +9,15 @@
 // back), the `BankTable` and the voice-chat streams.
 //
 // A mixer builds its voices with the `CueSynthesiser` it is made with: the game's is
-// `cues::synthesise_cue`; tests pass their own recipes from ov_audio/testing, or none (takes only). Not here
-// yet: the continuous emitter slots and the ambience beds (the soundscape brings them).
+// `cues::synthesise_cue`; tests pass their own recipes from ov_audio/testing, or none (takes only). The
+// continuous sounds are the 32 emitter slots of `MixerShared` (ov_audio/emitters), rendered after the voices.
 #pragma once
 
 #include "ov_audio/atomic.hpp"
 #include "ov_audio/bank.hpp"
 #include "ov_audio/dsp.hpp"
 #include "ov_audio/effects.hpp"
+#include "ov_audio/emitters.hpp"
 #include "ov_audio/reverb.hpp"
 #include "ov_audio/ring.hpp"
 #include "ov_audio/synth.hpp"
@@ -40,6 +41,7 @@ inline constexpr std::size_t kPending = 256;
 // The record the game side and the mixer share: every field one atomic with one writer, relaxed.
 struct MixerShared {
   // Written by the game side.
+  std::array<emitters::Emitter, emitters::kEmitters> emitters{};
   std::array<atomic::AtomicDouble, 3> listener{};  // position
   atomic::AtomicDouble yaw{0.0};                    // radians; 0 looks along -z, +x is to the right
   atomic::AtomicFloat master{0.8f};
@@ -116,6 +118,7 @@ class Mixer {
   const reverb::Reverb& reverb() const { return reverb_; }
   const effects::Echo& echo() const { return echo_; }
   const effects::SlapBack& slap_back() const { return slap_; }
+  const emitters::EmitterState& bed(std::size_t i) const { return beds_.at(i); }
 
   struct Pending {
     std::uint64_t start = 0;
@@ -140,6 +143,7 @@ class Mixer {
   void intake();
   void render_sub_block(std::span<float> out, std::size_t n);
   void mix_voice(voice_slot::VoiceSlot& voice, const PanGains& pan, std::size_t n);
+  std::uint32_t mix_emitters(std::size_t n);
   void mix_chat(std::size_t n, float volume);
   void master(std::span<float> out, std::size_t n);
   void write_status();
@@ -154,6 +158,7 @@ class Mixer {
   std::vector<Pending> pending_;              // kPending, allocated once
   std::size_t pending_count_ = 0;
   std::array<voice_chat::StreamState, voice_chat::kStreams> chat_{};
+  std::array<emitters::EmitterState, emitters::kEmitters> beds_{};
   Listener listener_;
   Smoothed params_;
   std::array<float, 2> bus_effects_{};  // old, new of this sub-block
@@ -174,6 +179,7 @@ class Mixer {
   std::uint32_t peak_voices_ = 0;
   std::uint32_t active_voices_ = 0;
   std::uint32_t active_partials_ = 0;
+  std::uint32_t active_emitters_ = 0;
 };
 
 }  // namespace ov_audio::mixer
