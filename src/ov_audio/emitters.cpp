@@ -16,8 +16,12 @@ constexpr float kInfinity = std::numeric_limits<float>::infinity();
 constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
 
 // Short forms for the table below.
-constexpr FilterDef lowpass(float cutoff, float resonance_db) { return {.mode = 0, .cutoff = cutoff, .q = resonance_db, .type = 1}; }
-constexpr FilterDef highpass(float cutoff, float resonance_db) { return {.mode = 0, .cutoff = cutoff, .q = resonance_db, .type = 2}; }
+constexpr FilterDef lowpass(float cutoff, float resonance_db) {
+  return {.mode = 0, .cutoff = cutoff, .q = resonance_db, .type = 1};
+}
+constexpr FilterDef highpass(float cutoff, float resonance_db) {
+  return {.mode = 0, .cutoff = cutoff, .q = resonance_db, .type = 2};
+}
 constexpr FilterDef bandpass(float cutoff, float q) { return {.mode = 0, .cutoff = cutoff, .q = q, .type = 3}; }
 constexpr FilterDef following(FilterDef f) {
   f.follows_tone = true;
@@ -79,15 +83,15 @@ constexpr AmbienceLayer tremolo(AmbienceLayer l, float rate, float depth) {
 
 // The 27 layers of the 19 presets, preset by preset.
 constexpr std::array<AmbienceLayer, 27> kLayers{
-    noise(B, following(bandpass(450, 0.6f)), 1),                                                       // 0
-    noise(W, highpass(2800, 0.7f), 1),                                                                 // 1
-    noise(P, highpass(700, 0.6f), 1, lowpass(3800, 0.6f)),                                             // 2
-    noise(B, lowpass(520, 0.8f), 0.22f),                                                               // 3
-    noise(W, bandpass(750, 0.5f), 0.16f, lowpass(2400, 1)),                                            // 4
-    noise(B, following(lowpass(380, 0.7f)), 1),                                                        // 5
-    noise(W, bandpass(1900, 0.6f), 0.25f),                                                             // 5
-    noise(P, bandpass(2200, 0.35f), 1, following(lowpass(6000, 0.5f))),                                // 6
-    gusts(noise(B, lowpass(150, 0.5f), 0.08653f), every(0.65f, 1, 5, 11)),                             // 7
+    noise(B, following(bandpass(450, 0.6f)), 1),                            // 0
+    noise(W, highpass(2800, 0.7f), 1),                                      // 1
+    noise(P, highpass(700, 0.6f), 1, lowpass(3800, 0.6f)),                  // 2
+    noise(B, lowpass(520, 0.8f), 0.22f),                                    // 3
+    noise(W, bandpass(750, 0.5f), 0.16f, lowpass(2400, 1)),                 // 4
+    noise(B, following(lowpass(380, 0.7f)), 1),                             // 5
+    noise(W, bandpass(1900, 0.6f), 0.25f),                                  // 5
+    noise(P, bandpass(2200, 0.35f), 1, following(lowpass(6000, 0.5f))),     // 6
+    gusts(noise(B, lowpass(150, 0.5f), 0.08653f), every(0.65f, 1, 5, 11)),  // 7
     follows(gusts(drifts(noise(P, bandpass(900, 0.5f), 0.02036f, lowpass(1800, 0.5f)), every(600, 1300, 7, 16)),
                   every(0.15f, 1.3f, 6, 15)),
             kDriveB, 0.45f),  // 7
@@ -97,18 +101,19 @@ constexpr std::array<AmbienceLayer, 27> kLayers{
     follows(gusts(noise(P, highpass(2200, 0.6f), 0.016288f, lowpass(7000, 0.5f)), every(0.6f, 1.1f, 2, 6)), kDriveA,
             0.3f),  // 8
     follows(gusts(drifts(noise(P, bandpass(1700, 0.8f), 0.0509f), every(1300, 2300, 4, 10)), every(0.5f, 1.15f, 3, 8)),
-            kDriveA, 0.25f),                                                                                // 9
-    follows(gusts(noise(W, bandpass(3400, 1.1f), 0.012216f), every(0.4f, 1.2f, 2, 6)), kDriveB, 0.15f),    // 9
+            kDriveA, 0.25f),                                                                             // 9
+    follows(gusts(noise(W, bandpass(3400, 1.1f), 0.012216f), every(0.4f, 1.2f, 2, 6)), kDriveB, 0.15f),  // 9
     follows(gusts(drifts(noise(B, bandpass(300, 0.5f), 0.16288f), every(230, 420, 3, 8)), every(0.6f, 1.15f, 2, 6)),
             kDriveA, 0.3f),  // 10
     follows(gusts(drifts(noise(W, bandpass(1200, 9), 0.03054f), every(850, 1750, 2, 6)), every(0.1f, 1.2f, 1.5f, 5)),
-            kDriveB, 0.05f),                                                                                 // 10
-    follows(gusts(noise(P, highpass(3000, 0.6f), 0.014252f), every(0.5f, 1.2f, 1, 3)), kDriveA, 0.2f),      // 10
-    gusts(noise(B, lowpass(85, 0.6f), 0.07126f), every(0.5f, 1, 6, 14)),                                    // 11
+            kDriveB, 0.05f),                                                                            // 10
+    follows(gusts(noise(P, highpass(3000, 0.6f), 0.014252f), every(0.5f, 1.2f, 1, 3)), kDriveA, 0.2f),  // 10
+    gusts(noise(B, lowpass(85, 0.6f), 0.07126f), every(0.5f, 1, 6, 14)),                                // 11
     follows(gusts(drifts(noise(P, bandpass(240, 7), 0.012216f), every(170, 340, 6, 14)), every(0, 1.2f, 5, 13)),
-            kDriveB, 0.3f),                                                                                  // 11
-    gusts(drifts(noise(W, bandpass(6600, 2.5f), 0.006108f), every(5800, 7600, 3, 9)), every(0.3f, 1.2f, 1.5f, 5)),  // 12
-    gusts(noise(B, lowpass(210, 0.5f), 0.06108f), every(0.6f, 1, 5, 12)),                                   // 13
+            kDriveB, 0.3f),  // 11
+    gusts(drifts(noise(W, bandpass(6600, 2.5f), 0.006108f), every(5800, 7600, 3, 9)),
+          every(0.3f, 1.2f, 1.5f, 5)),                                     // 12
+    gusts(noise(B, lowpass(210, 0.5f), 0.06108f), every(0.6f, 1, 5, 12)),  // 13
     follows(gusts(drifts(noise(P, lowpass(1100, 0.5f), 0.03054f, highpass(180, 0.5f)), every(700, 1500, 2, 5)),
                   every(0.25f, 1.2f, 1.8f, 4.5f)),
             kDriveA, 0.5f),  // 14
@@ -132,9 +137,25 @@ struct Range {
   std::uint8_t first;
   std::uint8_t count;
 };
-constexpr std::array<Range, kPresets> kRanges{{{0, 1},  {1, 1},  {2, 1},  {3, 1},  {4, 1},  {5, 2},  {7, 1},
-                                                {8, 2},  {10, 2}, {12, 2}, {14, 3}, {17, 2}, {19, 1}, {20, 1},
-                                                {21, 1}, {22, 2}, {24, 1}, {25, 1}, {26, 1}}};
+constexpr std::array<Range, kPresets> kRanges{{{0, 1},
+                                               {1, 1},
+                                               {2, 1},
+                                               {3, 1},
+                                               {4, 1},
+                                               {5, 2},
+                                               {7, 1},
+                                               {8, 2},
+                                               {10, 2},
+                                               {12, 2},
+                                               {14, 3},
+                                               {17, 2},
+                                               {19, 1},
+                                               {20, 1},
+                                               {21, 1},
+                                               {22, 2},
+                                               {24, 1},
+                                               {25, 1},
+                                               {26, 1}}};
 static_assert(kRanges.back().first + kRanges.back().count == kLayers.size(), "the ranges cover the table");
 
 float draw(std::uint32_t& state) { return ov_base::xorshift32_unit(state); }
