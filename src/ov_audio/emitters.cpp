@@ -262,24 +262,6 @@ float oscillators(const AmbienceLayer& def, LayerState& l, float rate) {
   return v;
 }
 
-float noise_sample(const AmbienceLayer& def, LayerState& l) {
-  const float w = signed_noise(l.noise);
-  std::array<float, 3>& b = l.noise_filter;
-  switch (def.colour) {
-    case Colour::White:
-      return w;
-    case Colour::Brown:
-      b[0] = (w * 0.02f + b[0]) / 1.02f;
-      return 3.5f * b[0];
-    case Colour::Pink:
-      b[0] = 0.99765f * b[0] + 0.0990460f * w;
-      b[1] = 0.963f * b[1] + 0.2965164f * w;
-      b[2] = 0.57f * b[2] + 1.0526913f * w;
-      return 0.22f * (b[0] + b[1] + b[2] + 0.1848f * w);
-  }
-  return w;
-}
-
 }  // namespace
 
 void write(Emitter& slot, const EmitterValues& v) {
@@ -380,13 +362,52 @@ bool render_bed(EmitterState& s, const EmitterValues& v, std::span<float> x, flo
     }
     const float g0 = l.last_gain;
     const float g1 = t * g * def.gain * l.level.value;
-    const bool f1 = def.filter1.mode != 2;
-    const bool f2 = def.filter2.mode != 2;
-    for (std::size_t k = 0; k < n; ++k) {
-      float sample = def.oscillator_count > 0 ? oscillators(def, l, rate) : noise_sample(def, l);
-      if (f1) sample = l.filter1.state.step(l.filter1.coeffs, sample);
-      if (f2) sample = l.filter2.state.step(l.filter2.coeffs, sample);
-      x[k] += sample * (g0 + static_cast<float>(k + 1) * (g1 - g0) * inv_n);
+    // The source and the filters are fixed for the sub-block: one loop of each shape, the choice made once.
+    const auto fill = [&](auto source) {
+      const bool f1 = def.filter1.mode != 2;
+      const bool f2 = def.filter2.mode != 2;
+      const auto mix = [&](auto filter) {
+        for (std::size_t k = 0; k < n; ++k)
+          x[k] += filter(source()) * (g0 + static_cast<float>(k + 1) * (g1 - g0) * inv_n);
+      };
+      dsp::BiquadState& s1 = l.filter1.state;
+      dsp::BiquadState& s2 = l.filter2.state;
+      const dsp::Coeffs c1 = l.filter1.coeffs;
+      const dsp::Coeffs c2 = l.filter2.coeffs;
+      if (f1 && f2) {
+        mix([&](float v) { return s2.step(c2, s1.step(c1, v)); });
+      } else if (f1) {
+        mix([&](float v) { return s1.step(c1, v); });
+      } else if (f2) {
+        mix([&](float v) { return s2.step(c2, v); });
+      } else {
+        mix([](float v) { return v; });
+      }
+    };
+    if (def.oscillator_count > 0) {
+      fill([&] { return oscillators(def, l, rate); });
+    } else {
+      std::array<float, 3>& b = l.noise_filter;
+      switch (def.colour) {
+        case Colour::White:
+          fill([&] { return signed_noise(l.noise); });
+          break;
+        case Colour::Brown:
+          fill([&] {
+            b[0] = (signed_noise(l.noise) * 0.02f + b[0]) / 1.02f;
+            return 3.5f * b[0];
+          });
+          break;
+        case Colour::Pink:
+          fill([&] {
+            const float w = signed_noise(l.noise);
+            b[0] = 0.99765f * b[0] + 0.0990460f * w;
+            b[1] = 0.963f * b[1] + 0.2965164f * w;
+            b[2] = 0.57f * b[2] + 1.0526913f * w;
+            return 0.22f * (b[0] + b[1] + b[2] + 0.1848f * w);
+          });
+          break;
+      }
     }
     l.last_gain = g1;
   }

@@ -4,9 +4,13 @@
 // sound_probe --cue N <wav>: renders cue N of the game's cue synthesiser (seed as the first the mixer client
 // stamps, flat, in the middle, at unity gain), through the mixer without a device, for its length and
 // half a second more, and writes it as such a WAV file.
+// sound_probe --scape <wav>: 30 s of the soundscape through the mixer without a device: a rainy night in a
+// forest, with a lightning strike 150 m away at 10 s (its crack comes 150 / 343 s later).
 #include "ov_audio/cues.hpp"
 #include "ov_audio/mixer.hpp"
 #include "ov_audio/mixer_client.hpp"
+#include "ov_audio/places.hpp"
+#include "ov_audio/scape/soundscape.hpp"
 #include "ov_audio/testing/recipes.hpp"
 #include "ov_platform/audio.hpp"
 
@@ -21,8 +25,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <string_view>
 #include <numbers>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -89,9 +93,46 @@ int probe_cue(int cue, const std::filesystem::path& wav) {
   return 0;
 }
 
+// The soundscape offline: a frame of 1/60 s renders 800 frames after the soundscape's step.
+int probe_scape(const std::filesystem::path& wav) {
+  auto [mixer, ends] = ov_audio::mixer::Mixer::create(&ov_audio::cues::synthesise_cue);
+  ov_audio::mixer_client::MixerClient client(ends.ring, ends.shared);
+  client.enabled = true;
+  ov_audio::scape::SoundscapeState state = ov_audio::scape::SoundscapeState::make();
+  ov_audio::scape::ListenerRecord listener;
+  listener.daylight = 0.0f;
+  listener.rain = 0.7f;
+  listener.tree_cover = 0.6f;
+  listener.wind = 0.3;
+  listener.gust = 0.1;
+  listener.wind_open = 0.45;
+  listener.gust_open = 0.15;
+  ov_audio::scape::SceneRecord scene;
+  scene.has_mix = true;
+  scene.mix = ov_audio::places::default_mix();
+  ov_audio::distance::blend_mix(ov_audio::places::place_kind("forest"), scene.mix, 1.0f);
+  const std::array<double, 1> strike{150.0};
+  constexpr std::size_t kFrame = 800;
+  std::vector<float> stereo(2 * kRate * 30);
+  for (std::size_t at = 0; at < stereo.size() / 2; at += kFrame) {
+    listener.now = static_cast<double>(at) / kRate;
+    listener.dt = static_cast<double>(kFrame) / kRate;
+    scene.thunder = at == 10 * kRate ? std::span<const double>(strike) : std::span<const double>();
+    ov_audio::scape::update_soundscape(state, listener, scene, client);
+    mixer->render(std::span<float>(stereo.data() + 2 * at, 2 * kFrame), kRate);
+  }
+  if (!write_wav(wav, stereo)) {
+    std::fprintf(stderr, "sound_probe: %s can't be written\n", wav.c_str());
+    return 1;
+  }
+  std::printf("%s: a rainy night in a forest, a strike at 150 m at 10 s, %zu frames\n", wav.c_str(), stereo.size() / 2);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string_view(argv[1]) == "--scape") return probe_scape(argv[2]);
   if (argc == 4 && std::string_view(argv[1]) == "--cue") {
     const int cue = std::atoi(argv[2]);
     if (cue < 0 || cue > 255) {
@@ -101,11 +142,12 @@ int main(int argc, char** argv) {
     return probe_cue(cue, argv[3]);
   }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: sound_probe <wav> | sound_probe --cue N <wav>\n");
+    std::fprintf(stderr, "usage: sound_probe <wav> | sound_probe --cue N <wav> | sound_probe --scape <wav>\n");
     return 2;
   }
   const std::filesystem::path wav = argv[1];
-  const std::filesystem::path raw = std::filesystem::temp_directory_path() / fmt::format("sound_probe_{}.raw", ::getpid());
+  const std::filesystem::path raw =
+      std::filesystem::temp_directory_path() / fmt::format("sound_probe_{}.raw", ::getpid());
   ::setenv("SDL_AUDIODRIVER", "disk", 1);
   ::setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
 

@@ -37,7 +37,8 @@ std::uint32_t le(const std::vector<std::uint8_t>& b, std::size_t at, int bytes) 
 std::optional<Wav> read_wav(const std::filesystem::path& path) {
   std::ifstream file(path, std::ios::binary);
   const std::vector<std::uint8_t> b((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (b.size() < 44 || std::string(b.begin(), b.begin() + 4) != "RIFF" || std::string(b.begin() + 36, b.begin() + 40) != "data") {
+  if (b.size() < 44 || std::string(b.begin(), b.begin() + 4) != "RIFF" ||
+      std::string(b.begin() + 36, b.begin() + 40) != "data") {
     return std::nullopt;
   }
   Wav w{static_cast<std::uint16_t>(le(b, 22, 2)), le(b, 24, 4), static_cast<std::uint16_t>(le(b, 34, 2)), {}, {}};
@@ -68,20 +69,24 @@ TEST(SoundProbe, WritesASecondWithTheSpeakersToneOnTheRight) {
   // The loudest bin of the right channel is the speaker's 1 kHz, far louder there than on the left.
   const std::span<const float> right = std::span<const float>(w->right).subspan(9600, 16384);
   const std::vector<double> spectrum = ov_audio::testing::magnitudes(right);
-  const std::size_t peak = static_cast<std::size_t>(std::max_element(spectrum.begin(), spectrum.end()) - spectrum.begin());
+  const std::size_t peak =
+      static_cast<std::size_t>(std::max_element(spectrum.begin(), spectrum.end()) - spectrum.begin());
   EXPECT_EQ(peak, ov_audio::testing::bin_of(1000.0, spectrum.size(), 48000.0));
   const double r = ov_audio::testing::tone_amplitude(right, 1000.0, 48000.0);
-  const double l = ov_audio::testing::tone_amplitude(std::span<const float>(w->left).subspan(9600, 16384), 1000.0, 48000.0);
+  const double l =
+      ov_audio::testing::tone_amplitude(std::span<const float>(w->left).subspan(9600, 16384), 1000.0, 48000.0);
   EXPECT_GT(r, 0.1);
   EXPECT_GT(r, 3.0 * l);  // the left side hears only the reverb of it
   // The bell sounds in the middle, on both sides.
-  EXPECT_GT(ov_audio::testing::tone_amplitude(std::span<const float>(w->left).subspan(2400, 9600), 440.0, 48000.0), 0.005);
+  EXPECT_GT(ov_audio::testing::tone_amplitude(std::span<const float>(w->left).subspan(2400, 9600), 440.0, 48000.0),
+            0.005);
 }
 
 // Runs `sound_probe --cue N` and reads its file.
 std::optional<Wav> probe_cue(int cue) {
-  const std::filesystem::path wav = std::filesystem::temp_directory_path() /
-                                    ("sound_probe_cue_" + std::to_string(cue) + "_" + std::to_string(::getpid()) + ".wav");
+  const std::filesystem::path wav =
+      std::filesystem::temp_directory_path() /
+      ("sound_probe_cue_" + std::to_string(cue) + "_" + std::to_string(::getpid()) + ".wav");
   const std::string command =
       std::string(OV_SOUND_PROBE) + " --cue " + std::to_string(cue) + " " + wav.string() + " >/dev/null 2>&1";
   if (std::system(command.c_str()) != 0) return std::nullopt;
@@ -102,9 +107,9 @@ TEST(SoundProbe, RendersACueForItsLengthAndHalfASecond) {
   ASSERT_TRUE(bell);
   EXPECT_NEAR(static_cast<double>(bell->left.size()), 9.5 * 48000.0, 960.0);
   const double ratio = peak_hz(std::span<const float>(bell->left).subspan(4800, 32768)) / 233.0;
-  EXPECT_TRUE(std::ranges::any_of(std::array{0.5, 1.0, 1.19, 1.5, 2.0, 2.5, 3.01},
-                                  [&](double mode) { return std::abs(ratio / mode - 1.0) < 0.025; }))
-      << ratio;
+  EXPECT_TRUE(std::ranges::any_of(std::array{0.5, 1.0, 1.19, 1.5, 2.0, 2.5, 3.01}, [&](double mode) {
+    return std::abs(ratio / mode - 1.0) < 0.025;
+  })) << ratio;
   // Cue 113: a 4 s tone at 440 Hz.
   const std::optional<Wav> tone = probe_cue(113);
   ASSERT_TRUE(tone);
@@ -124,6 +129,36 @@ TEST(SoundProbe, RendersACueForItsLengthAndHalfASecond) {
   float loudest = 0.0f;
   for (const float v : word->left) loudest = std::max(loudest, std::abs(v));
   EXPECT_GT(loudest, 0.01f);
+}
+
+// Runs `sound_probe --scape`: a rainy night with a strike 150 m away at 10 s.
+TEST(SoundProbe, TheScapesCrackComesAtTheSpeedOfSoundOverTheRain) {
+  const std::filesystem::path wav =
+      std::filesystem::temp_directory_path() / ("sound_probe_scape_" + std::to_string(::getpid()) + ".wav");
+  const std::string command = std::string(OV_SOUND_PROBE) + " --scape " + wav.string() + " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  const std::optional<Wav> w = read_wav(wav);
+  std::filesystem::remove(wav);
+  ASSERT_TRUE(w);
+  ASSERT_EQ(w->left.size(), 30u * 48000u);
+  // The loudness in blocks of 5 ms.
+  const auto rms = [&](std::size_t from, std::size_t frames) {
+    double sum = 0.0;
+    for (std::size_t i = from; i < from + frames; ++i) sum += w->left[i] * w->left[i] + w->right[i] * w->right[i];
+    return std::sqrt(sum / (2.0 * static_cast<double>(frames)));
+  };
+  const double rain = rms(5 * 48000, 4 * 48000);
+  EXPECT_GT(rain, 0.003) << "the rain bed and its drops are heard";
+  EXPECT_LT(rain, 0.2);
+  std::optional<double> onset;
+  for (std::size_t block = 10 * 48000; block < 12 * 48000; block += 240) {
+    if (rms(block, 240) > 2.5 * rain) {
+      onset = static_cast<double>(block) / 48000.0 - 10.0;
+      break;
+    }
+  }
+  ASSERT_TRUE(onset) << "no crack";
+  EXPECT_NEAR(*onset, 150.0 / 343.0, 0.02);
 }
 
 }  // namespace

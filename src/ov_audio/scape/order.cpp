@@ -3,24 +3,46 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <vector>
 
 namespace ov_audio::scape::order {
 namespace {
 
-// A stable sort that allocates nothing for the short lists of a steady frame (an insertion sort up to 32
-// entries); longer lists go to the library's stable sort.
+// Insertion sort of items[from, to): stable, in place.
 template <typename T, typename Before>
-void stable(std::span<T> items, Before before) {
-  if (items.size() > 32) {
-    std::stable_sort(items.begin(), items.end(), before);
-    return;
-  }
-  for (std::size_t i = 1; i < items.size(); ++i) {
+void insertion(std::span<T> items, std::size_t from, std::size_t to, Before before) {
+  for (std::size_t i = from + 1; i < to; ++i) {
     T item = items[i];
     std::size_t j = i;
-    for (; j > 0 && before(item, items[j - 1]); --j) items[j] = items[j - 1];
+    for (; j > from && before(item, items[j - 1]); --j) items[j] = items[j - 1];
     items[j] = item;
   }
+}
+
+// A stable sort that allocates nothing once warm: runs of 16 sorted by insertion, then merged pass by pass
+// through a scratch list of the calling thread that keeps its storage between frames.
+template <typename T, typename Before>
+void stable(std::span<T> items, Before before) {
+  constexpr std::size_t kRun = 16;
+  const std::size_t n = items.size();
+  for (std::size_t from = 0; from < n; from += kRun) insertion(items, from, std::min(from + kRun, n), before);
+  if (n <= kRun) return;
+  thread_local std::vector<T> scratch;
+  scratch.resize(n);
+  std::span<T> src = items;
+  std::span<T> dst(scratch);
+  for (std::size_t width = kRun; width < n; width *= 2) {
+    for (std::size_t lo = 0; lo < n; lo += 2 * width) {
+      const std::size_t mid = std::min(lo + width, n);
+      const std::size_t hi = std::min(lo + 2 * width, n);
+      std::size_t i = lo, j = mid, k = lo;
+      while (i < mid && j < hi) dst[k++] = before(src[j], src[i]) ? src[j++] : src[i++];
+      while (i < mid) dst[k++] = src[i++];
+      while (j < hi) dst[k++] = src[j++];
+    }
+    std::swap(src, dst);
+  }
+  if (src.data() != items.data()) std::copy(src.begin(), src.end(), items.begin());
 }
 
 }  // namespace

@@ -9,7 +9,11 @@
 namespace ov_audio::scape::places {
 namespace {
 
-double horizontal(const Position& a, double x, double z) { return std::hypot(a[0] - x, a[2] - z); }
+double horizontal(const Position& a, double x, double z) {
+  const double dx = a[0] - x;
+  const double dz = a[2] - z;
+  return std::sqrt(dx * dx + dz * dz);
+}
 double spatial(const Position& a, const Position& b) {
   return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
 }
@@ -151,25 +155,25 @@ void update_places(SoundscapeState& s, const ListenerRecord& l, const SceneRecor
 
   // Candidates with their time and gust factors.
   st.candidates.clear();
-  for (const SoundPlace& place : scene.places) {
+  for (std::size_t index = 0; index < scene.places.size(); ++index) {
+    const SoundPlace& place = scene.places[index];
     const double reach = place.kind == 4 ? 80.0 : 60.0;
-    if (!(horizontal(place.position, lx, lz) < reach)) continue;
+    const double d = horizontal(place.position, lx, lz);
+    if (!(d < reach)) continue;
     double f = 1.0;
     double b = 1.0;
     switch (place.kind) {
       case 0: {
+        auto it = std::find_if(st.visited.begin(), st.visited.end(), [&](const auto& v) { return v.first == place.id; });
         if (horizontal(place.position, scene.player_x, scene.player_z) <= 6.0) {
-          auto it =
-              std::find_if(st.visited.begin(), st.visited.end(), [&](const auto& v) { return v.first == place.id; });
           if (it == st.visited.end()) {
             st.visited.emplace_back(place.id, now);
+            it = st.visited.end() - 1;
           } else {
             it->second = now;
           }
         }
         double visit = 1.0;
-        auto it =
-            std::find_if(st.visited.begin(), st.visited.end(), [&](const auto& v) { return v.first == place.id; });
         if (it != st.visited.end()) {
           const double v = (now - it->second - 60.0) / 20.0;
           if (v <= 0.0) {
@@ -183,38 +187,24 @@ void update_places(SoundscapeState& s, const ListenerRecord& l, const SceneRecor
         f = visit * (1.0 - window(n, 0.25f, 0.45f));
         break;
       }
-      case 1:
-        f = 1.0 - smooth(4.0f * (n - 0.05f));
-        break;
-      case 2:
-        f = window(n, 0.6f, 0.3f);
-        break;
-      case 3:
-        b = 0.3 + 0.7 * std::clamp(gust(place) / 0.4, 0.0, 1.0);
-        break;
-      case 5:
-        b = 0.3 + 0.7 * std::clamp(gust(place) / 0.3, 0.0, 1.0);
-        break;
-      case 6:
-        b = 0.2 + 0.8 * std::clamp(2.0 * gust(place), 0.0, 1.0);
-        break;
-      default:
-        break;
+      case 1: f = 1.0 - smooth(4.0f * (n - 0.05f)); break;
+      case 2: f = window(n, 0.6f, 0.3f); break;
+      case 3: b = 0.3 + 0.7 * std::clamp(gust(place) / 0.4, 0.0, 1.0); break;
+      case 5: b = 0.3 + 0.7 * std::clamp(gust(place) / 0.3, 0.0, 1.0); break;
+      case 6: b = 0.2 + 0.8 * std::clamp(2.0 * gust(place), 0.0, 1.0); break;
+      default: break;
     }
-    PlacesState::Candidate c;
-    c.place = place;
-    c.place.factor2 = f;
-    c.place.factor3 = b;
-    c.weight = order::audibility(c.place, lx, lz);
-    c.target = place.gain * f;
-    if (c.weight > 1e-4) st.candidates.push_back(c);
+    // The audibility of the place's copy with its factors set (the place order's value), from the one
+    // distance already taken.
+    const double weight = (1.0 - d / reach) * place.gain * f * b;
+    if (weight > 1e-4) st.candidates.push_back({static_cast<std::uint32_t>(index), weight, place.gain * f});
   }
   // Ranking: the sounding bonus, the score order, then the caps by kind.
   std::vector<order::Score<double>>& scores = st.scores;
   scores.clear();
   for (std::size_t i = 0; i < st.candidates.size(); ++i) {
-    const bool sounding =
-        std::find(st.sounding.begin(), st.sounding.end(), st.candidates[i].place.id) != st.sounding.end();
+    const std::uint64_t id = scene.places[st.candidates[i].index].id;
+    const bool sounding = std::find(st.sounding.begin(), st.sounding.end(), id) != st.sounding.end();
     scores.push_back({st.candidates[i].weight * (sounding ? 1.25 : 1.0), i});
   }
   order::sort_place_scores(scores);
@@ -223,7 +213,7 @@ void update_places(SoundscapeState& s, const ListenerRecord& l, const SceneRecor
   for (const order::Score<double>& score : scores) {
     if (st.taken.size() >= 8) break;
     const PlacesState::Candidate& c = st.candidates[score.index];
-    const std::uint8_t kind = c.place.kind;
+    const std::uint8_t kind = scene.places[c.index].kind;
     const int cap = kind == 3 ? 3 : kind == 5 ? 1 : 2;
     int& count = per_kind[std::min<std::size_t>(kind, 6)];
     if (count >= cap) continue;
@@ -236,9 +226,10 @@ void update_places(SoundscapeState& s, const ListenerRecord& l, const SceneRecor
   for (PlaceChannel& ch : st.channels) {
     if (ch.active == 0) continue;
     ch.fresh = false;
-    auto it = std::find_if(st.taken.begin(), st.taken.end(), [&ch](const auto& c) { return c.place.id == ch.id; });
+    auto it = std::find_if(st.taken.begin(), st.taken.end(),
+                           [&](const auto& c) { return scene.places[c.index].id == ch.id; });
     if (it != st.taken.end()) {
-      ch.position = it->place.position;
+      ch.position = scene.places[it->index].position;
       ch.target = it->target;
       st.taken.erase(it);
     } else {
@@ -259,18 +250,19 @@ void update_places(SoundscapeState& s, const ListenerRecord& l, const SceneRecor
     }
   }
   for (const PlacesState::Candidate& c : st.taken) {
+    const SoundPlace& place = scene.places[c.index];
     auto free =
         std::find_if(st.channels.begin(), st.channels.end(), [](const PlaceChannel& ch) { return ch.active == 0; });
     if (free == st.channels.end()) break;
     *free = PlaceChannel{};
     free->active = 1;
-    free->id = c.place.id;
-    free->position = c.place.position;
-    free->gain = c.place.gain;
+    free->id = place.id;
+    free->position = place.position;
+    free->gain = place.gain;
     free->level = 0.0;
     free->target = c.target;
     free->fresh = true;
-    free->kind = c.place.kind;
+    free->kind = place.kind;
   }
   st.sounding.clear();
   for (const PlaceChannel& ch : st.channels) {

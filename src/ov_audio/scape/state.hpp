@@ -119,9 +119,9 @@ struct PlacesState {
   std::uint32_t events = 0;
   // Scratch, reused every frame.
   struct Candidate {
-    SoundPlace place;
-    double weight = 0.0;  // without the sounding bonus
-    double target = 0.0;  // gain times the time factor
+    std::uint32_t index = 0;  // in the scene's sound places
+    double weight = 0.0;      // without the sounding bonus
+    double target = 0.0;      // gain times the time factor
   };
   std::vector<Candidate> candidates;
   std::vector<Candidate> taken;
