@@ -50,7 +50,7 @@ struct AoTargets {
   ov_gpu::TextureView term_view;
   std::optional<ov_gpu::Texture> smoothed;  // "ao smoothed": like the term, only when A × B ≠ W × H
   ov_gpu::TextureView smoothed_view;
-  ov_gpu::Texture ao;  // "ao": Rgba16Float W × H: occlusion factor (r), view distance (g)
+  ov_gpu::Texture ao;  // "ao": Rgba16Float W × H: occlusion factor (r), view distance (g); copy destination
   ov_gpu::TextureView ao_view;
   std::uint32_t width = 1, height = 1;  // W × H at creation
   float scale = 1.0f;
@@ -61,8 +61,10 @@ struct AoTargets {
 };
 
 // Makes the targets for the scene depth at width × height (each at least 1) and the AO scale, with their
-// groups over `uniform`, replacing what `state` held.
-void new_targets(std::optional<AoTargets>& state, const ov_gpu::Device& device, const Layouts& layouts,
+// groups over `uniform`, replacing what `state` held. "ao" starts as open sky everywhere (1, 65000), so the
+// scene read before the first occlusion pass finds nothing occluded.
+void new_targets(std::optional<AoTargets>& state, const ov_gpu::Device& device, const ov_gpu::Queue& queue,
+                 const Layouts& layouts,
                  const ov_gpu::Buffer& uniform, const ov_gpu::TextureView& scene_depth, std::uint32_t width,
                  std::uint32_t height, float scale);
 
