@@ -43,12 +43,13 @@ ov_gpu::Texture make_texture(const ov_gpu::Device& device, std::string label, Si
   return device.create_texture({std::move(label), {size.first, size.second, 1}, mips, 1, format, usage});
 }
 
-// Fills "ao" with (1, 65000, 0, 1) in f16 in one write.
-void write_open_sky(const ov_gpu::Queue& queue, const ov_gpu::Texture& ao, std::uint32_t width, std::uint32_t height) {
+// Fills "ao" with (1, 65000, 0, 1) in f16 in one write; the list is filled only where it grew.
+void write_open_sky(const ov_gpu::Queue& queue, std::vector<std::uint16_t>& texels, const ov_gpu::Texture& ao,
+                    std::uint32_t width, std::uint32_t height) {
   constexpr std::array<std::uint16_t, 4> kOpen = {0x3C00, 0x7BEF, 0x0000, 0x3C00};  // 1, 64992 (nearest 65000), 0, 1
-  std::vector<std::uint16_t> texels(std::size_t{width} * height * 4);
-  for (std::size_t i = 0; i < texels.size(); ++i) texels[i] = kOpen[i % 4];
-  queue.write_texture({.texture = ao}, std::as_bytes(std::span(texels)), {.bytes_per_row = 8 * width},
+  const std::size_t needed = std::size_t{width} * height * 4;
+  for (std::size_t i = texels.size(); i < needed; ++i) texels.push_back(kOpen[i % 4]);
+  queue.write_texture({.texture = ao}, std::as_bytes(std::span(texels).first(needed)), {.bytes_per_row = 8 * width},
                       {width, height, 1});
 }
 
@@ -89,7 +90,7 @@ ov_gpu::Buffer make_uniform(const ov_gpu::Device& device) {
 }
 
 void new_targets(std::optional<AoTargets>& state, const ov_gpu::Device& device, const ov_gpu::Queue& queue,
-                 const Layouts& layouts,
+                 std::vector<std::uint16_t>& fill, const Layouts& layouts,
                  const ov_gpu::Buffer& uniform, const ov_gpu::TextureView& scene_depth, std::uint32_t width,
                  std::uint32_t height, float scale) {
   AoTargets t;
@@ -114,7 +115,7 @@ void new_targets(std::optional<AoTargets>& state, const ov_gpu::Device& device, 
   t.ao = make_texture(device, "ao", {t.width, t.height}, 1, TextureFormat::Rgba16Float,
                       TextureUsage::CopySrc | TextureUsage::CopyDst | kStorage);
   t.ao_view = t.ao.create_view();
-  write_open_sky(queue, t.ao, t.width, t.height);
+  write_open_sky(queue, fill, t.ao, t.width, t.height);
 
   const auto group = [&](const ov_gpu::BindGroupLayout& layout, std::vector<ov_gpu::BindGroupEntry> entries) {
     entries.insert(entries.begin(), ov_gpu::BindGroupEntry{.binding = 0, .buffer = uniform});

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace ov_render::ao {
 
@@ -62,9 +63,10 @@ struct AoTargets {
 
 // Makes the targets for the scene depth at width × height (each at least 1) and the AO scale, with their
 // groups over `uniform`, replacing what `state` held. "ao" starts as open sky everywhere (1, 65000), so the
-// scene read before the first occlusion pass finds nothing occluded.
+// scene read before the first occlusion pass finds nothing occluded; `fill` is the texel list of that write,
+// kept by the caller and reused (it only grows).
 void new_targets(std::optional<AoTargets>& state, const ov_gpu::Device& device, const ov_gpu::Queue& queue,
-                 const Layouts& layouts,
+                 std::vector<std::uint16_t>& fill, const Layouts& layouts,
                  const ov_gpu::Buffer& uniform, const ov_gpu::TextureView& scene_depth, std::uint32_t width,
                  std::uint32_t height, float scale);
 

@@ -1,6 +1,7 @@
 #include "ov_render/ao.hpp"
 
 #include "ov_render/renderer.hpp"
+#include "ov_render/shots.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_render/testing/post_twin.hpp"
 
@@ -57,13 +58,14 @@ class AoGpu : public ::testing::Test {
 
 TEST_F(AoGpu, ScaleOneHasNoSmoothedTermAndASmallSizeKeepsThePyramidAtSixteen) {
   std::optional<AoTargets> t;
+  std::vector<std::uint16_t> fill;
   const ChainState& c = r_->chain;
-  new_targets(t, r_->device, r_->queue, c.ao_layouts, c.ao_uniform, r_->depth_view, 64, 48, 1.0f);
+  new_targets(t, r_->device, r_->queue, fill, c.ao_layouts, c.ao_uniform, r_->depth_view, 64, 48, 1.0f);
   EXPECT_FALSE(t->smoothed.has_value());
   EXPECT_FALSE(t->smooth_group.has_value());
   EXPECT_EQ(t->term.size().width, 64u);
 
-  new_targets(t, r_->device, r_->queue, c.ao_layouts, c.ao_uniform, r_->depth_view, 10, 10, 0.5f);
+  new_targets(t, r_->device, r_->queue, fill, c.ao_layouts, c.ao_uniform, r_->depth_view, 10, 10, 0.5f);
   EXPECT_EQ(t->depths.size().width, 16u);
   EXPECT_EQ(t->depths.size().height, 16u);
   EXPECT_EQ(t->depths.mip_level_count(), 5u);
@@ -76,6 +78,10 @@ TEST_F(AoGpu, ScaleOneHasNoSmoothedTermAndASmallSizeKeepsThePyramidAtSixteen) {
   EXPECT_EQ(t->ao.size().width, 10u);
   EXPECT_EQ(t->ao.format(), ov_gpu::TextureFormat::Rgba16Float);
   EXPECT_EQ(t->ao_size(), (Size{5, 5}));
+  // Before any occlusion pass "ao" is open sky: full visibility at the far distance.
+  const auto texels = shots::read_rgba16f(*r_, t->ao);
+  ASSERT_EQ(texels.size(), 100u);
+  for (const auto& texel : texels) EXPECT_EQ(texel, (std::array<float, 4>{1.0f, 64992.0f, 0.0f, 1.0f}));
   r_->device.poll(ov_gpu::PollType::Wait);
   EXPECT_EQ(r_->health->gpu_errors.load(), 0u);
 }

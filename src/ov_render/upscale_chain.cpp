@@ -133,7 +133,7 @@ void upscale_chain(Renderer& r) {
       {"velocity depth", c.velocity_depth_layout, {{.binding = 0, .view = r.depth_view}}});
   // 7. The depth pyramid of the occlusion culling follows the depth view where the culling keeps it.
   // 8. Ambient occlusion, and its picture into the frame view.
-  ao::new_targets(c.ao, r.device, r.queue, c.ao_layouts, c.ao_uniform, r.depth_view, render.first, render.second,
+  ao::new_targets(c.ao, r.device, r.queue, c.ao_fill, c.ao_layouts, c.ao_uniform, r.depth_view, render.first, render.second,
                   r.quality.ao_scale);
   if (c.ao) set_ao_picture(r, c.ao->ao_view);
   // 9. The scaled picture of supersampling.

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace ov_render {
 
@@ -57,6 +58,7 @@ struct ChainState {
   std::optional<post::PostTargets> post;
   ov_gpu::BindGroup velocity_depth;
   std::optional<ao::AoTargets> ao;
+  std::vector<std::uint16_t> ao_fill;  // the first write of "ao", reused
   std::optional<ScaledPicture> scaled;
   // How many times the post targets were made, for the frame statistics and the tests.
   std::uint64_t post_builds = 0;
