@@ -1,5 +1,6 @@
 #include "ov_render/post.hpp"
 
+#include "ov_render/mat4.hpp"
 #include "ov_render/renderer.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_render/testing/post_twin.hpp"
@@ -223,6 +224,63 @@ TEST(Grade, BloomShareZeroLeavesOnlyTheExposure) {
   for (std::size_t i = 0; i < with_glow.texels.size(); ++i) EXPECT_EQ(with_glow.texels[i].x, without.texels[i].x);
   const float vig = twin::vignette({0.625f, 0.625f});
   EXPECT_NEAR(with_glow.at(2, 2).x, twin::srgb_encode(twin::roll_off(vec3{0.4f, 0.2f, 0.1f} * vig).x), 1e-6f);
+}
+
+}  // namespace
+}  // namespace ov_render::post
+
+namespace ov_render::post {
+namespace {
+
+// The standard inputs through every twin of the chain: every value finite and in range, the bad texels
+// cleaned out, the sky open.
+TEST(ChainTwins, TheStandardInputsComeOutFiniteAndInRange) {
+  const twin::Picture scene = twin::standard_scene();
+  const twin::Picture depth = twin::standard_depth(0.1f);
+  const Size size{twin::kInputWidth, twin::kInputHeight};
+  const auto levels = twin::bloom(scene, size);
+  for (const auto& level : levels) {
+    for (const auto& t : level.texels) {
+      ASSERT_TRUE(std::isfinite(t.x) && std::isfinite(t.y) && std::isfinite(t.z));
+      ASSERT_GE(t.x, 0.0f);
+    }
+  }
+  EXPECT_GT(levels[0].at(8, 6).x, 0.1f);  // the dot at (16, 12) spreads into the pyramid
+  Look look;
+  look.bloom_share = 0.04f;
+  look.grading = 0.5f;
+  look.contrast = 0.3f;
+  Haze haze;
+  haze.on = true;
+  haze.inv_view_proj = kIdentity;
+  haze.shape = {0.5f, 0.0f, 10.0f, 0.3f};
+  haze.colour = {0.6f, 0.7f, 0.8f};
+  const twin::Picture graded = twin::grade(scene, levels[0], depth, look, haze, size);
+  for (const auto& t : graded.texels) {
+    ASSERT_TRUE(std::isfinite(t.x) && std::isfinite(t.y) && std::isfinite(t.z));
+    ASSERT_GE(t.x, 0.0f);
+    ASSERT_LE(t.x, 1.0f);
+  }
+  Look plain;
+  const twin::Picture clean = twin::grade(scene, levels[0], depth, plain, {}, size);
+  EXPECT_EQ(clean.at(5, 40).x, 0.0f);  // the NaN texel
+  EXPECT_EQ(clean.at(58, 5).x, 0.0f);  // the texel beyond f16
+
+  const twin::AoFrame f = twin::ao_frame({.render = size, .scale = 0.5f,
+                                          .view_proj = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0.1f, 0},
+                                          .near = 0.1f, .slices = 3});
+  const auto pyramid = twin::ao_pyramid(depth, f);
+  const twin::Picture ao = twin::ao_denoise(depth, pyramid, twin::ao_smooth(twin::ao_term(pyramid, f), f), f);
+  for (std::uint32_t y = 0; y < size.second; ++y) {
+    for (std::uint32_t x = 0; x < size.first; ++x) {
+      const auto t = ao.at(x, y);
+      ASSERT_GE(t.x, 0.0f);
+      ASSERT_LE(t.x, 1.0f);
+      if (y < 6) {
+        ASSERT_EQ(t.y, 65000.0f);
+      }
+    }
+  }
 }
 
 }  // namespace

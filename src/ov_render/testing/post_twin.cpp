@@ -710,4 +710,34 @@ Picture ao_denoise(const Picture& scene_depth, const std::array<Picture, ao::kMi
   return out;
 }
 
+Picture standard_scene() {
+  Picture p(kInputWidth, kInputHeight);
+  for (std::uint32_t y = 0; y < kInputHeight; ++y) {
+    for (std::uint32_t x = 0; x < kInputWidth; ++x) {
+      vec3 c{fsize(x) / 63.0f * 2.0f, fsize(y) / 47.0f, 0.25f};
+      if (fsize(x) > fsize(y) * 0.75f + 30.0f) c = c * 0.1f;  // the hard diagonal
+      p.at(x, y) = {round_f16(c.x), round_f16(c.y), round_f16(c.z), 1.0f};
+    }
+  }
+  for (const auto& [x, y] : {std::pair{16u, 12u}, std::pair{48u, 12u}, std::pair{16u, 36u}, std::pair{48u, 36u}}) {
+    p.at(x, y) = {40.0f, 40.0f, 40.0f, 1.0f};
+  }
+  p.at(5, 40) = {std::numeric_limits<float>::quiet_NaN(), 0.5f, 0.5f, 1.0f};
+  p.at(58, 5) = {round_f16(1e6f), 1.0f, 1.0f, 1.0f};  // beyond f16: stored as infinity
+  return p;
+}
+
+Picture standard_depth(float near) {
+  Picture p(kInputWidth, kInputHeight);
+  for (std::uint32_t y = 0; y < kInputHeight; ++y) {
+    for (std::uint32_t x = 0; x < kInputWidth; ++x) {
+      if (y < 6) continue;  // sky
+      float z = 2.0f + fsize(x) * 0.05f + fsize(y) * 0.02f;
+      if (x >= 40) z -= 0.5f;
+      p.at(x, y) = {near / z, 0.0f, 0.0f, 0.0f};
+    }
+  }
+  return p;
+}
+
 }  // namespace ov_render::testing::post_twin

@@ -109,4 +109,12 @@ Picture ao_smooth(const Picture& term, const AoFrame& f);
 Picture ao_denoise(const Picture& scene_depth, const std::array<Picture, ao::kMips>& pyramid, const Picture& term,
                    const AoFrame& f);
 
+// The inputs the post passes are checked on (64 × 48): an "hdr scene" in f16 values (a gradient, four bright
+// dots of 40, a NaN texel at (5, 40), a 1e6 texel at (58, 5), a hard diagonal edge) and the scene depth of a
+// tilted plane with a step 0.5 m nearer from x = 40 and sky (0) in the top six rows, for `near`.
+inline constexpr std::uint32_t kInputWidth = 64;
+inline constexpr std::uint32_t kInputHeight = 48;
+Picture standard_scene();
+Picture standard_depth(float near);
+
 }  // namespace ov_render::testing::post_twin
