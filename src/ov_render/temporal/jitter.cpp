@@ -1,6 +1,7 @@
 #include "ov_render/temporal/jitter.hpp"
 
 #include "ov_base/numeric.hpp"
+#include "ov_render/view.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -21,29 +22,10 @@ float mip_bias(std::uint32_t render_width, std::uint32_t display_width, float re
   return static_cast<float>(std::log2(static_cast<double>(render_width) / static_cast<double>(display_width)));
 }
 
-double radical_inverse(std::uint32_t i, std::uint32_t base) {
-  double result = 0.0;
-  double digit = 1.0 / base;
-  while (i > 0) {
-    result += static_cast<double>(i % base) * digit;
-    i /= base;
-    digit /= base;
-  }
-  return result;
-}
-
 std::array<float, 2> jitter_pixels(std::uint32_t frame_counter, std::uint32_t period) {
   if (period == 0) return {0.0f, 0.0f};
   const std::uint32_t i = frame_counter % period + 1;
-  return {static_cast<float>(radical_inverse(i, 2) - 0.5), static_cast<float>(radical_inverse(i, 3) - 0.5)};
-}
-
-std::array<float, 2> jitter_ndc(std::uint32_t frame_counter, std::uint32_t period, std::uint32_t render_width,
-                                std::uint32_t render_height) {
-  if (period == 0) return {0.0f, 0.0f};
-  const std::array<float, 2> j = jitter_pixels(frame_counter, period);
-  return {j[0] * 2.0f / static_cast<float>(std::max(render_width, 1u)),
-          j[1] * -2.0f / static_cast<float>(std::max(render_height, 1u))};
+  return {view::radical_inverse(i, 2) - 0.5f, view::radical_inverse(i, 3) - 0.5f};
 }
 
 }  // namespace ov_render::temporal

@@ -1,5 +1,7 @@
 #include "ov_render/temporal/jitter.hpp"
 
+#include "ov_render/view.hpp"
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -39,9 +41,10 @@ TEST(JitterPeriod, MipBiasIsTheLogOfTheWidthsUpToScaleOne) {
 }
 
 TEST(Jitter, FrameZeroTakesTheSecondHaltonPointAndAPeriodRepeats) {
-  EXPECT_EQ(jitter_pixels(0, 8), (std::array<float, 2>{0.0f, static_cast<float>(1.0 / 3.0 - 0.5)}));
-  EXPECT_NEAR(jitter_pixels(0, 8)[1], -1.0f / 6.0f, 1e-7f);
-  EXPECT_EQ(jitter_pixels(1, 8), (std::array<float, 2>{-0.25f, static_cast<float>(2.0 / 3.0 - 0.5)}));
+  EXPECT_EQ(jitter_pixels(0, 8)[0], 0.0f);
+  EXPECT_FLOAT_EQ(jitter_pixels(0, 8)[1], -1.0f / 6.0f);
+  EXPECT_EQ(jitter_pixels(1, 8)[0], -0.25f);
+  EXPECT_FLOAT_EQ(jitter_pixels(1, 8)[1], 1.0f / 6.0f);
   EXPECT_EQ(jitter_pixels(8, 8), jitter_pixels(0, 8));
   EXPECT_EQ(jitter_pixels(5, 0), (std::array<float, 2>{0.0f, 0.0f}));
   std::set<std::pair<float, float>> seen;
@@ -52,10 +55,10 @@ TEST(Jitter, FrameZeroTakesTheSecondHaltonPointAndAPeriodRepeats) {
     seen.insert({j[0], j[1]});
   }
   EXPECT_EQ(seen.size(), 72u);  // no point twice within a period
-  const auto ndc = jitter_ndc(1, 8, 100, 50);
-  EXPECT_EQ(ndc[0], -0.25f * 2.0f / 100.0f);
-  EXPECT_EQ(ndc[1], static_cast<float>(2.0 / 3.0 - 0.5) * -2.0f / 50.0f);
-  EXPECT_EQ(jitter_ndc(1, 0, 100, 50), (std::array<float, 2>{0.0f, 0.0f}));
+  // The projection's offset is the same point in clip units.
+  const auto ndc = view::jitter(1, 8, 100, 50);
+  EXPECT_EQ(ndc[0], jitter_pixels(1, 8)[0] * 2.0f / 100.0f);
+  EXPECT_EQ(ndc[1], jitter_pixels(1, 8)[1] * -2.0f / 50.0f);
 }
 
 }  // namespace
