@@ -48,34 +48,11 @@ std::string adapter_description(const ov_gpu::AdapterInfo& info) {
   return fmt::format("{} ({}, driver {})", info.name, info.backend, info.driver);
 }
 
-// A render-size target (each side at least 1).
-ov_gpu::Texture make_target(const ov_gpu::Device& device, std::string label, ov_gpu::TextureFormat format,
-                            std::pair<std::uint32_t, std::uint32_t> size) {
-  return device.create_texture({std::move(label),
-                                {std::max(size.first, 1u), std::max(size.second, 1u), 1},
-                                1,
-                                1,
-                                format,
-                                ov_gpu::TextureUsage::TextureBinding | ov_gpu::TextureUsage::RenderAttachment |
-                                    ov_gpu::TextureUsage::CopySrc});
-}
-
-// "depth", "hdr scene" and "velocity" at the render size of the display and the render scale.
-void make_render_targets(Renderer& r) {
-  r.render_size = render_size_for(r.display_size(), r.render_scale);
-  r.depth = make_target(r.device, "depth", ov_gpu::TextureFormat::Depth32Float, r.render_size);
-  r.depth_view = r.depth.create_view();
-  r.hdr_scene = make_target(r.device, "hdr scene", ov_gpu::TextureFormat::Rgba16Float, r.render_size);
-  r.hdr_scene_view = r.hdr_scene.create_view();
-  r.velocity = make_target(r.device, "velocity", ov_gpu::TextureFormat::Rgba16Float, r.render_size);
-  r.velocity_view = r.velocity.create_view();
-}
-
 // The resource groups, after the device and the output: render targets, layouts, views and shadows.
 void make_resources(Renderer& renderer) {
   renderer.health = std::make_shared<DeviceHealth>();
   install_health_handlers(renderer.device, renderer.health);
-  make_render_targets(renderer);
+  renderer.chain = make_chain_state(renderer.device, renderer.queue);
   renderer.frame_view_layout = frame_view_layout(renderer.device);
   renderer.shadow_caster_view_layout = ov_render::shadow_caster_view_layout(renderer.device);
   renderer.quality = clamp_quality(RenderQuality{});
@@ -86,7 +63,7 @@ void make_resources(Renderer& renderer) {
       shadow::land_second_reach(renderer.quality.view_rings, renderer.cascade_settings);
   renderer.views = view_resources(renderer.device, renderer.queue, renderer.shadow_caster_view_layout);
   renderer.shadows = shadow::shadow_resources(renderer.device, renderer.quality.shadow_size);
-  frame_view(renderer);
+  upscale_chain(renderer);  // the render-size targets, then the frame view over the ambient occlusion
   renderer.timer = timing::GpuTimer::create(renderer.device, renderer.queue);
   renderer.stones = world::make_stone_maps(renderer.device, renderer.queue);
 }
@@ -142,8 +119,7 @@ std::pair<std::uint32_t, std::uint32_t> Renderer::scene_size() const {
 
 void Renderer::resize(std::uint32_t width, std::uint32_t height) {
   if (!ov_render::resize(output, device, width, height)) return;
-  make_render_targets(*this);
-  resize_world_targets(*this);
+  upscale_chain(*this);
 }
 
 std::uint64_t caster_generation(const Renderer& renderer) {
@@ -169,10 +145,9 @@ void apply_quality(Renderer& renderer, const RenderQuality& wanted) {
   // The wake simulation takes its knobs when it exists; the record holds them now.
   renderer.quality = quality;
   apply_world_quality(renderer);
-  if (quality.render_scale != renderer.render_scale) {
+  if (quality.render_scale != renderer.render_scale || quality.ao_scale != previous.ao_scale) {
     renderer.render_scale = quality.render_scale;
-    make_render_targets(renderer);
-    resize_world_targets(renderer);
+    upscale_chain(renderer);
   }
 }
 

@@ -20,6 +20,7 @@
 #include "ov_render/shadow_plan.hpp"
 #include "ov_render/view.hpp"
 #include "ov_render/timing.hpp"
+#include "ov_render/upscale_chain.hpp"
 #include "ov_render/vendor_services.hpp"
 #include "ov_render/window.hpp"
 #include "ov_render/world/record.hpp"
@@ -101,12 +102,15 @@ struct Renderer {
   // Resource groups.
   ov_gpu::Texture depth;  // "depth": 32-bit float, at the render size
   ov_gpu::TextureView depth_view;
-  // Until the upscale chain lands, the scene is drawn into these, at the render size like "depth":
-  // "hdr scene" and "velocity", both Rgba16Float.
+  // The scene is drawn into the post chain's "hdr scene" (these handles are the chain's own) and its motion
+  // into "velocity" (Rgba16Float), both at the render size like "depth" and remade by `upscale_chain`.
   ov_gpu::Texture hdr_scene;
   ov_gpu::TextureView hdr_scene_view;
   ov_gpu::Texture velocity;
   ov_gpu::TextureView velocity_view;
+  // What the upscale chain makes and makes it from: post chain, ambient occlusion, particle targets, the
+  // scaled picture (`upscale_chain.hpp`).
+  ChainState chain;
   ov_gpu::BindGroupLayout frame_view_layout;
   ov_gpu::BindGroupLayout shadow_caster_view_layout;
   // Views and shadows: the views record carried between frames, the group-0 buffers and placeholders, the

@@ -64,7 +64,7 @@ std::uint64_t cost(const std::vector<std::uint8_t>& filtered) {
 
 std::vector<std::uint8_t> encode_png(std::uint32_t width, std::uint32_t height, std::uint32_t channels,
                                      std::span<const std::uint8_t> pixels) {
-  if (width == 0 || height == 0 || (channels != 3 && channels != 4)) return {};
+  if (width == 0 || height == 0 || (channels != 1 && channels != 3 && channels != 4)) return {};
   const std::size_t stride = std::size_t{width} * channels;
   if (pixels.size() != stride * height) return {};
 
@@ -93,8 +93,9 @@ std::vector<std::uint8_t> encode_png(std::uint32_t width, std::uint32_t height, 
   std::vector<std::uint8_t> header;
   put_u32(header, width);
   put_u32(header, height);
-  // 8 bits a sample, RGB (2) or RGBA (6), deflate, adaptive filtering, no interlace.
-  for (const std::uint8_t b : std::array<std::uint8_t, 5>{8, static_cast<std::uint8_t>(channels == 4 ? 6 : 2), 0, 0, 0}) {
+  // 8 bits a sample, grey (0), RGB (2) or RGBA (6), deflate, adaptive filtering, no interlace.
+  const std::uint8_t colour_type = channels == 4 ? 6 : (channels == 3 ? 2 : 0);
+  for (const std::uint8_t b : std::array<std::uint8_t, 5>{8, colour_type, 0, 0, 0}) {
     header.push_back(b);
   }
   std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};

@@ -10,7 +10,7 @@
 
 namespace ov_tools {
 
-// The bytes of a PNG of `pixels`: `channels` 3 (RGB) or 4 (RGBA) 8-bit samples a pixel, rows top to bottom
+// The bytes of a PNG of `pixels`: `channels` 1 (grey), 3 (RGB) or 4 (RGBA) 8-bit samples a pixel, rows top to bottom
 // without padding. Empty when the sizes do not match the pixels, a side is 0 or deflating fails.
 std::vector<std::uint8_t> encode_png(std::uint32_t width, std::uint32_t height, std::uint32_t channels,
                                      std::span<const std::uint8_t> pixels);

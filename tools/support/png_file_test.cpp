@@ -34,6 +34,10 @@ std::vector<std::uint8_t> sample(std::uint32_t width, std::uint32_t height, std:
 std::vector<std::uint8_t> as_rgba(const std::vector<std::uint8_t>& pixels, std::uint32_t channels) {
   if (channels == 4) return pixels;
   std::vector<std::uint8_t> rgba;
+  if (channels == 1) {
+    for (const std::uint8_t v : pixels) rgba.insert(rgba.end(), {v, v, v, 255});
+    return rgba;
+  }
   for (std::size_t i = 0; i < pixels.size(); i += 3) rgba.insert(rgba.end(), {pixels[i], pixels[i + 1], pixels[i + 2], 255});
   return rgba;
 }
@@ -42,10 +46,12 @@ TEST(PngFile, WrittenPicturesDecodeToTheSamePixels) {
   struct Case {
     std::uint32_t width, height, channels;
   };
-  for (const Case c : {Case{1, 1, 3}, Case{1, 1, 4}, Case{37, 11, 3}, Case{64, 48, 4}, Case{300, 2, 4}}) {
+  for (const Case c : {Case{1, 1, 3}, Case{1, 1, 4}, Case{37, 11, 3}, Case{64, 48, 4}, Case{300, 2, 4}, Case{1, 1, 1},
+                       Case{66, 33, 1}}) {
     const std::vector<std::uint8_t> pixels = sample(c.width, c.height, c.channels);
     const std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                       ("png_file_" + std::to_string(::getpid()) + "_" + std::to_string(c.width) + ".png");
+                                       ("png_file_" + std::to_string(::getpid()) + "_" + std::to_string(c.width) + "_" +
+                                        std::to_string(c.channels) + ".png");
     ASSERT_TRUE(ov_tools::write_png(path, c.width, c.height, c.channels, pixels));
     std::ifstream file(path, std::ios::binary);
     const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
