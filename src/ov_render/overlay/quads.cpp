@@ -4,19 +4,23 @@
 #include "ov_base/utf8.hpp"
 
 #include <cmath>
+#include <limits>
 
 namespace ov_render::overlay {
 namespace {
 
 constexpr bool has_alpha(std::uint32_t color) { return color >= 0x1000000u; }
 
-// Whether a quad at this place shows inside `clip`. NaN fails every comparison, so finiteness is asked first:
-// a quad placed from a broken layout value is dropped rather than drawn over the whole screen.
-bool shows(const std::array<float, 4>& r, const std::array<float, 4>& clip) {
-  if (!std::isfinite(r[0]) || !std::isfinite(r[1]) || !std::isfinite(r[2]) || !std::isfinite(r[3])) return false;
-  if (r[2] <= 0.0f || r[3] <= 0.0f) return false;
-  return !(r[0] >= clip[2] || r[1] >= clip[3] || r[0] + r[2] <= clip[0] || r[1] + r[3] <= clip[1]);
+// Whether a quad at this place shows inside `clip`. Every test is written so that NaN fails it, and widths and
+// heights must be finite, so a quad placed from a broken layout value is dropped rather than drawn over the
+// whole screen.
+bool shows(float x, float y, float w, float h, const std::array<float, 4>& clip) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  return w > 0.0f && h > 0.0f && w < kInf && h < kInf && x < clip[2] && y < clip[3] && x + w > clip[0] &&
+         y + h > clip[1];
 }
+
+bool shows(const std::array<float, 4>& r, const std::array<float, 4>& clip) { return shows(r[0], r[1], r[2], r[3], clip); }
 
 // The next code point of `text` from `i`, moving `i` past it; bytes that are not UTF-8 read as one U+FFFD
 // for each maximal invalid part.
@@ -48,23 +52,27 @@ float push_glyphs(QuadList& list, float x, float y, float size, std::uint32_t fi
   const bool visible = has_alpha(fill) || has_alpha(outline);
   const float inv_w = 1.0f / static_cast<float>(a.width), inv_h = 1.0f / static_cast<float>(a.height);
   const float sharpness = scale * 2.0f * f.spread;
+  const std::array<float, 4> clip = list.clip;
+  const auto kind = static_cast<std::uint32_t>(QuadKind::Text);
   float pen = x;
   std::size_t i = 0;
   while (i < text.size()) {
     const Glyph* g = glyph_of(f, next_char(text, i));
     if (g == nullptr) continue;
     if (visible && g->w > 0.0f) {
-      OverlayQuad q;
-      q.rect = {pen + scale * g->offset_x, y + scale * g->offset_y, scale * g->w, scale * g->h};
-      if (shows(q.rect, list.clip)) {
+      const float qx = pen + scale * g->offset_x, qy = y + scale * g->offset_y;
+      const float qw = scale * g->w, qh = scale * g->h;
+      if (shows(qx, qy, qw, qh, clip)) {
+        OverlayQuad& q = list.quads.emplace_back();
+        q.rect = {qx, qy, qw, qh};
         q.uv = {g->x * inv_w, g->y * inv_h, (g->x + g->w) * inv_w, (g->y + g->h) * inv_h};
         q.color = fill;
         q.color2 = outline;
-        q.kind = static_cast<std::uint32_t>(QuadKind::Text);
+        q.kind = kind;
         q.a = sharpness;
         q.b = outline_width;
-        q.clip = list.clip;
-        list.quads.push_back(q);
+        q.layer = 0;
+        q.clip = clip;
       }
     }
     pen += scale * g->advance;
