@@ -225,7 +225,7 @@ std::vector<std::byte> make_puffs() {
       const std::uint32_t cell = (y / 128) * 2 + x / 128;
       const double cx = (x % 128) + 0.5 - 64.0, cy = (y % 128) + 0.5 - 64.0;
       const double lobes = 1.0 + 0.12 * std::sin(std::atan2(cy, cx) * (3.0 + cell) + cell);
-      const double r = std::sqrt(cx * cx + cy * cy) / (60.0 * lobes);
+      const double r = std::sqrt(cx * cx + cy * cy) / (56.0 * lobes);
       const double v = r >= 1.0 ? 0.0 : std::pow(1.0 - r * r, 1.5);
       px[std::size_t{y} * kPictureSide + x] = static_cast<std::byte>(std::lround(v * 255.0));
     }
@@ -235,8 +235,8 @@ std::vector<std::byte> make_puffs() {
 
 double wrap_noise(double x, double y, int period, std::uint32_t salt) {
   const auto lattice = [&](int i, int j) {
-    std::uint32_t h = static_cast<std::uint32_t>(((i % period + period) % period) * 73856093) ^
-                      static_cast<std::uint32_t>(((j % period + period) % period) * 19349663) ^ salt;
+    std::uint32_t h = static_cast<std::uint32_t>((i % period + period) % period) * 73856093u ^
+                      static_cast<std::uint32_t>((j % period + period) % period) * 19349663u ^ salt;
     h ^= h >> 15;
     h *= 0x85EBCA6Bu;
     h ^= h >> 13;
@@ -443,6 +443,25 @@ void queue_burst(ParticleSystem& s, std::uint32_t emitter, std::uint32_t count, 
   s.burst_list.push_back(b);
   s.ring = (s.ring + count) % kCapacity;
   s.emit_count += count;
+}
+
+Step take_step(ParticleSystem& s, const std::array<float, 16>& view_proj, const std::array<float, 3>& eye,
+               const std::array<double, 3>& origin, std::uint32_t width, std::uint32_t height) {
+  Step step;
+  step.view_proj = view_proj;
+  step.eye = {eye[0], eye[1], eye[2], s.dt};
+  for (std::size_t k = 0; k < 3; ++k) {
+    step.shift[k] = s.has_origin ? static_cast<float>(s.last_origin[k] - origin[k]) : 0.0f;
+  }
+  step.shift[3] = static_cast<float>(std::min<std::size_t>(s.burst_list.size(), kMaxBursts));
+  step.screen = {static_cast<float>(width), static_cast<float>(height), view_proj[14], static_cast<float>(s.emit_count)};
+  step.wind = {s.wind[0], s.wind[1], s.wind[2], std::bit_cast<float>(frame_seed(s.runs))};
+  s.last_origin = origin;
+  s.has_origin = true;
+  s.dt = 0;
+  s.emit_count = 0;
+  s.runs += 1;
+  return step;
 }
 
 }  // namespace ov_render::particles

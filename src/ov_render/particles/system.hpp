@@ -149,6 +149,13 @@ void attach_targets(ParticleSystem& system, const ov_gpu::Device& device, const 
 void queue_burst(ParticleSystem& system, std::uint32_t emitter, std::uint32_t count, const Vec4& at, const Vec4& dir,
                  const Vec4& to, const Vec4& tint);
 
+// This run's step block: the view, the time step gathered since the last run, the shift from the render
+// origin of the last run (previous − current; 0 on the first), the screen, the depth-to-distance constant
+// (element [3][2] of the view-projection), the emit count, the wind and the seed of the run counter. Starts
+// the next run: the time step and emit count go back to 0 and the counter rises.
+Step take_step(ParticleSystem& system, const std::array<float, 16>& view_proj, const std::array<float, 3>& eye,
+               const std::array<double, 3>& origin, std::uint32_t width, std::uint32_t height);
+
 // The frame seed of run `n` (0 for the first): 0x9E3779B9 × (n + 1), wrapping.
 constexpr std::uint32_t frame_seed(std::uint32_t n) { return 0x9E3779B9u * (n + 1u); }
 
