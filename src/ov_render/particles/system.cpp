@@ -1,6 +1,8 @@
 #include "ov_render/particles/system.hpp"
 
 #include "ov_base/fatal.hpp"
+#include "ov_render/particles/draw_shader.hpp"
+#include "ov_render/shader.hpp"
 #include "ov_render/shader_snippets.hpp"
 #include "ov_render/timing.hpp"
 
@@ -359,7 +361,6 @@ ParticleSystem new_particles(const ov_gpu::Device& device, const ov_gpu::Queue& 
   using ov_gpu::BindingType;
   using ov_gpu::BufferUsage;
   using ov_gpu::ShaderStage;
-  static_cast<void>(frame_view_layout);
   ParticleSystem s;
   s.step = device.create_buffer({"particles step", sizeof(Step), BufferUsage::Uniform | BufferUsage::CopyDst});
   s.particles = storage(device, "particles", std::uint64_t{kCapacity} * sizeof(Particle), BufferUsage::CopySrc);
@@ -394,6 +395,34 @@ ParticleSystem new_particles(const ov_gpu::Device& device, const ov_gpu::Queue& 
   s.emit_pipeline = device.create_compute_pipeline({"particles step", step_pipeline_layout, step_module, "cs_emit"});
   s.step_pipeline = device.create_compute_pipeline({"particles step", step_pipeline_layout, step_module, "cs_step"});
 
+  const auto fragment_texture = [](std::uint32_t binding, ov_gpu::TextureSampleType type) {
+    return ov_gpu::BindGroupLayoutEntry{.binding = binding,
+                                        .visibility = ShaderStage::Vertex | ShaderStage::Fragment,
+                                        .type = BindingType::SampledTexture,
+                                        .sample_type = type};
+  };
+  s.draw_layout = device.create_bind_group_layout(
+      {"particles draw",
+       {{.binding = 0, .visibility = ShaderStage::Vertex, .type = BindingType::ReadOnlyStorageBuffer},
+        {.binding = 1, .visibility = ShaderStage::Vertex, .type = BindingType::ReadOnlyStorageBuffer},
+        fragment_texture(2, ov_gpu::TextureSampleType::Float),
+        {.binding = 3, .visibility = ShaderStage::Vertex | ShaderStage::Fragment, .type = BindingType::Sampler},
+        fragment_texture(4, ov_gpu::TextureSampleType::Depth),
+        fragment_texture(5, ov_gpu::TextureSampleType::Float),
+        {.binding = 6, .visibility = ShaderStage::Vertex | ShaderStage::Fragment, .type = BindingType::Sampler}}});
+  const ov_gpu::BlendComponent add{ov_gpu::BlendFactor::One, ov_gpu::BlendFactor::One, ov_gpu::BlendOperation::Add};
+  const ov_gpu::BlendComponent fade{ov_gpu::BlendFactor::Zero, ov_gpu::BlendFactor::OneMinusSrc,
+                                    ov_gpu::BlendOperation::Add};
+  s.draw_pipeline = device.create_render_pipeline(
+      {.label = "particles draw",
+       .layout = device.create_pipeline_layout({"particles draw", {frame_view_layout, s.draw_layout}}),
+       .module = device.create_shader_module("particles", compose_shader({draw_shader_text()})),
+       .depth_stencil = ov_gpu::DepthStencilState{ov_gpu::TextureFormat::Depth32Float, false,
+                                                  ov_gpu::CompareFunction::GreaterEqual},
+       .targets = {{.format = ov_gpu::TextureFormat::Rgba16Float, .blend = ov_gpu::BlendState{add, add}},
+                   {.format = ov_gpu::TextureFormat::R16Float, .blend = ov_gpu::BlendState{fade, fade}},
+                   {.format = ov_gpu::TextureFormat::Rgba16Float, .blend = ov_gpu::BlendState{add, add}}}});
+
   s.blend_layout = device.create_bind_group_layout(
       {"particles blend",
        {{.binding = 0, .visibility = ShaderStage::Fragment, .type = BindingType::SampledTexture,
@@ -427,6 +456,15 @@ void attach_targets(ParticleSystem& s, const ov_gpu::Device& device, const Parti
                                             {.binding = 4, .buffer = s.listed},
                                             {.binding = 5, .buffer = s.draw_args},
                                             {.binding = 6, .view = t.depth_view}}});
+  s.draw_group = device.create_bind_group({"particles draw",
+                                           s.draw_layout,
+                                           {{.binding = 0, .buffer = s.particles},
+                                            {.binding = 1, .buffer = s.listed},
+                                            {.binding = 2, .view = s.puffs},
+                                            {.binding = 3, .sampler = s.sampler},
+                                            {.binding = 4, .view = t.depth_view},
+                                            {.binding = 5, .view = s.flames},
+                                            {.binding = 6, .sampler = s.sampler}}});
   s.blend_group = device.create_bind_group({"particles blend",
                                             s.blend_layout,
                                             {{.binding = 0, .view = t.accum_view},
