@@ -5,6 +5,7 @@
 #include "ov_render/mat4.hpp"
 #include "ov_render/overlay/card.hpp"
 #include "ov_render/overlay/pass.hpp"
+#include "ov_render/particle_shots.hpp"
 #include "ov_render/shader.hpp"
 #include "ov_render/shadow.hpp"
 #include "ov_render/terrain_shots.hpp"
@@ -217,7 +218,7 @@ void draw_overlay_card(Renderer& renderer) {
 
 }  // namespace
 
-std::vector<std::string_view> scene_names() { return {"light", "lod", "terrain", "overlay"}; }
+std::vector<std::string_view> scene_names() { return {"light", "lod", "terrain", "overlay", "particles"}; }
 
 std::pair<std::uint32_t, std::uint32_t> scene_size(std::string_view name) {
   if (name == "lod") return {kLodShotWidth, kLodShotHeight};
@@ -236,6 +237,10 @@ bool draw_scene(Renderer& renderer, std::string_view name) {
   }
   if (name == "overlay") {
     draw_overlay_card(renderer);
+    return true;
+  }
+  if (name == "particles") {
+    draw_particle_scene(renderer);
     return true;
   }
   if (name != "light") return false;

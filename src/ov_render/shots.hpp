@@ -8,6 +8,8 @@
 //   "terrain": a hill of ground chunks with every weight band, drawn through the world passes
 //            (`terrain_shots.hpp`).
 //   "overlay": the overlay card (`overlay/card.hpp`) drawn by the overlay pass, 256 × 160.
+//   "particles": "light" with glows, sparks, a puff and a flame through the particle passes
+//            (`particle_shots.hpp`).
 #pragma once
 
 #include "ov_render/frame_input.hpp"
