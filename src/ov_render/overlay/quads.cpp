@@ -63,16 +63,15 @@ float push_glyphs(QuadList& list, float x, float y, float size, std::uint32_t fi
       const float qx = pen + scale * g->offset_x, qy = y + scale * g->offset_y;
       const float qw = scale * g->w, qh = scale * g->h;
       if (shows(qx, qy, qw, qh, clip)) {
-        OverlayQuad& q = list.quads.emplace_back();
-        q.rect = {qx, qy, qw, qh};
-        q.uv = {g->x * inv_w, g->y * inv_h, (g->x + g->w) * inv_w, (g->y + g->h) * inv_h};
-        q.color = fill;
-        q.color2 = outline;
-        q.kind = kind;
-        q.a = sharpness;
-        q.b = outline_width;
-        q.layer = 0;
-        q.clip = clip;
+        list.quads.push_back(OverlayQuad{{qx, qy, qw, qh},
+                                         {g->x * inv_w, g->y * inv_h, (g->x + g->w) * inv_w, (g->y + g->h) * inv_h},
+                                         fill,
+                                         outline,
+                                         kind,
+                                         sharpness,
+                                         outline_width,
+                                         0,
+                                         clip});
       }
     }
     pen += scale * g->advance;
