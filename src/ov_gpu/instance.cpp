@@ -245,6 +245,9 @@ std::expected<Device, std::string> Adapter::request_device(const DeviceDescripto
   features.pNext = &v12;
   features.features.robustBufferAccess = offered.features.robustBufferAccess;
   features.features.samplerAnisotropy = offered.features.samplerAnisotropy;
+  // WebGPU blends each colour target by its own state (weighted blended transparency adds into one target
+  // and multiplies into another).
+  features.features.independentBlend = offered.features.independentBlend;
   features.features.textureCompressionBC = any(d.required_features & Features::TextureCompressionBc);
   features.features.textureCompressionASTC_LDR = any(d.required_features & Features::TextureCompressionAstc);
   features.features.textureCompressionETC2 = any(d.required_features & Features::TextureCompressionEtc2);

@@ -3,6 +3,9 @@
 #include "ov_render/frame_view.hpp"
 #include "ov_render/lod_shot.hpp"
 #include "ov_render/mat4.hpp"
+#include "ov_render/overlay/card.hpp"
+#include "ov_render/overlay/pass.hpp"
+#include "ov_render/particle_shots.hpp"
 #include "ov_render/shader.hpp"
 #include "ov_render/shadow.hpp"
 #include "ov_render/terrain_shots.hpp"
@@ -188,10 +191,38 @@ View draw_light(Renderer& renderer, const FrameInput& input) {
   return main;
 }
 
-std::vector<std::string_view> scene_names() { return {"light", "lod", "terrain"}; }
+namespace {
+
+// The overlay card drawn over a slate blue by the overlay pass into "hdr scene".
+void draw_overlay_card(Renderer& renderer) {
+  overlay::OverlayState state = overlay::new_overlay(renderer.device, ov_gpu::TextureFormat::Rgba16Float,
+                                                     overlay::kAtlasW, overlay::kAtlasH);
+  overlay::load_atlas_picture(state, renderer.device, renderer.queue, overlay::card_atlas(), 0, overlay::kAtlasW,
+                              overlay::kAtlasH, overlay::card_atlas_pixels());
+  overlay::write_layer(state, renderer.device, renderer.queue, overlay::kCardLayer, 0, 0, 32, 32,
+                       overlay::card_layer_pixels());
+  overlay::QuadList list = overlay::card_quads();
+  const auto size = renderer.hdr_scene.size();
+  ov_gpu::CommandEncoder encoder = renderer.device.create_command_encoder("overlay card");
+  {
+    ov_gpu::RenderPass clear = encoder.begin_render_pass(
+        {.label = "clear",
+         .color_attachments = {{renderer.hdr_scene_view, ov_gpu::LoadOp::Clear, ov_gpu::StoreOp::Store,
+                                {0.012, 0.021, 0.032, 1}}}});
+  }
+  overlay::draw_quads(state, list, renderer.device, renderer.queue, encoder, renderer.hdr_scene_view,
+                      static_cast<float>(size.width), static_cast<float>(size.height));
+  submit(renderer.queue, {encoder.finish()});
+  renderer.device.poll(ov_gpu::PollType::Wait);
+}
+
+}  // namespace
+
+std::vector<std::string_view> scene_names() { return {"light", "lod", "terrain", "overlay", "particles"}; }
 
 std::pair<std::uint32_t, std::uint32_t> scene_size(std::string_view name) {
   if (name == "lod") return {kLodShotWidth, kLodShotHeight};
+  if (name == "overlay") return {overlay::kCardW, overlay::kCardH};
   return {256, 256};
 }
 
@@ -202,6 +233,14 @@ bool draw_scene(Renderer& renderer, std::string_view name) {
   }
   if (name == "lod") {
     draw_lod_shot(renderer);
+    return true;
+  }
+  if (name == "overlay") {
+    draw_overlay_card(renderer);
+    return true;
+  }
+  if (name == "particles") {
+    draw_particle_scene(renderer);
     return true;
   }
   if (name != "light") return false;

@@ -7,6 +7,9 @@
 //            `world_air`. Scene constants are below, so that a C++ twin can trace the same rays.
 //   "terrain": a hill of ground chunks with every weight band, drawn through the world passes
 //            (`terrain_shots.hpp`).
+//   "overlay": the overlay card (`overlay/card.hpp`) drawn by the overlay pass, 256 × 160.
+//   "particles": "light" with glows, sparks, a puff and a flame through the particle passes
+//            (`particle_shots.hpp`).
 #pragma once
 
 #include "ov_render/frame_input.hpp"
@@ -51,7 +54,7 @@ View draw_light(Renderer& renderer, const FrameInput& input);
 // The names `draw_scene` knows, and the scene drawn by name at the renderer's size; false for an unknown name.
 std::vector<std::string_view> scene_names();
 bool draw_scene(Renderer& renderer, std::string_view name);
-// The picture size a scene is drawn at: 320 × 240 for "lod", else 256 × 256.
+// The picture size a scene is drawn at: 320 × 240 for "lod", 256 × 160 for "overlay", else 256 × 256.
 std::pair<std::uint32_t, std::uint32_t> scene_size(std::string_view name);
 
 // The texels of an Rgba16Float texture as floats, row by row from the top; waits for the GPU.

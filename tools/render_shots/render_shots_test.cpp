@@ -94,6 +94,25 @@ TEST(RenderShots, TheLodSceneIsWrittenAt320By240) {
   EXPECT_GT(int(picture[at + 1]), int(picture[at + 2]) + 60);
 }
 
+TEST(RenderShots, TheOverlayCardIsWrittenAt256By160) {
+  ov_gpu::testing::loader_lookup();
+  const std::filesystem::path png =
+      std::filesystem::temp_directory_path() / ("render_shots_overlay_" + std::to_string(::getpid()) + ".png");
+  ASSERT_EQ(run(kNoLeakCheck + std::string(OV_RENDER_SHOTS) + " overlay " + png.string()), 0);
+  std::ifstream file(png, std::ios::binary);
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::filesystem::remove(png);
+  const auto decoded = ov_assets::image::decode_png(bytes);
+  ASSERT_TRUE(decoded.has_value()) << decoded.error();
+  EXPECT_EQ(decoded->width, 256u);
+  EXPECT_EQ(decoded->height, 160u);
+  // The scale-2 panel's top-left corner is its red corner colour; the slate background is darker than it.
+  const auto picture = decoded->pixels.bytes();
+  const std::size_t corner = (std::size_t{112} * 256 + 12) * 4, background = (std::size_t{100} * 256 + 250) * 4;
+  EXPECT_GT(int(picture[corner]), int(picture[corner + 1]) + 60);
+  EXPECT_LT(int(picture[background]), 60);
+}
+
 TEST(RenderShots, TheTerrainSceneIsWrittenAt256AsTheRendererDrawsIt) {
   ov_gpu::testing::loader_lookup();
   const std::filesystem::path png =

@@ -1,0 +1,12 @@
+// This file defines the particle draw's shader text ("particles"): `vs_main` turns each listed particle into
+// a camera-facing quad shaped by its kind, `fs_main` writes its weighted colour, coverage and glow. It follows
+// the renderer's prelude (group 0, the frame view); group 1 holds the particle resources.
+#pragma once
+
+#include <string_view>
+
+namespace ov_render::particles {
+
+std::string_view draw_shader_text();
+
+}  // namespace ov_render::particles
