@@ -65,7 +65,6 @@ ChainState make_chain_state(const ov_gpu::Device& device, const ov_gpu::Queue& q
   post::load_lookup(c.smaa_search, device, queue, "smaa search", post::search_png());
   c.ao_layouts = ao::make_layouts(device);
   c.ao_uniform = ao::make_uniform(device);
-  c.particles_blend_layout = particles::blend_layout(device);
   c.velocity_depth_layout = device.create_bind_group_layout(
       {"velocity depth",
        {{.binding = 0, .visibility = ShaderStage::Vertex | ShaderStage::Fragment,
@@ -114,7 +113,7 @@ void upscale_chain(Renderer& r) {
                                             {{.binding = 0, .buffer = c.post_uniforms.haze},
                                              {.binding = 1, .view = r.depth_view}}});
   // 4. The particle targets.
-  particles::resize_targets(c.particles, r.device, c.particles_blend_layout, r.depth_view, render);
+  particles::resize_targets(c.particles, r.device, r.depth_view, render);
   // 5. The post chain, only for a new size.
   if (!c.post || c.post->width != render.first || c.post->height != render.second) {
     const post::TargetInputs inputs{c.post_layouts.post, c.post_uniforms.post,   c.post_samplers,

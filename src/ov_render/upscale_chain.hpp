@@ -11,7 +11,7 @@
 
 #include "ov_gpu/device.hpp"
 #include "ov_render/ao.hpp"
-#include "ov_render/particles/targets.hpp"
+#include "ov_render/particles/system.hpp"
 #include "ov_render/post.hpp"
 
 #include <array>
@@ -47,7 +47,6 @@ struct ChainState {
   post::Target smaa_search;  // "smaa search"
   ao::Layouts ao_layouts;
   ov_gpu::Buffer ao_uniform;
-  ov_gpu::BindGroupLayout particles_blend_layout;
   ov_gpu::BindGroupLayout velocity_depth_layout;  // "velocity depth": 0 the scene depth (texel loads)
   ov_gpu::BindGroupLayout upscale_layout;         // "upscale": 0 uniform `Up`, 1 picture, 2 sampler
   ov_gpu::Buffer upscale_uniform;                 // "upscale": 16 bytes

@@ -355,6 +355,11 @@ ParticleTargets make_targets(const ov_gpu::Device& device, std::uint32_t width, 
   return t;
 }
 
+void resize_targets(ParticleTargets& targets, const ov_gpu::Device& device, const ov_gpu::TextureView& depth_view,
+                    std::pair<std::uint32_t, std::uint32_t> render_size) {
+  targets = make_targets(device, render_size.first, render_size.second, depth_view);
+}
+
 ParticleSystem new_particles(const ov_gpu::Device& device, const ov_gpu::Queue& queue,
                              const ov_gpu::BindGroupLayout& frame_view_layout, ov_gpu::TextureFormat scene_format,
                              ov_gpu::TextureFormat velocity_format) {

@@ -17,6 +17,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ov_render::particles {
@@ -90,6 +91,10 @@ struct ParticleTargets {
 // Makes the three targets at width × height beside the given scene depth.
 ParticleTargets make_targets(const ov_gpu::Device& device, std::uint32_t width, std::uint32_t height,
                              const ov_gpu::TextureView& depth_view);
+// The upscale chain's step whenever the render size changes: the targets made anew at `render_size` (each
+// side at least 1) beside the scene depth; the system's groups follow through `attach_targets`.
+void resize_targets(ParticleTargets& targets, const ov_gpu::Device& device, const ov_gpu::TextureView& depth_view,
+                    std::pair<std::uint32_t, std::uint32_t> render_size);
 
 struct ParticleSystem {
   ov_gpu::Buffer step;       // "particles step"
