@@ -1,6 +1,7 @@
 #include "ov_anim/testing/pose_digest.hpp"
 
 #include "ov_anim/humanoid_clips.hpp"
+#include "ov_anim/life_clips.hpp"
 #include "ov_anim/pose.hpp"
 #include "ov_anim/testing/people_set.hpp"
 #include "ov_anim/work_clips.hpp"
@@ -88,6 +89,12 @@ std::string pose_digests() {
   for (std::size_t i = 0; i < work.size(); ++i) clip_line(out, people.rig, clips[first + i], work[i]);
   // The catalogue's one twin, sampled at its source's times.
   clip_line(out, people.rig, clips[people.set.clip_named("sitIdle~")], work[2]);
+
+  out += "[life]\n";
+  const std::size_t life_first = clips.size();
+  life_clips::catalogue(people.set, people.rig.bones);
+  const std::vector<clip::ClipDef> life = life_clips::clip_defs();
+  for (std::size_t i = 0; i < life.size(); ++i) clip_line(out, people.rig, clips[life_first + i], life[i]);
   return out;
 }
 
