@@ -4,6 +4,7 @@
 #include "ov_anim/life_clips.hpp"
 #include "ov_anim/pose.hpp"
 #include "ov_anim/testing/people_set.hpp"
+#include "ov_anim/trade_clips.hpp"
 #include "ov_anim/work_clips.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_base/testing/digest.hpp"
@@ -95,6 +96,12 @@ std::string pose_digests() {
   life_clips::catalogue(people.set, people.rig.bones);
   const std::vector<clip::ClipDef> life = life_clips::clip_defs();
   for (std::size_t i = 0; i < life.size(); ++i) clip_line(out, people.rig, clips[life_first + i], life[i]);
+
+  out += "[trade]\n";
+  const std::size_t trade_first = clips.size();
+  trade_clips::catalogue(people.set, people.rig.bones);
+  const std::vector<clip::ClipDef> trade = trade_clips::clip_defs();
+  for (std::size_t i = 0; i < trade.size(); ++i) clip_line(out, people.rig, clips[trade_first + i], trade[i]);
   return out;
 }
 
