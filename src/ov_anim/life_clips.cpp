@@ -21,9 +21,7 @@ ClipDef prop_def(std::string name, float length, std::uint8_t looping, Keys base
 }
 
 // The right hand of the stick stance and of the strikes: target, wind-up or strike.
-Keys stick_arm(Vec3 target, Vec3 pole, Vec3 forward) {
-  return aimed_arm(kRightArm, target, pole, forward, {-1, 0, 0});
-}
+Keys stick_arm(Vec3 target, Vec3 pole, Vec3 forward) { return aimed_arm(kRightArm, target, pole, forward, {-1, 0, 0}); }
 
 }  // namespace
 
@@ -162,7 +160,7 @@ ClipDef lead_clip() {
 
 ClipDef kick_clip() {
   ClipDef def = clip::catalogue_def("kick", 0.8f, 0);
-  def.mask = std::vector<clip::MaskEntry>{{"hips", 0.6f},   {"spine", 1.0f},     {"chest", 1.0f},
+  def.mask = std::vector<clip::MaskEntry>{{"hips", 0.6f},      {"spine", 1.0f},  {"chest", 1.0f},
                                           {"shoulderL", 1.0f}, {"elbowL", 1.0f}, {"handL", 1.0f},
                                           {"shoulderR", 1.0f}, {"elbowR", 1.0f}, {"handR", 1.0f}};
   Keys back = {rot("hips", 0.1f, 0.1f, 0), rot("spine", 0.12f, 0, 0), rot("chest", 0.06f, 0.1f, 0)};
@@ -187,8 +185,8 @@ ClipDef beckon_clip() {
     set(k, {rot("handR", 0.5f, 0, 0)});
     return k;
   };
-  def.keys = {key(0.0f, kSpline, {}), key(0.4f, kSmooth, drawn()), key(0.8f, kSmooth, {}),
-              key(1.2f, kSmooth, drawn()), key(1.8f, kSmooth, {})};
+  def.keys = {key(0.0f, kSpline, {}), key(0.4f, kSmooth, drawn()), key(0.8f, kSmooth, {}), key(1.2f, kSmooth, drawn()),
+              key(1.8f, kSmooth, {})};
   return def;
 }
 

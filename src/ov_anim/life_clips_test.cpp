@@ -54,9 +54,14 @@ TEST(LifeClips, TheNineClipsFollowTheWorkClipsRowForRow) {
   }
 }
 
-const std::vector<Expect> kChopBase = {
-    RO("hips", {-0.1, 0, 0}, {0, -0.06f, 0.04f}), P("spine", -0.18), P("chest", -0.12), P("neck", 0.05),
-    P("head", 0.1), R("shoulderR", 0.7188, 1.1079, 0.0445), P("elbowR", 0.1267), R("handR", -1.5722, -0.2036, -1.0978)};
+const std::vector<Expect> kChopBase = {RO("hips", {-0.1, 0, 0}, {0, -0.06f, 0.04f}),
+                                       P("spine", -0.18),
+                                       P("chest", -0.12),
+                                       P("neck", 0.05),
+                                       P("head", 0.1),
+                                       R("shoulderR", 0.7188, 1.1079, 0.0445),
+                                       P("elbowR", 0.1267),
+                                       R("handR", -1.5722, -0.2036, -1.0978)};
 
 // Each key of "chop": time, ease, every bone it keys with the arm angles of the key table.
 struct KeyWant {
@@ -71,13 +76,16 @@ TEST(LifeClips, ChopCarriesItsFullKeyTable) {
   EXPECT_EQ(chop.base.size(), kChopBase.size());
   const std::vector<KeyWant> keys = {
       {0.0f, 0, {}},
-      {0.75f, 1,
+      {0.75f,
+       1,
        {RO("hips", {0.02, 0, 0}, {0, -0.01f, 0}), P("spine", 0.08), P("chest", 0.06), P("head", -0.05),
         R("shoulderR", 1.1752, 0.5923, 1.1749), P("elbowR", 1.8335), R("handR", -1.9866, -0.9367, -1.0004)}},
-      {0.92f, 2,
+      {0.92f,
+       2,
        {RO("hips", {-0.05, 0, 0}, {0, -0.04f, 0.02f}), P("spine", -0.08), P("chest", -0.04), P("head", 0.04),
         R("shoulderR", 0.4679, 0.8953, 1.134), P("elbowR", 1.3442), R("handR", -2.237, -0.1806, -1.2986)}},
-      {1.12f, 1,
+      {1.12f,
+       1,
        {RO("hips", {-0.14, 0, 0}, {0, -0.09f, 0.05f}), P("spine", -0.26), P("chest", -0.16), P("head", 0.14),
         R("shoulderR", 0.7261, 1.1098, 0.0491), P("elbowR", 0.1267), R("handR", -1.6077, -0.1311, -1.1061)}},
       {1.45f, 3, {}},
@@ -129,11 +137,14 @@ const std::vector<SampleRow> kLifeSamples = {
     {"lead", 0.0f, {R("shoulderR", -0.1366, 0.2832, 1.1153), P("elbowR", 1.2823), R("handR", 0.2, 0, 0.4)}},
     {"beckon", 0.4f, {R("shoulderR", 0.2798, -0.1185, 1.1042), P("elbowR", 2.3243), R("handR", 0.5, 0, 0)}},
     {"beckon", 1.8f, {R("shoulderR", 0.5392, 0.1196, 1.1558), P("elbowR", 1.6076), R("handR", -0.3, 0, 0)}},
-    {"chopRest", 1.0f, {RO("hips", {0.03, 0, 0}, {0, -0.01f, 0}), P("spine", 0.1), R("head", 0.05, 0.3, 0),
-                        P("neck", 0.05)}},
+    {"chopRest",
+     1.0f,
+     {RO("hips", {0.03, 0, 0}, {0, -0.01f, 0}), P("spine", 0.1), R("head", 0.05, 0.3, 0), P("neck", 0.05)}},
     {"chopRest", 4.0f, kChopBase},
-    {"sticksParry", 0.3f, {RO("hips", {0.05, 0.2, 0}, {0, -0.1f, 0.06f}), R("spine", 0.06, -0.1, 0),
-                           R("head", -0.1, -0.05, 0), R("chest", -0.04, -0.1, 0)}},
+    {"sticksParry",
+     0.3f,
+     {RO("hips", {0.05, 0.2, 0}, {0, -0.1f, 0.06f}), R("spine", 0.06, -0.1, 0), R("head", -0.1, -0.05, 0),
+      R("chest", -0.04, -0.1, 0)}},
     {"tune", 1.6f, {R("handL", 0.2, 0.7, 0.9), R("head", 0.16, 0.06, 0.28), O("hips", {0, -0.012f, 0})}},
 };
 
@@ -156,12 +167,18 @@ TEST(LifeClips, TheCatalogueRegistersItsActivitiesAndLayers) {
       {"tune", {{"tune", 1.0f, 1, 1, 0.85f, 1.15f, true, ""}}, "", "", 0.4f, false},
       {"chop",
        {{"chop", 6.0f, 1, 1, 0.85f, 1.12f, true, ""}, {"chopRest", 0.8f, 1, 1, 0.9f, 1.1f, false, ""}},
-       "takeTool", "leaveTool", 0.3f, false},
+       "takeTool",
+       "leaveTool",
+       0.3f,
+       false},
       {"sticks",
        {{"sticks", 3.0f, 1, 1, 0.85f, 1.2f, true, ""},
         {"sticksQuick", 2.0f, 1, 1, 0.9f, 1.2f, true, ""},
         {"sticksParry", 1.2f, 1, 1, 0.9f, 1.15f, false, ""}},
-       "takeTool", "leaveTool", 0.25f, false},
+       "takeTool",
+       "leaveTool",
+       0.25f,
+       false},
       {"lead", {{"lead", 1.0f, 1, 1, 0.9f, 1.1f, false, ""}}, "", "", 0.3f, false},
       {"kick", {{"kick", 1.0f, 1, 1, 0.9f, 1.15f, false, ""}}, "", "", 0.1f, true},
       {"beckon", {{"beckon", 1.0f, 1, 1, 0.9f, 1.1f, false, ""}}, "", "", 0.15f, true},

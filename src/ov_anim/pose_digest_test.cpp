@@ -23,7 +23,8 @@ TEST(PoseDigest, TheCataloguesPoseAsTheGoldenCopySays) {
 TEST(PoseDigest, EachCatalogueHasItsSectionAndOneLinePerClip) {
   const std::string text = testing::pose_digests();
   // Sections in fill order with their clip counts (the work catalogue's twin "sitIdle~" included).
-  const std::vector<std::pair<std::string, int>> sections = {{"[humanoid]", 19}, {"[work]", 28}, {"[life]", 9}, {"[trade]", 22}};
+  const std::vector<std::pair<std::string, int>> sections = {
+      {"[humanoid]", 19}, {"[work]", 28}, {"[life]", 9}, {"[trade]", 22}, {"[people]", 32}};
   std::istringstream lines(text);
   std::string line;
   std::getline(lines, line);
@@ -41,6 +42,7 @@ TEST(PoseDigest, EachCatalogueHasItsSectionAndOneLinePerClip) {
   EXPECT_NE(text.find("clip flinch 61 "), std::string::npos);
   EXPECT_NE(text.find("clip kick 25 "), std::string::npos);
   EXPECT_NE(text.find("clip keepMill 174 "), std::string::npos);
+  EXPECT_NE(text.find("clip rainHunch 66 "), std::string::npos);
 }
 
 }  // namespace

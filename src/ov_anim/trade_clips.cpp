@@ -48,9 +48,7 @@ ClipDef trade_def(std::string name, float length, std::uint8_t looping, Keys bas
 
 // ---- Counter stance and counter work ----
 
-Keys reach_both(Vec3 right_target, Vec3 left_target) {
-  return join({right(right_target), left(left_target)});
-}
+Keys reach_both(Vec3 right_target, Vec3 left_target) { return join({right(right_target), left(left_target)}); }
 
 Keys head_up() { return {rot("neck", 0.12f, 0, 0), rot("head", 0.2f, 0, 0)}; }
 
@@ -62,8 +60,8 @@ Keys with_hands(Keys pose, Rot r, Rot l) {
 Keys counter_stance() {
   Keys k = hips_key({-0.04f, 0, 0}, {0, -0.008f, 0.01f});
   set(k, {rot("spine", -0.07f, 0, 0), rot("chest", -0.05f, 0, 0), rot("neck", 0.07f, 0, 0), rot("head", 0.1f, 0, 0)});
-  lay(k, with_hands(reach_both({0.17f, -0.24f, -0.30f}, {-0.17f, -0.24f, -0.30f}), {0.25f, 0, 0.15f},
-                    {0.25f, 0, -0.15f}));
+  lay(k,
+      with_hands(reach_both({0.17f, -0.24f, -0.30f}, {-0.17f, -0.24f, -0.30f}), {0.25f, 0, 0.15f}, {0.25f, 0, -0.15f}));
   return k;
 }
 
@@ -125,16 +123,16 @@ ClipDef counter_count_clip() {
   for (int i = 0; i < 5; ++i) {
     const float step = static_cast<float>(i) * 0.6f;
     def.keys.push_back(key(step + 1.1f, kSmooth, with(right({0.09f, -0.07f, -0.33f}), {hand_r({0.5f, 0, 0.5f})})));
-    def.keys.push_back(key(step + 1.3f, kIn,
-                           join({right({0, -0.12f, -0.32f}), one(hand_r({0.7f, 0, 0.5f})),
-                                 left({-0.07f, -0.16f, -0.32f})})));
+    def.keys.push_back(
+        key(step + 1.3f, kIn,
+            join({right({0, -0.12f, -0.32f}), one(hand_r({0.7f, 0, 0.5f})), left({-0.07f, -0.16f, -0.32f})})));
   }
-  def.keys.push_back(key(
-      4.3f, kSmooth,
-      join({right({0.2f, -0.24f, -0.4f}), left({-0.14f, -0.22f, -0.4f}), one(hand_l({0.2f, 0, -0.2f}))})));
-  def.keys.push_back(key(
-      5.0f, kSmooth,
-      join({right({0.17f, -0.24f, -0.30f}), left({-0.17f, -0.24f, -0.30f}), one(hand_l({0.25f, 0, -0.15f}))})));
+  def.keys.push_back(
+      key(4.3f, kSmooth,
+          join({right({0.2f, -0.24f, -0.4f}), left({-0.14f, -0.22f, -0.4f}), one(hand_l({0.2f, 0, -0.2f}))})));
+  def.keys.push_back(
+      key(5.0f, kSmooth,
+          join({right({0.17f, -0.24f, -0.30f}), left({-0.17f, -0.24f, -0.30f}), one(hand_l({0.25f, 0, -0.15f}))})));
   return def;
 }
 
@@ -161,11 +159,10 @@ ClipDef counter_arrange_clip() {
 
 ClipDef counter_look_clip() {
   ClipDef def = trade_def("counterLook", 5.6f, 0, counter_stance());
-  def.keys = {key(0.0f, kSpline, {}),
-              key(1.0f, kSmooth, look_pose({0.03f, 0, 0}, {0.04f, 0, 0}, {0, 0, 0}, {-0.04f, 0, 0})),
-              key(2.4f, kSmooth, look_pose({0.03f, 0.06f, 0}, {0.04f, 0.1f, 0}, {0, 0.15f, 0}, {-0.04f, 0.25f, 0})),
-              key(4.0f, kSmooth, look_pose({0.03f, 0, 0}, {0.04f, 0, 0}, {0, 0, 0}, {0, 0, 0})),
-              key(5.6f, kSmooth, {})};
+  def.keys = {
+      key(0.0f, kSpline, {}), key(1.0f, kSmooth, look_pose({0.03f, 0, 0}, {0.04f, 0, 0}, {0, 0, 0}, {-0.04f, 0, 0})),
+      key(2.4f, kSmooth, look_pose({0.03f, 0.06f, 0}, {0.04f, 0.1f, 0}, {0, 0.15f, 0}, {-0.04f, 0.25f, 0})),
+      key(4.0f, kSmooth, look_pose({0.03f, 0, 0}, {0.04f, 0, 0}, {0, 0, 0}, {0, 0, 0})), key(5.6f, kSmooth, {})};
   return def;
 }
 
@@ -175,8 +172,7 @@ Keys pestle_pose(float p) {
   const ov_base::SinCos sc = ov_base::sin_cos(static_cast<double>(p));
   const auto s = static_cast<float>(sc.sin);
   const auto c = static_cast<float>(sc.cos);
-  return with(right({-0.02f + 0.035f * c, -0.11f, -0.38f + 0.035f * s}, {1.0f, 0.2f, 0.3f}),
-              {hand_r({0.6f, 0, 0.4f})});
+  return with(right({-0.02f + 0.035f * c, -0.11f, -0.38f + 0.035f * s}, {1.0f, 0.2f, 0.3f}), {hand_r({0.6f, 0, 0.4f})});
 }
 
 Keys write_pose(float x, float row) {
@@ -192,7 +188,9 @@ Keys inspect_head() {
           rot("head", 0.02f, 0.06f, 0.08f)};
 }
 
-Keys hold_up(float w) { return join({one(rot("head", 0.26f, 0, 0)), hands(both({0.07f, -0.02f, -0.32f}), {w, 0, 0.8f})}); }
+Keys hold_up(float w) {
+  return join({one(rot("head", 0.26f, 0, 0)), hands(both({0.07f, -0.02f, -0.32f}), {w, 0, 0.8f})});
+}
 
 Keys weigh_pose(float h, float y) {
   return join({one(rot("head", h, 0, 0)), left({-0.14f, y, -0.34f}), one(hand_l({-1.2f, 0, -0.2f}))});
@@ -206,9 +204,7 @@ ClipDef keep_herbs_clip() {
     const auto kf = static_cast<float>(k);
     def.keys.push_back(key(kf * 0.3f, clip::Ease::Linear, pestle_pose(kf * kHalfPi32)));
   }
-  const auto pound = [](Vec3 target) {
-    return with(right(target, {1.0f, 0.2f, 0.3f}), {hand_r({0.6f, 0, 0.4f})});
-  };
+  const auto pound = [](Vec3 target) { return with(right(target, {1.0f, 0.2f, 0.3f}), {hand_r({0.6f, 0, 0.4f})}); };
   def.keys.push_back(key(3.9f, kSmooth, pound({0, -0.04f, -0.38f})));
   def.keys.push_back(key(4.05f, kIn, pound({0, -0.12f, -0.38f})));
   def.keys.push_back(key(4.25f, kOut, pound({0, -0.04f, -0.38f})));
@@ -218,8 +214,8 @@ ClipDef keep_herbs_clip() {
 }
 
 ClipDef keep_general_clip() {
-  Keys base = join({counter_base(), left({-0.12f, -0.24f, -0.37f}), one(hand_l({0.3f, 0.3f, -0.1f})),
-                    write_pose(-0.02f, 0)});
+  Keys base =
+      join({counter_base(), left({-0.12f, -0.24f, -0.37f}), one(hand_l({0.3f, 0.3f, -0.1f})), write_pose(-0.02f, 0)});
   ClipDef def = trade_def("keepGeneral", 6.0f, 1, std::move(base));
   const auto x = [](int i) { return -0.02f + 0.035f * static_cast<float>(i) + (i % 2 == 1 ? 0.006f : 0.0f); };
   def.keys.push_back(key(0.0f, kSpline, {}));
@@ -260,9 +256,7 @@ ClipDef keep_arms_clip() {
 
 ClipDef keep_smith_clip() {
   ClipDef def = trade_def("keepSmith", 5.6f, 1, counter_base());
-  const auto tap = [](float y, float wrist) {
-    return join({right({0.1f, y, -0.32f}), one(hand_r({wrist, 0, 0.6f}))});
-  };
+  const auto tap = [](float y, float wrist) { return join({right({0.1f, y, -0.32f}), one(hand_r({wrist, 0, 0.6f}))}); };
   def.keys = {key(0.0f, kSpline, {}),
               key(0.7f, kSmooth, hands(both({0.08f, -0.2f, -0.42f}), {0, 0, 0.5f})),
               key(1.4f, kSmooth, hands(both({0.08f, -0.04f, -0.34f}), {0, 0, 0.5f})),
@@ -281,19 +275,18 @@ ClipDef keep_smith_clip() {
 ClipDef keep_pots_clip() {
   ClipDef def = trade_def("keepPots", 6.0f, 1, counter_base());
   const Keys lifted = {rot("spine", -0.03f, 0, 0), rot("head", 0.1f, 0, 0)};
-  def.keys = {
-      key(0.0f, kSpline, {}),
-      key(0.8f, kSmooth, hands(both({0.11f, -0.14f, -0.44f}), {0, 0, 0.9f})),
-      key(1.6f, kSmooth, join({lifted, hands(both({0.11f, 0.06f, -0.35f}), {0, 0, 0.9f})})),
-      key(2.4f, kSmooth,
-          join({lifted, hands(reach_both({0.1f, 0.06f, -0.4f}, {-0.1f, 0.06f, -0.3f}), {0, 0.6f, 0.9f})})),
-      key(3.2f, kSmooth,
-          join({lifted, hands(reach_both({0.1f, 0.06f, -0.3f}, {-0.1f, 0.06f, -0.4f}), {0, -0.6f, 0.9f})})),
-      key(4.0f, kSmooth,
-          join({{rot("spine", -0.05f, 0, 0), rot("head", 0.24f, 0, 0)},
-                hands(both({0.11f, 0.02f, -0.32f}), {0.7f, 0, 0.9f})})),
-      key(5.1f, kSmooth, hands(both({0.11f, -0.15f, -0.44f}), {0, 0, 0.9f})),
-      key(6.0f, kSmooth, {})};
+  def.keys = {key(0.0f, kSpline, {}),
+              key(0.8f, kSmooth, hands(both({0.11f, -0.14f, -0.44f}), {0, 0, 0.9f})),
+              key(1.6f, kSmooth, join({lifted, hands(both({0.11f, 0.06f, -0.35f}), {0, 0, 0.9f})})),
+              key(2.4f, kSmooth,
+                  join({lifted, hands(reach_both({0.1f, 0.06f, -0.4f}, {-0.1f, 0.06f, -0.3f}), {0, 0.6f, 0.9f})})),
+              key(3.2f, kSmooth,
+                  join({lifted, hands(reach_both({0.1f, 0.06f, -0.3f}, {-0.1f, 0.06f, -0.4f}), {0, -0.6f, 0.9f})})),
+              key(4.0f, kSmooth,
+                  join({{rot("spine", -0.05f, 0, 0), rot("head", 0.24f, 0, 0)},
+                        hands(both({0.11f, 0.02f, -0.32f}), {0.7f, 0, 0.9f})})),
+              key(5.1f, kSmooth, hands(both({0.11f, -0.15f, -0.44f}), {0, 0, 0.9f})),
+              key(6.0f, kSmooth, {})};
   return def;
 }
 
@@ -304,14 +297,19 @@ ClipDef keep_cloth_clip() {
   for (int j = 0; j < 2; ++j) {
     const float shift = 1.6f * static_cast<float>(j);
     def.keys.push_back(key(1.4f + shift, kSmooth,
-                           join({{rot("spine", 0, 0, 0), rot("chest", 0, 0, 0), rot("head", 0, 0, 0)}, end,
-                                 right({0.1f, -0.05f, -0.24f}), one(hand_r({0, 0, 0.6f}))})));
+                           join({{rot("spine", 0, 0, 0), rot("chest", 0, 0, 0), rot("head", 0, 0, 0)},
+                                 end,
+                                 right({0.1f, -0.05f, -0.24f}),
+                                 one(hand_r({0, 0, 0.6f}))})));
     def.keys.push_back(key(2.2f + shift, kSmooth,
-                           join({{rot("spine", 0, 0, 0), rot("chest", 0, 0.12f, 0), rot("head", 0, 0.2f, 0)}, end,
-                                 right({0.55f, -0.04f, -0.12f}, {0.4f, -1.0f, 0.2f}), one(hand_r({0, 0, 0.6f}))})));
+                           join({{rot("spine", 0, 0, 0), rot("chest", 0, 0.12f, 0), rot("head", 0, 0.2f, 0)},
+                                 end,
+                                 right({0.55f, -0.04f, -0.12f}, {0.4f, -1.0f, 0.2f}),
+                                 one(hand_r({0, 0, 0.6f}))})));
   }
   def.keys.push_back(key(4.6f, kSmooth, join({head_up(), both({0.2f, -0.14f, -0.44f})})));
-  def.keys.push_back(key(5.2f, kSmooth, join({head_up(), right({0.02f, -0.12f, -0.42f}), left({-0.2f, -0.2f, -0.44f})})));
+  def.keys.push_back(
+      key(5.2f, kSmooth, join({head_up(), right({0.02f, -0.12f, -0.42f}), left({-0.2f, -0.2f, -0.44f})})));
   def.keys.push_back(key(5.6f, kIn, join({head_up(), both({0.1f, -0.21f, -0.41f})})));
   def.keys.push_back(key(5.9f, kOut, join({head_up(), both({0.1f, -0.17f, -0.41f})})));
   def.keys.push_back(key(6.1f, kIn, join({head_up(), both({0.1f, -0.21f, -0.41f})})));
@@ -362,27 +360,28 @@ ClipDef keep_bread_clip() {
   for (int j = 0; j < 2; ++j) {
     const float shift = 2.2f * static_cast<float>(j);
     const float y = -0.14f + 0.08f * static_cast<float>(j);
-    def.keys.push_back(key(0.6f + shift, kSmooth,
-                           join({one(rot("chest", -0.08f, 0.2f, 0)),
-                                 hands(join({right({0.36f, -0.18f, -0.44f}),
-                                             left({0.12f, -0.18f, -0.46f}, {-1.0f, -0.2f, 0.3f})}),
-                                       {0, 0, 0.9f})})));
+    def.keys.push_back(
+        key(0.6f + shift, kSmooth,
+            join({one(rot("chest", -0.08f, 0.2f, 0)),
+                  hands(join({right({0.36f, -0.18f, -0.44f}), left({0.12f, -0.18f, -0.46f}, {-1.0f, -0.2f, 0.3f})}),
+                        {0, 0, 0.9f})})));
     def.keys.push_back(key(1.2f + shift, kSmooth,
                            join({one(rot("chest", -0.05f, 0, 0)),
                                  hands(reach_both({0.12f, -0.04f, -0.35f}, {-0.12f, -0.04f, -0.35f}), {0, 0, 0.9f})})));
-    def.keys.push_back(key(1.9f + shift, kSmooth,
-                           join({one(rot("chest", -0.08f, -0.2f, 0)),
-                                 hands(join({right({-0.1f, y, -0.46f}, {1.0f, -0.2f, 0.3f}), left({-0.34f, y, -0.44f})}),
-                                       {0, 0, 0.9f})})));
-    def.keys.push_back(key(2.3f + shift, kSmooth,
-                           join({one(rot("chest", -0.06f, -0.1f, 0)), right({0.17f, -0.2f, -0.3f}),
-                                 left({-0.17f, -0.2f, -0.3f})})));
+    def.keys.push_back(key(
+        1.9f + shift, kSmooth,
+        join(
+            {one(rot("chest", -0.08f, -0.2f, 0)),
+             hands(join({right({-0.1f, y, -0.46f}, {1.0f, -0.2f, 0.3f}), left({-0.34f, y, -0.44f})}), {0, 0, 0.9f})})));
+    def.keys.push_back(
+        key(2.3f + shift, kSmooth,
+            join({one(rot("chest", -0.06f, -0.1f, 0)), right({0.17f, -0.2f, -0.3f}), left({-0.17f, -0.2f, -0.3f})})));
   }
-  def.keys.push_back(key(5.2f, kSmooth,
-                         join({one(rot("chest", -0.08f, -0.18f, 0)),
-                               hands(join({right({-0.08f, -0.1f, -0.44f}, {1.0f, -0.2f, 0.3f}),
-                                           left({-0.36f, -0.1f, -0.44f})}),
-                                     {0, 0, 1.2f})})));
+  def.keys.push_back(
+      key(5.2f, kSmooth,
+          join({one(rot("chest", -0.08f, -0.18f, 0)),
+                hands(join({right({-0.08f, -0.1f, -0.44f}, {1.0f, -0.2f, 0.3f}), left({-0.36f, -0.1f, -0.44f})}),
+                      {0, 0, 1.2f})})));
   def.keys.push_back(key(6.0f, kSmooth, {}));
   return def;
 }
@@ -432,7 +431,8 @@ std::vector<ClipKey> grind_cycle() {
 }
 
 Keys grind_rest() {
-  return join({{rot("spine", -0.05f, 0, 0), rot("head", 0.14f, 0, 0)}, right({0.14f, -0.14f, -0.3f}),
+  return join({{rot("spine", -0.05f, 0, 0), rot("head", 0.14f, 0, 0)},
+               right({0.14f, -0.14f, -0.3f}),
                one(hand_r({-0.5f, 0, 0.6f}))});
 }
 
@@ -458,8 +458,8 @@ Keys stack_push(float h, float x) {
 
 Keys haul_arms(bool right_up) {
   if (right_up) {
-    return join({right({0.05f, 0.3f, -0.26f}, {1.0f, -0.5f, 0.3f}), left({-0.05f, -0.16f, -0.24f}, {-1.0f, -0.5f, 0.3f}),
-                 one(rot("chest", 0, 0.06f, 0))});
+    return join({right({0.05f, 0.3f, -0.26f}, {1.0f, -0.5f, 0.3f}),
+                 left({-0.05f, -0.16f, -0.24f}, {-1.0f, -0.5f, 0.3f}), one(rot("chest", 0, 0.06f, 0))});
   }
   return join({left({-0.05f, 0.3f, -0.26f}, {-1.0f, -0.5f, 0.3f}), right({0.05f, -0.16f, -0.24f}, {1.0f, -0.5f, 0.3f}),
                one(rot("chest", 0, -0.06f, 0))});
@@ -475,7 +475,9 @@ Keys haul_look() { return join({{rot("neck", -0.14f, 0, 0), rot("head", -0.3f, 0
 
 ClipDef keep_inn_clip() {
   Keys own = join({{rot("spine", -0.03f, 0, 0), rot("chest", -0.02f, 0, 0), rot("head", 0.14f, 0, 0)},
-                   left({-0.08f, -0.04f, -0.3f}), one(hand_l({0, 0.3f, -1.0f})), rub_circle(0)});
+                   left({-0.08f, -0.04f, -0.3f}),
+                   one(hand_l({0, 0.3f, -1.0f})),
+                   rub_circle(0)});
   ClipDef def = trade_def("keepInn", 5.6f, 1, with(counter_stance(), own));
   for (int k = 0; k <= 12; ++k) {
     const auto kf = static_cast<float>(k);
@@ -549,7 +551,8 @@ ClipDef pump_clip() {
 
 ClipDef grind_clip() {
   Keys base = hips_key({-0.1f, 0, 0}, {0, -0.02f, 0.03f});
-  set(base, {rot("spine", -0.14f, 0, 0), rot("chest", -0.08f, 0, 0), rot("neck", 0.12f, 0, 0), rot("head", 0.2f, 0, 0)});
+  set(base,
+      {rot("spine", -0.14f, 0, 0), rot("chest", -0.08f, 0, 0), rot("neck", 0.12f, 0, 0), rot("head", 0.2f, 0, 0)});
   lay(base, hands(both({0.12f, -0.33f, -0.4f}), {0.4f, 0, 0.6f}));
   ClipDef def = trade_def("grind", 5.6f, 1, std::move(base));
   def.keys = grind_cycle();
@@ -569,16 +572,16 @@ ClipDef lace_clip() {
   const Keys crossed = left({0.14f, 0.04f, -0.4f}, {-1.0f, -0.6f, 0.2f});
   const Keys turned = {rot("chest", 0, 0.1f, 0), rot("head", -0.1f, 0.12f, 0)};
   const Keys rocked = hips_key({0.03f, 0, 0}, {0, 0, 0.03f});
-  def.keys = {key(0.0f, kSpline, {}),
-              key(0.8f, kSmooth, join({turned, right({0.3f, 0.12f, -0.4f}, kHighPole), crossed})),
-              key(1.3f, kOut, join({rocked, turned, right({0.34f, 0.02f, -0.26f}, kHighPole), crossed})),
-              key(1.7f, kSmooth, join({turned, right({0.3f, 0.1f, -0.4f}, kHighPole), crossed})),
-              key(2.1f, kOut,
-                  join({rocked, one(rot("chest", 0, 0.1f, 0)), right({0.34f, 0, -0.26f}, kHighPole), crossed})),
-              key(3.0f, kSmooth, lace_low(-0.1f, {0, -0.04f, 0.02f}, -0.14f, {-0.3f, -0.3f, -0.4f})),
-              key(3.5f, kOut, lace_low(-0.08f, {0, -0.04f, 0.05f}, -0.12f, {-0.34f, -0.36f, -0.26f})),
-              key(4.0f, kSmooth, lace_low(-0.1f, {0, -0.04f, 0.02f}, -0.14f, {-0.3f, -0.3f, -0.4f})),
-              key(5.2f, kSmooth, {})};
+  def.keys = {
+      key(0.0f, kSpline, {}),
+      key(0.8f, kSmooth, join({turned, right({0.3f, 0.12f, -0.4f}, kHighPole), crossed})),
+      key(1.3f, kOut, join({rocked, turned, right({0.34f, 0.02f, -0.26f}, kHighPole), crossed})),
+      key(1.7f, kSmooth, join({turned, right({0.3f, 0.1f, -0.4f}, kHighPole), crossed})),
+      key(2.1f, kOut, join({rocked, one(rot("chest", 0, 0.1f, 0)), right({0.34f, 0, -0.26f}, kHighPole), crossed})),
+      key(3.0f, kSmooth, lace_low(-0.1f, {0, -0.04f, 0.02f}, -0.14f, {-0.3f, -0.3f, -0.4f})),
+      key(3.5f, kOut, lace_low(-0.08f, {0, -0.04f, 0.05f}, -0.12f, {-0.34f, -0.36f, -0.26f})),
+      key(4.0f, kSmooth, lace_low(-0.1f, {0, -0.04f, 0.02f}, -0.14f, {-0.3f, -0.3f, -0.4f})),
+      key(5.2f, kSmooth, {})};
   return def;
 }
 
@@ -608,9 +611,15 @@ ClipDef haul_clip() {
              hand_l({0, 0, -0.6f})});
   lay(base, haul_arms(true));
   ClipDef def = trade_def("haul", 4.8f, 1, std::move(base));
-  def.keys = {key(0.0f, kSpline, {}),   haul_key(0.6f, false),          haul_key(1.2f, true),
-              haul_key(1.8f, false),    haul_key(2.4f, true),           haul_key(3.0f, false),
-              key(3.6f, kSmooth, haul_look()), key(4.3f, kSmooth, haul_look()), key(4.8f, kSmooth, {})};
+  def.keys = {key(0.0f, kSpline, {}),
+              haul_key(0.6f, false),
+              haul_key(1.2f, true),
+              haul_key(1.8f, false),
+              haul_key(2.4f, true),
+              haul_key(3.0f, false),
+              key(3.6f, kSmooth, haul_look()),
+              key(4.3f, kSmooth, haul_look()),
+              key(4.8f, kSmooth, {})};
   return def;
 }
 
@@ -618,17 +627,28 @@ ClipDef haul_clip() {
 
 ClipDef keeper_clip(KeeperKind kind) {
   switch (kind) {
-    case KeeperKind::Herbs: return keep_herbs_clip();
-    case KeeperKind::General: return keep_general_clip();
-    case KeeperKind::Arms: return keep_arms_clip();
-    case KeeperKind::Smith: return keep_smith_clip();
-    case KeeperKind::Pots: return keep_pots_clip();
-    case KeeperKind::Cloth: return keep_cloth_clip();
-    case KeeperKind::Leather: return keep_leather_clip();
-    case KeeperKind::Produce: return keep_produce_clip();
-    case KeeperKind::Bread: return keep_bread_clip();
-    case KeeperKind::Inn: return keep_inn_clip();
-    case KeeperKind::Mill: return keep_mill_clip();
+    case KeeperKind::Herbs:
+      return keep_herbs_clip();
+    case KeeperKind::General:
+      return keep_general_clip();
+    case KeeperKind::Arms:
+      return keep_arms_clip();
+    case KeeperKind::Smith:
+      return keep_smith_clip();
+    case KeeperKind::Pots:
+      return keep_pots_clip();
+    case KeeperKind::Cloth:
+      return keep_cloth_clip();
+    case KeeperKind::Leather:
+      return keep_leather_clip();
+    case KeeperKind::Produce:
+      return keep_produce_clip();
+    case KeeperKind::Bread:
+      return keep_bread_clip();
+    case KeeperKind::Inn:
+      return keep_inn_clip();
+    case KeeperKind::Mill:
+      return keep_mill_clip();
   }
   return keep_herbs_clip();  // not reached: the switch names every kind
 }

@@ -46,7 +46,7 @@ inline constexpr std::size_t kKeeperKinds = 11;
 
 // Each kind's own clip and its activity, indexed by the kind's value.
 inline constexpr std::array<std::string_view, kKeeperKinds> kKeeperClips = {
-    "keepHerbs", "keepGeneral", "keepArms",    "keepSmith", "keepPots", "keepCloth",
+    "keepHerbs",   "keepGeneral", "keepArms",  "keepSmith", "keepPots", "keepCloth",
     "keepLeather", "keepProduce", "keepBread", "keepInn",   "keepMill"};
 inline constexpr std::array<std::string_view, kKeeperKinds> kKeeperActivities = {
     "keep:herbs",   "keep:general", "keep:arms",  "keep:smith", "keep:pots", "keep:cloth",
@@ -72,8 +72,7 @@ Keys counter_stance();
 // The stance looking up across the counter.
 Keys counter_base();
 // A smooth key of the wiping hand: the chest turned (if given), the right hand at `target`, turned by `hand`.
-clip::ClipKey wipe_key(float time, std::optional<std::array<float, 3>> chest, Vec3 target,
-                       std::array<float, 3> hand);
+clip::ClipKey wipe_key(float time, std::optional<std::array<float, 3>> chest, Vec3 target, std::array<float, 3> hand);
 // Leaning further over the counter, the weight toward `side` (+1 or −1).
 Keys lean_pose(float side);
 // Upright off the counter, hands at the waist, the trunk and head turned as given.

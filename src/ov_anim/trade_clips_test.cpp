@@ -87,7 +87,9 @@ ActivityWant keeper(std::string_view name, std::string_view own) {
           false};
 }
 
-ActivityWant work(std::string_view name) { return {name, {{name, 1.0f, 1, 1, 0.85f, 1.12f, true, ""}}, "", "", 0.45f, false}; }
+ActivityWant work(std::string_view name) {
+  return {name, {{name, 1.0f, 1, 1, 0.85f, 1.12f, true, ""}}, "", "", 0.45f, false};
+}
 
 TEST(TradeClips, AfterTheLifeClipsEveryActivityPointsAtTheTradeClipsOwnPlaces) {
   PeopleSet people = people_set_start();
@@ -103,13 +105,23 @@ TEST(TradeClips, AfterTheLifeClipsEveryActivityPointsAtTheTradeClipsOwnPlaces) {
   ASSERT_EQ(people.set.activity_set.activities.size(), first_activity + 17);
   EXPECT_EQ(people.set.group_names, names);
   EXPECT_EQ(people.set.layer_requests.size(), layers);
-  const std::vector<ActivityWant> rows = {
-      keeper("keep:herbs", "keepHerbs"),     keeper("keep:general", "keepGeneral"), keeper("keep:arms", "keepArms"),
-      keeper("keep:smith", "keepSmith"),     keeper("keep:pots", "keepPots"),       keeper("keep:cloth", "keepCloth"),
-      keeper("keep:leather", "keepLeather"), keeper("keep:produce", "keepProduce"), keeper("keep:bread", "keepBread"),
-      keeper("keep:inn", "keepInn"),         keeper("keep:mill", "keepMill"),       work("knead"),
-      work("pump"),                          work("grind"),                         work("lace"),
-      work("stack"),                         work("haul")};
+  const std::vector<ActivityWant> rows = {keeper("keep:herbs", "keepHerbs"),
+                                          keeper("keep:general", "keepGeneral"),
+                                          keeper("keep:arms", "keepArms"),
+                                          keeper("keep:smith", "keepSmith"),
+                                          keeper("keep:pots", "keepPots"),
+                                          keeper("keep:cloth", "keepCloth"),
+                                          keeper("keep:leather", "keepLeather"),
+                                          keeper("keep:produce", "keepProduce"),
+                                          keeper("keep:bread", "keepBread"),
+                                          keeper("keep:inn", "keepInn"),
+                                          keeper("keep:mill", "keepMill"),
+                                          work("knead"),
+                                          work("pump"),
+                                          work("grind"),
+                                          work("lace"),
+                                          work("stack"),
+                                          work("haul")};
   expect_activities(people.set, first_activity, rows);
   EXPECT_EQ(people.set.activity_set.activities[first_activity].variants[1].clip, first_clip);
   // The two name tables agree with the kinds.

@@ -2,6 +2,7 @@
 
 #include "ov_anim/humanoid_clips.hpp"
 #include "ov_anim/life_clips.hpp"
+#include "ov_anim/people_clips.hpp"
 #include "ov_anim/pose.hpp"
 #include "ov_anim/testing/people_set.hpp"
 #include "ov_anim/trade_clips.hpp"
@@ -14,6 +15,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <span>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ov_anim::testing {
@@ -91,17 +94,16 @@ std::string pose_digests() {
   // The catalogue's one twin, sampled at its source's times.
   clip_line(out, people.rig, clips[people.set.clip_named("sitIdle~")], work[2]);
 
-  out += "[life]\n";
+  // The people catalogue runs the life and trade catalogues first; each gets its own section.
   const std::size_t life_first = clips.size();
-  life_clips::catalogue(people.set, people.rig.bones);
-  const std::vector<clip::ClipDef> life = life_clips::clip_defs();
-  for (std::size_t i = 0; i < life.size(); ++i) clip_line(out, people.rig, clips[life_first + i], life[i]);
-
-  out += "[trade]\n";
-  const std::size_t trade_first = clips.size();
-  trade_clips::catalogue(people.set, people.rig.bones);
-  const std::vector<clip::ClipDef> trade = trade_clips::clip_defs();
-  for (std::size_t i = 0; i < trade.size(); ++i) clip_line(out, people.rig, clips[trade_first + i], trade[i]);
+  people_clips::catalogue(people.set, people.rig.bones, people.rig);
+  const std::pair<std::string_view, std::vector<clip::ClipDef>> later[] = {
+      {"life", life_clips::clip_defs()}, {"trade", trade_clips::clip_defs()}, {"people", people_clips::clip_defs()}};
+  std::size_t at = life_first;
+  for (const auto& [name, defs] : later) {
+    out += fmt::format("[{}]\n", name);
+    for (const clip::ClipDef& def : defs) clip_line(out, people.rig, clips[at++], def);
+  }
   return out;
 }
 
