@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace ov_anim {
 namespace {
@@ -20,22 +22,27 @@ TEST(PoseDigest, TheCataloguesPoseAsTheGoldenCopySays) {
 
 TEST(PoseDigest, EachCatalogueHasItsSectionAndOneLinePerClip) {
   const std::string text = testing::pose_digests();
+  // Sections in fill order with their clip counts (the work catalogue's twin "sitIdle~" included).
+  const std::vector<std::pair<std::string, int>> sections = {
+      {"[humanoid]", 19}, {"[work]", 28}, {"[life]", 9}, {"[trade]", 22}, {"[people]", 32}};
   std::istringstream lines(text);
   std::string line;
   std::getline(lines, line);
-  EXPECT_EQ(line, "[humanoid]");
-  int clips = 0;
-  while (std::getline(lines, line) && line != "[work]") ++clips;
-  EXPECT_EQ(clips, 19);
-  EXPECT_EQ(line, "[work]");
-  clips = 0;
-  while (std::getline(lines, line)) {
-    EXPECT_EQ(line.rfind("clip ", 0), 0u) << line;
-    ++clips;
+  for (std::size_t s = 0; s < sections.size(); ++s) {
+    EXPECT_EQ(line, sections[s].first);
+    int clips = 0;
+    while (std::getline(lines, line) && line.rfind('[', 0) != 0) {
+      EXPECT_EQ(line.rfind("clip ", 0), 0u) << line;
+      ++clips;
+    }
+    EXPECT_EQ(clips, sections[s].second) << sections[s].first;
   }
-  EXPECT_EQ(clips, 28);
+  EXPECT_TRUE(lines.eof());
   EXPECT_NE(text.find("clip walk 30 "), std::string::npos);
   EXPECT_NE(text.find("clip flinch 61 "), std::string::npos);
+  EXPECT_NE(text.find("clip kick 25 "), std::string::npos);
+  EXPECT_NE(text.find("clip keepMill 174 "), std::string::npos);
+  EXPECT_NE(text.find("clip rainHunch 66 "), std::string::npos);
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include "ov_anim/testing/pose_digest.hpp"
 
 #include "ov_anim/humanoid_clips.hpp"
+#include "ov_anim/life_clips.hpp"
+#include "ov_anim/people_clips.hpp"
 #include "ov_anim/pose.hpp"
 #include "ov_anim/testing/people_set.hpp"
+#include "ov_anim/trade_clips.hpp"
 #include "ov_anim/work_clips.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_base/testing/digest.hpp"
@@ -12,6 +15,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <span>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ov_anim::testing {
@@ -88,6 +93,17 @@ std::string pose_digests() {
   for (std::size_t i = 0; i < work.size(); ++i) clip_line(out, people.rig, clips[first + i], work[i]);
   // The catalogue's one twin, sampled at its source's times.
   clip_line(out, people.rig, clips[people.set.clip_named("sitIdle~")], work[2]);
+
+  // The people catalogue runs the life and trade catalogues first; each gets its own section.
+  const std::size_t life_first = clips.size();
+  people_clips::catalogue(people.set, people.rig.bones, people.rig);
+  const std::pair<std::string_view, std::vector<clip::ClipDef>> later[] = {
+      {"life", life_clips::clip_defs()}, {"trade", trade_clips::clip_defs()}, {"people", people_clips::clip_defs()}};
+  std::size_t at = life_first;
+  for (const auto& [name, defs] : later) {
+    out += fmt::format("[{}]\n", name);
+    for (const clip::ClipDef& def : defs) clip_line(out, people.rig, clips[at++], def);
+  }
   return out;
 }
 
