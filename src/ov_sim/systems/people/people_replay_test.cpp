@@ -75,6 +75,7 @@ TEST(PeopleReplay, ThreeGameDaysGiveTheSameStateOnOneAndEightJobThreads) {
   for (std::size_t i = 0; i < one.digests.size(); ++i) {
     ASSERT_EQ(one.digests[i], eight.digests[i]) << "step " << i;
   }
+  EXPECT_EQ(ov_sim::testing::fold_digests(one.digests), 0x84c20927276d2576ull) << "the pinned course of the three days";
 }
 
 
