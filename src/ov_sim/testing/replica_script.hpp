@@ -24,6 +24,7 @@
 #include "ov_sim/net/replica/replica.hpp"
 #include "ov_sim/net/replica/schedule.hpp"
 #include "ov_sim/plain_world.hpp"
+#include "ov_sim/records/trader.hpp"
 #include "ov_sim/riding.hpp"
 #include "ov_sim/seed.hpp"
 #include "ov_sim/spawn.hpp"
@@ -31,10 +32,9 @@
 #include "ov_sim/systems/barber.hpp"
 #include "ov_sim/systems/graves.hpp"
 #include "ov_sim/systems/horse/acts.hpp"
-#include "ov_sim/systems/trader/trader.hpp"
+#include "ov_sim/testing/counting_new.hpp"
 #include "ov_sim/testing/event_section_writer.hpp"
 #include "ov_sim/testing/snapshot_writer.hpp"
-#include "ov_sim/testing/counting_new.hpp"
 #include "ov_sim/world_data.hpp"
 
 #include <algorithm>

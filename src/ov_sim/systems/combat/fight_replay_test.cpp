@@ -1,8 +1,8 @@
 // A scripted fight through the whole tick schedule, twice, with one job thread and with eight: arrows,
 // spells, swings and kills must leave equal resources and state digests every tick.
 #include "ov_platform/testing/job_workers.hpp"
+#include "ov_sim/records/fight_events.hpp"
 #include "ov_sim/step.hpp"
-#include "ov_sim/systems/combat/fight_events.hpp"
 #include "ov_sim/testing/fight_world.hpp"
 #include "ov_sim/testing/replay.hpp"
 #include "ov_sim/testing/resource_bytes.hpp"

@@ -3,11 +3,11 @@
 // the people do may depend on when.
 #include "ov_platform/testing/job_workers.hpp"
 #include "ov_realm/testing/sample_realm.hpp"
+#include "ov_rules/testing/people_town.hpp"
 #include "ov_sim/install.hpp"
+#include "ov_sim/records/people.hpp"
 #include "ov_sim/spawn.hpp"
 #include "ov_sim/step.hpp"
-#include "ov_rules/testing/people_town.hpp"
-#include "ov_sim/systems/people/people.hpp"
 #include "ov_sim/systems/people/system.hpp"
 #include "ov_sim/testing/counting_new.hpp"
 #include "ov_sim/testing/replay.hpp"
