@@ -9,7 +9,7 @@
 #include "ov_rules/weather.hpp"
 #include "ov_sim/boating.hpp"
 #include "ov_sim/clock.hpp"
-#include "ov_sim/records/combat_status.hpp"
+#include "ov_sim/records/play_weather.hpp"
 #include "ov_sim/seed.hpp"
 
 #include <cstdint>

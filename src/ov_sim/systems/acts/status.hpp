@@ -8,7 +8,7 @@
 #pragma once
 
 #include "ov_ecs/ecs.hpp"
-#include "ov_sim/records/combat_status.hpp"
+#include "ov_sim/records/play_weather.hpp"
 #include "ov_sim/systems/combat/fight_param.hpp"
 
 #include <cstdint>

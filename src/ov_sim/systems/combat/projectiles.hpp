@@ -11,7 +11,7 @@
 #include "ov_ecs/ecs.hpp"
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/history.hpp"
-#include "ov_sim/records/combat_status.hpp"
+#include "ov_sim/records/play_weather.hpp"
 #include "ov_sim/resources.hpp"
 #include "ov_sim/seed.hpp"
 #include "ov_sim/systems/combat/fight_param.hpp"

@@ -14,7 +14,7 @@
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/ground.hpp"
 #include "ov_sim/records/collision.hpp"
-#include "ov_sim/records/combat_status.hpp"
+#include "ov_sim/records/play_weather.hpp"
 #include "ov_sim/spatial.hpp"
 #include "ov_sim/systems/combat/fight_param.hpp"
 #include "ov_sim/systems/foes/cave_nav.hpp"

@@ -15,7 +15,7 @@
 #include "ov_sim/events.hpp"
 #include "ov_sim/ground.hpp"
 #include "ov_sim/records/collision.hpp"
-#include "ov_sim/records/combat_status.hpp"
+#include "ov_sim/records/play_weather.hpp"
 #include "ov_sim/records/wild.hpp"
 #include "ov_sim/residency.hpp"
 #include "ov_sim/riding.hpp"

@@ -2,9 +2,9 @@
 
 #include "ov_base/math.hpp"
 #include "ov_rules/weather.hpp"
-#include "ov_sim/records/combat_status.hpp"
 #include "ov_sim/records/fights.hpp"
 #include "ov_sim/records/graves.hpp"
+#include "ov_sim/records/play_weather.hpp"
 #include "ov_sim/systems/law/reckoning.hpp"
 #include "ov_sim/systems/law/state.hpp"
 #include "ov_sim/systems/people/crowd.hpp"
