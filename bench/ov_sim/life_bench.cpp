@@ -6,8 +6,8 @@
 #include "ov_realm/realm.hpp"
 #include "ov_sim/builder.hpp"
 #include "ov_sim/empty_world.hpp"
+#include "ov_sim/rules/beast_motion.hpp"
 #include "ov_sim/spawn.hpp"
-#include "ov_sim/systems/life/beast_motion.hpp"
 #include "ov_sim/systems/life/beasts.hpp"
 #include "ov_sim/systems/life/wildlife.hpp"
 

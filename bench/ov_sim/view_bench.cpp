@@ -9,11 +9,11 @@
 #include "ov_sim/components.hpp"
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/ids.hpp"
+#include "ov_sim/records/climb.hpp"
+#include "ov_sim/records/collision.hpp"
+#include "ov_sim/records/hunter.hpp"
+#include "ov_sim/records/people.hpp"
 #include "ov_sim/riding.hpp"
-#include "ov_sim/systems/climb.hpp"
-#include "ov_sim/systems/collision.hpp"
-#include "ov_sim/systems/life/hunter.hpp"
-#include "ov_sim/systems/people/people.hpp"
 #include "ov_sim/view/client_view.hpp"
 
 #include <benchmark/benchmark.h>

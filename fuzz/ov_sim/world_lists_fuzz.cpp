@@ -17,12 +17,12 @@
 #include "ov_sim/net/replica/replica.hpp"
 #include "ov_sim/net/replica/schedule.hpp"
 #include "ov_sim/plain_world.hpp"
+#include "ov_sim/records/trader.hpp"
 #include "ov_sim/run.hpp"
 #include "ov_sim/step.hpp"
 #include "ov_sim/systems/barber.hpp"
 #include "ov_sim/systems/foes/camps.hpp"
 #include "ov_sim/systems/graves.hpp"
-#include "ov_sim/systems/trader/trader.hpp"
 #include "ov_sim/world_data.hpp"
 
 #include <array>

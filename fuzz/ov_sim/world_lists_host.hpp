@@ -7,9 +7,9 @@
 #include "ov_sim/boating.hpp"
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/ground.hpp"
+#include "ov_sim/records/trader.hpp"
 #include "ov_sim/seed.hpp"
 #include "ov_sim/systems/graves.hpp"
-#include "ov_sim/systems/trader/trader.hpp"
 #include "ov_sim/world_data.hpp"
 
 #include <cstdint>

@@ -5,7 +5,7 @@
 #include "ov_base/fatal.hpp"
 #include "ov_base/math.hpp"
 #include "ov_rules/items.hpp"
-#include "ov_sim/systems/combat/fight_events.hpp"
+#include "ov_sim/records/fight_events.hpp"
 
 #include <algorithm>
 #include <cmath>

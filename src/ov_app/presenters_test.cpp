@@ -3,7 +3,7 @@
 #include "ov_app/testing/stub_models.hpp"
 #include "ov_base/math.hpp"
 #include "ov_rules/items.hpp"
-#include "ov_sim/systems/combat/fight_events.hpp"
+#include "ov_sim/records/fight_events.hpp"
 
 #include <gtest/gtest.h>
 

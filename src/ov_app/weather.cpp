@@ -6,7 +6,7 @@
 #include "ov_base/numeric.hpp"
 #include "ov_rules/weather.hpp"
 #include "ov_sim/clock.hpp"
-#include "ov_sim/systems/combat/status.hpp"
+#include "ov_sim/records/play_weather.hpp"
 #include "ov_world/play_state.hpp"
 #include "ov_world/sky.hpp"
 

@@ -10,6 +10,7 @@
 #include "ov_ecs/ecs.hpp"
 #include "ov_rules/progress.hpp"
 #include "ov_sim/events.hpp"
+#include "ov_sim/level_curve.hpp"
 #include "ov_sim/options.hpp"
 
 #include <cstdint>
@@ -20,10 +21,6 @@
 namespace ov_sim {
 
 struct Tuning;
-
-// The level curve: the cumulative experience thresholds of levels 0 to 1,000 and the progress parameters of
-// the tuning they were built from. Systems name it "curve". Never changed after the build.
-struct LevelCurve : ov_rules::progress::ProgressTable {};
 
 // A simulation: its world, the two schedules that advance it, and the output of the last step. (The
 // simulation interface calls it `Sim` and the last two fields together its step output.)

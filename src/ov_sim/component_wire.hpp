@@ -15,10 +15,10 @@
 #include "ov_sim/boating.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/fighting.hpp"
+#include "ov_sim/records/climb.hpp"
+#include "ov_sim/records/collision.hpp"
+#include "ov_sim/records/doors.hpp"
 #include "ov_sim/riding.hpp"
-#include "ov_sim/systems/climb.hpp"
-#include "ov_sim/systems/collision.hpp"
-#include "ov_sim/systems/doors.hpp"
 
 #include <cstdint>
 

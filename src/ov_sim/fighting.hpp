@@ -24,6 +24,26 @@ inline constexpr std::uint8_t kCombatDown = 11;
 // The combat state of a fallen knight, whose belongings the death system takes.
 inline constexpr std::uint8_t kCombatFallen = 13;
 
+// The combat states a player's acts move through (`Combat::state`); from `kCombatDown` up the player is
+// down and acts no more.
+enum class ActState : std::uint8_t {
+  Idle = 0,
+  WindUp = 1,     // a swing winds up; the attack held to its end turns it into a charge
+  Strike = 2,     // the blow system strikes
+  Recover = 3,    // after a strike, a shot or a spell
+  Switch = 4,     // drawing, sheathing or changing the held slot
+  BowDraw = 5,    // the bow is drawn
+  Charge = 6,     // a heavy swing charges
+  Cast = 7,       // a spell is cast (its cast time), then charges (duration 0)
+  Staggered = 8,  // a blow landed on the player
+  Dodge = 9,
+  Thrown = 10,    // thrown off a horse: blocks every act while it lasts
+};
+static_assert(static_cast<std::uint8_t>(ActState::Dodge) == kCombatDodge);
+static_assert(static_cast<std::uint8_t>(ActState::Thrown) == kCombatKnockedDown);
+
+constexpr std::uint8_t code(ActState state) { return static_cast<std::uint8_t>(state); }
+
 // The foe state code of a killed foe.
 inline constexpr std::uint8_t kFoeKilled = 7;
 
@@ -100,11 +120,20 @@ struct Gear : ov_rules::items::Gear {
   }
 };
 
-// The foe states the blows name.
-inline constexpr std::uint8_t kFoeWaiting = 1;
+// The codes of `Foe::state`, for the foes and for the persons' fighters, who fight as foes (the fighters name
+// them `kAction*`); `kFoeKilled` (7) is above.
+inline constexpr std::uint8_t kFoeStill = 0;     // the state of a foe no system has moved yet
+inline constexpr std::uint8_t kFoeWaiting = 1;   // waiting for its turn or its wake-up
 inline constexpr std::uint8_t kFoeReady = 2;
+inline constexpr std::uint8_t kFoeCircling = 3;  // on the ring around its player; a fighter at ease
 inline constexpr std::uint8_t kFoeWindUp = 4;
-inline constexpr std::uint8_t kFoeStagger = 6;
+inline constexpr std::uint8_t kFoeRecover = 5;   // getting over its own blow
+inline constexpr std::uint8_t kFoeStagger = 6;   // flinching
+inline constexpr std::uint8_t kFoeBlock = 8;
+inline constexpr std::uint8_t kFoeDown = 9;      // a fighter knocked down
+inline constexpr std::uint8_t kFoeRising = 10;   // a fighter getting up
+inline constexpr std::uint8_t kFoeFleeing = 11;
+inline constexpr std::uint8_t kFoeToPost = 13;   // a fighter walking back to its post
 
 // One player's part in wearing a foe down: the summed shares of its full health taken with one skill.
 struct Contribution {

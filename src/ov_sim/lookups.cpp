@@ -31,19 +31,19 @@ std::optional<ov_ecs::EntityMut> find_entity_mut(ov_ecs::World& world, std::uint
   return world.entity_mut(*entity);
 }
 
-std::optional<systems::barber::Looks> looks_of(const ov_ecs::World& world, std::uint32_t id) {
+std::optional<ov_rules::looks::Looks> looks_of(const ov_ecs::World& world, std::uint32_t id) {
   const std::optional<ov_ecs::EntityRef> entity = find_entity(world, id);
   if (!entity) return std::nullopt;
-  const systems::barber::Looks* looks = entity->get<systems::barber::Looks>();
+  const ov_rules::looks::Looks* looks = entity->get<ov_rules::looks::Looks>();
   if (looks == nullptr) return std::nullopt;
   return *looks;
 }
 
-systems::barber::Looks* set_looks(ov_ecs::World& world, std::uint32_t id, const systems::barber::Looks& looks) {
+ov_rules::looks::Looks* set_looks(ov_ecs::World& world, std::uint32_t id, const ov_rules::looks::Looks& looks) {
   std::optional<ov_ecs::EntityMut> entity = find_entity_mut(world, id);
   // Looked at before it is taken for writing, so that a being without looks is not marked changed.
-  if (!entity || !entity->has<systems::barber::Looks>()) return nullptr;
-  systems::barber::Looks* stored = entity->get_mut<systems::barber::Looks>();
+  if (!entity || !entity->has<ov_rules::looks::Looks>()) return nullptr;
+  ov_rules::looks::Looks* stored = entity->get_mut<ov_rules::looks::Looks>();
   *stored = looks;
   return stored;
 }

@@ -12,8 +12,8 @@
 #pragma once
 
 #include "ov_ecs/ecs.hpp"
+#include "ov_rules/looks.hpp"
 #include "ov_sim/run.hpp"
-#include "ov_sim/systems/barber.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -40,10 +40,10 @@ std::optional<ov_ecs::EntityMut> find_entity_mut(ov_ecs::World& world, std::uint
 
 // A copy of the looks of the being of `id`; none when the id is not mapped or the being has no looks (never
 // a default look).
-std::optional<systems::barber::Looks> looks_of(const ov_ecs::World& world, std::uint32_t id);
+std::optional<ov_rules::looks::Looks> looks_of(const ov_ecs::World& world, std::uint32_t id);
 
 // Overwrites the looks of the being of `id`, marking them changed. Returns the stored looks, or none (and
 // changes nothing) when the id is not mapped or the being has no looks to overwrite.
-systems::barber::Looks* set_looks(ov_ecs::World& world, std::uint32_t id, const systems::barber::Looks& looks);
+ov_rules::looks::Looks* set_looks(ov_ecs::World& world, std::uint32_t id, const ov_rules::looks::Looks& looks);
 
 }  // namespace ov_sim

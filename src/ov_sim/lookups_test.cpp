@@ -4,6 +4,7 @@
 #include "ov_sim/clock.hpp"
 #include "ov_sim/ids.hpp"
 #include "ov_sim/spawn.hpp"
+#include "ov_sim/systems/barber.hpp"
 
 #include <gtest/gtest.h>
 

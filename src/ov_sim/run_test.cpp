@@ -1,3 +1,4 @@
+#include "ov_sim/restart.hpp"
 #include "ov_sim/run.hpp"
 
 #include "ov_sim/builder.hpp"
@@ -5,6 +6,7 @@
 #include "ov_sim/ids.hpp"
 #include "ov_sim/lookups.hpp"
 #include "ov_sim/spawn.hpp"
+#include "ov_sim/systems/barber.hpp"
 #include "ov_sim/systems/coop.hpp"
 #include "ov_sim/tuning.hpp"
 #include "ov_sim/world_data.hpp"
@@ -215,7 +217,7 @@ TEST(RestartDeathTest, StopsWithoutTheGroundNamingTheRestart) {
   Simulation sim = restart_game();
   spawn_player(sim.world, 0, 0, 0, 0);
   sim.world.remove_resource<ground::Ground>();
-  EXPECT_DEATH(run::restart(sim.world), "Resource does not exist: .*Ground.*run\\.cpp");
+  EXPECT_DEATH(run::restart(sim.world), "Resource does not exist: .*Ground.*restart\\.cpp");
 }
 
 }  // namespace

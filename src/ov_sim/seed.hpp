@@ -6,8 +6,8 @@
 #pragma once
 
 #include "ov_base/random.hpp"
-#include "ov_sim/systems/life/herd.hpp"
-#include "ov_sim/systems/life/wild.hpp"
+#include "ov_sim/records/herd.hpp"
+#include "ov_sim/records/wild.hpp"
 
 #include <cstdint>
 #include <map>
@@ -59,7 +59,7 @@ struct Wildlife {
 // the spawn pass's next tick, the days seen (the new day turns when the hour wraps from 28 back to 4), the
 // slots killed today, and its generator state. Named `Beasts` after its owner, the beasts system; it was
 // once called `BeastState` (with `days_seen` and `last_day_hour`), which is now the farm beasts' state code.
-// The records are in "ov_sim/systems/life/herd.hpp".
+// The records are in "ov_sim/records/herd.hpp".
 struct Beasts {
   std::map<std::uint32_t, systems::life::HerdState> herds{};  // by the herd's index in the realm's list
   systems::life::BeastMap beasts{};                           // by life id

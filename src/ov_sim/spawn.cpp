@@ -3,10 +3,10 @@
 #include "ov_base/fatal.hpp"
 #include "ov_base/log.hpp"
 #include "ov_rules/items.hpp"
+#include "ov_rules/looks.hpp"
 #include "ov_sim/events.hpp"
 #include "ov_sim/ground.hpp"
 #include "ov_sim/ids.hpp"
-#include "ov_sim/systems/barber.hpp"
 #include "ov_sim/tuning.hpp"
 
 #include <fmt/format.h>
@@ -82,7 +82,7 @@ std::uint32_t spawn_player(ov_ecs::World& world, double x, double y, double z, d
   world.resource_mut<ids::Ids>().map.emplace(id, entity);
   // The looks come from the id's text, so two worlds that spawn players in one order give them one look.
   const auto looks = ov_rules::looks::looks_from_text(fmt::format("{}", id));
-  find_entity_mut(world, id)->insert(systems::barber::Looks{looks});
+  find_entity_mut(world, id)->insert(ov_rules::looks::Looks{looks});
   events::send(world.resource_mut<events::Events>(), PlayerSpawned{.id = id});
   return id;
 }

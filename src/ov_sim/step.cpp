@@ -1,6 +1,7 @@
 #include "ov_sim/step.hpp"
 
 #include "ov_sim/clock.hpp"
+#include "ov_sim/restart.hpp"
 #include "ov_sim/run.hpp"
 
 #include <algorithm>

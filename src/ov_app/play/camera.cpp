@@ -2,12 +2,12 @@
 
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
+#include "ov_sim/records/collision.hpp"
+#include "ov_sim/records/fight_events.hpp"
+#include "ov_sim/records/horse_events.hpp"
 #include "ov_sim/systems/acts/coop.hpp"
 #include "ov_sim/systems/acts/wake.hpp"
-#include "ov_sim/systems/collision.hpp"
 #include "ov_sim/systems/collision/solids.hpp"
-#include "ov_sim/systems/combat/fight_events.hpp"
-#include "ov_sim/systems/horse/events.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "ov_sim/systems/barber.hpp"
 
 #include "ov_rules/trade/trades.hpp"
-#include "ov_sim/systems/items/commands.hpp"
+#include "ov_sim/records/item_commands.hpp"
 #include "ov_sim/systems/trade/sites/serving.hpp"
 
 #include <array>

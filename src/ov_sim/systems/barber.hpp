@@ -15,9 +15,9 @@
 #include "ov_sim/events.hpp"
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/ids.hpp"
+#include "ov_sim/records/people.hpp"
+#include "ov_sim/records/trade_sites.hpp"
 #include "ov_sim/resources.hpp"
-#include "ov_sim/systems/people/people.hpp"
-#include "ov_sim/systems/trade/sites/tables.hpp"
 #include "ov_sim/systems/trade/talks.hpp"
 #include "ov_sim/tuning.hpp"
 

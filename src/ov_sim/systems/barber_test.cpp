@@ -1,6 +1,6 @@
 #include "ov_sim/systems/barber.hpp"
 
-#include "ov_sim/systems/items/commands.hpp"
+#include "ov_sim/records/item_commands.hpp"
 #include "ov_sim/systems/trade/shop/shop.hpp"
 #include "ov_sim/testing/acts_world.hpp"
 

@@ -1,9 +1,8 @@
-// This file defines the graves of the dead and their funerals: `Graves`, the resource holding every grave
-// dug, the funerals under way and the dead waiting for daylight, and `graves_system`, which takes the dead
-// the fights report, digs each a grave by day (in a churchyard of the home place or a place near it, else
-// beside the home place's earlier graves, else on a ring just outside the home place), gives the household
-// five mornings of visits, and gathers family, neighbours and the priest for a funeral at which one of the
-// family speaks a lament.
+// This file defines the graves system of the dead and their funerals (their records, `Graves` among them,
+// are in records/graves.hpp): `graves_system` takes the dead the fights report, digs each a grave by day (in
+// a churchyard of the home place or a place near it, else beside the home place's earlier graves, else on a
+// ring just outside the home place), gives the household five mornings of visits, and gathers family,
+// neighbours and the priest for a funeral at which one of the family speaks a lament.
 //
 // The system reaches persons only through orders (`PeopleOrders`) and day plans (`Days.visits`): walking to
 // a spot and stopping are `Summon` with and without the walk flag, turning to the grave is `Face`, letting
@@ -18,61 +17,17 @@
 #include "ov_sim/clock.hpp"
 #include "ov_sim/events.hpp"
 #include "ov_sim/ground.hpp"
-#include "ov_sim/systems/fighters/records.hpp"
+#include "ov_sim/records/fights.hpp"
+#include "ov_sim/records/graves.hpp"
+#include "ov_sim/records/people.hpp"
+#include "ov_sim/records/people_orders.hpp"
 #include "ov_sim/systems/people/day_plan.hpp"
-#include "ov_sim/systems/people/people.hpp"
-#include "ov_sim/systems/people/orders.hpp"
 #include "ov_sim/world_data.hpp"
 
 #include <cstdint>
 #include <vector>
 
 namespace ov_sim::systems::graves {
-
-// The acts persons perform at a grave.
-inline constexpr std::uint8_t kFamilyAct = 26;
-inline constexpr std::uint8_t kNeighbourAct = 17;
-inline constexpr std::uint8_t kPriestAct = 24;
-
-// One buried person. Graves stay for the rest of the game.
-struct Grave {
-  double x = 0.0;        // world metres, the grave's centre
-  double y = 0.0;        // ground height when dug
-  double z = 0.0;
-  double heading = 0.0;  // radians; the long axis runs along (sin heading, cos heading)
-  std::uint32_t serial = 0;  // 1, 2, 3 ... in digging order
-  std::uint32_t person = 0;  // realm person index
-  std::uint32_t place = 0;   // the person's home place
-  std::uint32_t household = 0;
-  std::uint32_t seed = 0;  // the person's seed; the presenter picks model variants from it
-  std::uint32_t day = 0;   // the people's day when dug
-  std::uint8_t marker = 0;  // marker style 0, 1 or 2
-};
-
-// A person come to a funeral and the spot it stands at.
-struct Attendee {
-  double x = 0.0;
-  double z = 0.0;
-  std::uint32_t person = 0;  // realm person index
-  std::uint8_t act = 0;      // 26 family, 17 neighbour, 24 priest
-  std::uint8_t arrived = 0;  // 1 once at the spot and turned to the grave
-};
-
-// A funeral under way.
-struct Funeral {
-  std::vector<Attendee> attendees;
-  std::int64_t since = 0;    // tick the funeral was made, then tick its ceremony began
-  std::uint32_t serial = 0;  // its grave's serial
-  std::uint8_t ceremony = 0;  // 0 while the attendees gather, 1 once the ceremony has begun
-};
-
-// The graves resource. Created empty with the simulation.
-struct Graves {
-  std::vector<Grave> graves;      // in digging order, never shortened
-  std::vector<Funeral> funerals;  // in creation order
-  std::vector<std::uint32_t> pending;  // realm indices of the dead not yet buried
-  std::uint32_t next_serial = 0;       // 0 reads as 1
-};
 
 // Lists kept between runs so that a run allocates only when one must grow.
 struct GravesScratch {

@@ -10,7 +10,7 @@
 
 #include "ov_ecs/ecs.hpp"
 #include "ov_sim/clock.hpp"
-#include "ov_sim/systems/people/people.hpp"
+#include "ov_sim/records/people.hpp"
 
 #include <cstdint>
 #include <optional>

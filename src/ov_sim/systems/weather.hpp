@@ -9,8 +9,8 @@
 #include "ov_rules/weather.hpp"
 #include "ov_sim/boating.hpp"
 #include "ov_sim/clock.hpp"
+#include "ov_sim/records/play_weather.hpp"
 #include "ov_sim/seed.hpp"
-#include "ov_sim/systems/combat/status.hpp"
 
 #include <cstdint>
 

@@ -5,7 +5,7 @@
 #include "ov_realm/realm.hpp"
 #include "ov_realm/testing/realm_text.hpp"
 #include "ov_rules/items.hpp"
-#include "ov_sim/systems/trade/sites/tables.hpp"
+#include "ov_sim/records/trade_sites.hpp"
 
 #include <cstdint>
 #include <map>

@@ -17,16 +17,16 @@
 
 #include "ov_realm/testing/realm_writer.hpp"
 #include "ov_sim/law_word.hpp"
+#include "ov_sim/records/people.hpp"
+#include "ov_sim/records/postings.hpp"
 #include "ov_sim/systems/law/reckoning.hpp"
-#include "ov_sim/systems/people/people.hpp"
 #include "ov_sim/systems/postings/actions.hpp"
 #include "ov_sim/systems/postings/board_view.hpp"
 #include "ov_sim/systems/postings/events.hpp"
-#include "ov_sim/systems/postings/postings.hpp"
 #include "ov_sim/systems/postings/system.hpp"
 #include "ov_sim/systems/trade/sites/build.hpp"
-#include "ov_sim/view/postings_view.hpp"
 #include "ov_sim/testing/acts_world.hpp"
+#include "ov_sim/view/postings_view.hpp"
 
 #include <cstdint>
 #include <vector>

@@ -15,7 +15,7 @@
 #include "ov_sim/events.hpp"
 #include "ov_sim/ids.hpp"
 #include "ov_sim/plain_world.hpp"
-#include "ov_sim/systems/collision.hpp"
+#include "ov_sim/records/collision.hpp"
 #include "ov_sim/systems/collision/carts.hpp"
 #include "ov_sim/systems/collision/movement.hpp"
 #include "ov_sim/systems/collision/separation.hpp"

@@ -36,12 +36,12 @@
 #include "ov_sim/components.hpp"
 #include "ov_sim/events.hpp"
 #include "ov_sim/ids.hpp"
+#include "ov_sim/records/people.hpp"
 #include "ov_sim/spawn.hpp"
 #include "ov_sim/systems/combat/fight_param.hpp"
 #include "ov_sim/systems/fighters/enlist.hpp"
 #include "ov_sim/systems/fighters/fighter.hpp"
 #include "ov_sim/systems/fighters/param.hpp"
-#include "ov_sim/systems/people/people.hpp"
 #include "ov_sim/world_data.hpp"
 
 #include <cstdint>

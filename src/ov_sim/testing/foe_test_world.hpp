@@ -6,9 +6,9 @@
 #pragma once
 
 #include "ov_base/fatal.hpp"
+#include "ov_sim/records/collision.hpp"
+#include "ov_sim/records/play_weather.hpp"
 #include "ov_sim/spatial.hpp"
-#include "ov_sim/systems/collision.hpp"
-#include "ov_sim/systems/combat/status.hpp"
 #include "ov_sim/systems/foes/cave_nav.hpp"
 #include "ov_sim/testing/acts_world.hpp"
 #include "ov_sim/testing/cave_ground.hpp"

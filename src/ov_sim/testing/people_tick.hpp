@@ -17,9 +17,9 @@
 #include "ov_sim/empty_world.hpp"
 #include "ov_sim/events.hpp"
 #include "ov_sim/plans.hpp"
+#include "ov_sim/records/heed.hpp"
+#include "ov_sim/records/people.hpp"
 #include "ov_sim/systems/people/day.hpp"
-#include "ov_sim/systems/people/heed_records.hpp"
-#include "ov_sim/systems/people/people.hpp"
 #include "ov_sim/systems/people/route.hpp"
 
 #include <cmath>

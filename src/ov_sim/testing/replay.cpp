@@ -162,6 +162,12 @@ void Replay::die(const ReplayRow& row) {
                              static_cast<std::uint32_t>(world.resource<SimClock>().ticks));
 }
 
+std::uint64_t fold_digests(std::span<const std::uint64_t> digests) {
+  std::uint64_t hash = 0xcbf29ce484222325ull;
+  for (const std::uint64_t d : digests) hash = (hash ^ d) * 0x100000001b3ull;
+  return hash;
+}
+
 std::uint64_t step_digest(const Simulation& sim, const StepOutput& output) {
   ov_base::testing::Digest digest;
   digest.bytes(resource_bytes(sim.world));

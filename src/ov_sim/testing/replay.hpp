@@ -74,4 +74,7 @@ class Replay {
 // A 64-bit digest of a step: the world's resources (`resource_bytes`), the output's tick and its event kinds.
 std::uint64_t step_digest(const Simulation& sim, const StepOutput& output);
 
+// One 64-bit digest of a run's step digests in order: a scripted run pins its whole course in one number.
+std::uint64_t fold_digests(std::span<const std::uint64_t> digests);
+
 }  // namespace ov_sim::testing

@@ -6,12 +6,12 @@
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/ground.hpp"
 #include "ov_sim/ids.hpp"
+#include "ov_sim/records/trader.hpp"
 #include "ov_sim/run.hpp"
 #include "ov_sim/seed.hpp"
 #include "ov_sim/systems/barber.hpp"
 #include "ov_sim/systems/foes/camps.hpp"
 #include "ov_sim/systems/graves.hpp"
-#include "ov_sim/systems/trader/trader.hpp"
 #include "ov_sim/world_data.hpp"
 
 #include <algorithm>

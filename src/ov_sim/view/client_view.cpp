@@ -11,14 +11,14 @@
 #include "ov_sim/ids.hpp"
 #include "ov_sim/net/replica/remote.hpp"
 #include "ov_sim/net/replica/replica.hpp"
+#include "ov_sim/records/climb.hpp"
+#include "ov_sim/records/collision.hpp"
+#include "ov_sim/records/hunter.hpp"
+#include "ov_sim/records/people.hpp"
 #include "ov_sim/replica.hpp"
 #include "ov_sim/riding.hpp"
 #include "ov_sim/seed.hpp"
-#include "ov_sim/systems/climb.hpp"
-#include "ov_sim/systems/collision.hpp"
 #include "ov_sim/systems/graves.hpp"
-#include "ov_sim/systems/life/hunter.hpp"
-#include "ov_sim/systems/people/people.hpp"
 #include "ov_sim/view/looks.hpp"
 
 #include <algorithm>

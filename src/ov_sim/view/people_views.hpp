@@ -23,9 +23,9 @@
 #include "ov_ecs/ecs.hpp"
 #include "ov_sim/ground.hpp"
 #include "ov_sim/net/replica/helpers.hpp"
+#include "ov_sim/records/people.hpp"
+#include "ov_sim/records/people_path.hpp"
 #include "ov_sim/seed.hpp"
-#include "ov_sim/systems/people/path.hpp"
-#include "ov_sim/systems/people/people.hpp"
 
 #include <array>
 #include <cstdint>

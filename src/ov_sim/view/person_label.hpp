@@ -9,7 +9,7 @@
 // keep the entry's stall value as `TradeSite::building`, absent for a stall in the open.
 #pragma once
 
-#include "ov_sim/systems/trade/sites/tables.hpp"
+#include "ov_sim/records/trade_sites.hpp"
 
 #include <cstdint>
 #include <set>

@@ -4,10 +4,10 @@
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/law_word.hpp"
 #include "ov_sim/lookups.hpp"
+#include "ov_sim/records/people.hpp"
+#include "ov_sim/records/trade_sites.hpp"
 #include "ov_sim/seed.hpp"
 #include "ov_sim/systems/foes/camps.hpp"
-#include "ov_sim/systems/people/people.hpp"
-#include "ov_sim/systems/trade/sites/tables.hpp"
 #include "ov_sim/tuning.hpp"
 
 #include <memory>

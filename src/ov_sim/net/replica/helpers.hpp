@@ -7,7 +7,7 @@
 
 #include "ov_ecs/ecs.hpp"
 #include "ov_net/codec/read.hpp"
-#include "ov_sim/systems/people/path.hpp"
+#include "ov_sim/records/people_path.hpp"
 
 #include <array>
 #include <cstddef>

@@ -22,8 +22,8 @@
 #include "ov_sim/net/replica/keyed_list.hpp"
 #include "ov_sim/net/replica/remote.hpp"
 #include "ov_sim/net/replica/world_lists.hpp"
+#include "ov_sim/records/people_path.hpp"
 #include "ov_sim/resources.hpp"
-#include "ov_sim/systems/people/path.hpp"
 
 #include <array>
 #include <cstdint>

@@ -3,8 +3,8 @@
 #include "ov_base/fatal.hpp"
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
+#include "ov_sim/records/fight_events.hpp"
 #include "ov_sim/systems/acts/internal/tick.hpp"
-#include "ov_sim/systems/combat/fight_events.hpp"
 
 #include <algorithm>
 #include <cmath>

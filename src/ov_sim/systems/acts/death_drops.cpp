@@ -4,10 +4,10 @@
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_rules/items.hpp"
+#include "ov_sim/records/fight_events.hpp"
+#include "ov_sim/records/item_events.hpp"
 #include "ov_sim/systems/acts/coop.hpp"
 #include "ov_sim/systems/acts/internal/tick.hpp"
-#include "ov_sim/systems/combat/fight_events.hpp"
-#include "ov_sim/systems/items/item_events.hpp"
 #include "ov_sim/systems/travel.hpp"
 
 #include <algorithm>

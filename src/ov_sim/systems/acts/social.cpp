@@ -38,7 +38,10 @@ bool act_runs_on(std::uint64_t now, const belongings::Social& social, const comp
   const std::optional<double> lasts = row_of(social.act).lasts;
   if (lasts && static_cast<double>(now - social.act_started) * kTick >= *lasts) return false;
   if (social.act_horse != horse) return false;
-  if (social.act_health - kHurtMargin > health.current || combat.state != 0 || combat.blocking) return false;
+  if (social.act_health - kHurtMargin > health.current || combat.state != fighting::code(fighting::ActState::Idle) ||
+      combat.blocking) {
+    return false;
+  }
   const bool on_foot = horse == 0;
   if (on_foot && body.on_ground == 0) return false;
   if (input == nullptr) return !(on_foot && combat.crouching);
@@ -51,7 +54,7 @@ bool act_runs_on(std::uint64_t now, const belongings::Social& social, const comp
 
 bool may_start(std::uint8_t act, const components::Body& body, const fighting::Combat& combat, std::uint32_t horse,
                const resources::PlayerInput& input) {
-  if (combat.state != 0) return false;
+  if (combat.state != fighting::code(fighting::ActState::Idle)) return false;
   if (horse != 0) return kActs[act].in_saddle;
   return body.on_ground != 0 && !combat.crouching && !combat.blocking && !stick_moves(input);
 }
@@ -84,8 +87,8 @@ void start_act(events::Events& events, belongings::Social& social, std::uint64_t
 // What ends a hold: a hurt below `remembered`, a fight, a raised guard, leaving the ground, another action.
 bool hold_broken(const components::Body& body, const components::Health& health, const fighting::Combat& combat,
                  const resources::PlayerInput& input, double remembered) {
-  return health.current < remembered - kHurtMargin || combat.state != 0 || combat.blocking || body.on_ground == 0 ||
-         presses_another_action(input);
+  return health.current < remembered - kHurtMargin || combat.state != fighting::code(fighting::ActState::Idle) ||
+         combat.blocking || body.on_ground == 0 || presses_another_action(input);
 }
 
 void wipe_movement(resources::PlayerInput& input) {

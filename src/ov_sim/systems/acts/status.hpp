@@ -8,8 +8,8 @@
 #pragma once
 
 #include "ov_ecs/ecs.hpp"
+#include "ov_sim/records/play_weather.hpp"
 #include "ov_sim/systems/combat/fight_param.hpp"
-#include "ov_sim/systems/combat/status.hpp"
 
 #include <cstdint>
 #include <utility>

@@ -9,9 +9,9 @@
 #include "ov_sim/events.hpp"
 #include "ov_sim/ground.hpp"
 #include "ov_sim/ids.hpp"
+#include "ov_sim/records/climb.hpp"
+#include "ov_sim/records/collision.hpp"
 #include "ov_sim/save.hpp"
-#include "ov_sim/systems/climb.hpp"
-#include "ov_sim/systems/collision.hpp"
 #include "ov_sim/tuning.hpp"
 #include "ov_sim/world_data.hpp"
 

@@ -2,8 +2,8 @@
 
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
+#include "ov_sim/records/horse_events.hpp"
 #include "ov_sim/systems/collision/solids.hpp"
-#include "ov_sim/systems/horse/events.hpp"
 
 #include <array>
 #include <cmath>

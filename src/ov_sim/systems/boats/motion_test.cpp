@@ -1,8 +1,8 @@
 #include "ov_sim/systems/boats/motion.hpp"
 
 #include "ov_sim/empty_world.hpp"
+#include "ov_sim/records/horse_events.hpp"
 #include "ov_sim/systems/boats/seats.hpp"
-#include "ov_sim/systems/horse/events.hpp"
 #include "ov_sim/testing/riding_world.hpp"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
-#include "ov_sim/systems/horse/internal/inputs.hpp"
+#include "ov_sim/rules/ride_inputs.hpp"
 
 namespace ov_sim::systems::boats {
 

@@ -9,8 +9,8 @@
 #include "ov_sim/events.hpp"
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/ids.hpp"
+#include "ov_sim/records/collision.hpp"
 #include "ov_sim/resources.hpp"
-#include "ov_sim/systems/collision.hpp"
 
 #include <array>
 #include <cstdint>

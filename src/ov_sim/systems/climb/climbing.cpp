@@ -28,7 +28,7 @@ const resources::PlayerInput* climb_input_of(const resources::Inputs& inputs, st
 // goes out and the move is stored fresh.
 void begin_move(const ClimbContext& context, PlayerRefs& p, ClimbMove move, ClimbEventKind kind, bool crouch) {
   fighting::Combat& c = p.combat;
-  if (c.state != 0) {
+  if (c.state != fighting::code(fighting::ActState::Idle)) {
     c.weapon = c.next_weapon;
     c.sheathed = c.next_sheathed;
     c.state = 0;
@@ -54,7 +54,10 @@ void begin_move(const ClimbContext& context, PlayerRefs& p, ClimbMove move, Clim
 }
 
 bool combat_allows_climb(const fighting::Combat& combat) {
-  return (combat.state == 0 || (combat.state >= 4 && combat.state <= 7)) && !combat.crouching;
+  using fighting::ActState;
+  const std::uint8_t state = combat.state;
+  return (state == code(ActState::Idle) || (state >= code(ActState::Switch) && state <= code(ActState::Cast))) &&
+         !combat.crouching;
 }
 
 // Not climbing this tick, with the vault wait started over.
@@ -75,7 +78,7 @@ bool start_on_ground(const ClimbContext& context, PlayerRefs& p, const resources
   }
   if (flags.vaultable == 0) return no_climb(p.climber);
   const ClimbTarget target = climb_target(context.lookups(), body, dx, dz, 0.15, flags);
-  if (target.kind == 2 || target.open_ground_check != 0) return no_climb(p.climber);
+  if (target.kind == kNothingAhead || target.open_ground_check != 0) return no_climb(p.climber);
   const double rise = target.top - body.y;
   if (!target.landing_found || target.refused != 0 ||
       !within_bounds_margin(context.world, body.x, body.z, 0.0, false, dx, dz) ||
@@ -99,7 +102,7 @@ bool start_in_air(const ClimbContext& context, PlayerRefs& p, const resources::P
   if (flags.terrain_edge == 0 && flags.solid_edge == 0) return false;
   const ClimbTarget target = climb_target(context.lookups(), body, dx, dz, 0.5, flags);
   const double rise = target.top - body.y;
-  if (target.kind != 1 || target.refused != 0 ||
+  if (target.kind != kLedge || target.refused != 0 ||
       !within_bounds_margin(context.world, body.x, body.z, 0.5, target.open_ground_check != 0, dx, dz) ||
       rise < 0.35 || rise > mantle_max_height(context.tuning)) {
     return false;
@@ -143,7 +146,7 @@ bool top_out(const ClimbContext& context, PlayerRefs& p, const WallClimb& wall, 
   if (wall.terrain_wall != 0) {
     const ClimbTarget spot = sample_vault_path(context.lookups(), body.x, body.z, y_to, body.radius, wall.normal_x,
                                                wall.normal_z, 1.12, 0.05, collision::slip_slope(t));
-    if (spot.kind != 1 || spot.top - y_to > vault_max_height(t) + 0.3) return false;
+    if (spot.kind != kLedge || spot.top - y_to > vault_max_height(t) + 0.3) return false;
     body.y = y_to;
     start_mantle_from_wall(context, p, spot.stand_x, spot.stand_y, spot.stand_z, spot.near, wall.normal_x,
                            wall.normal_z, wall.terrain_wall);
@@ -153,13 +156,13 @@ bool top_out(const ClimbContext& context, PlayerRefs& p, const WallClimb& wall, 
   const ClimbTarget probed =
       probe::ground_under(probe::ProbeContext{context.world, context.open_doors, context.solids}, body.x, body.z, y_to,
                           body.radius, wall.normal_x, wall.normal_z, 0.6);
-  if (probed.kind == 1) {
+  if (probed.kind == kLedge) {
     body.y = y_to;
     start_mantle_from_wall(context, p, probed.stand_x, probed.stand_y, probed.stand_z, probed.near, wall.normal_x,
                            wall.normal_z, wall.terrain_wall);
     return true;
   }
-  if (probed.kind != 0 || !std::isfinite(probed.top) || !probed.landing_found) return false;
+  if (probed.kind != kObstacle || !std::isfinite(probed.top) || !probed.landing_found) return false;
   body.y = y_to;
   ClimbMove move;
   move.kind = Vault{.start_x = body.x,
@@ -239,7 +242,7 @@ void start_vault(const ClimbContext& context, PlayerRefs& p, const ClimbTarget& 
 
 void start_mantle(const ClimbContext& context, PlayerRefs& p, const ClimbTarget& target, double dx, double dz,
                   bool crouch) {
-  if (target.kind != 1) ov_base::fatal("a mantle stands");
+  if (target.kind != kLedge) ov_base::fatal("a mantle stands");
   const Tuning& t = context.tuning;
   ClimbMove move;
   move.kind = Mantle{.start_x = p.body.x,

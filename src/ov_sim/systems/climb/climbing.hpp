@@ -13,13 +13,13 @@
 #include "ov_sim/events.hpp"
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/ground.hpp"
+#include "ov_sim/records/climb.hpp"
+#include "ov_sim/records/collision.hpp"
 #include "ov_sim/resources.hpp"
 #include "ov_sim/riding.hpp"
-#include "ov_sim/systems/climb.hpp"
 #include "ov_sim/systems/climb/edges.hpp"
 #include "ov_sim/systems/climb/lookups.hpp"
 #include "ov_sim/systems/climb/moves.hpp"
-#include "ov_sim/systems/collision.hpp"
 #include "ov_sim/tuning.hpp"
 
 #include <cstdint>

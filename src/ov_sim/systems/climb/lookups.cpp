@@ -181,7 +181,7 @@ ClimbTarget sample_vault_path(const LookupContext& context, double x, double z, 
   ClimbTarget target =
       over::sample_ledge(over::VaultContext{context.world, context.open_doors, context.tuning, context.solids}, x, z, y,
                          radius, dx, dz, reach, min_rise, slope_limit);
-  if (target.kind != 2) target.open_ground_check = 1;
+  if (target.kind != kNothingAhead) target.open_ground_check = 1;
   return target;
 }
 
@@ -195,8 +195,8 @@ ClimbTarget climb_target(const LookupContext& context, const components::Body& b
   if (flags.terrain_edge == 0) return probed;
   ClimbTarget sampled = sample_vault_path(context, body.x, body.z, body.y, body.radius, dx, dz, reach,
                                           context.tuning.vault_min, collision::slip_slope(context.tuning));
-  if (sampled.kind == 2) return probed;
-  if (probed.kind == 2) return sampled;
+  if (sampled.kind == kNothingAhead) return probed;
+  if (probed.kind == kNothingAhead) return sampled;
   return sampled.near < probed.near ? sampled : probed;
 }
 

@@ -72,9 +72,15 @@ struct LookupContext {
 std::optional<LadderEntry> find_ladder(const LookupContext& context, const components::Body& body, double dx, double dz,
                                        double reach);
 
+// The kinds of `ClimbTarget`: an obstacle without a standing spot, one with a standing spot on top (a
+// ledge), and nothing ahead.
+inline constexpr std::uint64_t kObstacle = 0;
+inline constexpr std::uint64_t kLedge = 1;
+inline constexpr std::uint64_t kNothingAhead = 2;
+
 // What lies ahead of a climber: an obstacle, where to stand on it and where to land beyond it.
 struct ClimbTarget {
-  std::uint64_t kind = 2;  // 0 an obstacle without a standing spot, 1 with one, 2 nothing ahead
+  std::uint64_t kind = kNothingAhead;  // `kObstacle`, `kLedge` or `kNothingAhead`
   double stand_x = 0.0, stand_y = 0.0, stand_z = 0.0;
   bool landing_found = false;
   double landing_x = 0.0, landing_y = 0.0, landing_z = 0.0;

@@ -7,8 +7,8 @@
 
 #include "ov_sim/components.hpp"
 #include "ov_sim/ground.hpp"
+#include "ov_sim/records/climb.hpp"
 #include "ov_sim/resources.hpp"
-#include "ov_sim/systems/climb.hpp"
 #include "ov_sim/tuning.hpp"
 
 #include <cstdint>

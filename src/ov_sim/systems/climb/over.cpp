@@ -97,13 +97,13 @@ ClimbTarget sample_ledge(const VaultContext& context, double x, double z, double
   out.landing_found = false;
 
   if (!plateau) {
-    out.kind = 0;
+    out.kind = kObstacle;
     out.top = kNoTop;
     return out;
   }
 
   // A landing spot on the top: flat enough, free of solids and with headroom.
-  out.kind = 0;
+  out.kind = kObstacle;
   for (const double past : {0.45, 0.7, 1.0}) {
     const double sx = px(*plateau + past);
     const double sz = pz(*plateau + past);
@@ -115,7 +115,7 @@ ClimbTarget sample_ledge(const VaultContext& context, double x, double z, double
     if (!(world.slope(sx, sz, s) <= 1.0)) continue;
     if (collision::solid_hit_near(world, context.open_doors, context.solids, sx, sz, s, 0.8 * radius)) continue;
     if (!(world.roof_above(sx, sz, s) >= s + 1.7 - 0.05)) continue;
-    out.kind = 1;
+    out.kind = kLedge;
     top = std::isnan(s) ? top : std::max(top, s);
     break;
   }
@@ -147,11 +147,11 @@ bool plan_vault(const VaultContext& context, components::Body& body, std::option
   ClimbTarget solid = probe::ground_under(probe_context, body.x, body.z, body.y, body.radius, mx, mz, kVaultReach);
   double vx = mx;
   double vz = mz;
-  if (solid.kind != 2 && std::isfinite(solid.top) && !solid.landing_found &&
+  if (solid.kind != kNothingAhead && std::isfinite(solid.top) && !solid.landing_found &&
       mx * solid.approach_x + mz * solid.approach_z > 0.25) {
     const ClimbTarget turned = probe::ground_under(probe_context, body.x, body.z, body.y, body.radius,
                                                    solid.approach_x, solid.approach_z, kTurnedReach);
-    if (turned.kind != 2 && turned.landing_found) {
+    if (turned.kind != kNothingAhead && turned.landing_found) {
       solid = turned;
       vx = turned.approach_x;
       vz = turned.approach_z;
@@ -162,10 +162,10 @@ bool plan_vault(const VaultContext& context, components::Body& body, std::option
   const ClimbTarget ledge = sample_ledge(context, body.x, body.z, body.y, body.radius, vx, vz, kVaultReach,
                                          tune::step_up(context.tuning), tune::steepness(context.tuning));
   const ClimbTarget* chosen = &solid;
-  if (solid.kind == 2) {
-    if (ledge.kind == 2) return false;
+  if (solid.kind == kNothingAhead) {
+    if (ledge.kind == kNothingAhead) return false;
     chosen = &ledge;
-  } else if (ledge.kind != 2 && ledge.near < solid.near) {
+  } else if (ledge.kind != kNothingAhead && ledge.near < solid.near) {
     chosen = &ledge;
   }
   const ClimbTarget& r = *chosen;
@@ -178,7 +178,7 @@ bool plan_vault(const VaultContext& context, components::Body& body, std::option
   const double face_z = body.z + vz * r.near;
   VaultPath planned{};
   if (r.terrain) {
-    if (r.kind != 1 || !open_ground(context.world, face_x, face_z)) return false;
+    if (r.kind != kLedge || !open_ground(context.world, face_x, face_z)) return false;
     planned.duration = rise * 0.28 + 0.5;
     planned.hands = 1;
     planned.keys = {vault_key_at(0.0, body.x, body.y, body.z),

@@ -11,8 +11,8 @@
 
 #include "ov_sim/components.hpp"
 #include "ov_sim/ground.hpp"
+#include "ov_sim/records/fights.hpp"
 #include "ov_sim/systems/climb/lookups.hpp"
-#include "ov_sim/systems/fighters/records.hpp"
 #include "ov_sim/tuning.hpp"
 
 #include <cstddef>
@@ -50,11 +50,11 @@ inline constexpr double kMaxRise = 2.2;                             // highest r
 inline constexpr double kHopTime = 0.5;                             // base seconds of a hop
 }  // namespace tune
 
-// The terrain ahead of a body with feet at y along the unit direction (dx, dz), looking `reach` ahead: kind
-// 2 when nothing rises more than `step_up` above the feet (or a gentle ramp rises), else a ledge with a
-// landing spot (kind 1), or an obstacle without one (kind 0: a wall, or a top with no free spot). A found
-// obstacle is marked terrain; `near` is the distance to its face, `far` is -1, `stand_*` the landing spot,
-// `approach_*` the direction to cross in and `plain` whether its face may be climbed.
+// The terrain ahead of a body with feet at y along the unit direction (dx, dz), looking `reach` ahead:
+// `kNothingAhead` when nothing rises more than `step_up` above the feet (or a gentle ramp rises), else a
+// ledge with a landing spot (`kLedge`), or an obstacle without one (`kObstacle`: a wall, or a top with no
+// free spot). A found obstacle is marked terrain; `near` is the distance to its face, `far` is -1, `stand_*`
+// the landing spot, `approach_*` the direction to cross in and `plain` whether its face may be climbed.
 ClimbTarget sample_ledge(const VaultContext& context, double x, double z, double y, double radius, double dx,
                          double dz, double reach, double step_up, double steepness);
 

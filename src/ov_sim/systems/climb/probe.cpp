@@ -90,7 +90,7 @@ ClimbTarget ground_under(const ProbeContext& context, double x, double z, double
   target.near = near;
   target.far = far;
   target.top = top;
-  target.kind = 0;
+  target.kind = kObstacle;
   if (refused || !std::isfinite(top)) {
     target.refused = refused ? 1 : 0;
     return target;
@@ -110,7 +110,7 @@ ClimbTarget ground_under(const ProbeContext& context, double x, double z, double
     }
     if (collision::solid_hit_near(context.world, context.open_doors, context.solids, px, pz, h, 0.8 * r)) continue;
     if (!(context.world.roof_above(px, pz, h) + 0.05 >= h + 1.7)) continue;
-    target.kind = 1;
+    target.kind = kLedge;
     target.stand_x = px;
     target.stand_y = h;
     target.stand_z = pz;

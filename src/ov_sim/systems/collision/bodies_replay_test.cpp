@@ -5,9 +5,9 @@
 #include "ov_sim/chunks.hpp"
 #include "ov_sim/ids.hpp"
 #include "ov_sim/plain_world.hpp"
+#include "ov_sim/records/collision.hpp"
 #include "ov_sim/spawn.hpp"
 #include "ov_sim/step.hpp"
-#include "ov_sim/systems/collision.hpp"
 #include "ov_world/chunk_file.hpp"
 #include "ov_world/testing/chunk_writer.hpp"
 

@@ -1,9 +1,9 @@
 #include "ov_sim/systems/collision/carts.hpp"
 
 #include "ov_base/numeric.hpp"
+#include "ov_sim/rules/walkable_step.hpp"
 #include "ov_sim/systems/collision/movement.hpp"
 #include "ov_sim/systems/collision/solids.hpp"
-#include "ov_sim/systems/people/walkable_step.hpp"
 
 #include <cmath>
 #include <optional>

@@ -7,7 +7,7 @@
 #include "ov_ecs/ecs.hpp"
 #include "ov_sim/belongings.hpp"
 #include "ov_sim/components.hpp"
-#include "ov_sim/systems/collision.hpp"
+#include "ov_sim/records/collision.hpp"
 
 namespace ov_sim::systems::collision {
 

@@ -2,8 +2,8 @@
 
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
+#include "ov_sim/rules/walkable_step.hpp"
 #include "ov_sim/systems/collision/solids.hpp"
-#include "ov_sim/systems/people/walkable_step.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 #include "ov_sim/systems/collision/separation.hpp"
 
+#include "ov_sim/rules/walkable_step.hpp"
 #include "ov_sim/spatial.hpp"
 #include "ov_sim/systems/collision/movement.hpp"
 #include "ov_sim/systems/collision/solids.hpp"
-#include "ov_sim/systems/people/walkable_step.hpp"
 
 #include <algorithm>
 #include <bit>

@@ -1,7 +1,7 @@
 #include "ov_sim/systems/collision/solids.hpp"
 
 #include "ov_base/math.hpp"
-#include "ov_sim/systems/people/walkable_step.hpp"
+#include "ov_sim/rules/walkable_step.hpp"
 #include "ov_world/chunk_solids.hpp"
 
 #include <algorithm>

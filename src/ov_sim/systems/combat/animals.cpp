@@ -1,10 +1,10 @@
 #include "ov_sim/systems/combat/animals.hpp"
 
 #include "ov_base/numeric.hpp"
+#include "ov_sim/records/fight_events.hpp"
+#include "ov_sim/rules/beast_motion.hpp"
 #include "ov_sim/systems/combat/awards.hpp"
 #include "ov_sim/systems/combat/blows.hpp"
-#include "ov_sim/systems/combat/fight_events.hpp"
-#include "ov_sim/systems/life/beast_motion.hpp"
 
 #include <cmath>
 

@@ -2,13 +2,13 @@
 // friendly fire), `hit_wild_animal` on the rabbits and deer of `Wildlife` with the damage credit and the kill
 // they share with the animals' own bleeding, and `hit_beast` on the herd beasts of `Beasts`, with `beast_pose`,
 // where a walking beast stands at a tick. Wild animals and beasts are plain records keyed by life id, not
-// entities; their records are the life systems' own ("ov_sim/systems/life/wild.hpp", "herd.hpp").
+// entities; their records are the life systems' own ("ov_sim/records/wild.hpp", "herd.hpp").
 #pragma once
 
+#include "ov_sim/records/herd.hpp"
+#include "ov_sim/records/wild.hpp"
 #include "ov_sim/seed.hpp"
 #include "ov_sim/systems/combat/fight_param.hpp"
-#include "ov_sim/systems/life/herd.hpp"
-#include "ov_sim/systems/life/wild.hpp"
 #include "ov_sim/world_data.hpp"
 
 #include <cstdint>

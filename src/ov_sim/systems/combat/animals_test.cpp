@@ -1,6 +1,6 @@
 #include "ov_sim/systems/combat/animals.hpp"
 
-#include "ov_sim/systems/combat/fight_events.hpp"
+#include "ov_sim/records/fight_events.hpp"
 #include "ov_sim/testing/fight_world.hpp"
 
 #include <gtest/gtest.h>

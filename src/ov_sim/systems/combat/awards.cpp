@@ -2,7 +2,7 @@
 
 #include "ov_base/numeric.hpp"
 #include "ov_rules/progress.hpp"
-#include "ov_sim/systems/combat/fight_events.hpp"
+#include "ov_sim/records/fight_events.hpp"
 
 #include <cmath>
 

@@ -2,8 +2,8 @@
 
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
+#include "ov_sim/records/fight_events.hpp"
 #include "ov_sim/systems/combat/awards.hpp"
-#include "ov_sim/systems/combat/fight_events.hpp"
 #include "ov_sim/systems/combat/kills.hpp"
 
 #include <cmath>
@@ -19,10 +19,16 @@ using ov_sim::fighting::Foe;
 using ov_base::kPi;
 
 // States in which a foe does not flinch: waiting, dead, and the two states of the fighters' own falls.
-bool holds_against_flinch(std::uint8_t state) { return state == 1 || state == 7 || state == 9 || state == 10; }
+bool holds_against_flinch(std::uint8_t state) {
+  return state == fighting::kFoeWaiting || state == fighting::kFoeKilled || state == fighting::kFoeDown ||
+         state == fighting::kFoeRising;
+}
 
 // States in which a foe with a shield keeps it raised.
-bool guards_in(std::uint8_t state) { return state == 0 || state == 2 || state == 3 || state == 8 || state == 13; }
+bool guards_in(std::uint8_t state) {
+  return state == fighting::kFoeStill || state == fighting::kFoeReady || state == fighting::kFoeCircling ||
+         state == fighting::kFoeBlock || state == fighting::kFoeToPost;
+}
 
 bool wild_kind(std::uint8_t kind) {
   return kind == components::kKindSkeleton || kind == components::kKindWolf || kind == components::kKindBear;

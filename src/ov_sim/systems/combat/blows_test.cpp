@@ -1,7 +1,7 @@
 #include "ov_sim/systems/combat/blows.hpp"
 
 #include "ov_base/math.hpp"
-#include "ov_sim/systems/combat/fight_events.hpp"
+#include "ov_sim/records/fight_events.hpp"
 #include "ov_sim/testing/fight_world.hpp"
 
 #include <gtest/gtest.h>

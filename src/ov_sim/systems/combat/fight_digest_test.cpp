@@ -4,7 +4,7 @@
 // sets foes in front of the swinging players, so that hits, blows and their draws are pinned too. The
 // constants were taken from the systems as they were before their speed work.
 #include "ov_net/codec/write.hpp"
-#include "ov_sim/systems/combat/fight_events.hpp"
+#include "ov_sim/records/fight_events.hpp"
 #include "ov_sim/systems/combat/projectiles.hpp"
 #include "ov_sim/systems/combat/swing.hpp"
 #include "ov_sim/testing/event_section_writer.hpp"

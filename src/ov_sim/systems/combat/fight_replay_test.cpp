@@ -1,8 +1,8 @@
 // A scripted fight through the whole tick schedule, twice, with one job thread and with eight: arrows,
 // spells, swings and kills must leave equal resources and state digests every tick.
 #include "ov_platform/testing/job_workers.hpp"
+#include "ov_sim/records/fight_events.hpp"
 #include "ov_sim/step.hpp"
-#include "ov_sim/systems/combat/fight_events.hpp"
 #include "ov_sim/testing/fight_world.hpp"
 #include "ov_sim/testing/replay.hpp"
 #include "ov_sim/testing/resource_bytes.hpp"
@@ -73,6 +73,7 @@ TEST(FightReplay, AScriptedFightGivesEqualWorldBytesEveryTickOnOneAndEightJobThr
   for (std::size_t i = 0; i < a.digests.size(); ++i) ASSERT_EQ(a.digests[i], b.digests[i]) << "tick " << i;
   EXPECT_EQ(a.kills, b.kills);
   EXPECT_GT(a.kills, 0u);
+  EXPECT_EQ(testing::fold_digests(a.digests), 0x50ce596d14d3b3dfull) << "the pinned course of the fight";
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include "ov_sim/systems/combat/hits.hpp"
 
 #include "ov_rules/progress.hpp"
+#include "ov_sim/records/fight_events.hpp"
 #include "ov_sim/systems/combat/blows.hpp"
-#include "ov_sim/systems/combat/fight_events.hpp"
 
 #include <cmath>
 #include <optional>
@@ -43,9 +43,12 @@ std::optional<ov_ecs::Entity> leap_target(const FightParam& fight, std::span<con
     const auto foe = fight.foes.get(n.entity);
     if (!foe) continue;
     const std::uint8_t kind = std::get<1>(*foe).code;
-    if (kind != 1 && kind != 2 && kind != 5 && kind != 6) continue;
+    if (kind != components::kKindPerson && kind != components::kKindSkeleton && kind != components::kKindWolf &&
+        kind != components::kKindBear) {
+      continue;
+    }
     const std::uint8_t state = std::get<4>(*foe).state;
-    if (state == 1 || state == 7 || state == 9) continue;
+    if (state == fighting::kFoeWaiting || state == fighting::kFoeKilled || state == fighting::kFoeDown) continue;
     const components::Body& body = std::get<2>(*foe);
     if (!(body.y - 1.5 <= from.y + 1.0 && from.y + 1.0 <= body.y + 3.0)) continue;
     const double dx = body.x - from.x;

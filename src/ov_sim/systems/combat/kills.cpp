@@ -2,8 +2,8 @@
 
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
+#include "ov_sim/records/fight_events.hpp"
 #include "ov_sim/systems/combat/awards.hpp"
-#include "ov_sim/systems/combat/fight_events.hpp"
 
 #include <cmath>
 #include <limits>

@@ -1,8 +1,8 @@
 #include "ov_sim/systems/combat/kills.hpp"
 
+#include "ov_sim/records/fight_events.hpp"
 #include "ov_sim/systems/combat/awards.hpp"
 #include "ov_sim/systems/combat/blows.hpp"
-#include "ov_sim/systems/combat/fight_events.hpp"
 #include "ov_sim/systems/combat/remove_dead.hpp"
 #include "ov_sim/testing/fight_world.hpp"
 

@@ -2,9 +2,9 @@
 
 #include "ov_base/numeric.hpp"
 #include "ov_rules/progress.hpp"
+#include "ov_sim/records/fight_events.hpp"
 #include "ov_sim/systems/combat/animals.hpp"
 #include "ov_sim/systems/combat/blows.hpp"
-#include "ov_sim/systems/combat/fight_events.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -35,7 +35,7 @@ struct ShotContext {
   ShotScratch& scratch;
 };
 
-bool skipped_foe_state(std::uint8_t state) { return state == 1 || state == 7; }
+bool skipped_foe_state(std::uint8_t state) { return state == fighting::kFoeWaiting || state == fighting::kFoeKilled; }
 
 double foe_height(std::uint8_t kind) { return kind < 7 ? kFoeHeights[kind] : kPlayerHeight; }
 
@@ -306,9 +306,9 @@ void root_nearest(ShotContext& c, ov_ecs::Entity shooter, const Projectile& p) {
   double best_distance = 0.0;
   for (const NearbyBody& n : c.scratch.ids) {
     const auto foe = fight.foes.get(n.entity);
-    if (!foe || std::get<1>(*foe).code == 4) continue;
+    if (!foe || std::get<1>(*foe).code == components::kKindFighter) continue;
     const std::uint8_t state = std::get<4>(*foe).state;
-    if (state == 1 || state == 7 || state == 9) continue;
+    if (state == fighting::kFoeWaiting || state == fighting::kFoeKilled || state == fighting::kFoeDown) continue;
     const components::Body& b = std::get<2>(*foe);
     if (!(b.y - 1.5 <= p.y && p.y <= b.y + 3.0)) continue;
     const double distance = std::hypot(b.x - p.x, b.z - p.z) - b.radius;

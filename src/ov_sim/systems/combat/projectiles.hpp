@@ -11,11 +11,11 @@
 #include "ov_ecs/ecs.hpp"
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/history.hpp"
+#include "ov_sim/records/play_weather.hpp"
 #include "ov_sim/resources.hpp"
 #include "ov_sim/seed.hpp"
 #include "ov_sim/systems/combat/fight_param.hpp"
 #include "ov_sim/systems/combat/hits.hpp"
-#include "ov_sim/systems/combat/status.hpp"
 #include "ov_sim/world_data.hpp"
 
 #include <cstdint>

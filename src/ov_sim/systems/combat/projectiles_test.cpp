@@ -1,8 +1,8 @@
 #include "ov_sim/systems/combat/projectiles.hpp"
 
 #include "ov_sim/history.hpp"
+#include "ov_sim/records/fight_events.hpp"
 #include "ov_sim/step.hpp"
-#include "ov_sim/systems/combat/fight_events.hpp"
 #include "ov_sim/testing/fight_world.hpp"
 
 #include <gtest/gtest.h>

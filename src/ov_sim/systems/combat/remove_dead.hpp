@@ -11,7 +11,10 @@
 namespace ov_sim::systems::combat {
 
 // Whether a dead foe of this kind is removed.
-constexpr bool removed_when_dead(std::uint8_t kind) { return kind == 1 || kind == 2 || kind == 5 || kind == 6; }
+constexpr bool removed_when_dead(std::uint8_t kind) {
+  return kind == components::kKindPerson || kind == components::kKindSkeleton || kind == components::kKindWolf ||
+         kind == components::kKindBear;
+}
 
 // Place: alone in set `RemoveDead`, after the sets in which foes fight and die and before `Director`. Removes
 // the id from `Ids` at once and queues the despawn.

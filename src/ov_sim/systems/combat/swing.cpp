@@ -3,9 +3,9 @@
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_rules/progress.hpp"
+#include "ov_sim/records/fight_events.hpp"
 #include "ov_sim/systems/combat/animals.hpp"
 #include "ov_sim/systems/combat/blows.hpp"
-#include "ov_sim/systems/combat/fight_events.hpp"
 #include "ov_sim/systems/combat/projectiles.hpp"
 
 #include <algorithm>
@@ -141,7 +141,7 @@ void strike_bodies(SwingContext& c, const Striker& s, const history::HistorySlot
       body = &std::get<1>(*player);
     } else if (const auto foe = fight.foes.get(entity)) {
       const std::uint8_t state = std::get<4>(*foe).state;
-      if (state == 1 || state == ov_sim::fighting::kFoeKilled) continue;
+      if (state == ov_sim::fighting::kFoeWaiting || state == ov_sim::fighting::kFoeKilled) continue;
       body = &std::get<2>(*foe);
     } else {
       continue;
@@ -356,7 +356,7 @@ void resolve_swings(FightParam fight, ov_ecs::ResMut<Wildlife> wildlife, ov_ecs:
       }
     }
     const Combat& combat = std::get<3>(*player);
-    if (combat.state == 2) {
+    if (combat.state == fighting::code(fighting::ActState::Strike)) {
       const components::Body& body = std::get<1>(*player);
       Striker s{.entity = entity, .id = id, .x = body.x, .y = body.y, .z = body.z, .heading = body.heading,
                 .roofed = ground.under_roof(body.x, body.z, body.y), .heavy = combat.combo == 3,

@@ -12,12 +12,12 @@
 #include "ov_ecs/ecs.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/history.hpp"
+#include "ov_sim/records/fights.hpp"
+#include "ov_sim/records/people.hpp"
 #include "ov_sim/resources.hpp"
 #include "ov_sim/riding.hpp"
 #include "ov_sim/seed.hpp"
 #include "ov_sim/systems/combat/fight_param.hpp"
-#include "ov_sim/systems/fighters/records.hpp"
-#include "ov_sim/systems/people/people.hpp"
 #include "ov_sim/world_data.hpp"
 
 #include <cstdint>

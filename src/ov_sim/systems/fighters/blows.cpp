@@ -4,8 +4,8 @@
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_rules/law.hpp"
+#include "ov_sim/records/fight_events.hpp"
 #include "ov_sim/systems/combat/blows.hpp"
-#include "ov_sim/systems/combat/fight_events.hpp"
 #include "ov_sim/systems/fighters/fighter.hpp"
 #include "ov_sim/systems/law/state.hpp"
 

@@ -10,9 +10,9 @@
 #include "ov_ecs/ecs.hpp"
 #include "ov_realm/realm.hpp"
 #include "ov_sim/events.hpp"
+#include "ov_sim/records/fights.hpp"
 #include "ov_sim/systems/combat/fight_param.hpp"
 #include "ov_sim/systems/fighters/param.hpp"
-#include "ov_sim/systems/fighters/records.hpp"
 
 #include <array>
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "ov_base/math.hpp"
 #include "ov_rules/law.hpp"
-#include "ov_sim/systems/combat/fight_events.hpp"
+#include "ov_sim/records/fight_events.hpp"
 #include "ov_sim/systems/fighters/enlist.hpp"
 #include "ov_sim/testing/fighters_town.hpp"
 

@@ -4,7 +4,7 @@
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_sim/ids.hpp"
-#include "ov_sim/systems/collision.hpp"
+#include "ov_sim/records/collision.hpp"
 #include "ov_sim/systems/fighters/commands.hpp"
 
 #include <cmath>
@@ -42,7 +42,7 @@ void change_mode(PersonFight& fight, fighting::Foe& foe, std::uint8_t mode, std:
   std::optional<std::uint8_t> action;
   switch (mode) {
     case kModeStandOff:
-      if (foe.state != 6) action = 3;
+      if (foe.state != kActionFlinch) action = kActionAtEase;
       break;
     case kModeFight:
       if (foe.state == 0 || foe.state == 3 || foe.state == 11 || foe.state == 12 || foe.state == 13) action = 2;

@@ -13,9 +13,9 @@
 #include "ov_realm/realm.hpp"
 #include "ov_rules/people/roles.hpp"
 #include "ov_sim/fighting.hpp"
+#include "ov_sim/records/fights.hpp"
 #include "ov_sim/systems/combat/fight_param.hpp"
 #include "ov_sim/systems/fighters/param.hpp"
-#include "ov_sim/systems/fighters/records.hpp"
 
 #include <cstdint>
 

@@ -15,10 +15,10 @@
 #include "ov_sim/components.hpp"
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/ground.hpp"
+#include "ov_sim/records/fights.hpp"
 #include "ov_sim/systems/combat/fight_param.hpp"
-#include "ov_sim/systems/fighters/param.hpp"
 #include "ov_sim/systems/fighters/mounted/way_finding.hpp"
-#include "ov_sim/systems/fighters/records.hpp"
+#include "ov_sim/systems/fighters/param.hpp"
 #include "ov_sim/systems/law/building_index.hpp"
 
 #include <cstdint>
@@ -46,18 +46,18 @@ struct FighterFelled {
   friend bool operator==(const FighterFelled&, const FighterFelled&) = default;
 };
 
-// The action states of a fighter's `Foe::state`.
-inline constexpr std::uint8_t kActionReady = 2;
-inline constexpr std::uint8_t kActionAtEase = 3;
-inline constexpr std::uint8_t kActionWindUp = 4;
-inline constexpr std::uint8_t kActionRecovery = 5;
-inline constexpr std::uint8_t kActionFlinch = 6;
-inline constexpr std::uint8_t kActionDead = 7;
-inline constexpr std::uint8_t kActionBlock = 8;
-inline constexpr std::uint8_t kActionDown = 9;
-inline constexpr std::uint8_t kActionRising = 10;
-inline constexpr std::uint8_t kActionFleeing = 11;
-inline constexpr std::uint8_t kActionToPost = 13;
+// The action states of a fighter's `Foe::state`: the foes' codes (fighting.hpp) under the fighters' names.
+inline constexpr std::uint8_t kActionReady = fighting::kFoeReady;
+inline constexpr std::uint8_t kActionAtEase = fighting::kFoeCircling;
+inline constexpr std::uint8_t kActionWindUp = fighting::kFoeWindUp;
+inline constexpr std::uint8_t kActionRecovery = fighting::kFoeRecover;
+inline constexpr std::uint8_t kActionFlinch = fighting::kFoeStagger;
+inline constexpr std::uint8_t kActionDead = fighting::kFoeKilled;
+inline constexpr std::uint8_t kActionBlock = fighting::kFoeBlock;
+inline constexpr std::uint8_t kActionDown = fighting::kFoeDown;
+inline constexpr std::uint8_t kActionRising = fighting::kFoeRising;
+inline constexpr std::uint8_t kActionFleeing = fighting::kFoeFleeing;
+inline constexpr std::uint8_t kActionToPost = fighting::kFoeToPost;
 
 // What a mode step returns: `kContinue`, or the outcome (0, 1 or 2) with which the fighter leaves.
 using ModeOutcome = std::optional<std::uint8_t>;

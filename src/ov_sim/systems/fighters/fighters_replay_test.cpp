@@ -8,9 +8,9 @@
 #include "ov_platform/testing/job_workers.hpp"
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/ids.hpp"
-#include "ov_sim/systems/fighters/records.hpp"
+#include "ov_sim/records/fights.hpp"
+#include "ov_sim/records/people.hpp"
 #include "ov_sim/systems/law/state.hpp"
-#include "ov_sim/systems/people/people.hpp"
 #include "ov_sim/testing/replay.hpp"
 #include "ov_sim/testing/town_sim.hpp"
 

@@ -18,9 +18,9 @@
 #pragma once
 
 #include "ov_ecs/ecs.hpp"
+#include "ov_sim/records/fights.hpp"
 #include "ov_sim/systems/combat/fight_param.hpp"
 #include "ov_sim/systems/fighters/param.hpp"
-#include "ov_sim/systems/fighters/records.hpp"
 
 #include <cstdint>
 #include <vector>

@@ -10,14 +10,14 @@
 #include "ov_sim/components.hpp"
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/options.hpp"
+#include "ov_sim/records/collision.hpp"
+#include "ov_sim/records/fights.hpp"
+#include "ov_sim/records/people.hpp"
+#include "ov_sim/records/people_orders.hpp"
 #include "ov_sim/riding.hpp"
-#include "ov_sim/systems/collision.hpp"
 #include "ov_sim/systems/combat/fight_param.hpp"
 #include "ov_sim/systems/fighters/mounted/way.hpp"
-#include "ov_sim/systems/fighters/records.hpp"
 #include "ov_sim/systems/law/state.hpp"
-#include "ov_sim/systems/people/orders.hpp"
-#include "ov_sim/systems/people/people.hpp"
 #include "ov_sim/world_data.hpp"
 
 #include <cstdint>

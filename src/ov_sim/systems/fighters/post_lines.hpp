@@ -12,8 +12,8 @@
 #include "ov_sim/components.hpp"
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/ids.hpp"
+#include "ov_sim/records/fights.hpp"
 #include "ov_sim/riding.hpp"
-#include "ov_sim/systems/fighters/records.hpp"
 #include "ov_sim/world_data.hpp"
 
 #include <cstdint>

@@ -8,8 +8,8 @@
 #include "ov_ecs/ecs.hpp"
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/ground.hpp"
-#include "ov_sim/systems/fighters/records.hpp"
-#include "ov_sim/systems/people/people.hpp"
+#include "ov_sim/records/fights.hpp"
+#include "ov_sim/records/people.hpp"
 
 namespace ov_sim::systems::fighters {
 

@@ -109,8 +109,8 @@ void take_ring_place(const SteerContext& context, const law::Law& law, RingFight
     if (record != law.records.end() && record->second.custody.has_value()) ring = 1.8;
   }
   ov_sim::fighting::Foe& foe = fighter.foe;
-  if (foe.state != 6 && foe.state != 8) {
-    foe.state = 3;
+  if (foe.state != kActionFlinch && foe.state != kActionBlock) {
+    foe.state = kActionAtEase;
     foe.state_time = 0.0;
     foe.state_length = 0.0;
   }

@@ -4,8 +4,8 @@
 #include "ov_base/numeric.hpp"
 #include "ov_base/random.hpp"
 #include "ov_rules/items.hpp"
+#include "ov_sim/records/item_events.hpp"
 #include "ov_sim/systems/items/chests.hpp"
-#include "ov_sim/systems/items/item_events.hpp"
 
 #include <algorithm>
 #include <cmath>

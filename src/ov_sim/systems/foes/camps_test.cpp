@@ -1,9 +1,9 @@
 #include "ov_sim/systems/foes/camps.hpp"
 
 #include "ov_sim/empty_world.hpp"
+#include "ov_sim/records/item_events.hpp"
 #include "ov_sim/systems/foes/camp_loot.hpp"
 #include "ov_sim/systems/foes/spawn.hpp"
-#include "ov_sim/systems/items/item_events.hpp"
 #include "ov_sim/testing/fight_world.hpp"
 
 #include <gtest/gtest.h>

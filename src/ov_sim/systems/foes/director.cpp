@@ -1,7 +1,7 @@
 #include "ov_sim/systems/foes/director.hpp"
 
+#include "ov_sim/records/fight_events.hpp"
 #include "ov_sim/systems/acts/coop.hpp"
-#include "ov_sim/systems/combat/fight_events.hpp"
 #include "ov_sim/systems/foes/waves.hpp"
 
 namespace ov_sim::systems::foes::director {

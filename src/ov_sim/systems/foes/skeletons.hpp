@@ -13,10 +13,10 @@
 #include "ov_sim/components.hpp"
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/ground.hpp"
+#include "ov_sim/records/collision.hpp"
+#include "ov_sim/records/play_weather.hpp"
 #include "ov_sim/spatial.hpp"
-#include "ov_sim/systems/collision.hpp"
 #include "ov_sim/systems/combat/fight_param.hpp"
-#include "ov_sim/systems/combat/status.hpp"
 #include "ov_sim/systems/foes/cave_nav.hpp"
 #include "ov_sim/tuning.hpp"
 
@@ -68,10 +68,10 @@ inline double stuck_after(const Tuning& t) { return t.g16_37; }
 inline double progress_step(const Tuning& t) { return t.g16_38; }
 }  // namespace tune
 
-// The foe states a skeleton passes through besides those `fighting.hpp` names: waiting its turn on the ring
-// around its player, and getting over its own blow.
-inline constexpr std::uint8_t kFoeCircling = 3;
-inline constexpr std::uint8_t kFoeRecover = 5;
+// The foe states a skeleton passes through besides the blows' ones: waiting its turn on the ring around its
+// player, and getting over its own blow.
+using fighting::kFoeCircling;
+using fighting::kFoeRecover;
 
 // Leash around a camp skeleton's home where the realm has no level grid, metres.
 inline constexpr double kSmallLeash = 30.0;

@@ -3,8 +3,8 @@
 #include "ov_base/fatal.hpp"
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
+#include "ov_sim/records/horse_events.hpp"
 #include "ov_sim/systems/boats/seats.hpp"
-#include "ov_sim/systems/horse/events.hpp"
 
 #include <cmath>
 #include <limits>

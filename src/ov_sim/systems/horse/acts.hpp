@@ -15,8 +15,9 @@
 #include "ov_sim/events.hpp"
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/ground.hpp"
+#include "ov_sim/records/climb.hpp"
+#include "ov_sim/records/horse_acts.hpp"
 #include "ov_sim/riding.hpp"
-#include "ov_sim/systems/climb.hpp"
 #include "ov_sim/systems/horse/dismount_parts.hpp"
 
 #include <array>
@@ -40,12 +41,6 @@ struct GatheredHorse {
 // at (x, z) looking along `yaw` faces (within its angular half-width plus 65°, or any way at a gap of 0.5 m
 // or less); the smallest gap wins, the first on a tie. 0 when none.
 std::uint32_t pick_faced_horse(double x, double z, double yaw, std::span<const GatheredHorse> horses, double reach);
-
-// What a press does to a horse. The values are the ones the use target carries.
-enum class HorseAct : std::uint8_t { TakeReins = 0, RideAlong = 1, Release = 2, NoHorseAct = 3 };
-
-// What a press does in or at a boat.
-enum class BoatAct : std::uint8_t { Embark = 0, Disembark = 1, Stranded = 2 };
 
 // The pressing player as the horse searches see it.
 struct Actor {

@@ -2,8 +2,8 @@
 
 #include "ov_base/math.hpp"
 #include "ov_sim/plain_world.hpp"
+#include "ov_sim/records/horse_events.hpp"
 #include "ov_sim/systems/boats/seats.hpp"
-#include "ov_sim/systems/horse/events.hpp"
 #include "ov_sim/testing/lake_chunk.hpp"
 
 #include <gtest/gtest.h>

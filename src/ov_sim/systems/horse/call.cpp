@@ -1,7 +1,7 @@
 #include "ov_sim/systems/horse/call.hpp"
 
-#include "ov_sim/systems/horse/events.hpp"
-#include "ov_sim/systems/horse/internal/inputs.hpp"
+#include "ov_sim/records/horse_events.hpp"
+#include "ov_sim/rules/ride_inputs.hpp"
 
 #include <cmath>
 #include <limits>

@@ -1,8 +1,8 @@
 #include "ov_sim/systems/horse/dismount.hpp"
 
 #include "ov_base/math.hpp"
+#include "ov_sim/records/horse_events.hpp"
 #include "ov_sim/systems/horse/dismount_parts.hpp"
-#include "ov_sim/systems/horse/events.hpp"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 // This file defines `dismount`, the one way a person leaves a horse (put down beside it, the horse stopping or
 // bolting, a passenger falling too or taking the reins), and `law_dismounts`, which carries out the law's
-// orders with it. It also holds the least of the law's `Dismounts` queue that the riding needs.
+// orders with it (the law's `Dismounts` queue is in records/dismounts.hpp).
 #pragma once
 
 #include "ov_ecs/ecs.hpp"
@@ -8,6 +8,7 @@
 #include "ov_sim/events.hpp"
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/ids.hpp"
+#include "ov_sim/records/dismounts.hpp"
 #include "ov_sim/riding.hpp"
 #include "ov_sim/tuning.hpp"
 
@@ -15,18 +16,6 @@
 #include <cstdint>
 #include <optional>
 #include <vector>
-
-namespace ov_sim::systems::law {
-
-// The law's orders to take persons off their horses, by id. Filled by the law and guards earlier in the
-// `WorldState` chain, emptied by `law_dismounts` in the same tick. (The law's own module owns the type; this
-// is the part the riding reads.)
-struct Dismounts {
-  std::vector<std::uint32_t> ids{};
-  friend bool operator==(const Dismounts&, const Dismounts&) = default;
-};
-
-}  // namespace ov_sim::systems::law
 
 namespace ov_sim::systems::horse {
 

@@ -5,8 +5,8 @@
 #include "ov_sim/components.hpp"
 #include "ov_sim/events.hpp"
 #include "ov_sim/fighting.hpp"
+#include "ov_sim/records/climb.hpp"
 #include "ov_sim/riding.hpp"
-#include "ov_sim/systems/climb.hpp"
 #include "ov_sim/systems/horse/dismount.hpp"
 
 #include <cstdint>

@@ -9,9 +9,9 @@
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/ground.hpp"
 #include "ov_sim/ids.hpp"
+#include "ov_sim/records/collision.hpp"
 #include "ov_sim/riding.hpp"
 #include "ov_sim/seed.hpp"
-#include "ov_sim/systems/collision.hpp"
 #include "ov_sim/tuning.hpp"
 
 #include <optional>

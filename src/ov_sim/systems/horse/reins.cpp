@@ -2,9 +2,9 @@
 
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
-#include "ov_sim/systems/horse/events.hpp"
+#include "ov_sim/records/horse_events.hpp"
+#include "ov_sim/rules/ride_inputs.hpp"
 #include "ov_sim/systems/horse/internal/gaits.hpp"
-#include "ov_sim/systems/horse/internal/inputs.hpp"
 
 #include <algorithm>
 #include <cmath>

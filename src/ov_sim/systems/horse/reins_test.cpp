@@ -2,7 +2,7 @@
 
 #include "ov_base/math.hpp"
 #include "ov_sim/empty_world.hpp"
-#include "ov_sim/systems/horse/events.hpp"
+#include "ov_sim/records/horse_events.hpp"
 #include "ov_sim/testing/riding_world.hpp"
 
 #include <gtest/gtest.h>

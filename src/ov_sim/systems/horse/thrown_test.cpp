@@ -1,7 +1,7 @@
 #include "ov_sim/systems/horse/thrown.hpp"
 
-#include "ov_sim/systems/horse/events.hpp"
-#include "ov_sim/systems/combat/fight_events.hpp"
+#include "ov_sim/records/fight_events.hpp"
+#include "ov_sim/records/horse_events.hpp"
 #include "ov_sim/testing/riding_world.hpp"
 
 #include <gtest/gtest.h>

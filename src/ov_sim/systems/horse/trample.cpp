@@ -2,9 +2,9 @@
 
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
+#include "ov_sim/records/horse_events.hpp"
 #include "ov_sim/systems/combat/animals.hpp"
 #include "ov_sim/systems/combat/blows.hpp"
-#include "ov_sim/systems/horse/events.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -102,7 +102,7 @@ void trample(combat::FightParam fight, ov_ecs::Option<ov_ecs::ResMut<Wildlife>> 
         if (std::get<3>(*fight.players.get(c.entity)).state > fighting::kCombatKnockedDown) continue;
       } else {
         const fighting::Foe& foe = std::get<4>(*fight.foes.get(c.entity));
-        if (foe.state == 1 || foe.state == fighting::kFoeKilled) continue;
+        if (foe.state == fighting::kFoeWaiting || foe.state == fighting::kFoeKilled) continue;
       }
       if (struck_lately(horse, c.id, now, repeat)) continue;
       scratch->hits.push_back(TrampleHit{c.entity, c.id, c.player});

@@ -1,6 +1,6 @@
 #include "ov_sim/systems/horse/trample.hpp"
 
-#include "ov_sim/systems/horse/events.hpp"
+#include "ov_sim/records/horse_events.hpp"
 #include "ov_sim/testing/riding_world.hpp"
 
 #include <gtest/gtest.h>

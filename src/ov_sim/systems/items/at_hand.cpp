@@ -3,10 +3,10 @@
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_rules/spellbook.hpp"
+#include "ov_sim/records/item_commands.hpp"
+#include "ov_sim/records/item_events.hpp"
 #include "ov_sim/systems/acts/death_drops.hpp"
 #include "ov_sim/systems/items/coins.hpp"
-#include "ov_sim/systems/items/commands.hpp"
-#include "ov_sim/systems/items/item_events.hpp"
 
 #include <algorithm>
 #include <cmath>

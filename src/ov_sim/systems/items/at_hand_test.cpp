@@ -1,8 +1,8 @@
 #include "ov_sim/systems/items/at_hand.hpp"
 
+#include "ov_sim/records/item_commands.hpp"
+#include "ov_sim/records/item_events.hpp"
 #include "ov_sim/systems/acts/death_drops.hpp"
-#include "ov_sim/systems/items/commands.hpp"
-#include "ov_sim/systems/items/item_events.hpp"
 #include "ov_sim/testing/acts_world.hpp"
 
 #include <gtest/gtest.h>

@@ -5,8 +5,8 @@
 #include "ov_base/numeric.hpp"
 #include "ov_realm/queries.hpp"
 #include "ov_rules/items.hpp"
-#include "ov_sim/systems/foes/free_spot.hpp"
-#include "ov_sim/systems/items/item_events.hpp"
+#include "ov_sim/records/item_events.hpp"
+#include "ov_sim/rules/free_spot.hpp"
 
 #include <algorithm>
 #include <array>

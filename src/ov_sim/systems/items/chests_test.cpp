@@ -1,7 +1,7 @@
 #include "ov_sim/systems/items/chests.hpp"
 
 #include "ov_sim/empty_world.hpp"
-#include "ov_sim/systems/items/item_events.hpp"
+#include "ov_sim/records/item_events.hpp"
 #include "ov_world/chunk_file.hpp"
 #include "ov_world/testing/chunk_writer.hpp"
 

@@ -4,9 +4,9 @@
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_base/random.hpp"
+#include "ov_sim/records/item_events.hpp"
 #include "ov_sim/systems/combat/kills.hpp"
 #include "ov_sim/systems/items/coins.hpp"
-#include "ov_sim/systems/items/item_events.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include "ov_base/random.hpp"
 #include "ov_sim/empty_world.hpp"
-#include "ov_sim/systems/items/item_events.hpp"
+#include "ov_sim/records/item_events.hpp"
 
 #include <gtest/gtest.h>
 

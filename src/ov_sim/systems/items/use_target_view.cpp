@@ -1,6 +1,6 @@
 #include "ov_sim/systems/items/use_target_view.hpp"
 
-#include "ov_sim/systems/items/commands.hpp"
+#include "ov_sim/records/item_commands.hpp"
 
 namespace ov_sim::systems::items {
 

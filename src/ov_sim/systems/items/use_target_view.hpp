@@ -11,8 +11,8 @@
 #include "ov_ecs/ecs.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/fighting.hpp"
+#include "ov_sim/records/collision.hpp"
 #include "ov_sim/riding.hpp"
-#include "ov_sim/systems/collision.hpp"
 #include "ov_sim/systems/items/use.hpp"
 
 #include <cstdint>

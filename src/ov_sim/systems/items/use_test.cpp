@@ -1,8 +1,8 @@
 #include "ov_sim/systems/items/use.hpp"
 
 #include "ov_sim/empty_world.hpp"
-#include "ov_sim/systems/horse/events.hpp"
-#include "ov_sim/systems/items/item_events.hpp"
+#include "ov_sim/records/horse_events.hpp"
+#include "ov_sim/records/item_events.hpp"
 #include "ov_sim/testing/acts_world.hpp"
 #include "ov_sim/testing/use_world.hpp"
 

@@ -8,7 +8,7 @@
 #include "ov_sim/ground.hpp"
 #include "ov_sim/ids.hpp"
 #include "ov_sim/law_word.hpp"
-#include "ov_sim/systems/fighters/records.hpp"
+#include "ov_sim/records/fights.hpp"
 #include "ov_sim/systems/law/labels.hpp"
 #include "ov_sim/systems/law/reckoning.hpp"
 #include "ov_sim/world_data.hpp"

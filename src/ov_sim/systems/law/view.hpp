@@ -17,8 +17,8 @@
 
 #include "ov_ecs/ecs.hpp"
 #include "ov_realm/realm.hpp"
+#include "ov_sim/records/people.hpp"
 #include "ov_sim/systems/law/state.hpp"
-#include "ov_sim/systems/people/people.hpp"
 
 #include <cstdint>
 #include <optional>

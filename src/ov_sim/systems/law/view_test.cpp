@@ -6,7 +6,7 @@
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/ground.hpp"
 #include "ov_sim/ids.hpp"
-#include "ov_sim/systems/fighters/records.hpp"
+#include "ov_sim/records/fights.hpp"
 #include "ov_sim/world_data.hpp"
 
 #include <gtest/gtest.h>

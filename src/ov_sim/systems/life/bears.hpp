@@ -7,10 +7,10 @@
 
 #include "ov_ecs/ecs.hpp"
 #include "ov_sim/fighting.hpp"
+#include "ov_sim/records/play_weather.hpp"
 #include "ov_sim/riding.hpp"
 #include "ov_sim/spatial.hpp"
 #include "ov_sim/systems/combat/fight_param.hpp"
-#include "ov_sim/systems/combat/status.hpp"
 #include "ov_sim/systems/foes/cave_nav.hpp"
 #include "ov_sim/systems/life/hunters.hpp"
 #include "ov_sim/world_data.hpp"

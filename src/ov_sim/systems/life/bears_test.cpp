@@ -1,6 +1,6 @@
 #include "ov_sim/systems/life/bears.hpp"
 
-#include "ov_sim/systems/combat/fight_events.hpp"
+#include "ov_sim/records/fight_events.hpp"
 #include "ov_sim/systems/fighters/blows.hpp"
 #include "ov_sim/systems/foes/skeletons.hpp"
 #include "ov_sim/testing/hunter_world.hpp"

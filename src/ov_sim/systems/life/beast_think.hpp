@@ -6,7 +6,7 @@
 #pragma once
 
 #include "ov_sim/ground.hpp"
-#include "ov_sim/systems/life/herd.hpp"
+#include "ov_sim/records/herd.hpp"
 #include "ov_sim/world_data.hpp"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
-#include "ov_sim/systems/life/beast_motion.hpp"
+#include "ov_sim/rules/beast_motion.hpp"
 #include "ov_sim/systems/life/beast_think.hpp"
 
 #include <algorithm>
@@ -296,7 +296,8 @@ void beasts_system(ov_ecs::Res<SimClock> clock, ov_ecs::Res<WorldOptions> option
     if (!player) continue;
     const auto& [body, combat, rider] = *player;
     Onlooker o{.x = w.x, .z = w.z, .heading = body.heading, .sheathed = combat.sheathed,
-               .fighting = combat.state == 1 || combat.state == 2};
+               .fighting = combat.state == fighting::code(fighting::ActState::WindUp) ||
+                           combat.state == fighting::code(fighting::ActState::Strike)};
     if (rider != nullptr && rider->horse != 0) {
       o.mounted = true;
       if (const auto horse_entity = ids->map.find(rider->horse); horse_entity != ids->map.end()) {

@@ -14,12 +14,12 @@
 #include "ov_sim/ground.hpp"
 #include "ov_sim/ids.hpp"
 #include "ov_sim/options.hpp"
+#include "ov_sim/records/herd.hpp"
+#include "ov_sim/records/people.hpp"
 #include "ov_sim/residency.hpp"
 #include "ov_sim/riding.hpp"
 #include "ov_sim/seed.hpp"
-#include "ov_sim/systems/life/herd.hpp"
 #include "ov_sim/systems/life/herd_spawn.hpp"
-#include "ov_sim/systems/people/people.hpp"
 #include "ov_sim/world_data.hpp"
 
 #include <cstdint>

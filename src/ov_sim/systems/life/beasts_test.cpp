@@ -2,7 +2,7 @@
 
 #include "ov_realm/testing/realm_writer.hpp"
 #include "ov_sim/empty_world.hpp"
-#include "ov_sim/systems/life/beast_motion.hpp"
+#include "ov_sim/rules/beast_motion.hpp"
 #include "ov_sim/systems/life/beast_think.hpp"
 #include "ov_sim/systems/life/herd_spawn.hpp"
 #include "ov_world/chunk_solids.hpp"

@@ -6,9 +6,9 @@
 #pragma once
 
 #include "ov_sim/ground.hpp"
+#include "ov_sim/records/herd.hpp"
 #include "ov_sim/residency.hpp"
 #include "ov_sim/seed.hpp"
-#include "ov_sim/systems/life/herd.hpp"
 #include "ov_sim/world_data.hpp"
 
 #include <cstdint>

@@ -8,10 +8,10 @@
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/ids.hpp"
 #include "ov_sim/lookups.hpp"
+#include "ov_sim/records/hunter.hpp"
 #include "ov_sim/spawn.hpp"
 #include "ov_sim/step.hpp"
 #include "ov_sim/systems/foes/camps.hpp"
-#include "ov_sim/systems/life/hunter.hpp"
 #include "ov_sim/testing/replay.hpp"
 
 #include <gtest/gtest.h>

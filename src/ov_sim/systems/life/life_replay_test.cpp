@@ -5,8 +5,8 @@
 // hops and the day fits in a few hundred ticks.
 #include "ov_platform/testing/job_workers.hpp"
 #include "ov_rules/testing/people_town.hpp"
+#include "ov_sim/records/herd.hpp"
 #include "ov_sim/seed.hpp"
-#include "ov_sim/systems/life/herd.hpp"
 #include "ov_sim/testing/replay.hpp"
 #include "ov_sim/testing/town_sim.hpp"
 

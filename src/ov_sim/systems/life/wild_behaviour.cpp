@@ -3,10 +3,10 @@
 #include "ov_base/numeric.hpp"
 #include "ov_base/random.hpp"
 #include "ov_rules/items.hpp"
+#include "ov_sim/rules/beast_motion.hpp"
+#include "ov_sim/rules/walkable_step.hpp"
 #include "ov_sim/systems/combat/animals.hpp"
-#include "ov_sim/systems/life/beast_motion.hpp"
 #include "ov_sim/systems/life/wildlife.hpp"
-#include "ov_sim/systems/people/walkable_step.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 #include "ov_base/numeric.hpp"
 #include "ov_base/random.hpp"
 #include "ov_realm/queries.hpp"
-#include "ov_sim/systems/life/beast_motion.hpp"
+#include "ov_sim/rules/beast_motion.hpp"
 
 #include <algorithm>
 #include <cmath>

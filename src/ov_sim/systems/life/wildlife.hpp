@@ -5,7 +5,7 @@
 // `spawn_candidates`), each animal's step (`step_animal`) with its bleeding, credited and ended by the fighting
 // code's `credit_wild_damage` and `kill_wild_animal` ("ov_sim/systems/combat/animals.hpp"), and the two events
 // of the wildlife's own. `run_wildlife` is the tick on
-// plain values. The records are in "ov_sim/systems/life/wild.hpp".
+// plain values. The records are in "ov_sim/records/wild.hpp".
 #pragma once
 
 #include "ov_ecs/ecs.hpp"
@@ -14,14 +14,14 @@
 #include "ov_sim/clock.hpp"
 #include "ov_sim/events.hpp"
 #include "ov_sim/ground.hpp"
+#include "ov_sim/records/collision.hpp"
+#include "ov_sim/records/play_weather.hpp"
+#include "ov_sim/records/wild.hpp"
 #include "ov_sim/residency.hpp"
 #include "ov_sim/riding.hpp"
 #include "ov_sim/seed.hpp"
 #include "ov_sim/spatial.hpp"
-#include "ov_sim/systems/collision.hpp"
 #include "ov_sim/systems/combat/fight_param.hpp"
-#include "ov_sim/systems/combat/status.hpp"
-#include "ov_sim/systems/life/wild.hpp"
 #include "ov_sim/tuning.hpp"
 #include "ov_sim/world_data.hpp"
 

@@ -1,8 +1,8 @@
 #include "ov_sim/systems/people/crowd.hpp"
 
 #include "ov_base/math.hpp"
+#include "ov_sim/rules/walkable_step.hpp"
 #include "ov_sim/systems/collision/solids.hpp"
-#include "ov_sim/systems/people/walkable_step.hpp"
 
 #include <algorithm>
 #include <array>

@@ -10,8 +10,8 @@
 // ring spots (`ring_spot`, `footing_ok`).
 #pragma once
 
+#include "ov_sim/records/people.hpp"
 #include "ov_sim/systems/people/day.hpp"
-#include "ov_sim/systems/people/people.hpp"
 
 #include <cstdint>
 #include <optional>

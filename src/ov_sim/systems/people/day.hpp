@@ -14,9 +14,9 @@
 #include "ov_sim/events.hpp"
 #include "ov_sim/ground.hpp"
 #include "ov_sim/plans.hpp"
+#include "ov_sim/records/people.hpp"
 #include "ov_sim/systems/law/building_index.hpp"
 #include "ov_sim/systems/people/day_plan.hpp"
-#include "ov_sim/systems/people/people.hpp"
 #include "ov_sim/systems/people/route.hpp"
 
 #include <algorithm>

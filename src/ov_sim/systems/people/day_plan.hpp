@@ -5,7 +5,7 @@
 #pragma once
 
 #include "ov_sim/plans.hpp"
-#include "ov_sim/systems/people/people.hpp"
+#include "ov_sim/records/people.hpp"
 
 #include <algorithm>
 #include <cstdint>

@@ -6,7 +6,7 @@
 
 #include "ov_rules/people/nav.hpp"
 #include "ov_sim/ground.hpp"
-#include "ov_sim/systems/people/path.hpp"
+#include "ov_sim/records/people_path.hpp"
 
 #include <vector>
 

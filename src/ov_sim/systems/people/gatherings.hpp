@@ -8,8 +8,8 @@
 // (`gathering_draw`), one salt per use.
 #pragma once
 
+#include "ov_sim/records/people.hpp"
 #include "ov_sim/systems/people/day.hpp"
-#include "ov_sim/systems/people/people.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -11,9 +11,9 @@
 #pragma once
 
 #include "ov_rules/people/realm.hpp"
+#include "ov_sim/records/heed.hpp"
+#include "ov_sim/records/people.hpp"
 #include "ov_sim/systems/people/day.hpp"
-#include "ov_sim/systems/people/heed_records.hpp"
-#include "ov_sim/systems/people/people.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/lookups.hpp"
-#include "ov_sim/systems/fighters/records.hpp"
+#include "ov_sim/records/fights.hpp"
 #include "ov_sim/testing/people_tick.hpp"
 #include "ov_sim/testing/town_sim.hpp"
 

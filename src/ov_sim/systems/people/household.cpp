@@ -2,7 +2,7 @@
 
 #include "ov_base/math.hpp"
 #include "ov_rules/people/realm_fields.hpp"
-#include "ov_sim/systems/people/heed_records.hpp"
+#include "ov_sim/records/heed.hpp"
 
 #include <algorithm>
 #include <array>

@@ -4,8 +4,8 @@
 // is already near. The call is a `PersonCall` of kind 4 without a player.
 #pragma once
 
+#include "ov_sim/records/people.hpp"
 #include "ov_sim/systems/people/day.hpp"
-#include "ov_sim/systems/people/people.hpp"
 
 #include <cstdint>
 #include <string_view>

@@ -8,8 +8,8 @@
 // nothing random is kept and two persons at one entry draw apart.
 #pragma once
 
+#include "ov_sim/records/people.hpp"
 #include "ov_sim/systems/people/day.hpp"
-#include "ov_sim/systems/people/people.hpp"
 
 #include <cstdint>
 #include <vector>

@@ -9,7 +9,7 @@
 #pragma once
 
 #include "ov_realm/realm.hpp"
-#include "ov_sim/systems/people/path.hpp"
+#include "ov_sim/records/people_path.hpp"
 #include "ov_sim/systems/people/route.hpp"
 
 #include <cstdint>

@@ -6,9 +6,9 @@
 #include "ov_realm/testing/sample_realm.hpp"
 #include "ov_rules/testing/people_town.hpp"
 #include "ov_sim/install.hpp"
+#include "ov_sim/records/people.hpp"
 #include "ov_sim/spawn.hpp"
 #include "ov_sim/step.hpp"
-#include "ov_sim/systems/people/people.hpp"
 #include "ov_sim/systems/people/system.hpp"
 #include "ov_sim/testing/replay.hpp"
 #include "ov_sim/testing/town_sim.hpp"
@@ -75,6 +75,7 @@ TEST(PeopleReplay, ThreeGameDaysGiveTheSameStateOnOneAndEightJobThreads) {
   for (std::size_t i = 0; i < one.digests.size(); ++i) {
     ASSERT_EQ(one.digests[i], eight.digests[i]) << "step " << i;
   }
+  EXPECT_EQ(ov_sim::testing::fold_digests(one.digests), 0x84c20927276d2576ull) << "the pinned course of the three days";
 }
 
 

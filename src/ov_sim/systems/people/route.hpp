@@ -9,7 +9,7 @@
 #pragma once
 
 #include "ov_rules/people/realm.hpp"
-#include "ov_sim/systems/people/path.hpp"
+#include "ov_sim/records/people_path.hpp"
 
 #include <cstdint>
 #include <deque>

@@ -2,9 +2,9 @@
 
 #include "ov_base/math.hpp"
 #include "ov_rules/weather.hpp"
-#include "ov_sim/systems/combat/status.hpp"
-#include "ov_sim/systems/fighters/records.hpp"
-#include "ov_sim/systems/graves.hpp"
+#include "ov_sim/records/fights.hpp"
+#include "ov_sim/records/graves.hpp"
+#include "ov_sim/records/play_weather.hpp"
 #include "ov_sim/systems/law/reckoning.hpp"
 #include "ov_sim/systems/law/state.hpp"
 #include "ov_sim/systems/people/crowd.hpp"
@@ -59,8 +59,9 @@ void gather_sightings(People& people, const ids::Ids& ids, const PeoplePlayers& 
     }
     s.armed = combat.sheathed ? 0 : 1;
     s.riding = rider != nullptr && rider->horse != 0 ? 1 : 0;
-    s.swinging = combat.state == 1 || combat.state == 2 ? 1 : 0;
-    s.striking = combat.state == 2 ? 1 : 0;
+    using fighting::ActState;
+    s.swinging = combat.state == code(ActState::WindUp) || combat.state == code(ActState::Strike) ? 1 : 0;
+    s.striking = combat.state == code(ActState::Strike) ? 1 : 0;
     people.sightings.push_back(s);
   }
 }

@@ -2,7 +2,7 @@
 
 #include "ov_rules/testing/people_town.hpp"
 #include "ov_rules/weather.hpp"
-#include "ov_sim/systems/fighters/records.hpp"
+#include "ov_sim/records/fights.hpp"
 #include "ov_sim/systems/graves.hpp"
 #include "ov_sim/systems/law/state.hpp"
 #include "ov_sim/testing/town_sim.hpp"

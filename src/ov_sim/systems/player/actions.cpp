@@ -5,8 +5,8 @@
 #include "ov_base/numeric.hpp"
 #include "ov_rules/items.hpp"
 #include "ov_rules/progress.hpp"
+#include "ov_sim/records/horse_events.hpp"
 #include "ov_sim/systems/acts/internal/tick.hpp"
-#include "ov_sim/systems/horse/events.hpp"
 #include "ov_sim/systems/player/jump.hpp"
 
 #include <cmath>

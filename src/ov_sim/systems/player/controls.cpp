@@ -14,6 +14,8 @@ namespace ov_sim::systems::player {
 
 namespace {
 
+using fighting::ActState;
+
 constexpr double kTick = 1.0 / 30.0;
 constexpr double kMaxPitch = 1.45;
 
@@ -39,8 +41,8 @@ const resources::PlayerInput* find_input(const resources::Inputs& inputs, std::u
 double base_speed(const Tuning& tuning, const fighting::Combat& combat) {
   if (combat.blocking) return block_speed(tuning);
   if (combat.crouching) return crouch_speed(tuning);
-  if (combat.state == 5) return state5_speed(tuning);
-  if (combat.state == 6) return tuning.run_speed * state6_factor(tuning);
+  if (combat.state == code(ActState::BowDraw)) return state5_speed(tuning);
+  if (combat.state == code(ActState::Charge)) return tuning.run_speed * state6_factor(tuning);
   if (combat.sprinting) return tuning.sprint_speed;
   return tuning.run_speed;
 }
@@ -71,8 +73,8 @@ void control_one(const Tuning& tuning, const resources::Inputs& inputs, std::uin
     sx /= length;
     fy /= length;
   }
-  combat.sprinting = length > 0.01 && sprint_key && fy > 0.3 && combat.state == 0 && !combat.blocking &&
-                     !combat.crouching && body.on_ground != 0;
+  combat.sprinting = length > 0.01 && sprint_key && fy > 0.3 && combat.state == code(ActState::Idle) &&
+                     !combat.blocking && !combat.crouching && body.on_ground != 0;
   double speed = base_speed(tuning, combat);
   double gear_factor = 1.0;
   if (footing.swimming) {

@@ -9,10 +9,10 @@
 #include "ov_sim/components.hpp"
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/ground.hpp"
+#include "ov_sim/records/climb.hpp"
+#include "ov_sim/records/collision.hpp"
 #include "ov_sim/resources.hpp"
 #include "ov_sim/riding.hpp"
-#include "ov_sim/systems/climb.hpp"
-#include "ov_sim/systems/collision.hpp"
 #include "ov_sim/tuning.hpp"
 
 #include <optional>

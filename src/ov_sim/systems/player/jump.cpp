@@ -9,6 +9,8 @@ namespace ov_sim::systems::player {
 
 namespace {
 
+using fighting::ActState;
+
 // Tuning entries under the knight's acts' words.
 double climb_reach(const Tuning& t) { return t.g12_07; }
 double climb_up_max_height(const Tuning& t) { return t.g12_19; }
@@ -17,7 +19,9 @@ constexpr std::uint8_t kStaggered = 8;
 
 // The states from which a jump press may start a climb: idle, switching hands, a slowed move, charging and
 // casting, as the climbing's own starts allow.
-bool jump_may_climb(std::uint8_t state) { return state == 0 || (state >= 4 && state <= 7); }
+bool jump_may_climb(std::uint8_t state) {
+  return state == code(ActState::Idle) || (state >= code(ActState::Switch) && state <= code(ActState::Cast));
+}
 
 bool try_climb(const climb::ClimbContext& context, climb::PlayerRefs& p, const resources::PlayerInput& input) {
   const components::Body& body = p.body;
@@ -32,7 +36,7 @@ bool try_climb(const climb::ClimbContext& context, climb::PlayerRefs& p, const r
     }
   }
   const climb::ClimbTarget ledge = climb::climb_target(context.lookups(), body, dx, dz, reach, flags);
-  if (ledge.kind == 2 || ledge.refused != 0) return false;
+  if (ledge.kind == climb::kNothingAhead || ledge.refused != 0) return false;
   if (!climb::within_bounds_margin(context.world, body.x, body.z, 0.0, false, dx, dz)) return false;
   const bool solid_ledge = !ledge.terrain;
   if (solid_ledge && collision::solid_hit_near(context.world, context.open_doors, context.solids,
@@ -48,13 +52,13 @@ bool try_climb(const climb::ClimbContext& context, climb::PlayerRefs& p, const r
       climb::start_vault(context, p, ledge, dx, dz, std::hypot(body.vx, body.vz) > 1.05 * t.run_speed, input.crouch);
       return true;
     }
-    if (ledge.kind == 1) {
+    if (ledge.kind == climb::kLedge) {
       climb::start_mantle(context, p, ledge, dx, dz, input.crouch);
       return true;
     }
     return false;
   }
-  if (h <= climb_up_max_height(t) && ledge.kind == 1) {
+  if (h <= climb_up_max_height(t) && ledge.kind == climb::kLedge) {
     climb::start_mantle(context, p, ledge, dx, dz, input.crouch);
     return true;
   }

@@ -17,10 +17,10 @@
 #include "ov_sim/components.hpp"
 #include "ov_sim/events.hpp"
 #include "ov_sim/fighting.hpp"
+#include "ov_sim/records/climb.hpp"
+#include "ov_sim/records/collision.hpp"
 #include "ov_sim/resources.hpp"
-#include "ov_sim/systems/climb.hpp"
 #include "ov_sim/systems/climb/climbing.hpp"
-#include "ov_sim/systems/collision.hpp"
 #include "ov_sim/systems/combat/fight_param.hpp"
 #include "ov_sim/tuning.hpp"
 
@@ -34,25 +34,9 @@
 
 namespace ov_sim::systems::player {
 
-// The combat states a player's acts move through (`Combat::state`); from `kCombatDown` up the player is
-// down and acts no more.
-enum class ActState : std::uint8_t {
-  Idle = 0,
-  WindUp = 1,     // a swing winds up; the attack held to its end turns it into a charge
-  Strike = 2,     // the blow system strikes
-  Recover = 3,    // after a strike, a shot or a spell
-  Switch = 4,     // drawing, sheathing or changing the held slot
-  BowDraw = 5,    // the bow is drawn
-  Charge = 6,     // a heavy swing charges
-  Cast = 7,       // a spell is cast (its cast time), then charges (duration 0)
-  Staggered = 8,  // a blow landed on the player
-  Dodge = 9,
-  Thrown = 10,    // thrown off a horse: blocks every act while it lasts
-};
-static_assert(static_cast<std::uint8_t>(ActState::Dodge) == fighting::kCombatDodge);
-static_assert(static_cast<std::uint8_t>(ActState::Thrown) == fighting::kCombatKnockedDown);
-
-constexpr std::uint8_t code(ActState state) { return static_cast<std::uint8_t>(state); }
+// The combat states of the player's acts are `fighting::ActState`.
+using fighting::ActState;
+using fighting::code;
 
 // The spells by the number a spell page carries.
 enum class Spell : std::uint8_t { FireBolt = 0, IceShard = 1, Lightning = 2, Mend = 3, HealingWind = 4, Brambles = 5 };

@@ -1,7 +1,7 @@
 #include "ov_sim/systems/player/spells.hpp"
 
 #include "ov_rules/items.hpp"
-#include "ov_sim/systems/combat/fight_events.hpp"
+#include "ov_sim/records/fight_events.hpp"
 #include "ov_sim/systems/player/actions.hpp"
 #include "ov_sim/testing/acts_world.hpp"
 

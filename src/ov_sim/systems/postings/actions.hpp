@@ -12,7 +12,7 @@
 #include "ov_rules/items.hpp"
 #include "ov_sim/events.hpp"
 #include "ov_sim/ids.hpp"
-#include "ov_sim/systems/postings/postings.hpp"
+#include "ov_sim/records/postings.hpp"
 #include "ov_sim/systems/postings/settlement.hpp"
 
 #include <cstdint>

@@ -1,12 +1,12 @@
 #include "ov_sim/systems/postings/board_view.hpp"
 
 #include "ov_base/numeric.hpp"
+#include "ov_sim/records/people.hpp"
+#include "ov_sim/records/trade_sites.hpp"
 #include "ov_sim/systems/foes/camps.hpp"
 #include "ov_sim/systems/law/reckoning.hpp"
-#include "ov_sim/systems/people/people.hpp"
 #include "ov_sim/systems/postings/notices.hpp"
 #include "ov_sim/systems/postings/wording.hpp"
-#include "ov_sim/systems/trade/sites/tables.hpp"
 
 #include <fmt/format.h>
 

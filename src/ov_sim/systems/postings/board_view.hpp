@@ -7,7 +7,7 @@
 
 #include "ov_rules/items.hpp"
 #include "ov_sim/law_word.hpp"
-#include "ov_sim/systems/postings/postings.hpp"
+#include "ov_sim/records/postings.hpp"
 #include "ov_sim/systems/postings/wording.hpp"
 
 #include <cstdint>

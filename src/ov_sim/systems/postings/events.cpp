@@ -1,7 +1,7 @@
 #include "ov_sim/systems/postings/events.hpp"
 
+#include "ov_sim/records/trade_sites.hpp"
 #include "ov_sim/systems/postings/wording.hpp"
-#include "ov_sim/systems/trade/sites/tables.hpp"
 
 namespace ov_sim::systems::postings {
 

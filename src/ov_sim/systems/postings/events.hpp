@@ -6,7 +6,7 @@
 #pragma once
 
 #include "ov_sim/events.hpp"
-#include "ov_sim/systems/postings/postings.hpp"
+#include "ov_sim/records/postings.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -6,9 +6,9 @@
 #include "ov_base/random.hpp"
 #include "ov_realm/queries.hpp"
 #include "ov_rules/items.hpp"
+#include "ov_sim/records/trade_sites.hpp"
 #include "ov_sim/systems/foes/camps.hpp"
 #include "ov_sim/systems/postings/targets.hpp"
-#include "ov_sim/systems/trade/sites/tables.hpp"
 
 #include <algorithm>
 #include <array>

@@ -4,7 +4,7 @@
 // stream seeded by (day, place, seed), never from a stored random state.
 #pragma once
 
-#include "ov_sim/systems/postings/postings.hpp"
+#include "ov_sim/records/postings.hpp"
 
 #include <cstdint>
 #include <vector>

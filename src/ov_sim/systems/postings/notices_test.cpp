@@ -1,8 +1,8 @@
 #include "ov_sim/systems/postings/notices.hpp"
 
 #include "ov_sim/law_word.hpp"
+#include "ov_sim/records/people.hpp"
 #include "ov_sim/systems/foes/camps.hpp"
-#include "ov_sim/systems/people/people.hpp"
 #include "ov_sim/testing/board_realm.hpp"
 #include "ov_sim/tuning.hpp"
 

@@ -1,11 +1,11 @@
 #include "ov_sim/systems/postings/settlement.hpp"
 
 #include "ov_rules/items.hpp"
+#include "ov_sim/records/trade_sites.hpp"
 #include "ov_sim/systems/items/coins.hpp"
 #include "ov_sim/systems/postings/board_view.hpp"
 #include "ov_sim/systems/postings/events.hpp"
 #include "ov_sim/systems/postings/wording.hpp"
-#include "ov_sim/systems/trade/sites/tables.hpp"
 
 #include <fmt/format.h>
 

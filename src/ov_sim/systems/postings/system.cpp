@@ -1,6 +1,6 @@
 #include "ov_sim/systems/postings/system.hpp"
 
-#include "ov_sim/systems/items/commands.hpp"
+#include "ov_sim/records/item_commands.hpp"
 #include "ov_sim/systems/law/reckoning.hpp"
 
 namespace ov_sim::systems::postings {

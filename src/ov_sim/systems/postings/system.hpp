@@ -13,14 +13,14 @@
 #include "ov_sim/events.hpp"
 #include "ov_sim/ids.hpp"
 #include "ov_sim/law_word.hpp"
+#include "ov_sim/records/people.hpp"
+#include "ov_sim/records/postings.hpp"
+#include "ov_sim/records/trade_sites.hpp"
 #include "ov_sim/resources.hpp"
 #include "ov_sim/seed.hpp"
 #include "ov_sim/systems/foes/camps.hpp"
-#include "ov_sim/systems/people/people.hpp"
 #include "ov_sim/systems/postings/actions.hpp"
-#include "ov_sim/systems/postings/postings.hpp"
 #include "ov_sim/systems/postings/settlement.hpp"
-#include "ov_sim/systems/trade/sites/tables.hpp"
 #include "ov_sim/tuning.hpp"
 
 #include <cstdint>

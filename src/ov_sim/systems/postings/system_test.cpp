@@ -4,9 +4,9 @@
 #include "ov_realm/testing/realm_writer.hpp"
 #include "ov_sim/builder.hpp"
 #include "ov_sim/install.hpp"
+#include "ov_sim/records/trade_use_for.hpp"
 #include "ov_sim/spawn.hpp"
 #include "ov_sim/step.hpp"
-#include "ov_sim/systems/trade/use_for.hpp"
 #include "ov_sim/testing/board_world.hpp"
 
 #include <gtest/gtest.h>

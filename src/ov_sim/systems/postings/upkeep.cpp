@@ -2,7 +2,7 @@
 
 #include "ov_base/numeric.hpp"
 #include "ov_rules/items.hpp"
-#include "ov_sim/systems/combat/fight_events.hpp"
+#include "ov_sim/records/fight_events.hpp"
 #include "ov_sim/systems/postings/events.hpp"
 #include "ov_sim/systems/postings/wording.hpp"
 #include "ov_sim/systems/trade/talks.hpp"

@@ -12,9 +12,9 @@
 #include "ov_sim/events.hpp"
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/ids.hpp"
+#include "ov_sim/records/postings.hpp"
+#include "ov_sim/records/trade_sites.hpp"
 #include "ov_sim/systems/foes/camps.hpp"
-#include "ov_sim/systems/postings/postings.hpp"
-#include "ov_sim/systems/trade/sites/tables.hpp"
 #include "ov_sim/tuning.hpp"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "ov_sim/systems/postings/upkeep.hpp"
 
 #include "ov_base/testing/counting_new.hpp"
-#include "ov_sim/systems/combat/fight_events.hpp"
+#include "ov_sim/records/fight_events.hpp"
 #include "ov_sim/systems/postings/events.hpp"
 #include "ov_sim/systems/trade/talks.hpp"
 #include "ov_sim/testing/board_realm.hpp"

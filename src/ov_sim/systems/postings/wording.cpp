@@ -4,8 +4,8 @@
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_rules/talk/way.hpp"
+#include "ov_sim/records/trade_sites.hpp"
 #include "ov_sim/systems/postings/notices.hpp"
-#include "ov_sim/systems/trade/sites/tables.hpp"
 
 #include <fmt/format.h>
 

@@ -6,7 +6,7 @@
 
 #include "ov_realm/realm.hpp"
 #include "ov_rules/items.hpp"
-#include "ov_sim/systems/postings/postings.hpp"
+#include "ov_sim/records/postings.hpp"
 
 #include <cstdint>
 #include <optional>

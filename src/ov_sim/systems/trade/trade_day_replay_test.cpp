@@ -3,6 +3,7 @@
 // eight, and compares the digest of the world's resources after every tick: the talk, the shops and the
 // postings must not depend on the run or on when the people's jobs land.
 #include "ov_platform/testing/job_workers.hpp"
+#include "ov_sim/testing/replay.hpp"
 #include "ov_sim/testing/trade_day.hpp"
 
 #include <gtest/gtest.h>
@@ -45,6 +46,7 @@ TEST(TradeDayReplay, TheScriptedDayGivesTheSameWorldEveryTickOnEveryRunAndThread
     ASSERT_EQ(one.digests[i], eight.digests[i]) << "tick " << i << " (" << one.labels[i] << ")";
     ASSERT_EQ(one.gold[i], eight.gold[i]) << "tick " << i << " (" << one.labels[i] << ")";
   }
+  EXPECT_EQ(ov_sim::testing::fold_digests(one.digests), 0x86799cb183fe7a45ull) << "the pinned course of the day";
 }
 
 }  // namespace

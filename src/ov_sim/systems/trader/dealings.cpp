@@ -1,8 +1,8 @@
 #include "ov_sim/systems/trader/dealings.hpp"
 
 #include "ov_base/numeric.hpp"
-#include "ov_sim/systems/items/commands.hpp"
-#include "ov_sim/systems/items/item_events.hpp"
+#include "ov_sim/records/item_commands.hpp"
+#include "ov_sim/records/item_events.hpp"
 #include "ov_sim/systems/law/view.hpp"
 
 #include <algorithm>

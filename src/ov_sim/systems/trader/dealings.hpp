@@ -14,11 +14,11 @@
 #include "ov_sim/events.hpp"
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/ids.hpp"
+#include "ov_sim/records/people.hpp"
+#include "ov_sim/records/trader.hpp"
 #include "ov_sim/resources.hpp"
 #include "ov_sim/riding.hpp"
 #include "ov_sim/systems/law/state.hpp"
-#include "ov_sim/systems/people/people.hpp"
-#include "ov_sim/systems/trader/trader.hpp"
 #include "ov_sim/world_data.hpp"
 
 #include <array>

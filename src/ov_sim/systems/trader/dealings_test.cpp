@@ -1,7 +1,7 @@
 #include "ov_sim/systems/trader/dealings.hpp"
 
-#include "ov_sim/systems/items/commands.hpp"
-#include "ov_sim/systems/items/item_events.hpp"
+#include "ov_sim/records/item_commands.hpp"
+#include "ov_sim/records/item_events.hpp"
 #include "ov_sim/testing/acts_world.hpp"
 
 #include <gtest/gtest.h>

@@ -10,8 +10,8 @@
 #include "ov_ecs/ecs.hpp"
 #include "ov_sim/clock.hpp"
 #include "ov_sim/events.hpp"
+#include "ov_sim/records/trader.hpp"
 #include "ov_sim/seed.hpp"
-#include "ov_sim/systems/trader/trader.hpp"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
-#include "ov_sim/systems/foes/free_spot.hpp"
+#include "ov_sim/rules/free_spot.hpp"
 #include "ov_sim/systems/trader/restock.hpp"
 
 #include <cmath>

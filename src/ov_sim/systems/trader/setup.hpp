@@ -13,9 +13,9 @@
 #include "ov_sim/clock.hpp"
 #include "ov_sim/events.hpp"
 #include "ov_sim/ground.hpp"
+#include "ov_sim/records/trader.hpp"
 #include "ov_sim/run.hpp"
 #include "ov_sim/seed.hpp"
-#include "ov_sim/systems/trader/trader.hpp"
 #include "ov_sim/world_data.hpp"
 
 #include <vector>

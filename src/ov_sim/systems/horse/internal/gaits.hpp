@@ -5,7 +5,7 @@
 #include "ov_base/fatal.hpp"
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
-#include "ov_sim/systems/collision.hpp"
+#include "ov_sim/records/collision.hpp"
 #include "ov_sim/tuning.hpp"
 
 #include <cmath>

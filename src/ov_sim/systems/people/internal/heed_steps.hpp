@@ -5,9 +5,9 @@
 
 #include "ov_rules/people/realm.hpp"
 #include "ov_rules/people/realm_fields.hpp"
+#include "ov_sim/records/heed.hpp"
+#include "ov_sim/records/people.hpp"
 #include "ov_sim/systems/people/day.hpp"
-#include "ov_sim/systems/people/heed_records.hpp"
-#include "ov_sim/systems/people/people.hpp"
 
 #include <cstdint>
 #include <optional>

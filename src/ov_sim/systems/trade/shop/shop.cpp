@@ -3,7 +3,7 @@
 #include "ov_sim/systems/trade/shop/shop.hpp"
 
 #include "ov_rules/trade/trades.hpp"
-#include "ov_sim/systems/items/commands.hpp"
+#include "ov_sim/records/item_commands.hpp"
 #include "ov_sim/systems/trade/sites/serving.hpp"
 
 namespace ov_sim::systems::trade::shop {

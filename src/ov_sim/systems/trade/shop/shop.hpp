@@ -26,14 +26,14 @@
 #include "ov_sim/ids.hpp"
 #include "ov_sim/law_word.hpp"
 #include "ov_sim/options.hpp"
+#include "ov_sim/records/item_events.hpp"
+#include "ov_sim/records/people.hpp"
+#include "ov_sim/records/trade_sites.hpp"
 #include "ov_sim/resources.hpp"
 #include "ov_sim/riding.hpp"
 #include "ov_sim/seed.hpp"
 #include "ov_sim/systems/items/at_hand.hpp"
-#include "ov_sim/systems/items/item_events.hpp"
 #include "ov_sim/systems/life/inns.hpp"
-#include "ov_sim/systems/people/people.hpp"
-#include "ov_sim/systems/trade/sites/tables.hpp"
 #include "ov_sim/systems/trader/dealings.hpp"
 
 #include <cstdint>

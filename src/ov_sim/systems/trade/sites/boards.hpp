@@ -3,9 +3,9 @@
 #pragma once
 
 #include "ov_ecs/ecs.hpp"
-#include "ov_sim/systems/postings/postings.hpp"
-#include "ov_sim/systems/trade/sites/tables.hpp"
-#include "ov_sim/systems/trade/use_for.hpp"
+#include "ov_sim/records/postings.hpp"
+#include "ov_sim/records/trade_sites.hpp"
+#include "ov_sim/records/trade_use_for.hpp"
 
 namespace ov_sim::systems::trade::sites {
 

@@ -5,7 +5,7 @@
 
 #include "ov_ecs/ecs.hpp"
 #include "ov_realm/realm.hpp"
-#include "ov_sim/systems/trade/sites/tables.hpp"
+#include "ov_sim/records/trade_sites.hpp"
 #include "ov_sim/world_data.hpp"
 
 #include <memory>

@@ -3,9 +3,9 @@
 #include "ov_realm/testing/realm_writer.hpp"
 #include "ov_rules/items.hpp"
 #include "ov_sim/install.hpp"
+#include "ov_sim/records/postings.hpp"
+#include "ov_sim/records/trade_use_for.hpp"
 #include "ov_sim/step.hpp"
-#include "ov_sim/systems/postings/postings.hpp"
-#include "ov_sim/systems/trade/use_for.hpp"
 #include "ov_sim/world_data.hpp"
 
 #include <gtest/gtest.h>

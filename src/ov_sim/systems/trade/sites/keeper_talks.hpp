@@ -8,11 +8,11 @@
 #include "ov_sim/components.hpp"
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/ids.hpp"
+#include "ov_sim/records/people.hpp"
+#include "ov_sim/records/trade_use_for.hpp"
 #include "ov_sim/resources.hpp"
 #include "ov_sim/riding.hpp"
-#include "ov_sim/systems/people/people.hpp"
 #include "ov_sim/systems/trade/talk.hpp"
-#include "ov_sim/systems/trade/use_for.hpp"
 
 #include <cstdint>
 

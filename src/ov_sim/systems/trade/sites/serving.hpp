@@ -9,8 +9,8 @@
 // another system (`Person::held`) counts as busy.
 #pragma once
 
-#include "ov_sim/systems/people/people.hpp"
-#include "ov_sim/systems/trade/sites/tables.hpp"
+#include "ov_sim/records/people.hpp"
+#include "ov_sim/records/trade_sites.hpp"
 
 #include <cstdint>
 #include <utility>

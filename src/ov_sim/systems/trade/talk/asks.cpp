@@ -3,7 +3,7 @@
 #include "ov_rules/talk/way.hpp"
 #include "ov_rules/talk/words.hpp"
 #include "ov_rules/trade/trades.hpp"
-#include "ov_sim/systems/people/people.hpp"
+#include "ov_sim/records/people.hpp"
 #include "ov_sim/systems/trade/sites/serving.hpp"
 #include "ov_sim/systems/trade/talk.hpp"
 

@@ -1,6 +1,6 @@
 // The keeper system: keepers answer knocks at their shut shop doors, and talks whose player walked away end.
 #include "ov_base/fatal.hpp"
-#include "ov_sim/systems/people/people.hpp"
+#include "ov_sim/records/people.hpp"
 #include "ov_sim/systems/trade/sites/serving.hpp"
 #include "ov_sim/systems/trade/talk.hpp"
 

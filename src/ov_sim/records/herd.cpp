@@ -1,4 +1,4 @@
-#include "ov_sim/systems/life/herd.hpp"
+#include "ov_sim/records/herd.hpp"
 
 #include "ov_base/fatal.hpp"
 

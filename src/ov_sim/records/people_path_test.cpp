@@ -1,4 +1,4 @@
-#include "ov_sim/systems/people/path.hpp"
+#include "ov_sim/records/people_path.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ov_sim/systems/people/walkable_step.hpp"
+#include "ov_sim/rules/walkable_step.hpp"
 
 #include "ov_base/random.hpp"
 #include "ov_sim/plain_world.hpp"

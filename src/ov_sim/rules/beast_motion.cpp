@@ -1,4 +1,4 @@
-#include "ov_sim/systems/life/beast_motion.hpp"
+#include "ov_sim/rules/beast_motion.hpp"
 
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"

@@ -1,4 +1,4 @@
-#include "ov_sim/systems/people/people.hpp"
+#include "ov_sim/records/people.hpp"
 
 #include "ov_base/numeric.hpp"
 

@@ -7,7 +7,7 @@
 //
 // A walker's progress is its speed times the time walked, in metres of level outdoor walking; the points
 // reached are `point_at(points, length_from(points, heights, progress))`. Destination claims, which need
-// the persons, are in "ov_sim/systems/people/people.hpp".
+// the persons, are in "ov_sim/records/people.hpp".
 #pragma once
 
 #include "ov_rules/people/schedule.hpp"

@@ -1,4 +1,4 @@
-#include "ov_sim/systems/foes/free_spot.hpp"
+#include "ov_sim/rules/free_spot.hpp"
 
 #include "ov_base/math.hpp"
 

@@ -13,8 +13,8 @@
 #include "ov_realm/realm.hpp"
 #include "ov_rules/people/schedule.hpp"
 #include "ov_rules/people/travel.hpp"
-#include "ov_sim/systems/people/heed_records.hpp"
-#include "ov_sim/systems/people/path.hpp"
+#include "ov_sim/records/heed.hpp"
+#include "ov_sim/records/people_path.hpp"
 
 #include <cstdint>
 #include <limits>

@@ -7,7 +7,7 @@
 // loaded. A beast is never stepped tick by tick: it stands or walks one straight line until it thinks again.
 #pragma once
 
-#include "ov_sim/systems/life/herd.hpp"
+#include "ov_sim/records/herd.hpp"
 #include "ov_sim/world_data.hpp"
 
 #include <cstdint>
