@@ -4,7 +4,7 @@
 // The "model material" bind groups a slot's materials hold are made in `material.hpp`.
 //
 // The folders of `ov_render::models` build bottom-up in this order, no include running back up:
-// slots (this file), material, instances, groups, prepare.
+// slots (this file), material, instances, groups, prepare, pipelines, draws.
 #pragma once
 
 #include "ov_gpu/device.hpp"
@@ -73,6 +73,7 @@ struct ModelSlot {
   std::vector<std::optional<Impostor>> impostors;  // per part, none for parts without one
   ov_gpu::Buffer vertices;
   ov_gpu::Buffer indices;
+  ov_gpu::IndexFormat index_format = ov_gpu::IndexFormat::Uint32;
 
   bool has_impostor(std::size_t part) const { return part < impostors.size() && impostors[part].has_value(); }
   // The class byte of mesh `mesh`'s material; a mesh naming a missing material is a broken invariant.
