@@ -18,6 +18,8 @@ constexpr std::uint32_t kSide = 16;
 // Figures drawn through stand-ins on the model pipelines' layouts: the model shader unskinned, the empty
 // kit's group as the palettes and 80-byte model instances.
 struct Fixture {
+  // The counted commands are per thread: what a test recorded must not reach the next test's frame.
+  ~Fixture() { timing::take_frame_counts(); }
   std::unique_ptr<Renderer> r = ov_render::testing::offscreen_renderer(kSide, kSide);
   models::Models models = models::create_models(r->device, r->queue, r->frame_view_layout, r->stones.layout,
                                                 r->shadow_caster_view_layout, ov_gpu::TextureFormat::Rgba16Float);

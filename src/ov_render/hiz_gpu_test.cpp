@@ -136,6 +136,7 @@ TEST(HiZPyramid, LevelsEqualTheMinimumReductionOfTheDepth) {
   }
   EXPECT_EQ(hiz.generation, 3u);
   EXPECT_THAT(gpu.errors(), IsEmpty());
+  timing::take_frame_counts();
 }
 
 // A model instance row block translated to `at` (the rows' w), the last two vectors zero.
@@ -152,6 +153,8 @@ std::vector<T> read_records(Lavapipe& gpu, const ov_gpu::Buffer& buffer, std::si
 }
 
 struct CullFixture {
+  // The counted commands are per thread: what a test recorded must not reach the next test's frame.
+  ~CullFixture() { timing::take_frame_counts(); }
   Lavapipe gpu = Lavapipe::open();
   HiZ hiz = create(gpu.device);
   DepthTarget target = draw_depth(gpu, 64, 64, "fs_wall");

@@ -3,7 +3,9 @@
 #include "ov_base/fatal.hpp"
 #include "ov_render/timing.hpp"
 
+#include <algorithm>
 #include <span>
+#include <utility>
 
 namespace ov_render::models {
 
@@ -215,7 +217,7 @@ RecordTally draw_velocity(const Models& models, ov_gpu::RenderPass& pass) {
   return binder.tally();
 }
 
-void build_cull_lists(Models& models, const ov_gpu::Device& device, const ov_gpu::Queue& queue, const hiz::HiZ& hiz) {
+std::pair<std::uint64_t, std::uint64_t> fill_cull_lists(Models& models) {
   hiz::CullSet& set = models.cull_models;
   set.clear();
   const std::vector<DrawRecord>& list = models.state.draws[0];
@@ -225,7 +227,29 @@ void build_cull_lists(Models& models, const ov_gpu::Device& device, const ov_gpu
     set.push_draw(item.first, item.end - item.first, {mesh.centre[0], mesh.centre[1], mesh.centre[2], mesh.radius},
                   {mesh.index_count, 0, mesh.first_index, static_cast<std::uint32_t>(mesh.base_vertex), 0});
   }
-  set.upload(device, queue, hiz, models.state.instance_buffer.buffer, list.empty() ? 0 : list.back().end);
+  hiz::CullSet& cards = models.cull_cards;
+  cards.clear();
+  std::uint64_t card_end = 0;
+  for (const ImpostorDraw& record : models.state.impostor_draws) {
+    if (record.mirror_copy != 0) continue;
+    card_end = std::max<std::uint64_t>(card_end, record.end);
+    const ModelSlot* slot = filled_slot(models.state.table, record.model_slot);
+    const Impostor* impostor =
+        slot != nullptr && slot->has_impostor(record.part) ? &*slot->impostors[record.part] : nullptr;
+    if (impostor != nullptr && impostor->baked) {
+      cards.push_draw(record.first, record.end - record.first, {impostor->radius, impostor->bottom, impostor->top, 0},
+                      {6, 0, 0, 0, 0});
+    } else {
+      cards.push_draw(record.first, 0, {}, {6, 0, 0, 0, 0});
+    }
+  }
+  return {list.empty() ? 0 : list.back().end, card_end};
+}
+
+void build_cull_lists(Models& models, const ov_gpu::Device& device, const ov_gpu::Queue& queue, const hiz::HiZ& hiz) {
+  const auto [model_end, card_end] = fill_cull_lists(models);
+  models.cull_models.upload(device, queue, hiz, models.state.instance_buffer.buffer, model_end);
+  models.cull_cards.upload(device, queue, hiz, models.state.impostor_buffer.buffer, card_end);
 }
 
 }  // namespace ov_render::models

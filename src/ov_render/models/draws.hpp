@@ -83,8 +83,13 @@ const ov_gpu::RenderPipeline& opaque_pipeline(const ModelPipelines& pipelines, c
 // depth-prepass flag.
 bool in_subset(DepthSubset subset, std::uint8_t prepass, bool fading, std::uint8_t variant);
 
-// The models cull set's lists for view 0's camera list, one draw per item in item order, and their upload
-// over "model instances".
+// The cull sets' lists of the main view: a model draw per item of view 0's camera list, and a card draw per
+// main-view impostor record (records of the mirror are never culled), in order, so a draw's index is its
+// item's. A record whose model, impostor or bake is missing gets a draw of 0 instances. Gives the instance
+// counts of the two sources: the last item's end, and the largest end among main-view records.
+std::pair<std::uint64_t, std::uint64_t> fill_cull_lists(Models& models);
+
+// `fill_cull_lists`, then the uploads over "model instances" and "impostors".
 void build_cull_lists(Models& models, const ov_gpu::Device& device, const ov_gpu::Queue& queue, const hiz::HiZ& hiz);
 
 }  // namespace ov_render::models

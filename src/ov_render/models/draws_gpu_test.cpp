@@ -26,6 +26,8 @@ ov_gpu::Texture row_texture(Renderer& r, const std::vector<std::array<std::uint8
 }
 
 struct Fixture {
+  // The counted commands are per thread: what a test recorded must not reach the next test's frame.
+  ~Fixture() { timing::take_frame_counts(); }
   std::unique_ptr<Renderer> r = ov_render::testing::offscreen_renderer(kSide, kSide);
   Models models = create_models(r->device, r->queue, r->frame_view_layout, r->stones.layout,
                                 r->shadow_caster_view_layout, ov_gpu::TextureFormat::Rgba16Float);

@@ -62,6 +62,9 @@ struct ModelMaterial {
 // impostor pass's; culling only needs to know that one exists.
 struct Impostor {
   ov_gpu::BindGroup cards{};
+  bool baked = false;  // cards are drawn and culled only once the atlas is baked
+  // The measure the cards are culled with: the model's horizontal radius and its height range.
+  float radius = 0.0f, bottom = 0.0f, top = 0.0f;
 };
 
 // One entry of the model table. An empty slot keeps its index free (`filled` false).
