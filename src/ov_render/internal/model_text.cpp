@@ -28,7 +28,6 @@ layout(location = 11) in vec4 q1;
 layout(location = 12) in vec4 q2;
 layout(location = 0) out vec3 v_now;
 layout(location = 1) out vec3 v_before;
-invariant gl_Position;
 void main() {
   vec4 p = vec4(pos, 1.0);
   vec3 world = vec3(dot(r0, p), dot(r1, p), dot(r2, p));
@@ -49,7 +48,6 @@ layout(location = 6) flat out float v_glow;
 layout(location = 7) flat out vec3 v_tint;
 layout(location = 8) flat out vec4 v_cave;
 layout(location = 9) flat out vec3 v_root;
-invariant gl_Position;
 void main() {
   vec4 p = vec4(pos, 1.0);
   vec3 world = vec3(dot(r0, p), dot(r1, p), dot(r2, p));

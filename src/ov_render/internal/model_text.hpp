@@ -6,7 +6,9 @@
 // The shaded entries light the own texel (base texture × `base_color` × vertex colour) with the prelude's
 // solid and leaf models; the kit painting, the stone, stream-stone and ice looks and the window glow are not
 // in this text yet, and a kit surface shows its own texel, as with an empty kit (`info.x` 0).
-// Screen derivatives are taken at the top of every fragment entry, before any discard.
+// Screen derivatives are taken at the top of every fragment entry, before any discard. The prepass and the
+// "equal" stage share one vertex stage text and compiler, so their positions agree bit for bit without an
+// `invariant` declaration (which glslang puts on a member of gl_PerVertex, where SPIR-V does not allow it).
 #pragma once
 
 #include <string_view>

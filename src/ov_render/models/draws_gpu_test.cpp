@@ -150,7 +150,6 @@ TEST(ModelPipelines, EightAStageThreeStagesFourFadingAndTheCrownProxy) {
   EXPECT_EQ((std::vector<std::uint16_t>(crown.indices.begin(), crown.indices.begin() + 12)),
             (std::vector<std::uint16_t>{0, 8, 1, 1, 8, 9, 1, 9, 2, 2, 9, 10}));
   EXPECT_EQ(crown.indices[239], 40u);  // ring 4, j 7 wraps to j 0 of ring 5
-  // The crown proxy casts sun shadows only: the camera lists never name it.
   EXPECT_EQ(f.r->health->gpu_errors.load(), 0u);
 }
 
