@@ -4,7 +4,7 @@
 // The "model material" bind groups a slot's materials hold are made in `material.hpp`.
 //
 // The folders of `ov_render::models` build bottom-up in this order, no include running back up:
-// slots (this file), material, instances, groups, prepare.
+// slots (this file), material, instances, groups, prepare, pipelines, draws.
 #pragma once
 
 #include "ov_gpu/device.hpp"
@@ -62,6 +62,9 @@ struct ModelMaterial {
 // impostor pass's; culling only needs to know that one exists.
 struct Impostor {
   ov_gpu::BindGroup cards{};
+  bool baked = false;  // cards are drawn and culled only once the atlas is baked
+  // The measure the cards are culled with: the model's horizontal radius and its height range.
+  float radius = 0.0f, bottom = 0.0f, top = 0.0f;
 };
 
 // One entry of the model table. An empty slot keeps its index free (`filled` false).
@@ -73,6 +76,7 @@ struct ModelSlot {
   std::vector<std::optional<Impostor>> impostors;  // per part, none for parts without one
   ov_gpu::Buffer vertices;
   ov_gpu::Buffer indices;
+  ov_gpu::IndexFormat index_format = ov_gpu::IndexFormat::Uint32;
 
   bool has_impostor(std::size_t part) const { return part < impostors.size() && impostors[part].has_value(); }
   // The class byte of mesh `mesh`'s material; a mesh naming a missing material is a broken invariant.

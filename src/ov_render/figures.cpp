@@ -1,0 +1,108 @@
+#include "ov_render/figures.hpp"
+
+#include "ov_base/fatal.hpp"
+#include "ov_render/frame_view.hpp"
+#include "ov_render/timing.hpp"
+
+#include <algorithm>
+
+namespace ov_render::figures {
+
+namespace {
+
+const FigureModel& model_of(const Figures& figures, std::int32_t key) {
+  const auto found = figures.models.find(key);
+  if (found == figures.models.end()) ov_base::fatal("no entry found for key");
+  return found->second;
+}
+
+const FigurePart& part_of(const FigureModel& model, std::uint32_t part) {
+  if (part >= model.parts.size()) {
+    ov_base::fatal("index out of bounds: the len is {} but the index is {}", model.parts.size(), part);
+  }
+  return model.parts[part];
+}
+
+std::uint32_t slot_of(const Figures& figures) {
+  if (figures.frame_slot > 1) ov_base::fatal("figure frame slot {} of 2", figures.frame_slot);
+  return figures.frame_slot;
+}
+
+void draw_part(ov_gpu::RenderPass& pass, const FigurePart& part, const FigureItem& item, FigureTally& tally) {
+  timing::draw_indexed(pass, part.first_index, part.first_index + part.index_count, part.base_vertex, item.first,
+                       item.end);
+  tally.draws += 1;
+}
+
+}  // namespace
+
+bool has_camera_items(const Figures& figures) {
+  return std::any_of(figures.items.begin(), figures.items.end(), [](const FigureItem& i) { return i.layer == 0; });
+}
+
+FigureTally draw_camera(const Figures& figures, ov_gpu::RenderPass& pass, CameraPass which) {
+  FigureTally tally;
+  if (!has_camera_items(figures)) return tally;
+  pass.set_vertex_buffer(1, figures.instances);
+  timing::set_bind_group(pass, 2, figures.palettes[slot_of(figures)]);
+  bool first = true;
+  std::int32_t last = 0;
+  for (const FigureItem& item : figures.items) {
+    if (item.layer != 0) continue;
+    const FigureModel& model = model_of(figures, item.key);
+    if (first || item.key != last) {
+      const std::uint32_t variant = model.variant != 0 ? 1 : 0;
+      timing::set_pipeline(pass, which == CameraPass::Depth ? figures.pipelines.depth[variant]
+                                                            : figures.pipelines.opaque[variant]);
+      timing::set_bind_group(pass, 1, model.material);
+      pass.set_vertex_buffer(0, model.vertices);
+      pass.set_index_buffer(model.indices, ov_gpu::IndexFormat::Uint32);
+      tally.pipelines += 1;
+      tally.model_binds += 1;
+      first = false;
+      last = item.key;
+    }
+    draw_part(pass, part_of(model, item.part), item, tally);
+  }
+  return tally;
+}
+
+FigureTally record_figures_pass(Renderer& renderer, ov_gpu::CommandEncoder& encoder, const Figures& figures) {
+  if (!has_camera_items(figures)) return {};
+  ov_gpu::RenderPass pass =
+      begin_scene_pass(renderer, "figures", encoder, renderer.hdr_scene_view, {.clear = false});
+  const FigureTally tally = draw_camera(figures, pass, CameraPass::Opaque);
+  pass.end();
+  return tally;
+}
+
+FigureTally draw_motion(const Figures& figures, ov_gpu::RenderPass& pass, std::span<const std::uint8_t> filter) {
+  if (filter.empty() || filter.size() > 2) ov_base::fatal("a figure motion filter of {} layers", filter.size());
+  const auto matches = [&](const FigureItem& item) {
+    return std::find(filter.begin(), filter.end(), item.layer) != filter.end();
+  };
+  FigureTally tally;
+  if (std::none_of(figures.items.begin(), figures.items.end(), matches)) return tally;
+  timing::set_pipeline(pass, figures.pipelines.velocity);
+  tally.pipelines += 1;
+  timing::set_bind_group(pass, 2, figures.palettes_motion[slot_of(figures)]);
+  pass.set_vertex_buffer(1, figures.instances);
+  pass.set_vertex_buffer(2, figures.instances_before);
+  bool first = true;
+  std::int32_t last = 0;
+  for (const FigureItem& item : figures.items) {
+    if (!matches(item)) continue;
+    const FigureModel& model = model_of(figures, item.key);
+    if (first || item.key != last) {
+      pass.set_vertex_buffer(0, model.vertices);
+      pass.set_index_buffer(model.indices, ov_gpu::IndexFormat::Uint32);
+      tally.model_binds += 1;
+      first = false;
+      last = item.key;
+    }
+    draw_part(pass, part_of(model, item.part), item, tally);
+  }
+  return tally;
+}
+
+}  // namespace ov_render::figures

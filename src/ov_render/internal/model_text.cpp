@@ -1,0 +1,176 @@
+#include "ov_render/internal/model_text.hpp"
+
+#include "ov_render/shader_snippets.hpp"
+
+namespace ov_render::models::internal {
+
+namespace {
+
+constexpr std::string_view kModel = R"(
+layout(set = 1, binding = 0) uniform Material { vec4 base_color; vec4 params; } material;
+layout(set = 1, binding = 1) uniform texture2D base_tex;
+layout(set = 1, binding = 2) uniform sampler base_sampler;
+layout(set = 1, binding = 3) uniform texture2D relief_tex;
+layout(set = 2, binding = 0) uniform KitLayers { vec4 rows[64]; vec4 info; vec4 special; } kit_layers;
+
+#ifdef OV_VERTEX
+layout(location = 0) in vec3 pos;
+layout(location = 1) in vec3 normal;
+layout(location = 2) in vec2 uv;
+layout(location = 3) in vec4 color;
+layout(location = 4) in vec3 extra;
+layout(location = 5) in vec4 r0;
+layout(location = 6) in vec4 r1;
+layout(location = 7) in vec4 r2;
+#ifdef OV_ENTRY_fs_velocity
+layout(location = 10) in vec4 q0;
+layout(location = 11) in vec4 q1;
+layout(location = 12) in vec4 q2;
+layout(location = 0) out vec3 v_now;
+layout(location = 1) out vec3 v_before;
+void main() {
+  vec4 p = vec4(pos, 1.0);
+  vec3 world = vec3(dot(r0, p), dot(r1, p), dot(r2, p));
+  v_now = world;
+  v_before = vec3(dot(q0, p), dot(q1, p), dot(q2, p));
+  gl_Position = view.view_proj * vec4(world, 1.0);
+}
+#else
+layout(location = 8) in vec4 inst;
+layout(location = 9) in vec4 inst_cave;
+layout(location = 0) out vec3 v_world;
+layout(location = 1) out vec3 v_normal;
+layout(location = 2) out vec2 v_uv;
+layout(location = 3) out vec4 v_colour;
+layout(location = 4) out vec4 v_leafy;
+layout(location = 5) flat out vec3 v_kit;
+layout(location = 6) flat out float v_glow;
+layout(location = 7) flat out vec3 v_tint;
+layout(location = 8) flat out vec4 v_cave;
+layout(location = 9) flat out vec3 v_root;
+void main() {
+  vec4 p = vec4(pos, 1.0);
+  vec3 world = vec3(dot(r0, p), dot(r1, p), dot(r2, p));
+  v_world = world;
+  v_normal = vec3(dot(r0.xyz, normal), dot(r1.xyz, normal), dot(r2.xyz, normal));
+  v_uv = uv;
+  v_colour = vec4(color.rgb * (0.93 + 0.14 * fract(inst.x)), color.a);
+  bool tree = extra.x >= 0.0;
+  vec3 root = vec3(r0.w, r1.w, r2.w);
+  v_leafy = vec4(tree ? smoothstep(0.3, 0.5, extra.x) : 1.0, extra.y < 0.01 ? 1.0 : extra.y, tree ? 1.0 : 0.0,
+                 world.y - root.y);
+  v_kit = vec3(floor(inst.x), floor(max(extra.z, 0.0) + 0.5), fract(inst.x));
+  v_glow = max(-extra.z, 0.0);
+  v_tint = inst.yzw;
+  v_cave = inst_cave;
+  v_root = root;
+  gl_Position = view.view_proj * vec4(world, 1.0);
+}
+#endif
+#endif
+
+#ifdef OV_FRAGMENT
+#ifdef OV_ENTRY_fs_velocity
+layout(location = 0) in vec3 v_now;
+layout(location = 1) in vec3 v_before;
+layout(location = 0) out vec4 out_motion;
+void main() { out_motion = vec4(ov_motion(v_now, v_before), 0.0, 0.0); }
+#else
+layout(location = 0) in vec3 v_world;
+layout(location = 1) in vec3 v_normal;
+layout(location = 2) in vec2 v_uv;
+layout(location = 3) in vec4 v_colour;
+layout(location = 4) in vec4 v_leafy;
+layout(location = 5) flat in vec3 v_kit;
+layout(location = 6) flat in float v_glow;
+layout(location = 7) flat in vec3 v_tint;
+layout(location = 8) flat in vec4 v_cave;
+layout(location = 9) flat in vec3 v_root;
+#ifndef OV_ENTRY_fs_shadow
+layout(location = 0) out vec4 out_colour;
+#endif
+
+// A cross-fading level keeps the dither ranks its fade's sign and size choose; its neighbour the others.
+bool level_keeps() { return v_cave.w == 0.0 || ov_fade_keeps(v_cave.w, ov_dither(gl_FragCoord.xy, v_root)); }
+
+// The own texel: the base texture at the view's mip bias times the material and vertex colours.
+vec4 own_texel() {
+  return texture(sampler2D(base_tex, base_sampler), v_uv, ov_mip_bias()) * material.base_color * v_colour;
+}
+
+// A cut-out texel below the material's threshold, a dissolving instance's pixels past its share, and the
+// ranks a fading level gives up are dropped.
+bool cutout_drops(vec4 t) {
+  if (t.a < material.params.x) return true;
+  if (v_cave.z > 0.0 && ov_hand_over(gl_FragCoord.xy, v_root) < v_cave.z) return true;
+  return !level_keeps();
+}
+
+vec3 cave_lit(vec3 lit, vec3 albedo, vec3 n, vec3 p, vec2 cave, float occluded) {
+  vec3 cap = vec3(0.32, 1.0, 0.78) * 3.2 * INV_PI;
+  vec3 glow = albedo * cap * abs(cave.y);
+  if (cave.y > 0.0) glow *= ov_ao(p, albedo, occluded);
+  vec3 c = lit * cave.x + glow + carried_light(albedo, n, p, 1.0 - cave.x);
+  return mix(c, world_air(c, p), cave.x);
+}
+
+vec3 facing_eye(vec3 n, vec3 p) { return dot(n, view.eye.xyz - p) < 0.0 ? -n : n; }
+
+void main() {
+  vec3 dwx = dFdx(v_world);
+  vec3 dwy = dFdy(v_world);
+#if defined(OV_ENTRY_fs_depth)
+  out_colour = vec4(0.0);
+#elif defined(OV_ENTRY_fs_depth_fading)
+  if (!level_keeps()) discard;
+  out_colour = vec4(0.0);
+#elif defined(OV_ENTRY_fs_cutout_depth)
+  if (cutout_drops(own_texel())) discard;
+  out_colour = vec4(0.0);
+#elif defined(OV_ENTRY_fs_shadow)
+  float a = texture(sampler2D(base_tex, base_sampler), v_uv).a * material.base_color.a * v_colour.a;
+  if (a < 0.4 * material.params.x) discard;
+#elif defined(OV_ENTRY_fs_cutout)
+  vec4 t = own_texel();
+  if (cutout_drops(t)) discard;
+  vec3 fn = facing_eye(normalize(cross(dwx, dwy)), v_world);
+  float snow = ov_snow_cover(v_world, fn) * smoothstep(0.6, 0.95, v_cave.x);
+  if (v_kit.x > 0.5) {
+    vec3 albedo = mix(t.rgb, OV_SNOW, snow);
+    vec3 lit = shade_solid(albedo, fn, v_world, sun_shadow(v_world, fn, dwx, dwy));
+    out_colour = vec4(cave_lit(lit, albedo, fn, v_world, v_cave.xy, 1.0), 1.0);
+  } else {
+    float leaf = v_leafy.x;
+    bool tree = v_leafy.z > 0.5;
+    vec3 albedo = mood_leaf(t.rgb, leaf);
+    vec3 n = normalize(v_normal);
+    if (!gl_FrontFacing) n *= tree ? mix(-1.0, 1.0, leaf) : -1.0;
+    albedo = mix(albedo, OV_SNOW, snow * mix(1.0, 0.8, leaf));
+    vec2 shadows = sun_shadows(v_world, n, dwx, dwy);
+    vec3 lit = shade_leaf(albedo, n, card_up(dwx, dwy), v_world, shadows, Leafy(leaf, v_leafy.y, tree));
+    out_colour = vec4(cave_lit(lit, albedo, n, v_world, v_cave.xy, mix(1.0, AO_LEAF, leaf)), 1.0);
+  }
+#else
+  if (!level_keeps()) discard;
+  vec4 t = own_texel();
+  vec3 n = normalize(v_normal);
+  if (!gl_FrontFacing) n = -n;
+  vec3 albedo = t.rgb;
+  albedo = mix(albedo, OV_SNOW, ov_snow_cover(v_world, n) * smoothstep(0.6, 0.95, v_cave.x));
+  vec3 lit = shade_solid(albedo, n, v_world, sun_shadow(v_world, n, dwx, dwy));
+  out_colour = vec4(cave_lit(lit, albedo, n, v_world, v_cave.xy, 1.0), 1.0);
+#endif
+}
+#endif
+#endif
+)";
+
+}  // namespace
+
+std::string_view model_text() { return kModel; }
+
+std::vector<std::string_view> model_pieces() {
+  return {ov_bayer_snippet(), carried_light_snippet(), model_text()};
+}
+
+}  // namespace ov_render::models::internal
