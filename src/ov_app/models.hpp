@@ -16,12 +16,16 @@
 #pragma once
 
 #include "ov_app/textures/texture_codec.hpp"
+#include "ov_assets/model/model.hpp"
+#include "ov_assets/trunk/trunk.hpp"
 #include "ov_platform/assets.hpp"
 #include "ov_platform/job_lane.hpp"
 
 #include <array>
-#include <functional>
 #include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,13 +48,22 @@ struct PartBounds {
   friend bool operator==(const PartBounds&, const PartBounds&) = default;
 };
 
-// The load states of an entry. The loaders add the decoded data each state carries (textures, the parse
-// result) when they land; until then a state is its tag and, while requested, the read's ticket.
+// The load states of an entry, with the data each carries.
 struct Requested {
   std::uint64_t ticket = 0;  // the reader's request number; also the state while the parse job runs
 };
-struct AwaitingTextures {};
-struct Ready {};
+// One slot per image of the file: its decoded picture, or none (not decoded yet, or failed).
+using TextureSlots = std::vector<std::optional<textures::TexturePicture>>;
+struct AwaitingTextures {
+  TextureSlots textures;
+  std::vector<std::uint64_t> pending;               // image indices still to decode, sorted, distinct
+  std::shared_ptr<ov_assets::model::Model> model;   // the parsed model (its images' bytes move out to jobs)
+  std::uint64_t in_flight = 0;                      // this entry's texture jobs running
+};
+struct Ready {
+  TextureSlots textures;
+  std::shared_ptr<ov_assets::model::Model> model;  // null for entries installed without a parse
+};
 struct Loaded {};  // uploaded: the renderer holds the model at the entry's slot
 struct Failed {};  // read, parse or install failed; final while the entry exists
 using ModelLoad = std::variant<Requested, AwaitingTextures, Ready, Loaded, Failed>;
@@ -67,6 +80,8 @@ struct ModelEntry {
   std::vector<PartBounds> part_bounds;
   std::vector<std::string> joint_names;               // empty without a skeleton
   std::vector<std::array<float, 3>> joint_positions;  // each joint's bind position
+  // Empty when the model has no wind weights, else one per variant: its trunk outline or null.
+  std::vector<std::shared_ptr<const ov_assets::trunk::TrunkOutline>> trunks;
   std::uint64_t variant_count = 0;  // part indices below it name a variant, from it on a part
   ModelLoad load;
   std::uint32_t slot = 0;  // renderer model slot, fixed at creation, never reused
@@ -95,6 +110,17 @@ struct PathHash {
   std::size_t operator()(std::string_view path) const { return std::hash<std::string_view>{}(path); }
 };
 
+// A parse job in flight: the entry that asked.
+struct ParseJob {
+  std::string path;
+  std::uint32_t slot = 0;
+};
+
+// What a parse job answers: the model with its trunks, or the loader's error text.
+using ParseAnswer = std::expected<ov_assets::trunk::ParsedModel, std::string>;
+// The parse lane's jobs take the file's bytes; they run only on the job pool, never as bytes on a wire.
+using ParseLane = ov_platform::JobLane<std::vector<std::uint8_t>, ParseAnswer>;
+
 // Resource of the play world, inserted by the build and never replaced.
 struct ModelRegistry {
   explicit ModelRegistry(std::optional<ov_platform::assets::Assets> reader_) : reader(std::move(reader_)) {}
@@ -105,6 +131,8 @@ struct ModelRegistry {
   std::unordered_map<std::string, ModelEntry, PathHash, std::equal_to<>> entries;
   std::unordered_map<std::uint64_t, std::string> pending_reads;  // read ticket → path
   std::unordered_map<std::uint64_t, ChunkModelUses> chunk_uses;  // chunk key → its models
+  std::unordered_map<std::uint64_t, ParseJob> parse_jobs;  // parse job id → the entry that asked
+  ParseLane parse_lane{"model-parse", nullptr, nullptr};
   std::unordered_map<std::uint64_t, TextureRequest> texture_requests;
   ov_platform::JobLane<textures::TextureJob, textures::TextureReply> texture_lane{
       textures::kTextureLane, &textures::encode_texture_job, &textures::decode_texture_reply};

@@ -9,6 +9,7 @@
 #include "ov_app/interiors.hpp"
 #include "ov_app/lights.hpp"
 #include "ov_app/menu_scene.hpp"
+#include "ov_app/model_loading.hpp"
 #include "ov_app/models.hpp"
 #include "ov_app/places.hpp"
 #include "ov_app/party.hpp"
@@ -88,10 +89,10 @@ void add_camera_and_schedule(Build& b) {
 }
 
 // 11: the terrain presenter's two systems, after the chunk loading, and the model registry over its own reader
-// (the four model systems come with the model loaders).
+// with the four model systems.
 void install_terrain_and_models(Build& b) {
   terrain::install(b.world(), b.game.play_schedule);
-  b.world().insert_resource(models::new_registry(b.open_asset_reader()));
+  models::install(b.world(), b.game.play_schedule, b.open_asset_reader());
 }
 
 // 13: the far terrain's set-up over its own reader (the far meshes and their systems come with the far
@@ -150,7 +151,7 @@ struct StepRow {
 // The build's order. Places missing here belong to modules still to come, which take their place in it:
 // 1 the world itself (the game state's), 12 cliffs, 15 walls and far buildings, 18 textures, 19 water,
 // 20 boats, 23 stones, cave haze and mist; and the shares still to come of 7 (figures, people clips, animals and
-// carts), 11 (the model systems), 14 (the cover systems), 16 (effects and chimneys), 17 (ice, lights and
+// carts), 14 (the cover systems), 16 (effects and chimneys), 17 (ice, lights and
 // interiors systems) and 22 (sound places).
 constexpr std::array<StepRow, 18> kSteps{{
     {{2, "world streaming"}, &install_world_streaming},

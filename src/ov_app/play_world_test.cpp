@@ -114,9 +114,9 @@ TEST(BuildPlayWorld, LeavesTheResourcesTheCameraAndTheRequestsWithNoSystemRun) {
   EXPECT_EQ(*world.get<ov_world::Heading>(game.camera), kCameraStartHeading);
   EXPECT_EQ(*world.get<ov_world::view::ViewPose>(game.camera), kCameraStartPose);
   EXPECT_EQ(ov_world::ChunkCoord::containing(kCameraStart.x, kCameraStart.z), (ov_world::ChunkCoord{42, -4}));
-  EXPECT_EQ(game.play_schedule.system_count(), 12u)
-      << "the world streaming chain, the play feed, the terrain's two, the cover inputs, the places, the falls and "
-         "the paving";
+  EXPECT_EQ(game.play_schedule.system_count(), 16u)
+      << "the world streaming chain, the play feed, the terrain's two, the four model systems, the cover inputs, "
+         "the places, the falls and the paving";
   EXPECT_FALSE(world.resource<ov_world::regions::RegionMapSet>().loaded);
   EXPECT_FALSE(world.resource<falls::Falls>().loaded);
   EXPECT_FALSE(world.resource<paved::PavingSet>().ready);
