@@ -20,6 +20,10 @@
 #include "ov_assets/trunk/trunk.hpp"
 #include "ov_platform/assets.hpp"
 #include "ov_platform/job_lane.hpp"
+#include "ov_platform/lane_attachment.hpp"
+#include "ov_world/cave_glow.hpp"
+#include "ov_world/chunk_coord.hpp"
+#include "ov_world/chunk_index.hpp"
 
 #include <array>
 #include <cstdint>
@@ -121,6 +125,16 @@ using ParseAnswer = std::expected<ov_assets::trunk::ParsedModel, std::string>;
 // The parse lane's jobs take the file's bytes; they run only on the job pool, never as bytes on a wire.
 using ParseLane = ov_platform::JobLane<std::vector<std::uint8_t>, ParseAnswer>;
 
+// The region map's cave glows filed by chunk, for placing glowcaps; rebuilt when the map's shared record
+// is another one.
+struct GlowSpotCache {
+  std::shared_ptr<const ov_platform::LaneAttachment> source;  // the region map it was built from, or none
+  std::unordered_map<ov_world::ChunkCoord, std::vector<ov_world::regions::CaveGlow>,
+                     ov_world::streaming::ChunkCoordHash>
+      cells;
+  bool built = false;
+};
+
 // Resource of the play world, inserted by the build and never replaced.
 struct ModelRegistry {
   explicit ModelRegistry(std::optional<ov_platform::assets::Assets> reader_) : reader(std::move(reader_)) {}
@@ -138,6 +152,7 @@ struct ModelRegistry {
       textures::kTextureLane, &textures::encode_texture_job, &textures::decode_texture_reply};
   std::uint64_t next_texture_ticket = 0;
   std::uint64_t textures_in_flight = 0;  // at most 8
+  GlowSpotCache glow_spot_cache;
   std::uint64_t frame = 0;               // runs of the chunk placement system; the clock of `released_at`
   std::uint32_t next_slot = 0;
   std::uint8_t glowcaps_requested = 0;
