@@ -4,11 +4,13 @@
 #include "ov_app/game/bodies.hpp"
 #include "ov_app/game/quality.hpp"
 #include "ov_app/menu_scene.hpp"
+#include "ov_app/model_loading.hpp"
 #include "ov_app/models.hpp"
 #include "ov_app/testing/stub_models.hpp"
 #include "ov_app/play/feed.hpp"
 #include "ov_app/play/sim_host.hpp"
 #include "ov_app/play_world.hpp"
+#include "ov_assets/testing/glb_writer.hpp"
 #include "ov_base/math.hpp"
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_sim/components.hpp"
@@ -169,8 +171,14 @@ TEST(MenuSceneGame, ASceneFileHoldsTheMenusUntilAStubLoaderBringsItsModels) {
     std::filesystem::create_directories(data.path() / "baked/menuscene");
     std::ofstream(data.path() / menu_scene::kScenePath, std::ios::binary)
         .write(reinterpret_cast<const char*>(scene), sizeof scene);
+    // One triangle each, which the model loaders parse; the stub uploads what they make ready.
+    ov_assets::testing::GlbWriter glb;
+    glb.add_scene({glb.add_node({{"mesh", glb.add_mesh({{{{"POSITION", glb.add_floats("VEC3", {0, 0, 0, 1, 0, 0,
+                                                                                         0, 1, 0})}}}})}})});
+    const std::vector<std::uint8_t> triangle = glb.glb();
     for (const std::string_view name : menu_scene::kModelNames) {
-      ov_platform::testing::write_text(data.path() / fmt::format("baked/{}.glb", name), "glTF");
+      std::ofstream(data.path() / fmt::format("baked/{}.glb", name), std::ios::binary)
+          .write(reinterpret_cast<const char*>(triangle.data()), static_cast<std::streamsize>(triangle.size()));
     }
   }
   GameState game;
@@ -191,7 +199,12 @@ TEST(MenuSceneGame, ASceneFileHoldsTheMenusUntilAStubLoaderBringsItsModels) {
   EXPECT_EQ(game.play_world.resource<ov_world::sky::TimeOfDay>().value, 0.91f);
   testing::StubModelLoader loader;
   auto& registry = game.play_world.resource_mut<models::ModelRegistry>();
-  while (!registry.pending_reads.empty() && std::chrono::steady_clock::now() < later) {
+  const auto ground_loaded = [&] {
+    return std::holds_alternative<models::Loaded>(models::find_entry(registry, "baked/menuscene/ground.glb")->load);
+  };
+  while (!(registry.pending_reads.empty() && ground_loaded()) && std::chrono::steady_clock::now() < later) {
+    models::collect_model_reads_with(registry, [](std::move_only_function<void()> job) { job(); });
+    models::load_model_textures_with(registry, 0, {}, {});
     loader.run(registry);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }

@@ -9,19 +9,29 @@
 //
 // An entry moves only forward: `Requested` (its file read asked for, then parsed) → `AwaitingTextures` →
 // `Ready` → `Loaded` (uploaded at its slot); a read or parse error makes it `Failed`, for good. Use counting is
-// independent of the load. The loaders that carry an entry forward (`install_model`, `fail_model`,
-// `mark_loaded` are their way in) and the eviction of unused entries drive the same record.
+// independent of the load. The loaders that carry an entry forward (`model_loading.hpp`; `install_model`,
+// `fail_model` and `mark_loaded` are the ways in of loaders without a parse), the chunk placements and their
+// eviction of unused entries (`model_chunks.hpp`) and the chunk groups (`model_groups.hpp`) drive the same
+// record.
 //
 // Main thread only. The registry's reader and texture lane are its own.
 #pragma once
 
 #include "ov_app/textures/texture_codec.hpp"
+#include "ov_assets/model/model.hpp"
+#include "ov_assets/trunk/trunk.hpp"
 #include "ov_platform/assets.hpp"
 #include "ov_platform/job_lane.hpp"
+#include "ov_platform/lane_attachment.hpp"
+#include "ov_world/cave_glow.hpp"
+#include "ov_world/chunk_coord.hpp"
+#include "ov_world/chunk_index.hpp"
 
 #include <array>
-#include <functional>
 #include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,13 +54,22 @@ struct PartBounds {
   friend bool operator==(const PartBounds&, const PartBounds&) = default;
 };
 
-// The load states of an entry. The loaders add the decoded data each state carries (textures, the parse
-// result) when they land; until then a state is its tag and, while requested, the read's ticket.
+// The load states of an entry, with the data each carries.
 struct Requested {
   std::uint64_t ticket = 0;  // the reader's request number; also the state while the parse job runs
 };
-struct AwaitingTextures {};
-struct Ready {};
+// One slot per image of the file: its decoded picture, or none (not decoded yet, or failed).
+using TextureSlots = std::vector<std::optional<textures::TexturePicture>>;
+struct AwaitingTextures {
+  TextureSlots textures;
+  std::vector<std::uint64_t> pending;               // image indices still to decode, sorted, distinct
+  std::shared_ptr<ov_assets::model::Model> model;   // the parsed model (its images' bytes move out to jobs)
+  std::uint64_t in_flight = 0;                      // this entry's texture jobs running
+};
+struct Ready {
+  TextureSlots textures;
+  std::shared_ptr<ov_assets::model::Model> model;  // null for entries installed without a parse
+};
 struct Loaded {};  // uploaded: the renderer holds the model at the entry's slot
 struct Failed {};  // read, parse or install failed; final while the entry exists
 using ModelLoad = std::variant<Requested, AwaitingTextures, Ready, Loaded, Failed>;
@@ -67,6 +86,8 @@ struct ModelEntry {
   std::vector<PartBounds> part_bounds;
   std::vector<std::string> joint_names;               // empty without a skeleton
   std::vector<std::array<float, 3>> joint_positions;  // each joint's bind position
+  // Empty when the model has no wind weights, else one per variant: its trunk outline or null.
+  std::vector<std::shared_ptr<const ov_assets::trunk::TrunkOutline>> trunks;
   std::uint64_t variant_count = 0;  // part indices below it name a variant, from it on a part
   ModelLoad load;
   std::uint32_t slot = 0;  // renderer model slot, fixed at creation, never reused
@@ -95,6 +116,27 @@ struct PathHash {
   std::size_t operator()(std::string_view path) const { return std::hash<std::string_view>{}(path); }
 };
 
+// A parse job in flight: the entry that asked.
+struct ParseJob {
+  std::string path;
+  std::uint32_t slot = 0;
+};
+
+// What a parse job answers: the model with its trunks, or the loader's error text.
+using ParseAnswer = std::expected<ov_assets::trunk::ParsedModel, std::string>;
+// The parse lane's jobs take the file's bytes; they run only on the job pool, never as bytes on a wire.
+using ParseLane = ov_platform::JobLane<std::vector<std::uint8_t>, ParseAnswer>;
+
+// The region map's cave glows filed by chunk, for placing glowcaps; rebuilt when the map's shared record
+// is another one.
+struct GlowSpotCache {
+  std::shared_ptr<const ov_platform::LaneAttachment> source;  // the region map it was built from, or none
+  std::unordered_map<ov_world::ChunkCoord, std::vector<ov_world::regions::CaveGlow>,
+                     ov_world::streaming::ChunkCoordHash>
+      cells;
+  bool built = false;
+};
+
 // Resource of the play world, inserted by the build and never replaced.
 struct ModelRegistry {
   explicit ModelRegistry(std::optional<ov_platform::assets::Assets> reader_) : reader(std::move(reader_)) {}
@@ -105,11 +147,14 @@ struct ModelRegistry {
   std::unordered_map<std::string, ModelEntry, PathHash, std::equal_to<>> entries;
   std::unordered_map<std::uint64_t, std::string> pending_reads;  // read ticket → path
   std::unordered_map<std::uint64_t, ChunkModelUses> chunk_uses;  // chunk key → its models
+  std::unordered_map<std::uint64_t, ParseJob> parse_jobs;  // parse job id → the entry that asked
+  ParseLane parse_lane{"model-parse", nullptr, nullptr};
   std::unordered_map<std::uint64_t, TextureRequest> texture_requests;
   ov_platform::JobLane<textures::TextureJob, textures::TextureReply> texture_lane{
       textures::kTextureLane, &textures::encode_texture_job, &textures::decode_texture_reply};
   std::uint64_t next_texture_ticket = 0;
   std::uint64_t textures_in_flight = 0;  // at most 8
+  GlowSpotCache glow_spot_cache;
   std::uint64_t frame = 0;               // runs of the chunk placement system; the clock of `released_at`
   std::uint32_t next_slot = 0;
   std::uint8_t glowcaps_requested = 0;

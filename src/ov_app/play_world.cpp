@@ -9,7 +9,9 @@
 #include "ov_app/interiors.hpp"
 #include "ov_app/lights.hpp"
 #include "ov_app/menu_scene.hpp"
+#include "ov_app/model_loading.hpp"
 #include "ov_app/models.hpp"
+#include "ov_app/places.hpp"
 #include "ov_app/party.hpp"
 #include "ov_app/paved.hpp"
 #include "ov_app/play/feed.hpp"
@@ -87,10 +89,10 @@ void add_camera_and_schedule(Build& b) {
 }
 
 // 11: the terrain presenter's two systems, after the chunk loading, and the model registry over its own reader
-// (the four model systems come with the model loaders).
+// with the four model systems.
 void install_terrain_and_models(Build& b) {
   terrain::install(b.world(), b.game.play_schedule);
-  b.world().insert_resource(models::new_registry(b.open_asset_reader()));
+  models::install(b.world(), b.game.play_schedule, b.open_asset_reader());
 }
 
 // 13: the far terrain's set-up over its own reader (the far meshes and their systems come with the far
@@ -115,6 +117,9 @@ void insert_lights_and_presenters(Build& b) {
 
 // 17: the cover clearings (the ice, lights and interiors systems come with their presenters).
 void insert_cover_clears(Build& b) { b.world().insert_resource(ov_world::cover::clearing::CoverClears{}); }
+
+// 18: the places files over their own reader (the ground textures come with the ground textures' loader).
+void install_places(Build& b) { places::install(b.world(), b.game.play_schedule, b.open_asset_reader()); }
 
 // 21: the sky and weather (the air state and the land light come with the atmosphere presenters).
 void init_sky(Build& b) { air::init_air_resources(b.world()); }
@@ -144,11 +149,11 @@ struct StepRow {
 };
 
 // The build's order. Places missing here belong to modules still to come, which take their place in it:
-// 1 the world itself (the game state's), 12 cliffs, 15 walls and far buildings, 18 textures and places, 19 water,
+// 1 the world itself (the game state's), 12 cliffs, 15 walls and far buildings, 18 textures, 19 water,
 // 20 boats, 23 stones, cave haze and mist; and the shares still to come of 7 (figures, people clips, animals and
-// carts), 11 (the model systems), 14 (the cover systems), 16 (effects and chimneys), 17 (ice, lights and
+// carts), 14 (the cover systems), 16 (effects and chimneys), 17 (ice, lights and
 // interiors systems) and 22 (sound places).
-constexpr std::array<StepRow, 17> kSteps{{
+constexpr std::array<StepRow, 18> kSteps{{
     {{2, "world streaming"}, &install_world_streaming},
     {{3, "frame time, clock and quality knobs"}, &init_frame_resources},
     {{4, "terrain mesh versions and ground jobs"}, &init_terrain_jobs},
@@ -163,6 +168,7 @@ constexpr std::array<StepRow, 17> kSteps{{
     {{14, "cover world inputs"}, &install_cover_inputs},
     {{16, "lights, menu scene and presenters"}, &insert_lights_and_presenters},
     {{17, "cover clearings"}, &insert_cover_clears},
+    {{18, "places"}, &install_places},
     {{21, "sky and weather"}, &init_sky},
     {{22, "falls and paving"}, &install_falls_and_paving},
     {{24, "interface pictures and game state"}, &request_ui_pictures},

@@ -9,6 +9,7 @@
 #include "ov_app/party.hpp"
 #include "ov_app/falls.hpp"
 #include "ov_app/paved.hpp"
+#include "ov_app/places.hpp"
 #include "ov_app/play/feed.hpp"
 #include "ov_app/play/sim_host.hpp"
 #include "ov_app/terrain.hpp"
@@ -52,7 +53,7 @@ void frame(GameState& game) {
 TEST(BuildPlayWorld, RunsTheLandedStepsInTheirOrder) {
   std::vector<int> places;
   for (const PlayWorldStep& step : play_world_steps()) places.push_back(step.place);
-  EXPECT_THAT(places, ElementsAre(2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 14, 16, 17, 21, 22, 24));
+  EXPECT_THAT(places, ElementsAre(2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 14, 16, 17, 18, 21, 22, 24));
 }
 
 TEST(BuildPlayWorld, SetsUpTheMixerAndAsksForTheSoundBanksWithNoDecodeJobStarted) {
@@ -113,11 +114,13 @@ TEST(BuildPlayWorld, LeavesTheResourcesTheCameraAndTheRequestsWithNoSystemRun) {
   EXPECT_EQ(*world.get<ov_world::Heading>(game.camera), kCameraStartHeading);
   EXPECT_EQ(*world.get<ov_world::view::ViewPose>(game.camera), kCameraStartPose);
   EXPECT_EQ(ov_world::ChunkCoord::containing(kCameraStart.x, kCameraStart.z), (ov_world::ChunkCoord{42, -4}));
-  EXPECT_EQ(game.play_schedule.system_count(), 11u)
-      << "the world streaming chain, the play feed, the terrain's two, the cover inputs, the falls and the paving";
+  EXPECT_EQ(game.play_schedule.system_count(), 16u)
+      << "the world streaming chain, the play feed, the terrain's two, the four model systems, the cover inputs, "
+         "the places, the falls and the paving";
   EXPECT_FALSE(world.resource<ov_world::regions::RegionMapSet>().loaded);
   EXPECT_FALSE(world.resource<falls::Falls>().loaded);
   EXPECT_FALSE(world.resource<paved::PavingSet>().ready);
+  EXPECT_FALSE(world.resource<places::Places>().loaded());
   // The first simulation: the knight where the menu scene shows him, his horse beside him.
   const auto& host = world.resource<play::sim_host::SimHost>();
   ASSERT_EQ(host.current.entities.size(), 2u);

@@ -606,6 +606,11 @@ std::expected<Model, std::string> load_model(std::span<const std::uint8_t> bytes
   const auto joint_limit = model.skin ? std::optional<std::uint64_t>(model.skin->joints.size()) : std::nullopt;
   OV_TRY(model.meshes, read_meshes(glb, walk, budget, joint_limit, joints_past));
   model.parts = group_parts(model.meshes);
+  // The variants come first, and a single mesh's name is never a variant's.
+  for (const auto& part : model.parts) {
+    if (!variant_name(model.meshes[part.front()].name)) break;
+    ++model.variant_count;
+  }
   if (model.skin) OV_CHECK(check_joints(model.meshes, joints_past, *model.skin));
   return model;
 }

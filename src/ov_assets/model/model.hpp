@@ -108,6 +108,7 @@ struct Model {
   // The selectable parts: the variants ("v{n}_lod{level}") in ascending variant number, each listing its
   // meshes from the finest level of detail up, then every other mesh as a part of its own, in mesh order.
   std::vector<std::vector<std::uint64_t>> parts;
+  std::uint64_t variant_count = 0;  // how many of the first parts are variants
   std::optional<ModelSkin> skin;
 
   // The model-space matrix of every joint in the rest pose; call it only on a model with a skin. The

@@ -53,6 +53,14 @@ void write_layers(const std::filesystem::path& folder) {
              write_paving({.cells = {{.x = 5, .z = 7, .wear = 40, .moss = 200, .stone = 1},
                                      {.x = 6, .z = 7, .wear = 255, .moss = 0, .stone = 0},
                                      {.x = -20, .z = 33, .wear = 128, .moss = 64, .stone = 1}}}));
+  // The places: towns (x, z and a radius) and grove glowcap spots (x, y, z, tall, variant, yaw, horizontal and
+  // vertical scale, four glow values).
+  write_file(folder / "chunks/towns.txt", "# x z radius\n40 30 120\n-150 170 80\n");
+  write_file(folder / "chunks/groveglow.txt",
+             "# x y z tall variant yaw sx sy glow\n"
+             "20.5 3 12.25 0 1 0.5 1.1 0.9 0.8 0.6 0.3 1\n"
+             "22 3.2 14 1 2 2.1 0.9 1.2 0.7 0.5 0.2 1\n"
+             "-70 1 -20 0 3 4 1 1 0.8 0.6 0.3 1\n");
   write_file(folder / "far/coarse.bin", write_far_terrain(sample_far_terrain(65, 65)));
 }
 
