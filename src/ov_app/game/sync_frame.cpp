@@ -158,7 +158,7 @@ std::string in_game_steps_line(const GameState& game) {
   return line;
 }
 
-void sync_frame(GameState& game, ov_render::Renderer& renderer, SpanList& spans) {
+void sync_steps(GameState& game, ov_render::Renderer& renderer, SpanList& spans, SyncInput& input) {
   ov_ecs::World& world = game.play_world;
   // Frame start: the graphics settings and knobs in force; then R, once.
   sync_graphics(game);
@@ -185,9 +185,14 @@ void sync_frame(GameState& game, ov_render::Renderer& renderer, SpanList& spans)
   sync_land_light(world, renderer, ready);
   span(8);
   if (ready) sync_weather_near(world, renderer);
-  SyncInput input;
   fill_view(game, renderer, input);
   span(9);
+}
+
+void sync_frame(GameState& game, ov_render::Renderer& renderer, SpanList& spans) {
+  ov_ecs::World& world = game.play_world;
+  SyncInput input;
+  sync_steps(game, renderer, spans, input);
 
   const bool menus_only = world.resource<ov_world::MenusOnly>().value;
   if (choose_frame(menus_only, menu_scene_shown(world)) == FrameChoice::World) {

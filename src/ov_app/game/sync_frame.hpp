@@ -75,6 +75,10 @@ void start_world_passes(ov_render::Renderer& renderer, const ThreadStart& start)
 std::string in_game_near_line(const GameState& game);
 std::string in_game_steps_line(const GameState& game);
 
+// The frame start and the ten steps, each with its record, leaving the frame input filled: the part of a
+// frame before the frame call.
+void sync_steps(GameState& game, ov_render::Renderer& renderer, SpanList& spans, SyncInput& input);
+
 // One frame: called by the application's frame step exactly once a frame with an empty span list.
 void sync_frame(GameState& game, ov_render::Renderer& renderer, SpanList& spans);
 
