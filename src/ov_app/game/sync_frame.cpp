@@ -3,6 +3,8 @@
 #include "ov_app/app.hpp"
 #include "ov_app/game/frame_sync.hpp"
 #include "ov_app/game/graphics_sync.hpp"
+#include "ov_app/game/quality.hpp"
+#include "ov_app/game/sync_knobs.hpp"
 #include "ov_app/game/sync_terrain.hpp"
 #include "ov_app/menu_scene.hpp"
 #include "ov_app/models.hpp"
@@ -158,10 +160,25 @@ std::string in_game_steps_line(const GameState& game) {
   return line;
 }
 
+void knobs_to_renderer(GameState& game, ov_render::Renderer& renderer) {
+  if (!game.play_world.contains_resource<quality::QualityKnobs>()) return;
+  quality::QualityKnobs knobs = quality_knobs(game.play_world);
+  const GraphicsSettings& graphics = game.graphics;
+  const bool probing = graphics.probe.has_value();
+  const bool user_probe_pending = graphics.probe_enabled && graphics.probe_requested;
+  if (!dynamic_resolution_used(graphics.current.dynamic, graphics.current.preset, probing, user_probe_pending)) {
+    knobs.dynamic_floor = knobs.render_scale;  // a fixed scale
+  }
+  knobs = ov_render::clamp_quality(knobs);
+  if (quality::same_knobs(knobs, renderer.quality)) return;
+  ov_render::apply_quality(renderer, knobs);
+}
+
 void sync_steps(GameState& game, ov_render::Renderer& renderer, SpanList& spans, SyncInput& input) {
   ov_ecs::World& world = game.play_world;
   // Frame start: the graphics settings and knobs in force; then R, once.
   sync_graphics(game);
+  knobs_to_renderer(game, renderer);
   const bool ready = renderer.world.ready();
   game.loading.flags.passes = ready ? 1 : 0;
   const auto span = [&](std::size_t step) { record_span(spans, kStepNames[step], std::chrono::steady_clock::now()); };

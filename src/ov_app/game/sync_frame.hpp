@@ -75,6 +75,10 @@ void start_world_passes(ov_render::Renderer& renderer, const ThreadStart& start)
 std::string in_game_near_line(const GameState& game);
 std::string in_game_steps_line(const GameState& game);
 
+// The published knobs to the renderer when they differ from its own (dynamic resolution held to a fixed
+// scale, dynamic floor = render scale, while it is not used); the renderer rebuilds what a change touches.
+void knobs_to_renderer(GameState& game, ov_render::Renderer& renderer);
+
 // The frame start and the ten steps, each with its record, leaving the frame input filled: the part of a
 // frame before the frame call.
 void sync_steps(GameState& game, ov_render::Renderer& renderer, SpanList& spans, SyncInput& input);

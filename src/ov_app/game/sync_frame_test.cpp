@@ -2,6 +2,7 @@
 
 #include "ov_app/app.hpp"
 #include "ov_app/game.hpp"
+#include "ov_app/game/quality.hpp"
 #include "ov_app/menu_scene.hpp"
 #include "ov_app/play_world.hpp"
 #include "ov_app/terrain.hpp"
@@ -168,6 +169,29 @@ TEST_F(SyncFrame, MarksAreLoggedOncePerArrivalWithTheTwoReportLinesOnEnteringThe
   set_state(false, false, false);
   frame();
   EXPECT_EQ(log.count_containing("mark: in game at "), 2u);
+}
+
+TEST_F(SyncFrame, TheKnobsReachTheRendererAndOnlyAChangeRebuildsTheShadowMaps) {
+  set_state(false, false, false);
+  quality::QualityKnobs knobs = quality::kHighKnobs;
+  knobs.shadow_size = 1024;
+  knobs.dynamic_floor = 0.4f;
+  apply_quality(game_.play_world, knobs);
+  knobs_to_renderer(game_, *renderer_);
+  EXPECT_EQ(renderer_->quality.shadow_size, 1024u);
+  EXPECT_EQ(renderer_->quality.dynamic_floor, 0.4f) << "dynamic resolution runs outside the ultra preset";
+  const ov_gpu::Texture maps = renderer_->shadows.maps.texture;
+  knobs_to_renderer(game_, *renderer_);
+  EXPECT_EQ(renderer_->shadows.maps.texture.impl(), maps.impl()) << "unchanged knobs rebuild nothing";
+
+  game_.graphics.current.dynamic = false;
+  knobs_to_renderer(game_, *renderer_);
+  EXPECT_EQ(renderer_->quality.dynamic_floor, renderer_->quality.render_scale) << "off: a fixed scale";
+  game_.graphics.current.dynamic = true;
+  game_.graphics.probe.emplace();
+  knobs_to_renderer(game_, *renderer_);
+  EXPECT_EQ(renderer_->quality.dynamic_floor, renderer_->quality.render_scale) << "held off while a probe runs";
+  EXPECT_EQ(renderer_->shadows.maps.texture.impl(), maps.impl());
 }
 
 TEST_F(SyncFrame, TheThreadsPassesInstallInAFrameCallAndTheFullPathRunsFromTheNextFrame) {
