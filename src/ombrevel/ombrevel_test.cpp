@@ -236,6 +236,40 @@ TEST_F(GameProcess, ItsWindowIsA1280By720PictureOfOneClearColour) {
   EXPECT_EQ(other, 0u) << "first pixel " << int(pixels[0]) << ", " << int(pixels[1]) << ", " << int(pixels[2]);
 }
 
+TEST_F(GameProcess, InPlayItsWindowShowsTheSampleWorldsGround) {
+  RunSpec spec = plain();
+  spec.log_line = "screen: Play None";
+  spec.window_wait_tenths = 900;  // the software driver draws slowly while the world streams in
+  const fs::path shot = home_ / "play.png";
+  // Two seconds into play, so that the frame shot is one drawn in the game.
+  spec.then = "  sleep 2\n  " + std::string(OV_WINDOW_SHOT) + " '^Ombrevel' " + quoted(shot.string()) + " >/dev/null 2>&1\n";
+  const RunResult result = run(spec);
+  ASSERT_TRUE(result.window) << result.output;
+  const std::string png = read_file(shot);
+  const auto decoded = ov_assets::image::decode_png(
+      std::span(reinterpret_cast<const std::uint8_t*>(png.data()), png.size()));
+  ASSERT_TRUE(decoded.has_value()) << decoded.error();
+  // The ground fills the lower half of the view: most of its pixels are lit, and not all alike.
+  const std::span<const std::uint8_t> pixels = decoded->pixels.bytes();
+  std::size_t lit = 0, lower = 0;
+  std::uint8_t darkest = 255, brightest = 0;
+  for (std::size_t y = decoded->height / 2; y < decoded->height; ++y) {
+    for (std::size_t x = 0; x < decoded->width; ++x) {
+      const std::uint8_t* p = pixels.data() + 4 * (y * decoded->width + x);
+      const std::uint8_t most = std::max({p[0], p[1], p[2]});
+      lit += most > 16 ? 1 : 0;
+      darkest = std::min(darkest, most);
+      brightest = std::max(brightest, most);
+      ++lower;
+    }
+  }
+  EXPECT_GT(lit, lower * 3 / 4) << "of " << lower << " pixels";
+  EXPECT_GT(brightest - darkest, 32) << "the ground's shading varies";
+  const std::string log = read_file(state_folder() / "ombrevel.log");
+  EXPECT_NE(log.find("mark: world ready"), std::string::npos) << log;
+  EXPECT_NE(log.find("mark: in game"), std::string::npos) << log;
+}
+
 TEST_F(GameProcess, ASecondRunKeepsTheFirstRunsLogAsTheOldLog) {
   const RunResult first = run(plain(), 0);
   ASSERT_EQ(first.status, 0) << first.output;

@@ -11,6 +11,7 @@
 #include "ov_app/frame_stats.hpp"
 #include "ov_app/game.hpp"
 #include "ov_app/game/loading.hpp"
+#include "ov_app/game/sync_state.hpp"
 #include "ov_app/graphics.hpp"
 #include "ov_app/pacing.hpp"
 #include "ov_app/play/controls.hpp"
@@ -95,6 +96,7 @@ struct GameState {
   play::controls::Controls controls;  // the player's keys, pad, touch, chat, wheel and prompt
   play::PlayState play;             // the play flow's state
   game::loading::Loading loading;   // entering a game
+  game::FrameSyncState frame_sync;  // the frame sync's marks and its thread start
   bool set_up_requested = false;    // a new local game is to be set up by the next game step
   bool set_up_done = false;         // a local game (or the menu world) has been set up
   std::vector<game::TimingSpan> spans;  // the last game step's sections

@@ -55,11 +55,13 @@ BannerDecodes banner_decodes() {
   };
 }
 
-// Ends the process after the state is dropped: at once with 0 while the update thread still runs (it may
-// outlive the loop, and nothing waits for it), else by returning.
-int finish(const std::shared_ptr<update::native::UpdateSlot>& slot) {
-  if (slot && slot->running.load()) std::_Exit(0);
-  return 0;
+// Ends the process after the state is dropped, at once with 0: the update thread (which may outlive the
+// loop) and the job pool's workers (a ground-mesh or decode job may still run) are waited for by nothing, and
+// the process's static objects they read must not be destroyed under them. Standard output is flushed first;
+// the log writes through without a buffer.
+[[noreturn]] void finish(const std::shared_ptr<update::native::UpdateSlot>&) {
+  std::fflush(nullptr);
+  std::_Exit(0);
 }
 
 }  // namespace
@@ -114,7 +116,7 @@ int run(std::string base_url, ov_update::PublicKey public_key) {
       if (handler.switch_versions()) update::native::settle_versions(mode.root);
     }
     if (code != 0) std::_Exit(code);
-    return finish(slot);
+    finish(slot);
   }
 
   std::shared_ptr<update::native::UpdateSlot> slot = request ? request->slot : nullptr;
@@ -135,7 +137,7 @@ int run(std::string base_url, ov_update::PublicKey public_key) {
     if (app.exit_with_failure) std::_Exit(1);
     if (app.game.restart_into_update && app.update) update::native::settle_versions(app.update->root);
   }
-  return finish(slot);
+  finish(slot);
 }
 
 }  // namespace ov_app

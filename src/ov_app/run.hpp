@@ -31,8 +31,9 @@ struct StartMode {
 StartMode start_mode(const std::filesystem::path& executable);
 
 // The application entry: runs the game and gives the process's exit code (0, or 1 when no renderer could
-// be built or kept, or there is no display). It may end the process itself: at once with 1 after a
-// renderer failure, and with 0 after dropping the state while the update thread still runs.
+// be built or kept, or there is no display). Once the loop ran it ends the process itself: at once with 1
+// after a renderer failure, else with 0 after dropping the state, without destroying static objects that
+// threads nothing waits for (the update thread, the job pool's workers) may still read.
 int run(std::string base_url, ov_update::PublicKey public_key);
 
 }  // namespace ov_app

@@ -1,6 +1,8 @@
 #include "ov_app/upkeep.hpp"
 
 #include "ov_app/game/graphics_sync.hpp"
+#include "ov_app/game/sync_frame.hpp"
+#include "ov_world/origin.hpp"
 #include "ov_base/log.hpp"
 #include "ov_platform/logging.hpp"
 #include "ov_update/layout.hpp"
@@ -86,11 +88,21 @@ void add_statistics(App& app, double dt_s) {
 void frame(GameState& game, ShellRenderer& renderer) {
   const auto start = std::chrono::steady_clock::now();
   frame_stats::FrameReport& report = game.report;
-  // The frame sync's spans lead the list once the world's sync steps exist; its frame is the renderer's own.
+  // The frame sync's ten spans lead the list, the renderer's own follow.
   report.frame_spans.clear();
-  game::sync_graphics(game);
-  renderer.world_frame();
-  if (const ov_render::Renderer* gpu = renderer.gpu()) {
+  ov_render::Renderer* gpu = renderer.gpu();
+  if (gpu != nullptr && game.play_world.contains_resource<ov_world::origin::RenderOrigin>()) {
+    game::SpanList spans;
+    spans.spans.reserve(32);
+    spans.mark = std::chrono::steady_clock::now();
+    game::sync_frame(game, *gpu, spans);
+    for (const game::FrameSpan& span : spans.spans) report.frame_spans.push_back({std::string(span.name), span.ms});
+  } else {
+    // A renderer without the GPU behind it (the shell's tests) or a shell without a play world.
+    game::sync_graphics(game);
+    renderer.world_frame();
+  }
+  if (gpu != nullptr) {
     const ov_render::FrameStats& stats = gpu->stats;
     report.frame_spans.insert(report.frame_spans.end(), stats.cpu_spans.begin(), stats.cpu_spans.end());
     report.gpu = stats.gpu;

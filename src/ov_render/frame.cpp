@@ -1,6 +1,7 @@
 #include "ov_render/frame.hpp"
 
 #include "ov_base/numeric.hpp"
+#include "ov_render/scene_out.hpp"
 #include "ov_render/world.hpp"
 
 #include <algorithm>
@@ -107,6 +108,7 @@ void frame(Renderer& renderer, const FrameInput& input) {
   }
   clock.span("passes");
   record_clear(renderer, encoder, target);
+  if (world_ready) record_scene_out(renderer, renderer.scene_out, encoder, target);
 
   // Tail.
   clock.span("water to post");

@@ -65,6 +65,7 @@ struct TerrainChunk {
   float height_min = 0.0f;    // lowest vertex height relative to offset.y
   float height_max = 0.0f;    // highest
   std::array<float, 64> block_heights{};  // lowest height of each 8 × 8 m block, rows of 8; may be -inf
+  std::uint32_t mesh_version = 0;  // the caller's version of the mesh the record was built from
 };
 
 // The ground pictures: the "ground pictures" layout and sampler, the "ground" uniform buffer (`seeds`), the
@@ -96,6 +97,9 @@ struct TerrainPass {
   ov_gpu::BindGroup stone_group;
   std::map<std::uint64_t, TerrainChunk> chunks;
   std::uint64_t version = 0;  // raised when chunks or their offsets change
+  // Raised by the frame sync: on every rebuilt or removed chunk, and on those and every moved one.
+  std::uint64_t terrain_revision = 0;
+  std::uint64_t terrain_place_revision = 0;
   std::vector<std::uint64_t> main_visible, mirror_visible;  // rebuilt every frame, storage kept
 };
 

@@ -1,0 +1,92 @@
+// The frame sync's own cost on a frame with nothing to hand over (no chunks, settings unchanged, the world
+// passes installed), without the renderer's frame call:
+//   BM_SyncSteps   the frame start and the ten steps, each with its record, and the frame input
+//   BM_Floor       ten clock reads with ten span appends and one copy of the knob record
+// The ratio BM_SyncSteps / BM_Floor should stay at or below 3.
+#include "ov_app/app.hpp"
+#include "ov_app/game.hpp"
+#include "ov_app/game/quality.hpp"
+#include "ov_app/game/sync_frame.hpp"
+#include "ov_app/play_world.hpp"
+#include "ov_platform/testing/helpers.hpp"
+#include "ov_render/terrain_shots.hpp"
+#include "ov_render/testing/offscreen.hpp"
+#include "common/times_reporter.hpp"
+
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+#include <memory>
+
+namespace {
+
+struct Scene {
+  ov_platform::testing::ScratchDir data;
+  ov_app::GameState game;
+  std::unique_ptr<ov_render::Renderer> renderer;
+};
+
+Scene& scene() {
+  static Scene* made = [] {
+    auto* s = new Scene;
+    ov_app::build_play_world(s->game, (s->data.path() / "no such folder").string());
+    ov_app::game::set_up_game(s->game);
+    s->game.play_world.resource_mut<ov_world::MenusOnly>().value = false;
+    s->renderer = ov_render::testing::offscreen_renderer(64, 64);
+    ov_render::shots::ensure_world(*s->renderer);
+    return s;
+  }();
+  return *made;
+}
+
+void BM_SyncSteps(benchmark::State& state) {
+  Scene& s = scene();
+  ov_app::game::SpanList spans;
+  spans.spans.reserve(32);
+  ov_app::game::SyncInput input;
+  for (auto _ : state) {
+    spans.spans.clear();
+    spans.mark = std::chrono::steady_clock::now();
+    ov_app::game::sync_steps(s.game, *s.renderer, spans, input);
+    benchmark::DoNotOptimize(spans.spans.data());
+    benchmark::DoNotOptimize(&input);
+  }
+}
+BENCHMARK(BM_SyncSteps);
+
+void BM_Floor(benchmark::State& state) {
+  Scene& s = scene();
+  ov_app::game::SpanList spans;
+  spans.spans.reserve(32);
+  for (auto _ : state) {
+    spans.spans.clear();
+    spans.mark = std::chrono::steady_clock::now();
+    for (const std::string_view name : ov_app::game::kStepNames) {
+      ov_app::game::record_span(spans, name, std::chrono::steady_clock::now());
+    }
+    ov_app::quality::QualityKnobs knobs = ov_app::game::quality_knobs(s.game.play_world);
+    benchmark::DoNotOptimize(&knobs);
+    benchmark::DoNotOptimize(spans.spans.data());
+  }
+}
+BENCHMARK(BM_Floor);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  ov_bench::TimesReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const auto& t = reporter.times;
+  bool met = true;
+  const auto steps = t.find("BM_SyncSteps"), floor = t.find("BM_Floor");
+  if (steps != t.end() && floor != t.end()) {
+    const double ratio = steps->second / floor->second;
+    met = ratio <= 3.0;
+    fmt::print("sync steps / floor: {:.2f} (target <= 3), {:.0f} ns a frame\n", ratio, steps->second);
+  }
+  fmt::print("{}\n", met ? "targets met" : "TARGET MISSED");
+  benchmark::Shutdown();
+  return 0;
+}

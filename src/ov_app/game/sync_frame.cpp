@@ -1,0 +1,224 @@
+#include "ov_app/game/sync_frame.hpp"
+
+#include "ov_app/app.hpp"
+#include "ov_app/game/frame_sync.hpp"
+#include "ov_app/game/graphics_sync.hpp"
+#include "ov_app/game/quality.hpp"
+#include "ov_app/game/sync_knobs.hpp"
+#include "ov_app/game/sync_terrain.hpp"
+#include "ov_app/menu_scene.hpp"
+#include "ov_app/models.hpp"
+#include "ov_base/log.hpp"
+#include "ov_base/thread_name.hpp"
+#include "ov_platform/logging.hpp"
+#include "ov_render/frame.hpp"
+#include "ov_render/world.hpp"
+#include "ov_render/world/slot.hpp"
+
+#include <fmt/format.h>
+
+#include <cstring>
+#include <memory>
+#include <utility>
+
+#include <pthread.h>
+
+namespace ov_app::game {
+namespace {
+
+using ov_base::LogLevel;
+
+constexpr std::string_view kGameTarget = "ov_app::game";
+
+// The thread's start record, owned by the thread once it runs.
+struct ThreadBody {
+  std::string name;
+  std::function<void()> work;
+};
+
+void* run_thread(void* raw) {
+  std::unique_ptr<ThreadBody> body(static_cast<ThreadBody*>(raw));
+  ov_base::set_current_thread_name(body->name);
+  body->work();
+  return nullptr;
+}
+
+// Steps 2 to 9 of the table whose presenters have not landed: their calls do nothing yet.
+void sync_cliffs(ov_ecs::World&, ov_render::Renderer&, bool) {}
+void sync_models(ov_ecs::World&, ov_render::Renderer&, bool) {}
+void sync_figures(ov_ecs::World&, ov_render::Renderer&) {}
+void sync_far(ov_ecs::World&, ov_render::Renderer&, bool) {}
+void sync_cover(ov_ecs::World&, ov_render::Renderer&) {}
+void sync_walls_places(ov_ecs::World&, ov_render::Renderer&, bool) {}
+void sync_water(ov_ecs::World&, ov_render::Renderer&, bool) {}
+void sync_land_light(ov_ecs::World&, ov_render::Renderer&, bool) {}
+// The weather near the view (distant rain, near rain and snow, trails), the HUD and the overlay pictures.
+void sync_weather_near(ov_ecs::World&, ov_render::Renderer&) {}
+
+bool menu_scene_shown(const ov_ecs::World& world) {
+  const menu_scene::MenuScene* scene = world.get_resource<menu_scene::MenuScene>();
+  return scene != nullptr && scene->uploaded != 0;
+}
+
+// The marks after the frame call; false when the world passes are not to be started this frame.
+bool log_marks(GameState& game, bool menus_only) {
+  LastMark& last = game.frame_sync.last_mark;
+  if (game.loading.flags.loading_shown) {
+    last = LastMark::None;
+    return !menus_only;
+  }
+  // A menu screen is the application's screen: the flow's menu mode, or the shell's menu flag.
+  const bool menu = game.play.mode == play::AppMode::Menu || game.menu_open;
+  const LastMark wanted = menu ? LastMark::Menu : LastMark::InGame;
+  if (last != LastMark::None && last == wanted) return true;
+  if (wanted == LastMark::Menu) {
+    ov_platform::log_with_uptime("menu");
+  } else {
+    ov_platform::log_with_uptime("in game");
+    if (ov_base::log_enabled(LogLevel::Info, kGameTarget)) {
+      ov_base::log(LogLevel::Info, kGameTarget, "{}", in_game_near_line(game));
+      ov_base::log(LogLevel::Info, kGameTarget, "{}", in_game_steps_line(game));
+    }
+  }
+  last = wanted;
+  return true;
+}
+
+}  // namespace
+
+std::expected<void, std::string> start_detached_thread(std::string name, std::size_t stack_bytes,
+                                                       std::function<void()> work) {
+  pthread_attr_t attributes;
+  if (const int error = pthread_attr_init(&attributes); error != 0) return std::unexpected(std::strerror(error));
+  int error = pthread_attr_setstacksize(&attributes, stack_bytes);
+  if (error == 0) error = pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+  auto body = std::make_unique<ThreadBody>(ThreadBody{std::move(name), std::move(work)});
+  pthread_t thread;
+  if (error == 0) error = pthread_create(&thread, &attributes, &run_thread, body.get());
+  pthread_attr_destroy(&attributes);
+  if (error != 0) return std::unexpected(std::strerror(error));
+  static_cast<void>(body.release());  // the thread owns it now
+  return {};
+}
+
+void record_span(SpanList& spans, std::string_view name, std::chrono::steady_clock::time_point now) {
+  const double ms = now < spans.mark ? 0.0 : std::chrono::duration<double, std::milli>(now - spans.mark).count();
+  spans.spans.push_back({name, ms});
+  spans.mark = now;
+}
+
+FrameChoice choose_frame(bool menus_only, bool menu_scene_shown) {
+  return !menus_only || menu_scene_shown ? FrameChoice::World : FrameChoice::Interface;
+}
+
+void start_world_passes(ov_render::Renderer& renderer, const ThreadStart& start) {
+  if (renderer.world.state != ov_render::world::WorldState::None) return;
+  auto slot = std::make_shared<ov_render::world::WorldSlot>();
+  const ov_render::world::SharedLayouts layouts{renderer.frame_view_layout, renderer.shadow_caster_view_layout, {}, {}};
+  ov_render::world::WorldBuildJob job{renderer.device, renderer.queue, layouts, slot};
+  const std::expected<void, std::string> started =
+      start(std::string(kWorldPassesThread), kWorldPassesStack,
+            [job = std::move(job)]() mutable { ov_render::world::run_world_build(std::move(job)); });
+  if (started) {
+    renderer.world.slot.reset();
+    renderer.world.slot = std::move(slot);
+    renderer.world.state = ov_render::world::WorldState::Pending;
+    return;
+  }
+  ov_base::log(LogLevel::Warn, "ov_render", "world passes: no thread ({}), made in place", started.error());
+  renderer.world_ready(std::make_unique<ov_render::world::WorldPasses>(
+      ov_render::world::build_world_passes(renderer.device, renderer.queue, layouts)));
+}
+
+std::string in_game_near_line(const GameState& game) {
+  // The near-detail step joins with the terrain presenters; until then nothing near is left to build.
+  const loading::NearLeft near{};
+  std::uint64_t loading_models = 0;
+  if (const auto* registry = game.play_world.get_resource<models::ModelRegistry>()) {
+    for (const auto& [path, entry] : registry->entries) {
+      if (!models::finished(entry.load) && !models::failed(entry.load)) ++loading_models;
+    }
+  }
+  std::uint64_t pending = 0;
+  if (const auto* settle = game.play_world.get_resource<ov_world::settle::Pending>()) pending = settle->get();
+  return fmt::format(
+      "in game: near still loading NearLeft {{ unknown: {}, surfaces: {}, cover: {}, walls: {}, models: {} }}; "
+      "models loading in all {}; pending {}",
+      near.unknown, near.surfaces, near.cover, near.walls, near.models, loading_models, pending);
+}
+
+std::string in_game_steps_line(const GameState& game) {
+  std::string line = "in game: load steps done at ";
+  bool first = true;
+  for (std::size_t k = 0; k < loading::kStageCount; ++k) {
+    const std::optional<double>& done = game.loading.progress.stages[k].done_at;
+    if (!done) continue;
+    if (!first) line += ", ";
+    first = false;
+    line += fmt::format("{} {:.2f} s", loading::stage_name(static_cast<loading::LoadStage>(k)), *done);
+  }
+  return line;
+}
+
+void knobs_to_renderer(GameState& game, ov_render::Renderer& renderer) {
+  if (!game.play_world.contains_resource<quality::QualityKnobs>()) return;
+  quality::QualityKnobs knobs = quality_knobs(game.play_world);
+  const GraphicsSettings& graphics = game.graphics;
+  const bool probing = graphics.probe.has_value();
+  const bool user_probe_pending = graphics.probe_enabled && graphics.probe_requested;
+  if (!dynamic_resolution_used(graphics.current.dynamic, graphics.current.preset, probing, user_probe_pending)) {
+    knobs.dynamic_floor = knobs.render_scale;  // a fixed scale
+  }
+  knobs = ov_render::clamp_quality(knobs);
+  if (quality::same_knobs(knobs, renderer.quality)) return;
+  ov_render::apply_quality(renderer, knobs);
+}
+
+void sync_steps(GameState& game, ov_render::Renderer& renderer, SpanList& spans, SyncInput& input) {
+  ov_ecs::World& world = game.play_world;
+  // Frame start: the graphics settings and knobs in force; then R, once.
+  sync_graphics(game);
+  knobs_to_renderer(game, renderer);
+  const bool ready = renderer.world.ready();
+  game.loading.flags.passes = ready ? 1 : 0;
+  const auto span = [&](std::size_t step) { record_span(spans, kStepNames[step], std::chrono::steady_clock::now()); };
+
+  if (ready) sync_terrain(world, renderer);
+  span(0);
+  if (ready) sync_cliffs(world, renderer, ready);
+  span(1);
+  sync_models(world, renderer, ready);
+  span(2);
+  sync_figures(world, renderer);
+  span(3);
+  sync_far(world, renderer, ready);
+  span(4);
+  if (ready) sync_cover(world, renderer);
+  span(5);
+  sync_walls_places(world, renderer, ready);
+  span(6);
+  sync_water(world, renderer, ready);
+  span(7);
+  sync_land_light(world, renderer, ready);
+  span(8);
+  if (ready) sync_weather_near(world, renderer);
+  fill_view(game, renderer, input);
+  span(9);
+}
+
+void sync_frame(GameState& game, ov_render::Renderer& renderer, SpanList& spans) {
+  ov_ecs::World& world = game.play_world;
+  SyncInput input;
+  sync_steps(game, renderer, spans, input);
+
+  const bool menus_only = world.resource<ov_world::MenusOnly>().value;
+  if (choose_frame(menus_only, menu_scene_shown(world)) == FrameChoice::World) {
+    ov_render::frame(renderer, input.frame);
+  } else {
+    ov_render::interface_frame(renderer, ov_render::InterfaceInput{});
+  }
+  if (log_marks(game, menus_only)) start_world_passes(renderer, game.frame_sync.start_thread);
+  // The graphics probe's step joins here with the probe's driver.
+}
+
+}  // namespace ov_app::game

@@ -1,0 +1,229 @@
+#include "ov_app/game/sync_frame.hpp"
+
+#include "ov_app/app.hpp"
+#include "ov_app/game.hpp"
+#include "ov_app/game/quality.hpp"
+#include "ov_app/menu_scene.hpp"
+#include "ov_app/play_world.hpp"
+#include "ov_app/terrain.hpp"
+#include "ov_app/testing/info_log.hpp"
+#include "ov_platform/testing/helpers.hpp"
+#include "ov_render/testing/offscreen.hpp"
+#include "ov_world/streaming.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+namespace ov_app::game {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(RecordSpan, ChargesTheTimeSinceTheMarkAndNothingForAClockGoneBack) {
+  SpanList spans;
+  const auto start = std::chrono::steady_clock::time_point{} + 10s;
+  spans.mark = start;
+  record_span(spans, kStepNames[0], start + 1500us);
+  record_span(spans, kStepNames[1], start);  // before the mark
+  ASSERT_EQ(spans.spans.size(), 2u);
+  EXPECT_DOUBLE_EQ(spans.spans[0].ms, 1.5);
+  EXPECT_EQ(spans.spans[1].ms, 0.0);
+  EXPECT_EQ(spans.mark, start);
+}
+
+TEST(ChooseFrame, TheWorldUnlessTheMenusStandAloneWithoutTheirScene) {
+  EXPECT_EQ(choose_frame(false, false), FrameChoice::World);
+  EXPECT_EQ(choose_frame(false, true), FrameChoice::World);
+  EXPECT_EQ(choose_frame(true, true), FrameChoice::World);
+  EXPECT_EQ(choose_frame(true, false), FrameChoice::Interface);
+}
+
+// A set-up game over an offscreen renderer; the thread start is counted and, unless a test lets it through,
+// refused.
+class SyncFrame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    build_play_world(game_, (data_.path() / "no such folder").string());
+    set_up_game(game_);
+    renderer_ = ov_render::testing::offscreen_renderer(64, 48);
+    game_.frame_sync.start_thread = [this](std::string name, std::size_t stack, std::function<void()> work)
+        -> std::expected<void, std::string> {
+      starts_ += 1;
+      thread_name_ = name;
+      stack_ = stack;
+      if (!let_threads_run_) return std::unexpected(std::string("no threads here"));
+      return start_detached_thread(std::move(name), stack, std::move(work));
+    };
+  }
+
+  void set_state(bool menus_only, bool loading, bool menu) {
+    game_.play_world.resource_mut<ov_world::MenusOnly>().value = menus_only;
+    game_.loading.flags.loading_shown = loading;
+    game_.play.mode = menu ? play::AppMode::Menu : play::AppMode::Play;
+  }
+  SpanList frame() {
+    SpanList spans;
+    spans.spans.reserve(32);
+    spans.mark = std::chrono::steady_clock::now();
+    sync_frame(game_, *renderer_, spans);
+    return spans;
+  }
+  static std::vector<std::string_view> names(const SpanList& spans) {
+    std::vector<std::string_view> out;
+    for (const FrameSpan& span : spans.spans) out.push_back(span.name);
+    return out;
+  }
+
+  ov_platform::testing::ScratchDir data_;
+  GameState game_;
+  std::unique_ptr<ov_render::Renderer> renderer_;
+  int starts_ = 0;
+  std::string thread_name_;
+  std::size_t stack_ = 0;
+  bool let_threads_run_ = false;
+};
+
+TEST_F(SyncFrame, TenSpansInOrderOnBothPathsAndTheFailedThreadStartBuildsInPlace) {
+  testing::InfoLog log;
+  set_state(false, false, false);
+  const std::vector<std::string_view> table(kStepNames.begin(), kStepNames.end());
+
+  const SpanList first = frame();
+  EXPECT_EQ(names(first), table);
+  EXPECT_EQ(game_.loading.flags.passes, 0) << "R was false for the first frame";
+  // The world-dependent steps of the short path do nothing (generous bounds: the machine is shared).
+  EXPECT_LT(first.spans[0].ms, 250.0);
+  EXPECT_LT(first.spans[1].ms, 250.0);
+  // The start came after the frame call, failed, and the passes were made in place at once.
+  EXPECT_EQ(starts_, 1);
+  EXPECT_EQ(thread_name_, "ov world passes");
+  EXPECT_EQ(stack_, 2u * 1024u * 1024u);
+  EXPECT_EQ(log.count_containing("ov_render: world passes: no thread (no threads here), made in place"), 1u);
+  EXPECT_TRUE(renderer_->world.ready());
+
+  const SpanList second = frame();
+  EXPECT_EQ(names(second), table);
+  EXPECT_EQ(game_.loading.flags.passes, 1);
+  EXPECT_EQ(starts_, 1) << "once per renderer";
+  EXPECT_EQ(renderer_->health->gpu_errors.load(), 0u);
+}
+
+TEST_F(SyncFrame, TheFrameIsTheWorldsInGameAndBehindAShownMenuSceneElseTheInterfaces) {
+  struct Case {
+    const char* name;
+    bool menus_only;
+    bool scene_shown;
+    bool world_frame;
+  };
+  const Case cases[] = {
+      {"in game", false, false, true},
+      {"menus with the scene shown", true, true, true},
+      {"menus before the scene shows", true, false, false},
+  };
+  for (const Case& c : cases) {
+    set_state(c.menus_only, true, c.menus_only);
+    game_.play_world.resource_mut<menu_scene::MenuScene>().uploaded = c.scene_shown ? 1 : 0;
+    const std::uint32_t world_frames = renderer_->frame_counter;
+    const std::uint64_t frames = renderer_->frame_number;
+    frame();
+    EXPECT_EQ(renderer_->frame_number, frames + 1) << c.name;
+    EXPECT_EQ(renderer_->frame_counter, world_frames + (c.world_frame ? 1 : 0)) << c.name;
+  }
+}
+
+TEST_F(SyncFrame, MarksAreLoggedOncePerArrivalWithTheTwoReportLinesOnEnteringTheGame) {
+  testing::InfoLog log;
+  // Loading over the menus alone: no mark and no world-passes start.
+  set_state(true, true, true);
+  frame();
+  EXPECT_EQ(log.count_containing("mark:"), 0u);
+  EXPECT_EQ(starts_, 0);
+
+  set_state(true, false, true);
+  frame();
+  frame();
+  EXPECT_EQ(log.count_containing("mark: menu at "), 1u);
+  EXPECT_EQ(starts_, 1);
+
+  game_.loading.progress.stages[0].done_at = 0.41;
+  game_.loading.progress.stages[1].done_at = 2.37;
+  set_state(false, false, false);
+  frame();
+  frame();
+  EXPECT_EQ(log.count_containing("mark: in game at "), 1u);
+  EXPECT_EQ(log.count_containing(
+                "ov_app::game: in game: near still loading NearLeft { unknown: 0, surfaces: 0, cover: 0, walls: 0, "
+                "models: 0 }; models loading in all 0; pending 0"),
+            1u);
+  EXPECT_EQ(log.count_containing("ov_app::game: in game: load steps done at Join 0.41 s, World 2.37 s"), 1u);
+
+  set_state(false, false, true);
+  frame();
+  EXPECT_EQ(log.count_containing("mark: menu at "), 2u);
+  // A loading screen forgets the mark: the game after it is marked again.
+  set_state(false, true, false);
+  frame();
+  set_state(false, false, false);
+  frame();
+  EXPECT_EQ(log.count_containing("mark: in game at "), 2u);
+}
+
+TEST_F(SyncFrame, TheKnobsReachTheRendererAndOnlyAChangeRebuildsTheShadowMaps) {
+  set_state(false, false, false);
+  quality::QualityKnobs knobs = quality::kHighKnobs;
+  knobs.shadow_size = 1024;
+  knobs.dynamic_floor = 0.4f;
+  apply_quality(game_.play_world, knobs);
+  knobs_to_renderer(game_, *renderer_);
+  EXPECT_EQ(renderer_->quality.shadow_size, 1024u);
+  EXPECT_EQ(renderer_->quality.dynamic_floor, 0.4f) << "dynamic resolution runs outside the ultra preset";
+  const ov_gpu::Texture maps = renderer_->shadows.maps.texture;
+  knobs_to_renderer(game_, *renderer_);
+  EXPECT_EQ(renderer_->shadows.maps.texture.impl(), maps.impl()) << "unchanged knobs rebuild nothing";
+
+  game_.graphics.current.dynamic = false;
+  knobs_to_renderer(game_, *renderer_);
+  EXPECT_EQ(renderer_->quality.dynamic_floor, renderer_->quality.render_scale) << "off: a fixed scale";
+  game_.graphics.current.dynamic = true;
+  game_.graphics.probe.emplace();
+  knobs_to_renderer(game_, *renderer_);
+  EXPECT_EQ(renderer_->quality.dynamic_floor, renderer_->quality.render_scale) << "held off while a probe runs";
+  EXPECT_EQ(renderer_->shadows.maps.texture.impl(), maps.impl());
+}
+
+TEST_F(SyncFrame, TheThreadsPassesInstallInAFrameCallAndTheFullPathRunsFromTheNextFrame) {
+  let_threads_run_ = true;
+  set_state(false, false, false);
+  ov_world::streaming::Chunk chunk;
+  chunk.coord = {1, 2};
+  auto mesh = std::make_shared<ov_world::ground::GroundMesh>();
+  mesh->vertices.resize(65 * 65);
+  const ov_ecs::Entity entity = game_.play_world.spawn(std::move(chunk), terrain::TerrainMesh{mesh, 1});
+
+  frame();
+  EXPECT_EQ(starts_, 1);
+  EXPECT_EQ(renderer_->world.state, ov_render::world::WorldState::Pending);
+  const auto deadline = std::chrono::steady_clock::now() + 120s;
+  while (!renderer_->world.ready() && std::chrono::steady_clock::now() < deadline) {
+    frame();
+    if (!renderer_->world.ready()) {
+      EXPECT_EQ(game_.loading.flags.passes, 0);
+      std::this_thread::sleep_for(5ms);
+    }
+  }
+  ASSERT_TRUE(renderer_->world.ready());
+  // The frame whose call installed the passes still ran the short path.
+  EXPECT_EQ(game_.loading.flags.passes, 0);
+  EXPECT_TRUE(renderer_->world.passes().terrain.chunks.empty());
+  frame();
+  EXPECT_EQ(game_.loading.flags.passes, 1);
+  EXPECT_TRUE(renderer_->world.passes().terrain.chunks.contains(entity.to_bits()));
+  EXPECT_EQ(starts_, 1);
+  EXPECT_EQ(renderer_->health->gpu_errors.load(), 0u);
+}
+
+}  // namespace
+}  // namespace ov_app::game

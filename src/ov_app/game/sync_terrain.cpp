@@ -1,0 +1,150 @@
+#include "ov_app/game/sync_terrain.hpp"
+
+#include "ov_app/game/frame_sync.hpp"
+#include "ov_app/sync_scratch.hpp"
+#include "ov_app/terrain.hpp"
+#include "ov_base/bytes.hpp"
+#include "ov_base/fatal.hpp"
+#include "ov_render/timing.hpp"
+#include "ov_world/streaming.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace ov_app::game {
+namespace {
+
+constexpr std::uint32_t kGrid = 65;
+constexpr std::uint32_t kCells = 64;
+
+float height_of(const ov_world::ground::GroundVertex& vertex) {
+  return std::bit_cast<float>(ov_base::load_u32le(vertex.bytes.data()));
+}
+
+using ChunkQuery = ov_ecs::Query<ov_ecs::Entity, const ov_world::streaming::Chunk&, const terrain::TerrainMesh&>;
+
+// Builds every buffer of the chunk's record from its mesh.
+void build_record(ov_render::terrain::TerrainPass& pass, const ov_render::Renderer& renderer, std::uint64_t key,
+                  const ov_world::ground::GroundMesh& mesh, std::uint32_t version, const ov_render::Vec3& place) {
+  std::optional<std::span<const std::uint16_t>> indices;
+  if (mesh.indices) indices = std::span<const std::uint16_t>(*mesh.indices);
+  const BlockFloor floor = block_floor(mesh.vertices, indices);
+
+  ov_render::terrain::ChunkMesh upload;
+  upload.vertices = std::span(reinterpret_cast<const std::uint8_t*>(mesh.vertices.data()),
+                              mesh.vertices.size() * sizeof(ov_world::ground::GroundVertex));
+  if (indices) upload.indices = *indices;
+  upload.offset = place;
+  upload.height_min = floor.low;
+  upload.height_max = floor.high;
+  if (mesh.solids && !mesh.solids->empty()) {
+    upload.height_min = std::min(upload.height_min, mesh.solids_low);
+    upload.height_max = std::max(upload.height_max, mesh.solids_high);
+  }
+  upload.block_heights = floor.blocks;
+  ov_render::terrain::upload_chunk(pass, renderer.device, renderer.queue, key, upload);
+
+  ov_render::terrain::TerrainChunk& record = pass.chunks.at(key);
+  record.mesh_version = version;
+  if (mesh.solids && !mesh.solids->empty()) {
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(mesh.solids->data()),
+                                              mesh.solids->size() * sizeof(ov_world::ground::SolidVertex));
+    record.solids = renderer.device.create_buffer(
+        {"solids chunk", bytes.size(), ov_gpu::BufferUsage::Vertex | ov_gpu::BufferUsage::CopyDst, false});
+    ov_render::timing::write_buffer(renderer.queue, record.solids, 0, std::as_bytes(bytes));
+    record.solids_count = static_cast<std::uint32_t>(mesh.solids->size());
+  }
+}
+
+}  // namespace
+
+BlockFloor block_floor(std::span<const ov_world::ground::GroundVertex> vertices,
+                       std::optional<std::span<const std::uint16_t>> indices) {
+  if (vertices.size() != kChunkVertices) ov_base::fatal("a floor walk over {} vertices", vertices.size());
+  std::array<std::uint8_t, kCells * kCells> drawn;
+  drawn.fill(indices ? 0 : 1);
+  if (indices) {
+    for (std::size_t k = 0; k + 6 <= indices->size(); k += 6) {
+      const std::uint32_t v = (*indices)[k];
+      const std::uint32_t cell = v - v / kGrid;
+      if (cell >= drawn.size()) ov_base::fatal("cell {} of a chunk of {} cells", cell, drawn.size());
+      drawn[cell] = 1;
+    }
+  }
+  BlockFloor out;
+  out.low = std::numeric_limits<float>::infinity();
+  out.high = -std::numeric_limits<float>::infinity();
+  for (const ov_world::ground::GroundVertex& vertex : vertices) {
+    const float h = height_of(vertex);
+    if (std::isnan(h)) continue;
+    out.low = std::min(out.low, h);
+    out.high = std::max(out.high, h);
+  }
+  for (std::uint32_t br = 0; br < 8; ++br) {
+    for (std::uint32_t bc = 0; bc < 8; ++bc) {
+      float lowest = std::numeric_limits<float>::infinity();
+      bool whole = true;
+      for (std::uint32_t r = br * 8; r <= br * 8 + 8; ++r) {
+        for (std::uint32_t c = bc * 8; c <= bc * 8 + 8; ++c) {
+          const float h = height_of(vertices[r * kGrid + c]);
+          if (!std::isnan(h)) lowest = std::min(lowest, h);
+          if (r < br * 8 + 8 && c < bc * 8 + 8 && drawn[r * kCells + c] == 0) whole = false;
+        }
+      }
+      out.blocks[br * 8 + bc] = whole ? lowest : -std::numeric_limits<float>::infinity();
+    }
+  }
+  return out;
+}
+
+void sync_terrain(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
+  const std::array<double, 3> origin = resource_render_origin(play_world).origin;
+  sync_scratch::KeySet alive = sync_scratch::take_alive_keys(play_world);
+  sync_scratch::with_held<ov_ecs::Entity, const ov_world::streaming::Chunk&, const terrain::TerrainMesh&>(
+      play_world, [&](const ChunkQuery& chunks, ov_ecs::World&) {
+        chunks.each([&](ov_ecs::Entity entity, const ov_world::streaming::Chunk& chunk,
+                        const terrain::TerrainMesh& mesh) {
+          const std::uint64_t key = entity.to_bits();
+          alive.insert(key);
+          ov_render::terrain::TerrainPass& pass = renderer.world.passes().terrain;
+          const ov_render::Vec3 place{static_cast<float>(static_cast<double>(chunk.coord.i) * 64.0 - origin[0]),
+                                      static_cast<float>(0.0 - origin[1]),
+                                      static_cast<float>(static_cast<double>(chunk.coord.j) * 64.0 - origin[2])};
+          const auto found = pass.chunks.find(key);
+          if (found != pass.chunks.end() && found->second.mesh_version == mesh.version) {
+            ov_render::terrain::TerrainChunk& record = found->second;
+            if (record.offset == place) return;
+            const std::array<float, 4> bytes{place[0], place[1], place[2], 0.0f};
+            ov_render::timing::write_buffer(renderer.queue, record.place, 0, std::as_bytes(std::span(bytes)));
+            record.offset = place;
+            pass.terrain_place_revision += 1;
+            pass.version += 1;
+            return;
+          }
+          pass.terrain_revision += 1;
+          pass.terrain_place_revision += 1;
+          if (!mesh.mesh || mesh.mesh->vertices.size() != kChunkVertices) {
+            if (pass.chunks.erase(key) > 0) pass.version += 1;
+            return;
+          }
+          build_record(pass, renderer, key, *mesh.mesh, mesh.version, place);
+        });
+      });
+  ov_render::terrain::TerrainPass& pass = renderer.world.passes().terrain;
+  const std::size_t removed = std::erase_if(pass.chunks, [&](const auto& entry) { return !alive.contains(entry.first); });
+  if (removed > 0) {
+    pass.terrain_revision += 1;
+    pass.terrain_place_revision += 1;
+    pass.version += 1;
+  }
+  sync_scratch::put_alive_keys(play_world, std::move(alive));
+  if (!play_world.contains_resource<
+          sync_scratch::Held<ov_ecs::Entity, const ov_world::streaming::Chunk&, const terrain::TerrainMesh&>>()) {
+    ov_base::fatal("Resource must exist");
+  }
+}
+
+}  // namespace ov_app::game

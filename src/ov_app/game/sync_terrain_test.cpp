@@ -1,0 +1,238 @@
+#include "ov_app/game/sync_terrain.hpp"
+
+#include "ov_app/sync_scratch.hpp"
+#include "ov_app/terrain.hpp"
+#include "ov_render/testing/offscreen.hpp"
+#include "ov_render/terrain_shots.hpp"
+#include "ov_render/timing.hpp"
+#include "ov_world/origin.hpp"
+#include "ov_world/streaming.hpp"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace ov_app::game {
+namespace {
+
+using ov_world::ground::GroundMesh;
+using ov_world::ground::GroundVertex;
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+void set_height(GroundVertex& vertex, float h) {
+  const auto bits = std::bit_cast<std::uint32_t>(h);
+  for (int k = 0; k < 4; ++k) vertex.bytes[k] = static_cast<std::uint8_t>(bits >> (8 * k));
+}
+
+// A grid whose height at (row, column) is `height(row, column)`.
+template <class F>
+std::vector<GroundVertex> grid(F height) {
+  std::vector<GroundVertex> vertices(kChunkVertices);
+  for (std::uint32_t r = 0; r < 65; ++r) {
+    for (std::uint32_t c = 0; c < 65; ++c) set_height(vertices[r * 65 + c], height(r, c));
+  }
+  return vertices;
+}
+
+// The full list of six indices a cell, without the cells in `left_out` (row × 64 + column).
+std::vector<std::uint16_t> indices_without(std::initializer_list<std::uint32_t> left_out) {
+  std::vector<std::uint16_t> out;
+  for (std::uint32_t cell = 0; cell < 64 * 64; ++cell) {
+    if (std::find(left_out.begin(), left_out.end(), cell) != left_out.end()) continue;
+    const auto v = static_cast<std::uint16_t>(cell / 64 * 65 + cell % 64);
+    for (const std::uint16_t i : {v, std::uint16_t(v + 65), std::uint16_t(v + 1), std::uint16_t(v + 1),
+                                  std::uint16_t(v + 65), std::uint16_t(v + 66)}) {
+      out.push_back(i);
+    }
+  }
+  return out;
+}
+
+TEST(BlockFloor, TakesTheLowestOfEachBlocksNineByNineVerticesBorderRowsShared) {
+  // Height rises with row and column; one low vertex on the border of blocks (0, 0) to (1, 1) and one NaN.
+  std::vector<GroundVertex> vertices = grid([](std::uint32_t r, std::uint32_t c) { return float(r + 2 * c); });
+  set_height(vertices[8 * 65 + 8], -5.0f);  // the corner shared by four blocks
+  set_height(vertices[40 * 65 + 40], std::nanf(""));  // the lowest of block (5, 5): the next one counts
+  const BlockFloor floor = block_floor(vertices, std::nullopt);
+  for (std::uint32_t br = 0; br < 8; ++br) {
+    for (std::uint32_t bc = 0; bc < 8; ++bc) {
+      const bool shares_corner = br <= 1 && bc <= 1;
+      float expected = shares_corner ? -5.0f : float(br * 8 + 2 * bc * 8);
+      if (br == 5 && bc == 5) expected = 41.0f + 80.0f;
+      EXPECT_EQ(floor.blocks[br * 8 + bc], expected) << br << ", " << bc;
+    }
+  }
+  EXPECT_EQ(floor.low, -5.0f);
+  EXPECT_EQ(floor.high, float(64 + 128));
+}
+
+TEST(BlockFloor, AnUndrawnCellMakesOnlyItsOwnBlockMinusInfinity) {
+  const std::vector<GroundVertex> flat = grid([](std::uint32_t, std::uint32_t) { return 3.0f; });
+  struct Case {
+    const char* name;
+    std::vector<std::uint16_t> indices;
+    int minus_inf_block;  // -1: none
+  };
+  const Case cases[] = {
+      {"every cell listed", indices_without({}), -1},
+      {"cell (row 20, column 45) left out", indices_without({20 * 64 + 45}), 2 * 8 + 5},
+      {"the last cell left out", indices_without({64 * 64 - 1}), 63},
+  };
+  for (const Case& c : cases) {
+    const BlockFloor floor = block_floor(flat, std::span<const std::uint16_t>(c.indices));
+    for (int b = 0; b < 64; ++b) {
+      EXPECT_EQ(floor.blocks[b], b == c.minus_inf_block ? -kInf : 3.0f) << c.name << ", block " << b;
+    }
+  }
+  const BlockFloor none = block_floor(flat, std::nullopt);
+  for (const float f : none.blocks) EXPECT_EQ(f, 3.0f);
+}
+
+TEST(BlockFloorDeathTest, ACellPastTheGridStopsTheProgram) {
+  const std::vector<GroundVertex> flat = grid([](std::uint32_t, std::uint32_t) { return 0.0f; });
+  const std::vector<std::uint16_t> past{65 * 65 - 1, 0, 0, 0, 0, 0};  // cell 4160
+  EXPECT_DEATH(block_floor(flat, std::span<const std::uint16_t>(past)), "cell 4160");
+}
+
+// A play world of chunk entities over an offscreen renderer with its world passes installed.
+class SyncTerrain : public ::testing::Test {
+ protected:
+  // One renderer for the suite (building its world passes is the slow part); each test starts with an
+  // empty terrain table.
+  static void SetUpTestSuite() {
+    renderer_ = ov_render::testing::offscreen_renderer(32, 32).release();
+    ov_render::shots::ensure_world(*renderer_);
+  }
+  static void TearDownTestSuite() {
+    delete renderer_;
+    renderer_ = nullptr;
+  }
+  void SetUp() override {
+    pass().chunks.clear();
+    pass().terrain_revision = 0;
+    pass().terrain_place_revision = 0;
+    world_.insert_resource(ov_world::origin::RenderOrigin{});
+  }
+
+  static std::shared_ptr<const GroundMesh> mesh(std::size_t vertices = kChunkVertices, float height = 1.0f) {
+    auto out = std::make_shared<GroundMesh>();
+    out->vertices.resize(vertices);
+    for (GroundVertex& v : out->vertices) set_height(v, height);
+    return out;
+  }
+  ov_ecs::Entity chunk(std::int32_t i, std::int32_t j, std::uint32_t version = 1) {
+    ov_world::streaming::Chunk c;
+    c.coord = {i, j};
+    return world_.spawn(std::move(c), terrain::TerrainMesh{mesh(), version});
+  }
+  ov_render::terrain::TerrainPass& pass() { return renderer_->world.passes().terrain; }
+  // One step; the queue writes it made.
+  ov_render::timing::FrameCounts step() {
+    ov_render::timing::take_frame_counts();
+    sync_terrain(world_, *renderer_);
+    return ov_render::timing::take_frame_counts();
+  }
+
+  static inline ov_render::Renderer* renderer_ = nullptr;
+  ov_ecs::World world_;
+};
+
+TEST_F(SyncTerrain, UploadsOnceThenWritesNothingWhileNothingChanges) {
+  const ov_ecs::Entity a = chunk(2, -3);
+  chunk(0, 0);
+  step();
+  ASSERT_EQ(pass().chunks.size(), 2u);
+  const ov_render::terrain::TerrainChunk& record = pass().chunks.at(a.to_bits());
+  EXPECT_EQ(record.offset, (ov_render::Vec3{128.0f, 0.0f, -192.0f}));
+  EXPECT_EQ(record.mesh_version, 1u);
+  EXPECT_EQ(pass().terrain_revision, 2u);
+  EXPECT_EQ(pass().terrain_place_revision, 2u);
+
+  const ov_render::timing::FrameCounts counts = step();
+  EXPECT_EQ(counts.queue_writes, 0u);
+  EXPECT_EQ(pass().terrain_revision, 2u);
+  EXPECT_EQ(pass().terrain_place_revision, 2u);
+  EXPECT_EQ(renderer_->health->gpu_errors.load(), 0u);
+}
+
+TEST_F(SyncTerrain, AnOriginMovedByAChunkRewritesEachPlaceOnceAndRebuildsNothing) {
+  for (int i = 0; i < 3; ++i) chunk(i, 1);
+  step();
+  world_.resource_mut<ov_world::origin::RenderOrigin>().origin = {64.0, 0.0, -64.0};
+  const ov_render::timing::FrameCounts counts = step();
+  EXPECT_EQ(counts.queue_writes, 3u);
+  EXPECT_EQ(counts.queue_write_bytes, 3u * 16u);
+  EXPECT_EQ(pass().terrain_revision, 3u);
+  EXPECT_EQ(pass().terrain_place_revision, 6u);
+  for (const auto& [key, record] : pass().chunks) EXPECT_EQ(record.offset[2], 128.0f);
+  EXPECT_EQ(step().queue_writes, 0u) << "the moved places are kept";
+}
+
+TEST_F(SyncTerrain, ANewVersionRebuildsAndAWrongVertexCountDropsTheRecord) {
+  const ov_ecs::Entity a = chunk(0, 0, 1);
+  const ov_ecs::Entity b = chunk(1, 0, 1);
+  step();
+  world_.insert(a, terrain::TerrainMesh{mesh(kChunkVertices, 7.0f), 2});
+  world_.insert(b, terrain::TerrainMesh{mesh(kChunkVertices - 1), 2});
+  const ov_render::timing::FrameCounts counts = step();
+  EXPECT_GT(counts.queue_write_bytes, ov_render::terrain::kChunkVertexBytes) << "the new mesh was uploaded";
+  ASSERT_EQ(pass().chunks.size(), 1u);
+  EXPECT_EQ(pass().chunks.at(a.to_bits()).mesh_version, 2u);
+  EXPECT_EQ(pass().chunks.at(a.to_bits()).block_heights[0], 7.0f);
+  EXPECT_EQ(pass().terrain_revision, 4u);
+  EXPECT_EQ(pass().terrain_place_revision, 4u);
+}
+
+TEST_F(SyncTerrain, ThreeChunksGoneInOneFrameRaiseEachCounterOnce) {
+  std::vector<ov_ecs::Entity> chunks;
+  for (int i = 0; i < 5; ++i) chunks.push_back(chunk(i, 0));
+  step();
+  for (int k = 0; k < 3; ++k) world_.despawn(chunks[k]);
+  world_.remove<terrain::TerrainMesh>(chunks[3]);
+  step();
+  EXPECT_EQ(pass().chunks.size(), 1u);
+  EXPECT_TRUE(pass().chunks.contains(chunks[4].to_bits()));
+  EXPECT_EQ(pass().terrain_revision, 6u);
+  EXPECT_EQ(pass().terrain_place_revision, 6u);
+  EXPECT_TRUE(world_.resource<sync_scratch::AliveKeys>().keys.contains(chunks[4].to_bits()));
+}
+
+TEST_F(SyncTerrain, OwnIndicesAndSolidsGetTheirBuffers) {
+  auto with = std::make_shared<GroundMesh>(*mesh());
+  with->indices = indices_without({5});
+  with->solids = std::vector<ov_world::ground::SolidVertex>(9);
+  with->solids_low = -20.0f;
+  with->solids_high = 30.0f;
+  ov_world::streaming::Chunk c;
+  const ov_ecs::Entity e = world_.spawn(std::move(c), terrain::TerrainMesh{with, 4});
+  step();
+  const ov_render::terrain::TerrainChunk& record = pass().chunks.at(e.to_bits());
+  EXPECT_EQ(record.index_count, with->indices->size());
+  EXPECT_EQ(record.solids_count, 9u);
+  EXPECT_EQ(record.block_heights[0], -kInf);
+  EXPECT_EQ(record.block_heights[1], 1.0f);
+  EXPECT_EQ(record.height_min, -20.0f);
+  EXPECT_EQ(record.height_max, 30.0f);
+}
+
+TEST(SyncTerrainDeathTest, BeforeTheWorldPassesStopsWithTheirMessage) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        auto renderer = ov_render::testing::offscreen_renderer(16, 16);
+        ov_ecs::World world;
+        world.insert_resource(ov_world::origin::RenderOrigin{});
+        world.spawn(ov_world::streaming::Chunk{}, terrain::TerrainMesh{});
+        sync_terrain(world, *renderer);
+      },
+      "a pass of the world's read before it was made \\(Renderer::world_ready\\)");
+}
+
+}  // namespace
+}  // namespace ov_app::game

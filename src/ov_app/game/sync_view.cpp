@@ -1,0 +1,138 @@
+#include "ov_app/game/sync_view.hpp"
+
+#include "ov_app/app.hpp"
+#include "ov_app/game.hpp"
+#include "ov_app/game/frame_sync.hpp"
+#include "ov_app/game/quality.hpp"
+#include "ov_app/interiors.hpp"
+#include "ov_base/numeric.hpp"
+#include "ov_render/mat4.hpp"
+
+#include <cmath>
+#include <cstddef>
+#include <numbers>
+
+namespace ov_app::game {
+namespace {
+
+using ov_render::Vec3;
+
+std::uint32_t scaled_side(std::uint32_t side, float scale) {
+  if (scale == 1.0f) return std::max(side, 1u);
+  const double scaled = ov_base::round_half_away(static_cast<double>(side) * static_cast<double>(scale));
+  return std::max(ov_base::saturating_cast<std::uint32_t>(scaled), 1u);
+}
+
+Vec3 cross(const Vec3& a, const Vec3& b) {
+  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+float dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+Vec3 unit(const Vec3& a) {
+  const float length = std::sqrt(dot(a, a));
+  if (!(length > 0.0f)) return a;
+  return {a[0] / length, a[1] / length, a[2] / length};
+}
+
+// A unit quaternion (x, y, z, w) and its product and rotation of a vector.
+using Quat = std::array<float, 4>;
+Quat about(const Vec3& axis, float angle) {
+  const float s = std::sin(0.5f * angle);
+  return {axis[0] * s, axis[1] * s, axis[2] * s, std::cos(0.5f * angle)};
+}
+Quat times(const Quat& a, const Quat& b) {
+  return {a[3] * b[0] + a[0] * b[3] + a[1] * b[2] - a[2] * b[1], a[3] * b[1] - a[0] * b[2] + a[1] * b[3] + a[2] * b[0],
+          a[3] * b[2] + a[0] * b[1] - a[1] * b[0] + a[2] * b[3], a[3] * b[3] - a[0] * b[0] - a[1] * b[1] - a[2] * b[2]};
+}
+Vec3 rotate(const Quat& q, const Vec3& v) {
+  const Vec3 u{q[0], q[1], q[2]};
+  const Vec3 t = cross(u, v);
+  const Vec3 t2{2.0f * t[0], 2.0f * t[1], 2.0f * t[2]};
+  const Vec3 c = cross(u, t2);
+  return {v[0] + q[3] * t2[0] + c[0], v[1] + q[3] * t2[1] + c[1], v[2] + q[3] * t2[2] + c[2]};
+}
+
+void set_row(ov_render::FrameInput& input, std::size_t view_offset, ov_render::Vec4 value) {
+  input.atmosphere[(view_offset - offsetof(ov_render::View, sky_horizon)) / sizeof(ov_render::Vec4)] = value;
+}
+
+}  // namespace
+
+std::pair<std::uint32_t, std::uint32_t> render_size(std::pair<std::uint32_t, std::uint32_t> target,
+                                                    float render_scale, float second_scale) {
+  return {std::min(scaled_side(target.first, render_scale), scaled_side(target.first, second_scale)),
+          std::min(scaled_side(target.second, render_scale), scaled_side(target.second, second_scale))};
+}
+
+CameraView camera_view(const ov_world::WorldPos& pos, const ov_world::view::ViewPose& pose,
+                       const std::array<double, 3>& origin, float aspect) {
+  CameraView out;
+  const float cp = std::cos(pose.pitch);
+  const Vec3 forward = unit({-std::sin(pose.yaw) * cp, std::sin(pose.pitch), -std::cos(pose.yaw) * cp});
+  const Quat q = times(times(about({0, 1, 0}, pose.yaw), about({1, 0, 0}, pose.pitch)), about({0, 0, 1}, pose.roll));
+  const Vec3 right = unit(cross(forward, rotate(q, {0.0f, 1.0f, 0.0f})));
+  const Vec3 up = cross(right, forward);
+  const Vec3 eye{static_cast<float>(pos.x - origin[0]), static_cast<float>(pos.y - origin[1]),
+                 static_cast<float>(pos.z - origin[2])};
+  const ov_render::Mat4 view = {right[0], up[0], -forward[0], 0,           right[1],       up[1],
+                                -forward[1], 0,   right[2],    up[2],       -forward[2],    0,
+                                -dot(right, eye), -dot(up, eye), dot(forward, eye), 1};
+  const float f = 1.0f / std::tan(0.5f * pose.fov);
+  const float a = aspect > 0.0f ? aspect : 1.0f;
+  out.projection = {f / a, 0, 0, 0, 0, f, 0, 0, 0, 0, 0, -1, 0, 0, kNearPlane, 0};
+  out.view_proj = ov_render::mat4_multiply(out.projection, view);
+  out.eye = eye;
+  out.forward = forward;
+  out.up = up;
+  return out;
+}
+
+float view_exposure(double brightness, float air_exposure, std::optional<float> interiors_factor, bool menus_only) {
+  float exposure = static_cast<float>(brightness) * air_exposure;
+  if (interiors_factor) exposure *= *interiors_factor;
+  if (menus_only) exposure *= kMenuExposure;
+  return exposure;
+}
+
+void plain_daylight(ov_render::FrameInput& input) {
+  ov_render::FrameLight& light = input.light;
+  light.sun_dir = unit({0.35f, 0.85f, 0.4f});
+  const float pi = std::numbers::pi_v<float>;
+  light.sun_color = {0.9f * pi, 0.85f * pi, 0.75f * pi};
+  light.sky_fill = {0.35f, 0.42f, 0.55f};
+  light.ground_fill = {0.12f, 0.11f, 0.08f};
+  light.fog_color = {0.62f, 0.7f, 0.8f};
+  light.fog_density = 0.0f;
+  light.sun_shadow_strength = 0.0f;
+  light.foliage = {1.0f, 1.0f, 1.0f, 1.0f};
+  light.floor_green = {1.0f, 1.0f, 1.0f, 0.0f};
+  set_row(input, offsetof(ov_render::View, sky_sun), {light.sun_dir[0], light.sun_dir[1], light.sun_dir[2], 0.6f});
+  set_row(input, offsetof(ov_render::View, cloud_form), {2.0f, 0.0f, 0.0f, 0.0f});  // no clouds
+  set_row(input, offsetof(ov_render::View, mood_turf), {0.09f, 0.2f, 0.05f, 0.0f});
+  set_row(input, offsetof(ov_render::View, mood_earth), {1.0f, 1.0f, 1.0f, 0.0f});
+}
+
+void fill_view(GameState& game, const ov_render::Renderer& renderer, SyncInput& input) {
+  ov_ecs::World& world = game.play_world;
+  const auto [w, h] = render_size(renderer.display_size(), renderer.render_scale, renderer.dynamic_scale);
+  const std::array<double, 3> origin = resource_render_origin(world).origin;
+  const CameraPose camera = camera_pose(game);
+  const CameraView view = camera_view(camera.pos, camera.pose, origin, static_cast<float>(w) / static_cast<float>(h));
+
+  ov_render::FrameInput& frame = input.frame;
+  frame.camera.view_proj = view.view_proj;
+  frame.camera.projection = view.projection;
+  frame.camera.eye = view.eye;
+  frame.camera.origin = origin;
+  frame.camera.width = w;
+  frame.camera.height = h;
+  frame.camera.clock = static_cast<float>(world.resource<Clock>().seconds);
+  plain_daylight(frame);
+
+  const bool menus_only = world.resource<ov_world::MenusOnly>().value;
+  std::optional<float> interiors;
+  if (const auto* found = world.get_resource<interiors::Interiors>()) interiors = found->light_gain;
+  input.exposure = view_exposure(game.settings.brightness, 1.0f, interiors, menus_only);
+  input.angle_per_pixel = camera.pose.fov / static_cast<float>(h);
+}
+
+}  // namespace ov_app::game

@@ -1,0 +1,68 @@
+// This file defines the view half of the frame sync's last step: the frame input the renderer's frame call
+// reads (`SyncInput`), filled every frame by `fill_view` from the renderer's sizes, the camera, the render
+// origin, the clock and the light of the play world, with its pure parts public for their tests.
+//
+// Until the air state lands the light is a plain daylight (`plain_daylight`): a high sun and soft fills, so
+// that the ground reads as its own colours.
+#pragma once
+
+#include "ov_render/frame_input.hpp"
+#include "ov_render/renderer.hpp"
+#include "ov_world/play_state.hpp"
+#include "ov_world/view.hpp"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+namespace ov_app {
+struct GameState;
+}  // namespace ov_app
+
+namespace ov_app::game {
+
+inline constexpr float kNearPlane = 0.1f;  // metres
+// The menu scene behind the menus is shown darkened by this factor.
+inline constexpr float kMenuExposure = 0.18f;
+
+// The record the frame call reads, and the view values beside it that the renderer takes once its post
+// chain reads them.
+struct SyncInput {
+  ov_render::FrameInput frame;
+  float exposure = 1.0f;
+  float angle_per_pixel = 0.0f;  // vertical field of view over the render height, radians
+};
+
+// The render size: per axis the smaller of the target side scaled by `render_scale` and by `second_scale`
+// (each rounded half away from zero, saturating, at least 1; a scale of exactly 1 keeps the side).
+std::pair<std::uint32_t, std::uint32_t> render_size(std::pair<std::uint32_t, std::uint32_t> target,
+                                                    float render_scale, float second_scale);
+
+// The camera in render space.
+struct CameraView {
+  ov_render::Mat4 view_proj{};
+  ov_render::Mat4 projection{};
+  ov_render::Vec3 eye{};
+  ov_render::Vec3 forward{};
+  ov_render::Vec3 up{};
+};
+
+// The camera at `pos` (world metres) with `pose`, relative to `origin`, for a picture of `aspect` (width over
+// height): yaw 0 and pitch 0 look along −z; the roll turns only the up vector; reversed depth with an
+// infinite far plane and the near plane at `kNearPlane`.
+CameraView camera_view(const ov_world::WorldPos& pos, const ov_world::view::ViewPose& pose,
+                       const std::array<double, 3>& origin, float aspect);
+
+// brightness × the air's exposure × the interiors' factor (when there are interiors) × `kMenuExposure` in the
+// menus.
+float view_exposure(double brightness, float air_exposure, std::optional<float> interiors_factor, bool menus_only);
+
+// The light until the air state lands: sun, fills and the atmosphere rows the ground reads.
+void plain_daylight(ov_render::FrameInput& input);
+
+// Fills `input` for this frame: the render size, the camera and eye, the origin, the clock, the exposure and
+// the light. Needs the play world's render origin and clock; the camera entity must exist.
+void fill_view(GameState& game, const ov_render::Renderer& renderer, SyncInput& input);
+
+}  // namespace ov_app::game

@@ -1,0 +1,73 @@
+#include "ov_app/game/sync_view.hpp"
+
+#include "ov_render/mat4.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace ov_app::game {
+namespace {
+
+TEST(RenderSize, TakesThePerAxisSmallerOfTheTwoScalesAndNeverLessThanOne) {
+  struct Case {
+    const char* name;
+    std::pair<std::uint32_t, std::uint32_t> target;
+    float render_scale, second_scale;
+    std::pair<std::uint32_t, std::uint32_t> expected;
+  };
+  const Case cases[] = {
+      {"zero target", {0, 0}, 1.0f, 1.0f, {1, 1}},
+      {"zero target scaled", {0, 0}, 0.5f, 0.67f, {1, 1}},
+      {"0.5 and 0.67", {1920, 1080}, 0.5f, 0.67f, {960, 540}},
+      {"the second the smaller", {1000, 3}, 0.9f, 0.5f, {500, 2}},  // 1.5 rounds away from zero
+      {"halves away from zero", {5, 5}, 0.5f, 1.0f, {3, 3}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(render_size(c.target, c.render_scale, c.second_scale), c.expected) << c.name;
+}
+
+ov_render::Vec4 project(const ov_render::Mat4& m, ov_render::Vec3 p) {
+  const ov_render::Vec4 clip = ov_render::mat4_apply(m, {p[0], p[1], p[2], 1.0f});
+  return {clip[0] / clip[3], clip[1] / clip[3], clip[2] / clip[3], clip[3]};
+}
+
+TEST(CameraView, YawZeroLooksAlongMinusZWithReversedInfiniteDepth) {
+  const CameraView view = camera_view({100.0, 5.0, -40.0}, {0.0f, 0.0f, 1.0f, 0.0f}, {64.0, 0.0, -64.0}, 2.0f);
+  EXPECT_EQ(view.eye, (ov_render::Vec3{36.0f, 5.0f, 24.0f}));
+  EXPECT_NEAR(view.forward[2], -1.0f, 1e-6f);
+  const ov_render::Vec4 near = project(view.view_proj, {36.0f, 5.0f, 24.0f - 0.1f});
+  EXPECT_NEAR(near[2], 1.0f, 1e-5f) << "0.1 m ahead is the near plane";
+  EXPECT_NEAR(near[0], 0.0f, 1e-6f);
+  const ov_render::Vec4 far = project(view.view_proj, {36.0f, 5.0f, 24.0f - 1.0e6f});
+  EXPECT_GT(far[2], 0.0f);
+  EXPECT_LT(far[2], 1e-6f);
+  // A point up and to the right lands up and to the right; the aspect halves x.
+  const ov_render::Vec4 corner = project(view.view_proj, {37.0f, 6.0f, 23.0f});
+  const float f = 1.0f / std::tan(0.5f);
+  EXPECT_NEAR(corner[0], f / 2.0f, 1e-5f);
+  EXPECT_NEAR(corner[1], f, 1e-5f);
+}
+
+TEST(CameraView, TheRollTurnsOnlyTheUpVector) {
+  const float quarter = std::numbers::pi_v<float> / 2.0f;
+  const CameraView level = camera_view({}, {0.7f, 0.2f, 1.0f, 0.0f}, {}, 1.0f);
+  const CameraView rolled = camera_view({}, {0.7f, 0.2f, 1.0f, quarter}, {}, 1.0f);
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(level.forward[k], rolled.forward[k]);
+  // A quarter roll looking along −z turns up from +y to −x.
+  const CameraView ahead = camera_view({}, {0.0f, 0.0f, 1.0f, quarter}, {}, 1.0f);
+  EXPECT_NEAR(ahead.up[0], -1.0f, 1e-6f);
+  EXPECT_NEAR(ahead.up[1], 0.0f, 1e-6f);
+  const float dot = level.up[0] * rolled.up[0] + level.up[1] * rolled.up[1] + level.up[2] * rolled.up[2];
+  EXPECT_NEAR(dot, 0.0f, 1e-5f);
+}
+
+TEST(ViewExposure, TheMenusDarkenTheSameAirAndInteriorsApplyOnlyWhenPresent) {
+  EXPECT_FLOAT_EQ(view_exposure(1.2, 2.0f, std::nullopt, false), 2.4f);
+  EXPECT_FLOAT_EQ(view_exposure(1.2, 2.0f, std::nullopt, true), 2.4f * 0.18f);
+  EXPECT_FLOAT_EQ(view_exposure(1.0, 1.0f, 1.3f, false), 1.3f);
+  EXPECT_FLOAT_EQ(view_exposure(1.0, 1.0f, 1.3f, true), 1.3f * 0.18f);
+}
+
+}  // namespace
+}  // namespace ov_app::game
