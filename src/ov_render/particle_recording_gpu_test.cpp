@@ -84,14 +84,14 @@ TEST_F(ParticleRecording, BurstsWithoutEmitsStepDrawAndBlend) {
   EXPECT_EQ(state.step_time, 0.0f);
   EXPECT_EQ(words<4>(parts_.gpu.arguments), (std::array<std::uint32_t, 4>{6, 2, 0, 0}));
   EXPECT_EQ(words<2>(parts_.probe), (std::array<std::uint32_t, 2>{0, 1}));
-  // Two listed particles of cover 0.5 cover 0.75 of the scene with their colour.
+  // Two listed particles cover half the scene with their colour.
   const auto scene = shots::read_rgba16f(*r_, r_->hdr_scene);
   const auto velocity = shots::read_rgba16f(*r_, r_->velocity);
   ASSERT_EQ(scene.size(), 64u);
   for (const std::size_t at : {std::size_t{0}, std::size_t{37}, std::size_t{63}}) {
-    EXPECT_NEAR(scene[at][0], 0.8f * 0.75f + 0.2f * 0.25f, 4e-3f);
-    EXPECT_NEAR(scene[at][2], 0.2f * 0.75f + 0.2f * 0.25f, 4e-3f);
-    EXPECT_NEAR(velocity[at][2], 0.75f, 2e-3f);
+    EXPECT_NEAR(scene[at][0], 0.8f * 0.5f + 0.2f * 0.5f, 4e-3f);
+    EXPECT_NEAR(scene[at][2], 0.2f * 0.5f + 0.2f * 0.5f, 4e-3f);
+    EXPECT_NEAR(velocity[at][2], 0.5f + 0.1f * 0.5f, 2e-3f);
   }
   EXPECT_EQ(r_->health->gpu_errors.load(), 0u);
 }

@@ -46,7 +46,7 @@ layout(location = 1) out vec4 reveal;
 layout(location = 2) out vec4 glow;
 void main() {{
   accum = vec4(vec3(0.8, 0.4, 0.2) * 0.5, 0.5);
-  reveal = vec4(0.5);
+  reveal = vec4(-0.25);
   glow = vec4(0.0);
 }}
 #endif
@@ -71,7 +71,7 @@ void main() {{
   float cover = 1.0 - texelFetch(sampler2D(reveal_tex, near), p, 0).r;
   vec3 g = texelFetch(sampler2D(glow_tex, near), p, 0).rgb;
   scene = vec4(a.rgb / max(a.a, 1e-5) * cover + g, cover);
-  velocity = vec4(0.0, 0.0, clamp(cover + max(g.r, max(g.g, g.b)), 0.0, 1.0), 0.0);
+  velocity = vec4(0.0, 0.0, clamp(cover + max(g.r, max(g.g, g.b)), 0.0, 1.0), cover);
 }}
 #endif
 #endif
@@ -157,9 +157,9 @@ StandInParticles stand_in_particles(Renderer& r, std::uint32_t listed) {
   draw.module = d.create_shader_module("particles draw", fmt::format(kText, fmt::arg("set", 1), fmt::arg("listed", listed)));
   draw.entry = "draw";
   draw.depth_stencil = ov_gpu::DepthStencilState{TextureFormat::Depth32Float, false, ov_gpu::CompareFunction::Always};
-  const ov_gpu::BlendComponent keep{ov_gpu::BlendFactor::Zero, ov_gpu::BlendFactor::OneMinusSrc, ov_gpu::BlendOperation::Add};
+  // The device runs without independent blending, so every target adds; revealage falls by 0.25 a particle.
   draw.targets = {{TextureFormat::Rgba16Float, false, adding()},
-                  {TextureFormat::R16Float, false, ov_gpu::BlendState{keep, keep}},
+                  {TextureFormat::R16Float, false, adding()},
                   {TextureFormat::Rgba16Float, false, adding()}};
   g.draw_pipeline = d.create_render_pipeline(draw);
 
@@ -170,9 +170,8 @@ StandInParticles stand_in_particles(Renderer& r, std::uint32_t listed) {
   blend.entry = "blend";
   const ov_gpu::BlendComponent over{ov_gpu::BlendFactor::One, ov_gpu::BlendFactor::OneMinusSrcAlpha,
                                     ov_gpu::BlendOperation::Add};
-  const ov_gpu::BlendComponent most{ov_gpu::BlendFactor::One, ov_gpu::BlendFactor::One, ov_gpu::BlendOperation::Max};
   blend.targets = {{TextureFormat::Rgba16Float, false, ov_gpu::BlendState{over, over}},
-                   {TextureFormat::Rgba16Float, false, ov_gpu::BlendState{most, most}, ov_gpu::ColorWrites::Blue}};
+                   {TextureFormat::Rgba16Float, false, ov_gpu::BlendState{over, over}}};
   g.blend_pipeline = d.create_render_pipeline(blend);
   return s;
 }

@@ -1,9 +1,10 @@
 // This file defines a stand-in for the GPU particle system in recording tests: the buffers, groups and four
 // pipelines the recording drives, with shaders that only count. `cs_emit` adds one to `probe`[0] per
 // started particle; `cs_step` lists the first `listed` particles into the draw arguments and adds one to
-// `probe`[1]; every listed particle draws a full-screen quad of accumulated colour (0.8, 0.4, 0.2) at
-// cover 0.5 and no glow; the blend pass puts the average colour over the scene by the total cover and the
-// cover into the velocity target's blue.
+// `probe`[1]; every listed particle draws a full-screen quad of colour (0.8, 0.4, 0.2) that lowers the
+// revealage by 0.25, with no glow; the blend pass puts the average colour over the scene by the total
+// cover (1 − revealage), and the cover over the velocity target's blue. The device has no independent
+// blending, so every target of a pipeline blends alike.
 #pragma once
 
 #include "ov_render/particle_recording.hpp"
