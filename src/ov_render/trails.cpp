@@ -113,3 +113,108 @@ TrailPassPlan plan_trail_pass(TrailWindow& window) {
 }
 
 }  // namespace ov_render
+
+namespace ov_render {
+namespace {
+
+constexpr std::string_view kTrailsText = R"(
+struct Quad { vec4 rect; vec4 middle; vec4 shape; };
+layout(std430, set = 0, binding = 0) readonly buffer Quads { Quad quads[]; };
+#ifdef OV_VERTEX
+layout(location = 0) out vec2 uv;
+layout(location = 1) flat out uint instance;
+void main() {
+  const vec2 corners[6] = vec2[6](vec2(0, 0), vec2(1, 0), vec2(0, 1), vec2(0, 1), vec2(1, 0), vec2(1, 1));
+  Quad q = quads[gl_InstanceIndex];
+  uv = mix(q.rect.xy, q.rect.zw, corners[gl_VertexIndex]);
+  instance = uint(gl_InstanceIndex);
+  gl_Position = vec4(2.0 * uv.x - 1.0, 1.0 - 2.0 * uv.y, 0.0, 1.0);
+}
+#endif
+#ifdef OV_FRAGMENT
+layout(location = 0) in vec2 uv;
+layout(location = 1) flat in uint instance;
+layout(location = 0) out vec4 value;
+void main() {
+  Quad q = quads[instance];
+  if (q.shape.x < 0.5) {
+    value = vec4(q.shape.y, 0.0, 0.0, 0.0);
+    return;
+  }
+  vec2 d = uv - q.middle.xy;
+  vec2 dir = q.shape.zw;
+  vec2 p = vec2(dot(d, dir), dot(d, vec2(-dir.y, dir.x))) / max(q.middle.zw, vec2(0.000001));
+  value = vec4(q.shape.y * (1.0 - smoothstep(0.45, 1.0, length(p))), 0.0, 0.0, 0.0);
+}
+#endif
+)";
+
+ov_gpu::RenderPipeline trails_pipeline(const ov_gpu::Device& device, const ov_gpu::PipelineLayout& layout,
+                                       const ov_gpu::ShaderModule& module, std::string label,
+                                       std::optional<ov_gpu::BlendState> blend) {
+  ov_gpu::RenderPipelineDescriptor d;
+  d.label = std::move(label);
+  d.layout = layout;
+  d.module = module;
+  d.targets = {{ov_gpu::TextureFormat::R8Unorm, false, blend, ov_gpu::ColorWrites::Red}};
+  return device.create_render_pipeline(d);
+}
+
+}  // namespace
+
+std::string_view trails_text() { return kTrailsText; }
+
+TrailsPass trails_pass(const ov_gpu::Device& device) {
+  TrailsPass p;
+  p.texture = device.create_texture({"snow trails",
+                                     {kTrailPictureSize, kTrailPictureSize, 1},
+                                     1,
+                                     1,
+                                     ov_gpu::TextureFormat::R8Unorm,
+                                     ov_gpu::TextureUsage::RenderAttachment | ov_gpu::TextureUsage::TextureBinding |
+                                         ov_gpu::TextureUsage::CopySrc});
+  p.view = p.texture.create_view();
+  p.quads = device.create_buffer({"snow trails", kTrailQuads * sizeof(TrailQuad),
+                                  ov_gpu::BufferUsage::Storage | ov_gpu::BufferUsage::CopyDst});
+  p.layout = device.create_bind_group_layout(
+      {"snow trails",
+       {{.binding = 0,
+         .visibility = ov_gpu::ShaderStage::Vertex | ov_gpu::ShaderStage::Fragment,
+         .type = ov_gpu::BindingType::ReadOnlyStorageBuffer}}});
+  p.group = device.create_bind_group({"snow trails", p.layout, {{.binding = 0, .buffer = p.quads}}});
+  const ov_gpu::PipelineLayout layout = device.create_pipeline_layout({"snow trails", {p.layout}});
+  const ov_gpu::ShaderModule module = device.create_shader_module("trails.wgsl", std::string(kTrailsText));
+  const ov_gpu::BlendComponent lower{ov_gpu::BlendFactor::One, ov_gpu::BlendFactor::One,
+                                     ov_gpu::BlendOperation::ReverseSubtract};
+  const ov_gpu::BlendComponent deeper{ov_gpu::BlendFactor::One, ov_gpu::BlendFactor::One, ov_gpu::BlendOperation::Max};
+  p.clear = trails_pipeline(device, layout, module, "snow trails clear", std::nullopt);
+  p.fill = trails_pipeline(device, layout, module, "snow trails fill", ov_gpu::BlendState{lower, lower});
+  p.stamp = trails_pipeline(device, layout, module, "snow trails stamp", ov_gpu::BlendState{deeper, deeper});
+  return p;
+}
+
+void record_trails(TrailsPass& pass, TrailWindow& window, const ov_gpu::Queue& queue, ov_gpu::CommandEncoder& encoder,
+                   timing::GpuTimer* timer) {
+  const TrailPassPlan plan = plan_trail_pass(window);
+  if (!plan.pass) return;
+  if (plan.count > 0) {
+    timing::write_buffer(queue, pass.quads, 0, std::as_bytes(std::span(window.quads.data(), plan.count)));
+  }
+  ov_gpu::RenderPass rp = encoder.begin_render_pass(
+      {"snow trails",
+       {{pass.view, plan.clear ? ov_gpu::LoadOp::Clear : ov_gpu::LoadOp::Load, ov_gpu::StoreOp::Store, {0, 0, 0, 0}}},
+       std::nullopt,
+       timing::scope_begin(timer, "trails")});
+  timing::set_bind_group(rp, 0, pass.group);
+  const auto run = [&](const ov_gpu::RenderPipeline& pipeline, std::uint32_t first, std::uint32_t end) {
+    if (first >= end) return;
+    timing::set_pipeline(rp, pipeline);
+    timing::draw(rp, 0, 6, first, end);
+  };
+  run(pass.clear, 0, plan.strip_end);
+  run(pass.fill, plan.strip_end, plan.fill_end);
+  run(pass.stamp, plan.fill_end, plan.count);
+  rp.end();
+}
+
+}  // namespace ov_render

@@ -12,10 +12,15 @@
 //   const TrailPassPlan plan = plan_trail_pass(window);   // what the "snow trails" pass draws
 #pragma once
 
+#include "ov_gpu/command.hpp"
+#include "ov_gpu/device.hpp"
 #include "ov_render/shader_blocks.hpp"
+#include "ov_render/timing.hpp"
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 namespace ov_render {
@@ -79,5 +84,31 @@ struct TrailPassPlan {
 
 // Takes the window's reset request (clearing it) and plans the pass.
 TrailPassPlan plan_trail_pass(TrailWindow& window);
+
+}  // namespace ov_render
+
+namespace ov_render {
+
+// The trail picture and what draws into it: the 1024 × 1024 r8unorm "snow trails" texture the scene
+// samples at binding 11, the quad buffer, and the three pipelines of the record runs ("snow trails clear"
+// replaces, "snow trails fill" subtracts, "snow trails stamp" keeps the larger value).
+struct TrailsPass {
+  ov_gpu::Texture texture;
+  ov_gpu::TextureView view;
+  ov_gpu::Buffer quads;  // room for 1024 records
+  ov_gpu::BindGroupLayout layout;
+  ov_gpu::BindGroup group;
+  ov_gpu::RenderPipeline clear, fill, stamp;
+};
+
+TrailsPass trails_pass(const ov_gpu::Device& device);
+
+// The shader text of the three pipelines (no prelude).
+std::string_view trails_text();
+
+// Records the "snow trails" pass the window asks for this frame (none when it asks for nothing); clears
+// the window's reset request.
+void record_trails(TrailsPass& pass, TrailWindow& window, const ov_gpu::Queue& queue, ov_gpu::CommandEncoder& encoder,
+                   timing::GpuTimer* timer);
 
 }  // namespace ov_render
