@@ -13,6 +13,7 @@
 
 #include "ov_gpu/command.hpp"
 #include "ov_gpu/device.hpp"
+#include "ov_render/frame_input.hpp"
 #include "ov_render/shader_blocks.hpp"
 #include "ov_render/timing.hpp"
 

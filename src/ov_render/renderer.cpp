@@ -85,6 +85,8 @@ void make_resources(Renderer& renderer) {
   renderer.view_state.land_second_reach =
       shadow::land_second_reach(renderer.quality.view_rings, renderer.cascade_settings);
   renderer.views = view_resources(renderer.device, renderer.queue, renderer.shadow_caster_view_layout);
+  renderer.trails = trails_pass(renderer.device);
+  renderer.views.trail_view = renderer.trails.view;
   renderer.shadows = shadow::shadow_resources(renderer.device, renderer.quality.shadow_size);
   frame_view(renderer);
   renderer.timer = timing::GpuTimer::create(renderer.device, renderer.queue);
