@@ -6,6 +6,24 @@
 #include <cmath>
 
 namespace ov_render::rain {
+namespace {
+
+constexpr std::string_view kRainFunctions = R"(
+float hash1(uint n) {
+  uint x = n * 747796405u + 2891336453u;
+  x = ((x >> ((x >> 28u) + 4u)) ^ x) * 277803737u;
+  x = (x >> 22u) ^ x;
+  return float(x) * (1.0 / 4294967296.0);
+}
+uint heights_cell(vec2 xz, vec4 slant) {
+  ivec2 g = clamp(ivec2(roundEven(xz - slant.zw)), ivec2(0), ivec2(47));
+  return uint(g.y * 48 + g.x);
+}
+)";
+
+}  // namespace
+
+std::string_view rain_functions_text() { return kRainFunctions; }
 
 RainState::RainState() {
   for (auto& h : block.heights) h = {kNoHeight, kNoHeight};

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 namespace ov_render::rain {
 
@@ -69,6 +70,9 @@ void set_bolts(RainState& state, std::span<const Vec4> vertices);
 
 // True when the rain pass has anything to draw.
 bool has_fall(const RainState& state);
+
+// The rain shader's integer helpers `hash1` and `heights_cell` (GLSL), twins of the two below.
+std::string_view rain_functions_text();
 
 // The shader's index hash into [0, 1), in wrapping 32-bit arithmetic.
 float hash1(std::uint32_t n);
