@@ -2,7 +2,8 @@
 // - `sky::life_map` beside a plain loop over the same cell hashes and curves, target at most 1.5 times;
 // - 1000 `TrailWindow::stamp` calls beside a plain append of 1000 records, target at most 1.5 times;
 // - the "snow trails" and "cave haze" recordings beside the same commands straight through `ov_gpu`, on
-//   lavapipe, target at most 1.3 times (timed up to the encoder's finish; nothing is submitted);
+//   lavapipe, target at most 1.3 times (timed up to the encoder's finish; the submission and the wait for
+//   the GPU are left out of the timing);
 // - `sky::build_tables`, for the note.
 // The machine is shared: compare with --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true.
 #include "ov_base/random.hpp"
@@ -109,6 +110,14 @@ Gpu& gpu() {
   return g;
 }
 
+// Submits the recorded work and waits for it outside the timing, so staged queue writes never pile up.
+void settle(benchmark::State& state, Gpu& g, ov_gpu::CommandBuffer commands) {
+  state.PauseTiming();
+  g.r->queue.submit({std::move(commands)});
+  g.r->device.poll(ov_gpu::PollType::Wait);
+  state.ResumeTiming();
+}
+
 TrailWindow busy_window() {
   TrailWindow w;
   w.reset = false;
@@ -129,11 +138,12 @@ void BM_TrailsAndHazeRecording(benchmark::State& state) {
     ov_gpu::CommandEncoder encoder = g.r->device.create_command_encoder("bench");
     record_trails(g.trails, w, g.r->queue, encoder, nullptr);
     cave_haze::record_cave_haze(g.haze, g.r->queue, encoder, view, false, nullptr, g.r->hdr_scene_view, 64, 64);
-    benchmark::DoNotOptimize(encoder.finish());
+    ov_gpu::CommandBuffer commands = encoder.finish();
+    settle(state, g, std::move(commands));
     timing::take_frame_counts();
   }
 }
-BENCHMARK(BM_TrailsAndHazeRecording)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TrailsAndHazeRecording)->Unit(benchmark::kMicrosecond)->Iterations(400);
 
 void BM_RawTrailsAndHazeRecording(benchmark::State& state) {
   Gpu& g = gpu();
@@ -166,10 +176,11 @@ void BM_RawTrailsAndHazeRecording(benchmark::State& state) {
       rp.draw(3);
       rp.end();
     }
-    benchmark::DoNotOptimize(encoder.finish());
+    ov_gpu::CommandBuffer commands = encoder.finish();
+    settle(state, g, std::move(commands));
   }
 }
-BENCHMARK(BM_RawTrailsAndHazeRecording)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawTrailsAndHazeRecording)->Unit(benchmark::kMicrosecond)->Iterations(400);
 
 void BM_SkyTables(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(sky::build_tables());
