@@ -100,6 +100,8 @@ void frame(Renderer& renderer, const FrameInput& input) {
     shadow::record_sun_shadows(encoder, renderer.timer ? &*renderer.timer : nullptr, *plan, renderer.shadows.maps,
                                renderer.views.caster_groups, renderer.shadow_casters);
   }
+  record_trails(renderer.trails, renderer.trail_window, renderer.queue, encoder,
+                renderer.timer ? &*renderer.timer : nullptr);
   clock.span("shadows");
   clock.span("mirror");
   if (world_ready) {

@@ -4,8 +4,8 @@
 // copies each frame, `frame_view`, which rebuilds the "frame view" bind groups after a bound resource was
 // replaced, and `begin_scene_pass`, which opens a scene pass with the view bound.
 //
-// The wake simulation and the snow trails are not built yet: bindings 6, 7 and 11 take one-texel zero
-// textures until they are, and their views replace the stand-ins here.
+// The wake simulation is not built yet: bindings 6 and 7 take one-texel zero textures until it is, and its
+// views replace the stand-ins here. Binding 11 takes the snow trails' picture once the renderer makes it.
 #pragma once
 
 #include "ov_gpu/command.hpp"

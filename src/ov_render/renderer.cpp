@@ -62,6 +62,8 @@ void make_resources(Renderer& renderer) {
   renderer.view_state.land_second_reach =
       shadow::land_second_reach(renderer.quality.view_rings, renderer.cascade_settings);
   renderer.views = view_resources(renderer.device, renderer.queue, renderer.shadow_caster_view_layout);
+  renderer.trails = trails_pass(renderer.device);
+  renderer.views.trail_view = renderer.trails.view;
   renderer.shadows = shadow::shadow_resources(renderer.device, renderer.quality.shadow_size);
   upscale_chain(renderer);  // the render-size targets, then the frame view over the ambient occlusion
   renderer.timer = timing::GpuTimer::create(renderer.device, renderer.queue);

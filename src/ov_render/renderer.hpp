@@ -22,6 +22,7 @@
 #include "ov_render/view.hpp"
 #include "ov_render/timing.hpp"
 #include "ov_render/upscale_chain.hpp"
+#include "ov_render/trails.hpp"
 #include "ov_render/vendor_services.hpp"
 #include "ov_render/window.hpp"
 #include "ov_render/world/record.hpp"
@@ -118,6 +119,9 @@ struct Renderer {
   // shadow resources, the cascade settings (from the shadow reach) and the cascades' cache.
   view::ViewsRecord view_state;
   ViewResources views;
+  // The snow trails: the picture bound as the view's `trail_tex` and the window the frame sync moves.
+  TrailsPass trails;
+  TrailWindow trail_window;
   shadow::ShadowResources shadows;
   shadow::CascadeSettings cascade_settings = shadow::cascade_settings(1.0f);
   shadow::CascadeCache cascade_cache;

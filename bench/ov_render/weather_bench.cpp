@@ -1,0 +1,192 @@
+// Costs of the sky and weather side of the renderer, each beside the plainest work of its kind in one run:
+// - `sky::life_map` beside a plain loop over the same cell hashes and curves, target at most 1.5 times;
+// - 1000 `TrailWindow::stamp` calls beside a plain append of 1000 records, target at most 1.5 times;
+// - the "snow trails" and "cave haze" recordings beside the same commands straight through `ov_gpu`, on
+//   lavapipe, target at most 1.3 times (timed up to the encoder's finish; the submission and the wait for
+//   the GPU are left out of the timing);
+// - `sky::build_tables`, for the note.
+// The machine is shared: compare with --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true.
+#include "ov_base/random.hpp"
+#include "ov_render/cave_haze.hpp"
+#include "ov_render/sky.hpp"
+#include "ov_render/sky_life.hpp"
+#include "ov_render/testing/offscreen.hpp"
+#include "ov_render/trails.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using namespace ov_render;
+
+void BM_LifeMap(benchmark::State& state) {
+  sky::LifeMap map{};
+  double clock = 1000.0;
+  for (auto _ : state) {
+    sky::life_map({100, 200, 30, 40}, {static_cast<float>(clock), 7, 3, 0}, 5000.0, -7000.0, map);
+    benchmark::DoNotOptimize(map.data());
+    clock += 1.0;
+  }
+}
+BENCHMARK(BM_LifeMap)->Unit(benchmark::kMicrosecond);
+
+double plain_smooth(double x) {
+  x = x < 0.0 ? 0.0 : x > 1.0 ? 1.0 : x;
+  return x * x * (3.0 - 2.0 * x);
+}
+
+void BM_PlainLifeLoop(benchmark::State& state) {
+  std::vector<std::uint8_t> map(16384);
+  double clock = 1000.0;
+  for (auto _ : state) {
+    const std::uint32_t seed = 3u << 16 | 7u;
+    const std::uint32_t s1 = (seed ^ 0x51F1u) * 0x9E3779B1u, s2 = (seed ^ 0x51F2u) * 0x9E3779B1u,
+                        s3 = (seed ^ 0x51F3u) * 0x9E3779B1u;
+    for (std::int32_t z = -35; z < 29; ++z) {
+      for (std::int32_t x = -32; x < 32; ++x) {
+        const auto ux = static_cast<std::uint32_t>(x), uz = static_cast<std::uint32_t>(z);
+        const std::uint32_t base = ux * 0x27D4EB2Du ^ uz * 0x165667B1u;
+        const double period = 300.0 + 360.0 * ov_base::fmix32_unit(base ^ s1);
+        const double u = ov_base::fmix32_unit(base ^ s2) + clock / period;
+        const double k = std::floor(u);
+        const double f = u - k;
+        const auto kk = static_cast<std::uint32_t>(static_cast<std::int64_t>(k));
+        const double r = ov_base::fmix32_unit(((uz - 104729u * kk) * 0x165667B1u) ^ ((ux * 0x27D4EB2Du + 592893187u * kk) ^ s3));
+        const double a = r < 0.25 ? 0.0 : 0.45 + (r - 0.25) * 0.55 / 0.75;
+        const std::size_t at = 4 * (static_cast<std::size_t>(z & 63) * 64 + static_cast<std::size_t>(x & 63));
+        map[at] = static_cast<std::uint8_t>(255.0 * a * plain_smooth(f / 0.38) * (1.0 - plain_smooth((f - 0.62) / 0.38)) + 0.5);
+        map[at + 1] = static_cast<std::uint8_t>(255.0 * a * plain_smooth((f - 0.08) / 0.42) *
+                                                    (1.0 - 0.75 * plain_smooth((f - 0.6) / 0.35)) + 0.5);
+      }
+    }
+    benchmark::DoNotOptimize(map.data());
+    clock += 1.0;
+  }
+}
+BENCHMARK(BM_PlainLifeLoop)->Unit(benchmark::kMicrosecond);
+
+void BM_Stamps(benchmark::State& state) {
+  TrailWindow w;
+  for (auto _ : state) {
+    w.follow(24.0, 24.0, 0.0f, true);
+    for (int i = 0; i < 1000; ++i) w.stamp({4.0 + 0.04 * i, 20.0, 0.2f, 0.1f, {1, 0}, 0.5f});
+    benchmark::DoNotOptimize(w.quads.data());
+  }
+}
+BENCHMARK(BM_Stamps)->Unit(benchmark::kMicrosecond);
+
+void BM_PlainAppend(benchmark::State& state) {
+  std::vector<TrailQuad> quads;
+  quads.reserve(1024);
+  for (auto _ : state) {
+    quads.clear();
+    for (int i = 0; i < 1000; ++i) {
+      const float x = static_cast<float>((4.0 + 0.04 * i) / 48.0);
+      const float z = static_cast<float>(20.0 / 48.0);
+      const float r = 0.2f / 48.0f;
+      quads.push_back({{x - r, z - r, x + r, z + r}, {x, z, 0.2f / 48.0f, 0.1f / 48.0f}, {1, 0.5f, 1, 0}});
+    }
+    benchmark::DoNotOptimize(quads.data());
+  }
+}
+BENCHMARK(BM_PlainAppend)->Unit(benchmark::kMicrosecond);
+
+struct Gpu {
+  std::unique_ptr<Renderer> r = testing::offscreen_renderer(64, 64);
+  TrailsPass trails = trails_pass(r->device);
+  cave_haze::CaveHazePass haze = cave_haze::cave_haze_pass(r->device);
+  Gpu() {
+    cave_haze::bind(haze, r->device, r->depth_view);
+    haze.active = true;
+  }
+};
+
+Gpu& gpu() {
+  static Gpu g;
+  return g;
+}
+
+// Submits the recorded work and waits for it outside the timing, so staged queue writes never pile up.
+void settle(benchmark::State& state, Gpu& g, ov_gpu::CommandBuffer commands) {
+  state.PauseTiming();
+  g.r->queue.submit({std::move(commands)});
+  g.r->device.poll(ov_gpu::PollType::Wait);
+  state.ResumeTiming();
+}
+
+TrailWindow busy_window() {
+  TrailWindow w;
+  w.reset = false;
+  w.quads.assign(3, TrailQuad{{0, 0, 0.1f, 1}, {}, {0, 0, 0, 0}});
+  w.quads.push_back(TrailQuad{{0, 0, 1, 1}, {}, {0, 1.0f / 255.0f, 0, 0}});
+  w.quads.resize(200, TrailQuad{{0.4f, 0.4f, 0.41f, 0.41f}, {0.405f, 0.405f, 0.004f, 0.002f}, {1, 0.5f, 1, 0}});
+  w.strips = 3;
+  w.faded = 1;
+  return w;
+}
+
+void BM_TrailsAndHazeRecording(benchmark::State& state) {
+  Gpu& g = gpu();
+  const TrailWindow full = busy_window();
+  const View view{};
+  for (auto _ : state) {
+    TrailWindow w = full;
+    ov_gpu::CommandEncoder encoder = g.r->device.create_command_encoder("bench");
+    record_trails(g.trails, w, g.r->queue, encoder, nullptr);
+    cave_haze::record_cave_haze(g.haze, g.r->queue, encoder, view, false, nullptr, g.r->hdr_scene_view, 64, 64);
+    ov_gpu::CommandBuffer commands = encoder.finish();
+    settle(state, g, std::move(commands));
+    timing::take_frame_counts();
+  }
+}
+BENCHMARK(BM_TrailsAndHazeRecording)->Unit(benchmark::kMicrosecond)->Iterations(400);
+
+void BM_RawTrailsAndHazeRecording(benchmark::State& state) {
+  Gpu& g = gpu();
+  const TrailWindow full = busy_window();
+  const View view{};
+  for (auto _ : state) {
+    TrailWindow w = full;
+    ov_gpu::CommandEncoder encoder = g.r->device.create_command_encoder("bench");
+    g.r->queue.write_buffer(g.trails.quads, 0, std::as_bytes(std::span(w.quads)));
+    {
+      ov_gpu::RenderPass rp = encoder.begin_render_pass(
+          {"snow trails", {{g.trails.view, ov_gpu::LoadOp::Load, ov_gpu::StoreOp::Store, {0, 0, 0, 0}}}});
+      rp.set_bind_group(0, g.trails.group);
+      rp.set_pipeline(g.trails.clear);
+      rp.draw(6, 3, 0, 0);
+      rp.set_pipeline(g.trails.fill);
+      rp.draw(6, 1, 0, 3);
+      rp.set_pipeline(g.trails.stamp);
+      rp.draw(6, 196, 0, 4);
+      rp.end();
+    }
+    const cave_haze::Haze h = cave_haze::haze_block(view, g.haze.corner, 64, 64);
+    g.r->queue.write_buffer(g.haze.haze, 0, std::as_bytes(std::span(&h, 1)));
+    {
+      ov_gpu::RenderPass rp = encoder.begin_render_pass(
+          {"cave haze", {{g.r->hdr_scene_view, ov_gpu::LoadOp::Load, ov_gpu::StoreOp::Store, {}}}});
+      rp.set_viewport(0.0f, 0.0f, 64.0f, 64.0f, 0.0f, 1.0f);
+      rp.set_pipeline(g.haze.pipeline);
+      rp.set_bind_group(0, g.haze.group);
+      rp.draw(3);
+      rp.end();
+    }
+    ov_gpu::CommandBuffer commands = encoder.finish();
+    settle(state, g, std::move(commands));
+  }
+}
+BENCHMARK(BM_RawTrailsAndHazeRecording)->Unit(benchmark::kMicrosecond)->Iterations(400);
+
+void BM_SkyTables(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(sky::build_tables());
+}
+BENCHMARK(BM_SkyTables)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();
