@@ -78,15 +78,11 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   ov_bench::TimesReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto& t = reporter.times;
-  bool met = true;
-  const auto steps = t.find("BM_SyncSteps"), floor = t.find("BM_Floor");
-  if (steps != t.end() && floor != t.end()) {
-    const double ratio = steps->second / floor->second;
-    met = ratio <= 3.0;
-    fmt::print("sync steps / floor: {:.2f} (target <= 3), {:.0f} ns a frame\n", ratio, steps->second);
+  const bool met = reporter.ratio("BM_SyncSteps", "BM_Floor", 3.0);
+  if (const auto steps = reporter.times.find("BM_SyncSteps"); steps != reporter.times.end()) {
+    fmt::print("{:.0f} ns a frame\n", steps->second);
   }
-  fmt::print("{}\n", met ? "targets met" : "TARGET MISSED");
+  ov_bench::TimesReporter::verdict(met);
   benchmark::Shutdown();
   return 0;
 }

@@ -15,7 +15,6 @@
 #include "common/times_reporter.hpp"
 
 #include <benchmark/benchmark.h>
-#include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
@@ -146,18 +145,9 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   ov_bench::TimesReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto& t = reporter.times;
-  bool met = true;
-  const auto ratio = [&t, &met](const char* name, const char* floor, double target) {
-    const auto a = t.find(name), b = t.find(floor);
-    if (a == t.end() || b == t.end()) return;
-    const double r = a->second / b->second;
-    met = met && r <= target;
-    fmt::print("{} / {}: {:.2f} (target <= {})\n", name, floor, r, target);
-  };
-  ratio("BM_SoundscapeStep", "BM_StepFloor", 1.5);
-  ratio("BM_Beds", "BM_BedsFloor", 2.0);
-  fmt::print("{}\n", met ? "targets met" : "TARGET MISSED");
+  bool met = reporter.ratio("BM_SoundscapeStep", "BM_StepFloor", 1.5);
+  met = reporter.ratio("BM_Beds", "BM_BedsFloor", 2.0) && met;
+  ov_bench::TimesReporter::verdict(met);
   benchmark::Shutdown();
   return 0;
 }

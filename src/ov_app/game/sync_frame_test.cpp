@@ -6,7 +6,7 @@
 #include "ov_app/menu_scene.hpp"
 #include "ov_app/play_world.hpp"
 #include "ov_app/terrain.hpp"
-#include "ov_app/testing/info_log.hpp"
+#include "ov_app/testing/recorded_log.hpp"
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_world/streaming.hpp"
@@ -87,7 +87,7 @@ class SyncFrame : public ::testing::Test {
 };
 
 TEST_F(SyncFrame, TenSpansInOrderOnBothPathsAndTheFailedThreadStartBuildsInPlace) {
-  testing::InfoLog log;
+  testing::RecordedLog log(ov_base::LogLevel::Info);
   set_state(false, false, false);
   const std::vector<std::string_view> table(kStepNames.begin(), kStepNames.end());
 
@@ -135,7 +135,7 @@ TEST_F(SyncFrame, TheFrameIsTheWorldsInGameAndBehindAShownMenuSceneElseTheInterf
 }
 
 TEST_F(SyncFrame, MarksAreLoggedOncePerArrivalWithTheTwoReportLinesOnEnteringTheGame) {
-  testing::InfoLog log;
+  testing::RecordedLog log(ov_base::LogLevel::Info);
   // Loading over the menus alone: no mark and no world-passes start.
   set_state(true, true, true);
   frame();

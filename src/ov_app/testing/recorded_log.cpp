@@ -1,12 +1,12 @@
 #include "ov_app/testing/recorded_log.hpp"
 
-#include <algorithm>
+#include <cstdint>
 
 namespace ov_app::testing {
 
-RecordedLog::RecordedLog() : level_before_(ov_base::max_log_level()) {
+RecordedLog::RecordedLog(ov_base::LogLevel lowest) : level_before_(ov_base::max_log_level()), lowest_(lowest) {
   before_ = ov_base::set_logger(this);
-  ov_base::set_max_log_level(ov_base::LogLevelFilter::Warn);
+  ov_base::set_max_log_level(static_cast<ov_base::LogLevelFilter>(static_cast<std::uint8_t>(lowest)));
 }
 
 RecordedLog::~RecordedLog() {
@@ -15,23 +15,33 @@ RecordedLog::~RecordedLog() {
 }
 
 bool RecordedLog::enabled(ov_base::LogLevel level, std::string_view) const {
-  return level <= ov_base::LogLevel::Warn;
+  return level <= lowest_;
 }
 
-void RecordedLog::log(ov_base::LogLevel, std::string_view, std::string_view message) {
+void RecordedLog::log(ov_base::LogLevel, std::string_view target, std::string_view message) {
   std::lock_guard guard(mutex_);
   lines_.emplace_back(message);
+  targets_.emplace_back(target);
 }
 
 std::size_t RecordedLog::count_containing(std::string_view part) const {
   std::lock_guard guard(mutex_);
-  return static_cast<std::size_t>(
-      std::count_if(lines_.begin(), lines_.end(), [&](const std::string& line) { return line.find(part) != line.npos; }));
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    if ((targets_[i] + ": " + lines_[i]).find(part) != std::string::npos) ++count;
+  }
+  return count;
 }
 
 std::vector<std::string> RecordedLog::lines() const {
   std::lock_guard guard(mutex_);
   return lines_;
+}
+
+void RecordedLog::clear() {
+  std::lock_guard guard(mutex_);
+  lines_.clear();
+  targets_.clear();
 }
 
 }  // namespace ov_app::testing
