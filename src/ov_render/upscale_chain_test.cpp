@@ -11,7 +11,7 @@
 namespace ov_render {
 namespace {
 
-namespace twin = testing::post_twin;
+namespace chain_twin = testing::post_twin;
 
 class Chain : public ::testing::Test {
  protected:
@@ -115,13 +115,13 @@ TEST(UpBlock, TheBlockHoldsTheFourSizes) {
 }
 
 TEST(Downscale, APictureTwiceTheDisplayGivesTheExactTwoByTwoBox) {
-  twin::Picture source(8, 6);
+  chain_twin::Picture source(8, 6);
   for (std::uint32_t y = 0; y < 6; ++y) {
     for (std::uint32_t x = 0; x < 8; ++x) {
       source.at(x, y) = {float((x * 37 + y * 11) % 17) / 16.0f, float(x) / 7.0f, float(y) / 5.0f, 1.0f};
     }
   }
-  const twin::Picture out = twin::downscale(source, {4, 3});
+  const chain_twin::Picture out = chain_twin::downscale(source, {4, 3});
   for (std::uint32_t y = 0; y < 3; ++y) {
     for (std::uint32_t x = 0; x < 4; ++x) {
       const auto at = [&](std::uint32_t dx, std::uint32_t dy) { return source.at(2 * x + dx, 2 * y + dy); };

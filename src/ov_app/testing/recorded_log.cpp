@@ -4,7 +4,7 @@
 
 namespace ov_app::testing {
 
-RecordedLog::RecordedLog(ov_base::LogLevel lowest) : level_before_(ov_base::max_log_level()), lowest_(lowest) {
+RecordedLog::RecordedLog(ov_base::LogLevel lowest) : lowest_(lowest), level_before_(ov_base::max_log_level()) {
   before_ = ov_base::set_logger(this);
   ov_base::set_max_log_level(static_cast<ov_base::LogLevelFilter>(static_cast<std::uint8_t>(lowest)));
 }
