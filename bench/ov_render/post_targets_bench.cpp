@@ -69,16 +69,13 @@ void BM_DirectTargets(benchmark::State& state) {
   Made kept;
   for (auto _ : state) {
     Made m;
-    const ov_gpu::TextureView depth = add(m, d, "depth", render, 1, TextureFormat::Depth32Float, kTarget);
+    const ov_gpu::TextureView depth = add(m, d, "depth", render, 1, TextureFormat::Depth32Float, kPost);
     m.groups.push_back(d.create_bind_group(
         {"post haze", c.post_layouts.haze, {{.binding = 0, .buffer = c.post_uniforms.haze}, {.binding = 1, .view = depth}}}));
-    const auto accum = add(m, d, "particles accum", render, 1, TextureFormat::Rgba16Float, kTarget);
-    const auto reveal = add(m, d, "particles reveal", render, 1, TextureFormat::R16Float, kTarget);
-    const auto glow = add(m, d, "particles glow", render, 1, TextureFormat::Rgba16Float, kTarget);
-    m.groups.push_back(d.create_bind_group({"particles blend",
-                                            c.particles_blend_layout,
-                                            {{.binding = 0, .view = accum}, {.binding = 1, .view = reveal},
-                                             {.binding = 2, .view = glow}}}));
+    // The particle targets (the particle system makes its groups over them).
+    add(m, d, "particles accum", render, 1, TextureFormat::Rgba16Float, kTarget);
+    add(m, d, "particles reveal", render, 1, TextureFormat::R16Float, kTarget);
+    add(m, d, "particles glow", render, 1, TextureFormat::Rgba16Float, kTarget);
     const auto hdr = add(m, d, "hdr scene", render, 1, TextureFormat::Rgba16Float, kPost);
     std::vector<ov_gpu::TextureView> levels;
     for (const post::Size& s : post::bloom_sizes(render)) {

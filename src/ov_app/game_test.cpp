@@ -199,16 +199,21 @@ TEST(MenuSceneGame, ASceneFileHoldsTheMenusUntilAStubLoaderBringsItsModels) {
   EXPECT_EQ(game.play_world.resource<ov_world::sky::TimeOfDay>().value, 0.91f);
   testing::StubModelLoader loader;
   auto& registry = game.play_world.resource_mut<models::ModelRegistry>();
-  const auto ground_loaded = [&] {
-    return std::holds_alternative<models::Loaded>(models::find_entry(registry, "baked/menuscene/ground.glb")->load);
+  // Every model of the scene, not only the first: the game's own loaders may still hold some on the job pool.
+  const auto all_loaded = [&] {
+    for (const std::string_view name : menu_scene::kModelNames) {
+      const auto* entry = models::find_entry(registry, fmt::format("baked/{}.glb", name));
+      if (entry == nullptr || !std::holds_alternative<models::Loaded>(entry->load)) return false;
+    }
+    return true;
   };
-  while (!(registry.pending_reads.empty() && ground_loaded()) && std::chrono::steady_clock::now() < later) {
+  while (!(registry.pending_reads.empty() && all_loaded()) && std::chrono::steady_clock::now() < later) {
     models::collect_model_reads_with(registry, [](std::move_only_function<void()> job) { job(); });
     models::load_model_textures_with(registry, 0, {}, {});
     loader.run(registry);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  EXPECT_TRUE(std::holds_alternative<models::Loaded>(models::find_entry(registry, "baked/menuscene/ground.glb")->load));
+  EXPECT_TRUE(all_loaded());
   update(game, 1.0 / 60.0);
   EXPECT_TRUE(scene.ready);
   update(game, 1.0 / 60.0);  // the loading stages measure before the menu scene's turn

@@ -103,9 +103,9 @@ void upscale_chain(Renderer& r) {
   const SizePair display = r.display_size();
   const SizePair render = render_size_for(display, r.render_scale);
   r.render_size = render;
-  // 2. The scene depth.
+  // 2. The scene depth (copied from by the tests and tools that read it back).
   r.depth = make_target(r.device, "depth", TextureFormat::Depth32Float, render,
-                        TextureUsage::TextureBinding | TextureUsage::RenderAttachment);
+                        TextureUsage::CopySrc | TextureUsage::TextureBinding | TextureUsage::RenderAttachment);
   r.depth_view = r.depth.create_view();
   // 3. The post haze group over the new depth.
   c.post_haze = r.device.create_bind_group({"post haze",
