@@ -134,7 +134,7 @@ endfunction()
 # GTEST_SHARD_INDEX), so that a large program does not run alone at the end of a parallel run while the other
 # cores wait. Shards of one program run at the same time, so only a program whose tests share nothing outside
 # the process may be sharded: ov_sim's do not (ov_platform's clipboard tests share the X display's clipboard).
-set(OV_SHARD_ABOVE 64)
+set(OV_SHARD_ABOVE 60)
 set(OV_TEST_FILES_PER_SHARD 16)
 if(OV_SANITIZE_THREAD)
   # There the programs hold only the thread tests, most of them long replays on one and on eight threads.
