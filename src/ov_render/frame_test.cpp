@@ -120,6 +120,7 @@ std::vector<std::string> span_names(const FrameStats& stats) {
 
 TEST(Frame, AWorldlessFrameRecordsItsSpansInOrderAndPresents) {
   Fixture f = make_renderer();
+  timing::take_frame_counts();  // the thread's counts of earlier tests' commands are not this frame's
   frame(*f.renderer, FrameInput{});
   f.renderer->device.poll(ov_gpu::PollType::Wait);
   EXPECT_THAT(span_names(f.renderer->stats),
