@@ -357,23 +357,16 @@ void update_places(SoundscapeState& s, const ListenerRecord& l, const SceneRecor
         break;
       }
       case 1:
-        if (h > ch.timer) {
-          c.cue = 103;
-          c.reverb = 0.45f;
-          c.law = law(8.0f);
-          send(client, c);
-          ++st.events;
-          ch.timer = start + 8.0 + 14.0 * u();
-        }
-        break;
       case 2:
+        // Timed calls: kind 1 every 8 to 22 s, kind 2 every 15 to 60 s.
         if (h > ch.timer) {
-          c.cue = 104;
-          c.reverb = 0.4f;
+          const bool first = ch.kind == 1;
+          c.cue = first ? 103 : 104;
+          c.reverb = first ? 0.45f : 0.4f;
           c.law = law(8.0f);
           send(client, c);
           ++st.events;
-          ch.timer = start + 15.0 + 45.0 * u();
+          ch.timer = start + (first ? 8.0 + 14.0 * u() : 15.0 + 45.0 * u());
         }
         break;
       case 3:
