@@ -15,7 +15,8 @@ namespace {
 using Circuit = std::vector<std::string_view>;
 
 const std::array<Circuit, 6>& circuit_table() {
-  static const std::array<Circuit, 6> table = {{
+  // Never destroyed: a plan job on the job pool may still read it while the program's exit handlers run.
+  static const auto* const table = new std::array<Circuit, 6>{{
       {"Konungsheim", "Bakkeby", "Fossheim", "Bakkeby"},
       {"Konungsheim", "Moen", "Aasen", "Moen"},
       {"Djupgruva", "Fossbakken", "Bergset", "Fossbakken"},
@@ -23,7 +24,7 @@ const std::array<Circuit, 6>& circuit_table() {
       {"Konungsheim", "Langelvstad", "Holmbekk", "Hestebu", "Holmbekk", "Langelvstad"},
       {"Konungsheim", "Nesodden", "Vatnsenden", "Strandheim", "Elvestad", "Strandheim", "Vatnsenden", "Nesodden"},
   }};
-  return table;
+  return *table;
 }
 
 std::optional<std::uint32_t> place_named(const ov_realm::Realm& realm, std::string_view name) {
