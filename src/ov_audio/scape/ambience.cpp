@@ -1,6 +1,7 @@
 #include "ov_audio/scape/ambience.hpp"
 
 #include "ov_audio/scape/send.hpp"
+#include "ov_base/numeric.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -71,7 +72,8 @@ void update_beds(SoundscapeState& s, const ListenerRecord& l, const SceneRecord&
     if (now - 1.0 > *t) *t = now + 0.1;
   }
 
-  const float wet = static_cast<float>(round_away(50.0 * std::min(0.6f * (l.rain + l.storm), 1.0f)) / 50.0);
+  const float wet =
+      static_cast<float>(ov_base::round_half_away(50.0 * std::min(0.6f * (l.rain + l.storm), 1.0f)) / 50.0);
   a.night_target = (1.0f - 0.8f * wet) * cos_n * std::min(channel(scene, 13), 1.0f);
   a.day_target = (1.0f - wet) * sin_n * std::min(channel(scene, 12), 1.0f);
   const auto k = static_cast<float>(1.0 - std::exp(-l.dt / 0.35));
@@ -178,8 +180,9 @@ void update_weather(SoundscapeState& s, const ListenerRecord& l, const SceneReco
   const float r = l.rain;
   const float t = l.tree_cover;
   a.rain_level_target =
-      l.indoors != 0 ? 0.0f : static_cast<float>(round_away(1000.0 * (0.11f * r * (1.0f - 0.35f * t))) / 1000.0);
-  a.rain_tone_target = static_cast<float>(round_away(6000.0f - 4200.0f * t - 1500.0f * l.fog));
+      l.indoors != 0 ? 0.0f
+                     : static_cast<float>(ov_base::round_half_away(1000.0 * (0.11f * r * (1.0f - 0.35f * t))) / 1000.0);
+  a.rain_tone_target = static_cast<float>(ov_base::round_half_away(6000.0f - 4200.0f * t - 1500.0f * l.fog));
   a.rain_tone = approach(a.rain_tone, a.rain_tone_target, static_cast<float>(1.0 - std::exp(-l.dt / 0.8)));
   a.rain_level = approach(a.rain_level, a.rain_level_target, static_cast<float>(1.0 - std::exp(-l.dt / 0.6)));
   set_emitter(client, 3, bed(6, a.rain_level, 0.05f, a.rain_tone, 0.05f));

@@ -23,8 +23,6 @@ float approach(float value, float target, float k) {
   return std::fabs(value - target) < 1e-6f ? target : value;
 }
 
-double round_away(double x) { return std::round(x); }
-
 void set_emitter(mixer_client::MixerClient& client, std::size_t slot, const emitters::EmitterValues& values) {
   if (slot >= client.shared().emitters.size()) return;
   emitters::write(client.shared().emitters[slot], values);

@@ -27,8 +27,6 @@ float smooth(float x);
 float window(float n, float a, float w);
 // `value` moved toward `target` by the fraction `k`, set exactly to the target within 1e-6.
 float approach(float value, float target, float k);
-// x rounded to the nearest whole number, halves away from zero.
-double round_away(double x);
 
 // Writes slot `slot` of the mixer's emitters; nothing for a slot the mixer does not have.
 void set_emitter(mixer_client::MixerClient& client, std::size_t slot, const emitters::EmitterValues& values);
