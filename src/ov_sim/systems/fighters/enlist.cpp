@@ -6,6 +6,7 @@
 #include "ov_sim/ids.hpp"
 #include "ov_sim/records/collision.hpp"
 #include "ov_sim/systems/fighters/commands.hpp"
+#include "ov_sim/systems/fighters/fighter.hpp"
 
 #include <cmath>
 #include <utility>
