@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace ov_platform::net::wt::qpack {
 namespace {
 
