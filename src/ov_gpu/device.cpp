@@ -774,7 +774,7 @@ struct StageModule {
 std::expected<void, std::string> make_stage(DeviceCore& c, const ShaderModule& module, ShaderStage stage,
                                             std::string_view entry, StageModule& out) {
   if (!module.impl()) return std::unexpected(std::string("no shader module"));
-  auto spirv = internal::compile_stage(c, module.impl()->glsl, stage, entry);
+  auto spirv = internal::compile_stage(module.impl()->glsl, stage, entry);
   if (!spirv) return std::unexpected(spirv.error());
   VkShaderModuleCreateInfo info{VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
   info.codeSize = spirv->size() * 4;

@@ -107,9 +107,6 @@ struct DeviceCore {
   std::function<void(DeviceLostReason, const std::string&)> lost_handler;
   bool lost_reported = false;
 
-  std::mutex shader_mutex;  // guards shader_cache
-  std::map<std::uint64_t, std::vector<std::uint32_t>> shader_cache;  // by hash of stage and text
-
   DeviceCore() = default;
   DeviceCore(const DeviceCore&) = delete;
   ~DeviceCore();

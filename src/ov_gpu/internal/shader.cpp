@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <shaderc/shaderc.h>
 
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -25,14 +26,28 @@ std::uint64_t stage_hash(std::string_view glsl, ShaderStage stage, std::string_v
   return hash;
 }
 
+// The SPIR-V of every stage compiled in this process, by hash of stage, entry and text. Compiling depends on
+// nothing else, so devices share it: a renderer made again (after a lost device, or each test's own) compiles
+// no stage twice. Never destroyed: a device may still compile on another thread while the process ends.
+struct CompiledStages {
+  std::mutex mutex;
+  std::map<std::uint64_t, std::vector<std::uint32_t>> by_hash;
+};
+
+CompiledStages& compiled_stages() {
+  static CompiledStages& stages = *new CompiledStages;
+  return stages;
+}
+
 }  // namespace
 
-std::expected<std::vector<std::uint32_t>, std::string> compile_stage(DeviceCore& core, std::string_view glsl,
-                                                                     ShaderStage stage, std::string_view entry) {
+std::expected<std::vector<std::uint32_t>, std::string> compile_stage(std::string_view glsl, ShaderStage stage,
+                                                                     std::string_view entry) {
   const std::uint64_t hash = stage_hash(glsl, stage, entry);
+  CompiledStages& stages = compiled_stages();
   {
-    std::lock_guard lock(core.shader_mutex);
-    if (auto it = core.shader_cache.find(hash); it != core.shader_cache.end()) return it->second;
+    std::lock_guard lock(stages.mutex);
+    if (auto it = stages.by_hash.find(hash); it != stages.by_hash.end()) return it->second;
   }
   shaderc_shader_kind kind = shaderc_vertex_shader;
   std::string_view macro = "OV_VERTEX";
@@ -64,8 +79,8 @@ std::expected<std::vector<std::uint32_t>, std::string> compile_stage(DeviceCore&
   }
   const auto* words = reinterpret_cast<const std::uint32_t*>(shaderc_result_get_bytes(result.get()));
   std::vector<std::uint32_t> spirv(words, words + shaderc_result_get_length(result.get()) / 4);
-  std::lock_guard lock(core.shader_mutex);
-  return core.shader_cache.emplace(hash, std::move(spirv)).first->second;
+  std::lock_guard lock(stages.mutex);
+  return stages.by_hash.emplace(hash, std::move(spirv)).first->second;
 }
 
 }  // namespace ov_gpu::internal

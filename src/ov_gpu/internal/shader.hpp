@@ -14,8 +14,9 @@
 namespace ov_gpu::internal {
 
 // The SPIR-V of one stage (Vertex, Fragment or Compute), or the compiler's message. A non-empty `entry`
-// also defines OV_ENTRY_<entry>, so one text can hold several entry points; it is part of the cache key.
-std::expected<std::vector<std::uint32_t>, std::string> compile_stage(DeviceCore& core, std::string_view glsl,
-                                                                     ShaderStage stage, std::string_view entry = {});
+// also defines OV_ENTRY_<entry>, so one text can hold several entry points. Each stage is compiled once a
+// process, whatever the device.
+std::expected<std::vector<std::uint32_t>, std::string> compile_stage(std::string_view glsl, ShaderStage stage,
+                                                                     std::string_view entry = {});
 
 }  // namespace ov_gpu::internal
