@@ -24,7 +24,8 @@ class Digest {
   // simulation after each step, and in the -O0 sanitizer build a call per byte was most of their time.
   void bytes(std::span<const std::uint8_t> data) {
     std::uint64_t hash = hash_;
-    for (const std::uint8_t* at = data.data(); at != data.data() + data.size(); ++at) {
+    const std::uint8_t* const end = data.data() + data.size();
+    for (const std::uint8_t* at = data.data(); at != end; ++at) {
       hash ^= *at;
       hash *= kPrime;
     }

@@ -4,10 +4,12 @@
 // writes the object's 4-byte id and keeps the object in its own attachment list.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <span>
 #include <string_view>
 #include <type_traits>
@@ -17,16 +19,22 @@
 namespace ov_platform::wire {
 
 // Appends values in the fixed-width coding to a growable byte vector it owns. Construct it from a vector to
-// reuse that vector's capacity; `take()` hands the bytes out.
+// reuse that vector's capacity; `take()` hands the bytes out. A writer is used by one thread at a time.
 class Writer {
  public:
   Writer() = default;
   explicit Writer(std::vector<std::uint8_t> reuse) : bytes_(std::move(reuse)) { bytes_.clear(); }
 
-  const std::vector<std::uint8_t>& bytes() const { return bytes_; }
-  std::vector<std::uint8_t> take() { return std::exchange(bytes_, {}); }
-  void clear() { bytes_.clear(); }
-  std::size_t size() const { return bytes_.size(); }
+  const std::vector<std::uint8_t>& bytes() const {
+    bytes_.resize(size_);
+    return bytes_;
+  }
+  std::vector<std::uint8_t> take() {
+    bytes_.resize(std::exchange(size_, 0));
+    return std::exchange(bytes_, {});
+  }
+  void clear() { size_ = 0; }
+  std::size_t size() const { return size_; }
 
   void write_bool(bool value) { write_fixed<std::uint8_t>(value ? 1 : 0); }
   void write_u8(std::uint8_t value) { write_fixed(value); }
@@ -43,7 +51,7 @@ class Writer {
   void write_len(std::uint64_t n) { write_fixed(n); }
 
   // Raw bytes with no prefix (a fixed array, or the body after a count written elsewhere).
-  void write_raw(std::span<const std::uint8_t> bytes) { bytes_.insert(bytes_.end(), bytes.begin(), bytes.end()); }
+  void write_raw(std::span<const std::uint8_t> bytes) { append(bytes.data(), bytes.size()); }
   // A byte vector: its count, then the bytes.
   void write_bytes(std::span<const std::uint8_t> bytes) {
     write_len(bytes.size());
@@ -64,8 +72,7 @@ class Writer {
   template <class T, std::size_t Extent>
   void write_records(std::span<T, Extent> records) {
     static_assert(std::is_trivially_copyable_v<T>, "only plain records are copied as one block");
-    const auto* first = reinterpret_cast<const std::uint8_t*>(records.data());
-    bytes_.insert(bytes_.end(), first, first + records.size_bytes());
+    append(records.data(), records.size_bytes());
   }
   // A u64 count, then the records as one block.
   template <class T, std::size_t Extent>
@@ -77,16 +84,21 @@ class Writer {
  private:
   static_assert(std::endian::native == std::endian::little);
 
-  // Grows the bytes and copies the value in place: a range insert per value took several times as long
-  // without optimisation, where tests write whole simulations field by field after every step.
+  // Copies the bytes in after the `size_` written so far. The vector runs ahead of them (to its capacity, at
+  // least doubling when it grows) and is cut to them when read: growing the vector for each value took several
+  // times as long without optimisation, where tests write whole simulations field by field after every step.
+  void append(const void* data, std::size_t count) {
+    if (bytes_.size() - size_ < count) bytes_.resize(std::max({bytes_.capacity(), 2 * bytes_.size(), size_ + count}));
+    if (count != 0) std::memcpy(bytes_.data() + size_, data, count);
+    size_ += count;
+  }
   template <class T>
   void write_fixed(T value) {
-    const std::size_t at = bytes_.size();
-    bytes_.resize(at + sizeof(T));
-    std::memcpy(bytes_.data() + at, &value, sizeof(T));
+    append(&value, sizeof(T));
   }
 
-  std::vector<std::uint8_t> bytes_;
+  mutable std::vector<std::uint8_t> bytes_;  // the first `size_` bytes are written; `bytes()` cuts the rest
+  std::size_t size_ = 0;
 };
 
 }  // namespace ov_platform::wire
