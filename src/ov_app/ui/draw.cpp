@@ -55,7 +55,7 @@ void draw_scroll(const UiTree& t, UiDrawCtx& ctx, const UiNode& n) {
   draw_backdrop(ctx.overlay, ctx.pixel_scale, style.panel, r);
   const std::array<float, 4> saved = kinds::push_clip(ctx, r);
   draw_children(t, ctx, n);
-  ctx.overlay.clip = saved;
+  kinds::pop_clip(ctx, saved);
   // The layout's content height: a scroll box always stacks its children as a column.
   const tree::ScrollState* state = scroll_of(t, n.key);
   if (state == nullptr) return;
@@ -72,10 +72,11 @@ void draw_label(UiDrawCtx& ctx, const UiTree& t, const UiNode& n) {
   const auto& d = n.as<tree::LabelData>();
   const std::string_view text = t.text_of(d.text);
   const Rect& r = n.rect;
-  const float w = text_width(ctx, ctx.font, d.size, text);
   float x = r[0];
-  if (d.align == 1) x = r[0] + (r[2] - w) / 2;
-  if (d.align == 2) x = r[0] + r[2] - w;
+  if (d.align == 1 || d.align == 2) {
+    const float w = text_width(ctx, ctx.font, d.size, text);
+    x = d.align == 1 ? r[0] + (r[2] - w) / 2 : r[0] + r[2] - w;
+  }
   const float line = 1.2f * d.size;
   const float y = baseline(ctx, ctx.font, r[1] + (r[3] - line) / 2, line, d.size);
   const std::uint32_t tone = kLabelTones[std::min<std::uint8_t>(d.tone, 4)];
@@ -101,8 +102,9 @@ void draw_heading(UiDrawCtx& ctx, const UiTree& t, const UiNode& n) {
 float draw_run(UiDrawCtx& ctx, float x, float y, float size, std::uint32_t colour, const overlay::TextStyle& style,
                std::string_view run) {
   if (run.empty()) return x;
-  draw_text_at(ctx, x, y, size, colour, style, run);
-  return x + text_width(ctx, style.font, size, run);
+  // The next run starts where this one's pen stopped (the advance in pixels, back in layout units).
+  const float advance = draw_text_at(ctx, x, y, size, colour, style, run);
+  return ctx.pixel_scale > 0.0f ? x + advance / ctx.pixel_scale : x;
 }
 
 void draw_para(UiDrawCtx& ctx, const UiTree& t, const UiNode& n) {
@@ -172,7 +174,7 @@ void draw_tooltip_at(const UiTree& t, UiDrawCtx& ctx, const UiNode& n) {
   q.color2 = kTipEdge;
   q.kind = static_cast<std::uint32_t>(overlay::QuadKind::Box);
   q.a = ov_base::max_num(rnd(s), 1.0f);
-  overlay::push_quad(ctx.overlay, q, true);
+  kinds::quad(ctx.overlay, q, true);
   const float line = 1.2f * kTipSize;
   draw_text_at(ctx, x + (m - tw) / 2, baseline(ctx, ctx.font, y + 5, line, kTipSize), kTipSize, kTipText,
                kinds::plain(ctx.font), tip);
@@ -198,7 +200,7 @@ void push_solid(overlay::QuadList& list, float s, float x, float y, float w, flo
   q.color = colour;
   q.color2 = colour;
   q.kind = static_cast<std::uint32_t>(overlay::QuadKind::Box);
-  overlay::push_quad(list, q, true);
+  kinds::quad(list, q, true);
 }
 
 void push_box(overlay::QuadList& list, float s, const Rect& r, std::uint32_t fill, std::uint32_t edge,
@@ -211,7 +213,7 @@ void push_box(overlay::QuadList& list, float s, const Rect& r, std::uint32_t fil
   q.color2 = edge;
   q.kind = static_cast<std::uint32_t>(overlay::QuadKind::Box);
   q.a = ov_base::max_num(rnd(edge_width * s), 1.0f);
-  overlay::push_quad(list, q, true);
+  kinds::quad(list, q, true);
 }
 
 void push_vignette(overlay::QuadList& list, float w_px, float h_px, float strength) {
@@ -223,7 +225,7 @@ void push_vignette(overlay::QuadList& list, float w_px, float h_px, float streng
   q.color2 = kVignette;
   q.kind = static_cast<std::uint32_t>(overlay::QuadKind::Vignette);
   q.a = strength;
-  overlay::push_quad(list, q, true);
+  kinds::quad(list, q, true);
 }
 
 void draw_backdrop(overlay::QuadList& list, float s, std::uint8_t style, const Rect& r) {
@@ -289,7 +291,7 @@ float draw_text_at(UiDrawCtx& ctx, float x, float y, float size, std::uint32_t c
   overlay::TextStyle scaled = style;
   scaled.outline_width = style.outline_width * s;
   scaled.shadow_offset = rnd(ov_base::min_num(style.shadow_offset, 0.07f * size) * s);
-  return overlay::push_text(ctx.overlay, x * s, y * s, size * ctx.text_scale * s, colour, scaled, text);
+  return kinds::text(ctx.overlay, x * s, y * s, size * ctx.text_scale * s, colour, scaled, text);
 }
 
 float draw_centred_text(UiDrawCtx& ctx, const Rect& r, float size, std::uint32_t colour,
@@ -303,7 +305,7 @@ float draw_centred_text(UiDrawCtx& ctx, const Rect& r, float size, std::uint32_t
 float draw_key_cap(UiDrawCtx& ctx, const Rect& r, std::string_view text) {
   const float s = ctx.pixel_scale;
   const PixelRect px = to_pixels(s, r);
-  overlay::push_panel(ctx.overlay, kKeyPanel, px.x, px.y, px.w, px.h, s, rgba(0xFFFFFFFF));
+  kinds::panel(ctx.overlay, kKeyPanel, px.x, px.y, px.w, px.h, s, rgba(0xFFFFFFFF));
   const overlay::TextStyle style = kinds::plain(ctx.font);
   const float w = text_width(ctx, ctx.font, 14, text);
   const float top = r[1] - 1.5f + (r[3] - 16.8f) / 2;
@@ -438,14 +440,113 @@ overlay::TextStyle shadowed(std::uint8_t font, float offset) {
   return style;
 }
 
+namespace {
+
+// Guarded by being this thread's: drawing runs on the main thread.
+thread_local PushRecording* t_recording = nullptr;
+
+void record_clip(const std::array<float, 4>& clip) {
+  if (t_recording == nullptr) return;
+  PushRecording::Call c;
+  c.op = PushRecording::Op::Clip;
+  c.quad.clip = clip;
+  t_recording->calls.push_back(c);
+}
+
+}  // namespace
+
 std::array<float, 4> push_clip(UiDrawCtx& ctx, const Rect& r) {
   const std::array<float, 4> saved = ctx.overlay.clip;
   const PixelRect px = to_pixels(ctx.pixel_scale, r);
   ctx.overlay.clip = {ov_base::max_num(saved[0], px.x), ov_base::max_num(saved[1], px.y),
                       ov_base::min_num(saved[2], px.x + px.w), ov_base::min_num(saved[3], px.y + px.h)};
+  record_clip(ctx.overlay.clip);
   return saved;
 }
 
+void pop_clip(UiDrawCtx& ctx, const std::array<float, 4>& saved) {
+  ctx.overlay.clip = saved;
+  record_clip(saved);
+}
+
+void quad(overlay::QuadList& list, const overlay::OverlayQuad& q, bool visible) {
+  if (t_recording != nullptr) {
+    PushRecording::Call c;
+    c.quad = q;
+    c.visible = visible;
+    t_recording->calls.push_back(c);
+  }
+  overlay::push_quad(list, q, visible);
+}
+
+float text(overlay::QuadList& list, float x, float y, float size, std::uint32_t fill, const overlay::TextStyle& style,
+           std::string_view text) {
+  if (t_recording != nullptr) {
+    PushRecording::Call c;
+    c.op = PushRecording::Op::Text;
+    c.quad.rect = {x, y, size, 0};
+    c.quad.color = fill;
+    c.style = style;
+    c.text_start = static_cast<std::uint32_t>(t_recording->text.size());
+    c.text_length = static_cast<std::uint32_t>(text.size());
+    t_recording->text.append(text);
+    t_recording->calls.push_back(c);
+  }
+  return overlay::push_text(list, x, y, size, fill, style, text);
+}
+
+void sprite(overlay::QuadList& list, std::size_t id, float cx, float cy, float size, std::uint32_t colour) {
+  if (t_recording != nullptr) {
+    PushRecording::Call c;
+    c.op = PushRecording::Op::Sprite;
+    c.quad.rect = {cx, cy, size, 0};
+    c.quad.color = colour;
+    c.id = static_cast<std::uint32_t>(id);
+    t_recording->calls.push_back(c);
+  }
+  overlay::push_sprite(list, id, cx, cy, size, colour);
+}
+
+void panel(overlay::QuadList& list, std::size_t id, float x, float y, float w, float h, float scale,
+           std::uint32_t colour) {
+  if (t_recording != nullptr) {
+    PushRecording::Call c;
+    c.op = PushRecording::Op::Panel;
+    c.quad.rect = {x, y, w, h};
+    c.quad.color = colour;
+    c.id = static_cast<std::uint32_t>(id);
+    c.scale = scale;
+    t_recording->calls.push_back(c);
+  }
+  overlay::push_panel(list, id, x, y, w, h, scale, colour);
+}
+
 }  // namespace kinds
+
+void set_recording(PushRecording* recording) { kinds::t_recording = recording; }
+
+void replay(const PushRecording& recording, overlay::QuadList& list) {
+  const std::string_view text(recording.text);
+  for (const PushRecording::Call& c : recording.calls) {
+    const auto& r = c.quad.rect;
+    switch (c.op) {
+      case PushRecording::Op::Quad:
+        overlay::push_quad(list, c.quad, c.visible);
+        break;
+      case PushRecording::Op::Text:
+        overlay::push_text(list, r[0], r[1], r[2], c.quad.color, c.style, text.substr(c.text_start, c.text_length));
+        break;
+      case PushRecording::Op::Sprite:
+        overlay::push_sprite(list, c.id, r[0], r[1], r[2], c.quad.color);
+        break;
+      case PushRecording::Op::Panel:
+        overlay::push_panel(list, c.id, r[0], r[1], r[2], r[3], c.scale, c.quad.color);
+        break;
+      case PushRecording::Op::Clip:
+        list.clip = c.quad.clip;
+        break;
+    }
+  }
+}
 
 }  // namespace ov_app::ui::draw

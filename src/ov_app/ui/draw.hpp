@@ -22,7 +22,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace ov_app::ui::draw {
 
@@ -130,5 +132,32 @@ std::string_view format_count(std::uint32_t value, std::array<char, 10>& digits)
 // Pad glyphs: button `button` (0..16: A, B, X, Y, LB, RB, LT, RT, L, R, D-pad up, down, left, right, any,
 // Start, View) centred in `r`; never faded.
 void draw_pad_glyph(UiDrawCtx& ctx, const Rect& r, std::uint8_t button);
+
+// A record of the overlay calls drawings made (quads, texts, sprites, panels, clip changes), to replay them
+// without a tree: the drawing benchmark's floor.
+struct PushRecording {
+  enum class Op : std::uint8_t { Quad, Text, Sprite, Panel, Clip };
+  struct Call {
+    Op op = Op::Quad;
+    overlay::OverlayQuad quad;  // Quad: the quad; Text: rect x, y, size; Sprite and Panel: rect and colour
+    bool visible = false;
+    overlay::TextStyle style;
+    std::uint32_t id = 0;          // sprite or panel id
+    float scale = 0;               // panel border scale
+    std::uint32_t text_start = 0;  // Text: range in `text`
+    std::uint32_t text_length = 0;
+  };
+  std::vector<Call> calls;
+  std::string text;
+
+  void clear() {
+    calls.clear();
+    text.clear();
+  }
+};
+// This thread's drawings append their calls to `recording` from now on; none stops recording.
+void set_recording(PushRecording* recording);
+// Makes the recorded calls again on `list`.
+void replay(const PushRecording& recording, overlay::QuadList& list);
 
 }  // namespace ov_app::ui::draw

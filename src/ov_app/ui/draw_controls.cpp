@@ -130,7 +130,7 @@ void draw_toggle(const UiTree& t, UiDrawCtx& ctx, const UiNode& n) {
         q.rect = {cx - side / 2, cy - side / 2, side, side};
         q.color = dot;
         q.kind = static_cast<std::uint32_t>(overlay::QuadKind::Circle);
-        overlay::push_quad(ctx.overlay, q, alpha_of(dot) != 0);
+        kinds::quad(ctx.overlay, q, alpha_of(dot) != 0);
       }
     }
     return;
@@ -219,7 +219,7 @@ void draw_row(const UiTree& t, UiDrawCtx& ctx, const UiNode& n) {
   const std::string_view caption = t.text_of(d.caption);
   draw_text_at(ctx, r[0] + 8, baseline(ctx, ctx.font, r[1] + (r[3] - 18) / 2, 18, 15), 15, faded(0xE8DCC0, f),
                shadowed(ctx.font, 1), caption);
-  ctx.overlay.clip = saved;
+  kinds::pop_clip(ctx, saved);
   if (value.empty()) return;
   draw_text_at(ctx, r[0] + r[2] - 8 - vw, baseline(ctx, ctx.font, r[1] + (r[3] - 15.6f) / 2, 15.6f, 13), 13,
                faded(0xF0C060, f), shadowed(ctx.font, 1), value);
@@ -254,7 +254,7 @@ void draw_icon(UiDrawCtx& ctx, const UiNode& n) {
   const Rect& r = n.rect;
   const float s = ctx.pixel_scale;
   const std::uint32_t colour = with_alpha(d.colour, alpha_byte(node_alpha(n) * static_cast<float>(alpha_of(d.colour))));
-  overlay::push_sprite(ctx.overlay, d.icon, (r[0] + r[2] / 2) * s, (r[1] + r[3] / 2) * s,
+  kinds::sprite(ctx.overlay, d.icon, (r[0] + r[2] / 2) * s, (r[1] + r[3] / 2) * s,
                        ov_base::min_num(r[2], r[3]) * s, colour);
 }
 
@@ -270,7 +270,7 @@ void draw_image(UiDrawCtx& ctx, const UiNode& n) {
   q.color2 = q.color;
   q.kind = static_cast<std::uint32_t>(overlay::QuadKind::Layer);
   q.layer = std::min<std::uint32_t>(d.slot, 4);
-  overlay::push_quad(ctx.overlay, q, true);
+  kinds::quad(ctx.overlay, q, true);
 }
 
 }  // namespace kinds

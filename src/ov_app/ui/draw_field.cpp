@@ -55,7 +55,7 @@ void draw_field(const tree::UiTree& t, UiDrawCtx& ctx, const tree::UiNode& n) {
         q.rect = {cx - kDot * s / 2, cy - kDot * s / 2, kDot * s, kDot * s};
         q.color = text_colour;
         q.kind = static_cast<std::uint32_t>(overlay::QuadKind::Circle);
-        overlay::push_quad(ctx.overlay, q, alpha_of(text_colour) != 0);
+        kinds::quad(ctx.overlay, q, alpha_of(text_colour) != 0);
       }
     } else {
       draw_text_at(ctx, tx, y, kSize, text_colour, plain(ctx.font), shown);
@@ -72,7 +72,7 @@ void draw_field(const tree::UiTree& t, UiDrawCtx& ctx, const tree::UiNode& n) {
     const auto phase = ov_base::saturating_cast<std::uint32_t>(t.caret_clock / kBlinkHalf);
     if (phase % 2 == 0) push_solid(ctx.overlay, s, tx + caret, r[1] + 7, 2, r[3] - 14, rgba(0xF0C060FF));
   }
-  ctx.overlay.clip = saved;
+  kinds::pop_clip(ctx, saved);
 }
 
 }  // namespace ov_app::ui::draw::kinds

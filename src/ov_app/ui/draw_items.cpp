@@ -65,7 +65,7 @@ void push_circle(overlay::QuadList& list, float cx, float cy, float side, std::u
   q.color2 = edge;
   q.kind = static_cast<std::uint32_t>(overlay::QuadKind::Circle);
   q.a = edge_px;
-  overlay::push_quad(list, q, alpha_of(fill) != 0 || alpha_of(edge) != 0);
+  kinds::quad(list, q, alpha_of(fill) != 0 || alpha_of(edge) != 0);
 }
 
 // The longest prefix of `text` (ending on a character boundary, trailing white space dropped) that leaves room
@@ -103,7 +103,7 @@ void draw_item_icon(overlay::QuadList& list, std::uint8_t item, const PixelRect&
     q.color2 = with_alpha(tint, kinds::unit_alpha(0.85f * fade));
     q.kind = static_cast<std::uint32_t>(overlay::QuadKind::Box);
     q.a = ov_base::max_num(rnd(0.06f * px.w), 1.0f);
-    overlay::push_quad(list, q, alpha_of(q.color) != 0 || alpha_of(q.color2) != 0);
+    kinds::quad(list, q, alpha_of(q.color) != 0 || alpha_of(q.color2) != 0);
   }
   if (item >= 66 || !(fade > 0.0f)) return;
   const ItemIconEntry& entry = item_icon_table()[item];
@@ -115,7 +115,7 @@ void draw_item_icon(overlay::QuadList& list, std::uint8_t item, const PixelRect&
   q.color2 = q.color;
   q.kind = static_cast<std::uint32_t>(overlay::QuadKind::Layer);
   q.layer = kItemLayer;
-  overlay::push_quad(list, q, alpha_of(q.color) != 0);
+  kinds::quad(list, q, alpha_of(q.color) != 0);
 }
 
 std::string_view format_count(std::uint32_t value, std::array<char, 10>& digits) {
@@ -137,7 +137,7 @@ void draw_pad_glyph(UiDrawCtx& ctx, const Rect& r, std::uint8_t button) {
     push_circle(list, cx * s, cy * s, d * s, fill, edge, edge_width * s);
   };
   const auto sprite = [&](std::size_t id, float size, std::uint32_t colour) {
-    overlay::push_sprite(list, id, cx * s, cy * s, size * s, colour);
+    kinds::sprite(list, id, cx * s, cy * s, size * s, colour);
   };
   constexpr std::string_view kFace[4] = {"A", "B", "X", "Y"};
   constexpr std::uint32_t kFaceColour[4] = {rgba(0x7AB050FF), rgba(0xD8604AFF), rgba(0x5A8AD0FF), rgba(0xE8C050FF)};
@@ -160,7 +160,7 @@ void draw_pad_glyph(UiDrawCtx& ctx, const Rect& r, std::uint8_t button) {
       q.kind = static_cast<std::uint32_t>(overlay::QuadKind::Box);
       q.a = 2 * s;
       q.b = 0.21f * c * s;
-      overlay::push_quad(list, q, true);
+      kinds::quad(list, q, true);
       draw_centred_text(ctx, box, 0.42f * c, kLight, style, button == 4 ? "LB" : "RB");
       return;
     }
@@ -212,7 +212,7 @@ void draw_slot(const tree::UiTree& t, UiDrawCtx& ctx, const tree::UiNode& n) {
   const float s = ctx.pixel_scale;
   const PixelRect frame = to_pixels(s, r);
   const bool lit = d.selected || holds(t.hover, n.key);
-  overlay::push_panel(ctx.overlay, lit ? kSlotOnPanel : kSlotPanel, frame.x, frame.y, frame.w, frame.h, s,
+  kinds::panel(ctx.overlay, lit ? kSlotOnPanel : kSlotPanel, frame.x, frame.y, frame.w, frame.h, s,
                       with_alpha(rgba(0xFFFFFFFF), unit_alpha(f)));
   if (d.item != ov_rules::items::kNoItem) {
     const float inset = 0.16f * r[2];
@@ -229,7 +229,7 @@ void draw_slot(const tree::UiTree& t, UiDrawCtx& ctx, const tree::UiNode& n) {
     const float cx = (r[0] + radius + 2) * s, cy = (r[1] + radius + 2) * s;
     push_circle(ctx.overlay, cx, cy, 2 * radius * s, with_alpha(rgba(0x0A0806FF), unit_alpha(ov_base::min_num(0.85f * f, 1.0f))),
                 0, 0);
-    overlay::push_sprite(ctx.overlay, kQuickSprite, cx, cy, 1.5f * radius * s, faded(0xF0C060, f));
+    kinds::sprite(ctx.overlay, kQuickSprite, cx, cy, 1.5f * radius * s, faded(0xF0C060, f));
   }
 }
 
@@ -285,15 +285,15 @@ void draw_entry(const tree::UiTree& t, UiDrawCtx& ctx, const tree::UiNode& n) {
     q.color2 = colour;
     q.kind = static_cast<std::uint32_t>(overlay::QuadKind::Box);
     q.a = ov_base::max_num(rnd(s), 1.0f);
-    overlay::push_quad(ctx.overlay, q, alpha_of(colour) != 0);
+    kinds::quad(ctx.overlay, q, alpha_of(colour) != 0);
     draw_text_at(ctx, pen + 5, baseline(ctx, ctx.font, box_top + 1, 14.4f, 12), 12, colour, shadow, tag);
     pen += wt + 16;
   }
-  draw_text_at(ctx, pen, base1, 16, coloured(e.title_colour), shadow, title);
+  const float title_px = draw_text_at(ctx, pen, base1, 16, coloured(e.title_colour), shadow, title);
   if (e.stack > 1) {
     std::array<char, 10> digits{};
     const std::string_view count = format_count(e.stack, digits);
-    const float times_x = pen + text_width(ctx, ctx.font, 16, title) + 6;
+    const float times_x = pen + (s > 0.0f ? title_px / s : 0.0f) + 6;
     constexpr std::string_view kTimes = "\xC3\x97";  // ×
     draw_text_at(ctx, times_x, base1, 14, faded(0xB8A888, text_g), shadow, kTimes);
     draw_text_at(ctx, times_x + text_width(ctx, ctx.font, 14, kTimes) + 2, base1, 14, faded(0xB8A888, text_g), shadow,
@@ -310,7 +310,7 @@ void draw_entry(const tree::UiTree& t, UiDrawCtx& ctx, const tree::UiNode& n) {
       draw_text_at(ctx, tx, base2, 14, colour, shadow, subtitle);
     }
   }
-  ctx.overlay.clip = saved;
+  kinds::pop_clip(ctx, saved);
   if (!right1.empty()) {
     draw_text_at(ctx, x + w - 8 - w1, baseline(ctx, ctx.font, top1 + 1.2f, 16.8f, 14), 14, coloured(e.value_colour),
                  shadow, right1);

@@ -6,7 +6,10 @@
 #include "ov_app/ui/draw.hpp"
 #include "ov_app/ui/tree.hpp"
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 namespace ov_app::ui::draw::kinds {
 
@@ -36,7 +39,18 @@ void draw_field(const tree::UiTree& t, UiDrawCtx& ctx, const tree::UiNode& n);
 void draw_slot(const tree::UiTree& t, UiDrawCtx& ctx, const tree::UiNode& n);
 void draw_entry(const tree::UiTree& t, UiDrawCtx& ctx, const tree::UiNode& n);
 
+// The overlay calls every drawing goes through: the overlay's own, also written to this thread's recording
+// when one is set (draw.hpp, `set_recording`).
+void quad(overlay::QuadList& list, const overlay::OverlayQuad& q, bool visible);
+float text(overlay::QuadList& list, float x, float y, float size, std::uint32_t fill, const overlay::TextStyle& style,
+           std::string_view text);
+void sprite(overlay::QuadList& list, std::size_t id, float cx, float cy, float size, std::uint32_t colour);
+void panel(overlay::QuadList& list, std::size_t id, float x, float y, float w, float h, float scale,
+           std::uint32_t colour);
+
 // The current clip cut to a layout rectangle's pixels; returns the clip it replaced.
 std::array<float, 4> push_clip(UiDrawCtx& ctx, const Rect& r);
+// Puts back the clip `push_clip` replaced.
+void pop_clip(UiDrawCtx& ctx, const std::array<float, 4>& saved);
 
 }  // namespace ov_app::ui::draw::kinds

@@ -771,3 +771,34 @@ TEST(UiDraw, PadGlyphsFitTheShorterSideAndNeverFade) {
 
 }  // namespace
 }  // namespace ov_app::ui::draw
+
+namespace ov_app::ui::draw {
+namespace {
+
+TEST(UiDraw, ARecordingReplaysToTheSameQuads) {
+  Sheet s;
+  const std::uint32_t scroll = s.add("scroll", NodeKind::Scroll, tree::UiStyle{}, {100, 100, 200, 60});
+  s.add("row", NodeKind::Row, RowData{false, s.text("Caption"), s.text("On")}, {100, 90, 200, 28}, scroll);
+  s.add("slot", NodeKind::Slot, SlotData{3, true, true, 7}, {400, 100, 46, 46});
+  s.add("pad", NodeKind::PadButton, PadButtonData{6}, {500, 100, 24, 24});
+  PushRecording recording;
+  set_recording(&recording);
+  const std::vector<overlay::OverlayQuad> drawn = s.draw();
+  set_recording(nullptr);
+  ASSERT_FALSE(recording.calls.empty());
+  overlay::QuadList again;
+  replay(recording, again);
+  ASSERT_EQ(again.quads.size(), drawn.size());
+  for (std::size_t i = 0; i < drawn.size(); ++i) {
+    EXPECT_EQ(again.quads[i].rect, drawn[i].rect) << i;
+    EXPECT_EQ(again.quads[i].clip, drawn[i].clip) << i;
+    EXPECT_EQ(again.quads[i].color, drawn[i].color) << i;
+  }
+  EXPECT_EQ(again.clip, overlay::kNoClip);
+  const std::size_t calls = recording.calls.size();
+  s.draw();
+  EXPECT_EQ(recording.calls.size(), calls) << "nothing recorded once stopped";
+}
+
+}  // namespace
+}  // namespace ov_app::ui::draw
