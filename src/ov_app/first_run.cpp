@@ -1,10 +1,12 @@
 #include "ov_app/first_run.hpp"
 
+#include "ov_app/ui/draw_banner.hpp"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 namespace ov_app {
 
@@ -19,7 +21,16 @@ void SetupRendererBinding::load_atlas_picture(const update::Picture& picture) {
 }
 
 void SetupRendererBinding::interface_frame(const update::Banner& banner) {
-  static_cast<void>(banner);  // drawn by the overlay once it exists
+  // The title banner with the download's caption and bar, drawn onto the frame's quads; the renderer's
+  // interface frame draws them once its overlay pass takes a quad list.
+  quads_.reset();
+  ui::draw::BannerFrame frame;
+  frame.scale = static_cast<float>(banner.scale);
+  frame.width = static_cast<float>(banner.logical_width);
+  frame.height = static_cast<float>(banner.logical_height);
+  const std::optional<float> progress =
+      banner.show_bar ? std::optional<float>(static_cast<float>(banner.fraction)) : std::nullopt;
+  ui::draw::draw_title_banner(quads_, frame, banner.text, progress);
   renderer_->interface_frame();
 }
 

@@ -5,6 +5,7 @@
 
 #include "ov_app/event_loop.hpp"
 #include "ov_app/update/setup.hpp"
+#include "ov_render/overlay/quads.hpp"
 
 #include <expected>
 #include <functional>
@@ -33,9 +34,12 @@ class SetupRendererBinding final : public update::SetupRenderer {
   void clear_frame() override { renderer_->clear_frame(); }
   void load_atlas_picture(const update::Picture& picture) override;
   void interface_frame(const update::Banner& banner) override;
+  // The last interface frame's quads: the title banner, its caption and bar.
+  const ov_render::overlay::QuadList& interface_quads() const { return quads_; }
 
  private:
   std::unique_ptr<ShellRenderer> renderer_;
+  ov_render::overlay::QuadList quads_;
   bool atlas_handed_ = false;
 };
 

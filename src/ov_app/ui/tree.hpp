@@ -14,6 +14,7 @@
 #pragma once
 
 #include "ov_base/fatal.hpp"
+#include "ov_render/overlay/quads.hpp"
 
 #include <array>
 #include <cstdint>
@@ -288,6 +289,18 @@ struct TimedKey {
   float time = 0;
 };
 
+// The cross-fade from one screen to the next, drawn by ui/transition.hpp. The screen change arms it (`active`
+// and `capture_pending` set, `start` = the tree's `clock`); what survives of the outgoing screen is the
+// snapshot of the quads it drew in the arming frame.
+struct UiTransition {
+  bool active = false;
+  bool capture_pending = false;
+  float start = 0;                  // `clock` when armed
+  std::uint8_t outgoing_style = 0;  // the outgoing root's backdrop style
+  ov_render::overlay::QuadList snapshot;
+  int borrow = 0;  // guards the snapshot: 0 free, -1 taken exclusively, above 0 the shared borrows
+};
+
 class Builder;
 
 // One screen's interface. Built fields are rebuilt each frame by `begin`; the rest persists by key.
@@ -324,6 +337,7 @@ struct UiTree {
   // Kept across frames.
   std::vector<ScrollState> scrolls;
   std::vector<UiEvent> events;
+  UiTransition transition;
   float text_scale = 1.0f;
   std::uint8_t font = 0;
   std::array<float, 2> size{};

@@ -1,0 +1,309 @@
+#include "ov_app/testing/ui_shots.hpp"
+
+#include "ov_app/ui/draw.hpp"
+#include "ov_app/ui/draw_banner.hpp"
+#include "ov_app/ui/layout.hpp"
+#include "ov_app/ui/transition.hpp"
+#include "ov_render/overlay/atlas.hpp"
+#include "ov_rules/items.hpp"
+
+#include <cmath>
+#include <optional>
+
+namespace ov_app::testing {
+namespace {
+
+using namespace ui::tree;
+using ui::draw::rgba;
+namespace items = ov_rules::items;
+
+constexpr std::array<std::uint8_t, 3> kBackdrop = {5, 6, 10};
+constexpr std::array<std::uint8_t, 3> kPanelRim = {0x0A, 0x08, 0x06};
+constexpr std::array<std::uint8_t, 3> kPanelEdge = {0x3A, 0x2C, 0x1E};
+constexpr std::array<std::uint8_t, 3> kPanelFill = {0x1A, 0x14, 0x10};
+
+UiStyle box_style(Direction d, float pad, float spacing, std::uint8_t panel = 0) {
+  UiStyle s;
+  s.direction = d;
+  s.pad_left = s.pad_right = s.pad_top = s.pad_bottom = pad;
+  s.spacing = spacing;
+  s.panel = panel;
+  s.cross = Align::Center;
+  return s;
+}
+
+// Enters a new container named `name` and leaves it when the scope ends.
+class Within {
+ public:
+  Within(Builder& b, std::string_view name, NodeKind kind, const UiStyle& style) : b_(b) {
+    key_ = named_key(b.key, name);
+    index_ = b.push(key_, kind, style);
+    saved_ = b.enter(index_, key_);
+  }
+  ~Within() { b_.leave(saved_, index_); }
+  Within(const Within&) = delete;
+  Within& operator=(const Within&) = delete;
+  std::uint32_t index() const { return index_; }
+  std::uint64_t key() const { return key_; }
+
+ private:
+  Builder& b_;
+  std::uint64_t key_ = 0;
+  std::uint32_t index_ = 0;
+  Builder::Saved saved_{};
+};
+
+std::uint64_t push_named(Builder& b, std::string_view name, NodeKind kind, const Payload& payload) {
+  const std::uint64_t k = named_key(b.key, name);
+  b.push(k, kind, payload);
+  return k;
+}
+
+void fixed(Builder& b, float w, float h) {
+  b.last_node().width = SizeRule::fixed(w);
+  b.last_node().height = SizeRule::fixed(h);
+}
+
+// The keys the kit's state points at.
+struct KitKeys {
+  std::uint64_t hovered = 0, flashed = 0, armed = 0, field = 0;
+};
+
+KitKeys build_kit_nodes(UiTree& t, float width, float height) {
+  KitKeys keys;
+  Builder b = t.begin({width, height}, box_style(Direction::Column, 20, 12, 7));
+  t.nodes[0].as<UiStyle>().cross = Align::Start;
+  {
+    Within row(b, "texts", NodeKind::Box, box_style(Direction::Row, 14, 16, 2));
+    b.push(named_key(b.key, "heading"), NodeKind::Heading, HeadingData{34, t.append_text("Settings")});
+    b.label("Sound", 20, 0);
+    b.label("Gold", 18, 1);
+    b.label("Muted", 16, 2);
+    b.label("Warning", 16, 3);
+    b.flags = 0;
+    b.label("Faint", 16, 4);
+    b.flags = kEnabled;
+    b.push(named_key(b.key, "key"), NodeKind::KeyCap, KeyCapData{t.append_text("E")});
+  }
+  {
+    Within row(b, "buttons", NodeKind::Box, box_style(Direction::Row, 14, 14, 1));
+    keys.hovered = push_named(b, "play", NodeKind::Button, ButtonData{0, t.append_text("Play"), {}});
+    keys.flashed = push_named(b, "join", NodeKind::Button, ButtonData{0, t.append_text("Join"), {}});
+    keys.armed = push_named(b, "quit", NodeKind::Button,
+                            ButtonData{3, t.append_text("Quit"), t.append_text("Press again")});
+    b.flags = 0;
+    push_named(b, "start", NodeKind::Button, ButtonData{1, t.append_text("Start"), {}});
+    b.flags = kEnabled;
+    push_named(b, "small", NodeKind::Button, ButtonData{2, t.append_text("Small"), {}});
+    push_named(b, "back", NodeKind::Button, ButtonData{4, t.append_text("Back"), {}});
+    push_named(b, "on", NodeKind::Toggle, ToggleData{true, false});
+    push_named(b, "off", NodeKind::Toggle, ToggleData{false, false});
+    push_named(b, "check", NodeKind::Toggle, ToggleData{true, true});
+    push_named(b, "slider", NodeKind::Slider, SliderData{60, 0, 100, 1, t.append_text("60")});
+    b.tabs("quality", {"Low", "Medium", "High"}, 1, 0);
+  }
+  {
+    Within row(b, "fields", NodeKind::Box, box_style(Direction::Row, 14, 14, 2));
+    keys.field = b.text_field("name", "Rowan of Ashford", "Knight's name", false, 24);
+    b.text_field("password", "secret", "Password", true, 24);
+    b.text_field("code", "", "Join code", false, 8);
+    push_named(b, "bar", NodeKind::Bar, BarData{0.6f, rgba(0xD8A848FF)});
+    fixed(b, 160, 14);
+    push_named(b, "swatch", NodeKind::Swatch, SwatchData{rgba(0x7AB050FF), true});
+    push_named(b, "swatch2", NodeKind::Swatch, SwatchData{rgba(0x5A8AD0FF), false});
+    push_named(b, "coin", NodeKind::Icon, IconData{rgba(0xF0C060FF), 31});
+    fixed(b, 24, 24);
+  }
+  {
+    Within row(b, "lists", NodeKind::Box, box_style(Direction::Row, 14, 14, 2));
+    {
+      UiStyle s = box_style(Direction::Column, 4, 4);
+      s.cross = Align::Stretch;
+      Within scroll(b, "scroll", NodeKind::Scroll, s);
+      b.row("Music", "On", true);
+      b.row("Voices", "80", false);
+      b.row("Ambience", "50", false);
+      b.row("Interface", "70", false);
+      b.row("A caption that runs on", "Long value", false);
+      b.row("Subtitles", "Off", false);
+    }
+    fixed(b, 300, 120);
+    {
+      UiStyle s = box_style(Direction::Column, 0, 4);
+      s.cross = Align::Stretch;
+      Within list(b, "entries", NodeKind::Box, s);
+      EntrySpec e;
+      e.texts = {"New", "Fine sword", "A blade of the second grade, well kept and sharp", "120", "Weapon"};
+      e.tag_colour = rgba(0x6FD06AFF);
+      e.title_colour = rgba(0xE8DCC0FF);
+      e.value_colour = rgba(0xF0C060FF);
+      e.note_colour = rgba(0xB8A888FF);
+      e.stack = 2;
+      e.hotkey = 1;
+      e.item = items::kSword2;
+      b.entry(e);
+      EntrySpec d;
+      d.texts = {"", "Bread", "", "4", ""};
+      d.title_colour = rgba(0xE8DCC0FF);
+      d.value_colour = rgba(0xF0C060FF);
+      d.hotkey = 12;
+      d.item = items::kBread;
+      d.dimmed = true;
+      b.entry(d);
+    }
+    b.last_node().width = SizeRule::fixed(380);
+    b.para("The road north is watched by the guards of the town at night.", 15, rgba(0xE8DCC0FF), 220,
+           Builder::Highlight{4, 14, rgba(0xF0C060FF)});
+  }
+  {
+    Within row(b, "slots", NodeKind::Box, box_style(Direction::Row, 14, 10, 2));
+    push_named(b, "potion", NodeKind::Slot, SlotData{items::kHealthPotion, false, false, 5});
+    push_named(b, "blade", NodeKind::Slot, SlotData{items::kSword2, true, false, 1});
+    push_named(b, "ring", NodeKind::Slot, SlotData{items::kRingVigour, false, true, 1});
+    push_named(b, "empty", NodeKind::Slot, SlotData{0xFF, false, false, 0});
+    for (std::uint8_t pad = 0; pad <= 16; ++pad) {
+      b.push(index_key(b.key, pad), NodeKind::PadButton, PadButtonData{pad});
+      fixed(b, 28, 28);
+    }
+  }
+  return keys;
+}
+
+void set_kit_state(UiTree& t, const KitKeys& keys) {
+  t.clock = 10;
+  t.hover = keys.hovered;
+  t.hover_time = 0.2f;
+  t.flash = TimedKey{keys.flashed, 9.95f};
+  t.armed = TimedKey{keys.armed, 9.0f};
+  t.keyboard_nav = true;
+  t.focus = keys.field;
+  t.editing = keys.field;
+  t.edit.mode = 0;
+  t.edit.text = "Rowan of Ashford";
+  t.edit.cursor = 8;
+  t.edit.anchor = 16;
+  t.caret_clock = 0.1f;
+  if (const auto i = t.find(keys.field)) t.node(*i).tip = t.append_text("Press again to rename");
+  if (!t.scrolls.empty()) t.scrolls[0].offset = 20;
+  ui::layout::place_tree(t);
+}
+
+std::array<std::uint8_t, 3> rgb_of(std::uint32_t packed) {
+  return {static_cast<std::uint8_t>(packed & 0xFF), static_cast<std::uint8_t>((packed >> 8) & 0xFF),
+          static_cast<std::uint8_t>((packed >> 16) & 0xFF)};
+}
+
+// `top` drawn at alpha `a` over `under`, as the overlay pass blends (premultiplied, byte targets).
+std::array<std::uint8_t, 3> over(std::array<std::uint8_t, 3> under, std::array<std::uint8_t, 3> top, std::uint32_t a) {
+  std::array<std::uint8_t, 3> out{};
+  for (std::size_t k = 0; k < 3; ++k) {
+    const float v = static_cast<float>(top[k]) * static_cast<float>(a) / 255.0f +
+                    static_cast<float>(under[k]) * (1.0f - static_cast<float>(a) / 255.0f);
+    out[k] = static_cast<std::uint8_t>(std::lround(v));
+  }
+  return out;
+}
+
+// A fill check at a point inside a panel of style 2 laid out at `rect`.
+FillCheck panel_point(std::string name, const std::array<float, 4>& rect) {
+  return {std::move(name), static_cast<std::uint32_t>(rect[0] + 6), static_cast<std::uint32_t>(rect[1] + 6),
+          kPanelFill};
+}
+
+UiShot kit_shot(std::uint32_t width, std::uint32_t height) {
+  UiShot shot;
+  UiTree t;
+  build_kit(t, static_cast<float>(width), static_cast<float>(height));
+  ui::transition::draw_transition(t, shot.quads, 1);
+  shot.fills.push_back({"backdrop", width - 4, height - 4, kBackdrop});
+  shot.fills.push_back(panel_point("text panel", t.node(1).rect));
+  const UiNode& texts = t.node(1);
+  std::uint32_t i = texts.first_child;
+  shot.texts.push_back({"Settings", t.node(i).rect, rgb_of(rgba(0xF0C060FF))});
+  i = t.node(i).next_sibling;
+  shot.texts.push_back({"Sound", t.node(i).rect, rgb_of(rgba(0xE8DCC0FF))});
+  i = t.node(i).next_sibling;
+  shot.texts.push_back({"Gold", t.node(i).rect, rgb_of(rgba(0xF0C060FF))});
+  shot.words = {"Settings", "Press again", "Sound", "Fine sword"};
+  return shot;
+}
+
+// A screen of one framed panel with a heading and a line, at `x`.
+void build_panel_screen(UiTree& t, float width, float height, float x, std::string_view heading,
+                        std::string_view line) {
+  UiStyle root = box_style(Direction::Column, 0, 0, 7);
+  root.pad_left = x;
+  root.pad_top = 80;
+  root.cross = Align::Start;
+  Builder b = t.begin({width, height}, root);
+  {
+    Within panel(b, "panel", NodeKind::Box, box_style(Direction::Column, 24, 12, 2));
+    b.push(named_key(b.key, "heading"), NodeKind::Heading, HeadingData{34, t.append_text(heading)});
+    b.label(line, 20, 0);
+  }
+  ui::layout::layout_tree(t);
+}
+
+UiShot fade_shot(std::uint32_t width, std::uint32_t height) {
+  UiShot shot;
+  UiTree t;
+  const float w = static_cast<float>(width), h = static_cast<float>(height);
+  build_panel_screen(t, w, h, 40, "Settings", "Sound and music");
+  t.clock = 3;
+  ui::transition::arm(t);
+  ov_render::overlay::QuadList arming;
+  ui::transition::draw_transition(t, arming, 1);
+  build_panel_screen(t, w, h, w / 2, "Journey", "Choose a road");
+  t.clock = 3 + 0.5f * ui::transition::kDuration;
+  ui::transition::draw_transition(t, shot.quads, 1);
+  // Half way the incoming screen stands at p = 0.875 (alpha 223) over the unchanged opaque backdrop.
+  const std::uint32_t a = 223;
+  const auto& panel = t.node(1).rect;
+  std::array<std::uint8_t, 3> inside = over(over(over(kBackdrop, kPanelRim, a), kPanelEdge, a), kPanelFill, a);
+  shot.fills.push_back({"backdrop", width - 4, height - 4, kBackdrop});
+  shot.fills.push_back({"incoming panel", static_cast<std::uint32_t>(panel[0] + 6),
+                        static_cast<std::uint32_t>(panel[1] + 6), inside});
+  const UiNode& heading = t.node(t.node(1).first_child);
+  shot.texts.push_back({"Journey", heading.rect, over(inside, rgb_of(rgba(0xF0C060FF)), a)});
+  shot.words = {"Journey"};
+  return shot;
+}
+
+UiShot banner_shot(std::uint32_t width, std::uint32_t height) {
+  UiShot shot;
+  ui::draw::BannerFrame frame;
+  frame.width = static_cast<float>(width);
+  frame.height = static_cast<float>(height);
+  ui::draw::draw_title_banner(shot.quads, frame, "Downloading 2 of 5", 0.5f);
+  const float t = std::fmax(std::fmin(frame.width - 64, 360.0f), 80.0f);
+  const float u = (frame.width - t) * 0.5f, v = frame.height * 0.82f + 14;
+  shot.fills.push_back({"backdrop", 4, 4, kBackdrop});
+  shot.fills.push_back({"bar fill", static_cast<std::uint32_t>(u + 0.25f * t), static_cast<std::uint32_t>(v + 5),
+                        {0xD8, 0xA8, 0x48}});
+  shot.fills.push_back({"bar end", static_cast<std::uint32_t>(u + 0.75f * t), static_cast<std::uint32_t>(v + 5),
+                        {0x14, 0x10, 0x0C}});
+  const float size = ui::draw::title_size(frame.width, frame.height);
+  const float tw = ov_render::overlay::text_width(1, size, "Ombrevel").first;
+  shot.texts.push_back({"Ombrevel", {(frame.width - tw) / 2, frame.height * 0.45f - size * 0.8f, tw, size}, {240, 192, 96}});
+  shot.words = {"Ombrevel"};
+  return shot;
+}
+
+}  // namespace
+
+std::vector<std::string_view> ui_shot_names() { return {"kit", "fade", "banner"}; }
+
+void build_kit(UiTree& t, float width, float height) {
+  const KitKeys keys = build_kit_nodes(t, width, height);
+  ui::layout::layout_tree(t);
+  set_kit_state(t, keys);
+}
+
+UiShot ui_shot(std::string_view name, std::uint32_t width, std::uint32_t height) {
+  if (name == "kit") return kit_shot(width, height);
+  if (name == "fade") return fade_shot(width, height);
+  if (name == "banner") return banner_shot(width, height);
+  return {};
+}
+
+}  // namespace ov_app::testing

@@ -1,0 +1,57 @@
+// This file defines the interface screens `tools/ui_shot` photographs and its test checks: each screen is
+// built, laid out and drawn onto a quad list here, on the CPU, and names what its picture must show.
+//
+//   ov_app::testing::UiShot shot = ov_app::testing::ui_shot("kit", 1280, 720);
+//   // shot.quads: the overlay quads to draw over a black window
+//   // shot.fills: points whose colour is known (backdrops, panels); shot.texts: text rectangles and colours;
+//   // shot.words: words a reader of the picture must find
+//
+// Screens: "kit" (every node kind in every state: hover, pressed, armed, focus ring, disabled, an edited field
+// with selection and caret, a masked field, a scroll box with its bar, a tooltip, slots with icons, entries,
+// the pad glyphs 0 to 16), "fade" (a cross-fade half way, t = 0.5) and "banner" (the first-run window's title
+// banner with its progress bar). Every screen is drawn at pixel scale 1 over a window cleared to black.
+#pragma once
+
+#include "ov_app/ui/tree.hpp"
+#include "ov_render/overlay/quads.hpp"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ov_app::testing {
+
+// A pixel whose colour the picture must hold (within a small tolerance).
+struct FillCheck {
+  std::string name;
+  std::uint32_t x = 0, y = 0;
+  std::array<std::uint8_t, 3> rgb{};
+};
+
+// A text node's rectangle in pixels and the colour its glyphs are drawn in.
+struct TextCheck {
+  std::string text;
+  std::array<float, 4> rect{};  // x, y, width, height
+  std::array<std::uint8_t, 3> rgb{};
+};
+
+struct UiShot {
+  ov_render::overlay::QuadList quads;
+  std::vector<FillCheck> fills;
+  std::vector<TextCheck> texts;
+  std::vector<std::string> words;
+};
+
+// The screens by name, in the order `--list` prints them.
+std::vector<std::string_view> ui_shot_names();
+
+// Builds screen `name` for a window of `width` × `height` pixels; an unknown name gives an empty shot.
+UiShot ui_shot(std::string_view name, std::uint32_t width, std::uint32_t height);
+
+// The kit screen's tree, built and laid out for `width` × `height` with its interaction state set (what the
+// benchmark draws).
+void build_kit(ui::tree::UiTree& tree, float width, float height);
+
+}  // namespace ov_app::testing

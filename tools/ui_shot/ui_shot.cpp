@@ -1,0 +1,216 @@
+// ui_shot: draws one interface screen (src/ov_app/testing/ui_shots.hpp) into an SDL window through the overlay
+// pass, presents it, reads the window back from the X server and writes it as a PNG for a person to look at.
+//
+//   ui_shot <screen> <png> [width height]   # default 1280 x 720; exit 0, 1 on a renderer failure, 2 otherwise
+//   ui_shot --list                          # the screens, one a line
+//
+// The window is cleared to black and the screen's quads drawn over it into the surface's linear view, so the
+// overlay's colour bytes reach the picture as written. The overlay pictures come from the build's baked data
+// folder (ui/atlas.png, ui/items.png; `ninja ui_atlas`), or from $OV_UI_DATA.
+#include "ov_app/testing/ui_shots.hpp"
+#include "ov_assets/image/png.hpp"
+#include "ov_gpu/command.hpp"
+#include "ov_render/output.hpp"
+#include "ov_render/overlay/atlas.hpp"
+#include "ov_render/overlay/pass.hpp"
+#include "ov_render/renderer.hpp"
+#include "support/png_file.hpp"
+#include "support/x_image.hpp"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <fmt/format.h>
+
+#include <dlfcn.h>
+
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// Frames presented before the read-back: with two frames in flight, the last one shown is the third.
+constexpr int kFrames = 3;
+
+class SdlRendererWindow final : public ov_render::RendererWindow {
+ public:
+  explicit SdlRendererWindow(SDL_Window* window) : window_(window) {}
+  std::expected<ov_render::NativeWindow, std::string> native_handles() const override {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window_, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+      return std::unexpected(std::string("unavailable"));
+    }
+    return ov_render::X11Window{info.info.x11.display, info.info.x11.window};
+  }
+  std::pair<std::uint32_t, std::uint32_t> inner_size() const override {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    return {static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h)};
+  }
+
+ private:
+  SDL_Window* window_;
+};
+
+void pump_events() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0) {
+  }
+}
+
+std::optional<ov_assets::image::DecodedImage> read_picture(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::nullopt;
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  auto decoded = ov_assets::image::decode_png(bytes);
+  if (!decoded) return std::nullopt;
+  return std::move(*decoded);
+}
+
+std::span<const std::byte> as_bytes(const ov_assets::image::DecodedImage& image) {
+  return std::as_bytes(image.pixels.bytes());
+}
+
+std::filesystem::path data_folder() {
+  if (const char* env = std::getenv("OV_UI_DATA"); env != nullptr && *env != '\0') return env;
+  return OV_UI_DATA;
+}
+
+int run(std::string_view screen, const char* png_path, std::uint32_t width, std::uint32_t height,
+        SDL_Window* window) {
+  const SdlRendererWindow renderer_window(window);
+  auto made = ov_render::renderer_new(renderer_window, width, height, 0, ov_render::Construction{});
+  if (!made) {
+    fmt::print(stderr, "{}\n", made.error());
+    return 1;
+  }
+  ov_render::Renderer& renderer = **made;
+  // Mesa's software driver, unloaded with the instance at exit, leaves allocations a leak checker reports;
+  // pinned, it stays. Nothing happens with another driver.
+  dlopen("libvulkan_lvp.so", RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+
+  const ov_render::overlay::Atlas& tables = ov_render::overlay::atlas();
+  const std::filesystem::path data = data_folder();
+  const auto atlas_png = read_picture(data / "ui" / "atlas.png");
+  const auto items_png = read_picture(data / "ui" / "items.png");
+  if (!atlas_png || !items_png) {
+    fmt::print(stderr, "ui_shot: cannot read the overlay pictures in {}\n", (data / "ui").string());
+    return 2;
+  }
+  ov_render::overlay::OverlayState overlay =
+      ov_render::overlay::new_overlay(renderer.device, renderer.linear_format(), tables.width, tables.height);
+  ov_render::overlay::load_atlas_picture(overlay, renderer.device, renderer.queue, tables, 0, atlas_png->width,
+                                         atlas_png->height, as_bytes(*atlas_png));
+  ov_render::overlay::load_atlas_picture(overlay, renderer.device, renderer.queue, tables, 1, items_png->width,
+                                         items_png->height, as_bytes(*items_png));
+  if (!overlay.loaded[0] || !overlay.loaded[1]) {
+    fmt::print(stderr, "ui_shot: the overlay pictures did not load\n");
+    return 2;
+  }
+  ov_app::testing::UiShot shot = ov_app::testing::ui_shot(screen, width, height);
+
+  int presented = 0;
+  for (int attempt = 0; presented < kFrames && attempt < 100; ++attempt) {
+    pump_events();
+    ov_render::FrameTarget target = renderer.acquire();
+    if (target.kind != ov_render::FrameTarget::Kind::Surface) continue;
+    ov_gpu::CommandEncoder encoder = renderer.device.create_command_encoder("ui shot");
+    {
+      ov_gpu::RenderPass clear = encoder.begin_render_pass(
+          {.label = "clear",
+           .color_attachments = {{target.linear_view, ov_gpu::LoadOp::Clear, ov_gpu::StoreOp::Store, {0, 0, 0, 1}}}});
+    }
+    ov_render::overlay::draw_quads(overlay, shot.quads, renderer.device, renderer.queue, encoder, target.linear_view,
+                                   static_cast<float>(width), static_cast<float>(height));
+    renderer.queue.submit({encoder.finish()});
+    renderer.present(target);
+    ++presented;
+  }
+  renderer.device.poll(ov_gpu::PollType::Wait);
+  if (presented < kFrames) {
+    fmt::print(stderr, "ui_shot: the surface gave {} frames of {}\n", presented, kFrames);
+    return 2;
+  }
+  if (renderer.health->gpu_errors.load() != 0) {
+    fmt::print(stderr, "ui_shot: {} GPU errors\n", renderer.health->gpu_errors.load());
+    return 2;
+  }
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+    fmt::print(stderr, "ui_shot: not an X11 window\n");
+    return 2;
+  }
+  const std::optional<ov_tools::RgbImage> picture =
+      ov_tools::read_window(info.info.x11.display, info.info.x11.window, width, height);
+  if (!picture) {
+    fmt::print(stderr, "ui_shot: XGetImage failed\n");
+    return 2;
+  }
+  if (!ov_tools::write_png(png_path, width, height, 3, picture->rgb)) {
+    fmt::print(stderr, "ui_shot: cannot write {}\n", png_path);
+    return 2;
+  }
+  return 0;
+}
+
+std::optional<std::uint32_t> side(std::string_view text) {
+  std::uint32_t v = 0;
+  const auto [end, err] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (err != std::errc{} || end != text.data() + text.size() || v == 0 || v > 8192) return std::nullopt;
+  return v;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 2 && std::string_view(argv[1]) == "--list") {
+    for (const std::string_view name : ov_app::testing::ui_shot_names()) fmt::print("{}\n", name);
+    return 0;
+  }
+  if (argc != 3 && argc != 5) {
+    fmt::print(stderr, "usage: ui_shot <screen> <png> [width height] | ui_shot --list\n");
+    return 2;
+  }
+  const std::string_view screen = argv[1];
+  bool known = false;
+  for (const std::string_view name : ov_app::testing::ui_shot_names()) known = known || name == screen;
+  if (!known) {
+    fmt::print(stderr, "ui_shot: no screen named {} (--list names them)\n", screen);
+    return 2;
+  }
+  std::uint32_t width = 1280, height = 720;
+  if (argc == 5) {
+    const auto w = side(argv[3]), h = side(argv[4]);
+    if (!w || !h) {
+      fmt::print(stderr, "ui_shot: a size is 1 to 8192 pixels a side\n");
+      return 2;
+    }
+    width = *w;
+    height = *h;
+  }
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    fmt::print(stderr, "ui_shot: SDL: {}\n", SDL_GetError());
+    return 2;
+  }
+  SDL_Window* window = SDL_CreateWindow("ui_shot", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                        static_cast<int>(width), static_cast<int>(height), SDL_WINDOW_SHOWN);
+  if (window == nullptr) {
+    fmt::print(stderr, "ui_shot: SDL: {}\n", SDL_GetError());
+    SDL_Quit();
+    return 2;
+  }
+  const int status = run(screen, argv[2], width, height, window);
+  SDL_DestroyWindow(window);
+  SDL_Quit();
+  return status;
+}

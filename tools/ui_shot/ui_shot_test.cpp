@@ -1,0 +1,123 @@
+// Photographs every interface screen with ui_shot on a display of its own and checks each picture: its size
+// (from the PNG header), the colours at the screen's known points, how much of each text rectangle its glyphs
+// cover, and the words tesseract reads off it. The pictures stay in build/ui_shots/ for a person to look at.
+#include "ov_app/testing/ui_shots.hpp"
+#include "ov_assets/image/png.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Picture {
+  std::uint32_t width = 0, height = 0;
+  std::vector<std::uint8_t> rgba;
+  std::array<int, 3> at(std::uint32_t x, std::uint32_t y) const {
+    const std::size_t i = (std::size_t{y} * width + x) * 4;
+    return {rgba[i], rgba[i + 1], rgba[i + 2]};
+  }
+};
+
+std::vector<std::uint8_t> file_bytes(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// Width and height from the IHDR chunk, which follows the 8-byte signature and the chunk's length and type.
+std::optional<std::array<std::uint32_t, 2>> header_size(const std::vector<std::uint8_t>& bytes) {
+  if (bytes.size() < 24) return std::nullopt;
+  const auto be32 = [&](std::size_t at) {
+    return (std::uint32_t{bytes[at]} << 24) | (std::uint32_t{bytes[at + 1]} << 16) |
+           (std::uint32_t{bytes[at + 2]} << 8) | std::uint32_t{bytes[at + 3]};
+  };
+  return std::array<std::uint32_t, 2>{be32(16), be32(20)};
+}
+
+std::string run_output(const std::string& command) {
+  std::string out;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  std::array<char, 4096> buffer{};
+  while (const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) out.append(buffer.data(), n);
+  ::pclose(pipe);
+  return out;
+}
+
+bool has_tesseract() { return std::system("command -v tesseract >/dev/null 2>&1") == 0; }
+
+class UiShotTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(UiShotTest, ThePictureShowsTheScreen) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display (scripts/test starts one)";
+  const std::string screen = GetParam();
+  const std::filesystem::path folder = OV_UI_SHOTS;
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path png = folder / (screen + ".png");
+  std::filesystem::remove(png);
+  // The read-back takes the window from the screen; other test programs open windows on the shared display,
+  // so the shot gets a display of its own.
+  const std::string command =
+      std::string("env -u OV_DISPLAY_STARTED ") + OV_WITH_DISPLAY + " " + OV_UI_SHOT + " " + screen + " " + png.string();
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+
+  const std::vector<std::uint8_t> bytes = file_bytes(png);
+  const auto size = header_size(bytes);
+  ASSERT_TRUE(size.has_value());
+  EXPECT_EQ((*size)[0], 1280u);
+  EXPECT_EQ((*size)[1], 720u);
+  const auto decoded = ov_assets::image::decode_png(bytes);
+  ASSERT_TRUE(decoded.has_value());
+  Picture picture{decoded->width, decoded->height, {}};
+  const auto px = decoded->pixels.bytes();
+  picture.rgba.assign(px.begin(), px.end());
+
+  const ov_app::testing::UiShot shot = ov_app::testing::ui_shot(screen, 1280, 720);
+  ASSERT_FALSE(shot.fills.empty());
+  for (const auto& fill : shot.fills) {
+    const auto got = picture.at(fill.x, fill.y);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR(got[k], fill.rgb[k], 2) << screen << ": " << fill.name << " at " << fill.x << ", " << fill.y
+                                          << " channel " << k;
+    }
+  }
+  for (const auto& text : shot.texts) {
+    const auto x0 = static_cast<std::uint32_t>(std::clamp(text.rect[0], 0.0f, 1279.0f));
+    const auto y0 = static_cast<std::uint32_t>(std::clamp(text.rect[1], 0.0f, 719.0f));
+    const auto x1 = static_cast<std::uint32_t>(std::clamp(text.rect[0] + text.rect[2], 1.0f, 1280.0f));
+    const auto y1 = static_cast<std::uint32_t>(std::clamp(text.rect[1] + text.rect[3], 1.0f, 720.0f));
+    std::size_t near = 0, all = 0;
+    for (std::uint32_t y = y0; y < y1; ++y) {
+      for (std::uint32_t x = x0; x < x1; ++x) {
+        const auto got = picture.at(x, y);
+        int d = 0;
+        for (int k = 0; k < 3; ++k) d = std::max(d, std::abs(got[k] - text.rgb[k]));
+        near += d <= 24 ? 1 : 0;
+        ++all;
+      }
+    }
+    ASSERT_GT(all, 0u) << text.text;
+    const double share = static_cast<double>(near) / static_cast<double>(all);
+    EXPECT_GE(share, 0.02) << screen << ": " << text.text;
+    EXPECT_LE(share, 0.60) << screen << ": " << text.text;
+  }
+  if (!has_tesseract()) GTEST_SKIP() << "tesseract is not installed (scripts/setup installs it)";
+  const std::string read = run_output("tesseract " + png.string() + " stdout 2>/dev/null");
+  for (const std::string& word : shot.words) {
+    EXPECT_NE(read.find(word), std::string::npos) << screen << ": \"" << word << "\" not read in:\n" << read;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, UiShotTest, ::testing::Values("kit", "fade", "banner"));
+
+}  // namespace
