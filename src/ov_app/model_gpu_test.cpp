@@ -2,6 +2,7 @@
 
 #include "ov_app/model_chunks.hpp"
 #include "ov_app/model_loading.hpp"
+#include "ov_app/model_upload.hpp"
 #include "ov_app/places.hpp"
 #include "ov_assets/testing/sample_models.hpp"
 #include "ov_assets/trunk/trunk.hpp"
@@ -84,6 +85,35 @@ Model parsed_sample(std::string_view name) {
   auto parsed = ov_assets::trunk::parse_model_file(ov_assets::testing::sample_model(name));
   if (!parsed) ADD_FAILURE() << name << ": " << parsed.error();
   return parsed ? std::move(parsed->model) : Model{};
+}
+
+TEST(SampleModels, EveryNameParsesWithTheVariantsTrunksAndWeightsItsUsersNeed) {
+  const std::vector<std::string> names = ov_assets::testing::sample_model_names();
+  ASSERT_EQ(names.size(), 3u + ov_assets::testing::kSampleOaks);
+  for (const std::string& name : names) {
+    auto parsed = ov_assets::trunk::parse_model_file(ov_assets::testing::sample_model(name));
+    ASSERT_TRUE(parsed.has_value()) << name << ": " << parsed.error();
+    const Model& model = parsed->model;
+    if (name == "town/kit") {
+      EXPECT_EQ(model.variant_count, 11u) << "v0 to v10, as the sample chunks name them";
+      EXPECT_TRUE(parsed->trunks.empty());
+    } else if (name.starts_with("groundcover/")) {
+      EXPECT_EQ(model.variant_count, 4u) << name;
+      EXPECT_NE(model.meshes.at(0).attribute("_GLOW"), nullptr) << name;
+    } else {
+      ASSERT_EQ(model.variant_count, 1u) << name;
+      ASSERT_EQ(parsed->trunks.size(), 1u) << name;
+      ASSERT_NE(parsed->trunks[0], nullptr) << name << ": a rigid trunk";
+      EXPECT_GE(parsed->trunks[0]->size(), 10u) << name << ": slices from 0.3 m up to the crown";
+      for (const auto& slice : *parsed->trunks[0]) {
+        EXPECT_NEAR(slice.x, 0.0f, 1e-4f);
+        EXPECT_GE(slice.radius, 0.3f * std::cos(3.14159265f / 8.0f) - 1e-4f);
+        EXPECT_LE(slice.radius, 0.3f + 1e-4f);
+      }
+      EXPECT_TRUE(sway_box(model.meshes.at(0)).present()) << name << ": the crown sways";
+    }
+  }
+  EXPECT_TRUE(ov_assets::testing::sample_model("tree/oak-18").empty());
 }
 
 TEST(ModelGpu, IndexWidthPaddingAndVertexBytes) {
