@@ -3,8 +3,10 @@
 // the aim is within 3× per placement. `BM_SteadyGroups` is a frame of the chunk groups phase with every group
 // built and the origin still, at 9 and at 289 chunks; the aim is a per-chunk cost at 289 within 1.2× of that at
 // 9. `BM_RebaseGroups` moves the origin every frame: 289 groups re-based, no instance written (the renderer's
-// change count stays, reported as `groups_rebuilt`).
+// change count stays, reported as `groups_rebuilt`). `BM_SteadySync` is the whole step "sync models" in a
+// steady frame (nothing queued, nothing to upload, every group built), at 9 and 289 chunks: the same 1.2× aim.
 #include "ov_app/model_chunks.hpp"
+#include "ov_app/model_gpu.hpp"
 #include "ov_app/model_groups.hpp"
 #include "ov_app/testing/stub_models.hpp"
 #include "ov_world/chunk_content.hpp"
@@ -131,5 +133,30 @@ void BM_RebaseGroups(benchmark::State& state) {
   state.counters["groups_rebuilt"] = static_cast<double>(w.groups.changes - changes);
 }
 BENCHMARK(BM_RebaseGroups);
+
+// The step over a play world holding the registry, places, region map and origin of a `GroupWorld`; the
+// steady frame touches no GPU object, so the target's handles are empty.
+void BM_SteadySync(benchmark::State& state) {
+  GroupWorld w(static_cast<std::int32_t>(state.range(0)));
+  ov_ecs::World& world = w.world;
+  world.insert_resource(std::move(w.registry));
+  world.insert_resource(std::move(w.places));
+  world.insert_resource(std::move(w.regions));
+  world.insert_resource(w.origin);
+  const ov_gpu::Device device;
+  const ov_gpu::Queue queue;
+  ov_render::models::Models models;
+  models.state.groups = std::move(w.groups);
+  models.state.table = std::move(w.table);
+  std::uint64_t changes = 0;
+  models::ModelTarget target{device, queue, models, changes};
+  models::sync_models(world, target);
+  const std::uint64_t before = changes;
+  for (auto _ : state) models::sync_models(world, target);
+  state.SetItemsProcessed(state.iterations() * w.chunks);
+  state.counters["chunks"] = static_cast<double>(w.chunks);
+  state.counters["changes"] = static_cast<double>(changes - before);
+}
+BENCHMARK(BM_SteadySync)->Arg(1)->Arg(8);
 
 }  // namespace

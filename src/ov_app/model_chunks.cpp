@@ -111,7 +111,13 @@ std::vector<TableModel> model_table(const ModelRegistry& registry, std::span<con
     ov_assets::BakedModelPath path = ov_assets::baked_model_path(name);
     const ModelEntry* entry = find_entry(registry, path.path);
     if (entry != nullptr && !std::holds_alternative<Loaded>(entry->load)) entry = nullptr;
-    table.push_back({entry, std::move(path.variant)});
+    std::optional<ov_render::models::PickedVariant> named;
+    if (entry != nullptr && path.variant) {
+      named = ov_render::models::pick_variant(
+          static_cast<std::uint32_t>(std::min<std::uint64_t>(entry->variant_count, 0xFFFF'FFFFu)), entry->part_names,
+          std::optional<std::string_view>(*path.variant), 0);
+    }
+    table.push_back({entry, std::move(path.variant), named});
   }
   return table;
 }
@@ -124,10 +130,13 @@ void append_placement_instances(std::vector<ov_render::models::ModelInstance>& o
     const TableModel& model = table[placement.model];
     if (model.entry == nullptr) continue;
     // An empty variant text ("name#") names a part like any other; only a missing "#" picks by the seed.
-    const ov_render::models::PickedVariant part = ov_render::models::pick_variant(
-        static_cast<std::uint32_t>(std::min<std::uint64_t>(model.entry->variant_count, 0xFFFF'FFFFu)),
-        model.entry->part_names, model.variant ? std::optional<std::string_view>(*model.variant) : std::nullopt,
-        placement.variation);
+    const ov_render::models::PickedVariant part =
+        model.named ? *model.named
+                    : ov_render::models::pick_variant(
+                          static_cast<std::uint32_t>(std::min<std::uint64_t>(model.entry->variant_count, 0xFFFF'FFFFu)),
+                          model.entry->part_names,
+                          model.variant ? std::optional<std::string_view>(*model.variant) : std::nullopt,
+                          placement.variation);
     if (!part.fits) continue;
     ov_render::models::ModelInstance instance;
     const auto axes = quaternion_axes(placement.rotation);

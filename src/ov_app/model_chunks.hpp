@@ -62,6 +62,9 @@ void place_chunk_models(ov_ecs::ResMut<ModelRegistry> registry, ChunkContents ch
 struct TableModel {
   const ModelEntry* entry = nullptr;
   std::optional<std::string> variant;
+  // The part the variant text names, found once by `model_table` (it does not depend on the seed); none:
+  // found for each placement.
+  std::optional<ov_render::models::PickedVariant> named;
 };
 
 // The model table of a chunk's names.

@@ -117,6 +117,23 @@ std::optional<SlotBounds> model_slot(const ModelRegistry& registry, std::string_
   return SlotBounds{entry->slot, entry->variant_count, entry->part_bounds[index]};
 }
 
+std::shared_ptr<const ov_assets::trunk::TrunkOutline> model_trunk(const ModelRegistry& registry, std::string_view name,
+                                                                  std::uint32_t seed) {
+  const ov_assets::BakedModelPath baked = ov_assets::baked_model_path(name);
+  const ModelEntry* entry = find_entry(registry, baked.path);
+  if (entry == nullptr) return nullptr;
+  // "#" with nothing after it names no part: it picks by the seed, as no "#" does.
+  const auto part = pick_variant(entry->variant_count, entry->part_names, baked.variant.value_or(std::string()), seed);
+  if (!part || *part >= entry->trunks.size()) return nullptr;
+  return entry->trunks[*part];
+}
+
+std::optional<SlotJoints> model_slot_of(const ModelRegistry& registry, std::string_view name) {
+  const ModelEntry* entry = find_entry(registry, ov_assets::baked_model_path(name).path);
+  if (entry == nullptr || entry->wanted == 0 || !std::holds_alternative<Loaded>(entry->load)) return std::nullopt;
+  return SlotJoints{entry->slot, &entry->joint_names};
+}
+
 bool install_model(ModelRegistry& registry, std::string_view path, std::uint32_t slot, ModelContents contents) {
   ModelEntry* entry = entry_with_slot(registry, path, slot);
   if (entry == nullptr || !std::holds_alternative<Requested>(entry->load)) return false;

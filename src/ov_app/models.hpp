@@ -206,6 +206,19 @@ struct SlotBounds {
 };
 std::optional<SlotBounds> model_slot(const ModelRegistry& registry, std::string_view path, std::uint64_t index);
 
+// The trunk outline of the variant a model shows: `name` as `want_model` takes it, its "#" text (none
+// without one) and `seed` picking the part as for a placement. Answers once the parse is installed, whatever
+// the load state after it; none for a part without trunk.
+std::shared_ptr<const ov_assets::trunk::TrunkOutline> model_trunk(const ModelRegistry& registry, std::string_view name,
+                                                                  std::uint32_t seed);
+
+// A wanted, loaded model's slot and joint names, by name as `want_model` takes it.
+struct SlotJoints {
+  std::uint32_t slot = 0;
+  const std::vector<std::string>* joint_names = nullptr;  // the entry's, valid while it is unchanged
+};
+std::optional<SlotJoints> model_slot_of(const ModelRegistry& registry, std::string_view name);
+
 // What a parse gives the registry of one model.
 struct ModelContents {
   std::vector<std::string> part_names;

@@ -144,6 +144,37 @@ TEST(ModelParts, AnswerOnlyForLoadedModels) {
   EXPECT_EQ(model_slot(registry, "baked/kit.glb", 5), std::nullopt) << "past the bounds";
 }
 
+TEST(ModelParts, TrunksByVariantBeforeTheUploadAndSlotsOfWantedLoadedModelsOnly) {
+  ModelRegistry registry = bare();
+  request_model(registry, "baked/tree/oak-1.glb");
+  EXPECT_EQ(model_trunk(registry, "tree/oak-1", 0), nullptr) << "not parsed yet: no trunks";
+  ModelEntry& oak = registry.entries.at("baked/tree/oak-1.glb");
+  const auto outline = std::make_shared<const ov_assets::trunk::TrunkOutline>(
+      ov_assets::trunk::TrunkOutline{{0, 0, 0.3f}, {0, 0, 0.3f}, {0, 0, 0.29f}, {0, 0, 0.28f}});
+  oak.variant_count = 2;
+  oak.part_names = {"stump"};
+  oak.trunks = {nullptr, outline};
+  oak.load = AwaitingTextures{};
+  EXPECT_EQ(model_trunk(registry, "tree/oak-1#v1", 0), outline) << "the load state is not looked at";
+  EXPECT_EQ(model_trunk(registry, "tree/oak-1#v0", 0), nullptr) << "a variant without trunk";
+  EXPECT_EQ(model_trunk(registry, "tree/oak-1#stump", 0), nullptr) << "a part past the trunk list";
+  EXPECT_EQ(model_trunk(registry, "tree/oak-9#v1", 0), nullptr) << "not registered";
+  const auto by_seed = model_trunk(registry, "tree/oak-1", 77);
+  EXPECT_EQ(by_seed, model_trunk(registry, "tree/oak-1", 77)) << "the same seed, the same variant";
+
+  ModelContents figure = testing::one_variant();
+  figure.joint_names = {"hips", "head"};
+  load_now(registry, "baked/people/man.glb", figure);
+  EXPECT_EQ(model_slot_of(registry, "people/man"), std::nullopt) << "loaded but not wanted";
+  want_model(registry, "people/man#coat");
+  const auto joints = model_slot_of(registry, "people/man");
+  ASSERT_TRUE(joints.has_value());
+  EXPECT_EQ(joints->slot, find_entry(registry, "baked/people/man.glb")->slot);
+  EXPECT_EQ(*joints->joint_names, (std::vector<std::string>{"hips", "head"}));
+  want_model(registry, "people/woman");
+  EXPECT_EQ(model_slot_of(registry, "people/woman"), std::nullopt) << "wanted but still loading";
+}
+
 TEST(ModelLoaders, LateResultsForAnotherSlotAreDroppedAndAFailureIsLoggedOnce) {
   testing::RecordedLog log;
   ModelRegistry registry = bare();

@@ -1,5 +1,7 @@
-// make_sample_world <folder>: writes the sample world (ov_world/testing/sample_world.hpp) into the folder,
-// so that tests, benchmarks and the program have real files to stream.
+// make_sample_world <folder>: writes the sample world (ov_world/testing/sample_world.hpp) and the models its
+// chunks place (ov_assets/testing/sample_models.hpp) into the folder, so that tests, benchmarks and the program
+// have real files to stream.
+#include "ov_assets/testing/sample_models.hpp"
 #include "ov_world/testing/sample_world.hpp"
 
 #include <fmt/format.h>
@@ -14,6 +16,7 @@ int main(int argc, char** argv) {
   }
   const std::filesystem::path folder(argv[1]);
   ov_world::testing::write_sample_world(folder);
+  ov_assets::testing::write_sample_models(folder);
   fmt::print("sample world written to {}\n", folder.string());
   return 0;
 }

@@ -5,6 +5,7 @@
 #include "ov_app/game/graphics_sync.hpp"
 #include "ov_app/game/quality.hpp"
 #include "ov_app/game/sync_knobs.hpp"
+#include "ov_app/game/sync_models.hpp"
 #include "ov_app/game/sync_terrain.hpp"
 #include "ov_app/menu_scene.hpp"
 #include "ov_app/models.hpp"
@@ -45,7 +46,12 @@ void* run_thread(void* raw) {
 
 // Steps 2 to 9 of the table whose presenters have not landed: their calls do nothing yet.
 void sync_cliffs(ov_ecs::World&, ov_render::Renderer&, bool) {}
-void sync_models(ov_ecs::World&, ov_render::Renderer&, bool) {}
+// The renderer's model record, which it holds once its model passes are part of the frame; until then the
+// models stay in the registry, uploaded by the first frame that has the record.
+ov_render::models::Models* renderer_models(ov_render::Renderer&) { return nullptr; }
+void sync_models(ov_ecs::World& world, ov_render::Renderer& renderer, bool) {
+  game::sync_models(world, renderer, renderer_models(renderer));
+}
 void sync_figures(ov_ecs::World&, ov_render::Renderer&) {}
 void sync_far(ov_ecs::World&, ov_render::Renderer&, bool) {}
 void sync_cover(ov_ecs::World&, ov_render::Renderer&) {}

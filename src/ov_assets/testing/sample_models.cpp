@@ -1,0 +1,202 @@
+#include "ov_assets/testing/sample_models.hpp"
+
+#include "ov_assets/testing/glb_writer.hpp"
+#include "ov_base/fatal.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <numbers>
+#include <optional>
+
+namespace ov_assets::testing {
+namespace {
+
+using P3 = std::array<float, 3>;
+using Rgba = std::array<float, 4>;
+
+P3 minus(P3 a, P3 b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+P3 cross(P3 a, P3 b) { return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]}; }
+float dot(P3 a, P3 b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+P3 unit(P3 a) {
+  const float length = std::sqrt(dot(a, a));
+  return length > 0.0f ? P3{a[0] / length, a[1] / length, a[2] / length} : P3{0, 1, 0};
+}
+
+// One primitive's vertices with flat normals, a colour and an optional custom weight per vertex.
+struct Shape {
+  std::vector<P3> positions, normals;
+  std::vector<Rgba> colours;
+  std::vector<float> weights;  // one per vertex, the attribute `weight_name`
+  std::vector<std::int64_t> indices;
+
+  // A convex flat polygon whose front faces `outward` (its corners in either turning order).
+  void polygon(std::vector<P3> corners, P3 outward, Rgba colour, float weight) {
+    P3 n = unit(cross(minus(corners[1], corners[0]), minus(corners[2], corners[0])));
+    if (dot(n, outward) < 0.0f) {
+      std::reverse(corners.begin(), corners.end());
+      n = {-n[0], -n[1], -n[2]};
+    }
+    const auto base = static_cast<std::int64_t>(positions.size());
+    for (const P3& corner : corners) {
+      positions.push_back(corner);
+      normals.push_back(n);
+      colours.push_back(colour);
+      weights.push_back(weight);
+    }
+    for (std::int64_t k = 1; k + 1 < static_cast<std::int64_t>(corners.size()); ++k) {
+      indices.insert(indices.end(), {base, base + k, base + k + 1});
+    }
+  }
+
+  // A box of half sizes (hx, hy, hz) around the centre.
+  void box(P3 c, P3 h, Rgba colour, float weight = 0.0f) {
+    for (int axis = 0; axis < 3; ++axis) {
+      for (const float side : {-1.0f, 1.0f}) {
+        const int u = (axis + 1) % 3;
+        const int v = (axis + 2) % 3;
+        std::vector<P3> corners;
+        for (const auto& [a, b] : {std::pair{-1.0f, -1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}, {-1.0f, 1.0f}}) {
+          P3 p = c;
+          p[axis] += side * h[axis];
+          p[u] += a * h[u];
+          p[v] += b * h[v];
+          corners.push_back(p);
+        }
+        P3 out{0, 0, 0};
+        out[axis] = side;
+        polygon(corners, out, colour, weight);
+      }
+    }
+  }
+
+  // An upright prism of `sides` sides around (x, z), corners `radius` from its axis, from y0 to y1; with caps
+  // when asked.
+  void prism(int sides, float radius, float x, float z, float y0, float y1, Rgba colour, float weight, bool caps) {
+    std::vector<P3> ring;
+    for (int k = 0; k < sides; ++k) {
+      const double a = 2.0 * std::numbers::pi * k / sides;
+      ring.push_back({x + radius * static_cast<float>(std::cos(a)), 0.0f, z + radius * static_cast<float>(std::sin(a))});
+    }
+    for (int k = 0; k < sides; ++k) {
+      const P3 a = ring[static_cast<std::size_t>(k)];
+      const P3 b = ring[static_cast<std::size_t>((k + 1) % sides)];
+      const P3 out = {(a[0] + b[0]) / 2 - x, 0.0f, (a[2] + b[2]) / 2 - z};
+      polygon({{a[0], y0, a[2]}, {b[0], y0, b[2]}, {b[0], y1, b[2]}, {a[0], y1, a[2]}}, out, colour, weight);
+    }
+    if (!caps) return;
+    std::vector<P3> bottom, top;
+    for (const P3& p : ring) {
+      bottom.push_back({p[0], y0, p[2]});
+      top.push_back({p[0], y1, p[2]});
+    }
+    polygon(bottom, {0, -1, 0}, colour, weight);
+    polygon(top, {0, 1, 0}, colour, weight);
+  }
+};
+
+std::vector<float> flat(const std::vector<P3>& list) {
+  std::vector<float> out;
+  for (const P3& p : list) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+// A model of one mesh per variant, node "v{n}_lod0", with the custom weight named `weight_name` (none: left
+// out) and one white material the vertex colours shade.
+std::vector<std::uint8_t> variant_model(const std::vector<Shape>& variants, std::optional<std::string> weight_name) {
+  GlbWriter w;
+  w.add_material({{"name", "sample"}, {"pbrMetallicRoughness", {{"baseColorFactor", {1.0, 1.0, 1.0, 1.0}}}}});
+  std::vector<std::uint64_t> nodes;
+  for (std::size_t n = 0; n < variants.size(); ++n) {
+    const Shape& shape = variants[n];
+    std::map<std::string, std::uint64_t> attributes{{"POSITION", w.add_floats("VEC3", flat(shape.positions))},
+                                                    {"NORMAL", w.add_floats("VEC3", flat(shape.normals))}};
+    std::vector<float> colours;
+    for (const Rgba& c : shape.colours) colours.insert(colours.end(), c.begin(), c.end());
+    attributes["COLOR_0"] = w.add_floats("VEC4", colours);
+    if (weight_name) attributes[*weight_name] = w.add_floats("SCALAR", shape.weights);
+    const std::uint64_t indices = w.add_integers(kUnsignedShort, "SCALAR", shape.indices);
+    const std::uint64_t mesh = w.add_mesh({{attributes, indices, 0}}, fmt::format("v{}", n));
+    nodes.push_back(w.add_node({{"mesh", mesh}, {"name", fmt::format("v{}_lod0", n)}}));
+  }
+  w.add_scene(nodes);
+  return w.glb();
+}
+
+constexpr Rgba kStone{0.62f, 0.58f, 0.52f, 1.0f};
+constexpr Rgba kTimber{0.45f, 0.3f, 0.18f, 1.0f};
+constexpr Rgba kBark{0.33f, 0.24f, 0.16f, 1.0f};
+constexpr Rgba kLeaves{0.22f, 0.42f, 0.16f, 1.0f};
+
+// The kit: eleven pieces about a metre across standing on y 0, stone walls and timber posts by turns.
+std::vector<std::uint8_t> kit() {
+  std::vector<Shape> pieces(11);
+  for (std::size_t n = 0; n < pieces.size(); ++n) {
+    const float w = 0.5f + 0.05f * static_cast<float>(n % 3);
+    const float h = 0.5f + 0.1f * static_cast<float>(n % 4);
+    if (n % 2 == 0) {
+      pieces[n].box({0, h, 0}, {w, h, 0.15f}, kStone);
+    } else {
+      pieces[n].box({0, h, 0}, {0.12f, h, 0.12f}, kTimber);
+      pieces[n].box({0, 2 * h, 0}, {w, 0.08f, 0.14f}, kTimber);
+    }
+  }
+  return variant_model(pieces, std::nullopt);
+}
+
+// Oak `index`: a rigid trunk to 3 m and a swaying crown from 2.5 m to about 8 m, in one mesh.
+std::vector<std::uint8_t> oak(int index) {
+  Shape tree;
+  const float top = 7.6f + 0.1f * static_cast<float>(index % 5);
+  tree.prism(8, 0.3f, 0, 0, 0.0f, 3.0f, kBark, 0.0f, false);
+  const Rgba leaves{kLeaves[0], kLeaves[1] + 0.01f * static_cast<float>(index % 7), kLeaves[2], 1.0f};
+  tree.prism(8, 2.2f, 0, 0, 2.5f, top, leaves, 0.8f, true);
+  return variant_model({tree}, "_WIND");
+}
+
+// A glowcap: four variants of a stem and a glowing cap, `height` tall.
+std::vector<std::uint8_t> glowcap(float height) {
+  std::vector<Shape> variants(4);
+  for (std::size_t n = 0; n < variants.size(); ++n) {
+    const float h = height * (0.8f + 0.1f * static_cast<float>(n));
+    const float lean = 0.02f * static_cast<float>(n);
+    variants[n].prism(6, 0.02f * height / 0.15f, lean, 0, 0.0f, h, {0.8f, 0.78f, 0.7f, 1.0f}, 0.0f, false);
+    variants[n].box({lean, h, 0}, {0.5f * h, 0.15f * h, 0.5f * h}, {0.35f, 0.8f, 0.9f, 1.0f}, 0.8f);
+  }
+  return variant_model(variants, "_GLOW");
+}
+
+}  // namespace
+
+std::vector<std::string> sample_model_names() {
+  std::vector<std::string> names = {"town/kit", "groundcover/glowcapSmall", "groundcover/glowcapTall"};
+  for (int k = 0; k < kSampleOaks; ++k) names.push_back(fmt::format("tree/oak-{}", k));
+  return names;
+}
+
+std::vector<std::uint8_t> sample_model(std::string_view name) {
+  if (name == "town/kit") return kit();
+  if (name == "groundcover/glowcapSmall") return glowcap(0.15f);
+  if (name == "groundcover/glowcapTall") return glowcap(0.4f);
+  for (int k = 0; k < kSampleOaks; ++k) {
+    if (name == fmt::format("tree/oak-{}", k)) return oak(k);
+  }
+  return {};
+}
+
+void write_sample_models(const std::filesystem::path& folder) {
+  for (const std::string& name : sample_model_names()) {
+    const std::filesystem::path path = folder / "baked" / (name + ".glb");
+    std::filesystem::create_directories(path.parent_path());
+    const std::vector<std::uint8_t> bytes = sample_model(name);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) ov_base::fatal("cannot write {}", path.string());
+  }
+}
+
+}  // namespace ov_assets::testing

@@ -1,0 +1,33 @@
+// This file defines the sample world's models: small glTF binary files for the names its chunks place
+// ("town/kit" with variants v0 to v10, "tree/oak-0" to "tree/oak-17" with wind weights) and the two glowcaps
+// ("groundcover/glowcapSmall", "groundcover/glowcapTall", four variants each), written under "baked/".
+//
+//   ov_assets::testing::write_sample_models(folder);   // folder/baked/town/kit.glb, ...
+//
+// Kit pieces are boxes of stone and wood colours; an oak is a rigid eight-sided trunk and a swaying crown in
+// one mesh (vertex colours, wind 0 on the trunk and 0.8 on the crown), 4.4 m wide and 8 m tall, so its
+// crown gets a sway box and its trunk an outline.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ov_assets::testing {
+
+// The oaks the sample chunks name.
+inline constexpr int kSampleOaks = 18;
+
+// The model names written, without "baked/" and ".glb".
+std::vector<std::string> sample_model_names();
+
+// The file of one of those names; empty for any other.
+std::vector<std::uint8_t> sample_model(std::string_view name);
+
+// Writes every sample model to `folder`/baked/{name}.glb, creating folders; stops the program when a file
+// cannot be written.
+void write_sample_models(const std::filesystem::path& folder);
+
+}  // namespace ov_assets::testing
