@@ -1,6 +1,7 @@
 #include "ov_render/models/draws.hpp"
 
 #include "ov_render/frame_view.hpp"
+#include "ov_render/models/material.hpp"
 #include "ov_render/mat4.hpp"
 #include "ov_render/shots.hpp"
 #include "ov_render/testing/offscreen.hpp"
@@ -311,6 +312,113 @@ TEST(ImpostorCards, ShadingFillsExactlyThePrepassPixelsAndRecordsSkipWhatIsNotRe
       pass.end();
     }
     submit(f.r->queue, {encoder.finish()});
+  }
+  EXPECT_EQ(f.r->health->gpu_errors.load(), 0u);
+}
+
+// An ellipsoid of horizontal radius 1 over heights 0 .. 10 (the equator at 5), `rings` latitudes of 16
+// longitudes, counter-clockwise seen from outside.
+struct Ellipsoid {
+  std::vector<ModelVertex> vertices;
+  std::vector<std::uint32_t> indices;
+  std::vector<std::array<float, 3>> positions;
+};
+Ellipsoid ellipsoid() {
+  Ellipsoid e;
+  constexpr int kRings = 17, kAround = 16;
+  for (int k = 0; k < kRings; ++k) {
+    const double lat = (static_cast<double>(k) / (kRings - 1) - 0.5) * std::numbers::pi;
+    for (int j = 0; j < kAround; ++j) {
+      const double lon = j * 2.0 * std::numbers::pi / kAround;
+      ModelVertex v;
+      v.pos = {static_cast<float>(std::cos(lat) * std::cos(lon)), static_cast<float>(5.0 + 5.0 * std::sin(lat)),
+               static_cast<float>(std::cos(lat) * std::sin(lon))};
+      v.normal = {static_cast<float>(std::cos(lat) * std::cos(lon)), static_cast<float>(std::sin(lat) / 5.0),
+                  static_cast<float>(std::cos(lat) * std::sin(lon))};
+      e.vertices.push_back(v);
+      e.positions.push_back(v.pos);
+    }
+  }
+  for (std::uint32_t k = 0; k + 1 < kRings; ++k) {
+    for (std::uint32_t j = 0; j < kAround; ++j) {
+      const std::uint32_t a = k * kAround + j, b = k * kAround + (j + 1) % kAround;
+      e.indices.insert(e.indices.end(), {a, a + kAround, b, b, a + kAround, b + kAround});
+    }
+  }
+  return e;
+}
+
+std::array<int, 4> texel(const std::vector<std::byte>& bytes, std::uint32_t width, std::uint32_t x, std::uint32_t y) {
+  const std::size_t i = (std::size_t{y} * width + x) * 4;
+  return {int(bytes[i]), int(bytes[i + 1]), int(bytes[i + 2]), int(bytes[i + 3])};
+}
+
+TEST(ImpostorBake, AnEllipsoidOfOneByTenMetresFillsEveryCellAndNoneOfTheGap) {
+  CardFixture f;
+  const Ellipsoid e = ellipsoid();
+  ModelSlot slot;
+  slot.filled = true;
+  slot.meshes = {{.material = 0, .first_index = 0, .index_count = static_cast<std::uint32_t>(e.indices.size())}};
+  const ov_gpu::Texture white = f.texture("white", ov_gpu::TextureFormat::Rgba8UnormSrgb, 1, 1, {{255, 255, 255, 255}});
+  slot.materials = {material(f.models.materials, f.r->device, white, white, MaterialUniform{}, 0, 0)};
+  slot.vertices = f.r->device.create_buffer({"test vertices", e.vertices.size() * sizeof(ModelVertex),
+                                             ov_gpu::BufferUsage::Vertex | ov_gpu::BufferUsage::CopyDst});
+  slot.indices = f.r->device.create_buffer(
+      {"test indices", e.indices.size() * 4, ov_gpu::BufferUsage::Index | ov_gpu::BufferUsage::CopyDst});
+  f.r->queue.write_buffer(slot.vertices, 0, std::as_bytes(std::span(e.vertices)));
+  f.r->queue.write_buffer(slot.indices, 0, std::as_bytes(std::span(e.indices)));
+
+  timing::take_frame_counts();
+  const Impostor baked = bake_impostor(f.r->device, f.r->queue, f.models.impostors, {&slot, 0, e.positions});
+  const timing::FrameCounts counts = timing::take_frame_counts();
+  EXPECT_EQ(counts.pipelines, 4u) << "one pass a mip level";
+  EXPECT_EQ(counts.draws, 4u);
+  EXPECT_TRUE(baked.baked);
+  EXPECT_FLOAT_EQ(baked.radius, 1.08f);
+  EXPECT_NEAR(baked.bottom, -0.910f, 1e-3f);
+  EXPECT_NEAR(baked.top, 10.910f, 1e-3f);
+  ASSERT_EQ(baked.colour.size().width, 128u);
+  ASSERT_EQ(baked.colour.size().height, 128u);
+
+  for (std::uint32_t level = 0; level < kImpostorLevels; ++level) {
+    const std::uint32_t width = 128 >> level, cell = 16 >> level;
+    const std::vector<std::byte> colour = ov_render::testing::read_level(*f.r, baked.colour, level);
+    ASSERT_EQ(colour.size(), std::size_t{width} * width * 4) << level;
+    const std::uint32_t gap0 = 64 >> level, gap1 = 72 >> level;
+    for (std::uint32_t k = 0; k < 8; ++k) {
+      bool side = false, tilted = false;
+      for (std::uint32_t y = 0; y < width; ++y) {
+        for (std::uint32_t x = k * cell; x < (k + 1) * cell; ++x) {
+          const int a = texel(colour, width, x, y)[3];
+          if (y < gap0) side = side || a > 0;
+          if (y >= gap1) tilted = tilted || a > 0;
+          if (y >= gap0 && y < gap1) {
+            ASSERT_EQ(a, 0) << "gap row " << y << " of level " << level;
+          }
+        }
+      }
+      EXPECT_TRUE(side) << "side cell " << k << " of level " << level;
+      EXPECT_TRUE(tilted) << "tilted cell " << k << " of level " << level;
+    }
+  }
+  // The middle of side cell k, at the equator, shows the front of the part turned by k × 45°: the normal
+  // faces the view (+z), white, crown 1, upward share 0, depth 0.5 + 0.5 × z / r with z = 1 at the front.
+  const std::vector<std::byte> colour = ov_render::testing::read_level(*f.r, baked.colour);
+  const std::vector<std::byte> normal = ov_render::testing::read_level(*f.r, baked.normal);
+  const std::vector<std::byte> rest = ov_render::testing::read_level(*f.r, baked.rest);
+  const int depth = static_cast<int>(std::lround((0.5 + 0.5 / 1.08) * 255.0));
+  for (std::uint32_t k = 0; k < 8; ++k) {
+    const std::uint32_t x = 16 * k + 8, y = 32;
+    EXPECT_EQ(texel(colour, 128, x, y), (std::array<int, 4>{255, 255, 255, 255})) << k;
+    const std::array<int, 4> n = texel(normal, 128, x, y);
+    EXPECT_NEAR(n[0], 128, 12) << k;
+    EXPECT_NEAR(n[1], 128, 6) << k;
+    EXPECT_GE(n[2], 250) << k;
+    EXPECT_EQ(n[3], 255) << "not tree geometry: leaf 1";
+    const std::array<int, 4> r = texel(rest, 128, x, y);
+    EXPECT_EQ(r[0], 255) << k;
+    EXPECT_LE(r[1], 8) << k;
+    EXPECT_NEAR(r[2], depth, 6) << k;
   }
   EXPECT_EQ(f.r->health->gpu_errors.load(), 0u);
 }
