@@ -218,6 +218,35 @@ RecordTally draw_velocity(const Models& models, ov_gpu::RenderPass& pass) {
   return binder.tally();
 }
 
+RecordTally draw_shadow(const Models& models, ov_gpu::RenderPass& pass, std::size_t cascade) {
+  if (cascade >= kShadowViews) ov_base::fatal("shadow cascade {} of {}", cascade, kShadowViews);
+  Binder binder(pass);
+  const std::vector<DrawRecord>& list = models.state.draws[1 + cascade];
+  const ProxyRange& proxies = models.state.proxy_ranges[cascade];
+  if (list.empty() && proxies.end <= proxies.first) return binder.tally();
+  pass.set_vertex_buffer(1, models.state.instance_buffer.buffer);
+  for (const DrawRecord& item : list) {
+    const ModelSlot& slot = uploaded(models, item.model_slot);
+    const MeshRecord& mesh = mesh_of(slot, item.mesh);
+    binder.pipeline(shadow_pipeline(models.pipelines, item.pipeline_class));
+    binder.model(item.model_slot, slot, mesh.material, true);
+    timing::draw_indexed(pass, mesh.first_index, mesh.first_index + mesh.index_count, mesh.base_vertex, item.first,
+                         item.end);
+    binder.tally().draws += 1;
+  }
+  if (proxies.end > proxies.first) {
+    binder.pipeline(models.pipelines.shadow);
+    pass.set_vertex_buffer(0, models.crown.vertices);
+    pass.set_index_buffer(models.crown.indices, ov_gpu::IndexFormat::Uint16);
+    timing::set_bind_group(pass, 1, models.crown.material.bind_group);
+    binder.tally().model_buffers += 1;
+    binder.tally().materials += 1;
+    timing::draw_indexed(pass, 0, models.crown.index_count, 0, proxies.first, proxies.end);
+    binder.tally().draws += 1;
+  }
+  return binder.tally();
+}
+
 RecordTally draw_cards(const Models& models, ov_gpu::RenderPass& pass, std::uint32_t pipeline, std::uint32_t view,
                        bool use_culled) {
   if (pipeline > 1 || view > 1) ov_base::fatal("card pipeline {} of view {}", pipeline, view);

@@ -74,6 +74,10 @@ RecordTally draw_opaque(const Models& models, ov_gpu::RenderPass& pass, std::uin
                         const ov_gpu::BindGroup& kit, const ov_gpu::BindGroup& stone, bool use_culled);
 // The motion-vector draws of the motion list.
 RecordTally draw_velocity(const Models& models, ov_gpu::RenderPass& pass);
+// The sun-shadow casts of cascade `cascade` (0 near, 1 mid, 2 far): the cascade's list with the caster of
+// each material's class, then the cascade's crown proxies with the opaque caster. The caller has bound
+// group 0 to the cascade's caster view.
+RecordTally draw_shadow(const Models& models, ov_gpu::RenderPass& pass, std::size_t cascade);
 // The card draws of one view with card pipeline `pipeline` (0 depth prepass, 1 shading). Culled (view 0 with
 // `use_culled`): every main-view record takes the next draw of "cull args", drawn from "cull packed" when its
 // impostor is baked; direct: the records of the view whose impostor is baked, from "impostors". The caller
