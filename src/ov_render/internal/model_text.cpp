@@ -155,9 +155,10 @@ void main() {
   vec4 t = own_texel();
   vec3 n = normalize(v_normal);
   if (!gl_FrontFacing) n = -n;
-  vec3 albedo = t.rgb;
+  vec3 albedo = lantern_tint(v_glow, t.rgb);
   albedo = mix(albedo, OV_SNOW, ov_snow_cover(v_world, n) * smoothstep(0.6, 0.95, v_cave.x));
   vec3 lit = shade_solid(albedo, n, v_world, sun_shadow(v_world, n, dwx, dwy));
+  lit += lantern_sheen(v_glow, t.rgb, n, v_world);
   out_colour = vec4(cave_lit(lit, albedo, n, v_world, v_cave.xy, 1.0), 1.0);
 #endif
 }
@@ -170,7 +171,7 @@ void main() {
 std::string_view model_text() { return kModel; }
 
 std::vector<std::string_view> model_pieces() {
-  return {ov_bayer_snippet(), carried_light_snippet(), model_text()};
+  return {ov_bayer_snippet(), carried_light_snippet(), glass_bands_snippet(), model_text()};
 }
 
 }  // namespace ov_render::models::internal
