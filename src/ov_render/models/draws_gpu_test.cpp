@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <span>
@@ -351,6 +352,34 @@ TEST(ModelPictures, TheCutOutCasterDropsTexelsTheOpaqueCasterKeeps) {
       EXPECT_EQ(cut[i], clip_x > -0.3f ? 0.5f : 1.0f) << x << ", " << y;
     }
   }
+  EXPECT_EQ(f.r->health->gpu_errors.load(), 0u);
+}
+
+TEST(ModelPictures, IceKeepsItsRemainingShareOfPixelsAndGlowsBlue) {
+  Fixture f;
+  MaterialUniform uniform;
+  uniform.params[3] = 3.0f;  // the ice look
+  f.models.state.table.push_back(f.slot({material(f.models.materials, f.r->device, f.white, f.flat, uniform, 0, 0)}));
+  f.look(0.5f);  // the square fills the picture
+  const auto ice = [&](float share) {
+    GpuInstance instance = at({0, 0, 0});
+    instance.inst[1] = share;
+    f.instances({instance});
+    f.models.state.draws[0] = {{.model_slot = 0, .mesh = 0, .first = 0, .end = 1}};
+    return f.picture([&](ov_gpu::RenderPass& pass) {
+      draw_opaque(f.models, pass, 0, f.models.empty_kit.surfaces, f.r->stones.group, false);
+    });
+  };
+  const auto count = [](const std::vector<std::array<float, 4>>& picture) {
+    return static_cast<std::size_t>(std::count_if(picture.begin(), picture.end(), drawn));
+  };
+  EXPECT_EQ(count(ice(0.0f)), 0u);
+  const auto whole = ice(1.0f);
+  EXPECT_EQ(count(whole), std::size_t{kSide} * kSide);
+  for (const auto& texel : whole) EXPECT_GT(texel[2], texel[0]);
+  const std::size_t half = count(ice(0.5f));
+  EXPECT_GT(half, std::size_t{kSide} * kSide / 4);
+  EXPECT_LT(half, std::size_t{kSide} * kSide * 3 / 4);
   EXPECT_EQ(f.r->health->gpu_errors.load(), 0u);
 }
 
