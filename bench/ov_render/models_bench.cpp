@@ -2,7 +2,7 @@
 // in the same run: `draw_opaque` of 1,000 items (10 models, 4 materials each) beside the same commands
 // recorded straight through the GPU layer (at most 1.3 times), and `build_cull_lists` with its upload beside a
 // plain loop filling the same records and writing them (at most 1.5 times). Both record into a fresh
-// encoder and pass an iteration. The machine is shared: compare with --benchmark_repetitions=10
+// encoder and pass an iteration. `draw_cards` of 500 card records (50 a model) is timed on its own. The machine is shared: compare with --benchmark_repetitions=10
 // --benchmark_enable_random_interleaving=true.
 #include "ov_render/models/draws.hpp"
 #include "ov_render/testing/offscreen.hpp"
@@ -20,6 +20,7 @@ using namespace ov_render;
 constexpr std::uint32_t kItems = 1000;
 constexpr std::uint32_t kModels = 10;
 constexpr std::uint32_t kMaterials = 4;
+constexpr std::uint32_t kCards = 500;
 
 struct Scene {
   std::unique_ptr<Renderer> r = testing::offscreen_renderer(64, 64);
@@ -40,6 +41,17 @@ struct Scene {
         slot.materials.push_back(models::material(models.materials, r->device, white, models.flat_normal,
                                                   models::MaterialUniform{}, 0, k % 2 == 0 ? 1 : 0));
       }
+      models::Impostor impostor;
+      impostor.measure = r->device.create_buffer({"impostor measure", 32, ov_gpu::BufferUsage::Uniform});
+      impostor.cards = r->device.create_bind_group({"impostor",
+                                                    models.impostors.layout,
+                                                    {{.binding = 0, .buffer = impostor.measure},
+                                                     {.binding = 1, .view = white.create_view()},
+                                                     {.binding = 2, .view = models.flat_normal.create_view()},
+                                                     {.binding = 3, .view = models.flat_normal.create_view()},
+                                                     {.binding = 4, .sampler = models.impostors.sampler}}});
+      impostor.baked = true;
+      slot.impostors = {impostor};
       slot.vertices = r->device.create_buffer({"v", 24 * 48, ov_gpu::BufferUsage::Vertex});
       slot.indices = r->device.create_buffer({"i", 36 * 4, ov_gpu::BufferUsage::Index});
       models.state.table.push_back(std::move(slot));
@@ -51,6 +63,12 @@ struct Scene {
       models.state.draws[0].push_back(
           {.model_slot = model, .mesh = mesh, .pipeline_class = 0, .first = i, .end = i + 1});
     }
+    for (std::uint32_t i = 0; i < kCards; ++i) {
+      models.state.impostor_draws.push_back({.model_slot = i / (kCards / kModels), .first = i, .end = i + 1});
+    }
+    models.state.impostor_buffer.capacity = kCards;
+    models.state.impostor_buffer.buffer = r->device.create_buffer(
+        {"impostors", kCards * 48, ov_gpu::BufferUsage::Vertex | ov_gpu::BufferUsage::Storage});
     models.state.instance_buffer.capacity = kItems;
     models.state.instance_buffer.buffer = r->device.create_buffer(
         {"model instances", kItems * 80, ov_gpu::BufferUsage::Vertex | ov_gpu::BufferUsage::Storage});
@@ -158,9 +176,19 @@ void BM_BuildCullLists(benchmark::State& bench) {
   bench.SetItemsProcessed(bench.iterations() * kItems);
 }
 
+void BM_DrawCards(benchmark::State& bench) {
+  Scene& s = scene();
+  for (auto _ : bench) {
+    s.record([&](ov_gpu::RenderPass& pass) { benchmark::DoNotOptimize(models::draw_cards(s.models, pass, 1, 0, false)); });
+    timing::take_frame_counts();
+  }
+  bench.SetItemsProcessed(bench.iterations() * kCards);
+}
+
 BENCHMARK(BM_RawRecording);
 BENCHMARK(BM_DrawOpaque);
 BENCHMARK(BM_PlainCullRecords);
 BENCHMARK(BM_BuildCullLists);
+BENCHMARK(BM_DrawCards);
 
 }  // namespace

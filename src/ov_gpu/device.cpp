@@ -803,7 +803,7 @@ RenderPipeline Device::create_render_pipeline(const RenderPipelineDescriptor& d)
   if (d.buffers.size() > c.limits.max_vertex_buffers) return fail("too many vertex buffers");
   StageModule vertex, fragment;
   if (auto made = make_stage(c, d.module, ShaderStage::Vertex, d.entry, vertex); !made) return fail(made.error());
-  const bool has_fragment = d.fragment && !d.targets.empty();
+  const bool has_fragment = d.fragment && (!d.targets.empty() || d.depth_fragment);
   if (has_fragment) {
     if (auto made = make_stage(c, d.module, ShaderStage::Fragment, d.entry, fragment); !made) return fail(made.error());
   }

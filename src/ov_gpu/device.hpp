@@ -248,6 +248,9 @@ struct RenderPipelineDescriptor {
   std::optional<DepthStencilState> depth_stencil{};
   std::vector<ColorTargetState> targets{};
   bool fragment = true;  // false: a depth-only pipeline without a fragment stage
+  // A pipeline without colour targets has no fragment stage unless this is set: then its fragment stage runs
+  // for its discards and depth alone (cut-out casters).
+  bool depth_fragment = false;
 };
 
 class RenderPipeline {

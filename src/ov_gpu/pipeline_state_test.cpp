@@ -175,6 +175,46 @@ TEST(PipelineState, DepthBiasMovesATriangleInFrontOfItsTwinAtTheSameDepth) {
   EXPECT_THAT(gpu.errors(), IsEmpty());
 }
 
+// A pipeline without colour targets runs a fragment stage only when asked: a caster that discards the left
+// half of a 4 × 1 depth target leaves the clear there, while its twin without the stage writes every texel.
+TEST(PipelineState, ADepthOnlyPipelineRunsItsFragmentStageOnlyWhenAsked) {
+  testing::Lavapipe gpu = testing::Lavapipe::open();
+  const std::string source = full_screen_vertex(0.25f) + R"(
+#ifdef OV_FRAGMENT
+void main() {
+  if (gl_FragCoord.x < 2.0) discard;
+}
+#endif
+)";
+  auto depths_after = [&](bool depth_fragment) {
+    RenderPipeline caster = gpu.device.create_render_pipeline(
+        {.label = "caster",
+         .layout = gpu.device.create_pipeline_layout({"empty", {}}),
+         .module = gpu.device.create_shader_module("caster", source),
+         .depth_stencil = DepthStencilState{TextureFormat::Depth32Float, true, CompareFunction::Less},
+         .depth_fragment = depth_fragment});
+    Texture depth = gpu.device.create_texture({"depth", {4, 1, 1}, 1, 1, TextureFormat::Depth32Float,
+                                               TextureUsage::RenderAttachment | TextureUsage::CopySrc});
+    CommandEncoder encoder = gpu.device.create_command_encoder("caster");
+    {
+      RenderPass pass = encoder.begin_render_pass(
+          {.label = "caster",
+           .depth_stencil_attachment =
+               RenderPassDepthStencilAttachment{depth.create_view(), LoadOp::Clear, StoreOp::Store, 1.0f}});
+      pass.set_pipeline(caster);
+      pass.draw(3);
+    }
+    gpu.queue.submit({encoder.finish()});
+    const std::vector<std::byte> bytes = testing::read_texture(gpu, depth);
+    std::array<float, 4> depths{};
+    if (bytes.size() == 16) std::memcpy(depths.data(), bytes.data(), 16);
+    return depths;
+  };
+  EXPECT_EQ(depths_after(true), (std::array<float, 4>{1.0f, 1.0f, 0.25f, 0.25f}));
+  EXPECT_EQ(depths_after(false), (std::array<float, 4>{0.25f, 0.25f, 0.25f, 0.25f}));
+  EXPECT_THAT(gpu.errors(), IsEmpty());
+}
+
 // Two layers of a depth array cleared to 0.3 and 0.7, compared against 0.5 with less-or-equal.
 constexpr std::string_view kCompare = R"(
 layout(local_size_x = 1) in;

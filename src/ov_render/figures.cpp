@@ -2,6 +2,7 @@
 
 #include "ov_base/fatal.hpp"
 #include "ov_render/frame_view.hpp"
+#include "ov_render/renderer.hpp"
 #include "ov_render/timing.hpp"
 
 #include <algorithm>

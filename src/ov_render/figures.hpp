@@ -14,13 +14,16 @@
 
 #include "ov_gpu/command.hpp"
 #include "ov_gpu/device.hpp"
-#include "ov_render/renderer.hpp"
 
 #include <array>
 #include <cstdint>
 #include <map>
 #include <span>
 #include <vector>
+
+namespace ov_render {
+struct Renderer;
+}  // namespace ov_render
 
 namespace ov_render::figures {
 

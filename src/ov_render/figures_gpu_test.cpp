@@ -2,6 +2,7 @@
 
 #include "ov_render/frame_view.hpp"
 #include "ov_render/models/draws.hpp"
+#include "ov_render/renderer.hpp"
 #include "ov_render/shots.hpp"
 #include "ov_render/testing/offscreen.hpp"
 

@@ -1,6 +1,7 @@
 #include "ov_render/frame.hpp"
 
 #include "ov_base/numeric.hpp"
+#include "ov_render/frame_models.hpp"
 #include "ov_render/scene_out.hpp"
 #include "ov_render/world.hpp"
 
@@ -91,6 +92,7 @@ void frame(Renderer& renderer, const FrameInput& input) {
   }
   clock.span("prepare");
   clock.span("mirror plan");
+  prepare_models(renderer, input, plan ? &*plan : nullptr);
   clock.span("models prepare");
 
   // Recording.
@@ -104,10 +106,10 @@ void frame(Renderer& renderer, const FrameInput& input) {
                 renderer.timer ? &*renderer.timer : nullptr);
   clock.span("shadows");
   clock.span("mirror");
-  if (world_ready) {
-    record_depth_ground(renderer, encoder);
-    record_ground(renderer, encoder);
-  }
+  if (world_ready) record_depth_ground(renderer, encoder);
+  record_depth_models(renderer, encoder, world_ready, main_view.view_proj);
+  if (world_ready) record_ground(renderer, encoder);
+  record_models(renderer, encoder);
   clock.span("passes");
   record_clear(renderer, encoder, target);
   if (world_ready) record_scene_out(renderer, renderer.scene_out, encoder, target);
@@ -131,6 +133,12 @@ void frame(Renderer& renderer, const FrameInput& input) {
     const std::size_t chunks = renderer.world.passes().terrain.main_visible.size();
     stats.draws += chunks;
     stats.triangles += chunks * (terrain::kGridIndexCount / 3);
+  }
+  if (renderer.models) {
+    const models::PrepareStats& prepared = renderer.models->state.stats;
+    stats.draws += prepared.draws;
+    stats.triangles += prepared.triangles;
+    stats.instances += prepared.instances;
   }
   renderer.present(target);
   clock.span("present");

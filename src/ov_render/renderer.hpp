@@ -12,13 +12,17 @@
 #include "ov_gpu/device.hpp"
 #include "ov_gpu/instance.hpp"
 #include "ov_render/device.hpp"
+#include "ov_render/figures.hpp"
 #include "ov_render/frame_view.hpp"
 #include "ov_render/health.hpp"
+#include "ov_render/hiz.hpp"
+#include "ov_render/models/draws.hpp"
 #include "ov_render/output.hpp"
 #include "ov_render/quality.hpp"
 #include "ov_render/scene_out.hpp"
 #include "ov_render/shadow.hpp"
 #include "ov_render/shadow_plan.hpp"
+#include "ov_render/studio.hpp"
 #include "ov_render/timing.hpp"
 #include "ov_render/trails.hpp"
 #include "ov_render/upscale_chain.hpp"
@@ -134,6 +138,16 @@ struct Renderer {
   world::StoneMaps stones;
   // The world passes: their state, the slot while a build runs, the installed passes and their targets.
   world::WorldRecord world;
+  // Models, their GPU culling and figures (`frame_models.hpp`): the model record and the hi-Z record are made
+  // on first use (`renderer_models`), so a renderer that never draws a model never builds their pipelines;
+  // the studio queue and the figure lists it appends to; the frame's cull decision.
+  std::optional<models::Models> models;
+  std::optional<hiz::HiZ> hiz;
+  figures::Figures figures;
+  studio::Studio studio;
+  studio::FigureLists studio_figures;
+  hiz::CullDecision cull;
+  const void* hiz_depth = nullptr;  // the depth texture the pyramid was built over
   // The scene's pass to the window while the world passes draw and no post chain does (`scene_out.hpp`).
   std::optional<SceneOut> scene_out;
 

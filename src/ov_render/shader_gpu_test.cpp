@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -509,6 +510,86 @@ void main() { gl_Position = view.view_proj * vec4(position, 1.0); }
        .buffers = {{12, ov_gpu::VertexStepMode::Vertex, {{ov_gpu::VertexFormat::Float32x3, 0, 0}}}},
        .depth_stencil = ov_gpu::DepthStencilState{},
        .fragment = false});
+  EXPECT_THAT(gpu.errors(), IsEmpty());
+}
+
+// The lantern pieces against their formulas: per case glow, texel, normal and point in, tint and sheen out.
+TEST(ShaderSnippets, LanternTintAndSheenFollowTheirFormulas) {
+  ov_gpu::testing::Lavapipe gpu = ov_gpu::testing::Lavapipe::open();
+  View view{};
+  view.eye = {0.5f, 3.0f, 4.0f, 1.0f};
+  view.ambient = {0.6f, 0.7f, 0.9f, 0.0f};
+  view.ground_light = {0.2f, 0.15f, 0.1f, 0.0f};
+  struct Case {
+    float glow;
+    std::array<float, 3> texel, n, p;
+  };
+  const std::vector<Case> cases = {
+      {0.5f, {0.8f, 0.6f, 0.2f}, {0, 0, 1}, {0, 1, 0}},     // a window: unchanged, no sheen
+      {0.74f, {0.8f, 0.6f, 0.2f}, {0, 0, 1}, {0, 1, 0}},
+      {0.8f, {0.8f, 0.6f, 0.2f}, {0, 0, 1}, {0, 1, 0}},     // bright glass: dark and shining
+      {1.0f, {0.03f, 0.04f, 0.02f}, {0, 0, 1}, {0.3f, 1.2f, 0.1f}},  // between glass and frame
+      {1.0f, {0.01f, 0.01f, 0.01f}, {1, 0, 0}, {0, 1, 0}},  // the dark frame
+      {0.9f, {0.5f, 0.5f, 0.6f}, {0.6f, 0.0f, 0.8f}, {-0.4f, 0.7f, 0.2f}},
+      {0.9f, {0.9f, 0.3f, 0.1f}, {0, 1, 0}, {1.0f, 0.0f, -1.0f}},  // facing up: the reflection rises
+  };
+  std::vector<std::uint32_t> words;
+  for (const Case& c : cases) {
+    words.push_back(bits(c.glow));
+    for (const auto* v : {&c.texel, &c.n, &c.p}) {
+      for (const float f : *v) words.push_back(bits(f));
+    }
+    words.resize(words.size() + 6);
+  }
+  constexpr std::string_view kMain = R"(
+layout(local_size_x = 1) in;
+layout(std430, set = 1, binding = 0) buffer Words { float words[]; };
+void main() {
+  uint b = gl_WorkGroupID.x * 16u;
+  float glow = words[b];
+  vec3 texel = vec3(words[b + 1u], words[b + 2u], words[b + 3u]);
+  vec3 n = vec3(words[b + 4u], words[b + 5u], words[b + 6u]);
+  vec3 p = vec3(words[b + 7u], words[b + 8u], words[b + 9u]);
+  vec3 tint = lantern_tint(glow, texel);
+  vec3 sheen = lantern_sheen(glow, texel, n, p);
+  for (uint k = 0u; k < 3u; ++k) {
+    words[b + 10u + k] = tint[k];
+    words[b + 13u + k] = sheen[k];
+  }
+}
+)";
+  const std::vector<std::uint32_t> got =
+      run_compute(gpu, {glass_bands_snippet()}, kMain, words, static_cast<std::uint32_t>(cases.size()), view);
+  ASSERT_THAT(got, SizeIs(words.size()));
+  using V = std::array<float, 3>;
+  const auto dot = [](V a, V b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    const float share = smoothstep(0.02f, 0.07f, dot(c.texel, {0.3f, 0.5f, 0.2f}));
+    V tint = c.texel, sheen{};
+    if (c.glow >= 0.75f) {
+      const float most = std::max({c.texel[0], c.texel[1], 0.05f});
+      const V dark = {c.texel[0] / most * 0.09f, c.texel[1] / most * 0.06f, c.texel[2] / most * 0.03f};
+      for (int k = 0; k < 3; ++k) tint[k] = c.texel[k] + (dark[k] - c.texel[k]) * share;
+      V v = {view.eye[0] - c.p[0], view.eye[1] - c.p[1], view.eye[2] - c.p[2]};
+      const float l = std::sqrt(dot(v, v));
+      for (float& f : v) f /= l;
+      const float nv = dot(c.n, v);
+      V r = {2.0f * nv * c.n[0] - v[0], 2.0f * nv * c.n[1] - v[1], 2.0f * nv * c.n[2] - v[2]};
+      r[1] = std::max(r[1], 0.15f);
+      const float a = std::pow(1.0f - std::abs(nv), 4.0f);
+      const float bands = glass_bands((c.p[0] + c.p[2]) * 7.0f, c.p[1] * 7.0f);
+      const float up = 0.5f * r[1] + 0.5f;
+      for (int k = 0; k < 3; ++k) {
+        const float sky = (view.ground_light[k] + (view.ambient[k] - view.ground_light[k]) * up) * 0.31830988f;
+        sheen[k] = sky * (0.05f + 0.3f * bands + 0.6f * a) * share;
+      }
+    }
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR(as_float(got[i * 16 + 10 + k]), tint[k], 1e-5f) << i << " tint " << k;
+      EXPECT_NEAR(as_float(got[i * 16 + 13 + k]), sheen[k], 1e-5f) << i << " sheen " << k;
+    }
+  }
   EXPECT_THAT(gpu.errors(), IsEmpty());
 }
 

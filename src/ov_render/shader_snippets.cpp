@@ -111,6 +111,26 @@ constexpr std::string_view kGlassBands = R"(float glass_bands(vec2 uv) {
          0.5 * smoothstep(0.52, 0.58, slant) * (1.0 - smoothstep(0.64, 0.72, slant));
 }
 float lantern_glass_share(vec3 texel) { return smoothstep(0.02, 0.07, dot(texel, vec3(0.3, 0.5, 0.2))); }
+// The sky a pane mirrors (rgb, the reflected view direction kept at least 0.15 upwards) and how much of it
+// the pane shows at this angle (a).
+vec4 pane_sky(vec3 n, vec3 p) {
+  vec3 v = normalize(view.eye.xyz - p);
+  vec3 r = reflect(-v, n);
+  r.y = max(r.y, 0.15);
+  return vec4(sky_fill(r) * INV_PI, pow(1.0 - abs(dot(n, v)), 4.0));
+}
+// A lantern's glass (glow from 0.75) is dark tinted glass where its texel is bright enough to be glass.
+vec3 lantern_tint(float glow, vec3 texel) {
+  if (glow < 0.75) return texel;
+  vec3 dark = texel / max(max(texel.r, texel.g), 0.05) * vec3(0.09, 0.06, 0.03);
+  return mix(texel, dark, lantern_glass_share(texel));
+}
+// The sky's sheen on a lantern's glass, in slanting bands.
+vec3 lantern_sheen(float glow, vec3 texel, vec3 n, vec3 p) {
+  if (glow < 0.75) return vec3(0.0);
+  vec4 sky = pane_sky(n, p);
+  return sky.rgb * (0.05 + 0.3 * glass_bands(vec2(p.x + p.z, p.y) * 7.0) + 0.6 * sky.a) * lantern_glass_share(texel);
+}
 )";
 
 }  // namespace

@@ -7,7 +7,8 @@
 //   ov_bayer_snippet      `ov_bayer` (4 x 4 ordered dither), `ov_dither_shift`, `ov_hand_over`, `ov_dither`,
 //                       `ov_fade_keeps`; reads `view.params.w`, so it needs the view text before it
 //   carried_light_snippet `CARRIED`, `carried_light` (the viewer's own light); needs the whole prelude
-//   glass_bands_snippet   `glass_bands`, `lantern_glass_share`
+//   glass_bands_snippet   `glass_bands`, `lantern_glass_share`, `pane_sky`, `lantern_tint`, `lantern_sheen`;
+//                       needs the whole prelude
 #pragma once
 
 #include <string_view>

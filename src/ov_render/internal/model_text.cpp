@@ -116,6 +116,22 @@ vec3 cave_lit(vec3 lit, vec3 albedo, vec3 n, vec3 p, vec2 cave, float occluded) 
 
 vec3 facing_eye(vec3 n, vec3 p) { return dot(n, view.eye.xyz - p) < 0.0 ? -n : n; }
 
+// Ice: the solid light dimmed, the sky mirrored more at grazing angles, a sharp sun glint and the blue of
+// light scattered inside.
+const vec3 ICE_GLOW = vec3(0.025, 0.145, 0.32);
+vec3 ice(vec3 albedo, vec3 n, vec3 dwx, vec3 dwy) {
+  vec3 v = normalize(view.eye.xyz - v_world);
+  float shadow = sun_shadow(v_world, n, dwx, dwy);
+  vec3 c = 0.7 * shade_solid(albedo, n, v_world, shadow);
+  float fresnel = pow(1.0 - clamp(dot(n, v), 0.0, 1.0), 3.0);
+  c += sky_fill(reflect(-v, n)) * albedo * INV_PI * (0.15 + 1.1 * fresnel);
+  vec3 h = normalize(v + view.sun_dir.xyz);
+  float glint = pow(max(dot(n, h), 0.0), 220.0) * shadow * sun_reach(v_world);
+  c += view.sun_color.rgb * 2.5 * glint;
+  c += ICE_GLOW * (0.55 + 0.45 * dot(n, v)) * (0.6 + 0.4 * albedo.b);
+  return cave_lit(c, albedo, n, v_world, v_cave.xy, 1.0);
+}
+
 void main() {
   vec3 dwx = dFdx(v_world);
   vec3 dwy = dFdy(v_world);
@@ -155,9 +171,16 @@ void main() {
   vec4 t = own_texel();
   vec3 n = normalize(v_normal);
   if (!gl_FrontFacing) n = -n;
-  vec3 albedo = t.rgb;
+  vec3 albedo = lantern_tint(v_glow, t.rgb);
+  if (material.params.w > 2.5) {
+    // The tint's x is the share of the ice still there.
+    if (ov_hand_over(gl_FragCoord.xy, v_root) >= v_tint.x) discard;
+    out_colour = vec4(ice(albedo, facing_eye(normalize(cross(dwx, dwy)), v_world), dwx, dwy), 1.0);
+    return;
+  }
   albedo = mix(albedo, OV_SNOW, ov_snow_cover(v_world, n) * smoothstep(0.6, 0.95, v_cave.x));
   vec3 lit = shade_solid(albedo, n, v_world, sun_shadow(v_world, n, dwx, dwy));
+  lit += lantern_sheen(v_glow, t.rgb, n, v_world);
   out_colour = vec4(cave_lit(lit, albedo, n, v_world, v_cave.xy, 1.0), 1.0);
 #endif
 }
@@ -170,7 +193,7 @@ void main() {
 std::string_view model_text() { return kModel; }
 
 std::vector<std::string_view> model_pieces() {
-  return {ov_bayer_snippet(), carried_light_snippet(), model_text()};
+  return {ov_bayer_snippet(), carried_light_snippet(), glass_bands_snippet(), model_text()};
 }
 
 }  // namespace ov_render::models::internal

@@ -123,6 +123,7 @@ Models create_models(const ov_gpu::Device& device, const ov_gpu::Queue& queue,
                                 shadow_view_layout};
   models.set = pipeline_set(device, layouts, scene_format);
   models.pipelines = model_pipelines(device, models.set, layouts);
+  models.impostors = impostor_pipelines(device, view_layout, scene_format, models.materials.layout, models.set.buffers[0]);
   const auto one_texel = [&](const char* label, ov_gpu::TextureFormat format) {
     return device.create_texture({.label = label, .size = {1, 1, 1}, .format = format,
                                   .usage = ov_gpu::TextureUsage::TextureBinding | ov_gpu::TextureUsage::CopyDst});
@@ -215,6 +216,81 @@ RecordTally draw_velocity(const Models& models, ov_gpu::RenderPass& pass) {
     binder.tally().draws += 1;
   }
   return binder.tally();
+}
+
+RecordTally draw_shadow(const Models& models, ov_gpu::RenderPass& pass, std::size_t cascade) {
+  if (cascade >= kShadowViews) ov_base::fatal("shadow cascade {} of {}", cascade, kShadowViews);
+  Binder binder(pass);
+  const std::vector<DrawRecord>& list = models.state.draws[1 + cascade];
+  const ProxyRange& proxies = models.state.proxy_ranges[cascade];
+  if (list.empty() && proxies.end <= proxies.first) return binder.tally();
+  pass.set_vertex_buffer(1, models.state.instance_buffer.buffer);
+  for (const DrawRecord& item : list) {
+    const ModelSlot& slot = uploaded(models, item.model_slot);
+    const MeshRecord& mesh = mesh_of(slot, item.mesh);
+    binder.pipeline(shadow_pipeline(models.pipelines, item.pipeline_class));
+    binder.model(item.model_slot, slot, mesh.material, true);
+    timing::draw_indexed(pass, mesh.first_index, mesh.first_index + mesh.index_count, mesh.base_vertex, item.first,
+                         item.end);
+    binder.tally().draws += 1;
+  }
+  if (proxies.end > proxies.first) {
+    binder.pipeline(models.pipelines.shadow);
+    pass.set_vertex_buffer(0, models.crown.vertices);
+    pass.set_index_buffer(models.crown.indices, ov_gpu::IndexFormat::Uint16);
+    timing::set_bind_group(pass, 1, models.crown.material.bind_group);
+    binder.tally().model_buffers += 1;
+    binder.tally().materials += 1;
+    timing::draw_indexed(pass, 0, models.crown.index_count, 0, proxies.first, proxies.end);
+    binder.tally().draws += 1;
+  }
+  return binder.tally();
+}
+
+RecordTally draw_cards(const Models& models, ov_gpu::RenderPass& pass, std::uint32_t pipeline, std::uint32_t view,
+                       bool use_culled) {
+  if (pipeline > 1 || view > 1) ov_base::fatal("card pipeline {} of view {}", pipeline, view);
+  RecordTally tally;
+  const std::vector<ImpostorDraw>& records = models.state.impostor_draws;
+  if (records.empty()) return tally;
+  timing::set_pipeline(pass, models.impostors.cards[pipeline]);
+  tally.pipelines += 1;
+  const auto baked = [&](const ImpostorDraw& record) -> const Impostor* {
+    const ModelSlot* slot = filled_slot(models.state.table, record.model_slot);
+    if (slot == nullptr || !slot->has_impostor(record.part)) return nullptr;
+    const Impostor& impostor = *slot->impostors[record.part];
+    return impostor.baked ? &impostor : nullptr;
+  };
+  if (view == 0 && use_culled) {
+    const hiz::CullSet& set = models.cull_cards;
+    std::uint64_t g = 0;
+    for (const ImpostorDraw& record : records) {
+      if (record.mirror_copy != 0) continue;
+      const std::uint64_t index = g++;
+      const Impostor* impostor = baked(record);
+      if (impostor == nullptr || std::uint64_t{record.first} >= set.instance_capacity || index >= set.draw_capacity) {
+        continue;
+      }
+      pass.set_vertex_buffer(0, set.packed, std::uint64_t{record.first} * kCardStride);
+      timing::set_bind_group(pass, 1, impostor->cards);
+      tally.materials += 1;
+      timing::draw_indirect(pass, set.args_buffer, index * sizeof(hiz::DrawArgs));
+      tally.draws += 1;
+      tally.indirect += 1;
+    }
+    return tally;
+  }
+  pass.set_vertex_buffer(0, models.state.impostor_buffer.buffer);
+  for (const ImpostorDraw& record : records) {
+    if (record.mirror_copy != (view == 0 ? 0 : 1)) continue;
+    const Impostor* impostor = baked(record);
+    if (impostor == nullptr) continue;
+    timing::set_bind_group(pass, 1, impostor->cards);
+    tally.materials += 1;
+    timing::draw(pass, 0, 6, record.first, record.end);
+    tally.draws += 1;
+  }
+  return tally;
 }
 
 std::pair<std::uint64_t, std::uint64_t> fill_cull_lists(Models& models) {

@@ -2,7 +2,7 @@
 // material resources, the pipelines, the fallback textures, the empty kit's group, the crown proxy and the
 // two cull sets) and the recording of model draws: the depth prepass's subsets (`draw_depth`), the shaded
 // pass (`draw_opaque`), the motion vectors (`draw_velocity`) and the cull lists of the main view
-// (`build_cull_lists`).
+// (`build_cull_lists`), and the impostor cards' draws (`draw_cards`).
 //
 // Views: 0 the main camera (list 0 of the model state), 1 the water mirror (list 4). The culled lists are
 // used only by view 0. Each recorder sets the pipeline only when it changes, the model's vertex and index
@@ -15,6 +15,7 @@
 #include "ov_render/building_kit_textures.hpp"
 #include "ov_render/hiz.hpp"
 #include "ov_render/models/material.hpp"
+#include "ov_render/models/impostors.hpp"
 #include "ov_render/models/pipelines.hpp"
 #include "ov_render/models/prepare.hpp"
 
@@ -38,6 +39,7 @@ struct Models {
   MaterialResources materials;
   PipelineSet set;
   ModelPipelines pipelines;
+  ImpostorPipelines impostors;
   ov_gpu::Texture white;        // 1 × 1 sRGB; its texel is uploaded by the models presenter
   ov_gpu::Texture flat_normal;  // 1 × 1; likewise
   ov_gpu::BindGroupLayout kit_layout;  // "kit surfaces"
@@ -72,6 +74,16 @@ RecordTally draw_opaque(const Models& models, ov_gpu::RenderPass& pass, std::uin
                         const ov_gpu::BindGroup& kit, const ov_gpu::BindGroup& stone, bool use_culled);
 // The motion-vector draws of the motion list.
 RecordTally draw_velocity(const Models& models, ov_gpu::RenderPass& pass);
+// The sun-shadow casts of cascade `cascade` (0 near, 1 mid, 2 far): the cascade's list with the caster of
+// each material's class, then the cascade's crown proxies with the opaque caster. The caller has bound
+// group 0 to the cascade's caster view.
+RecordTally draw_shadow(const Models& models, ov_gpu::RenderPass& pass, std::size_t cascade);
+// The card draws of one view with card pipeline `pipeline` (0 depth prepass, 1 shading). Culled (view 0 with
+// `use_culled`): every main-view record takes the next draw of "cull args", drawn from "cull packed" when its
+// impostor is baked; direct: the records of the view whose impostor is baked, from "impostors". The caller
+// has bound group 0.
+RecordTally draw_cards(const Models& models, ov_gpu::RenderPass& pass, std::uint32_t pipeline, std::uint32_t view,
+                       bool use_culled);
 
 // The pipeline an item of a depth pass is drawn with: the fading depth pipelines for fading items of variant
 // 0 or 1, else stage 1; and of the shaded pass: stage 2 for materials in the prepass, else stage 0.

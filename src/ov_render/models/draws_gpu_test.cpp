@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -297,6 +299,87 @@ TEST(ModelPictures, CutOutTexelsBelowTheThresholdAreDroppedAndAnEmptyKitShowsThe
   const auto kit = square(0, 3.0f);  // kit surface 3 of an empty kit
   EXPECT_EQ(own, kit);
   EXPECT_TRUE(drawn(own[0]));
+  EXPECT_EQ(f.r->health->gpu_errors.load(), 0u);
+}
+
+TEST(ModelPictures, TheCutOutCasterDropsTexelsTheOpaqueCasterKeeps) {
+  Fixture f;
+  const ov_gpu::Texture half = row_texture(*f.r, {{200, 200, 200, 0}, {200, 200, 200, 0}, {200, 200, 200, 255},
+                                                    {200, 200, 200, 255}});
+  f.models.state.table.push_back(f.slot({f.plain(0, &half, 0.5f)}));
+  f.instances({at({0, 0, 0}, 2.0f)});  // the square's middle half covers the map: u from 0.25 to 0.75
+  // The caster view of cascade 0: x, y straight to clip space, every point at depth 0.5.
+  View caster{};
+  caster.view_proj = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0.5f, 1};
+  f.r->queue.write_buffer(f.r->views.caster_views[0], 0, std::as_bytes(std::span(&caster, 1)));
+  const ModelSlot& slot = f.models.state.table[0];
+  const auto depths = [&](std::uint8_t pipeline_class) {
+    ov_gpu::Texture map = f.r->device.create_texture(
+        {.label = "test shadow map", .size = {kSide, kSide, 1}, .format = ov_gpu::TextureFormat::Depth32Float,
+         .usage = ov_gpu::TextureUsage::RenderAttachment | ov_gpu::TextureUsage::CopySrc});
+    ov_gpu::CommandEncoder encoder = f.r->device.create_command_encoder("caster test");
+    {
+      ov_gpu::RenderPass pass = encoder.begin_render_pass(
+          {.label = "sun shadow",
+           .depth_stencil_attachment = ov_gpu::RenderPassDepthStencilAttachment{
+               map.create_view(), ov_gpu::LoadOp::Clear, ov_gpu::StoreOp::Store, 1.0f}});
+      pass.set_pipeline(shadow_pipeline(f.models.pipelines, pipeline_class));
+      pass.set_bind_group(0, f.r->views.caster_groups[0]);
+      pass.set_bind_group(1, slot.materials[0].bind_group);
+      pass.set_vertex_buffer(0, slot.vertices);
+      pass.set_vertex_buffer(1, f.models.state.instance_buffer.buffer);
+      pass.set_index_buffer(slot.indices, slot.index_format);
+      pass.draw_indexed(6);
+    }
+    submit(f.r->queue, {encoder.finish()});
+    const std::vector<std::byte> bytes = ov_render::testing::read_level(*f.r, map);
+    std::vector<float> out(std::size_t{kSide} * kSide);
+    if (bytes.size() == out.size() * 4) std::memcpy(out.data(), bytes.data(), bytes.size());
+    return out;
+  };
+  EXPECT_EQ(shadow_pipeline(f.models.pipelines, 3).impl(), f.models.pipelines.shadow_cutout.impl());
+  EXPECT_EQ(shadow_pipeline(f.models.pipelines, 1).impl(), f.models.pipelines.shadow.impl());
+  const std::vector<float> opaque = depths(0);
+  const std::vector<float> cut = depths(2);
+  for (std::uint32_t y = 0; y < kSide; ++y) {
+    for (std::uint32_t x = 0; x < kSide; ++x) {
+      const std::size_t i = std::size_t{y} * kSide + x;
+      EXPECT_EQ(opaque[i], 0.5f) << x << ", " << y;
+      // Alpha 0 up to texel 1's centre (u 0.375), 1 from texel 2's (0.625): kept where the filtered alpha reaches
+      // 0.4 × the threshold of 0.5, from u 0.425, i.e. clip x −0.3.
+      const float clip_x = (static_cast<float>(x) + 0.5f) / 8.0f - 1.0f;
+      if (std::abs(clip_x + 0.3f) < 0.2f) continue;
+      EXPECT_EQ(cut[i], clip_x > -0.3f ? 0.5f : 1.0f) << x << ", " << y;
+    }
+  }
+  EXPECT_EQ(f.r->health->gpu_errors.load(), 0u);
+}
+
+TEST(ModelPictures, IceKeepsItsRemainingShareOfPixelsAndGlowsBlue) {
+  Fixture f;
+  MaterialUniform uniform;
+  uniform.params[3] = 3.0f;  // the ice look
+  f.models.state.table.push_back(f.slot({material(f.models.materials, f.r->device, f.white, f.flat, uniform, 0, 0)}));
+  f.look(0.5f);  // the square fills the picture
+  const auto ice = [&](float share) {
+    GpuInstance instance = at({0, 0, 0});
+    instance.inst[1] = share;
+    f.instances({instance});
+    f.models.state.draws[0] = {{.model_slot = 0, .mesh = 0, .first = 0, .end = 1}};
+    return f.picture([&](ov_gpu::RenderPass& pass) {
+      draw_opaque(f.models, pass, 0, f.models.empty_kit.surfaces, f.r->stones.group, false);
+    });
+  };
+  const auto count = [](const std::vector<std::array<float, 4>>& picture) {
+    return static_cast<std::size_t>(std::count_if(picture.begin(), picture.end(), drawn));
+  };
+  EXPECT_EQ(count(ice(0.0f)), 0u);
+  const auto whole = ice(1.0f);
+  EXPECT_EQ(count(whole), std::size_t{kSide} * kSide);
+  for (const auto& texel : whole) EXPECT_GT(texel[2], texel[0]);
+  const std::size_t half = count(ice(0.5f));
+  EXPECT_GT(half, std::size_t{kSide} * kSide / 4);
+  EXPECT_LT(half, std::size_t{kSide} * kSide * 3 / 4);
   EXPECT_EQ(f.r->health->gpu_errors.load(), 0u);
 }
 

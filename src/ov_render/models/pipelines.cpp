@@ -128,18 +128,29 @@ ModelPipelines model_pipelines(const ov_gpu::Device& device, const PipelineSet& 
        .depth_stencil = ov_gpu::DepthStencilState{.depth_write_enabled = false,
                                                   .depth_compare = ov_gpu::CompareFunction::Equal},
        .targets = {{.format = ov_gpu::TextureFormat::Rgba16Float}}});
-  made.shadow = device.create_render_pipeline(
-      {.label = "models shadow",
-       .layout = device.create_pipeline_layout({"models shadow", {layouts.shadow_view, layouts.material}}),
-       .module = set.module,
-       .entry = "fs_shadow",
-       .buffers = set.buffers,
-       .depth_stencil = ov_gpu::DepthStencilState{.depth_write_enabled = true,
-                                                  .depth_compare = ov_gpu::CompareFunction::Less,
-                                                  .depth_bias = 0,
-                                                  .depth_bias_slope_scale = 1.0f},
-       .fragment = false});
+  const ov_gpu::PipelineLayout shadow_layout =
+      device.create_pipeline_layout({"models shadow", {layouts.shadow_view, layouts.material}});
+  const auto caster = [&](bool cutout) {
+    return device.create_render_pipeline(
+        {.label = "models shadow",
+         .layout = shadow_layout,
+         .module = set.module,
+         .entry = "fs_shadow",
+         .buffers = set.buffers,
+         .depth_stencil = ov_gpu::DepthStencilState{.depth_write_enabled = true,
+                                                    .depth_compare = ov_gpu::CompareFunction::Less,
+                                                    .depth_bias = 0,
+                                                    .depth_bias_slope_scale = 1.0f},
+         .fragment = cutout,
+         .depth_fragment = cutout});
+  };
+  made.shadow = caster(false);
+  made.shadow_cutout = caster(true);
   return made;
+}
+
+const ov_gpu::RenderPipeline& shadow_pipeline(const ModelPipelines& pipelines, std::uint8_t pipeline_class) {
+  return (pipeline_class & 2u) != 0 ? pipelines.shadow_cutout : pipelines.shadow;
 }
 
 CrownMesh crown_mesh() {

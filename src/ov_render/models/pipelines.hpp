@@ -1,7 +1,7 @@
 // This file defines the model pipelines and the shared objects every model draw uses: `ModelPipelines`
 // (`model_pipelines` [stage][winding][variant], `fading_depth_pipelines` [winding][cull], "models velocity"
-// and the opaque caster "models shadow"), made from one `PipelineSet` by `pipeline`, and the crown proxy, the
-// cheap unit sphere tree crowns cast sun shadows with.
+// and the two casters "models shadow", opaque and cut out), made from one `PipelineSet` by `pipeline`, and
+// the crown proxy, the cheap unit sphere tree crowns cast sun shadows with.
 //
 // Stages: 0 shaded with depth writes (materials outside the depth prepass), 1 the depth prepass, 2 shaded on
 // the prepass's depth with an "equal" test. Windings: 0 counter-clockwise front faces, 1 clockwise (mirrored
@@ -65,11 +65,16 @@ struct ModelPipelines {
   std::vector<std::vector<ov_gpu::RenderPipeline>> fading_depth_pipelines;        // [winding][back, none]
   ov_gpu::RenderPipeline velocity;  // "models velocity"
   ov_gpu::RenderPipeline shadow;    // "models shadow", opaque casters (no fragment stage)
+  ov_gpu::RenderPipeline shadow_cutout;  // "models shadow", cut-out casters (`fs_shadow` discards)
 };
 
 // Every pipeline of the set; stops with "internal error: entered unreachable code: " and "eight a stage",
 // "three stages" or "four opaque" when a count comes out otherwise.
 ModelPipelines model_pipelines(const ov_gpu::Device& device, const PipelineSet& set, const PipelineLayouts& layouts);
+
+// The caster a material of pipeline class `pipeline_class` casts sun shadows with: classes 0 and 1 the opaque
+// one, 2 and 3 the cut-out one.
+const ov_gpu::RenderPipeline& shadow_pipeline(const ModelPipelines& pipelines, std::uint8_t pipeline_class);
 
 // The crown proxy's mesh: 6 rings of 8 vertices on the unit sphere and 240 16-bit indices.
 struct CrownMesh {

@@ -4,7 +4,7 @@
 // The "model material" bind groups a slot's materials hold are made in `material.hpp`.
 //
 // The folders of `ov_render::models` build bottom-up in this order, no include running back up:
-// slots (this file), material, instances, groups, prepare, pipelines, draws.
+// slots (this file), material, instances, groups, prepare, pipelines, impostors, draws.
 #pragma once
 
 #include "ov_gpu/device.hpp"
@@ -61,8 +61,11 @@ struct ModelMaterial {
 // An impostor of a part: the baked card set drawn in place of distant instances. What the bake holds is the
 // impostor pass's; culling only needs to know that one exists.
 struct Impostor {
-  ov_gpu::BindGroup cards{};
+  ov_gpu::BindGroup cards{};  // "impostor": group 1 of the card pipelines
   bool baked = false;  // cards are drawn and culled only once the atlas is baked
+  // The atlas ("impostor colour", "impostor normal", "impostor rest") and its "impostor measure" uniform.
+  ov_gpu::Texture colour{}, normal{}, rest{};
+  ov_gpu::Buffer measure{};
   // The measure the cards are culled with: the model's horizontal radius and its height range.
   float radius = 0.0f, bottom = 0.0f, top = 0.0f;
 };

@@ -22,4 +22,7 @@ std::unique_ptr<Renderer> offscreen_renderer(std::uint32_t width, std::uint32_t 
 // Waits for the GPU and reads `size` bytes of a buffer usable as a copy source.
 std::vector<std::byte> read_buffer(Renderer& renderer, const ov_gpu::Buffer& buffer, std::uint64_t size);
 
+// Waits for the GPU and reads mip level `level` of a texture usable as a copy source, its rows packed tight.
+std::vector<std::byte> read_level(Renderer& renderer, const ov_gpu::Texture& texture, std::uint32_t level = 0);
+
 }  // namespace ov_render::testing

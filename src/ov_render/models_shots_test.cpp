@@ -1,0 +1,91 @@
+#include "ov_render/models_shots.hpp"
+
+#include "ov_render/mat4.hpp"
+#include "ov_render/shots.hpp"
+#include "ov_render/testing/offscreen.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace ov_render::shots::models_shots_test {
+namespace {
+
+// Whether the ray p + t d (t > 0) meets the box of centre c and half sizes h.
+bool meets(Vec3 p, Vec3 d, Vec3 c, Vec3 h) {
+  float near = 0.0f, far = 1e9f;
+  for (int k = 0; k < 3; ++k) {
+    if (std::abs(d[k]) < 1e-9f) {
+      if (std::abs(p[k] - c[k]) > h[k]) return false;
+      continue;
+    }
+    float a = (c[k] - h[k] - p[k]) / d[k], b = (c[k] + h[k] - p[k]) / d[k];
+    if (a > b) std::swap(a, b);
+    near = std::max(near, a);
+    far = std::min(far, b);
+  }
+  return near <= far;
+}
+
+TEST(ModelsShot, DepthAndColourCoverTheSamePixelsAndTheCubeShadowsTheGround) {
+  constexpr std::uint32_t kSide = 256;
+  auto r = ov_render::testing::offscreen_renderer(kSide, kSide);
+  ASSERT_TRUE(draw_scene(*r, "models"));
+  const std::vector<std::array<float, 4>> colour = read_rgba16f(*r, r->hdr_scene);
+  const std::vector<std::byte> depth_bytes = ov_render::testing::read_level(*r, r->depth);
+  ASSERT_EQ(colour.size(), std::size_t{kSide} * kSide);
+  ASSERT_EQ(depth_bytes.size(), colour.size() * 4);
+  std::vector<float> depth(colour.size());
+  std::memcpy(depth.data(), depth_bytes.data(), depth_bytes.size());
+  std::size_t covered = 0;
+  for (std::size_t i = 0; i < colour.size(); ++i) {
+    const bool lit = colour[i][0] + colour[i][1] + colour[i][2] > 0.0f;
+    ASSERT_EQ(lit, depth[i] > 0.0f) << i % kSide << ", " << i / kSide;
+    for (int k = 0; k < 3; ++k) ASSERT_TRUE(std::isfinite(colour[i][k])) << i;
+    covered += lit ? 1 : 0;
+  }
+  EXPECT_GT(covered, colour.size() / 2);
+  EXPECT_LT(covered, colour.size());
+
+  // Ground points beside the cube at (0.2, 0, −1.5), their sun rays tested against it in C++, kept when points
+  // 0.15 m around them agree and the eye sees them: those in its shadow are darker than every lit one.
+  const FrameInput in = models_input(kSide, kSide);
+  const Vec3 centre{0.2f, 0.6f, -1.5f}, half{0.6f, 0.6f, 0.6f};
+  float darkest_lit = 1e9f, brightest_shadow = -1.0f;
+  std::size_t shadowed = 0, sunny = 0;
+  for (float x = 0.9f; x <= 2.0f; x += 0.05f) {
+    for (float z = -2.5f; z <= -0.9f; z += 0.05f) {
+      const Vec3 g{x, 0.0f, z};
+      const bool shade = meets(g, in.light.sun_dir, centre, half);
+      bool agree = true;
+      for (const auto& [dx, dz] : {std::pair{0.15f, 0.0f}, {-0.15f, 0.0f}, {0.0f, 0.15f}, {0.0f, -0.15f}}) {
+        agree = agree && meets({x + dx, 0.0f, z + dz}, in.light.sun_dir, centre, half) == shade;
+      }
+      const Vec3 to_eye{in.camera.eye[0] - x, in.camera.eye[1], in.camera.eye[2] - z};
+      if (!agree || meets(g, to_eye, centre, half)) continue;
+      const Vec4 clip = mat4_apply(in.camera.view_proj, {x, 0.0f, z, 1.0f});
+      const int px = static_cast<int>((clip[0] / clip[3] * 0.5f + 0.5f) * kSide);
+      const int py = static_cast<int>((0.5f - clip[1] / clip[3] * 0.5f) * kSide);
+      if (px < 0 || py < 0 || px >= int(kSide) || py >= int(kSide)) continue;
+      const auto& c = colour[std::size_t(py) * kSide + std::size_t(px)];
+      const float luma = 0.3f * c[0] + 0.5f * c[1] + 0.2f * c[2];
+      if (shade) {
+        brightest_shadow = std::max(brightest_shadow, luma);
+        shadowed += 1;
+      } else {
+        darkest_lit = std::min(darkest_lit, luma);
+        sunny += 1;
+      }
+    }
+  }
+  EXPECT_GT(shadowed, 20u);
+  EXPECT_GT(sunny, 20u);
+  EXPECT_LT(brightest_shadow, darkest_lit);
+  EXPECT_EQ(r->health->gpu_errors.load(), 0u);
+}
+
+}  // namespace
+}  // namespace ov_render::shots::models_shots_test
