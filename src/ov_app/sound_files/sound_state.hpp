@@ -5,20 +5,85 @@
 #pragma once
 
 #include "ov_app/sound_files/banks.hpp"
+#include "ov_app/blob.hpp"
 #include "ov_audio/mixer.hpp"
+#include "ov_audio/mixer_client.hpp"
+#include "ov_audio/scape/state.hpp"
+#include "ov_audio/settings.hpp"
+#include "ov_audio/voice_gate.hpp"
 #include "ov_platform/assets.hpp"
+#include "ov_platform/storage/native.hpp"
 
+#include <array>
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace ov_app::sound_files {
 
 // The rate the mixer is set up at; the output thread retunes it to the device's.
 inline constexpr float kStartRate = 48000.0f;
 
+// The creature draw state's start (any nonzero value).
+inline constexpr std::uint32_t kCreatureDrawSeed = 0x2545F491u;
+
+// One skeleton's wait for its next one-shot.
+struct BeingTimer {
+  std::uint32_t id = 0;
+  double due = 0.0;
+};
+
+// A foe of the view snapshot as the sound presenter lists it.
+struct SoundBeing {
+  std::array<double, 3> position{};
+  double value = 0.0;  // the view's state value
+  std::uint32_t id = 0;
+  std::uint8_t state = 0;
+  std::uint8_t kind = 0;  // 2 skeleton, 5 wolf, 6 bear
+};
+
 struct SoundState {
   std::unique_ptr<ov_audio::mixer::Mixer> mixer;  // none once the output thread has taken it
   ov_audio::mixer::MixerEnds ends;
   BankLoader banks;  // loading the 22 banks into `ends.banks`
+
+  // The request ring's producer (the sound cues' `VoiceSender`); made with the mixer.
+  std::optional<ov_audio::mixer_client::MixerClient> sender;
+  ov_audio::scape::SoundscapeState scape = ov_audio::scape::SoundscapeState::make();
+
+  // Sound cues and voice lines.
+  std::array<double, 2> player_xz{};  // the player's x and z, written by the presenter
+  ov_audio::voice_gate::VoiceGate gate;
+  std::uint32_t creature_draw = kCreatureDrawSeed;
+  double hurt_threshold = 0.0;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> voice_overrides;  // speaker id, voice look
+  double voice_clock = 0.0;
+  bool voice_lines_on = true;
+  bool mute_flag = false;        // the player is dead: no threat for the soundscape
+  bool low_health_off = false;   // the low-health pulse stays silent
+  std::vector<ov_audio::scape::SoundPlace> points;  // the presenter's sound places of the last frame
+
+  // Audio settings.
+  ov_audio::settings::AudioSettings settings;
+  blob::PendingRead settings_read;   // "audio.txt", issued at start-up
+  blob::PendingRead migration_read;  // "audio.settings", issued by the migration
+  std::optional<ov_platform::storage::Storage> migration_storage;  // taken by the one migration read
+  std::optional<ov_platform::storage::Storage> settings_storage;   // the settings writes' handle
+  std::vector<blob::WriteBlob> pending_writes;
+  bool output_exists = false;   // an output handle exists
+  bool engine_handed = false;   // the mixer was handed to the output's start
+
+  // The sound files step.
+  bool click_pending = false;
+  double click_time = 0.0;
+  double director_clock = 0.0;
+  std::vector<BeingTimer> being_timers;
+  std::vector<SoundBeing> beings;  // the presenter's foes of the last frame
+  double pulse_next = 0.0;
 };
 
 // A mixer at 48000 Hz building its voices with the game's cue synthesiser, and the 22 bank files asked of
