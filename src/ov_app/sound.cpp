@@ -455,8 +455,8 @@ void Pass::voice_line(const CueEvent& e) {
   const bool is_player = speaker == player;
   if (!is_player) {
     if (view == nullptr || view->kind != 0 || view->voice == 2) return;
-    const double dx = view->pos[0] - state.player_xz[0];
-    const double dz = view->pos[2] - state.player_xz[1];
+    const double dx = view->pos[0] - state.presenter.player[0];
+    const double dz = view->pos[2] - state.presenter.player[2];
     if (!(std::sqrt(dx * dx + dz * dz) <= 45.0)) return;
   }
   if (!state.gate.allow(speaker, line->category, state.voice_clock, line->weight)) return;

@@ -12,7 +12,11 @@
 #include "ov_audio/settings.hpp"
 #include "ov_audio/voice_gate.hpp"
 #include "ov_platform/assets.hpp"
+#include "ov_platform/audio.hpp"
+#include "ov_platform/audio/devices.hpp"
 #include "ov_platform/storage/native.hpp"
+#include "ov_world/sky.hpp"
+#include "ov_world/wind_gusts.hpp"
 
 #include <array>
 #include <cstdint>
@@ -20,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -46,6 +51,44 @@ struct SoundBeing {
   std::uint8_t kind = 0;  // 2 skeleton, 5 wolf, 6 bear
 };
 
+// One river's centre line: x, z and the half width (centre to bank) per point.
+struct RiverLine {
+  std::vector<double> x;
+  std::vector<double> z;
+  std::vector<double> width;
+};
+using RiverList = std::vector<RiverLine>;
+
+// The sound presenter's caches and this frame's measurements.
+struct PresenterState {
+  bool tree_cell_valid = false;
+  std::array<std::int64_t, 2> tree_cell{};
+  float tree_density = 0.0f;
+  std::optional<ov_world::wind::Gusts> gusts;
+  ov_audio::scape::NearWater shore;
+  ov_audio::scape::NearWater river;
+  std::optional<double> thunder_clock;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> river_pairs;  // river, segment
+  std::unordered_map<std::uint64_t, std::vector<std::pair<std::uint32_t, std::uint32_t>>> river_grid;  // by 256 m cell
+  std::shared_ptr<const RiverList> river_source;
+  std::vector<ov_audio::scape::SizedSource> falls;
+  bool falls_loaded = false;
+  std::vector<std::array<double, 3>> dwellings;
+  bool dwellings_loaded = false;
+  std::vector<std::array<double, 3>> braziers;
+  std::vector<double> strikes;
+  std::array<double, 4> wind{};  // sheltered level, sheltered gust, open level, open gust
+  bool region_mix_present = false;
+  ov_audio::distance::MixParams region_mix{};
+  float daylight = 1.0f;
+  ov_world::sky::Weather weather{};
+  float snow_share = 0.0f;
+  bool fun_mode = false;
+  std::array<double, 3> player{};  // the player's position from the player's view
+  float threat = 0.0f;             // as last handed to the soundscape
+  double step = 0.0;               // the time step last handed to the soundscape
+};
+
 struct SoundState {
   std::unique_ptr<ov_audio::mixer::Mixer> mixer;  // none once the output thread has taken it
   ov_audio::mixer::MixerEnds ends;
@@ -56,7 +99,6 @@ struct SoundState {
   ov_audio::scape::SoundscapeState scape = ov_audio::scape::SoundscapeState::make();
 
   // Sound cues and voice lines.
-  std::array<double, 2> player_xz{};  // the player's x and z, written by the presenter
   ov_audio::voice_gate::VoiceGate gate;
   std::uint32_t creature_draw = kCreatureDrawSeed;
   double hurt_threshold = 0.0;
@@ -66,6 +108,7 @@ struct SoundState {
   bool mute_flag = false;        // the player is dead: no threat for the soundscape
   bool low_health_off = false;   // the low-health pulse stays silent
   std::vector<ov_audio::scape::SoundPlace> points;  // the presenter's sound places of the last frame
+  PresenterState presenter;
 
   // Audio settings.
   ov_audio::settings::AudioSettings settings;
@@ -74,8 +117,12 @@ struct SoundState {
   std::optional<ov_platform::storage::Storage> migration_storage;  // taken by the one migration read
   std::optional<ov_platform::storage::Storage> settings_storage;   // the settings writes' handle
   std::vector<blob::WriteBlob> pending_writes;
-  bool output_exists = false;   // an output handle exists
+  ov_platform::audio::AudioOut* output = nullptr;  // the output handle, owned by the shell, once started
+  bool output_open = false;     // an output handle exists (set with `output`; tests set it alone)
   bool engine_handed = false;   // the mixer was handed to the output's start
+  ov_platform::audio::devices::ListingSlot listing;
+  ov_platform::audio::devices::DeviceLists device_lists;
+  bool output_missing = false;
 
   // The sound files step.
   bool click_pending = false;
