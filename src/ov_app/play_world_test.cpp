@@ -1,7 +1,6 @@
 // The play world built over the sample world: what the build leaves, and the schedule streaming the sample
 // world in around the camera.
 #include "ov_app/play_world.hpp"
-#include "ov_app/sound_places.hpp"
 
 
 #include "ov_app/air.hpp"
@@ -11,6 +10,7 @@
 #include "ov_app/falls.hpp"
 #include "ov_app/paved.hpp"
 #include "ov_app/places.hpp"
+#include "ov_app/sound_places.hpp"
 #include "ov_app/play/feed.hpp"
 #include "ov_app/play/sim_host.hpp"
 #include "ov_app/terrain.hpp"
