@@ -581,6 +581,52 @@ std::optional<CueEvent> cue_event(const ov_sim::events::Event& event) {
     c.flag = e->marked;
     return c;
   }
+  if (const auto* e = event.get<rec::ProjectileHit>()) {
+    c.position = {e->x, e->y, e->z};
+    c.subject = e->owner;
+    c.code = e->code;  // the material struck
+    c.type = e->kind;
+    return c;
+  }
+  if (const auto* e = event.get<rec::BlowBlocked>()) {
+    c.subject = e->defender;
+    c.second = e->attacker;
+    return c;
+  }
+  if (const auto* e = event.get<rec::BlowParried>()) {
+    c.subject = e->defender;
+    c.second = e->attacker;
+    return c;
+  }
+  if (const auto* e = event.get<rec::GuardBroken>()) {
+    c.subject = e->defender;
+    c.second = e->attacker;
+    return c;
+  }
+  if (const auto* e = event.get<rec::FoeFrozen>()) {
+    c.position = {e->x, e->y, e->z};
+    c.subject = e->foe;
+    return c;
+  }
+  if (const auto* e = event.get<rec::FoeShattered>()) {
+    c.position = {e->x, e->y, e->z};
+    c.subject = e->foe;
+    c.code = e->fire ? 1 : 0;
+    return c;
+  }
+  if (const auto* e = event.get<rec::FoeRooted>()) {
+    c.position = {e->x, e->y, e->z};
+    c.subject = e->foe;
+    return c;
+  }
+  if (const auto* e = event.get<rec::PlayerDied>()) {
+    c.subject = e->player;
+    return c;
+  }
+  if (const auto* e = event.get<rec::PlayerDowned>()) {
+    c.subject = e->player;
+    return c;
+  }
   if (const auto* e = event.get<rec::PlayerHurt>()) {
     c.subject = e->player;
     c.value = e->damage;

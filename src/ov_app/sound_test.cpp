@@ -1,6 +1,7 @@
 #include "ov_app/sound.hpp"
 
 #include "ov_audio/voices.hpp"
+#include "ov_sim/records/fight_events.hpp"
 
 #include <gtest/gtest.h>
 
@@ -289,6 +290,39 @@ TEST(VoiceLines, VoiceLooksFromTheSpeakerId) {
   rig.state.voice_overrides = {{kPlayer, 0u}};
   const auto out = rig.run({event(31, kPlayer)});
   EXPECT_FLOAT_EQ(out[1].params[3], 98.8f) << "an override's look";
+}
+
+TEST(PlayCues, EventRecordsGiveTheirCueFields) {
+  ov_sim::systems::combat::BlowLanded blow;
+  blow.damage = 80.0;
+  blow.attacker = kPlayer;
+  blow.target = 9;
+  blow.x = 1.0;
+  blow.ranged = true;
+  const auto hit = cue_event(ov_sim::events::Event(blow));
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->kind, 5);
+  EXPECT_EQ(hit->second, 9u);
+  EXPECT_EQ(hit->code, 1);
+  EXPECT_EQ(hit->position[0], 1.0);
+  ov_sim::systems::combat::ProjectileHit shot;
+  shot.kind = 2;
+  shot.code = 6;
+  const auto impact = cue_event(ov_sim::events::Event(shot));
+  ASSERT_TRUE(impact);
+  EXPECT_EQ(impact->type, 2);
+  EXPECT_EQ(impact->code, 6);
+
+  // Through the record path: the player's death sounds its cue and speaks its line.
+  CueRig rig;
+  ov_sim::systems::combat::PlayerDied died;
+  died.player = kPlayer;
+  const std::vector<ov_sim::events::Event> records{ov_sim::events::Event(died), ov_sim::events::Event(blow)};
+  play_cues(rig.state, kPlayer, std::span<const ov_sim::events::Event>(records), rig.views);
+  std::vector<std::uint8_t> cues;
+  while (auto c = rig.state.ends.ring->pop()) cues.push_back(c->cue);
+  EXPECT_EQ(cues, (std::vector<std::uint8_t>{28, 148, 7}));
+  EXPECT_TRUE(rig.state.mute_flag);
 }
 
 }  // namespace
