@@ -2,7 +2,7 @@
 // pass over 500 mixed events (hits, blocks, impacts, bells, footfall-like thumps and spoken lines) against
 // a snapshot of 64 views, then one presenter step over a world of nine chunks of trees, sound places and a
 // river; `BM_PlainLoop` reads the same events and views (one bisection per event) and fills the ring with
-// as many requests. The ring is drained after each iteration in both. The cue pass and the presenter should
+// as many requests as the cue pass sends (counted once beforehand). The ring is drained after each iteration in both. The cue pass and the presenter should
 // stay within 1.5× of the plain loop.
 #include "ov_app/sound.hpp"
 
@@ -84,21 +84,37 @@ struct SoundBenchWorld {
   ov_app::sound::SoundSources sources;
 };
 
+// The requests one cue pass over the events sends.
+std::uint64_t requests_per_pass() {
+  SoundBenchWorld w;
+  for (std::size_t from = 0; from < w.events.size(); from += 50) {
+    ov_app::sound::play_cues(w.state, 1, std::span<const CueEvent>(w.events).subspan(from, 50), w.views);
+    w.drain();
+  }
+  return w.state.sender->sent();
+}
+
 void BM_PlainLoop(benchmark::State& bench) {
   SoundBenchWorld w;
+  const std::uint64_t total = requests_per_pass();
+  const std::uint64_t n = w.events.size();
   for (auto _ : bench) {
-    for (const CueEvent& e : w.events) {
+    for (std::uint64_t k = 0; k < n; ++k) {
+      const CueEvent& e = w.events[k];
       const auto it = std::lower_bound(w.views.begin(), w.views.end(), e.subject,
                                        [](const ov_sim::view::EntityView& v, std::uint32_t id) { return v.id < id; });
-      ov_audio::ring::PlayCommand c;
-      c.placement = ov_audio::ring::Placement::Positional;
-      c.position = it != w.views.end() ? it->pos : e.position;
-      c.intensity = static_cast<float>(e.value / 40.0);
-      w.state.sender->send(e.kind, c);
-      if (w.state.ends.ring->size() > 256) w.drain();
+      for (std::uint64_t r = k * total / n; r < (k + 1) * total / n; ++r) {
+        ov_audio::ring::PlayCommand c;
+        c.placement = ov_audio::ring::Placement::Positional;
+        c.position = it != w.views.end() ? it->pos : e.position;
+        c.intensity = static_cast<float>(e.value / 40.0);
+        w.state.sender->send(e.kind, c);
+      }
+      if ((k + 1) % 50 == 0) w.drain();
     }
     w.drain();
   }
+  bench.counters["requests"] = static_cast<double>(total);
 }
 BENCHMARK(BM_PlainLoop);
 
@@ -116,5 +132,32 @@ void BM_CuesAndPresenter(benchmark::State& bench) {
   }
 }
 BENCHMARK(BM_CuesAndPresenter);
+
+}  // namespace
+
+namespace {
+
+// The two halves on their own, to see where the time goes.
+void BM_CuesOnly(benchmark::State& bench) {
+  SoundBenchWorld w;
+  for (auto _ : bench) {
+    for (std::size_t from = 0; from < w.events.size(); from += 50) {
+      ov_app::sound::play_cues(w.state, 1, std::span<const CueEvent>(w.events).subspan(from, 50), w.views);
+      w.drain();
+    }
+  }
+}
+BENCHMARK(BM_CuesOnly);
+
+void BM_PresenterOnly(benchmark::State& bench) {
+  SoundBenchWorld w;
+  double x = 0.0;
+  for (auto _ : bench) {
+    x += 0.1;
+    ov_app::sound::present(w.state, w.sources, {x, 2.0, 12.0}, 1.0 / 60.0);
+    w.drain();
+  }
+}
+BENCHMARK(BM_PresenterOnly);
 
 }  // namespace

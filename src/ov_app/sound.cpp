@@ -57,16 +57,29 @@ struct Pass {
 
   void push(std::uint8_t sound, const PlayCommand& c) { sender.send(sound, c); }
 
+  // The view of `id`, remembering the last two asked for: an event's cue, creature rule and voice line ask
+  // for the same one or two beings.
+  const EntityView* find(std::uint32_t id) {
+    for (auto& [key, view] : memo) {
+      if (key == id && view.has_value()) return *view;
+    }
+    std::swap(memo[0], memo[1]);
+    memo[0] = {id, find_view(views, id)};
+    return *memo[0].second;
+  }
+  void forget() { memo = {}; }
+  std::array<std::pair<std::uint32_t, std::optional<const EntityView*>>, 2> memo{};
+
   // S: at the listener for the player, else at the subject's view raised 1.2 m; `fallback` hears a subject
   // without a view at the listener (S*).
   void subject_cue(std::uint8_t sound, std::uint32_t subject, float own, float placed, float send, bool fallback) {
     if (subject == player) return push(sound, base(own, 1.0f, send));
-    if (const EntityView* v = find_view(views, subject)) return push(sound, at(v->pos, 1.2, placed, 1.0f, send));
+    if (const EntityView* v = find(subject)) return push(sound, at(v->pos, 1.2, placed, 1.0f, send));
     if (fallback) push(sound, base(placed, 1.0f, send));
   }
   // V: at the view of `id` raised 1.2 m; nothing without one.
   void view_cue(std::uint8_t sound, std::uint32_t id, float gain, float send = 0.0f) {
-    if (const EntityView* v = find_view(views, id)) push(sound, at(v->pos, 1.2, gain, 1.0f, send));
+    if (const EntityView* v = find(id)) push(sound, at(v->pos, 1.2, gain, 1.0f, send));
   }
   // Q: at the listener for the player, else at the event's position (raised).
   void q_cue(std::uint8_t sound, const CueEvent& e, float own, float placed, float intensity, float send,
@@ -221,7 +234,7 @@ void Pass::table(const CueEvent& e) {
     case 3: push_subject_cue(5, e.subject, player, views, sender); break;
     case 4: q_cue(static_cast<std::uint8_t>(9 + e.code), e, 1.0f, 1.0f, 1.0f, e.code == 3 ? 0.0f : 0.15f); break;
     case 5: {
-      const EntityView* target = find_view(views, e.second);
+      const EntityView* target = find(e.second);
       const bool sound8 = target != nullptr && target->kind == 1;
       const std::uint8_t sound = sound8 ? 8 : static_cast<std::uint8_t>(6 | e.code);
       const float intensity = static_cast<float>(sound8 ? e.value / 40.0 : std::min(e.value / 40.0, 1.0));
@@ -260,18 +273,18 @@ void Pass::table(const CueEvent& e) {
     case 19:
       if (own) {
         listener(16, 1.0f);
-      } else if (const EntityView* v = find_view(views, e.subject); v != nullptr && v->kind == 0) {
+      } else if (const EntityView* v = find(e.subject); v != nullptr && v->kind == 0) {
         push(16, at(v->pos, 1.2, 0.6f));
       }
       break;
     case 20:
-      if (const EntityView* v = find_view(views, e.subject)) {
+      if (const EntityView* v = find(e.subject)) {
         const std::uint8_t sound = v->kind == 1 ? 35 : static_cast<std::uint8_t>(32 + 4 * v->voice);
         push(sound, at(v->pos, 1.2, v->voice != 0 && v->kind != 1 ? 1.0f : 1.4f));
       }
       break;
     case 21:
-      if (const EntityView* v = find_view(views, e.subject)) push(33, at(v->pos, 1.2, v->kind == 1 ? 0.6f : 1.0f));
+      if (const EntityView* v = find(e.subject)) push(33, at(v->pos, 1.2, v->kind == 1 ? 0.6f : 1.0f));
       break;
     case 22: push(29, at(e.position, 0.0, 1.2f)); break;
     case 23: push(34, at(e.position, 0.6, 1.3f, 1.0f, 0.1f)); break;
@@ -412,7 +425,7 @@ constexpr std::array<float, 10> kCategoryGains{0.40f, 0.56f, 0.40f, 0.52f, 0.40f
 void Pass::voice_line(const CueEvent& e) {
   if (!state.voice_lines_on) return;
   std::optional<LineChoice> line;
-  const EntityView* view = find_view(views, e.subject);
+  const EntityView* view = nullptr;
   switch (e.kind) {
     case 1:
       if (e.code == 2) {
@@ -426,6 +439,7 @@ void Pass::voice_line(const CueEvent& e) {
       }
       break;
     case 19:
+      view = find(e.subject);
       if (view != nullptr && view->kind == 0) {
         const double reference = view->health[1];
         const double r = reference > 0.0 ? e.value / reference : 0.0;
@@ -451,6 +465,7 @@ void Pass::voice_line(const CueEvent& e) {
     default: break;
   }
   if (!line) return;
+  if (view == nullptr) view = find(e.subject);
   const std::uint32_t speaker = e.subject;
   const bool is_player = speaker == player;
   if (!is_player) {
@@ -557,7 +572,8 @@ void play_cues(sound_files::SoundState& state, std::uint32_t player, std::span<c
   for (const CueEvent& e : events) {
     const bool creature_kind = e.kind == 5 || e.kind == 20 || e.kind == 21 || e.kind == 23;
     const std::uint32_t being = e.kind == 5 ? e.second : e.subject;
-    const EntityView* v = creature_kind && !views.empty() ? find_view(views, being) : nullptr;
+    pass.forget();
+    const EntityView* v = creature_kind && !views.empty() ? pass.find(being) : nullptr;
     if (v != nullptr && v->kind >= 5) {
       pass.creature(e, *v);
     } else {

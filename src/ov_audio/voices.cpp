@@ -101,9 +101,19 @@ VoiceParams voice_params(std::uint32_t look) {
   const std::uint32_t timbre_byte = look >> 24;
   const std::size_t timbre = timbre_byte == 1 || timbre_byte == 2 ? timbre_byte : 0;
   const float lo = higher ? 160.0f : 95.0f;
-  const float hi = higher ? 260.0f : 165.0f;
-  // The power in single precision: f64 rounded to f32, the same bits on every CPU.
-  const float power = static_cast<float>(ov_base::pow(static_cast<double>(hi / lo), static_cast<double>(step) / 7.0));
+  // The powers (hi / lo)^(step / 7) of both voices, in single precision (f64 rounded to f32, the same bits
+  // on every CPU); made once and never destroyed.
+  static const auto& powers = *new std::array<std::array<float, 8>, 2>([] {
+    std::array<std::array<float, 8>, 2> t{};
+    for (std::size_t voice = 0; voice < 2; ++voice) {
+      const float ratio = voice == 1 ? 260.0f / 160.0f : 165.0f / 95.0f;
+      for (std::size_t k = 0; k < 8; ++k) {
+        t[voice][k] = static_cast<float>(ov_base::pow(static_cast<double>(ratio), static_cast<double>(k) / 7.0));
+      }
+    }
+    return t;
+  }());
+  const float power = powers[higher ? 1 : 0][step];
   const float age_factor = age == 0 ? 1.04f : age == 2 ? 0.95f : 1.0f;
   VoiceParams v;
   v.pitch = lo * power * age_factor;
