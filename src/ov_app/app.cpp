@@ -144,6 +144,9 @@ void start_app(App& app, std::shared_ptr<LoopProxy> proxy, std::string_view asse
   game.settings_files.storage = reads.storage;
   game.settings_files.settings.blob = std::exchange(reads.settings, std::nullopt);
   game.settings_files.keys.blob = std::exchange(reads.keys, std::nullopt);
+  game.sound.settings_read = {"audio.txt", std::exchange(reads.audio, std::nullopt)};
+  game.sound.migration_storage = reads.storage;
+  game.sound.settings_storage = reads.storage;
   // The new game behind the menus, now that the settings files are asked for.
   game::set_up_game(game);
 

@@ -12,6 +12,7 @@
 #include "ov_app/model_loading.hpp"
 #include "ov_app/models.hpp"
 #include "ov_app/places.hpp"
+#include "ov_app/sound_places.hpp"
 #include "ov_app/party.hpp"
 #include "ov_app/paved.hpp"
 #include "ov_app/play/feed.hpp"
@@ -124,11 +125,11 @@ void install_places(Build& b) { places::install(b.world(), b.game.play_schedule,
 // 21: the sky and weather (the air state and the land light come with the atmosphere presenters).
 void init_sky(Build& b) { air::init_air_resources(b.world()); }
 
-// 22: the waterfalls and the paving, each over its own reader (the sound places come with the sound
-// presenter).
+// 22: the waterfalls, the paving and the sound places, each over its own reader.
 void install_falls_and_paving(Build& b) {
   falls::install(b.world(), b.game.play_schedule, b.open_asset_reader());
   paved::install(b.world(), b.game.play_schedule, b.open_asset_reader());
+  sound_places::install(b.world(), b.game.play_schedule, b.open_asset_reader());
 }
 
 // 24: the interface pictures' reader with both files asked for, and the game state's own starting values.
@@ -152,7 +153,7 @@ struct StepRow {
 // 1 the world itself (the game state's), 12 cliffs, 15 walls and far buildings, 18 textures, 19 water,
 // 20 boats, 23 stones, cave haze and mist; and the shares still to come of 7 (figures, people clips, animals and
 // carts), 14 (the cover systems), 16 (effects and chimneys), 17 (ice, lights and
-// interiors systems) and 22 (sound places).
+// interiors systems).
 constexpr std::array<StepRow, 18> kSteps{{
     {{2, "world streaming"}, &install_world_streaming},
     {{3, "frame time, clock and quality knobs"}, &init_frame_resources},

@@ -10,6 +10,7 @@
 #include "ov_app/falls.hpp"
 #include "ov_app/paved.hpp"
 #include "ov_app/places.hpp"
+#include "ov_app/sound_places.hpp"
 #include "ov_app/play/feed.hpp"
 #include "ov_app/play/sim_host.hpp"
 #include "ov_app/terrain.hpp"
@@ -114,9 +115,11 @@ TEST(BuildPlayWorld, LeavesTheResourcesTheCameraAndTheRequestsWithNoSystemRun) {
   EXPECT_EQ(*world.get<ov_world::Heading>(game.camera), kCameraStartHeading);
   EXPECT_EQ(*world.get<ov_world::view::ViewPose>(game.camera), kCameraStartPose);
   EXPECT_EQ(ov_world::ChunkCoord::containing(kCameraStart.x, kCameraStart.z), (ov_world::ChunkCoord{42, -4}));
-  EXPECT_EQ(game.play_schedule.system_count(), 16u)
+  EXPECT_EQ(game.play_schedule.system_count(), 17u)
       << "the world streaming chain, the play feed, the terrain's two, the four model systems, the cover inputs, "
-         "the places, the falls and the paving";
+         "the places, the falls, the paving and the sound places";
+  EXPECT_FALSE(world.resource<sound_places::SoundPlacesFiles>().loaded);
+  EXPECT_TRUE(game.sound.sender.has_value());
   EXPECT_FALSE(world.resource<ov_world::regions::RegionMapSet>().loaded);
   EXPECT_FALSE(world.resource<falls::Falls>().loaded);
   EXPECT_FALSE(world.resource<paved::PavingSet>().ready);

@@ -1,6 +1,7 @@
 #include "ov_audio/voices.hpp"
 
 #include "ov_base/fatal.hpp"
+#include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_base/random.hpp"
 
@@ -87,6 +88,51 @@ bool FormantVoice::render(std::span<float> out, std::uint32_t from, float rate) 
     out[j - from] += y * gain;
   }
   return block_end < s1;
+}
+
+VoiceParams voice_params(std::uint32_t look) {
+  constexpr std::array<float, 3> kAmount{0.0f, 0.18f, -0.08f};
+  constexpr std::array<float, 3> kScaleTwo{1.0f, 0.8f, 1.3f};
+  constexpr std::array<float, 3> kScaleOne{1.0f, 0.92f, 1.06f};
+  constexpr std::array<float, 3> kScaleThree{1.0f, 0.85f, 1.2f};
+  const bool higher = (look & 0xFFu) == 1u;
+  const std::uint32_t step = std::min<std::uint32_t>((look >> 8) & 0xFFu, 7u);
+  const std::uint32_t age = (look >> 16) & 0xFFu;
+  const std::uint32_t timbre_byte = look >> 24;
+  const std::size_t timbre = timbre_byte == 1 || timbre_byte == 2 ? timbre_byte : 0;
+  const float lo = higher ? 160.0f : 95.0f;
+  // The powers (hi / lo)^(step / 7) of both voices, in single precision (f64 rounded to f32, the same bits
+  // on every CPU); made once and never destroyed.
+  static const auto& powers = *new std::array<std::array<float, 8>, 2>([] {
+    std::array<std::array<float, 8>, 2> t{};
+    for (std::size_t voice = 0; voice < 2; ++voice) {
+      const float ratio = voice == 1 ? 260.0f / 160.0f : 165.0f / 95.0f;
+      for (std::size_t k = 0; k < 8; ++k) {
+        t[voice][k] = static_cast<float>(ov_base::pow(static_cast<double>(ratio), static_cast<double>(k) / 7.0));
+      }
+    }
+    return t;
+  }());
+  const float power = powers[higher ? 1 : 0][step];
+  const float age_factor = age == 0 ? 1.04f : age == 2 ? 0.95f : 1.0f;
+  VoiceParams v;
+  v.pitch = lo * power * age_factor;
+  v.scale_one = kScaleOne[timbre] * (higher ? 1.16f : 1.0f) * (age == 0 ? 1.03f : 1.0f);
+  v.scale_two = kScaleTwo[timbre] * (higher ? 1.15f : 1.0f);
+  const float age_shift = age == 0 ? -0.05f : age == 2 ? 0.25f : 0.0f;
+  v.amount = std::max(kAmount[timbre] + 0.12f + age_shift + (higher ? -0.04f : 0.0f), 0.0f);
+  v.scale_three = kScaleThree[timbre];
+  return v;
+}
+
+void set_voice_look(VoiceLooks& looks, std::int32_t speaker, std::uint32_t look) {
+  for (auto& [id, code] : looks) {
+    if (id == speaker) {
+      code = look;
+      return;
+    }
+  }
+  looks.emplace_back(speaker, look);
 }
 
 }  // namespace ov_audio::voices

@@ -9,6 +9,8 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <utility>
+#include <vector>
 
 namespace ov_audio::voices {
 
@@ -64,5 +66,28 @@ inline constexpr std::array<float, 3> kFormantGains{2.3713737f, 1.9952624f, 1.67
 
 // Rewrites the voice's low-pass and formant coefficients from its curves at `t` seconds at `rate`.
 void update_formants(FormantVoice& voice, float t, float rate);
+
+// Voice looks. A look packs a speaker's voice in a u32: byte 0 is 1 for the higher voice, byte 1 the pitch
+// step (0..7, more counts as 7), byte 2 the age (0 young, 2 old, else adult), byte 3 the timbre (1 or 2, any
+// other value 0). `voice_params` turns it into the five inputs p5..p9 of a spoken line.
+//
+// Names: the sound cues' voice code is this look and `describe_voice` is `voice_params`; the cues' "age"
+// byte (the top one) is the timbre here, their "tone" byte the age.
+struct VoiceParams {
+  float pitch = 0.0f;        // Hz
+  float scale_one = 0.0f;    // vocal tract scale
+  float scale_two = 0.0f;    // breath loudness
+  float amount = 0.0f;       // roughness, never below 0
+  float scale_three = 0.0f;  // clarity
+  friend bool operator==(const VoiceParams&, const VoiceParams&) = default;
+};
+
+VoiceParams voice_params(std::uint32_t look);
+
+// Speaker id to look, in insertion order, each id once.
+using VoiceLooks = std::vector<std::pair<std::int32_t, std::uint32_t>>;
+
+// Replaces the look of `speaker`, or appends it.
+void set_voice_look(VoiceLooks& looks, std::int32_t speaker, std::uint32_t look);
 
 }  // namespace ov_audio::voices

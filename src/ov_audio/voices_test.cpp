@@ -57,3 +57,39 @@ TEST(FormantVoiceRender, AddsNothingBeforeItsStartAndEndsAtItsRelease) {
 
 }  // namespace
 }  // namespace ov_audio::voices
+
+namespace ov_audio::voices {
+namespace {
+
+TEST(VoiceLooks, ParamsOfTheLooks) {
+  const VoiceParams zero = voice_params(0);
+  EXPECT_FLOAT_EQ(zero.pitch, 98.8f);
+  EXPECT_FLOAT_EQ(zero.scale_one, 1.03f);
+  EXPECT_FLOAT_EQ(zero.scale_two, 1.0f);
+  EXPECT_FLOAT_EQ(zero.amount, 0.07f);
+  EXPECT_FLOAT_EQ(zero.scale_three, 1.0f);
+  // Higher voice, step 7, adult (age byte 1): the top of the range.
+  EXPECT_FLOAT_EQ(voice_params(0x00010701u).pitch, 260.0f);
+  EXPECT_FLOAT_EQ(voice_params(0x000109FFu).pitch, voice_params(0x000107FFu).pitch) << "steps past 7 count as 7";
+  // Timbre bytes 3 and 255 are timbre 0.
+  EXPECT_EQ(voice_params(0x03000000u), zero);
+  EXPECT_EQ(voice_params(0xFF000000u), zero);
+  // Old, timbre 2, lower voice: amount -0.08 + 0.12 + 0.25.
+  const VoiceParams old = voice_params(0x02020000u);
+  EXPECT_FLOAT_EQ(old.amount, 0.29f);
+  EXPECT_FLOAT_EQ(old.pitch, 95.0f * 0.95f);
+  EXPECT_FLOAT_EQ(old.scale_three, 1.2f);
+  // Young timbre 2 higher voice: amount clamps at 0.
+  EXPECT_EQ(voice_params(0x02000001u).amount, 0.0f);
+}
+
+TEST(VoiceLooks, SettingAnIdTwiceKeepsOneEntry) {
+  VoiceLooks looks;
+  set_voice_look(looks, 4, 1);
+  set_voice_look(looks, -2, 7);
+  set_voice_look(looks, 4, 9);
+  EXPECT_EQ(looks, (VoiceLooks{{4, 9}, {-2, 7}}));
+}
+
+}  // namespace
+}  // namespace ov_audio::voices

@@ -4,8 +4,14 @@
 // sound_probe --cue N <wav>: renders cue N of the game's cue synthesiser (seed as the first the mixer client
 // stamps, flat, in the middle, at unity gain), through the mixer without a device, for its length and
 // half a second more, and writes it as such a WAV file.
+// sound_probe --events <script> <wav>: game events through the play view's sound cues and the mixer, without
+// a device. Each script line is a time in seconds and an event: "hit" (the player's blow), "step" (the
+// knight's footfall on grass), "bells" (one strike), "voice" (the player going down: its cue and its voice
+// line); '#' starts a comment. The events of a time reach the cues in the first 128-frame sub-block that
+// starts at or after it.
 // sound_probe --scape <wav>: 30 s of the soundscape through the mixer without a device: a rainy night in a
 // forest, with a lightning strike 150 m away at 10 s (its crack comes 150 / 343 s later).
+#include "ov_app/sound.hpp"
 #include "ov_audio/cues.hpp"
 #include "ov_audio/mixer.hpp"
 #include "ov_audio/mixer_client.hpp"
@@ -26,6 +32,8 @@
 #include <filesystem>
 #include <fstream>
 #include <numbers>
+#include <sstream>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -93,6 +101,86 @@ int probe_cue(int cue, const std::filesystem::path& wav) {
   return 0;
 }
 
+// Game events through the cue pass and the mixer, offline.
+int probe_events(const std::filesystem::path& script, const std::filesystem::path& wav) {
+  std::ifstream in(script);
+  if (!in) {
+    std::fprintf(stderr, "sound_probe: %s can't be read\n", script.c_str());
+    return 1;
+  }
+  struct Scripted {
+    double time = 0.0;
+    std::string what;
+  };
+  std::vector<Scripted> events;
+  std::string line;
+  while (std::getline(in, line)) {
+    line = line.substr(0, line.find('#'));
+    std::istringstream words(line);
+    Scripted e;
+    if (!(words >> e.time >> e.what)) continue;
+    if (e.what != "hit" && e.what != "step" && e.what != "bells" && e.what != "voice") {
+      std::fprintf(stderr, "sound_probe: unknown event %s\n", e.what.c_str());
+      return 2;
+    }
+    events.push_back(e);
+  }
+  std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) { return a.time < b.time; });
+  ov_app::sound_files::SoundState state;
+  auto [mixer, ends] = ov_audio::mixer::Mixer::create(&ov_audio::cues::synthesise_cue);
+  state.ends = ends;
+  state.sender.emplace(ends.ring, ends.shared);
+  state.sender->enabled = true;
+  constexpr std::uint32_t kPlayer = 1;
+  ov_sim::view::EntityView me;
+  me.id = kPlayer;
+  me.health = {100.0, 100.0};
+  const std::vector<ov_sim::view::EntityView> views{me};
+  constexpr std::size_t kSub = 128;
+  const double last = events.empty() ? 0.0 : events.back().time;
+  const std::size_t frames = (static_cast<std::size_t>((last + 3.0) * kRate) + kSub - 1) / kSub * kSub;
+  std::vector<float> stereo(2 * frames);
+  std::size_t next = 0;
+  std::vector<ov_app::sound::CueEvent> cues;
+  for (std::size_t at = 0; at < frames; at += kSub) {
+    const double now = static_cast<double>(at) / kRate;
+    cues.clear();
+    while (next < events.size() && events[next].time <= now) {
+      const std::string& what = events[next++].what;
+      if (what == "step") {
+        // The knight's footfall on grass, as the figures push it: cue 18, at the listener.
+        ov_audio::ring::PlayCommand step;
+        step.law = {2.0f, 60.0f, 1.3f, 0};
+        step.gain = 0.7f;
+        step.intensity = 1.0f;
+        state.sender->send(18, step);
+        continue;
+      }
+      ov_app::sound::CueEvent e;
+      e.subject = kPlayer;
+      if (what == "hit") {
+        e.kind = 5;
+        e.value = 30.0;
+        e.second = 99;
+      } else if (what == "bells") {
+        e.kind = 83;
+      } else {
+        e.kind = 31;
+      }
+      cues.push_back(e);
+    }
+    if (!cues.empty()) ov_app::sound::play_cues(state, kPlayer, std::span<const ov_app::sound::CueEvent>(cues), views);
+    mixer->render(std::span<float>(stereo.data() + 2 * at, 2 * kSub), kRate);
+  }
+  if (!write_wav(wav, stereo)) {
+    std::fprintf(stderr, "sound_probe: %s can't be written\n", wav.c_str());
+    return 1;
+  }
+  std::printf("%s: %zu events, %zu frames, %u requests dropped\n", wav.c_str(), events.size(), frames,
+              state.sender->dropped());
+  return 0;
+}
+
 // The soundscape offline: a frame of 1/60 s renders 800 frames after the soundscape's step.
 int probe_scape(const std::filesystem::path& wav) {
   auto [mixer, ends] = ov_audio::mixer::Mixer::create(&ov_audio::cues::synthesise_cue);
@@ -133,6 +221,7 @@ int probe_scape(const std::filesystem::path& wav) {
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::string_view(argv[1]) == "--scape") return probe_scape(argv[2]);
+  if (argc == 4 && std::string_view(argv[1]) == "--events") return probe_events(argv[2], argv[3]);
   if (argc == 4 && std::string_view(argv[1]) == "--cue") {
     const int cue = std::atoi(argv[2]);
     if (cue < 0 || cue > 255) {
@@ -142,7 +231,8 @@ int main(int argc, char** argv) {
     return probe_cue(cue, argv[3]);
   }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: sound_probe <wav> | sound_probe --cue N <wav> | sound_probe --scape <wav>\n");
+    std::fprintf(stderr, "usage: sound_probe <wav> | sound_probe --cue N <wav> | sound_probe --scape <wav> | "
+                 "sound_probe --events <script> <wav>\n");
     return 2;
   }
   const std::filesystem::path wav = argv[1];

@@ -161,4 +161,36 @@ TEST(SoundProbe, TheScapesCrackComesAtTheSpeedOfSoundOverTheRain) {
   EXPECT_NEAR(*onset, 150.0 / 343.0, 0.02);
 }
 
+// Runs `sound_probe --events`: a hit, a step, a voice line and bells, each heard from its time on.
+TEST(SoundProbe, ScriptedEventsSoundAtTheirTimes) {
+  const std::string id = std::to_string(::getpid());
+  const std::filesystem::path script = std::filesystem::temp_directory_path() / ("sound_probe_events_" + id + ".txt");
+  const std::filesystem::path wav = std::filesystem::temp_directory_path() / ("sound_probe_events_" + id + ".wav");
+  std::ofstream(script) << "# time event\n1 hit\n3 step\n5 voice\n7 bells\n";
+  const std::string command =
+      std::string(OV_SOUND_PROBE) + " --events " + script.string() + " " + wav.string() + " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  const std::optional<Wav> w = read_wav(wav);
+  std::filesystem::remove(wav);
+  std::filesystem::remove(script);
+  ASSERT_TRUE(w);
+  ASSERT_GE(w->left.size(), 10u * 48000u);
+  const auto level = [&](std::size_t i) { return std::max(std::abs(w->left[i]), std::abs(w->right[i])); };
+  for (const double t : {1.0, 3.0, 5.0, 7.0}) {
+    const auto at = static_cast<std::size_t>(t * 48000.0);
+    float before = 0.0f;
+    for (std::size_t i = at - 2400; i < at - 256; ++i) before = std::max(before, level(i));
+    const float threshold = std::max(8.0f * before, 1e-3f);
+    std::optional<std::size_t> onset;
+    for (std::size_t i = at - 256; i < at + 4800; ++i) {
+      if (level(i) > threshold) {
+        onset = i;
+        break;
+      }
+    }
+    ASSERT_TRUE(onset) << "nothing heard at " << t << " s";
+    EXPECT_LE(std::abs(static_cast<double>(*onset) - static_cast<double>(at)), 128.0) << t;
+  }
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include "ov_app/play/feed.hpp"
 #include "ov_app/play/saves.hpp"
 #include "ov_app/play/sim_host.hpp"
+#include "ov_app/sound_frame.hpp"
 #include "ov_base/log.hpp"
 #include "ov_sim/game.hpp"
 #include "ov_sim/ground.hpp"
@@ -214,6 +215,14 @@ void camera_stage(Frame& f) {
   }
 }
 
+// The frame's sound: cues, the sound files step and the presenter, heard from the camera.
+void sound_stage(Frame& f) {
+  const ov_sim::view::EntityView& me = f.play.shown_view;
+  const bool pulse = !f.play.player_absent && me.health[1] > 0.0;
+  const double health = pulse ? me.health[0] / me.health[1] : 1.0;
+  sound::sound_frame(f.game, f.host, f.play.camera.pose.pos, f.play.camera.pose.yaw, f.dt, pulse, health);
+}
+
 }  // namespace
 
 std::string screen_line(AppMode mode, std::optional<MenuPage> top) {
@@ -259,6 +268,7 @@ FrameOutcome run(GameState& game, double dt, const ov_platform::input::InputFram
   pointer_capture(f);
   feel_events(f);
   if (!play.player_absent) camera_stage(f);
+  sound_stage(f);
   play.frame_events.clear();
   return f.outcome;
 }

@@ -12,6 +12,7 @@ SoundState start_sound(ov_platform::assets::Assets assets) {
   mixer->set_sample_rate(kStartRate);
   state.mixer = std::move(mixer);
   state.ends = std::move(ends);
+  state.sender.emplace(state.ends.ring, state.ends.shared);
   state.banks = request_banks(std::move(assets));
   return state;
 }

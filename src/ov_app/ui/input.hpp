@@ -44,7 +44,8 @@ void caret_at(tree::UiTree& tree, std::uint32_t index, float x);
 // touch gesture, held direction or focus; an edited field stops editing.
 void reset_interaction(tree::UiTree& tree);
 
-// Takes and resets this thread's count of control activations (the interface sound's trigger).
+// Takes and resets this thread's count of control activations (the interface sound's trigger). Names: the
+// sound files step's `ui_activations` is this count.
 std::uint32_t take_activations();
 
 // Hands the tree's text-input wishes to the platform bridge and clears them on the tree side: `handled`

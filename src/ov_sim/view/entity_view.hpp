@@ -70,6 +70,8 @@ struct EntityView {
   std::uint8_t rider_b = 0;      // Rider `passenger`
   std::uint8_t social = 0;       // 1 while a social act runs
   std::uint8_t social_code = 0;  // act + 1 in bits 0-3, the act's sequence in bits 4-6; when `social` is 1
+  std::uint8_t voice = 0;        // the sound cues' voice byte: 2 for a being without a voice
+  std::uint8_t size = 0;         // the sound cues' size byte: 1 for a large being
 
   friend bool operator==(const EntityView&, const EntityView&) = default;
 };
