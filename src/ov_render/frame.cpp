@@ -1,7 +1,8 @@
 #include "ov_render/frame.hpp"
 
 #include "ov_base/numeric.hpp"
-#include "ov_render/scene_out.hpp"
+#include "ov_render/post/chain.hpp"
+#include "ov_render/upscaler.hpp"
 #include "ov_render/world.hpp"
 
 #include <algorithm>
@@ -36,12 +37,23 @@ class SpanClock {
   std::chrono::steady_clock::time_point last_;
 };
 
-// The main view cleared to transparent black: the interface frame's base, and the world frame's whole picture
-// until an output path writes it.
+// The main view cleared to transparent black: the interface frame's base.
 void record_clear(Renderer& renderer, ov_gpu::CommandEncoder& encoder, const FrameTarget& target) {
   auto writes = timing::scope_begin(renderer.timer ? &*renderer.timer : nullptr, "clear");
   ov_gpu::RenderPass pass = encoder.begin_render_pass(
       {"clear", {{target.view, ov_gpu::LoadOp::Clear, ov_gpu::StoreOp::Store, {0, 0, 0, 0}}}, {}, writes});
+  pass.end();
+}
+
+// Before the world passes draw, the "hdr scene" and the depth start each frame as sky: black, depth 0.
+void record_scene_clear(Renderer& renderer, ov_gpu::CommandEncoder& encoder) {
+  auto writes = timing::scope_begin(renderer.timer ? &*renderer.timer : nullptr, "scene clear");
+  ov_gpu::RenderPass pass = encoder.begin_render_pass(
+      {"scene clear",
+       {{renderer.hdr_scene_view, ov_gpu::LoadOp::Clear, ov_gpu::StoreOp::Store, {0, 0, 0, 1}}},
+       ov_gpu::RenderPassDepthStencilAttachment{renderer.depth_view, ov_gpu::LoadOp::Clear, ov_gpu::StoreOp::Store,
+                                                0.0f},
+       writes});
   pass.end();
 }
 
@@ -107,10 +119,13 @@ void frame(Renderer& renderer, const FrameInput& input) {
   if (world_ready) {
     record_depth_ground(renderer, encoder);
     record_ground(renderer, encoder);
+  } else {
+    record_scene_clear(renderer, encoder);
   }
   clock.span("passes");
-  record_clear(renderer, encoder, target);
-  if (world_ready) record_scene_out(renderer, renderer.scene_out, encoder, target);
+  // Steps 43 and 44: bloom and grade, then the output path.
+  post::record_chain(renderer, encoder, input, main_view);
+  upscaler::record_output_path(renderer, encoder, target);
 
   // Tail.
   clock.span("water to post");

@@ -129,7 +129,8 @@ TEST(Frame, AWorldlessFrameRecordsItsSpansInOrderAndPresents) {
   EXPECT_EQ(f.renderer->frame_counter, 1u);
   EXPECT_EQ(f.renderer->frame_number, 1u);
   EXPECT_EQ(f.surface->presents, 1);
-  EXPECT_EQ(f.renderer->stats.counts.passes, 2u);  // the trail picture's first clear and the interim clear
+  // The trail picture's first clear, the scene's clear, "grade" and the three "smaa" passes.
+  EXPECT_EQ(f.renderer->stats.counts.passes, 6u);
   EXPECT_DOUBLE_EQ(f.renderer->stats.interval_ms, 16.7);
   EXPECT_EQ(f.renderer->health->gpu_errors.load(), 0u);
 }
@@ -187,11 +188,12 @@ TEST(InterfaceFrame, CountsTheFrameNumberOnlyAndRecordsNoSpans) {
   EXPECT_EQ(f.surface->presents, 2);
 }
 
-TEST(Frame, TheMainViewIsClearedToTransparentBlack) {
+TEST(Frame, AWorldlessFrameCoversTheMainViewWithTheGradedBlackScene) {
   Fixture f = make_renderer();
   f.surface->fill_before_acquire = true;
   frame(*f.renderer, FrameInput{});
-  EXPECT_THAT(f.surface->read_picture(*f.renderer), ::testing::AllOf(::testing::SizeIs(256), ::testing::Each(0u)));
+  EXPECT_THAT(f.surface->read_picture(*f.renderer),
+              ::testing::AllOf(::testing::SizeIs(256), ::testing::Each(0xff000000u)));
   EXPECT_EQ(f.renderer->health->gpu_errors.load(), 0u);
 }
 

@@ -16,7 +16,7 @@
 #include "ov_render/health.hpp"
 #include "ov_render/output.hpp"
 #include "ov_render/quality.hpp"
-#include "ov_render/scene_out.hpp"
+#include "ov_render/post/passes.hpp"
 #include "ov_render/shadow.hpp"
 #include "ov_render/shadow_plan.hpp"
 #include "ov_render/timing.hpp"
@@ -134,8 +134,8 @@ struct Renderer {
   world::StoneMaps stones;
   // The world passes: their state, the slot while a build runs, the installed passes and their targets.
   world::WorldRecord world;
-  // The scene's pass to the window while the world passes draw and no post chain does (`scene_out.hpp`).
-  std::optional<SceneOut> scene_out;
+  // The post chain's pipelines, made on first use for the output's sRGB format (`post/chain.hpp`).
+  std::optional<post::Passes> post_passes;
 
   // The low-latency hook while a low-latency mode runs; borrowed from the vendor add-ons.
   LatencyHook* latency_hook = nullptr;
