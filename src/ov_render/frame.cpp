@@ -1,6 +1,7 @@
 #include "ov_render/frame.hpp"
 
 #include "ov_base/numeric.hpp"
+#include "ov_render/dynamic.hpp"
 #include "ov_render/post/chain.hpp"
 #include "ov_render/upscaler.hpp"
 #include "ov_render/world.hpp"
@@ -162,6 +163,7 @@ void frame(Renderer& renderer, const FrameInput& input) {
   std::swap(stats.cpu_spans, renderer.stats.cpu_spans);
   std::swap(stats.cpu_spans, spans);
   renderer.stats = std::move(stats);
+  dynamic_resolution(renderer, renderer.stats.cpu_ms, renderer.stats.interval_ms);
 }
 
 void interface_frame(Renderer& renderer, const InterfaceInput&) {

@@ -12,6 +12,7 @@
 #include "ov_gpu/device.hpp"
 #include "ov_gpu/instance.hpp"
 #include "ov_render/device.hpp"
+#include "ov_render/dynamic.hpp"
 #include "ov_render/frame_view.hpp"
 #include "ov_render/health.hpp"
 #include "ov_render/output.hpp"
@@ -92,7 +93,8 @@ struct Renderer {
   // Output: the window surface with its configuration, or the offscreen texture.
   Output output;
   float render_scale = 1.0f;   // the quality's render scale
-  float dynamic_scale = 1.0f;  // from dynamic resolution; 1 until it lands
+  float dynamic_scale = 1.0f;  // the dynamic resolution's applied scale (`dynamic.hpp`)
+  DynamicScale dynamic;
   std::pair<std::uint32_t, std::uint32_t> render_size{1, 1};
 
   // Quality: the knobs in use, clamped (`apply_quality`).
