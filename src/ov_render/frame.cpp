@@ -3,6 +3,7 @@
 #include "ov_base/numeric.hpp"
 #include "ov_render/dynamic.hpp"
 #include "ov_render/post/chain.hpp"
+#include "ov_render/post/velocity.hpp"
 #include "ov_render/upscaler.hpp"
 #include "ov_render/world.hpp"
 
@@ -123,6 +124,8 @@ void frame(Renderer& renderer, const FrameInput& input) {
   } else {
     record_scene_clear(renderer, encoder);
   }
+  // Step 32.
+  post::record_velocity(renderer, encoder);
   clock.span("passes");
   // Steps 43 and 44: bloom and grade, then the output path.
   post::record_chain(renderer, encoder, input, main_view);

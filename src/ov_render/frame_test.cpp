@@ -129,8 +129,8 @@ TEST(Frame, AWorldlessFrameRecordsItsSpansInOrderAndPresents) {
   EXPECT_EQ(f.renderer->frame_counter, 1u);
   EXPECT_EQ(f.renderer->frame_number, 1u);
   EXPECT_EQ(f.surface->presents, 1);
-  // The trail picture's first clear, the scene's clear, "grade" and the three "smaa" passes.
-  EXPECT_EQ(f.renderer->stats.counts.passes, 6u);
+  // The trail picture's first clear, the scene's clear, "velocity", "grade" and the three "smaa" passes.
+  EXPECT_EQ(f.renderer->stats.counts.passes, 7u);
   EXPECT_DOUBLE_EQ(f.renderer->stats.interval_ms, 16.7);
   EXPECT_EQ(f.renderer->health->gpu_errors.load(), 0u);
 }

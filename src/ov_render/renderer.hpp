@@ -138,6 +138,8 @@ struct Renderer {
   world::WorldRecord world;
   // The post chain's pipelines, made on first use for the output's sRGB format (`post/chain.hpp`).
   std::optional<post::Passes> post_passes;
+  // "velocity camera", made on first use (`post/velocity.hpp`).
+  std::optional<ov_gpu::RenderPipeline> velocity_pipeline;
 
   // The low-latency hook while a low-latency mode runs; borrowed from the vendor add-ons.
   LatencyHook* latency_hook = nullptr;

@@ -3,6 +3,8 @@
 #include "ov_assets/image/png.hpp"
 #include "ov_render/mat4.hpp"
 #include "ov_render/post/chain.hpp"
+#include "ov_render/post/velocity.hpp"
+#include "ov_render/frame_view.hpp"
 #include "ov_render/renderer.hpp"
 #include "ov_render/shots.hpp"
 #include "ov_render/testing/offscreen.hpp"
@@ -354,6 +356,71 @@ TEST_F(PostPasses, TheUpscaleIsAnExactTwoByTwoBox) {
         }
         ASSERT_NEAR(shown[(std::size_t{y} * (w / 2) + x) * 4 + k], sum / 4.0f, 0.51f) << x << " " << y << " " << k;
       }
+    }
+  }
+}
+
+// The camera velocity of one pixel, as the pass computes it.
+std::array<float, 2> camera_motion(const View& v, float x, float y, float d) {
+  const float u = x / v.params[1], w = y / v.params[2];
+  const float nx = 2.0f * u - 1.0f, ny = 1.0f - 2.0f * w;
+  Vec4 h = mat4_apply(v.inv_view_proj, {nx, ny, d, 1.0f});
+  const bool point = std::fabs(h[3]) > 1e-7f;
+  if (point) {
+    h = {h[0] / h[3], h[1] / h[3], h[2] / h[3], 1.0f};
+  } else {
+    h[3] = 0.0f;
+  }
+  const Vec4 p = mat4_apply(v.prev_view_proj, h);
+  if ((point && p[3] <= 1e-5f) || std::fabs(p[3]) <= 1e-7f) return {0.0f, 0.0f};
+  const float mx = (p[0] / p[3] - (nx - v.motion[0])) * 0.5f, my = (p[1] / p[3] - (ny - v.motion[1])) * -0.5f;
+  if (std::fabs(mx) >= 4.0f || std::fabs(my) >= 4.0f) return {0.0f, 0.0f};
+  return {mx, my};
+}
+
+TEST_F(PostPasses, CameraVelocityMatchesItsTwinForSkyGroundAndATurnedCamera) {
+  const pass_twin::Picture depth = pass_twin::standard_depth(0.1f);
+  pass_twin::Picture scene(depth.width, depth.height);
+  fill(scene, depth);
+  struct Case {
+    const char* name;
+    Vec3 previous_target;
+    bool still_sky;
+  };
+  for (const Case& c : {Case{"a small turn", {0.6f, 1.2f, 10.0f}, false}, Case{"turned around", {0.0f, 1.0f, -10.0f}, true}}) {
+    SCOPED_TRACE(c.name);
+    const float aspect = 64.0f / 48.0f;
+    FrameInput input;
+    input.camera.view_proj = shots::look_at_perspective({0, 2, 0}, {0, 1, 10}, 1.0f, aspect);
+    input.camera.projection = input.camera.view_proj;
+    input.camera.eye = {0, 2, 0};
+    input.camera.width = 64;
+    input.camera.height = 48;
+    r_->view_state.has_previous = true;
+    r_->view_state.previous_view_proj = shots::look_at_perspective({0, 2, 0}, c.previous_target, 1.0f, aspect);
+    r_->view_state.previous_eye = {0, 2, 0};
+    const View v = write_frame_views(*r_, input, nullptr);
+    ov_gpu::CommandEncoder encoder = r_->device.create_command_encoder("velocity");
+    record_velocity(*r_, encoder);
+    r_->queue.submit({encoder.finish()});
+    const auto motion = shots::read_rgba16f(*r_, r_->velocity);
+    std::size_t moving_sky = 0, moving = 0;
+    for (std::uint32_t y = 0; y < 48; ++y) {
+      for (std::uint32_t x = 0; x < 64; ++x) {
+        const auto twin = camera_motion(v, x + 0.5f, y + 0.5f, depth.at(x, y).x);
+        const auto& gpu = motion[y * 64 + x];
+        ASSERT_NEAR(gpu[0], twin[0], 2e-3f + 2e-3f * std::fabs(twin[0])) << x << " " << y;
+        ASSERT_NEAR(gpu[1], twin[1], 2e-3f + 2e-3f * std::fabs(twin[1])) << x << " " << y;
+        const bool moved = gpu[0] != 0.0f || gpu[1] != 0.0f;
+        moving += moved;
+        if (y < 6) moving_sky += moved;
+      }
+    }
+    if (c.still_sky) {
+      EXPECT_EQ(moving, moving_sky);  // every ground point lies behind the turned camera
+    } else {
+      EXPECT_EQ(moving_sky, 6u * 64u);  // the sky moves by the rotation alone
+      EXPECT_GT(moving, moving_sky);
     }
   }
 }
