@@ -2,6 +2,7 @@
 
 #include "ov_base/numeric.hpp"
 #include "ov_render/dynamic.hpp"
+#include "ov_render/gtao.hpp"
 #include "ov_render/post/chain.hpp"
 #include "ov_render/post/velocity.hpp"
 #include "ov_render/upscaler.hpp"
@@ -120,10 +121,12 @@ void frame(Renderer& renderer, const FrameInput& input) {
   clock.span("mirror");
   if (world_ready) {
     record_depth_ground(renderer, encoder);
-    record_ground(renderer, encoder);
   } else {
     record_scene_clear(renderer, encoder);
   }
+  // Step 20.
+  gtao::record_ao(renderer, encoder, input);
+  if (world_ready) record_ground(renderer, encoder);
   // Step 32.
   post::record_velocity(renderer, encoder);
   clock.span("passes");

@@ -14,6 +14,7 @@
 #include "ov_render/device.hpp"
 #include "ov_render/dynamic.hpp"
 #include "ov_render/frame_view.hpp"
+#include "ov_render/gtao.hpp"
 #include "ov_render/health.hpp"
 #include "ov_render/output.hpp"
 #include "ov_render/quality.hpp"
@@ -140,6 +141,8 @@ struct Renderer {
   std::optional<post::Passes> post_passes;
   // "velocity camera", made on first use (`post/velocity.hpp`).
   std::optional<ov_gpu::RenderPipeline> velocity_pipeline;
+  // The ambient occlusion's compute pipelines, made on first use (`gtao.hpp`).
+  std::optional<gtao::Pipelines> gtao;
 
   // The low-latency hook while a low-latency mode runs; borrowed from the vendor add-ons.
   LatencyHook* latency_hook = nullptr;

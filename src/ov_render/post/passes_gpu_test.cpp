@@ -5,6 +5,7 @@
 #include "ov_render/post/chain.hpp"
 #include "ov_render/post/velocity.hpp"
 #include "ov_render/frame_view.hpp"
+#include "ov_render/gtao.hpp"
 #include "ov_render/renderer.hpp"
 #include "ov_render/shots.hpp"
 #include "ov_render/testing/offscreen.hpp"
@@ -96,16 +97,19 @@ class PostPasses : public ::testing::Test {
     r_->queue.submit({encoder.finish()});
   }
 
-  // The bytes of a texture of `texel` bytes a texel, rows from the top.
-  std::vector<std::uint8_t> read_bytes(const ov_gpu::Texture& texture, std::uint32_t texel) {
-    const ov_gpu::Extent3d size = texture.size();
+  // The bytes of a texture (mip `mip`) of `texel` bytes a texel, rows from the top.
+  std::vector<std::uint8_t> read_bytes(const ov_gpu::Texture& texture, std::uint32_t texel, std::uint32_t mip = 0) {
+    ov_gpu::Extent3d size = texture.size();
+    size.width = std::max(size.width >> mip, 1u);
+    size.height = std::max(size.height >> mip, 1u);
     const std::uint32_t row = size.width * texel;
     const std::uint32_t padded = (row + 255) / 256 * 256;
     const std::uint64_t bytes = std::uint64_t{padded} * size.height;
     ov_gpu::Buffer buffer = r_->device.create_buffer(
         {"read back", bytes, ov_gpu::BufferUsage::MapRead | ov_gpu::BufferUsage::CopyDst});
     ov_gpu::CommandEncoder encoder = r_->device.create_command_encoder("read back");
-    encoder.copy_texture_to_buffer({texture}, buffer, {0, padded, 0}, {size.width, size.height, 1});
+    encoder.copy_texture_to_buffer({.texture = texture, .mip_level = mip}, buffer, {0, padded, 0},
+                                   {size.width, size.height, 1});
     r_->queue.submit({encoder.finish()});
     bool mapped = false;
     buffer.map_async(ov_gpu::MapMode::Read, 0, bytes, [&](ov_gpu::MapStatus s) { mapped = s == ov_gpu::MapStatus::Success; });
@@ -358,6 +362,109 @@ TEST_F(PostPasses, TheUpscaleIsAnExactTwoByTwoBox) {
       }
     }
   }
+}
+
+// An R32Float picture (x of each texel).
+pass_twin::Picture floats_of(const std::vector<std::uint8_t>& bytes, std::uint32_t w, std::uint32_t h) {
+  pass_twin::Picture p(w, h);
+  for (std::size_t i = 0; i < p.texels.size(); ++i) {
+    float v = 0;
+    std::memcpy(&v, bytes.data() + i * 4, 4);
+    p.texels[i] = {v, 0, 0, 0};
+  }
+  return p;
+}
+
+FrameInput ao_input(float near) {
+  FrameInput input;
+  const float f = 1.0f / std::tan(0.5f), aspect = 64.0f / 48.0f;
+  input.camera.projection = {f / aspect, 0, 0, 0, 0, f, 0, 0, 0, 0, 0, -1, 0, 0, near, 0};
+  input.camera.view_proj = input.camera.projection;
+  input.camera.width = 64;
+  input.camera.height = 48;
+  return input;
+}
+
+// Every pass of the occlusion against its twin, each twin fed the GPU's own input to the pass: the pyramid,
+// the term, the smoothed term, "ao".
+TEST_F(PostPasses, AmbientOcclusionMatchesItsTwinPassByPass) {
+  const float near = 0.1f;
+  const pass_twin::Picture depth = pass_twin::standard_depth(near);
+  fill(pass_twin::Picture(depth.width, depth.height), depth);
+  const FrameInput input = ao_input(near);
+  ov_gpu::CommandEncoder encoder = r_->device.create_command_encoder("ao");
+  gtao::record_ao(*r_, encoder, input);
+  r_->queue.submit({encoder.finish()});
+  const ao::AoTargets& t = *r_->chain.ao;
+  const pass_twin::AoFrame f = pass_twin::ao_frame(gtao::frame_values(*r_, input));
+  ASSERT_EQ(f.ao, (ao::Size{48, 36}));
+  ASSERT_TRUE(t.smoothed.has_value());
+
+  const auto pyramid = pass_twin::ao_pyramid(depth, f);
+  std::array<pass_twin::Picture, ao::kMips> gpu_pyramid;
+  for (std::uint32_t m = 0; m < ao::kMips; ++m) {
+    SCOPED_TRACE(m);
+    gpu_pyramid[m] = floats_of(read_bytes(t.depths, 4, m), pyramid[m].width, pyramid[m].height);
+    // Only what the AO size covers is read by the later passes.
+    pass_twin::Picture used(std::max(48u >> m, 1u), std::max(36u >> m, 1u)), gpu_used = used;
+    for (std::uint32_t y = 0; y < used.height; ++y) {
+      for (std::uint32_t x = 0; x < used.width; ++x) {
+        used.at(x, y) = pyramid[m].at(x, y);
+        gpu_used.at(x, y) = gpu_pyramid[m].at(x, y);
+      }
+    }
+    EXPECT_EQ(misses(gpu_used, used, 1, 1e-3f, 1e-4f), 0u);
+  }
+
+  const pass_twin::Picture term = pass_twin::ao_term(gpu_pyramid, f);
+  const pass_twin::Picture gpu_term = picture_of(read_bytes(t.term, 4), 48, 36, 4);
+  EXPECT_LE(misses(gpu_term, term, 2, 1.5f / 255.0f), 8u);
+  const pass_twin::Picture smooth = pass_twin::ao_smooth(gpu_term, f);
+  const pass_twin::Picture gpu_smooth = picture_of(read_bytes(*t.smoothed, 4), 48, 36, 4);
+  EXPECT_EQ(misses(gpu_smooth, smooth, 2, 1.5f / 255.0f), 0u);
+
+  const pass_twin::Picture result = pass_twin::ao_denoise(depth, gpu_pyramid, gpu_smooth, f);
+  const auto gpu_ao = shots::read_rgba16f(*r_, t.ao);
+  pass_twin::Picture gpu_result(64, 48);
+  for (std::size_t i = 0; i < gpu_ao.size(); ++i) gpu_result.texels[i] = {gpu_ao[i][0], gpu_ao[i][1], 0, 1};
+  EXPECT_EQ(misses(gpu_result, result, 2, 2e-3f, 2e-3f), 0u);
+  // The sky: open, at the far depth; the ground somewhat occluded along the step at x = 40.
+  EXPECT_EQ(gpu_result.at(10, 2).x, 1.0f);
+  EXPECT_EQ(gpu_result.at(10, 2).y, pass_twin::round_f16(65000.0f));
+  float least = 1.0f;
+  for (std::uint32_t y = 8; y < 48; ++y) least = std::min(least, gpu_result.at(40, y).x);
+  EXPECT_LT(least, 0.99f);
+}
+
+TEST_F(PostPasses, AmbientOcclusionBlockFollowsJitterAndClampsTheRenderSize) {
+  FrameInput input = ao_input(0.1f);
+  r_->view_state.jitter_phases = 0;
+  r_->frame_counter = 5;
+  const ao::Frame still = gtao::frame_values(*r_, input);
+  EXPECT_EQ(ao::noise_index(still), 0u);  // no jitter: the same noise every frame
+  EXPECT_EQ(still.jitter, (std::array<float, 2>{0.0f, 0.0f}));
+  r_->view_state.jitter_phases = 8;
+  const ao::Frame jittered = gtao::frame_values(*r_, input);
+  EXPECT_EQ(ao::noise_index(jittered), 5u);
+  EXPECT_NE(jittered.jitter[0], 0.0f);
+  r_->dynamic_scale = 4.0f;
+  r_->render_size = {200, 200};
+  const ao::Frame big = gtao::frame_values(*r_, input);
+  EXPECT_EQ(big.render, (ao::Size{64, 48}));
+  // At AO scale 1 there is no smoothed term and the denoise reads the raw one: one dispatch fewer.
+  RenderQuality q = r_->quality;
+  q.ao_scale = 1.0f;
+  r_->render_size = {64, 48};
+  r_->dynamic_scale = 1.0f;
+  apply_quality(*r_, q);
+  EXPECT_FALSE(r_->chain.ao->smoothed.has_value());
+  timing::take_frame_counts();
+  ov_gpu::CommandEncoder encoder = r_->device.create_command_encoder("ao");
+  gtao::record_ao(*r_, encoder, input);
+  r_->queue.submit({encoder.finish()});
+  const auto counts = timing::take_frame_counts();
+  EXPECT_EQ(counts.passes, 3u);
+  EXPECT_EQ(counts.dispatches, 4u);
 }
 
 // The camera velocity of one pixel, as the pass computes it.
