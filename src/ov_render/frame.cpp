@@ -3,6 +3,7 @@
 #include "ov_base/numeric.hpp"
 #include "ov_render/dynamic.hpp"
 #include "ov_render/gtao.hpp"
+#include "ov_render/overlay/frame_overlay.hpp"
 #include "ov_render/post/chain.hpp"
 #include "ov_render/post/velocity.hpp"
 #include "ov_render/upscaler.hpp"
@@ -133,12 +134,15 @@ void frame(Renderer& renderer, const FrameInput& input) {
   // Steps 43 and 44: bloom and grade, then the output path.
   post::record_chain(renderer, encoder, input, main_view);
   upscaler::record_output_path(renderer, encoder, target);
+  // Step 47.
+  const std::size_t quads = overlay::record_overlay(renderer, encoder, target);
 
   // Tail.
   clock.span("water to post");
   if (renderer.timer) renderer.timer->finish_frame(encoder);
   submit(renderer.queue, {encoder.finish()});
   track_frame_done(*renderer.health, renderer.device, renderer.queue, std::chrono::steady_clock::now());
+  renderer.overlay_quads.reset();
   clock.span("submit");
 
   FrameStats stats;
@@ -147,6 +151,10 @@ void frame(Renderer& renderer, const FrameInput& input) {
   // One full-screen draw of one triangle stands for the output path.
   stats.draws = 1;
   stats.triangles = 1;
+  if (quads > 0) {
+    stats.draws += 1;
+    stats.triangles += 2 * quads;
+  }
   if (world_ready) {
     // One draw per visible terrain chunk (a chunk's own index list may draw fewer triangles; the shared one's
     // 8192 are counted).
@@ -181,9 +189,11 @@ void interface_frame(Renderer& renderer, const InterfaceInput&) {
 
   ov_gpu::CommandEncoder encoder = renderer.device.create_command_encoder("interface frame");
   record_clear(renderer, encoder, target);
+  overlay::record_overlay(renderer, encoder, target);
   if (renderer.timer) renderer.timer->finish_frame(encoder);
   submit(renderer.queue, {encoder.finish()});
   track_frame_done(*renderer.health, renderer.device, renderer.queue, std::chrono::steady_clock::now());
+  renderer.overlay_quads.reset();
 
   FrameStats stats;
   stats.counts = timing::take_frame_counts();

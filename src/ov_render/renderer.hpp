@@ -17,6 +17,7 @@
 #include "ov_render/gtao.hpp"
 #include "ov_render/health.hpp"
 #include "ov_render/output.hpp"
+#include "ov_render/overlay/pass.hpp"
 #include "ov_render/quality.hpp"
 #include "ov_render/post/passes.hpp"
 #include "ov_render/shadow.hpp"
@@ -143,6 +144,11 @@ struct Renderer {
   std::optional<ov_gpu::RenderPipeline> velocity_pipeline;
   // The ambient occlusion's compute pipelines, made on first use (`gtao.hpp`).
   std::optional<gtao::Pipelines> gtao;
+  // The interface: the quads queued for this frame (emptied at its end) and the overlay's GPU state, made
+  // when quads are first queued for the linear form of the output format (`overlay/frame_overlay.hpp`).
+  overlay::QuadList overlay_quads;
+  std::optional<overlay::OverlayState> overlay;
+  ov_gpu::TextureFormat overlay_format = ov_gpu::TextureFormat::Undefined;
 
   // The low-latency hook while a low-latency mode runs; borrowed from the vendor add-ons.
   LatencyHook* latency_hook = nullptr;
