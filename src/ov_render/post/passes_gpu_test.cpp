@@ -534,3 +534,30 @@ TEST_F(PostPasses, CameraVelocityMatchesItsTwinForSkyGroundAndATurnedCamera) {
 
 }  // namespace
 }  // namespace ov_render::post
+
+namespace ov_render::post {
+namespace {
+
+// The "post" picture people look at: the lit scene through the chain into the output, as presented.
+TEST(PostShot, TheLightSceneReachesTheOutputGradedAndAntiAliased) {
+  auto r = testing::offscreen_renderer(256, 256);
+  ASSERT_TRUE(shots::draw_scene(*r, "post"));
+  ASSERT_TRUE(shots::shown_on_output("post"));
+  const std::vector<std::uint8_t> rgb = shots::read_output_rgb(*r);
+  ASSERT_EQ(rgb.size(), 256u * 256u * 3u);
+  std::uint64_t top = 0, bottom = 0;
+  for (std::size_t x = 0; x < 256; ++x) {
+    for (std::size_t k = 0; k < 3; ++k) {
+      top += rgb[(4 * 256 + x) * 3 + k];
+      bottom += rgb[(250 * 256 + x) * 3 + k];
+    }
+  }
+  EXPECT_GT(top, 0u);
+  EXPECT_GT(bottom, 0u);
+  EXPECT_NE(top, bottom);
+  r->device.poll(ov_gpu::PollType::Wait);
+  EXPECT_EQ(r->health->gpu_errors.load(), 0u);
+}
+
+}  // namespace
+}  // namespace ov_render::post
