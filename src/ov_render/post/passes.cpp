@@ -391,6 +391,7 @@ void draw_pass(ov_gpu::CommandEncoder& encoder, timing::GpuTimer* timer, std::st
 
 }  // namespace
 
+std::string_view grade_shader_piece() { return kGradePiece; }
 std::string_view post_shader_text() { return post_text(); }
 std::string_view bloom_shader_text() { return bloom_text(); }
 std::string_view upscale_shader_text() { return upscale_text(); }

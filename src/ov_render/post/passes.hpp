@@ -18,6 +18,8 @@
 
 namespace ov_render::post {
 
+// The colour grade piece (`luma`, `grade_with`, `roll_off`) the grade and the studio resolve share.
+std::string_view grade_shader_piece();
 // The texts of the modules "post" (grade and anti-aliasing), "bloom" and "upscale".
 std::string_view post_shader_text();
 std::string_view bloom_shader_text();
