@@ -64,7 +64,7 @@ void BM_DirectTargets(benchmark::State& state) {
   const ao::Size a = ao::ao_size(render, r->quality.ao_scale);
   constexpr TextureUsage kTarget = TextureUsage::TextureBinding | TextureUsage::RenderAttachment;
   constexpr TextureUsage kPost = kTarget | TextureUsage::CopySrc;
-  constexpr TextureUsage kStorage = TextureUsage::TextureBinding | TextureUsage::StorageBinding;
+  constexpr TextureUsage kStorage = TextureUsage::TextureBinding | TextureUsage::StorageBinding | TextureUsage::CopySrc;
   std::vector<std::uint16_t> open(std::size_t{render.first} * render.second * 4, 0x3C00);
   Made kept;
   for (auto _ : state) {

@@ -98,7 +98,8 @@ void new_targets(std::optional<AoTargets>& state, const ov_gpu::Device& device, 
   t.height = std::max(height, 1u);
   t.scale = scale;
   const Size a = t.ao_size();
-  constexpr TextureUsage kStorage = TextureUsage::TextureBinding | TextureUsage::StorageBinding;
+  // Each target can be copied from, so that its pass can be read back on its own.
+  constexpr TextureUsage kStorage = TextureUsage::TextureBinding | TextureUsage::StorageBinding | TextureUsage::CopySrc;
   t.depths = make_texture(device, "ao depths",
                           {std::max(a.first, kLeastPyramidSide), std::max(a.second, kLeastPyramidSide)}, kMips,
                           TextureFormat::R32Float, kStorage);
@@ -113,7 +114,7 @@ void new_targets(std::optional<AoTargets>& state, const ov_gpu::Device& device, 
     t.smoothed_view = t.smoothed->create_view();
   }
   t.ao = make_texture(device, "ao", {t.width, t.height}, 1, TextureFormat::Rgba16Float,
-                      TextureUsage::CopySrc | TextureUsage::CopyDst | kStorage);
+                      TextureUsage::CopyDst | kStorage);
   t.ao_view = t.ao.create_view();
   write_open_sky(queue, fill, t.ao, t.width, t.height);
 

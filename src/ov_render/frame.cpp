@@ -1,8 +1,13 @@
 #include "ov_render/frame.hpp"
 
 #include "ov_base/numeric.hpp"
+#include "ov_render/dynamic.hpp"
 #include "ov_render/frame_models.hpp"
-#include "ov_render/scene_out.hpp"
+#include "ov_render/gtao.hpp"
+#include "ov_render/overlay/frame_overlay.hpp"
+#include "ov_render/post/chain.hpp"
+#include "ov_render/post/velocity.hpp"
+#include "ov_render/upscaler.hpp"
 #include "ov_render/world.hpp"
 
 #include <algorithm>
@@ -37,12 +42,23 @@ class SpanClock {
   std::chrono::steady_clock::time_point last_;
 };
 
-// The main view cleared to transparent black: the interface frame's base, and the world frame's whole picture
-// until an output path writes it.
+// The main view cleared to transparent black: the interface frame's base.
 void record_clear(Renderer& renderer, ov_gpu::CommandEncoder& encoder, const FrameTarget& target) {
   auto writes = timing::scope_begin(renderer.timer ? &*renderer.timer : nullptr, "clear");
   ov_gpu::RenderPass pass = encoder.begin_render_pass(
       {"clear", {{target.view, ov_gpu::LoadOp::Clear, ov_gpu::StoreOp::Store, {0, 0, 0, 0}}}, {}, writes});
+  pass.end();
+}
+
+// Before the world passes draw, the "hdr scene" and the depth start each frame as sky: black, depth 0.
+void record_scene_clear(Renderer& renderer, ov_gpu::CommandEncoder& encoder) {
+  auto writes = timing::scope_begin(renderer.timer ? &*renderer.timer : nullptr, "scene clear");
+  ov_gpu::RenderPass pass = encoder.begin_render_pass(
+      {"scene clear",
+       {{renderer.hdr_scene_view, ov_gpu::LoadOp::Clear, ov_gpu::StoreOp::Store, {0, 0, 0, 1}}},
+       ov_gpu::RenderPassDepthStencilAttachment{renderer.depth_view, ov_gpu::LoadOp::Clear, ov_gpu::StoreOp::Store,
+                                                0.0f},
+       writes});
   pass.end();
 }
 
@@ -106,19 +122,31 @@ void frame(Renderer& renderer, const FrameInput& input) {
                 renderer.timer ? &*renderer.timer : nullptr);
   clock.span("shadows");
   clock.span("mirror");
-  if (world_ready) record_depth_ground(renderer, encoder);
+  if (world_ready) {
+    record_depth_ground(renderer, encoder);
+  } else {
+    record_scene_clear(renderer, encoder);
+  }
   record_depth_models(renderer, encoder, world_ready, main_view.view_proj);
+  // Step 20.
+  gtao::record_ao(renderer, encoder, input);
   if (world_ready) record_ground(renderer, encoder);
   record_models(renderer, encoder);
+  // Step 32.
+  post::record_velocity(renderer, encoder);
   clock.span("passes");
-  record_clear(renderer, encoder, target);
-  if (world_ready) record_scene_out(renderer, renderer.scene_out, encoder, target);
+  // Steps 43 and 44: bloom and grade, then the output path.
+  post::record_chain(renderer, encoder, input, main_view);
+  upscaler::record_output_path(renderer, encoder, target);
+  // Step 47.
+  const std::size_t quads = overlay::record_overlay(renderer, encoder, target);
 
   // Tail.
   clock.span("water to post");
   if (renderer.timer) renderer.timer->finish_frame(encoder);
   submit(renderer.queue, {encoder.finish()});
   track_frame_done(*renderer.health, renderer.device, renderer.queue, std::chrono::steady_clock::now());
+  renderer.overlay_quads.reset();
   clock.span("submit");
 
   FrameStats stats;
@@ -127,6 +155,10 @@ void frame(Renderer& renderer, const FrameInput& input) {
   // One full-screen draw of one triangle stands for the output path.
   stats.draws = 1;
   stats.triangles = 1;
+  if (quads > 0) {
+    stats.draws += 1;
+    stats.triangles += 2 * quads;
+  }
   if (world_ready) {
     // One draw per visible terrain chunk (a chunk's own index list may draw fewer triangles; the shared one's
     // 8192 are counted).
@@ -155,6 +187,7 @@ void frame(Renderer& renderer, const FrameInput& input) {
   std::swap(stats.cpu_spans, renderer.stats.cpu_spans);
   std::swap(stats.cpu_spans, spans);
   renderer.stats = std::move(stats);
+  dynamic_resolution(renderer, renderer.stats.cpu_ms, renderer.stats.interval_ms);
 }
 
 void interface_frame(Renderer& renderer, const InterfaceInput&) {
@@ -166,9 +199,11 @@ void interface_frame(Renderer& renderer, const InterfaceInput&) {
 
   ov_gpu::CommandEncoder encoder = renderer.device.create_command_encoder("interface frame");
   record_clear(renderer, encoder, target);
+  overlay::record_overlay(renderer, encoder, target);
   if (renderer.timer) renderer.timer->finish_frame(encoder);
   submit(renderer.queue, {encoder.finish()});
   track_frame_done(*renderer.health, renderer.device, renderer.queue, std::chrono::steady_clock::now());
+  renderer.overlay_quads.reset();
 
   FrameStats stats;
   stats.counts = timing::take_frame_counts();

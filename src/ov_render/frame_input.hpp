@@ -1,8 +1,9 @@
 // This file defines `FrameInput`, the record the frame sync fills every frame and hands to `frame` by
 // reference; the renderer only reads it. Its groups are those the view uniforms, the shadow plan and the
-// mirror read: camera, light, atmosphere and flags. The post values come with the post chain.
+// mirror read: camera, light, atmosphere and flags; and the post chain's look and haze.
 #pragma once
 
+#include "ov_render/post.hpp"
 #include "ov_render/shader_blocks.hpp"
 
 #include <array>
@@ -64,11 +65,20 @@ struct FrameFlags {
   std::uint32_t sky_hidden = 0;  // non-zero: no sky, shafts, mist, rain, cave haze or mirror this frame
 };
 
+// The post chain's values: the look (grade, exposure, bloom) and the haze with the veil, which the grade
+// applies only while the sky is hidden. The haze's inverse view-projection is the main view's, filled by the
+// renderer.
+struct FramePost {
+  post::Look look;
+  post::Haze haze;
+};
+
 struct FrameInput {
   FrameCamera camera;
   FrameLight light;
   AtmosphereBlock atmosphere{};
   FrameFlags flags;
+  FramePost post;
 };
 
 }  // namespace ov_render

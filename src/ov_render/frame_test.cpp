@@ -2,6 +2,8 @@
 
 #include "ov_base/fatal.hpp"
 #include "ov_gpu/testing/lavapipe.hpp"
+#include "ov_render/overlay/quads.hpp"
+#include "ov_render/renderer.hpp"
 #include "ov_render/vendor_services.hpp"
 
 #include <gmock/gmock.h>
@@ -129,7 +131,9 @@ TEST(Frame, AWorldlessFrameRecordsItsSpansInOrderAndPresents) {
   EXPECT_EQ(f.renderer->frame_counter, 1u);
   EXPECT_EQ(f.renderer->frame_number, 1u);
   EXPECT_EQ(f.surface->presents, 1);
-  EXPECT_EQ(f.renderer->stats.counts.passes, 2u);  // the trail picture's first clear and the interim clear
+  // The trail picture's first clear, the scene's clear, the three occlusion passes, "velocity", "grade" and
+  // the three "smaa" passes.
+  EXPECT_EQ(f.renderer->stats.counts.passes, 10u);
   EXPECT_DOUBLE_EQ(f.renderer->stats.interval_ms, 16.7);
   EXPECT_EQ(f.renderer->health->gpu_errors.load(), 0u);
 }
@@ -187,11 +191,38 @@ TEST(InterfaceFrame, CountsTheFrameNumberOnlyAndRecordsNoSpans) {
   EXPECT_EQ(f.surface->presents, 2);
 }
 
-TEST(Frame, TheMainViewIsClearedToTransparentBlack) {
+TEST(Frame, AWorldlessFrameCoversTheMainViewWithTheGradedBlackScene) {
   Fixture f = make_renderer();
   f.surface->fill_before_acquire = true;
   frame(*f.renderer, FrameInput{});
-  EXPECT_THAT(f.surface->read_picture(*f.renderer), ::testing::AllOf(::testing::SizeIs(256), ::testing::Each(0u)));
+  EXPECT_THAT(f.surface->read_picture(*f.renderer),
+              ::testing::AllOf(::testing::SizeIs(256), ::testing::Each(0xff000000u)));
+  EXPECT_EQ(f.renderer->health->gpu_errors.load(), 0u);
+}
+
+// By hand: a white rectangle at x = 0.25, 10 wide, covers column 0 by 0.75 (the box's distance there is
+// |−4.75| − 5 = −0.25, cover 0.5 + 0.25), which over transparent black is 191 in every channel.
+TEST(Frame, QueuedQuadsAreDrawnOverTheFrameAndEmptiedAfterIt) {
+  Fixture f = make_renderer();
+  overlay::push_rect(f.renderer->overlay_quads, 0.25f, 2.0f, 10.0f, 4.0f, 0xffffffffu);
+  interface_frame(*f.renderer, InterfaceInput{});
+  const std::vector<std::uint32_t> picture = f.surface->read_picture(*f.renderer);
+  ASSERT_EQ(picture.size(), 256u);
+  EXPECT_EQ(picture[3 * 16 + 0], 0xbfbfbfbfu);
+  EXPECT_EQ(picture[3 * 16 + 5], 0xffffffffu);
+  EXPECT_EQ(picture[3 * 16 + 12], 0u);
+  EXPECT_EQ(picture[10 * 16 + 5], 0u);
+  EXPECT_TRUE(f.renderer->overlay_quads.quads.empty());
+
+  // In a world frame the overlay counts one draw and two triangles a quad.
+  overlay::push_rect(f.renderer->overlay_quads, 1.0f, 1.0f, 4.0f, 4.0f, 0xff0000ffu);
+  overlay::push_rect(f.renderer->overlay_quads, 8.0f, 8.0f, 4.0f, 4.0f, 0xff00ff00u);
+  frame(*f.renderer, FrameInput{});
+  EXPECT_EQ(f.renderer->stats.draws, 2u);
+  EXPECT_EQ(f.renderer->stats.triangles, 5u);
+  EXPECT_TRUE(f.renderer->overlay_quads.quads.empty());
+  frame(*f.renderer, FrameInput{});
+  EXPECT_EQ(f.renderer->stats.draws, 1u);
   EXPECT_EQ(f.renderer->health->gpu_errors.load(), 0u);
 }
 

@@ -56,6 +56,7 @@ void make_resources(Renderer& renderer) {
   renderer.frame_view_layout = frame_view_layout(renderer.device);
   renderer.shadow_caster_view_layout = ov_render::shadow_caster_view_layout(renderer.device);
   renderer.quality = clamp_quality(RenderQuality{});
+  renderer.dynamic = new_dynamic_scale(renderer.quality.render_scale, renderer.quality.dynamic_floor);
   renderer.view_state.shadow_size = renderer.quality.shadow_size;
   renderer.view_state.shadow_taps = renderer.quality.shadow_taps;
   renderer.cascade_settings = shadow::cascade_settings(renderer.quality.shadow_reach);

@@ -12,14 +12,17 @@
 #include "ov_gpu/device.hpp"
 #include "ov_gpu/instance.hpp"
 #include "ov_render/device.hpp"
+#include "ov_render/dynamic.hpp"
 #include "ov_render/figures.hpp"
 #include "ov_render/frame_view.hpp"
+#include "ov_render/gtao.hpp"
 #include "ov_render/health.hpp"
 #include "ov_render/hiz.hpp"
 #include "ov_render/models/draws.hpp"
 #include "ov_render/output.hpp"
+#include "ov_render/overlay/pass.hpp"
 #include "ov_render/quality.hpp"
-#include "ov_render/scene_out.hpp"
+#include "ov_render/post/passes.hpp"
 #include "ov_render/shadow.hpp"
 #include "ov_render/shadow_plan.hpp"
 #include "ov_render/studio.hpp"
@@ -96,7 +99,8 @@ struct Renderer {
   // Output: the window surface with its configuration, or the offscreen texture.
   Output output;
   float render_scale = 1.0f;   // the quality's render scale
-  float dynamic_scale = 1.0f;  // from dynamic resolution; 1 until it lands
+  float dynamic_scale = 1.0f;  // the dynamic resolution's applied scale (`dynamic.hpp`)
+  DynamicScale dynamic;
   std::pair<std::uint32_t, std::uint32_t> render_size{1, 1};
 
   // Quality: the knobs in use, clamped (`apply_quality`).
@@ -148,8 +152,17 @@ struct Renderer {
   studio::FigureLists studio_figures;
   hiz::CullDecision cull;
   const void* hiz_depth = nullptr;  // the depth texture the pyramid was built over
-  // The scene's pass to the window while the world passes draw and no post chain does (`scene_out.hpp`).
-  std::optional<SceneOut> scene_out;
+  // The post chain's pipelines, made on first use for the output's sRGB format (`post/chain.hpp`).
+  std::optional<post::Passes> post_passes;
+  // "velocity camera", made on first use (`post/velocity.hpp`).
+  std::optional<ov_gpu::RenderPipeline> velocity_pipeline;
+  // The ambient occlusion's compute pipelines, made on first use (`gtao.hpp`).
+  std::optional<gtao::Pipelines> gtao;
+  // The interface: the quads queued for this frame (emptied at its end) and the overlay's GPU state, made
+  // when quads are first queued for the linear form of the output format (`overlay/frame_overlay.hpp`).
+  overlay::QuadList overlay_quads;
+  std::optional<overlay::OverlayState> overlay;
+  ov_gpu::TextureFormat overlay_format = ov_gpu::TextureFormat::Undefined;
 
   // The low-latency hook while a low-latency mode runs; borrowed from the vendor add-ons.
   LatencyHook* latency_hook = nullptr;

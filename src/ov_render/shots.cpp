@@ -7,9 +7,11 @@
 #include "ov_render/overlay/pass.hpp"
 #include "ov_render/models_shots.hpp"
 #include "ov_render/particle_shots.hpp"
+#include "ov_render/post/chain.hpp"
 #include "ov_render/shader.hpp"
 #include "ov_render/shadow.hpp"
 #include "ov_render/terrain_shots.hpp"
+#include "ov_render/upscaler.hpp"
 #include "ov_render/timing.hpp"
 
 #include <fmt/format.h>
@@ -217,9 +219,64 @@ void draw_overlay_card(Renderer& renderer) {
   renderer.device.poll(ov_gpu::PollType::Wait);
 }
 
+// The "light" scene through the post chain and the output path into the offscreen output: a little bloom,
+// a mild grade, and a haze over the distance.
+void draw_post_scene(Renderer& renderer) {
+  const auto [w, h] = renderer.render_size;
+  FrameInput input = light_input(w, h, Look::Lit);
+  const View main = draw_light(renderer, input);
+  input.post.look.bloom_share = 0.04f;
+  input.post.look.grading = 0.6f;
+  input.post.look.contrast = 0.3f;
+  input.post.look.saturation = 0.1f;
+  input.post.look.exposure = 1.2f;
+  input.post.haze.shape = {0.3f, 5.0f, 30.0f, 0.4f};
+  input.post.haze.colour = {0.6f, 0.66f, 0.75f};
+  input.post.haze.sun_colour = {0.9f, 0.8f, 0.6f};
+  input.post.haze.eye = input.camera.eye;
+  ov_gpu::CommandEncoder encoder = renderer.device.create_command_encoder("post scene");
+  post::record_chain(renderer, encoder, input, main);
+  upscaler::record_output_path(renderer, encoder, renderer.acquire());
+  submit(renderer.queue, {encoder.finish()});
+  renderer.device.poll(ov_gpu::PollType::Wait);
+}
+
 }  // namespace
 
-std::vector<std::string_view> scene_names() { return {"light", "lod", "terrain", "overlay", "particles", "models"}; }
+bool shown_on_output(std::string_view name) { return name == "post"; }
+
+std::vector<std::uint8_t> read_output_rgb(Renderer& renderer) {
+  if (!renderer.output.offscreen) return {};
+  const ov_gpu::Texture& texture = renderer.output.offscreen->texture;
+  const ov_gpu::Extent3d size = texture.size();
+  const std::uint32_t padded = (size.width * 4 + 255) / 256 * 256;
+  const std::uint64_t bytes = std::uint64_t{padded} * size.height;
+  ov_gpu::Buffer pixels = renderer.device.create_buffer(
+      {"output read back", bytes, ov_gpu::BufferUsage::MapRead | ov_gpu::BufferUsage::CopyDst});
+  ov_gpu::CommandEncoder encoder = renderer.device.create_command_encoder("output read back");
+  encoder.copy_texture_to_buffer({texture}, pixels, {0, padded, 0}, {size.width, size.height, 1});
+  submit(renderer.queue, {encoder.finish()});
+  bool mapped = false;
+  pixels.map_async(ov_gpu::MapMode::Read, 0, bytes, [&](ov_gpu::MapStatus s) { mapped = s == ov_gpu::MapStatus::Success; });
+  renderer.device.poll(ov_gpu::PollType::Wait);
+  std::vector<std::uint8_t> rgb;
+  if (!mapped) return rgb;
+  const std::span<std::byte> data = pixels.mapped_range(0, bytes);
+  rgb.reserve(std::size_t{size.width} * size.height * 3);
+  for (std::uint32_t y = 0; y < size.height; ++y) {
+    for (std::uint32_t x = 0; x < size.width; ++x) {
+      for (std::uint32_t k = 0; k < 3; ++k) {
+        rgb.push_back(std::to_integer<std::uint8_t>(data[std::size_t{y} * padded + std::size_t{x} * 4 + k]));
+      }
+    }
+  }
+  pixels.unmap();
+  return rgb;
+}
+
+std::vector<std::string_view> scene_names() {
+  return {"light", "lod", "terrain", "overlay", "particles", "models", "post"};
+}
 
 std::pair<std::uint32_t, std::uint32_t> scene_size(std::string_view name) {
   if (name == "lod") return {kLodShotWidth, kLodShotHeight};
@@ -246,6 +303,10 @@ bool draw_scene(Renderer& renderer, std::string_view name) {
   }
   if (name == "models") {
     draw_models_scene(renderer);
+    return true;
+  }
+  if (name == "post") {
+    draw_post_scene(renderer);
     return true;
   }
   if (name != "light") return false;

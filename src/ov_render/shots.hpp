@@ -57,6 +57,12 @@ bool draw_scene(Renderer& renderer, std::string_view name);
 // The picture size a scene is drawn at: 320 × 240 for "lod", 256 × 160 for "overlay", else 256 × 256.
 std::pair<std::uint32_t, std::uint32_t> scene_size(std::string_view name);
 
+// Whether a scene's picture is the offscreen output as presented (the "post" scene: the "light" scene through
+// bloom, the grade and the anti-aliasing) rather than its "hdr scene".
+bool shown_on_output(std::string_view name);
+// The offscreen output's pixels as RGB bytes (sRGB-encoded, as presented), rows from the top; waits for the GPU.
+std::vector<std::uint8_t> read_output_rgb(Renderer& renderer);
+
 // The texels of an Rgba16Float texture as floats, row by row from the top; waits for the GPU.
 std::vector<std::array<float, 4>> read_rgba16f(Renderer& renderer, const ov_gpu::Texture& texture);
 float half_to_float(std::uint16_t half);

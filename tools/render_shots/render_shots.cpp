@@ -1,5 +1,6 @@
 // render_shots: draws one of the renderer's synthetic scenes (`ov_render/shots.hpp`) in an offscreen
-// renderer of the scene's size (256 × 256; "lod" 320 × 240) and writes its "hdr scene" as a PNG: each channel min(c, 1), sRGB-encoded.
+// renderer of the scene's size (256 × 256; "lod" 320 × 240) and writes its "hdr scene" as a PNG: each channel min(c, 1), sRGB-encoded;
+// for "post", the offscreen output as the post chain left it.
 //
 //   render_shots light light.png   # exit 0 with the picture written
 //
@@ -29,6 +30,14 @@ int run(const char* scene, const char* png_path) {
     for (std::string_view name : ov_render::shots::scene_names()) names += (names.empty() ? "" : ", ") + std::string(name);
     std::fprintf(stderr, "render_shots: no scene \"%s\" (scenes: %s)\n", scene, names.c_str());
     return 1;
+  }
+  if (ov_render::shots::shown_on_output(scene)) {
+    const std::vector<std::uint8_t> shown = ov_render::shots::read_output_rgb(r);
+    if (shown.empty() || !ov_tools::write_png(png_path, width, height, 3, shown)) {
+      std::fprintf(stderr, "render_shots: cannot write %s\n", png_path);
+      return 2;
+    }
+    return 0;
   }
   const auto texels = ov_render::shots::read_rgba16f(r, r.hdr_scene);
   if (texels.empty()) {

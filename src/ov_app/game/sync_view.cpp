@@ -132,6 +132,7 @@ void fill_view(GameState& game, const ov_render::Renderer& renderer, SyncInput& 
   std::optional<float> interiors;
   if (const auto* found = world.get_resource<interiors::Interiors>()) interiors = found->light_gain;
   input.exposure = view_exposure(game.settings.brightness, 1.0f, interiors, menus_only);
+  frame.post.look.exposure = input.exposure;
   input.angle_per_pixel = camera.pose.fov / static_cast<float>(h);
 }
 

@@ -26,8 +26,7 @@ inline constexpr float kNearPlane = 0.1f;  // metres
 // The menu scene behind the menus is shown darkened by this factor.
 inline constexpr float kMenuExposure = 0.18f;
 
-// The record the frame call reads, and the view values beside it that the renderer takes once its post
-// chain reads them.
+// The record the frame call reads, and the view values beside it (the exposure is also the frame's post look's).
 struct SyncInput {
   ov_render::FrameInput frame;
   float exposure = 1.0f;

@@ -1,0 +1,85 @@
+// The recording of the post chain on lavapipe at 1280 × 720: bloom (eleven passes), the grade and the three
+// anti-aliasing passes through `ov_render::post`'s recording, beside the floor: the same passes with the same
+// pipelines, groups, viewports and draws recorded straight through the GPU layer. Both record into a new
+// encoder and finish it each time; nothing is submitted. Target: at most 1.3 times the floor.
+// The machine is shared: compare with --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true.
+#include "ov_gpu/testing/lavapipe.hpp"
+#include "ov_render/post/chain.hpp"
+#include "ov_render/post/passes.hpp"
+#include "ov_render/renderer.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+using namespace ov_render;
+
+std::unique_ptr<Renderer> make_renderer() {
+  Construction construction;
+  construction.instance = [] { return device::DeviceInstance{ov_gpu::testing::Lavapipe::open().instance, std::nullopt}; };
+  auto made = renderer_new_offscreen(1280, 720, construction);
+  if (!made) std::abort();
+  return std::move(*made);
+}
+
+void BM_PostRecording(benchmark::State& state) {
+  auto r = make_renderer();
+  const post::Passes& passes = post::chain_passes(*r);
+  const post::PostTargets& t = *r->chain.post;
+  const FrameTarget target = r->acquire();
+  const post::Size size{1280, 720};
+  for (auto _ : state) {
+    ov_gpu::CommandEncoder encoder = r->device.create_command_encoder("post");
+    post::record_bloom(encoder, nullptr, passes, t, size);
+    post::record_grade(encoder, nullptr, passes, t, r->chain.post_haze, size);
+    post::record_smaa(encoder, nullptr, passes, t, target.view, size);
+    benchmark::DoNotOptimize(encoder.finish());
+  }
+}
+BENCHMARK(BM_PostRecording)->Unit(benchmark::kMicrosecond);
+
+void raw_pass(ov_gpu::CommandEncoder& encoder, const ov_gpu::TextureView& view, ov_gpu::LoadOp load,
+              const ov_gpu::RenderPipeline& pipeline, const ov_gpu::BindGroup& a, const ov_gpu::BindGroup* b,
+              post::Size viewport) {
+  ov_gpu::RenderPass pass = encoder.begin_render_pass({"post", {{view, load, ov_gpu::StoreOp::Store, {0, 0, 0, 0}}}});
+  pass.set_viewport(0, 0, static_cast<float>(viewport.first), static_cast<float>(viewport.second), 0, 1);
+  pass.set_pipeline(pipeline);
+  pass.set_bind_group(0, a);
+  if (b != nullptr) pass.set_bind_group(1, *b);
+  pass.draw(3);
+  pass.end();
+}
+
+// The floor: the same fifteen passes on the GPU layer itself.
+void BM_RawRecording(benchmark::State& state) {
+  auto r = make_renderer();
+  const post::Passes& p = post::chain_passes(*r);
+  const post::PostTargets& t = *r->chain.post;
+  const FrameTarget target = r->acquire();
+  const post::Size size{1280, 720};
+  const auto levels = post::bloom_sizes(size);
+  using ov_gpu::LoadOp;
+  for (auto _ : state) {
+    ov_gpu::CommandEncoder encoder = r->device.create_command_encoder("post");
+    raw_pass(encoder, t.bloom[0].view, LoadOp::Clear, p.bloom_down_first, t.bloom_groups[0], nullptr, levels[0]);
+    for (std::size_t k = 1; k < post::kBloomLevels; ++k) {
+      raw_pass(encoder, t.bloom[k].view, LoadOp::Clear, p.bloom_down, t.bloom_groups[k], nullptr, levels[k]);
+    }
+    for (std::size_t k = post::kBloomLevels - 1; k >= 1; --k) {
+      raw_pass(encoder, t.bloom[k - 1].view, LoadOp::Load, p.bloom_up, t.bloom_groups[k + 1], nullptr, levels[k - 1]);
+    }
+    raw_pass(encoder, t.graded.view, LoadOp::Load, p.grade, t.grade, &r->chain.post_haze, size);
+    raw_pass(encoder, t.smaa_edges.view, LoadOp::Clear, p.smaa_edges, t.edges, nullptr, size);
+    raw_pass(encoder, t.smaa_weights.view, LoadOp::Clear, p.smaa_weights, t.weights, nullptr, size);
+    raw_pass(encoder, target.view, LoadOp::Load, p.smaa_blend, t.blend, nullptr, size);
+    benchmark::DoNotOptimize(encoder.finish());
+  }
+}
+BENCHMARK(BM_RawRecording)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,21 @@
+#include "ov_render/overlay/frame_overlay.hpp"
+
+#include "ov_render/renderer.hpp"
+
+namespace ov_render::overlay {
+
+std::size_t record_overlay(Renderer& r, ov_gpu::CommandEncoder& encoder, const FrameTarget& target) {
+  QuadList& list = r.overlay_quads;
+  if (list.quads.empty()) return 0;
+  if (!r.overlay || r.overlay_format != r.linear_format()) {
+    const Atlas& tables = list.atlas_tables();
+    r.overlay = new_overlay(r.device, r.linear_format(), tables.width, tables.height);
+    r.overlay_format = r.linear_format();
+  }
+  const auto [w, h] = r.display_size();
+  draw_quads(*r.overlay, list, r.device, r.queue, encoder, target.linear_view, static_cast<float>(w),
+             static_cast<float>(h), r.timer ? &*r.timer : nullptr);
+  return list.drawn;
+}
+
+}  // namespace ov_render::overlay
