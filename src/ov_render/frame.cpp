@@ -2,6 +2,7 @@
 
 #include "ov_base/numeric.hpp"
 #include "ov_render/scene_out.hpp"
+#include "ov_render/sky_pass.hpp"
 #include "ov_render/world.hpp"
 
 #include <algorithm>
@@ -100,6 +101,11 @@ void frame(Renderer& renderer, const FrameInput& input) {
     shadow::record_sun_shadows(encoder, renderer.timer ? &*renderer.timer : nullptr, *plan, renderer.shadows.maps,
                                renderer.views.caster_groups, renderer.shadow_casters);
   }
+  // The sky's uniform and life map, then the cloud-shadow mask when it is due.
+  if (sky::write_sky(renderer.sky, renderer.queue, input)) {
+    sky::record_cloud_mask(renderer.sky, encoder, renderer.timer ? &*renderer.timer : nullptr,
+                           renderer.shadows.cloud_mask_view, renderer.views.cloud_mask_view_group);
+  }
   record_trails(renderer.trails, renderer.trail_window, renderer.queue, encoder,
                 renderer.timer ? &*renderer.timer : nullptr);
   clock.span("shadows");
@@ -108,6 +114,8 @@ void frame(Renderer& renderer, const FrameInput& input) {
     record_depth_ground(renderer, encoder);
     record_ground(renderer, encoder);
   }
+  // Without the world nothing cleared the scene before the sky.
+  if (input.flags.sky_hidden == 0) sky::record_sky(renderer, encoder, {.clear = !world_ready});
   clock.span("passes");
   record_clear(renderer, encoder, target);
   if (world_ready) record_scene_out(renderer, renderer.scene_out, encoder, target);

@@ -129,7 +129,8 @@ TEST(Frame, AWorldlessFrameRecordsItsSpansInOrderAndPresents) {
   EXPECT_EQ(f.renderer->frame_counter, 1u);
   EXPECT_EQ(f.renderer->frame_number, 1u);
   EXPECT_EQ(f.surface->presents, 1);
-  EXPECT_EQ(f.renderer->stats.counts.passes, 2u);  // the trail picture's first clear and the interim clear
+  // The trail picture's first clear, the sky and the interim clear.
+  EXPECT_EQ(f.renderer->stats.counts.passes, 3u);
   EXPECT_DOUBLE_EQ(f.renderer->stats.interval_ms, 16.7);
   EXPECT_EQ(f.renderer->health->gpu_errors.load(), 0u);
 }

@@ -19,6 +19,7 @@
 #include "ov_render/scene_out.hpp"
 #include "ov_render/shadow.hpp"
 #include "ov_render/shadow_plan.hpp"
+#include "ov_render/sky_pass.hpp"
 #include "ov_render/timing.hpp"
 #include "ov_render/trails.hpp"
 #include "ov_render/upscale_chain.hpp"
@@ -123,6 +124,8 @@ struct Renderer {
   TrailsPass trails;
   TrailWindow trail_window;
   shadow::ShadowResources shadows;
+  // The sky: its uniform, noise and life textures, group and the sky and cloud-shadow mask pipelines.
+  sky::SkyResources sky;
   shadow::CascadeSettings cascade_settings = shadow::cascade_settings(1.0f);
   shadow::CascadeCache cascade_cache;
   // Raised by the models presenter for each changed instance group; part of the casters' generation.
