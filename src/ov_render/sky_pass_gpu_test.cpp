@@ -7,6 +7,7 @@
 #include "ov_render/mat4.hpp"
 #include "ov_render/shots.hpp"
 #include "ov_render/sky.hpp"
+#include "ov_render/sky_shots.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_render/testing/sky_twin.hpp"
 
@@ -178,6 +179,43 @@ TEST(SkyPass, ClearSkyPixelsMatchTheGradientAndTheSunInFourDirections) {
       EXPECT_GT(in_disc, 0);
     }
   }
+  EXPECT_EQ(r->health->gpu_errors.load(), 0u);
+}
+
+TEST(SkyPass, TheDuskSceneDrawsFiniteCloudsOverTheGradient) {
+  constexpr std::uint32_t kSize = 48;
+  auto r = testing::offscreen_renderer(kSize, kSize);
+  ASSERT_TRUE(shots::draw_scene(*r, "sky"));
+  const auto cloudy = shots::read_rgba16f(*r, r->hdr_scene);
+  // The same sky with the cloud layer, the storm and the cirrus gone.
+  FrameInput in = shots::dusk_sky_input(kSize, kSize);
+  sky_row(in, offsetof(View, cloud_slab), {1500.0f, 1400.0f, 0.0f, 0.0f});
+  write_frame_views(*r, in, nullptr);
+  sky::write_sky(r->sky, r->queue, in);
+  ov_gpu::CommandEncoder encoder = r->device.create_command_encoder("sky");
+  sky::record_sky(*r, encoder, {.clear = true});
+  r->queue.submit({encoder.finish()});
+  const auto clear = shots::read_rgba16f(*r, r->hdr_scene);
+  ASSERT_EQ(cloudy.size(), clear.size());
+  int changed = 0, above = 0;
+  for (std::uint32_t y = 0; y < kSize; ++y) {
+    for (std::uint32_t x = 0; x < kSize; ++x) {
+      const auto& c = cloudy[y * kSize + x];
+      for (int k = 0; k < 3; ++k) ASSERT_TRUE(std::isfinite(c[k]) && c[k] >= 0.0f) << x << ", " << y;
+      const testing::glsl::vec3 dir = pixel_dir(in, x + 0.5f, y + 0.5f, kSize);
+      float diff = 0.0f;
+      for (int k = 0; k < 3; ++k) diff += std::abs(c[k] - clear[y * kSize + x][k]);
+      if (dir.y > 0.02f) {
+        ++above;
+        if (diff > 0.02f) ++changed;
+      } else if (dir.y < 0.0f) {
+        // Below the horizon no cloud is drawn: the two pictures agree but for the veil, which stays off.
+        EXPECT_LT(diff, 1e-3f) << x << ", " << y;
+      }
+    }
+  }
+  EXPECT_GT(above, 0);
+  EXPECT_GT(changed, above / 4);
   EXPECT_EQ(r->health->gpu_errors.load(), 0u);
 }
 
