@@ -1,6 +1,7 @@
 #include "ov_render/frame.hpp"
 
 #include "ov_base/numeric.hpp"
+#include "ov_render/rays_pass.hpp"
 #include "ov_render/scene_out.hpp"
 #include "ov_render/sky_pass.hpp"
 #include "ov_render/world.hpp"
@@ -44,6 +45,28 @@ void record_clear(Renderer& renderer, ov_gpu::CommandEncoder& encoder, const Fra
   ov_gpu::RenderPass pass = encoder.begin_render_pass(
       {"clear", {{target.view, ov_gpu::LoadOp::Clear, ov_gpu::StoreOp::Store, {0, 0, 0, 0}}}, {}, writes});
   pass.end();
+}
+
+// The light shafts over the world's reduced targets, their groups remade after the targets were.
+void record_world_rays(Renderer& renderer, ov_gpu::CommandEncoder& encoder, const FrameInput& input, bool shadows) {
+  world::WorldTargets& t = renderer.world.targets;
+  rays::RaysPass& pass = renderer.world.passes().rays;
+  if (t.rays_made == 0) return;
+  if (pass.bound_to != t.rays_made) {
+    rays::bind_targets(pass, renderer.device, renderer.depth_view, t.rays_raw_view, t.rays_blurred_view, t.rays_made);
+  }
+  pass.scale = renderer.world.quality.effects_scale;
+  const ov_gpu::Extent3d size = t.rays_raw.size();
+  rays::record_rays(pass, renderer.queue, encoder, renderer.timer ? &*renderer.timer : nullptr,
+                    {.world_ready = true,
+                     .shadows_drawn = shadows,
+                     .sun_rays = input.light.sun_ray_color,
+                     .render = renderer.render_size,
+                     .target = {size.width, size.height},
+                     .view_group = &renderer.views.frame_view_group,
+                     .raw = &t.rays_raw_view,
+                     .blurred = &t.rays_blurred_view,
+                     .scene = &renderer.hdr_scene_view});
 }
 
 }  // namespace
@@ -117,6 +140,7 @@ void frame(Renderer& renderer, const FrameInput& input) {
   // Without the world nothing cleared the scene before the sky.
   if (input.flags.sky_hidden == 0) sky::record_sky(renderer, encoder, {.clear = !world_ready});
   clock.span("passes");
+  if (world_ready) record_world_rays(renderer, encoder, input, plan.has_value());
   record_clear(renderer, encoder, target);
   if (world_ready) record_scene_out(renderer, renderer.scene_out, encoder, target);
 

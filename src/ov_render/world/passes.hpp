@@ -12,6 +12,7 @@
 #pragma once
 
 #include "ov_gpu/device.hpp"
+#include "ov_render/rays_pass.hpp"
 #include "ov_render/terrain.hpp"
 
 namespace ov_render::world {
@@ -42,6 +43,7 @@ CliffPaint cliff_paint(const ov_gpu::Device& device, const ov_gpu::Queue& queue)
 struct WorldPasses {
   CliffPaint cliffs;
   terrain::TerrainPass terrain;
+  rays::RaysPass rays;  // the light shafts' pipelines and buffers; their groups follow the targets
 };
 
 // Makes every world pass in step order, creating GPU objects on the device and writing their first contents
