@@ -1,6 +1,7 @@
 #include "ov_render/frame.hpp"
 
 #include "ov_base/numeric.hpp"
+#include "ov_render/rain_passes.hpp"
 #include "ov_render/rays_pass.hpp"
 #include "ov_render/scene_out.hpp"
 #include "ov_render/sky_pass.hpp"
@@ -139,7 +140,14 @@ void frame(Renderer& renderer, const FrameInput& input) {
   }
   // Without the world nothing cleared the scene before the sky.
   if (input.flags.sky_hidden == 0) sky::record_sky(renderer, encoder, {.clear = !world_ready});
+  if (world_ready && input.flags.sky_hidden == 0) {
+    weather::record_rain_shafts(renderer, renderer.world.passes().weather, encoder);
+  }
   clock.span("passes");
+  if (world_ready && input.flags.sky_hidden == 0) {
+    weather::record_mist(renderer, renderer.world.passes().weather, encoder);
+    weather::record_rain(renderer, renderer.world.passes().weather, encoder);
+  }
   if (world_ready) record_world_rays(renderer, encoder, input, plan.has_value());
   record_clear(renderer, encoder, target);
   if (world_ready) record_scene_out(renderer, renderer.scene_out, encoder, target);

@@ -27,7 +27,8 @@ WorldPasses build_world_passes(const ov_gpu::Device& device, const ov_gpu::Queue
   terrain::TerrainPass terrain = terrain::build(device, queue, layouts.view, layouts.shadow_view, cliffs.layout);
   // The light shafts' pipelines and buffers; their groups come with the world targets.
   rays::RaysPass rays = rays::rays_pass(device, layouts.view);
-  return WorldPasses{std::move(cliffs), std::move(terrain), std::move(rays)};
+  weather::WeatherPasses weather = weather::weather_passes(device, layouts.view, layouts.third);
+  return WorldPasses{std::move(cliffs), std::move(terrain), std::move(rays), std::move(weather)};
 }
 
 }  // namespace ov_render::world
