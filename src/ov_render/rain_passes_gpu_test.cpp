@@ -13,6 +13,9 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <span>
+#include <string>
+#include <tuple>
 #include <vector>
 
 namespace ov_render {

@@ -6,6 +6,7 @@
 #include "ov_render/shader.hpp"
 #include "ov_render/sky.hpp"
 
+#include <cstddef>
 #include <span>
 #include <string>
 #include <vector>

@@ -16,6 +16,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <span>
+#include <string_view>
 #include <vector>
 
 namespace ov_render {
