@@ -7,6 +7,9 @@
 #include "ov_render/overlay/frame_overlay.hpp"
 #include "ov_render/post/chain.hpp"
 #include "ov_render/post/velocity.hpp"
+#include "ov_render/rain_passes.hpp"
+#include "ov_render/rays_pass.hpp"
+#include "ov_render/sky_pass.hpp"
 #include "ov_render/upscaler.hpp"
 #include "ov_render/world.hpp"
 
@@ -60,6 +63,28 @@ void record_scene_clear(Renderer& renderer, ov_gpu::CommandEncoder& encoder) {
                                                 0.0f},
        writes});
   pass.end();
+}
+
+// The light shafts over the world's reduced targets, their groups remade after the targets were.
+void record_world_rays(Renderer& renderer, ov_gpu::CommandEncoder& encoder, const FrameInput& input, bool shadows) {
+  world::WorldTargets& t = renderer.world.targets;
+  rays::RaysPass& pass = renderer.world.passes().rays;
+  if (t.rays_made == 0) return;
+  if (pass.bound_to != t.rays_made) {
+    rays::bind_targets(pass, renderer.device, renderer.depth_view, t.rays_raw_view, t.rays_blurred_view, t.rays_made);
+  }
+  pass.scale = renderer.world.quality.effects_scale;
+  const ov_gpu::Extent3d size = t.rays_raw.size();
+  rays::record_rays(pass, renderer.queue, encoder, renderer.timer ? &*renderer.timer : nullptr,
+                    {.world_ready = true,
+                     .shadows_drawn = shadows,
+                     .sun_rays = input.light.sun_ray_color,
+                     .render = renderer.render_size,
+                     .target = {size.width, size.height},
+                     .view_group = &renderer.views.frame_view_group,
+                     .raw = &t.rays_raw_view,
+                     .blurred = &t.rays_blurred_view,
+                     .scene = &renderer.hdr_scene_view});
 }
 
 }  // namespace
@@ -118,6 +143,11 @@ void frame(Renderer& renderer, const FrameInput& input) {
     shadow::record_sun_shadows(encoder, renderer.timer ? &*renderer.timer : nullptr, *plan, renderer.shadows.maps,
                                renderer.views.caster_groups, renderer.shadow_casters);
   }
+  // The sky's uniform and life map, then the cloud-shadow mask when it is due.
+  if (sky::write_sky(renderer.sky, renderer.queue, input)) {
+    sky::record_cloud_mask(renderer.sky, encoder, renderer.timer ? &*renderer.timer : nullptr,
+                           renderer.shadows.cloud_mask_view, renderer.views.cloud_mask_view_group);
+  }
   record_trails(renderer.trails, renderer.trail_window, renderer.queue, encoder,
                 renderer.timer ? &*renderer.timer : nullptr);
   clock.span("shadows");
@@ -132,9 +162,21 @@ void frame(Renderer& renderer, const FrameInput& input) {
   gtao::record_ao(renderer, encoder, input);
   if (world_ready) record_ground(renderer, encoder);
   record_models(renderer, encoder);
+  // Step 28: the scene is cleared or drawn before the sky.
+  if (input.flags.sky_hidden == 0) sky::record_sky(renderer, encoder, {.clear = false});
+  // Step 29.
+  if (world_ready && input.flags.sky_hidden == 0) {
+    weather::record_rain_shafts(renderer, renderer.world.passes().weather, encoder);
+  }
   // Step 32.
   post::record_velocity(renderer, encoder);
   clock.span("passes");
+  // Steps 37 to 39.
+  if (world_ready && input.flags.sky_hidden == 0) {
+    weather::record_mist(renderer, renderer.world.passes().weather, encoder);
+    weather::record_rain(renderer, renderer.world.passes().weather, encoder);
+  }
+  if (world_ready) record_world_rays(renderer, encoder, input, plan.has_value());
   // Steps 43 and 44: bloom and grade, then the output path.
   post::record_chain(renderer, encoder, input, main_view);
   upscaler::record_output_path(renderer, encoder, target);

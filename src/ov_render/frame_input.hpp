@@ -51,6 +51,7 @@ struct FrameLight {
   std::array<Vec4, 8> lamp_colors{};  // a lamp whose r + g + b is not positive is off
   Vec4 windows{};
   std::array<float, 2> windows2{};
+  Vec3 sun_ray_color{};  // the light shafts' tint; none drawn while every channel is at most 0.0001
 };
 
 // The atmosphere block: 51 rows in the order of the `View` fields `sky_horizon` through `trail`.

@@ -131,9 +131,9 @@ TEST(Frame, AWorldlessFrameRecordsItsSpansInOrderAndPresents) {
   EXPECT_EQ(f.renderer->frame_counter, 1u);
   EXPECT_EQ(f.renderer->frame_number, 1u);
   EXPECT_EQ(f.surface->presents, 1);
-  // The trail picture's first clear, the scene's clear, the three occlusion passes, "velocity", "grade" and
-  // the three "smaa" passes.
-  EXPECT_EQ(f.renderer->stats.counts.passes, 10u);
+  // The trail picture's first clear, the scene's clear, the three occlusion passes, the sky, "velocity",
+  // "grade" and the three "smaa" passes.
+  EXPECT_EQ(f.renderer->stats.counts.passes, 11u);
   EXPECT_DOUBLE_EQ(f.renderer->stats.interval_ms, 16.7);
   EXPECT_EQ(f.renderer->health->gpu_errors.load(), 0u);
 }

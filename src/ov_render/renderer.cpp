@@ -66,6 +66,8 @@ void make_resources(Renderer& renderer) {
   renderer.trails = trails_pass(renderer.device);
   renderer.views.trail_view = renderer.trails.view;
   renderer.shadows = shadow::shadow_resources(renderer.device, renderer.quality.shadow_size);
+  renderer.sky = sky::sky_resources(renderer.device, renderer.queue, renderer.frame_view_layout,
+                                    renderer.shadow_caster_view_layout);
   upscale_chain(renderer);  // the render-size targets, then the frame view over the ambient occlusion
   renderer.timer = timing::GpuTimer::create(renderer.device, renderer.queue);
   renderer.stones = world::make_stone_maps(renderer.device, renderer.queue);

@@ -25,6 +25,7 @@
 #include "ov_render/post/passes.hpp"
 #include "ov_render/shadow.hpp"
 #include "ov_render/shadow_plan.hpp"
+#include "ov_render/sky_pass.hpp"
 #include "ov_render/studio.hpp"
 #include "ov_render/timing.hpp"
 #include "ov_render/trails.hpp"
@@ -131,6 +132,8 @@ struct Renderer {
   TrailsPass trails;
   TrailWindow trail_window;
   shadow::ShadowResources shadows;
+  // The sky: its uniform, noise and life textures, group and the sky and cloud-shadow mask pipelines.
+  sky::SkyResources sky;
   shadow::CascadeSettings cascade_settings = shadow::cascade_settings(1.0f);
   shadow::CascadeCache cascade_cache;
   // Raised by the models presenter for each changed instance group; part of the casters' generation.

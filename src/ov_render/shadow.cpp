@@ -42,7 +42,8 @@ ShadowResources shadow_resources(const ov_gpu::Device& device, std::uint32_t sha
                                         1,
                                         1,
                                         ov_gpu::TextureFormat::R8Unorm,
-                                        ov_gpu::TextureUsage::RenderAttachment | ov_gpu::TextureUsage::TextureBinding});
+                                        ov_gpu::TextureUsage::RenderAttachment | ov_gpu::TextureUsage::TextureBinding |
+                                            ov_gpu::TextureUsage::CopySrc});  // read back by tests and shots
   r.cloud_mask_view = r.cloud_mask.create_view({.label = "cloud shadow mask"});
   r.cloud_mask_sampler = device.create_sampler({.label = "cloud shadow mask",
                                                 .address_mode_u = AddressMode::MirrorRepeat,

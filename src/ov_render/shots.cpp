@@ -8,6 +8,7 @@
 #include "ov_render/models_shots.hpp"
 #include "ov_render/particle_shots.hpp"
 #include "ov_render/post/chain.hpp"
+#include "ov_render/sky_shots.hpp"
 #include "ov_render/shader.hpp"
 #include "ov_render/shadow.hpp"
 #include "ov_render/terrain_shots.hpp"
@@ -275,7 +276,7 @@ std::vector<std::uint8_t> read_output_rgb(Renderer& renderer) {
 }
 
 std::vector<std::string_view> scene_names() {
-  return {"light", "lod", "terrain", "overlay", "particles", "models", "post"};
+  return {"light", "lod", "terrain", "overlay", "particles", "models", "post", "sky"};
 }
 
 std::pair<std::uint32_t, std::uint32_t> scene_size(std::string_view name) {
@@ -307,6 +308,10 @@ bool draw_scene(Renderer& renderer, std::string_view name) {
   }
   if (name == "post") {
     draw_post_scene(renderer);
+    return true;
+  }
+  if (name == "sky") {
+    draw_sky_scene(renderer);
     return true;
   }
   if (name != "light") return false;

@@ -35,7 +35,7 @@ GroundSample plain_grass() {
 void ensure_world(Renderer& renderer) {
   if (renderer.world.ready()) return;
   renderer.world_ready(std::make_unique<world::WorldPasses>(world::build_world_passes(
-      renderer.device, renderer.queue, {renderer.frame_view_layout, renderer.shadow_caster_view_layout, {}, {}})));
+      renderer.device, renderer.queue, {renderer.frame_view_layout, renderer.shadow_caster_view_layout, renderer.sky.layout, {}})));
 }
 
 void add_ground(Renderer& renderer, float x0, float z0, int chunks_x, int chunks_z, const GroundField& field) {

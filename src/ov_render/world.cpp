@@ -13,7 +13,7 @@ void start_world_build(Renderer& renderer) {
   auto slot = std::make_shared<world::WorldSlot>();
   world::start_world_build({renderer.device,
                             renderer.queue,
-                            {renderer.frame_view_layout, renderer.shadow_caster_view_layout, {}, {}},
+                            {renderer.frame_view_layout, renderer.shadow_caster_view_layout, renderer.sky.layout, {}},
                             slot});
   renderer.world.slot = std::move(slot);
   renderer.world.state = world::WorldState::Pending;

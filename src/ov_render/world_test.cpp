@@ -58,7 +58,7 @@ class HandOver : public ::testing::Test {
   }
   std::unique_ptr<world::WorldPasses> built() {
     return std::make_unique<world::WorldPasses>(world::build_world_passes(
-        r_->device, r_->queue, {r_->frame_view_layout, r_->shadow_caster_view_layout, {}, {}}));
+        r_->device, r_->queue, {r_->frame_view_layout, r_->shadow_caster_view_layout, r_->sky.layout, {}}));
   }
   std::unique_ptr<Renderer> r_;
 };

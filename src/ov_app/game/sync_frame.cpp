@@ -132,7 +132,7 @@ FrameChoice choose_frame(bool menus_only, bool menu_scene_shown) {
 void start_world_passes(ov_render::Renderer& renderer, const ThreadStart& start) {
   if (renderer.world.state != ov_render::world::WorldState::None) return;
   auto slot = std::make_shared<ov_render::world::WorldSlot>();
-  const ov_render::world::SharedLayouts layouts{renderer.frame_view_layout, renderer.shadow_caster_view_layout, {}, {}};
+  const ov_render::world::SharedLayouts layouts{renderer.frame_view_layout, renderer.shadow_caster_view_layout, renderer.sky.layout, {}};
   ov_render::world::WorldBuildJob job{renderer.device, renderer.queue, layouts, slot};
   const std::expected<void, std::string> started =
       start(std::string(kWorldPassesThread), kWorldPassesStack,

@@ -107,6 +107,13 @@ void plain_daylight(ov_render::FrameInput& input) {
   light.floor_green = {1.0f, 1.0f, 1.0f, 0.0f};
   set_row(input, offsetof(ov_render::View, sky_sun), {light.sun_dir[0], light.sun_dir[1], light.sun_dir[2], 0.6f});
   set_row(input, offsetof(ov_render::View, cloud_form), {2.0f, 0.0f, 0.0f, 0.0f});  // no clouds
+  // A clear sky: a pale horizon under a blue zenith, the sun's disc with its corona and glow.
+  set_row(input, offsetof(ov_render::View, sky_horizon), {0.75f, 0.82f, 0.9f, 1.0f});
+  set_row(input, offsetof(ov_render::View, sky_zenith), {0.22f, 0.38f, 0.75f, 0.0f});
+  set_row(input, offsetof(ov_render::View, sky_shape), {0.0f, 0.0f, 0.1f, 0.5f});
+  set_row(input, offsetof(ov_render::View, sunward), {1.0f, 0.85f, 0.6f, 8.0f});
+  set_row(input, offsetof(ov_render::View, valley_look), {0.0f, 1.0f, 0.0f, 0.0f});
+  set_row(input, offsetof(ov_render::View, sky_disc), {0.99999f, 0.99996f, 40.0f, 0.25f});
   set_row(input, offsetof(ov_render::View, mood_turf), {0.09f, 0.2f, 0.05f, 0.0f});
   set_row(input, offsetof(ov_render::View, mood_earth), {1.0f, 1.0f, 1.0f, 0.0f});
 }

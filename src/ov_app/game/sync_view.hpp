@@ -3,7 +3,7 @@
 // origin, the clock and the light of the play world, with its pure parts public for their tests.
 //
 // Until the air state lands the light is a plain daylight (`plain_daylight`): a high sun and soft fills, so
-// that the ground reads as its own colours.
+// that the ground reads as its own colours, under a clear sky without clouds.
 #pragma once
 
 #include "ov_render/frame_input.hpp"
@@ -57,7 +57,7 @@ CameraView camera_view(const ov_world::WorldPos& pos, const ov_world::view::View
 // menus.
 float view_exposure(double brightness, float air_exposure, std::optional<float> interiors_factor, bool menus_only);
 
-// The light until the air state lands: sun, fills and the atmosphere rows the ground reads.
+// The light until the air state lands: sun, fills and the atmosphere rows the ground and the sky read.
 void plain_daylight(ov_render::FrameInput& input);
 
 // Fills `input` for this frame: the render size, the camera and eye, the origin, the clock, the exposure and

@@ -25,7 +25,10 @@ WorldPasses build_world_passes(const ov_gpu::Device& device, const ov_gpu::Queue
   CliffPaint cliffs = cliff_paint(device, queue);
   // Steps 2, 3, 5 (the terrain's shadow pipeline) and 6; the solids of steps 4 and 5 come with the cliffs.
   terrain::TerrainPass terrain = terrain::build(device, queue, layouts.view, layouts.shadow_view, cliffs.layout);
-  return WorldPasses{std::move(cliffs), std::move(terrain)};
+  // The light shafts' pipelines and buffers; their groups come with the world targets.
+  rays::RaysPass rays = rays::rays_pass(device, layouts.view);
+  weather::WeatherPasses weather = weather::weather_passes(device, layouts.view, layouts.third);
+  return WorldPasses{std::move(cliffs), std::move(terrain), std::move(rays), std::move(weather)};
 }
 
 }  // namespace ov_render::world

@@ -12,6 +12,8 @@
 #pragma once
 
 #include "ov_gpu/device.hpp"
+#include "ov_render/rain_passes.hpp"
+#include "ov_render/rays_pass.hpp"
 #include "ov_render/terrain.hpp"
 
 namespace ov_render::world {
@@ -20,7 +22,7 @@ namespace ov_render::world {
 struct SharedLayouts {
   ov_gpu::BindGroupLayout view;         // "frame view": group 0 of every world pipeline that reads `View`
   ov_gpu::BindGroupLayout shadow_view;  // "shadow caster view": group 0 of the shadow pipelines
-  ov_gpu::BindGroupLayout third;        // the water and rain-shaft steps' (unused until they land)
+  ov_gpu::BindGroupLayout third;        // the water and rain-shaft steps': the sky's group layout
   ov_gpu::BindGroupLayout fourth;       // the walls-and-glass step's (unused until it lands)
 };
 
@@ -42,6 +44,8 @@ CliffPaint cliff_paint(const ov_gpu::Device& device, const ov_gpu::Queue& queue)
 struct WorldPasses {
   CliffPaint cliffs;
   terrain::TerrainPass terrain;
+  rays::RaysPass rays;  // the light shafts' pipelines and buffers; their groups follow the targets
+  weather::WeatherPasses weather;  // rain shafts, mist, rain and snow with the records the frame sync fills
 };
 
 // Makes every world pass in step order, creating GPU objects on the device and writing their first contents
