@@ -1,6 +1,9 @@
 // make_sample_world <folder>: writes the sample world (ov_world/testing/sample_world.hpp) into the folder,
 // so that tests, benchmarks and the program have real files to stream.
 #include "ov_world/testing/sample_world.hpp"
+#if OV_SAMPLE_KIT
+#include "ov_app/testing/sample_kit.hpp"
+#endif
 
 #include <fmt/format.h>
 
@@ -14,6 +17,9 @@ int main(int argc, char** argv) {
   }
   const std::filesystem::path folder(argv[1]);
   ov_world::testing::write_sample_world(folder);
+#if OV_SAMPLE_KIT
+  ov_app::testing::write_sample_kit(folder);
+#endif
   fmt::print("sample world written to {}\n", folder.string());
   return 0;
 }
