@@ -2,6 +2,7 @@
 
 #include "ov_app/testing/ktx2_writer.hpp"
 #include "ov_app/testing/recorded_log.hpp"
+#include "ov_app/testing/sample_kit.hpp"
 #include "ov_platform/testing/helpers.hpp"
 
 #include <gtest/gtest.h>
@@ -60,6 +61,16 @@ TEST(GroundTextures, ReadFilesWaitUncountedForTheFormatThenCountUntilTranscoded)
   EXPECT_EQ(first.width, 2u);
   EXPECT_TRUE(first.flag) << "the cobble picture is a colour picture (kind 0)";
   EXPECT_FALSE(std::get<Ready>(w.set.loader.slots[1]).picture.flag);
+}
+
+TEST(GroundTextures, TheSampleWorldsSeventeenLoadWithoutAWarning) {
+  ov_platform::testing::ScratchDir dir;
+  testing::write_sample_kit(dir.path());
+  testing::RecordedLog log;
+  GroundWorld w(dir.path());
+  ASSERT_TRUE(ov_platform::testing::eventually([&] { return w.frame(1) == 0; }));
+  EXPECT_EQ(w.count(&is_ready), kGroundTextureCount);
+  EXPECT_EQ(log.count_containing("drawn without it"), 0u);
 }
 
 TEST(GroundTextures, AMissingFileFailsWithOneWarningAndTheOthersLoad) {

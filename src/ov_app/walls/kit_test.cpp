@@ -2,6 +2,7 @@
 
 #include "ov_app/testing/ktx2_writer.hpp"
 #include "ov_app/testing/recorded_log.hpp"
+#include "ov_app/testing/sample_kit.hpp"
 #include "ov_assets/testing/png_writer.hpp"
 #include "ov_platform/testing/helpers.hpp"
 
@@ -154,6 +155,24 @@ TEST(LoadKit, ABadAtlasOrSurfacesFileIsOneWarning) {
   EXPECT_FALSE(w.kit.atlas.has_value());
   EXPECT_EQ(log.count_containing("surfaces.txt: x: invalid float literal"), 1u);
   EXPECT_EQ(log.count_containing("kit/atlas.png: ImageError { message: \""), 1u);
+}
+
+TEST(LoadKit, TheSampleKitLoadsWholeWithoutAWarning) {
+  ov_platform::testing::ScratchDir dir;
+  testing::write_sample_kit(dir.path());
+  testing::RecordedLog log;
+  KitWorld w(dir.path());
+  ASSERT_TRUE(ov_platform::testing::eventually([&] { return w.frame() == 0; }));
+  EXPECT_FALSE(w.kit.failed);
+  ASSERT_TRUE(w.kit.surfaces.has_value());
+  EXPECT_EQ(w.kit.surfaces->surfaces.size(), 22u);
+  EXPECT_EQ(w.kit.surfaces->surfaces[21].name, "banner");
+  EXPECT_EQ(w.kit.surfaces->layers, (std::vector<std::string>{"stone", "roof"}));
+  ASSERT_TRUE(w.kit.atlas.has_value());
+  EXPECT_EQ(w.kit.atlas->height, 4u * 22u);
+  EXPECT_EQ(kit_level(w.kit), 2);
+  for (const auto& slot : w.kit.textures->slots) EXPECT_TRUE(std::holds_alternative<textures::Ready>(slot));
+  EXPECT_EQ(log.count_containing("ov_app::walls"), 0u);
 }
 
 TEST(LoadKit, BehindTheMenusNothingIsAskedFor) {
