@@ -10,6 +10,7 @@
 
 #include "ov_ecs/world.hpp"
 #include "ov_realm/realm.hpp"
+#include "ov_world/chunk_coord.hpp"
 #include "ov_world/play_state.hpp"
 
 #include <array>
@@ -32,6 +33,15 @@ inline constexpr double kNearMove = 0.75;
 // An interior key: place index << 11 | building number within the place.
 constexpr std::uint32_t interior_key(std::uint32_t place, std::uint32_t building) { return place << 11 | building; }
 
+// The index entry of one loaded chunk whose content holds at least one inside (interiors/index.hpp): an
+// inside is a building record whose one interior shares its key, so a record's index in the chunk's list is
+// the position of its id in either list.
+struct InteriorEntry {
+  std::vector<std::uint32_t> building_ids;  // the insides' keys, in list order
+  std::vector<std::uint32_t> interior_ids;  // the same, interior by interior
+  ov_world::ChunkCoord coord;
+};
+
 // Where and at which version of the interior set the near list was last computed.
 struct NearAnchor {
   ov_world::WorldPos pos;
@@ -50,7 +60,13 @@ struct Interiors {
   std::unordered_map<std::uint32_t, std::uint64_t> door_instances;
   std::unordered_map<std::uint32_t, float> door_openness;  // door id → 0 shut .. 1 open
   std::unordered_set<std::uint64_t> changed_doors;          // instance keys of doors that moved
-  std::uint64_t version = 0;  // the interior set's version, raised by the presenter on every change
+  // The index over the loaded chunks (interiors/index.hpp): each chunk's entry, where each building and
+  // interior is, and the chunks whose entry is new and not yet built by the presenter.
+  std::unordered_map<ov_ecs::Entity, InteriorEntry> chunks;
+  std::unordered_map<std::uint32_t, std::pair<ov_ecs::Entity, std::uint32_t>> by_building;  // (chunk, position)
+  std::unordered_map<std::uint32_t, ov_ecs::Entity> by_interior;
+  std::unordered_set<ov_ecs::Entity> fresh;
+  std::uint64_t version = 0;  // the interior set's version, raised on every change of the index
   double clock = 0.0;         // seconds
   float light_gain = 1.0f;    // 1 outdoors, up to 1.3 indoors by day
   float indoor_weight = 0.0f;  // 0 outdoors, 1 indoors

@@ -66,8 +66,9 @@ void want_or_release(ov_ecs::World& world, MenuScene& scene, models::ModelRegist
     scene.ready = false;
     for (const std::string_view name : kModelNames) models::release_named_ref(registry, model_path(name));
     auto& lights = world.resource_mut<lights::LightSet>();
-    lights.fixed.reset();
-    lights.pair = {11.0f, 12.0f};
+    lights.fire_lamps.reset();
+    lights.flame_power = ov_app::lights::kFlamePower;
+    lights.flame_reach = ov_app::lights::kFlameReach;
     game::lights_setup(lights);
   }
 }

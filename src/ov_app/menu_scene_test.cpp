@@ -143,8 +143,9 @@ TEST(MenuScene, EachShowingRequestsAndEachLeavingReleasesEveryModelOnce) {
   w.frame();
   w.frame();
   for (const std::string_view name : kModelNames) ASSERT_EQ(models::find_entry(w.registry(), path_of(name))->uses, 1u);
-  w.world.resource_mut<lights::LightSet>().pair = {22.0f, 6.0f};
-  w.world.resource_mut<lights::LightSet>().fixed.emplace();
+  w.world.resource_mut<lights::LightSet>().flame_power = 22.0f;
+  w.world.resource_mut<lights::LightSet>().flame_reach = 6.0f;
+  w.world.resource_mut<lights::LightSet>().fire_lamps.emplace();
   w.registry().frame = 40;
   w.menus(false);
   w.frame();
@@ -155,8 +156,9 @@ TEST(MenuScene, EachShowingRequestsAndEachLeavingReleasesEveryModelOnce) {
     EXPECT_EQ(entry.released_at, 40u) << name;
   }
   EXPECT_FALSE(w.scene().active);
-  EXPECT_EQ(w.world.resource<lights::LightSet>().pair, (std::array<float, 2>{11.0f, 12.0f}));
-  EXPECT_FALSE(w.world.resource<lights::LightSet>().fixed.has_value());
+  EXPECT_EQ(w.world.resource<lights::LightSet>().flame_power, 11.0f);
+  EXPECT_EQ(w.world.resource<lights::LightSet>().flame_reach, 12.0f);
+  EXPECT_FALSE(w.world.resource<lights::LightSet>().fire_lamps.has_value());
   w.menus(true);
   w.frame();
   w.frame();

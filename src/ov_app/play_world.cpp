@@ -7,7 +7,9 @@
 #include "ov_app/game/quality.hpp"
 #include "ov_app/graves.hpp"
 #include "ov_app/interiors.hpp"
+#include "ov_app/interiors/index.hpp"
 #include "ov_app/lights.hpp"
+#include "ov_app/lights/lamps.hpp"
 #include "ov_app/menu_scene.hpp"
 #include "ov_app/model_loading.hpp"
 #include "ov_app/models.hpp"
@@ -18,9 +20,12 @@
 #include "ov_app/play/feed.hpp"
 #include "ov_app/play/sim_host.hpp"
 #include "ov_app/presenters.hpp"
+#include "ov_app/smoke.hpp"
 #include "ov_app/terrain.hpp"
 #include "ov_app/terrain/ground_jobs.hpp"
+#include "ov_app/textures/loader.hpp"
 #include "ov_app/trails.hpp"
+#include "ov_app/walls/building_walls.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_sim/plain_world.hpp"
 #include "ov_world/cover/clearing.hpp"
@@ -104,6 +109,10 @@ void install_far_setup(Build& b) { ov_world::far::install_far_resources(b.world(
 // systems and their lane come with the cover presenter).
 void install_cover_inputs(Build& b) { cover::install(b.world(), b.game.play_schedule, b.open_asset_reader()); }
 
+// 15: the walls presenter: the building kit over its own reader with `load_kit` alone, and the walls lane
+// with `mark_walls` then `build_walls` after the chunk loading (the far buildings come with their presenter).
+void install_walls(Build& b) { walls::install(b.world(), b.game.play_schedule, b.root); }
+
 // 16: the light set and the menu scene, each with its own reader, the presenters registry, the interiors and
 // the grave views (the effects and chimneys come with their presenters).
 void insert_lights_and_presenters(Build& b) {
@@ -112,15 +121,25 @@ void insert_lights_and_presenters(Build& b) {
   b.world().insert_resource(std::move(set));
   b.world().insert_resource(menu_scene::MenuScene(b.open_asset_reader()));
   presenters::init_presenters(b.world());
+  if (b.world().get_resource<smoke::Chimneys>() == nullptr) b.world().insert_resource(smoke::Chimneys{});
   b.world().insert_resource(interiors::Interiors{});
   graves::init_graves(b.world());
 }
 
-// 17: the cover clearings (the ice, lights and interiors systems come with their presenters).
-void insert_cover_clears(Build& b) { b.world().insert_resource(ov_world::cover::clearing::CoverClears{}); }
+// 17: the cover clearings, the lights file's loader and the lamp selection, and the interiors index (the ice
+// comes with its presenter).
+void insert_cover_clears(Build& b) {
+  b.world().insert_resource(ov_world::cover::clearing::CoverClears{});
+  b.game.play_schedule.add_systems(ov_ecs::chain(ov_ecs::system<lights::load_lights>(), ov_ecs::system<lights::select_lamps>()));
+  b.game.play_schedule.add_systems(ov_ecs::system<interiors::index_interiors>());
+}
 
-// 18: the places files over their own reader (the ground textures come with the ground textures' loader).
-void install_places(Build& b) { places::install(b.world(), b.game.play_schedule, b.open_asset_reader()); }
+// 18: the ground textures' loader with its 17 files and `load_ground_textures`, then the places files over
+// their own reader.
+void install_places(Build& b) {
+  textures::install(b.world(), b.game.play_schedule, b.root);
+  places::install(b.world(), b.game.play_schedule, b.open_asset_reader());
+}
 
 // 21: the sky and weather (the air state and the land light come with the atmosphere presenters).
 void init_sky(Build& b) { air::init_air_resources(b.world()); }
@@ -150,11 +169,10 @@ struct StepRow {
 };
 
 // The build's order. Places missing here belong to modules still to come, which take their place in it:
-// 1 the world itself (the game state's), 12 cliffs, 15 walls and far buildings, 18 textures, 19 water,
+// 1 the world itself (the game state's), 12 cliffs, 15 far buildings, 19 water,
 // 20 boats, 23 stones, cave haze and mist; and the shares still to come of 7 (figures, people clips, animals and
-// carts), 14 (the cover systems), 16 (effects and chimneys), 17 (ice, lights and
-// interiors systems).
-constexpr std::array<StepRow, 18> kSteps{{
+// carts), 14 (the cover systems), 16 (effects) and 17 (ice).
+constexpr std::array<StepRow, 19> kSteps{{
     {{2, "world streaming"}, &install_world_streaming},
     {{3, "frame time, clock and quality knobs"}, &init_frame_resources},
     {{4, "terrain mesh versions and ground jobs"}, &init_terrain_jobs},
@@ -167,6 +185,7 @@ constexpr std::array<StepRow, 18> kSteps{{
     {{11, "terrain meshes and model registry"}, &install_terrain_and_models},
     {{13, "far set-up"}, &install_far_setup},
     {{14, "cover world inputs"}, &install_cover_inputs},
+    {{15, "walls"}, &install_walls},
     {{16, "lights, menu scene and presenters"}, &insert_lights_and_presenters},
     {{17, "cover clearings"}, &insert_cover_clears},
     {{18, "places"}, &install_places},

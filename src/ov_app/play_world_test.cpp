@@ -15,7 +15,9 @@
 #include "ov_app/play/sim_host.hpp"
 #include "ov_app/terrain.hpp"
 #include "ov_app/terrain/ground_jobs.hpp"
+#include "ov_app/textures/loader.hpp"
 #include "ov_app/trails.hpp"
+#include "ov_app/walls/building_walls.hpp"
 #include "ov_platform/jobs.hpp"
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_world/chunk_content.hpp"
@@ -29,6 +31,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace ov_app {
@@ -54,7 +58,7 @@ void frame(GameState& game) {
 TEST(BuildPlayWorld, RunsTheLandedStepsInTheirOrder) {
   std::vector<int> places;
   for (const PlayWorldStep& step : play_world_steps()) places.push_back(step.place);
-  EXPECT_THAT(places, ElementsAre(2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 14, 16, 17, 18, 21, 22, 24));
+  EXPECT_THAT(places, ElementsAre(2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 14, 15, 16, 17, 18, 21, 22, 24));
 }
 
 TEST(BuildPlayWorld, SetsUpTheMixerAndAsksForTheSoundBanksWithNoDecodeJobStarted) {
@@ -115,9 +119,10 @@ TEST(BuildPlayWorld, LeavesTheResourcesTheCameraAndTheRequestsWithNoSystemRun) {
   EXPECT_EQ(*world.get<ov_world::Heading>(game.camera), kCameraStartHeading);
   EXPECT_EQ(*world.get<ov_world::view::ViewPose>(game.camera), kCameraStartPose);
   EXPECT_EQ(ov_world::ChunkCoord::containing(kCameraStart.x, kCameraStart.z), (ov_world::ChunkCoord{42, -4}));
-  EXPECT_EQ(game.play_schedule.system_count(), 17u)
+  EXPECT_EQ(game.play_schedule.system_count(), 24u)
       << "the world streaming chain, the play feed, the terrain's two, the four model systems, the cover inputs, "
-         "the places, the falls, the paving and the sound places";
+         "the walls' three, the lights' two, the interiors index, the ground textures, the places, the falls, "
+         "the paving and the sound places";
   EXPECT_FALSE(world.resource<sound_places::SoundPlacesFiles>().loaded);
   EXPECT_TRUE(game.sound.sender.has_value());
   EXPECT_FALSE(world.resource<ov_world::regions::RegionMapSet>().loaded);
@@ -154,10 +159,19 @@ TEST(BuildPlayWorld, StreamsTheSampleWorldAroundTheCameraAndTakesTheHighKnobs) {
   GameState game;
   build_play_world(game, data.path().string());
   *game.play_world.get_mut<ov_world::WorldPos>(game.camera) = ov_world::WorldPos{0.0, 0.0, 0.0};
-  ASSERT_TRUE(ov_platform::testing::eventually([&] {
+  // Generous: 49 chunks' ground meshes and walls are built on a shared machine by a sanitized build.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  bool settled = false;
+  while (!settled && std::chrono::steady_clock::now() < deadline) {
     frame(game);
-    return game.play_world.resource<ov_world::settle::Pending>().get() == 0;
-  }));
+    settled = game.play_world.resource<ov_world::settle::Pending>().get() == 0;
+    if (!settled) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const auto& walls_jobs = game.play_world.resource<walls::WallJobs>();
+  ASSERT_TRUE(settled) << "walls delivered " << walls_jobs.delivered << ", in flight " << walls_jobs.lane.in_flight()
+                       << "; lights loaded " << game.play_world.resource<lights::LightSet>().loaded << "; kit failed "
+                       << game.play_world.resource<walls::WallKit>().failed << "; ground textures waiting "
+                       << game.play_world.resource<textures::TextureSet>().loader.waiting(false);
   // Every chunk of the sample block has its content; the rings around it have entities too (17 × 17).
   const auto& index = game.play_world.resource<ov_world::streaming::ChunkIndex>();
   EXPECT_EQ(index.chunks.size(), 17u * 17u);
@@ -174,6 +188,10 @@ TEST(BuildPlayWorld, StreamsTheSampleWorldAroundTheCameraAndTakesTheHighKnobs) {
   for (std::int32_t j = ov_world::testing::kSampleFirst; j <= ov_world::testing::kSampleLast; ++j) {
     for (std::int32_t i = ov_world::testing::kSampleFirst; i <= ov_world::testing::kSampleLast; ++i) {
       EXPECT_NE(game.play_world.get<terrain::TerrainMesh>(index.chunks.at({i, j})), nullptr) << i << ", " << j;
+      const auto* built = game.play_world.get<walls::Walls>(index.chunks.at({i, j}));
+      ASSERT_NE(built, nullptr) << "every sample chunk has houses: " << i << ", " << j;
+      EXPECT_FALSE(built->meshes->walls.empty());
+      EXPECT_EQ(built->meshes->part_ranges.size(), 3u) << "three of the six insides carry building pieces";
     }
   }
   EXPECT_EQ(chunks_with_content(game.play_world), index.chunks.size());

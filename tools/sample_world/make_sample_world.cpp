@@ -3,6 +3,9 @@
 // have real files to stream.
 #include "ov_assets/testing/sample_models.hpp"
 #include "ov_world/testing/sample_world.hpp"
+#if OV_SAMPLE_KIT
+#include "ov_app/testing/sample_kit.hpp"
+#endif
 
 #include <fmt/format.h>
 
@@ -17,6 +20,9 @@ int main(int argc, char** argv) {
   const std::filesystem::path folder(argv[1]);
   ov_world::testing::write_sample_world(folder);
   ov_assets::testing::write_sample_models(folder);
+#if OV_SAMPLE_KIT
+  ov_app::testing::write_sample_kit(folder);
+#endif
   fmt::print("sample world written to {}\n", folder.string());
   return 0;
 }

@@ -5,14 +5,14 @@
 namespace ov_app::game {
 
 std::uint32_t lights_setup(lights::LightSet& set) {
-  set.flat.clear();
-  set.flat.insert(set.flat.end(), set.loaded.begin(), set.loaded.end());
-  if (set.run_time) set.flat.insert(set.flat.end(), set.run_time->begin(), set.run_time->end());
-  set.by_chunk.clear();  // keeps the buckets
-  const std::uint32_t count = ov_base::narrow<std::uint32_t>(set.flat.size());
+  set.lamps.clear();
+  set.lamps.insert(set.lamps.end(), set.file_lamps.begin(), set.file_lamps.end());
+  if (set.fire_lamps) set.lamps.insert(set.lamps.end(), set.fire_lamps->begin(), set.fire_lamps->end());
+  set.lamp_cells.clear();  // keeps the buckets
+  const std::uint32_t count = ov_base::narrow<std::uint32_t>(set.lamps.size());
   for (std::uint32_t i = 0; i < count; ++i) {
-    const lights::Light& light = set.flat[i];
-    set.by_chunk[ov_world::ChunkCoord::containing(light.x, light.z)].push_back(i);
+    const lights::Lamp& lamp = set.lamps[i];
+    set.lamp_cells[ov_world::ChunkCoord::containing(lamp.x, lamp.z)].push_back(i);
   }
   return count;
 }

@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace ov_app::play::controls {
 namespace {
@@ -37,10 +39,15 @@ struct InPlay {
     // The knight and the camera in the middle of the sample block, the block streamed in and fed to the
     // simulation; the knight drops onto the ground in the first ticks.
     *game->play_world.get_mut<ov_world::WorldPos>(game->camera) = ov_world::WorldPos{0.0, 0.0, 0.0};
-    EXPECT_TRUE(ov_platform::testing::eventually([&] {
+    // Generous: the block's ground meshes and building walls are built by a sanitized build on a shared machine.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    bool settled = false;
+    while (!settled && std::chrono::steady_clock::now() < deadline) {
       schedule();
-      return game->play_world.resource<ov_world::settle::Pending>().get() == 0;
-    }));
+      settled = game->play_world.resource<ov_world::settle::Pending>().get() == 0;
+      if (!settled) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(settled);
     auto& host = game->play_world.resource_mut<sim_host::SimHost>();
     auto* b = ov_sim::find_entity_mut(host.sim.world, host.player)->template get_mut<ov_sim::components::Body>();
     b->x = 20.0;

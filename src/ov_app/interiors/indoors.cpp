@@ -1,0 +1,113 @@
+#include "ov_app/interiors/indoors.hpp"
+
+#include "ov_app/lights/lamps.hpp"
+#include "ov_base/math.hpp"
+#include "ov_base/numeric.hpp"
+#include "ov_render/timing.hpp"
+
+#include <cmath>
+#include <cstring>
+
+namespace ov_app::interiors {
+namespace {
+
+constexpr std::array<std::string_view, 5> kFlameKinds{"oven", "forge", "stove", "hearth", "firePit"};
+constexpr double kPi = 3.14159265358979323846;
+
+template <std::size_t N>
+bool differ(const std::array<ov_render::Vec4, N>& a, const std::array<ov_render::Vec4, N>& b) {
+  for (std::size_t i = 0; i < N; ++i) {
+    for (std::size_t k = 0; k < 4; ++k) {
+      if (!(a[i][k] == b[i][k])) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+double indoor_daylight(double time_of_day) {
+  double t = time_of_day - std::floor(time_of_day);
+  if (t < 0.0) t += 1.0;
+  return lights::daylight(t);
+}
+
+IndoorDay indoor_day(double time_of_day, const ov_world::sky::Weather& w) {
+  const double d = indoor_daylight(time_of_day);
+  const double g = ov_base::clamp(0.35 * lights::smooth01((static_cast<double>(w.clouds) - 0.75) * 4.0) +
+                                      0.55 * static_cast<double>(w.rain) + 0.30 * static_cast<double>(w.storm) +
+                                      0.45 * ov_base::max_num(static_cast<double>(w.mist) - 0.3, 0.0),
+                                  0.0, 1.0);
+  const double share = d * (1.0 - 0.55 * g);
+  IndoorDay out;
+  const std::array<double, 3> tint{0.82, 0.90, 1.0};
+  const std::array<double, 3> base{0.018, 0.020, 0.028};
+  for (std::size_t k = 0; k < 3; ++k) {
+    const auto day = static_cast<float>(share * tint[k]);
+    out.day[k] = day;
+    out.dim[k] = day * 0.12f + static_cast<float>(base[k]);
+  }
+  return out;
+}
+
+IndoorStrengths indoor_strengths(const lights::BuildingLight* spot, const lights::LightBlock& block) {
+  const double night = static_cast<double>(block.night);
+  if (spot == nullptr) return {night, 0.7 * night + 0.3};
+  const double hour = static_cast<double>(block.hour);
+  const bool in_hours = static_cast<double>(spot->wake) <= hour && hour < static_cast<double>(spot->bed);
+  const double base = in_hours ? night : night * static_cast<double>(block.off_factor);
+  double ramp = 0.0;
+  if (in_hours && spot->gloom_threshold) {
+    ramp = lights::smooth01((static_cast<double>(block.gloom) - static_cast<double>(*spot->gloom_threshold)) / 0.15) *
+           static_cast<double>(block.gloom_gain);
+  }
+  return {std::max(base, ramp), in_hours ? 0.7 * night + 0.3 : 0.25};
+}
+
+std::array<double, 3> flame_factors(std::optional<std::string_view> name) {
+  for (const std::string_view kind : kFlameKinds) {
+    if (name == kind) return {1.0, 0.5, 0.2};
+  }
+  return {1.0, 0.66, 0.34};
+}
+
+std::optional<double> door_opening(double swing, double width, double height) {
+  if (!(swing > 0.05)) return std::nullopt;
+  return swing * width * height;
+}
+
+double door_turn(double v) {
+  if (v >= 1.0) return 1.0;
+  return 1.0 - (1.0 - v) * (1.0 - v) * (1.0 - v) + 0.06 * ov_base::sin(kPi * v);
+}
+
+void hand_shelters(ov_render::View& view, std::span<const ShelterBox> shelters) {
+  const std::size_t count = std::min(shelters.size(), kMostShelters);
+  view.shelter.fill({});
+  for (std::size_t i = 0; i < count; ++i) {
+    view.shelter[2 * i] = shelters[i][0];
+    view.shelter[2 * i + 1] = shelters[i][1];
+  }
+  view.shelter_n = {static_cast<float>(count), 0.0f, 0.0f, 0.0f};
+}
+
+bool blocks_differ(const ov_render::Indoors& a, const ov_render::Indoors& b) {
+  if (a.count != b.count || a.index != b.index) return true;
+  const std::array<ov_render::Vec4, 2> a_light{a.day, a.dim};
+  const std::array<ov_render::Vec4, 2> b_light{b.day, b.dim};
+  return differ(a_light, b_light) || differ(a.place, b.place) || differ(a.reach, b.reach) || differ(a.span, b.span) ||
+         differ(a.room, b.room) || differ(a.room_y, b.room_y) || differ(a.open_at, b.open_at) ||
+         differ(a.open_dir, b.open_dir) || differ(a.flame_at, b.flame_at) || differ(a.flame_col, b.flame_col);
+}
+
+bool hand_indoors(const ov_gpu::Queue& queue, const ov_gpu::Buffer& buffer, const ov_render::Indoors& block,
+                  std::optional<ov_render::Indoors>& last) {
+  if (last && !blocks_differ(block, *last)) return false;
+  std::array<std::byte, sizeof(ov_render::Indoors)> bytes;
+  std::memcpy(bytes.data(), &block, sizeof(block));
+  ov_render::timing::write_buffer(queue, buffer, 0, bytes);
+  last = block;
+  return true;
+}
+
+}  // namespace ov_app::interiors

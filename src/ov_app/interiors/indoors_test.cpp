@@ -1,0 +1,124 @@
+#include "ov_app/interiors/indoors.hpp"
+
+#include "ov_app/lights/lamps.hpp"
+#include "ov_render/renderer.hpp"
+#include "ov_render/testing/offscreen.hpp"
+#include "ov_render/timing.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace ov_app::interiors {
+namespace {
+
+TEST(IndoorLight, DaylightAndTheWeathersShare) {
+  EXPECT_NEAR(indoor_daylight(0.48), 0.5, 1e-12);
+  EXPECT_EQ(indoor_daylight(0.2), 1.0);
+  EXPECT_EQ(indoor_daylight(0.7), 0.0);
+  EXPECT_EQ(indoor_daylight(-0.8), 1.0) << "taken modulo 1";
+  ov_world::sky::Weather w;
+  w.clouds = 1.0f;
+  w.mist = 0.3f;
+  const IndoorDay lit = indoor_day(0.2, w);
+  EXPECT_FLOAT_EQ(lit.day[0], static_cast<float>(0.82 * 0.8075));
+  EXPECT_FLOAT_EQ(lit.day[2], static_cast<float>(0.8075));
+  EXPECT_FLOAT_EQ(lit.dim[1], static_cast<float>(0.90 * 0.8075) * 0.12f + 0.020f);
+  EXPECT_EQ(lit.day[3], 0.0f);
+  const IndoorDay dark = indoor_day(0.7, {});
+  EXPECT_EQ(dark.day[0], 0.0f);
+  EXPECT_FLOAT_EQ(dark.dim[2], 0.028f);
+}
+
+TEST(IndoorLight, StrengthsFollowTheScheduleAtTheBuilding) {
+  lights::LightBlock block;
+  block.night = 0.8f;
+  block.gloom = 0.5f;
+  block.hour = 22.0f;
+  const IndoorStrengths none = indoor_strengths(nullptr, block);
+  EXPECT_FLOAT_EQ(static_cast<float>(none.lamp), 0.8f);
+  EXPECT_FLOAT_EQ(static_cast<float>(none.fire), 0.86f);
+  lights::BuildingLight spot;
+  spot.wake = 6.0f;
+  spot.bed = 22.0f;
+  spot.gloom_threshold = 0.4f;
+  const IndoorStrengths after = indoor_strengths(&spot, block);
+  EXPECT_FLOAT_EQ(static_cast<float>(after.lamp), 0.8f * 0.12f) << "the bed hour itself is outside the hours";
+  EXPECT_EQ(after.fire, 0.25);
+  block.night = 0.0f;
+  block.hour = 12.0f;
+  const IndoorStrengths gloomy = indoor_strengths(&spot, block);
+  EXPECT_NEAR(gloomy.lamp, 0.42 * lights::smooth01(0.1 / 0.15), 1e-6);
+  EXPECT_FLOAT_EQ(static_cast<float>(gloomy.fire), 0.3f);
+}
+
+TEST(IndoorLight, HearthsBurnOrangeAndOtherLightsYellow) {
+  EXPECT_EQ(flame_factors("hearth"), (std::array<double, 3>{1.0, 0.5, 0.2}));
+  EXPECT_EQ(flame_factors("firePit"), (std::array<double, 3>{1.0, 0.5, 0.2}));
+  EXPECT_EQ(flame_factors("lantern"), (std::array<double, 3>{1.0, 0.66, 0.34}));
+  EXPECT_EQ(flame_factors(std::nullopt), (std::array<double, 3>{1.0, 0.66, 0.34}));
+}
+
+TEST(IndoorLight, DoorsOpenByMoreThanFiveHundredthsLetDaylightIn) {
+  EXPECT_FALSE(door_opening(0.05, 1.0, 2.0).has_value());
+  ASSERT_TRUE(door_opening(0.06, 1.0, 2.0).has_value());
+  EXPECT_DOUBLE_EQ(*door_opening(0.06, 1.0, 2.0), 0.12);
+  EXPECT_DOUBLE_EQ(door_turn(0.5), 0.935);
+  EXPECT_EQ(door_turn(1.0), 1.0);
+  EXPECT_EQ(door_turn(0.0), 0.0);
+}
+
+TEST(IndoorLight, AtMostThirtyTwoSheltersAreHandedOver) {
+  std::vector<ShelterBox> boxes(40);
+  for (std::size_t i = 0; i < boxes.size(); ++i) boxes[i][0][0] = static_cast<float>(i + 1);
+  ov_render::View view;
+  view.shelter[63] = {9, 9, 9, 9};
+  hand_shelters(view, boxes);
+  EXPECT_EQ(view.shelter_n[0], 32.0f);
+  EXPECT_EQ(view.shelter[62][0], 32.0f);
+  EXPECT_EQ(view.shelter[63], (ov_render::Vec4{}));
+  hand_shelters(view, std::span(boxes).first(3));
+  EXPECT_EQ(view.shelter_n[0], 3.0f);
+  EXPECT_EQ(view.shelter[6], (ov_render::Vec4{})) << "earlier boxes cleared";
+}
+
+TEST(IndoorLight, BlocksDifferNumberByNumberAndANanAlwaysDiffers) {
+  ov_render::Indoors a;
+  ov_render::Indoors b;
+  EXPECT_FALSE(blocks_differ(a, b));
+  b.flame_col[31][2] = 1.0f;
+  EXPECT_TRUE(blocks_differ(a, b));
+  b = a;
+  b.count[3] = 1;
+  EXPECT_TRUE(blocks_differ(a, b));
+  a.room[0][0] = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_TRUE(blocks_differ(a, a));
+  ov_render::Indoors z;
+  ov_render::Indoors negative;
+  negative.day[0] = -0.0f;
+  EXPECT_FALSE(blocks_differ(z, negative)) << "by value";
+}
+
+TEST(IndoorLightGpu, IdenticalFramesWriteTheBufferOnce) {
+  auto renderer = ov_render::testing::offscreen_renderer(8, 8);
+  std::optional<ov_render::Indoors> last;
+  ov_render::Indoors block;
+  block.count = {1, 2, 0, 0};
+  block.day = {0.5f, 0.5f, 0.5f, 0.0f};
+  (void)ov_render::timing::take_frame_counts();
+  EXPECT_TRUE(hand_indoors(renderer->queue, renderer->views.indoors, block, last));
+  EXPECT_FALSE(hand_indoors(renderer->queue, renderer->views.indoors, block, last));
+  const auto counts = ov_render::timing::take_frame_counts();
+  EXPECT_EQ(counts.queue_writes, 1u);
+  EXPECT_EQ(counts.queue_write_bytes, 4656u);
+  EXPECT_EQ(renderer->health->gpu_errors.load(), 0u);
+  block.day[0] = 0.25f;
+  EXPECT_TRUE(hand_indoors(renderer->queue, renderer->views.indoors, block, last));
+  EXPECT_EQ(ov_render::timing::take_frame_counts().queue_writes, 1u) << "a changed block is written again";
+}
+
+}  // namespace
+}  // namespace ov_app::interiors

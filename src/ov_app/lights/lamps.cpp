@@ -1,0 +1,139 @@
+#include "ov_app/lights/lamps.hpp"
+
+#include "ov_base/math.hpp"
+#include "ov_base/numeric.hpp"
+#include "ov_world/chunk_coord.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace ov_app::lights {
+namespace {
+
+constexpr std::size_t kSlots = 8;
+
+std::int32_t cell_of(double metres) { return ov_base::saturating_cast<std::int32_t>(std::floor(metres / 64.0)); }
+
+bool key_less(const std::pair<double, std::uint32_t>& a, const std::pair<double, std::uint32_t>& b) {
+  const auto order = ov_base::total_cmp(a.first, b.first);
+  return order < 0 || (order == 0 && a.second < b.second);
+}
+
+}  // namespace
+
+double smooth01(double a) {
+  a = ov_base::clamp(a, 0.0, 1.0);
+  return a * a * (3.0 - 2.0 * a);
+}
+
+double daylight(double t) {
+  if (t < 0.46) return 1.0;
+  if (t < 0.5) return 1.0 - smooth01((t - 0.46) / 0.04);
+  if (t < 0.96) return 0.0;
+  return smooth01((t - 0.96) / 0.04);
+}
+
+double gloom_of(const ov_world::sky::Weather& w) {
+  const double g = 0.55 * static_cast<double>(w.rain) + 0.3 * static_cast<double>(w.storm) +
+                   0.35 * smooth01((static_cast<double>(w.clouds) - 0.75) * 4.0) +
+                   0.45 * ov_base::max_num(static_cast<double>(w.mist) - 0.3, 0.0);
+  return ov_base::clamp(g, 0.0, 1.0);
+}
+
+double hour_of(double t) {
+  double hour = (t - 0.73) * 24.0 + 24.0;
+  if (hour < 4.0) hour += 24.0;
+  if (hour >= 28.0) hour -= 24.0;
+  return hour;
+}
+
+void select_lamps_at(LightSet& set, const LampInputs& in) {
+  double t = in.time_of_day - std::floor(in.time_of_day);
+  if (t < 0.0) t += 1.0;
+  if (t >= 1.0) t = 0.0;
+  const double night = 1.0 - smooth01(2.0 * daylight(t) - 0.2);
+  const double gloom = gloom_of(in.weather);
+  const double lamp_level = std::max(night, 0.42 * smooth01((gloom - 0.1) / 0.15));
+  const double hour = hour_of(t);
+
+  std::vector<std::pair<double, std::uint32_t>>& candidates = set.candidates;
+  candidates.clear();
+  const double px = in.focus[0];
+  const double pz = in.focus[2];
+  if (!set.lamp_cells.empty()) {
+    const std::int32_t j0 = cell_of(pz - kLampRange);
+    const std::int32_t j1 = cell_of(pz + kLampRange);
+    const std::int32_t i0 = cell_of(px - kLampRange);
+    const std::int32_t i1 = cell_of(px + kLampRange);
+    // In 64 bits: a saturated cell at the i32 edge must not wrap the loop.
+    for (std::int64_t j = j0; j <= j1; ++j) {
+      for (std::int64_t i = i0; i <= i1; ++i) {
+        const auto cell =
+            set.lamp_cells.find(ov_world::ChunkCoord{static_cast<std::int32_t>(i), static_cast<std::int32_t>(j)});
+        if (cell == set.lamp_cells.end()) continue;
+        for (const std::uint32_t index : cell->second) {
+          const Lamp& lamp = set.lamps[index];
+          const double d = std::hypot(lamp.x - px, lamp.z - pz);
+          if (!(d < kLampRange)) continue;
+          if (lamp.flame) {
+            candidates.emplace_back(0.7 * d, index);
+          } else if (lamp_level > 0.0) {
+            candidates.emplace_back(d, index);
+          }
+        }
+      }
+    }
+  }
+  if (candidates.size() > kSlots) {
+    std::nth_element(candidates.begin(), candidates.begin() + (kSlots - 1), candidates.end(), &key_less);
+    candidates.resize(kSlots);
+  }
+  std::sort(candidates.begin(), candidates.end(), &key_less);
+
+  LightBlock block;
+  for (std::size_t k = 0; k < candidates.size(); ++k) {
+    const Lamp& lamp = set.lamps[candidates[k].second];
+    double reach = 9.0;
+    double power = 3.2 * lamp_level;
+    double offset = -0.2;
+    if (lamp.flame) {
+      reach = static_cast<double>(set.flame_reach);
+      power = (0.45 + 0.55 * night) * static_cast<double>(set.flame_power);
+      offset = 0.4;
+    }
+    const double v = 0.37 * lamp.x + in.clock + 0.11 * lamp.z;
+    const double flicker = 0.86 + 0.09 * ov_base::sin(11.3 * v) + 0.05 * ov_base::sin(23.7 * v + 1.3);
+    const double intensity = power * flicker;
+    block.lamps[k] = {static_cast<float>(lamp.x - in.origin[0]), static_cast<float>(lamp.y + offset - in.origin[1]),
+                      static_cast<float>(lamp.z - in.origin[2]), static_cast<float>(reach)};
+    block.lamp_colors[k] = {static_cast<float>(intensity), static_cast<float>(0.323 * intensity),
+                            static_cast<float>(0.0648 * intensity), 0.0f};
+  }
+  block.night = static_cast<float>(night);
+  block.gloom = static_cast<float>(gloom);
+  block.hour = static_cast<float>(hour);
+  block.lamp_level = static_cast<float>(lamp_level);
+  candidates.clear();
+  set.block = block;
+}
+
+void select_lamps(ov_ecs::ResMut<LightSet> set, ov_ecs::Res<ov_world::sky::TimeOfDay> time,
+                  ov_ecs::Res<ov_world::sky::Weather> weather, ov_ecs::Res<ov_world::origin::RenderOrigin> origin,
+                  ov_ecs::Res<game::Clock> clock,
+                  ov_ecs::Query<const ov_world::WorldPos&, ov_ecs::With<ov_world::streaming::StreamFocus>> focus) {
+  LampInputs in;
+  in.time_of_day = static_cast<double>(time->value);
+  in.weather = *weather;
+  bool found = false;
+  focus.each([&](const ov_world::WorldPos& pos) {
+    if (found) return;
+    found = true;
+    in.focus = {pos.x, pos.y, pos.z};
+  });
+  in.origin = origin->origin;
+  in.clock = clock->seconds;
+  select_lamps_at(*set, in);
+}
+
+}  // namespace ov_app::lights

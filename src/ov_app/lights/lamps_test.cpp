@@ -1,0 +1,105 @@
+#include "ov_app/lights/lamps.hpp"
+
+#include "ov_app/game/lights.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace ov_app::lights {
+namespace {
+
+LampInputs at_time(double t) {
+  LampInputs in;
+  in.time_of_day = t;
+  return in;
+}
+
+LightSet with_lamps(std::vector<Lamp> lamps) {
+  LightSet set;
+  set.file_lamps = std::move(lamps);
+  game::lights_setup(set);
+  return set;
+}
+
+TEST(SelectLamps, AtNoonOnlyFlamesBurnAtTheirDayPower) {
+  LightSet set = with_lamps({Lamp{10, 0, 0, false}, Lamp{20, 2, 0, true}});
+  LampInputs in = at_time(0.23);
+  in.weather.clouds = 0.8f;  // gloom 0.35·smooth(0.2) ≈ 0.037: still below 0.1
+  select_lamps_at(set, in);
+  EXPECT_EQ(set.block.night, 0.0f);
+  EXPECT_EQ(set.block.lamp_level, 0.0f);
+  EXPECT_FLOAT_EQ(set.block.hour, 12.0f);
+  const double v = 0.37 * 20.0;
+  const double flicker = 0.86 + 0.09 * std::sin(11.3 * v) + 0.05 * std::sin(23.7 * v + 1.3);
+  EXPECT_FLOAT_EQ(set.block.lamp_colors[0][0], static_cast<float>(0.45 * 11.0 * flicker));
+  EXPECT_FLOAT_EQ(set.block.lamp_colors[0][1], static_cast<float>(0.323 * 0.45 * 11.0 * flicker));
+  EXPECT_EQ(set.block.lamps[0], (std::array<float, 4>{20.0f, 2.4f, 0.0f, 12.0f}));
+  EXPECT_EQ(set.block.lamp_colors[1], (std::array<float, 4>{})) << "the lamp is not lit by day";
+  EXPECT_EQ(set.block.off_factor, 0.12f);
+  EXPECT_EQ(set.block.gloom_gain, 0.42f);
+}
+
+TEST(SelectLamps, HoursRunFromFourToTwentyEight) {
+  struct Case {
+    double t;
+    float hour;
+  };
+  for (const Case c : {Case{0.73, 24.0f}, Case{0.9, 4.08f}, Case{0.7, 23.28f}, Case{-0.27, 24.0f}, Case{0.89, 27.84f}}) {
+    LightSet set;
+    select_lamps_at(set, at_time(c.t));
+    EXPECT_NEAR(set.block.hour, c.hour, 1e-4) << c.t;
+    EXPECT_GE(set.block.hour, 4.0f);
+    EXPECT_LT(set.block.hour, 28.0f);
+  }
+}
+
+TEST(SelectLamps, FlamesRankAtSevenTenthsOfTheirDistanceAndTiesKeepTheLowerIndex) {
+  LightSet set = with_lamps({Lamp{36, 0, 0, false}, Lamp{0, 0, 50, true}, Lamp{0, 0, -36, false}});
+  select_lamps_at(set, at_time(0.7));  // full night
+  EXPECT_EQ(set.block.night, 1.0f);
+  EXPECT_EQ(set.block.lamps[0][2], 50.0f) << "key 35 beats 36";
+  EXPECT_EQ(set.block.lamps[1][0], 36.0f) << "equal keys: index 0 before index 2";
+  EXPECT_EQ(set.block.lamps[2][2], -36.0f);
+  EXPECT_EQ(set.block.lamps[0][3], 12.0f);
+  EXPECT_EQ(set.block.lamps[1][3], 9.0f);
+  EXPECT_FLOAT_EQ(set.block.lamps[1][1], -0.2f);
+  EXPECT_EQ(set.block.lamp_colors[3], (std::array<float, 4>{}));
+}
+
+TEST(SelectLamps, NineFlamesLeaveTheFarthestOutAndSixtyMetresIsNeverLit) {
+  std::vector<Lamp> lamps;
+  for (int k = 0; k < 9; ++k) lamps.push_back(Lamp{0, 0, 5.0 * (9 - k), true});  // the farthest first
+  lamps.push_back(Lamp{60, 0, 0, true});
+  LightSet set = with_lamps(lamps);
+  LampInputs in = at_time(0.7);
+  in.focus = {0, 0, 0};
+  select_lamps_at(set, in);
+  for (int k = 0; k < 8; ++k) EXPECT_EQ(set.block.lamps[k][2], 5.0f * static_cast<float>(k + 1)) << k;
+  LightSet alone = with_lamps({Lamp{60, 0, 0, true}});
+  select_lamps_at(alone, in);
+  EXPECT_EQ(alone.block.lamp_colors[0], (std::array<float, 4>{}));
+}
+
+TEST(SelectLamps, PositionsAreRelativeToTheRenderOriginAndFollowTheFocus) {
+  LightSet set = with_lamps({Lamp{1000, 5, 2000, true}, Lamp{0, 0, 0, true}});
+  LampInputs in = at_time(0.7);
+  in.focus = {1010, 0, 2000};
+  in.origin = {1024, 0, 1984};
+  select_lamps_at(set, in);
+  EXPECT_EQ(set.block.lamps[0], (std::array<float, 4>{-24.0f, 5.4f, 16.0f, 12.0f}));
+  EXPECT_EQ(set.block.lamp_colors[1], (std::array<float, 4>{})) << "the lamp at the world origin is out of range";
+}
+
+TEST(SelectLamps, GloomLightsLampsByDay) {
+  LightSet set = with_lamps({Lamp{3, 0, 4, false}});
+  LampInputs in = at_time(0.2);
+  in.weather.rain = 1.0f;
+  select_lamps_at(set, in);
+  EXPECT_FLOAT_EQ(set.block.gloom, 0.55f);
+  EXPECT_FLOAT_EQ(set.block.lamp_level, 0.42f);
+  EXPECT_GT(set.block.lamp_colors[0][0], 0.0f);
+}
+
+}  // namespace
+}  // namespace ov_app::lights
