@@ -2,6 +2,8 @@
 
 #include "ov_base/fatal.hpp"
 #include "ov_base/numeric.hpp"
+#include "ov_render/internal/far_text.hpp"
+#include "ov_render/shader.hpp"
 #include "ov_render/timing.hpp"
 #include "ov_render/view_planes.hpp"
 
@@ -93,6 +95,40 @@ FarPass build(const ov_gpu::Device& device, const ov_gpu::Queue& queue) {
     f.shared_counts[level] = static_cast<std::uint32_t>(indices.size());
   }
   return f;
+}
+
+ov_gpu::VertexBufferLayout vertex_layout() {
+  using ov_gpu::VertexFormat;
+  return {kVertexBytes,
+          ov_gpu::VertexStepMode::Vertex,
+          {{VertexFormat::Float32x3, 0, 0},
+           {VertexFormat::Snorm8x4, 12, 1},
+           {VertexFormat::Unorm8x4, 16, 2},
+           {VertexFormat::Float32, 20, 3}}};
+}
+
+void build_pipelines(FarPass& pass, const ov_gpu::Device& device, const ov_gpu::BindGroupLayout& view_layout,
+                     const ov_gpu::BindGroupLayout& cliff_paint_layout) {
+  const ov_gpu::PipelineLayout layout =
+      device.create_pipeline_layout({"far", {view_layout, pass.tile_layout, pass.mask_layout, cliff_paint_layout}});
+  const ov_gpu::ShaderModule module = device.create_shader_module("far.wgsl", compose_shader({internal::far_text()}));
+  const auto make = [&](bool colour) {
+    ov_gpu::RenderPipelineDescriptor d;
+    d.label = "far";
+    d.layout = layout;
+    d.module = module;
+    d.entry = colour ? "fs_main" : "fs_depth";
+    d.buffers = {vertex_layout()};
+    d.cull_mode = ov_gpu::CullMode::None;
+    d.depth_stencil = ov_gpu::DepthStencilState{ov_gpu::TextureFormat::Depth32Float, !colour,
+                                                colour ? ov_gpu::CompareFunction::Equal
+                                                       : ov_gpu::CompareFunction::GreaterEqual};
+    d.targets = {{.format = ov_gpu::TextureFormat::Rgba16Float,
+                  .write_mask = colour ? ov_gpu::ColorWrites::All : ov_gpu::ColorWrites::None}};
+    return device.create_render_pipeline(d);
+  };
+  pass.depth_only = make(false);
+  pass.colour_on_prepass = make(true);
 }
 
 void each_heights(const FarPass& pass, const std::function<void(const horizon::FarHeights&)>& visit) {

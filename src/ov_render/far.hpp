@@ -13,6 +13,7 @@
 #include "ov_render/horizon.hpp"
 
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -89,6 +90,15 @@ struct FarPass {
 // The layouts, masks (nothing masked until written), mask group and the shared index lists; the pipelines
 // are made by `build_pipelines`.
 FarPass build(const ov_gpu::Device& device, const ov_gpu::Queue& queue);
+
+// Step 8's pipelines: the "far" layout [view, far tile, far mask, cliff paint], the "far.wgsl" module, then
+// depth only (`fs_depth`, depth writes, greater or equal) and colour on the prepass (`fs_main`, equal). No
+// culling, Rgba16Float colour, Depth32Float.
+void build_pipelines(FarPass& pass, const ov_gpu::Device& device, const ov_gpu::BindGroupLayout& view_layout,
+                     const ov_gpu::BindGroupLayout& cliff_paint_layout);
+
+// The vertex layout of a tile's buffer.
+ov_gpu::VertexBufferLayout vertex_layout();
 
 // The horizon's view of the tiles: each tile's height samples.
 void each_heights(const FarPass& pass, const std::function<void(const horizon::FarHeights&)>& visit);

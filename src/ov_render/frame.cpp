@@ -3,6 +3,7 @@
 #include "ov_base/numeric.hpp"
 #include "ov_render/scene_out.hpp"
 #include "ov_render/world.hpp"
+#include "ov_render/world_scenery.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -85,9 +86,9 @@ void frame(Renderer& renderer, const FrameInput& input) {
   std::tie(renderer.view_state.display_width, renderer.view_state.display_height) = renderer.display_size();
   const View main_view = write_frame_views(renderer, input, plan ? &*plan : nullptr);
   if (world_ready) {
-    // The horizon's test joins the culling when the horizon lands.
-    terrain::TerrainPass& ground = renderer.world.passes().terrain;
-    terrain::visible_chunks(ground.chunks, main_view.view_proj, ground.main_visible);
+    update_horizon(renderer, {main_view.eye[0], main_view.eye[1], main_view.eye[2]});
+    clock.span("horizon");
+    prepare_scenery(renderer, main_view);
   }
   clock.span("prepare");
   clock.span("mirror plan");
@@ -106,7 +107,11 @@ void frame(Renderer& renderer, const FrameInput& input) {
   clock.span("mirror");
   if (world_ready) {
     record_depth_ground(renderer, encoder);
+    record_depth_rest(renderer, encoder);
     record_ground(renderer, encoder);
+    record_walls(renderer, encoder);
+    record_far(renderer, encoder);
+    record_glass(renderer, encoder);
   }
   clock.span("passes");
   record_clear(renderer, encoder, target);

@@ -14,6 +14,7 @@
 #include "ov_render/device.hpp"
 #include "ov_render/frame_view.hpp"
 #include "ov_render/health.hpp"
+#include "ov_render/horizon.hpp"
 #include "ov_render/output.hpp"
 #include "ov_render/quality.hpp"
 #include "ov_render/scene_out.hpp"
@@ -134,6 +135,8 @@ struct Renderer {
   world::StoneMaps stones;
   // The world passes: their state, the slot while a build runs, the installed passes and their targets.
   world::WorldRecord world;
+  // The occlusion field around the eye the main view's culling reads (`horizon::update` once a frame).
+  horizon::Horizon horizon;
   // The scene's pass to the window while the world passes draw and no post chain does (`scene_out.hpp`).
   std::optional<SceneOut> scene_out;
 

@@ -24,6 +24,7 @@ struct WallsPass {
   std::vector<std::uint64_t> main_keys, mirror_keys;
   std::array<std::vector<std::uint64_t>, 3> shadow_keys;
   std::optional<ov_gpu::RenderPipeline> main, depth, equal, shadow, glass;
+  std::optional<ov_gpu::BindGroup> kit;  // "kit surfaces", once the building kit hands it in
 };
 
 // What a draw recorded, for the frame's totals.

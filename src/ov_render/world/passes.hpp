@@ -5,6 +5,10 @@
 // A pass not yet in this tree has no sub-record here: nothing reads what is not made. Present now:
 //   step 1  cliffs: only the "cliff paint" layout, sampler and placeholder group (terrain's group 3)
 //   2, 3, 5, 6  terrain: ground pictures, the three "terrain" pipelines, the shadow pipeline, the shared indices
+//   1      cliff faces: the chunk layout and map (their pipelines come with the cliffs shader)
+//   7      walls: the chunk map and the draw lists (their pipelines come with the walls shader)
+//   8      far tiles: layouts, masks, the "far" pipelines and the shared index lists
+//   9      cover: kinds, chunks and the frame's items (their pipelines come with the cover shader)
 //
 // The folder `world/` sits above the pass modules (`terrain`, `pictures`, `paving`, `timing`, `shader`) and
 // below the renderer record: `renderer.hpp` includes `world/record.hpp`, and the hand-over functions that
@@ -12,7 +16,12 @@
 #pragma once
 
 #include "ov_gpu/device.hpp"
+#include "ov_render/cliffs.hpp"
+#include "ov_render/cover.hpp"
+#include "ov_render/far.hpp"
 #include "ov_render/terrain.hpp"
+#include "ov_render/walls.hpp"
+#include "ov_render/walls_draw.hpp"
 
 namespace ov_render::world {
 
@@ -42,6 +51,11 @@ CliffPaint cliff_paint(const ov_gpu::Device& device, const ov_gpu::Queue& queue)
 struct WorldPasses {
   CliffPaint cliffs;
   terrain::TerrainPass terrain;
+  cliffs::CliffsPass cliff_faces;
+  walls::WallsState walls;
+  walls::WallsPass wall_draws;
+  far::FarPass far;
+  cover::CoverPass cover;
 };
 
 // Makes every world pass in step order, creating GPU objects on the device and writing their first contents
