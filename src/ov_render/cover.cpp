@@ -109,17 +109,20 @@ void draw(ov_gpu::RenderPass& pass, const CoverPass& cover, const ov_gpu::Render
   if (cover.items.empty()) return;
   timing::set_pipeline(pass, pipeline);
   timing::set_bind_group(pass, 3, wind_group);
-  std::optional<std::uint16_t> kind_set;
-  std::optional<std::uint64_t> chunk_set;
+  bool any_set = false;  // the kind and chunk below are set in the pass
+  std::uint16_t kind_set = 0;
+  std::uint64_t chunk_set = 0;
   for (const DrawItem& item : cover.items) {
     if (item.kind >= cover.kinds.size() || !cover.kinds[item.kind].loaded) continue;
     const CoverKind& kind = cover.kinds[item.kind];
-    if (kind_set != item.kind) {
+    const bool first = !any_set;
+    any_set = true;
+    if (first || kind_set != item.kind) {
       timing::set_bind_group(pass, 1, kind.group);
       if (kind.indices.valid()) pass.set_index_buffer(kind.indices, ov_gpu::IndexFormat::Uint32);
       kind_set = item.kind;
     }
-    if (chunk_set != item.chunk) {
+    if (first || chunk_set != item.chunk) {
       const auto found = cover.chunks.find(item.chunk);
       if (found == cover.chunks.end()) ov_base::fatal("no entry found for key");
       timing::set_bind_group(pass, 2, found->second.group);

@@ -161,7 +161,7 @@ void draw_tiles(ov_gpu::RenderPass& pass, const FarPass& far, const ov_gpu::Bind
   timing::set_pipeline(pass, pipeline);
   timing::set_bind_group(pass, 2, far.mask_group);
   timing::set_bind_group(pass, 3, cliff_paint);
-  std::optional<std::uint32_t> bound_level;
+  std::uint32_t bound_level = kLevels;  // none yet
   for (const std::uint64_t key : keys) {
     const auto found = far.tiles.find(key);
     if (found == far.tiles.end()) ov_base::fatal("no entry found for key");
@@ -169,7 +169,7 @@ void draw_tiles(ov_gpu::RenderPass& pass, const FarPass& far, const ov_gpu::Bind
     std::uint32_t count = 0;
     if (tile.indices.valid()) {
       pass.set_index_buffer(tile.indices, ov_gpu::IndexFormat::Uint32);
-      bound_level.reset();
+      bound_level = kLevels;
       count = tile.index_count;
     } else {
       const std::uint32_t level = std::min(tile.level, kLevels - 1);

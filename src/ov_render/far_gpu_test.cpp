@@ -7,6 +7,7 @@
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_render/timing.hpp"
 #include "ov_render/world.hpp"
+#include "ov_render/world_shots.hpp"
 
 #include <gtest/gtest.h>
 
@@ -183,6 +184,30 @@ TEST_F(FarPicture, TilesDrawInBothPasses) {
   std::size_t drawn = 0;
   for (const auto& t : texels) drawn += t[0] + t[1] + t[2] > 0.0f ? 1 : 0;
   EXPECT_GT(drawn, texels.size() / 8);
+  EXPECT_EQ(r_->health->gpu_errors.load(), 0u);
+}
+
+TEST_F(FarPicture, TheWorldSceneShowsFarLandBeyondTheValley) {
+  shots::draw_world_scene(*r_);
+  const auto texels = shots::read_rgba16f(*r_, r_->hdr_scene);
+  EXPECT_TRUE(r_->horizon.ready);
+  const FarPass& far = pass();
+  EXPECT_GT(far.main_visible.size(), 4u);
+  EXPECT_LT(far.main_visible.size(), far.tiles.size());  // behind the eye, or beyond the hills
+  // Rows from the top: sky (nothing drawn) above, then far land, then the valley's own ground below.
+  const auto drawn_share = [&](std::uint32_t row) {
+    std::size_t n = 0;
+    for (std::uint32_t x = 0; x < kSide; ++x) {
+      const auto& t = texels[row * kSide + x];
+      n += t[0] + t[1] + t[2] > 0.0f ? 1 : 0;
+    }
+    return static_cast<double>(n) / kSide;
+  };
+  EXPECT_LT(drawn_share(0), 0.2);
+  EXPECT_GT(drawn_share(kSide - 1), 0.95);
+  bool far_land = false;
+  for (std::uint32_t row = 1; row < kSide / 2; ++row) far_land = far_land || drawn_share(row) > 0.5;
+  EXPECT_TRUE(far_land);
   EXPECT_EQ(r_->health->gpu_errors.load(), 0u);
 }
 

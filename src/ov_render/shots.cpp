@@ -10,6 +10,7 @@
 #include "ov_render/shadow.hpp"
 #include "ov_render/terrain_shots.hpp"
 #include "ov_render/timing.hpp"
+#include "ov_render/world_shots.hpp"
 
 #include <fmt/format.h>
 
@@ -218,7 +219,7 @@ void draw_overlay_card(Renderer& renderer) {
 
 }  // namespace
 
-std::vector<std::string_view> scene_names() { return {"light", "lod", "terrain", "overlay", "particles"}; }
+std::vector<std::string_view> scene_names() { return {"light", "lod", "terrain", "overlay", "particles", "world"}; }
 
 std::pair<std::uint32_t, std::uint32_t> scene_size(std::string_view name) {
   if (name == "lod") return {kLodShotWidth, kLodShotHeight};
@@ -241,6 +242,10 @@ bool draw_scene(Renderer& renderer, std::string_view name) {
   }
   if (name == "particles") {
     draw_particle_scene(renderer);
+    return true;
+  }
+  if (name == "world") {
+    draw_world_scene(renderer);
     return true;
   }
   if (name != "light") return false;
