@@ -2,7 +2,8 @@
 // - `far::draw_tiles` of 200 tiles on lavapipe beside the same commands recorded straight through `ov_gpu`
 //   (no counting, no map look-ups), target at most 1.3 times;
 // - `far::visible_tiles`, `cliffs::cull` and `cover::visible_items` of 2000 entries (with a ready horizon)
-//   each beside a plain loop of the same plane and horizon tests over a vector, target at most 1.5 times;
+//   each beside a plain loop of the same plane and horizon tests over a vector (for the far tiles also their
+//   nearest-first sort, `BM_PlainCullNearestFirst`), target at most 1.5 times;
 // - `horizon::rect_beyond` over 2000 boxes beside a plain loop of its distance and slope tests against one
 //   sector, target at most 1.5 times;
 // - `horizon::update` with a moving eye (a whole field of 256 × 128 queries), for the note.
@@ -99,6 +100,27 @@ void BM_PlainCull(benchmark::State& state) {
   state.counters["kept"] = static_cast<double>(out.size());
 }
 BENCHMARK(BM_PlainCull)->Unit(benchmark::kMicrosecond);
+
+// The plain loop with the far tiles' ordering: the kept boxes sorted by the distance to their centres.
+void BM_PlainCullNearestFirst(benchmark::State& state) {
+  const std::vector<Box> boxes = grid_boxes();
+  const std::array<Vec4, 5> planes = view_planes(culling_view());
+  std::vector<std::uint64_t> kept;
+  std::vector<std::pair<float, std::uint64_t>> order;
+  std::map<std::uint64_t, const Box*> by_key;
+  for (const Box& b : boxes) by_key.emplace(b.key, &b);
+  for (auto _ : state) {
+    plain_cull(boxes, planes, kept);
+    order.clear();
+    for (const std::uint64_t key : kept) {
+      const Box& b = *by_key.at(key);
+      order.emplace_back(std::hypot(b.lo[0] + 32.0f - 10.0f, b.lo[2] + 32.0f - 5.0f), key);
+    }
+    std::sort(order.begin(), order.end());
+    benchmark::DoNotOptimize(order.data());
+  }
+}
+BENCHMARK(BM_PlainCullNearestFirst)->Unit(benchmark::kMicrosecond);
 
 void BM_VisibleTiles(benchmark::State& state) {
   std::map<std::uint64_t, far::FarTile> tiles;
