@@ -12,6 +12,7 @@
 #include "ov_render/sky_pass.hpp"
 #include "ov_render/upscaler.hpp"
 #include "ov_render/world.hpp"
+#include "ov_render/world_scenery.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -127,9 +128,9 @@ void frame(Renderer& renderer, const FrameInput& input) {
   std::tie(renderer.view_state.display_width, renderer.view_state.display_height) = renderer.display_size();
   const View main_view = write_frame_views(renderer, input, plan ? &*plan : nullptr);
   if (world_ready) {
-    // The horizon's test joins the culling when the horizon lands.
-    terrain::TerrainPass& ground = renderer.world.passes().terrain;
-    terrain::visible_chunks(ground.chunks, main_view.view_proj, ground.main_visible);
+    update_horizon(renderer, {main_view.eye[0], main_view.eye[1], main_view.eye[2]});
+    clock.span("horizon");
+    prepare_scenery(renderer, main_view);
   }
   clock.span("prepare");
   clock.span("mirror plan");
@@ -158,16 +159,25 @@ void frame(Renderer& renderer, const FrameInput& input) {
     record_scene_clear(renderer, encoder);
   }
   record_depth_models(renderer, encoder, world_ready, main_view.view_proj);
+  // Step 19's scenery.
+  if (world_ready) record_depth_rest(renderer, encoder);
   // Step 20.
   gtao::record_ao(renderer, encoder, input);
   if (world_ready) record_ground(renderer, encoder);
   record_models(renderer, encoder);
+  // Steps 25 and 26.
+  if (world_ready) {
+    record_walls(renderer, encoder);
+    record_far(renderer, encoder);
+  }
   // Step 28: the scene is cleared or drawn before the sky.
   if (input.flags.sky_hidden == 0) sky::record_sky(renderer, encoder, {.clear = false});
   // Step 29.
   if (world_ready && input.flags.sky_hidden == 0) {
     weather::record_rain_shafts(renderer, renderer.world.passes().weather, encoder);
   }
+  // Step 31.
+  if (world_ready) record_glass(renderer, encoder);
   // Step 32.
   post::record_velocity(renderer, encoder);
   clock.span("passes");

@@ -18,6 +18,7 @@
 #include "ov_render/gtao.hpp"
 #include "ov_render/health.hpp"
 #include "ov_render/hiz.hpp"
+#include "ov_render/horizon.hpp"
 #include "ov_render/models/draws.hpp"
 #include "ov_render/output.hpp"
 #include "ov_render/overlay/pass.hpp"
@@ -166,6 +167,8 @@ struct Renderer {
   overlay::QuadList overlay_quads;
   std::optional<overlay::OverlayState> overlay;
   ov_gpu::TextureFormat overlay_format = ov_gpu::TextureFormat::Undefined;
+  // The occlusion field around the eye the main view's culling reads (`horizon::update` once a frame).
+  horizon::Horizon horizon;
 
   // The low-latency hook while a low-latency mode runs; borrowed from the vendor add-ons.
   LatencyHook* latency_hook = nullptr;

@@ -14,6 +14,7 @@
 #include "ov_render/terrain_shots.hpp"
 #include "ov_render/upscaler.hpp"
 #include "ov_render/timing.hpp"
+#include "ov_render/world_shots.hpp"
 
 #include <fmt/format.h>
 
@@ -276,7 +277,7 @@ std::vector<std::uint8_t> read_output_rgb(Renderer& renderer) {
 }
 
 std::vector<std::string_view> scene_names() {
-  return {"light", "lod", "terrain", "overlay", "particles", "models", "post", "sky"};
+  return {"light", "lod", "terrain", "overlay", "particles", "models", "post", "sky", "world"};
 }
 
 std::pair<std::uint32_t, std::uint32_t> scene_size(std::string_view name) {
@@ -312,6 +313,10 @@ bool draw_scene(Renderer& renderer, std::string_view name) {
   }
   if (name == "sky") {
     draw_sky_scene(renderer);
+    return true;
+  }
+  if (name == "world") {
+    draw_world_scene(renderer);
     return true;
   }
   if (name != "light") return false;

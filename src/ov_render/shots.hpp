@@ -10,6 +10,7 @@
 //   "overlay": the overlay card (`overlay/card.hpp`) drawn by the overlay pass, 256 × 160.
 //   "particles": "light" with glows, sparks, a puff and a flame through the particle passes
 //            (`particle_shots.hpp`).
+//   "world": a valley of ground chunks amid far tiles of hills and snowy mountains (`world_shots.hpp`).
 #pragma once
 
 #include "ov_render/frame_input.hpp"

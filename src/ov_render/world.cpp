@@ -3,6 +3,7 @@
 #include "ov_platform/logging.hpp"
 #include "ov_render/frame_view.hpp"
 #include "ov_render/world/slot.hpp"
+#include "ov_render/world_scenery.hpp"
 
 #include <utility>
 
@@ -74,6 +75,7 @@ void record_depth_ground(Renderer& renderer, ov_gpu::CommandEncoder& encoder) {
   ov_gpu::RenderPass pass = begin_scene_pass(renderer, "depth", encoder, renderer.hdr_scene_view);
   timing::scope_in_pass(timer, pass, "depth ground");
   terrain::draw_chunks(pass, w.terrain, w.terrain.depth_only, w.terrain.main_visible, w.cliffs.group);
+  draw_depth_scenery(renderer, pass);
   pass.end();
 }
 
@@ -81,6 +83,7 @@ void record_ground(Renderer& renderer, ov_gpu::CommandEncoder& encoder) {
   const world::WorldPasses& w = renderer.world.passes();
   ov_gpu::RenderPass pass = begin_scene_pass(renderer, "ground", encoder, renderer.hdr_scene_view, {.clear = false});
   terrain::draw_chunks(pass, w.terrain, w.terrain.colour_on_prepass, w.terrain.main_visible, w.cliffs.group);
+  draw_ground_scenery(renderer, pass);
   pass.end();
   renderer.world.world_draws += w.terrain.main_visible.size();
 }

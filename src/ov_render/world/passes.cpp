@@ -25,10 +25,17 @@ WorldPasses build_world_passes(const ov_gpu::Device& device, const ov_gpu::Queue
   CliffPaint cliffs = cliff_paint(device, queue);
   // Steps 2, 3, 5 (the terrain's shadow pipeline) and 6; the solids of steps 4 and 5 come with the cliffs.
   terrain::TerrainPass terrain = terrain::build(device, queue, layouts.view, layouts.shadow_view, cliffs.layout);
+  cliffs::CliffsPass cliff_faces = cliffs::build(device, cliffs.group);
+  // Step 7: the walls' chunk map and lists.
+  walls::WallsState walls = walls::walls_state(device);
+  // Step 8: far tiles.
+  far::FarPass far = far::build(device, queue);
+  far::build_pipelines(far, device, layouts.view, cliffs.layout);
   // The light shafts' pipelines and buffers; their groups come with the world targets.
   rays::RaysPass rays = rays::rays_pass(device, layouts.view);
   weather::WeatherPasses weather = weather::weather_passes(device, layouts.view, layouts.third);
-  return WorldPasses{std::move(cliffs), std::move(terrain), std::move(rays), std::move(weather)};
+  return WorldPasses{std::move(cliffs), std::move(terrain), std::move(rays), std::move(weather),
+                     std::move(cliff_faces), std::move(walls), {}, std::move(far), {}};
 }
 
 }  // namespace ov_render::world

@@ -5,6 +5,10 @@
 // A pass not yet in this tree has no sub-record here: nothing reads what is not made. Present now:
 //   step 1  cliffs: only the "cliff paint" layout, sampler and placeholder group (terrain's group 3)
 //   2, 3, 5, 6  terrain: ground pictures, the three "terrain" pipelines, the shadow pipeline, the shared indices
+//   1      cliff faces: the chunk layout and map (their pipelines come with the cliffs shader)
+//   7      walls: the chunk map and the draw lists (their pipelines come with the walls shader)
+//   8      far tiles: layouts, masks, the "far" pipelines and the shared index lists
+//   9      cover: kinds, chunks and the frame's items (their pipelines come with the cover shader)
 //
 // The folder `world/` sits above the pass modules (`terrain`, `pictures`, `paving`, `timing`, `shader`) and
 // below the renderer record: `renderer.hpp` includes `world/record.hpp`, and the hand-over functions that
@@ -12,9 +16,14 @@
 #pragma once
 
 #include "ov_gpu/device.hpp"
+#include "ov_render/cliffs.hpp"
+#include "ov_render/cover.hpp"
+#include "ov_render/far.hpp"
 #include "ov_render/rain_passes.hpp"
 #include "ov_render/rays_pass.hpp"
 #include "ov_render/terrain.hpp"
+#include "ov_render/walls.hpp"
+#include "ov_render/walls_draw.hpp"
 
 namespace ov_render::world {
 
@@ -46,6 +55,11 @@ struct WorldPasses {
   terrain::TerrainPass terrain;
   rays::RaysPass rays;  // the light shafts' pipelines and buffers; their groups follow the targets
   weather::WeatherPasses weather;  // rain shafts, mist, rain and snow with the records the frame sync fills
+  cliffs::CliffsPass cliff_faces;
+  walls::WallsState walls;
+  walls::WallsPass wall_draws;
+  far::FarPass far;
+  cover::CoverPass cover;
 };
 
 // Makes every world pass in step order, creating GPU objects on the device and writing their first contents

@@ -1,0 +1,338 @@
+// Costs of the world's scenery beside the ground, each beside the plainest work of its kind in one run:
+// - `far::draw_tiles` of 200 tiles on lavapipe beside the same commands recorded straight through `ov_gpu`
+//   (no counting, no map look-ups), target at most 1.3 times;
+// - `far::visible_tiles`, `cliffs::cull` and `cover::visible_items` of 2000 entries (with a ready horizon)
+//   each beside a plain loop of the same plane and horizon tests over a vector (for the far tiles also their
+//   nearest-first sort, `BM_PlainCullNearestFirst`), target at most 1.5 times;
+// - `horizon::rect_beyond` over 2000 boxes beside a plain loop of its distance and slope tests against one
+//   sector, target at most 1.5 times;
+// - `horizon::update` with a moving eye (a whole field of 256 × 128 queries), for the note.
+// Recording is timed up to the encoder's finish; nothing is submitted. The machine is shared: compare with
+// --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true.
+#include "ov_render/cliffs.hpp"
+#include "ov_render/cover.hpp"
+#include "ov_render/far.hpp"
+#include "ov_render/horizon.hpp"
+#include "ov_render/shots.hpp"
+#include "ov_render/terrain_shots.hpp"
+#include "ov_render/testing/offscreen.hpp"
+#include "ov_render/timing.hpp"
+#include "ov_render/view_planes.hpp"
+#include "ov_render/world.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <vector>
+
+namespace {
+
+using namespace ov_render;
+
+constexpr std::size_t kBoxes = 2000;
+
+// A horizon rising gently in every direction from an eye at (10, 30, 5).
+const horizon::Horizon& rising() {
+  static const horizon::Horizon& h = *[] {
+    auto* out = new horizon::Horizon();
+    out->ready = true;
+    out->eye = {10, 30, 5};
+    for (std::size_t s = 0; s < horizon::kDirections; ++s) {
+      for (std::size_t i = 0; i < horizon::kRings; ++i) {
+        out->rows[s].slopes[i] = -0.05f + 0.0004f * static_cast<float>(i) + 0.0001f * static_cast<float>(s % 7);
+      }
+    }
+    return out;
+  }();
+  return h;
+}
+
+Mat4 culling_view() { return shots::look_at_perspective({10, 30, 5}, {200, 0, -300}, 1.1f, 16.0f / 9.0f); }
+
+// The boxes of 2000 entries on a 50 × 40 grid of 64 m cells around the eye, heights varying.
+struct Box {
+  std::uint64_t key;
+  Vec3 lo, hi;
+};
+std::vector<Box> grid_boxes() {
+  std::vector<Box> out;
+  std::uint64_t key = 7;
+  for (int z = 0; z < 40; ++z) {
+    for (int x = 0; x < 50; ++x) {
+      const float x0 = 64.0f * static_cast<float>(x - 25), z0 = 64.0f * static_cast<float>(z - 20);
+      const float y0 = static_cast<float>((x * 7 + z * 3) % 11) - 5.0f;
+      key = key * 6364136223846793005ull + 1442695040888963407ull;
+      out.push_back({key, {x0, y0, z0}, {x0 + 64.0f, y0 + 20.0f, z0 + 64.0f}});
+    }
+  }
+  return out;
+}
+
+// The plain loop every culling benchmark is compared with: five planes, then the horizon.
+void plain_cull(const std::vector<Box>& boxes, const std::array<Vec4, 5>& planes, std::vector<std::uint64_t>& out) {
+  out.clear();
+  const horizon::Horizon& h = rising();
+  for (const Box& b : boxes) {
+    bool inside = true;
+    for (const Vec4& p : planes) {
+      const float d = p[3] + p[0] * (p[0] >= 0 ? b.hi[0] : b.lo[0]) + p[1] * (p[1] >= 0 ? b.hi[1] : b.lo[1]) +
+                      p[2] * (p[2] >= 0 ? b.hi[2] : b.lo[2]);
+      if (d < 0.0f) {
+        inside = false;
+        break;
+      }
+    }
+    if (inside && !horizon::rect_beyond(h, b.lo[0], b.lo[2], b.hi)) out.push_back(b.key);
+  }
+}
+
+void BM_PlainCull(benchmark::State& state) {
+  const std::vector<Box> boxes = grid_boxes();
+  const std::array<Vec4, 5> planes = view_planes(culling_view());
+  std::vector<std::uint64_t> out;
+  out.reserve(boxes.size());
+  for (auto _ : state) {
+    plain_cull(boxes, planes, out);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["kept"] = static_cast<double>(out.size());
+}
+BENCHMARK(BM_PlainCull)->Unit(benchmark::kMicrosecond);
+
+// The plain loop with the far tiles' ordering: the kept boxes sorted by the distance to their centres.
+void BM_PlainCullNearestFirst(benchmark::State& state) {
+  const std::vector<Box> boxes = grid_boxes();
+  const std::array<Vec4, 5> planes = view_planes(culling_view());
+  std::vector<std::uint64_t> kept;
+  std::vector<std::pair<float, std::uint64_t>> order;
+  std::map<std::uint64_t, const Box*> by_key;
+  for (const Box& b : boxes) by_key.emplace(b.key, &b);
+  for (auto _ : state) {
+    plain_cull(boxes, planes, kept);
+    order.clear();
+    for (const std::uint64_t key : kept) {
+      const Box& b = *by_key.at(key);
+      order.emplace_back(std::hypot(b.lo[0] + 32.0f - 10.0f, b.lo[2] + 32.0f - 5.0f), key);
+    }
+    std::sort(order.begin(), order.end());
+    benchmark::DoNotOptimize(order.data());
+  }
+}
+BENCHMARK(BM_PlainCullNearestFirst)->Unit(benchmark::kMicrosecond);
+
+void BM_VisibleTiles(benchmark::State& state) {
+  std::map<std::uint64_t, far::FarTile> tiles;
+  for (const Box& b : grid_boxes()) {
+    far::FarTile t;
+    t.origin_x = b.lo[0];
+    t.origin_z = b.lo[2];
+    t.base_y = b.lo[1];
+    t.size_x = t.size_z = 64.0f;
+    t.highest = 20.0f;
+    tiles.emplace(b.key, std::move(t));
+  }
+  const Mat4 view = culling_view();
+  std::vector<std::uint64_t> out;
+  for (auto _ : state) {
+    far::visible_tiles(tiles, view, {10, 30, 5}, out, &rising());
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["kept"] = static_cast<double>(out.size());
+}
+BENCHMARK(BM_VisibleTiles)->Unit(benchmark::kMicrosecond);
+
+void BM_CliffsCull(benchmark::State& state) {
+  std::map<std::uint64_t, cliffs::CliffChunk> chunks;
+  for (const Box& b : grid_boxes()) {
+    cliffs::CliffChunk c;
+    c.at = b.lo;
+    c.box_max = {64.0f, 20.0f, 64.0f};
+    chunks.emplace(b.key, std::move(c));
+  }
+  const Mat4 view = culling_view();
+  std::vector<std::uint64_t> out;
+  for (auto _ : state) {
+    cliffs::cull(chunks, view, out, &rising());
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["kept"] = static_cast<double>(out.size());
+}
+BENCHMARK(BM_CliffsCull)->Unit(benchmark::kMicrosecond);
+
+void BM_CoverVisibility(benchmark::State& state) {
+  cover::CoverPass pass;
+  cover::CoverKind kind;
+  kind.loaded = true;
+  kind.written.band0 = {0, 0, 5000, 6000};
+  pass.kinds = {kind};
+  for (const Box& b : grid_boxes()) {
+    cover::CoverChunk c;
+    c.offset = b.lo;
+    c.highest = 20.0f;
+    c.runs = {{0, 0, 100}};
+    pass.chunks.emplace(b.key, std::move(c));
+  }
+  const Mat4 view = culling_view();
+  for (auto _ : state) {
+    cover::visible_items(pass, view, {10, 30, 5}, rising());
+    benchmark::DoNotOptimize(pass.items.data());
+  }
+  state.counters["kept"] = static_cast<double>(pass.items.size());
+}
+BENCHMARK(BM_CoverVisibility)->Unit(benchmark::kMicrosecond);
+
+void BM_RectBeyond(benchmark::State& state) {
+  const std::vector<Box> boxes = grid_boxes();
+  const horizon::Horizon& h = rising();
+  for (auto _ : state) {
+    std::size_t hidden = 0;
+    for (const Box& b : boxes) hidden += horizon::rect_beyond(h, b.lo[0], b.lo[2], b.hi) ? 1 : 0;
+    benchmark::DoNotOptimize(hidden);
+  }
+}
+BENCHMARK(BM_RectBeyond)->Unit(benchmark::kMicrosecond);
+
+// The same distance, ring and slope arithmetic read against the box's first sector only.
+void BM_PlainRectLoop(benchmark::State& state) {
+  const std::vector<Box> boxes = grid_boxes();
+  const horizon::Horizon& h = rising();
+  for (auto _ : state) {
+    std::size_t hidden = 0;
+    for (const Box& b : boxes) {
+      const float gx = std::max(std::max(b.lo[0] - h.eye[0], h.eye[0] - b.hi[0]), 0.0f);
+      const float gz = std::max(std::max(b.lo[2] - h.eye[2], h.eye[2] - b.hi[2]), 0.0f);
+      const float near = std::sqrt(gx * gx + gz * gz);
+      const auto ring = static_cast<std::size_t>(std::sqrt(near / horizon::kFieldReach) * 128.0f);
+      if (ring == 0 || ring > 128) continue;
+      const float p = horizon::pseudo_angle(b.lo[0] - h.eye[0], b.lo[2] - h.eye[2]);
+      const auto sector = static_cast<std::size_t>(p * 64.0f) % 256;
+      const float slope = (b.hi[1] + 0.25f - h.eye[1]) / near + 0.001f;
+      hidden += h.rows[sector].slopes[ring - 1] > slope ? 1 : 0;
+    }
+    benchmark::DoNotOptimize(hidden);
+  }
+}
+BENCHMARK(BM_PlainRectLoop)->Unit(benchmark::kMicrosecond);
+
+void BM_HorizonField(benchmark::State& state) {
+  // Near chunks over the 2 km square, rolling; far tiles of 129 × 129 samples 64 m apart around it.
+  std::vector<std::pair<Vec3, std::array<float, 64>>> chunks;
+  for (int z = -16; z < 16; ++z) {
+    for (int x = -16; x < 16; ++x) {
+      std::array<float, 64> blocks{};
+      for (std::size_t k = 0; k < 64; ++k) blocks[k] = 10.0f * std::sin(0.1f * static_cast<float>(x * 8 + k % 8));
+      chunks.push_back({{64.0f * static_cast<float>(x), 0.0f, 64.0f * static_cast<float>(z)}, blocks});
+    }
+  }
+  std::vector<horizon::FarHeights> tiles;
+  for (int tz = -1; tz < 1; ++tz) {
+    for (int tx = -1; tx < 1; ++tx) {
+      horizon::FarHeights t;
+      t.count_x = t.count_z = 129;
+      t.spacing = 64.0f;
+      t.origin_x = 8192.0f * static_cast<float>(tx);
+      t.origin_z = 8192.0f * static_cast<float>(tz);
+      for (std::uint32_t k = 0; k < 129u * 129u; ++k) t.samples.push_back(40.0f * std::sin(0.01f * static_cast<float>(k)));
+      tiles.push_back(std::move(t));
+    }
+  }
+  horizon::Sources sources;
+  sources.near_version = 1;
+  sources.each_chunk = [&chunks](const std::function<void(Vec3, const std::array<float, 64>&)>& visit) {
+    for (const auto& [offset, blocks] : chunks) visit(offset, blocks);
+  };
+  sources.far_version = 1;
+  sources.each_tile = [&tiles](const std::function<void(const horizon::FarHeights&)>& visit) {
+    for (const auto& t : tiles) visit(t);
+  };
+  horizon::Horizon h;
+  float y = 40.0f;
+  for (auto _ : state) {
+    y += 0.001f;  // a moving eye: a whole field each time
+    horizon::update(h, {3, y, 7}, sources);
+    benchmark::DoNotOptimize(h.rows.data());
+  }
+}
+BENCHMARK(BM_HorizonField)->Unit(benchmark::kMicrosecond);
+
+struct Drawing {
+  std::unique_ptr<Renderer> renderer = testing::offscreen_renderer(64, 64);
+  std::vector<std::uint64_t> keys;
+  Drawing() {
+    shots::ensure_world(*renderer);
+    far::FarPass& pass = renderer->world.passes().far;
+    for (std::uint64_t k = 0; k < 200; ++k) {
+      far::FarTile t;
+      t.vertices = renderer->device.create_buffer(
+          {"far tile", 65 * 65 * far::kVertexBytes * 2, ov_gpu::BufferUsage::Vertex, false});
+      t.place = renderer->device.create_buffer({"far tile place", 16, ov_gpu::BufferUsage::Uniform, false});
+      t.group = renderer->device.create_bind_group({"far tile", pass.tile_layout, {{.binding = 0, .buffer = t.place}}});
+      t.level = static_cast<std::uint32_t>(k % 5 == 0 ? 0 : 1);
+      pass.tiles.emplace(k, std::move(t));
+      keys.push_back(k);
+    }
+  }
+};
+
+Drawing& drawing() {
+  static Drawing& d = *new Drawing();
+  return d;
+}
+
+ov_gpu::RenderPass open_pass(Renderer& r, ov_gpu::CommandEncoder& encoder) {
+  return encoder.begin_render_pass(
+      {.label = "depth",
+       .color_attachments = {{r.hdr_scene_view, ov_gpu::LoadOp::Clear, ov_gpu::StoreOp::Store, {0, 0, 0, 1}}},
+       .depth_stencil_attachment =
+           ov_gpu::RenderPassDepthStencilAttachment{r.depth_view, ov_gpu::LoadOp::Clear, ov_gpu::StoreOp::Store, 0.0f}});
+}
+
+void BM_DrawTiles(benchmark::State& state) {
+  Drawing& d = drawing();
+  Renderer& r = *d.renderer;
+  const world::WorldPasses& w = r.world.passes();
+  for (auto _ : state) {
+    ov_gpu::CommandEncoder encoder = r.device.create_command_encoder("bench");
+    ov_gpu::RenderPass pass = open_pass(r, encoder);
+    pass.set_bind_group(0, r.views.frame_view_group);
+    far::draw_tiles(pass, w.far, w.cliffs.group, *w.far.depth_only, d.keys);
+    pass.end();
+    benchmark::DoNotOptimize(encoder.finish());
+    timing::take_frame_counts();
+  }
+  state.counters["tiles"] = static_cast<double>(d.keys.size());
+}
+BENCHMARK(BM_DrawTiles)->Unit(benchmark::kMicrosecond);
+
+void BM_RawTileRecording(benchmark::State& state) {
+  Drawing& d = drawing();
+  Renderer& r = *d.renderer;
+  const world::WorldPasses& w = r.world.passes();
+  std::vector<const far::FarTile*> tiles;
+  for (const auto& [key, tile] : w.far.tiles) tiles.push_back(&tile);
+  for (auto _ : state) {
+    ov_gpu::CommandEncoder encoder = r.device.create_command_encoder("bench");
+    ov_gpu::RenderPass pass = open_pass(r, encoder);
+    pass.set_bind_group(0, r.views.frame_view_group);
+    pass.set_pipeline(*w.far.depth_only);
+    pass.set_bind_group(2, w.far.mask_group);
+    pass.set_bind_group(3, w.cliffs.group);
+    std::uint32_t level = 99;
+    for (const far::FarTile* t : tiles) {
+      if (t->level != level) pass.set_index_buffer(w.far.shared[t->level], ov_gpu::IndexFormat::Uint32);
+      level = t->level;
+      pass.set_bind_group(1, t->group);
+      pass.set_vertex_buffer(0, t->vertices);
+      pass.draw_indexed(w.far.shared_counts[t->level]);
+    }
+    pass.end();
+    benchmark::DoNotOptimize(encoder.finish());
+  }
+}
+BENCHMARK(BM_RawTileRecording)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,114 @@
+#include "ov_render/cliffs.hpp"
+
+#include "ov_base/fatal.hpp"
+#include "ov_render/timing.hpp"
+#include "ov_render/view_planes.hpp"
+
+#include <array>
+
+namespace ov_render::cliffs {
+
+namespace {
+
+std::array<float, 4> place_of(Vec3 at) { return {at[0], at[1], at[2], 0.0f}; }
+
+}  // namespace
+
+CliffsPass build(const ov_gpu::Device& device, const ov_gpu::BindGroup& paint_group) {
+  CliffsPass c;
+  c.chunk_layout = device.create_bind_group_layout(
+      {"cliff chunk",
+       {{.binding = 0, .visibility = ov_gpu::ShaderStage::Vertex, .type = ov_gpu::BindingType::UniformBuffer}}});
+  c.paint_group = paint_group;
+  return c;
+}
+
+void set_chunk(CliffsPass& pass, const ov_gpu::Device& device, const ov_gpu::Queue& queue, std::uint64_t key,
+               const CliffMesh& mesh, Vec3 at) {
+  pass.changes += 1;
+  const std::uint64_t bytes = std::uint64_t{mesh.vertex_count} * kVertexBytes;
+  if (mesh.vertex_count == 0 || mesh.vertices.size() < bytes) {
+    pass.chunks.erase(key);
+    return;
+  }
+  CliffChunk c;
+  c.vertices = device.create_buffer(
+      {"cliff chunk", bytes, ov_gpu::BufferUsage::Vertex | ov_gpu::BufferUsage::CopyDst, false});
+  timing::write_buffer(queue, c.vertices, 0, mesh.vertices.first(bytes));
+  c.bytes = bytes;
+  c.place = device.create_buffer(
+      {"cliff chunk place", 16, ov_gpu::BufferUsage::Uniform | ov_gpu::BufferUsage::CopyDst, false});
+  const std::array<float, 4> place = place_of(at);
+  timing::write_buffer(queue, c.place, 0, std::as_bytes(std::span(place)));
+  c.group = device.create_bind_group({"cliff chunk", pass.chunk_layout, {{.binding = 0, .buffer = c.place}}});
+  c.vertex_count = mesh.vertex_count;
+  c.at = at;
+  c.box_min = mesh.box_min;
+  c.box_max = mesh.box_max;
+  c.shadow = mesh.shadow;
+  c.pass = mesh.pass;
+  pass.chunks.insert_or_assign(key, std::move(c));
+}
+
+void move_chunk(CliffsPass& pass, const ov_gpu::Queue& queue, std::uint64_t key, Vec3 at) {
+  const auto found = pass.chunks.find(key);
+  if (found == pass.chunks.end() || found->second.at == at) return;
+  found->second.at = at;
+  const std::array<float, 4> place = place_of(at);
+  timing::write_buffer(queue, found->second.place, 0, std::as_bytes(std::span(place)));
+}
+
+namespace {
+
+std::pair<Vec3, Vec3> world_box(const CliffChunk& c) {
+  return {Vec3{c.at[0] + c.box_min[0], c.at[1] + c.box_min[1], c.at[2] + c.box_min[2]},
+          Vec3{c.at[0] + c.box_max[0], c.at[1] + c.box_max[1], c.at[2] + c.box_max[2]}};
+}
+
+}  // namespace
+
+void cull(const std::map<std::uint64_t, CliffChunk>& chunks, const Mat4& view_proj, std::vector<std::uint64_t>& keys,
+          const horizon::Horizon* horizon) {
+  keys.clear();
+  const std::array<Vec4, 5> planes = view_planes(view_proj);
+  for (const auto& [key, chunk] : chunks) {
+    const auto [lo, hi] = world_box(chunk);
+    if (!box_in_planes(planes, lo, hi)) continue;
+    if (horizon != nullptr && horizon::rect_beyond(*horizon, lo[0], lo[2], hi)) continue;
+    keys.push_back(key);
+  }
+}
+
+void draw(const CliffsPass& cliffs, ov_gpu::RenderPass& pass, const ov_gpu::RenderPipeline& pipeline,
+          Selector selector, std::span<const std::uint64_t> keys) {
+  if (keys.empty()) return;
+  timing::set_pipeline(pass, pipeline);
+  timing::set_bind_group(pass, 2, cliffs.paint_group);
+  if (cliffs.stone_group) timing::set_bind_group(pass, 3, *cliffs.stone_group);
+  for (const std::uint64_t key : keys) {
+    const auto found = cliffs.chunks.find(key);
+    if (found == cliffs.chunks.end()) ov_base::fatal("no entry found for key");
+    const CliffChunk& chunk = found->second;
+    if (selector != Selector::All && static_cast<std::uint8_t>(selector) != chunk.pass) continue;
+    timing::set_bind_group(pass, 1, chunk.group);
+    pass.set_vertex_buffer(0, chunk.vertices);
+    timing::draw(pass, 0, chunk.vertex_count, 0, 1);
+  }
+}
+
+void draw_shadow(const CliffsPass& cliffs, ov_gpu::RenderPass& pass, std::span<const Vec4> planes) {
+  if (!cliffs.shadow) return;
+  bool set = false;
+  for (const auto& [key, chunk] : cliffs.chunks) {
+    if (chunk.shadow == 0) continue;
+    const auto [lo, hi] = world_box(chunk);
+    if (!box_in_planes(planes, lo, hi)) continue;
+    if (!set) timing::set_pipeline(pass, *cliffs.shadow);
+    set = true;
+    timing::set_bind_group(pass, 1, chunk.group);
+    pass.set_vertex_buffer(0, chunk.vertices);
+    timing::draw(pass, 0, chunk.vertex_count, 0, 1);
+  }
+}
+
+}  // namespace ov_render::cliffs

@@ -1,0 +1,215 @@
+// The far tiles on lavapipe: tiles drawn into the depth prepass and on equal depth, and the two masks'
+// discards against the C++ mask test over the ground each pixel sees.
+#include "ov_render/far.hpp"
+#include "ov_render/mat4.hpp"
+#include "ov_render/shots.hpp"
+#include "ov_render/terrain_shots.hpp"
+#include "ov_render/testing/offscreen.hpp"
+#include "ov_render/timing.hpp"
+#include "ov_render/world.hpp"
+#include "ov_render/world_shots.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace ov_render::far {
+namespace {
+
+struct FarVertex {
+  Vec3 pos;
+  std::array<std::int8_t, 4> normal;
+  std::array<std::uint8_t, 4> color;
+  float snow_line;
+};
+static_assert(sizeof(FarVertex) == kVertexBytes);
+
+// A flat tile of level 1 (64 quads a side) of `size` metres at (x0, 0, z0), its skirts 20 m deep, baked
+// colour (no rock or snow work).
+FarTile flat_tile(Renderer& r, const FarPass& pass, float x0, float z0, float size, bool coarse) {
+  const LevelGrid grid = level_grid(1);
+  const std::uint32_t n = grid.quads;
+  const float step = size / static_cast<float>(n);
+  std::vector<FarVertex> v;
+  const FarVertex plain{{0, 0, 0}, {0, 127, 0, 0}, {120, 140, 90, 0}, 70000.0f};
+  for (std::uint32_t j = 0; j <= n; ++j) {
+    for (std::uint32_t i = 0; i <= n; ++i) {
+      FarVertex at = plain;
+      at.pos = {static_cast<float>(i) * step, 0, static_cast<float>(j) * step};
+      v.push_back(at);
+    }
+  }
+  for (const SkirtLine& line : skirt_lines(1)) {
+    for (const float y : {0.0f, -20.0f}) {
+      for (std::uint32_t k = 0; k <= n; ++k) {
+        FarVertex at = plain;
+        const float along = static_cast<float>(k) * step, across = static_cast<float>(line.position) * step;
+        at.pos = line.axis == 0 ? Vec3{across, y, along} : Vec3{along, y, across};
+        v.push_back(at);
+      }
+    }
+  }
+  FarTile t;
+  t.vertices = r.device.create_buffer({"far tile", v.size() * sizeof(FarVertex),
+                                       ov_gpu::BufferUsage::Vertex | ov_gpu::BufferUsage::CopyDst, false});
+  timing::write_buffer(r.queue, t.vertices, 0, std::as_bytes(std::span(v)));
+  t.place = r.device.create_buffer(
+      {"far tile place", 16, ov_gpu::BufferUsage::Uniform | ov_gpu::BufferUsage::CopyDst, false});
+  const std::array<float, 4> place{x0, 0, z0, coarse ? 1.0f : 0.0f};
+  timing::write_buffer(r.queue, t.place, 0, std::as_bytes(std::span(place)));
+  t.group = r.device.create_bind_group({"far tile", pass.tile_layout, {{.binding = 0, .buffer = t.place}}});
+  t.level = 1;
+  t.origin_x = x0;
+  t.origin_z = z0;
+  t.size_x = t.size_z = size;
+  t.lowest = -20.0f;
+  t.highest = 0.0f;
+  return t;
+}
+
+class FarPicture : public ::testing::Test {
+ protected:
+  static constexpr std::uint32_t kSide = 96;
+  void SetUp() override {
+    r_ = testing::offscreen_renderer(kSide, kSide);
+    shots::ensure_world(*r_);
+  }
+  FarPass& pass() { return r_->world.passes().far; }
+  void write_mask(const ov_gpu::Texture& texture, std::uint32_t side, const std::vector<std::uint8_t>& texels) {
+    timing::write_texture(r_->queue, {texture}, std::as_bytes(std::span(texels)), {0, side, side}, {side, side, 1});
+  }
+  // Draws the tiles seen from high above into "hdr scene": "depth" with "depth far", then "far".
+  std::vector<std::array<float, 4>> draw(View& main) {
+    const FrameInput input = shots::ground_input(kSide, kSide, {0, 900, 1}, {0, 0, 0});
+    main = write_frame_views(*r_, input, nullptr);
+    visible_tiles(pass().tiles, main.view_proj, {main.eye[0], main.eye[1], main.eye[2]}, pass().main_visible);
+    const world::WorldPasses& w = r_->world.passes();
+    ov_gpu::CommandEncoder encoder = r_->device.create_command_encoder("far shot");
+    {
+      ov_gpu::RenderPass depth = begin_scene_pass(*r_, "depth", encoder, r_->hdr_scene_view,
+                                                  {.clear = true, .clear_color = {0, 0, 0, 0}});
+      draw_tiles(depth, w.far, w.cliffs.group, *w.far.depth_only, w.far.main_visible);
+      depth.end();
+      ov_gpu::RenderPass colour = begin_scene_pass(*r_, "far", encoder, r_->hdr_scene_view, {.clear = false});
+      draw_tiles(colour, w.far, w.cliffs.group, *w.far.colour_on_prepass, w.far.main_visible);
+      colour.end();
+    }
+    r_->queue.submit({encoder.finish()});
+    r_->device.poll(ov_gpu::PollType::Wait);
+    return shots::read_rgba16f(*r_, r_->hdr_scene);
+  }
+  // Where the ray through the pixel centre meets y = 0.
+  static std::array<float, 2> ground_at(const Mat4& inverse, std::uint32_t px, std::uint32_t py) {
+    const float nx = (static_cast<float>(px) + 0.5f) / kSide * 2.0f - 1.0f;
+    const float ny = 1.0f - (static_cast<float>(py) + 0.5f) / kSide * 2.0f;
+    const Vec4 a = mat4_apply(inverse, {nx, ny, 1.0f, 1.0f});
+    const Vec4 b = mat4_apply(inverse, {nx, ny, 0.5f, 1.0f});
+    const Vec3 p{a[0] / a[3], a[1] / a[3], a[2] / a[3]}, q{b[0] / b[3], b[1] / b[3], b[2] / b[3]};
+    const float t = p[1] / (p[1] - q[1]);
+    return {p[0] + (q[0] - p[0]) * t, p[2] + (q[2] - p[2]) * t};
+  }
+  std::unique_ptr<Renderer> r_;
+};
+
+TEST_F(FarPicture, MasksDiscardExactlyTheirCells) {
+  // A coarse tile over [−512, 0) × [−512, 512) and a fine one beside it over [0, 512) × [−512, 512) (two
+  // tiles of 512 m each for z).
+  pass().tiles[1] = flat_tile(*r_, pass(), -512, -512, 512, true);
+  pass().tiles[2] = flat_tile(*r_, pass(), -512, 0, 512, true);
+  pass().tiles[3] = flat_tile(*r_, pass(), 0, -512, 512, false);
+  pass().tiles[4] = flat_tile(*r_, pass(), 0, 0, 512, false);
+  // Near chunks at cells (4, 5) and (10, 3) of a 64 m square from (−512, −512); fine tiles of 256 m from
+  // (−512, −512) at (0, 3) (over a coarse tile) and (3, 0) (over a fine one).
+  std::vector<std::uint8_t> near(32 * 32, 0), fine(64 * 64, 0);
+  near[5 * 32 + 4] = near[3 * 32 + 10] = 255;
+  fine[3 * 64 + 0] = fine[0 * 64 + 3] = 255;
+  write_mask(pass().near_chunks, 32, near);
+  write_mask(pass().fine_tiles, 64, fine);
+  const MaskPlace m{{-512, -512, 64, 32}, {-512, -512, 256, 64}};
+  timing::write_buffer(r_->queue, pass().mask_place, 0, std::as_bytes(std::span(&m, 1)));
+
+  View main;
+  const auto texels = draw(main);
+  const Mat4 inverse = mat4_inverse(main.view_proj);
+  std::size_t checked = 0, masked_pixels = 0;
+  for (std::uint32_t py = 0; py < kSide; ++py) {
+    for (std::uint32_t px = 0; px < kSide; ++px) {
+      const auto [x, z] = ground_at(inverse, px, py);
+      if (std::abs(x) >= 510.0f || std::abs(z) >= 510.0f) continue;
+      // Pixels within a pixel's footprint of a cell edge may go either way.
+      const auto near_edge = [](float v, float cell) {
+        const float f = std::fmod(v + 4096.0f, cell);
+        return f < 14.0f || f > cell - 14.0f;
+      };
+      if (near_edge(x, 64) || near_edge(z, 64)) continue;
+      const bool coarse = x < 0.0f;
+      const bool expect_gone =
+          masked(near, m.place, x, z) || (coarse && masked(fine, m.tiles, x, z));
+      const auto& t = texels[py * kSide + px];
+      const bool drawn = t[0] + t[1] + t[2] > 0.0f;
+      EXPECT_EQ(drawn, !expect_gone) << "pixel " << px << ", " << py << " over " << x << ", " << z;
+      ++checked;
+      masked_pixels += expect_gone ? 1 : 0;
+    }
+  }
+  EXPECT_GT(checked, kSide * kSide / 4);
+  EXPECT_GT(masked_pixels, 20u);
+  EXPECT_EQ(r_->health->gpu_errors.load(), 0u);
+}
+
+TEST_F(FarPicture, AFullNearMaskLeavesNothing) {
+  pass().tiles[7] = flat_tile(*r_, pass(), -512, -512, 512, false);
+  std::vector<std::uint8_t> near(32 * 32, 255);
+  write_mask(pass().near_chunks, 32, near);
+  const MaskPlace m{{-1024, -1024, 64, 32}, {-512, -512, 256, 64}};
+  timing::write_buffer(r_->queue, pass().mask_place, 0, std::as_bytes(std::span(&m, 1)));
+  View main;
+  const auto texels = draw(main);
+  std::size_t drawn = 0;
+  for (const auto& t : texels) drawn += t[0] + t[1] + t[2] > 0.0f ? 1 : 0;
+  EXPECT_EQ(drawn, 0u);
+}
+
+TEST_F(FarPicture, TilesDrawInBothPasses) {
+  pass().tiles[7] = flat_tile(*r_, pass(), -512, -512, 512, false);
+  pass().tiles[3] = flat_tile(*r_, pass(), 0, 0, 512, false);
+  View main;
+  timing::take_frame_counts();
+  const auto texels = draw(main);
+  const timing::FrameCounts counts = timing::take_frame_counts();
+  EXPECT_EQ(pass().main_visible.size(), 2u);
+  EXPECT_EQ(counts.draws, 4u);  // two tiles, two passes
+  std::size_t drawn = 0;
+  for (const auto& t : texels) drawn += t[0] + t[1] + t[2] > 0.0f ? 1 : 0;
+  EXPECT_GT(drawn, texels.size() / 8);
+  EXPECT_EQ(r_->health->gpu_errors.load(), 0u);
+}
+
+TEST_F(FarPicture, TheWorldSceneShowsFarLandBeyondTheValley) {
+  shots::draw_world_scene(*r_);
+  const auto texels = shots::read_rgba16f(*r_, r_->hdr_scene);
+  EXPECT_TRUE(r_->horizon.ready);
+  const FarPass& far = pass();
+  EXPECT_GT(far.main_visible.size(), 4u);
+  EXPECT_LT(far.main_visible.size(), far.tiles.size());  // behind the eye, or beyond the hills
+  // Rows from the top: sky (nothing drawn) above, then far land, then the valley's own ground below.
+  const auto drawn_share = [&](std::uint32_t row) {
+    std::size_t n = 0;
+    for (std::uint32_t x = 0; x < kSide; ++x) {
+      const auto& t = texels[row * kSide + x];
+      n += t[0] + t[1] + t[2] > 0.0f ? 1 : 0;
+    }
+    return static_cast<double>(n) / kSide;
+  };
+  EXPECT_LT(drawn_share(0), 0.2);
+  EXPECT_GT(drawn_share(kSide - 1), 0.95);
+  bool far_land = false;
+  for (std::uint32_t row = 1; row < kSide / 2; ++row) far_land = far_land || drawn_share(row) > 0.5;
+  EXPECT_TRUE(far_land);
+  EXPECT_EQ(r_->health->gpu_errors.load(), 0u);
+}
+
+}  // namespace
+}  // namespace ov_render::far

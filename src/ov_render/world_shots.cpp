@@ -1,0 +1,140 @@
+#include "ov_render/world_shots.hpp"
+
+#include "ov_render/terrain_shots.hpp"
+#include "ov_render/timing.hpp"
+#include "ov_render/world.hpp"
+#include "ov_render/world_scenery.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <span>
+#include <vector>
+
+namespace ov_render::shots {
+
+namespace {
+
+struct FarVertex {
+  Vec3 pos;
+  std::array<std::int8_t, 4> normal;
+  std::array<std::uint8_t, 4> color;
+  float snow_line;
+};
+static_assert(sizeof(FarVertex) == far::kVertexBytes);
+
+std::int8_t snorm(float v) { return static_cast<std::int8_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 127.0f)); }
+
+}  // namespace
+
+far::FarTile far_tile(Renderer& r, const far::FarPass& pass, std::uint32_t level, float x0, float z0, float size,
+                      bool coarse, const FarField& field) {
+  const std::uint32_t n = far::level_grid(level).quads;
+  const float step = size / static_cast<float>(n);
+  const auto vertex = [&](float lx, float lz, float drop) {
+    const float x = x0 + lx, z = z0 + lz;
+    const FarSample s = field(x, z);
+    const float hx = field(x + 1.0f, z).height - field(x - 1.0f, z).height;
+    const float hz = field(x, z + 1.0f).height - field(x, z - 1.0f).height;
+    const float len = std::sqrt(hx * hx + 4.0f + hz * hz);
+    return FarVertex{{lx, s.height - drop, lz},
+                     {snorm(-hx / len), snorm(2.0f / len), snorm(-hz / len), 0},
+                     {s.colour[0], s.colour[1], s.colour[2], 0},
+                     s.snow_line};
+  };
+  std::vector<FarVertex> v;
+  far::FarTile t;
+  t.lowest = 1e9f;
+  t.highest = -1e9f;
+  t.heights.count_x = t.heights.count_z = n + 1;
+  t.heights.spacing = step;
+  t.heights.origin_x = x0;
+  t.heights.origin_z = z0;
+  for (std::uint32_t j = 0; j <= n; ++j) {
+    for (std::uint32_t i = 0; i <= n; ++i) {
+      v.push_back(vertex(static_cast<float>(i) * step, static_cast<float>(j) * step, 0.0f));
+      t.lowest = std::min(t.lowest, v.back().pos[1] - 20.0f);
+      t.highest = std::max(t.highest, v.back().pos[1]);
+      t.heights.samples.push_back(v.back().pos[1]);
+    }
+  }
+  for (const far::SkirtLine& line : far::skirt_lines(level)) {
+    for (const float drop : {0.0f, 20.0f}) {
+      for (std::uint32_t k = 0; k <= n; ++k) {
+        const float along = static_cast<float>(k) * step, across = static_cast<float>(line.position) * step;
+        v.push_back(line.axis == 0 ? vertex(across, along, drop) : vertex(along, across, drop));
+      }
+    }
+  }
+  t.vertices = r.device.create_buffer({"far tile", v.size() * sizeof(FarVertex),
+                                       ov_gpu::BufferUsage::Vertex | ov_gpu::BufferUsage::CopyDst, false});
+  timing::write_buffer(r.queue, t.vertices, 0, std::as_bytes(std::span(v)));
+  t.place = r.device.create_buffer(
+      {"far tile place", 16, ov_gpu::BufferUsage::Uniform | ov_gpu::BufferUsage::CopyDst, false});
+  const std::array<float, 4> place{x0, 0, z0, coarse ? 1.0f : 0.0f};
+  timing::write_buffer(r.queue, t.place, 0, std::as_bytes(std::span(place)));
+  t.group = r.device.create_bind_group({"far tile", pass.tile_layout, {{.binding = 0, .buffer = t.place}}});
+  t.level = level;
+  t.origin_x = x0;
+  t.origin_z = z0;
+  t.size_x = t.size_z = size;
+  return t;
+}
+
+void draw_world_scene(Renderer& renderer) {
+  ensure_world(renderer);
+  world::WorldPasses& w = renderer.world.passes();
+  // The valley floor: near chunks over [−96, 96]², gently rolling.
+  w.terrain.chunks.clear();
+  add_ground(renderer, -96.0f, -96.0f, 3, 3, [](float x, float z) {
+    GroundSample s = plain_grass();
+    s.height = 1.5f * std::sin(x / 23.0f) * std::cos(z / 31.0f);
+    return s;
+  });
+  // Far land around: the same valley floor, hills behind it and snowy mountains beyond (3 km away).
+  const FarField land = [](float x, float z) {
+    const float d = std::sqrt(x * x + z * z);
+    const float hills = 60.0f * (1.0f - std::exp(-std::max(d - 150.0f, 0.0f) / 600.0f)) *
+                        (0.7f + 0.3f * std::sin(x / 210.0f) * std::cos(z / 170.0f));
+    const float peaks = std::max(d - 1800.0f, 0.0f) * 0.5f * (0.6f + 0.4f * std::sin(x / 400.0f + z / 650.0f));
+    FarSample s;
+    s.height = hills + std::min(peaks, 900.0f);
+    const float rock = std::clamp((s.height - 200.0f) / 300.0f, 0.0f, 1.0f);
+    s.colour = {static_cast<std::uint8_t>(95 + 40 * rock), static_cast<std::uint8_t>(120 - 10 * rock),
+                static_cast<std::uint8_t>(70 + 40 * rock)};
+    s.snow_line = 520.0f;
+    return s;
+  };
+  w.far.tiles.clear();
+  std::uint64_t key = 1;
+  for (int tz = -4; tz < 4; ++tz) {
+    for (int tx = -4; tx < 4; ++tx) {
+      w.far.tiles[key++] = far_tile(renderer, w.far, 0, 1024.0f * static_cast<float>(tx),
+                                    1024.0f * static_cast<float>(tz), 1024.0f, false, land);
+    }
+  }
+  w.far.version += 1;
+  // The near chunks are masked out of the far ground: a texel per 64 m chunk from (−1024, −1024).
+  std::vector<std::uint8_t> near(32 * 32, 0);
+  for (const auto& [k, chunk] : w.terrain.chunks) {
+    const int cx = static_cast<int>((chunk.offset[0] + 1024.0f) / 64.0f), cz = static_cast<int>((chunk.offset[2] + 1024.0f) / 64.0f);
+    if (cx >= 0 && cz >= 0 && cx < 32 && cz < 32) near[static_cast<std::size_t>(cz * 32 + cx)] = 255;
+  }
+  timing::write_texture(renderer.queue, {w.far.near_chunks}, std::as_bytes(std::span(near)), {0, 32, 32}, {32, 32, 1});
+  const far::MaskPlace mask{{-1024, -1024, 64, 32}, {0, 0, 1024, 0}};
+  timing::write_buffer(renderer.queue, w.far.mask_place, 0, std::as_bytes(std::span(&mask, 1)));
+
+  const auto [width, height] = renderer.display_size();
+  const FrameInput input = ground_input(width, height, {0.0f, 14.0f, 80.0f}, {0.0f, 60.0f, -2000.0f}, {0.4f, 0.6f, -0.7f});
+  const View main = write_frame_views(renderer, input, nullptr);
+  update_horizon(renderer, {main.eye[0], main.eye[1], main.eye[2]});
+  prepare_scenery(renderer, main);
+  ov_gpu::CommandEncoder encoder = renderer.device.create_command_encoder("world shot");
+  record_depth_ground(renderer, encoder);
+  record_depth_rest(renderer, encoder);
+  record_ground(renderer, encoder);
+  record_far(renderer, encoder);
+  renderer.queue.submit({encoder.finish()});
+  renderer.device.poll(ov_gpu::PollType::Wait);
+}
+
+}  // namespace ov_render::shots
