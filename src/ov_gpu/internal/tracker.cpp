@@ -14,11 +14,15 @@ bool writes(const Access& a) { return (a.access & kWrites) != 0; }
 
 }  // namespace
 
-bool advance(Access& current, const Access& next, Access& before) {
+bool advance(Access& current, const Access& next, Access& before, bool merge_new_stages) {
   if (current.layout == next.layout && !writes(current) && !writes(next)) {
+    // The write or layout change before these reads was made visible to the stages its barrier waited in; a
+    // read in another stage waits on those (an execution dependency that chains to that barrier).
+    const bool new_stages = (next.stages & ~current.stages) != 0;
+    if (new_stages && !merge_new_stages) before = Access{current.stages, 0, current.layout};
     current.stages |= next.stages;
     current.access |= next.access;
-    return false;
+    return new_stages && !merge_new_stages;
   }
   before = current;
   current = next;
@@ -74,7 +78,7 @@ void Tracker::use_buffer(BufferImpl* buffer, const Access& access, Barriers& out
   }
   BufferEntry& entry = buffers_[it->second];
   Access before;
-  if (advance(entry.last, access, before)) {
+  if (advance(entry.last, access, before, !entry.frozen)) {
     entry.frozen = true;
     out.add_buffer(buffer->buffer, before, access);
   } else if (!entry.frozen) {
@@ -95,7 +99,7 @@ void Tracker::use_texture(TextureImpl* texture, std::uint32_t mip, std::uint32_t
       }
       TextureEntry& entry = textures_[it->second];
       Access before;
-      if (advance(entry.last, access, before)) {
+      if (advance(entry.last, access, before, !entry.frozen)) {
         entry.frozen = true;
         out.add_image(texture->image, texture->aspect(), m, l, before, access);
       } else if (!entry.frozen) {
@@ -109,14 +113,14 @@ void Tracker::settle(Barriers& out) const {
   for (const BufferEntry& entry : buffers_) {
     Access& global = entry.buffer->state;
     Access before;
-    if (advance(global, entry.first, before)) out.add_buffer(entry.buffer->buffer, before, entry.first);
+    if (advance(global, entry.first, before, false)) out.add_buffer(entry.buffer->buffer, before, entry.first);
     if (entry.frozen) global = entry.last;
   }
   for (const TextureEntry& entry : textures_) {
     TextureImpl& texture = *entry.texture;
     Access& global = texture.states[entry.mip * texture.layers() + entry.layer];
     Access before;
-    if (advance(global, entry.first, before)) {
+    if (advance(global, entry.first, before, false)) {
       out.add_image(texture.image, texture.aspect(), entry.mip, entry.layer, before, entry.first);
     }
     if (entry.frozen) global = entry.last;

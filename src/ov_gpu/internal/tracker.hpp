@@ -26,8 +26,10 @@ struct Access {
 };
 
 // Moves `current` to `next`. True when that needs a barrier, with the state before it in `before`; false
-// when both are reads of one layout, which then merge into `current`.
-bool advance(Access& current, const Access& next, Access& before);
+// when both are reads of one layout, which then merge into `current` — unless `next` reads in stages
+// `current` has not and `merge_new_stages` is false (the state came from a barrier, which made the last
+// write visible to its own stages only): then the barrier is one from the stages read so far to the new.
+bool advance(Access& current, const Access& next, Access& before, bool merge_new_stages);
 
 struct Barriers {
   std::vector<VkBufferMemoryBarrier2> buffers;
