@@ -8,6 +8,10 @@
 
 #include <fmt/format.h>
 
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <span>
 #include <utility>
 
 namespace ov_app {
@@ -18,6 +22,29 @@ using ov_base::LogLevel;
 // The account service's base address; the account client will own it.
 constexpr std::string_view kAccountBase = "https://api.ombrevel.invalid/api/player";
 
+// The first resume's audio: the mixer leaves the game state as the output thread's render function, the
+// thread opens the chosen device (or the default) and the main thread waits for its answer. A failed start
+// leaves the game silent. The device listing starts either way.
+void start_audio_output(App& app) {
+  sound_files::SoundState& sound = app.game.sound;
+  if (!sound.mixer) return;  // no audio engine in this state
+  ov_platform::audio::RenderFn render = [mixer = std::move(sound.mixer)](std::span<float> stereo,
+                                                                           std::uint32_t rate) {
+    mixer->render(stereo, rate);
+  };
+  sound.engine_handed = true;
+  std::expected<ov_platform::audio::AudioOut, ov_platform::audio::AudioOutError> started =
+      app.start_audio(sound.settings.output, std::move(render));
+  if (started) {
+    app.game.audio_out = std::make_unique<ov_platform::audio::AudioOut>(std::move(*started));
+    sound.output = app.game.audio_out.get();
+    sound.output_open = true;
+  } else {
+    ov_base::log(LogLevel::Warn, "ov_app::sound", "{}: the game is silent", to_string(started.error()));
+  }
+  app.watch_devices(sound.listing);
+}
+
 void resumed(App& app, ActiveLoop& loop) {
   if (app.window) return;
   app.window = loop.create_window("Ombrevel");
@@ -27,9 +54,7 @@ void resumed(App& app, ActiveLoop& loop) {
   query_refresh_rate(app);
   if (!app.resumed) {
     app.resumed = true;
-    // The audio output and its device watch start here once the audio engine exists; until then the output
-    // answers "no audio engine yet" and the game takes the silent road.
-    ov_base::log(LogLevel::Warn, "ov_app::sound", "no audio engine yet: the game is silent");
+    start_audio_output(app);
   }
   const auto [width, height] = app.window->inner_size();
   app.width = width;

@@ -1,10 +1,11 @@
 // This file defines the application state of a normal run, `App`, with the game's part `GameState`, and the
 // handlers that the event loop calls while it lives: `on_event` (loop events, user events, the first resume
-// that opens the window and builds the renderer), `on_window_event` (input, size, focus, visibility, close,
-// and the redraw that is one frame) and `schedule_next_frame`. `start_app` builds the state before the loop.
+// that opens the window, starts the audio output over the mixer and builds the renderer), `on_window_event`
+// (input, size, focus, visibility, close, and the redraw that is one frame) and `schedule_next_frame`.
+// `start_app` builds the state before the loop.
 //
-// Services the handlers reach (the window's loop, the renderer builder, the clock, the message box) come in
-// through `App`'s fields, so that tests run the handlers over fakes.
+// Services the handlers reach (the window's loop, the renderer builder, the audio output, the clock, the
+// message box) come in through `App`'s fields, so that tests run the handlers over fakes.
 #pragma once
 
 #include "ov_app/event_loop.hpp"
@@ -23,6 +24,8 @@
 #include "ov_app/update/native.hpp"
 #include "ov_ecs/schedule.hpp"
 #include "ov_ecs/world.hpp"
+#include "ov_platform/audio.hpp"
+#include "ov_platform/audio/devices.hpp"
 #include "ov_platform/crash.hpp"
 #include "ov_platform/input.hpp"
 #include "ov_platform/input/display.hpp"
@@ -37,12 +40,14 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace ov_app {
 
@@ -67,6 +72,13 @@ struct AccountStart {
   std::optional<ov_platform::Pending<ov_platform::DataResult>> account_offered;
 };
 
+// Starts the audio output thread on a device (none: the system default) over the render function: the
+// handle once the device is open, or the open's error.
+using AudioStarter = std::function<std::expected<ov_platform::audio::AudioOut, ov_platform::audio::AudioOutError>(
+    std::optional<std::string> device, ov_platform::audio::RenderFn render)>;
+// Starts a listing of the audio devices into the slot (unless one is under way).
+using DeviceWatcher = std::function<void(ov_platform::audio::devices::ListingSlot& slot)>;
+
 // The cursor-capture request of the game's step.
 enum class CaptureRequest : std::uint8_t { Release = 0, Capture = 1, Nothing = 2 };
 
@@ -86,6 +98,9 @@ struct GameState {
   GraphicsSettings graphics;
   std::optional<UiPictures> ui_pictures;
   sound_files::SoundState sound;  // the mixer until the output takes it, its shared ends, the bank loading
+  // The audio output, once started over the mixer (`sound.output` points at it). Declared after `sound`, so
+  // it goes first: the output thread is told to stop before the mixer's shared ends are let go of.
+  std::unique_ptr<ov_platform::audio::AudioOut> audio_out;
   std::array<float, 2> reference_size{1280.0f, 720.0f};  // handed to the play flow every frame
   StartReads reads;
   AccountStart account;
@@ -167,6 +182,13 @@ struct App {
   RendererBuilder build_renderer = gpu_renderer_builder();
   std::function<std::chrono::steady_clock::time_point()> now = [] { return std::chrono::steady_clock::now(); };
   std::function<void(std::string_view)> error_box;  // the platform's box unless a test swaps it
+  // SDL's audio output and device listing, unless a test scripts the audio library.
+  AudioStarter start_audio = [](std::optional<std::string> device, ov_platform::audio::RenderFn render) {
+    return ov_platform::audio::AudioOut::start(std::move(device), std::move(render));
+  };
+  DeviceWatcher watch_devices = [](ov_platform::audio::devices::ListingSlot& slot) {
+    ov_platform::audio::devices::watch(slot);
+  };
   // Whether input records are made for the window (tests of fakes have no SDL window).
   bool make_input = true;
 

@@ -23,7 +23,9 @@ std::unique_ptr<ShellWindow> FakeLoop::create_window(std::string_view) {
   return made;
 }
 
-FakeShell::FakeShell() {
+FakeShell::FakeShell() : FakeShell([](App&) {}) {}
+
+FakeShell::FakeShell(const std::function<void(App&)>& prepare) {
   app.now = [this] { return clock; };
   app.error_box = [this](std::string_view text) { boxes.emplace_back(text); };
   app.make_input = false;
@@ -37,6 +39,7 @@ FakeShell::FakeShell() {
     to.post(RendererBuilt{std::unique_ptr<ShellRenderer>(std::make_unique<FakeRenderer>(gpus.back()))});
   };
   reset_shell_fields(app, proxy);
+  prepare(app);
   send(Resumed{});
 }
 

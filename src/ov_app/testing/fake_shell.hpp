@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -103,10 +104,12 @@ class FakeLoop final : public ActiveLoop {
   FakeWindow* window = nullptr;
 };
 
-// An application state over the fakes, its clock in the test's hand, resumed once.
+// An application state over the fakes, its clock in the test's hand, resumed once (after `prepare`, when
+// given, has set up what the first resume finds).
 class FakeShell {
  public:
   FakeShell();
+  explicit FakeShell(const std::function<void(App&)>& prepare);
   ~FakeShell();
 
   // Delivers the posted events in order.
