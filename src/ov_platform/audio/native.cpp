@@ -47,10 +47,11 @@ constexpr DeviceSpec kFallbackSpec{2, 48000, SampleFormat::F32, 0};
 
 class SdlStream;
 
-// The open SDL streams by device, for `device_removed`.
+// The open SDL streams by device, for `device_removed`. Never destroyed: the output thread may still close
+// its stream while the program's exit handlers run.
 std::mutex registry_mutex;
 std::map<SDL_AudioDeviceID, SdlStream*>& registry() {  // guarded by registry_mutex
-  static std::map<SDL_AudioDeviceID, SdlStream*> streams;
+  static std::map<SDL_AudioDeviceID, SdlStream*>& streams = *new std::map<SDL_AudioDeviceID, SdlStream*>;
   return streams;
 }
 
