@@ -75,6 +75,7 @@ FrameInput models_input(std::uint32_t width, std::uint32_t height) {
   in.camera.projection = in.camera.view_proj;
   const float l = std::hypot(-0.5f, 0.75f, 0.35f);
   in.light.sun_dir = {-0.5f / l, 0.75f / l, 0.35f / l};
+  in.flags.sky_hidden = 1;  // the models against black: a drawn pixel is one the scene's geometry covers
   return in;
 }
 

@@ -252,11 +252,13 @@ TEST(SkyPass, AFrameDrawsTheSkyUnlessItIsHiddenAndTheMaskWhenDue) {
   struct Case {
     std::uint32_t hidden;
     float threshold;
-    std::uint32_t passes;  // the trail picture's clear, the mask, the sky and the interim clear
+    // The mask and the sky beside the scene's clear, the three occlusion passes, "velocity", "grade" and the
+    // three "smaa" passes (the trail picture's first clear comes once, before).
+    std::uint32_t passes;
   };
   timing::take_frame_counts();
   frame(*r, in);  // the trail picture's first clear happens once
-  for (const Case& c : {Case{0, 0.45f, 3}, Case{1, 0.45f, 2}, Case{0, 2.0f, 2}, Case{1, 2.0f, 1}}) {
+  for (const Case& c : {Case{0, 0.45f, 11}, Case{1, 0.45f, 10}, Case{0, 2.0f, 10}, Case{1, 2.0f, 9}}) {
     in.flags.sky_hidden = c.hidden;
     sky_row(in, offsetof(View, cloud_form), {c.threshold, 0.2f, 0.5f, 0.0f});
     frame(*r, in);
