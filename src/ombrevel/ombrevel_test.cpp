@@ -57,7 +57,7 @@ struct RunSpec {
 struct RunResult {
   bool window = false;
   std::string title;
-  bool ended_in_time = false;  // within 5 s of SIGTERM, or on its own within the wait
+  bool ended_in_time = false;  // within 15 s of SIGTERM, or on its own within the wait
   int status = -1;
   std::string output;          // standard output and error
   fs::path shot;
@@ -125,7 +125,9 @@ class GameProcess : public ::testing::Test {
     script += "fi\n";
     if (spec.kill) script += "kill -KILL $pid 2>/dev/null\n";
     if (spec.terminate) script += "kill -TERM $pid 2>/dev/null\n";
-    script += "for i in $(seq 1 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
+    // A frame, or the renderer's construction, under the sanitizers on a loaded machine's software GPU can
+    // take seconds, and the signal is answered between them: 15 s to end.
+    script += "for i in $(seq 1 150); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
               "if kill -0 $pid 2>/dev/null; then echo late >" + quoted((out / "late").string()) +
               "; kill -KILL $pid; fi\n"
               "wait $pid\necho $? >" + quoted((out / "status").string()) + "\n";

@@ -9,8 +9,7 @@
 #include "ov_gpu/command.hpp"
 #include "ov_render/output.hpp"
 #include "ov_render/renderer.hpp"
-#include "support/png_file.hpp"
-#include "support/x_image.hpp"
+#include "support/window_png.hpp"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -132,22 +131,7 @@ int run(const char* png_path, SDL_Window* window) {
     return 2;
   }
 
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
-    fmt::print(stderr, "gpu_probe: not an X11 window\n");
-    return 2;
-  }
-  const std::optional<ov_tools::RgbImage> shot =
-      ov_tools::read_window(info.info.x11.display, info.info.x11.window, kWidth, kHeight);
-  if (!shot) {
-    fmt::print(stderr, "gpu_probe: XGetImage failed\n");
-    return 2;
-  }
-  if (!ov_tools::write_png(png_path, kWidth, kHeight, 3, shot->rgb)) {
-    fmt::print(stderr, "gpu_probe: cannot write {}\n", png_path);
-    return 2;
-  }
+  if (!ov_tools::write_window_png(window, kWidth, kHeight, png_path, "gpu_probe")) return 2;
   return 0;
 }
 

@@ -14,8 +14,7 @@
 #include "ov_render/overlay/atlas.hpp"
 #include "ov_render/overlay/pass.hpp"
 #include "ov_render/renderer.hpp"
-#include "support/png_file.hpp"
-#include "support/x_image.hpp"
+#include "support/window_png.hpp"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -144,22 +143,7 @@ int run(std::string_view screen, const char* png_path, std::uint32_t width, std:
     fmt::print(stderr, "ui_shot: {} GPU errors\n", renderer.health->gpu_errors.load());
     return 2;
   }
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
-    fmt::print(stderr, "ui_shot: not an X11 window\n");
-    return 2;
-  }
-  const std::optional<ov_tools::RgbImage> picture =
-      ov_tools::read_window(info.info.x11.display, info.info.x11.window, width, height);
-  if (!picture) {
-    fmt::print(stderr, "ui_shot: XGetImage failed\n");
-    return 2;
-  }
-  if (!ov_tools::write_png(png_path, width, height, 3, picture->rgb)) {
-    fmt::print(stderr, "ui_shot: cannot write {}\n", png_path);
-    return 2;
-  }
+  if (!ov_tools::write_window_png(window, width, height, png_path, "ui_shot")) return 2;
   return 0;
 }
 
