@@ -111,7 +111,8 @@ std::vector<PaintWeight> resolve_group(std::span<const std::pair<std::string_vie
 
 const PaintGroups& paint_groups() {
   static std::once_flag once;
-  static PaintGroups groups;
+  // Never destroyed: a ground job on the job pool may still read it while the program's exit handlers run.
+  static PaintGroups& groups = *new PaintGroups;
   std::call_once(once, [] {
     const auto& names = cover::weights::plant_tables().names;
     groups.moss_mound = cover::weights::kind_index("mossMound");

@@ -39,8 +39,9 @@ struct InPlay {
     // The knight and the camera in the middle of the sample block, the block streamed in and fed to the
     // simulation; the knight drops onto the ground in the first ticks.
     *game->play_world.get_mut<ov_world::WorldPos>(game->camera) = ov_world::WorldPos{0.0, 0.0, 0.0};
-    // Generous: the block's ground meshes and building walls are built by a sanitized build on a shared machine.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    // Generous: the block's ground meshes and building walls are built by a sanitized build (ThreadSanitizer's
+    // the slowest) on a shared machine.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(400);
     bool settled = false;
     while (!settled && std::chrono::steady_clock::now() < deadline) {
       schedule();
