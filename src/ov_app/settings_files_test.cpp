@@ -1,14 +1,17 @@
 #include "ov_app/settings_files.hpp"
 
 #include "ov_app/app.hpp"
+#include "ov_app/play/controls.hpp"
 #include "ov_app/play/settings_changes.hpp"
 #include "ov_platform/testing/helpers.hpp"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <cstdlib>
 #include <memory>
 
@@ -92,8 +95,9 @@ TEST(SettingsFilesTest, AppliedChangesStoreAndMark) {
   play::input_map::KeyMap keys = play::input_map::default_key_map();
   keys[Action::Jump] = {play::input_map::kUnbound, play::input_map::kUnbound};
   c.pending.key_map = keys;
-  play::controls::AudioMix loud;
-  loud.master = 1.4f;
+  play::controls::AudioChange loud;
+  loud.levels.master = 1.4f;
+  loud.switches = {1, 0, 2};
   c.pending.audio = loud;
   c.pending.graphics = play::controls::GraphicsRequest{.kind = 4};
   play::settings::PlaySettings s;
@@ -103,8 +107,8 @@ TEST(SettingsFilesTest, AppliedChangesStoreAndMark) {
   play::flow::apply_settings_changes(*files.game, outcome);
   EXPECT_EQ(files.game->settings.hud_scale, 1.5);
   EXPECT_TRUE(c.marks.settings);
-  EXPECT_EQ(c.audio.master, 1.4f);
-  EXPECT_EQ(c.mixer.master, 1.0f);
+  EXPECT_EQ(files.game->sound.settings.master, 1.4f) << "stored as given, limited only in the engine's mix";
+  EXPECT_EQ(files.game->sound.switches, (std::array<std::uint8_t, 3>{1, 0, 2}));
   EXPECT_TRUE(c.marks.audio);
   EXPECT_EQ(outcome.request, 4);
   EXPECT_FALSE(c.marks.graphics) << "measuring the presets is not a change to save";
@@ -118,6 +122,39 @@ TEST(SettingsFilesTest, AppliedChangesStoreAndMark) {
   EXPECT_EQ(second.upscaler, 2);
   EXPECT_EQ(second.request, 0xff);
   EXPECT_TRUE(c.marks.graphics);
+}
+
+// The mute key and a settings change act on the sound's own settings: the engine's shared mix follows, and
+// the mute key writes "audio.txt" at once.
+TEST(SettingsFilesTest, TheMuteKeyAndAudioChangesReachTheEngineAndTheFile) {
+  Files files;
+  files.take_reads();
+  GameState& game = *files.game;
+  game.sound.ends.shared = std::make_shared<ov_audio::mixer::MixerShared>();
+  game.sound.settings_storage = game.settings_files.storage;
+
+  play::controls::AudioChange change;
+  change.levels.music = 1.7f;
+  change.levels.effects = 0.25f;
+  game.controls.pending.audio = change;
+  play::flow::FrameOutcome outcome;
+  play::flow::apply_settings_changes(game, outcome);
+  EXPECT_EQ(game.sound.settings.music, 1.7f);
+  EXPECT_EQ(game.sound.ends.shared->music.load(), 1.0f) << "the engine's copy is limited to 0 to 1";
+  EXPECT_EQ(game.sound.ends.shared->sfx.load(), 0.25f);
+
+  play::controls::press_mute(game);
+  EXPECT_TRUE(game.sound.settings.muted);
+  EXPECT_EQ(game.sound.ends.shared->muted.load(), 1);
+  ASSERT_TRUE(ov_platform::testing::eventually([&] {
+    blob::retain_pending_blobs(game.sound.pending_writes);
+    return game.sound.pending_writes.empty();
+  }));
+  EXPECT_EQ(read_file(files.folder / "audio.txt"), ov_audio::settings::to_text(game.sound.settings));
+  EXPECT_NE(read_file(files.folder / "audio.txt").find("muted true\n"), std::string::npos);
+
+  play::controls::press_mute(game);
+  EXPECT_EQ(game.sound.ends.shared->muted.load(), 0);
 }
 
 }  // namespace

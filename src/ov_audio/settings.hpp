@@ -23,13 +23,18 @@ namespace ov_audio::settings {
 // Proximity voice chat: push to talk, open microphone, off.
 enum class ProximityMode : std::uint8_t { Push = 0, Open = 1, Off = 2 };
 
-struct AudioSettings {
+// The mix the player sets: five volumes and the mute, as the settings screen and the mute key change them.
+struct Levels {
   float master = 0.8f;
   float effects = 1.0f;
   float ambience = 0.7f;
   float music = 0.5f;
   float voice = 1.0f;
   bool muted = false;
+  friend bool operator==(const Levels&, const Levels&) = default;
+};
+
+struct AudioSettings : Levels {
   std::optional<std::string> input;   // microphone device id; none is the system default
   std::optional<std::string> output;  // output device id; none is the system default
   ProximityMode proximity = ProximityMode::Push;

@@ -1,6 +1,7 @@
 #include "ov_app/play/controls.hpp"
 
 #include "ov_app/app.hpp"
+#include "ov_app/sound_files/step.hpp"
 #include "ov_base/numeric.hpp"
 
 #include <fmt/format.h>
@@ -51,22 +52,21 @@ void camera_switches(GameState& game, Controls& c) {
 
 }  // namespace
 
-void set_audio(Controls& c, const AudioMix& mix, double now) {
-  c.audio = mix;
-  c.mixer = mix;
-  for (float* v : {&c.mixer.master, &c.mixer.effects, &c.mixer.ambience, &c.mixer.music, &c.mixer.voice}) {
-    *v = ov_base::clamp(*v, 0.0f, 1.0f);
-  }
-  c.marks.audio = true;
-  c.marks.changed_at = now;
+void set_audio(GameState& game, const AudioChange& change, double now) {
+  static_cast<ov_audio::settings::Levels&>(game.sound.settings) = change.levels;
+  game.sound.switches = change.switches;
+  sound_files::share_levels(game.sound);
+  game.controls.marks.audio = true;
+  game.controls.marks.changed_at = now;
 }
 
 void press_mute(GameState& game) {
   Controls& c = game.controls;
-  AudioMix mix = c.audio;
-  mix.muted = !mix.muted;
-  set_audio(c, mix, game.play.play_clock);
-  if (!c.audio.muted) {
+  bool& muted = game.sound.settings.muted;
+  muted = !muted;
+  sound_files::share_levels(game.sound);
+  sound_files::write_settings(game.sound);
+  if (!muted) {
     c.feed.emplace_back("Sound on");
   } else {
     c.feed.push_back(fmt::format("Sound off ({} to turn it back on)",

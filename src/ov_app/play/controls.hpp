@@ -3,8 +3,8 @@
 // them in order (`controls_frame`): touches, keys and pad, chat, wheel, prompt, the camera switches and the
 // mute key. The ticks take their input records from it (`take_tick_record`).
 //
-// Stand-ins, each replaced by its owner: the HUD feed lines collect in `feed` until the HUD feed lands; the
-// audio mix is a plain record (`AudioMix`) until the sound engine brings its shared mix and `audio.txt`.
+// Stand-in, replaced by its owner: the HUD feed lines collect in `feed` until the HUD feed lands. The audio
+// mix the mute key and the settings screen change is the sound's own settings (`GameState::sound`).
 #pragma once
 
 #include "ov_app/play/action_input.hpp"
@@ -14,6 +14,7 @@
 #include "ov_app/play/tick_input.hpp"
 #include "ov_app/play/touch_input.hpp"
 #include "ov_app/play/wheel.hpp"
+#include "ov_audio/settings.hpp"
 #include "ov_platform/input.hpp"
 #include "ov_sim/resources.hpp"
 
@@ -31,17 +32,11 @@ struct GameState;
 
 namespace ov_app::play::controls {
 
-// The audio settings the mute key and the settings screen change.
-struct AudioMix {
-  float master = 0.8f;
-  float effects = 1.0f;
-  float ambience = 0.7f;
-  float music = 0.5f;
-  float voice = 1.0f;
-  bool muted = false;
-  std::array<std::uint8_t, 3> switches{};  // the settings screen's further audio switches, carried
-  std::uint32_t seed = 0x5EED;             // the sound engine's random seed
-  friend bool operator==(const AudioMix&, const AudioMix&) = default;
+// A change of the audio mix from the settings screen: the volumes and mute, and its three further switches.
+struct AudioChange {
+  ov_audio::settings::Levels levels;
+  std::array<std::uint8_t, 3> switches{};
+  friend bool operator==(const AudioChange&, const AudioChange&) = default;
 };
 
 // A graphics request of the settings screen, passed to the game step.
@@ -55,7 +50,7 @@ struct GraphicsRequest {
 struct PendingChanges {
   std::optional<settings::PlaySettings> settings;
   std::optional<input_map::KeyMap> key_map;
-  std::optional<AudioMix> audio;  // the volumes, mute and switches
+  std::optional<AudioChange> audio;  // the volumes, mute and switches
   std::optional<std::pair<float, std::uint8_t>> voice;  // level and mode
   std::optional<GraphicsRequest> graphics;
   bool watch_audio_devices = false;
@@ -92,8 +87,6 @@ struct Controls {
   std::vector<std::uint8_t> owned_slots = {0, 1};
   bool weapon_lock = false;
   bool settings_changed_in_play = false;  // the camera switches changed the live settings this frame
-  AudioMix audio;
-  AudioMix mixer;  // the mix as the sound engine takes it: volumes limited to 0 to 1
   float voice_level = 1.0f;
   std::uint8_t voice_mode = 0;
   std::uint8_t settings_page = 0;
@@ -121,10 +114,12 @@ void controls_frame(GameState& game, const ov_platform::input::InputFrame* input
 // The input record of the coming tick (consuming the presses), or the neutral record without controls.
 ov_sim::resources::PlayerInput take_tick_record(GameState& game, std::uint32_t player, bool controls);
 
-// Stores an audio mix and hands the engine its copy, each volume limited to 0 to 1.
-void set_audio(Controls& controls, const AudioMix& mix, double now);
+// Stores the mix and switches of `change` in the audio settings, hands the engine's shared mix its copy
+// (each volume limited to 0 to 1) and marks the audio settings for saving.
+void set_audio(GameState& game, const AudioChange& change, double now);
 
-// Flips the mute of the audio mix and tells the player ("Sound on", or "Sound off (N to turn it back on)").
+// Flips the mute of the audio settings, hands it to the engine's shared mix, writes "audio.txt" once the
+// start-up reads are done, and tells the player ("Sound on", or "Sound off (N to turn it back on)").
 void press_mute(GameState& game);
 
 }  // namespace ov_app::play::controls

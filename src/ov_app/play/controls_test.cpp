@@ -113,7 +113,7 @@ TEST(ControlsInPlayTest, TheThirdPersonKeyFlipsTheLiveSettingAndStoresIt) {
   EXPECT_TRUE(play.game->live_settings.third_person);
   EXPECT_TRUE(play.game->settings.third_person);
   play.frame({Key::KeyN}, {});
-  EXPECT_TRUE(play.game->controls.audio.muted);
+  EXPECT_TRUE(play.game->sound.settings.muted);
   ASSERT_EQ(play.game->controls.feed.size(), 1u);
   EXPECT_EQ(play.game->controls.feed[0], "Sound off (N to turn it back on)");
   play.frame({Key::KeyN}, {});

@@ -24,7 +24,7 @@ void apply_settings_changes(GameState& game, FrameOutcome& outcome) {
     // Dropped while a start-up read is held: the file is not replaced before it was read.
     queue_settings_write(game.settings_files, kKeysFile, input_map::write_keys(game.key_map));
   }
-  if (changes.audio) controls::set_audio(c, *changes.audio, now);
+  if (changes.audio) controls::set_audio(game, *changes.audio, now);
   // The audio devices and their watch come with the sound engine's output; the runtime download page has no
   // counterpart on this platform, so its request is dropped.
   if (changes.voice) {

@@ -112,6 +112,7 @@ struct SoundState {
 
   // Audio settings.
   ov_audio::settings::AudioSettings settings;
+  std::array<std::uint8_t, 3> switches{};  // the settings screen's three further audio switches, kept for it
   blob::PendingRead settings_read;   // "audio.txt", issued at start-up
   blob::PendingRead migration_read;  // "audio.settings", issued by the migration
   std::optional<ov_platform::storage::Storage> migration_storage;  // taken by the one migration read

@@ -36,8 +36,7 @@ double forward(double dt) { return dt > 0.0 ? dt : 0.0; }  // a negative or NaN 
 
 }  // namespace
 
-void apply_text(SoundState& state, std::string_view text) {
-  state.settings = ov_audio::settings::read_settings(text);
+void share_levels(SoundState& state) {
   const auto& s = state.settings;
   if (state.ends.shared) {
     auto& shared = *state.ends.shared;
@@ -48,7 +47,12 @@ void apply_text(SoundState& state, std::string_view text) {
     shared.voice.store(std::clamp(s.voice, 0.0f, 1.0f));
     shared.muted.store(s.muted ? 1 : 0, std::memory_order_relaxed);
   }
-  if (state.output != nullptr) state.output->set_device(s.output);
+}
+
+void apply_text(SoundState& state, std::string_view text) {
+  state.settings = ov_audio::settings::read_settings(text);
+  share_levels(state);
+  if (state.output != nullptr) state.output->set_device(state.settings.output);
 }
 
 void read_settings_files(SoundState& state) {

@@ -16,6 +16,10 @@ namespace ov_app::sound_files {
 inline constexpr std::string_view kSettingsFile = "audio.txt";
 inline constexpr std::string_view kOldSettingsFile = "audio.settings";
 
+// Copies the levels and mute held into the engine's shared mix (each volume limited to 0 to 1), when the
+// mixer's ends exist.
+void share_levels(SoundState& state);
+
 // Applies a settings text: the settings from the defaults, the levels and mute into the mixer, the output
 // id to the output handle.
 void apply_text(SoundState& state, std::string_view text);
