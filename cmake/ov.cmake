@@ -184,11 +184,20 @@ endfunction()
 #   that library can bring their own.
 # - UNITY_SKIP: files, relative to the folder, that compile on their own in a unity build (OV_UNITY), because
 #   a name local to the file (in an anonymous namespace, or a macro) clashes with another file's.
+# - HOT: library files, relative to the folder, that the tests spend most of their time in (the mixer's
+#   per-sample loops). In a Debug build they compile on their own at -O2, still with the sanitizers: at -O0
+#   every `std::array` subscript is a call, and one test of them took a minute. Floating-point results do not
+#   change (-ffp-contract=off, no fast maths, in every build).
 function(ov_add_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS;THREAD_TESTS;TEST_SUPPORT;UNITY_SKIP" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS;THREAD_TESTS;TEST_SUPPORT;UNITY_SKIP;HOT" ${ARGN})
   list(TRANSFORM ARG_THREAD_TESTS PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
   list(TRANSFORM ARG_TEST_SUPPORT PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
   list(TRANSFORM ARG_UNITY_SKIP PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+  list(TRANSFORM ARG_HOT PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+  if(CMAKE_BUILD_TYPE STREQUAL "Debug" AND ARG_HOT)
+    set_source_files_properties(${ARG_HOT} PROPERTIES COMPILE_OPTIONS -O2)
+    list(APPEND ARG_UNITY_SKIP ${ARG_HOT})
+  endif()
   foreach(file IN LISTS ARG_THREAD_TESTS ARG_TEST_SUPPORT ARG_UNITY_SKIP)
     if(NOT EXISTS ${file})
       message(FATAL_ERROR "ov_add_library(${name}): ${file} does not exist")
