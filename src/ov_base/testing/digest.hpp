@@ -20,17 +20,9 @@ class Digest {
     hash_ ^= b;
     hash_ *= kPrime;
   }
-  // The same as `byte` for each, in one loop over a pointer: the determinism tests digest every resource of a
-  // simulation after each step, and in the -O0 sanitizer build a call per byte was most of their time.
-  void bytes(std::span<const std::uint8_t> data) {
-    std::uint64_t hash = hash_;
-    const std::uint8_t* const end = data.data() + data.size();
-    for (const std::uint8_t* at = data.data(); at != end; ++at) {
-      hash ^= *at;
-      hash *= kPrime;
-    }
-    hash_ = hash;
-  }
+  // The same as `byte` for each, in one loop compiled at -O2 even in the sanitizer build: the determinism
+  // tests digest every resource of a simulation after each step, megabytes a test.
+  void bytes(std::span<const std::uint8_t> data);
   // Eight bytes, low byte first.
   void word(std::uint64_t value) {
     for (int i = 0; i < 8; ++i) byte(static_cast<std::uint8_t>(value >> (8 * i)));

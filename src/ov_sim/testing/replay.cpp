@@ -169,8 +169,12 @@ std::uint64_t fold_digests(std::span<const std::uint64_t> digests) {
 }
 
 std::uint64_t step_digest(const Simulation& sim, const StepOutput& output) {
+  // One buffer a thread for every step's bytes: a fresh vector each step cost more (allocation, and pages
+  // first touched) than writing it.
+  thread_local std::vector<std::uint8_t> buffer;
+  buffer = resource_bytes(sim.world, std::move(buffer));
   ov_base::testing::Digest digest;
-  digest.bytes(resource_bytes(sim.world));
+  digest.bytes(buffer);
   digest.word(output.tick);
   digest.word(output.events.size());
   for (const events::Event& event : output.events) digest.byte(event.kind());

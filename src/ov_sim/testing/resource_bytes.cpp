@@ -1383,8 +1383,8 @@ void write_resource(Writer& w, const ov_ecs::World& world) {
 
 }  // namespace
 
-std::vector<std::uint8_t> resource_bytes(const ov_ecs::World& world) {
-  Writer w;
+std::vector<std::uint8_t> resource_bytes(const ov_ecs::World& world, std::vector<std::uint8_t> reuse) {
+  Writer w(std::move(reuse));
   write_resource<LevelCurve>(w, world);
   write_resource<SimClock>(w, world);
   write_resource<DayClock>(w, world);

@@ -12,6 +12,8 @@
 
 namespace ov_sim::testing {
 
-std::vector<std::uint8_t> resource_bytes(const ov_ecs::World& world);
+// The bytes are written into `reuse`'s memory (its old contents are dropped), so a caller digesting every
+// step can hand the last step's vector back and allocate nothing new.
+std::vector<std::uint8_t> resource_bytes(const ov_ecs::World& world, std::vector<std::uint8_t> reuse = {});
 
 }  // namespace ov_sim::testing
