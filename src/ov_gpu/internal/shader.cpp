@@ -1,13 +1,24 @@
 #include "ov_gpu/internal/shader.hpp"
 
 #include "ov_base/fatal.hpp"
+#include "ov_gpu/internal/stage_file.hpp"
 
 #include <fmt/format.h>
 #include <shaderc/shaderc.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
 
 namespace ov_gpu::internal {
 namespace {
@@ -39,16 +50,57 @@ CompiledStages& compiled_stages() {
   return stages;
 }
 
+// The folder of compiled stages shared by the processes of one run, named by OV_SHADER_CACHE (the test
+// script gives its build folder's); none when unset. The files are only ever a faster way to the same words:
+// one that cannot be read, or holds another text, is compiled again and rewritten.
+const std::optional<std::filesystem::path>& stage_folder() {
+  static const auto& folder = *new std::optional<std::filesystem::path>([]() -> std::optional<std::filesystem::path> {
+    const char* named = std::getenv("OV_SHADER_CACHE");
+    if (named == nullptr || *named == '\0') return std::nullopt;
+    return std::filesystem::path(named);
+  }());
+  return folder;
+}
+
+constexpr std::uintmax_t kLargestStageFile = 64u << 20;
+
+std::optional<std::vector<std::uint32_t>> read_kept_stage(const std::filesystem::path& file, std::string_view source) {
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(file, error);
+  if (error || size > kLargestStageFile) return std::nullopt;
+  std::ifstream in(file, std::ios::binary);
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return read_stage_file(bytes, source);
+}
+
+// Written beside its place under a name of this process and call, then renamed over it, so a reader sees a
+// whole file or none.
+void keep_stage(const std::filesystem::path& file, std::string_view source, std::span<const std::uint32_t> spirv) {
+  static std::atomic<std::uint64_t> writes{0};
+  std::error_code made;
+  std::filesystem::create_directories(file.parent_path(), made);
+  const std::vector<std::uint8_t> bytes = stage_file_bytes(source, spirv);
+  std::filesystem::path temporary = file;
+  temporary += fmt::format(".{}.{}", getpid(), writes.fetch_add(1));
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush()) {
+      std::error_code error;
+      std::filesystem::remove(temporary, error);
+      return;
+    }
+  }
+  std::error_code error;
+  std::filesystem::rename(temporary, file, error);
+  if (error) std::filesystem::remove(temporary, error);
+}
+
 }  // namespace
 
-std::expected<std::vector<std::uint32_t>, std::string> compile_stage(std::string_view glsl, ShaderStage stage,
-                                                                     std::string_view entry) {
-  const std::uint64_t hash = stage_hash(glsl, stage, entry);
-  CompiledStages& stages = compiled_stages();
-  {
-    std::lock_guard lock(stages.mutex);
-    if (auto it = stages.by_hash.find(hash); it != stages.by_hash.end()) return it->second;
-  }
+std::expected<std::vector<std::uint32_t>, std::string> compile_stage_kept(
+    std::string_view glsl, ShaderStage stage, std::string_view entry,
+    const std::optional<std::filesystem::path>& folder) {
   shaderc_shader_kind kind = shaderc_vertex_shader;
   std::string_view macro = "OV_VERTEX";
   switch (stage) {
@@ -66,6 +118,11 @@ std::expected<std::vector<std::uint32_t>, std::string> compile_stage(std::string
   // "#line 1" keeps the compiler's line numbers those of the module's own text.
   const std::string entry_line = entry.empty() ? std::string() : fmt::format("#define OV_ENTRY_{} 1\n", entry);
   const std::string source = fmt::format("#version 460\n#define {} 1\n{}#line 1\n{}", macro, entry_line, glsl);
+  std::optional<std::filesystem::path> kept;
+  if (folder) {
+    kept = *folder / fmt::format("{:016x}.spv", stage_hash(glsl, stage, entry));
+    if (auto spirv = read_kept_stage(*kept, source)) return std::move(*spirv);
+  }
   std::unique_ptr<shaderc_compiler, void (*)(shaderc_compiler_t)> compiler(shaderc_compiler_initialize(),
                                                                            shaderc_compiler_release);
   std::unique_ptr<shaderc_compile_options, void (*)(shaderc_compile_options_t)> options(
@@ -79,8 +136,22 @@ std::expected<std::vector<std::uint32_t>, std::string> compile_stage(std::string
   }
   const auto* words = reinterpret_cast<const std::uint32_t*>(shaderc_result_get_bytes(result.get()));
   std::vector<std::uint32_t> spirv(words, words + shaderc_result_get_length(result.get()) / 4);
+  if (kept) keep_stage(*kept, source, spirv);
+  return spirv;
+}
+
+std::expected<std::vector<std::uint32_t>, std::string> compile_stage(std::string_view glsl, ShaderStage stage,
+                                                                     std::string_view entry) {
+  const std::uint64_t hash = stage_hash(glsl, stage, entry);
+  CompiledStages& stages = compiled_stages();
+  {
+    std::lock_guard lock(stages.mutex);
+    if (auto it = stages.by_hash.find(hash); it != stages.by_hash.end()) return it->second;
+  }
+  auto spirv = compile_stage_kept(glsl, stage, entry, stage_folder());
+  if (!spirv) return spirv;
   std::lock_guard lock(stages.mutex);
-  return stages.by_hash.emplace(hash, std::move(spirv)).first->second;
+  return stages.by_hash.emplace(hash, std::move(*spirv)).first->second;
 }
 
 }  // namespace ov_gpu::internal

@@ -1,12 +1,15 @@
 // This file defines the GLSL compilation behind shader modules: one stage of a module's text, compiled by
-// shaderc with "#version 460" and the stage's macro put in front, and cached in the device by a hash of the
-// stage and the text.
+// shaderc with "#version 460" and the stage's macro put in front, and kept for the process by a hash of the
+// stage, the entry and the text; when OV_SHADER_CACHE names a folder, also kept there for the other
+// processes of a run (`stage_file`).
 #pragma once
 
 #include "ov_gpu/internal/core.hpp"
 
 #include <cstdint>
 #include <expected>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,5 +21,11 @@ namespace ov_gpu::internal {
 // process, whatever the device.
 std::expected<std::vector<std::uint32_t>, std::string> compile_stage(std::string_view glsl, ShaderStage stage,
                                                                      std::string_view entry = {});
+
+// The same without the process's own store: read from `folder` when it holds this stage's file, else
+// compiled and written there (nothing is read or written without a folder).
+std::expected<std::vector<std::uint32_t>, std::string> compile_stage_kept(
+    std::string_view glsl, ShaderStage stage, std::string_view entry,
+    const std::optional<std::filesystem::path>& folder);
 
 }  // namespace ov_gpu::internal

@@ -1,0 +1,53 @@
+#include "ov_gpu/internal/stage_file.hpp"
+
+#include <bit>
+#include <cstring>
+
+namespace ov_gpu::internal {
+namespace {
+
+static_assert(std::endian::native == std::endian::little);
+
+constexpr std::string_view kMagic = "OVSP";
+constexpr std::uint32_t kFormat = 1;
+constexpr std::uint32_t kSpirvMagic = 0x07230203u;
+constexpr std::size_t kHead = 4 + 4 + 8;
+
+template <class T>
+void put(std::vector<std::uint8_t>& out, const T& value) {
+  const auto* p = reinterpret_cast<const std::uint8_t*>(&value);
+  out.insert(out.end(), p, p + sizeof(T));
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> stage_file_bytes(std::string_view source, std::span<const std::uint32_t> spirv) {
+  std::vector<std::uint8_t> out;
+  out.reserve(kHead + source.size() + spirv.size_bytes());
+  out.insert(out.end(), kMagic.begin(), kMagic.end());
+  put(out, kFormat);
+  put(out, static_cast<std::uint64_t>(source.size()));
+  out.insert(out.end(), source.begin(), source.end());
+  const auto* words = reinterpret_cast<const std::uint8_t*>(spirv.data());
+  out.insert(out.end(), words, words + spirv.size_bytes());
+  return out;
+}
+
+std::optional<std::vector<std::uint32_t>> read_stage_file(std::span<const std::uint8_t> bytes,
+                                                          std::string_view source) {
+  if (bytes.size() < kHead || std::memcmp(bytes.data(), kMagic.data(), kMagic.size()) != 0) return std::nullopt;
+  std::uint32_t format = 0;
+  std::memcpy(&format, bytes.data() + 4, 4);
+  std::uint64_t length = 0;
+  std::memcpy(&length, bytes.data() + 8, 8);
+  if (format != kFormat || length != source.size() || bytes.size() - kHead < length) return std::nullopt;
+  if (std::memcmp(bytes.data() + kHead, source.data(), source.size()) != 0) return std::nullopt;
+  const std::span<const std::uint8_t> rest = bytes.subspan(kHead + source.size());
+  if (rest.empty() || rest.size() % 4 != 0) return std::nullopt;
+  std::vector<std::uint32_t> spirv(rest.size() / 4);
+  std::memcpy(spirv.data(), rest.data(), rest.size());
+  if (spirv.front() != kSpirvMagic) return std::nullopt;
+  return spirv;
+}
+
+}  // namespace ov_gpu::internal
