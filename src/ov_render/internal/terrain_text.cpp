@@ -106,6 +106,15 @@ const vec2 SOWN_RUNS[4] = vec2[](vec2(0.98, 0.199), vec2(-0.199, 0.98), vec2(0.8
 const float MOSS_TILE = 3.0;
 const float MOSS_DEPTH = 0.07;
 const float MOSS_MEAN_H = 0.62;
+const int MOSS_STEPS = 8;
+const vec2 MOSS_FOOT = vec2(0.007, 0.014);
+const vec2 MOSS_REACH = vec2(7.0, 10.0);
+const float MOSS_MAX_LEAN = 4.0;
+const float MOSS_FINE_TILE = 0.35;
+const float MOSS_FINE_DEPTH = 0.01;
+const float MOUND_TILE = 11.0;
+const float MOUND_DEPTH = 0.24;
+const float MOSS_LEAN_GAIN = 1.6;
 const int MAT_LAYER[4] = int[](L_JUNIPER, L_CAMPION, L_LICHEN, L_SPHAGNUM);
 const float MAT_TILE[4] = float[](1.5, 1.3, 1.1, 2.4);
 const float MAT_DEPTH[4] = float[](0.06, 0.05, 0.03, 0.06);
@@ -122,6 +131,7 @@ const float ROAD_SHARE[3] = float[](0.5, 0.42, 0.34);
 const float ROAD_KEEP[3] = float[](0.35, 0.45, 0.55);
 
 // Per-fragment state, set by fs_main before any call.
+vec3 gb_world; vec3 gb_n;  // the fragment's world position and geometric normal
 vec2 gb_m; vec2 gb_dx; vec2 gb_dy; vec2 gb_gx; vec2 gb_gy;
 vec2 gb_px;  // fwidth(gb_m), taken once in uniform control flow
 vec2 gb_tilt; float gb_snowy; float gb_sun_vis;
@@ -209,10 +219,10 @@ vec3 far_turf(vec2 m, vec3 turf) {
   return mix(c, bloom * turf.g, 0.8 * speck + 0.5 * speck_mean);
 }
 
-// Relief of the current material. The parallax march of near moss, mats and stones is not run: the relief
-// record is the flat one a pixel beyond the march's reach gets (at the ground point, no tilt, full sun).
-struct Relief { vec2 at; vec2 tilt; float sun; float fine; float mound_h; float mound; };
-Relief flat_relief() { return Relief(gb_m, vec2(0.0), 1.0, mm_mean, 0.0, 0.0); }
+vec2 shortened(vec2 v, float most) {
+  float l = length(v);
+  return l > most ? v * (most / l) : v;
+}
 float moss_pick(vec2 p) { return 0.75 * gnoise(0.21 * p + 14.26) + 0.25 * gnoise(0.83 * p + 6.2) - 0.5; }
 vec4 moss_layer_at(vec2 p) {
   vec2 a = p / mm_tile;
@@ -222,6 +232,99 @@ vec4 moss_layer_at(vec2 p) {
   float x = 3.0 * moss_pick(p) + 0.8 * (cb.a - ca.a);
   float w = fwidth(x) + 0.08;
   return mix(ca, cb, smoothstep(-w, w, x));
+}
+// Relief of the current material (its layer's alpha a height field): where the eye sees it through a
+// parallax march, the tilt and the self-shadow. Only near the eye and for small pixels; elsewhere the flat
+// record (the ground point, no tilt, full sun). The loops take no screen derivatives.
+struct Relief { vec2 at; vec2 tilt; float sun; float fine; float mound_h; float mound; };
+float layer_alpha(vec2 uv, vec2 gx, vec2 gy) { return layer_at(mm_layer, uv, gx, gy).a; }
+float cushion_height(vec2 p, float pick) {
+  vec2 gx = gb_gx / mm_tile, gy = gb_gy / mm_tile;
+  float x = 3.0 * pick;
+  if (x < -0.9) return layer_alpha(p / mm_tile, gx, gy);
+  float hb = layer_alpha(gb_turn(p) / mm_tile + vec2(0.37, 0.71), gb_turn(gb_gx) / mm_tile, gb_turn(gb_gy) / mm_tile);
+  if (x > 0.9) return hb;
+  float ha = layer_alpha(p / mm_tile, gx, gy);
+  return mix(ha, hb, smoothstep(-0.1, 0.1, x + 0.8 * (hb - ha)));
+}
+vec2 mound_turn(vec2 v) { return vec2(0.83 * v.x + 0.56 * v.y, -0.56 * v.x + 0.83 * v.y); }
+float mound_height(vec2 p) {
+  float a = layer_alpha(mound_turn(p) / MOUND_TILE + vec2(0.23, 0.47), mound_turn(gb_gx) * 4.0 / MOUND_TILE,
+                        mound_turn(gb_gy) * 4.0 / MOUND_TILE);
+  return smoothstep(0.3, 0.9, a);
+}
+vec2 fine_turn(vec2 v) { return vec2(0.28 * v.x + 0.96 * v.y, -0.96 * v.x + 0.28 * v.y); }
+float moss_fine(vec2 p) {
+  return layer_alpha(fine_turn(p) / MOSS_FINE_TILE + vec2(0.61, 0.13), fine_turn(gb_gx) / MOSS_FINE_TILE,
+                     fine_turn(gb_gy) / MOSS_FINE_TILE);
+}
+float moss_height(vec2 p, float pick, float mound) {
+  float c = cushion_height(p, pick);
+  if (mound <= 0.001) return c;
+  return (mm_depth * c + MOUND_DEPTH * mound * mound_height(p)) / (mm_depth + MOUND_DEPTH * mound);
+}
+// The first meeting of the ray from gb_m to gb_m + step_ with the relief, 0 to 1 (1 without a hit): n
+// linear steps, then two secant refinements and a last secant step.
+float moss_march(vec2 step_, int n, float pick, float mound) {
+  float f_prev = 1.0 - moss_height(gb_m, pick, mound);
+  if (f_prev <= 0.0) return 0.0;
+  float t_prev = 0.0, t_cur = 1.0, f_cur = 0.0;
+  bool hit = false;
+  float dt = 1.0 / float(n);
+  for (int i = 1; i <= 2 * MOSS_STEPS; ++i) {
+    if (i > n) break;
+    float tt = float(i) * dt;
+    float f = 1.0 - moss_height(gb_m + step_ * tt, pick, mound) - tt;
+    if (f <= 0.0) { hit = true; t_cur = tt; f_cur = f; break; }
+    t_prev = tt; f_prev = f;
+  }
+  if (!hit) return 1.0;
+  for (int k = 0; k < 2; ++k) {
+    float t = t_prev + (t_cur - t_prev) * f_prev / max(f_prev - f_cur, 1e-5);
+    float f = 1.0 - moss_height(gb_m + step_ * t, pick, mound) - t;
+    if (f <= 0.0) { t_cur = t; f_cur = f; } else { t_prev = t; f_prev = f; }
+  }
+  return t_prev + (t_cur - t_prev) * f_prev / max(f_prev - f_cur, 1e-5);
+}
+Relief moss_relief(float share, float mound) {
+  Relief r = Relief(gb_m, vec2(0.0), 1.0, mm_mean, 0.0, mound);
+  vec3 to_eye = view.eye.xyz - gb_world;
+  float dist = max(length(to_eye), 1e-4);
+  float foot = sqrt(length(gb_dx) * length(gb_dy)) / (1.0 + 0.5 * mound);
+  float k = share * (1.0 - smoothstep(MOSS_FOOT.x, MOSS_FOOT.y, foot)) * (1.0 - smoothstep(MOSS_REACH.x, MOSS_REACH.y, dist));
+  if (k <= 0.002) {
+    if (mound > 0.001) r.mound_h = mound_height(gb_m);
+    return r;
+  }
+  float depth = (mm_depth + MOUND_DEPTH * mound) * k;
+  vec3 v = to_eye / dist;
+  float nv = max(dot(gb_n, v), 0.12);
+  vec2 step_ = shortened(-(v - dot(v, gb_n) * gb_n).xz / nv, MOSS_MAX_LEAN) * depth;
+  float pick = moss_pick(gb_m);
+  int n = int(mix(float(MOSS_STEPS) * (1.0 + 0.75 * mound), 4.0, nv));
+  float t_hit = moss_march(step_, n, pick, mound);
+  vec2 at = gb_m + step_ * t_hit;
+  float e = 0.015;
+  float h0 = 1.0 - t_hit;
+  float hx = moss_height(at + vec2(e, 0.0), pick, mound), hz = moss_height(at + vec2(0.0, e), pick, mound);
+  r.fine = moss_fine(at);
+  if (mound > 0.001) r.mound_h = mound_height(at);
+  float fx = moss_fine(at + vec2(0.004, 0.0)), fz = moss_fine(at + vec2(0.0, 0.004));
+  r.tilt = shortened(-vec2(hx - h0, hz - h0) / e * depth * MOSS_LEAN_GAIN -
+                         vec2(fx - r.fine, fz - r.fine) / 0.004 * MOSS_FINE_DEPTH * k, 1.5);
+  r.at = at;
+  vec3 l = view.sun_dir.xyz;
+  float nl = dot(gb_n, l);
+  if (l.y > 0.02 && nl > 0.05 && t_hit > 0.04) {
+    vec2 sun_lean = shortened((l - nl * gb_n).xz / max(nl, 0.15), MOSS_MAX_LEAN);
+    float occ = 0.0;
+    for (int i = 1; i <= 3; ++i) {
+      float tt = t_hit * (1.0 - float(i) / 4.0);
+      occ = max(occ, -((1.0 - moss_height(at + sun_lean * depth * (t_hit - tt), pick, mound)) - tt));
+    }
+    r.sun = 1.0 - 0.8 * smoothstep(0.0, 0.15, occ) * smoothstep(0.05, 0.2, nl) * k;
+  }
+  return r;
 }
 vec3 moss_tone(vec4 m, Relief r) {
   float h = m.a - mm_mean;
@@ -247,19 +350,21 @@ float mat_fine_light(vec2 p) {
   return clamp(luma(f) / max(luma(mean), 0.001), 0.45, 1.7);
 }
 struct Hit { vec3 col; float h; float k; vec2 tilt; float shade; };
-Hit mat_hit(float edge, float hh) {
-  Relief r = flat_relief();
+// `on` 0 where the caller's gate is not taken: no relief is marched for it.
+Hit mat_hit(float edge, float hh, float on) {
+  Relief r = moss_relief(smoothstep(-0.2, 0.2, edge) * on, 0.0);
   vec4 mo = moss_layer_at(r.at);
   float w = 0.75 * fwidth(edge) + MAT_EDGE;
   float k = smoothstep(-w, w, edge + MAT_EDGE_BY_H * (mo.a - hh));
   vec3 col = moss_tone(mo, r) * mix(1.0, mat_fine_light(r.at), MAT_FINE_GAIN);
   return Hit(col, mo.a, k, r.tilt, 1.0 - r.sun);
 }
-vec4 open_moss(vec3 gcol, float gh, vec2 moss, float canopy) {
+vec4 open_moss(vec3 gcol, float gh, vec2 moss, float canopy, float on) {
   float fu = clamp((0.62 * gnoise(0.32 * gb_m + 11.3) + 0.38 * gnoise(1.15 * gb_m + 4.7) - 0.5) * 2.4 + 0.5, 0.0, 1.0);
   float ws = 0.75 * fwidth(fu) + 0.012;
   float edge = moss.x - fu;
-  Relief r = flat_relief();
+  float mound = clamp(moss.y, 0.0, 1.0) * smoothstep(0.02, 0.3, edge);
+  Relief r = moss_relief(smoothstep(-0.08, 0.12, edge) * on, mound);
   vec4 mo = moss_layer_at(r.at);
   float k = smoothstep(-ws, ws, edge + 0.08 * (mo.a - gh)) * step(-0.2, edge);
   open_moss_h = mo.a;
@@ -274,8 +379,9 @@ vec4 low_mats(vec3 gcol, float gh, vec4 mats) {
   for (int i = 0; i < 4; ++i) {
     float edge = mat_edge(mats[i], MAT_PATCH[i], float(i));
     mm_layer = MAT_LAYER[i]; mm_tile = MAT_TILE[i]; mm_depth = MAT_DEPTH[i];
-    Hit hit = mat_hit(edge, h);
-    float k = hit.k * step(0.005, mats[i]) * step(-0.35, edge);
+    float on = step(0.005, mats[i]) * step(-0.35, edge);
+    Hit hit = mat_hit(edge, h, on);
+    float k = hit.k * on;
     col = mix(col, hit.col, k);
     h = mix(h, hit.h, k);
     gb_moss_tilt = mix(gb_moss_tilt, hit.tilt, k);
@@ -330,12 +436,13 @@ vec4 road_ground(vec3 earth, float eh, float trail_in) {
   for (int i = 0; i < 3; ++i) {
     float edge = mat_edge(ROAD_SHARE[i] * along, ROAD_PATCH[i], 4.0 + float(i));
     mm_layer = ROAD_LAYER[i]; mm_tile = ROAD_TILE[i]; mm_depth = ROAD_DEPTH[i];
-    Hit h = mat_hit(edge, road_h);
+    float on = step(-0.35, edge) * step(1e-6, along);
+    Hit h = mat_hit(edge, road_h, on);
     float ml = luma(h.col);
     float mean = luma(layer_lod(mm_layer, vec2(0.5), 9.0).rgb);
     float lit = ml * sqrt(el / max(mean, 0.001));
     vec3 c = mix(lit * hue, h.col * lit / max(ml, 0.001), ROAD_KEEP[i]);
-    float k = h.k * step(-0.35, edge) * step(1e-6, along);
+    float k = h.k * on;
     col = mix(col, c, k);
     road_h = mix(road_h, h.h, k);
     road_tilt = mix(road_tilt, h.tilt, k);
@@ -362,10 +469,6 @@ float cobble_height(vec2 p, float pick, float pw) {
   float ha = textureLod(sampler2D(cobble_relief, gsamp), ua, 0.0).b;
   float hb = textureLod(sampler2D(cobble_relief, gsamp), ub, 0.0).b;
   return mix(ha, hb, smoothstep(-pw, pw, 2.5 * pick + 2.5 * (hb - ha)));
-}
-vec2 shortened(vec2 v, float most) {
-  float l = length(v);
-  return l > most ? v * (most / l) : v;
 }
 // Where the view ray, entering the stones' relief at gb_m and leaving it at gb_m + step, first meets it: 0 to
 // 1 along the ray, 1 without a hit. Linear steps, then three secant refinements and a last secant step.
@@ -696,6 +799,8 @@ void main() {
   vec3 world = v_world;
   vec3 dwx = dFdx(world), dwy = dFdy(world);
   vec2 m = world.xz + view.cloud_drift.xy;
+  gb_world = world;
+  gb_n = normalize(v_normal);
   gb_m = m; gb_dx = dwx.xz; gb_dy = dwy.xz;
   gb_gx = gb_dx * ov_grad_scale(); gb_gy = gb_dy * ov_grad_scale();
   gb_px = fwidth(m);
@@ -775,10 +880,10 @@ void main() {
     f_mossy = mix(f_mossy, 0.5, k);
     // moss
     float mound = clamp(2.0 * (fl.w - 1.5), 0.0, 1.0) * smoothstep(0.02, 0.3, c1 - fu);
-    Relief r = flat_relief();
-    r.mound = mound;
+    float moss_on = step(0.005, fl.x) * on_wood;
+    Relief r = moss_relief(smoothstep(-0.08, 0.12, c1 - fu) * moss_on, mound);
     vec4 mm = moss_layer_at(r.at);
-    k = smoothstep(-ws, ws, c1 - fu + 0.08 * (mm.a - gh)) * step(0.005, fl.x) * on_wood;
+    k = smoothstep(-ws, ws, c1 - fu + 0.08 * (mm.a - gh)) * moss_on;
     gcol = mix(gcol, moss_tone(mm, r) * MOSS_LIFT * mix(vec3(1.0), MOSS_UNDER, canopy), k); gh = mix(gh, mm.a, k);
     f_mossy = mix(f_mossy, 1.0, k);
     gb_moss_tilt = r.tilt * k;
@@ -791,8 +896,8 @@ void main() {
     // open ground
     vec2 keep_tilt = gb_moss_tilt;
     float keep_shade = gb_moss_shade;
-    vec4 o = open_moss(gcol, gh, fl.xy, canopy);
     float open_on = (1.0 - on_wood) * step(0.005, fl.x);
+    vec4 o = open_moss(gcol, gh, fl.xy, canopy, open_on);
     gcol = mix(gcol, o.rgb, open_on);
     f_mossy = mix(f_mossy, o.a, open_on);
     gh = mix(gh, mix(gh, open_moss_h, o.a), open_on);
@@ -823,13 +928,14 @@ void main() {
   {
     float edge = mat_edge(more.z * ROCK_RELIEF_SHARE, ROCK_RELIEF_PATCH, 9.0);
     mm_layer = L_ROCKY; mm_tile = ROAD_TILE[2]; mm_depth = ROAD_DEPTH[2];
-    Hit h = mat_hit(edge, gh);
+    float on = step(0.01, more.z) * step(-0.35, edge);
+    Hit h = mat_hit(edge, gh, on);
     float el = max(luma(gcol), 0.001);
     float ml = luma(h.col);
     float mean = luma(layer_lod(L_ROCKY, vec2(0.5), 9.0).rgb);
     float lit = ml * sqrt(el / max(mean, 0.001));
     vec3 c = mix(lit * gcol / el, h.col * lit / max(ml, 0.001), ROAD_KEEP[2]);
-    float k = h.k * step(0.01, more.z) * step(-0.35, edge);
+    float k = h.k * on;
     gcol = mix(gcol, c, k);
     gh = mix(gh, h.h, k);
     gb_moss_tilt = mix(gb_moss_tilt, h.tilt, k);
@@ -841,9 +947,10 @@ void main() {
   for (int b = 1; b <= 2; ++b) {
     float edge = mat_edge(more.w * (b == 1 ? 1.1 : 0.55), 1.4 * ROAD_PATCH[b], 21.0 + float(b));
     mm_layer = ROAD_LAYER[b]; mm_tile = 0.7 * ROAD_TILE[b]; mm_depth = ROAD_DEPTH[b];
-    Hit h = mat_hit(edge, gh);
+    float on = step(0.01, more.w) * step(-0.35, edge);
+    Hit h = mat_hit(edge, gh, on);
     vec3 c = mix(vec3(luma(h.col)), h.col, BED_HUE) * BED_STONES / max(tint, vec3(0.05));
-    float k = h.k * step(0.01, more.w) * step(-0.35, edge);
+    float k = h.k * on;
     gcol = mix(gcol, c, k);
     gh = mix(gh, h.h, k);
     gb_moss_tilt = mix(gb_moss_tilt, h.tilt, k);
