@@ -5,6 +5,8 @@
 #include "ov_render/terrain.hpp"
 #include "ov_render/terrain_shots.hpp"
 #include "ov_render/testing/offscreen.hpp"
+#include "ov_render/testing/prelude_twin.hpp"
+#include "ov_render/testing/terrain_twin.hpp"
 #include "ov_render/timing.hpp"
 #include "ov_render/world.hpp"
 
@@ -103,6 +105,69 @@ class TerrainPicture : public ::testing::Test {
   }
   std::unique_ptr<Renderer> r_;
 };
+
+// Where the ray through the centre of pixel (x, y) meets the plane y = 0.
+testing::glsl::vec3 on_flat_ground(const View& v, float x, float y, std::uint32_t side) {
+  const float nx = (x + 0.5f) / side * 2.0f - 1.0f, ny = 1.0f - (y + 0.5f) / side * 2.0f;
+  const Vec4 a = mat4_apply(v.inv_view_proj, {nx, ny, 1.0f, 1.0f});
+  const Vec4 b = mat4_apply(v.inv_view_proj, {nx, ny, 0.5f, 1.0f});
+  const testing::glsl::vec3 near{a[0] / a[3], a[1] / a[3], a[2] / a[3]};
+  const testing::glsl::vec3 dir{b[0] / b[3] - near.x, b[1] / b[3] - near.y, b[2] / b[3] - near.z};
+  return near + dir * (-near.y / dir.y);
+}
+
+TEST_F(TerrainPicture, PlainGrassMatchesItsTwinPixelByPixel) {
+  namespace tw = testing::terrain_twin;
+  using testing::glsl::vec3;
+  flat(shots::plain_grass());
+  const View v = shots::draw_ground(*r_, input());
+  const auto pixels = shots::read_rgba16f(*r_, r_->hdr_scene);
+  ASSERT_EQ(pixels.size(), std::size_t{kSide} * kSide);
+  const auto at = [&](int x, int y) { return pixels[static_cast<std::size_t>(y) * kSide + static_cast<std::size_t>(x)]; };
+  int compared = 0, skipped_trail = 0, far_off = 0, wrong = 0;
+  for (int y = 1; y + 1 < static_cast<int>(kSide); ++y) {
+    for (int x = 1; x + 1 < static_cast<int>(kSide); ++x) {
+      bool inside = true;  // the pixel and its neighbours are ground
+      for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) inside = inside && drawn(at(x + dx, y + dy));
+      }
+      const vec3 p = on_flat_ground(v, static_cast<float>(x), static_cast<float>(y), kSide);
+      if (!inside || std::abs(p.x) > 95.0f || std::abs(p.z) > 95.0f) continue;
+      const testing::glsl::vec2 m{p.x + v.cloud_drift[0], p.z + v.cloud_drift[1]};
+      if (tw::trail_reach(m, 0.0f) > 0.075f) {  // the trail's ragged edge lays stones even on no trail
+        ++skipped_trail;
+        continue;
+      }
+      // The screen derivatives of the 2 x 2 quad, from its top left pixel.
+      const int qx = x & ~1, qy = y & ~1;
+      const vec3 q = on_flat_ground(v, static_cast<float>(qx), static_cast<float>(qy), kSide);
+      const vec3 ddx = on_flat_ground(v, static_cast<float>(qx + 1), static_cast<float>(qy), kSide) - q;
+      const vec3 ddy = on_flat_ground(v, static_cast<float>(qx), static_cast<float>(qy + 1), kSide) - q;
+      const float px = std::hypot(std::abs(ddx.x) + std::abs(ddy.x), std::abs(ddx.z) + std::abs(ddy.z));
+      // Where a pixel spans metres, the rasteriser's rounding of the sample point moves the ground
+      // coordinate by centimetres, which the finest noise of the turf turns into more than the tolerance.
+      if (px > 3.0f) {
+        ++far_off;
+        continue;
+      }
+      const float dist = testing::glsl::length(p - testing::glsl::v3(v.eye));
+      const vec3 albedo = tw::far_dry(v, tw::plain_grass_surface(v, p, px), dist);
+      const vec3 want =
+          testing::twin::world_air(v, testing::twin::shade_solid(v, {}, albedo, {0, 1, 0}, p, 1.0f, 1.0f, 1.0f), p);
+      const auto got = at(x, y);
+      ++compared;
+      const float off = std::max({std::abs(got[0] - want.x), std::abs(got[1] - want.y), std::abs(got[2] - want.z)});
+      if (off > 3e-3f && ++wrong <= 5) {
+        ADD_FAILURE() << "pixel " << x << ", " << y << ": " << got[0] << " " << got[1] << " " << got[2] << " against "
+                      << want.x << " " << want.y << " " << want.z;
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_GT(compared, 4000);
+  EXPECT_LT(skipped_trail + far_off, compared / 2);
+  EXPECT_EQ(r_->health->gpu_errors.load(), 0u);
+}
 
 TEST_F(TerrainPicture, DepthGroundAndGroundCoverExactlyTheOnePassPixels) {
   shots::GroundSample s = shots::plain_grass();

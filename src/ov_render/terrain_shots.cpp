@@ -99,7 +99,7 @@ FrameInput ground_input(std::uint32_t width, std::uint32_t height, Vec3 eye, Vec
   return in;
 }
 
-void draw_ground(Renderer& renderer, const FrameInput& input, bool single_pass) {
+View draw_ground(Renderer& renderer, const FrameInput& input, bool single_pass) {
   ensure_world(renderer);
   const View main = write_frame_views(renderer, input, nullptr);
   world::WorldPasses& w = renderer.world.passes();
@@ -116,6 +116,7 @@ void draw_ground(Renderer& renderer, const FrameInput& input, bool single_pass) 
   }
   renderer.queue.submit({encoder.finish()});
   renderer.device.poll(ov_gpu::PollType::Wait);
+  return main;
 }
 
 void draw_terrain_scene(Renderer& renderer) {
