@@ -169,6 +169,48 @@ TEST_F(TerrainPicture, PlainGrassMatchesItsTwinPixelByPixel) {
   EXPECT_EQ(r_->health->gpu_errors.load(), 0u);
 }
 
+TEST_F(TerrainPicture, WhereAGateEdgeCrossesAQuadItsTakenSideIsTheAllTakenPicture) {
+  // A trail worn to 0.1: its ragged edge (noise at 1.4 and 4.3 a metre) shuts the trail's gate on part of the
+  // ground, crossing 2 x 2 quads all over the picture.
+  shots::GroundSample s = shots::plain_grass();
+  s.attributes[19] = 0.1f;
+  flat(s);
+  const ov_gpu::RenderPipeline all_taken = variant_pipeline(r_->device, pass(), r_->frame_view_layout,
+                                                            r_->world.passes().cliffs.layout, "#define OV_GATES_TAKEN\n");
+  const View v = shots::draw_ground(*r_, input(), true);
+  const auto gated = shots::read_rgba16f(*r_, r_->hdr_scene);
+  shots::draw_ground(*r_, input(), true, &all_taken);
+  const auto taken = shots::read_rgba16f(*r_, r_->hdr_scene);
+  ASSERT_EQ(gated.size(), taken.size());
+  const float trail = 26.0f / 255.0f;  // 0.1 as packed
+  // 1 taken, 0 shut, -1 too near the edge to tell (or no ground), per pixel.
+  std::vector<int> state(gated.size(), -1);
+  for (std::uint32_t y = 0; y < kSide; ++y) {
+    for (std::uint32_t x = 0; x < kSide; ++x) {
+      if (!drawn(gated[y * kSide + x])) continue;
+      const testing::glsl::vec3 p = on_flat_ground(v, static_cast<float>(x), static_cast<float>(y), kSide);
+      const float reach = testing::terrain_twin::trail_reach({p.x + v.cloud_drift[0], p.z + v.cloud_drift[1]}, trail);
+      state[y * kSide + x] = reach > 0.085f ? 1 : reach < 0.075f ? 0 : -1;
+    }
+  }
+  int compared = 0, in_split_quads = 0;
+  for (std::uint32_t y = 0; y < kSide; ++y) {
+    for (std::uint32_t x = 0; x < kSide; ++x) {
+      const std::size_t i = y * kSide + x;
+      if (state[i] != 1) continue;
+      const std::uint32_t qx = x & ~1u, qy = y & ~1u;
+      bool split = false;
+      for (std::uint32_t k = 0; k < 4; ++k) split = split || state[(qy + k / 2) * kSide + qx + k % 2] == 0;
+      in_split_quads += split ? 1 : 0;
+      ++compared;
+      for (int c = 0; c < 3; ++c) ASSERT_NEAR(gated[i][c], taken[i][c], 1e-3f) << x << ", " << y << (split ? " (split quad)" : "");
+    }
+  }
+  EXPECT_GT(compared, 500);
+  EXPECT_GT(in_split_quads, 50) << "the gate's edge crosses quads";
+  EXPECT_EQ(r_->health->gpu_errors.load(), 0u);
+}
+
 TEST_F(TerrainPicture, DepthGroundAndGroundCoverExactlyTheOnePassPixels) {
   shots::GroundSample s = shots::plain_grass();
   s.attributes[18] = 0.5f;  // some earth, so that colours vary

@@ -139,6 +139,14 @@ vec2 gb_moss_tilt; float gb_moss_shade;
 int mm_layer; float mm_tile; float mm_depth; float mm_mean;
 float open_moss_h; float low_mat_h; vec2 road_tilt; float road_shade; float road_h;
 
+// Weight gates. A gated step runs for the whole 2 x 2 quad with its gate folded into its weight, so the
+// screen derivatives it takes stay defined where a gate's edge crosses a quad. A text defining
+// OV_GATES_TAKEN takes the trail's and bare earth's gates everywhere (the pictures' test of that edge).
+#ifdef OV_GATES_TAKEN
+float weight_gate(float edge, float x) { return 1.0; }
+#else
+float weight_gate(float edge, float x) { return step(edge, x); }
+#endif
 float luma(vec3 c) { return dot(c, vec3(0.2126, 0.7152, 0.0722)); }
 float luma601(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
 vec2 gb_turn(vec2 v) { return vec2(0.7986 * v.x + 0.6018 * v.y, -0.6018 * v.x + 0.7986 * v.y) / 1.13; }
@@ -436,7 +444,7 @@ vec4 road_ground(vec3 earth, float eh, float trail_in) {
   for (int i = 0; i < 3; ++i) {
     float edge = mat_edge(ROAD_SHARE[i] * along, ROAD_PATCH[i], 4.0 + float(i));
     mm_layer = ROAD_LAYER[i]; mm_tile = ROAD_TILE[i]; mm_depth = ROAD_DEPTH[i];
-    float on = step(-0.35, edge) * step(1e-6, along);
+    float on = step(-0.35, edge) * weight_gate(0.08, trail_in);
     Hit h = mat_hit(edge, road_h, on);
     float ml = luma(h.col);
     float mean = luma(layer_lod(mm_layer, vec2(0.5), 9.0).rgb);
@@ -836,7 +844,7 @@ void main() {
     float bt = clamp(bare_in - amount - red_grass, 0.0, 1.0);
     float rag = 0.9 * (gnoise(0.55 * m + 33.1) - 0.5) + 0.45 * (gnoise(2.1 * m + 8.9) - 0.5);
     bt = clamp(bt + rag * 4.0 * bt * (1.0 - bt) * 1.3, 0.0, 1.0);
-    float k = gb_fade(bt, gh, e.a) * step(0.01, bare_in);
+    float k = gb_fade(bt, gh, e.a) * weight_gate(0.01, bare_in);
     bare *= 1.0 - 0.3 * 4.0 * bt * (1.0 - bt);
     gcol = mix(gcol, bare, k);
     gh = mix(gh, e.a, k);
@@ -964,7 +972,7 @@ void main() {
   {
     float ragged = gnoise(1.4 * m) - 0.5 + 0.5 * (gnoise(4.3 * m + 6.1) - 0.5);
     float trail_in = v_trail + 0.22 * ragged;
-    float gate = step(0.08, trail_in);
+    float gate = weight_gate(0.08, trail_in);
     TrailEarth te = trail_earth(v_trail, trail_in);
     float t = smoothstep(0.2, 0.75, trail_in) * (1.0 - 0.55 * te.crown);
     float k = gb_fade(t, gh, 0.8 * te.eh + 0.1);
