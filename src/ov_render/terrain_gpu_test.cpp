@@ -267,6 +267,21 @@ TEST_F(TerrainPicture, EveryBandMovesTheMeanColourOffPlainGrass) {
   EXPECT_EQ(r_->health->gpu_errors.load(), 0u);
 }
 
+TEST_F(TerrainPicture, AGlacierMarkBreaksSnowySlopesIntoIceFallsAndCrevasses) {
+  shots::GroundSample snow = shots::plain_grass();
+  snow.attributes[15] = 3.6f;  // snow by its tint on bare ground
+  snow.attributes[18] = 1.0f;
+  flat(snow, 0.3f);
+  const auto plain = mean(draw());
+  snow.attributes[7] = 3.6f;  // mark 3.6: glacier
+  flat(snow, 0.3f);
+  const auto glacier = mean(draw());
+  // The crevasses' deep blue and the ice darken the slope, most in red.
+  EXPECT_GT(plain[0] - glacier[0], 0.02) << plain[0] << " against " << glacier[0];
+  EXPECT_LT(glacier[0], glacier[2]);
+  EXPECT_EQ(r_->health->gpu_errors.load(), 0u);
+}
+
 TEST_F(TerrainPicture, NegativeCanopyDrawsAsNoCanopy) {
   shots::GroundSample s = shots::plain_grass();
   s.attributes[20] = -0.8f;

@@ -143,9 +143,10 @@ void draw_terrain_scene(Renderer& renderer) {
         case 8: a[14] = 1.0f; a[15] = 3.6f; a[16] = 1.0f; a[18] = 1.0f; break;  // snow by tint
       }
     }
-    if (s.height > 30.0f) {  // the snowy top
+    if (s.height > 30.0f) {  // the snowy top, a glacier on its slopes
       s.attributes[15] = 3.6f;
       s.attributes[18] = 1.0f;
+      s.attributes[7] = 3.6f;  // mark 3.6: glacier
     }
     return s;
   };

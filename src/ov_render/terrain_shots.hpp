@@ -43,7 +43,7 @@ FrameInput ground_input(std::uint32_t width, std::uint32_t height, Vec3 eye, Vec
 View draw_ground(Renderer& renderer, const FrameInput& input, bool single_pass = false,
                  const ov_gpu::RenderPipeline* pipeline = nullptr);
 
-// The scene "terrain": a hill of 3 × 3 chunks with every weight band in its own sector, snow on top.
+// The scene "terrain": a hill of 3 × 3 chunks with every weight band in its own sector, a glacier on top.
 void draw_terrain_scene(Renderer& renderer);
 
 }  // namespace ov_render::shots
