@@ -1,6 +1,8 @@
 // The terrain pass on lavapipe: culling and draw lists, the casters of a cascade, and pictures of ground
 // chunks packed from synthetic fields (`terrain_shots.hpp`).
 #include "ov_render/mat4.hpp"
+#include "ov_render/paving.hpp"
+#include "ov_render/pictures.hpp"
 #include "ov_render/shots.hpp"
 #include "ov_render/terrain.hpp"
 #include "ov_render/terrain_shots.hpp"
@@ -279,6 +281,38 @@ TEST_F(TerrainPicture, AGlacierMarkBreaksSnowySlopesIntoIceFallsAndCrevasses) {
   // The crevasses' deep blue and the ice darken the slope, most in red.
   EXPECT_GT(plain[0] - glacier[0], 0.02) << plain[0] << " against " << glacier[0];
   EXPECT_LT(glacier[0], glacier[2]);
+  EXPECT_EQ(r_->health->gpu_errors.load(), 0u);
+}
+
+TEST_F(TerrainPicture, NearPavingMarchesRealReliefAndStaysFinite) {
+  // Stones 8 texels across with 1-texel joints (height 0.3 against 0.8 on the stones), grey.
+  PictureLevels relief{{std::vector<std::uint8_t>(64 * 64 * 4)}, 64, 64, 0, PictureKind::Rgba8};
+  PictureLevels colour{{std::vector<std::uint8_t>(64 * 64 * 4, 128)}, 64, 64, 1, PictureKind::Rgba8};
+  for (std::uint32_t i = 0; i < 64 * 64; ++i) {
+    const bool joint = (i % 64) % 8 == 0 || (i / 64) % 8 == 0;
+    relief.levels[0][i * 4 + 0] = relief.levels[0][i * 4 + 1] = 128;
+    relief.levels[0][i * 4 + 2] = joint ? 77 : 204;
+    relief.levels[0][i * 4 + 3] = 255;
+  }
+  shots::GroundSample s = shots::plain_grass();
+  s.attributes[4] = 1.0f;  // paving
+  s.attributes[5] = 1.0f;  // moss on it, so grass grows in the joints
+  flat(s);
+  // A crouching eye: pixels of a few millimetres, where the march and the blades run.
+  const FrameInput near = shots::ground_input(kSide, kSide, {0.2f, 0.35f, 0.3f}, {0.0f, 0.0f, 0.0f}, {0.5f, 0.6f, 0.3f});
+  shots::draw_ground(*r_, near);
+  const auto flat_stones = shots::read_rgba16f(*r_, r_->hdr_scene);
+  paving::set_cobble(pass().pictures, r_->device, r_->queue, colour, relief);
+  shots::draw_ground(*r_, near);
+  const auto stones = shots::read_rgba16f(*r_, r_->hdr_scene);
+  std::size_t covered = 0, changed = 0;
+  for (std::size_t i = 0; i < stones.size(); ++i) {
+    for (int k = 0; k < 3; ++k) ASSERT_TRUE(std::isfinite(stones[i][k]) && stones[i][k] >= 0.0f) << i;
+    covered += drawn(stones[i]) ? 1 : 0;
+    changed += std::abs(stones[i][1] - flat_stones[i][1]) > 0.01f ? 1 : 0;
+  }
+  EXPECT_EQ(covered, stones.size());
+  EXPECT_GT(changed, stones.size() / 10) << "the relief shows through";
   EXPECT_EQ(r_->health->gpu_errors.load(), 0u);
 }
 
