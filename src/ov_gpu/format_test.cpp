@@ -83,6 +83,59 @@ TEST(CompressedFormats, ABc1BlockUploadsAndSamplesAsItsFourColours) {
   EXPECT_THAT(gpu.errors(), IsEmpty());
 }
 
+// One ETC2 RGB8 block in the individual mode (the one it shares with ETC1): both halves base colour
+// (15, 8, 0) of 4 bits, i.e. (255, 136, 0), modifier table 0 (2 and 8); column 0's rows take the indices
+// 0 to 3, i.e. +2, +8, -2, -8, clamped to 0 .. 255.
+constexpr std::array<std::uint8_t, 8> kEtc2Block{0xff, 0x88, 0x00, 0x00, 0x00, 0x0c, 0x00, 0x0a};
+// ETC2 RGBA8: the alpha block first (base 128, multiplier 0: every texel 128), then the colour block.
+constexpr std::array<std::uint8_t, 16> kEtc2AlphaBlock{0x80, 0x00, 0, 0, 0, 0, 0, 0,
+                                                       0xff, 0x88, 0x00, 0x00, 0x00, 0x0c, 0x00, 0x0a};
+// One ASTC 4 x 4 LDR block of constant colour (the void extent): r 1, g 0x8000, b 0, a 1 as 16-bit values.
+constexpr std::array<std::uint8_t, 16> kAstcBlock{0xfc, 0xfd, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+                                                  0xff, 0xff, 0x00, 0x80, 0x00, 0x00, 0xff, 0xff};
+
+TEST(CompressedFormats, Etc2AndAstcBlocksUploadAndSampleWhereTheDeviceOffersThem) {
+  testing::Lavapipe gpu = testing::Lavapipe::open();
+  struct Case {
+    TextureFormat format;
+    std::span<const std::uint8_t> block;
+    std::array<std::array<float, 4>, 4> rows;  // 8-bit values of column 0, rows 0 to 3
+  };
+  const std::array<std::array<float, 4>, 4> etc2_rows{{{255, 138, 2, 255}, {255, 144, 8, 255}, {253, 134, 0, 255},
+                                                        {247, 128, 0, 255}}};
+  std::array<std::array<float, 4>, 4> etc2_alpha_rows = etc2_rows;
+  for (auto& row : etc2_alpha_rows) row[3] = 128;
+  const std::array<float, 4> astc{255, 127.5f, 0, 255};
+  const Case cases[] = {
+      {TextureFormat::Etc2Rgb8Unorm, kEtc2Block, etc2_rows},
+      {TextureFormat::Etc2Rgb8UnormSrgb, kEtc2Block, etc2_rows},
+      {TextureFormat::Etc2Rgba8Unorm, kEtc2AlphaBlock, etc2_alpha_rows},
+      {TextureFormat::Astc4x4Unorm, kAstcBlock, {astc, astc, astc, astc}},
+      {TextureFormat::Astc4x4UnormSrgb, kAstcBlock, {astc, astc, astc, astc}},
+  };
+  int sampled = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(format_name(c.format));
+    if (!any(gpu.device.features() & required_format_feature(c.format))) continue;
+    ++sampled;
+    const bool srgb = srgb_form(c.format) == c.format;
+    Texture texture = gpu.device.create_texture(
+        {"blocks", {4, 4, 1}, 1, 1, c.format, TextureUsage::TextureBinding | TextureUsage::CopyDst});
+    const auto bytes = static_cast<std::uint32_t>(c.block.size());
+    gpu.queue.write_texture({texture}, std::as_bytes(c.block), {0, bytes, 1}, {4, 4, 1});
+    const auto rows = sample_rows(gpu, texture);
+    for (int y = 0; y < 4; ++y) {
+      SCOPED_TRACE(y);
+      for (int k = 0; k < 4; ++k) {
+        const float v = c.rows[y][k] / 255.0f;
+        EXPECT_NEAR(rows[y][k], srgb && k < 3 ? srgb_to_linear(v) : v, 0.006f) << k;
+      }
+    }
+  }
+  EXPECT_THAT(gpu.errors(), IsEmpty());
+  if (sampled == 0) GTEST_SKIP() << "the device offers neither ETC2 nor ASTC";
+}
+
 TEST(CompressedFormats, PartialBlocksAndRenderingAreRefused) {
   testing::Lavapipe gpu = testing::Lavapipe::open();
   if (!any(gpu.device.features() & Features::TextureCompressionBc)) GTEST_SKIP() << "no texture-compression-bc";

@@ -211,6 +211,17 @@ TerrainPass build(const ov_gpu::Device& device, const ov_gpu::Queue& queue, cons
   return t;
 }
 
+ov_gpu::RenderPipeline variant_pipeline(const ov_gpu::Device& device, const TerrainPass& pass,
+                                        const ov_gpu::BindGroupLayout& view_layout,
+                                        const ov_gpu::BindGroupLayout& cliff_paint_layout, std::string_view defines) {
+  const ov_gpu::PipelineLayout layout = device.create_pipeline_layout(
+      {"terrain ground", {view_layout, pass.chunk_layout, pass.pictures.layout, cliff_paint_layout}});
+  std::vector<std::string_view> pieces = internal::terrain_pieces();
+  pieces.insert(pieces.begin(), defines);
+  const ov_gpu::ShaderModule module = device.create_shader_module("terrain.wgsl", compose_shader(pieces));
+  return ground_pipeline(device, layout, module, true, true, ov_gpu::CompareFunction::GreaterEqual);
+}
+
 void upload_chunk(TerrainPass& pass, const ov_gpu::Device& device, const ov_gpu::Queue& queue, std::uint64_t key,
                   const ChunkMesh& mesh) {
   if (mesh.vertices.size() != kChunkVertexBytes) {

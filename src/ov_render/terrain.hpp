@@ -23,6 +23,7 @@
 #include <map>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace ov_render::terrain {
@@ -112,6 +113,12 @@ ov_gpu::BindGroup ground_bind_group(const ov_gpu::Device& device, const GroundPi
 // colour on equal depth), the "terrain ground shadow" pipeline and the shared indices, in that order.
 TerrainPass build(const ov_gpu::Device& device, const ov_gpu::Queue& queue, const ov_gpu::BindGroupLayout& view_layout,
                   const ov_gpu::BindGroupLayout& shadow_view_layout, const ov_gpu::BindGroupLayout& cliff_paint_layout);
+
+// A colour-with-depth pipeline like "mirror ground" whose ground text has `defines` (lines of "#define
+// NAME") ahead of it, on the pass's layouts: for tests that compare a variant of the shader with the real one.
+ov_gpu::RenderPipeline variant_pipeline(const ov_gpu::Device& device, const TerrainPass& pass,
+                                        const ov_gpu::BindGroupLayout& view_layout,
+                                        const ov_gpu::BindGroupLayout& cliff_paint_layout, std::string_view defines);
 
 // What a chunk mesh brings: 169,000 vertex bytes, an optional own index list, and the heights.
 struct ChunkMesh {

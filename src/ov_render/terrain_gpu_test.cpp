@@ -1,10 +1,14 @@
 // The terrain pass on lavapipe: culling and draw lists, the casters of a cascade, and pictures of ground
 // chunks packed from synthetic fields (`terrain_shots.hpp`).
 #include "ov_render/mat4.hpp"
+#include "ov_render/paving.hpp"
+#include "ov_render/pictures.hpp"
 #include "ov_render/shots.hpp"
 #include "ov_render/terrain.hpp"
 #include "ov_render/terrain_shots.hpp"
 #include "ov_render/testing/offscreen.hpp"
+#include "ov_render/testing/prelude_twin.hpp"
+#include "ov_render/testing/terrain_twin.hpp"
 #include "ov_render/timing.hpp"
 #include "ov_render/world.hpp"
 
@@ -104,6 +108,111 @@ class TerrainPicture : public ::testing::Test {
   std::unique_ptr<Renderer> r_;
 };
 
+// Where the ray through the centre of pixel (x, y) meets the plane y = 0.
+testing::glsl::vec3 on_flat_ground(const View& v, float x, float y, std::uint32_t side) {
+  const float nx = (x + 0.5f) / side * 2.0f - 1.0f, ny = 1.0f - (y + 0.5f) / side * 2.0f;
+  const Vec4 a = mat4_apply(v.inv_view_proj, {nx, ny, 1.0f, 1.0f});
+  const Vec4 b = mat4_apply(v.inv_view_proj, {nx, ny, 0.5f, 1.0f});
+  const testing::glsl::vec3 near{a[0] / a[3], a[1] / a[3], a[2] / a[3]};
+  const testing::glsl::vec3 dir{b[0] / b[3] - near.x, b[1] / b[3] - near.y, b[2] / b[3] - near.z};
+  return near + dir * (-near.y / dir.y);
+}
+
+TEST_F(TerrainPicture, PlainGrassMatchesItsTwinPixelByPixel) {
+  namespace tw = testing::terrain_twin;
+  using testing::glsl::vec3;
+  flat(shots::plain_grass());
+  const View v = shots::draw_ground(*r_, input());
+  const auto pixels = shots::read_rgba16f(*r_, r_->hdr_scene);
+  ASSERT_EQ(pixels.size(), std::size_t{kSide} * kSide);
+  const auto at = [&](int x, int y) { return pixels[static_cast<std::size_t>(y) * kSide + static_cast<std::size_t>(x)]; };
+  int compared = 0, skipped_trail = 0, far_off = 0, wrong = 0;
+  for (int y = 1; y + 1 < static_cast<int>(kSide); ++y) {
+    for (int x = 1; x + 1 < static_cast<int>(kSide); ++x) {
+      bool inside = true;  // the pixel and its neighbours are ground
+      for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) inside = inside && drawn(at(x + dx, y + dy));
+      }
+      const vec3 p = on_flat_ground(v, static_cast<float>(x), static_cast<float>(y), kSide);
+      if (!inside || std::abs(p.x) > 95.0f || std::abs(p.z) > 95.0f) continue;
+      const testing::glsl::vec2 m{p.x + v.cloud_drift[0], p.z + v.cloud_drift[1]};
+      if (tw::trail_reach(m, 0.0f) > 0.075f) {  // the trail's ragged edge lays stones even on no trail
+        ++skipped_trail;
+        continue;
+      }
+      // The screen derivatives of the 2 x 2 quad, from its top left pixel.
+      const int qx = x & ~1, qy = y & ~1;
+      const vec3 q = on_flat_ground(v, static_cast<float>(qx), static_cast<float>(qy), kSide);
+      const vec3 ddx = on_flat_ground(v, static_cast<float>(qx + 1), static_cast<float>(qy), kSide) - q;
+      const vec3 ddy = on_flat_ground(v, static_cast<float>(qx), static_cast<float>(qy + 1), kSide) - q;
+      const float px = std::hypot(std::abs(ddx.x) + std::abs(ddy.x), std::abs(ddx.z) + std::abs(ddy.z));
+      // Where a pixel spans metres, the rasteriser's rounding of the sample point moves the ground
+      // coordinate by centimetres, which the finest noise of the turf turns into more than the tolerance.
+      if (px > 3.0f) {
+        ++far_off;
+        continue;
+      }
+      const float dist = testing::glsl::length(p - testing::glsl::v3(v.eye));
+      const vec3 albedo = tw::far_dry(v, tw::plain_grass_surface(v, p, px), dist);
+      const vec3 want =
+          testing::twin::world_air(v, testing::twin::shade_solid(v, {}, albedo, {0, 1, 0}, p, 1.0f, 1.0f, 1.0f), p);
+      const auto got = at(x, y);
+      ++compared;
+      const float off = std::max({std::abs(got[0] - want.x), std::abs(got[1] - want.y), std::abs(got[2] - want.z)});
+      if (off > 3e-3f && ++wrong <= 5) {
+        ADD_FAILURE() << "pixel " << x << ", " << y << ": " << got[0] << " " << got[1] << " " << got[2] << " against "
+                      << want.x << " " << want.y << " " << want.z;
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_GT(compared, 4000);
+  EXPECT_LT(skipped_trail + far_off, compared / 2);
+  EXPECT_EQ(r_->health->gpu_errors.load(), 0u);
+}
+
+TEST_F(TerrainPicture, WhereAGateEdgeCrossesAQuadItsTakenSideIsTheAllTakenPicture) {
+  // A trail worn to 0.1: its ragged edge (noise at 1.4 and 4.3 a metre) shuts the trail's gate on part of the
+  // ground, crossing 2 x 2 quads all over the picture.
+  shots::GroundSample s = shots::plain_grass();
+  s.attributes[19] = 0.1f;
+  flat(s);
+  const ov_gpu::RenderPipeline all_taken = variant_pipeline(r_->device, pass(), r_->frame_view_layout,
+                                                            r_->world.passes().cliffs.layout, "#define OV_GATES_TAKEN\n");
+  const View v = shots::draw_ground(*r_, input(), true);
+  const auto gated = shots::read_rgba16f(*r_, r_->hdr_scene);
+  shots::draw_ground(*r_, input(), true, &all_taken);
+  const auto taken = shots::read_rgba16f(*r_, r_->hdr_scene);
+  ASSERT_EQ(gated.size(), taken.size());
+  const float trail = 26.0f / 255.0f;  // 0.1 as packed
+  // 1 taken, 0 shut, -1 too near the edge to tell (or no ground), per pixel.
+  std::vector<int> state(gated.size(), -1);
+  for (std::uint32_t y = 0; y < kSide; ++y) {
+    for (std::uint32_t x = 0; x < kSide; ++x) {
+      if (!drawn(gated[y * kSide + x])) continue;
+      const testing::glsl::vec3 p = on_flat_ground(v, static_cast<float>(x), static_cast<float>(y), kSide);
+      const float reach = testing::terrain_twin::trail_reach({p.x + v.cloud_drift[0], p.z + v.cloud_drift[1]}, trail);
+      state[y * kSide + x] = reach > 0.085f ? 1 : reach < 0.075f ? 0 : -1;
+    }
+  }
+  int compared = 0, in_split_quads = 0;
+  for (std::uint32_t y = 0; y < kSide; ++y) {
+    for (std::uint32_t x = 0; x < kSide; ++x) {
+      const std::size_t i = y * kSide + x;
+      if (state[i] != 1) continue;
+      const std::uint32_t qx = x & ~1u, qy = y & ~1u;
+      bool split = false;
+      for (std::uint32_t k = 0; k < 4; ++k) split = split || state[(qy + k / 2) * kSide + qx + k % 2] == 0;
+      in_split_quads += split ? 1 : 0;
+      ++compared;
+      for (int c = 0; c < 3; ++c) ASSERT_NEAR(gated[i][c], taken[i][c], 1e-3f) << x << ", " << y << (split ? " (split quad)" : "");
+    }
+  }
+  EXPECT_GT(compared, 500);
+  EXPECT_GT(in_split_quads, 50) << "the gate's edge crosses quads";
+  EXPECT_EQ(r_->health->gpu_errors.load(), 0u);
+}
+
 TEST_F(TerrainPicture, DepthGroundAndGroundCoverExactlyTheOnePassPixels) {
   shots::GroundSample s = shots::plain_grass();
   s.attributes[18] = 0.5f;  // some earth, so that colours vary
@@ -157,6 +266,53 @@ TEST_F(TerrainPicture, EveryBandMovesTheMeanColourOffPlainGrass) {
     EXPECT_GE(moved, 0.02) << m[0] << " " << m[1] << " " << m[2] << " against " << grass[0] << " " << grass[1] << " "
                            << grass[2];
   }
+  EXPECT_EQ(r_->health->gpu_errors.load(), 0u);
+}
+
+TEST_F(TerrainPicture, AGlacierMarkBreaksSnowySlopesIntoIceFallsAndCrevasses) {
+  shots::GroundSample snow = shots::plain_grass();
+  snow.attributes[15] = 3.6f;  // snow by its tint on bare ground
+  snow.attributes[18] = 1.0f;
+  flat(snow, 0.3f);
+  const auto plain = mean(draw());
+  snow.attributes[7] = 3.6f;  // mark 3.6: glacier
+  flat(snow, 0.3f);
+  const auto glacier = mean(draw());
+  // The crevasses' deep blue and the ice darken the slope, most in red.
+  EXPECT_GT(plain[0] - glacier[0], 0.02) << plain[0] << " against " << glacier[0];
+  EXPECT_LT(glacier[0], glacier[2]);
+  EXPECT_EQ(r_->health->gpu_errors.load(), 0u);
+}
+
+TEST_F(TerrainPicture, NearPavingMarchesRealReliefAndStaysFinite) {
+  // Stones 8 texels across with 1-texel joints (height 0.3 against 0.8 on the stones), grey.
+  PictureLevels relief{{std::vector<std::uint8_t>(64 * 64 * 4)}, 64, 64, 0, PictureKind::Rgba8};
+  PictureLevels colour{{std::vector<std::uint8_t>(64 * 64 * 4, 128)}, 64, 64, 1, PictureKind::Rgba8};
+  for (std::uint32_t i = 0; i < 64 * 64; ++i) {
+    const bool joint = (i % 64) % 8 == 0 || (i / 64) % 8 == 0;
+    relief.levels[0][i * 4 + 0] = relief.levels[0][i * 4 + 1] = 128;
+    relief.levels[0][i * 4 + 2] = joint ? 77 : 204;
+    relief.levels[0][i * 4 + 3] = 255;
+  }
+  shots::GroundSample s = shots::plain_grass();
+  s.attributes[4] = 1.0f;  // paving
+  s.attributes[5] = 1.0f;  // moss on it, so grass grows in the joints
+  flat(s);
+  // A crouching eye: pixels of a few millimetres, where the march and the blades run.
+  const FrameInput near = shots::ground_input(kSide, kSide, {0.2f, 0.35f, 0.3f}, {0.0f, 0.0f, 0.0f}, {0.5f, 0.6f, 0.3f});
+  shots::draw_ground(*r_, near);
+  const auto flat_stones = shots::read_rgba16f(*r_, r_->hdr_scene);
+  paving::set_cobble(pass().pictures, r_->device, r_->queue, colour, relief);
+  shots::draw_ground(*r_, near);
+  const auto stones = shots::read_rgba16f(*r_, r_->hdr_scene);
+  std::size_t covered = 0, changed = 0;
+  for (std::size_t i = 0; i < stones.size(); ++i) {
+    for (int k = 0; k < 3; ++k) ASSERT_TRUE(std::isfinite(stones[i][k]) && stones[i][k] >= 0.0f) << i;
+    covered += drawn(stones[i]) ? 1 : 0;
+    changed += std::abs(stones[i][1] - flat_stones[i][1]) > 0.01f ? 1 : 0;
+  }
+  EXPECT_EQ(covered, stones.size());
+  EXPECT_GT(changed, stones.size() / 10) << "the relief shows through";
   EXPECT_EQ(r_->health->gpu_errors.load(), 0u);
 }
 

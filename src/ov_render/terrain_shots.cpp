@@ -99,7 +99,7 @@ FrameInput ground_input(std::uint32_t width, std::uint32_t height, Vec3 eye, Vec
   return in;
 }
 
-void draw_ground(Renderer& renderer, const FrameInput& input, bool single_pass) {
+View draw_ground(Renderer& renderer, const FrameInput& input, bool single_pass, const ov_gpu::RenderPipeline* pipeline) {
   ensure_world(renderer);
   const View main = write_frame_views(renderer, input, nullptr);
   world::WorldPasses& w = renderer.world.passes();
@@ -108,7 +108,8 @@ void draw_ground(Renderer& renderer, const FrameInput& input, bool single_pass) 
   if (single_pass) {
     ov_gpu::RenderPass pass = begin_scene_pass(renderer, "mirror ground", encoder, renderer.hdr_scene_view,
                                                {.clear = true, .clear_color = {0, 0, 0, 0}});
-    terrain::draw_chunks(pass, w.terrain, w.terrain.colour_with_depth, w.terrain.main_visible, w.cliffs.group);
+    terrain::draw_chunks(pass, w.terrain, pipeline != nullptr ? *pipeline : w.terrain.colour_with_depth,
+                         w.terrain.main_visible, w.cliffs.group);
     pass.end();
   } else {
     record_depth_ground(renderer, encoder);
@@ -116,6 +117,7 @@ void draw_ground(Renderer& renderer, const FrameInput& input, bool single_pass) 
   }
   renderer.queue.submit({encoder.finish()});
   renderer.device.poll(ov_gpu::PollType::Wait);
+  return main;
 }
 
 void draw_terrain_scene(Renderer& renderer) {
@@ -141,9 +143,10 @@ void draw_terrain_scene(Renderer& renderer) {
         case 8: a[14] = 1.0f; a[15] = 3.6f; a[16] = 1.0f; a[18] = 1.0f; break;  // snow by tint
       }
     }
-    if (s.height > 30.0f) {  // the snowy top
+    if (s.height > 30.0f) {  // the snowy top, a glacier on its slopes
       s.attributes[15] = 3.6f;
       s.attributes[18] = 1.0f;
+      s.attributes[7] = 3.6f;  // mark 3.6: glacier
     }
     return s;
   };

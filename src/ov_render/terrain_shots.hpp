@@ -38,10 +38,12 @@ void add_ground(Renderer& renderer, float x0, float z0, int chunks_x, int chunks
 FrameInput ground_input(std::uint32_t width, std::uint32_t height, Vec3 eye, Vec3 target, Vec3 sun_dir = {0, 1, 0});
 
 // Writes the views, culls the chunks and records the ground into "hdr scene" (cleared to transparent black
-// first); `single_pass` draws with the colour-with-depth pipeline in one pass instead. Waits for the GPU.
-void draw_ground(Renderer& renderer, const FrameInput& input, bool single_pass = false);
+// first); `single_pass` draws with the colour-with-depth pipeline (or `pipeline` when given) in one pass
+// instead. Waits for the GPU and gives the main view it wrote.
+View draw_ground(Renderer& renderer, const FrameInput& input, bool single_pass = false,
+                 const ov_gpu::RenderPipeline* pipeline = nullptr);
 
-// The scene "terrain": a hill of 3 × 3 chunks with every weight band in its own sector, snow on top.
+// The scene "terrain": a hill of 3 × 3 chunks with every weight band in its own sector, a glacier on top.
 void draw_terrain_scene(Renderer& renderer);
 
 }  // namespace ov_render::shots

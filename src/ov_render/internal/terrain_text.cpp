@@ -94,6 +94,8 @@ const float ROCKY_ON_STEEP = 0.8;
 const float LAYER_DETAIL = 0.7;
 const float LAYER_MEAN_LOD = 7.0;
 const float COBBLE_TILE = 3.3;
+const float POM_DEPTH = 0.03;
+const float POM_MAX_LEAN = 6.0;
 const vec3 PAVE_STONES[6] = vec3[](vec3(1.0, 1.0, 1.0), vec3(0.9764, 0.7826, 0.5257), vec3(0.7176, 0.7558, 0.8650),
                                    vec3(1.0485, 1.0039, 0.7781), vec3(0.8009, 0.6015, 0.4507), vec3(0.5719, 0.5866, 0.5946));
 const vec3 SOWN_FAR[8] = vec3[](vec3(0.42, 0.31, 0.08), vec3(0.35, 0.34, 0.11), vec3(0.37, 0.32, 0.14),
@@ -104,6 +106,15 @@ const vec2 SOWN_RUNS[4] = vec2[](vec2(0.98, 0.199), vec2(-0.199, 0.98), vec2(0.8
 const float MOSS_TILE = 3.0;
 const float MOSS_DEPTH = 0.07;
 const float MOSS_MEAN_H = 0.62;
+const int MOSS_STEPS = 8;
+const vec2 MOSS_FOOT = vec2(0.007, 0.014);
+const vec2 MOSS_REACH = vec2(7.0, 10.0);
+const float MOSS_MAX_LEAN = 4.0;
+const float MOSS_FINE_TILE = 0.35;
+const float MOSS_FINE_DEPTH = 0.01;
+const float MOUND_TILE = 11.0;
+const float MOUND_DEPTH = 0.24;
+const float MOSS_LEAN_GAIN = 1.6;
 const int MAT_LAYER[4] = int[](L_JUNIPER, L_CAMPION, L_LICHEN, L_SPHAGNUM);
 const float MAT_TILE[4] = float[](1.5, 1.3, 1.1, 2.4);
 const float MAT_DEPTH[4] = float[](0.06, 0.05, 0.03, 0.06);
@@ -120,6 +131,7 @@ const float ROAD_SHARE[3] = float[](0.5, 0.42, 0.34);
 const float ROAD_KEEP[3] = float[](0.35, 0.45, 0.55);
 
 // Per-fragment state, set by fs_main before any call.
+vec3 gb_world; vec3 gb_n;  // the fragment's world position and geometric normal
 vec2 gb_m; vec2 gb_dx; vec2 gb_dy; vec2 gb_gx; vec2 gb_gy;
 vec2 gb_px;  // fwidth(gb_m), taken once in uniform control flow
 vec2 gb_tilt; float gb_snowy; float gb_sun_vis;
@@ -127,6 +139,14 @@ vec2 gb_moss_tilt; float gb_moss_shade;
 int mm_layer; float mm_tile; float mm_depth; float mm_mean;
 float open_moss_h; float low_mat_h; vec2 road_tilt; float road_shade; float road_h;
 
+// Weight gates. A gated step runs for the whole 2 x 2 quad with its gate folded into its weight, so the
+// screen derivatives it takes stay defined where a gate's edge crosses a quad. A text defining
+// OV_GATES_TAKEN takes the trail's and bare earth's gates everywhere (the pictures' test of that edge).
+#ifdef OV_GATES_TAKEN
+float weight_gate(float edge, float x) { return 1.0; }
+#else
+float weight_gate(float edge, float x) { return step(edge, x); }
+#endif
 float luma(vec3 c) { return dot(c, vec3(0.2126, 0.7152, 0.0722)); }
 float luma601(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
 vec2 gb_turn(vec2 v) { return vec2(0.7986 * v.x + 0.6018 * v.y, -0.6018 * v.x + 0.7986 * v.y) / 1.13; }
@@ -207,10 +227,10 @@ vec3 far_turf(vec2 m, vec3 turf) {
   return mix(c, bloom * turf.g, 0.8 * speck + 0.5 * speck_mean);
 }
 
-// Relief of the current material. The parallax march of near moss, mats and stones is not run: the relief
-// record is the flat one a pixel beyond the march's reach gets (at the ground point, no tilt, full sun).
-struct Relief { vec2 at; vec2 tilt; float sun; float fine; float mound_h; float mound; };
-Relief flat_relief() { return Relief(gb_m, vec2(0.0), 1.0, mm_mean, 0.0, 0.0); }
+vec2 shortened(vec2 v, float most) {
+  float l = length(v);
+  return l > most ? v * (most / l) : v;
+}
 float moss_pick(vec2 p) { return 0.75 * gnoise(0.21 * p + 14.26) + 0.25 * gnoise(0.83 * p + 6.2) - 0.5; }
 vec4 moss_layer_at(vec2 p) {
   vec2 a = p / mm_tile;
@@ -220,6 +240,99 @@ vec4 moss_layer_at(vec2 p) {
   float x = 3.0 * moss_pick(p) + 0.8 * (cb.a - ca.a);
   float w = fwidth(x) + 0.08;
   return mix(ca, cb, smoothstep(-w, w, x));
+}
+// Relief of the current material (its layer's alpha a height field): where the eye sees it through a
+// parallax march, the tilt and the self-shadow. Only near the eye and for small pixels; elsewhere the flat
+// record (the ground point, no tilt, full sun). The loops take no screen derivatives.
+struct Relief { vec2 at; vec2 tilt; float sun; float fine; float mound_h; float mound; };
+float layer_alpha(vec2 uv, vec2 gx, vec2 gy) { return layer_at(mm_layer, uv, gx, gy).a; }
+float cushion_height(vec2 p, float pick) {
+  vec2 gx = gb_gx / mm_tile, gy = gb_gy / mm_tile;
+  float x = 3.0 * pick;
+  if (x < -0.9) return layer_alpha(p / mm_tile, gx, gy);
+  float hb = layer_alpha(gb_turn(p) / mm_tile + vec2(0.37, 0.71), gb_turn(gb_gx) / mm_tile, gb_turn(gb_gy) / mm_tile);
+  if (x > 0.9) return hb;
+  float ha = layer_alpha(p / mm_tile, gx, gy);
+  return mix(ha, hb, smoothstep(-0.1, 0.1, x + 0.8 * (hb - ha)));
+}
+vec2 mound_turn(vec2 v) { return vec2(0.83 * v.x + 0.56 * v.y, -0.56 * v.x + 0.83 * v.y); }
+float mound_height(vec2 p) {
+  float a = layer_alpha(mound_turn(p) / MOUND_TILE + vec2(0.23, 0.47), mound_turn(gb_gx) * 4.0 / MOUND_TILE,
+                        mound_turn(gb_gy) * 4.0 / MOUND_TILE);
+  return smoothstep(0.3, 0.9, a);
+}
+vec2 fine_turn(vec2 v) { return vec2(0.28 * v.x + 0.96 * v.y, -0.96 * v.x + 0.28 * v.y); }
+float moss_fine(vec2 p) {
+  return layer_alpha(fine_turn(p) / MOSS_FINE_TILE + vec2(0.61, 0.13), fine_turn(gb_gx) / MOSS_FINE_TILE,
+                     fine_turn(gb_gy) / MOSS_FINE_TILE);
+}
+float moss_height(vec2 p, float pick, float mound) {
+  float c = cushion_height(p, pick);
+  if (mound <= 0.001) return c;
+  return (mm_depth * c + MOUND_DEPTH * mound * mound_height(p)) / (mm_depth + MOUND_DEPTH * mound);
+}
+// The first meeting of the ray from gb_m to gb_m + step_ with the relief, 0 to 1 (1 without a hit): n
+// linear steps, then two secant refinements and a last secant step.
+float moss_march(vec2 step_, int n, float pick, float mound) {
+  float f_prev = 1.0 - moss_height(gb_m, pick, mound);
+  if (f_prev <= 0.0) return 0.0;
+  float t_prev = 0.0, t_cur = 1.0, f_cur = 0.0;
+  bool hit = false;
+  float dt = 1.0 / float(n);
+  for (int i = 1; i <= 2 * MOSS_STEPS; ++i) {
+    if (i > n) break;
+    float tt = float(i) * dt;
+    float f = 1.0 - moss_height(gb_m + step_ * tt, pick, mound) - tt;
+    if (f <= 0.0) { hit = true; t_cur = tt; f_cur = f; break; }
+    t_prev = tt; f_prev = f;
+  }
+  if (!hit) return 1.0;
+  for (int k = 0; k < 2; ++k) {
+    float t = t_prev + (t_cur - t_prev) * f_prev / max(f_prev - f_cur, 1e-5);
+    float f = 1.0 - moss_height(gb_m + step_ * t, pick, mound) - t;
+    if (f <= 0.0) { t_cur = t; f_cur = f; } else { t_prev = t; f_prev = f; }
+  }
+  return t_prev + (t_cur - t_prev) * f_prev / max(f_prev - f_cur, 1e-5);
+}
+Relief moss_relief(float share, float mound) {
+  Relief r = Relief(gb_m, vec2(0.0), 1.0, mm_mean, 0.0, mound);
+  vec3 to_eye = view.eye.xyz - gb_world;
+  float dist = max(length(to_eye), 1e-4);
+  float foot = sqrt(length(gb_dx) * length(gb_dy)) / (1.0 + 0.5 * mound);
+  float k = share * (1.0 - smoothstep(MOSS_FOOT.x, MOSS_FOOT.y, foot)) * (1.0 - smoothstep(MOSS_REACH.x, MOSS_REACH.y, dist));
+  if (k <= 0.002) {
+    if (mound > 0.001) r.mound_h = mound_height(gb_m);
+    return r;
+  }
+  float depth = (mm_depth + MOUND_DEPTH * mound) * k;
+  vec3 v = to_eye / dist;
+  float nv = max(dot(gb_n, v), 0.12);
+  vec2 step_ = shortened(-(v - dot(v, gb_n) * gb_n).xz / nv, MOSS_MAX_LEAN) * depth;
+  float pick = moss_pick(gb_m);
+  int n = int(mix(float(MOSS_STEPS) * (1.0 + 0.75 * mound), 4.0, nv));
+  float t_hit = moss_march(step_, n, pick, mound);
+  vec2 at = gb_m + step_ * t_hit;
+  float e = 0.015;
+  float h0 = 1.0 - t_hit;
+  float hx = moss_height(at + vec2(e, 0.0), pick, mound), hz = moss_height(at + vec2(0.0, e), pick, mound);
+  r.fine = moss_fine(at);
+  if (mound > 0.001) r.mound_h = mound_height(at);
+  float fx = moss_fine(at + vec2(0.004, 0.0)), fz = moss_fine(at + vec2(0.0, 0.004));
+  r.tilt = shortened(-vec2(hx - h0, hz - h0) / e * depth * MOSS_LEAN_GAIN -
+                         vec2(fx - r.fine, fz - r.fine) / 0.004 * MOSS_FINE_DEPTH * k, 1.5);
+  r.at = at;
+  vec3 l = view.sun_dir.xyz;
+  float nl = dot(gb_n, l);
+  if (l.y > 0.02 && nl > 0.05 && t_hit > 0.04) {
+    vec2 sun_lean = shortened((l - nl * gb_n).xz / max(nl, 0.15), MOSS_MAX_LEAN);
+    float occ = 0.0;
+    for (int i = 1; i <= 3; ++i) {
+      float tt = t_hit * (1.0 - float(i) / 4.0);
+      occ = max(occ, -((1.0 - moss_height(at + sun_lean * depth * (t_hit - tt), pick, mound)) - tt));
+    }
+    r.sun = 1.0 - 0.8 * smoothstep(0.0, 0.15, occ) * smoothstep(0.05, 0.2, nl) * k;
+  }
+  return r;
 }
 vec3 moss_tone(vec4 m, Relief r) {
   float h = m.a - mm_mean;
@@ -245,19 +358,21 @@ float mat_fine_light(vec2 p) {
   return clamp(luma(f) / max(luma(mean), 0.001), 0.45, 1.7);
 }
 struct Hit { vec3 col; float h; float k; vec2 tilt; float shade; };
-Hit mat_hit(float edge, float hh) {
-  Relief r = flat_relief();
+// `on` 0 where the caller's gate is not taken: no relief is marched for it.
+Hit mat_hit(float edge, float hh, float on) {
+  Relief r = moss_relief(smoothstep(-0.2, 0.2, edge) * on, 0.0);
   vec4 mo = moss_layer_at(r.at);
   float w = 0.75 * fwidth(edge) + MAT_EDGE;
   float k = smoothstep(-w, w, edge + MAT_EDGE_BY_H * (mo.a - hh));
   vec3 col = moss_tone(mo, r) * mix(1.0, mat_fine_light(r.at), MAT_FINE_GAIN);
   return Hit(col, mo.a, k, r.tilt, 1.0 - r.sun);
 }
-vec4 open_moss(vec3 gcol, float gh, vec2 moss, float canopy) {
+vec4 open_moss(vec3 gcol, float gh, vec2 moss, float canopy, float on) {
   float fu = clamp((0.62 * gnoise(0.32 * gb_m + 11.3) + 0.38 * gnoise(1.15 * gb_m + 4.7) - 0.5) * 2.4 + 0.5, 0.0, 1.0);
   float ws = 0.75 * fwidth(fu) + 0.012;
   float edge = moss.x - fu;
-  Relief r = flat_relief();
+  float mound = clamp(moss.y, 0.0, 1.0) * smoothstep(0.02, 0.3, edge);
+  Relief r = moss_relief(smoothstep(-0.08, 0.12, edge) * on, mound);
   vec4 mo = moss_layer_at(r.at);
   float k = smoothstep(-ws, ws, edge + 0.08 * (mo.a - gh)) * step(-0.2, edge);
   open_moss_h = mo.a;
@@ -272,8 +387,9 @@ vec4 low_mats(vec3 gcol, float gh, vec4 mats) {
   for (int i = 0; i < 4; ++i) {
     float edge = mat_edge(mats[i], MAT_PATCH[i], float(i));
     mm_layer = MAT_LAYER[i]; mm_tile = MAT_TILE[i]; mm_depth = MAT_DEPTH[i];
-    Hit hit = mat_hit(edge, h);
-    float k = hit.k * step(0.005, mats[i]) * step(-0.35, edge);
+    float on = step(0.005, mats[i]) * step(-0.35, edge);
+    Hit hit = mat_hit(edge, h, on);
+    float k = hit.k * on;
     col = mix(col, hit.col, k);
     h = mix(h, hit.h, k);
     gb_moss_tilt = mix(gb_moss_tilt, hit.tilt, k);
@@ -328,12 +444,13 @@ vec4 road_ground(vec3 earth, float eh, float trail_in) {
   for (int i = 0; i < 3; ++i) {
     float edge = mat_edge(ROAD_SHARE[i] * along, ROAD_PATCH[i], 4.0 + float(i));
     mm_layer = ROAD_LAYER[i]; mm_tile = ROAD_TILE[i]; mm_depth = ROAD_DEPTH[i];
-    Hit h = mat_hit(edge, road_h);
+    float on = step(-0.35, edge) * weight_gate(0.08, trail_in);
+    Hit h = mat_hit(edge, road_h, on);
     float ml = luma(h.col);
     float mean = luma(layer_lod(mm_layer, vec2(0.5), 9.0).rgb);
     float lit = ml * sqrt(el / max(mean, 0.001));
     vec3 c = mix(lit * hue, h.col * lit / max(ml, 0.001), ROAD_KEEP[i]);
-    float k = h.k * step(-0.35, edge) * step(1e-6, along);
+    float k = h.k * on;
     col = mix(col, c, k);
     road_h = mix(road_h, h.h, k);
     road_tilt = mix(road_tilt, h.tilt, k);
@@ -361,8 +478,72 @@ float cobble_height(vec2 p, float pick, float pw) {
   float hb = textureLod(sampler2D(cobble_relief, gsamp), ub, 0.0).b;
   return mix(ha, hb, smoothstep(-pw, pw, 2.5 * pick + 2.5 * (hb - ha)));
 }
-// Paving without its parallax march and joint grass: the stones, joints, tone, moss and edge.
-vec3 paving(vec3 surface, vec4 cobble, vec3 tint) {
+// Where the view ray, entering the stones' relief at gb_m and leaving it at gb_m + step, first meets it: 0 to
+// 1 along the ray, 1 without a hit. Linear steps, then three secant refinements and a last secant step.
+float cobble_march(vec2 step_, int n, float pick, float pw) {
+  float f_prev = 1.0 - cobble_height(gb_m, pick, pw);
+  if (f_prev <= 0.0) return 0.0;
+  float t_prev = 0.0, t_cur = 1.0, f_cur = 0.0;
+  bool hit = false;
+  for (int i = 1; i <= 24; ++i) {
+    if (i > n) break;
+    float tt = float(i) / float(n);
+    float f = 1.0 - cobble_height(gb_m + step_ * tt, pick, pw) - tt;
+    if (f <= 0.0) { hit = true; t_cur = tt; f_cur = f; break; }
+    t_prev = tt; f_prev = f;
+  }
+  if (!hit) return 1.0;
+  for (int k = 0; k < 3; ++k) {
+    float t = t_prev + (t_cur - t_prev) * f_prev / max(f_prev - f_cur, 1e-5);
+    float f = 1.0 - cobble_height(gb_m + step_ * t, pick, pw) - t;
+    if (f <= 0.0) { t_cur = t; f_cur = f; } else { t_prev = t; f_prev = f; }
+  }
+  return t_prev + (t_cur - t_prev) * f_prev / max(f_prev - f_cur, 1e-5);
+}
+// Grass blades growing in the joints, near the eye only: rgb their colour, a their cover. Cells of 11 cm
+// around cm each root a tuft of six bent blades unless the root sits on a stone's top.
+vec4 joint_blades(vec2 cm, vec3 world, float grow, float near_b, float pick, float pw) {
+  vec3 b_v = normalize(world - view.eye.xyz);
+  vec2 fwd = length(b_v.xz) < 0.001 ? vec2(0.0, 1.0) : normalize(b_v.xz);
+  float lift = 1.0 - smoothstep(0.45, 0.95, -b_v.y);
+  float px_m = max(max(length(gb_dx), length(gb_dy)), 1e-6);
+  vec2 base = floor(cm / 0.11);
+  vec3 colour = vec3(0.0);
+  float coverage = 0.0;
+  for (int j = -1; j <= 1; ++j) {
+    for (int i = -1; i <= 1; ++i) {
+      vec2 c = base + vec2(float(i), float(j));
+      if (lhash(c + 301.7) > 1.2 * grow) continue;
+      vec2 root = (c + 0.15 + 0.7 * vec2(lhash(c + 303.1), lhash(c + 305.9))) * 0.11;
+      vec2 rel = cm - root;
+      if (dot(rel, rel) > 0.03 || cobble_height(root, pick, pw) > 0.5) continue;
+      float size = (0.45 + 0.55 * lhash(c + 307.3)) * (0.7 + 0.5 * grow);
+      for (int b = 0; b < 6; ++b) {
+        float fb = float(b);
+        float a = 6.2832 * lhash(c + 13.7 * fb + 311.1);
+        vec2 d = normalize(mix(vec2(cos(a), sin(a)), fwd, 0.7 * lift) + 1e-4);
+        vec2 side = vec2(-d.y, d.x);
+        float l = (0.04 + 0.07 * lhash(c + 7.1 * fb + 313.3)) * size * (1.0 + 0.5 * lift);
+        float bend = 0.5 * (lhash(c + 3.9 * fb + 317.9) - 0.5);
+        float tt = clamp(dot(rel, d) / l, 0.0, 1.0);
+        float dist = length(rel - d * l * tt - side * bend * l * tt * tt);
+        float width = 0.0075 * (1.0 - 0.8 * tt) * (0.7 + 0.5 * size);
+        float cov = 1.0 - smoothstep(width - 0.5 * px_m, width + 0.5 * px_m, dist);
+        if (cov > 0.01) {
+          vec3 bc = mix(GROWTH_DARK, GROWTH_BODY, smoothstep(0.0, 0.45, tt));
+          bc = mix(bc, GROWTH_TIP, smoothstep(0.45, 1.0, tt)) * (0.85 + 0.3 * lhash(c + 5.3 * fb + 319.1));
+          colour = mix(colour, bc, cov * (coverage > 0.0 ? 0.6 : 1.0));
+          coverage = max(coverage, cov);
+        }
+      }
+    }
+  }
+  return vec4(colour, coverage * near_b);
+}
+// Paving: the stones seen through their relief (a parallax march near the eye, with the sun's self-shadow),
+// joints, tone, moss, grass in the joints and the paving's edge along the stones' outlines. Runs for every
+// pixel, its share folded into the edge; the loops take no screen derivatives.
+vec3 paving(vec3 surface, vec4 cobble, vec3 tint, vec3 world, vec3 n_geo) {
   float pave = clamp(cobble.x, 0.0, 1.0);
   float wear = clamp(cobble.x - 1.0, 0.0, 1.0);
   float c_moss = clamp(cobble.y, 0.0, 1.0);
@@ -374,7 +555,31 @@ vec3 paving(vec3 surface, vec4 cobble, vec3 tint) {
   float c_far = smoothstep(0.8, 3.5, foot);
   float pick = 0.75 * gnoise(0.12 * gb_m + 33.1) + 0.25 * gnoise(0.45 * gb_m + 8.3) - 0.5;
   float pw = 0.04 + 0.4 * c_far;
-  vec2 cm = gb_m;
+  float gate = step(0.02, cobble.x);
+  vec3 to_eye = view.eye.xyz - world;
+  float dist = max(length(to_eye), 1e-4);
+  float pom_d = POM_DEPTH * (1.0 - smoothstep(18.0, 28.0, dist)) * smoothstep(0.62, 0.95, pave) * (1.0 - c_far) * gate;
+  vec2 offset = vec2(0.0);
+  float sun_vis = gb_sun_vis;
+  if (pom_d > 1e-4) {
+    vec3 v = to_eye / dist;
+    float nv = max(dot(n_geo, v), 0.15);
+    vec2 step_ = shortened(-(v - dot(v, n_geo) * n_geo).xz / nv, POM_MAX_LEAN) * pom_d;
+    float t_hit = cobble_march(step_, int(mix(24.0, 12.0, nv)), pick, pw);
+    offset = step_ * t_hit;
+    vec3 l = view.sun_dir.xyz;
+    float nl = dot(n_geo, l);
+    if (l.y > 0.02 && nl > 0.05 && t_hit > 0.02) {
+      vec2 sun_lean = shortened((l - nl * n_geo).xz / max(nl, 0.12), POM_MAX_LEAN);
+      float occ = 0.0;
+      for (int i = 1; i <= 8; ++i) {
+        float tt = t_hit * (1.0 - float(i) / 9.0);
+        occ = max(occ, -((1.0 - cobble_height(gb_m + offset + sun_lean * pom_d * (t_hit - tt), pick, pw)) - tt));
+      }
+      sun_vis = 1.0 - 0.85 * smoothstep(0.0, 0.12, occ) * smoothstep(0.05, 0.2, nl) * smoothstep(0.02, 0.1, l.y);
+    }
+  }
+  vec2 cm = gb_m + offset;
   vec2 ua = cm / t * flip;
   vec2 ub = (ct_rot(cm) / (1.09 * t) + vec2(0.31, 0.57)) * flip;
   vec3 col_a = textureGrad(sampler2D(cobble_color, gsamp), ua, dxa, dya).rgb;
@@ -413,17 +618,31 @@ vec3 paving(vec3 surface, vec4 cobble, vec3 tint) {
   joint_col = mix(joint_col, 0.62 * stone, 0.55 * wear);
   stone = mix(stone, green * (0.9 + 0.2 * tn), smoothstep(0.62, 0.9, mossy) * (1.0 - smoothstep(0.42, 0.62, h)) * (1.0 - c_far));
   vec3 cob = mix(stone, joint_col, joint);
+  float near_b = (1.0 - smoothstep(0.5, 1.6, foot)) * gate;
+  float coverage = 0.0;
+  if (near_b > 0.0 && grow > 0.05) {
+    vec4 blades = joint_blades(cm, world, grow, near_b, pick, pw);
+    coverage = blades.a;
+    cob = mix(cob, blades.rgb, coverage);
+  }
   float en = 0.6 * gnoise(1.3 * cm + 71.0) + 0.4 * gnoise(4.1 * cm + 5.0);
   float ex = pave + 0.7 * (h - 0.45) + 0.45 * (en - 0.5);
   float ew = 0.03 + 0.15 * c_far;
-  float on = smoothstep(0.62 - ew, 0.62 + ew, ex) * step(0.02, cobble.x);
+  float on = smoothstep(0.62 - ew, 0.62 + ew, ex) * gate;
   cob /= max(tint, vec3(0.05));
-  gb_tilt = mix(gb_tilt, 1.1 * lean_n * (1.0 - 0.45 * wear) * (1.0 - c_far), on);
+  gb_sun_vis = mix(gb_sun_vis, mix(1.0, mix(sun_vis, 1.0, coverage), on), gate);
+  gb_tilt = mix(gb_tilt, 1.1 * lean_n * (1.0 - 0.45 * wear) * (1.0 - c_far) * (1.0 - coverage), on);
   return mix(surface, cob, on);
 }
 
 float d_drift(vec2 p) { return 0.65 * gnoise(0.09 * p + 3.1) + 0.35 * gnoise(0.31 * p + 8.7); }
-// Snow and ice without the glaciers' crevasses and dirt bands.
+// The ripple height of the two snow samples at ua and ub, with their gradients.
+float snow_rip(vec2 ua, vec2 ub, vec4 ga, vec4 gb) {
+  return 0.6 * textureGrad(sampler2D(snow_tex, gsamp), ua, ga.xy, ga.zw).a +
+         0.4 * textureGrad(sampler2D(snow_tex, gsamp), ub, gb.xy, gb.zw).a;
+}
+// Snow and ice, with the glaciers' ice falls, crevasses and dirt bands. Runs for every pixel (its share
+// folded into `snowy`), so the crevasses' screen widths are taken in uniform control flow.
 vec3 snow_ice(vec3 surface, vec3 tint, float bare, float mark, vec3 world, vec3 n_geo, float rock_face) {
   float snowy = smoothstep(2.2, 3.4, tint.g) * clamp(bare, 0.0, 1.0);
   float rag = 0.9 * (gnoise(0.4 * gb_m + 47.3) - 0.5) + 0.45 * (gnoise(1.7 * gb_m + 2.9) - 0.5);
@@ -436,11 +655,17 @@ vec3 snow_ice(vec3 surface, vec3 tint, float bare, float mark, vec3 world, vec3 
   float s_flat = smoothstep(0.6, 0.88, n_geo.y);
   float d0 = d_drift(gb_m);
   vec2 tilt = -vec2(d_drift(gb_m + vec2(0.5, 0.0)) - d0, d_drift(gb_m + vec2(0.0, 0.5)) - d0) / 0.5 * 1.4;
-  vec2 ua = gb_m / 5.0 * vec2(1.0, -1.0);
-  vec2 ub = (gb_turn(gb_m) / 11.0 + vec2(0.3, 0.6)) * vec2(1.0, -1.0);
-  vec4 t_a = textureGrad(sampler2D(snow_tex, gsamp), ua, gb_gx / 5.0, gb_gy / 5.0);
-  vec4 t_b = textureGrad(sampler2D(snow_tex, gsamp), ub, gb_turn(gb_gx) / 11.0, gb_turn(gb_gy) / 11.0);
+  vec2 flip = vec2(1.0, -1.0);
+  vec2 ua = gb_m / 5.0 * flip;
+  vec2 ub = (gb_turn(gb_m) / 11.0 + vec2(0.3, 0.6)) * flip;
+  vec4 ga = vec4(gb_gx / 5.0 * flip, gb_gy / 5.0 * flip);
+  vec4 gbt = vec4(gb_turn(gb_gx) / 11.0 * flip, gb_turn(gb_gy) / 11.0 * flip);
+  vec4 t_a = textureGrad(sampler2D(snow_tex, gsamp), ua, ga.xy, ga.zw);
+  vec4 t_b = textureGrad(sampler2D(snow_tex, gsamp), ub, gbt.xy, gbt.zw);
   float rip = 0.6 * t_a.a + 0.4 * t_b.a;
+  float r_x = snow_rip(ua + vec2(0.008, 0.0), ub + gb_turn(vec2(0.04, 0.0)) / 11.0 * flip, ga, gbt);
+  float r_z = snow_rip(ua + vec2(0.0, -0.008), ub + gb_turn(vec2(0.0, 0.04)) / 11.0 * flip, ga, gbt);
+  tilt += -vec2(r_x - rip, r_z - rip) / 0.04 * 0.014 * s_near;
   vec3 tone = (0.6 * t_a.rgb + 0.4 * t_b.rgb) / vec3(0.768, 0.928, 1.0);
   float low = (1.0 - smoothstep(0.25, 0.7, 0.75 * d0 + 0.25 * rip)) * s_flat;
   vec3 snow = mix(vec3(0.84, 0.88, 0.94), vec3(0.68, 0.78, 0.92), 0.7 * low) * mix(vec3(1.0), tone, 0.25 * s_flat) *
@@ -448,13 +673,36 @@ vec3 snow_ice(vec3 surface, vec3 tint, float bare, float mark, vec3 world, vec3 
   vec3 tr = ov_trail(world);
   snow = mix(snow, snow * vec3(0.5, 0.6, 0.88), 0.8 * smoothstep(0.0, 1.0, tr.x) * step(0.002, tr.x));
   tilt += 0.4 * tr.yz * step(0.002, tr.x);
+  // Ice falls and crevasses.
+  float slope = length(n_geo.xz);
+  float fall = smoothstep(0.08, 0.22, slope) * (1.0 - smoothstep(0.6, 0.8, slope)) * glacier_k;
   vec3 ice = vec3(0.6, 0.76, 0.88) * (0.9 + 0.2 * gnoise(gb_m / 23.0 + 5.0));
   ice = mix(ice, vec3(0.42, 0.62, 0.82), 0.6 * smoothstep(0.55, 0.8, gnoise(gb_m / 17.0 + 9.0)));
-  float on_ice = smoothstep(0.62, 0.74, d0 + 0.3 * (rip - 0.5));
+  float field = smoothstep(0.22, 0.42, gnoise(gb_m / 70.0 + 13.0)) * fall;
+  float cv = world.y / 4.5 + 1.4 * (gnoise(gb_m / 14.0 + 1.3) - 0.5);
+  float row = floor(cv);
+  float c_d = abs(fract(cv) - 0.5);
+  float run = smoothstep(0.25, 0.45, gnoise(gb_m / 11.0 + vec2(3.7 * row, 21.0))) * field;
+  float c_w = (0.05 + 0.17 * gnoise(gb_m / 5.0 + vec2(5.1 * row, 2.0))) * run;
+  float aa = fwidth(c_d) + 0.004;
+  float c_in = 1.0 - smoothstep(c_w - aa, c_w + aa, c_d);
+  float c_lip = (1.0 - smoothstep(c_w, c_w + 0.12, c_d)) * step(0.004, c_w);
+  float blur = smoothstep(0.25, 1.2, aa / max(c_w, 0.01));
+  c_in = mix(c_in, 0.3 * field, blur);
+  c_lip = mix(c_lip, 0.3 * field, blur);
+  vec3 crevasse = mix(vec3(0.03, 0.16, 0.38), vec3(0.2, 0.46, 0.74), mix(smoothstep(0.0, c_w + 0.001, c_d), 0.5, blur));
+  ice = mix(ice, vec3(0.78, 0.88, 0.96), 0.5 * c_lip);
+  // Dirt bands.
+  float dirt = smoothstep(0.62, 0.74, gnoise(gb_m / vec2(9.0, 40.0) + 41.0)) * (0.6 + 0.4 * gnoise(0.7 * gb_m + 3.0));
+  ice = mix(ice, vec3(0.36, 0.34, 0.31) * (0.85 + 0.3 * gnoise(2.1 * gb_m)), 0.75 * dirt);
+  ice = mix(ice, crevasse, c_in);
+  // Snow on the ice, and firn.
+  float on_ice = smoothstep(0.62, 0.74, d0 + 0.3 * (rip - 0.5)) * (1.0 - c_lip) * (1.0 - 0.8 * field);
   ice = mix(ice, snow, on_ice);
-  vec3 firn = snow;
+  vec3 firn = mix(snow, vec3(0.7, 0.82, 0.94), 0.35 * c_lip);
+  firn = mix(firn, 1.15 * crevasse, 0.9 * c_in);
   vec3 sc = mix(mix(snow, firn, glacier_k), ice, ice_k);
-  gb_tilt = mix(gb_tilt, tilt * s_flat * mix(1.0, 0.2 + 0.8 * on_ice, ice_k) * s_near, snowy);
+  gb_tilt = mix(gb_tilt, tilt * s_flat * mix(1.0, 0.2 + 0.8 * on_ice, ice_k) * (1.0 - c_in), snowy);
   return mix(surface, sc / max(tint, vec3(0.004)), snowy);
 }
 
@@ -559,6 +807,8 @@ void main() {
   vec3 world = v_world;
   vec3 dwx = dFdx(world), dwy = dFdy(world);
   vec2 m = world.xz + view.cloud_drift.xy;
+  gb_world = world;
+  gb_n = normalize(v_normal);
   gb_m = m; gb_dx = dwx.xz; gb_dy = dwy.xz;
   gb_gx = gb_dx * ov_grad_scale(); gb_gy = gb_dy * ov_grad_scale();
   gb_px = fwidth(m);
@@ -594,7 +844,7 @@ void main() {
     float bt = clamp(bare_in - amount - red_grass, 0.0, 1.0);
     float rag = 0.9 * (gnoise(0.55 * m + 33.1) - 0.5) + 0.45 * (gnoise(2.1 * m + 8.9) - 0.5);
     bt = clamp(bt + rag * 4.0 * bt * (1.0 - bt) * 1.3, 0.0, 1.0);
-    float k = gb_fade(bt, gh, e.a) * step(0.01, bare_in);
+    float k = gb_fade(bt, gh, e.a) * weight_gate(0.01, bare_in);
     bare *= 1.0 - 0.3 * 4.0 * bt * (1.0 - bt);
     gcol = mix(gcol, bare, k);
     gh = mix(gh, e.a, k);
@@ -638,10 +888,10 @@ void main() {
     f_mossy = mix(f_mossy, 0.5, k);
     // moss
     float mound = clamp(2.0 * (fl.w - 1.5), 0.0, 1.0) * smoothstep(0.02, 0.3, c1 - fu);
-    Relief r = flat_relief();
-    r.mound = mound;
+    float moss_on = step(0.005, fl.x) * on_wood;
+    Relief r = moss_relief(smoothstep(-0.08, 0.12, c1 - fu) * moss_on, mound);
     vec4 mm = moss_layer_at(r.at);
-    k = smoothstep(-ws, ws, c1 - fu + 0.08 * (mm.a - gh)) * step(0.005, fl.x) * on_wood;
+    k = smoothstep(-ws, ws, c1 - fu + 0.08 * (mm.a - gh)) * moss_on;
     gcol = mix(gcol, moss_tone(mm, r) * MOSS_LIFT * mix(vec3(1.0), MOSS_UNDER, canopy), k); gh = mix(gh, mm.a, k);
     f_mossy = mix(f_mossy, 1.0, k);
     gb_moss_tilt = r.tilt * k;
@@ -654,8 +904,8 @@ void main() {
     // open ground
     vec2 keep_tilt = gb_moss_tilt;
     float keep_shade = gb_moss_shade;
-    vec4 o = open_moss(gcol, gh, fl.xy, canopy);
     float open_on = (1.0 - on_wood) * step(0.005, fl.x);
+    vec4 o = open_moss(gcol, gh, fl.xy, canopy, open_on);
     gcol = mix(gcol, o.rgb, open_on);
     f_mossy = mix(f_mossy, o.a, open_on);
     gh = mix(gh, mix(gh, open_moss_h, o.a), open_on);
@@ -686,13 +936,14 @@ void main() {
   {
     float edge = mat_edge(more.z * ROCK_RELIEF_SHARE, ROCK_RELIEF_PATCH, 9.0);
     mm_layer = L_ROCKY; mm_tile = ROAD_TILE[2]; mm_depth = ROAD_DEPTH[2];
-    Hit h = mat_hit(edge, gh);
+    float on = step(0.01, more.z) * step(-0.35, edge);
+    Hit h = mat_hit(edge, gh, on);
     float el = max(luma(gcol), 0.001);
     float ml = luma(h.col);
     float mean = luma(layer_lod(L_ROCKY, vec2(0.5), 9.0).rgb);
     float lit = ml * sqrt(el / max(mean, 0.001));
     vec3 c = mix(lit * gcol / el, h.col * lit / max(ml, 0.001), ROAD_KEEP[2]);
-    float k = h.k * step(0.01, more.z) * step(-0.35, edge);
+    float k = h.k * on;
     gcol = mix(gcol, c, k);
     gh = mix(gh, h.h, k);
     gb_moss_tilt = mix(gb_moss_tilt, h.tilt, k);
@@ -704,9 +955,10 @@ void main() {
   for (int b = 1; b <= 2; ++b) {
     float edge = mat_edge(more.w * (b == 1 ? 1.1 : 0.55), 1.4 * ROAD_PATCH[b], 21.0 + float(b));
     mm_layer = ROAD_LAYER[b]; mm_tile = 0.7 * ROAD_TILE[b]; mm_depth = ROAD_DEPTH[b];
-    Hit h = mat_hit(edge, gh);
+    float on = step(0.01, more.w) * step(-0.35, edge);
+    Hit h = mat_hit(edge, gh, on);
     vec3 c = mix(vec3(luma(h.col)), h.col, BED_HUE) * BED_STONES / max(tint, vec3(0.05));
-    float k = h.k * step(0.01, more.w) * step(-0.35, edge);
+    float k = h.k * on;
     gcol = mix(gcol, c, k);
     gh = mix(gh, h.h, k);
     gb_moss_tilt = mix(gb_moss_tilt, h.tilt, k);
@@ -720,7 +972,7 @@ void main() {
   {
     float ragged = gnoise(1.4 * m) - 0.5 + 0.5 * (gnoise(4.3 * m + 6.1) - 0.5);
     float trail_in = v_trail + 0.22 * ragged;
-    float gate = step(0.08, trail_in);
+    float gate = weight_gate(0.08, trail_in);
     TrailEarth te = trail_earth(v_trail, trail_in);
     float t = smoothstep(0.2, 0.75, trail_in) * (1.0 - 0.55 * te.crown);
     float k = gb_fade(t, gh, 0.8 * te.eh + 0.1);
@@ -794,7 +1046,7 @@ void main() {
     gb_tilt += a * f_s * 0.55 * f_k;
   }
   // 16. Paving.
-  surface = paving(surface, cobble, tint);
+  surface = paving(surface, cobble, tint, world, n_geo);
   // 17. Wild flowers.
   {
     float bloom_in = smoothstep(32.0, 75.0, dist) * green * (1.0 - 0.8 * (fl.w < 1.0 ? clamp(fl.z, 0.0, 1.0) : 0.0));

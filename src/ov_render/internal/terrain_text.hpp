@@ -4,8 +4,9 @@
 // the prelude and the hash snippets (`terrain_pieces`).
 //
 // GLSL leaves derivatives undefined in non-uniform control flow, so every weight-gated step runs for the
-// whole quad with its gate folded into its weight (a step whose gate is shut mixes by 0); loops have fixed
-// counts. Screen footprints (`fwidth` of the ground coordinate) are taken once at the top.
+// whole quad with its gate folded into its weight (a step whose gate is shut mixes by 0); the relief marches,
+// which stop at their first hit, take no derivatives. Screen footprints (`fwidth` of the ground coordinate)
+// are taken once at the top.
 #pragma once
 
 #include <string_view>

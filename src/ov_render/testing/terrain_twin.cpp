@@ -1,5 +1,7 @@
 #include "ov_render/testing/terrain_twin.hpp"
 
+#include "ov_render/testing/prelude_twin.hpp"
+
 #include <array>
 #include <bit>
 #include <cmath>
@@ -88,6 +90,113 @@ vec3 mood_turf(vec3 u, vec3 c, float wide, float fine, float stroke, float far) 
   const float bare = smoothstep(0.44f, 0.58f, 0.6f * wide + 0.4f * fine) * (1.0f - 0.85f * far);
   turf = mix(turf, vec3{1.25f, 0.92f, 0.42f} * (u.y * detail * (0.8f + 0.4f * stroke)), 0.75f * bare);
   return mix(c, turf, green);
+}
+
+namespace {
+float ft_hash(vec2 p) { return twin::ov_valley_hash(p); }
+float ft_noise(vec2 p) { return twin::ov_valley_noise(p); }
+vec3 grey(vec3 c) { return splat(luma(c)); }
+float green_of(vec3 c, float e1) { return smoothstep(0.0f, e1, c.y - std::max(c.x, c.z)); }
+}  // namespace
+
+vec3 far_turf_base(vec2 m, vec3 turf) {
+  const float wide = ft_noise(add(m * 0.16f, 3.7f));
+  const float mid = ft_noise(add(m * 0.55f, 9.1f));
+  const float stroke_a = ft_noise(add(vec2{dot(m, {0.92f, 0.39f}) * 0.16f, dot(m, {-0.39f, 0.92f}) * 0.9f}, 31.0f));
+  const float stroke_b = ft_noise(vec2{dot(m, {0.5f, -0.87f}) * 0.05f + 3.0f, dot(m, {0.87f, 0.5f}) * 0.28f});
+  const float stroke = 0.5f * (stroke_a + stroke_b);
+  vec3 col = turf * vec3{1.3f, 0.98f, 0.5f} * ((0.82f + 0.22f * wide + 0.18f * mid) * (0.74f + 0.52f * stroke));
+  const float dry = smoothstep(0.5f, 0.78f, 0.6f * ft_noise(add(m * 0.045f, 17.0f)) + 0.25f * wide + 0.15f * stroke_a);
+  col = mix(col, turf.y * vec3{1.18f, 1.02f, 0.3f} * (0.85f + 0.3f * mid), 0.75f * dry);
+  const float dark = smoothstep(0.58f, 0.8f, 0.6f * stroke_b + 0.4f * (1.0f - mid));
+  col = col * mix(splat(1.0f), vec3{0.68f, 0.8f, 0.95f}, 0.7f * dark);
+  return col * mix(vec3{0.94f, 1.0f, 1.08f}, vec3{1.08f, 1.03f, 0.86f}, wide);
+}
+
+vec3 canopy_mid(vec2 m, vec3 turf) {
+  const float big = 0.55f * ft_noise(add(m * 0.045f, 17.0f)) + 0.45f * ft_noise(add(m * 0.14f, 3.7f));
+  vec3 col = turf * vec3{1.0f, 1.0f, 0.8f};
+  col.x = std::min(col.x, 0.45f * col.y);
+  return col * (0.85f + 0.6f * smoothstep(0.25f, 0.75f, big));
+}
+
+vec3 far_turf(vec2 m, vec3 turf, float px) {
+  const vec3 c = far_turf_base(m, turf);
+  const vec2 cell = floor2(m / 0.4f);
+  const float p = px / 0.4f;
+  const float speck = (ft_hash(add(cell, 71.3f)) >= 0.93f ? 1.0f : 0.0f) * (1.0f - smoothstep(0.6f, 2.0f, p));
+  const float speck_mean = 0.07f * smoothstep(0.6f, 2.0f, p);
+  const float kind = ft_hash(add(cell, 13.1f));
+  const vec3 bloom = kind < 0.45f  ? vec3{1.9f, 1.8f, 0.7f}
+                     : kind < 0.7f ? vec3{1.9f, 1.9f, 1.7f}
+                     : kind < 0.85f ? vec3{1.2f, 0.8f, 1.6f}
+                                    : vec3{1.9f, 1.3f, 0.25f};
+  return mix(c, bloom * turf.y, 0.8f * speck + 0.5f * speck_mean);
+}
+
+vec3 mood_leaf(const View& v, vec3 c, float amount) {
+  const float green = green_of(c, 0.06f) * amount;
+  vec3 moody = mix(grey(c), c, v.foliage[3]) * v3(v.foliage);
+  moody = mix(moody, luma(c) * v3(v.foliage_to), v.foliage_to[3]);
+  return mix(c, moody, green);
+}
+
+vec3 mood_floor(const View& v, vec3 c, float amount) {
+  const float green = green_of(c, 0.06f) * amount;
+  return mix(c, mood_leaf(v, c, 1.0f) * v3(v.floor_green), green);
+}
+
+vec3 night_green(const View& v, vec3 c) {
+  const float night = 1.0f - smoothstep(-0.05f, 0.03f, v.sky_sun[1]);
+  return mix(c, luma(c) * vec3{0.84f, 0.97f, 1.06f} * 0.85f, 0.42f * night);
+}
+
+vec3 far_dry(const View& v, vec3 c, float dist) {
+  const float k = v.mood_grade3[1] * smoothstep(200.0f, 1200.0f, dist) * green_of(c, 0.05f);
+  return k > 0.0f ? mix(c, vec3{1.27f, 0.98f, 0.4f} * luma(c) * 1.2f, k) : c;
+}
+
+float trail_reach(vec2 m, float trail) {
+  const float ragged = gnoise(1.4f * m) - 0.5f + 0.5f * (gnoise(add(4.3f * m, 6.1f)) - 0.5f);
+  return trail + 0.22f * ragged;
+}
+
+vec3 plain_grass_surface(const View& v, vec3 world, float px) {
+  const vec3 layer = twin::srgb_to_linear(vec3{50.0f, 82.0f, 38.0f} / 255.0f);
+  const vec3 gcol = layer * vec3{1.1f, 1.2f, 0.9f};
+  const vec2 m{world.x + v.cloud_drift[0], world.z + v.cloud_drift[1]};
+  const vec3 eye = v3(v.eye);
+  const float dist = length(world - eye);
+  const vec3 u = v3(v.mood_turf);
+  // Turf and grading.
+  const float turf_a = gnoise({1.3f * dot(m, {0.92f, 0.39f}), 7.5f * dot(m, {-0.39f, 0.92f})});
+  const float turf_b = gnoise({1.3f * dot(m, {0.5f, -0.87f}) + 7.0f, 7.5f * dot(m, {0.87f, 0.5f})});
+  float stroke = mix(turf_a, turf_b, smoothstep(0.4f, 0.6f, gnoise(add(0.3f * m, 5.0f))));
+  const float far = smoothstep(18.0f, 110.0f, dist);
+  const float turf_c = gnoise(add(vec2{0.16f * dot(m, {0.92f, 0.39f}), 0.9f * dot(m, {-0.39f, 0.92f})}, 31.0f));
+  const float turf_d = gnoise({0.05f * dot(m, {0.5f, -0.87f}) + 3.0f, 0.28f * dot(m, {0.87f, 0.5f})});
+  stroke = mix(stroke, 0.5f * (turf_c + turf_d), far);
+  const float green = green_of(gcol, 0.03f);
+  vec3 surface =
+      mood_floor(v, mood_turf(u, gcol, gnoise(add(0.16f * m, 3.7f)), gnoise(add(1.1f * m, 9.1f)), stroke, far), 1.0f);
+  surface = mix(surface, far_turf(m, u, px), far * green);
+  const vec3 under = mood_floor(v, canopy_mid(m, u), 1.0f) *
+                     mix(vec3{0.34f, 0.42f, 0.36f} * (0.75f + 0.5f * stroke), splat(1.0f), smoothstep(8.0f, 70.0f, dist));
+  surface = mix(surface, under, 0.95f * green);
+  surface = mix(surface, night_green(v, surface), green);
+  // Wild flowers far off.
+  const float bloom_in = smoothstep(32.0f, 75.0f, dist) * green;
+  const float drift = smoothstep(0.6f, 0.76f, 0.7f * gnoise(add(0.043f * m, 21.3f)) + 0.3f * gnoise(add(0.19f * m, 4.4f))) *
+                      smoothstep(0.42f, 0.7f, gnoise(add(0.75f * m, 13.0f))) *
+                      (0.5f + 0.5f * smoothstep(0.35f, 0.65f, gnoise(add(0.23f * m, 71.0f))));
+  const float kind = gnoise(add(0.017f * m, 60.0f));
+  const vec3 bloom = kind < 0.4f    ? vec3{0.3f, 0.17f, 0.52f}
+                     : kind < 0.55f ? vec3{0.72f, 0.72f, 0.64f}
+                     : kind < 0.7f  ? vec3{0.72f, 0.52f, 0.08f}
+                                    : vec3{0.58f, 0.1f, 0.07f};
+  const float speck = smoothstep(0.66f, 0.76f, gnoise(add(3.3f * m, 40.0f)));
+  return mix(surface, bloom,
+             drift * bloom_in * mix(0.9f * speck, 0.34f, smoothstep(0.08f, 0.3f, px)) * (1.0f - 0.6f * smoothstep(0.5f, 1.6f, px)));
 }
 
 }  // namespace ov_render::testing::terrain_twin

@@ -3,6 +3,7 @@
 // derivatives read 0: the GPU table draws each case over a whole 2 × 2 quad of constant inputs.
 #pragma once
 
+#include "ov_render/shader_blocks.hpp"
 #include "ov_render/testing/glsl.hpp"
 
 #include <cstdint>
@@ -25,5 +26,23 @@ vec2 snow_kind(vec3 tint, float mark);
 int stone_index(vec4 cobble);
 // With the view's `mood_turf`.
 vec3 mood_turf(vec3 mood, vec3 c, float wide, float fine, float stroke, float far);
+
+// The shared turf pieces and the prelude's ground moods, with the view they read.
+vec3 far_turf_base(vec2 m, vec3 turf);
+vec3 canopy_mid(vec2 m, vec3 turf);
+// With `px` = length(fwidth(m)).
+vec3 far_turf(vec2 m, vec3 turf, float px);
+vec3 mood_leaf(const View& v, vec3 c, float amount);
+vec3 mood_floor(const View& v, vec3 c, float amount);
+vec3 night_green(const View& v, vec3 c);
+vec3 far_dry(const View& v, vec3 c, float dist);
+
+// How far the trail's ragged edge reaches at the ground coordinate `m` for the vertex weight `trail`: the
+// trail's stones and earth run where this exceeds 0.08.
+float trail_reach(vec2 m, float trail);
+// The surface colour of plain grass (every weight 0, tint 1) on the one-texel layer stand-ins at `world`:
+// the grass layer, turf and grading, and the far wild flowers; `px` = length(fwidth(m)). The lighting
+// is the prelude's `shade_solid` and `world_air` of this colour after `far_dry`.
+vec3 plain_grass_surface(const View& v, vec3 world, float px);
 
 }  // namespace ov_render::testing::terrain_twin
