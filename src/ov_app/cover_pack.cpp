@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 namespace ov_app::cover {
 namespace {
@@ -59,9 +60,17 @@ ov_render::cover::Inst pack_inst(const ov_world::cover::CoverPlant& p) {
 }
 
 const std::array<std::uint16_t, 3>& stone_kind_ids() {
-  static const std::array<std::uint16_t, 3> ids{ov_world::cover::weights::kind_index("setStone"),
-                                                ov_world::cover::weights::kind_index("mossyStone"),
-                                                ov_world::cover::weights::kind_index("lichenStone")};
+  static const std::array<std::uint16_t, 3> ids = [] {
+    const auto& names = ov_world::cover::weights::plant_tables().names;
+    std::array<std::uint16_t, 3> out{};
+    const std::array<std::string_view, 3> stones{"setStone", "mossyStone", "lichenStone"};
+    for (std::size_t k = 0; k < 3; ++k) {
+      const auto found = names.find(stones[k]);
+      if (found == names.end()) ov_base::fatal("a stone kind of the cover's tables");
+      out[k] = found->second;
+    }
+    return out;
+  }();
   return ids;
 }
 
