@@ -48,6 +48,17 @@ struct CoverKind {
   std::uint32_t vertices_per_variant = 0;
 };
 
+// One plant as the cover shader's instance step reads it (28 bytes, little-endian).
+struct Inst {
+  std::array<float, 3> pos{};           // relative to the chunk corner
+  std::array<std::uint16_t, 2> size{};  // unorm16: width and height over 8 m
+  std::array<std::uint8_t, 4> look{};   // unorm8: yaw as a share of a turn, variant, light, warm
+  std::array<std::int16_t, 2> lean{};   // snorm16
+  std::array<std::uint8_t, 4> under{};  // unorm8: x the wood shade
+  friend bool operator==(const Inst&, const Inst&) = default;
+};
+static_assert(sizeof(Inst) == 28);
+
 // One run of a chunk's instances: one kind's [first, end).
 struct Run {
   std::uint32_t first = 0;
