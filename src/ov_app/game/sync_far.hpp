@@ -12,6 +12,7 @@
 #include "ov_app/far_mesh.hpp"
 #include "ov_ecs/world.hpp"
 #include "ov_render/renderer.hpp"
+#include "ov_world/play_state.hpp"
 
 #include <cstdint>
 #include <optional>
