@@ -1,13 +1,18 @@
 #include "ov_app/far_mesh.hpp"
 
+#include "ov_base/testing/digest.hpp"
 #include "ov_platform/wire/reader.hpp"
+#include "ov_world/far_files.hpp"
+#include "ov_world/testing/far_writers.hpp"
 #include "ov_world/record_codecs.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <string>
 
 namespace ov_app::far {
 namespace {
@@ -249,6 +254,56 @@ TEST(FarMesh, RequestCarriesItsMapsAsAttachments) {
 
   const std::vector<FarTerrain> maps{map, map};
   EXPECT_EQ(encode_beyond_list(maps), ov_world::record_codecs::encode_far_tiles_attachment(maps));
+}
+
+}  // namespace
+}  // namespace ov_app::far
+
+namespace ov_app::far {
+namespace {
+
+std::uint64_t mesh_digest(const FarMesh& mesh) {
+  ov_base::testing::Digest d;
+  d.word(mesh.vertices.size());
+  for (const FarVertex& v : mesh.vertices) {
+    for (const float p : v.position) d.number(static_cast<double>(p));
+    for (const std::int8_t n : v.normal) d.byte(static_cast<std::uint8_t>(n));
+    for (const std::uint8_t c : v.colour) d.byte(c);
+    d.number(static_cast<double>(v.snow_line));
+  }
+  d.word(mesh.indices.size());
+  for (const std::uint32_t i : mesh.indices) d.word(i);
+  for (const float f : {mesh.min_height, mesh.max_height, mesh.size_x, mesh.size_z}) d.number(static_cast<double>(f));
+  return d.value();
+}
+
+// The sample world's far files build the same meshes bit for bit: a change to the builder or to the sample
+// land shows here.
+TEST(FarMeshDigest, SampleWorldMeshesArePinned) {
+  std::map<std::string, std::vector<std::uint8_t>> files;
+  for (auto& [path, bytes] : ov_world::testing::sample_far_files()) files[path] = std::move(bytes);
+  const auto map_of = [&](const std::string& path) {
+    return std::make_shared<const FarTerrain>(ov_world::far::read_far_terrain(files.at(path)).value());
+  };
+  const auto coarse = map_of("far/coarse.bin");
+  const auto fine = map_of("far/fine/3_3.bin");
+  const auto beyond = std::make_shared<const std::vector<FarTerrain>>(ov_world::far::read_beyond(files.at("far/beyond.bin")).value());
+  struct Case {
+    const char* name;
+    FarMeshRequest request;
+    std::uint64_t digest;
+  };
+  const Case cases[] = {
+      {"Fine (3, 3) with canopy", {fine, nullptr, 0, 0, 3, FarLevel::Fine, 1}, 0xf479a044c8dd5551},
+      {"FineFar (3, 3)", {fine, nullptr, 0, 0, 3, FarLevel::FineFar, 0}, 0xdaf8aaffee45cfe1},
+      {"Coarse (1, 1)", {coarse, nullptr, 0, 0, 1, FarLevel::Coarse, 1}, 0xf615f07f30ca18cb},
+      {"Beyond 1", {nullptr, beyond, 4096, -8192, 1, FarLevel::Beyond, 1}, 0xb11a5e0d75b4c177},
+  };
+  for (const Case& c : cases) {
+    const std::optional<FarMesh> mesh = build_far_mesh(c.request);
+    ASSERT_TRUE(mesh.has_value()) << c.name;
+    EXPECT_EQ(mesh_digest(*mesh), c.digest) << c.name << ": 0x" << std::hex << mesh_digest(*mesh);
+  }
 }
 
 }  // namespace
