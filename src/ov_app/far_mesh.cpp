@@ -27,20 +27,40 @@ std::int64_t floor_div(std::int64_t a, std::int64_t b) {
   return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
 }
 
+// Rounds half away from zero; in double, so that a float just below a half does not round up when 0.5 is
+// added. |c| ≤ 127, so the result needs no further limit.
 std::int8_t pack_normal(float n) {
-  const float c = std::clamp(n, -1.0f, 1.0f) * 127.0f;
-  return static_cast<std::int8_t>(std::clamp<long>(std::lround(c), -128, 127));
+  const double c = static_cast<double>(std::clamp(n, -1.0f, 1.0f)) * 127.0;
+  return static_cast<std::int8_t>(c < 0 ? -static_cast<int>(0.5 - c) : static_cast<int>(c + 0.5));
 }
 
 // Reads a map's planes by sample; `canopy` adds the canopy plane where it reaches.
 struct Sampler {
   const FarTerrain& map;
   bool canopy;
+  // The surface heights of a window of the map, read once for a tile: columns c0 … c0 + cw − 1, rows from r0.
+  std::vector<float> cache{};
+  std::uint64_t c0 = 0, r0 = 0, cw = 0;
+
+  void fill_cache(std::uint64_t c_first, std::uint64_t c_last, std::uint64_t r_first, std::uint64_t r_last) {
+    c0 = c_first;
+    r0 = r_first;
+    cw = c_last - c_first + 1;
+    cache.resize(cw * (r_last - r_first + 1));
+    float* out = cache.data();
+    for (std::uint64_t r = r_first; r <= r_last; ++r) {
+      for (std::uint64_t c = c_first; c <= c_last; ++c) *out++ = raw_surface(c, r);
+    }
+  }
 
   std::uint64_t width() const { return map.columns; }
   std::uint64_t height() const { return map.rows; }
   float plain(std::uint64_t c, std::uint64_t r) const { return map.heights[r * map.columns + c]; }
   float surface(std::uint64_t c, std::uint64_t r) const {
+    if (cw != 0) return cache[(r - r0) * cw + (c - c0)];
+    return raw_surface(c, r);
+  }
+  float raw_surface(std::uint64_t c, std::uint64_t r) const {
     const std::uint64_t i = r * map.columns + c;
     return map.heights[i] + (canopy && i < map.quarter_values.size() ? map.quarter_values[i] : 0.0f);
   }
@@ -100,38 +120,42 @@ std::optional<FarMesh> build_tile(const FarMeshRequest& request) {
   const std::uint32_t n = shape.samples, e = shape.step;
   const std::vector<ov_render::far::SkirtLine> lines =
       ov_render::far::skirt_lines(static_cast<std::uint32_t>(request.level));
-  const Sampler sampler{map, request.canopy != 0};
+  Sampler sampler{map, request.canopy != 0};
+  // Every sample the grid and its normals read: the window and one step beyond it where the map reaches.
+  sampler.fill_cache(ux >= e ? ux - e : 0, std::min(ux + kWindow + e, map.columns - 1), uz >= e ? uz - e : 0,
+                     std::min(uz + kWindow + e, map.rows - 1));
   const float cell = static_cast<float>(e) * static_cast<float>(s);
 
   FarMesh mesh;
-  mesh.vertices.reserve(std::size_t{n} * (n + 2 * lines.size()));
+  // Sized once and written through a pointer: the whole layout is known before the first vertex.
+  mesh.vertices.resize(std::size_t{n} * (n + 2 * lines.size()));
+  FarVertex* const out = mesh.vertices.data();
+  std::size_t at = 0;
   float low = std::numeric_limits<float>::infinity(), high = -std::numeric_limits<float>::infinity();
   for (std::uint32_t r = 0; r < n; ++r) {
     for (std::uint32_t c = 0; c < n; ++c) {
-      const FarVertex v = sampler.vertex(ux + std::uint64_t{c} * e, uz + std::uint64_t{r} * e, e,
-                                         static_cast<float>(c) * cell, static_cast<float>(r) * cell);
+      FarVertex& v = out[at++];
+      v = sampler.vertex(ux + std::uint64_t{c} * e, uz + std::uint64_t{r} * e, e, static_cast<float>(c) * cell,
+                         static_cast<float>(r) * cell);
       take_min(low, v.position[1]);
       take_max(high, v.position[1]);
-      mesh.vertices.push_back(v);
     }
   }
   for (const ov_render::far::SkirtLine& line : lines) {
     const float offset = static_cast<float>(line.facing) * kSkirtOffset;
-    const std::size_t top = mesh.vertices.size();
+    const int across = line.axis == 1 ? 2 : 0;
     for (std::uint32_t k = 0; k < n; ++k) {
       // Axis 1 is a row (constant z) walked along x; axis 0 a column walked along z.
       const std::uint32_t c = line.axis == 1 ? k : line.position, r = line.axis == 1 ? line.position : k;
-      FarVertex v = mesh.vertices[std::size_t{r} * n + c];
-      v.position[line.axis == 1 ? 2 : 0] += offset;
-      mesh.vertices.push_back(v);
+      FarVertex& top = out[at + k];
+      FarVertex& bottom = out[at + n + k];
+      top = out[std::size_t{r} * n + c];
+      top.position[across] += offset;
+      bottom = top;
+      bottom.position[1] = sampler.plain(ux + std::uint64_t{c} * e, uz + std::uint64_t{r} * e) - shape.skirt_depth;
+      take_min(low, bottom.position[1]);
     }
-    for (std::uint32_t k = 0; k < n; ++k) {
-      FarVertex v = mesh.vertices[top + k];
-      const std::uint32_t c = line.axis == 1 ? k : line.position, r = line.axis == 1 ? line.position : k;
-      v.position[1] = sampler.plain(ux + std::uint64_t{c} * e, uz + std::uint64_t{r} * e) - shape.skirt_depth;
-      take_min(low, v.position[1]);
-      mesh.vertices.push_back(v);
-    }
+    at += 2 * std::size_t{n};
   }
   mesh.min_height = low;
   mesh.max_height = high;
