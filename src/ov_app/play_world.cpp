@@ -3,6 +3,7 @@
 #include "ov_app/air.hpp"
 #include "ov_app/cover.hpp"
 #include "ov_app/falls.hpp"
+#include "ov_app/far.hpp"
 #include "ov_app/game/bodies.hpp"
 #include "ov_app/game/quality.hpp"
 #include "ov_app/graves.hpp"
@@ -29,6 +30,8 @@
 #include "ov_base/fatal.hpp"
 #include "ov_sim/plain_world.hpp"
 #include "ov_world/cover/clearing.hpp"
+#include "ov_world/far_files.hpp"
+#include "ov_world/settle.hpp"
 #include "ov_world/streaming.hpp"
 #include "ov_world/view.hpp"
 #include "ov_world/world_plugin.hpp"
@@ -101,9 +104,16 @@ void install_terrain_and_models(Build& b) {
   models::install(b.world(), b.game.play_schedule, b.open_asset_reader());
 }
 
-// 13: the far terrain's set-up over its own reader (the far meshes and their systems come with the far
-// scenery presenters).
-void install_far_setup(Build& b) { ov_world::far::install_far_resources(b.world(), b.open_asset_reader()); }
+// 13: the far terrain's set-up over its own reader and the far meshes, then the far terrain group after the
+// streaming's count: the files into `FarMap`, the meshes built from them, and their share of the settle count.
+void install_far_setup(Build& b) {
+  ov_world::far::install_far_resources(b.world(), b.open_asset_reader());
+  if (b.world().get_resource<far::FarMeshes>() == nullptr) b.world().insert_resource(far::FarMeshes{});
+  b.game.play_schedule.add_systems(ov_ecs::chain(ov_ecs::system<ov_world::far::load_far_files>(),
+                                                 ov_ecs::system<far::update_far_meshes>(),
+                                                 ov_ecs::system<ov_world::far::count_far_pending>())
+                                       .after(&ov_world::settle::count_pending));
+}
 
 // 14: the cover's world inputs: the region map with its snow line, cave glow and wood shade (the cover
 // systems and their lane come with the cover presenter).

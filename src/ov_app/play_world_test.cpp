@@ -2,8 +2,8 @@
 // world in around the camera.
 #include "ov_app/play_world.hpp"
 
-
 #include "ov_app/air.hpp"
+#include "ov_app/far.hpp"
 #include "ov_app/game/quality.hpp"
 #include "ov_app/lights.hpp"
 #include "ov_app/party.hpp"
@@ -119,8 +119,14 @@ TEST(BuildPlayWorld, LeavesTheResourcesTheCameraAndTheRequestsWithNoSystemRun) {
   EXPECT_EQ(*world.get<ov_world::Heading>(game.camera), kCameraStartHeading);
   EXPECT_EQ(*world.get<ov_world::view::ViewPose>(game.camera), kCameraStartPose);
   EXPECT_EQ(ov_world::ChunkCoord::containing(kCameraStart.x, kCameraStart.z), (ov_world::ChunkCoord{42, -4}));
-  EXPECT_EQ(game.play_schedule.system_count(), 24u)
-      << "the world streaming chain, the play feed, the terrain's two, the four model systems, the cover inputs, "
+  const far::FarMeshes& far_meshes = world.resource<far::FarMeshes>();
+  EXPECT_EQ(far_meshes.lane.name(), "far-mesh");
+  EXPECT_EQ(far_meshes.lane.in_flight(), 0u);
+  EXPECT_TRUE(far_meshes.built.empty());
+  EXPECT_FALSE(far_meshes.grid.has_value());
+  EXPECT_EQ(game.play_schedule.system_count(), 27u)
+      << "the world streaming chain, the play feed, the terrain's two, the four model systems, the far terrain's "
+         "three, the cover inputs, "
          "the walls' three, the lights' two, the interiors index, the ground textures, the places, the falls, "
          "the paving and the sound places";
   EXPECT_FALSE(world.resource<sound_places::SoundPlacesFiles>().loaded);

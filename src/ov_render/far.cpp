@@ -73,13 +73,15 @@ FarPass build(const ov_gpu::Device& device, const ov_gpu::Queue& queue) {
     d.label = "far mask";
     d.size = {side, side, 1};
     d.format = ov_gpu::TextureFormat::R8Unorm;
-    d.usage = ov_gpu::TextureUsage::CopyDst | ov_gpu::TextureUsage::TextureBinding;
+    // Copy source as well, so that the masks can be read back to be checked.
+    d.usage = ov_gpu::TextureUsage::CopyDst | ov_gpu::TextureUsage::CopySrc | ov_gpu::TextureUsage::TextureBinding;
     return device.create_texture(d);
   };
   f.near_chunks = mask_texture(32);
   f.fine_tiles = mask_texture(64);
   f.mask_place = device.create_buffer(
-      {"far mask place", sizeof(MaskPlace), ov_gpu::BufferUsage::Uniform | ov_gpu::BufferUsage::CopyDst, false});
+      {"far mask place", sizeof(MaskPlace),
+       ov_gpu::BufferUsage::Uniform | ov_gpu::BufferUsage::CopyDst | ov_gpu::BufferUsage::CopySrc, false});
   const MaskPlace initial;
   timing::write_buffer(queue, f.mask_place, 0, std::as_bytes(std::span(&initial, 1)));
   f.mask_group = device.create_bind_group({"far mask",
@@ -132,7 +134,9 @@ void build_pipelines(FarPass& pass, const ov_gpu::Device& device, const ov_gpu::
 }
 
 void each_heights(const FarPass& pass, const std::function<void(const horizon::FarHeights&)>& visit) {
-  for (const auto& [key, tile] : pass.tiles) visit(tile.heights);
+  for (const auto& [key, tile] : pass.tiles) {
+    if (tile.drawn) visit(tile.heights);
+  }
 }
 
 void visible_tiles(const std::map<std::uint64_t, FarTile>& tiles, const Mat4& view_proj, Vec3 eye,
@@ -143,6 +147,7 @@ void visible_tiles(const std::map<std::uint64_t, FarTile>& tiles, const Mat4& vi
   static thread_local std::vector<std::pair<std::uint32_t, std::uint64_t>> order;
   order.clear();
   for (const auto& [key, t] : tiles) {
+    if (!t.drawn) continue;
     const Vec3 lo{t.origin_x, t.base_y + t.lowest, t.origin_z};
     const Vec3 hi{t.origin_x + t.size_x, t.base_y + t.highest, t.origin_z + t.size_z};
     if (!box_in_planes(planes, lo, hi)) continue;

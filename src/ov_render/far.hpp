@@ -63,6 +63,7 @@ struct FarTile {
   float size_x = 0.0f, size_z = 0.0f;
   float lowest = 0.0f, highest = 0.0f;  // vertex heights relative to the base
   horizon::FarHeights heights;          // the samples the tile was made from
+  bool drawn = true;  // false: kept for a later frame, neither drawn nor seen by the horizon
 };
 
 // The mask squares: (corner x, corner z, cell size, cells a side) in render space.

@@ -50,8 +50,9 @@ TEST(SampleWorld, EveryFileItWritesReadsBackWithItsReader) {
 
   const auto far = far::read_far_terrain(bytes_of(root / "far/coarse.bin"));
   ASSERT_TRUE(far.has_value()) << far.error();
-  EXPECT_EQ(far->columns, 65u);
-  EXPECT_EQ(far->rows, 65u);
+  EXPECT_EQ(far->columns, 257u);
+  EXPECT_EQ(far->rows, 257u);
+  EXPECT_EQ(far->spacing, 32u);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "ov_app/app.hpp"
 #include "ov_app/game/frame_sync.hpp"
 #include "ov_app/game/graphics_sync.hpp"
+#include "ov_app/game/sync_far.hpp"
 #include "ov_app/game/quality.hpp"
 #include "ov_app/game/sync_knobs.hpp"
 #include "ov_app/game/sync_models.hpp"
@@ -57,7 +58,9 @@ void sync_models(ov_ecs::World& world, ov_render::Renderer& renderer, bool) {
   game::sync_models(world, renderer, renderer_models(world, renderer));
 }
 void sync_figures(ov_ecs::World&, ov_render::Renderer&) {}
-void sync_far(ov_ecs::World&, ov_render::Renderer&, bool) {}
+void sync_far(ov_ecs::World& world, ov_render::Renderer& renderer, bool ready) {
+  if (ready) game::sync_far(world, renderer);
+}
 void sync_cover(ov_ecs::World&, ov_render::Renderer&) {}
 void sync_walls_places(ov_ecs::World&, ov_render::Renderer&, bool) {}
 void sync_water(ov_ecs::World&, ov_render::Renderer&, bool) {}

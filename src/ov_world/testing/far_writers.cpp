@@ -2,7 +2,11 @@
 
 #include "ov_platform/testing/deflate.hpp"
 
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 namespace ov_world::testing {
@@ -151,6 +155,94 @@ std::vector<std::uint8_t> wrap_far_body(std::string_view magic, std::uint16_t ve
   FarBytes out;
   out.text(magic).put(version).raw(ov_platform::testing::deflate_raw(body));
   return out.take();
+}
+
+}  // namespace ov_world::testing
+
+namespace ov_world::testing {
+namespace {
+
+// The sample land: hills up to about 400 m rising away from the world's zero, greener low and greyer high.
+float sample_height(double x, double z) {
+  const double r = std::sqrt(x * x + z * z);
+  return static_cast<float>(20.0 + 0.04 * r + 120.0 * std::sin(x / 1700.0) * std::cos(z / 1300.0) +
+                            60.0 * std::sin((x + z) / 610.0));
+}
+
+FarTerrainFile sample_land(std::uint32_t side, std::uint16_t spacing, std::array<std::int32_t, 2> origin,
+                           std::array<std::int32_t, 2> fine_origin) {
+  FarTerrainFile f;
+  f.columns = f.rows = side;
+  f.spacing = spacing;
+  f.origin = origin;
+  f.fine_origin = fine_origin;
+  f.lowest = -100;
+  f.highest = 900;
+  const std::size_t n = std::size_t{side} * side;
+  for (std::size_t k = 0; k < n; ++k) {
+    const double x = origin[0] + static_cast<double>(k % side) * spacing;
+    const double z = origin[1] + static_cast<double>(k / side) * spacing;
+    const float h = sample_height(x, z);
+    const float level = (h - f.lowest) / (f.highest - f.lowest) * 65535.0f;
+    f.levels.push_back(static_cast<std::uint16_t>(std::clamp(level, 0.0f, 65535.0f)));
+    const float t = std::clamp(h / 400.0f, 0.0f, 1.0f);
+    f.red.push_back(static_cast<std::uint8_t>(70 + 60 * t));
+    f.green.push_back(static_cast<std::uint8_t>(110 + 10 * t));
+    f.blue.push_back(static_cast<std::uint8_t>(50 + 70 * t));
+    f.quarters.push_back(static_cast<std::uint8_t>(h < 250 ? 48 : 0));  // 12 m of wood on the lower slopes
+    f.water.push_back(static_cast<std::uint8_t>(h < 0 ? 255 : 0));
+    f.snow.push_back(static_cast<std::uint16_t>(1000 + 350));  // snow from 350 m
+  }
+  return f;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>> sample_far_files() {
+  std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files;
+  constexpr std::array<std::int32_t, 2> kTileOrigin{-3072, -3072};
+  files.emplace_back("far/coarse.bin", write_far_terrain(sample_land(257, 32, {-4096, -4096}, kTileOrigin)));
+  // Tiles (2, 2) to (3, 3) of the grid: the four around the world's zero.
+  for (std::int32_t j = 2; j <= 3; ++j) {
+    for (std::int32_t i = 2; i <= 3; ++i) {
+      const std::array<std::int32_t, 2> corner{kTileOrigin[0] + 1024 * i, kTileOrigin[1] + 1024 * j};
+      files.emplace_back(fmt::format("far/fine/{}_{}.bin", i, j), write_far_terrain(sample_land(129, 8, corner, kTileOrigin)));
+    }
+  }
+  // Two beyond maps, 65 × 65 points 256 m apart, west and east of the coarse map.
+  FarBytes beyond;
+  beyond.text("OVFB").put(std::uint16_t{1}).put(std::uint16_t{2});
+  for (const std::int32_t x : {-4096 - 16384, 4096}) {
+    const std::vector<std::uint8_t> map = write_far_terrain(sample_land(65, 256, {x, -8192}, {x, -8192}));
+    beyond.put(static_cast<std::uint32_t>(map.size())).raw(map);
+  }
+  files.emplace_back("far/beyond.bin", beyond.take());
+  // Far trees: one model, a loose wood in each of the four tiles around the world's zero.
+  FarTreesFile trees;
+  trees.names = {"models/trees/fir.glb"};
+  for (std::int32_t j = -1; j <= 0; ++j) {
+    for (std::int32_t i = -1; i <= 0; ++i) {
+      FileTreeTile tile{.x = i, .z = j, .base = 0};
+      for (std::uint16_t k = 0; k < 40; ++k) {
+        const std::uint16_t x = static_cast<std::uint16_t>((k * 1637u) % 65536u), z = static_cast<std::uint16_t>((k * 4099u) % 65536u);
+        const float h = sample_height(1024.0 * i + x / 64.0, 1024.0 * j + z / 64.0);
+        tile.trees.push_back({.model = 0, .variant = 0, .yaw = static_cast<std::uint8_t>(k * 37), .x = x, .z = z,
+                              .y = static_cast<std::uint16_t>(std::max(0.0f, h) * 20.0f)});
+      }
+      trees.tiles.push_back(std::move(tile));
+    }
+  }
+  files.emplace_back("chunks/fartrees.bin", wrap_far_body("OVFT", 1, far_trees_body(trees)));
+  // Far buildings: one tile with a house shell of two triangles in chunk (3, 2).
+  FarBuildingsFile buildings;
+  FileBuildingTile tile{.x = 0, .z = 0};
+  tile.chunks.push_back({.i = 3, .j = 2, .base = 0,
+                         .coords = {16384, 5120, 16384, 18944, 5120, 16384, 16384, 7680, 18944,
+                                    18944, 5120, 16384, 18944, 7680, 18944, 16384, 7680, 18944},
+                         .colours = std::vector<std::uint8_t>(18, 180)});
+  buildings.tiles.push_back(std::move(tile));
+  files.emplace_back("far/buildings.bin", wrap_far_body("OVFB", 1, far_buildings_body(buildings)));
+  return files;
 }
 
 }  // namespace ov_world::testing

@@ -21,6 +21,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ov_world::testing {
@@ -131,5 +132,11 @@ std::vector<std::uint8_t> far_buildings_body(const FarBuildingsFile& file);
 // A six-byte header (magic, u16 version) and the raw DEFLATE of `body`: a far trees or far buildings file.
 std::vector<std::uint8_t> wrap_far_body(std::string_view magic, std::uint16_t version,
                                         std::span<const std::uint8_t> body);
+
+// The far scenery of the sample world, as (path, bytes) pairs: a coarse map of 257 × 257 points 32 m apart
+// from (−4096, −4096) with the tile origin one tile in (a 6 × 6 grid of 1024 m tiles from (−3072, −3072)),
+// the four fine tiles of 129 × 129 points 8 m apart around the world's zero, "far/beyond.bin" with two maps
+// west and east of the world, "chunks/fartrees.bin" and "far/buildings.bin". The land is gentle hills.
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>> sample_far_files();
 
 }  // namespace ov_world::testing

@@ -61,7 +61,7 @@ void write_layers(const std::filesystem::path& folder) {
              "20.5 3 12.25 0 1 0.5 1.1 0.9 0.8 0.6 0.3 1\n"
              "22 3.2 14 1 2 2.1 0.9 1.2 0.7 0.5 0.2 1\n"
              "-70 1 -20 0 3 4 1 1 0.8 0.6 0.3 1\n");
-  write_file(folder / "far/coarse.bin", write_far_terrain(sample_far_terrain(65, 65)));
+  for (const auto& [path, bytes] : sample_far_files()) write_file(folder / path, bytes);
 }
 
 }  // namespace

@@ -1,0 +1,306 @@
+#include "ov_app/far_mesh.hpp"
+
+#include "ov_base/fatal.hpp"
+#include "ov_base/try.hpp"
+#include "ov_platform/wire/reader.hpp"
+#include "ov_platform/wire/writer.hpp"
+#include "ov_render/far.hpp"
+#include "ov_world/record_codecs.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace ov_app::far {
+namespace {
+
+using ov_world::far::FarTerrain;
+
+constexpr float kSkirtOffset = 0.05f;  // metres a skirt hangs off its grid line
+constexpr float kBeyondSkirt = 250.0f;
+
+std::int64_t floor_div(std::int64_t a, std::int64_t b) {
+  const std::int64_t q = a / b;
+  return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+}
+
+// Rounds half away from zero; in double, so that a float just below a half does not round up when 0.5 is
+// added. |c| ≤ 127, so the result needs no further limit.
+std::int8_t pack_normal(float n) {
+  const double c = static_cast<double>(std::clamp(n, -1.0f, 1.0f)) * 127.0;
+  return static_cast<std::int8_t>(c < 0 ? -static_cast<int>(0.5 - c) : static_cast<int>(c + 0.5));
+}
+
+// Reads a map's planes by sample; `canopy` adds the canopy plane where it reaches.
+struct Sampler {
+  const FarTerrain& map;
+  bool canopy;
+  // The surface heights of a window of the map, read once for a tile: columns c0 … c0 + cw − 1, rows from r0.
+  std::vector<float> cache{};
+  std::uint64_t c0 = 0, r0 = 0, cw = 0;
+
+  void fill_cache(std::uint64_t c_first, std::uint64_t c_last, std::uint64_t r_first, std::uint64_t r_last) {
+    c0 = c_first;
+    r0 = r_first;
+    cw = c_last - c_first + 1;
+    cache.resize(cw * (r_last - r_first + 1));
+    float* out = cache.data();
+    for (std::uint64_t r = r_first; r <= r_last; ++r) {
+      for (std::uint64_t c = c_first; c <= c_last; ++c) *out++ = raw_surface(c, r);
+    }
+  }
+
+  std::uint64_t width() const { return map.columns; }
+  std::uint64_t height() const { return map.rows; }
+  float plain(std::uint64_t c, std::uint64_t r) const { return map.heights[r * map.columns + c]; }
+  float surface(std::uint64_t c, std::uint64_t r) const {
+    if (cw != 0) return cache[(r - r0) * cw + (c - c0)];
+    return raw_surface(c, r);
+  }
+  float raw_surface(std::uint64_t c, std::uint64_t r) const {
+    const std::uint64_t i = r * map.columns + c;
+    return map.heights[i] + (canopy && i < map.quarter_values.size() ? map.quarter_values[i] : 0.0f);
+  }
+
+  // The vertex of sample (c, r) at `position`, its normal from the neighbours `step` samples away (clamped
+  // onto the map's edge).
+  FarVertex vertex(std::uint64_t c, std::uint64_t r, std::uint64_t step, float x, float z) const {
+    const float s = static_cast<float>(map.spacing);
+    const std::uint64_t left = c >= step ? c - step : 0, right = std::min(c + step, width() - 1);
+    const std::uint64_t up = r >= step ? r - step : 0, down = std::min(r + step, height() - 1);
+    const float gx = right == left ? 0.0f
+                                   : (surface(right, r) - surface(left, r)) / (static_cast<float>(right - left) * s);
+    const float gz = down == up ? 0.0f : (surface(c, down) - surface(c, up)) / (static_cast<float>(down - up) * s);
+    const float len = std::sqrt(gx * gx + 1.0f + gz * gz);
+    const std::uint64_t i = r * map.columns + c;
+    FarVertex v{};
+    v.position[0] = x;
+    v.position[1] = surface(c, r);
+    v.position[2] = z;
+    v.normal[0] = pack_normal(-gx / len);
+    v.normal[1] = pack_normal(1.0f / len);
+    v.normal[2] = pack_normal(-gz / len);
+    v.normal[3] = 0;
+    v.colour[0] = map.colours[i][0];
+    v.colour[1] = map.colours[i][1];
+    v.colour[2] = map.colours[i][2];
+    v.colour[3] = i < map.water.size() ? map.water[i] : 0;
+    v.snow_line = i < map.snow_line.size() ? map.snow_line[i] : kNoSnowLine;
+    return v;
+  }
+};
+
+void take_min(float& low, float y) {
+  if (!std::isnan(y)) low = std::min(low, y);
+}
+void take_max(float& high, float y) {
+  if (!std::isnan(y)) high = std::max(high, y);
+}
+
+std::optional<FarMesh> build_tile(const FarMeshRequest& request) {
+  const FarTerrain& map = *request.map;
+  if (map.spacing == 0 || map.columns == 0 || map.rows == 0) return std::nullopt;
+  const std::int64_t s = map.spacing;
+  const std::int64_t cx = floor_div(std::int64_t{request.x} - map.origin[0], s);
+  const std::int64_t cz = floor_div(std::int64_t{request.z} - map.origin[1], s);
+  if (cx < 0 || cz < 0) return std::nullopt;
+  constexpr std::uint64_t kWindow = 128;
+  const std::uint64_t ux = static_cast<std::uint64_t>(cx), uz = static_cast<std::uint64_t>(cz);
+  if (map.columns - 1 < ux + kWindow || map.rows - 1 < uz + kWindow) return std::nullopt;
+  // Sample counts past 2^32 a side cannot be held, so the product does not wrap.
+  const std::uint64_t samples = map.columns * map.rows;
+  if (map.heights.size() < samples || map.colours.size() < samples || map.water.size() < samples) {
+    return std::nullopt;
+  }
+
+  const LevelShape shape = level_shape(request.level);
+  const std::uint32_t n = shape.samples, e = shape.step;
+  const std::vector<ov_render::far::SkirtLine> lines =
+      ov_render::far::skirt_lines(static_cast<std::uint32_t>(request.level));
+  Sampler sampler{map, request.canopy != 0};
+  // Every sample the grid and its normals read: the window and one step beyond it where the map reaches.
+  sampler.fill_cache(ux >= e ? ux - e : 0, std::min(ux + kWindow + e, map.columns - 1), uz >= e ? uz - e : 0,
+                     std::min(uz + kWindow + e, map.rows - 1));
+  const float cell = static_cast<float>(e) * static_cast<float>(s);
+
+  FarMesh mesh;
+  // Sized once and written through a pointer: the whole layout is known before the first vertex.
+  mesh.vertices.resize(std::size_t{n} * (n + 2 * lines.size()));
+  FarVertex* const out = mesh.vertices.data();
+  std::size_t at = 0;
+  float low = std::numeric_limits<float>::infinity(), high = -std::numeric_limits<float>::infinity();
+  for (std::uint32_t r = 0; r < n; ++r) {
+    for (std::uint32_t c = 0; c < n; ++c) {
+      FarVertex& v = out[at++];
+      v = sampler.vertex(ux + std::uint64_t{c} * e, uz + std::uint64_t{r} * e, e, static_cast<float>(c) * cell,
+                         static_cast<float>(r) * cell);
+      take_min(low, v.position[1]);
+      take_max(high, v.position[1]);
+    }
+  }
+  for (const ov_render::far::SkirtLine& line : lines) {
+    const float offset = static_cast<float>(line.facing) * kSkirtOffset;
+    const int across = line.axis == 1 ? 2 : 0;
+    for (std::uint32_t k = 0; k < n; ++k) {
+      // Axis 1 is a row (constant z) walked along x; axis 0 a column walked along z.
+      const std::uint32_t c = line.axis == 1 ? k : line.position, r = line.axis == 1 ? line.position : k;
+      FarVertex& top = out[at + k];
+      FarVertex& bottom = out[at + n + k];
+      top = out[std::size_t{r} * n + c];
+      top.position[across] += offset;
+      bottom = top;
+      bottom.position[1] = sampler.plain(ux + std::uint64_t{c} * e, uz + std::uint64_t{r} * e) - shape.skirt_depth;
+      take_min(low, bottom.position[1]);
+    }
+    at += 2 * std::size_t{n};
+  }
+  mesh.min_height = low;
+  mesh.max_height = high;
+  mesh.size_x = mesh.size_z = static_cast<float>(kWindow * s);
+  return mesh;
+}
+
+std::optional<FarMesh> build_beyond(const FarMeshRequest& request) {
+  if (request.index >= request.beyond->size()) return std::nullopt;
+  const FarTerrain& map = (*request.beyond)[request.index];
+  const std::uint64_t n = map.columns, v = map.rows;
+  if (n <= 1 || v <= 1 || map.spacing == 0) return std::nullopt;
+  // Index lists are 32-bit: a map whose vertices with skirts pass that has no mesh.
+  if (n > (std::uint64_t{1} << 16) || v > (std::uint64_t{1} << 16)) return std::nullopt;
+  const std::uint64_t samples = n * v;
+  if (samples + 2 * (n + v) > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+  if (map.heights.size() < samples || map.colours.size() < samples) return std::nullopt;
+
+  const Sampler sampler{map, false};
+  const float s = static_cast<float>(map.spacing);
+  FarMesh mesh;
+  mesh.vertices.reserve(samples + 2 * (n + v));
+  mesh.indices.reserve(6 * ((n - 1) * (v - 1) + 2 * (n - 1) + 2 * (v - 1)));
+  float low = std::numeric_limits<float>::infinity(), high = -std::numeric_limits<float>::infinity();
+  for (std::uint64_t r = 0; r < v; ++r) {
+    for (std::uint64_t c = 0; c < n; ++c) {
+      const FarVertex vertex = sampler.vertex(c, r, 1, static_cast<float>(c) * s, static_cast<float>(r) * s);
+      take_min(low, vertex.position[1]);
+      take_max(high, vertex.position[1]);
+      mesh.vertices.push_back(vertex);
+    }
+  }
+  for (std::uint64_t r = 0; r + 1 < v; ++r) {
+    for (std::uint64_t c = 0; c + 1 < n; ++c) {
+      const auto a = static_cast<std::uint32_t>(r * n + c), b = a + 1;
+      const auto d = static_cast<std::uint32_t>(a + n), f = d + 1;
+      mesh.indices.insert(mesh.indices.end(), {a, d, b, b, d, f});
+    }
+  }
+  const auto skirt = [&](std::uint64_t count, auto edge) {
+    const auto first = static_cast<std::uint32_t>(mesh.vertices.size());
+    for (std::uint64_t k = 0; k < count; ++k) {
+      FarVertex copy = mesh.vertices[edge(k)];
+      copy.position[1] -= kBeyondSkirt;
+      take_min(low, copy.position[1]);
+      mesh.vertices.push_back(copy);
+    }
+    for (std::uint64_t k = 1; k < count; ++k) {
+      const auto e0 = static_cast<std::uint32_t>(edge(k - 1)), e1 = static_cast<std::uint32_t>(edge(k));
+      const auto t0 = static_cast<std::uint32_t>(first + k - 1), t1 = t0 + 1;
+      mesh.indices.insert(mesh.indices.end(), {e0, t0, e1, e1, t0, t1});
+    }
+  };
+  skirt(n, [](std::uint64_t c) { return c; });
+  skirt(n, [&](std::uint64_t c) { return (v - 1) * n + c; });
+  skirt(v, [&](std::uint64_t r) { return r * n; });
+  skirt(v, [&](std::uint64_t r) { return r * n + n - 1; });
+  mesh.min_height = low;
+  mesh.max_height = high;
+  mesh.size_x = static_cast<float>(n - 1) * s;
+  mesh.size_z = static_cast<float>(v - 1) * s;
+  return mesh;
+}
+
+}  // namespace
+
+std::string_view level_name(FarLevel level) {
+  switch (level) {
+    case FarLevel::Fine: return "Fine";
+    case FarLevel::FineFar: return "FineFar";
+    case FarLevel::Coarse: return "Coarse";
+    case FarLevel::Beyond: return "Beyond";
+  }
+  return "Beyond";
+}
+
+LevelShape level_shape(FarLevel level) {
+  switch (level) {
+    case FarLevel::Fine: return {129, 1, 12.0f};
+    case FarLevel::FineFar: return {65, 2, 12.0f};
+    case FarLevel::Coarse: return {129, 1, 60.0f};
+    case FarLevel::Beyond: return {0, 1, kBeyondSkirt};
+  }
+  ov_base::fatal("far level {}", static_cast<int>(level));
+}
+
+std::optional<FarMesh> build_far_mesh(const FarMeshRequest& request) {
+  if (request.beyond) return build_beyond(request);
+  if (request.map && request.level != FarLevel::Beyond) return build_tile(request);
+  return std::nullopt;
+}
+
+std::vector<std::uint8_t> encode_beyond_list(std::span<const FarTerrain> maps) {
+  return ov_world::record_codecs::encode_far_tiles_attachment(maps);
+}
+
+ov_platform::LaneMessage encode_far_mesh_request(const FarMeshRequest& request) {
+  ov_platform::LaneMessage message;
+  ov_platform::wire::Writer out;
+  out.write_u8(request.map ? 1 : 0);
+  if (request.map) out.write_u32(message.attach(ov_platform::LaneAttachment::make(request.map)));
+  out.write_u8(request.beyond ? 1 : 0);
+  if (request.beyond) out.write_u32(message.attach(ov_platform::LaneAttachment::make(request.beyond)));
+  out.write_u32(request.index);
+  out.write_i32(request.x);
+  out.write_i32(request.z);
+  out.write_u8(static_cast<std::uint8_t>(request.level));
+  out.write_u8(request.canopy);
+  message.bytes = out.take();
+  return message;
+}
+
+std::vector<std::uint8_t> encode_far_mesh(const std::optional<FarMesh>& mesh) {
+  ov_platform::wire::Writer out;
+  out.write_u8(mesh ? 1 : 0);
+  if (!mesh) return out.take();
+  out.write_len(mesh->vertices.size());
+  out.write_records(std::span(mesh->vertices));
+  out.write_f32(mesh->min_height);
+  out.write_f32(mesh->max_height);
+  out.write_f32(mesh->size_x);
+  out.write_f32(mesh->size_z);
+  out.write_len(mesh->indices.size());
+  out.write_records(std::span(mesh->indices));
+  return out.take();
+}
+
+std::expected<std::optional<FarMesh>, std::string> decode_far_mesh(std::span<const std::uint8_t> bytes) {
+  ov_platform::wire::Reader in(bytes);
+  std::optional<FarMesh> result;
+  OV_TRY(const std::uint8_t present, in.read_u8());
+  if (present != 0) {
+    FarMesh mesh;
+    OV_TRY(const std::uint64_t vertices, in.read_len());
+    OV_TRY(mesh.vertices, in.read_records<FarVertex>(vertices));
+    OV_TRY(mesh.min_height, in.read_f32());
+    OV_TRY(mesh.max_height, in.read_f32());
+    OV_TRY(mesh.size_x, in.read_f32());
+    OV_TRY(mesh.size_z, in.read_f32());
+    OV_TRY(const std::uint64_t indices, in.read_len());
+    OV_TRY(mesh.indices, in.read_u32_array(indices));
+    result = std::move(mesh);
+  }
+  if (!in.at_end()) return std::unexpected(fmt::format("{} bytes left over", in.remaining()));
+  return result;
+}
+
+}  // namespace ov_app::far

@@ -1,0 +1,54 @@
+// This file defines the frame sync's "sync far" step: the far terrain of `ov_app::far::FarMeshes` into the
+// renderer's far pass. Every frame it writes the two masks that keep the far ground from drawing under
+// nearer ground (the near chunks around the focus, and under the coarse blocks the tiles drawn at the tile
+// levels), makes one far tile record the first time a built mesh is drawn, re-places records when the render
+// origin moves, drops the records whose mesh is gone, and marks which records are this frame's.
+//
+// The pass's change counter (`FarPass::version`) is raised only by a real change: a new record, a moved one,
+// removals (once a run), another drawn set. `grid_shape` and `block_minima` are the lowest heights per block
+// of about 32 m that the horizon reads of each record. Main thread only.
+#pragma once
+
+#include "ov_app/far_mesh.hpp"
+#include "ov_ecs/world.hpp"
+#include "ov_render/renderer.hpp"
+#include "ov_world/play_state.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace ov_app::game {
+
+// The grid of a far mesh's vertices: columns × rows, the spacing in metres. Plain grids (no indices) by
+// their level; a mesh with indices holds a grid of c × r vertices followed by 2c + 2r edge vertices.
+struct FarGridShape {
+  std::uint64_t columns = 0;
+  std::uint64_t rows = 0;
+  float spacing = 0;
+};
+std::optional<FarGridShape> grid_shape(const far::FarMesh& mesh, far::FarLevel level);
+
+// The lowest grid height in each block of about 32 m (rows of blocks along z, +inf where a block has no
+// height), with the blocks across and down and their edge in metres; empty when the shape is not found.
+struct BlockMinima {
+  std::vector<float> heights;
+  std::uint64_t columns = 0;
+  std::uint64_t rows = 0;
+  float size = 0;
+};
+BlockMinima block_minima(const far::FarMesh& mesh, far::FarLevel level);
+
+// Bytes of the near-chunk mask (32 × 32 chunks from (ci, cj)) for the chunks given.
+struct NearWindow {
+  std::int32_t ci = -16;
+  std::int32_t cj = -16;
+};
+// The window of the chunks around the focus: floor(x / 64) − 16, saturating, NaN as 0; (−16, −16) without.
+NearWindow near_window(const std::optional<ov_world::WorldPos>& focus);
+
+// The step's work on a frame whose world passes are ready. Needs the play world's render origin; a world
+// without `FarMeshes` (one that backs no far scenery) gets the near mask alone.
+void sync_far(ov_ecs::World& play_world, ov_render::Renderer& renderer);
+
+}  // namespace ov_app::game
