@@ -56,6 +56,8 @@ double door_turn(double v);
 
 // Copies the first 32 shelters into the view and their number into `shelter_n`.x, clearing the rest.
 void hand_shelters(ov_render::View& view, std::span<const ShelterBox> shelters);
+// The same into the rows the main view copies each frame: `shelter_n`, then the 64 rows of `shelter`.
+void hand_shelters(std::array<ov_render::Vec4, 65>& rows, std::span<const ShelterBox> shelters);
 
 // Whether two blocks differ, number by number: the count words exactly, the floats by value (a NaN always
 // differs).
