@@ -22,6 +22,8 @@ double smoothstep01(double x) {
   return x * x * (3.0 - 2.0 * x);
 }
 
+}  // namespace
+
 const ov_realm::RealmBuilding* building_of(const ov_realm::Realm& realm, std::uint32_t key) {
   const std::uint32_t place = key >> 11;
   const std::uint32_t number = key & 0x7FF;
@@ -32,8 +34,6 @@ const ov_realm::RealmBuilding* building_of(const ov_realm::Realm& realm, std::ui
   if (index >= realm.buildings.size()) return nullptr;
   return &realm.buildings[index];
 }
-
-}  // namespace
 
 void fade_doors(Interiors& state, const std::set<std::uint32_t>* open, double dt) {
   if (open != nullptr && !std::equal(open->begin(), open->end(), state.open_doors.begin(), state.open_doors.end())) {
@@ -49,6 +49,10 @@ void fade_doors(Interiors& state, const std::set<std::uint32_t>* open, double dt
       openness = is_open ? std::min(openness + step, 1.0f) : std::max(openness - step, 0.0f);
       if (const auto door = state.door_instances.find(it->first); door != state.door_instances.end()) {
         state.changed_doors.insert(door->second);
+      }
+      // The leaf's chunk draws it anew: its door group is built again.
+      if (const auto chunk = state.by_interior.find(it->first >> 6); chunk != state.by_interior.end()) {
+        state.fresh.insert(chunk->second);
       }
     }
     if (!is_open && openness <= 0.0f) {

@@ -10,6 +10,8 @@
 
 #include "ov_ecs/world.hpp"
 #include "ov_realm/realm.hpp"
+#include "ov_render/models/instances.hpp"
+#include "ov_render/shader_blocks.hpp"
 #include "ov_world/chunk_coord.hpp"
 #include "ov_world/play_state.hpp"
 
@@ -42,6 +44,10 @@ struct InteriorEntry {
   ov_world::ChunkCoord coord;
 };
 
+// One rain shelter as the view constants hold it: centre x, z (relative to the render origin), cos, sin of
+// the building's turn; half extents along the building's x and z, bottom, top.
+using ShelterBox = std::array<ov_render::Vec4, 2>;
+
 // Where and at which version of the interior set the near list was last computed.
 struct NearAnchor {
   ov_world::WorldPos pos;
@@ -71,9 +77,25 @@ struct Interiors {
   float light_gain = 1.0f;    // 1 outdoors, up to 1.3 indoors by day
   float indoor_weight = 0.0f;  // 0 outdoors, 1 indoors
   bool inside_room = false;
+  // Kept by the interiors presenter (interiors/present.hpp): the render-origin move count at which each
+  // chunk's door group and each shown interior's fitting group went to the renderer, the interiors whose
+  // fitting group waits for a model, its reused lists, the indoor light block and the rain shelters of this
+  // frame, and the last block written to the GPU.
+  std::unordered_map<ov_ecs::Entity, std::uint32_t> door_groups;
+  std::unordered_map<std::uint32_t, std::uint32_t> fitting_groups;
+  std::unordered_set<std::uint32_t> dirty_interiors;
+  std::vector<ov_render::models::ModelInstance> scratch_instances;
+  std::vector<std::uint32_t> handed_shown;
+  std::vector<ShelterBox> shelters;
+  ov_render::Indoors indoor_block{};
+  std::optional<ov_render::Indoors> last_indoors;
 };
 
-// Doors: the stored list follows `open`, and every door's openness moves `dt / 0.6` toward its target.
+// The building of an interior key in the realm, or null when its place or number is not there.
+const ov_realm::RealmBuilding* building_of(const ov_realm::Realm& realm, std::uint32_t key);
+
+// Doors: the stored list follows `open`, and every door's openness moves `dt / 0.6` toward its target; the
+// chunk of a door that moved (`by_interior` of its interior, the door id / 64) is marked `fresh`.
 void fade_doors(Interiors& state, const std::set<std::uint32_t>* open, double dt);
 
 // The near list and the inside flag at `viewer` over `realm` (none: an empty list).

@@ -8,6 +8,7 @@
 #include "ov_app/game/sync_knobs.hpp"
 #include "ov_app/game/sync_models.hpp"
 #include "ov_app/game/sync_terrain.hpp"
+#include "ov_app/interiors/present.hpp"
 #include "ov_app/menu_scene.hpp"
 #include "ov_app/models.hpp"
 #include "ov_base/log.hpp"
@@ -201,6 +202,7 @@ void sync_steps(GameState& game, ov_render::Renderer& renderer, SpanList& spans,
   if (ready) sync_cliffs(world, renderer, ready);
   span(1);
   sync_models(world, renderer, ready);
+  if (ready) interiors::sync_interiors(world, renderer);
   span(2);
   sync_figures(world, renderer);
   span(3);

@@ -5,6 +5,7 @@
 #include "ov_base/numeric.hpp"
 #include "ov_render/timing.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -64,15 +65,18 @@ IndoorStrengths indoor_strengths(const lights::BuildingLight* spot, const lights
   return {std::max(base, ramp), in_hours ? 0.7 * night + 0.3 : 0.25};
 }
 
+bool fire_kind(std::optional<std::string_view> name) {
+  return std::find(kFlameKinds.begin(), kFlameKinds.end(), name) != kFlameKinds.end();
+}
+
 std::array<double, 3> flame_factors(std::optional<std::string_view> name) {
-  for (const std::string_view kind : kFlameKinds) {
-    if (name == kind) return {1.0, 0.5, 0.2};
-  }
+  if (fire_kind(name)) return {1.0, 0.5, 0.2};
   return {1.0, 0.66, 0.34};
 }
 
 std::optional<double> door_opening(double swing, double width, double height) {
-  if (!(swing > 0.05)) return std::nullopt;
+  // Swing progress is kept in single precision: 0.05 stored there is a shade above 0.05 and still shut.
+  if (!(static_cast<float>(swing) > 0.05f)) return std::nullopt;
   return swing * width * height;
 }
 
@@ -89,6 +93,13 @@ void hand_shelters(ov_render::View& view, std::span<const ShelterBox> shelters) 
     view.shelter[2 * i + 1] = shelters[i][1];
   }
   view.shelter_n = {static_cast<float>(count), 0.0f, 0.0f, 0.0f};
+}
+
+void hand_shelters(std::array<ov_render::Vec4, 65>& rows, std::span<const ShelterBox> shelters) {
+  ov_render::View view;
+  hand_shelters(view, shelters);
+  rows[0] = view.shelter_n;
+  std::copy(view.shelter.begin(), view.shelter.end(), rows.begin() + 1);
 }
 
 bool blocks_differ(const ov_render::Indoors& a, const ov_render::Indoors& b) {

@@ -6,6 +6,7 @@
 // the rain shelters (at most 32, every frame).
 #pragma once
 
+#include "ov_app/interiors.hpp"
 #include "ov_app/lights.hpp"
 #include "ov_gpu/device.hpp"
 #include "ov_render/shader_blocks.hpp"
@@ -42,6 +43,8 @@ IndoorStrengths indoor_strengths(const lights::BuildingLight* spot, const lights
 // The colour factors of a light of kind `name`: the hearths, fire pits, forges, ovens and stoves burn
 // orange (1, 0.5, 0.2), every other light, a kind past the name list (none) too, (1, 0.66, 0.34).
 std::array<double, 3> flame_factors(std::optional<std::string_view> name);
+// Whether a light of kind `name` is one of those fire places (and burns by the fire strength).
+bool fire_kind(std::optional<std::string_view> name);
 
 // The strength of the daylight an open door lets in: swing × width × height, or none while it stands open by
 // 0.05 or less.
@@ -51,11 +54,10 @@ std::optional<double> door_opening(double swing, double width, double height);
 // with a small overshoot (0.935 at 0.5).
 double door_turn(double v);
 
-// One shelter box as the view constants hold it: centre x, z, cos, sin; half extents x, z, bottom, top.
-using ShelterBox = std::array<ov_render::Vec4, 2>;
-
 // Copies the first 32 shelters into the view and their number into `shelter_n`.x, clearing the rest.
 void hand_shelters(ov_render::View& view, std::span<const ShelterBox> shelters);
+// The same into the rows the main view copies each frame: `shelter_n`, then the 64 rows of `shelter`.
+void hand_shelters(std::array<ov_render::Vec4, 65>& rows, std::span<const ShelterBox> shelters);
 
 // Whether two blocks differ, number by number: the count words exactly, the floats by value (a NaN always
 // differs).

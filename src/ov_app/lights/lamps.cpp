@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace ov_app::lights {
 namespace {
@@ -118,10 +119,21 @@ void select_lamps_at(LightSet& set, const LampInputs& in) {
   set.block = block;
 }
 
+bool take_fire_places(LightSet& set, const sound_places::SoundPlacesFiles* sounds) {
+  if (set.fire_lamps || sounds == nullptr || !sounds->loaded) return false;
+  std::vector<std::array<double, 3>> points;
+  points.reserve(sounds->places.braziers.size());
+  for (const ov_world::sound_places::Brazier& fire : sounds->places.braziers) points.push_back({fire.x, fire.y, fire.z});
+  lights_from_values(set, points);
+  return true;
+}
+
 void select_lamps(ov_ecs::ResMut<LightSet> set, ov_ecs::Res<ov_world::sky::TimeOfDay> time,
                   ov_ecs::Res<ov_world::sky::Weather> weather, ov_ecs::Res<ov_world::origin::RenderOrigin> origin,
                   ov_ecs::Res<game::Clock> clock,
-                  ov_ecs::Query<const ov_world::WorldPos&, ov_ecs::With<ov_world::streaming::StreamFocus>> focus) {
+                  ov_ecs::Query<const ov_world::WorldPos&, ov_ecs::With<ov_world::streaming::StreamFocus>> focus,
+                  ov_ecs::Option<ov_ecs::Res<sound_places::SoundPlacesFiles>> sounds) {
+  if (sounds) take_fire_places(*set, &*sounds);
   LampInputs in;
   in.time_of_day = static_cast<double>(time->value);
   in.weather = *weather;

@@ -9,6 +9,7 @@
 
 #include "ov_app/game/quality.hpp"
 #include "ov_app/lights.hpp"
+#include "ov_app/sound_places.hpp"
 #include "ov_ecs/ecs.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/play_state.hpp"
@@ -43,11 +44,16 @@ struct LampInputs {
 // One frame's selection into `set.block`.
 void select_lamps_at(LightSet& set, const LampInputs& in);
 
-// The system. The fire places become flame lamps through `lights_from_values` once the sound places, which
-// read them, land with the game's sound; until then only the file's lamps burn.
+// The fire places (braziers) of the sound places become flame lamps once: while `fire_lamps` is unset and the
+// sound places have read their files. Returns whether it set them.
+bool take_fire_places(LightSet& set, const sound_places::SoundPlacesFiles* sounds);
+
+// The system: the fire places (`take_fire_places`), then one frame's selection. Until the sound places are
+// read (or in a world without them) only the file's lamps burn.
 void select_lamps(ov_ecs::ResMut<LightSet> set, ov_ecs::Res<ov_world::sky::TimeOfDay> time,
                   ov_ecs::Res<ov_world::sky::Weather> weather, ov_ecs::Res<ov_world::origin::RenderOrigin> origin,
                   ov_ecs::Res<game::Clock> clock,
-                  ov_ecs::Query<const ov_world::WorldPos&, ov_ecs::With<ov_world::streaming::StreamFocus>> focus);
+                  ov_ecs::Query<const ov_world::WorldPos&, ov_ecs::With<ov_world::streaming::StreamFocus>> focus,
+                  ov_ecs::Option<ov_ecs::Res<sound_places::SoundPlacesFiles>> sounds);
 
 }  // namespace ov_app::lights

@@ -101,5 +101,35 @@ TEST(SelectLamps, GloomLightsLampsByDay) {
   EXPECT_GT(set.block.lamp_colors[0][0], 0.0f);
 }
 
+TEST(SelectLamps, TheFirePlacesBecomeFlamesOnceTheSoundPlacesAreRead) {
+  sound_places::SoundPlacesFiles sounds;
+  sounds.places.braziers = {{3.0, 1.0, 4.0}, {70.0, -2.0, 5.0}};
+  struct Case {
+    const char* what;
+    bool read;
+    bool given;
+    bool already_set;
+    bool takes;
+  };
+  for (const Case& c : {Case{"read", true, true, false, true}, Case{"still reading", false, true, false, false},
+                        Case{"no sound places", true, false, false, false},
+                        Case{"set already", true, true, true, false}}) {
+    LightSet set = with_lamps({Lamp{1, 1, 1, false}});
+    if (c.already_set) lights_from_values(set, {});
+    sounds.loaded = c.read;
+    EXPECT_EQ(take_fire_places(set, c.given ? &sounds : nullptr), c.takes) << c.what;
+    if (!c.takes) {
+      EXPECT_EQ(set.lamps.size(), 1u) << c.what;
+      continue;
+    }
+    EXPECT_EQ(set.lamps, (std::vector<Lamp>{Lamp{1, 1, 1, false}, Lamp{3.0, 2.25, 4.0, true},
+                                            Lamp{70.0, -0.75, 5.0, true}}));
+    EXPECT_FALSE(take_fire_places(set, &sounds)) << "taken once";
+    // By day only the flames burn: the fire place at 5 m is the first lamp lit.
+    select_lamps_at(set, at_time(0.23));
+    EXPECT_EQ(set.block.lamps[0], (std::array<float, 4>{3.0f, 2.65f, 4.0f, 12.0f}));
+  }
+}
+
 }  // namespace
 }  // namespace ov_app::lights

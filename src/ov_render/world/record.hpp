@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace ov_render::world {
 
@@ -67,6 +68,10 @@ struct WorldRecord {
   std::uint64_t world_draws = 0;
   // Each cascade's planes for this frame's shadow casters (written before the shadow passes).
   std::array<std::array<Vec4, 6>, 3> cascade_planes{};
+  // The interiors shown (ascending ids), replaced by the interiors presenter only when the set changes, and
+  // the count of those replacements.
+  std::vector<std::uint32_t> interiors;
+  std::uint64_t interior_changes = 0;
 
   bool ready() const { return state == WorldState::Ready; }
   // The installed passes; "a pass of the world's read before it was made (Renderer::world_ready)" before.

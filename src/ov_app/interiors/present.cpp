@@ -1,0 +1,78 @@
+#include "ov_app/interiors/present.hpp"
+
+#include "ov_app/game/quality.hpp"
+#include "ov_app/interiors/block.hpp"
+#include "ov_app/interiors/groups.hpp"
+#include "ov_app/interiors/indoors.hpp"
+#include "ov_app/lights.hpp"
+#include "ov_app/models.hpp"
+#include "ov_app/play/feed.hpp"
+#include "ov_world/origin.hpp"
+#include "ov_world/sky.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <utility>
+
+namespace ov_app::interiors {
+
+void note_in_range(Interiors& state) {
+  const std::optional<ov_world::ChunkCoord> focus = focus_chunk(state);
+  std::unordered_map<std::uint32_t, std::uint8_t> in_range;
+  if (focus) {
+    for (const auto& [chunk, entry] : state.chunks) {
+      if (std::abs(static_cast<std::int64_t>(entry.coord.i) - focus->i) > kDoorReach ||
+          std::abs(static_cast<std::int64_t>(entry.coord.j) - focus->j) > kDoorReach) {
+        continue;
+      }
+      for (const std::uint32_t id : entry.interior_ids) in_range.emplace(id, 1);
+    }
+  }
+  if (in_range == state.in_range) return;
+  state.in_range = std::move(in_range);
+  ++state.version;
+}
+
+bool hand_shown(Interiors& state, ov_render::world::WorldRecord& passes) {
+  state.handed_shown.assign(state.near.begin(), state.near.end());
+  std::sort(state.handed_shown.begin(), state.handed_shown.end());
+  if (state.handed_shown == passes.interiors) return false;
+  passes.interiors = state.handed_shown;
+  ++passes.interior_changes;
+  return true;
+}
+
+void sync_interiors(ov_ecs::World& world, ov_render::Renderer& renderer) {
+  std::optional<Interiors> taken = world.remove_resource<Interiors>();
+  if (!taken) return;
+  Interiors& state = *taken;
+  const models::ModelRegistry& registry = world.resource<models::ModelRegistry>();
+  const ov_world::origin::RenderOrigin origin = world.resource<ov_world::origin::RenderOrigin>();
+
+  note_in_range(state);
+  if (renderer.models) {
+    ov_render::models::ModelState& models = renderer.models->state;
+    GroupTarget target{models.groups, models.table, origin, renderer.model_instance_changes};
+    sync_door_groups(state, world, registry, target);
+    sync_fitting_groups(state, world, registry, target);
+  }
+  (void)renderer.world.passes();  // stops the program before the passes are installed
+  hand_shown(state, renderer.world);
+
+  BlockInputs in;
+  if (const auto* feed = world.get_resource<play::feed::FeedState>()) in.realm = feed->chosen_realm().get();
+  in.world = &world;
+  in.lights = world.get_resource<lights::LightSet>();
+  if (const auto* time = world.get_resource<ov_world::sky::TimeOfDay>()) in.time_of_day = time->value;
+  if (const auto* weather = world.get_resource<ov_world::sky::Weather>()) in.weather = *weather;
+  if (const auto* clock = world.get_resource<game::Clock>()) in.clock = clock->seconds;
+  in.origin = origin.origin;
+  build_indoor_block(state, in);
+  hand_indoors(renderer.queue, renderer.views.indoors, state.indoor_block, state.last_indoors);
+  hand_shelters(renderer.view_state.shelter, state.shelters);
+
+  world.insert_resource(std::move(state));
+}
+
+}  // namespace ov_app::interiors
