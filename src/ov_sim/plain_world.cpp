@@ -508,6 +508,32 @@ std::vector<double> cave_roofs(const ChunkData& data, const ov_world::terrain::C
   return roofs;
 }
 
+// The `patch_cells` of a chunk's whole height grid (see `ChunkRecord`).
+std::vector<PlainWorld::ChunkRecord::PatchCell> patch_cells(const std::vector<float>& h) {
+  std::vector<PlainWorld::ChunkRecord::PatchCell> cells(64 * 64);
+  const auto corner = [&](std::size_t c, std::size_t r) { return h[c + 65 * r]; };
+  for (std::size_t r = 0; r < 64; ++r) {
+    for (std::size_t c = 0; c < 64; ++c) {
+      const float g00 = corner(c, r);
+      const float g10 = corner(c + 1, r);
+      const float g01 = corner(c, r + 1);
+      const float g11 = corner(c + 1, r + 1);
+      PlainWorld::ChunkRecord::PatchCell& cell = cells[c + 64 * r];
+      const auto near = [](float g) { return std::fabs(static_cast<double>(g)) < kNearOrigin; };
+      if (!(near(g00) && near(g10) && near(g01) && near(g11))) {
+        cell.top = std::numeric_limits<float>::quiet_NaN();
+        continue;
+      }
+      cell.top = std::max({g00, g10, g01, g11});
+      cell.low = std::min({g00, g10, g01, g11});
+      const auto apart = [](float a, float b) { return std::fabs(static_cast<double>(a) - static_cast<double>(b)); };
+      cell.slope_x = std::max(apart(g10, g00), apart(g11, g01));
+      cell.slope_z = std::max(apart(g01, g00), apart(g11, g10));
+    }
+  }
+  return cells;
+}
+
 }  // namespace
 
 std::uint64_t PlainWorld::Stamp::next() {
@@ -525,6 +551,7 @@ void PlainWorld::insert_chunk(ground::SharedChunk chunk) {
   const ChunkData& data = *chunk;
   map_.insert_chunk(std::move(chunk));
   if (const ov_world::terrain::CaveCells* cells = map_.cave_cells(c)) record.cave_roofs = cave_roofs(data, *cells);
+  if (data.heights.size() == ov_world::chunk_data::kGridCells) record.patch_cells = patch_cells(data.heights);
 }
 
 void PlainWorld::remove_chunk(std::int32_t i, std::int32_t j) {
@@ -812,10 +839,33 @@ std::optional<ground::PlainPatch> PlainWorld::plain_patch(double x0, double z0, 
   if (c0 < 0 || c1 > 63 || r0 < 0 || r1 > 63) return std::nullopt;
 
   ground::PlainPatch patch{.x0 = x0, .z0 = z0, .x1 = x1, .z1 = z1, .reach = reach};
-  const std::vector<float>& h = data->heights;
-  const auto corner = [](const std::vector<float>& grid, std::int64_t c, std::int64_t r) {
-    return static_cast<double>(grid[static_cast<std::size_t>(c + 65 * r)]);
-  };
+  const auto record = records_.find({chunk.j, chunk.i});
+  if (record == records_.end() || record->second.patch_cells.size() != 64 * 64) return std::nullopt;
+  // Heights: the bilinear surface over the cells stays within their corners' range and rises along x (z) at
+  // most as steeply as the steepest cell edge along x (z). A point may sample the next cell at its near edge,
+  // which reads that cell's far corners too (a NaN there makes the sample NaN): those are taken in as well.
+  // The corners c0 .. c1 + 2 by r0 .. r1 + 2 (within the grid) and the edges between them are exactly those
+  // of the cells one short of that on each axis, whose summaries were made when the chunk came in.
+  double top = -kInf;
+  double low = kInf;
+  double slope_x = 0.0;
+  double slope_z = 0.0;
+  {
+    const std::vector<ChunkRecord::PatchCell>& cells = record->second.patch_cells;
+    const std::int64_t last_r = std::min<std::int64_t>(r1 + 2, 64) - 1;
+    const std::int64_t last_c = std::min<std::int64_t>(c1 + 2, 64) - 1;
+    for (std::int64_t r = r0; r <= last_r; ++r) {
+      for (std::int64_t c = c0; c <= last_c; ++c) {
+        const ChunkRecord::PatchCell& cell = cells[static_cast<std::size_t>(c + 64 * r)];
+        if (std::isnan(cell.top)) return std::nullopt;
+        // Numbers all: plain comparisons do.
+        if (cell.top > top) top = cell.top;
+        if (cell.low < low) low = cell.low;
+        if (cell.slope_x > slope_x) slope_x = cell.slope_x;
+        if (cell.slope_z > slope_z) slope_z = cell.slope_z;
+      }
+    }
+  }
   // Caves: in a chunk with a cave layer `caves_near` is true at any radius. A cell closed with its neighbours
   // has no cave heights of its own or borrowed (`cave_span_near` and `cave_heights_at` find nothing, even for
   // a point whose sample rounds into the next cell). Any other cell may take cave heights from its own or a
@@ -825,8 +875,7 @@ std::optional<ground::PlainPatch> PlainWorld::plain_patch(double x0, double z0, 
   // borrows a neighbouring chunk's cave.
   if (map_.cave_cells(chunk) != nullptr) {
     // Each cell's share was worked out when the chunk came in (`ChunkRecord::cave_roofs`).
-    const auto record = records_.find({chunk.j, chunk.i});
-    if (record == records_.end() || record->second.cave_roofs.size() != 64 * 64) return std::nullopt;
+    if (record->second.cave_roofs.size() != 64 * 64) return std::nullopt;
     const std::vector<double>& roofs = record->second.cave_roofs;
     double roof = -kInf;
     bool roofed = false;
@@ -840,15 +889,8 @@ std::optional<ground::PlainPatch> PlainWorld::plain_patch(double x0, double z0, 
       }
     }
     if (roofed) {
-      // The lowest ground any point of the rectangle can sample (a sample may round into the next cell).
-      double low = kInf;
-      for (std::int64_t r = r0; r <= std::min<std::int64_t>(r1 + 2, 64); ++r) {
-        for (std::int64_t c = c0; c <= std::min<std::int64_t>(c1 + 2, 64); ++c) {
-          const double g = corner(h, c, r);
-          if (std::isnan(g)) return std::nullopt;
-          if (g < low) low = g;
-        }
-      }
+      // `low` is the lowest ground any point of the rectangle can sample (a sample may round into the next
+      // cell).
       if (!(roof + ground::kPatchSlack < low)) return std::nullopt;
       patch.clear_above = roof + ground::kPatchSlack - kRoofGap;
     }
@@ -869,30 +911,6 @@ std::optional<ground::PlainPatch> PlainWorld::plain_patch(double x0, double z0, 
     if (!patch_misses_deck(deck, x0, z0, x1, z1)) return std::nullopt;
   }
 
-  // Heights: the bilinear surface over the cells stays within their corners' range and rises along x (z) at
-  // most as steeply as the steepest cell edge along x (z). A point may sample the next cell at its near edge,
-  // which reads that cell's far corners too (a NaN there makes the sample NaN): those are taken in as well.
-  double top = -kInf;
-  double slope_x = 0.0;
-  double slope_z = 0.0;
-  const std::int64_t last_r = std::min<std::int64_t>(r1 + 2, 64);
-  const std::int64_t last_c = std::min<std::int64_t>(c1 + 2, 64);
-  for (std::int64_t r = r0; r <= last_r; ++r) {
-    for (std::int64_t c = c0; c <= last_c; ++c) {
-      // Every corner is checked as a number before it is compared, so plain comparisons do.
-      const double g = corner(h, c, r);
-      if (!(std::fabs(g) < kNear)) return std::nullopt;
-      if (g > top) top = g;
-      if (c > c0) {
-        const double along_x = std::fabs(g - corner(h, c - 1, r));
-        if (along_x > slope_x) slope_x = along_x;
-      }
-      if (r > r0) {
-        const double along_z = std::fabs(g - corner(h, c, r - 1));
-        if (along_z > slope_z) slope_z = along_z;
-      }
-    }
-  }
   patch.top = top;
   patch.slope_x = slope_x;
   patch.slope_z = slope_z;
