@@ -508,6 +508,59 @@ std::vector<double> cave_roofs(const ChunkData& data, const ov_world::terrain::C
   return roofs;
 }
 
+// What each metre cell of a chunk's whole height grid gives a plain patch (see `ChunkRecord::PatchCell`).
+std::vector<PlainWorld::ChunkRecord::PatchCell> patch_cells(const std::vector<float>& h) {
+  std::vector<PlainWorld::ChunkRecord::PatchCell> cells(64 * 64);
+  const auto corner = [&](std::size_t c, std::size_t r) { return h[c + 65 * r]; };
+  for (std::size_t r = 0; r < 64; ++r) {
+    for (std::size_t c = 0; c < 64; ++c) {
+      const float g00 = corner(c, r);
+      const float g10 = corner(c + 1, r);
+      const float g01 = corner(c, r + 1);
+      const float g11 = corner(c + 1, r + 1);
+      PlainWorld::ChunkRecord::PatchCell& cell = cells[c + 64 * r];
+      const auto near = [](float g) { return std::fabs(static_cast<double>(g)) < kNearOrigin; };
+      if (!(near(g00) && near(g10) && near(g01) && near(g11))) {
+        cell.top = std::numeric_limits<float>::quiet_NaN();
+        continue;
+      }
+      cell.top = std::max({g00, g10, g01, g11});
+      cell.low = std::min({g00, g10, g01, g11});
+      const auto apart = [](float a, float b) { return std::fabs(static_cast<double>(a) - static_cast<double>(b)); };
+      cell.slope_x = std::max(apart(g10, g00), apart(g11, g01));
+      cell.slope_z = std::max(apart(g01, g00), apart(g11, g10));
+    }
+  }
+  return cells;
+}
+
+// The `patch_blocks` of a chunk's whole height grid: each cell's summary merged with those of the cells
+// beside it, above it and diagonally beyond, where the chunk has them.
+std::vector<PlainWorld::ChunkRecord::PatchCell> patch_blocks(const std::vector<float>& h) {
+  const std::vector<PlainWorld::ChunkRecord::PatchCell> cells = patch_cells(h);
+  std::vector<PlainWorld::ChunkRecord::PatchCell> blocks(64 * 64);
+  for (std::size_t r = 0; r < 64; ++r) {
+    for (std::size_t c = 0; c < 64; ++c) {
+      PlainWorld::ChunkRecord::PatchCell block = cells[c + 64 * r];
+      for (const std::size_t n : {r, std::min<std::size_t>(r + 1, 63)}) {
+        for (const std::size_t m : {c, std::min<std::size_t>(c + 1, 63)}) {
+          const PlainWorld::ChunkRecord::PatchCell& cell = cells[m + 64 * n];
+          if (std::isnan(block.top) || std::isnan(cell.top)) {
+            block.top = std::numeric_limits<float>::quiet_NaN();
+            continue;
+          }
+          block.top = std::max(block.top, cell.top);
+          block.low = std::min(block.low, cell.low);
+          block.slope_x = std::max(block.slope_x, cell.slope_x);
+          block.slope_z = std::max(block.slope_z, cell.slope_z);
+        }
+      }
+      blocks[c + 64 * r] = block;
+    }
+  }
+  return blocks;
+}
+
 }  // namespace
 
 std::uint64_t PlainWorld::Stamp::next() {
@@ -525,6 +578,7 @@ void PlainWorld::insert_chunk(ground::SharedChunk chunk) {
   const ChunkData& data = *chunk;
   map_.insert_chunk(std::move(chunk));
   if (const ov_world::terrain::CaveCells* cells = map_.cave_cells(c)) record.cave_roofs = cave_roofs(data, *cells);
+  if (data.heights.size() == ov_world::chunk_data::kGridCells) record.patch_blocks = patch_blocks(data.heights);
 }
 
 void PlainWorld::remove_chunk(std::int32_t i, std::int32_t j) {
@@ -812,10 +866,40 @@ std::optional<ground::PlainPatch> PlainWorld::plain_patch(double x0, double z0, 
   if (c0 < 0 || c1 > 63 || r0 < 0 || r1 > 63) return std::nullopt;
 
   ground::PlainPatch patch{.x0 = x0, .z0 = z0, .x1 = x1, .z1 = z1, .reach = reach};
-  const std::vector<float>& h = data->heights;
-  const auto corner = [](const std::vector<float>& grid, std::int64_t c, std::int64_t r) {
-    return static_cast<double>(grid[static_cast<std::size_t>(c + 65 * r)]);
-  };
+  const auto record = records_.find({chunk.j, chunk.i});
+  if (record == records_.end() || record->second.patch_blocks.size() != 64 * 64) return std::nullopt;
+  // Heights: the bilinear surface over the cells stays within their corners' range and rises along x (z) at
+  // most as steeply as the steepest cell edge along x (z). A point may sample the next cell at its near edge,
+  // which reads that cell's far corners too (a NaN there makes the sample NaN): those are taken in as well.
+  // The corners c0 .. c1 + 2 by r0 .. r1 + 2 (within the grid) and the edges between them are exactly those
+  // of the cells one short of that on each axis. Two by two blocks of cells cover them, overlapping where
+  // the count is odd (highest, lowest and steepest are the same however often a cell is read): the last
+  // block of a row starts one cell before its end, or at it on the chunk's last column, where the blocks are
+  // one cell wide.
+  double top = -kInf;
+  double low = kInf;
+  double slope_x = 0.0;
+  double slope_z = 0.0;
+  {
+    const std::vector<ChunkRecord::PatchCell>& blocks = record->second.patch_blocks;
+    const std::int64_t last_r = std::min<std::int64_t>(r1 + 2, 64) - 1;
+    const std::int64_t last_c = std::min<std::int64_t>(c1 + 2, 64) - 1;
+    const std::int64_t final_r = std::max(r0, last_r - 1);
+    const std::int64_t final_c = std::max(c0, last_c - 1);
+    for (std::int64_t r = r0;; r = std::min(r + 2, final_r)) {
+      for (std::int64_t c = c0;; c = std::min(c + 2, final_c)) {
+        const ChunkRecord::PatchCell& block = blocks[static_cast<std::size_t>(c + 64 * r)];
+        if (std::isnan(block.top)) return std::nullopt;
+        // Numbers all: plain comparisons do.
+        if (block.top > top) top = block.top;
+        if (block.low < low) low = block.low;
+        if (block.slope_x > slope_x) slope_x = block.slope_x;
+        if (block.slope_z > slope_z) slope_z = block.slope_z;
+        if (c == final_c) break;
+      }
+      if (r == final_r) break;
+    }
+  }
   // Caves: in a chunk with a cave layer `caves_near` is true at any radius. A cell closed with its neighbours
   // has no cave heights of its own or borrowed (`cave_span_near` and `cave_heights_at` find nothing, even for
   // a point whose sample rounds into the next cell). Any other cell may take cave heights from its own or a
@@ -825,8 +909,7 @@ std::optional<ground::PlainPatch> PlainWorld::plain_patch(double x0, double z0, 
   // borrows a neighbouring chunk's cave.
   if (map_.cave_cells(chunk) != nullptr) {
     // Each cell's share was worked out when the chunk came in (`ChunkRecord::cave_roofs`).
-    const auto record = records_.find({chunk.j, chunk.i});
-    if (record == records_.end() || record->second.cave_roofs.size() != 64 * 64) return std::nullopt;
+    if (record->second.cave_roofs.size() != 64 * 64) return std::nullopt;
     const std::vector<double>& roofs = record->second.cave_roofs;
     double roof = -kInf;
     bool roofed = false;
@@ -840,15 +923,8 @@ std::optional<ground::PlainPatch> PlainWorld::plain_patch(double x0, double z0, 
       }
     }
     if (roofed) {
-      // The lowest ground any point of the rectangle can sample (a sample may round into the next cell).
-      double low = kInf;
-      for (std::int64_t r = r0; r <= std::min<std::int64_t>(r1 + 2, 64); ++r) {
-        for (std::int64_t c = c0; c <= std::min<std::int64_t>(c1 + 2, 64); ++c) {
-          const double g = corner(h, c, r);
-          if (std::isnan(g)) return std::nullopt;
-          if (g < low) low = g;
-        }
-      }
+      // `low` is the lowest ground any point of the rectangle can sample (a sample may round into the next
+      // cell).
       if (!(roof + ground::kPatchSlack < low)) return std::nullopt;
       patch.clear_above = roof + ground::kPatchSlack - kRoofGap;
     }
@@ -869,30 +945,6 @@ std::optional<ground::PlainPatch> PlainWorld::plain_patch(double x0, double z0, 
     if (!patch_misses_deck(deck, x0, z0, x1, z1)) return std::nullopt;
   }
 
-  // Heights: the bilinear surface over the cells stays within their corners' range and rises along x (z) at
-  // most as steeply as the steepest cell edge along x (z). A point may sample the next cell at its near edge,
-  // which reads that cell's far corners too (a NaN there makes the sample NaN): those are taken in as well.
-  double top = -kInf;
-  double slope_x = 0.0;
-  double slope_z = 0.0;
-  const std::int64_t last_r = std::min<std::int64_t>(r1 + 2, 64);
-  const std::int64_t last_c = std::min<std::int64_t>(c1 + 2, 64);
-  for (std::int64_t r = r0; r <= last_r; ++r) {
-    for (std::int64_t c = c0; c <= last_c; ++c) {
-      // Every corner is checked as a number before it is compared, so plain comparisons do.
-      const double g = corner(h, c, r);
-      if (!(std::fabs(g) < kNear)) return std::nullopt;
-      if (g > top) top = g;
-      if (c > c0) {
-        const double along_x = std::fabs(g - corner(h, c - 1, r));
-        if (along_x > slope_x) slope_x = along_x;
-      }
-      if (r > r0) {
-        const double along_z = std::fabs(g - corner(h, c, r - 1));
-        if (along_z > slope_z) slope_z = along_z;
-      }
-    }
-  }
   patch.top = top;
   patch.slope_x = slope_x;
   patch.slope_z = slope_z;

@@ -104,6 +104,18 @@ class PlainWorld : public ground::WorldAccess {
     // that is not a number within a million metres), else the highest roof corner of the open cells round
     // it. Empty without a cave layer. Filled when the chunk comes in, so a patch reads one value a cell.
     std::vector<double> cave_roofs;
+    // Per metre cell (column + 64 × row) of a chunk with a whole height grid, what the height corners of the
+    // two by two cells from it (one cell wide on the chunk's last column or row) give a plain patch: their
+    // highest and lowest (`top` NaN when a corner is not a number within a million metres) and the largest
+    // difference across a cell edge along x and along z. Empty without a whole grid. Filled when the chunk
+    // comes in, so a patch reads one entry for every four cells.
+    struct PatchCell {
+      float top = 0.0f;
+      float low = 0.0f;
+      double slope_x = 0.0;
+      double slope_z = 0.0;
+    };
+    std::vector<PatchCell> patch_blocks;
   };
 
  private:

@@ -78,9 +78,74 @@ void sort_cells(SeparationScratch& scratch) {
   scratch.plains.assign(scratch.entries.size(), EntryPlain{});
 }
 
+// Where each cell's entries lie in the sorted `cells` of a run, over the rectangle of cells the entries start
+// in, so that a body's partners are found without searching. Built anew every run; kept per thread only for
+// its storage (a steady run takes nothing from the heap).
+struct CellRanges {
+  std::int64_t column0 = 0;
+  std::int64_t row0 = 0;
+  std::int64_t columns = 0;  // 0: the rectangle is too large to table and the cells are searched
+  std::int64_t rows = 0;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges;  // [begin, end) in `cells`, by column + columns × row
+
+  // The range of the cell at (c, r) from the rectangle's first cell; empty outside the rectangle.
+  std::pair<std::uint32_t, std::uint32_t> at(std::int64_t c, std::int64_t r) const {
+    if (c < 0 || c >= columns || r < 0 || r >= rows) return {0, 0};
+    return ranges[static_cast<std::size_t>(c + columns * r)];
+  }
+};
+thread_local CellRanges cell_ranges;
+
+// A rectangle of at most this many cells per entry (and some to spare) is tabled.
+constexpr std::int64_t kCellsPerEntry = 8;
+constexpr std::int64_t kSpareCells = 256;
+
+void table_cells(const SeparationScratch& scratch, CellRanges& table) {
+  table.columns = 0;
+  table.rows = 0;
+  if (scratch.entries.empty()) return;
+  std::int64_t c0 = std::numeric_limits<std::int64_t>::max();
+  std::int64_t c1 = std::numeric_limits<std::int64_t>::min();
+  std::int64_t r0 = c0;
+  std::int64_t r1 = c1;
+  for (const SeparationEntry& entry : scratch.entries) {
+    const std::int64_t c = spatial::internal::cell_of(entry.x);
+    const std::int64_t r = spatial::internal::cell_of(entry.z);
+    c0 = std::min(c0, c);
+    c1 = std::max(c1, c);
+    r0 = std::min(r0, r);
+    r1 = std::max(r1, r);
+  }
+  // Cells hold the low 32 bits of their numbers: within a rectangle narrower than 2^32 on both axes no two
+  // cells share a key. The width and height are checked before their product can overflow.
+  const std::int64_t limit = kCellsPerEntry * static_cast<std::int64_t>(scratch.entries.size()) + kSpareCells;
+  const auto apart = [](std::int64_t low, std::int64_t high) {
+    return static_cast<std::uint64_t>(high) - static_cast<std::uint64_t>(low);
+  };
+  const auto most = static_cast<std::uint64_t>(limit);
+  if (apart(c0, c1) >= most || apart(r0, r1) >= most || (apart(c0, c1) + 1) * (apart(r0, r1) + 1) > most) return;
+  table.column0 = c0;
+  table.row0 = r0;
+  table.columns = c1 - c0 + 1;
+  table.rows = r1 - r0 + 1;
+  table.ranges.assign(static_cast<std::size_t>(table.columns * table.rows), {0, 0});
+  const auto& cells = scratch.cells;
+  for (std::size_t begin = 0; begin < cells.size();) {
+    std::size_t end = begin + 1;
+    while (end < cells.size() && cells[end].first == cells[begin].first) ++end;
+    const SeparationEntry& entry = scratch.entries[cells[begin].second];
+    const std::int64_t c = spatial::internal::cell_of(entry.x) - c0;
+    const std::int64_t r = spatial::internal::cell_of(entry.z) - r0;
+    table.ranges[static_cast<std::size_t>(c + table.columns * r)] = {static_cast<std::uint32_t>(begin),
+                                                                     static_cast<std::uint32_t>(end)};
+    begin = end;
+  }
+}
+
 // Marks in `scratch.marks` every later entry (index above i) whose start lies in entry i's cell or one of the
 // eight around it, and returns the range of words that hold marks.
-std::pair<std::size_t, std::size_t> mark_partners(SeparationScratch& scratch, std::uint32_t i) {
+std::pair<std::size_t, std::size_t> mark_partners(SeparationScratch& scratch, const CellRanges& table,
+                                                  std::uint32_t i) {
   const SeparationEntry& entry = scratch.entries[i];
   const std::int64_t column = spatial::internal::cell_of(entry.x);
   const std::int64_t row = spatial::internal::cell_of(entry.z);
@@ -92,6 +157,21 @@ std::pair<std::size_t, std::size_t> mark_partners(SeparationScratch& scratch, st
     first = std::min(first, word);
     last = std::max(last, word + 1);
   };
+  // The tabled cells: the marks are a set, so the cells may be read in any order.
+  if (table.columns > 0) {
+    // Every entry starts inside the rectangle, so these differences are small.
+    const std::int64_t c = column - table.column0;
+    const std::int64_t r = row - table.row0;
+    for (std::int64_t dz = -1; dz <= 1; ++dz) {
+      for (std::int64_t dx = -1; dx <= 1; ++dx) {
+        const auto [begin, end] = table.at(c + dx, r + dz);
+        for (std::uint32_t k = begin; k < end; ++k) {
+          if (scratch.cells[k].second > i) mark(scratch.cells[k].second);
+        }
+      }
+    }
+    return {first, last};
+  }
   // Keys hold the low 32 bits of a cell number: where the nine cells' numbers all fit, the cells of one row
   // and one column sign are contiguous in key order, so each row takes a binary search per sign and a scan
   // (the marks are a set: the order they are set in does not matter). Elsewhere each cell is searched alone.
@@ -156,11 +236,13 @@ void separate_all(const Tuning& tuning, const ground::WorldAccess& world, const 
                   const SeparatedBodies& bodies, SeparationScratch& scratch) {
   collect_entries(world, ids, bodies, scratch);
   sort_cells(scratch);
+  CellRanges& table = cell_ranges;
+  table_cells(scratch, table);
   // Every push sees the positions the earlier pushes left, so the order of the pairs is behaviour: by the
   // first entry, then by the second. The partners of one entry are marked in a bit set and read back in
   // ascending order, clearing the marks as they go.
   for (std::uint32_t i = 0; i < scratch.entries.size(); ++i) {
-    const auto [first, last] = mark_partners(scratch, i);
+    const auto [first, last] = mark_partners(scratch, table, i);
     for (std::size_t word = first; word < last; ++word) {
       std::uint64_t bits = scratch.marks[word];
       scratch.marks[word] = 0;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace ov_sim::systems::collision::separation_cases {
@@ -108,6 +109,32 @@ TEST(SeparateBodies, PairsFarApartCellsNeverMeetEvenWithHugeRadii) {
   w.schedule.run(w.world);
   EXPECT_EQ(w.x(a), 20.0);
   EXPECT_EQ(w.x(b), 28.5);
+}
+
+TEST(SeparateBodies, ACrowdSeparatesAlikeWhetherItsCellsAreTabledOrSearched) {
+  // Two bodies at the loaded ground's far corners spread the cells over more than are tabled for so few
+  // bodies, so the crowd's partners are then searched in the sorted cells; they must be the same partners.
+  const auto crowd_after = [](bool with_far_bodies) {
+    SeparateWorld w;
+    std::vector<ov_ecs::Entity> crowd;
+    for (std::uint32_t id = 1; id <= 12; ++id) {
+      // Rows of four 0.6 m apart across the cell border at x = 40 and z = 32, radii 0.4 and 0.55.
+      crowd.push_back(w.spawn(id, 39.1 + 0.6 * (id % 4) + 0.01 * id, 31.4 + 0.6 * (id / 4), id % 3 == 0 ? 0.55 : 0.4));
+    }
+    if (with_far_bodies) {
+      w.spawn(13, 5.0, 5.0, 0.4);
+      w.spawn(14, 123.0, 59.0, 0.4);
+    }
+    for (int run = 0; run < 3; ++run) w.schedule.run(w.world);
+    std::vector<std::pair<double, double>> at;
+    for (const ov_ecs::Entity e : crowd) at.emplace_back(w.world.get<Body>(e)->x, w.world.get<Body>(e)->z);
+    return at;
+  };
+  const auto tabled = crowd_after(false);
+  const auto searched = crowd_after(true);
+  EXPECT_EQ(tabled, searched);
+  // The crowd did move apart: the test compares pushes, not a crowd left standing.
+  EXPECT_NE(tabled.front().first, 39.1 + 0.6 + 0.01);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "ov_base/fatal.hpp"
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
+#include "ov_base/sorting.hpp"
 #include "ov_rules/people/day_schedule.hpp"
 #include "ov_rules/people/realm_fields.hpp"
 #include "ov_sim/household_hours.hpp"
@@ -254,8 +255,8 @@ void fixtures_system(ov_ecs::Res<resources::Inputs> inputs, ov_ecs::Res<ground::
   for (const auto& [id, body, combat] : players) {
     pressers.push_back({id.value, body.x, body.y, body.z, body.heading, combat.state});
   }
-  std::stable_sort(pressers.begin(), pressers.end(),
-                   [](const FixturePresser& a, const FixturePresser& b) { return a.id < b.id; });
+  // Sorted in place: a steady tick takes nothing from the heap.
+  ov_base::stable_sort_small(pressers, [](const FixturePresser& a, const FixturePresser& b) { return a.id < b.id; });
   const ground::WorldAccess& world = **ground;
   for (const FixturePresser& p : pressers) {
     const resources::PlayerInput* input = fixture_input_of(*inputs, p.id);
@@ -273,7 +274,7 @@ void fixtures_system(ov_ecs::Res<resources::Inputs> inputs, ov_ecs::Res<ground::
       const Door door = door_of(hit);
       doors.push_back({std::hypot(door.x - p.x, door.z - p.z), door});
     }
-    std::stable_sort(doors.begin(), doors.end(), [](const DoorInReach& a, const DoorInReach& b) {
+    ov_base::stable_sort_small(doors, [](const DoorInReach& a, const DoorInReach& b) {
       return ov_base::total_cmp(a.distance, b.distance) < 0;
     });
     const Door& door = chosen_door(doors, p.x, p.z, p.heading);
