@@ -144,12 +144,12 @@ void BM_VisibleTiles(benchmark::State& state) {
 BENCHMARK(BM_VisibleTiles)->Unit(benchmark::kMicrosecond);
 
 void BM_CliffsCull(benchmark::State& state) {
-  std::map<std::uint64_t, cliffs::CliffChunk> chunks;
+  std::vector<cliffs::CullBox> chunks;
   for (const Box& b : grid_boxes()) {
     cliffs::CliffChunk c;
     c.at = b.lo;
     c.box_max = {64.0f, 20.0f, 64.0f};
-    chunks.emplace(b.key, std::move(c));
+    cliffs::set_box(chunks, b.key, &c);
   }
   const Mat4 view = culling_view();
   std::vector<std::uint64_t> out;

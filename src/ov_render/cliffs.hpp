@@ -3,7 +3,7 @@
 // the height above the cliff foot in alpha).
 //
 //   chunks     `set_chunk` (an empty mesh removes), `move_chunk` (writes only a changed place)
-//   per frame  `cull` (five planes, then the horizon), `draw` (by pass selector), `draw_shadow` (a cascade)
+//   per frame  `cull` (five planes, then the horizon, over the flat `boxes`), `draw` (by pass selector), `draw_shadow` (a cascade)
 #pragma once
 
 #include "ov_gpu/command.hpp"
@@ -42,6 +42,13 @@ struct CliffChunk {
   std::uint8_t pass = 0;
 };
 
+// A chunk's world box as the culls read it: the entries' boxes in key order, kept beside the map so a cull
+// walks one flat list instead of the map's nodes.
+struct CullBox {
+  std::uint64_t key = 0;
+  Vec3 lo{}, hi{};
+};
+
 // Which chunks a draw takes: every listed one, or those of one pass byte.
 enum class Selector : std::uint8_t { Prepass = 0, NoPrepass = 1, All = 2 };
 
@@ -51,6 +58,7 @@ struct CliffsPass {
   ov_gpu::BindGroupLayout chunk_layout;  // "cliff chunk": binding 0, uniform, vertex stage
   ov_gpu::BindGroup paint_group;         // "cliff paint"
   std::map<std::uint64_t, CliffChunk> chunks;
+  std::vector<CullBox> boxes;  // the chunks' world boxes, in key order
   std::optional<ov_gpu::BindGroup> stone_group;  // "stone maps", once the renderer hands it in
   std::uint64_t changes = 0;  // raised by every `set_chunk`
 };
@@ -65,8 +73,11 @@ void set_chunk(CliffsPass& pass, const ov_gpu::Device& device, const ov_gpu::Que
 // Writes the key's place uniform when its place changed in any component; otherwise nothing.
 void move_chunk(CliffsPass& pass, const ov_gpu::Queue& queue, std::uint64_t key, Vec3 at);
 
-// Clears `keys` and appends, in map order, the chunks inside the view's five planes and not beyond the horizon.
-void cull(const std::map<std::uint64_t, CliffChunk>& chunks, const Mat4& view_proj, std::vector<std::uint64_t>& keys,
+// Stores the key's world box from the chunk's place and box, in key order; none removes it.
+void set_box(std::vector<CullBox>& boxes, std::uint64_t key, const CliffChunk* chunk);
+
+// Clears `keys` and appends, in key order, the chunks inside the view's five planes and not beyond the horizon.
+void cull(std::span<const CullBox> boxes, const Mat4& view_proj, std::vector<std::uint64_t>& keys,
           const horizon::Horizon* horizon = nullptr);
 
 // Records the listed chunks the selector takes: nothing at all for an empty list; else the pipeline, group 2

@@ -36,29 +36,39 @@ TEST(CliffChunks, SetMoveAndRemove) {
   EXPECT_EQ(moved.queue_writes, 1u);
   EXPECT_EQ(moved.queue_write_bytes, 16u);
   EXPECT_EQ(pass.chunks.at(5).at, (Vec3{1, 2, 4}));
+  // The cull list follows: the moved world box, in key order, gone with the entry.
+  set_chunk(pass, r->device, r->queue, 2, face(bytes, {-1, -1, -1}, {1, 1, 1}), {0, 0, 0});
+  ASSERT_EQ(pass.boxes.size(), 2u);
+  EXPECT_EQ(pass.boxes[0].key, 2u);
+  EXPECT_EQ(pass.boxes[1].key, 5u);
+  EXPECT_EQ(pass.boxes[1].lo, (Vec3{1, 2, 4}));
+  EXPECT_EQ(pass.boxes[1].hi, (Vec3{11, 12, 14}));
+  set_chunk(pass, r->device, r->queue, 2, CliffMesh{}, {0, 0, 0});
   set_chunk(pass, r->device, r->queue, 5, CliffMesh{}, {0, 0, 0});  // an empty mesh removes
   EXPECT_TRUE(pass.chunks.empty());
+  EXPECT_TRUE(pass.boxes.empty());
   set_chunk(pass, r->device, r->queue, 6, CliffMesh{}, {0, 0, 0});  // an absent key is no error
-  EXPECT_EQ(pass.changes, 3u);
+  EXPECT_EQ(pass.changes, 5u);
   EXPECT_EQ(r->health->gpu_errors.load(), 0u);
 }
 
 TEST(CliffChunks, CullByPlanesThenHorizon) {
   const Mat4 view = shots::look_at_perspective({0, 5, 0}, {0, 5, -100}, 1.2f, 1.0f);
-  std::map<std::uint64_t, CliffChunk> chunks;
+  std::vector<CullBox> chunks;
   std::vector<std::uint64_t> keys{77};
   cull(chunks, view, keys);
   EXPECT_TRUE(keys.empty());
-  const auto chunk_at = [](Vec3 at, Vec3 hi) {
+  const auto chunk_at = [&chunks](std::uint64_t key, Vec3 at, Vec3 hi) {
     CliffChunk c;
     c.at = at;
     c.box_max = hi;
-    return c;
+    set_box(chunks, key, &c);
   };
-  chunks[1] = chunk_at({-5, 0, -400}, {10, 20, 10});  // ahead, low
-  chunks[2] = chunk_at({-5, 0, 40}, {10, 20, 10});    // behind
-  chunks[3] = chunk_at({-5, 0, -5}, {10, 20, 10});    // around the eye: straddles the near plane
-  chunks[4] = chunk_at({-5, 0, -400}, {10, 800, 10});  // ahead, tall
+  // Stored out of key order: the list keeps key order.
+  chunk_at(4, {-5, 0, -400}, {10, 800, 10});  // ahead, tall
+  chunk_at(1, {-5, 0, -400}, {10, 20, 10});   // ahead, low
+  chunk_at(3, {-5, 0, -5}, {10, 20, 10});     // around the eye: straddles the near plane
+  chunk_at(2, {-5, 0, 40}, {10, 20, 10});     // behind
   cull(chunks, view, keys);
   EXPECT_EQ(keys, (std::vector<std::uint64_t>{1, 3, 4}));
   horizon::Horizon h;
