@@ -1,6 +1,8 @@
 #include "ov_render/cliffs.hpp"
 
 #include "ov_base/fatal.hpp"
+#include "ov_render/internal/cliffs_text.hpp"
+#include "ov_render/shader.hpp"
 #include "ov_render/timing.hpp"
 #include "ov_render/view_planes.hpp"
 
@@ -27,6 +29,46 @@ CliffsPass build(const ov_gpu::Device& device, const ov_gpu::BindGroup& paint_gr
        {{.binding = 0, .visibility = ov_gpu::ShaderStage::Vertex, .type = ov_gpu::BindingType::UniformBuffer}}});
   c.paint_group = paint_group;
   return c;
+}
+
+ov_gpu::VertexBufferLayout vertex_layout() {
+  using V = ov_gpu::VertexFormat;
+  return {kVertexBytes, ov_gpu::VertexStepMode::Vertex, {{V::Float32x3, 0, 0}, {V::Snorm8x4, 12, 1}, {V::Unorm8x4, 16, 2}}};
+}
+
+void build_pipelines(CliffsPass& pass, const ov_gpu::Device& device, const ov_gpu::BindGroupLayout& view_layout,
+                     const ov_gpu::BindGroupLayout& shadow_view_layout, const ov_gpu::BindGroupLayout& paint_layout,
+                     const ov_gpu::BindGroupLayout& stone_layout) {
+  using C = ov_gpu::CompareFunction;
+  const ov_gpu::PipelineLayout layout =
+      device.create_pipeline_layout({"cliffs", {view_layout, pass.chunk_layout, paint_layout, stone_layout}});
+  const ov_gpu::ShaderModule module =
+      device.create_shader_module("cliffs.wgsl", compose_shader({internal::cliffs_text()}));
+  const auto make = [&](bool colour, bool depth_write, C compare) {
+    ov_gpu::RenderPipelineDescriptor d;
+    d.label = "cliffs";
+    d.layout = layout;
+    d.module = module;
+    d.entry = colour ? "fs_main" : "fs_depth";
+    d.buffers = {vertex_layout()};
+    d.cull_mode = ov_gpu::CullMode::Back;
+    d.depth_stencil = ov_gpu::DepthStencilState{ov_gpu::TextureFormat::Depth32Float, depth_write, compare};
+    d.targets = {{.format = ov_gpu::TextureFormat::Rgba16Float,
+                  .write_mask = colour ? ov_gpu::ColorWrites::All : ov_gpu::ColorWrites::None}};
+    return device.create_render_pipeline(d);
+  };
+  pass.main = make(true, true, C::GreaterEqual);
+  pass.depth = make(false, true, C::GreaterEqual);
+  pass.equal = make(true, false, C::Equal);
+
+  ov_gpu::RenderPipelineDescriptor s;
+  s.label = "cliffs shadow";
+  s.layout = device.create_pipeline_layout({"cliffs shadow", {shadow_view_layout, pass.chunk_layout}});
+  s.module = module;
+  s.buffers = {vertex_layout()};
+  s.depth_stencil = ov_gpu::DepthStencilState{ov_gpu::TextureFormat::Depth32Float, true, C::Less, 0, 1.0f, 0.0f};
+  s.fragment = false;
+  pass.shadow = device.create_render_pipeline(s);
 }
 
 void set_chunk(CliffsPass& pass, const ov_gpu::Device& device, const ov_gpu::Queue& queue, std::uint64_t key,

@@ -63,8 +63,20 @@ struct CliffsPass {
   std::uint64_t changes = 0;  // raised by every `set_chunk`
 };
 
-// The chunk layout; pipelines come with the cliffs shader.
+// The chunk layout; pipelines come with `build_pipelines`.
 CliffsPass build(const ov_gpu::Device& device, const ov_gpu::BindGroup& paint_group);
+
+// The cliff vertex (20 bytes): position, normal with the look code in w, sRGB colour with the height above
+// the foot / 8 in alpha.
+ov_gpu::VertexBufferLayout vertex_layout();
+
+// The four pipelines of "cliffs.wgsl": "cliffs" = [frame view, "cliff chunk", "cliff paint", "stone maps"]
+// for `main` (depth write, greater-or-equal), `depth` (no colour written) and `equal` (no depth write,
+// equal), back faces culled; "cliffs shadow" = [shadow caster view, "cliff chunk"], vertex stage only,
+// nothing culled, compare less, slope bias 1.
+void build_pipelines(CliffsPass& pass, const ov_gpu::Device& device, const ov_gpu::BindGroupLayout& view_layout,
+                     const ov_gpu::BindGroupLayout& shadow_view_layout, const ov_gpu::BindGroupLayout& paint_layout,
+                     const ov_gpu::BindGroupLayout& stone_layout);
 
 // Makes or replaces the key's entry from the mesh; an empty mesh removes it (an absent key is no error).
 void set_chunk(CliffsPass& pass, const ov_gpu::Device& device, const ov_gpu::Queue& queue, std::uint64_t key,

@@ -67,6 +67,7 @@ void apply_world_quality(Renderer& renderer) {
 void share_stone_maps(Renderer& renderer) {
   if (!renderer.world.ready()) return;
   renderer.world.passes().terrain.stone_group = renderer.stones.group;
+  renderer.world.passes().cliff_faces.stone_group = renderer.stones.group;
 }
 
 void record_depth_ground(Renderer& renderer, ov_gpu::CommandEncoder& encoder) {
