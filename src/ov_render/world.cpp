@@ -40,10 +40,11 @@ void Renderer::world_ready(std::unique_ptr<world::WorldPasses> passes) {
   resize_world_targets(*this);
   // 6. The per-world counters.
   world.world_draws = 0;
-  // The terrain joins the sun-shadow casters once, reading this frame's cascade planes.
+  // The terrain and the cliffs join the sun-shadow casters once, reading this frame's cascade planes.
   if (first) shadow_casters.push_back([this](ov_gpu::RenderPass& pass, std::size_t cascade) {
     if (!world.ready() || cascade >= world.cascade_planes.size()) return;
     terrain::draw_shadow_chunks(pass, world.passes().terrain, world.cascade_planes[cascade]);
+    cliffs::draw_shadow(world.passes().cliff_faces, pass, world.cascade_planes[cascade]);
   });
   // 7.
   ov_platform::log_with_uptime("world ready");
