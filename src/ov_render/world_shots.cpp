@@ -32,15 +32,15 @@ struct CliffVertex {
 };
 static_assert(sizeof(CliffVertex) == cliffs::kVertexBytes);
 
-// A grey rock face 50 m wide and 30 m high on the valley's left side, leaning back and bulging, facing the
-// eye; one flat normal a triangle, the height above its foot in alpha.
+// A grey rock face 50 m long and 30 m high on the valley's left side, leaning back and bulging, facing the
+// valley (+x, toward the sun); one flat normal a triangle, the height above its foot in alpha.
 std::vector<CliffVertex> rock_face() {
   constexpr int kAcross = 10, kUp = 6;
   const auto at = [](int i, int j) {
     const float x = 5.0f * static_cast<float>(i), y = 5.0f * static_cast<float>(j);
-    const float bulge = 2.5f * std::sin(0.9f * static_cast<float>(i) + 1.7f * static_cast<float>(j)) +
-                        1.5f * std::cos(2.3f * static_cast<float>(i * j));
-    return Vec3{x, y, -0.25f * y + bulge};
+    const float bulge = 1.2f * std::sin(0.9f * static_cast<float>(i) + 1.7f * static_cast<float>(j)) +
+                        0.5f * std::cos(2.3f * static_cast<float>(i * j));
+    return Vec3{-0.25f * y + bulge, y, -x};
   };
   std::vector<CliffVertex> out;
   const auto triangle = [&out](Vec3 a, Vec3 b, Vec3 c) {
@@ -164,8 +164,8 @@ void draw_world_scene(Renderer& renderer) {
   // A rock face on the valley's left side, sunk a metre into the ground.
   const std::vector<CliffVertex> face = rock_face();
   cliffs::set_chunk(w.cliff_faces, renderer.device, renderer.queue, 1,
-                    {std::as_bytes(std::span(face)), static_cast<std::uint32_t>(face.size()), {0, 0, -10}, {50, 30, 5}, 1, 0},
-                    {-75.0f, -1.0f, -40.0f});
+                    {std::as_bytes(std::span(face)), static_cast<std::uint32_t>(face.size()), {-12, 0, -50}, {5, 30, 0}, 1, 0},
+                    {-45.0f, -1.0f, -20.0f});
   const auto [width, height] = renderer.display_size();
   const FrameInput input = ground_input(width, height, {0.0f, 14.0f, 80.0f}, {0.0f, 60.0f, -2000.0f}, {0.4f, 0.6f, -0.7f});
   const View main = write_frame_views(renderer, input, nullptr);
