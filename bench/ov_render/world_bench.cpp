@@ -6,6 +6,7 @@
 //   nearest-first sort, `BM_PlainCullNearestFirst`), target at most 1.5 times;
 // - `horizon::rect_beyond` over 2000 boxes beside a plain loop of its distance and slope tests against one
 //   sector, target at most 1.5 times;
+// - `cliffs::draw` of 200 chunks beside the same commands recorded straight through `ov_gpu`, at most 1.3 times;
 // - `horizon::update` with a moving eye (a whole field of 256 × 128 queries), for the note.
 // Recording is timed up to the encoder's finish; nothing is submitted. The machine is shared: compare with
 // --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true.
@@ -144,12 +145,12 @@ void BM_VisibleTiles(benchmark::State& state) {
 BENCHMARK(BM_VisibleTiles)->Unit(benchmark::kMicrosecond);
 
 void BM_CliffsCull(benchmark::State& state) {
-  std::map<std::uint64_t, cliffs::CliffChunk> chunks;
+  std::vector<cliffs::CullBox> chunks;
   for (const Box& b : grid_boxes()) {
     cliffs::CliffChunk c;
     c.at = b.lo;
     c.box_max = {64.0f, 20.0f, 64.0f};
-    chunks.emplace(b.key, std::move(c));
+    cliffs::set_box(chunks, b.key, &c);
   }
   const Mat4 view = culling_view();
   std::vector<std::uint64_t> out;
@@ -332,6 +333,69 @@ void BM_RawTileRecording(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RawTileRecording)->Unit(benchmark::kMicrosecond);
+
+// 200 cliff chunks of 600 vertices, drawn by `cliffs::draw` beside the same commands straight through `ov_gpu`.
+struct CliffDrawing {
+  std::unique_ptr<Renderer> renderer = testing::offscreen_renderer(64, 64);
+  std::vector<std::uint64_t> keys;
+  CliffDrawing() {
+    shots::ensure_world(*renderer);
+    cliffs::CliffsPass& pass = renderer->world.passes().cliff_faces;
+    const std::vector<std::byte> bytes(600 * cliffs::kVertexBytes, std::byte{0});
+    for (std::uint64_t k = 0; k < 200; ++k) {
+      cliffs::set_chunk(pass, renderer->device, renderer->queue, k * 7919,
+                        {bytes, 600, {0, 0, 0}, {64, 30, 64}, 1, static_cast<std::uint8_t>(k % 4 == 0 ? 1 : 0)},
+                        {64.0f * static_cast<float>(k % 20), 0.0f, 64.0f * static_cast<float>(k / 20)});
+      keys.push_back(k * 7919);
+    }
+  }
+};
+
+CliffDrawing& cliff_drawing() {
+  static CliffDrawing& d = *new CliffDrawing();
+  return d;
+}
+
+void BM_CliffsDraw(benchmark::State& state) {
+  CliffDrawing& d = cliff_drawing();
+  Renderer& r = *d.renderer;
+  const cliffs::CliffsPass& c = r.world.passes().cliff_faces;
+  for (auto _ : state) {
+    ov_gpu::CommandEncoder encoder = r.device.create_command_encoder("bench");
+    ov_gpu::RenderPass pass = open_pass(r, encoder);
+    pass.set_bind_group(0, r.views.frame_view_group);
+    cliffs::draw(c, pass, *c.depth, cliffs::Selector::All, d.keys);
+    pass.end();
+    benchmark::DoNotOptimize(encoder.finish());
+    timing::take_frame_counts();
+  }
+  state.counters["chunks"] = static_cast<double>(d.keys.size());
+}
+BENCHMARK(BM_CliffsDraw)->Unit(benchmark::kMicrosecond);
+
+void BM_RawCliffRecording(benchmark::State& state) {
+  CliffDrawing& d = cliff_drawing();
+  Renderer& r = *d.renderer;
+  const cliffs::CliffsPass& c = r.world.passes().cliff_faces;
+  std::vector<const cliffs::CliffChunk*> chunks;
+  for (const std::uint64_t key : d.keys) chunks.push_back(&c.chunks.at(key));
+  for (auto _ : state) {
+    ov_gpu::CommandEncoder encoder = r.device.create_command_encoder("bench");
+    ov_gpu::RenderPass pass = open_pass(r, encoder);
+    pass.set_bind_group(0, r.views.frame_view_group);
+    pass.set_pipeline(*c.depth);
+    pass.set_bind_group(2, c.paint_group);
+    pass.set_bind_group(3, *c.stone_group);
+    for (const cliffs::CliffChunk* chunk : chunks) {
+      pass.set_bind_group(1, chunk->group);
+      pass.set_vertex_buffer(0, chunk->vertices);
+      pass.draw(chunk->vertex_count);
+    }
+    pass.end();
+    benchmark::DoNotOptimize(encoder.finish());
+  }
+}
+BENCHMARK(BM_RawCliffRecording)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,9 +1,12 @@
 #include "ov_render/cliffs.hpp"
 
 #include "ov_base/fatal.hpp"
+#include "ov_render/internal/cliffs_text.hpp"
+#include "ov_render/shader.hpp"
 #include "ov_render/timing.hpp"
 #include "ov_render/view_planes.hpp"
 
+#include <algorithm>
 #include <array>
 
 namespace ov_render::cliffs {
@@ -11,6 +14,11 @@ namespace ov_render::cliffs {
 namespace {
 
 std::array<float, 4> place_of(Vec3 at) { return {at[0], at[1], at[2], 0.0f}; }
+
+std::pair<Vec3, Vec3> world_box(const CliffChunk& c) {
+  return {Vec3{c.at[0] + c.box_min[0], c.at[1] + c.box_min[1], c.at[2] + c.box_min[2]},
+          Vec3{c.at[0] + c.box_max[0], c.at[1] + c.box_max[1], c.at[2] + c.box_max[2]}};
+}
 
 }  // namespace
 
@@ -23,12 +31,53 @@ CliffsPass build(const ov_gpu::Device& device, const ov_gpu::BindGroup& paint_gr
   return c;
 }
 
+ov_gpu::VertexBufferLayout vertex_layout() {
+  using V = ov_gpu::VertexFormat;
+  return {kVertexBytes, ov_gpu::VertexStepMode::Vertex, {{V::Float32x3, 0, 0}, {V::Snorm8x4, 12, 1}, {V::Unorm8x4, 16, 2}}};
+}
+
+void build_pipelines(CliffsPass& pass, const ov_gpu::Device& device, const ov_gpu::BindGroupLayout& view_layout,
+                     const ov_gpu::BindGroupLayout& shadow_view_layout, const ov_gpu::BindGroupLayout& paint_layout,
+                     const ov_gpu::BindGroupLayout& stone_layout) {
+  using C = ov_gpu::CompareFunction;
+  const ov_gpu::PipelineLayout layout =
+      device.create_pipeline_layout({"cliffs", {view_layout, pass.chunk_layout, paint_layout, stone_layout}});
+  const ov_gpu::ShaderModule module =
+      device.create_shader_module("cliffs.wgsl", compose_shader({internal::cliffs_text()}));
+  const auto make = [&](bool colour, bool depth_write, C compare) {
+    ov_gpu::RenderPipelineDescriptor d;
+    d.label = "cliffs";
+    d.layout = layout;
+    d.module = module;
+    d.entry = colour ? "fs_main" : "fs_depth";
+    d.buffers = {vertex_layout()};
+    d.cull_mode = ov_gpu::CullMode::Back;
+    d.depth_stencil = ov_gpu::DepthStencilState{ov_gpu::TextureFormat::Depth32Float, depth_write, compare};
+    d.targets = {{.format = ov_gpu::TextureFormat::Rgba16Float,
+                  .write_mask = colour ? ov_gpu::ColorWrites::All : ov_gpu::ColorWrites::None}};
+    return device.create_render_pipeline(d);
+  };
+  pass.main = make(true, true, C::GreaterEqual);
+  pass.depth = make(false, true, C::GreaterEqual);
+  pass.equal = make(true, false, C::Equal);
+
+  ov_gpu::RenderPipelineDescriptor s;
+  s.label = "cliffs shadow";
+  s.layout = device.create_pipeline_layout({"cliffs shadow", {shadow_view_layout, pass.chunk_layout}});
+  s.module = module;
+  s.buffers = {vertex_layout()};
+  s.depth_stencil = ov_gpu::DepthStencilState{ov_gpu::TextureFormat::Depth32Float, true, C::Less, 0, 1.0f, 0.0f};
+  s.fragment = false;
+  pass.shadow = device.create_render_pipeline(s);
+}
+
 void set_chunk(CliffsPass& pass, const ov_gpu::Device& device, const ov_gpu::Queue& queue, std::uint64_t key,
                const CliffMesh& mesh, Vec3 at) {
   pass.changes += 1;
   const std::uint64_t bytes = std::uint64_t{mesh.vertex_count} * kVertexBytes;
   if (mesh.vertex_count == 0 || mesh.vertices.size() < bytes) {
     pass.chunks.erase(key);
+    set_box(pass.boxes, key, nullptr);
     return;
   }
   CliffChunk c;
@@ -47,6 +96,7 @@ void set_chunk(CliffsPass& pass, const ov_gpu::Device& device, const ov_gpu::Que
   c.box_max = mesh.box_max;
   c.shadow = mesh.shadow;
   c.pass = mesh.pass;
+  set_box(pass.boxes, key, &c);
   pass.chunks.insert_or_assign(key, std::move(c));
 }
 
@@ -54,28 +104,35 @@ void move_chunk(CliffsPass& pass, const ov_gpu::Queue& queue, std::uint64_t key,
   const auto found = pass.chunks.find(key);
   if (found == pass.chunks.end() || found->second.at == at) return;
   found->second.at = at;
+  set_box(pass.boxes, key, &found->second);
   const std::array<float, 4> place = place_of(at);
   timing::write_buffer(queue, found->second.place, 0, std::as_bytes(std::span(place)));
 }
 
-namespace {
-
-std::pair<Vec3, Vec3> world_box(const CliffChunk& c) {
-  return {Vec3{c.at[0] + c.box_min[0], c.at[1] + c.box_min[1], c.at[2] + c.box_min[2]},
-          Vec3{c.at[0] + c.box_max[0], c.at[1] + c.box_max[1], c.at[2] + c.box_max[2]}};
+void set_box(std::vector<CullBox>& boxes, std::uint64_t key, const CliffChunk* chunk) {
+  const auto at = std::lower_bound(boxes.begin(), boxes.end(), key,
+                                   [](const CullBox& b, std::uint64_t k) { return b.key < k; });
+  const bool present = at != boxes.end() && at->key == key;
+  if (chunk == nullptr) {
+    if (present) boxes.erase(at);
+    return;
+  }
+  const auto [lo, hi] = world_box(*chunk);
+  if (present) {
+    *at = {key, lo, hi};
+  } else {
+    boxes.insert(at, {key, lo, hi});
+  }
 }
 
-}  // namespace
-
-void cull(const std::map<std::uint64_t, CliffChunk>& chunks, const Mat4& view_proj, std::vector<std::uint64_t>& keys,
+void cull(std::span<const CullBox> boxes, const Mat4& view_proj, std::vector<std::uint64_t>& keys,
           const horizon::Horizon* horizon) {
   keys.clear();
   const std::array<Vec4, 5> planes = view_planes(view_proj);
-  for (const auto& [key, chunk] : chunks) {
-    const auto [lo, hi] = world_box(chunk);
-    if (!box_in_planes(planes, lo, hi)) continue;
-    if (horizon != nullptr && horizon::rect_beyond(*horizon, lo[0], lo[2], hi)) continue;
-    keys.push_back(key);
+  for (const CullBox& b : boxes) {
+    if (!box_in_planes(planes, b.lo, b.hi)) continue;
+    if (horizon != nullptr && horizon::rect_beyond(*horizon, b.lo[0], b.lo[2], b.hi)) continue;
+    keys.push_back(b.key);
   }
 }
 

@@ -7,6 +7,7 @@
 #include "ov_render/view_planes.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <tuple>
 
@@ -47,31 +48,100 @@ std::uint32_t distance_bucket(float d) {
   return static_cast<std::uint32_t>(scaled);
 }
 
+bool item_before(const DrawItem& a, const DrawItem& b) {
+  return std::tie(a.kind, a.bucket, a.chunk, a.first, a.end) < std::tie(b.kind, b.bucket, b.chunk, b.first, b.end);
+}
+
+// Sorts items made in chunk-key order by kind, bucket, chunk key, first and end: a stable radix sort on
+// (kind, bucket), 8 bits a pass and only the bytes that differ, keeps the chunk-key order among equals;
+// then an insertion pass puts a chunk's runs of one kind in order of first and end (already so, unless the
+// chunk lists them otherwise).
+void order_items(std::vector<DrawItem>& items) {
+  if (items.size() < 2) return;
+  static thread_local std::vector<DrawItem> spare;
+  spare.resize(items.size());
+  const auto key = [](const DrawItem& i) { return (std::uint64_t{i.kind} << 32) | i.bucket; };
+  std::uint64_t all_or = 0, all_and = ~std::uint64_t{0};
+  for (const DrawItem& i : items) {
+    all_or |= key(i);
+    all_and &= key(i);
+  }
+  const std::uint64_t differ = all_or ^ all_and;
+  for (unsigned shift = 0; shift < 48; shift += 8) {
+    if (((differ >> shift) & 0xff) == 0) continue;
+    std::array<std::size_t, 257> start{};
+    for (const DrawItem& i : items) ++start[((key(i) >> shift) & 0xff) + 1];
+    for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
+    for (const DrawItem& i : items) spare[start[(key(i) >> shift) & 0xff]++] = i;
+    items.swap(spare);
+  }
+  for (std::size_t i = 1; i < items.size(); ++i) {
+    if (!item_before(items[i], items[i - 1])) continue;
+    const DrawItem moving = items[i];
+    std::size_t at = i;
+    while (at > 0 && item_before(moving, items[at - 1])) {
+      items[at] = items[at - 1];
+      --at;
+    }
+    items[at] = moving;
+  }
+}
+
+}  // namespace
+
+void set_chunk(CoverPass& pass, std::uint64_t key, CoverChunk chunk) {
+  pass.chunks.insert_or_assign(key, std::move(chunk));
+  pass.boxes_stale = true;
+}
+
+void remove_chunk(CoverPass& pass, std::uint64_t key) {
+  pass.chunks.erase(key);
+  pass.boxes_stale = true;
+}
+
+namespace {
+
+// The flat copy the per-frame walk reads: the map's nodes lie scattered, a vector does not.
+void index_chunks(CoverPass& pass) {
+  pass.boxes.clear();
+  pass.box_runs.clear();
+  for (const auto& [key, chunk] : pass.chunks) {
+    const auto first = static_cast<std::uint32_t>(pass.box_runs.size());
+    pass.box_runs.insert(pass.box_runs.end(), chunk.runs.begin(), chunk.runs.end());
+    pass.boxes.push_back({key,
+                          {chunk.offset[0], chunk.offset[1] + chunk.lowest, chunk.offset[2]},
+                          {chunk.offset[0] + 64.0f, chunk.offset[1] + chunk.highest, chunk.offset[2] + 64.0f},
+                          first,
+                          static_cast<std::uint32_t>(pass.box_runs.size())});
+  }
+  pass.boxes_stale = false;
+}
+
 }  // namespace
 
 void visible_items(CoverPass& pass, const Mat4& view_proj, Vec3 eye, const horizon::Horizon& horizon) {
+  if (pass.boxes_stale || pass.boxes.size() != pass.chunks.size()) index_chunks(pass);
   pass.items.clear();
   const std::array<Vec4, 5> planes = view_planes(view_proj);
-  for (const auto& [key, chunk] : pass.chunks) {
-    const Vec3 lo{chunk.offset[0], chunk.offset[1] + chunk.lowest, chunk.offset[2]};
-    const Vec3 hi{chunk.offset[0] + 64.0f, chunk.offset[1] + chunk.highest, chunk.offset[2] + 64.0f};
+  for (const ChunkBox& box : pass.boxes) {
+    const Vec3& lo = box.lo;
+    const Vec3& hi = box.hi;
     if (!box_in_planes(planes, lo, hi)) continue;
     if (horizon::rect_beyond(horizon, lo[0], lo[2], hi)) continue;
-    if (chunk.runs.empty()) continue;
+    if (box.runs_first == box.runs_end) continue;
     const float gap_x = ov_base::max_num(ov_base::max_num(lo[0] - eye[0], eye[0] - hi[0]), 0.0f);
     const float gap_z = ov_base::max_num(ov_base::max_num(lo[2] - eye[2], eye[2] - hi[2]), 0.0f);
     const float d = std::sqrt(gap_x * gap_x + gap_z * gap_z);
     const std::uint32_t bucket = distance_bucket(d);
-    for (const Run& run : chunk.runs) {
+    for (std::uint32_t r = box.runs_first; r < box.runs_end; ++r) {
+      const Run& run = pass.box_runs[r];
       if (run.kind >= pass.kinds.size()) continue;
       const CoverKind& kind = pass.kinds[run.kind];
       if (!kind.loaded || !(kind.written.band0[3] > d)) continue;
-      pass.items.push_back({key, bucket, run.first, run.kind, run.end});
+      pass.items.push_back({box.key, bucket, run.first, run.kind, run.end});
     }
   }
-  std::sort(pass.items.begin(), pass.items.end(), [](const DrawItem& a, const DrawItem& b) {
-    return std::tie(a.kind, a.bucket, a.chunk, a.first, a.end) < std::tie(b.kind, b.bucket, b.chunk, b.first, b.end);
-  });
+  order_items(pass.items);
   pass.item_count = pass.items.size();
   pass.instance_count = 0;
   for (const DrawItem& item : pass.items) {

@@ -85,9 +85,21 @@ struct DrawItem {
   friend bool operator==(const DrawItem&, const DrawItem&) = default;
 };
 
+// A chunk as the visibility walk reads it: its box and its runs' place in the flat run list.
+struct ChunkBox {
+  std::uint64_t key = 0;
+  Vec3 lo{}, hi{};
+  std::uint32_t runs_first = 0, runs_end = 0;
+};
+
 struct CoverPass {
   std::vector<CoverKind> kinds;
+  // Changed through `set_chunk` and `remove_chunk`, which mark the flat copy below for a rebuild (a change
+  // of the map's size made directly is seen too).
   std::map<std::uint64_t, CoverChunk> chunks;
+  std::vector<ChunkBox> boxes;  // the chunks' boxes in key order, remade from `chunks` when stale
+  std::vector<Run> box_runs;    // their runs, each chunk's in its order
+  bool boxes_stale = true;
   std::vector<DrawItem> items;  // rebuilt every frame, in drawing order
   std::size_t item_count = 0;
   std::uint64_t instance_count = 0;  // Σ end − first over the items
@@ -104,6 +116,10 @@ struct CoverPass {
 // `write`, which writes the 80 bytes to the kind's buffer. Otherwise nothing.
 void apply_quality(CoverPass& pass, float reach, float wild_density,
                    const std::function<void(CoverKind&, const Kind&)>& write);
+
+// Stores (or replaces) a chunk; removes one (an absent key is no error).
+void set_chunk(CoverPass& pass, std::uint64_t key, CoverChunk chunk);
+void remove_chunk(CoverPass& pass, std::uint64_t key);
 
 // Rebuilds the frame's items: chunks inside the view's five planes, not beyond the horizon, with runs; a run
 // makes an item when its kind is listed, loaded and its fade-out end lies beyond the chunk's distance.

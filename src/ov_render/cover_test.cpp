@@ -92,6 +92,31 @@ TEST(CoverVisibility, ItemsByKindThenDistance) {
   for (const DrawItem& item : pass.items) EXPECT_EQ(item.chunk, 1u);
 }
 
+TEST(CoverVisibility, RunsOfAKindByFirstAndChangedChunksSeen) {
+  // Chunk keys inserted out of order, two runs of kind 0 listed last-first, buckets many bytes apart.
+  const Vec3 eye{32, 2, 32};
+  const Mat4 view = shots::look_at_perspective(eye, {32, 2, -100}, 1.5f, 1.0f);
+  CoverPass pass;
+  pass.kinds = {loaded_kind(6000), loaded_kind(6000)};
+  set_chunk(pass, 9, chunk_at(0, -5000, {{0, 1, 4}}));
+  set_chunk(pass, 3, chunk_at(0, 0, {{20, 0, 30}, {0, 1, 8}, {8, 0, 20}}));  // the eye is over it
+  set_chunk(pass, 5, chunk_at(0, -64, {{5, 0, 6}}));
+  horizon::Horizon not_ready;
+  visible_items(pass, view, eye, not_ready);
+  const std::uint32_t far_bucket = static_cast<std::uint32_t>((5000.0f - 64.0f + 32.0f) * 16.0f);
+  std::vector<DrawItem> expected = {
+      {3, 0, 8, 0, 20}, {3, 0, 20, 0, 30}, {5, 32 * 16, 5, 0, 6}, {3, 0, 0, 1, 8}, {9, far_bucket, 0, 1, 4},
+  };
+  EXPECT_EQ(pass.items, expected);
+  // A removed chunk and a replaced one show in the next walk.
+  remove_chunk(pass, 5);
+  set_chunk(pass, 9, chunk_at(0, -5000, {{1, 0, 2}}));
+  visible_items(pass, view, eye, not_ready);
+  expected = {{3, 0, 8, 0, 20}, {3, 0, 20, 0, 30}, {9, far_bucket, 1, 0, 2}, {3, 0, 0, 1, 8}};
+  EXPECT_EQ(pass.items, expected);
+  remove_chunk(pass, 77);  // an absent key is no error
+}
+
 TEST(CoverTreaders, EightNearestWithin24Metres) {
   std::vector<Walker> walkers;
   for (int i = 12; i >= 0; --i) walkers.push_back({static_cast<float>(2 * i), 0.0f, 1.0f});  // 0 … 24 m

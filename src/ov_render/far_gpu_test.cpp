@@ -194,6 +194,7 @@ TEST_F(FarPicture, TheWorldSceneShowsFarLandBeyondTheValley) {
   const FarPass& far = pass();
   EXPECT_GT(far.main_visible.size(), 4u);
   EXPECT_LT(far.main_visible.size(), far.tiles.size());  // behind the eye, or beyond the hills
+  EXPECT_EQ(r_->world.passes().cliff_faces.main_keys, (std::vector<std::uint64_t>{1}));  // the rock face
   // Rows from the top: sky (nothing drawn) above, then far land, then the valley's own ground below.
   const auto drawn_share = [&](std::uint32_t row) {
     std::size_t n = 0;

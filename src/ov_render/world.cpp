@@ -40,10 +40,11 @@ void Renderer::world_ready(std::unique_ptr<world::WorldPasses> passes) {
   resize_world_targets(*this);
   // 6. The per-world counters.
   world.world_draws = 0;
-  // The terrain joins the sun-shadow casters once, reading this frame's cascade planes.
+  // The terrain and the cliffs join the sun-shadow casters once, reading this frame's cascade planes.
   if (first) shadow_casters.push_back([this](ov_gpu::RenderPass& pass, std::size_t cascade) {
     if (!world.ready() || cascade >= world.cascade_planes.size()) return;
     terrain::draw_shadow_chunks(pass, world.passes().terrain, world.cascade_planes[cascade]);
+    cliffs::draw_shadow(world.passes().cliff_faces, pass, world.cascade_planes[cascade]);
   });
   // 7.
   ov_platform::log_with_uptime("world ready");
@@ -67,6 +68,7 @@ void apply_world_quality(Renderer& renderer) {
 void share_stone_maps(Renderer& renderer) {
   if (!renderer.world.ready()) return;
   renderer.world.passes().terrain.stone_group = renderer.stones.group;
+  renderer.world.passes().cliff_faces.stone_group = renderer.stones.group;
 }
 
 void record_depth_ground(Renderer& renderer, ov_gpu::CommandEncoder& encoder) {

@@ -33,7 +33,7 @@ void prepare_scenery(Renderer& renderer, const View& main_view) {
   };
   terrain::visible_chunks(w.terrain.chunks, main_view.view_proj, w.terrain.main_visible, &test);
   far::visible_tiles(w.far.tiles, main_view.view_proj, eye, w.far.main_visible, &h);
-  cliffs::cull(w.cliff_faces.chunks, main_view.view_proj, w.cliff_faces.main_keys, &h);
+  cliffs::cull(w.cliff_faces.boxes, main_view.view_proj, w.cliff_faces.main_keys, &h);
   const std::array<Vec4, 5> planes = view_planes(main_view.view_proj);
   walls::cull(w.walls, planes, w.wall_draws.main_keys, &h);
   cover::visible_items(w.cover, main_view.view_proj, eye, h);

@@ -1,5 +1,6 @@
 #include "ov_render/world_shots.hpp"
 
+#include "ov_render/cliffs.hpp"
 #include "ov_render/terrain_shots.hpp"
 #include "ov_render/timing.hpp"
 #include "ov_render/world.hpp"
@@ -23,6 +24,43 @@ struct FarVertex {
 static_assert(sizeof(FarVertex) == far::kVertexBytes);
 
 std::int8_t snorm(float v) { return static_cast<std::int8_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 127.0f)); }
+
+struct CliffVertex {
+  Vec3 pos;
+  std::array<std::int8_t, 4> normal;
+  std::array<std::uint8_t, 4> color;
+};
+static_assert(sizeof(CliffVertex) == cliffs::kVertexBytes);
+
+// A grey rock face 50 m long and 30 m high on the valley's left side, leaning back and bulging, facing the
+// valley (+x, toward the sun); one flat normal a triangle, the height above its foot in alpha.
+std::vector<CliffVertex> rock_face() {
+  constexpr int kAcross = 10, kUp = 6;
+  const auto at = [](int i, int j) {
+    const float x = 5.0f * static_cast<float>(i), y = 5.0f * static_cast<float>(j);
+    const float bulge = 1.2f * std::sin(0.9f * static_cast<float>(i) + 1.7f * static_cast<float>(j)) +
+                        0.5f * std::cos(2.3f * static_cast<float>(i * j));
+    return Vec3{-0.25f * y + bulge, y, -x};
+  };
+  std::vector<CliffVertex> out;
+  const auto triangle = [&out](Vec3 a, Vec3 b, Vec3 c) {
+    const Vec3 u{b[0] - a[0], b[1] - a[1], b[2] - a[2]}, v{c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+    Vec3 n{u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    const float len = std::max(std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]), 1e-6f);
+    for (float& k : n) k /= len;
+    for (const Vec3& p : {a, b, c}) {
+      const auto off = static_cast<std::uint8_t>(std::lround(std::clamp(p[1] / 8.0f, 0.0f, 1.0f) * 255.0f));
+      out.push_back({p, {snorm(n[0]), snorm(n[1]), snorm(n[2]), 0}, {128, 122, 114, off}});
+    }
+  };
+  for (int j = 0; j < kUp; ++j) {
+    for (int i = 0; i < kAcross; ++i) {
+      triangle(at(i, j), at(i + 1, j), at(i + 1, j + 1));
+      triangle(at(i, j), at(i + 1, j + 1), at(i, j + 1));
+    }
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -123,6 +161,11 @@ void draw_world_scene(Renderer& renderer) {
   const far::MaskPlace mask{{-1024, -1024, 64, 32}, {0, 0, 1024, 0}};
   timing::write_buffer(renderer.queue, w.far.mask_place, 0, std::as_bytes(std::span(&mask, 1)));
 
+  // A rock face on the valley's left side, sunk a metre into the ground.
+  const std::vector<CliffVertex> face = rock_face();
+  cliffs::set_chunk(w.cliff_faces, renderer.device, renderer.queue, 1,
+                    {std::as_bytes(std::span(face)), static_cast<std::uint32_t>(face.size()), {-12, 0, -50}, {5, 30, 0}, 1, 0},
+                    {-45.0f, -1.0f, -20.0f});
   const auto [width, height] = renderer.display_size();
   const FrameInput input = ground_input(width, height, {0.0f, 14.0f, 80.0f}, {0.0f, 60.0f, -2000.0f}, {0.4f, 0.6f, -0.7f});
   const View main = write_frame_views(renderer, input, nullptr);

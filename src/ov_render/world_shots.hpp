@@ -1,6 +1,6 @@
 // This file defines the world's synthetic scene beside the terrain's: far tiles built from a height field the
 // way the far presenters lay them out (`far_tile`), and the scene "world" (`draw_world_scene`): near ground
-// chunks in a valley, far tiles of hills and snowy mountains around them, the near chunks masked out of the
+// chunks in a valley, a rock face on its side, far tiles of hills and snowy mountains around them, the near chunks masked out of the
 // far ground, the horizon brought up to date and everything culled and drawn through the frame's world
 // passes ("depth", "depth rest", "ground", "far").
 #pragma once

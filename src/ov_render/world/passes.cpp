@@ -26,6 +26,8 @@ WorldPasses build_world_passes(const ov_gpu::Device& device, const ov_gpu::Queue
   // Steps 2, 3, 5 (the terrain's shadow pipeline) and 6; the solids of steps 4 and 5 come with the cliffs.
   terrain::TerrainPass terrain = terrain::build(device, queue, layouts.view, layouts.shadow_view, cliffs.layout);
   cliffs::CliffsPass cliff_faces = cliffs::build(device, cliffs.group);
+  cliffs::build_pipelines(cliff_faces, device, layouts.view, layouts.shadow_view, cliffs.layout,
+                          picture_layout(device, "stone maps"));
   // Step 7: the walls' chunk map and lists.
   walls::WallsState walls = walls::walls_state(device);
   // Step 8: far tiles.
