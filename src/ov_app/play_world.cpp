@@ -141,8 +141,12 @@ void install_places(Build& b) {
   places::install(b.world(), b.game.play_schedule, b.open_asset_reader());
 }
 
-// 21: the sky and weather (the air state and the land light come with the atmosphere presenters).
-void init_sky(Build& b) { air::init_air_resources(b.world()); }
+// 21: the sky and weather: their resources with the start-up atmosphere, and the air system (the land light
+// comes with its presenter).
+void init_sky(Build& b) {
+  air::init_air_resources(b.world());
+  b.game.play_schedule.add_systems(ov_ecs::system<air::update_air>());
+}
 
 // 22: the waterfalls, the paving and the sound places, each over its own reader.
 void install_falls_and_paving(Build& b) {

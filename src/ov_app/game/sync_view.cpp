@@ -1,5 +1,6 @@
 #include "ov_app/game/sync_view.hpp"
 
+#include "ov_app/air.hpp"
 #include "ov_app/app.hpp"
 #include "ov_app/game.hpp"
 #include "ov_app/game/frame_sync.hpp"
@@ -118,6 +119,26 @@ void plain_daylight(ov_render::FrameInput& input) {
   set_row(input, offsetof(ov_render::View, mood_earth), {1.0f, 1.0f, 1.0f, 0.0f});
 }
 
+void air_light(ov_render::FrameInput& input, const ov_render::sky::Air& air) {
+  const ov_render::sky::AirTail& t = air.tail;
+  const ov_render::Vec4 trail = input.atmosphere.back();  // the trail window is the trails' own
+  input.atmosphere = air.sky;
+  input.atmosphere.back() = trail;
+  ov_render::FrameLight& light = input.light;
+  light.sun_dir = t.sun_dir;
+  light.sun_color = t.sun_colour;
+  light.sky_fill = {t.ambient_colour[0] * t.ambient_strength, t.ambient_colour[1] * t.ambient_strength,
+                    t.ambient_colour[2] * t.ambient_strength};
+  light.ground_fill = t.ground_fill;
+  light.fog_color = t.fog_colour;
+  light.fog_density = t.fog_density;
+  light.sun_shadow_strength = 0.0f;
+  light.foliage = {1.0f, 1.0f, 1.0f, 1.0f};
+  light.floor_green = {1.0f, 1.0f, 1.0f, 0.0f};
+  light.cloud_shadow_strength = t.cloud_shadow_strength;
+  light.sun_ray_color = t.sun_ray_colour;
+}
+
 void fill_view(GameState& game, const ov_render::Renderer& renderer, SyncInput& input) {
   ov_ecs::World& world = game.play_world;
   const auto [w, h] = render_size(renderer.display_size(), renderer.render_scale, renderer.dynamic_scale);
@@ -133,7 +154,11 @@ void fill_view(GameState& game, const ov_render::Renderer& renderer, SyncInput& 
   frame.camera.width = w;
   frame.camera.height = h;
   frame.camera.clock = static_cast<float>(world.resource<Clock>().seconds);
-  plain_daylight(frame);
+  if (const auto* air = world.get_resource<air::Air>()) {
+    air_light(frame, *air);
+  } else {
+    plain_daylight(frame);
+  }
 
   const bool menus_only = world.resource<ov_world::MenusOnly>().value;
   std::optional<float> interiors;
