@@ -119,10 +119,10 @@ TEST(BuildPlayWorld, LeavesTheResourcesTheCameraAndTheRequestsWithNoSystemRun) {
   EXPECT_EQ(*world.get<ov_world::Heading>(game.camera), kCameraStartHeading);
   EXPECT_EQ(*world.get<ov_world::view::ViewPose>(game.camera), kCameraStartPose);
   EXPECT_EQ(ov_world::ChunkCoord::containing(kCameraStart.x, kCameraStart.z), (ov_world::ChunkCoord{42, -4}));
-  EXPECT_EQ(game.play_schedule.system_count(), 24u)
+  EXPECT_EQ(game.play_schedule.system_count(), 27u)
       << "the world streaming chain, the play feed, the terrain's two, the four model systems, the cover inputs, "
-         "the walls' three, the lights' two, the interiors index, the ground textures, the places, the falls, "
-         "the paving and the sound places";
+         "the walls' three, the lights' two, the interiors index, the ground textures, the places, the air, the "
+         "land light's two, the falls, the paving and the sound places";
   EXPECT_FALSE(world.resource<sound_places::SoundPlacesFiles>().loaded);
   EXPECT_TRUE(game.sound.sender.has_value());
   EXPECT_FALSE(world.resource<ov_world::regions::RegionMapSet>().loaded);

@@ -1,15 +1,25 @@
 #include "ov_app/terrain_light.hpp"
 
+#include "ov_app/air.hpp"
+#include "ov_app/sync_scratch.hpp"
+#include "ov_base/log.hpp"
 #include "ov_base/math.hpp"
+#include "ov_gpu/device.hpp"
+#include "ov_platform/jobs.hpp"
 #include "ov_platform/wire/reader.hpp"
 #include "ov_platform/wire/writer.hpp"
+#include "ov_render/renderer.hpp"
+#include "ov_world/settle.hpp"
+#include "ov_world/world_setup.hpp"
 
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <variant>
 
 namespace ov_app::terrain_light {
 namespace {
@@ -231,6 +241,117 @@ std::expected<std::vector<float>, std::string> decode_land_shadow_heights(std::s
   if (!heights) return std::unexpected(std::move(heights.error()));
   if (!r.at_end()) return std::unexpected(fmt::format("{} bytes left over", r.remaining()));
   return heights;
+}
+
+LandGrid grid_of(const ov_world::far::FarTerrain& map) {
+  LandGrid g;
+  g.nx = static_cast<std::uint32_t>(std::min<std::uint64_t>(map.columns, UINT32_MAX));
+  g.nz = static_cast<std::uint32_t>(std::min<std::uint64_t>(map.rows, UINT32_MAX));
+  g.origin_x = map.origin[0];
+  g.origin_z = map.origin[1];
+  g.cell = static_cast<float>(map.spacing);
+  g.heights = map.heights;
+  g.colours = map.colours;
+  g.layer = map.water;
+  return g;
+}
+
+namespace {
+
+const ov_world::far::SharedTile* loaded_coarse(const ov_ecs::World& world) {
+  const auto* far = world.get_resource<ov_world::far::FarMap>();
+  if (far == nullptr) return nullptr;
+  const auto* loaded = std::get_if<ov_world::far::TileState::Loaded>(&far->coarse.state);
+  return loaded != nullptr && loaded->value != nullptr ? &loaded->value : nullptr;
+}
+
+void submit(LandLight& land, const F3& direction) {
+  const std::uint64_t id = land.next_id++;
+  ++land.in_flight;
+  land.job_state = 1;
+  land.pending_id = id;
+  land.pending_sun = direction;
+  ov_platform::jobs::spawn([map = land.far_map, results = land.results, direction, id] {
+    std::vector<float> heights = shadow_heights(grid_of(*map), direction);
+    const std::lock_guard hold(results->lock);
+    results->finished.emplace_back(id, std::move(heights));
+  });
+}
+
+}  // namespace
+
+void update_land_light(ov_ecs::World& world) {
+  LandLight& land = world.resource_mut<LandLight>();
+  const ov_world::far::SharedTile* coarse = loaded_coarse(world);
+  if (coarse == nullptr) {
+    land.block = LandLightBlock{};
+    return;
+  }
+  if (land.far_map != *coarse) {
+    land.far_map = *coarse;
+    land.has_result = false;
+    land.heights.clear();
+    land.job_state = 0;
+  }
+  std::vector<std::pair<std::uint64_t, std::vector<float>>> finished;
+  {
+    const std::lock_guard hold(land.results->lock);
+    finished.swap(land.results->finished);
+  }
+  land.in_flight -= std::min<std::uint64_t>(land.in_flight, finished.size());
+  for (auto& [id, heights] : finished) {
+    if (land.job_state != 1 || id != land.pending_id) continue;
+    land.job_state = 0;
+    land.has_result = true;
+    land.result_sun = land.pending_sun;
+    land.heights = std::move(heights);
+    land.upload_pending = true;
+  }
+  const air::Air& air = world.resource<air::Air>();
+  const F3 direction = unit_or_zero(air.tail.sun_dir);
+  const F3* reference = land.job_state == 1 ? &land.pending_sun : land.has_result ? &land.result_sun : nullptr;
+  if (reference == nullptr || dot3(direction, *reference) < kTurn) submit(land, direction);
+
+  const ov_world::far::FarTerrain& map = *land.far_map;
+  const LandGrid grid = grid_of(map);
+  const bool usable = land.has_result && land.heights.size() == std::size_t{grid.nx} * grid.nz;
+  LandLightBlock block;
+  block.origin_x = map.origin[0];
+  block.origin_z = map.origin[1];
+  if (const auto focus = sync_scratch::focus_position(world); usable && focus) {
+    block.fill = land_fill(grid, land.heights, {focus->x, focus->y, focus->z}, air);
+  }
+  block.nx = grid.nx;
+  block.nz = grid.nz;
+  block.cell = grid.cell;
+  const float strength = usable && land.result_sun[1] > 0.0f ? air.tail.land_shadow_strength : 0.0f;
+  block.strength = usable_strength(grid.nx, grid.nz, strength);
+  if (strength > 0.0f && block.strength == 0.0f && !land.warned_large) {
+    land.warned_large = true;
+    ov_base::log(ov_base::LogLevel::Warn, "ov_app", "land shadow: a far map of {} × {} points exceeds the texture",
+                 grid.nx, grid.nz);
+  }
+  land.block = block;
+}
+
+void settle_land_light(ov_ecs::World& world) {
+  const LandLight& land = world.resource<LandLight>();
+  if (loaded_coarse(world) != nullptr && (land.job_state == 1 || !land.has_result)) {
+    world.resource<ov_world::settle::Pending>().add_one();
+  }
+}
+
+void sync_land_light(ov_ecs::World& world, ov_render::Renderer& renderer) {
+  LandLight& land = world.resource_mut<LandLight>();
+  if (!land.upload_pending) return;
+  land.upload_pending = false;
+  if (land.far_map == nullptr) return;
+  const LandGrid grid = grid_of(*land.far_map);
+  const auto pairs = texel_pairs(grid.heights, land.heights, grid.nx, grid.nz);
+  if (pairs.empty()) return;
+  const std::uint32_t a = std::min(grid.nx, kMostSide), b = std::min(grid.nz, kMostSide);
+  renderer.queue.write_texture({renderer.shadows.land_heights}, std::as_bytes(std::span(pairs)), {0, 8 * a, b},
+                               {a, b, 1});
 }
 
 }  // namespace ov_app::terrain_light

@@ -9,14 +9,23 @@
 //   const auto fill = terrain_light::land_fill(grid, s, focus, air);
 #pragma once
 
+#include "ov_ecs/world.hpp"
 #include "ov_render/sky/compute.hpp"
+#include "ov_world/far.hpp"
 
 #include <array>
 #include <cstdint>
 #include <expected>
+#include <memory>
+#include <mutex>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
+
+namespace ov_render {
+struct Renderer;
+}  // namespace ov_render
 
 namespace ov_app::terrain_light {
 
@@ -80,5 +89,44 @@ std::array<float, 12> land_fill(const LandGrid& grid, std::span<const float> sha
 // The lane's result codec: a u64 count, then that many f32 heights.
 std::vector<std::uint8_t> encode_land_shadow_heights(std::span<const float> heights);
 std::expected<std::vector<float>, std::string> decode_land_shadow_heights(std::span<const std::uint8_t> bytes);
+
+// The grid of a far terrain map (its planes borrowed).
+LandGrid grid_of(const ov_world::far::FarTerrain& map);
+
+// What the shadow jobs hand back, guarded by its own lock: (job id, heights) in the order they finished.
+struct LandShadowResults {
+  std::mutex lock;
+  std::vector<std::pair<std::uint64_t, std::vector<float>>> finished;
+};
+
+// Resource of the play world: the accepted shadow heights of the present far map, the job in flight and
+// the renderer's block.
+struct LandLight {
+  std::uint64_t job_state = 0;  // 1 while a job is in flight
+  std::uint64_t pending_id = 0;
+  std::array<float, 3> pending_sun{};
+  std::vector<float> heights;
+  bool has_result = false;
+  std::array<float, 3> result_sun{};
+  std::shared_ptr<LandShadowResults> results = std::make_shared<LandShadowResults>();
+  std::uint64_t next_id = 0;
+  std::uint64_t in_flight = 0;
+  std::shared_ptr<const ov_world::far::FarTerrain> far_map;
+  LandLightBlock block;
+  bool upload_pending = false;
+  bool warned_large = false;  // the one warning of a far map too large for the texture was logged
+};
+
+// A new job is due when the light turned past this dot product from the reference direction.
+inline constexpr float kTurn = 0.999992f;
+
+// One frame: takes the finished results (accepting only the pending job's), submits a job when the key light
+// turned or the far map is new, computes the fill light at the focus and writes the block. Needs `LandLight`,
+// `ov_world::far::FarMap` and `ov_app::air::Air`.
+void update_land_light(ov_ecs::World& play_world);
+// While a loaded far map has no shadow yet, raises the settle counter.
+void settle_land_light(ov_ecs::World& play_world);
+// Uploads newly accepted heights into the renderer's land-shadow texture.
+void sync_land_light(ov_ecs::World& play_world, ov_render::Renderer& renderer);
 
 }  // namespace ov_app::terrain_light

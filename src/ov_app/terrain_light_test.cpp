@@ -1,9 +1,19 @@
 #include "ov_app/terrain_light.hpp"
 
+#include "ov_app/air.hpp"
+#include "ov_world/play_state.hpp"
+#include "ov_world/settle.hpp"
+#include "ov_world/streaming.hpp"
+#include "ov_world/world_setup.hpp"
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace ov_app::terrain_light {
@@ -137,6 +147,119 @@ TEST(LandFill, LitLandBouncesAndRaysOffTheMapAddNothing) {
   // A view far outside the map: every ray leaves at once.
   const auto off = land_fill(g, none, {-5000.0, 5.0, -5000.0}, air);
   for (const float c : off) EXPECT_EQ(c, 0.0f);
+}
+
+namespace land_light_world {
+
+std::shared_ptr<const ov_world::far::FarTerrain> hill_map(float top) {
+  auto map = std::make_shared<ov_world::far::FarTerrain>();
+  map->columns = 8;
+  map->rows = 8;
+  map->spacing = 32;
+  map->origin = {-128, -128};
+  map->heights.assign(64, 0.0f);
+  map->heights[3 * 8 + 6] = top;
+  map->colours.assign(64, {120, 130, 90});
+  map->water.assign(64, 0);
+  return map;
+}
+
+// A play world with a far map loaded, the atmosphere of `time_of_day` and a focus at the map's middle.
+struct LandWorld {
+  ov_ecs::World world;
+  explicit LandWorld(float time_of_day) {
+    ov_render::sky::SkyInput in = ov_render::sky::default_input();
+    in.time_of_day = time_of_day;
+    world.insert_resource(ov_render::sky::compute(in));
+    world.init_resource<LandLight>();
+    world.init_resource<ov_world::settle::Pending>();
+    ov_world::far::FarMap far;
+    far.coarse.state = ov_world::far::TileState::Loaded{hill_map(200.0f)};
+    world.insert_resource(std::move(far));
+    world.spawn(ov_world::streaming::StreamFocus{}, ov_world::WorldPos{0.0, 10.0, 0.0});
+  }
+  LandLight& land() { return world.resource_mut<LandLight>(); }
+  // Runs frames until the job in flight has handed its result back (a minute at most).
+  void settle() {
+    for (int k = 0; k < 6000 && land().job_state == 1; ++k) {
+      bool done = false;
+      {
+        const std::lock_guard hold(land().results->lock);
+        done = !land().results->finished.empty();
+      }
+      if (done) {
+        update_land_light(world);
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    }
+  }
+};
+
+}  // namespace land_light_world
+
+TEST(LandLightSystem, SubmitsAcceptsAndUploadsOnce) {
+  land_light_world::LandWorld w(0.23f);
+  update_land_light(w.world);
+  EXPECT_EQ(w.land().job_state, 1u);
+  EXPECT_EQ(w.land().block.strength, 0.0f);  // nothing accepted yet
+  settle_land_light(w.world);
+  EXPECT_EQ(w.world.resource<ov_world::settle::Pending>().get(), 1u);
+  w.settle();
+  ASSERT_TRUE(w.land().has_result);
+  EXPECT_TRUE(w.land().upload_pending);
+  EXPECT_EQ(w.land().heights.size(), 64u);
+  EXPECT_EQ(w.land().block.strength, w.world.resource<air::Air>().tail.land_shadow_strength);
+  EXPECT_GT(w.land().block.strength, 0.0f);
+  EXPECT_EQ(w.land().block.nx, 8u);
+  EXPECT_EQ(w.land().block.origin_x, -128.0);
+  // The same light again submits nothing.
+  update_land_light(w.world);
+  EXPECT_EQ(w.land().job_state, 0u);
+  w.world.resource_mut<ov_world::settle::Pending>().reset();
+  settle_land_light(w.world);
+  EXPECT_EQ(w.world.resource<ov_world::settle::Pending>().get(), 0u);
+}
+
+TEST(LandLightSystem, StaleResultsAreDroppedAndANewMapStartsOver) {
+  land_light_world::LandWorld w(0.23f);
+  update_land_light(w.world);
+  w.settle();
+  ASSERT_TRUE(w.land().has_result);
+  // A result of another id is dropped even when it is the newest.
+  w.land().job_state = 1;
+  w.land().pending_id = 99;
+  w.land().upload_pending = false;
+  {
+    const std::lock_guard hold(w.land().results->lock);
+    w.land().results->finished.emplace_back(98, std::vector<float>(64, 5.0f));
+  }
+  update_land_light(w.world);
+  EXPECT_FALSE(w.land().upload_pending);
+  EXPECT_NE(w.land().heights[0], 5.0f);
+  // A new far map zeroes the strength and the fill until its own result.
+  w.land().job_state = 0;
+  w.world.resource_mut<ov_world::far::FarMap>().coarse.state =
+      ov_world::far::TileState::Loaded{land_light_world::hill_map(300.0f)};
+  update_land_light(w.world);
+  EXPECT_FALSE(w.land().has_result);
+  EXPECT_EQ(w.land().block.strength, 0.0f);
+  EXPECT_EQ(w.land().block.fill, (std::array<float, 12>{}));
+  w.settle();
+  EXPECT_TRUE(w.land().has_result);
+}
+
+TEST(LandLightSystem, BelowTheHorizonNothingShadesAndWithoutAMapTheBlockResets) {
+  land_light_world::LandWorld w(0.7f);  // night: the moon is the key light
+  w.world.resource_mut<air::Air>().tail.sun_dir = {0.6f, -0.2f, 0.3f};
+  update_land_light(w.world);
+  w.settle();
+  ASSERT_TRUE(w.land().has_result);
+  for (const float s : w.land().heights) EXPECT_EQ(s, kUnshaded);
+  EXPECT_EQ(w.land().block.strength, 0.0f);
+  w.world.resource_mut<ov_world::far::FarMap>().coarse.state = ov_world::far::TileState::Missing{};
+  update_land_light(w.world);
+  EXPECT_EQ(w.land().block, LandLightBlock{});
 }
 
 }  // namespace

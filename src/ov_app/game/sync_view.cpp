@@ -6,7 +6,10 @@
 #include "ov_app/game/frame_sync.hpp"
 #include "ov_app/game/quality.hpp"
 #include "ov_app/interiors.hpp"
+#include "ov_app/terrain_light.hpp"
 #include "ov_base/numeric.hpp"
+#include "ov_gpu/instance.hpp"
+#include "ov_gpu/types.hpp"
 #include "ov_render/mat4.hpp"
 
 #include <cmath>
@@ -139,6 +142,25 @@ void air_light(ov_render::FrameInput& input, const ov_render::sky::Air& air) {
   light.sun_ray_color = t.sun_ray_colour;
 }
 
+void without_clouds(ov_render::FrameInput& input) {
+  input.atmosphere[ov_render::kCloudFormRow][0] = 2.0f;
+  input.atmosphere[ov_render::kCloudSlabRow][3] = 0.0f;
+  input.light.cloud_shadow_strength = 0.0f;
+}
+
+void land_light(ov_render::FrameInput& input, const terrain_light::LandLightBlock& block) {
+  ov_render::FrameLight& light = input.light;
+  light.land_corner_x = block.origin_x;
+  light.land_corner_z = block.origin_z;
+  light.land_cell_size = block.cell;
+  light.land_strength = block.strength;
+  light.land_cells_x = block.nx;
+  light.land_cells_z = block.nz;
+  light.land_softness = block.softness;
+  light.land_bias = block.bias;
+  for (std::size_t i = 0; i < 4; ++i) light.land_fill[i] = {block.fill[3 * i], block.fill[3 * i + 1], block.fill[3 * i + 2]};
+}
+
 void fill_view(GameState& game, const ov_render::Renderer& renderer, SyncInput& input) {
   ov_ecs::World& world = game.play_world;
   const auto [w, h] = render_size(renderer.display_size(), renderer.render_scale, renderer.dynamic_scale);
@@ -156,6 +178,9 @@ void fill_view(GameState& game, const ov_render::Renderer& renderer, SyncInput& 
   frame.camera.clock = static_cast<float>(world.resource<Clock>().seconds);
   if (const auto* air = world.get_resource<air::Air>()) {
     air_light(frame, *air);
+    if (const auto* land = world.get_resource<terrain_light::LandLight>()) land_light(frame, land->block);
+    const auto& adapter = renderer.adapter;
+    if (adapter.impl() != nullptr && adapter.info().device_type == ov_gpu::DeviceType::Cpu) without_clouds(frame);
   } else {
     plain_daylight(frame);
   }

@@ -7,6 +7,7 @@
 // as its own colours, under a clear sky without clouds.
 #pragma once
 
+#include "ov_app/terrain_light.hpp"
 #include "ov_render/sky/compute.hpp"
 
 #include "ov_render/frame_input.hpp"
@@ -66,6 +67,13 @@ void plain_daylight(ov_render::FrameInput& input);
 // The frame's light and atmosphere rows from the atmosphere record: the rows copied whole, the key light,
 // fills and fog from its tail; the lighting block keeps the plain daylight's neutral foliage and floor.
 void air_light(ov_render::FrameInput& input, const ov_render::sky::Air& air);
+
+// The land light's block into the frame's light: the shadow grid, its strength and the fill.
+void land_light(ov_render::FrameInput& input, const terrain_light::LandLightBlock& block);
+
+// Takes the cloud layer out of the frame (a clear sky above, no cloud shadow). The frame sync does so on a
+// software GPU, where the cloud march costs several times the rest of the picture.
+void without_clouds(ov_render::FrameInput& input);
 
 // Fills `input` for this frame: the render size, the camera and eye, the origin, the clock, the exposure and
 // the light. Needs the play world's render origin and clock; the camera entity must exist.
