@@ -1,6 +1,7 @@
 #include "ov_app/play_world.hpp"
 
 #include "ov_app/air.hpp"
+#include "ov_app/terrain_light.hpp"
 #include "ov_app/cover.hpp"
 #include "ov_app/falls.hpp"
 #include "ov_app/far.hpp"
@@ -151,8 +152,15 @@ void install_places(Build& b) {
   places::install(b.world(), b.game.play_schedule, b.open_asset_reader());
 }
 
-// 21: the sky and weather (the air state and the land light come with the atmosphere presenters).
-void init_sky(Build& b) { air::init_air_resources(b.world()); }
+// 21: the sky and weather: their resources with the start-up atmosphere and the land light, then the air
+// system and the land light's two, in that order.
+void init_sky(Build& b) {
+  air::init_air_resources(b.world());
+  b.world().init_resource<terrain_light::LandLight>();
+  b.game.play_schedule.add_systems(ov_ecs::chain(ov_ecs::system<air::update_air>(),
+                                                 ov_ecs::system<terrain_light::update_land_light>(),
+                                                 ov_ecs::system<terrain_light::settle_land_light>()));
+}
 
 // 22: the waterfalls, the paving and the sound places, each over its own reader.
 void install_falls_and_paving(Build& b) {

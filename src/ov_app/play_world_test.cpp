@@ -124,11 +124,10 @@ TEST(BuildPlayWorld, LeavesTheResourcesTheCameraAndTheRequestsWithNoSystemRun) {
   EXPECT_EQ(far_meshes.lane.in_flight(), 0u);
   EXPECT_TRUE(far_meshes.built.empty());
   EXPECT_FALSE(far_meshes.grid.has_value());
-  EXPECT_EQ(game.play_schedule.system_count(), 27u)
+  EXPECT_EQ(game.play_schedule.system_count(), 30u)
       << "the world streaming chain, the play feed, the terrain's two, the four model systems, the far terrain's "
-         "three, the cover inputs, "
-         "the walls' three, the lights' two, the interiors index, the ground textures, the places, the falls, "
-         "the paving and the sound places";
+         "three, the cover inputs, the walls' three, the lights' two, the interiors index, the ground textures, "
+         "the places, the air, the land light's two, the falls, the paving and the sound places";
   EXPECT_FALSE(world.resource<sound_places::SoundPlacesFiles>().loaded);
   EXPECT_TRUE(game.sound.sender.has_value());
   EXPECT_FALSE(world.resource<ov_world::regions::RegionMapSet>().loaded);

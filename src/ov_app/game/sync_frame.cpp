@@ -11,6 +11,7 @@
 #include "ov_app/interiors/present.hpp"
 #include "ov_app/menu_scene.hpp"
 #include "ov_app/models.hpp"
+#include "ov_app/terrain_light.hpp"
 #include "ov_base/log.hpp"
 #include "ov_base/thread_name.hpp"
 #include "ov_platform/logging.hpp"
@@ -65,7 +66,9 @@ void sync_far(ov_ecs::World& world, ov_render::Renderer& renderer, bool ready) {
 void sync_cover(ov_ecs::World&, ov_render::Renderer&) {}
 void sync_walls_places(ov_ecs::World&, ov_render::Renderer&, bool) {}
 void sync_water(ov_ecs::World&, ov_render::Renderer&, bool) {}
-void sync_land_light(ov_ecs::World&, ov_render::Renderer&, bool) {}
+void sync_land_light(ov_ecs::World& world, ov_render::Renderer& renderer, bool) {
+  if (world.get_resource<terrain_light::LandLight>() != nullptr) terrain_light::sync_land_light(world, renderer);
+}
 // The weather near the view (distant rain, near rain and snow, trails), the HUD and the overlay pictures.
 void sync_weather_near(ov_ecs::World&, ov_render::Renderer&) {}
 

@@ -1,11 +1,15 @@
 #include "ov_app/game/sync_view.hpp"
 
+#include "ov_app/air.hpp"
 #include "ov_app/app.hpp"
 #include "ov_app/game.hpp"
 #include "ov_app/game/frame_sync.hpp"
 #include "ov_app/game/quality.hpp"
 #include "ov_app/interiors.hpp"
+#include "ov_app/terrain_light.hpp"
 #include "ov_base/numeric.hpp"
+#include "ov_gpu/instance.hpp"
+#include "ov_gpu/types.hpp"
 #include "ov_render/mat4.hpp"
 
 #include <cmath>
@@ -118,6 +122,45 @@ void plain_daylight(ov_render::FrameInput& input) {
   set_row(input, offsetof(ov_render::View, mood_earth), {1.0f, 1.0f, 1.0f, 0.0f});
 }
 
+void air_light(ov_render::FrameInput& input, const ov_render::sky::Air& air) {
+  const ov_render::sky::AirTail& t = air.tail;
+  const ov_render::Vec4 trail = input.atmosphere.back();  // the trail window is the trails' own
+  input.atmosphere = air.sky;
+  input.atmosphere.back() = trail;
+  ov_render::FrameLight& light = input.light;
+  light.sun_dir = t.sun_dir;
+  light.sun_color = t.sun_colour;
+  light.sky_fill = {t.ambient_colour[0] * t.ambient_strength, t.ambient_colour[1] * t.ambient_strength,
+                    t.ambient_colour[2] * t.ambient_strength};
+  light.ground_fill = t.ground_fill;
+  light.fog_color = t.fog_colour;
+  light.fog_density = t.fog_density;
+  light.sun_shadow_strength = 0.0f;
+  light.foliage = {1.0f, 1.0f, 1.0f, 1.0f};
+  light.floor_green = {1.0f, 1.0f, 1.0f, 0.0f};
+  light.cloud_shadow_strength = t.cloud_shadow_strength;
+  light.sun_ray_color = t.sun_ray_colour;
+}
+
+void without_clouds(ov_render::FrameInput& input) {
+  input.atmosphere[ov_render::kCloudFormRow][0] = 2.0f;
+  input.atmosphere[ov_render::kCloudSlabRow][3] = 0.0f;
+  input.light.cloud_shadow_strength = 0.0f;
+}
+
+void land_light(ov_render::FrameInput& input, const terrain_light::LandLightBlock& block) {
+  ov_render::FrameLight& light = input.light;
+  light.land_corner_x = block.origin_x;
+  light.land_corner_z = block.origin_z;
+  light.land_cell_size = block.cell;
+  light.land_strength = block.strength;
+  light.land_cells_x = block.nx;
+  light.land_cells_z = block.nz;
+  light.land_softness = block.softness;
+  light.land_bias = block.bias;
+  for (std::size_t i = 0; i < 4; ++i) light.land_fill[i] = {block.fill[3 * i], block.fill[3 * i + 1], block.fill[3 * i + 2]};
+}
+
 void fill_view(GameState& game, const ov_render::Renderer& renderer, SyncInput& input) {
   ov_ecs::World& world = game.play_world;
   const auto [w, h] = render_size(renderer.display_size(), renderer.render_scale, renderer.dynamic_scale);
@@ -133,7 +176,14 @@ void fill_view(GameState& game, const ov_render::Renderer& renderer, SyncInput& 
   frame.camera.width = w;
   frame.camera.height = h;
   frame.camera.clock = static_cast<float>(world.resource<Clock>().seconds);
-  plain_daylight(frame);
+  if (const auto* air = world.get_resource<air::Air>()) {
+    air_light(frame, *air);
+    if (const auto* land = world.get_resource<terrain_light::LandLight>()) land_light(frame, land->block);
+    const auto& adapter = renderer.adapter;
+    if (adapter.impl() != nullptr && adapter.info().device_type == ov_gpu::DeviceType::Cpu) without_clouds(frame);
+  } else {
+    plain_daylight(frame);
+  }
 
   const bool menus_only = world.resource<ov_world::MenusOnly>().value;
   std::optional<float> interiors;

@@ -2,9 +2,13 @@
 // reads (`SyncInput`), filled every frame by `fill_view` from the renderer's sizes, the camera, the render
 // origin, the clock and the light of the play world, with its pure parts public for their tests.
 //
-// Until the air state lands the light is a plain daylight (`plain_daylight`): a high sun and soft fills, so
-// that the ground reads as its own colours, under a clear sky without clouds.
+// The light is the play world's atmosphere (`ov_app::air::Air`, handed over by `air_light`); a world
+// without one gets a plain daylight (`plain_daylight`): a high sun and soft fills, so that the ground reads
+// as its own colours, under a clear sky without clouds.
 #pragma once
+
+#include "ov_app/terrain_light.hpp"
+#include "ov_render/sky/compute.hpp"
 
 #include "ov_render/frame_input.hpp"
 #include "ov_render/renderer.hpp"
@@ -59,6 +63,17 @@ float view_exposure(double brightness, float air_exposure, std::optional<float> 
 
 // The light until the air state lands: sun, fills and the atmosphere rows the ground and the sky read.
 void plain_daylight(ov_render::FrameInput& input);
+
+// The frame's light and atmosphere rows from the atmosphere record: the rows copied whole, the key light,
+// fills and fog from its tail; the lighting block keeps the plain daylight's neutral foliage and floor.
+void air_light(ov_render::FrameInput& input, const ov_render::sky::Air& air);
+
+// The land light's block into the frame's light: the shadow grid, its strength and the fill.
+void land_light(ov_render::FrameInput& input, const terrain_light::LandLightBlock& block);
+
+// Takes the cloud layer out of the frame (a clear sky above, no cloud shadow). The frame sync does so on a
+// software GPU, where the cloud march costs several times the rest of the picture.
+void without_clouds(ov_render::FrameInput& input);
 
 // Fills `input` for this frame: the render size, the camera and eye, the origin, the clock, the exposure and
 // the light. Needs the play world's render origin and clock; the camera entity must exist.

@@ -1,6 +1,7 @@
 #include "ov_app/game/sync_view.hpp"
 
 #include "ov_render/mat4.hpp"
+#include "ov_render/sky_life.hpp"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,28 @@ TEST(ViewExposure, TheMenusDarkenTheSameAirAndInteriorsApplyOnlyWhenPresent) {
   EXPECT_FLOAT_EQ(view_exposure(1.2, 2.0f, std::nullopt, true), 2.4f * 0.18f);
   EXPECT_FLOAT_EQ(view_exposure(1.0, 1.0f, 1.3f, false), 1.3f);
   EXPECT_FLOAT_EQ(view_exposure(1.0, 1.0f, 1.3f, true), 1.3f * 0.18f);
+}
+
+TEST(AirLight, HandsTheAtmosphereRowsAndTheKeyLightOverKeepingTheTrailWindow) {
+  ov_render::sky::SkyInput in = ov_render::sky::default_input();
+  in.time_of_day = 0.73f;
+  in.weather = {0.6f, 0.4f, 0.0f, 0.2f, 0.3f};
+  const ov_render::sky::Air air = ov_render::sky::compute(in);
+  ov_render::FrameInput frame;
+  frame.atmosphere.back() = {1.0f, 2.0f, 3.0f, 4.0f};  // the trails' window
+  air_light(frame, air);
+  for (std::size_t r = 0; r + 1 < frame.atmosphere.size(); ++r) EXPECT_EQ(frame.atmosphere[r], air.sky[r]) << r;
+  EXPECT_EQ(frame.atmosphere.back(), (ov_render::Vec4{1.0f, 2.0f, 3.0f, 4.0f}));
+  EXPECT_EQ(frame.light.sun_dir, air.tail.sun_dir);  // the moon at night
+  EXPECT_EQ(frame.light.sun_color, air.tail.sun_colour);
+  EXPECT_EQ(frame.light.fog_density, air.tail.fog_density);
+  EXPECT_EQ(frame.light.sky_fill[1], air.tail.ambient_colour[1] * air.tail.ambient_strength);
+  EXPECT_EQ(frame.light.foliage, (ov_render::Vec4{1.0f, 1.0f, 1.0f, 1.0f}));
+  // Without clouds the mask, the life map and the march are all off.
+  ASSERT_LE(frame.atmosphere[ov_render::kCloudFormRow][0], 1.5f);
+  without_clouds(frame);
+  EXPECT_FALSE(ov_render::sky::cloud_mask_needed(frame.atmosphere[ov_render::kCloudFormRow], 1.0f));
+  EXPECT_FALSE(ov_render::sky::life_map_needed(false, frame.atmosphere[ov_render::kCloudSlabRow]));
 }
 
 }  // namespace
