@@ -7,20 +7,24 @@
 #include "ov_app/game/sync_knobs.hpp"
 #include "ov_app/game/sync_models.hpp"
 #include "ov_app/game/sync_terrain.hpp"
+#include "ov_app/graphics.hpp"
 #include "ov_app/menu_scene.hpp"
 #include "ov_app/models.hpp"
 #include "ov_base/log.hpp"
 #include "ov_base/thread_name.hpp"
 #include "ov_platform/logging.hpp"
 #include "ov_render/frame.hpp"
+#include "ov_render/frame_models.hpp"
 #include "ov_render/world.hpp"
 #include "ov_render/world/slot.hpp"
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <utility>
+#include <variant>
 
 #include <pthread.h>
 
@@ -46,12 +50,16 @@ void* run_thread(void* raw) {
 
 // Steps 2 to 9 of the table whose presenters have not landed: their calls do nothing yet.
 void sync_cliffs(ov_ecs::World&, ov_render::Renderer&, bool) {}
-// The renderer's model record, which the frame does not make yet: with the sample world's models (about
-// 2,900 placed instances) a frame on the software GPU under the sanitizers takes about five seconds against
-// one without them, too slow for the window to answer; until the model passes are made cheaper there, the
-// models stay in the registry, uploaded by the first frame that is handed a record.
-ov_render::models::Models* renderer_models(const ov_ecs::World&, ov_render::Renderer& renderer) {
-  return renderer.models ? &*renderer.models : nullptr;
+// The renderer's model record, made by the first frame whose registry holds a model ready to upload (a
+// renderer that never shows a model never builds the model pipelines); an existing record is always handed.
+ov_render::models::Models* renderer_models(const ov_ecs::World& world, ov_render::Renderer& renderer) {
+  if (renderer.models) return &*renderer.models;
+  const models::ModelRegistry* registry = world.get_resource<models::ModelRegistry>();
+  if (registry == nullptr) return nullptr;
+  const bool ready = std::any_of(registry->entries.begin(), registry->entries.end(), [](const auto& entry) {
+    return std::holds_alternative<models::Ready>(entry.second.load);
+  });
+  return ready ? &ov_render::renderer_models(renderer) : nullptr;
 }
 void sync_models(ov_ecs::World& world, ov_render::Renderer& renderer, bool) {
   game::sync_models(world, renderer, renderer_models(world, renderer));
@@ -188,6 +196,8 @@ void sync_steps(GameState& game, ov_render::Renderer& renderer, SpanList& spans,
   ov_ecs::World& world = game.play_world;
   // Frame start: the graphics settings and knobs in force; then R, once.
   sync_graphics(game);
+  const ov_gpu::AdapterInfo& adapter = renderer.adapter.info();
+  if (check_adapter(game.graphics, adapter.name, adapter.device_type, false)) sync_graphics(game);
   knobs_to_renderer(game, renderer);
   const bool ready = renderer.world.ready();
   game.loading.flags.passes = ready ? 1 : 0;
