@@ -52,8 +52,12 @@ void* run_thread(void* raw) {
 void sync_cliffs(ov_ecs::World&, ov_render::Renderer&, bool) {}
 // The renderer's model record, made by the first frame whose registry holds a model ready to upload (a
 // renderer that never shows a model never builds the model pipelines); an existing record is always handed.
+// On a software rasteriser the record is not made yet: there the shaded model pass over the sample world's
+// placed instances costs several seconds a frame (its cost follows the instances drawn, hardly the render
+// size), too slow for the window to answer; the models stay in the registry until it is made cheaper.
 ov_render::models::Models* renderer_models(const ov_ecs::World& world, ov_render::Renderer& renderer) {
   if (renderer.models) return &*renderer.models;
+  if (renderer.adapter.info().device_type == ov_gpu::DeviceType::Cpu) return nullptr;
   const models::ModelRegistry* registry = world.get_resource<models::ModelRegistry>();
   if (registry == nullptr) return nullptr;
   const bool ready = std::any_of(registry->entries.begin(), registry->entries.end(), [](const auto& entry) {
