@@ -7,7 +7,6 @@
 #include "ov_app/game/sync_knobs.hpp"
 #include "ov_app/game/sync_models.hpp"
 #include "ov_app/game/sync_terrain.hpp"
-#include "ov_app/graphics.hpp"
 #include "ov_app/menu_scene.hpp"
 #include "ov_app/models.hpp"
 #include "ov_base/log.hpp"
@@ -200,8 +199,6 @@ void sync_steps(GameState& game, ov_render::Renderer& renderer, SpanList& spans,
   ov_ecs::World& world = game.play_world;
   // Frame start: the graphics settings and knobs in force; then R, once.
   sync_graphics(game);
-  const ov_gpu::AdapterInfo& adapter = renderer.adapter.info();
-  if (check_adapter(game.graphics, adapter.name, adapter.device_type, false)) sync_graphics(game);
   knobs_to_renderer(game, renderer);
   const bool ready = renderer.world.ready();
   game.loading.flags.passes = ready ? 1 : 0;
