@@ -157,6 +157,7 @@ bool read_graphics_file(GraphicsSettings& settings) {
   if (taken.kind == blob::Taken::Kind::NotReady) return false;
   settings.loaded = true;
   if (taken.kind == blob::Taken::Kind::NoText) return true;
+  settings.file_found = true;
   settings.current = read_graphics_text(taken.text);
   settings.written = settings.current;
   if (std::optional<std::string> notice = step_down_after_loss(settings.current)) {
@@ -165,6 +166,28 @@ bool read_graphics_file(GraphicsSettings& settings) {
     write_graphics(settings);
   }
   return true;
+}
+
+quality::Preset machine_preset(ov_gpu::DeviceType type, bool low_end) {
+  if (low_end || type == ov_gpu::DeviceType::Cpu) return quality::Preset::Low;
+  return type == ov_gpu::DeviceType::DiscreteGpu ? quality::Preset::High : quality::Preset::Medium;
+}
+
+bool check_adapter(GraphicsSettings& settings, std::string_view adapter, ov_gpu::DeviceType type, bool low_end) {
+  if (!settings.loaded || settings.adapter_seen == adapter) return false;
+  settings.adapter_seen = std::string(adapter);
+  if (settings.current.device_lost) return false;
+  const GraphicsChoice before = settings.current;
+  if (!settings.file_found || settings.written.adapter != adapter) {
+    GraphicsChoice defaults;
+    defaults.preset = machine_preset(type, low_end);
+    defaults.knobs = ov_render::clamp_quality(quality::preset_knobs(defaults.preset));
+    settings.current = std::move(defaults);
+    settings.probe_requested = true;
+  } else {
+    settings.current = settings.written;
+  }
+  return settings.current != before;
 }
 
 }  // namespace ov_app

@@ -11,6 +11,7 @@
 #include "ov_app/blob.hpp"
 #include "ov_app/quality.hpp"
 #include "ov_app/quality_probe.hpp"
+#include "ov_gpu/types.hpp"
 #include "ov_platform/storage/native.hpp"
 #include "ov_render/upscaler_kind.hpp"
 
@@ -43,6 +44,8 @@ struct GraphicsSettings {
   std::vector<blob::WriteBlob> writes;                    // the writes of graphics.txt in flight, oldest first
   blob::PendingRead read{std::string(kGraphicsFile), std::nullopt};
   bool loaded = false;  // the read was taken (with a file or without)
+  bool file_found = false;                  // the read found graphics.txt: `written` is its copy
+  std::optional<std::string> adapter_seen;  // the adapter the last adapter check met
 
   GraphicsChoice current;
   GraphicsChoice written;        // `current` as it was last written
@@ -78,6 +81,16 @@ void write_graphics(GraphicsSettings& settings);
 // preset down (with the notice and an immediate rewrite); no file or a failed read keeps the start values.
 // True on the frame the read was taken.
 bool read_graphics_file(GraphicsSettings& settings);
+
+// The preset a machine starts from before any probe: low on a low-end machine or a CPU device (a software
+// rasteriser), high on a discrete GPU, medium on any other device.
+quality::Preset machine_preset(ov_gpu::DeviceType type, bool low_end);
+
+// The adapter check of a frame, once the file is loaded. When `adapter` is not the one met last it is
+// remembered and, unless the settings in force hold a lost device: an adapter the file was not made for (or
+// no file) resets the settings in force to the machine's preset and its defaults and asks for a probe; the
+// file's own adapter takes the file's settings back. True when the settings in force changed.
+bool check_adapter(GraphicsSettings& settings, std::string_view adapter, ov_gpu::DeviceType type, bool low_end);
 
 }  // namespace ov_app
 

@@ -182,5 +182,71 @@ TEST(ReadGraphicsFile, NoFileKeepsTheStartValues) {
   EXPECT_TRUE(logger.records().empty());
 }
 
+
+TEST(MachinePreset, ByDeviceTypeAndTheLowEndFlag) {
+  using ov_gpu::DeviceType;
+  struct Case {
+    DeviceType type;
+    bool low_end;
+    Preset preset;
+  };
+  for (const Case& c : {Case{DeviceType::DiscreteGpu, false, Preset::High}, Case{DeviceType::Cpu, false, Preset::Low},
+                        Case{DeviceType::IntegratedGpu, false, Preset::Medium},
+                        Case{DeviceType::VirtualGpu, false, Preset::Medium}, Case{DeviceType::Other, false, Preset::Medium},
+                        Case{DeviceType::DiscreteGpu, true, Preset::Low}}) {
+    EXPECT_EQ(machine_preset(c.type, c.low_end), c.preset) << static_cast<int>(c.type) << " " << c.low_end;
+  }
+}
+
+// Settings loaded from a file (or from none when `text` is empty).
+GraphicsSettings loaded_settings(const std::string& text) {
+  GraphicsSettings settings;
+  blob::ReadBlob slot = blob::ReadBlob::create();
+  settings.read.blob = slot;
+  complete_pending(slot, text.empty() ? ov_platform::DataResult(std::nullopt)
+                                      : ov_platform::DataResult(std::vector<std::uint8_t>(text.begin(), text.end())));
+  EXPECT_TRUE(read_graphics_file(settings));
+  return settings;
+}
+
+TEST(CheckAdapter, ANewAdapterTakesTheMachinesDefaultsAndAsksForAProbeOnce) {
+  for (const std::string& text : {std::string(), std::string("preset ultra\nframegen ombrevel2x\nadapter Other GPU\n")}) {
+    GraphicsSettings settings = loaded_settings(text);
+    const GraphicsChoice file = settings.written;
+    EXPECT_TRUE(check_adapter(settings, "llvmpipe", ov_gpu::DeviceType::Cpu, false)) << text;
+    EXPECT_EQ(settings.current.preset, Preset::Low);
+    EXPECT_EQ(settings.current.knobs, ov_render::clamp_quality(quality::preset_knobs(Preset::Low)));
+    EXPECT_EQ(settings.current.framegen, Framegen::Off);
+    EXPECT_EQ(settings.current.adapter, "");
+    EXPECT_TRUE(settings.probe_requested);
+    EXPECT_EQ(settings.written, file) << "the file stays as it was until a probe ends";
+    EXPECT_FALSE(settings.write_requested);
+    settings.probe_requested = false;
+    EXPECT_FALSE(check_adapter(settings, "llvmpipe", ov_gpu::DeviceType::Cpu, false)) << "checked once an adapter";
+    EXPECT_FALSE(settings.probe_requested);
+  }
+}
+
+TEST(CheckAdapter, TheFilesOwnAdapterKeepsTheFileAndALostDeviceKeepsItsStepDown) {
+  GraphicsSettings known = loaded_settings("preset ultra\nadapter llvmpipe\n");
+  EXPECT_FALSE(check_adapter(known, "llvmpipe", ov_gpu::DeviceType::Cpu, false));
+  EXPECT_EQ(known.current.preset, Preset::Ultra);
+  EXPECT_FALSE(known.probe_requested);
+  known.current.preset = Preset::Low;  // changed in memory since; a new adapter check takes the file back
+  known.adapter_seen.reset();
+  EXPECT_TRUE(check_adapter(known, "llvmpipe", ov_gpu::DeviceType::Cpu, false));
+  EXPECT_EQ(known.current, known.written);
+
+  GraphicsSettings lost;
+  lost.loaded = true;
+  lost.current.device_lost = true;
+  EXPECT_FALSE(check_adapter(lost, "llvmpipe", ov_gpu::DeviceType::Cpu, false));
+  EXPECT_EQ(lost.current.preset, Preset::High);
+
+  GraphicsSettings unread;
+  EXPECT_FALSE(check_adapter(unread, "llvmpipe", ov_gpu::DeviceType::Cpu, false)) << "not before the file is read";
+  EXPECT_FALSE(unread.adapter_seen.has_value());
+}
+
 }  // namespace
 }  // namespace ov_app

@@ -16,14 +16,17 @@
 #include "ov_base/thread_name.hpp"
 #include "ov_platform/logging.hpp"
 #include "ov_render/frame.hpp"
+#include "ov_render/frame_models.hpp"
 #include "ov_render/world.hpp"
 #include "ov_render/world/slot.hpp"
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <utility>
+#include <variant>
 
 #include <pthread.h>
 
@@ -49,12 +52,20 @@ void* run_thread(void* raw) {
 
 // Steps 2 to 9 of the table whose presenters have not landed: their calls do nothing yet.
 void sync_cliffs(ov_ecs::World&, ov_render::Renderer&, bool) {}
-// The renderer's model record, which the frame does not make yet: with the sample world's models (about
-// 2,900 placed instances) a frame on the software GPU under the sanitizers takes about five seconds against
-// one without them, too slow for the window to answer; until the model passes are made cheaper there, the
-// models stay in the registry, uploaded by the first frame that is handed a record.
-ov_render::models::Models* renderer_models(const ov_ecs::World&, ov_render::Renderer& renderer) {
-  return renderer.models ? &*renderer.models : nullptr;
+// The renderer's model record, made by the first frame whose registry holds a model ready to upload (a
+// renderer that never shows a model never builds the model pipelines); an existing record is always handed.
+// On a software rasteriser the record is not made yet: there the shaded model pass over the sample world's
+// placed instances costs several seconds a frame (its cost follows the instances drawn, hardly the render
+// size), too slow for the window to answer; the models stay in the registry until it is made cheaper.
+ov_render::models::Models* renderer_models(const ov_ecs::World& world, ov_render::Renderer& renderer) {
+  if (renderer.models) return &*renderer.models;
+  if (renderer.adapter.info().device_type == ov_gpu::DeviceType::Cpu) return nullptr;
+  const models::ModelRegistry* registry = world.get_resource<models::ModelRegistry>();
+  if (registry == nullptr) return nullptr;
+  const bool ready = std::any_of(registry->entries.begin(), registry->entries.end(), [](const auto& entry) {
+    return std::holds_alternative<models::Ready>(entry.second.load);
+  });
+  return ready ? &ov_render::renderer_models(renderer) : nullptr;
 }
 void sync_models(ov_ecs::World& world, ov_render::Renderer& renderer, bool) {
   game::sync_models(world, renderer, renderer_models(world, renderer));
