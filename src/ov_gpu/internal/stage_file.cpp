@@ -13,23 +13,17 @@ constexpr std::uint32_t kFormat = 1;
 constexpr std::uint32_t kSpirvMagic = 0x07230203u;
 constexpr std::size_t kHead = 4 + 4 + 8;
 
-template <class T>
-void put(std::vector<std::uint8_t>& out, const T& value) {
-  const auto* p = reinterpret_cast<const std::uint8_t*>(&value);
-  out.insert(out.end(), p, p + sizeof(T));
-}
-
 }  // namespace
 
 std::vector<std::uint8_t> stage_file_bytes(std::string_view source, std::span<const std::uint32_t> spirv) {
-  std::vector<std::uint8_t> out;
-  out.reserve(kHead + source.size() + spirv.size_bytes());
-  out.insert(out.end(), kMagic.begin(), kMagic.end());
-  put(out, kFormat);
-  put(out, static_cast<std::uint64_t>(source.size()));
-  out.insert(out.end(), source.begin(), source.end());
-  const auto* words = reinterpret_cast<const std::uint8_t*>(spirv.data());
-  out.insert(out.end(), words, words + spirv.size_bytes());
+  // Sized once and copied into by offset (inserting into a reserved vector trips GCC 12's overflow warning at -O2).
+  std::vector<std::uint8_t> out(kHead + source.size() + spirv.size_bytes());
+  const std::uint64_t length = source.size();
+  std::memcpy(out.data(), kMagic.data(), kMagic.size());
+  std::memcpy(out.data() + 4, &kFormat, 4);
+  std::memcpy(out.data() + 8, &length, 8);
+  if (!source.empty()) std::memcpy(out.data() + kHead, source.data(), source.size());
+  if (!spirv.empty()) std::memcpy(out.data() + kHead + source.size(), spirv.data(), spirv.size_bytes());
   return out;
 }
 
