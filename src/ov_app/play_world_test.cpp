@@ -164,8 +164,9 @@ TEST(BuildPlayWorld, StreamsTheSampleWorldAroundTheCameraAndTakesTheHighKnobs) {
   GameState game;
   build_play_world(game, data.path().string());
   *game.play_world.get_mut<ov_world::WorldPos>(game.camera) = ov_world::WorldPos{0.0, 0.0, 0.0};
-  // Generous: 49 chunks' ground meshes and walls are built on a shared machine by a sanitized build.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  // Generous: 49 chunks' ground meshes and walls, and the far tiles, are built on a shared machine by a
+  // sanitized build (ThreadSanitizer under load took more than two minutes).
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(400);
   bool settled = false;
   while (!settled && std::chrono::steady_clock::now() < deadline) {
     frame(game);
