@@ -57,7 +57,7 @@ struct RunSpec {
 struct RunResult {
   bool window = false;
   std::string title;
-  bool ended_in_time = false;  // within 15 s of SIGTERM, or on its own within the wait
+  bool ended_in_time = false;  // within 30 s of SIGTERM, or on its own within the wait
   int status = -1;
   std::string output;          // standard output and error
   fs::path shot;
@@ -126,8 +126,9 @@ class GameProcess : public ::testing::Test {
     if (spec.kill) script += "kill -KILL $pid 2>/dev/null\n";
     if (spec.terminate) script += "kill -TERM $pid 2>/dev/null\n";
     // A frame, or the renderer's construction, under the sanitizers on a loaded machine's software GPU can
-    // take seconds, and the signal is answered between them: 15 s to end.
-    script += "for i in $(seq 1 150); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
+    // take seconds, and the signal is answered between them: 30 s to end (15 s was once too few for the
+    // sanitized build's exit beside a whole test run).
+    script += "for i in $(seq 1 300); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
               "if kill -0 $pid 2>/dev/null; then echo late >" + quoted((out / "late").string()) +
               "; kill -KILL $pid; fi\n"
               "wait $pid\necho $? >" + quoted((out / "status").string()) + "\n";
