@@ -24,8 +24,12 @@ std::unique_ptr<WorldPasses> WorldSlot::take() {
 void run_world_build(WorldBuildJob job) {
   // The builder never waits on anything, so its first (and only) poll yields the record.
   auto passes = std::make_unique<WorldPasses>(build_world_passes(job.device, job.queue, job.layouts));
-  job.slot->fill(std::move(passes));
-  job = {};  // the handles go before the thread ends
+  // The device, queue and layout handles go before the record is handed over: once it is taken, this thread
+  // touches no GPU object, so the last handle of a dropped renderer's device is never let go here while the
+  // taker (or the process's exit) tears the device down.
+  const std::shared_ptr<WorldSlot> slot = std::move(job.slot);
+  job = {};
+  slot->fill(std::move(passes));
 }
 
 void start_world_build(WorldBuildJob job) {
