@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace ov_platform::net {
@@ -106,7 +107,10 @@ std::size_t on_web_body(char* data, std::size_t, std::size_t size, void* user) {
     exchange.body_over = true;
     return 0;
   }
-  exchange.body.insert(exchange.body.end(), data, data + size);
+  // One block copy: a byte-wise insert from `char` to `uint8_t` costs a check a byte under the thread checker.
+  const std::size_t at = exchange.body.size();
+  exchange.body.resize(at + size);
+  if (size != 0) std::memcpy(exchange.body.data() + at, data, size);
   return size;
 }
 

@@ -42,10 +42,10 @@ class WorkersEnd : public ::testing::Test {
   void TearDown() override { EXPECT_TRUE(testing::tracked_threads_ended()); }
 };
 
-WebResult fetch(WebClient& client, WebRequest request) {
+WebResult fetch(WebClient& client, WebRequest request, std::chrono::seconds limit = std::chrono::seconds(10)) {
   auto slot = client.send(std::move(request));
-  auto result = testing::wait_for(slot);
-  if (!result) return std::unexpected(WebError{Kind::Other, "test: no answer within ten seconds"});
+  auto result = testing::wait_for(slot, limit);
+  if (!result) return std::unexpected(WebError{Kind::Other, fmt::format("test: no answer within {} s", limit.count())});
   return std::move(*result);
 }
 
@@ -169,9 +169,15 @@ TEST_F(WebTest, BodyLimitCountsDecodedBytes) {
       // A few kilobytes on the wire that unpack to twice the limit.
       {"gzip bomb", 2 * kLimit, true, false},
   };
+  // Tens of megabytes through TLS under a sanitizer on a loaded machine take far longer than the game's request
+  // time: this test is about the limit, so it gives the transfer a minute.
+  WebSettings patient = trusting(test_ca());
+  patient.request_time = std::chrono::seconds(60);
+  client_.reset();
+  client_.emplace(start_client(std::move(patient)));
   for (const Case& c : cases) {
     TestServer server = serve([&](const HttpExchange&) { return c.gzip ? HttpReply::with(std::string(c.size, 'z')).gzipped() : HttpReply::with(std::string(c.size, 'z')); });
-    const WebResult result = fetch(*client_, {WebMethod::Get, server.url("/big"), {}, {}});
+    const WebResult result = fetch(*client_, {WebMethod::Get, server.url("/big"), {}, {}}, std::chrono::seconds(90));
     if (c.answered) {
       ASSERT_TRUE(result) << c.name << ": " << result.error().text;
       EXPECT_EQ(result->body.size(), c.size) << c.name;

@@ -33,10 +33,10 @@ void write_text(const std::filesystem::path& path, std::string_view text);
 // The whole content of the file at `path`, or nothing when it cannot be read.
 std::optional<std::string> read_text(const std::filesystem::path& path);
 
-// Polls `condition` until it holds or ten seconds have passed; returns whether it held.
+// Polls `condition` until it holds or `limit` (ten seconds unless given) has passed; returns whether it held.
 template <class Condition>
-bool eventually(Condition condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+bool eventually(Condition condition, std::chrono::seconds limit = std::chrono::seconds(10)) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
   while (!condition()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -44,11 +44,11 @@ bool eventually(Condition condition) {
   return true;
 }
 
-// Polls a pending slot as the main thread does each frame, until it answers or ten seconds have passed.
+// Polls a pending slot as the main thread does each frame, until it answers or `limit` has passed.
 template <class T>
-std::optional<T> wait_for(Pending<T>& slot) {
+std::optional<T> wait_for(Pending<T>& slot, std::chrono::seconds limit = std::chrono::seconds(10)) {
   std::optional<T> value;
-  eventually([&] { return (value = slot.take()).has_value(); });
+  eventually([&] { return (value = slot.take()).has_value(); }, limit);
   return value;
 }
 
