@@ -24,7 +24,7 @@ TEST(PoseDigest, EachCatalogueHasItsSectionAndOneLinePerClip) {
   const std::string text = testing::pose_digests();
   // Sections in fill order with their clip counts (the work catalogue's twin "sitIdle~" included).
   const std::vector<std::pair<std::string, int>> sections = {
-      {"[humanoid]", 19}, {"[work]", 28}, {"[life]", 9}, {"[trade]", 22}, {"[people]", 32}};
+      {"[humanoid]", 19}, {"[work]", 28}, {"[life]", 9}, {"[trade]", 22}, {"[people]", 32}, {"[ground]", 16}};
   std::istringstream lines(text);
   std::string line;
   std::getline(lines, line);

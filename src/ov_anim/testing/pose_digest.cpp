@@ -1,5 +1,6 @@
 #include "ov_anim/testing/pose_digest.hpp"
 
+#include "ov_anim/ground_clips.hpp"
 #include "ov_anim/humanoid_clips.hpp"
 #include "ov_anim/life_clips.hpp"
 #include "ov_anim/people_clips.hpp"
@@ -104,6 +105,12 @@ std::string pose_digests() {
     out += fmt::format("[{}]\n", name);
     for (const clip::ClipDef& def : defs) clip_line(out, people.rig, clips[at++], def);
   }
+
+  out += "[ground]\n";
+  const std::size_t ground_first = clips.size();
+  ground_clips::catalogue(people.set, people.rig.bones);
+  const std::vector<clip::ClipDef> ground = ground_clips::clip_defs();
+  for (std::size_t i = 0; i < ground.size(); ++i) clip_line(out, people.rig, clips[ground_first + i], ground[i]);
   return out;
 }
 

@@ -1,5 +1,5 @@
 // This file defines the pose digests of the clip catalogues: for each catalogue a section ("[humanoid]",
-// "[work]", "[life]", "[trade]", "[people]"), then one line per clip, "clip <name> <frames> <16 hex digits>",
+// "[work]", "[life]", "[trade]", "[people]", "[ground]"), then one line per clip, "clip <name> <frames> <16 hex digits>",
 // the 64-bit digest of the clip's local poses sampled at 0, at every key time and at each quarter of its
 // length, and of those poses solved on the humanoid rig. It is the reference that figure rendering is checked
 // against: the tool tools/pose_digest writes it, the golden copy pose_digests.txt beside this file holds it, and
