@@ -47,10 +47,24 @@ void matrices(std::span<const Vec3> rest, const ModelPose& model, std::optional<
     ov_base::fatal("palette: bone {} of {} entries into {} matrices, lists of {}", highest, bones.size(), out.size(),
                    limit);
   }
-  for (std::size_t i = 0; i < bones.size(); ++i) {
-    const std::uint16_t b = bones[i];
-    const Mat4 m = bone_matrix(model.rotations[b], model.scales[b], model.positions[b], rest[b]);
-    out[i] = extra ? multiply(m, (*extra)[b]) : m;
+  // Every figure drawn runs this each frame: the lists are read through plain pointers, the fit question asked
+  // once, and each matrix written straight into its entry.
+  const Quat* rotations = model.rotations.data();
+  const float* scales = model.scales.data();
+  const Vec3* positions = model.positions.data();
+  const Vec3* rests = rest.data();
+  Mat4* to = out.data();
+  if (extra) {
+    const Mat4* fits = extra->data();
+    for (std::size_t i = 0; i < bones.size(); ++i) {
+      const std::uint16_t b = bones[i];
+      to[i] = multiply(bone_matrix(rotations[b], scales[b], positions[b], rests[b]), fits[b]);
+    }
+  } else {
+    for (std::size_t i = 0; i < bones.size(); ++i) {
+      const std::uint16_t b = bones[i];
+      to[i] = bone_matrix(rotations[b], scales[b], positions[b], rests[b]);
+    }
   }
 }
 
