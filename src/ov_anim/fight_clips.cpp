@@ -1,0 +1,170 @@
+#include "ov_anim/fight_clips.hpp"
+
+#include "ov_anim/clip_set.hpp"
+#include "ov_anim/internal/key_notation.hpp"
+#include "ov_anim/poses.hpp"
+
+#include <cmath>
+#include <utility>
+
+namespace ov_anim::fight_clips {
+
+namespace {
+
+using clip::ClipDef;
+using namespace ov_anim::internal;
+
+constexpr float kTurn = 6.2831855f;
+constexpr Vec3 kPoleGrip{0.0f, 0.0f, 0.42f};
+
+// `v` divided by its length; a zero vector counts as length 1.
+Vec3 unit_or_self(Vec3 v) {
+  float n = length(v);
+  if (n == 0.0f) n = 1.0f;
+  return {v.x / n, v.y / n, v.z / n};
+}
+
+// `v` shortened by `by` along itself; a zero vector counts as length 1.
+Vec3 shortened(Vec3 v, float by) {
+  const Vec3 u = unit_or_self(v);
+  return v - u * by;
+}
+
+// The shared fields of a polearm definition, at `rate` frames a second.
+ClipDef polearm_def(const Keys& base, std::string name, float length, bool looping, float rate) {
+  ClipDef def = clip::catalogue_def(std::move(name), length, looping ? 1 : 0);
+  def.base = base;
+  def.prop = "propR";
+  def.vector = kPoleGrip;
+  def.rate = rate;
+  return def;
+}
+
+}  // namespace
+
+Keys fight_stance_pose() {
+  Keys k = hips_key({-0.06f, 0.18f, 0.0f}, {0.0f, -0.07f, 0.03f});
+  set(k, {rot("spine", -0.08f, -0.08f, 0), rot("chest", -0.05f, -0.08f, 0), rot("neck", 0.05f, 0.08f, 0),
+          rot("head", 0.06f, 0.08f, 0)});
+  lay(k, arm_pair_pose({0.06f, -0.48f, -0.08f}));
+  return k;
+}
+
+Keys polearm_twist_pose(float twist, const Keys& arms) {
+  Keys trunk = hips_key({-0.07f, 0.55f * twist, 0.0f}, {0.0f, -0.08f, 0.03f});
+  set(trunk, {rot("spine", -0.08f, 0.25f * twist, 0), rot("chest", -0.05f, 0.2f * twist, 0),
+              rot("neck", 0.05f, -0.45f * twist, 0), rot("head", 0.06f, -0.45f * twist, 0)});
+  return clip::merge_pose(fight_stance_pose(), clip::merge_pose(trunk, arms));
+}
+
+PolearmGrip polearm_grip(Vec3 right, Vec3 direction) {
+  const Vec3 d = unit_or_self(direction);
+  const Vec3 left = right - d * 0.42f + Vec3{0.4f, 0.0f, 0.0f};
+  return {shortened(right, 0.085f), shortened(left, 0.085f), d};
+}
+
+Keys polearm_grip_pose(float twist, Vec3 right, Vec3 direction, const Keys& extra) {
+  const PolearmGrip grip = polearm_grip(right, direction);
+  Keys arms = aimed_arm(kRightArm, grip.right, Vec3{1.0f, -0.5f, 0.3f}, grip.direction, {-1.0f, 0.0f, 0.0f});
+  lay(arms, arm(kLeftArm, grip.left, Vec3{-0.6f, -0.7f, 0.4f}));
+  lay(arms, extra);
+  return polearm_twist_pose(twist, arms);
+}
+
+float near_angle(float angle, float base) { return angle + kTurn * std::floor((base - angle) / kTurn + 0.5f); }
+
+Keys polearm_key_pose(const Keys& base, float twist, Vec3 right, Vec3 direction, const Keys& extra) {
+  Keys k = polearm_grip_pose(twist, right, direction, extra);
+  const auto rotation_only = [](const clip::BoneKey& key) { return key.rotation && !key.offset && !key.scale; };
+  for (clip::BoneKey& key : k) {
+    if (!rotation_only(key)) continue;
+    for (const clip::BoneKey& b : base) {
+      if (b.bone != key.bone) continue;
+      if (rotation_only(b)) {
+        for (int i = 0; i < 3; ++i) (*key.rotation)[i] = near_angle((*key.rotation)[i], (*b.rotation)[i]);
+      }
+      break;
+    }
+  }
+  return k;
+}
+
+Keys polearm_base_pose() { return polearm_grip_pose(0.42f, {-0.14f, -0.36f, -0.34f}, {0.12f, 0.45f, -0.88f}, {}); }
+
+Keys pike_drawn_pose(const Keys& base) {
+  return polearm_key_pose(base, 0.62f, {0.0f, -0.33f, -0.12f}, {0.22f, 0.42f, -0.88f},
+                          {rot_off("hips", {0, 0.36f, 0}, {0, -0.1f, 0.12f}), rot("spine", 0, 0.14f, 0),
+                           rot("chest", 0.02f, 0.12f, 0)});
+}
+
+Keys halberd_raised_pose(const Keys& base) {
+  return polearm_key_pose(base, 0.5f, {0.02f, 0.16f, -0.06f}, {0.15f, 0.65f, 0.75f},
+                          {rot_off("hips", {0.02f, 0.3f, 0}, {0, -0.06f, 0.08f}), rot("spine", 0.08f, 0.12f, 0),
+                           rot("chest", 0.06f, 0.1f, 0), rot("head", -0.04f, -0.2f, 0)});
+}
+
+ClipDef polearm_clip(const Keys& base, std::string name, float length, bool looping, std::vector<clip::ClipKey> keys) {
+  ClipDef def = polearm_def(base, std::move(name), length, looping, 30.0f);
+  def.keys = std::move(keys);
+  return def;
+}
+
+ClipDef pike_guard_clip(const Keys& base) {
+  return polearm_clip(
+      base, "pikeGuard", 2.2f, true,
+      {key(0.0f, kSpline, {}),
+       key(0.7f, kSmooth,
+           polearm_key_pose(base, 0.45f, {-0.12f, -0.34f, -0.35f}, {0.17f, 0.49f, -0.85f},
+                            {rot_off("hips", {-0.07f, 0.26f, 0}, {0, -0.09f, 0.03f})})),
+       key(1.5f, kSmooth,
+           polearm_key_pose(base, 0.4f, {-0.15f, -0.37f, -0.32f}, {0.07f, 0.41f, -0.91f}, {rot("head", 0.08f, -0.14f, 0)})),
+       key(2.2f, kSmooth, {})});
+}
+
+ClipDef pike_windup_clip(const Keys& base) {
+  const Keys drawn = pike_drawn_pose(base);
+  return polearm_clip(base, "pikeWindup", 0.5f, false,
+                      {key(0.0f, kSpline, {}), key(0.4f, kSmooth, drawn), key(0.5f, clip::Ease::Step, drawn)});
+}
+
+ClipDef pike_thrust_clip(const Keys& base) {
+  ClipDef def = polearm_def(base, "pikeThrust", 0.7f, false, 60.0f);
+  def.keys = {key(0.0f, kSpline, pike_drawn_pose(base)),
+              key(0.1f, kIn,
+                  polearm_key_pose(base, 0.2f, {-0.06f, -0.27f, -0.5f}, {0, 0.42f, -0.9f},
+                                   {rot_off("hips", {-0.18f, 0.1f, 0}, {0, -0.13f, -0.13f}), rot("spine", -0.18f, 0.06f, 0),
+                                    rot("chest", -0.1f, 0.04f, 0), rot("head", 0.1f, -0.1f, 0)})),
+              key(0.24f, kOut,
+                  polearm_key_pose(base, 0.24f, {-0.06f, -0.28f, -0.46f}, {0.03f, 0.42f, -0.9f},
+                                   {rot_off("hips", {-0.15f, 0.12f, 0}, {0, -0.12f, -0.11f}), rot("spine", -0.16f, 0.06f, 0)})),
+              key(0.7f, kSmooth, {})};
+  return def;
+}
+
+ClipDef halberd_windup_clip(const Keys& base) {
+  const Keys raised = halberd_raised_pose(base);
+  return polearm_clip(base, "halberdWindup", 0.62f, false,
+                      {key(0.0f, kSpline, {}),
+                       key(0.248f, kSmooth,
+                           polearm_key_pose(base, 0.48f, {-0.06f, -0.12f, -0.3f}, {0.3f, 0.9f, -0.3f},
+                                            {rot_off("hips", {-0.02f, 0.28f, 0}, {0, -0.07f, 0.05f}), rot("spine", 0, 0.11f, 0)})),
+                       key(0.496f, kSmooth, raised), key(0.62f, clip::Ease::Step, raised)});
+}
+
+ClipDef halberd_chop_clip(const Keys& base, std::string name, float lowering) {
+  ClipDef def = polearm_def(base, std::move(name), 0.85f, false, 60.0f);
+  Keys blow = polearm_key_pose(base, 0.28f, {0, -0.28f, -0.44f}, {0.08f, 0.46f - lowering, -0.89f},
+                               {rot_off("hips", {-0.14f, 0.12f, 0}, {0, -0.18f, -0.07f}), rot("spine", -0.2f, 0.08f, 0),
+                                rot("chest", -0.1f, 0.06f, 0), rot("head", 0.15f, -0.12f, 0)});
+  Keys settle = blow;
+  set(settle, {rot_off("hips", {-0.12f, 0.12f, 0}, {0, -0.16f, -0.06f})});
+  def.keys = {key(0.0f, kSpline, halberd_raised_pose(base)),
+              key(0.13f, kIn,
+                  polearm_key_pose(base, 0.3f, {0, -0.22f, -0.46f}, {0.08f, 0.52f - lowering, -0.85f},
+                                   {rot_off("hips", {-0.1f, 0.12f, 0}, {0, -0.14f, -0.08f}), rot("spine", -0.16f, 0.08f, 0),
+                                    rot("chest", -0.08f, 0.06f, 0), rot("head", 0.12f, -0.12f, 0)})),
+              key(0.24f, kOut, std::move(blow)), key(0.4f, kSmooth, std::move(settle)), key(0.85f, kSmooth, {})};
+  return def;
+}
+
+}  // namespace ov_anim::fight_clips

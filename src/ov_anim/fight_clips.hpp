@@ -1,0 +1,71 @@
+// This file defines the fight clips of the people's clip set, beginning with the ready stance every armed or
+// unarmed fight pose stands on and the polearm clips: the two-handed grip, the held guard "pikeGuard", the
+// drawn-back thrust ("pikeWindup", "pikeThrust"), the overhead chop ("halberdWindup", "halberdChop") and the
+// lowered chop the mounted halberd strike is made from ("halberdChopMounted").
+//
+// Poses are lists of bone keys of the humanoid rig in its axes (+x the figure's right, +y up, +z backward; the
+// figure faces −z); rotations are Euler angles in radians, +y turning toward the figure's left. Arm keys are
+// hand targets solved by `arm_pose` (poses.hpp), in metres from that arm's shoulder in chest axes. Everything is
+// built once, at start-up, while the fight catalogue's list runs.
+#pragma once
+
+#include "ov_anim/clip.hpp"
+#include "ov_anim/math.hpp"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ov_anim::fight_clips {
+
+using Keys = std::vector<clip::BoneKey>;
+
+// The ready stance: the hips turned 0.18 rad to the left and sunk 7 cm, spine and chest turned back, neck and
+// head forward again, the arms hanging a little forward of the body.
+Keys fight_stance_pose();
+
+// The ready stance with the trunk turned by the twist factor `twist` and the given arm keys laid over it (any
+// trunk key among `arms` replaces the turned one).
+Keys polearm_twist_pose(float twist, const Keys& arms);
+
+// The two hand targets and the pole's unit direction of a polearm grip with the right hand's grip point
+// `right` and the pole running along `direction` (a zero vector counts as length 1): the left hand grips the
+// pole 0.42 m behind the right, moved into the left shoulder's frame (the shoulders are 0.4 m apart); each
+// hand stops 0.085 m short of its grip point.
+struct PolearmGrip {
+  Vec3 right;
+  Vec3 left;
+  Vec3 direction;
+};
+PolearmGrip polearm_grip(Vec3 right, Vec3 direction);
+
+// Both hands on a pole (the right hand turned along it), then `extra` over the arms, on the twisted stance.
+Keys polearm_grip_pose(float twist, Vec3 right, Vec3 direction, const Keys& extra);
+
+// `angle` moved by whole turns to within half a turn of `base` (a turn the f32 6.2831855).
+float near_angle(float angle, float base);
+
+// The grip pose with each rotation-only key's angles brought within half a turn of the first rotation-only key
+// of the same bone in `base`, so that baking from the base into the key never turns a joint the long way.
+// Keys with offsets or scales are left as they are.
+Keys polearm_key_pose(const Keys& base, float twist, Vec3 right, Vec3 direction, const Keys& extra);
+
+// The fixed poses: the pole held before the body, point forward and up; drawn back along the body; raised over
+// the right shoulder.
+Keys polearm_base_pose();
+Keys pike_drawn_pose(const Keys& base);
+Keys halberd_raised_pose(const Keys& base);
+
+// A polearm definition on `base`: the pole is the right-hand prop, the second hand pulled to (0, 0, 0.42) of
+// the prop's frame, 30 frames a second, the stance window on.
+clip::ClipDef polearm_clip(const Keys& base, std::string name, float length, bool looping, std::vector<clip::ClipKey> keys);
+clip::ClipDef pike_guard_clip(const Keys& base);
+clip::ClipDef pike_windup_clip(const Keys& base);
+// Baked at 60 frames a second.
+clip::ClipDef pike_thrust_clip(const Keys& base);
+clip::ClipDef halberd_windup_clip(const Keys& base);
+// The chop with its blow's pole directions lowered by `lowering` (0 for "halberdChop", 0.55 for the mounted
+// "halberdChopMounted"); baked at 60 frames a second.
+clip::ClipDef halberd_chop_clip(const Keys& base, std::string name, float lowering);
+
+}  // namespace ov_anim::fight_clips

@@ -1,0 +1,154 @@
+#include "ov_anim/fight_clips.hpp"
+
+#include "ov_anim/testing/clip_rows.hpp"
+#include "ov_anim/testing/people_set.hpp"
+#include "ov_anim/testing/pose_check.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace ov_anim {
+namespace {
+
+using namespace ov_anim::testing;
+
+void expect_near(Vec3 got, Vec3 want, float tolerance, std::string_view what) {
+  EXPECT_NEAR(got.x, want.x, tolerance) << what;
+  EXPECT_NEAR(got.y, want.y, tolerance) << what;
+  EXPECT_NEAR(got.z, want.z, tolerance) << what;
+}
+
+TEST(PolearmGrip, TargetsOfTheBasePoseAndTheThrustsBlow) {
+  const fight_clips::PolearmGrip base = fight_clips::polearm_grip({-0.14f, -0.36f, -0.34f}, {0.12f, 0.45f, -0.88f});
+  expect_near(base.right, {-0.1169f, -0.3005f, -0.2838f}, 1e-4f, "base right");
+  expect_near(base.direction, {0.1205f, 0.452f, -0.8839f}, 1e-4f, "base direction");
+  expect_near(base.left, {0.1792f, -0.4705f, 0.0267f}, 1e-4f, "base left");
+  const fight_clips::PolearmGrip blow = fight_clips::polearm_grip({-0.06f, -0.27f, -0.5f}, {0, 0.42f, -0.9f});
+  expect_near(blow.right, {-0.0511f, -0.2298f, -0.4256f}, 1e-4f, "blow right");
+  expect_near(blow.direction, {0, 0.4229f, -0.9062f}, 1e-4f, "blow direction");
+  expect_near(blow.left, {0.2897f, -0.3814f, -0.1017f}, 1e-4f, "blow left");
+  // A zero pole direction counts as length 1: the left grip point is R + (0.4, 0, 0), shortened like any target.
+  const Vec3 r{-0.14f, -0.36f, -0.34f};
+  const fight_clips::PolearmGrip none = fight_clips::polearm_grip(r, {0, 0, 0});
+  EXPECT_EQ(none.direction, (Vec3{0, 0, 0}));
+  const Vec3 l = r + Vec3{0.4f, 0, 0};
+  expect_near(none.left, l - l * (0.085f / length(l)), 1e-6f, "zero direction");
+}
+
+TEST(PolearmGrip, AnglesAreBroughtWithinHalfATurnOfTheBase) {
+  EXPECT_NEAR(fight_clips::near_angle(3.5f, -2.7f), -2.7832f, 1e-4f);
+  EXPECT_EQ(fight_clips::near_angle(0.3f, 0.2f), 0.3f);
+  EXPECT_NEAR(fight_clips::near_angle(-3.0f, 3.0f), -3.0f + 6.2831855f, 1e-6f);
+}
+
+// The full key table of "pikeThrust": base, 0.0 s, 0.1 s and 0.24 s.
+// clang-format off
+const std::vector<Expect> kThrustBase = {
+    RO("hips", {-0.07, 0.231, 0}, {0, -0.08f, 0.03f}), R("spine", -0.08, 0.105, 0), R("chest", -0.05, 0.084, 0),
+    R("neck", 0.05, -0.189, 0), R("head", 0.06, -0.189, 0), R("shoulderR", 0.0289, 1.0057, 0.5027), P("elbowR", 1.3042),
+    R("shoulderL", -0.0846, -1.1819, 0.1179), P("elbowL", 0.7338), R("handR", -1.3633, -1.1821, -0.3149)};
+const std::vector<Expect> kThrust0 = {
+    RO("hips", {0, 0.36, 0}, {0, -0.1f, 0.12f}), R("spine", 0, 0.14, 0), R("chest", 0.02, 0.12, 0),
+    R("neck", 0.05, -0.279, 0), R("head", 0.06, -0.279, 0), R("shoulderR", -0.9408, 0.5499, 1.0658), P("elbowR", 2.1163),
+    R("shoulderL", 0.9867, -1.1289, 1.46), P("elbowL", 0.1267), R("handR", -0.7172, -1.3479, 0.4085)};
+const std::vector<Expect> kThrust1 = {
+    RO("hips", {-0.18, 0.1, 0}, {0, -0.13f, -0.13f}), R("spine", -0.18, 0.06, 0), R("chest", -0.1, 0.04, 0),
+    R("neck", 0.05, -0.09, 0), R("head", 0.1, -0.1, 0), R("shoulderR", 0.4611, 0.9701, 0.4709), P("elbowR", 0.9001),
+    R("shoulderL", 0.4972, -1.0061, 0.546), P("elbowL", 0.872), R("handR", -1.5114, -0.8093, -0.7525)};
+const std::vector<Expect> kThrust24 = {
+    RO("hips", {-0.15, 0.12, 0}, {0, -0.12f, -0.11f}), R("spine", -0.16, 0.06, 0), R("chest", -0.05, 0.048, 0),
+    R("neck", 0.05, -0.108, 0), R("head", 0.06, -0.108, 0), R("shoulderR", 0.2603, 0.9211, 0.5898), P("elbowR", 1.1266),
+    R("shoulderL", 0.3849, -1.0694, 0.492), P("elbowL", 0.9274), R("handR", -1.6104, -0.8694, -0.7322)};
+// clang-format on
+
+TEST(PolearmClips, ThePikeThrustKeyTable) {
+  const auto base = fight_clips::polearm_base_pose();
+  const clip::ClipDef thrust = fight_clips::pike_thrust_clip(base);
+  expect_keys(thrust.base, kThrustBase, "base");
+  EXPECT_EQ(thrust.base.size(), kThrustBase.size());
+  const std::pair<float, const std::vector<Expect>*> keys[] = {{0.0f, &kThrust0}, {0.1f, &kThrust1}, {0.24f, &kThrust24}};
+  for (const auto& [time, want] : keys) {
+    const clip::ClipKey* k = key_at(thrust, time);
+    ASSERT_NE(k, nullptr) << time;
+    expect_keys(k->bones, *want, "pikeThrust at " + std::to_string(time));
+    EXPECT_EQ(k->bones.size(), want->size()) << time;
+  }
+  EXPECT_TRUE(key_at(thrust, 0.7f)->bones.empty());
+  EXPECT_EQ(key_at(thrust, 0.0f)->ease, static_cast<std::uint8_t>(clip::Ease::Spline));
+  EXPECT_EQ(key_at(thrust, 0.1f)->ease, static_cast<std::uint8_t>(clip::Ease::In));
+  EXPECT_EQ(key_at(thrust, 0.24f)->ease, static_cast<std::uint8_t>(clip::Ease::Out));
+
+  // Baked at 60 frames a second, the frame-aligned keys sample as the table says.
+  PeopleSet people = people_set_start();
+  const std::uint16_t at = people.set.add_clip(people.rig.bones, thrust);
+  const std::vector<SampleRow> rows = {{"pikeThrust", 0.0f, kThrust0}, {"pikeThrust", 0.1f, kThrust1}};
+  expect_samples(people.set, people.rig, rows);
+  EXPECT_EQ(people.set.activity_set.clips[at].frames, 43u);
+}
+
+TEST(PolearmClips, SharedFieldsRatesAndTheGuardsExtraHips) {
+  const auto base = fight_clips::polearm_base_pose();
+  struct Row {
+    clip::ClipDef def;
+    float length;
+    bool looping;
+    float rate;
+  };
+  const Row rows[] = {
+      {fight_clips::pike_guard_clip(base), 2.2f, true, 30},
+      {fight_clips::pike_windup_clip(base), 0.5f, false, 30},
+      {fight_clips::pike_thrust_clip(base), 0.7f, false, 60},
+      {fight_clips::halberd_windup_clip(base), 0.62f, false, 30},
+      {fight_clips::halberd_chop_clip(base, "halberdChop", 0.0f), 0.85f, false, 60},
+      {fight_clips::halberd_chop_clip(base, "halberdChopMounted", 0.55f), 0.85f, false, 60},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(r.def.duration, r.length) << r.def.name;
+    EXPECT_EQ(r.def.looping, r.looping ? 1 : 0) << r.def.name;
+    EXPECT_EQ(r.def.rate, r.rate) << r.def.name;
+    EXPECT_EQ(r.def.prop, std::optional<std::string_view>("propR")) << r.def.name;
+    EXPECT_EQ(r.def.vector, (std::optional<Vec3>(Vec3{0, 0, 0.42f}))) << r.def.name;
+    EXPECT_EQ(r.def.window_off, 0) << r.def.name;
+    EXPECT_EQ(r.def.reach_time, -1.0f) << r.def.name;
+    EXPECT_TRUE(r.def.events.empty() && !r.def.mask) << r.def.name;
+    EXPECT_EQ(r.def.base, base) << r.def.name;
+  }
+  // The guard's 0.7 s key takes the hips of its extra keys, not the twist's (−0.07, 0.2475, 0).
+  expect_keys(key_at(rows[0].def, 0.7f)->bones, std::vector<Expect>{RO("hips", {-0.07, 0.26, 0}, {0, -0.09f, 0.03f})},
+              "guard 0.7");
+  // The windups hold their peak on a step key at their length; the strikes start from it.
+  for (const std::size_t windup : {1u, 3u}) {
+    const clip::ClipDef& def = rows[windup].def;
+    const clip::ClipKey& last = def.keys.back();
+    EXPECT_EQ(last.ease, static_cast<std::uint8_t>(clip::Ease::Step)) << def.name;
+    EXPECT_EQ(last.time, def.duration) << def.name;
+    EXPECT_EQ(last.bones, def.keys[def.keys.size() - 2].bones) << def.name;
+    EXPECT_EQ(rows[windup + 1].def.keys.front().bones, last.bones) << def.name;
+  }
+}
+
+TEST(PolearmClips, TheMountedChopDiffersOnlyInTheLeftArmAndRightHandOfItsBlow) {
+  const auto base = fight_clips::polearm_base_pose();
+  const clip::ClipDef chop = fight_clips::halberd_chop_clip(base, "halberdChop", 0.0f);
+  const clip::ClipDef low = fight_clips::halberd_chop_clip(base, "halberdChopMounted", 0.55f);
+  ASSERT_EQ(chop.keys.size(), low.keys.size());
+  for (std::size_t k = 0; k < chop.keys.size(); ++k) {
+    const auto& a = chop.keys[k].bones;
+    const auto& b = low.keys[k].bones;
+    ASSERT_EQ(a.size(), b.size());
+    const bool blow = chop.keys[k].time == 0.13f || chop.keys[k].time == 0.24f || chop.keys[k].time == 0.4f;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      const bool may_differ = blow && (a[i].bone == "shoulderL" || a[i].bone == "elbowL" || a[i].bone == "handR");
+      if (may_differ) {
+        EXPECT_NE(a[i], b[i]) << chop.keys[k].time << " " << a[i].bone;
+      } else {
+        EXPECT_EQ(a[i], b[i]) << chop.keys[k].time << " " << a[i].bone;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ov_anim
