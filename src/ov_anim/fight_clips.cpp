@@ -4,7 +4,10 @@
 #include "ov_anim/internal/key_notation.hpp"
 #include "ov_anim/poses.hpp"
 
+#include <array>
 #include <cmath>
+#include <initializer_list>
+#include <optional>
 #include <utility>
 
 namespace ov_anim::fight_clips {
@@ -164,6 +167,152 @@ ClipDef halberd_chop_clip(const Keys& base, std::string name, float lowering) {
                                    {rot_off("hips", {-0.1f, 0.12f, 0}, {0, -0.14f, -0.08f}), rot("spine", -0.16f, 0.08f, 0),
                                     rot("chest", -0.08f, 0.06f, 0), rot("head", 0.12f, -0.12f, 0)})),
               key(0.24f, kOut, std::move(blow)), key(0.4f, kSmooth, std::move(settle)), key(0.85f, kSmooth, {})};
+  return def;
+}
+
+namespace {
+
+// An obstacle or riding clip: the held weapon stays shown, the stance window off.
+ClipDef moving_def(std::string name, float length, bool looping, float rate, Keys base) {
+  ClipDef def = clip::catalogue_def(std::move(name), length, looping ? 1 : 0);
+  def.base = std::move(base);
+  def.prop = "propR";
+  def.rate = rate;
+  def.window_off = 1;
+  return def;
+}
+
+// Thigh, knee and foot rotations of one leg ("L" or "R").
+Keys leg(bool left, std::array<float, 3> thigh, std::array<float, 3> knee, std::array<float, 3> foot) {
+  return {rot(left ? "thighL" : "thighR", thigh[0], thigh[1], thigh[2]), rot(left ? "kneeL" : "kneeR", knee[0], knee[1], knee[2]),
+          rot(left ? "footL" : "footR", foot[0], foot[1], foot[2])};
+}
+
+// The weapon hand of a rider: low beside the right thigh, the weapon upright.
+Keys rider_weapon_arm(Vec3 target) {
+  return aimed_arm(kRightArm, target, Vec3{1.0f, -0.5f, 0.3f}, {0.08f, 0.96f, 0.24f}, {-1.0f, 0.0f, 0.0f});
+}
+
+}  // namespace
+
+Keys riding_legs_pose() {
+  return {rot("thighL", 1.3f, 0, -0.42f), rot("kneeL", -1.45f, 0, 0), rot("footL", 0.35f, 0, 0),
+          rot("thighR", 1.3f, 0, 0.42f),  rot("kneeR", -1.45f, 0, 0), rot("footR", 0.35f, 0, 0)};
+}
+
+Keys ride_gait_pose(Vec3 rein) {
+  Keys k = hips_key({0.008f, 0, 0}, {0, 0, 0});
+  set(k, {rot("spine", -0.08f, 0, 0), rot("chest", -0.05f, 0, 0), rot("neck", 0.012f, 0, 0), rot("head", 0.06f, 0, 0)});
+  lay(k, arm(kLeftArm, rein, Vec3{-1.0f, -0.5f, 0.3f}));
+  lay(k, rider_weapon_arm({0.16f, -0.338f, -0.146f}));
+  lay(k, riding_legs_pose());
+  return k;
+}
+
+ClipDef person_vault_clip() {
+  ClipDef def = moving_def("personVault", 0.55f, false, 60.0f, {});
+  const auto pose = [](std::array<float, 3> hips, Vec3 offset, std::initializer_list<clip::BoneKey> trunk,
+                       const Keys& arms, const Keys& legs) {
+    Keys k = hips_key(hips, offset);
+    for (const clip::BoneKey& b : trunk) clip::set_bone(k, b);
+    lay(k, arms);
+    lay(k, legs);
+    return k;
+  };
+  const auto arms = [](Vec3 left, Vec3 left_pole, Vec3 right, Vec3 right_pole) {
+    Keys k = arm(kLeftArm, left, left_pole);
+    lay(k, arm(kRightArm, right, right_pole));
+    return k;
+  };
+  const auto legs = [](Keys left, const Keys& right) {
+    lay(left, right);
+    return left;
+  };
+  def.keys = {
+      key(0.0f, kOut,
+          pose({-0.25f, 0.1f, 0}, {0, -0.16f, 0},
+               {rot("spine", -0.3f, 0, 0), rot("chest", -0.15f, 0, 0), rot("head", 0.25f, 0, 0)},
+               arms({0.05f, -0.4f, -0.3f}, {-1.0f, -0.5f, 0.3f}, {0.15f, -0.3f, -0.25f}, {1.0f, -0.5f, 0.3f}),
+               legs(leg(true, {0.9f, 0, 0.05f}, {-1.3f, 0, 0}, {0.4f, 0, 0}),
+                    leg(false, {0.5f, 0, -0.05f}, {-1.0f, 0, 0}, {0.4f, 0, 0})))),
+      key(0.22f, kSmooth,
+          pose({-0.1f, 0.75f, 0.35f}, {0, 0.05f, 0},
+               {rot("spine", -0.15f, -0.3f, 0.15f), rot("chest", -0.05f, -0.2f, 0.1f), rot("head", 0.2f, -0.3f, 0)},
+               arms({0.05f, -0.56f, -0.05f}, {-1.0f, 0, 0.5f}, {0.42f, -0.05f, -0.12f}, {1.0f, -0.3f, 0.3f}),
+               legs(leg(true, {1.45f, 0, 0.55f}, {-1.7f, 0, 0}, {0.3f, 0, 0}),
+                    leg(false, {1.3f, 0, 0.45f}, {-1.5f, 0, 0}, {0.3f, 0, 0})))),
+      key(0.4f, kSmooth,
+          pose({-0.05f, 0.3f, 0.1f}, {0, -0.02f, 0}, {rot("spine", -0.12f, -0.1f, 0.05f)},
+               arms({-0.1f, -0.45f, -0.15f}, {-1.0f, -0.4f, 0.3f}, {0.3f, -0.2f, -0.15f}, {1.0f, -0.4f, 0.3f}),
+               legs(leg(true, {0.8f, 0, 0.15f}, {-0.7f, 0, 0}, {0.1f, 0, 0}),
+                    leg(false, {0.4f, 0, 0.1f}, {-0.5f, 0, 0}, {0.1f, 0, 0})))),
+      key(0.55f, kIn,
+          pose({-0.18f, 0.05f, 0}, {0, -0.2f, 0.02f}, {rot("spine", -0.22f, 0, 0), rot("head", 0.15f, 0, 0)},
+               arm_pair_pose({0.08f, -0.4f, -0.2f}),
+               legs(leg(true, {1.0f, 0, 0.05f}, {-1.5f, 0, 0}, {0.5f, 0, 0}),
+                    leg(false, {0.8f, 0, -0.05f}, {-1.2f, 0, 0}, {0.4f, 0, 0})))),
+  };
+  return def;
+}
+
+ClipDef person_mantle_clip() {
+  ClipDef def = moving_def("personMantle", 1.1f, false, 30.0f, {});
+  const auto pose = [](std::array<float, 3> hips, Vec3 offset, std::initializer_list<clip::BoneKey> trunk, Vec3 target,
+                       std::optional<Vec3> pole, std::initializer_list<clip::BoneKey> legs) {
+    Keys k = hips_key(hips, offset);
+    for (const clip::BoneKey& b : trunk) clip::set_bone(k, b);
+    lay(k, arm_pair_pose(target, pole));
+    for (const clip::BoneKey& b : legs) clip::set_bone(k, b);
+    return k;
+  };
+  def.keys = {
+      key(0.0f, kSpline,
+          pose({-0.15f, 0, 0}, {0, -0.12f, 0}, {rot("spine", -0.15f, 0, 0), rot("head", -0.1f, 0, 0)},
+               {0.05f, -0.2f, -0.3f}, Vec3{1.0f, -0.3f, 0.4f},
+               {rot("thighL", 0.6f, 0, 0), rot("kneeL", -1.0f, 0, 0), rot("thighR", 0.3f, 0, 0), rot("kneeR", -0.6f, 0, 0)})),
+      key(0.2f, kOut,
+          pose({-0.1f, 0, 0}, {0, -0.06f, 0}, {rot("spine", -0.1f, 0, 0), rot("head", -0.25f, 0, 0)}, {0, 0.42f, -0.24f},
+               Vec3{1.0f, 0.4f, 0.4f},
+               {rot("thighL", 0.5f, 0, 0), rot("kneeL", -0.8f, 0, 0), rot("thighR", 0.2f, 0, 0), rot("kneeR", -0.4f, 0, 0)})),
+      key(0.44f, kSmooth,
+          pose({0.05f, 0, 0}, {0, -0.02f, 0.05f},
+               {rot("spine", -0.15f, 0, 0), rot("chest", -0.1f, 0, 0), rot("head", 0.1f, 0, 0)}, {0.02f, -0.3f, -0.32f},
+               Vec3{1.0f, -0.2f, 0.6f},
+               {rot("thighL", 0.3f, 0, 0.05f), rot("kneeL", -0.6f, 0, 0), rot("footL", -0.4f, 0, 0),
+                rot("thighR", 0.1f, 0, -0.05f), rot("kneeR", -0.3f, 0, 0), rot("footR", -0.4f, 0, 0)})),
+      key(0.68f, kSmooth,
+          pose({-0.3f, 0, 0}, {0, -0.08f, -0.05f},
+               {rot("spine", -0.45f, 0, 0), rot("chest", -0.2f, 0, 0), rot("head", 0.35f, 0, 0)}, {0.05f, -0.56f, -0.18f},
+               Vec3{1.0f, -0.4f, 0.4f},
+               {rot("thighR", 1.7f, 0, 0), rot("kneeR", -2.1f, 0, 0), rot("footR", 0.4f, 0, 0), rot("thighL", 0.2f, 0, 0),
+                rot("kneeL", -0.5f, 0, 0)})),
+      key(0.86f, kSmooth,
+          pose({-0.1f, 0, 0}, {0, -0.05f, 0}, {rot("spine", -0.2f, 0, 0)}, {0.15f, -0.3f, -0.15f}, Vec3{1.0f, -0.4f, 0.3f},
+               {rot("thighR", 0.5f, 0, 0), rot("kneeR", -0.6f, 0, 0), rot("thighL", 0.9f, 0, 0), rot("kneeL", -1.0f, 0, 0)})),
+      key(1.1f, kIn,
+          pose({-0.15f, 0, 0}, {0, -0.18f, 0.02f}, {rot("spine", -0.2f, 0, 0)}, {0.08f, -0.42f, -0.18f}, std::nullopt,
+               {rot("thighL", 0.9f, 0, 0.05f), rot("kneeL", -1.4f, 0, 0), rot("footL", 0.5f, 0, 0),
+                rot("thighR", 0.8f, 0, -0.05f), rot("kneeR", -1.2f, 0, 0), rot("footR", 0.4f, 0, 0)})),
+  };
+  return def;
+}
+
+ClipDef ride_sit_clip() {
+  Keys base = hips_key({0, 0, 0}, {0, 0, 0});
+  set(base, {rot("spine", -0.06f, 0, 0), rot("chest", -0.04f, 0, 0)});
+  lay(base, arm(kLeftArm, {0.12f, -0.4f, -0.3f}, Vec3{-1.0f, -0.5f, 0.3f}));
+  lay(base, rider_weapon_arm({0.16f, -0.34f, -0.14f}));
+  lay(base, riding_legs_pose());
+  ClipDef def = moving_def("rideSit", 1.6f, true, 30.0f, std::move(base));
+  def.keys = {key(0.0f, kSpline, {}), key(0.8f, kSmooth, {rot("spine", -0.1f, 0, 0), rot("head", 0.05f, 0, 0)}),
+              key(1.6f, kSmooth, {})};
+  return def;
+}
+
+ClipDef ride_gait_clip(std::string name, Vec3 rein) {
+  const Keys seat = ride_gait_pose(rein);
+  ClipDef def = moving_def(std::move(name), 1.0f, true, 30.0f, seat);
+  def.keys = {key(0.0f, kSpline, seat), key(0.5f, kSmooth, seat), key(1.0f, kSmooth, seat)};
   return def;
 }
 

@@ -68,4 +68,17 @@ clip::ClipDef halberd_windup_clip(const Keys& base);
 // "halberdChopMounted"); baked at 60 frames a second.
 clip::ClipDef halberd_chop_clip(const Keys& base, std::string name, float lowering);
 
+// ---- Obstacles and riding ----
+// The six leg keys astride a horse: thighs lifted 1.3 rad and spread 0.42 rad outward, knees bent 1.45 rad.
+Keys riding_legs_pose();
+// The seated rider with the rein hand at `rein` (left arm), the weapon hand low beside the right thigh.
+Keys ride_gait_pose(Vec3 rein);
+// A one-hand vault over a low obstacle (60 frames a second) and pulling up onto a ledge; no base, every key
+// naming its bones in full.
+clip::ClipDef person_vault_clip();
+clip::ClipDef person_mantle_clip();
+// Seated on a standing horse, breathing; and a still seat at a gait (three copies of the seated rider).
+clip::ClipDef ride_sit_clip();
+clip::ClipDef ride_gait_clip(std::string name, Vec3 rein);
+
 }  // namespace ov_anim::fight_clips

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,102 @@ TEST(PolearmClips, TheMountedChopDiffersOnlyInTheLeftArmAndRightHandOfItsBlow) {
       }
     }
   }
+}
+
+// The seated rider of "rideWalk": base and all three keys.
+// clang-format off
+const std::vector<Expect> kRideWalk = {
+    RO("hips", {0.008, 0, 0}, {0, 0, 0}), P("spine", -0.08), P("chest", -0.05), P("neck", 0.012), P("head", 0.06),
+    R("shoulderL", 0.9368, -1.0623, 0.356), P("elbowL", 0.1267), R("shoulderR", -0.7187, 0.3641, 1.0371),
+    P("elbowR", 1.468), R("handR", 1.1338, -0.3894, 1.0675), R("thighL", 1.3, 0, -0.42), P("kneeL", -1.45),
+    P("footL", 0.35), R("thighR", 1.3, 0, 0.42), P("kneeR", -1.45), P("footR", 0.35)};
+// clang-format on
+
+TEST(RidingClips, TheSeatedRiderAndItsGaits) {
+  const clip::ClipDef walk = fight_clips::ride_gait_clip("rideWalk", {0.12f, -0.42f, -0.32f});
+  expect_keys(walk.base, kRideWalk, "rideWalk base");
+  EXPECT_EQ(walk.base.size(), kRideWalk.size());
+  ASSERT_EQ(walk.keys.size(), 3u);
+  for (const clip::ClipKey& k : walk.keys) EXPECT_EQ(k.bones, walk.base) << k.time;
+  struct Gait {
+    std::string_view name;
+    Vec3 rein;
+    Expect shoulder;
+  };
+  const Gait gaits[] = {
+      {"rideTrot", {0.12f, -0.46f, -0.36f}, R("shoulderL", 0.9117, -1.0653, 0.3132)},
+      {"rideCanter", {0.12f, -0.45f, -0.4f}, R("shoulderL", 0.9568, -1.0554, 0.2958)},
+      {"rideGallop", {0.1f, -0.4f, -0.46f}, R("shoulderL", 1.0175, -1.0444, 0.2215)},
+  };
+  for (const Gait& g : gaits) {
+    const clip::ClipDef def = fight_clips::ride_gait_clip(std::string(g.name), g.rein);
+    std::vector<Expect> want = kRideWalk;
+    want[5] = g.shoulder;
+    want.erase(want.begin() + 6);  // the rein elbow moves with the hand
+    expect_keys(def.base, want, g.name);
+  }
+  const clip::ClipDef sit = fight_clips::ride_sit_clip();
+  expect_keys(sit.base, std::vector<Expect>{RO("hips", {0, 0, 0}, {0, 0, 0}), P("spine", -0.06), P("chest", -0.04),
+                                            R("shoulderL", 0.4592, -1.0991, -0.0551), P("elbowL", 0.6217),
+                                            R("shoulderR", -0.739, 0.3641, 1.0407), P("elbowR", 1.4705),
+                                            R("handR", 1.1431, -0.3734, 1.0731), R("thighL", 1.3, 0, -0.42),
+                                            R("thighR", 1.3, 0, 0.42)},
+              "rideSit base");
+  for (const auto& k : sit.base) EXPECT_TRUE(k.bone != "neck" && k.bone != "head") << k.bone;
+  expect_keys(key_at(sit, 0.8f)->bones, std::vector<Expect>{P("spine", -0.1), P("head", 0.05)}, "rideSit 0.8");
+
+  // A gait is a still loop: every sample is the same pose.
+  PeopleSet people = people_set_start();
+  const std::uint16_t trot = people.set.add_clip(people.rig.bones, fight_clips::ride_gait_clip("rideTrot", gaits[0].rein));
+  const clip::Clip& baked = people.set.activity_set.clips[trot];
+  Pose first = Pose::identity(people.rig.bones.size()), other = first;
+  baked.sample(0.0f, first);
+  for (const float t : {0.13f, 0.5f, 0.77f, 2.4f}) {
+    baked.sample(t, other);
+    for (std::size_t b = 0; b < people.rig.bones.size(); ++b) {
+      EXPECT_NEAR(std::fabs(dot(first.rotations[b], other.rotations[b])), 1.0f, 1e-6f) << t << " " << b;
+    }
+  }
+}
+
+TEST(RidingClips, VaultAndMantleFieldsAndFrames) {
+  const clip::ClipDef vault = fight_clips::person_vault_clip();
+  const clip::ClipDef mantle = fight_clips::person_mantle_clip();
+  PeopleSet people = people_set_start();
+  for (const clip::ClipDef* def : {&vault, &mantle}) {
+    EXPECT_EQ(def->window_off, 1) << def->name;
+    EXPECT_EQ(def->looping, 0) << def->name;
+    EXPECT_EQ(def->prop, std::optional<std::string_view>("propR")) << def->name;
+    EXPECT_TRUE(def->base.empty()) << def->name;
+    EXPECT_FALSE(def->vector) << def->name;
+    const std::uint16_t at = people.set.add_clip(people.rig.bones, *def);
+    EXPECT_EQ(people.set.activity_set.clips[at].frames, 34u) << def->name;
+  }
+  EXPECT_EQ(vault.rate, 60.0f);
+  EXPECT_EQ(mantle.rate, 30.0f);
+  // The vault keys the hips, spine, chest, head, both arms and legs, never the neck or the hands.
+  for (const clip::ClipKey& k : vault.keys) {
+    for (const auto& b : k.bones) EXPECT_TRUE(b.bone != "neck" && b.bone != "handL" && b.bone != "handR") << b.bone;
+  }
+  expect_keys(key_at(vault, 0.22f)->bones,
+              std::vector<Expect>{RO("hips", {-0.1, 0.75, 0.35}, {0, 0.05f, 0}), R("spine", -0.15, -0.3, 0.15),
+                                  R("thighL", 1.45, 0, 0.55), P("kneeR", -1.5)},
+              "vault 0.22");
+  expect_keys(key_at(mantle, 0.68f)->bones,
+              std::vector<Expect>{RO("hips", {-0.3, 0, 0}, {0, -0.08f, -0.05f}), P("spine", -0.45), P("thighR", 1.7),
+                                  P("kneeR", -2.1)},
+              "mantle 0.68");
+  // Both arms of every mantle key come from one mirrored pair.
+  for (const clip::ClipKey& k : mantle.keys) {
+    int arms = 0;
+    for (const auto& b : k.bones) arms += b.bone.starts_with("shoulder") || b.bone.starts_with("elbow");
+    EXPECT_EQ(arms, 4) << k.time;
+  }
+  // The riding legs spread outward on both sides.
+  const auto legs = fight_clips::riding_legs_pose();
+  ASSERT_EQ(legs.size(), 6u);
+  EXPECT_EQ((*legs[0].rotation)[2], -0.42f);
+  EXPECT_EQ((*legs[3].rotation)[2], 0.42f);
 }
 
 }  // namespace
