@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <initializer_list>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -313,6 +314,191 @@ ClipDef ride_gait_clip(std::string name, Vec3 rein) {
   const Keys seat = ride_gait_pose(rein);
   ClipDef def = moving_def(std::move(name), 1.0f, true, 30.0f, seat);
   def.keys = {key(0.0f, kSpline, seat), key(0.5f, kSmooth, seat), key(1.0f, kSmooth, seat)};
+  return def;
+}
+
+namespace {
+
+constexpr float kHalfPi = 1.5707964f;
+
+// Thigh, knee and foot rotations of both legs, left then right, each a rotation triple.
+Keys both_legs(std::array<float, 3> thigh_l, std::array<float, 3> knee_l, std::array<float, 3> foot_l,
+               std::array<float, 3> thigh_r, std::array<float, 3> knee_r, std::array<float, 3> foot_r) {
+  Keys k = leg(true, thigh_l, knee_l, foot_l);
+  lay(k, leg(false, thigh_r, knee_r, foot_r));
+  return k;
+}
+
+// A fall or a lying clip: 30 frames a second, the stance reported in `stance` (none: always off).
+ClipDef body_def(std::string name, float length, bool looping, std::optional<clip::Window> stance, Keys base) {
+  ClipDef def = clip::catalogue_def(std::move(name), length, looping ? 1 : 0);
+  def.base = std::move(base);
+  if (stance) {
+    def.window = *stance;
+  } else {
+    def.window_off = 1;
+  }
+  return def;
+}
+
+Keys over(Keys pose, std::initializer_list<clip::BoneKey> keys) {
+  for (const clip::BoneKey& k : keys) clip::set_bone(pose, k);
+  return pose;
+}
+
+}  // namespace
+
+Keys lying_back_pose() {
+  Keys k = root_key({kHalfPi, 0, 0}, {0, 0.12f, 0.1f});
+  lay(k, hips_key({0, 0, 0}, {0, 0, 0}));
+  set(k, {rot("spine", -0.04f, 0, 0.02f), rot("chest", 0.02f, 0, 0), rot("neck", 0.1f, 0.25f, 0), rot("head", 0, 0.45f, 0.1f)});
+  lay(k, arm(kRightArm, {0.4f, 0.1f, 0.15f}, Vec3{1, 0.4f, 0}));
+  lay(k, arm(kLeftArm, {-0.32f, -0.38f, 0}, Vec3{-1, 0, 0.4f}));
+  lay(k, both_legs({0.15f, 0, -0.18f}, {-0.35f, 0, 0}, {0.5f, 0, 0}, {0.35f, 0, 0.12f}, {-0.75f, 0, 0}, {0.45f, 0, 0}));
+  return k;
+}
+
+Keys lying_abed_pose() {
+  Keys k = lying_back_pose();
+  lay(k, root_key({kHalfPi, 0, 0}, {0.22f, 0.05f, -0.75f}));
+  set(k, {rot("neck", 0.12f, 0.1f, 0), rot("head", 0.08f, 0.2f, 0)});
+  lay(k, arm(kRightArm, {-0.14f, -0.32f, -0.25f}, Vec3{1, 0.2f, 0.4f}));
+  lay(k, arm(kLeftArm, {0.12f, -0.36f, -0.25f}, Vec3{-1, 0.2f, 0.4f}));
+  lay(k, both_legs({0.04f, 0, -0.04f}, {-0.06f, 0, 0}, {0.6f, 0, 0}, {0.04f, 0, 0.04f}, {-0.06f, 0, 0}, {0.6f, 0, 0}));
+  return k;
+}
+
+Keys lying_face_pose() {
+  Keys k = root_key({-kHalfPi, 0, 0}, {0, 0.14f, -0.1f});
+  lay(k, hips_key({0, 0, 0}, {0, 0, 0}));
+  set(k, {rot("spine", 0.04f, 0, -0.04f), rot("chest", 0.02f, 0, 0), rot("neck", -0.15f, 0.6f, 0), rot("head", -0.1f, 0.6f, 0)});
+  lay(k, arm(kRightArm, {0.36f, 0.2f, -0.12f}, Vec3{1, 0.4f, 0}));
+  lay(k, arm(kLeftArm, {-0.08f, -0.4f, -0.12f}, Vec3{-1, 0, 0.4f}));
+  lay(k, both_legs({-0.1f, 0, -0.1f}, {-0.2f, 0, 0}, {-0.6f, 0, 0}, {0.15f, 0, 0.12f}, {-0.9f, 0, 0}, {-0.5f, 0, 0}));
+  return k;
+}
+
+Keys fist_guard_pose() {
+  Keys k = fight_stance_pose();
+  lay(k, arm(kRightArm, {-0.02f, -0.08f, -0.26f}, Vec3{1, -0.8f, 0.1f}));
+  lay(k, arm(kLeftArm, {0.03f, -0.04f, -0.3f}, Vec3{-1, -0.8f, 0.1f}));
+  set(k, {rot("handR", -0.3f, 0, 0.2f), rot("handL", -0.3f, 0, -0.2f)});
+  return k;
+}
+
+Keys punch_drawn_pose() {
+  Keys k = fist_guard_pose();
+  lay(k, hips_key({0, 0.28f, 0}, {0, -0.07f, 0.06f}));
+  set(k, {rot("spine", 0, -0.18f, 0), rot("chest", 0, -0.14f, 0)});
+  lay(k, arm(kRightArm, {0.12f, -0.12f, 0.04f}, Vec3{1, -0.6f, 0.3f}));
+  return k;
+}
+
+ClipDef fall_back_clip() {
+  ClipDef def = body_def("fallBack", 1.1f, false, clip::Window{0.0f, 0.3f}, {});
+  Keys buckle = hips_key({0.1f, 0.15f, 0.08f}, {0, -0.42f, 0.12f});
+  set(buckle, {rot("spine", 0.2f, 0.1f, 0.05f), rot("chest", 0.1f, 0, 0), rot("head", -0.2f, 0.2f, 0.1f)});
+  lay(buckle, arm(kRightArm, {0.3f, -0.2f, 0.05f}, Vec3{1, -0.4f, 0.3f}));
+  lay(buckle, arm(kLeftArm, {-0.3f, -0.25f, 0}, Vec3{-1, -0.4f, 0.3f}));
+  Keys tipping = lying_back_pose();
+  lay(tipping, root_key({0.9f, 0, 0}, {0, 0.45f, 0.25f}));
+  set(tipping, {rot("thighL", 0.8f, 0, -0.1f), rot("kneeL", -1.2f, 0, 0), rot("thighR", 0.9f, 0, 0.1f),
+                rot("kneeR", -1.3f, 0, 0), rot("neck", -0.3f, 0, 0), rot("head", -0.2f, 0.1f, 0)});
+  def.keys = {key(0.0f, kSpline, {}), key(0.3f, kIn, std::move(buckle)), key(0.62f, kIn, std::move(tipping)),
+              key(0.85f, kOut, over(lying_back_pose(), {rot("neck", -0.1f, 0.1f, 0), rot("head", -0.05f, 0.25f, 0.05f)})),
+              key(1.1f, kSmooth, lying_back_pose())};
+  return def;
+}
+
+ClipDef fall_forward_clip() {
+  ClipDef def = body_def("fallForward", 1.0f, false, clip::Window{0.0f, 0.25f}, {});
+  Keys double_up = hips_key({-0.3f, 0, 0}, {0, -0.35f, -0.06f});
+  set(double_up, {rot("spine", -0.3f, 0, 0), rot("head", 0.3f, 0, 0)});
+  lay(double_up, arm_pair_pose({0.05f, -0.3f, -0.3f}));
+  Keys tipping = lying_face_pose();
+  lay(tipping, root_key({-1.0f, 0, 0}, {0, 0.4f, -0.2f}));
+  set(tipping, {rot("thighL", 0.5f, 0, 0), rot("kneeL", -1.0f, 0, 0), rot("thighR", 0.4f, 0, 0), rot("kneeR", -1.1f, 0, 0)});
+  def.keys = {key(0.0f, kSpline, {}), key(0.25f, kIn, std::move(double_up)), key(0.6f, kIn, std::move(tipping)),
+              key(1.0f, kOut, lying_face_pose())};
+  return def;
+}
+
+ClipDef lie_out_clip() {
+  ClipDef def = body_def("lieOut", 5.0f, true, std::nullopt, lying_back_pose());
+  def.keys = {key(0.0f, kSpline, {}), key(2.5f, kSmooth, {rot("chest", 0.05f, 0, 0), rot("neck", 0.12f, 0.27f, 0)}),
+              key(5.0f, kSmooth, {})};
+  return def;
+}
+
+ClipDef get_up_back_clip() {
+  ClipDef def = body_def("getUpBack", 2.4f, false, clip::Window{1.4f, std::numeric_limits<float>::infinity()}, {});
+  Keys lift = lying_back_pose();
+  set(lift, {rot("head", -0.3f, 0.1f, 0)});
+  lay(lift, arm(kLeftArm, {-0.25f, -0.45f, 0.15f}, Vec3{-1, 0, 0.3f}));
+  Keys sit = root_key({0.6f, 0, 0}, {0, 0.2f, 0.3f});
+  lay(sit, hips_key({0, 0, 0}, {0, -0.5f, 0}));
+  set(sit, {rot("spine", -0.4f, 0, 0), rot("chest", -0.2f, 0, 0), rot("head", 0.2f, 0, 0)});
+  lay(sit, arm(kLeftArm, {-0.2f, -0.45f, 0.2f}, Vec3{-1, 0, 0.3f}));
+  lay(sit, arm(kRightArm, {0.2f, -0.4f, -0.1f}, Vec3{1, 0, 0.3f}));
+  set(sit, {rot("thighL", 1.4f, 0, 0), rot("kneeL", -2.0f, 0, 0), rot("thighR", 1.2f, 0, 0), rot("kneeR", -1.6f, 0, 0)});
+  Keys crouch = hips_key({-0.35f, 0, 0}, {0, -0.42f, 0.06f});
+  set(crouch, {rot("spine", -0.4f, 0, 0), rot("chest", -0.25f, 0, 0), rot("neck", 0.25f, 0, 0), rot("head", 0.2f, 0, 0)});
+  lay(crouch, arm_pair_pose({-0.04f, -0.46f, -0.24f}, Vec3{1, 0, 0.4f}));
+  Keys stand = hips_key({0.04f, 0.05f, 0.04f}, {0.02f, -0.03f, 0});
+  set(stand, {rot("head", 0.1f, 0.1f, 0.06f)});
+  def.keys = {key(0.0f, kSpline, lying_back_pose()), key(0.5f, kSmooth, std::move(lift)), key(1.1f, kSmooth, std::move(sit)),
+              key(1.7f, kSmooth, std::move(crouch)), key(2.4f, kSmooth, std::move(stand))};
+  return def;
+}
+
+ClipDef flee_look_clip() {
+  ClipDef def = body_def("fleeLook", 2.2f, true, clip::Window{}, {});
+  def.mask = std::vector<clip::MaskEntry>{{"chest", 0.5f}, {"neck", 1.0f}, {"head", 1.0f}};
+  const Keys ahead = {rot("neck", 0.04f, 0, 0), rot("head", 0.02f, 0, 0)};
+  def.keys = {key(0.0f, kSpline, ahead),
+              key(0.55f, kSmooth, {rot("chest", 0, 0.3f, 0), rot("neck", -0.05f, 0.6f, 0), rot("head", 0, 0.85f, 0.05f)}),
+              key(1.0f, kSmooth, ahead), key(2.2f, kSmooth, ahead)};
+  return def;
+}
+
+ClipDef mourn_clip() {
+  Keys kneel = hips_key({-0.1f, 0, 0}, {0, -0.48f, 0.1f});
+  set(kneel, {rot("spine", -0.3f, 0, 0), rot("chest", -0.2f, 0, 0), rot("neck", 0.35f, 0, 0), rot("head", 0.3f, 0, 0)});
+  lay(kneel, arm(kRightArm, {-0.1f, 0.1f, -0.24f}, Vec3{1, -0.8f, 0}));
+  lay(kneel, arm(kLeftArm, {0.08f, 0.12f, -0.24f}, Vec3{-1, -0.8f, 0}));
+  set(kneel, {rot("handR", -0.6f, 0, 0.3f), rot("handL", -0.6f, 0, -0.3f), rot("thighL", 1.5f, 0, -0.05f),
+              rot("kneeL", -1.5f, 0, 0), rot("thighR", 0.2f, 0, 0.05f), rot("kneeR", -2.1f, 0, 0), rot("footR", 0.9f, 0, 0)});
+  ClipDef def = body_def("mourn", 6.0f, true, std::nullopt, std::move(kneel));
+  Keys reach = {rot("spine", -0.32f, 0.05f, 0), rot("head", 0.2f, 0.1f, 0)};
+  lay(reach, arm(kLeftArm, {0, -0.4f, -0.38f}, Vec3{-1, -0.2f, 0.3f}));
+  def.keys = {key(0.0f, kSpline, {}), key(1.8f, kSmooth, {rot("spine", -0.4f, 0, 0), rot("head", 0.4f, 0, 0)}),
+              key(3.2f, kSmooth, std::move(reach)),
+              key(4.6f, kSmooth, {rot("spine", -0.36f, 0, 0), rot("head", 0.32f, 0, 0)}), key(6.0f, kSmooth, {})};
+  return def;
+}
+
+Keys seat_pose(const Keys& legs, const Keys& pose) {
+  Keys r = clip::merge_pose(pose, legs);
+  const clip::BoneKey* hips = nullptr;
+  for (const clip::BoneKey& k : pose) {
+    if (k.bone == "hips") {
+      hips = &k;
+      break;
+    }
+  }
+  if (hips == nullptr) return r;
+  const float turn = hips->rotation ? (*hips->rotation)[1] : 0.0f;
+  clip::set_bone(r, {"hips", std::array<float, 3>{0, turn, 0}, Vec3{0, 0, 0}, std::nullopt});
+  return r;
+}
+
+ClipDef mounted_variant(const ClipDef& source, std::string_view name) {
+  const Keys legs = riding_legs_pose();
+  ClipDef def = source;
+  def.name = std::string(name);
+  def.base = seat_pose(legs, source.base);
+  for (clip::ClipKey& k : def.keys) k.bones = seat_pose(legs, k.bones);
+  def.window_off = 1;
   return def;
 }
 

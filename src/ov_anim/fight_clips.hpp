@@ -81,4 +81,26 @@ clip::ClipDef person_mantle_clip();
 clip::ClipDef ride_sit_clip();
 clip::ClipDef ride_gait_clip(std::string name, Vec3 rein);
 
+// ---- Falls, lying, mourning, fists and the mounted conversion ----
+// Lying knocked over on the back (head toward +z), laid out in a bed with the hands folded, and face down.
+Keys lying_back_pose();
+Keys lying_abed_pose();
+Keys lying_face_pose();
+// Both fists up before the chest on the ready stance; the right fist drawn back beside the chest.
+Keys fist_guard_pose();
+Keys punch_drawn_pose();
+clip::ClipDef fall_back_clip();
+clip::ClipDef fall_forward_clip();
+clip::ClipDef lie_out_clip();
+clip::ClipDef get_up_back_clip();
+// A masked layer clip: a look back over the left shoulder while running.
+clip::ClipDef flee_look_clip();
+clip::ClipDef mourn_clip();
+// `pose` with the legs laid over it and its hips (when it has a "hips" key) seated: only the hips' turn about
+// y is kept, no offset. A pose without "hips" gets none.
+Keys seat_pose(const Keys& legs, const Keys& pose);
+// `source` as played from the saddle: its base and every key seated on the riding legs (empty keys too), the
+// stance window off, everything else copied; the source is left unchanged.
+clip::ClipDef mounted_variant(const clip::ClipDef& source, std::string_view name);
+
 }  // namespace ov_anim::fight_clips

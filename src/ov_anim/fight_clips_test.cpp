@@ -247,5 +247,125 @@ TEST(RidingClips, VaultAndMantleFieldsAndFrames) {
   EXPECT_EQ((*legs[3].rotation)[2], 0.42f);
 }
 
+// clang-format off
+const std::vector<Expect> kLyingBack = {
+    RO("root", {1.5708, 0, 0}, {0, 0.12f, 0.1f}), RO("hips", {0, 0, 0}, {0, 0, 0}), R("spine", -0.04, 0, 0.02),
+    P("chest", 0.02), R("neck", 0.1, 0.25, 0), R("head", 0, 0.45, 0.1), R("shoulderR", -2.887, -0.326, 1.1945),
+    P("elbowR", 1.247), R("shoulderL", -1.0843, -0.4015, -1.1755), P("elbowL", 0.8068), R("thighL", 0.15, 0, -0.18),
+    P("kneeL", -0.35), P("footL", 0.5), R("thighR", 0.35, 0, 0.12), P("kneeR", -0.75), P("footR", 0.45)};
+// clang-format on
+
+TEST(FallClips, LyingOutAndTheJoinsOfTheFallsAndTheGettingUp) {
+  const clip::ClipDef lie = fight_clips::lie_out_clip();
+  expect_keys(lie.base, kLyingBack, "lieOut base");
+  EXPECT_EQ(lie.base.size(), kLyingBack.size());
+  EXPECT_EQ(lie.window_off, 1);
+  EXPECT_EQ(lie.looping, 1);
+  ASSERT_EQ(lie.keys.size(), 3u);
+  EXPECT_TRUE(lie.keys[0].bones.empty() && lie.keys[2].bones.empty());
+  expect_keys(lie.keys[1].bones, std::vector<Expect>{P("chest", 0.05), R("neck", 0.12, 0.27, 0)}, "lieOut 2.5");
+  EXPECT_EQ(lie.keys[1].bones.size(), 2u);
+
+  // Each fall ends exactly on the pose its follow-up holds; getting up starts on it.
+  EXPECT_EQ(fight_clips::fall_back_clip().keys.back().bones, fight_clips::lying_back_pose());
+  EXPECT_EQ(fight_clips::fall_forward_clip().keys.back().bones, fight_clips::lying_face_pose());
+  EXPECT_EQ(fight_clips::get_up_back_clip().keys.front().bones, fight_clips::lying_back_pose());
+
+  // The stance windows: the falls report it only at their start, getting up from 1.4 s on.
+  struct Window {
+    clip::ClipDef def;
+    float from, to;
+  };
+  const Window windows[] = {{fight_clips::fall_back_clip(), 0.0f, 0.3f},
+                            {fight_clips::fall_forward_clip(), 0.0f, 0.25f},
+                            {fight_clips::get_up_back_clip(), 1.4f, kForever}};
+  for (const Window& w : windows) {
+    EXPECT_EQ(w.def.window_off, 0) << w.def.name;
+    EXPECT_EQ(w.def.window.from, w.from) << w.def.name;
+    EXPECT_EQ(w.def.window.to, w.to) << w.def.name;
+    EXPECT_TRUE(w.def.base.empty()) << w.def.name;
+  }
+  // In bed: moved by the root, hands folded.
+  expect_keys(fight_clips::lying_abed_pose(),
+              std::vector<Expect>{RO("root", {1.5708, 0, 0}, {0.22f, 0.05f, -0.75f}), R("neck", 0.12, 0.1, 0),
+                                  P("footR", 0.6), P("kneeL", -0.06)},
+              "abed");
+  EXPECT_EQ(fight_clips::mourn_clip().window_off, 1);
+}
+
+TEST(FallClips, TheFleeLayerWeighsOnlyItsThreeBones) {
+  PeopleSet people = people_set_start();
+  const std::uint16_t at = people.set.add_clip(people.rig.bones, fight_clips::flee_look_clip());
+  const clip::Clip& flee = people.set.activity_set.clips[at];
+  for (std::size_t b = 0; b < people.rig.bones.size(); ++b) {
+    const std::string_view name = people.rig.bones[b].name;
+    const float want = name == "chest" ? 0.5f : (name == "neck" || name == "head") ? 1.0f : 0.0f;
+    EXPECT_EQ(flee.weights[b], want) << name;
+  }
+  EXPECT_EQ(flee.looping, 1);
+  EXPECT_EQ(flee.window_off, 0);
+}
+
+TEST(MountedVariants, TheRiderKeepsTheUpperBodyAndSitsOnTheRidingLegs) {
+  const auto base = fight_clips::polearm_base_pose();
+  const clip::ClipDef windup = fight_clips::halberd_windup_clip(base);
+  const clip::ClipDef before = windup;
+  const clip::ClipDef ride = fight_clips::mounted_variant(windup, "ride:halberd:windup");
+  EXPECT_EQ(windup.name, before.name);
+  EXPECT_EQ(windup.base, before.base);
+  EXPECT_EQ(ride.name, "ride:halberd:windup");
+  expect_keys(ride.base, std::vector<Expect>{RO("hips", {0, 0.231, 0}, {0, 0, 0})}, "seated hips");
+  // The empty first key carries the six leg keys.
+  EXPECT_EQ(ride.keys.front().bones, fight_clips::riding_legs_pose());
+  ASSERT_EQ(ride.keys.size(), windup.keys.size());
+  for (std::size_t k = 0; k < ride.keys.size(); ++k) {
+    EXPECT_EQ(ride.keys[k].time, windup.keys[k].time);
+    EXPECT_EQ(ride.keys[k].ease, windup.keys[k].ease);
+  }
+  EXPECT_EQ(ride.duration, 0.62f);
+  EXPECT_EQ(ride.window_off, 1);
+  EXPECT_EQ(ride.prop, windup.prop);
+  EXPECT_EQ(ride.vector, windup.vector);
+  EXPECT_EQ(fight_clips::mounted_variant(fight_clips::pike_thrust_clip(base), "ride:spear:strike").rate, 60.0f);
+
+  // Hips without a rotation sit unturned; a pose without hips gets none.
+  const auto legs = fight_clips::riding_legs_pose();
+  const fight_clips::Keys offset_only = {{"hips", std::nullopt, Vec3{0, -0.3f, 0}, std::nullopt}};
+  expect_keys(fight_clips::seat_pose(legs, offset_only), std::vector<Expect>{RO("hips", {0, 0, 0}, {0, 0, 0})}, "no turn");
+  const fight_clips::Keys no_hips = {{"spine", std::array<float, 3>{0.1f, 0, 0}, std::nullopt, std::nullopt}};
+  const auto seated = fight_clips::seat_pose(legs, no_hips);
+  EXPECT_EQ(seated.size(), 7u);
+  for (const auto& k : seated) EXPECT_NE(k.bone, "hips");
+}
+
+TEST(FightClips, EveryDefinitionBakesOnTheHumanoidRig) {
+  const auto base = fight_clips::polearm_base_pose();
+  const clip::ClipDef defs[] = {
+      fight_clips::person_vault_clip(), fight_clips::person_mantle_clip(), fight_clips::ride_sit_clip(),
+      fight_clips::ride_gait_clip("rideWalk", {0.12f, -0.42f, -0.32f}), fight_clips::pike_guard_clip(base),
+      fight_clips::pike_windup_clip(base), fight_clips::pike_thrust_clip(base), fight_clips::halberd_windup_clip(base),
+      fight_clips::halberd_chop_clip(base, "halberdChop", 0.0f), fight_clips::fall_back_clip(),
+      fight_clips::fall_forward_clip(), fight_clips::lie_out_clip(), fight_clips::get_up_back_clip(),
+      fight_clips::flee_look_clip(), fight_clips::mourn_clip(),
+      fight_clips::mounted_variant(fight_clips::halberd_chop_clip(base, "halberdChopMounted", 0.55f),
+                                   "ride:halberd:strike")};
+  PeopleSet people = people_set_start();
+  const std::size_t first = people.set.activity_set.clips.size();
+  for (const clip::ClipDef& def : defs) people.set.add_clip(people.rig.bones, def);
+  EXPECT_EQ(people.set.activity_set.clips.size(), first + std::size(defs));
+}
+
+TEST(FistPoses, BothFistsUpAndTheRightDrawnBack) {
+  const auto guard = fight_clips::fist_guard_pose();
+  expect_keys(guard, std::vector<Expect>{R("handR", -0.3, 0, 0.2), R("handL", -0.3, 0, -0.2),
+                                         RO("hips", {-0.06, 0.18, 0}, {0, -0.07f, 0.03f})},
+              "fist guard");
+  const auto drawn = fight_clips::punch_drawn_pose();
+  expect_keys(drawn, std::vector<Expect>{RO("hips", {0, 0.28, 0}, {0, -0.07f, 0.06f}), R("spine", 0, -0.18, 0),
+                                         R("chest", 0, -0.14, 0), R("handR", -0.3, 0, 0.2)},
+              "punch drawn");
+  EXPECT_EQ(guard.size(), drawn.size());
+}
+
 }  // namespace
 }  // namespace ov_anim
