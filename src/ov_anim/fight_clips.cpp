@@ -502,4 +502,178 @@ ClipDef mounted_variant(const ClipDef& source, std::string_view name) {
   return def;
 }
 
+namespace {
+
+// A weapon clip on the fight stance: the right-hand prop shown (`prop` false for the fists), `rate` 30 for
+// guards and windups, 60 for strikes and the stagger.
+ClipDef weapon_def(std::string name, float length, bool looping, float rate, Keys base, bool prop = true) {
+  ClipDef def = clip::catalogue_def(std::move(name), length, looping ? 1 : 0);
+  def.base = std::move(base);
+  if (prop) def.prop = "propR";
+  def.rate = rate;
+  return def;
+}
+
+Keys right_aimed(Vec3 target, Vec3 pole, Vec3 forward, Vec3 up) { return aimed_arm(kRightArm, target, pole, forward, up); }
+
+// The windup pattern: empty, the peak at 0.8 of the length, the peak held on a step key at the length.
+ClipDef windup_def(ClipDef def, const Keys& peak, float peak_time) {
+  def.keys = {key(0.0f, kSpline, {}), key(peak_time, kSmooth, peak), key(def.duration, clip::Ease::Step, peak)};
+  return def;
+}
+
+}  // namespace
+
+Keys sword_stance_pose() {
+  Keys k = fight_stance_pose();
+  lay(k, arm(kLeftArm, {-0.06f, -0.16f, -0.3f}, Vec3{-1.0f, -0.6f, 0.2f}));
+  lay(k, right_aimed({0.17f, -0.18f, -0.16f}, {1.0f, -0.5f, 0.3f}, {0.1f, 0.62f, -0.78f}, {-0.95f, 0.1f, -0.1f}));
+  return k;
+}
+
+Keys sword_raised_pose() {
+  Keys k = sword_stance_pose();
+  lay(k, hips_key({0.02f, 0.32f, 0}, {0, -0.06f, 0.06f}));
+  set(k, {rot("spine", 0.06f, -0.22f, 0), rot("chest", 0.04f, -0.18f, 0), rot("head", 0, 0.24f, 0)});
+  lay(k, right_aimed({0.24f, 0.28f, 0.04f}, {1.0f, 0.2f, 0.6f}, {0.3f, 0.75f, 0.6f}, {-0.8f, 0.3f, 0.5f}));
+  return k;
+}
+
+Keys tool_stance_pose() {
+  Keys k = fight_stance_pose();
+  lay(k, right_aimed({0.1f, -0.12f, -0.26f}, {1.0f, -0.5f, 0.3f}, {0.05f, 0.7f, -0.7f}, {-1, 0, 0}));
+  lay(k, arm(kLeftArm, {-0.1f, -0.22f, -0.26f}, Vec3{-1.0f, -0.6f, 0.3f}));
+  return k;
+}
+
+Keys tool_raised_pose() {
+  Keys k = tool_stance_pose();
+  lay(k, hips_key({0.04f, 0.2f, 0}, {0, -0.05f, 0.06f}));
+  set(k, {rot("spine", 0.1f, -0.1f, 0), rot("chest", 0.06f, -0.08f, 0), rot("head", -0.04f, 0.1f, 0)});
+  lay(k, right_aimed({0.12f, 0.34f, 0.06f}, {1.0f, 0.3f, 0.6f}, {0, 0.6f, 0.8f}, {-1, 0, 0}));
+  return k;
+}
+
+ClipDef sword_guard_clip() {
+  ClipDef def = weapon_def("swordGuard", 2.4f, true, 30.0f, sword_stance_pose());
+  Keys shift = right_aimed({0.19f, -0.16f, -0.17f}, {1.0f, -0.5f, 0.3f}, {0.16f, 0.66f, -0.74f}, {-0.95f, 0.1f, -0.1f});
+  lay(shift, hips_key({-0.06f, 0.22f, 0}, {0.01f, -0.08f, 0.03f}));
+  Keys back = right_aimed({0.15f, -0.2f, -0.15f}, {1.0f, -0.5f, 0.3f}, {0.04f, 0.58f, -0.81f}, {-0.95f, 0.1f, -0.1f});
+  set(back, {rot("head", 0.08f, 0.04f, 0)});
+  def.keys = {key(0.0f, kSpline, {}), key(0.8f, kSmooth, std::move(shift)), key(1.6f, kSmooth, std::move(back)),
+              key(2.4f, kSmooth, {})};
+  return def;
+}
+
+ClipDef sword_windup_clip() {
+  return windup_def(weapon_def("swordWindup", 0.45f, false, 30.0f, sword_stance_pose()), sword_raised_pose(), 0.36f);
+}
+
+ClipDef sword_cut_clip() {
+  ClipDef def = weapon_def("swordCut", 0.65f, false, 60.0f, sword_stance_pose());
+  Keys blow = hips_key({-0.12f, -0.18f, 0}, {0, -0.1f, -0.06f});
+  set(blow, {rot("spine", -0.2f, 0.18f, 0), rot("chest", -0.1f, 0.14f, 0), rot("head", 0.12f, -0.1f, 0)});
+  lay(blow, right_aimed({-0.14f, -0.3f, -0.34f}, {1.0f, -0.6f, 0.2f}, {-0.55f, -0.35f, -0.75f}, {-0.6f, 0.6f, 0.5f}));
+  Keys through = hips_key({-0.1f, -0.12f, 0}, {0, -0.09f, -0.04f});
+  set(through, {rot("spine", -0.16f, 0.12f, 0)});
+  lay(through, right_aimed({-0.16f, -0.34f, -0.28f}, {1.0f, -0.6f, 0.2f}, {-0.6f, -0.45f, -0.66f}, {-0.6f, 0.6f, 0.5f}));
+  def.keys = {key(0.0f, kSpline, sword_raised_pose()), key(0.12f, kSmooth, with(sword_stance_pose(), blow)),
+              key(0.22f, kOut, with(sword_stance_pose(), through)), key(0.65f, kSmooth, {})};
+  return def;
+}
+
+ClipDef shield_block_clip() {
+  Keys base = sword_stance_pose();
+  lay(base, hips_key({-0.1f, 0.1f, 0}, {0, -0.13f, 0.06f}));
+  set(base, {rot("spine", -0.14f, -0.04f, 0), rot("chest", -0.06f, -0.04f, 0), rot("neck", 0, 0.04f, 0),
+             rot("head", 0.12f, 0.04f, 0)});
+  lay(base, arm(kLeftArm, {-0.02f, 0, -0.3f}, Vec3{-1.0f, -0.3f, 0.1f}));
+  lay(base, right_aimed({0.2f, -0.22f, -0.06f}, {1.0f, -0.4f, 0.3f}, {0.1f, 0.5f, -0.86f}, {-0.95f, 0.1f, -0.1f}));
+  ClipDef def = weapon_def("shieldBlock", 0.9f, true, 30.0f, std::move(base));
+  def.keys = {key(0.0f, kSpline, {}), key(0.45f, kSmooth, hips_key({-0.1f, 0.1f, 0}, {0, -0.14f, 0.07f})),
+              key(0.9f, kSmooth, {})};
+  return def;
+}
+
+ClipDef shield_bar_clip() {
+  Keys base = fight_stance_pose();
+  lay(base, hips_key({-0.08f, 0.05f, 0}, {0, -0.11f, 0.05f}));
+  set(base, {rot("spine", -0.08f, -0.02f, 0), rot("chest", -0.04f, -0.02f, 0), rot("head", 0.04f, 0.02f, 0)});
+  lay(base, arm(kLeftArm, {-0.02f, -0.12f, -0.32f}, Vec3{-1.0f, -0.5f, 0.2f}));
+  lay(base, right_aimed({0.16f, -0.06f, -0.08f}, {1.0f, -0.2f, 0.5f}, {0, -0.05f, -1.0f}, {-1, 0, 0}));
+  ClipDef def = weapon_def("shieldBar", 4.0f, true, 30.0f, std::move(base));
+  Keys breath = hips_key({-0.08f, 0.05f, 0}, {0, -0.12f, 0.05f});
+  set(breath, {rot("head", 0.04f, -0.08f, 0)});
+  def.keys = {key(0.0f, kSpline, {}), key(2.0f, kSmooth, std::move(breath)), key(4.0f, kSmooth, {})};
+  return def;
+}
+
+ClipDef tool_guard_clip() {
+  ClipDef def = weapon_def("toolGuard", 2.0f, true, 30.0f, tool_stance_pose());
+  Keys shift = hips_key({-0.06f, 0.24f, 0}, {0, -0.08f, 0.03f});
+  lay(shift, right_aimed({0.12f, -0.1f, -0.24f}, {1.0f, -0.5f, 0.3f}, {0.1f, 0.75f, -0.65f}, {-1, 0, 0}));
+  def.keys = {key(0.0f, kSpline, {}), key(1.0f, kSmooth, std::move(shift)), key(2.0f, kSmooth, {})};
+  return def;
+}
+
+ClipDef tool_windup_clip(std::string name, float length) {
+  return windup_def(weapon_def(std::move(name), length, false, 30.0f, tool_stance_pose()), tool_raised_pose(), 0.8f * length);
+}
+
+ClipDef tool_strike_clip(std::string name, float length) {
+  ClipDef def = weapon_def(std::move(name), length, false, 60.0f, tool_stance_pose());
+  Keys blow = hips_key({-0.18f, 0, 0}, {0, -0.13f, -0.06f});
+  set(blow, {rot("spine", -0.32f, 0.04f, 0), rot("chest", -0.14f, 0, 0), rot("head", 0.18f, 0, 0)});
+  lay(blow, right_aimed({0.02f, -0.3f, -0.36f}, {1.0f, -0.4f, 0.3f}, {0, -0.7f, -0.7f}, {-1, 0, 0}));
+  Keys through = hips_key({-0.14f, 0, 0}, {0, -0.11f, -0.04f});
+  set(through, {rot("spine", -0.24f, 0, 0)});
+  lay(through, right_aimed({0.03f, -0.34f, -0.3f}, {1.0f, -0.4f, 0.3f}, {0, -0.8f, -0.6f}, {-1, 0, 0}));
+  def.keys = {key(0.0f, kSpline, tool_raised_pose()), key(0.12f, kSmooth, with(tool_stance_pose(), blow)),
+              key(0.27f, kOut, with(tool_stance_pose(), through)), key(length, kSmooth, {})};
+  return def;
+}
+
+std::pair<ClipDef, ClipDef> tool_fight_clips(const ToolSwing& row) {
+  return {tool_windup_clip(std::string(row.tool) + "Windup", row.windup),
+          tool_strike_clip(std::string(row.tool) + "Strike", row.strike)};
+}
+
+ClipDef fist_guard_clip() {
+  ClipDef def = weapon_def("fistGuard", 1.6f, true, 30.0f, fist_guard_pose(), false);
+  Keys shift = hips_key({-0.06f, 0.12f, 0.03f}, {0.01f, -0.08f, 0.03f});
+  set(shift, {rot("head", 0.08f, 0.04f, 0.03f)});
+  def.keys = {key(0.0f, kSpline, {}), key(0.8f, kSmooth, std::move(shift)), key(1.6f, kSmooth, {})};
+  return def;
+}
+
+ClipDef punch_windup_clip() {
+  return windup_def(weapon_def("punchWindup", 0.4f, false, 30.0f, fist_guard_pose(), false), punch_drawn_pose(), 0.32f);
+}
+
+ClipDef punch_clip() {
+  ClipDef def = weapon_def("punch", 0.55f, false, 60.0f, fist_guard_pose(), false);
+  Keys blow = hips_key({-0.1f, -0.2f, 0}, {0, -0.09f, -0.06f});
+  set(blow, {rot("spine", -0.1f, 0.18f, 0), rot("chest", -0.04f, 0.14f, 0)});
+  lay(blow, arm(kRightArm, {-0.02f, 0, -0.5f}, Vec3{1.0f, -0.3f, 0.2f}));
+  Keys through = hips_key({-0.08f, -0.14f, 0}, {0, -0.08f, -0.04f});
+  lay(through, arm(kRightArm, {-0.02f, -0.03f, -0.44f}, Vec3{1.0f, -0.4f, 0.2f}));
+  def.keys = {key(0.0f, kSpline, punch_drawn_pose()), key(0.12f, kSmooth, with(fist_guard_pose(), blow)),
+              key(0.22f, kOut, with(fist_guard_pose(), through)), key(0.55f, kSmooth, {})};
+  return def;
+}
+
+ClipDef stagger_clip() {
+  ClipDef def = weapon_def("stagger", 0.55f, false, 60.0f, {});
+  Keys recoil = hips_key({0.14f, 0.1f, 0.06f}, {0, -0.05f, 0.1f});
+  set(recoil, {rot("spine", 0.22f, 0.1f, 0.06f), rot("chest", 0.12f, 0.06f, 0), rot("neck", 0.1f, 0, 0),
+               rot("head", -0.25f, 0.2f, 0.12f)});
+  lay(recoil, arm(kRightArm, {0.26f, -0.3f, 0.02f}, Vec3{1.0f, -0.5f, 0.3f}));
+  lay(recoil, arm(kLeftArm, {-0.24f, -0.26f, -0.06f}, Vec3{-1.0f, -0.5f, 0.3f}));
+  Keys recover = hips_key({0.06f, 0.06f, 0.02f}, {0, -0.07f, 0.06f});
+  set(recover, {rot("spine", 0.08f, 0.04f, 0), rot("head", -0.08f, 0.1f, 0.04f)});
+  def.keys = {key(0.0f, kSpline, {}), key(0.08f, kOut, std::move(recoil)), key(0.3f, kSmooth, std::move(recover)),
+              key(0.55f, kSmooth, {})};
+  return def;
+}
+
 }  // namespace ov_anim::fight_clips

@@ -14,6 +14,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ov_anim::fight_clips {
@@ -102,5 +103,38 @@ Keys seat_pose(const Keys& legs, const Keys& pose);
 // `source` as played from the saddle: its base and every key seated on the riding legs (empty keys too), the
 // stance window off, everything else copied; the source is left unchanged.
 clip::ClipDef mounted_variant(const clip::ClipDef& source, std::string_view name);
+
+// ---- Sword, shield, tool and fist clips; stagger ----
+// The sword stance (shield arm before the chest, sword up and forward at the right side) and the sword drawn
+// up behind the right shoulder; the tool stance (both hands on the shaft) and the tool lifted over the right
+// shoulder.
+Keys sword_stance_pose();
+Keys sword_raised_pose();
+Keys tool_stance_pose();
+Keys tool_raised_pose();
+clip::ClipDef sword_guard_clip();
+clip::ClipDef sword_windup_clip();
+clip::ClipDef sword_cut_clip();
+clip::ClipDef shield_block_clip();
+clip::ClipDef shield_bar_clip();
+clip::ClipDef tool_guard_clip();
+// The tools share every pose; only the lengths differ (the strike's blow stays at 0.12 s and 0.27 s).
+clip::ClipDef tool_windup_clip(std::string name, float length);
+clip::ClipDef tool_strike_clip(std::string name, float length);
+clip::ClipDef fist_guard_clip();
+clip::ClipDef punch_windup_clip();
+clip::ClipDef punch_clip();
+// A short recoil of the trunk and arms; no base, nine bones keyed.
+clip::ClipDef stagger_clip();
+
+// One row of the tool swing table: the tool (the stem of its clip names) and its windup and strike lengths.
+struct ToolSwing {
+  std::string_view tool;
+  float windup;
+  float strike;
+};
+inline constexpr ToolSwing kToolSwings[] = {{"hammer", 0.6f, 0.8f}, {"scythe", 0.75f, 0.9f}, {"broom", 0.5f, 0.6f}};
+// The pair of a tool row: "{}Windup" and "{}Strike".
+std::pair<clip::ClipDef, clip::ClipDef> tool_fight_clips(const ToolSwing& row);
 
 }  // namespace ov_anim::fight_clips

@@ -355,6 +355,115 @@ TEST(FightClips, EveryDefinitionBakesOnTheHumanoidRig) {
   EXPECT_EQ(people.set.activity_set.clips.size(), first + std::size(defs));
 }
 
+// clang-format off
+const std::vector<Expect> kCutBase = {
+    RO("hips", {-0.06, 0.18, 0}, {0, -0.07f, 0.03f}), R("spine", -0.08, -0.08, 0), R("chest", -0.05, -0.08, 0),
+    R("neck", 0.05, 0.08, 0), R("head", 0.06, 0.08, 0), R("shoulderR", -0.4576, -0.0595, 1.0449), P("elbowR", 1.9914),
+    R("shoulderL", -0.0608, -0.4592, -0.9328), P("elbowL", 1.758), R("handR", -1.2588, -0.9533, -0.7714)};
+const std::vector<Expect> kCut0 = {
+    RO("hips", {0.02, 0.32, 0}, {0, -0.06f, 0.06f}), R("spine", 0.06, -0.22, 0), R("chest", 0.04, -0.18, 0),
+    R("neck", 0.05, 0.08, 0), R("head", 0, 0.24, 0), R("shoulderR", 1.179, -0.0471, 2.1332), P("elbowR", 1.6303),
+    R("shoulderL", -0.0608, -0.4592, -0.9328), P("elbowL", 1.758), R("handR", -2.5911, -0.5941, -2.8717)};
+const std::vector<Expect> kCut12 = {
+    RO("hips", {-0.12, -0.18, 0}, {0, -0.1f, -0.06f}), R("spine", -0.2, 0.18, 0), R("chest", -0.1, 0.14, 0),
+    R("neck", 0.05, 0.08, 0), R("head", 0.12, -0.1, 0), R("shoulderR", 0.4172, 1.0657, 0.2333), P("elbowR", 0.9966),
+    R("shoulderL", -0.0608, -0.4592, -0.9328), P("elbowL", 1.758), R("handR", -1.7185, -0.0603, -1.2762)};
+const std::vector<Expect> kCut22 = {
+    RO("hips", {-0.1, -0.12, 0}, {0, -0.09f, -0.04f}), R("spine", -0.16, 0.12, 0), R("chest", -0.05, -0.08, 0),
+    R("neck", 0.05, 0.08, 0), R("head", 0.06, 0.08, 0), R("shoulderR", 0.2809, 1.1201, 0.2134), P("elbowR", 1.0418),
+    R("shoulderL", -0.0608, -0.4592, -0.9328), P("elbowL", 1.758), R("handR", -1.7429, -0.0624, -1.1776)};
+// clang-format on
+
+TEST(WeaponClips, TheSwordCutKeyTable) {
+  const clip::ClipDef cut = fight_clips::sword_cut_clip();
+  expect_keys(cut.base, kCutBase, "swordCut base");
+  const std::pair<float, const std::vector<Expect>*> keys[] = {{0.0f, &kCut0}, {0.12f, &kCut12}, {0.22f, &kCut22}};
+  for (const auto& [time, want] : keys) {
+    const clip::ClipKey* k = key_at(cut, time);
+    ASSERT_NE(k, nullptr) << time;
+    expect_keys(k->bones, *want, "swordCut at " + std::to_string(time));
+    EXPECT_EQ(k->bones.size(), 10u) << time;
+  }
+  EXPECT_TRUE(key_at(cut, 0.65f)->bones.empty());
+  EXPECT_EQ(cut.rate, 60.0f);
+}
+
+TEST(WeaponClips, PatternsLengthsPropsAndTheStagger) {
+  struct Row {
+    clip::ClipDef def;
+    float length;
+    bool looping;
+    float rate;
+    bool prop;
+  };
+  auto [hammer_windup, hammer_strike] = fight_clips::tool_fight_clips(fight_clips::kToolSwings[0]);
+  auto [scythe_windup, scythe_strike] = fight_clips::tool_fight_clips(fight_clips::kToolSwings[1]);
+  auto [broom_windup, broom_strike] = fight_clips::tool_fight_clips(fight_clips::kToolSwings[2]);
+  const Row rows[] = {
+      {fight_clips::sword_guard_clip(), 2.4f, true, 30, true},   {fight_clips::sword_windup_clip(), 0.45f, false, 30, true},
+      {fight_clips::sword_cut_clip(), 0.65f, false, 60, true},   {fight_clips::shield_block_clip(), 0.9f, true, 30, true},
+      {fight_clips::shield_bar_clip(), 4.0f, true, 30, true},    {fight_clips::tool_guard_clip(), 2.0f, true, 30, true},
+      {hammer_windup, 0.6f, false, 30, true},                    {hammer_strike, 0.8f, false, 60, true},
+      {scythe_windup, 0.75f, false, 30, true},                   {scythe_strike, 0.9f, false, 60, true},
+      {broom_windup, 0.5f, false, 30, true},                     {broom_strike, 0.6f, false, 60, true},
+      {fight_clips::fist_guard_clip(), 1.6f, true, 30, false},   {fight_clips::punch_windup_clip(), 0.4f, false, 30, false},
+      {fight_clips::punch_clip(), 0.55f, false, 60, false},      {fight_clips::stagger_clip(), 0.55f, false, 60, true},
+  };
+  const std::string_view names[] = {"swordGuard", "swordWindup", "swordCut", "shieldBlock", "shieldBar", "toolGuard",
+                                    "hammerWindup", "hammerStrike", "scytheWindup", "scytheStrike", "broomWindup",
+                                    "broomStrike", "fistGuard", "punchWindup", "punch", "stagger"};
+  PeopleSet people = people_set_start();
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const clip::ClipDef& def = rows[i].def;
+    EXPECT_EQ(def.name, names[i]);
+    EXPECT_EQ(def.duration, rows[i].length) << def.name;
+    EXPECT_EQ(def.looping, rows[i].looping ? 1 : 0) << def.name;
+    EXPECT_EQ(def.rate, rows[i].rate) << def.name;
+    EXPECT_EQ(def.prop.has_value(), rows[i].prop) << def.name;
+    EXPECT_EQ(def.window_off, 0) << def.name;
+    EXPECT_FALSE(def.vector) << def.name;
+    // Looping guards start and end empty.
+    if (rows[i].looping) {
+      EXPECT_TRUE(def.keys.front().bones.empty() && def.keys.back().bones.empty()) << def.name;
+    }
+    people.set.add_clip(people.rig.bones, def);
+  }
+  // Windups peak at 0.8 of their length and hold it on a step key; the strike starts from that peak.
+  for (const std::size_t w : {1u, 6u, 8u, 10u, 13u}) {
+    const clip::ClipDef& def = rows[w].def;
+    ASSERT_EQ(def.keys.size(), 3u) << def.name;
+    EXPECT_NEAR(def.keys[1].time, 0.8f * def.duration, 1e-6f) << def.name;
+    EXPECT_EQ(def.keys[2].time, def.duration) << def.name;
+    EXPECT_EQ(def.keys[2].ease, static_cast<std::uint8_t>(clip::Ease::Step)) << def.name;
+    EXPECT_EQ(rows[w + 1].def.keys.front().bones, def.keys[2].bones) << def.name;
+  }
+  // The tool strikes keep their blow at 0.12 s and 0.27 s; only the return moves.
+  for (const std::size_t s : {7u, 9u, 11u}) {
+    const clip::ClipDef& def = rows[s].def;
+    EXPECT_EQ(def.keys[1].time, 0.12f);
+    EXPECT_EQ(def.keys[2].time, 0.27f);
+    EXPECT_EQ(def.keys[3].time, def.duration);
+    EXPECT_EQ(def.keys[1].bones, rows[7].def.keys[1].bones);
+  }
+  // The shield bar stands on the fight stance, not the sword stance.
+  expect_keys(rows[4].def.base, std::vector<Expect>{RO("hips", {-0.08, 0.05, 0}, {0, -0.11f, 0.05f})}, "shieldBar");
+  const auto bone_of = [](const fight_clips::Keys& pose, std::string_view bone) {
+    for (const auto& k : pose) {
+      if (k.bone == bone) return k;
+    }
+    return clip::BoneKey{};
+  };
+  const auto sword = fight_clips::sword_stance_pose();
+  EXPECT_NE(bone_of(rows[4].def.base, "shoulderL"), bone_of(sword, "shoulderL"));
+  EXPECT_NE(bone_of(rows[4].def.base, "handR"), bone_of(sword, "handR"));
+  // The stagger weighs exactly nine bones.
+  const clip::Clip& stagger = people.set.activity_set.clips[people.set.clip_named("stagger")];
+  int weighted = 0;
+  for (const float w : stagger.weights) weighted += w == 1.0f;
+  EXPECT_EQ(weighted, 9);
+  for (const float w : stagger.weights) EXPECT_TRUE(w == 0.0f || w == 1.0f);
+}
+
 TEST(FistPoses, BothFistsUpAndTheRightDrawnBack) {
   const auto guard = fight_clips::fist_guard_pose();
   expect_keys(guard, std::vector<Expect>{R("handR", -0.3, 0, 0.2), R("handL", -0.3, 0, -0.2),
