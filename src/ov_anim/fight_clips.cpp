@@ -9,7 +9,9 @@
 #include <initializer_list>
 #include <limits>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace ov_anim::fight_clips {
 

@@ -7,7 +7,9 @@
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <utility>
 
 namespace ov_anim::ground_clips {
