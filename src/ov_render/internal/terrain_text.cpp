@@ -96,6 +96,14 @@ const float LAYER_MEAN_LOD = 7.0;
 const float COBBLE_TILE = 3.3;
 const float POM_DEPTH = 0.03;
 const float POM_MAX_LEAN = 6.0;
+// The lean ground of a software rasteriser: a text defining OV_FLAT_RELIEF marches no relief (moss, mats,
+// road stones, rock, stream beds and paving show their flat record: the ground point, no tilt, full sun) and
+// grows no grass in the paving's joints. Everything else is drawn as on a graphics card.
+#ifdef OV_FLAT_RELIEF
+const float RELIEF_ON = 0.0;
+#else
+const float RELIEF_ON = 1.0;
+#endif
 const vec3 PAVE_STONES[6] = vec3[](vec3(1.0, 1.0, 1.0), vec3(0.9764, 0.7826, 0.5257), vec3(0.7176, 0.7558, 0.8650),
                                    vec3(1.0485, 1.0039, 0.7781), vec3(0.8009, 0.6015, 0.4507), vec3(0.5719, 0.5866, 0.5946));
 const vec3 SOWN_FAR[8] = vec3[](vec3(0.42, 0.31, 0.08), vec3(0.35, 0.34, 0.11), vec3(0.37, 0.32, 0.14),
@@ -299,7 +307,7 @@ Relief moss_relief(float share, float mound) {
   vec3 to_eye = view.eye.xyz - gb_world;
   float dist = max(length(to_eye), 1e-4);
   float foot = sqrt(length(gb_dx) * length(gb_dy)) / (1.0 + 0.5 * mound);
-  float k = share * (1.0 - smoothstep(MOSS_FOOT.x, MOSS_FOOT.y, foot)) * (1.0 - smoothstep(MOSS_REACH.x, MOSS_REACH.y, dist));
+  float k = RELIEF_ON * share * (1.0 - smoothstep(MOSS_FOOT.x, MOSS_FOOT.y, foot)) * (1.0 - smoothstep(MOSS_REACH.x, MOSS_REACH.y, dist));
   if (k <= 0.002) {
     if (mound > 0.001) r.mound_h = mound_height(gb_m);
     return r;
@@ -558,7 +566,7 @@ vec3 paving(vec3 surface, vec4 cobble, vec3 tint, vec3 world, vec3 n_geo) {
   float gate = step(0.02, cobble.x);
   vec3 to_eye = view.eye.xyz - world;
   float dist = max(length(to_eye), 1e-4);
-  float pom_d = POM_DEPTH * (1.0 - smoothstep(18.0, 28.0, dist)) * smoothstep(0.62, 0.95, pave) * (1.0 - c_far) * gate;
+  float pom_d = RELIEF_ON * POM_DEPTH * (1.0 - smoothstep(18.0, 28.0, dist)) * smoothstep(0.62, 0.95, pave) * (1.0 - c_far) * gate;
   vec2 offset = vec2(0.0);
   float sun_vis = gb_sun_vis;
   if (pom_d > 1e-4) {
@@ -618,7 +626,7 @@ vec3 paving(vec3 surface, vec4 cobble, vec3 tint, vec3 world, vec3 n_geo) {
   joint_col = mix(joint_col, 0.62 * stone, 0.55 * wear);
   stone = mix(stone, green * (0.9 + 0.2 * tn), smoothstep(0.62, 0.9, mossy) * (1.0 - smoothstep(0.42, 0.62, h)) * (1.0 - c_far));
   vec3 cob = mix(stone, joint_col, joint);
-  float near_b = (1.0 - smoothstep(0.5, 1.6, foot)) * gate;
+  float near_b = RELIEF_ON * (1.0 - smoothstep(0.5, 1.6, foot)) * gate;
   float coverage = 0.0;
   if (near_b > 0.0 && grow > 0.05) {
     vec4 blades = joint_blades(cm, world, grow, near_b, pick, pw);
