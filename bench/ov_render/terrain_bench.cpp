@@ -6,6 +6,7 @@
 // - `world::build_world_passes`, for the note (one build a run: the shader translation dominates).
 // Recording is timed up to the encoder's finish; nothing is submitted. The machine is shared: compare with
 // --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true.
+#include "scene_bench.hpp"
 #include "ov_render/shots.hpp"
 #include "ov_render/terrain.hpp"
 #include "ov_render/terrain_shots.hpp"
@@ -37,27 +38,13 @@ Drawing& drawing() {
   return d;
 }
 
-ov_gpu::RenderPass open_pass(Renderer& r, ov_gpu::CommandEncoder& encoder) {
-  return encoder.begin_render_pass(
-      {.label = "depth",
-       .color_attachments = {{r.hdr_scene_view, ov_gpu::LoadOp::Clear, ov_gpu::StoreOp::Store, {0, 0, 0, 1}}},
-       .depth_stencil_attachment =
-           ov_gpu::RenderPassDepthStencilAttachment{r.depth_view, ov_gpu::LoadOp::Clear, ov_gpu::StoreOp::Store, 0.0f}});
-}
-
 void BM_DrawChunks(benchmark::State& state) {
   Drawing& d = drawing();
   Renderer& r = *d.renderer;
   const world::WorldPasses& w = r.world.passes();
-  for (auto _ : state) {
-    ov_gpu::CommandEncoder encoder = r.device.create_command_encoder("bench");
-    ov_gpu::RenderPass pass = open_pass(r, encoder);
-    pass.set_bind_group(0, r.views.frame_view_group);
+  bench::record_each(state, r, [&](ov_gpu::RenderPass& pass) {
     terrain::draw_chunks(pass, w.terrain, w.terrain.depth_only, d.keys, w.cliffs.group);
-    pass.end();
-    benchmark::DoNotOptimize(encoder.finish());
-    timing::take_frame_counts();
-  }
+  });
   state.counters["chunks"] = static_cast<double>(d.keys.size());
 }
 BENCHMARK(BM_DrawChunks)->Unit(benchmark::kMicrosecond);
@@ -68,10 +55,7 @@ void BM_RawRecording(benchmark::State& state) {
   const world::WorldPasses& w = r.world.passes();
   std::vector<const terrain::TerrainChunk*> chunks;
   for (const auto& [key, chunk] : w.terrain.chunks) chunks.push_back(&chunk);
-  for (auto _ : state) {
-    ov_gpu::CommandEncoder encoder = r.device.create_command_encoder("bench");
-    ov_gpu::RenderPass pass = open_pass(r, encoder);
-    pass.set_bind_group(0, r.views.frame_view_group);
+  bench::record_each(state, r, [&](ov_gpu::RenderPass& pass) {
     pass.set_pipeline(w.terrain.depth_only);
     pass.set_bind_group(2, w.terrain.pictures.group);
     pass.set_bind_group(3, w.cliffs.group);
@@ -81,30 +65,24 @@ void BM_RawRecording(benchmark::State& state) {
       pass.set_vertex_buffer(0, c->vertices);
       pass.draw_indexed(static_cast<std::uint32_t>(terrain::kGridIndexCount));
     }
-    pass.end();
-    benchmark::DoNotOptimize(encoder.finish());
-  }
+  });
 }
 BENCHMARK(BM_RawRecording)->Unit(benchmark::kMicrosecond);
 
-// 2000 chunks on a 50 × 40 grid around the eye, with heights that vary.
+// The grid's 2000 boxes as terrain chunks.
 std::map<std::uint64_t, terrain::TerrainChunk> culling_chunks() {
   std::map<std::uint64_t, terrain::TerrainChunk> out;
-  std::uint64_t key = 7;
-  for (int z = 0; z < 40; ++z) {
-    for (int x = 0; x < 50; ++x) {
-      terrain::TerrainChunk c;
-      c.offset = {64.0f * static_cast<float>(x - 25), 0.0f, 64.0f * static_cast<float>(z - 20)};
-      c.height_min = static_cast<float>((x * 7 + z * 3) % 11) - 5.0f;
-      c.height_max = c.height_min + 20.0f;
-      key = key * 6364136223846793005ull + 1442695040888963407ull;  // keys in no grid order
-      out.emplace(key, std::move(c));
-    }
+  for (const bench::GridBox& b : bench::grid_boxes()) {
+    terrain::TerrainChunk c;
+    c.offset = {b.lo[0], 0.0f, b.lo[2]};
+    c.height_min = b.lo[1];
+    c.height_max = b.hi[1];
+    out.emplace(b.key, std::move(c));
   }
   return out;
 }
 
-Mat4 culling_view() { return shots::look_at_perspective({10, 30, 5}, {200, 0, -300}, 1.1f, 16.0f / 9.0f); }
+using bench::culling_view;
 
 void BM_VisibleChunks(benchmark::State& state) {
   const auto chunks = culling_chunks();

@@ -10,6 +10,7 @@
 // - `horizon::update` with a moving eye (a whole field of 256 × 128 queries), for the note.
 // Recording is timed up to the encoder's finish; nothing is submitted. The machine is shared: compare with
 // --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true.
+#include "scene_bench.hpp"
 #include "ov_render/cliffs.hpp"
 #include "ov_render/cover.hpp"
 #include "ov_render/far.hpp"
@@ -50,26 +51,9 @@ const horizon::Horizon& rising() {
   return h;
 }
 
-Mat4 culling_view() { return shots::look_at_perspective({10, 30, 5}, {200, 0, -300}, 1.1f, 16.0f / 9.0f); }
-
-// The boxes of 2000 entries on a 50 × 40 grid of 64 m cells around the eye, heights varying.
-struct Box {
-  std::uint64_t key;
-  Vec3 lo, hi;
-};
-std::vector<Box> grid_boxes() {
-  std::vector<Box> out;
-  std::uint64_t key = 7;
-  for (int z = 0; z < 40; ++z) {
-    for (int x = 0; x < 50; ++x) {
-      const float x0 = 64.0f * static_cast<float>(x - 25), z0 = 64.0f * static_cast<float>(z - 20);
-      const float y0 = static_cast<float>((x * 7 + z * 3) % 11) - 5.0f;
-      key = key * 6364136223846793005ull + 1442695040888963407ull;
-      out.push_back({key, {x0, y0, z0}, {x0 + 64.0f, y0 + 20.0f, z0 + 64.0f}});
-    }
-  }
-  return out;
-}
+using bench::culling_view;
+using bench::grid_boxes;
+using Box = bench::GridBox;
 
 // The plain loop every culling benchmark is compared with: five planes, then the horizon.
 void plain_cull(const std::vector<Box>& boxes, const std::array<Vec4, 5>& planes, std::vector<std::uint64_t>& out) {
@@ -282,27 +266,13 @@ Drawing& drawing() {
   return d;
 }
 
-ov_gpu::RenderPass open_pass(Renderer& r, ov_gpu::CommandEncoder& encoder) {
-  return encoder.begin_render_pass(
-      {.label = "depth",
-       .color_attachments = {{r.hdr_scene_view, ov_gpu::LoadOp::Clear, ov_gpu::StoreOp::Store, {0, 0, 0, 1}}},
-       .depth_stencil_attachment =
-           ov_gpu::RenderPassDepthStencilAttachment{r.depth_view, ov_gpu::LoadOp::Clear, ov_gpu::StoreOp::Store, 0.0f}});
-}
-
 void BM_DrawTiles(benchmark::State& state) {
   Drawing& d = drawing();
   Renderer& r = *d.renderer;
   const world::WorldPasses& w = r.world.passes();
-  for (auto _ : state) {
-    ov_gpu::CommandEncoder encoder = r.device.create_command_encoder("bench");
-    ov_gpu::RenderPass pass = open_pass(r, encoder);
-    pass.set_bind_group(0, r.views.frame_view_group);
+  bench::record_each(state, r, [&](ov_gpu::RenderPass& pass) {
     far::draw_tiles(pass, w.far, w.cliffs.group, *w.far.depth_only, d.keys);
-    pass.end();
-    benchmark::DoNotOptimize(encoder.finish());
-    timing::take_frame_counts();
-  }
+  });
   state.counters["tiles"] = static_cast<double>(d.keys.size());
 }
 BENCHMARK(BM_DrawTiles)->Unit(benchmark::kMicrosecond);
@@ -313,10 +283,7 @@ void BM_RawTileRecording(benchmark::State& state) {
   const world::WorldPasses& w = r.world.passes();
   std::vector<const far::FarTile*> tiles;
   for (const auto& [key, tile] : w.far.tiles) tiles.push_back(&tile);
-  for (auto _ : state) {
-    ov_gpu::CommandEncoder encoder = r.device.create_command_encoder("bench");
-    ov_gpu::RenderPass pass = open_pass(r, encoder);
-    pass.set_bind_group(0, r.views.frame_view_group);
+  bench::record_each(state, r, [&](ov_gpu::RenderPass& pass) {
     pass.set_pipeline(*w.far.depth_only);
     pass.set_bind_group(2, w.far.mask_group);
     pass.set_bind_group(3, w.cliffs.group);
@@ -328,9 +295,7 @@ void BM_RawTileRecording(benchmark::State& state) {
       pass.set_vertex_buffer(0, t->vertices);
       pass.draw_indexed(w.far.shared_counts[t->level]);
     }
-    pass.end();
-    benchmark::DoNotOptimize(encoder.finish());
-  }
+  });
 }
 BENCHMARK(BM_RawTileRecording)->Unit(benchmark::kMicrosecond);
 
@@ -360,15 +325,9 @@ void BM_CliffsDraw(benchmark::State& state) {
   CliffDrawing& d = cliff_drawing();
   Renderer& r = *d.renderer;
   const cliffs::CliffsPass& c = r.world.passes().cliff_faces;
-  for (auto _ : state) {
-    ov_gpu::CommandEncoder encoder = r.device.create_command_encoder("bench");
-    ov_gpu::RenderPass pass = open_pass(r, encoder);
-    pass.set_bind_group(0, r.views.frame_view_group);
+  bench::record_each(state, r, [&](ov_gpu::RenderPass& pass) {
     cliffs::draw(c, pass, *c.depth, cliffs::Selector::All, d.keys);
-    pass.end();
-    benchmark::DoNotOptimize(encoder.finish());
-    timing::take_frame_counts();
-  }
+  });
   state.counters["chunks"] = static_cast<double>(d.keys.size());
 }
 BENCHMARK(BM_CliffsDraw)->Unit(benchmark::kMicrosecond);
@@ -379,10 +338,7 @@ void BM_RawCliffRecording(benchmark::State& state) {
   const cliffs::CliffsPass& c = r.world.passes().cliff_faces;
   std::vector<const cliffs::CliffChunk*> chunks;
   for (const std::uint64_t key : d.keys) chunks.push_back(&c.chunks.at(key));
-  for (auto _ : state) {
-    ov_gpu::CommandEncoder encoder = r.device.create_command_encoder("bench");
-    ov_gpu::RenderPass pass = open_pass(r, encoder);
-    pass.set_bind_group(0, r.views.frame_view_group);
+  bench::record_each(state, r, [&](ov_gpu::RenderPass& pass) {
     pass.set_pipeline(*c.depth);
     pass.set_bind_group(2, c.paint_group);
     pass.set_bind_group(3, *c.stone_group);
@@ -391,9 +347,7 @@ void BM_RawCliffRecording(benchmark::State& state) {
       pass.set_vertex_buffer(0, chunk->vertices);
       pass.draw(chunk->vertex_count);
     }
-    pass.end();
-    benchmark::DoNotOptimize(encoder.finish());
-  }
+  });
 }
 BENCHMARK(BM_RawCliffRecording)->Unit(benchmark::kMicrosecond);
 

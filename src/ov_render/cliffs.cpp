@@ -2,6 +2,7 @@
 
 #include "ov_base/fatal.hpp"
 #include "ov_render/internal/cliffs_text.hpp"
+#include "ov_render/internal/scene_pipeline.hpp"
 #include "ov_render/shader.hpp"
 #include "ov_render/timing.hpp"
 #include "ov_render/view_planes.hpp"
@@ -44,22 +45,13 @@ void build_pipelines(CliffsPass& pass, const ov_gpu::Device& device, const ov_gp
       device.create_pipeline_layout({"cliffs", {view_layout, pass.chunk_layout, paint_layout, stone_layout}});
   const ov_gpu::ShaderModule module =
       device.create_shader_module("cliffs.wgsl", compose_shader({internal::cliffs_text()}));
-  const auto make = [&](bool colour, bool depth_write, C compare) {
-    ov_gpu::RenderPipelineDescriptor d;
-    d.label = "cliffs";
-    d.layout = layout;
-    d.module = module;
-    d.entry = colour ? "fs_main" : "fs_depth";
-    d.buffers = {vertex_layout()};
-    d.cull_mode = ov_gpu::CullMode::Back;
-    d.depth_stencil = ov_gpu::DepthStencilState{ov_gpu::TextureFormat::Depth32Float, depth_write, compare};
-    d.targets = {{.format = ov_gpu::TextureFormat::Rgba16Float,
-                  .write_mask = colour ? ov_gpu::ColorWrites::All : ov_gpu::ColorWrites::None}};
-    return device.create_render_pipeline(d);
+  using ov_render::internal::SceneDraw;
+  const auto make = [&](SceneDraw draw) {
+    return ov_render::internal::scene_pipeline(device, "cliffs", layout, module, vertex_layout(), draw);
   };
-  pass.main = make(true, true, C::GreaterEqual);
-  pass.depth = make(false, true, C::GreaterEqual);
-  pass.equal = make(true, false, C::Equal);
+  pass.main = make(SceneDraw::ColourAndDepth);
+  pass.depth = make(SceneDraw::DepthOnly);
+  pass.equal = make(SceneDraw::ColourOnDepth);
 
   ov_gpu::RenderPipelineDescriptor s;
   s.label = "cliffs shadow";

@@ -2,6 +2,7 @@
 
 #include "ov_base/fatal.hpp"
 #include "ov_base/numeric.hpp"
+#include "ov_render/internal/scene_pipeline.hpp"
 #include "ov_render/internal/terrain_text.hpp"
 #include "ov_render/pictures.hpp"
 #include "ov_render/shader.hpp"
@@ -110,22 +111,6 @@ ov_gpu::VertexBufferLayout vertex_layout() {
            {V::Unorm8x4, 36, 8}}};
 }
 
-ov_gpu::RenderPipeline ground_pipeline(const ov_gpu::Device& device, const ov_gpu::PipelineLayout& layout,
-                                       const ov_gpu::ShaderModule& module, bool colour, bool depth_write,
-                                       ov_gpu::CompareFunction compare) {
-  ov_gpu::RenderPipelineDescriptor d;
-  d.label = "terrain";
-  d.layout = layout;
-  d.module = module;
-  d.entry = colour ? "fs_main" : "fs_depth";
-  d.buffers = {vertex_layout()};
-  d.cull_mode = ov_gpu::CullMode::Back;
-  d.depth_stencil = ov_gpu::DepthStencilState{ov_gpu::TextureFormat::Depth32Float, depth_write, compare};
-  d.targets = {{.format = ov_gpu::TextureFormat::Rgba16Float,
-                .write_mask = colour ? ov_gpu::ColorWrites::All : ov_gpu::ColorWrites::None}};
-  return device.create_render_pipeline(d);
-}
-
 void index_list(ov_gpu::RenderPass& pass, const TerrainChunk& chunk, const TerrainPass& terrain) {
   if (chunk.indices.valid()) {
     pass.set_index_buffer(chunk.indices, ov_gpu::IndexFormat::Uint16);
@@ -176,20 +161,30 @@ GroundPictures ground_pictures(const ov_gpu::Device& device, const ov_gpu::Queue
   return p;
 }
 
+GroundDetail ground_detail_for(ov_gpu::DeviceType type) {
+  return type == ov_gpu::DeviceType::Cpu ? GroundDetail::Flat : GroundDetail::Full;
+}
+
 TerrainPass build(const ov_gpu::Device& device, const ov_gpu::Queue& queue, const ov_gpu::BindGroupLayout& view_layout,
-                  const ov_gpu::BindGroupLayout& shadow_view_layout, const ov_gpu::BindGroupLayout& cliff_paint_layout) {
+                  const ov_gpu::BindGroupLayout& shadow_view_layout, const ov_gpu::BindGroupLayout& cliff_paint_layout,
+                  GroundDetail detail) {
   TerrainPass t;
   t.pictures = ground_pictures(device, queue);
   t.chunk_layout = device.create_bind_group_layout(
       {"terrain chunk", {{.binding = 0, .visibility = ShaderStage::Vertex, .type = BindingType::UniformBuffer}}});
   const ov_gpu::PipelineLayout ground =
       device.create_pipeline_layout({"terrain ground", {view_layout, t.chunk_layout, t.pictures.layout, cliff_paint_layout}});
-  const ov_gpu::ShaderModule module =
-      device.create_shader_module("terrain.wgsl", compose_shader(internal::terrain_pieces()));
+  std::vector<std::string_view> pieces = internal::terrain_pieces();
+  if (detail == GroundDetail::Flat) pieces.insert(pieces.begin(), internal::kFlatReliefDefine);
+  const ov_gpu::ShaderModule module = device.create_shader_module("terrain.wgsl", compose_shader(pieces));
+  using ov_render::internal::SceneDraw;
+  const auto make = [&](SceneDraw draw) {
+    return ov_render::internal::scene_pipeline(device, "terrain", ground, module, vertex_layout(), draw);
+  };
+  t.colour_with_depth = make(SceneDraw::ColourAndDepth);
+  t.depth_only = make(SceneDraw::DepthOnly);
+  t.colour_on_prepass = make(SceneDraw::ColourOnDepth);
   using C = ov_gpu::CompareFunction;
-  t.colour_with_depth = ground_pipeline(device, ground, module, true, true, C::GreaterEqual);
-  t.depth_only = ground_pipeline(device, ground, module, false, true, C::GreaterEqual);
-  t.colour_on_prepass = ground_pipeline(device, ground, module, true, false, C::Equal);
 
   const ov_gpu::PipelineLayout shadow_layout =
       device.create_pipeline_layout({"terrain shadow", {shadow_view_layout, t.chunk_layout}});
@@ -219,7 +214,8 @@ ov_gpu::RenderPipeline variant_pipeline(const ov_gpu::Device& device, const Terr
   std::vector<std::string_view> pieces = internal::terrain_pieces();
   pieces.insert(pieces.begin(), defines);
   const ov_gpu::ShaderModule module = device.create_shader_module("terrain.wgsl", compose_shader(pieces));
-  return ground_pipeline(device, layout, module, true, true, ov_gpu::CompareFunction::GreaterEqual);
+  return ov_render::internal::scene_pipeline(device, "terrain", layout, module, vertex_layout(),
+                                             ov_render::internal::SceneDraw::ColourAndDepth);
 }
 
 void upload_chunk(TerrainPass& pass, const ov_gpu::Device& device, const ov_gpu::Queue& queue, std::uint64_t key,

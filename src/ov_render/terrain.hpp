@@ -109,10 +109,20 @@ GroundPictures ground_pictures(const ov_gpu::Device& device, const ov_gpu::Queue
 // The "ground pictures" group over the pictures' current textures (binding 3 a 2D-array view).
 ov_gpu::BindGroup ground_bind_group(const ov_gpu::Device& device, const GroundPictures& pictures);
 
+// How much of the ground's shading the colour pipelines run. `Flat` is the software rasteriser's ground: no
+// relief is marched (moss, mats, road stones, rock, stream beds and paving show their flat record) and no
+// grass grows in the paving's joints; on a software rasteriser the ground pass was most of the frame.
+enum class GroundDetail : std::uint8_t { Full, Flat };
+
+// The ground detail for an adapter of this type: `Flat` on the processor (a software rasteriser), else `Full`.
+GroundDetail ground_detail_for(ov_gpu::DeviceType type);
+
 // The pass: ground pictures, the chunk layout, the three "terrain" pipelines (colour with depth, depth only,
-// colour on equal depth), the "terrain ground shadow" pipeline and the shared indices, in that order.
+// colour on equal depth) with the ground `detail`, the "terrain ground shadow" pipeline and the shared
+// indices, in that order.
 TerrainPass build(const ov_gpu::Device& device, const ov_gpu::Queue& queue, const ov_gpu::BindGroupLayout& view_layout,
-                  const ov_gpu::BindGroupLayout& shadow_view_layout, const ov_gpu::BindGroupLayout& cliff_paint_layout);
+                  const ov_gpu::BindGroupLayout& shadow_view_layout, const ov_gpu::BindGroupLayout& cliff_paint_layout,
+                  GroundDetail detail = GroundDetail::Full);
 
 // A colour-with-depth pipeline like "mirror ground" whose ground text has `defines` (lines of "#define
 // NAME") ahead of it, on the pass's layouts: for tests that compare a variant of the shader with the real one.

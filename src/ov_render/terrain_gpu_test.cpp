@@ -1,5 +1,6 @@
 // The terrain pass on lavapipe: culling and draw lists, the casters of a cascade, and pictures of ground
 // chunks packed from synthetic fields (`terrain_shots.hpp`).
+#include "ov_render/internal/terrain_text.hpp"
 #include "ov_render/mat4.hpp"
 #include "ov_render/paving.hpp"
 #include "ov_render/pictures.hpp"
@@ -14,8 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <optional>
 
 namespace ov_render::terrain {
 namespace {
@@ -313,6 +317,123 @@ TEST_F(TerrainPicture, NearPavingMarchesRealReliefAndStaysFinite) {
   }
   EXPECT_EQ(covered, stones.size());
   EXPECT_GT(changed, stones.size() / 10) << "the relief shows through";
+  EXPECT_EQ(r_->health->gpu_errors.load(), 0u);
+}
+
+TEST(GroundDetail, OnlyTheProcessorGetsTheFlatGround) {
+  using T = ov_gpu::DeviceType;
+  EXPECT_EQ(ground_detail_for(T::Cpu), GroundDetail::Flat);
+  for (const T type : {T::Other, T::IntegratedGpu, T::DiscreteGpu, T::VirtualGpu}) {
+    EXPECT_EQ(ground_detail_for(type), GroundDetail::Full) << static_cast<int>(type);
+  }
+}
+
+// The software rasteriser's flat ground against the full ground, both drawn in one pass.
+class FlatGround : public TerrainPicture {
+ protected:
+  void SetUp() override {
+    TerrainPicture::SetUp();
+    flat_ = variant_pipeline(r_->device, pass(), r_->frame_view_layout, r_->world.passes().cliffs.layout,
+                             internal::kFlatReliefDefine);
+  }
+  std::vector<std::array<float, 4>> draw_flat(const FrameInput& in) {
+    shots::draw_ground(*r_, in, true, &*flat_);
+    return shots::read_rgba16f(*r_, r_->hdr_scene);
+  }
+  std::vector<std::array<float, 4>> draw_full(const FrameInput& in) {
+    shots::draw_ground(*r_, in, true);
+    return shots::read_rgba16f(*r_, r_->hdr_scene);
+  }
+  std::optional<ov_gpu::RenderPipeline> flat_;
+};
+
+TEST_F(FlatGround, DrawsWhatMarchesNothingExactlyAsTheFullGround) {
+  // Earth, litter, a field and snow march no relief: the flat ground draws them bit for bit.
+  shots::GroundSample s = shots::plain_grass();
+  s.attributes[18] = 0.5f;
+  s.attributes[12] = 0.3f;
+  s.attributes[17] = 0.5f;
+  s.attributes[15] = 3.0f;
+  flat(s);
+  const auto full = draw_full(input());
+  const auto lean = draw_flat(input());
+  ASSERT_EQ(full.size(), lean.size());
+  std::size_t covered = 0;
+  for (std::size_t i = 0; i < full.size(); ++i) {
+    ASSERT_EQ(drawn(full[i]), drawn(lean[i])) << i;
+    covered += drawn(full[i]) ? 1 : 0;
+    for (int k = 0; k < 3; ++k) ASSERT_EQ(full[i][k], lean[i][k]) << i;
+  }
+  EXPECT_GT(covered, full.size() / 3);
+  EXPECT_EQ(r_->health->gpu_errors.load(), 0u);
+}
+
+TEST_F(FlatGround, EveryReliefBandStillShowsAndKeepsItsMeanColour) {
+  flat(shots::plain_grass());
+  const auto grass = mean(draw_flat(input()));
+  struct Band {
+    const char* name;
+    std::function<void(shots::GroundSample&)> set;
+  };
+  const Band bands[] = {
+      {"moss", [](shots::GroundSample& s) { s.attributes[0] = 0.9f; }},
+      {"mats", [](shots::GroundSample& s) { s.attributes[8] = s.attributes[9] = s.attributes[10] = s.attributes[11] = 0.7f; }},
+      {"trail", [](shots::GroundSample& s) { s.attributes[19] = 0.95f; }},
+      {"paving", [](shots::GroundSample& s) { s.attributes[4] = 1.0f; s.attributes[5] = 1.0f; }},
+  };
+  // A lower eye than the band picture's, so that more of the ground is within the marches' reach.
+  const FrameInput low = shots::ground_input(kSide, kSide, {0.0f, 3.0f, 8.0f}, {0.0f, 0.0f, -6.0f});
+  for (const Band& band : bands) {
+    SCOPED_TRACE(band.name);
+    shots::GroundSample s = shots::plain_grass();
+    band.set(s);
+    flat(s);
+    const auto m = mean(draw_flat(input()));
+    const double moved = std::max({std::abs(m[0] - grass[0]), std::abs(m[1] - grass[1]), std::abs(m[2] - grass[2])});
+    EXPECT_GE(moved, 0.02) << "the band draws without its relief";
+    const auto lean = draw_flat(low);
+    const auto full = draw_full(low);
+    const auto ml = mean(lean), mf = mean(full);
+    std::size_t covered = 0;
+    for (std::size_t i = 0; i < lean.size(); ++i) {
+      for (int k = 0; k < 3; ++k) ASSERT_TRUE(std::isfinite(lean[i][k]) && lean[i][k] >= 0.0f) << i;
+      covered += drawn(lean[i]) ? 1 : 0;
+    }
+    EXPECT_GT(covered, lean.size() / 3);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR(ml[k], mf[k], 0.2 * mf[k] + 0.002) << "channel " << k << ": the flat record keeps the band's look";
+    }
+  }
+  EXPECT_EQ(r_->health->gpu_errors.load(), 0u);
+}
+
+TEST_F(FlatGround, NearPavingMarchesNoReliefAndGrowsNoJointGrass) {
+  // Real stones (8 texels across, 1-texel joints) under a crouching eye, where the full ground's march and
+  // blades run: the full ground's stones move with the relief, the flat ground's stay where the ground is.
+  PictureLevels relief{{std::vector<std::uint8_t>(64 * 64 * 4)}, 64, 64, 0, PictureKind::Rgba8};
+  PictureLevels colour{{std::vector<std::uint8_t>(64 * 64 * 4, 128)}, 64, 64, 1, PictureKind::Rgba8};
+  for (std::uint32_t i = 0; i < 64 * 64; ++i) {
+    const bool joint = (i % 64) % 8 == 0 || (i / 64) % 8 == 0;
+    relief.levels[0][i * 4 + 0] = relief.levels[0][i * 4 + 1] = 128;
+    relief.levels[0][i * 4 + 2] = joint ? 77 : 204;
+    relief.levels[0][i * 4 + 3] = 255;
+  }
+  shots::GroundSample s = shots::plain_grass();
+  s.attributes[4] = 1.0f;
+  s.attributes[5] = 1.0f;
+  flat(s);
+  paving::set_cobble(pass().pictures, r_->device, r_->queue, colour, relief);
+  const FrameInput near = shots::ground_input(kSide, kSide, {0.2f, 0.35f, 0.3f}, {0.0f, 0.0f, 0.0f}, {0.5f, 0.6f, 0.3f});
+  const auto full = draw_full(near);
+  const auto lean = draw_flat(near);
+  std::size_t covered = 0, changed = 0;
+  for (std::size_t i = 0; i < lean.size(); ++i) {
+    for (int k = 0; k < 3; ++k) ASSERT_TRUE(std::isfinite(lean[i][k]) && lean[i][k] >= 0.0f) << i;
+    covered += drawn(lean[i]) ? 1 : 0;
+    changed += std::abs(lean[i][1] - full[i][1]) > 0.01f ? 1 : 0;
+  }
+  EXPECT_EQ(covered, lean.size());
+  EXPECT_GT(changed, lean.size() / 10) << "the full ground's march and blades are what the flat one leaves out";
   EXPECT_EQ(r_->health->gpu_errors.load(), 0u);
 }
 

@@ -15,9 +15,15 @@ void start_world_build(Renderer& renderer) {
   world::start_world_build({renderer.device,
                             renderer.queue,
                             {renderer.frame_view_layout, renderer.shadow_caster_view_layout, renderer.sky.layout, {}},
-                            slot});
+                            slot,
+                            ground_detail(renderer)});
   renderer.world.slot = std::move(slot);
   renderer.world.state = world::WorldState::Pending;
+}
+
+terrain::GroundDetail ground_detail(const Renderer& renderer) {
+  if (renderer.adapter.impl() == nullptr) return terrain::GroundDetail::Full;
+  return terrain::ground_detail_for(renderer.adapter.info().device_type);
 }
 
 void take_world_passes(Renderer& renderer) {

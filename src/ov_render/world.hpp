@@ -17,6 +17,10 @@ namespace ov_render {
 // the renderer's device, queue and shared layouts, then the state pending with the slot. Otherwise nothing.
 void start_world_build(Renderer& renderer);
 
+// The terrain's ground detail on the renderer's adapter (`terrain::ground_detail_for` its device type; full
+// without an adapter).
+terrain::GroundDetail ground_detail(const Renderer& renderer);
+
 // At the start of every frame and interface frame: when pending and the slot holds the record, installs it.
 void take_world_passes(Renderer& renderer);
 

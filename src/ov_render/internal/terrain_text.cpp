@@ -96,6 +96,19 @@ const float LAYER_MEAN_LOD = 7.0;
 const float COBBLE_TILE = 3.3;
 const float POM_DEPTH = 0.03;
 const float POM_MAX_LEAN = 6.0;
+// The lean ground of a software rasteriser: a text defining OV_FLAT_RELIEF marches no relief (moss, mats,
+// road stones, rock, stream beds and paving show their flat record: the ground point, no tilt, full sun) and
+// grows no grass in the paving's joints. Everything else is drawn as on a graphics card.
+// It also skips the mats, the road stones, the sown fields and the snow where their share is 0 (they would
+// mix in by 0): a software rasteriser runs every pixel of a quad through a branch any of them takes, so
+// the skipped steps' screen derivatives stay defined there.
+#ifdef OV_FLAT_RELIEF
+const float RELIEF_ON = 0.0;
+bool shut(float share) { return share <= 0.0; }
+#else
+const float RELIEF_ON = 1.0;
+bool shut(float share) { return false; }
+#endif
 const vec3 PAVE_STONES[6] = vec3[](vec3(1.0, 1.0, 1.0), vec3(0.9764, 0.7826, 0.5257), vec3(0.7176, 0.7558, 0.8650),
                                    vec3(1.0485, 1.0039, 0.7781), vec3(0.8009, 0.6015, 0.4507), vec3(0.5719, 0.5866, 0.5946));
 const vec3 SOWN_FAR[8] = vec3[](vec3(0.42, 0.31, 0.08), vec3(0.35, 0.34, 0.11), vec3(0.37, 0.32, 0.14),
@@ -299,7 +312,7 @@ Relief moss_relief(float share, float mound) {
   vec3 to_eye = view.eye.xyz - gb_world;
   float dist = max(length(to_eye), 1e-4);
   float foot = sqrt(length(gb_dx) * length(gb_dy)) / (1.0 + 0.5 * mound);
-  float k = share * (1.0 - smoothstep(MOSS_FOOT.x, MOSS_FOOT.y, foot)) * (1.0 - smoothstep(MOSS_REACH.x, MOSS_REACH.y, dist));
+  float k = RELIEF_ON * share * (1.0 - smoothstep(MOSS_FOOT.x, MOSS_FOOT.y, foot)) * (1.0 - smoothstep(MOSS_REACH.x, MOSS_REACH.y, dist));
   if (k <= 0.002) {
     if (mound > 0.001) r.mound_h = mound_height(gb_m);
     return r;
@@ -388,6 +401,7 @@ vec4 low_mats(vec3 gcol, float gh, vec4 mats) {
     float edge = mat_edge(mats[i], MAT_PATCH[i], float(i));
     mm_layer = MAT_LAYER[i]; mm_tile = MAT_TILE[i]; mm_depth = MAT_DEPTH[i];
     float on = step(0.005, mats[i]) * step(-0.35, edge);
+    if (shut(on)) continue;
     Hit hit = mat_hit(edge, h, on);
     float k = hit.k * on;
     col = mix(col, hit.col, k);
@@ -445,6 +459,7 @@ vec4 road_ground(vec3 earth, float eh, float trail_in) {
     float edge = mat_edge(ROAD_SHARE[i] * along, ROAD_PATCH[i], 4.0 + float(i));
     mm_layer = ROAD_LAYER[i]; mm_tile = ROAD_TILE[i]; mm_depth = ROAD_DEPTH[i];
     float on = step(-0.35, edge) * weight_gate(0.08, trail_in);
+    if (shut(on)) continue;
     Hit h = mat_hit(edge, road_h, on);
     float ml = luma(h.col);
     float mean = luma(layer_lod(mm_layer, vec2(0.5), 9.0).rgb);
@@ -558,7 +573,7 @@ vec3 paving(vec3 surface, vec4 cobble, vec3 tint, vec3 world, vec3 n_geo) {
   float gate = step(0.02, cobble.x);
   vec3 to_eye = view.eye.xyz - world;
   float dist = max(length(to_eye), 1e-4);
-  float pom_d = POM_DEPTH * (1.0 - smoothstep(18.0, 28.0, dist)) * smoothstep(0.62, 0.95, pave) * (1.0 - c_far) * gate;
+  float pom_d = RELIEF_ON * POM_DEPTH * (1.0 - smoothstep(18.0, 28.0, dist)) * smoothstep(0.62, 0.95, pave) * (1.0 - c_far) * gate;
   vec2 offset = vec2(0.0);
   float sun_vis = gb_sun_vis;
   if (pom_d > 1e-4) {
@@ -618,7 +633,7 @@ vec3 paving(vec3 surface, vec4 cobble, vec3 tint, vec3 world, vec3 n_geo) {
   joint_col = mix(joint_col, 0.62 * stone, 0.55 * wear);
   stone = mix(stone, green * (0.9 + 0.2 * tn), smoothstep(0.62, 0.9, mossy) * (1.0 - smoothstep(0.42, 0.62, h)) * (1.0 - c_far));
   vec3 cob = mix(stone, joint_col, joint);
-  float near_b = (1.0 - smoothstep(0.5, 1.6, foot)) * gate;
+  float near_b = RELIEF_ON * (1.0 - smoothstep(0.5, 1.6, foot)) * gate;
   float coverage = 0.0;
   if (near_b > 0.0 && grow > 0.05) {
     vec4 blades = joint_blades(cm, world, grow, near_b, pick, pw);
@@ -649,6 +664,7 @@ vec3 snow_ice(vec3 surface, vec3 tint, float bare, float mark, vec3 world, vec3 
   snowy = clamp(snowy + rag * 4.0 * snowy * (1.0 - snowy) * 1.3, 0.0, 1.0) * (1.0 - rock_face);
   snowy = max(snowy, ov_snow_cover(world, n_geo) * (1.0 - 0.4 * rock_face));
   gb_snowy = snowy;
+  if (shut(snowy)) return surface;
   vec2 kind = snow_kind(tint, mark);
   float ice_k = kind.x, glacier_k = kind.y;
   float s_near = 1.0 - smoothstep(25.0, 70.0, distance(world, view.eye.xyz));
@@ -722,6 +738,7 @@ int sown_crop(float pick) {
   return crop;
 }
 vec3 sown(vec3 surface, vec3 tint, float share, float turf_dist) {
+  if (shut(step(0.002, share))) return surface;
   float s_px = max(length(gb_dx), length(gb_dy));
   vec2 blk = floor(gb_m / 72.0);
   int bx = int(blk.x), bz = int(blk.y);

@@ -18,6 +18,8 @@ namespace ov_render::terrain::internal {
 std::string_view terrain_text();
 // The snippets the body needs after the prelude, in order, ending with the body.
 std::vector<std::string_view> terrain_pieces();
+// The line that, ahead of the pieces, makes the flat ground: no relief marches, no joint grass.
+inline constexpr std::string_view kFlatReliefDefine = "#define OV_FLAT_RELIEF\n";
 // The shadow caster's vertex stage (no fragment stage), after the prelude.
 std::string_view terrain_shadow_text();
 

@@ -20,11 +20,12 @@ CliffPaint cliff_paint(const ov_gpu::Device& device, const ov_gpu::Queue& queue)
   return out;
 }
 
-WorldPasses build_world_passes(const ov_gpu::Device& device, const ov_gpu::Queue& queue, const SharedLayouts& layouts) {
+WorldPasses build_world_passes(const ov_gpu::Device& device, const ov_gpu::Queue& queue, const SharedLayouts& layouts,
+                               terrain::GroundDetail ground) {
   // Step 1: the cliffs' paint, whose layout the terrain binds as group 3.
   CliffPaint cliffs = cliff_paint(device, queue);
   // Steps 2, 3, 5 (the terrain's shadow pipeline) and 6; the solids of steps 4 and 5 come with the cliffs.
-  terrain::TerrainPass terrain = terrain::build(device, queue, layouts.view, layouts.shadow_view, cliffs.layout);
+  terrain::TerrainPass terrain = terrain::build(device, queue, layouts.view, layouts.shadow_view, cliffs.layout, ground);
   cliffs::CliffsPass cliff_faces = cliffs::build(device, cliffs.group);
   cliffs::build_pipelines(cliff_faces, device, layouts.view, layouts.shadow_view, cliffs.layout,
                           picture_layout(device, "stone maps"));
