@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -36,26 +37,25 @@ void BM_FarPlainFill(benchmark::State& state) {
 }
 BENCHMARK(BM_FarPlainFill);
 
-void BM_FarFineMesh(benchmark::State& state) {
+// Builds the mesh of the sample map at `path`, at its own corner and `level`, once an iteration.
+void run_tile_mesh(benchmark::State& state, std::string_view path, ov_app::far::FarLevel level, std::int64_t vertices) {
   ov_app::far::FarMeshRequest request;
-  request.map = sample_map("far/fine/2_2.bin");
+  request.map = sample_map(path);
   request.x = request.map->origin[0];
   request.z = request.map->origin[1];
-  request.level = ov_app::far::FarLevel::Fine;
-  request.canopy = 1;
+  request.level = level;
+  request.canopy = level == ov_app::far::FarLevel::Fine ? 1 : 0;
   for (auto _ : state) benchmark::DoNotOptimize(ov_app::far::build_far_mesh(request));
-  state.SetItemsProcessed(state.iterations() * 33'153);
+  state.SetItemsProcessed(state.iterations() * vertices);
+}
+
+void BM_FarFineMesh(benchmark::State& state) {
+  run_tile_mesh(state, "far/fine/2_2.bin", ov_app::far::FarLevel::Fine, 33'153);
 }
 BENCHMARK(BM_FarFineMesh);
 
 void BM_FarCoarseMesh(benchmark::State& state) {
-  ov_app::far::FarMeshRequest request;
-  request.map = sample_map("far/coarse.bin");
-  request.x = request.map->origin[0];
-  request.z = request.map->origin[1];
-  request.level = ov_app::far::FarLevel::Coarse;
-  for (auto _ : state) benchmark::DoNotOptimize(ov_app::far::build_far_mesh(request));
-  state.SetItemsProcessed(state.iterations() * 20'769);
+  run_tile_mesh(state, "far/coarse.bin", ov_app::far::FarLevel::Coarse, 20'769);
 }
 BENCHMARK(BM_FarCoarseMesh);
 

@@ -114,7 +114,7 @@ void update_far_meshes(ov_ecs::ResMut<FarMeshes> meshes_param, ov_ecs::Res<FarMa
   const FarMap& map = *map_param;
   take_results(meshes);
   // The far trees stand in for the canopy once they are loaded; until their presenter says so, tiles carry it.
-  const std::uint8_t canopy = 1;
+  const std::uint8_t canopy = meshes.canopy;
   meshes.drawn.clear();
 
   const FarTerrain* coarse = loaded(map.coarse);

@@ -78,6 +78,8 @@ struct FarMeshes {
   std::function<void(std::move_only_function<void()>)> start_job = ov_platform::jobs::spawn;
   // Most jobs in flight; 0: twice the job threads (the processor count less 2, kept to 1 … 32).
   std::uint64_t most_in_flight = 0;
+  // 1: tile meshes carry the far map's canopy; the far trees presenter clears it once the trees are loaded.
+  std::uint8_t canopy = 1;
 };
 
 // The focus square in which no far mesh is drawn or asked for: [19136, 19584) m on both axes.

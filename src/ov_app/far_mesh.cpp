@@ -31,8 +31,21 @@ std::int64_t floor_div(std::int64_t a, std::int64_t b) {
 // added. |c| ≤ 127, so the result needs no further limit.
 std::int8_t pack_normal(float n) {
   const double c = static_cast<double>(std::clamp(n, -1.0f, 1.0f)) * 127.0;
-  return static_cast<std::int8_t>(c < 0 ? -static_cast<int>(0.5 - c) : static_cast<int>(c + 0.5));
+  // Truncation is symmetric, so adding the half with the value's sign rounds halves away from zero; without
+  // a branch on the sign, which the gradients flip at random.
+  return static_cast<std::int8_t>(static_cast<int>(c + std::copysign(0.5, c)));
 }
+
+// a / b, as a product where b is a power of two (its reciprocal exact, so both give the same float).
+struct Divider {
+  float b = 1;
+  float inverse = 0;  // 0: b is no power of two
+  explicit Divider(float divisor) : b(divisor) {
+    int e = 0;
+    if (divisor > 0 && std::frexp(divisor, &e) == 0.5f && std::isnormal(1.0f / divisor)) inverse = 1.0f / divisor;
+  }
+  float operator()(float a) const { return inverse != 0 ? a * inverse : a / b; }
+};
 
 // Reads a map's planes by sample; `canopy` adds the canopy plane where it reaches.
 struct Sampler {
@@ -65,15 +78,28 @@ struct Sampler {
     return map.heights[i] + (canopy && i < map.quarter_values.size() ? map.quarter_values[i] : 0.0f);
   }
 
+  // The divisor of a gradient over neighbours `step` samples away on both sides, as the normals use it.
+  void set_step(std::uint64_t step) {
+    across = Divider(static_cast<float>(2 * step) * static_cast<float>(map.spacing));
+    has_water = map.water.size() >= map.columns * map.rows;
+    has_snow_line = map.snow_line.size() >= map.columns * map.rows;
+  }
+  Divider across{1};
+  bool has_water = false;
+  bool has_snow_line = false;
+
+  float gradient(float rise, std::uint64_t span, std::uint64_t step) const {
+    if (span == 2 * step) return across(rise);
+    return rise / (static_cast<float>(span) * static_cast<float>(map.spacing));
+  }
+
   // The vertex of sample (c, r) at `position`, its normal from the neighbours `step` samples away (clamped
   // onto the map's edge).
-  FarVertex vertex(std::uint64_t c, std::uint64_t r, std::uint64_t step, float x, float z) const {
-    const float s = static_cast<float>(map.spacing);
+  [[gnu::always_inline]] FarVertex vertex(std::uint64_t c, std::uint64_t r, std::uint64_t step, float x, float z) const {
     const std::uint64_t left = c >= step ? c - step : 0, right = std::min(c + step, width() - 1);
     const std::uint64_t up = r >= step ? r - step : 0, down = std::min(r + step, height() - 1);
-    const float gx = right == left ? 0.0f
-                                   : (surface(right, r) - surface(left, r)) / (static_cast<float>(right - left) * s);
-    const float gz = down == up ? 0.0f : (surface(c, down) - surface(c, up)) / (static_cast<float>(down - up) * s);
+    const float gx = right == left ? 0.0f : gradient(surface(right, r) - surface(left, r), right - left, step);
+    const float gz = down == up ? 0.0f : gradient(surface(c, down) - surface(c, up), down - up, step);
     const float len = std::sqrt(gx * gx + 1.0f + gz * gz);
     const std::uint64_t i = r * map.columns + c;
     FarVertex v{};
@@ -87,8 +113,8 @@ struct Sampler {
     v.colour[0] = map.colours[i][0];
     v.colour[1] = map.colours[i][1];
     v.colour[2] = map.colours[i][2];
-    v.colour[3] = i < map.water.size() ? map.water[i] : 0;
-    v.snow_line = i < map.snow_line.size() ? map.snow_line[i] : kNoSnowLine;
+    v.colour[3] = has_water || i < map.water.size() ? map.water[i] : 0;
+    v.snow_line = has_snow_line || i < map.snow_line.size() ? map.snow_line[i] : kNoSnowLine;
     return v;
   }
 };
@@ -121,22 +147,22 @@ std::optional<FarMesh> build_tile(const FarMeshRequest& request) {
   const std::vector<ov_render::far::SkirtLine> lines =
       ov_render::far::skirt_lines(static_cast<std::uint32_t>(request.level));
   Sampler sampler{map, request.canopy != 0};
+  sampler.set_step(e);
   // Every sample the grid and its normals read: the window and one step beyond it where the map reaches.
   sampler.fill_cache(ux >= e ? ux - e : 0, std::min(ux + kWindow + e, map.columns - 1), uz >= e ? uz - e : 0,
                      std::min(uz + kWindow + e, map.rows - 1));
   const float cell = static_cast<float>(e) * static_cast<float>(s);
 
   FarMesh mesh;
-  // Sized once and written through a pointer: the whole layout is known before the first vertex.
-  mesh.vertices.resize(std::size_t{n} * (n + 2 * lines.size()));
-  FarVertex* const out = mesh.vertices.data();
-  std::size_t at = 0;
+  // Reserved once and appended in layout order (no zero fill to write over): the grid, then per skirt line
+  // its surface vertices and the ones hanging below them.
+  mesh.vertices.reserve(std::size_t{n} * (n + 2 * lines.size()));
+  std::vector<FarVertex>& out = mesh.vertices;
   float low = std::numeric_limits<float>::infinity(), high = -std::numeric_limits<float>::infinity();
   for (std::uint32_t r = 0; r < n; ++r) {
     for (std::uint32_t c = 0; c < n; ++c) {
-      FarVertex& v = out[at++];
-      v = sampler.vertex(ux + std::uint64_t{c} * e, uz + std::uint64_t{r} * e, e, static_cast<float>(c) * cell,
-                         static_cast<float>(r) * cell);
+      const FarVertex& v = out.emplace_back(sampler.vertex(ux + std::uint64_t{c} * e, uz + std::uint64_t{r} * e, e,
+                                                           static_cast<float>(c) * cell, static_cast<float>(r) * cell));
       take_min(low, v.position[1]);
       take_max(high, v.position[1]);
     }
@@ -144,18 +170,22 @@ std::optional<FarMesh> build_tile(const FarMeshRequest& request) {
   for (const ov_render::far::SkirtLine& line : lines) {
     const float offset = static_cast<float>(line.facing) * kSkirtOffset;
     const int across = line.axis == 1 ? 2 : 0;
+    // Axis 1 is a row (constant z) walked along x; axis 0 a column walked along z.
+    const auto grid_of = [&](std::uint32_t k) {
+      return line.axis == 1 ? std::array<std::uint32_t, 2>{k, line.position} : std::array<std::uint32_t, 2>{line.position, k};
+    };
     for (std::uint32_t k = 0; k < n; ++k) {
-      // Axis 1 is a row (constant z) walked along x; axis 0 a column walked along z.
-      const std::uint32_t c = line.axis == 1 ? k : line.position, r = line.axis == 1 ? line.position : k;
-      FarVertex& top = out[at + k];
-      FarVertex& bottom = out[at + n + k];
-      top = out[std::size_t{r} * n + c];
+      const auto [c, r] = grid_of(k);
+      FarVertex& top = out.emplace_back(out[std::size_t{r} * n + c]);
       top.position[across] += offset;
-      bottom = top;
+    }
+    const std::size_t tops = out.size() - n;
+    for (std::uint32_t k = 0; k < n; ++k) {
+      const auto [c, r] = grid_of(k);
+      FarVertex& bottom = out.emplace_back(out[tops + k]);
       bottom.position[1] = sampler.plain(ux + std::uint64_t{c} * e, uz + std::uint64_t{r} * e) - shape.skirt_depth;
       take_min(low, bottom.position[1]);
     }
-    at += 2 * std::size_t{n};
   }
   mesh.min_height = low;
   mesh.max_height = high;
@@ -174,7 +204,8 @@ std::optional<FarMesh> build_beyond(const FarMeshRequest& request) {
   if (samples + 2 * (n + v) > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
   if (map.heights.size() < samples || map.colours.size() < samples) return std::nullopt;
 
-  const Sampler sampler{map, false};
+  Sampler sampler{map, false};
+  sampler.set_step(1);
   const float s = static_cast<float>(map.spacing);
   FarMesh mesh;
   mesh.vertices.reserve(samples + 2 * (n + v));

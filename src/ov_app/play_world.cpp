@@ -5,6 +5,7 @@
 #include "ov_app/cover.hpp"
 #include "ov_app/falls.hpp"
 #include "ov_app/far.hpp"
+#include "ov_app/far_trees.hpp"
 #include "ov_app/game/bodies.hpp"
 #include "ov_app/game/quality.hpp"
 #include "ov_app/graves.hpp"
@@ -114,6 +115,15 @@ void install_far_setup(Build& b) {
                                                  ov_ecs::system<far::update_far_meshes>(),
                                                  ov_ecs::system<ov_world::far::count_far_pending>())
                                        .after(&ov_world::settle::count_pending));
+  // The far trees over a reader of their own: the file read before the far meshes are made (so the meshes
+  // leave the canopy out once the trees are in), the trees planned after them on the tiles they drew.
+  far_trees::FarTrees trees;
+  trees.reader = b.open_asset_reader();
+  b.world().insert_resource(std::move(trees));
+  b.game.play_schedule.add_systems(ov_ecs::system<far_trees::load_far_trees>()
+                                       .after(&ov_world::settle::count_pending)
+                                       .before(&far::update_far_meshes));
+  b.game.play_schedule.add_systems(ov_ecs::system<far_trees::plan_far_trees>().after(&far::update_far_meshes));
 }
 
 // 14: the cover's world inputs: the region map with its snow line, cave glow and wood shade (the cover

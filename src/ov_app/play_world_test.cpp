@@ -4,6 +4,7 @@
 
 #include "ov_app/air.hpp"
 #include "ov_app/far.hpp"
+#include "ov_app/far_trees.hpp"
 #include "ov_app/game/quality.hpp"
 #include "ov_app/lights.hpp"
 #include "ov_app/party.hpp"
@@ -124,9 +125,10 @@ TEST(BuildPlayWorld, LeavesTheResourcesTheCameraAndTheRequestsWithNoSystemRun) {
   EXPECT_EQ(far_meshes.lane.in_flight(), 0u);
   EXPECT_TRUE(far_meshes.built.empty());
   EXPECT_FALSE(far_meshes.grid.has_value());
-  EXPECT_EQ(game.play_schedule.system_count(), 30u)
+  EXPECT_TRUE(std::holds_alternative<far_trees::Unrequested>(world.resource<far_trees::FarTrees>().state));
+  EXPECT_EQ(game.play_schedule.system_count(), 32u)
       << "the world streaming chain, the play feed, the terrain's two, the four model systems, the far terrain's "
-         "three, the cover inputs, the walls' three, the lights' two, the interiors index, the ground textures, "
+         "three, the far trees' two, the cover inputs, the walls' three, the lights' two, the interiors index, the ground textures, "
          "the places, the air, the land light's two, the falls, the paving and the sound places";
   EXPECT_FALSE(world.resource<sound_places::SoundPlacesFiles>().loaded);
   EXPECT_TRUE(game.sound.sender.has_value());

@@ -1,6 +1,7 @@
 #include "ov_app/game/sync_far.hpp"
 
 #include "ov_app/far.hpp"
+#include "ov_app/far_trees.hpp"
 #include "ov_app/game/frame_sync.hpp"
 #include "ov_app/sync_scratch.hpp"
 #include "ov_app/terrain.hpp"
@@ -15,6 +16,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <set>
 #include <span>
 #include <unordered_set>
 
@@ -229,6 +231,26 @@ void sync_far(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
     tile.drawn = now;
   }
   if (changed) pass.version += 1;
+}
+
+void sync_far_trees(ov_ecs::World& play_world, ov_render::models::Models* models) {
+  auto* trees = play_world.get_resource_mut<far_trees::FarTrees>();
+  if (trees == nullptr || models == nullptr || !trees->pending) return;
+  std::vector<far_trees::FarTreeGroup> groups = std::move(*trees->pending);
+  trees->pending.reset();
+  ov_render::models::ModelState& state = models->state;
+  std::set<std::uint64_t> now;
+  for (const far_trees::FarTreeGroup& group : groups) {
+    const std::uint64_t key = far_trees::far_tree_group_key(group.i, group.j);
+    now.insert(key);
+    ov_render::models::set_instance_group(state.groups, state.table, key,
+                                          {group.corner[0], group.corner[1], group.corner[2]}, group.instances,
+                                          ov_render::models::kFarGroup);
+  }
+  for (const std::uint64_t key : trees->held) {
+    if (!now.contains(key)) ov_render::models::remove_instance_group(state.groups, key);
+  }
+  trees->held = std::move(now);
 }
 
 }  // namespace ov_app::game

@@ -11,6 +11,7 @@
 
 #include "ov_app/far_mesh.hpp"
 #include "ov_ecs/world.hpp"
+#include "ov_render/models/draws.hpp"
 #include "ov_render/renderer.hpp"
 #include "ov_world/play_state.hpp"
 
@@ -50,5 +51,10 @@ NearWindow near_window(const std::optional<ov_world::WorldPos>& focus);
 // The step's work on a frame whose world passes are ready. Needs the play world's render origin; a world
 // without `FarMeshes` (one that backs no far scenery) gets the near mask alone.
 void sync_far(ov_ecs::World& play_world, ov_render::Renderer& renderer);
+
+// The far trees' half of the step: the newest plan's groups of `ov_app::far_trees::FarTrees` into the model
+// record as far groups (`far_tree_group_key`, the tile's corner as the offset), the groups of tiles no longer
+// planned removed. Without the record (none is made yet) or without a new plan nothing changes.
+void sync_far_trees(ov_ecs::World& play_world, ov_render::models::Models* models);
 
 }  // namespace ov_app::game

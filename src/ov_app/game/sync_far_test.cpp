@@ -2,6 +2,7 @@
 
 #include "ov_app/far.hpp"
 #include "ov_app/terrain.hpp"
+#include "ov_app/testing/sync_suite.hpp"
 #include "ov_render/far.hpp"
 #include "ov_render/terrain_shots.hpp"
 #include "ov_render/testing/offscreen.hpp"
@@ -92,20 +93,12 @@ TEST(FarNearWindow, FloorsTheFocusChunk) {
 }
 
 // A play world with far meshes over an offscreen renderer with its world passes installed.
-class SyncFar : public ::testing::Test {
+class SyncFar : public testing::SyncSuite {
  protected:
-  static void SetUpTestSuite() {
-    renderer_ = ov_render::testing::offscreen_renderer(32, 32).release();
-    ov_render::shots::ensure_world(*renderer_);
-  }
-  static void TearDownTestSuite() {
-    delete renderer_;
-    renderer_ = nullptr;
-  }
   void SetUp() override {
+    SyncSuite::SetUp();
     pass().tiles.clear();
     pass().version = 0;
-    world_.insert_resource(ov_world::origin::RenderOrigin{});
     world_.insert_resource(far::FarMeshes{});
   }
   ov_render::far::FarPass& pass() { return renderer_->world.passes().far; }
@@ -119,11 +112,7 @@ class SyncFar : public ::testing::Test {
     meshes().built.insert_or_assign(key, far::BuiltMesh{std::make_shared<const FarMesh>(std::move(mesh)), x, z});
     if (draw) meshes().drawn.push_back(key);
   }
-  ov_render::timing::FrameCounts step() {
-    ov_render::timing::take_frame_counts();
-    sync_far(world_, *renderer_);
-    return ov_render::timing::take_frame_counts();
-  }
+  ov_render::timing::FrameCounts step() { return counted([&] { sync_far(world_, *renderer_); }); }
   std::array<float, 8> mask_place() {
     const std::vector<std::byte> bytes = ov_render::testing::read_buffer(*renderer_, pass().mask_place, 32);
     std::array<float, 8> out{};
@@ -131,8 +120,6 @@ class SyncFar : public ::testing::Test {
     return out;
   }
 
-  static inline ov_render::Renderer* renderer_ = nullptr;
-  ov_ecs::World world_;
 };
 
 TEST_F(SyncFar, WritesTheMasksOfNearChunksAndDrawnTiles) {

@@ -2,6 +2,7 @@
 
 #include "ov_app/sync_scratch.hpp"
 #include "ov_app/terrain.hpp"
+#include "ov_app/testing/sync_suite.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_render/terrain_shots.hpp"
 #include "ov_render/timing.hpp"
@@ -100,24 +101,15 @@ TEST(BlockFloorDeathTest, ACellPastTheGridStopsTheProgram) {
   EXPECT_DEATH(block_floor(flat, std::span<const std::uint16_t>(past)), "cell 4160");
 }
 
-// A play world of chunk entities over an offscreen renderer with its world passes installed.
-class SyncTerrain : public ::testing::Test {
+// A play world of chunk entities over an offscreen renderer with its world passes installed; each test
+// starts with an empty terrain table.
+class SyncTerrain : public testing::SyncSuite {
  protected:
-  // One renderer for the suite (building its world passes is the slow part); each test starts with an
-  // empty terrain table.
-  static void SetUpTestSuite() {
-    renderer_ = ov_render::testing::offscreen_renderer(32, 32).release();
-    ov_render::shots::ensure_world(*renderer_);
-  }
-  static void TearDownTestSuite() {
-    delete renderer_;
-    renderer_ = nullptr;
-  }
   void SetUp() override {
+    SyncSuite::SetUp();
     pass().chunks.clear();
     pass().terrain_revision = 0;
     pass().terrain_place_revision = 0;
-    world_.insert_resource(ov_world::origin::RenderOrigin{});
   }
 
   static std::shared_ptr<const GroundMesh> mesh(std::size_t vertices = kChunkVertices, float height = 1.0f) {
@@ -133,14 +125,8 @@ class SyncTerrain : public ::testing::Test {
   }
   ov_render::terrain::TerrainPass& pass() { return renderer_->world.passes().terrain; }
   // One step; the queue writes it made.
-  ov_render::timing::FrameCounts step() {
-    ov_render::timing::take_frame_counts();
-    sync_terrain(world_, *renderer_);
-    return ov_render::timing::take_frame_counts();
-  }
+  ov_render::timing::FrameCounts step() { return counted([&] { sync_terrain(world_, *renderer_); }); }
 
-  static inline ov_render::Renderer* renderer_ = nullptr;
-  ov_ecs::World world_;
 };
 
 TEST_F(SyncTerrain, UploadsOnceThenWritesNothingWhileNothingChanges) {
