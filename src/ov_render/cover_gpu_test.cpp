@@ -3,6 +3,7 @@
 // velocity pipeline hitting exactly the main pass's pixels, with no motion in calm air and some where the
 // wind moved; the wind block's start and treader writes read back.
 #include "ov_render/cover.hpp"
+#include "ov_render/cover_shots.hpp"
 #include "ov_render/frame_view.hpp"
 #include "ov_render/mat4.hpp"
 #include "ov_render/shots.hpp"
@@ -254,3 +255,38 @@ TEST(CoverWind, StartsAsBuiltAndTreadersShiftIntoTheBlockBefore) {
 
 }  // namespace
 }  // namespace ov_render::cover
+
+namespace ov_render::shots {
+namespace {
+
+TEST(CoverScene, TheMeadowIsGrownWithGreenCoverOverTheNearGround) {
+  auto r = testing::offscreen_renderer(128, 128);
+  draw_cover_scene(*r, false, 0.7f);
+  const std::vector<std::array<float, 4>> bare = read_rgba16f(*r, r->hdr_scene);
+  draw_cover_scene(*r, true, 0.7f);
+  const std::vector<std::array<float, 4>> grown = read_rgba16f(*r, r->hdr_scene);
+  const cover::CoverPass& pass = r->world.passes().cover;
+  ASSERT_EQ(pass.items.size(), 2u);  // the tufts and the flowers of the one chunk
+  EXPECT_GT(pass.instance_count, 8000u);
+  // Below the horizon line, a good share of the pixels show cover; what shows it is green, and finite.
+  std::size_t lower = 0, changed = 0;
+  std::array<double, 3> sum{};
+  for (std::uint32_t y = 80; y < 128; ++y) {
+    for (std::uint32_t x = 0; x < 128; ++x) {
+      const auto& a = bare[y * 128 + x];
+      const auto& b = grown[y * 128 + x];
+      ++lower;
+      for (int k = 0; k < 3; ++k) ASSERT_TRUE(std::isfinite(b[k]) && b[k] >= 0.0f) << x << ", " << y;
+      if (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) < 1e-3f) continue;
+      ++changed;
+      for (int k = 0; k < 3; ++k) sum[k] += b[k];
+    }
+  }
+  EXPECT_GT(changed, lower / 6) << changed << " of " << lower;
+  EXPECT_GT(sum[1], sum[0]);
+  EXPECT_GT(sum[1], 1.5 * sum[2]);
+  EXPECT_EQ(r->health->gpu_errors.load(), 0u);
+}
+
+}  // namespace
+}  // namespace ov_render::shots
