@@ -3,6 +3,9 @@
 #include "ov_base/fatal.hpp"
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
+#include "ov_render/internal/cover_text.hpp"
+#include "ov_render/shader.hpp"
+#include "ov_render/shader_snippets.hpp"
 #include "ov_render/timing.hpp"
 #include "ov_render/view_planes.hpp"
 
@@ -205,6 +208,163 @@ void draw(ov_gpu::RenderPass& pass, const CoverPass& cover, const ov_gpu::Render
       timing::draw(pass, 0, kind.vertices_per_variant, item.first, item.end);
     }
   }
+}
+
+Wind start_wind() {
+  Wind w;
+  w.dir_base = {1.0f, 0.0f, 0.3f, 0.0f};
+  w.misc = {12.0f, 0.0f, 0.0f, 0.0f};
+  return w;
+}
+
+ov_gpu::VertexBufferLayout instance_layout() {
+  using V = ov_gpu::VertexFormat;
+  return {sizeof(Inst),
+          ov_gpu::VertexStepMode::Instance,
+          {{V::Float32x3, 0, 0}, {V::Unorm16x2, 12, 1}, {V::Unorm8x4, 16, 2}, {V::Snorm16x2, 20, 3}, {V::Unorm8x4, 24, 4}}};
+}
+
+namespace {
+
+ov_gpu::Buffer uniform_buffer(const ov_gpu::Device& device, std::string label, std::uint64_t bytes) {
+  return device.create_buffer(
+      {std::move(label), bytes, ov_gpu::BufferUsage::Uniform | ov_gpu::BufferUsage::CopyDst | ov_gpu::BufferUsage::CopySrc,
+       false});
+}
+
+}  // namespace
+
+CoverPass build(const ov_gpu::Device& device, const ov_gpu::Queue& queue, const ov_gpu::BindGroupLayout& view_layout,
+                ov_gpu::TextureFormat colour) {
+  using ov_gpu::BindingType;
+  using ov_gpu::ShaderStage;
+  using C = ov_gpu::CompareFunction;
+  CoverPass c;
+  c.kind_layout = device.create_bind_group_layout(
+      {"cover kind",
+       {{.binding = 0, .visibility = ShaderStage::Vertex | ShaderStage::Fragment, .type = BindingType::UniformBuffer},
+        {.binding = 1, .visibility = ShaderStage::Vertex, .type = BindingType::ReadOnlyStorageBuffer},
+        {.binding = 2, .visibility = ShaderStage::Fragment, .type = BindingType::SampledTexture},
+        {.binding = 3, .visibility = ShaderStage::Fragment, .type = BindingType::Sampler}}});
+  c.chunk_layout = device.create_bind_group_layout(
+      {"cover chunk", {{.binding = 0, .visibility = ShaderStage::Vertex, .type = BindingType::UniformBuffer}}});
+  c.wind_layout = device.create_bind_group_layout(
+      {"cover wind", {{.binding = 0, .visibility = ShaderStage::Vertex, .type = BindingType::UniformBuffer}}});
+  c.wind_pair_layout = device.create_bind_group_layout(
+      {"cover wind, then and now",
+       {{.binding = 0, .visibility = ShaderStage::Vertex, .type = BindingType::UniformBuffer},
+        {.binding = 1, .visibility = ShaderStage::Vertex, .type = BindingType::UniformBuffer}}});
+  c.sampler = device.create_sampler({.label = "cover textures",
+                                     .mag_filter = ov_gpu::FilterMode::Linear,
+                                     .min_filter = ov_gpu::FilterMode::Linear,
+                                     .mipmap_filter = ov_gpu::FilterMode::Linear,
+                                     .lod_min_clamp = 0.0f,
+                                     .lod_max_clamp = 32.0f,
+                                     .max_anisotropy = 4});
+  c.wind = uniform_buffer(device, "cover wind", sizeof(Wind));
+  c.wind_before = uniform_buffer(device, "cover wind before", sizeof(Wind));
+  write_wind(queue, c, start_wind(), start_wind());
+  c.wind_group = device.create_bind_group({"cover wind", c.wind_layout, {{.binding = 0, .buffer = c.wind}}});
+  c.wind_then_and_now = device.create_bind_group(
+      {"cover wind, then and now", c.wind_pair_layout, {{.binding = 0, .buffer = c.wind}, {.binding = 1, .buffer = c.wind_before}}});
+
+  const ov_gpu::ShaderModule module = device.create_shader_module(
+      "cover.wgsl", compose_shader({pcg_hash_snippet(), ft_hash_snippet(), wind_snippet(), internal::cover_text()}));
+  const ov_gpu::PipelineLayout layout =
+      device.create_pipeline_layout({"cover", {view_layout, c.kind_layout, c.chunk_layout, c.wind_layout}});
+  const ov_gpu::PipelineLayout velocity_layout =
+      device.create_pipeline_layout({"cover velocity", {view_layout, c.kind_layout, c.chunk_layout, c.wind_pair_layout}});
+  const auto make = [&](const char* label, const ov_gpu::PipelineLayout& l, const char* entry, ov_gpu::TextureFormat target,
+                        bool colour_written, bool depth_write, C compare) {
+    ov_gpu::RenderPipelineDescriptor d;
+    d.label = label;
+    d.layout = l;
+    d.module = module;
+    d.entry = entry;
+    d.buffers = {instance_layout()};
+    d.cull_mode = ov_gpu::CullMode::None;
+    d.depth_stencil = ov_gpu::DepthStencilState{ov_gpu::TextureFormat::Depth32Float, depth_write, compare};
+    d.targets = {{.format = target, .write_mask = colour_written ? ov_gpu::ColorWrites::All : ov_gpu::ColorWrites::None}};
+    return device.create_render_pipeline(d);
+  };
+  c.depth = make("cover", layout, "fs_depth", colour, false, true, C::GreaterEqual);
+  c.main = make("cover", layout, "fs_main", colour, true, false, C::Equal);
+  c.velocity = make("cover velocity", velocity_layout, "fs_velocity", ov_gpu::TextureFormat::Rgba16Float, true, false, C::Equal);
+  return c;
+}
+
+void write_kind(const ov_gpu::Queue& queue, CoverKind& kind, const Kind& block) {
+  kind.written = block;
+  timing::write_buffer(queue, kind.block, 0, std::as_bytes(std::span(&block, 1)));
+}
+
+CoverKind make_kind(const CoverPass& pass, const ov_gpu::Device& device, const ov_gpu::Queue& queue, const Kind& base,
+                    bool wild, const KindMesh& mesh, const PictureLevels& picture) {
+  CoverKind k;
+  k.loaded = true;
+  k.wild = wild;
+  k.base = base;
+  k.vertices_per_variant = mesh.vertices_per_variant;
+  k.block = uniform_buffer(device, "cover kind", sizeof(Kind));
+  const Kind block = pass.applied ? scaled_kind(base, pass.applied->first, wild ? pass.applied->second : 1.0f) : base;
+  write_kind(queue, k, block);
+  // A storage binding may not be empty: a kind without vertices holds one zeroed vertex.
+  const std::uint64_t vertex_bytes = std::max<std::uint64_t>(mesh.vertices.size_bytes(), sizeof(Vert));
+  k.vertices = device.create_buffer({"cover kind vertices", vertex_bytes,
+                                     ov_gpu::BufferUsage::Storage | ov_gpu::BufferUsage::CopyDst | ov_gpu::BufferUsage::CopySrc,
+                                     false});
+  if (mesh.vertices.empty()) {
+    const Vert zero{};
+    timing::write_buffer(queue, k.vertices, 0, std::as_bytes(std::span(&zero, 1)));
+  } else {
+    timing::write_buffer(queue, k.vertices, 0, std::as_bytes(mesh.vertices));
+  }
+  if (!mesh.indices.empty()) {
+    k.indices = device.create_buffer(
+        {"cover kind indices", mesh.indices.size_bytes(), ov_gpu::BufferUsage::Index | ov_gpu::BufferUsage::CopyDst, false});
+    timing::write_buffer(queue, k.indices, 0, std::as_bytes(mesh.indices));
+    k.index_count = static_cast<std::uint32_t>(mesh.indices.size());
+  }
+  const ov_gpu::Texture texture = picture_texture(device, "cover colour", picture);
+  write_texture_levels(queue, texture, 0, picture);
+  k.group = device.create_bind_group({"cover kind",
+                                      pass.kind_layout,
+                                      {{.binding = 0, .buffer = k.block},
+                                       {.binding = 1, .buffer = k.vertices},
+                                       {.binding = 2, .view = texture.create_view()},
+                                       {.binding = 3, .sampler = pass.sampler}}});
+  return k;
+}
+
+CoverChunk make_chunk(const CoverPass& pass, const ov_gpu::Device& device, const ov_gpu::Queue& queue, Vec3 offset,
+                      std::span<const Inst> instances, std::vector<Run> runs, float lowest, float highest) {
+  CoverChunk c;
+  c.offset = offset;
+  c.lowest = lowest;
+  c.highest = highest;
+  c.runs = std::move(runs);
+  const std::uint64_t bytes = std::max<std::uint64_t>(instances.size_bytes(), sizeof(Inst));
+  c.instances = device.create_buffer({"cover chunk instances", bytes,
+                                      ov_gpu::BufferUsage::Vertex | ov_gpu::BufferUsage::CopyDst | ov_gpu::BufferUsage::CopySrc,
+                                      false});
+  if (!instances.empty()) timing::write_buffer(queue, c.instances, 0, std::as_bytes(instances));
+  c.place = uniform_buffer(device, "cover chunk place", 16);
+  const std::array<float, 4> place{offset[0], offset[1], offset[2], 0.0f};
+  timing::write_buffer(queue, c.place, 0, std::as_bytes(std::span(place)));
+  c.group = device.create_bind_group({"cover chunk", pass.chunk_layout, {{.binding = 0, .buffer = c.place}}});
+  return c;
+}
+
+void write_wind(const ov_gpu::Queue& queue, const CoverPass& pass, const Wind& now, const Wind& before) {
+  timing::write_buffer(queue, pass.wind, 0, std::as_bytes(std::span(&now, 1)));
+  timing::write_buffer(queue, pass.wind_before, 0, std::as_bytes(std::span(&before, 1)));
+}
+
+void write_treaders(const ov_gpu::Queue& queue, CoverPass& pass, const std::array<Vec4, 8>& now) {
+  pass.treaders_before = pass.treaders;
+  pass.treaders = now;
+  timing::write_buffer(queue, pass.wind, kTreadersOffset, std::as_bytes(std::span(pass.treaders)));
+  timing::write_buffer(queue, pass.wind_before, kTreadersOffset, std::as_bytes(std::span(pass.treaders_before)));
 }
 
 }  // namespace ov_render::cover

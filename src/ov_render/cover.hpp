@@ -5,12 +5,15 @@
 //               the kind is wild cover, what was last written), `apply_quality` (cover reach, wild density)
 //   per frame   `visible_items` (view and horizon cull per chunk, fade-out per kind, sorted by kind, then
 //               distance), `pick_treaders` (the eight figures nearest the eye), `draw`
+//   GPU side    `build` (layouts, sampler, the pipelines of "cover.wgsl", the two wind buffers), `make_kind`,
+//               `make_chunk`, `write_wind`, `write_treaders`
 #pragma once
 
 #include "ov_gpu/command.hpp"
 #include "ov_gpu/device.hpp"
 #include "ov_render/frame_input.hpp"
 #include "ov_render/horizon.hpp"
+#include "ov_render/pictures.hpp"
 
 #include <array>
 #include <cstdint>
@@ -43,6 +46,7 @@ struct CoverKind {
   Kind written{};           // the processor-side copy of the block last written
   ov_gpu::Buffer block;     // "cover kind"
   ov_gpu::BindGroup group;  // "cover kind"
+  ov_gpu::Buffer vertices;  // "cover kind vertices": 48-byte `Vert`s
   ov_gpu::Buffer indices;   // "cover kind indices": 32-bit, optional
   std::uint32_t index_count = 0;
   std::uint32_t vertices_per_variant = 0;
@@ -92,6 +96,28 @@ struct ChunkBox {
   std::uint32_t runs_first = 0, runs_end = 0;
 };
 
+// The wind block (fifteen vec4, 240 bytes) both wind buffers hold.
+struct Wind {
+  Vec4 dir_base{};                // xy direction (unit), z base strength, w travel phase of the gust front
+  std::array<Vec4, 5> gusts{};    // x front position, y half width, z strength
+  Vec4 misc{};                    // x travel scale (m a phase unit), y sway time (s), zw render to world-fixed xz
+  std::array<Vec4, 8> treaders{};  // xy render-space xz, z radius, w strength (0 or below: empty)
+  friend bool operator==(const Wind&, const Wind&) = default;
+};
+static_assert(sizeof(Wind) == 240);
+inline constexpr std::uint64_t kTreadersOffset = 112;
+
+// The wind before the frame sync writes one: direction (1, 0), base 0.3, travel scale 12, the rest 0.
+Wind start_wind();
+
+// A kind vertex (three vec4), as the cover shaders fetch it from "cover kind vertices".
+struct Vert {
+  Vec4 pos{};     // xyz; w not read
+  Vec4 normal{};  // xyz; w the shade factor (1 when below 0.01)
+  Vec4 uv{};      // xy picture coordinates, z the place along the blade
+};
+static_assert(sizeof(Vert) == 48);
+
 struct CoverPass {
   std::vector<CoverKind> kinds;
   // Changed through `set_chunk` and `remove_chunk`, which mark the flat copy below for a rebuild (a change
@@ -109,7 +135,48 @@ struct CoverPass {
   std::optional<ov_gpu::RenderPipeline> depth, main, velocity;
   ov_gpu::Buffer wind, wind_before;  // "cover wind", "cover wind before": 240 bytes
   ov_gpu::BindGroup wind_group, wind_then_and_now;
+  ov_gpu::BindGroupLayout kind_layout, chunk_layout, wind_layout, wind_pair_layout;
+  ov_gpu::Sampler sampler;  // "cover textures"
 };
+
+// The instance step (28 bytes): `pos` Float32x3, `size` Unorm16x2, `look` Unorm8x4, `lean` Snorm16x2,
+// `under` Unorm8x4 at locations 0 to 4.
+ov_gpu::VertexBufferLayout instance_layout();
+
+// The layouts, the sampler, the wind buffers (the start wind in both) with their groups, and the three
+// pipelines of "cover.wgsl": depth (`fs_depth`, depth write, greater-or-equal, no colour written), main
+// (`fs_main`, equal depth, no write) on `colour`, velocity (`fs_velocity`, equal depth, Rgba16Float);
+// triangle lists, nothing culled.
+CoverPass build(const ov_gpu::Device& device, const ov_gpu::Queue& queue, const ov_gpu::BindGroupLayout& view_layout,
+                ov_gpu::TextureFormat colour);
+
+// A kind's mesh as the upload hands it: the variants' vertices one after another, `vertices_per_variant`
+// each, and optional 32-bit indices into one variant.
+struct KindMesh {
+  std::span<const Vert> vertices;
+  std::uint32_t vertices_per_variant = 0;
+  std::span<const std::uint32_t> indices;
+};
+
+// A loaded kind: its block (scaled by the quality last applied, if any), its vertices, its picture and the
+// "cover kind" group over them.
+CoverKind make_kind(const CoverPass& pass, const ov_gpu::Device& device, const ov_gpu::Queue& queue, const Kind& base,
+                    bool wild, const KindMesh& mesh, const PictureLevels& picture);
+
+// Writes a kind's 80-byte block and remembers it as written.
+void write_kind(const ov_gpu::Queue& queue, CoverKind& kind, const Kind& block);
+
+// A chunk from its instances and runs, placed at `offset`; `lowest` and `highest` bound its plants' heights
+// relative to the offset's y.
+CoverChunk make_chunk(const CoverPass& pass, const ov_gpu::Device& device, const ov_gpu::Queue& queue, Vec3 offset,
+                      std::span<const Inst> instances, std::vector<Run> runs, float lowest, float highest);
+
+// Writes the whole wind into "cover wind" and the one before into "cover wind before".
+void write_wind(const ov_gpu::Queue& queue, const CoverPass& pass, const Wind& now, const Wind& before);
+
+// The frame's treaders: the current block becomes the one before, `now` the current; both are written at
+// the treaders' offset of their buffers.
+void write_treaders(const ov_gpu::Queue& queue, CoverPass& pass, const std::array<Vec4, 8>& now);
 
 // When the cover reach or the wild density differs from the values last applied: remembers them and, for
 // every loaded kind, computes its block (density the wild density for wild kinds, else 1) and hands it to

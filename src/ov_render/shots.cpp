@@ -14,6 +14,7 @@
 #include "ov_render/terrain_shots.hpp"
 #include "ov_render/upscaler.hpp"
 #include "ov_render/timing.hpp"
+#include "ov_render/cover_shots.hpp"
 #include "ov_render/world_shots.hpp"
 
 #include <fmt/format.h>
@@ -277,7 +278,7 @@ std::vector<std::uint8_t> read_output_rgb(Renderer& renderer) {
 }
 
 std::vector<std::string_view> scene_names() {
-  return {"light", "lod", "terrain", "overlay", "particles", "models", "post", "sky", "world"};
+  return {"light", "lod", "terrain", "overlay", "particles", "models", "post", "sky", "world", "cover"};
 }
 
 std::pair<std::uint32_t, std::uint32_t> scene_size(std::string_view name) {
@@ -317,6 +318,10 @@ bool draw_scene(Renderer& renderer, std::string_view name) {
   }
   if (name == "world") {
     draw_world_scene(renderer);
+    return true;
+  }
+  if (name == "cover") {
+    draw_cover_scene(renderer);
     return true;
   }
   if (name != "light") return false;

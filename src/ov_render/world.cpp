@@ -68,7 +68,11 @@ void apply_world_quality(Renderer& renderer) {
   renderer.world.quality.mirror_scale = renderer.quality.mirror_scale;
   renderer.world.quality.effects_scale = renderer.quality.effects_scale;
   renderer.world.quality.rain_density = renderer.quality.particles;
-  // The cover chunks' blocks follow the cover reach and the wild density once the cover pass lands.
+  // The cover kinds' blocks follow the cover reach and the wild density.
+  cover::apply_quality(renderer.world.passes().cover, renderer.quality.cover_reach, renderer.quality.wild_density,
+                       [&renderer](cover::CoverKind& kind, const cover::Kind& block) {
+                         cover::write_kind(renderer.queue, kind, block);
+                       });
 }
 
 void share_stone_maps(Renderer& renderer) {

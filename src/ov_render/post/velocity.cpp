@@ -1,5 +1,6 @@
 #include "ov_render/post/velocity.hpp"
 
+#include "ov_render/cover.hpp"
 #include "ov_render/renderer.hpp"
 #include "ov_render/shader.hpp"
 
@@ -74,6 +75,11 @@ void record_velocity(Renderer& r, ov_gpu::CommandEncoder& encoder) {
   timing::set_bind_group(pass, 0, r.views.frame_view_group);
   timing::set_bind_group(pass, 1, r.chain.velocity_depth);
   timing::draw(pass, 0, 3, 0, 1);
+  // The ground cover's own motion over the camera's, on its equal depth: wind moves the plants.
+  if (r.world.ready() && r.world.passes().cover.velocity) {
+    const cover::CoverPass& plants = r.world.passes().cover;
+    cover::draw(pass, plants, *plants.velocity, plants.wind_then_and_now);
+  }
   pass.end();
 }
 

@@ -37,8 +37,10 @@ WorldPasses build_world_passes(const ov_gpu::Device& device, const ov_gpu::Queue
   // The light shafts' pipelines and buffers; their groups come with the world targets.
   rays::RaysPass rays = rays::rays_pass(device, layouts.view);
   weather::WeatherPasses weather = weather::weather_passes(device, layouts.view, layouts.third);
+  // Step 9: the ground cover's layouts, sampler, wind buffers and pipelines.
+  cover::CoverPass cover = cover::build(device, queue, layouts.view, ov_gpu::TextureFormat::Rgba16Float);
   return WorldPasses{std::move(cliffs), std::move(terrain), std::move(rays), std::move(weather),
-                     std::move(cliff_faces), std::move(walls), {}, std::move(far), {}};
+                     std::move(cliff_faces), std::move(walls), {}, std::move(far), std::move(cover)};
 }
 
 }  // namespace ov_render::world

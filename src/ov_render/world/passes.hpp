@@ -8,7 +8,7 @@
 //   1      cliff faces: the chunk layout and map (their pipelines come with the cliffs shader)
 //   7      walls: the chunk map and the draw lists (their pipelines come with the walls shader)
 //   8      far tiles: layouts, masks, the "far" pipelines and the shared index lists
-//   9      cover: kinds, chunks and the frame's items (their pipelines come with the cover shader)
+//   9      cover: layouts, sampler, wind buffers, the three "cover" pipelines; kinds, chunks, the frame's items
 //
 // The folder `world/` sits above the pass modules (`terrain`, `pictures`, `paving`, `timing`, `shader`) and
 // below the renderer record: `renderer.hpp` includes `world/record.hpp`, and the hand-over functions that
