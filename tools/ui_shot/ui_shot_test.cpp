@@ -112,7 +112,9 @@ TEST_P(UiShotTest, ThePictureShowsTheScreen) {
     EXPECT_LE(share, 0.60) << screen << ": " << text.text;
   }
   if (!has_tesseract()) GTEST_SKIP() << "tesseract is not installed (scripts/setup installs it)";
-  const std::string read = run_output("tesseract " + png.string() + " stdout 2>/dev/null");
+  // One thread: its OpenMP workers spin while they wait, which on a machine busy with other tests cost many
+  // times the reading itself.
+  const std::string read = run_output("OMP_THREAD_LIMIT=1 tesseract " + png.string() + " stdout 2>/dev/null");
   for (const std::string& word : shot.words) {
     EXPECT_NE(read.find(word), std::string::npos) << screen << ": \"" << word << "\" not read in:\n" << read;
   }

@@ -41,6 +41,16 @@ void pack(std::span<const SourceVertex> source, std::span<const std::uint8_t> ho
 
 void pack_settlement(std::span<const BuildingVertex> built, std::span<const std::uint8_t> hours, WallMeshes& out) {
   const std::size_t whole = built.size() / 3 * 3;
+  // Room for every triangle first: the packer reserves exactly what each call appends, so three vertices a
+  // call would move the whole list each time.
+  std::size_t own = 0, walls = 0;
+  for (std::size_t t = 0; t < whole; t += 3) {
+    const std::uint8_t surface = built[t].surface;
+    (surface == kOwnListSurface ? own : walls) += 3;
+    if (inner_surface(surface)) walls += 3;
+  }
+  out.surface21_walls.reserve(out.surface21_walls.size() + own);
+  out.walls.reserve(out.walls.size() + walls);
   for (std::size_t t = 0; t < whole; t += 3) {
     const std::uint8_t surface = built[t].surface;
     const std::array<SourceVertex, 3> outer{source_of(built[t]), source_of(built[t + 1]), source_of(built[t + 2])};
