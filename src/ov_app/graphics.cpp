@@ -178,7 +178,8 @@ bool check_adapter(GraphicsSettings& settings, std::string_view adapter, ov_gpu:
   settings.adapter_seen = std::string(adapter);
   if (settings.current.device_lost) return false;
   const GraphicsChoice before = settings.current;
-  if (!settings.file_found || settings.written.adapter != adapter) {
+  // A file naming no adapter (written by hand, or before any probe named one) is taken as it is.
+  if (!settings.file_found || (!settings.written.adapter.empty() && settings.written.adapter != adapter)) {
     GraphicsChoice defaults;
     defaults.preset = machine_preset(type, low_end);
     defaults.knobs = ov_render::clamp_quality(quality::preset_knobs(defaults.preset));

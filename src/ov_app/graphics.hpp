@@ -88,7 +88,7 @@ quality::Preset machine_preset(ov_gpu::DeviceType type, bool low_end);
 
 // The adapter check of a frame, once the file is loaded. When `adapter` is not the one met last it is
 // remembered and, unless the settings in force hold a lost device: an adapter the file was not made for (or
-// no file) resets the settings in force to the machine's preset and its defaults and asks for a probe; the
+// no file; a file naming no adapter is taken as made for any) resets the settings in force to the machine's preset and its defaults and asks for a probe; the
 // file's own adapter takes the file's settings back. True when the settings in force changed.
 bool check_adapter(GraphicsSettings& settings, std::string_view adapter, ov_gpu::DeviceType type, bool low_end);
 

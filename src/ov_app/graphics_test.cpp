@@ -237,6 +237,15 @@ TEST(CheckAdapter, TheFilesOwnAdapterKeepsTheFileAndALostDeviceKeepsItsStepDown)
   EXPECT_TRUE(check_adapter(known, "llvmpipe", ov_gpu::DeviceType::Cpu, false));
   EXPECT_EQ(known.current, known.written);
 
+  // A file naming no adapter (a hand-written "preset low") is kept on any adapter.
+  GraphicsSettings by_hand = loaded_settings("preset low\n");
+  EXPECT_FALSE(check_adapter(by_hand, "llvmpipe", ov_gpu::DeviceType::Cpu, false));
+  EXPECT_EQ(by_hand.current.preset, Preset::Low);
+  EXPECT_FALSE(by_hand.probe_requested);
+  GraphicsSettings by_hand_ultra = loaded_settings("preset ultra\n");
+  EXPECT_FALSE(check_adapter(by_hand_ultra, "llvmpipe", ov_gpu::DeviceType::Cpu, false));
+  EXPECT_EQ(by_hand_ultra.current.preset, Preset::Ultra);
+
   GraphicsSettings lost;
   lost.loaded = true;
   lost.current.device_lost = true;

@@ -23,10 +23,12 @@ ov_gpu::Texture make_target(const ov_gpu::Device& device, std::string label, Tex
   return device.create_texture({std::move(label), {size.first, size.second, 1}, 1, 1, format, usage});
 }
 
-// Step 9: the scaled picture while the render size exceeds the display's on either side.
+// Step 9: the scaled picture while the render size differs from the display's. Above the display size it is
+// box-filtered down; below it (no temporal upscaler runs yet) the same "upscale" pass stretches it over the
+// output, which would otherwise show the render-size picture in one corner of an uncleared frame.
 void size_scaled_picture(Renderer& r, SizePair render, SizePair display) {
   ChainState& c = r.chain;
-  if (render.first <= display.first && render.second <= display.second) {
+  if (render == display) {
     c.scaled.reset();
     return;
   }

@@ -57,7 +57,8 @@ TEST_F(Chain, EveryRenderSizeTargetFollowsTheRenderSize) {
   EXPECT_EQ(r_->hdr_scene.impl(), c.post->hdr_scene.texture.impl());
   // The frame view binds the chain's occlusion picture.
   EXPECT_EQ(r_->views.ao_view.impl(), c.ao->ao_view.impl());
-  EXPECT_FALSE(c.scaled.has_value());
+  ASSERT_TRUE(c.scaled.has_value());  // below scale 1 the picture is stretched to the display
+  EXPECT_EQ(c.scaled->texture.size().width, 32u);
 }
 
 TEST_F(Chain, TheScaledPictureIsMadeAboveScaleOneKeptForTheSameSizesAndRemadeForANewWindow) {
@@ -80,6 +81,13 @@ TEST_F(Chain, TheScaledPictureIsMadeAboveScaleOneKeptForTheSameSizesAndRemadeFor
 
   scale(1.0f);
   EXPECT_FALSE(r_->chain.scaled.has_value());
+  // Below scale 1 the picture is stretched over the output by the same pass.
+  r_->resize(64, 48);
+  scale(0.5f);
+  ASSERT_TRUE(r_->chain.scaled.has_value());
+  EXPECT_EQ(r_->chain.scaled->texture.size().width, 32u);
+  EXPECT_EQ(r_->chain.scaled->texture.size().height, 24u);
+  EXPECT_EQ(r_->chain.scaled->display, (SizePair{64, 48}));
 }
 
 TEST_F(Chain, AnEqualRenderSizeKeepsThePostTargets) {

@@ -3,8 +3,8 @@
 // with the render and display sizes, and `record_output_path`, which takes the graded frame to the output.
 //
 // No vendor upscaler runs on this platform and the own temporal upscaler's passes are not recorded yet, so the
-// path is one of two: the anti-aliasing blend straight into the output, or, while the render size exceeds the
-// display size, the blend into the "scaled picture" followed by "upscale" down to the display size.
+// path is one of two: the anti-aliasing blend straight into the output, or, while the render size differs from
+// the display size, the blend into the "scaled picture" followed by "upscale" to the display size.
 #pragma once
 
 #include "ov_gpu/command.hpp"

@@ -207,6 +207,10 @@ void sync_steps(GameState& game, ov_render::Renderer& renderer, SpanList& spans,
   ov_ecs::World& world = game.play_world;
   // Frame start: the graphics settings and knobs in force; then R, once.
   sync_graphics(game);
+  // The adapter check: a file made for another adapter (or none) gives way to this machine's preset, in force
+  // this frame. Touch input mode is not known here; the device type alone chooses.
+  const ov_gpu::AdapterInfo& adapter = renderer.adapter.info();
+  if (check_adapter(game.graphics, adapter.name, adapter.device_type, false)) sync_graphics(game);
   knobs_to_renderer(game, renderer);
   const bool ready = renderer.world.ready();
   game.loading.flags.passes = ready ? 1 : 0;

@@ -194,6 +194,23 @@ TEST_F(SyncFrame, TheKnobsReachTheRendererAndOnlyAChangeRebuildsTheShadowMaps) {
   EXPECT_EQ(renderer_->shadows.maps.texture.impl(), maps.impl());
 }
 
+// With no graphics file the first play frame meets the adapter: the software rasteriser here starts at the
+// low preset, and its knobs (render scale 0.5) reach the renderer in the same frame; a second frame keeps them.
+TEST_F(SyncFrame, TheAdapterCheckPutsTheMachinesPresetInForceInItsFrame) {
+  set_state(false, false, false);
+  game_.graphics.loaded = true;
+  game_.graphics.file_found = false;
+  ASSERT_EQ(renderer_->adapter.info().device_type, ov_gpu::DeviceType::Cpu);
+  frame();
+  EXPECT_EQ(game_.graphics.current.preset, quality::Preset::Low);
+  EXPECT_EQ(game_.graphics.adapter_seen, renderer_->adapter.info().name);
+  EXPECT_EQ(renderer_->quality.render_scale, 0.5f);
+  EXPECT_EQ(renderer_->render_size, (std::pair<std::uint32_t, std::uint32_t>{32, 24}));
+  game_.graphics.current.preset = quality::Preset::High;  // a later change is not undone by the same adapter
+  frame();
+  EXPECT_EQ(game_.graphics.current.preset, quality::Preset::High);
+}
+
 TEST_F(SyncFrame, TheThreadsPassesInstallInAFrameCallAndTheFullPathRunsFromTheNextFrame) {
   let_threads_run_ = true;
   set_state(false, false, false);

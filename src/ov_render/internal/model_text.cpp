@@ -38,32 +38,27 @@ void main() {
 #else
 layout(location = 8) in vec4 inst;
 layout(location = 9) in vec4 inst_cave;
-layout(location = 0) out vec3 v_world;
-layout(location = 1) out vec3 v_normal;
-layout(location = 2) out vec2 v_uv;
-layout(location = 3) out vec4 v_colour;
-layout(location = 4) out vec4 v_leafy;
-layout(location = 5) flat out vec3 v_kit;
-layout(location = 6) flat out float v_glow;
-layout(location = 7) flat out vec3 v_tint;
-layout(location = 8) flat out vec4 v_cave;
-layout(location = 9) flat out vec3 v_root;
+// Few varyings: a software rasteriser's cost a triangle follows their number. The uv rides in the spare
+// lanes of the position and normal; the instance's own values reach the fragment stage as two flat vectors.
+layout(location = 0) out vec4 v_world_u;
+layout(location = 1) out vec4 v_normal_v;
+layout(location = 2) out vec4 v_colour;
+layout(location = 3) out vec2 v_leafy;
+layout(location = 4) flat out vec4 v_cave;
+layout(location = 5) flat out vec4 v_inst;
 void main() {
   vec4 p = vec4(pos, 1.0);
   vec3 world = vec3(dot(r0, p), dot(r1, p), dot(r2, p));
-  v_world = world;
-  v_normal = vec3(dot(r0.xyz, normal), dot(r1.xyz, normal), dot(r2.xyz, normal));
-  v_uv = uv;
+  v_world_u = vec4(world, uv.x);
+  v_normal_v = vec4(dot(r0.xyz, normal), dot(r1.xyz, normal), dot(r2.xyz, normal), uv.y);
   v_colour = vec4(color.rgb * (0.93 + 0.14 * fract(inst.x)), color.a);
   bool tree = extra.x >= 0.0;
   vec3 root = vec3(r0.w, r1.w, r2.w);
-  v_leafy = vec4(tree ? smoothstep(0.3, 0.5, extra.x) : 1.0, extra.y < 0.01 ? 1.0 : extra.y, tree ? 1.0 : 0.0,
-                 world.y - root.y);
-  v_kit = vec3(floor(inst.x), floor(max(extra.z, 0.0) + 0.5), fract(inst.x));
-  v_glow = max(-extra.z, 0.0);
-  v_tint = inst.yzw;
+  v_leafy = vec2(tree ? smoothstep(0.3, 0.5, extra.x) : 1.0, extra.y < 0.01 ? 1.0 : extra.y);
+  // x: 1 for a kit surface plus 2 for a tree; y: the lantern glow; z: the tint's x; w: the root's dither shift.
+  float kind = (floor(inst.x) > 0.5 ? 1.0 : 0.0) + (tree ? 2.0 : 0.0);
+  v_inst = vec4(kind, max(-extra.z, 0.0), inst.y, ov_dither_shift(root));
   v_cave = inst_cave;
-  v_root = root;
   gl_Position = view.view_proj * vec4(world, 1.0);
 }
 #endif
@@ -76,22 +71,26 @@ layout(location = 1) in vec3 v_before;
 layout(location = 0) out vec4 out_motion;
 void main() { out_motion = vec4(ov_motion(v_now, v_before), 0.0, 0.0); }
 #else
-layout(location = 0) in vec3 v_world;
-layout(location = 1) in vec3 v_normal;
-layout(location = 2) in vec2 v_uv;
-layout(location = 3) in vec4 v_colour;
-layout(location = 4) in vec4 v_leafy;
-layout(location = 5) flat in vec3 v_kit;
-layout(location = 6) flat in float v_glow;
-layout(location = 7) flat in vec3 v_tint;
-layout(location = 8) flat in vec4 v_cave;
-layout(location = 9) flat in vec3 v_root;
+layout(location = 0) in vec4 v_world_u;
+layout(location = 1) in vec4 v_normal_v;
+layout(location = 2) in vec4 v_colour;
+layout(location = 3) in vec2 v_leafy;
+layout(location = 4) flat in vec4 v_cave;
+layout(location = 5) flat in vec4 v_inst;
+#define v_world (v_world_u.xyz)
+#define v_uv (vec2(v_world_u.w, v_normal_v.w))
+#define v_glow (v_inst.y)
+bool kit_surface() { return fract(v_inst.x * 0.5) > 0.25; }
+bool tree_part() { return v_inst.x > 1.5; }
+// The instance's hand-over rank and dither rank of a pixel (the shift is its root's, made in the vertex stage).
+float hand_over() { return fract(ov_bayer(gl_FragCoord.xy) + v_inst.w); }
+float dither_rank() { return fract(hand_over() + view.params.w); }
 #ifndef OV_ENTRY_fs_shadow
 layout(location = 0) out vec4 out_colour;
 #endif
 
 // A cross-fading level keeps the dither ranks its fade's sign and size choose; its neighbour the others.
-bool level_keeps() { return v_cave.w == 0.0 || ov_fade_keeps(v_cave.w, ov_dither(gl_FragCoord.xy, v_root)); }
+bool level_keeps() { return v_cave.w == 0.0 || ov_fade_keeps(v_cave.w, dither_rank()); }
 
 // The own texel: the base texture at the view's mip bias times the material and vertex colours.
 vec4 own_texel() {
@@ -102,7 +101,7 @@ vec4 own_texel() {
 // ranks a fading level gives up are dropped.
 bool cutout_drops(vec4 t) {
   if (t.a < material.params.x) return true;
-  if (v_cave.z > 0.0 && ov_hand_over(gl_FragCoord.xy, v_root) < v_cave.z) return true;
+  if (v_cave.z > 0.0 && hand_over() < v_cave.z) return true;
   return !level_keeps();
 }
 
@@ -151,15 +150,15 @@ void main() {
   if (cutout_drops(t)) discard;
   vec3 fn = facing_eye(normalize(cross(dwx, dwy)), v_world);
   float snow = ov_snow_cover(v_world, fn) * smoothstep(0.6, 0.95, v_cave.x);
-  if (v_kit.x > 0.5) {
+  if (kit_surface()) {
     vec3 albedo = mix(t.rgb, OV_SNOW, snow);
     vec3 lit = shade_solid(albedo, fn, v_world, sun_shadow(v_world, fn, dwx, dwy));
     out_colour = vec4(cave_lit(lit, albedo, fn, v_world, v_cave.xy, 1.0), 1.0);
   } else {
     float leaf = v_leafy.x;
-    bool tree = v_leafy.z > 0.5;
+    bool tree = tree_part();
     vec3 albedo = mood_leaf(t.rgb, leaf);
-    vec3 n = normalize(v_normal);
+    vec3 n = normalize(v_normal_v.xyz);
     if (!gl_FrontFacing) n *= tree ? mix(-1.0, 1.0, leaf) : -1.0;
     albedo = mix(albedo, OV_SNOW, snow * mix(1.0, 0.8, leaf));
     vec2 shadows = sun_shadows(v_world, n, dwx, dwy);
@@ -169,12 +168,12 @@ void main() {
 #else
   if (!level_keeps()) discard;
   vec4 t = own_texel();
-  vec3 n = normalize(v_normal);
+  vec3 n = normalize(v_normal_v.xyz);
   if (!gl_FrontFacing) n = -n;
   vec3 albedo = lantern_tint(v_glow, t.rgb);
   if (material.params.w > 2.5) {
     // The tint's x is the share of the ice still there.
-    if (ov_hand_over(gl_FragCoord.xy, v_root) >= v_tint.x) discard;
+    if (hand_over() >= v_inst.z) discard;
     out_colour = vec4(ice(albedo, facing_eye(normalize(cross(dwx, dwy)), v_world), dwx, dwy), 1.0);
     return;
   }

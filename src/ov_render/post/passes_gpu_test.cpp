@@ -317,6 +317,46 @@ TEST_F(PostPasses, ScaleOneBlendsIntoTheOutputAndAboveOneUpscales) {
   for (std::size_t i = 0; i < shown.size(); i += 4) EXPECT_EQ(shown[i + 3], 255u);
 }
 
+// Below a render scale of 1 (the low preset's 0.5) the graded picture of the render size is stretched over
+// the whole output: a picture dark on its left half and light on its right shows so in the output, each half
+// at its graded value away from the seam, none of the output left black.
+TEST_F(PostPasses, HalfScaleStretchesTheGradedPictureOverTheWholeOutput) {
+  RenderQuality q = r_->quality;
+  q.render_scale = 0.5f;
+  apply_quality(*r_, q);
+  ASSERT_TRUE(r_->chain.scaled.has_value());
+  const std::uint32_t w = pass_twin::kInputWidth / 2, h = pass_twin::kInputHeight / 2;
+  pass_twin::Picture split(w, h);
+  for (std::uint32_t y = 0; y < h; ++y) {
+    for (std::uint32_t x = 0; x < w; ++x) {
+      split.at(x, y) = x < w / 2 ? pass_twin::vec4{0.05f, 0.05f, 0.05f, 1.0f} : pass_twin::vec4{0.5f, 0.4f, 0.3f, 1.0f};
+    }
+  }
+  fill(split, pass_twin::Picture(w, h));
+  timing::take_frame_counts();
+  record(FrameInput{}, true);
+  EXPECT_EQ(timing::take_frame_counts().passes, 5u);  // "grade", three "smaa", "upscale"
+  const auto graded = read_bytes(r_->chain.post->graded.texture, 4);
+  const auto shown = read_bytes(target_.texture, 4);
+  const std::uint32_t ow = pass_twin::kInputWidth, oh = pass_twin::kInputHeight;
+  ASSERT_EQ(shown.size(), std::size_t{ow} * oh * 4);
+  std::size_t misses_left = 0, misses_right = 0, black = 0;
+  for (std::uint32_t y = 0; y < oh; ++y) {
+    for (std::uint32_t x = 0; x < ow; ++x) {
+      const std::size_t at = (std::size_t{y} * ow + x) * 4;
+      // The graded texel under the output pixel (the vignette varies slowly; 6 levels allow for it).
+      const std::size_t from = (std::size_t{y / 2} * w + x / 2) * 4;
+      black += shown[at] == 0 && shown[at + 1] == 0 && shown[at + 2] == 0;
+      if (x + 4 < ow / 2) misses_left += std::abs(int{shown[at]} - int{graded[from]}) > 6;
+      if (x > ow / 2 + 4) misses_right += std::abs(int{shown[at]} - int{graded[from]}) > 6;
+    }
+  }
+  EXPECT_EQ(black, 0u);
+  EXPECT_EQ(misses_left, 0u);
+  EXPECT_EQ(misses_right, 0u);
+  EXPECT_GT(int{shown[(std::size_t{oh / 2} * ow + ow - 3) * 4]}, int{shown[(std::size_t{oh / 2} * ow + 2) * 4]} + 40);
+}
+
 // A picture twice the display size made by the test: each output texel the exact mean of its 2 × 2 texels,
 // in the stored (encoded) values.
 TEST_F(PostPasses, TheUpscaleIsAnExactTwoByTwoBox) {
