@@ -30,6 +30,8 @@ WorldPasses build_world_passes(const ov_gpu::Device& device, const ov_gpu::Queue
                           picture_layout(device, "stone maps"));
   // Step 7: the walls' chunk map and lists.
   walls::WallsState walls = walls::walls_state(device);
+  walls::WallsPass wall_draws;
+  walls::build_pipelines(wall_draws, device, queue, layouts.view, layouts.shadow_view, walls.chunk_layout);
   // Step 8: far tiles.
   far::FarPass far = far::build(device, queue);
   far::build_pipelines(far, device, layouts.view, cliffs.layout);
@@ -37,7 +39,7 @@ WorldPasses build_world_passes(const ov_gpu::Device& device, const ov_gpu::Queue
   rays::RaysPass rays = rays::rays_pass(device, layouts.view);
   weather::WeatherPasses weather = weather::weather_passes(device, layouts.view, layouts.third);
   return WorldPasses{std::move(cliffs), std::move(terrain), std::move(rays), std::move(weather),
-                     std::move(cliff_faces), std::move(walls), {}, std::move(far), {}};
+                     std::move(cliff_faces), std::move(walls), std::move(wall_draws), std::move(far), {}};
 }
 
 }  // namespace ov_render::world
