@@ -1,6 +1,8 @@
 #include "ov_render/walls_draw.hpp"
 
 #include "ov_base/fatal.hpp"
+#include "ov_render/internal/walls_text.hpp"
+#include "ov_render/shader.hpp"
 #include "ov_render/timing.hpp"
 #include "ov_render/view_planes.hpp"
 
@@ -11,6 +13,88 @@ namespace ov_render::walls {
 bool is_shown(std::span<const std::uint32_t> shown, std::uint32_t id) {
   if (shown.size() == 1) return shown[0] == id;
   return std::binary_search(shown.begin(), shown.end(), id);
+}
+
+ov_gpu::VertexBufferLayout vertex_layout() {
+  using V = ov_gpu::VertexFormat;
+  return {sizeof(WallsVertex),
+          ov_gpu::VertexStepMode::Vertex,
+          {{V::Float32x3, 0, 0}, {V::Snorm8x4, 12, 1}, {V::Float32x2, 16, 2}, {V::Unorm16x4, 24, 3}, {V::Uint8x4, 32, 4}}};
+}
+
+namespace {
+
+// A colour-or-depth pipeline of the scene picture over the walls vertex, back faces culled.
+ov_gpu::RenderPipeline scene_pipeline(const ov_gpu::Device& device, std::string label,
+                                      const ov_gpu::PipelineLayout& layout, const ov_gpu::ShaderModule& module,
+                                      std::string entry, bool colour, bool depth_write, ov_gpu::CompareFunction compare,
+                                      bool blend) {
+  ov_gpu::RenderPipelineDescriptor d;
+  d.label = std::move(label);
+  d.layout = layout;
+  d.module = module;
+  d.entry = std::move(entry);
+  d.buffers = {vertex_layout()};
+  d.cull_mode = ov_gpu::CullMode::Back;
+  d.depth_stencil = ov_gpu::DepthStencilState{ov_gpu::TextureFormat::Depth32Float, depth_write, compare};
+  ov_gpu::ColorTargetState target{.format = ov_gpu::TextureFormat::Rgba16Float,
+                                  .write_mask = colour ? ov_gpu::ColorWrites::All : ov_gpu::ColorWrites::None};
+  if (blend) {
+    using F = ov_gpu::BlendFactor;
+    target.blend = ov_gpu::BlendState{{F::SrcAlpha, F::OneMinusSrcAlpha}, {F::One, F::OneMinusSrcAlpha}};
+  }
+  d.targets = {target};
+  return device.create_render_pipeline(d);
+}
+
+}  // namespace
+
+void build_pipelines(WallsPass& walls, const ov_gpu::Device& device, const ov_gpu::Queue& queue,
+                     const ov_gpu::BindGroupLayout& view_layout, const ov_gpu::BindGroupLayout& shadow_view_layout,
+                     const ov_gpu::BindGroupLayout& chunk_layout) {
+  using C = ov_gpu::CompareFunction;
+  walls.kit_layout = kit_surfaces_layout(device);
+  const ov_gpu::PipelineLayout layout =
+      device.create_pipeline_layout({"walls", {view_layout, chunk_layout, walls.kit_layout}});
+  const ov_gpu::ShaderModule module = device.create_shader_module("walls.wgsl", compose_shader(internal::walls_pieces()));
+  walls.main = scene_pipeline(device, "walls", layout, module, "fs_main", true, true, C::GreaterEqual, false);
+  walls.depth = scene_pipeline(device, "walls", layout, module, "fs_depth", false, true, C::GreaterEqual, false);
+  walls.equal = scene_pipeline(device, "walls", layout, module, "fs_main", true, false, C::Equal, false);
+  const ov_gpu::ShaderModule glass = device.create_shader_module("glass.wgsl", compose_shader(internal::glass_pieces()));
+  walls.glass = scene_pipeline(device, "glass", layout, glass, "fs_glass", true, false, C::GreaterEqual, true);
+
+  ov_gpu::RenderPipelineDescriptor s;
+  s.label = "walls shadow";
+  s.layout = device.create_pipeline_layout({"walls shadow", {shadow_view_layout, chunk_layout}});
+  s.module = module;
+  s.buffers = {vertex_layout()};
+  s.depth_stencil = ov_gpu::DepthStencilState{ov_gpu::TextureFormat::Depth32Float, true, C::Less, 0, 1.0f, 0.0f};
+  s.fragment = false;
+  walls.shadow = device.create_render_pipeline(s);
+
+  walls.atlas_sampler = device.create_sampler({.label = "kit atlas",
+                                               .address_mode_u = ov_gpu::AddressMode::Repeat,
+                                               .address_mode_v = ov_gpu::AddressMode::ClampToEdge,
+                                               .address_mode_w = ov_gpu::AddressMode::ClampToEdge,
+                                               .lod_min_clamp = 0.0f,
+                                               .lod_max_clamp = 32.0f,
+                                               .max_anisotropy = 1});
+  walls.paint_sampler = device.create_sampler({.label = "kit paints",
+                                               .address_mode_u = ov_gpu::AddressMode::Repeat,
+                                               .address_mode_v = ov_gpu::AddressMode::Repeat,
+                                               .address_mode_w = ov_gpu::AddressMode::ClampToEdge,
+                                               .mag_filter = ov_gpu::FilterMode::Linear,
+                                               .min_filter = ov_gpu::FilterMode::Linear,
+                                               .mipmap_filter = ov_gpu::FilterMode::Linear,
+                                               .lod_min_clamp = 0.0f,
+                                               .lod_max_clamp = 32.0f,
+                                               .max_anisotropy = 8});
+  set_kit(walls, device, queue, KitSurfaces{});
+}
+
+void set_kit(WallsPass& walls, const ov_gpu::Device& device, const ov_gpu::Queue& queue, const KitSurfaces& kit) {
+  walls.kit_textures = building_kit_textures(device, queue, walls.kit_layout, walls.atlas_sampler, walls.paint_sampler, kit);
+  walls.kit = walls.kit_textures->surfaces;
 }
 
 void cull(const WallsState& state, std::span<const Vec4> planes, std::vector<std::uint64_t>& keys,
@@ -107,6 +191,14 @@ DrawTotals draw_shadow(const WallsState& state, std::span<const std::uint64_t> k
   timing::set_pipeline(pass, pipeline);
   for (const std::uint64_t key : keys) draw_chunk(chunk_of(state, key), pass, nullptr, totals);
   return totals;
+}
+
+DrawTotals draw_cascade(const WallsState& state, WallsPass& walls, ov_gpu::RenderPass& pass, std::size_t cascade,
+                        std::span<const Vec4> planes) {
+  if (!walls.shadow || cascade >= walls.shadow_keys.size()) return {};
+  std::vector<std::uint64_t>& keys = walls.shadow_keys[cascade];
+  cull(state, planes, keys);
+  return draw_shadow(state, keys, pass, *walls.shadow);
 }
 
 }  // namespace ov_render::walls

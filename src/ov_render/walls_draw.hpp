@@ -5,9 +5,14 @@
 //                  its tagged pieces whose id is shown (main view only); its whole flat buffer
 //   glass          the glass range of the main buffer, in its own blended pass
 //   casters        as the chunk draw, without tagged pieces
+//
+// `build_pipelines` makes the five pipelines of "walls.wgsl" and "glass.wgsl" and the kit group of an empty
+// kit (its layers off, a white atlas), which the walls draw with until the building kit hands in its own.
 #pragma once
 
 #include "ov_gpu/command.hpp"
+#include "ov_gpu/device.hpp"
+#include "ov_render/building_kit_textures.hpp"
 #include "ov_render/horizon.hpp"
 #include "ov_render/walls.hpp"
 
@@ -24,8 +29,27 @@ struct WallsPass {
   std::vector<std::uint64_t> main_keys, mirror_keys;
   std::array<std::vector<std::uint64_t>, 3> shadow_keys;
   std::optional<ov_gpu::RenderPipeline> main, depth, equal, shadow, glass;
-  std::optional<ov_gpu::BindGroup> kit;  // "kit surfaces", once the building kit hands it in
+  std::optional<ov_gpu::BindGroup> kit;  // "kit surfaces": the empty kit's, then the building kit's
+  ov_gpu::BindGroupLayout kit_layout;     // "kit surfaces"
+  ov_gpu::Sampler atlas_sampler;          // "kit atlas": nearest, repeating in u
+  ov_gpu::Sampler paint_sampler;          // "kit paints": linear, repeating, anisotropy 8
+  std::optional<KitTextures> kit_textures;  // what `kit` is made of
 };
+
+// The walls vertex (36 bytes): position, snorm8 normal, uv, unorm16 tint and glow, the layer and hours bytes.
+ov_gpu::VertexBufferLayout vertex_layout();
+
+// The pipelines on "walls" = [frame view, "walls chunk", "kit surfaces"]: `main` (depth write,
+// greater-or-equal), `depth` (no colour written, the atlas cut-out), `equal` (no depth write, equal),
+// `glass` (no depth write, greater-or-equal, blended by the source alpha), back faces culled; "walls shadow"
+// = [shadow caster view, "walls chunk"], vertex stage only, nothing culled, compare less, slope bias 1. Then
+// the kit layout, its two samplers and the empty kit's group as `kit`.
+void build_pipelines(WallsPass& walls, const ov_gpu::Device& device, const ov_gpu::Queue& queue,
+                     const ov_gpu::BindGroupLayout& view_layout, const ov_gpu::BindGroupLayout& shadow_view_layout,
+                     const ov_gpu::BindGroupLayout& chunk_layout);
+
+// Makes the kit group of `kit` on the pass's layout and samplers and draws with it from now on.
+void set_kit(WallsPass& walls, const ov_gpu::Device& device, const ov_gpu::Queue& queue, const KitSurfaces& kit);
 
 // What a draw recorded, for the frame's totals.
 struct DrawTotals {
@@ -54,5 +78,10 @@ DrawTotals draw_glass(const WallsState& state, const WallsPass& walls, ov_gpu::R
 // A cascade's casters with the shadow pipeline (group 0 the caster view).
 DrawTotals draw_shadow(const WallsState& state, std::span<const std::uint64_t> keys, ov_gpu::RenderPass& pass,
                        const ov_gpu::RenderPipeline& pipeline);
+
+// The sun-shadow pass's share for cascade `cascade` (0 to 2): refills its key list with the chunks inside
+// the cascade's planes and draws them with the shadow pipeline. Nothing without the pipeline.
+DrawTotals draw_cascade(const WallsState& state, WallsPass& walls, ov_gpu::RenderPass& pass, std::size_t cascade,
+                        std::span<const Vec4> planes);
 
 }  // namespace ov_render::walls

@@ -51,6 +51,7 @@ void Renderer::world_ready(std::unique_ptr<world::WorldPasses> passes) {
     if (!world.ready() || cascade >= world.cascade_planes.size()) return;
     terrain::draw_shadow_chunks(pass, world.passes().terrain, world.cascade_planes[cascade]);
     cliffs::draw_shadow(world.passes().cliff_faces, pass, world.cascade_planes[cascade]);
+    walls::draw_cascade(world.passes().walls, world.passes().wall_draws, pass, cascade, world.cascade_planes[cascade]);
   });
   // 7.
   ov_platform::log_with_uptime("world ready");

@@ -3,6 +3,7 @@
 #include "ov_render/cliffs.hpp"
 #include "ov_render/terrain_shots.hpp"
 #include "ov_render/timing.hpp"
+#include "ov_render/walls_draw.hpp"
 #include "ov_render/world.hpp"
 #include "ov_render/world_scenery.hpp"
 
@@ -60,6 +61,39 @@ std::vector<CliffVertex> rock_face() {
     }
   }
   return out;
+}
+
+// A house of four stone walls 8 × 6 m and 6 m high standing a metre into the ground at (10 .. 18, 20 .. 26),
+// its front (+z) with a window lit from within (an always-on glow) and a leaded pane beside it.
+walls::WallsMesh house() {
+  constexpr float x0 = 10, x1 = 18, z0 = 20, z1 = 26, y0 = -1, y1 = 5;
+  const auto vertex = [](Vec3 p, std::array<std::int8_t, 3> n, std::array<float, 2> uv, float glow, std::uint8_t layer) {
+    walls::WallsVertex v;
+    v.position = p;
+    v.normal = {n[0], n[1], n[2], 0};
+    v.uv = uv;
+    const auto unorm = [](float c) { return static_cast<std::uint16_t>(std::lround(std::clamp(c, 0.0f, 1.0f) * 65535.0f)); };
+    v.color = {unorm(0.62f / 4.0f), unorm(0.56f / 4.0f), unorm(0.47f / 4.0f), unorm((glow + 2.0f) / 4.0f)};
+    v.layer = {layer, 255, 255, 255};
+    return v;
+  };
+  // A rectangle from corner a along u then v, counter-clockwise seen from the side n points to.
+  const auto rect = [&](std::vector<walls::WallsVertex>& out, Vec3 a, Vec3 u, Vec3 w, std::array<std::int8_t, 3> n,
+                        float glow, std::uint8_t layer) {
+    const auto at = [&](float s, float t) {
+      return vertex({a[0] + u[0] * s + w[0] * t, a[1] + u[1] * s + w[1] * t, a[2] + u[2] * s + w[2] * t}, n,
+                    {s * std::hypot(u[0], u[2]), t * w[1]}, glow, layer);
+    };
+    out.insert(out.end(), {at(0, 0), at(1, 0), at(1, 1), at(0, 0), at(1, 1), at(0, 1)});
+  };
+  walls::WallsMesh mesh;
+  rect(mesh.walls, {x0, y0, z1}, {x1 - x0, 0, 0}, {0, y1 - y0, 0}, {0, 0, 127}, 0.0f, 255);    // front
+  rect(mesh.walls, {x1, y0, z0}, {x0 - x1, 0, 0}, {0, y1 - y0, 0}, {0, 0, -127}, 0.0f, 255);   // back
+  rect(mesh.walls, {x0, y0, z0}, {0, 0, z1 - z0}, {0, y1 - y0, 0}, {-127, 0, 0}, 0.0f, 255);   // left
+  rect(mesh.walls, {x1, y0, z1}, {0, 0, z0 - z1}, {0, y1 - y0, 0}, {127, 0, 0}, 0.0f, 255);    // right
+  rect(mesh.walls, {12, 1.0f, z1 + 0.02f}, {2, 0, 0}, {0, 1.5f, 0}, {0, 0, 127}, -1.0f, 0);     // the lit window
+  rect(mesh.glass, {15, 1.0f, z1 + 0.02f}, {1.5f, 0, 0}, {0, 1.5f, 0}, {0, 0, 127}, 0.0f, 255);  // the pane
+  return mesh;
 }
 
 }  // namespace
@@ -166,6 +200,8 @@ void draw_world_scene(Renderer& renderer) {
   cliffs::set_chunk(w.cliff_faces, renderer.device, renderer.queue, 1,
                     {std::as_bytes(std::span(face)), static_cast<std::uint32_t>(face.size()), {-12, 0, -50}, {5, 30, 0}, 1, 0},
                     {-45.0f, -1.0f, -20.0f});
+  // A stone house on the valley floor to the right, a window lit and a pane beside it.
+  walls::set_chunk(w.walls, renderer.device, 1, 1, house(), {0, 0, 0}, {0, 0});
   const auto [width, height] = renderer.display_size();
   const FrameInput input = ground_input(width, height, {0.0f, 14.0f, 80.0f}, {0.0f, 60.0f, -2000.0f}, {0.4f, 0.6f, -0.7f});
   const View main = write_frame_views(renderer, input, nullptr);
@@ -175,7 +211,9 @@ void draw_world_scene(Renderer& renderer) {
   record_depth_ground(renderer, encoder);
   record_depth_rest(renderer, encoder);
   record_ground(renderer, encoder);
+  record_walls(renderer, encoder);
   record_far(renderer, encoder);
+  record_glass(renderer, encoder);
   renderer.queue.submit({encoder.finish()});
   renderer.device.poll(ov_gpu::PollType::Wait);
 }

@@ -7,6 +7,7 @@
 #include "ov_app/game/quality.hpp"
 #include "ov_app/game/sync_knobs.hpp"
 #include "ov_app/game/sync_models.hpp"
+#include "ov_app/game/sync_walls.hpp"
 #include "ov_app/game/sync_terrain.hpp"
 #include "ov_app/interiors/present.hpp"
 #include "ov_app/menu_scene.hpp"
@@ -76,7 +77,9 @@ void sync_far(ov_ecs::World& world, ov_render::Renderer& renderer, bool ready) {
   if (ready) game::sync_far_trees(world, renderer_models(world, renderer));
 }
 void sync_cover(ov_ecs::World&, ov_render::Renderer&) {}
-void sync_walls_places(ov_ecs::World&, ov_render::Renderer&, bool) {}
+void sync_walls_places(ov_ecs::World& world, ov_render::Renderer& renderer, bool ready) {
+  if (ready) sync_walls(world, renderer);
+}
 void sync_water(ov_ecs::World&, ov_render::Renderer&, bool) {}
 void sync_land_light(ov_ecs::World& world, ov_render::Renderer& renderer, bool) {
   if (world.get_resource<terrain_light::LandLight>() != nullptr) terrain_light::sync_land_light(world, renderer);

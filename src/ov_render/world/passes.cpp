@@ -31,6 +31,8 @@ WorldPasses build_world_passes(const ov_gpu::Device& device, const ov_gpu::Queue
                           picture_layout(device, "stone maps"));
   // Step 7: the walls' chunk map and lists.
   walls::WallsState walls = walls::walls_state(device);
+  walls::WallsPass wall_draws;
+  walls::build_pipelines(wall_draws, device, queue, layouts.view, layouts.shadow_view, walls.chunk_layout);
   // Step 8: far tiles.
   far::FarPass far = far::build(device, queue);
   far::build_pipelines(far, device, layouts.view, cliffs.layout);
@@ -40,7 +42,7 @@ WorldPasses build_world_passes(const ov_gpu::Device& device, const ov_gpu::Queue
   // Step 9: the ground cover's layouts, sampler, wind buffers and pipelines.
   cover::CoverPass cover = cover::build(device, queue, layouts.view, ov_gpu::TextureFormat::Rgba16Float);
   return WorldPasses{std::move(cliffs), std::move(terrain), std::move(rays), std::move(weather),
-                     std::move(cliff_faces), std::move(walls), {}, std::move(far), std::move(cover)};
+                     std::move(cliff_faces), std::move(walls), std::move(wall_draws), std::move(far), std::move(cover)};
 }
 
 }  // namespace ov_render::world

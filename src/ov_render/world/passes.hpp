@@ -6,7 +6,7 @@
 //   step 1  cliffs: only the "cliff paint" layout, sampler and placeholder group (terrain's group 3)
 //   2, 3, 5, 6  terrain: ground pictures, the three "terrain" pipelines, the shadow pipeline, the shared indices
 //   1      cliff faces: the chunk layout and map (their pipelines come with the cliffs shader)
-//   7      walls: the chunk map and the draw lists (their pipelines come with the walls shader)
+//   7      walls: the chunk map, the draw lists, the walls and glass pipelines and the empty kit
 //   8      far tiles: layouts, masks, the "far" pipelines and the shared index lists
 //   9      cover: layouts, sampler, wind buffers, the three "cover" pipelines; kinds, chunks, the frame's items
 //

@@ -1,0 +1,93 @@
+#include "ov_app/game/sync_walls.hpp"
+
+#include "ov_app/game/frame_sync.hpp"
+#include "ov_app/sync_scratch.hpp"
+#include "ov_base/fatal.hpp"
+#include "ov_render/walls_draw.hpp"
+#include "ov_world/streaming.hpp"
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+namespace ov_app::game {
+namespace {
+
+using WallsHeld = sync_scratch::Held<ov_ecs::Entity, const ov_world::streaming::Chunk&, const walls::Walls&>;
+
+void hand_over_kit(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
+  walls::WallKit* kit = play_world.get_resource_mut<walls::WallKit>();
+  if (kit == nullptr || kit->stage >= 1 || walls::kit_level(*kit) < 1) return;
+  ov_render::walls::set_kit(renderer.world.passes().wall_draws, renderer.device, renderer.queue,
+                            kit_surfaces(*kit->surfaces, *kit->atlas));
+  kit->stage = 1;
+  kit->handovers += 1;
+}
+
+}  // namespace
+
+ov_render::walls::WallsMesh walls_mesh(const walls::WallMeshes& meshes) {
+  ov_render::walls::WallsMesh mesh;
+  mesh.walls = meshes.walls;
+  mesh.flat = meshes.chunk_walls;
+  mesh.glass = meshes.surface21_walls;
+  mesh.pieces = meshes.parts;
+  mesh.piece_ranges.reserve(meshes.part_ranges.size());
+  for (const std::array<std::uint32_t, 3>& range : meshes.part_ranges) {
+    mesh.piece_ranges.push_back({range[0], range[1], range[2]});
+  }
+  mesh.flag = meshes.flag;
+  return mesh;
+}
+
+ov_render::KitSurfaces kit_surfaces(const walls::KitSurfaces& surfaces, const walls::KitAtlas& atlas) {
+  ov_render::KitSurfaces kit;
+  kit.layers.reserve(surfaces.surfaces.size());
+  for (const walls::WallSurface& s : surfaces.surfaces) {
+    kit.layers.push_back({.name = s.name,
+                          .paint = std::nullopt,
+                          .span = s.span,
+                          .relief_depth = s.depth,
+                          .tint = {s.tint[0], s.tint[1], s.tint[2]},
+                          .turned = s.turned});
+  }
+  kit.atlas = {atlas.width, atlas.height, atlas.pixels};
+  return kit;
+}
+
+void sync_walls(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
+  hand_over_kit(play_world, renderer);
+  const std::array<double, 3> origin = resource_render_origin(play_world).origin;
+  sync_scratch::KeySet alive = sync_scratch::take_alive_keys(play_world);
+  ov_render::walls::WallsState& state = renderer.world.passes().walls;
+  sync_scratch::with_held<ov_ecs::Entity, const ov_world::streaming::Chunk&, const walls::Walls&>(
+      play_world, [&](const auto& chunks, ov_ecs::World&) {
+        chunks.each([&](ov_ecs::Entity entity, const ov_world::streaming::Chunk& chunk, const walls::Walls& built) {
+          const std::uint64_t key = entity.to_bits();
+          alive.insert(key);
+          const double x = static_cast<double>(chunk.coord.i) * 64.0;
+          const double z = static_cast<double>(chunk.coord.j) * 64.0;
+          const ov_render::Vec3 place{static_cast<float>(x - origin[0]), static_cast<float>(0.0 - origin[1]),
+                                      static_cast<float>(z - origin[2])};
+          const std::array<float, 2> corner{static_cast<float>(x), static_cast<float>(z)};
+          const auto version = static_cast<std::int32_t>(built.version);
+          const auto found = state.chunks.find(key);
+          if (found != state.chunks.end() && found->second.version == version) {
+            ov_render::walls::place_chunk(state, renderer.queue, key, place, corner);
+            return;
+          }
+          if (!built.meshes) {
+            if (state.chunks.erase(key) > 0) state.changes += 1;
+            return;
+          }
+          ov_render::walls::set_chunk(state, renderer.device, key, version, walls_mesh(*built.meshes), place, corner);
+        });
+      });
+  if (std::erase_if(state.chunks, [&](const auto& entry) { return !alive.contains(entry.first); }) > 0) {
+    state.changes += 1;
+  }
+  sync_scratch::put_alive_keys(play_world, std::move(alive));
+  if (!play_world.contains_resource<WallsHeld>()) ov_base::fatal("Resource must exist");
+}
+
+}  // namespace ov_app::game
