@@ -36,8 +36,10 @@ WorldPasses build_world_passes(const ov_gpu::Device& device, const ov_gpu::Queue
   // The light shafts' pipelines and buffers; their groups come with the world targets.
   rays::RaysPass rays = rays::rays_pass(device, layouts.view);
   weather::WeatherPasses weather = weather::weather_passes(device, layouts.view, layouts.third);
+  // Step 10: water.
+  water::WaterPass water = water::water_pass(device, layouts.view, layouts.third);
   return WorldPasses{std::move(cliffs), std::move(terrain), std::move(rays), std::move(weather),
-                     std::move(cliff_faces), std::move(walls), {}, std::move(far), {}};
+                     std::move(cliff_faces), std::move(walls), {}, std::move(far), {}, std::move(water)};
 }
 
 }  // namespace ov_render::world
