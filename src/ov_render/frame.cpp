@@ -11,6 +11,7 @@
 #include "ov_render/rays_pass.hpp"
 #include "ov_render/sky_pass.hpp"
 #include "ov_render/upscaler.hpp"
+#include "ov_render/water_frame.hpp"
 #include "ov_render/world.hpp"
 #include "ov_render/world_scenery.hpp"
 
@@ -181,6 +182,8 @@ void frame(Renderer& renderer, const FrameInput& input) {
   // Step 32.
   post::record_velocity(renderer, encoder);
   clock.span("passes");
+  // Step 34.
+  if (world_ready) record_world_water(renderer, encoder, main_view);
   // Steps 37 to 39.
   if (world_ready && input.flags.sky_hidden == 0) {
     weather::record_mist(renderer, renderer.world.passes().weather, encoder);
@@ -217,6 +220,10 @@ void frame(Renderer& renderer, const FrameInput& input) {
     const std::size_t chunks = renderer.world.passes().terrain.main_visible.size();
     stats.draws += chunks;
     stats.triangles += chunks * (terrain::kGridIndexCount / 3);
+  }
+  if (world_ready) {
+    stats.draws += renderer.world.passes().water.visible.size();
+    stats.triangles += renderer.world.passes().water.triangles;
   }
   if (renderer.models) {
     const models::PrepareStats& prepared = renderer.models->state.stats;

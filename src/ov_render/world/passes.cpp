@@ -41,8 +41,11 @@ WorldPasses build_world_passes(const ov_gpu::Device& device, const ov_gpu::Queue
   weather::WeatherPasses weather = weather::weather_passes(device, layouts.view, layouts.third);
   // Step 9: the ground cover's layouts, sampler, wind buffers and pipelines.
   cover::CoverPass cover = cover::build(device, queue, layouts.view, ov_gpu::TextureFormat::Rgba16Float);
-  return WorldPasses{std::move(cliffs), std::move(terrain), std::move(rays), std::move(weather),
-                     std::move(cliff_faces), std::move(walls), std::move(wall_draws), std::move(far), std::move(cover)};
+  // Step 10: water.
+  water::WaterPass water = water::water_pass(device, layouts.view, layouts.third);
+  return WorldPasses{std::move(cliffs),      std::move(terrain), std::move(rays),       std::move(weather),
+                     std::move(cliff_faces), std::move(walls), std::move(wall_draws), std::move(far),
+                     std::move(cover),       std::move(water)};
 }
 
 }  // namespace ov_render::world

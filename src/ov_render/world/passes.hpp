@@ -9,6 +9,7 @@
 //   7      walls: the chunk map, the draw lists, the walls and glass pipelines and the empty kit
 //   8      far tiles: layouts, masks, the "far" pipelines and the shared index lists
 //   9      cover: layouts, sampler, wind buffers, the three "cover" pipelines; kinds, chunks, the frame's items
+//   10     water: chunks, the three "water" pipelines, blocks and the reflection map
 //
 // The folder `world/` sits above the pass modules (`terrain`, `pictures`, `paving`, `timing`, `shader`) and
 // below the renderer record: `renderer.hpp` includes `world/record.hpp`, and the hand-over functions that
@@ -24,6 +25,7 @@
 #include "ov_render/terrain.hpp"
 #include "ov_render/walls.hpp"
 #include "ov_render/walls_draw.hpp"
+#include "ov_render/water_pass.hpp"
 
 namespace ov_render::world {
 
@@ -60,6 +62,7 @@ struct WorldPasses {
   walls::WallsPass wall_draws;
   far::FarPass far;
   cover::CoverPass cover;
+  water::WaterPass water;  // the chunks the water uploads fill, the pipelines and the frame's blocks
 };
 
 // Makes every world pass in step order, creating GPU objects on the device and writing their first contents

@@ -55,6 +55,10 @@ void write_layers(const std::filesystem::path& folder) {
                                      {.x = -20, .z = 33, .wear = 128, .moss = 64, .stone = 1}}}));
   // The places: towns (x, z and a radius) and grove glowcap spots (x, y, z, tall, variant, yaw, horizontal and
   // vertical scale, four glow values).
+  // One river through the block from west to east, falling from 8 m to 2 m: a point count, then x, z,
+  // level and half width per point.
+  write_file(folder / "chunks/rivers.txt",
+             "# count, then x z level half-width per point\n4 -200 40 8 3 -60 36 6 3.5 60 44 4 4 200 40 2 4\n");
   write_file(folder / "chunks/towns.txt", "# x z radius\n40 30 120\n-150 170 80\n");
   write_file(folder / "chunks/groveglow.txt",
              "# x y z tall variant yaw sx sy glow\n"

@@ -1,0 +1,409 @@
+#include "ov_render/water_pass.hpp"
+
+#include "ov_base/fatal.hpp"
+#include "ov_base/log.hpp"
+#include "ov_render/internal/water_text.hpp"
+#include "ov_render/mat4.hpp"
+#include "ov_render/shader.hpp"
+#include "ov_render/shader_snippets.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace ov_render::water {
+
+namespace {
+
+using ov_gpu::BindingType;
+using ov_gpu::ShaderStage;
+using ov_gpu::VertexFormat;
+
+constexpr std::uint64_t kWindBytes = 240;  // `Wind`: 15 vec4
+
+ov_gpu::Buffer uniform(const ov_gpu::Device& device, std::string label, std::uint64_t size) {
+  return device.create_buffer({std::move(label), size, ov_gpu::BufferUsage::Uniform | ov_gpu::BufferUsage::CopyDst});
+}
+
+template <class T>
+ov_gpu::Buffer filled(const ov_gpu::Device& device, std::string label, ov_gpu::BufferUsage usage,
+                      std::span<const T> records) {
+  const std::uint64_t size = std::max<std::uint64_t>((records.size_bytes() + 3) / 4 * 4, 4);
+  ov_gpu::Buffer buffer = device.create_buffer({std::move(label), size, usage, true});
+  std::memcpy(buffer.mapped_range(0, size).data(), records.data(), records.size_bytes());
+  buffer.unmap();
+  return buffer;
+}
+
+ov_gpu::Texture reflection_texture(const ov_gpu::Device& device, std::uint32_t side) {
+  return device.create_texture({"water reflection map",
+                                {side, side, 1},
+                                1,
+                                1,
+                                ov_gpu::TextureFormat::Rgba32Float,
+                                ov_gpu::TextureUsage::TextureBinding | ov_gpu::TextureUsage::CopyDst});
+}
+
+Vec4 v4(const Vec3& v, float w) { return {v[0], v[1], v[2], w}; }
+
+// The five planes (left, right, bottom, top, near) of a column-major view-projection.
+std::array<Vec4, 5> frustum_planes(const Mat4& m) {
+  const Vec4 r0 = mat4_row(m, 0);
+  const Vec4 r1 = mat4_row(m, 1);
+  const Vec4 r2 = mat4_row(m, 2);
+  const Vec4 r3 = mat4_row(m, 3);
+  std::array<Vec4, 5> planes{};
+  for (int k = 0; k < 4; ++k) {
+    planes[0][k] = r3[k] + r0[k];
+    planes[1][k] = r3[k] - r0[k];
+    planes[2][k] = r3[k] + r1[k];
+    planes[3][k] = r3[k] - r1[k];
+    planes[4][k] = r3[k] - r2[k];
+  }
+  return planes;
+}
+
+}  // namespace
+
+std::vector<std::array<float, 2>> fine_cell_mesh() {
+  std::vector<std::array<float, 2>> v;
+  v.reserve(kCellVertices);
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) {
+      const float y0 = 0.25f * static_cast<float>(i);
+      const float y1 = y0 + 0.25f;
+      const float x0 = 0.25f * static_cast<float>(j);
+      const float x1 = x0 + 0.25f;
+      v.insert(v.end(), {{x0, y0}, {x0, y1}, {x1, y1}, {x0, y0}, {x1, y1}, {x1, y0}});
+    }
+  }
+  return v;
+}
+
+std::string water_shader_text() {
+  return compose_shader({pcg_hash_snippet(), wind_snippet(), internal::waves_text(), internal::water_body_text()});
+}
+
+WaterPass water_pass(const ov_gpu::Device& device, const ov_gpu::BindGroupLayout& view_layout,
+                     const ov_gpu::BindGroupLayout& sky_layout) {
+  WaterPass p;
+  p.state = water_state(device);
+  const ShaderStage both = ShaderStage::Vertex | ShaderStage::Fragment;
+  const ShaderStage frag = ShaderStage::Fragment;
+  using ov_gpu::TextureSampleType;
+  p.layout = device.create_bind_group_layout(
+      {"water",
+       {{.binding = 0, .visibility = both, .type = BindingType::UniformBuffer},
+        {.binding = 1, .visibility = frag, .type = BindingType::SampledTexture, .sample_type = TextureSampleType::Float},
+        {.binding = 2, .visibility = frag, .type = BindingType::SampledTexture,
+         .sample_type = TextureSampleType::UnfilterableFloat},
+        {.binding = 3, .visibility = frag, .type = BindingType::Sampler},
+        {.binding = 4, .visibility = frag, .type = BindingType::SampledTexture,
+         .sample_type = TextureSampleType::UnfilterableFloat},
+        {.binding = 5, .visibility = both, .type = BindingType::UniformBuffer},
+        {.binding = 6, .visibility = frag, .type = BindingType::UniformBuffer},
+        {.binding = 7, .visibility = frag, .type = BindingType::SampledTexture, .sample_type = TextureSampleType::Float},
+        {.binding = 8, .visibility = frag, .type = BindingType::SampledTexture, .sample_type = TextureSampleType::Float},
+        {.binding = 9, .visibility = frag, .type = BindingType::SampledTexture,
+         .sample_type = TextureSampleType::UnfilterableFloat},
+        {.binding = 10, .visibility = both, .type = BindingType::UniformBuffer},
+        {.binding = 11, .visibility = frag, .type = BindingType::Sampler,
+         .sampler_type = ov_gpu::SamplerBindingType::NonFiltering}}});
+  const ov_gpu::PipelineLayout layout =
+      device.create_pipeline_layout({"water", {view_layout, p.state.chunk_layout, sky_layout, p.layout}});
+  const ov_gpu::ShaderModule module = device.create_shader_module("water.wgsl", water_shader_text());
+
+  const ov_gpu::BlendComponent colour{ov_gpu::BlendFactor::SrcAlpha, ov_gpu::BlendFactor::OneMinusSrcAlpha,
+                                      ov_gpu::BlendOperation::Add};
+  const ov_gpu::BlendComponent alpha{ov_gpu::BlendFactor::One, ov_gpu::BlendFactor::OneMinusSrcAlpha,
+                                     ov_gpu::BlendOperation::Add};
+  const auto pipeline = [&](std::string entry, std::vector<ov_gpu::VertexBufferLayout> buffers) {
+    return device.create_render_pipeline(
+        {.label = "water",
+         .layout = layout,
+         .module = module,
+         .entry = std::move(entry),
+         .buffers = std::move(buffers),
+         .topology = ov_gpu::PrimitiveTopology::TriangleList,
+         .cull_mode = ov_gpu::CullMode::None,
+         .depth_stencil = ov_gpu::DepthStencilState{ov_gpu::TextureFormat::Depth32Float, false,
+                                                    ov_gpu::CompareFunction::GreaterEqual},
+         .targets = {{ov_gpu::TextureFormat::Rgba16Float, false, ov_gpu::BlendState{colour, alpha}},
+                     {ov_gpu::TextureFormat::Rgba16Float, false}}});
+  };
+  const ov_gpu::VertexBufferLayout chunk_vertex{
+      40,
+      ov_gpu::VertexStepMode::Vertex,
+      {{VertexFormat::Float32x3, 0, 0},
+       {VertexFormat::Float32, 12, 1},
+       {VertexFormat::Float32x2, 16, 2},
+       {VertexFormat::Float32, 24, 3},
+       {VertexFormat::Float32, 28, 4},
+       {VertexFormat::Float32x2, 32, 5}}};
+  ov_gpu::VertexBufferLayout fine_instance{136, ov_gpu::VertexStepMode::Instance, {{VertexFormat::Float32x2, 0, 1}}};
+  for (std::uint32_t k = 0; k < 8; ++k) {
+    fine_instance.attributes.push_back({VertexFormat::Float32x4, 8 + 16 * std::uint64_t{k}, 2 + k});
+  }
+  p.main = pipeline("vs_main", {chunk_vertex});
+  p.fine = pipeline("vs_fine", {{8, ov_gpu::VertexStepMode::Vertex, {{VertexFormat::Float32x2, 0, 0}}}, fine_instance});
+  p.spray = pipeline("vs_spray", {{24,
+                                   ov_gpu::VertexStepMode::Instance,
+                                   {{VertexFormat::Float32x4, 0, 0}, {VertexFormat::Float32x2, 16, 1}}}});
+
+  const std::vector<std::array<float, 2>> cell = fine_cell_mesh();
+  p.cell_mesh = filled(device, "water fine cell", ov_gpu::BufferUsage::Vertex, std::span<const std::array<float, 2>>(cell));
+  p.water = uniform(device, "water", sizeof(WaterBlock));
+  const WavesBlock calm{};
+  p.waves = filled(device, "water waves", ov_gpu::BufferUsage::Uniform | ov_gpu::BufferUsage::CopyDst,
+                   std::span<const WavesBlock>(&calm, 1));
+  const std::vector<float> still(kWindBytes / 4, 0.0f);
+  std::vector<float> wind = still;
+  wind[6 * 4] = 1.0f;  // misc.x: the gusts' length scale, never 0
+  for (int g = 0; g < 5; ++g) wind[4 + 4 * g + 1] = 1.0f;  // the gusts' half lengths
+  p.wind_stand_in = filled(device, "water wind", ov_gpu::BufferUsage::Uniform, std::span<const float>(wind));
+  const std::array<float, 8> mask = {0.0f, 0.0f, 64.0f, 0.0f, 0.0f, 0.0f, 1024.0f, 0.0f};
+  p.mask_stand_in = filled(device, "water near mask", ov_gpu::BufferUsage::Uniform, std::span<const float>(mask));
+  p.mask_texture_stand_in = device.create_texture({"water near mask",
+                                                   {1, 1, 1},
+                                                   1,
+                                                   1,
+                                                   ov_gpu::TextureFormat::R8Unorm,
+                                                   ov_gpu::TextureUsage::TextureBinding});
+  p.below_sampler = device.create_sampler({.label = "water below",
+                                           .mag_filter = ov_gpu::FilterMode::Linear,
+                                           .min_filter = ov_gpu::FilterMode::Linear,
+                                           .mipmap_filter = ov_gpu::FilterMode::Nearest,
+                                           .lod_min_clamp = 0.0f,
+                                           .lod_max_clamp = 32.0f});
+  p.texel_sampler = device.create_sampler({.label = "water texels"});
+  p.reflection.texture = reflection_texture(device, 1);
+  p.reflection.view = p.reflection.texture.create_view();
+  return p;
+}
+
+void move_chunk(WaterPass& pass, const ov_gpu::Queue& queue, std::uint64_t key, Vec3 place) {
+  const auto it = pass.state.chunks.find(key);
+  if (it == pass.state.chunks.end()) return;
+  WaterChunk& chunk = it->second;
+  if (chunk.offset[0] == place[0] && chunk.offset[1] == place[1] && chunk.offset[2] == place[2]) return;
+  chunk.offset = place;
+  const std::array<float, 4> block = {place[0], place[1], place[2], chunk.middle ? 1.0f : 0.0f};
+  timing::write_buffer(queue, chunk.place, 0, std::as_bytes(std::span(block)));
+}
+
+void write_waves(WaterPass& pass, const ov_gpu::Queue& queue, const WavesBlock& waves) {
+  timing::write_buffer(queue, pass.waves, 0, std::as_bytes(std::span(&waves, 1)));
+}
+
+bool set_reflection_map(WaterPass& pass, const ov_gpu::Device& device, const ov_gpu::Queue& queue, std::uint32_t side,
+                        double corner_x, double corner_z, std::span<const Vec4> texels) {
+  if (side == 0 || side > device.limits().max_texture_dimension_2d ||
+      texels.size() != std::uint64_t{side} * std::uint64_t{side}) {
+    ov_base::log(ov_base::LogLevel::Warn, "ov_render::water", "reflection map of side {} and {} texels refused", side,
+                 texels.size());
+    return false;
+  }
+  ReflectionMap& map = pass.reflection;
+  if (side != map.side || !map.texture.valid()) {
+    map.texture = reflection_texture(device, side);
+    map.view = map.texture.create_view();
+    map.side = side;
+    pass.group = {};
+  }
+  timing::write_texture(queue, {map.texture}, std::as_bytes(texels), {0, side * 16, side}, {side, side, 1});
+  map.corner_x = corner_x;
+  map.corner_z = corner_z;
+  map.present = true;
+  return true;
+}
+
+std::vector<std::uint64_t> visible_chunks(const WaterState& state, const Mat4& view_proj) {
+  const std::array<Vec4, 5> planes = frustum_planes(view_proj);
+  std::vector<std::uint64_t> keys;
+  for (const auto& [key, chunk] : state.chunks) {
+    const Vec3 lo{chunk.offset[0], chunk.offset[1] + chunk.lowest - 0.5f, chunk.offset[2]};
+    const Vec3 hi{chunk.offset[0] + chunk.size, chunk.offset[1] + chunk.highest + 0.5f, chunk.offset[2] + chunk.size};
+    bool inside = true;
+    for (const Vec4& p : planes) {
+      const float x = p[0] >= 0.0f ? hi[0] : lo[0];
+      const float y = p[1] >= 0.0f ? hi[1] : lo[1];
+      const float z = p[2] >= 0.0f ? hi[2] : lo[2];
+      if (p[0] * x + p[1] * y + p[2] * z + p[3] < 0.0f) {
+        inside = false;
+        break;
+      }
+    }
+    if (inside) keys.push_back(key);
+  }
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}
+
+ChunkDraws chunk_draws(const WaterChunk& chunk, Vec3 eye) {
+  ChunkDraws draws;
+  if (chunk.runs.empty()) {
+    if (chunk.index_count >= 6) draws.coarse.push_back({0, chunk.index_count / 6});
+    return draws;
+  }
+  const float ex = eye[0] - chunk.offset[0];
+  const float ez = eye[2] - chunk.offset[2];
+  const auto add = [](std::vector<DrawRange>& list, const FineRun& run) {
+    if (!list.empty() && list.back().end == run.first) {
+      list.back().end = run.end;
+    } else {
+      list.push_back({run.first, run.end});
+    }
+  };
+  for (const FineRun& run : chunk.runs) {
+    const float dx = std::clamp(ex, run.x0, run.x1) - ex;
+    const float dz = std::clamp(ez, run.z0, run.z1) - ez;
+    add(dx * dx + dz * dz < kFineEnd * kFineEnd ? draws.fine : draws.coarse, run);
+  }
+  return draws;
+}
+
+bool spray_near(const WaterChunk& chunk, Vec3 eye) {
+  if (chunk.spray_count == 0) return false;
+  const float ex = eye[0] - chunk.offset[0];
+  const float ez = eye[2] - chunk.offset[2];
+  const float dx = std::clamp(ex, 0.0f, chunk.size) - ex;
+  const float dz = std::clamp(ez, 0.0f, chunk.size) - ez;
+  return dx * dx + dz * dz < kSprayReach * kSprayReach;
+}
+
+WaterBlock water_block(const WaterPass& pass, const BlockInput& input) {
+  const WaterLook& l = pass.look;
+  WaterBlock b;
+  b.deep = v4(l.deep, l.clarity);
+  b.shallow = v4(l.shallow, l.day);
+  b.foam = v4(l.foam, l.rain);
+  b.glint = v4(l.glint, l.mirror);
+  const float length = std::sqrt(l.glint_dir[0] * l.glint_dir[0] + l.glint_dir[1] * l.glint_dir[1] +
+                                 l.glint_dir[2] * l.glint_dir[2]);
+  const float inverse = 1.0f / length;
+  if (std::isfinite(inverse) && inverse > 0.0f) {
+    b.glint_dir = {l.glint_dir[0] * inverse, l.glint_dir[1] * inverse, l.glint_dir[2] * inverse, l.tint};
+  } else {
+    b.glint_dir = {0.0f, 1.0f, 0.0f, l.tint};
+  }
+  b.reflect_light = v4(l.reflect_light, 0.0f);
+  const ReflectionMap& map = pass.reflection;
+  if (map.present) {
+    b.reflect_box = {static_cast<float>(map.corner_x - pass.origin[0]), static_cast<float>(map.corner_z - pass.origin[2]),
+                     static_cast<float>(map.side), 1.0f};
+  } else {
+    b.reflect_box = {0.0f, 0.0f, 1.0f, 0.0f};
+  }
+  b.misc = {static_cast<float>(pass.origin[1]), 1.0f, 0.0f, 0.0f};
+  const float w = static_cast<float>(std::max(input.width, 1u));
+  const float h = static_cast<float>(std::max(input.height, 1u));
+  b.screen = {1.0f / w, 1.0f / h, w, h};
+  if (input.mirror != nullptr && input.mirror->present) {
+    b.mirror = {input.mirror->used[0], input.mirror->used[1], 1.0f, input.mirror->level};
+    b.mirror_proj = input.mirror->view_proj;
+    b.mirror_inv = input.mirror->inverse;
+  } else {
+    b.mirror = {};
+    b.mirror_proj = kIdentity;
+    b.mirror_inv = kIdentity;
+  }
+  return b;
+}
+
+bool record_water(WaterPass& pass, const ov_gpu::Device& device, const ov_gpu::Queue& queue,
+                  ov_gpu::CommandEncoder& encoder, const WaterFrame& frame) {
+  // 1. The visible chunks.
+  pass.visible = visible_chunks(pass.state, frame.view_proj);
+  pass.draws = 0;
+  pass.triangles = 0;
+  if (pass.visible.empty()) return false;
+  // 2. The group, over this frame's targets.
+  const ov_gpu::Buffer& wind = frame.wind.valid() ? frame.wind : pass.wind_stand_in;
+  const ov_gpu::Buffer& mask = frame.near_mask.valid() ? frame.near_mask : pass.mask_stand_in;
+  const ov_gpu::Texture& mask_texture = frame.near_chunks.valid() ? frame.near_chunks : pass.mask_texture_stand_in;
+  if (mask_texture.impl().get() != pass.mask_source || !pass.mask_view.valid()) {
+    pass.mask_view = mask_texture.create_view();
+    pass.mask_source = mask_texture.impl().get();
+  }
+  const ov_gpu::TextureView& mask_view = pass.mask_view;
+  const std::array<const void*, 8> over = {frame.below_view.impl().get(),      frame.depth_view.impl().get(),
+                                           frame.mirror_view.impl().get(),     frame.mirror_depth_view.impl().get(),
+                                           pass.reflection.view.impl().get(), wind.impl().get(),
+                                           mask.impl().get(),                  mask_view.impl().get()};
+  if (pass.group.impl() == nullptr || over != pass.group_over) {
+    if (!frame.below_view.valid() || !frame.mirror_view.valid() || !frame.mirror_depth_view.valid()) {
+      ov_base::fatal("sized by `resize`");
+    }
+    pass.group = device.create_bind_group({"water",
+                                           pass.layout,
+                                           {{.binding = 0, .buffer = pass.water},
+                                            {.binding = 1, .view = frame.below_view},
+                                            {.binding = 2, .view = frame.depth_view},
+                                            {.binding = 3, .sampler = pass.below_sampler},
+                                            {.binding = 4, .view = pass.reflection.view},
+                                            {.binding = 5, .buffer = wind},
+                                            {.binding = 6, .buffer = mask},
+                                            {.binding = 7, .view = mask_view},
+                                            {.binding = 8, .view = frame.mirror_view},
+                                            {.binding = 9, .view = frame.mirror_depth_view},
+                                            {.binding = 10, .buffer = pass.waves},
+                                            {.binding = 11, .sampler = pass.texel_sampler}}});
+    pass.group_over = over;
+  }
+  // 3. The block.
+  const WaterBlock block = water_block(pass, {frame.width, frame.height, frame.mirror});
+  timing::write_buffer(queue, pass.water, 0, std::as_bytes(std::span(&block, 1)));
+  // 4. The scene copy.
+  const ov_gpu::Extent3d scene = frame.scene->size();
+  const ov_gpu::Extent3d below = frame.below->size();
+  const std::uint32_t cw = std::max(std::min({frame.width, scene.width, below.width}), 1u);
+  const std::uint32_t ch = std::max(std::min({frame.height, scene.height, below.height}), 1u);
+  encoder.copy_texture_to_texture({*frame.scene}, {*frame.below}, {cw, ch, 1});
+  // 5. The pass.
+  ov_gpu::RenderPass rp = encoder.begin_render_pass(
+      {.label = "water",
+       .color_attachments = {{frame.scene_view, ov_gpu::LoadOp::Load, ov_gpu::StoreOp::Store, {}},
+                             {frame.velocity_view, ov_gpu::LoadOp::Load, ov_gpu::StoreOp::Store, {}}},
+       .depth_stencil_attachment = ov_gpu::RenderPassDepthStencilAttachment{.view = frame.depth_view,
+                                                                            .depth_read_only = true},
+       .timestamp_writes = timing::scope_begin(frame.timer, "water")});
+  rp.set_viewport(0.0f, 0.0f, static_cast<float>(frame.width), static_cast<float>(frame.height), 0.0f, 1.0f);
+  timing::set_bind_group(rp, 0, frame.view_group);
+  timing::set_bind_group(rp, 2, frame.sky_group);
+  timing::set_bind_group(rp, 3, pass.group);
+  // 6. Each chunk's ranges.
+  for (const std::uint64_t key : pass.visible) {
+    const WaterChunk& chunk = pass.state.chunks.at(key);
+    timing::set_bind_group(rp, 1, chunk.group);
+    const ChunkDraws draws = chunk_draws(chunk, frame.eye);
+    if (!draws.coarse.empty()) {
+      timing::set_pipeline(rp, pass.main);
+      rp.set_vertex_buffer(0, chunk.vertices);
+      rp.set_index_buffer(chunk.indices, ov_gpu::IndexFormat::Uint16);
+      for (const DrawRange& r : draws.coarse) timing::draw_indexed(rp, r.first * 6, r.end * 6, 0, 0, 1);
+    }
+    if (!draws.fine.empty()) {
+      timing::set_pipeline(rp, pass.fine);
+      rp.set_vertex_buffer(0, pass.cell_mesh);
+      rp.set_vertex_buffer(1, chunk.fine);
+      for (const DrawRange& r : draws.fine) timing::draw(rp, 0, kCellVertices, r.first, r.end);
+    }
+    pass.draws += draws.coarse.size() + draws.fine.size();
+    pass.triangles += chunk.index_count / 3;
+  }
+  // 7. Spray.
+  for (const std::uint64_t key : pass.visible) {
+    const WaterChunk& chunk = pass.state.chunks.at(key);
+    if (!spray_near(chunk, frame.eye)) continue;
+    timing::set_pipeline(rp, pass.spray);
+    timing::set_bind_group(rp, 1, chunk.group);
+    rp.set_vertex_buffer(0, chunk.spray);
+    timing::draw(rp, 0, kSprayVertices, 0, chunk.spray_count);
+    pass.draws += 1;
+  }
+  // 8.
+  rp.end();
+  return true;
+}
+
+}  // namespace ov_render::water
