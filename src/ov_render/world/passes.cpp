@@ -36,8 +36,9 @@ WorldPasses build_world_passes(const ov_gpu::Device& device, const ov_gpu::Queue
   // The light shafts' pipelines and buffers; their groups come with the world targets.
   rays::RaysPass rays = rays::rays_pass(device, layouts.view);
   weather::WeatherPasses weather = weather::weather_passes(device, layouts.view, layouts.third);
+  cave_haze::CaveHazePass cave_haze = cave_haze::cave_haze_pass(device);
   return WorldPasses{std::move(cliffs), std::move(terrain), std::move(rays), std::move(weather),
-                     std::move(cliff_faces), std::move(walls), {}, std::move(far), {}};
+                     std::move(cliff_faces), std::move(walls), {}, std::move(far), {}, std::move(cave_haze)};
 }
 
 }  // namespace ov_render::world

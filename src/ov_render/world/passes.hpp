@@ -16,6 +16,7 @@
 #pragma once
 
 #include "ov_gpu/device.hpp"
+#include "ov_render/cave_haze.hpp"
 #include "ov_render/cliffs.hpp"
 #include "ov_render/cover.hpp"
 #include "ov_render/far.hpp"
@@ -60,6 +61,7 @@ struct WorldPasses {
   walls::WallsPass wall_draws;
   far::FarPass far;
   cover::CoverPass cover;
+  cave_haze::CaveHazePass cave_haze;  // its light map and corner come from the frame sync
 };
 
 // Makes every world pass in step order, creating GPU objects on the device and writing their first contents
