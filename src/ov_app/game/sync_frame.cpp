@@ -80,8 +80,11 @@ void sync_cover(ov_ecs::World&, ov_render::Renderer&) {}
 void sync_walls_places(ov_ecs::World&, ov_render::Renderer&, bool) {}
 void sync_water(ov_ecs::World&, ov_render::Renderer&, bool) {}
 void sync_land_light(ov_ecs::World& world, ov_render::Renderer& renderer, bool ready) {
-  // The cave haze and the mist on the full path (their presenters' resources come with the play world).
-  if (ready && world.get_resource<cave_haze::CaveHaze>() != nullptr) cave_haze::sync_cave_haze(world, renderer);
+  // The cave haze and the mist on the full path (their presenters' resources come with the play world); on a
+  // software GPU the haze's full-screen march stays off.
+  if (ready && world.get_resource<cave_haze::CaveHaze>() != nullptr && !game::software_adapter(renderer)) {
+    cave_haze::sync_cave_haze(world, renderer);
+  }
   if (ready && world.get_resource<mist::MistState>() != nullptr) mist::sync_mist(world, renderer);
   if (world.get_resource<terrain_light::LandLight>() != nullptr) terrain_light::sync_land_light(world, renderer);
 }
