@@ -1,10 +1,16 @@
 // The atmosphere's per-frame and per-light costs beside their floors: the air system's run over a world of
 // one loaded chunk (`BM_AirSystem`) beside the sky computation alone (`BM_SkyCompute`): the gathering, easing
 // and overrides should stay within 1.3× of it; and the land shadow sweep over a 512 × 512 far map
-// (`BM_ShadowSweep`) beside a plain bilinear pass over the same map (`BM_BilinearPass`): within 3×.
+// (`BM_ShadowSweep`) beside a plain bilinear pass over the same map (`BM_BilinearPass`): within 3×; the cave
+// haze field over a window with a cave tunnel (`BM_CaveHazeField`) beside the distance field of its classes
+// alone (`BM_DistanceToOpen`): within 2×; and the mist placement per chunk over 289 chunks beside 9
+// (`BM_MistPlacement/289`, `/9`, per item): within 1.2×.
 #include "ov_app/air.hpp"
+#include "ov_app/cave_haze.hpp"
 #include "ov_app/game/quality.hpp"
+#include "ov_app/mist.hpp"
 #include "ov_app/terrain_light.hpp"
+#include "ov_world/cave_light.hpp"
 #include "ov_world/chunk_content.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/play_state.hpp"
@@ -15,6 +21,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -108,5 +116,113 @@ void BM_BilinearPass(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kSide * kSide);
 }
 BENCHMARK(BM_BilinearPass)->Unit(benchmark::kMillisecond);
+
+// A chunk of rolling ground with a pond and, when `cave`, a tunnel under rock open at one end.
+ov_world::chunk_data::ChunkData bench_chunk(std::int32_t i, std::int32_t j, bool cave) {
+  ov_world::chunk_data::ChunkData d;
+  d.coord = {i, j};
+  d.heights.resize(4225);
+  d.water.assign(4225, NAN);
+  d.ground_a.assign(4225, 0);
+  for (std::size_t z = 0; z < 65; ++z) {
+    for (std::size_t x = 0; x < 65; ++x) {
+      const double wx = 64.0 * i + static_cast<double>(x), wz = 64.0 * j + static_cast<double>(z);
+      d.heights[z * 65 + x] = static_cast<float>(10.0 + 3.0 * std::sin(0.09 * wx) * std::cos(0.07 * wz));
+      if (std::hypot(static_cast<double>(x) - 20.0, static_cast<double>(z) - 40.0) < 9.0) {
+        d.water[z * 65 + x] = d.heights[z * 65 + x] + 0.5f;
+      }
+    }
+  }
+  if (cave) {
+    ov_world::chunk_data::CaveLayer layer;
+    layer.floor.assign(4225, NAN);
+    layer.roof.assign(4225, NAN);
+    for (std::size_t z = 20; z <= 24; ++z) {
+      for (std::size_t x = 8; x <= 56; ++x) {
+        const float h = d.heights[z * 65 + x];
+        layer.floor[z * 65 + x] = h - 5.0f;
+        layer.roof[z * 65 + x] = x == 8 ? h : h - 2.0f;
+      }
+    }
+    d.cave = layer;
+  }
+  return d;
+}
+
+// The 5 × 5 chunks under a window at (0, 0): every other one with a tunnel.
+const std::vector<ov_world::chunk_data::ChunkData>& window_chunks() {
+  static const auto& chunks = *new std::vector<ov_world::chunk_data::ChunkData>([] {
+    std::vector<ov_world::chunk_data::ChunkData> v;
+    for (std::int32_t j = -1; j <= 3; ++j) {
+      for (std::int32_t i = -1; i <= 3; ++i) v.push_back(bench_chunk(i, j, (i + j) % 2 == 0));
+    }
+    return v;
+  }());
+  return chunks;
+}
+
+void BM_CaveHazeField(benchmark::State& state) {
+  std::vector<ov_app::cave_haze::FieldChunk> field;
+  for (const auto& c : window_chunks()) field.push_back({c.coord.i, c.coord.j, &c});
+  std::vector<ov_app::cave_haze::HazeCell> cells;
+  for (auto _ : state) {
+    cells.assign(ov_app::cave_haze::kCells, {});
+    benchmark::DoNotOptimize(ov_app::cave_haze::build_field({0.0, 0.0}, field, cells));
+  }
+}
+BENCHMARK(BM_CaveHazeField)->Unit(benchmark::kMillisecond);
+
+// The distance field alone, over the classes of the same window.
+void BM_DistanceToOpen(benchmark::State& state) {
+  using ov_world::cave_light::PointClass;
+  std::vector<PointClass> classes(ov_app::cave_haze::kCells, PointClass::None);
+  for (const auto& c : window_chunks()) {
+    if (!c.cave) continue;
+    for (std::size_t z = 0; z < 65; ++z) {
+      for (std::size_t x = 0; x < 65; ++x) {
+        const std::int64_t col = 64 * c.coord.i + static_cast<std::int64_t>(x);
+        const std::int64_t row = 64 * c.coord.j + static_cast<std::int64_t>(z);
+        if (col < 0 || col > 255 || row < 0 || row > 255) continue;
+        const std::size_t v = z * 65 + x;
+        classes[static_cast<std::size_t>(row * 256 + col)] =
+            ov_world::cave_light::classify(c.heights[v], c.cave->floor[v], c.cave->roof[v]);
+      }
+    }
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(ov_world::cave_light::distance_to_open(classes, 256));
+}
+BENCHMARK(BM_DistanceToOpen)->Unit(benchmark::kMillisecond);
+
+// Mist placement jobs for n chunks (a square of chunks around the world's zero), per chunk.
+void BM_MistPlacement(benchmark::State& state) {
+  const auto n = static_cast<std::int32_t>(state.range(0));
+  const auto side = static_cast<std::int32_t>(std::lround(std::sqrt(static_cast<double>(n))));
+  const std::int32_t half = side / 2;
+  std::vector<std::shared_ptr<const ov_world::chunk_data::ChunkData>> grid;
+  for (std::int32_t j = -half - 1; j <= half + 1; ++j) {
+    for (std::int32_t i = -half - 1; i <= half + 1; ++i) {
+      grid.push_back(std::make_shared<const ov_world::chunk_data::ChunkData>(bench_chunk(i, j, (i * 7 + j) % 5 == 0)));
+    }
+  }
+  const std::int32_t row = side + 2;
+  std::vector<ov_app::mist::MistJob> jobs;
+  for (std::int32_t j = -half; j <= half; ++j) {
+    for (std::int32_t i = -half; i <= half; ++i) {
+      ov_app::mist::MistJob job{{i, j}, {}};
+      for (std::int32_t dz = -1; dz <= 1; ++dz) {
+        for (std::int32_t dx = -1; dx <= 1; ++dx) {
+          job.around[static_cast<std::size_t>((dx + 1) + 3 * (dz + 1))] =
+              grid[static_cast<std::size_t>((j + dz + half + 1) * row + (i + dx + half + 1))];
+        }
+      }
+      jobs.push_back(std::move(job));
+    }
+  }
+  for (auto _ : state) {
+    for (const auto& job : jobs) benchmark::DoNotOptimize(ov_app::mist::place_spots(job));
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(jobs.size()));
+}
+BENCHMARK(BM_MistPlacement)->Arg(9)->Arg(289)->Unit(benchmark::kMillisecond);
 
 }  // namespace

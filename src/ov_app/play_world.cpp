@@ -1,6 +1,7 @@
 #include "ov_app/play_world.hpp"
 
 #include "ov_app/air.hpp"
+#include "ov_app/cave_haze.hpp"
 #include "ov_app/terrain_light.hpp"
 #include "ov_app/cover.hpp"
 #include "ov_app/falls.hpp"
@@ -14,6 +15,7 @@
 #include "ov_app/lights.hpp"
 #include "ov_app/lights/lamps.hpp"
 #include "ov_app/menu_scene.hpp"
+#include "ov_app/mist.hpp"
 #include "ov_app/model_loading.hpp"
 #include "ov_app/models.hpp"
 #include "ov_app/places.hpp"
@@ -179,6 +181,15 @@ void install_falls_and_paving(Build& b) {
   sound_places::install(b.world(), b.game.play_schedule, b.open_asset_reader());
 }
 
+// 23: the cave haze and the mist, each with its system after the streaming's count (the stones come with
+// their presenter).
+void install_cave_haze_and_mist(Build& b) {
+  if (b.world().get_resource<cave_haze::CaveHaze>() == nullptr) b.world().insert_resource(cave_haze::CaveHaze{});
+  b.game.play_schedule.add_systems(ov_ecs::system<cave_haze::update_cave_haze>().after(&ov_world::settle::count_pending));
+  if (b.world().get_resource<mist::MistState>() == nullptr) b.world().insert_resource(mist::MistState{});
+  b.game.play_schedule.add_systems(ov_ecs::system<mist::update_mist>().after(&ov_world::settle::count_pending));
+}
+
 // 24: the interface pictures' reader with both files asked for, and the game state's own starting values.
 void request_ui_pictures(Build& b) {
   ov_platform::assets::Assets reader = b.open_asset_reader();
@@ -198,9 +209,9 @@ struct StepRow {
 
 // The build's order. Places missing here belong to modules still to come, which take their place in it:
 // 1 the world itself (the game state's), 12 cliffs, 15 far buildings, 19 water,
-// 20 boats, 23 stones, cave haze and mist; and the shares still to come of 7 (figures, people clips, animals and
+// 20 boats, 23 stones; and the shares still to come of 7 (figures, people clips, animals and
 // carts), 14 (the cover systems), 16 (effects) and 17 (ice).
-constexpr std::array<StepRow, 19> kSteps{{
+constexpr std::array<StepRow, 20> kSteps{{
     {{2, "world streaming"}, &install_world_streaming},
     {{3, "frame time, clock and quality knobs"}, &init_frame_resources},
     {{4, "terrain mesh versions and ground jobs"}, &init_terrain_jobs},
@@ -219,6 +230,7 @@ constexpr std::array<StepRow, 19> kSteps{{
     {{18, "places"}, &install_places},
     {{21, "sky and weather"}, &init_sky},
     {{22, "falls and paving"}, &install_falls_and_paving},
+    {{23, "cave haze and mist"}, &install_cave_haze_and_mist},
     {{24, "interface pictures and game state"}, &request_ui_pictures},
 }};
 

@@ -111,7 +111,9 @@ CaveHazePass cave_haze_pass(const ov_gpu::Device& device) {
                                    1,
                                    1,
                                    ov_gpu::TextureFormat::Rg32Float,
-                                   ov_gpu::TextureUsage::CopyDst | ov_gpu::TextureUsage::TextureBinding});
+                                   // A copy source too, so the map can be read back.
+                                   ov_gpu::TextureUsage::CopyDst | ov_gpu::TextureUsage::CopySrc |
+                                       ov_gpu::TextureUsage::TextureBinding});
   p.light_view = p.light.create_view();
   ov_gpu::RenderPipelineDescriptor d;
   d.label = "cave haze";

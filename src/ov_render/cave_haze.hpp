@@ -51,6 +51,7 @@ struct CaveHazePass {
   ov_gpu::BindGroup group;  // over the scene depth: made by `bind`
   std::array<float, 2> corner{};
   bool active = false;
+  std::uint64_t bound_to = 0;  // the scene depth's make count the group was made over (0: none)
 };
 
 CaveHazePass cave_haze_pass(const ov_gpu::Device& device);

@@ -1,6 +1,7 @@
 #include "ov_render/frame.hpp"
 
 #include "ov_base/numeric.hpp"
+#include "ov_render/cave_haze.hpp"
 #include "ov_render/dynamic.hpp"
 #include "ov_render/frame_models.hpp"
 #include "ov_render/gtao.hpp"
@@ -87,6 +88,21 @@ void record_world_rays(Renderer& renderer, ov_gpu::CommandEncoder& encoder, cons
                      .raw = &t.rays_raw_view,
                      .blurred = &t.rays_blurred_view,
                      .scene = &renderer.hdr_scene_view});
+}
+
+// The cave haze over the scene, its group remade over the scene depth after the targets were.
+void record_world_cave_haze(Renderer& renderer, ov_gpu::CommandEncoder& encoder, const FrameInput& input,
+                            const View& view) {
+  cave_haze::CaveHazePass& pass = renderer.world.passes().cave_haze;
+  const std::uint64_t made = renderer.world.targets.rays_made;
+  if (!pass.active || made == 0) return;
+  if (pass.bound_to != made) {
+    cave_haze::bind(pass, renderer.device, renderer.depth_view);
+    pass.bound_to = made;
+  }
+  cave_haze::record_cave_haze(pass, renderer.queue, encoder, view, input.flags.sky_hidden != 0,
+                              renderer.timer ? &*renderer.timer : nullptr, renderer.hdr_scene_view,
+                              renderer.render_size.first, renderer.render_size.second);
 }
 
 }  // namespace
@@ -190,6 +206,8 @@ void frame(Renderer& renderer, const FrameInput& input) {
     weather::record_rain(renderer, renderer.world.passes().weather, encoder);
   }
   if (world_ready) record_world_rays(renderer, encoder, input, plan.has_value());
+  // Step 40.
+  if (world_ready) record_world_cave_haze(renderer, encoder, input, main_view);
   // Steps 43 and 44: bloom and grade, then the output path.
   post::record_chain(renderer, encoder, input, main_view);
   upscaler::record_output_path(renderer, encoder, target);

@@ -22,22 +22,7 @@ float light_smoothstep(float t) {
   return c * c * (3.0f - 2.0f * c);
 }
 
-float light_from_distance(float d) {
-  if (std::isinf(d)) return 0.0f;
-  const float fade = static_cast<float>(ov_base::exp(static_cast<double>(-d / 10.0f))) *
-                     (1.0f - light_smoothstep((d - 20.4f) / 13.6f));
-  return std::max(fade, 1.0f - light_smoothstep(d / 5.0f));
-}
-
 bool is_cave(PointClass c) { return c != PointClass::None; }
-
-PointClass classify(float ground, float floor, float roof) {
-  if (!(floor < ground)) return PointClass::None;  // NaN floor: no cave here
-  // Open where the floor comes within 1 cm of the ground or the roof reaches it; every other cave point is
-  // closed (a roof with no value cannot let daylight in).
-  if (ground - 0.01f <= floor || roof >= ground) return PointClass::Open;
-  return PointClass::Closed;
-}
 
 // A glowing spot moved into chunk-local metres (x and z; y stays a world height).
 struct NearGlow {
@@ -90,6 +75,21 @@ float inside_top(float ground, float floor, float roof) {
 bool whole(const std::vector<float>& grid) { return grid.size() == kGridCells; }
 
 }  // namespace
+
+float light_from_distance(float d) {
+  if (std::isinf(d)) return 0.0f;
+  const float fade = static_cast<float>(ov_base::exp(static_cast<double>(-d / 10.0f))) *
+                     (1.0f - light_smoothstep((d - 20.4f) / 13.6f));
+  return std::max(fade, 1.0f - light_smoothstep(d / 5.0f));
+}
+
+PointClass classify(float ground, float floor, float roof) {
+  if (!(floor < ground)) return PointClass::None;  // NaN floor: no cave here
+  // Open where the floor comes within 1 cm of the ground or the roof reaches it; every other cave point is
+  // closed (a roof with no value cannot let daylight in).
+  if (ground - 0.01f <= floor || roof >= ground) return PointClass::Open;
+  return PointClass::Closed;
+}
 
 std::vector<float> distance_to_open(std::span<const PointClass> classes, std::size_t side) {
   std::vector<float> distance(classes.size(), kInfinity);

@@ -43,6 +43,15 @@ struct CaveLight {
   std::pair<float, float> light_at(float x, float y, float z) const;
 };
 
+// The class of a grid point from its ground height, cave floor and cave roof (NaN where there is no cave):
+// none unless the floor lies below the ground; open where the floor comes within 1 cm of the ground or the
+// roof reaches it; closed otherwise.
+PointClass classify(float ground, float floor, float roof);
+
+// The share of daylight at a walking distance `d` from the nearest opening: close to 1 within 5 m, then
+// falling off and 0 from 34 m on (and at +infinity).
+float light_from_distance(float d);
+
 // The walking distance in metres from each closed cave point to the nearest open one, through cave points
 // (steps of 1 m along the grid, 1.4142135 m across), for a grid of `side` × `side` classes: at most eight
 // sweeps, alternately forward and back; points no sweep reached stay at +infinity, open points are 0 and

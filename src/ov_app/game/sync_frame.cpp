@@ -1,6 +1,7 @@
 #include "ov_app/game/sync_frame.hpp"
 
 #include "ov_app/app.hpp"
+#include "ov_app/cave_haze.hpp"
 #include "ov_app/game/frame_sync.hpp"
 #include "ov_app/game/graphics_sync.hpp"
 #include "ov_app/game/sync_far.hpp"
@@ -11,6 +12,7 @@
 #include "ov_app/game/sync_terrain.hpp"
 #include "ov_app/interiors/present.hpp"
 #include "ov_app/menu_scene.hpp"
+#include "ov_app/mist.hpp"
 #include "ov_app/models.hpp"
 #include "ov_app/terrain_light.hpp"
 #include "ov_base/log.hpp"
@@ -81,7 +83,13 @@ void sync_walls_places(ov_ecs::World& world, ov_render::Renderer& renderer, bool
   if (ready) sync_walls(world, renderer);
 }
 void sync_water(ov_ecs::World&, ov_render::Renderer&, bool) {}
-void sync_land_light(ov_ecs::World& world, ov_render::Renderer& renderer, bool) {
+void sync_land_light(ov_ecs::World& world, ov_render::Renderer& renderer, bool ready) {
+  // The cave haze and the mist on the full path (their presenters' resources come with the play world); on a
+  // software GPU the haze's full-screen march stays off.
+  if (ready && world.get_resource<cave_haze::CaveHaze>() != nullptr && !game::software_adapter(renderer)) {
+    cave_haze::sync_cave_haze(world, renderer);
+  }
+  if (ready && world.get_resource<mist::MistState>() != nullptr) mist::sync_mist(world, renderer);
   if (world.get_resource<terrain_light::LandLight>() != nullptr) terrain_light::sync_land_light(world, renderer);
 }
 // The weather near the view (distant rain, near rain and snow, trails), the HUD and the overlay pictures.

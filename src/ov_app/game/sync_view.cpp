@@ -142,6 +142,11 @@ void air_light(ov_render::FrameInput& input, const ov_render::sky::Air& air) {
   light.sun_ray_color = t.sun_ray_colour;
 }
 
+bool software_adapter(const ov_render::Renderer& renderer) {
+  const auto& adapter = renderer.adapter;
+  return adapter.impl() != nullptr && adapter.info().device_type == ov_gpu::DeviceType::Cpu;
+}
+
 void without_clouds(ov_render::FrameInput& input) {
   input.atmosphere[ov_render::kCloudFormRow][0] = 2.0f;
   input.atmosphere[ov_render::kCloudSlabRow][3] = 0.0f;
@@ -179,8 +184,7 @@ void fill_view(GameState& game, const ov_render::Renderer& renderer, SyncInput& 
   if (const auto* air = world.get_resource<air::Air>()) {
     air_light(frame, *air);
     if (const auto* land = world.get_resource<terrain_light::LandLight>()) land_light(frame, land->block);
-    const auto& adapter = renderer.adapter;
-    if (adapter.impl() != nullptr && adapter.info().device_type == ov_gpu::DeviceType::Cpu) without_clouds(frame);
+    if (software_adapter(renderer)) without_clouds(frame);
   } else {
     plain_daylight(frame);
   }

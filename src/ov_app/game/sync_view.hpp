@@ -71,6 +71,10 @@ void air_light(ov_render::FrameInput& input, const ov_render::sky::Air& air);
 // The land light's block into the frame's light: the shadow grid, its strength and the fill.
 void land_light(ov_render::FrameInput& input, const terrain_light::LandLightBlock& block);
 
+// True when the renderer draws on a software GPU (a processor adapter): the frame sync then leaves out the
+// passes whose cost there is out of proportion (the cloud layer, the cave haze).
+bool software_adapter(const ov_render::Renderer& renderer);
+
 // Takes the cloud layer out of the frame (a clear sky above, no cloud shadow). The frame sync does so on a
 // software GPU, where the cloud march costs several times the rest of the picture.
 void without_clouds(ov_render::FrameInput& input);

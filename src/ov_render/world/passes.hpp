@@ -17,6 +17,7 @@
 #pragma once
 
 #include "ov_gpu/device.hpp"
+#include "ov_render/cave_haze.hpp"
 #include "ov_render/cliffs.hpp"
 #include "ov_render/cover.hpp"
 #include "ov_render/far.hpp"
@@ -63,6 +64,7 @@ struct WorldPasses {
   far::FarPass far;
   cover::CoverPass cover;
   water::WaterPass water;  // the chunks the water uploads fill, the pipelines and the frame's blocks
+  cave_haze::CaveHazePass cave_haze;  // its light map and corner come from the frame sync
 };
 
 // Makes every world pass in step order, creating GPU objects on the device and writing their first contents

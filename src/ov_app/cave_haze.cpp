@@ -1,0 +1,186 @@
+#include "ov_app/cave_haze.hpp"
+
+#include "ov_base/numeric.hpp"
+#include "ov_render/cave_haze.hpp"
+#include "ov_render/renderer.hpp"
+#include "ov_world/cave_light.hpp"
+#include "ov_world/origin.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <span>
+#include <tuple>
+
+namespace ov_app::cave_haze {
+namespace {
+
+using ov_world::cave_light::PointClass;
+
+constexpr std::size_t kGrid = 65;
+constexpr std::size_t kGridCells = kGrid * kGrid;
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+
+bool whole(const std::vector<float>& grid) { return grid.size() == kGridCells; }
+
+// A cave cell's own top: 6 m over its floor or roof (a roof with no value gives the floor's).
+float own_top(float floor, float roof) { return ov_base::max_num(floor, roof) + 6.0f; }
+
+}  // namespace
+
+std::array<double, 2> window_corner(std::optional<std::array<double, 2>> kept, double x, double z) {
+  if (kept && std::abs(x - ((*kept)[0] + 128.0)) < 48.0 && std::abs(z - ((*kept)[1] + 128.0)) < 48.0) return *kept;
+  return {std::round(x) - 128.0, std::round(z) - 128.0};
+}
+
+bool build_field(std::array<double, 2> corner, const std::vector<FieldChunk>& chunks, std::vector<HazeCell>& cells) {
+  std::vector<float> ground(kCells, kInfinity);
+  std::vector<float> floor(kCells, std::numeric_limits<float>::quiet_NaN());
+  std::vector<float> roof(kCells, std::numeric_limits<float>::quiet_NaN());
+  for (const FieldChunk& c : chunks) {
+    if (c.data == nullptr || !whole(c.data->heights)) continue;
+    const bool cave = c.data->cave && whole(c.data->cave->floor) && whole(c.data->cave->roof);
+    const double col0 = 64.0 * static_cast<double>(c.i) - corner[0];
+    const double row0 = 64.0 * static_cast<double>(c.j) - corner[1];
+    for (std::size_t vz = 0; vz < kGrid; ++vz) {
+      const double row = row0 + static_cast<double>(vz);
+      if (row < 0.0 || row > 255.0) continue;
+      for (std::size_t vx = 0; vx < kGrid; ++vx) {
+        const double col = col0 + static_cast<double>(vx);
+        if (col < 0.0 || col > 255.0) continue;
+        const std::size_t cell = static_cast<std::size_t>(row) * kSide + static_cast<std::size_t>(col);
+        const std::size_t v = vz * kGrid + vx;
+        ground[cell] = c.data->heights[v];
+        if (cave) {
+          floor[cell] = c.data->cave->floor[v];
+          roof[cell] = c.data->cave->roof[v];
+        }
+      }
+    }
+  }
+  std::vector<PointClass> classes(kCells);
+  bool covered = false;
+  for (std::size_t k = 0; k < kCells; ++k) {
+    classes[k] = ov_world::cave_light::classify(ground[k], floor[k], roof[k]);
+    covered = covered || classes[k] == PointClass::Closed;
+  }
+  if (!covered) return false;
+  const std::vector<float> distance = ov_world::cave_light::distance_to_open(classes, kSide);
+  bool any = false;
+  for (std::int32_t r = 0; r < kSide; ++r) {
+    for (std::int32_t c = 0; c < kSide; ++c) {
+      const std::size_t k = static_cast<std::size_t>(r) * kSide + static_cast<std::size_t>(c);
+      float d = kInfinity;
+      float top0 = 0.0f;
+      if (classes[k] != PointClass::None) {
+        d = distance[k];
+        top0 = own_top(floor[k], roof[k]);
+      } else {
+        bool found = false;
+        top0 = -kInfinity;
+        for (std::int32_t l = std::max(r - 3, 0); l <= std::min(r + 3, kSide - 1); ++l) {
+          for (std::int32_t m = std::max(c - 3, 0); m <= std::min(c + 3, kSide - 1); ++m) {
+            const std::size_t n = static_cast<std::size_t>(l) * kSide + static_cast<std::size_t>(m);
+            if (classes[n] == PointClass::None) continue;
+            found = true;
+            const auto dk = static_cast<float>(m - c);
+            const auto dl = static_cast<float>(l - r);
+            d = std::min(d, std::sqrt(dk * dk + dl * dl) * 0.5f + distance[n]);
+            top0 = std::max(top0, ov_base::min_num(own_top(floor[n], roof[n]), ground[n] - 0.6f));
+          }
+        }
+        if (!found) continue;
+      }
+      const float light = ov_world::cave_light::light_from_distance(d);
+      const float top = ov_base::min_num(top0, ground[k] - 0.6f);
+      cells[k] = {light, top};
+      any = true;
+    }
+  }
+  return any;
+}
+
+void update_cave_haze(ov_ecs::ResMut<CaveHaze> haze_param, ov_ecs::Res<ov_world::streaming::ChunkIndex> index,
+                      HazeFocus focus, HazeChunks chunks, HazeChanged changed) {
+  CaveHaze& haze = *haze_param;
+  std::optional<ov_world::WorldPos> at;
+  std::size_t foci = 0;
+  focus.each([&](const ov_world::WorldPos& p) {
+    at = p;
+    ++foci;
+  });
+  if (foci != 1) return;
+  const std::array<double, 2> corner = window_corner(haze.origin, at->x, at->z);
+  bool any_changed = false;
+  changed.each([&](ov_ecs::Entity) { any_changed = true; });
+  if (haze.origin == corner && haze.index_counter == index->generation && !any_changed) return;
+  haze.index_counter = index->generation;
+
+  std::vector<WindowChunk> under;
+  std::map<std::pair<std::int32_t, std::int32_t>, std::shared_ptr<const ov_world::chunk_data::ChunkData>> held;
+  bool caves = false;
+  chunks.each([&](const ov_world::streaming::Chunk& chunk, const ov_world::chunk_data::ChunkContent& content) {
+    if (!content.attachment) return;
+    const double x = chunk.coord.origin_x();
+    const double z = chunk.coord.origin_z();
+    if (!(corner[0] <= x + 64.0 && x < corner[0] + 256.0 && corner[1] <= z + 64.0 && z < corner[1] + 256.0)) return;
+    std::shared_ptr<const ov_world::chunk_data::ChunkData> data = content.data();
+    caves = caves || (data && data->cave.has_value());
+    under.push_back({chunk.coord.i, chunk.coord.j, content.attachment});
+    held[{chunk.coord.i, chunk.coord.j}] = std::move(data);
+  });
+  if (!caves) {
+    under.clear();
+  } else {
+    std::sort(under.begin(), under.end(), [](const WindowChunk& a, const WindowChunk& b) {
+      return std::tuple{a.j, a.i, a.content.get()} < std::tuple{b.j, b.i, b.content.get()};
+    });
+  }
+  if (haze.origin == corner && under == haze.chunks) return;
+  haze.origin = corner;
+  haze.chunks = std::move(under);
+  haze.cells.assign(kCells, HazeCell{});
+  haze.any = false;
+  haze.version += 1;
+  if (haze.chunks.empty()) return;
+  std::vector<FieldChunk> field;
+  field.reserve(held.size());
+  for (const auto& [c, data] : held) field.push_back({c.first, c.second, data.get()});
+  haze.any = build_field(corner, field, haze.cells);
+}
+
+std::uint32_t height_key(double origin_y) {
+  const auto bits = std::bit_cast<std::uint64_t>(origin_y);
+  return static_cast<std::uint32_t>(bits) ^ static_cast<std::uint32_t>(bits >> 32);
+}
+
+void haze_texels(const std::vector<HazeCell>& cells, double origin_y, std::vector<std::array<float, 2>>& out) {
+  out.resize(cells.size());
+  for (std::size_t k = 0; k < cells.size(); ++k) {
+    const HazeCell& c = cells[k];
+    out[k] = {c.light, c.top == kNoTop ? kNoTop : static_cast<float>(static_cast<double>(c.top) - origin_y)};
+  }
+}
+
+void sync_cave_haze(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
+  const std::array<double, 3> origin = play_world.resource<ov_world::origin::RenderOrigin>().origin;
+  CaveHaze& haze = play_world.resource_mut<CaveHaze>();
+  ov_render::cave_haze::CaveHazePass& pass = renderer.world.passes().cave_haze;
+  if (!haze.origin) {
+    pass.corner = {0.0f, 0.0f};
+    pass.active = false;
+    return;
+  }
+  pass.corner = {static_cast<float>((*haze.origin)[0] - origin[0]), static_cast<float>((*haze.origin)[1] - origin[2])};
+  pass.active = haze.any;
+  if (!haze.any) return;
+  const std::uint32_t key = height_key(origin[1]);
+  if (haze.uploaded && haze.uploaded->first == haze.version && haze.uploaded->second == key) return;
+  std::vector<std::array<float, 2>> texels;
+  haze_texels(haze.cells, origin[1], texels);
+  if (ov_render::cave_haze::upload_light(pass, renderer.queue, texels)) haze.uploaded = std::pair{haze.version, key};
+}
+
+}  // namespace ov_app::cave_haze
