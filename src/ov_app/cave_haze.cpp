@@ -105,13 +105,8 @@ bool build_field(std::array<double, 2> corner, const std::vector<FieldChunk>& ch
 void update_cave_haze(ov_ecs::ResMut<CaveHaze> haze_param, ov_ecs::Res<ov_world::streaming::ChunkIndex> index,
                       HazeFocus focus, HazeChunks chunks, HazeChanged changed) {
   CaveHaze& haze = *haze_param;
-  std::optional<ov_world::WorldPos> at;
-  std::size_t foci = 0;
-  focus.each([&](const ov_world::WorldPos& p) {
-    at = p;
-    ++foci;
-  });
-  if (foci != 1) return;
+  const std::optional<ov_world::WorldPos> at = sole_focus(focus);
+  if (!at) return;
   const std::array<double, 2> corner = window_corner(haze.origin, at->x, at->z);
   bool any_changed = false;
   changed.each([&](ov_ecs::Entity) { any_changed = true; });

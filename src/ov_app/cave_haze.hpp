@@ -6,6 +6,7 @@
 // hands it to the renderer's cave haze pass when its version or the render origin's height changed.
 #pragma once
 
+#include "ov_app/focus.hpp"
 #include "ov_ecs/ecs.hpp"
 #include "ov_world/chunk_content.hpp"
 #include "ov_world/play_state.hpp"
@@ -72,7 +73,7 @@ struct FieldChunk {
 // Writes `cells` (65536, already reset) and gives whether any cell got a value.
 bool build_field(std::array<double, 2> corner, const std::vector<FieldChunk>& chunks, std::vector<HazeCell>& cells);
 
-using HazeFocus = ov_ecs::Query<const ov_world::WorldPos&, ov_ecs::With<ov_world::streaming::StreamFocus>>;
+using HazeFocus = FocusQuery;
 using HazeChunks = ov_ecs::Query<const ov_world::streaming::Chunk&, const ov_world::chunk_data::ChunkContent&>;
 using HazeChanged = ov_ecs::Query<ov_ecs::Entity, ov_ecs::Changed<ov_world::chunk_data::ChunkContent>>;
 

@@ -309,13 +309,8 @@ void update_mist(ov_ecs::ResMut<MistState> state_param, ov_ecs::Res<ov_world::se
                  ov_ecs::Res<ov_world::streaming::ChunkIndex> index_param, MistFocus focus, MistContents contents,
                  MistAdded added) {
   MistState& state = *state_param;
-  std::optional<ov_world::WorldPos> at;
-  std::size_t foci = 0;
-  focus.each([&](const ov_world::WorldPos& p) {
-    at = p;
-    ++foci;
-  });
-  if (foci != 1) return;
+  const std::optional<ov_world::WorldPos> at = sole_focus(focus);
+  if (!at) return;
   const ov_world::streaming::ChunkIndex& index = *index_param;
   const ChunkCoord centre = ChunkCoord::containing(at->x, at->z);
   take_results(state, index, contents);

@@ -11,6 +11,7 @@
 //                  as the renderer's mist banks, with the mist amounts of the air.
 #pragma once
 
+#include "ov_app/focus.hpp"
 #include "ov_ecs/ecs.hpp"
 #include "ov_world/chunk_content.hpp"
 #include "ov_world/chunk_coord.hpp"
@@ -117,7 +118,7 @@ void run_mist_job(const std::shared_ptr<MistResults>& results, const MistJob& jo
 // within their spacing of a spot of the chunks (i − 1, j − 1), (i, j − 1), (i + 1, j − 1) and (i − 1, j).
 void merge_spots(MistState& state);
 
-using MistFocus = ov_ecs::Query<const ov_world::WorldPos&, ov_ecs::With<ov_world::streaming::StreamFocus>>;
+using MistFocus = FocusQuery;
 using MistContents = ov_ecs::Query<ov_ecs::Entity, const ov_world::chunk_data::ChunkContent&>;
 using MistAdded = ov_ecs::Query<ov_ecs::Entity, ov_ecs::Changed<ov_world::chunk_data::ChunkContent>>;
 

@@ -95,13 +95,8 @@ void update_stones(ov_ecs::ResMut<StoneState> state_param, ov_ecs::Res<ov_world:
     state.model_requested = true;
     models::request_model(*registry, ov_assets::baked_model_path(kStoneModel).path);
   }
-  std::optional<ov_world::WorldPos> at;
-  std::size_t foci = 0;
-  focus.each([&](const ov_world::WorldPos& p) {
-    at = p;
-    ++foci;
-  });
-  if (foci != 1) return;
+  const std::optional<ov_world::WorldPos> at = sole_focus(focus);
+  if (!at) return;
   const ov_world::streaming::ChunkIndex& index = *index_param;
   const ov_world::ChunkCoord centre = ov_world::ChunkCoord::containing(at->x, at->z);
   take_results(state, index, contents);

@@ -5,6 +5,7 @@
 // ("rock/stream"). It draws nothing: the frame sync turns `StoneState::built` into model instances.
 #pragma once
 
+#include "ov_app/focus.hpp"
 #include "ov_app/models.hpp"
 #include "ov_ecs/ecs.hpp"
 #include "ov_platform/job_lane.hpp"
@@ -62,7 +63,7 @@ struct StoneState {
 // The stone model's name.
 inline constexpr std::string_view kStoneModel = "rock/stream";
 
-using StoneFocus = ov_ecs::Query<const ov_world::WorldPos&, ov_ecs::With<ov_world::streaming::StreamFocus>>;
+using StoneFocus = FocusQuery;
 using StoneContents = ov_ecs::Query<ov_ecs::Entity, const ov_world::chunk_data::ChunkContent&>;
 using StoneChanged = ov_ecs::Query<ov_ecs::Entity, ov_ecs::Changed<ov_world::chunk_data::ChunkContent>>;
 
