@@ -1,6 +1,7 @@
 #include "ov_render/walls_draw.hpp"
 
 #include "ov_base/fatal.hpp"
+#include "ov_render/internal/scene_pipeline.hpp"
 #include "ov_render/internal/walls_text.hpp"
 #include "ov_render/shader.hpp"
 #include "ov_render/timing.hpp"
@@ -24,25 +25,21 @@ ov_gpu::VertexBufferLayout vertex_layout() {
 
 namespace {
 
-// A colour-or-depth pipeline of the scene picture over the walls vertex, back faces culled.
-ov_gpu::RenderPipeline scene_pipeline(const ov_gpu::Device& device, std::string label,
-                                      const ov_gpu::PipelineLayout& layout, const ov_gpu::ShaderModule& module,
-                                      std::string entry, bool colour, bool depth_write, ov_gpu::CompareFunction compare,
-                                      bool blend) {
+// The glass pipeline: colour blended over the scene where the pane lies in front, depth kept, back faces culled.
+ov_gpu::RenderPipeline glass_pipeline(const ov_gpu::Device& device, const ov_gpu::PipelineLayout& layout,
+                                      const ov_gpu::ShaderModule& module) {
+  using F = ov_gpu::BlendFactor;
   ov_gpu::RenderPipelineDescriptor d;
-  d.label = std::move(label);
+  d.label = "glass";
   d.layout = layout;
   d.module = module;
-  d.entry = std::move(entry);
+  d.entry = "fs_glass";
   d.buffers = {vertex_layout()};
   d.cull_mode = ov_gpu::CullMode::Back;
-  d.depth_stencil = ov_gpu::DepthStencilState{ov_gpu::TextureFormat::Depth32Float, depth_write, compare};
-  ov_gpu::ColorTargetState target{.format = ov_gpu::TextureFormat::Rgba16Float,
-                                  .write_mask = colour ? ov_gpu::ColorWrites::All : ov_gpu::ColorWrites::None};
-  if (blend) {
-    using F = ov_gpu::BlendFactor;
-    target.blend = ov_gpu::BlendState{{F::SrcAlpha, F::OneMinusSrcAlpha}, {F::One, F::OneMinusSrcAlpha}};
-  }
+  d.depth_stencil =
+      ov_gpu::DepthStencilState{ov_gpu::TextureFormat::Depth32Float, false, ov_gpu::CompareFunction::GreaterEqual};
+  ov_gpu::ColorTargetState target{.format = ov_gpu::TextureFormat::Rgba16Float, .write_mask = ov_gpu::ColorWrites::All};
+  target.blend = ov_gpu::BlendState{{F::SrcAlpha, F::OneMinusSrcAlpha}, {F::One, F::OneMinusSrcAlpha}};
   d.targets = {target};
   return device.create_render_pipeline(d);
 }
@@ -57,11 +54,15 @@ void build_pipelines(WallsPass& walls, const ov_gpu::Device& device, const ov_gp
   const ov_gpu::PipelineLayout layout =
       device.create_pipeline_layout({"walls", {view_layout, chunk_layout, walls.kit_layout}});
   const ov_gpu::ShaderModule module = device.create_shader_module("walls.wgsl", compose_shader(internal::walls_pieces()));
-  walls.main = scene_pipeline(device, "walls", layout, module, "fs_main", true, true, C::GreaterEqual, false);
-  walls.depth = scene_pipeline(device, "walls", layout, module, "fs_depth", false, true, C::GreaterEqual, false);
-  walls.equal = scene_pipeline(device, "walls", layout, module, "fs_main", true, false, C::Equal, false);
+  using ov_render::internal::SceneDraw;
+  const auto scene = [&](SceneDraw draw) {
+    return ov_render::internal::scene_pipeline(device, "walls", layout, module, vertex_layout(), draw);
+  };
+  walls.main = scene(SceneDraw::ColourAndDepth);
+  walls.depth = scene(SceneDraw::DepthOnly);
+  walls.equal = scene(SceneDraw::ColourOnDepth);
   const ov_gpu::ShaderModule glass = device.create_shader_module("glass.wgsl", compose_shader(internal::glass_pieces()));
-  walls.glass = scene_pipeline(device, "glass", layout, glass, "fs_glass", true, false, C::GreaterEqual, true);
+  walls.glass = glass_pipeline(device, layout, glass);
 
   ov_gpu::RenderPipelineDescriptor s;
   s.label = "walls shadow";

@@ -32,7 +32,6 @@ layout(location = 2) in vec4 in_look;
 layout(location = 3) in vec2 in_lean;
 layout(location = 4) in vec4 in_under;
 
-invariant gl_Position;
 layout(location = 0) out vec3 v_world;
 layout(location = 1) out vec3 v_normal;
 layout(location = 2) out vec3 v_uv;
