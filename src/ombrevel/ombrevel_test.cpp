@@ -188,18 +188,18 @@ TEST_F(GameProcess, EntersTheLocalGameOfTheSampleWorldThroughTheMenusAndTicksIt)
 
 TEST_F(GameProcess, TheThirdPersonKeyIsSavedAtOnceAndReadBackAfterAKill) {
   const fs::path settings = data_folder() / "settings.txt";
-  // Once in play: the key P, then up to 30 s for the settings file to say so (a frame of the sanitizer build on
-  // the software driver, with the world streaming in, can take seconds).
+  // Once in play: the key P, then up to 90 s for the settings file to say so (a frame of the sanitizer build on
+  // the software driver, with the world streaming in behind a third-person view, can take twenty seconds).
   const auto press_and_wait = [&](const std::string& line) {
     return "  xdotool windowactivate --sync \"$found\" >/dev/null 2>&1 || xdotool windowfocus --sync \"$found\"\n"
            "  sleep 0.5\n"
            "  xdotool key --clearmodifiers p\n"
-           "  for i in $(seq 1 300); do grep -qx " + quoted(line) + " " + quoted(settings.string()) +
+           "  for i in $(seq 1 900); do grep -qx " + quoted(line) + " " + quoted(settings.string()) +
            " 2>/dev/null && break; sleep 0.1; done\n";
   };
   RunSpec first = plain();
   first.log_line = "screen: Play None";
-  first.window_wait_tenths = 600;
+  first.window_wait_tenths = 1800;  // into play: the second run starts in the third-person view
   first.then = press_and_wait("thirdPerson true");
   first.kill = true;
   first.terminate = false;
