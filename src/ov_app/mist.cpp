@@ -4,6 +4,7 @@
 #include "ov_app/game/quality.hpp"
 #include "ov_app/sync_scratch.hpp"
 #include "ov_base/numeric.hpp"
+#include "ov_base/random.hpp"
 #include "ov_platform/jobs.hpp"
 #include "ov_render/mist.hpp"
 #include "ov_render/renderer.hpp"
@@ -362,17 +363,6 @@ void fill_banks(ov_render::mist::MistState& out, std::span<const MistSpot> spots
 
 namespace {
 
-std::uint32_t wind_mix(std::uint32_t h) {
-  h ^= h >> 15;
-  h *= 0x85EBCA6Bu;
-  h ^= h >> 13;
-  h *= 0xC2B2AE35u;
-  h ^= h >> 16;
-  return h;
-}
-
-double wind_unit(std::uint32_t h) { return static_cast<double>(wind_mix(h)) / 4294967296.0; }
-
 double wind_smooth(double x) {
   const double t = std::clamp(x, 0.0, 1.0);
   return t * t * (3.0 - 2.0 * t);
@@ -386,9 +376,12 @@ double slow_pair(double t, double epoch, std::uint32_t seed, std::uint32_t salt,
     return static_cast<std::uint32_t>(ov_base::saturating_cast<std::int64_t>(n)) * 668265261u ^
            (seed ^ salt) * 2654435761u;
   };
-  const double u = wind_unit(key(e)) + (wind_unit(key(e + 1.0)) - wind_unit(key(e))) * s;
-  const double v = wind_unit(key(e) ^ second) + (wind_unit(key(e + 1.0) ^ second) - wind_unit(key(e) ^ second)) * s;
-  return u + v;
+  // Each noise eased from its epoch's hash to the next one's.
+  const auto eased = [&](std::uint32_t mix) {
+    const double a = ov_base::fmix32_unit(key(e) ^ mix);
+    return a + (ov_base::fmix32_unit(key(e + 1.0) ^ mix) - a) * s;
+  };
+  return eased(0) + eased(second);
 }
 
 }  // namespace
