@@ -3,6 +3,7 @@
 #include "ov_base/fatal.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_render/internal/far_text.hpp"
+#include "ov_render/internal/terrain_text.hpp"
 #include "ov_render/shader.hpp"
 #include "ov_render/timing.hpp"
 #include "ov_render/view_planes.hpp"
@@ -110,10 +111,12 @@ ov_gpu::VertexBufferLayout vertex_layout() {
 }
 
 void build_pipelines(FarPass& pass, const ov_gpu::Device& device, const ov_gpu::BindGroupLayout& view_layout,
-                     const ov_gpu::BindGroupLayout& cliff_paint_layout) {
+                     const ov_gpu::BindGroupLayout& cliff_paint_layout, terrain::GroundDetail detail) {
   const ov_gpu::PipelineLayout layout =
       device.create_pipeline_layout({"far", {view_layout, pass.tile_layout, pass.mask_layout, cliff_paint_layout}});
-  const ov_gpu::ShaderModule module = device.create_shader_module("far.wgsl", compose_shader({internal::far_text()}));
+  std::vector<std::string_view> pieces{internal::far_text()};
+  if (detail == terrain::GroundDetail::Flat) pieces.insert(pieces.begin(), terrain::internal::kFlatReliefDefine);
+  const ov_gpu::ShaderModule module = device.create_shader_module("far.wgsl", compose_shader(pieces));
   const auto make = [&](bool colour) {
     ov_gpu::RenderPipelineDescriptor d;
     d.label = "far";

@@ -10,6 +10,7 @@
 #include "ov_gpu/command.hpp"
 #include "ov_gpu/device.hpp"
 #include "ov_render/frame_input.hpp"
+#include "ov_render/ground_detail.hpp"
 #include "ov_render/horizon.hpp"
 
 #include <array>
@@ -94,9 +95,11 @@ FarPass build(const ov_gpu::Device& device, const ov_gpu::Queue& queue);
 
 // Step 8's pipelines: the "far" layout [view, far tile, far mask, cliff paint], the "far.wgsl" module, then
 // depth only (`fs_depth`, depth writes, greater or equal) and colour on the prepass (`fs_main`, equal). No
-// culling, Rgba16Float colour, Depth32Float.
+// culling, Rgba16Float colour, Depth32Float. A `Flat` detail leaves the rock's cells, ribs and paint out of
+// `fs_main` (the depths are the same).
 void build_pipelines(FarPass& pass, const ov_gpu::Device& device, const ov_gpu::BindGroupLayout& view_layout,
-                     const ov_gpu::BindGroupLayout& cliff_paint_layout);
+                     const ov_gpu::BindGroupLayout& cliff_paint_layout,
+                     terrain::GroundDetail detail = terrain::GroundDetail::Full);
 
 // The vertex layout of a tile's buffer.
 ov_gpu::VertexBufferLayout vertex_layout();

@@ -27,13 +27,14 @@ struct FarVertex {
 static_assert(sizeof(FarVertex) == kVertexBytes);
 
 // A flat tile of level 1 (64 quads a side) of `size` metres at (x0, 0, z0), its skirts 20 m deep, baked
-// colour (no rock or snow work).
-FarTile flat_tile(Renderer& r, const FarPass& pass, float x0, float z0, float size, bool coarse) {
+// colour (no rock or snow work) unless a snow line is given.
+FarTile flat_tile(Renderer& r, const FarPass& pass, float x0, float z0, float size, bool coarse,
+                  float snow_line = 70000.0f) {
   const LevelGrid grid = level_grid(1);
   const std::uint32_t n = grid.quads;
   const float step = size / static_cast<float>(n);
   std::vector<FarVertex> v;
-  const FarVertex plain{{0, 0, 0}, {0, 127, 0, 0}, {120, 140, 90, 0}, 70000.0f};
+  const FarVertex plain{{0, 0, 0}, {0, 127, 0, 0}, {120, 140, 90, 0}, snow_line};
   for (std::uint32_t j = 0; j <= n; ++j) {
     for (std::uint32_t i = 0; i <= n; ++i) {
       FarVertex at = plain;
@@ -81,8 +82,8 @@ class FarPicture : public ::testing::Test {
     timing::write_texture(r_->queue, {texture}, std::as_bytes(std::span(texels)), {0, side, side}, {side, side, 1});
   }
   // Draws the tiles seen from high above into "hdr scene": "depth" with "depth far", then "far".
-  std::vector<std::array<float, 4>> draw(View& main) {
-    const FrameInput input = shots::ground_input(kSide, kSide, {0, 900, 1}, {0, 0, 0});
+  std::vector<std::array<float, 4>> draw(View& main, Vec3 eye = {0, 900, 1}) {
+    const FrameInput input = shots::ground_input(kSide, kSide, eye, {0, 0, 0});
     main = write_frame_views(*r_, input, nullptr);
     visible_tiles(pass().tiles, main.view_proj, {main.eye[0], main.eye[1], main.eye[2]}, pass().main_visible);
     const world::WorldPasses& w = r_->world.passes();
@@ -209,6 +210,52 @@ TEST_F(FarPicture, TheWorldSceneShowsFarLandBeyondTheValley) {
   bool far_land = false;
   for (std::uint32_t row = 1; row < kSide / 2; ++row) far_land = far_land || drawn_share(row) > 0.5;
   EXPECT_TRUE(far_land);
+  EXPECT_EQ(r_->health->gpu_errors.load(), 0u);
+}
+
+// The software rasteriser's far colour against the full one, drawn over the same depths: the same pixels,
+// finite, and a mean within `share` of the full colour's; returns how many pixels differ by more than 1e-3.
+std::size_t compare_flat(const std::vector<std::array<float, 4>>& full, const std::vector<std::array<float, 4>>& flat,
+                         double share) {
+  EXPECT_EQ(full.size(), flat.size());
+  std::size_t changed = 0;
+  std::array<double, 3> mean_full{}, mean_flat{};
+  for (std::size_t i = 0; i < full.size() && i < flat.size(); ++i) {
+    EXPECT_EQ(full[i][0] + full[i][1] + full[i][2] > 0.0f, flat[i][0] + flat[i][1] + flat[i][2] > 0.0f) << i;
+    bool differs = false;
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_TRUE(std::isfinite(flat[i][k]) && flat[i][k] >= 0.0f) << i;
+      mean_full[k] += full[i][k] / static_cast<double>(full.size());
+      mean_flat[k] += flat[i][k] / static_cast<double>(full.size());
+      differs = differs || std::abs(full[i][k] - flat[i][k]) > 1e-3f;
+    }
+    changed += differs ? 1 : 0;
+  }
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(mean_flat[k], mean_full[k], share * mean_full[k] + 0.002) << k;
+  return changed;
+}
+
+TEST_F(FarPicture, TheFlatFarLandLeavesOutOnlyTheCloseRocksDetail) {
+  // Rock everywhere (the snow line below the ground), seen from 150 m: the cells and ribs are on, and the
+  // flat colour leaves them out while keeping the rock's tone.
+  pass().tiles[7] = flat_tile(*r_, pass(), -512, -512, 512, false, -200.0f);
+  pass().tiles[3] = flat_tile(*r_, pass(), 0, 0, 512, false, -200.0f);
+  pass().tiles[5] = flat_tile(*r_, pass(), -512, 0, 512, false, -200.0f);
+  pass().tiles[6] = flat_tile(*r_, pass(), 0, -512, 512, false, -200.0f);
+  View main;
+  const auto full = draw(main, {0, 150, 1});
+  const world::WorldPasses& w = r_->world.passes();
+  build_pipelines(pass(), r_->device, r_->frame_view_layout, w.cliffs.layout, terrain::GroundDetail::Flat);
+  const auto flat = draw(main, {0, 150, 1});
+  EXPECT_GT(compare_flat(full, flat, 0.2), full.size() / 10) << "the rock's cells and ribs are left out";
+  // The world scene's mountains, 3 km off, where the full colour's detail has faded out by itself: the flat
+  // colour draws them as the full one does.
+  build_pipelines(pass(), r_->device, r_->frame_view_layout, w.cliffs.layout, terrain::GroundDetail::Full);
+  shots::draw_world_scene(*r_);
+  const auto far_full = shots::read_rgba16f(*r_, r_->hdr_scene);
+  build_pipelines(pass(), r_->device, r_->frame_view_layout, w.cliffs.layout, terrain::GroundDetail::Flat);
+  shots::draw_world_scene(*r_);
+  EXPECT_EQ(compare_flat(far_full, shots::read_rgba16f(*r_, r_->hdr_scene), 0.01), 0u);
   EXPECT_EQ(r_->health->gpu_errors.load(), 0u);
 }
 

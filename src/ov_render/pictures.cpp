@@ -114,7 +114,7 @@ ov_gpu::BindGroup picture_group(const ov_gpu::Device& device, const ov_gpu::Queu
   return device.create_bind_group({label, layout, {{.binding = 0, .view = texture.create_view()}, {.binding = 1, .sampler = sampler}}});
 }
 
-ov_gpu::Sampler picture_sampler(const ov_gpu::Device& device, std::string label) {
+ov_gpu::Sampler picture_sampler(const ov_gpu::Device& device, std::string label, std::uint16_t anisotropy) {
   return device.create_sampler({.label = std::move(label),
                                 .address_mode_u = ov_gpu::AddressMode::Repeat,
                                 .address_mode_v = ov_gpu::AddressMode::Repeat,
@@ -124,7 +124,7 @@ ov_gpu::Sampler picture_sampler(const ov_gpu::Device& device, std::string label)
                                 .mipmap_filter = ov_gpu::FilterMode::Linear,
                                 .lod_min_clamp = 0.0f,
                                 .lod_max_clamp = 32.0f,
-                                .max_anisotropy = 8});
+                                .max_anisotropy = anisotropy});
 }
 
 PictureLevels one_texel(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a, bool srgb) {

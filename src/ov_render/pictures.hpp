@@ -70,8 +70,8 @@ ov_gpu::BindGroup picture_group(const ov_gpu::Device& device, const ov_gpu::Queu
                                 const PictureLevels& picture, const std::string& label);
 
 // The sampler of repeating pictures (ground, cliff paint, stone maps, model textures): repeat in u and v,
-// clamp in w, linear throughout, anisotropy 8.
-ov_gpu::Sampler picture_sampler(const ov_gpu::Device& device, std::string label);
+// clamp in w, linear throughout, anisotropy 8 unless given.
+ov_gpu::Sampler picture_sampler(const ov_gpu::Device& device, std::string label, std::uint16_t anisotropy = 8);
 
 // A one-texel picture of kind `Rgba8` with the given bytes.
 PictureLevels one_texel(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a, bool srgb);

@@ -70,7 +70,7 @@ void make_resources(Renderer& renderer) {
                                     renderer.shadow_caster_view_layout);
   upscale_chain(renderer);  // the render-size targets, then the frame view over the ambient occlusion
   renderer.timer = timing::GpuTimer::create(renderer.device, renderer.queue);
-  renderer.stones = world::make_stone_maps(renderer.device, renderer.queue);
+  renderer.stones = world::make_stone_maps(renderer.device, renderer.queue, ground_detail(renderer));
 }
 
 }  // namespace

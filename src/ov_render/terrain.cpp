@@ -141,10 +141,10 @@ ov_gpu::BindGroup ground_bind_group(const ov_gpu::Device& device, const GroundPi
         {.binding = 5, .buffer = p.ground}}});
 }
 
-GroundPictures ground_pictures(const ov_gpu::Device& device, const ov_gpu::Queue& queue) {
+GroundPictures ground_pictures(const ov_gpu::Device& device, const ov_gpu::Queue& queue, GroundDetail detail) {
   GroundPictures p;
   p.layout = ground_layout(device);
-  p.sampler = picture_sampler(device, "ground pictures");
+  p.sampler = picture_sampler(device, "ground pictures", picture_anisotropy(detail));
   p.ground = device.create_buffer(
       {"ground", 16, ov_gpu::BufferUsage::Uniform | ov_gpu::BufferUsage::CopyDst, false});
   const std::array<std::byte, 16> zero{};
@@ -165,11 +165,15 @@ GroundDetail ground_detail_for(ov_gpu::DeviceType type) {
   return type == ov_gpu::DeviceType::Cpu ? GroundDetail::Flat : GroundDetail::Full;
 }
 
+std::uint16_t picture_anisotropy(GroundDetail detail, std::uint16_t full) {
+  return detail == GroundDetail::Flat ? std::uint16_t{1} : full;
+}
+
 TerrainPass build(const ov_gpu::Device& device, const ov_gpu::Queue& queue, const ov_gpu::BindGroupLayout& view_layout,
                   const ov_gpu::BindGroupLayout& shadow_view_layout, const ov_gpu::BindGroupLayout& cliff_paint_layout,
                   GroundDetail detail) {
   TerrainPass t;
-  t.pictures = ground_pictures(device, queue);
+  t.pictures = ground_pictures(device, queue, detail);
   t.chunk_layout = device.create_bind_group_layout(
       {"terrain chunk", {{.binding = 0, .visibility = ShaderStage::Vertex, .type = BindingType::UniformBuffer}}});
   const ov_gpu::PipelineLayout ground =

@@ -15,6 +15,7 @@
 #include "ov_gpu/command.hpp"
 #include "ov_gpu/device.hpp"
 #include "ov_render/frame_input.hpp"
+#include "ov_render/ground_detail.hpp"
 #include "ov_render/shader_blocks.hpp"
 
 #include <array>
@@ -105,17 +106,10 @@ struct TerrainPass {
 };
 
 // The ground pictures' layout, sampler, buffer and placeholders, and their group.
-GroundPictures ground_pictures(const ov_gpu::Device& device, const ov_gpu::Queue& queue);
+GroundPictures ground_pictures(const ov_gpu::Device& device, const ov_gpu::Queue& queue,
+                               GroundDetail detail = GroundDetail::Full);
 // The "ground pictures" group over the pictures' current textures (binding 3 a 2D-array view).
 ov_gpu::BindGroup ground_bind_group(const ov_gpu::Device& device, const GroundPictures& pictures);
-
-// How much of the ground's shading the colour pipelines run. `Flat` is the software rasteriser's ground: no
-// relief is marched (moss, mats, road stones, rock, stream beds and paving show their flat record) and no
-// grass grows in the paving's joints; on a software rasteriser the ground pass was most of the frame.
-enum class GroundDetail : std::uint8_t { Full, Flat };
-
-// The ground detail for an adapter of this type: `Flat` on the processor (a software rasteriser), else `Full`.
-GroundDetail ground_detail_for(ov_gpu::DeviceType type);
 
 // The pass: ground pictures, the chunk layout, the three "terrain" pipelines (colour with depth, depth only,
 // colour on equal depth) with the ground `detail`, the "terrain ground shadow" pipeline and the shared

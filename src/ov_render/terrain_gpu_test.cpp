@@ -326,6 +326,10 @@ TEST(GroundDetail, OnlyTheProcessorGetsTheFlatGround) {
   for (const T type : {T::Other, T::IntegratedGpu, T::DiscreteGpu, T::VirtualGpu}) {
     EXPECT_EQ(ground_detail_for(type), GroundDetail::Full) << static_cast<int>(type);
   }
+  EXPECT_EQ(picture_anisotropy(GroundDetail::Full), 8);
+  EXPECT_EQ(picture_anisotropy(GroundDetail::Full, 4), 4);
+  EXPECT_EQ(picture_anisotropy(GroundDetail::Flat), 1);
+  EXPECT_EQ(picture_anisotropy(GroundDetail::Flat, 4), 1);
 }
 
 // The software rasteriser's flat ground against the full ground, both drawn in one pass.

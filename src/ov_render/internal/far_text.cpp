@@ -269,6 +269,29 @@ void main() {
   bool skirt = abs(flat_n.y) < 0.02;
   vec3 albedo;
   vec3 facet = vec3(0.0);
+#ifdef OV_FLAT_RELIEF
+  const float FLAT_RIBBED = 0.6;
+  // A software rasteriser's far land: the rock and snow shares and the snow's edge field as above, without the
+  // cells, ribs and painted rock (on such a rasteriser those were most of the far pass).
+  if (!baked && !skirt && (stone > 0.0 || chance > 0.0)) {
+    float field = 0.7 * (far_noise(wxz / 170.0) - 0.5) + 0.55 * (far_noise(vec2(wxz.x + y, wxz.y - 0.6 * y) / 75.0) - 0.5);
+    float draw = 0.5 + field;
+    float snow = smoothstep(draw - 0.03, draw + 0.03, 1.05 * chance) * smoothstep(0.02, 0.08, chance) * (1.0 - water);
+    albedo = g0;
+    if (stone > 0.0) {
+      // Close by, the ribs' grooves and tilted facets darken the full rock to about FLAT_RIBBED of its tone.
+      float ribbed = 1.0 - smoothstep(0.04, 0.09, fw / 95.0);
+      vec3 rock = mix(REALM_ROCK, vec3(ov_luma(g0)), 0.15) * (0.85 + 0.3 * far_noise(wxz / 140.0)) *
+                  range_stone(wxz, REALM_HALF) * mix(1.0, FLAT_RIBBED, ribbed);
+      float red = smoothstep(1.5, 1.85, g0.r / max(g0.g, 0.001));
+      albedo = mix(g0, mix(rock, RED_ROCK, red), stone);
+    }
+    albedo = mix(albedo, FAR_SNOW * mix(FAR_SNOW_LIT.x, FAR_SNOW_LIT.y, far_k), snow);
+    albedo = mood_floor(albedo, 1.0 - max(snow, stone));
+  } else {
+    albedo = mood_floor(g0, 1.0);
+  }
+#else
   if (!baked && !skirt && (stone > 0.0 || chance > 0.0)) {
     float big_on = 1.0 - smoothstep(0.05, 0.12, fw / 120.0);
     vec4 big = big_on > 0.0 ? far_cells(at / vec3(120.0, 210.0, 120.0) + vec3(0.0, 0.0, 0.35 * far_noise(wxz / 60.0)))
@@ -296,6 +319,7 @@ void main() {
   } else {
     albedo = mood_floor(g0, 1.0);
   }
+#endif
   albedo = far_dry(albedo, dist * (1.0 - water));
   albedo = mix(albedo, FAR_SNOW * 1.5, ov_snow_cover(v_world, n) * (1.0 - water));
   vec3 turned = dot(flat_n, n) < 0.0 ? -flat_n : flat_n;

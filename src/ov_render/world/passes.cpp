@@ -12,9 +12,9 @@ ov_gpu::BindGroupLayout picture_layout(const ov_gpu::Device& device, std::string
         {.binding = 1, .visibility = ov_gpu::ShaderStage::Fragment, .type = BindingType::Sampler}}});
 }
 
-CliffPaint cliff_paint(const ov_gpu::Device& device, const ov_gpu::Queue& queue) {
+CliffPaint cliff_paint(const ov_gpu::Device& device, const ov_gpu::Queue& queue, terrain::GroundDetail ground) {
   CliffPaint out;
-  out.sampler = picture_sampler(device, "cliff paint");
+  out.sampler = picture_sampler(device, "cliff paint", terrain::picture_anisotropy(ground));
   out.layout = picture_layout(device, "cliff paint");
   out.group = picture_group(device, queue, out.layout, out.sampler, one_texel(128, 0, 0, 128, false), "cliff paint");
   return out;
@@ -23,7 +23,7 @@ CliffPaint cliff_paint(const ov_gpu::Device& device, const ov_gpu::Queue& queue)
 WorldPasses build_world_passes(const ov_gpu::Device& device, const ov_gpu::Queue& queue, const SharedLayouts& layouts,
                                terrain::GroundDetail ground) {
   // Step 1: the cliffs' paint, whose layout the terrain binds as group 3.
-  CliffPaint cliffs = cliff_paint(device, queue);
+  CliffPaint cliffs = cliff_paint(device, queue, ground);
   // Steps 2, 3, 5 (the terrain's shadow pipeline) and 6; the solids of steps 4 and 5 come with the cliffs.
   terrain::TerrainPass terrain = terrain::build(device, queue, layouts.view, layouts.shadow_view, cliffs.layout, ground);
   cliffs::CliffsPass cliff_faces = cliffs::build(device, cliffs.group);
@@ -35,7 +35,7 @@ WorldPasses build_world_passes(const ov_gpu::Device& device, const ov_gpu::Queue
   walls::build_pipelines(wall_draws, device, queue, layouts.view, layouts.shadow_view, walls.chunk_layout);
   // Step 8: far tiles.
   far::FarPass far = far::build(device, queue);
-  far::build_pipelines(far, device, layouts.view, cliffs.layout);
+  far::build_pipelines(far, device, layouts.view, cliffs.layout, ground);
   // The light shafts' pipelines and buffers; their groups come with the world targets.
   rays::RaysPass rays = rays::rays_pass(device, layouts.view);
   weather::WeatherPasses weather = weather::weather_passes(device, layouts.view, layouts.third);

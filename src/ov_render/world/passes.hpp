@@ -51,7 +51,8 @@ struct CliffPaint {
 ov_gpu::BindGroupLayout picture_layout(const ov_gpu::Device& device, std::string label);
 
 // Step 1's "cliff paint" layout, sampler and placeholder group.
-CliffPaint cliff_paint(const ov_gpu::Device& device, const ov_gpu::Queue& queue);
+CliffPaint cliff_paint(const ov_gpu::Device& device, const ov_gpu::Queue& queue,
+                       terrain::GroundDetail ground = terrain::GroundDetail::Full);
 
 struct WorldPasses {
   CliffPaint cliffs;
@@ -69,7 +70,7 @@ struct WorldPasses {
 
 // Makes every world pass in step order, creating GPU objects on the device and writing their first contents
 // through the queue. It never waits, so one call is the whole build.
-// `ground` is the terrain's ground detail.
+// `ground` is the land's detail: the terrain's ground and the far tiles' colour.
 WorldPasses build_world_passes(const ov_gpu::Device& device, const ov_gpu::Queue& queue, const SharedLayouts& layouts,
                                terrain::GroundDetail ground = terrain::GroundDetail::Full);
 

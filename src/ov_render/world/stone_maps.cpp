@@ -13,10 +13,10 @@ ov_gpu::BindGroup stone_maps(const ov_gpu::Device& device, const ov_gpu::Queue& 
   return picture_group(device, queue, layout, sampler, picture, "stone maps");
 }
 
-StoneMaps make_stone_maps(const ov_gpu::Device& device, const ov_gpu::Queue& queue) {
+StoneMaps make_stone_maps(const ov_gpu::Device& device, const ov_gpu::Queue& queue, terrain::GroundDetail detail) {
   StoneMaps out;
   out.layout = picture_layout(device, "stone maps");
-  out.sampler = picture_sampler(device, "stone maps");
+  out.sampler = picture_sampler(device, "stone maps", terrain::picture_anisotropy(detail));
   out.group = stone_maps(device, queue, out.layout, out.sampler, stone_placeholder());
   return out;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ov_gpu/device.hpp"
+#include "ov_render/ground_detail.hpp"
 #include "ov_render/pictures.hpp"
 
 namespace ov_render::world {
@@ -23,7 +24,9 @@ ov_gpu::BindGroup stone_maps(const ov_gpu::Device& device, const ov_gpu::Queue& 
                              const ov_gpu::BindGroupLayout& layout, const ov_gpu::Sampler& sampler,
                              const PictureLevels& picture);
 
-// The layout, the sampler and the placeholder group, as construction makes them.
-StoneMaps make_stone_maps(const ov_gpu::Device& device, const ov_gpu::Queue& queue);
+// The layout, the sampler (its anisotropy by the land's `detail`) and the placeholder group, as construction
+// makes them.
+StoneMaps make_stone_maps(const ov_gpu::Device& device, const ov_gpu::Queue& queue,
+                          terrain::GroundDetail detail = terrain::GroundDetail::Full);
 
 }  // namespace ov_render::world
