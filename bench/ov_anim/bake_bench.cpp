@@ -3,10 +3,13 @@
 // frame the segment's key pair, for each of the seven channels the eased or Hermite value with its two
 // tangents, then the Euler triple turned into a quaternion), in the same run. Also the time to fill the
 // people's clip set with both catalogues as the play world builder does (rig, humanoid set, builder activities,
-// work catalogue). Targets, printed at the end: build_clip within 1.5× of the floor per bone-frame, and the
-// set's build time in milliseconds.
+// work catalogue), and to build the whole people's clip set (`build_people_clips`: every catalogue, 190 clips)
+// per baked bone-frame beside the same floor. Targets, printed at the end: build_clip within 1.5× of the floor
+// per bone-frame; the sets' build times in milliseconds, the whole set's per bone-frame against the floor, and
+// its baked bytes.
 #include "ov_anim/clip.hpp"
 #include "ov_anim/humanoid_clips.hpp"
+#include "ov_anim/people_clip_set.hpp"
 #include "ov_anim/testing/people_set.hpp"
 #include "ov_anim/work_clips.hpp"
 
@@ -176,9 +179,36 @@ void BM_BuildPeopleSet(benchmark::State& state) {
   }
 }
 
+void BM_BuildPeopleClips(benchmark::State& state) {
+  for (auto _ : state) {
+    PeopleClips people = build_people_clips();
+    benchmark::DoNotOptimize(people.set.activity_set.clips.data());
+  }
+}
+
+// The whole set's baked bone-frames and the bytes its frame lists hold.
+struct WholeSet {
+  std::size_t bone_frames = 0;
+  std::size_t bytes = 0;
+  std::size_t clips = 0;
+};
+
+WholeSet whole_set() {
+  const PeopleClips people = build_people_clips();
+  WholeSet w;
+  for (const clip::Clip& c : people.set.activity_set.clips) {
+    w.bone_frames += c.frames * c.bones;
+    w.bytes += c.rotations.size() * sizeof(Quat) + c.offsets.size() * sizeof(Vec3) + c.scales.size() * sizeof(float) +
+               c.weights.size() * sizeof(float);
+  }
+  w.clips = people.set.activity_set.clips.size();
+  return w;
+}
+
 BENCHMARK(BM_BuildClip)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlatFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildPeopleSet)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildPeopleClips)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -200,6 +230,17 @@ int main(int argc, char** argv) {
   }
   const auto set = t.find("BM_BuildPeopleSet");
   if (set != t.end()) fmt::print("humanoid and work sets built in {:.2f} ms\n", set->second / 1e6);
+  const auto whole = t.find("BM_BuildPeopleClips");
+  if (whole != t.end()) {
+    const WholeSet w = whole_set();
+    fmt::print("people's clip set ({} clips) built in {:.2f} ms; {} bone-frames, {} baked bytes ({:.2f} MiB)\n", w.clips,
+               whole->second / 1e6, w.bone_frames, w.bytes, static_cast<double>(w.bytes) / (1024.0 * 1024.0));
+    if (floor != t.end()) {
+      const double per = whole->second / static_cast<double>(w.bone_frames);
+      const double floor_per = floor->second / static_cast<double>(shared().bone_frames);
+      fmt::print("whole set per bone-frame / floor per bone-frame: {:.2f}\n", per / floor_per);
+    }
+  }
   fmt::print("{}\n", met ? "targets met" : "TARGET MISSED");
   benchmark::Shutdown();
   return 0;

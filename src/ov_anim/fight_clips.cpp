@@ -4,12 +4,19 @@
 #include "ov_anim/internal/key_notation.hpp"
 #include "ov_anim/poses.hpp"
 
+#include "ov_base/fatal.hpp"
+
+#include <fmt/format.h>
+
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <initializer_list>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -676,6 +683,159 @@ ClipDef stagger_clip() {
   def.keys = {key(0.0f, kSpline, {}), key(0.08f, kOut, std::move(recoil)), key(0.3f, kSmooth, std::move(recover)),
               key(0.55f, kSmooth, {})};
   return def;
+}
+
+// ---- The catalogue ----
+
+ClipDef lie_dead_clip(std::string name, Keys base) {
+  ClipDef def = body_def(std::move(name), 4.0f, true, std::nullopt, std::move(base));
+  def.keys = {key(0.0f, kSpline, {}), key(4.0f, kSpline, {})};
+  return def;
+}
+
+namespace {
+
+// The first definition of `defs` called `name`; none stops the program.
+const ClipDef& built_def(const std::vector<ClipDef>& defs, std::string_view name) {
+  for (const ClipDef& def : defs) {
+    if (def.name == name) return def;
+  }
+  ov_base::fatal("fight clip");
+}
+
+track::Activity single_activity(const clip::ClipSet& set, std::string_view name, std::string_view clip, float blend,
+                                std::pair<float, float> speed, bool once) {
+  track::ActivityVariant choice;
+  choice.clip = set.clip_named(clip);
+  choice.weight = 1.0f;
+  choice.repeats = {1, 1};
+  choice.speed = speed;
+  choice.repeatable = 0;
+  track::Activity activity;
+  activity.name = std::string(name);
+  activity.variants.push_back(choice);
+  activity.blend = blend;
+  activity.hold = once ? 1 : 0;
+  return activity;
+}
+
+}  // namespace
+
+void append_mounted(std::vector<ClipDef>& defs, std::span<const WeaponSet> rows, const ClipDef& halberd_mounted) {
+  for (const WeaponSet& row : rows) {
+    // Copies first: appending may move the definitions they come from.
+    ClipDef windup = built_def(defs, row.windup);
+    ClipDef strike = row.weapon == "halberd" ? halberd_mounted : built_def(defs, row.strike);
+    ClipDef ride_windup = mounted_variant(windup, fmt::format("ride:{}:windup", row.weapon));
+    ClipDef ride_strike = mounted_variant(strike, fmt::format("ride:{}:strike", row.weapon));
+    defs.push_back(std::move(ride_windup));
+    defs.push_back(std::move(ride_strike));
+  }
+}
+
+std::vector<ClipDef> clip_defs() {
+  const Keys pole = polearm_base_pose();
+  std::vector<ClipDef> defs;
+  defs.reserve(53);
+  defs.push_back(person_vault_clip());
+  defs.push_back(person_mantle_clip());
+  defs.push_back(ride_sit_clip());
+  defs.push_back(ride_gait_clip("rideWalk", {0.12f, -0.42f, -0.32f}));
+  defs.push_back(ride_gait_clip("rideTrot", {0.12f, -0.46f, -0.36f}));
+  defs.push_back(ride_gait_clip("rideCanter", {0.12f, -0.45f, -0.4f}));
+  defs.push_back(ride_gait_clip("rideGallop", {0.1f, -0.4f, -0.46f}));
+  defs.push_back(pike_guard_clip(pole));
+  defs.push_back(pike_windup_clip(pole));
+  defs.push_back(pike_thrust_clip(pole));
+  defs.push_back(halberd_windup_clip(pole));
+  defs.push_back(halberd_chop_clip(pole, "halberdChop", 0.0f));
+  defs.push_back(sword_guard_clip());
+  defs.push_back(sword_windup_clip());
+  defs.push_back(sword_cut_clip());
+  defs.push_back(shield_block_clip());
+  defs.push_back(shield_bar_clip());
+  defs.push_back(tool_guard_clip());
+  for (const ToolSwing& row : kToolSwings) {
+    auto [windup, strike] = tool_fight_clips(row);
+    defs.push_back(std::move(windup));
+    defs.push_back(std::move(strike));
+  }
+  defs.push_back(fist_guard_clip());
+  defs.push_back(punch_windup_clip());
+  defs.push_back(punch_clip());
+  defs.push_back(stagger_clip());
+  defs.push_back(fall_back_clip());
+  defs.push_back(fall_forward_clip());
+  defs.push_back(lie_out_clip());
+  defs.push_back(lie_dead_clip("lieDead", lying_back_pose()));
+  defs.push_back(lie_dead_clip("lieDeadAbed", lying_abed_pose()));
+  defs.push_back(lie_dead_clip("lieDeadFace", lying_face_pose()));
+  defs.push_back(get_up_back_clip());
+  defs.push_back(flee_look_clip());
+  defs.push_back(mourn_clip());
+  const ClipDef chop_mounted = halberd_chop_clip(pole, "halberdChopMounted", 0.55f);
+  append_mounted(defs, kWeaponSets, chop_mounted);
+  return defs;
+}
+
+track::Activity held_activity(const clip::ClipSet& set, std::string_view name, std::string_view clip, float blend) {
+  return single_activity(set, name, clip, blend, {0.9f, 1.1f}, false);
+}
+
+track::Activity once_activity(const clip::ClipSet& set, std::string_view name, std::string_view clip, float blend) {
+  return single_activity(set, name, clip, blend, {1.0f, 1.0f}, true);
+}
+
+void catalogue(clip::ClipSet& set, std::span<const Bone> bones, const Rig& rig) {
+  for (const ClipDef& def : clip_defs()) set.add_clip(bones, def);
+  auto& activities = set.activity_set.activities;
+  for (const WeaponSet& row : kWeaponSets) {
+    activities.push_back(held_activity(set, fmt::format("fight:{}:guard", row.weapon), row.guard, 0.35f));
+    activities.push_back(once_activity(set, fmt::format("fight:{}:windup", row.weapon), row.windup, 0.16f));
+    activities.push_back(once_activity(set, fmt::format("fight:{}:strike", row.weapon), row.strike, 0.04f));
+  }
+  activities.push_back(held_activity(set, "block", "shieldBlock", 0.18f));
+  activities.push_back(held_activity(set, "bar", "shieldBar", 0.4f));
+
+  const std::uint16_t stagger_twin = clip::clip_index(rig, set.activity_set.clips, "stagger");
+  track::Activity stagger = single_activity(set, "stagger", "stagger", 0.14f, {0.95f, 1.1f}, true);
+  stagger.variants[0].alternative = stagger_twin;
+  activities.push_back(std::move(stagger));
+
+  // The falls and the dead: clip, speed range, intro (empty: none), all held and blended in over 0.2 s.
+  struct Lying {
+    std::string_view name, clip, intro;
+    float slow, fast;
+  };
+  constexpr Lying kLying[] = {
+      {"down", "lieOut", "fallBack", 0.9f, 1.1f},          {"dead", "lieDead", "fallBack", 0.92f, 1.08f},
+      {"deadFace", "lieDeadFace", "fallForward", 0.92f, 1.08f}, {"lyingDead", "lieDead", "", 0.92f, 1.08f},
+      {"deadAbed", "lieDeadAbed", "", 0.92f, 1.08f},
+  };
+  for (const Lying& l : kLying) {
+    track::Activity a = single_activity(set, l.name, l.clip, 0.2f, {l.slow, l.fast}, false);
+    if (!l.intro.empty()) a.intro = set.clip_named(l.intro);
+    activities.push_back(std::move(a));
+  }
+  activities.push_back(once_activity(set, "getUp", "getUpBack", 0.3f));
+  activities.push_back(single_activity(set, "mourn", "mourn", 0.6f, {0.85f, 1.1f}, false));
+  activities.push_back(once_activity(set, "personVault", "personVault", 0.12f));
+  activities.push_back(once_activity(set, "personMantle", "personMantle", 0.2f));
+  activities.push_back(held_activity(set, "ride", "rideSit", 0.3f));
+  for (const auto& [name, clip] : {std::pair<std::string_view, std::string_view>{"ride:walk", "rideWalk"},
+                                   {"ride:trot", "rideTrot"}, {"ride:canter", "rideCanter"}, {"ride:gallop", "rideGallop"}}) {
+    activities.push_back(single_activity(set, name, clip, 0.35f, {1.0f, 1.0f}, false));
+  }
+  for (const WeaponSet& row : kWeaponSets) {
+    const std::string windup = fmt::format("ride:{}:windup", row.weapon);
+    const std::string strike = fmt::format("ride:{}:strike", row.weapon);
+    activities.push_back(single_activity(set, windup, windup, 0.16f, {1.0f, 1.0f}, true));
+    activities.push_back(single_activity(set, strike, strike, 0.04f, {1.0f, 1.0f}, true));
+  }
+
+  const auto flee = static_cast<std::uint16_t>(activities.size());
+  activities.push_back(held_activity(set, "flee", "fleeLook", 0.3f));
+  set.layer_requests.push_back({"flee", set.name_index("flee"), 0.3f, 0.5f, flee});
 }
 
 }  // namespace ov_anim::fight_clips

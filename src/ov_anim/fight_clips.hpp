@@ -10,8 +10,12 @@
 #pragma once
 
 #include "ov_anim/clip.hpp"
+#include "ov_anim/clip_set.hpp"
 #include "ov_anim/math.hpp"
+#include "ov_anim/rig.hpp"
+#include "ov_anim/track.hpp"
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -136,5 +140,50 @@ struct ToolSwing {
 inline constexpr ToolSwing kToolSwings[] = {{"hammer", 0.6f, 0.8f}, {"scythe", 0.75f, 0.9f}, {"broom", 0.5f, 0.6f}};
 // The pair of a tool row: "{}Windup" and "{}Strike".
 std::pair<clip::ClipDef, clip::ClipDef> tool_fight_clips(const ToolSwing& row);
+
+
+// ---- The catalogue ----
+// One row of the weapon-set table: the weapon (the word in its act names) and the three clips its fighter
+// plays; several weapons share clips.
+struct WeaponSet {
+  std::string_view weapon;
+  std::string_view guard;
+  std::string_view windup;
+  std::string_view strike;
+};
+inline constexpr WeaponSet kWeaponSets[] = {
+    {"halberd", "pikeGuard", "halberdWindup", "halberdChop"},
+    {"halberdThrust", "pikeGuard", "pikeWindup", "pikeThrust"},
+    {"spear", "pikeGuard", "pikeWindup", "pikeThrust"},
+    {"sword", "swordGuard", "swordWindup", "swordCut"},
+    {"hammer", "toolGuard", "hammerWindup", "hammerStrike"},
+    {"scythe", "toolGuard", "scytheWindup", "scytheStrike"},
+    {"broom", "toolGuard", "broomWindup", "broomStrike"},
+    {"fists", "fistGuard", "punchWindup", "punch"},
+};
+
+// A dead body holding a lying pose still: `base` under two empty keys, 4 s, looping, the stance window off.
+clip::ClipDef lie_dead_clip(std::string name, Keys base);
+
+// Appends to `defs`, for each row in order, its windup and strike as played from the saddle ("ride:{}:windup",
+// "ride:{}:strike"), each copied from the first definition in `defs` of the row's clip name; the halberd's
+// strike is copied from `halberd_mounted` instead. A row whose clip is not among `defs` stops the program with
+// "fight clip".
+void append_mounted(std::vector<clip::ClipDef>& defs, std::span<const WeaponSet> rows, const clip::ClipDef& halberd_mounted);
+
+// The 53 definitions in catalogue order, built fresh: the obstacle and riding clips, the weapons, the falls and
+// the dead, then the 16 mounted windups and strikes.
+std::vector<clip::ClipDef> clip_defs();
+
+// The two ways most fight acts play their one clip: held (0.9 to 1.1 speed, played on) and once (speed 1, then
+// held). One length a pick, not repeatable, no twin, intro or outro.
+track::Activity held_activity(const clip::ClipSet& set, std::string_view name, std::string_view clip, float blend);
+track::Activity once_activity(const clip::ClipSet& set, std::string_view name, std::string_view clip, float blend);
+
+// Bakes the 53 definitions (each name checked against every clip already in `set`), then registers the 58
+// fight, fall, death, obstacle and riding acts in order, making the twin "stagger~" right before the act that
+// plays it, and the "flee" layer request on the layer name "flee" (added once). Names are looked up right
+// before the record that needs them.
+void catalogue(clip::ClipSet& set, std::span<const Bone> bones, const Rig& rig);
 
 }  // namespace ov_anim::fight_clips

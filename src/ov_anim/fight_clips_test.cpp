@@ -1,12 +1,16 @@
 #include "ov_anim/fight_clips.hpp"
 
+#include "ov_anim/testing/activity_rows.hpp"
 #include "ov_anim/testing/clip_rows.hpp"
 #include "ov_anim/testing/people_set.hpp"
 #include "ov_anim/testing/pose_check.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -474,6 +478,248 @@ TEST(FistPoses, BothFistsUpAndTheRightDrawnBack) {
                                          R("chest", 0, -0.14, 0), R("handR", -0.3, 0, 0.2)},
               "punch drawn");
   EXPECT_EQ(guard.size(), drawn.size());
+}
+
+// ---- The catalogue ----
+
+// The clip table: name, length, looping, stance window off.
+struct FightRow {
+  std::string_view name;
+  float length;
+  bool looping;
+  bool no_stance;
+};
+// clang-format off
+const FightRow kFightClips[] = {
+    {"personVault", 0.55f, false, true}, {"personMantle", 1.1f, false, true}, {"rideSit", 1.6f, true, true},
+    {"rideWalk", 1.0f, true, true}, {"rideTrot", 1.0f, true, true}, {"rideCanter", 1.0f, true, true},
+    {"rideGallop", 1.0f, true, true}, {"pikeGuard", 2.2f, true, false}, {"pikeWindup", 0.5f, false, false},
+    {"pikeThrust", 0.7f, false, false}, {"halberdWindup", 0.62f, false, false}, {"halberdChop", 0.85f, false, false},
+    {"swordGuard", 2.4f, true, false}, {"swordWindup", 0.45f, false, false}, {"swordCut", 0.65f, false, false},
+    {"shieldBlock", 0.9f, true, false}, {"shieldBar", 4.0f, true, false}, {"toolGuard", 2.0f, true, false},
+    {"hammerWindup", 0.6f, false, false}, {"hammerStrike", 0.8f, false, false}, {"scytheWindup", 0.75f, false, false},
+    {"scytheStrike", 0.9f, false, false}, {"broomWindup", 0.5f, false, false}, {"broomStrike", 0.6f, false, false},
+    {"fistGuard", 1.6f, true, false}, {"punchWindup", 0.4f, false, false}, {"punch", 0.55f, false, false},
+    {"stagger", 0.55f, false, false}, {"fallBack", 1.1f, false, false}, {"fallForward", 1.0f, false, false},
+    {"lieOut", 5.0f, true, true}, {"lieDead", 4.0f, true, true}, {"lieDeadAbed", 4.0f, true, true},
+    {"lieDeadFace", 4.0f, true, true}, {"getUpBack", 2.4f, false, false}, {"fleeLook", 2.2f, true, false},
+    {"mourn", 6.0f, true, true},
+    {"ride:halberd:windup", 0.62f, false, true}, {"ride:halberd:strike", 0.85f, false, true},
+    {"ride:halberdThrust:windup", 0.5f, false, true}, {"ride:halberdThrust:strike", 0.7f, false, true},
+    {"ride:spear:windup", 0.5f, false, true}, {"ride:spear:strike", 0.7f, false, true},
+    {"ride:sword:windup", 0.45f, false, true}, {"ride:sword:strike", 0.65f, false, true},
+    {"ride:hammer:windup", 0.6f, false, true}, {"ride:hammer:strike", 0.8f, false, true},
+    {"ride:scythe:windup", 0.75f, false, true}, {"ride:scythe:strike", 0.9f, false, true},
+    {"ride:broom:windup", 0.5f, false, true}, {"ride:broom:strike", 0.6f, false, true},
+    {"ride:fists:windup", 0.4f, false, true}, {"ride:fists:strike", 0.55f, false, true},
+};
+// The weapon table as the acts name it: weapon, guard, windup, strike.
+const std::array<std::string_view, 4> kWeapons[] = {
+    {"halberd", "pikeGuard", "halberdWindup", "halberdChop"}, {"halberdThrust", "pikeGuard", "pikeWindup", "pikeThrust"},
+    {"spear", "pikeGuard", "pikeWindup", "pikeThrust"},       {"sword", "swordGuard", "swordWindup", "swordCut"},
+    {"hammer", "toolGuard", "hammerWindup", "hammerStrike"},  {"scythe", "toolGuard", "scytheWindup", "scytheStrike"},
+    {"broom", "toolGuard", "broomWindup", "broomStrike"},     {"fists", "fistGuard", "punchWindup", "punch"},
+};
+// clang-format on
+
+TEST(FightCatalogue, TheClipTableInOrder) {
+  const std::vector<clip::ClipDef> defs = fight_clips::clip_defs();
+  ASSERT_EQ(defs.size(), std::size(kFightClips));
+  for (std::size_t i = 0; i < defs.size(); ++i) {
+    const FightRow& row = kFightClips[i];
+    EXPECT_EQ(defs[i].name, row.name) << i;
+    EXPECT_EQ(defs[i].duration, row.length) << row.name;
+    EXPECT_EQ(defs[i].looping, row.looping ? 1 : 0) << row.name;
+    EXPECT_EQ(defs[i].window_off, row.no_stance ? 1 : 0) << row.name;
+  }
+  // The weapon table is the acts' table.
+  ASSERT_EQ(std::size(fight_clips::kWeaponSets), std::size(kWeapons));
+  for (std::size_t i = 0; i < std::size(kWeapons); ++i) {
+    const fight_clips::WeaponSet& w = fight_clips::kWeaponSets[i];
+    EXPECT_EQ((std::array<std::string_view, 4>{w.weapon, w.guard, w.windup, w.strike}), kWeapons[i]) << i;
+  }
+}
+
+TEST(FightCatalogue, LyingDeadClipsHoldTheLyingPosesStill) {
+  const std::vector<clip::ClipDef> defs = fight_clips::clip_defs();
+  const auto def_named = [&](std::string_view name) -> const clip::ClipDef& {
+    return *std::find_if(defs.begin(), defs.end(), [&](const clip::ClipDef& d) { return d.name == name; });
+  };
+  const std::pair<std::string_view, fight_clips::Keys> dead[] = {{"lieDead", fight_clips::lying_back_pose()},
+                                                                 {"lieDeadAbed", fight_clips::lying_abed_pose()},
+                                                                 {"lieDeadFace", fight_clips::lying_face_pose()}};
+  PeopleSet people = people_set_start();
+  const std::size_t n = people.rig.bones.size();
+  for (const auto& [name, pose] : dead) {
+    const clip::ClipDef& def = def_named(name);
+    EXPECT_EQ(def.base, pose) << name;
+    ASSERT_EQ(def.keys.size(), 2u) << name;
+    for (const clip::ClipKey& k : def.keys) {
+      EXPECT_TRUE(k.bones.empty()) << name;
+      EXPECT_EQ(k.ease, static_cast<std::uint8_t>(clip::Ease::Spline)) << name;
+    }
+    EXPECT_EQ(def.keys[0].time, 0.0f);
+    EXPECT_EQ(def.keys[1].time, 4.0f);
+    EXPECT_FALSE(def.prop) << name;
+    EXPECT_FALSE(def.mask) << name;
+    EXPECT_EQ(def.rate, 30.0f) << name;
+    const clip::Clip& c = people.set.activity_set.clips[people.set.add_clip(people.rig.bones, def)];
+    Pose first = Pose::identity(n), other = first;
+    c.sample(0.0f, first);
+    for (const float t : {0.7f, 2.0f, 3.99f, 9.1f}) {
+      c.sample(t, other);
+      for (std::size_t b = 0; b < n; ++b) {
+        EXPECT_NEAR(std::fabs(dot(first.rotations[b], other.rotations[b])), 1.0f, 1e-6f) << name << " " << t << " " << b;
+        EXPECT_NEAR(length(first.offsets[b] - other.offsets[b]), 0.0f, 1e-6f) << name << " " << t << " " << b;
+      }
+    }
+  }
+  // The dead lie as the falls leave them: "lieDead" where "fallBack" ends, "lieDeadFace" where "fallForward" does.
+  const std::pair<std::string_view, std::string_view> ends[] = {{"lieDead", "fallBack"}, {"lieDeadFace", "fallForward"}};
+  for (const auto& [lying, fall] : ends) {
+    const std::uint16_t at = people.set.add_clip(people.rig.bones, def_named(fall));
+    const clip::Clip& still = people.set.activity_set.clips[people.set.clip_named(lying)];
+    const clip::Clip& falling = people.set.activity_set.clips[at];
+    Pose a = Pose::identity(n), b = a;
+    still.sample(0.0f, a);
+    falling.sample(falling.duration, b);
+    for (std::size_t i = 0; i < n; ++i) {
+      EXPECT_NEAR(std::fabs(dot(a.rotations[i], b.rotations[i])), 1.0f, 1e-5f) << lying << " " << i;
+      EXPECT_NEAR(length(a.offsets[i] - b.offsets[i]), 0.0f, 1e-5f) << lying << " " << i;
+    }
+  }
+}
+
+// True when two baked clips hold the same frames and fields, whatever their names.
+bool same_but_name(const clip::Clip& a, const clip::Clip& b) {
+  return a.rotations == b.rotations && a.offsets == b.offsets && a.scales == b.scales && a.weights == b.weights &&
+         a.prop == b.prop && a.vector == b.vector && a.frames == b.frames && a.duration == b.duration &&
+         a.rate == b.rate && a.looping == b.looping && a.window_off == b.window_off && a.events.size() == b.events.size();
+}
+
+TEST(FightCatalogue, OnAnEmptySetClipsActivitiesAndTheFleeLayer) {
+  const Rig rig = people_set_start().rig;
+  clip::ClipSet set;
+  fight_clips::catalogue(set, rig.bones, rig);
+  const auto& clips = set.activity_set.clips;
+  ASSERT_EQ(clips.size(), 54u);
+  for (std::size_t i = 0; i < std::size(kFightClips); ++i) EXPECT_EQ(clips[i].name, kFightClips[i].name) << i;
+  EXPECT_EQ(clips[53].name, "stagger~");
+  EXPECT_EQ(set.clip_named("pikeGuard"), 7);
+  EXPECT_EQ(set.clip_named("toolGuard"), 17);
+
+  // The activity table, typed from its rows.
+  const auto one = [](std::string_view clip, float slow, float fast, std::string_view twin = "") {
+    return std::vector<ChoiceWant>{{clip, 1.0f, 1, 1, slow, fast, false, twin}};
+  };
+  std::vector<std::string> names;  // keeps the formatted names alive for the rows
+  names.reserve(64);
+  std::vector<ActivityWant> want;
+  for (const auto& w : kWeapons) {
+    names.push_back("fight:" + std::string(w[0]) + ":guard");
+    want.push_back({names.back(), one(w[1], 0.9f, 1.1f), "", "", 0.35f, false});
+    names.push_back("fight:" + std::string(w[0]) + ":windup");
+    want.push_back({names.back(), one(w[2], 1.0f, 1.0f), "", "", 0.16f, true});
+    names.push_back("fight:" + std::string(w[0]) + ":strike");
+    want.push_back({names.back(), one(w[3], 1.0f, 1.0f), "", "", 0.04f, true});
+  }
+  const std::vector<ActivityWant> middle = {
+      {"block", one("shieldBlock", 0.9f, 1.1f), "", "", 0.18f, false},
+      {"bar", one("shieldBar", 0.9f, 1.1f), "", "", 0.4f, false},
+      {"stagger", one("stagger", 0.95f, 1.1f, "stagger~"), "", "", 0.14f, true},
+      {"down", one("lieOut", 0.9f, 1.1f), "fallBack", "", 0.2f, false},
+      {"dead", one("lieDead", 0.92f, 1.08f), "fallBack", "", 0.2f, false},
+      {"deadFace", one("lieDeadFace", 0.92f, 1.08f), "fallForward", "", 0.2f, false},
+      {"lyingDead", one("lieDead", 0.92f, 1.08f), "", "", 0.2f, false},
+      {"deadAbed", one("lieDeadAbed", 0.92f, 1.08f), "", "", 0.2f, false},
+      {"getUp", one("getUpBack", 1.0f, 1.0f), "", "", 0.3f, true},
+      {"mourn", one("mourn", 0.85f, 1.1f), "", "", 0.6f, false},
+      {"personVault", one("personVault", 1.0f, 1.0f), "", "", 0.12f, true},
+      {"personMantle", one("personMantle", 1.0f, 1.0f), "", "", 0.2f, true},
+      {"ride", one("rideSit", 0.9f, 1.1f), "", "", 0.3f, false},
+      {"ride:walk", one("rideWalk", 1.0f, 1.0f), "", "", 0.35f, false},
+      {"ride:trot", one("rideTrot", 1.0f, 1.0f), "", "", 0.35f, false},
+      {"ride:canter", one("rideCanter", 1.0f, 1.0f), "", "", 0.35f, false},
+      {"ride:gallop", one("rideGallop", 1.0f, 1.0f), "", "", 0.35f, false},
+  };
+  want.insert(want.end(), middle.begin(), middle.end());
+  for (const auto& w : kWeapons) {
+    names.push_back("ride:" + std::string(w[0]) + ":windup");
+    want.push_back({names.back(), one(names.back(), 1.0f, 1.0f), "", "", 0.16f, true});
+    names.push_back("ride:" + std::string(w[0]) + ":strike");
+    want.push_back({names.back(), one(names.back(), 1.0f, 1.0f), "", "", 0.04f, true});
+  }
+  want.push_back({"flee", one("fleeLook", 0.9f, 1.1f), "", "", 0.3f, false});
+  ASSERT_EQ(want.size(), 58u);
+  ASSERT_EQ(set.activity_set.activities.size(), 58u);
+  expect_activities(set, 0, want);
+  // The three polearm guards and the three tool guards each share one clip.
+  for (const std::uint16_t a : {0, 3, 6}) EXPECT_EQ(set.activity_set.activities[a].variants[0].clip, 7);
+  for (const std::uint16_t a : {12, 15, 18}) EXPECT_EQ(set.activity_set.activities[a].variants[0].clip, 17);
+
+  EXPECT_EQ(set.group_names, std::vector<std::string>{"flee"});
+  const LayerWant flee[] = {{"flee", 0, 0.3f, 0.5f, 57}};
+  ASSERT_EQ(set.layer_requests.size(), 1u);
+  expect_layers(set, 0, flee);
+
+  // Two weapon rows give one mounted clip under two names; the mounted halberd chop is made from the lowered
+  // chop, not from "halberdChop".
+  EXPECT_TRUE(same_but_name(clips[set.clip_named("ride:halberdThrust:strike")], clips[set.clip_named("ride:spear:strike")]));
+  EXPECT_TRUE(same_but_name(clips[set.clip_named("ride:halberdThrust:windup")], clips[set.clip_named("ride:spear:windup")]));
+  const auto base = fight_clips::polearm_base_pose();
+  const clip::Clip seated_chop =
+      clip::build_clip(rig.bones, fight_clips::mounted_variant(fight_clips::halberd_chop_clip(base, "halberdChop", 0.0f), "x"));
+  const clip::Clip seated_low = clip::build_clip(
+      rig.bones, fight_clips::mounted_variant(fight_clips::halberd_chop_clip(base, "halberdChopMounted", 0.55f), "x"));
+  const clip::Clip& ride_chop = clips[set.clip_named("ride:halberd:strike")];
+  EXPECT_FALSE(same_but_name(ride_chop, seated_chop));
+  EXPECT_TRUE(same_but_name(ride_chop, seated_low));
+  EXPECT_EQ(std::count_if(clips.begin(), clips.end(), [](const clip::Clip& c) { return c.name == "halberdChopMounted"; }), 0);
+}
+
+TEST(FightCatalogue, AnExistingFleeNameIsReusedAndOtherCataloguesComeFirst) {
+  PeopleSet people = people_set_start();
+  clip::ClipSet& set = people.set;
+  set.name_index("flee");  // slot 4, after the builder's four
+  const std::size_t clips_before = set.activity_set.clips.size();
+  const std::size_t acts_before = set.activity_set.activities.size();
+  const std::size_t layers_before = set.layer_requests.size();
+  fight_clips::catalogue(set, people.rig.bones, people.rig);
+  EXPECT_EQ(set.group_names, (std::vector<std::string>{"gesture", "react", "carry", "talk", "flee"}));
+  EXPECT_EQ(set.activity_set.clips.size(), clips_before + 54);
+  EXPECT_EQ(set.activity_set.activities.size(), acts_before + 58);
+  ASSERT_EQ(set.layer_requests.size(), layers_before + 1);
+  const LayerWant flee[] = {{"flee", 4, 0.3f, 0.5f, acts_before + 57}};
+  expect_layers(set, layers_before, flee);
+  EXPECT_EQ(set.activity_set.activities[acts_before].variants[0].clip, clips_before + 7);
+  EXPECT_EQ(set.activity_set.activities[acts_before + 26].variants[0].alternative, clips_before + 53);
+}
+
+TEST(FightCatalogueDeathTest, FaultsOfTheBuiltInData) {
+  const Rig rig = people_set_start().rig;
+  EXPECT_DEATH(
+      {
+        clip::ClipSet set;
+        fight_clips::catalogue(set, rig.bones, rig);
+        fight_clips::catalogue(set, rig.bones, rig);
+      },
+      "two clips named personVault");
+  const fight_clips::WeaponSet no_windup[] = {{"club", "toolGuard", "clubWindup", "hammerStrike"}};
+  const fight_clips::WeaponSet no_strike[] = {{"club", "toolGuard", "hammerWindup", "clubStrike"}};
+  const fight_clips::WeaponSet both_known[] = {{"club", "toolGuard", "hammerWindup", "hammerStrike"}};
+  const fight_clips::ToolSwing hammer = fight_clips::kToolSwings[0];
+  std::vector<clip::ClipDef> defs;
+  auto [windup, strike] = fight_clips::tool_fight_clips(hammer);
+  defs.push_back(windup);
+  defs.push_back(strike);
+  const clip::ClipDef chop = fight_clips::halberd_chop_clip(fight_clips::polearm_base_pose(), "halberdChopMounted", 0.55f);
+  EXPECT_DEATH(fight_clips::append_mounted(defs, no_windup, chop), "fight clip");
+  EXPECT_DEATH(fight_clips::append_mounted(defs, no_strike, chop), "fight clip");
+  fight_clips::append_mounted(defs, both_known, chop);
+  ASSERT_EQ(defs.size(), 4u);
+  EXPECT_EQ(defs[2].name, "ride:club:windup");
+  EXPECT_EQ(defs[3].name, "ride:club:strike");
+  EXPECT_EQ(defs[3].keys.size(), strike.keys.size());
 }
 
 }  // namespace

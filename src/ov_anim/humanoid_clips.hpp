@@ -2,7 +2,7 @@
 // runs (one stride of the upper body; the figure code places the feet), the seven standing idles, carrying a
 // load on the shoulder, waving, flinching and four talking gestures. `catalogue` lists the 19 definitions in
 // their fixed order; the play world builder bakes them into the empty set (indices 0 to 18) and registers its
-// own activities and layers over them (ov_anim::testing::people_set_start does the same for tests).
+// own activities and layers over them (`add_people_base`, people_clip_set.hpp).
 //
 // Every builder is a pure function of constants: it returns a fresh definition or pose, written on the
 // humanoid rig in its axes (+x the figure's right, +y up, +z backward; angles in radians, lengths in metres,

@@ -22,12 +22,15 @@ TEST(PoseDigest, TheCataloguesPoseAsTheGoldenCopySays) {
 
 TEST(PoseDigest, EachCatalogueHasItsSectionAndOneLinePerClip) {
   const std::string text = testing::pose_digests();
-  // Sections in fill order with their clip counts (the work catalogue's twin "sitIdle~" included).
-  const std::vector<std::pair<std::string, int>> sections = {
-      {"[humanoid]", 19}, {"[work]", 28}, {"[life]", 9}, {"[trade]", 22}, {"[people]", 32}, {"[ground]", 16}};
+  // Sections in fill order with their clip counts, twins included where they are made: the builder's ten in
+  // the humanoid section, "sitIdle~" in the work section, "stagger~" in the fight section.
+  const std::vector<std::pair<std::string, int>> sections = {{"[humanoid]", 29}, {"[work]", 28},  {"[life]", 9},
+                                                             {"[trade]", 22},    {"[people]", 32}, {"[fight]", 54},
+                                                             {"[ground]", 16}};
   std::istringstream lines(text);
   std::string line;
   std::getline(lines, line);
+  int total = 0;
   for (std::size_t s = 0; s < sections.size(); ++s) {
     EXPECT_EQ(line, sections[s].first);
     int clips = 0;
@@ -36,13 +39,18 @@ TEST(PoseDigest, EachCatalogueHasItsSectionAndOneLinePerClip) {
       ++clips;
     }
     EXPECT_EQ(clips, sections[s].second) << sections[s].first;
+    total += clips;
   }
-  EXPECT_TRUE(lines.eof());
+  EXPECT_EQ(total, 190);
+  EXPECT_EQ(line, "[set] clips 190 activities 118 layers 13 names gesture react carry talk rain flee");
+  EXPECT_FALSE(std::getline(lines, line)) << line;
   EXPECT_NE(text.find("clip walk 30 "), std::string::npos);
   EXPECT_NE(text.find("clip flinch 61 "), std::string::npos);
   EXPECT_NE(text.find("clip kick 25 "), std::string::npos);
   EXPECT_NE(text.find("clip keepMill 174 "), std::string::npos);
   EXPECT_NE(text.find("clip rainHunch 66 "), std::string::npos);
+  EXPECT_NE(text.find("clip personVault 34 "), std::string::npos);
+  EXPECT_NE(text.find("clip personMantle 34 "), std::string::npos);
 }
 
 }  // namespace

@@ -1,20 +1,25 @@
 #include "ov_anim/testing/pose_digest.hpp"
 
+#include "ov_anim/fight_clips.hpp"
 #include "ov_anim/ground_clips.hpp"
 #include "ov_anim/humanoid_clips.hpp"
 #include "ov_anim/life_clips.hpp"
+#include "ov_anim/people_clip_set.hpp"
 #include "ov_anim/people_clips.hpp"
 #include "ov_anim/pose.hpp"
-#include "ov_anim/testing/people_set.hpp"
 #include "ov_anim/trade_clips.hpp"
 #include "ov_anim/work_clips.hpp"
+#include "ov_base/fatal.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_base/testing/digest.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -81,36 +86,33 @@ void clip_line(std::string& out, const Rig& rig, const clip::Clip& clip, const c
 }  // namespace
 
 std::string pose_digests() {
-  PeopleSet people = people_set_start();
+  const PeopleClips people = build_people_clips();
   const std::vector<clip::Clip>& clips = people.set.activity_set.clips;
-  std::string out = "[humanoid]\n";
-  const std::vector<clip::ClipDef> humanoid = humanoid_clips::catalogue();
-  for (std::size_t i = 0; i < humanoid.size(); ++i) clip_line(out, people.rig, clips[i], humanoid[i]);
-
-  out += "[work]\n";
-  const std::size_t first = clips.size();
-  work_clips::catalogue(people.set, people.rig.bones, people.rig);
-  const std::vector<clip::ClipDef> work = work_clips::clip_defs();
-  for (std::size_t i = 0; i < work.size(); ++i) clip_line(out, people.rig, clips[first + i], work[i]);
-  // The catalogue's one twin, sampled at its source's times.
-  clip_line(out, people.rig, clips[people.set.clip_named("sitIdle~")], work[2]);
-
-  // The people catalogue runs the life and trade catalogues first; each gets its own section.
-  const std::size_t life_first = clips.size();
-  people_clips::catalogue(people.set, people.rig.bones, people.rig);
-  const std::pair<std::string_view, std::vector<clip::ClipDef>> later[] = {
-      {"life", life_clips::clip_defs()}, {"trade", trade_clips::clip_defs()}, {"people", people_clips::clip_defs()}};
-  std::size_t at = life_first;
-  for (const auto& [name, defs] : later) {
-    out += fmt::format("[{}]\n", name);
-    for (const clip::ClipDef& def : defs) clip_line(out, people.rig, clips[at++], def);
+  // Each section runs from its catalogue's first clip to the next section's; a twin sits where it was made,
+  // in its source's section, and is sampled at the source definition's times.
+  const std::pair<std::string_view, std::vector<clip::ClipDef>> sections[] = {
+      {"humanoid", humanoid_clips::catalogue()}, {"work", work_clips::clip_defs()},
+      {"life", life_clips::clip_defs()},         {"trade", trade_clips::clip_defs()},
+      {"people", people_clips::clip_defs()},     {"fight", fight_clips::clip_defs()},
+      {"ground", ground_clips::clip_defs()}};
+  std::vector<std::size_t> starts;
+  for (const auto& section : sections) starts.push_back(people.set.clip_named(section.second.front().name));
+  starts.push_back(clips.size());
+  std::string out;
+  for (std::size_t s = 0; s < std::size(sections); ++s) {
+    out += fmt::format("[{}]\n", sections[s].first);
+    const std::vector<clip::ClipDef>& defs = sections[s].second;
+    for (std::size_t c = starts[s]; c < starts[s + 1]; ++c) {
+      std::string_view source = clips[c].name;
+      if (source.ends_with('~')) source.remove_suffix(1);
+      const auto def = std::find_if(defs.begin(), defs.end(), [&](const clip::ClipDef& d) { return d.name == source; });
+      if (def == defs.end()) ov_base::fatal("pose digest: no definition of clip {}", clips[c].name);
+      clip_line(out, people.rig, clips[c], *def);
+    }
   }
-
-  out += "[ground]\n";
-  const std::size_t ground_first = clips.size();
-  ground_clips::catalogue(people.set, people.rig.bones);
-  const std::vector<clip::ClipDef> ground = ground_clips::clip_defs();
-  for (std::size_t i = 0; i < ground.size(); ++i) clip_line(out, people.rig, clips[ground_first + i], ground[i]);
+  out += fmt::format("[set] clips {} activities {} layers {} names {}\n", clips.size(),
+                     people.set.activity_set.activities.size(), people.set.layer_requests.size(),
+                     fmt::join(people.set.group_names, " "));
   return out;
 }
 
