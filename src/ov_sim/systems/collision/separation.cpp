@@ -37,10 +37,11 @@ const ground::PlainPatch* entry_plain(const ground::WorldAccess& world, const Se
   return plain.plain ? &*plain.plain : nullptr;
 }
 
-// Moves the entry's body by (mx, mz) when the ground lets it step there, then keeps it in bounds. The step
-// rule gives the same answer on any plain patch that covers the step, so one patch serves every push.
-void push(const Tuning& tuning, const ground::WorldAccess& world, SeparationEntry& entry, EntryPlain& plain,
-          double mx, double mz) {
+// Moves the entry's body by (mx, mz) when the ground lets it step there, then keeps it in bounds, and its
+// spot with it. The step rule gives the same answer on any plain patch that covers the step, so one patch
+// serves every push.
+void push(const Tuning& tuning, const ground::WorldAccess& world, SeparationEntry& entry, SeparationSpot& spot,
+          EntryPlain& plain, double mx, double mz) {
   components::Body& body = entry.body;
   if (mx != 0.0 || mz != 0.0) {
     const double to_x = body.x + mx;
@@ -53,17 +54,21 @@ void push(const Tuning& tuning, const ground::WorldAccess& world, SeparationEntr
     }
   }
   keep_in_bounds(world, body);
+  spot.x = body.x;
+  spot.z = body.z;
 }
 
 void collect_entries(const ground::WorldAccess& world, const ids::Ids& ids, const SeparatedBodies& bodies,
                      SeparationScratch& scratch) {
   scratch.entries.clear();
+  scratch.spots.clear();
   for (const auto& [id, entity] : ids.map) {
     auto item = bodies.get(entity);
     if (!item) continue;
     auto [kind, body, stationary, combat, rider] = *item;
     if (!takes_part(world, body, combat, rider)) continue;
     scratch.entries.push_back(SeparationEntry{entity, body.x, body.z, body, kind, stationary});
+    scratch.spots.push_back(SeparationSpot{body.x, body.z, body.radius, stationary});
   }
 }
 
@@ -88,10 +93,10 @@ struct CellRanges {
   std::int64_t rows = 0;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges;  // [begin, end) in `cells`, by column + columns × row
 
-  // The range of the cell at (c, r) from the rectangle's first cell; empty outside the rectangle.
-  std::pair<std::uint32_t, std::uint32_t> at(std::int64_t c, std::int64_t r) const {
-    if (c < 0 || c >= columns || r < 0 || r >= rows) return {0, 0};
-    return ranges[static_cast<std::size_t>(c + columns * r)];
+  // The range of the cell at (c, r) from the rectangle's first cell; none outside the rectangle.
+  std::pair<std::uint32_t, std::uint32_t>* at(std::int64_t c, std::int64_t r) {
+    if (c < 0 || c >= columns || r < 0 || r >= rows) return nullptr;
+    return &ranges[static_cast<std::size_t>(c + columns * r)];
   }
 };
 thread_local CellRanges cell_ranges;
@@ -144,7 +149,7 @@ void table_cells(const SeparationScratch& scratch, CellRanges& table) {
 
 // Marks in `scratch.marks` every later entry (index above i) whose start lies in entry i's cell or one of the
 // eight around it, and returns the range of words that hold marks.
-std::pair<std::size_t, std::size_t> mark_partners(SeparationScratch& scratch, const CellRanges& table,
+std::pair<std::size_t, std::size_t> mark_partners(SeparationScratch& scratch, CellRanges& table,
                                                   std::uint32_t i) {
   const SeparationEntry& entry = scratch.entries[i];
   const std::int64_t column = spatial::internal::cell_of(entry.x);
@@ -157,17 +162,20 @@ std::pair<std::size_t, std::size_t> mark_partners(SeparationScratch& scratch, co
     first = std::min(first, word);
     last = std::max(last, word + 1);
   };
-  // The tabled cells: the marks are a set, so the cells may be read in any order.
+  // The tabled cells: the marks are a set, so the cells may be read in any order. Within a cell the entries
+  // ascend by index and the entries are taken in ascending order, so each range's start moves past the
+  // entries up to i once and for all: what stays in it lies after i.
   if (table.columns > 0) {
     // Every entry starts inside the rectangle, so these differences are small.
     const std::int64_t c = column - table.column0;
     const std::int64_t r = row - table.row0;
     for (std::int64_t dz = -1; dz <= 1; ++dz) {
       for (std::int64_t dx = -1; dx <= 1; ++dx) {
-        const auto [begin, end] = table.at(c + dx, r + dz);
-        for (std::uint32_t k = begin; k < end; ++k) {
-          if (scratch.cells[k].second > i) mark(scratch.cells[k].second);
-        }
+        std::pair<std::uint32_t, std::uint32_t>* range = table.at(c + dx, r + dz);
+        if (range == nullptr) continue;
+        auto& [begin, end] = *range;
+        while (begin < end && scratch.cells[begin].second <= i) ++begin;
+        for (std::uint32_t k = begin; k < end; ++k) mark(scratch.cells[k].second);
       }
     }
     return {first, last};
@@ -209,13 +217,11 @@ std::pair<std::size_t, std::size_t> mark_partners(SeparationScratch& scratch, co
 
 void push_pair(const Tuning& tuning, const ground::WorldAccess& world, SeparationScratch& scratch, std::uint32_t i,
                std::uint32_t j) {
-  SeparationEntry& ea = scratch.entries[i];
-  SeparationEntry& eb = scratch.entries[j];
-  if (ea.stationary && eb.stationary) return;
-  components::Body& a = ea.body;
-  components::Body& b = eb.body;
-  const bool a_still = ea.stationary;
-  const bool b_still = eb.stationary;
+  const SeparationSpot& a = scratch.spots[i];
+  const SeparationSpot& b = scratch.spots[j];
+  const bool a_still = a.stationary;
+  const bool b_still = b.stationary;
+  if (a_still && b_still) return;
   const double dx = b.x - a.x;
   const double dz = b.z - a.z;
   const double reach = a.radius + b.radius;
@@ -226,8 +232,10 @@ void push_pair(const Tuning& tuning, const ground::WorldAccess& world, Separatio
   const double nz = dist > 0.000001 ? dz / dist : 0.0;
   const double overlap = reach - dist;
   const double share = a_still ? 0.0 : (b_still ? 1.0 : 0.5);
-  push(tuning, world, ea, scratch.plains[i], -nx * overlap * share, -nz * overlap * share);
-  push(tuning, world, eb, scratch.plains[j], nx * overlap * (1.0 - share), nz * overlap * (1.0 - share));
+  push(tuning, world, scratch.entries[i], scratch.spots[i], scratch.plains[i], -nx * overlap * share,
+       -nz * overlap * share);
+  push(tuning, world, scratch.entries[j], scratch.spots[j], scratch.plains[j], nx * overlap * (1.0 - share),
+       nz * overlap * (1.0 - share));
 }
 
 }  // namespace

@@ -46,9 +46,20 @@ struct EntryPlain {
   std::optional<ground::PlainPatch> plain{};
 };
 
+// What the pair test reads of an entry, beside `entries` and kept equal to its body's position and radius
+// after every push: the test of each pair near an entry reads these few bytes, and only an overlapping pair
+// goes on to the entries themselves.
+struct SeparationSpot {
+  double x = 0.0;
+  double z = 0.0;
+  double radius = 0.0;
+  bool stationary = false;
+};
+
 // The lists separation keeps between runs, cleared and refilled every run.
 struct SeparationScratch {
   std::vector<SeparationEntry> entries;
+  std::vector<SeparationSpot> spots;  // one per entry
   std::vector<std::pair<std::uint64_t, std::uint32_t>> cells;  // (cell key, entry index), sorted
   std::vector<std::uint64_t> marks;  // one bit per entry: the partners of the entry being pushed
   std::vector<EntryPlain> plains;    // beside `entries`, kept apart so that the pair tests stay compact

@@ -110,9 +110,9 @@ void take_bodies(ShotContext& c) {
   }
 }
 
-// Orders the tick's bodies by x, so that a shot looks only at the bodies beside its step. A body whose place or
-// radius is not a finite number cannot be ordered and is handed to every shot.
-void index_bodies(ShotScratch& s) {
+}  // namespace
+
+void index_shot_bodies(ShotScratch& s) {
   s.by_x.clear();
   s.loose.clear();
   s.widest = 0.0;
@@ -132,12 +132,7 @@ void index_bodies(ShotScratch& s) {
   for (const std::uint32_t i : s.by_x) s.sorted_x.push_back(s.bodies[i].x);
 }
 
-// Fills `near` with the bodies of the tick's list that `cylinder_hit` could meet on the step from P along d, in
-// the list's order: every body whose cylinder, widened by the shot margin, reaches the box around the step, on
-// each of the three axes. The box is wider by a millimetre (and a billionth of the sizes involved) than the
-// rounding of the hit test could ever reach, so a body left out is one the test would have missed. False when
-// the step is not made of finite numbers; the caller then tests every body.
-bool near_bodies(ShotScratch& s, double x, double y, double z, double dx, double dy, double dz) {
+bool near_shot_bodies(ShotScratch& s, double x, double y, double z, double dx, double dy, double dz) {
   if (!std::isfinite(x) || !std::isfinite(z) || !std::isfinite(dx) || !std::isfinite(dz) || !std::isfinite(y) ||
       !std::isfinite(dy)) {
     return false;
@@ -165,6 +160,8 @@ bool near_bodies(ShotScratch& s, double x, double y, double z, double dx, double
   std::sort(s.near.begin(), s.near.end());
   return true;
 }
+
+namespace {
 
 // Whether a body of the tick's list may be hit by `p` now: the tests the per-projectile list would have made.
 bool may_hit(const ShotContext& c, const Projectile& p, const ShotTarget& t) {
@@ -247,7 +244,7 @@ Meeting first_meeting(ShotContext& c, const Projectile& p, double dx, double dy,
     }
   };
   // The tick's list is ordered by x; a list rebuilt for one shot is walked whole.
-  if (checked && near_bodies(c.scratch, p.x, p.y, p.z, dx, dy, dz)) {
+  if (checked && near_shot_bodies(c.scratch, p.x, p.y, p.z, dx, dy, dz)) {
     for (const std::uint32_t i : c.scratch.near) meet(targets[i]);
   } else {
     for (const ShotTarget& target : targets) meet(target);
@@ -476,7 +473,9 @@ std::optional<double> cylinder_hit(double x, double y, double z, double dx, doub
   const double c = ox * ox + oz * oz - r * r;
   const double h = dx * dx + dz * dz;
   double t = 0.0;
-  if (c > 0.0) {
+  // A start that is not a number apart from the circle counts as outside, so that a body or step with no
+  // place is never met (its fraction would be no number).
+  if (!(c <= 0.0)) {
     if (h < 1e-12) return std::nullopt;
     const double b = 2.0 * (dx * ox + dz * oz);
     // Starting outside and moving away: both roots lie before the step.
@@ -484,10 +483,10 @@ std::optional<double> cylinder_hit(double x, double y, double z, double dx, doub
     const double disc = b * b - 4.0 * h * c;
     if (disc < 0.0) return std::nullopt;
     t = (-b - std::sqrt(disc)) / (2.0 * h);
-    if (t < 0.0 || t > 1.0) return std::nullopt;
+    if (!(t >= 0.0 && t <= 1.0)) return std::nullopt;
   }
   const double at = y + t * dy;
-  if (at < bottom || at > top) return std::nullopt;
+  if (!(at >= bottom && at <= top)) return std::nullopt;
   return t;
 }
 
@@ -502,7 +501,7 @@ void step_projectiles(FightParam fight, ov_ecs::Res<status::PlayWeather> weather
   for (const auto& [id, entity] : fight.ids.read().map) lists.ids.push_back({id, entity});
   ShotContext c{fight, *weather, *wildlife, *beasts, *realm, *history, *inputs, lists};
   take_bodies(c);
-  index_bodies(lists);
+  index_shot_bodies(lists);
   std::vector<Projectile>& list = projectiles->list;
   std::size_t kept = 0;
   for (std::size_t i = 0; i < list.size(); ++i) {

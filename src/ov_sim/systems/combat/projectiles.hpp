@@ -65,6 +65,17 @@ struct ShotScratch {
   std::vector<std::uint32_t> animals; // the wild animals a burst reaches
 };
 
+// Orders `bodies` by x into `by_x` and `sorted_x`, so that a shot looks only at the bodies beside its step. A body
+// whose place or radius is not a finite number cannot be ordered and goes into `loose`, handed to every shot.
+void index_shot_bodies(ShotScratch& s);
+
+// Fills `near` with the bodies of the ordered list that `cylinder_hit` could meet on the step from P along d, in
+// the list's order: every body whose cylinder, widened by the shot margin, reaches the box around the step, on
+// each of the three axes, and every loose body. The box is wider by a millimetre (and a billionth of the sizes
+// involved) than the rounding of the hit test could ever reach, so a body left out is one the test would have
+// missed. False when the step is not made of finite numbers; the caller then tests every body.
+bool near_shot_bodies(ShotScratch& s, double x, double y, double z, double dx, double dy, double dz);
+
 // The tick of the world state the player saw when giving this tick's input: the `seen_tick` of the player's
 // record in `inputs` (found by halving: the list ascends by player), none without a record or a seen tick.
 std::optional<std::uint64_t> seen_tick(const resources::Inputs& inputs, std::uint32_t player);

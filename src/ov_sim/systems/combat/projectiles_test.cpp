@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,6 +64,34 @@ TEST(CylinderHit, FindsTheEntryAndTheStartInside) {
     ASSERT_EQ(t.has_value(), c.t.has_value()) << c.name;
     if (t) {
       EXPECT_NEAR(*t, *c.t, 1e-12) << c.name;
+    }
+  }
+}
+
+TEST(CylinderHit, ABodyOrStepWithNoPlaceIsNeverMet) {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  struct Case {
+    std::string name;
+    double x, y, dx, dy, cx, radius, bottom;
+    std::optional<double> t;
+  };
+  // A step along x at the height of a cylinder over [bottom, 2] at (cx, 0).
+  const std::vector<Case> cases = {
+      {"centre not a number", -1.5, 1.0, 2.0, 0.0, kNaN, 0.44, 0.0, std::nullopt},
+      {"centre far off", -1.5, 1.0, 2.0, 0.0, -kInf, 0.44, 0.0, std::nullopt},
+      {"centre far off, a step across", -1.5, 1.0, 0.0, 0.0, kInf, 0.44, 0.0, std::nullopt},
+      {"start not a number", kNaN, 1.0, 2.0, 0.0, 0.0, 0.44, 0.0, std::nullopt},
+      {"step not a number", -1.5, 1.0, kNaN, 0.0, 0.0, 0.44, 0.0, std::nullopt},
+      {"rise not a number", 0.1, 1.0, 1.0, kNaN, 0.0, 0.44, 0.0, std::nullopt},
+      {"band not a number", 0.1, 1.0, 1.0, 0.0, 0.0, 0.44, kNaN, std::nullopt},
+      {"endless radius holds the start", -1.5, 1.0, 2.0, 0.0, 0.0, kInf, 0.0, 0.0},
+  };
+  for (const Case& c : cases) {
+    const auto t = cylinder_hit(c.x, c.y, 0.0, c.dx, c.dy, 0.0, c.cx, 0.0, c.radius, c.bottom, 2.0);
+    ASSERT_EQ(t.has_value(), c.t.has_value()) << c.name;
+    if (t) {
+      EXPECT_EQ(*t, *c.t) << c.name;
     }
   }
 }

@@ -90,34 +90,7 @@ void index_swing_bodies(FightParam& fight, SwingScratch& s) {
       s.loose.push_back(k);
     }
   }
-  std::sort(s.by_x.begin(), s.by_x.end(), [](const SwingPlace& a, const SwingPlace& b) {
-    return a.x < b.x || (a.x == b.x && a.place < b.place);
-  });
-  s.sorted_x.clear();
-  for (const SwingPlace& p : s.by_x) s.sorted_x.push_back(p.x);
-}
-
-// Fills `near` with the places in `ids` of the bodies a strike of `s` may reach, ascending: those within the
-// strike's reach plus their radius on both axes, with a millimetre to spare for the rounding of the distance,
-// and every body whose place could not be ordered.
-void near_strike(SwingScratch& sc, const Striker& s) {
-  sc.near.clear();
-  const double slack = 1e-3 + 1e-9 * (std::fabs(s.x) + std::fabs(s.z));
-  const double reach = s.values.reach + slack;
-  if (!std::isfinite(s.x) || !std::isfinite(s.z) || !(reach >= 0.0) || !std::isfinite(reach)) {
-    for (std::uint32_t k = 0; k < sc.ids.size(); ++k) sc.near.push_back(k);
-    return;
-  }
-  const auto first = std::lower_bound(sc.sorted_x.begin(), sc.sorted_x.end(), s.x - reach - sc.widest);
-  const auto last = std::upper_bound(first, sc.sorted_x.end(), s.x + reach + sc.widest);
-  for (auto it = first; it != last; ++it) {
-    const SwingPlace& p = sc.by_x[static_cast<std::size_t>(it - sc.sorted_x.begin())];
-    const double r = reach + p.radius;
-    if (std::fabs(p.x - s.x) > r || std::fabs(p.z - s.z) > r) continue;
-    sc.near.push_back(p.place);
-  }
-  sc.near.insert(sc.near.end(), sc.loose.begin(), sc.loose.end());
-  std::sort(sc.near.begin(), sc.near.end());
+  order_swing_places(s);
 }
 
 void strike_bodies(SwingContext& c, const Striker& s, const history::HistorySlot* slot) {
@@ -126,7 +99,7 @@ void strike_bodies(SwingContext& c, const Striker& s, const history::HistorySlot
   // Judged by the present bodies, a strike looks only at those the index puts within reach; judged by a
   // rewound world, at every being.
   if (slot == nullptr) {
-    near_strike(c.scratch, s);
+    near_swing_places(c.scratch, s.x, s.z, s.values.reach);
   } else {
     c.scratch.near.clear();
     for (std::uint32_t k = 0; k < c.scratch.ids.size(); ++k) c.scratch.near.push_back(k);
@@ -302,6 +275,34 @@ void upkeep(FightParam& fight, ov_ecs::Entity entity) {
 }
 
 }  // namespace
+
+void order_swing_places(SwingScratch& s) {
+  std::sort(s.by_x.begin(), s.by_x.end(), [](const SwingPlace& a, const SwingPlace& b) {
+    return a.x < b.x || (a.x == b.x && a.place < b.place);
+  });
+  s.sorted_x.clear();
+  for (const SwingPlace& p : s.by_x) s.sorted_x.push_back(p.x);
+}
+
+void near_swing_places(SwingScratch& sc, double x, double z, double strike_reach) {
+  sc.near.clear();
+  const double slack = 1e-3 + 1e-9 * (std::fabs(x) + std::fabs(z));
+  const double reach = strike_reach + slack;
+  if (!std::isfinite(x) || !std::isfinite(z) || !(reach >= 0.0) || !std::isfinite(reach)) {
+    for (std::uint32_t k = 0; k < sc.ids.size(); ++k) sc.near.push_back(k);
+    return;
+  }
+  const auto first = std::lower_bound(sc.sorted_x.begin(), sc.sorted_x.end(), x - reach - sc.widest);
+  const auto last = std::upper_bound(first, sc.sorted_x.end(), x + reach + sc.widest);
+  for (auto it = first; it != last; ++it) {
+    const SwingPlace& p = sc.by_x[static_cast<std::size_t>(it - sc.sorted_x.begin())];
+    const double r = reach + p.radius;
+    if (std::fabs(p.x - x) > r || std::fabs(p.z - z) > r) continue;
+    sc.near.push_back(p.place);
+  }
+  sc.near.insert(sc.near.end(), sc.loose.begin(), sc.loose.end());
+  std::sort(sc.near.begin(), sc.near.end());
+}
 
 void vitals_step(FightParam& fight, ov_ecs::Entity entity) { upkeep(fight, entity); }
 

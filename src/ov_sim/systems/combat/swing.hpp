@@ -64,6 +64,15 @@ struct SwingScratch {
   std::vector<ground::Solid> solids;
 };
 
+// Sorts `by_x` by x (then by place) and fills `sorted_x` beside it: the order `near_swing_places` reads.
+void order_swing_places(SwingScratch& s);
+
+// Fills `near` with the places in `ids` of the bodies a strike from (x, z) with `reach` may reach, ascending:
+// those within the reach plus their radius on both axes, with a millimetre to spare for the rounding of the
+// distance, and every body whose place could not be ordered; every place when the strike's own numbers are not
+// finite.
+void near_swing_places(SwingScratch& sc, double x, double z, double reach);
+
 // A player's health and mana coming back over one tick: the step every player takes at the end of the swing
 // system, and that an online replica runs on its own. A player past knocked down, or an entity that is no
 // player, is left alone.

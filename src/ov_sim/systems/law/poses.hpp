@@ -5,7 +5,7 @@
 // Names: a person's "absent" is `Person::gone`, its "heed state" `Person::mode`, its "activity" `Person::act`,
 // its "heeded player" `Person::heed_target`, its building `Person::room` (a building within `Person::place`,
 // while `Person::indoors` is 1), its height `Person::ground_y` and its "night sleeper" `Person::night_sleeper`
-// (nothing sets it yet but tests: every person reads as awake by night until the people system keeps it).
+// (the people system sets it from the stay the person's day plan holds at midnight).
 #pragma once
 
 #include "ov_sim/systems/law/law.hpp"

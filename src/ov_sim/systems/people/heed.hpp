@@ -5,8 +5,9 @@
 // spoken lines (`say_line`), the memory of each pair of person and player (`memory_entry`), reports that
 // lower a player's standing (`report`), daylight and the clock hour, the household's yard and home spot.
 //
-// A person sees a player in its house by the guards' sight (`law::sight::can_see`). The law's standing drop
-// is not built yet: `report` here is its least form, to be replaced by the law's own. The records are in
+// A person sees a player in its house by the guards' sight (`law::sight::can_see`). `report` is the standing
+// drop whole: the place's standing and the `StandingLowered` event; the law's own offences (`law::lower_regard`)
+// send `events::Offence` instead and are not heed's. The records are in
 // "heed_records.hpp"; remarks, acknowledgements and the say cool-down in "remarks.hpp".
 #pragma once
 
@@ -40,8 +41,7 @@ std::size_t line_index(std::uint32_t seed, std::int64_t tick, HeedLine line);
 // The memory of person `realm_index` of player `body`, created (stamped with `tick`) when absent.
 HeedMemory& memory_entry(People& people, std::uint32_t realm_index, std::uint32_t body, std::int64_t tick);
 
-// Lowers `body`'s standing at `place` by `amount` and sends `StandingLowered`. Least form of the law's
-// standing drop.
+// Lowers `body`'s standing at `place` by `amount` (an absent entry counts from 0) and sends `StandingLowered`.
 void report(PeopleTick& tick, People& people, std::int32_t place, std::uint32_t body, std::uint8_t kind, double amount);
 
 // Whether (x, z) lies in the yard of person `realm_index`'s household at `place`.
