@@ -6,6 +6,7 @@
 #include "ov_render/renderer.hpp"
 #include "ov_render/studio.hpp"
 #include "ov_render/timing.hpp"
+#include "ov_render/world.hpp"
 
 #include <algorithm>
 #include <array>
@@ -29,7 +30,7 @@ models::Models& renderer_models(Renderer& renderer) {
   if (!renderer.models) {
     renderer.models.emplace(models::create_models(renderer.device, renderer.queue, renderer.frame_view_layout,
                                                   renderer.stones.layout, renderer.shadow_caster_view_layout,
-                                                  ov_gpu::TextureFormat::Rgba16Float));
+                                                  ov_gpu::TextureFormat::Rgba16Float, ground_detail(renderer)));
     renderer.hiz.emplace(hiz::create(renderer.device));
     Renderer* owner = &renderer;
     renderer.shadow_casters.push_back([owner](ov_gpu::RenderPass& pass, std::size_t cascade) {

@@ -58,8 +58,9 @@ void sync_cliffs(ov_ecs::World&, ov_render::Renderer&, bool) {}
 // The renderer's model record, made by the first frame whose registry holds a model ready to upload (a
 // renderer that never shows a model never builds the model pipelines); an existing record is always handed.
 // On a software rasteriser the record is not made yet: there the shaded model pass over the sample world's
-// placed instances costs several seconds a frame (its cost follows the instances drawn, hardly the render
-// size), too slow for the window to answer; the models stay in the registry until it is made cheaper.
+// placed instances (about 8,900 and 0.6 M triangles from the start) makes a frame about three times dearer
+// (its cost follows the instances drawn, hardly the render size), too slow for the window to answer; the
+// models stay in the registry until it is made cheaper.
 ov_render::models::Models* renderer_models(const ov_ecs::World& world, ov_render::Renderer& renderer) {
   if (renderer.models) return &*renderer.models;
   if (renderer.adapter.info().device_type == ov_gpu::DeviceType::Cpu) return nullptr;

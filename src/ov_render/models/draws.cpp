@@ -114,10 +114,11 @@ bool in_subset(DepthSubset subset, std::uint8_t prepass, bool fading, std::uint8
 
 Models create_models(const ov_gpu::Device& device, const ov_gpu::Queue& queue,
                      const ov_gpu::BindGroupLayout& view_layout, const ov_gpu::BindGroupLayout& stone_layout,
-                     const ov_gpu::BindGroupLayout& shadow_view_layout, ov_gpu::TextureFormat scene_format) {
+                     const ov_gpu::BindGroupLayout& shadow_view_layout, ov_gpu::TextureFormat scene_format,
+                     terrain::GroundDetail detail) {
   Models models;
   models.state = model_state();
-  models.materials = material_resources(device);
+  models.materials = material_resources(device, terrain::picture_anisotropy(detail));
   models.kit_layout = kit_surfaces_layout(device);
   const PipelineLayouts layouts{view_layout, models.materials.layout, models.kit_layout, stone_layout,
                                 shadow_view_layout};

@@ -13,6 +13,7 @@
 #include "ov_gpu/command.hpp"
 #include "ov_gpu/device.hpp"
 #include "ov_render/building_kit_textures.hpp"
+#include "ov_render/ground_detail.hpp"
 #include "ov_render/hiz.hpp"
 #include "ov_render/models/material.hpp"
 #include "ov_render/models/impostors.hpp"
@@ -50,10 +51,12 @@ struct Models {
 };
 
 // The model record of a renderer: `view_layout` is "frame view", `stone_layout` "stone maps",
-// `shadow_view_layout` "shadow caster view"; `scene_format` the scene colour target's format.
+// `shadow_view_layout` "shadow caster view"; `scene_format` the scene colour target's format; the model
+// textures' anisotropy follows the land's `detail`.
 Models create_models(const ov_gpu::Device& device, const ov_gpu::Queue& queue,
                      const ov_gpu::BindGroupLayout& view_layout, const ov_gpu::BindGroupLayout& stone_layout,
-                     const ov_gpu::BindGroupLayout& shadow_view_layout, ov_gpu::TextureFormat scene_format);
+                     const ov_gpu::BindGroupLayout& shadow_view_layout, ov_gpu::TextureFormat scene_format,
+                     terrain::GroundDetail detail = terrain::GroundDetail::Full);
 
 // What a recorder set and drew.
 struct RecordTally {

@@ -16,7 +16,7 @@ std::array<std::byte, 32> material_bytes(const MaterialUniform& uniform) {
   return bytes;
 }
 
-MaterialResources material_resources(const ov_gpu::Device& device) {
+MaterialResources material_resources(const ov_gpu::Device& device, std::uint16_t anisotropy) {
   MaterialResources resources;
   ov_gpu::BindGroupLayoutDescriptor layout{"model material", {}};
   layout.entries.push_back({.binding = 0, .visibility = ShaderStage::Fragment, .type = BindingType::UniformBuffer});
@@ -24,7 +24,7 @@ MaterialResources material_resources(const ov_gpu::Device& device) {
   layout.entries.push_back({.binding = 2, .visibility = ShaderStage::Fragment, .type = BindingType::Sampler});
   layout.entries.push_back({.binding = 3, .visibility = ShaderStage::Fragment, .type = BindingType::SampledTexture});
   resources.layout = device.create_bind_group_layout(layout);
-  resources.sampler = picture_sampler(device, "model textures");
+  resources.sampler = picture_sampler(device, "model textures", anisotropy);
   return resources;
 }
 

@@ -30,11 +30,11 @@ struct MaterialResources {
   // seen by the fragment stage, the textures filterable float 2D.
   ov_gpu::BindGroupLayout layout;
   // "model textures": repeat in u and v, clamp in w, linear filtering throughout, levels 0 to 32,
-  // anisotropy 8.
+  // anisotropy 8 unless given.
   ov_gpu::Sampler sampler;
 };
 
-MaterialResources material_resources(const ov_gpu::Device& device);
+MaterialResources material_resources(const ov_gpu::Device& device, std::uint16_t anisotropy = 8);
 
 // A model material over `base` and `relief` (the renderer's "flat normal" when the model has none): the
 // uniform buffer "model material" made with `uniform`'s bytes and the bind group "model material".
