@@ -1,0 +1,106 @@
+// The crowd of 16 figures over arbitrary inputs: each input is a list of operations that write a figure's
+// move (positions, headings, look targets, floors and ladders of any floats: NaN, infinities, huge values),
+// put it on an activity, request a layer, shift the origin, or plan and step a frame of any length. No input
+// may crash or draw a sanitizer report, and once a figure has been stepped after a finite snapped move (within
+// the kilometres a render origin keeps figures in, and no origin shift beyond them since) every value of its
+// palette is finite.
+#include "ov_anim/crowd.hpp"
+#include "ov_anim/testing/crowd_fixture.hpp"
+#include "ov_base/testing/fuzz_input.hpp"
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+
+using namespace ov_anim;
+
+namespace {
+
+constexpr std::uint32_t kFigures = 16;
+
+struct Bumps final : GroundQuery {
+  float height_at(float x, float z) const override {
+    if (!std::isfinite(x) || !std::isfinite(z)) return 0.0f;
+    return 0.2f * sin_f32(0.3f * std::fmod(x, 1000.0f)) + 0.1f * cos_f32(0.2f * std::fmod(z, 1000.0f));
+  }
+};
+
+bool finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// Within the few kilometres a render origin keeps figures in.
+bool sane(Vec3 v) { return std::fabs(v.x) < 1e4f && std::fabs(v.y) < 1e4f && std::fabs(v.z) < 1e4f; }
+
+// A float from the input: mostly small values, sometimes the raw bits.
+float value(ov_base::testing::FuzzInput& in) {
+  const auto kind = in.next<std::uint8_t>();
+  if (kind < 200) return static_cast<float>(in.next<std::int16_t>()) / 256.0f;
+  return in.next<float>();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const clip::ClipSet& set = testing::crowd_set().set;
+  ov_base::testing::FuzzInput in(std::span<const std::uint8_t>(data, size));
+  Crowd crowd;
+  testing::add_people(crowd, set, kFigures, 3, {0, 0, 0}, {1.5f, 0, 0.5f});
+  const Bumps ground;
+  // Per figure: 1 once it had a finite snapped move and is finite-checked from its next step.
+  std::array<std::uint8_t, kFigures> snapped{};
+  int operations = 0;
+  while (!in.done() && operations++ < 400) {
+    const auto op = in.next<std::uint8_t>();
+    const std::uint32_t h = in.next<std::uint8_t>() % kFigures;
+    switch (op % 6) {
+      case 0:
+      case 1: {
+        crowd::CrowdMove move;
+        move.position = {value(in), value(in), value(in)};
+        move.heading = value(in);
+        const auto flags = in.next<std::uint8_t>();
+        if (flags & 1) move.look = Vec3{value(in), value(in), value(in)};
+        if (flags & 2) move.ground = value(in);
+        if (flags & 4) move.ladder = std::array<float, 4>{value(in), value(in), value(in), value(in)};
+        move.snap = (flags >> 3) & 1;
+        move.steady = (flags >> 4) & 1;
+        crowd.set_move(h, move);
+        const crowd::CrowdMove& kept = crowd.figure(h).move;
+        if (!finite(kept.position) || !std::isfinite(kept.heading)) std::abort();
+        if (!sane(kept.position) || !(std::fabs(kept.heading) < 1e4f)) snapped[h] = 0;
+        if (move.snap != 0 && sane(move.position) && std::fabs(move.heading) < 1e4f) snapped[h] = 1;
+        break;
+      }
+      case 2:
+        crowd.set_activity(set, h, static_cast<std::uint16_t>(in.next<std::uint8_t>() % set.activity_set.activities.size()));
+        break;
+      case 3:
+        crowd.figure(h).animator.update(set, in.next<std::uint8_t>() % set.layer_requests.size());
+        break;
+      case 4: {
+        const Vec3 delta{value(in), value(in), value(in)};
+        crowd.shift_origin(delta);
+        if (!sane(delta)) snapped.fill(0);
+        break;
+      }
+      default: {
+        const Vec3 viewer{value(in), value(in), value(in)};
+        const float dt = std::fabs(value(in));
+        crowd.plan(viewer, std::isfinite(dt) ? std::fmin(dt, 1.0f) : 0.0f);
+        crowd::run(crowd, &ground, set, crowd::SplitPlan{});
+        for (std::uint32_t i = 0; i < kFigures; ++i) {
+          const crowd::CrowdFigure& f = crowd.figure(i);
+          if (snapped[i] == 0 || f.fresh == 0) continue;
+          for (const Mat4& m : f.palette) {
+            for (const float v : m) {
+              if (!std::isfinite(v)) std::abort();
+            }
+          }
+        }
+        break;
+      }
+    }
+  }
+  return 0;
+}
