@@ -1,9 +1,9 @@
 // The crowd of 16 figures over arbitrary inputs: each input is a list of operations that write a figure's
 // move (positions, headings, look targets, floors and ladders of any floats: NaN, infinities, huge values),
 // put it on an activity, request a layer, shift the origin, or plan and step a frame of any length. No input
-// may crash or draw a sanitizer report, and once a figure has been stepped after a finite snapped move (within
-// the kilometres a render origin keeps figures in, and no origin shift beyond them since) every value of its
-// palette is finite.
+// may crash or draw a sanitizer report, and once a figure has been stepped after a finite snapped move (its
+// values within the kilometres a render origin keeps figures in, as every move since, and no origin shift
+// beyond them) every value of its palette is finite.
 #include "ov_anim/crowd.hpp"
 #include "ov_anim/testing/crowd_fixture.hpp"
 #include "ov_base/testing/fuzz_input.hpp"
@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <span>
 
@@ -67,9 +68,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         move.steady = (flags >> 4) & 1;
         crowd.set_move(h, move);
         const crowd::CrowdMove& kept = crowd.figure(h).move;
-        if (!finite(kept.position) || !std::isfinite(kept.heading)) std::abort();
-        if (!sane(kept.position) || !(std::fabs(kept.heading) < 1e4f)) snapped[h] = 0;
-        if (move.snap != 0 && sane(move.position) && std::fabs(move.heading) < 1e4f) snapped[h] = 1;
+        if (!finite(kept.position) || !std::isfinite(kept.heading)) {
+          std::fprintf(stderr, "figure %u: a kept move is not finite\n", h);
+          std::abort();
+        }
+        bool within = sane(kept.position) && std::fabs(kept.heading) < 1e4f;
+        if (kept.look) within = within && sane(*kept.look);
+        if (kept.ground) within = within && std::fabs(*kept.ground) < 1e4f;
+        if (kept.ladder) within = within && sane({(*kept.ladder)[0], (*kept.ladder)[1], (*kept.ladder)[3]}) &&
+                                  std::fabs((*kept.ladder)[2]) < 1e4f;
+        if (!within) snapped[h] = 0;
+        if (move.snap != 0 && within && finite(move.position) && std::isfinite(move.heading)) snapped[h] = 1;
         break;
       }
       case 2:
@@ -94,7 +103,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           if (snapped[i] == 0 || f.fresh == 0) continue;
           for (const Mat4& m : f.palette) {
             for (const float v : m) {
-              if (!std::isfinite(v)) std::abort();
+              if (!std::isfinite(v)) {
+                std::fprintf(stderr, "figure %u: a palette value is not finite\n", i);
+                std::abort();
+              }
             }
           }
         }

@@ -47,16 +47,17 @@ float toward(float value, float target, float max_step) {
   return std::max(value - max_step, target);
 }
 
-// A ladder worth climbing: finite, with some height and slope.
+// The rung spacing of a ladder `h` high: it divides evenly into rungs about 0.32 m apart.
+float rung_of(float h) { return h / std::max(std::round(h / 0.32f), 1.0f); }
+
+// A ladder worth climbing: finite, with rungs of at least a millimetre and a slope of at least 0.001 (smaller
+// ones, subnormal heights among them, would divide the climb into infinities).
 bool climbable(const std::optional<std::array<float, 4>>& ladder) {
   if (!ladder) return false;
   const auto& l = *ladder;
-  return std::isfinite(l[0]) && std::isfinite(l[3]) && std::isfinite(l[1]) && std::isfinite(l[2]) && l[1] > 0.0f &&
-         l[2] > 0.0f;
+  return std::isfinite(l[0]) && std::isfinite(l[3]) && std::isfinite(l[1]) && std::isfinite(l[2]) &&
+         rung_of(l[1]) >= 0.001f && l[2] >= 0.001f;
 }
-
-// The rung spacing of a ladder `h` high: it divides evenly into rungs about 0.32 m apart.
-float rung_of(float h) { return h / std::max(std::round(h / 0.32f), 1.0f); }
 
 clip::ActivityFlags flags_of(const clip::ClipSet& set, const std::optional<std::uint16_t>& activity) {
   if (!activity || *activity >= set.activity_flags.size()) return {};

@@ -318,7 +318,7 @@ TEST(CrowdStep, HandsApartCloseOnlyTheRightGripAndTogetherBoth) {
 TEST(CrowdStep, TheLadderOfNoHeightIsNotClimbedAndAFiniteSnappedMoveGivesFinitePalettes) {
   Walker w;
   w.crowd.set_activity(people(), 0, 7);
-  for (const float h : {0.0f, -1.0f, 3.2f}) {
+  for (const float h : {0.0f, -1.0f, 3.6e-43f, 3.2f}) {  // none, below, subnormal, a real ladder
     CrowdMove move = w.f().move;
     move.ladder = std::array<float, 4>{0, h, 3, 0.28f};
     w.crowd.set_move(0, move);
