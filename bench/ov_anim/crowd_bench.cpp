@@ -2,7 +2,8 @@
 // frame): `Crowd::plan` and the update on the caller's thread, beside a floor of the same figure steps called
 // in a plain loop over the figure list, in the same run; and the same frame through the job threads. Targets,
 // printed at the end: plan + update within 1.1× of the plain steps at each count, and the time per figure at
-// 10,000 within 1.25× of that at 100. The job threads' speed-up is printed beside the machine's thread count.
+// 10,000 within 1.25× of that at 100 (the plain steps' own rise printed beside it). The job threads' speed-up
+// is printed beside the machine's thread count.
 #include "ov_anim/crowd.hpp"
 #include "ov_anim/testing/crowd_fixture.hpp"
 #include "ov_platform/jobs.hpp"
@@ -113,10 +114,15 @@ int main(int argc, char** argv) {
     }
   }
   const auto c100 = t.find("BM_PlanUpdate/100"), c10k = t.find("BM_PlanUpdate/10000");
-  if (c100 != t.end() && c10k != t.end()) {
+  const auto p100 = t.find("BM_PlainSteps/100"), p10k = t.find("BM_PlainSteps/10000");
+  if (c100 != t.end() && c10k != t.end() && p100 != t.end() && p10k != t.end()) {
     const double rise = (c10k->second / 10000.0) / (c100->second / 100.0);
+    const double floor_rise = (p10k->second / 10000.0) / (p100->second / 100.0);
     met = met && rise <= 1.25;
-    fmt::print("per-figure time at 10,000 against 100: {:.2f} (target <= 1.25)\n", rise);
+    // The plain steps' own rise is the part of it that is the memory's (100 figures stay in cache), not the
+    // plan's.
+    fmt::print("per-figure time at 10,000 against 100: {:.2f} (target <= 1.25), plain steps {:.2f}\n", rise,
+               floor_rise);
   }
   fmt::print("{}\n", met ? "targets met" : "TARGETS MISSED");
   benchmark::Shutdown();

@@ -1,7 +1,7 @@
 // The crowd of 16 figures over arbitrary inputs: each input is a list of operations that write a figure's
 // move (positions, headings, look targets, floors and ladders of any floats: NaN, infinities, huge values),
 // put it on an activity, request a layer, shift the origin, or plan and step a frame of any length. No input
-// may crash or draw a sanitizer report, and once a figure has been stepped after a finite snapped move (its
+// may crash or draw a sanitizer report, and once a figure has been stepped with a finite snapped move (its
 // values within the kilometres a render origin keeps figures in, as every move since, and no origin shift
 // beyond them) every value of its palette is finite.
 #include "ov_anim/crowd.hpp"
@@ -50,6 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Bumps ground;
   // Per figure: 1 once it had a finite snapped move and is finite-checked from its next step.
   std::array<std::uint8_t, kFigures> snapped{};
+  std::array<std::uint8_t, kFigures> pending{};  // the move now stored is a finite snap
+  // An origin shift beyond the kilometres of a render origin may overflow the kept positions; past one, only
+  // crashes and sanitizer reports count.
+  bool wild_shift = false;
   int operations = 0;
   while (!in.done() && operations++ < 400) {
     const auto op = in.next<std::uint8_t>();
@@ -68,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         move.steady = (flags >> 4) & 1;
         crowd.set_move(h, move);
         const crowd::CrowdMove& kept = crowd.figure(h).move;
-        if (!finite(kept.position) || !std::isfinite(kept.heading)) {
+        if (!wild_shift && (!finite(kept.position) || !std::isfinite(kept.heading))) {
           std::fprintf(stderr, "figure %u: a kept move is not finite\n", h);
           std::abort();
         }
@@ -78,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (kept.ladder) within = within && sane({(*kept.ladder)[0], (*kept.ladder)[1], (*kept.ladder)[3]}) &&
                                   std::fabs((*kept.ladder)[2]) < 1e4f;
         if (!within) snapped[h] = 0;
-        if (move.snap != 0 && within && finite(move.position) && std::isfinite(move.heading)) snapped[h] = 1;
+        pending[h] = move.snap != 0 && within && finite(move.position) && std::isfinite(move.heading) ? 1 : 0;
         break;
       }
       case 2:
@@ -90,7 +94,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 4: {
         const Vec3 delta{value(in), value(in), value(in)};
         crowd.shift_origin(delta);
-        if (!sane(delta)) snapped.fill(0);
+        if (!sane(delta)) {
+          snapped.fill(0);
+          pending.fill(0);
+          wild_shift = true;
+        }
         break;
       }
       default: {
@@ -100,6 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         crowd::run(crowd, &ground, set, crowd::SplitPlan{});
         for (std::uint32_t i = 0; i < kFigures; ++i) {
           const crowd::CrowdFigure& f = crowd.figure(i);
+          if (f.due != 0 && pending[i] != 0) snapped[i] = 1;
           if (snapped[i] == 0 || f.fresh == 0) continue;
           for (const Mat4& m : f.palette) {
             for (const float v : m) {

@@ -17,7 +17,13 @@ TEST(CrowdDigest, TheScriptedCrowdMovesAsTheGoldenCopySays) {
   golden << in.rdbuf();
   const std::string text = testing::crowd_digests();
   // On a deliberate change to the step: build tools/pose_digest, write the copy anew with --crowd and review.
-  EXPECT_EQ(text, golden.str());
+  if (text != golden.str()) {
+    std::istringstream ours(text), theirs(golden.str());
+    std::string a, b;
+    while (std::getline(ours, a) && std::getline(theirs, b) && a == b) {
+    }
+    ADD_FAILURE() << "first difference: " << a << " against the golden " << b;
+  }
   // A crowd that stood still would digest alike frame after frame.
   std::istringstream lines(text);
   std::string line;

@@ -307,6 +307,13 @@ void step_figure(CrowdFigure& f, const GroundQuery* ground, const clip::ClipSet&
   }
 
   const clip::ActivityFlags flags = flags_of(set, a.activity);
+  // A snap (spawned, teleported, through a door) plants the feet and restarts the stance where the figure now
+  // stands, as the first step does, rather than leaving them to step over from where it was.
+  if (f.move.snap != 0) {
+    feet::plant_foot(feet, f.shown.x, f.shown.y, f.shown.z, heading, far ? nullptr : ground);
+    a.figure.ground = {f.shown.y, 0.0f};
+    a.figure.height_set = 0;
+  }
   feet.reset = f.move.snap;
   feet::place_feet(feet, dt, f.shown.x, f.shown.y, f.shown.z, heading, far ? nullptr : ground, near);
   if (feet.feet[0].landed != 0 || feet.feet[1].landed != 0) a.events.push_back("step");

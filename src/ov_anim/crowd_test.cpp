@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace ov_anim::crowd {
@@ -249,6 +252,17 @@ TEST(CrowdStep, AStartingWalkerTrailsUpToItsPeakLagThenCatchesUpWithAThirdOfASec
   EXPECT_NEAR(w.lag(), lags.back(), 1e-4f);
   const float decay = std::exp(-kFrame / 0.3f);
   for (std::size_t i = 25; i < lags.size(); ++i) EXPECT_NEAR(lags[i] / lags[i - 1], decay, 1e-4f) << i;
+}
+
+TEST(CrowdStep, ASnapPlantsTheFeetWhereTheFigureNowStands) {
+  Walker w;
+  for (int i = 0; i < 10; ++i) w.frame({});
+  w.crowd.shift_origin({1e6f, 0, 0});  // the feet left far behind
+  w.frame({0.5f, 0, 0}, kFrame, 1);
+  for (const feet::Foot& foot : w.f().animator.figure.feet.feet) EXPECT_LT(std::fabs(foot.position.x - 0.5f), 0.5f);
+  for (const Mat4& m : w.f().palette) {
+    for (const float v : m) ASSERT_TRUE(std::isfinite(v));
+  }
 }
 
 TEST(CrowdStep, AFrameOfNoTimeMovesNoSpringGripOrLag) {

@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 namespace ov_anim::crowd {
