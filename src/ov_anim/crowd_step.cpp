@@ -282,7 +282,8 @@ void skin_into(const animator::Animator& a, const look::Attention& lean, std::ar
 void step_figure(CrowdFigure& f, const GroundQuery* ground, const clip::ClipSet& set,
                  std::span<const palette::SkinModel> bodies) {
   animator::Animator& a = f.animator;
-  const float dt = f.since;
+  // A step shorter than a microsecond counts as none: speeds divided by a subnormal time overflow.
+  const float dt = f.since >= 1e-6f ? f.since : 0.0f;
   const bool near = f.band == 0;
   const bool far = f.band == 2;
   const float heading = f.move.heading;

@@ -266,20 +266,26 @@ TEST(CrowdStep, ASnapPlantsTheFeetWhereTheFigureNowStands) {
 }
 
 TEST(CrowdStep, AFrameOfNoTimeMovesNoSpringGripOrLag) {
-  Walker w;
-  w.crowd.bodies.push_back(w.crowd.bodies[0]);
-  w.crowd.set_clip(0, ClipOn{1, std::nullopt});
-  for (int i = 0; i <= 12; ++i) w.frame({0, 0, -1.4f * kFrame * static_cast<float>(i)});
-  const CrowdFigure before = w.f();
-  w.frame(before.move.position, 0.0f);
-  const animator::Animator& a = w.f().animator;
-  EXPECT_EQ(w.f().lag.lag, before.lag.lag);
-  EXPECT_EQ(w.f().shown, before.shown);
-  EXPECT_EQ(w.f().grips, before.grips);
-  EXPECT_EQ(a.walk_spring.x, before.animator.walk_spring.x);
-  EXPECT_EQ(a.lean_spring.x, before.animator.lean_spring.x);
-  EXPECT_EQ(a.bank_spring.x, before.animator.bank_spring.x);
-  EXPECT_EQ(a.clock, before.animator.clock);
+  // A subnormal frame time counts as none (a speed divided by it would overflow).
+  for (const float no_time : {0.0f, 6e-42f}) {
+    Walker w;
+    w.crowd.bodies.push_back(w.crowd.bodies[0]);
+    w.crowd.set_clip(0, ClipOn{1, std::nullopt});
+    for (int i = 0; i <= 12; ++i) w.frame({0, 0, -1.4f * kFrame * static_cast<float>(i)});
+    const CrowdFigure before = w.f();
+    w.frame(before.move.position, no_time);
+    const animator::Animator& a = w.f().animator;
+    EXPECT_EQ(w.f().lag.lag, before.lag.lag);
+    EXPECT_EQ(w.f().shown, before.shown);
+    EXPECT_EQ(w.f().grips, before.grips);
+    EXPECT_EQ(a.walk_spring.x, before.animator.walk_spring.x);
+    EXPECT_EQ(a.lean_spring.x, before.animator.lean_spring.x);
+    EXPECT_EQ(a.bank_spring.x, before.animator.bank_spring.x);
+    EXPECT_EQ(a.clock, before.animator.clock);
+    for (const Mat4& m : w.f().palette) {
+      for (const float v : m) ASSERT_TRUE(std::isfinite(v)) << no_time;
+    }
+  }
 }
 
 TEST(CrowdStep, AtFullWalkTheMainTrackIsNotStepped) {
