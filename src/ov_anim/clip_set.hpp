@@ -12,9 +12,12 @@
 
 #include "ov_anim/animator.hpp"
 #include "ov_anim/clip.hpp"
+#include "ov_anim/look.hpp"
 #include "ov_anim/rig.hpp"
+#include "ov_anim/stance.hpp"
 #include "ov_anim/track.hpp"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -32,6 +35,32 @@ struct ReachingArm {
   std::uint16_t hand = 0;
 };
 
+// An arm as the crowd's figure step reaches with it: tag 0 no arm; a left arm of tag 2 keeps both hands off
+// a ladder's rungs.
+struct ArmBones {
+  std::uint64_t tag = 0;
+  ReachingArm bones;
+};
+
+// The body bones the figure step turns.
+struct BodyRoles {
+  std::uint16_t root = 0;
+  std::uint16_t hips = 0;
+  std::uint16_t spine = 0;
+  std::uint16_t chest = 0;
+  std::uint16_t neck = 0;
+  std::uint16_t head = 0;
+  std::uint16_t shoulder_l = 0;
+  std::uint16_t shoulder_r = 0;
+};
+
+// What an activity asks of the figure step.
+struct ActivityFlags {
+  std::uint8_t no_look = 0;        // the move's look target is ignored
+  std::uint8_t resting = 0;        // slow breathing, no fidgets, eyes shut and still
+  std::uint8_t light_posture = 0;  // the person's posture at a quarter
+};
+
 // The people's clip set. (The people's clip library names `activity_set.clips` `clips`, `layer_requests`
 // `layer_entries` and `group_names` `layer_names`.)
 struct ClipSet {
@@ -40,6 +69,18 @@ struct ClipSet {
   std::vector<std::string> group_names;      // layer names; their indices key the overlay layers
   std::optional<ReachingArm> reaching_arm;
   std::optional<std::uint16_t> prop_bone;    // the hand prop bone ("propR")
+  // The bones and per-activity flags the crowd's figure step reads (`crowd::fill_bone_fields` gives the
+  // humanoid rig's).
+  std::array<Leg, 2> legs{};                            // left, right: for the ladder
+  std::array<ArmBones, 2> arms{};                       // left, right
+  std::optional<std::array<std::uint16_t, 2>> wrists;  // hand bones whose turn is limited
+  std::optional<std::uint16_t> mouth;                   // opens while the figure talks
+  std::optional<look::LookBones> look_bones;
+  BodyRoles roles;
+  std::optional<std::size_t> talk_group;                // group of the talk layer
+  std::vector<ActivityFlags> activity_flags;            // by activity; an activity past the list has none set
+  std::optional<std::uint16_t> ladder_activity;
+  std::uint16_t walk_clip = 0;
 
   // Per activity, in activity order (the people set's builder fills them): 1 where the figure keeps its own
   // gaze (the pose is placed: lying, kneeling, climbing), where it rests (slow breath, no fidgets, eyes shut),

@@ -1,6 +1,7 @@
 #include "ov_anim/track.hpp"
 
 #include "ov_anim/rig.hpp"
+#include "ov_anim/testing/people_set.hpp"
 
 #include <gtest/gtest.h>
 
@@ -212,6 +213,47 @@ TEST(StepCycle, RungsAndTheMendedLadders) {
     for (const auto& [at, lift] : z.limbs) {
       EXPECT_EQ(at, 0.0f) << b.length;
       EXPECT_EQ(lift, 0.0f) << b.length;
+    }
+  }
+}
+
+
+// Leaving the last pick out when it may not repeat gives variant i the long-run share w·W (repeatable) or
+// w·(W − w) (not), normalised; 10,000 picks of one track come within 0.02 of it for every activity of more
+// than one variant. One case is a made-up keeper activity with a repeatable own clip of weight 5 among 10.
+TEST(TrackPicks, LongRunSharesFollowTheLeaveLastOutRule) {
+  testing::PeopleSet people = testing::people_set_start();
+  ActivitySet set = people.set.activity_set;
+  Activity keeper;
+  keeper.name = "keeper";
+  keeper.variants = {{std::nullopt, 5.0f, {1, 1}, {1, 1}, 0, 1},
+                     {std::nullopt, 2.5f, {1, 1}, {1, 1}, 1, 0},
+                     {std::nullopt, 2.5f, {1, 1}, {1, 1}, 2, 0}};
+  set.activities.push_back(keeper);
+  for (std::uint16_t a = 0; a < set.activities.size(); ++a) {
+    const auto& variants = set.activities[a].variants;
+    if (variants.size() < 2) continue;
+    float total = 0;
+    for (const auto& v : variants) total += v.weight;
+    std::vector<double> expected;
+    double sum = 0;
+    for (const auto& v : variants) {
+      expected.push_back(static_cast<double>(v.weight) * (v.repeatable != 0 ? total : total - v.weight));
+      sum += expected.back();
+    }
+    Track track = Track::make(people.rig.bones.size(), 1234u + a, 0);
+    track.choose(set, a, false, 0.0f);
+    std::vector<int> counts(variants.size(), 0);
+    for (int i = 0; i < 10000; ++i) {
+      track.pick(set, 0.3f);
+      counts[*track.last_pick] += 1;
+    }
+    for (std::size_t v = 0; v < variants.size(); ++v) {
+      EXPECT_NEAR(counts[v] / 10000.0, expected[v] / sum, 0.02) << set.activities[a].name << " variant " << v;
+    }
+    // The repeatable own clip: 50 / 87.5, not its weight's half.
+    if (set.activities[a].name == "keeper") {
+      EXPECT_NEAR(counts[0] / 10000.0, 50.0 / 87.5, 0.02);
     }
   }
 }

@@ -1,0 +1,130 @@
+// The crowd's frame over 100, 1,000 and 10,000 near figures (the budget raised so every figure is due every
+// frame): `Crowd::plan` and the update on the caller's thread, beside a floor of the same figure steps called
+// in a plain loop over the figure list, in the same run; and the same frame through the job threads. Targets,
+// printed at the end: plan + update within 1.1× of the plain steps at each count, and the time per figure at
+// 10,000 within 1.25× of that at 100 (the plain steps' own rise printed beside it). The job threads' speed-up
+// is printed beside the machine's thread count.
+#include "ov_anim/crowd.hpp"
+#include "ov_anim/testing/crowd_fixture.hpp"
+#include "ov_platform/jobs.hpp"
+
+#include "common/times_reporter.hpp"
+
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+#include <cmath>
+#include <cstdint>
+#include <span>
+
+namespace {
+
+using namespace ov_anim;
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+struct Flat final : GroundQuery {
+  float height_at(float, float) const override { return 0.0f; }
+};
+
+// `count` people on a disc of 20 m around the viewer, warmed up by a few frames.
+Crowd make_crowd(std::int64_t count) {
+  const clip::ClipSet& set = testing::crowd_set().set;
+  Crowd crowd;
+  crowd.budget = 1e9f;
+  testing::add_people(crowd, set, 1, 1, {}, {});
+  crowd.remove(0);
+  for (std::int64_t i = 0; i < count; ++i) {
+    const float a = 2.3999631f * static_cast<float>(i);
+    const float r = 19.0f * std::sqrt(static_cast<float>(i) / static_cast<float>(count));
+    testing::add_people(crowd, set, 1, static_cast<std::uint32_t>(i) + 1, {r * cos_f32(a), 0, r * sin_f32(a)}, {});
+    crowd.set_activity(set, static_cast<std::uint32_t>(i), static_cast<std::uint16_t>(i % 5 == 4 ? 4 : 0));
+  }
+  const Flat flat;
+  for (int i = 0; i < 3; ++i) {
+    crowd.plan({}, kFrame);
+    crowd::run(crowd, &flat, set, {});
+  }
+  return crowd;
+}
+
+void BM_PlanUpdate(benchmark::State& state) {
+  const clip::ClipSet& set = testing::crowd_set().set;
+  Crowd crowd = make_crowd(state.range(0));
+  const Flat flat;
+  for (auto _ : state) {
+    crowd.plan({}, kFrame);
+    crowd::run(crowd, &flat, set, {});
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_PlainSteps(benchmark::State& state) {
+  const clip::ClipSet& set = testing::crowd_set().set;
+  Crowd crowd = make_crowd(state.range(0));
+  const Flat flat;
+  const std::span<const palette::SkinModel> bodies(crowd.bodies);
+  for (auto _ : state) {
+    for (crowd::CrowdFigure& f : crowd.figures) {
+      f.since = kFrame;
+      crowd::step_figure(f, &flat, set, bodies);
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_PlanUpdateSplit(benchmark::State& state) {
+  const clip::ClipSet& set = testing::crowd_set().set;
+  Crowd crowd = make_crowd(state.range(0));
+  const Flat flat;
+  for (auto _ : state) {
+    crowd.plan({}, kFrame);
+    crowd::run(crowd, &flat, set);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+BENCHMARK(BM_PlanUpdate)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainSteps)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlanUpdateSplit)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  ov_bench::TimesReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const auto& t = reporter.times;
+  bool met = true;
+  for (const int n : {100, 1000, 10000}) {
+    const auto crowd = t.find(fmt::format("BM_PlanUpdate/{}", n)), floor = t.find(fmt::format("BM_PlainSteps/{}", n));
+    const auto split = t.find(fmt::format("BM_PlanUpdateSplit/{}", n));
+    if (crowd == t.end() || floor == t.end()) continue;
+    const double ratio = crowd->second / floor->second;
+    met = met && ratio <= 1.1;
+    fmt::print("plan + update / plain steps at {:>5} figures: {:.3f} (target <= 1.1), {:.2f} us a figure\n", n, ratio,
+               crowd->second / n / 1000.0);
+    if (split != t.end()) {
+      fmt::print("  through the job threads: {:.2f}x faster ({} job threads)\n", crowd->second / split->second,
+                 ov_platform::jobs::workers());
+    }
+  }
+  const auto c100 = t.find("BM_PlanUpdate/100"), c10k = t.find("BM_PlanUpdate/10000");
+  const auto p100 = t.find("BM_PlainSteps/100"), p10k = t.find("BM_PlainSteps/10000");
+  if (c100 != t.end() && c10k != t.end() && p100 != t.end() && p10k != t.end()) {
+    const double rise = (c10k->second / 10000.0) / (c100->second / 100.0);
+    const double floor_rise = (p10k->second / 10000.0) / (p100->second / 100.0);
+    met = met && rise <= 1.25;
+    // The plain steps' own rise is the part of it that is the memory's (100 figures stay in cache), not the
+    // plan's.
+    fmt::print("per-figure time at 10,000 against 100: {:.2f} (target <= 1.25), plain steps {:.2f}\n", rise,
+               floor_rise);
+  }
+  fmt::print("{}\n", met ? "targets met" : "TARGETS MISSED");
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,291 @@
+#include "ov_anim/crowd.hpp"
+
+#include "ov_anim/stance.hpp"
+#include "ov_base/fatal.hpp"
+#include "ov_platform/jobs.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+#include <utility>
+
+namespace ov_anim::crowd {
+
+namespace {
+
+bool finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// The band a distance falls in, 3 standing for out of sight.
+std::uint32_t band_of(float d, float reach) {
+  if (d < 22.0f * reach) return 0;
+  if (d < 60.0f * reach) return 1;
+  if (d < 150.0f) return 2;
+  return 3;
+}
+
+std::uint32_t sort_key(const CrowdFigure& f) {
+  const std::uint32_t clip = f.animator.track.playing ? f.animator.track.playing->clip : 0xFFFFu;
+  const std::uint32_t band = f.band == kOutOfSight ? 3u : f.band;
+  return clip * 4u + band;
+}
+
+std::uint64_t ceil_div(std::uint64_t a, std::uint64_t b) { return (a + b - 1) / b; }
+
+}  // namespace
+
+float LooseGround::height_at(float x, float z) const {
+  const float h = ground != nullptr ? ground->height_at(x, z) : reference;
+  return std::fabs(h - reference) < 0.8f ? h : reference;
+}
+
+LooseGround loose_ground(const GroundQuery* ground, float reference) { return LooseGround(ground, reference); }
+
+SplitPlan split_plan(std::uint64_t count, std::uint64_t due, std::uint64_t workers) {
+  const std::uint64_t chunk = std::max<std::uint64_t>(ceil_div(64 * count, std::max<std::uint64_t>(due, 1)), 1);
+  if (count < chunk || count / chunk == 1) return {};
+  const std::uint64_t parts = std::min(count / chunk, workers + 1);
+  const std::uint64_t run = ceil_div(count, parts);
+  return {ceil_div(count, run), run};
+}
+
+CrowdFigure& Crowd::figure(std::uint32_t handle) {
+  if (handle >= handles.size() || handles[handle] >= figures.size()) ov_base::fatal("crowd handle {}", handle);
+  return figures[handles[handle]];
+}
+
+const CrowdFigure& Crowd::figure(std::uint32_t handle) const {
+  if (handle >= handles.size() || handles[handle] >= figures.size()) ov_base::fatal("crowd handle {}", handle);
+  return figures[handles[handle]];
+}
+
+std::uint32_t Crowd::add(animator::Animator animator, std::uint16_t body, Vec3 position, float heading, Vec3 shown,
+                         std::optional<std::vector<Mat4>> fit, std::optional<ClipOn> clip_on) {
+  if (body >= bodies.size()) ov_base::fatal("crowd body {} outside the bodies", body);
+  std::uint32_t handle = 0;
+  if (!free.empty()) {
+    handle = free.back();
+    free.pop_back();
+  } else {
+    handle = static_cast<std::uint32_t>(handles.size());
+    handles.push_back(kFreeHandle);
+  }
+  if (handle >= handles.size()) ov_base::fatal("crowd handle {}", handle);
+  handles[handle] = static_cast<std::uint32_t>(figures.size());
+  CrowdFigure f;
+  f.animator = std::move(animator);
+  f.move.position = position;
+  f.move.heading = heading;
+  f.palette.assign(bodies[body].joints.size(), kIdentityMatrix);
+  f.fit = std::move(fit);
+  f.handle = handle;
+  f.shown = shown;
+  f.body = body;
+  figures.push_back(std::move(f));
+  if (clip_on) set_clip(handle, std::move(clip_on));
+  return handle;
+}
+
+void Crowd::remove(std::uint32_t handle) {
+  if (handle >= handles.size() || handles[handle] >= figures.size()) ov_base::fatal("crowd handle {}", handle);
+  const std::uint32_t index = handles[handle];
+  const std::uint32_t last = static_cast<std::uint32_t>(figures.size() - 1);
+  if (index != last) {
+    figures[index] = std::move(figures[last]);
+    const std::uint32_t moved = figures[index].handle;
+    if (moved >= handles.size()) ov_base::fatal("crowd handle {}", moved);
+    handles[moved] = index;
+  }
+  figures.pop_back();
+  handles[handle] = kFreeHandle;
+  free.push_back(handle);
+}
+
+void Crowd::set_clip(std::uint32_t handle, std::optional<ClipOn> clip_on) {
+  CrowdFigure& f = figure(handle);
+  std::size_t n = 0;
+  if (clip_on) {
+    if (clip_on->model >= bodies.size()) ov_base::fatal("clip-on model {} outside the bodies", clip_on->model);
+    n = bodies[clip_on->model].joints.size();
+  }
+  if (!f.clip_on && !clip_on) return;
+  const bool same = f.clip_on && clip_on && f.clip_on->model == clip_on->model;
+  f.clip_on = std::move(clip_on);
+  if (same) return;
+  f.clip_on_palette.assign(n, kIdentityMatrix);
+  f.fresh = 0;
+}
+
+void Crowd::set_move(std::uint32_t handle, const CrowdMove& move) {
+  CrowdFigure& f = figure(handle);
+  const Vec3 position = finite(move.position) ? move.position : f.move.position;
+  const float heading = std::isfinite(move.heading) ? move.heading : f.move.heading;
+  f.move = move;
+  f.move.position = position;
+  f.move.heading = heading;
+  if (f.move.look && !finite(*f.move.look)) f.move.look.reset();
+  if (f.move.ground && !std::isfinite(*f.move.ground)) f.move.ground.reset();
+  if (f.move.ladder && !std::all_of(f.move.ladder->begin(), f.move.ladder->end(),
+                                    [](float v) { return std::isfinite(v); })) {
+    f.move.ladder.reset();
+  }
+}
+
+void Crowd::set_activity(const clip::ClipSet& set, std::uint32_t handle, std::uint16_t activity) {
+  animator::Animator& a = figure(handle).animator;
+  if (a.activity == activity) return;
+  const bool had = a.track.activity.has_value();
+  a.activity = activity;
+  a.track.choose(set.activity_set, activity, false, 0.0f);
+  if (!had && a.track.playing) a.track.playing->time = hash(static_cast<std::int32_t>(a.seed), 0x8FF9EBC4u) * a.track.playing->end;
+}
+
+void Crowd::shift_origin(Vec3 delta) {
+  for (CrowdFigure& f : figures) {
+    f.move.position = f.move.position + delta;
+    f.shown = f.shown + delta;
+    if (f.lag.has_previous != 0) {
+      f.lag.previous_x += delta.x;
+      f.lag.previous_z += delta.z;
+    }
+    f.animator.figure.shift_origin(delta);
+  }
+}
+
+void Crowd::plan(Vec3 viewer, float dt) {
+  frame += 1;
+  const std::array<std::uint32_t, 3> intervals{1, 2, 4 * far_mode};
+  band_counts = {};
+  due = 0;
+  bool ordered = true;
+  std::uint32_t previous_key = 0;
+  for (std::size_t i = 0; i < figures.size(); ++i) {
+    CrowdFigure& f = figures[i];
+    const float d = length(f.move.position - viewer);
+    const std::uint32_t current = f.band == kOutOfSight ? 3u : f.band;
+    std::uint32_t band = band_of(d, reach);
+    if (band > current) band = std::max(band_of(d - 2.0f, reach), current);
+    if (band == 3) {
+      f.due = 0;
+      f.since = 0.0f;
+      f.fresh = 0;
+      f.band = kOutOfSight;
+    } else {
+      f.band = static_cast<std::uint8_t>(band);
+      band_counts[band] += 1;
+      f.since += dt;
+      f.due = f.fresh == 0 ? 1 : ((f.handle + frame) % intervals[band] == 0 ? 1 : 0);
+      due += f.due;
+    }
+    const std::uint32_t key = sort_key(f);
+    if (i > 0 && key < previous_key) ordered = false;
+    previous_key = key;
+  }
+  const float far_share = static_cast<float>(band_counts[2]) / static_cast<float>(4 * far_mode);
+  const float load = static_cast<float>(band_counts[0]) + static_cast<float>(band_counts[1]) * 0.5f + far_share;
+  if (load > budget && reach <= 0.35f) {
+    far_mode = 2;
+  } else if (far_mode >= 2 && load + far_share < 0.8f * budget) {
+    far_mode = 1;
+  }
+  if (load > budget) {
+    reach = std::max(reach - 0.02f, 0.35f);
+  } else if (load < 0.8f * budget && far_mode == 1) {
+    reach = std::min(reach + 0.01f, 1.0f);
+  }
+  if (!ordered && figures.size() >= 2) {
+    // A stable sort without a temporary buffer: (key, old position) pairs are unique, so any sort keeps ties
+    // in order; the figures then follow the permutation cycle by cycle.
+    order.clear();
+    for (std::size_t i = 0; i < figures.size(); ++i) order.push_back(std::uint64_t{sort_key(figures[i])} << 32 | i);
+    std::sort(order.begin(), order.end());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      if (static_cast<std::uint32_t>(order[i]) == i || (order[i] >> 63) != 0) continue;
+      CrowdFigure held = std::move(figures[i]);
+      std::size_t at = i;
+      for (;;) {
+        const auto from = static_cast<std::uint32_t>(order[at]);
+        order[at] |= std::uint64_t{1} << 63;
+        if (from == i) break;
+        figures[at] = std::move(figures[from]);
+        at = from;
+      }
+      figures[at] = std::move(held);
+    }
+    for (std::size_t i = 0; i < figures.size(); ++i) {
+      const std::uint32_t h = figures[i].handle;
+      if (h >= handles.size()) ov_base::fatal("crowd handle {}", h);
+      handles[h] = static_cast<std::uint32_t>(i);
+    }
+  }
+}
+
+void Crowd::update(const GroundQuery* ground, const clip::ClipSet& set, std::span<const palette::SkinModel> bodies,
+                   std::span<CrowdFigure> figures) {
+  for (CrowdFigure& f : figures) {
+    if (f.due == 0) continue;
+    if (f.band == kOutOfSight) ov_base::fatal("due figures are in sight");
+    if (f.move.ground) {
+      const FixedGround fixed(*f.move.ground);
+      step_figure(f, &fixed, set, bodies);
+    } else {
+      step_figure(f, ground, set, bodies);
+    }
+  }
+}
+
+void run(Crowd& crowd, const GroundQuery* ground, const clip::ClipSet& set, SplitPlan split) {
+  const std::span<CrowdFigure> all(crowd.figures);
+  const std::span<const palette::SkinModel> bodies(crowd.bodies);
+  if (split.parts == 0) {
+    Crowd::update(ground, set, bodies, all);
+    return;
+  }
+  const std::uint64_t count = all.size();
+  const std::uint64_t size = split.run;
+  ov_platform::jobs::split(split.parts, [&](std::uint64_t a) {
+    const std::uint64_t from = std::min(a * size, count);
+    const std::uint64_t to = std::min(from + size, count);
+    Crowd::update(ground, set, bodies, all.subspan(from, to - from));
+  });
+}
+
+void run(Crowd& crowd, const GroundQuery* ground, const clip::ClipSet& set) {
+  run(crowd, ground, set, split_plan(crowd.figures.size(), crowd.due, ov_platform::jobs::workers()));
+}
+
+void fill_bone_fields(clip::ClipSet& set, const Rig& rig) {
+  const auto at = [&](std::string_view name) {
+    const auto b = rig.find(name);
+    if (!b) ov_base::fatal("no bone named {}", name);
+    return *b;
+  };
+  set.legs = {Leg{at("footL"), at("thighL"), at("kneeL")}, Leg{at("footR"), at("thighR"), at("kneeR")}};
+  set.arms = {clip::ArmBones{1, {at("shoulderL"), at("elbowL"), at("handL")}},
+              clip::ArmBones{1, {at("shoulderR"), at("elbowR"), at("handR")}}};
+  set.wrists = std::array<std::uint16_t, 2>{at("handL"), at("handR")};
+  set.prop_bone = at("propR");
+  set.mouth = at("mouth");
+  set.look_bones = look::LookBones{{at("root"), at("hips"), at("spine")},
+                                   {{at("chest"), 0.14f, 0.05f}, {at("neck"), 0.34f, 0.4f}, {at("head"), 0.52f, 0.55f}},
+                                   {at("eyeL"), at("eyeR")}};
+  set.roles = {at("root"), at("hips"), at("spine"), at("chest"), at("neck"), at("head"), at("shoulderL"),
+               at("shoulderR")};
+  set.talk_group.reset();
+  for (std::size_t i = 0; i < set.group_names.size(); ++i) {
+    if (set.group_names[i] == "talk") {
+      set.talk_group = i;
+      break;
+    }
+  }
+  set.walk_clip = set.clip_named("walk");
+  set.ladder_activity.reset();
+  const auto& activities = set.activity_set.activities;
+  for (std::size_t i = 0; i < activities.size(); ++i) {
+    if (activities[i].name == "climb") {
+      set.ladder_activity = static_cast<std::uint16_t>(i);
+      break;
+    }
+  }
+}
+
+}  // namespace ov_anim::crowd

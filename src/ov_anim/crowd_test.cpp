@@ -1,0 +1,353 @@
+#include "ov_anim/crowd.hpp"
+
+#include "ov_anim/testing/crowd_fixture.hpp"
+#include "ov_anim/testing/people_set.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <vector>
+
+namespace ov_anim::crowd {
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+const clip::ClipSet& people() { return testing::crowd_set().set; }
+
+// A crowd of `count` people in a row along +x from `at`, one metre apart.
+Crowd row_of(std::uint32_t count, Vec3 at = {}, Vec3 step = {1, 0, 0}) {
+  Crowd crowd;
+  testing::add_people(crowd, people(), count, 1, at, step);
+  return crowd;
+}
+
+// Puts a figure at distance `d` along +z from the viewer at the origin.
+void place(Crowd& crowd, std::uint32_t handle, float d) {
+  CrowdMove move;
+  move.position = {0, 0, d};
+  crowd.set_move(handle, move);
+}
+
+TEST(CrowdPlan, BandsMoveOutwardOnlyTwoMetresPastABoundaryAndInwardAtOnce) {
+  struct Case {
+    float from;
+    float to;
+    std::uint8_t band;
+  };
+  // 22 × reach is the near band's edge, 60 × reach the middle band's, 150 m the far band's.
+  const Case cases[] = {
+      {200, 22, 1},           // coming from out of sight, exactly 22 m is middle
+      {200, 150, kOutOfSight},  // exactly 150 m stays out of sight
+      {200, 149.9f, 2},
+      {100, 151, 2},   // far stays far until 152 m
+      {100, 152, kOutOfSight},
+      {10, 23, 0},     // 22 + 1 m stays near
+      {10, 24, 1},     // 22 + 2 m becomes middle
+      {40, 61.5f, 1},
+      {40, 62, 2},
+      {100, 21.9f, 0},  // coming closer changes band at once
+  };
+  for (const Case& c : cases) {
+    Crowd crowd = row_of(1);
+    place(crowd, 0, c.from);
+    crowd.plan({}, kFrame);
+    place(crowd, 0, c.to);
+    crowd.plan({}, kFrame);
+    EXPECT_EQ(crowd.figure(0).band, c.band) << c.from << " → " << c.to;
+  }
+}
+
+TEST(CrowdPlan, AFarFigureIsDueAtItsHandlesFramesOfItsFarMode) {
+  for (const std::uint32_t far_mode : {1u, 2u}) {
+    Crowd crowd = row_of(6);
+    crowd.far_mode = far_mode;
+    crowd.budget = far_mode == 1 ? 1e9f : 1.5f;  // keeps the far mode as set
+    for (std::uint32_t h = 0; h < 6; ++h) place(crowd, h, 100);
+    crowd.plan({}, kFrame);
+    EXPECT_EQ(crowd.figure(5).due, 1) << "never stepped: due at once";
+    for (auto& f : crowd.figures) f.fresh = 1;
+    for (int i = 0; i < 24; ++i) {
+      crowd.plan({}, kFrame);
+      EXPECT_EQ(crowd.figure(5).due, (5 + crowd.frame) % (4 * far_mode) == 0 ? 1 : 0) << crowd.frame;
+    }
+  }
+}
+
+TEST(CrowdPlan, TheReachShrinksUnderLoadBeforeTheFarBandSlowsAndGrowsBackBelowEightyPercent) {
+  Crowd crowd = row_of(400, {0, 0, 5}, {0, 0, 0});
+  for (int i = 1; i <= 32; ++i) {
+    crowd.plan({}, kFrame);
+    EXPECT_NEAR(crowd.reach, 1.0f - 0.02f * static_cast<float>(i), 1e-4f);
+    EXPECT_EQ(crowd.far_mode, 1u);
+  }
+  for (int i = 0; i < 4; ++i) crowd.plan({}, kFrame);
+  EXPECT_EQ(crowd.reach, 0.35f);
+  EXPECT_EQ(crowd.far_mode, 2u);
+  EXPECT_EQ(crowd.band_counts[0], 400u);
+
+  Crowd light = row_of(250, {0, 0, 5}, {0, 0, 0});
+  light.reach = 0.5f;
+  for (int i = 1; i <= 60; ++i) {
+    light.plan({}, kFrame);
+    EXPECT_NEAR(light.reach, std::min(0.5f + 0.01f * static_cast<float>(i), 1.0f), 1e-4f);
+  }
+
+  Crowd gone = row_of(3, {0, 0, 500}, {0, 0, 0});
+  gone.reach = 0.9f;
+  gone.plan({}, kFrame);
+  EXPECT_EQ(gone.due, 0u);
+  EXPECT_NEAR(gone.reach, 0.91f, 1e-6f);
+}
+
+TEST(CrowdPlan, TheSortKeepsHandlesPointingAtTheirFigures) {
+  Crowd crowd = row_of(5, {0, 0, 10}, {0, 0, 30});  // bands near, middle, far, far, far
+  crowd.set_activity(people(), 4, 4);              // the farthest plays a talk clip, the others nothing
+  crowd.plan({}, kFrame);
+  for (std::uint32_t h = 0; h < 5; ++h) EXPECT_EQ(crowd.figure(h).handle, h);
+  // A playing clip sorts before none; then by band, ties in their old order.
+  std::vector<std::uint32_t> order;
+  for (const CrowdFigure& f : crowd.figures) order.push_back(f.handle);
+  EXPECT_EQ(order, (std::vector<std::uint32_t>{4, 0, 1, 2, 3}));
+}
+
+TEST(Crowd, ARemovedHandleIsFreedAndReused) {
+  Crowd crowd = row_of(1);
+  crowd.remove(0);
+  EXPECT_EQ(crowd.handles, std::vector<std::uint32_t>{kFreeHandle});
+  EXPECT_EQ(crowd.free, std::vector<std::uint32_t>{0});
+  testing::add_people(crowd, people(), 1, 7, {}, {});
+  EXPECT_EQ(crowd.figures.back().handle, 0u);
+  EXPECT_EQ(crowd.handles, std::vector<std::uint32_t>{0});
+
+  Crowd three = row_of(3);
+  three.remove(0);  // the last figure moves into its place
+  EXPECT_EQ(three.handles[2], 0u);
+  EXPECT_EQ(three.figure(2).handle, 2u);
+}
+
+TEST(Crowd, OnlyANewClipOnModelRestartsTheFigure) {
+  Crowd crowd = row_of(1);
+  crowd.bodies.push_back(crowd.bodies[0]);
+  crowd.bodies[1].joints.resize(5);
+  crowd.set_clip(0, ClipOn{1, std::nullopt});
+  CrowdFigure& f = crowd.figure(0);
+  EXPECT_EQ(f.clip_on_palette.size(), 5u);
+  f.fresh = 1;
+  f.clip_on_palette[0][12] = 3.0f;
+  crowd.set_clip(0, ClipOn{1, std::vector<Mat4>(5, kIdentityMatrix)});
+  EXPECT_EQ(f.fresh, 1);
+  EXPECT_EQ(f.clip_on_palette[0][12], 3.0f);
+  EXPECT_TRUE(f.clip_on->fit.has_value());
+  crowd.set_clip(0, ClipOn{0, std::nullopt});
+  EXPECT_EQ(f.fresh, 0);
+  EXPECT_EQ(f.clip_on_palette.size(), crowd.bodies[0].joints.size());
+  crowd.set_clip(0, std::nullopt);
+  EXPECT_TRUE(f.clip_on_palette.empty());
+}
+
+TEST(Crowd, AMoveThatIsNotFiniteKeepsTheLastFinitePlaceAndDropsItsOptions) {
+  Crowd crowd = row_of(1);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  CrowdMove good;
+  good.position = {1, 2, 3};
+  good.heading = 0.5f;
+  crowd.set_move(0, good);
+  CrowdMove bad;
+  bad.position = {nan, 0, 0};
+  bad.heading = inf;
+  bad.look = Vec3{0, nan, 0};
+  bad.ground = -inf;
+  bad.ladder = std::array<float, 4>{0, nan, 1, 0.28f};
+  bad.snap = 1;
+  crowd.set_move(0, bad);
+  const CrowdMove& m = crowd.figure(0).move;
+  EXPECT_EQ(m.position, (Vec3{1, 2, 3}));
+  EXPECT_EQ(m.heading, 0.5f);
+  EXPECT_FALSE(m.look || m.ground || m.ladder);
+  EXPECT_EQ(m.snap, 1);
+}
+
+TEST(CrowdSplit, ChunksHoldAboutSixtyFourDueFigures) {
+  struct Case {
+    std::uint64_t count, due, workers, parts, run;
+  };
+  const Case cases[] = {
+      {1000, 1, 4, 0, 0},      // chunk 64,000: all on the caller
+      {100, 100, 4, 0, 0},     // 100 / 64 = 1 chunk
+      {10, 0, 4, 0, 0},
+      {130, 130, 4, 2, 65},
+      {1000, 1000, 4, 5, 200},  // 15 chunks, 5 threads
+      {1001, 1001, 3, 4, 251},
+      {1000, 500, 1, 2, 500},
+      {10000, 10000, 32, 33, 304},
+  };
+  for (const Case& c : cases) {
+    const SplitPlan p = split_plan(c.count, c.due, c.workers);
+    EXPECT_EQ(p.parts, c.parts) << c.count << " " << c.due;
+    EXPECT_EQ(p.run, c.run) << c.count << " " << c.due;
+  }
+}
+
+TEST(GroundQueries, TheLooseGroundKeepsNearHeightsAndTheFixedOneIsFlat) {
+  const FixedGround fixed(2.5f);
+  EXPECT_EQ(fixed.height_at(100, -3), 2.5f);
+  struct Case {
+    float ground, reference, expected;
+  };
+  for (const Case c : {Case{2.5f, 2.0f, 2.5f}, Case{2.5f, 1.6f, 1.6f}, Case{2.5f, 3.29f, 2.5f}}) {
+    const FixedGround g(c.ground);
+    EXPECT_EQ(loose_ground(&g, c.reference).height_at(0, 0), c.expected);
+  }
+  EXPECT_EQ(loose_ground(nullptr, 4.0f).height_at(0, 0), 4.0f);
+}
+
+// ---- The figure step ----
+
+// One figure in the near band stepped every frame over flat ground at height 0.
+struct Walker {
+  Crowd crowd = row_of(1);
+  FixedGround ground{0.0f};
+  CrowdFigure& f() { return crowd.figure(0); }
+  void frame(Vec3 at, float dt = kFrame, std::uint8_t snap = 0) {
+    CrowdMove move = f().move;
+    move.position = at;
+    move.snap = snap;
+    crowd.set_move(0, move);
+    crowd.plan(at, dt);
+    run(crowd, &ground, people(), SplitPlan{});
+  }
+  float lag() {
+    const Vec3 d = f().shown - f().move.position;
+    return std::sqrt(d.x * d.x + d.z * d.z);
+  }
+};
+
+TEST(CrowdStep, AJumpOfFiveMetresShowsNoLag) {
+  Walker w;
+  for (int i = 0; i < 10; ++i) w.frame({0, 0, -0.02f * static_cast<float>(i)});
+  w.frame({0, 0, -5.2f});
+  EXPECT_EQ(w.f().shown, (Vec3{0, 0, -5.2f}));
+  EXPECT_EQ(w.f().lag.lag, 0.0f);
+}
+
+TEST(CrowdStep, AStartingWalkerTrailsUpToItsPeakLagThenCatchesUpWithAThirdOfASecond) {
+  Walker w;
+  w.frame({});
+  std::vector<float> lags;
+  for (int i = 1; i <= 60; ++i) {
+    w.frame({0, 0, -1.4f * kFrame * static_cast<float>(i)});
+    lags.push_back(w.f().lag.lag);
+  }
+  const auto peak = std::max_element(lags.begin(), lags.end()) - lags.begin() + 1;
+  EXPECT_NEAR(lags[static_cast<std::size_t>(peak - 1)], 0.2124f, 1e-3f);
+  EXPECT_GE(peak, 19);
+  EXPECT_LE(peak, 20);
+  EXPECT_NEAR(w.lag(), lags.back(), 1e-4f);
+  const float decay = std::exp(-kFrame / 0.3f);
+  for (std::size_t i = 25; i < lags.size(); ++i) EXPECT_NEAR(lags[i] / lags[i - 1], decay, 1e-4f) << i;
+}
+
+TEST(CrowdStep, ASnapPlantsTheFeetWhereTheFigureNowStands) {
+  Walker w;
+  for (int i = 0; i < 10; ++i) w.frame({});
+  w.crowd.shift_origin({1e6f, 0, 0});  // the feet left far behind
+  w.frame({0.5f, 0, 0}, kFrame, 1);
+  for (const feet::Foot& foot : w.f().animator.figure.feet.feet) EXPECT_LT(std::fabs(foot.position.x - 0.5f), 0.5f);
+  for (const Mat4& m : w.f().palette) {
+    for (const float v : m) ASSERT_TRUE(std::isfinite(v));
+  }
+}
+
+TEST(CrowdStep, AFrameOfNoTimeMovesNoSpringGripOrLag) {
+  // A subnormal frame time counts as none (a speed divided by it would overflow).
+  for (const float no_time : {0.0f, 6e-42f}) {
+    Walker w;
+    w.crowd.bodies.push_back(w.crowd.bodies[0]);
+    w.crowd.set_clip(0, ClipOn{1, std::nullopt});
+    for (int i = 0; i <= 12; ++i) w.frame({0, 0, -1.4f * kFrame * static_cast<float>(i)});
+    const CrowdFigure before = w.f();
+    w.frame(before.move.position, no_time);
+    const animator::Animator& a = w.f().animator;
+    EXPECT_EQ(w.f().lag.lag, before.lag.lag);
+    EXPECT_EQ(w.f().shown, before.shown);
+    EXPECT_EQ(w.f().grips, before.grips);
+    EXPECT_EQ(a.walk_spring.x, before.animator.walk_spring.x);
+    EXPECT_EQ(a.lean_spring.x, before.animator.lean_spring.x);
+    EXPECT_EQ(a.bank_spring.x, before.animator.bank_spring.x);
+    EXPECT_EQ(a.clock, before.animator.clock);
+    for (const Mat4& m : w.f().palette) {
+      for (const float v : m) ASSERT_TRUE(std::isfinite(v)) << no_time;
+    }
+  }
+}
+
+TEST(CrowdStep, AtFullWalkTheMainTrackIsNotStepped) {
+  Walker w;
+  for (int i = 0; i <= 120; ++i) w.frame({0, 0, -2.0f * kFrame * static_cast<float>(i)});
+  ASSERT_GE(w.f().animator.walk, 0.999f);
+  const float time = w.f().animator.track.playing->time;
+  w.frame({0, 0, -2.0f * kFrame * 121.0f});
+  EXPECT_EQ(w.f().animator.track.playing->time, time);
+}
+
+TEST(CrowdStep, ARestingFigureKeepsItsEyesShut) {
+  Walker w;
+  w.crowd.set_activity(people(), 0, 5);
+  for (int i = 0; i < 5; ++i) w.frame({});
+  const auto& set = people();
+  for (const std::uint64_t eye : set.look_bones->eyes) EXPECT_EQ(w.f().animator.pose.scales[eye], 0.02f);
+  Walker awake;
+  for (int i = 0; i < 15; ++i) awake.frame({});  // between the first blink and a second one
+  for (const std::uint64_t eye : set.look_bones->eyes) EXPECT_NE(awake.f().animator.pose.scales[eye], 0.02f);
+}
+
+TEST(CrowdStep, HandsApartCloseOnlyTheRightGripAndTogetherBoth) {
+  struct Case {
+    bool together;
+    std::array<float, 2> grips;
+  };
+  for (const Case c : {Case{false, {0, 1}}, Case{true, {1, 1}}}) {
+    Walker w;
+    w.crowd.bodies.push_back(w.crowd.bodies[0]);
+    w.crowd.set_clip(0, ClipOn{1, std::nullopt});
+    animator::Animator& a = w.f().animator;
+    // The right arm hung from the left hand, all its bones of no length, holds both hands at one point.
+    if (c.together) {
+      a.rig.bones[12].parent = 11;
+      for (const std::size_t b : {12, 13, 14}) a.rig.bones[b].offset = {};
+    }
+    w.frame({});
+    EXPECT_NEAR(w.f().grips[1], 6.0f * kFrame, 1e-6f);
+    for (int i = 0; i < 30; ++i) w.frame({});
+    const float apart = length(a.model.positions[11] - a.model.positions[14]);
+    EXPECT_EQ(apart < 0.3f, c.together) << apart;
+    EXPECT_EQ(w.f().grips, c.grips);
+  }
+  Walker bare;
+  for (int i = 0; i < 10; ++i) bare.frame({});
+  EXPECT_EQ(bare.f().grips, (std::array<float, 2>{0, 0}));
+}
+
+TEST(CrowdStep, TheLadderOfNoHeightIsNotClimbedAndAFiniteSnappedMoveGivesFinitePalettes) {
+  Walker w;
+  w.crowd.set_activity(people(), 0, 7);
+  for (const float h : {0.0f, -1.0f, 3.6e-43f, 3.2f}) {  // none, below, subnormal, a real ladder
+    CrowdMove move = w.f().move;
+    move.ladder = std::array<float, 4>{0, h, 3, 0.28f};
+    w.crowd.set_move(0, move);
+    for (int i = 0; i < 20; ++i) w.frame({0, 0.05f * static_cast<float>(i), 0});
+    for (const Mat4& m : w.f().palette) {
+      for (const float v : m) ASSERT_TRUE(std::isfinite(v)) << h;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ov_anim::crowd
