@@ -1,5 +1,6 @@
 #include "ov_app/cover_grow.hpp"
 
+#include "ov_app/testing/held_world.hpp"
 #include "ov_world/cover/draw_kinds.hpp"
 
 #include <gtest/gtest.h>
@@ -13,30 +14,17 @@ using ov_world::chunk_data::ChunkContent;
 
 // The growth systems over hand-made chunks without ground (they grow to nothing), their jobs held until
 // the test runs them.
-struct GrowWorld {
-  explicit GrowWorld(float reach = 1.0f, unsigned processors = 8) {
-    world.init_resource<ov_world::settle::Pending>();
-    world.insert_resource(ov_world::regions::RegionMapSet{.data = nullptr, .loaded = true});
+struct GrowWorld : ov_app::testing::HeldWorld {
+  explicit GrowWorld(float reach = 1.0f, unsigned processors = 8) : HeldWorld("cover growth") {
     quality::QualityKnobs knobs{};
     knobs.cover_reach = reach;
     world.insert_resource(knobs);
     CoverState state;
-    state.start_job = [this](std::move_only_function<void()> job) { held.push_back(std::move(job)); };
+    state.start_job = hold_jobs();
     state.processors = [processors] { return processors; };
     world.insert_resource(std::move(state));
     schedule.add_systems(ov_ecs::chain(ov_ecs::system<grow_cover>(), ov_ecs::system<count_cover_pending>()));
-    if (!schedule.initialize(world)) ADD_FAILURE();
-  }
-  std::uint32_t run() {
-    world.resource_mut<ov_world::settle::Pending>().reset();
-    schedule.run(world);
-    return world.resource<ov_world::settle::Pending>().get();
-  }
-  void run_jobs() {
-    while (!held.empty()) {
-      held.front()();
-      held.pop_front();
-    }
+    if (!initialize()) ADD_FAILURE();
   }
   ov_ecs::Entity chunk(std::int32_t i, std::int32_t j) {
     ov_world::chunk_data::ChunkData data;
@@ -48,10 +36,6 @@ struct GrowWorld {
   }
   CoverState& state() { return world.resource_mut<CoverState>(); }
   const CoverChunk* grown(ov_ecs::Entity e) const { return world.get<CoverChunk>(e); }
-
-  ov_ecs::World world;
-  ov_ecs::Schedule schedule{"cover growth"};
-  std::deque<std::move_only_function<void()>> held;
 };
 
 CoverPlant plant(std::uint16_t kind) {
