@@ -1,7 +1,12 @@
 #include "ov_app/cover_kinds.hpp"
 
+#include "ov_app/testing/sample_cover.hpp"
+#include "ov_app/textures/transcode.hpp"
+#include "ov_world/cover/scatter.hpp"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ov_app::cover {
@@ -162,6 +167,31 @@ TEST(KindBlock, CarriesTheBandsLookAndCutOutAndThinsOnlyWildKinds) {
   EXPECT_EQ(k.size[3], 0.4f);
   EXPECT_EQ(k.look[3], 3.0f);
   EXPECT_EQ(k.band1[3], 2.0f) << "a lying mound";
+}
+
+}  // namespace
+}  // namespace ov_app::cover
+
+namespace ov_app::cover {
+namespace {
+
+TEST(SampleCover, EveryKindModelGivesFourVariantsAndAColourPicture) {
+  for (const std::uint16_t kind : {std::uint16_t{1}, ov_world::cover::kGrassBlade, ov_world::cover::kTuft}) {
+    const DrawKind& row = ov_world::cover::draw_kinds()[kind];
+    const auto model = ov_assets::model::load_model(testing::sample_cover_model(row.model));
+    ASSERT_TRUE(model.has_value()) << row.model << ": " << model.error();
+    EXPECT_EQ(model->variant_count, 4u) << row.model;
+    ASSERT_EQ(model->materials.size(), 1u);
+    ASSERT_TRUE(model->materials[0].base_texture);
+    const auto picture =
+        textures::transcode_ktx2(model->images.at(*model->materials[0].base_texture).bytes, 0, 3);
+    ASSERT_TRUE(picture.has_value()) << picture.error();
+    EXPECT_EQ(picture->width, 4u);
+    const KindGeometry g = build_kind_geometry(row, *model);
+    const std::size_t left = row.first_part < 4 ? 4u - row.first_part : 0u;
+    EXPECT_EQ(g.vertices.size() / g.vertices_per_variant, row.part_count == 0 ? left : std::min<std::size_t>(left, row.part_count))
+        << row.model;
+  }
 }
 
 }  // namespace

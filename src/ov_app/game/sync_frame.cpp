@@ -80,8 +80,11 @@ void sync_far(ov_ecs::World& world, ov_render::Renderer& renderer, bool ready) {
   if (ready) game::sync_far(world, renderer);
   if (ready) game::sync_far_trees(world, renderer_models(world, renderer));
 }
-// The cover's plants, then the stones lying in it (the span "sync cover").
+// The cover's plants, then the stones lying in it (the span "sync cover"). On a software GPU the cover stays out
+// of the frame, as the walls do: over the sample world's meadows it made an in-play frame about five times
+// dearer there (the models still load, so near readiness is the same on either path).
 void sync_cover_step(ov_ecs::World& world, ov_render::Renderer& renderer) {
+  if (game::software_adapter(renderer)) return;
   game::sync_cover(world, renderer);
   if (world.get_resource<cover_stones::CoverStones>() != nullptr) {
     cover_stones::sync_cover_stones(world, renderer_models(world, renderer));
