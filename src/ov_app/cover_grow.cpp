@@ -1,9 +1,13 @@
 #include "ov_app/cover_grow.hpp"
 
+#include "ov_app/cover.hpp"
+#include "ov_app/textures/transcode.hpp"
 #include "ov_assets/paths.hpp"
+#include "ov_base/log.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_base/try.hpp"
 #include "ov_platform/wire/reader.hpp"
+#include "ov_render/renderer.hpp"
 #include "ov_platform/wire/writer.hpp"
 #include "ov_world/cover/cover_record.hpp"
 #include "ov_world/cover/draw_kinds.hpp"
@@ -56,7 +60,12 @@ void want_kind(CoverState& state, std::uint16_t kind) {
   state.last_seen[kind] = state.frame;
   std::string path = cover_kind_path(kind);
   if (state.models.contains(path)) return;
-  const std::optional<std::uint64_t> ticket = state.read_model ? state.read_model(path) : std::nullopt;
+  std::optional<std::uint64_t> ticket;
+  if (state.read_model) {
+    ticket = state.read_model(path);
+  } else if (state.reader) {
+    ticket = state.reader->request(path);
+  }
   if (ticket) {
     state.pending_reads[*ticket] = path;
     state.models[std::move(path)] = ModelLoad::Requested;
@@ -86,6 +95,7 @@ void stamp_and_release(CoverState& state, const CoverChunks& chunks) {
     const auto entry = state.models.find(path);
     if (shared || entry == state.models.end() || entry->second == ModelLoad::Requested) continue;
     state.models.erase(entry);
+    state.model_data.erase(path);
   }
 }
 
@@ -283,6 +293,122 @@ void count_cover_pending(ov_ecs::Res<CoverState> state_param, ov_ecs::Res<ov_wor
     if (cover_kind_model(state, static_cast<std::uint16_t>(k))) ++n;
   }
   pending->add(std::min<std::uint64_t>(n, std::numeric_limits<std::uint32_t>::max()));
+}
+
+namespace {
+
+void warn_model(std::string_view path, std::string_view error) {
+  ov_base::log(ov_base::LogLevel::Warn, "ov_app::cover", "cover model {}: {}", path, error);
+}
+
+ModelLoad* entry_in(CoverState& state, const std::string& path, ModelLoad load) {
+  const auto entry = state.models.find(path);
+  return entry != state.models.end() && entry->second == load ? &entry->second : nullptr;
+}
+
+// The image a model's colour texture names: the first material's that names one, when the model holds it.
+std::optional<std::uint64_t> colour_image(const ov_assets::model::Model& model) {
+  for (const ov_assets::model::ModelMaterial& m : model.materials) {
+    if (!m.base_texture) continue;
+    if (*m.base_texture < model.images.size()) return m.base_texture;
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void advance_cover_models_with(CoverState& state, std::uint8_t texture_mode) {
+  state.texture_mode = texture_mode;
+  if (state.reader) {
+    for (ov_platform::assets::AssetReply& reply : state.reader->collect()) {
+      const auto read = state.pending_reads.find(reply.number);
+      if (read == state.pending_reads.end()) continue;
+      const std::string path = std::move(read->second);
+      state.pending_reads.erase(read);
+      if (!reply.result) {
+        warn_model(path, ov_platform::assets::to_string(reply.result.error()));
+        state.models[path] = ModelLoad::Failed;
+        continue;
+      }
+      const std::uint64_t ticket =
+          state.parse_lane.spawn_on(state.start_job, std::move(*reply.result), [](const std::vector<std::uint8_t>& bytes) {
+            return models::ParseAnswer(ov_assets::trunk::parse_model_file(bytes));
+          });
+      state.parse_jobs[ticket] = path;
+    }
+  }
+  for (auto& [ticket, answer] : state.parse_lane.collect({})) {
+    const auto job = state.parse_jobs.find(ticket);
+    if (job == state.parse_jobs.end()) continue;
+    const std::string path = std::move(job->second);
+    state.parse_jobs.erase(job);
+    ModelLoad* load = entry_in(state, path, ModelLoad::Requested);
+    if (load == nullptr) continue;
+    if (!answer) {
+      warn_model(path, answer.error());
+      *load = ModelLoad::Failed;
+      continue;
+    }
+    *load = ModelLoad::Parsed;
+    state.model_data[path] = {std::make_shared<const ov_assets::model::Model>(std::move(answer->model)), nullptr};
+  }
+  const std::function<textures::TextureReply(const textures::TextureJob&)> decode =
+      state.decode_picture ? state.decode_picture
+                           : std::function<textures::TextureReply(const textures::TextureJob&)>(&textures::transcode_texture);
+  for (auto& [ticket, reply] : state.texture_lane.collect({})) {
+    const auto job = state.texture_jobs.find(ticket);
+    if (job == state.texture_jobs.end()) continue;
+    const std::string path = std::move(job->second);
+    state.texture_jobs.erase(job);
+    ModelLoad* load = entry_in(state, path, ModelLoad::DecodingTexture);
+    if (load == nullptr) continue;
+    *load = ModelLoad::Ready;
+    if (const auto* error = std::get_if<std::string>(&reply)) {
+      warn_model(path, *error);
+    } else {
+      state.model_data[path].picture =
+          std::make_shared<const textures::TexturePicture>(std::move(std::get<textures::TexturePicture>(reply)));
+    }
+  }
+  if (texture_mode == 0) return;
+  std::vector<std::string> parsed;
+  for (const auto& [path, load] : state.models) {
+    if (load == ModelLoad::Parsed) parsed.push_back(path);
+  }
+  std::sort(parsed.begin(), parsed.end());
+  for (const std::string& path : parsed) {
+    const KindModel& data = state.model_data[path];
+    const std::optional<std::uint64_t> image = data.model ? colour_image(*data.model) : std::nullopt;
+    if (!image) {
+      state.models[path] = ModelLoad::Ready;
+      continue;
+    }
+    textures::TextureJob job;
+    job.data = data.model->images[*image].bytes;
+    job.target = 0;
+    job.option = static_cast<std::uint8_t>(texture_mode - 1);
+    state.texture_jobs[state.texture_lane.spawn_on(state.start_job, std::move(job), decode)] = path;
+    state.models[path] = ModelLoad::DecodingTexture;
+  }
+}
+
+void advance_cover_models(ov_ecs::ResMut<CoverState> state) {
+  advance_cover_models_with(*state, ov_render::texture_compression_byte());
+}
+
+void install_growth(ov_ecs::World& world, ov_ecs::Schedule& schedule, ov_platform::assets::Assets reader) {
+  CoverState state;
+  state.reader = std::move(reader);
+  size_kinds(state);
+  world.insert_resource(std::move(state));
+  schedule.add_systems(ov_ecs::system<advance_cover_models>()
+                           .after(&ov_world::settle::count_pending)
+                           .after(&load_cover_inputs));
+  schedule.add_systems(
+      ov_ecs::system<grow_cover>().after(&ov_world::settle::count_pending).after(&load_cover_inputs));
+  schedule.add_systems(
+      ov_ecs::system<count_cover_pending>().after(&grow_cover).after(&advance_cover_models));
 }
 
 }  // namespace ov_app::cover

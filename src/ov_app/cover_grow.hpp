@@ -14,10 +14,13 @@
 //               model asked for once
 #pragma once
 
+#include "ov_app/models.hpp"
 #include "ov_app/quality.hpp"
+#include "ov_app/textures/texture_codec.hpp"
 #include "ov_ecs/ecs.hpp"
 #include "ov_platform/job_lane.hpp"
 #include "ov_platform/lane_attachment.hpp"
+#include "ov_render/cover.hpp"
 #include "ov_world/chunk_content.hpp"
 #include "ov_world/cover/scatter.hpp"
 #include "ov_world/play_state.hpp"
@@ -75,6 +78,13 @@ std::vector<CoverPlant> run_cover_grow_job(const CoverGrowJob& job);
 // Where a kind's model file stands.
 enum class ModelLoad : std::uint8_t { Requested, Parsed, DecodingTexture, Ready, Failed };
 
+// What a kind's model holds in memory: the model once parsed, its colour picture once `Ready` (none when it
+// has none or its decode failed). Shared, read-only, with the frame sync.
+struct KindModel {
+  std::shared_ptr<const ov_assets::model::Model> model;
+  std::shared_ptr<const textures::TexturePicture> picture;
+};
+
 // Resource: the cover presenter's growth and kind bookkeeping.
 struct CoverState {
   std::uint64_t frame = 0;  // +1 each run with the inputs loaded
@@ -99,7 +109,38 @@ struct CoverState {
   std::function<unsigned()> processors;
   std::function<std::optional<std::uint64_t>(std::string_view path)> read_model;
   std::unordered_map<std::uint64_t, std::string> pending_reads;
+
+  // The kind models: read through `reader` (when `read_model` is not set), parsed and their colour pictures
+  // decoded on the job threads, each job's path by its ticket.
+  std::optional<ov_platform::assets::Assets> reader;
+  std::unordered_map<std::string, KindModel> model_data;
+  models::ParseLane parse_lane{"cover-model-parse", nullptr, nullptr};
+  std::unordered_map<std::uint64_t, std::string> parse_jobs;
+  ov_platform::JobLane<textures::TextureJob, textures::TextureReply> texture_lane{
+      textures::kTextureLane, &textures::encode_texture_job, &textures::decode_texture_reply};
+  std::unordered_map<std::uint64_t, std::string> texture_jobs;
+  // How a colour picture is decoded (the texture loader's transcoder in the game).
+  std::function<textures::TextureReply(const textures::TextureJob&)> decode_picture;
+
+  // The frame sync's share: each kind's upload state (0 none, 2 uploaded, 3 failed), and what each chunk's
+  // drawn cover was built from (the chunk's serial, the origin's move count, the chunk's clearing version).
+  std::vector<std::uint8_t> kind_states;
+  struct Mark {
+    std::uint32_t serial = 0;
+    std::uint32_t moves = 0;
+    std::int32_t clears = 0;
+  };
+  std::unordered_map<ov_ecs::Entity, Mark> chunk_marks;
+  std::optional<ov_render::cover::Wind> last_wind;  // the wind block last written
 };
+
+// One run of the kind models' loading with the renderer's texture mode byte: file answers to parse jobs,
+// parses in, finished decodes in, and (with a mode) a decode started for every parsed model's colour
+// picture; a model without one is `Ready` at once. A failed read or parse is `Failed` with the warning
+// "cover model {path}: {error}"; a failed decode is `Ready` without a picture, with the same warning.
+void advance_cover_models_with(CoverState& state, std::uint8_t texture_mode);
+// The system: `advance_cover_models_with` with the process's texture mode.
+void advance_cover_models(ov_ecs::ResMut<CoverState> state);
 
 // Whether kind k's model is still awaited: wanted, and its path without entry, being read, decoding its
 // texture, or parsed while a renderer will want its texture.
@@ -130,5 +171,10 @@ void grow_cover(ov_ecs::ResMut<CoverState> state, ov_ecs::Res<ov_world::regions:
 void count_cover_pending(ov_ecs::Res<CoverState> state, ov_ecs::Res<ov_world::regions::RegionMapSet> regions,
                          CoverFocus focus, CoverChunks chunks, ov_ecs::Res<ov_world::settle::Pending> pending,
                          ov_ecs::Res<quality::QualityKnobs> knobs);
+
+// Puts `CoverState` over `reader` (kind models read through it) into the world, and the growth systems
+// after the streaming's count and the cover inputs: `advance_cover_models` and `grow_cover` in either
+// order, then `count_cover_pending`.
+void install_growth(ov_ecs::World& world, ov_ecs::Schedule& schedule, ov_platform::assets::Assets reader);
 
 }  // namespace ov_app::cover

@@ -1,10 +1,18 @@
 #include "ov_app/cover_grow.hpp"
 
+#include "ov_app/testing/held_world.hpp"
+#include "ov_app/testing/ktx2_writer.hpp"
+#include "ov_app/testing/recorded_log.hpp"
+#include "ov_assets/testing/glb_writer.hpp"
+#include "ov_platform/testing/helpers.hpp"
 #include "ov_world/cover/draw_kinds.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 
 namespace ov_app::cover {
 namespace {
@@ -13,30 +21,17 @@ using ov_world::chunk_data::ChunkContent;
 
 // The growth systems over hand-made chunks without ground (they grow to nothing), their jobs held until
 // the test runs them.
-struct GrowWorld {
-  explicit GrowWorld(float reach = 1.0f, unsigned processors = 8) {
-    world.init_resource<ov_world::settle::Pending>();
-    world.insert_resource(ov_world::regions::RegionMapSet{.data = nullptr, .loaded = true});
+struct GrowWorld : ov_app::testing::HeldWorld {
+  explicit GrowWorld(float reach = 1.0f, unsigned processors = 8) : HeldWorld("cover growth") {
     quality::QualityKnobs knobs{};
     knobs.cover_reach = reach;
     world.insert_resource(knobs);
     CoverState state;
-    state.start_job = [this](std::move_only_function<void()> job) { held.push_back(std::move(job)); };
+    state.start_job = hold_jobs();
     state.processors = [processors] { return processors; };
     world.insert_resource(std::move(state));
     schedule.add_systems(ov_ecs::chain(ov_ecs::system<grow_cover>(), ov_ecs::system<count_cover_pending>()));
-    if (!schedule.initialize(world)) ADD_FAILURE();
-  }
-  std::uint32_t run() {
-    world.resource_mut<ov_world::settle::Pending>().reset();
-    schedule.run(world);
-    return world.resource<ov_world::settle::Pending>().get();
-  }
-  void run_jobs() {
-    while (!held.empty()) {
-      held.front()();
-      held.pop_front();
-    }
+    if (!initialize()) ADD_FAILURE();
   }
   ov_ecs::Entity chunk(std::int32_t i, std::int32_t j) {
     ov_world::chunk_data::ChunkData data;
@@ -48,10 +43,6 @@ struct GrowWorld {
   }
   CoverState& state() { return world.resource_mut<CoverState>(); }
   const CoverChunk* grown(ov_ecs::Entity e) const { return world.get<CoverChunk>(e); }
-
-  ov_ecs::World world;
-  ov_ecs::Schedule schedule{"cover growth"};
-  std::deque<std::move_only_function<void()>> held;
 };
 
 CoverPlant plant(std::uint16_t kind) {
@@ -240,3 +231,73 @@ TEST(CoverGrowJob, SendsTheContentAndInputsOnce) {
 
 }  // namespace
 }  // namespace ov_app::cover
+
+namespace ov_app::cover::cover_models_test {
+
+// A model file of one triangle; with `picture`, its material's colour texture is an embedded picture.
+std::vector<std::uint8_t> kind_model_file(bool picture) {
+  ov_assets::testing::GlbWriter w;
+  if (picture) {
+    const auto texture = w.add_basisu_texture(ov_app::testing::write_ktx2({.levels = {{1, 2, 3, 4}}}), "leaf");
+    nlohmann::json material = nlohmann::json::object();
+    material["pbrMetallicRoughness"]["baseColorTexture"]["index"] = texture;
+    w.add_material(material);
+  }
+  const auto positions = w.add_floats("VEC3", {0, 0, 0, 1, 0, 0, 0, 1, 0});
+  const auto mesh = w.add_mesh({{{{"POSITION", positions}}, std::nullopt,
+                                 picture ? std::optional<std::uint64_t>(0) : std::nullopt}});
+  w.add_scene({w.add_node({{"mesh", mesh}, {"name", "v0_lod0"}})});
+  return w.glb();
+}
+
+void put_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+TEST(CoverModels, ReadParseAndColourPictureCarryEachModelToReadyOrFailed) {
+  ov_platform::testing::ScratchDir dir;
+  put_file(dir.path() / "baked/leafy.glb", kind_model_file(true));
+  put_file(dir.path() / "baked/plain.glb", kind_model_file(false));
+  put_file(dir.path() / "baked/broken.glb", {1, 2, 3});
+  ov_app::testing::RecordedLog log;
+  CoverState s;
+  s.reader = ov_platform::assets::Assets::start(dir.path().string());
+  s.start_job = [](std::move_only_function<void()> job) { job(); };
+  std::vector<std::uint8_t> options;
+  s.decode_picture = [&](const textures::TextureJob& job) -> textures::TextureReply {
+    options.push_back(job.option);
+    return textures::TexturePicture{{{9, 9, 9, 255}}, 1, 1, 7, true};
+  };
+  const std::array<std::string, 4> paths{"baked/leafy.glb", "baked/plain.glb", "baked/broken.glb", "baked/gone.glb"};
+  for (const std::string& p : paths) {
+    s.pending_reads[s.reader->request(p)] = p;
+    s.models[p] = ModelLoad::Requested;
+  }
+  ASSERT_TRUE(ov_platform::testing::eventually([&] {
+    advance_cover_models_with(s, 0);
+    return std::none_of(paths.begin(), paths.end(), [&](const std::string& p) { return s.models[p] == ModelLoad::Requested; });
+  }));
+  EXPECT_EQ(s.models[paths[0]], ModelLoad::Parsed) << "no renderer yet: no picture decoded";
+  EXPECT_EQ(s.models[paths[1]], ModelLoad::Parsed);
+  EXPECT_EQ(s.models[paths[2]], ModelLoad::Failed);
+  EXPECT_EQ(s.models[paths[3]], ModelLoad::Failed);
+  EXPECT_EQ(log.count_containing("cover model baked/gone.glb: not found"), 1u);
+  EXPECT_EQ(log.count_containing("cover model baked/broken.glb: "), 1u);
+  ASSERT_TRUE(s.model_data[paths[0]].model);
+  EXPECT_EQ(s.model_data[paths[0]].model->meshes.size(), 1u);
+
+  advance_cover_models_with(s, 3);
+  EXPECT_EQ(s.models[paths[0]], ModelLoad::DecodingTexture);
+  EXPECT_EQ(s.models[paths[1]], ModelLoad::Ready) << "no colour picture to decode";
+  EXPECT_FALSE(s.model_data[paths[1]].picture);
+  advance_cover_models_with(s, 3);
+  EXPECT_EQ(s.models[paths[0]], ModelLoad::Ready);
+  ASSERT_TRUE(s.model_data[paths[0]].picture);
+  EXPECT_EQ(s.model_data[paths[0]].picture->width, 1u);
+  EXPECT_EQ(options, std::vector<std::uint8_t>{2}) << "the texture mode less one";
+  EXPECT_EQ(log.count_containing("cover model"), 2u);
+}
+
+}  // namespace ov_app::cover::cover_models_test

@@ -1,5 +1,16 @@
 #include "ov_app/cover_stones.hpp"
 
+#include "ov_app/cover_grow.hpp"
+#include "ov_app/cover_pack.hpp"
+#include "ov_app/game/frame_sync.hpp"
+#include "ov_app/sync_scratch.hpp"
+#include "ov_assets/paths.hpp"
+#include "ov_world/play_state.hpp"
+#include "ov_world/streaming.hpp"
+
+#include <optional>
+#include <string>
+
 #include <algorithm>
 #include <cmath>
 
@@ -72,6 +83,81 @@ ov_render::models::ModelInstance stone_instance(const ov_world::cover::CoverPlan
 std::uint64_t stone_group_key(std::int32_t i, std::int32_t j) {
   const auto low16 = [](std::int32_t v) { return static_cast<std::uint64_t>((static_cast<std::int64_t>(v) + 32768) & 0xFFFF); };
   return (std::uint64_t{0xF5} << 56) | (low16(j) << 16) | low16(i);
+}
+
+namespace {
+
+std::string stone_model_path(const StoneKind& row) { return ov_assets::baked_model_path(row.model).path; }
+
+// The three rows' variants, or none while a rock model is not loaded.
+std::optional<std::vector<std::vector<StoneVariant>>> stone_variants_of(const models::ModelRegistry& registry) {
+  std::vector<std::vector<StoneVariant>> out;
+  for (const StoneKind& row : kStoneKinds) {
+    const std::string path = stone_model_path(row);
+    const std::optional<models::SlotBounds> whole = models::model_slot(registry, path, 0);
+    if (!whole) return std::nullopt;
+    std::vector<StoneVariant> list;
+    for (const std::uint64_t v : row.variants) {
+      if (v >= whole->variant_count) continue;
+      const std::optional<models::SlotBounds> box = models::model_slot(registry, path, v);
+      const std::optional<models::PartRef> part = models::model_part_or_whole(registry, path, v);
+      if (box && part) list.push_back(stone_variant(box->bounds, part->slot, part->part));
+    }
+    out.push_back(std::move(list));
+  }
+  return out;
+}
+
+}  // namespace
+
+void sync_cover_stones(ov_ecs::World& play_world, ov_render::models::Models* models) {
+  if (play_world.resource<ov_world::MenusOnly>().value) return;
+  CoverStones& stones = play_world.resource_mut<CoverStones>();
+  if (!stones.requested) {
+    auto& registry = play_world.resource_mut<models::ModelRegistry>();
+    for (const StoneKind& row : kStoneKinds) models::request_model(registry, stone_model_path(row));
+    stones.requested = true;
+  }
+  if (stones.variants.empty()) {
+    auto built = stone_variants_of(play_world.resource<models::ModelRegistry>());
+    if (!built) return;
+    stones.variants = std::move(*built);
+  }
+  if (models == nullptr) return;
+  const ov_world::origin::RenderOrigin origin = game::resource_render_origin(play_world);
+  const std::array<std::uint16_t, 3>& kinds = cover::stone_kind_ids();
+  ov_render::models::ModelState& state = models->state;
+  stones.seen.clear();
+  std::vector<ov_render::models::ModelInstance> instances;
+  sync_scratch::with_held<const ov_world::streaming::Chunk&, const cover::CoverChunk&>(
+      play_world, [&](const auto& chunks, ov_ecs::World&) {
+        chunks.each([&](const ov_world::streaming::Chunk& chunk, const cover::CoverChunk& grown) {
+          stones.seen.insert(chunk.coord);
+          const auto placed = stones.placed.find(chunk.coord);
+          if (placed != stones.placed.end() && placed->second == std::pair{grown.serial, origin.moves}) return;
+          instances.clear();
+          if (grown.instances) {
+            for (const cover::CoverPlant& plant : *grown.instances) {
+              const auto k = static_cast<std::size_t>(std::find(kinds.begin(), kinds.end(), plant.draw_kind) - kinds.begin());
+              if (k >= kinds.size() || stones.variants[k].empty()) continue;
+              const std::vector<StoneVariant>& vs = stones.variants[k];
+              instances.push_back(stone_instance(plant, vs[plant.variant % vs.size()]));
+            }
+          }
+          const ov_render::Vec3 place{
+              static_cast<float>(static_cast<double>(chunk.coord.i) * 64.0 - origin.origin[0]),
+              static_cast<float>(-origin.origin[1]),
+              static_cast<float>(static_cast<double>(chunk.coord.j) * 64.0 - origin.origin[2])};
+          ov_render::models::set_instance_group(state.groups, state.table, stone_group_key(chunk.coord.i, chunk.coord.j),
+                                                place, instances, 0);
+          stones.placed[chunk.coord] = {grown.serial, origin.moves};
+        });
+      });
+  std::erase_if(stones.placed, [&](const auto& entry) {
+    if (stones.seen.contains(entry.first)) return false;
+    ov_render::models::remove_instance_group(state.groups, stone_group_key(entry.first.i, entry.first.j));
+    return true;
+  });
 }
 
 }  // namespace ov_app::cover_stones

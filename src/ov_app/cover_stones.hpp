@@ -9,9 +9,18 @@
 #include "ov_render/models/instances.hpp"
 #include "ov_world/cover/scatter.hpp"
 
+#include "ov_ecs/world.hpp"
+#include "ov_render/models/draws.hpp"
+#include "ov_world/chunk_coord.hpp"
+#include "ov_world/chunk_index.hpp"
+
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace ov_app::cover_stones {
 
@@ -45,5 +54,22 @@ inline float stone_sink(float h) { return 0.3f * h + 0.012f; }
 // The instance group key of chunk (i, j): 0xF5 in the top byte, j + 32768 in bits 16 to 31, i + 32768 in
 // bits 0 to 15 (each modulo 65536).
 std::uint64_t stone_group_key(std::int32_t i, std::int32_t j);
+
+// Resource of the play world: the stone kinds' usable variants (one list a row of `kStoneKinds`, built once
+// all three rock models are loaded), the chunks with a stone group and what it was built from (the cover's
+// serial, the origin's move count), this pass's chunks, and whether the rock models were asked for.
+struct CoverStones {
+  std::vector<std::vector<StoneVariant>> variants;
+  std::unordered_map<ov_world::ChunkCoord, std::pair<std::uint32_t, std::uint32_t>, ov_world::streaming::ChunkCoordHash>
+      placed;
+  std::unordered_set<ov_world::ChunkCoord, ov_world::streaming::ChunkCoordHash> seen;
+  bool requested = false;
+};
+
+// The frame sync's step: the rock models asked for once, the variants built once they are loaded, then one
+// instance group a chunk with grown cover (set even when it holds no stone), rebuilt when its cover or the
+// render origin changes, removed once the chunk or its cover is gone. Nothing while the play world backs the
+// menus or without the renderer's model record.
+void sync_cover_stones(ov_ecs::World& play_world, ov_render::models::Models* models);
 
 }  // namespace ov_app::cover_stones

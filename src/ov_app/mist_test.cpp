@@ -1,12 +1,12 @@
 #include "ov_app/mist.hpp"
 
+#include "ov_app/testing/held_world.hpp"
 #include "ov_render/mist.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
-#include <deque>
 #include <limits>
 #include <set>
 
@@ -241,27 +241,15 @@ TEST(MergeSpots, ComparesWithTheNeighboursOwnLists) {
 }
 
 // A play world with the mist presenter; jobs are held until `run_jobs`.
-struct MistWorld {
-  explicit MistWorld(unsigned processors = 4) {
-    world.init_resource<ov_world::settle::Pending>();
+struct MistWorld : ov_app::testing::HeldWorld {
+  explicit MistWorld(unsigned processors = 4) : HeldWorld("mist") {
     world.init_resource<ov_world::streaming::ChunkIndex>();
     MistState state;
-    state.start_job = [this](std::move_only_function<void()> job) { held.push_back(std::move(job)); };
+    state.start_job = hold_jobs();
     state.processors = [processors] { return processors; };
     world.insert_resource(std::move(state));
     schedule.add_systems(ov_ecs::system<update_mist>());
-    if (!schedule.initialize(world)) ADD_FAILURE();
-  }
-  std::uint32_t run() {
-    world.resource_mut<ov_world::settle::Pending>().reset();
-    schedule.run(world);
-    return world.resource<ov_world::settle::Pending>().get();
-  }
-  void run_jobs() {
-    while (!held.empty()) {
-      held.front()();
-      held.pop_front();
-    }
+    if (!initialize()) ADD_FAILURE();
   }
   void settle() {
     for (int k = 0; k < 200 && (run() > 0 || !held.empty()); ++k) run_jobs();
@@ -286,10 +274,6 @@ struct MistWorld {
     return out;
   }
   MistState& state() { return world.resource_mut<MistState>(); }
-
-  ov_ecs::World world;
-  ov_ecs::Schedule schedule{"mist"};
-  std::deque<std::move_only_function<void()>> held;
 };
 
 TEST(UpdateMist, WantsTheChunksWithinReachNearestFirstAndSettles) {

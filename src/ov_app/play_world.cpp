@@ -4,6 +4,8 @@
 #include "ov_app/cave_haze.hpp"
 #include "ov_app/terrain_light.hpp"
 #include "ov_app/cover.hpp"
+#include "ov_app/cover_grow.hpp"
+#include "ov_app/cover_stones.hpp"
 #include "ov_app/falls.hpp"
 #include "ov_app/far.hpp"
 #include "ov_app/far_trees.hpp"
@@ -26,6 +28,7 @@
 #include "ov_app/play/sim_host.hpp"
 #include "ov_app/presenters.hpp"
 #include "ov_app/smoke.hpp"
+#include "ov_app/stones.hpp"
 #include "ov_app/terrain.hpp"
 #include "ov_app/terrain/ground_jobs.hpp"
 #include "ov_app/textures/loader.hpp"
@@ -128,9 +131,12 @@ void install_far_setup(Build& b) {
   b.game.play_schedule.add_systems(ov_ecs::system<far_trees::plan_far_trees>().after(&far::update_far_meshes));
 }
 
-// 14: the cover's world inputs: the region map with its snow line, cave glow and wood shade (the cover
-// systems and their lane come with the cover presenter).
-void install_cover_inputs(Build& b) { cover::install(b.world(), b.game.play_schedule, b.open_asset_reader()); }
+// 14: the cover's world inputs (the region map with its snow line, cave glow and wood shade), then the cover's
+// growth and kind models over a reader of their own.
+void install_cover_inputs(Build& b) {
+  cover::install(b.world(), b.game.play_schedule, b.open_asset_reader());
+  cover::install_growth(b.world(), b.game.play_schedule, b.open_asset_reader());
+}
 
 // 15: the walls presenter: the building kit over its own reader with `load_kit` alone, and the walls lane
 // with `mark_walls` then `build_walls` after the chunk loading (the far buildings come with their presenter).
@@ -181,9 +187,14 @@ void install_falls_and_paving(Build& b) {
   sound_places::install(b.world(), b.game.play_schedule, b.open_asset_reader());
 }
 
-// 23: the cave haze and the mist, each with its system after the streaming's count (the stones come with
-// their presenter).
+// 23: the stones (with the cover stones' state, drawn by the frame sync), the cave haze and the mist, each
+// with its system after the streaming's count.
 void install_cave_haze_and_mist(Build& b) {
+  if (b.world().get_resource<stones::StoneState>() == nullptr) b.world().insert_resource(stones::StoneState{});
+  if (b.world().get_resource<cover_stones::CoverStones>() == nullptr) {
+    b.world().insert_resource(cover_stones::CoverStones{});
+  }
+  b.game.play_schedule.add_systems(ov_ecs::system<stones::update_stones>().after(&ov_world::settle::count_pending));
   if (b.world().get_resource<cave_haze::CaveHaze>() == nullptr) b.world().insert_resource(cave_haze::CaveHaze{});
   b.game.play_schedule.add_systems(ov_ecs::system<cave_haze::update_cave_haze>().after(&ov_world::settle::count_pending));
   if (b.world().get_resource<mist::MistState>() == nullptr) b.world().insert_resource(mist::MistState{});
@@ -209,8 +220,8 @@ struct StepRow {
 
 // The build's order. Places missing here belong to modules still to come, which take their place in it:
 // 1 the world itself (the game state's), 12 cliffs, 15 far buildings, 19 water,
-// 20 boats, 23 stones; and the shares still to come of 7 (figures, people clips, animals and
-// carts), 14 (the cover systems), 16 (effects) and 17 (ice).
+// 20 boats; and the shares still to come of 7 (figures, people clips, animals and
+// carts), 16 (effects) and 17 (ice).
 constexpr std::array<StepRow, 20> kSteps{{
     {{2, "world streaming"}, &install_world_streaming},
     {{3, "frame time, clock and quality knobs"}, &init_frame_resources},

@@ -126,10 +126,10 @@ TEST(BuildPlayWorld, LeavesTheResourcesTheCameraAndTheRequestsWithNoSystemRun) {
   EXPECT_TRUE(far_meshes.built.empty());
   EXPECT_FALSE(far_meshes.grid.has_value());
   EXPECT_TRUE(std::holds_alternative<far_trees::Unrequested>(world.resource<far_trees::FarTrees>().state));
-  EXPECT_EQ(game.play_schedule.system_count(), 34u)
+  EXPECT_EQ(game.play_schedule.system_count(), 38u)
       << "the world streaming chain, the play feed, the terrain's two, the four model systems, the far terrain's "
-         "three, the far trees' two, the cover inputs, the walls' three, the lights' two, the interiors index, the ground textures, "
-         "the places, the air, the land light's two, the falls, the paving, the sound places, the cave haze and the mist";
+         "three, the far trees' two, the cover inputs, the cover's three, the walls' three, the lights' two, the interiors index, the ground textures, "
+         "the places, the air, the land light's two, the falls, the paving, the sound places, the stones, the cave haze and the mist";
   EXPECT_FALSE(world.resource<sound_places::SoundPlacesFiles>().loaded);
   EXPECT_TRUE(game.sound.sender.has_value());
   EXPECT_FALSE(world.resource<ov_world::regions::RegionMapSet>().loaded);

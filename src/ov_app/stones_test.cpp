@@ -1,5 +1,6 @@
 #include "ov_app/stones.hpp"
 
+#include "ov_app/testing/held_world.hpp"
 #include "ov_world/testing/stream_chunks.hpp"
 
 #include <gtest/gtest.h>
@@ -11,30 +12,17 @@ namespace {
 
 using ov_world::chunk_data::ChunkContent;
 
-struct StonesWorld {
-  explicit StonesWorld(unsigned processors = 8) {
-    world.init_resource<ov_world::settle::Pending>();
-    world.insert_resource(ov_world::regions::RegionMapSet{.data = nullptr, .loaded = true});
+struct StonesWorld : ov_app::testing::HeldWorld {
+  explicit StonesWorld(unsigned processors = 8) : HeldWorld("stones") {
     world.init_resource<ov_world::streaming::ChunkIndex>();
     world.init_resource<ov_world::MenusOnly>();
     world.insert_resource(models::new_registry(std::nullopt));
     StoneState state;
-    state.start_job = [this](std::move_only_function<void()> job) { held.push_back(std::move(job)); };
+    state.start_job = hold_jobs();
     state.processors = [processors] { return processors; };
     world.insert_resource(std::move(state));
     schedule.add_systems(ov_ecs::system<update_stones>());
-    if (!schedule.initialize(world)) ADD_FAILURE();
-  }
-  std::uint32_t run() {
-    world.resource_mut<ov_world::settle::Pending>().reset();
-    schedule.run(world);
-    return world.resource<ov_world::settle::Pending>().get();
-  }
-  void run_jobs() {
-    while (!held.empty()) {
-      held.front()();
-      held.pop_front();
-    }
+    if (!initialize()) ADD_FAILURE();
   }
   ov_ecs::Entity chunk(std::int32_t i, std::int32_t j) {
     const ov_ecs::Entity e = world.spawn(ov_world::streaming::Chunk{.file = {}, .coord = {i, j}},
@@ -45,10 +33,6 @@ struct StonesWorld {
     return e;
   }
   StoneState& state() { return world.resource_mut<StoneState>(); }
-
-  ov_ecs::World world;
-  ov_ecs::Schedule schedule{"stones"};
-  std::deque<std::move_only_function<void()>> held;
 };
 
 std::size_t stones_of(const BuiltStones& b) {

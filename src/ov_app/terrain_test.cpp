@@ -1,5 +1,6 @@
 #include "ov_app/terrain.hpp"
 
+#include "ov_app/testing/held_world.hpp"
 #include "ov_app/testing/presenter_world.hpp"
 #include "ov_base/testing/digest.hpp"
 #include "ov_platform/testing/helpers.hpp"
@@ -34,10 +35,8 @@ ChunkContent content_at(std::int32_t i, float height) {
 }
 
 // The presenter over hand-made chunks, its jobs held until the test runs them.
-struct TerrainWorld {
-  TerrainWorld() {
-    world.init_resource<ov_world::settle::Pending>();
-    world.insert_resource(ov_world::regions::RegionMapSet{.data = nullptr, .loaded = true});
+struct TerrainWorld : ov_app::testing::HeldWorld {
+  TerrainWorld() : HeldWorld("terrain") {
     falls::Falls falls;
     falls.loaded = true;
     world.insert_resource(std::move(falls));
@@ -45,32 +44,16 @@ struct TerrainWorld {
     paving.ready = true;
     world.insert_resource(std::move(paving));
     install(world, schedule);
-    world.resource_mut<GroundJobs>().start_job = [this](std::move_only_function<void()> job) {
-      held.push_back(std::move(job));
-    };
-    if (!schedule.initialize(world)) ADD_FAILURE();
+    world.resource_mut<GroundJobs>().start_job = hold_jobs();
+    if (!initialize()) ADD_FAILURE();
   }
-  std::uint32_t frame() {
-    world.resource_mut<ov_world::settle::Pending>().reset();
-    schedule.run(world);
-    return world.resource<ov_world::settle::Pending>().get();
-  }
-  void run_jobs() {
-    while (!held.empty()) {
-      held.front()();
-      held.pop_front();
-    }
-  }
+  std::uint32_t frame() { return run(); }
   ov_ecs::Entity chunk(std::int32_t i, float height) {
     return world.spawn(ov_world::streaming::Chunk{.file = {}, .coord = {i, 0}}, content_at(i, height));
   }
   const TerrainMesh* mesh(ov_ecs::Entity e) const { return world.get<TerrainMesh>(e); }
   std::uint32_t versions() const { return world.resource<MeshVersions>().value; }
   const GroundJobs& jobs() const { return world.resource<GroundJobs>(); }
-
-  ov_ecs::World world;
-  ov_ecs::Schedule schedule{"terrain"};
-  std::deque<std::move_only_function<void()>> held;
 };
 
 float first_height(const TerrainMesh& mesh) {

@@ -4,6 +4,7 @@
 #include "ov_assets/testing/sample_models.hpp"
 #include "ov_world/testing/sample_world.hpp"
 #if OV_SAMPLE_KIT
+#include "ov_app/testing/sample_cover.hpp"
 #include "ov_app/testing/sample_kit.hpp"
 #endif
 
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
   ov_assets::testing::write_sample_models(folder);
 #if OV_SAMPLE_KIT
   ov_app::testing::write_sample_kit(folder);
+  ov_app::testing::write_sample_cover(folder);
 #endif
   fmt::print("sample world written to {}\n", folder.string());
   return 0;

@@ -4,6 +4,8 @@
 #include "ov_app/cave_haze.hpp"
 #include "ov_app/game/frame_sync.hpp"
 #include "ov_app/game/graphics_sync.hpp"
+#include "ov_app/cover_stones.hpp"
+#include "ov_app/game/sync_cover.hpp"
 #include "ov_app/game/sync_far.hpp"
 #include "ov_app/game/quality.hpp"
 #include "ov_app/game/sync_knobs.hpp"
@@ -79,7 +81,16 @@ void sync_far(ov_ecs::World& world, ov_render::Renderer& renderer, bool ready) {
   if (ready) game::sync_far(world, renderer);
   if (ready) game::sync_far_trees(world, renderer_models(world, renderer));
 }
-void sync_cover(ov_ecs::World&, ov_render::Renderer&) {}
+// The cover's plants, then the stones lying in it (the span "sync cover"). On a software GPU the cover stays out
+// of the frame, as the walls do: over the sample world's meadows it made an in-play frame about five times
+// dearer there (the models still load, so near readiness is the same on either path).
+void sync_cover_step(ov_ecs::World& world, ov_render::Renderer& renderer) {
+  if (game::software_adapter(renderer)) return;
+  game::sync_cover(world, renderer);
+  if (world.get_resource<cover_stones::CoverStones>() != nullptr) {
+    cover_stones::sync_cover_stones(world, renderer_models(world, renderer));
+  }
+}
 void sync_walls_places(ov_ecs::World& world, ov_render::Renderer& renderer, bool ready) {
   // On a software GPU the walls' kit shading (parallax marches over the whole town) made a third-person frame
   // several times dearer than the rest of the picture: the walls stay out there, as the clouds and the cave
@@ -242,7 +253,7 @@ void sync_steps(GameState& game, ov_render::Renderer& renderer, SpanList& spans,
   span(3);
   sync_far(world, renderer, ready);
   span(4);
-  if (ready) sync_cover(world, renderer);
+  if (ready) sync_cover_step(world, renderer);
   span(5);
   sync_walls_places(world, renderer, ready);
   span(6);

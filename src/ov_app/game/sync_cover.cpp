@@ -1,0 +1,206 @@
+#include "ov_app/game/sync_cover.hpp"
+
+#include "ov_app/cover_kinds.hpp"
+#include "ov_app/cover_pack.hpp"
+#include "ov_app/game/frame_sync.hpp"
+#include "ov_app/game/quality.hpp"
+#include "ov_app/sync_scratch.hpp"
+#include "ov_base/fatal.hpp"
+#include "ov_render/pictures.hpp"
+#include "ov_render/timing.hpp"
+#include "ov_world/cover/clearing.hpp"
+#include "ov_world/cover/draw_kinds.hpp"
+#include "ov_world/region_map_set.hpp"
+#include "ov_world/regions.hpp"
+#include "ov_world/sky.hpp"
+#include "ov_world/streaming.hpp"
+
+#include <cmath>
+#include <cstring>
+#include <span>
+#include <unordered_set>
+#include <vector>
+
+namespace ov_app::game {
+namespace {
+
+using ov_render::Vec3;
+using ov_render::cover::Wind;
+
+// A 1 × 1 opaque white sRGB picture, for a kind whose model has no colour picture.
+ov_render::PictureLevels white_cover_picture() {
+  ov_render::PictureLevels p;
+  p.levels = {{255, 255, 255, 255}};
+  p.width = 1;
+  p.height = 1;
+  p.srgb = 1;
+  p.kind = ov_render::PictureKind::Rgba8;
+  return p;
+}
+
+ov_render::PictureLevels cover_picture(const textures::TexturePicture* picture) {
+  if (picture == nullptr || picture->levels.empty() || picture->width == 0 || picture->height == 0 ||
+      picture->format > textures::kLastTextureFormat) {
+    return white_cover_picture();
+  }
+  ov_render::PictureLevels levels;
+  levels.levels = picture->levels;
+  levels.width = picture->width;
+  levels.height = picture->height;
+  levels.srgb = picture->flag ? 1 : 0;
+  levels.kind = static_cast<ov_render::PictureKind>(picture->format);
+  return levels;
+}
+
+bool same_cover_place(const Vec3& a, const Vec3& b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
+
+void upload_kinds(ov_render::Renderer& renderer, cover::CoverState& state) {
+  ov_render::cover::CoverPass& pass = renderer.world.passes().cover;
+  for (const std::uint16_t k : state.released) {
+    if (k < pass.kinds.size()) pass.kinds[k] = ov_render::cover::CoverKind{};
+    if (k < state.kind_states.size()) state.kind_states[k] = 0;
+  }
+  state.released.clear();
+  if (state.kind_states.size() < state.wanted.size()) state.kind_states.resize(state.wanted.size(), 0);
+  for (std::size_t k = 0; k < state.wanted.size(); ++k) {
+    if (state.wanted[k] != 1 || state.kind_states[k] >= cover::kKindUploaded) continue;
+    const std::string path = cover::cover_kind_path(static_cast<std::uint16_t>(k));
+    const auto load = state.models.find(path);
+    if (load == state.models.end()) continue;
+    if (load->second == cover::ModelLoad::Failed) {
+      state.kind_states[k] = cover::kKindFailed;
+      continue;
+    }
+    if (load->second != cover::ModelLoad::Ready) continue;
+    const auto data = state.model_data.find(path);
+    if (data == state.model_data.end() || !data->second.model) {
+      state.kind_states[k] = cover::kKindFailed;
+      continue;
+    }
+    upload_cover_kind(renderer, static_cast<std::uint16_t>(k), data->second);
+    state.kind_states[k] = cover::kKindUploaded;
+  }
+}
+
+// Whether every kind of the chunk is uploaded or failed.
+bool kinds_settled(const cover::CoverState& state, const cover::CoverChunk& grown) {
+  if (grown.kinds == nullptr) return true;
+  for (const std::uint16_t k : *grown.kinds) {
+    if (k >= state.kind_states.size() || state.kind_states[k] < cover::kKindUploaded) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Wind cover_wind(const ov_world::wind::Gusts& g, double t, const std::array<double, 3>& origin,
+                const std::array<ov_render::Vec4, 8>& treaders) {
+  Wind w;
+  w.dir_base = {g.direction[0], g.direction[1], g.steady, g.time};
+  for (std::size_t k = 0; k < w.gusts.size(); ++k) {
+    w.gusts[k] = {g.bands[k].start, g.bands[k].duration, g.bands[k].strength, 0.0f};
+  }
+  w.misc = {12.0f, static_cast<float>(std::fmod(t, 3600.0)), static_cast<float>(origin[0]),
+            static_cast<float>(origin[2])};
+  w.treaders = treaders;
+  return w;
+}
+
+Wind cover_wind_before(const Wind& last, const std::array<double, 3>& origin,
+                       const std::array<ov_render::Vec4, 8>& treaders_before) {
+  Wind w = last;
+  w.misc[2] = static_cast<float>(origin[0]);
+  w.misc[3] = static_cast<float>(origin[2]);
+  w.treaders = treaders_before;
+  return w;
+}
+
+void upload_cover_kind(ov_render::Renderer& renderer, std::uint16_t kind, const cover::KindModel& model) {
+  const ov_world::cover::DrawKind& row = ov_world::cover::draw_kinds().at(kind);
+  const cover::KindGeometry geometry = cover::build_kind_geometry(row, *model.model);
+  const ov_render::cover::Kind block = cover::kind_block(kind, row, *model.model, geometry);
+  ov_render::cover::CoverPass& pass = renderer.world.passes().cover;
+  const std::span<const std::uint32_t> indices =
+      geometry.indices ? std::span<const std::uint32_t>(*geometry.indices) : std::span<const std::uint32_t>();
+  ov_render::cover::CoverKind made = ov_render::cover::make_kind(
+      pass, renderer.device, renderer.queue, block, cover::thinnable(kind),
+      {geometry.vertices, geometry.vertices_per_variant, indices}, cover_picture(model.picture.get()));
+  if (pass.kinds.size() <= kind) pass.kinds.resize(kind + std::size_t{1});
+  pass.kinds[kind] = std::move(made);
+}
+
+void sync_cover(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
+  const ov_world::origin::RenderOrigin origin = resource_render_origin(play_world);
+  const double t = play_world.resource<Clock>().seconds;
+  const auto* weather = play_world.get_resource<ov_world::sky::Weather>();
+  const auto* regions = play_world.get_resource<ov_world::regions::RegionMapSet>();
+  const ov_world::regions::RegionMap* map = regions != nullptr ? regions->map() : nullptr;
+  const std::optional<ov_world::WorldPos> focus = sync_scratch::focus_position(play_world);
+  const double fx = focus ? focus->x : origin.origin[0], fz = focus ? focus->z : origin.origin[2];
+  const ov_world::wind::Gusts gusts = ov_world::wind::gusts_at(map != nullptr ? map->seed : 0, t, fx, fz,
+                                                               weather != nullptr ? weather->storm : 0.0f);
+  ov_render::cover::CoverPass& pass = renderer.world.passes().cover;
+  cover::CoverState* state = play_world.get_resource_mut<cover::CoverState>();
+  const Wind now = cover_wind(gusts, t, origin.origin, pass.treaders);
+  const Wind before = cover_wind_before(state != nullptr && state->last_wind ? *state->last_wind : now, origin.origin,
+                                        pass.treaders_before);
+  ov_render::cover::write_wind(renderer.queue, pass, now, before);
+  if (state == nullptr) return;
+  state->last_wind = now;
+
+  if (!play_world.contains_resource<ov_world::cover::clearing::CoverClears>()) {
+    play_world.insert_resource(ov_world::cover::clearing::CoverClears{});
+  }
+  upload_kinds(renderer, *state);
+  const auto& clears = play_world.resource<ov_world::cover::clearing::CoverClears>();
+  std::unordered_set<ov_ecs::Entity> alive;
+  sync_scratch::with_held<ov_ecs::Entity, const ov_world::streaming::Chunk&, const cover::CoverChunk&>(
+      play_world, [&](const auto& chunks, ov_ecs::World&) {
+        chunks.each([&](ov_ecs::Entity entity, const ov_world::streaming::Chunk& chunk, const cover::CoverChunk& grown) {
+          alive.insert(entity);
+          const std::uint64_t key = entity.to_bits();
+          const Vec3 place{static_cast<float>(static_cast<double>(chunk.coord.i) * 64.0 - origin.origin[0]),
+                           static_cast<float>(-origin.origin[1]),
+                           static_cast<float>(static_cast<double>(chunk.coord.j) * 64.0 - origin.origin[2])};
+          const auto version = clears.chunk_versions.find(chunk.coord);
+          const std::int32_t clear_version = version != clears.chunk_versions.end() ? version->second : 0;
+          const auto mark = state->chunk_marks.find(entity);
+          if (mark != state->chunk_marks.end() && mark->second.serial == grown.serial &&
+              mark->second.clears >= clear_version) {
+            if (mark->second.moves != origin.moves) {
+              const auto record = pass.chunks.find(key);
+              if (record != pass.chunks.end() && !same_cover_place(record->second.offset, place)) {
+                record->second.offset = place;
+                const std::array<float, 4> bytes{place[0], place[1], place[2], 0.0f};
+                ov_render::timing::write_buffer(renderer.queue, record->second.place, 0,
+                                                std::as_bytes(std::span(bytes)));
+                pass.boxes_stale = true;
+              }
+              mark->second.moves = origin.moves;
+            }
+            return;
+          }
+          if (!kinds_settled(*state, grown)) return;
+          const std::span<const cover::CoverPlant> plants =
+              grown.instances ? std::span<const cover::CoverPlant>(*grown.instances) : std::span<const cover::CoverPlant>();
+          cover::PackedChunk packed = cover::pack_cover_chunk(plants, state->kind_states, clears.spots, chunk.coord);
+          if (packed.instances.empty()) {
+            ov_render::cover::remove_chunk(pass, key);
+          } else {
+            ov_render::cover::set_chunk(pass, key,
+                                        ov_render::cover::make_chunk(pass, renderer.device, renderer.queue, place,
+                                                                     packed.instances, std::move(packed.runs),
+                                                                     packed.lowest, packed.highest));
+          }
+          state->chunk_marks[entity] = {grown.serial, origin.moves, clear_version};
+        });
+      });
+  std::erase_if(state->chunk_marks, [&](const auto& entry) { return !alive.contains(entry.first); });
+  std::vector<std::uint64_t> gone;
+  for (const auto& [key, record] : pass.chunks) {
+    if (!alive.contains(ov_ecs::Entity::from_bits(key))) gone.push_back(key);
+  }
+  for (const std::uint64_t key : gone) ov_render::cover::remove_chunk(pass, key);
+}
+
+}  // namespace ov_app::game

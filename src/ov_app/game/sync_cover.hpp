@@ -1,0 +1,41 @@
+// This file defines the frame sync's cover step, "sync cover": the wind both cover blocks read, the cover
+// kinds' GPU data and each chunk's drawn plants.
+//
+//   wind     this frame's gusts at the stream focus (the render origin without one) into "cover wind", and
+//            the last frame's block with this frame's origin into "cover wind before" (on the first frame
+//            the same wind), each with its treaders
+//   kinds    released kinds' slots freed; every wanted kind whose model is `Ready` uploaded once (its
+//            geometry, block and colour picture, white without one), one whose model failed marked so
+//   chunks   each chunk with grown cover packed when its plants or its clearings changed (never while one of
+//            its kinds is still to be uploaded), only re-placed when the render origin moved, dropped once
+//            gone; a chunk with nothing to draw keeps its mark and no record
+//
+// `sync_cover_stones` then draws the stones of the same chunks as rock models. Main thread only.
+#pragma once
+
+#include "ov_app/cover_grow.hpp"
+#include "ov_ecs/world.hpp"
+#include "ov_render/cover.hpp"
+#include "ov_render/renderer.hpp"
+#include "ov_world/wind_gusts.hpp"
+
+#include <array>
+#include <cstdint>
+
+namespace ov_app::game {
+
+// The wind block of gusts `g` at game time `t` (seconds), over the render origin, with the treaders.
+ov_render::cover::Wind cover_wind(const ov_world::wind::Gusts& g, double t, const std::array<double, 3>& origin,
+                                  const std::array<ov_render::Vec4, 8>& treaders);
+// The block before: `last` (this frame's on the first) with this frame's origin and the treaders before.
+ov_render::cover::Wind cover_wind_before(const ov_render::cover::Wind& last, const std::array<double, 3>& origin,
+                                         const std::array<ov_render::Vec4, 8>& treaders_before);
+
+// Uploads kind `kind` from its loaded model into the renderer's kind slot (freeing an earlier one).
+void upload_cover_kind(ov_render::Renderer& renderer, std::uint16_t kind, const cover::KindModel& model);
+
+// The step, on a frame whose world passes exist. Needs the play world's render origin and clock; takes
+// `CoverState` when the world holds one (else only the wind is written).
+void sync_cover(ov_ecs::World& play_world, ov_render::Renderer& renderer);
+
+}  // namespace ov_app::game
