@@ -82,14 +82,6 @@ struct ClipSet {
   std::optional<std::uint16_t> ladder_activity;
   std::uint16_t walk_clip = 0;
 
-  // Per activity, in activity order (the people set's builder fills them): 1 where the figure keeps its own
-  // gaze (the pose is placed: lying, kneeling, climbing), where it rests (slow breath, no fidgets, eyes shut),
-  // where its posture weighs lightly (fights and mounted weapon acts).
-  std::vector<std::uint8_t> no_look;
-  std::vector<std::uint8_t> resting;
-  std::vector<std::uint8_t> light_posture;
-  std::optional<std::uint16_t> ladder;  // the ladder activity ("climb")
-  std::uint16_t walk_clip = 0;
 
   // The index of `name` among the group names, appended when missing (first exact match wins).
   std::size_t name_index(std::string_view name);

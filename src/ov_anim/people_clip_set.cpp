@@ -1,5 +1,6 @@
 #include "ov_anim/people_clip_set.hpp"
 
+#include "ov_anim/crowd.hpp"
 #include "ov_anim/fight_clips.hpp"
 #include "ov_anim/ground_clips.hpp"
 #include "ov_anim/humanoid_clips.hpp"
@@ -156,19 +157,18 @@ void fill_people_set(PeopleClips& out) {
   fight_clips::catalogue(set, rig.bones, rig);
   ground_clips::catalogue(set, rig.bones);
 
+  // The figure step's bones, walk clip and ladder activity ("climb"), then one set of flags per activity: the
+  // figure keeps its own gaze where the pose is placed (lying, kneeling, climbing), rests (slow breath, no
+  // fidgets, eyes shut) in bed, and its posture weighs lightly in fights and mounted weapon acts.
+  crowd::fill_bone_fields(set, rig);
   const auto& activities = set.activity_set.activities;
-  set.no_look.clear();
-  set.resting.clear();
-  set.light_posture.clear();
-  set.ladder.reset();
+  set.activity_flags.clear();
   for (std::size_t a = 0; a < activities.size(); ++a) {
     const std::string_view name = activities[a].name;
-    set.no_look.push_back(placed_pose_act(name) ? 1 : 0);
-    set.resting.push_back(in_bed_act(name) ? 1 : 0);
-    set.light_posture.push_back(fight_or_ride_act(name) ? 1 : 0);
-    if (!set.ladder && name == "climb") set.ladder = static_cast<std::uint16_t>(a);
+    set.activity_flags.push_back({static_cast<std::uint8_t>(placed_pose_act(name) ? 1 : 0),
+                                  static_cast<std::uint8_t>(in_bed_act(name) ? 1 : 0),
+                                  static_cast<std::uint8_t>(fight_or_ride_act(name) ? 1 : 0)});
   }
-  set.walk_clip = out.run_table.walk;
   out.layers = named_layers(set);
   out.acts = act_table(set);
 }

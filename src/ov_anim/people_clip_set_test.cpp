@@ -76,9 +76,9 @@ TEST(PeopleClipSet, TheBuildersTablesResolveEveryName) {
   // Act table: each entry names its activity; entry 0 is activity 0.
   EXPECT_EQ(people.acts[0], 0);
   for (std::size_t i = 0; i < kActNames.size(); ++i) EXPECT_EQ(acts[people.acts[i]].name, kActNames[i]) << i;
-  ASSERT_TRUE(set.ladder);
-  EXPECT_EQ(acts[*set.ladder].name, "climb");
-  EXPECT_EQ(*set.ladder, people.acts[34]);
+  ASSERT_TRUE(set.ladder_activity);
+  EXPECT_EQ(acts[*set.ladder_activity].name, "climb");
+  EXPECT_EQ(*set.ladder_activity, people.acts[34]);
 
   // Named layers with their slots.
   const std::map<std::string_view, std::string_view> slot_of = {
@@ -93,24 +93,26 @@ TEST(PeopleClipSet, TheBuildersTablesResolveEveryName) {
   EXPECT_EQ(people.layers[0].slot, 3u);  // "talk"
 
   // Flags: one of each per activity; the listed placed poses, the two in bed, the 40 weapon acts.
-  ASSERT_EQ(set.no_look.size(), acts.size());
-  ASSERT_EQ(set.resting.size(), acts.size());
-  ASSERT_EQ(set.light_posture.size(), acts.size());
+  ASSERT_EQ(set.activity_flags.size(), acts.size());
   int placed = 0, bed = 0, weapon = 0;
   for (std::size_t a = 0; a < acts.size(); ++a) {
-    placed += set.no_look[a];
-    bed += set.resting[a];
-    weapon += set.light_posture[a];
-    if (set.resting[a]) {
-      EXPECT_TRUE(set.no_look[a]) << acts[a].name;
+    const clip::ActivityFlags& f = set.activity_flags[a];
+    placed += f.no_look;
+    bed += f.resting;
+    weapon += f.light_posture;
+    if (f.resting) {
+      EXPECT_TRUE(f.no_look) << acts[a].name;
     }
   }
   EXPECT_EQ(placed, 11);
   EXPECT_EQ(bed, 2);
   EXPECT_EQ(weapon, 24 + 16);
-  EXPECT_TRUE(set.no_look[set.activity_named("lyingDead")]);
-  EXPECT_FALSE(set.light_posture[set.activity_named("ride:walk")]);
-  EXPECT_TRUE(set.light_posture[set.activity_named("ride:sword:strike")]);
+  EXPECT_TRUE(set.activity_flags[set.activity_named("lyingDead")].no_look);
+  EXPECT_FALSE(set.activity_flags[set.activity_named("ride:walk")].light_posture);
+  EXPECT_TRUE(set.activity_flags[set.activity_named("ride:sword:strike")].light_posture);
+  // The crowd's bones are the people rig's.
+  ASSERT_TRUE(set.mouth && set.look_bones && set.wrists);
+  EXPECT_EQ(*set.mouth, *people.rig.find("mouth"));
 }
 
 TEST(PeopleClipSet, FlagsByName) {
