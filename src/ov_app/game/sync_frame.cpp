@@ -75,8 +75,10 @@ void sync_models(ov_ecs::World& world, ov_render::Renderer& renderer, bool) {
 }
 void sync_figures(ov_ecs::World&, ov_render::Renderer&) {}
 void sync_far(ov_ecs::World& world, ov_render::Renderer& renderer, bool ready) {
-  if (ready) game::sync_far(world, renderer);
-  if (ready) game::sync_far_trees(world, renderer_models(world, renderer));
+  if (!ready) return;
+  game::sync_far(world, renderer);
+  ov_render::models::Models* models = renderer_models(world, renderer);
+  game::sync_far_trees(world, models != nullptr ? &models->state : nullptr);
 }
 void sync_cover(ov_ecs::World&, ov_render::Renderer&) {}
 void sync_walls_places(ov_ecs::World& world, ov_render::Renderer& renderer, bool ready) {
