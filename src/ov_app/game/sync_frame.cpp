@@ -5,6 +5,7 @@
 #include "ov_app/game/frame_sync.hpp"
 #include "ov_app/game/graphics_sync.hpp"
 #include "ov_app/game/sync_far.hpp"
+#include "ov_app/game/sync_far_buildings.hpp"
 #include "ov_app/game/quality.hpp"
 #include "ov_app/game/sync_knobs.hpp"
 #include "ov_app/game/sync_models.hpp"
@@ -85,7 +86,10 @@ void sync_walls_places(ov_ecs::World& world, ov_render::Renderer& renderer, bool
   // On a software GPU the walls' kit shading (parallax marches over the whole town) made a third-person frame
   // several times dearer than the rest of the picture: the walls stay out there, as the clouds and the cave
   // haze do, until they have a cheaper path of their own.
-  if (ready && !game::software_adapter(renderer)) sync_walls(world, renderer);
+  if (ready && !game::software_adapter(renderer)) {
+    sync_walls(world, renderer);
+    game::sync_far_buildings(world, renderer);
+  }
 }
 void sync_water(ov_ecs::World&, ov_render::Renderer&, bool) {}
 void sync_land_light(ov_ecs::World& world, ov_render::Renderer& renderer, bool ready) {
