@@ -285,6 +285,30 @@ TEST(FarBuildingsLoading, DecodesTheFileOnTheLaneOrWarnsOnceAndStopsWaiting) {
   }
 }
 
+TEST(FarBuildingsLoading, TheSampleWorldsShellsLoadAndBuildOnTheirLanes) {
+  ov_platform::testing::ScratchDir dir;
+  for (const auto& [path, bytes] : ov_world::testing::sample_far_files()) {
+    if (path == kFarBuildingsPath) write_file(dir.path(), bytes);
+  }
+  FarWorld w(ov_platform::assets::Assets::start(dir.path().string()));
+  w.far().start_job = ov_platform::jobs::spawn;  // both lanes on the job pool
+  for (int k = 0; k < 1000 && w.far().ready.empty(); ++k) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    w.frame();
+  }
+  ASSERT_TRUE(std::holds_alternative<Loaded>(w.far().state));
+  EXPECT_EQ(w.far().wanted, (std::set<TileKey>{{0, 0}}));
+  ASSERT_EQ(w.far().ready.size(), 1u);
+  const walls::WallMeshes& mesh = *w.far().ready[0].mesh;
+  ASSERT_EQ(mesh.chunk_walls.size(), 6u) << "the house shell's two triangles";
+  // Chunk (3, 2) lies 192 m east and 128 m south of the tile's corner; the shell spans 10 m from there, 20 to 30 m up.
+  for (const walls::WallVertex& v : mesh.chunk_walls) {
+    EXPECT_TRUE(v.position[0] == 192.0f || v.position[0] == 202.0f) << v.position[0];
+    EXPECT_TRUE(v.position[1] == 20.0f || v.position[1] == 30.0f) << v.position[1];
+    EXPECT_TRUE(v.position[2] == 128.0f || v.position[2] == 138.0f) << v.position[2];
+  }
+}
+
 TEST(FarBuildingsLoading, NothingIsAskedForBehindTheMenus) {
   ov_platform::testing::ScratchDir dir;
   FarWorld w(ov_platform::assets::Assets::start(dir.path().string()), true);
