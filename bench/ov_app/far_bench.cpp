@@ -4,8 +4,8 @@
 //                                      stay at or below 3
 //   BM_FarCoarseMesh, BM_FarBeyondMesh the other two sources: a coarse block and a beyond map of 65 × 65
 //   BM_FarTreePlain / BM_FarTreeGroups 4,096 trees of one far tile all within 320 m (none thinned) written as
-//                                      instances by a plain loop, against the planning job's groups: the ratio
-//                                      per tree should stay at or below 1.5
+//                                      the same instances (yaw, scales, place) by a plain loop, against the
+//                                      planning job's groups: the ratio per tree should stay at or below 1.5
 #include "ov_app/far_mesh.hpp"
 #include "ov_app/far_trees.hpp"
 #include "ov_world/far.hpp"
@@ -14,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -103,10 +104,15 @@ void BM_FarTreePlain(benchmark::State& state) {
   for (auto _ : state) {
     std::vector<ov_render::models::ModelInstance> out;
     for (const auto& t : trees) {
+      // The same instance as the job's: the yaw's rotation, the scales, the place and the part.
+      const float half_sin = std::sin(t.yaw * 0.5f), half_cos = std::cos(t.yaw * 0.5f);
+      const float c = 1.0f - 2.0f * half_sin * half_sin, s = 2.0f * half_sin * half_cos;
       ov_render::models::ModelInstance& i = out.emplace_back();
-      i.transform[0][0] = t.width_scale;
-      i.transform[1][1] = t.height_scale;
-      i.transform[3] = {t.x, t.y, t.z, 1};
+      i.transform = {{{t.width_scale * c, 0, -t.width_scale * s, 0},
+                      {0, t.height_scale, 0, 0},
+                      {t.width_scale * s, 0, t.width_scale * c, 0},
+                      {t.x, t.y, t.z, 1}}};
+      i.outdoor_share = 1.0f;
       i.model_slot = 3;
     }
     benchmark::DoNotOptimize(out.data());
