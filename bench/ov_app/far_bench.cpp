@@ -3,13 +3,18 @@
 //                                      against a plain fill of as many `FarVertex`: the ratio per vertex should
 //                                      stay at or below 3
 //   BM_FarCoarseMesh, BM_FarBeyondMesh the other two sources: a coarse block and a beyond map of 65 × 65
+//   BM_FarTreePlain / BM_FarTreeGroups 4,096 trees of one far tile all within 320 m (none thinned) written as
+//                                      the same instances (yaw, scales, place) by a plain loop, against the
+//                                      planning job's groups: the ratio per tree should stay at or below 1.5
 #include "ov_app/far_mesh.hpp"
+#include "ov_app/far_trees.hpp"
 #include "ov_world/far.hpp"
 #include "ov_world/far_files.hpp"
 #include "ov_world/testing/far_writers.hpp"
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -70,5 +75,57 @@ void BM_FarBeyondMesh(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(ov_app::far::build_far_mesh(request));
 }
 BENCHMARK(BM_FarBeyondMesh);
+
+}  // namespace
+
+namespace {
+
+// 4,096 trees on a 4 m lattice over the tile's first 256 × 256 m, all within 320 m of the focus at (128, 128).
+ov_app::far_trees::PlanJob tree_job() {
+  auto data = std::make_shared<ov_app::far_trees::FarTreesData>();
+  data->model_names = {"tree/oak"};
+  auto& trees = data->tiles[{0, 0}];
+  for (int k = 0; k < 4096; ++k) {
+    const float x = 4.0f * static_cast<float>(k % 64), z = 4.0f * static_cast<float>(k / 64);
+    trees.push_back({.x = x, .y = 10, .z = z, .yaw = 0.01f * static_cast<float>(k), .width_scale = 1, .height_scale = 1});
+  }
+  ov_app::far_trees::PlanJob job;
+  job.tiles = {{0, 0}};
+  job.data = std::move(data);
+  job.parts.resize(1);
+  for (auto& part : job.parts[0]) part = ov_app::models::PartRef{3, 0};
+  job.focus_x = job.focus_z = 128;
+  return job;
+}
+
+void BM_FarTreePlain(benchmark::State& state) {
+  const ov_app::far_trees::PlanJob job = tree_job();
+  const auto& trees = job.data->tiles.at({0, 0});
+  for (auto _ : state) {
+    std::vector<ov_render::models::ModelInstance> out;
+    for (const auto& t : trees) {
+      // The same instance as the job's: the yaw's rotation, the scales, the place and the part.
+      const float half_sin = std::sin(t.yaw * 0.5f), half_cos = std::cos(t.yaw * 0.5f);
+      const float c = 1.0f - 2.0f * half_sin * half_sin, s = 2.0f * half_sin * half_cos;
+      ov_render::models::ModelInstance& i = out.emplace_back();
+      i.transform = {{{t.width_scale * c, 0, -t.width_scale * s, 0},
+                      {0, t.height_scale, 0, 0},
+                      {t.width_scale * s, 0, t.width_scale * c, 0},
+                      {t.x, t.y, t.z, 1}}};
+      i.outdoor_share = 1.0f;
+      i.model_slot = 3;
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(trees.size()));
+}
+BENCHMARK(BM_FarTreePlain);
+
+void BM_FarTreeGroups(benchmark::State& state) {
+  const ov_app::far_trees::PlanJob job = tree_job();
+  for (auto _ : state) benchmark::DoNotOptimize(ov_app::far_trees::build_far_tree_groups(job));
+  state.SetItemsProcessed(state.iterations() * 4096);
+}
+BENCHMARK(BM_FarTreeGroups);
 
 }  // namespace

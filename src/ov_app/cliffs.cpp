@@ -1,9 +1,16 @@
 #include "ov_app/cliffs.hpp"
 
 #include "ov_base/numeric.hpp"
+#include "ov_base/try.hpp"
+#include "ov_platform/wire/reader.hpp"
+#include "ov_platform/wire/writer.hpp"
+
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
+#include <utility>
 
 namespace ov_app::cliffs {
 namespace {
@@ -162,6 +169,90 @@ void shade_cliff_vertices(const ov_world::cliffs::CliffField& ground, double ori
     v.off = encode_byte(255.0 * dist * 0.125);
     mesh.vertices.push_back(v);
   }
+}
+
+namespace {
+
+static_assert(std::is_trivially_copyable_v<CliffVertex>);
+
+void write_mesh(const CliffMesh& mesh, ov_platform::wire::Writer& out) {
+  out.write_counted_records(std::span(mesh.vertices));
+  for (const float v : mesh.min) out.write_f32(v);
+  for (const float v : mesh.max) out.write_f32(v);
+  out.write_u8(mesh.shadow != 0 ? 1 : 0);
+  out.write_u8(mesh.pass != 0 ? 1 : 0);
+}
+
+std::expected<CliffMesh, std::string> read_mesh(ov_platform::wire::Reader& in) {
+  CliffMesh mesh;
+  OV_TRY(mesh.vertices, in.read_counted_records<CliffVertex>());
+  for (float& v : mesh.min) {
+    OV_TRY(v, in.read_f32());
+  }
+  for (float& v : mesh.max) {
+    OV_TRY(v, in.read_f32());
+  }
+  OV_TRY(const std::uint8_t shadow, in.read_u8());
+  OV_TRY(const bool pass, in.read_bool());
+  mesh.shadow = shadow != 0 ? 1 : 0;
+  mesh.pass = pass ? 1 : 0;
+  return mesh;
+}
+
+std::expected<void, std::string> at_end(const ov_platform::wire::Reader& in) {
+  if (!in.at_end()) return std::unexpected(fmt::format("{} bytes left over", in.remaining()));
+  return {};
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> encode_cliff_result(const NearCliffResult& result) {
+  ov_platform::wire::Writer out;
+  out.write_u8(result ? 1 : 0);
+  if (!result) return out.take();
+  write_mesh(result->mesh, out);
+  out.write_len(result->ledges.size());
+  for (const LedgeBush& b : result->ledges) {
+    for (const double v : {b.x, b.y, b.z, b.yaw, b.scale, b.pick}) out.write_f64(v);
+  }
+  return out.take();
+}
+
+std::expected<NearCliffResult, std::string> decode_cliff_result(std::span<const std::uint8_t> bytes) {
+  ov_platform::wire::Reader in(bytes);
+  OV_TRY(const std::uint8_t present, in.read_u8());
+  NearCliffResult result;
+  if (present != 0) {
+    NearCliffs cliffs;
+    OV_TRY(cliffs.mesh, read_mesh(in));
+    OV_TRY(const std::uint64_t count, in.read_len());
+    // Checked against the bytes left before anything is made for them: a ledge is 48 bytes.
+    if (count > in.remaining() / 48) {
+      OV_TRY([[maybe_unused]] const std::uint8_t* cut, in.take(count * 48));  // fails: past the end
+    }
+    cliffs.ledges.resize(static_cast<std::size_t>(count));
+    for (LedgeBush& b : cliffs.ledges) {
+      for (double* v : {&b.x, &b.y, &b.z, &b.yaw, &b.scale, &b.pick}) {
+        OV_TRY(*v, in.read_f64());
+      }
+    }
+    result = std::move(cliffs);
+  }
+  OV_CHECK(at_end(in));
+  return result;
+}
+
+std::vector<std::uint8_t> encode_middle_cliff_mesh(const CliffMesh& mesh) {
+  ov_platform::wire::Writer out;
+  write_mesh(mesh, out);
+  return out.take();
+}
+
+std::expected<CliffMesh, std::string> decode_middle_cliff_mesh(std::span<const std::uint8_t> bytes) {
+  ov_platform::wire::Reader in(bytes);
+  OV_TRY(CliffMesh mesh, read_mesh(in));
+  OV_CHECK(at_end(in));
+  return mesh;
 }
 
 }  // namespace ov_app::cliffs

@@ -14,8 +14,11 @@
 
 #include <array>
 #include <cstdint>
+#include <expected>
 #include <limits>
+#include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace ov_app::cliffs {
@@ -64,5 +67,35 @@ std::array<float, 3> rock_colour(double x, double y, double z, std::uint8_t kind
 void shade_cliff_vertices(const ov_world::cliffs::CliffField& ground, double origin_x, double origin_z,
                           const ov_world::cliffs::CliffPieces& pieces, std::span<const std::array<float, 3>> normals,
                           double half_world, std::span<const ov_world::Fall> falls, CliffMesh& mesh);
+
+// A bush on a cliff ledge: its foot in world metres, its yaw (radians, not reduced), its uniform scale and the
+// value in [0, 1) its model variant is picked from.
+struct LedgeBush {
+  double x = 0;
+  double y = 0;
+  double z = 0;
+  double yaw = 0;
+  double scale = 0;
+  double pick = 0;
+  friend bool operator==(const LedgeBush&, const LedgeBush&) = default;
+};
+
+// What a "cliffs" job gives back for one chunk: nothing, or its mesh and its ledge bushes.
+struct NearCliffs {
+  CliffMesh mesh;
+  std::vector<LedgeBush> ledges;
+};
+using NearCliffResult = std::optional<NearCliffs>;
+
+// The cliff lanes' result messages, little-endian; a decoder fails on bytes cut short (the reader's "{} bytes
+// past the end at {}") and on bytes after the last field ("{} bytes left over"). A flag byte reads as 1 when
+// it is not 0.
+//   "cliffs"          u8 0 (no mesh: the message ends) or not 0; u64 n and n 20-byte vertices; min and max
+//                     (3 f32 each); the two flag bytes; u64 m and m ledge bushes of six f64
+//   "middle-cliffs"   u64 n and n 20-byte vertices; min and max; the two flag bytes
+std::vector<std::uint8_t> encode_cliff_result(const NearCliffResult& result);
+std::expected<NearCliffResult, std::string> decode_cliff_result(std::span<const std::uint8_t> bytes);
+std::vector<std::uint8_t> encode_middle_cliff_mesh(const CliffMesh& mesh);
+std::expected<CliffMesh, std::string> decode_middle_cliff_mesh(std::span<const std::uint8_t> bytes);
 
 }  // namespace ov_app::cliffs

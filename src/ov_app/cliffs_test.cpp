@@ -1,9 +1,14 @@
 #include "ov_app/cliffs.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
 
 namespace ov_app::cliffs {
 namespace {
@@ -137,6 +142,71 @@ TEST(CliffShading, TheOriginMovesOnlyThePositions) {
   EXPECT_EQ(a.min[0], -3.0f);
   EXPECT_EQ(a.max[0], 301.0f);
   EXPECT_EQ(b.min[2], 9.0f + 192.0f);
+}
+
+// The error text of a decoder's result, empty on success.
+template <class Result>
+std::string cliff_lane_error(const Result& result) {
+  return result ? std::string() : result.error();
+}
+
+TEST(CliffLanes, BothMeshMessagesRoundTripAndRefuseCutOrLongerBytes) {
+  CliffMesh mesh;
+  shade_cliff_vertices(flat_ground(10, 8), 100, 200, triangle_at(103, 15, 207), std::vector<std::array<float, 3>>(3, {0, 0, 1}),
+                       0, {}, mesh);
+  mesh.shadow = 1;
+  ASSERT_EQ(mesh.vertices.size(), 3u);
+  const NearCliffResult near{NearCliffs{mesh, {{1, 2, 3, 7.5, 1.1, 0.25}, {-4, 0, 9, -1, 0.9, 0.999}}}};
+
+  const auto near_back = decode_cliff_result(encode_cliff_result(near));
+  ASSERT_TRUE(near_back.has_value()) << near_back.error();
+  ASSERT_TRUE(near_back->has_value());
+  EXPECT_EQ((*near_back)->ledges, near->ledges);
+  EXPECT_EQ(std::memcmp((*near_back)->mesh.vertices.data(), mesh.vertices.data(), 3 * sizeof(CliffVertex)), 0);
+  EXPECT_EQ((*near_back)->mesh.min, mesh.min);
+  EXPECT_EQ((*near_back)->mesh.max, mesh.max);
+  EXPECT_EQ((*near_back)->mesh.shadow, 1);
+  EXPECT_EQ((*near_back)->mesh.pass, 0);
+  const auto none = decode_cliff_result(encode_cliff_result(std::nullopt));
+  ASSERT_TRUE(none.has_value());
+  EXPECT_FALSE(none->has_value());
+  EXPECT_EQ(encode_cliff_result(std::nullopt), (std::vector<std::uint8_t>{0}));
+
+  const auto middle_back = decode_middle_cliff_mesh(encode_middle_cliff_mesh(mesh));
+  ASSERT_TRUE(middle_back.has_value()) << middle_back.error();
+  EXPECT_EQ(encode_middle_cliff_mesh(*middle_back), encode_middle_cliff_mesh(mesh));
+
+  // Flag bytes read as booleans: 7 reads as 1.
+  std::vector<std::uint8_t> sevens = encode_middle_cliff_mesh(mesh);
+  sevens[sevens.size() - 2] = 7;
+  sevens.back() = 7;
+  ASSERT_TRUE(decode_middle_cliff_mesh(sevens).has_value());
+  EXPECT_EQ(decode_middle_cliff_mesh(sevens)->shadow, 1);
+  EXPECT_EQ(decode_middle_cliff_mesh(sevens)->pass, 1);
+
+  using Decode = std::string (*)(std::span<const std::uint8_t>);
+  const struct {
+    std::string_view name;
+    std::vector<std::uint8_t> bytes;
+    Decode run;
+  } lanes[] = {
+      {"cliffs", encode_cliff_result(near), [](std::span<const std::uint8_t> b) { return cliff_lane_error(decode_cliff_result(b)); }},
+      {"cliffs, none", {0}, [](std::span<const std::uint8_t> b) { return cliff_lane_error(decode_cliff_result(b)); }},
+      {"middle-cliffs", encode_middle_cliff_mesh(mesh),
+       [](std::span<const std::uint8_t> b) { return cliff_lane_error(decode_middle_cliff_mesh(b)); }},
+  };
+  for (const auto& lane : lanes) {
+    std::vector<std::uint8_t> longer = lane.bytes;
+    longer.push_back(0);
+    EXPECT_EQ(lane.run(longer), "1 bytes left over") << lane.name;
+    const std::string cut = lane.run(std::span(lane.bytes).first(lane.bytes.size() - 1));
+    EXPECT_NE(cut.find("past the end"), std::string::npos) << lane.name << ": " << cut;
+  }
+  // 40 ledges named with 40 bytes left: refused before the ledges are made.
+  std::vector<std::uint8_t> many = encode_cliff_result(NearCliffs{mesh, {}});
+  many[many.size() - 8] = 40;
+  many.resize(many.size() + 40);
+  EXPECT_EQ(cliff_lane_error(decode_cliff_result(many)), fmt::format("1920 bytes past the end at {}", many.size() - 40));
 }
 
 }  // namespace

@@ -91,8 +91,11 @@ std::vector<FarTreeGroup> build_far_tree_groups(const PlanJob& job) {
       const std::uint32_t h = tree_hash(tree.x, tree.z);
       const double u = static_cast<double>(h >> 8) / 16777216.0;
       if (u >= keep) continue;
-      const float sh = tree.width_scale * static_cast<float>(std::min(1.0 / std::sqrt(keep), 3.2));
-      const float sv = tree.height_scale * static_cast<float>(std::pow(keep, -0.2));
+      // Within 320 m nothing is thinned and nothing grows (the same values as the general case, without its
+      // square root and power).
+      const float sh = keep >= 1.0 ? tree.width_scale
+                                   : tree.width_scale * static_cast<float>(std::min(1.0 / std::sqrt(keep), 3.2));
+      const float sv = keep >= 1.0 ? tree.height_scale : tree.height_scale * static_cast<float>(std::pow(keep, -0.2));
       const float half_sin = std::sin(tree.yaw * 0.5f), half_cos = std::cos(tree.yaw * 0.5f);
       const float cos_yaw = 1.0f - 2.0f * half_sin * half_sin, sin_yaw = 2.0f * half_sin * half_cos;
       ov_render::models::ModelInstance instance;

@@ -8,6 +8,7 @@
 #include "ov_app/cover_stones.hpp"
 #include "ov_app/falls.hpp"
 #include "ov_app/far.hpp"
+#include "ov_app/far_buildings.hpp"
 #include "ov_app/far_trees.hpp"
 #include "ov_app/game/bodies.hpp"
 #include "ov_app/game/quality.hpp"
@@ -139,8 +140,19 @@ void install_cover_inputs(Build& b) {
 }
 
 // 15: the walls presenter: the building kit over its own reader with `load_kit` alone, and the walls lane
-// with `mark_walls` then `build_walls` after the chunk loading (the far buildings come with their presenter).
-void install_walls(Build& b) { walls::install(b.world(), b.game.play_schedule, b.root); }
+// with `mark_walls` then `build_walls` after the chunk loading; then the far buildings over their own reader,
+// their three systems chained after the walls and the terrain meshes.
+void install_walls(Build& b) {
+  walls::install(b.world(), b.game.play_schedule, b.root);
+  far_buildings::FarBuildings far;
+  far.reader = b.open_asset_reader();
+  b.world().insert_resource(std::move(far));
+  b.game.play_schedule.add_systems(ov_ecs::chain(ov_ecs::system<far_buildings::load_far_buildings>(),
+                                                 ov_ecs::system<far_buildings::track_walls>(),
+                                                 ov_ecs::system<far_buildings::build_far_buildings>())
+                                       .after(&walls::build_walls)
+                                       .after(&terrain::build_meshes));
+}
 
 // 16: the light set and the menu scene, each with its own reader, the presenters registry, the interiors and
 // the grave views (the effects and chimneys come with their presenters).
@@ -219,7 +231,7 @@ struct StepRow {
 };
 
 // The build's order. Places missing here belong to modules still to come, which take their place in it:
-// 1 the world itself (the game state's), 12 cliffs, 15 far buildings, 19 water,
+// 1 the world itself (the game state's), 12 cliffs, 19 water,
 // 20 boats; and the shares still to come of 7 (figures, people clips, animals and
 // carts), 16 (effects) and 17 (ice).
 constexpr std::array<StepRow, 20> kSteps{{

@@ -4,6 +4,7 @@
 
 #include "ov_app/air.hpp"
 #include "ov_app/far.hpp"
+#include "ov_app/far_buildings.hpp"
 #include "ov_app/far_trees.hpp"
 #include "ov_app/game/quality.hpp"
 #include "ov_app/lights.hpp"
@@ -126,9 +127,13 @@ TEST(BuildPlayWorld, LeavesTheResourcesTheCameraAndTheRequestsWithNoSystemRun) {
   EXPECT_TRUE(far_meshes.built.empty());
   EXPECT_FALSE(far_meshes.grid.has_value());
   EXPECT_TRUE(std::holds_alternative<far_trees::Unrequested>(world.resource<far_trees::FarTrees>().state));
-  EXPECT_EQ(game.play_schedule.system_count(), 38u)
+  const far_buildings::FarBuildings& far_buildings = world.resource<far_buildings::FarBuildings>();
+  EXPECT_TRUE(std::holds_alternative<far_buildings::Unrequested>(far_buildings.state));
+  EXPECT_EQ(far_buildings.decode_lane.name(), "far-buildings-decode");
+  EXPECT_EQ(far_buildings.tile_lane.name(), "far-buildings");
+  EXPECT_EQ(game.play_schedule.system_count(), 41u)
       << "the world streaming chain, the play feed, the terrain's two, the four model systems, the far terrain's "
-         "three, the far trees' two, the cover inputs, the cover's three, the walls' three, the lights' two, the interiors index, the ground textures, "
+         "three, the far trees' two, the cover inputs, the cover's three, the walls' three, the far buildings' three, the lights' two, the interiors index, the ground textures, "
          "the places, the air, the land light's two, the falls, the paving, the sound places, the stones, the cave haze and the mist";
   EXPECT_FALSE(world.resource<sound_places::SoundPlacesFiles>().loaded);
   EXPECT_TRUE(game.sound.sender.has_value());

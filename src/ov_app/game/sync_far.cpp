@@ -233,12 +233,12 @@ void sync_far(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   if (changed) pass.version += 1;
 }
 
-void sync_far_trees(ov_ecs::World& play_world, ov_render::models::Models* models) {
+void sync_far_trees(ov_ecs::World& play_world, ov_render::models::ModelState* models) {
   auto* trees = play_world.get_resource_mut<far_trees::FarTrees>();
   if (trees == nullptr || models == nullptr || !trees->pending) return;
   std::vector<far_trees::FarTreeGroup> groups = std::move(*trees->pending);
   trees->pending.reset();
-  ov_render::models::ModelState& state = models->state;
+  ov_render::models::ModelState& state = *models;
   std::set<std::uint64_t> now;
   for (const far_trees::FarTreeGroup& group : groups) {
     const std::uint64_t key = far_trees::far_tree_group_key(group.i, group.j);

@@ -11,7 +11,7 @@
 
 #include "ov_app/far_mesh.hpp"
 #include "ov_ecs/world.hpp"
-#include "ov_render/models/draws.hpp"
+#include "ov_render/models/prepare.hpp"
 #include "ov_render/renderer.hpp"
 #include "ov_world/play_state.hpp"
 
@@ -53,8 +53,8 @@ NearWindow near_window(const std::optional<ov_world::WorldPos>& focus);
 void sync_far(ov_ecs::World& play_world, ov_render::Renderer& renderer);
 
 // The far trees' half of the step: the newest plan's groups of `ov_app::far_trees::FarTrees` into the model
-// record as far groups (`far_tree_group_key`, the tile's corner as the offset), the groups of tiles no longer
-// planned removed. Without the record (none is made yet) or without a new plan nothing changes.
-void sync_far_trees(ov_ecs::World& play_world, ov_render::models::Models* models);
+// record's state as far groups (`far_tree_group_key`, the tile's corner as the offset), the groups of tiles no
+// longer planned removed. Without the record (none is made yet) or without a new plan nothing changes.
+void sync_far_trees(ov_ecs::World& play_world, ov_render::models::ModelState* models);
 
 }  // namespace ov_app::game

@@ -1,6 +1,7 @@
 #include "ov_app/game/sync_far.hpp"
 
 #include "ov_app/far.hpp"
+#include "ov_app/far_trees.hpp"
 #include "ov_app/terrain.hpp"
 #include "ov_app/testing/sync_suite.hpp"
 #include "ov_render/far.hpp"
@@ -16,6 +17,8 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <set>
+#include <vector>
 
 namespace ov_app::game {
 namespace {
@@ -220,6 +223,42 @@ TEST(SyncFarDeathTest, DrawnKeyWithoutItsMeshStops) {
         sync_far(world, *renderer);
       },
       "no entry found for key");
+}
+
+TEST(SyncFarTrees, ANewPlanReplacesTheHeldGroupsAsFarGroups) {
+  ov_ecs::World world;
+  const auto group = [](std::int32_t i, std::int32_t j, std::size_t count) {
+    far_trees::FarTreeGroup g{i, j, {1024.0f * static_cast<float>(i), -5.0f, 1024.0f * static_cast<float>(j)}, {}};
+    g.instances.resize(count);
+    return g;
+  };
+  far_trees::FarTrees trees;
+  trees.pending = std::vector{group(0, 0, 2), group(-1, 2, 1)};
+  world.insert_resource(std::move(trees));
+  const auto& held = world.resource<far_trees::FarTrees>();
+
+  sync_far_trees(world, nullptr);
+  EXPECT_TRUE(held.pending.has_value()) << "kept until the model record is made";
+
+  ov_render::models::ModelState state = ov_render::models::model_state();
+  sync_far_trees(world, &state);
+  EXPECT_FALSE(held.pending.has_value());
+  ASSERT_EQ(state.groups.map.size(), 2u);
+  const ov_render::models::InstanceGroup& west = state.groups.map.at(far_trees::far_tree_group_key(-1, 2));
+  EXPECT_EQ(west.flags, ov_render::models::kFarGroup);
+  EXPECT_EQ(west.offset, (ov_render::Vec3{-1024.0f, -5.0f, 2048.0f}));
+  EXPECT_EQ(state.groups.map.at(far_trees::far_tree_group_key(0, 0)).instances.size(), 2u);
+  EXPECT_EQ(held.held.size(), 2u);
+
+  const std::uint64_t changes = state.groups.changes;
+  sync_far_trees(world, &state);
+  EXPECT_EQ(state.groups.changes, changes) << "no new plan, nothing written";
+
+  world.resource_mut<far_trees::FarTrees>().pending = std::vector{group(0, 0, 3)};
+  sync_far_trees(world, &state);
+  ASSERT_EQ(state.groups.map.size(), 1u) << "the tile no longer planned is removed";
+  EXPECT_EQ(state.groups.map.begin()->second.instances.size(), 3u);
+  EXPECT_EQ(held.held, (std::set<std::uint64_t>{far_trees::far_tree_group_key(0, 0)}));
 }
 
 }  // namespace

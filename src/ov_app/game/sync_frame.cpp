@@ -7,6 +7,7 @@
 #include "ov_app/cover_stones.hpp"
 #include "ov_app/game/sync_cover.hpp"
 #include "ov_app/game/sync_far.hpp"
+#include "ov_app/game/sync_far_buildings.hpp"
 #include "ov_app/game/quality.hpp"
 #include "ov_app/game/sync_knobs.hpp"
 #include "ov_app/game/sync_models.hpp"
@@ -78,8 +79,10 @@ void sync_models(ov_ecs::World& world, ov_render::Renderer& renderer, bool) {
 }
 void sync_figures(ov_ecs::World&, ov_render::Renderer&) {}
 void sync_far(ov_ecs::World& world, ov_render::Renderer& renderer, bool ready) {
-  if (ready) game::sync_far(world, renderer);
-  if (ready) game::sync_far_trees(world, renderer_models(world, renderer));
+  if (!ready) return;
+  game::sync_far(world, renderer);
+  ov_render::models::Models* models = renderer_models(world, renderer);
+  game::sync_far_trees(world, models != nullptr ? &models->state : nullptr);
 }
 // The cover's plants, then the stones lying in it (the span "sync cover"). On a software GPU the cover stays out
 // of the frame, as the walls do: over the sample world's meadows it made an in-play frame about five times
@@ -95,7 +98,10 @@ void sync_walls_places(ov_ecs::World& world, ov_render::Renderer& renderer, bool
   // On a software GPU the walls' kit shading (parallax marches over the whole town) made a third-person frame
   // several times dearer than the rest of the picture: the walls stay out there, as the clouds and the cave
   // haze do, until they have a cheaper path of their own.
-  if (ready && !game::software_adapter(renderer)) sync_walls(world, renderer);
+  if (ready && !game::software_adapter(renderer)) {
+    sync_walls(world, renderer);
+    game::sync_far_buildings(world, renderer);
+  }
 }
 void sync_water(ov_ecs::World&, ov_render::Renderer&, bool) {}
 void sync_land_light(ov_ecs::World& world, ov_render::Renderer& renderer, bool ready) {

@@ -1,5 +1,6 @@
 #include "ov_app/game/sync_walls.hpp"
 
+#include "ov_app/far_buildings.hpp"
 #include "ov_app/game/frame_sync.hpp"
 #include "ov_app/sync_scratch.hpp"
 #include "ov_base/fatal.hpp"
@@ -83,7 +84,11 @@ void sync_walls(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
           ov_render::walls::set_chunk(state, renderer.device, key, version, walls_mesh(*built.meshes), place, corner);
         });
       });
-  if (std::erase_if(state.chunks, [&](const auto& entry) { return !alive.contains(entry.first); }) > 0) {
+  // The far tiles' shells in the same map are the far buildings step's.
+  const auto gone = [&](const auto& entry) {
+    return !alive.contains(entry.first) && !far_buildings::is_far_building_key(entry.first);
+  };
+  if (std::erase_if(state.chunks, gone) > 0) {
     state.changes += 1;
   }
   sync_scratch::put_alive_keys(play_world, std::move(alive));
