@@ -159,7 +159,7 @@ Notice door_notice(const ev::DoorBarred& e, const NoticeContext& c) {
 }
 
 Notice talk_notice(const sys::trade::TalkLine& e, const NoticeContext& c) {
-  if (e.mode == 3) {
+  if (e.talk_mode == 3) {  // the person is asleep
     const auto name = person_name(c.realm, e.person);
     return name ? Notice::line(fmt::format("{} is asleep", *name)) : Notice::none();
   }
