@@ -1,8 +1,10 @@
 #include "ov_app/bubbles.hpp"
 
+#include "ov_app/play/sim_host.hpp"
 #include "ov_app/ui/text.hpp"
 #include "ov_base/utf8.hpp"
 #include "ov_render/overlay/atlas.hpp"
+#include "ov_sim/clock.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -137,6 +139,13 @@ void show_spoken_lines(Bubbles& bubbles, std::span<const ov_sim::events::Event> 
   }
   bubbles.dt = dt;
   bubbles.age(dt);
+}
+
+void update_bubbles(ov_ecs::World& play_world, float dt, double camera_x, double camera_z) {
+  const auto& host = play_world.resource<play::sim_host::SimHost>();
+  const std::uint64_t tick = host.sim.world.resource<ov_sim::SimClock>().ticks;
+  show_spoken_lines(play_world.resource_mut<Bubbles>(), host.events, host.current.people, host.player, camera_x,
+                    camera_z, tick, dt);
 }
 
 }  // namespace ov_app::bubbles

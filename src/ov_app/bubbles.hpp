@@ -7,6 +7,7 @@
 // simulation events and the bubbles' drawing reads back); kind 1 a player by player id; kind 2 a free slot.
 #pragma once
 
+#include "ov_ecs/ecs.hpp"
 #include "ov_sim/events.hpp"
 #include "ov_sim/view/people_views.hpp"
 
@@ -78,5 +79,10 @@ bool shows_line(std::uint8_t kind, std::uint32_t addressee, std::uint32_t player
 void show_spoken_lines(Bubbles& bubbles, std::span<const ov_sim::events::Event> events,
                        std::span<const ov_sim::view::PersonView> people, std::uint32_t player, double camera_x,
                        double camera_z, std::uint64_t tick, float dt);
+
+// The game step's tail for the bubbles: `show_spoken_lines` over the play world's `SimHost` (its last step's
+// events, people views, player and tick) with `Bubbles` taken from the play world. `Bubbles`, `SimHost` and
+// the simulation clock must exist.
+void update_bubbles(ov_ecs::World& play_world, float dt, double camera_x, double camera_z);
 
 }  // namespace ov_app::bubbles
