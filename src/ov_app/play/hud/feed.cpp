@@ -65,8 +65,10 @@ std::uint32_t margin_levels(double margin) {
   return static_cast<std::uint32_t>(margin);
 }
 
+// Country counts as dangerous only above the player's level plus the margin: level 15 is dangerous for a
+// player of level 8 and not for one of level 10 at the margin 5.
 bool dangerous(std::uint32_t level, std::uint32_t skill, std::uint32_t margin) {
-  return std::uint64_t{level} >= std::uint64_t{skill} + margin;
+  return std::uint64_t{level} > std::uint64_t{skill} + margin;
 }
 
 }  // namespace

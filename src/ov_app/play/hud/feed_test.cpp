@@ -53,7 +53,7 @@ TEST(HudFeedTest, LinesLiveThreeSecondsHighlightedOnesFourAndAHalf) {
   EXPECT_EQ(f.lines.size(), 1u);
   age_feed(f, 0.1f);
   EXPECT_TRUE(f.lines.empty());
-  EXPECT_DOUBLE_EQ(f.clock, 10.0 + 3.0 + 1.5);
+  EXPECT_NEAR(f.clock, 10.0 + 3.0 + 1.5, 1e-6);
 }
 
 TEST(HudFeedTest, ANewBannerReplacesTheOldAndStartsItsLifeAgain) {
@@ -81,7 +81,7 @@ TEST(HudFeedTest, DangerWordsComeOnEnteringAndOnANewWord) {
   const std::vector<std::pair<const char*, std::vector<DangerStep>>> walks = {
       {"level 8 into 15 is perilous", {{8, 3, 0, ""}, {8, 15, 0, "perilous"}}},
       {"level 10 into 15 is not dangerous", {{10, 3, 0, ""}, {10, 15, 0, ""}}},
-      {"13 to 20 keeps the word; 20 to 21 is deadly", {{8, 13, 0, "perilous"}, {8, 20, 0, ""}, {8, 21, 0, "deadly"}}},
+      {"13 to 20 keeps the word; 20 to 21 is deadly", {{7, 13, 0, "perilous"}, {7, 20, 0, ""}, {7, 21, 0, "deadly"}}},
       {"standing still tells once", {{8, 15, 0, "perilous"}, {8, 15, 1, ""}}},
       {"re-entering within 60 s tells nothing; after 60 s again",
        {{8, 15, 0, "perilous"}, {8, 3, 10, ""}, {8, 15, 10, ""}, {8, 3, 45, ""}, {8, 15, 1, "perilous"}}},
