@@ -28,7 +28,6 @@ class HudScriptTest : public ::testing::Test {
  protected:
   HudScriptTest() {
     host_ = std::make_unique<sim_host::SimHost>(sim_host::new_sim_host({}, {-30.0, 0.0, 3.0}, 0.0));
-    host_->sim.world.insert_resource(ov_sim::world_data::Realm{ov_sim::testing::law_town()});
     game_->play.mode = AppMode::Play;
   }
   // One frame of `dt` seconds with `scripted` events after the tick's own.
@@ -47,7 +46,14 @@ class HudScriptTest : public ::testing::Test {
                                  [&](const auto& v) { return v.id == host_->player; });
     play.player_absent = me == host_->views.end();
     if (me != host_->views.end()) play.shown_view = *me;
+    // The HUD stages read the town's realm (names, the law view); the ticks run without it, as the town is not
+    // installed for the people.
+    ov_ecs::World& sim = host_->sim.world;
+    std::optional<ov_sim::world_data::Realm> kept = sim.remove_resource<ov_sim::world_data::Realm>();
+    sim.insert_resource(ov_sim::world_data::Realm{town_});
     hud_frame(*game_, *host_, {.dt = dt, .ticked = count > 0, .ready = true});
+    sim.remove_resource<ov_sim::world_data::Realm>();
+    if (kept) sim.insert_resource(std::move(*kept));
   }
   ov_ecs::EntityMut knight() { return *ov_sim::find_entity_mut(host_->sim.world, host_->player); }
   std::vector<std::string> feed_texts() const {
@@ -59,6 +65,7 @@ class HudScriptTest : public ::testing::Test {
 
   std::unique_ptr<GameState> game_ = std::make_unique<GameState>();
   std::unique_ptr<sim_host::SimHost> host_;
+  std::shared_ptr<const ov_realm::Realm> town_ = ov_sim::testing::law_town();
 };
 
 TEST_F(HudScriptTest, NoticesInEventOrderBareSteelOncePerNinetySecondsAndAWakingClearsTheBars) {
