@@ -156,6 +156,11 @@ void hud_frame(GameState& game, sim_host::SimHost& host, const HudFrame& frame) 
   const ov_realm::Realm* realm = realm_data != nullptr ? realm_data->realm.get() : nullptr;
   panels_stage(play, host, realm, frame.ticked);
   hud::status::update_online_glue(hud.online, nullptr, frame.dt);  // offline: no session yet
+  if (play.mode != AppMode::Play) {
+    // Behind the menus and the loading screen only the caption moves (the "Loading…" caption fades there).
+    hud::feed::step_caption(hud.caption, frame.dt, frame.ready, play.start_caption);
+    return;
+  }
   if (play.player_absent) return;
 
   const Knight knight = knight_of(sim, host.player);
