@@ -491,9 +491,25 @@ bool bare_steel(const ev::Event& event, std::uint32_t player) {
   return false;
 }
 
+namespace {
+
+// The log kinds `make_notice` has a notice for, or the bare-steel answer: the others are passed over without
+// asking (most of a busy frame's events are blows, steps and calls that make no notice).
+constexpr std::array<bool, ev::kEventKindCount> kNoticeKinds = [] {
+  std::array<bool, ev::kEventKindCount> kinds{};
+  for (const std::uint8_t k : {8, 9, 10, 11, 34, 35, 48, 49, 50, 51, 52, 55, 65, 66, 67, 68, 69, 70, 74, 75, 76, 77,
+                               79, 81, 85, 88, 89, 92, 95, 99, 100, 101, 102, 104}) {
+    kinds[k] = true;
+  }
+  return kinds;
+}();
+
+}  // namespace
+
 void offer_events(hud::feed::Feed& feed, std::span<const ev::Event> events, std::uint32_t player,
                   const NoticeContext& context) {
   for (const ev::Event& event : events) {
+    if (!kNoticeKinds[event.kind()]) continue;
     const bool answer = !context.engaged && bare_steel(event, player) &&
                         (!feed.steel_warned || feed.clock - feed.steel_time > hud::feed::kSteelRepeat);
     if (answer) {

@@ -173,6 +173,7 @@ void hud_frame(GameState& game, sim_host::SimHost& host, const HudFrame& frame) 
 
   // The feed's upkeep and the frame's notices.
   for (const ov_sim::events::Event& event : play.frame_events) {
+    if (event.kind() != sys::acts::PlayerWoke::kKind) continue;
     const auto* woke = event.get<sys::acts::PlayerWoke>();
     if (woke != nullptr && woke->player == host.player) hud::xp::reset_bars(hud.xp);
   }

@@ -11,6 +11,8 @@ void step_hurt(HurtFeedback& hurt, std::span<const ov_sim::events::Event> events
                double health, double max_health, bool falling, double dt) {
   namespace sys = ov_sim::systems;
   for (const ov_sim::events::Event& event : events) {
+    const std::uint8_t kind = event.kind();
+    if (kind != 5 && kind != 7 && kind != 19 && kind != 70) continue;  // blows, no mana, hurt, healed
     if (const auto* e = event.get<sys::combat::BlowLanded>(); e && e->target == player) {
       hurt.hit_time = 0.18;
       hurt.hit_mark = e->marked ? 1 : 0;

@@ -114,6 +114,10 @@ std::string_view topic_question(std::uint8_t topic) {
 void panels_from_events(PanelHost& h, std::span<const ov_sim::events::Event> events, std::uint32_t player,
                         const PanelNames& names) {
   for (const ov_sim::events::Event& event : events) {
+    switch (event.kind()) {  // the kinds the panels answer; the rest are passed over
+      case 31: case 51: case 52: case 53: case 67: case 69: case 76: case 77: case 100: case 101: case 102: break;
+      default: continue;
+    }
     if (const auto* e = event.get<sys::combat::PlayerDied>(); e && e->player == player) {
       close_all(h);
     } else if (const auto* e = event.get<sys::items::StashRefused>(); e && e->player == player) {
