@@ -1,10 +1,13 @@
 #include "ov_app/bubbles.hpp"
 
+#include "ov_app/play/sim_host.hpp"
 #include "ov_app/ui/text.hpp"
 #include "ov_base/utf8.hpp"
 #include "ov_render/overlay/atlas.hpp"
+#include "ov_sim/clock.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 namespace ov_app::bubbles {
 namespace {
@@ -104,6 +107,45 @@ void Bubbles::age(float dt) {
     b.age += dt;
     if (b.age >= b.lifetime) b.speaker_kind = kFreeSlot;
   }
+}
+
+bool shows_line(std::uint8_t kind, std::uint32_t addressee, std::uint32_t player, double dx, double dz,
+                double heading) {
+  const double d = std::hypot(dx, dz);
+  if (kind == 4) return d < kLoudReach;
+  if (d >= kSayReach) return false;
+  if (addressee != 0) return addressee == player;
+  return -(dx * std::sin(heading) + dz * std::cos(heading)) / std::max(d, 0.000001) > kFacing;
+}
+
+void show_spoken_lines(Bubbles& bubbles, std::span<const ov_sim::events::Event> events,
+                       std::span<const ov_sim::view::PersonView> people, std::uint32_t player, double camera_x,
+                       double camera_z, std::uint64_t tick, float dt) {
+  if (bubbles.tick != tick) {
+    bubbles.tick = tick;
+    for (const ov_sim::events::Event& event : events) {
+      const auto* line = event.get<ov_sim::events::PersonCall>();
+      if (line == nullptr || !line->text) continue;
+      const auto speaker = std::find_if(people.begin(), people.end(), [&](const ov_sim::view::PersonView& p) {
+        return p.realm_index == line->speaker;
+      });
+      if (speaker == people.end()) continue;
+      if (!shows_line(line->kind, line->body, player, camera_x - speaker->x, camera_z - speaker->z,
+                      speaker->heading)) {
+        continue;
+      }
+      bubbles.push(kPersonSpeaker, line->speaker, *line->text, line->kind == 4);
+    }
+  }
+  bubbles.dt = dt;
+  bubbles.age(dt);
+}
+
+void update_bubbles(ov_ecs::World& play_world, float dt, double camera_x, double camera_z) {
+  const auto& host = play_world.resource<play::sim_host::SimHost>();
+  const std::uint64_t tick = host.sim.world.resource<ov_sim::SimClock>().ticks;
+  show_spoken_lines(play_world.resource_mut<Bubbles>(), host.events, host.current.people, host.player, camera_x,
+                    camera_z, tick, dt);
 }
 
 }  // namespace ov_app::bubbles

@@ -7,8 +7,14 @@
 // simulation events and the bubbles' drawing reads back); kind 1 a player by player id; kind 2 a free slot.
 #pragma once
 
+#include "ov_ecs/ecs.hpp"
+#include "ov_sim/events.hpp"
+#include "ov_sim/view/people_views.hpp"
+
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -46,6 +52,8 @@ struct Bubble {
 
 struct Bubbles {
   std::array<Bubble, kSlots> slots{};
+  std::optional<std::uint64_t> tick;  // the simulation tick whose lines were last shown
+  float dt = 0;                       // the frame's time step
 
   // Shows or refreshes the bubble of (`speaker_kind` 0 or 1, `speaker`). A text empty after trimming changes
   // nothing.
@@ -53,5 +61,28 @@ struct Bubbles {
   // Ages every bubble in use by `dt` seconds, freeing those that reached their lifetime.
   void age(float dt);
 };
+
+// How far from the camera a line is shown, metres: said aloud (kind 4), and said to the player or to nobody.
+inline constexpr double kLoudReach = 36.0;
+inline constexpr double kSayReach = 14.0;
+// A line said to nobody is shown only when the speaker faces the camera within about 78 degrees.
+inline constexpr double kFacing = 0.2;
+
+// Whether a spoken line gets a bubble: `d` is the horizontal distance from the speaker to the camera, `dx`, `dz`
+// the camera less the speaker, `heading` the speaker's.
+bool shows_line(std::uint8_t kind, std::uint32_t addressee, std::uint32_t player, double dx, double dz,
+                double heading);
+
+// The end of the game step's frame for the bubbles: once per simulation tick (`tick`), the spoken lines of
+// `events` whose speaker is among `people` and near enough the camera (`camera_x`, `camera_z`) are pushed; then
+// every bubble ages by `dt`.
+void show_spoken_lines(Bubbles& bubbles, std::span<const ov_sim::events::Event> events,
+                       std::span<const ov_sim::view::PersonView> people, std::uint32_t player, double camera_x,
+                       double camera_z, std::uint64_t tick, float dt);
+
+// The game step's tail for the bubbles: `show_spoken_lines` over the play world's `SimHost` (its last step's
+// events, people views, player and tick) with `Bubbles` taken from the play world. `Bubbles`, `SimHost` and
+// the simulation clock must exist.
+void update_bubbles(ov_ecs::World& play_world, float dt, double camera_x, double camera_z);
 
 }  // namespace ov_app::bubbles

@@ -106,5 +106,45 @@ TEST(BubblesTest, LongTextsBreakIntoFourLinesEndingInAnEllipsis) {
   EXPECT_GT(wide.slots[0].lines[1].width, kLineLimit);
 }
 
+// Spoken lines near the camera: the speaker stands at the origin facing -z (heading 0).
+TEST(SpokenLinesTest, WhichLinesGetABubble) {
+  struct Row {
+    const char* name;
+    std::uint8_t kind;
+    std::uint32_t addressee;
+    double dx, dz;
+    bool shown;
+  };
+  constexpr std::uint32_t me = 8;
+  const std::vector<Row> rows = {
+      {"to nobody, 13.9 m, back turned", 3, 0, 0.0, 13.9, false},
+      {"to nobody, 13.9 m, facing", 3, 0, 0.0, -13.9, true},
+      {"to nobody, 14 m, facing", 3, 0, 0.0, -14.0, false},
+      {"to another, close", 3, 99, 0.0, -2.0, false},
+      {"to the player, back turned", 3, me, 0.0, 5.0, true},
+      {"aloud at 35.99 m", 4, 99, 35.99, 0.0, true},
+      {"aloud at 36 m", 4, 0, 0.0, 36.0, false},
+  };
+  for (const Row& r : rows) EXPECT_EQ(shows_line(r.kind, r.addressee, me, r.dx, r.dz, 0.0), r.shown) << r.name;
+}
+
+TEST(SpokenLinesTest, TwoFramesOfOneTickPushEachLineOnce) {
+  Bubbles b;
+  std::vector<ov_sim::view::PersonView> people(1);
+  people[0].realm_index = 3;
+  const std::vector<ov_sim::events::Event> events = {
+      ov_sim::events::Event(ov_sim::events::PersonCall{.text = "Hark!", .speaker = 3, .body = 0, .kind = 4}),
+      ov_sim::events::Event(ov_sim::events::PersonCall{.text = "Lost", .speaker = 4, .body = 0, .kind = 4})};
+  show_spoken_lines(b, events, people, 8, 0.0, -5.0, 10, 0.1f);
+  ASSERT_TRUE(b.slots[0].in_use());
+  EXPECT_TRUE(b.slots[0].gold);
+  EXPECT_FALSE(b.slots[1].in_use());  // the second speaker is not among the people
+  b.slots[0].age = 1.0f;
+  show_spoken_lines(b, events, people, 8, 0.0, -5.0, 10, 0.1f);
+  EXPECT_FLOAT_EQ(b.slots[0].age, 1.1f);  // not pushed again: only aged
+  EXPECT_FLOAT_EQ(b.dt, 0.1f);
+}
+
 }  // namespace
+
 }  // namespace ov_app::bubbles

@@ -10,6 +10,7 @@
 #include "ov_app/play/feed.hpp"
 #include "ov_app/play/flow.hpp"
 #include "ov_app/play/sim_host.hpp"
+#include "ov_app/bubbles.hpp"
 #include "ov_app/presenters.hpp"
 #include "ov_app/weather.hpp"
 #include "ov_base/fatal.hpp"
@@ -134,6 +135,7 @@ void update(GameState& game, double dt) {
   presenters::update_presenters(world, dt);
   interiors::update_interiors_near(world, dt);
   graves::update_graves(world);
+  bubbles::update_bubbles(world, static_cast<float>(dt), game.play.camera.pose.pos[0], game.play.camera.pose.pos[2]);
   spans.take("presenters");
   game.step_ms = spans.total_ms();
 }

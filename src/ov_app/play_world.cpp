@@ -23,6 +23,7 @@
 #include "ov_app/models.hpp"
 #include "ov_app/places.hpp"
 #include "ov_app/sound_places.hpp"
+#include "ov_app/bubbles.hpp"
 #include "ov_app/party.hpp"
 #include "ov_app/paved.hpp"
 #include "ov_app/play/feed.hpp"
@@ -92,8 +93,11 @@ void init_body_models(Build& b) { b.world().init_resource<game::BodyModels>(); }
 // 8: the trails near the viewer, with their map's room.
 void init_trails(Build& b) { trails::init_trails(b.world()); }
 
-// 9: the party (the speech bubbles come with the notices and HUD records).
-void insert_party(Build& b) { b.world().insert_resource(party::Party{}); }
+// 9: the speech bubbles and the party.
+void insert_party(Build& b) {
+  b.world().insert_resource(bubbles::Bubbles{});
+  b.world().insert_resource(party::Party{});
+}
 
 // 10: the camera focus and the play schedule: the world streaming chain, then the play feed, which takes the
 // chunks the chain decoded this frame.

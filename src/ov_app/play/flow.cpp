@@ -4,6 +4,7 @@
 #include "ov_app/game/loading.hpp"
 #include "ov_app/play/controls.hpp"
 #include "ov_app/play/feed.hpp"
+#include "ov_app/play/notices_frame.hpp"
 #include "ov_app/play/saves.hpp"
 #include "ov_app/play/sim_host.hpp"
 #include "ov_app/sound_frame.hpp"
@@ -148,6 +149,7 @@ void tick_phase(Frame& f) {
 
 void start_up(Frame& f) {
   if (f.suppressed) return;
+  if (f.play.start_caption) f.play.hud.caption.ending = true;  // the "Loading…" caption may go
   f.play.start_caption = false;
   if (f.play.mode != AppMode::Loading) return;
   if (f.play.play_after_loading) {
@@ -243,6 +245,9 @@ void start_local_game(GameState& game) {
   game.play.mode = AppMode::Loading;
   game.play.play_after_loading = true;
   game.play.pages.clear();
+  game.play.hud.caption.set("Loading\u2026");
+  game.play.hud.caption.fade = 1.0;
+  game.play.start_caption = true;
   game::loading::restart_loading(game.loading, true);
 }
 
@@ -267,6 +272,7 @@ FrameOutcome run(GameState& game, double dt, const ov_platform::input::InputFram
   start_up(f);
   pointer_capture(f);
   feel_events(f);
+  notices::hud_frame(game, host, {.dt = dt, .device = f.device, .ticked = f.outcome.ticks > 0, .ready = !f.suppressed});
   if (!play.player_absent) camera_stage(f);
   sound_stage(f);
   play.frame_events.clear();

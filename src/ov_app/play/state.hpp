@@ -6,6 +6,7 @@
 #pragma once
 
 #include "ov_app/play/camera.hpp"
+#include "ov_app/play/hud/hud_state.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_sim/events.hpp"
 #include "ov_sim/view/entity_view.hpp"
@@ -77,6 +78,7 @@ struct PlayState {
   std::vector<ov_sim::events::Event> frame_events;  // this frame's tick and command events
 
   CameraState camera;
+  hud::HudState hud;  // the HUD's records and the panels, filled after the ticks
 };
 
 }  // namespace ov_app::play

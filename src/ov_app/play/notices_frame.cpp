@@ -1,0 +1,210 @@
+#include "ov_app/play/notices_frame.hpp"
+
+#include "ov_app/app.hpp"
+#include "ov_app/party.hpp"
+#include "ov_app/play/input_map.hpp"
+#include "ov_realm/queries.hpp"
+#include "ov_sim/belongings.hpp"
+#include "ov_sim/fighting.hpp"
+#include "ov_sim/level_curve.hpp"
+#include "ov_sim/lookups.hpp"
+#include "ov_sim/options.hpp"
+#include "ov_sim/records/fights.hpp"
+#include "ov_sim/systems/acts/death_drops.hpp"
+#include "ov_sim/systems/acts/wake.hpp"
+#include "ov_sim/systems/items/death.hpp"
+#include "ov_sim/systems/trade/talks.hpp"
+#include "ov_sim/systems/travel.hpp"
+#include "ov_sim/tuning.hpp"
+#include "ov_sim/world_data.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+namespace ov_app::play::notices {
+namespace {
+
+namespace sys = ov_sim::systems;
+using input_map::Action;
+
+// What the stages read of the player's knight.
+struct Knight {
+  const ov_sim::fighting::Combat* combat = nullptr;
+  const ov_sim::fighting::Gear* gear = nullptr;
+  const ov_sim::belongings::Mortal* mortal = nullptr;
+};
+
+Knight knight_of(const ov_ecs::World& sim, std::uint32_t player) {
+  const std::optional<ov_ecs::EntityRef> entity = ov_sim::find_entity(sim, player);
+  if (!entity) return {};
+  return {entity->get<ov_sim::fighting::Combat>(), entity->get<ov_sim::fighting::Gear>(),
+          entity->get<ov_sim::belongings::Mortal>()};
+}
+
+// The player counts as engaged in a fight without a fight record, or while a fighter of the towns avenges
+// himself on him (the watch's hunt among them).
+bool engaged(const ov_ecs::World& sim, const Knight& knight, std::uint32_t player) {
+  if (knight.combat == nullptr) return true;
+  const auto* fights = sim.get_resource<sys::fighters::Fights>();
+  if (fights == nullptr) return false;
+  return std::any_of(fights->avengers.begin(), fights->avengers.end(),
+                     [&](const auto& entry) { return entry.second == player; });
+}
+
+std::string key_label(const GameState& game, Action action) {
+  return input_map::action_label(game.key_map, ov_platform::input::InputDevice::KeyboardMouse, action);
+}
+
+void panels_stage(PlayState& play, const sim_host::SimHost& host, const ov_realm::Realm* realm, bool ticked) {
+  auto& panels = play.hud.panels;
+  if (!ticked && play.frame_events.empty()) return;
+  ui::screens::panels::panels_from_events(panels, play.frame_events, host.player, {realm});
+  ui::screens::panels::PanelSituation situation;
+  if (const auto* trade = host.sim.world.get_resource<sys::trade::Trade>()) {
+    const auto talk = trade->talks.find(host.player);
+    situation.partner_known = talk != trade->talks.end();
+    situation.in_trade = situation.partner_known && talk->second.traded == 1;
+  }
+  situation.ticked = ticked;
+  ui::screens::panels::panel_rules(panels, situation);
+}
+
+// The travel caption from the frame's events: journeys set its text, arrivals, refusals and waking end it.
+void caption_events(PlayState& play, std::uint32_t player, const ov_realm::Realm* realm) {
+  auto& caption = play.hud.caption;
+  for (const ov_sim::events::Event& event : play.frame_events) {
+    if (const auto* e = event.get<sys::acts::WakeStarted>(); e && e->player == player) {
+      caption.set(e->place == "the shrine" ? std::string("You wake at the shrine\u2026")
+                                           : fmt::format("Travelling to {}\u2026", e->place));
+    } else if (const auto* e = event.get<sys::travel::JourneyStarted>(); e && e->player == player) {
+      const bool named = realm != nullptr && e->waystone < realm->discovery_sites.size();
+      caption.set(fmt::format("Travelling to {}\u2026",
+                              named ? realm->text(realm->discovery_sites[e->waystone].name) : "the waystone"));
+    } else if (const auto* e = event.get<sys::acts::WokeUp>(); e && e->player == player) {
+      caption.ending = true;
+    } else if (const auto* e = event.get<sys::travel::JourneyArrived>(); e && e->player == player) {
+      caption.ending = true;
+    } else if (const auto* e = event.get<sys::travel::TravelFailed>(); e && e->player == player) {
+      caption.ending = true;
+    }
+  }
+}
+
+void fallen_stage(GameState& game, const sim_host::SimHost& host, const Knight& knight,
+                  ov_platform::input::InputDevice device) {
+  hud::HudState& hud = game.play.hud;
+  const ov_ecs::World& sim = host.sim.world;
+  const auto& options = sim.resource<ov_sim::WorldOptions>();
+  hud::fallen::FallenInput in;
+  if (knight.combat != nullptr) {
+    in.life_state = knight.combat->state;
+    in.state_time = knight.combat->state_time;
+  }
+  in.revive = knight.mortal != nullptr ? knight.mortal->revive : 0.0;
+  in.bleed_out = options.bleedOut;
+  in.respawn_wait = options.respawnWait;
+  in.revives = options.revives;
+  in.respawn = options.respawn != ov_rules::options::Respawn::Never;
+  const std::string use = input_map::action_label(game.key_map, device, Action::Interact);
+  const std::string attack = device == ov_platform::input::InputDevice::Gamepad ? std::string("RT")
+                             : device == ov_platform::input::InputDevice::Touch ? std::string("Attack")
+                                                                                 : key_label(game, Action::Attack);
+  in.use_label = use;
+  in.attack_label = attack;
+  hud::fallen::step_fallen(hud.fallen, in);
+  if (in.life_state == hud::fallen::kFallenAway) {
+    if (knight.gear != nullptr) {
+      const auto things = static_cast<std::uint32_t>(std::count_if(
+          knight.gear->bag.begin(), knight.gear->bag.end(), [](const ov_rules::items::ItemStack& s) { return !s.is_empty(); }));
+      hud.pack_words = hud::fallen::pack_words(knight.gear->gold, things);
+    } else {
+      hud.pack_words.reset();
+    }
+    hud.wake_place = sys::items::death::death_report(sim, host.player).place;
+  } else {
+    hud.pack_words.reset();
+    hud.wake_place.reset();
+  }
+}
+
+void place_hints(GameState& game, const sim_host::SimHost& host, const Knight& knight, const ov_realm::Realm* realm,
+                 std::span<const double> curve, ov_platform::input::InputDevice device) {
+  hud::HudState& hud = game.play.hud;
+  const auto& pos = game.play.shown_view.pos;
+  if (realm != nullptr && knight.gear != nullptr && realm->level_grid) {
+    const std::uint32_t skill = ov_rules::progress::overall_level(curve, knight.gear->experience);
+    hud::feed::danger_words(hud.feed, skill, ov_realm::level_at(*realm, pos[0], pos[2]));
+  }
+  const auto& found = host.sim.world.resource<ov_sim::world_data::Found>();
+  std::vector<hud::feed::WaystoneAt> stones;
+  if (realm != nullptr) {
+    stones.reserve(realm->discovery_sites.size());
+    for (const auto& site : realm->discovery_sites) stones.push_back({site.position.x, site.position.z});
+  }
+  hud::feed::waystone_hint(hud.feed, hud.caption.fade, pos[0], pos[2], found.found, stones,
+                           map_key_hint(device, key_label(game, Action::Map)));
+}
+
+}  // namespace
+
+void hud_frame(GameState& game, sim_host::SimHost& host, const HudFrame& frame) {
+  PlayState& play = game.play;
+  hud::HudState& hud = play.hud;
+  const ov_ecs::World& sim = host.sim.world;
+  const auto* realm_data = sim.get_resource<ov_sim::world_data::Realm>();
+  const ov_realm::Realm* realm = realm_data != nullptr ? realm_data->realm.get() : nullptr;
+  panels_stage(play, host, realm, frame.ticked);
+  hud::status::update_online_glue(hud.online, nullptr, frame.dt);  // offline: no session yet
+  if (play.mode != AppMode::Play) {
+    // Behind the menus and the loading screen only the caption moves (the "Loading…" caption fades there).
+    hud::feed::step_caption(hud.caption, frame.dt, frame.ready, play.start_caption);
+    return;
+  }
+  if (play.player_absent) return;
+
+  const Knight knight = knight_of(sim, host.player);
+  const auto* curve = sim.get_resource<ov_sim::LevelCurve>();
+  const std::span<const double> thresholds = curve != nullptr ? std::span<const double>(curve->thresholds)
+                                                              : std::span<const double>();
+  const ov_sim::view::EntityView& me = play.shown_view;
+  hud::hurt::step_hurt(hud.hurt, play.frame_events, host.player, me.health[0], me.health[1],
+                       play.camera.shake.death_fall >= 0.0, frame.dt);
+
+  // The feed's upkeep and the frame's notices.
+  for (const ov_sim::events::Event& event : play.frame_events) {
+    if (event.kind() != sys::acts::PlayerWoke::kKind) continue;
+    const auto* woke = event.get<sys::acts::PlayerWoke>();
+    if (woke != nullptr && woke->player == host.player) hud::xp::reset_bars(hud.xp);
+  }
+  NoticeContext context;
+  context.map_label = key_label(game, Action::Map);
+  context.interact_label = input_map::action_label(game.key_map, frame.device, Action::Interact);
+  context.sheathe_label = key_label(game, Action::Sheathe);
+  context.realm = realm;
+  if (knight.gear != nullptr) context.experience = knight.gear->experience;
+  context.curve = thresholds;
+  context.position = me.pos;
+  if (const auto* tuning = sim.get_resource<ov_sim::Tuning>()) {
+    context.barber = {tuning->barber_cut_price, tuning->barber_colour_price, tuning->barber_beard_price};
+  }
+  context.device = frame.device;
+  const auto top = hud.panels.top();
+  context.panel_open = top && *top <= ui::screens::panels::kTradeMost;
+  context.engaged = engaged(sim, knight, host.player);
+  hud::feed::age_feed(hud.feed, static_cast<float>(frame.dt));
+  offer_events(hud.feed, play.frame_events, host.player, context);
+
+  fallen_stage(game, host, knight, frame.device);
+  caption_events(play, host.player, realm);
+  hud::feed::step_caption(hud.caption, frame.dt, frame.ready, play.start_caption);
+  place_hints(game, host, knight, realm, thresholds, frame.device);
+  hud::status::read_status(hud.status, sim, host.player, me.pos);
+  hud::xp::step_bars(hud.xp, knight.gear != nullptr ? std::optional(knight.gear->experience) : std::nullopt,
+                     thresholds, hud::xp::kDefaultHold, game.settings.xp_bars, static_cast<float>(frame.dt));
+  // Offline there is no party: no rows, no paused text.
+  hud::party::roster(hud.roster, {}, host.player);
+  hud::party::paused_text(hud.paused, {}, hud::party::kUnreported, 0, host.player, frame.device);
+}
+
+}  // namespace ov_app::play::notices

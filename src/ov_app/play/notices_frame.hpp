@@ -1,0 +1,29 @@
+// This file defines the play frame's HUD stages, run by the play flow once a frame after the ticks: the panels
+// from the frame's events and the panel rules; then, on frames with a player view, the hurt feedback, the feed's
+// upkeep with the frame's notices, the fallen overlay and screen texts, the travel caption, the danger words
+// and the waystone hint, the experience bars, the party's rows and the status values; and the online lines.
+// Everything lands in `PlayState::hud`, which the HUD draws from.
+#pragma once
+
+#include "ov_app/play/notices.hpp"
+#include "ov_app/play/sim_host.hpp"
+#include "ov_platform/input.hpp"
+
+namespace ov_app {
+struct GameState;
+}  // namespace ov_app
+
+namespace ov_app::play::notices {
+
+// What the stages take of the frame.
+struct HudFrame {
+  double dt = 0.0;
+  ov_platform::input::InputDevice device = ov_platform::input::InputDevice::KeyboardMouse;
+  bool ticked = false;  // the simulation advanced this frame
+  bool ready = false;   // the game step's readiness: an ending caption may count down
+};
+
+// Runs the HUD stages over `host` for one frame.
+void hud_frame(GameState& game, sim_host::SimHost& host, const HudFrame& frame);
+
+}  // namespace ov_app::play::notices

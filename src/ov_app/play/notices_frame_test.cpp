@@ -1,0 +1,116 @@
+#include "ov_app/play/notices_frame.hpp"
+
+#include "ov_app/app.hpp"
+#include "ov_app/play/input_map.hpp"
+#include "ov_sim/components.hpp"
+#include "ov_sim/fighting.hpp"
+#include "ov_sim/lookups.hpp"
+#include "ov_sim/records/fight_events.hpp"
+#include "ov_sim/records/heed.hpp"
+#include "ov_sim/records/item_events.hpp"
+#include "ov_sim/systems/acts/wake.hpp"
+#include "ov_sim/testing/law_town.hpp"
+#include "ov_sim/world_data.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace ov_app::play::notices {
+namespace {
+
+namespace sys = ov_sim::systems;
+using ov_sim::events::Event;
+
+// A local game in the law's test town, stepped frame by frame: each frame runs one real tick of the
+// simulation, then adds the scripted events (as the screens' commands would) and runs the HUD stages.
+class HudScriptTest : public ::testing::Test {
+ protected:
+  HudScriptTest() {
+    host_ = std::make_unique<sim_host::SimHost>(sim_host::new_sim_host({}, {-30.0, 0.0, 3.0}, 0.0));
+    game_->play.mode = AppMode::Play;
+  }
+  // One frame of `dt` seconds with `scripted` events after the tick's own.
+  void frame(double dt, std::vector<Event> scripted = {}) {
+    const std::uint32_t count = sim_host::start_ticks(*host_, sim_host::kTickSeconds, false);
+    sim_host::run_local_ticks(*host_, count, [&](std::uint32_t) {
+      ov_sim::resources::PlayerInput input;
+      input.player = host_->player;
+      return input;
+    });
+    sim_host::finish_ticks(*host_);
+    PlayState& play = game_->play;
+    play.frame_events = host_->events;
+    for (Event& e : scripted) play.frame_events.push_back(std::move(e));
+    const auto me = std::find_if(host_->views.begin(), host_->views.end(),
+                                 [&](const auto& v) { return v.id == host_->player; });
+    play.player_absent = me == host_->views.end();
+    if (me != host_->views.end()) play.shown_view = *me;
+    // The HUD stages read the town's realm (names, the law view); the ticks run without it, as the town is not
+    // installed for the people.
+    ov_ecs::World& sim = host_->sim.world;
+    std::optional<ov_sim::world_data::Realm> kept = sim.remove_resource<ov_sim::world_data::Realm>();
+    sim.insert_resource(ov_sim::world_data::Realm{town_});
+    hud_frame(*game_, *host_, {.dt = dt, .ticked = count > 0, .ready = true});
+    sim.remove_resource<ov_sim::world_data::Realm>();
+    if (kept) sim.insert_resource(std::move(*kept));
+  }
+  ov_ecs::EntityMut knight() { return *ov_sim::find_entity_mut(host_->sim.world, host_->player); }
+  std::vector<std::string> feed_texts() const {
+    std::vector<std::string> out;
+    for (const auto& line : game_->play.hud.feed.lines) out.push_back(line.text);
+    return out;
+  }
+  Event steel() const { return Event(sys::people::StandingLowered{.body = host_->player, .kind = 2}); }
+
+  std::unique_ptr<GameState> game_ = std::make_unique<GameState>();
+  std::unique_ptr<sim_host::SimHost> host_;
+  std::shared_ptr<const ov_realm::Realm> town_ = ov_sim::testing::law_town();
+};
+
+TEST_F(HudScriptTest, NoticesInEventOrderBareSteelOncePerNinetySecondsAndAWakingClearsTheBars) {
+  const std::uint32_t me = host_->player;
+  frame(0.1);
+  ASSERT_FALSE(game_->play.player_absent);
+  frame(0.1, {Event(sys::items::LootTaken{.player = me, .count = 5, .kind = ov_rules::items::kGold}),
+              Event(sys::items::PackFull{.player = me}), steel()});
+  const std::string sheathe = input_map::action_label(game_->key_map, ov_platform::input::InputDevice::KeyboardMouse,
+                                                      input_map::Action::Sheathe);
+  EXPECT_EQ(feed_texts(), (std::vector<std::string>{
+                              "+5 gold", "Bag full",
+                              "Folk shy from bare steel, and think the worse of you for it. " + sheathe + " sheathes it."}));
+  frame(30.0, {steel()});
+  EXPECT_EQ(game_->play.hud.feed.lines.size(), 0u);  // 30 s later: the lines have gone and no second warning
+  frame(61.0, {steel()});
+  ASSERT_EQ(game_->play.hud.feed.lines.size(), 1u);
+  EXPECT_TRUE(game_->play.hud.feed.lines[0].text.starts_with("Folk shy"));
+
+  // A gain shows a bar; waking clears them and takes a fresh baseline.
+  knight().get_mut<ov_sim::fighting::Gear>()->experience[0] += 30.0;
+  frame(0.1);
+  ASSERT_EQ(game_->play.hud.xp.bars.size(), 1u);
+  knight().get_mut<ov_sim::fighting::Gear>()->experience[0] += 30.0;
+  frame(0.1, {Event(sys::acts::PlayerWoke{.player = me})});
+  EXPECT_TRUE(game_->play.hud.xp.bars.empty());
+}
+
+TEST_F(HudScriptTest, AfterADownEventTheOverlayTheHealthTheBarsAndTheLawViewAreSet) {
+  const std::uint32_t me = host_->player;
+  frame(0.1);
+  knight().get_mut<ov_sim::fighting::Gear>()->experience[1] += 5.0;
+  frame(0.1);
+  knight().get_mut<ov_sim::fighting::Combat>()->state = ov_sim::fighting::kCombatDown;
+  frame(0.1, {Event(sys::combat::PlayerDowned{.player = me})});
+  const hud::HudState& hud = game_->play.hud;
+  EXPECT_EQ(hud.fallen.title, "You\u2019re down");
+  EXPECT_EQ(hud.fallen.mode, hud::fallen::kModeDown);
+  EXPECT_GT(hud.hurt.health, 0.0);
+  EXPECT_TRUE(hud.hurt.trail_started);
+  EXPECT_EQ(hud.xp.bars.size(), 1u);
+  EXPECT_TRUE(hud.xp.baseline);
+  EXPECT_TRUE(hud.status.law.has_value());
+  EXPECT_EQ(hud.online.status, "");  // offline: no session lines
+}
+
+}  // namespace
+}  // namespace ov_app::play::notices
