@@ -30,3 +30,27 @@ std::string_view upscaler_name(UpscalerKind kind) {
 }
 
 }  // namespace ov_render
+
+namespace ov_render::upscaler {
+
+std::optional<UpscalerKind> mode_by_name(std::string_view text) {
+  const std::uint8_t kind = upscaler_by_name(text);
+  if (kind == kNoUpscaler) return std::nullopt;
+  return static_cast<UpscalerKind>(kind);
+}
+
+std::string_view shown_name(UpscalerKind kind) {
+  switch (kind) {
+    case UpscalerKind::Ombrevel:
+      return "Ombrevel";
+    case UpscalerKind::Dlss4:
+      return "DLSS 4";
+    case UpscalerKind::Dlss4_5:
+      return "DLSS 4.5";
+    case UpscalerKind::Xess:
+      return "XeSS";
+  }
+  ov_base::fatal("upscaler kind");
+}
+
+}  // namespace ov_render::upscaler

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace ov_render {
@@ -20,3 +21,13 @@ std::uint8_t upscaler_by_name(std::string_view name);
 std::string_view upscaler_name(UpscalerKind kind);
 
 }  // namespace ov_render
+
+namespace ov_render::upscaler {
+
+// The kind whose settings name equals `text` exactly (case matters), or none.
+std::optional<UpscalerKind> mode_by_name(std::string_view text);
+
+// The name shown to the player: "Ombrevel", "DLSS 4", "DLSS 4.5", "XeSS".
+std::string_view shown_name(UpscalerKind kind);
+
+}  // namespace ov_render::upscaler

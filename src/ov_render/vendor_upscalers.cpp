@@ -1,0 +1,20 @@
+#include "ov_render/vendor_upscalers.hpp"
+
+namespace ov_render::vendor {
+
+Availability StandInUpscalers::availability() const {
+  return Availability{.bits = 0, .dlss_reason = kNotOnLinux, .xess_reason = kNotOnLinux, .starting = false};
+}
+
+void StandInUpscalers::send(Command command) {
+  // Nothing here was made by a vendor library, so there is nothing of a vendor's to release: the objects go
+  // with the command.
+  (void)command;
+}
+
+StandInUpscalers& stand_in_upscalers() {
+  static StandInUpscalers& upscalers = *new StandInUpscalers();
+  return upscalers;
+}
+
+}  // namespace ov_render::vendor

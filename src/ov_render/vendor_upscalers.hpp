@@ -1,0 +1,131 @@
+// This file defines what the renderer uses of the GPU vendor add-ons' upscalers (DLSS super resolution and
+// XeSS): which of them are available and why not, and the vendor thread behind a command channel that
+// creates an upscaler instance under a request id or releases a vendor object, with its answers polled by
+// the main thread (`poll_answers`). `UpscalerInstance` is what a created upscaler can do: tell its kind and
+// sizes, take a new job description, evaluate a frame.
+//
+// `VendorUpscalers` is the interface. `StandInUpscalers` is the one this platform has: nothing available,
+// each reason "not available on Linux", never starting, no vendor context and so no thread (the vendors'
+// libraries exist only on Windows). `testing::FakeVendor` runs a real thread behind the same channel for
+// the tests of the upscaler configuration (`upscaler_config.hpp`).
+#pragma once
+
+#include "ov_gpu/command.hpp"
+#include "ov_gpu/device.hpp"
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace ov_render::vendor {
+
+// Width and height in pixels.
+using PixelSize = std::pair<std::uint32_t, std::uint32_t>;
+
+// The availability bits: bit 0 DLSS super resolution, bit 1 XeSS, bit 2 DLSS frame generation.
+inline constexpr std::uint8_t kDlssSuperResolution = 1u << 0;
+inline constexpr std::uint8_t kXess = 1u << 1;
+inline constexpr std::uint8_t kDlssFrameGeneration = 1u << 2;
+
+// What the vendor add-ons report: the available features, a reason for each upscaler family that is not
+// (empty when they gave none), and whether they are still starting up (nothing is final then).
+struct Availability {
+  std::uint8_t bits = 0;
+  std::string dlss_reason;  // why DLSS super resolution is not available
+  std::string xess_reason;  // why XeSS is not
+  bool starting = false;
+};
+
+// The kind index the vendor thread is given: DLSS 4 0, DLSS 4.5 1, XeSS 2.
+inline constexpr std::uint8_t kDlss4Index = 0;
+inline constexpr std::uint8_t kDlss45Index = 1;
+inline constexpr std::uint8_t kXessIndex = 2;
+
+// What an upscaler instance works on, handed over with its creation or an update; in-process only. The
+// handles share the renderer's objects (empty in tests without a GPU).
+struct JobDescription {
+  ov_gpu::Texture colour;  // "graded", the post chain's render-size picture
+  ov_gpu::TextureView colour_view;
+  ov_gpu::Texture depth;     // the scene depth target
+  ov_gpu::Texture velocity;  // the velocity target
+  ov_gpu::Texture output;    // "vendor output", display size
+  ov_gpu::TextureView output_view;
+  PixelSize render{1, 1};
+  PixelSize display{1, 1};
+};
+
+// One frame's evaluation: the device the instance records on (none in tests without a GPU) and whether the
+// vendor's history is to be dropped.
+struct Evaluation {
+  const ov_gpu::Device* device = nullptr;  // borrowed for the call
+  bool reset = false;
+};
+
+// A vendor upscaler made by the vendor thread. Its kind and sizes are those it was created or last updated
+// with; the renderer owns it on the main thread and hands it back to the vendor thread for release.
+class UpscalerInstance {
+ public:
+  virtual ~UpscalerInstance() = default;
+  // The kind index it was created for (`kDlss4Index` ..).
+  virtual std::uint8_t kind() const = 0;
+  // The render and display sizes it is configured for.
+  virtual std::pair<PixelSize, PixelSize> sizes() const = 0;
+  // Takes a new job description of the same sizes; the error text when the vendor refuses it.
+  virtual std::expected<void, std::string> update(const JobDescription& job) = 0;
+  // Upscales the frame's colour into the output; the command buffer the vendor recorded, if it recorded
+  // one, to submit after the post chain; or the error text.
+  virtual std::expected<std::optional<ov_gpu::CommandBuffer>, std::string> evaluate(const Evaluation& evaluation) = 0;
+};
+
+// Create an upscaler instance for the job; the answer carries the same request id.
+struct CreateCommand {
+  std::uint64_t request = 0;
+  std::uint8_t kind = 0;  // kind index
+  JobDescription job;
+};
+// Release a vendor object: an instance (its feature handle) or a picture the vendor wrote.
+struct ReleaseCommand {
+  std::unique_ptr<UpscalerInstance> instance;
+  ov_gpu::Texture picture;
+};
+using Command = std::variant<CreateCommand, ReleaseCommand>;
+
+// The vendor thread's answer to a creation: the new instance or the error text.
+struct Answer {
+  std::uint64_t request = 0;
+  std::variant<std::unique_ptr<UpscalerInstance>, std::string> result;
+};
+
+class VendorUpscalers {
+ public:
+  virtual ~VendorUpscalers() = default;
+  virtual Availability availability() const = 0;
+  // Whether the vendor context exists (the vendor library started); without it no creation is sent.
+  virtual bool has_context() const = 0;
+  // Sends one command to the vendor thread, starting the thread when it is not running.
+  virtual void send(Command command) = 0;
+  // The answers that arrived since the last call, in arrival order.
+  virtual std::vector<Answer> poll_answers() = 0;
+};
+
+// The reason this platform gives for every vendor upscaler.
+inline constexpr const char* kNotOnLinux = "not available on Linux";
+
+class StandInUpscalers final : public VendorUpscalers {
+ public:
+  Availability availability() const override;
+  bool has_context() const override { return false; }
+  // There is no vendor thread: a release drops the object here, a creation is dropped unanswered.
+  void send(Command command) override;
+  std::vector<Answer> poll_answers() override { return {}; }
+};
+
+// The process-wide stand-in.
+StandInUpscalers& stand_in_upscalers();
+
+}  // namespace ov_render::vendor
