@@ -4,13 +4,17 @@
 #include "ov_app/water_chunks.hpp"
 
 #include "ov_platform/testing/helpers.hpp"
+#include "ov_platform/testing/job_workers.hpp"
+#include "ov_world/testing/stream_chunks.hpp"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -175,6 +179,62 @@ TEST(ChunkWaterSystem, DropsAResultWhoseChunkChangedOrLeft) {
   EXPECT_EQ(w.built(changed)->mesh, nullptr) << "the new content, dry, decides";
   EXPECT_EQ(w.built(changed)->neighbours, kNoWater);
   EXPECT_EQ(w.jobs().water_lane.in_flight(), 0u);
+}
+
+// FNV-1a over a result's byte form.
+std::uint64_t digest(const std::shared_ptr<const ov_render::water::WaterMesh>& mesh) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (const std::uint8_t b : encode_water_mesh(mesh ? std::optional(*mesh) : std::nullopt)) {
+    h = (h ^ b) * 1099511628211ull;
+  }
+  return h;
+}
+
+TEST(ChunkWaterSystem, AStreamsMeshesAreTheSameOnOneAndEightJobThreads) {
+  std::vector<std::uint64_t> first;
+  for (const unsigned threads : {1u, 8u}) {
+    ov_platform::testing::ScopedJobWorkers workers(threads);
+    WaterWorld w;
+    w.jobs().start_job = ov_platform::jobs::spawn;
+    w.jobs().most_in_flight = 16;
+    // The stream runs down +z through the middle of the column; the river follows it, its lower end at z = 192.
+    w.jobs().rivers = ov_platform::LaneAttachment::make(
+        std::make_shared<const RiverList>(parse_rivers("2 32 0 20 3 32 192 14.24 3")));
+    std::vector<ov_ecs::Entity> chunks;
+    for (std::int32_t j = 0; j < 3; ++j) {
+      for (std::int32_t i = 0; i < 3; ++i) chunks.push_back(w.chunk(ov_world::testing::stream_chunk_data({i, j})));
+    }
+    // Until a frame ends with nothing pending (the frame after the last results were taken).
+    w.run();
+    for (int frame = 0; frame < 60000 && w.pending() > 0; ++frame) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      w.run();
+    }
+    ASSERT_EQ(w.pending(), 0u) << threads;
+    std::vector<std::uint64_t> digests;
+    for (const ov_ecs::Entity e : chunks) {
+      ASSERT_NE(w.built(e), nullptr);
+      digests.push_back(digest(w.built(e)->mesh));
+    }
+    if (first.empty()) {
+      first = digests;
+      // The middle chunk's stream flows down +z, its distance along the river growing upstream.
+      const auto& mesh = *w.built(chunks[4])->mesh;
+      const ov_render::water::WaterVertex* up = nullptr;
+      const ov_render::water::WaterVertex* down = nullptr;
+      for (const auto& v : mesh.vertices) {
+        if (v.position[0] != 32.0f) continue;
+        if (v.position[2] == 8.0f) up = &v;
+        if (v.position[2] == 56.0f) down = &v;
+      }
+      ASSERT_TRUE(up != nullptr && down != nullptr);
+      EXPECT_GT(up->flow[1], 0.3f);
+      EXPECT_NEAR(up->flow[0], 0.0f, 1e-4f);
+      EXPECT_NEAR(up->along - down->along, 48.0f, 0.5f);
+    } else {
+      EXPECT_EQ(digests, first) << "8 threads against 1";
+    }
+  }
 }
 
 TEST(LoadRivers, ReadsTheFileOnceOrWarnsAndGoesOnWithoutRivers) {
