@@ -210,7 +210,7 @@ TEST(ChunkWaterSystem, AStreamsMeshesAreTheSameOnOneAndEightJobThreads) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
       w.run();
     }
-    ASSERT_EQ(w.pending(), 0u) << threads;
+    ASSERT_EQ(w.pending(), 0u) << threads << " threads, in flight " << w.jobs().water_lane.in_flight();
     std::vector<std::uint64_t> digests;
     for (const ov_ecs::Entity e : chunks) {
       ASSERT_NE(w.built(e), nullptr);
