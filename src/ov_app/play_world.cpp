@@ -36,6 +36,7 @@
 #include "ov_app/textures/loader.hpp"
 #include "ov_app/trails.hpp"
 #include "ov_app/walls/building_walls.hpp"
+#include "ov_app/water_chunks.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_sim/plain_world.hpp"
 #include "ov_world/cover/clearing.hpp"
@@ -186,6 +187,10 @@ void install_places(Build& b) {
   places::install(b.world(), b.game.play_schedule, b.open_asset_reader());
 }
 
+// 19: the water presenter: the rivers file over its own reader, the chunk water lane and its systems after the
+// chunk loading.
+void install_water(Build& b) { water::install(b.world(), b.game.play_schedule, b.open_asset_reader()); }
+
 // 21: the sky and weather: their resources with the start-up atmosphere and the land light, then the air
 // system and the land light's two, in that order.
 void init_sky(Build& b) {
@@ -235,10 +240,10 @@ struct StepRow {
 };
 
 // The build's order. Places missing here belong to modules still to come, which take their place in it:
-// 1 the world itself (the game state's), 12 cliffs, 19 water,
+// 1 the world itself (the game state's), 12 cliffs,
 // 20 boats; and the shares still to come of 7 (figures, people clips, animals and
 // carts), 16 (effects) and 17 (ice).
-constexpr std::array<StepRow, 20> kSteps{{
+constexpr std::array<StepRow, 21> kSteps{{
     {{2, "world streaming"}, &install_world_streaming},
     {{3, "frame time, clock and quality knobs"}, &init_frame_resources},
     {{4, "terrain mesh versions and ground jobs"}, &init_terrain_jobs},
@@ -255,6 +260,7 @@ constexpr std::array<StepRow, 20> kSteps{{
     {{16, "lights, menu scene and presenters"}, &insert_lights_and_presenters},
     {{17, "cover clearings"}, &insert_cover_clears},
     {{18, "places"}, &install_places},
+    {{19, "water"}, &install_water},
     {{21, "sky and weather"}, &init_sky},
     {{22, "falls and paving"}, &install_falls_and_paving},
     {{23, "cave haze and mist"}, &install_cave_haze_and_mist},

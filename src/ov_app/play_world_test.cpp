@@ -20,6 +20,7 @@
 #include "ov_app/textures/loader.hpp"
 #include "ov_app/trails.hpp"
 #include "ov_app/walls/building_walls.hpp"
+#include "ov_app/water_chunks.hpp"
 #include "ov_platform/jobs.hpp"
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_world/chunk_content.hpp"
@@ -60,7 +61,7 @@ void frame(GameState& game) {
 TEST(BuildPlayWorld, RunsTheLandedStepsInTheirOrder) {
   std::vector<int> places;
   for (const PlayWorldStep& step : play_world_steps()) places.push_back(step.place);
-  EXPECT_THAT(places, ElementsAre(2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 14, 15, 16, 17, 18, 21, 22, 23, 24));
+  EXPECT_THAT(places, ElementsAre(2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 14, 15, 16, 17, 18, 19, 21, 22, 23, 24));
 }
 
 TEST(BuildPlayWorld, SetsUpTheMixerAndAsksForTheSoundBanksWithNoDecodeJobStarted) {
@@ -131,10 +132,10 @@ TEST(BuildPlayWorld, LeavesTheResourcesTheCameraAndTheRequestsWithNoSystemRun) {
   EXPECT_TRUE(std::holds_alternative<far_buildings::Unrequested>(far_buildings.state));
   EXPECT_EQ(far_buildings.decode_lane.name(), "far-buildings-decode");
   EXPECT_EQ(far_buildings.tile_lane.name(), "far-buildings");
-  EXPECT_EQ(game.play_schedule.system_count(), 41u)
+  EXPECT_EQ(game.play_schedule.system_count(), 44u)
       << "the world streaming chain, the play feed, the terrain's two, the four model systems, the far terrain's "
          "three, the far trees' two, the cover inputs, the cover's three, the walls' three, the far buildings' three, the lights' two, the interiors index, the ground textures, "
-         "the places, the air, the land light's two, the falls, the paving, the sound places, the stones, the cave haze and the mist";
+         "the places, the water's three, the air, the land light's two, the falls, the paving, the sound places, the stones, the cave haze and the mist";
   EXPECT_FALSE(world.resource<sound_places::SoundPlacesFiles>().loaded);
   EXPECT_TRUE(game.sound.sender.has_value());
   EXPECT_FALSE(world.resource<ov_world::regions::RegionMapSet>().loaded);
@@ -205,8 +206,13 @@ TEST(BuildPlayWorld, StreamsTheSampleWorldAroundTheCameraAndTakesTheHighKnobs) {
       ASSERT_NE(built, nullptr) << "every sample chunk has houses: " << i << ", " << j;
       EXPECT_FALSE(built->meshes->walls.empty());
       EXPECT_EQ(built->meshes->part_ranges.size(), 3u) << "three of the six insides carry building pieces";
+      const auto* water = game.play_world.get<water::WaterBuilt>(index.chunks.at({i, j}));
+      ASSERT_NE(water, nullptr) << "every sample chunk has its strip of water: " << i << ", " << j;
+      EXPECT_NE(water->mesh, nullptr) << i << ", " << j;
     }
   }
+  EXPECT_TRUE(game.play_world.resource<water::WaterJobs>().rivers_loaded);
+  EXPECT_EQ(game.play_world.resource<water::WaterJobs>().rivers->data<water::RiverList>()->size(), 1u);
   EXPECT_EQ(chunks_with_content(game.play_world), index.chunks.size());
   frame(game);
   EXPECT_EQ(game.play_world.resource<ov_world::settle::Pending>().get(), 0u) << "settled stays settled";

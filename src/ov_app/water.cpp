@@ -168,14 +168,18 @@ std::vector<float> river_distances(const std::vector<River>& rivers, ov_world::C
 
 std::optional<ov_render::water::WaterMesh> chunk_water_mesh(const WaterJob& job) {
   if (!job.slots[4]) ov_base::fatal("the chunk itself");
-  const ov_world::chunk_data::ChunkData& self = *job.slots[4];
+  const std::shared_ptr<const ov_world::chunk_data::ChunkData> own = job.slots[4]->data<ov_world::chunk_data::ChunkData>();
+  const ov_world::chunk_data::ChunkData& self = *own;
   constexpr std::size_t kCount = static_cast<std::size_t>(kPoints) * kPoints;
   if (self.water.size() != kCount || std::all_of(self.water.begin(), self.water.end(), [](float h) { return std::isnan(h); })) {
     return std::nullopt;
   }
+  // The slots' records, held for the job's length by the slots themselves.
   std::map<std::pair<std::int32_t, std::int32_t>, const ov_world::chunk_data::ChunkData*> chunks;
   for (const auto& slot : job.slots) {
-    if (slot) chunks.emplace(std::pair{slot->coord.i, slot->coord.j}, slot.get());
+    if (!slot) continue;
+    const ov_world::chunk_data::ChunkData* data = slot->data<ov_world::chunk_data::ChunkData>().get();
+    chunks.emplace(std::pair{data->coord.i, data->coord.j}, data);
   }
   // 1. Levels over the working grid; the chunk's own values win on the shared edges.
   std::vector<float> levels(static_cast<std::size_t>(kWork) * kWork, std::numeric_limits<float>::quiet_NaN());
@@ -200,7 +204,7 @@ std::optional<ov_render::water::WaterMesh> chunk_water_mesh(const WaterJob& job)
   // 2. Flow, river distances, the extended surface and its slopes.
   const std::vector<std::array<float, 2>> flow = flow_field(levels);
   const std::vector<float> along =
-      river_distances(job.rivers ? *job.rivers : std::vector<River>{}, self.coord, flow);
+      river_distances(job.rivers ? *job.rivers->data<RiverList>() : RiverList{}, self.coord, flow);
   const std::vector<float> extended = ov_render::water::fill_holes(kWork, 1.0f, levels);
   const std::vector<std::array<float, 2>> slopes = ov_render::water::slopes(kWork, 1.0f, levels, extended);
   // 3. The chunk's own part into the grid builder.

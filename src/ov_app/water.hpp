@@ -6,10 +6,11 @@
 // banks, its slopes, then `ov_render::water::build_grid`.
 //
 //   const std::vector<water::River> rivers = water::parse_rivers(text);
-//   water::WaterJob job{rivers_handle, {nine chunk contents, slot 4 the chunk itself}};
+//   water::WaterJob job{rivers_attachment, {nine chunk contents' attachments, slot 4 the chunk itself}};
 //   std::optional<ov_render::water::WaterMesh> mesh = water::chunk_water_mesh(job);
 #pragma once
 
+#include "ov_platform/lane_attachment.hpp"
 #include "ov_render/water.hpp"
 #include "ov_world/chunk_data.hpp"
 
@@ -32,10 +33,15 @@ struct River {
 // The rivers of a file's text, in line order; malformed lines are skipped without a message.
 std::vector<River> parse_rivers(std::string_view text);
 
-// One chunk's water job: slot k holds the chunk (i - 1 + k mod 3, j - 1 + k / 3); slot 4 is the chunk itself.
+// The river list as it is shared: an attachment holding a `std::vector<River>`.
+using RiverList = std::vector<River>;
+
+// One chunk's water job: slot k holds the content of chunk (i - 1 + k mod 3, j - 1 + k / 3), as the
+// chunk's own attachment (a `ChunkData`); slot 4 is the chunk itself. `rivers` holds a `RiverList`; none
+// reads as no river.
 struct WaterJob {
-  std::shared_ptr<const std::vector<River>> rivers;
-  std::array<std::shared_ptr<const ov_world::chunk_data::ChunkData>, 9> slots;
+  std::shared_ptr<const ov_platform::LaneAttachment> rivers;
+  std::array<std::shared_ptr<const ov_platform::LaneAttachment>, 9> slots;
 };
 
 // The grid sides: the chunk's 65 points and the 73 of the working grids (a border of 4).

@@ -82,7 +82,9 @@ std::shared_ptr<ov_world::chunk_data::ChunkData> sheet(std::int32_t i, std::int3
 
 WaterJob all_wet(float drop) {
   WaterJob job;
-  for (int k = 0; k < 9; ++k) job.slots[k] = sheet(-1 + k % 3, -1 + k / 3, drop);
+  for (int k = 0; k < 9; ++k) {
+    job.slots[k] = ov_platform::LaneAttachment::make<ov_world::chunk_data::ChunkData>(sheet(-1 + k % 3, -1 + k / 3, drop));
+  }
   return job;
 }
 
@@ -95,7 +97,7 @@ std::vector<float> levels_of(const WaterJob& job) {
       const int z = r - kBorder;
       const int ci = x < 0 ? -1 : x >= 64 ? 1 : 0;
       const int cj = z < 0 ? -1 : z >= 64 ? 1 : 0;
-      const auto& chunk = *job.slots[static_cast<std::size_t>((ci + 1) + 3 * (cj + 1))];
+      const auto& chunk = *job.slots[static_cast<std::size_t>((ci + 1) + 3 * (cj + 1))]->data<ov_world::chunk_data::ChunkData>();
       levels[static_cast<std::size_t>(r) * kWork + c] = chunk.water[static_cast<std::size_t>(z - 64 * cj) * kPoints + (x - 64 * ci)];
     }
   }
@@ -117,8 +119,8 @@ TEST(ChunkWater, AFallingSheetFlowsDownhillAndAGentleOneIsStill) {
 
 TEST(ChunkWater, ALakeIsStillWithNoRiverDistanceAndADryChunkHasNoMesh) {
   WaterJob lake = all_wet(0.0f);
-  auto rivers = std::make_shared<std::vector<River>>(parse_rivers("2 0 0 5 3 30 40 1 3"));
-  lake.rivers = rivers;
+  auto rivers = std::make_shared<const RiverList>(parse_rivers("2 0 0 5 3 30 40 1 3"));
+  lake.rivers = ov_platform::LaneAttachment::make(rivers);
   const auto flow = flow_field(levels_of(lake));
   for (const auto& f : flow) ASSERT_EQ(f, (std::array<float, 2>{0.0f, 0.0f}));
   for (const float d : river_distances(*rivers, {0, 0}, flow)) ASSERT_EQ(d, 0.0f);
@@ -128,7 +130,7 @@ TEST(ChunkWater, ALakeIsStillWithNoRiverDistanceAndADryChunkHasNoMesh) {
   auto chunk = std::make_shared<ov_world::chunk_data::ChunkData>();
   chunk->water.assign(static_cast<std::size_t>(kPoints) * kPoints, kNaN);
   chunk->heights.assign(chunk->water.size(), 0.0f);
-  dry.slots[4] = chunk;
+  dry.slots[4] = ov_platform::LaneAttachment::make<ov_world::chunk_data::ChunkData>(chunk);
   EXPECT_FALSE(chunk_water_mesh(dry));
   // A lone wet cell has no differences, before and after smoothing.
   std::vector<float> levels(static_cast<std::size_t>(kWork) * kWork, kNaN);

@@ -12,6 +12,7 @@
 #include "ov_app/game/sync_knobs.hpp"
 #include "ov_app/game/sync_models.hpp"
 #include "ov_app/game/sync_walls.hpp"
+#include "ov_app/game/sync_water.hpp"
 #include "ov_app/game/sync_terrain.hpp"
 #include "ov_app/interiors/present.hpp"
 #include "ov_app/menu_scene.hpp"
@@ -103,7 +104,6 @@ void sync_walls_places(ov_ecs::World& world, ov_render::Renderer& renderer, bool
     game::sync_far_buildings(world, renderer);
   }
 }
-void sync_water(ov_ecs::World&, ov_render::Renderer&, bool) {}
 void sync_land_light(ov_ecs::World& world, ov_render::Renderer& renderer, bool ready) {
   // The cave haze and the mist on the full path (their presenters' resources come with the play world); on a
   // software GPU the haze's full-screen march stays off.

@@ -1,0 +1,17 @@
+// This file defines the frame sync's water step, "sync water": on a frame whose world passes are ready, the
+// chunk water surfaces into the renderer (`water::sync_water`); while they are still being built, nothing
+// yet. The waterfalls, the stream stones, the wakes and the boats join the step with their presenters.
+//
+// Main thread only.
+#pragma once
+
+#include "ov_ecs/world.hpp"
+#include "ov_render/renderer.hpp"
+
+namespace ov_app::game {
+
+// The step's work; `ready` is the frame's `Renderer::world_ready`. A play world without the water
+// presenter's resources is left alone.
+void sync_water(ov_ecs::World& play_world, ov_render::Renderer& renderer, bool ready);
+
+}  // namespace ov_app::game

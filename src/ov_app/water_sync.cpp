@@ -1,0 +1,50 @@
+#include "ov_app/water_sync.hpp"
+
+#include "ov_app/air.hpp"
+#include "ov_app/sync_scratch.hpp"
+#include "ov_app/water_chunks.hpp"
+#include "ov_app/water_look.hpp"
+#include "ov_render/water_pass.hpp"
+#include "ov_world/origin.hpp"
+#include "ov_world/sky.hpp"
+#include "ov_world/streaming.hpp"
+
+#include <array>
+
+namespace ov_app::water {
+
+std::uint64_t middle_key(std::int32_t i, std::int32_t j) {
+  return (std::uint64_t{1} << 63) + (std::uint64_t{static_cast<std::uint32_t>(i)} << 31) +
+         (static_cast<std::uint32_t>(j) & 0x7FFF'FFFFu);
+}
+
+void sync_water(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
+  const std::array<double, 3> origin = play_world.resource<ov_world::origin::RenderOrigin>().origin;
+  sync_scratch::KeySet alive = sync_scratch::take_alive_keys(play_world);
+  ov_render::water::WaterPass& pass = renderer.world.passes().water;
+  sync_scratch::with_held<ov_ecs::Entity, const ov_world::streaming::Chunk&, const WaterBuilt&>(
+      play_world, [&](const auto& chunks, ov_ecs::World&) {
+        chunks.each([&](ov_ecs::Entity entity, const ov_world::streaming::Chunk& chunk, const WaterBuilt& built) {
+          if (!built.mesh) return;  // its old surface goes below
+          const std::uint64_t key = entity.to_bits();
+          alive.insert(key);
+          const ov_render::Vec3 place{static_cast<float>(static_cast<double>(chunk.coord.i) * 64.0 - origin[0]),
+                                      static_cast<float>(-origin[1]),
+                                      static_cast<float>(static_cast<double>(chunk.coord.j) * 64.0 - origin[2])};
+          const auto version = static_cast<std::int32_t>(built.version);
+          const auto found = pass.state.chunks.find(key);
+          if (found != pass.state.chunks.end() && found->second.version == version) {
+            ov_render::water::move_chunk(pass, renderer.queue, key, place);
+            return;
+          }
+          ov_render::water::set_chunk(pass.state, renderer.device, key, version, built.mesh.get(), place, 64.0f, false);
+        });
+      });
+  std::erase_if(pass.state.chunks, [&](const auto& entry) { return !alive.contains(entry.first); });
+  sync_scratch::put_alive_keys(play_world, std::move(alive));
+  pass.origin = origin;
+  const ov_world::sky::Weather* weather = play_world.get_resource<ov_world::sky::Weather>();
+  pass.look = water_look(play_world.resource<air::Air>(), weather != nullptr ? weather->rain : 0.0f, pass.look);
+}
+
+}  // namespace ov_app::water
