@@ -80,10 +80,8 @@ void sync_far(ov_ecs::World& world, ov_render::Renderer& renderer, bool ready) {
 }
 void sync_cover(ov_ecs::World&, ov_render::Renderer&) {}
 void sync_walls_places(ov_ecs::World& world, ov_render::Renderer& renderer, bool ready) {
-  // On a software GPU the walls' kit shading (parallax marches over the whole town) made a third-person frame
-  // several times dearer than the rest of the picture: the walls stay out there, as the clouds and the cave
-  // haze do, until they have a cheaper path of their own.
-  if (ready && !game::software_adapter(renderer)) sync_walls(world, renderer);
+  // A software GPU draws them too, with the plain walls text (`ov_render::walls::wall_detail_for`).
+  if (ready) sync_walls(world, renderer);
 }
 void sync_water(ov_ecs::World&, ov_render::Renderer&, bool) {}
 void sync_land_light(ov_ecs::World& world, ov_render::Renderer& renderer, bool ready) {
