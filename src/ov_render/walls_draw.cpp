@@ -23,6 +23,10 @@ ov_gpu::VertexBufferLayout vertex_layout() {
           {{V::Float32x3, 0, 0}, {V::Snorm8x4, 12, 1}, {V::Float32x2, 16, 2}, {V::Unorm16x4, 24, 3}, {V::Uint8x4, 32, 4}}};
 }
 
+WallDetail wall_detail_for(ov_gpu::DeviceType type) {
+  return type == ov_gpu::DeviceType::Cpu ? WallDetail::Plain : WallDetail::Full;
+}
+
 namespace {
 
 // The glass pipeline: colour blended over the scene where the pane lies in front, depth kept, back faces culled.
@@ -48,12 +52,16 @@ ov_gpu::RenderPipeline glass_pipeline(const ov_gpu::Device& device, const ov_gpu
 
 void build_pipelines(WallsPass& walls, const ov_gpu::Device& device, const ov_gpu::Queue& queue,
                      const ov_gpu::BindGroupLayout& view_layout, const ov_gpu::BindGroupLayout& shadow_view_layout,
-                     const ov_gpu::BindGroupLayout& chunk_layout) {
+                     const ov_gpu::BindGroupLayout& chunk_layout, WallDetail detail) {
   using C = ov_gpu::CompareFunction;
+  const auto text = [detail](std::vector<std::string_view> pieces) {
+    if (detail == WallDetail::Plain) pieces.insert(pieces.begin(), internal::kPlainWallsDefine);
+    return compose_shader(pieces);
+  };
   walls.kit_layout = kit_surfaces_layout(device);
   const ov_gpu::PipelineLayout layout =
       device.create_pipeline_layout({"walls", {view_layout, chunk_layout, walls.kit_layout}});
-  const ov_gpu::ShaderModule module = device.create_shader_module("walls.wgsl", compose_shader(internal::walls_pieces()));
+  const ov_gpu::ShaderModule module = device.create_shader_module("walls.wgsl", text(internal::walls_pieces()));
   using ov_render::internal::SceneDraw;
   const auto scene = [&](SceneDraw draw) {
     return ov_render::internal::scene_pipeline(device, "walls", layout, module, vertex_layout(), draw);
@@ -61,7 +69,7 @@ void build_pipelines(WallsPass& walls, const ov_gpu::Device& device, const ov_gp
   walls.main = scene(SceneDraw::ColourAndDepth);
   walls.depth = scene(SceneDraw::DepthOnly);
   walls.equal = scene(SceneDraw::ColourOnDepth);
-  const ov_gpu::ShaderModule glass = device.create_shader_module("glass.wgsl", compose_shader(internal::glass_pieces()));
+  const ov_gpu::ShaderModule glass = device.create_shader_module("glass.wgsl", text(internal::glass_pieces()));
   walls.glass = glass_pipeline(device, layout, glass);
 
   ov_gpu::RenderPipelineDescriptor s;

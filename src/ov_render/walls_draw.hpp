@@ -24,6 +24,14 @@
 
 namespace ov_render::walls {
 
+// How much of the walls' surface work a pixel does: `Full`, or `Plain` for a software rasteriser, which marches
+// no parallax, takes the paint's drift and warmth at their mean (no noise), leaves the shelves behind a lit
+// pane bare in an even light and the glass without its wobble. Relief normals and moss are kept.
+enum class WallDetail : std::uint8_t { Full, Plain };
+
+// The walls' detail for an adapter of this type: `Plain` on the processor (a software rasteriser), else `Full`.
+WallDetail wall_detail_for(ov_gpu::DeviceType type);
+
 struct WallsPass {
   std::vector<std::uint32_t> shown;  // ascending
   std::vector<std::uint64_t> main_keys, mirror_keys;
@@ -43,10 +51,10 @@ ov_gpu::VertexBufferLayout vertex_layout();
 // greater-or-equal), `depth` (no colour written, the atlas cut-out), `equal` (no depth write, equal),
 // `glass` (no depth write, greater-or-equal, blended by the source alpha), back faces culled; "walls shadow"
 // = [shadow caster view, "walls chunk"], vertex stage only, nothing culled, compare less, slope bias 1. Then
-// the kit layout, its two samplers and the empty kit's group as `kit`.
+// the kit layout, its two samplers and the empty kit's group as `kit`. Both texts are built with `detail`.
 void build_pipelines(WallsPass& walls, const ov_gpu::Device& device, const ov_gpu::Queue& queue,
                      const ov_gpu::BindGroupLayout& view_layout, const ov_gpu::BindGroupLayout& shadow_view_layout,
-                     const ov_gpu::BindGroupLayout& chunk_layout);
+                     const ov_gpu::BindGroupLayout& chunk_layout, WallDetail detail = WallDetail::Full);
 
 // Makes the kit group of `kit` on the pass's layout and samplers and draws with it from now on.
 void set_kit(WallsPass& walls, const ov_gpu::Device& device, const ov_gpu::Queue& queue, const KitSurfaces& kit);

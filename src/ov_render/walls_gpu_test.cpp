@@ -89,6 +89,26 @@ class WallPicture : public ::testing::Test {
     input.light.windows2 = {0.4f, 0.9f};
     return write_frame_views(*r_, input, nullptr);
   }
+  // A second pass's pipelines, of `detail`, on the renderer's layouts (its kit the empty one).
+  WallsPass pass_of(WallDetail detail) {
+    WallsPass pass;
+    build_pipelines(pass, r_->device, r_->queue, r_->frame_view_layout, r_->shadow_caster_view_layout,
+                    state().chunk_layout, detail);
+    return pass;
+  }
+  // The prepass, then the colour on equal depth, of the pass's main list.
+  DrawTotals draw_walls(const WallsPass& pass, const char* label) {
+    ov_gpu::CommandEncoder encoder = r_->device.create_command_encoder(label);
+    ov_gpu::RenderPass depth =
+        begin_scene_pass(*r_, "depth", encoder, r_->hdr_scene_view, {.clear = true, .clear_color = {0, 0, 0, 0}});
+    draw(state(), pass, depth, *pass.kit, *pass.depth, false);
+    depth.end();
+    ov_gpu::RenderPass colour = begin_scene_pass(*r_, "walls", encoder, r_->hdr_scene_view, {.clear = false});
+    const DrawTotals totals = draw(state(), pass, colour, *pass.kit, *pass.equal, false);
+    colour.end();
+    r_->queue.submit({encoder.finish()});
+    return totals;
+  }
   std::vector<std::array<float, 4>> read() {
     r_->device.poll(ov_gpu::PollType::Wait);
     return shots::read_rgba16f(*r_, r_->hdr_scene);
@@ -133,21 +153,15 @@ TEST_F(WallPicture, StripsMatchTheTwinsShadingGlowAndWindowShare) {
     const char* name;
     Vec3 dir;
   };
-  for (const Sun& sun : {Sun{"sun on the wall", {0.3f, 0.6f, 0.742f}}, Sun{"sun behind", {0.3f, 0.6f, -0.742f}}}) {
+  // The plain detail leaves out only surface work an empty kit never does: it matches the same twin.
+  WallsPass plain = pass_of(WallDetail::Plain);
+  plain.main_keys = {1};
+  for (const Sun& sun : {Sun{"sun on the wall", {0.3f, 0.6f, 0.742f}}, Sun{"sun behind", {0.3f, 0.6f, -0.742f}}})
+  for (const WallDetail detail : {WallDetail::Full, WallDetail::Plain}) {
     SCOPED_TRACE(sun.name);
+    SCOPED_TRACE(detail == WallDetail::Full ? "full detail" : "plain detail");
     const View v = view_from({0, 1, 14}, sun.dir);
-    ov_gpu::CommandEncoder encoder = r_->device.create_command_encoder("walls shot");
-    {
-      ov_gpu::RenderPass depth = begin_scene_pass(*r_, "depth", encoder, r_->hdr_scene_view,
-                                                  {.clear = true, .clear_color = {0, 0, 0, 0}});
-      draw(state(), walls(), depth, *walls().kit, *walls().depth, false);
-      depth.end();
-      ov_gpu::RenderPass colour = begin_scene_pass(*r_, "walls", encoder, r_->hdr_scene_view, {.clear = false});
-      const DrawTotals totals = draw(state(), walls(), colour, *walls().kit, *walls().equal, false);
-      EXPECT_EQ(totals, (DrawTotals{1, 14}));
-      colour.end();
-    }
-    r_->queue.submit({encoder.finish()});
+    EXPECT_EQ(draw_walls(detail == WallDetail::Full ? walls() : plain, "walls shot"), (DrawTotals{1, 14}));
     const auto pixels = read();
     const vec3 n{0, 0, 1};
     std::vector<std::size_t> compared(strips.size(), 0);
@@ -177,6 +191,114 @@ TEST_F(WallPicture, StripsMatchTheTwinsShadingGlowAndWindowShare) {
     for (std::size_t i = 0; i < strips.size(); ++i) {
       EXPECT_GT(compared[i], 100u) << strips[i].name;
       EXPECT_LT(worst[i], 3e-3f) << strips[i].name;
+    }
+  }
+}
+
+// A 16 × 16 picture of one level: `texel` gives each texel's four bytes.
+template <typename F>
+PictureLevels picture_of(F texel) {
+  PictureLevels p;
+  p.width = 16;
+  p.height = 16;
+  std::vector<std::uint8_t> bytes;
+  for (std::uint32_t y = 0; y < 16; ++y) {
+    for (std::uint32_t x = 0; x < 16; ++x) {
+      const std::array<std::uint8_t, 4> t = texel(x, y);
+      bytes.insert(bytes.end(), t.begin(), t.end());
+    }
+  }
+  p.levels = {bytes};
+  return p;
+}
+
+// A kit with paints and reliefs: a stone layer with parallax and drift, a slate layer that grows moss, and
+// a glass layer with a room behind it.
+KitSurfaces painted_kit() {
+  KitSurfaces kit;
+  kit.layers = {{.name = "stone", .paint = 0, .span = 1.5f, .relief_depth = 0.05f, .tint = {0.9f, 0.85f, 0.8f}},
+                {.name = "slate", .paint = 0, .span = 1.0f, .relief_depth = 0.03f, .tint = {0.7f, 0.75f, 0.8f}},
+                {.name = "glass", .paint = std::nullopt, .span = 1.0f, .relief_depth = 0.0f, .tint = {1.0f, 1.0f, 1.0f}}};
+  kit.paints = {picture_of([](std::uint32_t x, std::uint32_t y) {
+    const auto v = static_cast<std::uint8_t>(96 + ((x * 7 + y * 13) % 5) * 16);
+    return std::array<std::uint8_t, 4>{v, static_cast<std::uint8_t>(v - 10), static_cast<std::uint8_t>(v - 20), 255};
+  })};
+  // Bumps: the normal leans toward the cell's centre, the height is lowest at its edges.
+  kit.reliefs = {picture_of([](std::uint32_t x, std::uint32_t y) {
+    const int dx = static_cast<int>(x % 8) - 4, dy = static_cast<int>(y % 8) - 4;
+    const auto lean = [](int d) { return static_cast<std::uint8_t>(128 + d * 20); };
+    const auto height = static_cast<std::uint8_t>(255 - 24 * (std::abs(dx) + std::abs(dy)));
+    return std::array<std::uint8_t, 4>{lean(dx), lean(dy), height, 255};
+  })};
+  return kit;
+}
+
+TEST_F(WallPicture, PlainWallsStayNearTheFullWallsOnAPaintedKit) {
+  using T = ov_gpu::DeviceType;
+  EXPECT_EQ(wall_detail_for(T::Cpu), WallDetail::Plain);
+  for (const T type : {T::Other, T::IntegratedGpu, T::DiscreteGpu, T::VirtualGpu}) {
+    EXPECT_EQ(wall_detail_for(type), WallDetail::Full) << static_cast<int>(type);
+  }
+
+  // Stone, slate and a lit pane, 2.5 m each, seen from 7 m (well inside the parallax reach).
+  const std::vector<Strip> strips = {{"stone: parallax, relief, drift", 0, {255, 255, 255}, 0.0f},
+                                     {"slate: moss", 1, {255, 255, 255}, 0.0f},
+                                     {"lit pane: the room behind", 2, {255, 255, 255}, 1.0f}};
+  std::vector<WallsVertex> vertices;
+  for (std::size_t i = 0; i < strips.size(); ++i) {
+    const float x0 = -3.75f + 2.5f * static_cast<float>(i);
+    quad(vertices, x0, x0 + 2.5f, 0.0f, strips[i], {1.0f, 1.0f, 1.0f});
+  }
+  WallsMesh mesh;
+  mesh.walls = vertices;
+  set_chunk(state(), r_->device, 1, 1, mesh, {0, 0, 0}, {0, 0});
+  WallsPass full = pass_of(WallDetail::Full);
+  WallsPass plain = pass_of(WallDetail::Plain);
+  for (WallsPass* pass : {&full, &plain}) {
+    set_kit(*pass, r_->device, r_->queue, painted_kit());
+    pass->main_keys = {1};
+  }
+  const View v = view_from({0, 1, 7}, {0.3f, 0.6f, 0.742f});
+  draw_walls(full, "full walls");
+  const auto full_pixels = read();
+  draw_walls(plain, "plain walls");
+  const auto plain_pixels = read();
+
+  struct Sums {
+    std::array<double, 3> full{}, plain{};
+    std::size_t pixels = 0, differ = 0;
+  };
+  std::vector<Sums> sums(strips.size());
+  for (std::uint32_t py = 0; py < kWallSide; ++py) {
+    for (std::uint32_t px = 0; px < kWallSide; ++px) {
+      const vec3 w = on_plane(v, 0.0f, px, py);
+      const float along = (w.x + 3.75f) / 2.5f;
+      const float inside = along - std::floor(along);
+      if (!(w.y > -2.8f && w.y < 4.8f && along > 0.0f && along < 3.0f && inside > 0.05f && inside < 0.95f)) continue;
+      Sums& s = sums[static_cast<std::size_t>(along)];
+      const auto& f = full_pixels[py * kWallSide + px];
+      const auto& p = plain_pixels[py * kWallSide + px];
+      bool differ = false;
+      for (int k = 0; k < 3; ++k) {
+        ASSERT_TRUE(std::isfinite(p[k]));
+        s.full[k] += f[k];
+        s.plain[k] += p[k];
+        differ = differ || std::abs(f[k] - p[k]) > 0.02f * std::max(f[k], 0.05f);
+      }
+      s.differ += differ ? 1 : 0;
+      ++s.pixels;
+    }
+  }
+  for (std::size_t i = 0; i < strips.size(); ++i) {
+    SCOPED_TRACE(strips[i].name);
+    const Sums& s = sums[i];
+    ASSERT_GT(s.pixels, 200u);
+    EXPECT_GT(s.differ, s.pixels / 10) << "the plain text leaves work out";
+    for (int k = 0; k < 3; ++k) {
+      const double want = s.full[k] / static_cast<double>(s.pixels);
+      const double got = s.plain[k] / static_cast<double>(s.pixels);
+      EXPECT_GT(want, 1e-3) << "channel " << k;
+      EXPECT_LT(std::abs(got - want), 0.2 * want) << "channel " << k << ": full " << want << ", plain " << got;
     }
   }
 }

@@ -96,10 +96,8 @@ void sync_cover_step(ov_ecs::World& world, ov_render::Renderer& renderer) {
   }
 }
 void sync_walls_places(ov_ecs::World& world, ov_render::Renderer& renderer, bool ready) {
-  // On a software GPU the walls' kit shading (parallax marches over the whole town) made a third-person frame
-  // several times dearer than the rest of the picture: the walls stay out there, as the clouds and the cave
-  // haze do, until they have a cheaper path of their own.
-  if (ready && !game::software_adapter(renderer)) {
+  // A software GPU draws them too, with the plain walls text (`ov_render::walls::wall_detail_for`).
+  if (ready) {
     sync_walls(world, renderer);
     game::sync_far_buildings(world, renderer);
   }

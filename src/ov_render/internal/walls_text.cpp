@@ -144,14 +144,25 @@ vec3 window_room(vec2 uv, float shine, float lit, float glow, float share, inout
   float shelf = uv.y / 0.52;
   float rw = fract(shelf);
   float col = uv.x / 0.2;
+#ifndef OV_PLAIN_WALLS
   vec2 id = vec2(floor(col), floor(shelf));
+#endif
+#ifndef OV_PLAIN_WALLS
   float tall = 0.2 + 0.5 * kit_hash(id);
   float wide = 0.5 + 0.4 * kit_hash(id + 7.7);
+#endif
+  float board = 1.0 - smoothstep(0.06, 0.085, rw);
+#ifdef OV_PLAIN_WALLS
+  // Bare shelves in an even pool of light: the pool's noise at its mean, the things on the shelves as their
+  // mean shade (about two thirds of the cells hold one, over a third of the shelf's height and 0.7 of its width).
+  float pool = 0.675 + 0.45 * sin(clamp(uv.y * 0.9, 0.0, 3.1));
+  float dark = max(0.75 * board, 0.12);
+#else
   float thing = step(0.32, kit_hash(id + 3.1)) * (1.0 - smoothstep(tall + 0.04, tall + 0.1, rw)) * step(0.07, rw) *
                 (1.0 - smoothstep(wide / 2.0, wide / 2.0 + 0.04, abs(fract(col) - 0.5)));
-  float board = 1.0 - smoothstep(0.06, 0.085, rw);
   float pool = 0.3 + 0.75 * kit_noise(uv * 0.8 + 4.2) + 0.45 * sin(clamp(uv.y * 0.9, 0.0, 3.1));
   float dark = max(0.75 * board, thing * (0.5 + 0.35 * kit_hash(id + 1.3)));
+#endif
   vec3 room = mix(vec3(0.07, 0.035, 0.012), vec3(0.42, 0.24, 0.085), clamp(0.7 * pool, 0.0, 1.0)) * (1.0 - 0.9 * dark);
   room = mix(room, vec3(0.5, 0.6, 0.68), 0.14 * shine);
   texel = mix(texel, room, lit);
@@ -195,9 +206,11 @@ void main() {
   float deep = a.z * (1.0 - smoothstep(14.0, 26.0, dist));
   vec3 v = (view.eye.xyz - v_world) / max(dist, 0.0001);
   float row = max(a.x, 0.0);
+#ifndef OV_PLAIN_WALLS
   if (!plain && a.x >= 0.0 && surfaces && deep > 0.0005) {
     ruv = kit_parallax(reliefs, smooth_sampler, row, ruv, rdx, rdy, deep / span, pdx, pdy, v);
   }
+#endif
   float g = ov_grad_scale();
   vec2 puv = vec2(ruv.x, -ruv.y);
   vec2 gx = vec2(rdx.x, -rdx.y) * g;
@@ -218,9 +231,15 @@ void main() {
       texel = b.xyz * paint * paint;
       vec3 at = v_at_share.xyz;
       vec2 q = vec2(at.x + at.z * 0.71, at.y * 1.3 + at.z * 0.43 - at.x * 0.21);
+#ifdef OV_PLAIN_WALLS
+      // The drift and the warmth at their mean (noise 0.5).
+      const float drift = 0.5;
+      texel *= 1.01 * vec3(1.01, 1.0, 0.985);
+#else
       float drift = kit_noise(q * 0.45) * 0.65 + kit_noise(q * 1.7 + 7.3) * 0.35;
       float warm = kit_noise(q * 0.3 + 31.7);
       texel *= (0.84 + 0.34 * drift) * mix(vec3(0.95, 1.0, 1.07), vec3(1.07, 1.0, 0.9), warm);
+#endif
       if (a.z > 0.014 && b.w > 0.5 && b.w < 1.5) {
         float moss = smoothstep(0.56, 0.74, kit_noise(q * 0.8 + 53.1) * 0.7 + kit_noise(q * 3.1) * 0.3 +
                                                 (1.0 - relief.b) * 0.12);
@@ -286,7 +305,11 @@ void main() {
   if (through) {
     vec4 sky = pane_sky(n, v_world);
     float fresnel = sky.a;
+#ifdef OV_PLAIN_WALLS
+    const float wobble = 0.5;
+#else
     float wobble = kit_noise(v_uv * 9.0 + 3.7) * 0.6 + kit_noise(v_uv * 31.0) * 0.4;
+#endif
     float shine_k = 0.1 + 0.45 * shine * (0.75 + 0.5 * wobble) + 0.8 * fresnel;
     float far = smoothstep(12.0, 40.0, distance(v_world, view.eye.xyz));
     vec3 warm = glow_light(glow, share) * (0.55 + 0.45 * far + 0.3 * fresnel) * (0.7 + 0.6 * wobble);

@@ -15,6 +15,9 @@
 
 namespace ov_render::walls::internal {
 
+// Put ahead of either list, the walls' plain detail (see `WallDetail`).
+inline constexpr std::string_view kPlainWallsDefine = "#define OV_PLAIN_WALLS\n";
+
 // The pieces of "walls.wgsl" and of "glass.wgsl", in order.
 std::vector<std::string_view> walls_pieces();
 std::vector<std::string_view> glass_pieces();

@@ -29,13 +29,14 @@ class WorldSlot {
 };
 
 // The build thread's work: the device, the queue and the layouts as shared handles, the slot, and the
-// terrain's ground detail.
+// terrain's ground detail and the walls' detail.
 struct WorldBuildJob {
   ov_gpu::Device device;
   ov_gpu::Queue queue;
   SharedLayouts layouts;
   std::shared_ptr<WorldSlot> slot;
   terrain::GroundDetail ground = terrain::GroundDetail::Full;
+  walls::WallDetail walls = walls::WallDetail::Full;
 };
 
 // Builds the world passes, moves them to the heap and into the slot, then releases the job's handles.
