@@ -3,12 +3,14 @@
 #include "ov_app/model_groups.hpp"
 #include "ov_app/model_upload.hpp"
 #include "ov_app/places.hpp"
+#include "ov_app/textures/loader.hpp"
 #include "ov_render/pictures.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/region_map_set.hpp"
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -35,19 +37,11 @@ ov_gpu::Buffer buffer_with(const ov_gpu::Device& device, const char* label, std:
 // The picture's texture with every level written, or an invalid handle for a picture without levels or of a
 // format past the list.
 ov_gpu::Texture picture_of(const ModelTarget& target, const std::optional<textures::TexturePicture>& picture) {
-  if (!picture || picture->levels.empty() || picture->width == 0 || picture->height == 0 ||
-      picture->format > textures::kLastTextureFormat) {
-    return {};
-  }
-  ov_render::PictureLevels levels;
-  levels.levels = picture->levels;
-  levels.width = picture->width;
-  levels.height = picture->height;
-  levels.srgb = picture->flag ? 1 : 0;
-  levels.kind = static_cast<ov_render::PictureKind>(picture->format);
+  const std::optional<ov_render::PictureLevels> levels = picture ? textures::picture_levels(*picture) : std::nullopt;
+  if (!levels) return {};
   ov_gpu::Texture texture =
-      ov_render::picture_texture(target.device, picture->flag ? "model colour" : "model normal", levels);
-  ov_render::write_texture_levels(target.queue, texture, 0, levels);
+      ov_render::picture_texture(target.device, picture->flag ? "model colour" : "model normal", *levels);
+  ov_render::write_texture_levels(target.queue, texture, 0, *levels);
   return texture;
 }
 

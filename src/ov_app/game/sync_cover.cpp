@@ -5,6 +5,7 @@
 #include "ov_app/game/frame_sync.hpp"
 #include "ov_app/game/quality.hpp"
 #include "ov_app/sync_scratch.hpp"
+#include "ov_app/textures/loader.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_render/pictures.hpp"
 #include "ov_render/timing.hpp"
@@ -17,8 +18,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace ov_app::game {
@@ -39,17 +42,8 @@ ov_render::PictureLevels white_cover_picture() {
 }
 
 ov_render::PictureLevels cover_picture(const textures::TexturePicture* picture) {
-  if (picture == nullptr || picture->levels.empty() || picture->width == 0 || picture->height == 0 ||
-      picture->format > textures::kLastTextureFormat) {
-    return white_cover_picture();
-  }
-  ov_render::PictureLevels levels;
-  levels.levels = picture->levels;
-  levels.width = picture->width;
-  levels.height = picture->height;
-  levels.srgb = picture->flag ? 1 : 0;
-  levels.kind = static_cast<ov_render::PictureKind>(picture->format);
-  return levels;
+  std::optional<ov_render::PictureLevels> levels = picture ? textures::picture_levels(*picture) : std::nullopt;
+  return levels ? std::move(*levels) : white_cover_picture();
 }
 
 bool same_cover_place(const Vec3& a, const Vec3& b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }

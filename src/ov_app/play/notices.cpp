@@ -436,10 +436,11 @@ Notice make_notice(const ev::Event& event, std::uint32_t player, const NoticeCon
       return Line::line(fmt::format("Found {}{}", *name, place_found_hint(c.device, c.map_label)));
     }
     case sys::travel::TravelFailed::kKind: {
+      // The simulation's own words for the reason (none for a byte that names no reason).
       const auto* e = event.get<sys::travel::TravelFailed>();
-      const auto reason = e ? static_cast<std::size_t>(e->reason) : kTravelRefusals.size();
-      if (!e || e->player != player || reason >= kTravelRefusals.size()) return Notice::none();
-      return Line::line(std::string(kTravelRefusals[reason]));
+      const std::string_view text = e ? sys::travel::travel_notice(e->reason) : std::string_view();
+      if (!e || e->player != player || text.empty()) return Notice::none();
+      return Line::line(std::string(text));
     }
     case ev::DoorBarred::kKind: {
       const auto* e = event.get<ev::DoorBarred>();

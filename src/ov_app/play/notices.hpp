@@ -108,18 +108,4 @@ bool bare_steel(const ov_sim::events::Event& event, std::uint32_t player);
 void offer_events(hud::feed::Feed& feed, std::span<const ov_sim::events::Event> events, std::uint32_t player,
                   const NoticeContext& context);
 
-// The travel refusals by reason, as the player reads them.
-inline constexpr std::array<std::string_view, 10> kTravelRefusals = {
-    "There are no waystones here",
-    "Travel from a waystone",
-    "No such waystone",
-    "You haven\u2019t found that waystone yet",
-    "You\u2019re already there",
-    "You can\u2019t travel now",
-    "Dismount to travel",
-    "You can\u2019t travel with enemies near",
-    "The journey was broken",
-    "The way is clouded: try again",
-};
-
 }  // namespace ov_app::play::notices

@@ -140,4 +140,17 @@ void install(ov_ecs::World& world, ov_ecs::Schedule& schedule, std::string_view 
   schedule.add_systems(ov_ecs::system<load_ground_textures>());
 }
 
+std::optional<ov_render::PictureLevels> picture_levels(const TexturePicture& picture) {
+  if (picture.levels.empty() || picture.width == 0 || picture.height == 0 || picture.format > kLastTextureFormat) {
+    return std::nullopt;
+  }
+  ov_render::PictureLevels levels;
+  levels.levels = picture.levels;
+  levels.width = picture.width;
+  levels.height = picture.height;
+  levels.srgb = picture.flag ? 1 : 0;
+  levels.kind = static_cast<ov_render::PictureKind>(picture.format);
+  return levels;
+}
+
 }  // namespace ov_app::textures

@@ -14,6 +14,7 @@
 #include "ov_ecs/ecs.hpp"
 #include "ov_platform/assets.hpp"
 #include "ov_platform/job_lane.hpp"
+#include "ov_render/pictures.hpp"
 #include "ov_world/play_state.hpp"
 #include "ov_world/settle.hpp"
 
@@ -52,6 +53,10 @@ struct Ready {
   TexturePicture picture;
 };
 using TextureSlot = std::variant<NotRequested, Reading, Read, Transcoding, Failed, Ready>;
+
+// A decoded picture as the renderer takes it (its levels, size, sRGB flag and kind); none for a picture
+// without levels or sizes, or of a format past the list.
+std::optional<ov_render::PictureLevels> picture_levels(const TexturePicture& picture);
 
 // Whether a slot still holds its set back: not requested, reading, transcoding, and read once the format is
 // known. Ready and failed slots never wait.
