@@ -23,10 +23,6 @@ ov_gpu::VertexBufferLayout vertex_layout() {
           {{V::Float32x3, 0, 0}, {V::Snorm8x4, 12, 1}, {V::Float32x2, 16, 2}, {V::Unorm16x4, 24, 3}, {V::Uint8x4, 32, 4}}};
 }
 
-WallDetail wall_detail_for(ov_gpu::DeviceType type) {
-  return type == ov_gpu::DeviceType::Cpu ? WallDetail::Plain : WallDetail::Full;
-}
-
 namespace {
 
 // The glass pipeline: colour blended over the scene where the pane lies in front, depth kept, back faces culled.
@@ -52,10 +48,10 @@ ov_gpu::RenderPipeline glass_pipeline(const ov_gpu::Device& device, const ov_gpu
 
 void build_pipelines(WallsPass& walls, const ov_gpu::Device& device, const ov_gpu::Queue& queue,
                      const ov_gpu::BindGroupLayout& view_layout, const ov_gpu::BindGroupLayout& shadow_view_layout,
-                     const ov_gpu::BindGroupLayout& chunk_layout, WallDetail detail) {
+                     const ov_gpu::BindGroupLayout& chunk_layout, terrain::GroundDetail detail) {
   using C = ov_gpu::CompareFunction;
   const auto text = [detail](std::vector<std::string_view> pieces) {
-    if (detail == WallDetail::Plain) pieces.insert(pieces.begin(), internal::kPlainWallsDefine);
+    if (detail == terrain::GroundDetail::Flat) pieces.insert(pieces.begin(), internal::kPlainWallsDefine);
     return compose_shader(pieces);
   };
   walls.kit_layout = kit_surfaces_layout(device);

@@ -13,6 +13,7 @@
 #include "ov_gpu/command.hpp"
 #include "ov_gpu/device.hpp"
 #include "ov_render/building_kit_textures.hpp"
+#include "ov_render/ground_detail.hpp"
 #include "ov_render/horizon.hpp"
 #include "ov_render/walls.hpp"
 
@@ -23,14 +24,6 @@
 #include <vector>
 
 namespace ov_render::walls {
-
-// How much of the walls' surface work a pixel does: `Full`, or `Plain` for a software rasteriser, which marches
-// no parallax, takes the paint's drift and warmth at their mean (no noise), leaves the shelves behind a lit
-// pane bare in an even light and the glass without its wobble. Relief normals and moss are kept.
-enum class WallDetail : std::uint8_t { Full, Plain };
-
-// The walls' detail for an adapter of this type: `Plain` on the processor (a software rasteriser), else `Full`.
-WallDetail wall_detail_for(ov_gpu::DeviceType type);
 
 struct WallsPass {
   std::vector<std::uint32_t> shown;  // ascending
@@ -54,7 +47,8 @@ ov_gpu::VertexBufferLayout vertex_layout();
 // the kit layout, its two samplers and the empty kit's group as `kit`. Both texts are built with `detail`.
 void build_pipelines(WallsPass& walls, const ov_gpu::Device& device, const ov_gpu::Queue& queue,
                      const ov_gpu::BindGroupLayout& view_layout, const ov_gpu::BindGroupLayout& shadow_view_layout,
-                     const ov_gpu::BindGroupLayout& chunk_layout, WallDetail detail = WallDetail::Full);
+                     const ov_gpu::BindGroupLayout& chunk_layout,
+                     terrain::GroundDetail detail = terrain::GroundDetail::Full);
 
 // Makes the kit group of `kit` on the pass's layout and samplers and draws with it from now on.
 void set_kit(WallsPass& walls, const ov_gpu::Device& device, const ov_gpu::Queue& queue, const KitSurfaces& kit);

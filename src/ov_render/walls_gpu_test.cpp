@@ -90,7 +90,7 @@ class WallPicture : public ::testing::Test {
     return write_frame_views(*r_, input, nullptr);
   }
   // A second pass's pipelines, of `detail`, on the renderer's layouts (its kit the empty one).
-  WallsPass pass_of(WallDetail detail) {
+  WallsPass pass_of(terrain::GroundDetail detail) {
     WallsPass pass;
     build_pipelines(pass, r_->device, r_->queue, r_->frame_view_layout, r_->shadow_caster_view_layout,
                     state().chunk_layout, detail);
@@ -154,14 +154,14 @@ TEST_F(WallPicture, StripsMatchTheTwinsShadingGlowAndWindowShare) {
     Vec3 dir;
   };
   // The plain detail leaves out only surface work an empty kit never does: it matches the same twin.
-  WallsPass plain = pass_of(WallDetail::Plain);
+  WallsPass plain = pass_of(terrain::GroundDetail::Flat);
   plain.main_keys = {1};
   for (const Sun& sun : {Sun{"sun on the wall", {0.3f, 0.6f, 0.742f}}, Sun{"sun behind", {0.3f, 0.6f, -0.742f}}})
-  for (const WallDetail detail : {WallDetail::Full, WallDetail::Plain}) {
+  for (const terrain::GroundDetail detail : {terrain::GroundDetail::Full, terrain::GroundDetail::Flat}) {
     SCOPED_TRACE(sun.name);
-    SCOPED_TRACE(detail == WallDetail::Full ? "full detail" : "plain detail");
+    SCOPED_TRACE(detail == terrain::GroundDetail::Full ? "full detail" : "plain detail");
     const View v = view_from({0, 1, 14}, sun.dir);
-    EXPECT_EQ(draw_walls(detail == WallDetail::Full ? walls() : plain, "walls shot"), (DrawTotals{1, 14}));
+    EXPECT_EQ(draw_walls(detail == terrain::GroundDetail::Full ? walls() : plain, "walls shot"), (DrawTotals{1, 14}));
     const auto pixels = read();
     const vec3 n{0, 0, 1};
     std::vector<std::size_t> compared(strips.size(), 0);
@@ -234,12 +234,6 @@ KitSurfaces painted_kit() {
 }
 
 TEST_F(WallPicture, PlainWallsStayNearTheFullWallsOnAPaintedKit) {
-  using T = ov_gpu::DeviceType;
-  EXPECT_EQ(wall_detail_for(T::Cpu), WallDetail::Plain);
-  for (const T type : {T::Other, T::IntegratedGpu, T::DiscreteGpu, T::VirtualGpu}) {
-    EXPECT_EQ(wall_detail_for(type), WallDetail::Full) << static_cast<int>(type);
-  }
-
   // Stone, slate and a lit pane, 2.5 m each, seen from 7 m (well inside the parallax reach).
   const std::vector<Strip> strips = {{"stone: parallax, relief, drift", 0, {255, 255, 255}, 0.0f},
                                      {"slate: moss", 1, {255, 255, 255}, 0.0f},
@@ -252,8 +246,8 @@ TEST_F(WallPicture, PlainWallsStayNearTheFullWallsOnAPaintedKit) {
   WallsMesh mesh;
   mesh.walls = vertices;
   set_chunk(state(), r_->device, 1, 1, mesh, {0, 0, 0}, {0, 0});
-  WallsPass full = pass_of(WallDetail::Full);
-  WallsPass plain = pass_of(WallDetail::Plain);
+  WallsPass full = pass_of(terrain::GroundDetail::Full);
+  WallsPass plain = pass_of(terrain::GroundDetail::Flat);
   for (WallsPass* pass : {&full, &plain}) {
     set_kit(*pass, r_->device, r_->queue, painted_kit());
     pass->main_keys = {1};

@@ -16,8 +16,7 @@ void start_world_build(Renderer& renderer) {
                             renderer.queue,
                             {renderer.frame_view_layout, renderer.shadow_caster_view_layout, renderer.sky.layout, {}},
                             slot,
-                            ground_detail(renderer),
-                            wall_detail(renderer)});
+                            ground_detail(renderer)});
   renderer.world.slot = std::move(slot);
   renderer.world.state = world::WorldState::Pending;
 }
@@ -27,10 +26,6 @@ terrain::GroundDetail ground_detail(const Renderer& renderer) {
   return terrain::ground_detail_for(renderer.adapter.info().device_type);
 }
 
-walls::WallDetail wall_detail(const Renderer& renderer) {
-  if (renderer.adapter.impl() == nullptr) return walls::WallDetail::Full;
-  return walls::wall_detail_for(renderer.adapter.info().device_type);
-}
 
 void take_world_passes(Renderer& renderer) {
   if (renderer.world.state != world::WorldState::Pending) return;

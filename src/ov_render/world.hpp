@@ -21,9 +21,6 @@ void start_world_build(Renderer& renderer);
 // without an adapter).
 terrain::GroundDetail ground_detail(const Renderer& renderer);
 
-// The walls' detail on the renderer's adapter (`walls::wall_detail_for` its device type; full without an adapter).
-walls::WallDetail wall_detail(const Renderer& renderer);
-
 // At the start of every frame and interface frame: when pending and the slot holds the record, installs it.
 void take_world_passes(Renderer& renderer);
 

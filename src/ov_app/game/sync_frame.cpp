@@ -96,7 +96,7 @@ void sync_cover_step(ov_ecs::World& world, ov_render::Renderer& renderer) {
   }
 }
 void sync_walls_places(ov_ecs::World& world, ov_render::Renderer& renderer, bool ready) {
-  // A software GPU draws them too, with the plain walls text (`ov_render::walls::wall_detail_for`).
+  // A software GPU draws them too, with the plain walls text (`ov_render::terrain::ground_detail_for`).
   if (ready) {
     sync_walls(world, renderer);
     game::sync_far_buildings(world, renderer);

@@ -15,7 +15,7 @@
 
 namespace ov_render::walls::internal {
 
-// Put ahead of either list, the walls' plain detail (see `WallDetail`).
+// Put ahead of either list, the walls' plain detail (the `Flat` ground detail).
 inline constexpr std::string_view kPlainWallsDefine = "#define OV_PLAIN_WALLS\n";
 
 // The pieces of "walls.wgsl" and of "glass.wgsl", in order.

@@ -21,7 +21,7 @@ CliffPaint cliff_paint(const ov_gpu::Device& device, const ov_gpu::Queue& queue,
 }
 
 WorldPasses build_world_passes(const ov_gpu::Device& device, const ov_gpu::Queue& queue, const SharedLayouts& layouts,
-                               terrain::GroundDetail ground, walls::WallDetail wall_detail) {
+                               terrain::GroundDetail ground) {
   // Step 1: the cliffs' paint, whose layout the terrain binds as group 3.
   CliffPaint cliffs = cliff_paint(device, queue, ground);
   // Steps 2, 3, 5 (the terrain's shadow pipeline) and 6; the solids of steps 4 and 5 come with the cliffs.
@@ -32,8 +32,7 @@ WorldPasses build_world_passes(const ov_gpu::Device& device, const ov_gpu::Queue
   // Step 7: the walls' chunk map and lists.
   walls::WallsState walls = walls::walls_state(device);
   walls::WallsPass wall_draws;
-  walls::build_pipelines(wall_draws, device, queue, layouts.view, layouts.shadow_view, walls.chunk_layout,
-                         wall_detail);
+  walls::build_pipelines(wall_draws, device, queue, layouts.view, layouts.shadow_view, walls.chunk_layout, ground);
   // Step 8: far tiles.
   far::FarPass far = far::build(device, queue);
   far::build_pipelines(far, device, layouts.view, cliffs.layout, ground);

@@ -70,10 +70,9 @@ struct WorldPasses {
 
 // Makes every world pass in step order, creating GPU objects on the device and writing their first contents
 // through the queue. It never waits, so one call is the whole build.
-// `ground` is the land's detail (the terrain's ground, the far tiles' colour, the pictures' filtering), `walls`
-// the walls'.
+// `ground` is the land's detail (the terrain's ground, the far tiles' colour, the walls' text, the pictures'
+// filtering).
 WorldPasses build_world_passes(const ov_gpu::Device& device, const ov_gpu::Queue& queue, const SharedLayouts& layouts,
-                               terrain::GroundDetail ground = terrain::GroundDetail::Full,
-                               walls::WallDetail walls = walls::WallDetail::Full);
+                               terrain::GroundDetail ground = terrain::GroundDetail::Full);
 
 }  // namespace ov_render::world

@@ -28,15 +28,14 @@ class WorldSlot {
   std::unique_ptr<WorldPasses> passes_;  // guarded by mutex_
 };
 
-// The build thread's work: the device, the queue and the layouts as shared handles, the slot, and the
-// terrain's ground detail and the walls' detail.
+// The build thread's work: the device, the queue and the layouts as shared handles, the slot, and the land's
+// detail.
 struct WorldBuildJob {
   ov_gpu::Device device;
   ov_gpu::Queue queue;
   SharedLayouts layouts;
   std::shared_ptr<WorldSlot> slot;
   terrain::GroundDetail ground = terrain::GroundDetail::Full;
-  walls::WallDetail walls = walls::WallDetail::Full;
 };
 
 // Builds the world passes, moves them to the heap and into the slot, then releases the job's handles.
