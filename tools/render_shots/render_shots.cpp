@@ -1,6 +1,8 @@
 // render_shots: draws one of the renderer's synthetic scenes (`ov_render/shots.hpp`) in an offscreen
 // renderer of the scene's size (256 × 256; "lod" 320 × 240) and writes its "hdr scene" as a PNG: each channel min(c, 1), sRGB-encoded;
-// for "post", the offscreen output as the post chain left it.
+// for "post", the offscreen output as the post chain left it. "water" (where the test libraries are built) is
+// the sample stream from above, its water made and handed over by the game's own path
+// (`ov_app/testing/stream_water.hpp`), 256 × 256.
 //
 //   render_shots light light.png   # exit 0 with the picture written
 //
@@ -9,10 +11,14 @@
 #include "ov_render/renderer.hpp"
 #include "ov_render/shots.hpp"
 #include "support/png_file.hpp"
+#ifdef OV_WATER_SHOT
+#include "ov_app/testing/stream_water.hpp"
+#endif
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -25,9 +31,18 @@ int run(const char* scene, const char* png_path) {
     return 2;
   }
   ov_render::Renderer& r = **renderer;
-  if (!ov_render::shots::draw_scene(r, scene)) {
+#ifdef OV_WATER_SHOT
+  const bool water = std::string_view(scene) == "water";
+  if (water) ov_app::testing::draw_stream_water(r, true);
+#else
+  const bool water = false;
+#endif
+  if (!water && !ov_render::shots::draw_scene(r, scene)) {
     std::string names;
     for (std::string_view name : ov_render::shots::scene_names()) names += (names.empty() ? "" : ", ") + std::string(name);
+#ifdef OV_WATER_SHOT
+    names += ", water";
+#endif
     std::fprintf(stderr, "render_shots: no scene \"%s\" (scenes: %s)\n", scene, names.c_str());
     return 1;
   }

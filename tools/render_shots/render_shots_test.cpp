@@ -140,6 +140,30 @@ TEST(RenderShots, TheTerrainSceneIsWrittenAt256AsTheRendererDrawsIt) {
   EXPECT_EQ(r->health->gpu_errors.load(), 0u);
 }
 
+#ifdef OV_WATER_SHOT
+TEST(RenderShots, TheWaterSceneShowsTheStreamDownTheMiddleBetweenGrassyBanks) {
+  ov_gpu::testing::loader_lookup();
+  const std::filesystem::path png =
+      std::filesystem::temp_directory_path() / ("render_shots_water_" + std::to_string(::getpid()) + ".png");
+  ASSERT_EQ(run(kNoLeakCheck + std::string(OV_RENDER_SHOTS) + " water " + png.string()), 0);
+  std::ifstream file(png, std::ios::binary);
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::filesystem::remove(png);
+  const auto decoded = ov_assets::image::decode_png(bytes);
+  ASSERT_TRUE(decoded.has_value()) << decoded.error();
+  ASSERT_EQ(decoded->width, 256u);
+  ASSERT_EQ(decoded->height, 256u);
+  // Along the middle row: grass (green above red) on both banks, the stream (not so) in the middle.
+  const auto picture = decoded->pixels.bytes();
+  const auto green_lead = [&](int x) {
+    const std::size_t at = (std::size_t{128} * 256 + static_cast<std::size_t>(x)) * 4;
+    return int(picture[at + 1]) - int(picture[at]);
+  };
+  for (const int x : {20, 60, 196, 236}) EXPECT_GT(green_lead(x), 20) << "bank at " << x;
+  for (const int x : {124, 128, 132}) EXPECT_LT(green_lead(x), 10) << "stream at " << x;
+}
+#endif
+
 TEST(RenderShots, AnUnknownSceneAndABadCommandLineFail) {
   ov_gpu::testing::loader_lookup();
   EXPECT_EQ(run(kNoLeakCheck + std::string(OV_RENDER_SHOTS) + " nowhere /dev/null 2>/dev/null"), 1);

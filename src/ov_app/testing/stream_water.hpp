@@ -1,0 +1,41 @@
+// This file defines the stream water scene for picture tests and `tools/render_shots` ("water"): the sample
+// stream chunk (0, 0) of `ov_world::testing::stream_chunk_data`, its ground laid into the terrain pass, its
+// water surface made by the chunk water job (`run_water_job`, with its eight neighbours and a river along
+// the stream) and handed to the renderer's water pass by `water::sync_water`, then one whole frame drawn
+// from above the stream, looking almost straight down.
+//
+//   auto r = ov_render::testing::offscreen_renderer(128, 128);
+//   const ov_render::FrameInput in = ov_app::testing::draw_stream_water(*r, true);
+//   // r->hdr_scene holds the scene with the water
+//
+// The render origin is the world's zero, so render space is world space.
+#pragma once
+
+#include "ov_render/frame_input.hpp"
+#include "ov_render/renderer.hpp"
+#include "ov_render/sky/compute.hpp"
+#include "ov_world/testing/stream_chunks.hpp"
+
+#include <optional>
+
+namespace ov_app::testing {
+
+// The stream of the scene: the default shape, running along world z through chunk x 29 to 35.
+inline constexpr ov_world::testing::StreamShape kSceneStream{};
+
+// The stream's water surface height at world z.
+float stream_level(double z);
+
+// The scene's ground height at world (x, z): the stream chunks' heights, repeated every 64 m along x.
+float stream_ground(float x, float z);
+
+// The atmosphere the scene's water look comes from: the start-up air (`sky::default_input`).
+ov_render::sky::Air stream_air();
+
+// Lays the ground of chunk (0, 0), then (with `wet`) builds and syncs its water, or (without) leaves the
+// water pass without surfaces, and draws one frame at the renderer's size; the water's look comes from
+// `air` (`stream_air()` when none). Gives the frame's input.
+ov_render::FrameInput draw_stream_water(ov_render::Renderer& renderer, bool wet,
+                                        const std::optional<ov_render::sky::Air>& air = std::nullopt);
+
+}  // namespace ov_app::testing
