@@ -86,8 +86,9 @@ void sync_far(ov_ecs::World& world, ov_render::Renderer& renderer, bool ready) {
   game::sync_far_trees(world, models != nullptr ? &models->state : nullptr);
 }
 // The cover's plants, then the stones lying in it (the span "sync cover"). On a software GPU the cover stays out
-// of the frame, as the walls do: over the sample world's meadows it made an in-play frame about five times
-// dearer there (the models still load, so near readiness is the same on either path).
+// of the frame: over the sample world's meadows its draws made a third-person frame about ten times dearer
+// there, with the pictures filtered without anisotropy too (the models still load, so near readiness is the
+// same on either path).
 void sync_cover_step(ov_ecs::World& world, ov_render::Renderer& renderer) {
   if (game::software_adapter(renderer)) return;
   game::sync_cover(world, renderer);
