@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <expected>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -28,6 +29,18 @@ int run(const std::string& command) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Runs the program for `scene` into a temporary PNG and reads the picture back (or says what failed).
+std::expected<ov_assets::image::DecodedImage, std::string> written_shot(const std::string& scene) {
+  const std::filesystem::path png =
+      std::filesystem::temp_directory_path() / ("render_shots_" + scene + "_" + std::to_string(::getpid()) + ".png");
+  const int status = run(kNoLeakCheck + std::string(OV_RENDER_SHOTS) + " " + scene + " " + png.string());
+  if (status != 0) return std::unexpected("render_shots " + scene + " exited with " + std::to_string(status));
+  std::ifstream file(png, std::ios::binary);
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::filesystem::remove(png);
+  return ov_assets::image::decode_png(bytes);
+}
+
 // The pixel a world point of the scene falls on.
 std::pair<int, int> pixel_of(const ov_render::Mat4& view_proj, ov_render::Vec4 p, int side) {
   const ov_render::Vec4 c = ov_render::mat4_apply(view_proj, p);
@@ -36,13 +49,7 @@ std::pair<int, int> pixel_of(const ov_render::Mat4& view_proj, ov_render::Vec4 p
 
 TEST(RenderShots, TheLightSceneIsWrittenAt256AsTheRendererDrawsIt) {
   ov_gpu::testing::loader_lookup();  // points the program's Vulkan loader at lavapipe too
-  const std::filesystem::path png =
-      std::filesystem::temp_directory_path() / ("render_shots_" + std::to_string(::getpid()) + ".png");
-  ASSERT_EQ(run(kNoLeakCheck + std::string(OV_RENDER_SHOTS) + " light " + png.string()), 0);
-  std::ifstream file(png, std::ios::binary);
-  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  std::filesystem::remove(png);
-  const auto decoded = ov_assets::image::decode_png(bytes);
+  const auto decoded = written_shot("light");
   ASSERT_TRUE(decoded.has_value()) << decoded.error();
   ASSERT_EQ(decoded->width, 256u);
   ASSERT_EQ(decoded->height, 256u);
@@ -77,13 +84,7 @@ TEST(RenderShots, TheLightSceneIsWrittenAt256AsTheRendererDrawsIt) {
 
 TEST(RenderShots, TheLodSceneIsWrittenAt320By240) {
   ov_gpu::testing::loader_lookup();
-  const std::filesystem::path png =
-      std::filesystem::temp_directory_path() / ("render_shots_lod_" + std::to_string(::getpid()) + ".png");
-  ASSERT_EQ(run(kNoLeakCheck + std::string(OV_RENDER_SHOTS) + " lod " + png.string()), 0);
-  std::ifstream file(png, std::ios::binary);
-  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  std::filesystem::remove(png);
-  const auto decoded = ov_assets::image::decode_png(bytes);
+  const auto decoded = written_shot("lod");
   ASSERT_TRUE(decoded.has_value()) << decoded.error();
   EXPECT_EQ(decoded->width, 320u);
   EXPECT_EQ(decoded->height, 240u);
@@ -96,13 +97,7 @@ TEST(RenderShots, TheLodSceneIsWrittenAt320By240) {
 
 TEST(RenderShots, TheOverlayCardIsWrittenAt256By160) {
   ov_gpu::testing::loader_lookup();
-  const std::filesystem::path png =
-      std::filesystem::temp_directory_path() / ("render_shots_overlay_" + std::to_string(::getpid()) + ".png");
-  ASSERT_EQ(run(kNoLeakCheck + std::string(OV_RENDER_SHOTS) + " overlay " + png.string()), 0);
-  std::ifstream file(png, std::ios::binary);
-  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  std::filesystem::remove(png);
-  const auto decoded = ov_assets::image::decode_png(bytes);
+  const auto decoded = written_shot("overlay");
   ASSERT_TRUE(decoded.has_value()) << decoded.error();
   EXPECT_EQ(decoded->width, 256u);
   EXPECT_EQ(decoded->height, 160u);
@@ -115,13 +110,7 @@ TEST(RenderShots, TheOverlayCardIsWrittenAt256By160) {
 
 TEST(RenderShots, TheTerrainSceneIsWrittenAt256AsTheRendererDrawsIt) {
   ov_gpu::testing::loader_lookup();
-  const std::filesystem::path png =
-      std::filesystem::temp_directory_path() / ("render_shots_terrain_" + std::to_string(::getpid()) + ".png");
-  ASSERT_EQ(run(kNoLeakCheck + std::string(OV_RENDER_SHOTS) + " terrain " + png.string()), 0);
-  std::ifstream file(png, std::ios::binary);
-  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  std::filesystem::remove(png);
-  const auto decoded = ov_assets::image::decode_png(bytes);
+  const auto decoded = written_shot("terrain");
   ASSERT_TRUE(decoded.has_value()) << decoded.error();
   ASSERT_EQ(decoded->width, 256u);
   ASSERT_EQ(decoded->height, 256u);
@@ -143,13 +132,7 @@ TEST(RenderShots, TheTerrainSceneIsWrittenAt256AsTheRendererDrawsIt) {
 #ifdef OV_WATER_SHOT
 TEST(RenderShots, TheWaterSceneShowsTheStreamDownTheMiddleBetweenGrassyBanks) {
   ov_gpu::testing::loader_lookup();
-  const std::filesystem::path png =
-      std::filesystem::temp_directory_path() / ("render_shots_water_" + std::to_string(::getpid()) + ".png");
-  ASSERT_EQ(run(kNoLeakCheck + std::string(OV_RENDER_SHOTS) + " water " + png.string()), 0);
-  std::ifstream file(png, std::ios::binary);
-  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  std::filesystem::remove(png);
-  const auto decoded = ov_assets::image::decode_png(bytes);
+  const auto decoded = written_shot("water");
   ASSERT_TRUE(decoded.has_value()) << decoded.error();
   ASSERT_EQ(decoded->width, 256u);
   ASSERT_EQ(decoded->height, 256u);
