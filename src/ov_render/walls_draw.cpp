@@ -3,6 +3,7 @@
 #include "ov_base/fatal.hpp"
 #include "ov_render/internal/scene_pipeline.hpp"
 #include "ov_render/internal/walls_text.hpp"
+#include "ov_render/pictures.hpp"
 #include "ov_render/shader.hpp"
 #include "ov_render/timing.hpp"
 #include "ov_render/view_planes.hpp"
@@ -84,16 +85,7 @@ void build_pipelines(WallsPass& walls, const ov_gpu::Device& device, const ov_gp
                                                .lod_min_clamp = 0.0f,
                                                .lod_max_clamp = 32.0f,
                                                .max_anisotropy = 1});
-  walls.paint_sampler = device.create_sampler({.label = "kit paints",
-                                               .address_mode_u = ov_gpu::AddressMode::Repeat,
-                                               .address_mode_v = ov_gpu::AddressMode::Repeat,
-                                               .address_mode_w = ov_gpu::AddressMode::ClampToEdge,
-                                               .mag_filter = ov_gpu::FilterMode::Linear,
-                                               .min_filter = ov_gpu::FilterMode::Linear,
-                                               .mipmap_filter = ov_gpu::FilterMode::Linear,
-                                               .lod_min_clamp = 0.0f,
-                                               .lod_max_clamp = 32.0f,
-                                               .max_anisotropy = 8});
+  walls.paint_sampler = picture_sampler(device, "kit paints", terrain::picture_anisotropy(detail));
   set_kit(walls, device, queue, KitSurfaces{});
 }
 

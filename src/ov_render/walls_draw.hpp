@@ -33,7 +33,7 @@ struct WallsPass {
   std::optional<ov_gpu::BindGroup> kit;  // "kit surfaces": the empty kit's, then the building kit's
   ov_gpu::BindGroupLayout kit_layout;     // "kit surfaces"
   ov_gpu::Sampler atlas_sampler;          // "kit atlas": nearest, repeating in u
-  ov_gpu::Sampler paint_sampler;          // "kit paints": linear, repeating, anisotropy 8
+  ov_gpu::Sampler paint_sampler;          // "kit paints": a picture sampler (anisotropy by the land's detail)
   std::optional<KitTextures> kit_textures;  // what `kit` is made of
 };
 

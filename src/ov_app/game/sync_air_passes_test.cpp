@@ -3,6 +3,7 @@
 #include "ov_app/cave_haze.hpp"
 #include "ov_app/game/quality.hpp"
 #include "ov_app/mist.hpp"
+#include "ov_app/testing/sync_suite.hpp"
 #include "ov_render/cave_haze.hpp"
 #include "ov_render/frame.hpp"
 #include "ov_render/renderer.hpp"
@@ -20,18 +21,10 @@
 namespace ov_app::game {
 namespace {
 
-class SyncAirPasses : public ::testing::Test {
+class SyncAirPasses : public ov_app::testing::SyncSuite {
  protected:
-  static void SetUpTestSuite() {
-    renderer_ = ov_render::testing::offscreen_renderer(32, 32).release();
-    ov_render::shots::ensure_world(*renderer_);
-  }
-  static void TearDownTestSuite() {
-    delete renderer_;
-    renderer_ = nullptr;
-  }
   void SetUp() override {
-    world_.insert_resource(ov_world::origin::RenderOrigin{});
+    SyncSuite::SetUp();
     air::init_air_resources(world_);
     world_.insert_resource(Clock{12.5});
     world_.insert_resource(cave_haze::CaveHaze{});
@@ -47,14 +40,9 @@ class SyncAirPasses : public ::testing::Test {
     haze.version = 1;
   }
   std::uint64_t haze_writes() {
-    ov_render::timing::take_frame_counts();
-    cave_haze::sync_cave_haze(world_, *renderer_);
-    return ov_render::timing::take_frame_counts().queue_writes;
+    return counted([&] { cave_haze::sync_cave_haze(world_, *renderer_); }).queue_writes;
   }
   ov_render::cave_haze::CaveHazePass& pass() { return renderer_->world.passes().cave_haze; }
-
-  static inline ov_render::Renderer* renderer_ = nullptr;
-  ov_ecs::World world_;
 };
 
 TEST_F(SyncAirPasses, TheCaveHazeMapGoesUpOncePerVersionAndOriginHeight) {

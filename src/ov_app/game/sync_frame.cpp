@@ -67,7 +67,7 @@ void sync_cliffs(ov_ecs::World&, ov_render::Renderer&, bool) {}
 // models stay in the registry until it is made cheaper.
 ov_render::models::Models* renderer_models(const ov_ecs::World& world, ov_render::Renderer& renderer) {
   if (renderer.models) return &*renderer.models;
-  if (renderer.adapter.info().device_type == ov_gpu::DeviceType::Cpu) return nullptr;
+  if (game::software_adapter(renderer)) return nullptr;
   const models::ModelRegistry* registry = world.get_resource<models::ModelRegistry>();
   if (registry == nullptr) return nullptr;
   const bool ready = std::any_of(registry->entries.begin(), registry->entries.end(), [](const auto& entry) {

@@ -1,4 +1,5 @@
 #include "ov_app/game/sync_walls.hpp"
+#include "ov_app/testing/sync_suite.hpp"
 
 #include "ov_render/terrain_shots.hpp"
 #include "ov_render/testing/offscreen.hpp"
@@ -35,20 +36,12 @@ std::shared_ptr<const walls::WallMeshes> house(float x = 4.0f) {
 }
 
 // A play world of chunk entities over one offscreen renderer with its world passes installed.
-class SyncWalls : public ::testing::Test {
+class SyncWalls : public ov_app::testing::SyncSuite {
  protected:
-  static void SetUpTestSuite() {
-    renderer_ = ov_render::testing::offscreen_renderer(32, 32).release();
-    ov_render::shots::ensure_world(*renderer_);
-  }
-  static void TearDownTestSuite() {
-    delete renderer_;
-    renderer_ = nullptr;
-  }
   void SetUp() override {
     state().chunks.clear();
     state().changes = 0;
-    world_.insert_resource(ov_world::origin::RenderOrigin{});
+    SyncSuite::SetUp();
   }
   void TearDown() override { EXPECT_EQ(renderer_->health->gpu_errors.load(), 0u); }
   ov_ecs::Entity chunk(std::int32_t i, std::int32_t j, std::shared_ptr<const walls::WallMeshes> meshes,
@@ -59,13 +52,8 @@ class SyncWalls : public ::testing::Test {
   }
   ov_render::walls::WallsState& state() { return renderer_->world.passes().walls; }
   ov_render::timing::FrameCounts step() {
-    ov_render::timing::take_frame_counts();
-    sync_walls(world_, *renderer_);
-    return ov_render::timing::take_frame_counts();
+    return counted([&] { sync_walls(world_, *renderer_); });
   }
-
-  static inline ov_render::Renderer* renderer_ = nullptr;
-  ov_ecs::World world_;
 };
 
 TEST_F(SyncWalls, AChunksWallsGlassPartsAndFlatWallsGoOverOnceAndNothingIsWrittenAfter) {
