@@ -77,10 +77,14 @@ TEST(BoxInside, TakesTheCornerFurthestAlongEachNormal) {
 class TerrainPicture : public ::testing::Test {
  protected:
   static constexpr std::uint32_t kSide = 128;
-  void SetUp() override {
+  // One renderer and world build a suite: building the world passes is most of a test's time on lavapipe.
+  // Each test starts with no ground chunks.
+  static void SetUpTestSuite() {
     r_ = testing::offscreen_renderer(kSide, kSide);
     shots::ensure_world(*r_);
   }
+  static void TearDownTestSuite() { r_.reset(); }
+  void SetUp() override { pass().chunks.clear(); }
   TerrainPass& pass() { return r_->world.passes().terrain; }
   // 3 × 3 chunks from (-96, -96) of one sample everywhere, flat at height 0.
   void flat(const shots::GroundSample& s, float slope = 0.0f) {
@@ -109,7 +113,7 @@ class TerrainPicture : public ::testing::Test {
     for (double& v : sum) v /= std::max<std::size_t>(n, 1);
     return sum;
   }
-  std::unique_ptr<Renderer> r_;
+  static inline std::unique_ptr<Renderer> r_;
 };
 
 // Where the ray through the centre of pixel (x, y) meets the plane y = 0.
