@@ -510,7 +510,7 @@ Sampler Device::create_sampler(const SamplerDescriptor& d) const {
   }
   info.minLod = d.lod_min_clamp;
   info.maxLod = d.lod_max_clamp;
-  if (d.max_anisotropy > 1) {
+  if (d.max_anisotropy > 1 && c.anisotropic) {
     info.anisotropyEnable = VK_TRUE;
     info.maxAnisotropy = static_cast<float>(d.max_anisotropy);
   }

@@ -285,6 +285,10 @@ std::expected<Device, std::string> Adapter::request_device(const DeviceDescripto
   core->features = d.required_features;
   core->limits = d.required_limits;
   core->timestamp_period = a.timestamp_period;
+  // A software rasteriser takes every probe of an anisotropic lookup as a whole trilinear one, which made a
+  // ground picture's draws several times dearer; WebGPU lets the anisotropy used be clamped to what the
+  // platform supports, and on a processor adapter that is 1.
+  core->anisotropic = features.features.samplerAnisotropy == VK_TRUE && a.info.device_type != DeviceType::Cpu;
   core->device_extensions.assign(extensions.begin(), extensions.end());
   fns.GetPhysicalDeviceMemoryProperties(a.physical, &core->memory);
   core->fns.GetDeviceQueue(device, a.queue_family, 0, &core->queue);

@@ -226,7 +226,8 @@ struct SamplerDescriptor {
   float lod_max_clamp = 32.0f;
   // A comparison sampler (GLSL `samplerShadow`) when set.
   std::optional<CompareFunction> compare{};
-  // 1 is off; above 1 needs linear filtering throughout, as in WebGPU. At most 16.
+  // 1 is off; above 1 needs linear filtering throughout, as in WebGPU. At most 16. A processor adapter, or one
+  // without anisotropic filtering, filters at 1 whatever is asked (WebGPU clamps it to what the platform has).
   std::uint16_t max_anisotropy = 1;
 };
 

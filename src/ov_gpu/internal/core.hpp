@@ -85,6 +85,8 @@ struct DeviceCore {
   Features features = Features::None;
   Limits limits;
   float timestamp_period = 1.0f;
+  // Whether samplers asking for anisotropy get it (see `Device::create_sampler`).
+  bool anisotropic = false;
   VkSemaphore timeline = VK_NULL_HANDLE;
   std::vector<std::string> device_extensions;  // enabled at creation
 
