@@ -4,6 +4,7 @@
 #include "ov_base/log.hpp"
 #include "ov_render/internal/water_text.hpp"
 #include "ov_render/mat4.hpp"
+#include "ov_render/mirror.hpp"
 #include "ov_render/shader.hpp"
 #include "ov_render/shader_snippets.hpp"
 
@@ -45,23 +46,6 @@ ov_gpu::Texture reflection_texture(const ov_gpu::Device& device, std::uint32_t s
 }
 
 Vec4 v4(const Vec3& v, float w) { return {v[0], v[1], v[2], w}; }
-
-// The five planes (left, right, bottom, top, near) of a column-major view-projection.
-std::array<Vec4, 5> frustum_planes(const Mat4& m) {
-  const Vec4 r0 = mat4_row(m, 0);
-  const Vec4 r1 = mat4_row(m, 1);
-  const Vec4 r2 = mat4_row(m, 2);
-  const Vec4 r3 = mat4_row(m, 3);
-  std::array<Vec4, 5> planes{};
-  for (int k = 0; k < 4; ++k) {
-    planes[0][k] = r3[k] + r0[k];
-    planes[1][k] = r3[k] - r0[k];
-    planes[2][k] = r3[k] + r1[k];
-    planes[3][k] = r3[k] - r1[k];
-    planes[4][k] = r3[k] - r2[k];
-  }
-  return planes;
-}
 
 }  // namespace
 
@@ -218,7 +202,7 @@ bool set_reflection_map(WaterPass& pass, const ov_gpu::Device& device, const ov_
 }
 
 std::vector<std::uint64_t> visible_chunks(const WaterState& state, const Mat4& view_proj) {
-  const std::array<Vec4, 5> planes = frustum_planes(view_proj);
+  const std::array<Vec4, 5> planes = mirror::frustum_planes(view_proj);
   std::vector<std::uint64_t> keys;
   for (const auto& [key, chunk] : state.chunks) {
     const Vec3 lo{chunk.offset[0], chunk.offset[1] + chunk.lowest - 0.5f, chunk.offset[2]};
