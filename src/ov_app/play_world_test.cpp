@@ -36,6 +36,7 @@
 
 #include <chrono>
 #include <thread>
+#include <variant>
 #include <vector>
 
 namespace ov_app {
@@ -213,6 +214,17 @@ TEST(BuildPlayWorld, StreamsTheSampleWorldAroundTheCameraAndTakesTheHighKnobs) {
   }
   EXPECT_TRUE(game.play_world.resource<water::WaterJobs>().rivers_loaded);
   EXPECT_EQ(game.play_world.resource<water::WaterJobs>().rivers->data<water::RiverList>()->size(), 1u);
+  // The water's far side: every loaded fine tile built (with its middle water or without), and the
+  // reflection map around the camera.
+  const water::WaterJobs& water_jobs = game.play_world.resource<water::WaterJobs>();
+  for (const auto& [tile, state] : game.play_world.resource<ov_world::far::FarMap>().fine) {
+    if (std::holds_alternative<ov_world::far::TileState::Loaded>(state.state)) {
+      EXPECT_TRUE(water_jobs.middle_built.contains(tile)) << tile.first << ", " << tile.second;
+    }
+  }
+  ASSERT_NE(water_jobs.map, nullptr);
+  EXPECT_EQ(water_jobs.map->origin_x, -256.0);
+  EXPECT_GE(water_jobs.map_version, 1u) << "asked anew as chunks and models came in";
   EXPECT_EQ(chunks_with_content(game.play_world), index.chunks.size());
   frame(game);
   EXPECT_EQ(game.play_world.resource<ov_world::settle::Pending>().get(), 0u) << "settled stays settled";
