@@ -6,6 +6,8 @@
 // clips everything below the plane), the used region of the target, the level and the six culling planes
 // of the mirror view.
 //
+// (Defined in water_pass.cpp, beside the water pass that samples the mirror.)
+//
 //   std::vector<mirror::Candidate> scratch;   // kept by the renderer between frames
 //   auto plan = mirror::plan_mirror(input, frustum_planes(input.camera.view_proj), water, {mw, mh}, scratch);
 #pragma once
