@@ -36,6 +36,7 @@
 
 #include <chrono>
 #include <thread>
+#include <variant>
 #include <vector>
 
 namespace ov_app {
@@ -132,10 +133,10 @@ TEST(BuildPlayWorld, LeavesTheResourcesTheCameraAndTheRequestsWithNoSystemRun) {
   EXPECT_TRUE(std::holds_alternative<far_buildings::Unrequested>(far_buildings.state));
   EXPECT_EQ(far_buildings.decode_lane.name(), "far-buildings-decode");
   EXPECT_EQ(far_buildings.tile_lane.name(), "far-buildings");
-  EXPECT_EQ(game.play_schedule.system_count(), 44u)
+  EXPECT_EQ(game.play_schedule.system_count(), 46u)
       << "the world streaming chain, the play feed, the terrain's two, the four model systems, the far terrain's "
          "three, the far trees' two, the cover inputs, the cover's three, the walls' three, the far buildings' three, the lights' two, the interiors index, the ground textures, "
-         "the places, the water's three, the air, the land light's two, the falls, the paving, the sound places, the stones, the cave haze and the mist";
+         "the places, the water's five, the air, the land light's two, the falls, the paving, the sound places, the stones, the cave haze and the mist";
   EXPECT_FALSE(world.resource<sound_places::SoundPlacesFiles>().loaded);
   EXPECT_TRUE(game.sound.sender.has_value());
   EXPECT_FALSE(world.resource<ov_world::regions::RegionMapSet>().loaded);
@@ -213,6 +214,17 @@ TEST(BuildPlayWorld, StreamsTheSampleWorldAroundTheCameraAndTakesTheHighKnobs) {
   }
   EXPECT_TRUE(game.play_world.resource<water::WaterJobs>().rivers_loaded);
   EXPECT_EQ(game.play_world.resource<water::WaterJobs>().rivers->data<water::RiverList>()->size(), 1u);
+  // The water's far side: every loaded fine tile built (with its middle water or without), and the
+  // reflection map around the camera.
+  const water::WaterJobs& water_jobs = game.play_world.resource<water::WaterJobs>();
+  for (const auto& [tile, state] : game.play_world.resource<ov_world::far::FarMap>().fine) {
+    if (std::holds_alternative<ov_world::far::TileState::Loaded>(state.state)) {
+      EXPECT_TRUE(water_jobs.middle_built.contains(tile)) << tile.first << ", " << tile.second;
+    }
+  }
+  ASSERT_NE(water_jobs.map, nullptr);
+  EXPECT_EQ(water_jobs.map->origin_x, -256.0);
+  EXPECT_GE(water_jobs.map_version, 1u) << "asked anew as chunks and models came in";
   EXPECT_EQ(chunks_with_content(game.play_world), index.chunks.size());
   frame(game);
   EXPECT_EQ(game.play_world.resource<ov_world::settle::Pending>().get(), 0u) << "settled stays settled";

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace ov_app::water {
@@ -169,6 +170,139 @@ void update_chunk_water(ov_ecs::ResMut<WaterJobs> jobs_param, ov_ecs::Res<ov_wor
   }
 }
 
+void update_middle_water(ov_ecs::ResMut<WaterJobs> jobs_param, ov_ecs::Res<ov_world::settle::Pending> pending,
+                         ov_ecs::Res<ov_world::far::FarMap> far_param) {
+  WaterJobs& jobs = *jobs_param;
+  const ov_world::far::FarMap& far = *far_param;
+  const auto loaded = [&](const ov_world::far::FineCoord& c) -> ov_world::far::SharedTile {
+    const auto found = far.fine.find(c);
+    if (found == far.fine.end()) return nullptr;
+    const auto* tile = std::get_if<ov_world::far::TileState::Loaded>(&found->second.state);
+    return tile != nullptr ? tile->value : nullptr;
+  };
+  // 1–2. Tiles no longer loaded: their meshes go, and their jobs' answers will find no request.
+  std::erase_if(jobs.middle_built, [&](const auto& entry) { return loaded(entry.first) == nullptr; });
+  std::erase_if(jobs.middle_pending, [&](const auto& entry) { return loaded(entry.first) == nullptr; });
+  // 3–4. Finished jobs.
+  for (auto& [ticket, result] : jobs.middle_lane.collect(&run_middle_water_job)) {
+    const auto found = std::find_if(jobs.middle_pending.begin(), jobs.middle_pending.end(),
+                                    [&](const auto& entry) { return entry.second.ticket == ticket; });
+    if (found == jobs.middle_pending.end()) continue;
+    jobs.mesh_version += 1;
+    std::shared_ptr<const ov_render::water::WaterMesh> mesh;
+    if (result) mesh = std::make_shared<const ov_render::water::WaterMesh>(std::move(*result));
+    jobs.middle_built[found->first] =
+        MiddleBuilt{std::move(mesh), jobs.mesh_version, found->second.origin_x, found->second.origin_z};
+    jobs.middle_pending.erase(found);
+  }
+  // 5–6. Every loaded tile not yet built, in tile order (the far map keeps its tiles sorted by i, then j).
+  for (const auto& [coord, state] : far.fine) {
+    if (jobs.middle_built.contains(coord)) continue;
+    const ov_world::far::SharedTile tile = loaded(coord);
+    if (tile == nullptr) continue;
+    pending->add_one();
+    if (jobs.middle_pending.contains(coord)) continue;
+    const std::uint64_t ticket = jobs.middle_lane.spawn_on(jobs.start_job, MiddleWaterJob{tile}, &run_middle_water_job);
+    jobs.middle_pending[coord] = MiddlePending{ticket, tile->origin[0], tile->origin[1]};
+  }
+}
+
+namespace {
+
+// The registry's count of models whose bounds are known.
+std::uint64_t models_with_bounds(const models::ModelRegistry& registry) {
+  return static_cast<std::uint64_t>(std::count_if(registry.entries.begin(), registry.entries.end(),
+                                                  [](const auto& entry) { return !entry.second.part_bounds.empty(); }));
+}
+
+std::int64_t floor_div64(double v) { return static_cast<std::int64_t>(std::floor(v / 64.0)); }
+
+}  // namespace
+
+void update_reflection_map(ov_ecs::ResMut<WaterJobs> jobs_param, ov_ecs::Res<ov_world::settle::Pending> pending,
+                           ov_ecs::Res<models::ModelRegistry> registry, WaterChunks chunks, FocusQuery focus) {
+  WaterJobs& jobs = *jobs_param;
+  // 1–2. The map asked for; any other answer is of a request forgotten or replaced.
+  for (auto& [ticket, map] : jobs.map_lane.collect(&build_reflection_map)) {
+    if (!jobs.map_request || jobs.map_request->ticket != ticket) continue;
+    const MapRequest asked = *jobs.map_request;
+    jobs.map_request.reset();
+    ov_base::log(ov_base::LogLevel::Debug, "ov_app::water", "water reflection map round ({:.0}, {:.0}): {} chunks, {} models",
+                 asked.centre_x, asked.centre_z, asked.chunks, asked.models);
+    jobs.map_round = MapRound{asked.centre_x, asked.centre_z, asked.chunks, asked.models};
+    jobs.map = std::make_shared<const ReflectionMap>(std::move(map));
+    jobs.map_version += 1;
+  }
+  // 3. The focus.
+  const std::optional<ov_world::WorldPos> at = sole_focus(focus);
+  if (!at) return;
+  const double fx = at->x;
+  const double fz = at->z;
+  // 4. No map is wanted away from water.
+  bool near_water = false;
+  chunks.each([&](ov_ecs::Entity, const ov_world::streaming::Chunk& chunk, const ov_world::chunk_data::ChunkContent&,
+                  const WaterBuilt* built) {
+    if (near_water || built == nullptr || !built->mesh) return;
+    const double dx = static_cast<double>(chunk.coord.i) * 64.0 + 32.0 - fx;
+    const double dz = static_cast<double>(chunk.coord.j) * 64.0 + 32.0 - fz;
+    near_water = std::sqrt(dx * dx + dz * dz) < 400.0;
+  });
+  if (!near_water) {
+    jobs.map_request.reset();
+    return;
+  }
+  // 5. One request at a time.
+  if (jobs.map_request) {
+    pending->add_one();
+    return;
+  }
+  // 6–7. The map held is current while the focus stays within 128 m of its centre and the counts hold.
+  std::uint64_t chunk_count = 0;
+  chunks.each([&](ov_ecs::Entity, const ov_world::streaming::Chunk& chunk, const ov_world::chunk_data::ChunkContent&,
+                  const WaterBuilt*) {
+    if (std::abs(static_cast<double>(chunk.coord.i) * 64.0 - fx) < 320.0 &&
+        std::abs(static_cast<double>(chunk.coord.j) * 64.0 - fz) < 320.0) {
+      ++chunk_count;
+    }
+  });
+  const std::uint64_t model_count = models_with_bounds(*registry);
+  if (jobs.map_round && std::abs(fx - jobs.map_round->centre_x) <= 128.0 &&
+      std::abs(fz - jobs.map_round->centre_z) <= 128.0 && jobs.map_round->chunks == chunk_count &&
+      jobs.map_round->models == model_count) {
+    return;
+  }
+  // 8. A new map: its window of chunks, 12 m past its edges so that trees standing outside reach in.
+  const double cx = std::floor(fx - 256.0) + 256.0;
+  const double cz = std::floor(fz - 256.0) + 256.0;
+  const double x0 = cx - 256.0;
+  const double z0 = cz - 256.0;
+  const std::int64_t i0 = floor_div64(x0 - 12.0);
+  const std::int64_t i1 = floor_div64(x0 + 512.0 + 12.0);
+  const std::int64_t j0 = floor_div64(z0 - 12.0);
+  const std::int64_t j1 = floor_div64(z0 + 512.0 + 12.0);
+  const std::int64_t ni = i1 - i0 + 1;
+  const std::int64_t nj = j1 - j0 + 1;
+  ReflectionMapJob job;
+  job.slots.resize(static_cast<std::size_t>(ni * nj));
+  chunks.each([&](ov_ecs::Entity, const ov_world::streaming::Chunk& chunk,
+                  const ov_world::chunk_data::ChunkContent& content, const WaterBuilt*) {
+    const std::int64_t i = chunk.coord.i;
+    const std::int64_t j = chunk.coord.j;
+    if (i < i0 || i > i1 || j < j0 || j > j1) return;
+    job.slots[static_cast<std::size_t>((j - j0) * ni + (i - i0))] = content.attachment;
+  });
+  if (model_count != jobs.tree_models_count) {
+    jobs.tree_models = ov_platform::LaneAttachment::make(std::make_shared<const TreeModelTable>(tree_model_table(*registry)));
+    jobs.tree_models_count = model_count;
+  }
+  job.trees = jobs.tree_models;
+  job.centre_x = cx;
+  job.centre_z = cz;
+  const std::uint64_t ticket = jobs.map_lane.spawn_on(jobs.start_job, std::move(job), &build_reflection_map);
+  jobs.map_request = MapRequest{cx, cz, chunk_count, model_count, ticket};
+  pending->add_one();
+}
+
 void install(ov_ecs::World& world, ov_ecs::Schedule& schedule, std::optional<ov_platform::assets::Assets> assets) {
   WaterJobs jobs;
   jobs.assets = std::move(assets);
@@ -177,7 +311,8 @@ void install(ov_ecs::World& world, ov_ecs::Schedule& schedule, std::optional<ov_
   // After the chunk loading, so that content decoded this frame is seen in the same frame: the clean-up
   // queues its removals before the chunk water looks for candidates.
   schedule.add_systems(ov_ecs::chain(ov_ecs::system<load_rivers>(), ov_ecs::system<drop_changed_water>(),
-                                     ov_ecs::system<update_chunk_water>())
+                                     ov_ecs::system<update_chunk_water>(), ov_ecs::system<update_middle_water>(),
+                                     ov_ecs::system<update_reflection_map>())
                            .after(&ov_world::chunk_file::load_chunk_files));
 }
 

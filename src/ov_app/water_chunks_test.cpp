@@ -248,6 +248,8 @@ TEST(LoadRivers, ReadsTheFileOnceOrWarnsAndGoesOnWithoutRivers) {
     world.init_resource<ov_world::streaming::ChunkIndex>();
     world.init_resource<ov_world::settle::Pending>();
     world.init_resource<ov_world::MenusOnly>();
+    world.insert_resource(ov_world::far::FarMap{});
+    world.insert_resource(models::new_registry(std::nullopt));
     ov_ecs::Schedule schedule("rivers");
     install(world, schedule, ov_platform::assets::Assets::start(dir.path().string()));
     ASSERT_TRUE(schedule.initialize(world));
@@ -270,6 +272,8 @@ TEST(LoadRivers, ReadsTheFileOnceOrWarnsAndGoesOnWithoutRivers) {
   menus.init_resource<ov_world::streaming::ChunkIndex>();
   menus.init_resource<ov_world::settle::Pending>();
   menus.insert_resource(ov_world::MenusOnly{true});
+  menus.insert_resource(ov_world::far::FarMap{});
+  menus.insert_resource(models::new_registry(std::nullopt));
   ov_ecs::Schedule schedule("rivers");
   install(menus, schedule, std::nullopt);
   ASSERT_TRUE(schedule.initialize(menus));

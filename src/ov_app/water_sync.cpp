@@ -9,6 +9,7 @@
 #include "ov_world/sky.hpp"
 #include "ov_world/streaming.hpp"
 
+#include <algorithm>
 #include <array>
 
 namespace ov_app::water {
@@ -40,11 +41,40 @@ void sync_water(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
           ov_render::water::set_chunk(pass.state, renderer.device, key, version, built.mesh.get(), place, 64.0f, false);
         });
       });
+  // Middle water: the far tiles' squares.
+  const WaterJobs& jobs = play_world.resource<WaterJobs>();
+  for (const auto& [coord, built] : jobs.middle_built) {
+    if (!built.mesh) continue;
+    const std::uint64_t key = middle_key(coord.first, coord.second);
+    alive.insert(key);
+    const ov_render::Vec3 place{static_cast<float>(static_cast<double>(built.origin_x) - origin[0]),
+                                static_cast<float>(-origin[1]),
+                                static_cast<float>(static_cast<double>(built.origin_z) - origin[2])};
+    const auto version = static_cast<std::int32_t>(built.version);
+    const auto found = pass.state.chunks.find(key);
+    if (found != pass.state.chunks.end() && found->second.version == version) {
+      ov_render::water::move_chunk(pass, renderer.queue, key, place);
+      continue;
+    }
+    ov_render::water::set_chunk(pass.state, renderer.device, key, version, built.mesh.get(), place, 1024.0f, true);
+  }
   std::erase_if(pass.state.chunks, [&](const auto& entry) { return !alive.contains(entry.first); });
   sync_scratch::put_alive_keys(play_world, std::move(alive));
   pass.origin = origin;
   const ov_world::sky::Weather* weather = play_world.get_resource<ov_world::sky::Weather>();
   pass.look = water_look(play_world.resource<air::Air>(), weather != nullptr ? weather->rain : 0.0f, pass.look);
+  // The reflection map, when a new one came in. One of the wrong size keeps the map the pass holds.
+  MapSent& sent = play_world.resource_mut<MapSent>();
+  if (sent.value != jobs.map_version) {
+    if (jobs.map) {
+      ov_render::water::set_reflection_map(pass, renderer.device, renderer.queue,
+                                           static_cast<std::uint32_t>(std::min<std::uint64_t>(jobs.map->size, 0xFFFF'FFFFu)),
+                                           jobs.map->origin_x, jobs.map->origin_z, jobs.map->texels);
+    } else {
+      pass.reflection.present = false;
+    }
+    sent.value = jobs.map_version;
+  }
 }
 
 }  // namespace ov_app::water

@@ -1,6 +1,7 @@
 // The water presenter's frame sync over an offscreen renderer: a chunk's mesh set once under its entity's
 // key, only moved when the render origin moves, replaced on a new version, and dropped with its mesh or its
-// chunk; far tiles' keys never meet an entity's.
+// chunk; far tiles' middle water as 1024 m squares under keys that never meet an entity's; a new reflection
+// map uploaded once, its texture made again only for a new side.
 #include "ov_app/water_sync.hpp"
 
 #include "ov_app/testing/sync_suite.hpp"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace ov_app::water {
 namespace {
@@ -32,6 +34,8 @@ class SyncWaterSurfaces : public testing::SyncSuite {
   void SetUp() override {
     testing::SyncSuite::SetUp();
     world_.insert_resource(ov_render::sky::compute(ov_render::sky::default_input()));
+    world_.insert_resource(WaterJobs{});
+    world_.insert_resource(MapSent{});
     pass().state.chunks.clear();
   }
   void TearDown() override { EXPECT_EQ(renderer_->health->gpu_errors.load(), 0u); }
@@ -78,6 +82,63 @@ TEST_F(SyncWaterSurfaces, SetsMovesReplacesAndDropsTheChunksSurfaces) {
   world_.despawn(dry);
   step();
   EXPECT_TRUE(pass().state.chunks.empty()) << "its chunk left";
+}
+
+TEST_F(SyncWaterSurfaces, SetsMovesAndDropsTheFarTilesMiddleWater) {
+  WaterJobs& jobs = world_.resource_mut<WaterJobs>();
+  jobs.middle_built[{1, -1}] = MiddleBuilt{pond(), 3, 1024, -1024};
+  jobs.middle_built[{2, -1}] = MiddleBuilt{nullptr, 4, 2048, -1024};
+  step();
+  ASSERT_EQ(pass().state.chunks.size(), 1u) << "a tile without water has no surface";
+  const ov_render::water::WaterChunk& c = pass().state.chunks.at(middle_key(1, -1));
+  EXPECT_EQ(c.offset, (ov_render::Vec3{1024.0f, 0.0f, -1024.0f}));
+  EXPECT_EQ(c.size, 1024.0f);
+  EXPECT_TRUE(c.middle);
+  EXPECT_EQ(c.version, 3);
+  world_.resource_mut<ov_world::origin::RenderOrigin>().origin = {1000.0, 2.0, 0.0};
+  const auto moved = step();
+  EXPECT_EQ(moved.queue_writes, 1u) << "only moved";
+  EXPECT_EQ(pass().state.chunks.at(middle_key(1, -1)).offset, (ov_render::Vec3{24.0f, -2.0f, -1024.0f}));
+  world_.resource_mut<WaterJobs>().middle_built.erase({1, -1});
+  step();
+  EXPECT_TRUE(pass().state.chunks.empty()) << "the tile left the far map";
+}
+
+TEST_F(SyncWaterSurfaces, UploadsANewReflectionMapOnceAndMakesItsTextureOnlyForANewSide) {
+  const auto map_of = [](std::uint64_t side, std::size_t texels, double x) {
+    return std::make_shared<const ReflectionMap>(
+        ReflectionMap{std::vector<ov_render::Vec4>(texels, {1, 2, 3, 4}), side, x, -5.0});
+  };
+  const auto hand_over = [&](std::shared_ptr<const ReflectionMap> map) {
+    WaterJobs& jobs = world_.resource_mut<WaterJobs>();
+    jobs.map = std::move(map);
+    jobs.map_version += 1;
+    return step();
+  };
+  EXPECT_EQ(step().queue_writes, 0u) << "before the first map, versions 0 and 0: nothing";
+  const auto first = hand_over(map_of(8, 64, 10.0));
+  EXPECT_EQ(first.queue_writes, 1u);
+  EXPECT_EQ(first.queue_write_bytes, 64u * 16u);
+  const ov_render::water::ReflectionMap& held = pass().reflection;
+  EXPECT_TRUE(held.present);
+  EXPECT_EQ(held.side, 8u);
+  EXPECT_EQ(held.corner_x, 10.0);
+  EXPECT_EQ(held.corner_z, -5.0);
+  EXPECT_EQ(world_.resource<MapSent>().value, 1u);
+  EXPECT_EQ(step().queue_writes, 0u) << "the same version is not sent again";
+  const auto texture = held.texture.impl();
+  hand_over(map_of(8, 64, 20.0));
+  EXPECT_EQ(held.texture.impl(), texture) << "the same side writes into the same texture";
+  EXPECT_EQ(held.corner_x, 20.0);
+  hand_over(map_of(16, 256, 30.0));
+  EXPECT_NE(held.texture.impl(), texture) << "a new side makes a new texture";
+  EXPECT_EQ(held.side, 16u);
+  hand_over(map_of(16, 255, 40.0));
+  EXPECT_TRUE(held.present) << "a map of the wrong size keeps the one held";
+  EXPECT_EQ(held.corner_x, 30.0);
+  EXPECT_EQ(world_.resource<MapSent>().value, 4u);
+  hand_over(nullptr);
+  EXPECT_FALSE(held.present);
 }
 
 TEST(MiddleWaterKey, SetsBit63AndPacksTheTile) {

@@ -70,6 +70,8 @@ ov_render::FrameInput draw_stream_water(ov_render::Renderer& renderer, bool wet,
   ov_ecs::World world;
   world.insert_resource(ov_world::origin::RenderOrigin{});
   world.insert_resource(air ? *air : stream_air());
+  world.insert_resource(water::WaterJobs{});
+  world.insert_resource(water::MapSent{});
   if (wet) {
     ov_world::streaming::Chunk chunk;
     chunk.coord = {0, 0};

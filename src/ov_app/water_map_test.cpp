@@ -1,0 +1,294 @@
+// The water reflection map: the tree classes by name, the map of a job (ground means, domes and cones, the
+// canopy bottom, the density and its saturation, trees across the map's edge, an empty window), the
+// system's requests (no map away from water, the 128 m hysteresis, new counts, answers of forgotten
+// requests dropped) and the lane's byte forms.
+#include "ov_app/water_chunks.hpp"
+#include "ov_app/water_map.hpp"
+
+#include "ov_platform/wire/writer.hpp"
+#include "ov_world/chunk_data.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace ov_app::water {
+namespace {
+
+using ov_world::ChunkCoord;
+using ov_world::chunk_data::ChunkContent;
+using ov_world::chunk_data::ChunkData;
+using ov_world::chunk_data::Placement;
+
+TEST(TreeShape, ClassesModelNamesByTheirTwoParts) {
+  const TreeShape conifer{1.0f, kConifer, 0.16f};
+  const TreeShape broadleaf{2.0f, kBroadleafOrBush, 0.38f};
+  const TreeShape bush{2.0f, kBroadleafOrBush, 0.0f};
+  const TreeShape none{0.0f, kNotATree, 0.0f};
+  const struct {
+    const char* name;
+    TreeShape shape;
+  } cases[] = {
+      {"oak/tree", broadleaf},        {"birdCherry/tree#v2", broadleaf}, {"giant/oak", broadleaf},
+      {"spruce", conifer},            {"spruce/anything", conifer},      {"scotsPine/tall#x", conifer},
+      {"giant/pine", conifer},        {"shrubs/hazel", bush},            {"shrubs", bush},
+      {"meadow/bush", bush},          {"oak/bush", none},                {"giant/spruce", none},
+      {"oak", none},                  {"meadow/grass", none},            {"town/kit#far", none},
+      {"", none},
+  };
+  for (const auto& c : cases) EXPECT_EQ(tree_shape(c.name), c.shape) << c.name;
+}
+
+// A table of three tree models, each one variant 10 m tall and 2 m from its axis.
+std::shared_ptr<const ov_platform::LaneAttachment> tree_table() {
+  TreeModelTable table;
+  const TreeModel model{{}, {models::PartBounds{-2.0f, 0.0f, -2.0f, 2.0f, 10.0f, 2.0f}}, 1};
+  for (const char* path : {"baked/oak/tree.glb", "baked/giant/oak.glb", "baked/spruce.glb", "baked/shrubs/hazel.glb"}) {
+    table.emplace(path, model);
+  }
+  return ov_platform::LaneAttachment::make(std::make_shared<const TreeModelTable>(std::move(table)));
+}
+
+ChunkData ground_chunk(ChunkCoord c, float height = 0.0f) {
+  ChunkData d;
+  d.coord = c;
+  d.heights.assign(ov_world::chunk_data::kGridCells, height);
+  return d;
+}
+
+Placement tree_at(std::uint16_t model, float x, float y, float z) {
+  Placement p;
+  p.model = model;
+  p.position = {x, y, z};
+  return p;
+}
+
+std::shared_ptr<const ov_platform::LaneAttachment> content(ChunkData d) {
+  return ov_platform::LaneAttachment::make(std::make_shared<const ChunkData>(std::move(d)));
+}
+
+const ov_render::Vec4& texel(const ReflectionMap& map, double x, double z) {
+  const auto tx = static_cast<std::size_t>(std::floor(x - map.origin_x));
+  const auto tz = static_cast<std::size_t>(std::floor(z - map.origin_z));
+  return map.texels.at(tz * map.size + tx);
+}
+
+TEST(ReflectionMap, AnEmptyWindowIsNoGroundEverywhere) {
+  const ReflectionMap map = build_reflection_map({{nullptr, nullptr}, tree_table(), 300.5, -40.0});
+  EXPECT_EQ(map.size, 512u);
+  EXPECT_EQ(map.origin_x, 44.0) << "floor(300.5 - 256)";
+  EXPECT_EQ(map.origin_z, -296.0);
+  ASSERT_EQ(map.texels.size(), 512u * 512u);
+  for (const ov_render::Vec4& t : map.texels) ASSERT_EQ(t, (ov_render::Vec4{-1000.0f, -1000.0f, 0.0f, 0.0f}));
+}
+
+TEST(ReflectionMap, GroundIsTheMeanOfEachSquareMetresCorners) {
+  ChunkData d = ground_chunk({1, 0});
+  for (std::size_t b = 0; b < 65; ++b) {
+    for (std::size_t a = 0; a < 65; ++a) d.heights[a + 65 * b] = static_cast<float>(a) + 2.0f * static_cast<float>(b);
+  }
+  ChunkData short_grid = ground_chunk({2, 0});
+  short_grid.heights.resize(100);
+  const ReflectionMap map = build_reflection_map({{content(std::move(d)), content(std::move(short_grid))}, tree_table(), 256.0, 256.0});
+  EXPECT_EQ(texel(map, 64.0, 0.0), (ov_render::Vec4{1.5f, 1.5f, 0.0f, 0.0f})) << "(0 + 1 + 2 + 3) / 4";
+  EXPECT_EQ(texel(map, 64.0 + 10.0, 5.0)[0], 10.5f + 11.0f);
+  EXPECT_EQ(texel(map, 127.0, 63.0)[0], 63.5f + 127.0f);
+  EXPECT_EQ(texel(map, 63.0, 0.0)[0], -1000.0f) << "outside the chunk";
+  EXPECT_EQ(texel(map, 130.0, 0.0)[0], -1000.0f) << "a grid of the wrong size adds no ground";
+}
+
+TEST(ReflectionMap, DomesConesAndBushesWithTheirCanopyBottoms) {
+  ChunkData d = ground_chunk({0, 0}, 1.0f);
+  d.model_names = {"oak/tree", "spruce", "shrubs/hazel", "birch/tree"};  // birch: not in the table
+  d.placements = {tree_at(0, 10.5, 2.0f, 10.5), tree_at(1, 30.5, 3.0f, 10.5), tree_at(2, 50.5, 4.0f, 10.5),
+                  tree_at(3, 10.5, 0.0f, 40.5)};
+  const ReflectionMap map = build_reflection_map({{content(std::move(d))}, tree_table(), 256.0, 256.0});
+  // r = 2 × (1 + 1) × 0.5 × 0.85 = 1.7; at the texel holding the centre d = 0.
+  const ov_render::Vec4 oak = texel(map, 10.5, 10.5);
+  EXPECT_FLOAT_EQ(oak[1], 12.0f) << "the dome's top: base height + h";
+  EXPECT_FLOAT_EQ(std::floor(oak[2]), 2.0f) << "broadleaf";
+  EXPECT_FLOAT_EQ(oak[3], 2.0f + 0.9f * 3.8f) << "0.9 × the crown base over the tree's base";
+  const ov_render::Vec4 spruce = texel(map, 30.5, 10.5);
+  EXPECT_FLOAT_EQ(spruce[1], 13.0f);
+  EXPECT_FLOAT_EQ(std::floor(spruce[2]), 1.0f) << "conifer";
+  const ov_render::Vec4 bush = texel(map, 50.5, 10.5);
+  EXPECT_FLOAT_EQ(bush[3], 4.0f) << "a bush's canopy begins at its base";
+  // One metre from the centre: d = 1 / 1.7; the dome rises with sqrt(1 − d²), the cone with 1 − d.
+  const double d1 = 1.0 / 1.7;
+  EXPECT_NEAR(texel(map, 11.5, 10.5)[1], 2.0 + 3.8 + 6.2 * std::sqrt(1.0 - d1 * d1), 1e-5);
+  EXPECT_NEAR(texel(map, 31.5, 10.5)[1], 3.0 + 1.6 + 8.4 * (1.0 - d1), 1e-5);
+  EXPECT_EQ(texel(map, 12.5, 10.5)[1], 1.0f) << "past the radius: the ground";
+  EXPECT_EQ(texel(map, 10.5, 40.5), (ov_render::Vec4{1.0f, 1.0f, texel(map, 10.5, 40.5)[2], 0.0f}))
+      << "a model absent from the table is no tree";
+  EXPECT_LT(texel(map, 50.5, 10.5)[2] - 2.0f, texel(map, 10.5, 10.5)[2] - 2.0f) << "the bush adds no density";
+}
+
+TEST(ReflectionMap, GiantsCountFourInTheDensityWhichSaturates) {
+  const auto density_at = [](const char* name, int trees) {
+    ChunkData d = ground_chunk({0, 0});
+    d.model_names = {name};
+    for (int k = 0; k < trees; ++k) d.placements.push_back(tree_at(0, 28.5f, 0.0f, 28.5f));
+    const ReflectionMap map = build_reflection_map({{content(std::move(d))}, tree_table(), 256.0, 256.0});
+    const ov_render::Vec4 t = texel(map, 100.5, 100.5);  // away from the canopy: class 0
+    const ov_render::Vec4 under = texel(map, 28.5, 28.5);
+    return std::pair{t[2], under[2] - std::floor(under[2])};
+  };
+  const auto [oak_far, oak] = density_at("oak/tree", 1);
+  const auto [giant_far, giant] = density_at("giant/oak", 1);
+  EXPECT_EQ(oak_far, 0.0f);
+  EXPECT_EQ(giant_far, 0.0f);
+  EXPECT_GT(oak, 0.0f);
+  EXPECT_NEAR(giant, 4.0f * oak, 1e-6f);
+  const auto [full_far, full] = density_at("oak/tree", 40);
+  EXPECT_EQ(full_far, 0.0f);
+  EXPECT_NEAR(full, 0.45f, 1e-6f) << "a crowded cell saturates at 1, so at 0.45 in B";
+}
+
+TEST(ReflectionMap, ATreeAcrossTheMapsEdgeIsDrawnWhereItLiesInside) {
+  // Map origin (0, 0): the tree stands 0.5 m west of it in chunk (-1, 0).
+  ChunkData d = ground_chunk({-1, 0});
+  d.model_names = {"oak/tree"};
+  d.placements = {tree_at(0, 63.5f, 0.0f, 10.5f)};
+  const ReflectionMap map = build_reflection_map({{content(std::move(d))}, tree_table(), 256.0, 256.0});
+  EXPECT_GT(texel(map, 0.5, 10.5)[1], 5.0f);
+  EXPECT_EQ(texel(map, 0.5, 10.5)[0], -1000.0f) << "no ground of its own";
+}
+
+TEST(ReflectionMapLane, EncodesTheJobAndRoundTripsTheMap) {
+  const auto a = content(ground_chunk({0, 0}));
+  const ReflectionMapJob job{{a, nullptr, a}, tree_table(), 1.5, -2.5};
+  const ov_platform::LaneMessage message = encode_map_job(job);
+  EXPECT_EQ(message.bytes.size(), 8u + 8u + 8u + 5u + 1u + 5u + 4u);
+  EXPECT_EQ(message.attachments.size(), 2u) << "one chunk content, twice named, and the table";
+
+  const ReflectionMap map{{{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}, {13, 14, 15, 16}}, 2, -3.0, 4.0};
+  std::vector<std::uint8_t> bytes = encode_reflection_map(map);
+  EXPECT_EQ(bytes.size(), 8u + 16u + 8u + 64u);
+  EXPECT_EQ(decode_reflection_map(bytes), map);
+  bytes.push_back(0);
+  EXPECT_EQ(decode_reflection_map(bytes).error(), "1 bytes left over");
+  bytes.resize(bytes.size() - 2);
+  EXPECT_FALSE(decode_reflection_map(bytes).has_value());
+  ov_platform::wire::Writer huge;
+  huge.write_u64(1);
+  huge.write_f64(0.0);
+  huge.write_f64(0.0);
+  huge.write_u64(std::numeric_limits<std::uint64_t>::max() / 8);
+  EXPECT_EQ(decode_reflection_map(huge.take()).error(), "too long");
+
+  TreeModelTable one;
+  one.emplace("baked/spruce.glb", TreeModel{{"a"}, {models::PartBounds{}}, 1});
+  EXPECT_EQ(write_tree_models(one).size(), 8u + (8u + 16u) + 8u + (8u + 9u) + (8u + 24u));
+}
+
+// The system over a small world: a wet chunk near the focus, the model registry and a job queue.
+struct MapWorld {
+  MapWorld() {
+    world.init_resource<ov_world::settle::Pending>();
+    world.insert_resource(models::new_registry(std::nullopt));
+    WaterJobs jobs;
+    jobs.start_job = [this](std::move_only_function<void()> job) { queued.push_back(std::move(job)); };
+    world.insert_resource(std::move(jobs));
+    focus = world.spawn(ov_world::streaming::StreamFocus{}, ov_world::WorldPos{32.0, 0.0, 32.0});
+    schedule.add_systems(ov_ecs::system<update_reflection_map>());
+    if (!schedule.initialize(world)) ADD_FAILURE();
+  }
+  void run() {
+    world.resource_mut<ov_world::settle::Pending>().reset();
+    schedule.run(world);
+  }
+  void finish_jobs() {
+    std::vector<std::move_only_function<void()>> now = std::move(queued);
+    queued.clear();
+    for (auto& job : now) job();
+  }
+  ov_ecs::Entity chunk(ChunkCoord c, bool wet) {
+    ov_world::streaming::Chunk chunk;
+    chunk.coord = c;
+    const ov_ecs::Entity e = world.spawn(std::move(chunk), ChunkContent::make(ground_chunk(c)));
+    std::shared_ptr<const ov_render::water::WaterMesh> mesh;
+    if (wet) mesh = std::make_shared<const ov_render::water::WaterMesh>();
+    world.insert(e, WaterBuilt{std::move(mesh), 1, 0});
+    return e;
+  }
+  void move_focus(double x, double z) { world.insert(focus, ov_world::WorldPos{x, 0.0, z}); }
+  WaterJobs& jobs() { return world.resource_mut<WaterJobs>(); }
+  std::uint32_t pending() { return world.resource<ov_world::settle::Pending>().get(); }
+
+  ov_ecs::World world;
+  ov_ecs::Schedule schedule{"reflection map"};
+  ov_ecs::Entity focus;
+  std::vector<std::move_only_function<void()>> queued;
+};
+
+TEST(ReflectionMapSystem, AsksNearWaterKeepsTheMapWithin128MetresAndAsksAnewPastIt) {
+  MapWorld w;
+  w.chunk({0, 0}, false);
+  w.run();
+  EXPECT_TRUE(w.queued.empty()) << "no water near: no map";
+  EXPECT_EQ(w.pending(), 0u);
+
+  w.chunk({3, 0}, true);  // centre (224, 32): 192 m away
+  w.run();
+  ASSERT_EQ(w.queued.size(), 1u);
+  ASSERT_TRUE(w.jobs().map_request.has_value());
+  EXPECT_EQ(w.jobs().map_request->centre_x, 32.0) << "floor(32 − 256) + 256";
+  EXPECT_EQ(w.jobs().map_request->chunks, 2u);
+  EXPECT_EQ(w.pending(), 1u);
+  w.run();
+  EXPECT_EQ(w.queued.size(), 1u) << "one request at a time";
+  EXPECT_EQ(w.pending(), 1u);
+
+  w.finish_jobs();
+  w.run();
+  ASSERT_NE(w.jobs().map, nullptr);
+  EXPECT_EQ(w.jobs().map_version, 1u);
+  EXPECT_EQ(w.jobs().map->origin_x, -224.0);
+  EXPECT_EQ(w.pending(), 0u);
+
+  w.move_focus(32.0 + 128.0, 32.0);
+  w.run();
+  EXPECT_TRUE(w.queued.empty()) << "exactly 128 m off: the map is current";
+  w.move_focus(32.0 + 128.001, 32.0);
+  w.run();
+  ASSERT_EQ(w.queued.size(), 1u) << "128.001 m off: a new map";
+  EXPECT_EQ(w.jobs().map_request->centre_x, 160.0);
+}
+
+TEST(ReflectionMapSystem, AsksAgainForNewCountsAndDropsTheAnswerOfAForgottenRequest) {
+  MapWorld w;
+  w.chunk({0, 0}, true);
+  w.run();
+  w.finish_jobs();
+  w.run();
+  ASSERT_EQ(w.jobs().map_version, 1u);
+  w.run();
+  EXPECT_TRUE(w.queued.empty());
+
+  models::ModelEntry entry;
+  entry.part_bounds = {models::PartBounds{-1, 0, -1, 1, 5, 1}};
+  entry.variant_count = 1;
+  w.world.resource_mut<models::ModelRegistry>().entries.emplace("baked/oak/tree.glb", entry);
+  w.world.resource_mut<models::ModelRegistry>().entries.emplace("baked/rock.glb", entry);
+  w.run();
+  ASSERT_EQ(w.queued.size(), 1u) << "a model's bounds came in";
+  EXPECT_EQ(w.jobs().tree_models_count, 2u);
+  EXPECT_EQ(w.jobs().tree_models->data<TreeModelTable>()->size(), 1u) << "only the tree";
+
+  // The focus leaves all water before the answer comes: the request is forgotten, the map kept.
+  w.move_focus(5000.0, 5000.0);
+  w.run();
+  EXPECT_FALSE(w.jobs().map_request.has_value());
+  w.finish_jobs();
+  w.run();
+  EXPECT_EQ(w.jobs().map_version, 1u) << "the answer was dropped";
+  EXPECT_NE(w.jobs().map, nullptr) << "the last map stays";
+  EXPECT_EQ(w.jobs().map_lane.in_flight(), 0u);
+}
+
+}  // namespace
+}  // namespace ov_app::water
