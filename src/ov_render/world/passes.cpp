@@ -29,15 +29,18 @@ WorldPasses build_world_passes(const ov_gpu::Device& device, const ov_gpu::Queue
   cliffs::CliffsPass cliff_faces = cliffs::build(device, cliffs.group);
   cliffs::build_pipelines(cliff_faces, device, layouts.view, layouts.shadow_view, cliffs.layout,
                           picture_layout(device, "stone maps"));
-  // Steps 4 and 5: the solids, on the terrain's chunk layout.
+  // Steps 4 and 5: the solids, on the terrain's chunk layout. A software GPU (the flat ground) makes none:
+  // there the chunks' solids are not drawn until their cost on one is measured.
   solids::SolidsPass solids;
-  const ov_gpu::PipelineLayout solids_layout = device.create_pipeline_layout(
-      {"solids", {layouts.view, terrain.chunk_layout, picture_layout(device, "stone maps")}});
-  solids.main = solids::pipeline(device, ov_gpu::TextureFormat::Rgba16Float, solids_layout, solids::Variant::Main);
-  solids.depth = solids::pipeline(device, ov_gpu::TextureFormat::Rgba16Float, solids_layout, solids::Variant::Depth);
-  solids.equal = solids::pipeline(device, ov_gpu::TextureFormat::Rgba16Float, solids_layout, solids::Variant::Equal);
-  terrain.solids_shadow = solids::shadow_pipeline(
-      device, device.create_pipeline_layout({"terrain shadow", {layouts.shadow_view, terrain.chunk_layout}}));
+  if (ground != terrain::GroundDetail::Flat) {
+    const ov_gpu::PipelineLayout solids_layout = device.create_pipeline_layout(
+        {"solids", {layouts.view, terrain.chunk_layout, picture_layout(device, "stone maps")}});
+    solids.main = solids::pipeline(device, ov_gpu::TextureFormat::Rgba16Float, solids_layout, solids::Variant::Main);
+    solids.depth = solids::pipeline(device, ov_gpu::TextureFormat::Rgba16Float, solids_layout, solids::Variant::Depth);
+    solids.equal = solids::pipeline(device, ov_gpu::TextureFormat::Rgba16Float, solids_layout, solids::Variant::Equal);
+    terrain.solids_shadow = solids::shadow_pipeline(
+        device, device.create_pipeline_layout({"terrain shadow", {layouts.shadow_view, terrain.chunk_layout}}));
+  }
   // Step 7: the walls' chunk map and lists.
   walls::WallsState walls = walls::walls_state(device);
   walls::WallsPass wall_draws;
