@@ -2,6 +2,7 @@
 
 #include "ov_app/air.hpp"
 #include "ov_app/cave_haze.hpp"
+#include "ov_app/cliffs_near.hpp"
 #include "ov_app/terrain_light.hpp"
 #include "ov_app/cover.hpp"
 #include "ov_app/cover_grow.hpp"
@@ -116,6 +117,10 @@ void install_terrain_and_models(Build& b) {
   terrain::install(b.world(), b.game.play_schedule);
   models::install(b.world(), b.game.play_schedule, b.open_asset_reader());
 }
+
+// 12: the near cliffs: their state and lane, the clean-up and the builds after the streaming's count, and the
+// ledge bush's request.
+void install_cliffs(Build& b) { cliffs::install(b.world(), b.game.play_schedule); }
 
 // 13: the far terrain's set-up over its own reader and the far meshes, then the far terrain group after the
 // streaming's count: the files into `FarMap`, the meshes built from them, and their share of the settle count.
@@ -240,10 +245,9 @@ struct StepRow {
 };
 
 // The build's order. Places missing here belong to modules still to come, which take their place in it:
-// 1 the world itself (the game state's), 12 cliffs,
-// 20 boats; and the shares still to come of 7 (figures, people clips, animals and
+// 1 the world itself (the game state's), 20 boats; and the shares still to come of 7 (figures, people clips, animals and
 // carts), 16 (effects) and 17 (ice).
-constexpr std::array<StepRow, 21> kSteps{{
+constexpr std::array<StepRow, 22> kSteps{{
     {{2, "world streaming"}, &install_world_streaming},
     {{3, "frame time, clock and quality knobs"}, &init_frame_resources},
     {{4, "terrain mesh versions and ground jobs"}, &init_terrain_jobs},
@@ -254,6 +258,7 @@ constexpr std::array<StepRow, 21> kSteps{{
     {{9, "party"}, &insert_party},
     {{10, "camera focus and play schedule"}, &add_camera_and_schedule},
     {{11, "terrain meshes and model registry"}, &install_terrain_and_models},
+    {{12, "cliffs"}, &install_cliffs},
     {{13, "far set-up"}, &install_far_setup},
     {{14, "cover world inputs"}, &install_cover_inputs},
     {{15, "walls"}, &install_walls},

@@ -40,6 +40,7 @@ struct CliffChunk {
   Vec3 box_min{}, box_max{};
   std::uint8_t shadow = 0;
   std::uint8_t pass = 0;
+  std::uint32_t version = 0;  // the presenter's mesh version it was made from, set by the caller
 };
 
 // A chunk's world box as the culls read it: the entries' boxes in key order, kept beside the map so a cull

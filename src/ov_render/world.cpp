@@ -89,6 +89,9 @@ void record_depth_ground(Renderer& renderer, ov_gpu::CommandEncoder& encoder) {
   ov_gpu::RenderPass pass = begin_scene_pass(renderer, "depth", encoder, renderer.hdr_scene_view);
   timing::scope_in_pass(timer, pass, "depth ground");
   terrain::draw_chunks(pass, w.terrain, w.terrain.depth_only, w.terrain.main_visible, w.cliffs.group);
+  if (w.solids.depth && w.terrain.stone_group.impl()) {
+    terrain::draw_solids(pass, w.terrain, *w.solids.depth, w.terrain.main_visible);
+  }
   draw_depth_scenery(renderer, pass);
   pass.end();
 }
@@ -97,6 +100,9 @@ void record_ground(Renderer& renderer, ov_gpu::CommandEncoder& encoder) {
   const world::WorldPasses& w = renderer.world.passes();
   ov_gpu::RenderPass pass = begin_scene_pass(renderer, "ground", encoder, renderer.hdr_scene_view, {.clear = false});
   terrain::draw_chunks(pass, w.terrain, w.terrain.colour_on_prepass, w.terrain.main_visible, w.cliffs.group);
+  if (w.solids.equal && w.terrain.stone_group.impl()) {
+    terrain::draw_solids(pass, w.terrain, *w.solids.equal, w.terrain.main_visible);
+  }
   draw_ground_scenery(renderer, pass);
   pass.end();
   renderer.world.world_draws += w.terrain.main_visible.size();

@@ -9,6 +9,7 @@
 #include "ov_app/game/sync_far.hpp"
 #include "ov_app/game/sync_far_buildings.hpp"
 #include "ov_app/game/quality.hpp"
+#include "ov_app/game/sync_cliffs.hpp"
 #include "ov_app/game/sync_knobs.hpp"
 #include "ov_app/game/sync_models.hpp"
 #include "ov_app/game/sync_walls.hpp"
@@ -57,8 +58,9 @@ void* run_thread(void* raw) {
   return nullptr;
 }
 
+// The near cliffs' meshes (a software GPU draws them too: about a hundred triangles a steep chunk).
+void sync_cliffs(ov_ecs::World& world, ov_render::Renderer& renderer, bool) { game::sync_cliff_chunks(world, renderer); }
 // Steps 2 to 9 of the table whose presenters have not landed: their calls do nothing yet.
-void sync_cliffs(ov_ecs::World&, ov_render::Renderer&, bool) {}
 // The renderer's model record, made by the first frame whose registry holds a model ready to upload (a
 // renderer that never shows a model never builds the model pipelines); an existing record is always handed.
 // On a software rasteriser the record is not made yet: there the shaded model pass over the sample world's

@@ -24,11 +24,23 @@ WorldPasses build_world_passes(const ov_gpu::Device& device, const ov_gpu::Queue
                                terrain::GroundDetail ground) {
   // Step 1: the cliffs' paint, whose layout the terrain binds as group 3.
   CliffPaint cliffs = cliff_paint(device, queue, ground);
-  // Steps 2, 3, 5 (the terrain's shadow pipeline) and 6; the solids of steps 4 and 5 come with the cliffs.
+  // Steps 2, 3, 5 (the terrain's shadow pipeline) and 6; the solids of steps 4 and 5 follow the cliffs.
   terrain::TerrainPass terrain = terrain::build(device, queue, layouts.view, layouts.shadow_view, cliffs.layout, ground);
   cliffs::CliffsPass cliff_faces = cliffs::build(device, cliffs.group);
   cliffs::build_pipelines(cliff_faces, device, layouts.view, layouts.shadow_view, cliffs.layout,
                           picture_layout(device, "stone maps"));
+  // Steps 4 and 5: the solids, on the terrain's chunk layout. A software GPU (the flat ground) makes none:
+  // there the chunks' solids are not drawn until their cost on one is measured.
+  solids::SolidsPass solids;
+  if (ground != terrain::GroundDetail::Flat) {
+    const ov_gpu::PipelineLayout solids_layout = device.create_pipeline_layout(
+        {"solids", {layouts.view, terrain.chunk_layout, picture_layout(device, "stone maps")}});
+    solids.main = solids::pipeline(device, ov_gpu::TextureFormat::Rgba16Float, solids_layout, solids::Variant::Main);
+    solids.depth = solids::pipeline(device, ov_gpu::TextureFormat::Rgba16Float, solids_layout, solids::Variant::Depth);
+    solids.equal = solids::pipeline(device, ov_gpu::TextureFormat::Rgba16Float, solids_layout, solids::Variant::Equal);
+    terrain.solids_shadow = solids::shadow_pipeline(
+        device, device.create_pipeline_layout({"terrain shadow", {layouts.shadow_view, terrain.chunk_layout}}));
+  }
   // Step 7: the walls' chunk map and lists.
   walls::WallsState walls = walls::walls_state(device);
   walls::WallsPass wall_draws;
@@ -46,7 +58,8 @@ WorldPasses build_world_passes(const ov_gpu::Device& device, const ov_gpu::Queue
   cave_haze::CaveHazePass cave_haze = cave_haze::cave_haze_pass(device);
   return WorldPasses{std::move(cliffs),      std::move(terrain), std::move(rays),       std::move(weather),
                      std::move(cliff_faces), std::move(walls),   std::move(wall_draws), std::move(far),
-                     std::move(cover),       std::move(water),   std::move(cave_haze)};
+                     std::move(cover),       std::move(water),   std::move(cave_haze),
+                     std::move(solids)};
 }
 
 }  // namespace ov_render::world

@@ -5,6 +5,7 @@
 #include "ov_realm/testing/sample_realm.hpp"
 #include "ov_world/chunk_index.hpp"
 #include "ov_world/testing/chunk_writer.hpp"
+#include "ov_world/testing/cliff_chunk.hpp"
 #include "ov_world/testing/far_writers.hpp"
 #include "ov_world/testing/layer_writers.hpp"
 
@@ -77,7 +78,11 @@ void write_sample_world(const std::filesystem::path& folder, SampleWorldOptions 
   for (std::int32_t j = -options.rings; j <= options.rings; ++j) {
     for (std::int32_t i = -options.rings; i <= options.rings; ++i) {
       index += fmt::format("{} {}\n", i, j);
-      write_chunk(folder, {i, j});
+      if (options.cliff_chunk && ChunkCoord{i, j} == kSampleCliffChunk) {
+        write_file(folder / streaming::chunk_path({i, j}), write_chunk_file(cliff_chunk({i, j})));
+      } else {
+        write_chunk(folder, {i, j});
+      }
     }
   }
   write_file(folder / streaming::kIndexPath, index);

@@ -24,6 +24,7 @@ inline constexpr std::int32_t kSampleLast = 3;
 // The size of the sample world: the listed block holds i and j from −rings to rings (rings 8 gives 289).
 struct SampleWorldOptions {
   std::int32_t rings = 3;
+  bool cliff_chunk = false;  // chunk `kSampleCliffChunk` is the sample cliff chunk (cliff_chunk.hpp)
 };
 
 // Writes the sample world into `folder` (created when missing), replacing files of the same names.

@@ -1,0 +1,68 @@
+#include "ov_app/game/sync_cliffs.hpp"
+
+#include "ov_app/cliffs_near.hpp"
+#include "ov_app/game/frame_sync.hpp"
+#include "ov_app/sync_scratch.hpp"
+#include "ov_render/cliffs.hpp"
+#include "ov_world/streaming.hpp"
+
+#include <array>
+#include <cstddef>
+#include <span>
+#include <utility>
+
+namespace ov_app::game {
+namespace {
+
+using CliffQuery = ov_ecs::Query<ov_ecs::Entity, const ov_world::streaming::Chunk&, const cliffs::CliffMeshes&>;
+
+ov_render::cliffs::CliffMesh upload_of(const cliffs::CliffMesh& mesh) {
+  ov_render::cliffs::CliffMesh out;
+  out.vertices = std::as_bytes(std::span(mesh.vertices));
+  out.vertex_count = static_cast<std::uint32_t>(mesh.vertices.size());
+  out.box_min = {mesh.min[0], mesh.min[1], mesh.min[2]};
+  out.box_max = {mesh.max[0], mesh.max[1], mesh.max[2]};
+  out.shadow = mesh.shadow;
+  out.pass = mesh.pass;
+  return out;
+}
+
+}  // namespace
+
+void sync_cliff_chunks(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
+  const std::array<double, 3> origin = resource_render_origin(play_world).origin;
+  ov_render::cliffs::CliffsPass& pass = renderer.world.passes().cliff_faces;
+  sync_scratch::KeySet alive = sync_scratch::take_alive_keys(play_world);
+  sync_scratch::with_held<ov_ecs::Entity, const ov_world::streaming::Chunk&, const cliffs::CliffMeshes&>(
+      play_world, [&](const CliffQuery& chunks, ov_ecs::World&) {
+        chunks.each([&](ov_ecs::Entity entity, const ov_world::streaming::Chunk& chunk,
+                        const cliffs::CliffMeshes& meshes) {
+          const std::uint64_t key = entity.to_bits();
+          alive.insert(key);
+          const ov_render::Vec3 place{static_cast<float>(static_cast<double>(chunk.coord.i) * 64.0 - origin[0]),
+                                      static_cast<float>(0.0 - origin[1]),
+                                      static_cast<float>(static_cast<double>(chunk.coord.j) * 64.0 - origin[2])};
+          const auto found = pass.chunks.find(key);
+          if (found != pass.chunks.end() && found->second.version == meshes.version) {
+            ov_render::cliffs::move_chunk(pass, renderer.queue, key, place);
+            return;
+          }
+          ov_render::cliffs::set_chunk(pass, renderer.device, renderer.queue, key, upload_of(*meshes.mesh), place);
+          if (const auto made = pass.chunks.find(key); made != pass.chunks.end()) made->second.version = meshes.version;
+        });
+      });
+  std::size_t removed = 0;
+  for (auto it = pass.chunks.begin(); it != pass.chunks.end();) {
+    if (alive.contains(it->first)) {
+      ++it;
+      continue;
+    }
+    ov_render::cliffs::set_box(pass.boxes, it->first, nullptr);
+    it = pass.chunks.erase(it);
+    ++removed;
+  }
+  if (removed > 0) pass.changes += 1;
+  sync_scratch::put_alive_keys(play_world, std::move(alive));
+}
+
+}  // namespace ov_app::game

@@ -1,0 +1,91 @@
+// "sync cliffs" over the renderer's cliff pass: a chunk's mesh uploaded once and then only re-placed when the
+// origin moves, a new version made again under the same key, and chunks gone in one frame dropped with one
+// rise of the pass's change counter.
+#include "ov_app/game/sync_cliffs.hpp"
+
+#include "ov_app/cliffs_near.hpp"
+#include "ov_app/testing/sync_suite.hpp"
+#include "ov_world/streaming.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace ov_app::game {
+namespace {
+
+// A mesh of one triangle standing `h` metres high.
+std::shared_ptr<const cliffs::CliffMesh> face(float h) {
+  cliffs::CliffMesh mesh;
+  for (const auto& p : {std::array{0.0f, 0.0f, 0.0f}, std::array{4.0f, 0.0f, 0.0f}, std::array{0.0f, h, 0.0f}}) {
+    cliffs::CliffVertex v{};
+    for (int c = 0; c < 3; ++c) {
+      v.pos[c] = p[c];
+      mesh.min[c] = std::min(mesh.min[c], p[c]);
+      mesh.max[c] = std::max(mesh.max[c], p[c]);
+    }
+    v.normal[2] = 127;
+    v.look = cliffs::kPlainRock;
+    mesh.vertices.push_back(v);
+  }
+  mesh.shadow = 1;
+  return std::make_shared<const cliffs::CliffMesh>(std::move(mesh));
+}
+
+class SyncCliffs : public testing::SyncSuite {
+ protected:
+  void SetUp() override {
+    SyncSuite::SetUp();
+    pass().chunks.clear();
+    pass().boxes.clear();
+    pass().changes = 0;
+  }
+  ov_render::cliffs::CliffsPass& pass() { return renderer_->world.passes().cliff_faces; }
+  ov_ecs::Entity chunk(std::int32_t i, std::int32_t j, std::uint32_t version = 1, float h = 10) {
+    return world_.spawn(ov_world::streaming::Chunk{.file = {}, .coord = {i, j}},
+                        cliffs::CliffMeshes{face(h), std::make_shared<const std::vector<cliffs::LedgeBush>>(), version,
+                                            cliffs::kNearLevel});
+  }
+  ov_render::timing::FrameCounts step() { return counted([&] { sync_cliff_chunks(world_, *renderer_); }); }
+};
+
+TEST_F(SyncCliffs, UploadsOnceThenOnlyReplacesWhenTheOriginMoves) {
+  const ov_ecs::Entity a = chunk(2, -3);
+  chunk(0, 0);
+  step();
+  ASSERT_EQ(pass().chunks.size(), 2u);
+  EXPECT_EQ(pass().chunks.at(a.to_bits()).at, (ov_render::Vec3{128.0f, 0.0f, -192.0f}));
+  EXPECT_EQ(pass().chunks.at(a.to_bits()).version, 1u);
+  ASSERT_EQ(pass().boxes.size(), 2u);
+  EXPECT_EQ(pass().changes, 2u);
+  EXPECT_EQ(step().queue_writes, 0u) << "nothing changed";
+
+  world_.resource_mut<ov_world::origin::RenderOrigin>().origin = {64.0, 0.0, -64.0};
+  const ov_render::timing::FrameCounts moved = step();
+  EXPECT_EQ(moved.queue_writes, 2u);
+  EXPECT_EQ(moved.queue_write_bytes, 2u * 16u) << "only the places";
+  EXPECT_EQ(pass().changes, 2u);
+  EXPECT_EQ(pass().chunks.at(a.to_bits()).at, (ov_render::Vec3{64.0f, 0.0f, -128.0f}));
+  EXPECT_EQ(renderer_->health->gpu_errors.load(), 0u);
+}
+
+TEST_F(SyncCliffs, ANewVersionIsMadeAgainAndChunksGoneRaiseTheCounterOnce) {
+  const ov_ecs::Entity a = chunk(0, 0);
+  std::vector<ov_ecs::Entity> gone{chunk(1, 0), chunk(2, 0), chunk(3, 0)};
+  step();
+  world_.insert(a, cliffs::CliffMeshes{face(25), std::make_shared<const std::vector<cliffs::LedgeBush>>(), 2,
+                                       cliffs::kNearLevel});
+  step();
+  EXPECT_EQ(pass().chunks.at(a.to_bits()).version, 2u);
+  EXPECT_EQ(pass().chunks.at(a.to_bits()).box_max[1], 25.0f);
+  EXPECT_EQ(pass().changes, 5u);
+  for (const ov_ecs::Entity e : gone) world_.despawn(e);
+  step();
+  EXPECT_EQ(pass().chunks.size(), 1u);
+  EXPECT_EQ(pass().boxes.size(), 1u);
+  EXPECT_EQ(pass().changes, 6u) << "one rise for the three";
+}
+
+}  // namespace
+}  // namespace ov_app::game
