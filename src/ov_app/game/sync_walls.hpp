@@ -7,7 +7,9 @@
 // the layers and the atlas, so the walls show their atlas colours; once every layer texture is ready or
 // failed (`stage` 2), again with the layers' paints and reliefs, and the kit's texture loader is emptied.
 // The paints go over only when every layer's two textures are ready and all share one size, kind and level
-// count (they become one texture array each); otherwise the walls keep the atlas colours.
+// count (they become one texture array each); otherwise the walls keep the atlas colours. A software GPU
+// takes the paints too: with the plain walls text they cost the walls' draws a few milliseconds of a frame
+// of about two seconds there.
 //
 // Main thread only.
 #pragma once
