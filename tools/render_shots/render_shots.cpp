@@ -2,7 +2,8 @@
 // renderer of the scene's size (256 × 256; "lod" 320 × 240) and writes its "hdr scene" as a PNG: each channel min(c, 1), sRGB-encoded;
 // for "post", the offscreen output as the post chain left it. "water" (where the test libraries are built) is
 // the sample stream from above, its water made and handed over by the game's own path
-// (`ov_app/testing/stream_water.hpp`), 256 × 256.
+// (`ov_app/testing/stream_water.hpp`), 256 × 256; "kit" (there too) the sample town's four houses painted with
+// the sample kit's layer textures, loaded and handed over by the game's own path (`ov_app/testing/kit_walls.hpp`).
 //
 //   render_shots light light.png   # exit 0 with the picture written
 //
@@ -12,6 +13,7 @@
 #include "ov_render/shots.hpp"
 #include "support/png_file.hpp"
 #ifdef OV_WATER_SHOT
+#include "ov_app/testing/kit_walls.hpp"
 #include "ov_app/testing/stream_water.hpp"
 #endif
 
@@ -32,16 +34,22 @@ int run(const char* scene, const char* png_path) {
   }
   ov_render::Renderer& r = **renderer;
 #ifdef OV_WATER_SHOT
-  const bool water = std::string_view(scene) == "water";
-  if (water) ov_app::testing::draw_stream_water(r, true);
+  // The scenes drawn through the game's own paths.
+  const bool kit = std::string_view(scene) == "kit";
+  const bool game_scene = kit || std::string_view(scene) == "water";
+  if (kit) {
+    ov_app::testing::draw_kit_walls(r, true);
+  } else if (game_scene) {
+    ov_app::testing::draw_stream_water(r, true);
+  }
 #else
-  const bool water = false;
+  const bool game_scene = false;
 #endif
-  if (!water && !ov_render::shots::draw_scene(r, scene)) {
+  if (!game_scene && !ov_render::shots::draw_scene(r, scene)) {
     std::string names;
     for (std::string_view name : ov_render::shots::scene_names()) names += (names.empty() ? "" : ", ") + std::string(name);
 #ifdef OV_WATER_SHOT
-    names += ", water";
+    names += ", water, kit";
 #endif
     std::fprintf(stderr, "render_shots: no scene \"%s\" (scenes: %s)\n", scene, names.c_str());
     return 1;

@@ -9,20 +9,32 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <utility>
+#include <variant>
 
 namespace ov_app::game {
 namespace {
 
 using WallsHeld = sync_scratch::Held<ov_ecs::Entity, const ov_world::streaming::Chunk&, const walls::Walls&>;
 
+bool same_shape(const ov_render::PictureLevels& a, const ov_render::PictureLevels& b) {
+  return a.width == b.width && a.height == b.height && a.kind == b.kind && a.levels.size() == b.levels.size();
+}
+
 void hand_over_kit(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   walls::WallKit* kit = play_world.get_resource_mut<walls::WallKit>();
-  if (kit == nullptr || kit->stage >= 1 || walls::kit_level(*kit) < 1) return;
+  if (kit == nullptr) return;
+  const std::uint8_t level = walls::kit_level(*kit);
+  if (level <= kit->stage) return;
+  std::optional<KitPictures> pictures;
+  if (level == 2 && kit->textures) pictures = kit_pictures(*kit->textures, kit->surfaces->layers.size());
   ov_render::walls::set_kit(renderer.world.passes().wall_draws, renderer.device, renderer.queue,
-                            kit_surfaces(*kit->surfaces, *kit->atlas));
-  kit->stage = 1;
+                            kit_surfaces(*kit->surfaces, *kit->atlas, std::move(pictures)));
+  kit->stage = level;
   kit->handovers += 1;
+  if (level == 2) kit->textures = textures::texture_loader({}, {});
 }
 
 }  // namespace
@@ -41,18 +53,37 @@ ov_render::walls::WallsMesh walls_mesh(const walls::WallMeshes& meshes) {
   return mesh;
 }
 
-ov_render::KitSurfaces kit_surfaces(const walls::KitSurfaces& surfaces, const walls::KitAtlas& atlas) {
+std::optional<KitPictures> kit_pictures(const textures::TextureLoader& loader, std::size_t layers) {
+  if (layers == 0 || loader.slots.size() < 2 * layers) return std::nullopt;
+  KitPictures pictures;
+  for (std::size_t slot = 0; slot < 2 * layers; ++slot) {
+    const auto* ready = std::get_if<textures::Ready>(&loader.slots[slot]);
+    if (ready == nullptr) return std::nullopt;
+    std::optional<ov_render::PictureLevels> levels = textures::picture_levels(ready->picture);
+    if (!levels || (!pictures.paints.empty() && !same_shape(*levels, pictures.paints.front()))) return std::nullopt;
+    (slot % 2 == 0 ? pictures.paints : pictures.reliefs).push_back(std::move(*levels));
+  }
+  return pictures;
+}
+
+ov_render::KitSurfaces kit_surfaces(const walls::KitSurfaces& surfaces, const walls::KitAtlas& atlas,
+                                    std::optional<KitPictures> pictures) {
   ov_render::KitSurfaces kit;
   kit.layers.reserve(surfaces.surfaces.size());
   for (const walls::WallSurface& s : surfaces.surfaces) {
+    const bool painted = pictures && s.has_layer != 0 && s.layer < pictures->paints.size();
     kit.layers.push_back({.name = s.name,
-                          .paint = std::nullopt,
+                          .paint = painted ? std::optional<std::uint32_t>(s.layer) : std::nullopt,
                           .span = s.span,
                           .relief_depth = s.depth,
                           .tint = {s.tint[0], s.tint[1], s.tint[2]},
                           .turned = s.turned});
   }
   kit.atlas = {atlas.width, atlas.height, atlas.pixels};
+  if (pictures) {
+    kit.paints = std::move(pictures->paints);
+    kit.reliefs = std::move(pictures->reliefs);
+  }
   return kit;
 }
 

@@ -3,16 +3,26 @@
 // sync_terrain.hpp): a chunk is uploaded when it has no entry or its walls' version changed, only re-placed
 // when the render origin moved, and its entry dropped once the chunk or its walls are gone.
 //
-// It also hands the building kit over once its atlas and surfaces are loaded (`WallKit::stage` 0 → 1): the
-// layers and the atlas, without paints or reliefs, so the walls show their atlas colours.
+// It also hands the building kit over as it loads: once its atlas and surfaces are in (`WallKit::stage` 1),
+// the layers and the atlas, so the walls show their atlas colours; once every layer texture is ready or
+// failed (`stage` 2), again with the layers' paints and reliefs, and the kit's texture loader is emptied.
+// The paints go over only when every layer's two textures are ready and all share one size, kind and level
+// count (they become one texture array each); otherwise the walls keep the atlas colours. A software GPU
+// takes the paints too: with the plain walls text they cost the walls' draws a few milliseconds of a frame
+// of about two seconds there.
 //
 // Main thread only.
 #pragma once
 
+#include "ov_app/textures/loader.hpp"
 #include "ov_app/walls/building_walls.hpp"
 #include "ov_ecs/world.hpp"
 #include "ov_render/building_kit_textures.hpp"
 #include "ov_render/renderer.hpp"
+
+#include <cstddef>
+#include <optional>
+#include <vector>
 
 namespace ov_app::game {
 
@@ -20,9 +30,20 @@ namespace ov_app::game {
 // (kit surface 21) and the parts with their ranges.
 ov_render::walls::WallsMesh walls_mesh(const walls::WallMeshes& meshes);
 
-// The renderer's kit of a loaded kit: one layer per surface (name, span, relief depth, tint, turned; no
-// paint) and the atlas.
-ov_render::KitSurfaces kit_surfaces(const walls::KitSurfaces& surfaces, const walls::KitAtlas& atlas);
+// The layer textures of a kit, in layer order: the paints (slot 2k) and the reliefs (slot 2k + 1).
+struct KitPictures {
+  std::vector<ov_render::PictureLevels> paints;
+  std::vector<ov_render::PictureLevels> reliefs;
+};
+
+// The layer textures of a finished kit loader for `layers` layers, or none when a slot is missing, not
+// ready or of another size, kind or level count than the first paint.
+std::optional<KitPictures> kit_pictures(const textures::TextureLoader& loader, std::size_t layers);
+
+// The renderer's kit of a loaded kit: one layer per surface (name, span, relief depth, tint, turned; with
+// `pictures`, a surface naming a layer paints with that layer's texture) and the atlas.
+ov_render::KitSurfaces kit_surfaces(const walls::KitSurfaces& surfaces, const walls::KitAtlas& atlas,
+                                    std::optional<KitPictures> pictures = std::nullopt);
 
 // The step's work on a frame whose world passes are ready. Needs the play world's render origin.
 void sync_walls(ov_ecs::World& play_world, ov_render::Renderer& renderer);

@@ -1,6 +1,9 @@
 #include "ov_app/game/sync_walls.hpp"
+#include "ov_app/testing/kit_walls.hpp"
 #include "ov_app/testing/sync_suite.hpp"
+#include "ov_app/textures/transcode.hpp"
 
+#include "ov_render/shots.hpp"
 #include "ov_render/terrain_shots.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_render/timing.hpp"
@@ -10,7 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace ov_app::game {
@@ -121,6 +128,106 @@ TEST_F(SyncWalls, TheKitGoesOverOnceItsAtlasAndSurfacesAreLoaded) {
   EXPECT_EQ(made.layers[0].span, 2.0f);
   EXPECT_EQ(made.layers[0].relief_depth, 0.01f);
   EXPECT_FALSE(made.layers[0].paint.has_value()) << "paints come with the layer textures";
+}
+
+float luma(const std::array<float, 4>& t) { return 0.2126f * t[0] + 0.7152f * t[1] + 0.0722f * t[2]; }
+
+// The sample town's houses with the kit's layer textures against the atlas colours alone, both loaded and
+// handed over by the game's path: the paints pattern the walls and roofs without changing their tone.
+TEST_F(SyncWalls, TheSampleKitsPaintsPatternTheHousesAtAboutTheAtlasTone) {
+  renderer_->resize(96, 96);
+  testing::draw_kit_walls(*renderer_, true);
+  const auto painted = ov_render::shots::read_rgba16f(*renderer_, renderer_->hdr_scene);
+  testing::draw_kit_walls(*renderer_, false);
+  const auto plain = ov_render::shots::read_rgba16f(*renderer_, renderer_->hdr_scene);
+  renderer_->resize(32, 32);
+  ASSERT_EQ(painted.size(), plain.size());
+  ASSERT_FALSE(painted.empty());
+  std::size_t changed = 0;
+  double painted_sum = 0.0, plain_sum = 0.0;
+  for (std::size_t i = 0; i < painted.size(); ++i) {
+    const float a = luma(painted[i]), b = luma(plain[i]);
+    if (!(std::fabs(a - b) > 0.01f * std::max(a, b))) continue;
+    changed += 1;
+    painted_sum += luma(painted[i]);
+    plain_sum += luma(plain[i]);
+  }
+  // The houses fill much of the view; their walls and roofs take the paints' courses and tiles.
+  EXPECT_GT(changed, painted.size() / 8) << changed << " pixels changed";
+  ASSERT_GT(plain_sum, 0.0);
+  EXPECT_NEAR(painted_sum / plain_sum, 1.0, 0.3) << "the surfaces' tints keep the atlas colours";
+}
+
+textures::Ready ready_picture(std::uint32_t side, std::size_t levels = 1) {
+  textures::Ready ready;
+  ready.picture.width = ready.picture.height = side;
+  ready.picture.format = textures::kFormatRgba8;
+  for (std::size_t k = 0; k < levels; ++k) {
+    const std::uint32_t s = std::max<std::uint32_t>(side >> k, 1);
+    ready.picture.levels.emplace_back(4ull * s * s, 128);
+  }
+  return ready;
+}
+
+TEST_F(SyncWalls, AFinishedKitGoesOverAgainWithItsPaintsAndEmptiesItsLoader) {
+  walls::WallKit& kit = world_.init_resource<walls::WallKit>();
+  kit.surfaces = walls::KitSurfaces{{{"plaster", 1, 1, 2.0f, 0.0f, {0.5f, 0.5f, 0.5f}, false},
+                                     {"glass", 0, 0, 1.0f, 0.0f, {1.0f, 1.0f, 1.0f}, false},
+                                     {"stone", 1, 0, 2.0f, 0.0f, {1.0f, 1.0f, 1.0f}, false}},
+                                    {"stone", "plaster"}};
+  kit.atlas = walls::KitAtlas{std::vector<std::uint8_t>(4 * 4 * 4, 200), 4, 4};
+  kit.textures = textures::texture_loader("", {});
+  kit.textures->slots = {ready_picture(4, 3), ready_picture(4, 3), ready_picture(4, 3), textures::Reading{}};
+  step();
+  EXPECT_EQ(kit.stage, 1u) << "a relief still loading";
+  kit.textures->slots[3] = ready_picture(4, 3);
+  step();
+  EXPECT_EQ(kit.stage, 2u);
+  EXPECT_EQ(kit.handovers, 2u);
+  EXPECT_TRUE(kit.textures->slots.empty()) << "the transcoded pictures are let go";
+  const ov_render::walls::WallsPass& pass = renderer_->world.passes().wall_draws;
+  ASSERT_TRUE(pass.kit_textures.has_value());
+  EXPECT_EQ(pass.kit_textures->paints.size().depth_or_array_layers, 2u);
+  EXPECT_EQ(pass.kit_textures->reliefs.size().depth_or_array_layers, 2u);
+  step();
+  EXPECT_EQ(kit.handovers, 2u);
+}
+
+TEST(KitPictures, EveryLayerNeedsBothTexturesReadyAndOfOneShape) {
+  textures::TextureLoader loader = textures::texture_loader("", {});
+  loader.slots = {ready_picture(8, 4), ready_picture(8, 4), ready_picture(8, 4), ready_picture(8, 4)};
+  const std::optional<KitPictures> good = kit_pictures(loader, 2);
+  ASSERT_TRUE(good.has_value());
+  EXPECT_EQ(good->paints.size(), 2u);
+  EXPECT_EQ(good->reliefs.size(), 2u);
+  EXPECT_FALSE(kit_pictures(loader, 3).has_value()) << "a layer without slots";
+  EXPECT_FALSE(kit_pictures(loader, 0).has_value());
+  struct Case {
+    textures::TextureSlot slot;
+    const char* why;
+  };
+  const std::vector<Case> cases = {{textures::Failed{}, "a failed relief"},
+                                   {ready_picture(4, 3), "another size"},
+                                   {ready_picture(8, 3), "another level count"},
+                                   {textures::Ready{}, "a picture without levels"}};
+  for (const Case& c : cases) {
+    textures::TextureLoader broken = textures::texture_loader("", {});
+    broken.slots = loader.slots;
+    broken.slots[3] = c.slot;
+    EXPECT_FALSE(kit_pictures(broken, 2).has_value()) << c.why;
+  }
+
+  const walls::KitSurfaces surfaces{{{"plaster", 1, 1, 2.0f, 0.0f, {1, 1, 1}, false},
+                                     {"glass", 0, 0, 1.0f, 0.0f, {1, 1, 1}, false},
+                                     {"far", 1, 5, 1.0f, 0.0f, {1, 1, 1}, false}},
+                                    {"stone", "plaster"}};
+  const ov_render::KitSurfaces made = kit_surfaces(surfaces, walls::KitAtlas{}, good);
+  ASSERT_EQ(made.layers.size(), 3u);
+  EXPECT_EQ(made.layers[0].paint, std::optional<std::uint32_t>(1u));
+  EXPECT_FALSE(made.layers[1].paint.has_value()) << "no layer";
+  EXPECT_FALSE(made.layers[2].paint.has_value()) << "a layer past the textures";
+  EXPECT_EQ(made.paints.size(), 2u);
+  EXPECT_EQ(made.reliefs.size(), 2u);
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <fstream>
 #include <span>
 #include <vector>
@@ -38,6 +40,120 @@ std::vector<std::uint8_t> flat_texture(std::array<std::uint8_t, 4> colour) {
   return write_ktx2(file);
 }
 
+// The kit layers' pictures are kPaintSide texels a side, with every smaller level down to one texel.
+constexpr std::uint32_t kPaintSide = 64;
+
+// A layer's pattern at a texel: the paint's brightness (the walls multiply the surface's tint by four times
+// its square, so 1 keeps the tint) and the relief's height (0 the face, 1 the deepest groove).
+struct Patterned {
+  float shade = 1.0f;
+  float height = 0.0f;
+};
+
+float texel_hash(std::uint32_t a, std::uint32_t b) {
+  std::uint32_t h = a * 73856093u ^ b * 19349663u ^ 0x9e3779b9u;
+  h ^= h >> 13;
+  h *= 0x5bd1e995u;
+  h ^= h >> 15;
+  return static_cast<float>(h & 0xffffu) / 65535.0f;
+}
+
+// Ashlar: courses of a quarter of the side, blocks of half the side laid half a block over, mortar joints
+// two texels wide sunk into the face, each block a little lighter or darker.
+Patterned ashlar(std::uint32_t x, std::uint32_t y) {
+  constexpr std::uint32_t course = kPaintSide / 4;
+  constexpr std::uint32_t block = kPaintSide / 2;
+  const std::uint32_t row = y / course;
+  const std::uint32_t along = (x + (row % 2) * (block / 2)) % kPaintSide;
+  const bool joint = y % course < 2 || along % block < 2;
+  if (joint) return {1.2f, 0.8f};
+  const float tone = texel_hash(row, along / block);
+  const float grain = texel_hash(x, y);
+  return {0.86f + 0.22f * tone + 0.06f * grain, 0.1f * grain};
+}
+
+// Roof tiles: rows of an eighth of the side, tiles of an eighth laid half a tile over; each row's lower edge
+// in the shadow of the row above, the gaps between tiles dark.
+Patterned tiles(std::uint32_t x, std::uint32_t y) {
+  constexpr std::uint32_t row_side = kPaintSide / 8;
+  const std::uint32_t row = y / row_side;
+  const std::uint32_t along = (x + (row % 2) * (row_side / 2)) % kPaintSide;
+  const float down = static_cast<float>(y % row_side) / static_cast<float>(row_side);
+  if (along % row_side == 0) return {0.45f, 0.9f};
+  const float tone = texel_hash(row, along / row_side);
+  return {(0.8f + 0.3f * tone) * (1.05f - 0.4f * down * down), 0.7f * down};
+}
+
+std::uint8_t byte_of(float v) {
+  return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+}
+
+// sRGB encoding of a linear value.
+float srgb(float linear) {
+  return linear <= 0.0031308f ? 12.92f * linear : 1.055f * std::pow(linear, 1.0f / 2.4f) - 0.055f;
+}
+
+// The level below by 2 × 2 averages.
+std::vector<std::uint8_t> half_level(const std::vector<std::uint8_t>& level, std::uint32_t side) {
+  const std::uint32_t half = side / 2;
+  std::vector<std::uint8_t> out(4ull * half * half);
+  for (std::uint32_t y = 0; y < half; ++y) {
+    for (std::uint32_t x = 0; x < half; ++x) {
+      for (std::uint32_t c = 0; c < 4; ++c) {
+        std::uint32_t sum = 0;
+        for (std::uint32_t k = 0; k < 4; ++k) sum += level[4 * ((2 * y + k / 2) * side + 2 * x + k % 2) + c];
+        out[4 * (y * half + x) + c] = static_cast<std::uint8_t>((sum + 2) / 4);
+      }
+    }
+  }
+  return out;
+}
+
+std::vector<std::uint8_t> with_levels(std::vector<std::uint8_t> top) {
+  Ktx2File file{.vk_format = 37, .width = kPaintSide, .height = kPaintSide};
+  file.levels.push_back(std::move(top));
+  for (std::uint32_t side = kPaintSide; side > 1; side /= 2) file.levels.push_back(half_level(file.levels.back(), side));
+  return write_ktx2(file);
+}
+
+// A layer's paint: the pattern's brightness b as the sRGB grey whose linear value p gives 4 p² = b.
+std::vector<std::uint8_t> paint_texture(Patterned (*pattern)(std::uint32_t, std::uint32_t)) {
+  std::vector<std::uint8_t> level;
+  for (std::uint32_t y = 0; y < kPaintSide; ++y) {
+    for (std::uint32_t x = 0; x < kPaintSide; ++x) {
+      const std::uint8_t grey = byte_of(srgb(0.5f * std::sqrt(pattern(x, y).shade)));
+      level.insert(level.end(), {grey, grey, grey, 255});
+    }
+  }
+  return with_levels(std::move(level));
+}
+
+// A layer's relief: the normal's x and y from the height's slope in red and green, and one less the
+// height in blue.
+std::vector<std::uint8_t> relief_texture(Patterned (*pattern)(std::uint32_t, std::uint32_t)) {
+  const auto height = [&](std::uint32_t x, std::uint32_t y) {
+    return pattern(x % kPaintSide, y % kPaintSide).height;
+  };
+  std::vector<std::uint8_t> level;
+  for (std::uint32_t y = 0; y < kPaintSide; ++y) {
+    for (std::uint32_t x = 0; x < kPaintSide; ++x) {
+      const float sx = height(x + 1, y) - height(x + kPaintSide - 1, y);
+      const float sy = height(x, y + 1) - height(x, y + kPaintSide - 1);
+      const float nx = std::clamp(sx * 0.5f, -0.7f, 0.7f);
+      const float ny = std::clamp(-sy * 0.5f, -0.7f, 0.7f);
+      level.insert(level.end(), {byte_of(0.5f + 0.5f * nx), byte_of(0.5f + 0.5f * ny),
+                                 byte_of(1.0f - height(x, y)), 255});
+    }
+  }
+  return with_levels(std::move(level));
+}
+
+// The linear value of an sRGB byte.
+float linear(std::uint8_t c) {
+  const float v = static_cast<float>(c) / 255.0f;
+  return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
+}
+
 struct SampleSurface {
   const char* name;
   const char* layer;
@@ -45,7 +161,7 @@ struct SampleSurface {
 };
 
 constexpr std::array<SampleSurface, 22> kSurfaces{{
-    {"plaster", "-", {214, 200, 172}}, {"stone", "stone", {150, 146, 138}}, {"timber", "-", {96, 66, 42}},
+    {"plaster", "stone", {214, 200, 172}}, {"stone", "stone", {150, 146, 138}}, {"timber", "-", {96, 66, 42}},
     {"brick", "-", {150, 78, 58}},     {"tile", "roof", {140, 64, 48}},     {"shingle", "roof", {104, 84, 70}},
     {"iron", "-", {60, 60, 64}},       {"glass", "-", {40, 50, 60}},        {"sheet", "-", {120, 120, 126}},
     {"slate", "roof", {70, 74, 82}},   {"thatch", "-", {170, 140, 80}},     {"daub", "-", {190, 170, 130}},
@@ -58,10 +174,14 @@ constexpr std::array<SampleSurface, 22> kSurfaces{{
 }  // namespace
 
 std::string sample_surfaces() {
+  // A surface with a layer is tinted with its atlas colour: the layer's paint only patterns it.
   std::string text = "# name layer turned span depth r g b\n";
   for (const SampleSurface& s : kSurfaces) {
     const bool roof = std::string_view(s.layer) == "roof";
-    text += fmt::format("{} {} {} {} {} 1 1 1\n", s.name, s.layer, roof ? 1 : 0, roof ? 1.5 : 2.0, roof ? 0.02 : 0.0);
+    const bool layered = std::string_view(s.layer) != "-";
+    const auto tint = [&](int c) { return layered ? linear(s.colour[c]) : 1.0f; };
+    text += fmt::format("{} {} {} {} {} {:.4f} {:.4f} {:.4f}\n", s.name, s.layer, roof ? 1 : 0, roof ? 1.5 : 2.0,
+                        roof ? 0.02 : 0.0, tint(0), tint(1), tint(2));
   }
   return text;
 }
@@ -101,10 +221,10 @@ void write_sample_kit(const std::filesystem::path& folder, std::int32_t rings) {
     }
   }
   write_bytes(folder / walls::kAtlasPath, png.bytes());
-  write_bytes(folder / "textures/kit-stone.ktx2", flat_texture({150, 146, 138, 255}));
-  write_bytes(folder / "textures/kit-stone-n.ktx2", flat_texture({128, 128, 255, 255}));
-  write_bytes(folder / "textures/kit-roof.ktx2", flat_texture({140, 64, 48, 255}));
-  write_bytes(folder / "textures/kit-roof-n.ktx2", flat_texture({128, 128, 255, 255}));
+  write_bytes(folder / "textures/kit-stone.ktx2", paint_texture(&ashlar));
+  write_bytes(folder / "textures/kit-stone-n.ktx2", relief_texture(&ashlar));
+  write_bytes(folder / "textures/kit-roof.ktx2", paint_texture(&tiles));
+  write_bytes(folder / "textures/kit-roof-n.ktx2", relief_texture(&tiles));
   const auto ground = textures::ground_texture_files();
   for (std::size_t k = 0; k < ground.size(); ++k) {
     const auto v = static_cast<std::uint8_t>(60 + 9 * k);

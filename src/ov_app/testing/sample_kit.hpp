@@ -14,7 +14,9 @@
 namespace ov_app::testing {
 
 // The sample kit's surfaces file: 22 surfaces (the sample houses use 0 for walls and 4 for roofs; 21 is the
-// surface kept in a list of its own), of which "stone" and the roofs name the layers "stone" and "roof".
+// surface kept in a list of its own), of which "plaster", "stone", "cobble" and the roofs but thatch name
+// the layers "stone" and "roof", tinted with their atlas colours. The layers' paints and reliefs are
+// 64 × 64 patterns (ashlar courses, roof tiles) with every smaller level.
 std::string sample_surfaces();
 
 // The lights file of the sample block of `rings` (i and j from −rings to rings).

@@ -1,0 +1,111 @@
+#include "ov_app/testing/kit_walls.hpp"
+
+#include "ov_app/game/sync_walls.hpp"
+#include "ov_app/lights.hpp"
+#include "ov_app/smoke.hpp"
+#include "ov_app/testing/sample_kit.hpp"
+#include "ov_app/walls/kit.hpp"
+#include "ov_app/walls/meshes.hpp"
+#include "ov_base/fatal.hpp"
+#include "ov_ecs/ecs.hpp"
+#include "ov_platform/testing/helpers.hpp"
+#include "ov_render/frame_view.hpp"
+#include "ov_render/terrain_shots.hpp"
+#include "ov_render/world.hpp"
+#include "ov_render/world_scenery.hpp"
+#include "ov_world/chunk_content.hpp"
+#include "ov_world/chunk_file.hpp"
+#include "ov_world/origin.hpp"
+#include "ov_world/settle.hpp"
+#include "ov_world/streaming.hpp"
+#include "ov_world/testing/chunk_writer.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+#include <memory>
+#include <thread>
+#include <utility>
+
+namespace ov_app::testing {
+
+namespace {
+
+// The sample kit written to a scratch folder and loaded to its end: atlas, surfaces and every layer texture.
+walls::WallKit loaded_sample_kit() {
+  ov_platform::testing::ScratchDir dir;
+  write_sample_kit(dir.path());
+  walls::WallKit kit;
+  kit.assets = ov_platform::assets::Assets::start(dir.path().string());
+  kit.root = dir.path().string();
+  const std::uint8_t format = std::max<std::uint8_t>(ov_render::texture_compression_byte(), 1);
+  ov_world::settle::Pending pending;
+  for (int round = 0; round < 2000 && walls::kit_level(kit) < 2; ++round) {
+    walls::load_kit_with(kit, pending, false, format);
+    if (kit.textures) kit.textures->start = [](std::move_only_function<void()> job) { job(); };
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (kit.failed || walls::kit_level(kit) < 2) ov_base::fatal("the sample kit did not load");
+  return kit;
+}
+
+// The walls of the typical chunk at (0, 0), lit by the sample lights file.
+std::shared_ptr<const walls::WallMeshes> sample_walls() {
+  const ov_world::ChunkCoord coord{0, 0};
+  auto data = ov_world::chunk_file::read_chunk_file(
+                  ov_world::testing::write_chunk_file(ov_world::testing::typical_chunk(coord)), coord)
+                  .data;
+  lights::LightSet set;
+  smoke::Chimneys chimneys;
+  lights::apply_lights(set, chimneys, sample_lights());
+  const walls::WallsJob job{walls::building_lights(data, coord, set),
+                            ov_world::chunk_data::ChunkContent::make(std::move(data)).attachment};
+  return std::make_shared<const walls::WallMeshes>(walls::build_chunk_walls(job));
+}
+
+}  // namespace
+
+ov_render::FrameInput draw_kit_walls(ov_render::Renderer& renderer, bool painted) {
+  ov_render::shots::ensure_world(renderer);
+  std::shared_ptr<const walls::WallMeshes> meshes = sample_walls();
+  float foot = std::numeric_limits<float>::max();
+  for (const walls::WallVertex& v : meshes->walls) foot = std::min(foot, v.position[1]);
+  if (meshes->walls.empty()) ov_base::fatal("the typical chunk has no walls");
+
+  ov_render::world::WorldPasses& passes = renderer.world.passes();
+  passes.terrain.chunks.clear();
+  ov_render::shots::add_ground(renderer, 0.0f, 0.0f, 1, 1, [foot](float, float) {
+    ov_render::shots::GroundSample s = ov_render::shots::plain_grass();
+    s.height = foot + 0.2f;
+    return s;
+  });
+
+  // The play world's side: the kit at the level asked for, one chunk entity holding the built walls.
+  ov_ecs::World world;
+  world.insert_resource(ov_world::origin::RenderOrigin{});
+  world.insert_resource(loaded_sample_kit());
+  walls::WallKit& kit = world.resource_mut<walls::WallKit>();
+  if (!painted) kit.textures.reset();
+  ov_world::streaming::Chunk chunk;
+  chunk.coord = {0, 0};
+  world.spawn(std::move(chunk), walls::Walls{std::move(meshes), 1});
+  game::sync_walls(world, renderer);
+
+  const auto [width, height] = renderer.display_size();
+  const ov_render::FrameInput input = ov_render::shots::ground_input(
+      width, height, {1.0f, foot + 5.0f, 0.0f}, {17.0f, foot + 2.0f, 15.0f}, {-0.5f, 0.7f, -0.3f});
+  const ov_render::View main = ov_render::write_frame_views(renderer, input, nullptr);
+  ov_render::update_horizon(renderer, {main.eye[0], main.eye[1], main.eye[2]});
+  ov_render::prepare_scenery(renderer, main);
+  ov_gpu::CommandEncoder encoder = renderer.device.create_command_encoder("kit walls");
+  ov_render::record_depth_ground(renderer, encoder);
+  ov_render::record_depth_rest(renderer, encoder);
+  ov_render::record_ground(renderer, encoder);
+  ov_render::record_walls(renderer, encoder);
+  ov_render::record_glass(renderer, encoder);
+  renderer.queue.submit({encoder.finish()});
+  renderer.device.poll(ov_gpu::PollType::Wait);
+  return input;
+}
+
+}  // namespace ov_app::testing

@@ -1,0 +1,24 @@
+// This file defines the kit walls scene for picture tests and `tools/render_shots` ("kit"): the sample
+// world's building kit (`write_sample_kit`) loaded by the game's own path (`walls::load_kit_with` over the
+// written files, its layer textures transcoded by the texture loader) and handed over by the frame sync's
+// walls step (`game::sync_walls`), with the walls of the sample world's typical chunk built by the walls job
+// on a flat meadow at their foot, then the world passes' depth prepass, ground, walls and glass recorded into
+// "hdr scene" (no sky, shadows or post chain) looking at the four houses from their south-west.
+//
+//   auto r = ov_render::testing::offscreen_renderer(128, 128);
+//   ov_app::testing::draw_kit_walls(*r, true);
+//   // r->hdr_scene holds the houses with their paints
+//
+// The chunk is (0, 0) and the render origin the world's zero, so render space is world space.
+#pragma once
+
+#include "ov_render/frame_input.hpp"
+#include "ov_render/renderer.hpp"
+
+namespace ov_app::testing {
+
+// Loads the sample kit, hands it over with its layer textures (`painted`) or with the atlas alone, sets the
+// typical chunk's walls and draws them at the renderer's size. Gives the frame's input.
+ov_render::FrameInput draw_kit_walls(ov_render::Renderer& renderer, bool painted);
+
+}  // namespace ov_app::testing
