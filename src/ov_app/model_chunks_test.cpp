@@ -2,6 +2,7 @@
 
 #include "ov_app/testing/recorded_log.hpp"
 #include "ov_app/testing/stub_models.hpp"
+#include "ov_platform/assets.hpp"
 #include "ov_platform/testing/helpers.hpp"
 
 #include <gtest/gtest.h>

@@ -153,6 +153,9 @@ VkFormat vk_vertex_format(VertexFormat f) {
     case VertexFormat::Unorm16x2: return VK_FORMAT_R16G16_UNORM;
     case VertexFormat::Unorm16x4: return VK_FORMAT_R16G16B16A16_UNORM;
     case VertexFormat::Snorm16x2: return VK_FORMAT_R16G16_SNORM;
+    case VertexFormat::Uint16x4: return VK_FORMAT_R16G16B16A16_UINT;
+    case VertexFormat::Uint32x2: return VK_FORMAT_R32G32_UINT;
+    case VertexFormat::Uint32x4: return VK_FORMAT_R32G32B32A32_UINT;
   }
   ov_base::fatal("ov_gpu: unknown vertex format");
 }

@@ -315,6 +315,10 @@ TEST(PipelineState, PackedVertexFormatsReachTheShaderNormalised) {
        {0.0f, 1.0f, 0.25f, 1.0f}, "a"},
       {"snorm16x2", VertexFormat::Snorm16x2, {0x01, 0x80, 0xff, 0x7f}, "vec2", {0.0f, 1.0f, 0.0f, 1.0f},
        "vec4(a * 0.5 + 0.5, 0.0, 1.0)"},
+      {"uint16x4", VertexFormat::Uint16x4, {51, 0, 0, 0, 0xff, 0, 0x66, 0}, "uvec4", {0.2f, 0.0f, 1.0f, 0.4f},
+       "vec4(a) / 255.0"},
+      {"uint32x2", VertexFormat::Uint32x2, {0xff, 0, 0, 0, 0x33, 0, 0, 0}, "uvec2", {1.0f, 0.2f, 0.0f, 1.0f},
+       "vec4(vec2(a) / 255.0, 0.0, 1.0)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -335,7 +339,9 @@ void main() {{ colour = passed; }}
 #endif
 )",
                                          c.glsl_type, c.remap);
-    const std::uint64_t stride = c.format == VertexFormat::Unorm16x4 ? 8 : 4;
+    const bool wide = c.format == VertexFormat::Unorm16x4 || c.format == VertexFormat::Uint16x4 ||
+                      c.format == VertexFormat::Uint32x2;
+    const std::uint64_t stride = wide ? 8 : 4;
     Buffer vertices = gpu.device.create_buffer({"vertices", 8, BufferUsage::Vertex | BufferUsage::CopyDst});
     gpu.queue.write_buffer(vertices, 0, std::as_bytes(std::span(c.bytes)));
     RenderPipeline pipeline = gpu.device.create_render_pipeline(

@@ -270,6 +270,9 @@ enum class VertexFormat : std::uint8_t {
   Unorm16x2,
   Unorm16x4,
   Snorm16x2,
+  Uint16x4,
+  Uint32x2,
+  Uint32x4,
 };
 
 enum class BlendFactor : std::uint8_t {

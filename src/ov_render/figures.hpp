@@ -8,17 +8,21 @@
 //
 // Layers: 0 the camera passes, 1 the near sun-shadow cascade only, 2 and 3 the first-person view model.
 //
-// The figure preparation, its pipelines and "figure.wgsl" fill this record when they land; until then
-// tests fill it themselves with stand-in pipelines on the same layouts.
+// `make_pipelines` makes the figure shader's pipelines and resources; each frame `prepare` plans the frame's
+// figures (figures_frame.hpp) and uploads the palette and the instances, leaving one item a batch. Tests may
+// fill the record themselves with stand-in pipelines on the same layouts.
 #pragma once
 
 #include "ov_gpu/command.hpp"
 #include "ov_gpu/device.hpp"
+#include "ov_render/figures_frame.hpp"
 
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace ov_render {
@@ -57,6 +61,20 @@ struct FigurePipelines {
   ov_gpu::RenderPipeline velocity;               // "figures velocity"
 };
 
+// What the figure shader's pipelines share: the layouts, the sheets' sampler and white texel, and the two
+// palette buffers with their capacities in rows and the instance capacity in records.
+struct FigureResources {
+  ov_gpu::BindGroupLayout material_layout;
+  ov_gpu::BindGroupLayout palette_layout;
+  ov_gpu::PipelineLayout layout;
+  ov_gpu::Sampler sampler;
+  ov_gpu::Texture white;
+  ov_gpu::TextureView white_view;
+  std::array<ov_gpu::Buffer, 2> palette_buffers;
+  std::array<std::uint64_t, 2> palette_rows{};
+  std::uint64_t instance_capacity = 0;
+};
+
 struct Figures {
   std::vector<FigureItem> items;
   std::map<std::int32_t, FigureModel> models;
@@ -66,7 +84,23 @@ struct Figures {
   std::array<ov_gpu::BindGroup, 2> palettes_motion;  // "figure palettes, now and before"
   std::uint32_t frame_slot = 0;  // 0 or 1, alternating with each prepared frame
   FigurePipelines pipelines;
+  FigureFrame frame;
+  std::optional<FigureResources> resources;  // made by `make_pipelines`
 };
+
+// The figure text after the prelude (entry points `fs_main` and `fs_depth` over one vertex stage).
+std::string_view figure_text();
+
+// Makes the figure pipelines (depth prepass and colour on the prepass's depth, single- and double-sided), the
+// layouts, sampler, white texel, palette buffers of 1024 rows and instance buffers of 256 records.
+void make_pipelines(Figures& figures, const ov_gpu::Device& device, const ov_gpu::Queue& queue,
+                    const ov_gpu::BindGroupLayout& frame_view_layout, std::uint16_t anisotropy);
+
+// Plans the frame's figures against the view and uploads them: the palette into the other palette buffer (grown
+// to a power of two when short), the instance records into the two instance buffers (likewise), one item a
+// batch. Returns the figures visible in the main view.
+std::uint64_t prepare(Figures& figures, const ov_gpu::Device& device, const ov_gpu::Queue& queue,
+                      const PlanView& view);
 
 enum class CameraPass : std::uint8_t { Depth, Opaque };
 
@@ -87,6 +121,16 @@ FigureTally draw_camera(const Figures& figures, ov_gpu::RenderPass& pass, Camera
 
 // The pass "figures" over the scene colour and the prepass's depth, begun only when there are layer-0 items.
 FigureTally record_figures_pass(Renderer& renderer, ov_gpu::CommandEncoder& encoder, const Figures& figures);
+
+// The renderer's figure record with its pipelines, made on first use (a renderer that never draws a figure
+// never compiles the figure shader); the sheets' sampler takes the land detail's anisotropy.
+Figures& renderer_figures(Renderer& renderer);
+
+// The renderer's frame steps for figures: `prepare` before the passes (nothing until the figure pipelines are
+// made), and the depth prepass and the pass "figures" when no model record draws them in its own passes.
+void prepare_figures(Renderer& renderer, const PlanView& view);
+void record_depth_figures(Renderer& renderer, ov_gpu::CommandEncoder& encoder);
+void record_figures_alone(Renderer& renderer, ov_gpu::CommandEncoder& encoder);
 
 // The motion-vector draws of the items whose layer is one of `filter` (one or two layers).
 FigureTally draw_motion(const Figures& figures, ov_gpu::RenderPass& pass, std::span<const std::uint8_t> filter);

@@ -3,6 +3,7 @@
 #include "ov_base/numeric.hpp"
 #include "ov_render/cave_haze.hpp"
 #include "ov_render/dynamic.hpp"
+#include "ov_render/figures.hpp"
 #include "ov_render/frame_models.hpp"
 #include "ov_render/gtao.hpp"
 #include "ov_render/overlay/frame_overlay.hpp"
@@ -152,6 +153,7 @@ void frame(Renderer& renderer, const FrameInput& input) {
   clock.span("prepare");
   clock.span("mirror plan");
   prepare_models(renderer, input, plan ? &*plan : nullptr);
+  figures::prepare_figures(renderer, {input.camera.view_proj, input.camera.eye, input.camera.origin});
   clock.span("models prepare");
 
   // Recording.
@@ -176,12 +178,14 @@ void frame(Renderer& renderer, const FrameInput& input) {
     record_scene_clear(renderer, encoder);
   }
   record_depth_models(renderer, encoder, world_ready, main_view.view_proj);
+  figures::record_depth_figures(renderer, encoder);
   // Step 19's scenery.
   if (world_ready) record_depth_rest(renderer, encoder);
   // Step 20.
   gtao::record_ao(renderer, encoder, input);
   if (world_ready) record_ground(renderer, encoder);
   record_models(renderer, encoder);
+  figures::record_figures_alone(renderer, encoder);
   // Steps 25 and 26.
   if (world_ready) {
     record_walls(renderer, encoder);

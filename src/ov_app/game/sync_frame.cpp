@@ -8,6 +8,7 @@
 #include "ov_app/game/sync_cover.hpp"
 #include "ov_app/game/sync_far.hpp"
 #include "ov_app/game/sync_far_buildings.hpp"
+#include "ov_app/game/sync_figures.hpp"
 #include "ov_app/game/quality.hpp"
 #include "ov_app/game/sync_cliffs.hpp"
 #include "ov_app/game/sync_knobs.hpp"
@@ -80,7 +81,6 @@ ov_render::models::Models* renderer_models(const ov_ecs::World& world, ov_render
 void sync_models(ov_ecs::World& world, ov_render::Renderer& renderer, bool) {
   game::sync_models(world, renderer, renderer_models(world, renderer));
 }
-void sync_figures(ov_ecs::World&, ov_render::Renderer&) {}
 void sync_far(ov_ecs::World& world, ov_render::Renderer& renderer, bool ready) {
   if (!ready) return;
   game::sync_far(world, renderer);

@@ -1,0 +1,57 @@
+// This file defines the frame sync's figure step, "sync figures": every frame the renderer's figure lists are
+// cut back, then the town's persons near the stream focus get figures: the nearest `kMostFigures` within
+// `kFigureReach` each hold a crowd figure (added when they come near, removed when they leave), posed by the
+// crowd from the people clip set with the simulation's position and heading as their move, and pushed to the
+// renderer with their bone palette and look. The clip set and the mannequin sheet are made when the first
+// person comes near, so a game without townsfolk near never builds them.
+//
+// Main thread only (the crowd's steps run on the job threads inside the step).
+#pragma once
+
+#include "ov_anim/crowd.hpp"
+#include "ov_anim/people_clip_set.hpp"
+#include "ov_ecs/world.hpp"
+#include "ov_render/figures_frame.hpp"
+#include "ov_render/renderer.hpp"
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace ov_app::game {
+
+inline constexpr double kFigureReach = 60.0;
+inline constexpr std::size_t kMostFigures = 48;
+inline constexpr std::uint32_t kMannequinSheet = 0xF1600000u;  // above any model slot
+
+// One drawn person.
+struct TownFigure {
+  std::uint32_t handle = 0;
+  ov_render::figures::FigureLook look;
+  bool seen = false;  // near this frame
+};
+
+// The step's own record, inserted into the play world on its first run.
+struct TownFigures {
+  std::shared_ptr<const ov_anim::PeopleClips> clips;
+  ov_anim::Crowd crowd;
+  std::unordered_map<std::uint32_t, TownFigure> people;  // by realm index
+  std::array<double, 3> origin{};
+  std::optional<std::chrono::steady_clock::time_point> last;
+  const void* sheet_frame = nullptr;  // the figure frame the mannequin sheet went into
+  std::vector<std::pair<double, std::uint32_t>> near;  // scratch: distance², index into the people views
+  std::size_t logged = 0;  // the drawn count last logged
+};
+
+// The figure transform of a person drawn at `shown` (render space) facing `heading` (0 faces −Z).
+ov_render::figures::Columns figure_place(const ov_anim::Vec3& shown, float heading);
+
+void sync_figures(ov_ecs::World& play_world, ov_render::Renderer& renderer);
+
+}  // namespace ov_app::game

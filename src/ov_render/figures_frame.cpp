@@ -1,0 +1,261 @@
+#include "ov_render/figures_frame.hpp"
+
+#include "ov_base/fatal.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+namespace ov_render::figures {
+
+namespace {
+
+float length3(const Row& v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+
+std::array<float, 12> rows_of(const Columns& m) {
+  std::array<float, 12> out{};
+  for (std::size_t i = 0; i < 3; ++i) {
+    out[i * 4 + 0] = m[0][i];
+    out[i * 4 + 1] = m[1][i];
+    out[i * 4 + 2] = m[2][i];
+    out[i * 4 + 3] = m[3][i];
+  }
+  return out;
+}
+
+std::uint64_t figure_key(std::uint64_t parts, std::uint32_t motion, std::uint32_t sheet) {
+  std::uint64_t key =
+      (parts ^ ((std::uint64_t{motion} ^ (std::uint64_t{sheet} * 0x9e3779b97f4a7c15ull)) * 0xbf58476d1ce4e5b9ull)) *
+      0x94d049bb133111ebull;
+  return key ^ (key >> 31);
+}
+
+using Plane = std::array<float, 4>;
+
+std::array<Plane, 5> view_planes(const Matrix& m) {
+  const auto row = [&](int r) { return Plane{m[r], m[4 + r], m[8 + r], m[12 + r]}; };
+  const Plane r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
+  std::array<Plane, 5> planes{};
+  for (std::size_t k = 0; k < 4; ++k) {
+    planes[0][k] = r3[k] + r0[k];
+    planes[1][k] = r3[k] - r0[k];
+    planes[2][k] = r3[k] + r1[k];
+    planes[3][k] = r3[k] - r1[k];
+    planes[4][k] = r3[k] - r2[k];
+  }
+  for (Plane& p : planes) {
+    const float n = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+    if (n > 0.0f) {
+      for (float& v : p) v /= n;
+    }
+  }
+  return planes;
+}
+
+}  // namespace
+
+void clear_figures(FigureFrame& frame) {
+  frame.instances.clear();
+  frame.palette.resize(2);
+  frame.palette[0] = Row{};
+  frame.palette[1] = kHeldLightColour;
+}
+
+std::pair<std::uint32_t, std::uint32_t> push_palette_points(FigureFrame& frame, const FigureLook* look) {
+  if (look == nullptr) return {kNone, 0};
+  const auto start = static_cast<std::uint32_t>(frame.palette.size());
+  Row shows;
+  for (std::size_t i = 0; i < 4; ++i) shows[i] = std::bit_cast<float>(look->shows[i]);
+  frame.palette.push_back(shows);
+  for (const Rgb& t : look->tints) frame.palette.push_back({t[0], t[1], t[2], 1.0f});
+  std::uint32_t word = static_cast<std::uint32_t>(look->tints.size()) & kLookCount;
+  if (look->coat) {
+    const FigureCoat& c = *look->coat;
+    frame.palette.push_back({c.colour[0], c.colour[1], c.colour[2], std::bit_cast<float>(c.zones)});
+    frame.palette.push_back({c.mark[0], c.mark[1], c.mark[2], c.mark_seed});
+    word += kLookCoat;
+  }
+  if (look->arms) {
+    const FigureArms& a = *look->arms;
+    frame.palette.push_back({std::bit_cast<float>(a.division), std::bit_cast<float>(a.cells[0]),
+                             std::bit_cast<float>(a.cells[1]), std::bit_cast<float>(a.cells[2])});
+    frame.palette.push_back({a.field_a[0], a.field_a[1], a.field_a[2], 1.0f});
+    frame.palette.push_back({a.field_b[0], a.field_b[1], a.field_b[2], 1.0f});
+    frame.palette.push_back({a.charge[0], a.charge[1], a.charge[2], 1.0f});
+    word |= kLookArms;
+  }
+  return {start, word};
+}
+
+std::uint32_t push_figure(FigureFrame& frame, std::uint32_t sheet, std::uint64_t parts, const Columns& transform,
+                          std::span<const Matrix> bones, const FigureLook* look, std::uint32_t motion_key) {
+  FigureInstance f;
+  f.transform = transform;
+  f.parts = parts;
+  f.sheet = sheet;
+  f.motion_key = motion_key;
+  const auto known = frame.sheets.find(sheet);
+  const std::size_t wanted = known != frame.sheets.end() ? known->second.bone_count : 0;
+  if (!bones.empty()) {
+    const std::size_t count = std::max(bones.size(), wanted);
+    f.bone_start = static_cast<std::int32_t>(frame.palette.size());
+    frame.palette.reserve(frame.palette.size() + 3 * count);
+    for (const Matrix& b : bones) {
+      for (std::size_t i = 0; i < 3; ++i) frame.palette.push_back({b[i], b[4 + i], b[8 + i], b[12 + i]});
+    }
+    frame.palette.resize(frame.palette.size() + 3 * (count - bones.size()), Row{});
+  }
+  std::tie(f.look_start, f.look_word) = push_palette_points(frame, look);
+  float scale = 0.0f;
+  for (std::size_t k = 0; k < 3; ++k) {
+    const float l = length3(transform[k]);
+    if (!std::isnan(l)) scale = std::max(scale, l);
+  }
+  f.scale = scale;
+  frame.instances.push_back(f);
+  return static_cast<std::uint32_t>(frame.instances.size() - 1);
+}
+
+LevelChoice choose_level(std::span<const float> distances, float draw_distance, float d) {
+  const auto n = static_cast<std::uint32_t>(distances.size());
+  for (std::uint32_t i = 0; i <= n; ++i) {
+    const float lower = i < n ? 0.96f * distances[i] : 0.92f * draw_distance;
+    const float upper = i < n ? 1.04f * distances[i] : draw_distance;
+    if (lower > d) return {i, i, 1.0f};
+    if (lower <= d && d < upper) return {i, i + 1, (d - lower) / (upper - lower)};
+  }
+  return {n + 1, n + 1, 1.0f};
+}
+
+std::uint32_t fade_bits(float v) {
+  if (v == 0.0f) return 0;
+  const auto q = static_cast<std::uint32_t>(std::clamp(std::round(std::fabs(v) * 64.0f), 1.0f, 63.0f));
+  return (q << 24) | (v < 0.0f ? (1u << 30) : 0u);
+}
+
+std::uint64_t plan_figures(FigureFrame& frame, const PlanView& view) {
+  const std::array<Plane, 5> planes = view_planes(view.view_proj);
+  for (auto& [key, list] : frame.batches) list.clear();
+  std::array<float, 3> shift{};
+  if (frame.last_origin) {
+    for (std::size_t k = 0; k < 3; ++k) shift[k] = static_cast<float>(view.origin[k] - (*frame.last_origin)[k]);
+  }
+  frame.last_origin = view.origin;
+  std::swap(frame.motion_now, frame.motion_before);
+  frame.motion_now.clear();
+  frame.occurrences.clear();
+
+  std::uint64_t visible = 0;
+  for (const FigureInstance& f : frame.instances) {
+    const std::uint64_t key = figure_key(f.parts, f.motion_key, f.sheet);
+    const std::uint32_t n = frame.occurrences[key]++;
+    const std::uint64_t identity = (key ^ n) * 0x9e3779b97f4a7c15ull;
+    frame.motion_now[identity] = {f.transform, f.bone_start};
+    const auto found = frame.sheets.find(f.sheet);
+    if (found == frame.sheets.end()) continue;
+    const SheetShape& sheet = found->second;
+    const Columns& m = f.transform;
+    std::array<float, 3> c{};
+    for (std::size_t i = 0; i < 3; ++i) {
+      c[i] = m[0][i] * sheet.centre[0] + m[1][i] * sheet.centre[1] + m[2][i] * sheet.centre[2] + m[3][i];
+    }
+    const float dx = c[0] - view.eye[0], dy = c[1] - view.eye[1], dz = c[2] - view.eye[2];
+    const float d = std::sqrt(dx * dx + dy * dy + dz * dz) / std::max(f.scale, 0.0001f);
+    if (!(d <= sheet.draw_distance)) continue;
+    const float r = f.scale * sheet.radius;
+    bool main = f.shadow_only == 0;
+    for (const Plane& p : planes) {
+      if (p[0] * c[0] + p[1] * c[1] + p[2] * c[2] + p[3] < -r) main = false;
+    }
+    if (!main) continue;  // the near sun-shadow view's casters join with the figure shadow pipeline
+    visible += 1;
+    const LevelChoice level = choose_level(sheet.distances, sheet.draw_distance, d);
+    const bool settled = level.t >= 1.0f || level.a == level.b;
+
+    GpuFigure now;
+    now.rows = rows_of(m);
+    now.bone_start = static_cast<std::uint32_t>(f.bone_start);
+    now.look_start = f.look_start;
+    now.look_word = f.look_word;
+    GpuBefore before;
+    const auto seen = frame.motion_before.find(identity);
+    if (seen != frame.motion_before.end()) {
+      Columns previous = seen->second.transform;
+      for (std::size_t k = 0; k < 3; ++k) previous[3][k] -= shift[k];
+      before.rows = rows_of(previous);
+      before.bone_start = static_cast<std::uint32_t>(seen->second.bone_start);
+    } else {
+      before.rows = now.rows;
+      before.bone_start = kPaletteSame;
+    }
+    const auto levels = static_cast<std::uint32_t>(sheet.distances.size());
+    const auto add = [&](std::uint32_t primitive, float fade) {
+      GpuFigure g = now;
+      g.flags = (f.motion_key & 0xFFFFFFu) + fade_bits(fade);
+      frame.batches[{0, f.sheet, primitive}].emplace_back(g, before);
+    };
+    const std::size_t part_count = std::min<std::size_t>(sheet.parts.size(), 64);
+    for (std::size_t k = 0; k < part_count; ++k) {
+      if (((f.parts >> k) & 1u) == 0) continue;
+      const std::vector<std::uint32_t>& list = sheet.parts[k];
+      if (list.empty()) continue;
+      const std::size_t last = list.size() - 1;
+      const auto primitive_at = [&](std::uint32_t l) -> std::optional<std::uint32_t> {
+        if (l > levels) return std::nullopt;
+        return list[std::min<std::size_t>(last, l)];
+      };
+      const std::optional<std::uint32_t> a = primitive_at(level.b);
+      const std::optional<std::uint32_t> b = primitive_at(level.a);
+      const bool draw_a = a && (level.t > 0.0f || level.a == level.b);
+      const bool draw_b = b && !settled;
+      if (settled || (draw_a && draw_b && *a == *b)) {
+        if (draw_a) add(*a, 0.0f);
+        continue;
+      }
+      if (draw_a) add(*a, level.t);
+      if (draw_b) add(*b, level.t > 0.0f ? -level.t : 0.0f);
+    }
+  }
+
+  frame.sort_keys.clear();
+  std::size_t total = 0;
+  for (const auto& [key, list] : frame.batches) {
+    if (list.empty()) continue;
+    frame.sort_keys.push_back(key);
+    total += list.size();
+  }
+  frame.draws.clear();
+  frame.gpu_now.clear();
+  frame.gpu_before.clear();
+  frame.gpu_now.reserve(total);
+  frame.gpu_before.reserve(total);
+  FigureStats stats;
+  stats.pushed = frame.instances.size();
+  stats.visible = visible;
+  for (const BatchKey& key : frame.sort_keys) {
+    const auto& list = frame.batches.at(key);
+    const auto sheet = frame.sheets.find(key.sheet);
+    if (sheet == frame.sheets.end()) ov_base::fatal("no entry found for key");
+    const auto first = static_cast<std::uint32_t>(frame.gpu_now.size());
+    for (const auto& [now, before] : list) {
+      frame.gpu_now.push_back(now);
+      frame.gpu_before.push_back(before);
+    }
+    frame.draws.push_back({key.sheet, key.primitive, key.kind, first, first + static_cast<std::uint32_t>(list.size())});
+    if (key.kind == 1) {
+      stats.shadow_batches += 1;
+      stats.shadow_instances += list.size();
+    } else {
+      stats.main_batches += 1;
+      stats.main_instances += list.size();
+      const std::uint32_t indices =
+          key.primitive < sheet->second.index_counts.size() ? sheet->second.index_counts[key.primitive] : 0;
+      stats.main_triangles += list.size() * (indices / 3);
+    }
+  }
+  stats.palette_bytes = frame.palette.size() * 16;
+  frame.stats = stats;
+  return visible;
+}
+
+}  // namespace ov_render::figures

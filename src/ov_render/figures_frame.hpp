@@ -1,0 +1,197 @@
+// This file defines the figures of one frame before they reach the GPU: `FigureFrame`, which the frame sync
+// and presenters fill each frame (`push_figure` with a figure's bones, look and instance; `push_palette_points`
+// for a look alone) and which `plan_figures` turns into batches: each figure culled against the main view, given
+// a level of detail by its distance with a dithered cross-fade between levels, matched with its previous frame
+// for motion vectors, and every drawn part added to the batch of its draw kind, sheet and primitive. The result
+// is the palette rows, the two 64-byte instance records of each drawn part ("figure instances" and "figure
+// instances before") and one `FigureDraw` per batch in sorted order; `prepare` (figures_gpu.hpp) uploads them.
+//
+// Draw kinds: 0 the main view, 1 the near sun-shadow view, 2 and 3 the view model (3 mirrored), 4 + n studio
+// view n. Sheets (`SheetShape`) are what the planning reads of an uploaded sheet (figures_sheet.hpp).
+//
+// Palette rows are 16 bytes: rows 0 and 1 the held light, then per figure its bone rows (three a bone, the
+// rows of its 3 × 4 matrix) and its look rows: the shows row (a 128-bit mask), one tint row a look part, two
+// coat rows when it has a coat, and four arms rows when it has arms, after the coat rows.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+namespace ov_render::figures {
+
+using Row = std::array<float, 4>;
+using Rgb = std::array<float, 3>;
+using Columns = std::array<Row, 4>;  // x axis, y axis, z axis, translation
+using Matrix = std::array<float, 16>;  // 4 × 4, column-major
+
+inline constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+inline constexpr std::uint32_t kPaletteSame = 0xFFFFFFFEu;
+inline constexpr std::uint32_t kLookArms = 0x80000000u;
+inline constexpr std::uint32_t kLookCoat = 0x40000000u;
+inline constexpr std::uint32_t kLookCount = 0x3FFFFFFFu;
+inline constexpr float kDrawDistance = 150.0f;
+inline constexpr Row kHeldLightColour{0.6f, 0.44724253f, 0.31626907f, 1.0f};
+
+// A coat of arms: the field's two colours and division, the charge's colour and cells (bit i of the 81-bit
+// mask: cell i of a 9 × 9 grid).
+struct FigureArms {
+  Rgb field_a{};
+  Rgb field_b{};
+  std::uint32_t division = 0;
+  Rgb charge{};
+  std::array<std::uint32_t, 3> cells{};
+};
+
+// An animal's coat: its colour, the mark zones shown (bit 1: patched), the marks' colour and seed.
+struct FigureCoat {
+  Rgb colour{};
+  std::uint32_t zones = 0;
+  Rgb mark{};
+  float mark_seed = 0.0f;
+};
+
+// What a figure looks like: a tint per look part, which look parts show, and an optional coat and arms.
+struct FigureLook {
+  std::vector<Rgb> tints;
+  std::optional<FigureArms> arms;
+  std::array<std::uint32_t, 4> shows{kNone, kNone, kNone, kNone};
+  std::optional<FigureCoat> coat;
+};
+
+struct FigureInstance {
+  Columns transform{};
+  std::uint64_t parts = 0;
+  std::uint32_t sheet = 0;
+  float scale = 1.0f;  // the longest axis
+  std::int32_t bone_start = -1;
+  std::uint32_t look_start = kNone;
+  std::uint32_t look_word = 0;
+  std::uint32_t motion_key = 0;
+  std::uint8_t shadow_only = 0;
+};
+
+// One record of "figure instances": the transform's three rows, then bone start, look start, look word and the
+// flags (bits 0..23 the motion key, 24..29 the fade share q of 64, 30 the complementary dither, 31 held).
+struct GpuFigure {
+  std::array<float, 12> rows{};
+  std::uint32_t bone_start = kNone;
+  std::uint32_t look_start = kNone;
+  std::uint32_t look_word = 0;
+  std::uint32_t flags = 0;
+};
+static_assert(sizeof(GpuFigure) == 64);
+
+// One record of "figure instances before": the previous rows and bone start.
+struct GpuBefore {
+  std::array<float, 12> rows{};
+  std::uint32_t bone_start = kPaletteSame;
+  std::array<std::uint32_t, 3> zero{};
+};
+static_assert(sizeof(GpuBefore) == 64);
+
+// What planning reads of an uploaded sheet.
+struct SheetShape {
+  std::vector<std::vector<std::uint32_t>> parts;  // per part its primitives, finest level first
+  std::vector<std::uint32_t> index_counts;         // per primitive
+  std::vector<std::array<float, 3>> joints;        // rest positions
+  std::uint32_t bone_count = 0;
+  std::vector<float> distances;  // level distances
+  std::array<float, 3> centre{};
+  float radius = 0.0f;
+  float draw_distance = kDrawDistance;
+  bool double_sided = false;
+};
+
+// One batch as a pass draws it: one primitive over instances [first, end).
+struct FigureDraw {
+  std::uint32_t sheet = 0;
+  std::uint32_t primitive = 0;
+  std::uint8_t kind = 0;
+  std::uint32_t first = 0;
+  std::uint32_t end = 0;
+  friend bool operator==(const FigureDraw&, const FigureDraw&) = default;
+};
+
+struct BatchKey {
+  std::uint8_t kind = 0;
+  std::uint32_t sheet = 0;
+  std::uint32_t primitive = 0;
+  friend auto operator<=>(const BatchKey&, const BatchKey&) = default;
+};
+
+struct MotionEntry {
+  Columns transform{};
+  std::int32_t bone_start = -1;
+};
+
+// The counters of the last planning, in this order.
+struct FigureStats {
+  std::uint64_t pushed = 0;
+  std::uint64_t visible = 0;
+  std::uint64_t main_instances = 0;
+  std::uint64_t main_batches = 0;
+  std::uint64_t main_triangles = 0;
+  std::uint64_t shadow_batches = 0;
+  std::uint64_t shadow_instances = 0;
+  std::uint64_t palette_bytes = 0;
+  friend bool operator==(const FigureStats&, const FigureStats&) = default;
+};
+
+struct FigureFrame {
+  std::optional<std::array<double, 3>> last_origin;
+  std::map<std::uint32_t, SheetShape> sheets;
+  std::unordered_map<std::uint64_t, MotionEntry> motion_now;
+  std::unordered_map<std::uint64_t, MotionEntry> motion_before;
+  std::unordered_map<std::uint64_t, std::uint32_t> occurrences;
+  std::map<BatchKey, std::vector<std::pair<GpuFigure, GpuBefore>>> batches;
+  std::vector<BatchKey> sort_keys;
+  FigureStats stats;
+  std::vector<FigureInstance> instances;
+  std::vector<Row> palette{Row{}, kHeldLightColour};
+  // What the last planning leaves for the upload: the draws and their instance records in draw order.
+  std::vector<FigureDraw> draws;
+  std::vector<GpuFigure> gpu_now;
+  std::vector<GpuBefore> gpu_before;
+};
+
+// The frame sync's cut at the frame start: no figures, the palette back to the two held-light rows.
+void clear_figures(FigureFrame& frame);
+
+// Appends a look's rows; (kNone, 0) without one.
+std::pair<std::uint32_t, std::uint32_t> push_palette_points(FigureFrame& frame, const FigureLook* look);
+
+// Appends a figure with its bones (rows of each 4 × 4 column-major matrix), look and motion key and returns its
+// index. When its sheet is known and has more joints than bones were given, zero rows fill the rest, so the
+// sheet's joints never read another figure's rows.
+std::uint32_t push_figure(FigureFrame& frame, std::uint32_t sheet, std::uint64_t parts, const Columns& transform,
+                          std::span<const Matrix> bones, const FigureLook* look, std::uint32_t motion_key);
+
+// The main view as planning reads it.
+struct PlanView {
+  Matrix view_proj{};
+  std::array<float, 3> eye{};
+  std::array<double, 3> origin{};
+};
+
+// Culls, picks levels, matches motion and fills `draws`, `gpu_now` and `gpu_before`; returns the number of
+// figures visible in the main view.
+std::uint64_t plan_figures(FigureFrame& frame, const PlanView& view);
+
+// The level-of-detail choice of a figure at `distance` (over its scale): levels a and b and the share t of b.
+struct LevelChoice {
+  std::uint32_t a = 0;
+  std::uint32_t b = 0;
+  float t = 1.0f;
+  friend bool operator==(const LevelChoice&, const LevelChoice&) = default;
+};
+LevelChoice choose_level(std::span<const float> distances, float draw_distance, float distance);
+
+// The fade share of a level drawn at fade `v` (0: none) in the flags' bits 24..30.
+std::uint32_t fade_bits(float v);
+
+}  // namespace ov_render::figures

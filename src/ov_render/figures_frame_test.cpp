@@ -1,0 +1,209 @@
+#include "ov_render/figures_frame.hpp"
+
+#include "ov_render/figures_sheet.hpp"
+#include "ov_render/shots.hpp"
+#include "ov_render/testing/figure_twin.hpp"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <vector>
+
+namespace ov_render::figures {
+namespace {
+
+constexpr Columns kPlace{Row{1, 0, 0, 0}, Row{0, 1, 0, 0}, Row{0, 0, 1, 0}, Row{0, 0, -5, 1}};
+constexpr Matrix kIdentity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+SheetShape one_part_sheet(std::uint32_t bones, std::vector<float> distances, std::size_t levels) {
+  SheetShape s;
+  s.parts.push_back({});
+  for (std::uint32_t l = 0; l < levels; ++l) s.parts[0].push_back(l);
+  s.index_counts.assign(levels, 6);
+  s.bone_count = bones;
+  s.joints.assign(bones, {0, 0, 0});
+  s.distances = std::move(distances);
+  s.radius = 1.0f;
+  return s;
+}
+
+PlanView view_along_minus_z() {
+  PlanView v;
+  const ov_render::Mat4 m = shots::look_at_perspective({0, 0, 0}, {0, 0, -1}, 1.2f, 1.0f);
+  std::copy(m.begin(), m.end(), v.view_proj.begin());
+  return v;
+}
+
+TEST(FigureFrame, PushedRowsBonesLooksAndTheZeroFillOfMissingBones) {
+  FigureFrame frame;
+  frame.sheets[3] = one_part_sheet(4, {}, 1);
+  Matrix bone = kIdentity;
+  bone[12] = 7.0f;  // translation x
+  const std::vector<Matrix> bones{bone, kIdentity};
+  FigureLook look;
+  look.tints = {{1, 0, 0}, {0, 1, 0}};
+  look.coat = FigureCoat{{0.5f, 0.4f, 0.3f}, 0x1F, {0.1f, 0.1f, 0.1f}, 2.0f};
+  look.arms = FigureArms{{1, 1, 0}, {0, 0, 1}, 4, {1, 1, 1}, {1, 2, 3}};
+  Columns scaled = kPlace;
+  scaled[1] = {0, std::nanf(""), 0, 0};
+  scaled[2] = {0, 0, 2, 0};
+  const std::uint32_t index = push_figure(frame, 3, 1, scaled, bones, &look, 9);
+  EXPECT_EQ(index, 0u);
+  const FigureInstance& f = frame.instances[0];
+  EXPECT_EQ(f.bone_start, 2);
+  EXPECT_EQ(f.scale, 2.0f);  // the not-a-number axis passed over
+  EXPECT_EQ(frame.palette[2], (Row{1, 0, 0, 7}));
+  // Four joints, two bones given: two zero bones follow.
+  for (std::size_t r = 8; r < 14; ++r) EXPECT_EQ(frame.palette[r], Row{}) << r;
+  EXPECT_EQ(f.look_start, 14u);
+  EXPECT_EQ(f.look_word, 2u | kLookCoat | kLookArms);
+  EXPECT_EQ(frame.palette.size(), 14u + 1 + 2 + 2 + 4);
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(frame.palette[17][3]), 0x1Fu);
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(frame.palette[19][0]), 4u);  // arms after the coat rows
+  // An unknown sheet takes the bones as given; no look gives (none, 0).
+  const std::uint32_t second = push_figure(frame, 8, 1, kPlace, bones, nullptr, 1);
+  EXPECT_EQ(frame.instances[second].look_start, kNone);
+  EXPECT_EQ(frame.palette.size(), 23u + 6);
+  clear_figures(frame);
+  EXPECT_TRUE(frame.instances.empty());
+  EXPECT_EQ(frame.palette.size(), 2u);
+  EXPECT_EQ(frame.palette[1], kHeldLightColour);
+}
+
+TEST(FigureFrame, LevelBandsAreHalfOpenAndTheLastFadesOut) {
+  const std::vector<float> d{22.0f, 40.0f};
+  struct Case {
+    float distance;
+    LevelChoice level;
+  };
+  const Case cases[] = {
+      {10.0f, {0, 0, 1.0f}},
+      {0.96f * 22.0f, {0, 1, 0.0f}},
+      {22.0f, {0, 1, 0.5f}},
+      {1.04f * 22.0f, {1, 1, 1.0f}},  // the upper end belongs to what follows
+      {0.92f * 150.0f, {2, 3, 0.0f}},
+      {144.0f, {2, 3, (144.0f - 138.0f) / 12.0f}},
+      {150.0f, {3, 3, 1.0f}},
+  };
+  for (const Case& c : cases) {
+    const LevelChoice got = choose_level(d, 150.0f, c.distance);
+    EXPECT_EQ(got.a, c.level.a) << c.distance;
+    EXPECT_EQ(got.b, c.level.b) << c.distance;
+    EXPECT_NEAR(got.t, c.level.t, 1e-4f) << c.distance;
+  }
+  EXPECT_EQ(fade_bits(0.0f), 0u);
+  EXPECT_EQ(fade_bits(0.5f), 32u << 24);
+  EXPECT_EQ(fade_bits(-0.001f), (1u << 24) | (1u << 30));
+  EXPECT_EQ(fade_bits(1.0f), 63u << 24);
+}
+
+TEST(FigureFrame, PlanningMatchesRanksAcrossFramesAndFadesTheFarBand) {
+  FigureFrame frame;
+  frame.sheets[1] = one_part_sheet(0, {22.0f}, 2);
+  const PlanView view = view_along_minus_z();
+  // Frame one: two equal figures, first seen: no motion.
+  push_figure(frame, 1, 1, kPlace, {}, nullptr, 5);
+  Columns moved = kPlace;
+  moved[3] = {1, 0, -5, 1};
+  push_figure(frame, 1, 1, moved, {}, nullptr, 5);
+  EXPECT_EQ(plan_figures(frame, view), 2u);
+  ASSERT_EQ(frame.draws.size(), 1u);
+  EXPECT_EQ(frame.draws[0], (FigureDraw{1, 0, 0, 0, 2}));
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(frame.gpu_before[i].bone_start, kPaletteSame);
+    EXPECT_EQ(frame.gpu_before[i].rows, frame.gpu_now[i].rows);
+  }
+  // Frame two, the render origin moved 1 m along x: each matches its rank of the last frame.
+  clear_figures(frame);
+  push_figure(frame, 1, 1, kPlace, {}, nullptr, 5);
+  push_figure(frame, 1, 1, moved, {}, nullptr, 5);
+  PlanView shifted = view;
+  shifted.origin = {1.0, 0.0, 0.0};
+  plan_figures(frame, shifted);
+  EXPECT_EQ(frame.gpu_before[0].rows[3], -1.0f);
+  EXPECT_EQ(frame.gpu_before[1].rows[3], 0.0f);
+  EXPECT_EQ(frame.gpu_before[0].bone_start, kNone);
+
+  // Between 0.92 × 150 and 150 only the coarsest level shows, fading out; at 150 nothing draws.
+  for (const float z : {-144.0f, -150.0f, -151.0f}) {
+    clear_figures(frame);
+    Columns far = kPlace;
+    far[3] = {0, 0, z, 1};
+    push_figure(frame, 1, 1, far, {}, nullptr, 5);
+    const std::uint64_t visible = plan_figures(frame, view);
+    EXPECT_EQ(visible, z >= -150.0f ? 1u : 0u) << z;
+    if (z == -144.0f) {
+      ASSERT_EQ(frame.draws.size(), 1u);
+      EXPECT_EQ(frame.draws[0].primitive, 1u);
+      EXPECT_EQ(frame.gpu_now[0].flags & (1u << 30), 1u << 30);
+    } else {
+      EXPECT_TRUE(frame.draws.empty()) << z;
+    }
+  }
+  // Behind the eye, or with no sheets at all: nothing.
+  clear_figures(frame);
+  push_figure(frame, 1, 1, {Row{1, 0, 0, 0}, Row{0, 1, 0, 0}, Row{0, 0, 1, 0}, Row{0, 0, 5, 1}}, {}, nullptr, 2);
+  EXPECT_EQ(plan_figures(frame, view), 0u);
+  frame.sheets.clear();
+  push_figure(frame, 1, 1, kPlace, {}, nullptr, 2);
+  EXPECT_EQ(plan_figures(frame, view), 0u);
+  EXPECT_TRUE(frame.draws.empty());
+  EXPECT_EQ(frame.stats.palette_bytes, 32u);
+}
+
+TEST(FigureSheet, WeightsPartWordsNormalsAndDistances) {
+  EXPECT_EQ(quantise_weights({0.5f, 0.25f, 0.25f, 0.0f}), (std::array<std::uint16_t, 4>{32767, 16384, 16384, 0}));
+  EXPECT_EQ(quantise_weights({0.0f, 0.0f, 0.0f, 0.0f}), (std::array<std::uint16_t, 4>{0, 0, 0, 0}));
+  EXPECT_EQ(quantise_weights({0.5f, 0.5f, 0.0f, 0.0f}), (std::array<std::uint16_t, 4>{32768, 32767, 0, 0}));
+
+  // Two triangles meeting at a fold; the four corner pairs coincide. Look parts 4 and 5 keep their own normals.
+  ov_assets::model::ModelMesh mesh;
+  mesh.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  mesh.normals.assign(6, {0, 1, 0});
+  mesh.uvs.assign(6, {0, 0});
+  mesh.indices = {0, 1, 2, 3, 4, 5};
+  mesh.attributes.push_back({"_CELL", {80, 80, 80, 0, 0, 0}, 1});
+  mesh.attributes.push_back({"_PART", {4, 4, 4, 5, 5, 5}, 1});
+  mesh.bounds_max = {1, 1, 1};
+  ov_assets::model::Model model;
+  model.meshes.push_back(mesh);
+  mesh.attributes[1].values.assign(6, 4.0f);  // one part: the shared corners weld
+  model.meshes.push_back(mesh);
+  model.meshes.push_back(mesh);
+  model.parts = {{0, 1, 2}, {1}};
+  SheetMesh sheet = build_sheet_mesh(model);
+  EXPECT_EQ(sheet.vertices[0].part, 4u | (81u << 16));
+  EXPECT_EQ(sheet.vertices[3].part, 5u | (1u << 16));
+  EXPECT_NE(sheet.vertices[0].normal, sheet.vertices[3].normal);
+  EXPECT_EQ(sheet.vertices[6].normal, sheet.vertices[9].normal);
+  EXPECT_EQ(sheet.primitives[1].base_vertex, 6u);
+  EXPECT_EQ(sheet.primitives[2].first_index, 12u);
+  EXPECT_EQ(sheet.shape.distances, (std::vector<float>{22.0f, 40.0f}));
+  model.parts = {{0, 1}};
+  EXPECT_EQ(build_sheet_mesh(model).shape.distances, (std::vector<float>{22.0f}));
+  model.parts = {{0}, {1}};
+  EXPECT_TRUE(build_sheet_mesh(model).shape.distances.empty());
+
+  // Coat mode: "_SHOW" 0 gives look part 0, 12 gives 3; "_TONE" below 0.5 sets the coat flag.
+  ov_assets::model::ModelMesh coat = mesh;
+  coat.attributes = {{"_SHOW", {0, 12, 12, 0, 0, 0}, 1}, {"_TONE", {0, 1, 1, 1, 1, 1}, 1},
+                     {"_ZONE", {1, 0, 0, 0, 0, 0}, 1}};
+  ov_assets::model::Model animal;
+  animal.meshes.push_back(coat);
+  animal.parts = {{0}};
+  const SheetMesh a = build_sheet_mesh(animal);
+  EXPECT_EQ(a.vertices[0].part, 0x10000u);
+  EXPECT_EQ(a.vertices[1].part, 3u);
+  EXPECT_EQ(a.vertices[0].marks[0], 0xFFu);
+
+  // The strip: skinned, its radius grown, two joints at rest.
+  const SheetMesh strip = build_sheet_mesh(ov_render::testing::strip_model());
+  EXPECT_EQ(strip.shape.bone_count, 2u);
+  EXPECT_EQ(strip.shape.joints[1], (std::array<float, 3>{0, 1, 0}));
+  EXPECT_NEAR(strip.shape.radius, 0.5f * std::sqrt(5.0f) * 1.25f + 0.5f, 1e-5f);
+  EXPECT_EQ(strip.vertices[4 * 1 + 3].weights, (std::array<std::uint16_t, 4>{32768, 32767, 0, 0}));
+}
+
+}  // namespace
+}  // namespace ov_render::figures

@@ -1,0 +1,176 @@
+#include "ov_render/figures.hpp"
+
+#include "ov_render/figures_sheet.hpp"
+#include "ov_render/frame_view.hpp"
+#include "ov_render/renderer.hpp"
+#include "ov_render/shots.hpp"
+#include "ov_render/testing/figure_twin.hpp"
+#include "ov_render/testing/offscreen.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace ov_render::figures {
+namespace {
+
+constexpr std::uint32_t kPictureSide = 128;
+constexpr Columns kAtOrigin{Row{1, 0, 0, 0}, Row{0, 1, 0, 0}, Row{0, 0, 1, 0}, Row{0, 0, 0, 1}};
+
+// The strip drawn by the figure pipelines on lavapipe, against the twin's coverage. One renderer and sheet for
+// the suite: the pipelines compile once.
+class FigurePictures : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    r = ov_render::testing::offscreen_renderer(kPictureSide, kPictureSide).release();
+    renderer_figures(*r);
+    upload_sheet(r->figures, r->device, r->queue, 4, ov_render::testing::strip_model(), FigureMaterialParams{});
+    mesh = new SheetMesh(build_sheet_mesh(ov_render::testing::strip_model()));
+    FrameInput in = shots::light_input(kPictureSide, kPictureSide, shots::Look::Anchor);
+    in.camera.eye = {0.0f, 1.0f, 3.0f};
+    in.camera.view_proj = shots::look_at_perspective(in.camera.eye, {0.0f, 1.0f, 0.0f}, 1.0f, 1.0f);
+    in.light.sun_dir = {0.0f, 0.6f, 0.8f};
+    input = new FrameInput(in);
+    write_frame_views(*r, in, nullptr);
+  }
+  static void TearDownTestSuite() {
+    delete r;
+    delete mesh;
+    delete input;
+  }
+
+  static PlanView plan_view() {
+    PlanView v;
+    std::copy(input->camera.view_proj.begin(), input->camera.view_proj.end(), v.view_proj.begin());
+    v.eye = input->camera.eye;
+    return v;
+  }
+
+  // Depth prepass then colour, as the frame draws them, over a scene cleared to −1; the scene read back.
+  static std::vector<std::array<float, 4>> draw() {
+    prepare(r->figures, r->device, r->queue, plan_view());
+    ov_gpu::CommandEncoder encoder = r->device.create_command_encoder("figure pictures");
+    {
+      ov_gpu::RenderPass pass = begin_scene_pass(*r, "depth figures", encoder, r->hdr_scene_view,
+                                                 {.clear = true, .clear_color = {-1.0, -1.0, -1.0, 1.0}});
+      draw_camera(r->figures, pass, CameraPass::Depth);
+      pass.end();
+    }
+    record_figures_pass(*r, encoder, r->figures);
+    submit(r->queue, {encoder.finish()});
+    return shots::read_rgba16f(*r, r->hdr_scene);
+  }
+
+  static std::vector<std::uint8_t> covered(const std::vector<std::array<float, 4>>& texels) {
+    std::vector<std::uint8_t> mask(texels.size());
+    for (std::size_t i = 0; i < texels.size(); ++i) mask[i] = texels[i][0] >= 0.0f ? 1 : 0;  // cleared to −1
+    return mask;
+  }
+
+  static std::vector<std::uint8_t> twin(std::uint32_t figure) {
+    const FigureFrame& f = r->figures.frame;
+    return ov_render::testing::figure_coverage(*mesh, 0, f.gpu_now.at(figure), f.palette, FigureMaterialParams{},
+                                               plan_view().view_proj, kPictureSide, kPictureSide);
+  }
+
+  static std::size_t count(const std::vector<std::uint8_t>& m) { return std::count(m.begin(), m.end(), 1); }
+  static std::size_t differ(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) n += a[i] != b[i] ? 1 : 0;
+    return n;
+  }
+
+  static inline Renderer* r = nullptr;
+  static inline SheetMesh* mesh = nullptr;
+  static inline FrameInput* input = nullptr;
+};
+
+Matrix bent(float angle) {
+  // About the upper joint at (0, 1, 0), in the strip's plane.
+  const float c = std::cos(angle), s = std::sin(angle);
+  return {c, s, 0, 0, -s, c, 0, 0, 0, 0, 1, 0, s, 1.0f - c, 0, 1};
+}
+
+TEST_F(FigurePictures, SkinnedPosesAndHiddenPartsMatchTheTwin) {
+  constexpr Matrix kRest{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  struct Case {
+    const char* name;
+    std::vector<Matrix> bones;
+    std::array<std::uint32_t, 4> shows;
+  };
+  const std::vector<Case> cases = {
+      {"rest", {kRest, kRest}, {kNone, kNone, kNone, kNone}},
+      {"bent", {kRest, bent(0.6f)}, {kNone, kNone, kNone, kNone}},
+      {"upper hidden", {kRest, kRest}, {~4u, kNone, kNone, kNone}},
+  };
+  std::vector<std::size_t> counts;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clear_figures(r->figures.frame);
+    FigureLook look;
+    look.tints = {{1, 1, 1}, {1.0f, 0.3f, 0.2f}, {0.2f, 0.9f, 0.3f}};
+    look.shows = c.shows;
+    push_figure(r->figures.frame, 4, 1, kAtOrigin, c.bones, &look, 1);
+    const std::vector<std::array<float, 4>> texels = draw();
+    const std::vector<std::uint8_t> got = covered(texels);
+    const std::vector<std::uint8_t> want = twin(0);
+    counts.push_back(count(want));
+    EXPECT_GT(count(want), 1500u);
+    EXPECT_LE(differ(got, want), 3 * kPictureSide) << count(got) << " against " << count(want);
+    // The lower half takes the red tint, the upper the green.
+    double red = 0, green = 0;
+    for (std::uint32_t y = 0; y < kPictureSide; ++y) {
+      for (std::uint32_t x = 0; x < kPictureSide; ++x) {
+        const auto& t = texels[y * kPictureSide + x];
+        if (t[0] < 0.0f) continue;
+        (y > kPictureSide / 2 ? red : green) += t[0] - t[1];
+      }
+    }
+    EXPECT_GT(red, 0.0);
+    if (c.shows[0] == kNone) {
+      EXPECT_LT(green, 0.0);
+    }
+  }
+  EXPECT_GT(counts[0], counts[2] + 1000);  // the hidden half draws nothing
+  EXPECT_EQ(r->health->gpu_errors.load(), 0u);
+}
+
+TEST_F(FigurePictures, TheTwoFadeDithersCoverEachPixelOnce) {
+  clear_figures(r->figures.frame);
+  push_figure(r->figures.frame, 4, 1, kAtOrigin, {}, nullptr, 1);
+  const std::size_t full = count(covered(draw()));
+  std::array<std::vector<std::uint8_t>, 2> halves;
+  for (std::size_t k = 0; k < 2; ++k) {
+    clear_figures(r->figures.frame);
+    push_figure(r->figures.frame, 4, 1, kAtOrigin, {}, nullptr, 1);
+    prepare(r->figures, r->device, r->queue, plan_view());
+    // Overwrite the fade word as a cross-fade writes it.
+    GpuFigure g = r->figures.frame.gpu_now.at(0);
+    g.flags = (g.flags & 0xFFFFFFu) | fade_bits(k == 0 ? 0.375f : -0.375f);
+    r->queue.write_buffer(r->figures.instances, 0, std::as_bytes(std::span(&g, 1)));
+    ov_gpu::CommandEncoder encoder = r->device.create_command_encoder("fade");
+    {
+      ov_gpu::RenderPass pass = begin_scene_pass(*r, "depth figures", encoder, r->hdr_scene_view,
+                                                 {.clear = true, .clear_color = {-1.0, -1.0, -1.0, 1.0}});
+      draw_camera(r->figures, pass, CameraPass::Depth);
+      pass.end();
+    }
+    record_figures_pass(*r, encoder, r->figures);
+    submit(r->queue, {encoder.finish()});
+    halves[k] = covered(shots::read_rgba16f(*r, r->hdr_scene));
+  }
+  std::size_t both = 0, either = 0;
+  for (std::size_t i = 0; i < halves[0].size(); ++i) {
+    both += halves[0][i] & halves[1][i];
+    either += halves[0][i] | halves[1][i];
+  }
+  EXPECT_EQ(both, 0u);
+  EXPECT_EQ(either, full);
+  EXPECT_NEAR(static_cast<double>(count(halves[0])) / static_cast<double>(full), 0.375, 0.06);
+  EXPECT_EQ(r->health->gpu_errors.load(), 0u);
+}
+
+}  // namespace
+}  // namespace ov_render::figures

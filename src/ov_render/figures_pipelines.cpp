@@ -1,0 +1,185 @@
+#include "ov_render/figures.hpp"
+
+#include "ov_base/fatal.hpp"
+#include "ov_render/frame_view.hpp"
+#include "ov_render/ground_detail.hpp"
+#include "ov_render/pictures.hpp"
+#include "ov_render/renderer.hpp"
+#include "ov_render/shader.hpp"
+#include "ov_render/shader_snippets.hpp"
+#include "ov_render/timing.hpp"
+#include "ov_render/world.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <string>
+
+namespace ov_render::figures {
+
+namespace {
+
+using ov_gpu::BindingType;
+using ov_gpu::ShaderStage;
+using ov_gpu::VertexFormat;
+
+constexpr std::uint64_t kFirstRows = 1024;
+constexpr std::uint64_t kFirstInstances = 256;
+
+ov_gpu::Buffer palette_buffer(const ov_gpu::Device& device, std::uint64_t rows) {
+  return device.create_buffer(
+      {"figure palettes", rows * 16, ov_gpu::BufferUsage::Storage | ov_gpu::BufferUsage::CopyDst});
+}
+
+ov_gpu::Buffer instance_buffer(const ov_gpu::Device& device, const char* label, std::uint64_t records) {
+  return device.create_buffer({label, records * 64, ov_gpu::BufferUsage::Vertex | ov_gpu::BufferUsage::CopyDst});
+}
+
+void make_palette_groups(Figures& figures, const ov_gpu::Device& device) {
+  const FigureResources& res = *figures.resources;
+  for (std::size_t i = 0; i < 2; ++i) {
+    ov_gpu::BindGroupDescriptor group{"figure palettes", res.palette_layout, {}};
+    group.entries.push_back({.binding = 0, .buffer = res.palette_buffers[i]});
+    figures.palettes[i] = device.create_bind_group(group);
+  }
+}
+
+std::vector<ov_gpu::VertexBufferLayout> figure_buffers() {
+  return {{64,
+           ov_gpu::VertexStepMode::Vertex,
+           {{VertexFormat::Float32x3, 0, 0},
+            {VertexFormat::Float32x3, 12, 1},
+            {VertexFormat::Float32x2, 24, 2},
+            {VertexFormat::Uint16x4, 32, 3},
+            {VertexFormat::Unorm16x4, 40, 4},
+            {VertexFormat::Uint32, 48, 5},
+            {VertexFormat::Snorm16x2, 52, 10},
+            {VertexFormat::Uint32x2, 56, 15}}},
+          {64,
+           ov_gpu::VertexStepMode::Instance,
+           {{VertexFormat::Float32x4, 0, 6},
+            {VertexFormat::Float32x4, 16, 7},
+            {VertexFormat::Float32x4, 32, 8},
+            {VertexFormat::Uint32x4, 48, 9}}}};
+}
+
+ov_gpu::RenderPipeline figure_pipeline(const ov_gpu::Device& device, const ov_gpu::PipelineLayout& layout,
+                                       const ov_gpu::ShaderModule& module, bool depth, bool double_sided) {
+  ov_gpu::RenderPipelineDescriptor d;
+  d.label = "figures";
+  d.layout = layout;
+  d.module = module;
+  d.entry = depth ? "fs_depth" : "fs_main";
+  d.buffers = figure_buffers();
+  d.cull_mode = double_sided ? ov_gpu::CullMode::None : ov_gpu::CullMode::Back;
+  d.depth_stencil = ov_gpu::DepthStencilState{ov_gpu::TextureFormat::Depth32Float, depth,
+                                              depth ? ov_gpu::CompareFunction::GreaterEqual
+                                                    : ov_gpu::CompareFunction::Equal};
+  d.targets = {{.format = ov_gpu::TextureFormat::Rgba16Float,
+                .write_mask = depth ? ov_gpu::ColorWrites::None : ov_gpu::ColorWrites::All}};
+  return device.create_render_pipeline(d);
+}
+
+std::uint64_t grown(std::uint64_t need) { return std::bit_ceil(std::max<std::uint64_t>(need, 1)); }
+
+}  // namespace
+
+void make_pipelines(Figures& figures, const ov_gpu::Device& device, const ov_gpu::Queue& queue,
+                    const ov_gpu::BindGroupLayout& frame_view_layout, std::uint16_t anisotropy) {
+  FigureResources res;
+  ov_gpu::BindGroupLayoutDescriptor material{"figure material", {}};
+  const ShaderStage both = ShaderStage::Vertex | ShaderStage::Fragment;
+  material.entries.push_back({.binding = 0, .visibility = both, .type = BindingType::UniformBuffer});
+  material.entries.push_back({.binding = 1, .visibility = ShaderStage::Fragment, .type = BindingType::SampledTexture});
+  material.entries.push_back({.binding = 2, .visibility = ShaderStage::Fragment, .type = BindingType::Sampler});
+  res.material_layout = device.create_bind_group_layout(material);
+  ov_gpu::BindGroupLayoutDescriptor palettes{"figure palettes", {}};
+  palettes.entries.push_back({.binding = 0, .visibility = both, .type = BindingType::ReadOnlyStorageBuffer});
+  res.palette_layout = device.create_bind_group_layout(palettes);
+  res.layout = device.create_pipeline_layout({"figures", {frame_view_layout, res.material_layout, res.palette_layout}});
+  res.sampler = picture_sampler(device, "figure sheets", anisotropy);
+  res.white = device.create_texture({.label = "figure white",
+                                     .size = {1, 1, 1},
+                                     .format = ov_gpu::TextureFormat::Rgba8UnormSrgb,
+                                     .usage = ov_gpu::TextureUsage::TextureBinding | ov_gpu::TextureUsage::CopyDst});
+  const std::array<std::uint8_t, 4> texel{255, 255, 255, 255};
+  queue.write_texture({res.white}, std::as_bytes(std::span(texel)), {0, 4, 1}, {1, 1, 1});
+  res.white_view = res.white.create_view();
+  for (std::size_t i = 0; i < 2; ++i) {
+    res.palette_buffers[i] = palette_buffer(device, kFirstRows);
+    res.palette_rows[i] = kFirstRows;
+  }
+  res.instance_capacity = kFirstInstances;
+  figures.instances = instance_buffer(device, "figure instances", kFirstInstances);
+  figures.instances_before = instance_buffer(device, "figure instances before", kFirstInstances);
+  const std::string text = compose_shader({ov_bayer_snippet(), figure_text()});
+  const ov_gpu::ShaderModule module = device.create_shader_module("figure.wgsl", text);
+  for (std::size_t sided = 0; sided < 2; ++sided) {
+    figures.pipelines.depth[sided] = figure_pipeline(device, res.layout, module, true, sided == 1);
+    figures.pipelines.opaque[sided] = figure_pipeline(device, res.layout, module, false, sided == 1);
+  }
+  figures.resources = std::move(res);
+  make_palette_groups(figures, device);
+  figures.frame_slot = 0;
+}
+
+std::uint64_t prepare(Figures& figures, const ov_gpu::Device& device, const ov_gpu::Queue& queue,
+                      const PlanView& view) {
+  if (!figures.resources) ov_base::fatal("figures prepared before their pipelines");
+  FigureResources& res = *figures.resources;
+  FigureFrame& frame = figures.frame;
+  const std::uint64_t visible = plan_figures(frame, view);
+
+  const std::uint64_t total = frame.gpu_now.size();
+  if (total > res.instance_capacity) {
+    res.instance_capacity = grown(total);
+    figures.instances = instance_buffer(device, "figure instances", res.instance_capacity);
+    figures.instances_before = instance_buffer(device, "figure instances before", res.instance_capacity);
+  }
+  if (total > 0) {
+    timing::write_buffer(queue, figures.instances, 0, std::as_bytes(std::span(frame.gpu_now)));
+    timing::write_buffer(queue, figures.instances_before, 0, std::as_bytes(std::span(frame.gpu_before)));
+  }
+  figures.items.clear();
+  for (const FigureDraw& d : frame.draws) {
+    figures.items.push_back({static_cast<std::int32_t>(d.sheet), d.primitive, d.kind, d.first, d.end});
+  }
+
+  const std::uint32_t slot = figures.frame_slot ^ 1u;
+  const std::uint64_t rows = frame.palette.size();
+  if (res.palette_rows[slot] < rows) {
+    res.palette_rows[slot] = grown(rows);
+    res.palette_buffers[slot] = palette_buffer(device, res.palette_rows[slot]);
+    make_palette_groups(figures, device);
+  }
+  timing::write_buffer(queue, res.palette_buffers[slot], 0, std::as_bytes(std::span(frame.palette)));
+  figures.frame_slot = slot;
+  return visible;
+}
+
+Figures& renderer_figures(Renderer& renderer) {
+  if (!renderer.figures.resources) {
+    make_pipelines(renderer.figures, renderer.device, renderer.queue, renderer.frame_view_layout,
+                   terrain::picture_anisotropy(ground_detail(renderer)));
+  }
+  return renderer.figures;
+}
+
+void prepare_figures(Renderer& renderer, const PlanView& view) {
+  if (!renderer.figures.resources) return;
+  prepare(renderer.figures, renderer.device, renderer.queue, view);
+}
+
+void record_depth_figures(Renderer& renderer, ov_gpu::CommandEncoder& encoder) {
+  if (renderer.models || !has_camera_items(renderer.figures)) return;
+  ov_gpu::RenderPass pass =
+      begin_scene_pass(renderer, "depth figures", encoder, renderer.hdr_scene_view, {.clear = false});
+  draw_camera(renderer.figures, pass, CameraPass::Depth);
+  pass.end();
+}
+
+void record_figures_alone(Renderer& renderer, ov_gpu::CommandEncoder& encoder) {
+  if (renderer.models) return;
+  record_figures_pass(renderer, encoder, renderer.figures);
+}
+
+}  // namespace ov_render::figures

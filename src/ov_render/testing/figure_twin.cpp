@@ -1,0 +1,161 @@
+#include "ov_render/testing/figure_twin.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+namespace ov_render::testing {
+
+namespace {
+
+using figures::Row;
+
+bool in_set(const std::array<std::uint32_t, 4>& set, std::uint32_t p) {
+  return p < 128 && ((set[p >> 5] >> (p & 31u)) & 1u) != 0;
+}
+
+std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
+
+float dot4(const Row& a, const std::array<float, 4>& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3]; }
+
+}  // namespace
+
+ov_assets::model::Model strip_model() {
+  ov_assets::model::ModelMesh mesh;
+  std::vector<float> parts;
+  mesh.joints.emplace();
+  mesh.weights.emplace();
+  const auto weight = [](float y) -> std::array<float, 4> {
+    if (y < 0.75f) return {1, 0, 0, 0};
+    if (y < 1.25f) return {0.5f, 0.5f, 0, 0};
+    return {0, 1, 0, 0};
+  };
+  for (int q = 0; q < 4; ++q) {
+    const auto base = static_cast<std::uint32_t>(mesh.positions.size());
+    const float y0 = 0.5f * static_cast<float>(q), y1 = y0 + 0.5f;
+    for (const auto& [x, y] : std::array<std::array<float, 2>, 4>{{{-0.5f, y0}, {0.5f, y0}, {0.5f, y1}, {-0.5f, y1}}}) {
+      mesh.positions.push_back({x, y, 0.0f});
+      mesh.normals.push_back({0.0f, 0.0f, 1.0f});
+      mesh.uvs.push_back({x + 0.5f, y * 0.5f});
+      mesh.joints->push_back({0, 1, 0, 0});
+      mesh.weights->push_back(weight(y));
+      parts.push_back(q < 2 ? 1.0f : 2.0f);
+    }
+    for (const std::uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) mesh.indices.push_back(base + i);
+  }
+  mesh.attributes.push_back({"_PART", parts, 1});
+  mesh.bounds_min = {-0.5f, 0.0f, 0.0f};
+  mesh.bounds_max = {0.5f, 2.0f, 0.0f};
+  ov_assets::model::Model model;
+  model.meshes.push_back(std::move(mesh));
+  model.parts = {{0}};
+  ov_assets::model::ModelSkin skin;
+  const ov_assets::model::Mat4 identity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  ov_assets::model::Mat4 up = identity;
+  up[13] = 1.0f;
+  skin.joints = {{std::nullopt, identity, "root"}, {0u, up, "upper"}};
+  ov_assets::model::Mat4 down = identity;
+  down[13] = -1.0f;
+  skin.inverse_bind = {identity, down};
+  skin.parent_space = {identity, identity};
+  skin.order = {0, 1};
+  model.skin = std::move(skin);
+  return model;
+}
+
+TwinVertex figure_vertex(const figures::SheetVertex& v, const figures::GpuFigure& g, std::span<const Row> palette,
+                         const figures::FigureMaterialParams& material) {
+  TwinVertex out;
+  const std::uint32_t look = v.part & 0xFFFFu;
+  if (g.look_start != figures::kNone && look < 128) {
+    const Row& shows = palette[g.look_start];
+    if (((bits(shows[look >> 5]) >> (look & 31u)) & 1u) == 0) {
+      out.hidden = true;
+      return out;
+    }
+  }
+  std::array<float, 4> p{v.pos[0], v.pos[1], v.pos[2], 1.0f};
+  if (g.bone_start != figures::kNone) {
+    std::array<float, 4> w{};
+    float sum = 0.0f;
+    for (std::size_t k = 0; k < 4; ++k) {
+      w[k] = static_cast<float>(v.weights[k]) / 65535.0f;
+      sum += w[k];
+    }
+    std::array<Row, 3> s{};
+    for (std::size_t k = 0; k < 4; ++k) {
+      const std::uint32_t b = g.bone_start + v.joints[k] * 3u;
+      for (std::size_t i = 0; i < 3; ++i) {
+        for (std::size_t c = 0; c < 4; ++c) s[i][c] += palette[b + i][c] * (w[k] / std::max(sum, 0.000001f));
+      }
+    }
+    p = {dot4(s[0], p), dot4(s[1], p), dot4(s[2], p), 1.0f};
+  }
+  for (std::size_t i = 0; i < 3; ++i) {
+    const Row r{g.rows[4 * i], g.rows[4 * i + 1], g.rows[4 * i + 2], g.rows[4 * i + 3]};
+    out.world[i] = dot4(r, p);
+  }
+  const bool held = (g.flags & 0x80000000u) != 0;
+  const float variation = held ? 1.0f : 0.96f + 0.08f * static_cast<float>(g.flags & 0xFFFFu) / 65535.0f;
+  out.fade = static_cast<float>((g.flags >> 24) & 63u) / 64.0f * ((g.flags & 0x40000000u) != 0 ? -1.0f : 1.0f);
+  const std::uint32_t tints = g.look_word & figures::kLookCount;
+  if (g.look_start != figures::kNone && look < tints) {
+    const Row& t = palette[g.look_start + 1 + look];
+    out.tint = {t[0], t[1], t[2]};
+  }
+  const bool coat = g.look_start != figures::kNone && (g.look_word & figures::kLookCoat) != 0;
+  const bool charge = in_set(material.charge, look);
+  if (g.look_start != figures::kNone && (g.look_word & figures::kLookArms) != 0) {
+    const std::uint32_t head = g.look_start + 1 + tints + (coat ? 2 : 0);
+    if (in_set(material.field, look)) {
+      const Row& t = palette[head + 1];
+      out.tint = {t[0], t[1], t[2]};
+    } else if (charge) {
+      const Row& t = palette[head + 3];
+      out.tint = {t[0], t[1], t[2]};
+      const std::uint32_t code = v.part >> 16;
+      const std::uint32_t cell = code - 1;
+      out.cut = !(code != 0 && cell < 81 && ((bits(palette[head][1 + (cell >> 5)]) >> (cell & 31u)) & 1u) != 0);
+    }
+  } else if (charge) {
+    out.cut = true;
+  }
+  for (float& c : out.tint) c *= variation;
+  return out;
+}
+
+std::vector<std::uint8_t> figure_coverage(const figures::SheetMesh& mesh, std::uint32_t primitive,
+                                          const figures::GpuFigure& g, std::span<const Row> palette,
+                                          const figures::FigureMaterialParams& material,
+                                          const std::array<float, 16>& m, std::uint32_t width, std::uint32_t height) {
+  std::vector<std::uint8_t> mask(std::size_t{width} * height, 0);
+  const figures::SheetPrimitive& prim = mesh.primitives.at(primitive);
+  for (std::uint32_t t = 0; t + 2 < prim.index_count; t += 3) {
+    std::array<std::array<float, 2>, 3> px{};
+    bool skip = false;
+    for (std::uint32_t c = 0; c < 3; ++c) {
+      const figures::SheetVertex& v = mesh.vertices.at(prim.base_vertex + mesh.indices.at(prim.first_index + t + c));
+      const TwinVertex tv = figure_vertex(v, g, palette, material);
+      if (tv.hidden || tv.cut) skip = true;
+      const std::array<float, 4> w{tv.world[0], tv.world[1], tv.world[2], 1.0f};
+      std::array<float, 4> clip{};
+      for (std::size_t r = 0; r < 4; ++r) clip[r] = m[r] * w[0] + m[4 + r] * w[1] + m[8 + r] * w[2] + m[12 + r];
+      px[c] = {(clip[0] / clip[3] * 0.5f + 0.5f) * static_cast<float>(width),
+               (0.5f - clip[1] / clip[3] * 0.5f) * static_cast<float>(height)};
+    }
+    if (skip) continue;
+    const auto edge = [](const std::array<float, 2>& a, const std::array<float, 2>& b, float x, float y) {
+      return (b[0] - a[0]) * (y - a[1]) - (b[1] - a[1]) * (x - a[0]);
+    };
+    for (std::uint32_t y = 0; y < height; ++y) {
+      for (std::uint32_t x = 0; x < width; ++x) {
+        const float cx = static_cast<float>(x) + 0.5f, cy = static_cast<float>(y) + 0.5f;
+        const float e0 = edge(px[0], px[1], cx, cy), e1 = edge(px[1], px[2], cx, cy), e2 = edge(px[2], px[0], cx, cy);
+        if ((e0 >= 0 && e1 >= 0 && e2 >= 0) || (e0 <= 0 && e1 <= 0 && e2 <= 0)) mask[y * width + x] = 1;
+      }
+    }
+  }
+  return mask;
+}
+
+}  // namespace ov_render::testing

@@ -1,0 +1,40 @@
+// This file defines the C++ twin of the figure shader's vertex stage (hiding by the shows row, skinning from
+// the palette, tints with the figure's variation, the coat of arms' field tints and charge cut, the fade
+// value) and a coverage twin: which pixel centres of a W × H target the triangles of one primitive of a
+// figure cover, as a rasteriser samples them.
+#pragma once
+
+#include "ov_render/figures_frame.hpp"
+#include "ov_render/figures_sheet.hpp"
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace ov_render::testing {
+
+// A skinned strip 1 m wide and 2 m tall facing +z, its base at the origin: four quads of their own vertices,
+// the lower two of look part 1 and driven by bone 0, the upper two of look part 2 and bone 1, the middle row
+// shared half and half. Two joints rest at (0, 0, 0) and (0, 1, 0).
+ov_assets::model::Model strip_model();
+
+struct TwinVertex {
+  bool hidden = false;
+  bool cut = false;
+  std::array<float, 3> world{};
+  std::array<float, 3> tint{1.0f, 1.0f, 1.0f};
+  float fade = 0.0f;
+};
+
+TwinVertex figure_vertex(const figures::SheetVertex& v, const figures::GpuFigure& instance,
+                         std::span<const figures::Row> palette, const figures::FigureMaterialParams& material);
+
+// One byte a pixel, row 0 at the top: 1 where a shown, uncut triangle of `primitive` covers the pixel centre.
+std::vector<std::uint8_t> figure_coverage(const figures::SheetMesh& mesh, std::uint32_t primitive,
+                                          const figures::GpuFigure& instance, std::span<const figures::Row> palette,
+                                          const figures::FigureMaterialParams& material,
+                                          const std::array<float, 16>& view_proj, std::uint32_t width,
+                                          std::uint32_t height);
+
+}  // namespace ov_render::testing
