@@ -34,7 +34,7 @@ struct HudCtx {
 struct PromptPiece {
   enum class Kind : std::uint8_t { Key, Text, Accent, Coloured, Bar };
   Kind kind = Kind::Text;
-  std::string text;
+  std::string text{};
   std::uint32_t colour = 0;  // Coloured: 0xRRGGBB
   float value = 0;           // Bar: the fill, drawn within 0..1
 };
@@ -55,7 +55,7 @@ struct ActionPrompt {
     OpenChest, NoticeBoard, TalkTo, Revive, Scroll, OpenSack, TakeUpSack, Kiss, BoardBoat, GoAshore, NoShore,
   };
   Kind kind = Kind::Mount;
-  std::string name;       // RidingBehind, RideBehind, TalkTo, Revive, Scroll, Kiss: the person; LookIn: the container word
+  std::string name{};     // RidingBehind, RideBehind, TalkTo, Revive, Scroll, Kiss: the person; LookIn: the container word
   bool flag = false;      // OpenDoor, ShutDoor: a hatch; Barred: can knock; Trade: ready; OpenChest: great; Scroll: reading
   bool has_scroll = false;  // Scroll
   std::uint32_t count = 0;  // PickUp
