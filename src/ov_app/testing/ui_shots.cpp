@@ -318,7 +318,7 @@ UiShot hud_shot(std::string_view name, std::uint32_t width, std::uint32_t height
     const float title_top = h - 150 - 24 - 10 - 40 - 10 - 1.2f * T;
     const float tw = ov_render::overlay::text_width(0, T, "You have fallen").first;
     text("You have fallen", w / 2 - tw / 2, title_top, T, {200, 64, 44});
-    shot.words = {"You have fallen", "Wake at the shrine"};
+    shot.words = {"You have fallen", "stays with you"};
     return shot;
   }
   fill("health, top band", 40, h - 64 + 4, {216, 72, 58});
