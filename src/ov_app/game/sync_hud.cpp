@@ -4,7 +4,10 @@
 #include "ov_app/play/hud/draw_hud.hpp"
 #include "ov_app/play/input_map.hpp"
 #include "ov_app/play/sim_host.hpp"
+#include "ov_assets/image/png.hpp"
+#include "ov_base/log.hpp"
 #include "ov_base/numeric.hpp"
+#include "ov_render/overlay/pass.hpp"
 #include "ov_rules/items.hpp"
 #include "ov_rules/progress.hpp"
 #include "ov_sim/components.hpp"
@@ -17,8 +20,43 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <optional>
+#include <span>
 
 namespace ov_app::game {
+namespace {
+
+// The interface pictures (ui/atlas.png kind 0, ui/items.png kind 1) into the overlay once it exists: the
+// replies wait in the reader until then. A picture that cannot be read or decoded is logged and left out.
+void load_ui_pictures(GameState& game, ov_render::Renderer& renderer) {
+  if (!game.ui_pictures || !renderer.overlay) return;
+  UiPictures& pictures = *game.ui_pictures;
+  if (pictures.atlas.uploaded && pictures.items.uploaded) return;
+  for (ov_platform::assets::AssetReply& reply : pictures.reader.collect()) {
+    PictureSlot* slot = reply.number == pictures.atlas.request   ? &pictures.atlas
+                        : reply.number == pictures.items.request ? &pictures.items
+                                                                 : nullptr;
+    if (slot == nullptr) continue;
+    slot->uploaded = true;
+    if (!reply.result) {
+      ov_base::log(ov_base::LogLevel::Warn, "ov_app::game", "interface picture {}: {}", reply.path,
+                   reply.result.error().text);
+      continue;
+    }
+    const auto decoded = ov_assets::image::decode_png(*reply.result);
+    if (!decoded) {
+      ov_base::log(ov_base::LogLevel::Warn, "ov_app::game", "interface picture {}: {}", reply.path, decoded.error());
+      continue;
+    }
+    const std::uint8_t kind = slot == &pictures.atlas ? 0 : 1;
+    ov_render::overlay::load_atlas_picture(*renderer.overlay, renderer.device, renderer.queue,
+                                           renderer.overlay_quads.atlas_tables(), kind, decoded->width,
+                                           decoded->height, std::as_bytes(decoded->pixels.bytes()));
+  }
+}
+
+}  // namespace
 
 float hud_pixel_scale(std::array<float, 2> surface, std::array<float, 2> logical, double hud_scale) {
   const float e = logical[0] > 0.0f ? surface[0] / logical[0] : 1.0f;
@@ -74,6 +112,7 @@ void fill_hud_frame(play::hud::HudFrame& frame, const ov_ecs::World& sim, std::u
 }
 
 void sync_hud(GameState& game, ov_render::Renderer& renderer) {
+  load_ui_pictures(game, renderer);
   play::PlayState& play = game.play;
   if (play.mode != play::AppMode::Play || play.player_absent || play.menu_shown) return;
   const auto* host = game.play_world.get_resource<play::sim_host::SimHost>();

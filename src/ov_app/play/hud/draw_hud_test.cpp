@@ -1,5 +1,7 @@
 #include "ov_app/play/hud/draw_hud.hpp"
 
+#include "ov_app/game/sync_hud.hpp"
+
 #include "ov_render/overlay/atlas.hpp"
 #include "ov_rules/items.hpp"
 
@@ -480,3 +482,21 @@ TEST(HudWrappedText, CountsAndDrawing) {
 
 }  // namespace
 }  // namespace ov_app::play::hud
+
+namespace ov_app::game {
+namespace {
+
+TEST(SyncHud, PixelScaleFollowsTheSurface) {
+  // 2560 × 1440 at one pixel a window unit: s = 2, p = 2^0.75.
+  EXPECT_NEAR(hud_pixel_scale({2560, 1440}, {2560, 1440}, 1.0), std::pow(2.0f, 0.75f), 1e-5);
+  // No window size yet: e = 1.
+  EXPECT_NEAR(hud_pixel_scale({2560, 1440}, {0, 0}, 1.0), std::pow(2.0f, 0.75f), 1e-5);
+  // A smaller screen never shrinks the HUD below the setting, and the setting is held at 0.25 at least.
+  EXPECT_FLOAT_EQ(hud_pixel_scale({800, 450}, {800, 450}, 1.0), 1.0f);
+  EXPECT_FLOAT_EQ(hud_pixel_scale({800, 450}, {800, 450}, 0.1), 0.25f);
+  // A surface of twice the window's pixels (e = 2) at 1280 × 720 window units.
+  EXPECT_FLOAT_EQ(hud_pixel_scale({2560, 1440}, {1280, 720}, 1.0), 2.0f);
+}
+
+}  // namespace
+}  // namespace ov_app::game
