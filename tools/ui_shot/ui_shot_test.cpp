@@ -120,6 +120,6 @@ TEST_P(UiShotTest, ThePictureShowsTheScreen) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, UiShotTest, ::testing::Values("kit", "fade", "banner"));
+INSTANTIATE_TEST_SUITE_P(Screens, UiShotTest, ::testing::Values("kit", "fade", "banner", "hud", "fallen"));
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "ov_app/game/sync_far.hpp"
 #include "ov_app/game/sync_far_buildings.hpp"
 #include "ov_app/game/sync_figures.hpp"
+#include "ov_app/game/sync_hud.hpp"
 #include "ov_app/game/quality.hpp"
 #include "ov_app/game/sync_cliffs.hpp"
 #include "ov_app/game/sync_knobs.hpp"
@@ -270,6 +271,7 @@ void sync_steps(GameState& game, ov_render::Renderer& renderer, SpanList& spans,
   span(8);
   if (ready) sync_weather_near(world, renderer);
   fill_view(game, renderer, input);
+  sync_hud(game, renderer);
   span(9);
 }
 

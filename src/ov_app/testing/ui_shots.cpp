@@ -1,5 +1,8 @@
 #include "ov_app/testing/ui_shots.hpp"
 
+#include "ov_app/play/hud/draw_hud.hpp"
+#include "ov_app/testing/hud_fixture.hpp"
+
 #include "ov_app/ui/draw.hpp"
 #include "ov_app/ui/draw_banner.hpp"
 #include "ov_app/ui/layout.hpp"
@@ -289,9 +292,49 @@ UiShot banner_shot(std::uint32_t width, std::uint32_t height) {
   return shot;
 }
 
+// The HUD over a black window at pixel scale 1.
+UiShot hud_shot(std::string_view name, std::uint32_t width, std::uint32_t height) {
+  UiShot shot;
+  play::hud::HudState hud;
+  play::hud::HudFrame frame;
+  play::hud::HudScratch scratch;
+  hud_fixture(name, hud, frame);
+  const float w = static_cast<float>(width), h = static_cast<float>(height);
+  play::hud::HudCtx ctx{{.text_scale = 1, .font = 0, .overlay = shot.quads, .pixel_scale = 1}, w, h};
+  play::hud::draw_hud(ctx, hud, frame, {w, h}, scratch);
+  const auto at = [](float x, float y) { return std::array<std::uint32_t, 2>{static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)}; };
+  const auto fill = [&](std::string_view what, float x, float y, std::array<std::uint8_t, 3> rgb) {
+    const auto [px, py] = at(x, y);
+    shot.fills.push_back({std::string(what), px, py, rgb});
+  };
+  const auto text = [&](std::string_view words, float x, float top, float size, std::array<std::uint8_t, 3> rgb) {
+    const float tw = ov_render::overlay::text_width(0, size, words).first;
+    shot.texts.push_back({std::string(words), {x, top, tw, 1.2f * size}, rgb});
+  };
+  // The health frame's top at H − 64, its fill 3 units inside; the stamina fill 29 units below the frame top.
+  if (name == "fallen") {
+    fill("backdrop", w / 2, 80, {0, 0, 0});
+    const float T = std::fmax(std::fmin(0.05f * w, 52.0f), 28.0f);
+    const float title_top = h - 150 - 24 - 10 - 40 - 10 - 1.2f * T;
+    const float tw = ov_render::overlay::text_width(0, T, "You have fallen").first;
+    text("You have fallen", w / 2 - tw / 2, title_top, T, {200, 64, 44});
+    shot.words = {"You have fallen", "stays with you"};
+    return shot;
+  }
+  fill("health, top band", 40, h - 64 + 4, {216, 72, 58});
+  fill("health, lower band", 40, h - 64 + 14, {168, 40, 30});
+  fill("stamina", 40, h - 64 + 30, {90, 168, 240});
+  fill("crosshair", w / 2, h / 2, {192, 180, 152});
+  const float run = std::fmin(std::fmax(0.02f * w, 16.0f), 24.0f);
+  const std::string_view camps = "Camps cleared 2 \u00b7 Enemies killed 9";
+  text(camps, w / 2 - ov_render::overlay::text_width(0, run, camps).first / 2, 16, run, {240, 192, 96});
+  shot.words = {"Camps cleared", "Talk to Maud", "Harrowgate"};
+  return shot;
+}
+
 }  // namespace
 
-std::vector<std::string_view> ui_shot_names() { return {"kit", "fade", "banner"}; }
+std::vector<std::string_view> ui_shot_names() { return {"kit", "fade", "banner", "hud", "fallen"}; }
 
 void build_kit(UiTree& t, float width, float height) {
   const KitKeys keys = build_kit_nodes(t, width, height);
@@ -303,6 +346,7 @@ UiShot ui_shot(std::string_view name, std::uint32_t width, std::uint32_t height)
   if (name == "kit") return kit_shot(width, height);
   if (name == "fade") return fade_shot(width, height);
   if (name == "banner") return banner_shot(width, height);
+  if (name == "hud" || name == "fallen") return hud_shot(name, width, height);
   return {};
 }
 

@@ -9,7 +9,9 @@
 // Screens: "kit" (every node kind in every state: hover, pressed, armed, focus ring, disabled, an edited field
 // with selection and caret, a masked field, a scroll box with its bar, a tooltip, slots with icons, entries,
 // the pad glyphs 0 to 16), "fade" (a cross-fade half way, t = 0.5) and "banner" (the first-run window's title
-// banner with its progress bar). Every screen is drawn at pixel scale 1 over a window cleared to black.
+// banner with its progress bar), "hud" (the heads-up display with every piece of a normal frame) and "fallen"
+// (the HUD's fallen screen; the HUD's records come from testing/hud_fixture.hpp). Every screen is drawn at
+// pixel scale 1 over a window cleared to black.
 #pragma once
 
 #include "ov_app/ui/tree.hpp"

@@ -6,6 +6,7 @@
 
 #include "ov_app/play/hud/fallen.hpp"
 #include "ov_app/play/hud/feed.hpp"
+#include "ov_app/play/hud/frame.hpp"
 #include "ov_app/play/hud/hurt.hpp"
 #include "ov_app/play/hud/party.hpp"
 #include "ov_app/play/hud/status.hpp"
@@ -32,6 +33,16 @@ struct HudState {
   status::StatusValues status;
   status::OnlineLines online;
   ui::screens::panels::PanelHost panels;
+  // Read by the HUD build alone: how long the damage vignette has been held on (0 off), the two info lines,
+  // the notice at the top and whether the player's voice is going out.
+  double vignette_time = 0.0;
+  std::string info_line1;
+  std::string info_line2;
+  std::string top_notice;
+  bool voice_active = false;
+  // The frame sync's HUD record and the HUD build's scratch, kept only for their storage.
+  HudFrame frame;
+  HudScratch scratch;
 };
 
 }  // namespace ov_app::play::hud

@@ -1,0 +1,63 @@
+// This file defines the HUD build, `draw_hud`: once a frame it draws the heads-up display over the game from
+// this frame's `HudFrame` and the run's `HudState`, appending overlay quads in a fixed order (later pieces lie
+// over earlier ones):
+//
+//    1 the damage vignette                      9 action bar, coin purse, quick item
+//    2 message mode: the message line, no more  10 skill rows (the experience bars)
+//    3 touch controls (not drawn yet)           11 run line, region banner, headline, feed lines
+//    4 foe plates, 5 name tags (not drawn yet)  12 the law display (not drawn yet)
+//    6 chat on touch: straight on to 14         13 party rows
+//    7 crosshair or hit marker                  14 fallen screen, or nothing while hidden, or the prompt
+//    8 health and stamina bars, heal numbers    15 info lines and the voice mark
+//
+// Units: positions and sizes are HUD units, multiplied by the pixel scale p into pixels; a text of nominal
+// size n is drawn at n × text scale × p. A snapped quad has its corner × p rounded (halves away from zero) and
+// its sides × p rounded and at least one pixel. Colours are written (R, G, B, A); alpha(f) = rnd(255 ×
+// clamp(f, 0, 1)), NaN 0.
+//
+// What the records are called here (the HUD's names for the play flow's records, docs/ui.md): the hurt flash
+// is `hurt.hit_flash`, the hit marker time `hurt.hit_time` with its kill mark `hurt.hit_mark`, the health bar
+// flash `hurt.amount_time`, the trail `hurt.trail`, the heal numbers `hurt.amounts`; the feed lines, the
+// headline and the region banner are the feed's lines, banner and danger notice; the skill rows are the
+// experience bars (appear = `alpha`, progress = `shown`); the party rows are the roster; the run line is the
+// camps' count of the status values.
+#pragma once
+
+#include "ov_app/play/hud/frame.hpp"
+#include "ov_app/play/hud/hud_state.hpp"
+#include "ov_app/play/hud/rows.hpp"
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace ov_app::play::hud {
+
+// Draws the HUD; `screen` is the screen's size in pixels.
+void draw_hud(HudCtx& ctx, const HudState& hud, const HudFrame& frame, std::array<float, 2> screen,
+              HudScratch& scratch);
+
+// Pieces the tables check on their own.
+// The vignette's strength: min(0.4 t + 0.3, 0.8) while held on t seconds, else the hurt flash.
+float vignette_strength(double vignette_time, double hurt_flash);
+// The bars' frame widths: health clamp(0.22 W, 160, 300) + 6, stamina clamp(0.18 W, 130, 240) + 6.
+std::array<float, 2> bar_widths(float width);
+// The colour of an action slot's icon (packed), by the selection, the sheath and the stamina at hand.
+std::uint32_t slot_icon_colour(const ActionSlot& slot, bool selected, bool sheathed, double stamina);
+// The heal number's text: "+12" for 12.3.
+std::string heal_text(double amount);
+// A skill row's gain: one decimal below 10 ("+2.5", "+10.0" for 9.96), else whole ("+10").
+std::string gain_text(double gain);
+// The fallen screen's wake button label and body text.
+std::string wake_label(const std::optional<std::string>& place);
+std::string fallen_body(const std::optional<std::string>& pack);
+
+// The atlas's panel and sprite ids the HUD draws with.
+namespace atlas_ids {
+inline constexpr std::size_t kBar = 0, kBarShort = 1, kSlotQuick = 2, kSlot = 3, kSlotOn = 4, kSlotSheathed = 5,
+                             kBarHealed = 6, kButton = 7;
+inline constexpr std::size_t kSword = 0, kBow = 1, kFire = 2, kMic = 38;
+}  // namespace atlas_ids
+
+}  // namespace ov_app::play::hud
