@@ -5,6 +5,7 @@
 #include "ov_render/dynamic.hpp"
 #include "ov_render/frame_models.hpp"
 #include "ov_render/gtao.hpp"
+#include "ov_render/hull_mask.hpp"
 #include "ov_render/overlay/frame_overlay.hpp"
 #include "ov_render/post/chain.hpp"
 #include "ov_render/post/velocity.hpp"
@@ -198,6 +199,10 @@ void frame(Renderer& renderer, const FrameInput& input) {
   // Step 32.
   post::record_velocity(renderer, encoder);
   clock.span("passes");
+  // Step 33: the boats' hulls into the depth, before the water.
+  if (world_ready) {
+    hull_mask::record_hull_mask(renderer.world.passes().hull_mask, renderer, encoder, input.flags.sky_hidden != 0);
+  }
   // Step 34.
   if (world_ready) record_world_water(renderer, encoder, main_view);
   // Steps 37 to 39.
