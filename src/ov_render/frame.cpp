@@ -5,7 +5,9 @@
 #include "ov_render/dynamic.hpp"
 #include "ov_render/figures.hpp"
 #include "ov_render/frame_models.hpp"
+#include "ov_render/frame_particles.hpp"
 #include "ov_render/gtao.hpp"
+#include "ov_render/hull_mask.hpp"
 #include "ov_render/overlay/frame_overlay.hpp"
 #include "ov_render/post/chain.hpp"
 #include "ov_render/post/velocity.hpp"
@@ -201,14 +203,22 @@ void frame(Renderer& renderer, const FrameInput& input) {
   if (world_ready) record_glass(renderer, encoder);
   // Step 32.
   post::record_velocity(renderer, encoder);
+  if (!world_ready) record_frame_particles(renderer, encoder, input, main_view);
   clock.span("passes");
+  // Step 33: the boats' hulls into the depth, before the water.
+  if (world_ready) {
+    hull_mask::record_hull_mask(renderer.world.passes().hull_mask, renderer, encoder, input.flags.sky_hidden != 0);
+  }
   // Step 34.
   if (world_ready) record_world_water(renderer, encoder, main_view);
-  // Steps 37 to 39.
+  // Step 36.
+  if (world_ready) record_frame_particles(renderer, encoder, input, main_view);
+  // Steps 37 and 38.
   if (world_ready && input.flags.sky_hidden == 0) {
     weather::record_mist(renderer, renderer.world.passes().weather, encoder);
     weather::record_rain(renderer, renderer.world.passes().weather, encoder);
   }
+  // Step 39.
   if (world_ready) record_world_rays(renderer, encoder, input, plan.has_value());
   // Step 40.
   if (world_ready) record_world_cave_haze(renderer, encoder, input, main_view);

@@ -14,6 +14,7 @@
 #include "ov_render/device.hpp"
 #include "ov_render/dynamic.hpp"
 #include "ov_render/figures.hpp"
+#include "ov_render/frame_particles.hpp"
 #include "ov_render/frame_view.hpp"
 #include "ov_render/gtao.hpp"
 #include "ov_render/health.hpp"
@@ -169,6 +170,8 @@ struct Renderer {
   ov_gpu::TextureFormat overlay_format = ov_gpu::TextureFormat::Undefined;
   // The occlusion field around the eye the main view's culling reads (`horizon::update` once a frame).
   horizon::Horizon horizon;
+  // The GPU particles, made on the first burst, and the frame sync's bursts and clocks (`frame_particles.hpp`).
+  FrameParticles particle_frame;
 
   // The low-latency hook while a low-latency mode runs; borrowed from the vendor add-ons.
   LatencyHook* latency_hook = nullptr;

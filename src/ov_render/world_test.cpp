@@ -2,12 +2,15 @@
 
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_render/frame.hpp"
+#include "ov_render/hull_mask.hpp"
 #include "ov_render/testing/offscreen.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
+#include <span>
 #include <thread>
 
 namespace ov_render {
@@ -79,6 +82,27 @@ TEST_F(HandOver, PendingFramesDrawNoWorldAndALaterFrameInstalls) {
   EXPECT_THAT(logger.records(), ::testing::Contains(::testing::StartsWith("INFO ov_platform: mark: world ready at ")));
   EXPECT_EQ(r_->stats.draws, 1u);  // no chunks yet
   frame(*r_, {});
+
+  // Installed, a world frame masks the boats' hulls in one more pass; none while the sky is hidden or no
+  // boat is set (on the same world: its build is this suite's dear part).
+  hull_mask::HullMaskPass& hulls = r_->world.passes().hull_mask;
+  EXPECT_NE(hulls.pipeline.impl(), nullptr);
+  EXPECT_EQ(hulls.count, 0u);
+  const std::array<float, 9> triangle = {-1, 0.5f, -1, 1, 0.5f, -1, 0, 0.5f, 1};
+  hulls.shape = r_->device.create_buffer(
+      {"hull mask shape", sizeof(triangle), ov_gpu::BufferUsage::Vertex | ov_gpu::BufferUsage::CopyDst});
+  r_->queue.write_buffer(hulls.shape, 0, std::as_bytes(std::span(triangle)));
+  hulls.shape_vertices = 3;
+  const std::array<Mat4, 1> boat = {Mat4{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+  const auto passes = [&](std::uint32_t boats, bool sky_hidden) {
+    hull_mask::set_hulls(hulls, r_->device, r_->queue, boat, boats);
+    FrameInput input;
+    input.flags.sky_hidden = sky_hidden ? 1u : 0u;
+    frame(*r_, input);
+    return r_->stats.counts.passes;
+  };
+  EXPECT_EQ(passes(1, false), passes(0, false) + 1);
+  EXPECT_EQ(passes(1, true), passes(0, true));
   r_->device.poll(ov_gpu::PollType::Wait);
   EXPECT_EQ(r_->health->gpu_errors.load(), 0u);
 }

@@ -78,14 +78,16 @@ float luma(const F3& c) { return 0.2126f * c[0] + 0.7152f * c[1] + 0.0722f * c[2
 F3 grey_towards(const F3& c, float k) { return mix3(c, F3{luma(c), luma(c), luma(c)}, k); }
 
 // The colour keys: night and day, blended by the day factor.
+// The water keys are linear colours of open water: `water` the deep body, `shallow` water over a near bed.
 struct Keys {
-  F3 horizon, zenith, ambient, ground, fog, cloud_top, cloud_base;
+  F3 horizon, zenith, ambient, ground, fog, cloud_top, cloud_base, water, shallow;
 };
 constexpr Keys kNight{{0.018f, 0.024f, 0.042f}, {0.004f, 0.007f, 0.02f},  {0.016f, 0.022f, 0.04f},
                       {0.006f, 0.007f, 0.009f}, {0.016f, 0.02f, 0.032f},  {0.02f, 0.025f, 0.04f},
-                      {0.008f, 0.01f, 0.016f}};
+                      {0.008f, 0.01f, 0.016f},  {0.0038f, 0.0142f, 0.0194f}, {0.0123f, 0.0423f, 0.0452f}};
 constexpr Keys kDay{{0.75f, 0.82f, 0.9f},  {0.22f, 0.38f, 0.75f},   {0.35f, 0.42f, 0.55f}, {0.12f, 0.11f, 0.08f},
-                    {0.62f, 0.7f, 0.8f},   {0.72f, 0.78f, 0.88f},   {0.38f, 0.42f, 0.5f}};
+                    {0.62f, 0.7f, 0.8f},   {0.72f, 0.78f, 0.88f},   {0.38f, 0.42f, 0.5f},
+                    {0.0145f, 0.0747f, 0.093f}, {0.045f, 0.15f, 0.133f}};
 constexpr F3 kGoldenHorizon{0.95f, 0.68f, 0.42f};
 constexpr F3 kGoldenAmbient{0.5f, 0.4f, 0.32f};
 constexpr F3 kEveningGlow{1.0f, 0.45f, 0.22f};
@@ -290,6 +292,11 @@ Air compute(const SkyInput& in) {
   F3 fog_colour = mix3(nk.fog, dk.fog, day);
   F3 cloud_top = mix3(nk.cloud_top, dk.cloud_top, day);
   F3 cloud_base = mix3(nk.cloud_base, dk.cloud_base, day);
+  // The region's water tints: look values 40–42 scale the deep key channel by channel and 44 the shallow
+  // key; 43 is the water's clearness, carried beside the deep tint.
+  F3 water = mix3(nk.water, dk.water, day);
+  water = {water[0] * look[40], water[1] * look[41], water[2] * look[42]};
+  F3 shallow = scale3(mix3(nk.shallow, dk.shallow, day), look[44]);
   horizon = mix3(horizon, scale3(kGoldenHorizon, luma(horizon) / luma(kGoldenHorizon)), 0.35f * golden);
   ambient = mix3(ambient, scale3(kGoldenAmbient, luma(ambient) / luma(kGoldenAmbient)), 0.5f * golden);
   const F3 glow_tint = evening ? kEveningGlow : kMorningGlow;
@@ -297,7 +304,7 @@ Air compute(const SkyInput& in) {
   fog_colour = mix3(fog_colour, horizon, 0.5f);
   const float grey = clamp01(0.7f * closed + 0.3f * fog);
   const float dim = 1.0f - 0.45f * closed;
-  for (F3* c : {&horizon, &zenith, &ambient, &fog_colour, &cloud_top, &cloud_base}) {
+  for (F3* c : {&horizon, &zenith, &ambient, &fog_colour, &cloud_top, &cloud_base, &water, &shallow}) {
     *c = scale3(grey_towards(*c, grey), dim);
   }
   zenith = mix3(zenith, horizon, 0.6f * grey);
@@ -413,8 +420,8 @@ Air compute(const SkyInput& in) {
   set(sky, offsetof(View, mood_earth), {1.0f, 1.0f, 1.0f, 0.0f});
   set(sky, offsetof(View, mood_floor), {look[32], look[33], look[34], look[35]});
   set(sky, offsetof(View, mood_bounce), {look[36], look[37], look[38], look[39]});
-  set(sky, offsetof(View, mood_water), {look[40] * fog_colour[0], look[41] * fog_colour[1], look[42] * fog_colour[2], 1.0f});
-  set(sky, offsetof(View, mood_shallow), {look[43], look[44], look[45], look[46]});
+  set(sky, offsetof(View, mood_water), {water[0], water[1], water[2], look[43]});
+  set(sky, offsetof(View, mood_shallow), {shallow[0], shallow[1], shallow[2], 0.0f});
   set(sky, offsetof(View, mood_grade), {1.0f, 1.0f, 1.0f, 1.0f});
   set(sky, offsetof(View, mood_grade2), {1.0f, 1.0f, 0.15f * look[3] * (1.0f - 0.5f * closed), dawn});
   set(sky, offsetof(View, mood_grade3), {0.0f, 0.0f, 0.0f, 0.0f});

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace ov_render::sky {
@@ -162,6 +165,51 @@ TEST(SkyCompute, CloudCoverFollowsTheWeather) {
   EXPECT_EQ(above.sky[row(offsetof(View, snow))][1], 1000.0f);
 }
 
+// The region's water tints: blue-green by day, from the region's own values; dark at night; greyer and
+// darker under a closed, rainy sky.
+TEST(SkyCompute, WaterTintsComeFromTheDayKeysAndTheLook) {
+  const auto tints = [](const SkyInput& in) {
+    const Air air = compute(in);
+    return std::pair{air.sky[row(offsetof(View, mood_water))], air.sky[row(offsetof(View, mood_shallow))]};
+  };
+  SkyInput in = default_input();
+  const auto [deep, shallow] = tints(in);
+  // The default look keeps the open water's day colours.
+  const std::array<float, 3> day_deep{0.0116f, 0.061254f, 0.093f};
+  const std::array<float, 3> day_shallow{0.045f, 0.15f, 0.133f};
+  for (std::size_t c = 0; c < 3; ++c) {
+    EXPECT_NEAR(deep[c], day_deep[c], 1e-5f) << c;
+    EXPECT_NEAR(shallow[c], day_shallow[c], 1e-5f) << c;
+  }
+  EXPECT_EQ(deep[3], in.look.values[43]) << "the clearness";
+  EXPECT_GT(deep[2], deep[1]);
+  EXPECT_GT(deep[1], deep[0]);
+  EXPECT_GT(shallow[1], shallow[0]);
+
+  // Other values of the look scale the keys.
+  in.look.values[40] = 0.5f;
+  in.look.values[43] = 0.4f;
+  in.look.values[44] = 2.0f;
+  const auto [deep_l, shallow_l] = tints(in);
+  EXPECT_NEAR(deep_l[0], 0.5f * 0.0145f, 1e-6f);
+  EXPECT_EQ(deep_l[1], deep[1]);
+  EXPECT_EQ(deep_l[3], 0.4f);
+  EXPECT_NEAR(shallow_l[1], 2.0f * shallow[1], 1e-6f);
+
+  in = default_input();
+  in.time_of_day = 0.7f;
+  const auto [deep_n, shallow_n] = tints(in);
+  EXPECT_NEAR(deep_n[2], 0.0194f, 1e-6f);
+  EXPECT_LT(shallow_n[1], 0.05f);
+
+  in = default_input();
+  in.weather = {1.0f, 1.0f, 0.0f, 0.5f, 0.0f};
+  const auto [deep_w, shallow_w] = tints(in);
+  EXPECT_LT(deep_w[2], deep[2]);
+  EXPECT_LT(deep_w[2] - deep_w[0], deep[2] - deep[0]) << "greyer";
+  EXPECT_LT(shallow_w[1] - shallow_w[0], shallow[1] - shallow[0]);
+}
+
 // The record of eight inputs, pinned: the colour keys and the packing are this table's, chosen once.
 TEST(SkyCompute, RepeatsBitForBitAndIsPinned) {
   std::vector<SkyInput> inputs;
@@ -189,9 +237,9 @@ TEST(SkyCompute, RepeatsBitForBitAndIsPinned) {
   for (std::size_t i = 0; i < digests.size(); ++i) {
     for (std::size_t j = i + 1; j < digests.size(); ++j) EXPECT_NE(digests[i], digests[j]);
   }
-  const std::vector<std::uint64_t> pinned = {0xb335b3200d4ce433ull, 0x2e065d965c65d557ull, 0x10f20067d5c27529ull,
-                                             0x178a10ccbf38b7abull, 0xa765952e988bf09full, 0x51d9582a29f9e79cull,
-                                             0xe37c70c062ae4a16ull, 0x838189dfa7c39ae0ull};
+  const std::vector<std::uint64_t> pinned = {0x850a21ff8b5e5e0aull, 0x1b79c4f3bffacba2ull, 0xfa9b387238959a2full,
+                                             0x42eba77e496d7256ull, 0xa57cb889beff7b14ull, 0x9f001a9add4bff65ull,
+                                             0x3043383a75caa91full, 0x234478ea4341b33dull};
   EXPECT_EQ(digests, pinned);
 }
 

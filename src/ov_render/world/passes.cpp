@@ -55,11 +55,13 @@ WorldPasses build_world_passes(const ov_gpu::Device& device, const ov_gpu::Queue
   cover::CoverPass cover = cover::build(device, queue, layouts.view, ov_gpu::TextureFormat::Rgba16Float);
   // Step 10: water.
   water::WaterPass water = water::water_pass(device, layouts.view, layouts.third);
+  // Step 12: the hull mask.
+  hull_mask::HullMaskPass hull_mask = hull_mask::hull_mask_pass(device, layouts.view);
   cave_haze::CaveHazePass cave_haze = cave_haze::cave_haze_pass(device);
   return WorldPasses{std::move(cliffs),      std::move(terrain), std::move(rays),       std::move(weather),
                      std::move(cliff_faces), std::move(walls),   std::move(wall_draws), std::move(far),
                      std::move(cover),       std::move(water),   std::move(cave_haze),
-                     std::move(solids)};
+                     std::move(solids),      std::move(hull_mask)};
 }
 
 }  // namespace ov_render::world

@@ -11,6 +11,7 @@
 //   9      cover: layouts, sampler, wind buffers, the three "cover" pipelines; kinds, chunks, the frame's items
 //   10     water: chunks, the three "water" pipelines, blocks and the reflection map
 //   4, 5   solids: the three "solids" pipelines, and the terrain's "solids shadow"
+//   12     hull mask: the depth-only "hull mask" pipeline; its buffers start empty
 //
 // The folder `world/` sits above the pass modules (`terrain`, `pictures`, `paving`, `timing`, `shader`) and
 // below the renderer record: `renderer.hpp` includes `world/record.hpp`, and the hand-over functions that
@@ -22,6 +23,7 @@
 #include "ov_render/cliffs.hpp"
 #include "ov_render/cover.hpp"
 #include "ov_render/far.hpp"
+#include "ov_render/hull_mask.hpp"
 #include "ov_render/rain_passes.hpp"
 #include "ov_render/rays_pass.hpp"
 #include "ov_render/solids.hpp"
@@ -69,6 +71,7 @@ struct WorldPasses {
   water::WaterPass water;  // the chunks the water uploads fill, the pipelines and the frame's blocks
   cave_haze::CaveHazePass cave_haze;  // its light map and corner come from the frame sync
   solids::SolidsPass solids;  // the terrain chunks' solids; their shadow pipeline is the terrain's
+  hull_mask::HullMaskPass hull_mask;  // the boats' shape and matrices come from their presenter
 };
 
 // Makes every world pass in step order, creating GPU objects on the device and writing their first contents
