@@ -26,11 +26,13 @@ bool has_main_cards(const models::ModelState& state) {
 
 }  // namespace
 
-models::Models& renderer_models(Renderer& renderer) {
+models::Models& renderer_models(Renderer& renderer) { return renderer_models(renderer, ground_detail(renderer)); }
+
+models::Models& renderer_models(Renderer& renderer, terrain::GroundDetail detail) {
   if (!renderer.models) {
     renderer.models.emplace(models::create_models(renderer.device, renderer.queue, renderer.frame_view_layout,
                                                   renderer.stones.layout, renderer.shadow_caster_view_layout,
-                                                  ov_gpu::TextureFormat::Rgba16Float, ground_detail(renderer)));
+                                                  ov_gpu::TextureFormat::Rgba16Float, detail));
     renderer.hiz.emplace(hiz::create(renderer.device));
     Renderer* owner = &renderer;
     renderer.shadow_casters.push_back([owner](ov_gpu::RenderPass& pass, std::size_t cascade) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "ov_gpu/command.hpp"
+#include "ov_render/ground_detail.hpp"
 #include "ov_render/frame_input.hpp"
 #include "ov_render/models/draws.hpp"
 #include "ov_render/shadow_plan.hpp"
@@ -14,8 +15,10 @@ namespace ov_render {
 
 struct Renderer;
 
-// The renderer's model record, made (with the hi-Z record) the first time it is asked for.
+// The renderer's model record, made (with the hi-Z record) the first time it is asked for, at the land's
+// detail (`ground_detail`: a software rasteriser's models take the lean light) or at `detail`.
 models::Models& renderer_models(Renderer& renderer);
+models::Models& renderer_models(Renderer& renderer, terrain::GroundDetail detail);
 
 // The model and figure preparation of a frame: the studio scenes taken, the models prepared for the main
 // view and the planned cascades, the cull decision and, when the cull runs, the cull lists.

@@ -11,8 +11,9 @@ namespace ov_render::terrain {
 // stream beds and paving show their flat record) and grows no grass in the paving's joints, the far tiles
 // draw their rock and snow shares without the rock's cells, ribs and painted detail, the walls take their
 // plain text (no parallax, the paint's drift and warmth at their mean, the shelves behind a lit pane bare in
-// an even light, the glass without its wobble; relief normals and moss kept), and pictures are filtered
-// without anisotropy. On a software rasteriser the ground pass, then the far pass, were most of the
+// an even light, the glass without its wobble; relief normals and moss kept), the models light their shaded
+// pixels the lean way (one cascade tap, no lamps, rim or wet sheen), and pictures are filtered without
+// anisotropy. On a software rasteriser the ground pass, then the far pass, were most of the
 // frame.
 enum class GroundDetail : std::uint8_t { Full, Flat };
 

@@ -65,13 +65,11 @@ void sync_cliffs(ov_ecs::World& world, ov_render::Renderer& renderer, bool) { ga
 // Steps 2 to 9 of the table whose presenters have not landed: their calls do nothing yet.
 // The renderer's model record, made by the first frame whose registry holds a model ready to upload (a
 // renderer that never shows a model never builds the model pipelines); an existing record is always handed.
-// On a software rasteriser the record is not made yet: there the shaded model pass over the sample world's
-// placed instances (about 8,900 and 0.6 M triangles from the start) makes a frame about three times dearer
-// (its cost follows the instances drawn, hardly the render size), too slow for the window to answer; the
-// models stay in the registry until it is made cheaper.
+// A software rasteriser gets it too, with the models' lean light (`terrain::GroundDetail::Flat`): with the
+// full light the sample world's placed instances (about 8,900, 0.65 M triangles) made a third-person frame
+// there about 2.2 times dearer than without models, with the lean one about 1.1 times.
 ov_render::models::Models* renderer_models(const ov_ecs::World& world, ov_render::Renderer& renderer) {
   if (renderer.models) return &*renderer.models;
-  if (game::software_adapter(renderer)) return nullptr;
   const models::ModelRegistry* registry = world.get_resource<models::ModelRegistry>();
   if (registry == nullptr) return nullptr;
   const bool ready = std::any_of(registry->entries.begin(), registry->entries.end(), [](const auto& entry) {

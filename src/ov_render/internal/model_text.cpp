@@ -115,6 +115,33 @@ vec3 cave_lit(vec3 lit, vec3 albedo, vec3 n, vec3 p, vec2 cave, float occluded) 
 
 vec3 facing_eye(vec3 n, vec3 p) { return dot(n, view.eye.xyz - p) < 0.0 ? -n : n; }
 
+#ifdef OV_FLAT_MODELS
+// The lean look of a software rasteriser, where the full light of every tree layer made a frame about three
+// times dearer: one filtered tap of the cascade the point falls in (no blocker search, soft filter or cascade
+// blend) under the land's shadow, the sun wrapped over the normal, the sky and ground fill (no lamps, rim,
+// screen occlusion or wet sheen), the cave glow and the air.
+float flat_shadow(vec3 p, vec3 n) {
+  float land = terrain_sun(p);
+  float dist = distance(p, view.eye.xyz);
+  if (view.shadow.x <= 0.0 || dist >= view.cascades[2].y) return land;
+  int i = dist < view.cascades[0].y ? 0 : dist < view.cascades[1].y ? 1 : 2;
+  vec4 c = view.cascades[i];
+  vec3 s = (view.cascade_mats[i] * vec4(p + n * view.shadow.z * c.w, 1.0)).xyz;
+  vec2 uv = vec2(s.x * 0.5 + 0.5, 0.5 - s.y * 0.5);
+  if (!(uv.x > 0.0 && uv.x < 1.0 && uv.y > 0.0 && uv.y < 1.0) || s.z >= 1.0) return land;
+  return min(mix(1.0, ov_shadow_compare(vec3(uv, float(i)), s.z - SHADOW_BIAS), view.shadow.x), land);
+}
+vec3 flat_lit(vec3 albedo, vec3 n, vec3 p, float leaf) {
+  float nl = dot(n, view.sun_dir.xyz);
+  float wrapped = mix(ov_wrap(nl), clamp(0.5 + 0.5 * nl, 0.0, 1.0), leaf);
+  float shadow = mix(flat_shadow(p, n), 1.0, 0.3 * leaf);
+  vec3 sun = view.sun_color.rgb * sun_reach(p) * (wrapped * shadow);
+  vec3 c = albedo * INV_PI * (sun + sky_fill(n) + terrain_fill(n)) * v_cave.x +
+           albedo * vec3(0.32, 1.0, 0.78) * 3.2 * INV_PI * abs(v_cave.y);
+  return mix(c, world_air(c, p), v_cave.x);
+}
+#endif
+
 // Ice: the solid light dimmed, the sky mirrored more at grazing angles, a sharp sun glint and the blue of
 // light scattered inside.
 const vec3 ICE_GLOW = vec3(0.025, 0.145, 0.32);
@@ -145,6 +172,26 @@ void main() {
 #elif defined(OV_ENTRY_fs_shadow)
   float a = texture(sampler2D(base_tex, base_sampler), v_uv).a * material.base_color.a * v_colour.a;
   if (a < 0.4 * material.params.x) discard;
+#elif defined(OV_FLAT_MODELS)
+  // Both shaded entries on the lean path keep and drop the very pixels of the full one.
+#ifdef OV_ENTRY_fs_cutout
+  vec4 t = own_texel();
+  if (cutout_drops(t)) discard;
+  float leaf = kit_surface() ? 0.0 : v_leafy.x;
+  vec3 albedo = mood_leaf(t.rgb, leaf);
+  float back = tree_part() ? mix(-1.0, 1.0, leaf) : -1.0;
+#else
+  if (!level_keeps()) discard;
+  vec4 t = own_texel();
+  if (material.params.w > 2.5 && hand_over() >= v_inst.z) discard;
+  float leaf = 0.0;
+  vec3 albedo = lantern_tint(v_glow, t.rgb);
+  float back = -1.0;
+#endif
+  vec3 n = normalize(v_normal_v.xyz);
+  if (!gl_FrontFacing) n *= back;
+  albedo = mix(albedo, OV_SNOW, ov_snow_cover(v_world, n) * smoothstep(0.6, 0.95, v_cave.x));
+  out_colour = vec4(flat_lit(albedo, n, v_world, leaf), 1.0);
 #elif defined(OV_ENTRY_fs_cutout)
   vec4 t = own_texel();
   if (cutout_drops(t)) discard;

@@ -10,12 +10,18 @@
 // Screen derivatives are taken at the top of every fragment entry, before any discard. The prepass and the
 // "equal" stage share one vertex stage text and compiler, so their positions agree bit for bit without an
 // `invariant` declaration (which glslang puts on a member of gl_PerVertex, where SPIR-V does not allow it).
+//
+// A text that starts with `kFlatModelsDefine` (a software rasteriser's, `terrain::GroundDetail::Flat`) lights
+// the shaded entries the lean way: the same texels, discards and snow, the sun over the normal shaded by the
+// land alone, the sky and ground fill, the cave glow and the air.
 #pragma once
 
 #include <string_view>
 #include <vector>
 
 namespace ov_render::models::internal {
+
+inline constexpr std::string_view kFlatModelsDefine = "#define OV_FLAT_MODELS\n";
 
 std::string_view model_text();
 // The snippets the body needs after the prelude, in order, ending with the body.

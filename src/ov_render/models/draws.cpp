@@ -122,7 +122,7 @@ Models create_models(const ov_gpu::Device& device, const ov_gpu::Queue& queue,
   models.kit_layout = kit_surfaces_layout(device);
   const PipelineLayouts layouts{view_layout, models.materials.layout, models.kit_layout, stone_layout,
                                 shadow_view_layout};
-  models.set = pipeline_set(device, layouts, scene_format);
+  models.set = pipeline_set(device, layouts, scene_format, detail);
   models.pipelines = model_pipelines(device, models.set, layouts);
   models.impostors = impostor_pipelines(device, view_layout, scene_format, models.materials.layout, models.set.buffers[0]);
   const auto one_texel = [&](const char* label, ov_gpu::TextureFormat format) {

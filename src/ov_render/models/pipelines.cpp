@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <string_view>
 
 namespace ov_render::models {
 
@@ -52,11 +53,13 @@ ov_gpu::VertexBufferLayout motion_layout() {
 }  // namespace
 
 PipelineSet pipeline_set(const ov_gpu::Device& device, const PipelineLayouts& layouts,
-                         ov_gpu::TextureFormat scene_format) {
+                         ov_gpu::TextureFormat scene_format, terrain::GroundDetail detail) {
   PipelineSet set;
   set.layout = device.create_pipeline_layout(
       {"models", {layouts.view, layouts.material, layouts.kit, layouts.stone}});
-  set.module = device.create_shader_module("model.wgsl", compose_shader(internal::model_pieces()));
+  std::vector<std::string_view> pieces = internal::model_pieces();
+  if (detail == terrain::GroundDetail::Flat) pieces.insert(pieces.begin(), internal::kFlatModelsDefine);
+  set.module = device.create_shader_module("model.wgsl", compose_shader(pieces));
   set.buffers = {vertex_layout(), instance_layout()};
   set.depth_target = {.format = scene_format, .write_mask = ov_gpu::ColorWrites::None};
   set.shading_target = {.format = scene_format};

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "ov_gpu/device.hpp"
+#include "ov_render/ground_detail.hpp"
 
 #include <array>
 #include <cstdint>
@@ -52,8 +53,9 @@ struct PipelineLayouts {
   ov_gpu::BindGroupLayout shadow_view;   // "shadow caster view"
 };
 
+// `detail` `Flat` (a software rasteriser) builds the shaded entries on the lean light of `kFlatModelsDefine`.
 PipelineSet pipeline_set(const ov_gpu::Device& device, const PipelineLayouts& layouts,
-                         ov_gpu::TextureFormat scene_format);
+                         ov_gpu::TextureFormat scene_format, terrain::GroundDetail detail);
 
 // One pipeline "models" of `variant` (0..3), `winding` (0..1) and `stage` (0..2); anything else stops the
 // program.
