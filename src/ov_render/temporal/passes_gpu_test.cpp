@@ -184,7 +184,7 @@ TEST_F(TemporalPasses, AStaticSceneSettlesOnItsSupersampledReference) {
     if (k == 0) first = last;
   }
   EXPECT_NEAR(mean_of(last), mean_of(reference), 2.0f / 255.0f);
-  EXPECT_LT(error(last), error(first));
+  EXPECT_LT(error(last), error(first)) << "first frame " << error(first) << ", eighth " << error(last);
 }
 
 // Where the history lies off the screen the pixel is fresh: a frame whose motion sends every pixel off the
