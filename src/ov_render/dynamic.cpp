@@ -145,7 +145,7 @@ void dynamic_resolution(Renderer& r, double cpu_ms, double interval_ms) {
   DynamicFrame frame;
   frame.render_scale = r.quality.render_scale;
   frame.dynamic_floor = r.quality.dynamic_floor;
-  frame.active = false;  // the own temporal upscaler's passes are not recorded yet
+  frame.active = r.chain.temporal_set.has_value() && !r.chain.vendor.instance;  // no frame generation here
   if (r.stats.gpu) {
     frame.gpu_frame = r.stats.gpu->frame;
     frame.gpu_ms = r.stats.gpu->total_ms;

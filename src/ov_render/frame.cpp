@@ -224,7 +224,7 @@ void frame(Renderer& renderer, const FrameInput& input) {
   if (world_ready) record_world_cave_haze(renderer, encoder, input, main_view);
   // Steps 43 and 44: bloom and grade, then the output path.
   post::record_chain(renderer, encoder, input, main_view);
-  upscaler::record_output_path(renderer, encoder, target);
+  upscaler::record_output_path(renderer, encoder, target, &input);
   // Step 47.
   const std::size_t quads = overlay::record_overlay(renderer, encoder, target);
 

@@ -244,9 +244,23 @@ void draw_post_scene(Renderer& renderer) {
   renderer.device.poll(ov_gpu::PollType::Wait);
 }
 
+// The "post" scene drawn at half the output's size through the own temporal upscaler: eight jittered frames,
+// the last one shown.
+void draw_temporal_scene(Renderer& renderer) {
+  renderer.chain.upscaler = UpscalerKind::Ombrevel;
+  RenderQuality q = renderer.quality;
+  q.render_scale = 0.5f;
+  apply_quality(renderer, q);
+  for (std::uint32_t k = 0; k < 8; ++k) {
+    renderer.frame_counter = k;
+    renderer.view_state.frame_counter = k;
+    draw_post_scene(renderer);
+  }
+}
+
 }  // namespace
 
-bool shown_on_output(std::string_view name) { return name == "post"; }
+bool shown_on_output(std::string_view name) { return name == "post" || name == "temporal"; }
 
 std::vector<std::uint8_t> read_output_rgb(Renderer& renderer) {
   if (!renderer.output.offscreen) return {};
@@ -278,7 +292,7 @@ std::vector<std::uint8_t> read_output_rgb(Renderer& renderer) {
 }
 
 std::vector<std::string_view> scene_names() {
-  return {"light", "lod", "terrain", "overlay", "particles", "models", "post", "sky", "world", "cover"};
+  return {"light", "lod", "terrain", "overlay", "particles", "models", "post", "sky", "world", "cover", "temporal"};
 }
 
 std::pair<std::uint32_t, std::uint32_t> scene_size(std::string_view name) {
@@ -310,6 +324,10 @@ bool draw_scene(Renderer& renderer, std::string_view name) {
   }
   if (name == "post") {
     draw_post_scene(renderer);
+    return true;
+  }
+  if (name == "temporal") {
+    draw_temporal_scene(renderer);
     return true;
   }
   if (name == "sky") {

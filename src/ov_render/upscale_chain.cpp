@@ -139,8 +139,10 @@ void upscale_chain(Renderer& r) {
   if (c.ao) set_ao_picture(r, c.ao->ao_view);
   // 9. The scaled picture of supersampling.
   size_scaled_picture(r, render, display);
-  // 10. The upscaler for the new sizes.
+  // 10. The upscaler for the new sizes; the own temporal upscaler takes the stretch's place below the display
+  // size.
   upscaler::vendor_upscale(r, false);
+  if (c.temporal_set && render.first <= display.first && render.second <= display.second) c.scaled.reset();
   // 11. The world passes' targets (nothing before the world is ready).
   resize_world_targets(r);
 }

@@ -13,6 +13,10 @@
 #include "ov_render/ao.hpp"
 #include "ov_render/particles/system.hpp"
 #include "ov_render/post.hpp"
+#include "ov_render/temporal/passes.hpp"
+#include "ov_render/upscaler.hpp"
+#include "ov_render/upscaler_config.hpp"
+#include "ov_render/vendor_upscalers.hpp"
 
 #include <array>
 #include <cstddef>
@@ -61,6 +65,19 @@ struct ChainState {
   std::optional<ScaledPicture> scaled;
   // How many times the post targets were made, for the frame statistics and the tests.
   std::uint64_t post_builds = 0;
+  // The upscaler: the chosen kind (none: no upscaler; the anti-aliasing writes the output), the vendor
+  // add-ons asked, the vendor's state beside the own temporal upscaler's, and their GPU objects (the
+  // temporal resources, pipelines and blit made on first use).
+  std::optional<UpscalerKind> upscaler;
+  vendor::VendorUpscalers* vendor_upscalers = &vendor::stand_in_upscalers();
+  upscaler::VendorState vendor;
+  std::optional<upscaler::Blit> blit;
+  temporal::TemporalState temporal;
+  std::optional<temporal::Resources> temporal_resources;
+  std::optional<temporal::Pipelines> temporal_pipelines;
+  std::optional<temporal::TemporalSet> temporal_set;
+  std::uint32_t jitter_period = 0;  // the upscaler configuration's; the main view jitters only while one runs
+  std::uint64_t mid_frame_submissions = 0;  // frames whose vendor work was submitted in the middle, for tests
 };
 
 // The layouts, buffers, samplers and lookups of the chain; the lookups are decoded from the embedded pictures

@@ -27,6 +27,8 @@
 #include "ov_platform/logging.hpp"
 #include "ov_render/frame.hpp"
 #include "ov_render/frame_models.hpp"
+#include "ov_render/upscale_chain.hpp"
+#include "ov_render/upscaler_kind.hpp"
 #include "ov_render/world.hpp"
 #include "ov_render/world/slot.hpp"
 
@@ -231,6 +233,13 @@ void knobs_to_renderer(GameState& game, ov_render::Renderer& renderer) {
     knobs.dynamic_floor = knobs.render_scale;  // a fixed scale
   }
   knobs = ov_render::clamp_quality(knobs);
+  // The upscaler set up (`renderer_upscaler`); a change remakes the size-dependent targets.
+  const std::optional<ov_render::UpscalerKind> upscaler =
+      renderer_upscaler(graphics.current.upscaler, game::software_adapter(renderer));
+  if (renderer.chain.upscaler != upscaler) {
+    renderer.chain.upscaler = upscaler;
+    ov_render::upscale_chain(renderer);
+  }
   if (quality::same_knobs(knobs, renderer.quality)) return;
   ov_render::apply_quality(renderer, knobs);
 }

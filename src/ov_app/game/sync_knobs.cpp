@@ -76,6 +76,12 @@ std::uint32_t jitter_period(float dynamic_floor, float render_scale) {
   return static_cast<std::uint32_t>(std::clamp(std::ceil(8.0 / (m * m)), 8.0, 72.0));
 }
 
+std::optional<ov_render::UpscalerKind> renderer_upscaler(std::optional<ov_render::UpscalerKind> chosen,
+                                                         bool software_gpu) {
+  if (software_gpu) return std::nullopt;
+  return chosen.value_or(ov_render::UpscalerKind::Ombrevel);
+}
+
 std::array<std::array<float, 4>, 2> cascade_vectors(float s) {
   return {{{30.0f * s, 31.0f * s, 0.35f, 125.0f * s}, {118.0f * s, 0.0f, 460.0f * s, 435.0f * s}}};
 }

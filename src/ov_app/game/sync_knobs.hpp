@@ -5,6 +5,7 @@
 #pragma once
 
 #include "ov_app/quality.hpp"
+#include "ov_render/upscaler_kind.hpp"
 
 #include <array>
 #include <cstdint>
@@ -46,6 +47,12 @@ std::uint32_t wake_cells(float wake_window);
 
 // The temporal jitter's period: clamp(⌈8 / m²⌉, 8, 72) for m = max(0.1, min(dynamic floor, render scale)).
 std::uint32_t jitter_period(float dynamic_floor, float render_scale);
+
+// The upscaler the renderer sets up: the chosen one, the own one until one is chosen; none on a software GPU,
+// where the own temporal upscaler's passes cost about a fifth of a frame (≈ 270 ms of 1.1–1.9 s on lavapipe
+// at 640 × 360 to 1280 × 720, against ≈ 25 ms for the anti-aliasing and the stretch that stand in for it).
+std::optional<ov_render::UpscalerKind> renderer_upscaler(std::optional<ov_render::UpscalerKind> chosen,
+                                                         bool software_gpu);
 
 // The two cascade vectors of a shadow reach s: (30 s, 31 s, 0.35, 125 s) and (118 s, 0, 460 s, 435 s).
 std::array<std::array<float, 4>, 2> cascade_vectors(float shadow_reach);

@@ -105,3 +105,17 @@ TEST(TransitionScale, GrowsWithTheWindowOnlyAbove1280By720) {
 
 }  // namespace
 }  // namespace ov_app::game
+
+namespace ov_app::game {
+namespace {
+
+TEST(KnobRules, TheUpscalerIsTheChosenOneTheOwnByDefaultAndNoneOnASoftwareGpu) {
+  using ov_render::UpscalerKind;
+  EXPECT_EQ(renderer_upscaler(std::nullopt, false), UpscalerKind::Ombrevel);
+  EXPECT_EQ(renderer_upscaler(UpscalerKind::Xess, false), UpscalerKind::Xess);
+  EXPECT_EQ(renderer_upscaler(UpscalerKind::Ombrevel, true), std::nullopt);
+  EXPECT_EQ(renderer_upscaler(UpscalerKind::Dlss4, true), std::nullopt);
+}
+
+}  // namespace
+}  // namespace ov_app::game
