@@ -288,4 +288,62 @@ void fill_bone_fields(clip::ClipSet& set, const Rig& rig) {
   }
 }
 
+namespace {
+
+// A draw in [lo, hi) from the seed and a channel.
+float person_draw(std::uint32_t seed, std::uint32_t channel, float lo, float hi) {
+  return lo + (hi - lo) * hash(static_cast<std::int32_t>(seed), channel * 0x9E3779B1u + 0x7F4A7C15u);
+}
+
+}  // namespace
+
+animator::Animator person_animator(const clip::ClipSet& set, std::uint32_t seed, const BodyProportions& p) {
+  animator::Animator a;
+  a.rig = Rig(humanoid_rig(p));
+  const std::size_t n = a.rig.bones.size();
+  const auto at = [&](const char* name) { return *a.rig.find(name); };
+  Figure& figure = a.figure;
+  figure.left = {at("footL"), at("thighL"), at("kneeL")};
+  figure.right = {at("footR"), at("thighR"), at("kneeR")};
+  figure.hips = figure.body = at("hips");
+  figure.thigh_length = p.thigh;
+  figure.shin_length = p.shin;
+  figure.feet.leg_length = p.thigh + p.shin;
+  figure.feet.half_width = p.hip_half_width;
+  a.track = track::Track::make(n, seed, 0);
+  look::LookState look;
+  look.seed = seed * 0x27D4EB2Fu + 1u;
+  look.blink_period = person_draw(seed, 1, 3.0f, 5.5f);
+  a.look = look;
+  a.pose = Pose::identity(n);
+  a.model = ModelPose::with_bones(n);
+  a.walk_pose = Pose::identity(n);
+  a.scratch_pose = Pose::identity(n);
+  a.posture = Pose::identity(n);
+  a.posture.rotations[at("spine")] = quat_from_euler_xyz(person_draw(seed, 2, 0.0f, 0.12f), 0.0f, 0.0f);
+  a.posture.rotations[at("neck")] = quat_from_euler_xyz(person_draw(seed, 3, -0.05f, 0.1f), 0.0f, 0.0f);
+  a.posture.offsets[at("hips")] = {0.0f, -person_draw(seed, 4, 0.0f, 0.02f), 0.0f};
+  a.events.reserve(8);
+  a.seed = seed;
+  a.speed = person_draw(seed, 5, 0.9f, 1.1f);
+  a.swing = person_draw(seed, 6, 0.7f, 1.2f);
+  a.bounce = person_draw(seed, 7, 0.8f, 1.2f);
+  a.breath_rate = person_draw(seed, 8, 0.2f, 0.3f);
+  a.crouch = person_draw(seed, 9, 0.0f, 0.03f);
+  a.height = p.height;
+  a.foot_rise = 0.07f;
+  a.foot_reach = 0.14f;
+  a.thigh = p.thigh;
+  a.shin = p.shin;
+  a.upper_arm = p.upper_arm;
+  a.forearm = p.forearm;
+  a.grip_offset = -p.hand;
+  a.scale = 1.0f;
+  a.run_clip = set.clip_named("run");
+  a.bones = n;
+  a.seed_base = seed;
+  a.layers.reserve(set.group_names.size());
+  return a;
+}
+
 }  // namespace ov_anim::crowd

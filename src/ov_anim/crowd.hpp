@@ -17,6 +17,7 @@
 
 #include "ov_anim/animator.hpp"
 #include "ov_anim/clip_set.hpp"
+#include "ov_anim/humanoid.hpp"
 #include "ov_anim/look.hpp"
 #include "ov_anim/math.hpp"
 #include "ov_anim/motion.hpp"
@@ -153,6 +154,11 @@ void step_figure(CrowdFigure& figure, const GroundQuery* ground, const clip::Cli
 // Fills the bone fields of `set` that the figure step reads with the bones of the humanoid rig `rig`, the
 // walk clip "walk", the ladder activity "climb" when the set has one, and the talk group "talk".
 void fill_bone_fields(clip::ClipSet& set, const Rig& rig);
+
+// A person's animator for `set` on a rig of `proportions`, as the crowd's owner prepares it: seed, speed,
+// swing, bounce, breath rate, crouch, foot and limb measures, a small posture and the run clip drawn from
+// `seed` (the ranges are in docs/anim.md); a look state for every person.
+animator::Animator person_animator(const clip::ClipSet& set, std::uint32_t seed, const BodyProportions& proportions);
 
 }  // namespace ov_anim::crowd
 

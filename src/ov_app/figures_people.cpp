@@ -140,56 +140,6 @@ ov_anim::palette::SkinModel mannequin_skin(const ov_anim::Rig& rig) {
   return skin;
 }
 
-ov_anim::animator::Animator people_animator(const ov_anim::clip::ClipSet& set, std::uint32_t seed,
-                                            const ov_anim::BodyProportions& p) {
-  ov_anim::animator::Animator a;
-  a.rig = ov_anim::Rig(ov_anim::humanoid_rig(p));
-  const std::size_t n = a.rig.bones.size();
-  const auto at = [&](const char* name) { return *a.rig.find(name); };
-  ov_anim::Figure& figure = a.figure;
-  figure.left = {at("footL"), at("thighL"), at("kneeL")};
-  figure.right = {at("footR"), at("thighR"), at("kneeR")};
-  figure.hips = figure.body = at("hips");
-  figure.thigh_length = p.thigh;
-  figure.shin_length = p.shin;
-  figure.feet.leg_length = p.thigh + p.shin;
-  figure.feet.half_width = p.hip_half_width;
-  a.track = ov_anim::track::Track::make(n, seed, 0);
-  ov_anim::look::LookState look;
-  look.seed = seed * 0x27D4EB2Fu + 1u;
-  look.blink_period = draw(seed, 1, 3.0f, 5.5f);
-  a.look = look;
-  a.pose = ov_anim::Pose::identity(n);
-  a.model = ov_anim::ModelPose::with_bones(n);
-  a.walk_pose = ov_anim::Pose::identity(n);
-  a.scratch_pose = ov_anim::Pose::identity(n);
-  a.posture = ov_anim::Pose::identity(n);
-  a.posture.rotations[at("spine")] = ov_anim::quat_from_euler_xyz(draw(seed, 2, 0.0f, 0.12f), 0.0f, 0.0f);
-  a.posture.rotations[at("neck")] = ov_anim::quat_from_euler_xyz(draw(seed, 3, -0.05f, 0.1f), 0.0f, 0.0f);
-  a.posture.offsets[at("hips")] = {0.0f, -draw(seed, 4, 0.0f, 0.02f), 0.0f};
-  a.events.reserve(8);
-  a.seed = seed;
-  a.speed = draw(seed, 5, 0.9f, 1.1f);
-  a.swing = draw(seed, 6, 0.7f, 1.2f);
-  a.bounce = draw(seed, 7, 0.8f, 1.2f);
-  a.breath_rate = draw(seed, 8, 0.2f, 0.3f);
-  a.crouch = draw(seed, 9, 0.0f, 0.03f);
-  a.height = p.height;
-  a.foot_rise = 0.07f;
-  a.foot_reach = 0.14f;
-  a.thigh = p.thigh;
-  a.shin = p.shin;
-  a.upper_arm = p.upper_arm;
-  a.forearm = p.forearm;
-  a.grip_offset = -p.hand;
-  a.scale = 1.0f;
-  a.run_clip = set.clip_named("run");
-  a.bones = n;
-  a.seed_base = seed;
-  a.layers.reserve(set.group_names.size());
-  return a;
-}
-
 ov_render::figures::FigureLook person_look(std::uint32_t key) {
   constexpr std::array<ov_render::figures::Rgb, 4> kSkins{{{0.86f, 0.66f, 0.52f},
                                                            {0.74f, 0.53f, 0.4f},

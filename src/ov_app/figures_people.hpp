@@ -1,9 +1,8 @@
 // This file defines what the town's figures are drawn with until the people's body models come with the
 // sample world: `mannequin_model`, a skinned figure of boxes on the humanoid rig (one box a bone segment,
 // driven by the segment's upper bone), in four look parts (0 skin, 1 shirt, 2 trousers, 3 shoes);
-// `mannequin_skin`, its skin model for the crowd (joint i is rig bone i, no curling hands); `people_animator`,
-// a person's animator with its own gait and posture drawn from its seed; and `person_look`, the tints a person's
-// key gives.
+// `mannequin_skin`, its skin model for the crowd (joint i is rig bone i, no curling hands); and `person_look`,
+// the tints a person's key gives (each person's animator is `ov_anim::crowd::person_animator`).
 #pragma once
 
 #include "ov_anim/animator.hpp"
@@ -22,8 +21,6 @@ inline constexpr std::uint32_t kSkin = 0, kShirt = 1, kTrousers = 2, kShoes = 3;
 
 ov_assets::model::Model mannequin_model(const ov_anim::Rig& rig);
 ov_anim::palette::SkinModel mannequin_skin(const ov_anim::Rig& rig);
-ov_anim::animator::Animator people_animator(const ov_anim::clip::ClipSet& set, std::uint32_t seed,
-                                            const ov_anim::BodyProportions& proportions);
 ov_render::figures::FigureLook person_look(std::uint32_t key);
 
 }  // namespace ov_app::figures

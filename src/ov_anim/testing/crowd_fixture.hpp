@@ -1,8 +1,7 @@
 // This file defines what crowd tests, the crowd benchmark and the crowd's fuzz target share: `crowd_set`, the
 // humanoid base set with the bone fields of the figure step filled in and a few activities flagged (resting,
-// no look, light posture, a ladder); `person_animator`, a person's animator as its owner prepares it, with the
-// per-person values drawn from a seed (the ranges are in docs/anim.md); and `add_people`, which adds figures
-// of one humanoid body model to a crowd.
+// no look, light posture, a ladder); and `add_people`, which adds figures of one humanoid body model to a crowd
+// (each a `crowd::person_animator`).
 #pragma once
 
 #include "ov_anim/animator.hpp"
@@ -23,10 +22,6 @@ struct CrowdSet {
   clip::ClipSet set;
 };
 const CrowdSet& crowd_set();
-
-// A person's animator for `set` on a rig of `proportions`: seed, speed, swing, bounce, breath rate, crouch,
-// foot and limb measures, a small posture and the run clip drawn from `seed`; a look state for every person.
-animator::Animator person_animator(const clip::ClipSet& set, std::uint32_t seed, const BodyProportions& proportions);
 
 // Gives `crowd` one body model of the humanoid rig when it has none, and adds `count` people with seeds
 // `first_seed`, `first_seed` + 1, … standing at `position` plus i × `step`.

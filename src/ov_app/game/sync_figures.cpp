@@ -78,7 +78,7 @@ void sync_figures(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
     auto found = town.people.find(p.realm_index);
     if (found == town.people.end()) {
       TownFigure figure;
-      figure.handle = town.crowd.add(figures::people_animator(clips.set, p.realm_index, ov_anim::people_measures()), 0,
+      figure.handle = town.crowd.add(ov_anim::crowd::person_animator(clips.set, p.realm_index, ov_anim::people_measures()), 0,
                                      at, static_cast<float>(p.heading), at, std::nullopt, std::nullopt);
       figure.look = figures::person_look(p.realm_index);
       found = town.people.emplace(p.realm_index, std::move(figure)).first;

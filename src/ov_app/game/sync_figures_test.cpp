@@ -16,7 +16,7 @@ TEST(SyncFigures, ACrowdPosedMannequinStandsWhereItsPersonStands) {
   crowd.bodies.push_back(figures::mannequin_skin(clips.rig));
   const ov_anim::Vec3 at{10.0f, 2.0f, 5.0f};
   const float heading = 0.5f;
-  const std::uint32_t handle = crowd.add(figures::people_animator(clips.set, 7, ov_anim::people_measures()), 0, at,
+  const std::uint32_t handle = crowd.add(ov_anim::crowd::person_animator(clips.set, 7, ov_anim::people_measures()), 0, at,
                                          heading, at, std::nullopt, std::nullopt);
   ov_anim::crowd::CrowdMove move;
   move.position = at;
