@@ -37,15 +37,7 @@ void main() {
   ivec2 p = ivec2(gl_FragCoord.xy);
   vec3 b = load(p + ivec2(0, -1)), d = load(p + ivec2(-1, 0)), e = load(p), f = load(p + ivec2(1, 0));
   vec3 h = load(p + ivec2(0, 1));
-  float bl = rcas_luma(b), dl = rcas_luma(d), el = rcas_luma(e), fl = rcas_luma(f), hl = rcas_luma(h);
-  float range = max(max(max(bl, dl), max(el, fl)), hl) - min(min(min(bl, dl), min(el, fl)), hl);
-  float nz = 1.0 - 0.5 * clamp(abs(0.25 * (bl + dl + fl + hl) - el) / max(range, 1e-5), 0.0, 1.0);
-  vec3 mn4 = min(min(b, d), min(f, h)), mx4 = max(max(b, d), max(f, h));
-  vec3 hit_min = mn4 / max(4.0 * mx4, vec3(1e-5));
-  vec3 hit_max = (1.0 - mx4) / min(4.0 * mn4 - 4.0, vec3(-1e-5));
-  vec3 l = max(-hit_min, hit_max);
-  float lobe = max(-0.1875, min(max(l.r, max(l.g, l.b)), 0.0)) * exp2(-blit.sharpness.x) * nz;
-  colour = vec4((lobe * (b + d + f + h) + e) / (4.0 * lobe + 1.0), 1.0);
+  colour = vec4(rcas(b, d, e, f, h, blit.sharpness.x), 1.0);
 }
 #endif
 )";

@@ -31,7 +31,7 @@ struct Renderer;
 
 namespace ov_render::upscaler {
 
-// The "vendor blit" text: the shared `rcas_luma` piece and the blit.
+// The "vendor blit" text: the shared `rcas` piece and the blit.
 std::string_view blit_shader_text();
 
 // The vendor blit's objects, made when a vendor kind is first set up: layout "vendor blit" (0 the vendor

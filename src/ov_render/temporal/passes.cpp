@@ -18,6 +18,19 @@ using ov_gpu::TextureUsage;
 
 constexpr std::string_view kRcasLuma = R"(
 float rcas_luma(vec3 c) { return c.g + 0.5 * (c.r + c.b); }
+// The sharpened centre e of the cross b (above), d (left), f (right), h (below), `stops` of sharpness off the
+// strongest (0 strongest): the lobe is held within 0.1875 and softened where the cross is noisy.
+vec3 rcas(vec3 b, vec3 d, vec3 e, vec3 f, vec3 h, float stops) {
+  float bl = rcas_luma(b), dl = rcas_luma(d), el = rcas_luma(e), fl = rcas_luma(f), hl = rcas_luma(h);
+  float range = max(max(max(bl, dl), max(el, fl)), hl) - min(min(min(bl, dl), min(el, fl)), hl);
+  float nz = 1.0 - 0.5 * clamp(abs(0.25 * (bl + dl + fl + hl) - el) / max(range, 1e-5), 0.0, 1.0);
+  vec3 mn4 = min(min(b, d), min(f, h)), mx4 = max(max(b, d), max(f, h));
+  vec3 hit_min = mn4 / max(4.0 * mx4, vec3(1e-5));
+  vec3 hit_max = (1.0 - mx4) / min(4.0 * mn4 - 4.0, vec3(-1e-5));
+  vec3 l = max(-hit_min, hit_max);
+  float lobe = max(-0.1875, min(max(l.r, max(l.g, l.b)), 0.0)) * exp2(-stops) * nz;
+  return (lobe * (b + d + f + h) + e) / (4.0 * lobe + 1.0);
+}
 )";
 
 constexpr std::string_view kExtension = R"(#extension GL_EXT_samplerless_texture_functions : require
@@ -50,7 +63,6 @@ const float LOCK_THRESHOLD = 1.0;
 const float LOCK_MAX = 2.0;
 const float LOCK_PRESENT = 0.02;
 const float THIN_LIKE = 0.9;
-const float RCAS_LIMIT = 0.1875;
 const float SMALLEST_NORMAL = 1.17549435e-38;
 
 float luma709(vec3 c) { return dot(c, vec3(0.2126, 0.7152, 0.0722)); }
@@ -484,15 +496,7 @@ void main() {
   ivec2 p = ivec2(gl_FragCoord.xy);
   vec3 b = load(p + ivec2(0, -1)), d = load(p + ivec2(-1, 0)), e = load(p), f = load(p + ivec2(1, 0));
   vec3 h = load(p + ivec2(0, 1));
-  float bl = rcas_luma(b), dl = rcas_luma(d), el = rcas_luma(e), fl = rcas_luma(f), hl = rcas_luma(h);
-  float range = max(max(max(bl, dl), max(el, fl)), hl) - min(min(min(bl, dl), min(el, fl)), hl);
-  float nz = 1.0 - 0.5 * clamp(abs(0.25 * (bl + dl + fl + hl) - el) / max(range, 1e-5), 0.0, 1.0);
-  vec3 mn4 = min(min(b, d), min(f, h)), mx4 = max(max(b, d), max(f, h));
-  vec3 hit_min = mn4 / max(4.0 * mx4, vec3(1e-5));
-  vec3 hit_max = (1.0 - mx4) / min(4.0 * mn4 - 4.0, vec3(-1e-5));
-  vec3 l = max(-hit_min, hit_max);
-  float lobe = max(-RCAS_LIMIT, min(max(l.r, max(l.g, l.b)), 0.0)) * exp2(-t.tune.x) * nz;
-  colour = vec4((lobe * (b + d + f + h) + e) / (4.0 * lobe + 1.0), 1.0);
+  colour = vec4(rcas(b, d, e, f, h, t.tune.x), 1.0);
 }
 #endif
 )";

@@ -26,9 +26,9 @@
 
 namespace ov_render::temporal {
 
-// The text of "temporal": the shared `rcas_luma` piece, then the passes.
+// The text of "temporal": the shared `rcas` piece, then the passes.
 std::string_view temporal_shader_text();
-// The shared piece: `rcas_luma` (g + (r + b) / 2), also the vendor blit's.
+// The shared piece: `rcas_luma` (g + (r + b) / 2) and the sharpening `rcas`, also the vendor blit's.
 std::string_view rcas_luma_piece();
 
 // What the temporal set is made from, made once: the "temporal" uniform buffer (112 bytes), the "temporal"
