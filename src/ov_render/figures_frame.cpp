@@ -1,6 +1,7 @@
 #include "ov_render/figures_frame.hpp"
 
 #include "ov_base/fatal.hpp"
+#include "ov_render/view_planes.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -33,17 +34,8 @@ std::uint64_t figure_key(std::uint64_t parts, std::uint32_t motion, std::uint32_
 
 using Plane = std::array<float, 4>;
 
-std::array<Plane, 5> view_planes(const Matrix& m) {
-  const auto row = [&](int r) { return Plane{m[r], m[4 + r], m[8 + r], m[12 + r]}; };
-  const Plane r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
-  std::array<Plane, 5> planes{};
-  for (std::size_t k = 0; k < 4; ++k) {
-    planes[0][k] = r3[k] + r0[k];
-    planes[1][k] = r3[k] - r0[k];
-    planes[2][k] = r3[k] + r1[k];
-    planes[3][k] = r3[k] - r1[k];
-    planes[4][k] = r3[k] - r2[k];
-  }
+std::array<Plane, 5> unit_view_planes(const Matrix& m) {
+  std::array<Plane, 5> planes = view_planes(m);
   for (Plane& p : planes) {
     const float n = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
     if (n > 0.0f) {
@@ -135,7 +127,7 @@ std::uint32_t fade_bits(float v) {
 }
 
 std::uint64_t plan_figures(FigureFrame& frame, const PlanView& view) {
-  const std::array<Plane, 5> planes = view_planes(view.view_proj);
+  const std::array<Plane, 5> planes = unit_view_planes(view.view_proj);
   for (auto& [key, list] : frame.batches) list.clear();
   std::array<float, 3> shift{};
   if (frame.last_origin) {

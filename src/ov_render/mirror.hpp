@@ -9,7 +9,7 @@
 // (Defined in water_pass.cpp, beside the water pass that samples the mirror.)
 //
 //   std::vector<mirror::Candidate> scratch;   // kept by the renderer between frames
-//   auto plan = mirror::plan_mirror(input, frustum_planes(input.camera.view_proj), water, {mw, mh}, scratch);
+//   auto plan = mirror::plan_mirror(input, view_planes(input.camera.view_proj), water, {mw, mh}, scratch);
 #pragma once
 
 #include "ov_render/frame_input.hpp"
@@ -22,9 +22,6 @@
 #include <vector>
 
 namespace ov_render::mirror {
-
-// The five planes (left, right, bottom, top, near) of a column-major view-projection, unnormalised.
-std::array<Vec4, 5> frustum_planes(const Mat4& m);
 
 // A water patch that may be mirrored: its level and its weight.
 struct Candidate {

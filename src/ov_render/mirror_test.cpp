@@ -4,6 +4,7 @@
 #include "ov_render/mirror.hpp"
 
 #include "ov_render/shots.hpp"
+#include "ov_render/view_planes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +46,7 @@ FrameInput looking(const Vec3& eye, const Vec3& target) {
 
 std::optional<MirrorPlan> plan(const FrameInput& in, const water::WaterState& water) {
   std::vector<Candidate> scratch;
-  return plan_mirror(in, frustum_planes(in.camera.view_proj), water, {128, 128}, scratch);
+  return plan_mirror(in, view_planes(in.camera.view_proj), water, {128, 128}, scratch);
 }
 
 TEST(MirrorPlan, NoneForAPondFourCentimetresUnderTheEyeOrWithTheSkyHidden) {

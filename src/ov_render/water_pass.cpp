@@ -7,6 +7,7 @@
 #include "ov_render/mirror.hpp"
 #include "ov_render/shader.hpp"
 #include "ov_render/shader_snippets.hpp"
+#include "ov_render/view_planes.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -204,7 +205,7 @@ bool set_reflection_map(WaterPass& pass, const ov_gpu::Device& device, const ov_
 }
 
 std::vector<std::uint64_t> visible_chunks(const WaterState& state, const Mat4& view_proj) {
-  const std::array<Vec4, 5> planes = mirror::frustum_planes(view_proj);
+  const std::array<Vec4, 5> planes = view_planes(view_proj);
   std::vector<std::uint64_t> keys;
   for (const auto& [key, chunk] : state.chunks) {
     const Vec3 lo{chunk.offset[0], chunk.offset[1] + chunk.lowest - 0.5f, chunk.offset[2]};
@@ -462,22 +463,6 @@ Vec4 normalised(const Vec4& p) {
 }
 
 }  // namespace
-
-std::array<Vec4, 5> frustum_planes(const Mat4& m) {
-  const Vec4 r0 = mat4_row(m, 0);
-  const Vec4 r1 = mat4_row(m, 1);
-  const Vec4 r2 = mat4_row(m, 2);
-  const Vec4 r3 = mat4_row(m, 3);
-  std::array<Vec4, 5> planes{};
-  for (std::size_t k = 0; k < 4; ++k) {
-    planes[0][k] = r3[k] + r0[k];
-    planes[1][k] = r3[k] - r0[k];
-    planes[2][k] = r3[k] + r1[k];
-    planes[3][k] = r3[k] - r1[k];
-    planes[4][k] = r3[k] - r2[k];
-  }
-  return planes;
-}
 
 std::optional<MirrorPlan> plan_mirror(const FrameInput& input, const std::array<Vec4, 5>& planes,
                                       const water::WaterState& water, std::array<std::uint32_t, 2> target,
