@@ -218,6 +218,11 @@ function(ov_add_test_shards name program files)
     math(EXPR total "${total} + ${n}")
   endforeach()
   math(EXPR most "(${total} + ${shards} - 1) / ${shards}")
+  if(OV_SANITIZE_THREAD)
+    # There the programs hold few tests, long ones, and no suite of theirs shares a fixture: a suite of a few
+    # minutes' tests (the frame sync's in-play frames) would run alone at the end, so every test is dealt alone.
+    set(most 0)
+  endif()
   ov_test_suites(patterns "${files}" ${most})
   # Largest first: each pattern's count as a fixed-width key, sorted down.
   set(keyed "")
