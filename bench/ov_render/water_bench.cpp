@@ -5,6 +5,7 @@
 //                                        `plan_mirror`: the ratio should stay at or below 1.5
 #include "ov_render/mirror.hpp"
 #include "ov_render/shots.hpp"
+#include "ov_render/view_planes.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -54,7 +55,7 @@ bool inside(const std::array<Vec4, 5>& planes, const Vec3& lo, const Vec3& hi) {
 void BM_MirrorPlainLoop(benchmark::State& state) {
   const ov_render::water::WaterState water = lakes();
   const ov_render::FrameInput in = camera();
-  const auto planes = ov_render::mirror::frustum_planes(in.camera.view_proj);
+  const auto planes = ov_render::view_planes(in.camera.view_proj);
   const Vec3 eye = in.camera.eye;
   std::vector<ov_render::mirror::Candidate> out;
   for (auto _ : state) {
@@ -88,7 +89,7 @@ BENCHMARK(BM_MirrorPlainLoop);
 void BM_MirrorPlan(benchmark::State& state) {
   const ov_render::water::WaterState water = lakes();
   const ov_render::FrameInput in = camera();
-  const auto planes = ov_render::mirror::frustum_planes(in.camera.view_proj);
+  const auto planes = ov_render::view_planes(in.camera.view_proj);
   std::vector<ov_render::mirror::Candidate> scratch;
   for (auto _ : state) {
     benchmark::DoNotOptimize(ov_render::mirror::plan_mirror(in, planes, water, {640, 360}, scratch));
