@@ -3,6 +3,7 @@
 // system over a small world (candidates, the neighbour wait, a rebuild on a new neighbour, an empty build).
 #include "ov_app/cliffs_near.hpp"
 
+#include "ov_app/testing/lane_world.hpp"
 #include "ov_base/testing/digest.hpp"
 #include "ov_platform/testing/job_workers.hpp"
 #include "ov_world/testing/cliff_chunk.hpp"
@@ -185,10 +186,9 @@ TEST(CliffMesh, WaterfallsWithinNinetyMetresWetTheRock) {
 }
 
 // The world of the build system: chunks, the focus, the region and falls gates, jobs kept until run.
-struct CliffWorld {
-  CliffWorld() {
+struct CliffWorld : ov_app::testing::LaneWorld {
+  CliffWorld() : LaneWorld("cliffs") {
     world.init_resource<ov_world::streaming::ChunkIndex>();
-    world.init_resource<ov_world::settle::Pending>();
     world.init_resource<ov_world::MenusOnly>();
     ov_world::regions::RegionMapSet regions;
     regions.loaded = true;
@@ -197,39 +197,16 @@ struct CliffWorld {
     f.loaded = true;
     world.insert_resource(std::move(f));
     CliffState state;
-    state.start_job = [this](std::move_only_function<void()> job) { queued.push_back(std::move(job)); };
+    state.start_job = keep_jobs();
     state.processors = [] { return 4u; };  // two workers: four jobs in flight
     world.insert_resource(std::move(state));
     focus = world.spawn(ov_world::WorldPos{160, 30, 160}, ov_world::streaming::StreamFocus{});
     schedule.add_systems(ov_ecs::chain(ov_ecs::system<forget_changed_cliffs>(), ov_ecs::system<build_cliffs>()));
     if (!schedule.initialize(world)) ADD_FAILURE();
   }
-  void run() {
-    world.resource_mut<ov_world::settle::Pending>().reset();
-    schedule.run(world);
-  }
-  void finish_jobs() {
-    std::vector<std::move_only_function<void()>> now = std::move(queued);
-    queued.clear();
-    for (auto& job : now) job();
-  }
-  ov_ecs::Entity streamed(ChunkCoord c) {
-    const ov_ecs::Entity e = world.spawn(ov_world::streaming::Chunk{.file = {}, .coord = c});
-    world.resource_mut<ov_world::streaming::ChunkIndex>().chunks[c] = e;
-    return e;
-  }
-  ov_ecs::Entity chunk(ChunkData data) {
-    const ov_ecs::Entity e = streamed(data.coord);
-    world.insert(e, ChunkContent::make(std::move(data)));
-    return e;
-  }
   CliffState& state() { return world.resource_mut<CliffState>(); }
-  std::uint32_t pending() { return world.resource<ov_world::settle::Pending>().get(); }
 
-  ov_ecs::World world;
-  ov_ecs::Schedule schedule{"cliffs"};
   ov_ecs::Entity focus;
-  std::vector<std::move_only_function<void()>> queued;
 };
 
 TEST(BuildCliffs, ANearChunkWaitsForAListedNeighbourThenBuilds) {

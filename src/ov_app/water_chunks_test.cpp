@@ -3,6 +3,7 @@
 // result that arrives after its chunk's content changed, and the rivers file's read.
 #include "ov_app/water_chunks.hpp"
 
+#include "ov_app/testing/lane_world.hpp"
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_platform/testing/job_workers.hpp"
 #include "ov_world/testing/stream_chunks.hpp"
@@ -40,47 +41,21 @@ ChunkData wet_chunk(ChunkCoord c, bool wet = true) {
   return d;
 }
 
-struct WaterWorld {
-  explicit WaterWorld(bool rivers_loaded = true) {
+struct WaterWorld : ov_app::testing::LaneWorld {
+  explicit WaterWorld(bool rivers_loaded = true) : LaneWorld("water") {
     world.init_resource<ov_world::streaming::ChunkIndex>();
-    world.init_resource<ov_world::settle::Pending>();
     world.init_resource<ov_world::MenusOnly>();
     WaterJobs jobs;
     jobs.rivers_loaded = rivers_loaded;
     jobs.rivers_request = 0;  // as asked for: the rivers are whatever the test says
-    jobs.start_job = [this](std::move_only_function<void()> job) { queued.push_back(std::move(job)); };
+    jobs.start_job = keep_jobs();
     jobs.most_in_flight = 4;
     world.insert_resource(std::move(jobs));
     schedule.add_systems(ov_ecs::chain(ov_ecs::system<drop_changed_water>(), ov_ecs::system<update_chunk_water>()));
     if (!schedule.initialize(world)) ADD_FAILURE();
   }
-  void run() {
-    world.resource_mut<ov_world::settle::Pending>().reset();
-    schedule.run(world);
-  }
-  // Runs the jobs handed out so far, in order.
-  void finish_jobs() {
-    std::vector<std::move_only_function<void()>> now = std::move(queued);
-    queued.clear();
-    for (auto& job : now) job();
-  }
-  ov_ecs::Entity streamed(ChunkCoord c) {
-    const ov_ecs::Entity e = world.spawn(ov_world::streaming::Chunk{.file = {}, .coord = c});
-    world.resource_mut<ov_world::streaming::ChunkIndex>().chunks[c] = e;
-    return e;
-  }
-  ov_ecs::Entity chunk(ChunkData data) {
-    const ov_ecs::Entity e = streamed(data.coord);
-    world.insert(e, ChunkContent::make(std::move(data)));
-    return e;
-  }
   const WaterBuilt* built(ov_ecs::Entity e) { return world.get<WaterBuilt>(e); }
   WaterJobs& jobs() { return world.resource_mut<WaterJobs>(); }
-  std::uint32_t pending() { return world.resource<ov_world::settle::Pending>().get(); }
-
-  ov_ecs::World world;
-  ov_ecs::Schedule schedule{"water"};
-  std::vector<std::move_only_function<void()>> queued;
 };
 
 TEST(ChunkWaterSystem, WaitsForTheRiversThenSettlesDryChunksWithoutAJob) {

@@ -5,6 +5,7 @@
 #include "ov_app/water_chunks.hpp"
 #include "ov_app/water_map.hpp"
 
+#include "ov_app/testing/lane_world.hpp"
 #include "ov_platform/wire/writer.hpp"
 #include "ov_world/chunk_data.hpp"
 
@@ -186,25 +187,15 @@ TEST(ReflectionMapLane, EncodesTheJobAndRoundTripsTheMap) {
 }
 
 // The system over a small world: a wet chunk near the focus, the model registry and a job queue.
-struct MapWorld {
-  MapWorld() {
-    world.init_resource<ov_world::settle::Pending>();
+struct MapWorld : ov_app::testing::LaneWorld {
+  MapWorld() : LaneWorld("reflection map") {
     world.insert_resource(models::new_registry(std::nullopt));
     WaterJobs jobs;
-    jobs.start_job = [this](std::move_only_function<void()> job) { queued.push_back(std::move(job)); };
+    jobs.start_job = keep_jobs();
     world.insert_resource(std::move(jobs));
     focus = world.spawn(ov_world::streaming::StreamFocus{}, ov_world::WorldPos{32.0, 0.0, 32.0});
     schedule.add_systems(ov_ecs::system<update_reflection_map>());
     if (!schedule.initialize(world)) ADD_FAILURE();
-  }
-  void run() {
-    world.resource_mut<ov_world::settle::Pending>().reset();
-    schedule.run(world);
-  }
-  void finish_jobs() {
-    std::vector<std::move_only_function<void()>> now = std::move(queued);
-    queued.clear();
-    for (auto& job : now) job();
   }
   ov_ecs::Entity chunk(ChunkCoord c, bool wet) {
     ov_world::streaming::Chunk chunk;
@@ -217,12 +208,8 @@ struct MapWorld {
   }
   void move_focus(double x, double z) { world.insert(focus, ov_world::WorldPos{x, 0.0, z}); }
   WaterJobs& jobs() { return world.resource_mut<WaterJobs>(); }
-  std::uint32_t pending() { return world.resource<ov_world::settle::Pending>().get(); }
 
-  ov_ecs::World world;
-  ov_ecs::Schedule schedule{"reflection map"};
   ov_ecs::Entity focus;
-  std::vector<std::move_only_function<void()>> queued;
 };
 
 TEST(ReflectionMapSystem, AsksNearWaterKeepsTheMapWithin128MetresAndAsksAnewPastIt) {

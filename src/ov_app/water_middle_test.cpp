@@ -4,6 +4,8 @@
 #include "ov_app/water_chunks.hpp"
 #include "ov_app/water_middle.hpp"
 
+#include "ov_app/testing/lane_world.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -73,35 +75,20 @@ TEST(MiddleWaterJob, EncodesAsTheTilesAttachmentId) {
   EXPECT_NE(message.attachments[0]->data<FarTerrain>(), nullptr);
 }
 
-struct MiddleWorld {
-  MiddleWorld() {
-    world.init_resource<ov_world::settle::Pending>();
+struct MiddleWorld : ov_app::testing::LaneWorld {
+  MiddleWorld() : LaneWorld("middle water") {
     world.insert_resource(ov_world::far::FarMap{});
     WaterJobs jobs;
-    jobs.start_job = [this](std::move_only_function<void()> job) { queued.push_back(std::move(job)); };
+    jobs.start_job = keep_jobs();
     world.insert_resource(std::move(jobs));
     schedule.add_systems(ov_ecs::system<update_middle_water>());
     if (!schedule.initialize(world)) ADD_FAILURE();
-  }
-  void run() {
-    world.resource_mut<ov_world::settle::Pending>().reset();
-    schedule.run(world);
-  }
-  void finish_jobs() {
-    std::vector<std::move_only_function<void()>> now = std::move(queued);
-    queued.clear();
-    for (auto& job : now) job();
   }
   void load(ov_world::far::FineCoord c, std::shared_ptr<const FarTerrain> tile) {
     world.resource_mut<ov_world::far::FarMap>().fine[c] = TileState{TileState::Loaded{std::move(tile)}};
   }
   void unload(ov_world::far::FineCoord c) { world.resource_mut<ov_world::far::FarMap>().fine.erase(c); }
   WaterJobs& jobs() { return world.resource_mut<WaterJobs>(); }
-  std::uint32_t pending() { return world.resource<ov_world::settle::Pending>().get(); }
-
-  ov_ecs::World world;
-  ov_ecs::Schedule schedule{"middle water"};
-  std::vector<std::move_only_function<void()>> queued;
 };
 
 TEST(MiddleWaterSystem, BuildsEachLoadedTileOnceAndHoldsTheCountUpUntilThen) {
