@@ -143,11 +143,15 @@ if(OV_SANITIZE_THREAD)
 endif()
 
 # Sets `<out>` to the GoogleTest filter patterns of `files`' tests, a suite at a time: "Suite.*" for a suite
-# run whole, and `<out>_count_<i>` to the number of tests the i-th pattern holds. A suite of more than `most`
-# plain tests is split into patterns of single tests (its shared set-up is then made once a part); suites of
-# parameters or types are always whole ("*/Suite.*", "Suite/*").
-function(ov_test_suites out files most)
+# run whole, and `<out>_count_<i>` to the number of tests the i-th pattern holds. A suite larger than a fair
+# share of the tests over `shards` is split into patterns of single tests, or its shard would run alone at
+# the end (its shared set-up is then made once a part); under the thread checker every plain suite is, as
+# there the programs hold few tests, long ones, and no suite of theirs shares a fixture (a suite of a few
+# minutes' in-play frames ran alone at the end). Suites of parameters or types are always whole ("*/Suite.*",
+# "Suite/*").
+function(ov_test_suites out files shards)
   set(order "")
+  set(total 0)
   foreach(file IN LISTS files)
     file(STRINGS ${file} lines REGEX "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)[ \t]*\\(")
     foreach(line IN LISTS lines)
@@ -162,6 +166,7 @@ function(ov_test_suites out files most)
         set(kind_${suite} plain)
       endif()
       list(APPEND tests_${suite} "${suite}.${CMAKE_MATCH_3}")
+      math(EXPR total "${total} + 1")
       if(kind STREQUAL "TEST_P")
         set(kind_${suite} parameters)
       elseif(kind MATCHES "^TYPED_TEST")
@@ -169,6 +174,10 @@ function(ov_test_suites out files most)
       endif()
     endforeach()
   endforeach()
+  math(EXPR most "(${total} + ${shards} - 1) / ${shards}")
+  if(OV_SANITIZE_THREAD)
+    set(most 0)
+  endif()
   set(patterns "")
   set(index 0)
   foreach(suite IN LISTS order)
@@ -210,20 +219,7 @@ function(ov_add_test_shards name program files)
     set_tests_properties(${name} PROPERTIES LABELS ${name} COST ${count})
     return()
   endif()
-  # A suite larger than a fair share of the tests is split, or its shard would run alone at the end.
-  set(total 0)
-  foreach(file IN LISTS files)
-    file(STRINGS ${file} lines REGEX "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)[ \t]*\\(")
-    list(LENGTH lines n)
-    math(EXPR total "${total} + ${n}")
-  endforeach()
-  math(EXPR most "(${total} + ${shards} - 1) / ${shards}")
-  if(OV_SANITIZE_THREAD)
-    # There the programs hold few tests, long ones, and no suite of theirs shares a fixture: a suite of a few
-    # minutes' tests (the frame sync's in-play frames) would run alone at the end, so every test is dealt alone.
-    set(most 0)
-  endif()
-  ov_test_suites(patterns "${files}" ${most})
+  ov_test_suites(patterns "${files}" ${shards})
   # Largest first: each pattern's count as a fixed-width key, sorted down.
   set(keyed "")
   set(index 0)
