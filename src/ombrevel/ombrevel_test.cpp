@@ -154,7 +154,9 @@ class GameProcess : public ::testing::Test {
 TEST_F(GameProcess, OpensItsWindowShowsItsFrameRateInTheTitleAndEndsOnSigterm) {
   RunSpec spec = plain();
   spec.window = "^Ombrevel: .*ms/frame";
-  spec.window_wait_tenths = 100;  // the title changes once a second
+  // The title changes once a second of frames, but the first frames, with the world streaming in under the
+  // sanitizers on a loaded machine's software GPU, can take seconds each: up to 60 s for the first report.
+  spec.window_wait_tenths = 600;
   const RunResult result = run(spec);
   EXPECT_TRUE(result.window) << result.output;
   EXPECT_NE(result.title.find(" ms/frame ("), std::string::npos) << result.title;
