@@ -171,7 +171,7 @@ TEST_F(GameProcess, OpensItsWindowShowsItsFrameRateInTheTitleAndEndsOnSigterm) {
 TEST_F(GameProcess, EntersTheLocalGameOfTheSampleWorldThroughTheMenusAndTicksIt) {
   RunSpec spec = plain();
   spec.log_line = "screen: Play None";
-  spec.window_wait_tenths = 600;  // the software driver draws slowly while the world streams in
+  spec.window_wait_tenths = 1800;  // the software driver draws slowly while the world streams in
   const RunResult result = run(spec);
   EXPECT_TRUE(result.window) << result.output;
   EXPECT_EQ(result.status, 0) << result.output;

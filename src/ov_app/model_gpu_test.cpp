@@ -311,7 +311,7 @@ TEST(SyncModels, SampleChunksUploadTheirModelsAndBuildTheirGroupOnce) {
     ov_world::ChunkCoord coord;
     std::uint64_t digest;
   };
-  const Case cases[] = {{{0, 0}, 17141513503027640718ull}, {{3, -2}, 6859510356369695778ull}};
+  const Case cases[] = {{{0, 0}, 4703816009474515136ull}, {{3, -2}, 2861832811593030433ull}};
   GpuFixture f;
   for (const Case& c : cases) {
     SampleWorld w(c.coord);
@@ -330,6 +330,12 @@ TEST(SyncModels, SampleChunksUploadTheirModelsAndBuildTheirGroupOnce) {
     EXPECT_EQ(it->second.offset, (ov_render::Vec3{c.coord.i * 64.0f - 64.0f, 0.0f, c.coord.j * 64.0f + 128.0f}));
     EXPECT_EQ(f.changes, 19u + 1u) << "the uploads and the group";
     EXPECT_EQ(digest(it->second), c.digest) << c.coord.i << " " << c.coord.j;
+    // The trees stand on the ground over the chunk's sealed cave: all in daylight (one sunk into the
+    // cave's hollow would be lit by its glow alone, black in the open).
+    for (const rm::RenderInstance& i : it->second.instances) {
+      EXPECT_EQ(i.outdoor_share, 1.0f) << "slot " << i.model_slot << " at " << i.transform[3][0] << ", "
+                                       << i.transform[3][2];
+    }
 
     const std::uint64_t groups_changes = f.models.state.groups.changes;
     w.world.resource_mut<ov_world::origin::RenderOrigin>() = {{128, 0, -128}, 1};

@@ -192,7 +192,9 @@ std::optional<CaveLight> CaveLight::build(const chunk_data::ChunkData& chunk, st
       }
       if (!found) continue;
       out.light[k] = light_from_distance(nearest);
-      out.roof[k] = top;
+      // Never within 0.6 m of this point's own ground either: on a slope a cave point higher up would
+      // otherwise reach over the open ground below it, and what stands there would be lit as deep inside.
+      out.roof[k] = ov_base::min_num(top, ground[k] - 0.6f);
       out.glow[k] = best.glow;
       out.glow_height[k] = best.height;
     }

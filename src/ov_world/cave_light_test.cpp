@@ -91,6 +91,15 @@ TEST(CaveLightBuild, RoofsReachSixMetresOverTheCaveButStayUnderTheGround) {
   EXPECT_EQ(light.roof[at(30, 33)], 9.4f);  // the largest of its cave neighbours
   EXPECT_EQ(light.roof[at(20, 36)], -kInf);
   EXPECT_EQ(light.glow_height[at(20, 36)], 0.0f);
+
+  // The ground falls away beside the tunnel: a point outside it borrows its neighbours' roof, but never
+  // one over its own ground, so what stands on the slope there is in the open.
+  ChunkData slope = tunnel_chunk();
+  for (int c = 0; c < 65; ++c) slope.heights[at(c, 34)] = 8.0f;
+  const CaveLight sloped = *build(slope);
+  EXPECT_EQ(sloped.roof[at(20, 34)], 7.4f);
+  EXPECT_EQ(sloped.light_at(20, 8.0f, 34), (std::pair{1.0f, 0.0f}));
+  EXPECT_EQ(sloped.roof[at(20, 33)], 9.4f) << "level with the tunnel's ground";
 }
 
 TEST(CaveLightBuild, GlowsLightTheirSurroundingsUpToSevenAndAHalfMetres) {

@@ -409,11 +409,14 @@ ChunkFile typical_chunk(ChunkCoord coord) {
   std::vector<std::int32_t> heights(kGridCells);
   std::vector<std::optional<std::int32_t>> water(kGridCells);
   std::vector<std::uint8_t> ground_a(kGridCells), ground_b(kGridCells);
+  // The ground's height at chunk-local (x, z): the grid holds it at whole metres.
+  const auto ground_at = [](double x, double z) {
+    return 20.0 + 3.0 * ov_base::sin(x * 0.15) + 2.0 * ov_base::cos(z * 0.11);
+  };
   for (std::size_t r = 0; r < kGridSide; ++r) {
     for (std::size_t c = 0; c < kGridSide; ++c) {
       const std::size_t k = r * kGridSide + c;
-      const double h =
-          20.0 + 3.0 * ov_base::sin(static_cast<double>(c) * 0.15) + 2.0 * ov_base::cos(static_cast<double>(r) * 0.11);
+      const double h = ground_at(static_cast<double>(c), static_cast<double>(r));
       heights[k] = static_cast<std::int32_t>(std::lround(h * 256.0));
       if (c < 12) water[k] = static_cast<std::int32_t>(19 * 256 + static_cast<std::int32_t>(r));
       ground_a[k] = static_cast<std::uint8_t>((r / 8 + c / 8) % 18);
@@ -438,7 +441,15 @@ ChunkFile typical_chunk(ChunkCoord coord) {
                                          : (32 + rnd.next(64)) * 512 + rnd.next(512));
     p.z = static_cast<std::uint16_t>(kit ? (32 + 8 + 16 * ((n / 2) % 2)) * 512
                                          : (32 + rnd.next(64)) * 512 + rnd.next(512));
-    p.y = static_cast<std::int32_t>(rnd.next(1024));
+    const auto height = static_cast<std::int32_t>(rnd.next(1024));
+    if (kit) {
+      p.y = height;
+    } else {
+      // The rest stand on the ground where they are, rooted 10 cm into it (a baked world plants them so:
+      // one floating over a hollow or sunk under a rise reads as a fault of the world).
+      const double ground = ground_at(p.x / 512.0 - 32.0, p.z / 512.0 - 32.0);
+      p.y = static_cast<std::int32_t>(std::lround((ground - 0.1 - f.base_height) * 256.0));
+    }
     p.omitted = 3;
     p.stored = {0, static_cast<std::int16_t>(rnd.next(20000)), 0};
     p.scale_base = kit ? 4096 * 3 : 4096 + rnd.next(2048);
