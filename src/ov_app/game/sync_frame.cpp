@@ -8,6 +8,7 @@
 #include "ov_app/game/sync_cover.hpp"
 #include "ov_app/game/sync_far.hpp"
 #include "ov_app/game/sync_far_buildings.hpp"
+#include "ov_app/game/sync_ground.hpp"
 #include "ov_app/game/sync_figures.hpp"
 #include "ov_app/game/sync_hud.hpp"
 #include "ov_app/game/quality.hpp"
@@ -104,6 +105,7 @@ void sync_walls_places(ov_ecs::World& world, ov_render::Renderer& renderer, bool
   if (ready) {
     sync_walls(world, renderer);
     game::sync_far_buildings(world, renderer);
+    game::sync_ground_textures(world, renderer);
   }
 }
 void sync_land_light(ov_ecs::World& world, ov_render::Renderer& renderer, bool ready) {

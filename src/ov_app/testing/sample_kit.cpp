@@ -4,6 +4,7 @@
 #include "ov_app/textures/loader.hpp"
 #include "ov_app/walls/kit.hpp"
 #include "ov_assets/testing/png_writer.hpp"
+#include "ov_render/terrain.hpp"
 
 #include <fmt/format.h>
 
@@ -23,14 +24,15 @@ void write_bytes(const std::filesystem::path& path, std::span<const std::uint8_t
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-// A small RGBA8 picture of one colour with a faint checker, its two smaller levels too.
-std::vector<std::uint8_t> flat_texture(std::array<std::uint8_t, 4> colour) {
+// A small RGBA8 picture of one colour with a faint checker of `checker` (0 for none), its two smaller levels
+// too.
+std::vector<std::uint8_t> flat_texture(std::array<std::uint8_t, 4> colour, std::uint8_t checker = 12) {
   Ktx2File file{.vk_format = 37, .width = 4, .height = 4};
   for (std::uint32_t side = 4; side >= 1; side /= 2) {
     std::vector<std::uint8_t> level;
     for (std::uint32_t y = 0; y < side; ++y) {
       for (std::uint32_t x = 0; x < side; ++x) {
-        const std::uint8_t shade = (x + y) % 2 == 0 ? 0 : 12;
+        const std::uint8_t shade = (x + y) % 2 == 0 ? 0 : checker;
         for (int c = 0; c < 3; ++c) level.push_back(static_cast<std::uint8_t>(colour[c] > shade ? colour[c] - shade : 0));
         level.push_back(colour[3]);
       }
@@ -109,8 +111,8 @@ std::vector<std::uint8_t> half_level(const std::vector<std::uint8_t>& level, std
   return out;
 }
 
-std::vector<std::uint8_t> with_levels(std::vector<std::uint8_t> top) {
-  Ktx2File file{.vk_format = 37, .width = kPaintSide, .height = kPaintSide};
+std::vector<std::uint8_t> with_levels(std::vector<std::uint8_t> top, std::uint32_t vk_format = 37) {
+  Ktx2File file{.vk_format = vk_format, .width = kPaintSide, .height = kPaintSide};
   file.levels.push_back(std::move(top));
   for (std::uint32_t side = kPaintSide; side > 1; side /= 2) file.levels.push_back(half_level(file.levels.back(), side));
   return write_ktx2(file);
@@ -152,6 +154,61 @@ std::vector<std::uint8_t> relief_texture(Patterned (*pattern)(std::uint32_t, std
 float linear(std::uint8_t c) {
   const float v = static_cast<float>(c) / 255.0f;
   return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
+}
+
+// The ground's pictures. The cobble relief and the snow keep the renderer's own one-texel values; the
+// cobbles are stones of a sixteenth of the side in the renderer's cobble colour, each lighter or darker, in
+// darker joints; the fourteen layers are the renderer's layer colours (their means stay those colours, which
+// the far ground takes) blotched at two scales, with the height in alpha following the blotches. The layers
+// are linear pictures (only the cobble colour is read as sRGB), so their colours are written in linear light.
+constexpr std::array<std::uint8_t, 4> kCobbleRelief{128, 153, 150, 255};
+constexpr std::array<std::uint8_t, 4> kSnow{196, 237, 255, 128};
+constexpr const auto& kGroundLayers = ov_render::terrain::kLayerPlaceholders;
+
+// Value noise over the picture, wrapping: `cells` cells a side, smoothly joined, 0 to 1.
+float wrapped_noise(std::uint32_t x, std::uint32_t y, std::uint32_t cells, std::uint32_t salt) {
+  const float step = static_cast<float>(kPaintSide) / static_cast<float>(cells);
+  const float fx = static_cast<float>(x) / step, fy = static_cast<float>(y) / step;
+  const auto cx = static_cast<std::uint32_t>(fx), cy = static_cast<std::uint32_t>(fy);
+  const float tx = fx - static_cast<float>(cx), ty = fy - static_cast<float>(cy);
+  const float sx = tx * tx * (3 - 2 * tx), sy = ty * ty * (3 - 2 * ty);
+  const auto corner = [&](std::uint32_t i, std::uint32_t j) { return texel_hash(salt + i % cells, j % cells); };
+  const float top = corner(cx, cy) + (corner(cx + 1, cy) - corner(cx, cy)) * sx;
+  const float bottom = corner(cx, cy + 1) + (corner(cx + 1, cy + 1) - corner(cx, cy + 1)) * sx;
+  return top + (bottom - top) * sy;
+}
+
+std::vector<std::uint8_t> ground_layer_texture(std::size_t layer) {
+  const std::array<std::uint8_t, 4>& c = kGroundLayers[layer];
+  const auto salt = static_cast<std::uint32_t>(1000 * (layer + 1));
+  std::vector<std::uint8_t> level;
+  for (std::uint32_t y = 0; y < kPaintSide; ++y) {
+    for (std::uint32_t x = 0; x < kPaintSide; ++x) {
+      const float blotch = 0.65f * wrapped_noise(x, y, 4, salt) + 0.35f * wrapped_noise(x, y, 16, salt + 500);
+      const float grain = texel_hash(x + salt, y);
+      const float shade = 0.7f + 0.45f * blotch + 0.2f * grain;
+      for (int k = 0; k < 3; ++k) level.push_back(byte_of(linear(c[k]) * shade));
+      level.push_back(byte_of(static_cast<float>(c[3]) / 255.0f + 0.3f * (blotch - 0.5f) + 0.1f * (grain - 0.5f)));
+    }
+  }
+  return with_levels(std::move(level), 37);
+}
+
+std::vector<std::uint8_t> cobble_texture() {
+  constexpr std::uint32_t stone = kPaintSide / 16;
+  constexpr std::array<std::uint8_t, 3> colour{128, 126, 107};
+  std::vector<std::uint8_t> level;
+  for (std::uint32_t y = 0; y < kPaintSide; ++y) {
+    for (std::uint32_t x = 0; x < kPaintSide; ++x) {
+      const std::uint32_t row = y / stone;
+      const std::uint32_t along = (x + (row % 2) * (stone / 2)) % kPaintSide;
+      const bool joint = y % stone == 0 || along % stone == 0;
+      const float shade = joint ? 0.55f : 0.8f + 0.35f * texel_hash(row, along / stone) + 0.1f * texel_hash(x, y);
+      for (int k = 0; k < 3; ++k) level.push_back(byte_of(srgb(linear(colour[k]) * shade)));
+      level.push_back(255);
+    }
+  }
+  return with_levels(std::move(level), 43);
 }
 
 struct SampleSurface {
@@ -226,12 +283,10 @@ void write_sample_kit(const std::filesystem::path& folder, std::int32_t rings) {
   write_bytes(folder / "textures/kit-roof.ktx2", paint_texture(&tiles));
   write_bytes(folder / "textures/kit-roof-n.ktx2", relief_texture(&tiles));
   const auto ground = textures::ground_texture_files();
-  for (std::size_t k = 0; k < ground.size(); ++k) {
-    const auto v = static_cast<std::uint8_t>(60 + 9 * k);
-    write_bytes(folder / ground[k].path,
-                flat_texture(ground[k].kind == 0 ? std::array<std::uint8_t, 4>{v, v, v, 255}
-                                                 : std::array<std::uint8_t, 4>{128, 128, 255, v}));
-  }
+  write_bytes(folder / ground[0].path, cobble_texture());
+  write_bytes(folder / ground[1].path, flat_texture(kCobbleRelief, 0));
+  write_bytes(folder / ground[2].path, flat_texture(kSnow, 0));
+  for (std::size_t l = 0; l < kGroundLayers.size(); ++l) write_bytes(folder / ground[3 + l].path, ground_layer_texture(l));
   const std::string lights = sample_lights(rings);
   write_bytes(folder / "chunks/lights.txt", std::span(reinterpret_cast<const std::uint8_t*>(lights.data()), lights.size()));
 }
