@@ -3,12 +3,32 @@
 #include "ov_audio/voices.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_rules/items.hpp"
+#include "ov_sim/belongings.hpp"
+#include "ov_sim/fighting.hpp"
 #include "ov_sim/net/replica/event_wire.hpp"
+#include "ov_sim/records/camps.hpp"
+#include "ov_sim/records/collision.hpp"
 #include "ov_sim/records/fight_events.hpp"
+#include "ov_sim/records/horse_events.hpp"
+#include "ov_sim/records/item_events.hpp"
+#include "ov_sim/systems/acts/coop.hpp"
+#include "ov_sim/systems/acts/death_drops.hpp"
+#include "ov_sim/systems/climb/climbing.hpp"
+#include "ov_sim/systems/discovery.hpp"
 #include "ov_sim/systems/fighters/blows.hpp"
+#include "ov_sim/systems/foes/spawn.hpp"
+#include "ov_sim/systems/foes/waves.hpp"
+#include "ov_sim/systems/items/use.hpp"
+#include "ov_sim/systems/life/wildlife.hpp"
+#include "ov_sim/systems/player/actions.hpp"
+#include "ov_sim/systems/player/spells.hpp"
+#include "ov_sim/systems/postings/events.hpp"
+#include "ov_sim/systems/trader/dealings.hpp"
+#include "ov_sim/systems/travel.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace ov_app::sound {
 namespace {
@@ -584,6 +604,179 @@ void play_cues(sound_files::SoundState& state, std::uint32_t player, std::span<c
   }
 }
 
+namespace {
+
+// The cue fields of the records of the player's acts, the horses and boats, the beasts, the belongings, the
+// doors and the rest; none for a record no cue reads.
+std::optional<CueEvent> more_cue_fields(const ov_sim::events::Event& event, CueEvent c) {
+  namespace player = ov_sim::systems::player;
+  namespace combat = ov_sim::systems::combat;
+  namespace horse = ov_sim::systems::horse;
+  namespace items = ov_sim::systems::items;
+  namespace waves = ov_sim::systems::foes::waves;
+  const auto place = [&c](double x, double y, double z) { c.position = {x, y, z}; };
+  const auto id = [](std::int32_t v) { return static_cast<std::uint32_t>(v); };
+  if (const auto* e = event.get<player::SwingStarted>()) {
+    c.flag = e->heavy_charge.has_value();
+    c.value = e->heavy_charge.value_or(0.0);
+    c.subject = e->player;
+    c.code = e->combo;
+  } else if (const auto* e = event.get<player::ChargeStarted>()) {
+    c.subject = e->player;
+  } else if (const auto* e = event.get<player::ChargeFull>()) {
+    c.subject = e->player;
+  } else if (const auto* e = event.get<combat::SwingImpact>()) {
+    place(e->x, e->y, e->z);
+    c.subject = e->player;
+    c.code = e->code;
+  } else if (const auto* e = event.get<player::SpellCast>()) {
+    c.subject = e->player;
+    c.code = e->spell;
+  } else if (const auto* e = event.get<player::NoMana>()) {
+    c.subject = e->player;
+  } else if (const auto* e = event.get<player::NoSpellbook>()) {
+    c.subject = e->player;
+  } else if (const auto* e = event.get<combat::SkillLevelUp>()) {
+    c.subject = e->player;
+  } else if (const auto* e = event.get<combat::TitleChanged>()) {
+    c.subject = e->player;
+  } else if (const auto* e = event.get<player::ProjectileLaunched>()) {
+    // Spells have the cast's own sound: only an arrow sounds its loosing.
+    c.value = e->power;
+    place(e->x, e->y, e->z);
+    c.subject = e->owner;
+    c.flag = e->kind != static_cast<std::uint8_t>(ov_sim::fighting::ProjectileKind::Arrow);
+  } else if (const auto* e = event.get<ov_sim::systems::foes::spawn::FoeSpawned>()) {
+    place(e->x, e->y, e->z);
+    c.subject = e->id;
+  } else if (event.is<waves::WaveStarted>() || event.is<waves::WaveCleared>() ||
+             event.is<waves::FinalWaveCleared>() || event.is<ov_sim::systems::acts::PartyDefeated>() ||
+             event.is<ov_sim::systems::foes::camps::CampCleared>() ||
+             event.is<ov_sim::systems::travel::WaystoneFound>()) {
+    // Heard by kind alone.
+  } else if (const auto* e = event.get<horse::Jumped>()) {
+    c.subject = id(e->player);
+  } else if (const auto* e = event.get<ov_sim::systems::climb::ClimbEvent>()) {
+    c.subject = id(e->player);
+    c.code = static_cast<std::uint8_t>(e->kind);
+  } else if (const auto* e = event.get<ov_sim::systems::collision::Landed>()) {
+    c.value = e->speed;
+    c.subject = e->id;
+  } else if (const auto* e = event.get<ov_sim::systems::collision::Splashed>()) {
+    place(e->x, e->y, e->z);
+    c.value = e->strength;
+    c.subject = e->id;
+  } else if (const auto* e = event.get<horse::Dodged>()) {
+    c.subject = id(e->player);
+  } else if (const auto* e = event.get<horse::ReinsTaken>()) {
+    c.subject = e->player;
+    c.second = e->horse;
+  } else if (const auto* e = event.get<horse::RodeAlong>()) {
+    c.subject = e->player;
+    c.second = e->horse;
+  } else if (const auto* e = event.get<horse::Dismounted>()) {
+    c.subject = id(e->rider);
+    c.second = id(e->horse);
+    c.flag = e->thrown;
+  } else if (const auto* e = event.get<horse::HorseCalled>()) {
+    c.subject = e->player;
+  } else if (const auto* e = event.get<horse::Embarked>()) {
+    place(e->x, e->y, e->z);
+    c.subject = e->player;
+  } else if (const auto* e = event.get<horse::Disembarked>()) {
+    place(e->x, e->y, e->z);
+    c.subject = e->player;
+  } else if (const auto* e = event.get<horse::OarStroke>()) {
+    place(e->x, e->y, e->z);
+  } else if (const auto* e = event.get<horse::BoatBump>()) {
+    place(e->x, e->y, e->z);
+    c.value = e->strength;
+  } else if (const auto* e = event.get<items::PartnersTended>()) {
+    place(e->x, e->y, e->z);
+    c.subject = e->player;
+    c.second = e->partner;
+  } else if (const auto* e = event.get<horse::HorseTrampled>()) {
+    c.subject = e->horse;
+    c.second = e->target;
+  } else if (const auto* e = event.get<ov_sim::systems::acts::Revived>()) {
+    c.subject = e->player;
+  } else if (const auto* e = event.get<ov_sim::systems::acts::WokeUp>()) {
+    c.subject = e->player;
+  } else if (const auto* e = event.get<ov_sim::belongings::SackChanged>()) {
+    // The count is what the sack held: its coins and its item slots.
+    place(e->x, e->y, e->z);
+    c.subject = e->knight;
+    constexpr std::uint32_t most = std::numeric_limits<std::uint32_t>::max();
+    c.count = e->coins > most - e->items ? most : e->coins + e->items;
+    c.code = static_cast<std::uint8_t>(e->change);
+  } else if (const auto* e = event.get<combat::AnimalHit>()) {
+    c.value = e->damage;
+    place(e->x, e->y, e->z);
+    c.code = e->kind;
+  } else if (const auto* e = event.get<combat::WildKilled>()) {
+    place(e->x, e->y, e->z);
+    c.code = e->kind;
+  } else if (const auto* e = event.get<combat::BeastHit>()) {
+    c.value = e->damage;
+    place(e->x, e->y, e->z);
+    c.code = e->kind;
+  } else if (const auto* e = event.get<combat::BeastSlain>()) {
+    place(e->x, e->y, e->z);
+    c.code = e->kind;
+  } else if (const auto* e = event.get<ov_sim::systems::life::WildStartled>()) {
+    place(e->x, e->y, e->z);
+    c.code = static_cast<std::uint8_t>(e->kind);
+  } else if (const auto* e = event.get<ov_sim::systems::life::WildSplash>()) {
+    place(e->x, e->y, e->z);
+    c.code = static_cast<std::uint8_t>(e->kind);
+  } else if (const auto* e = event.get<items::LootTaken>()) {
+    // Gold chinks; anything else is taken up with a rustle.
+    place(e->x, e->y, e->z);
+    c.subject = e->player;
+    c.flag = e->kind != ov_rules::items::kGold;
+  } else if (const auto* e = event.get<items::ItemUsed>()) {
+    c.subject = e->player;
+    c.item = e->kind;
+  } else if (const auto* e = event.get<player::Healed>()) {
+    c.value = e->amount;
+    place(e->x, e->y, e->z);
+    c.subject = e->target;
+  } else if (const auto* e = event.get<combat::LightningLeap>()) {
+    place(e->from_x, e->from_y, e->from_z);
+  } else if (const auto* e = event.get<ov_sim::systems::trader::BoughtFromTrader>()) {
+    c.subject = e->player;
+  } else if (const auto* e = event.get<ov_sim::systems::trader::SoldToTrader>()) {
+    c.subject = e->player;
+  } else if (const auto* e = event.get<items::ChestPlaced>()) {
+    place(e->x, e->y, e->z);
+  } else if (const auto* e = event.get<items::ChestOpened>()) {
+    place(e->x, e->y, e->z);
+    c.subject = e->player;
+  } else if (const auto* e = event.get<ov_sim::systems::travel::JourneyArrived>()) {
+    c.subject = e->player;
+  } else if (const auto* e = event.get<ov_sim::events::DoorOpened>()) {
+    place(e->door.x, e->door.y, e->door.z);
+    c.subject = e->door.player;
+  } else if (const auto* e = event.get<ov_sim::events::DoorClosed>()) {
+    place(e->door.x, e->door.y, e->door.z);
+    c.subject = e->door.player;
+  } else if (const auto* e = event.get<ov_sim::events::DoorBarred>()) {
+    place(e->x, e->y, e->z);
+    c.subject = e->player;
+  } else if (const auto* e = event.get<ov_sim::events::ContainerSearched>()) {
+    place(e->x, e->y, e->z);
+    c.subject = e->player;
+  } else if (const auto* e = event.get<ov_sim::systems::postings::PostingEvent>()) {
+    c.ids = e->players;
+    c.code = e->kind;
+  } else {
+    return std::nullopt;
+  }
+  return c;
+}
+
+}  // namespace
+
 std::optional<CueEvent> cue_event(const ov_sim::events::Event& event) {
   namespace rec = ov_sim::systems::combat;
   CueEvent c;
@@ -672,7 +865,7 @@ std::optional<CueEvent> cue_event(const ov_sim::events::Event& event) {
     return c;
   }
   if (event.is<ov_sim::net::replica::EmptySignal>()) return c;
-  return std::nullopt;
+  return more_cue_fields(event, c);
 }
 
 void play_cues(sound_files::SoundState& state, std::uint32_t player, std::span<const ov_sim::events::Event> events,

@@ -1,11 +1,28 @@
 #include "ov_app/sound.hpp"
 
 #include "ov_audio/voices.hpp"
+#include "ov_sim/belongings.hpp"
+#include "ov_sim/records/camps.hpp"
+#include "ov_sim/records/collision.hpp"
 #include "ov_sim/records/fight_events.hpp"
+#include "ov_sim/records/horse_events.hpp"
+#include "ov_sim/records/item_events.hpp"
+#include "ov_sim/systems/acts/coop.hpp"
+#include "ov_sim/systems/acts/death_drops.hpp"
+#include "ov_sim/systems/climb/climbing.hpp"
+#include "ov_sim/systems/foes/spawn.hpp"
+#include "ov_sim/systems/foes/waves.hpp"
+#include "ov_sim/systems/items/use.hpp"
+#include "ov_sim/systems/player/actions.hpp"
+#include "ov_sim/systems/player/spells.hpp"
+#include "ov_sim/systems/postings/events.hpp"
+#include "ov_sim/systems/trader/dealings.hpp"
+#include "ov_sim/systems/travel.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace ov_app::sound {
@@ -323,6 +340,115 @@ TEST(PlayCues, EventRecordsGiveTheirCueFields) {
   while (auto c = rig.state.ends.ring->pop()) cues.push_back(c->cue);
   EXPECT_EQ(cues, (std::vector<std::uint8_t>{28, 148, 7}));
   EXPECT_TRUE(rig.state.mute_flag);
+}
+
+// The simulation's records of the player's acts, horses, boats, beasts, belongings and doors reach their
+// cues with the fields the cue table reads.
+TEST(PlayCues, EventRecordsSoundTheirCues) {
+  namespace player = ov_sim::systems::player;
+  namespace combat = ov_sim::systems::combat;
+  namespace horse = ov_sim::systems::horse;
+  namespace items = ov_sim::systems::items;
+  using ov_sim::events::Event;
+  constexpr std::uint32_t kHorse = 3;
+  const auto signed_id = static_cast<std::int32_t>(kPlayer);
+  struct Case {
+    std::string what;
+    Event event;
+    std::vector<std::uint8_t> cues;
+  };
+  std::vector<Case> cases;
+  const auto add = [&cases](std::string what, Event e, std::vector<std::uint8_t> cues) {
+    cases.push_back({std::move(what), std::move(e), std::move(cues)});
+  };
+  add("a swing of the third combo step", Event(player::SwingStarted{.player = kPlayer, .combo = 2}), {2});
+  add("a charge", Event(player::ChargeStarted{.player = kPlayer}), {4});
+  add("a full charge", Event(player::ChargeFull{.player = kPlayer}), {5});
+  add("a swing's impact", Event(combat::SwingImpact{.player = kPlayer, .code = 1}), {10});
+  add("a spell", Event(player::SpellCast{.player = kPlayer, .spell = 2}), {45});
+  add("no mana", Event(player::NoMana{.player = kPlayer}), {56});
+  add("a skill level", Event(combat::SkillLevelUp{.player = kPlayer, .level = 3}), {110});
+  add("a title", Event(combat::TitleChanged{.player = kPlayer}), {111});
+  add("an arrow loosed", Event(player::ProjectileLaunched{.power = 0.5, .owner = kPlayer}), {37});
+  add("a bolt loosed is the spell's sound", Event(player::ProjectileLaunched{.owner = kPlayer, .kind = 1}), {});
+  add("a foe risen", Event(ov_sim::systems::foes::spawn::FoeSpawned{.x = 1.0, .id = 40}), {29});
+  add("a wave", Event(ov_sim::systems::foes::waves::WaveStarted{.wave = 1}), {109});
+  add("a wave cleared", Event(ov_sim::systems::foes::waves::WaveCleared{.wave = 1}), {112});
+  add("a jump", Event(horse::Jumped{.player = signed_id}), {22});
+  add("a climb of kind 2", Event(ov_sim::systems::climb::ClimbEvent{.player = signed_id, .kind = 2}), {25});
+  add("a hard landing", Event(ov_sim::systems::collision::Landed{.speed = 4.0, .id = kPlayer}), {26});
+  add("a soft landing", Event(ov_sim::systems::collision::Landed{.speed = 2.0, .id = kPlayer}), {});
+  add("a splash", Event(ov_sim::systems::collision::Splashed{.strength = 0.5, .id = kPlayer}), {57});
+  add("a dodge", Event(horse::Dodged{.player = signed_id}), {27});
+  add("reins taken", Event(horse::ReinsTaken{.player = kPlayer, .horse = kHorse}), {67});
+  add("thrown off", Event(horse::Dismounted{.rider = signed_id, .horse = 3, .thrown = true}), {67, 26});
+  add("a horse called", Event(horse::HorseCalled{.player = kPlayer}), {68});
+  add("aboard", Event(horse::Embarked{.player = kPlayer}), {26});
+  add("an oar", Event(horse::OarStroke{.speed = 1.0}), {57});
+  add("a bump", Event(horse::BoatBump{.strength = 1.5}), {26});
+  add("partners tended", Event(items::PartnersTended{.player = 20, .partner = kPlayer}), {74});
+  add("trampled", Event(horse::HorseTrampled{.horse = kHorse, .target = kHorse}), {69});
+  add("revived", Event(ov_sim::systems::acts::Revived{.player = kPlayer}), {112});
+  add("woken", Event(ov_sim::systems::acts::WokeUp{.player = kPlayer}), {112});
+  add("a reclaimed sack", Event(ov_sim::belongings::SackChanged{.knight = kPlayer, .items = 2,
+                                                                 .change = ov_sim::belongings::SackChange::Reclaimed}),
+      {77});
+  add("an empty sack reclaimed", Event(ov_sim::belongings::SackChanged{
+                                       .knight = kPlayer, .change = ov_sim::belongings::SackChange::Reclaimed}),
+      {});
+  add("an animal hit", Event(combat::AnimalHit{.damage = 20.0}), {72});
+  add("a beast slain", Event(combat::BeastSlain{.kind = 1}), {73});
+  add("gold taken", Event(items::LootTaken{.player = kPlayer, .kind = ov_rules::items::kGold}), {77});
+  add("a potion taken", Event(items::LootTaken{.player = kPlayer, .kind = ov_rules::items::kHealthPotion}), {78});
+  add("a potion drunk", Event(items::ItemUsed{.player = kPlayer, .kind = ov_rules::items::kHealthPotion}), {79});
+  add("healed", Event(player::Healed{.amount = 5.0, .target = kPlayer}), {50});
+  add("a leap", Event(combat::LightningLeap{.owner = kPlayer}), {47});
+  add("bought", Event(ov_sim::systems::trader::BoughtFromTrader{.player = kPlayer, .price = 3}), {77});
+  add("a chest set down", Event(items::ChestPlaced{.chest = 1}), {76});
+  add("a chest opened", Event(items::ChestOpened{.chest = 1, .player = kPlayer}), {75});
+  add("arrived", Event(ov_sim::systems::travel::JourneyArrived{.player = kPlayer}), {112});
+  add("a door", Event(ov_sim::events::DoorOpened{.door = {.player = kPlayer}}), {75});
+  add("a camp cleared", Event(ov_sim::systems::foes::camps::CampCleared{.camp = 2}), {112});
+  add("a party defeated", Event(ov_sim::systems::acts::PartyDefeated{}), {109});
+  const auto paid = [](std::vector<std::uint32_t> players) {
+    ov_sim::systems::postings::PostingEvent e;
+    e.players = std::move(players);
+    e.kind = 3;
+    return Event(e);
+  };
+  add("another's pay", paid({20}), {});
+  add("the player's pay", paid({20, kPlayer}), {77});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CueRig rig;
+    rig.state.voice_lines_on = false;
+    rig.add_view(kPlayer, 0, {0.0, 0.0, 0.0});
+    rig.add_view(kHorse, 3, {5.0, 0.0, 0.0});
+    const std::vector<Event> records{c.event};
+    play_cues(rig.state, kPlayer, std::span<const Event>(records), rig.views);
+    std::vector<std::uint8_t> cues;
+    while (auto got = rig.state.ends.ring->pop()) cues.push_back(got->cue);
+    EXPECT_EQ(cues, c.cues);
+  }
+
+  // The fields the table reads, in their places.
+  const auto swing = cue_event(Event(player::SwingStarted{.heavy_charge = 0.75, .player = 4, .combo = 3}));
+  ASSERT_TRUE(swing);
+  EXPECT_EQ(swing->kind, 1);
+  EXPECT_TRUE(swing->flag);
+  EXPECT_EQ(swing->value, 0.75);
+  EXPECT_EQ(swing->subject, 4u);
+  EXPECT_EQ(swing->code, 3);
+  const auto thrown = cue_event(Event(horse::Dismounted{.rider = 5, .horse = 6, .thrown = true}));
+  ASSERT_TRUE(thrown);
+  EXPECT_EQ((std::array{thrown->subject, thrown->second}), (std::array{5u, 6u}));
+  const auto splash = cue_event(Event(ov_sim::systems::collision::Splashed{.x = 1.0, .y = 2.0, .z = 3.0,
+                                                                          .strength = 0.4, .id = 9}));
+  ASSERT_TRUE(splash);
+  EXPECT_EQ(splash->position, (std::array{1.0, 2.0, 3.0}));
+  EXPECT_EQ(splash->value, 0.4);
+  // A record no cue reads gives nothing.
+  EXPECT_FALSE(cue_event(Event(ov_sim::systems::travel::JourneyStarted{})));
 }
 
 }  // namespace

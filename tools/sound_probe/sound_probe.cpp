@@ -12,6 +12,7 @@
 // sound_probe --scape <wav>: 30 s of the soundscape through the mixer without a device: a rainy night in a
 // forest, with a lightning strike 150 m away at 10 s (its crack comes 150 / 343 s later).
 #include "ov_app/sound.hpp"
+#include "ov_app/sound_steps.hpp"
 #include "ov_audio/cues.hpp"
 #include "ov_audio/mixer.hpp"
 #include "ov_audio/mixer_client.hpp"
@@ -19,6 +20,7 @@
 #include "ov_audio/scape/soundscape.hpp"
 #include "ov_audio/testing/recipes.hpp"
 #include "ov_platform/audio.hpp"
+#include "ov_sim/empty_world.hpp"
 
 #include <SDL.h>
 #include <fmt/format.h>
@@ -32,6 +34,7 @@
 #include <filesystem>
 #include <fstream>
 #include <numbers>
+#include <span>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -142,18 +145,16 @@ int probe_events(const std::filesystem::path& script, const std::filesystem::pat
   std::vector<float> stereo(2 * frames);
   std::size_t next = 0;
   std::vector<ov_app::sound::CueEvent> cues;
+  const ov_sim::EmptyWorld plain;
   for (std::size_t at = 0; at < frames; at += kSub) {
     const double now = static_cast<double>(at) / kRate;
     cues.clear();
     while (next < events.size() && events[next].time <= now) {
       const std::string& what = events[next++].what;
       if (what == "step") {
-        // The knight's footfall on grass, as the figures push it: cue 18, at the listener.
-        ov_audio::ring::PlayCommand step;
-        step.law = {2.0f, 60.0f, 1.3f, 0};
-        step.gain = 0.7f;
-        step.intensity = 1.0f;
-        state.sender->send(18, step);
+        // The knight standing on the plain puts a foot down: its soft step, cue 18, at the listener.
+        const ov_app::sound::Footfall foot{{0.0, 0.0, 0.0}, 0.0, ov_app::sound::kOwnKnight};
+        ov_app::sound::footstep_cues(state, std::span(&foot, 1), plain, {0.0, 0.0, 0.0});
         continue;
       }
       ov_app::sound::CueEvent e;

@@ -132,6 +132,11 @@ struct SoundState {
   std::vector<BeingTimer> being_timers;
   std::vector<SoundBeing> beings;  // the presenter's foes of the last frame
   double pulse_next = 0.0;
+
+  // The skeletons' footsteps: the start of the current half-second window on the sound clock
+  // (`voice_clock`) and the steps counted in it.
+  double skeleton_window = 0.0;
+  std::uint32_t skeleton_steps = 0;
 };
 
 // A mixer at 48000 Hz building its voices with the game's cue synthesiser, and the 22 bank files asked of

@@ -127,6 +127,8 @@ EntityView local_view(const BeingRow& being, std::uint32_t id, const components:
   v.radius = body.radius;
   v.body_flag = body.on_ground;
   v.speed = std::sqrt(body.vx * body.vx + body.vz * body.vz);
+  v.voice = voice_byte_of(kind.code);
+  v.size = size_byte_of(kind.code);
   if (const auto* player = being.get<components::Player>()) v.player_value = player->pitch;
   if (const auto* health = being.get<components::Health>()) v.health = {health->current, health->maximum};
   if (const auto* footing = being.get<systems::collision::Footing>()) {

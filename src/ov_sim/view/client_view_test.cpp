@@ -198,6 +198,27 @@ TEST(ClientView, FoeMarkOnlyForSkeletonsWolvesAndBears) {
   }
 }
 
+// The sound's voice and size bytes follow the kind: no voice for a skeleton, a beast's for a horse, large
+// only for a bear.
+TEST(ClientView, VoiceAndSizeBytesFollowTheKind) {
+  struct Case {
+    std::uint8_t kind;
+    std::uint8_t voice;
+    std::uint8_t size;
+  };
+  for (const Case c : {Case{components::kKindPlayer, 0, 0}, Case{components::kKindPerson, 0, 0},
+                       Case{components::kKindSkeleton, 2, 0}, Case{components::kKindHorse, 1, 0},
+                       Case{components::kKindFighter, 0, 0}, Case{components::kKindWolf, 0, 0},
+                       Case{components::kKindBear, 0, 1}}) {
+    SCOPED_TRACE(static_cast<int>(c.kind));
+    ViewWorld w;
+    w.being(1, c.kind, 0.0);
+    w.take();
+    EXPECT_EQ(w.of(1).voice, c.voice);
+    EXPECT_EQ(w.of(1).size, c.size);
+  }
+}
+
 TEST(ClientView, CombatPartComesFromCombatAndOnlyWithoutItFromTheFoe) {
   ViewWorld w;
   fighting::Foe foe;

@@ -9,6 +9,8 @@
 // snapshot onto these fields.
 #pragma once
 
+#include "ov_sim/components.hpp"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -75,5 +77,15 @@ struct EntityView {
 
   friend bool operator==(const EntityView&, const EntityView&) = default;
 };
+
+// The sound cues' voice byte of a being of kind `kind` (a `components::Kind` code): a skeleton has no voice
+// (2), a horse a beast's (1), every other being a person's (0).
+constexpr std::uint8_t voice_byte_of(std::uint8_t kind) {
+  if (kind == components::kKindSkeleton) return 2;
+  return kind == components::kKindHorse ? 1 : 0;
+}
+
+// The sound cues' size byte of a being of kind `kind`: 1 for a bear, the one large being, else 0.
+constexpr std::uint8_t size_byte_of(std::uint8_t kind) { return kind == components::kKindBear ? 1 : 0; }
 
 }  // namespace ov_sim::view

@@ -196,6 +196,8 @@ view::EntityView view_of(const RemoteBodyRecord& r) {
   view::EntityView v;
   v.id = r.id;
   v.kind = r.kind;
+  v.voice = view::voice_byte_of(r.kind);
+  v.size = view::size_byte_of(r.kind);
   v.pos = {r.x / 1000.0, r.y / 1000.0, r.z / 1000.0};
   v.vel = {r.vx / 100.0, r.vy / 100.0, r.vz / 100.0};
   v.heading = wire_angle(r.heading);

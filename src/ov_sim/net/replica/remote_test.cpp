@@ -270,6 +270,11 @@ TEST(RemoteBodies, TheViewTakesEachFieldInItsUnits) {
   EXPECT_FALSE(empty.foe_mark.has_value());
   EXPECT_EQ(empty.aboard, 0u);
   EXPECT_EQ(empty.social, 0);
+
+  // The sound's voice and size bytes come from the kind, as a local view's do.
+  EXPECT_EQ((std::array{empty.voice, empty.size}), (std::array<std::uint8_t, 2>{0, 0}));
+  EXPECT_EQ(view_of(RemoteBodyRecord{.id = 8, .kind = components::kKindSkeleton}).voice, 2);
+  EXPECT_EQ(view_of(RemoteBodyRecord{.id = 8, .kind = components::kKindBear}).size, 1);
 }
 
 TEST(RemoteBodies, RiderAndStationaryFollowKindFoeStateAndVelocity) {
