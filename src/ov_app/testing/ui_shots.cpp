@@ -5,6 +5,7 @@
 
 #include "ov_app/ui/draw.hpp"
 #include "ov_app/ui/input.hpp"
+#include "ov_app/ui/kit.hpp"
 #include "ov_app/ui/screens/settings/screen.hpp"
 #include "ov_app/ui/draw_banner.hpp"
 #include "ov_app/ui/layout.hpp"
@@ -381,6 +382,14 @@ UiShot settings_shot(std::string_view name, std::uint32_t width, std::uint32_t h
     set::settings_screen(screen, t, ui::UiInput{quiet, 1.0f, 0.016f}, {w, h}, device, view, changes, nav);
   };
   frame();
+  if (page == "sound") {
+    // The microphone test's rows and level meter scrolled into view (the focus ring on the test button).
+    for (std::uint32_t i = 0; i < t.nodes.size(); ++i) {
+      if (t.nodes[i].kind == NodeKind::Bar) ui::focus_node(t, i);
+    }
+    const std::uint64_t test = screen.row_keys[ui::kit::row_index(ui::kit::SettingsRow::TestMicrophone)];
+    t.focus = test;
+  }
   if (page == "input") {
     // A capture of Jump's first slot under way, a notice on Dodge's row, and the rows scrolled into view.
     const std::size_t dodge = ov_app::play::input_map::index(ov_app::play::input_map::Action::Dodge);
