@@ -1,7 +1,7 @@
 // ui_shot: draws one interface screen (src/ov_app/testing/ui_shots.hpp) into an SDL window through the overlay
 // pass, presents it, reads the window back from the X server and writes it as a PNG for a person to look at.
 //
-//   ui_shot <screen> <png> [width height]   # default 1280 x 720; exit 0, 1 on a renderer failure, 2 otherwise
+//   ui_shot <screen> <png> [width height]   # default the screen's own size (1280 x 720 for most); exit 0, 1 on a renderer failure, 2 otherwise
 //   ui_shot --list                          # the screens, one a line
 //
 // The window is cleared to black and the screen's quads drawn over it into the surface's linear view, so the
@@ -172,7 +172,7 @@ int main(int argc, char** argv) {
     fmt::print(stderr, "ui_shot: no screen named {} (--list names them)\n", screen);
     return 2;
   }
-  std::uint32_t width = 1280, height = 720;
+  auto [width, height] = ov_app::testing::ui_shot_size(screen);
   if (argc == 5) {
     const auto w = side(argv[3]), h = side(argv[4]);
     if (!w || !h) {

@@ -74,15 +74,16 @@ TEST_P(UiShotTest, ThePictureShowsTheScreen) {
   const std::vector<std::uint8_t> bytes = file_bytes(png);
   const auto size = header_size(bytes);
   ASSERT_TRUE(size.has_value());
-  EXPECT_EQ((*size)[0], 1280u);
-  EXPECT_EQ((*size)[1], 720u);
+  const auto [width, height] = ov_app::testing::ui_shot_size(screen);
+  EXPECT_EQ((*size)[0], width);
+  EXPECT_EQ((*size)[1], height);
   const auto decoded = ov_assets::image::decode_png(bytes);
   ASSERT_TRUE(decoded.has_value());
   Picture picture{decoded->width, decoded->height, {}};
   const auto px = decoded->pixels.bytes();
   picture.rgba.assign(px.begin(), px.end());
 
-  const ov_app::testing::UiShot shot = ov_app::testing::ui_shot(screen, 1280, 720);
+  const ov_app::testing::UiShot shot = ov_app::testing::ui_shot(screen, width, height);
   ASSERT_FALSE(shot.fills.empty());
   for (const auto& fill : shot.fills) {
     const auto got = picture.at(fill.x, fill.y);
@@ -92,10 +93,11 @@ TEST_P(UiShotTest, ThePictureShowsTheScreen) {
     }
   }
   for (const auto& text : shot.texts) {
-    const auto x0 = static_cast<std::uint32_t>(std::clamp(text.rect[0], 0.0f, 1279.0f));
-    const auto y0 = static_cast<std::uint32_t>(std::clamp(text.rect[1], 0.0f, 719.0f));
-    const auto x1 = static_cast<std::uint32_t>(std::clamp(text.rect[0] + text.rect[2], 1.0f, 1280.0f));
-    const auto y1 = static_cast<std::uint32_t>(std::clamp(text.rect[1] + text.rect[3], 1.0f, 720.0f));
+    const float w = static_cast<float>(width), h = static_cast<float>(height);
+    const auto x0 = static_cast<std::uint32_t>(std::clamp(text.rect[0], 0.0f, w - 1));
+    const auto y0 = static_cast<std::uint32_t>(std::clamp(text.rect[1], 0.0f, h - 1));
+    const auto x1 = static_cast<std::uint32_t>(std::clamp(text.rect[0] + text.rect[2], 1.0f, w));
+    const auto y1 = static_cast<std::uint32_t>(std::clamp(text.rect[1] + text.rect[3], 1.0f, h));
     std::size_t near = 0, all = 0;
     for (std::uint32_t y = y0; y < y1; ++y) {
       for (std::uint32_t x = x0; x < x1; ++x) {
@@ -120,6 +122,14 @@ TEST_P(UiShotTest, ThePictureShowsTheScreen) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, UiShotTest, ::testing::Values("kit", "fade", "banner", "hud", "fallen"));
+INSTANTIATE_TEST_SUITE_P(Screens, UiShotTest,
+                         // Of the settings pages only three: each shot costs half a minute in CI.
+                         ::testing::Values("kit", "fade", "banner", "hud", "fallen", "settings-display",
+                                           "settings-input", "settings-short"),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           std::string name = info.param;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
 
 }  // namespace

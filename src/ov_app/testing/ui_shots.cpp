@@ -4,6 +4,9 @@
 #include "ov_app/testing/hud_fixture.hpp"
 
 #include "ov_app/ui/draw.hpp"
+#include "ov_app/ui/input.hpp"
+#include "ov_app/ui/kit.hpp"
+#include "ov_app/ui/screens/settings/screen.hpp"
 #include "ov_app/ui/draw_banner.hpp"
 #include "ov_app/ui/layout.hpp"
 #include "ov_app/ui/transition.hpp"
@@ -332,9 +335,101 @@ UiShot hud_shot(std::string_view name, std::uint32_t width, std::uint32_t height
   return shot;
 }
 
+// The settings screen of `name` ("settings-display" ... "settings-short") after two quiet frames.
+UiShot settings_shot(std::string_view name, std::uint32_t width, std::uint32_t height) {
+  namespace set = ui::screens::settings;
+  using ov_platform::input::InputDevice;
+  UiShot shot;
+  UiTree t;
+  set::SettingsScreen screen;
+  set::SettingsView view;
+  InputDevice device = InputDevice::KeyboardMouse;
+  view.graphics.adapter_name = "Radeon RX 7600";
+  view.graphics.adapter_kind = ov_gpu::DeviceType::DiscreteGpu;
+  view.graphics.framegen_available[1] = true;
+  const std::string_view page = name.substr(std::string_view("settings-").size());
+  if (page == "sound") {
+    screen.tab = 1;
+    view.mic_testing = true;
+    view.mic_level = -30.0f;
+    view.proximity = 1;
+    view.devices.inputs = {{"usb", "USB microphone"}};
+    view.devices.input = "usb";
+    shot.words = {"Volume", "Microphone test", "Stop the test"};
+  } else if (page == "input") {
+    screen.tab = 2;
+    shot.words = {"Key bindings", "Press a key"};
+  } else if (page == "controls") {
+    screen.tab = 3;
+    device = InputDevice::Gamepad;
+    shot.words = {"Controller", "Jump", "Change the keys in the Input tab"};
+  } else if (page == "access") {
+    screen.tab = 4;
+    shot.words = {"Interface size", "Camera shake"};
+  } else if (page == "gameplay") {
+    screen.tab = 5;
+    view.pausing = 1;
+    shot.words = {"Third person view", "Pausing"};
+  } else {
+    shot.words = page == "short" ? std::vector<std::string>{"Graphics card", "Shadow detail"}
+                                 : std::vector<std::string>{"Graphics card", "Quality", "Settings"};
+  }
+  const float w = static_cast<float>(width), h = static_cast<float>(height);
+  const ov_platform::input::InputFrame quiet{};
+  set::SettingsChanges changes;
+  set::SettingsNav nav;
+  const auto frame = [&] {
+    set::settings_screen(screen, t, ui::UiInput{quiet, 1.0f, 0.016f}, {w, h}, device, view, changes, nav);
+  };
+  frame();
+  if (page == "sound") {
+    // The microphone test's rows and level meter scrolled into view (the focus ring on the test button).
+    for (std::uint32_t i = 0; i < t.nodes.size(); ++i) {
+      if (t.nodes[i].kind == NodeKind::Bar) ui::focus_node(t, i);
+    }
+    const std::uint64_t test = screen.row_keys[ui::kit::row_index(ui::kit::SettingsRow::TestMicrophone)];
+    t.focus = test;
+  }
+  if (page == "input") {
+    // A capture of Jump's first slot under way, a notice on Dodge's row, and the rows scrolled into view.
+    const std::size_t dodge = ov_app::play::input_map::index(ov_app::play::input_map::Action::Dodge);
+    if (const auto at = t.find(screen.slot_keys[dodge][0])) ui::focus_node(t, *at);
+    screen.capture_phase = set::kCaptureArmed;
+    screen.capture_action = static_cast<std::uint8_t>(ov_app::play::input_map::index(ov_app::play::input_map::Action::Jump));
+    screen.capture_slot = 0;
+    screen.notice = "swapped with Sprint";
+    screen.notice_action = static_cast<std::uint8_t>(dodge);
+    screen.notice_until = 1000;
+  }
+  frame();
+  ui::transition::draw_transition(t, shot.quads, 1);
+  // Inside the "settings" frame: its fill (alpha 240) over the root's shade over black.
+  const UiNode& box = t.node(1);
+  const auto under = over({0, 0, 0}, {0x08, 0x0A, 0x12}, 0x9E);
+  shot.fills.push_back({"settings frame", static_cast<std::uint32_t>(box.rect[0] + 12),
+                        static_cast<std::uint32_t>(box.rect[1] + 12), over(under, {0x10, 0x0D, 0x0A}, 240)});
+  if (h > 480) {
+    // The heading spans the frame; its text is centred in it.
+    const UiNode& title = t.node(box.first_child);
+    const float tw = ov_render::overlay::text_width(1, 34, "Settings").first;
+    shot.texts.push_back(
+        {"Settings", {title.rect[0] + (title.rect[2] - tw) / 2, title.rect[1], tw, title.rect[3]}, {240, 192, 96}});
+  }
+  return shot;
+}
+
 }  // namespace
 
-std::vector<std::string_view> ui_shot_names() { return {"kit", "fade", "banner", "hud", "fallen"}; }
+std::vector<std::string_view> ui_shot_names() {
+  return {"kit",           "fade",           "banner",         "hud",           "fallen",
+          "settings-display", "settings-sound", "settings-input", "settings-controls", "settings-access",
+          "settings-gameplay", "settings-short"};
+}
+
+std::array<std::uint32_t, 2> ui_shot_size(std::string_view name) {
+  if (name == "settings-short") return {800, 480};
+  return {1280, 720};
+}
 
 void build_kit(UiTree& t, float width, float height) {
   const KitKeys keys = build_kit_nodes(t, width, height);
@@ -347,6 +442,7 @@ UiShot ui_shot(std::string_view name, std::uint32_t width, std::uint32_t height)
   if (name == "fade") return fade_shot(width, height);
   if (name == "banner") return banner_shot(width, height);
   if (name == "hud" || name == "fallen") return hud_shot(name, width, height);
+  if (name.starts_with("settings-")) return settings_shot(name, width, height);
   return {};
 }
 

@@ -10,7 +10,10 @@
 // with selection and caret, a masked field, a scroll box with its bar, a tooltip, slots with icons, entries,
 // the pad glyphs 0 to 16), "fade" (a cross-fade half way, t = 0.5) and "banner" (the first-run window's title
 // banner with its progress bar), "hud" (the heads-up display with every piece of a normal frame) and "fallen"
-// (the HUD's fallen screen; the HUD's records come from testing/hud_fixture.hpp). Every screen is drawn at
+// (the HUD's fallen screen; the HUD's records come from testing/hud_fixture.hpp), and the settings screen's
+// pages "settings-display", "settings-sound" (a microphone test running), "settings-input" (a key capture
+// under way and a notice), "settings-controls" (a controller first), "settings-access", "settings-gameplay"
+// and "settings-short" (the Display page on an 800 × 480 screen). Every screen is drawn at
 // pixel scale 1 over a window cleared to black.
 #pragma once
 
@@ -48,6 +51,9 @@ struct UiShot {
 
 // The screens by name, in the order `--list` prints them.
 std::vector<std::string_view> ui_shot_names();
+
+// The window size a screen is photographed at: 800 × 480 for "settings-short", else 1280 × 720.
+std::array<std::uint32_t, 2> ui_shot_size(std::string_view name);
 
 // Builds screen `name` for a window of `width` × `height` pixels; an unknown name gives an empty shot.
 UiShot ui_shot(std::string_view name, std::uint32_t width, std::uint32_t height);
