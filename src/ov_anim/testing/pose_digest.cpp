@@ -3,10 +3,12 @@
 #include "ov_anim/fight_clips.hpp"
 #include "ov_anim/ground_clips.hpp"
 #include "ov_anim/humanoid_clips.hpp"
+#include "ov_anim/knight_clips.hpp"
 #include "ov_anim/life_clips.hpp"
 #include "ov_anim/people_clip_set.hpp"
 #include "ov_anim/people_clips.hpp"
 #include "ov_anim/pose.hpp"
+#include "ov_anim/testing/knight_script.hpp"
 #include "ov_anim/trade_clips.hpp"
 #include "ov_anim/work_clips.hpp"
 #include "ov_base/fatal.hpp"
@@ -113,6 +115,12 @@ std::string pose_digests() {
   out += fmt::format("[set] clips {} activities {} layers {} names {}\n", clips.size(),
                      people.set.activity_set.activities.size(), people.set.layer_requests.size(),
                      fmt::join(people.set.group_names, " "));
+  // The knight's clips on their own rig, then the knight script, one digest per frame.
+  out += "[knight]\n";
+  const player::KnightClips& knight = player::knight_clips();
+  const std::vector<clip::ClipDef> knight_defs = player::knight_clip_defs();
+  for (std::size_t c = 0; c < knight_defs.size(); ++c) clip_line(out, knight.rig, knight.clips[c], knight_defs[c]);
+  out += knight_digests();
   return out;
 }
 
