@@ -47,6 +47,13 @@ float approach(float value, float target, float rate, float dt) { return value +
 
 float lerpf(float a, float b, float t) { return a + (b - a) * t; }
 
+// elapsed / duration within [0, 1]; `none` when the duration is not above 0. A tiny duration gives 1, not an
+// infinity, and a negative elapsed time 0.
+float fraction(float elapsed, float duration, float none) {
+  if (!(duration > 0.0f)) return none;
+  return std::clamp(elapsed / duration, 0.0f, 1.0f);
+}
+
 Quat rotation(const Triple& t) { return quat_from_euler_xyz(t[0], t[1], t[2]); }
 
 // The shorter-arc mix of the climbing overlay: normalised linear when the two are nearly one, else spherical.
@@ -312,7 +319,7 @@ void update(PlayerFigure& f, float dt_in, const PlayerInput& raw, const GroundQu
   const float breath = 0.02f * sin_f32(1.8f * s.clock);
   const float lean = std::clamp(0.7f * in.look_pitch, -0.6f, 0.6f);
   const float aim = std::clamp(in.look_pitch, -0.8f, 0.8f);
-  const float p = in.act_duration > 0.0f ? std::min(in.act_elapsed / in.act_duration, 1.0f) : 0.0f;
+  const float p = fraction(in.act_elapsed, in.act_duration, 0.0f);
   // 7. Footstep.
   f.flags.footstep = 0;
   if (s.swim_weight < 0.5f && (in.grounded != 0 || seated) && !climbing && s.speed > 0.3f) {
@@ -441,7 +448,7 @@ void update(PlayerFigure& f, float dt_in, const PlayerInput& raw, const GroundQu
       }
       rate = 22.0f;
     } else if (act == kArmHigh) {
-      const float q = set.arm_high_duration > 0.0f ? std::min(in.act_elapsed / set.arm_high_duration, 1.0f) : 1.0f;
+      const float q = fraction(in.act_elapsed, set.arm_high_duration, 1.0f);
       t[kShoulderR] = {2.9f + 0.35f * q, 0, 0.2f};
       t[kElbowR][0] = 0.8f;
       t[kSpine] = {-0.2f - 0.15f * q, 0, 0};
@@ -497,7 +504,7 @@ void update(PlayerFigure& f, float dt_in, const PlayerInput& raw, const GroundQu
   f.flags.drawing = 0;
   f.out.bow_draw = 0.0f;
   f.out.bow_aim = 0.55f;
-  const float draw = set.draw_duration > 0.0f ? std::min(in.act_elapsed / set.draw_duration, 1.0f) : 1.0f;
+  const float draw = fraction(in.act_elapsed, set.draw_duration, 1.0f);
   if (hold == 1) {
     if ((act == kRecover || act == kBowDraw) && in.riding == 0) {
       t[kShoulderL] = {1.55f + aim, 0.15f, 0};
@@ -612,9 +619,7 @@ void update(PlayerFigure& f, float dt_in, const PlayerInput& raw, const GroundQu
   // 23. Staff glow.
   if (hold == 2) {
     const float m = act == kChannel && in.act_duration != 0.0f
-                        ? 2.0f + 1.6f * (set.cast_duration > 0.0f
-                                             ? std::min(in.act_elapsed / set.cast_duration, 1.0f)
-                                             : 1.0f)
+                        ? 2.0f + 1.6f * fraction(in.act_elapsed, set.cast_duration, 1.0f)
                         : 1.0f;
     f.out.staff_glow = (0.85f + 0.15f * sin_f32(3.0f * s.clock)) * m;
   }
