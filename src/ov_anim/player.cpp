@@ -104,8 +104,9 @@ void grip_rails(PlayerFigure& f, const PlayerInput& in, float weight) {
   const float spacing = length / count;
   const float climbed = in.position.y - in.ladder_offset;
   const RungCycle cycle = step_cycle(climbed, length, 0.44f * f.leg_scale, 1.28f * f.body_scale);
-  // The hips bob with the rung phase.
-  const float phase = climbed / spacing - std::floor(climbed / spacing);
+  // The hips bob with the rung phase (in f64: a ladder of a tiny length has a tiny spacing).
+  const double rungs = static_cast<double>(climbed) / static_cast<double>(spacing);
+  const float phase = static_cast<float>(rungs - std::floor(rungs));
   f.s.hips_offset.y += -0.02f * f.leg_scale * sin_f32(static_cast<float>(ov_base::kPi) * phase) * weight;
 
   fill_pose(f);
@@ -119,9 +120,11 @@ void grip_rails(PlayerFigure& f, const PlayerInput& in, float weight) {
     const float arm = p.upper_arm + p.forearm;
     // The second foot's hand is the left, the first foot's the right.
     const float place = cycle.limbs[hand == 0 ? 2 : 3].first;
-    float rung = std::floor(place / spacing) * spacing;
-    const float highest = climbed + shoulder.y + 0.9f * arm;
-    while (rung > highest && rung > 0.0f) rung -= spacing;
+    const double step = spacing;
+    const double highest = static_cast<double>(climbed) + shoulder.y + 0.9 * static_cast<double>(arm);
+    double index = std::floor(static_cast<double>(place) / step);
+    if (index * step > highest) index = std::max(std::floor(highest / step), 0.0);
+    const float rung = static_cast<float>(index * step);
     const Vec3 target{side * 0.12f * f.body_scale, rung - climbed, shoulder.z - 0.33f * f.body_scale};
     const Vec3 dir = normalize_or_zero(target - shoulder);
     Vec3 bend = rig::bend_direction(dir, {side, -0.2f, 0.6f});
