@@ -417,6 +417,36 @@ TEST(PlayerFigure, BrokenInputReadsAsZeroAndKeepsTheLastPosition) {
   EXPECT_EQ(broken.s.clock, s.clock);
 }
 
+TEST(PlayerFigure, ActTimesOutOfOrderGiveProgressWithinItsRange) {
+  // A tiny duration or a negative elapsed time: the swing shows its start or its end, never an infinity.
+  struct Case {
+    float elapsed;
+    float duration;
+    float shoulder_x;  // act 2, style 0: the wind-up at progress 0, the strike at 1
+  };
+  const Case cases[] = {{-5.9f, 9e-41f, 1.4f}, {5.9f, 9e-41f, 1.3f}, {-1.0f, 0.3f, 1.4f}, {1e5f, 1e-30f, 1.3f}};
+  for (const Case& c : cases) {
+    PlayerFigure f = testing::make_knight();
+    PlayerInput in = standing();
+    in.act = kStrike;
+    in.act_elapsed = c.elapsed;
+    in.act_duration = c.duration;
+    run(f, in, 60);
+    EXPECT_TRUE(testing::finite_knight(f));
+    EXPECT_NEAR(f.s.angles[kShoulderR][0], c.shoulder_x, 1e-4f) << c.elapsed << " / " << c.duration;
+  }
+  // A ladder so short that its rungs are 1e-38 m apart.
+  PlayerFigure f = testing::make_knight();
+  PlayerInput in;
+  in.climb_move = 2;
+  in.ladder = 1;
+  in.ladder_length = 2.4e-38f;
+  in.ladder_offset = 5.0f;
+  in.position = {0, -5.0f, 0};
+  run(f, in, 20);
+  EXPECT_TRUE(testing::finite_knight(f));
+}
+
 TEST(PlayerFigure, ALadderOfNoLengthPlacesNoRungsYetPlaysTheClimb) {
   for (const float length : {0.0f, -2.0f, std::numeric_limits<float>::quiet_NaN()}) {
     PlayerFigure f = testing::make_knight();
