@@ -272,7 +272,8 @@ void write_pose(PlayerFigure& f) {
 }
 
 void update(PlayerFigure& f, float dt_in, const PlayerInput& raw, const GroundQuery* ground) {
-  const float dt = std::isfinite(dt_in) && dt_in > 0.0f ? std::min(dt_in, 1.0f) : 0.0f;
+  // A step under a microsecond is no step: the feet and the stance divide by the step.
+  const float dt = std::isfinite(dt_in) && dt_in >= 1e-6f ? std::min(dt_in, 1.0f) : 0.0f;
   const PlayerInput in = readable_input(raw, f.last_position);
   Smoothing& s = f.s;
   const Settings& set = f.settings;

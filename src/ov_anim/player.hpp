@@ -227,7 +227,7 @@ struct PlayerFigure {
                            const Settings& settings);
 };
 
-// Advances `figure` by `dt` seconds (a step that is not finite or not above 0 changes nothing of the motion;
+// Advances `figure` by `dt` seconds (a step that is not finite or under 1 µs changes nothing of the motion;
 // one above 1 s counts as 1 s). `ground` is optional: without it the feet and the stance take the ground as
 // flat at the figure's height.
 void update(PlayerFigure& figure, float dt, const PlayerInput& input, const GroundQuery* ground);

@@ -414,7 +414,9 @@ TEST(PlayerFigure, BrokenInputReadsAsZeroAndKeepsTheLastPosition) {
   const Smoothing s = broken.s;
   update(broken, nan, bad, nullptr);
   update(broken, -1.0f, bad, nullptr);
+  for (int i = 0; i < 30; ++i) update(broken, 9e-41f, bad, nullptr);
   EXPECT_EQ(broken.s.clock, s.clock);
+  EXPECT_TRUE(testing::finite_knight(broken));
 }
 
 TEST(PlayerFigure, ActTimesOutOfOrderGiveProgressWithinItsRange) {
