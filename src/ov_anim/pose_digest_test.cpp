@@ -43,7 +43,23 @@ TEST(PoseDigest, EachCatalogueHasItsSectionAndOneLinePerClip) {
   }
   EXPECT_EQ(total, 190);
   EXPECT_EQ(line, "[set] clips 190 activities 118 layers 13 names gesture react carry talk rain flee");
-  EXPECT_FALSE(std::getline(lines, line)) << line;
+  ASSERT_TRUE(std::getline(lines, line));
+  EXPECT_EQ(line, "[knight]");
+  for (const char* clip : {"clip knightVault ", "clip knightMantle ", "clip knightLadder ", "clip knightFace "}) {
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_EQ(line.rfind(clip, 0), 0u) << line;
+  }
+  int frames = 0;
+  while (std::getline(lines, line) && line.rfind("frame ", 0) == 0) ++frames;
+  EXPECT_GT(frames, 400);
+  EXPECT_EQ(line, "[rowing]");
+  ASSERT_TRUE(std::getline(lines, line));
+  EXPECT_EQ(line.rfind("clip row 78 ", 0), 0u) << line;
+  ASSERT_TRUE(std::getline(lines, line));
+  EXPECT_EQ(line, "oars 0.0 0.78000 0.36000 0.00000");
+  int oars = 1;
+  while (std::getline(lines, line)) oars += line.rfind("oars ", 0) == 0 ? 1 : 100;
+  EXPECT_EQ(oars, 27);
   EXPECT_NE(text.find("clip walk 30 "), std::string::npos);
   EXPECT_NE(text.find("clip flinch 61 "), std::string::npos);
   EXPECT_NE(text.find("clip kick 25 "), std::string::npos);

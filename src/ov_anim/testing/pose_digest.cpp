@@ -2,11 +2,15 @@
 
 #include "ov_anim/fight_clips.hpp"
 #include "ov_anim/ground_clips.hpp"
+#include "ov_anim/humanoid.hpp"
 #include "ov_anim/humanoid_clips.hpp"
+#include "ov_anim/knight_clips.hpp"
 #include "ov_anim/life_clips.hpp"
 #include "ov_anim/people_clip_set.hpp"
 #include "ov_anim/people_clips.hpp"
 #include "ov_anim/pose.hpp"
+#include "ov_anim/rowing.hpp"
+#include "ov_anim/testing/knight_script.hpp"
 #include "ov_anim/trade_clips.hpp"
 #include "ov_anim/work_clips.hpp"
 #include "ov_base/fatal.hpp"
@@ -113,6 +117,22 @@ std::string pose_digests() {
   out += fmt::format("[set] clips {} activities {} layers {} names {}\n", clips.size(),
                      people.set.activity_set.activities.size(), people.set.layer_requests.size(),
                      fmt::join(people.set.group_names, " "));
+  // The knight's clips on their own rig, then the knight script, one digest per frame.
+  out += "[knight]\n";
+  const player::KnightClips& knight = player::knight_clips();
+  const std::vector<clip::ClipDef> knight_defs = player::knight_clip_defs();
+  for (std::size_t c = 0; c < knight_defs.size(); ++c) clip_line(out, knight.rig, knight.clips[c], knight_defs[c]);
+  out += knight_digests();
+  // The stroke clip for the people's body, then the oar angles every 0.1 s of one stroke.
+  out += "[rowing]\n";
+  const BodyProportions rower = people_measures();
+  const Rig rower_rig(humanoid_rig(rower));
+  const clip::ClipDef row = rowing::stroke_pose(rower);
+  clip_line(out, rower_rig, clip::build_clip(rower_rig.bones, row), row);
+  for (int i = 0; i <= 26; ++i) {
+    const rowing::Oars o = rowing::update(0.1f * static_cast<float>(i));
+    out += fmt::format("oars {:.1f} {:.5f} {:.5f} {:.5f}\n", 0.1 * i, o.sweep, o.dip, o.feather);
+  }
   return out;
 }
 

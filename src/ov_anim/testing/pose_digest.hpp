@@ -5,8 +5,10 @@
 // length, and of those poses solved on the humanoid rig. It is the reference that figure rendering is checked
 // against: the tool tools/pose_digest writes it, the golden copy pose_digests.txt beside this file holds it, and
 // a test compares the two. Another build, machine or compiler that bakes, samples and solves alike writes the
-// same lines. A last line "[set] clips … activities … layers … names …" gives the set's counts and its layer
-// names.
+// same lines. A line "[set] clips … activities … layers … names …" gives the set's counts and its layer
+// names. Then "[knight]": the four knight clips on the knight clip rig, and "frame <n> <16 hex digits>" for
+// each frame of the knight script (knight_script.hpp). Last "[rowing]": the stroke clip "row" for the
+// people's body, and "oars <t> <sweep> <dip> <feather>" every 0.1 s of one stroke.
 //
 // The digest is FNV-1a over each value rounded to 1e-5 (half away from zero) as a little-endian i64, with
 // every quaternion's sign chosen so that w ≥ 0; per sample the local rotations, offsets and scales bone by
