@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace ov_anim::quadruped {
 
@@ -49,6 +50,15 @@ inline void stiff_spring(SpringState& s, float target, float k, float c, float g
     s.v += h * (k * (target - s.x) - c * s.v + g);
     s.x += h * s.v;
   }
+}
+// floor(x) as an integer; 0 when it is not finite or out of the type's range.
+inline std::int32_t floor_i32(double x) {
+  const double f = std::floor(x);
+  return (f >= -2147483648.0 && f < 2147483648.0) ? static_cast<std::int32_t>(f) : 0;
+}
+inline std::int64_t floor_i64(double x) {
+  const double f = std::floor(x);
+  return (f >= -9.2e18 && f < 9.2e18) ? static_cast<std::int64_t>(f) : 0;
 }
 // x where it is finite, else `fallback`.
 inline float finite_or(float x, float fallback) { return std::isfinite(x) ? x : fallback; }
