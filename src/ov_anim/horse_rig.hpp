@@ -68,7 +68,4 @@ struct HorseRig {
                       const GroundQuery* ground);
 };
 
-// The general inverse of a 4 × 4 matrix (cofactors over the determinant); the identity when it is singular.
-Mat4 inverse(const Mat4& m);
-
 }  // namespace ov_anim::horse_rig

@@ -1,5 +1,7 @@
 #include "ov_anim/horse_rig.hpp"
 
+#include "ov_anim/quadruped_math.hpp"
+
 #include "ov_base/testing/counting_new.hpp"
 
 #include <gtest/gtest.h>
@@ -77,10 +79,10 @@ TEST(HorseRig, ATripleTurnsAboutXThenYThenZ) {
 TEST(HorseRig, TheInverseUndoesAMatrix) {
   const Mat4 m = multiply(rotation_scale_translation(quat_from_axis_angle({0.6f, 0.0f, 0.8f}, 0.9f), 1.5f, {1, -2, 3}),
                           translation({0.25f, 0.5f, -0.75f}));
-  const Mat4 product = multiply(inverse(m), m);
+  const Mat4 product = multiply(quadruped::inverse(m), m);
   for (std::size_t i = 0; i < 16; ++i) EXPECT_NEAR(product[i], kIdentityMatrix[i], 1e-5f) << i;
   const Mat4 singular{};
-  EXPECT_EQ(inverse(singular), kIdentityMatrix);
+  EXPECT_EQ(quadruped::inverse(singular), kIdentityMatrix);
 }
 
 TEST(HorseRig, TheSettledBindPoseIsTheSameEveryTimeAndStandsOnItsHooves) {
@@ -90,7 +92,7 @@ TEST(HorseRig, TheSettledBindPoseIsTheSameEveryTimeAndStandsOnItsHooves) {
   EXPECT_EQ(std::memcmp(a.inverse_bind.data(), b.inverse_bind.data(), sizeof(Mat4) * 35), 0);
   // Undoing each bind matrix finds the settled joint: (T(rest) · B⁻¹)⁻¹ · rest = the settled position.
   for (std::size_t i = 0; i < 35; ++i) {
-    const Mat4 bone = multiply(inverse(a.inverse_bind[i]), translation(a.rig.rest[i]));
+    const Mat4 bone = multiply(quadruped::inverse(a.inverse_bind[i]), translation(a.rig.rest[i]));
     const Vec3 joint = transform_point(bone, {0, 0, 0});
     if (i == 0) expect_vec(joint, {0, 0, 0}, 1e-4f);
   }
@@ -99,7 +101,7 @@ TEST(HorseRig, TheSettledBindPoseIsTheSameEveryTimeAndStandsOnItsHooves) {
   for (std::size_t leg = 0; leg < 4; ++leg) {
     const horse_motion::LegDef& def = horse_motion::LEGS[leg];
     const std::size_t i = def.bones[5];
-    const Vec3 joint = transform_point(multiply(inverse(a.inverse_bind[i]), translation(a.rig.rest[i])), {0, 0, 0});
+    const Vec3 joint = transform_point(multiply(quadruped::inverse(a.inverse_bind[i]), translation(a.rig.rest[i])), {0, 0, 0});
     expect_vec(joint, {def.anchor.x, 0.092f, def.anchor.z + 0.085f}, 1e-3f);
   }
 }

@@ -60,6 +60,8 @@ inline std::int64_t floor_i64(double x) {
   const double f = std::floor(x);
   return (f >= -9.2e18 && f < 9.2e18) ? static_cast<std::int64_t>(f) : 0;
 }
+// The general inverse of a 4 × 4 matrix (cofactors over the determinant); the identity when it is singular.
+Mat4 inverse(const Mat4& m);
 // x where it is finite, else `fallback`.
 inline float finite_or(float x, float fallback) { return std::isfinite(x) ? x : fallback; }
 
