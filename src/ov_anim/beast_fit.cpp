@@ -60,26 +60,29 @@ Mat4 world_of(const BeastFit& fit, const BeastBones& bones, Vec3 origin, std::ui
 
 Vec3 column3(const Mat4& m, int c) { return {m[c * 4], m[c * 4 + 1], m[c * 4 + 2]}; }
 
-// The half rotation from A to W: A·T(pivot)·R(h)·T(−pivot).
+// The half rotation from A to W: A·T(pivot)·R(h)·T(−pivot), h half of the turn from A's axes to W's.
 Mat4 half_between(const Mat4& a, const Mat4& w, Vec3 pivot) {
-  const Mat4 rel = multiply(quadruped::inverse(a), w);
-  Vec3 x = normalize_or_zero(column3(rel, 0));
-  const Vec3 y = normalize_or_zero(column3(rel, 1));
-  const Vec3 z = normalize_or_zero(column3(rel, 2));
+  // The 3 × 3 part of A⁻¹·W with its columns normalised. The beast's matrices are a rotation times a uniform
+  // scale, so A's transpose stands in for its inverse: the two differ by a factor the normalising removes.
+  const Vec3 ax = column3(a, 0);
+  const Vec3 ay = column3(a, 1);
+  const Vec3 az = column3(a, 2);
+  const auto relative = [&](int c) {
+    const Vec3 v = column3(w, c);
+    return normalize_or_zero(Vec3{dot(ax, v), dot(ay, v), dot(az, v)});
+  };
+  Vec3 x = relative(0);
+  const Vec3 y = relative(1);
+  const Vec3 z = relative(2);
   if (dot(x, cross(y, z)) < 0.0f) x = -x;
   Quat q = quat_from_axes(x, y, z);
   if (q.w < 0.0f) q = {-q.x, -q.y, -q.z, -q.w};
-  Quat h;
-  if (q.w > 0.9999999f) {
-    const Quat m{q.x * 0.5f, q.y * 0.5f, q.z * 0.5f, q.w * 0.5f + 0.5f};
-    const float l = std::sqrt(dot(m, m));
-    h = {m.x / l, m.y / l, m.z / l, m.w / l};
-  } else {
-    const float theta = quadruped::acos_f32(q.w);
-    const float k = sin_f32(0.5f * theta) / sin_f32(theta);
-    h = {q.x * k, q.y * k, q.z * k, (q.w + 1.0f) * k};
-  }
-  const Mat4 turn = multiply(multiply(translation(pivot), rotation_scale_translation(h, 1.0f, {})), translation(-pivot));
+  // slerp(identity, q, 0.5): (q + identity)·sin(θ/2)/sin θ with cos θ = w, which is q + identity normalised.
+  const Quat m{q.x, q.y, q.z, q.w + 1.0f};
+  const float l = std::sqrt(dot(m, m));
+  const Quat h{m.x / l, m.y / l, m.z / l, m.w / l};
+  // T(pivot)·R(h)·T(−pivot): the turn with translation pivot − R(h)·pivot.
+  const Mat4 turn = rotation_scale_translation(h, 1.0f, pivot - rotate(h, pivot));
   return multiply(a, turn);
 }
 
@@ -94,13 +97,24 @@ std::expected<BeastFit, std::string> fit_for(std::uint8_t kind, std::span<const 
 
 void pose(const BeastFit& fit, const BeastBones& bones, Vec3 origin, std::span<Mat4> out, std::size_t count) {
   const std::size_t n = std::min({count, fit.bindings.size(), out.size()});
+  // Each bone's world matrix once, on first use.
+  std::array<Mat4, kBeastBones> world;
+  std::uint16_t made = 0;
+  const auto world_at = [&](std::uint8_t b) -> const Mat4& {
+    if (b >= kBeastBones) ov_base::fatal("beast pose: bone {} of a 14-bone beast", b);
+    if ((made & (1u << b)) == 0) {
+      world[b] = world_of(fit, bones, origin, b);
+      made = static_cast<std::uint16_t>(made | (1u << b));
+    }
+    return world[b];
+  };
   for (std::size_t k = 0; k < n; ++k) {
     const JointBinding& binding = fit.bindings[k];
     if (const Rigid* r = std::get_if<Rigid>(&binding)) {
-      out[k] = world_of(fit, bones, origin, r->bone);
+      out[k] = world_at(r->bone);
     } else {
       const Between& b = std::get<Between>(binding);
-      out[k] = half_between(world_of(fit, bones, origin, b.from), world_of(fit, bones, origin, b.to), b.pivot);
+      out[k] = half_between(world_at(b.from), world_at(b.to), b.pivot);
     }
   }
 }
