@@ -43,6 +43,16 @@ TEST(PoseDigest, EachCatalogueHasItsSectionAndOneLinePerClip) {
   }
   EXPECT_EQ(total, 190);
   EXPECT_EQ(line, "[set] clips 190 activities 118 layers 13 names gesture react carry talk rain flee");
+  // The procedural animals follow: eleven phases of the ride, seventeen beast kinds, the deer.
+  const std::vector<std::pair<std::string, int>> animals = {{"[horse]", 11}, {"[beasts]", 17}, {"[deer]", 1}};
+  for (const auto& [name, count] : animals) {
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_EQ(line, name);
+    for (int i = 0; i < count; ++i) {
+      ASSERT_TRUE(std::getline(lines, line)) << name;
+      EXPECT_NE(line.rfind(name.substr(1, 4), 0), std::string::npos) << line;
+    }
+  }
   EXPECT_FALSE(std::getline(lines, line)) << line;
   EXPECT_NE(text.find("clip walk 30 "), std::string::npos);
   EXPECT_NE(text.find("clip flinch 61 "), std::string::npos);

@@ -6,7 +6,9 @@
 // against: the tool tools/pose_digest writes it, the golden copy pose_digests.txt beside this file holds it, and
 // a test compares the two. Another build, machine or compiler that bakes, samples and solves alike writes the
 // same lines. A last line "[set] clips … activities … layers … names …" gives the set's counts and its layer
-// names.
+// names. Then the procedural animals: "[horse]" with a line per phase of a scripted ride ("horse <phase> <frames>
+// <digest>", the model pose every frame), "[beasts]" with a line per beast kind (its rest pose, then every
+// mode in turn) and "[deer]" with the deer's rest pose.
 //
 // The digest is FNV-1a over each value rounded to 1e-5 (half away from zero) as a little-endian i64, with
 // every quaternion's sign chosen so that w ≥ 0; per sample the local rotations, offsets and scales bone by
