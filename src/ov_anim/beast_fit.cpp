@@ -97,21 +97,28 @@ std::expected<BeastFit, std::string> fit_for(std::uint8_t kind, std::span<const 
 
 void pose(const BeastFit& fit, const BeastBones& bones, Vec3 origin, std::span<Mat4> out, std::size_t count) {
   const std::size_t n = std::min({count, fit.bindings.size(), out.size()});
-  // Each bone's world matrix once, on first use.
-  std::array<Mat4, kBeastBones> world;
-  std::uint16_t made = 0;
+  // Each bone's world matrix is made once: a rigid joint's straight into its output, which a half-way joint
+  // then reads; a bone no rigid joint has made yet goes into `spare`.
+  std::array<const Mat4*, kBeastBones> made{};
+  std::array<Mat4, kBeastBones> spare;
   const auto world_at = [&](std::uint8_t b) -> const Mat4& {
     if (b >= kBeastBones) ov_base::fatal("beast pose: bone {} of a 14-bone beast", b);
-    if ((made & (1u << b)) == 0) {
-      world[b] = world_of(fit, bones, origin, b);
-      made = static_cast<std::uint16_t>(made | (1u << b));
+    if (made[b] == nullptr) {
+      spare[b] = world_of(fit, bones, origin, b);
+      made[b] = &spare[b];
     }
-    return world[b];
+    return *made[b];
   };
   for (std::size_t k = 0; k < n; ++k) {
     const JointBinding& binding = fit.bindings[k];
     if (const Rigid* r = std::get_if<Rigid>(&binding)) {
-      out[k] = world_at(r->bone);
+      if (r->bone >= kBeastBones) ov_base::fatal("beast pose: bone {} of a 14-bone beast", r->bone);
+      if (made[r->bone] != nullptr) {
+        out[k] = *made[r->bone];
+      } else {
+        out[k] = world_of(fit, bones, origin, r->bone);
+        made[r->bone] = &out[k];
+      }
     } else {
       const Between& b = std::get<Between>(binding);
       out[k] = half_between(world_at(b.from), world_at(b.to), b.pivot);
