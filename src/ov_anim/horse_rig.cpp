@@ -109,7 +109,7 @@ void HorseRig::animate(HorseAnim& anim, std::span<const Bone> bones, float dt, c
                                         frame.activity == 1,
                                         frame.on_ground == 0,
                                         frame.swimming != 0};
-  horse_motion::step(anim.motion, finite_or(dt, 0.0f), input);
+  horse_motion::step(anim.motion, dt > 0.0f && std::isfinite(dt) ? dt : 0.0f, input);
   write_pose(anim.pose, anim.motion);
   Rig::solve(anim.model, bones, anim.pose, 0);
 }

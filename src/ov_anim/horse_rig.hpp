@@ -63,7 +63,8 @@ struct HorseRig {
   static HorseRig make();
 
   // One frame of one horse. `bones` are the shared rig's. A position component that is not finite keeps the
-  // last finite one; a heading or speed that is not finite reads as 0. The anim's pose must have 35 bones.
+  // last finite one; a heading or speed that is not finite reads as 0, a time step that is not finite or
+  // below 0 as 0. The anim's pose must have 35 bones.
   static void animate(HorseAnim& anim, std::span<const Bone> bones, float dt, const HorseFrame& frame,
                       const GroundQuery* ground);
 };
