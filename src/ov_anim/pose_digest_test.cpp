@@ -58,8 +58,21 @@ TEST(PoseDigest, EachCatalogueHasItsSectionAndOneLinePerClip) {
   ASSERT_TRUE(std::getline(lines, line));
   EXPECT_EQ(line, "oars 0.0 0.78000 0.36000 0.00000");
   int oars = 1;
-  while (std::getline(lines, line)) oars += line.rfind("oars ", 0) == 0 ? 1 : 100;
+  while (std::getline(lines, line) && line.rfind("oars ", 0) == 0) ++oars;
   EXPECT_EQ(oars, 27);
+  // The procedural animals follow: eleven phases of the ride, seventeen beast kinds, the deer.
+  const std::vector<std::pair<std::string, int>> animals = {{"[horse]", 11}, {"[beasts]", 17}, {"[deer]", 1}};
+  for (const auto& [name, count] : animals) {
+    if (name != "[horse]") {  // the rowing's last read is the horse's
+      ASSERT_TRUE(std::getline(lines, line));
+    }
+    EXPECT_EQ(line, name);
+    for (int i = 0; i < count; ++i) {
+      ASSERT_TRUE(std::getline(lines, line)) << name;
+      EXPECT_NE(line.rfind(name.substr(1, 4), 0), std::string::npos) << line;
+    }
+  }
+  EXPECT_FALSE(std::getline(lines, line)) << line;
   EXPECT_NE(text.find("clip walk 30 "), std::string::npos);
   EXPECT_NE(text.find("clip flinch 61 "), std::string::npos);
   EXPECT_NE(text.find("clip kick 25 "), std::string::npos);

@@ -2,6 +2,7 @@
 
 #include "ov_anim/life_clips.hpp"
 #include "ov_anim/pose.hpp"
+#include "ov_anim/poses.hpp"
 #include "ov_anim/testing/activity_rows.hpp"
 #include "ov_anim/testing/clip_rows.hpp"
 #include "ov_anim/testing/people_set.hpp"

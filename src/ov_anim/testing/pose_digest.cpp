@@ -1,7 +1,10 @@
 #include "ov_anim/testing/pose_digest.hpp"
 
+#include "ov_anim/animals.hpp"
+#include "ov_anim/beast.hpp"
 #include "ov_anim/fight_clips.hpp"
 #include "ov_anim/ground_clips.hpp"
+#include "ov_anim/horse_rig.hpp"
 #include "ov_anim/humanoid.hpp"
 #include "ov_anim/humanoid_clips.hpp"
 #include "ov_anim/knight_clips.hpp"
@@ -87,6 +90,85 @@ void clip_line(std::string& out, const Rig& rig, const clip::Clip& clip, const c
   out += fmt::format("clip {} {} {:016x}\n", clip.name, clip.frames, d.digest.value());
 }
 
+void matrix(PoseDigest& d, const Mat4& m) {
+  for (const float v : m) d.value(v);
+}
+
+// A horse ridden through each phase of a script, one line a phase: its model pose every frame.
+void horse_lines(std::string& out) {
+  struct Phase {
+    std::string_view name;
+    float speed;
+    float turn;  // rad/s
+    std::uint8_t activity;
+    std::uint8_t on_ground;
+    std::uint8_t swimming;
+  };
+  static constexpr Phase kPhases[] = {{"stand", 0, 0, 0, 1, 0},   {"walk", 1.5f, 0, 0, 1, 0},
+                                      {"trot", 5, 0.3f, 0, 1, 0}, {"canter", 8, 0, 0, 1, 0},
+                                      {"gallop", 12, -0.2f, 0, 1, 0}, {"jump", 8, 0, 0, 0, 0},
+                                      {"land", 6, 0, 0, 1, 0},    {"swim", 1.5f, 0, 0, 1, 1},
+                                      {"back", -1, 0, 0, 1, 0},   {"turn", 0, 1.2f, 0, 1, 0},
+                                      {"graze", 0, 0, 1, 1, 0}};
+  const horse_rig::HorseRig rig = horse_rig::HorseRig::make();
+  horse_rig::HorseAnim anim(0.37f);
+  horse_rig::HorseFrame frame;
+  constexpr int kFrames = 45;
+  out += "[horse]\n";
+  for (const Phase& p : kPhases) {
+    PoseDigest d;
+    for (int i = 0; i < kFrames; ++i) {
+      frame.speed = p.speed;
+      frame.heading += p.turn / 60.0f;
+      frame.position.x -= sin_f32(frame.heading) * p.speed / 60.0f;
+      frame.position.z -= cos_f32(frame.heading) * p.speed / 60.0f;
+      frame.activity = p.activity;
+      frame.on_ground = p.on_ground;
+      frame.swimming = p.swimming;
+      horse_rig::HorseRig::animate(anim, rig.rig.bones, 1.0f / 60.0f, frame, nullptr);
+      for (std::size_t b = 0; b < horse_rig::kBones; ++b) {
+        d.vec(anim.model.positions[b]);
+        d.quat(anim.model.rotations[b]);
+      }
+    }
+    out += fmt::format("horse {} {} {:016x}\n", p.name, kFrames, d.digest.value());
+  }
+}
+
+// Each beast kind's rest pose and then every mode in turn, one line a kind.
+void beast_lines(std::string& out) {
+  out += "[beasts]\n";
+  for (int kind = 0; kind <= 16; ++kind) {
+    const auto code = static_cast<std::uint8_t>(kind);
+    PoseDigest d;
+    for (const Mat4& m : beast::Beast::rest_pose(code)) matrix(d, m);
+    beast::Beast b(code, 1.0f, 0.61f);
+    beast::BeastInput in;
+    in.walk_speed = 0.8f;
+    in.trot_speed = 2.0f;
+    in.look_valid = 1;
+    in.look_x = 3.0f;
+    constexpr int kFrames = 30;
+    for (int mode = 0; mode < 8; ++mode) {
+      for (int i = 0; i < kFrames; ++i) {
+        in.mode = static_cast<std::uint8_t>(mode);
+        in.mode_time = static_cast<float>(i) / 15.0f;
+        in.speed = mode == 3 ? 1.5f : 0.0f;
+        in.z -= in.speed / 30.0f;
+        beast::Beast::solve(b, 1.0f / 30.0f, in);
+        for (const Mat4& m : b.bones) matrix(d, m);
+      }
+    }
+    out += fmt::format("beast {} {:016x}\n", kind, d.digest.value());
+  }
+}
+
+void deer_lines(std::string& out) {
+  PoseDigest d;
+  for (const Mat4& m : animals::rest_pose_once()) matrix(d, m);
+  out += fmt::format("[deer]\ndeer {} {:016x}\n", animals::kDeerParts, d.digest.value());
+}
+
 }  // namespace
 
 std::string pose_digests() {
@@ -133,6 +215,9 @@ std::string pose_digests() {
     const rowing::Oars o = rowing::update(0.1f * static_cast<float>(i));
     out += fmt::format("oars {:.1f} {:.5f} {:.5f} {:.5f}\n", 0.1 * i, o.sweep, o.dip, o.feather);
   }
+  horse_lines(out);
+  beast_lines(out);
+  deer_lines(out);
   return out;
 }
 

@@ -1,0 +1,130 @@
+#include "ov_anim/beast_fit.hpp"
+
+#include "ov_anim/quadruped_math.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ov_anim::beast {
+namespace beast_fit_tests {
+
+void expect_matrix(const Mat4& a, const Mat4& b, float tolerance) {
+  for (std::size_t i = 0; i < 16; ++i) EXPECT_NEAR(a[i], b[i], tolerance) << i;
+}
+
+TEST(BeastFit, JointNamesBecomeBindingsAndAnUnknownNameIsRefused) {
+  const std::vector<std::string_view> names = {"trunk", "neckBase", "neck", "headBase", "head", "lowerHR"};
+  const auto fit = fit_for(0, names);
+  ASSERT_TRUE(fit.has_value()) << fit.error();
+  ASSERT_EQ(fit->bindings.size(), 6u);
+  EXPECT_EQ(std::get<Rigid>(fit->bindings[0]).bone, 0);
+  EXPECT_EQ(std::get<Rigid>(fit->bindings[5]).bone, 13);
+  const Between neck_base = std::get<Between>(fit->bindings[1]);
+  EXPECT_EQ(neck_base.from, 0);
+  EXPECT_EQ(neck_base.to, 1);
+  const BeastBones rest = Beast::rest_pose(0);
+  EXPECT_EQ(neck_base.pivot, (Vec3{rest[1][12], rest[1][13], rest[1][14]}));
+  EXPECT_EQ(std::get<Between>(fit->bindings[3]).to, 2);
+  const std::vector<std::string> bad = {"trunk", "wing"};
+  const auto refused = fit_for(0, bad);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), "beast model: no bone for joint wing");
+}
+
+TEST(BeastFit, TheRestPoseSkinsToTheIdentityAndAnOriginShiftsIt) {
+  const std::vector<std::string_view> names = {"trunk", "upperFL", "neckBase", "tail"};
+  const BeastFit fit = *fit_for(2, names);
+  const BeastBones rest = Beast::rest_pose(2);
+  std::vector<Mat4> out(4);
+  pose(fit, rest, {}, out, 4);
+  for (const Mat4& m : out) expect_matrix(m, kIdentityMatrix, 1e-5f);
+  pose(fit, rest, {1.0f, 2.0f, 3.0f}, out, 4);
+  for (const Mat4& m : out) expect_matrix(m, translation({-1.0f, -2.0f, -3.0f}), 1e-5f);
+  // Only the first min(count, bindings, out) joints are written.
+  std::vector<Mat4> two(2, Mat4{});
+  pose(fit, rest, {}, two, 9);
+  expect_matrix(two[1], kIdentityMatrix, 1e-5f);
+  std::vector<Mat4> none(3, Mat4{});
+  pose(fit, rest, {}, none, 1);
+  EXPECT_EQ(none[1], Mat4{});
+}
+
+TEST(BeastFit, BetweenJointsTurnHalfWayAboutTheirPivot) {
+  const std::vector<std::string_view> names = {"neckBase"};
+  BeastFit fit = *fit_for(0, names);
+  // Make the fit the identity, so the world matrices are the bones themselves.
+  fit.fit.fill(kIdentityMatrix);
+  const Vec3 pivot{0.0f, 1.0f, -0.5f};
+  std::get<Between>(fit.bindings[0]).pivot = pivot;
+  BeastBones bones;
+  bones.fill(kIdentityMatrix);
+  const Mat4 a = rotation_scale_translation(quat_from_axis_angle({0, 1, 0}, 0.3f), 1.0f, {2, 0, 1});
+  std::vector<Mat4> out(1);
+  struct Case {
+    float turn;
+    float half;
+  };
+  for (const Case c : {Case{0.0f, 0.0f}, Case{ov_base::kPi / 2.0, ov_base::kPi / 4.0}, Case{1.0f, 0.5f}}) {
+    bones[0] = a;
+    bones[1] = multiply(a, rotation_scale_translation(quat_from_axis_angle({1, 0, 0}, c.turn), 1.0f, {}));
+    pose(fit, bones, {}, out, 1);
+    const Mat4 expected =
+        multiply(a, multiply(multiply(translation(pivot),
+                                      rotation_scale_translation(quat_from_axis_angle({1, 0, 0}, c.half), 1.0f, {})),
+                             translation(-pivot)));
+    expect_matrix(out[0], expected, 2e-5f);
+    if (c.turn == 0.0f) {
+      expect_matrix(out[0], a, 1e-6f);
+    }
+  }
+}
+
+TEST(BeastFit, FoesTakeTheirVariantSizeAndVariationFromTheirId) {
+  FoeBeast w0;
+  FoeBeast w4;
+  foe_beast_pose(w0, 0, 0, foe_phase(0));
+  foe_beast_pose(w4, 0, 4, foe_phase(4));
+  const float size4 = w4.tints[0];  // variant 0 is all ones: the tint is the size
+  for (std::size_t i = 0; i < 9; ++i) {
+    EXPECT_FLOAT_EQ(w0.tints[i], 0.94f);
+    EXPECT_FLOAT_EQ(w4.tints[i], size4);
+  }
+  EXPECT_EQ(w0.beast.variation, 0.0f);
+  EXPECT_EQ(w0.beast.kind, 15);
+  EXPECT_EQ(w0.timer, 0.0f);
+  FoeBeast b0;
+  FoeBeast b3;
+  FoeBeast b1;
+  foe_beast_pose(b0, 1, 0, 0.5f);
+  foe_beast_pose(b3, 1, 3, 0.5f);
+  foe_beast_pose(b1, 1, 1, 0.5f);
+  EXPECT_EQ(b0.beast.kind, 16);
+  EXPECT_FLOAT_EQ(b0.timer2, 5.0f);
+  // Bear variant 0 is all ones; id 3 is variant 0 too, id 1 is variant 1.
+  EXPECT_FLOAT_EQ(b3.tints[0] / b3.tints[3], 1.0f);
+  EXPECT_FLOAT_EQ(b1.tints[0] / b1.tints[3], 0.62f / 0.85f);
+  // The size runs from 0.94 to 1.06 in steps of 0.02; a golden fraction of 0.91667 or more gives 1.06.
+  for (std::uint32_t id = 0; id < 200; ++id) {
+    FoeBeast f;
+    foe_beast_pose(f, 0, id, foe_phase(id));
+    const double g = static_cast<double>(id) * 0.618034;
+    const double u = g - std::floor(g);
+    const float size = f.tints[0] / FOE_VARIANTS[id % 4][0];
+    EXPECT_GE(size, 0.94f - 1e-6f);
+    EXPECT_LE(size, 1.06f + 1e-6f);
+    EXPECT_NEAR(std::round(size * 50.0f), size * 50.0f, 1e-3f);
+    if (u >= 0.91667) {
+      EXPECT_NEAR(size, 1.06f, 1e-6f) << id;
+    }
+    EXPECT_GE(foe_phase(id), 0.0f);
+    EXPECT_LT(foe_phase(id), 1.0f);
+  }
+}
+
+}  // namespace beast_fit_tests
+}  // namespace ov_anim::beast
