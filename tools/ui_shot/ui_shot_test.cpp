@@ -120,6 +120,7 @@ TEST_P(UiShotTest, ThePictureShowsTheScreen) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, UiShotTest, ::testing::Values("kit", "fade", "banner", "hud", "fallen"));
+INSTANTIATE_TEST_SUITE_P(Screens, UiShotTest, ::testing::Values("kit", "fade", "banner", "hud", "fallen", "map",
+                                                                        "map-edge"));
 
 }  // namespace

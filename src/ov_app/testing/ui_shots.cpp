@@ -2,6 +2,7 @@
 
 #include "ov_app/play/hud/draw_hud.hpp"
 #include "ov_app/testing/hud_fixture.hpp"
+#include "ov_app/testing/map_shot.hpp"
 
 #include "ov_app/ui/draw.hpp"
 #include "ov_app/ui/draw_banner.hpp"
@@ -334,7 +335,9 @@ UiShot hud_shot(std::string_view name, std::uint32_t width, std::uint32_t height
 
 }  // namespace
 
-std::vector<std::string_view> ui_shot_names() { return {"kit", "fade", "banner", "hud", "fallen"}; }
+std::vector<std::string_view> ui_shot_names() {
+  return {"kit", "fade", "banner", "hud", "fallen", "map", "map-edge"};
+}
 
 void build_kit(UiTree& t, float width, float height) {
   const KitKeys keys = build_kit_nodes(t, width, height);
@@ -347,6 +350,7 @@ UiShot ui_shot(std::string_view name, std::uint32_t width, std::uint32_t height)
   if (name == "fade") return fade_shot(width, height);
   if (name == "banner") return banner_shot(width, height);
   if (name == "hud" || name == "fallen") return hud_shot(name, width, height);
+  if (name == "map" || name == "map-edge") return map_shot(name == "map-edge", width, height);
   return {};
 }
 
