@@ -14,7 +14,6 @@
 #include <array>
 #include <cmath>
 #include <fstream>
-#include <map>
 #include <utility>
 #include <memory>
 
@@ -222,24 +221,30 @@ std::expected<void, std::string> write_map_pictures(const std::filesystem::path&
 
 MapPicturesSource sample_map_source(std::int32_t rings) {
   constexpr auto kSide = static_cast<std::int32_t>(ov_world::chunk_data::kGridSide);
-  auto heights = std::make_shared<std::map<std::pair<std::int32_t, std::int32_t>, std::vector<std::int32_t>>>();
+  // The block's heights in one flat table, chunk after chunk row by row: the writer asks for a million points.
+  const std::int32_t chunks = 2 * rings + 1;
+  auto heights = std::make_shared<std::vector<std::int32_t>>(
+      static_cast<std::size_t>(chunks) * static_cast<std::size_t>(chunks) * ov_world::chunk_data::kGridCells, 0);
   for (std::int32_t j = -rings; j <= rings; ++j) {
     for (std::int32_t i = -rings; i <= rings; ++i) {
-      auto chunk = ov_world::testing::typical_chunk({i, j});
-      if (chunk.heights) heights->emplace(std::pair{i, j}, std::move(*chunk.heights));
+      const auto chunk = ov_world::testing::typical_chunk({i, j});
+      if (!chunk.heights) continue;
+      const auto at = static_cast<std::size_t>((j + rings) * chunks + (i + rings)) * ov_world::chunk_data::kGridCells;
+      std::ranges::copy(*chunk.heights, heights->begin() + static_cast<std::ptrdiff_t>(at));
     }
   }
-  auto height = [heights](double x, double z) {
-    const auto i = static_cast<std::int32_t>(std::floor(x / 64)), j = static_cast<std::int32_t>(std::floor(z / 64));
-    const auto found = heights->find({i, j});
-    if (found == heights->end()) return 0.0;
+  auto height = [heights, rings, chunks](double x, double z) {
+    const double ci = std::floor(x / 64), cj = std::floor(z / 64);
+    if (!(ci >= -rings && ci <= rings && cj >= -rings && cj <= rings)) return 0.0;
+    const auto i = static_cast<std::int32_t>(ci), j = static_cast<std::int32_t>(cj);
     const int c = std::clamp(static_cast<int>(std::lround(x - i * 64.0)), 0, kSide - 1);
     const int r = std::clamp(static_cast<int>(std::lround(z - j * 64.0)), 0, kSide - 1);
-    return found->second[static_cast<std::size_t>(r * kSide + c)] / 256.0;
+    const auto chunk = static_cast<std::size_t>((j + rings) * chunks + (i + rings)) * ov_world::chunk_data::kGridCells;
+    return (*heights)[chunk + static_cast<std::size_t>(r * kSide + c)] / 256.0;
   };
   const auto header = ov_realm::testing::sample_realm().header;
   const double size = 2 * header.half_extent;
-  return {.origin = header.centre - header.half_extent, .size = size, .mpp = size / 1024, .levels = 3,
+  return {.origin = header.centre - header.half_extent, .size = size, .mpp = size / 512, .levels = 2,
           .height = height, .water_level = 0};
 }
 

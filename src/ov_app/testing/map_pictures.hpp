@@ -42,13 +42,12 @@ std::expected<void, std::string> write_map_pictures(const std::filesystem::path&
                                                     const MapPicturesSource& source,
                                                     std::string_view font_path = kSymbolaPath);
 
-// The sample world's map: the sample realm's square at 4 m a pixel in three levels, its heights those of the
+// The sample world's map: the sample realm's square at 8 m a pixel in two levels, its heights those of the
 // chunk block of `rings` rings around the world's zero (0 elsewhere, as the terrain reads where no chunk is).
 MapPicturesSource sample_map_source(std::int32_t rings = 3);
 
-// Writes the map pictures of the sample world (ov_world/testing/sample_world.hpp): the sample realm's square
-// at 4 m a pixel in three levels, shaded from the heights of the chunk block of `rings` rings around the
-// world's zero (the ground elsewhere reads 0, as the terrain does where no chunk is loaded).
+// Writes the map pictures of the sample world (ov_world/testing/sample_world.hpp), `sample_map_source`: five
+// tiles, cheap enough for every run of `make_sample_world`.
 std::expected<void, std::string> write_sample_map(const std::filesystem::path& folder, std::int32_t rings = 3,
                                                   std::string_view font_path = kSymbolaPath);
 
