@@ -1,9 +1,10 @@
 // make_sample_world <folder>: writes the sample world (ov_world/testing/sample_world.hpp) and the models its
-// chunks place (ov_assets/testing/sample_models.hpp) into the folder, so that tests, benchmarks and the program
-// have real files to stream.
+// chunks place (ov_assets/testing/sample_models.hpp) into the folder, and with the application's files the map
+// pictures (ov_app/testing/map_pictures.hpp), so that tests, benchmarks and the program have real files to stream.
 #include "ov_assets/testing/sample_models.hpp"
 #include "ov_world/testing/sample_world.hpp"
 #if OV_SAMPLE_KIT
+#include "ov_app/testing/map_pictures.hpp"
 #include "ov_app/testing/sample_cover.hpp"
 #include "ov_app/testing/sample_kit.hpp"
 #endif
@@ -24,6 +25,10 @@ int main(int argc, char** argv) {
 #if OV_SAMPLE_KIT
   ov_app::testing::write_sample_kit(folder);
   ov_app::testing::write_sample_cover(folder);
+  if (const auto map = ov_app::testing::write_sample_map(folder); !map) {
+    // The game runs without map pictures (the map shows bare parchment): a warning, not a failure.
+    fmt::print(stderr, "make_sample_world: no map pictures: {}\n", map.error());
+  }
 #endif
   fmt::print("sample world written to {}\n", folder.string());
   return 0;

@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -116,6 +117,11 @@ int run(std::string_view screen, const char* png_path, std::uint32_t width, std:
     return 2;
   }
   ov_app::testing::UiShot shot = ov_app::testing::ui_shot(screen, width, height);
+  for (const ov_app::testing::LayerPicture& picture : shot.layers) {
+    ov_render::overlay::ensure_layers(overlay, renderer.device);
+    ov_render::overlay::write_layer(overlay, renderer.device, renderer.queue, picture.layer, picture.x, picture.y,
+                                    picture.w, picture.h, std::as_bytes(std::span(picture.pixels)));
+  }
 
   int presented = 0;
   for (int attempt = 0; presented < kFrames && attempt < 100; ++attempt) {

@@ -2,6 +2,7 @@
 
 #include "ov_app/play/hud/draw_hud.hpp"
 #include "ov_app/testing/hud_fixture.hpp"
+#include "ov_app/testing/map_shot.hpp"
 
 #include "ov_app/ui/draw.hpp"
 #include "ov_app/ui/input.hpp"
@@ -422,8 +423,8 @@ UiShot settings_shot(std::string_view name, std::uint32_t width, std::uint32_t h
 
 std::vector<std::string_view> ui_shot_names() {
   return {"kit",           "fade",           "banner",         "hud",           "fallen",
-          "settings-display", "settings-sound", "settings-input", "settings-controls", "settings-access",
-          "settings-gameplay", "settings-short"};
+          "map",           "map-edge",       "settings-display", "settings-sound", "settings-input",
+          "settings-controls", "settings-access", "settings-gameplay", "settings-short"};
 }
 
 std::array<std::uint32_t, 2> ui_shot_size(std::string_view name) {
@@ -443,6 +444,7 @@ UiShot ui_shot(std::string_view name, std::uint32_t width, std::uint32_t height)
   if (name == "banner") return banner_shot(width, height);
   if (name == "hud" || name == "fallen") return hud_shot(name, width, height);
   if (name.starts_with("settings-")) return settings_shot(name, width, height);
+  if (name == "map" || name == "map-edge") return map_shot(name == "map-edge", width, height);
   return {};
 }
 

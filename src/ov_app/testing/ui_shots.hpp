@@ -10,10 +10,12 @@
 // with selection and caret, a masked field, a scroll box with its bar, a tooltip, slots with icons, entries,
 // the pad glyphs 0 to 16), "fade" (a cross-fade half way, t = 0.5) and "banner" (the first-run window's title
 // banner with its progress bar), "hud" (the heads-up display with every piece of a normal frame) and "fallen"
-// (the HUD's fallen screen; the HUD's records come from testing/hud_fixture.hpp), and the settings screen's
-// pages "settings-display", "settings-sound" (a microphone test running), "settings-input" (a key capture
-// under way and a notice), "settings-controls" (a controller first), "settings-access", "settings-gameplay"
-// and "settings-short" (the Display page on an 800 × 480 screen). Every screen is drawn at
+// (the HUD's fallen screen; the HUD's records come from testing/hud_fixture.hpp), "map" and "map-edge" (the
+// map screen over the sample world's map pictures, half explored, with the player inside or outside the map;
+// testing/map_shot.hpp), and the settings screen's pages "settings-display", "settings-sound" (a microphone
+// test running), "settings-input" (a key capture under way and a notice), "settings-controls" (a controller
+// first), "settings-access", "settings-gameplay" and "settings-short" (the Display page on an 800 × 480
+// screen). Every screen is drawn at
 // pixel scale 1 over a window cleared to black.
 #pragma once
 
@@ -42,8 +44,16 @@ struct TextCheck {
   std::array<std::uint8_t, 3> rgb{};
 };
 
+// A picture written into an overlay layer before the screen is drawn: RGBA rows of w × 4 bytes at (x, y).
+struct LayerPicture {
+  std::uint32_t layer = 0;
+  std::uint32_t x = 0, y = 0, w = 0, h = 0;
+  std::vector<std::uint8_t> pixels;
+};
+
 struct UiShot {
   ov_render::overlay::QuadList quads;
+  std::vector<LayerPicture> layers;
   std::vector<FillCheck> fills;
   std::vector<TextCheck> texts;
   std::vector<std::string> words;

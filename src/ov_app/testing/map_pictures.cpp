@@ -1,0 +1,256 @@
+#include "ov_app/testing/map_pictures.hpp"
+
+#include "ov_app/ui/screens/map/tiles.hpp"
+#include "ov_assets/testing/png_writer.hpp"
+#include "ov_realm/testing/sample_realm.hpp"
+#include "ov_world/chunk_data.hpp"
+#include "ov_world/testing/chunk_writer.hpp"
+
+#include <fmt/format.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <fstream>
+#include <utility>
+#include <memory>
+
+namespace ov_app::testing {
+
+namespace {
+
+namespace map_tiles = ov_app::ui::screens::map::tiles;
+
+constexpr std::uint32_t kTile = 256;
+constexpr std::uint32_t kCell = 32;
+
+// The glyph of each icon, in icon order: the 19 place kinds, the sack, the waystone not yet found.
+constexpr std::array<char32_t, 21> kIconGlyphs = {
+    U'\u26EA',      // shrine: church
+    U'\U0001F3D8',  // village: houses
+    U'\U0001F573',  // cave: hole
+    U'\u26E9',      // arch: a gate
+    U'\u2605',      // landmark: star
+    U'\u26FA',      // camp: tent
+    U'\u265C',      // city: castle tower
+    U'\u26EB',      // town: castle
+    U'\U0001F3E0',  // hamlet: house
+    U'\u26E8',      // fort: shield
+    U'\U0001F3DA',  // ruin: derelict house
+    U'\U0001F30A',  // falls: wave
+    U'\u26F0',      // pass: mountain
+    U'\U0001F309',  // bridge
+    U'\u2652',      // ford: waves
+    U'\u26F4',      // ferry
+    U'\u2699',      // mill: wheel
+    U'\u2692',      // quarry: hammer and pick
+    U'\u25C8',      // waystone
+    U'\U0001F4B0',  // sack
+    U'\u25C7',      // waystone not yet found
+};
+
+constexpr std::array<std::uint8_t, 3> kInk = {58, 38, 20};
+constexpr std::array<std::uint8_t, 3> kCream = {244, 232, 200};
+
+void write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::uint8_t> png_of(std::uint32_t side, std::vector<std::uint8_t> rgba) {
+  ov_assets::testing::PngWriter writer{side, side, 8, ov_assets::testing::kRgba};
+  writer.samples.assign(rgba.begin(), rgba.end());
+  return writer.bytes();
+}
+
+struct FreeTypeLibrary {
+  FT_Library library = nullptr;
+  FT_Face face = nullptr;
+  ~FreeTypeLibrary() {
+    if (face != nullptr) FT_Done_Face(face);
+    if (library != nullptr) FT_Done_FreeType(library);
+  }
+};
+
+// Paints a coverage mask (cell-sized) into cell n of the sheet: ink where covered, a cream halo of two
+// pixels around it.
+void paint_icon(std::vector<std::uint8_t>& sheet, std::size_t n, const std::vector<std::uint8_t>& cover) {
+  const std::uint32_t cx = static_cast<std::uint32_t>(n % 8) * kCell, cy = static_cast<std::uint32_t>(n / 8) * kCell;
+  for (std::uint32_t y = 0; y < kCell; ++y) {
+    for (std::uint32_t x = 0; x < kCell; ++x) {
+      std::uint8_t halo = 0;
+      for (int dy = -2; dy <= 2; ++dy) {
+        for (int dx = -2; dx <= 2; ++dx) {
+          const int sx = static_cast<int>(x) + dx, sy = static_cast<int>(y) + dy;
+          if (sx < 0 || sy < 0 || sx >= static_cast<int>(kCell) || sy >= static_cast<int>(kCell)) continue;
+          halo = std::max(halo, cover[static_cast<std::size_t>(sx + sy * static_cast<int>(kCell))]);
+        }
+      }
+      const double ink = cover[x + y * kCell] / 255.0;
+      std::uint8_t* p = sheet.data() + (std::size_t{cy + y} * kTile + cx + x) * 4;
+      for (int c = 0; c < 3; ++c) p[c] = static_cast<std::uint8_t>(std::lround(kInk[c] * ink + kCream[c] * (1 - ink)));
+      p[3] = halo;
+    }
+  }
+}
+
+std::array<std::uint8_t, 4> ground_colour(double h, double shade, double water_level) {
+  if (h < water_level) return {118, 146, 150, 255};
+  const double t = std::clamp((h - water_level) / 120.0, 0.0, 1.0);
+  const double light = std::clamp(0.82 + 0.5 * shade, 0.55, 1.12);
+  auto channel = [&](double low, double high) {
+    return static_cast<std::uint8_t>(std::clamp(std::lround((low + (high - low) * t) * light), 0L, 255L));
+  };
+  return {channel(200, 150), channel(190, 128), channel(140, 96), 255};
+}
+
+}  // namespace
+
+std::expected<std::vector<std::uint8_t>, std::string> map_icon_sheet(std::string_view font_path) {
+  FreeTypeLibrary ft;
+  if (FT_Init_FreeType(&ft.library) != 0) return std::unexpected("FreeType can't start");
+  if (FT_New_Face(ft.library, std::string(font_path).c_str(), 0, &ft.face) != 0) {
+    return std::unexpected(fmt::format("the font {} can't be read", font_path));
+  }
+  FT_Set_Pixel_Sizes(ft.face, 0, 26);
+  std::vector<std::uint8_t> sheet(std::size_t{kTile} * kTile * 4, 0);
+  for (std::size_t n = 0; n < kIconGlyphs.size(); ++n) {
+    std::vector<std::uint8_t> cover(std::size_t{kCell} * kCell, 0);
+    const FT_UInt glyph = FT_Get_Char_Index(ft.face, kIconGlyphs[n]);
+    if (glyph != 0 && FT_Load_Glyph(ft.face, glyph, FT_LOAD_RENDER) == 0) {
+      const FT_Bitmap& bitmap = ft.face->glyph->bitmap;
+      // Centred in the cell whatever the glyph's own bearings.
+      const int left = (static_cast<int>(kCell) - static_cast<int>(bitmap.width)) / 2;
+      const int top = (static_cast<int>(kCell) - static_cast<int>(bitmap.rows)) / 2;
+      for (unsigned row = 0; row < bitmap.rows; ++row) {
+        for (unsigned col = 0; col < bitmap.width; ++col) {
+          const int x = left + static_cast<int>(col), y = top + static_cast<int>(row);
+          if (x < 0 || y < 0 || x >= static_cast<int>(kCell) || y >= static_cast<int>(kCell)) continue;
+          cover[static_cast<std::size_t>(x + y * static_cast<int>(kCell))] =
+              bitmap.buffer[row * static_cast<unsigned>(bitmap.pitch) + col];
+        }
+      }
+    } else {
+      for (std::uint32_t y = 0; y < kCell; ++y) {
+        for (std::uint32_t x = 0; x < kCell; ++x) {
+          const double dx = x + 0.5 - kCell / 2.0, dy = y + 0.5 - kCell / 2.0;
+          cover[x + y * kCell] = dx * dx + dy * dy < 64 ? 255 : 0;
+        }
+      }
+    }
+    paint_icon(sheet, n, cover);
+  }
+  return sheet;
+}
+
+std::vector<std::uint8_t> shade_ground(const MapPicturesSource& source, std::uint32_t side) {
+  std::vector<std::uint8_t> pixels(std::size_t{side} * side * 4, 0);
+  const double step = source.size / side;
+  std::vector<double> heights(std::size_t{side + 1} * (side + 1));
+  for (std::uint32_t y = 0; y <= side; ++y) {
+    for (std::uint32_t x = 0; x <= side; ++x) {
+      heights[x + y * (side + 1)] = source.height(source.origin + x * step, source.origin + y * step);
+    }
+  }
+  for (std::uint32_t y = 0; y < side; ++y) {
+    for (std::uint32_t x = 0; x < side; ++x) {
+      const double h00 = heights[x + y * (side + 1)], h10 = heights[x + 1 + y * (side + 1)];
+      const double h01 = heights[x + (y + 1) * (side + 1)], h11 = heights[x + 1 + (y + 1) * (side + 1)];
+      const double h = (h00 + h10 + h01 + h11) / 4;
+      // Light from the north-west (low x, low z): slopes facing it are lighter.
+      const double gx = ((h10 + h11) - (h00 + h01)) / (2 * step);
+      const double gz = ((h01 + h11) - (h00 + h10)) / (2 * step);
+      const auto c = ground_colour(h, (gx + gz) * 0.7, source.water_level);
+      std::copy(c.begin(), c.end(), pixels.begin() + static_cast<std::ptrdiff_t>((std::size_t{y} * side + x) * 4));
+    }
+  }
+  return pixels;
+}
+
+std::expected<void, std::string> write_map_pictures(const std::filesystem::path& folder,
+                                                    const MapPicturesSource& source, std::string_view font_path) {
+  const double pixels = source.size / source.mpp;
+  const std::uint32_t top_tiles = std::uint32_t{1} << (std::clamp(source.levels, 1u, 16u) - 1);
+  if (source.levels < 1 || source.levels > 16 || !source.height || !(pixels >= kTile) ||
+      pixels != std::floor(pixels) || static_cast<std::uint64_t>(pixels) % (std::uint64_t{kTile} * top_tiles) != 0) {
+    return std::unexpected(fmt::format("{} m at {} m a pixel is not a whole pyramid of {} levels", source.size,
+                                       source.mpp, source.levels));
+  }
+  auto sheet = map_icon_sheet(font_path);
+  if (!sheet) return std::unexpected(sheet.error());
+  write_file(folder / map_tiles::kIconsPath, png_of(kTile, std::move(*sheet)));
+  const std::string index = fmt::format(
+      "# the map pictures: a pyramid of {} levels of {}-pixel tiles\norigin {}\nsize {}\nmpp {}\nlevels {}\ntile {}\n",
+      source.levels, kTile, source.origin, source.size, source.mpp, source.levels, kTile);
+  write_file(folder / map_tiles::kIndexPath, std::span(reinterpret_cast<const std::uint8_t*>(index.data()), index.size()));
+
+  auto side = static_cast<std::uint32_t>(pixels);
+  std::vector<std::uint8_t> level = shade_ground(source, side);
+  for (std::uint32_t l = 0; l < source.levels; ++l) {
+    const std::uint32_t count = side / kTile;
+    for (std::uint32_t j = 0; j < count; ++j) {
+      for (std::uint32_t i = 0; i < count; ++i) {
+        std::vector<std::uint8_t> tile(std::size_t{kTile} * kTile * 4);
+        for (std::uint32_t y = 0; y < kTile; ++y) {
+          const auto from = level.begin() + static_cast<std::ptrdiff_t>((std::size_t{j * kTile + y} * side + i * kTile) * 4);
+          std::copy(from, from + kTile * 4, tile.begin() + static_cast<std::ptrdiff_t>(std::size_t{y} * kTile * 4));
+        }
+        write_file(folder / map_tiles::tile_path({l, i, j}), png_of(kTile, std::move(tile)));
+      }
+    }
+    if (l + 1 == source.levels) break;
+    const std::uint32_t half = side / 2;
+    std::vector<std::uint8_t> coarser(std::size_t{half} * half * 4);
+    for (std::uint32_t y = 0; y < half; ++y) {
+      for (std::uint32_t x = 0; x < half; ++x) {
+        for (std::uint32_t c = 0; c < 4; ++c) {
+          auto at = [&](std::uint32_t sx, std::uint32_t sy) { return level[(std::size_t{sy} * side + sx) * 4 + c]; };
+          const unsigned sum = at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) + at(2 * x + 1, 2 * y + 1);
+          coarser[(std::size_t{y} * half + x) * 4 + c] = static_cast<std::uint8_t>((sum + 2) / 4);
+        }
+      }
+    }
+    level = std::move(coarser);
+    side = half;
+  }
+  return {};
+}
+
+MapPicturesSource sample_map_source(std::int32_t rings) {
+  constexpr auto kSide = static_cast<std::int32_t>(ov_world::chunk_data::kGridSide);
+  // The block's heights in one flat table, chunk after chunk row by row: the writer asks for a million points.
+  const std::int32_t chunks = 2 * rings + 1;
+  auto heights = std::make_shared<std::vector<std::int32_t>>(
+      static_cast<std::size_t>(chunks) * static_cast<std::size_t>(chunks) * ov_world::chunk_data::kGridCells, 0);
+  for (std::int32_t j = -rings; j <= rings; ++j) {
+    for (std::int32_t i = -rings; i <= rings; ++i) {
+      const auto chunk = ov_world::testing::typical_chunk({i, j});
+      if (!chunk.heights) continue;
+      const auto at = static_cast<std::size_t>((j + rings) * chunks + (i + rings)) * ov_world::chunk_data::kGridCells;
+      std::ranges::copy(*chunk.heights, heights->begin() + static_cast<std::ptrdiff_t>(at));
+    }
+  }
+  auto height = [heights, rings, chunks](double x, double z) {
+    const double ci = std::floor(x / 64), cj = std::floor(z / 64);
+    if (!(ci >= -rings && ci <= rings && cj >= -rings && cj <= rings)) return 0.0;
+    const auto i = static_cast<std::int32_t>(ci), j = static_cast<std::int32_t>(cj);
+    const int c = std::clamp(static_cast<int>(std::lround(x - i * 64.0)), 0, kSide - 1);
+    const int r = std::clamp(static_cast<int>(std::lround(z - j * 64.0)), 0, kSide - 1);
+    const auto chunk = static_cast<std::size_t>((j + rings) * chunks + (i + rings)) * ov_world::chunk_data::kGridCells;
+    return (*heights)[chunk + static_cast<std::size_t>(r * kSide + c)] / 256.0;
+  };
+  const auto header = ov_realm::testing::sample_realm().header;
+  const double size = 2 * header.half_extent;
+  return {.origin = header.centre - header.half_extent, .size = size, .mpp = size / 512, .levels = 2,
+          .height = height, .water_level = 0};
+}
+
+std::expected<void, std::string> write_sample_map(const std::filesystem::path& folder, std::int32_t rings,
+                                                  std::string_view font_path) {
+  return write_map_pictures(folder, sample_map_source(rings), font_path);
+}
+
+}  // namespace ov_app::testing

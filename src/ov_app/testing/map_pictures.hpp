@@ -1,0 +1,54 @@
+// This file defines `write_map_pictures`, which writes the map's pictures into a data folder for tests, the
+// screenshot tool and `make_sample_world`: "map/index.txt", the icon sheet "map/icons.png" (the 21 place
+// glyphs, drawn from the Symbola font in ink with a cream halo, 32-pixel cells eight to a row) and the tile
+// pyramid "map/{level}/{i}_{j}.png", 256-pixel tiles of the ground shaded from its heights: level 0 is drawn
+// from the heights, each coarser level is the one below it halved.
+//
+//   ov_app::testing::write_map_pictures(folder, {.origin = 0, .size = 4096, .mpp = 2, .levels = 4,
+//                                               .height = [&](double x, double z) { return ...; }});
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ov_app::testing {
+
+inline constexpr std::string_view kSymbolaPath = "/usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf";
+
+struct MapPicturesSource {
+  double origin = 0;          // world x and z of the pyramid's corner, metres
+  double size = 0;            // metres covered on each axis
+  double mpp = 1;             // metres per pixel at level 0
+  std::uint32_t levels = 1;   // level 0 covers size / mpp pixels a side, in whole tiles
+  std::function<double(double x, double z)> height;  // ground height, metres
+  double water_level = 0;     // ground below it is drawn as water
+};
+
+// The 256 × 256 RGBA icon sheet: icon n at cell (n mod 8, n / 8) of 32 pixels. Fails when the font can't be
+// read; a glyph the font lacks is drawn as a dot.
+std::expected<std::vector<std::uint8_t>, std::string> map_icon_sheet(std::string_view font_path = kSymbolaPath);
+
+// The RGBA pixels of one level's whole picture (side × side pixels, rows from low z).
+std::vector<std::uint8_t> shade_ground(const MapPicturesSource& source, std::uint32_t side);
+
+// Writes the index, the icon sheet and every tile. Fails with a text when the font can't be read or the
+// source is not a whole number of tiles at level 0.
+std::expected<void, std::string> write_map_pictures(const std::filesystem::path& folder,
+                                                    const MapPicturesSource& source,
+                                                    std::string_view font_path = kSymbolaPath);
+
+// The sample world's map: the sample realm's square at 8 m a pixel in two levels, its heights those of the
+// chunk block of `rings` rings around the world's zero (0 elsewhere, as the terrain reads where no chunk is).
+MapPicturesSource sample_map_source(std::int32_t rings = 3);
+
+// Writes the map pictures of the sample world (ov_world/testing/sample_world.hpp), `sample_map_source`: five
+// tiles, cheap enough for every run of `make_sample_world`.
+std::expected<void, std::string> write_sample_map(const std::filesystem::path& folder, std::int32_t rings = 3,
+                                                  std::string_view font_path = kSymbolaPath);
+
+}  // namespace ov_app::testing

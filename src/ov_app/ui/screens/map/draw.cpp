@@ -1,0 +1,354 @@
+#include "ov_app/ui/screens/map/draw.hpp"
+
+#include "ov_app/ui/draw.hpp"
+#include "ov_base/fatal.hpp"
+#include "ov_base/numeric.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+#include <string>
+
+namespace ov_app::ui::screens::map::draw {
+
+namespace {
+
+using ov_app::ui::draw::rgba;
+
+constexpr std::uint32_t kParchment = rgba(0xD6C498FF);
+constexpr std::uint32_t kInk = rgba(0x3A2614FF);
+constexpr std::uint32_t kDark = rgba(0x1E140AFF);
+constexpr std::uint32_t kCream = rgba(0xF4E8C8FF);
+constexpr std::uint32_t kGold = rgba(0xFFE070FF);
+constexpr std::uint32_t kHalo = rgba(0xF4E8C8D2);
+constexpr std::uint32_t kWhite = rgba(0xFFFFFFFF);
+
+constexpr std::size_t kHorseSprite = 20;
+constexpr std::size_t kChevronUp = 24, kChevronDown = 25, kChevronLeft = 26, kChevronRight = 27;
+
+float nearest(float v) { return static_cast<float>(ov_base::round_half_away(static_cast<double>(v))); }
+
+struct Rect {
+  float x, y, w, h;
+};
+
+// A rectangle in units to pixels by the snapping rule.
+Rect snapped(float s, float x, float y, float w, float h) {
+  const float x0 = nearest(x * s), y0 = nearest(y * s), x1 = nearest((x + w) * s), y1 = nearest((y + h) * s);
+  return {x0, y0, std::max(x1 - x0, 1.0f), std::max(y1 - y0, 1.0f)};
+}
+
+void push(overlay::QuadList& list, overlay::QuadKind kind, const Rect& r, std::uint32_t fill, std::uint32_t edge,
+          float border, std::array<float, 4> uv = {}, std::uint32_t layer = 0) {
+  if (!(r.w > 0) || !(r.h > 0)) return;
+  overlay::OverlayQuad quad;
+  quad.rect = {r.x, r.y, r.w, r.h};
+  quad.uv = uv;
+  quad.color = fill;
+  quad.color2 = edge;
+  quad.kind = static_cast<std::uint32_t>(kind);
+  quad.a = border;
+  quad.layer = layer;
+  overlay::push_quad(list, quad, (fill >> 24) != 0 || ((edge >> 24) != 0 && border > 0));
+}
+
+void box(overlay::QuadList& list, const Rect& r, std::uint32_t fill, std::uint32_t edge, float border) {
+  push(list, overlay::QuadKind::Box, r, fill, edge, border);
+}
+
+void disc(overlay::QuadList& list, float s, float cx, float cy, float radius, std::uint32_t fill, std::uint32_t edge,
+          float border) {
+  push(list, overlay::QuadKind::Circle, {(cx - radius) * s, (cy - radius) * s, 2 * radius * s, 2 * radius * s}, fill,
+       edge, border);
+}
+
+void picture(overlay::QuadList& list, const Rect& r, std::array<float, 4> uv, std::uint32_t layer, std::uint32_t tint) {
+  push(list, overlay::QuadKind::Layer, r, tint, 0, 0, uv, layer);
+}
+
+void icon(overlay::QuadList& list, float s, float cx, float cy, std::uint32_t n, std::uint32_t tint) {
+  picture(list, snapped(s, cx - 9, cy - 9, 18, 18), icon_rect(n), 1, tint);
+}
+
+struct Texts {
+  ov_app::ui::draw::UiDrawCtx ctx;
+  float s;
+
+  overlay::TextStyle style(float outline, std::uint32_t colour) const {
+    return {.outline_width = outline, .outline_color = colour, .shadow_offset = 0, .shadow_color = 0, .font = ctx.font};
+  }
+  float width(float size, std::string_view text) {
+    return ov_app::ui::draw::text_width(ctx, ctx.font, size, text);
+  }
+  // Text of nominal `size` from x in a line box of `line` units whose top is `top`; returns its advance in units.
+  float at(float x, float top, float line, float size, std::uint32_t colour, const overlay::TextStyle& st,
+           std::string_view text) {
+    const float base = ov_app::ui::draw::baseline(ctx, ctx.font, top, line, size);
+    return ov_app::ui::draw::draw_text_at(ctx, x, base, size, colour, st, text) / s;
+  }
+  float centred(float x, float top, float line, float size, std::uint32_t colour, const overlay::TextStyle& st,
+                std::string_view text) {
+    return at(x - width(size, text) / 2, top, line, size, colour, st, text);
+  }
+};
+
+// A short text after a one-character mark, centred on (x, y).
+void marked_label(Texts& t, float x, float y, std::uint32_t colour, std::string_view mark, std::string_view text) {
+  const float mark_w = t.width(14, mark), space = t.width(14, " "), text_w = t.width(14, text);
+  const float left = x - (mark_w + space + text_w) / 2;
+  const auto st = t.style(1.2f * t.s, kDark);
+  const float advance = t.at(left, y - 8.4f, 16.8f, 14, colour, st, mark);
+  t.at(left + advance + space, y - 8.4f, 16.8f, 14, colour, st, text);
+}
+
+bool overlaps_area(const MapScreen& map, float cx, float cy, float r) {
+  const float ax = map.area_origin[0], ay = map.area_origin[1];
+  return cx + r > ax && cx - r < ax + map.area_size[0] && cy + r > ay && cy - r < ay + map.area_size[1];
+}
+
+std::uint32_t camp_tint(std::int32_t tier) {
+  switch (std::clamp(tier, 0, 3)) {
+    case 1: return rgba(0xE07A30FF);
+    case 3: return rgba(0x8A2A50FF);
+    default: return rgba(0xD04030FF);
+  }
+}
+
+void scale_bar(const MapScreen& map, overlay::QuadList& list, Texts& t, float s) {
+  const math::ScaleBar bar = math::scale_bar(map.zoom);
+  const auto length = static_cast<float>(bar.units);
+  const float x = map.area_origin[0] + 52, y = map.area_origin[1] + map.area_size[1] - 20;
+  box(list, snapped(s, x, y, length, 5), kInk, 0, 0);
+  const float x1 = x + nearest(length / 2);
+  box(list, snapped(s, x + 1.5f, y + 1.5f, x1 - (x + 1.5f), 2), kCream, 0, 0);
+  const auto st = t.style(1.2f * s, kHalo);
+  const std::string number = fmt::format("{}", bar.number);
+  const float advance = t.at(x + length + 8, y + 2.5f - 7.8f, 15.6f, 13, kInk, st, number);
+  t.at(x + length + 8 + advance, y + 2.5f - 7.8f, 15.6f, 13, kInk, st, bar.unit);
+}
+
+}  // namespace
+
+std::array<float, 4> icon_rect(std::uint32_t n) {
+  const float x0 = 32.0f * static_cast<float>(n % 8) / 1024, y0 = 32.0f * static_cast<float>((n / 8) % 4) / 1024;
+  return {x0, y0, x0 + 32.0f / 1024, y0 + 32.0f / 1024};
+}
+
+std::optional<std::uint32_t> icon_of(std::string_view kind) {
+  static constexpr std::array<std::string_view, 19> kKinds = {
+      "shrine", "village", "cave", "arch", "landmark", "camp", "city",  "town",   "hamlet",  "fort",
+      "ruin",   "falls",   "pass", "bridge", "ford",   "ferry", "mill", "quarry", "waystone"};
+  for (std::uint32_t n = 0; n < kKinds.size(); ++n) {
+    if (kKinds[n] == kind) return n;
+  }
+  return std::nullopt;
+}
+
+void sketch_ring(overlay::QuadList& list, float s, float cx, float cy, float radius, std::uint32_t seed,
+                 std::uint32_t colour) {
+  const auto fs = static_cast<float>(seed);
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int k = 0; k < 44; ++k) {
+      const float theta = static_cast<float>(k) / 44 * 2 * std::numbers::pi_v<float> + (pass == 1 ? 0.07f : 0.0f);
+      const float u = 1 + 0.05f * std::sin(3 * theta + fs) + 0.03f * std::sin(7 * theta + 2.3f * fs) +
+                      (pass == 1 ? 0.03f : 0.0f);
+      const float x = cx + radius * u * std::cos(theta), y = cy + radius * u * std::sin(theta);
+      push(list, overlay::QuadKind::Circle, {x * s - 1.3f * s, y * s - 1.3f * s, 2.6f * s, 2.6f * s}, colour, 0, 0);
+    }
+  }
+}
+
+void draw_map(const MapScreen& map, overlay::QuadList& list, float s) {
+  if (!map.open) return;
+  const math::View view = view_of(map);
+  auto at = [&](double x, double z) {
+    const math::Point p = math::screen_point(view, x, z);
+    return std::array<float, 2>{static_cast<float>(p.x), static_cast<float>(p.y)};
+  };
+  const float ax = map.area_origin[0], ay = map.area_origin[1], aw = map.area_size[0], ah = map.area_size[1];
+  const Rect area = snapped(s, ax, ay, aw, ah);
+
+  const std::array<float, 4> old_clip = list.clip;
+  auto tighter = [](float old, float edge, bool low) {
+    if (std::isnan(edge)) return old;
+    return low ? std::max(old, edge) : std::min(old, edge);
+  };
+  list.clip = {tighter(old_clip[0], area.x, true), tighter(old_clip[1], area.y, true),
+               tighter(old_clip[2], area.x + area.w, false), tighter(old_clip[3], area.y + area.h, false)};
+
+  box(list, area, kParchment, kParchment, 0);
+  for (const tiles::TileDraw& tile : map.tile_draws) {
+    const auto a = at(tile.x0, tile.z0), b = at(tile.x1, tile.z1);
+    picture(list, snapped(s, a[0], a[1], b[0] - a[0], b[1] - a[1]), {tile.tx0, tile.ty0, tile.tx1, tile.ty1},
+            static_cast<std::uint32_t>(std::clamp(tile.page, 0, 4)), kWhite);
+  }
+
+  const Extent extent = world_extent(map);
+  const auto e0 = at(extent.origin, extent.origin), e1 = at(extent.origin + extent.size, extent.origin + extent.size);
+  if (!map.fog.shown) {
+    box(list, snapped(s, e0[0], e0[1], e1[0] - e0[0], e1[1] - e0[1]), kParchment, kParchment, 0);
+  } else {
+    const fog::FogWindow w = *map.fog.shown;
+    const double c = extent.size / std::max(map.fog.side, 1u);
+    const auto w0 = at(extent.origin + w.x0 * c, extent.origin + w.y0 * c);
+    const auto w1 = at(extent.origin + (w.x0 + w.span) * c, extent.origin + (w.y0 + w.span) * c);
+    picture(list, {w0[0] * s, w0[1] * s, (w1[0] - w0[0]) * s, (w1[1] - w0[1]) * s}, {0, 0, 1, 1}, 3, kWhite);
+    auto strip = [&](float x0, float y0, float x1, float y1) {
+      if (x1 - x0 > 0.5f && y1 - y0 > 0.5f) box(list, snapped(s, x0, y0, x1 - x0, y1 - y0), kParchment, kParchment, 0);
+    };
+    strip(e0[0], e0[1], e1[0], w0[1]);
+    strip(e0[0], w1[1], e1[0], e1[1]);
+    strip(e0[0], w0[1], w0[0], w1[1]);
+    strip(w1[0], w0[1], e1[0], w1[1]);
+  }
+  box(list, snapped(s, e0[0] - 2, e0[1] - 2, e1[0] - e0[0] + 4, e1[1] - e0[1] + 4), 0, kInk, std::max(2 * s, 1.0f));
+  box(list, snapped(s, e0[0] - 8, e0[1] - 8, e1[0] - e0[0] + 16, e1[1] - e0[1] + 16), 0, kInk, std::max(s, 1.0f));
+
+  if (!map.realm) {
+    list.clip = old_clip;
+    return;
+  }
+  Texts texts{{.text_scale = map.text_scale, .font = map.font, .overlay = list, .pixel_scale = s}, s};
+
+  for (const std::uint32_t n : map.model.rumoured) {
+    if (n >= map.places.size()) ov_base::fatal("the map's heard-of list names place {} of {}", n, map.places.size());
+    const math::Circle circle = math::rumour_circle(n, map.places[n].x, map.places[n].z);
+    const auto p = at(circle.x, circle.z);
+    const float r = std::max(static_cast<float>(circle.radius * map.zoom), 10.0f);
+    if (!overlaps_area(map, p[0], p[1], r)) continue;
+    sketch_ring(list, s, p[0], p[1], r, n, rgba(0x782814D9));
+    marked_label(texts, p[0], p[1], rgba(0xFFE6A8FF), "?", map.places[n].name);
+  }
+
+  for (const model::PostingView& posting : map.model.postings) {
+    double x = posting.x, z = posting.z, radius = posting.radius;
+    const bool done = posting.stage == model::kDoneStage;
+    if (done) {
+      for (const math::MapPlace& place : map.places) {
+        if (place.name == posting.paying_place) {
+          x = place.x;
+          z = place.z;
+          radius = 60;
+          break;
+        }
+      }
+    }
+    const auto p = at(x, z);
+    const float r = std::max(static_cast<float>(radius * map.zoom), 12.0f);
+    const std::uint32_t ring = done ? rgba(0x286E28E6) : posting.bounty ? rgba(0x961E14E6) : rgba(0x1E3C82E6);
+    const std::uint32_t label = done ? rgba(0xC8F0B0FF) : posting.bounty ? rgba(0xFFC0A8FF) : rgba(0xC8D8FFFF);
+    if (!overlaps_area(map, p[0], p[1], r)) continue;
+    sketch_ring(list, s, p[0], p[1], r, posting.id % 997, ring);
+    marked_label(texts, p[0], p[1] - r - 8, label, "!", posting.title);
+  }
+
+  for (const math::MapMark& mark : map.marks) {
+    if (mark.kind != math::MapMark::Icon) continue;
+    if (mark.index >= map.places.size()) ov_base::fatal("a map mark names place {} of {}", mark.index, map.places.size());
+    const math::MapPlace& place = map.places[mark.index];
+    if (mark.ring == 2) {
+      push(list, overlay::QuadKind::Circle, {mark.x * s - 14 * s, mark.y * s - 14 * s, 28 * s, 28 * s}, 0,
+           rgba(0xFFF0B8FF), 2.5f * s);
+    } else if (mark.ring == 1) {
+      push(list, overlay::QuadKind::Circle, {mark.x * s - 13 * s, mark.y * s - 13 * s, 26 * s, 26 * s}, 0,
+           rgba(0xFFE070BE), 1.5f * s);
+    }
+    std::optional<std::uint32_t> n = icon_of(place.kind);
+    if (place.waystone && (*place.waystone >= map.model.found.size() || map.model.found[*place.waystone] == 0)) {
+      n = kHiddenWaystoneIcon;
+    }
+    if (n) icon(list, s, mark.x, mark.y, *n, place.kind == "camp" ? camp_tint(place.tier) : kWhite);
+  }
+
+  for (const math::MapMark& mark : map.marks) {
+    if (mark.kind == math::MapMark::Name) {
+      const math::MapPlace& place = map.places[mark.index];
+      float size = 14;
+      std::uint32_t colour = kCream;
+      if (place.kind == "city") {
+        size = 19;
+        colour = rgba(0xFFE6A8FF);
+      } else if (place.kind == "camp") {
+        colour = rgba(0xFFD8C8FF);
+      }
+      texts.at(mark.x, mark.y - 0.6f * size, 1.2f * size, size, colour, texts.style(1.2f * s, kDark), place.name);
+    } else if (mark.kind == math::MapMark::Spot) {
+      if (mark.index >= map.model.spot_labels.size()) ov_base::fatal("a map mark names spot label {}", mark.index);
+      const math::MapLabel& label = map.model.spot_labels[mark.index];
+      const float size = map.zoom > 0.3 ? 16.0f : 14.0f;
+      const float spacing = 0.14f * size;
+      const std::size_t count = math::characters(label.name);
+      const float w = texts.width(size, label.name) + spacing * static_cast<float>(count > 0 ? count - 1 : 0);
+      float x = mark.x - w / 2;
+      const auto st = texts.style(1.5f * s, kHalo);
+      std::size_t start = 0;
+      while (start < label.name.size()) {
+        std::size_t end = start + 1;
+        while (end < label.name.size() && (static_cast<unsigned char>(label.name[end]) & 0xC0) == 0x80) ++end;
+        x += texts.at(x, mark.y - 0.6f * size, 1.2f * size, size, rgba(0x4A3018FF), st,
+                      std::string_view(label.name).substr(start, end - start)) +
+             spacing;
+        start = end;
+      }
+      if (label.has_danger) {
+        if (label.danger > 3) ov_base::fatal("a map label's danger {}", label.danger);
+        const auto danger = static_cast<model::Danger>(label.danger);
+        const auto c = model::danger_colour(danger);
+        const std::uint32_t colour = c[0] | (c[1] << 8) | (c[2] << 16) | (std::uint32_t{c[3]} << 24);
+        texts.centred(mark.x, mark.y + 0.6f * size, 14.4f, 12, colour, texts.style(s, kDark),
+                      model::danger_word(danger));
+      }
+    }
+  }
+
+  for (const MapSack& sack : map.sacks) {
+    const auto p = at(sack.x, sack.z);
+    if (!(p[0] > ax - 40 && p[0] < ax + aw + 40 && p[1] > ay - 40 && p[1] < ay + ah + 40)) continue;
+    icon(list, s, p[0], p[1], kSackIcon, kWhite);
+    texts.centred(p[0], p[1] - 18 - 8.4f, 16.8f, 14, rgba(0xFFE0A0FF), texts.style(1.2f * s, kDark),
+                  sack.carried ? "Your sack (carried)" : "Your sack");
+  }
+
+  if (map.horse) {
+    const auto p = at((*map.horse)[0], (*map.horse)[1]);
+    if (p[0] > ax - 20 && p[0] < ax + aw + 20 && p[1] > ay - 20 && p[1] < ay + ah + 20) {
+      disc(list, s, p[0], p[1], 10, rgba(0x1E140AC8), kCream, 1.5f * s);
+      overlay::push_sprite(list, kHorseSprite, p[0] * s, p[1] * s, 14 * s, kCream);
+    }
+  }
+
+  if (map.player) {
+    const auto p = at(map.player->x, map.player->z);
+    if (p[0] >= ax && p[0] < ax + aw && p[1] >= ay && p[1] < ay + ah) {
+      const float pulse = 14 + 4 * (0.5f + 0.5f * std::sin(3 * map.clock));
+      disc(list, s, p[0], p[1], pulse, 0, rgba(0xFFE0708C), 1.5f * s);
+      disc(list, s, p[0], p[1], 8, kGold, kDark, 2 * s);
+      const auto h = static_cast<float>(map.player->heading);
+      disc(list, s, p[0] - 8 * std::sin(h), p[1] - 8 * std::cos(h), 3.5f, kDark, 0, 0);
+      disc(list, s, p[0] - 3.5f * std::sin(h), p[1] - 3.5f * std::cos(h), 1.8f, kDark, 0, 0);
+    } else {
+      const float dx = p[0] - (ax + aw / 2), dy = p[1] - (ay + ah / 2);
+      const float f = std::min((aw / 2 - 16) / std::max(std::abs(dx), 1e-6f), (ah / 2 - 16) / std::max(std::abs(dy), 1e-6f));
+      const float qx = ax + aw / 2 + dx * f, qy = ay + ah / 2 + dy * f;
+      disc(list, s, qx, qy, 7, kGold, kDark, 2 * s);
+      const float len = std::max(std::hypot(dx, dy), 1e-6f);
+      const std::size_t chevron =
+          std::abs(dx) > std::abs(dy) ? (dx > 0 ? kChevronRight : kChevronLeft) : (dy > 0 ? kChevronDown : kChevronUp);
+      overlay::push_sprite(list, chevron, (qx + 13 * dx / len) * s, (qy + 13 * dy / len) * s, 12 * s, kDark);
+    }
+  }
+
+  const float mx = ax + 26, my = ay + ah - 40;
+  disc(list, s, mx, my, 14, rgba(0xF4E8C8A0), kInk, 1.5f * s);
+  overlay::push_sprite(list, kChevronUp, mx * s, (my - 5) * s, 14 * s, rgba(0xA03020FF));
+  overlay::push_sprite(list, kChevronDown, mx * s, (my + 5) * s, 14 * s, kInk);
+  texts.centred(mx, my - 14 - 16.8f, 16.8f, 14, kInk, texts.style(1.2f * s, kHalo), "N");
+
+  scale_bar(map, list, texts, s);
+  list.clip = old_clip;
+}
+
+}  // namespace ov_app::ui::screens::map::draw

@@ -1,0 +1,158 @@
+#include "ov_app/ui/screens/map/draw.hpp"
+
+#include "ov_app/ui/draw.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+namespace md = ov_app::ui::screens::map::draw;
+namespace mp = ov_app::ui::screens::map;
+namespace ov = ov_render::overlay;
+using ov_app::ui::draw::rgba;
+
+// A 400 × 300 map area at (50, 40) over a world of 2048 m from 0, at one unit a metre around (1024, 1024).
+mp::MapScreen open_map() {
+  mp::MapScreen map;
+  map.open = true;
+  map.zoom = 1;
+  map.centre = {1024, 1024};
+  map.area_origin = {50, 40};
+  map.area_size = {400, 300};
+  map.tiles.loaded = true;
+  map.tiles.origin = 0;
+  map.tiles.size = 2048;
+  map.tile_draws.push_back({1000, 1000, 1100, 1100, 0.25f, 0, 0.5f, 0.25f, 1});
+  return map;
+}
+
+std::size_t count_kind(const ov::QuadList& list, ov::QuadKind kind, std::uint32_t layer = 99) {
+  return static_cast<std::size_t>(std::ranges::count_if(list.quads, [&](const ov::OverlayQuad& q) {
+    return q.kind == static_cast<std::uint32_t>(kind) && (layer == 99 || q.layer == layer);
+  }));
+}
+
+TEST(MapDraw, WithoutARealmOnlyTheGroundFogAndFrame) {
+  const mp::MapScreen map = open_map();
+  ov::QuadList list;
+  md::draw_map(map, list, 1);
+  // Background, the picture, parchment over the whole world (no fog picture yet), the frame's two outlines.
+  ASSERT_EQ(list.quads.size(), 5u);
+  EXPECT_EQ(list.quads[0].color, rgba(0xD6C498FF));
+  EXPECT_EQ(list.quads[0].rect, (std::array<float, 4>{50, 40, 400, 300}));
+  EXPECT_EQ(list.quads[1].kind, static_cast<std::uint32_t>(ov::QuadKind::Layer));
+  EXPECT_EQ(list.quads[1].layer, 1u);
+  EXPECT_EQ(list.quads[1].rect, (std::array<float, 4>{226, 166, 100, 100}));
+  EXPECT_EQ(list.quads[1].uv, (std::array<float, 4>{0.25f, 0, 0.5f, 0.25f}));
+  EXPECT_EQ(list.quads[2].color, rgba(0xD6C498FF));  // the world's parchment hides the picture
+  EXPECT_EQ(count_kind(list, ov::QuadKind::Text), 0u);
+  // Everything is clipped to the map area, and the clip is given back.
+  for (const auto& q : list.quads) EXPECT_EQ(q.clip, (std::array<float, 4>{50, 40, 450, 340}));
+  EXPECT_EQ(list.clip, ov::kNoClip);
+
+  mp::MapScreen closed = map;
+  closed.open = false;
+  ov::QuadList none;
+  md::draw_map(closed, none, 1);
+  EXPECT_TRUE(none.quads.empty());
+}
+
+TEST(MapDraw, AShownFogPictureLiesOverItsWindowWithParchmentAround) {
+  mp::MapScreen map = open_map();
+  map.fog.side = 512;  // 4 m cells
+  map.fog.shown = mp::fog::FogWindow{224, 224, 64};  // 896 m to 1152 m on both axes
+  ov::QuadList list;
+  md::draw_map(map, list, 1);
+  ASSERT_EQ(count_kind(list, ov::QuadKind::Layer, 3), 1u);
+  const auto fog = *std::ranges::find_if(list.quads, [](const ov::OverlayQuad& q) { return q.layer == 3; });
+  EXPECT_EQ(fog.rect, (std::array<float, 4>{250 - 128, 190 - 128, 256, 256}));
+  EXPECT_EQ(fog.uv, (std::array<float, 4>{0, 0, 1, 1}));
+  // Strips above, below, left and right of the window (culled where outside the area, but pushed as boxes).
+  std::size_t parchment = 0;
+  for (const auto& q : list.quads) parchment += q.kind == 0 && q.color == rgba(0xD6C498FF) ? 1 : 0;
+  EXPECT_EQ(parchment, 1u + 4u);
+}
+
+TEST(MapDraw, PlayerMarkerOrEdgeArrow) {
+  struct Case {
+    const char* name;
+    double x, z;
+    bool inside;
+  };
+  const std::vector<Case> cases = {
+      {"inside", 1024, 1024, true},
+      {"on the right edge", 1024 + 200, 1024, false},
+      {"on the bottom edge", 1024, 1024 + 150, false},
+      {"far up", 1030, 0, false},
+  };
+  for (const Case& c : cases) {
+    mp::MapScreen map = open_map();
+    map.realm = mp::MapRealm{0, 32};
+    map.player = mp::MapPlayer{c.x, c.z, 0};
+    ov::QuadList list;
+    md::draw_map(map, list, 1);
+    const std::size_t gold = static_cast<std::size_t>(std::ranges::count_if(list.quads, [](const ov::OverlayQuad& q) {
+      return q.kind == static_cast<std::uint32_t>(ov::QuadKind::Circle) && q.color == rgba(0xFFE070FF);
+    }));
+    EXPECT_EQ(gold, 1u) << c.name;
+    const auto dot = *std::ranges::find_if(list.quads, [](const ov::OverlayQuad& q) {
+      return q.kind == static_cast<std::uint32_t>(ov::QuadKind::Circle) && q.color == rgba(0xFFE070FF);
+    });
+    if (c.inside) {
+      EXPECT_EQ(dot.rect, (std::array<float, 4>{242, 182, 16, 16})) << c.name;
+    } else {
+      EXPECT_EQ(dot.rect[2], 14) << c.name;  // the arrow's disc of radius 7, 16 units inside the area's edge
+      EXPECT_LE(dot.rect[0] + 7, 450 - 16 + 0.01f) << c.name;
+      EXPECT_LE(dot.rect[1] + 7, 340 - 16 + 0.01f) << c.name;
+    }
+  }
+}
+
+TEST(MapDraw, ScaleBarAndRingsAndIcons) {
+  mp::MapScreen map = open_map();
+  map.realm = mp::MapRealm{0, 32};
+  map.places = {{"Brook", "", "waystone", 1024, 1024, 0, 0, false}, {"Camp", "", "camp", 1060, 1024, {}, 3, false}};
+  map.model.found = {0};
+  map.model.place_found = {1, 1};
+  map.marks = {{0, 2, 250, 190, 0}, {0, 0, 286, 190, 1}};
+  ov::QuadList list;
+  md::draw_map(map, list, 2);
+  // The scale bar at zoom 1: 100 m over 100 units, from (102, 320) units; at two pixels a unit.
+  const auto bar = std::ranges::find_if(list.quads, [](const ov::OverlayQuad& q) {
+    return q.kind == 0 && q.color == rgba(0x3A2614FF) && q.rect[3] == 10;
+  });
+  ASSERT_NE(bar, list.quads.end());
+  EXPECT_EQ(bar->rect, (std::array<float, 4>{204, 640, 200, 10}));
+  // The selected waystone's ring, and its icon: not found, so the hidden waystone's (20); the camp tinted.
+  const auto ring = std::ranges::find_if(list.quads, [](const ov::OverlayQuad& q) { return q.color2 == rgba(0xFFF0B8FF); });
+  ASSERT_NE(ring, list.quads.end());
+  EXPECT_EQ(ring->rect, (std::array<float, 4>{472, 352, 56, 56}));
+  std::vector<ov::OverlayQuad> icons;
+  for (const auto& q : list.quads) {
+    if (q.kind == static_cast<std::uint32_t>(ov::QuadKind::Layer) && q.layer == 1 && q.rect[2] == 36) icons.push_back(q);
+  }
+  ASSERT_EQ(icons.size(), 2u);
+  EXPECT_EQ(icons[0].uv, md::icon_rect(20));
+  EXPECT_EQ(icons[1].uv, md::icon_rect(5));
+  EXPECT_EQ(icons[1].color, rgba(0x8A2A50FF));
+  EXPECT_EQ(md::icon_rect(18), (std::array<float, 4>{64.0f / 1024, 64.0f / 1024, 96.0f / 1024, 96.0f / 1024}));
+}
+
+TEST(MapDraw, SketchedRingsKeepTheirWobble) {
+  ov::QuadList a, b;
+  md::sketch_ring(a, 1, 100, 100, 40, 7, rgba(0x782814D9));
+  md::sketch_ring(b, 1, 100, 100, 40, 7, rgba(0x782814D9));
+  ASSERT_EQ(a.quads.size(), 88u);
+  for (std::size_t k = 0; k < a.quads.size(); ++k) EXPECT_EQ(a.quads[k].rect, b.quads[k].rect);
+  for (const auto& q : a.quads) {
+    const float r = std::hypot(q.rect[0] + 1.3f - 100, q.rect[1] + 1.3f - 100);
+    EXPECT_GT(r, 40 * 0.9f);
+    EXPECT_LT(r, 40 * 1.12f);
+  }
+}
+
+}  // namespace
