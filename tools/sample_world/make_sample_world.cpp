@@ -6,6 +6,7 @@
 #if OV_SAMPLE_KIT
 #include "ov_app/testing/sample_cover.hpp"
 #include "ov_app/testing/sample_kit.hpp"
+#include "ov_app/testing/sample_people.hpp"
 #endif
 
 #include <fmt/format.h>
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
 #if OV_SAMPLE_KIT
   ov_app::testing::write_sample_kit(folder);
   ov_app::testing::write_sample_cover(folder);
+  ov_app::testing::write_sample_people(folder);
 #endif
   fmt::print("sample world written to {}\n", folder.string());
   return 0;
