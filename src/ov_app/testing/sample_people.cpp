@@ -31,8 +31,8 @@ ov_realm::Realm sample_people_realm() {
   h.half_extent = 4096;
   h.centre = 0;
   h.centre_point = ov_realm::Point{0, 0};
-  h.player_start = {kPeopleStartX, kPeopleStartZ, ov_realm::testing::angle_value(-32768)};
-  h.horse_start = {kPeopleStartX + 3.0, kPeopleStartZ - 2.0, ov_realm::testing::angle_value(-32768)};
+  h.player_start = {kPeopleStartX, kPeopleStartZ, 0.0};
+  h.horse_start = {kPeopleStartX - 2.5, kPeopleStartZ + 1.5, 0.0};
   return realm;
 }
 
