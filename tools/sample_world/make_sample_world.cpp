@@ -7,6 +7,7 @@
 #include "ov_app/testing/map_pictures.hpp"
 #include "ov_app/testing/sample_cover.hpp"
 #include "ov_app/testing/sample_kit.hpp"
+#include "ov_app/testing/sample_people.hpp"
 #endif
 
 #include <fmt/format.h>
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
 #if OV_SAMPLE_KIT
   ov_app::testing::write_sample_kit(folder);
   ov_app::testing::write_sample_cover(folder);
+  ov_app::testing::write_sample_people(folder);
   if (const auto map = ov_app::testing::write_sample_map(folder); !map) {
     // The game runs without map pictures (the map shows bare parchment): a warning, not a failure.
     fmt::print(stderr, "make_sample_world: no map pictures: {}\n", map.error());

@@ -17,12 +17,12 @@ namespace {
 
 float figure_relative(double world, double origin) { return static_cast<float>(world - origin); }
 
+}  // namespace
+
 const ov_anim::PeopleClips& people_clips() {
   static const ov_anim::PeopleClips& clips = *new ov_anim::PeopleClips(ov_anim::build_people_clips());
   return clips;
 }
-
-}  // namespace
 
 ov_render::figures::Columns figure_place(const ov_anim::Vec3& shown, float heading) {
   const float c = std::cos(heading), s = std::sin(heading);
@@ -40,7 +40,8 @@ void sync_figures(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   if (play_world.get_resource<TownFigures>() == nullptr) play_world.insert_resource(TownFigures{});
   TownFigures& town = play_world.resource_mut<TownFigures>();
 
-  const auto& people = host->current.people;
+  people::interpolate_person_views(host->previous.people, host->current.people, host->alpha, town.views);
+  const std::vector<ov_sim::view::PersonView>& people = town.views;
   town.near.clear();
   for (std::size_t i = 0; i < people.size(); ++i) {
     const double dx = people[i].x - focus->x, dz = people[i].z - focus->z;
@@ -74,21 +75,28 @@ void sync_figures(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   for (auto& [key, person] : town.people) person.seen = false;
   for (const auto& [d2, index] : town.near) {
     const ov_sim::view::PersonView& p = people[index];
-    const ov_anim::Vec3 at{figure_relative(p.x, origin[0]), figure_relative(p.y, origin[1]), figure_relative(p.z, origin[2])};
     auto found = town.people.find(p.realm_index);
     if (found == town.people.end()) {
+      const ov_anim::Vec3 at{figure_relative(p.x, origin[0]), figure_relative(p.y, origin[1]),
+                             figure_relative(p.z, origin[2])};
       TownFigure figure;
       figure.handle = town.crowd.add(ov_anim::crowd::person_animator(clips.set, p.realm_index, ov_anim::people_measures()), 0,
                                      at, static_cast<float>(p.heading), at, std::nullopt, std::nullopt);
       figure.look = figures::person_look(p.realm_index);
+      figure.drawn = {p.x, p.z};
+      figure.heading = p.heading;
       found = town.people.emplace(p.realm_index, std::move(figure)).first;
     }
-    found->second.seen = true;
+    TownFigure& figure = found->second;
+    figure.seen = true;
+    figure.drawn = people::follow_position(figure.drawn, {p.x, p.z}, p.walk != 0.0, dt);
+    figure.heading = people::turn_toward(figure.heading, p.heading, dt);
     ov_anim::crowd::CrowdMove move;
-    move.position = at;
-    move.heading = static_cast<float>(p.heading);
-    move.ground = at.y;
-    town.crowd.set_move(found->second.handle, move);
+    move.position = {figure_relative(figure.drawn.x, origin[0]), figure_relative(p.y, origin[1]),
+                     figure_relative(figure.drawn.z, origin[2])};
+    move.heading = static_cast<float>(figure.heading);
+    move.ground = move.position.y;
+    town.crowd.set_move(figure.handle, move);
   }
   for (auto it = town.people.begin(); it != town.people.end();) {
     if (it->second.seen) {

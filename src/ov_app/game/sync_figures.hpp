@@ -1,14 +1,16 @@
 // This file defines the frame sync's figure step, "sync figures": every frame the renderer's figure lists are
 // cut back, then the town's persons near the stream focus get figures: the nearest `kMostFigures` within
 // `kFigureReach` each hold a crowd figure (added when they come near, removed when they leave), posed by the
-// crowd from the people clip set with the simulation's position and heading as their move, and pushed to the
-// renderer with their bone palette and look. The clip set and the mannequin sheet are made when the first
+// crowd from the people clip set with the person's view (blended between the two latest snapshots, a standing
+// person eased toward it and every heading turned toward it, people/motion.hpp) as their move, and pushed to
+// the renderer with their bone palette and look. The clip set and the mannequin sheet are made when the first
 // person comes near, so a game without townsfolk near never builds them.
 //
 // Main thread only (the crowd's steps run on the job threads inside the step).
 #pragma once
 
 #include "ov_anim/crowd.hpp"
+#include "ov_app/people/motion.hpp"
 #include "ov_anim/people_clip_set.hpp"
 #include "ov_ecs/world.hpp"
 #include "ov_render/figures_frame.hpp"
@@ -34,6 +36,8 @@ inline constexpr std::uint32_t kMannequinSheet = 0xF1600000u;  // above any mode
 struct TownFigure {
   std::uint32_t handle = 0;
   ov_render::figures::FigureLook look;
+  people::Planar drawn;  // world x and z, following the view (a standing person eases, a far one jumps)
+  double heading = 0.0;  // turning toward the view's
   bool seen = false;  // near this frame
 };
 
@@ -45,9 +49,13 @@ struct TownFigures {
   std::array<double, 3> origin{};
   std::optional<std::chrono::steady_clock::time_point> last;
   const void* sheet_frame = nullptr;  // the figure frame the mannequin sheet went into
-  std::vector<std::pair<double, std::uint32_t>> near;  // scratch: distance², index into the people views
+  std::vector<ov_sim::view::PersonView> views;  // this frame's person views, blended between the snapshots
+  std::vector<std::pair<double, std::uint32_t>> near;  // scratch: distance², index into `views`
   std::size_t logged = 0;  // the drawn count last logged
 };
+
+// The people clip set the figures are posed with, built on first use and never destroyed.
+const ov_anim::PeopleClips& people_clips();
 
 // The figure transform of a person drawn at `shown` (render space) facing `heading` (0 faces −Z).
 ov_render::figures::Columns figure_place(const ov_anim::Vec3& shown, float heading);

@@ -1,11 +1,35 @@
 #include "ov_app/game/sync_figures.hpp"
 
 #include "ov_app/figures_people.hpp"
+#include "ov_app/play/feed.hpp"
+#include "ov_app/play/sim_host.hpp"
+#include "ov_app/testing/sample_people.hpp"
+#include "ov_platform/testing/job_workers.hpp"
+#include "ov_realm/decode.hpp"
+#include "ov_realm/testing/realm_writer.hpp"
+#include "ov_render/figures.hpp"
 #include "ov_render/figures_sheet.hpp"
+#include "ov_render/frame_view.hpp"
+#include "ov_render/shots.hpp"
+#include "ov_render/testing/figure_twin.hpp"
+#include "ov_render/testing/offscreen.hpp"
+#include "ov_sim/builder.hpp"
+#include "ov_sim/chunks.hpp"
+#include "ov_world/chunk_file.hpp"
+#include "ov_world/origin.hpp"
+#include "ov_world/play_state.hpp"
+#include "ov_world/streaming.hpp"
+#include "ov_world/testing/chunk_writer.hpp"
+#include "ov_world/testing/sample_world.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace ov_app::game {
 namespace {
@@ -56,6 +80,166 @@ TEST(SyncFigures, ACrowdPosedMannequinStandsWhereItsPersonStands) {
   EXPECT_EQ(sheet.shape.parts.size(), 1u);
   EXPECT_NEAR(sheet.shape.joints[head][1], r.y, 1e-5f);
   EXPECT_GT(sheet.vertices.size(), 300u);
+}
+
+// The realm the sample world is played with reads back through the game's decoder, and a few ticks after the
+// knight comes into play the town's persons stand and walk within the figures' reach of him.
+TEST(SamplePeople, TheTownsPersonsComeIntoPlayWithinTheFiguresReachOfTheKnight) {
+  const auto decoded = ov_realm::decode::decode_realm(ov_realm::testing::encode_realm(testing::sample_people_realm()));
+  ASSERT_TRUE(decoded.has_value()) << decoded.error();
+  ov_platform::testing::ScopedJobWorkers pool(2);
+  play::sim_host::SimHost host =
+      play::feed::feed_local_game(std::make_shared<const ov_realm::Realm>(*decoded), ov_sim::WorldOptions{});
+  for (std::int32_t i = ov_world::testing::kSampleFirst; i <= ov_world::testing::kSampleLast; ++i) {
+    for (std::int32_t j = ov_world::testing::kSampleFirst; j <= ov_world::testing::kSampleLast; ++j) {
+      const ov_world::ChunkCoord c{i, j};
+      ov_world::chunk_data::ChunkRead read = ov_world::chunk_file::read_chunk_file(
+          ov_world::testing::write_chunk_file(ov_world::testing::typical_chunk(c)), c);
+      ov_sim::add_chunk(host.sim.world, std::make_shared<const ov_world::chunk_data::ChunkData>(std::move(read.data)));
+    }
+  }
+  for (int f = 0; f < 30; ++f) {
+    const std::uint32_t count = play::sim_host::start_ticks(host, 1.0 / 30.0, false);
+    play::sim_host::run_local_ticks(host, count, [](std::uint32_t) { return ov_sim::resources::PlayerInput{}; });
+    play::sim_host::finish_ticks(host);
+  }
+  ASSERT_FALSE(host.current.entities.empty());
+  const auto& knight = host.current.entities.front().pos;
+  EXPECT_NEAR(knight[0], testing::kPeopleStartX, 0.5);
+  EXPECT_NEAR(knight[2], testing::kPeopleStartZ, 0.5);
+  std::size_t near = 0;
+  for (const ov_sim::view::PersonView& p : host.current.people) {
+    if (std::hypot(p.x - knight[0], p.z - knight[2]) <= kFigureReach) ++near;
+  }
+  EXPECT_GE(near, 8u) << host.current.people.size() << " persons in play";
+}
+
+// The figure step over a play world: of three persons, the two within reach are posed and pushed, and drawn by
+// the figure pipelines on lavapipe they cover what the shader's twin covers, in their look's tints (shirt above
+// the hips, trousers below). One renderer for the suite.
+class SyncFiguresPicture : public ::testing::Test {
+ protected:
+  static constexpr std::uint32_t kSide = 128;
+
+  static void SetUpTestSuite() {
+    r = ov_render::testing::offscreen_renderer(kSide, kSide).release();
+    ov_render::FrameInput in = ov_render::shots::light_input(kSide, kSide, ov_render::shots::Look::Anchor);
+    in.camera.eye = {0.0f, 1.0f, 0.0f};
+    in.camera.view_proj = ov_render::shots::look_at_perspective(in.camera.eye, {0.0f, 0.9f, -5.0f}, 1.0f, 1.0f);
+    in.light.sun_dir = {0.3f, 0.7f, 0.6f};
+    input = new ov_render::FrameInput(in);
+    ov_render::write_frame_views(*r, in, nullptr);
+  }
+  static void TearDownTestSuite() {
+    delete r;
+    delete input;
+    r = nullptr;
+    input = nullptr;
+  }
+
+  static ov_render::figures::PlanView plan_view() {
+    ov_render::figures::PlanView v;
+    std::copy(input->camera.view_proj.begin(), input->camera.view_proj.end(), v.view_proj.begin());
+    v.eye = input->camera.eye;
+    return v;
+  }
+
+  static std::vector<std::array<float, 4>> draw() {
+    ov_render::figures::Figures& f = r->figures;
+    ov_render::figures::prepare(f, r->device, r->queue, plan_view());
+    ov_gpu::CommandEncoder encoder = r->device.create_command_encoder("people pictures");
+    {
+      ov_gpu::RenderPass pass = ov_render::begin_scene_pass(*r, "depth figures", encoder, r->hdr_scene_view,
+                                                            {.clear = true, .clear_color = {-1.0, -1.0, -1.0, 1.0}});
+      ov_render::figures::draw_camera(f, pass, ov_render::figures::CameraPass::Depth);
+      pass.end();
+    }
+    ov_render::figures::record_figures_pass(*r, encoder, f);
+    ov_render::submit(r->queue, {encoder.finish()});
+    return ov_render::shots::read_rgba16f(*r, r->hdr_scene);
+  }
+
+  static inline ov_render::Renderer* r = nullptr;
+  static inline ov_render::FrameInput* input = nullptr;
+};
+
+TEST_F(SyncFiguresPicture, PersonsWithinReachAreDrawnAsTheTwinCoversThemInTheirTints) {
+  // A key whose shirt and trousers tints differ in hue.
+  std::uint32_t key = 1;
+  while (figures::person_look(key).tints[figures::kShirt] == figures::person_look(key).tints[figures::kTrousers]) ++key;
+  ov_ecs::World world;
+  world.insert_resource(ov_world::origin::RenderOrigin{});
+  world.spawn(ov_world::WorldPos{0.0, 0.0, 0.0}, ov_world::streaming::StreamFocus{});
+  play::sim_host::SimHost host(ov_sim::new_simulation({}));
+  // Facing the camera (heading π faces +Z), one in front, one to the side, one beyond reach.
+  const double pi = std::acos(-1.0);
+  const auto person = [&](double x, double z, std::uint32_t index) {
+    ov_sim::view::PersonView v;
+    v.x = x;
+    v.z = z;
+    v.heading = pi;
+    v.realm_index = index;
+    return v;
+  };
+  host.current.people = {person(-0.9, -5.0, key), person(1.2, -6.5, key + 1), person(0.0, -61.0, key + 2)};
+  world.insert_resource(std::move(host));
+  for (int frame = 0; frame < 3; ++frame) sync_figures(world, *r);
+  const ov_render::figures::FigureFrame& frame = r->figures.frame;
+  ASSERT_EQ(frame.instances.size(), 2u);
+  EXPECT_EQ(world.resource<TownFigures>().people.size(), 2u);
+
+  const std::vector<std::array<float, 4>> texels = draw();
+  ASSERT_EQ(frame.gpu_now.size(), 2u);
+  const ov_anim::PeopleClips& clips = people_clips();
+  const ov_render::figures::SheetMesh mesh = ov_render::figures::build_sheet_mesh(figures::mannequin_model(clips.rig));
+  std::vector<std::uint8_t> want(kSide * kSide, 0);
+  for (const ov_render::figures::GpuFigure& g : frame.gpu_now) {
+    const std::vector<std::uint8_t> one = ov_render::testing::figure_coverage(
+        mesh, 0, g, frame.palette, ov_render::figures::FigureMaterialParams{}, plan_view().view_proj, kSide, kSide);
+    for (std::size_t i = 0; i < want.size(); ++i) want[i] |= one[i];
+  }
+  std::size_t wanted = 0, differ = 0;
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    wanted += want[i];
+    differ += (texels[i][0] >= 0.0f) != (want[i] != 0) ? 1 : 0;
+  }
+  EXPECT_GT(wanted, 400u);
+  EXPECT_LE(differ, 2 * kSide) << "of " << wanted;
+
+  // The nearer figure's chest and thighs, in the hue of its shirt and of its trousers.
+  const ov_render::figures::FigureLook look = figures::person_look(key);
+  const auto chroma = [](const std::array<float, 3>& c) {
+    const float sum = c[0] + c[1] + c[2];
+    return std::array<float, 3>{c[0] / sum, c[1] / sum, c[2] / sum};
+  };
+  const auto distance = [](const std::array<float, 3>& a, const std::array<float, 3>& b) {
+    return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
+  };
+  const auto mean_over = [&](float lo, float hi) {
+    // Pixels of the left figure's column band between two heights over its feet, projected.
+    std::array<float, 3> sum{};
+    int n = 0;
+    for (std::uint32_t y = 0; y < kSide; ++y) {
+      for (std::uint32_t x = 0; x < kSide / 2 - 8; ++x) {
+        const auto& t = texels[y * kSide + x];
+        if (t[0] < 0.0f) continue;
+        // The screen height of the row at the figure's depth, in metres over the ground.
+        const float metres = 1.0f + (0.5f - (static_cast<float>(y) + 0.5f) / kSide) * 2.0f * 5.0f * std::tan(0.5f);
+        if (metres < lo || metres > hi) continue;
+        for (int k = 0; k < 3; ++k) sum[k] += t[k];
+        ++n;
+      }
+    }
+    EXPECT_GT(n, 10) << lo << " to " << hi << " m";
+    return sum;
+  };
+  const std::array<float, 3> chest = chroma(mean_over(1.15f, 1.35f));
+  const std::array<float, 3> thighs = chroma(mean_over(0.55f, 0.8f));
+  const std::array<float, 3> shirt = chroma(look.tints[figures::kShirt]);
+  const std::array<float, 3> trousers = chroma(look.tints[figures::kTrousers]);
+  EXPECT_LT(distance(chest, shirt), distance(chest, trousers));
+  EXPECT_LT(distance(thighs, trousers), distance(thighs, shirt));
+  EXPECT_EQ(r->health->gpu_errors.load(), 0u);
 }
 
 }  // namespace
