@@ -8,6 +8,7 @@
 #include "ov_render/frame_particles.hpp"
 #include "ov_render/gtao.hpp"
 #include "ov_render/hull_mask.hpp"
+#include "ov_render/mirror_pass.hpp"
 #include "ov_render/overlay/frame_overlay.hpp"
 #include "ov_render/post/chain.hpp"
 #include "ov_render/post/velocity.hpp"
@@ -153,6 +154,7 @@ void frame(Renderer& renderer, const FrameInput& input) {
     prepare_scenery(renderer, main_view);
   }
   clock.span("prepare");
+  mirror::plan_frame_mirror(renderer, input);
   clock.span("mirror plan");
   prepare_models(renderer, input, plan ? &*plan : nullptr);
   figures::prepare_figures(renderer, {input.camera.view_proj, input.camera.eye, input.camera.origin});
@@ -173,6 +175,8 @@ void frame(Renderer& renderer, const FrameInput& input) {
   record_trails(renderer.trails, renderer.trail_window, renderer.queue, encoder,
                 renderer.timer ? &*renderer.timer : nullptr);
   clock.span("shadows");
+  // Step 16.
+  if (world_ready) mirror::record_mirror(renderer, encoder, main_view, plan ? &*plan : nullptr);
   clock.span("mirror");
   if (world_ready) {
     record_depth_ground(renderer, encoder);
