@@ -1,5 +1,6 @@
 #include "ov_render/shots.hpp"
 
+#include "ov_render/falls_shots.hpp"
 #include "ov_render/frame_view.hpp"
 #include "ov_render/lod_shot.hpp"
 #include "ov_render/mat4.hpp"
@@ -293,7 +294,7 @@ std::vector<std::uint8_t> read_output_rgb(Renderer& renderer) {
 }
 
 std::vector<std::string_view> scene_names() {
-  return {"light", "lod", "terrain", "overlay", "particles", "models", "post", "sky", "world", "cover", "temporal", "mirror"};
+  return {"light", "lod", "terrain", "overlay", "particles", "models", "post", "sky", "world", "cover", "temporal", "mirror", "falls"};
 }
 
 std::pair<std::uint32_t, std::uint32_t> scene_size(std::string_view name) {
@@ -345,6 +346,10 @@ bool draw_scene(Renderer& renderer, std::string_view name) {
   }
   if (name == "mirror") {
     draw_mirror_scene(renderer);
+    return true;
+  }
+  if (name == "falls") {
+    draw_falls_scene(renderer);
     return true;
   }
   if (name != "light") return false;
