@@ -3,12 +3,15 @@
 #include "ov_base/numeric.hpp"
 #include "ov_render/cave_haze.hpp"
 #include "ov_render/dynamic.hpp"
+#include "ov_render/falls.hpp"
 #include "ov_render/figures.hpp"
 #include "ov_render/frame_models.hpp"
 #include "ov_render/frame_particles.hpp"
 #include "ov_render/gtao.hpp"
 #include "ov_render/hull_mask.hpp"
+#include "ov_render/mirror_pass.hpp"
 #include "ov_render/overlay/frame_overlay.hpp"
+#include "ov_render/pools.hpp"
 #include "ov_render/post/chain.hpp"
 #include "ov_render/post/velocity.hpp"
 #include "ov_render/rain_passes.hpp"
@@ -153,6 +156,7 @@ void frame(Renderer& renderer, const FrameInput& input) {
     prepare_scenery(renderer, main_view);
   }
   clock.span("prepare");
+  mirror::plan_frame_mirror(renderer, input);
   clock.span("mirror plan");
   prepare_models(renderer, input, plan ? &*plan : nullptr);
   figures::prepare_figures(renderer, {input.camera.view_proj, input.camera.eye, input.camera.origin});
@@ -173,6 +177,8 @@ void frame(Renderer& renderer, const FrameInput& input) {
   record_trails(renderer.trails, renderer.trail_window, renderer.queue, encoder,
                 renderer.timer ? &*renderer.timer : nullptr);
   clock.span("shadows");
+  // Step 16.
+  if (world_ready) mirror::record_mirror(renderer, encoder, main_view, plan ? &*plan : nullptr);
   clock.span("mirror");
   if (world_ready) {
     record_depth_ground(renderer, encoder);
@@ -193,12 +199,16 @@ void frame(Renderer& renderer, const FrameInput& input) {
     record_walls(renderer, encoder);
     record_far(renderer, encoder);
   }
+  // Step 27.
+  if (world_ready) pools::record_pools(renderer.world.passes().pools, renderer, encoder);
   // Step 28: the scene is cleared or drawn before the sky.
   if (input.flags.sky_hidden == 0) sky::record_sky(renderer, encoder, {.clear = false});
   // Step 29.
   if (world_ready && input.flags.sky_hidden == 0) {
     weather::record_rain_shafts(renderer, renderer.world.passes().weather, encoder);
   }
+  // Step 30.
+  if (world_ready) falls::record_falls(renderer.world.passes().falls, renderer, encoder);
   // Step 31.
   if (world_ready) record_glass(renderer, encoder);
   // Step 32.
@@ -211,6 +221,8 @@ void frame(Renderer& renderer, const FrameInput& input) {
   }
   // Step 34.
   if (world_ready) record_world_water(renderer, encoder, main_view);
+  // Step 35.
+  if (world_ready) falls::record_foam(renderer.world.passes().falls, renderer, encoder);
   // Step 36.
   if (world_ready) record_frame_particles(renderer, encoder, input, main_view);
   // Steps 37 and 38.

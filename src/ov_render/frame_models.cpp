@@ -67,7 +67,8 @@ void prepare_models(Renderer& renderer, const FrameInput& input, const shadow::C
     }
     mask = plan->redraw;
   }
-  m.state.mirror_enabled = 0;  // the mirror's planes join with the mirror plan
+  m.state.mirror_enabled = renderer.mirror.plan ? 1 : 0;
+  if (renderer.mirror.plan) m.state.mirror_planes = renderer.mirror.plan->planes;
   const std::span<const models::ShadowViewInput> planned =
       plan != nullptr ? std::span<const models::ShadowViewInput>(shadows) : std::span<const models::ShadowViewInput>();
   models::prepare(m.state, renderer.device, renderer.queue, view, planned, mask, nullptr);

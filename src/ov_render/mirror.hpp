@@ -12,6 +12,7 @@
 //   auto plan = mirror::plan_mirror(input, view_planes(input.camera.view_proj), water, {mw, mh}, scratch);
 #pragma once
 
+#include "ov_gpu/device.hpp"
 #include "ov_render/frame_input.hpp"
 #include "ov_render/mat4.hpp"
 #include "ov_render/water.hpp"
@@ -46,5 +47,19 @@ inline constexpr float kLeastImportance = 0.004f;
 std::optional<MirrorPlan> plan_mirror(const FrameInput& input, const std::array<Vec4, 5>& planes,
                                       const water::WaterState& water, std::array<std::uint32_t, 2> target,
                                       std::vector<Candidate>& candidates);
+
+// What the renderer keeps of the mirror: the candidates' storage, this frame's plan (or none), whether the
+// "mirror" pass drew it this frame, the "mirror view" buffer and its group (made on the first mirror, remade
+// whenever the main "frame view" group is, whose resources it shares). `enabled` off plans no mirror: the
+// water then reflects the reflection map, the screen and the sky.
+struct MirrorState {
+  bool enabled = true;
+  std::vector<Candidate> candidates;
+  std::optional<MirrorPlan> plan;
+  bool drawn = false;
+  ov_gpu::Buffer view;
+  ov_gpu::BindGroup group;
+  ov_gpu::BindGroup made_with;  // the main group `group` was made beside; held so its identity stays unique
+};
 
 }  // namespace ov_render::mirror

@@ -1,9 +1,12 @@
 // The mirror plan on the processor: the 0.05 m rule, the weighted median of two lakes, water in one corner
 // of the screen widening and clamping the crop, the least importance, normalised culling planes, and the
-// mirror matrix's clip below the plane with the winding of reflected triangles kept.
+// mirror matrix's clip below the plane with the winding of reflected triangles kept; and the mirror view's
+// share of the main view's values.
 #include "ov_render/mirror.hpp"
 
+#include "ov_render/mirror_pass.hpp"
 #include "ov_render/shots.hpp"
+#include "ov_render/view.hpp"
 #include "ov_render/view_planes.hpp"
 
 #include <gtest/gtest.h>
@@ -134,6 +137,41 @@ TEST(MirrorPlan, ClipsBelowThePlaneAndKeepsTheWindingAbove) {
   const float mirrored = area(p->matrix, tri);
   EXPECT_NE(seen, 0.0f);
   EXPECT_GT(seen * mirrored, 0.0f);
+}
+
+// The mirror view takes what is the real camera's from the main view: the cloud mask, the wake and trail
+// windows, the shelter, the shadow size and taps, the land's second reach and the frame's noise offset;
+// the rest from the mirrored input.
+TEST(MirrorView, TakesTheMainViewsPerFrameValuesAndItsOwnCamera) {
+  MirrorPlan plan;
+  plan.input.camera.eye = {1.0f, -3.0f, 2.0f};
+  plan.input.camera.view_proj = shots::look_at_perspective({1.0f, -3.0f, 2.0f}, {0.0f, 0.0f, -9.0f}, 1.0f, 1.0f);
+  plan.input.camera.width = 40;
+  plan.input.camera.height = 30;
+  View main = view::frame_uniforms(FrameInput{}, nullptr);
+  main.wake = {1, 2, 3, 4};
+  main.trail = {5, 6, 7, 8};
+  main.shelter_n = {2, 0, 0, 0};
+  main.shelter[63] = {9, 9, 9, 9};
+  main.shadow[3] = 1024.0f;
+  main.reach[3] = 8.0f;
+  main.terrain_sun3[0] = 250.0f;
+  main.params[3] = 0.375f;
+  main.cloud_mask = {10, 11, 12, 13};
+  const View v = mirror_view(plan, main, nullptr);
+  EXPECT_EQ(v.view_proj, plan.input.camera.view_proj);
+  EXPECT_EQ(v.eye[1], -3.0f);
+  EXPECT_EQ(v.params[1], 40.0f);
+  EXPECT_EQ(v.params[2], 30.0f);
+  EXPECT_EQ(v.wake, main.wake);
+  EXPECT_EQ(v.trail, main.trail);
+  EXPECT_EQ(v.shelter_n, main.shelter_n);
+  EXPECT_EQ(v.shelter[63], main.shelter[63]);
+  EXPECT_EQ(v.shadow[3], 1024.0f);
+  EXPECT_EQ(v.reach[3], 8.0f);
+  EXPECT_EQ(v.terrain_sun3[0], 250.0f);
+  EXPECT_EQ(v.params[3], 0.375f);
+  EXPECT_EQ(v.cloud_mask, main.cloud_mask);
 }
 
 }  // namespace

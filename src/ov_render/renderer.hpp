@@ -19,6 +19,7 @@
 #include "ov_render/gtao.hpp"
 #include "ov_render/health.hpp"
 #include "ov_render/hiz.hpp"
+#include "ov_render/mirror.hpp"
 #include "ov_render/horizon.hpp"
 #include "ov_render/models/draws.hpp"
 #include "ov_render/output.hpp"
@@ -170,6 +171,8 @@ struct Renderer {
   ov_gpu::TextureFormat overlay_format = ov_gpu::TextureFormat::Undefined;
   // The occlusion field around the eye the main view's culling reads (`horizon::update` once a frame).
   horizon::Horizon horizon;
+  // The water mirror: this frame's plan, whether it was drawn, the "mirror view" and its group (`mirror_pass.hpp`).
+  mirror::MirrorState mirror;
   // The GPU particles, made on the first burst, and the frame sync's bursts and clocks (`frame_particles.hpp`).
   FrameParticles particle_frame;
 

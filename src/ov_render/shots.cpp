@@ -1,8 +1,10 @@
 #include "ov_render/shots.hpp"
 
+#include "ov_render/falls_shots.hpp"
 #include "ov_render/frame_view.hpp"
 #include "ov_render/lod_shot.hpp"
 #include "ov_render/mat4.hpp"
+#include "ov_render/mirror_shots.hpp"
 #include "ov_render/overlay/card.hpp"
 #include "ov_render/overlay/pass.hpp"
 #include "ov_render/models_shots.hpp"
@@ -292,7 +294,7 @@ std::vector<std::uint8_t> read_output_rgb(Renderer& renderer) {
 }
 
 std::vector<std::string_view> scene_names() {
-  return {"light", "lod", "terrain", "overlay", "particles", "models", "post", "sky", "world", "cover", "temporal"};
+  return {"light", "lod", "terrain", "overlay", "particles", "models", "post", "sky", "world", "cover", "temporal", "mirror", "falls"};
 }
 
 std::pair<std::uint32_t, std::uint32_t> scene_size(std::string_view name) {
@@ -340,6 +342,14 @@ bool draw_scene(Renderer& renderer, std::string_view name) {
   }
   if (name == "cover") {
     draw_cover_scene(renderer);
+    return true;
+  }
+  if (name == "mirror") {
+    draw_mirror_scene(renderer);
+    return true;
+  }
+  if (name == "falls") {
+    draw_falls_scene(renderer);
     return true;
   }
   if (name != "light") return false;

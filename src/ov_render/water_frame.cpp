@@ -1,6 +1,7 @@
 #include "ov_render/water_frame.hpp"
 
 #include "ov_render/frame_view.hpp"
+#include "ov_render/mirror_pass.hpp"
 #include "ov_render/renderer.hpp"
 #include "ov_render/water_pass.hpp"
 
@@ -30,6 +31,10 @@ bool record_world_water(Renderer& renderer, ov_gpu::CommandEncoder& encoder, con
   frame.near_mask = passes.far.mask_place;
   frame.near_chunks = passes.far.near_chunks;
   frame.timer = renderer.timer ? &*renderer.timer : nullptr;
+  const ov_gpu::Extent3d mirror_size =
+      targets.water_mirror.valid() ? targets.water_mirror.size() : ov_gpu::Extent3d{0, 0, 1};
+  const water::MirrorFrame mirror = mirror::water_mirror(renderer.mirror, {mirror_size.width, mirror_size.height});
+  frame.mirror = &mirror;
   return water::record_water(passes.water, renderer.device, renderer.queue, encoder, frame);
 }
 

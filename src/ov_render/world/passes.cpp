@@ -53,6 +53,9 @@ WorldPasses build_world_passes(const ov_gpu::Device& device, const ov_gpu::Queue
   weather::WeatherPasses weather = weather::weather_passes(device, layouts.view, layouts.third);
   // Step 9: the ground cover's layouts, sampler, wind buffers and pipelines.
   cover::CoverPass cover = cover::build(device, queue, layouts.view, ov_gpu::TextureFormat::Rgba16Float);
+  // Step 10: pools, then falls.
+  pools::PoolsPass pools = pools::pools_pass(device, layouts.view, ov_gpu::TextureFormat::Rgba16Float);
+  falls::FallsPass falls = falls::falls_pass(device, layouts.view, ov_gpu::TextureFormat::Rgba16Float);
   // Step 10: water.
   water::WaterPass water = water::water_pass(device, layouts.view, layouts.third);
   // Step 12: the hull mask.
@@ -61,7 +64,7 @@ WorldPasses build_world_passes(const ov_gpu::Device& device, const ov_gpu::Queue
   return WorldPasses{std::move(cliffs),      std::move(terrain), std::move(rays),       std::move(weather),
                      std::move(cliff_faces), std::move(walls),   std::move(wall_draws), std::move(far),
                      std::move(cover),       std::move(water),   std::move(cave_haze),
-                     std::move(solids),      std::move(hull_mask)};
+                     std::move(solids),      std::move(hull_mask), std::move(pools), std::move(falls)};
 }
 
 }  // namespace ov_render::world

@@ -12,6 +12,7 @@
 //   10     water: chunks, the three "water" pipelines, blocks and the reflection map
 //   4, 5   solids: the three "solids" pipelines, and the terrain's "solids shadow"
 //   12     hull mask: the depth-only "hull mask" pipeline; its buffers start empty
+//   10     pools and falls: their blocks, groups and pipelines; no instances or meshes yet
 //
 // The folder `world/` sits above the pass modules (`terrain`, `pictures`, `paving`, `timing`, `shader`) and
 // below the renderer record: `renderer.hpp` includes `world/record.hpp`, and the hand-over functions that
@@ -22,8 +23,10 @@
 #include "ov_render/cave_haze.hpp"
 #include "ov_render/cliffs.hpp"
 #include "ov_render/cover.hpp"
+#include "ov_render/falls.hpp"
 #include "ov_render/far.hpp"
 #include "ov_render/hull_mask.hpp"
+#include "ov_render/pools.hpp"
 #include "ov_render/rain_passes.hpp"
 #include "ov_render/rays_pass.hpp"
 #include "ov_render/solids.hpp"
@@ -72,6 +75,8 @@ struct WorldPasses {
   cave_haze::CaveHazePass cave_haze;  // its light map and corner come from the frame sync
   solids::SolidsPass solids;  // the terrain chunks' solids; their shadow pipeline is the terrain's
   hull_mask::HullMaskPass hull_mask;  // the boats' shape and matrices come from their presenter
+  pools::PoolsPass pools;  // the pools near the focus and the glow come from the frame sync
+  falls::FallsPass falls;  // the falls and foam meshes and the pending block likewise
 };
 
 // Makes every world pass in step order, creating GPU objects on the device and writing their first contents

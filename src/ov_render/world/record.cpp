@@ -54,7 +54,7 @@ void size_targets(WorldTargets& t, const ov_gpu::Device& device, Size render, fl
   }
   const Size mirror = mirror_size(render, mirror_scale);
   if (!same_size(t.water_mirror, mirror)) {
-    t.water_mirror = target(device, "water mirror", mirror, TextureFormat::Rgba16Float, drawn);
+    t.water_mirror = target(device, "water mirror", mirror, TextureFormat::Rgba16Float, drawn | TextureUsage::CopySrc);
     t.water_mirror_depth = target(device, "water mirror depth", mirror, TextureFormat::Depth32Float, drawn);
     t.water_mirror_view = t.water_mirror.create_view();
     t.water_mirror_depth_view = t.water_mirror_depth.create_view();
