@@ -1,11 +1,16 @@
 #include "ov_app/game/sync_water.hpp"
 
+#include "ov_app/game/sync_view.hpp"
 #include "ov_app/water_chunks.hpp"
 #include "ov_app/water_sync.hpp"
 
 namespace ov_app::game {
 
 void sync_water(ov_ecs::World& play_world, ov_render::Renderer& renderer, bool ready) {
+  // On a software GPU the mirror's second look at the world from under the water (its ground, models, walls
+  // and far tiles) took about a quarter of the frame's GPU time in play: there the water reflects the
+  // reflection map, the screen and the sky.
+  renderer.mirror.enabled = !software_adapter(renderer);
   if (!ready || play_world.get_resource<water::WaterJobs>() == nullptr) return;
   water::sync_water(play_world, renderer);
 }
