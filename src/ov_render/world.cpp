@@ -12,11 +12,17 @@ namespace ov_render {
 void start_world_build(Renderer& renderer) {
   if (renderer.world.state != world::WorldState::None) return;
   auto slot = std::make_shared<world::WorldSlot>();
-  world::start_world_build({renderer.device,
-                            renderer.queue,
-                            {renderer.frame_view_layout, renderer.shadow_caster_view_layout, renderer.sky.layout, {}},
-                            slot,
-                            ground_detail(renderer)});
+  // Filled field by field: GCC 12 at -O2 takes a braced temporary's unnamed fourth layout for one it may
+  // read uninitialised.
+  world::WorldBuildJob job;
+  job.device = renderer.device;
+  job.queue = renderer.queue;
+  job.layouts.view = renderer.frame_view_layout;
+  job.layouts.shadow_view = renderer.shadow_caster_view_layout;
+  job.layouts.third = renderer.sky.layout;
+  job.slot = slot;
+  job.ground = ground_detail(renderer);
+  world::start_world_build(std::move(job));
   renderer.world.slot = std::move(slot);
   renderer.world.state = world::WorldState::Pending;
 }

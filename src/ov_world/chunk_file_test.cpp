@@ -310,12 +310,15 @@ TEST(ChunkFile, ReadsEverySectionOfATypicalChunk) {
   EXPECT_EQ(d.ground_a.size(), 4225u);
   EXPECT_EQ(d.ground_b.size(), 4225u);
   EXPECT_EQ(d.model_names.size(), 24u);
-  ASSERT_GE(d.placements.size(), 300u);
+  std::size_t stored = 0;
+  for (const auto& list : f.placements) stored += list.size();
+  ASSERT_GE(stored, 200u);
+  ASSERT_GE(d.placements.size(), stored);
   // Tints and flags of section 1 and 5 land on the body's placements in order.
   const auto tints = f.sections[0].second;
-  for (std::size_t k = 0; k < 300; ++k) {
+  for (std::size_t k = 0; k < stored; ++k) {
     ASSERT_EQ(d.placements[k].tint[0], static_cast<float>(tints[k]) / 100.0f) << k;
-    ASSERT_EQ(d.placements[k].tint[2], static_cast<float>(tints[600 + k]) / 100.0f) << k;
+    ASSERT_EQ(d.placements[k].tint[2], static_cast<float>(tints[2 * stored + k]) / 100.0f) << k;
   }
   ASSERT_TRUE(d.cave.has_value());
   EXPECT_EQ(d.cave->floor[40 * 65 + 30], 12.0f + 30.0f / 256.0f);

@@ -436,7 +436,7 @@ ChunkFile typical_chunk(ChunkCoord coord) {
     const std::size_t m = n % f.model_names.size();
     FilePlacement p;
     const bool kit = m < 6;
-    // Kit pieces stand along the walls of the houses below; the rest are scattered.
+    // Kit pieces stand along the walls of the houses below; the trees are scattered.
     p.x = static_cast<std::uint16_t>(kit ? (32 + 8 + 16 * (n % 2) + rnd.next(6)) * 512
                                          : (32 + rnd.next(64)) * 512 + rnd.next(512));
     p.z = static_cast<std::uint16_t>(kit ? (32 + 8 + 16 * ((n / 2) % 2)) * 512
@@ -455,6 +455,8 @@ ChunkFile typical_chunk(ChunkCoord coord) {
     p.scale_base = kit ? 4096 * 3 : 4096 + rnd.next(2048);
     p.dy = static_cast<std::int32_t>(rnd.next(512));
     p.dz = -static_cast<std::int32_t>(rnd.next(512));
+    // The houses' block and its yards (the chunk's first 40 m each way) stand clear of trees.
+    if (!kit && p.x < (32 + 40) * 512 && p.z < (32 + 40) * 512) continue;
     f.placements[m].push_back(p);
     ++placements;
   }

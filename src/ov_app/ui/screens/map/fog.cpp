@@ -3,6 +3,7 @@
 #include "ov_base/fatal.hpp"
 #include "ov_base/log.hpp"
 #include "ov_base/numeric.hpp"
+#include "ov_base/random.hpp"
 #include "ov_base/try.hpp"
 #include "ov_platform/wire/reader.hpp"
 #include "ov_platform/wire/writer.hpp"
@@ -19,15 +20,6 @@ namespace ov_app::ui::screens::map::fog {
 namespace {
 
 constexpr std::string_view kLogTarget = "ov_app::ui::screens::map";
-
-std::uint32_t mix(std::uint32_t h) {
-  h ^= h >> 15;
-  h *= 0x85ebca6bu;
-  h ^= h >> 13;
-  h *= 0xc2b2ae35u;
-  h ^= h >> 16;
-  return h;
-}
 
 // Half of a wrapping 32-bit value read as signed, rounded towards minus infinity.
 std::uint32_t half_down(std::uint32_t v) { return static_cast<std::uint32_t>(static_cast<std::int32_t>(v) >> 1); }
@@ -114,8 +106,8 @@ FogPicture render_fog(const FogJob& job) {
         f = 0.0;
       } else if (v > 0.0) {
         const std::uint32_t xx = static_cast<std::uint32_t>(bx) + j;
-        const std::uint32_t p = mix((xx * 0x27d4eb2du) ^ row_p ^ 0x0f8d8101u);
-        const std::uint32_t q = mix((half_down(xx) * 0x27d4eb2du) ^ row_q ^ 0x190c68d9u);
+        const std::uint32_t p = ov_base::fmix32((xx * 0x27d4eb2du) ^ row_p ^ 0x0f8d8101u);
+        const std::uint32_t q = ov_base::fmix32((half_down(xx) * 0x27d4eb2du) ^ row_q ^ 0x190c68d9u);
         const double noise = 0.1 * (p / 4294967296.0 - 0.5) + 0.3 * (q / 4294967296.0 - 0.5);
         f = std::clamp(1.0 - v + noise, 0.0, 1.0);
       }
