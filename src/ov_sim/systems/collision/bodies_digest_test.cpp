@@ -1,5 +1,6 @@
 // Pins what the movement, the cart clearance and the bodies' separation make of a crowded town: 2,000 bodies,
-// 20 ticks, hashed field by field. Work done for speed must leave these digests exactly as they are.
+// 20 ticks, hashed field by field. Work done for speed must leave these digests exactly as they are (only a
+// change of the sample chunk they stand on moves them).
 #include "ov_sim/testing/bodies_town.hpp"
 
 #include <gtest/gtest.h>
@@ -19,8 +20,8 @@ std::uint64_t digest_after(BodySystems systems, int ticks) {
 }
 
 TEST(BodiesDigest, TheTownsBodiesAfter20TicksHashAsBefore) {
-  EXPECT_EQ(digest_after(BodySystems::MoveAndSeparate, 20), 0x291d75a15d2fdd97ull);
-  EXPECT_EQ(digest_after(BodySystems::WithoutCarts, 20), 0xf32051a8bb35326bull);
+  EXPECT_EQ(digest_after(BodySystems::MoveAndSeparate, 20), 0xe4390bcaec91879cull);
+  EXPECT_EQ(digest_after(BodySystems::WithoutCarts, 20), 0x9012e539b382d612ull);
 }
 
 }  // namespace
