@@ -31,6 +31,7 @@ ov_render::figures::Columns figure_place(const ov_anim::Vec3& shown, float headi
 }
 
 void sync_figures(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
+  // Last frame's figures go first, whatever this frame finds; a frame without resources never held any.
   if (renderer.figures.resources) ov_render::figures::clear_figures(renderer.figures.frame);
   const auto* host = play_world.get_resource<play::sim_host::SimHost>();
   const auto* origin_record = play_world.get_resource<ov_world::origin::RenderOrigin>();
@@ -70,7 +71,6 @@ void sync_figures(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
                                      figures::mannequin_model(clips.rig), {});
     town.sheet_frame = &drawn.frame;
   }
-  ov_render::figures::clear_figures(drawn.frame);
 
   for (auto& [key, person] : town.people) person.seen = false;
   for (const auto& [d2, index] : town.near) {
