@@ -271,6 +271,10 @@ void end_render(PassState& p) {
       case PassCommand::Op::RenderPipeline: {
         const auto* pipeline = static_cast<const internal::RenderPipelineImpl*>(c.object);
         fns.CmdBindPipeline(e.commands, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline->pipeline);
+        if (pipeline->depth_format) {
+          fns.CmdSetDepthWriteEnable(e.commands, pipeline->depth_writes ? VK_TRUE : VK_FALSE);
+          fns.CmdSetDepthCompareOp(e.commands, pipeline->depth_compare);
+        }
         layout = pipeline->layout->layout;
         break;
       }

@@ -11,6 +11,10 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
 
 namespace ov_gpu {
 
@@ -790,6 +794,61 @@ std::expected<void, std::string> make_stage(DeviceCore& c, const ShaderModule& m
   return {};
 }
 
+// Everything a graphics pipeline is made from but its depth writes and test, in bytes: the shader text and
+// entry, the layout (kept alive by the share) and the fixed-function state as Vulkan is given it.
+std::string pipeline_key(const RenderPipelineDescriptor& d, bool has_fragment,
+                         const VkPipelineVertexInputStateCreateInfo& vertex_input,
+                         const VkPipelineInputAssemblyStateCreateInfo& assembly,
+                         const VkPipelineRasterizationStateCreateInfo& raster,
+                         std::span<const VkPipelineColorBlendAttachmentState> blends,
+                         std::span<const VkFormat> color_formats) {
+  std::string key;
+  const auto add = [&key](const auto& value) {
+    key.append(reinterpret_cast<const char*>(&value), sizeof(value));
+  };
+  const auto add_all = [&key](const auto* values, std::size_t count) {
+    key.append(reinterpret_cast<const char*>(values), count * sizeof(*values));
+  };
+  add(d.layout.impl().get());
+  add(has_fragment);
+  add(d.depth_stencil.has_value());
+  if (d.depth_stencil) add(d.depth_stencil->format);
+  add(vertex_input.vertexBindingDescriptionCount);
+  add_all(vertex_input.pVertexBindingDescriptions, vertex_input.vertexBindingDescriptionCount);
+  add(vertex_input.vertexAttributeDescriptionCount);
+  add_all(vertex_input.pVertexAttributeDescriptions, vertex_input.vertexAttributeDescriptionCount);
+  add(assembly.topology);
+  add(raster.cullMode);
+  add(raster.frontFace);
+  add(raster.depthBiasEnable);
+  add(raster.depthBiasConstantFactor);
+  add(raster.depthBiasSlopeFactor);
+  add(raster.depthBiasClamp);
+  add(blends.size());
+  add_all(blends.data(), blends.size());
+  add_all(color_formats.data(), color_formats.size());
+  add(d.entry.size());
+  key += d.entry;
+  key += d.module.impl()->glsl;
+  return key;
+}
+
+std::shared_ptr<internal::GraphicsPipelineShare> find_pipeline(DeviceCore& c, const std::string& key) {
+  std::lock_guard lock(c.pipelines_mutex);
+  const auto found = c.pipelines.find(key);
+  return found == c.pipelines.end() ? nullptr : found->second.lock();
+}
+
+// Kept by key; the entries of pipelines gone since are dropped whenever the map has doubled.
+void keep_pipeline(DeviceCore& c, const std::string& key, const std::shared_ptr<internal::GraphicsPipelineShare>& share) {
+  std::lock_guard lock(c.pipelines_mutex);
+  c.pipelines[key] = share;
+  if (c.pipelines.size() >= 2 * c.pipelines_swept) {
+    std::erase_if(c.pipelines, [](const auto& entry) { return entry.second.expired(); });
+    c.pipelines_swept = std::max<std::size_t>(c.pipelines.size(), 16);
+  }
+}
+
 }  // namespace
 
 RenderPipeline Device::create_render_pipeline(const RenderPipelineDescriptor& d) const {
@@ -864,6 +923,7 @@ RenderPipeline Device::create_render_pipeline(const RenderPipelineDescriptor& d)
     depth.depthCompareOp = vk_compare(d.depth_stencil->depth_compare);
     p->depth_format = d.depth_stencil->format;
     p->depth_writes = d.depth_stencil->depth_write_enabled;
+    p->depth_compare = depth.depthCompareOp;
     if (d.depth_stencil->depth_bias != 0 || d.depth_stencil->depth_bias_slope_scale != 0.0f) {
       raster.depthBiasEnable = VK_TRUE;
       raster.depthBiasConstantFactor = static_cast<float>(d.depth_stencil->depth_bias);
@@ -902,10 +962,13 @@ RenderPipeline Device::create_render_pipeline(const RenderPipelineDescriptor& d)
   VkPipelineColorBlendStateCreateInfo blend{VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO};
   blend.attachmentCount = static_cast<std::uint32_t>(blends.size());
   blend.pAttachments = blends.data();
-  const std::array<VkDynamicState, 3> dynamic_states{VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR,
-                                                     VK_DYNAMIC_STATE_BLEND_CONSTANTS};
+  // Depth writes and the depth test are set at each bind (see `GraphicsPipelineShare`).
+  const std::array<VkDynamicState, 5> dynamic_states{VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR,
+                                                     VK_DYNAMIC_STATE_BLEND_CONSTANTS,
+                                                     VK_DYNAMIC_STATE_DEPTH_WRITE_ENABLE,
+                                                     VK_DYNAMIC_STATE_DEPTH_COMPARE_OP};
   VkPipelineDynamicStateCreateInfo dynamic{VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO};
-  dynamic.dynamicStateCount = static_cast<std::uint32_t>(dynamic_states.size());
+  dynamic.dynamicStateCount = static_cast<std::uint32_t>(d.depth_stencil ? 5 : 3);
   dynamic.pDynamicStates = dynamic_states.data();
   VkPipelineRenderingCreateInfo rendering{VK_STRUCTURE_TYPE_PIPELINE_RENDERING_CREATE_INFO};
   rendering.colorAttachmentCount = static_cast<std::uint32_t>(color_formats.size());
@@ -924,10 +987,20 @@ RenderPipeline Device::create_render_pipeline(const RenderPipelineDescriptor& d)
   info.pColorBlendState = &blend;
   info.pDynamicState = &dynamic;
   info.layout = d.layout.impl()->layout;
-  if (c.fns.CreateGraphicsPipelines(c.device, VK_NULL_HANDLE, 1, &info, nullptr, &p->pipeline) != VK_SUCCESS) {
-    p->pipeline = VK_NULL_HANDLE;
-    return fail("vkCreateGraphicsPipelines failed");
+  const std::string key = pipeline_key(d, has_fragment, vertex_input, assembly, raster, blends, color_formats);
+  p->share = find_pipeline(c, key);
+  if (!p->share) {
+    auto share = std::make_shared<internal::GraphicsPipelineShare>();
+    share->core = core();
+    share->layout = d.layout.impl();
+    if (c.fns.CreateGraphicsPipelines(c.device, VK_NULL_HANDLE, 1, &info, nullptr, &share->pipeline) != VK_SUCCESS) {
+      share->pipeline = VK_NULL_HANDLE;
+      return fail("vkCreateGraphicsPipelines failed");
+    }
+    keep_pipeline(c, key, share);
+    p->share = std::move(share);
   }
+  p->pipeline = p->share->pipeline;
   p->layout = d.layout.impl();
   p->vertex_buffers = static_cast<std::uint32_t>(d.buffers.size());
   ++c.live_objects;

@@ -1,6 +1,7 @@
 // The fixed-function state of pipelines and samplers: blending, write masks, depth bias, comparison samplers,
 // the two- and one-channel formats and the packed vertex formats.
 #include "ov_gpu/command.hpp"
+#include "ov_gpu/internal/core.hpp"
 #include "ov_gpu/testing/lavapipe.hpp"
 
 #include <gmock/gmock.h>
@@ -10,6 +11,9 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
+#include <utility>
+#include <vector>
 
 namespace ov_gpu {
 namespace {
@@ -172,6 +176,64 @@ TEST(PipelineState, DepthBiasMovesATriangleInFrontOfItsTwinAtTheSameDepth) {
   };
   EXPECT_EQ(after_twin(0), (std::array<int, 4>{255, 0, 0, 255})) << "the unbiased twin fails the test";
   EXPECT_EQ(after_twin(-1000), (std::array<int, 4>{0, 0, 255, 255})) << "the biased twin passes";
+  EXPECT_THAT(gpu.errors(), IsEmpty());
+}
+
+// Pipelines that differ only in their depth writes and test share one Vulkan pipeline, and each draws with
+// its own: over a clear depth of 1, a writer with no test draws its 0.5 and keeps it, while an equal-test
+// pipeline of the same text draws nothing.
+TEST(PipelineState, PipelinesDifferingInDepthStateShareOnePipelineAndKeepTheirOwnTest) {
+  testing::Lavapipe gpu = testing::Lavapipe::open();
+  PipelineLayout empty = gpu.device.create_pipeline_layout({"empty", {}});
+  const ShaderModule half = gpu.device.create_shader_module("half", full_screen("vec4(1.0, 0.0, 0.0, 1.0)"));
+  auto pipeline = [&](const ShaderModule& module, bool writes, CompareFunction compare) {
+    return gpu.device.create_render_pipeline({.label = "depth state",
+                                              .layout = empty,
+                                              .module = module,
+                                              .depth_stencil = DepthStencilState{TextureFormat::Depth32Float,
+                                                                                 writes, compare},
+                                              .targets = {{TextureFormat::Rgba8Unorm}}});
+  };
+  const RenderPipeline writer = pipeline(half, true, CompareFunction::Always);
+  const RenderPipeline on_equal = pipeline(half, false, CompareFunction::Equal);
+  EXPECT_EQ(writer.impl()->pipeline, on_equal.impl()->pipeline);
+  const ShaderModule other = gpu.device.create_shader_module("other", full_screen("vec4(0.0, 0.0, 1.0, 1.0)"));
+  EXPECT_NE(pipeline(other, true, CompareFunction::Always).impl()->pipeline, writer.impl()->pipeline);
+  const std::int64_t live = gpu.device.live_objects();
+  {
+    const RenderPipeline again = pipeline(half, true, CompareFunction::Less);
+    EXPECT_EQ(again.impl()->pipeline, writer.impl()->pipeline);
+    EXPECT_EQ(gpu.device.live_objects(), live + 1) << "each pipeline counts as an object";
+  }
+  EXPECT_EQ(gpu.device.live_objects(), live);
+
+  // The colour and depth after `draws` over a clear of green at depth 1.
+  auto after = [&](std::initializer_list<const RenderPipeline*> draws) {
+    Texture target = colour_target(gpu, TextureFormat::Rgba8Unorm);
+    Texture depth = gpu.device.create_texture({"depth", {1, 1, 1}, 1, 1, TextureFormat::Depth32Float,
+                                               TextureUsage::RenderAttachment | TextureUsage::CopySrc});
+    CommandEncoder encoder = gpu.device.create_command_encoder("depth state");
+    {
+      RenderPass pass = encoder.begin_render_pass(
+          {.label = "depth state",
+           .color_attachments = {{target.create_view(), LoadOp::Clear, StoreOp::Store, {0, 1, 0, 1}}},
+           .depth_stencil_attachment = RenderPassDepthStencilAttachment{depth.create_view(), LoadOp::Clear,
+                                                                         StoreOp::Store, 1.0f}});
+      for (const RenderPipeline* draw : draws) {
+        pass.set_pipeline(*draw);
+        pass.draw(3);
+      }
+    }
+    gpu.queue.submit({encoder.finish()});
+    const std::vector<std::byte> bytes = testing::read_texture(gpu, depth);
+    float stored = 0.0f;
+    std::memcpy(&stored, bytes.data(), sizeof(stored));
+    return std::pair{rgba8(testing::read_texture(gpu, target)), stored};
+  };
+  using Result = std::pair<std::array<int, 4>, float>;
+  EXPECT_EQ(after({&on_equal}), (Result{{0, 255, 0, 255}, 1.0f})) << "0.5 is not equal to the clear";
+  EXPECT_EQ(after({&writer}), (Result{{255, 0, 0, 255}, 0.5f}));
+  EXPECT_EQ(after({&on_equal, &writer, &on_equal}), (Result{{255, 0, 0, 255}, 0.5f}));
   EXPECT_THAT(gpu.errors(), IsEmpty());
 }
 

@@ -54,7 +54,8 @@ struct Entry {
   X(CmdBeginRendering) X(CmdEndRendering) X(CmdBindPipeline) X(CmdBindDescriptorSets) X(CmdBindVertexBuffers) \
   X(CmdBindIndexBuffer) X(CmdDraw) X(CmdDrawIndexed) X(CmdDrawIndirect) X(CmdDrawIndexedIndirect) X(CmdDispatch) \
   X(CmdSetViewport) X(CmdSetScissor) X(CmdCopyBuffer) X(CmdCopyBufferToImage) X(CmdCopyImageToBuffer) X(CmdCopyImage) \
-  X(CmdFillBuffer) X(CmdCopyQueryPoolResults) X(CmdResetQueryPool) X(CmdWriteTimestamp2) X(CmdSetBlendConstants)
+  X(CmdFillBuffer) X(CmdCopyQueryPoolResults) X(CmdResetQueryPool) X(CmdWriteTimestamp2) X(CmdSetBlendConstants)          \
+  X(CmdSetDepthWriteEnable) X(CmdSetDepthCompareOp)
 
 #define OV_GPU_DECLARE_FUNCTION(name) PFN_vk##name name = nullptr;
 

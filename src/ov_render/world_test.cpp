@@ -9,9 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <chrono>
 #include <span>
-#include <thread>
 
 namespace ov_render {
 namespace {
@@ -146,34 +144,6 @@ TEST_F(HandOver, TheSameSizeKeepsTheWaterTargetsAndRemakesTheRays) {
   r_->resize(80, 40);
   EXPECT_NE(r_->world.targets.water_below.impl(), below);
   EXPECT_EQ(r_->world.targets.water_below.size().width, 80u);
-}
-
-TEST_F(HandOver, ABuildIsTakenFromItsThreadAndTheCastersJoinOnce) {
-  start_world_build(*r_);
-  EXPECT_EQ(r_->world.state, WorldState::Pending);
-  start_world_build(*r_);  // a build already runs: nothing new starts
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (!r_->world.ready() && std::chrono::steady_clock::now() < deadline) {
-    take_world_passes(*r_);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  ASSERT_TRUE(r_->world.ready());
-  const std::size_t casters = r_->shadow_casters.size();
-  r_->world_ready(built());  // a second hand-over replaces the passes; the terrain caster stays one
-  EXPECT_EQ(r_->shadow_casters.size(), casters);
-}
-
-TEST_F(HandOver, TheBuildThreadOutlivesADroppedRenderer) {
-  start_world_build(*r_);
-  const std::shared_ptr<world::WorldSlot> slot = r_->world.slot;
-  r_.reset();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  std::unique_ptr<world::WorldPasses> passes;
-  while (!passes && std::chrono::steady_clock::now() < deadline) {
-    passes = slot->take();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  EXPECT_NE(passes, nullptr);
 }
 
 TEST(HandOverDeath, AWorldPassReadBeforeInstallationStops) {

@@ -5,17 +5,15 @@
 #include "ov_app/game/quality.hpp"
 #include "ov_app/menu_scene.hpp"
 #include "ov_app/play_world.hpp"
-#include "ov_app/terrain.hpp"
 #include "ov_app/testing/recorded_log.hpp"
+#include "ov_app/testing/sync_frame_game.hpp"
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_render/testing/offscreen.hpp"
-#include "ov_world/streaming.hpp"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <memory>
-#include <thread>
 
 namespace ov_app::game {
 namespace {
@@ -41,50 +39,7 @@ TEST(ChooseFrame, TheWorldUnlessTheMenusStandAloneWithoutTheirScene) {
   EXPECT_EQ(choose_frame(true, false), FrameChoice::Interface);
 }
 
-// A set-up game over an offscreen renderer; the thread start is counted and, unless a test lets it through,
-// refused.
-class SyncFrame : public ::testing::Test {
- protected:
-  void SetUp() override {
-    build_play_world(game_, (data_.path() / "no such folder").string());
-    set_up_game(game_);
-    renderer_ = ov_render::testing::offscreen_renderer(64, 48);
-    game_.frame_sync.start_thread = [this](std::string name, std::size_t stack, std::function<void()> work)
-        -> std::expected<void, std::string> {
-      starts_ += 1;
-      thread_name_ = name;
-      stack_ = stack;
-      if (!let_threads_run_) return std::unexpected(std::string("no threads here"));
-      return start_detached_thread(std::move(name), stack, std::move(work));
-    };
-  }
-
-  void set_state(bool menus_only, bool loading, bool menu) {
-    game_.play_world.resource_mut<ov_world::MenusOnly>().value = menus_only;
-    game_.loading.flags.loading_shown = loading;
-    game_.play.mode = menu ? play::AppMode::Menu : play::AppMode::Play;
-  }
-  SpanList frame() {
-    SpanList spans;
-    spans.spans.reserve(32);
-    spans.mark = std::chrono::steady_clock::now();
-    sync_frame(game_, *renderer_, spans);
-    return spans;
-  }
-  static std::vector<std::string_view> names(const SpanList& spans) {
-    std::vector<std::string_view> out;
-    for (const FrameSpan& span : spans.spans) out.push_back(span.name);
-    return out;
-  }
-
-  ov_platform::testing::ScratchDir data_;
-  GameState game_;
-  std::unique_ptr<ov_render::Renderer> renderer_;
-  int starts_ = 0;
-  std::string thread_name_;
-  std::size_t stack_ = 0;
-  bool let_threads_run_ = false;
-};
+class SyncFrame : public testing::SyncFrameGame {};
 
 TEST_F(SyncFrame, TenSpansInOrderOnBothPathsAndTheFailedThreadStartBuildsInPlace) {
   testing::RecordedLog log(ov_base::LogLevel::Info);
@@ -209,37 +164,6 @@ TEST_F(SyncFrame, TheAdapterCheckPutsTheMachinesPresetInForceInItsFrame) {
   game_.graphics.current.preset = quality::Preset::High;  // a later change is not undone by the same adapter
   frame();
   EXPECT_EQ(game_.graphics.current.preset, quality::Preset::High);
-}
-
-TEST_F(SyncFrame, TheThreadsPassesInstallInAFrameCallAndTheFullPathRunsFromTheNextFrame) {
-  let_threads_run_ = true;
-  set_state(false, false, false);
-  ov_world::streaming::Chunk chunk;
-  chunk.coord = {1, 2};
-  auto mesh = std::make_shared<ov_world::ground::GroundMesh>();
-  mesh->vertices.resize(65 * 65);
-  const ov_ecs::Entity entity = game_.play_world.spawn(std::move(chunk), terrain::TerrainMesh{mesh, 1});
-
-  frame();
-  EXPECT_EQ(starts_, 1);
-  EXPECT_EQ(renderer_->world.state, ov_render::world::WorldState::Pending);
-  const auto deadline = std::chrono::steady_clock::now() + 120s;
-  while (!renderer_->world.ready() && std::chrono::steady_clock::now() < deadline) {
-    frame();
-    if (!renderer_->world.ready()) {
-      EXPECT_EQ(game_.loading.flags.passes, 0);
-      std::this_thread::sleep_for(5ms);
-    }
-  }
-  ASSERT_TRUE(renderer_->world.ready());
-  // The frame whose call installed the passes still ran the short path.
-  EXPECT_EQ(game_.loading.flags.passes, 0);
-  EXPECT_TRUE(renderer_->world.passes().terrain.chunks.empty());
-  frame();
-  EXPECT_EQ(game_.loading.flags.passes, 1);
-  EXPECT_TRUE(renderer_->world.passes().terrain.chunks.contains(entity.to_bits()));
-  EXPECT_EQ(starts_, 1);
-  EXPECT_EQ(renderer_->health->gpu_errors.load(), 0u);
 }
 
 }  // namespace

@@ -389,9 +389,12 @@ PipelineLayoutImpl::~PipelineLayoutImpl() {
   --core->live_objects;
 }
 
+GraphicsPipelineShare::~GraphicsPipelineShare() {
+  if (pipeline != VK_NULL_HANDLE) core->fns.DestroyPipeline(core->device, pipeline, nullptr);
+}
+
 RenderPipelineImpl::~RenderPipelineImpl() {
   if (pipeline == VK_NULL_HANDLE) return;  // an invalid object made nothing
-  core->fns.DestroyPipeline(core->device, pipeline, nullptr);
   --core->live_objects;
 }
 

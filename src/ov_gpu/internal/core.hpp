@@ -74,6 +74,8 @@ struct PendingMap {
   std::function<void(MapStatus)> done;
 };
 
+struct GraphicsPipelineShare;
+
 struct DeviceCore {
   std::shared_ptr<InstanceCore> instance;
   vk::DeviceFns fns{};
@@ -108,6 +110,11 @@ struct DeviceCore {
   std::function<void(ErrorType, const std::string&)> error_handler;
   std::function<void(DeviceLostReason, const std::string&)> lost_handler;
   bool lost_reported = false;
+
+  // The graphics pipelines alive, by everything they were made from but the depth writes and test.
+  std::mutex pipelines_mutex;
+  std::map<std::string, std::weak_ptr<GraphicsPipelineShare>> pipelines;
+  std::size_t pipelines_swept = 16;  // the map's size after its last sweep
 
   DeviceCore() = default;
   DeviceCore(const DeviceCore&) = delete;
@@ -241,15 +248,27 @@ struct PipelineLayoutImpl {
   ~PipelineLayoutImpl();
 };
 
+// A Vulkan graphics pipeline shared by the render pipelines that differ only in their depth writes and depth
+// test, which are set at each bind: a pass's colour pipeline and the one drawing on its depth prepass compile
+// once. Destroyed with the last of them.
+struct GraphicsPipelineShare {
+  std::shared_ptr<DeviceCore> core;
+  std::shared_ptr<PipelineLayoutImpl> layout;  // the key names the layout: it stays while the pipeline does
+  VkPipeline pipeline = VK_NULL_HANDLE;
+  ~GraphicsPipelineShare();
+};
+
 struct RenderPipelineImpl {
   std::shared_ptr<DeviceCore> core;
   std::string label;
   std::shared_ptr<PipelineLayoutImpl> layout;
-  VkPipeline pipeline = VK_NULL_HANDLE;
+  std::shared_ptr<GraphicsPipelineShare> share;
+  VkPipeline pipeline = VK_NULL_HANDLE;  // the share's
   std::uint32_t vertex_buffers = 0;
   std::vector<TextureFormat> color_formats;
   std::optional<TextureFormat> depth_format;
   bool depth_writes = false;
+  VkCompareOp depth_compare = VK_COMPARE_OP_ALWAYS;
   ~RenderPipelineImpl();
 };
 
