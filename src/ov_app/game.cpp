@@ -131,7 +131,7 @@ void update(GameState& game, double dt) {
   figure_flags.camera = game.play.camera.pose.pos;
   figure_flags.yaw = static_cast<float>(game.play.camera.pose.yaw);
   figure_flags.pitch = static_cast<float>(game.play.camera.pose.pitch);
-  figures::sync_figures(world, step, figure_flags, &game.sound, game.play.camera.pose.pos);
+  if (!asleep) figures::sync_figures(world, step, figure_flags, &game.sound, game.play.camera.pose.pos);
   spans.take("figures");
   if (!asleep) update_bodies(world);
   spans.take("people");
