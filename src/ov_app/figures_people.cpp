@@ -70,34 +70,8 @@ struct Builder {
   }
 };
 
-}  // namespace
-
-ov_assets::model::Model mannequin_model(const ov_anim::Rig& rig) {
-  Builder b;
-  b.mesh.joints.emplace();
-  b.mesh.weights.emplace();
-  const auto at = [&](std::string_view name) { return *rig.find(name); };
-  const auto rest = [&](std::string_view name) { return rig.rest[at(name)]; };
-  const auto segment = [&](std::string_view from, std::string_view to, float across, float deep, std::uint32_t part) {
-    b.box(rest(from), rest(to), across, deep, at(from), part);
-  };
-  segment("hips", "spine", 0.16f, 0.1f, kTrousers);
-  segment("spine", "chest", 0.16f, 0.1f, kShirt);
-  segment("chest", "neck", 0.19f, 0.11f, kShirt);
-  segment("neck", "head", 0.05f, 0.05f, kSkin);
-  b.box(rest("head"), rest("head") + Vec3{0.0f, 0.22f, 0.0f}, 0.085f, 0.1f, at("head"), kSkin);
-  for (const char* side : {"L", "R"}) {
-    const std::string s(side);
-    segment("shoulder" + s, "elbow" + s, 0.05f, 0.05f, kShirt);
-    segment("elbow" + s, "hand" + s, 0.043f, 0.043f, kShirt);
-    b.box(rest("hand" + s), rest("hand" + s) + Vec3{0.0f, -0.09f, 0.0f}, 0.035f, 0.02f, at("hand" + s), kSkin);
-    segment("thigh" + s, "knee" + s, 0.07f, 0.07f, kTrousers);
-    segment("knee" + s, "foot" + s, 0.055f, 0.055f, kTrousers);
-    const Vec3 foot = rest("foot" + s);
-    b.box(foot + Vec3{0.0f, -0.04f, 0.05f}, foot + Vec3{0.0f, -0.04f, -0.17f}, 0.045f, 0.04f, at("foot" + s), kShoes);
-  }
-  // The chest box spans the shoulders.
-  b.box(rest("shoulderL"), rest("shoulderR"), 0.06f, 0.1f, at("chest"), kShirt);
+// The builder's mesh as a one-part model, skinned with one joint per rig bone at its rest place.
+ov_assets::model::Model finish_model(Builder b, const ov_anim::Rig& rig) {
   b.mesh.attributes.push_back({"_PART", std::move(b.parts), 1});
   ov_assets::model::ModelMesh& mesh = b.mesh;
   mesh.bounds_min = mesh.positions[0];
@@ -129,6 +103,52 @@ ov_assets::model::Model mannequin_model(const ov_anim::Rig& rig) {
   }
   model.skin = std::move(skin);
   return model;
+}
+
+}  // namespace
+
+ov_assets::model::Model mannequin_model(const ov_anim::Rig& rig) {
+  Builder b;
+  b.mesh.joints.emplace();
+  b.mesh.weights.emplace();
+  const auto at = [&](std::string_view name) { return *rig.find(name); };
+  const auto rest = [&](std::string_view name) { return rig.rest[at(name)]; };
+  const auto segment = [&](std::string_view from, std::string_view to, float across, float deep, std::uint32_t part) {
+    b.box(rest(from), rest(to), across, deep, at(from), part);
+  };
+  segment("hips", "spine", 0.16f, 0.1f, kTrousers);
+  segment("spine", "chest", 0.16f, 0.1f, kShirt);
+  segment("chest", "neck", 0.19f, 0.11f, kShirt);
+  segment("neck", "head", 0.05f, 0.05f, kSkin);
+  b.box(rest("head"), rest("head") + Vec3{0.0f, 0.22f, 0.0f}, 0.085f, 0.1f, at("head"), kSkin);
+  for (const char* side : {"L", "R"}) {
+    const std::string s(side);
+    segment("shoulder" + s, "elbow" + s, 0.05f, 0.05f, kShirt);
+    segment("elbow" + s, "hand" + s, 0.043f, 0.043f, kShirt);
+    b.box(rest("hand" + s), rest("hand" + s) + Vec3{0.0f, -0.09f, 0.0f}, 0.035f, 0.02f, at("hand" + s), kSkin);
+    segment("thigh" + s, "knee" + s, 0.07f, 0.07f, kTrousers);
+    segment("knee" + s, "foot" + s, 0.055f, 0.055f, kTrousers);
+    const Vec3 foot = rest("foot" + s);
+    b.box(foot + Vec3{0.0f, -0.04f, 0.05f}, foot + Vec3{0.0f, -0.04f, -0.17f}, 0.045f, 0.04f, at("foot" + s), kShoes);
+  }
+  // The chest box spans the shoulders.
+  b.box(rest("shoulderL"), rest("shoulderR"), 0.06f, 0.1f, at("chest"), kShirt);
+  return finish_model(std::move(b), rig);
+}
+
+ov_assets::model::Model stick_model(const ov_anim::Rig& rig, float across) {
+  Builder b;
+  b.mesh.joints.emplace();
+  b.mesh.weights.emplace();
+  for (std::size_t i = 0; i < rig.bones.size(); ++i) {
+    const ov_anim::Bone& bone = rig.bones[i];
+    if (!bone.parent) continue;
+    const Vec3 from = rig.rest[*bone.parent], to = rig.rest[i];
+    const Vec3 d = to - from;
+    if (d.x * d.x + d.y * d.y + d.z * d.z < 1e-6f) continue;
+    b.box(from, to, across, across, *bone.parent, kShirt);
+  }
+  return finish_model(std::move(b), rig);
 }
 
 ov_anim::palette::SkinModel mannequin_skin(const ov_anim::Rig& rig) {

@@ -2,7 +2,8 @@
 // sample world: `mannequin_model`, a skinned figure of boxes on the humanoid rig (one box a bone segment,
 // driven by the segment's upper bone), in four look parts (0 skin, 1 shirt, 2 trousers, 3 shoes);
 // `mannequin_skin`, its skin model for the crowd (joint i is rig bone i, no curling hands); and `person_look`,
-// the tints a person's key gives (each person's animator is `ov_anim::crowd::person_animator`).
+// the tints a person's key gives (each person's animator is `ov_anim::crowd::person_animator`); and
+// `stick_model`, a box-per-bone figure of any rig.
 #pragma once
 
 #include "ov_anim/animator.hpp"
@@ -21,6 +22,10 @@ inline constexpr std::uint32_t kSkin = 0, kShirt = 1, kTrousers = 2, kShoes = 3;
 
 ov_assets::model::Model mannequin_model(const ov_anim::Rig& rig);
 ov_anim::palette::SkinModel mannequin_skin(const ov_anim::Rig& rig);
+// A figure of one box a bone (from its parent's joint to its own, `across` half wide, driven by the parent),
+// look part 1, joint i rig bone i: what the knights' foes and horses are drawn with until their models come with
+// the sample world.
+ov_assets::model::Model stick_model(const ov_anim::Rig& rig, float across);
 ov_render::figures::FigureLook person_look(std::uint32_t key);
 
 }  // namespace ov_app::figures

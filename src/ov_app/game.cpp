@@ -11,6 +11,7 @@
 #include "ov_app/play/flow.hpp"
 #include "ov_app/play/sim_host.hpp"
 #include "ov_app/bubbles.hpp"
+#include "ov_app/figures_presenter.hpp"
 #include "ov_app/presenters.hpp"
 #include "ov_app/weather.hpp"
 #include "ov_base/fatal.hpp"
@@ -125,6 +126,12 @@ void update(GameState& game, double dt) {
   // The figures, carts and animals presenters, and the people presenter's crowd, come with their presenters;
   // their spans are kept.
   const bool asleep = player_asleep(game);
+  figures::FigureFlags figure_flags;
+  figure_flags.own_figure_mode = game.play.camera.third_person ? 1 : 0;
+  figure_flags.camera = game.play.camera.pose.pos;
+  figure_flags.yaw = static_cast<float>(game.play.camera.pose.yaw);
+  figure_flags.pitch = static_cast<float>(game.play.camera.pose.pitch);
+  if (!asleep) figures::sync_figures(world, step, figure_flags, &game.sound, game.play.camera.pose.pos);
   spans.take("figures");
   if (!asleep) update_bodies(world);
   spans.take("people");

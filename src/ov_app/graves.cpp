@@ -1,5 +1,6 @@
 #include "ov_app/graves.hpp"
 
+#include "ov_app/graves_look.hpp"
 #include "ov_app/play/sim_host.hpp"
 #include "ov_base/fatal.hpp"
 
@@ -94,6 +95,11 @@ void update_graves(ov_ecs::World& world) {
   world.insert_resource(std::move(state));
 }
 
-void init_graves(ov_ecs::World& world) { world.init_resource<GraveViews>(); }
+void init_graves(ov_ecs::World& world) {
+  if (world.get_resource<GraveViews>() != nullptr) return;
+  GraveViews views;
+  views.build = sync_graves;
+  world.insert_resource(std::move(views));
+}
 
 }  // namespace ov_app::graves

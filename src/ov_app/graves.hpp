@@ -5,7 +5,8 @@
 // and the clear spots in the ground cover around every grave (`CoverClears`), re-marked only where they changed.
 //
 // The look of one grave (marker and mound variants, ground fitting, tilt, the rising animation) is the graves
-// presenter's, plugged in as `GraveViews::build`; without it every grave reports its models not loaded.
+// presenter's (graves_look.hpp), plugged in as `GraveViews::build` by `init_graves`; without it every grave
+// reports its models not loaded.
 #pragma once
 
 #include "ov_app/models.hpp"
@@ -56,7 +57,7 @@ struct GraveViews {
   // The tick each grave id was first seen at: the view carries no digging tick, and a grave is seen in the
   // frame it is dug (graves of a loaded game count from the load).
   std::unordered_map<std::uint32_t, std::int64_t> first_seen;
-  BuildGrave build;  // the graves presenter's; empty until it lands
+  BuildGrave build;  // the graves presenter's `sync_graves`, set by `init_graves`
 };
 
 // The update's core over the view's graves and tick: the settled and rising lists and the new clear spots.

@@ -134,6 +134,16 @@ std::optional<SlotJoints> model_slot_of(const ModelRegistry& registry, std::stri
   return SlotJoints{entry->slot, &entry->joint_names};
 }
 
+const std::vector<std::string>* model_joint_names(const ModelRegistry& registry, std::string_view name) {
+  const ModelEntry* entry = find_entry(registry, ov_assets::baked_model_path(name).path);
+  return entry != nullptr && finished(entry->load) ? &entry->joint_names : nullptr;
+}
+
+const std::vector<std::array<float, 3>>* model_joint_points(const ModelRegistry& registry, std::string_view name) {
+  const ModelEntry* entry = find_entry(registry, ov_assets::baked_model_path(name).path);
+  return entry != nullptr && finished(entry->load) ? &entry->joint_positions : nullptr;
+}
+
 bool install_model(ModelRegistry& registry, std::string_view path, std::uint32_t slot, ModelContents contents) {
   ModelEntry* entry = entry_with_slot(registry, path, slot);
   if (entry == nullptr || !std::holds_alternative<Requested>(entry->load)) return false;

@@ -219,6 +219,12 @@ struct SlotJoints {
 };
 std::optional<SlotJoints> model_slot_of(const ModelRegistry& registry, std::string_view name);
 
+// A model's skin joint names and bind positions, by name as `want_model` takes it, once its parse is in
+// memory (`Ready` or `Loaded`); none before, for a failed model and for an unknown name. Valid while the entry
+// is unchanged.
+const std::vector<std::string>* model_joint_names(const ModelRegistry& registry, std::string_view name);
+const std::vector<std::array<float, 3>>* model_joint_points(const ModelRegistry& registry, std::string_view name);
+
 // What a parse gives the registry of one model.
 struct ModelContents {
   std::vector<std::string> part_names;

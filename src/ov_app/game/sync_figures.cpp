@@ -1,6 +1,7 @@
 #include "ov_app/game/sync_figures.hpp"
 
 #include "ov_app/figures_people.hpp"
+#include "ov_app/figures_presenter.hpp"
 #include "ov_app/game/frame_sync.hpp"
 #include "ov_app/play/sim_host.hpp"
 #include "ov_app/sync_scratch.hpp"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace ov_app::game {
 
@@ -17,7 +19,122 @@ namespace {
 
 float figure_relative(double world, double origin) { return static_cast<float>(world - origin); }
 
+// The rigs the stand-in sheets are made on, built once and never destroyed.
+struct StandInRigs {
+  ov_anim::Rig knight = ov_anim::gear_stow_rig(
+      figures::figure_params_from_looks({0, 0, 0, 1, 4}).shape);
+  ov_anim::Rig wolf = beast_stand_in_rig();
+  std::vector<std::uint16_t> all = std::vector<std::uint16_t>(64);
+  StandInRigs() { std::iota(all.begin(), all.end(), std::uint16_t{0}); }
+};
+const StandInRigs& stand_in_rigs() {
+  static const StandInRigs& rigs = *new StandInRigs();
+  return rigs;
+}
+
+void ensure_sheet(ov_render::Renderer& renderer, std::uint32_t id, const ov_assets::model::Model& model) {
+  ov_render::figures::Figures& drawn = ov_render::figures::renderer_figures(renderer);
+  if (drawn.frame.sheets.contains(id)) return;
+  ov_render::figures::upload_sheet(drawn, renderer.device, renderer.queue, id, model, {});
+}
+
+// A palette about `at`: each matrix's translation less `at`, so the figure's transform carries it.
+void about(std::vector<ov_render::figures::Matrix>& palette, ov_anim::Vec3 at) {
+  for (auto& m : palette) {
+    m[12] -= at.x;
+    m[13] -= at.y;
+    m[14] -= at.z;
+  }
+}
+
+ov_render::figures::Columns placed_at(ov_anim::Vec3 at) {
+  return {ov_render::figures::Row{1.0f, 0.0f, 0.0f, 0.0f}, ov_render::figures::Row{0.0f, 1.0f, 0.0f, 0.0f},
+          ov_render::figures::Row{0.0f, 0.0f, 1.0f, 0.0f}, ov_render::figures::Row{at.x, at.y, at.z, 1.0f}};
+}
+
+// The motion key of a presenter figure: its id in the keys' upper half, apart from the townsfolk's.
+std::uint32_t presented_key(std::uint32_t id) { return 0x800000u | (id & 0x7FFFFFu); }
+
 }  // namespace
+
+ov_anim::Rig beast_stand_in_rig() {
+  const ov_anim::beast::BeastBones rest = ov_anim::beast::Beast::rest_pose(15);
+  // Trunk, neck, head, ears, tail, upper legs, lower legs: each part's parent.
+  constexpr std::array<int, 14> kParents{-1, 0, 1, 2, 2, 0, 0, 0, 0, 0, 6, 7, 8, 9};
+  std::vector<ov_anim::BoneDef> defs;
+  for (std::size_t k = 0; k < kParents.size(); ++k) {
+    const ov_anim::Vec3 at{rest[k][12], rest[k][13], rest[k][14]};
+    ov_anim::Vec3 offset = at;
+    std::optional<std::string_view> parent;
+    if (kParents[k] >= 0) {
+      const auto& p = rest[static_cast<std::size_t>(kParents[k])];
+      offset = {at.x - p[12], at.y - p[13], at.z - p[14]};
+      parent = ov_anim::beast::BONE_NAMES[static_cast<std::size_t>(kParents[k])];
+    }
+    defs.push_back({ov_anim::beast::BONE_NAMES[k], parent, offset, 0});
+  }
+  return ov_anim::Rig(defs);
+}
+
+std::size_t push_presented_figures(const ov_ecs::World& play_world, ov_render::Renderer& renderer) {
+  const auto* presented = play_world.get_resource<figures::Figures>();
+  if (presented == nullptr || presented->figures.empty()) return 0;
+  const StandInRigs& rigs = stand_in_rigs();
+  const auto look_of = [](std::vector<ov_render::figures::Rgb> tints) {
+    ov_render::figures::FigureLook look;
+    look.tints = std::move(tints);
+    return look;
+  };
+  static const ov_render::figures::FigureLook& kKnightLook = *new ov_render::figures::FigureLook(
+      look_of({{0.86f, 0.66f, 0.52f}, {0.45f, 0.47f, 0.52f}, {0.3f, 0.3f, 0.34f}, {0.2f, 0.14f, 0.1f}}));
+  static const ov_render::figures::FigureLook& kBeastLook =
+      *new ov_render::figures::FigureLook(look_of({{0.4f, 0.3f, 0.22f}, {0.42f, 0.33f, 0.24f}}));
+  static const ov_render::figures::FigureLook& kWolfLook =
+      *new ov_render::figures::FigureLook(look_of({{0.45f, 0.45f, 0.47f}, {0.5f, 0.5f, 0.52f}}));
+  ov_render::figures::Figures& drawn = ov_render::figures::renderer_figures(renderer);
+  static std::vector<ov_render::figures::Matrix>& palette = *new std::vector<ov_render::figures::Matrix>();
+  std::size_t pushed = 0;
+  for (const auto& [id, entry] : presented->figures) {
+    if (const auto* k = std::get_if<std::unique_ptr<figures::KnightFigure>>(&entry.figure)) {
+      const figures::KnightFigure& knight = **k;
+      if (id == presented->player && presented->own_figure_mode == 0) continue;  // first person: the view model
+      ensure_sheet(renderer, kKnightSheet, figures::mannequin_model(rigs.knight));
+      const std::size_t n = knight.anim.rig.bones.size();
+      palette.resize(n);
+      ov_anim::palette::matrices(knight.anim.rig.rest, knight.anim.model, std::nullopt,
+                                 std::span(rigs.all).first(n), palette);
+      about(palette, knight.position);
+      ov_render::figures::push_figure(drawn.frame, kKnightSheet, 1, placed_at(knight.position), palette,
+                                      &kKnightLook, presented_key(id));
+      ++pushed;
+      continue;
+    }
+    const figures::BeastFigure& beast = *std::get<std::unique_ptr<figures::BeastFigure>>(entry.figure);
+    if (const auto* horse = std::get_if<figures::HorseBeastRig>(&beast.rig)) {
+      ensure_sheet(renderer, kHorseSheet, figures::stick_model(presented->horse_rig->rig, 0.1f));
+      const std::size_t n = presented->horse_rig->rig.bones.size();
+      palette.resize(n);
+      ov_anim::palette::matrices(presented->horse_rig->rig.rest, horse->anim.model, std::nullopt,
+                                 std::span(rigs.all).first(n), palette);
+      about(palette, beast.position);
+      ov_render::figures::push_figure(drawn.frame, kHorseSheet, 1, placed_at(beast.position), palette, &kBeastLook,
+                                      presented_key(id));
+      ++pushed;
+    } else if (const auto* foe = std::get_if<figures::FoeBeastRig>(&beast.rig)) {
+      ensure_sheet(renderer, kWolfSheet, figures::stick_model(rigs.wolf, 0.08f));
+      static const figures::BeastBinding& binding = *new figures::BeastBinding([] {
+        std::vector<std::string> names(ov_anim::beast::BONE_NAMES.begin(), ov_anim::beast::BONE_NAMES.end());
+        return *figures::bind_beast_rig(names, ov_anim::beast::Beast::rest_pose(15));
+      }());
+      palette.resize(ov_anim::beast::kBeastBones);
+      ov_anim::beast::pose(binding, foe->beast.bones, beast.position, palette, palette.size());
+      ov_render::figures::push_figure(drawn.frame, kWolfSheet, 1, placed_at(beast.position), palette, &kWolfLook,
+                                      presented_key(id));
+      ++pushed;
+    }
+  }
+  return pushed;
+}
 
 const ov_anim::PeopleClips& people_clips() {
   static const ov_anim::PeopleClips& clips = *new ov_anim::PeopleClips(ov_anim::build_people_clips());
@@ -33,6 +150,7 @@ ov_render::figures::Columns figure_place(const ov_anim::Vec3& shown, float headi
 void sync_figures(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   // Last frame's figures go first, whatever this frame finds; a frame without resources never held any.
   if (renderer.figures.resources) ov_render::figures::clear_figures(renderer.figures.frame);
+  if (renderer.figures.resources) push_presented_figures(play_world, renderer);
   const auto* host = play_world.get_resource<play::sim_host::SimHost>();
   const auto* origin_record = play_world.get_resource<ov_world::origin::RenderOrigin>();
   if (host == nullptr || origin_record == nullptr) return;

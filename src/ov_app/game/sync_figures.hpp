@@ -6,6 +6,10 @@
 // the renderer with their bone palette and look. The clip set and the mannequin sheet are made when the first
 // person comes near, so a game without townsfolk near never builds them.
 //
+// Before the town, the figures presenter's knights, wolves, bears and horses (figures_presenter.hpp) are pushed:
+// each through its own model once the registry has it, else through a stand-in sheet made once (a box figure
+// of its rig), so that they show in a world whose files carry no figure models.
+//
 // Main thread only (the crowd's steps run on the job threads inside the step).
 #pragma once
 
@@ -31,6 +35,10 @@ namespace ov_app::game {
 inline constexpr double kFigureReach = 60.0;
 inline constexpr std::size_t kMostFigures = 48;
 inline constexpr std::uint32_t kMannequinSheet = 0xF1600000u;  // above any model slot
+// The presenter's stand-in sheets, beside the mannequin's.
+inline constexpr std::uint32_t kKnightSheet = 0xF1600001u;
+inline constexpr std::uint32_t kHorseSheet = 0xF1600002u;
+inline constexpr std::uint32_t kWolfSheet = 0xF1600003u;
 
 // One drawn person.
 struct TownFigure {
@@ -59,6 +67,12 @@ const ov_anim::PeopleClips& people_clips();
 
 // The figure transform of a person drawn at `shown` (render space) facing `heading` (0 faces −Z).
 ov_render::figures::Columns figure_place(const ov_anim::Vec3& shown, float heading);
+
+// The wolf's bones as a rig (parents as the beast skeleton hangs, offsets from its rest pose), for its sheet.
+ov_anim::Rig beast_stand_in_rig();
+
+// Pushes the presenter's figures (none without a `Figures`); returns how many.
+std::size_t push_presented_figures(const ov_ecs::World& play_world, ov_render::Renderer& renderer);
 
 void sync_figures(ov_ecs::World& play_world, ov_render::Renderer& renderer);
 

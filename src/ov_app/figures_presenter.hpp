@@ -1,0 +1,238 @@
+// This file defines the figures presenter: `Figures`, the play world's record of every simulated being drawn as
+// one animated figure that is not a townsperson, a wild animal or a cart (knights, skeletons, the dummy,
+// wolves, bears and horses), and `sync_figures`, its once-a-frame step in the game step. From the simulation
+// host's interpolated views and this frame's events it keeps one figure per simulation id, re-based on the
+// render origin (every stored position shifted by old − new, nothing rebuilt), made anew when its view jumps
+// more than 3 m, dropped when its view goes or boards a boat; animates each through `ov_anim`; dispatches the
+// hits; records the feet put down (`footfalls`) and hands them to the footstep sounds (sound_steps.hpp).
+//
+//   kind code  being     figure                          model
+//   0          knight    `KnightFigure` (gear rig)       "knight/figure" and the dressed body
+//   1          dummy     `BeastFigure`, rig kind 1       "gear/dummy"
+//   2          skeleton  `BeastFigure`, rig kind 0       "wild/skeleton"
+//   3          horse     `BeastFigure`, rig kind 3       "horse/horse"
+//   5, 6       wolf/bear `BeastFigure`, rig kind 2       "wild/wolf", "wild/bear"
+//   4, 7 up    not drawn here
+//
+// `step_figures` is the step's core over plain inputs, so tests drive it without a simulation. The frame sync
+// reads the figures (their positions, transforms and bone rows) to draw them. Main thread only.
+#pragma once
+
+#include "ov_anim/beast.hpp"
+#include "ov_anim/feet.hpp"
+#include "ov_anim/horse_rig.hpp"
+#include "ov_anim/player.hpp"
+#include "ov_app/figures.hpp"
+#include "ov_app/figures_beast.hpp"
+#include "ov_app/figures_view.hpp"
+#include "ov_app/models.hpp"
+#include "ov_app/sound_steps.hpp"
+#include "ov_ecs/world.hpp"
+#include "ov_sim/events.hpp"
+#include "ov_sim/view/entity_view.hpp"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+namespace ov_app::figures {
+
+inline constexpr std::string_view kPresenterLog = "ov_app::figures";
+
+// The 14 models the presenter asks for on the first frame of a real play world, in this order.
+inline constexpr std::array<std::string_view, 14> kFigureModels{
+    "body/man_dressed", "body/woman_dressed", "knight/figure", "wild/skeleton", "gear/dummy",
+    "wild/wolf",        "wild/bear",          "horse/horse",   "gear/hand",     "gear/sword",
+    "gear/shield",      "gear/bow",           "gear/arrow",    "gear/staff"};
+
+// A view that moves further than this between frames gets a new figure, metres.
+inline constexpr float kTeleport = 3.0f;
+
+// The beast rigs.
+enum class BeastRigKind : std::uint8_t { Skeleton = 0, Dummy = 1, WolfOrBear = 2, Horse = 3 };
+
+// The rig of a view's kind code, none for the knight (0) and the kinds not drawn here (4, 7 and up).
+std::optional<BeastRigKind> beast_rig_of(std::uint8_t kind_code);
+// The model of a beast kind code ("" for none).
+std::string_view beast_model_of(std::uint8_t kind_code);
+
+// A being's variation in [0, 1): ((id × 0x9E3779B1) mod 2³² >> 8) / 2²⁴.
+float identity_seed(std::uint32_t id);
+
+// The looks a knight without a looks record wears.
+inline constexpr std::array<std::uint8_t, 18> kDefaultLooks{0, 0, 0, 1, 4, 2, 0, 1, 5, 3, 3, 4, 1, 4, 3, 1, 3, 3};
+
+// The held code the knight's animation takes from the view's held item: 0 → 6 (sword and shield), 1 → 7 (bow),
+// 2..7 → 0..5 (a staff), 8 and up → 6.
+std::uint8_t held_code(std::uint8_t held);
+
+// One part of a knight (the kit, then the body): its binding once the model is loaded and its bone rows.
+struct KnightPart {
+  std::string_view model;
+  std::optional<FigureBinding> built;
+  std::vector<ov_anim::Mat4> bones;
+};
+
+// A knight's figure: its body from its looks, its animation, its two skinned parts and what it is dressed in.
+struct KnightFigure {
+  ov_anim::player::PlayerFigure anim;
+  FigureParams params;
+  std::vector<ov_anim::Mat4> kit_fit;   // the kit's fit onto this body
+  std::vector<ov_anim::Mat4> body_fit;  // the worn body's
+  std::uint32_t body_key = 0;
+  std::array<std::uint8_t, 18> dressed{};  // the looks it is dressed for
+  std::uint32_t dressed_gear = 0;          // and the gear code
+  bool dressed_valid = false;
+  std::uint32_t dressings = 0;  // how often it was dressed
+  std::uint32_t skin = 0;       // the skin tone and hair colour it is dressed in, 0xRRGGBB
+  std::uint32_t hair = 0;
+  KnightPart kit{"knight/figure", std::nullopt, {}};
+  KnightPart body;
+  std::array<float, 2> gear_weights{1.0f, 1.0f};
+  ov_anim::Vec3 position{};  // relative to the render origin
+  float heading = 0.0f;
+  float flinch = 0.0f;  // 1 on a hit, read by the animation
+  bool riding = false;
+};
+
+// A skeleton's state.
+struct SkeletonRig {
+  ov_anim::feet::Feet feet;
+  float clock = 0.0f;
+  float gait = 0.0f;  // the gait weight w, toward min(speed / 2, 1)
+  float hit = 0.0f;   // the hit timer
+  float side_push = 0.0f;
+  float forward_push = 0.0f;
+  bool planted = false;
+  bool foot_down = false;
+  bool shield = false;
+};
+
+// The dummy's two springs and swing.
+struct DummyRig {
+  std::array<std::array<float, 2>, 2> springs{};  // angle, angular speed
+  float clock = 0.0f;
+  float swing = -2.1f;
+  float hit = 0.0f;
+};
+
+// A wolf's or bear's state.
+struct FoeBeastRig {
+  ov_anim::beast::Beast beast{15, 1.0f, 0.0f};
+  std::optional<BeastBinding> binding;
+  float clock = 0.0f;
+  float hit = 0.0f;
+  float push = 0.0f;
+  std::uint8_t gait = 0;  // 0 standing, 3 walking, 6 and 7 the acts' gaits
+  bool heavy = false;     // the bear
+};
+
+// A horse's state on the presenter's shared rig.
+struct HorseBeastRig {
+  explicit HorseBeastRig(float seed) : anim(seed) {}
+  ov_anim::horse_rig::HorseAnim anim;
+  std::uint8_t variant = 0;
+};
+
+using BeastRig = std::variant<SkeletonRig, DummyRig, FoeBeastRig, HorseBeastRig>;
+
+// A held or rigid model part drawn with a figure this frame.
+struct HeldProp {
+  std::string_view model;
+  std::uint8_t variant = 0;
+  ov_anim::Mat4 transform = ov_anim::kIdentityMatrix;
+};
+
+// Every figure but the knight's.
+struct BeastFigure {
+  BeastRigKind kind = BeastRigKind::Skeleton;
+  BeastRig rig;
+  ov_anim::Vec3 position{};  // relative to the render origin
+  float heading = 0.0f;
+  std::string_view model;
+  std::uint64_t part_mask = 1;
+  std::vector<ov_anim::Mat4> bones;
+  std::vector<HeldProp> props;
+  std::optional<FigureBinding> built;  // the skeleton's and the horse's, once the model is loaded
+  bool palette_ready = false;
+};
+
+struct FigureEntry {
+  std::uint32_t id = 0;
+  std::variant<std::unique_ptr<KnightFigure>, std::unique_ptr<BeastFigure>> figure;
+  bool seen = false;
+};
+
+// Resource of the play world, inserted by `init_figures`.
+struct Figures {
+  std::optional<std::array<double, 3>> last_origin;
+  std::shared_ptr<const ov_anim::horse_rig::HorseRig> horse_rig;  // shared by every horse
+  std::unordered_map<std::uint32_t, FigureEntry> figures;
+  std::vector<ov_sim::events::Event> events;       // this frame's copy
+  std::vector<ov_sim::view::EntityView> views;     // this frame's copy
+  std::vector<sound::Footfall> footfalls;          // this frame's, world positions
+  std::uint64_t footfall_count = 0;
+  ov_anim::player::Settings knight_settings{5.0f, 1.0f, 1.0f, 1.0f, 0.8f};
+  ViewModelState view_model;
+  std::uint32_t player = 0;
+  std::uint8_t own_figure_mode = 0;  // 0 first person: the frame sync draws the own figure marked
+  std::uint8_t own_figure_hidden = 0;
+  std::uint8_t player_hidden = 0;
+  std::uint8_t models_requested = 0;
+};
+
+// The looks of a knight by simulation id, none without a looks record.
+using LooksOf = std::function<std::optional<std::array<std::uint8_t, 18>>(std::uint32_t)>;
+
+// One frame's inputs of `step_figures`.
+struct FigureFrameInput {
+  std::span<const ov_sim::view::EntityView> views;  // sorted by id
+  std::span<const ov_sim::events::Event> events;
+  std::array<double, 3> origin{};
+  float dt = 0.0f;
+  std::uint32_t player = 0;
+  const models::ModelRegistry* registry = nullptr;  // none: no model is loaded
+  LooksOf looks;                                    // empty: every knight wears the default looks
+  ov_anim::Vec3 camera{};  // the camera relative to the render origin, for the view model
+  float yaw = 0.0f;
+  float pitch = 0.0f;
+  ViewModelFlags view_flags;
+};
+
+// A new `Figures`, its horse rig built.
+Figures new_figures();
+// Inserts a new `Figures` into the play world (the play world builder's `figures::init`).
+void init_figures(ov_ecs::World& play_world);
+
+// The frame road over plain inputs: re-basing, the views' figures made, kept, animated and swept, the hits,
+// the footfalls.
+void step_figures(Figures& figures, const FigureFrameInput& in);
+
+// The hit of an attacker at `from` on a victim at `to` (world x, z): the victim's reaction, strength 1.4 when
+// strong, else 1.0. Horses do not react.
+void hit_figure(FigureEntry& victim, std::array<double, 3> from, std::array<double, 3> to, bool strong);
+
+// What the application gives the step.
+struct FigureFlags {
+  std::uint8_t own_figure_mode = 0;
+  std::uint8_t own_figure_hidden = 0;
+  bool player_hidden = false;
+  std::array<double, 3> camera{};  // world metres
+  float yaw = 0.0f;
+  float pitch = 0.0f;
+};
+
+// The game step's figures step. No `Figures` stops the program with "figures::init first"; `SimHost`,
+// `RenderOrigin` and `MenusOnly` must exist, and `ModelRegistry` once models are asked for. The footfalls go to
+// `sound` (none: no sound) heard from `listener`.
+void sync_figures(ov_ecs::World& play_world, double dt, const FigureFlags& flags, sound_files::SoundState* sound,
+                  std::array<double, 3> listener);
+
+}  // namespace ov_app::figures

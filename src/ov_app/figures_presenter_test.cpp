@@ -1,0 +1,264 @@
+#include "ov_app/figures_presenter.hpp"
+
+#include "ov_app/play/sim_host.hpp"
+#include "ov_sim/components.hpp"
+#include "ov_sim/records/fight_events.hpp"
+#include "ov_world/origin.hpp"
+#include "ov_world/play_state.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+namespace ov_app::figures {
+namespace {
+
+using ov_sim::view::EntityView;
+
+EntityView being(std::uint32_t id, std::uint8_t kind, double x, double z = 0.0) {
+  EntityView v;
+  v.id = id;
+  v.kind = kind;
+  v.pos = {x, 0.0, z};
+  v.body_flag = 1;
+  return v;
+}
+
+// A presenter and its frame's inputs, one frame a call.
+struct Presenter {
+  Figures figures = new_figures();
+  std::map<std::uint32_t, std::array<std::uint8_t, 18>> looks;
+  std::array<double, 3> origin{};
+  std::vector<ov_sim::events::Event> events;
+
+  void frame(const std::vector<EntityView>& views, float dt = 1.0f / 30.0f) {
+    FigureFrameInput in;
+    in.views = views;
+    in.events = events;
+    in.origin = origin;
+    in.dt = dt;
+    in.player = 1;
+    in.looks = [this](std::uint32_t id) -> std::optional<std::array<std::uint8_t, 18>> {
+      const auto it = looks.find(id);
+      if (it == looks.end()) return std::nullopt;
+      return it->second;
+    };
+    step_figures(figures, in);
+    events.clear();
+  }
+  const void* figure_of(std::uint32_t id) const {
+    const auto it = figures.figures.find(id);
+    if (it == figures.figures.end()) return nullptr;
+    return std::visit([](const auto& p) -> const void* { return p.get(); }, it->second.figure);
+  }
+  BeastFigure& beast(std::uint32_t id) { return *std::get<std::unique_ptr<BeastFigure>>(figures.figures.at(id).figure); }
+  KnightFigure& knight(std::uint32_t id) {
+    return *std::get<std::unique_ptr<KnightFigure>>(figures.figures.at(id).figure);
+  }
+  void hit(std::uint32_t attacker, std::uint32_t target, bool strong) {
+    ov_sim::systems::combat::BlowLanded blow;
+    blow.attacker = attacker;
+    blow.target = target;
+    blow.marked = strong;
+    events.emplace_back(blow);
+  }
+};
+
+TEST(FiguresPresenter, EachDrawnKindGetsItsFigureAndTheOthersNone) {
+  Presenter p;
+  std::vector<EntityView> views;
+  for (std::uint8_t kind = 0; kind < 9; ++kind) views.push_back(being(10u + kind, kind, 2.0 * kind));
+  p.frame(views);
+  EXPECT_EQ(p.figures.figures.size(), 6u);
+  for (const std::uint8_t kind : {4, 7, 8}) EXPECT_EQ(p.figure_of(10u + kind), nullptr) << int{kind};
+  EXPECT_EQ(p.beast(11).kind, BeastRigKind::Dummy);
+  EXPECT_EQ(p.beast(12).model, "wild/skeleton");
+  EXPECT_EQ(p.beast(13).kind, BeastRigKind::Horse);
+  EXPECT_EQ(p.beast(16).model, "wild/bear");
+  EXPECT_TRUE(std::get<FoeBeastRig>(p.beast(16).rig).heavy);
+  EXPECT_FALSE(std::get<FoeBeastRig>(p.beast(15).rig).heavy);
+  EXPECT_NE(p.figure_of(10), nullptr);
+  p.frame({views[1]});
+  EXPECT_EQ(p.figures.figures.size(), 1u) << "a view gone takes its figure";
+}
+
+TEST(FiguresPresenter, AnOriginMoveShiftsEveryFigureAndRebuildsNothing) {
+  Presenter p;
+  const std::vector<EntityView> views{being(1, 0, 500.0, 20.0), being(2, 2, 503.0), being(3, 5, 498.0, 4.0),
+                                      being(4, 3, 510.0)};
+  p.frame(views);
+  std::vector<const void*> before;
+  for (std::uint32_t id = 1; id <= 4; ++id) before.push_back(p.figure_of(id));
+  const float feet_before = p.knight(1).anim.legs.feet.feet[0].position.x;
+  p.origin = {480.0, 0.0, 0.0};
+  p.frame(views);
+  for (std::uint32_t id = 1; id <= 4; ++id) EXPECT_EQ(p.figure_of(id), before[id - 1]) << id;
+  EXPECT_NEAR(p.knight(1).position.x, 20.0f, 1e-4f);
+  EXPECT_NEAR(p.beast(2).position.x, 23.0f, 1e-4f);
+  EXPECT_NEAR(p.knight(1).anim.legs.feet.feet[0].position.x, feet_before - 480.0f, 0.05f);
+}
+
+TEST(FiguresPresenter, AJumpPastThreeMetresMakesANewFigure) {
+  const struct {
+    std::uint8_t kind;
+    double step;
+    bool kept;
+  } cases[] = {{1, 3.0, true}, {1, 3.01, false}, {0, 3.0, true}, {0, 3.01, false}};
+  for (const auto& c : cases) {
+    Presenter p;
+    p.frame({being(5, c.kind, 0.0)});
+    const void* first = p.figure_of(5);
+    p.frame({being(5, c.kind, c.step)});
+    EXPECT_EQ(p.figure_of(5) == first, c.kept) << int{c.kind} << " " << c.step;
+  }
+}
+
+TEST(FiguresPresenter, BoardingDropsTheFigureAndSteppingOffMakesANewOne) {
+  Presenter p;
+  EntityView v = being(7, 2, 1.0);
+  p.frame({v});
+  ASSERT_NE(p.figure_of(7), nullptr);
+  v.aboard = 1;
+  p.frame({v});
+  EXPECT_EQ(p.figure_of(7), nullptr);
+  v.aboard = 0;
+  p.frame({v});
+  EXPECT_NE(p.figure_of(7), nullptr);
+}
+
+TEST(FiguresPresenter, HitsPushByKindAndNeedBothViews) {
+  Presenter p;
+  // The attacker 2 m towards −x of each victim, all facing +z: the hits come from the left.
+  const std::vector<EntityView> views{being(1, 0, -2.0),  being(2, 5, 0.0),   being(3, 6, 10.0), being(4, 2, 20.0),
+                                      being(5, 3, 30.0), being(6, 0, 8.0)};
+  p.frame(views);
+  p.hit(1, 2, true);   // wolf: 0.7
+  p.hit(6, 3, true);   // bear: 0.245
+  p.hit(99, 4, true);  // no attacker view: nothing
+  p.hit(1, 5, true);   // a horse does not react
+  p.hit(1, 77, true);  // no victim view
+  p.frame(views, 0.0f);
+  EXPECT_NEAR(std::get<FoeBeastRig>(p.beast(2).rig).push, 0.7f, 1e-6f);
+  EXPECT_NEAR(std::get<FoeBeastRig>(p.beast(3).rig).push, 0.245f, 1e-6f);
+  EXPECT_EQ(std::get<SkeletonRig>(p.beast(4).rig).hit, 0.0f);
+  // Two strong hits on one side in one frame: 0.84, then held at 1.
+  std::vector<EntityView> near = views;
+  near[0].pos = {18.0, 0.0, 0.0};
+  p.frame(near, 0.0f);
+  p.hit(1, 4, true);
+  p.hit(1, 4, true);
+  p.frame(near, 0.0f);
+  const SkeletonRig& s = std::get<SkeletonRig>(p.beast(4).rig);
+  EXPECT_EQ(std::fabs(s.side_push), 1.0f);
+  EXPECT_EQ(s.hit, 1.0f);
+}
+
+TEST(FiguresPresenter, LooksDressOrRebuildAKnight) {
+  Presenter p;
+  std::array<std::uint8_t, 18> looks = kDefaultLooks;
+  looks[5] = 200;
+  looks[10] = 200;
+  p.looks[1] = looks;
+  p.frame({being(1, 0, 0.0)});
+  const void* first = p.figure_of(1);
+  EXPECT_EQ(p.knight(1).skin, skin_tone(11));
+  EXPECT_EQ(p.knight(1).hair, hair_colour(13));
+  EXPECT_EQ(p.knight(1).dressings, 1u);
+  p.frame({being(1, 0, 0.0)});
+  EXPECT_EQ(p.knight(1).dressings, 1u) << "unchanged looks dress nothing";
+  p.looks[1][0] = 1;
+  p.frame({being(1, 0, 0.0)});
+  EXPECT_EQ(p.figure_of(1), first);
+  EXPECT_EQ(p.knight(1).dressings, 2u);
+  p.looks[1][3] = 3;
+  p.frame({being(1, 0, 0.0)});
+  EXPECT_NE(p.figure_of(1), first) << "another build is another body";
+  EXPECT_EQ(p.knight(1).body_key, body_key({1, 0, 0, 3, 4}));
+  EXPECT_EQ(p.knight(1).body.model, "body/man_dressed");
+  p.looks[1][2] = 1;
+  p.frame({being(1, 0, 0.0)});
+  EXPECT_EQ(p.knight(1).body.model, "body/woman_dressed");
+}
+
+TEST(FiguresPresenter, GearWeightsMoveAtSixASecondAndOnlyAHorseIsRidden) {
+  Presenter p;
+  EntityView knight = being(9, 0, 0.0);
+  knight.combat_b15 = 1;  // the bow: weights toward (1, 0)
+  const EntityView wolf = being(3, 5, 1.0), horse = being(4, 3, -1.0);
+  for (int i = 0; i < 5; ++i) p.frame({wolf, horse, knight}, 1.0f / 60.0f);
+  EXPECT_NEAR(p.knight(9).gear_weights[1], 0.5f, 1e-5f);
+  for (int i = 0; i < 5; ++i) p.frame({wolf, horse, knight}, 1.0f / 60.0f);
+  EXPECT_NEAR(p.knight(9).gear_weights[1], 0.0f, 1e-5f) << "a sixth of a second";
+  EXPECT_EQ(p.knight(9).gear_weights[0], 1.0f);
+  EXPECT_FALSE(p.knight(9).riding);
+  knight.partner = 3;
+  p.frame({wolf, horse, knight});
+  EXPECT_FALSE(p.knight(9).riding) << "a wolf is no mount";
+  knight.partner = 4;
+  p.frame({wolf, horse, knight});
+  EXPECT_TRUE(p.knight(9).riding);
+  EXPECT_EQ(held_code(0), 6);
+  EXPECT_EQ(held_code(2), 0);
+  EXPECT_EQ(held_code(7), 5);
+  EXPECT_EQ(held_code(8), 6);
+}
+
+TEST(FiguresPresenter, GaitsAndFootfallsFollowTheSpeed) {
+  // A wolf's gait: 0 at 0.15 m/s, 3 at 0.16.
+  for (const auto& [speed, gait] : {std::pair{0.15, 0}, std::pair{0.16, 3}}) {
+    Presenter p;
+    EntityView wolf = being(3, 5, 0.0);
+    wolf.speed = speed;
+    p.frame({wolf});
+    EXPECT_EQ(std::get<FoeBeastRig>(p.beast(3).rig).gait, gait) << speed;
+  }
+  // A skeleton standing records nothing; one walking at 0.8 m/s settles at w = 0.4 and steps.
+  for (const double speed : {0.0, 0.8}) {
+    Presenter p;
+    std::uint64_t steps = 0;
+    for (int i = 0; i < 150; ++i) {
+      EntityView s = being(4, 2, 0.0, speed * i / 30.0);
+      s.speed = speed;
+      p.frame({s});
+      for (const sound::Footfall& f : p.figures.footfalls) EXPECT_EQ(f.source, sound::kSkeletonFoot);
+      steps += p.figures.footfalls.size();
+    }
+    EXPECT_NEAR(std::get<SkeletonRig>(p.beast(4).rig).gait, speed * 0.5, 1e-3) << speed;
+    if (speed == 0.0) {
+      EXPECT_EQ(steps, 0u);
+    } else {
+      EXPECT_GT(steps, 4u);
+    }
+    EXPECT_EQ(p.figures.footfall_count, steps);
+  }
+}
+
+TEST(FiguresPresenter, RequestsTheModelsOnTheFirstPlayFrameOnly) {
+  ov_ecs::World world;
+  world.insert_resource(ov_world::MenusOnly{true});
+  world.insert_resource(ov_world::origin::RenderOrigin{});
+  world.insert_resource(models::new_registry(std::nullopt));
+  ov_sim::OptionsRecord record;
+  world.insert_resource(play::sim_host::new_sim_host(record, {0.0, 0.0, 0.0}, 0.0));
+  init_figures(world);
+  sync_figures(world, 0.03, {}, nullptr, {});
+  EXPECT_TRUE(world.resource<models::ModelRegistry>().entries.empty()) << "behind the menus";
+  world.resource_mut<ov_world::MenusOnly>().value = false;
+  sync_figures(world, 0.03, {}, nullptr, {});
+  sync_figures(world, 0.03, {}, nullptr, {});
+  const auto& registry = world.resource<models::ModelRegistry>();
+  EXPECT_EQ(registry.entries.size(), 14u);
+  EXPECT_EQ(models::find_entry(registry, "baked/gear/staff.glb")->uses, 1u);
+  const Figures& figures = world.resource<Figures>();
+  EXPECT_EQ(figures.player, world.resource<play::sim_host::SimHost>().player);
+  EXPECT_EQ(figures.figures.size(), 1u) << "the knight";
+}
+
+TEST(FiguresPresenterDeathTest, AWorldWithoutTheResourceStops) {
+  ov_ecs::World world;
+  EXPECT_DEATH(sync_figures(world, 0.03, {}, nullptr, {}), "figures::init first");
+}
+
+}  // namespace
+}  // namespace ov_app::figures
