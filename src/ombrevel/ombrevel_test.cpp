@@ -169,6 +169,11 @@ TEST_F(GameProcess, OpensItsWindowShowsItsFrameRateInTheTitleAndEndsOnSigterm) {
 }
 
 TEST_F(GameProcess, EntersTheLocalGameOfTheSampleWorldThroughTheMenusAndTicksIt) {
+  // A crash report of an earlier run, offered by the Main page and so gone after it (one run serves both).
+  fs::create_directories(state_folder());
+  std::ofstream(state_folder() / "crash.txt")
+      << "version: 6 Dec 2026\ntime: 1796000000\nuptime: 13\nlocation: src/a.cpp:4:2\nmessageLength: 4\n\nboom\n\n"
+         "   0: main\n";
   RunSpec spec = plain();
   spec.log_line = "screen: Play None";
   spec.window_wait_tenths = 1800;  // the software driver draws slowly while the world streams in

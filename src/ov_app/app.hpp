@@ -16,6 +16,10 @@
 #include "ov_app/graphics.hpp"
 #include "ov_app/pacing.hpp"
 #include "ov_app/play/controls.hpp"
+#include "ov_app/play/flow_crash.hpp"
+#include "ov_app/play/flow_menu.hpp"
+#include "ov_app/play/flow_screens.hpp"
+#include "ov_app/play/saves_profile.hpp"
 #include "ov_app/play/state.hpp"
 #include "ov_app/settings_files.hpp"
 #include "ov_app/shell_renderer.hpp"
@@ -110,6 +114,12 @@ struct GameState {
   play::input_map::KeyMap key_map = play::input_map::default_key_map();
   play::controls::Controls controls;  // the player's keys, pad, touch, chat, wheel and prompt
   play::PlayState play;             // the play flow's state
+  play::saves::Saves saves;         // the profile, handed the start-up read by the play flow
+  std::optional<play::flow::CrashOffer> crash;  // the previous run's crash report while the menus offer it
+  play::flow::PartyChoices party_choices;       // the menu's choices about the party's members
+  play::flow::UpdateFields update;              // the updater's status as the menus show it
+  std::shared_ptr<update::native::UpdateSlot> update_slot;  // none without an installed updater
+  play::flow::PlayScreens screens;  // the map, the items screen and the character sheet
   game::loading::Loading loading;   // entering a game
   game::FrameSyncState frame_sync;  // the frame sync's marks and its thread start
   bool set_up_requested = false;    // a new local game is to be set up by the next game step
@@ -149,7 +159,6 @@ struct App {
   std::unique_ptr<ov_platform::input::Input> input;
   std::optional<std::filesystem::path> install_root;
   std::optional<update::native::StartRequest> update;  // layout mode only
-  std::optional<ov_platform::crash::CrashReport> crash_report;  // the previous run's
 
   std::chrono::steady_clock::time_point reference;
   std::optional<std::chrono::steady_clock::time_point> previous_frame;

@@ -9,6 +9,7 @@
 #include "ov_app/menu_scene.hpp"
 #include "ov_app/play/feed.hpp"
 #include "ov_app/play/flow.hpp"
+#include "ov_app/ui/pictures.hpp"
 #include "ov_app/play/sim_host.hpp"
 #include "ov_app/bubbles.hpp"
 #include "ov_app/figures_presenter.hpp"
@@ -112,6 +113,9 @@ void update(GameState& game, double dt) {
       play::flow::run(game, dt, game.input_gathered ? &game.input : nullptr, game.logical_size[0],
                       game.logical_size[1]);
   hand_off(game, outcome);
+  if (game.ui_pictures) {
+    world.resource_mut<ov_world::settle::Pending>().add(ui::pictures::pictures_frame(*game.ui_pictures));
+  }
   if (game.set_up_requested) {
     game.set_up_requested = false;
     set_up_game(game);

@@ -236,7 +236,7 @@ void request_ui_pictures(Build& b) {
   atlas.request = reader.request("ui/atlas.png");
   PictureSlot items;
   items.request = reader.request("ui/items.png");
-  b.game.ui_pictures.emplace(UiPictures{std::move(reader), atlas, items});
+  b.game.ui_pictures.emplace(UiPictures{std::move(reader), atlas, items, nullptr, 0, 0});
   b.game.reference_size = {1280.0f, 720.0f};
   b.game.graphics.current.knobs = quality::kHighKnobs;
 }

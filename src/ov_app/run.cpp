@@ -130,7 +130,11 @@ int run(std::string base_url, ov_update::PublicKey public_key) {
       app.update = request;
       app.install_root = mode.root;
     }
-    app.crash_report = ov_platform::crash::read_report();
+    if (auto report = ov_platform::crash::read_report()) {
+      app.game.crash.emplace();
+      app.game.crash->report = std::move(*report);
+    }
+    if (request) app.game.update_slot = request->slot;
     AppHandler handler(app);
     (*loop)->run(handler);
     // A renderer that could not be built or kept: out at once, no version switch, nothing dropped.

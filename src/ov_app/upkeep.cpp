@@ -2,6 +2,7 @@
 
 #include "ov_app/game/graphics_sync.hpp"
 #include "ov_app/game/sync_frame.hpp"
+#include "ov_app/ui/pictures.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_base/log.hpp"
 #include "ov_platform/logging.hpp"
@@ -57,9 +58,13 @@ void handle_stall(App& app) {
 }
 
 void mark_started(App& app) {
-  // Both interface pictures count as given up until the pictures are loaded: the start is good at the first
-  // good frame.
+  // The start is good once both interface pictures are held (decoded counts) or given up; a run without
+  // them (no play world) starts at its first good frame.
   if (app.start_logged) return;
+  if (const auto& pictures = app.game.ui_pictures;
+      pictures && !(ui::pictures::settled(pictures->atlas) && ui::pictures::settled(pictures->items))) {
+    return;
+  }
   app.start_logged = true;
   ov_platform::log_with_uptime("ov started");
   if (!app.install_root) return;

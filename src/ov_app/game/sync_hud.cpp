@@ -4,6 +4,8 @@
 #include "ov_app/play/hud/draw_hud.hpp"
 #include "ov_app/play/input_map.hpp"
 #include "ov_app/play/sim_host.hpp"
+#include "ov_app/ui/pictures.hpp"
+#include "ov_app/ui/screens/map/draw.hpp"
 #include "ov_assets/image/png.hpp"
 #include "ov_base/log.hpp"
 #include "ov_base/numeric.hpp"
@@ -27,33 +29,46 @@
 namespace ov_app::game {
 namespace {
 
-// The interface pictures (ui/atlas.png kind 0, ui/items.png kind 1) into the overlay once it exists: the
-// replies wait in the reader until then. A picture that cannot be read or decoded is logged and left out.
+// The interface pictures (ui/atlas.png kind 0, ui/items.png kind 1) into the overlay once it exists. The
+// slots mirror whether the overlay holds each; a decoded image goes up and is let go of, and a held picture
+// the overlay lost (a new device) is decoded again from its bytes.
 void load_ui_pictures(GameState& game, ov_render::Renderer& renderer) {
   if (!game.ui_pictures || !renderer.overlay) return;
   UiPictures& pictures = *game.ui_pictures;
-  if (pictures.atlas.uploaded && pictures.items.uploaded) return;
-  for (ov_platform::assets::AssetReply& reply : pictures.reader.collect()) {
-    PictureSlot* slot = reply.number == pictures.atlas.request   ? &pictures.atlas
-                        : reply.number == pictures.items.request ? &pictures.items
-                                                                 : nullptr;
-    if (slot == nullptr) continue;
-    slot->uploaded = true;
-    if (!reply.result) {
-      ov_base::log(ov_base::LogLevel::Warn, "ov_app::game", "interface picture {}: {}", reply.path,
-                   reply.result.error().text);
+  for (std::uint8_t kind = 0; kind < 2; ++kind) {
+    PictureSlot& slot = kind == 0 ? pictures.atlas : pictures.items;
+    slot.uploaded = renderer.overlay->loaded[kind];
+    if (slot.uploaded) {
+      slot.decoded.reset();
       continue;
     }
-    const auto decoded = ov_assets::image::decode_png(*reply.result);
-    if (!decoded) {
-      ov_base::log(ov_base::LogLevel::Warn, "ov_app::game", "interface picture {}: {}", reply.path, decoded.error());
+    if (slot.decoded) {
+      const ov_assets::image::DecodedImage& image = *slot.decoded;
+      ov_render::overlay::load_atlas_picture(*renderer.overlay, renderer.device, renderer.queue,
+                                             renderer.overlay_quads.atlas_tables(), kind, image.width, image.height,
+                                             std::as_bytes(image.pixels.bytes()));
+      slot.decoded.reset();
+      slot.uploaded = renderer.overlay->loaded[kind];
+      if (!slot.uploaded && kind == 0) {
+        slot.file = PictureSlot::File::GivenUp;
+        slot.bytes.reset();
+      }
       continue;
     }
-    const std::uint8_t kind = slot == &pictures.atlas ? 0 : 1;
-    ov_render::overlay::load_atlas_picture(*renderer.overlay, renderer.device, renderer.queue,
-                                           renderer.overlay_quads.atlas_tables(), kind, decoded->width,
-                                           decoded->height, std::as_bytes(decoded->pixels.bytes()));
+    ui::pictures::decode_again(pictures, slot);
   }
+}
+
+// The map's atlas pictures into overlay layers 1 and 2 (page 1 and 2), taken once written.
+void load_map_pictures(GameState& game, ov_render::Renderer& renderer) {
+  if (!renderer.overlay) return;
+  auto& uploads = game.screens.map.tiles.uploads;
+  for (const ui::screens::map::tiles::TileUpload& up : uploads) {
+    ov_render::overlay::write_layer(*renderer.overlay, renderer.device, renderer.queue,
+                                    static_cast<std::uint32_t>(up.page), up.x, up.y, up.width, up.height,
+                                    std::as_bytes(std::span(up.rgba)));
+  }
+  uploads.clear();
 }
 
 }  // namespace
@@ -113,6 +128,7 @@ void fill_hud_frame(play::hud::HudFrame& frame, const ov_ecs::World& sim, std::u
 
 void sync_hud(GameState& game, ov_render::Renderer& renderer) {
   load_ui_pictures(game, renderer);
+  load_map_pictures(game, renderer);
   play::PlayState& play = game.play;
   if (play.mode != play::AppMode::Play || play.player_absent || play.menu_shown) return;
   const auto* host = game.play_world.get_resource<play::sim_host::SimHost>();
@@ -135,6 +151,7 @@ void sync_hud(GameState& game, ov_render::Renderer& renderer) {
   play::hud::HudCtx ctx{{.text_scale = 1, .font = 0, .overlay = renderer.overlay_quads, .pixel_scale = p},
                         surface[0] / p, surface[1] / p};
   play::hud::draw_hud(ctx, hud, frame, surface, hud.scratch);
+  if (game.screens.map.open) ui::screens::map::draw::draw_map(game.screens.map, renderer.overlay_quads, p);
 }
 
 }  // namespace ov_app::game

@@ -4,8 +4,15 @@
 #include "ov_app/game/loading.hpp"
 #include "ov_app/play/controls.hpp"
 #include "ov_app/play/feed.hpp"
+#include "ov_app/play/flow_crash.hpp"
+#include "ov_app/play/flow_menu.hpp"
+#include "ov_app/play/flow_screens.hpp"
+#include "ov_app/play/input_map.hpp"
+#include "ov_app/play/settings.hpp"
+#include "ov_world/play_state.hpp"
 #include "ov_app/play/notices_frame.hpp"
 #include "ov_app/play/saves.hpp"
+#include "ov_app/play/saves_profile.hpp"
 #include "ov_app/play/sim_host.hpp"
 #include "ov_app/sound_frame.hpp"
 #include "ov_base/log.hpp"
@@ -16,6 +23,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace ov_app::play::flow {
 namespace {
@@ -85,9 +93,34 @@ void screen_log(Frame& f) {
   ov_base::log(ov_base::LogLevel::Info, kLogTarget, "{}", screen_line(now.first, now.second));
 }
 
+// The start-up read of the profile, taken over from the shell once, then polled until it has answered.
+void profile_stage(Frame& f) {
+  saves::Saves& saves = f.game.saves;
+  StartReads& reads = f.game.reads;
+  if (!saves.storage && reads.storage) {
+    saves.storage = reads.storage;
+    saves.read = std::exchange(reads.profile, std::nullopt);
+  }
+  if (!f.play.profile_loaded) {
+    if (saves.storage) saves::poll(saves);
+    f.play.profile_loaded = !saves.read.has_value();
+  }
+  f.game.loading.flags.profile_ready = f.play.profile_loaded;
+}
+
+// The crash report's answer, and `crash.txt` gone once the `Main` page has offered the report.
+void crash_stage(Frame& f) {
+  if (!f.game.crash) return;
+  poll_crash_answer(*f.game.crash);
+  const std::optional<MenuPage> top = f.play.pages.empty() ? std::nullopt : std::optional(f.play.pages.back());
+  remove_offered_crash_file(*f.game.crash, f.play.mode, top);
+}
+
 void screens(Frame& f) {
+  if (f.game.update_slot) update_step(f.game, f.game.update, *f.game.update_slot);
   show_menu(f);
   f.play.menu_shown = !f.play.pages.empty();
+  crash_stage(f);
   screen_log(f);
   f.controls = false;
   if (f.play.mode == AppMode::Play && !run_ended(f.host)) {
@@ -134,6 +167,47 @@ void player_controls(Frame& f, float width, float height) {
   frame.width = width;
   frame.height = height;
   controls::controls_frame(f.game, f.input, frame);
+}
+
+// The map's pictures: asked for once a game world outside the menus exists, then moved along every frame;
+// while the map is open it is fitted to the window.
+void map_pictures(Frame& f, float width, float height) {
+  PlayScreens& screens = f.game.screens;
+  const auto* menus_only = f.game.play_world.get_resource<ov_world::MenusOnly>();
+  if (!screens.map_started && f.game.ui_pictures && (menus_only == nullptr || !menus_only->value)) {
+    screens.map_started = true;
+    ui::screens::map::tiles::start_pictures(screens.map_pictures, screens.map.tiles,
+                                            f.game.ui_pictures->reader.root());
+  }
+  ui::screens::map::tiles::pictures_frame(screens.map_pictures, screens.map.tiles);
+  if (screens.map.open) {
+    const double scale = std::max(settings::ui_scale(width, height, f.game.settings.hud_scale), 0.25);
+    fit_map(screens.map, static_cast<float>(width / scale), static_cast<float>(height / scale));
+  }
+}
+
+// The map, the items screen and the sheet opened (or closed) by their keys.
+void screen_openings(Frame& f) {
+  if (f.play.mode != AppMode::Play) return;
+  const action_input::ScreenPresses& presses = f.game.controls.presses;
+  const auto& hud = f.play.hud;
+  const OpeningGate gate{.map = presses.map,
+                         .inventory = presses.inventory,
+                         .sheet = presses.sheet,
+                         .blocked = !hud.panels.stack.empty() || hud.fallen.mode != hud::fallen::kHidden ||
+                                    hud.caption.fade > 0.0,
+                         .controls = f.controls};
+  PlayScreens& screens = f.game.screens;
+  const bool was_open = screens.map.open || screens.items.open || screens.sheet.open;
+  const auto label = [&](input_map::Action action) {
+    return input_map::action_label(f.game.key_map, InputDevice::KeyboardMouse, action);
+  };
+  if (was_open) {
+    close_screens(screens, gate);
+  } else if (open_screens(screens, gate, label(input_map::Action::Inventory), label(input_map::Action::Sheet),
+                          f.device, f.play.play_clock)) {
+    f.game.controls.actions.held = 0;
+  }
 }
 
 void tick_phase(Frame& f) {
@@ -258,16 +332,18 @@ FrameOutcome run(GameState& game, double dt, const ov_platform::input::InputFram
   PlayState& play = game.play;
   play.play_clock += dt;
   if (input != nullptr) f.device = input->last_device;
-  // Until the profile saves come, no profile is waited for.
-  play.profile_loaded = true;
-  game.loading.flags.profile_ready = true;
+  profile_stage(f);
   f.suppressed = game.loading.flags.loading_shown;
   play_focus(f);
   hold(f);
   screens(f);
   player_controls(f, width, height);
+  map_pictures(f, width, height);
+  screen_openings(f);
   play.frame_events.clear();
   tick_phase(f);
+  saves::save_looks(game.saves, game.set_up_done, host.sim.world, host.player, host.events);
+  if (game.saves.storage) saves::poll(game.saves);
   f.suppressed = game.loading.flags.loading_shown;
   start_up(f);
   pointer_capture(f);

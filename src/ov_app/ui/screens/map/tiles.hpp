@@ -1,6 +1,6 @@
 // This file defines the map's picture tiles: `Key`, the name of one tile of the picture pyramid, and
 // `MapPicture`, the kind of one picture file read for the map, with the file paths and the text forms that
-// log lines write them in; and `MapTiles`, the map screen's share of the pyramid (its index, the 30 atlas
+// log lines write them in; and `MapTiles`, the map screen's share of the pyramid (its index, the 31 atlas
 // slots, the pictures asked for), with the two steps run each frame while the map is open: choosing the
 // level and listing what to draw (`plan_tiles`), then asking the asset readers for the nearest missing tiles
 // (`request_tiles`).
@@ -60,7 +60,7 @@ std::string key_text(const Key& key, bool alternate = false);
 // indented lines, followed by a comma, between the parentheses.
 std::string picture_text(const MapPicture& picture, bool alternate = false);
 
-inline constexpr std::size_t kSlotCount = 30;
+inline constexpr std::size_t kSlotCount = 31;
 inline constexpr std::size_t kMaxInFlight = 6;
 inline constexpr std::uint32_t kPagePixels = 1024;
 inline constexpr std::uint32_t kCellPixels = 256;
@@ -69,6 +69,13 @@ inline constexpr std::uint32_t kCellPixels = 256;
 struct Slot {
   std::optional<Key> key;
   std::uint64_t last_used = 0;
+};
+
+// One picture for the atlas: RGBA rows top to bottom at (x, y) of page 1 or 2.
+struct TileUpload {
+  std::vector<std::uint8_t> rgba;
+  std::uint32_t x = 0, y = 0, width = 0, height = 0;
+  std::int32_t page = 1;
 };
 
 // A picture asked for: the asset reader's request number and what was asked.
@@ -96,9 +103,14 @@ struct MapTiles {
   std::array<Slot, kSlotCount> slots{};
   std::uint64_t frame = 0;  // the stamp drawing writes into a slot's `last_used`
   std::vector<PendingPicture> requests;  // asked for, not yet arrived
-  std::vector<PendingPicture> arrived;   // received, not yet placed
+  std::vector<PendingPicture> arrived;   // received, being decoded: `request` is the decode's job number
   std::vector<Key> wanted;               // tiles to ask for this frame; emptied at the end of each frame
   bool warned_oversize = false;          // the warning for an index too fine for the view was logged
+  bool index_bad = false;                // the index is missing or does not read
+  std::optional<Key> root;               // the coarsest tile, never evicted
+  std::vector<TileUpload> uploads;       // taken by the frame sync
+  bool icons_requested = false;
+  bool icons_ready = false;
 };
 
 // Atlas page (1 or 2) and pixel corner of slot `slot`'s cell.

@@ -1,0 +1,59 @@
+// This file defines what the play flow does with the menus' answers and the self-updater's status:
+// `MenuAction`, one click or key on a menu page, carried out by `run_menu_action` (closing the menu, the
+// crash report's send and dismissal, the party's member choices and voices, exit and restart), and
+// `update_step`, which turns the updater's status into the progress text and, once an update is ready,
+// the requests to exit and restart into it.
+//
+//   run_menu_action(game, MenuAction{.tag = 10, .member = 7, .percent = 180}, outcome, false);  // volume 1.5
+#pragma once
+
+#include "ov_app/play/flow.hpp"
+#include "ov_app/update/native.hpp"
+#include "ov_app/update/progress.hpp"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ov_app::play::flow {
+
+// One menu answer: a tag (0 to 24) and the payload its tag reads.
+struct MenuAction {
+  std::uint8_t tag = 0;
+  std::uint32_t member = 0;   // 8, 9, 10: a member id; 16, 17: a number
+  std::uint16_t percent = 0;  // 10: the voice volume in percent
+  std::uint8_t byte = 0;      // 18, 19
+};
+
+// The menu's choices about the party's members: the first id list (toggled by tag 8) and each member's
+// voice (tags 9 and 10).
+struct MemberVoice {
+  std::uint32_t id = 0;
+  float volume = 1.0f;  // 0 to 1.5
+  bool muted = false;
+  friend bool operator==(const MemberVoice&, const MemberVoice&) = default;
+};
+struct PartyChoices {
+  std::vector<std::uint32_t> first_ids;
+  std::vector<MemberVoice> voices;
+};
+
+// Carries out `action`. `touch_began` tells whether a touch began this frame.
+void run_menu_action(GameState& game, const MenuAction& action, FrameOutcome& outcome, bool touch_began);
+
+// The play flow's share of the updater.
+struct UpdateFields {
+  update::ProgressText progress;
+  std::string progress_text;
+  std::string failure_text;
+  bool busy = false;
+  bool failure_seen = false;
+  bool ready = false;  // the updater has stopped with a newer version in place
+};
+
+// What the updater's status asks of the frame: whether it is read at all (an update handle exists and the
+// mode is not `Play`), the progress text while downloading, and on the first frame an update is ready, the
+// exit and restart requests (kept in `game`).
+void update_step(GameState& game, UpdateFields& fields, update::native::UpdateSlot& slot);
+
+}  // namespace ov_app::play::flow

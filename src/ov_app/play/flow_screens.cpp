@@ -1,0 +1,99 @@
+#include "ov_app/play/flow_screens.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+namespace ov_app::play::flow {
+
+using ov_platform::input::InputDevice;
+
+void open_items_screen(ItemsScreen& items, std::string_view key_name, InputDevice device) {
+  items.selected.reset();
+  items.scroll = 0.0f;
+  items.popup = false;
+  items.open = true;
+  items.changed = true;
+  switch (device) {
+    case InputDevice::KeyboardMouse:
+      items.hint = fmt::format("Click to choose \u00b7 right-click or Enter to use \u00b7 {} or Esc to close", key_name);
+      break;
+    case InputDevice::Gamepad:
+      items.hint.clear();
+      break;
+    default:
+      items.hint = "Tap a place, then an action";
+      break;
+  }
+}
+
+void open_sheet_screen(SheetScreen& sheet, std::string_view key_name, InputDevice device) {
+  sheet.drag = 0.0f;
+  sheet.open = true;
+  sheet.figure_turn = -0.35f;
+  switch (device) {
+    case InputDevice::KeyboardMouse:
+      sheet.hint = fmt::format("{} or Esc to close \u00b7 drag the knight to turn him", key_name);
+      break;
+    case InputDevice::Gamepad:
+      sheet.hint = "B: close \u00b7 LB/RB: the bag \u00b7 right stick: turn";
+      break;
+    default:
+      sheet.hint.clear();
+      break;
+  }
+}
+
+bool open_screens(PlayScreens& screens, const OpeningGate& gate, std::string_view inventory_key,
+                  std::string_view sheet_key, InputDevice device, double clock) {
+  if (gate.blocked) return false;
+  if (gate.map && !screens.map.open) {
+    screens.map.open = true;
+    screens.map_opened_at = clock;
+    return true;
+  }
+  if (!gate.controls || screens.sheet.open || screens.items.open) return false;
+  if (gate.inventory) {
+    open_items_screen(screens.items, inventory_key, device);
+    return true;
+  }
+  if (gate.sheet) {
+    open_sheet_screen(screens.sheet, sheet_key, device);
+    return true;
+  }
+  return false;
+}
+
+void close_screens(PlayScreens& screens, const OpeningGate& gate) {
+  if (screens.map.open && gate.map) screens.map.open = false;
+  if (screens.items.open && gate.inventory) screens.items.open = false;
+  if (screens.sheet.open && gate.sheet) screens.sheet.open = false;
+}
+
+void fit_map(ui::screens::map::MapScreen& map, float width, float height) {
+  namespace tiles = ui::screens::map::tiles;
+  map.area_origin = {0.0f, 0.0f};
+  map.area_size = {width, height};
+  if (map.tiles.loaded) {
+    map.centre = {map.tiles.origin + map.tiles.size * 0.5, map.tiles.origin + map.tiles.size * 0.5};
+    map.zoom = std::max(static_cast<double>(std::min(width, height)) / map.tiles.size, 1e-6);
+  }
+  const tiles::TileView view{.area_x = 0, .area_y = 0, .area_w = width, .area_h = height,
+                             .centre_x = map.centre[0], .centre_z = map.centre[1], .zoom = map.zoom,
+                             .device_scale = 1};
+  tiles::plan_tiles(map.tiles, view, map.tile_draws);
+  map.tiles.wanted.clear();
+}
+
+void switch_bag_screens(PlayScreens& screens, std::string_view inventory_key, std::string_view sheet_key,
+                        InputDevice device) {
+  if (screens.sheet.open) {
+    screens.sheet.open = false;
+    open_items_screen(screens.items, inventory_key, device);
+  } else if (screens.items.open) {
+    screens.items.open = false;
+    open_sheet_screen(screens.sheet, sheet_key, device);
+  }
+}
+
+}  // namespace ov_app::play::flow

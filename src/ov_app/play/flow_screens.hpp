@@ -1,0 +1,79 @@
+// This file defines the opening of the world map, the items screen and the character sheet from play by
+// their keys (`open_screens`), with the screens' states as the play flow keeps them until their own trees
+// draw them: open flags, the hints under them, and what an opening resets. A pad's shoulder button switches
+// between the sheet and the items screen (`switch_bag_screens`).
+//
+//   open_items_screen(items, "Tab", InputDevice::KeyboardMouse);
+//   items.hint == "Click to choose · right-click or Enter to use · Tab or Esc to close"
+#pragma once
+
+#include "ov_app/play/flow.hpp"
+#include "ov_app/ui/screens/map/screen.hpp"
+#include "ov_app/ui/screens/map/tiles_frame.hpp"
+#include "ov_platform/input.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ov_app::play::flow {
+
+struct ItemsScreen {
+  bool open = false;
+  bool changed = false;  // its contents are to be rebuilt
+  std::optional<std::uint32_t> selected{};
+  float scroll = 0.0f;
+  bool popup = false;
+  std::string hint{};
+};
+
+struct SheetScreen {
+  bool open = false;
+  float figure_turn = 0.0f;  // radians
+  float drag = 0.0f;         // the interface's drag of the figure
+  std::string hint{};
+};
+
+// The screens the play flow opens and closes.
+struct PlayScreens {
+  ui::screens::map::MapScreen map{};
+  ItemsScreen items{};
+  SheetScreen sheet{};
+  double map_opened_at = 0.0;  // play clock seconds
+  ui::screens::map::tiles::MapPictures map_pictures{};  // the readers and lane of the map's pictures
+  bool map_started = false;  // the map's pictures were asked for in this run
+};
+
+// While the map is open: the whole pyramid fitted into the window (`width` × `height` interface units) and
+// the tiles to draw listed, coarser tiles standing in for what is not loaded; nothing more is asked for.
+void fit_map(ui::screens::map::MapScreen& map, float width, float height);
+
+// Opens the items screen with its selection, scroll and popup reset and its hint for `device`.
+void open_items_screen(ItemsScreen& items, std::string_view key_name, ov_platform::input::InputDevice device);
+
+// Opens the character sheet with its interface reset and the figure turned to −0.35.
+void open_sheet_screen(SheetScreen& sheet, std::string_view key_name, ov_platform::input::InputDevice device);
+
+// What decides whether a screen may open this frame.
+struct OpeningGate {
+  bool map = false;        // the map action was pressed (key or touch)
+  bool inventory = false;  // the inventory action
+  bool sheet = false;      // the sheet action
+  bool blocked = false;    // a panel is open, the fallen sequence runs or the travel caption shows
+  bool controls = false;   // the player is in control
+};
+
+// Opens the map, else the items screen, else the sheet, as their actions were pressed. True when one
+// opened: the player's held input is then to be cleared.
+bool open_screens(PlayScreens& screens, const OpeningGate& gate, std::string_view inventory_key,
+                  std::string_view sheet_key, ov_platform::input::InputDevice device, double clock);
+
+// Until the screens' own trees take their keys: the action that opened a screen closes it again.
+void close_screens(PlayScreens& screens, const OpeningGate& gate);
+
+// A pad shoulder button pressed with the sheet or the items screen open closes it and opens the other.
+void switch_bag_screens(PlayScreens& screens, std::string_view inventory_key, std::string_view sheet_key,
+                        ov_platform::input::InputDevice device);
+
+}  // namespace ov_app::play::flow
