@@ -3,6 +3,7 @@
 #include "ov_app/app.hpp"
 #include "ov_app/play/hud/draw_hud.hpp"
 #include "ov_app/play/input_map.hpp"
+#include "ov_app/play/panels_play.hpp"
 #include "ov_app/play/sim_host.hpp"
 #include "ov_app/ui/pictures.hpp"
 #include "ov_app/ui/screens/map/draw.hpp"
@@ -151,6 +152,7 @@ void sync_hud(GameState& game, ov_render::Renderer& renderer) {
   play::hud::HudCtx ctx{{.text_scale = 1, .font = 0, .overlay = renderer.overlay_quads, .pixel_scale = p},
                         surface[0] / p, surface[1] / p};
   play::hud::draw_hud(ctx, hud, frame, surface, hud.scratch);
+  play::panels_play::draw_panels(game, renderer.overlay_quads, p);
   if (game.screens.map.open) ui::screens::map::draw::draw_map(game.screens.map, renderer.overlay_quads, p);
 }
 

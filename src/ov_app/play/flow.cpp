@@ -2,6 +2,7 @@
 
 #include "ov_app/app.hpp"
 #include "ov_app/game/loading.hpp"
+#include "ov_app/game/sync_hud.hpp"
 #include "ov_app/play/controls.hpp"
 #include "ov_app/play/feed.hpp"
 #include "ov_app/play/flow_crash.hpp"
@@ -11,6 +12,7 @@
 #include "ov_app/play/settings.hpp"
 #include "ov_world/play_state.hpp"
 #include "ov_app/play/notices_frame.hpp"
+#include "ov_app/play/panels_play.hpp"
 #include "ov_app/play/saves.hpp"
 #include "ov_app/play/saves_profile.hpp"
 #include "ov_app/play/sim_host.hpp"
@@ -349,6 +351,8 @@ FrameOutcome run(GameState& game, double dt, const ov_platform::input::InputFram
   pointer_capture(f);
   feel_events(f);
   notices::hud_frame(game, host, {.dt = dt, .device = f.device, .ticked = f.outcome.ticks > 0, .ready = !f.suppressed});
+  panels_play::panels_frame(game, host, input, {width, height},
+                            game::hud_pixel_scale({width, height}, game.logical_size, game.settings.hud_scale));
   if (!play.player_absent) camera_stage(f);
   sound_stage(f);
   play.frame_events.clear();

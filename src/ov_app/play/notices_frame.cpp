@@ -190,7 +190,7 @@ void hud_frame(GameState& game, sim_host::SimHost& host, const HudFrame& frame) 
   }
   context.device = frame.device;
   const auto top = hud.panels.top();
-  context.panel_open = top && *top <= ui::screens::panels::kTradeMost;
+  context.panel_open = top && *top <= ui::screens::panels::kBarber;
   context.engaged = engaged(sim, knight, host.player);
   hud::feed::age_feed(hud.feed, static_cast<float>(frame.dt));
   offer_events(hud.feed, play.frame_events, host.player, context);

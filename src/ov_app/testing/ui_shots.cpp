@@ -3,6 +3,7 @@
 #include "ov_app/play/hud/draw_hud.hpp"
 #include "ov_app/testing/hud_fixture.hpp"
 #include "ov_app/testing/map_shot.hpp"
+#include "ov_app/testing/panel_shots.hpp"
 
 #include "ov_app/ui/draw.hpp"
 #include "ov_app/ui/input.hpp"
@@ -422,9 +423,12 @@ UiShot settings_shot(std::string_view name, std::uint32_t width, std::uint32_t h
 }  // namespace
 
 std::vector<std::string_view> ui_shot_names() {
-  return {"kit",           "fade",           "banner",         "hud",           "fallen",
-          "map",           "map-edge",       "settings-display", "settings-sound", "settings-input",
-          "settings-controls", "settings-access", "settings-gameplay", "settings-short"};
+  std::vector<std::string_view> names = {
+      "kit",           "fade",           "banner",         "hud",           "fallen",
+      "map",           "map-edge",       "settings-display", "settings-sound", "settings-input",
+      "settings-controls", "settings-access", "settings-gameplay", "settings-short"};
+  for (const std::string_view name : panel_shot_names()) names.push_back(name);
+  return names;
 }
 
 std::array<std::uint32_t, 2> ui_shot_size(std::string_view name) {
@@ -445,6 +449,9 @@ UiShot ui_shot(std::string_view name, std::uint32_t width, std::uint32_t height)
   if (name == "hud" || name == "fallen") return hud_shot(name, width, height);
   if (name.starts_with("settings-")) return settings_shot(name, width, height);
   if (name == "map" || name == "map-edge") return map_shot(name == "map-edge", width, height);
+  for (const std::string_view panel : panel_shot_names()) {
+    if (name == panel) return panel_shot(name, width, height);
+  }
   return {};
 }
 

@@ -1,5 +1,6 @@
 #include "ov_app/ui/screens/panels.hpp"
 
+#include "ov_app/ui/input.hpp"
 #include "ov_realm/realm.hpp"
 #include "ov_rules/spellbook.hpp"
 #include "ov_sim/records/fight_events.hpp"
@@ -70,38 +71,94 @@ void talk_event(PanelHost& h, const sys::trade::TalkLine& e, const PanelNames& n
   h.status.clear();
   const bool trade = kind == static_cast<std::uint8_t>(sys::trade::TalkMode::TradeOpened);
   if (trade) {
-    open_panel(h, kTrade);
-  } else if (h.choices.empty() || h.top() != kBoard) {
-    open_panel(h, kTalk);
+    open(h, kShop);
+  } else if (h.choices.empty() || h.top() != kWatch) {
+    open(h, kTalk);
   }
+}
+
+// Pushing keeps the covered panel's focus; popping gives the new top its focus back. Both drop the transient
+// input state.
+void push(PanelState& h, PanelKind kind) {
+  h.saved.resize(h.stack.size());
+  if (!h.saved.empty()) h.saved.back() = h.tree.focus;
+  h.stack.push_back(kind);
+  h.saved.emplace_back();
+  reset_interaction(h.tree);
+  h.refresh = true;
+}
+
+void pop(PanelState& h) {
+  h.stack.pop_back();
+  h.saved.resize(h.stack.size());
+  reset_interaction(h.tree);
+  h.tree.focus = h.saved.empty() ? std::nullopt : h.saved.back();
+  h.refresh = true;
 }
 
 }  // namespace
 
-void open_panel(PanelHost& h, std::uint8_t kind) {
+void open(PanelState& h, PanelKind kind) {
+  h.refresh = true;
   if (h.top() == kind) return;
-  h.stack.push_back(kind);
+  if (h.stack.empty()) h.closed = 0;
+  const auto talk = std::find(h.stack.begin(), h.stack.end(), kTalk);
+  switch (kind) {
+    case kTalk:
+      if (talk == h.stack.end()) {
+        while (!h.stack.empty()) pop(h);
+        push(h, kTalk);
+      } else {
+        while (h.top() != kTalk) pop(h);
+      }
+      return;
+    case kShop:
+    case kWatch:
+      if (kind == kShop) h.shop_side = 0;
+      if (talk == h.stack.end()) {
+        while (!h.stack.empty()) pop(h);
+      } else {
+        while (h.top() != kTalk) pop(h);
+      }
+      push(h, kind);
+      return;
+    case kStash:
+      h.stash_side = 0;
+      push(h, kind);
+      return;
+    case kTrader:
+      h.shop_side = 0;
+      while (!h.stack.empty()) pop(h);
+      push(h, kind);
+      return;
+    default:  // the barber, and kinds no panel draws: on top of the current panel
+      push(h, kind);
+      return;
+  }
 }
 
-void step_back(PanelHost& h) {
-  if (h.talking == 1 && !(h.prompt.empty() && h.choices.empty())) {
-    const auto talk = std::find(h.stack.begin(), h.stack.end(), kTalk);
-    if (talk != h.stack.end()) {
-      h.stack.erase(talk + 1, h.stack.end());
-    } else {
-      h.stack.assign(1, kTalk);
-    }
+void back_to_talk(PanelState& h) {
+  if (h.talk_partner() && !h.choices.empty() && std::find(h.stack.begin(), h.stack.end(), kTalk) != h.stack.end()) {
+    while (h.top() != kTalk) pop(h);
+    h.refresh = true;
     return;
   }
   close_all(h);
 }
 
-void close_all(PanelHost& h) {
-  h.stack.clear();
+void close_all(PanelState& h) {
+  if (!h.stack.empty()) {
+    h.closed = 1;
+    h.stack.clear();
+    h.saved.clear();
+    reset_interaction(h.tree);
+  }
   h.talking = 0;
+  h.lines.clear();
   h.prompt.clear();
   h.choices.clear();
   h.status.clear();
+  h.refresh = true;
 }
 
 std::string_view topic_question(std::uint8_t topic) {
@@ -155,17 +212,17 @@ bool near_trader(bool view, bool trader, bool riding, double dx, double dz) {
 void panel_rules(PanelHost& h, const PanelSituation& s) {
   const auto top = h.top();
   if (!s.board) {
-    if (top == kBoard) step_back(h);
+    if (top == kWatch) back_to_talk(h);
   } else if (*s.board != h.board) {
-    const bool trading = top == kTrade || top == kTradeMore || top == kTradeMost || top == kTrader;
+    const bool trading = top == kShop || top == kStash || top == kBarber || top == kTrader;
     if (!trading) {
       h.board = *s.board;
       h.status.clear();
-      open_panel(h, kBoard);
+      open(h, kWatch);
     }
   }
   const auto now = h.top();
-  if (!s.in_trade && (now == kTrade || now == kTradeMore || now == kTradeMost)) step_back(h);
+  if (!s.in_trade && (now == kShop || now == kStash || now == kBarber)) back_to_talk(h);
   if (!s.partner_known && h.top() == kTalk && h.talking == 1) close_all(h);
   if (h.top() == kTrader && !s.trader_near) close_all(h);
   if (s.ticked) h.changed = true;

@@ -1,11 +1,23 @@
-// This file defines the panel host's state: the stack of panels shown over the world (talk, trade, notice
-// board, travelling trader) with the talk's history, prompt and status line, and the three ways the play flow
-// changes the stack (`open_panel`, `step_back`, `close_all`). `panels_from_events` turns the frame's events
-// into the panels' contents; `panel_rules` then closes or steps back what the situation no longer holds.
-// Drawing the panels is the screens' own; this is the store they draw from.
+// This file defines the panel host: `PanelState`, the stack of panels shown over the world (talk, shop, stash,
+// barber, the watch's notice board, the travelling trader) with the talk's history, the views of the shop, board
+// and trader the play flow fills, the interface tree the panels are drawn with and the top panel's
+// `PanelModel`; the three stack operations (`open`, `back_to_talk`, `close_all`); `build_model`, which fills the
+// model from the views; and `run`, one frame of the panels, which hands back the player's input records.
+// `panels_from_events` turns the frame's events into the talk's contents; `panel_rules` then closes or steps
+// back what the situation no longer holds.
+//
+// Names: the talk's said lines are `lines`, its topics `choices`, its answer text `status`; the partner is
+// `partner` while `talking` is 1 (`talk_partner`).
 #pragma once
 
+#include "ov_app/ui/input.hpp"
+#include "ov_app/ui/screens/panels_model.hpp"
+#include "ov_app/ui/tree.hpp"
+#include "ov_rules/items.hpp"
 #include "ov_sim/events.hpp"
+#include "ov_sim/resources.hpp"
+#include "ov_sim/systems/postings/board_view.hpp"
+#include "ov_sim/view/shop_view.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -21,13 +33,14 @@ struct Realm;
 
 namespace ov_app::ui::screens::panels {
 
-// Panel kinds, the first byte of a stack entry.
-inline constexpr std::uint8_t kTalk = 0;
-inline constexpr std::uint8_t kTrade = 1;
-inline constexpr std::uint8_t kTradeMore = 2;
-inline constexpr std::uint8_t kTradeMost = 3;
-inline constexpr std::uint8_t kBoard = 4;
-inline constexpr std::uint8_t kTrader = 5;
+// Panel kinds (`PanelKind`), the byte of a stack entry.
+using PanelKind = std::uint8_t;
+inline constexpr PanelKind kTalk = 0;
+inline constexpr PanelKind kShop = 1;
+inline constexpr PanelKind kStash = 2;
+inline constexpr PanelKind kBarber = 3;
+inline constexpr PanelKind kWatch = 4;
+inline constexpr PanelKind kTrader = 5;
 
 // The talk history holds this many lines.
 inline constexpr std::size_t kTalkLines = 3;
@@ -43,8 +56,15 @@ struct TalkEntry {
   friend bool operator==(const TalkEntry&, const TalkEntry&) = default;
 };
 
-struct PanelHost {
-  std::vector<std::uint8_t> stack;  // panel kinds, top last
+// What a row's entry or extra button is this frame.
+struct RowButton {
+  bool present = false;
+  std::uint64_t key = 0;
+};
+
+struct PanelState {
+  std::vector<PanelKind> stack;                      // panel kinds, top last
+  std::vector<std::optional<std::uint64_t>> saved;   // per entry: its focus while covered (may run short)
   std::string status;
   std::vector<TalkEntry> lines;  // oldest first, at most `kTalkLines`
   std::string prompt;
@@ -57,17 +77,63 @@ struct PanelHost {
   std::uint32_t board = 0;                // the notice board last opened
   bool changed = false;
 
-  std::optional<std::uint8_t> top() const {
+  // The panels' interface and this frame's keys.
+  tree::UiTree tree;
+  bool tabs_shown = false;
+  std::uint64_t tabs_key = 0;
+  std::vector<std::uint64_t> row_keys;
+  std::vector<RowButton> row_buttons;
+  std::uint64_t panel_key = 0;
+  std::uint64_t back_key = 0;
+
+  // The views the play flow fills.
+  std::optional<ov_sim::view::ShopView> shop;
+  std::optional<ov_sim::systems::postings::BoardView> board_view;
+  BoardDanger danger;
+  std::optional<TraderPanel> trader;
+  std::optional<BarberPrices> barber;  // present when a barber works at the shop at hand
+  std::vector<ov_rules::items::ItemStack> bag;
+  std::uint32_t gold = 0;
+  std::uint32_t stash_gold = 0;
+  std::vector<ov_rules::items::ItemStack> stash;
+
+  PanelModel model;
+  std::vector<ov_sim::resources::PlayerInput> commands;  // this frame's records
+  std::uint8_t shop_side = 0;   // 0 "Buy", 1 "Sell"
+  std::uint8_t stash_side = 0;  // 0 "Take out", 1 "Put in"
+  bool refresh = true;
+  bool focus_first_row = false;
+  std::uint8_t closed = 0;  // 1 once the last panel closed, 0 when one opens on an empty stack
+  std::uint8_t last_topic = kNoTopic;
+  std::uint32_t model_builds = 0;  // how often the model was rebuilt
+
+  std::optional<PanelKind> top() const {
     return stack.empty() ? std::nullopt : std::optional(stack.back());
   }
+  std::optional<std::uint32_t> talk_partner() const {
+    return talking == 1 ? std::optional(partner) : std::nullopt;
+  }
 };
+// The notices' code calls the state its host.
+using PanelHost = PanelState;
 
-// Opens a panel of `kind`; nothing when that kind is on top.
-void open_panel(PanelHost& host, std::uint8_t kind);
-// Back to the talk panel when a talk with a prompt is on, else closes all.
-void step_back(PanelHost& host);
+// Opens a panel of `kind` (nothing but a refresh when that kind is on top): a talk pops down to the talk; a
+// shop or the board goes on the talk, else stands alone; the stash and the barber go on the current panel; the
+// trader always stands alone.
+void open(PanelState& state, PanelKind kind);
+// Back to the talk when one with topics is on and on the stack, else closes all.
+void back_to_talk(PanelState& state);
 // Empties the stack and ends the talk.
-void close_all(PanelHost& host);
+void close_all(PanelState& state);
+
+// Replaces the model with the top panel's content, read from the views.
+void build_model(PanelState& state);
+
+// One frame of the panels, called while the stack is not empty: builds and lays out the tree, applies the
+// input and returns the player's input records (borrowed until the next call). `root` is the window size in
+// interface units; `interact_pressed` is the use key pressed this frame.
+std::span<const ov_sim::resources::PlayerInput> run(PanelState& state, std::uint32_t player, const UiInput& input,
+                                                    std::array<float, 2> root, bool interact_pressed);
 
 // The question the player's echoed line asks for a topic 1..8; empty for any other.
 std::string_view topic_question(std::uint8_t topic);

@@ -70,11 +70,11 @@ TEST_F(PanelsTest, ARumourHighlightsThePlaceItNames) {
   EXPECT_EQ(host_.lines[0].span, (std::pair<std::uint32_t, std::uint32_t>{9, 21}));
 }
 
-TEST_F(PanelsTest, TradeTalkOpensTheTradePanelOverABoardAndAFallClosesAll) {
+TEST_F(PanelsTest, TradeTalkOpensTheShopInPlaceOfABoardAndAFallClosesAll) {
   panel_rules(host_, {.board = 7});
-  EXPECT_EQ(host_.top(), kBoard);
+  EXPECT_EQ(host_.top(), kWatch);
   events({Event(talk(1, "Have a look", sys::trade::TalkMode::TradeOpened))});
-  EXPECT_EQ(host_.stack, (std::vector<std::uint8_t>{kBoard, kTrade}));
+  EXPECT_EQ(host_.stack, (std::vector<std::uint8_t>{kShop}));  // no talk below: the shop stands alone
   events({Event(sys::trader::TooPoorToBuy{.player = kPanelMe, .price = 12}),
           Event(sys::items::PackFull{.player = kPanelMe})});
   EXPECT_EQ(host_.status, "Your bag is full");  // the later status stays
@@ -87,7 +87,7 @@ TEST_F(PanelsTest, TradeTalkOpensTheTradePanelOverABoardAndAFallClosesAll) {
 
 TEST_F(PanelsTest, TheBoardAndTheTraderFollowWhereThePlayerStands) {
   panel_rules(host_, {.board = 7, .partner_known = true});
-  EXPECT_EQ(host_.top(), kBoard);
+  EXPECT_EQ(host_.top(), kWatch);
   panel_rules(host_, {.partner_known = true});  // left the board
   EXPECT_TRUE(host_.stack.empty());
   panel_rules(host_, {.board = 7, .partner_known = true});  // the same board does not open again

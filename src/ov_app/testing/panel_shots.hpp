@@ -1,0 +1,24 @@
+// This file defines the panel host's screenshots for `tools/ui_shot`: "talk", "shop-buy" (haggling under way),
+// "shop-sell", "stash", "board" and "trader", each a panel state filled with the views of a town's inn-shop,
+// its watch's board and a travelling trader, run for two frames and drawn at pixel scale 1 over black.
+#pragma once
+
+#include "ov_app/testing/ui_shots.hpp"
+#include "ov_app/ui/screens/panels.hpp"
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace ov_app::testing {
+
+// The screens' names, in `--list` order.
+std::vector<std::string_view> panel_shot_names();
+
+// The panel state a screen shows; an unknown name gives the talk.
+void sample_panels(ui::screens::panels::PanelState& state, std::string_view name);
+
+// The shot: the quads and the pixels and words the picture must show.
+UiShot panel_shot(std::string_view name, std::uint32_t width, std::uint32_t height);
+
+}  // namespace ov_app::testing
