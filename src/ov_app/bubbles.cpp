@@ -96,7 +96,7 @@ void Bubbles::push(std::uint32_t speaker_kind, std::uint32_t speaker, std::strin
     b.age = 0.2f;
   } else {
     b.age = 0;
-    b.opacity = 1.0f;
+    b.visibility = 0.0f;
   }
   break_lines(b);
 }

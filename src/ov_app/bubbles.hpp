@@ -42,7 +42,7 @@ struct Bubble {
   std::uint64_t line_count = 0;
   float age = 0;       // seconds shown
   float lifetime = 0;  // the slot is free once `age` reaches it
-  float opacity = 1;   // factor the drawing applies
+  float visibility = 0;  // the line-of-sight fade, 0 to 1, kept from frame to frame; only the drawing writes it
   bool truncated = false;  // the text did not fit: the last line ends with "…"
   bool gold = false;       // accent gold; stays 0.5 s longer
 

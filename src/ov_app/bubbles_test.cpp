@@ -36,15 +36,15 @@ TEST(BubblesTest, RefreshStartsAtTwoTenthsExpiredStartsAtZero) {
   Bubbles b;
   b.push(kPlayerSpeaker, 3, "hello", false);
   b.slots[0].age = 1.0f;
-  b.slots[0].opacity = 0.4f;
+  b.slots[0].visibility = 0.4f;
   b.push(kPlayerSpeaker, 3, "again", false);
   EXPECT_FLOAT_EQ(b.slots[0].age, 0.2f);
-  EXPECT_FLOAT_EQ(b.slots[0].opacity, 0.4f);
+  EXPECT_FLOAT_EQ(b.slots[0].visibility, 0.4f);
   EXPECT_EQ(b.slots[0].text, "again");
   b.slots[0].age = b.slots[0].lifetime;  // expired but not yet freed
   b.push(kPlayerSpeaker, 3, "late", false);
   EXPECT_EQ(b.slots[0].age, 0.0f);
-  EXPECT_EQ(b.slots[0].opacity, 1.0f);
+  EXPECT_EQ(b.slots[0].visibility, 0.0f);  // a new bubble fades in once its speaker is seen
 }
 
 TEST(BubblesTest, BlankTextsChangeNothingAndAgeingFrees) {

@@ -280,7 +280,7 @@ void sync_steps(GameState& game, ov_render::Renderer& renderer, SpanList& spans,
   span(8);
   if (ready) sync_weather_near(world, renderer);
   fill_view(game, renderer, input);
-  sync_hud(game, renderer);
+  sync_hud(game, renderer, input.frame);
   span(9);
 }
 

@@ -1,6 +1,13 @@
 #include "ov_app/game/sync_hud.hpp"
 
 #include "ov_app/app.hpp"
+#include "ov_app/bubbles.hpp"
+#include "ov_app/bubbles_draw.hpp"
+#include "ov_app/figure_head.hpp"
+#include "ov_app/game/hud_step.hpp"
+#include "ov_app/game/sync_figures.hpp"
+#include "ov_app/party.hpp"
+#include "ov_app/play/hud/tags.hpp"
 #include "ov_app/play/hud/draw_hud.hpp"
 #include "ov_app/play/input_map.hpp"
 #include "ov_app/play/panels_play.hpp"
@@ -20,6 +27,15 @@
 #include "ov_sim/systems/items/at_hand.hpp"
 #include "ov_sim/systems/player/spells.hpp"
 #include "ov_sim/tuning.hpp"
+#include "ov_sim/belongings.hpp"
+#include "ov_sim/boating.hpp"
+#include "ov_sim/ground.hpp"
+#include "ov_sim/ids.hpp"
+#include "ov_sim/clock.hpp"
+#include "ov_sim/options.hpp"
+#include "ov_sim/run.hpp"
+#include "ov_sim/systems/items/use_target_view.hpp"
+#include "ov_sim/world_data.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -70,6 +86,46 @@ void load_map_pictures(GameState& game, ov_render::Renderer& renderer) {
                                     std::as_bytes(std::span(up.rgba)));
   }
   uploads.clear();
+}
+
+// The speakers' heads for the bubbles: the town's figures for a person, the knights' figures or else the
+// simulation's views for a being.
+class StepHeads final : public bubbles::SpeakerHeads {
+ public:
+  StepHeads(const TownFigures* town, const figures::FigureHeads* figures,
+            std::span<const ov_sim::view::EntityView> views)
+      : town_(town), figures_(figures), views_(views) {}
+  std::optional<std::array<double, 3>> person(std::uint32_t index) const override {
+    if (town_ == nullptr) return std::nullopt;
+    return figures::person_head(*town_, index);
+  }
+  std::optional<std::array<double, 3>> being(std::uint32_t id) const override {
+    if (auto head = figures::figure_head(figures_, id)) return head;
+    const auto it = std::find_if(views_.begin(), views_.end(),
+                                 [&](const ov_sim::view::EntityView& v) { return v.id == id; });
+    if (it == views_.end()) return std::nullopt;
+    return figures::view_head(*it);
+  }
+
+ private:
+  const TownFigures* town_;                // borrowed for the frame; null before the town had figures
+  const figures::FigureHeads* figures_;    // the same
+  std::span<const ov_sim::view::EntityView> views_;
+};
+
+// Whether the simulation holds what the use target reads; a world made for a test of another part may not.
+bool has_use_records(const ov_ecs::World& sim) {
+  return sim.get_resource<ov_sim::belongings::Loot>() != nullptr &&
+         sim.get_resource<ov_sim::belongings::Sacks>() != nullptr &&
+         sim.get_resource<ov_sim::belongings::Chests>() != nullptr &&
+         sim.get_resource<ov_sim::world_data::Props>() != nullptr &&
+         sim.get_resource<ov_sim::belongings::Picked>() != nullptr &&
+         sim.get_resource<ov_sim::boating::Boats>() != nullptr && sim.get_resource<ov_sim::systems::people::People>() != nullptr &&
+         sim.get_resource<ov_sim::systems::trade::sites::TradeData>() != nullptr &&
+         sim.get_resource<ov_sim::systems::trader::Trader>() != nullptr &&
+         sim.get_resource<ov_sim::Tuning>() != nullptr && sim.get_resource<ov_sim::WorldOptions>() != nullptr &&
+         sim.get_resource<ov_sim::SimClock>() != nullptr && sim.get_resource<ov_sim::ids::Ids>() != nullptr &&
+         sim.get_resource<ov_sim::ground::Ground>() != nullptr;
 }
 
 }  // namespace
@@ -127,33 +183,67 @@ void fill_hud_frame(play::hud::HudFrame& frame, const ov_ecs::World& sim, std::u
   }
 }
 
-void sync_hud(GameState& game, ov_render::Renderer& renderer) {
+void sync_hud(GameState& game, ov_render::Renderer& renderer, const ov_render::FrameInput& frame_input) {
   load_ui_pictures(game, renderer);
   load_map_pictures(game, renderer);
   play::PlayState& play = game.play;
   if (play.mode != play::AppMode::Play || play.player_absent || play.menu_shown) return;
-  const auto* host = game.play_world.get_resource<play::sim_host::SimHost>();
-  if (host == nullptr) return;
-  play::hud::HudState& hud = play.hud;
-  play::hud::HudFrame& frame = hud.frame;
-  frame.clear();
-  fill_hud_frame(frame, host->sim.world, host->player);
-  const auto device = game.input.last_device;
-  frame.input_kind = static_cast<std::uint8_t>(device);
-  frame.use_label = play::input_map::action_label(game.key_map, device, play::input_map::Action::Interact);
-  frame.quick_label = play::input_map::action_label(game.key_map, device, play::input_map::Action::UseItem);
-  frame.wake_place = hud.wake_place;
-  frame.pack = hud.pack_words;
-
+  ov_ecs::World& world = game.play_world;
+  if (world.get_resource<play::sim_host::SimHost>() == nullptr) return;
   const auto [sw, sh] = renderer.display_size();
   const std::array<float, 2> surface = {static_cast<float>(sw), static_cast<float>(sh)};
   if (!(surface[0] > 0.0f) || !(surface[1] > 0.0f)) return;
-  const float p = hud_pixel_scale(surface, game.logical_size, game.settings.hud_scale);
-  play::hud::HudCtx ctx{{.text_scale = 1, .font = 0, .overlay = renderer.overlay_quads, .pixel_scale = p},
-                        surface[0] / p, surface[1] / p};
+  if (world.get_resource<HudStepState>() == nullptr) world.insert_resource(HudStepState{});
+  HudStepState& step = world.resource_mut<HudStepState>();
+  const auto& host = world.resource<play::sim_host::SimHost>();
+  const ov_ecs::World& sim = host.sim.world;
+
+  // 1: scales, the camera and the render origin.
+  const HudScales scales = hud_scales(surface, game.logical_size, game.settings.hud_scale);
+  bubbles::ViewFrame view;
+  const ov_render::FrameCamera& camera = frame_input.camera;
+  view.view_proj = camera.view_proj;
+  view.origin = camera.origin;
+  view.camera = {camera.origin[0] + camera.eye[0], camera.origin[1] + camera.eye[1], camera.origin[2] + camera.eye[2]};
+  view.surface = surface;
+  // 2, 3: the bubbles, over every other HUD piece's back.
+  const figures::FigureHeads* figure_heads = world.get_resource<figures::FigureHeads>();
+  const std::uint32_t left_out = left_out_speaker(std::nullopt, play.camera.third_person, 0.0, false, host.player);
+  const StepHeads heads(world.get_resource<TownFigures>(), figure_heads, host.views);
+  bubbles::draw_bubbles(world.resource_mut<bubbles::Bubbles>(),
+                        {.view = view, .pixel_scale = scales.p, .width = scales.width, .left_out = left_out},
+                        heads, *sim.resource<ov_sim::ground::Ground>(), sim.resource<ov_sim::ground::OpenDoors>(),
+                        renderer.overlay_quads, step.bubbles);
+  // 4: the name tags.
+  play::hud::HudState& hud = play.hud;
+  play::hud::tags::gather_tags(hud.tags, {host.views, host.player, sim}, world.resource<party::Party>(),
+                               figure_heads, view);
+  // 5: the key labels.
+  const auto device = game.input.last_device;
+  if (refresh_key_labels(step.labels, game.key_map, device)) ++step.label_builds;
+  // 6: the frame record.
+  play::hud::HudFrame& frame = hud.frame;
+  frame.clear();
+  fill_hud_frame(frame, sim, host.player);
+  frame.fallen_suppressed = sim.get_resource<ov_sim::run::Run>() != nullptr;
+  gather_plates(frame.plates, step.plates, sim, host.player, step.heights, view);
+  if (has_use_records(sim)) {
+    if (!step.use) step.use.emplace();
+    ov_sim::systems::items::use_target_view(step.target, sim, host.player, *step.use);
+    frame.prompt = action_prompt(step.target, sim, host.player);
+  }
+  frame.input_kind = static_cast<std::uint8_t>(device);
+  frame.use_label = step.labels->use;
+  frame.quick_label = step.labels->quick;
+  frame.choice_labels = step.labels->choices;
+  frame.wake_place = hud.wake_place;
+  frame.pack = hud.pack_words;
+  // 7: the HUD.
+  play::hud::HudCtx ctx{{.text_scale = 1, .font = 0, .overlay = renderer.overlay_quads, .pixel_scale = scales.p},
+                        scales.width, scales.height};
   play::hud::draw_hud(ctx, hud, frame, surface, hud.scratch);
-  play::panels_play::draw_panels(game, renderer.overlay_quads, p);
-  if (game.screens.map.open) ui::screens::map::draw::draw_map(game.screens.map, renderer.overlay_quads, p);
+  play::panels_play::draw_panels(game, renderer.overlay_quads, scales.p);
+  if (game.screens.map.open) ui::screens::map::draw::draw_map(game.screens.map, renderer.overlay_quads, scales.p);
 }
 
 }  // namespace ov_app::game

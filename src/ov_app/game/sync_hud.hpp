@@ -1,7 +1,16 @@
-// This file defines the HUD's place in the frame sync: in its last step ("sync rest, view, HUD") the frame's
-// `HudFrame` is filled from the player's knight (health, stamina and its most, the action slots, the purse
-// and the quick item, the fallen flags) and the HUD is drawn onto the renderer's overlay quads, while the
-// game is played. The HUD's pixel scale follows the surface:
+// This file defines the HUD's place in the frame sync: its last step ("sync rest, view, HUD") draws what lies
+// over the 3D view, while the game is played, in this order:
+//
+//   1 scales (below); the camera and the render origin from the frame input
+//   2 the speaker left out: the player in the first-person view, nobody in the third-person view
+//   3 speech bubbles (bubbles_draw.hpp), drawn at once, under everything after them
+//   4 name tags (play/hud/tags.hpp) into `HudState`
+//   5 key labels, made again only on a new key map or device (hud_step.hpp)
+//   6 the `HudFrame`: the player's knight (health, stamina and its most, the action slots, the purse and the
+//     quick item, the fallen flags), the foe plates, the action prompt, the labels, the fallen screen's texts
+//   7 the HUD (play/hud/draw_hud.hpp)
+//
+// The HUD's pixel scale follows the surface:
 //
 //   e = surface width / logical width (1 without a logical size)
 //   s = min(surface width / e / 1280, surface height / e / 720)
@@ -12,6 +21,7 @@
 
 #include "ov_app/play/hud/frame.hpp"
 #include "ov_ecs/world.hpp"
+#include "ov_render/frame_input.hpp"
 #include "ov_render/renderer.hpp"
 
 #include <array>
@@ -30,7 +40,8 @@ float hud_pixel_scale(std::array<float, 2> surface, std::array<float, 2> logical
 // Fills `frame` for the knight `player` of the simulation world `sim` (empty fields where a part is missing).
 void fill_hud_frame(play::hud::HudFrame& frame, const ov_ecs::World& sim, std::uint32_t player);
 
-// The HUD over this frame, when the game is played and a player view is shown.
-void sync_hud(GameState& game, ov_render::Renderer& renderer);
+// The HUD over this frame, when the game is played and a player view is shown; `frame` is this frame's filled
+// frame input (the view-projection, the eye and the render origin).
+void sync_hud(GameState& game, ov_render::Renderer& renderer, const ov_render::FrameInput& frame);
 
 }  // namespace ov_app::game

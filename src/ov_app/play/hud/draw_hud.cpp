@@ -1,5 +1,7 @@
 #include "ov_app/play/hud/draw_hud.hpp"
 
+#include "ov_app/play/hud/tags_draw.hpp"
+
 #include "ov_app/ui/draw_kinds.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_render/overlay/atlas.hpp"
@@ -472,6 +474,8 @@ void draw_hud(HudCtx& ctx, const HudState& hud, const HudFrame& frame, std::arra
     draw_message(ctx, frame);
     return;
   }
+  draw_plates(ctx, frame.plates, frame.player_level);
+  draw_tags(ctx, hud.tags);
   if (!frame.chat_on_touch) {
     if (!frame.fallen && !frame.aim_hidden) draw_aim(ctx, hud);
     draw_bars(ctx, hud, frame, scratch);

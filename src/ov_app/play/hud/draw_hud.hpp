@@ -5,7 +5,7 @@
 //    1 the damage vignette                      9 action bar, coin purse, quick item
 //    2 message mode: the message line, no more  10 skill rows (the experience bars)
 //    3 touch controls (not drawn yet)           11 run line, region banner, headline, feed lines
-//    4 foe plates, 5 name tags (not drawn yet)  12 the law display (not drawn yet)
+//    4 foe plates, 5 name tags (tags_draw.hpp)  12 the law display (not drawn yet)
 //    6 chat on touch: straight on to 14         13 party rows
 //    7 crosshair or hit marker                  14 fallen screen, or nothing while hidden, or the prompt
 //    8 health and stamina bars, heal numbers    15 info lines and the voice mark

@@ -6,6 +6,7 @@
 
 #include "ov_app/play/hud/rows.hpp"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,6 +22,15 @@ struct ActionSlot {
 };
 
 inline constexpr std::uint8_t kNoItem = 255;
+
+// A plate over a foe: its anchor on the screen in pixels from the top left, the camera's distance to it and
+// the foe's health and level.
+struct FoePlate {
+  float x = 0.0f, y = 0.0f;
+  double distance = 0.0;
+  double health = 0.0, max_health = 0.0;
+  std::uint32_t level = 0;
+};
 
 struct HudFrame {
   std::uint32_t mode = 0;  // 1 message mode: only the vignette and the message line
@@ -40,6 +50,8 @@ struct HudFrame {
   std::optional<std::string> wake_place;
   std::optional<std::string> pack;
   std::optional<ActionPrompt> prompt;
+  std::vector<FoePlate> plates;           // ascending by the foes' ids
+  std::array<std::string, 4> choice_labels;  // the first four weapon keys, for the law display's choices
   std::uint8_t input_kind = 0;  // 0 keyboard and mouse, 1 gamepad, 2 touch
   bool touch = false;           // touch controls shown
   bool hidden = false;          // touch controls and prompt hidden (a screen covers the game)
@@ -52,11 +64,14 @@ struct HudFrame {
   // Back to the empty record, keeping the storage of the lists and texts.
   void clear() {
     std::vector<ActionSlot> kept_slots = std::move(slots);
+    std::vector<FoePlate> kept_plates = std::move(plates);
     std::string kept_message = std::move(message_text), kept_quick = std::move(quick_label),
                 kept_use = std::move(use_label);
     *this = HudFrame{};
     slots = std::move(kept_slots);
     slots.clear();
+    plates = std::move(kept_plates);
+    plates.clear();
     message_text = std::move(kept_message);
     message_text.clear();
     quick_label = std::move(kept_quick);

@@ -10,6 +10,7 @@
 #include "ov_app/play/hud/hurt.hpp"
 #include "ov_app/play/hud/party.hpp"
 #include "ov_app/play/hud/status.hpp"
+#include "ov_app/play/hud/tags.hpp"
 #include "ov_app/play/hud/xp.hpp"
 #include "ov_app/ui/screens/panels.hpp"
 
@@ -32,6 +33,7 @@ struct HudState {
   bool other_paused = false;
   status::StatusValues status;
   status::OnlineLines online;
+  tags::NameTags tags;  // rebuilt by the frame step every frame
   ui::screens::panels::PanelHost panels;
   // Read by the HUD build alone: how long the damage vignette has been held on (0 off), the two info lines,
   // the notice at the top and whether the player's voice is going out.

@@ -1,0 +1,107 @@
+// This file defines the pieces of the HUD's frame step that carry rules of their own, and the record the step
+// keeps between frames:
+//
+//   hud_scales        e, s, p, W × H and the menu scale m from the surface, the window and the HUD scale
+//   left_out_speaker  whose own bubbles are not drawn (0: every bubble)
+//   KeyLabels         the use, quick item and four choice labels, rebuilt only on a new key map or device
+//   gather_plates     the foe plates: every living foe but the player placed over its head, by id
+//   action_prompt     the player's use target worded as the HUD's `ActionPrompt`
+//
+// The step itself (game/sync_hud.hpp) calls them in its order. Main thread.
+#pragma once
+
+#include "ov_app/bubbles_draw.hpp"
+#include "ov_app/bubbles_sight.hpp"
+#include "ov_app/play/hud/frame.hpp"
+#include "ov_app/play/hud/rows.hpp"
+#include "ov_app/play/input_map.hpp"
+#include "ov_ecs/ecs.hpp"
+#include "ov_platform/input.hpp"
+#include "ov_sim/components.hpp"
+#include "ov_sim/fighting.hpp"
+#include "ov_sim/systems/items/use.hpp"
+#include "ov_sim/systems/items/use_target_view.hpp"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ov_app::game {
+
+// The step's scales: pixels per logical unit e, the surface's size against 1280 × 720 s, the HUD's pixels per
+// unit p, the screen in HUD units, and the menu trees' scale m (from the window's logical size).
+struct HudScales {
+  float e = 1.0f;
+  float s = 1.0f;
+  float p = 1.0f;
+  float width = 1280.0f;
+  float height = 720.0f;
+  float m = 1.0f;
+};
+HudScales hud_scales(std::array<float, 2> surface, std::array<float, 2> logical, double hud_scale);
+
+// The speaker whose own bubbles are left out: the staged view's subject while one is staged; else 0 in the
+// third-person view or while the camera blends (blend above 0 with its flag); else the player.
+std::uint32_t left_out_speaker(std::optional<std::uint32_t> staged_subject, bool third_person, double blend,
+                               bool blending, std::uint32_t player);
+
+// The key labels of the HUD and the key map and device they were made for.
+struct KeyLabels {
+  std::string use;
+  std::string quick;
+  std::array<std::string, 4> choices;  // the first four weapon actions' keys, "—" when unbound
+  play::input_map::KeyMap map;
+  ov_platform::input::InputDevice device = ov_platform::input::InputDevice::KeyboardMouse;
+};
+// Makes `labels` for `map` and `device` unless it already holds them; true when it was made afresh.
+bool refresh_key_labels(std::optional<KeyLabels>& labels, const play::input_map::KeyMap& map,
+                        ov_platform::input::InputDevice device);
+
+// The height of a foe plate's anchor above a being's feet, by kind. The simulation's table names no such
+// heights: they are the HUD's own, 0.35 m under the plate's anchor.
+struct PlateHeights {
+  double dummy = 1.75;     // kind 1
+  double skeleton = 1.85;  // kind 2
+  double wolf = 0.95;      // kind 5
+  double bear = 1.55;      // kind 6
+  double other = 1.8;      // every other kind that gets a plate
+};
+inline constexpr double kPlateRaise = 0.35;
+double plate_height(const PlateHeights& heights, std::uint8_t kind);
+
+// The plates' query over the simulation world, kept from frame to frame.
+struct PlateQuery {
+  using Foes = ov_ecs::QueryState<const ov_sim::components::Id&, const ov_sim::components::Kind&,
+                                  const ov_sim::components::Body&, const ov_sim::fighting::Foe&,
+                                  const ov_sim::components::Health&>;
+  std::optional<Foes> foes;
+  std::vector<std::pair<std::uint32_t, play::hud::FoePlate>> gathered;  // by id while sorting
+};
+
+// Fills `plates` (emptied first) with the plates of every foe of `sim` but `player` whose health is above 0:
+// kinds 0, 3 and 4 (knights, horses, fighters) get none. In ascending id order; no distance limit.
+void gather_plates(std::vector<play::hud::FoePlate>& plates, PlateQuery& query, const ov_ecs::World& sim,
+                   std::uint32_t player, const PlateHeights& heights, const bubbles::ViewFrame& view);
+
+// The prompt for `target`, the use target of `player` in `sim`; none for no target, for a loose item or chest
+// that is gone, and for a horse with nothing to do. A target whose records the simulation lacks (loot and
+// sacks, chests, the realm) stops the program.
+std::optional<play::hud::ActionPrompt> action_prompt(const ov_sim::systems::items::UseTarget& target,
+                                                     const ov_ecs::World& sim, std::uint32_t player);
+
+// What the frame step keeps between frames for its storage and caches: the bubbles' lists, the key labels, the
+// plates' query, the use target's cache and the frame-rate counters. A resource of the play world, made by the
+// step's first run.
+struct HudStepState {
+  bubbles::BubbleScratch bubbles;
+  std::optional<KeyLabels> labels;
+  PlateQuery plates;
+  PlateHeights heights;
+  std::optional<ov_sim::systems::items::UseTargetCache> use;
+  ov_sim::systems::items::UseTarget target;
+  std::uint64_t label_builds = 0;  // how often the key labels were made
+};
+
+}  // namespace ov_app::game
