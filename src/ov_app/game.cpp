@@ -11,6 +11,7 @@
 #include "ov_app/play/flow.hpp"
 #include "ov_app/play/sim_host.hpp"
 #include "ov_app/bubbles.hpp"
+#include "ov_app/effects.hpp"
 #include "ov_app/presenters.hpp"
 #include "ov_app/weather.hpp"
 #include "ov_base/fatal.hpp"
@@ -131,6 +132,7 @@ void update(GameState& game, double dt) {
   spans.take("animals");
   game.play_schedule.run(world);
   spans.take("schedule");
+  if (world.contains_resource<effects::Effects>()) effects::sync_effects(world, step, !asleep);
   spans.take("effects");
   presenters::update_presenters(world, dt);
   interiors::update_interiors_near(world, dt);
