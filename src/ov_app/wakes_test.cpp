@@ -167,11 +167,12 @@ TEST(WakeSteps, FixedStepsAndDroppedBacklog) {
 TEST(WakeSplats, NearestSixtyFourInGatheringOrder) {
   const Window window{-32, -32, 64.0f};
   std::vector<WakeSource> sources;
-  // 70 sources on rings around the focus (0, 0): ten at each distance 1..7, gathered outwards in.
-  for (int ring = 7; ring >= 1; --ring) {
-    for (int k = 0; k < 10; ++k) {
-      const double a = k * 0.6283185307179586;
-      sources.push_back({.x = ring * std::cos(a), .z = ring * std::sin(a), .radius = 0.5f, .foam = float(ring * 100 + k)});
+  // 72 sources on rings around the focus (0, 0): four at each distance 1..18 on the axes, gathered outwards
+  // in, so that each ring's four are exact ties.
+  for (int ring = 18; ring >= 1; --ring) {
+    const std::array<std::array<double, 2>, 4> places{{{1.0 * ring, 0.0}, {0.0, 1.0 * ring}, {-1.0 * ring, 0.0}, {0.0, -1.0 * ring}}};
+    for (int k = 0; k < 4; ++k) {
+      sources.push_back({.x = places[k][0], .z = places[k][1], .radius = 0.5f, .foam = float(ring * 100 + k)});
     }
   }
   // Outside or touching the edge from outside, and a disc of no radius.
@@ -180,8 +181,8 @@ TEST(WakeSplats, NearestSixtyFourInGatheringOrder) {
   std::array<Splat, kMostSplats> out{};
   ASSERT_EQ(nearest_splats(sources, window, {0.0, 0.0}, out), 64u);
   for (std::size_t k = 0; k < 64; ++k) {
-    const int ring = 1 + static_cast<int>(k / 10);
-    EXPECT_FLOAT_EQ(out[k].foam, float(ring * 100 + static_cast<int>(k % 10))) << k;
+    const int ring = 1 + static_cast<int>(k / 4);
+    EXPECT_FLOAT_EQ(out[k].foam, float(ring * 100 + static_cast<int>(k % 4))) << k;
   }
   EXPECT_FLOAT_EQ(out[0].pos[0], 33.0f);
   EXPECT_FLOAT_EQ(out[0].pos[1], 32.0f);
