@@ -12,6 +12,7 @@
 #include "ov_app/ui/pictures.hpp"
 #include "ov_app/play/sim_host.hpp"
 #include "ov_app/bubbles.hpp"
+#include "ov_app/effects.hpp"
 #include "ov_app/figures_presenter.hpp"
 #include "ov_app/presenters.hpp"
 #include "ov_app/weather.hpp"
@@ -142,6 +143,7 @@ void update(GameState& game, double dt) {
   spans.take("animals");
   game.play_schedule.run(world);
   spans.take("schedule");
+  if (world.contains_resource<effects::Effects>()) effects::sync_effects(world, step, !asleep);
   spans.take("effects");
   presenters::update_presenters(world, dt);
   interiors::update_interiors_near(world, dt);

@@ -1,6 +1,9 @@
 #include "ov_render/frame_particles.hpp"
 
 #include "ov_render/renderer.hpp"
+#include "ov_render/timing.hpp"
+
+#include <span>
 
 namespace ov_render {
 
@@ -28,6 +31,11 @@ bool record_frame_particles(Renderer& renderer, ov_gpu::CommandEncoder& encoder,
     }
     parts.system = particles::new_particles(renderer.device, renderer.queue, renderer.frame_view_layout,
                                             ov_gpu::TextureFormat::Rgba16Float, ov_gpu::TextureFormat::Rgba16Float);
+  }
+  if (!parts.kinds_written && !parts.kinds.empty()) {
+    parts.system->emitter_table = parts.kinds;
+    timing::write_buffer(renderer.queue, parts.system->emitters, 0, std::as_bytes(std::span(parts.kinds)));
+    parts.kinds_written = true;
   }
   const particles::ParticleTargets& targets = renderer.chain.particles;
   if (!targets.accum.valid()) {

@@ -13,7 +13,9 @@
 #include "ov_render/particles/system.hpp"
 #include "ov_render/shader_blocks.hpp"
 
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace ov_render {
 
@@ -23,6 +25,11 @@ struct FrameParticles {
   std::optional<particles::ParticleSystem> system;
   ov_gpu::Texture attached;  // the chain's particle target the system's groups were made over
   particle_recording::ParticleState state;
+  // The kind records the frame sync hands over (written to the system's emitter buffer once, when it
+  // exists) and the ring slot the next burst starts at.
+  std::vector<particles::Emitter> kinds;
+  bool kinds_written = false;
+  std::uint32_t ring = 0;
 };
 
 // The recording's handles onto the system's buffers, groups and pipelines.

@@ -3,7 +3,9 @@
 // for "post", the offscreen output as the post chain left it. "water" (where the test libraries are built) is
 // the sample stream from above, its water made and handed over by the game's own path
 // (`ov_app/testing/stream_water.hpp`), 256 × 256; "kit" (there too) the sample town's four houses painted with
-// the sample kit's layer textures, loaded and handed over by the game's own path (`ov_app/testing/kit_walls.hpp`).
+// the sample kit's layer textures, loaded and handed over by the game's own path (`ov_app/testing/kit_walls.hpp`);
+// "effects" (there too) a fire burst and an ice shatter handed over by the effects presenter
+// (`ov_app/testing/effects_scene.hpp`).
 //
 //   render_shots light light.png   # exit 0 with the picture written
 //
@@ -13,6 +15,7 @@
 #include "ov_render/shots.hpp"
 #include "support/png_file.hpp"
 #ifdef OV_WATER_SHOT
+#include "ov_app/testing/effects_scene.hpp"
 #include "ov_app/testing/kit_walls.hpp"
 #include "ov_app/testing/stream_water.hpp"
 #endif
@@ -36,9 +39,12 @@ int run(const char* scene, const char* png_path) {
 #ifdef OV_WATER_SHOT
   // The scenes drawn through the game's own paths.
   const bool kit = std::string_view(scene) == "kit";
-  const bool game_scene = kit || std::string_view(scene) == "water";
+  const bool effects = std::string_view(scene) == "effects";
+  const bool game_scene = kit || effects || std::string_view(scene) == "water";
   if (kit) {
     ov_app::testing::draw_kit_walls(r, true);
+  } else if (effects) {
+    ov_app::testing::draw_effects_scene(r, true);
   } else if (game_scene) {
     ov_app::testing::draw_stream_water(r, true);
   }
@@ -49,7 +55,7 @@ int run(const char* scene, const char* png_path) {
     std::string names;
     for (std::string_view name : ov_render::shots::scene_names()) names += (names.empty() ? "" : ", ") + std::string(name);
 #ifdef OV_WATER_SHOT
-    names += ", water, kit";
+    names += ", water, kit, effects";
 #endif
     std::fprintf(stderr, "render_shots: no scene \"%s\" (scenes: %s)\n", scene, names.c_str());
     return 1;

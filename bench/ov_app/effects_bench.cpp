@@ -1,0 +1,119 @@
+// The effects' hand-over of 1,000 requests a frame beside a plain fill of the same number of 80-byte burst
+// records (the aim: within 3×), and the wakes' gathering of 200 sources with the choice of the nearest 64
+// beside a plain loop that writes every source into a splat (the aim: within 1.5×). Both allocate nothing
+// once warm (allocs_per_frame).
+#include "ov_app/effects.hpp"
+#include "ov_app/wakes.hpp"
+#include "ov_render/frame_particles.hpp"
+
+#include "common/counting_new.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using namespace ov_app;
+
+constexpr std::size_t kRequests = 1000;
+
+std::vector<effects::EffectRequest> busy_requests() {
+  std::vector<effects::EffectRequest> list;
+  for (std::size_t k = 0; k < kRequests; ++k) {
+    effects::EffectRequest r = effects::request_at(k % 68, {100.0 + 0.1 * k, 3.0, -50.0 + 0.2 * k});
+    r.count = 1 + k % 5;
+    r.tint = {0.9f, 0.8f, 0.7f};
+    list.push_back(r);
+  }
+  return list;
+}
+
+void report(benchmark::State& state, std::uint64_t allocations) {
+  state.counters["allocs_per_frame"] =
+      static_cast<double>(allocations) / static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
+}
+
+void BM_PlainBurstFill(benchmark::State& state) {
+  const std::vector<effects::EffectRequest> requests = busy_requests();
+  std::vector<ov_render::particle_recording::Burst> bursts;
+  bursts.reserve(kRequests);
+  const std::uint64_t before = ov_bench::allocations();
+  for (auto _ : state) {
+    bursts.clear();
+    for (const effects::EffectRequest& r : requests) {
+      const ov_render::particles::Burst b{.at = {static_cast<float>(r.at[0]), static_cast<float>(r.at[1]),
+                                                 static_cast<float>(r.at[2]), r.strength},
+                                          .ids = {static_cast<std::uint32_t>(r.kind), 0, r.count, 0}};
+      ov_render::particle_recording::Burst bytes;
+      std::memcpy(bytes.data(), &b, sizeof b);
+      bursts.push_back(bytes);
+    }
+    benchmark::DoNotOptimize(bursts.data());
+  }
+  report(state, ov_bench::allocations() - before);
+}
+BENCHMARK(BM_PlainBurstFill);
+
+void BM_HandOver(benchmark::State& state) {
+  const std::vector<effects::EffectRequest> requests = busy_requests();
+  effects::Effects e;
+  ov_render::FrameParticles particles;
+  particles.state.bursts.reserve(kRequests);
+  e.requests.reserve(kRequests);
+  e.requests = requests;
+  effects::hand_over(e, particles, {64.0, 0.0, -64.0}, 1.0f);  // the kinds, once
+  const std::uint64_t before = ov_bench::allocations();
+  for (auto _ : state) {
+    e.requests.assign(requests.begin(), requests.end());
+    particles.state.bursts.clear();
+    particles.state.emit_count = 0;
+    effects::hand_over(e, particles, {64.0, 0.0, -64.0}, 1.0f);
+    benchmark::DoNotOptimize(particles.state.bursts.data());
+  }
+  report(state, ov_bench::allocations() - before);
+}
+BENCHMARK(BM_HandOver);
+
+std::vector<wakes::WakeSource> busy_sources() {
+  std::vector<wakes::WakeSource> list;
+  for (std::size_t k = 0; k < 200; ++k) {
+    list.push_back({.x = -30.0 + 0.3 * k, .z = 20.0 - 0.17 * k, .vel = {1.0f, 0.5f}, .radius = 0.5f, .press = 0.04f,
+                    .drag = 2.0f, .foam = 0.1f});
+  }
+  return list;
+}
+
+void BM_PlainSplatLoop(benchmark::State& state) {
+  const std::vector<wakes::WakeSource> sources = busy_sources();
+  std::vector<wakes::Splat> out(sources.size());
+  for (auto _ : state) {
+    for (std::size_t k = 0; k < sources.size(); ++k) {
+      const wakes::WakeSource& s = sources[k];
+      out[k] = {.pos = {static_cast<float>(s.x + 32.0), static_cast<float>(s.z + 32.0)},
+                .radius = s.radius, .press = s.press, .vel = s.vel, .drag = s.drag, .foam = s.foam};
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(BM_PlainSplatLoop);
+
+void BM_NearestSplats(benchmark::State& state) {
+  const std::vector<wakes::WakeSource> sources = busy_sources();
+  std::array<wakes::Splat, wakes::kMostSplats> out{};
+  const wakes::Window window{-32, -32, 64.0f};
+  wakes::nearest_splats(sources, window, {0.0, 0.0}, out);
+  const std::uint64_t before = ov_bench::allocations();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(wakes::nearest_splats(sources, window, {0.0, 0.0}, out));
+    benchmark::DoNotOptimize(out.data());
+  }
+  report(state, ov_bench::allocations() - before);
+}
+BENCHMARK(BM_NearestSplats);
+
+}  // namespace
+
+

@@ -1,0 +1,252 @@
+#include "ov_app/effects_events.hpp"
+
+#include "ov_base/math.hpp"
+#include "ov_base/numeric.hpp"
+#include "ov_sim/records/collision.hpp"
+#include "ov_sim/records/fight_events.hpp"
+#include "ov_sim/systems/foes/spawn.hpp"
+#include "ov_sim/systems/life/wildlife.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ov_app::effects {
+namespace {
+
+using Point = std::array<double, 3>;
+
+const ov_sim::view::EntityView* find_view(std::span<const ov_sim::view::EntityView> views, std::uint32_t id) {
+  for (const auto& v : views) {
+    if (v.id == id) return &v;
+  }
+  return nullptr;
+}
+
+std::array<float, 3> flat_dir(double dx, double dz) {
+  const double len = std::sqrt(dx * dx + dz * dz);
+  if (!(len > 0.0)) return {0.0f, 0.0f, 0.0f};
+  return {static_cast<float>(dx / len), 0.0f, static_cast<float>(dz / len)};
+}
+
+// From a body's view towards a point; 0 without the view.
+std::array<float, 3> dir_from(const ov_sim::view::EntityView* from, const Point& p) {
+  if (from == nullptr) return {0.0f, 0.0f, 0.0f};
+  return flat_dir(p[0] - from->pos[0], p[2] - from->pos[2]);
+}
+
+Point up(const Point& p, double h) { return {p[0], p[1] + h, p[2]}; }
+
+EffectRequest& push(Effects& e, std::uint64_t kind, const Point& at) {
+  e.requests.push_back(request_at(kind, at));
+  return e.requests.back();
+}
+
+constexpr std::array<std::array<float, 3>, 4> kSurfaceTints{
+    {{0.52f, 0.494f, 0.468f}, {0.39f, 0.39f, 0.442f}, {0.312f, 0.52f, 0.208f}, {0.572f, 0.364f, 0.208f}}};
+
+void surface_chips(Effects& e, std::uint8_t m, const Point& p, std::array<float, 3> d) {
+  EffectRequest& chips = push(e, 3, up(p, 0.05));
+  chips.dir = d;
+  chips.count = m == 2 ? 4 : 12;
+  chips.tint = kSurfaceTints[m >= 1 && m <= 3 ? m - 1 : 3];
+  if (m == 1) {
+    EffectRequest& s = push(e, 0, p);
+    s.count = 9;
+    s.tint = {1.1f, 1.1f, 1.21f};
+  } else if (m == 2) {
+    EffectRequest& s = push(e, 0, p);
+    s.count = 16;
+    s.tint = {1.3f, 1.3f, 1.69f};
+  } else if (m == 3) {
+    EffectRequest& s = push(e, 49, p);
+    s.strength = 0.4f;
+    s.speed = 1.2f;
+  }
+}
+
+void splash(Effects& e, float s, const Point& p) {
+  EffectRequest& drops = push(e, 4, up(p, 0.02));
+  drops.strength = s;
+  drops.speed = s + 0.5f;
+  drops.rise = s + 0.6f;
+  push(e, 6, up(p, 0.03)).speed = s + 0.8f;
+}
+
+void ice_burst(Effects& e, const Point& p) {
+  e.ice_requests.push_back({IceKind::Shatter, 0, p});
+  for (const std::uint64_t kind : {37u, 35u, 38u, 36u, 39u}) push(e, kind, p);
+}
+
+void fire_burst(Effects& e, const Point& p) {
+  push(e, 57, up(p, 0.2));
+  push(e, 7, up(p, 0.1));
+  EffectRequest& embers = push(e, 8, p);
+  embers.count = 26;
+  embers.speed = 2.4f;
+  push(e, 9, p);
+}
+
+void heavy_dust(Effects& e, const Point& p) {
+  EffectRequest& d = push(e, 49, p);
+  d.strength = 0.5f;
+  d.speed = 1.25f;
+}
+
+void flash(Effects& e, const Point& p) {
+  push(e, 27, p);
+  EffectRequest& s = push(e, 0, p);
+  s.count = 22;
+  s.tint = {1.5f, 1.5f, 2.25f};
+  push(e, 28, p);
+}
+
+void blow(Effects& e, const ov_sim::systems::combat::BlowLanded& b, std::span<const ov_sim::view::EntityView> views) {
+  const Point p{b.x, b.y, b.z};
+  const std::array<float, 3> d = dir_from(find_view(views, b.attacker), p);
+  const Point q{p[0] - 0.25 * d[0], p[1], p[2] - 0.25 * d[2]};
+  const bool heavy = b.damage >= 40.0 || b.marked;
+  const ov_sim::view::EntityView* target = find_view(views, b.target);
+  const std::uint8_t body_class = target != nullptr ? target->kind : 1;
+  const auto bits = [&](std::array<float, 3> tint) {
+    EffectRequest& r = push(e, 45, q);
+    r.dir = d;
+    r.strength = heavy ? 1.0f : 0.0f;
+    r.tint = tint;
+  };
+  switch (body_class) {
+    case 0: {
+      push(e, 0, q).count = heavy ? 14 : 8;
+      EffectRequest& r = push(e, 45, q);
+      r.dir = d;
+      r.count = heavy ? 6 : 3;
+      r.tint = {0.42f, 0.05f, 0.04f};
+      break;
+    }
+    case 1:
+    case 2: {
+      EffectRequest& chips = push(e, body_class == 1 ? 1 : 2, q);
+      chips.dir = d;
+      chips.strength = heavy ? 1.0f : 0.0f;
+      EffectRequest& s = push(e, 0, q);
+      if (body_class == 1) {
+        s.count = heavy ? 10 : 5;
+        s.tint = {0.8f, 0.8f, 0.64f};
+      } else {
+        s.count = heavy ? 12 : 6;
+      }
+      break;
+    }
+    case 5: bits({0.34f, 0.31f, 0.28f}); break;
+    case 6: bits({0.25f, 0.17f, 0.1f}); break;
+    default: bits({0.42f, 0.05f, 0.04f}); break;
+  }
+}
+
+void missile_strike(Effects& e, const ov_sim::systems::combat::ProjectileHit& h) {
+  const Point p{h.x, h.y, h.z};
+  const std::array<float, 3> d = flat_dir(h.dir_x, h.dir_z);
+  const std::uint8_t s = h.code, k = h.kind;
+  if (s == 6) return;
+  if (s == 4) {
+    if (k == 0) splash(e, 0.12f, p);
+    else if (k == 1) push(e, 40, p).count = 14;
+    else if (k == 2) ice_burst(e, p);
+    else if (k == 3) flash(e, p);
+    return;
+  }
+  switch (k) {
+    case 0:
+      if (s < 4) surface_chips(e, s, p, d);
+      break;
+    case 1: fire_burst(e, p); break;
+    case 3: flash(e, p); break;
+    case 4:
+      if (s < 4) heavy_dust(e, p);
+      break;
+    default: ice_burst(e, p); break;
+  }
+}
+
+std::array<double, 3> sphere_point(double u1, double u2) {
+  const double z = 2.0 * u1 - 1.0;
+  const double theta = ov_base::kTwoPi * u2;
+  const double ring = std::sqrt(std::max(0.0, 1.0 - z * z));
+  return {ring * std::cos(theta), z, ring * std::sin(theta)};
+}
+
+}  // namespace
+
+void bolt(Effects& e, std::array<double, 3> a, std::array<double, 3> b) {
+  const Point ab{b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+  const double length = std::sqrt(ab[0] * ab[0] + ab[1] * ab[1] + ab[2] * ab[2]);
+  std::uint32_t n = ov_base::saturating_cast<std::uint32_t>(std::round(1.6 * length));
+  if (n < 5) n = 4;
+  const double jitter = std::min(0.08 * length, 0.5);
+  Point previous = a;
+  for (std::uint32_t m = 1; m <= n; ++m) {
+    Point point = m == n ? b
+                      : Point{a[0] + ab[0] * m / n, a[1] + ab[1] * m / n, a[2] + ab[2] * m / n};
+    if (m < n) {
+      const double u1 = draw(e.rng);
+      const double u2 = draw(e.rng);
+      const Point off = sphere_point(u1, u2);
+      for (int c = 0; c < 3; ++c) point[c] += jitter * off[c];
+    }
+    const double seg = std::sqrt((point[0] - previous[0]) * (point[0] - previous[0]) +
+                                 (point[1] - previous[1]) * (point[1] - previous[1]) +
+                                 (point[2] - previous[2]) * (point[2] - previous[2]));
+    const std::uint32_t c = std::max<std::uint32_t>(2, ov_base::saturating_cast<std::uint32_t>(std::ceil(seg / 0.035)));
+    EffectRequest& core = push(e, 24, previous);
+    core.to = point;
+    core.count = c;
+    EffectRequest& glow = push(e, 25, previous);
+    glow.to = point;
+    glow.count = (c + 3) / 4;
+    if (draw(e.rng) < 0.3) {
+      const double u4 = draw(e.rng);
+      const double u5 = draw(e.rng);
+      const double u6 = draw(e.rng);
+      const Point off = sphere_point(u4, u5);
+      const double reach = 0.4 + 0.4 * u6;
+      EffectRequest& branch = push(e, 26, point);
+      branch.to = {point[0] + reach * off[0], point[1] + reach * off[1], point[2] + reach * off[2]};
+    }
+    previous = point;
+  }
+  EffectRequest& sparks = push(e, 0, b);
+  sparks.count = 14;
+  sparks.tint = {1.4f, 1.4f, 1.96f};
+}
+
+void event_effects(Effects& e, std::span<const ov_sim::events::Event> events,
+                   std::span<const ov_sim::view::EntityView> views, std::uint32_t) {
+  namespace combat = ov_sim::systems::combat;
+  for (const ov_sim::events::Event& event : events) {
+    if (const auto* b = event.get<combat::BlowLanded>()) {
+      blow(e, *b, views);
+    } else if (const auto* f = event.get<combat::FoeFrozen>()) {
+      ice_burst(e, {f->x, f->y, f->z});
+    } else if (const auto* h = event.get<combat::ProjectileHit>()) {
+      missile_strike(e, *h);
+    } else if (const auto* s = event.get<ov_sim::systems::foes::spawn::FoeSpawned>()) {
+      push(e, 51, {s->x, s->y, s->z});
+      EffectRequest& d = push(e, 49, {s->x, s->y, s->z});
+      d.strength = 1.0f;
+      d.speed = 1.5f;
+    } else if (const auto* k = event.get<combat::FoeSlain>()) {
+      EffectRequest& d = push(e, 49, {k->x, k->y, k->z});
+      d.strength = 0.8f;
+      d.speed = 1.4f;
+    } else if (const auto* w = event.get<ov_sim::systems::collision::Splashed>()) {
+      splash(e, static_cast<float>(w->strength), {w->x, w->y, w->z});
+    } else if (const auto* a = event.get<ov_sim::systems::life::WildSplash>()) {
+      const auto c = a->kind;
+      using ov_sim::systems::life::WildKind;
+      splash(e, c == WildKind::Deer ? 0.35f : c == WildKind::Fish ? 0.15f : 0.08f, {a->x, a->y, a->z});
+    } else if (const auto* l = event.get<combat::LightningLeap>()) {
+      bolt(e, {l->from_x, l->from_y, l->from_z}, {l->to_x, l->to_y, l->to_z});
+    }
+  }
+}
+
+}  // namespace ov_app::effects
