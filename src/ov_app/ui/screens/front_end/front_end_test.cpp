@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace ov_app::ui::screens::front_end {
 namespace {
 
@@ -230,6 +232,141 @@ TEST(FrontEndRunTest, ActionsCompareByTagAndTheirOwnPayload) {
   MenuAction yes = action(MenuTag::Vote);
   yes.flag = 1;
   EXPECT_NE(yes, action(MenuTag::Vote));
+}
+
+}  // namespace
+}  // namespace ov_app::ui::screens::front_end
+
+namespace ov_app::ui::screens::front_end {
+namespace {
+
+// The pause screen over a game of four: the local player, a guest and two more.
+struct PauseRun : FrontRun {
+  PauseRun() {
+    front.stack.push_back(ScreenEntry{FrontScreen::Pause});
+    front.pause.players = {pause::PausePlayer{}, pause::PausePlayer{}, pause::PausePlayer{}, pause::PausePlayer{}};
+    for (std::uint32_t i = 0; i < 4; ++i) {
+      front.pause.players[i].name = "P" + std::to_string(i);
+      front.pause.players[i].id = 10 + i;
+    }
+    front.pause.players[0].you = true;
+    front.pause.invite_code = "ABCDEF";
+    front.pause.vote_question = "Vote P3 out?";
+    front.pause.may_vote = true;
+  }
+  std::uint64_t pause_key() const { return named_key(tree::kRootKey, "pause"); }
+};
+
+TEST(FrontEndPauseTest, PressesBecomeActionsForThePlayFlow) {
+  struct Case {
+    const char* name;
+    bool host;
+    bool world_paused;
+    std::function<std::uint64_t(const pause::PausePanel&, std::uint64_t)> key;
+    MenuAction want;
+  };
+  const auto with_player = [](MenuTag tag, std::uint32_t id) {
+    MenuAction a = action(tag);
+    a.player = id;
+    return a;
+  };
+  MenuAction yes = action(MenuTag::Vote);
+  yes.flag = 1;
+  MenuAction listed = action(MenuTag::SetListed);
+  listed.flag = 1;
+  const auto in_buttons = [](std::string_view name) {
+    return [name](const pause::PausePanel&, std::uint64_t root) { return named_key(root, name); };
+  };
+  const Case cases[] = {
+      {"mute", false, false, [](const pause::PausePanel& p, std::uint64_t) { return p.mute_keys[2].key; },
+       with_player(MenuTag::ToggleChat, 12)},
+      {"silence", false, false, [](const pause::PausePanel& p, std::uint64_t) { return p.voice_keys[1].silence; },
+       with_player(MenuTag::ToggleVoice, 11)},
+      {"kick as host", true, false, [](const pause::PausePanel& p, std::uint64_t) { return p.kick_keys[3].key; },
+       with_player(MenuTag::Kick, 13)},
+      {"vote out as guest", false, false,
+       [](const pause::PausePanel& p, std::uint64_t) { return p.kick_keys[3].key; }, with_player(MenuTag::VoteOut, 13)},
+      {"copy", false, false, [](const pause::PausePanel& p, std::uint64_t) { return p.copy.key; },
+       action(MenuTag::CopyLink)},
+      {"listed", true, false, [](const pause::PausePanel& p, std::uint64_t) { return p.listed.key; }, listed},
+      {"vote yes", false, false, [](const pause::PausePanel& p, std::uint64_t) { return p.yes.key; }, yes},
+      {"resume world", false, true, in_buttons("resume world"), action(MenuTag::ResumeWorld)},
+      {"back to game", false, false, in_buttons("resume"), action(MenuTag::Resume)},
+      {"main menu", false, false, in_buttons("main menu"), action(MenuTag::LeaveGame)},
+      {"quit", false, false, in_buttons("quit"), action(MenuTag::Quit)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PauseRun r;
+    r.front.pause.is_host = c.host;
+    r.front.pause.vote_out_allowed = true;
+    r.front.pause_view.world_paused = c.world_paused;
+    r.size = {1280, 900};
+    r.step();
+    const std::uint64_t key = c.key(r.front.pause, r.pause_key());
+    ASSERT_TRUE(r.tree.find(key).has_value());
+    r.click(key);
+    EXPECT_EQ(r.last, c.want);
+  }
+}
+
+TEST(FrontEndPauseTest, SettingsOpenOverThePauseAndAVolumeDragIsSent) {
+  PauseRun r;
+  r.step();
+  r.click(named_key(r.pause_key(), "settings"));
+  EXPECT_EQ(r.screens(), (std::vector{FrontScreen::Pause, FrontScreen::Settings}));
+
+  PauseRun v;
+  v.step();
+  const std::uint32_t slider = *v.tree.find(v.front.pause.voice_keys[1].volume);
+  const auto& rect = v.tree.node(slider).rect;
+  v.frame.pointer = std::array<float, 2>{rect[0] + rect[2] - 1, rect[1] + rect[3] / 2};
+  v.frame.buttons_held = v.frame.buttons_pressed = ov_platform::input::kLeftButton;
+  v.step();
+  MenuAction want = action(MenuTag::VoiceVolume);
+  want.player = 11;
+  want.volume = 150;
+  EXPECT_EQ(v.last, want);
+}
+
+TEST(FrontEndPauseTest, AClickOutsideThePanelGoesBackToTheGame) {
+  PauseRun r;
+  r.front.pause.players.resize(1);
+  r.step();
+  r.frame.pointer = std::array<float, 2>{4, 4};
+  r.frame.buttons_held = r.frame.buttons_pressed = ov_platform::input::kLeftButton;
+  r.step();
+  EXPECT_EQ(r.last.tag, MenuTag::Resume);
+  // Inside the panel, off any control, nothing happens.
+  const auto& box = r.tree.node(*r.tree.find(r.pause_key())).rect;
+  r.frame.pointer = std::array<float, 2>{box[0] + 2, box[1] + 2};
+  r.frame.buttons_held = r.frame.buttons_pressed = ov_platform::input::kLeftButton;
+  r.step();
+  EXPECT_EQ(r.last.tag, MenuTag::Nothing);
+}
+
+TEST(FrontEndPauseTest, APartyOnAShortScreenStandsBesideTheButtons) {
+  struct Case {
+    std::array<float, 2> size;
+    std::size_t players;
+    bool side;
+    float width;
+  };
+  const Case cases[] = {
+      {{1280, 480}, 4, true, 640}, {{1280, 481}, 4, false, 480}, {{1280, 480}, 1, false, 480},
+      {{500, 480}, 4, true, 468},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.size[0] << " x " << c.size[1] << ", " << c.players);
+    PauseRun r;
+    r.front.pause.players.resize(c.players);
+    r.size = c.size;
+    r.step();
+    const std::uint64_t row = named_key(r.pause_key(), "row");
+    EXPECT_EQ(r.tree.find(named_key(row, "side")).has_value(), c.side);
+    EXPECT_EQ(r.tree.find(named_key(r.pause_key(), "title")).has_value(), !c.side);
+    EXPECT_FLOAT_EQ(r.tree.node(*r.tree.find(r.pause_key())).width.value, c.width);
+  }
 }
 
 }  // namespace
