@@ -4,10 +4,11 @@
 #include <nlohmann/json.hpp>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
-#include <openssl/rand.h>
+#include <sys/random.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <deque>
 #include <span>
 #include <stdexcept>
@@ -36,8 +37,15 @@ std::string hex(std::span<const unsigned char> bytes) {
 }
 
 std::string random_hex(std::size_t bytes) {
+  // Straight from the kernel: OpenSSL's generator would keep a state on each server thread past its end.
   std::vector<unsigned char> buffer(bytes);
-  if (RAND_bytes(buffer.data(), static_cast<int>(buffer.size())) != 1) throw std::runtime_error("no random bytes");
+  std::size_t filled = 0;
+  while (filled < buffer.size()) {
+    const ssize_t got = getrandom(buffer.data() + filled, buffer.size() - filled, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) throw std::runtime_error("no random bytes");
+    filled += static_cast<std::size_t>(got);
+  }
   return hex(buffer);
 }
 
