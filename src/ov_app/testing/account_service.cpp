@@ -2,9 +2,17 @@
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <sys/random.h>
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <deque>
+#include <span>
+#include <stdexcept>
+#include <vector>
 
 namespace ov_app::testing {
 
@@ -20,14 +28,57 @@ constexpr std::string_view kGamesPrefix = "/engine/api";
 constexpr std::size_t kMaxKnights = 5;
 constexpr std::size_t kMaxWorlds = 3;
 
+// Passwords are kept as a salted PBKDF2-HMAC-SHA-256, session tokens as their SHA-256: neither is held, nor
+// written into a saved state, in clear.
+std::string hex(std::span<const unsigned char> bytes) {
+  std::string out;
+  for (unsigned char b : bytes) out += fmt::format("{:02x}", b);
+  return out;
+}
+
+std::string random_hex(std::size_t bytes) {
+  // Straight from the kernel: OpenSSL's generator would keep a state on each server thread past its end.
+  std::vector<unsigned char> buffer(bytes);
+  std::size_t filled = 0;
+  while (filled < buffer.size()) {
+    const ssize_t got = getrandom(buffer.data() + filled, buffer.size() - filled, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) throw std::runtime_error("no random bytes");
+    filled += static_cast<std::size_t>(got);
+  }
+  return hex(buffer);
+}
+
+std::string password_hash(std::string_view password, std::string_view salt, int rounds) {
+  std::array<unsigned char, 32> out{};
+  PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
+                    reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()), rounds,
+                    EVP_sha256(), static_cast<int>(out.size()), out.data());
+  return hex(out);
+}
+
+std::string token_hash(std::string_view token) {
+  std::array<unsigned char, EVP_MAX_MD_SIZE> out{};
+  unsigned int size = 0;
+  EVP_Digest(token.data(), token.size(), out.data(), &size, EVP_sha256(), nullptr);
+  return hex(std::span(out.data(), size));
+}
+
 struct StoredAccount {
   std::string id;
   std::string email;
-  std::string password;
+  std::string salt;
+  int rounds = 1;
+  std::string hash;  // of the password
   bool boards_opt_out = false;
   Json knights = Json::array();
   Json worlds = Json::array();
 };
+
+bool password_matches(const StoredAccount& account, std::string_view password) {
+  const std::string hash = password_hash(password, account.salt, account.rounds);
+  return hash.size() == account.hash.size() && CRYPTO_memcmp(hash.data(), account.hash.data(), hash.size()) == 0;
+}
 
 struct Script {
   std::string path;
@@ -40,6 +91,10 @@ HttpReply json_reply(unsigned status, const Json& body) { return HttpReply::with
 }  // namespace stored
 
 using stored::json_reply;
+using stored::password_hash;
+using stored::password_matches;
+using stored::random_hex;
+using stored::token_hash;
 using stored::kAccountPrefix;
 using stored::kGamesPrefix;
 using stored::kMaxKnights;
@@ -52,10 +107,13 @@ struct AccountService::Store {
   // guarded by mutex:
   std::deque<Script> scripts;
   std::vector<StoredAccount> accounts;
-  std::map<std::string, std::string> tokens;  // token -> account id
+  std::map<std::string, std::string> tokens;  // token's hash -> account id
   std::map<std::string, Json> games;          // code -> public game
   std::map<std::string, Json> members;        // world id -> members array
   std::size_t requests = 0;
+  std::size_t max_requests = kMaxRequests;
+  std::uint64_t changes = 0;  // requests that may have changed what is stored
+  int rounds = 1;             // of the password hash of new accounts
   std::uint64_t next_id = 1;
 
   std::string fresh(std::string_view prefix) { return fmt::format("{}{}", prefix, next_id++); }
@@ -63,7 +121,7 @@ struct AccountService::Store {
   StoredAccount* by_token(const HttpExchange& request) {
     const auto values = request.header("authorization");
     if (values.size() != 1 || !values[0].starts_with("Bearer ")) return nullptr;
-    const auto found = tokens.find(values[0].substr(7));
+    const auto found = tokens.find(token_hash(values[0].substr(7)));
     if (found == tokens.end()) return nullptr;
     for (StoredAccount& account : accounts) {
       if (account.id == found->second) return &account;
@@ -78,8 +136,8 @@ struct AccountService::Store {
   }
 
   HttpReply signed_in(StoredAccount& account, unsigned status) {
-    const std::string token = fresh("token-");
-    tokens[token] = account.id;
+    const std::string token = "token-" + random_hex(24);
+    tokens[token_hash(token)] = account.id;
     Json body = record(account);
     body["sessionToken"] = token;
     return json_reply(status, body);
@@ -96,12 +154,14 @@ struct AccountService::Store {
         return json_reply(400, {{"error", "invalid_body"}, {"issues", {{{"path", {"password"}}}}}});
       }
       if (account_by_email(text("email"))) return json_reply(409, {{"error", "cannot_sign_up"}});
-      accounts.push_back({fresh("account-"), text("email"), text("password")});
+      StoredAccount made{fresh("account-"), text("email"), random_hex(16), rounds, ""};
+      made.hash = password_hash(text("password"), made.salt, made.rounds);
+      accounts.push_back(std::move(made));
       return signed_in(accounts.back(), 201);
     }
     if (method == "POST" && path == "/signin") {
       StoredAccount* account = account_by_email(text("email"));
-      if (account == nullptr || account->password != text("password")) {
+      if (account == nullptr || !password_matches(*account, text("password"))) {
         return json_reply(401, {{"error", "invalid_credentials"}});
       }
       return signed_in(*account, 200);
@@ -115,8 +175,8 @@ struct AccountService::Store {
     }
     if (method == "POST" && (path == "/signout" || path == "/signout-all")) {
       std::erase_if(tokens, [&](const auto& entry) {
-        return entry.second == account->id && (path == "/signout-all" || "Bearer " + entry.first ==
-                                                                              request.header("authorization")[0]);
+        return entry.second == account->id &&
+               (path == "/signout-all" || entry.first == token_hash(request.header("authorization")[0].substr(7)));
       });
       return HttpReply::with("").with_status(204);
     }
@@ -192,7 +252,8 @@ struct AccountService::Store {
 
   HttpReply serve(const HttpExchange& request) {
     std::lock_guard lock(mutex);
-    if (++requests > kMaxRequests) return HttpReply::with("too many requests in this test").with_status(503);
+    if (request.method != "GET") ++changes;
+    if (++requests > max_requests) return HttpReply::with("too many requests in this test").with_status(503);
     std::string_view path = request.target;
     path = path.substr(0, path.find('?'));
     std::string_view below = path;
@@ -290,6 +351,67 @@ std::string AccountService::account_id(const std::string& email) const {
   std::lock_guard lock(store_->mutex);
   const StoredAccount* account = store_->account_by_email(email);
   return account ? account->id : "";
+}
+
+void AccountService::set_request_limit(std::size_t limit) {
+  std::lock_guard lock(store_->mutex);
+  store_->max_requests = limit;
+}
+
+void AccountService::set_password_rounds(int rounds) {
+  std::lock_guard lock(store_->mutex);
+  store_->rounds = std::max(rounds, 1);
+}
+
+std::uint64_t AccountService::changes() const {
+  std::lock_guard lock(store_->mutex);
+  return store_->changes;
+}
+
+std::string AccountService::saved_state() const {
+  std::lock_guard lock(store_->mutex);
+  Json accounts = Json::array();
+  for (const StoredAccount& a : store_->accounts) {
+    accounts.push_back({{"id", a.id}, {"email", a.email}, {"salt", a.salt}, {"rounds", a.rounds}, {"hash", a.hash},
+                        {"boardsOptOut", a.boards_opt_out}, {"knights", a.knights}, {"worlds", a.worlds}});
+  }
+  Json members = Json::object();
+  for (const auto& [world, list] : store_->members) members[world] = list;
+  Json sessions = Json::object();
+  for (const auto& [hash, id] : store_->tokens) sessions[hash] = id;
+  return Json{{"nextId", store_->next_id}, {"accounts", accounts}, {"members", members}, {"sessions", sessions}}
+      .dump(1);
+}
+
+bool AccountService::restore_state(std::string_view text) {
+  const Json state = Json::parse(text, nullptr, false);
+  if (!state.is_object()) return false;
+  auto store = std::make_shared<Store>();
+  try {
+    store->next_id = state.at("nextId").get<std::uint64_t>();
+    for (const Json& a : state.at("accounts")) {
+      StoredAccount made{a.at("id").get<std::string>(), a.at("email").get<std::string>(),
+                         a.at("salt").get<std::string>(), a.at("rounds").get<int>(), a.at("hash").get<std::string>()};
+      made.boards_opt_out = a.at("boardsOptOut").get<bool>();
+      made.knights = a.at("knights");
+      made.worlds = a.at("worlds");
+      if (!made.knights.is_array() || !made.worlds.is_array() || made.rounds < 1) return false;
+      store->accounts.push_back(std::move(made));
+    }
+    for (const auto& [world, list] : state.at("members").items()) {
+      if (!list.is_array()) return false;
+      store->members[world] = list;
+    }
+    for (const auto& [hash, id] : state.at("sessions").items()) store->tokens[hash] = id.get<std::string>();
+  } catch (const Json::exception&) {
+    return false;
+  }
+  std::lock_guard lock(store_->mutex);
+  store_->next_id = store->next_id;
+  store_->accounts = std::move(store->accounts);
+  store_->members = std::move(store->members);
+  store_->tokens = std::move(store->tokens);
+  return true;
 }
 
 std::size_t AccountService::sessions() const {

@@ -9,6 +9,9 @@
 //   service.script("/me", AccountService::html(503));            // the next GET of "/me" gets this reply
 //   service.script("", AccountService::silent(), 3);             // the next three requests, whatever the path
 //
+// Passwords are held as salted PBKDF2-HMAC-SHA-256 hashes and session tokens ("token-" and 48 random hex
+// digits) as their SHA-256, so a saved state holds neither in clear.
+//
 // Scripts take precedence over the stored behaviour, each for a bounded number of requests; past
 // `kMaxRequests` requests in all every answer is a 503, so that a client caught in a loop ends. Silent replies
 // last until the server is destroyed: clients under test use `client_settings`, whose request time is short.
@@ -24,6 +27,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ov_app::testing {
@@ -70,6 +74,17 @@ class AccountService {
   std::string account_id(const std::string& email) const;
   // Valid session tokens at the moment.
   std::size_t sessions() const;
+
+  // For a service that outlives one test: the request limit, the work of the password hash of new accounts
+  // (PBKDF2 rounds; tests keep 1), and the count of requests that may have changed what is stored.
+  void set_request_limit(std::size_t limit);
+  void set_password_rounds(int rounds);
+  std::uint64_t changes() const;
+  // What is stored (accounts with their password hashes, knights, worlds, members, the hashes of the valid
+  // session tokens) as JSON, and the stored records taken back from such a text; false, changing nothing,
+  // for a text that does not read. Scripts and public games are not part of it.
+  std::string saved_state() const;
+  bool restore_state(std::string_view text);
 
   struct Store;
 

@@ -8,6 +8,7 @@
 #include "ov_app/ui/draw.hpp"
 #include "ov_app/ui/input.hpp"
 #include "ov_app/ui/kit.hpp"
+#include "ov_app/ui/screens/front_end/front_end.hpp"
 #include "ov_app/ui/screens/settings/screen.hpp"
 #include "ov_app/ui/draw_banner.hpp"
 #include "ov_app/ui/layout.hpp"
@@ -420,13 +421,77 @@ UiShot settings_shot(std::string_view name, std::uint32_t width, std::uint32_t h
   return shot;
 }
 
+// The front end's screens: "title" (signed out, the crash report's consent asked), "title-in" (signed in,
+// an update ready), "pause" (a party of four with a vote) and "run-end", after two quiet frames.
+UiShot front_shot(std::string_view name, std::uint32_t width, std::uint32_t height) {
+  namespace fe = ui::screens::front_end;
+  UiShot shot;
+  UiTree t;
+  fe::FrontEnd front;
+  front.sign_in_offered = true;
+  fe::HostFlags host;
+  fe::LocalProgress local;
+  fe::SettingsContext settings;
+  account::Account account = account::start_account(std::nullopt, std::nullopt, account::Api{});
+  account.restore_step = account::RestoreStep::Done;
+  account.phase = account::AccountPhase::SignedOut;
+  if (name == "title") {
+    front.stack.push_back({fe::FrontScreen::Main});
+    host.crash = fe::CrashState::Consent;
+    host.download = fe::DownloadOffer::Linux;
+    shot.words = {"Ombrevel", "Sign in", "Settings", "Send report"};
+  } else if (name == "title-in") {
+    front.stack.push_back({fe::FrontScreen::Main});
+    account.phase = account::AccountPhase::SignedIn;
+    account.account.emplace();
+    account.account->id = "u1";
+    account.account->email = "ann@example.org";
+    account.account->confirmed = true;
+    host.update_ready = true;
+    shot.words = {"Ombrevel", "Play", "Leaderboards", "Restart"};
+  } else if (name == "pause") {
+    front.stack.push_back({fe::FrontScreen::Pause});
+    const char* names[] = {"Ann", "Bertrand", "Cyne", "Doda"};
+    for (std::uint32_t i = 0; i < 4; ++i) {
+      ui::screens::pause::PausePlayer p;
+      p.name = names[i];
+      p.id = i + 1;
+      p.you = i == 0;
+      p.host = i == 0;
+      p.speaking = i == 2;
+      p.away = i == 3;
+      p.volume = i == 1 ? 1.5f : 1.0f;
+      front.pause.players.push_back(p);
+    }
+    front.pause.invite_code = "KQ7M2X";
+    front.pause.is_host = true;
+    front.pause.vote_question = "Vote Doda out of the game?";
+    front.pause.may_vote = true;
+    shot.words = {"Menu", "Bertrand", "Back to game", "Settings"};
+  } else {
+    front.stack.push_back({fe::FrontScreen::RunEnd});
+    front.run = fe::RunSummary{true, 12, 148, 3725.9};
+    shot.words = {"Victory", "Foes killed", "62:05", "Main menu"};
+  }
+  const ov_platform::input::InputFrame quiet{};
+  fe::MenuAction action;
+  const std::array<float, 2> size{static_cast<float>(width), static_cast<float>(height)};
+  for (int i = 0; i < 2; ++i) {
+    fe::run(action, front, t, fe::FrameInput{ui::UiInput{quiet, 1.0f, 0.016f}, 0}, size, host, local, account,
+            settings);
+  }
+  ui::transition::draw_transition(t, shot.quads, 1);
+  return shot;
+}
+
 }  // namespace
 
 std::vector<std::string_view> ui_shot_names() {
   std::vector<std::string_view> names = {
       "kit",           "fade",           "banner",         "hud",           "fallen",
       "map",           "map-edge",       "settings-display", "settings-sound", "settings-input",
-      "settings-controls", "settings-access", "settings-gameplay", "settings-short"};
+      "settings-controls", "settings-access", "settings-gameplay", "settings-short",
+      "title", "title-in", "pause", "run-end"};
   for (const std::string_view name : panel_shot_names()) names.push_back(name);
   return names;
 }
@@ -448,6 +513,9 @@ UiShot ui_shot(std::string_view name, std::uint32_t width, std::uint32_t height)
   if (name == "banner") return banner_shot(width, height);
   if (name == "hud" || name == "fallen") return hud_shot(name, width, height);
   if (name.starts_with("settings-")) return settings_shot(name, width, height);
+  if (name == "title" || name == "title-in" || name == "pause" || name == "run-end") {
+    return front_shot(name, width, height);
+  }
   if (name == "map" || name == "map-edge") return map_shot(name == "map-edge", width, height);
   for (const std::string_view panel : panel_shot_names()) {
     if (name == panel) return panel_shot(name, width, height);

@@ -15,8 +15,10 @@
 // testing/map_shot.hpp), and the settings screen's pages "settings-display", "settings-sound" (a microphone
 // test running), "settings-input" (a key capture under way and a notice), "settings-controls" (a controller
 // first), "settings-access", "settings-gameplay" and "settings-short" (the Display page on an 800 × 480
-// screen), and the panel host's "talk", "shop-buy", "shop-sell", "stash", "board" and "trader"
-// (testing/panel_shots.hpp). Every screen is drawn at
+// screen), the panel host's "talk", "shop-buy", "shop-sell", "stash", "board" and "trader"
+// (testing/panel_shots.hpp), and the front end's "title" (signed out, asking consent for the crash report),
+// "title-in" (signed in, an update ready), "pause" (a party of four with a vote) and "run-end". Every screen is
+// drawn at
 // pixel scale 1 over a window cleared to black.
 #pragma once
 

@@ -1,0 +1,35 @@
+// This file defines the run end's frame: the card of a finished run of attack waves ("Victory" or "Game
+// over", the wave reached, the foes killed and the run's time) with its one button, "Main menu".
+#pragma once
+
+#include "ov_app/ui/input.hpp"
+#include "ov_app/ui/tree.hpp"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace ov_app::ui::screens::run_end_screen {
+
+struct RunCard {
+  bool won = false;
+  std::uint32_t wave = 0;
+  std::uint32_t kills = 0;
+  double seconds = 0;
+};
+
+// A run's time as minutes, ":" and two digits of seconds; the seconds are cut to whole ones within 0 to
+// 4294967295 (a time that is not a number counts as 0).
+std::string run_time_text(double seconds);
+
+struct RunEndResult {
+  bool back = false;       // there was no run to show
+  bool main_menu = false;  // "Main menu" was pressed
+};
+
+// One frame of the run end; with no `card` the screen builds nothing and asks to go back.
+RunEndResult run_end(tree::UiTree& tree, const UiInput& input, std::array<float, 2> size,
+                     const std::optional<RunCard>& card);
+
+}  // namespace ov_app::ui::screens::run_end_screen
