@@ -1,6 +1,7 @@
 #include "ov_app/testing/ui_shots.hpp"
 
 #include "ov_app/play/hud/draw_hud.hpp"
+#include "ov_app/testing/account_shots.hpp"
 #include "ov_app/testing/hud_fixture.hpp"
 #include "ov_app/testing/map_shot.hpp"
 
@@ -424,7 +425,8 @@ UiShot settings_shot(std::string_view name, std::uint32_t width, std::uint32_t h
 std::vector<std::string_view> ui_shot_names() {
   return {"kit",           "fade",           "banner",         "hud",           "fallen",
           "map",           "map-edge",       "settings-display", "settings-sound", "settings-input",
-          "settings-controls", "settings-access", "settings-gameplay", "settings-short"};
+          "settings-controls", "settings-access", "settings-gameplay", "settings-short",
+          "account-signin", "account-yours", "account-play", "account-boards"};
 }
 
 std::array<std::uint32_t, 2> ui_shot_size(std::string_view name) {
@@ -445,6 +447,7 @@ UiShot ui_shot(std::string_view name, std::uint32_t width, std::uint32_t height)
   if (name == "hud" || name == "fallen") return hud_shot(name, width, height);
   if (name.starts_with("settings-")) return settings_shot(name, width, height);
   if (name == "map" || name == "map-edge") return map_shot(name == "map-edge", width, height);
+  if (name.starts_with("account-")) return account_shot(name, width, height);
   return {};
 }
 

@@ -15,7 +15,8 @@
 // testing/map_shot.hpp), and the settings screen's pages "settings-display", "settings-sound" (a microphone
 // test running), "settings-input" (a key capture under way and a notice), "settings-controls" (a controller
 // first), "settings-access", "settings-gameplay" and "settings-short" (the Display page on an 800 × 480
-// screen). Every screen is drawn at
+// screen), and the account screens "account-signin", "account-yours", "account-play" and "account-boards"
+// (testing/account_shots.hpp). Every screen is drawn at
 // pixel scale 1 over a window cleared to black.
 #pragma once
 
