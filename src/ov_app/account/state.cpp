@@ -299,11 +299,12 @@ void apply_followup(Account& account, const Followup& followup) {
 }
 
 std::optional<Answer> take_answer(Account& account, RequestKind kind) {
-  const auto found = std::find_if(account.answers.begin(), account.answers.end(),
-                                  [kind](const Answer& answer) { return answer.kind == kind; });
-  if (found == account.answers.end()) return std::nullopt;
-  Answer answer = std::move(*found);
-  account.answers.erase(found);
+  const auto newest = std::find_if(account.answers.rbegin(), account.answers.rend(),
+                                   [kind](const Answer& answer) { return answer.kind == kind; });
+  if (newest == account.answers.rend()) return std::nullopt;
+  Answer answer = std::move(*newest);
+  // Older answers of the kind are stale: a page shows only what its last request brought.
+  std::erase_if(account.answers, [kind](const Answer& a) { return a.kind == kind; });
   return answer;
 }
 

@@ -127,7 +127,7 @@ PollResult poll_account(Account& account, std::size_t index);
 // Applies a `Followup` to the lists.
 void apply_followup(Account& account, const Followup& followup);
 
-// The oldest answer of `kind`, taken out of the list.
+// The newest answer of `kind`, taken out of the list with every older answer of the kind (dropped).
 std::optional<Answer> take_answer(Account& account, RequestKind kind);
 
 // Tracks a request with its kind of answer.

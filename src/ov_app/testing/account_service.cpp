@@ -71,6 +71,7 @@ struct StoredAccount {
   int rounds = 1;
   std::string hash;  // of the password
   bool boards_opt_out = false;
+  std::string pending_email{};  // empty: none
   Json knights = Json::array();
   Json worlds = Json::array();
 };
@@ -132,7 +133,8 @@ struct AccountService::Store {
   static Json record(const StoredAccount& account) {
     return {{"id", account.id},          {"email", account.email},        {"confirmed", true},
             {"confirmBy", nullptr},      {"createdAt", "2026-01-01T00:00:00Z"},
-            {"boardsOptOut", account.boards_opt_out}, {"pendingEmail", nullptr}, {"ban", nullptr}, {"last", nullptr}};
+            {"boardsOptOut", account.boards_opt_out},
+            {"pendingEmail", account.pending_email.empty() ? Json(nullptr) : Json(account.pending_email)}, {"ban", nullptr}, {"last", nullptr}};
   }
 
   HttpReply signed_in(StoredAccount& account, unsigned status) {
@@ -166,8 +168,33 @@ struct AccountService::Store {
       }
       return signed_in(*account, 200);
     }
+    // Reset links: any address is told a link went; the token "reset-ok" is the one a mail would carry.
+    if (method == "POST" && path == "/password-reset") return HttpReply::with("").with_status(204);
+    if (method == "POST" && path == "/password-reset/confirm") {
+      if (text("token") != "reset-ok" || accounts.empty()) return json_reply(400, {{"error", "invalid_token"}});
+      accounts.front().password = text("password");
+      return HttpReply::with("").with_status(204);
+    }
     StoredAccount* account = by_token(request);
     if (account == nullptr) return json_reply(401, {{"error", "unauthenticated"}});
+    const bool password_matches = text("password") == account->password;
+    if (method == "POST" && path == "/email") {
+      if (!password_matches) return json_reply(403, {{"error", "invalid_credentials"}});
+      account->pending_email = text("email");
+      return HttpReply::with("").with_status(204);
+    }
+    if (method == "POST" && path == "/password") {
+      if (text("currentPassword") != account->password) return json_reply(403, {{"error", "invalid_credentials"}});
+      account->password = text("password");
+      return HttpReply::with("").with_status(204);
+    }
+    if (method == "DELETE" && path == "/me") {
+      if (!password_matches) return json_reply(403, {{"error", "invalid_credentials"}});
+      const std::string id = account->id;
+      std::erase_if(tokens, [&](const auto& entry) { return entry.second == id; });
+      std::erase_if(accounts, [&](const StoredAccount& a) { return a.id == id; });
+      return HttpReply::with("").with_status(204);
+    }
     if (method == "GET" && path == "/me") return json_reply(200, record(*account));
     if (method == "PUT" && path == "/me/boards") {
       account->boards_opt_out = body.is_object() && body.value("optOut", false);

@@ -1,6 +1,7 @@
 #include "ov_app/testing/ui_shots.hpp"
 
 #include "ov_app/play/hud/draw_hud.hpp"
+#include "ov_app/testing/account_shots.hpp"
 #include "ov_app/testing/hud_fixture.hpp"
 #include "ov_app/testing/map_shot.hpp"
 #include "ov_app/testing/panel_shots.hpp"
@@ -491,7 +492,8 @@ std::vector<std::string_view> ui_shot_names() {
       "kit",           "fade",           "banner",         "hud",           "fallen",
       "map",           "map-edge",       "settings-display", "settings-sound", "settings-input",
       "settings-controls", "settings-access", "settings-gameplay", "settings-short",
-      "title", "title-in", "pause", "run-end"};
+      "title", "title-in", "pause", "run-end",
+      "account-signin", "account-yours", "account-play", "account-boards"};
   for (const std::string_view name : panel_shot_names()) names.push_back(name);
   return names;
 }
@@ -520,6 +522,7 @@ UiShot ui_shot(std::string_view name, std::uint32_t width, std::uint32_t height)
   for (const std::string_view panel : panel_shot_names()) {
     if (name == panel) return panel_shot(name, width, height);
   }
+  if (name.starts_with("account-")) return account_shot(name, width, height);
   return {};
 }
 

@@ -1,0 +1,155 @@
+#include "ov_app/account/play_new_world.hpp"
+
+#include "ov_app/testing/account_service.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace ov_app::account {
+namespace {
+
+namespace tree = ui::tree;
+using tree::EventKind;
+using tree::UiEvent;
+
+// Distinct keys for the form's controls.
+NewWorldIds world_ids() {
+  NewWorldIds ids;
+  std::uint64_t next = 100;
+  for (std::uint64_t* key : {&ids.name, &ids.preset, &ids.fun_mode, &ids.details, &ids.section, &ids.enemy_health,
+                             &ids.enemy_damage, &ids.density, &ids.comeback, &ids.sword, &ids.bow, &ids.magic,
+                             &ids.mana_regen, &ids.health_regen, &ids.horses, &ids.time_of_day, &ids.day_length,
+                             &ids.weather, &ids.defaults, &ids.create, &ids.back}) {
+    *key = next++;
+  }
+  return ids;
+}
+
+struct WorldFormRun {
+  NewWorldIds ids = world_ids();
+  NewWorldForm form = fresh_new_world_form();
+  tree::UiTree tree;
+  Account account;
+  NavRequest nav;
+  std::uint8_t command = 9;
+
+  // One frame whose tree reported `events`.
+  void frame(std::vector<UiEvent> events, std::string edited = {}) {
+    tree.events = std::move(events);
+    tree.edit.text = std::move(edited);
+    nav = {};
+    new_world_form(command, form, tree, ids, account, nav, NavRequest::Action::Replace, 0);
+  }
+  void choose(std::uint64_t key, std::uint64_t index) { frame({{key, EventKind::ChoiceChanged, false, 0, index}}); }
+  void slide(std::uint64_t key, float value) { frame({{key, EventKind::SliderChanged, false, value, 0}}); }
+  void toggle(std::uint64_t key, bool on) { frame({{key, EventKind::Toggled, on, 0, 0}}); }
+  void click(std::uint64_t key) { frame({{key, EventKind::Activated}}); }
+};
+
+TEST(NewWorldFormTest, PresetsAndTheirRulesStayConsistent) {
+  WorldFormRun r;
+  EXPECT_EQ(r.form.options.preset, ov_sim::Preset::Normal);
+  r.choose(r.ids.preset, 2);
+  EXPECT_EQ(r.command, 0);
+  EXPECT_EQ(r.form.options.preset, ov_sim::Preset::Hard);
+  EXPECT_EQ(r.form.options.enemyDamage, 140u);
+  r.slide(r.ids.enemy_health, 131);
+  EXPECT_EQ(r.form.options.preset, ov_sim::Preset::Custom);
+  r.slide(r.ids.enemy_health, 130);
+  EXPECT_EQ(r.form.options.preset, ov_sim::Preset::Hard);
+  r.choose(r.ids.preset, 3);
+  r.choose(r.ids.density, 1);
+  EXPECT_EQ(r.form.options.preset, ov_sim::Preset::Custom);
+  r.choose(r.ids.preset, 9);  // past the presets: brutal
+  EXPECT_EQ(r.form.chosen_preset, 3);
+  EXPECT_EQ(r.form.options.preset, ov_sim::Preset::Brutal);
+
+  struct Slide {
+    float value;
+    std::uint32_t stored;
+  };
+  for (const Slide s : {Slide{99.5f, 100}, Slide{99.4f, 99}, Slide{-3, 0}, Slide{1e12f, 0xFFFFFFFFu}}) {
+    r.slide(r.ids.mana_regen, s.value);
+    EXPECT_EQ(r.form.options.manaRegen, s.stored) << s.value;
+  }
+  // Of two moves of one slider in a frame the last counts.
+  r.frame({{r.ids.enemy_damage, EventKind::SliderChanged, false, 50, 0},
+           {r.ids.enemy_damage, EventKind::SliderChanged, false, 70, 0}});
+  EXPECT_EQ(r.form.options.enemyDamage, 70u);
+}
+
+TEST(NewWorldFormTest, OneWeaponStaysAndDefaultsKeepFunModeAndTheChoice) {
+  WorldFormRun r;
+  r.toggle(r.ids.sword, false);
+  r.toggle(r.ids.bow, false);
+  r.toggle(r.ids.magic, false);
+  EXPECT_FALSE(r.form.options.sword);
+  EXPECT_FALSE(r.form.options.bow);
+  EXPECT_TRUE(r.form.options.magic);
+  r.choose(r.ids.fun_mode, 0);
+  r.choose(r.ids.preset, 0);
+  r.slide(r.ids.enemy_health, 180);
+  r.choose(r.ids.weather, 7);
+  EXPECT_EQ(r.form.options.weather, ov_rules::weather::Climate{2});
+  r.click(r.ids.details);
+  r.click(r.ids.defaults);
+  const ov_sim::WorldOptions& o = r.form.options;
+  EXPECT_EQ(o.enemyHealth, 75u);
+  EXPECT_EQ(o.enemyDamage, 60u);
+  EXPECT_EQ(o.bleedOut, 25u);
+  EXPECT_EQ(o.reviveHealth, 60u);
+  EXPECT_EQ(o.waveGrowth, ov_sim::WaveGrowth::Gentle);
+  EXPECT_EQ(o.density, ov_rules::options::Density::Sparse);
+  EXPECT_EQ(o.preset, ov_sim::Preset::Easy);
+  EXPECT_TRUE(o.sword && o.bow && o.magic);
+  EXPECT_FALSE(o.funMode);  // left as chosen
+  EXPECT_TRUE(r.form.details);
+  EXPECT_EQ(o.weather, ov_rules::weather::Climate::Dynamic);
+}
+
+TEST(NewWorldFormTest, TheNameIsCheckedBeforeSendingAndARefusalShowsAtIt) {
+  ov_platform::testing::TestCa ca;
+  ov_app::testing::AccountService service(ca);
+  auto client = std::make_shared<ov_platform::net::WebClient>(
+      ov_platform::net::WebClient::start(service.client_settings()));
+  WorldFormRun r;
+  r.account.api = Api{service.base(), std::string("no-such-token"), client};
+  r.frame({{r.ids.name, EventKind::EnterInField}});
+  EXPECT_EQ(r.form.name_message, check_world_name(""));
+  ASSERT_TRUE(r.form.name_message);
+  EXPECT_TRUE(r.account.in_flight.empty());
+  // While a message shows it follows the typing.
+  r.frame({{r.ids.name, EventKind::TextSubmitted}}, "Thornvale");
+  EXPECT_EQ(r.form.name_message, std::nullopt);
+
+  service.script("/worlds", ov_app::testing::AccountService::error(409, "too_many"));
+  r.click(r.ids.create);
+  r.click(r.ids.create);  // a second press while the first is in flight
+  ASSERT_EQ(r.account.in_flight.size(), 1u);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!r.form.name_message && std::chrono::steady_clock::now() < deadline) {
+    account_frame(r.account);
+    r.frame({});
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(r.form.name_message,
+            api_error_message(ApiError::code_only("too_many", 409), ApiAction::World, 0).text);
+  EXPECT_EQ(r.form.name, "Thornvale");
+
+  // Made: the form is reset and the play screen comes back.
+  r.form.options.enemyHealth = 150;
+  r.account.answers.push_back({RequestKind::CreateWorld, std::nullopt});
+  r.frame({});
+  EXPECT_EQ(r.nav, (NavRequest{NavRequest::Action::Replace, kPlayPage}));
+  EXPECT_TRUE(r.form.name.empty());
+  EXPECT_EQ(r.form.options, fresh_new_world_form().options);
+  EXPECT_EQ(r.form.options.enemyHealth, 100u);
+  EXPECT_TRUE(r.form.options.funMode);
+  r.click(r.ids.back);
+  EXPECT_EQ(r.nav, (NavRequest{NavRequest::Action::Back, 0}));
+}
+
+}  // namespace
+}  // namespace ov_app::account
