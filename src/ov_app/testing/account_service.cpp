@@ -172,24 +172,29 @@ struct AccountService::Store {
     if (method == "POST" && path == "/password-reset") return HttpReply::with("").with_status(204);
     if (method == "POST" && path == "/password-reset/confirm") {
       if (text("token") != "reset-ok" || accounts.empty()) return json_reply(400, {{"error", "invalid_token"}});
-      accounts.front().password = text("password");
+      StoredAccount& reset = accounts.front();
+      reset.salt = random_hex(16);
+      reset.hash = password_hash(text("password"), reset.salt, reset.rounds);
       return HttpReply::with("").with_status(204);
     }
     StoredAccount* account = by_token(request);
     if (account == nullptr) return json_reply(401, {{"error", "unauthenticated"}});
-    const bool password_matches = text("password") == account->password;
+    const bool password_given = password_matches(*account, text("password"));
     if (method == "POST" && path == "/email") {
-      if (!password_matches) return json_reply(403, {{"error", "invalid_credentials"}});
+      if (!password_given) return json_reply(403, {{"error", "invalid_credentials"}});
       account->pending_email = text("email");
       return HttpReply::with("").with_status(204);
     }
     if (method == "POST" && path == "/password") {
-      if (text("currentPassword") != account->password) return json_reply(403, {{"error", "invalid_credentials"}});
-      account->password = text("password");
+      if (!password_matches(*account, text("currentPassword"))) {
+        return json_reply(403, {{"error", "invalid_credentials"}});
+      }
+      account->salt = random_hex(16);
+      account->hash = password_hash(text("password"), account->salt, account->rounds);
       return HttpReply::with("").with_status(204);
     }
     if (method == "DELETE" && path == "/me") {
-      if (!password_matches) return json_reply(403, {{"error", "invalid_credentials"}});
+      if (!password_given) return json_reply(403, {{"error", "invalid_credentials"}});
       const std::string id = account->id;
       std::erase_if(tokens, [&](const auto& entry) { return entry.second == id; });
       std::erase_if(accounts, [&](const StoredAccount& a) { return a.id == id; });

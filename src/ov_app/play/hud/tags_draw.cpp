@@ -23,13 +23,13 @@ std::uint32_t alpha_of_fraction(double f) {
   if (std::isnan(f)) return 0;
   return static_cast<std::uint32_t>(ov_base::round_half_away(255.0 * ov_base::clamp(f, 0.0, 1.0)));
 }
-float rnd(float v) { return ov_base::round_half_away(v); }
+float tag_round(float v) { return ov_base::round_half_away(v); }
 
 // A snapped solid quad over a rectangle in units.
-void solid(HudCtx& ctx, float x, float y, float w, float h, std::uint32_t c) {
+void tag_solid(HudCtx& ctx, float x, float y, float w, float h, std::uint32_t c) {
   if ((c >> 24) == 0) return;
   const float p = ctx.ui.pixel_scale;
-  overlay::push_rect(ctx.ui.overlay, rnd(x * p), rnd(y * p), std::max(rnd(w * p), 1.0f), std::max(rnd(h * p), 1.0f), c);
+  overlay::push_rect(ctx.ui.overlay, tag_round(x * p), tag_round(y * p), std::max(tag_round(w * p), 1.0f), std::max(tag_round(h * p), 1.0f), c);
 }
 
 // Text with its left end at `x` in a line box of `line` from `top`, outlined 1 pixel-unit in black.
@@ -92,12 +92,12 @@ void draw_plates(HudCtx& ctx, std::span<const FoePlate> plates, std::uint32_t pl
     outlined(ctx, x - w / 2.0f, top, n, n, colour(plate_level_colour(plate.level, player_level), a), a, label);
     if (!hurt) continue;
     const float bx = x - bar / 2.0f, by = top + n + 2.0f;
-    solid(ctx, bx - 1.0f, by - 1.0f, bar + 2.0f, 6.0f, colour(0x000000, alpha_of_fraction(0.5 * f)));
-    solid(ctx, bx, by, bar, 4.0f, colour(0x000000, alpha_of_fraction(0.65 * f)));
+    tag_solid(ctx, bx - 1.0f, by - 1.0f, bar + 2.0f, 6.0f, colour(0x000000, alpha_of_fraction(0.5 * f)));
+    tag_solid(ctx, bx, by, bar, 4.0f, colour(0x000000, alpha_of_fraction(0.65 * f)));
     if (a == 0) continue;
     const double share = ov_base::clamp(plate.health / plate.max_health, 0.0, 1.0);
-    const float fill = std::max(1.0f, rnd(static_cast<float>(share) * bar * p));
-    overlay::push_rect(ctx.ui.overlay, rnd(bx * p), rnd(by * p), fill, std::max(rnd(4.0f * p), 1.0f), colour(0xD8433A, a));
+    const float fill = std::max(1.0f, tag_round(static_cast<float>(share) * bar * p));
+    overlay::push_rect(ctx.ui.overlay, tag_round(bx * p), tag_round(by * p), fill, std::max(tag_round(4.0f * p), 1.0f), colour(0xD8433A, a));
   }
 }
 
@@ -173,10 +173,10 @@ void draw_tags(HudCtx& ctx, const tags::NameTags& tags) {
     }
     if (hurt && tag.progress > 0.0f) {
       const float bx = cx - 30.0f, by = y + 1.2f * s + 2.0f;
-      solid(ctx, bx, by, 60.0f, 5.0f, colour(0x000000, alpha_of_fraction(0.6 * tag.visibility)));
+      tag_solid(ctx, bx, by, 60.0f, 5.0f, colour(0x000000, alpha_of_fraction(0.6 * tag.visibility)));
       if (a != 0) {
-        const float fill_w = std::max(1.0f, rnd(tag.progress * 60.0f * p));
-        overlay::push_rect(ctx.ui.overlay, rnd(bx * p), rnd(by * p), fill_w, std::max(rnd(5.0f * p), 1.0f),
+        const float fill_w = std::max(1.0f, tag_round(tag.progress * 60.0f * p));
+        overlay::push_rect(ctx.ui.overlay, tag_round(bx * p), tag_round(by * p), fill_w, std::max(tag_round(5.0f * p), 1.0f),
                            colour(0x7AD06A, a));
       }
     }
