@@ -21,20 +21,8 @@ constexpr std::array<std::string_view, 16> kGuessableWords = {
     "password", "passwort", "motdepasse", "qwerty", "azerty", "letmein", "welcome",  "iloveyou",
     "ombrevel", "abc123",   "admin",      "dragon", "monkey", "football", "sunshine", "princess"};
 
-std::vector<char32_t> form_points(std::string_view text) {
-  const std::string valid = ov_base::from_utf8_lossy(text);
-  std::vector<char32_t> out;
-  for (std::string_view rest = valid; !rest.empty();) {
-    const auto c = ov_base::decode_utf8_char(rest);
-    if (!c) break;
-    out.push_back(c->code_point);
-    rest.remove_prefix(c->length);
-  }
-  return out;
-}
-
 bool form_has_space(std::string_view text) {
-  for (const char32_t c : form_points(text)) {
+  for (const char32_t c : code_points(text)) {
     if (ov_base::is_unicode_whitespace(c)) return true;
   }
   return false;
@@ -47,8 +35,8 @@ bool guessable(std::string_view password, std::string_view address) {
   }
   const std::string_view local = address.substr(0, std::min(address.find('@'), address.size()));
   const std::string name = lower_case(ov_base::trim(local));
-  if (form_points(name).size() >= 4 && lower.find(name) != std::string::npos) return true;
-  const std::vector<char32_t> points = form_points(lower);
+  if (code_points(name).size() >= 4 && lower.find(name) != std::string::npos) return true;
+  const std::vector<char32_t> points = code_points(lower);
   if (std::set<char32_t>(points.begin(), points.end()).size() < 4) return true;
   if (std::all_of(password.begin(), password.end(), [](char c) { return c >= '0' && c <= '9'; })) return true;
   std::size_t close = 0;
@@ -62,7 +50,7 @@ bool guessable(std::string_view password, std::string_view address) {
 }  // namespace
 
 PasswordStrength password_strength(std::string_view password, std::string_view address) {
-  const std::size_t n = form_points(password).size();
+  const std::size_t n = code_points(password).size();
   if (n == 0) {
     return {PasswordStrength::TooShort,
             fmt::format("At least {} characters. A few unrelated words make a strong one.", kMinPasswordLength)};
@@ -75,7 +63,7 @@ PasswordStrength password_strength(std::string_view password, std::string_view a
     return {PasswordStrength::EasyToGuess, "Long enough, but easy to guess. Try a few unrelated words."};
   }
   bool lower = false, upper = false, digit = false, other = false;
-  for (const char32_t c : form_points(password)) {
+  for (const char32_t c : code_points(password)) {
     if (c >= 'a' && c <= 'z') {
       lower = true;
     } else if (c >= 'A' && c <= 'Z') {
@@ -112,7 +100,7 @@ std::optional<std::string> check_address(std::string_view address) {
 
 std::optional<std::string> check_password_present(std::string_view password) {
   if (password.empty()) return "Type your password.";
-  if (form_points(password).size() > kMaxPasswordLength) {
+  if (code_points(password).size() > kMaxPasswordLength) {
     return fmt::format("That’s too long: {} characters at most.", kMaxPasswordLength);
   }
   return std::nullopt;

@@ -13,19 +13,6 @@
 namespace ov_app::account {
 namespace {
 
-// The code points of `text`, invalid bytes read as U+FFFD.
-std::vector<char32_t> code_points(std::string_view text) {
-  const std::string valid = ov_base::from_utf8_lossy(text);
-  std::vector<char32_t> out;
-  for (std::string_view rest = valid; !rest.empty();) {
-    const auto c = ov_base::decode_utf8_char(rest);
-    if (!c) break;
-    out.push_back(c->code_point);
-    rest.remove_prefix(c->length);
-  }
-  return out;
-}
-
 bool is_alphanumeric(char32_t c) {
   const auto point = static_cast<UChar32>(c);
   if (u_hasBinaryProperty(point, UCHAR_ALPHABETIC)) return true;
@@ -38,6 +25,19 @@ struct CaseMapCloser {
 };
 
 }  // namespace
+
+std::vector<char32_t> code_points(std::string_view text) {
+  const std::string valid = ov_base::from_utf8_lossy(text);
+  std::vector<char32_t> out;
+  for (std::string_view rest = valid; !rest.empty();) {
+    const auto c = ov_base::decode_utf8_char(rest);
+    if (!c) break;
+    out.push_back(c->code_point);
+    rest.remove_prefix(c->length);
+  }
+  return out;
+}
+
 
 std::string lower_case(std::string_view text) {
   UErrorCode status = U_ZERO_ERROR;

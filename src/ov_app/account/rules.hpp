@@ -27,4 +27,7 @@ std::optional<std::string> check_knight_name(std::string_view name);
 // The text in full Unicode lower case (ICU's root locale).
 std::string lower_case(std::string_view text);
 
+// The code points of `text`, invalid bytes read as U+FFFD.
+std::vector<char32_t> code_points(std::string_view text);
+
 }  // namespace ov_app::account
