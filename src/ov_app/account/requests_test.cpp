@@ -2,6 +2,7 @@
 
 #include "ov_app/testing/account_service_held.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 namespace ov_app::account {
@@ -21,7 +22,7 @@ struct RequestsTest : ::testing::Test {
 
 TEST_F(RequestsTest, HeadersComeInTheirOrder) {
   (void)sign_in(api, "a@b.c", "pw");
-  EXPECT_EQ(last().url, std::string(kBase) + "/signin");
+  EXPECT_EQ(last().url, fmt::format("{}/signin", kBase));
   EXPECT_EQ(last().method, WebMethod::Post);
   EXPECT_EQ(last().headers, (Headers{{"Ov-Session", "token"}, {"Content-Type", "application/json"}}));
   api.token = "tok";
@@ -72,7 +73,7 @@ TEST_F(RequestsTest, BodiesAreCompactWithTheirKeysInOrder) {
   for (const Case& c : cases) {
     c.send();
     EXPECT_EQ(last().method, c.method) << c.path;
-    EXPECT_EQ(last().url, std::string(kBase) + c.path);
+    EXPECT_EQ(last().url, fmt::format("{}{}", kBase, c.path));
     EXPECT_EQ(last_body(), c.body) << c.path;
   }
 }
@@ -84,7 +85,7 @@ TEST_F(RequestsTest, ANewWorldCarriesEveryRule) {
   options.levelMax = 0xFFFFFFFFu;
   options.magic = false;
   (void)request_create_world(api, "  Home  ", options);
-  EXPECT_EQ(last().url, std::string(kBase) + "/worlds");
+  EXPECT_EQ(last().url, fmt::format("{}/worlds", kBase));
   EXPECT_EQ(last_body(),
             R"({"name":"Home","rules":{"type":"exploration","preset":"hard","enemyHealth":2147483648,)"
             R"("enemyDamage":100,"maxAlive":20,"firstWaveDelay":4,"waveBreak":5,"startWave":1,"endWave":0,)"

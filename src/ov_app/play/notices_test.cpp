@@ -13,6 +13,7 @@
 #include "ov_sim/systems/trader/dealings.hpp"
 #include "ov_sim/systems/travel.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -241,7 +242,7 @@ class OfferEventsTest : public ::testing::Test {
 TEST_F(OfferEventsTest, BareSteelIsAnsweredOncePerNinetySeconds) {
   offer({steel()});
   ASSERT_EQ(feed_.lines.size(), 1u);
-  EXPECT_EQ(feed_.lines[0].text, std::string(kBareSteel) + " H sheathes it.");
+  EXPECT_EQ(feed_.lines[0].text, fmt::format("{} H sheathes it.", kBareSteel));
   EXPECT_TRUE(feed_.lines[0].highlighted());
   feed_.lines.clear();
   hud::feed::age_feed(feed_, 30.0f);
@@ -251,7 +252,7 @@ TEST_F(OfferEventsTest, BareSteelIsAnsweredOncePerNinetySeconds) {
   context_.device = InputDevice::Gamepad;
   offer({steel()});
   ASSERT_EQ(steel_lines(), 1u);
-  EXPECT_EQ(feed_.lines.back().text, std::string(kBareSteel) + " Sheathe it in town.");
+  EXPECT_EQ(feed_.lines.back().text, fmt::format("{} Sheathe it in town.", kBareSteel));
 }
 
 TEST_F(OfferEventsTest, NoBareSteelWarningWhileEngagedAndNotesInEventOrder) {
