@@ -32,10 +32,12 @@ const StandInRigs& stand_in_rigs() {
   return rigs;
 }
 
-void ensure_sheet(ov_render::Renderer& renderer, std::uint32_t id, const ov_assets::model::Model& model) {
+// Uploads the sheet `id` from `make()` unless the frame holds it already: the model is made only then.
+template <class MakeModel>
+void ensure_sheet(ov_render::Renderer& renderer, std::uint32_t id, const MakeModel& make) {
   ov_render::figures::Figures& drawn = ov_render::figures::renderer_figures(renderer);
   if (drawn.frame.sheets.contains(id)) return;
-  ov_render::figures::upload_sheet(drawn, renderer.device, renderer.queue, id, model, {});
+  ov_render::figures::upload_sheet(drawn, renderer.device, renderer.queue, id, make(), {});
 }
 
 // A palette about `at`: each matrix's translation less `at`, so the figure's transform carries it.
@@ -98,7 +100,7 @@ std::size_t push_presented_figures(const ov_ecs::World& play_world, ov_render::R
     if (const auto* k = std::get_if<std::unique_ptr<figures::KnightFigure>>(&entry.figure)) {
       const figures::KnightFigure& knight = **k;
       if (id == presented->player && presented->own_figure_mode == 0) continue;  // first person: the view model
-      ensure_sheet(renderer, kKnightSheet, figures::mannequin_model(rigs.knight));
+      ensure_sheet(renderer, kKnightSheet, [&] { return figures::mannequin_model(rigs.knight); });
       const std::size_t n = knight.anim.rig.bones.size();
       palette.resize(n);
       ov_anim::palette::matrices(knight.anim.rig.rest, knight.anim.model, std::nullopt,
@@ -111,7 +113,7 @@ std::size_t push_presented_figures(const ov_ecs::World& play_world, ov_render::R
     }
     const figures::BeastFigure& beast = *std::get<std::unique_ptr<figures::BeastFigure>>(entry.figure);
     if (const auto* horse = std::get_if<figures::HorseBeastRig>(&beast.rig)) {
-      ensure_sheet(renderer, kHorseSheet, figures::stick_model(presented->horse_rig->rig, 0.1f));
+      ensure_sheet(renderer, kHorseSheet, [&] { return figures::stick_model(presented->horse_rig->rig, 0.1f); });
       const std::size_t n = presented->horse_rig->rig.bones.size();
       palette.resize(n);
       ov_anim::palette::matrices(presented->horse_rig->rig.rest, horse->anim.model, std::nullopt,
@@ -121,7 +123,7 @@ std::size_t push_presented_figures(const ov_ecs::World& play_world, ov_render::R
                                       presented_key(id));
       ++pushed;
     } else if (const auto* foe = std::get_if<figures::FoeBeastRig>(&beast.rig)) {
-      ensure_sheet(renderer, kWolfSheet, figures::stick_model(rigs.wolf, 0.08f));
+      ensure_sheet(renderer, kWolfSheet, [&] { return figures::stick_model(rigs.wolf, 0.08f); });
       static const figures::BeastBinding& binding = *new figures::BeastBinding([] {
         std::vector<std::string> names(ov_anim::beast::BONE_NAMES.begin(), ov_anim::beast::BONE_NAMES.end());
         return *figures::bind_beast_rig(names, ov_anim::beast::Beast::rest_pose(15));
@@ -149,8 +151,10 @@ ov_render::figures::Columns figure_place(const ov_anim::Vec3& shown, float headi
 
 void sync_figures(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   // Last frame's figures go first, whatever this frame finds; a frame without resources never held any.
-  if (renderer.figures.resources) ov_render::figures::clear_figures(renderer.figures.frame);
-  if (renderer.figures.resources) push_presented_figures(play_world, renderer);
+  if (renderer.figures.resources) {
+    ov_render::figures::clear_figures(renderer.figures.frame);
+    push_presented_figures(play_world, renderer);
+  }
   const auto* host = play_world.get_resource<play::sim_host::SimHost>();
   const auto* origin_record = play_world.get_resource<ov_world::origin::RenderOrigin>();
   if (host == nullptr || origin_record == nullptr) return;
