@@ -67,7 +67,7 @@ std::optional<devices::DeviceLists> listing(const std::shared_ptr<native::Backen
 
 TEST(SdlAudio, PulseAudioSinksAreListedPlayedAndTakenBackAfterOneVanishes) {
   std::optional<testing::PulseServer> pulse =
-      testing::PulseServer::start(std::filesystem::current_path() / ("pulse-" + std::to_string(::getpid())));
+      testing::PulseServer::start(std::filesystem::temp_directory_path() / ("ov-pulse-" + std::to_string(::getpid())));
   if (!pulse) GTEST_SKIP() << "no pulseaudio (scripts/setup installs it)";
   auto backend = std::make_shared<CountingBackend>();
 

@@ -64,6 +64,7 @@ std::optional<PulseServer> PulseServer::start(const std::filesystem::path& folde
   while (!server.pactl("info")) {
     if (std::chrono::steady_clock::now() > until || ::waitpid(pid, nullptr, WNOHANG) == pid) {
       server.pid_ = -1;
+      std::filesystem::remove_all(folder, ignored);
       return std::nullopt;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -85,6 +86,8 @@ PulseServer::~PulseServer() {
   ::waitpid(pid_, nullptr, 0);
   restore("PULSE_SERVER", saved_server_);
   restore("SDL_AUDIODRIVER", saved_driver_);
+  std::error_code ignored;
+  std::filesystem::remove_all(folder_, ignored);
 }
 
 std::optional<std::string> PulseServer::pactl(const std::string& arguments) const {

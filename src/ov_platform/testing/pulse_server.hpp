@@ -1,9 +1,10 @@
 // This file defines `PulseServer`, a private PulseAudio sound server for the tests of real device lists and
 // of a device that vanishes while it plays: started without a desktop session (root included) on a socket in
-// a folder of its own, with the null sinks "OvA" (the default) and "OvB", and stopped when dropped. While it
-// runs, PULSE_SERVER points at it and SDL_AUDIODRIVER says "pulseaudio"; both are put back afterwards.
+// a folder of its own, with the null sinks "OvA" (the default) and "OvB", and stopped when dropped, its folder
+// removed. While it runs, PULSE_SERVER points at it and SDL_AUDIODRIVER says "pulseaudio"; both are put back
+// afterwards.
 //
-//   std::optional<PulseServer> pulse = PulseServer::start(build_folder / "pulse");
+//   std::optional<PulseServer> pulse = PulseServer::start(std::filesystem::temp_directory_path() / "ov-pulse");
 //   if (!pulse) GTEST_SKIP() << "no pulseaudio";
 //   pulse->unload("OvB");   // as if unplugged
 //   pulse->load("OvB");
