@@ -169,7 +169,7 @@ class CliffPicture : public ::testing::Test {
   static constexpr std::uint32_t kSide = 96;
   void SetUp() override {
     r_ = testing::offscreen_renderer(kSide, kSide);
-    shots::ensure_world(*r_);
+    shots::ensure_world(*r_, {.cliff_faces = true});
   }
   void TearDown() override { EXPECT_EQ(r_->health->gpu_errors.load(), 0u); }
   CliffsPass& pass() { return r_->world.passes().cliff_faces; }

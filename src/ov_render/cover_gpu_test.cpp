@@ -81,7 +81,7 @@ class CoverPicture : public ::testing::Test {
   static constexpr std::uint32_t kSide = 96;
   void SetUp() override {
     r_ = testing::offscreen_renderer(kSide, kSide);
-    shots::ensure_world(*r_);
+    shots::ensure_world(*r_, {.cover = true});
   }
   void TearDown() override { EXPECT_EQ(r_->health->gpu_errors.load(), 0u); }
   CoverPass& pass() { return r_->world.passes().cover; }
@@ -229,7 +229,7 @@ TEST_F(CoverPicture, VelocityHitsTheMainPixelsStillInCalmAirMovingInWind) {
 
 TEST(CoverWind, StartsAsBuiltAndTreadersShiftIntoTheBlockBefore) {
   auto r = testing::offscreen_renderer(16, 16);
-  shots::ensure_world(*r);
+  shots::ensure_world(*r, {.cover = true});
   CoverPass& pass = r->world.passes().cover;
   ASSERT_TRUE(pass.depth && pass.main && pass.velocity);
   const auto read = [&r](const ov_gpu::Buffer& b) {

@@ -171,7 +171,7 @@ void grow_meadow(Renderer& renderer, float spacing) {
 float meadow_height(float x, float z) { return 0.8f * std::sin(x / 19.0f) * std::cos(z / 27.0f); }
 
 void draw_cover_scene(Renderer& renderer, bool grown, float spacing) {
-  ensure_world(renderer);
+  ensure_world(renderer, {.terrain = true, .cover = true});
   world::WorldPasses& w = renderer.world.passes();
   w.terrain.chunks.clear();
   add_ground(renderer, -96.0f, -96.0f, 3, 3, [](float x, float z) {

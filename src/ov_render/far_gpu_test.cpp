@@ -75,8 +75,10 @@ class FarPicture : public ::testing::Test {
   static constexpr std::uint32_t kSide = 96;
   void SetUp() override {
     r_ = testing::offscreen_renderer(kSide, kSide);
-    shots::ensure_world(*r_);
+    shots::ensure_world(*r_, parts());
   }
+  // The far tiles alone: their pictures draw nothing else.
+  virtual world::WorldParts parts() const { return {.far = true}; }
   FarPass& pass() { return r_->world.passes().far; }
   void write_mask(const ov_gpu::Texture& texture, std::uint32_t side, const std::vector<std::uint8_t>& texels) {
     timing::write_texture(r_->queue, {texture}, std::as_bytes(std::span(texels)), {0, side, side}, {side, side, 1});
@@ -188,7 +190,13 @@ TEST_F(FarPicture, TilesDrawInBothPasses) {
   EXPECT_EQ(r_->health->gpu_errors.load(), 0u);
 }
 
-TEST_F(FarPicture, TheWorldSceneShowsFarLandBeyondTheValley) {
+// The whole world scene, every pass built.
+class FarScene : public FarPicture {
+ protected:
+  world::WorldParts parts() const override { return world::kAllParts; }
+};
+
+TEST_F(FarScene, TheWorldSceneShowsFarLandBeyondTheValley) {
   shots::draw_world_scene(*r_);
   const auto texels = shots::read_rgba16f(*r_, r_->hdr_scene);
   EXPECT_TRUE(r_->horizon.ready);
@@ -235,7 +243,7 @@ std::size_t compare_flat(const std::vector<std::array<float, 4>>& full, const st
   return changed;
 }
 
-TEST_F(FarPicture, TheFlatFarLandLeavesOutOnlyTheCloseRocksDetail) {
+TEST_F(FarScene, TheFlatFarLandLeavesOutOnlyTheCloseRocksDetail) {
   // Rock everywhere (the snow line below the ground), seen from 150 m: the cells and ribs are on, and the
   // flat colour leaves them out while keeping the rock's tone.
   pass().tiles[7] = flat_tile(*r_, pass(), -512, -512, 512, false, -200.0f);

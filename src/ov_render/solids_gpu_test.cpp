@@ -36,7 +36,7 @@ constexpr std::uint32_t kSide = 64;
 
 TEST(SolidsPicture, ABackFaceIsShadedTowardTheEyeAndADeepCaveFadesToItsFog) {
   auto r = testing::offscreen_renderer(kSide, kSide);
-  shots::ensure_world(*r);
+  shots::ensure_world(*r, {.solids = true});
   world::WorldPasses& w = r->world.passes();
   ASSERT_TRUE(w.solids.main.has_value());
   // A chunk at the origin with a flat grid; its solids are two faces on the plane z = 0, from y −4 to 6:

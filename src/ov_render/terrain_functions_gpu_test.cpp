@@ -155,7 +155,7 @@ void main() {{
 
 TEST(TerrainFunctions, TheGpuMatchesTheTwins) {
   auto r = testing::offscreen_renderer(16, 16);
-  shots::ensure_world(*r);
+  shots::ensure_world(*r, {.terrain = true});
   const FrameInput input = shots::ground_input(16, 16, {0, 10, 10}, {0, 0, 0});
   const View view = write_frame_views(*r, input, nullptr);
   const vec3 mood{view.mood_turf[0], view.mood_turf[1], view.mood_turf[2]};

@@ -81,7 +81,7 @@ class TerrainPicture : public ::testing::Test {
   // Each test starts with no ground chunks.
   static void SetUpTestSuite() {
     r_ = testing::offscreen_renderer(kSide, kSide);
-    shots::ensure_world(*r_);
+    shots::ensure_world(*r_, {.terrain = true});
   }
   static void TearDownTestSuite() { r_.reset(); }
   void SetUp() override { pass().chunks.clear(); }

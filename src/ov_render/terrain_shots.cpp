@@ -32,10 +32,12 @@ GroundSample plain_grass() {
   return s;
 }
 
-void ensure_world(Renderer& renderer) {
+void ensure_world(Renderer& renderer, const world::WorldParts& parts) {
   if (renderer.world.ready()) return;
   renderer.world_ready(std::make_unique<world::WorldPasses>(world::build_world_passes(
-      renderer.device, renderer.queue, {renderer.frame_view_layout, renderer.shadow_caster_view_layout, renderer.sky.layout, {}})));
+      renderer.device, renderer.queue,
+      {renderer.frame_view_layout, renderer.shadow_caster_view_layout, renderer.sky.layout, {}},
+      terrain::GroundDetail::Full, parts)));
 }
 
 void add_ground(Renderer& renderer, float x0, float z0, int chunks_x, int chunks_z, const GroundField& field) {

@@ -8,6 +8,7 @@
 #include "ov_render/frame_input.hpp"
 #include "ov_render/renderer.hpp"
 #include "ov_render/terrain.hpp"
+#include "ov_render/world/passes.hpp"
 
 #include <functional>
 
@@ -26,8 +27,9 @@ struct GroundSample {
 GroundSample plain_grass();
 using GroundField = std::function<GroundSample(float x, float z)>;
 
-// Installs the world passes when they are not yet (built on this thread).
-void ensure_world(Renderer& renderer);
+// Installs the world passes when they are not yet (built on this thread): those of `parts` alone, the rest
+// left empty, for a picture that draws only them.
+void ensure_world(Renderer& renderer, const world::WorldParts& parts = world::kAllParts);
 
 // Adds chunks_x × chunks_z chunks from the corner (x0, z0) (multiples of 64 m, render space) sampled from
 // `field`; normals from the field's heights one metre either side.

@@ -73,7 +73,7 @@ class WallPicture : public ::testing::Test {
  protected:
   void SetUp() override {
     r_ = testing::offscreen_renderer(kWallSide, kWallSide);
-    shots::ensure_world(*r_);
+    shots::ensure_world(*r_, {.walls = true});
   }
   void TearDown() override { EXPECT_EQ(r_->health->gpu_errors.load(), 0u); }
   WallsState& state() { return r_->world.passes().walls; }

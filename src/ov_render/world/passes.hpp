@@ -79,11 +79,33 @@ struct WorldPasses {
   falls::FallsPass falls;  // the falls and foam meshes and the pending block likewise
 };
 
-// Makes every world pass in step order, creating GPU objects on the device and writing their first contents
-// through the queue. It never waits, so one call is the whole build.
+// The pass groups a build makes. The game makes them all; a tool or test that draws a few of them asks for
+// those alone, since each pipeline costs a compile (long on a software GPU). A group left out keeps its empty
+// record: no pipelines, so the frame's steps draw nothing of it. The cliffs' paint is always made (it has no
+// pipeline), and the solids bring the terrain, whose chunk layout they draw on.
+struct WorldParts {
+  bool terrain = false;
+  bool cliff_faces = false;
+  bool solids = false;
+  bool walls = false;
+  bool far = false;
+  bool rays = false;
+  bool weather = false;
+  bool cover = false;
+  bool pools = false;
+  bool falls = false;
+  bool water = false;
+  bool hull_mask = false;
+  bool cave_haze = false;
+};
+inline constexpr WorldParts kAllParts{true, true, true, true, true, true, true, true, true, true, true, true, true};
+
+// Makes the world passes of `parts` in step order, creating GPU objects on the device and writing their first
+// contents through the queue. It never waits, so one call is the whole build.
 // `ground` is the land's detail (the terrain's ground, the far tiles' colour, the walls' text, the pictures'
 // filtering).
 WorldPasses build_world_passes(const ov_gpu::Device& device, const ov_gpu::Queue& queue, const SharedLayouts& layouts,
-                               terrain::GroundDetail ground = terrain::GroundDetail::Full);
+                               terrain::GroundDetail ground = terrain::GroundDetail::Full,
+                               const WorldParts& parts = kAllParts);
 
 }  // namespace ov_render::world
