@@ -1,8 +1,11 @@
 // Decoding a large realm (about 40 MB inflated: 3,000 places, 6,000 buildings, 20,000 persons), reported
-// in inflated megabytes per second, beside zlib alone inflating the same body.
+// in inflated megabytes per second, beside zlib alone inflating the same body. Target: the decode within 1.5x
+// the inflate.
 #include "ov_realm/decode.hpp"
 #include "ov_realm/testing/realm_writer.hpp"
 #include "ov_realm/testing/sample_realm.hpp"
+
+#include "common/times_reporter.hpp"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -64,3 +67,13 @@ void BM_InflateOnly(benchmark::State& state) {
 BENCHMARK(BM_InflateOnly)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  ov_bench::TimesReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  ov_bench::TimesReporter::verdict(reporter.ratio("BM_DecodeRealm", "BM_InflateOnly", 1.5));
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,8 +1,11 @@
 // The nearby index with 10,000 beings: the per-tick rebuild (through the schedule, as the tick runs it)
-// and lookups around a point at the radii the foe systems use.
+// and lookups around a point at the radii the foe systems use. Target: the rebuild within 10 ns a being, in
+// both crowds.
 #include "ov_base/random.hpp"
 #include "ov_ecs/ecs.hpp"
 #include "ov_sim/spatial.hpp"
+
+#include "common/times_reporter.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -76,3 +79,15 @@ void BM_NearbyLookup(benchmark::State& state) {
 BENCHMARK(BM_NearbyLookup)->Args({2000, 10})->Args({2000, 30})->Args({200, 10})->Args({200, 30})->Unit(benchmark::kNanosecond);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  ov_bench::TimesReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  bool met = reporter.per_item("BM_RebuildNearby/2000", 10'000, "ns a being", 10.0);
+  met = reporter.per_item("BM_RebuildNearby/200", 10'000, "ns a being", 10.0) && met;
+  ov_bench::TimesReporter::verdict(met);
+  benchmark::Shutdown();
+  return 0;
+}

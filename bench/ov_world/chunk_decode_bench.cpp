@@ -1,12 +1,15 @@
 // Decoding a typical chunk file (a full height grid, water, both ground grids, 300 placements of 24 models,
 // a cave layer, three meshes, a kit draw list of four houses, 300 collider entries, 60 props and 6 insides)
 // on one thread, in chunks per second, beside the raw inflate of the same body that the reader starts with.
+// Target: the read within 2x the inflate.
 // `page_faults` counts the minor faults per chunk: the reader frees everything it allocates, and when the
 // allocator gives that memory back to the system each chunk pays again for fresh pages, which moves the
 // figure by tens of microseconds; a number near 0 means the heap is reused.
 #include "ov_platform/inflate.hpp"
 #include "ov_world/chunk_file.hpp"
 #include "ov_world/testing/chunk_writer.hpp"
+
+#include "common/times_reporter.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -62,3 +65,13 @@ void BM_InflateChunkBody(benchmark::State& state) {
 BENCHMARK(BM_InflateChunkBody);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  ov_bench::TimesReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  ov_bench::TimesReporter::verdict(reporter.ratio("BM_ReadChunkFile", "BM_InflateChunkBody", 2.0));
+  benchmark::Shutdown();
+  return 0;
+}
