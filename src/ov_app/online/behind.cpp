@@ -13,7 +13,7 @@ namespace {
 
 using ov_sim::view::EntityView;
 
-const EntityView* find(std::span<const EntityView> views, std::uint32_t id) {
+const EntityView* find_view(std::span<const EntityView> views, std::uint32_t id) {
   const auto at = std::lower_bound(views.begin(), views.end(), id,
                                    [](const EntityView& view, std::uint32_t key) { return view.id < key; });
   return at != views.end() && at->id == id ? &*at : nullptr;
@@ -68,7 +68,7 @@ void push(play::sim_host::SimHost& host, const ov_ecs::World& world, std::uint32
   behind.applied = true;
   ov_sim::view::client_view(world, host.current);
   const std::span<const EntityView> current = host.current.entities;
-  const EntityView* own = find(current, host.player);
+  const EntityView* own = find_view(current, host.player);
   const std::uint32_t ridden = own ? own->partner : 0;
 
   const double sample = tick * kTick - host.online_clock;
@@ -116,8 +116,8 @@ void sample(const Behind& behind, double now, std::span<EntityView> views, std::
   }
   for (EntityView& view : views) {
     if ((own_id != 0 && view.id == own_id) || (ridden_id != 0 && view.id == ridden_id)) continue;
-    const EntityView* a = find(earlier->views, view.id);
-    const EntityView* b = find(later->views, view.id);
+    const EntityView* a = find_view(earlier->views, view.id);
+    const EntityView* b = find_view(later->views, view.id);
     if (a && b) {
       view = blend(*a, *b, t);
     } else if (b) {

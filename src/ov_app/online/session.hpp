@@ -14,6 +14,7 @@
 #include "ov_net/codec/messages.hpp"
 #include "ov_net/parts.hpp"
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <memory>

@@ -193,7 +193,7 @@ TEST(SessionStep, ClosesAndSilenceRetryUntilTheAttemptsRunOut) {
     EXPECT_EQ(c.events<event::Reconnecting>().size(), 1U);
     EXPECT_EQ(c.script->closed, std::make_pair(std::uint16_t{1000}, std::string("again")));
     EXPECT_EQ(c.session.retries, 1U);
-    EXPECT_EQ(c.session.link, nullptr);
+    EXPECT_FALSE(c.session.link);
   }
   {  // The wait for a Welcome: 90 s the first time, 6 s once welcomed.
     Client fresh;
@@ -230,7 +230,7 @@ TEST(SessionStep, RefusalsRenewOnceAfterAWelcomeAndEndOtherwise) {
     EXPECT_EQ(c.events<event::Renew>().at(0).game, "GHJKLM");
     EXPECT_EQ(c.session.state, SessionState::Renewing);
     EXPECT_EQ(c.script->closed, std::make_pair(std::uint16_t{1000}, std::string("renew")));
-    EXPECT_EQ(c.session.link, nullptr);
+    EXPECT_FALSE(c.session.link);
     c.attach();
     c.host_sends(codec::KindAndText{0, "expired again", std::nullopt, 30});
     c.step(1.0);

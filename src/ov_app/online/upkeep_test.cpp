@@ -26,7 +26,7 @@ std::uint32_t knight(ov_sim::Simulation& sim, std::uint8_t first, std::uint8_t s
   ov_rules::looks::Looks looks = *ov_sim::looks_of(sim.world, id);
   looks.fields[ov_rules::looks::kMainColour] = first;
   looks.fields[ov_rules::looks::kSecondColour] = second;
-  EXPECT_TRUE(ov_sim::set_looks(sim.world, id, looks));
+  EXPECT_NE(ov_sim::set_looks(sim.world, id, looks), nullptr);
   return id;
 }
 
