@@ -24,7 +24,7 @@ namespace ov_app::party {
 struct PartyMember {
   std::string name;          // as the session reports it
   std::uint32_t sim_id = 0;  // the member's simulation id (the player id of the roster)
-  std::optional<std::uint32_t> name_colour;  // 0xAARRGGBB, filled by the online upkeep
+  std::optional<std::uint32_t> name_colour{};  // 0xAARRGGBB, filled by the online upkeep
   std::uint8_t is_host = 0;  // the roster entry's first flag
   std::uint8_t flag2 = 0;    // the roster entry's second and third flags
   std::uint8_t flag3 = 0;
@@ -63,11 +63,11 @@ enum class PartyState : std::uint8_t { Fallen = 1, Normal = 2 };  // Fallen: eve
 // Resource of the play world: the party's members and state.
 struct Party {
   std::vector<PartyMember> members;  // in the host's roster order
-  std::vector<std::uint32_t> chat_hidden;  // players whose chat the local player hides
-  std::vector<VoiceSetting> voice;
-  std::optional<PauseState> pause;  // none outside an online game
+  std::vector<std::uint32_t> chat_hidden{};  // players whose chat the local player hides
+  std::vector<VoiceSetting> voice{};
+  std::optional<PauseState> pause{};  // none outside an online game
   std::uint32_t number = 0;
-  std::optional<std::uint8_t> flag;
+  std::optional<std::uint8_t> flag{};
   PartyState state = PartyState::Normal;
 
   // The first member with simulation id `id`, or null.
