@@ -65,11 +65,12 @@ PlayRun play(const std::function<std::uint32_t(std::uint32_t)>& lateness, std::u
   std::multimap<std::uint32_t, codec::Part> in_flight;
   PlayRun run;
   for (std::uint32_t t = 1; t <= ticks; ++t) {
-    const ov_ecs::Entity knight = host.world.resource<sim::ids::Ids>().map.at(other);
-    host.world.get_mut<sim::components::Body>(knight)->vx = 1.5;  // 0.05 m a tick
     sim::resources::PlayerInput input{};
     input.player = own;
     sim::step(host, input);
+    // The other knight walks 0.05 m a tick along x: placed after the step, so nothing in the step undoes it.
+    const ov_ecs::Entity knight = host.world.resource<sim::ids::Ids>().map.at(other);
+    host.world.get_mut<sim::components::Body>(knight)->x = -6.0 + 0.05 * t;
     host_x[t] = host.world.get<sim::components::Body>(knight)->x;
     const std::uint32_t base = client.sim.world.resource<sim::net::replica::Replica>().last_tick;
     const codec::Bytes bytes = writer.write(host.world, base);
