@@ -6,6 +6,7 @@
 #include "ov_app/account/knights.hpp"
 #include "ov_app/account/records.hpp"
 #include "ov_app/account/requests.hpp"
+#include "ov_app/online/pass.hpp"
 #include "ov_app/ui/screens/boards/answer.hpp"
 #include "ov_base/utf8.hpp"
 
@@ -37,6 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(account::decode_member(response), status);
   check(account::decode_public_game(response), status);
   check(account::decode_public_games(response), status);
+  check(ov_app::online::game::read_pass_answer(response), status);
   if (const auto board = ov_app::ui::screens::boards::read_board(response);
       !board && board.error() != account::ApiError::bad_answer(status)) {
     std::abort();

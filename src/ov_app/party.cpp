@@ -6,6 +6,8 @@
 #include "ov_sim/lookups.hpp"
 
 #include <algorithm>
+#include <fmt/format.h>
+#include <utility>
 
 namespace ov_app::party {
 
@@ -35,6 +37,57 @@ bool same_owner(const ov_sim::belongings::Knight* knight, const std::optional<st
 const ov_sim::riding::Horse* horse_of(const ov_ecs::World& sim, ov_ecs::Entity entity) {
   if (!sim.contains(entity)) return nullptr;
   return sim.get<ov_sim::riding::Horse>(entity);
+}
+
+void empty_party(Party& party) {
+  party.members.clear();
+  party.chat_hidden.clear();
+  party.voice.clear();
+  party.pause.reset();
+  party.number = 0;
+  party.flag.reset();
+}
+
+std::optional<std::string> host_pause_notice(const Party& party, std::uint32_t own_id) {
+  if (!party.pause) return std::nullopt;
+  const PauseState& pause = *party.pause;
+  if (pause.rule == kHostPauses) {
+    const auto host = std::ranges::find(party.members, std::uint8_t{1}, &PartyMember::is_host);
+    if (host == party.members.end() || host->sim_id != own_id) return "only the host can pause.";
+  } else if (pause.rule >= kNoPauses) {
+    const bool others = std::ranges::any_of(party.members, [&](const PartyMember& m) { return m.sim_id != own_id; });
+    return others ? "nobody can pause in this game." : "there are no pauses in this game.";
+  }
+  if (pause.cooldown != 0) return fmt::format("the host resumed it. You can pause it again in {} s.", pause.cooldown);
+  return std::nullopt;
+}
+
+float voice_gain(const Party& party, std::uint32_t speaker) {
+  const auto setting = std::ranges::find(party.voice, speaker, &VoiceSetting::id);
+  if (setting == party.voice.end()) return 1.0F;
+  return setting->muted == 1 ? 0.0F : setting->gain;
+}
+
+ChatLine chat_line(std::optional<std::string_view> tag, std::string_view name, std::optional<std::uint32_t> name_colour,
+                   std::string_view body) {
+  ChatLine line;
+  if (tag) {
+    line.text = fmt::format("{} ", *tag);
+    line.tag_end = line.text.size();
+  }
+  line.text += name;
+  line.name_end = line.text.size();
+  line.text += "  ";
+  line.text += body;
+  line.name_colour = name_colour.value_or(kChatNameColour);
+  return line;
+}
+
+void push_chat_line(ChatLog& chat, ChatLine line) {
+  if (chat.lines.size() > kChatLines - 1) chat.lines.pop_front();
+  chat.lines.push_back(std::move(line));
+  if (!chat.shown) return;
+  if (!chat.scroll || chat.scroll->offset >= chat.scroll->content - chat.scroll->view - 1.0) chat.scroll_to_end = true;
 }
 
 }  // namespace ov_app::party

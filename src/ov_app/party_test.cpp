@@ -68,5 +68,69 @@ TEST(PartyTest, FindsTheFirstMemberOfAnId) {
   EXPECT_EQ(party.member(5), nullptr);
 }
 
+Party party_of(std::uint8_t rule, std::uint32_t cooldown, std::vector<PartyMember> members) {
+  Party p;
+  p.members = std::move(members);
+  p.pause = PauseState{.holder = 0, .cooldown = cooldown, .rule = rule, .held = false, .extra = 0};
+  return p;
+}
+
+TEST(Party, PauseNoticesFollowTheRuleTheHostAndTheCooldown) {
+  const PartyMember host{.name = "Ada", .sim_id = 1, .name_colour = {}, .is_host = 1};
+  const PartyMember guest{.name = "Bo", .sim_id = 2};
+  struct Case {
+    const char* name;
+    Party party;
+    std::uint32_t own;
+    std::optional<std::string> notice;
+  };
+  const Case cases[] = {
+      {"no pause state", Party{}, 2, std::nullopt},
+      {"rule 1, another host, cooldown running", party_of(1, 5, {host, guest}), 2, "only the host can pause."},
+      {"rule 1, the host itself, cooldown", party_of(1, 4, {host, guest}), 1,
+       "the host resumed it. You can pause it again in 4 s."},
+      {"rule 1, the host without cooldown", party_of(1, 0, {host, guest}), 1, std::nullopt},
+      {"rule 2 with others", party_of(2, 0, {host, guest}), 1, "nobody can pause in this game."},
+      {"rule 2 alone", party_of(2, 0, {host}), 1, "there are no pauses in this game."},
+      {"rule 0, cooldown 0", party_of(0, 0, {host, guest}), 2, std::nullopt},
+      {"rule 0, cooldown 3", party_of(0, 3, {host, guest}), 2, "the host resumed it. You can pause it again in 3 s."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(host_pause_notice(c.party, c.own), c.notice) << c.name;
+}
+
+TEST(Party, VoiceGainsChatLinesAndTheLogsLimitAndScroll) {
+  Party p;
+  p.voice = {{.id = 3, .gain = 0.5F, .muted = 0}, {.id = 4, .gain = 0.8F, .muted = 1}};
+  EXPECT_EQ(voice_gain(p, 9), 1.0F);
+  EXPECT_EQ(voice_gain(p, 3), 0.5F);
+  EXPECT_EQ(voice_gain(p, 4), 0.0F);
+
+  const ChatLine plain = chat_line(std::nullopt, "Ada", std::nullopt, "hello");
+  EXPECT_EQ(plain.text, "Ada  hello");
+  EXPECT_EQ(plain.tag_end, 0U);
+  EXPECT_EQ(plain.name_end, 3U);
+  EXPECT_EQ(plain.name_colour, kChatNameColour);
+  EXPECT_EQ(plain.text_colour, kChatTextColour);
+  const ChatLine tagged = chat_line("[Guard]", "Bo", 0xff112233, "hi");
+  EXPECT_EQ(tagged.text, "[Guard] Bo  hi");
+  EXPECT_EQ(tagged.tag_end, 8U);
+  EXPECT_EQ(tagged.name_end, 10U);
+  EXPECT_EQ(tagged.name_colour, 0xff112233U);
+
+  ChatLog log;
+  for (int i = 0; i < 51; ++i) push_chat_line(log, chat_line(std::nullopt, "A", std::nullopt, std::to_string(i)));
+  ASSERT_EQ(log.lines.size(), kChatLines);
+  EXPECT_EQ(log.lines.front().text, "A  1");
+  EXPECT_FALSE(log.scroll_to_end) << "not shown";
+
+  log.shown = true;
+  log.scroll = ChatScroll{.offset = 90.0, .content = 200.0, .view = 100.0};  // 10 above the end
+  push_chat_line(log, plain);
+  EXPECT_FALSE(log.scroll_to_end);
+  log.scroll->offset = 99.0;  // within 1 of the end
+  push_chat_line(log, plain);
+  EXPECT_TRUE(log.scroll_to_end);
+}
+
 }  // namespace
 }  // namespace ov_app::party

@@ -1,6 +1,7 @@
 #include "ov_platform/net/wt.hpp"
 
 #include "ov_platform/net/link.hpp"
+#include "ov_platform/net/wt/quic.hpp"
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_platform/testing/pinned_cert.hpp"
 #include "ov_platform/testing/test_ca.hpp"
@@ -9,8 +10,10 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <thread>
 
@@ -186,10 +189,13 @@ TEST(WebTransportStarter, AThreadThatCannotStartEndsTheAttemptAtOnce) {
 }
 
 TEST(WebTransportSession, OpensOverIpv6AndIpv4AndEchoesBothLanes) {
-  WtTestServer server({wt_ca().localhost()});
   for (const Loopback address : {Loopback::V6, Loopback::V4}) {
     SCOPED_TRACE(address == Loopback::V6 ? "[::1]" : "127.0.0.1");
-    auto link = open_to(server.url(address));
+    WtTestServer::Options options{wt_ca().localhost()};
+    options.address = address;
+    WtTestServer server(options);
+    EXPECT_TRUE(server.url().starts_with(address == Loopback::V6 ? "https://[::1]:" : "https://127.0.0.1:"));
+    auto link = open_to(server.url());
     ASSERT_NE(link, nullptr);
     link->send(Delivery::Reliable, {1, 2, 3});
     link->send(Delivery::Latest, {4, 5});
@@ -205,6 +211,23 @@ TEST(WebTransportSession, OpensOverIpv6AndIpv4AndEchoesBothLanes) {
     EXPECT_EQ(got[0], (std::pair{Delivery::Latest, Bytes{4, 5}}));
     EXPECT_EQ(got[1], (std::pair{Delivery::Reliable, Bytes{1, 2, 3}}));
   }
+}
+
+TEST(WebTransportSession, TheLoopbackSocketsListenOnTheirOneAddress) {
+  const auto address = [](const quic::UdpSocket& socket) {
+    return reinterpret_cast<const sockaddr_in6*>(&socket.local().storage)->sin6_addr;
+  };
+  const auto v6 = quic::UdpSocket::bind(0, true);
+  ASSERT_TRUE(v6) << v6.error();
+  const in6_addr six = address(*v6);
+  EXPECT_TRUE(IN6_IS_ADDR_LOOPBACK(&six));
+  const auto v4 = quic::UdpSocket::bind_v4_loopback();
+  ASSERT_TRUE(v4) << v4.error();
+  const in6_addr four = address(*v4);
+  EXPECT_TRUE(IN6_IS_ADDR_V4MAPPED(&four));
+  EXPECT_EQ((std::array{four.s6_addr[12], four.s6_addr[13], four.s6_addr[14], four.s6_addr[15]}),
+            (std::array<std::uint8_t, 4>{127, 0, 0, 1}));
+  EXPECT_NE(v4->port(), 0);
 }
 
 TEST(WebTransportSession, AnHttpAddressEndsAtOnceWithoutAPacket) {

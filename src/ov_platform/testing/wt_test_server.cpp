@@ -264,7 +264,8 @@ void WtTestServer::State::run() {
 }
 
 WtTestServer::WtTestServer(Options options) {
-  auto socket = quic::UdpSocket::bind();
+  address_ = options.address;
+  auto socket = address_ == Loopback::V6 ? quic::UdpSocket::bind(0, true) : quic::UdpSocket::bind_v4_loopback();
   if (!socket) ov_base::fatal("WebTransport test server: {}", socket.error());
   auto wakeup = ::ov_platform::net::wt::Wakeup::make();
   if (!wakeup) ov_base::fatal("WebTransport test server: {}", wakeup.error().message());
@@ -282,8 +283,8 @@ WtTestServer::~WtTestServer() {
   thread_.join();
 }
 
-std::string WtTestServer::url(Loopback address) const {
-  return fmt::format("https://{}:{}/engine/wt", address == Loopback::V6 ? "[::1]" : "127.0.0.1", port_);
+std::string WtTestServer::url() const {
+  return fmt::format("https://{}:{}/engine/wt", address_ == Loopback::V6 ? "[::1]" : "127.0.0.1", port_);
 }
 
 bool WtTestServer::act(std::function<void(WtServerSession&)> action) {

@@ -1,7 +1,8 @@
 // This file defines `WtTestServer`, the far end of the WebTransport tests: the session's own layer
 // (net/wt/: QUIC on ngtcp2, HTTP/3 SETTINGS, the extended CONNECT, the WebTransport stream and datagrams) in
-// the server role, on one thread with one poll loop. It listens on the dual-stack [::] with a random port, so
-// that "https://[::1]:port/engine/wt" and "https://127.0.0.1:port/engine/wt" both reach it.
+// the server role, on one thread with one poll loop. It listens on one loopback address with a random port:
+// [::1] by default, or 127.0.0.1 (as ::ffff:127.0.0.1 on the dual-stack socket); nothing beyond this machine
+// reaches it. `url()` names the address it listens on.
 //
 //   TestCa ca;
 //   WtTestServer server({ca.localhost()});                 // echoes every frame and datagram
@@ -55,6 +56,7 @@ class WtTestServer {
     // Give the client room on the reliable stream as its data arrives; without, it can send one window's
     // worth and no more (a stalled server that still answers keep-alives).
     bool grant_window = true;
+    Loopback address = Loopback::V6;  // the one address it listens on
   };
 
   explicit WtTestServer(Options options);
@@ -63,8 +65,8 @@ class WtTestServer {
   WtTestServer& operator=(const WtTestServer&) = delete;
 
   std::uint16_t port() const { return port_; }
-  // "https://[::1]:{port}/engine/wt" (or 127.0.0.1).
-  std::string url(Loopback address = Loopback::V6) const;
+  // "https://[::1]:{port}/engine/wt", or "https://127.0.0.1:{port}/engine/wt" for a server on IPv4's loopback.
+  std::string url() const;
 
   // Runs `action` on the server's thread once a session is open (waiting for one at most 10 s) and returns
   // after it ran; false when no session opened in time.
@@ -84,6 +86,7 @@ class WtTestServer {
  private:
   std::shared_ptr<State> state_;
   std::uint16_t port_ = 0;
+  Loopback address_ = Loopback::V6;
   std::thread thread_;
 };
 

@@ -59,6 +59,19 @@ std::uint64_t now_ns() {
 // --- UdpSocket ---
 
 std::expected<UdpSocket, std::string> UdpSocket::bind(std::uint16_t port, bool loopback) {
+  return bind_to(port, loopback ? in6addr_loopback : in6addr_any);
+}
+
+std::expected<UdpSocket, std::string> UdpSocket::bind_v4_loopback(std::uint16_t port) {
+  in6_addr mapped{};
+  mapped.s6_addr[10] = 0xff;
+  mapped.s6_addr[11] = 0xff;
+  mapped.s6_addr[12] = 127;
+  mapped.s6_addr[15] = 1;
+  return bind_to(port, mapped);
+}
+
+std::expected<UdpSocket, std::string> UdpSocket::bind_to(std::uint16_t port, const in6_addr& address) {
   const int fd = ::socket(AF_INET6, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) return std::unexpected(system_text(errno));
   UdpSocket socket(fd);
@@ -67,7 +80,7 @@ std::expected<UdpSocket, std::string> UdpSocket::bind(std::uint16_t port, bool l
   sockaddr_in6 any{};
   any.sin6_family = AF_INET6;
   any.sin6_port = htons(port);
-  any.sin6_addr = loopback ? in6addr_loopback : in6addr_any;
+  any.sin6_addr = address;
   if (::bind(fd, reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0) return std::unexpected(system_text(errno));
   socket.local_.length = sizeof(sockaddr_storage);
   if (::getsockname(fd, reinterpret_cast<sockaddr*>(&socket.local_.storage), &socket.local_.length) != 0) {

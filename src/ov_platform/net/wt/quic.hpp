@@ -42,6 +42,8 @@ class UdpSocket {
  public:
   // Binds to [::]:port (0: the system picks), or to `loopback` ([::1]) when asked.
   static std::expected<UdpSocket, std::string> bind(std::uint16_t port = 0, bool loopback = false);
+  // Binds to ::ffff:127.0.0.1:port, IPv4's loopback on the same dual-stack socket (only IPv4 peers reach it).
+  static std::expected<UdpSocket, std::string> bind_v4_loopback(std::uint16_t port = 0);
   UdpSocket(UdpSocket&& other) noexcept;
   UdpSocket& operator=(UdpSocket&& other) noexcept;
   ~UdpSocket();
@@ -55,6 +57,7 @@ class UdpSocket {
 
  private:
   explicit UdpSocket(int fd) : fd_(fd) {}
+  static std::expected<UdpSocket, std::string> bind_to(std::uint16_t port, const in6_addr& address);
   int fd_ = -1;
   Address local_;
 };
