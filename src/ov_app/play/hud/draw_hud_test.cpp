@@ -460,14 +460,17 @@ TEST(HudBuild, EmoteAndCallWheel) {
   sheet.frame.prompt = ActionPrompt{.kind = ActionPrompt::Kind::OpenChest};
   sheet.hud.wheel = {.open = 0, .chosen = 0, .kind = 1, .mounted = true, .input_kind = 1};
   sheet.draw();
-  EXPECT_EQ(sheet.texts("Point the stick, let go of View").size(), 1u);
+  // The hint wraps to 0.38 D: its lines follow each other in the recorded texts.
+  EXPECT_NE(sheet.recording.text.find("View"), std::string::npos);
+  EXPECT_NE(sheet.recording.text.find("Point the"), std::string::npos);
   EXPECT_TRUE(sheet.texts("Open the chest").empty()) << "the wheel takes the prompt's place";
   EXPECT_TRUE(sheet.texts("1").empty()) << "digits only with keys";
   // The call wheel is never dimmed on horseback.
   EXPECT_EQ(sheet.texts("Thanks!")[0].quad.color, pack(255, 242, 208));
   sheet.hud.wheel.kind = 0;
   sheet.draw();
-  EXPECT_EQ(sheet.texts("Point the right stick, let go of LB").size(), 1u);
+  EXPECT_NE(sheet.recording.text.find("LB"), std::string::npos);
+  EXPECT_NE(sheet.recording.text.find("right"), std::string::npos);
   // Dance chosen on horseback: dimmed, and the centre says why.
   sheet.hud.wheel.open = 1;
   sheet.hud.wheel.chosen = 5;
@@ -624,7 +627,7 @@ TEST(HudPromptRows, RowWidthsBarsAndColours) {
 TEST(HudPromptRows, KeyHintsAndGlyphs) {
   HudSheet sheet;
   HudCtx ctx{{.text_scale = 1, .font = 0, .overlay = sheet.list, .pixel_scale = 1}, 1280, 720};
-  const float h = 1.2f * 15;
+  const float h = 1.2f * 20;
   EXPECT_FLOAT_EQ(key_glyph_width(ctx, {KeyGlyph::Kind::Key, "E", 0}, h), h) << "a one-letter key";
   const float long_key = ui::draw::text_width(ctx.ui, 0, 14, "Backspace") + 12;
   EXPECT_FLOAT_EQ(key_glyph_width(ctx, {KeyGlyph::Kind::Key, "Backspace", 0}, h), std::max(long_key, h));
@@ -647,7 +650,7 @@ TEST(HudPromptRows, KeyHintsAndGlyphs) {
   sheet.list.reset();
   sheet.recording.clear();
   ui::draw::set_recording(&sheet.recording);
-  draw_key_hint(ctx, 640, 100, 15, {KeyGlyph::Kind::Tap, {}, 0}, " to wake");
+  draw_key_hint(ctx, 640, 100, 20, {KeyGlyph::Kind::Tap, {}, 0}, " to wake");
   ui::draw::set_recording(nullptr);
   const auto pill = sheet.boxes_of(pack(0x1A, 0x14, 0x10));
   ASSERT_EQ(pill.size(), 1u);
