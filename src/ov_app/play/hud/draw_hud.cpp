@@ -637,7 +637,8 @@ std::string_view wheel_label(std::uint8_t kind, std::size_t index) {
   static constexpr std::string_view kEmotes[8] = {"Wave", "Cheer", "Point", "Salute", "Sit", "Dance", "Laugh", "Bow"};
   static constexpr std::string_view kCalls[8] = {"Help!",       "On my way", "Follow me",   "Enemies here",
                                                  "Wait for me", "Thanks!",   "Well played", "Sorry!"};
-  return (kind == 1 ? kCalls : kEmotes)[std::min<std::size_t>(index, 7)];
+  const std::size_t i = std::min<std::size_t>(index, 7);
+  return kind == 1 ? kCalls[i] : kEmotes[i];
 }
 
 bool emote_allowed_mounted(std::size_t index) { return index != 4 && index != 5 && index != 7; }

@@ -454,8 +454,10 @@ TEST(HudBuild, ChannelDisplayTakesThePromptsPlace) {
 TEST(HudBuild, EmoteAndCallWheel) {
   EXPECT_FLOAT_EQ(wheel_diameter(1280, 720), 400);
   EXPECT_FLOAT_EQ(wheel_diameter(711, 400), 344);
-  EXPECT_EQ(wheel_label(0, 5), "Dance");
+  constexpr std::string_view kEmotes[8] = {"Wave", "Cheer", "Point", "Salute", "Sit", "Dance", "Laugh", "Bow"};
+  for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(wheel_label(0, i), kEmotes[i]) << i;
   EXPECT_EQ(wheel_label(1, 3), "Enemies here");
+  EXPECT_EQ(wheel_label(1, 7), "Sorry!");
   HudSheet sheet;
   sheet.frame.prompt = ActionPrompt{.kind = ActionPrompt::Kind::OpenChest};
   sheet.hud.wheel = {.open = 0, .chosen = 0, .kind = 1, .mounted = true, .input_kind = 1};
