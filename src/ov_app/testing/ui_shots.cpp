@@ -334,7 +334,8 @@ UiShot hud_shot(std::string_view name, std::uint32_t width, std::uint32_t height
     const play::hud::law::ChoiceLayout layout = play::hud::law::choice_layout(ctx, *hud.status.law, false);
     const auto& run = layout.buttons[2];
     fill("run button", run[0] + run[2] - 6, run[1] + 6, {46, 34, 24});
-    shot.words = {"Wanted in Harrowgate", "Go to the cell", "Osric of the watch"};
+    // The dialog's small title is read unsurely; its words after the name are steady.
+    shot.words = {"Wanted in Harrowgate", "Go to the cell", "of the watch", "stolen thing back"};
     return shot;
   }
   if (name == "cell") {
