@@ -1,9 +1,23 @@
 #include "ov_app/figure_head.hpp"
 
+#include "ov_app/figures_presenter.hpp"
 #include "ov_app/game/sync_figures.hpp"
 #include "ov_base/fatal.hpp"
 
 namespace ov_app::figures {
+
+void read_figure_heads(const Figures& figures, FigureHeads& heads) {
+  heads.origin = figures.last_origin;
+  heads.by_id.clear();
+  for (const auto& [id, entry] : figures.figures) {
+    if (const auto* knight = std::get_if<std::unique_ptr<KnightFigure>>(&entry.figure)) {
+      if (*knight == nullptr || (*knight)->anim.model.positions.size() <= kHeadBone) continue;
+      heads.by_id.insert_or_assign(id, KnightHead{&(*knight)->anim.model, (*knight)->position, (*knight)->heading});
+    } else {
+      heads.by_id.insert_or_assign(id, std::nullopt);
+    }
+  }
+}
 
 std::array<double, 3> posed_head(const ov_anim::ModelPose& pose, ov_anim::Vec3 position, float heading,
                                  const std::array<double, 3>& origin) {

@@ -5,6 +5,8 @@
 // a boat). A posed figure's head is bone 5 of its rig (the humanoid's "head"), turned by its heading and set
 // at its place relative to the render origin.
 //
+// `read_figure_heads` fills the heads from the presenter's figures once a frame, after the presenter's step.
+//
 // Main thread.
 #pragma once
 
@@ -23,6 +25,8 @@ struct TownFigures;
 
 namespace ov_app::figures {
 
+struct Figures;
+
 inline constexpr std::size_t kHeadBone = 5;
 inline constexpr double kViewHeadHeight = 1.55;    // above a view's position
 inline constexpr double kAboardHeadHeight = 0.75;  // instead, while the being sits in a boat
@@ -39,6 +43,11 @@ struct FigureHeads {
   std::optional<std::array<double, 3>> origin;  // none until the figures have seen a render origin
   std::unordered_map<std::uint32_t, std::optional<KnightHead>> by_id;
 };
+
+// Refills `heads` from the presenter's `figures`: its render origin, each knight that has been posed (the
+// entry borrows the figure's pose until the figures' next step) and each beast as none. A knight not yet posed
+// gets no entry, so its head falls back to its view.
+void read_figure_heads(const Figures& figures, FigureHeads& heads);
 
 // The head of a posed figure, world metres: bone 5 of `pose` turned about the vertical by `heading`, plus
 // `position`, plus `origin`. Fewer than six bones is a broken invariant.

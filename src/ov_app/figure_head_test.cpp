@@ -1,5 +1,7 @@
 #include "ov_app/figure_head.hpp"
 
+#include "ov_app/figures_presenter.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -39,6 +41,32 @@ TEST(FigureHeadDeathTest, AKnightFigureOfFewerThanSixBonesStopsTheProgram) {
   figures.origin = std::array<double, 3>{};
   figures.by_id[4] = KnightHead{&pose, {}, 0.0f};
   EXPECT_DEATH(figure_head(&figures, 4), "fewer than six bones");
+}
+
+TEST(FigureHeadTest, ReadsThePresentersPosedKnightsAndMarksItsBeasts) {
+  Figures figures;
+  auto posed = std::make_unique<KnightFigure>();
+  posed->anim.model = pose_with_head({0.0f, 1.6f, 0.0f});
+  posed->position = {2.0f, 0.0f, -3.0f};
+  figures.figures[7] = FigureEntry{7, std::move(posed), true};
+  figures.figures[8] = FigureEntry{8, std::make_unique<KnightFigure>(), true};  // not posed yet
+  figures.figures[9] = FigureEntry{9, std::make_unique<BeastFigure>(), true};
+  FigureHeads heads;
+  heads.by_id[3] = std::nullopt;  // last frame's, gone since
+  read_figure_heads(figures, heads);
+  EXPECT_FALSE(figure_head(&heads, 7));  // the presenter has no render origin yet
+  figures.last_origin = {10.0, 0.0, 20.0};
+  read_figure_heads(figures, heads);
+  const auto head = figure_head(&heads, 7);
+  ASSERT_TRUE(head);
+  EXPECT_NEAR((*head)[0], 12.0, 1e-6);
+  EXPECT_NEAR((*head)[1], 1.6, 1e-6);
+  EXPECT_NEAR((*head)[2], 17.0, 1e-6);
+  EXPECT_FALSE(heads.by_id.contains(8));
+  EXPECT_FALSE(figure_head(&heads, 8));
+  ASSERT_TRUE(heads.by_id.contains(9));
+  EXPECT_FALSE(figure_head(&heads, 9));
+  EXPECT_FALSE(heads.by_id.contains(3));
 }
 
 TEST(ViewHeadTest, RaisesAViewByTheStandingOrTheSeatedHeight) {

@@ -12,6 +12,7 @@
 
 #include "ov_app/bubbles_draw.hpp"
 #include "ov_app/bubbles_sight.hpp"
+#include "ov_app/figure_head.hpp"
 #include "ov_app/play/hud/frame.hpp"
 #include "ov_app/play/hud/rows.hpp"
 #include "ov_app/play/input_map.hpp"
@@ -92,8 +93,8 @@ std::optional<play::hud::ActionPrompt> action_prompt(const ov_sim::systems::item
                                                      const ov_ecs::World& sim, std::uint32_t player);
 
 // What the frame step keeps between frames for its storage and caches: the bubbles' lists, the key labels, the
-// plates' query, the use target's cache and the frame-rate counters. A resource of the play world, made by the
-// step's first run.
+// plates' query, the use target's cache and the knights' heads. A resource of the play world, made by the step's
+// first run.
 struct HudStepState {
   bubbles::BubbleScratch bubbles;
   std::optional<KeyLabels> labels;
@@ -102,6 +103,7 @@ struct HudStepState {
   std::optional<ov_sim::systems::items::UseTargetCache> use;
   ov_sim::systems::items::UseTarget target;
   std::uint64_t label_builds = 0;  // how often the key labels were made
+  figures::FigureHeads heads;      // read from the figures presenter every frame
 };
 
 }  // namespace ov_app::game

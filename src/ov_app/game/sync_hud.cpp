@@ -4,11 +4,13 @@
 #include "ov_app/bubbles.hpp"
 #include "ov_app/bubbles_draw.hpp"
 #include "ov_app/figure_head.hpp"
+#include "ov_app/figures_presenter.hpp"
 #include "ov_app/game/hud_step.hpp"
 #include "ov_app/game/sync_figures.hpp"
 #include "ov_app/party.hpp"
 #include "ov_app/play/hud/tags.hpp"
 #include "ov_app/play/hud/draw_hud.hpp"
+#include "ov_app/play/hud/pause.hpp"
 #include "ov_app/play/input_map.hpp"
 #include "ov_app/play/panels_play.hpp"
 #include "ov_app/play/sim_host.hpp"
@@ -40,6 +42,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 
@@ -207,7 +211,11 @@ void sync_hud(GameState& game, ov_render::Renderer& renderer, const ov_render::F
   view.camera = {camera.origin[0] + camera.eye[0], camera.origin[1] + camera.eye[1], camera.origin[2] + camera.eye[2]};
   view.surface = surface;
   // 2, 3: the bubbles, over every other HUD piece's back.
-  const figures::FigureHeads* figure_heads = world.get_resource<figures::FigureHeads>();
+  const figures::FigureHeads* figure_heads = nullptr;
+  if (const auto* presented = world.get_resource<figures::Figures>()) {
+    figures::read_figure_heads(*presented, step.heads);
+    figure_heads = &step.heads;
+  }
   const std::uint32_t left_out = left_out_speaker(std::nullopt, play.camera.third_person, 0.0, false, host.player);
   const StepHeads heads(world.get_resource<TownFigures>(), figure_heads, host.views);
   bubbles::draw_bubbles(world.resource_mut<bubbles::Bubbles>(),
@@ -238,12 +246,33 @@ void sync_hud(GameState& game, ov_render::Renderer& renderer, const ov_render::F
   frame.choice_labels = step.labels->choices;
   frame.wake_place = hud.wake_place;
   frame.pack = hud.pack_words;
-  // 7: the HUD.
+  frame.paused = play.local_pause;
+  if (const auto* clock = sim.get_resource<ov_sim::SimClock>()) {
+    constexpr auto kMost = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    frame.tick = static_cast<std::int64_t>(std::min(clock->ticks, kMost));
+  }
+  // The online pause banner from the party's pause text: whoever paused, the sentence, and the button for the
+  // host, who may resume the world for everyone.
+  hud.pause.paused = hud.paused.shown;
+  if (hud.pause.by != hud.paused.pauser) hud.pause.by = hud.paused.pauser;
+  if (hud.pause.second != hud.paused.sentence) hud.pause.second = hud.paused.sentence;
+  hud.pause.may_resume = hud.paused.shown && hud.paused.not_host == 0;
+  if (hud.curtain_time > 0.0) {
+    frame.curtain = play::hud::CurtainNotice{hud.curtain_text, static_cast<float>(hud.curtain_time)};
+  }
+  // 7: the HUD, the screens over the game and the pause's overlays, unless a curtain covers them; then the
+  // curtain, the map and the phone hint.
   play::hud::HudCtx ctx{{.text_scale = 1, .font = 0, .overlay = renderer.overlay_quads, .pixel_scale = scales.p},
                         scales.width, scales.height};
-  play::hud::draw_hud(ctx, hud, frame, surface, hud.scratch);
-  play::panels_play::draw_panels(game, renderer.overlay_quads, scales.p);
+  if (!frame.curtain || !(frame.curtain->alpha >= play::hud::kCurtainCovers)) {
+    play::hud::draw_hud(ctx, hud, frame, surface, hud.scratch);
+    play::panels_play::draw_panels(game, renderer.overlay_quads, scales.p);
+    if (frame.mode != 1) play::hud::draw_pause_banner(ctx, hud.pause, play::hud::pause_banner(ctx, hud.pause));
+    if (frame.paused) play::hud::draw_pause_word(ctx);
+  }
+  if (frame.curtain) play::hud::draw_curtain(ctx, *frame.curtain);
   if (game.screens.map.open) ui::screens::map::draw::draw_map(game.screens.map, renderer.overlay_quads, scales.p);
+  if (hud.phone_hint) play::hud::draw_phone_hint(ctx, hud.phone_clock);
 }
 
 }  // namespace ov_app::game

@@ -2,6 +2,8 @@
 
 #include "ov_rules/items.hpp"
 
+#include <utility>
+
 namespace ov_app::testing {
 
 void hud_fixture(std::string_view name, play::hud::HudState& hud, play::hud::HudFrame& frame) {
@@ -20,6 +22,37 @@ void hud_fixture(std::string_view name, play::hud::HudState& hud, play::hud::Hud
     frame.fallen = true;
     frame.wake_place = "the shrine";
     frame.pack = "5 gold and 2 things";
+    return;
+  }
+  if (name == "law" || name == "cell") {
+    ov_sim::systems::law::view::LawView law;
+    frame.tick = 1000;
+    frame.choice_labels = {"1", "2", "3", "4"};
+    frame.slots = {{0, 0, 6}, {0, 1, 7}};
+    if (name == "cell") {
+      law.cell_label = "Harrowgate";
+      law.cell_sentence_hours = 4;
+      law.cell_hours_left = 2.5;
+      law.cell_asleep = true;
+    } else {
+      law.here_name = "Harrowgate";
+      law.here_standing = -2;
+      law.price_factor = 1.25;
+      law.watched = true;
+      law.wanted = {{"Harrowgate", 0, 25}, {"Brindle", 1, 12.5}};
+      law.hunt_town_name = "Harrowgate";
+      law.hunt_seers = 2;
+      law.hunt_seen_now = true;
+      law.hunt_fighting = true;
+      law.demand_by = "Osric";
+      law.demand_town_name = "Harrowgate";
+      law.demand_fine = 25;
+      law.demand_stolen = 1;
+      law.demand_affordable = true;
+      law.demand_until = frame.tick + 30 * 12;
+      law.seen_tick = frame.tick - 10;
+    }
+    hud.status.law = std::move(law);
     return;
   }
   if (name != "hud") return;

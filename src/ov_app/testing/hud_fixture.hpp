@@ -5,6 +5,9 @@
 //             spell, purse and quick item, a skill row, a party row, the camps line, the region banner,
 //             a headline, two feed lines, an action prompt and the info lines
 //   "fallen"  the fallen screen with the pack left behind and the wake button
+//   "law"     the law display: watched, standing and prices, two wanted towns, a hunt while fighting, "Seen!"
+//             and a watchman's choice dialog
+//   "cell"    asleep in a gaol cell: the darkened screen and the sleeping notice
 #pragma once
 
 #include "ov_app/play/hud/frame.hpp"
@@ -14,7 +17,7 @@
 
 namespace ov_app::testing {
 
-// Fills `hud` and `frame` for the fixture `name` ("hud" or "fallen"; anything else leaves them empty).
+// Fills `hud` and `frame` for the fixture `name` (one of the above; anything else leaves them empty).
 void hud_fixture(std::string_view name, play::hud::HudState& hud, play::hud::HudFrame& frame);
 
 }  // namespace ov_app::testing

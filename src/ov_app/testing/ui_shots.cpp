@@ -1,6 +1,7 @@
 #include "ov_app/testing/ui_shots.hpp"
 
 #include "ov_app/play/hud/draw_hud.hpp"
+#include "ov_app/play/hud/law.hpp"
 #include "ov_app/testing/account_shots.hpp"
 #include "ov_app/testing/hud_fixture.hpp"
 #include "ov_app/testing/map_shot.hpp"
@@ -328,6 +329,20 @@ UiShot hud_shot(std::string_view name, std::uint32_t width, std::uint32_t height
     shot.words = {"You have fallen", "stays with you"};
     return shot;
   }
+  if (name == "law") {
+    // The "Run" button of the dialog at the bottom right: its fill near its right end.
+    const play::hud::law::ChoiceLayout layout = play::hud::law::choice_layout(ctx, *hud.status.law, false);
+    const auto& run = layout.buttons[2];
+    fill("run button", run[0] + run[2] - 6, run[1] + 6, {46, 34, 24});
+    // The dialog's small title is read unsurely; its words after the name are steady.
+    shot.words = {"Wanted in Harrowgate", "Go to the cell", "of the watch", "stolen thing back"};
+    return shot;
+  }
+  if (name == "cell") {
+    fill("darkened", 40, 40, {0, 0, 0});
+    shot.words = {"Asleep on the straw"};
+    return shot;
+  }
   fill("health, top band", 40, h - 64 + 4, {216, 72, 58});
   fill("health, lower band", 40, h - 64 + 14, {168, 40, 30});
   fill("stamina", 40, h - 64 + 30, {90, 168, 240});
@@ -489,7 +504,7 @@ UiShot front_shot(std::string_view name, std::uint32_t width, std::uint32_t heig
 
 std::vector<std::string_view> ui_shot_names() {
   std::vector<std::string_view> names = {
-      "kit",           "fade",           "banner",         "hud",           "fallen",
+      "kit",           "fade",           "banner",         "hud",           "fallen",          "law", "cell",
       "map",           "map-edge",       "settings-display", "settings-sound", "settings-input",
       "settings-controls", "settings-access", "settings-gameplay", "settings-short",
       "title", "title-in", "pause", "run-end",
@@ -513,7 +528,7 @@ UiShot ui_shot(std::string_view name, std::uint32_t width, std::uint32_t height)
   if (name == "kit") return kit_shot(width, height);
   if (name == "fade") return fade_shot(width, height);
   if (name == "banner") return banner_shot(width, height);
-  if (name == "hud" || name == "fallen") return hud_shot(name, width, height);
+  if (name == "hud" || name == "fallen" || name == "law" || name == "cell") return hud_shot(name, width, height);
   if (name.starts_with("settings-")) return settings_shot(name, width, height);
   if (name == "title" || name == "title-in" || name == "pause" || name == "run-end") {
     return front_shot(name, width, height);

@@ -1,5 +1,6 @@
 #include "ov_app/play/hud/draw_hud.hpp"
 
+#include "ov_app/play/hud/law.hpp"
 #include "ov_app/play/hud/tags_draw.hpp"
 
 #include "ov_app/ui/draw_kinds.hpp"
@@ -11,6 +12,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <iterator>
+#include <numbers>
+#include <string_view>
+#include <utility>
+#include <string>
 
 namespace ov_app::play::hud {
 namespace {
@@ -27,6 +33,16 @@ constexpr std::uint32_t kBlack = col(0, 0, 0);
 
 // A number that is no number draws as 0.
 double finite_or_zero(double v) { return std::isfinite(v) ? v : 0.0; }
+
+// Seconds rounded up and held within 0..2³² − 1; NaN 0.
+std::uint32_t whole_seconds_up(double seconds) {
+  if (std::isnan(seconds)) return 0;
+  return static_cast<std::uint32_t>(std::clamp(std::ceil(seconds), 0.0, 4294967295.0));
+}
+std::uint32_t whole_seconds_down(double seconds) {
+  if (std::isnan(seconds)) return 0;
+  return static_cast<std::uint32_t>(std::clamp(std::floor(seconds), 0.0, 4294967295.0));
+}
 
 struct Snapped {
   float x, y, w, h;
@@ -276,16 +292,41 @@ void draw_skill_rows(HudCtx& ctx, const HudState& hud, const HudFrame& frame, Hu
   }
 }
 
+// The outcome banner at the end of a waves run: "Victory" or "Defeated", the summary, the restart countdown.
+void draw_outcome(HudCtx& ctx, const WavesRun& run, HudScratch& scratch) {
+  const float W = ctx.width, H = ctx.height;
+  const float S = std::min(72.0f, std::max(32.0f, 0.06f * W));
+  const bool victory = (run.outcome & 1) != 0;
+  const float top = 0.3f * H;
+  centred_at(ctx, W / 2, top, S, victory ? col(232, 216, 176) : col(216, 128, 112), rnd(0.06f * S),
+             col(42, 8, 6), victory ? "Victory" : "Defeated");
+  const float s2 = std::min(26.0f, std::max(16.0f, 0.022f * W));
+  outcome_summary(run, scratch.text);
+  centred_at(ctx, W / 2, top + 1.3f * S, s2, col(200, 184, 144), 2, kBlack, scratch.text);
+  if (run.restart_pending) {
+    scratch.text = fmt::format("A new run begins in {} s", whole_seconds_up(run.restart_countdown));
+    centred_at(ctx, W / 2, top + 1.3f * S + 1.5f * s2, s2, col(200, 184, 144), 2, kBlack, scratch.text);
+  }
+}
+
 // 11: the run line, the region banner, the headline and the feed lines.
 void draw_feed(HudCtx& ctx, const HudState& hud, const HudFrame& frame, HudScratch& scratch) {
   const float W = ctx.width, H = ctx.height;
   const feed::Feed& fd = hud.feed;
-  if (hud.status.waves_phase == 2 && hud.status.camps_present != 0) {
-    const float s = std::clamp(0.02f * W, 16.0f, 24.0f);
+  const float run_size = std::clamp(0.02f * W, 16.0f, 24.0f);
+  const float run_cx = frame.touch && W <= 900 ? (W - 290) / 2 : W / 2;
+  float run_top = 16;
+  const std::uint8_t phase = hud.status.waves_phase;
+  if (phase == 0 || phase == 1) {
+    run_line(hud.waves, phase, scratch.text);
+    centred_at(ctx, run_cx, run_top, run_size, col(240, 192, 96), 2, kBlack, scratch.text);
+    run_top += 1.2f * run_size;
+    if (hud.waves.outcome != 2) draw_outcome(ctx, hud.waves, scratch);
+  }
+  if (phase <= 2 && hud.status.camps_present != 0) {
     scratch.text = fmt::format("Camps cleared {} \u00b7 Enemies killed {}", hud.status.camps_cleared,
                                hud.status.enemies_killed);
-    const float cx = frame.touch && W <= 900 ? (W - 290) / 2 : W / 2;
-    centred_at(ctx, cx, 16, s, col(240, 192, 96), 2, kBlack, scratch.text);
+    centred_at(ctx, run_cx, run_top, run_size, col(240, 192, 96), 2, kBlack, scratch.text);
   }
   if (fd.danger_shown && !fd.danger_word.empty()) {
     const float v = std::clamp((4.5f - fd.danger_age) / 0.4f, 0.0f, 1.0f);
@@ -341,15 +382,31 @@ void draw_party(HudCtx& ctx, const HudState& hud, const HudFrame& frame) {
     const float f = row.state == 3 ? 0.6f : 1.0f;
     const auto a = static_cast<std::uint32_t>(255 * f);
     const bool hurt = row.state == 1 || row.state == 2;
-    const float x = 12;
+    float x = 12;
+    if (row.leader) {
+      // A filled diamond: its ring as thick as its size.
+      const float size = 6.272f * p;
+      const float half = 0.7071f * size + 1;
+      overlay::OverlayQuad q;
+      q.rect = {16.48f * p - half, (y + 8.68f) * p - half, 2 * half, 2 * half};
+      q.uv = {size, 0, 0, 0};
+      q.color = q.color2 = col(240, 192, 96, a);
+      q.kind = static_cast<std::uint32_t>(overlay::QuadKind::Diamond);
+      q.a = size;
+      kinds::quad(ctx.ui.overlay, q, true);
+      x = 25.96f;
+    }
     overlay::TextStyle outlined = kinds::plain(ctx.ui.font);
     outlined.outline_width = 1;
     outlined.outline_color = kBlack;
     const float base = ui::draw::baseline(ctx.ui, ctx.ui.font, y, 16.8f, 14);
     const float nw = ui::draw::draw_text_at(ctx.ui, x, base, 14, hurt ? col(255, 122, 90, a) : col(232, 220, 192, a),
                                             outlined, row.name) / p;
-    // The roster carries no pause or activity of its own: a member who is well shows no word.
-    const std::string_view word = row.state == 1 ? "down" : row.state == 2 ? "fallen" : row.state == 3 ? "reconnecting" : "";
+    const std::string_view well = row.paused ? std::string_view("paused") : std::string_view(row.activity);
+    const std::string_view word = row.state == 1   ? "down"
+                                  : row.state == 2 ? "fallen"
+                                  : row.state == 3 ? "reconnecting"
+                                                   : well;
     if (!word.empty()) {
       ui::draw::draw_text_at(ctx.ui, x + nw + 6, base, 11, hurt ? col(255, 122, 90, a) : col(184, 168, 136, a),
                              kinds::shadowed(ctx.ui.font, 1), word);
@@ -387,6 +444,98 @@ void draw_fallen(HudCtx& ctx, const HudFrame& frame, HudScratch& scratch) {
   const float wb = width_of(ctx, B, scratch.text);
   box_px(ctx, snap(p, W / 2 - (wb + 24) / 2, yb, wb + 24, hx), col(10, 8, 6, 115));
   text_at(ctx, W / 2 - wb / 2, yb + 3, B, col(232, 220, 192), 2, kBlack, scratch.text);
+}
+
+// 14: the channel display, while a timed activity runs.
+void draw_channel(HudCtx& ctx, const ChannelDisplay& channel, const HudFrame& frame) {
+  const float W = ctx.width, H = ctx.height;
+  const float p = ctx.ui.pixel_scale;
+  const float T = frame.touch ? 30.0f : std::clamp(0.05f * W, 28.0f, 52.0f);
+  const float K = frame.touch ? 15.0f : 18.0f, M = frame.touch ? 96.0f : 150.0f;
+  const bool bar = channel.progress_shown != 0;
+  const float yh = H - M - (bar ? 20.0f : 0.0f) - 1.2f * K;
+  centred_at(ctx, W / 2, yh - 1.2f * T, T, channel.warning ? col(200, 64, 44) : col(240, 192, 96), 2, kBlack,
+             channel.title);
+  draw_piece_row(ctx, channel.hint, W / 2, yh, K);
+  if (!bar) return;
+  const float yp = yh + 1.2f * K + 8, xp = W / 2 - 110;
+  box_px(ctx, snap(p, xp - 2, yp - 2, 224, 12), col(26, 20, 14));
+  const Snapped track = snap(p, xp, yp, 220, 8);
+  box_px(ctx, track, col(0, 0, 0, 153));
+  const float v = std::isnan(channel.progress) ? 0.0f : std::clamp(channel.progress, -1e6f, 1e6f);
+  box_px(ctx, {track.x, track.y, std::max(1.0f, rnd(v * 220 * p)), track.h}, col(122, 208, 106));
+}
+
+// 14: the emote or call wheel.
+void draw_wheel(HudCtx& ctx, const Wheel& wheel, HudScratch& scratch) {
+  const float p = ctx.ui.pixel_scale;
+  const float W = ctx.width, H = ctx.height;
+  const float cx = W / 2, cy = H / 2;
+  const float D = wheel_diameter(W, H);
+  const bool call = wheel.kind == 1;
+  for (const auto& [share, a] : {std::pair{0.73f, 56u}, std::pair{0.64f, 77u}, std::pair{0.56f, 77u}}) {
+    const float r = share * D / 2 * p;
+    overlay::OverlayQuad q;
+    q.rect = {cx * p - r, cy * p - r, 2 * r, 2 * r};
+    q.color = col(10, 8, 6, a);
+    q.color2 = 0;
+    q.kind = static_cast<std::uint32_t>(overlay::QuadKind::Circle);
+    kinds::quad(ctx.ui.overlay, q, true);
+  }
+  const float radius = (call ? 0.38f : 0.37f) * D;
+  const float w = std::max(70.0f, D * (call ? 0.27f : 0.22f));
+  const bool tall = H > 430;
+  const float h = tall ? 36.0f : 30.0f, n = tall ? 14.0f : 11.0f;
+  const bool chosen_any = wheel.open == 1;
+  for (std::size_t i = 0; i < 8; ++i) {
+    const float m = !call && wheel.mounted && !emote_allowed_mounted(i) ? 0.4f : 1.0f;
+    const std::uint32_t am = alpha(m);
+    const bool chosen = chosen_any && wheel.chosen == i;
+    const double angle = static_cast<double>(i) * std::numbers::pi / 4;
+    const float ix = cx + radius * static_cast<float>(std::sin(angle)),
+                iy = cy - radius * static_cast<float>(std::cos(angle));
+    const float grow = chosen ? 1.12f : 1.0f;
+    const float bw = w * grow, bh = h * grow, bx = ix - bw / 2, by = iy - bh / 2;
+    const std::array<std::uint32_t, 4> fill = chosen ? std::array<std::uint32_t, 4>{70, 50, 22, 242}
+                                                     : std::array<std::uint32_t, 4>{24, 18, 12, 235};
+    const std::uint32_t edge = chosen ? col(240, 192, 96, am) : col(138, 106, 58, am);
+    const std::uint32_t text = chosen ? col(255, 230, 168, am) : col(255, 242, 208, am);
+    const float size = chosen ? 1.08f * n : n;
+    box_px(ctx, snap(p, bx, by, bw, bh),
+           col(fill[0], fill[1], fill[2], static_cast<std::uint32_t>(rnd(static_cast<float>(fill[3]) * m))), edge,
+           rnd(2 * p));
+    const std::string_view label = wheel_label(wheel.kind, i);
+    centred_at(ctx, ix, iy - 0.6f * size, size, text, 1, kBlack, label);
+    if (wheel.input_kind == 0) {
+      scratch.text = fmt::format("{}", i + 1);
+      const float dw = std::max(13.2f, width_of(ctx, 11, scratch.text) + 4);
+      box_px(ctx, snap(p, bx + 3, by + 2, dw, 13.2f), col(240, 192, 96, am));
+      hud_text(ctx, bx + 3 + (dw - width_of(ctx, 11, scratch.text)) / 2, by + 2, 13.2f, 11, col(26, 20, 16, am), 0, 0,
+               scratch.text);
+    }
+  }
+  std::string_view centre;
+  float size = 13;
+  std::uint32_t colour = col(255, 242, 208, 204);
+  if (chosen_any) {
+    const std::size_t i = static_cast<std::size_t>(std::min<std::uint64_t>(wheel.chosen, 7));
+    if (!call && wheel.mounted && !emote_allowed_mounted(i)) {
+      centre = "Not on horseback";
+    } else {
+      centre = wheel_label(wheel.kind, i);
+      size = tall ? 20.0f : 16.0f;
+      colour = col(255, 242, 208);
+    }
+  } else if (wheel.input_kind == 2) {
+    centre = "Tap one";
+  } else if (wheel.input_kind == 1) {
+    centre = call ? "Point the stick, let go of View" : "Point the right stick, let go of LB";
+  } else {
+    centre = "Move the mouse, let go to choose";
+  }
+  const auto k = feed::wrapped_line_count(centre, ctx.ui.font, 0.38f * D, size, ctx.ui.text_scale);
+  feed::draw_wrapped(ctx, cx, 0.38f * D, cy - 0.6f * size * static_cast<float>(k), size, colour,
+                     {0, 0, 1, col(0, 0, 0)}, centre);
 }
 
 // 15: the info lines and the voice mark.
@@ -455,6 +604,45 @@ std::string gain_text(double gain) {
   return fmt::format("+{}", static_cast<std::int64_t>(std::round(gain)));
 }
 
+void run_line(const WavesRun& run, std::uint8_t phase, std::string& out) {
+  out.clear();
+  if (run.total != 0) {
+    fmt::format_to(std::back_inserter(out), "Wave {} of {}", run.wave, run.total);
+  } else {
+    fmt::format_to(std::back_inserter(out), "Wave {}", run.wave);
+  }
+  if (phase == 0) {
+    fmt::format_to(std::back_inserter(out), " \u00b7 {} {} left", run.foes_left, run.foes_left == 1 ? "foe" : "foes");
+    return;
+  }
+  const std::uint32_t c = whole_seconds_up(run.countdown);
+  if (run.before_first) {
+    out.clear();
+    fmt::format_to(std::back_inserter(out), "First wave in {} s", c);
+    return;
+  }
+  fmt::format_to(std::back_inserter(out), " cleared \u00b7 next in {} s", c);
+}
+
+void outcome_summary(const WavesRun& run, std::string& out) {
+  out.clear();
+  const double t = std::isnan(run.run_time) ? 0.0 : run.run_time;
+  fmt::format_to(std::back_inserter(out), "Wave {} \u00b7 {} killed \u00b7 {}:{:02}", run.final_wave, run.killed,
+                 whole_seconds_down(t / 60), whole_seconds_down(std::fmod(t, 60.0)));
+}
+
+float wheel_diameter(float width, float height) { return std::min({0.86f * height, 0.86f * width, 400.0f}); }
+
+std::string_view wheel_label(std::uint8_t kind, std::size_t index) {
+  static constexpr std::string_view kEmotes[8] = {"Wave", "Cheer", "Point", "Salute", "Sit", "Dance", "Laugh", "Bow"};
+  static constexpr std::string_view kCalls[8] = {"Help!",       "On my way", "Follow me",   "Enemies here",
+                                                 "Wait for me", "Thanks!",   "Well played", "Sorry!"};
+  const std::size_t i = std::min<std::size_t>(index, 7);
+  return kind == 1 ? kCalls[i] : kEmotes[i];
+}
+
+bool emote_allowed_mounted(std::size_t index) { return index != 4 && index != 5 && index != 7; }
+
 std::string wake_label(const std::optional<std::string>& place) {
   if (!place) return "Wake";
   if (*place == "the shrine") return "Wake at the shrine";
@@ -482,10 +670,17 @@ void draw_hud(HudCtx& ctx, const HudState& hud, const HudFrame& frame, std::arra
     draw_action_bar(ctx, frame, scratch);
     draw_skill_rows(ctx, hud, frame, scratch);
     draw_feed(ctx, hud, frame, scratch);
+    if (hud.status.law) {
+      law::draw_law(ctx, {*hud.status.law, frame.choice_labels, frame.tick, frame.input_kind}, frame.touch);
+    }
     draw_party(ctx, hud, frame);
   }
   if (frame.fallen && !frame.fallen_suppressed) {
     draw_fallen(ctx, frame, scratch);
+  } else if (hud.channel.activity != 255) {
+    draw_channel(ctx, hud.channel, frame);
+  } else if (!frame.hidden && hud.wheel.open != 2) {
+    draw_wheel(ctx, hud.wheel, scratch);
   } else if (!frame.hidden && frame.prompt) {
     action_prompt_pieces(*frame.prompt, frame.use_label, scratch.pieces);
     draw_action_prompt(ctx, scratch.pieces, frame.touch);

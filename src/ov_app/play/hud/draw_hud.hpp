@@ -5,9 +5,9 @@
 //    1 the damage vignette                      9 action bar, coin purse, quick item
 //    2 message mode: the message line, no more  10 skill rows (the experience bars)
 //    3 touch controls (not drawn yet)           11 run line, region banner, headline, feed lines
-//    4 foe plates, 5 name tags (tags_draw.hpp)  12 the law display (not drawn yet)
+//    4 foe plates, 5 name tags (tags_draw.hpp)  12 the law display (law.hpp)
 //    6 chat on touch: straight on to 14         13 party rows
-//    7 crosshair or hit marker                  14 fallen screen, or nothing while hidden, or the prompt
+//    7 crosshair or hit marker                  14 fallen screen, channel, wheel or prompt
 //    8 health and stamina bars, heal numbers    15 info lines and the voice mark
 //
 // Units: positions and sizes are HUD units, multiplied by the pixel scale p into pixels; a text of nominal
@@ -49,6 +49,16 @@ std::uint32_t slot_icon_colour(const ActionSlot& slot, bool selected, bool sheat
 std::string heal_text(double amount);
 // A skill row's gain: one decimal below 10 ("+2.5", "+10.0" for 9.96), else whole ("+10").
 std::string gain_text(double gain);
+// The run line of a waves run in phase 0 (fighting: "Wave 3 of 10 · 1 foe left") or 1 (between waves: "First
+// wave in 5 s", "Wave 3 cleared · next in 5 s"), written into `out`.
+void run_line(const WavesRun& run, std::uint8_t phase, std::string& out);
+// The outcome banner's summary: "Wave 7 · 31 killed · 62:05".
+void outcome_summary(const WavesRun& run, std::string& out);
+// The wheel's diameter min(0.86 H, 0.86 W, 400), the label of item `index` (clockwise from the top) of the emote
+// wheel (kind 0) or the call wheel (1), and whether an emote may be made on horseback (not "Sit", "Dance", "Bow").
+float wheel_diameter(float width, float height);
+std::string_view wheel_label(std::uint8_t kind, std::size_t index);
+bool emote_allowed_mounted(std::size_t index);
 // The fallen screen's wake button label and body text.
 std::string wake_label(const std::optional<std::string>& place);
 std::string fallen_body(const std::optional<std::string>& pack);

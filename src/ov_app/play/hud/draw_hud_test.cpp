@@ -274,6 +274,23 @@ TEST(HudBuild, SkillAndPartyRows) {
   const auto sliver = sheet.boxes_of(pack(200, 64, 44, 153));
   ASSERT_EQ(sliver.size(), 1u);
   EXPECT_FLOAT_EQ(sliver[0].rect[2], 1);
+
+  // A well member shows its activity, "paused" in its place while paused; the leader's name follows a diamond.
+  sheet.hud.roster.rows[0].state = 0;
+  sheet.hud.roster.rows[0].activity = "fishing";
+  sheet.draw();
+  EXPECT_EQ(sheet.texts("fishing").size(), 1u);
+  EXPECT_FLOAT_EQ(sheet.texts("Aude")[0].quad.rect[0], 12);
+  EXPECT_TRUE(sheet.of_kind(QuadKind::Diamond).empty());
+  sheet.hud.roster.rows[0].paused = true;
+  sheet.hud.roster.rows[0].leader = true;
+  sheet.draw();
+  EXPECT_TRUE(sheet.texts("fishing").empty());
+  EXPECT_EQ(sheet.texts("paused").size(), 1u);
+  EXPECT_FLOAT_EQ(sheet.texts("Aude")[0].quad.rect[0], 25.96f);
+  std::size_t marks = 0;
+  for (const OverlayQuad& q : sheet.of_kind(QuadKind::Diamond)) marks += q.color == pack(240, 192, 96) ? 1 : 0;
+  EXPECT_EQ(marks, 1u);
 }
 
 TEST(HudBuild, RunLineBannersAndFeed) {
@@ -329,6 +346,155 @@ TEST(HudBuild, RunLineBannersAndFeed) {
   ASSERT_EQ(title.size(), 1u);
   EXPECT_EQ(title[0].quad.color >> 24, 64u);
   EXPECT_EQ(sheet.texts("Where the carts went").size(), 1u);
+}
+
+TEST(HudBuild, WavesRunLineAndOutcome) {
+  struct Case {
+    WavesRun run;
+    std::uint8_t phase;
+    std::string_view line;
+  };
+  const Case cases[] = {
+      {{.wave = 3, .total = 10, .foes_left = 1}, 0, "Wave 3 of 10 \u00b7 1 foe left"},
+      {{.wave = 3, .total = 10, .foes_left = 0}, 0, "Wave 3 of 10 \u00b7 0 foes left"},
+      {{.wave = 4, .total = 0, .foes_left = 6}, 0, "Wave 4 \u00b7 6 foes left"},
+      {{.wave = 0, .total = 10, .countdown = 4.2, .before_first = true}, 1, "First wave in 5 s"},
+      {{.wave = 3, .total = 10, .countdown = 4.2}, 1, "Wave 3 of 10 cleared \u00b7 next in 5 s"},
+      {{.wave = 3, .total = 0, .countdown = -2.0}, 1, "Wave 3 cleared \u00b7 next in 0 s"},
+      {{.wave = 3, .total = 0, .countdown = std::numeric_limits<double>::quiet_NaN()}, 1,
+       "Wave 3 cleared \u00b7 next in 0 s"},
+  };
+  std::string line;
+  for (const Case& c : cases) {
+    run_line(c.run, c.phase, line);
+    EXPECT_EQ(line, c.line);
+  }
+  WavesRun run{.run_time = 3725.5, .final_wave = 7, .killed = 31};
+  outcome_summary(run, line);
+  EXPECT_EQ(line, "Wave 7 \u00b7 31 killed \u00b7 62:05");
+  run.run_time = -5;
+  outcome_summary(run, line);
+  EXPECT_EQ(line, "Wave 7 \u00b7 31 killed \u00b7 0:00");
+
+  HudSheet sheet;
+  sheet.hud.status.waves_phase = 0;
+  sheet.hud.waves = {.wave = 3, .total = 10, .foes_left = 1};
+  sheet.draw();
+  const auto wave = sheet.texts("Wave 3 of 10 \u00b7 1 foe left");
+  ASSERT_EQ(wave.size(), 1u);
+  EXPECT_EQ(wave[0].quad.color, pack(240, 192, 96));
+  EXPECT_TRUE(sheet.texts("Victory").empty());
+  sheet.hud.waves.outcome = 1;
+  sheet.hud.waves.restart_pending = true;
+  sheet.hud.waves.restart_countdown = 9.1;
+  sheet.hud.status.camps_present = 1;
+  sheet.hud.status.camps_cleared = 2;
+  sheet.draw();
+  ASSERT_EQ(sheet.texts("Victory").size(), 1u);
+  EXPECT_EQ(sheet.texts("Victory")[0].quad.color, pack(232, 216, 176));
+  EXPECT_FLOAT_EQ(sheet.texts("Victory")[0].quad.rect[2], 72.0f);  // min(72, max(32, 0.06 W))
+  EXPECT_EQ(sheet.texts("A new run begins in 10 s").size(), 1u);
+  // The camps line follows the wave line, one line box lower.
+  const auto camps = sheet.texts("Camps cleared 2 \u00b7 Enemies killed 0");
+  ASSERT_EQ(camps.size(), 1u);
+  EXPECT_GT(camps[0].quad.rect[1], sheet.texts("Wave 3 of 10 \u00b7 1 foe left")[0].quad.rect[1]);
+  sheet.hud.waves.outcome = 0;
+  sheet.draw();
+  ASSERT_EQ(sheet.texts("Defeated").size(), 1u);
+  EXPECT_EQ(sheet.texts("Defeated")[0].quad.color, pack(216, 128, 112));
+  // Without waves no outcome banner is drawn.
+  sheet.hud.status.waves_phase = 2;
+  sheet.draw();
+  EXPECT_TRUE(sheet.texts("Defeated").empty());
+  EXPECT_EQ(sheet.texts("Camps cleared 2 \u00b7 Enemies killed 0").size(), 1u);
+}
+
+TEST(HudBuild, ChannelDisplayTakesThePromptsPlace) {
+  HudSheet sheet;
+  sheet.frame.prompt = ActionPrompt{.kind = ActionPrompt::Kind::OpenChest};
+  sheet.frame.use_label = "E";
+  sheet.draw();
+  EXPECT_EQ(sheet.texts("Open the chest").size(), 1u);
+  sheet.hud.channel.activity = 3;
+  sheet.hud.channel.title = "Fishing";
+  sheet.hud.channel.hint = {key_piece("E"), text_piece(" to reel in")};
+  sheet.hud.channel.progress_shown = 1;
+  sheet.hud.channel.progress = 0.0f;
+  sheet.draw();
+  const auto title = sheet.texts("Fishing");
+  ASSERT_EQ(title.size(), 1u);
+  EXPECT_EQ(title[0].quad.color, pack(240, 192, 96));
+  EXPECT_EQ(sheet.texts(" to reel in").size(), 1u);
+  EXPECT_TRUE(sheet.texts("Open the chest").empty()) << "no prompt under the channel display";
+  // The bar: its frame, its track and a fill of at least one pixel at progress 0.
+  const float yh = 720 - 150 - 20 - 1.2f * 18, yp = yh + 1.2f * 18 + 8;
+  const auto frames = sheet.boxes_of(pack(26, 20, 14));
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_FLOAT_EQ(frames[0].rect[0], 640 - 112);
+  EXPECT_FLOAT_EQ(frames[0].rect[2], 224);
+  const auto fill = sheet.boxes_of(pack(122, 208, 106));
+  ASSERT_EQ(fill.size(), 1u);
+  EXPECT_FLOAT_EQ(fill[0].rect[2], 1.0f);
+  EXPECT_FLOAT_EQ(fill[0].rect[1], ui::draw::rnd(yp));
+  sheet.hud.channel.progress = 0.5f;
+  sheet.hud.channel.warning = true;
+  sheet.draw();
+  EXPECT_FLOAT_EQ(sheet.boxes_of(pack(122, 208, 106))[0].rect[2], 110.0f);
+  EXPECT_EQ(sheet.texts("Fishing")[0].quad.color, pack(200, 64, 44));
+  // Without the bar the stack sits 20 units lower; the fallen screen goes before it.
+  sheet.hud.channel.progress_shown = 0;
+  sheet.draw();
+  EXPECT_TRUE(sheet.boxes_of(pack(122, 208, 106)).empty());
+  sheet.frame.fallen = true;
+  sheet.draw();
+  EXPECT_TRUE(sheet.texts("Fishing").empty());
+  EXPECT_EQ(sheet.texts("You have fallen").size(), 1u);
+}
+
+TEST(HudBuild, EmoteAndCallWheel) {
+  EXPECT_FLOAT_EQ(wheel_diameter(1280, 720), 400);
+  EXPECT_FLOAT_EQ(wheel_diameter(711, 400), 344);
+  constexpr std::string_view kEmotes[8] = {"Wave", "Cheer", "Point", "Salute", "Sit", "Dance", "Laugh", "Bow"};
+  for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(wheel_label(0, i), kEmotes[i]) << i;
+  EXPECT_EQ(wheel_label(1, 3), "Enemies here");
+  EXPECT_EQ(wheel_label(1, 7), "Sorry!");
+  HudSheet sheet;
+  sheet.frame.prompt = ActionPrompt{.kind = ActionPrompt::Kind::OpenChest};
+  sheet.hud.wheel = {.open = 0, .chosen = 0, .kind = 1, .mounted = true, .input_kind = 1};
+  sheet.draw();
+  // The hint wraps to 0.38 D: its lines follow each other in the recorded texts.
+  EXPECT_NE(sheet.recording.text.find("View"), std::string::npos);
+  EXPECT_NE(sheet.recording.text.find("Point the"), std::string::npos);
+  EXPECT_TRUE(sheet.texts("Open the chest").empty()) << "the wheel takes the prompt's place";
+  EXPECT_TRUE(sheet.texts("1").empty()) << "digits only with keys";
+  // The call wheel is never dimmed on horseback.
+  EXPECT_EQ(sheet.texts("Thanks!")[0].quad.color, pack(255, 242, 208));
+  sheet.hud.wheel.kind = 0;
+  sheet.draw();
+  EXPECT_NE(sheet.recording.text.find("LB"), std::string::npos);
+  EXPECT_NE(sheet.recording.text.find("right"), std::string::npos);
+  // Dance chosen on horseback: dimmed, and the centre says why.
+  sheet.hud.wheel.open = 1;
+  sheet.hud.wheel.chosen = 5;
+  sheet.hud.wheel.input_kind = 0;
+  sheet.draw();
+  const auto dance = sheet.texts("Dance");
+  ASSERT_EQ(dance.size(), 1u);
+  EXPECT_EQ(dance[0].quad.color, pack(255, 230, 168, 102));
+  EXPECT_FLOAT_EQ(dance[0].quad.rect[2], 1.08f * 14);
+  EXPECT_EQ(sheet.texts("Not on horseback").size(), 1u);
+  EXPECT_EQ(sheet.texts("1").size(), 1u);
+  EXPECT_EQ(sheet.texts("8").size(), 1u);
+  sheet.hud.wheel.chosen = 0;
+  sheet.draw();
+  const auto wave = sheet.texts("Wave");
+  ASSERT_EQ(wave.size(), 2u) << "the item and the centre";
+  EXPECT_FLOAT_EQ(wave[1].quad.rect[2], 20);
+  // On a short layout the items shrink.
+  sheet.height = 400;
+  sheet.width = 711;
+  sheet.draw();
+  EXPECT_FLOAT_EQ(sheet.texts("Cheer")[0].quad.rect[2], 11);
 }
 
 TEST(HudBuild, FallenScreenWordsAndOrder) {
@@ -458,6 +624,43 @@ TEST(HudPromptRows, RowWidthsBarsAndColours) {
   ui::draw::set_recording(nullptr);
   ASSERT_EQ(recording.calls.size(), 1u);
   EXPECT_EQ(recording.calls[0].quad.color, pack(0xC8, 0xC2, 0xB4));
+}
+
+TEST(HudPromptRows, KeyHintsAndGlyphs) {
+  HudSheet sheet;
+  HudCtx ctx{{.text_scale = 1, .font = 0, .overlay = sheet.list, .pixel_scale = 1}, 1280, 720};
+  const float h = 1.2f * 20;
+  EXPECT_FLOAT_EQ(key_glyph_width(ctx, {KeyGlyph::Kind::Key, "E", 0}, h), h) << "a one-letter key";
+  const float long_key = ui::draw::text_width(ctx.ui, 0, 14, "Backspace") + 12;
+  EXPECT_FLOAT_EQ(key_glyph_width(ctx, {KeyGlyph::Kind::Key, "Backspace", 0}, h), std::max(long_key, h));
+  EXPECT_FLOAT_EQ(key_glyph_width(ctx, {KeyGlyph::Kind::Pad, {}, 10}, h), h);
+  EXPECT_FLOAT_EQ(key_glyph_width(ctx, {KeyGlyph::Kind::Pad, {}, 4}, h), 1.3f * h);
+  EXPECT_FLOAT_EQ(key_glyph_width(ctx, {KeyGlyph::Kind::Pad, {}, 5}, h), 1.3f * h);
+  EXPECT_FLOAT_EQ(key_glyph_width(ctx, {KeyGlyph::Kind::None, {}, 0}, h), 0.0f);
+
+  // Without a glyph the hint is centred on its label alone, in A89878.
+  sheet.list.reset();
+  sheet.recording.clear();
+  ui::draw::set_recording(&sheet.recording);
+  draw_key_hint(ctx, 640, 100, 15, {}, " · or move to wake");
+  ui::draw::set_recording(nullptr);
+  const auto alone = sheet.texts(" · or move to wake");
+  ASSERT_EQ(alone.size(), 1u);
+  EXPECT_NEAR(alone[0].quad.rect[0], 640 - ui::draw::text_width(ctx.ui, 0, 15, " · or move to wake") / 2, 1e-3);
+  EXPECT_EQ(alone[0].quad.color, pack(0xA8, 0x98, 0x78));
+  // A tap pill: its box, "Tap" in it, the label right after it.
+  sheet.list.reset();
+  sheet.recording.clear();
+  ui::draw::set_recording(&sheet.recording);
+  draw_key_hint(ctx, 640, 100, 20, {KeyGlyph::Kind::Tap, {}, 0}, " to wake");
+  ui::draw::set_recording(nullptr);
+  const auto pill = sheet.boxes_of(pack(0x1A, 0x14, 0x10));
+  ASSERT_EQ(pill.size(), 1u);
+  EXPECT_FLOAT_EQ(pill[0].b, h / 2);
+  EXPECT_EQ(sheet.texts("Tap").size(), 1u);
+  const auto label = sheet.texts(" to wake");
+  ASSERT_EQ(label.size(), 1u);
+  EXPECT_NEAR(label[0].quad.rect[0], pill[0].rect[0] + key_glyph_width(ctx, {KeyGlyph::Kind::Tap, {}, 0}, h), 1.0);
 }
 
 TEST(HudWrappedText, CountsAndDrawing) {

@@ -1,9 +1,10 @@
 // This file defines `HudFrame`, the HUD's input of one frame: the player's vitals, action slots, purse and
-// quick item, the fallen screen's texts, the action prompt, the message mode and the layout flags. The frame
-// step fills it afresh every frame (`clear` keeps the storage of its lists and texts); the HUD build
-// (draw_hud.hpp) only reads it.
+// quick item, the fallen screen's texts, the action prompt, the message mode, the layout flags, the pause and the
+// curtain notice. The frame step fills it afresh every frame (`clear` keeps the storage of its lists and texts);
+// the HUD build (draw_hud.hpp) and the overlays after it (pause.hpp) only read it.
 #pragma once
 
+#include "ov_app/play/hud/pause.hpp"
 #include "ov_app/play/hud/rows.hpp"
 
 #include <array>
@@ -60,6 +61,9 @@ struct HudFrame {
   bool aim_hidden = false;
   bool chat_on_touch = false;
   bool info_lines = false;
+  std::int64_t tick = 0;                 // the simulation tick shown, for the law display's timings
+  bool paused = false;                   // the world is paused: the "Pause" word
+  std::optional<CurtainNotice> curtain;  // the curtain notice, when one is up
 
   // Back to the empty record, keeping the storage of the lists and texts.
   void clear() {

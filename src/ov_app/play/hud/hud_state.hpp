@@ -16,8 +16,43 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ov_app::play::hud {
+
+// A waves run as the run line and the outcome banner read it; the phase is the status values' `waves_phase`.
+struct WavesRun {
+  std::uint32_t wave = 0;
+  std::uint32_t total = 0;  // 0: open-ended
+  std::uint32_t foes_left = 0;
+  double countdown = 0.0;  // seconds to the next wave
+  bool before_first = false;
+  std::uint8_t outcome = 2;  // 2 none; else bit 0 set a victory, clear a defeat
+  double run_time = 0.0;     // seconds
+  std::uint32_t final_wave = 0;
+  std::uint32_t killed = 0;
+  double restart_countdown = 0.0;
+  bool restart_pending = false;
+};
+
+// The channel display while a timed activity runs: a title, a hint row and an optional progress bar.
+struct ChannelDisplay {
+  std::uint8_t activity = 255;  // 255: none shown
+  std::string title;
+  bool warning = false;  // the title in red
+  std::vector<PromptPiece> hint;
+  std::uint32_t progress_shown = 0;  // 0: no bar
+  float progress = 0.0f;            // not held within 0..1
+};
+
+// The emote or call wheel while the wheel input is held; the play flow chooses, the HUD draws.
+struct Wheel {
+  std::uint64_t open = 2;  // 2 closed; 0 open, nothing chosen; 1 open with `chosen`
+  std::uint64_t chosen = 0;
+  std::uint8_t kind = 0;  // 0 the emote wheel, 1 the call wheel
+  bool mounted = false;
+  std::uint8_t input_kind = 0;  // 0 keyboard and mouse, 1 gamepad, 2 touch
+};
 
 struct HudState {
   feed::Feed feed;
@@ -32,6 +67,9 @@ struct HudState {
   std::string pause_line;
   bool other_paused = false;
   status::StatusValues status;
+  WavesRun waves;
+  ChannelDisplay channel;
+  Wheel wheel;
   status::OnlineLines online;
   tags::NameTags tags;  // rebuilt by the frame step every frame
   ui::screens::panels::PanelHost panels;
@@ -42,6 +80,13 @@ struct HudState {
   std::string info_line2;
   std::string top_notice;
   bool voice_active = false;
+  // The overlays drawn after the HUD: the online pause banner's state (the frame step's copy of the pause
+  // text), the curtain notice (shown while its time, its alpha, is above 0) and the phone hint with its clock.
+  PauseState pause;
+  std::string curtain_text;
+  double curtain_time = 0.0;
+  bool phone_hint = false;
+  double phone_clock = 0.0;
   // The frame sync's HUD record and the HUD build's scratch, kept only for their storage.
   HudFrame frame;
   HudScratch scratch;

@@ -37,6 +37,9 @@ void roster(Roster& r, std::span<const MemberView> members, std::uint32_t player
     row.flag_a = m.flag_a;
     row.flag_b = m.flag_b;
     row.state = row_state(m);
+    row.leader = m.host;
+    row.paused = false;
+    row.activity.clear();
   }
 }
 

@@ -39,6 +39,9 @@ struct RosterRow {
   std::uint8_t flag_a = 0;
   std::uint8_t flag_b = 0;
   std::uint8_t state = 0;  // 0 up, 1 down, 2 fallen, 3 absent
+  bool leader = false;     // the game's host: a gold diamond before the name
+  bool paused = false;     // the member has paused: "paused" after the name
+  std::string activity;    // shown after the name of a member who is well and not paused; empty none
 };
 
 struct Roster {

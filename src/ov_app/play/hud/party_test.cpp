@@ -12,7 +12,7 @@ TEST(PartyRosterTest, RowsForTheOthersWithTheirStates) {
   std::vector<MemberView> members = {
       {.name = "Me", .id = kPartyMe},
       {.name = "Ada", .id = 2},                                         // not streamed in yet
-      {.name = "Bo", .id = 3, .absent = true},
+      {.name = "Bo", .id = 3, .absent = true, .host = true},
       {.name = "Cy", .id = 4, .health = 0.25, .revive = 0.5, .life_state = 11},
   };
   Roster r;
@@ -22,6 +22,8 @@ TEST(PartyRosterTest, RowsForTheOthersWithTheirStates) {
   EXPECT_EQ(r.rows[0].health, 1.0f);
   EXPECT_EQ(r.rows[0].state, 0u);
   EXPECT_EQ(r.rows[1].state, 3u);
+  EXPECT_TRUE(r.rows[1].leader) << "the host leads";
+  EXPECT_FALSE(r.rows[0].leader);
   EXPECT_EQ(r.rows[2].state, 1u);
   EXPECT_EQ(r.rows[2].revive, 0.5f);
   roster(r, std::span(members).first(1), kPartyMe);  // alone: no rows, the old ones kept for reuse

@@ -85,6 +85,52 @@ float hud_text(HudCtx& ctx, float x, float top, float line, float size, std::uin
   return ui::draw::draw_text_at(ctx.ui, x, y, size, fill, style, text) / ctx.ui.pixel_scale;
 }
 
+float key_glyph_width(const HudCtx& ctx, const KeyGlyph& glyph, float h) {
+  switch (glyph.kind) {
+    case KeyGlyph::Kind::Key: return std::max(ui::draw::text_width(ctx.ui, ctx.ui.font, 14, glyph.name) + 12, h);
+    case KeyGlyph::Kind::Pad: return glyph.pad == 4 || glyph.pad == 5 ? 1.3f * h : h;
+    case KeyGlyph::Kind::Tap: return ui::draw::text_width(ctx.ui, ctx.ui.font, 14, "Tap") + 12;
+    case KeyGlyph::Kind::None: return 0;
+  }
+  return 0;
+}
+
+float draw_key_glyph(HudCtx& ctx, float x, float y, float h, const KeyGlyph& glyph) {
+  const float w = key_glyph_width(ctx, glyph, h);
+  const float p = ctx.ui.pixel_scale;
+  switch (glyph.kind) {
+    case KeyGlyph::Kind::Key: ui::draw::draw_key_cap(ctx.ui, {x, y, w, h}, glyph.name); break;
+    case KeyGlyph::Kind::Pad: ui::draw::draw_pad_glyph(ctx.ui, {x, y, w, h}, glyph.pad); break;
+    case KeyGlyph::Kind::Tap: {
+      // A pill whose edges are each rounded to whole pixels.
+      const float left = ui::draw::rnd(x * p), top = ui::draw::rnd(y * p);
+      overlay::OverlayQuad q;
+      q.rect = {left, top, std::max(ui::draw::rnd((x + w) * p) - left, 1.0f),
+                std::max(ui::draw::rnd((y + h) * p) - top, 1.0f)};
+      q.color = rgba(0x1A1410FF);
+      q.color2 = rgba(0xE8DCC0FF);
+      q.kind = static_cast<std::uint32_t>(overlay::QuadKind::Box);
+      q.a = 2 * p;
+      q.b = h * p / 2;
+      ui::draw::kinds::quad(ctx.ui.overlay, q, true);
+      const float tw = ui::draw::text_width(ctx.ui, ctx.ui.font, 14, "Tap");
+      const float base = ui::draw::baseline(ctx.ui, ctx.ui.font, y + (h - 16.8f) / 2, 16.8f, 14);
+      ui::draw::draw_text_at(ctx.ui, x + (w - tw) / 2, base, 14, q.color2, ui::draw::kinds::plain(ctx.ui.font), "Tap");
+      break;
+    }
+    case KeyGlyph::Kind::None: break;
+  }
+  return w;
+}
+
+void draw_key_hint(HudCtx& ctx, float cx, float top, float f, const KeyGlyph& glyph, std::string_view label) {
+  const float h = 1.2f * f;
+  const float gw = key_glyph_width(ctx, glyph, h);
+  float x = cx - (gw + ui::draw::text_width(ctx.ui, ctx.ui.font, f, label)) / 2;
+  if (glyph.kind != KeyGlyph::Kind::None) x += draw_key_glyph(ctx, x, top, h, glyph);
+  hud_text(ctx, x, top, h, f, rgba(0xA89878FF), 2, rgba(0x000000FF), label);
+}
+
 float piece_row_width(const HudCtx& ctx, std::span<const PromptPiece> pieces, float f) {
   float sum = 0;
   for (const PromptPiece& piece : pieces) sum += piece_width(ctx, piece, f);
@@ -262,6 +308,28 @@ float draw_wrapped(HudCtx& ctx, float cx, float max_width, float top, float f, s
         ++k;
       });
   return top + static_cast<float>(k) * 1.2f * f;
+}
+
+void draw_wrapped_left(HudCtx& ctx, float x, float max_width, float top, float f, float line, std::size_t most,
+                       std::uint32_t colour, const WrapStyle& style, std::string_view text) {
+  if (text.empty()) return;
+  const overlay::Atlas& tables = ctx.ui.overlay.atlas_tables();
+  const std::uint8_t font = ctx.ui.font;
+  const float size = f * ctx.ui.text_scale;
+  overlay::TextStyle drawn = ui::draw::kinds::plain(font);
+  drawn.outline_width = style.outline_width;
+  drawn.outline_color = style.outline_colour;
+  drawn.shadow_offset = style.shadow_most;
+  drawn.shadow_color = style.shadow_colour;
+  std::size_t k = 0;
+  wrap_lines(
+      text, max_width, [&](std::string_view piece) { return overlay::text_width(tables, font, size, piece).first; },
+      [&](std::size_t start, std::size_t end) {
+        if (k >= most) return;
+        const float y = ui::draw::baseline(ctx.ui, font, top + static_cast<float>(k) * line, line, f);
+        ui::draw::draw_text_at(ctx.ui, x, y, f, colour, drawn, text.substr(start, end - start));
+        ++k;
+      });
 }
 
 }  // namespace ov_app::play::hud::feed

@@ -48,6 +48,23 @@ float piece_row_width(const HudCtx& ctx, std::span<const PromptPiece> pieces, fl
 // Draws the row centred on `cx` in a line box of 1.2 f from `top`.
 void draw_piece_row(HudCtx& ctx, std::span<const PromptPiece> pieces, float cx, float top, float f);
 
+// What names an input in a key hint: a key cap with a name (keyboard and mouse), a pad button's glyph
+// (gamepad: 4 and 5 the bumpers, 10 to 13 the D-pad up, down, left, right), a "Tap" pill (touch), or nothing.
+struct KeyGlyph {
+  enum class Kind : std::uint8_t { Key, Pad, Tap, None };
+  Kind kind = Kind::None;
+  std::string_view name{};  // Key: borrowed for the call
+  std::uint8_t pad = 0;     // Pad: the button code
+};
+// The glyph's width at height `h` (units): a key max(name at 14 + 12, h); a pad button h, 1.3 h for the
+// bumpers; the pill "Tap" at 14 + 12; none 0.
+float key_glyph_width(const HudCtx& ctx, const KeyGlyph& glyph, float h);
+// Draws the glyph with its top left at (x, y), `h` high; returns its width.
+float draw_key_glyph(HudCtx& ctx, float x, float y, float h, const KeyGlyph& glyph);
+// A key hint: the glyph (1.2 f high) and the label right after it (labels begin with a space or " · "), the
+// pair centred on `cx` in a line box of 1.2 f from `top`; the label in A89878.
+void draw_key_hint(HudCtx& ctx, float cx, float top, float f, const KeyGlyph& glyph, std::string_view label);
+
 // The player's current action target.
 struct ActionPrompt {
   enum class Kind : std::uint8_t {
@@ -97,5 +114,9 @@ std::uint64_t wrapped_line_count(std::string_view text, std::uint8_t font, float
 // the last line drawn (`top` when none).
 float draw_wrapped(HudCtx& ctx, float cx, float max_width, float top, float f, std::uint32_t colour,
                    const WrapStyle& style, std::string_view text);
+
+// Draws the first `most` lines of the wrap left-aligned at `x`, line k's box of height `line` at top + line k.
+void draw_wrapped_left(HudCtx& ctx, float x, float max_width, float top, float f, float line, std::size_t most,
+                       std::uint32_t colour, const WrapStyle& style, std::string_view text);
 
 }  // namespace ov_app::play::hud::feed
