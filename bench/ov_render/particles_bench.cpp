@@ -4,7 +4,6 @@
 // scene, so that about two thousand particles live. The flat draw is the one a processor adapter runs;
 // the aim is that it costs a fraction of the full one, its particles the same.
 // The machine is shared: compare with --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true.
-#include "ov_gpu/testing/lavapipe.hpp"
 #include "ov_render/particles/system.hpp"
 #include "ov_render/renderer.hpp"
 #include "ov_render/shots.hpp"
@@ -22,9 +21,8 @@ using namespace ov_render;
 constexpr std::uint32_t kWidth = 1280, kHeight = 1024;
 
 std::unique_ptr<Renderer> make_renderer() {
-  Construction construction;
-  construction.instance = [] { return device::DeviceInstance{ov_gpu::testing::Lavapipe::open().instance, std::nullopt}; };
-  auto made = renderer_new_offscreen(kWidth, kHeight, construction);
+  // The machine's own adapter: lavapipe where there is no other.
+  auto made = renderer_new_offscreen(kWidth, kHeight, Construction{});
   if (!made) std::abort();
   return std::move(*made);
 }
