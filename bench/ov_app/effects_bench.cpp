@@ -128,22 +128,25 @@ void BM_IceFrame(benchmark::State& state) {
   for (int k = 0; k < 12; ++k) ice::shatter(ice, {2.0 * k, 0.5, 0.0}, &flat);
   std::vector<effects::IceRequest> requests;
   const ice::IceInputs inputs{.dt = 1.0 / 60.0, .beings = beings, .ground = &flat};
-  // Every frame starts from the same ages, the warm one too, so that the lists grow to their full size before
-  // the count starts.
+  // Every frame starts its bursts and scatters from the same ages, the warm ones too.
   const auto rewind = [&ice] {
     for (ice::IceBurst& b : ice.bursts) b.age = 0.2f;
     for (ice::IceScatter& s : ice.scatters) s.age = 1.0f;
   };
-  rewind();
-  ice::step(ice, inputs, requests);  // the lists grow once
+  // Two seconds of frames: the bodies' frost and blocks grow in fully, and the lists with them.
+  for (int k = 0; k < 120; ++k) {
+    rewind();
+    ice::step(ice, inputs, requests);
+  }
   const std::uint64_t before = ov_bench::allocations();
   for (auto _ : state) {
     rewind();
     ice::step(ice, inputs, requests);
     benchmark::DoNotOptimize(ice.bodies_out.data());
   }
-  state.counters["pieces"] = static_cast<double>(ice.bursts_out.size() + ice.bodies_out.size());
+  // Counted before the counters' own map grows.
   report(state, ov_bench::allocations() - before);
+  state.counters["pieces"] = static_cast<double>(ice.bursts_out.size() + ice.bodies_out.size());
 }
 BENCHMARK(BM_IceFrame);
 

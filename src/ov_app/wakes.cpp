@@ -155,13 +155,14 @@ std::size_t nearest_splats(std::span<const WakeSource> sources, const Window& wi
     const double rx = s.x - ox, rz = s.z - oz;
     if (!(rx > -r && rz > -r && rx < r + w && rz < r + w)) continue;
     const double dx = s.x - focus[0], dz = s.z - focus[1];
-    keyed.push_back({dx * dx + dz * dz, static_cast<std::uint32_t>(k)});
+    // A square distance is never below zero; one made of a NaN focus goes last.
+    const double d2 = dx * dx + dz * dz;
+    keyed.push_back({std::isnan(d2) ? std::numeric_limits<double>::infinity() : d2, static_cast<std::uint32_t>(k)});
   }
   // Nearest first, ties in gathering order: the index breaks ties, so that only the nearest few need sorting
   // and no scratch buffer is taken as a stable sort would.
   const auto nearer = [](const Keyed& a, const Keyed& b) {
-    const std::strong_ordering c = ov_base::total_cmp(a.key, b.key);
-    return c < 0 || (c == 0 && a.index < b.index);
+    return a.key < b.key || (a.key == b.key && a.index < b.index);
   };
   const std::size_t n = std::min(keyed.size(), kMostSplats);
   const auto last = keyed.begin() + static_cast<std::ptrdiff_t>(n);
