@@ -120,10 +120,13 @@ void BM_ParticleFrame(benchmark::State& state) {
     device.poll(ov_gpu::PollType::Wait);
   }
 }
+// The frame waits for the GPU, so that its processor time is a sliver of its wall time: the iterations are
+// chosen by the wall clock, else a run takes minutes.
 BENCHMARK(BM_ParticleFrame)
     ->Arg(static_cast<int>(terrain::GroundDetail::Full))
     ->Arg(static_cast<int>(terrain::GroundDetail::Flat))
     ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
     ->MinTime(3.0);
 
 }  // namespace
