@@ -1,8 +1,9 @@
 // The effects' hand-over of 1,000 requests a frame beside a plain fill of the same number of 80-byte burst
 // records (the aim: within 3×), and the wakes' gathering of 200 sources with the choice of the nearest 64
 // beside a plain loop that writes every source into a splat (the aim: within 1.5×). Both allocate nothing
-// once warm (allocs_per_frame).
+// once warm (allocs_per_frame), nor does a frame of the ice with 24 bodies, 12 bursts and 8 scatters.
 #include "ov_app/effects.hpp"
+#include "ov_app/ice.hpp"
 #include "ov_app/wakes.hpp"
 #include "ov_render/frame_particles.hpp"
 
@@ -113,6 +114,41 @@ void BM_NearestSplats(benchmark::State& state) {
   report(state, ov_bench::allocations() - before);
 }
 BENCHMARK(BM_NearestSplats);
+
+// A frame of the ice: 24 frozen or chilled bodies, every burst and scatter slot busy, every variant found.
+void BM_IceFrame(benchmark::State& state) {
+  ice::Ice ice = ice::new_ice();
+  for (std::uint16_t k = 0; k < 4; ++k) ice.parts[k] = {true, 1, k};
+  std::vector<ice::BodySighting> beings;
+  for (std::uint32_t id = 1; id <= 24; ++id) {
+    beings.push_back({.id = id, .position = {1.0 * id, 0.0, 2.0}, .yaw = 0.1 * id, .radius = 0.4, .kind = 4,
+                      .chilled = true, .frozen = id % 2 == 0});
+  }
+  const ice::IceGround flat{.terrain = [](double, double) { return 0.0; }, .surface = {}};
+  for (int k = 0; k < 12; ++k) ice::shatter(ice, {2.0 * k, 0.5, 0.0}, &flat);
+  std::vector<effects::IceRequest> requests;
+  const ice::IceInputs inputs{.dt = 1.0 / 60.0, .beings = beings, .ground = &flat};
+  // Every frame starts its bursts and scatters from the same ages, the warm ones too.
+  const auto rewind = [&ice] {
+    for (ice::IceBurst& b : ice.bursts) b.age = 0.2f;
+    for (ice::IceScatter& s : ice.scatters) s.age = 1.0f;
+  };
+  // Two seconds of frames: the bodies' frost and blocks grow in fully, and the lists with them.
+  for (int k = 0; k < 120; ++k) {
+    rewind();
+    ice::step(ice, inputs, requests);
+  }
+  const std::uint64_t before = ov_bench::allocations();
+  for (auto _ : state) {
+    rewind();
+    ice::step(ice, inputs, requests);
+    benchmark::DoNotOptimize(ice.bodies_out.data());
+  }
+  // Counted before the counters' own map grows.
+  report(state, ov_bench::allocations() - before);
+  state.counters["pieces"] = static_cast<double>(ice.bursts_out.size() + ice.bodies_out.size());
+}
+BENCHMARK(BM_IceFrame);
 
 }  // namespace
 

@@ -394,6 +394,36 @@ ChimneySmoke chimney_smoke(const ChimneyLook& c, float hour, std::uint32_t day) 
   return {hour < c.bed ? 0.6f : 0.0f, false};
 }
 
+void body_effects(Effects& effects, std::span<const ov_sim::view::EntityView> views) {
+  for (const ov_sim::view::EntityView& v : views) {
+    const bool burning = v.foe_flags[0] != 0;
+    const bool cold = v.foe_flags[1] != 0 || v.foe_flags[2] == 1;
+    if (!burning && !cold) continue;
+    const float h = v.kind == 1 ? 1.7f : 1.8f;
+    const auto push = [&](std::uint64_t kind, std::uint32_t n, std::array<double, 3> at) -> EffectRequest* {
+      if (n == 0) return nullptr;
+      effects.requests.push_back(request_at(kind, at));
+      effects.requests.back().count = n;
+      return &effects.requests.back();
+    };
+    if (burning) {
+      if (EffectRequest* r = push(h >= 1.0f ? 10 : 11, rate_count(effects, v.id, 0, h >= 1.0f ? 64.0f : 30.0f), v.pos)) {
+        r->height = h;
+      }
+      const std::uint32_t embers = rate_count(effects, v.id, 1, 6.0f);
+      if (embers > 0) {
+        const double u = draw(effects.rng);
+        push(8, embers, {v.pos[0], v.pos[1] + h * u, v.pos[2]})->speed = 0.5f;
+      }
+      push(14, rate_count(effects, v.id, 4, 2.0f), {v.pos[0], v.pos[1] + 0.7 * h, v.pos[2]});
+    }
+    if (cold) {
+      if (EffectRequest* r = push(41, rate_count(effects, v.id, 2, 5.0f), v.pos)) r->height = h;
+      if (EffectRequest* r = push(42, rate_count(effects, v.id, 3, 4.0f), v.pos)) r->height = h;
+    }
+  }
+}
+
 void sync_effects(ov_ecs::World& world, double dt, bool live) {
   std::optional<Effects> taken = world.remove_resource<Effects>();
   if (!taken) ov_base::fatal("effects::init first");
@@ -402,6 +432,7 @@ void sync_effects(ov_ecs::World& world, double dt, bool live) {
   const std::optional<ov_world::WorldPos> focus = sync_scratch::focus_position(world);
   const auto& host = world.resource<play::sim_host::SimHost>();
   if (live && !host.events.empty()) event_effects(effects, host.events, host.current.entities, host.player);
+  body_effects(effects, host.views);
   // Moving things: missiles, glints, running dust.
   if (const auto* missiles = host.sim.world.get_resource<ov_sim::fighting::Projectiles>()) {
     missile_effects(effects, missiles->list, host.alpha);

@@ -15,6 +15,7 @@
 #include "ov_app/lights.hpp"
 #include "ov_ecs/world.hpp"
 #include "ov_render/frame_particles.hpp"
+#include "ov_sim/view/entity_view.hpp"
 
 #include <array>
 #include <cstdint>
@@ -109,6 +110,10 @@ std::optional<std::array<double, 3>> ground_point(Effects& effects, const ov_ecs
                                                   double r_min, double r_max);
 
 // A being's foot on the ground this frame, for the running dust.
+// Flames and smoke on burning beings and frost on chilled or frozen ones, by the running timers of their
+// views (the first is the burn, the second the chill of an ice shard, the third the hold of a freeze).
+void body_effects(Effects& effects, std::span<const ov_sim::view::EntityView> views);
+
 struct GroundContact {
   std::array<double, 3> at{};
   double speed = 0.0;  // m/s

@@ -4,8 +4,12 @@
 #include "ov_base/numeric.hpp"
 #include "ov_sim/records/collision.hpp"
 #include "ov_sim/records/fight_events.hpp"
+#include "ov_sim/records/horse_events.hpp"
+#include "ov_sim/records/item_events.hpp"
+#include "ov_sim/systems/fighters/fighter.hpp"
 #include "ov_sim/systems/foes/spawn.hpp"
 #include "ov_sim/systems/life/wildlife.hpp"
+#include "ov_sim/systems/player/spells.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -174,6 +178,43 @@ std::array<double, 3> sphere_point(double u1, double u2) {
   return {ring * std::cos(theta), z, ring * std::sin(theta)};
 }
 
+// A dust puff of strength w, its speed 1 + 0.5 w.
+void dust(Effects& e, const Point& p, float w) {
+  EffectRequest& d = push(e, 49, p);
+  d.strength = w;
+  d.speed = 1.0f + 0.5f * w;
+}
+
+void green_glints(Effects& e, const Point& p) {
+  push(e, 47, p);
+  push(e, 48, p);
+}
+
+// The horizontal way from body A to body B; A's facing when B is missing or stands where A stands.
+std::array<float, 3> facing(const ov_sim::view::EntityView& a, const ov_sim::view::EntityView* b) {
+  if (b != nullptr) {
+    const std::array<float, 3> d = flat_dir(b->pos[0] - a.pos[0], b->pos[2] - a.pos[2]);
+    if (d != std::array<float, 3>{}) return d;
+  }
+  return {static_cast<float>(-std::sin(a.heading)), 0.0f, static_cast<float>(-std::cos(a.heading))};
+}
+
+// Sparks where two bodies met: nothing when A is not in the views.
+void sparks_between(Effects& e, std::span<const ov_sim::view::EntityView> views, std::uint32_t a, std::uint32_t b,
+                    std::uint32_t count, std::array<float, 3> tint) {
+  const ov_sim::view::EntityView* from = find_view(views, a);
+  if (from == nullptr) return;
+  const std::array<float, 3> d = facing(*from, find_view(views, b));
+  EffectRequest& r = push(e, 0, {from->pos[0] + 0.75 * d[0], from->pos[1] + 1.3, from->pos[2] + 0.75 * d[2]});
+  r.count = count;
+  r.tint = tint;
+}
+
+// The view of a body by an id the log carries signed; none for ids that cannot be one.
+const ov_sim::view::EntityView* find_signed(std::span<const ov_sim::view::EntityView> views, std::int32_t id) {
+  return id > 0 ? find_view(views, static_cast<std::uint32_t>(id)) : nullptr;
+}
+
 }  // namespace
 
 void bolt(Effects& e, std::array<double, 3> a, std::array<double, 3> b) {
@@ -219,10 +260,65 @@ void bolt(Effects& e, std::array<double, 3> a, std::array<double, 3> b) {
 }
 
 void event_effects(Effects& e, std::span<const ov_sim::events::Event> events,
-                   std::span<const ov_sim::view::EntityView> views, std::uint32_t) {
+                   std::span<const ov_sim::view::EntityView> views, std::uint32_t player) {
   namespace combat = ov_sim::systems::combat;
+  namespace horse = ov_sim::systems::horse;
+  namespace items = ov_sim::systems::items;
   for (const ov_sim::events::Event& event : events) {
-    if (const auto* b = event.get<combat::BlowLanded>()) {
+    if (const auto* sw = event.get<combat::SwingImpact>()) {
+      const Point p{sw->x, sw->y, sw->z};
+      surface_chips(e, sw->code, p, dir_from(find_view(views, sw->player), p));
+    } else if (const auto* sh = event.get<combat::FoeShattered>()) {
+      const Point p{sh->x, sh->y, sh->z};
+      if (sh->fire) {
+        push(e, 40, p).count = 14;
+      } else {
+        e.ice_requests.push_back({IceKind::Shatter, 0, p});
+        for (const std::uint64_t kind : {37u, 43u, 44u, 38u, 39u}) push(e, kind, p);
+        e.ice_requests.push_back({IceKind::Clear, sh->foe, {}});
+      }
+    } else if (const auto* bb = event.get<combat::BlowBlocked>()) {
+      sparks_between(e, views, bb->defender, bb->attacker, 8, {1.0f, 1.0f, 1.0f});
+    } else if (const auto* bp = event.get<combat::BlowParried>()) {
+      const bool mine = bp->defender == player;
+      sparks_between(e, views, bp->defender, bp->attacker, mine ? 26 : 20,
+                     mine ? std::array<float, 3>{1.6f, 1.6f, 2.56f} : std::array<float, 3>{1.4f, 1.4f, 1.96f});
+    } else if (const auto* gb = event.get<combat::GuardBroken>()) {
+      const bool mine = gb->defender == player;
+      sparks_between(e, views, gb->defender, gb->attacker, mine ? 14 : 22,
+                     mine ? std::array<float, 3>{1.0f, 1.0f, 1.0f} : std::array<float, 3>{1.5f, 1.5f, 2.25f});
+    } else if (const auto* ld = event.get<ov_sim::systems::collision::Landed>()) {
+      const ov_sim::view::EntityView* v = find_view(views, ld->id);
+      if (v != nullptr && ld->speed > 4.0) dust(e, v->pos, static_cast<float>(std::min(ld->speed / 8.0, 1.0)));
+    } else if (const auto* dg = event.get<horse::Dodged>()) {
+      if (const ov_sim::view::EntityView* v = find_signed(views, dg->player)) heavy_dust(e, v->pos);
+    } else if (const auto* dm = event.get<horse::Dismounted>()) {
+      const ov_sim::view::EntityView* v = find_signed(views, dm->rider);
+      if (v != nullptr && dm->thrown) dust(e, v->pos, 1.0f);
+    } else if (const auto* tr = event.get<horse::HorseTrampled>()) {
+      if (const ov_sim::view::EntityView* v = find_view(views, tr->target)) {
+        EffectRequest& chips = push(e, 2, up(v->pos, 0.8));
+        chips.dir = {0.0f, 1.0f, 0.0f};
+        chips.strength = 1.0f;
+        push(e, 0, up(v->pos, 0.8)).count = 12;
+      }
+    } else if (const auto* bs = event.get<combat::BeastSlain>()) {
+      dust(e, {bs->x, bs->y, bs->z}, 0.6f);
+    } else if (const auto* lt = event.get<items::LootTaken>()) {
+      green_glints(e, up({lt->x, lt->y, lt->z}, 0.1));
+    } else if (const auto* hw = event.get<ov_sim::systems::player::HealingWindCast>()) {
+      for (const std::uint64_t kind : {31u, 32u, 33u}) {
+        push(e, kind, {hw->x, hw->y, hw->z}).speed = static_cast<float>(hw->radius / 0.7);
+      }
+    } else if (const auto* fr = event.get<combat::FoeRooted>()) {
+      push(e, 34, {fr->x, fr->y, fr->z});
+      dust(e, {fr->x, fr->y, fr->z}, 0.8f);
+    } else if (const auto* co = event.get<items::ChestOpened>()) {
+      green_glints(e, up({co->x, co->y, co->z}, 0.5));
+      dust(e, up({co->x, co->y, co->z}, 0.4), 0.4f);
+    } else if (const auto* ff = event.get<ov_sim::systems::fighters::FighterFelled>()) {
+      dust(e, {ff->x, ff->y, ff->z}, ff->died != 0 ? 0.7f : 0.5f);
+    } else if (const auto* b = event.get<combat::BlowLanded>()) {
       blow(e, *b, views);
     } else if (const auto* f = event.get<combat::FoeFrozen>()) {
       ice_burst(e, {f->x, f->y, f->z});

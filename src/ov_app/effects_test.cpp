@@ -2,8 +2,11 @@
 
 #include "ov_app/effects_events.hpp"
 #include "ov_app/effects_kinds.hpp"
-#include "ov_sim/records/fight_events.hpp"
 #include "ov_base/testing/digest.hpp"
+#include "ov_sim/records/collision.hpp"
+#include "ov_sim/records/fight_events.hpp"
+#include "ov_sim/records/horse_events.hpp"
+#include "ov_sim/records/item_events.hpp"
 
 #include <gtest/gtest.h>
 
@@ -408,6 +411,94 @@ TEST(EffectsEvents, MissilesSplashesAndBolts) {
     EXPECT_EQ(f.requests.back().count, 14u);
     EXPECT_EQ(f.requests.front().at, from);
   }
+}
+
+TEST(EffectsEvents, GuardsLandingsHorsesAndFinds) {
+  namespace horse = ov_sim::systems::horse;
+  namespace items = ov_sim::systems::items;
+  using ov_sim::events::Event;
+  // The player 1 faces 2 along +x; 3 stands alone facing −z (heading 0).
+  const std::vector<ov_sim::view::EntityView> views{view_of(1, 0, {0.0, 0.0, 0.0}), view_of(2, 1, {2.0, 0.0, 0.0}),
+                                                    view_of(3, 1, {10.0, 0.0, 10.0})};
+  struct Case {
+    const char* name;
+    Event event;
+    std::vector<std::uint64_t> kinds;
+    std::uint32_t first_count = 0;
+  };
+  const Case cases[] = {
+      {"a block: 8 white sparks", Event(combat::BlowBlocked{.defender = 1, .attacker = 2}), {0}, 8},
+      {"the player's parry", Event(combat::BlowParried{.defender = 1, .attacker = 2}), {0}, 26},
+      {"another's parry", Event(combat::BlowParried{.defender = 2, .attacker = 1}), {0}, 20},
+      {"the player's guard broken", Event(combat::GuardBroken{.defender = 1, .attacker = 2}), {0}, 14},
+      {"a missing defender: nothing", Event(combat::GuardBroken{.defender = 9, .attacker = 2}), {}},
+      {"a hard landing", Event(ov_sim::systems::collision::Landed{.speed = 6.0, .id = 3}), {49}},
+      {"a soft landing", Event(ov_sim::systems::collision::Landed{.speed = 4.0, .id = 3}), {}},
+      {"a dodge", Event(horse::Dodged{.player = 3}), {49}},
+      {"a rider thrown", Event(horse::Dismounted{.rider = 3, .horse = 2, .thrown = true}), {49}},
+      {"a rider stepping down", Event(horse::Dismounted{.rider = 3, .horse = 2, .thrown = false}), {}},
+      {"a trampling", Event(horse::HorseTrampled{.horse = 2, .target = 3}), {2, 0}, 0},
+      {"a fiery shatter", Event(combat::FoeShattered{.x = 1.0, .y = 0.0, .z = 1.0, .foe = 3, .fire = true}), {40}, 14},
+      {"an icy shatter", Event(combat::FoeShattered{.x = 1.0, .y = 0.0, .z = 1.0, .foe = 3, .fire = false}),
+       {37, 43, 44, 38, 39}},
+      {"a swing into stone", Event(combat::SwingImpact{.x = 1.0, .y = 0.0, .z = 0.0, .player = 1, .code = 2}), {3, 0}, 4},
+      {"a chest", Event(items::ChestOpened{.x = 0.0, .y = 0.0, .z = 0.0}), {47, 48, 49}},
+  };
+  for (const Case& c : cases) {
+    Effects e;
+    event_effects(e, std::vector<Event>{c.event}, views, 1);
+    std::vector<std::uint64_t> kinds;
+    for (const EffectRequest& r : e.requests) kinds.push_back(r.kind);
+    EXPECT_EQ(kinds, c.kinds) << c.name;
+    if (!e.requests.empty() && c.first_count != 0) {
+      EXPECT_EQ(e.requests[0].count, c.first_count) << c.name;
+    }
+  }
+  // The sparks of a guard sit 0.75 m towards the other body at 1.3 m; a lone body's towards its facing.
+  Effects e;
+  event_effects(e, std::vector<Event>{Event(combat::BlowBlocked{.defender = 1, .attacker = 2}),
+                                      Event(combat::BlowBlocked{.defender = 3, .attacker = 9})},
+                views, 1);
+  ASSERT_EQ(e.requests.size(), 2u);
+  EXPECT_EQ(e.requests[0].at, (std::array<double, 3>{0.75, 1.3, 0.0}));
+  EXPECT_EQ(e.requests[1].at, (std::array<double, 3>{10.0, 1.3, 10.0 - 0.75}));
+  // A landing's dust grows with the speed up to 8 m/s; an icy shatter also clears the body's ice.
+  Effects landing;
+  event_effects(landing, std::vector<Event>{Event(ov_sim::systems::collision::Landed{.speed = 6.0, .id = 3})}, views, 1);
+  EXPECT_FLOAT_EQ(landing.requests[0].strength, 0.75f);
+  EXPECT_FLOAT_EQ(landing.requests[0].speed, 1.375f);
+  Effects icy;
+  event_effects(icy, std::vector<Event>{Event(combat::FoeShattered{.x = 1.0, .y = 0.0, .z = 1.0, .foe = 3})}, views, 1);
+  ASSERT_EQ(icy.ice_requests.size(), 2u);
+  EXPECT_EQ(icy.ice_requests[0].kind, IceKind::Shatter);
+  EXPECT_EQ(icy.ice_requests[1].kind, IceKind::Clear);
+  EXPECT_EQ(icy.ice_requests[1].body, 3u);
+}
+
+TEST(EffectsSources, BurningAndChilledBodies) {
+  Effects e;
+  e.dt = 0.5f;
+  ov_sim::view::EntityView burning = view_of(4, 4, {1.0, 2.0, 3.0});
+  burning.foe_flags = {1, 0, 0, 0};
+  ov_sim::view::EntityView chilled = view_of(5, 1, {6.0, 0.0, 0.0});
+  chilled.foe_flags = {0, 1, 0, 0};
+  ov_sim::view::EntityView frozen = view_of(6, 1, {7.0, 0.0, 0.0});
+  frozen.foe_flags = {0, 0, 1, 0};
+  const std::vector<ov_sim::view::EntityView> views{burning, chilled, frozen, view_of(7, 1, {})};
+  body_effects(e, views);
+  std::vector<std::uint64_t> kinds;
+  for (const EffectRequest& r : e.requests) kinds.push_back(r.kind);
+  EXPECT_EQ(kinds, (std::vector<std::uint64_t>{10, 8, 14, 41, 42, 41, 42}));
+  ASSERT_EQ(e.requests.size(), 7u);
+  EXPECT_EQ(e.requests[0].count, 32u) << "64 flames a second for half a second";
+  EXPECT_FLOAT_EQ(e.requests[0].height, 1.8f);
+  EXPECT_EQ(e.requests[1].count, 3u);
+  EXPECT_EQ(e.requests[1].speed, 0.5f);
+  EXPECT_GE(e.requests[1].at[1], 2.0);
+  EXPECT_LE(e.requests[1].at[1], 3.8);
+  EXPECT_DOUBLE_EQ(e.requests[2].at[1], 2.0 + 0.7 * static_cast<double>(1.8f));
+  EXPECT_EQ(e.requests[3].count, 2u);
+  EXPECT_FLOAT_EQ(e.requests[3].height, 1.7f);
 }
 
 }  // namespace

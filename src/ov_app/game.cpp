@@ -13,6 +13,7 @@
 #include "ov_app/play/sim_host.hpp"
 #include "ov_app/bubbles.hpp"
 #include "ov_app/effects.hpp"
+#include "ov_app/ice.hpp"
 #include "ov_app/figures_presenter.hpp"
 #include "ov_app/presenters.hpp"
 #include "ov_app/weather.hpp"
@@ -144,6 +145,7 @@ void update(GameState& game, double dt) {
   game.play_schedule.run(world);
   spans.take("schedule");
   if (world.contains_resource<effects::Effects>()) effects::sync_effects(world, step, !asleep);
+  if (world.contains_resource<ice::Ice>()) ice::sync_ice(world, step);
   spans.take("effects");
   presenters::update_presenters(world, dt);
   interiors::update_interiors_near(world, dt);

@@ -8,6 +8,7 @@
 #include "ov_app/cover_grow.hpp"
 #include "ov_app/cover_stones.hpp"
 #include "ov_app/effects.hpp"
+#include "ov_app/ice.hpp"
 #include "ov_app/falls.hpp"
 #include "ov_app/far.hpp"
 #include "ov_app/far_buildings.hpp"
@@ -176,6 +177,7 @@ void insert_lights_and_presenters(Build& b) {
   presenters::init_presenters(b.world());
   if (b.world().get_resource<smoke::Chimneys>() == nullptr) b.world().insert_resource(smoke::Chimneys{});
   effects::init(b.world());
+  ice::init(b.world());
   b.world().insert_resource(interiors::Interiors{});
   graves::init_graves(b.world());
   figures::init_figures(b.world());

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <compare>
+#include <cstddef>
 #include <limits>
 #include <unordered_map>
 
@@ -154,11 +155,19 @@ std::size_t nearest_splats(std::span<const WakeSource> sources, const Window& wi
     const double rx = s.x - ox, rz = s.z - oz;
     if (!(rx > -r && rz > -r && rx < r + w && rz < r + w)) continue;
     const double dx = s.x - focus[0], dz = s.z - focus[1];
-    keyed.push_back({dx * dx + dz * dz, static_cast<std::uint32_t>(k)});
+    // A square distance is never below zero; one made of a NaN focus goes last.
+    const double d2 = dx * dx + dz * dz;
+    keyed.push_back({std::isnan(d2) ? std::numeric_limits<double>::infinity() : d2, static_cast<std::uint32_t>(k)});
   }
-  std::stable_sort(keyed.begin(), keyed.end(),
-                   [](const Keyed& a, const Keyed& b) { return ov_base::total_cmp(a.key, b.key) < 0; });
+  // Nearest first, ties in gathering order: the index breaks ties, so that only the nearest few need sorting
+  // and no scratch buffer is taken as a stable sort would.
+  const auto nearer = [](const Keyed& a, const Keyed& b) {
+    return a.key < b.key || (a.key == b.key && a.index < b.index);
+  };
   const std::size_t n = std::min(keyed.size(), kMostSplats);
+  const auto last = keyed.begin() + static_cast<std::ptrdiff_t>(n);
+  if (n < keyed.size()) std::nth_element(keyed.begin(), last, keyed.end(), nearer);
+  std::sort(keyed.begin(), last, nearer);
   for (std::size_t k = 0; k < n; ++k) {
     const WakeSource& s = sources[keyed[k].index];
     out[k] = {.pos = {static_cast<float>(s.x - ox), static_cast<float>(s.z - oz)},

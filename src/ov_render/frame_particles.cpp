@@ -2,6 +2,7 @@
 
 #include "ov_render/renderer.hpp"
 #include "ov_render/timing.hpp"
+#include "ov_render/world.hpp"
 
 #include <span>
 
@@ -17,7 +18,8 @@ particle_recording::ParticleGpu particle_gpu(const particles::ParticleSystem& sy
           .emit = system.emit_pipeline,
           .step_pipeline = system.step_pipeline,
           .draw_pipeline = system.draw_pipeline,
-          .blend_pipeline = system.blend_pipeline};
+          .blend_pipeline = system.blend_pipeline,
+          .flat_pipeline = system.flat_pipeline};
 }
 
 bool record_frame_particles(Renderer& renderer, ov_gpu::CommandEncoder& encoder, const FrameInput& input,
@@ -29,8 +31,10 @@ bool record_frame_particles(Renderer& renderer, ov_gpu::CommandEncoder& encoder,
       parts.state.emit_count = 0;
       return false;
     }
+    // A software rasteriser draws them flat, straight onto the scene.
     parts.system = particles::new_particles(renderer.device, renderer.queue, renderer.frame_view_layout,
-                                            ov_gpu::TextureFormat::Rgba16Float, ov_gpu::TextureFormat::Rgba16Float);
+                                            ov_gpu::TextureFormat::Rgba16Float, ov_gpu::TextureFormat::Rgba16Float,
+                                            ground_detail(renderer));
   }
   if (!parts.kinds_written && !parts.kinds.empty()) {
     parts.system->emitter_table = parts.kinds;

@@ -1,5 +1,6 @@
-// The frame's particle step on lavapipe: no system until the first burst, then the three particle passes in
-// the frame that has one, none once nothing can be alive, and the groups following new chain targets.
+// The frame's particle step on lavapipe: no system until the first burst, then the particle passes in the
+// frame that has one (the step and, on this software rasteriser, the flat draw without the blend), none once
+// nothing can be alive, and the groups following new chain targets.
 #include "ov_render/frame_particles.hpp"
 
 #include "ov_render/frame.hpp"
@@ -25,17 +26,19 @@ TEST(FrameParticles, TheSystemComesWithTheFirstBurstAndRecordsOnlyWhileParticles
   EXPECT_FALSE(parts.system.has_value());
   EXPECT_EQ(parts.state.emit_count, 0u);
 
-  // A burst: the step, the draw into the three targets and the blend over the scene.
+  // A burst: the step and the flat draw onto the scene.
   parts.state.bursts.resize(1);
-  EXPECT_EQ(passes(), plain + 3);
+  EXPECT_EQ(passes(), plain + 2);
   ASSERT_TRUE(parts.system.has_value());
+  EXPECT_NE(parts.system->flat_pipeline.impl(), nullptr);
+  EXPECT_EQ(parts.system->blend_pipeline.impl(), nullptr) << "no blend is made for the flat draw";
   EXPECT_TRUE(parts.state.bursts.empty());
   EXPECT_EQ(parts.attached.impl(), r->chain.particles.accum.impl());
   // Nothing alive: nothing recorded.
   EXPECT_EQ(passes(), plain);
   parts.state.clock = 10.0;
   parts.state.life_end = 12.0;
-  EXPECT_EQ(passes(), plain + 3) << "particles still alive are stepped and drawn";
+  EXPECT_EQ(passes(), plain + 2) << "particles still alive are stepped and drawn";
 
   // New targets from the chain: the groups are made again over them.
   r->resize(24, 20);

@@ -28,7 +28,8 @@ bool record(ParticleState& state, const ParticleGpu& gpu, const ParticleTargets&
   state.previous_origin = frame.origin;
   state.has_previous = true;
   const bool alive = state.life_end > state.clock;
-  if ((bursts == 0 && !alive) || !groups_ready(gpu) || !targets_ready(targets)) {
+  const bool flat = gpu.flat_pipeline.impl() != nullptr;
+  if ((bursts == 0 && !alive) || !groups_ready(gpu) || (!flat && !targets_ready(targets))) {
     state.bursts.clear();
     return false;
   }
@@ -64,6 +65,21 @@ bool record(ParticleState& state, const ParticleGpu& gpu, const ParticleTargets&
   }
   const auto width = static_cast<float>(frame.width);
   const auto height = static_cast<float>(frame.height);
+  if (flat) {
+    ov_gpu::RenderPass pass = encoder.begin_render_pass(
+        {"particles draw",
+         {{frame.scene_color, ov_gpu::LoadOp::Load, ov_gpu::StoreOp::Store, {}},
+          {frame.velocity, ov_gpu::LoadOp::Load, ov_gpu::StoreOp::Store, {}}},
+         ov_gpu::RenderPassDepthStencilAttachment{.view = frame.scene_depth, .depth_read_only = true},
+         timing::scope_begin(frame.timer, "particles draw")});
+    pass.set_viewport(0.0f, 0.0f, width, height, 0.0f, 1.0f);
+    timing::set_pipeline(pass, gpu.flat_pipeline);
+    timing::set_bind_group(pass, 0, frame.view_group);
+    timing::set_bind_group(pass, 1, gpu.draw);
+    timing::draw_indirect(pass, gpu.arguments, 0);
+    pass.end();
+    return true;
+  }
   {
     ov_gpu::RenderPass pass = encoder.begin_render_pass(
         {"particles draw",

@@ -8,7 +8,8 @@
 //
 // Nothing is recorded while no burst arrived and no particle can still be alive, or while the system's
 // groups or the targets are missing; the bursts of such a frame are dropped. Every call leaves the burst
-// list empty and the emit count 0.
+// list empty and the emit count 0. With the flat draw the pass "particles draw" draws onto the scene and
+// there is no "particles blend" (nor need of the targets).
 #pragma once
 
 #include "ov_gpu/command.hpp"
@@ -63,6 +64,9 @@ struct ParticleGpu {
   ov_gpu::BindGroup compute, draw, blend;
   ov_gpu::ComputePipeline emit, step_pipeline;
   ov_gpu::RenderPipeline draw_pipeline, blend_pipeline;
+  // A software rasteriser's draw (set instead of the two above): the particles straight onto the scene
+  // colour and the velocity target, with no weighted-blend targets to clear and no blend pass.
+  ov_gpu::RenderPipeline flat_pipeline;
 };
 
 struct ParticleTargets {

@@ -45,13 +45,13 @@ std::vector<Emitter> scene_emitters() {
 
 }  // namespace
 
-void draw_particle_scene(Renderer& renderer) {
+void draw_particle_scene(Renderer& renderer, terrain::GroundDetail detail) {
   const auto [w, h] = renderer.render_size;
   const View view = draw_light(renderer, light_input(w, h, Look::Lit));
   const ov_gpu::Device& device = renderer.device;
   particles::ParticleSystem system = particles::new_particles(
       device, renderer.queue, renderer.frame_view_layout, ov_gpu::TextureFormat::Rgba16Float,
-      ov_gpu::TextureFormat::Rgba16Float);
+      ov_gpu::TextureFormat::Rgba16Float, detail);
   const particles::ParticleTargets targets = particles::make_targets(device, w, h, renderer.depth_view);
   particles::attach_targets(system, device, targets);
   system.emitter_table = scene_emitters();
@@ -84,7 +84,19 @@ void draw_particle_scene(Renderer& renderer) {
       pass.set_pipeline(system.step_pipeline);
       pass.dispatch_workgroups(particles::kCapacity / 64);
     }
-    if (run + 1 == kRuns) {
+    if (run + 1 == kRuns && detail == terrain::GroundDetail::Flat) {
+      ov_gpu::RenderPass pass = encoder.begin_render_pass(
+          {.label = "particles draw",
+           .color_attachments = {{renderer.hdr_scene_view, ov_gpu::LoadOp::Load, ov_gpu::StoreOp::Store},
+                                 {renderer.velocity_view, ov_gpu::LoadOp::Load, ov_gpu::StoreOp::Store}},
+           .depth_stencil_attachment = ov_gpu::RenderPassDepthStencilAttachment{.view = renderer.depth_view,
+                                                                                .depth_read_only = true}});
+      pass.set_viewport(0, 0, static_cast<float>(w), static_cast<float>(h), 0, 1);
+      pass.set_pipeline(system.flat_pipeline);
+      pass.set_bind_group(0, renderer.views.frame_view_group);
+      pass.set_bind_group(1, system.draw_group);
+      pass.draw_indirect(system.draw_args, 0);
+    } else if (run + 1 == kRuns) {
       {
         ov_gpu::RenderPass pass = encoder.begin_render_pass(
             {.label = "particles draw",

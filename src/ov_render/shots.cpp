@@ -294,7 +294,7 @@ std::vector<std::uint8_t> read_output_rgb(Renderer& renderer) {
 }
 
 std::vector<std::string_view> scene_names() {
-  return {"light", "lod", "terrain", "overlay", "particles", "models", "post", "sky", "world", "cover", "temporal", "mirror", "falls"};
+  return {"light", "lod", "terrain", "overlay", "particles", "particles-flat", "models", "post", "sky", "world", "cover", "temporal", "mirror", "falls"};
 }
 
 std::pair<std::uint32_t, std::uint32_t> scene_size(std::string_view name) {
@@ -318,6 +318,10 @@ bool draw_scene(Renderer& renderer, std::string_view name) {
   }
   if (name == "particles") {
     draw_particle_scene(renderer);
+    return true;
+  }
+  if (name == "particles-flat") {
+    draw_particle_scene(renderer, terrain::GroundDetail::Flat);
     return true;
   }
   if (name == "models") {

@@ -10,6 +10,7 @@
 //   "overlay": the overlay card (`overlay/card.hpp`) drawn by the overlay pass, 256 × 160.
 //   "particles": "light" with glows, sparks, a puff and a flame through the particle passes
 //            (`particle_shots.hpp`).
+//   "particles-flat": the same particles through the software rasteriser's flat draw.
 //   "world": a valley of ground chunks amid far tiles of hills and snowy mountains (`world_shots.hpp`).
 //   "mirror": a tall box standing in a still pond, reflected through the water mirror (`mirror_shots.hpp`).
 //   "falls": a waterfall with its billows, a far ribbon, a foam collar and glowing pools (`falls_shots.hpp`).

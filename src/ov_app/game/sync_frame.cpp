@@ -3,6 +3,7 @@
 #include "ov_app/app.hpp"
 #include "ov_app/cave_haze.hpp"
 #include "ov_app/effects.hpp"
+#include "ov_app/ice.hpp"
 #include "ov_app/game/frame_sync.hpp"
 #include "ov_app/game/graphics_sync.hpp"
 #include "ov_app/cover_stones.hpp"
@@ -267,6 +268,7 @@ void sync_steps(GameState& game, ov_render::Renderer& renderer, SpanList& spans,
   sync_models(world, renderer, ready);
   if (ready) interiors::sync_interiors(world, renderer);
   if (world.contains_resource<effects::Effects>()) effects::effects_handover(world, renderer);
+  ice::ice_handover(world, renderer);
   span(2);
   sync_figures(world, renderer);
   span(3);

@@ -129,9 +129,14 @@ layout(location = 2) flat in vec4 v_colour;
 layout(location = 3) flat in uvec2 v_kind_flags;
 layout(location = 4) flat in vec4 v_shape;
 layout(location = 5) flat in vec3 v_normal;
+#ifdef OV_FLAT_PARTICLES
+layout(location = 0) out vec4 out_scene;
+layout(location = 1) out vec4 out_velocity;
+#else
 layout(location = 0) out vec4 accum;
 layout(location = 1) out vec4 reveal;
 layout(location = 2) out vec4 glow;
+#endif
 void main() {
   uint kind = v_kind_flags.x;
   float r = length(v_corner);
@@ -172,6 +177,22 @@ void main() {
   cover *= clamp((scene - clip.w) / max(fade_over, 0.0001), 0.0, 1.0);
   float alpha = clamp(v_colour.a * cover, 0.0, 1.0);
   if (alpha <= 0.002) discard;
+#ifdef OV_FLAT_PARTICLES
+  // Straight onto the scene: glows and sparks add, the rest lie over it premultiplied (flames with their
+  // share of glow added); the velocity target's blue is marked as the blend would mark it.
+  vec3 lit = colour * alpha;
+  float over = alpha;
+  vec3 glowing = vec3(0.0);
+  if (kind == P_GLOW || kind == P_SPARK) {
+    over = 0.0;
+    glowing = lit;
+  } else if (kind == P_FLAME) {
+    glowing = lit * FLAME_GLOW;
+  }
+  out_scene = vec4((over > 0.0 ? lit : vec3(0.0)) + glowing, over);
+  out_velocity = vec4(0.0, 0.0, clamp(over + max(glowing.r, max(glowing.g, glowing.b)), 0.0, 1.0), 0.0);
+  return;
+#else
   if (kind == P_GLOW || kind == P_SPARK) {
     accum = vec4(0.0);
     reveal = vec4(0.0);
@@ -183,6 +204,7 @@ void main() {
   accum = vec4(colour * alpha, alpha) * w;
   reveal = vec4(alpha);
   glow = kind == P_FLAME ? vec4(colour * alpha * FLAME_GLOW, 0.0) : vec4(0.0);
+#endif
 }
 #endif
 )";

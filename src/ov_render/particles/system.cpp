@@ -362,7 +362,7 @@ void resize_targets(ParticleTargets& targets, const ov_gpu::Device& device, cons
 
 ParticleSystem new_particles(const ov_gpu::Device& device, const ov_gpu::Queue& queue,
                              const ov_gpu::BindGroupLayout& frame_view_layout, ov_gpu::TextureFormat scene_format,
-                             ov_gpu::TextureFormat velocity_format) {
+                             ov_gpu::TextureFormat velocity_format, terrain::GroundDetail detail) {
   using ov_gpu::BindingType;
   using ov_gpu::BufferUsage;
   using ov_gpu::ShaderStage;
@@ -418,12 +418,33 @@ ParticleSystem new_particles(const ov_gpu::Device& device, const ov_gpu::Queue& 
   const ov_gpu::BlendComponent add{ov_gpu::BlendFactor::One, ov_gpu::BlendFactor::One, ov_gpu::BlendOperation::Add};
   const ov_gpu::BlendComponent fade{ov_gpu::BlendFactor::Zero, ov_gpu::BlendFactor::OneMinusSrc,
                                     ov_gpu::BlendOperation::Add};
+  const ov_gpu::BlendComponent over{ov_gpu::BlendFactor::One, ov_gpu::BlendFactor::OneMinusSrcAlpha,
+                                    ov_gpu::BlendOperation::Add};
+  const ov_gpu::BlendComponent keep{ov_gpu::BlendFactor::Zero, ov_gpu::BlendFactor::One, ov_gpu::BlendOperation::Add};
+  const ov_gpu::BlendComponent most{ov_gpu::BlendFactor::One, ov_gpu::BlendFactor::One, ov_gpu::BlendOperation::Max};
+  const ov_gpu::PipelineLayout draw_pipeline_layout =
+      device.create_pipeline_layout({"particles draw", {frame_view_layout, s.draw_layout}});
+  const ov_gpu::DepthStencilState read_depth{ov_gpu::TextureFormat::Depth32Float, false,
+                                             ov_gpu::CompareFunction::GreaterEqual};
+  // The scene's alpha is kept and only the velocity target's blue is marked, as the blend does.
+  const std::vector<ov_gpu::ColorTargetState> scene_targets = {
+      {.format = scene_format, .blend = ov_gpu::BlendState{over, keep}},
+      {.format = velocity_format, .blend = ov_gpu::BlendState{most, most}, .write_mask = ov_gpu::ColorWrites::Blue}};
+  if (detail == terrain::GroundDetail::Flat) {
+    s.flat_pipeline = device.create_render_pipeline(
+        {.label = "particles draw",
+         .layout = draw_pipeline_layout,
+         .module = device.create_shader_module("particles flat",
+                                               compose_shader({kFlatParticlesDefine, draw_shader_text()})),
+         .depth_stencil = read_depth,
+         .targets = scene_targets});
+    return s;
+  }
   s.draw_pipeline = device.create_render_pipeline(
       {.label = "particles draw",
-       .layout = device.create_pipeline_layout({"particles draw", {frame_view_layout, s.draw_layout}}),
+       .layout = draw_pipeline_layout,
        .module = device.create_shader_module("particles", compose_shader({draw_shader_text()})),
-       .depth_stencil = ov_gpu::DepthStencilState{ov_gpu::TextureFormat::Depth32Float, false,
-                                                  ov_gpu::CompareFunction::GreaterEqual},
+       .depth_stencil = read_depth,
        .targets = {{.format = ov_gpu::TextureFormat::Rgba16Float, .blend = ov_gpu::BlendState{add, add}},
                    {.format = ov_gpu::TextureFormat::R16Float, .blend = ov_gpu::BlendState{fade, fade}},
                    {.format = ov_gpu::TextureFormat::Rgba16Float, .blend = ov_gpu::BlendState{add, add}}}});
@@ -436,18 +457,11 @@ ParticleSystem new_particles(const ov_gpu::Device& device, const ov_gpu::Queue& 
          .sample_type = ov_gpu::TextureSampleType::UnfilterableFloat},
         {.binding = 2, .visibility = ShaderStage::Fragment, .type = BindingType::SampledTexture,
          .sample_type = ov_gpu::TextureSampleType::UnfilterableFloat}}});
-  const ov_gpu::BlendComponent over{ov_gpu::BlendFactor::One, ov_gpu::BlendFactor::OneMinusSrcAlpha,
-                                    ov_gpu::BlendOperation::Add};
-  const ov_gpu::BlendComponent keep{ov_gpu::BlendFactor::Zero, ov_gpu::BlendFactor::One, ov_gpu::BlendOperation::Add};
-  const ov_gpu::BlendComponent most{ov_gpu::BlendFactor::One, ov_gpu::BlendFactor::One, ov_gpu::BlendOperation::Max};
   s.blend_pipeline = device.create_render_pipeline(
       {.label = "particles blend",
        .layout = device.create_pipeline_layout({"particles blend", {s.blend_layout}}),
        .module = device.create_shader_module("particle_blend", std::string(kBlend)),
-       .targets = {{.format = scene_format, .blend = ov_gpu::BlendState{over, keep}},
-                   {.format = velocity_format,
-                    .blend = ov_gpu::BlendState{most, most},
-                    .write_mask = ov_gpu::ColorWrites::Blue}}});
+       .targets = scene_targets});
   return s;
 }
 
@@ -470,11 +484,14 @@ void attach_targets(ParticleSystem& s, const ov_gpu::Device& device, const Parti
                                             {.binding = 4, .view = t.depth_view},
                                             {.binding = 5, .view = s.flames},
                                             {.binding = 6, .sampler = s.sampler}}});
-  s.blend_group = device.create_bind_group({"particles blend",
-                                            s.blend_layout,
-                                            {{.binding = 0, .view = t.accum_view},
-                                             {.binding = 1, .view = t.reveal_view},
-                                             {.binding = 2, .view = t.glow_view}}});
+  // The flat draw has no blend to read the targets.
+  if (s.blend_layout.impl() != nullptr) {
+    s.blend_group = device.create_bind_group({"particles blend",
+                                              s.blend_layout,
+                                              {{.binding = 0, .view = t.accum_view},
+                                               {.binding = 1, .view = t.reveal_view},
+                                               {.binding = 2, .view = t.glow_view}}});
+  }
   s.targets_attached = true;
 }
 

@@ -6,10 +6,18 @@
 //
 // `new_particles` makes the buffers, the two carried pictures with their mip levels and the pipelines; the
 // size-dependent targets come from whoever makes the frame's targets, through `attach_targets`.
+//
+// On a software rasteriser (the `Flat` ground detail) the system draws the other way: the listed particles go
+// straight onto the scene, premultiplied over it with their glow added, and mark the velocity target's blue
+// by maximum in the same pass. The three weighted-blend targets are neither cleared nor blended back: on
+// lavapipe clearing them and the full-screen blend were most of the particles' time, paid even for a frame
+// whose particles cover a few hundred pixels. One layer of particles looks the same either way; where
+// particles overlap, the later one in ring order lies on top instead of the nearer one weighing more.
 #pragma once
 
 #include "ov_gpu/command.hpp"
 #include "ov_gpu/device.hpp"
+#include "ov_render/ground_detail.hpp"
 
 #include <array>
 #include <cstddef>
@@ -107,7 +115,8 @@ struct ParticleSystem {
   ov_gpu::Sampler sampler;
   ov_gpu::BindGroupLayout step_layout, draw_layout, blend_layout;
   ov_gpu::ComputePipeline emit_pipeline, step_pipeline;
-  ov_gpu::RenderPipeline draw_pipeline, blend_pipeline;
+  ov_gpu::RenderPipeline draw_pipeline, blend_pipeline;  // the weighted-blend draw and its blend (`Full`)
+  ov_gpu::RenderPipeline flat_pipeline;                  // the draw onto the scene (`Flat`)
   // Made again with the targets.
   ov_gpu::BindGroup step_group, draw_group, blend_group;
   bool targets_attached = false;
@@ -141,10 +150,13 @@ const std::vector<std::byte>& puff_pixels();
 const std::vector<std::byte>& flame_pixels();
 
 // The system with its buffers, pictures and pipelines. The draw pipeline's group 0 is `frame_view_layout`;
-// it draws into `scene_format` and the blend also into `velocity_format`.
+// it draws into `scene_format` and the blend also into `velocity_format`. At the `Flat` detail only the
+// flat draw is made (into `scene_format` and `velocity_format`); the weighted-blend draw and the blend are
+// left empty.
 ParticleSystem new_particles(const ov_gpu::Device& device, const ov_gpu::Queue& queue,
                              const ov_gpu::BindGroupLayout& frame_view_layout, ov_gpu::TextureFormat scene_format,
-                             ov_gpu::TextureFormat velocity_format);
+                             ov_gpu::TextureFormat velocity_format,
+                             terrain::GroundDetail detail = terrain::GroundDetail::Full);
 // Makes the groups that read the targets again; called whenever the frame's targets are made.
 void attach_targets(ParticleSystem& system, const ov_gpu::Device& device, const ParticleTargets& targets);
 
