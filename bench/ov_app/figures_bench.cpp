@@ -3,7 +3,7 @@
 // 200 within 1.2× of that at 10), counted allocations of a warm frame (allocs_per_frame; the aim: none); the
 // knights' bone rows as the frame sync makes them (`ov_anim::palette::matrices` over the gear rig) beside a
 // plain fill of as many matrices (items are bones; the aim: within 3×). The first run prints the digest of the
-// feed's 600 frames, which the presenter's test pins in the Debug build: the two must match.
+// feed's 600 frames, as the presenter's test prints it in the Debug build: the two must match.
 #include "ov_anim/palette.hpp"
 #include "ov_app/figures_presenter.hpp"
 #include "ov_app/testing/figures_feed.hpp"

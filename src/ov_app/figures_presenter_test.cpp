@@ -311,7 +311,7 @@ TEST(FiguresPresenter, AScriptedFeedsBoneRowsAreTheSameEveryRunAndPinned) {
   };
   const std::uint64_t first = run();
   EXPECT_EQ(run(), first);
-  EXPECT_EQ(first, 0x0u) << std::hex << first;
+  EXPECT_EQ(first, 0xcb5dd75a18054c59u) << std::hex << first;
 }
 
 TEST(FiguresPresenterDeathTest, AWorldWithoutTheResourceStops) {
