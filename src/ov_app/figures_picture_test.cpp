@@ -1,3 +1,4 @@
+#include "ov_app/figures_people.hpp"
 #include "ov_app/game/sync_figures.hpp"
 #include "ov_app/testing/figures_scene.hpp"
 #include "ov_render/figures.hpp"
@@ -14,6 +15,8 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <variant>
 #include <vector>
 
 namespace ov_app::game {
@@ -36,9 +39,8 @@ class FiguresPicture : public ::testing::Test {
 };
 
 // The presenter's knight, skeleton, wolf and horse drawn through their stand-in sheets on lavapipe, against the
-// figure shader's twin over the same instance records and bone rows. Off for now: one stand-in is drawn far too
-// large (it fills the "figures" shot) and the instances come in the presenter's map order, not the row's.
-TEST_F(FiguresPicture, DISABLED_TheKnightSkeletonWolfAndHorseCoverWhatTheTwinCoversInTheirTints) {
+// figure shader's twin over the same instance records and bone rows; the instances come in the row's order.
+TEST_F(FiguresPicture, TheKnightSkeletonWolfAndHorseCoverWhatTheTwinCoversInTheirTints) {
   ov_ecs::World world;
   const ov_render::figures::PlanView view = testing::draw_figures_scene(*r, world, {-1.0, -1.0, -1.0, 1.0});
   const std::vector<std::array<float, 4>> texels = ov_render::shots::read_rgba16f(*r, r->hdr_scene);
@@ -76,7 +78,7 @@ TEST_F(FiguresPicture, DISABLED_TheKnightSkeletonWolfAndHorseCoverWhatTheTwinCov
       if (texels[p][0] < 0.0f) continue;
       for (std::size_t c = 0; c < 3; ++c) sum[c] += texels[p][c];
     }
-    EXPECT_GT(n, 150u) << std::hex << sheet;
+    EXPECT_GT(n, sheet == kWolfSheet ? 80u : 150u) << std::hex << sheet;  // the wolf stands low and small
     mean[sheet] = {sum[0] / static_cast<double>(n), sum[1] / static_cast<double>(n), sum[2] / static_cast<double>(n)};
   }
   std::size_t wanted = 0, differ = 0;
@@ -86,12 +88,20 @@ TEST_F(FiguresPicture, DISABLED_TheKnightSkeletonWolfAndHorseCoverWhatTheTwinCov
   }
   EXPECT_LE(differ, 2 * kWide) << "of " << wanted;
 
-  // The knight's skin and the horse's coat are warm, the wolf's grey nearly even, the skeleton's bone brighter
-  // than the wolf.
+  // The horse's coat is warm and the wolf's grey nearly even. The scene's knight wears a blue shirt over grey
+  // trousers with warm skin: its figure is cooler than the wolf yet warmer than the shirt alone, which a look
+  // taken from another figure or a shirt left untinted would not be. The skeleton's bone is brighter than the wolf.
   const auto warmth = [&](std::uint32_t sheet) { return mean[sheet][0] / mean[sheet][2]; };
   EXPECT_GT(warmth(kHorseSheet), warmth(kWolfSheet) + 0.2);
-  EXPECT_GT(warmth(kKnightSheet), warmth(kWolfSheet));
   EXPECT_NEAR(warmth(kWolfSheet), 0.9, 0.15);
+  const auto& knight =
+      *std::get<std::unique_ptr<figures::KnightFigure>>(presented.figures.at(testing::kSceneBeings[0]).figure);
+  std::array<ov_render::figures::Rgb, 4> tints{};
+  stand_in_knight_tints(knight, tints);
+  const ov_render::figures::Rgb& shirt = tints[figures::kShirt];
+  ASSERT_LT(shirt[0], 0.6f * shirt[2]) << "the scene's knight in blue";
+  EXPECT_LT(warmth(kKnightSheet), warmth(kWolfSheet) - 0.1);
+  EXPECT_GT(warmth(kKnightSheet), static_cast<double>(shirt[0] / shirt[2]) + 0.1);
   EXPECT_GT(mean[kSkeletonSheet][1], mean[kWolfSheet][1]);
   EXPECT_EQ(r->health->gpu_errors.load(), 0u);
 }

@@ -42,15 +42,6 @@ void ensure_sheet(ov_render::Renderer& renderer, std::uint32_t id, const MakeMod
   ov_render::figures::upload_sheet(drawn, renderer.device, renderer.queue, id, make(), {});
 }
 
-// A palette about `at`: each matrix's translation less `at`, so the figure's transform carries it.
-void about(std::vector<ov_render::figures::Matrix>& palette, ov_anim::Vec3 at) {
-  for (auto& m : palette) {
-    m[12] -= at.x;
-    m[13] -= at.y;
-    m[14] -= at.z;
-  }
-}
-
 ov_render::figures::Columns placed_at(ov_anim::Vec3 at) {
   return {ov_render::figures::Row{1.0f, 0.0f, 0.0f, 0.0f}, ov_render::figures::Row{0.0f, 1.0f, 0.0f, 0.0f},
           ov_render::figures::Row{0.0f, 0.0f, 1.0f, 0.0f}, ov_render::figures::Row{at.x, at.y, at.z, 1.0f}};
@@ -132,7 +123,13 @@ std::size_t push_presented_figures(const ov_ecs::World& play_world, ov_render::R
   ov_render::figures::Figures& drawn = ov_render::figures::renderer_figures(renderer);
   static std::vector<ov_render::figures::Matrix>& palette = *new std::vector<ov_render::figures::Matrix>();
   std::size_t pushed = 0;
-  for (const auto& [id, entry] : presented->figures) {
+  // In id order, not the map's: the same figures make the same lists.
+  static std::vector<std::uint32_t>& ids = *new std::vector<std::uint32_t>();
+  ids.clear();
+  for (const auto& [id, entry] : presented->figures) ids.push_back(id);
+  std::sort(ids.begin(), ids.end());
+  for (const std::uint32_t id : ids) {
+    const figures::FigureEntry& entry = presented->figures.at(id);
     if (const auto* k = std::get_if<std::unique_ptr<figures::KnightFigure>>(&entry.figure)) {
       const figures::KnightFigure& knight = **k;
       const bool own = presented->player != 0 && id == presented->player;
@@ -144,9 +141,10 @@ std::size_t push_presented_figures(const ov_ecs::World& play_world, ov_render::R
       palette.resize(n);
       ov_anim::palette::matrices(knight.anim.rig.rest, knight.anim.model, std::nullopt,
                                  std::span(rigs.all).first(n), palette);
-      about(palette, knight.position);
-      const std::uint32_t index = ov_render::figures::push_figure(
-          drawn.frame, kKnightSheet, 1, placed_at(knight.position), palette, &knight_look, presented_key(id));
+      // The knight's pose is about its own feet, unturned: its transform places and turns it.
+      const std::uint32_t index =
+          ov_render::figures::push_figure(drawn.frame, kKnightSheet, 1, figure_place(knight.position, knight.heading),
+                                          palette, &knight_look, presented_key(id));
       // In first person the view model is drawn in its place; the figure still casts its shadow.
       if (own && presented->own_figure_mode == 0) drawn.frame.instances[index].shadow_only = 1;
       ++pushed;
@@ -159,9 +157,9 @@ std::size_t push_presented_figures(const ov_ecs::World& play_world, ov_render::R
       palette.resize(n);
       ov_anim::palette::matrices(presented->horse_rig->rig.rest, horse->anim.model, std::nullopt,
                                  std::span(rigs.all).first(n), palette);
-      about(palette, beast.position);
-      ov_render::figures::push_figure(drawn.frame, kHorseSheet, 1, placed_at(beast.position), palette, &kBeastLook,
-                                      presented_key(id));
+      // Like the knight's, the horse's pose is about its own ground point, unturned.
+      ov_render::figures::push_figure(drawn.frame, kHorseSheet, 1, figure_place(beast.position, beast.heading), palette,
+                                      &kBeastLook, presented_key(id));
       ++pushed;
     } else if (const auto* foe = std::get_if<figures::FoeBeastRig>(&beast.rig)) {
       ensure_sheet(renderer, kWolfSheet, [&] { return stand_in_model(*presented, kWolfSheet); });
