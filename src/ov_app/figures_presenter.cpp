@@ -3,6 +3,7 @@
 #include "ov_anim/palette.hpp"
 #include "ov_anim/skin.hpp"
 #include "ov_app/play/sim_host.hpp"
+#include "ov_assets/figures/dressed.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_base/log.hpp"
 #include "ov_sim/components.hpp"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 namespace ov_app::figures {
@@ -123,6 +125,10 @@ void dress_knight(KnightFigure& k, const std::array<std::uint8_t, 18>& looks, st
   k.dressed_valid = true;
   k.skin = skin_tone(looks[5]);
   k.hair = hair_colour(looks[10]);
+  k.dress = ov_assets::figures::knight::dress_knight({looks}, knight_gear(gear), looks[0]);
+  k.paint = ov_assets::figures::tint_from_colour(k.skin, k.hair);
+  k.hair_parts = ov_assets::figures::dressed::hair_parts(looks[6], looks[9], looks[11]);
+  k.gear_tints = ov_anim::viewmodel::tints(static_cast<std::uint8_t>((gear >> 4) & 3u));
   ++k.dressings;
 }
 
@@ -183,6 +189,12 @@ bool rides_a_horse(const Figures& figures, std::uint32_t mount) {
   return beast != nullptr && (*beast)->kind == BeastRigKind::Horse;
 }
 
+// The saddle pose the mount's horse last left, none before its first update.
+std::optional<SaddlePose> saddle_of(const Figures& figures, std::uint32_t mount) {
+  const auto& beast = *std::get<std::unique_ptr<BeastFigure>>(figures.figures.at(mount).figure);
+  return std::get<HorseBeastRig>(beast.rig).saddle;
+}
+
 void knight_road(Figures& figures, const EntityView& v, Vec3 at, const FigureFrameInput& in) {
   const bool riding = rides_a_horse(figures, v.partner);
   std::array<std::uint8_t, 18> looks = kDefaultLooks;
@@ -208,10 +220,17 @@ void knight_road(Figures& figures, const EntityView& v, Vec3 at, const FigureFra
   it->second.seen = true;
   KnightFigure& k = *std::get<std::unique_ptr<KnightFigure>>(it->second.figure);
   k.riding = riding;
-  const ov_anim::player::PlayerInput input = knight_input(v, at, riding);
+  ov_anim::player::PlayerInput input = knight_input(v, at, riding);
+  if (riding) {
+    // Seated where the horse is drawn, which its smoothing may keep a little off the rider's own view.
+    if (const std::optional<SaddlePose> saddle = saddle_of(figures, v.partner)) {
+      input.position = saddle->position;
+      input.heading = saddle->heading;
+    }
+  }
   ov_anim::player::update(k.anim, in.dt, input, nullptr);
-  k.position = at;
-  k.heading = static_cast<float>(v.heading);
+  k.position = input.position;
+  k.heading = input.heading;
   k.flinch = std::max(0.0f, k.flinch - 6.0f * std::max(in.dt, 0.0f));
 
   // Gear weights: toward (1, 1) with sword and shield, (1, 0) with the bow, (0, 1) with a staff.
@@ -376,6 +395,7 @@ void update_horse(Figures& figures, BeastFigure& b, HorseBeastRig& h, const Enti
   ov_anim::horse_rig::HorseRig::animate(h.anim, figures.horse_rig->rig.bones, in.dt, frame, nullptr);
   b.position = h.anim.position;
   b.heading = h.anim.heading;
+  h.saddle = SaddlePose{h.anim.position, h.anim.heading};
   b.part_mask = std::uint64_t{1} << h.variant;
   if (!b.built && in.registry != nullptr) {
     if (const auto* names = models::model_joint_names(*in.registry, b.model); names != nullptr) {
@@ -476,6 +496,37 @@ std::uint8_t held_code(std::uint8_t held) {
   if (held == 1) return 7;
   if (held <= 7) return static_cast<std::uint8_t>(held - 2);
   return 6;
+}
+
+const ov_anim::Rig& skeleton_rig() {
+  static constexpr std::array<ov_anim::BoneDef, 13> kBones{{
+      {"body", std::nullopt, {0.0f, 0.0f, 0.0f}, 0},
+      {"hips", "body", {0.0f, 0.95f, 0.0f}, 0},
+      {"spine", "hips", {0.0f, 0.04f, 0.0f}, 0},
+      {"head", "spine", {0.0f, 0.62f, 0.0f}, 0},
+      {"jaw", "head", {0.0f, 0.06f, 0.02f}, 0},
+      {"shoulderL", "spine", {-0.23f, 0.55f, 0.02f}, 0},
+      {"shoulderR", "spine", {0.23f, 0.55f, 0.02f}, 0},
+      {"elbowL", "shoulderL", {0.0f, -0.3f, 0.0f}, 0},
+      {"elbowR", "shoulderR", {0.0f, -0.3f, 0.0f}, 0},
+      {"thighL", "hips", {-0.11f, -0.04f, 0.0f}, 0},
+      {"thighR", "hips", {0.11f, -0.04f, 0.0f}, 0},
+      {"kneeL", "thighL", {0.0f, -0.42f, 0.0f}, 0},
+      {"kneeR", "thighR", {0.0f, -0.42f, 0.0f}, 0},
+  }};
+  static const ov_anim::Rig& rig = *new ov_anim::Rig(kBones);
+  return rig;
+}
+
+ov_assets::figures::knight::KnightGear knight_gear(std::uint32_t gear_code) {
+  const auto tier = [&](unsigned shift) { return static_cast<std::uint8_t>((gear_code >> shift) & 3u); };
+  ov_assets::figures::knight::KnightGear gear;
+  gear.armour = tier(8);
+  gear.sword = tier(0);
+  gear.shield = tier(2);
+  gear.bow = tier(4);
+  gear.staff = tier(6);
+  return gear;
 }
 
 Figures new_figures() {

@@ -22,11 +22,14 @@
 #include "ov_anim/feet.hpp"
 #include "ov_anim/horse_rig.hpp"
 #include "ov_anim/player.hpp"
+#include "ov_anim/viewmodel.hpp"
 #include "ov_app/figures.hpp"
 #include "ov_app/figures_beast.hpp"
 #include "ov_app/figures_view.hpp"
 #include "ov_app/models.hpp"
 #include "ov_app/sound_steps.hpp"
+#include "ov_assets/figures/knight.hpp"
+#include "ov_assets/figures/paint.hpp"
 #include "ov_ecs/world.hpp"
 #include "ov_sim/events.hpp"
 #include "ov_sim/view/entity_view.hpp"
@@ -69,6 +72,10 @@ float identity_seed(std::uint32_t id);
 // The looks a knight without a looks record wears.
 inline constexpr std::array<std::uint8_t, 18> kDefaultLooks{0, 0, 0, 1, 4, 2, 0, 1, 5, 3, 3, 4, 1, 4, 3, 1, 3, 3};
 
+// The knight kit's gear of a view's gear code: five 2-bit tiers, bits 8-9, 0-1, 2-3, 4-5 and 6-7, are the
+// armour's, the sword's, the shield's, the bow's and the staff's.
+ov_assets::figures::knight::KnightGear knight_gear(std::uint32_t gear_code);
+
 // The held code the knight's animation takes from the view's held item: 0 → 6 (sword and shield), 1 → 7 (bow),
 // 2..7 → 0..5 (a staff), 8 and up → 6.
 std::uint8_t held_code(std::uint8_t held);
@@ -93,6 +100,10 @@ struct KnightFigure {
   std::uint32_t dressings = 0;  // how often it was dressed
   std::uint32_t skin = 0;       // the skin tone and hair colour it is dressed in, 0xRRGGBB
   std::uint32_t hair = 0;
+  ov_assets::figures::FigurePaint dress;  // the knight kit's paint of its looks and gear
+  ov_assets::figures::FigurePaint paint;  // its skin and hair tints
+  std::uint64_t hair_parts = 0;           // its face, hair and beard on the dressed body
+  ov_anim::viewmodel::TintSet gear_tints{};
   KnightPart kit{"knight/figure", std::nullopt, {}};
   KnightPart body;
   std::array<float, 2> gear_weights{1.0f, 1.0f};
@@ -101,6 +112,10 @@ struct KnightFigure {
   float flinch = 0.0f;  // 1 on a hit, read by the animation
   bool riding = false;
 };
+
+// The skeleton's 13 bones: body, hips, spine, head, jaw, shoulders, elbows, thighs and knees (left before
+// right), x to the side, y up, z forward.
+const ov_anim::Rig& skeleton_rig();
 
 // A skeleton's state.
 struct SkeletonRig {
@@ -134,11 +149,19 @@ struct FoeBeastRig {
   bool heavy = false;     // the bear
 };
 
+// Where a horse's rider sits, as the horse's last update left it: the animated horse's ground point and heading
+// (the rider's animation raises its hips to the saddle).
+struct SaddlePose {
+  ov_anim::Vec3 position{};  // relative to the render origin
+  float heading = 0.0f;
+};
+
 // A horse's state on the presenter's shared rig.
 struct HorseBeastRig {
   explicit HorseBeastRig(float seed) : anim(seed) {}
   ov_anim::horse_rig::HorseAnim anim;
   std::uint8_t variant = 0;
+  std::optional<SaddlePose> saddle;  // none before its first update
 };
 
 using BeastRig = std::variant<SkeletonRig, DummyRig, FoeBeastRig, HorseBeastRig>;
@@ -182,10 +205,11 @@ struct Figures {
   ov_anim::player::Settings knight_settings{5.0f, 1.0f, 1.0f, 1.0f, 0.8f};
   ViewModelState view_model;
   std::uint32_t player = 0;
-  std::uint8_t own_figure_mode = 0;  // 0 first person: the frame sync draws the own figure marked
+  std::uint8_t own_figure_mode = 0;  // 0 first person: the frame sync draws the own figure for its shadow only
   std::uint8_t own_figure_hidden = 0;
   std::uint8_t player_hidden = 0;
   std::uint8_t models_requested = 0;
+  std::uint8_t hold = 0;  // 1: the frame sync leaves the renderer's figure lists as last frame left them
 };
 
 // The looks of a knight by simulation id, none without a looks record.

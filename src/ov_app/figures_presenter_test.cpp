@@ -1,6 +1,9 @@
 #include "ov_app/figures_presenter.hpp"
 
 #include "ov_app/play/sim_host.hpp"
+#include "ov_app/testing/figures_feed.hpp"
+#include "ov_assets/figures/dressed.hpp"
+#include "ov_base/testing/digest.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/records/fight_events.hpp"
 #include "ov_world/origin.hpp"
@@ -171,6 +174,25 @@ TEST(FiguresPresenter, LooksDressOrRebuildAKnight) {
   p.frame({being(1, 0, 0.0)});
   EXPECT_EQ(p.figure_of(1), first);
   EXPECT_EQ(p.knight(1).dressings, 2u);
+  // Dressed through the kit's paint, the skin and hair tints, the hair parts and the gear tint set.
+  {
+    const KnightFigure& k = p.knight(1);
+    const ov_assets::figures::FigurePaint dress = ov_assets::figures::knight::dress_knight({p.looks[1]}, knight_gear(0), 1);
+    EXPECT_EQ(k.dress.tints, dress.tints);
+    EXPECT_EQ(k.dress.show_word, dress.show_word);
+    EXPECT_EQ(k.paint.tints, ov_assets::figures::tint_from_colour(skin_tone(11), hair_colour(13)).tints);
+    EXPECT_EQ(k.hair_parts, ov_assets::figures::dressed::hair_parts(looks[6], looks[9], looks[11]));
+    EXPECT_EQ(k.gear_tints, ov_anim::viewmodel::tints(0));
+  }
+  EntityView geared = being(1, 0, 0.0);
+  geared.looks_code = 0x2B6u;  // armour 2, sword 2, shield 1, bow 3, staff 2
+  p.frame({geared});
+  EXPECT_EQ(p.knight(1).dressings, 3u) << "new gear re-dresses";
+  const ov_assets::figures::knight::KnightGear gear = knight_gear(0x2B6u);
+  EXPECT_EQ((std::array<int, 5>{gear.armour, gear.sword, gear.shield, gear.bow, gear.staff}),
+            (std::array<int, 5>{2, 2, 1, 3, 2}));
+  EXPECT_EQ(p.knight(1).gear_tints, ov_anim::viewmodel::tints(3));
+  EXPECT_EQ(p.knight(1).dress.tints, ov_assets::figures::knight::dress_knight({p.looks[1]}, gear, 1).tints);
   p.looks[1][3] = 3;
   p.frame({being(1, 0, 0.0)});
   EXPECT_NE(p.figure_of(1), first) << "another build is another body";
@@ -198,6 +220,20 @@ TEST(FiguresPresenter, GearWeightsMoveAtSixASecondAndOnlyAHorseIsRidden) {
   knight.partner = 4;
   p.frame({wolf, horse, knight});
   EXPECT_TRUE(p.knight(9).riding);
+  // The rider sits where the horse was drawn, facing its way, though its own view stands a metre off.
+  const BeastFigure& mount = p.beast(4);
+  EXPECT_EQ(p.knight(9).position.x, mount.position.x);
+  EXPECT_EQ(p.knight(9).position.z, mount.position.z);
+  EXPECT_EQ(p.knight(9).heading, mount.heading);
+  // A horse later in the view order than its rider gives last frame's saddle.
+  EntityView rider = being(2, 0, 0.0);
+  rider.partner = 4;
+  EntityView moving = horse;
+  moving.pos = {-1.5, 0.0, 0.0};
+  const ov_anim::Vec3 before = mount.position;
+  p.frame({rider, wolf, moving});
+  EXPECT_EQ(p.knight(2).position.x, before.x);
+  EXPECT_NE(p.beast(4).position.x, before.x);
   EXPECT_EQ(held_code(0), 6);
   EXPECT_EQ(held_code(2), 0);
   EXPECT_EQ(held_code(7), 5);
@@ -253,6 +289,29 @@ TEST(FiguresPresenter, RequestsTheModelsOnTheFirstPlayFrameOnly) {
   const Figures& figures = world.resource<Figures>();
   EXPECT_EQ(figures.player, world.resource<play::sim_host::SimHost>().player);
   EXPECT_EQ(figures.figures.size(), 1u) << "the knight";
+}
+
+// The bone rows of a scripted 600-frame feed of every kind, digested after each frame: two presenters give the
+// same bytes, and the pinned value holds the Debug and the Release builds (the benchmark prints the same digest)
+// to them.
+TEST(FiguresPresenter, AScriptedFeedsBoneRowsAreTheSameEveryRunAndPinned) {
+  const auto run = [] {
+    Figures figures = new_figures();
+    testing::FigureFeed feed(12);
+    ov_base::testing::Digest all;
+    std::size_t footfalls = 0;
+    for (int frame = 0; frame < 600; ++frame) {
+      feed.step(figures, frame);
+      all.word(testing::figure_rows_digest(figures));
+      footfalls += figures.footfalls.size();
+    }
+    EXPECT_EQ(figures.figures.size(), 12u);
+    EXPECT_GT(footfalls, 100u);
+    return all.value();
+  };
+  const std::uint64_t first = run();
+  EXPECT_EQ(run(), first);
+  EXPECT_EQ(first, 0xcb5dd75a18054c59u) << std::hex << first;
 }
 
 TEST(FiguresPresenterDeathTest, AWorldWithoutTheResourceStops) {

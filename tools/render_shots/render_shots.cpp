@@ -5,7 +5,8 @@
 // (`ov_app/testing/stream_water.hpp`), 256 × 256; "kit" (there too) the sample town's four houses painted with
 // the sample kit's layer textures, loaded and handed over by the game's own path (`ov_app/testing/kit_walls.hpp`);
 // "effects" (there too) a fire burst and an ice shatter handed over by the effects presenter
-// (`ov_app/testing/effects_scene.hpp`).
+// (`ov_app/testing/effects_scene.hpp`); "figures" (there too) a knight, a skeleton, a wolf and a horse stepped by
+// the figures presenter and drawn through the frame sync's stand-in sheets (`ov_app/testing/figures_scene.hpp`).
 //
 //   render_shots light light.png   # exit 0 with the picture written
 //
@@ -16,6 +17,7 @@
 #include "support/png_file.hpp"
 #ifdef OV_WATER_SHOT
 #include "ov_app/testing/effects_scene.hpp"
+#include "ov_app/testing/figures_scene.hpp"
 #include "ov_app/testing/kit_walls.hpp"
 #include "ov_app/testing/stream_water.hpp"
 #endif
@@ -40,8 +42,12 @@ int run(const char* scene, const char* png_path) {
   // The scenes drawn through the game's own paths.
   const bool kit = std::string_view(scene) == "kit";
   const bool effects = std::string_view(scene) == "effects";
-  const bool game_scene = kit || effects || std::string_view(scene) == "water";
-  if (kit) {
+  const bool figures = std::string_view(scene) == "figures";
+  const bool game_scene = kit || effects || figures || std::string_view(scene) == "water";
+  if (figures) {
+    ov_ecs::World play_world;
+    ov_app::testing::draw_figures_scene(r, play_world, {0.42, 0.5, 0.62, 1.0});
+  } else if (kit) {
     ov_app::testing::draw_kit_walls(r, true);
   } else if (effects) {
     ov_app::testing::draw_effects_scene(r, true);
@@ -55,7 +61,7 @@ int run(const char* scene, const char* png_path) {
     std::string names;
     for (std::string_view name : ov_render::shots::scene_names()) names += (names.empty() ? "" : ", ") + std::string(name);
 #ifdef OV_WATER_SHOT
-    names += ", water, kit, effects";
+    names += ", water, kit, effects, figures";
 #endif
     std::fprintf(stderr, "render_shots: no scene \"%s\" (scenes: %s)\n", scene, names.c_str());
     return 1;

@@ -5,6 +5,7 @@
 #include "ov_app/game/frame_sync.hpp"
 #include "ov_app/play/sim_host.hpp"
 #include "ov_app/sync_scratch.hpp"
+#include "ov_base/fatal.hpp"
 #include "ov_base/log.hpp"
 #include "ov_render/figures.hpp"
 #include "ov_render/figures_sheet.hpp"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <variant>
 
 namespace ov_app::game {
 
@@ -40,15 +42,6 @@ void ensure_sheet(ov_render::Renderer& renderer, std::uint32_t id, const MakeMod
   ov_render::figures::upload_sheet(drawn, renderer.device, renderer.queue, id, make(), {});
 }
 
-// A palette about `at`: each matrix's translation less `at`, so the figure's transform carries it.
-void about(std::vector<ov_render::figures::Matrix>& palette, ov_anim::Vec3 at) {
-  for (auto& m : palette) {
-    m[12] -= at.x;
-    m[13] -= at.y;
-    m[14] -= at.z;
-  }
-}
-
 ov_render::figures::Columns placed_at(ov_anim::Vec3 at) {
   return {ov_render::figures::Row{1.0f, 0.0f, 0.0f, 0.0f}, ov_render::figures::Row{0.0f, 1.0f, 0.0f, 0.0f},
           ov_render::figures::Row{0.0f, 0.0f, 1.0f, 0.0f}, ov_render::figures::Row{at.x, at.y, at.z, 1.0f}};
@@ -57,7 +50,24 @@ ov_render::figures::Columns placed_at(ov_anim::Vec3 at) {
 // The motion key of a presenter figure: its id in the keys' upper half, apart from the townsfolk's.
 std::uint32_t presented_key(std::uint32_t id) { return 0x800000u | (id & 0x7FFFFFu); }
 
+ov_render::figures::Rgb rgb_of(std::uint32_t packed) {
+  return {static_cast<float>((packed >> 16) & 0xFFu) / 255.0f, static_cast<float>((packed >> 8) & 0xFFu) / 255.0f,
+          static_cast<float>(packed & 0xFFu) / 255.0f};
+}
+
 }  // namespace
+
+void stand_in_knight_tints(const figures::KnightFigure& knight, std::span<ov_render::figures::Rgb> tints) {
+  constexpr std::uint32_t kTabardBase = 0xc4c0b8;  // the kit's authored tabard colour
+  const ov_render::figures::Rgb base = rgb_of(kTabardBase);
+  const ov_assets::figures::Tint& tabard = knight.dress.tabard_tint;
+  const ov_anim::viewmodel::Rgb& metal = knight.gear_tints[2];
+  tints[figures::kSkin] = rgb_of(knight.skin);
+  tints[figures::kShirt] = {std::min(base[0] * tabard.r, 1.0f), std::min(base[1] * tabard.g, 1.0f),
+                            std::min(base[2] * tabard.b, 1.0f)};
+  tints[figures::kTrousers] = {0.45f * metal[0], 0.47f * metal[1], 0.52f * metal[2]};
+  tints[figures::kShoes] = rgb_of(knight.hair);
+}
 
 ov_anim::Rig beast_stand_in_rig() {
   const ov_anim::beast::BeastBones rest = ov_anim::beast::Beast::rest_pose(15);
@@ -78,6 +88,22 @@ ov_anim::Rig beast_stand_in_rig() {
   return ov_anim::Rig(defs);
 }
 
+ov_assets::model::Model stand_in_model(const figures::Figures& presented, std::uint32_t sheet) {
+  const StandInRigs& rigs = stand_in_rigs();
+  switch (sheet) {
+    case kKnightSheet:
+      return figures::mannequin_model(rigs.knight);
+    case kHorseSheet:
+      return figures::stick_model(presented.horse_rig->rig, 0.1f);
+    case kWolfSheet:
+      return figures::stick_model(rigs.wolf, 0.08f);
+    case kSkeletonSheet:
+      return figures::stick_model(figures::skeleton_rig(), 0.05f);
+    default:
+      ov_base::fatal("no stand-in sheet {:#x}", sheet);
+  }
+}
+
 std::size_t push_presented_figures(const ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   const auto* presented = play_world.get_resource<figures::Figures>();
   if (presented == nullptr || presented->figures.empty()) return 0;
@@ -87,43 +113,56 @@ std::size_t push_presented_figures(const ov_ecs::World& play_world, ov_render::R
     look.tints = std::move(tints);
     return look;
   };
-  static const ov_render::figures::FigureLook& kKnightLook = *new ov_render::figures::FigureLook(
-      look_of({{0.86f, 0.66f, 0.52f}, {0.45f, 0.47f, 0.52f}, {0.3f, 0.3f, 0.34f}, {0.2f, 0.14f, 0.1f}}));
+  static ov_render::figures::FigureLook& knight_look = *new ov_render::figures::FigureLook();
   static const ov_render::figures::FigureLook& kBeastLook =
       *new ov_render::figures::FigureLook(look_of({{0.4f, 0.3f, 0.22f}, {0.42f, 0.33f, 0.24f}}));
   static const ov_render::figures::FigureLook& kWolfLook =
       *new ov_render::figures::FigureLook(look_of({{0.45f, 0.45f, 0.47f}, {0.5f, 0.5f, 0.52f}}));
+  static const ov_render::figures::FigureLook& kBoneLook =
+      *new ov_render::figures::FigureLook(look_of({{0.82f, 0.8f, 0.72f}, {0.86f, 0.84f, 0.76f}}));
   ov_render::figures::Figures& drawn = ov_render::figures::renderer_figures(renderer);
   static std::vector<ov_render::figures::Matrix>& palette = *new std::vector<ov_render::figures::Matrix>();
   std::size_t pushed = 0;
-  for (const auto& [id, entry] : presented->figures) {
+  // In id order, not the map's: the same figures make the same lists.
+  static std::vector<std::uint32_t>& ids = *new std::vector<std::uint32_t>();
+  ids.clear();
+  for (const auto& [id, entry] : presented->figures) ids.push_back(id);
+  std::sort(ids.begin(), ids.end());
+  for (const std::uint32_t id : ids) {
+    const figures::FigureEntry& entry = presented->figures.at(id);
     if (const auto* k = std::get_if<std::unique_ptr<figures::KnightFigure>>(&entry.figure)) {
       const figures::KnightFigure& knight = **k;
-      if (id == presented->player && presented->own_figure_mode == 0) continue;  // first person: the view model
-      ensure_sheet(renderer, kKnightSheet, [&] { return figures::mannequin_model(rigs.knight); });
+      const bool own = presented->player != 0 && id == presented->player;
+      if (own && presented->own_figure_hidden != 0) continue;
+      ensure_sheet(renderer, kKnightSheet, [&] { return stand_in_model(*presented, kKnightSheet); });
+      knight_look.tints.resize(4);
+      stand_in_knight_tints(knight, std::span(knight_look.tints));
       const std::size_t n = knight.anim.rig.bones.size();
       palette.resize(n);
       ov_anim::palette::matrices(knight.anim.rig.rest, knight.anim.model, std::nullopt,
                                  std::span(rigs.all).first(n), palette);
-      about(palette, knight.position);
-      ov_render::figures::push_figure(drawn.frame, kKnightSheet, 1, placed_at(knight.position), palette,
-                                      &kKnightLook, presented_key(id));
+      // The knight's pose is about its own feet, unturned: its transform places and turns it.
+      const std::uint32_t index =
+          ov_render::figures::push_figure(drawn.frame, kKnightSheet, 1, figure_place(knight.position, knight.heading),
+                                          palette, &knight_look, presented_key(id));
+      // In first person the view model is drawn in its place; the figure still casts its shadow.
+      if (own && presented->own_figure_mode == 0) drawn.frame.instances[index].shadow_only = 1;
       ++pushed;
       continue;
     }
     const figures::BeastFigure& beast = *std::get<std::unique_ptr<figures::BeastFigure>>(entry.figure);
     if (const auto* horse = std::get_if<figures::HorseBeastRig>(&beast.rig)) {
-      ensure_sheet(renderer, kHorseSheet, [&] { return figures::stick_model(presented->horse_rig->rig, 0.1f); });
+      ensure_sheet(renderer, kHorseSheet, [&] { return stand_in_model(*presented, kHorseSheet); });
       const std::size_t n = presented->horse_rig->rig.bones.size();
       palette.resize(n);
       ov_anim::palette::matrices(presented->horse_rig->rig.rest, horse->anim.model, std::nullopt,
                                  std::span(rigs.all).first(n), palette);
-      about(palette, beast.position);
-      ov_render::figures::push_figure(drawn.frame, kHorseSheet, 1, placed_at(beast.position), palette, &kBeastLook,
-                                      presented_key(id));
+      // Like the knight's, the horse's pose is about its own ground point, unturned.
+      ov_render::figures::push_figure(drawn.frame, kHorseSheet, 1, figure_place(beast.position, beast.heading), palette,
+                                      &kBeastLook, presented_key(id));
       ++pushed;
     } else if (const auto* foe = std::get_if<figures::FoeBeastRig>(&beast.rig)) {
-      ensure_sheet(renderer, kWolfSheet, [&] { return figures::stick_model(rigs.wolf, 0.08f); });
+      ensure_sheet(renderer, kWolfSheet, [&] { return stand_in_model(*presented, kWolfSheet); });
       static const figures::BeastBinding& binding = *new figures::BeastBinding([] {
         std::vector<std::string> names(ov_anim::beast::BONE_NAMES.begin(), ov_anim::beast::BONE_NAMES.end());
         return *figures::bind_beast_rig(names, ov_anim::beast::Beast::rest_pose(15));
@@ -132,6 +171,16 @@ std::size_t push_presented_figures(const ov_ecs::World& play_world, ov_render::R
       ov_anim::beast::pose(binding, foe->beast.bones, beast.position, palette, palette.size());
       ov_render::figures::push_figure(drawn.frame, kWolfSheet, 1, placed_at(beast.position), palette, &kWolfLook,
                                       presented_key(id));
+      ++pushed;
+    } else if (std::holds_alternative<figures::SkeletonRig>(beast.rig)) {
+      // Standing in its rest pose, turned to its heading.
+      ensure_sheet(renderer, kSkeletonSheet, [&] { return stand_in_model(*presented, kSkeletonSheet); });
+      const float c = std::cos(beast.heading), s = std::sin(beast.heading);
+      palette.assign(figures::skeleton_rig().bones.size(),
+                     ov_render::figures::Matrix{c, 0.0f, -s, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, s, 0.0f, c, 0.0f, 0.0f,
+                                                0.0f, 0.0f, 1.0f});
+      ov_render::figures::push_figure(drawn.frame, kSkeletonSheet, 1, placed_at(beast.position), palette,
+                                      &kBoneLook, presented_key(id));
       ++pushed;
     }
   }
@@ -151,6 +200,9 @@ ov_render::figures::Columns figure_place(const ov_anim::Vec3& shown, float headi
 
 void sync_figures(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   // Last frame's figures go first, whatever this frame finds; a frame without resources never held any.
+  if (const auto* presented = play_world.get_resource<figures::Figures>(); presented != nullptr && presented->hold != 0) {
+    return;  // last frame's lists stand
+  }
   if (renderer.figures.resources) {
     ov_render::figures::clear_figures(renderer.figures.frame);
     push_presented_figures(play_world, renderer);

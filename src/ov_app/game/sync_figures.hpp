@@ -6,14 +6,19 @@
 // the renderer with their bone palette and look. The clip set and the mannequin sheet are made when the first
 // person comes near, so a game without townsfolk near never builds them.
 //
-// Before the town, the figures presenter's knights, wolves, bears and horses (figures_presenter.hpp) are pushed:
-// each through its own model once the registry has it, else through a stand-in sheet made once (a box figure
-// of its rig), so that they show in a world whose files carry no figure models.
+// While the presenter holds its figures (`Figures::hold`), the step changes nothing: last frame's lists stand.
+// The player's own knight is left out while hidden, and pushed for its shadow only (`shadow_only`) in first
+// person, where the view model stands in for it.
+//
+// Before the town, the figures presenter's knights, skeletons, wolves, bears and horses (figures_presenter.hpp)
+// are pushed: each through its own model once the registry has it, else through a stand-in sheet made once (a
+// box figure of its rig), so that they show in a world whose files carry no figure models.
 //
 // Main thread only (the crowd's steps run on the job threads inside the step).
 #pragma once
 
 #include "ov_anim/crowd.hpp"
+#include "ov_app/figures_presenter.hpp"
 #include "ov_app/people/motion.hpp"
 #include "ov_anim/people_clip_set.hpp"
 #include "ov_ecs/world.hpp"
@@ -26,6 +31,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -39,6 +45,7 @@ inline constexpr std::uint32_t kMannequinSheet = 0xF1600000u;  // above any mode
 inline constexpr std::uint32_t kKnightSheet = 0xF1600001u;
 inline constexpr std::uint32_t kHorseSheet = 0xF1600002u;
 inline constexpr std::uint32_t kWolfSheet = 0xF1600003u;
+inline constexpr std::uint32_t kSkeletonSheet = 0xF1600004u;
 
 // One drawn person.
 struct TownFigure {
@@ -70,6 +77,14 @@ ov_render::figures::Columns figure_place(const ov_anim::Vec3& shown, float headi
 
 // The wolf's bones as a rig (parents as the beast skeleton hangs, offsets from its rest pose), for its sheet.
 ov_anim::Rig beast_stand_in_rig();
+
+// The stand-in model of one of the presenter's sheets (the knight's, horse's, wolf's or skeleton's); the horse's
+// on the presenter's shared horse rig.
+ov_assets::model::Model stand_in_model(const figures::Figures& presented, std::uint32_t sheet);
+
+// The four tints of a knight's stand-in (skin, shirt, trousers, shoes): its skin tone, its tabard as the kit
+// dresses it, its gear's armour metal and its hair colour.
+void stand_in_knight_tints(const figures::KnightFigure& knight, std::span<ov_render::figures::Rgb> tints);
 
 // Pushes the presenter's figures (none without a `Figures`); returns how many.
 std::size_t push_presented_figures(const ov_ecs::World& play_world, ov_render::Renderer& renderer);

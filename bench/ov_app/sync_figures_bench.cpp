@@ -1,0 +1,103 @@
+// The figure step's push of shown persons, 100, 1,000 and 10,000 of them with 24 bones and a look of four
+// tints each: every frame the lists are cut back (`clear_figures`), then each person's transform is built from
+// its heading and position (`figure_place`) and its bones, instance record and look rows pushed
+// (`push_figure`). Beside it, a plain loop copying the same bone rows, instance records and look rows into the
+// same lists. The aims: within 2× of the plain loop at each size, and the time a person at 10,000 within 1.25×
+// of that at 100 (items per second are persons).
+#include "ov_app/game/sync_figures.hpp"
+#include "ov_render/figures_frame.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kBones = 24;
+constexpr std::uint32_t kSheet = 7;
+
+struct Person {
+  ov_anim::Vec3 at;
+  float heading = 0.0f;
+  std::vector<ov_render::figures::Matrix> bones;
+  ov_render::figures::FigureLook look;
+};
+
+std::vector<Person> people(std::size_t n) {
+  std::vector<Person> out(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    Person& p = out[k];
+    const auto f = static_cast<float>(k);
+    p.at = {0.37f * f, 0.0f, -0.21f * f};
+    p.heading = 0.01f * f;
+    p.bones.resize(kBones);
+    for (std::size_t b = 0; b < kBones; ++b) {
+      const auto g = static_cast<float>(b);
+      p.bones[b] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.01f * g, 0.07f * g, 0.001f * f, 1};
+    }
+    p.look.tints = {{0.8f, 0.6f, 0.5f}, {0.5f, 0.2f, 0.1f}, {0.2f, 0.3f, 0.4f}, {0.1f, 0.1f, 0.1f}};
+  }
+  return out;
+}
+
+void reserve(ov_render::figures::FigureFrame& frame, std::size_t n) {
+  frame.instances.reserve(n);
+  frame.palette.reserve(2 + n * (3 * kBones + 5));
+}
+
+void BM_SyncPeople(benchmark::State& state) {
+  const std::vector<Person> shown = people(static_cast<std::size_t>(state.range(0)));
+  ov_render::figures::FigureFrame frame;
+  reserve(frame, shown.size());
+  for (auto _ : state) {
+    ov_render::figures::clear_figures(frame);
+    std::uint32_t key = 0;
+    for (const Person& p : shown) {
+      ov_render::figures::push_figure(frame, kSheet, 1, ov_app::game::figure_place(p.at, p.heading), p.bones,
+                                      &p.look, ++key);
+    }
+    benchmark::DoNotOptimize(frame.palette.data());
+    benchmark::DoNotOptimize(frame.instances.data());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_SyncPeople)->Arg(100)->Arg(1000)->Arg(10000);
+
+void BM_PlainCopy(benchmark::State& state) {
+  const std::vector<Person> shown = people(static_cast<std::size_t>(state.range(0)));
+  ov_render::figures::FigureFrame frame;
+  reserve(frame, shown.size());
+  for (auto _ : state) {
+    frame.instances.clear();
+    frame.palette.resize(2);
+    std::uint32_t key = 0;
+    for (const Person& p : shown) {
+      ov_render::figures::FigureInstance f;
+      f.transform = {ov_render::figures::Row{1, 0, 0, 0}, ov_render::figures::Row{0, 1, 0, 0},
+                     ov_render::figures::Row{0, 0, 1, 0}, ov_render::figures::Row{p.at.x, p.at.y, p.at.z, 1}};
+      f.sheet = kSheet;
+      f.parts = 1;
+      f.motion_key = ++key;
+      f.bone_start = static_cast<std::int32_t>(frame.palette.size());
+      for (const ov_render::figures::Matrix& b : p.bones) {
+        for (std::size_t i = 0; i < 3; ++i) frame.palette.push_back({b[i], b[4 + i], b[8 + i], b[12 + i]});
+      }
+      f.look_start = static_cast<std::uint32_t>(frame.palette.size());
+      frame.palette.push_back({std::bit_cast<float>(p.look.shows[0]), std::bit_cast<float>(p.look.shows[1]),
+                               std::bit_cast<float>(p.look.shows[2]), std::bit_cast<float>(p.look.shows[3])});
+      for (const auto& t : p.look.tints) frame.palette.push_back({t[0], t[1], t[2], 1.0f});
+      f.look_word = static_cast<std::uint32_t>(p.look.tints.size());
+      f.scale = 1.0f;
+      frame.instances.push_back(f);
+    }
+    benchmark::DoNotOptimize(frame.palette.data());
+    benchmark::DoNotOptimize(frame.instances.data());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_PlainCopy)->Arg(100)->Arg(1000)->Arg(10000);
+
+}  // namespace

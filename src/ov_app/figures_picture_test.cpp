@@ -1,0 +1,159 @@
+#include "ov_app/figures_people.hpp"
+#include "ov_app/game/sync_figures.hpp"
+#include "ov_app/testing/figures_scene.hpp"
+#include "ov_render/figures.hpp"
+#include "ov_render/figures_sheet.hpp"
+#include "ov_render/shots.hpp"
+#include "ov_render/testing/figure_twin.hpp"
+#include "ov_render/testing/offscreen.hpp"
+#include "ov_render/renderer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <variant>
+#include <vector>
+
+namespace ov_app::game {
+namespace {
+
+constexpr std::uint32_t kWide = 192, kHigh = 128;
+
+// One offscreen renderer for the suite: the figure pipelines compile once.
+class FiguresPicture : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    r = ov_render::testing::offscreen_renderer(kWide, kHigh).release();
+    ov_render::figures::renderer_figures(*r);
+  }
+  static void TearDownTestSuite() {
+    delete r;
+    r = nullptr;
+  }
+  static inline ov_render::Renderer* r = nullptr;
+};
+
+// The presenter's knight, skeleton, wolf and horse drawn through their stand-in sheets on lavapipe, against the
+// figure shader's twin over the same instance records and bone rows; the instances come in the row's order.
+TEST_F(FiguresPicture, TheKnightSkeletonWolfAndHorseCoverWhatTheTwinCoversInTheirTints) {
+  ov_ecs::World world;
+  const ov_render::figures::PlanView view = testing::draw_figures_scene(*r, world, {-1.0, -1.0, -1.0, 1.0});
+  const std::vector<std::array<float, 4>> texels = ov_render::shots::read_rgba16f(*r, r->hdr_scene);
+  const ov_render::figures::FigureFrame& frame = r->figures.frame;
+  ASSERT_EQ(frame.instances.size(), 4u);
+  const std::array<std::uint32_t, 4> sheets{kKnightSheet, kSkeletonSheet, kWolfSheet, kHorseSheet};
+  for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(frame.instances[k].sheet, sheets[k]) << k;
+
+  // Each figure's own coverage by the twin, from the main view's draws.
+  const figures::Figures& presented = world.resource<figures::Figures>();
+  std::map<std::uint32_t, std::vector<std::uint8_t>> by_sheet;
+  for (const ov_render::figures::FigureDraw& d : frame.draws) {
+    if (d.kind != 0) continue;
+    const ov_render::figures::SheetMesh mesh =
+        ov_render::figures::build_sheet_mesh(stand_in_model(presented, d.sheet));
+    std::vector<std::uint8_t>& mask = by_sheet[d.sheet];
+    mask.resize(std::size_t{kWide} * kHigh);
+    for (std::uint32_t i = d.first; i < d.end; ++i) {
+      const std::vector<std::uint8_t> one = ov_render::testing::figure_coverage(
+          mesh, d.primitive, frame.gpu_now[i], frame.palette, ov_render::figures::FigureMaterialParams{},
+          view.view_proj, kWide, kHigh);
+      for (std::size_t p = 0; p < mask.size(); ++p) mask[p] |= one[p];
+    }
+  }
+  ASSERT_EQ(by_sheet.size(), 4u);
+  std::vector<std::uint8_t> want(std::size_t{kWide} * kHigh, 0);
+  std::map<std::uint32_t, std::array<double, 3>> mean;
+  for (const auto& [sheet, mask] : by_sheet) {
+    std::size_t n = 0;
+    std::array<double, 3> sum{};
+    for (std::size_t p = 0; p < mask.size(); ++p) {
+      if (mask[p] == 0) continue;
+      want[p] = 1;
+      ++n;
+      if (texels[p][0] < 0.0f) continue;
+      for (std::size_t c = 0; c < 3; ++c) sum[c] += texels[p][c];
+    }
+    EXPECT_GT(n, sheet == kWolfSheet ? 80u : 150u) << std::hex << sheet;  // the wolf stands low and small
+    mean[sheet] = {sum[0] / static_cast<double>(n), sum[1] / static_cast<double>(n), sum[2] / static_cast<double>(n)};
+  }
+  std::size_t wanted = 0, differ = 0;
+  for (std::size_t p = 0; p < want.size(); ++p) {
+    wanted += want[p];
+    differ += (texels[p][0] >= 0.0f) != (want[p] != 0) ? 1 : 0;
+  }
+  EXPECT_LE(differ, 2 * kWide) << "of " << wanted;
+
+  // The horse's coat is warm and the wolf's grey nearly even. The scene's knight wears a blue shirt over grey
+  // trousers with warm skin: its figure is cooler than the wolf yet warmer than the shirt alone, which a look
+  // taken from another figure or a shirt left untinted would not be. The skeleton's bone is brighter than the wolf.
+  const auto warmth = [&](std::uint32_t sheet) { return mean[sheet][0] / mean[sheet][2]; };
+  EXPECT_GT(warmth(kHorseSheet), warmth(kWolfSheet) + 0.2);
+  EXPECT_NEAR(warmth(kWolfSheet), 0.9, 0.15);
+  const auto& knight =
+      *std::get<std::unique_ptr<figures::KnightFigure>>(presented.figures.at(testing::kSceneBeings[0]).figure);
+  std::array<ov_render::figures::Rgb, 4> tints{};
+  stand_in_knight_tints(knight, tints);
+  const ov_render::figures::Rgb& shirt = tints[figures::kShirt];
+  ASSERT_LT(shirt[0], 0.6f * shirt[2]) << "the scene's knight in blue";
+  EXPECT_LT(warmth(kKnightSheet), warmth(kWolfSheet) - 0.1);
+  EXPECT_GT(warmth(kKnightSheet), static_cast<double>(shirt[0] / shirt[2]) + 0.1);
+  EXPECT_GT(mean[kSkeletonSheet][1], mean[kWolfSheet][1]);
+  EXPECT_EQ(r->health->gpu_errors.load(), 0u);
+}
+
+// The player's own knight: hidden, shown, or drawn for its shadow only in first person; a holding presenter keeps
+// last frame's lists whatever its figures are now.
+TEST_F(FiguresPicture, TheOwnKnightIsHiddenShownOrShadowOnlyAndAHoldKeepsTheLists) {
+  struct Case {
+    const char* name;
+    std::uint8_t mode;
+    std::uint8_t hidden;
+    std::uint32_t player;
+    std::size_t instances;
+    std::uint8_t knight_shadow_only;
+  };
+  const Case cases[] = {
+      {"third person", 1, 0, testing::kSceneBeings[0], 4, 0},
+      {"first person", 0, 0, testing::kSceneBeings[0], 4, 1},
+      {"hidden", 1, 1, testing::kSceneBeings[0], 3, 0},
+      {"another knight's player", 0, 1, 77, 4, 0},
+  };
+  ov_ecs::World world;
+  world.insert_resource(testing::present_scene_figures(2));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    figures::Figures& presented = world.resource_mut<figures::Figures>();
+    presented.player = c.player;
+    presented.own_figure_mode = c.mode;
+    presented.own_figure_hidden = c.hidden;
+    sync_figures(world, *r);
+    const std::vector<ov_render::figures::FigureInstance>& got = r->figures.frame.instances;
+    ASSERT_EQ(got.size(), c.instances);
+    const auto knight = std::find_if(got.begin(), got.end(), [](const auto& i) { return i.sheet == kKnightSheet; });
+    EXPECT_EQ(knight == got.end(), c.instances == 3);
+    if (knight != got.end()) {
+      EXPECT_EQ(knight->shadow_only, c.knight_shadow_only);
+    }
+    for (const auto& i : got) {
+      if (i.sheet != kKnightSheet) {
+        EXPECT_EQ(i.shadow_only, 0) << std::hex << i.sheet;
+      }
+    }
+  }
+  figures::Figures& presented = world.resource_mut<figures::Figures>();
+  presented.hold = 1;
+  presented.figures.clear();
+  sync_figures(world, *r);
+  EXPECT_EQ(r->figures.frame.instances.size(), 4u) << "held";
+  presented.hold = 0;
+  sync_figures(world, *r);
+  EXPECT_TRUE(r->figures.frame.instances.empty());
+}
+
+}  // namespace
+}  // namespace ov_app::game

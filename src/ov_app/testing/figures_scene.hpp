@@ -1,0 +1,36 @@
+// This file defines the figures scene for picture tests and `tools/render_shots` ("figures"): a knight, a
+// skeleton, a wolf and a horse in a row 5.5 m before the camera, facing it, stepped by the figures presenter
+// (`figures::step_figures`) for a few frames as the simulation would show them, handed to the renderer by the
+// frame sync's `push_presented_figures` (their stand-in sheets: the sample world carries no figure models)
+// and drawn by the figure pipelines, depth prepass then colour, over a cleared scene.
+//
+//   auto r = ov_render::testing::offscreen_renderer(128, 128);
+//   ov_ecs::World world;
+//   const ov_render::figures::PlanView view = ov_app::testing::draw_figures_scene(*r, world, {-1, -1, -1, 1});
+//
+// The render origin is the world's zero, so render space is world space.
+#pragma once
+
+#include "ov_app/figures_presenter.hpp"
+#include "ov_ecs/world.hpp"
+#include "ov_render/figures_frame.hpp"
+#include "ov_render/renderer.hpp"
+
+#include <array>
+#include <cstdint>
+
+namespace ov_app::testing {
+
+// The scene's beings by simulation id: the knight, the skeleton, the wolf and the horse, left to right.
+inline constexpr std::array<std::uint32_t, 4> kSceneBeings{2, 3, 4, 5};
+
+// The presenter's figures of the scene after `frames` frames of 1/30 s.
+figures::Figures present_scene_figures(int frames);
+
+// Puts the scene's `Figures` into `play_world` (replacing any), writes the renderer's frame views for the
+// scene's camera, pushes the figures, plans and draws them over `clear`; gives the planning view. The picture is
+// the renderer's "hdr scene".
+ov_render::figures::PlanView draw_figures_scene(ov_render::Renderer& renderer, ov_ecs::World& play_world,
+                                                const std::array<double, 4>& clear);
+
+}  // namespace ov_app::testing
