@@ -5,7 +5,9 @@
 // (`ov_app/testing/stream_water.hpp`), 256 × 256; "kit" (there too) the sample town's four houses painted with
 // the sample kit's layer textures, loaded and handed over by the game's own path (`ov_app/testing/kit_walls.hpp`);
 // "effects" (there too) a fire burst and an ice shatter handed over by the effects presenter
-// (`ov_app/testing/effects_scene.hpp`).
+// (`ov_app/testing/effects_scene.hpp`); "weather" and "mist" (there too) the rain passes with the shafts, a
+// bolt and rain, or the low mist and a bank, as the frame sync's weather steps make them
+// (`ov_app/testing/weather_scene.hpp`).
 //
 //   render_shots light light.png   # exit 0 with the picture written
 //
@@ -18,6 +20,7 @@
 #include "ov_app/testing/effects_scene.hpp"
 #include "ov_app/testing/kit_walls.hpp"
 #include "ov_app/testing/stream_water.hpp"
+#include "ov_app/testing/weather_scene.hpp"
 #endif
 
 #include <cstdint>
@@ -40,8 +43,12 @@ int run(const char* scene, const char* png_path) {
   // The scenes drawn through the game's own paths.
   const bool kit = std::string_view(scene) == "kit";
   const bool effects = std::string_view(scene) == "effects";
-  const bool game_scene = kit || effects || std::string_view(scene) == "water";
-  if (kit) {
+  const bool rain = std::string_view(scene) == "weather";
+  const bool mist = std::string_view(scene) == "mist";
+  const bool game_scene = kit || effects || rain || mist || std::string_view(scene) == "water";
+  if (rain || mist) {
+    ov_app::testing::draw_weather_scene(r, rain ? ov_app::testing::WeatherScene::Rain : ov_app::testing::WeatherScene::Mist);
+  } else if (kit) {
     ov_app::testing::draw_kit_walls(r, true);
   } else if (effects) {
     ov_app::testing::draw_effects_scene(r, true);
@@ -55,7 +62,7 @@ int run(const char* scene, const char* png_path) {
     std::string names;
     for (std::string_view name : ov_render::shots::scene_names()) names += (names.empty() ? "" : ", ") + std::string(name);
 #ifdef OV_WATER_SHOT
-    names += ", water, kit, effects";
+    names += ", water, kit, effects, weather, mist";
 #endif
     std::fprintf(stderr, "render_shots: no scene \"%s\" (scenes: %s)\n", scene, names.c_str());
     return 1;
