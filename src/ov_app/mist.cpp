@@ -583,7 +583,10 @@ void sync_mist(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   const MistLayers layers = layers_from_air(air, weather != nullptr ? weather->mist : 0.0f);
   const auto ci = ov_base::saturating_cast<std::int32_t>(std::floor(at->x / 64.0));
   const auto cj = ov_base::saturating_cast<std::int32_t>(std::floor(at->z / 64.0));
-  const neighbours::ChunkNeighbours around = neighbours::chunk_neighbours(play_world, ci, cj);
+  // Without a chunk index (a world that streams no chunks) no sprite finds ground.
+  const neighbours::ChunkNeighbours around = play_world.contains_resource<ov_world::streaming::ChunkIndex>()
+                                                 ? neighbours::chunk_neighbours(play_world, ci, cj)
+                                                 : neighbours::ChunkNeighbours{ci, cj, {}};
   fill_parts(out, layers, around, at->x, at->z, origin, t, seed, state.particles);
 }
 

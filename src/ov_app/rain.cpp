@@ -10,6 +10,7 @@
 #include "ov_world/region_map_set.hpp"
 #include "ov_world/regions.hpp"
 #include "ov_world/sky.hpp"
+#include "ov_world/streaming.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -382,7 +383,11 @@ void sync_rain(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
                           weather.storm);
   const auto ci = ov_base::saturating_cast<std::int32_t>(std::floor(focus->x / 64.0));
   const auto cj = ov_base::saturating_cast<std::int32_t>(std::floor(focus->z / 64.0));
-  fill_heights(near, neighbours::chunk_neighbours(play_world, ci, cj), scratch.heights);
+  // Without a chunk index (a world that streams no chunks) the ground is the focus's.
+  const neighbours::ChunkNeighbours around = play_world.contains_resource<ov_world::streaming::ChunkIndex>()
+                                                 ? neighbours::chunk_neighbours(play_world, ci, cj)
+                                                 : neighbours::ChunkNeighbours{ci, cj, {}};
+  fill_heights(near, around, scratch.heights);
   const std::optional<ov_render::rain::Weather> record = near_weather(near, scratch.heights);
   ov_render::rain::update(passes.rain_state, record ? &*record : nullptr);
 }
