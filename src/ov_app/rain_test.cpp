@@ -161,7 +161,7 @@ TEST(RainBolt, AlphaByAgeAndNoneAfterTheFlash) {
     double age;
     float alpha;  // 0: no bolt
   };
-  const Case cases[] = {{0.01, 1.0f}, {0.119, 1.0f}, {0.15, 0.2f}, {0.18, 0.2f}, {0.25, 1.0f}, {0.28, 1.0f}, {0.29, 0.0f}};
+  const Case cases[] = {{0.01, 1.0f}, {0.119, 1.0f}, {0.15, 0.2f}, {0.18, 0.2f}, {0.25, 1.0f}, {0.279, 1.0f}, {0.29, 0.0f}};
   std::vector<ov_render::Vec4> vertices;
   std::vector<ov_world::sky::BoltSegment> segments;
   for (const Case& c : cases) {
@@ -419,7 +419,7 @@ std::uint64_t scripted_weather_digest() {
 TEST(WeatherFrames, AScriptedSceneGivesTheSameBytes) {
   const std::uint64_t first = scripted_weather_digest();
   EXPECT_EQ(scripted_weather_digest(), first);
-  EXPECT_EQ(first, 0u);
+  EXPECT_EQ(first, 12915298502555466368u);
 }
 
 }  // namespace

@@ -173,6 +173,9 @@ TEST(TrailFrames, ClockSnowAndHeightDecideTheStamping) {
 TEST(TrailFrames, APausedClockStillQueuesTheMeltFade) {
   TrailWorld w(0.5f, 0.0);
   w.frame(100.0);
+  // A drawn frame has cleared the picture and it holds prints, so a melt has something to fade.
+  w.window.reset = false;
+  w.window.marked = true;
   w.world.resource_mut<ov_render::sky::Air>().sky[ov_render::sky::row(offsetof(ov_render::View, snow))][0] = 0.2f;
   w.frame(100.0);
   EXPECT_EQ(w.trails().frame, 0u);

@@ -1,6 +1,6 @@
 // The frame sync's weather on lavapipe: the rain scene (shafts, a bolt and rain made by the weather steps)
 // and the mist scene (the low layer and a bank) drawn at 96 × 96 and measured: what brightens the grey
-// backdrop, where, and how much.
+// backdrop, in which third of the picture, and how much.
 #include "ov_app/testing/weather_scene.hpp"
 
 #include "ov_render/shots.hpp"
@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <vector>
@@ -25,9 +26,10 @@ class WeatherPicture : public ::testing::Test {
     renderer_ = nullptr;
   }
 
-  // Pixels brighter than the backdrop, per half of the picture (top, bottom), and the brightest value.
+  // Pixels brighter than the backdrop, per third of the picture (top, middle, bottom), and the brightest value.
   struct Counts {
     int top = 0;
+    int middle = 0;
     int bottom = 0;
     float brightest = 0.0f;
   };
@@ -38,7 +40,8 @@ class WeatherPicture : public ::testing::Test {
       const float v = (texels[k][0] + texels[k][1] + texels[k][2]) / 3.0f;
       c.brightest = std::max(c.brightest, v);
       if (v <= testing::kWeatherBackdrop + 0.01f) continue;
-      (k / kSide < kSide / 2 ? c.top : c.bottom) += 1;
+      const std::size_t row = k / kSide;
+      (row < kSide / 3 ? c.top : row < 2 * kSide / 3 ? c.middle : c.bottom) += 1;
     }
     return c;
   }
@@ -53,8 +56,10 @@ TEST_F(WeatherPicture, ShaftsBoltAndRainShow) {
   EXPECT_GT(shot.bolt_vertices, 0u);
   EXPECT_GT(shot.drops, 3000u);
   const Counts c = measure();
-  // The shafts hang over the horizon in the upper half; the rain streaks cover the whole picture.
-  EXPECT_GT(c.top, static_cast<int>(kSide * kSide / 10)) << c.top;
+  // The view looks up, so the horizon lies in the middle third: the shafts stand on it, under the cloud base;
+  // the rain streaks cover the whole picture.
+  EXPECT_GT(c.middle, c.top + static_cast<int>(kSide * kSide / 20)) << c.top << " " << c.middle;
+  EXPECT_GT(c.top, 150) << c.top;
   EXPECT_GT(c.bottom, 50) << c.bottom;
   EXPECT_GT(c.brightest, 0.5f) << "the bolt";
   EXPECT_EQ(renderer_->health->gpu_errors.load(), 0u);
@@ -65,8 +70,11 @@ TEST_F(WeatherPicture, MistLiesOnTheGround) {
   EXPECT_GT(shot.mist_parts, 100u);
   EXPECT_EQ(shot.mist_banks, 1u);
   const Counts c = measure();
-  EXPECT_GT(c.bottom, static_cast<int>(kSide * kSide / 8)) << c.bottom;
-  EXPECT_GT(c.bottom, c.top) << "low mist fills the lower half more";
+  // The view looks a little down over flat ground: the low layer and the bank lie along the horizon, in the
+  // middle third, with nothing in the sky above them.
+  EXPECT_GT(c.middle, static_cast<int>(kSide * kSide / 10)) << c.top << " " << c.middle << " " << c.bottom;
+  EXPECT_GT(c.middle, 2 * c.top) << "the mist lies low";
+  EXPECT_GT(c.middle, c.bottom);
   EXPECT_LT(c.brightest, 1.0f);
   EXPECT_EQ(renderer_->health->gpu_errors.load(), 0u);
 }

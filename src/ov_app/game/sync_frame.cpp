@@ -36,6 +36,8 @@
 #include "ov_render/upscaler_kind.hpp"
 #include "ov_render/world.hpp"
 #include "ov_render/world/slot.hpp"
+#include "ov_world/origin.hpp"
+#include "ov_world/sky.hpp"
 
 #include <fmt/format.h>
 
@@ -123,8 +125,14 @@ void sync_land_light(ov_ecs::World& world, ov_render::Renderer& renderer, bool r
 }
 // The weather near the view: the distant rain shafts and the bolt, the rain and snow around the view, then the
 // trails (their presenters' resources come with the play world).
+// Both steps stop the program on a missing input, so a world without the air, the origin, the clock or the
+// weather (the menus, a bare test world) skips them.
 void sync_weather_near(ov_ecs::World& world, ov_render::Renderer& renderer) {
-  if (world.contains_resource<air::Air>()) rain::sync_rain(world, renderer);
+  const bool weather = world.contains_resource<air::Air>() &&
+                       world.contains_resource<ov_world::origin::RenderOrigin>() &&
+                       world.contains_resource<Clock>() && world.contains_resource<ov_world::sky::Weather>();
+  if (!weather) return;
+  rain::sync_rain(world, renderer);
   if (world.contains_resource<trails::Trails>()) trails::sync_trails(world, renderer);
 }
 
