@@ -4,10 +4,16 @@
 // - the "snow trails" and "cave haze" recordings beside the same commands straight through `ov_gpu`, on
 //   lavapipe, target at most 1.3 times (timed up to the encoder's finish; the submission and the wait for
 //   the GPU are left out of the timing);
+// - the three weather passes (28 rain shafts, 4000 drops with a bolt, 256 mist sprites and 24 banks) drawn at
+//   640 × 360 on lavapipe and waited for, beside a clear of the same targets waited for: the figure is the
+//   difference, the weather's cost a frame on a software GPU;
 // - `sky::build_tables`, for the note.
 // The machine is shared: compare with --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true.
 #include "ov_base/random.hpp"
 #include "ov_render/cave_haze.hpp"
+#include "ov_render/frame_view.hpp"
+#include "ov_render/rain_passes.hpp"
+#include "ov_render/shots.hpp"
 #include "ov_render/sky.hpp"
 #include "ov_render/sky_life.hpp"
 #include "ov_render/testing/offscreen.hpp"
@@ -16,7 +22,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -181,6 +189,93 @@ void BM_RawTrailsAndHazeRecording(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RawTrailsAndHazeRecording)->Unit(benchmark::kMicrosecond)->Iterations(400);
+
+// A storm frame's weather at 640 × 360, looking north from 10 m up.
+struct WeatherGpu {
+  std::unique_ptr<Renderer> r = testing::offscreen_renderer(640, 360);
+  weather::WeatherPasses passes = weather::weather_passes(r->device, r->frame_view_layout, r->sky.layout);
+  std::vector<std::array<float, 2>> heights = std::vector<std::array<float, 2>>(rain::kHeights, {0.0f, rain::kNoHeight});
+  WeatherGpu() {
+    FrameInput in;
+    in.camera.view_proj = shots::look_at_perspective({0, 10, 0}, {0, 10.25f, -1}, 1.2f, 640.0f / 360.0f);
+    in.camera.eye = {0, 10, 0};
+    in.camera.width = 640;
+    in.camera.height = 360;
+    write_frame_views(*r, in, nullptr);
+    rain_shafts::ShaftsState& sh = passes.shafts_state;
+    sh.block.color = {0.4f, 0.4f, 0.45f, 10.0f};
+    for (std::uint32_t k = 0; k < rain_shafts::kShafts; ++k) {
+      const float angle = 0.35f * static_cast<float>(k);
+      const float d = 2500.0f + 800.0f * static_cast<float>(k);
+      sh.block.a[k] = {d * std::sin(angle), -d * std::cos(angle), 900.0f, 0.7f};
+      sh.block.b[k] = {1450.0f, -50.0f, 0.3f, 0.1f * static_cast<float>(k % 10)};
+    }
+    rain_shafts::set_count(sh, rain_shafts::kShafts);
+    rain::Weather w;
+    w.strength = 0.8f;
+    w.time = 12.0;
+    w.eye = {0, 10, 0};
+    w.slant = {0.8f, 0.0f, -24.0f, -24.0f};
+    w.rain_color = {0.5f, 0.52f, 0.56f};
+    w.heights = heights;
+    rain::update(passes.rain_state, &w);
+    const std::vector<Vec4> bolt = {{-3, 200, -250, 1}, {2, 150, -250, 1}, {2, 150, -250, 1}, {-1, 100, -250, 1}};
+    rain::set_bolts(passes.rain_state, bolt);
+    mist::MistState& m = passes.mist_state;
+    m.block.color = {0.8f, 0.8f, 0.85f, 3.0f};
+    for (std::uint32_t k = 0; k < mist::kBanks; ++k) {
+      m.block.banks[k] = {static_cast<float>(k % 6) * 20.0f - 50.0f, 0.0f, -30.0f - 10.0f * static_cast<float>(k / 6), 12.0f};
+      m.block.alpha[k / 4][k % 4] = 0.5f;
+    }
+    for (std::uint32_t k = 0; k < mist::kParts; ++k) {
+      m.block.parts[k] = {static_cast<float>(k % 16) * 6.0f - 45.0f, 1.0f, -8.0f - 3.0f * static_cast<float>(k / 16), 6.0f};
+      m.block.part_color[k] = {0.8f, 0.8f, 0.85f, 0.1f};
+      m.block.part_ground[k] = {0.5f, 1.0f, 0.0f, 0.0f};
+    }
+    mist::set_counts(m, mist::kBanks, mist::kParts);
+  }
+  void clear(ov_gpu::CommandEncoder& encoder) {
+    encoder
+        .begin_render_pass({"scene",
+                            {{r->hdr_scene_view, ov_gpu::LoadOp::Clear, ov_gpu::StoreOp::Store, {0.05, 0.05, 0.05, 1}}},
+                            ov_gpu::RenderPassDepthStencilAttachment{r->depth_view, ov_gpu::LoadOp::Clear,
+                                                                     ov_gpu::StoreOp::Store, 0.0f}})
+        .end();
+  }
+  void wait(ov_gpu::CommandEncoder encoder) {
+    r->queue.submit({encoder.finish()});
+    r->device.poll(ov_gpu::PollType::Wait);
+    timing::take_frame_counts();
+  }
+};
+
+WeatherGpu& weather_gpu() {
+  static WeatherGpu g;
+  return g;
+}
+
+void BM_WeatherPassesDrawn(benchmark::State& state) {
+  WeatherGpu& g = weather_gpu();
+  for (auto _ : state) {
+    ov_gpu::CommandEncoder encoder = g.r->device.create_command_encoder("bench");
+    g.clear(encoder);
+    weather::record_rain_shafts(*g.r, g.passes, encoder);
+    weather::record_mist(*g.r, g.passes, encoder);
+    weather::record_rain(*g.r, g.passes, encoder);
+    g.wait(std::move(encoder));
+  }
+}
+BENCHMARK(BM_WeatherPassesDrawn)->Unit(benchmark::kMillisecond)->Iterations(60);
+
+void BM_WeatherClearDrawn(benchmark::State& state) {
+  WeatherGpu& g = weather_gpu();
+  for (auto _ : state) {
+    ov_gpu::CommandEncoder encoder = g.r->device.create_command_encoder("bench");
+    g.clear(encoder);
+    g.wait(std::move(encoder));
+  }
+}
+BENCHMARK(BM_WeatherClearDrawn)->Unit(benchmark::kMillisecond)->Iterations(60);
 
 void BM_SkyTables(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(sky::build_tables());

@@ -2,6 +2,7 @@
 
 #include "ov_app/air.hpp"
 #include "ov_app/game/quality.hpp"
+#include "ov_app/neighbours.hpp"
 #include "ov_app/sync_scratch.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_base/random.hpp"
@@ -13,6 +14,7 @@
 #include "ov_world/origin.hpp"
 #include "ov_world/region_map_set.hpp"
 #include "ov_world/regions.hpp"
+#include "ov_world/sky.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -369,7 +371,8 @@ double wind_smooth(double x) {
 }
 
 // The sum of two slow noises over epochs of `epoch` seconds: each a hash of its epoch eased into the next.
-double slow_pair(double t, double epoch, std::uint32_t seed, std::uint32_t salt, std::uint32_t second) {
+double slow_pair(double t, double epoch, std::uint32_t seed, std::uint32_t salt, std::uint32_t second,
+                 std::uint32_t first = 0) {
   const double e = std::floor(t / epoch);
   const double s = wind_smooth(t / epoch - e);
   const auto key = [&](double n) {
@@ -381,7 +384,7 @@ double slow_pair(double t, double epoch, std::uint32_t seed, std::uint32_t salt,
     const double a = ov_base::fmix32_unit(key(e) ^ mix);
     return a + (ov_base::fmix32_unit(key(e + 1.0) ^ mix) - a) * s;
   };
-  return eased(0) + eased(second);
+  return eased(first) + eased(second);
 }
 
 }  // namespace
@@ -389,6 +392,174 @@ double slow_pair(double t, double epoch, std::uint32_t seed, std::uint32_t salt,
 std::array<float, 2> mist_wind(double t, std::uint32_t seed) {
   const double angle = 2.0 * std::numbers::pi * slow_pair(t, 600.0, seed, 0x77Du, 0x165667B1u);
   return {static_cast<float>(std::cos(angle)), static_cast<float>(std::sin(angle))};
+}
+
+std::array<float, 2> mist_drift(double t, std::uint32_t seed) {
+  const std::array<float, 2> dir = mist_wind(t, seed);
+  const double speed = 0.2 + 0.3 * slow_pair(t, 240.0, seed, 0x51Fu, 0xB2B33D88u, 0x9C5CD5D7u) / 2.0;
+  return {static_cast<float>(0.6 * speed * dir[0]), static_cast<float>(0.6 * speed * dir[1])};
+}
+
+MistLayers layers_from_air(const ov_render::sky::Air& air, float mist) {
+  const auto& row = air.sky[ov_render::sky::row(offsetof(ov_render::View, mist))];
+  const auto& shape = air.sky[ov_render::sky::row(offsetof(ov_render::View, mist_shape))];
+  MistLayers layers;
+  layers.layer1_amount = mist;
+  layers.layer1_colour = {row[0], row[1], row[2]};
+  layers.layer1_height = shape[1];
+  layers.layer2_on = air.tail.look_switch != 0;
+  layers.layer2_colour = {row[0], row[1], row[2]};
+  layers.layer2_alpha = 0.12f * air.tail.switched_group[2];
+  return layers;
+}
+
+double mist_age_fade(double f) { return std::min({(1.0 - f) / 0.3, f / 0.15, 1.0}); }
+
+namespace {
+
+double unit_smooth(double x) {
+  const double t = std::clamp(x, 0.0, 1.0);
+  return t * t * (3.0 - 2.0 * t);
+}
+
+struct LayerRule {
+  double inner = 0.0;
+  double outer = 0.0;
+  double density = 0.0;
+  float alpha = 0.0f;
+  std::array<float, 3> colour{};
+  std::uint32_t seed = 0;
+  float sunward = 0.0f;
+  bool first = false;
+  float height = 0.0f;
+};
+
+// The ground of world point (x, z) from the 3 × 3 chunks `around`, with the chunk holding it.
+struct Ground {
+  float height = 0.0f;
+  const ov_world::chunk_data::ChunkData* chunk = nullptr;
+  float local_x = 0.0f;
+  float local_z = 0.0f;
+};
+std::optional<Ground> ground_at(const neighbours::ChunkNeighbours& around, double x, double z) {
+  const double cx = std::floor(x / 64.0);
+  const double cz = std::floor(z / 64.0);
+  const double di = cx - static_cast<double>(around.i);
+  const double dj = cz - static_cast<double>(around.j);
+  if (!(di >= -1.0 && di <= 1.0 && dj >= -1.0 && dj <= 1.0)) return std::nullopt;
+  const ov_world::chunk_data::ChunkData* data =
+      around.contents[static_cast<std::size_t>((di + 1.0) + 3.0 * (dj + 1.0))];
+  if (data == nullptr) return std::nullopt;
+  const auto lx = static_cast<float>(x - 64.0 * cx);
+  const auto lz = static_cast<float>(z - 64.0 * cz);
+  const std::optional<float> h = ov_world::chunk_data::sample_grid(data->heights, lx, lz);
+  if (!h) return std::nullopt;
+  return Ground{*h, data, lx, lz};
+}
+
+void layer_parts(const LayerRule& rule, const neighbours::ChunkNeighbours& around, double fx, double fz,
+                 const std::array<double, 3>& origin, double t, std::uint32_t seed, std::array<float, 2> drift,
+                 std::vector<MistParticle>& out) {
+  const auto cx = ov_base::saturating_cast<std::int32_t>(std::floor(fx / 8.0));
+  const auto cz = ov_base::saturating_cast<std::int32_t>(std::floor(fz / 8.0));
+  const auto n = static_cast<std::int32_t>(std::ceil(rule.outer / 8.0));
+  const std::uint32_t ks = (rule.seed ^ seed) * 2654435761u;
+  for (std::int32_t z = cz - n - 1; z <= cz + n + 1; ++z) {
+    for (std::int32_t x = cx - n - 1; x <= cx + n + 1; ++x) {
+      const auto uz = static_cast<std::uint32_t>(z);
+      const auto hash = [&](std::uint32_t big_x, std::uint32_t j) {
+        return ov_base::fmix32_unit(ks ^ ((big_x ^ j) * 668265261u) ^ (((uz * 104729u) ^ (31u * j)) * 374761393u));
+      };
+      const std::uint32_t base_x = static_cast<std::uint32_t>(x) * 7919u;
+      for (std::uint32_t c = 0; c < 2; ++c) {
+        if (!(hash(base_x, c) < rule.density)) continue;
+        const double life = 14.0 + 6.0 * hash(base_x, c + 11);
+        const double p = t / life + hash(base_x, c + 13);
+        const double g = std::floor(p);
+        const double f = p - g;
+        const auto generation = static_cast<std::uint32_t>(ov_base::saturating_cast<std::int64_t>(g));
+        const std::uint32_t gen_x = (static_cast<std::uint32_t>(x) ^ (131u * generation)) * 7919u;
+        const auto hg = [&](std::uint32_t j) { return hash(gen_x, 16u * c + j); };
+        std::optional<Ground> low;
+        double px = 0.0;
+        double pz = 0.0;
+        for (std::uint32_t i = 0; i < 3; ++i) {
+          const double sx = (static_cast<double>(x) + hg(2 * i)) * 8.0;
+          const double sz = (static_cast<double>(z) + hg(2 * i + 1)) * 8.0;
+          const std::optional<Ground> at = ground_at(around, sx, sz);
+          if (at && (!low || at->height < low->height)) {
+            low = at;
+            px = sx;
+            pz = sz;
+          }
+        }
+        if (!low) continue;
+        double base = low->height;
+        bool over_water = false;
+        if (const std::optional<float> water = ov_world::chunk_data::water_at(*low->chunk, low->local_x, low->local_z)) {
+          base = std::max(base, static_cast<double>(*water));
+          over_water = true;
+        }
+        const double wx = px + f * life * ((hg(7) - 0.5) * 0.5 + drift[0]);
+        const double wz = pz + f * life * ((hg(8) - 0.5) * 0.5 + drift[1]);
+        const double d = std::hypot(wx - fx, wz - fz);
+        const double alpha = unit_smooth((d - (rule.inner - 3.0)) / 6.0) *
+                             (1.0 - unit_smooth((d - (rule.outer - 6.0)) / 8.0)) *
+                             mist_age_fade(f) * rule.alpha;
+        if (!(alpha > 0.002)) continue;
+        double y = 0.0;
+        double size = 0.0;
+        double top = 0.0;
+        if (rule.first) {
+          const double h1 = over_water ? 0.6 * rule.height : rule.height;
+          y = base + h1 * (0.35 + 0.45 * hg(9));
+          size = (3.0 * h1 + 5.0) * (0.8 + 0.7 * hg(10));
+          top = base + std::min(0.7 * h1, 1.1);
+        } else {
+          y = base + 0.6 + 0.6 * hg(9);
+          size = 9.0 + 7.0 * hg(10);
+          top = base + 1.1;
+        }
+        MistParticle part;
+        part.distance = d;
+        part.place = {static_cast<float>(wx - origin[0]), static_cast<float>(y - origin[1]),
+                      static_cast<float>(wz - origin[2]), static_cast<float>(size)};
+        part.colour = {rule.colour[0], rule.colour[1], rule.colour[2], static_cast<float>(alpha)};
+        part.ground = {static_cast<float>(top - origin[1]), rule.sunward, 0.0f, 0.0f};
+        part.over_water = over_water;
+        out.push_back(part);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void fill_parts(ov_render::mist::MistState& out, const MistLayers& layers, const neighbours::ChunkNeighbours& around,
+                double focus_x, double focus_z, const std::array<double, 3>& origin, double t, std::uint32_t seed,
+                std::vector<MistParticle>& scratch) {
+  scratch.clear();
+  const std::array<float, 2> drift = mist_drift(t, seed);
+  if (layers.layer1_amount > 0.001f) {
+    LayerRule rule{7.0, 46.0, std::min(0.55 * layers.layer1_amount, 1.0), std::min(0.07f + 0.07f * layers.layer1_amount, 0.2f),
+                   layers.layer1_colour, 1745u, 1.0f, true, layers.layer1_height};
+    layer_parts(rule, around, focus_x, focus_z, origin, t, seed, drift, scratch);
+  }
+  if (layers.layer2_on) {
+    LayerRule rule{10.0, 45.0, 0.315, layers.layer2_alpha, layers.layer2_colour, 1751u, 0.0f, false, 0.0f};
+    layer_parts(rule, around, focus_x, focus_z, origin, t, seed, drift, scratch);
+  }
+  neighbours::sort_ranked(scratch, [](const MistParticle& p) { return p.distance; });
+  if (scratch.size() > ov_render::mist::kParts) scratch.resize(ov_render::mist::kParts);
+  const std::size_t n = scratch.size();
+  ov_render::mist::MistBlock& block = out.block;
+  for (std::size_t k = 0; k < n; ++k) {
+    const MistParticle& part = scratch[n - 1 - k];  // farthest first
+    block.parts[k] = part.place;
+    block.part_color[k] = part.colour;
+    block.part_ground[k] = part.ground;
+  }
+  ov_render::mist::set_counts(out, out.banks, static_cast<std::uint32_t>(n));
 }
 
 void sync_mist(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
@@ -408,6 +579,15 @@ void sync_mist(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   MistState& state = play_world.resource_mut<MistState>();
   const MistAmounts amounts{air.tail.switched_group[0], air.tail.switched_group[1]};
   fill_banks(out, state.spots, state.candidates, at->x, at->z, origin, amounts);
+  const ov_world::sky::Weather* weather = play_world.get_resource<ov_world::sky::Weather>();
+  const MistLayers layers = layers_from_air(air, weather != nullptr ? weather->mist : 0.0f);
+  const auto ci = ov_base::saturating_cast<std::int32_t>(std::floor(at->x / 64.0));
+  const auto cj = ov_base::saturating_cast<std::int32_t>(std::floor(at->z / 64.0));
+  // Without a chunk index (a world that streams no chunks) no sprite finds ground.
+  const neighbours::ChunkNeighbours around = play_world.contains_resource<ov_world::streaming::ChunkIndex>()
+                                                 ? neighbours::chunk_neighbours(play_world, ci, cj)
+                                                 : neighbours::ChunkNeighbours{ci, cj, {}};
+  fill_parts(out, layers, around, at->x, at->z, origin, t, seed, state.particles);
 }
 
 }  // namespace ov_app::mist

@@ -12,6 +12,8 @@
 #pragma once
 
 #include "ov_app/focus.hpp"
+#include "ov_app/neighbours.hpp"
+#include "ov_render/sky/compute.hpp"
 #include "ov_ecs/ecs.hpp"
 #include "ov_world/chunk_content.hpp"
 #include "ov_world/chunk_coord.hpp"
@@ -91,6 +93,15 @@ struct BankCandidate {
   MistSpot spot;
 };
 
+// One mist sprite before the nearest are chosen: its distance from the focus and its three records.
+struct MistParticle {
+  double distance = 0.0;
+  std::array<float, 4> place{};   // render space, size
+  std::array<float, 4> colour{};  // rgb, opacity
+  std::array<float, 4> ground{};  // top height, sun-side glow flag
+  bool over_water = false;
+};
+
 // Resource of the play world.
 struct MistState {
   std::optional<std::pair<std::uint64_t, ov_world::ChunkCoord>> key;  // index generation, focus chunk
@@ -99,6 +110,7 @@ struct MistState {
   std::vector<ov_world::ChunkCoord> wanted;  // nearest last
   std::vector<MistSpot> spots;               // the merged spots of all placed chunks
   std::vector<BankCandidate> candidates;     // the frame sync's scratch
+  std::vector<MistParticle> particles;       // the frame sync's scratch
   // Placed chunks with their own spots; ordered by coordinate so that `spots` never depends on a hash order.
   std::map<ov_world::ChunkCoord, std::pair<std::vector<MistSpot>, ContentId>> done;
   std::shared_ptr<MistResults> results = std::make_shared<MistResults>();
@@ -140,6 +152,34 @@ void fill_banks(ov_render::mist::MistState& out, std::span<const MistSpot> spots
 
 // The mist's drift direction at game time t (seconds): a slow hash noise over 600 s epochs of the world seed.
 std::array<float, 2> mist_wind(double t, std::uint32_t seed);
+
+// The drift of a mist sprite per second at game time t: 0.6 × a speed of 0.2 to 0.5 (a slow noise over
+// 240 s epochs) along the mist wind.
+std::array<float, 2> mist_drift(double t, std::uint32_t seed);
+
+// The two layers of free mist sprites: the low layer over hollows and water, and the morning layer.
+struct MistLayers {
+  float layer1_amount = 0.0f;  // none at or below 0.001
+  std::array<float, 3> layer1_colour{};
+  float layer1_height = 0.0f;  // metres; 0.6 of it over water
+  std::array<float, 3> layer2_colour{};
+  float layer2_alpha = 0.0f;
+  bool layer2_on = false;
+};
+
+// The layers of the frame: the low layer as dense as the weather's mist `mist`, in the air's mist colour and
+// shape height; the morning layer while the region's look is switched, as strong as the morning.
+MistLayers layers_from_air(const ov_render::sky::Air& air, float mist);
+
+// A sprite's opacity share at age fraction f of its life: 0 at birth and death, full from 0.15 to 0.7.
+double mist_age_fade(double f);
+
+// Fills the mist sprites around the focus (x, z): for each layer two candidates per 8 m cell, living 14 to
+// 20 s each, settled at the lowest of three ground samples of the 3 × 3 chunks `around` (or on water
+// above it), drifting with the wind, faded in and out by distance and age; the 256 nearest, farthest first.
+void fill_parts(ov_render::mist::MistState& out, const MistLayers& layers, const neighbours::ChunkNeighbours& around,
+                double focus_x, double focus_z, const std::array<double, 3>& origin, double t, std::uint32_t seed,
+                std::vector<MistParticle>& scratch);
 
 // The frame sync's step: the focus, the render origin and the air's amounts into the renderer's mist banks.
 void sync_mist(ov_ecs::World& play_world, ov_render::Renderer& renderer);

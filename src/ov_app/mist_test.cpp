@@ -379,5 +379,109 @@ TEST(MistWind, TurnsSlowlyAndRepeats) {
   EXPECT_NEAR(a[1], b[1], 0.05f);
 }
 
+TEST(FillBanks, ABankAt110MetresFadesBySmoothTenOf36) {
+  ov_render::mist::MistState out;
+  std::vector<BankCandidate> scratch;
+  const std::vector<MistSpot> spots{{150.0, 0.0, 0.0, 40.0f, 0, 0}};
+  fill_banks(out, spots, scratch, 0.0, 0.0, {0.0, 0.0, 0.0}, {.plain = 1.0f, .wide = 1.0f});
+  EXPECT_NEAR(out.block.alpha[0][0], 0.18861, 1e-5);
+}
+
+// The 3 × 3 chunks around chunk (0, 0) of flat ground at 10 m, the focus chunk with water at 11 m when `wet`.
+struct MistGround {
+  std::array<ChunkData, 9> chunks;
+  neighbours::ChunkNeighbours around{0, 0, {}};
+  explicit MistGround(bool wet) {
+    for (std::size_t k = 0; k < 9; ++k) {
+      chunks[k] = flat_chunk({static_cast<std::int32_t>(k % 3) - 1, static_cast<std::int32_t>(k / 3) - 1});
+      if (wet) chunks[k].water.assign(kMistGrid * kMistGrid, 11.0f);
+      around.contents[k] = &chunks[k];
+    }
+  }
+};
+
+MistLayers low_layer(float amount) {
+  MistLayers layers;
+  layers.layer1_amount = amount;
+  layers.layer1_colour = {0.8f, 0.85f, 0.9f};
+  layers.layer1_height = 2.0f;
+  return layers;
+}
+
+TEST(MistParts, LayersAndTheirGround) {
+  std::vector<MistParticle> scratch;
+  const std::array<double, 3> origin{0.0, 4.0, 0.0};
+  struct Case {
+    const char* name;
+    MistLayers layers;
+    bool ground;
+    bool wet;
+    bool any;
+    float top;  // above the base, for the low layer
+  };
+  MistLayers morning;
+  morning.layer2_on = true;
+  morning.layer2_alpha = 0.2f;
+  const Case cases[] = {
+      {"no chunks: every candidate dropped", low_layer(1.0f), false, false, false, 0.0f},
+      {"layer 1 at 0.001 is off", low_layer(0.001f), true, false, false, 0.0f},
+      {"dry ground: the low layer's top at 1.1 m", low_layer(1.0f), true, false, true, 1.1f},
+      {"water: 0.6 of the height, top at 0.84 m", low_layer(1.0f), true, true, true, 0.7f * 1.2f},
+      {"the morning layer alone", morning, true, false, true, 1.1f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MistGround ground(c.wet);
+    const neighbours::ChunkNeighbours none{0, 0, {}};
+    ov_render::mist::MistState out;
+    fill_parts(out, c.layers, c.ground ? ground.around : none, 32.0, 32.0, origin, 500.0, 7, scratch);
+    EXPECT_EQ(out.parts > 0, c.any);
+    const float base = (c.wet ? 11.0f : 10.0f) - 4.0f;
+    for (std::uint32_t k = 0; k < out.parts; ++k) {
+      EXPECT_FLOAT_EQ(out.block.part_ground[k][0], base + c.top);
+      EXPECT_EQ(out.block.part_ground[k][1], c.layers.layer2_on ? 0.0f : 1.0f);
+      EXPECT_GT(out.block.part_color[k][3], 0.002f);
+      EXPECT_LE(out.block.part_color[k][3], c.layers.layer2_on ? 0.2f : 0.14f);
+      const float h1 = c.wet ? 1.2f : 2.0f;
+      if (!c.layers.layer2_on) {
+        EXPECT_GE(out.block.parts[k][1], base + h1 * 0.35f - 1e-4f);
+        EXPECT_LE(out.block.parts[k][3], (3.0f * h1 + 5.0f) * 1.5f + 1e-4f);
+      }
+    }
+  }
+}
+
+TEST(MistParts, TheNearest256FarthestFirstAndTheSameEveryRun) {
+  MistGround ground(false);
+  std::vector<MistParticle> scratch;
+  ov_render::mist::MistState out;
+  MistLayers both = low_layer(2.0f);
+  both.layer2_on = true;
+  both.layer2_alpha = 0.2f;
+  fill_parts(out, both, ground.around, 20.0, 40.0, {0.0, 0.0, 0.0}, 1234.0, 99, scratch);
+  ASSERT_EQ(out.parts, 256u);
+  const auto distance = [&](std::uint32_t k) {
+    return std::hypot(out.block.parts[k][0] - 20.0, out.block.parts[k][2] - 40.0);
+  };
+  for (std::uint32_t k = 0; k + 1 < 256; ++k) EXPECT_GE(distance(k) + 1e-3, distance(k + 1));
+  ov_render::mist::MistState again;
+  fill_parts(again, both, ground.around, 20.0, 40.0, {0.0, 0.0, 0.0}, 1234.0, 99, scratch);
+  EXPECT_EQ(std::memcmp(&again.block, &out.block, sizeof(out.block)), 0);
+}
+
+TEST(MistParts, AgeFadeAndDrift) {
+  EXPECT_EQ(mist_age_fade(0.0), 0.0);
+  EXPECT_EQ(mist_age_fade(1.0), 0.0);
+  EXPECT_EQ(mist_age_fade(0.15), 1.0);
+  EXPECT_EQ(mist_age_fade(0.7), 1.0);
+  EXPECT_DOUBLE_EQ(mist_age_fade(0.85), 0.5);
+  const std::array<float, 2> drift = mist_drift(900.0, 5);
+  const std::array<float, 2> dir = mist_wind(900.0, 5);
+  const float speed = std::hypot(drift[0], drift[1]);
+  EXPECT_GE(speed, 0.6f * 0.2f - 1e-6f);
+  EXPECT_LE(speed, 0.6f * 0.5f + 1e-6f);
+  EXPECT_NEAR(drift[0] * dir[1] - drift[1] * dir[0], 0.0f, 1e-6f) << "along the wind";
+}
+
 }  // namespace
 }  // namespace ov_app::mist

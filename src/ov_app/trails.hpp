@@ -10,7 +10,13 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <unordered_map>
+
+namespace ov_render {
+struct Renderer;
+struct TrailWindow;
+}  // namespace ov_render
 
 namespace ov_app::trails {
 
@@ -29,6 +35,9 @@ inline constexpr std::size_t kTrailRoom = 896;
 struct Trails {
   Trails();
   std::array<std::uint64_t, 2> counters{};                // the frame sync's two counters
+  std::optional<double> last_time;                        // the game clock of the previous frame
+  float last_snow = 0.0f;                                 // the ground's snow cover of the previous frame
+  std::uint32_t frame = 0;                                // frames that made stamps
   std::unordered_map<std::uint64_t, TrailEntry> walkers;  // walker key → trail
 };
 
@@ -70,5 +79,30 @@ constexpr std::uint64_t walker_key(std::uint64_t group, std::uint32_t id) { retu
 // One walker's frame at ground position (x, z): `kind` 0 to 3 picks the step length and the stamps, `size`
 // scales kinds 2 and 3 (metres). A kind past 3 stops the program.
 void step_trail(TrailContext& context, std::uint64_t key, double x, double z, std::uint32_t kind, float size);
+
+// The stamp type and size of a beast of kind `kind` (none for kinds 5 and 8 and past 13).
+struct BeastPrint {
+  std::uint32_t type = 0;
+  float width = 0.0f;
+};
+std::optional<BeastPrint> beast_print(std::uint8_t kind);
+
+// Where a farm beast stands at tick `tick` plus `fraction`: along its leg from `from` towards `to` at `speed`
+// m/s since tick `start` (30 ticks a second), never past the leg's end; at `from` without speed.
+std::array<double, 2> beast_place(std::array<double, 2> from, std::array<double, 2> to, double speed,
+                                  std::int64_t start, std::int64_t tick, double fraction);
+
+// How much the trail picture fades this frame: what melted since the last frame (`last_snow` − `snow`, at
+// least 0) × 1.5 plus the falling snow's share `rain` × `snow_share` × dt / 150.
+float trail_fade(float last_snow, float snow, float rain, float snow_share, double dt);
+
+// The frame sync's step: the trail window follows the focus and, while the clock runs and the ground holds
+// snow (or the focus is high enough), the walkers of the simulation near the view stamp their prints.
+void sync_trails(ov_ecs::World& play_world, ov_render::Renderer& renderer);
+// The same over a given trail window.
+void step_trails(ov_ecs::World& play_world, ov_render::TrailWindow& window);
+
+// On every 64th frame number, forgets the walkers not seen in the last 128.
+void prune_walkers(Trails& trails);
 
 }  // namespace ov_app::trails

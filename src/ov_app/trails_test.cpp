@@ -1,5 +1,13 @@
 #include "ov_app/trails.hpp"
 
+#include "ov_app/game/quality.hpp"
+#include "ov_render/sky/compute.hpp"
+#include "ov_render/trails.hpp"
+#include "ov_world/origin.hpp"
+#include "ov_world/play_state.hpp"
+#include "ov_world/sky.hpp"
+#include "ov_world/streaming.hpp"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -113,6 +121,96 @@ TEST(StepTrail, EachKindMakesItsRowOfStamps) {
     EXPECT_NEAR(w.stamps.back().width, c.width, 1e-6) << c.name;
     EXPECT_NEAR(w.stamps.back().length, c.length, 1e-6) << c.name;
   }
+}
+
+// A play world with the trails' inputs: snow cover `cover`, the snow height at 1000 m, the focus at `y`.
+struct TrailWorld {
+  ov_ecs::World world;
+  ov_render::TrailWindow window;
+
+  TrailWorld(float cover, double y) {
+    ov_render::sky::Air air;
+    air.sky[ov_render::sky::row(offsetof(ov_render::View, snow))] = {cover, 1000.0f, 80.0f, 0.0f};
+    world.insert_resource(air);
+    world.insert_resource(ov_world::origin::RenderOrigin{});
+    world.insert_resource(game::Clock{100.0});
+    world.insert_resource(ov_world::sky::Weather{});
+    init_trails(world);
+    world.spawn(ov_world::WorldPos{10.0, y, 20.0}, ov_world::streaming::StreamFocus{});
+  }
+  void frame(double t) {
+    world.resource_mut<game::Clock>().seconds = t;
+    step_trails(world, window);
+  }
+  Trails& trails() { return world.resource_mut<Trails>(); }
+};
+
+TEST(TrailFrames, ClockSnowAndHeightDecideTheStamping) {
+  struct Case {
+    const char* name;
+    float cover;
+    double y;
+    double second_frame;
+    std::uint32_t frames;  // frames that stamped after two
+  };
+  const Case cases[] = {
+      {"snow on the ground, clock running", 0.5f, 0.0, 100.1, 1},
+      {"paused clock", 0.5f, 0.0, 100.0, 0},
+      {"no snow, 251 m below the snow height", 0.0f, 749.0, 100.1, 0},
+      {"no snow, 249 m below the snow height", 0.0f, 751.0, 100.1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TrailWorld w(c.cover, c.y);
+    w.frame(100.0);  // the first frame has no step
+    EXPECT_EQ(w.trails().frame, 0u);
+    w.frame(c.second_frame);
+    EXPECT_EQ(w.trails().frame, c.frames);
+    EXPECT_EQ(*w.trails().last_time, c.second_frame);
+  }
+}
+
+TEST(TrailFrames, APausedClockStillQueuesTheMeltFade) {
+  TrailWorld w(0.5f, 0.0);
+  w.frame(100.0);
+  // A drawn frame has cleared the picture and it holds prints, so a melt has something to fade.
+  w.window.reset = false;
+  w.window.marked = true;
+  w.world.resource_mut<ov_render::sky::Air>().sky[ov_render::sky::row(offsetof(ov_render::View, snow))][0] = 0.2f;
+  w.frame(100.0);
+  EXPECT_EQ(w.trails().frame, 0u);
+  EXPECT_EQ(w.window.faded, 1u) << "the fill record of the melt";
+  EXPECT_FLOAT_EQ(w.trails().last_snow, 0.2f);
+  EXPECT_FLOAT_EQ(trail_fade(0.5f, 0.2f, 0.0f, 0.0f, 0.0), 0.45f);
+  EXPECT_FLOAT_EQ(trail_fade(0.2f, 0.5f, 0.6f, 0.5f, 0.5), 0.6f * 0.5f * 0.5f / 150.0f);
+}
+
+TEST(TrailFrames, BeastsByKindAndAlongTheirLeg) {
+  for (const std::uint8_t none : {5, 8, 14, 200}) EXPECT_FALSE(beast_print(none).has_value()) << int{none};
+  EXPECT_EQ(beast_print(0)->type, 2u);
+  EXPECT_EQ(beast_print(0)->width, 0.8f);
+  EXPECT_EQ(beast_print(1)->type, 1u);
+  EXPECT_EQ(beast_print(9)->width, 0.5f);
+  EXPECT_EQ(beast_print(13)->type, 1u);
+  // 2 m/s since tick 30, now tick 61 and half a tick on: (61 − 1 + 0.5 − 30) / 30 s along the leg.
+  const std::array<double, 2> at = beast_place({0.0, 0.0}, {10.0, 0.0}, 2.0, 30, 61, 0.5);
+  EXPECT_DOUBLE_EQ(at[0], 2.0 * 30.5 / 30.0);
+  EXPECT_EQ(at[1], 0.0);
+  EXPECT_EQ(beast_place({0.0, 0.0}, {10.0, 0.0}, 2.0, 30, 900, 0.0)[0], 10.0) << "never past the leg's end";
+  EXPECT_EQ(beast_place({3.0, 4.0}, {10.0, 0.0}, 0.0, 30, 900, 0.0), (std::array<double, 2>{3.0, 4.0}));
+}
+
+TEST(TrailFrames, UnseenWalkersArePrunedOnA64thFrame) {
+  Trails trails;
+  trails.walkers.emplace(1, TrailEntry{0.0, 0.0, 0, 0});
+  trails.walkers.emplace(2, TrailEntry{0.0, 0.0, 1, 0});
+  trails.frame = 127;
+  prune_walkers(trails);
+  EXPECT_EQ(trails.walkers.size(), 2u) << "not a 64th frame";
+  trails.frame = 128;
+  prune_walkers(trails);
+  EXPECT_EQ(trails.walkers.size(), 1u);
+  EXPECT_TRUE(trails.walkers.contains(2));
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 // the sample kit's layer textures, loaded and handed over by the game's own path (`ov_app/testing/kit_walls.hpp`);
 // "effects" (there too) a fire burst and an ice shatter handed over by the effects presenter
 // (`ov_app/testing/effects_scene.hpp`); "figures" (there too) a knight, a skeleton, a wolf and a horse stepped by
-// the figures presenter and drawn through the frame sync's stand-in sheets (`ov_app/testing/figures_scene.hpp`).
+// the figures presenter and drawn through the frame sync's stand-in sheets (`ov_app/testing/figures_scene.hpp`);
+// "weather" and "mist" (there too) the rain passes with the shafts, a bolt and rain, or the low mist and a bank,
+// as the frame sync's weather steps make them (`ov_app/testing/weather_scene.hpp`).
 //
 //   render_shots light light.png   # exit 0 with the picture written
 //
@@ -20,6 +22,7 @@
 #include "ov_app/testing/figures_scene.hpp"
 #include "ov_app/testing/kit_walls.hpp"
 #include "ov_app/testing/stream_water.hpp"
+#include "ov_app/testing/weather_scene.hpp"
 #endif
 
 #include <cstdint>
@@ -43,10 +46,14 @@ int run(const char* scene, const char* png_path) {
   const bool kit = std::string_view(scene) == "kit";
   const bool effects = std::string_view(scene) == "effects";
   const bool figures = std::string_view(scene) == "figures";
-  const bool game_scene = kit || effects || figures || std::string_view(scene) == "water";
+  const bool rain = std::string_view(scene) == "weather";
+  const bool mist = std::string_view(scene) == "mist";
+  const bool game_scene = kit || effects || figures || rain || mist || std::string_view(scene) == "water";
   if (figures) {
     ov_ecs::World play_world;
     ov_app::testing::draw_figures_scene(r, play_world, {0.42, 0.5, 0.62, 1.0});
+  } else if (rain || mist) {
+    ov_app::testing::draw_weather_scene(r, rain ? ov_app::testing::WeatherScene::Rain : ov_app::testing::WeatherScene::Mist);
   } else if (kit) {
     ov_app::testing::draw_kit_walls(r, true);
   } else if (effects) {
@@ -61,7 +68,7 @@ int run(const char* scene, const char* png_path) {
     std::string names;
     for (std::string_view name : ov_render::shots::scene_names()) names += (names.empty() ? "" : ", ") + std::string(name);
 #ifdef OV_WATER_SHOT
-    names += ", water, kit, effects, figures";
+    names += ", water, kit, effects, figures, weather, mist";
 #endif
     std::fprintf(stderr, "render_shots: no scene \"%s\" (scenes: %s)\n", scene, names.c_str());
     return 1;

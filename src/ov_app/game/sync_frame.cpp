@@ -1,5 +1,6 @@
 #include "ov_app/game/sync_frame.hpp"
 
+#include "ov_app/air.hpp"
 #include "ov_app/app.hpp"
 #include "ov_app/cave_haze.hpp"
 #include "ov_app/effects.hpp"
@@ -24,7 +25,9 @@
 #include "ov_app/menu_scene.hpp"
 #include "ov_app/mist.hpp"
 #include "ov_app/models.hpp"
+#include "ov_app/rain.hpp"
 #include "ov_app/terrain_light.hpp"
+#include "ov_app/trails.hpp"
 #include "ov_base/log.hpp"
 #include "ov_base/thread_name.hpp"
 #include "ov_platform/logging.hpp"
@@ -34,6 +37,8 @@
 #include "ov_render/upscaler_kind.hpp"
 #include "ov_render/world.hpp"
 #include "ov_render/world/slot.hpp"
+#include "ov_world/origin.hpp"
+#include "ov_world/sky.hpp"
 
 #include <fmt/format.h>
 
@@ -119,8 +124,18 @@ void sync_land_light(ov_ecs::World& world, ov_render::Renderer& renderer, bool r
   if (ready && world.get_resource<mist::MistState>() != nullptr) mist::sync_mist(world, renderer);
   if (world.get_resource<terrain_light::LandLight>() != nullptr) terrain_light::sync_land_light(world, renderer);
 }
-// The weather near the view (distant rain, near rain and snow, trails), the HUD and the overlay pictures.
-void sync_weather_near(ov_ecs::World&, ov_render::Renderer&) {}
+// The weather near the view: the distant rain shafts and the bolt, the rain and snow around the view, then the
+// trails (their presenters' resources come with the play world).
+// Both steps stop the program on a missing input, so a world without the air, the origin, the clock or the
+// weather (the menus, a bare test world) skips them.
+void sync_weather_near(ov_ecs::World& world, ov_render::Renderer& renderer) {
+  const bool weather = world.contains_resource<air::Air>() &&
+                       world.contains_resource<ov_world::origin::RenderOrigin>() &&
+                       world.contains_resource<Clock>() && world.contains_resource<ov_world::sky::Weather>();
+  if (!weather) return;
+  rain::sync_rain(world, renderer);
+  if (world.contains_resource<trails::Trails>()) trails::sync_trails(world, renderer);
+}
 
 bool menu_scene_shown(const ov_ecs::World& world) {
   const menu_scene::MenuScene* scene = world.get_resource<menu_scene::MenuScene>();
