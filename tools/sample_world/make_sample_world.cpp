@@ -1,6 +1,8 @@
 // make_sample_world <folder>: writes the sample world (ov_world/testing/sample_world.hpp) and the models its
 // chunks place (ov_assets/testing/sample_models.hpp) into the folder, and with the application's files the map
 // pictures (ov_app/testing/map_pictures.hpp), so that tests, benchmarks and the program have real files to stream.
+// The interface pictures the build baked (ui/atlas.png with the fonts, ui/items.png) are copied in beside them:
+// without them the program's menus and HUD draw their boxes but no letters.
 #include "ov_assets/testing/sample_models.hpp"
 #include "ov_world/testing/sample_world.hpp"
 #if OV_SAMPLE_KIT
@@ -14,6 +16,34 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <system_error>
+
+namespace {
+
+// The baked interface pictures into the folder's ui/; one missing is a warning (the program draws no text).
+void copy_ui_pictures(const std::filesystem::path& folder) {
+#ifdef OV_UI_DATA
+  const std::filesystem::path from = std::filesystem::path(OV_UI_DATA) / "ui";
+  std::error_code error;
+  std::filesystem::create_directories(folder / "ui", error);
+  if (error) {
+    fmt::print(stderr, "make_sample_world: no interface pictures: {}: {}\n", (folder / "ui").string(), error.message());
+    return;
+  }
+  for (const char* name : {"atlas.png", "items.png"}) {
+    std::filesystem::copy_file(from / name, folder / "ui" / name, std::filesystem::copy_options::overwrite_existing,
+                               error);
+    if (error) {
+      fmt::print(stderr, "make_sample_world: no interface pictures: {}: {}\n", (from / name).string(), error.message());
+      return;
+    }
+  }
+#else
+  (void)folder;
+#endif
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -31,6 +61,7 @@ int main(int argc, char** argv) {
     // The game runs without map pictures (the map shows bare parchment): a warning, not a failure.
     fmt::print(stderr, "make_sample_world: no map pictures: {}\n", map.error());
   }
+  copy_ui_pictures(folder);
 #endif
   fmt::print("sample world written to {}\n", folder.string());
   return 0;
