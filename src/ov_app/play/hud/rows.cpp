@@ -285,17 +285,27 @@ std::uint64_t wrapped_line_count(std::string_view text, std::uint8_t font, float
   return std::max<std::uint64_t>(lines, 1);
 }
 
+namespace {
+
+// The plain text style of `font` with the wrapped text's outline and shadow.
+overlay::TextStyle wrap_text_style(std::uint8_t font, const WrapStyle& style) {
+  overlay::TextStyle drawn = ui::draw::kinds::plain(font);
+  drawn.outline_width = style.outline_width;
+  drawn.outline_color = style.outline_colour;
+  drawn.shadow_offset = style.shadow_most;
+  drawn.shadow_color = style.shadow_colour;
+  return drawn;
+}
+
+}  // namespace
+
 float draw_wrapped(HudCtx& ctx, float cx, float max_width, float top, float f, std::uint32_t colour,
                    const WrapStyle& style, std::string_view text) {
   if (text.empty()) return top;
   const overlay::Atlas& tables = ctx.ui.overlay.atlas_tables();
   const std::uint8_t font = ctx.ui.font;
   const float size = f * ctx.ui.text_scale;
-  overlay::TextStyle drawn = ui::draw::kinds::plain(font);
-  drawn.outline_width = style.outline_width;
-  drawn.outline_color = style.outline_colour;
-  drawn.shadow_offset = style.shadow_most;
-  drawn.shadow_color = style.shadow_colour;
+  const overlay::TextStyle drawn = wrap_text_style(font, style);
   int k = 0;
   wrap_lines(
       text, max_width, [&](std::string_view piece) { return overlay::text_width(tables, font, size, piece).first; },
@@ -316,11 +326,7 @@ void draw_wrapped_left(HudCtx& ctx, float x, float max_width, float top, float f
   const overlay::Atlas& tables = ctx.ui.overlay.atlas_tables();
   const std::uint8_t font = ctx.ui.font;
   const float size = f * ctx.ui.text_scale;
-  overlay::TextStyle drawn = ui::draw::kinds::plain(font);
-  drawn.outline_width = style.outline_width;
-  drawn.outline_color = style.outline_colour;
-  drawn.shadow_offset = style.shadow_most;
-  drawn.shadow_color = style.shadow_colour;
+  const overlay::TextStyle drawn = wrap_text_style(font, style);
   std::size_t k = 0;
   wrap_lines(
       text, max_width, [&](std::string_view piece) { return overlay::text_width(tables, font, size, piece).first; },
