@@ -15,21 +15,9 @@ namespace ov_app::account {
 namespace {
 
 namespace tree = ui::tree;
+namespace kit = ui::kit;
 using Action = NavRequest::Action;
 
-struct AccountBox {
-  std::uint32_t index;
-  tree::Builder::Saved saved;
-};
-AccountBox account_box(tree::Builder& b, std::string_view name, tree::Direction direction, float spacing) {
-  tree::UiStyle style;
-  style.spacing = spacing;
-  style.direction = direction;
-  if (direction == tree::Direction::Row) style.cross = tree::Align::Center;
-  const std::uint64_t key = tree::named_key(b.key, name);
-  const std::uint32_t index = b.push(key, tree::NodeKind::Box, style);
-  return {index, b.enter(index, key)};
-}
 
 bool same_address(std::string_view x, std::string_view y) {
   if (x.size() != y.size()) return false;
@@ -62,9 +50,10 @@ tree::UiStyle account_value_template() {
   style.cross = tree::Align::Center;
   return style;
 }
-AccountBox account_group(tree::Builder& b, const PageCtx& c, std::string_view name, std::string_view caption) {
+kit::FormBox account_group(tree::Builder& b, const PageCtx& c, std::string_view name, std::string_view caption) {
   const bool narrow = c.width <= 520;
-  const AccountBox g = account_box(b, name, narrow ? tree::Direction::Column : tree::Direction::Row, narrow ? 4.0f : 12.0f);
+  const kit::FormBox g =
+      kit::form_box(b, name, narrow ? tree::Direction::Column : tree::Direction::Row, narrow ? 4.0f : 12.0f);
   ui::kit::left_label(b, caption, 16, 2);
   if (!narrow) b.last_node().width = tree::SizeRule::fixed(150);
   return g;
@@ -160,13 +149,13 @@ std::optional<Slot> build_account(tree::Builder& b, PageCtx& c) {
     c.hit(kSlotResend, button(b, "resend", "Send the link again", 2, !c.busy(RequestKind::ResendConfirmation)));
   }
   {
-    const AccountBox g = account_group(b, c, "address", "Address");
+    const kit::FormBox g = account_group(b, c, "address", "Address");
     address_value(b, account_value_template(), r.email, r.confirmed);
     b.fill();
     b.leave(g.saved, g.index);
   }
   {
-    const AccountBox g = account_group(b, c, "made", "Made");
+    const kit::FormBox g = account_group(b, c, "made", "Made");
     date_value(b, account_value_template(), r.createdAt);
     b.fill();
     b.leave(g.saved, g.index);
@@ -178,7 +167,7 @@ std::optional<Slot> build_account(tree::Builder& b, PageCtx& c) {
           button(b, "cancel-email", "Cancel the change", 2, !c.busy(RequestKind::CancelEmailChange)));
   }
   {
-    const AccountBox g = account_box(b, "changes", tree::Direction::Row, 8);
+    const kit::FormBox g = kit::form_box(b, "changes", tree::Direction::Row, 8);
     c.hit(kSlotChangeAddress, button(b, "email", "Change address", 0));
     c.hit(kSlotChangePassword, button(b, "password", "Change password", 0));
     b.leave(g.saved, g.index);
@@ -196,7 +185,7 @@ std::optional<Slot> build_account(tree::Builder& b, PageCtx& c) {
   remember_tick(b, c);
   status_line(b, c.s.status);
   {
-    const AccountBox g = account_box(b, "out", tree::Direction::Row, 8);
+    const kit::FormBox g = kit::form_box(b, "out", tree::Direction::Row, 8);
     c.hit(kSlotSignOut, button(b, "signout", "Sign out", 0, !c.busy(RequestKind::SignOut)));
     const std::uint8_t flags = b.flags;
     if (c.busy(RequestKind::SignOutEverywhere)) b.flags = 0;
@@ -205,7 +194,7 @@ std::optional<Slot> build_account(tree::Builder& b, PageCtx& c) {
     b.leave(g.saved, g.index);
   }
   {
-    const AccountBox g = account_box(b, "delete", tree::Direction::Row, 8);
+    const kit::FormBox g = kit::form_box(b, "delete", tree::Direction::Row, 8);
     c.hit(kSlotDelete, button(b, "delete", "Delete my account…", 0));
     b.leave(g.saved, g.index);
   }

@@ -1,6 +1,7 @@
 #include "ov_app/account/play.hpp"
 
 #include "ov_app/ui/kit.hpp"
+#include "ov_app/ui/kit_form.hpp"
 #include "ov_app/ui/screens/back_footer.hpp"
 #include "ov_net/code.hpp"
 
@@ -12,23 +13,11 @@ namespace ov_app::account {
 namespace {
 
 namespace tree = ui::tree;
+namespace kit = ui::kit;
 using Action = NavRequest::Action;
 
 constexpr std::uint32_t kPlayMuted = 0xff88a8b8u;
 
-struct PlayBox {
-  std::uint32_t index;
-  tree::Builder::Saved saved;
-};
-PlayBox play_box(tree::Builder& b, std::string_view name, tree::Direction direction, float gap) {
-  tree::UiStyle style;
-  style.direction = direction;
-  style.spacing = gap;
-  if (direction == tree::Direction::Row) style.cross = tree::Align::Center;
-  const std::uint64_t key = tree::named_key(b.key, name);
-  const std::uint32_t index = b.push(key, tree::NodeKind::Box, style);
-  return {index, b.enter(index, key)};
-}
 
 std::uint64_t play_button(tree::Builder& b, std::string_view name, std::string_view label, bool enabled,
                           std::string_view confirm = "") {
@@ -103,11 +92,11 @@ PlayPanelIds play_panel(tree::Builder& b, const PlayPanelInput& in, const Accoun
     ids.continue_ = play_button(b, "continue", "Continue", in.target->enabled);
     play_label(b, fmt::format("{} in {}", in.target->knight_name, in.target->world_name), 16, 2);
   }
-  const PlayBox body = play_box(b, "body", in.wide ? tree::Direction::Row : tree::Direction::Column, 24);
+  const kit::FormBox body = kit::form_box(b, "body", in.wide ? tree::Direction::Row : tree::Direction::Column, 24);
   {
-    const PlayBox mine = play_box(b, "mine", tree::Direction::Column, 8);
+    const kit::FormBox mine = kit::form_box(b, "mine", tree::Direction::Column, 8);
     b.last_node().weight = 1;
-    const PlayBox knight = play_box(b, "knight", tree::Direction::Column, 8);
+    const kit::FormBox knight = kit::form_box(b, "knight", tree::Direction::Column, 8);
     play_label(b, "Your knight", 18, 1);
     if (!in.knight) {
       play_label(b, a.phase == AccountPhase::Unreachable ? "Ombrevel’s accounts can’t be reached right now."
@@ -115,7 +104,7 @@ PlayPanelIds play_panel(tree::Builder& b, const PlayPanelInput& in, const Accoun
                  16, 2);
     } else {
       const KnightRecord& k = *in.knight;
-      const PlayBox card = play_box(b, "card", tree::Direction::Row, 8);
+      const kit::FormBox card = kit::form_box(b, "card", tree::Direction::Row, 8);
       std::optional<std::array<float, 4>> uv;
       if (in.portraits) {
         std::optional<ov_rules::looks::Looks> looks = k.looks ? ov_rules::looks::parse_looks_code(*k.looks) : std::nullopt;
@@ -125,7 +114,7 @@ PlayPanelIds play_panel(tree::Builder& b, const PlayPanelInput& in, const Accoun
       const bool several = a.knights && a.knights->size() > 1;
       ids.prev = play_button(b, "prev", "‹", several);
       ids.next = play_button(b, "next", "›", several);
-      const PlayBox who = play_box(b, "who", tree::Direction::Column, 2);
+      const kit::FormBox who = kit::form_box(b, "who", tree::Direction::Column, 2);
       play_label(b, k.name, 18, 1);
       play_label(b, k.busy              ? std::string("in a game just now")
                     : k.title.empty()   ? fmt::format("level {}", k.level)
@@ -133,7 +122,7 @@ PlayPanelIds play_panel(tree::Builder& b, const PlayPanelInput& in, const Accoun
                  14, 2);
       b.leave(who.saved, who.index);
       b.leave(card.saved, card.index);
-      const PlayBox actions = play_box(b, "knight actions", tree::Direction::Row, 8);
+      const kit::FormBox actions = kit::form_box(b, "knight actions", tree::Direction::Row, 8);
       ids.new_knight = play_button(b, "new", "New knight", !a.knights || a.knights->size() < 5);
       if (!k.looks) {
         ids.looks = play_button(b, "looks", "Choose looks", true);
@@ -144,13 +133,13 @@ PlayPanelIds play_panel(tree::Builder& b, const PlayPanelInput& in, const Accoun
     }
     b.leave(knight.saved, knight.index);
 
-    const PlayBox worlds = play_box(b, "worlds", tree::Direction::Column, 8);
+    const kit::FormBox worlds = kit::form_box(b, "worlds", tree::Direction::Column, 8);
     play_label(b, "Your worlds", 18, 1);
     if (!a.worlds) play_label(b, "Loading…", 16, 2);
     const std::vector<const WorldRecord*> rows = world_rows(a);
     const std::size_t built = std::min(rows.size(), kWorldRows);
     {
-      const PlayBox list = play_box(b, "list", tree::Direction::Column, 4);
+      const kit::FormBox list = kit::form_box(b, "list", tree::Direction::Column, 4);
       for (std::size_t i = 0; i < built; ++i) {
         const std::uint64_t saved_key = b.key;
         b.key = tree::index_key(saved_key, i);
@@ -161,7 +150,7 @@ PlayPanelIds play_panel(tree::Builder& b, const PlayPanelInput& in, const Accoun
     }
     if (a.worlds && built == 0) play_label(b, "No worlds yet: make one.", 16, 2);
     const bool own_selected = in.screen.selected_world < std::min<std::uint64_t>(in.own_worlds, built);
-    const PlayBox actions = play_box(b, "world actions", tree::Direction::Row, 8);
+    const kit::FormBox actions = kit::form_box(b, "world actions", tree::Direction::Row, 8);
     ids.play = play_button(b, "play", "Play", built > 0 && in.can_play);
     ids.new_world = play_button(b, "new", "New world", in.own_worlds < 3);
     ids.members = play_button(b, "members", "Members", own_selected);
@@ -173,11 +162,11 @@ PlayPanelIds play_panel(tree::Builder& b, const PlayPanelInput& in, const Accoun
     b.leave(mine.saved, mine.index);
   }
   {
-    const PlayBox others = play_box(b, "others", tree::Direction::Column, 8);
+    const kit::FormBox others = kit::form_box(b, "others", tree::Direction::Column, 8);
     b.last_node().weight = 1;
-    const PlayBox join = play_box(b, "join", tree::Direction::Column, 8);
+    const kit::FormBox join = kit::form_box(b, "join", tree::Direction::Column, 8);
     play_label(b, "Join a game", 18, 1);
-    const PlayBox field = play_box(b, "code row", tree::Direction::Row, 8);
+    const kit::FormBox field = kit::form_box(b, "code row", tree::Direction::Row, 8);
     b.last_node().width = tree::SizeRule::fill();
     ids.code = b.text_field("code", in.screen.code, "Code: ABC-DEF", false, 9);
     b.fill();
@@ -185,10 +174,10 @@ PlayPanelIds play_panel(tree::Builder& b, const PlayPanelInput& in, const Accoun
                            in.can_play && ov_net::code::is_valid(ov_net::code::normalize(in.screen.code)));
     b.leave(field.saved, field.index);
     b.leave(join.saved, join.index);
-    const PlayBox games = play_box(b, "games", tree::Direction::Column, 8);
+    const kit::FormBox games = kit::form_box(b, "games", tree::Direction::Column, 8);
     ids.games = play_button(b, "games", "Public games", in.can_play);
     b.leave(games.saved, games.index);
-    const PlayBox waves = play_box(b, "waves", tree::Direction::Column, 8);
+    const kit::FormBox waves = kit::form_box(b, "waves", tree::Direction::Column, 8);
     play_label(b, "Waves", 18, 1);
     b.para("Hold the arena against waves of foes, alone or with friends.", 14, kPlayMuted, in.column_width);
     ids.waves = play_button(b, "waves", "Open a Waves game", in.can_play);

@@ -21,11 +21,12 @@ tree::UiStyle form_row(float spacing) {
   return style;
 }
 
-// Opens a container named `name` under the builder's parent.
-struct FormBox {
-  std::uint32_t index = 0;
-  tree::Builder::Saved saved{};
-};
+void form_hint(tree::Builder& b, const std::optional<std::string_view>& hint) {
+  if (hint) b.para(*hint, 14, kHintColour, form_text_width(b));
+}
+
+}  // namespace
+
 FormBox form_box(tree::Builder& b, std::string_view name, const tree::UiStyle& style) {
   const std::uint64_t key = tree::named_key(b.key, name);
   FormBox o;
@@ -34,11 +35,13 @@ FormBox form_box(tree::Builder& b, std::string_view name, const tree::UiStyle& s
   return o;
 }
 
-void form_hint(tree::Builder& b, const std::optional<std::string_view>& hint) {
-  if (hint) b.para(*hint, 14, kHintColour, form_text_width(b));
+FormBox form_box(tree::Builder& b, std::string_view name, tree::Direction direction, float spacing) {
+  tree::UiStyle style;
+  style.direction = direction;
+  style.spacing = spacing;
+  if (direction == tree::Direction::Row) style.cross = tree::Align::Center;
+  return form_box(b, name, style);
 }
-
-}  // namespace
 
 float form_text_width(const tree::Builder& b) {
   const float w = b.root_size[0], h = b.root_size[1];

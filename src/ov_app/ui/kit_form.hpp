@@ -23,6 +23,15 @@ inline constexpr std::uint32_t kHintColour = 0xff50a0f0u;
 // window (width at most 520 or height at most 480), - 48 otherwise, then - 12.
 float form_text_width(const tree::Builder& b);
 
+// A container named `name` opened under the builder's parent; `b.leave(box.saved, box.index)` closes it.
+struct FormBox {
+  std::uint32_t index = 0;
+  tree::Builder::Saved saved{};
+};
+FormBox form_box(tree::Builder& b, std::string_view name, const tree::UiStyle& style);
+// The same for a column, or a row whose children are centred across it, with `spacing` between the children.
+FormBox form_box(tree::Builder& b, std::string_view name, tree::Direction direction, float spacing);
+
 // A column named `name` with a 16 px label, the text field "field" and, when given, the hint paragraph.
 // Returns the text field's key.
 std::uint64_t labelled_field(tree::Builder& b, std::string_view name, std::string_view label, std::string_view text,
