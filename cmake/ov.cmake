@@ -15,16 +15,25 @@ add_compile_options(-pthread)
 # Paths below the checkout are written relative to it (debug information, source locations of fatal errors),
 # so that two checkouts of the same tree compile to the same objects and share one compile cache.
 add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=)
+# GCC collects its garbage whenever its heap has doubled since the last collection, starting from a size it
+# picks from the machine's memory (128 MiB here, less on a small machine). A unity source of ours allocates 2
+# to 4 GB, so it collects a dozen times; from 1 GiB on it collects once or twice: an eighth less compile time
+# for a twelfth more memory, and the same cost on every machine.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(--param=ggc-min-heapsize=1048576)
+endif()
 
 if(OV_SANITIZE AND OV_SANITIZE_THREAD)
   message(FATAL_ERROR "OV_SANITIZE and OV_SANITIZE_THREAD need builds of their own")
 endif()
 
 if(OV_SANITIZE)
-  # Without UndefinedBehaviorSanitizer's null check: at -O0 it tests the pointer behind every member access,
-  # member call and reference binding, a sixth of the build's compile time, and AddressSanitizer already
-  # stops with a report at any read or write through a null pointer.
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize=null -fno-sanitize-recover=all
+  # Without UndefinedBehaviorSanitizer's null and alignment checks. At -O0 each tests the pointer behind every
+  # member access, member call and reference binding: the null check cost a sixth of the build's compile time,
+  # the alignment check another sixth of what was left. AddressSanitizer already stops with a report at any
+  # read or write through a null pointer, and our code reads bytes into wider values only by copying them;
+  # the fuzz build, which feeds the decoders arbitrary bytes, keeps both checks.
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize=null,alignment -fno-sanitize-recover=all
                       -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
@@ -59,7 +68,7 @@ endif()
 # then compiled once per unity source instead of once per file. A file that leans on an include of the file
 # before it in its unity source builds there and nowhere else: the plain build (OV_UNITY off, the default)
 # is the one to show it.
-set(OV_UNITY_BATCH 32)
+set(OV_UNITY_BATCH 32 CACHE STRING "Files in each unity source of an OV_UNITY build")
 
 # Turns on the unity build of one target, leaving out the files of `skip`. The unity sources are written here
 # rather than by CMake's UNITY_BUILD, which includes each file by its absolute path: these include it by its

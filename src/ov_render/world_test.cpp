@@ -57,9 +57,12 @@ class HandOver : public ::testing::Test {
     r_->world.state = WorldState::Pending;
     return slot;
   }
-  std::unique_ptr<world::WorldPasses> built() {
+  // The hand-over and the targets do not depend on which passes the world has, and each pass costs pipeline
+  // compiles: a test builds only the groups it looks at.
+  std::unique_ptr<world::WorldPasses> built(const world::WorldParts& parts = {}) {
     return std::make_unique<world::WorldPasses>(world::build_world_passes(
-        r_->device, r_->queue, {r_->frame_view_layout, r_->shadow_caster_view_layout, r_->sky.layout, {}}));
+        r_->device, r_->queue, {r_->frame_view_layout, r_->shadow_caster_view_layout, r_->sky.layout, {}},
+        terrain::GroundDetail::Full, parts));
   }
   std::unique_ptr<Renderer> r_;
 };
@@ -72,7 +75,10 @@ TEST_F(HandOver, PendingFramesDrawNoWorldAndALaterFrameInstalls) {
   EXPECT_FALSE(r_->world.targets.rays_raw.valid());
 
   ov_platform::testing::CapturingLogger logger;
-  slot->fill(built());
+  world::WorldParts parts;
+  parts.terrain = true;
+  parts.hull_mask = true;
+  slot->fill(built(parts));
   frame(*r_, {});
   EXPECT_EQ(r_->world.state, WorldState::Ready);
   EXPECT_EQ(r_->world.slot, nullptr);
