@@ -197,7 +197,8 @@ void start_world_passes(ov_render::Renderer& renderer, const ThreadStart& start)
   if (renderer.world.state != ov_render::world::WorldState::None) return;
   auto slot = std::make_shared<ov_render::world::WorldSlot>();
   const ov_render::world::SharedLayouts layouts{renderer.frame_view_layout, renderer.shadow_caster_view_layout, renderer.sky.layout, {}};
-  ov_render::world::WorldBuildJob job{renderer.device, renderer.queue, layouts, slot, ov_render::ground_detail(renderer)};
+  ov_render::world::WorldBuildJob job{renderer.device, renderer.queue, layouts, slot, ov_render::ground_detail(renderer),
+                                      renderer.world.parts};
   const std::expected<void, std::string> started =
       start(std::string(kWorldPassesThread), kWorldPassesStack,
             [job = std::move(job)]() mutable { ov_render::world::run_world_build(std::move(job)); });
@@ -209,7 +210,8 @@ void start_world_passes(ov_render::Renderer& renderer, const ThreadStart& start)
   }
   ov_base::log(LogLevel::Warn, "ov_render", "world passes: no thread ({}), made in place", started.error());
   renderer.world_ready(std::make_unique<ov_render::world::WorldPasses>(
-      ov_render::world::build_world_passes(renderer.device, renderer.queue, layouts, ov_render::ground_detail(renderer))));
+      ov_render::world::build_world_passes(renderer.device, renderer.queue, layouts, ov_render::ground_detail(renderer),
+                                           renderer.world.parts)));
 }
 
 std::string in_game_near_line(const GameState& game) {

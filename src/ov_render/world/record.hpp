@@ -59,6 +59,9 @@ struct WorldQuality {
 
 struct WorldRecord {
   WorldState state = WorldState::None;
+  // The pass groups a build makes: all of them in the game; a test that looks at none of the world's own
+  // passes leaves them out, each being pipeline compiles.
+  WorldParts parts = kAllParts;
   std::shared_ptr<WorldSlot> slot;  // while pending
   // The installed passes: present once ready. A pass read before then stops the program (`passes()`).
   std::unique_ptr<WorldPasses> installed;

@@ -23,7 +23,7 @@ std::unique_ptr<WorldPasses> WorldSlot::take() {
 
 void run_world_build(WorldBuildJob job) {
   // The builder never waits on anything, so its first (and only) poll yields the record.
-  auto passes = std::make_unique<WorldPasses>(build_world_passes(job.device, job.queue, job.layouts, job.ground));
+  auto passes = std::make_unique<WorldPasses>(build_world_passes(job.device, job.queue, job.layouts, job.ground, job.parts));
   // The device, queue and layout handles go before the record is handed over: once it is taken, this thread
   // touches no GPU object, so the last handle of a dropped renderer's device is never let go here while the
   // taker (or the process's exit) tears the device down.

@@ -36,6 +36,7 @@ struct WorldBuildJob {
   SharedLayouts layouts;
   std::shared_ptr<WorldSlot> slot;
   terrain::GroundDetail ground = terrain::GroundDetail::Full;
+  WorldParts parts = kAllParts;
 };
 
 // Builds the world passes, moves them to the heap and into the slot, then releases the job's handles.
