@@ -168,6 +168,8 @@ RaysPass rays_pass(const ov_gpu::Device& device, const ov_gpu::BindGroupLayout& 
 
 void bind_targets(RaysPass& pass, const ov_gpu::Device& device, const ov_gpu::TextureView& scene_depth,
                   const ov_gpu::TextureView& raw, const ov_gpu::TextureView& blurred, std::uint64_t made) {
+  // A world built without its rays has no layouts to bind the targets through.
+  if (pass.depth_layout.impl() == nullptr) return;
   pass.march_group = device.create_bind_group(
       {"rays march", pass.depth_layout, {{.binding = 0, .buffer = pass.buffers[0]}, {.binding = 1, .view = scene_depth}}});
   const auto group = [&](const ov_gpu::Buffer& buffer, const ov_gpu::TextureView& source) {

@@ -33,9 +33,10 @@ class SyncFrameGame : public ::testing::Test {
     build_play_world(game_, (data_.path() / "no such folder").string());
     game::set_up_game(game_);
     renderer_ = ov_render::testing::offscreen_renderer(64, 48);
-    // The frame's order, marks and hand-overs are the same without the world's own passes, whose pipelines
-    // are most of a build's time on a software GPU.
+    // The frame's order, marks and hand-overs are the same with the terrain alone (which the game's chunks
+    // draw) as with every world pass, whose pipelines are most of a build's time on a software GPU.
     renderer_->world.parts = {};
+    renderer_->world.parts.terrain = true;
     game_.frame_sync.start_thread = [this](std::string name, std::size_t stack, std::function<void()> work)
         -> std::expected<void, std::string> {
       starts_ += 1;
