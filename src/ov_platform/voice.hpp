@@ -83,6 +83,9 @@ class VoiceOut {
   VoiceOut() = default;
   // A handle that only sends (tests read the commands themselves).
   explicit VoiceOut(internal::Sender<VoiceCommand> commands) : commands_(std::move(commands)) {}
+  // A handle on a playback the caller runs itself (tests answer the commands in step with a simulation).
+  VoiceOut(internal::Sender<VoiceCommand> commands, internal::Receiver<DecodedVoice> answers)
+      : commands_(std::move(commands)), answers_(std::move(answers)) {}
   VoiceOut(VoiceOut&&) noexcept = default;
   VoiceOut& operator=(VoiceOut&&) noexcept;
   ~VoiceOut();

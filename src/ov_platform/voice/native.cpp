@@ -300,6 +300,24 @@ void run_capture(std::optional<std::string> device, std::shared_ptr<CaptureContr
   if (mic) mic->stream.reset();
 }
 
+std::vector<float> decode_block(VoiceDecoder& decoder, const std::optional<std::vector<std::uint8_t>>& packet,
+                                const std::optional<std::vector<std::uint8_t>>& next) {
+  std::vector<float> samples(kFrame, 0.0f);
+  bool ok = false;
+  if (packet) {
+    ok = decoder.decode(*packet, samples);
+  } else if (next) {
+    ok = decoder.decode_fec(*next, samples);
+  } else {
+    ok = decoder.conceal(samples);
+  }
+  if (!ok) {
+    std::fill(samples.begin(), samples.end(), 0.0f);
+    if (!decoder.conceal(samples)) std::fill(samples.begin(), samples.end(), 0.0f);
+  }
+  return samples;
+}
+
 void run_playback(internal::Receiver<VoiceCommand> requests, internal::Sender<DecodedVoice> answers) {
   std::array<std::unique_ptr<VoiceDecoder>, kVoiceSlots> decoders;
   while (std::optional<VoiceCommand> request = requests.recv()) {
@@ -310,20 +328,7 @@ void run_playback(internal::Receiver<VoiceCommand> requests, internal::Sender<De
       continue;
     }
     if (!decoders[slot]) decoders[slot] = std::make_unique<VoiceDecoder>();
-    VoiceDecoder& decoder = *decoders[slot];
-    std::vector<float> samples(kFrame, 0.0f);
-    bool ok = false;
-    if (request->packet) {
-      ok = decoder.decode(*request->packet, samples);
-    } else if (request->next) {
-      ok = decoder.decode_fec(*request->next, samples);
-    } else {
-      ok = decoder.conceal(samples);
-    }
-    if (!ok) {
-      std::fill(samples.begin(), samples.end(), 0.0f);
-      if (!decoder.conceal(samples)) std::fill(samples.begin(), samples.end(), 0.0f);
-    }
+    std::vector<float> samples = decode_block(*decoders[slot], request->packet, request->next);
     request.reset();
     if (!answers.send(DecodedVoice{slot, std::move(samples)})) break;
   }

@@ -28,6 +28,7 @@ namespace ov_platform::voice {
 
 // A request to the playback thread (the landed `VoiceCommand` of ov_platform/voice.hpp).
 struct VoiceCommand;
+class VoiceDecoder;
 
 // One decoded 20 ms block of a speaker slot: exactly 960 mono samples at 48 000 Hz.
 struct DecodedVoice {
@@ -88,6 +89,11 @@ inline constexpr std::uint16_t kFallbackMicChannels = 1;
 // The body of `ov-voice-in`. `wake` is how the owner wakes it after setting `stop`.
 void run_capture(std::optional<std::string> device, std::shared_ptr<CaptureControl> control,
                  internal::Sender<VoiceFrame> frames, std::shared_ptr<Parker> wake);
+
+// One decode request's block on `decoder`: the packet, else the next packet's redundancy, else concealment;
+// a failed call is replaced by one concealment, and a failed concealment by silence. Always 960 samples.
+std::vector<float> decode_block(VoiceDecoder& decoder, const std::optional<std::vector<std::uint8_t>>& packet,
+                                const std::optional<std::vector<std::uint8_t>>& next);
 
 // The body of `ov-voice-out`: until the request queue is closed and drained, or the answers' receiver is gone.
 void run_playback(internal::Receiver<VoiceCommand> requests, internal::Sender<DecodedVoice> answers);
