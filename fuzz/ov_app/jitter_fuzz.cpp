@@ -11,13 +11,11 @@
 #include <memory>
 #include <vector>
 
-using namespace ov_app::voice;
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::vector<SpeakerSlot> slots(kSlots);
+  std::vector<ov_app::voice::SpeakerSlot> slots(ov_app::voice::kSlots);
   ov_platform::voice::VoiceOut out;  // counts what is released; no thread
   auto streams = std::make_unique<ov_audio::voice_chat::Streams>();
-  const JitterEnds ends{&out, streams->data(), streams->size()};
+  const ov_app::voice::JitterEnds ends{&out, streams->data(), streams->size()};
   double now = 0.0;
   for (std::size_t at = 0; at + 5 <= size; at += 5) {
     const std::uint8_t op = data[at];
@@ -25,20 +23,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     now += data[at + 3] * 0.001;
     if (op & 0x80) {
       const double base = (op & 0x40) ? static_cast<double>(data[at + 4]) * 0.001 : 0.0;
-      for (std::size_t i = 0; i < kSlots; ++i) {
-        if (slots[i].in_use) play_out(slots, ends, i, base, now);
+      for (std::size_t i = 0; i < ov_app::voice::kSlots; ++i) {
+        if (slots[i].in_use) ov_app::voice::play_out(slots, ends, i, base, now);
       }
     } else {
-      file_frame(slots, ends, std::vector<std::uint8_t>(data[at + 4] % 8, op), now, op % 20, number);
+      ov_app::voice::file_frame(slots, ends, std::vector<std::uint8_t>(data[at + 4] % 8, op), now, op % 20, number);
     }
-    if (slots[kSlots - 1].in_use) std::abort();
-    for (std::size_t i = 0; i < kSlots; ++i) {
-      const SpeakerSlot& s = slots[i];
-      if (s.queue.size() > kMaxQueued) std::abort();
+    if (slots[ov_app::voice::kSlots - 1].in_use) std::abort();
+    for (std::size_t i = 0; i < ov_app::voice::kSlots; ++i) {
+      const ov_app::voice::SpeakerSlot& s = slots[i];
+      if (s.queue.size() > ov_app::voice::kMaxQueued) std::abort();
       for (std::size_t k = 1; k < s.queue.size(); ++k) {
-        if (frame_diff(s.queue[k].number, s.queue[k - 1].number) <= 0) std::abort();
+        if (ov_app::voice::frame_diff(s.queue[k].number, s.queue[k - 1].number) <= 0) std::abort();
       }
-      for (std::size_t j = i + 1; j < kSlots; ++j) {
+      for (std::size_t j = i + 1; j < ov_app::voice::kSlots; ++j) {
         if (s.in_use && slots[j].in_use && s.speaker == slots[j].speaker) std::abort();
       }
     }
