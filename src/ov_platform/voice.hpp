@@ -60,7 +60,7 @@ class VoiceIn {
   const std::shared_ptr<CaptureControl>& shared_control() const { return control_; }
   // The next coded frame, without waiting.
   std::optional<VoiceFrame> next_frame() { return frames_ ? frames_->try_recv() : std::nullopt; }
-  // True while the capture thread runs (it ends on a failure, and the queue then closes).
+  // True when the capture thread was started (it may since have ended on a failure; its queue then closes).
   bool has_thread() const { return end_ != nullptr; }
 
  private:

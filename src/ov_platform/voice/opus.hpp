@@ -44,7 +44,7 @@ class VoiceDecoder {
   VoiceDecoder(const VoiceDecoder&) = delete;
   VoiceDecoder& operator=(const VoiceDecoder&) = delete;
 
-  // Each fills `out` (960 samples) and gives the codec's sample count or false on an error.
+  // Each fills `out` (960 samples); false on a codec error (a packet of more than 20 ms is one).
   bool decode(std::span<const std::uint8_t> packet, std::span<float> out);
   // The frame before `next`, rebuilt from the redundancy `next` carries (concealed when it carries none).
   bool decode_fec(std::span<const std::uint8_t> next, std::span<float> out);
