@@ -115,4 +115,16 @@ std::optional<SampleBlock> EchoReference::try_recv() {
   return block;
 }
 
+bool EchoReference::take_reader() {
+  std::lock_guard lock(mutex_);
+  if (reader_taken_) return false;
+  reader_taken_ = true;
+  return true;
+}
+
+void EchoReference::return_reader() {
+  std::lock_guard lock(mutex_);
+  reader_taken_ = false;
+}
+
 }  // namespace ov_platform::audio

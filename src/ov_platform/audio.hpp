@@ -188,6 +188,11 @@ class EchoReference {
   // The oldest queued block, or none.
   std::optional<SampleBlock> try_recv();
 
+  // The reading end, held by one microphone thread at a time: true when it was free and is now taken.
+  bool take_reader();
+  // Gives the reading end back for the next microphone.
+  void return_reader();
+
   std::atomic<std::uint32_t> sample_rate{48000};  // Hz of the blocks; written by every tapping callback
   std::atomic<bool> active{false};                // true while a microphone reads the reference
 
@@ -198,6 +203,7 @@ class EchoReference {
   std::array<SampleBlock, kCapacity> queue_{};  // guarded by mutex_
   std::size_t head_ = 0;                        // guarded by mutex_
   std::size_t count_ = 0;                       // guarded by mutex_
+  bool reader_taken_ = false;                   // guarded by mutex_
 };
 
 // The process's echo reference when a microphone has made it, else none.

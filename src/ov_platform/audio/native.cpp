@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <map>
@@ -186,8 +187,17 @@ DataCallback typed_callback(OutputCallback callback) {
 
 std::shared_ptr<Backend> sdl_backend() { return std::make_shared<SdlBackend>(); }
 
+namespace {
+std::atomic<CaptureRemoved> capture_removed_hook{nullptr};
+}  // namespace
+
+void set_capture_removed(CaptureRemoved hook) { capture_removed_hook.store(hook); }
+
 void device_removed(std::uint32_t which, bool capture) {
-  if (capture) return;
+  if (capture) {
+    if (const CaptureRemoved hook = capture_removed_hook.load()) hook(which);
+    return;
+  }
   std::lock_guard lock(registry_mutex);
   const auto found = registry().find(which);
   if (found == registry().end()) return;

@@ -85,8 +85,11 @@ class Backend {
 // SDL's audio (the driver SDL_AUDIODRIVER names, else SDL's first that works).
 std::shared_ptr<Backend> sdl_backend();
 
-// Hands SDL's SDL_AUDIODEVICEREMOVED of device `which` (`capture` false for an output) to its stream.
+// Hands SDL's SDL_AUDIODEVICEREMOVED of device `which` to its stream: an output's, or a microphone's (through `set_capture_removed`).
 void device_removed(std::uint32_t which, bool capture);
+// Where `device_removed` hands a vanished capture device: the voice capture sets it when it opens one.
+using CaptureRemoved = void (*)(std::uint32_t which);
+void set_capture_removed(CaptureRemoved hook);
 // Takes every SDL_AUDIODEVICEREMOVED event waiting in SDL's queue to `device_removed`, for programs without a
 // window loop (tests, tools); the game's loop does it in its event dispatch.
 void pump_device_events();

@@ -1,0 +1,89 @@
+#include "ov_platform/voice/native.hpp"
+
+#include "ov_platform/testing/helpers.hpp"
+#include "ov_platform/testing/voice_clip.hpp"
+#include "ov_platform/voice.hpp"
+#include "ov_platform/voice/opus.hpp"
+#include "ov_platform/voice/resample.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace ov_platform::voice {
+namespace {
+
+using testing::ScratchDir;
+
+// SDL's disk driver reads the microphone from a file of the test's making, in real time; the capture
+// format of a device without a spec of its own is 44 100 Hz mono i16.
+class DiskMicrophone : public ::testing::Test {
+ protected:
+  void use_file(const std::filesystem::path& file) {
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILEIN", file.c_str(), 1);
+    setenv("SDL_DISKAUDIOFILE", (dir_.path() / "out.raw").c_str(), 1);
+  }
+  ScratchDir dir_;
+};
+
+// Takes frames for `seconds` as the voice step would, each frame of the game.
+std::vector<VoiceFrame> collect(VoiceIn& in, double seconds) {
+  std::vector<VoiceFrame> frames;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < until) {
+    while (std::optional<VoiceFrame> f = in.next_frame()) frames.push_back(std::move(*f));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return frames;
+}
+
+TEST_F(DiskMicrophone, SpeechComesOutAsNumberedOpusFramesThatStillSoundLikeIt) {
+  const std::vector<float> speech = testing::speech_clip(dir_.path(), "testing the voice of the knight", native::kFallbackMicRate);
+  ASSERT_GT(speech.size(), native::kFallbackMicRate) << "espeak-ng and sox (scripts/setup) make the test's speech";
+  testing::write_raw_s16(dir_.path() / "mic.raw", speech);
+  use_file(dir_.path() / "mic.raw");
+  VoiceIn in = VoiceIn::start(std::nullopt);
+  in.control().mode.store(static_cast<std::uint8_t>(CaptureMode::Always));
+  const double length = static_cast<double>(speech.size()) / native::kFallbackMicRate;
+  std::vector<VoiceFrame> frames = collect(in, length + 0.6);
+  EXPECT_EQ(in.control().status.load(), static_cast<std::uint8_t>(CaptureStatus::Running));
+  EXPECT_EQ(in.control().transmitting.load(), 1);
+  EXPECT_TRUE(audio::echo_reference() != nullptr && audio::echo_reference()->active.load());
+  in = VoiceIn::start(std::nullopt, &internal::refuse_thread);  // the old capture stops first
+  EXPECT_FALSE(audio::echo_reference()->active.load());
+  ASSERT_GT(frames.size(), static_cast<std::size_t>(length * 50.0) - 5);
+  VoiceDecoder decoder;
+  std::vector<float> heard;
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    ASSERT_EQ(frames[i].seq, i);
+    ASSERT_GE(frames[i].packet.size(), 1U);
+    ASSERT_LE(frames[i].packet.size(), kMaxPacket);
+    std::vector<float> block(kFrame);
+    ASSERT_TRUE(decoder.decode(frames[i].packet, block));
+    heard.insert(heard.end(), block.begin(), block.end());
+  }
+  EXPECT_GE(testing::envelope_correlation(speech, native::kFallbackMicRate, heard, kVoiceRate), 0.9);
+  EXPECT_GE(testing::band_share(heard, kVoiceRate, 300.0, 3400.0), 0.5);
+}
+
+TEST_F(DiskMicrophone, AStopSetBeforeTheLoopEndsTheThreadAndGivesTheEchoReaderBack) {
+  const std::vector<float> silence(4410, 0.0f);
+  testing::write_raw_s16(dir_.path() / "mic.raw", silence);
+  use_file(dir_.path() / "mic.raw");
+  for (int i = 0; i < 2; ++i) {
+    VoiceIn in = VoiceIn::start(std::nullopt);
+    ASSERT_TRUE(testing::eventually([&] { return in.control().status.load() == 1; }));
+    EXPECT_TRUE(audio::echo_reference()->active.load());
+  }
+  EXPECT_FALSE(audio::echo_reference()->active.load());
+  // The reader is free again: a capture after these two takes it.
+  EXPECT_TRUE(audio::EchoReference::get_or_create().take_reader());
+  audio::EchoReference::get_or_create().return_reader();
+}
+
+}  // namespace
+}  // namespace ov_platform::voice
