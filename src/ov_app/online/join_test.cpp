@@ -1,0 +1,274 @@
+// A client joins the loopback game host: the pass from the test account service, the link over the WebSocket
+// or WebTransport, the Welcome, the roster and the host's snapshots into the replica, and each way a game ends.
+#include "ov_app/app.hpp"
+#include "ov_app/bubbles.hpp"
+#include "ov_app/online/join.hpp"
+#include "ov_app/play/feed.hpp"
+#include "ov_app/play/sim_host.hpp"
+#include "ov_app/testing/account_service.hpp"
+#include "ov_app/testing/game_host.hpp"
+#include "ov_net/testing/server_encoder.hpp"
+#include "ov_platform/net/wt.hpp"
+#include "ov_sim/ground.hpp"
+#include "ov_sim/lookups.hpp"
+#include "ov_sim/net/replica/schedule.hpp"
+#include "ov_sim/plain_world.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace ov_app::online::game {
+namespace {
+
+namespace codec = ov_net::codec;
+using ov_app::testing::GameHost;
+using ov_app::testing::HostScript;
+using ov_platform::testing::TestCa;
+
+const TestCa& ca() {
+  static const TestCa made;
+  return made;
+}
+
+// One account service and a signed-in handle for the whole suite.
+struct Service {
+  ov_app::testing::AccountService service{ca()};
+  account::Api api;
+
+  Service() {
+    api = account::Api{service.base(), std::nullopt,
+                       std::make_shared<ov_platform::net::WebClient>(
+                           ov_platform::net::WebClient::start(service.client_settings()))};
+    account::Pending<account::WebResult> pending = account::sign_up(api, "aude@example.test", "a long password", "en");
+    std::optional<account::WebResult> result;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!(result = pending.take()) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (!result) return;
+    auto response = account::take_response(std::move(*result));
+    if (!response) return;
+    auto signed_in = account::decode_signed_in(*response);
+    if (signed_in) api.token = signed_in->token;
+  }
+};
+
+Service& service() {
+  static Service made;
+  return made;
+}
+
+enum class Over : std::uint8_t { WebSocket, WebTransport };
+
+LinkOpener test_links(Over over) {
+  return [over](const GameServers& servers) {
+    ov_platform::net::LinkSettings settings;
+    settings.tls.extra_roots_pem = ca().root_pem();
+    settings.wt_answer_time = std::chrono::seconds(10);
+    if (over == Over::WebSocket) {
+      settings.start_wt = ov_platform::net::no_webtransport();
+    } else {
+      ov_platform::net::wt::WtSettings wt;
+      wt.tls.extra_roots_pem = ca().root_pem();
+      settings.start_wt = ov_platform::net::wt::webtransport(wt);
+    }
+    return wrap_link(ov_platform::net::Link::open(servers.transport, servers.hashes, servers.socket, settings));
+  };
+}
+
+// The client's game: a replica of the host's options for its knight, and the play world's other records.
+struct Client {
+  std::unique_ptr<GameState> game = std::make_unique<GameState>();
+
+  Client(const GameHost& host, Over over) {
+    ov_sim::Simulation replica =
+        ov_sim::net::replica::build_schedule(ov_app::testing::host_record(), ov_app::testing::kHostOwnId);
+    ov_sim::ground::insert_ground(replica.world, ov_sim::PlainWorld{});
+    play::sim_host::SimHost sim = play::sim_host::host_around(std::move(replica), ov_app::testing::kHostOwnId);
+    sim.catch_up.emplace();
+    ov_ecs::World& world = game->play_world;
+    world.insert_resource(std::move(sim));
+    world.insert_resource(party::Party{});
+    world.insert_resource(bubbles::Bubbles{});
+    world.insert_resource(play::feed::FeedState(
+        ov_platform::assets::Assets::start(std::filesystem::temp_directory_path().string())));
+    OnlineSlot& slot = game->online;
+    slot.api = service().api;
+    slot.servers = GameServers{.transport = host.wt_url(), .socket = host.ws_url(), .hashes = {},
+                               .service = service().service.games_base()};
+    slot.open_link = test_links(over);
+  }
+
+  play::sim_host::SimHost& sim() { return game->play_world.resource_mut<play::sim_host::SimHost>(); }
+  party::Party& party() { return game->play_world.resource_mut<party::Party>(); }
+  OnlineState* online() { return game->online.state.get(); }
+
+  bool sees_other() {
+    const auto& views = sim().current.entities;
+    return std::ranges::any_of(views, [](const ov_sim::view::EntityView& v) {
+      return v.id == ov_app::testing::kHostOtherId;
+    });
+  }
+
+  // Runs frames of `dt` on the test's clock until `done` or the game ends, at most `limit` frames.
+  bool run(const std::function<bool()>& done, double dt = 1.0 / 30.0, int limit = 3000) {
+    for (int i = 0; i < limit; ++i) {
+      join_game(*game, dt);
+      if (done()) return true;
+      if (!online()) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
+  // Runs until the online game ended; its notice.
+  std::optional<std::string> end(double dt = 0.1) {
+    run([] { return false; }, dt, 2000);
+    if (online()) return "still running";
+    return game->online.notice;
+  }
+};
+
+void joins_and_sees_the_other_knight(Over over) {
+  GameHost host(ca(), {.scripts = {HostScript::play()}});
+  Client client(host, over);
+  start_join(*client.game, "knight-1", target::Code{"ABCDEF"});
+  EXPECT_EQ(client.game->loading.text, "Joining game ABC-DEF…");
+  ASSERT_TRUE(client.run([&] { return client.sees_other(); }))
+      << "no other knight: " << client.game->online.notice.value_or("still running") << " "
+      << (client.online() ? static_cast<int>(client.online()->session.state) : -1) << " "
+      << (client.online() ? client.online()->session.snapshots_applied : 0) << " joined " << host.joined() << " views "
+      << client.sim().views.size() << " pass " << (client.online() ? client.online()->pass_request.has_value() : false);
+  OnlineState& online = *client.online();
+  EXPECT_EQ(online.session.state, session::SessionState::Live);
+  ASSERT_TRUE(online.welcome);
+  EXPECT_EQ(online.welcome->game, "ABCDEF");
+  EXPECT_EQ(online.session.link_kind, over == Over::WebSocket ? 1 : 0);
+  ASSERT_EQ(client.party().members.size(), 2U);
+  EXPECT_EQ(client.party().members[1].name, "Bertrand");
+  EXPECT_TRUE(client.party().members[1].name_colour);
+  EXPECT_EQ(client.game->online.panel.code, "ABCDEF");
+  // The Hello carried the account service's pass and the code; the pause wish followed the Welcome.
+  const auto heard = host.heard();
+  ASSERT_FALSE(heard.empty());
+  const auto* hello = std::get_if<codec::Join>(&heard.front());
+  ASSERT_NE(hello, nullptr);
+  EXPECT_EQ(hello->first_text, "ABCDEF");
+  EXPECT_TRUE(std::string_view(hello->pass.expose()).starts_with("pass-"));
+  ASSERT_TRUE(client.run([&] {
+    const auto all = host.heard();
+    return std::ranges::any_of(all, [](const codec::ClientMessage& m) { return std::holds_alternative<codec::TwoFlags>(m); });
+  })) << "no pause wish";
+  leave_online(*client.game);
+  EXPECT_EQ(client.online(), nullptr);
+}
+
+TEST(JoinGame, AClientJoinsTheHostOverTheWebSocketAndSeesTheOtherKnight) {
+  joins_and_sees_the_other_knight(Over::WebSocket);
+}
+
+TEST(JoinGame, AClientJoinsTheHostOverWebTransportAndSeesTheOtherKnight) {
+  joins_and_sees_the_other_knight(Over::WebTransport);
+}
+
+TEST(JoinGame, EachEndOfTheHostEndsTheGameWithItsWords) {
+  struct Case {
+    HostScript script;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {HostScript::refuse(0), "There’s no game with that code running."},
+      {HostScript::refuse(1), "That game is full right now."},
+      {HostScript::refuse(10, "Banned for a while.", 30), "Banned for a while. Try again in 30 s."},
+      {HostScript::refuse(5), "This game is newer than your copy: update Ombrevel to join."},
+      {HostScript::removed(2), "The other players voted you out of the game."},
+      {HostScript::closed(0, "Bye.", true), "The host ended the game. Bye. Everything was saved."},
+      {HostScript::away(), "You were away too long and left the game."},
+      {HostScript::close_with(4003), "The connection to the game was lost."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    GameHost host(ca(), {.scripts = {c.script}});
+    Client client(host, Over::WebSocket);
+    start_join(*client.game, "knight-1", target::Code{"ABCDEF"});
+    EXPECT_EQ(client.end(1.0 / 30.0), c.text);
+    EXPECT_TRUE(client.game->set_up_requested);
+    EXPECT_TRUE(client.party().members.empty());
+  }
+}
+
+TEST(JoinGame, TheGameSurvivesADropAndARenewal) {
+  GameHost host(ca(), {.scripts = {HostScript::close_with(1006), HostScript::renewal(), HostScript::play()}});
+  Client client(host, Over::WebSocket);
+  start_join(*client.game, "knight-1", target::Code{"ABCDEF"});
+  ASSERT_TRUE(client.run([&] { return client.sees_other(); })) << "no other knight";
+  EXPECT_EQ(host.joined(), 3U);
+  // The renewal asked for a second pass by the game's code, and the last Hello carried it.
+  const auto exchanges = service().service.exchanges();
+  const auto passes = std::ranges::count_if(exchanges, [](const auto& e) { return e.target.ends_with("/pass"); });
+  EXPECT_GE(passes, 2);
+  const auto feed_has = [&](std::string_view text) {
+    const auto& lines = client.game->play.hud.feed.lines;
+    return std::ranges::any_of(lines, [&](const auto& line) { return line.text == text; });
+  };
+  EXPECT_TRUE(feed_has("The connection dropped: reconnecting…"));
+  EXPECT_TRUE(feed_has("Connected again."));
+  EXPECT_EQ(client.online()->session.state, session::SessionState::Live);
+}
+
+TEST(JoinGame, TheHostsTalkReachesTheChatTheFeedThePartyAndThePanel) {
+  GameHost host(ca(), {.scripts = {HostScript::talk()}});
+  Client client(host, Over::WebSocket);
+  start_join(*client.game, "knight-1", target::Code{"ABCDEF"});
+  ASSERT_TRUE(client.run([&] { return client.game->online.chat.lines.size() >= 3; }));
+  const auto& lines = client.game->online.chat.lines;
+  EXPECT_EQ(lines[0].text, "Bertrand  Hail!");
+  EXPECT_EQ(lines[1].text, "Bertrand  Enemies here");
+  EXPECT_EQ(lines[2].text, "The host saved the world.");
+  EXPECT_EQ(lines[2].name_colour, 0xff94adb9U);
+  ASSERT_TRUE(client.run([&] { return client.game->online.panel.vote_prompt.has_value(); }));
+  EXPECT_EQ(*client.game->online.panel.vote_prompt, "Aude asks to vote Bertrand out: 1 of 2 yes · 25 s");
+  EXPECT_EQ(client.game->online.panel.may_vote, 0);  // the local player voted already
+  ASSERT_TRUE(client.run([&] { return client.party().pause && client.party().pause->held; }));
+  EXPECT_EQ(client.party().pause->holder, ov_app::testing::kHostOtherId);
+  EXPECT_EQ(client.party().pause->cooldown, 3U);
+  EXPECT_EQ(client.online()->notices.size(), 2U);
+}
+
+TEST(JoinGame, HostileFramesOnlyEndTheSession) {
+  GameHost host(ca(), {.scripts = {HostScript::hostile()}});
+  Client client(host, Over::WebSocket);
+  start_join(*client.game, "knight-1", target::Code{"ABCDEF"});
+  std::size_t most_voice = 0;
+  std::size_t most_notices = 0;
+  client.run(
+      [&] {
+        most_voice = std::max(most_voice, client.online()->session.voice_in.size());
+        most_notices = std::max(most_notices, client.online()->notices.size());
+        client.online()->session.voice_in.clear();  // the voice step's part
+        return false;
+      },
+      0.1, 1500);
+  EXPECT_LE(most_voice, session::kMaxVoiceFrames);
+  EXPECT_LE(most_notices, kMaxNotices);
+  EXPECT_EQ(client.online(), nullptr);
+  EXPECT_EQ(client.game->online.notice, "The connection to the game was lost.");
+}
+
+TEST(JoinGame, ASilentHostLosesTheGameAfterTheRetries) {
+  GameHost host(ca(), {.scripts = {HostScript::silence()}});
+  Client client(host, Over::WebSocket);
+  start_join(*client.game, "knight-1", target::Code{"ABCDEF"});
+  EXPECT_EQ(client.end(0.1), "The connection to the game was lost.");
+  EXPECT_EQ(host.joined(), 8U);  // the first link and seven retries
+}
+
+}  // namespace
+}  // namespace ov_app::online::game
