@@ -3,6 +3,7 @@
 #include "ov_app/app.hpp"
 #include "ov_app/bubbles.hpp"
 #include "ov_app/online/join.hpp"
+#include "ov_app/online/testing/scripted_link.hpp"
 #include "ov_app/play/feed.hpp"
 #include "ov_app/play/sim_host.hpp"
 #include "ov_app/testing/account_service.hpp"
@@ -10,9 +11,13 @@
 #include "ov_net/testing/server_encoder.hpp"
 #include "ov_platform/net/wt.hpp"
 #include "ov_sim/ground.hpp"
+#include "ov_sim/ids.hpp"
 #include "ov_sim/lookups.hpp"
 #include "ov_sim/net/replica/schedule.hpp"
+#include "ov_sim/builder.hpp"
+#include "ov_sim/fighting.hpp"
 #include "ov_sim/plain_world.hpp"
+#include "ov_sim/spawn.hpp"
 
 #include <gtest/gtest.h>
 
@@ -282,6 +287,112 @@ TEST(JoinHost, ASilentHostLosesTheGameAfterTheRetries) {
   start_join(*client.game, "knight-1", target::Code{"ABCDEF"});
   EXPECT_EQ(client.end(0.1), "The connection to the game was lost.");
   EXPECT_GE(host.joined(), 2U);  // the first link and at least one retry
+}
+
+// The step over a scripted link: a live session whose frames the test queues.
+struct Scripted {
+  std::unique_ptr<GameState> game = std::make_unique<GameState>();
+  std::shared_ptr<ov_app::online::testing::LinkScript> script;
+
+  Scripted() {
+    ov_sim::Simulation replica =
+        ov_sim::net::replica::build_schedule(ov_app::testing::host_record(), ov_app::testing::kHostOwnId);
+    game->play_world.insert_resource(play::sim_host::host_around(std::move(replica), ov_app::testing::kHostOwnId));
+    game->play_world.insert_resource(party::Party{});
+    game->play_world.insert_resource(bubbles::Bubbles{});
+    game->play_world.insert_resource(play::feed::FeedState(
+        ov_platform::assets::Assets::start(std::filesystem::temp_directory_path().string())));
+    game->online.state = std::make_unique<OnlineState>(GameServers{}, "knight-1", target::Code{"ABCDEF"});
+    session::Session& s = game->online.state->session;
+    auto [link, made] = ov_app::online::testing::scripted_link();
+    s.link = std::move(link);
+    s.state = session::SessionState::Live;
+    s.welcomed = true;
+    s.own_id = ov_app::testing::kHostOwnId;
+    script = made;
+  }
+  void queue(const codec::ServerMessage& message) {
+    script->queue(ov_net::frame::Lane::Reliable, ov_net::testing::server_bytes(message));
+  }
+  void step() { join_game(*game, 1.0 / 30.0); }
+};
+
+TEST(JoinStep, HiddenChatShowsNothingButServerTextsAlwaysShow) {
+  Scripted t;
+  t.game->play_world.resource_mut<party::Party>().chat_hidden = {7};
+  t.queue(codec::Chat{.sender = 7, .name = "Hidden", .body = std::string("psst")});
+  t.queue(codec::Chat{.sender = 8, .name = "Shown", .body = codec::QuickBody{3, {}}});
+  t.queue(codec::Chat{.sender = 8, .name = "Shown", .body = codec::QuickBody{9, {}}});  // no such quick message
+  t.queue(codec::Text12{"Server text"});
+  t.queue(codec::Rules{});  // options before any Welcome change nothing
+  t.step();
+  const auto& lines = t.game->online.chat.lines;
+  ASSERT_EQ(lines.size(), 2U);
+  EXPECT_EQ(lines[0].text, "Shown  Enemies here");
+  EXPECT_EQ(lines[0].name_colour, party::kChatNameColour);
+  EXPECT_EQ(lines[1].text, "Server text");
+  EXPECT_FALSE(t.game->online.state->welcome);
+  const auto& bubbles = t.game->play_world.resource<bubbles::Bubbles>();
+  EXPECT_TRUE(std::ranges::any_of(bubbles.slots, [](const bubbles::Bubble& b) { return b.in_use() && b.speaker == 8; }));
+}
+
+TEST(JoinStep, TheLastEndOfAFrameDecidesAndClearsTheParty) {
+  Scripted t;
+  t.game->play_world.resource_mut<party::Party>().members.push_back({.name = "Aude", .sim_id = 1});
+  t.queue(codec::Text10{"first"});
+  t.queue(codec::Empty16{});
+  t.step();
+  EXPECT_EQ(t.game->online.state, nullptr);
+  EXPECT_EQ(t.game->online.notice, "You were away too long and left the game.");
+  EXPECT_TRUE(t.game->set_up_requested);
+  EXPECT_TRUE(t.game->play_world.resource<party::Party>().members.empty());
+  EXPECT_TRUE(t.script->dropped);
+}
+
+TEST(JoinStep, ThePauseWishGoesOutOnTheFirstLiveFrameAndOnEachChange) {
+  Scripted t;
+  const auto wishes = [&] {
+    std::vector<codec::TwoFlags> out;
+    for (const auto& sent : t.script->sent) {
+      auto m = ov_net::testing::decode_client_message(sent.bytes);
+      if (m && std::holds_alternative<codec::TwoFlags>(*m)) out.push_back(std::get<codec::TwoFlags>(*m));
+    }
+    return out;
+  };
+  t.step();
+  ASSERT_EQ(wishes().size(), 1U);
+  EXPECT_EQ(wishes()[0], (codec::TwoFlags{false, false}));
+  t.step();
+  EXPECT_EQ(wishes().size(), 1U);
+  t.game->play.local_pause = true;
+  t.step();
+  ASSERT_EQ(wishes().size(), 2U);
+  EXPECT_EQ(wishes()[1], (codec::TwoFlags{true, false}));
+  t.game->online.state->session.state = session::SessionState::Retry;
+  t.game->online.state->session.state_time = 1e9;
+  t.game->play.local_pause = false;
+  t.step();
+  EXPECT_EQ(wishes().size(), 2U);
+}
+
+TEST(JoinStep, TheChatTagIsTheFirstWornTrinket) {
+  ov_sim::Simulation sim = ov_sim::new_simulation(ov_app::testing::host_record());
+  const std::uint32_t id = ov_sim::spawn_player(sim.world, 0.0, 0.0, 0.0, 0.0);
+  EXPECT_EQ(party::member_item(sim.world, id), std::nullopt);
+  EXPECT_EQ(party::member_item(sim.world, 999), std::nullopt);
+  ov_rules::items::ItemKind trinket = ov_rules::items::kNoItem;
+  for (std::size_t k = 0; k < ov_rules::items::kItemKindCount; ++k) {
+    const auto kind = static_cast<ov_rules::items::ItemKind>(k);
+    if (ov_rules::items::item_def(kind).slot == ov_rules::items::EquipSlot::Trinket) {
+      trinket = kind;
+      break;
+    }
+  }
+  ASSERT_NE(trinket, ov_rules::items::kNoItem);
+  const ov_ecs::Entity knight = sim.world.resource<ov_sim::ids::Ids>().map.at(id);
+  sim.world.get_mut<ov_sim::fighting::Gear>(knight)->worn[static_cast<std::size_t>(ov_rules::items::WornPlace::Trinket2)] =
+      trinket;
+  EXPECT_EQ(party::member_item(sim.world, id), std::string(ov_rules::items::item_def(trinket).name));
 }
 
 }  // namespace
