@@ -14,6 +14,7 @@
 #include "ov_app/game/loading.hpp"
 #include "ov_app/game/sync_state.hpp"
 #include "ov_app/graphics.hpp"
+#include "ov_app/online/join.hpp"
 #include "ov_app/pacing.hpp"
 #include "ov_app/play/controls.hpp"
 #include "ov_app/play/flow_crash.hpp"
@@ -121,6 +122,7 @@ struct GameState {
   std::shared_ptr<update::native::UpdateSlot> update_slot;  // none without an installed updater
   play::flow::PlayScreens screens;  // the map, the items screen and the character sheet
   game::loading::Loading loading;   // entering a game
+  online::game::OnlineSlot online;  // the online game, if any, and what joining needs
   game::FrameSyncState frame_sync;  // the frame sync's marks and its thread start
   bool set_up_requested = false;    // a new local game is to be set up by the next game step
   bool set_up_done = false;         // a local game (or the menu world) has been set up

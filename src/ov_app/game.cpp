@@ -7,6 +7,7 @@
 #include "ov_app/graves.hpp"
 #include "ov_app/interiors.hpp"
 #include "ov_app/menu_scene.hpp"
+#include "ov_app/online/join.hpp"
 #include "ov_app/play/feed.hpp"
 #include "ov_app/play/flow.hpp"
 #include "ov_app/ui/pictures.hpp"
@@ -110,6 +111,7 @@ void update(GameState& game, double dt) {
   ov_ecs::World& world = game.play_world;
   world.resource_mut<ov_world::settle::Pending>().reset();
   copy_menus_only(game);
+  online::game::join_game(game, dt);
   loading::update_loading(game, dt);
   const play::flow::FrameOutcome outcome =
       play::flow::run(game, dt, game.input_gathered ? &game.input : nullptr, game.logical_size[0],

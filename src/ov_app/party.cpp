@@ -1,5 +1,8 @@
 #include "ov_app/party.hpp"
 
+#include "ov_app/app.hpp"
+
+#include "ov_rules/items.hpp"
 #include "ov_rules/progress.hpp"
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/level_curve.hpp"
@@ -46,6 +49,29 @@ void empty_party(Party& party) {
   party.pause.reset();
   party.number = 0;
   party.flag.reset();
+}
+
+std::optional<std::string> member_item(const ov_ecs::World& sim, std::uint32_t id) {
+  const std::optional<ov_ecs::EntityRef> entity = ov_sim::find_entity(sim, id);
+  if (!entity) return std::nullopt;
+  const auto* gear = entity->get<ov_sim::fighting::Gear>();
+  if (gear == nullptr) return std::nullopt;
+  for (const ov_rules::items::WornPlace place : {ov_rules::items::WornPlace::Trinket1, ov_rules::items::WornPlace::Trinket2}) {
+    const ov_rules::items::ItemKind kind = gear->worn_at(place);
+    if (kind != ov_rules::items::kNoItem) return std::string(ov_rules::items::item_def(kind).name);
+  }
+  return std::nullopt;
+}
+
+void clear_party(GameState& game, std::string_view notice) {
+  game.online.state.reset();
+  if (game.play_world.contains_resource<Party>()) empty_party(game.play_world.resource_mut<Party>());
+  game.set_up_requested = true;
+  if (notice.empty()) {
+    game.online.notice.reset();
+  } else {
+    game.online.notice = std::string(notice);
+  }
 }
 
 std::optional<std::string> host_pause_notice(const Party& party, std::uint32_t own_id) {

@@ -1,0 +1,70 @@
+// This file defines the game's side of an online game: the application's online slot (`OnlineSlot`), the
+// start of a join from the menus (`start_join`), and the per-frame step the game step runs before its loading
+// block (`join_game`). Around the core of game.hpp the step applies the session's events to the play world
+// (the party, the HUD feed, the chat log, speech bubbles, the play feed's record of the game to build), ends
+// the online game with its worded reason, and keeps the statistics, the party's name colours, the pause state,
+// the pause wish sent to the host and the online panel's record.
+//
+//   start_join(game, knight_id, target::Code{"ABCDEF"});   // the pass request goes out; loading says "Joining…"
+//   each frame, in the game step:  join_game(game, dt);     // nothing while no online game exists
+#pragma once
+
+#include "ov_app/online/game.hpp"
+#include "ov_app/party.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ov_app {
+struct GameState;
+}  // namespace ov_app
+
+namespace ov_app::online::game {
+
+// The log target of the statistics line.
+inline constexpr std::string_view kStatsTarget = "ov_app::online";
+
+// What the play screens draw the online panel from.
+struct OnlinePanel {
+  std::string code;                        // the game's code as the Welcome gave it
+  std::optional<std::string> vote_prompt;  // while a vote runs
+  std::uint8_t may_vote = 0;               // the local player may still vote
+  std::uint8_t is_host = 0;
+  std::uint8_t settings_flag = 0;
+  std::uint8_t kicks_by_vote = 0;
+  std::uint8_t link_copied = 0;
+  bool operator==(const OnlinePanel&) const = default;
+};
+
+// The application's online slot and what joining needs of the application.
+struct OnlineSlot {
+  std::unique_ptr<OnlineState> state;  // none: no online game
+  std::optional<GameServers> servers;  // the override of the game service's addresses; none: the built-in ones
+  LinkOpener open_link = platform_links();
+  account::Api api;                    // the account service handle the pass is asked of
+  std::optional<std::string> notice;   // the notice the play flow shows next
+  party::ChatLog chat;                 // the chat log of the online game
+  OnlinePanel panel;
+  std::uint8_t hud_marker = 0;         // 255: the game step rebuilds its cached online HUD state
+};
+
+// The game service's addresses in use: the override, else the built-in ones.
+GameServers servers_in_use(const OnlineSlot& slot);
+
+// Starts a join: ends an online game still running, sends the pass request, builds the online state and sets
+// the loading text to "Joining {title}…".
+void start_join(GameState& game, std::string knight_id, JoinTarget target);
+
+// Ends a running online game from the outside: the leaving message and a close with 1000 "left".
+void leave_online(GameState& game);
+
+// The per-frame step of an online game; nothing without one.
+void join_game(GameState& game, double dt);
+
+// "{asker} asks to vote {target} out: {yes} of {needed} yes · {seconds} s".
+std::string vote_prompt(const codec::IdGroup& vote);
+
+}  // namespace ov_app::online::game

@@ -1,0 +1,399 @@
+// A client joins the loopback game host: the pass from the test account service, the link over the WebSocket
+// or WebTransport, the Welcome, the roster and the host's snapshots into the replica, and each way a game ends.
+#include "ov_app/app.hpp"
+#include "ov_app/bubbles.hpp"
+#include "ov_app/online/join.hpp"
+#include "ov_app/online/testing/scripted_link.hpp"
+#include "ov_app/play/feed.hpp"
+#include "ov_app/play/sim_host.hpp"
+#include "ov_app/testing/account_service.hpp"
+#include "ov_app/testing/game_host.hpp"
+#include "ov_net/testing/server_encoder.hpp"
+#include "ov_platform/net/wt.hpp"
+#include "ov_sim/ground.hpp"
+#include "ov_sim/ids.hpp"
+#include "ov_sim/lookups.hpp"
+#include "ov_sim/net/replica/schedule.hpp"
+#include "ov_sim/builder.hpp"
+#include "ov_sim/fighting.hpp"
+#include "ov_sim/plain_world.hpp"
+#include "ov_sim/spawn.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace ov_app::online::game {
+namespace {
+
+namespace codec = ov_net::codec;
+using ov_app::testing::GameHost;
+using ov_app::testing::HostScript;
+using ov_platform::testing::TestCa;
+
+const TestCa& ca() {
+  static const TestCa made;
+  return made;
+}
+
+// One account service and a signed-in handle for the whole suite.
+struct Service {
+  ov_app::testing::AccountService service{ca()};
+  account::Api api;
+
+  Service() {
+    api = account::Api{service.base(), std::nullopt,
+                       std::make_shared<ov_platform::net::WebClient>(
+                           ov_platform::net::WebClient::start(service.client_settings()))};
+    account::Pending<account::WebResult> pending = account::sign_up(api, "aude@example.test", "a long password", "en");
+    std::optional<account::WebResult> result;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!(result = pending.take()) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (!result) return;
+    auto response = account::take_response(std::move(*result));
+    if (!response) return;
+    auto signed_in = account::decode_signed_in(*response);
+    if (signed_in) api.token = signed_in->token;
+  }
+};
+
+Service& service() {
+  static Service made;
+  return made;
+}
+
+enum class Over : std::uint8_t { WebSocket, WebTransport };
+
+LinkOpener test_links(Over over) {
+  return [over](const GameServers& servers) {
+    ov_platform::net::LinkSettings settings;
+    settings.tls.extra_roots_pem = ca().root_pem();
+    settings.wt_answer_time = std::chrono::seconds(10);
+    if (over == Over::WebSocket) {
+      settings.start_wt = ov_platform::net::no_webtransport();
+    } else {
+      ov_platform::net::wt::WtSettings wt;
+      wt.tls.extra_roots_pem = ca().root_pem();
+      settings.start_wt = ov_platform::net::wt::webtransport(wt);
+    }
+    return wrap_link(ov_platform::net::Link::open(servers.transport, servers.hashes, servers.socket, settings));
+  };
+}
+
+// The client's game: a replica of the host's options for its knight, and the play world's other records.
+struct Client {
+  std::unique_ptr<GameState> game = std::make_unique<GameState>();
+
+  Client(const GameHost& host, Over over) {
+    ov_sim::Simulation replica =
+        ov_sim::net::replica::build_schedule(ov_app::testing::host_record(), ov_app::testing::kHostOwnId);
+    ov_sim::ground::insert_ground(replica.world, ov_sim::PlainWorld{});
+    play::sim_host::SimHost sim = play::sim_host::host_around(std::move(replica), ov_app::testing::kHostOwnId);
+    sim.catch_up.emplace();
+    ov_ecs::World& world = game->play_world;
+    world.insert_resource(std::move(sim));
+    world.insert_resource(party::Party{});
+    world.insert_resource(bubbles::Bubbles{});
+    world.insert_resource(play::feed::FeedState(
+        ov_platform::assets::Assets::start(std::filesystem::temp_directory_path().string())));
+    OnlineSlot& slot = game->online;
+    slot.api = service().api;
+    slot.servers = GameServers{.transport = host.wt_url(), .socket = host.ws_url(), .hashes = {},
+                               .service = service().service.games_base()};
+    slot.open_link = test_links(over);
+  }
+
+  // A link dropped in the last frames may still have its socket thread setting up TLS; it ends on its own once
+  // it sees the link gone, which a program that ends at once would not wait for.
+  ~Client() {
+    game.reset();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
+
+  play::sim_host::SimHost& sim() { return game->play_world.resource_mut<play::sim_host::SimHost>(); }
+  party::Party& party() { return game->play_world.resource_mut<party::Party>(); }
+  OnlineState* online() { return game->online.state.get(); }
+
+  bool sees_other() {
+    const auto& views = sim().current.entities;
+    return std::ranges::any_of(views, [](const ov_sim::view::EntityView& v) {
+      return v.id == ov_app::testing::kHostOtherId;
+    });
+  }
+
+  // Runs frames of `dt` on the test's clock until `done` or the game ends, at most `limit` frames.
+  bool run(const std::function<bool()>& done, double dt = 1.0 / 30.0, int limit = 3000) {
+    for (int i = 0; i < limit; ++i) {
+      join_game(*game, dt);
+      if (done()) return true;
+      if (!online()) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
+  // Runs until the online game ended; its notice.
+  std::optional<std::string> end(double dt = 0.1) {
+    run([] { return false; }, dt, 2000);
+    if (online()) return "still running";
+    return game->online.notice;
+  }
+};
+
+void joins_and_sees_the_other_knight(Over over) {
+  GameHost host(ca(), {.scripts = {HostScript::play()}});
+  Client client(host, over);
+  start_join(*client.game, "knight-1", target::Code{"ABCDEF"});
+  EXPECT_EQ(client.game->loading.text, "Joining game ABC-DEF…");
+  const auto joined = [&] { return client.online()->welcome && client.party().members.size() == 2; };
+  ASSERT_TRUE(client.run([&] { return joined() && (over == Over::WebTransport || client.sees_other()); }))
+      << "not joined: " << client.game->online.notice.value_or("still running") << " "
+      << (client.online() ? static_cast<int>(client.online()->session.state) : -1) << " "
+      << (client.online() ? client.online()->session.snapshots_applied : 0) << " joined " << host.joined() << " views "
+      << client.sim().views.size() << " pass " << (client.online() ? client.online()->pass_request.has_value() : false);
+  OnlineState& online = *client.online();
+  EXPECT_EQ(online.session.state, session::SessionState::Live);
+  ASSERT_TRUE(online.welcome);
+  EXPECT_EQ(online.welcome->game, "ABCDEF");
+  EXPECT_EQ(online.session.link_kind, over == Over::WebSocket ? 1 : 0);
+  EXPECT_TRUE(client.online()->session.snapshots_applied > 0 || over == Over::WebTransport);
+  ASSERT_EQ(client.party().members.size(), 2U);
+  EXPECT_EQ(client.party().members[1].name, "Bertrand");
+  EXPECT_TRUE(client.party().members[1].name_colour);
+  EXPECT_EQ(client.game->online.panel.code, "ABCDEF");
+  // The Hello carried the account service's pass and the code; the pause wish followed the Welcome.
+  const auto heard = host.heard();
+  ASSERT_FALSE(heard.empty());
+  const auto* hello = std::get_if<codec::Join>(&heard.front());
+  ASSERT_NE(hello, nullptr);
+  EXPECT_EQ(hello->first_text, "ABCDEF");
+  EXPECT_TRUE(std::string_view(hello->pass.expose()).starts_with("pass-"));
+  ASSERT_TRUE(client.run([&] {
+    const auto all = host.heard();
+    return std::ranges::any_of(all, [](const codec::ClientMessage& m) { return std::holds_alternative<codec::TwoFlags>(m); });
+  })) << "no pause wish";
+  leave_online(*client.game);
+  EXPECT_EQ(client.online(), nullptr);
+}
+
+TEST(JoinHost, AClientJoinsTheHostOverTheWebSocketAndSeesTheOtherKnight) {
+  joins_and_sees_the_other_knight(Over::WebSocket);
+}
+
+TEST(JoinHost, AClientJoinsTheHostOverWebTransportAndSeesTheOtherKnight) {
+  joins_and_sees_the_other_knight(Over::WebTransport);
+}
+
+TEST(JoinHost, EachEndOfTheHostEndsTheGameWithItsWords) {
+  struct Case {
+    HostScript script;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {HostScript::refuse(0), "There’s no game with that code running."},
+      {HostScript::refuse(1), "That game is full right now."},
+      {HostScript::refuse(10, "Banned for a while.", 30), "Banned for a while. Try again in 30 s."},
+      {HostScript::refuse(5), "This game is newer than your copy: update Ombrevel to join."},
+      {HostScript::removed(2), "The other players voted you out of the game."},
+      {HostScript::closed(0, "Bye.", true), "The host ended the game. Bye. Everything was saved."},
+      {HostScript::away(), "You were away too long and left the game."},
+      {HostScript::close_with(4003), "The connection to the game was lost."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    GameHost host(ca(), {.scripts = {c.script}});
+    Client client(host, Over::WebSocket);
+    start_join(*client.game, "knight-1", target::Code{"ABCDEF"});
+    EXPECT_EQ(client.end(1.0 / 30.0), c.text);
+    EXPECT_TRUE(client.game->set_up_requested);
+    EXPECT_TRUE(client.party().members.empty());
+  }
+}
+
+TEST(JoinHost, TheGameSurvivesADropAndARenewal) {
+  GameHost host(ca(), {.scripts = {HostScript::close_with(1006), HostScript::renewal(), HostScript::play()}});
+  Client client(host, Over::WebSocket);
+  start_join(*client.game, "knight-1", target::Code{"ABCDEF"});
+  ASSERT_TRUE(client.run([&] { return client.sees_other(); })) << "no other knight";
+  EXPECT_EQ(host.joined(), 3U);
+  // The renewal asked for a second pass by the game's code, and the last Hello carried it.
+  const auto exchanges = service().service.exchanges();
+  const auto passes = std::ranges::count_if(exchanges, [](const auto& e) { return e.target.ends_with("/pass"); });
+  EXPECT_GE(passes, 2);
+  const auto feed_has = [&](std::string_view text) {
+    const auto& lines = client.game->play.hud.feed.lines;
+    return std::ranges::any_of(lines, [&](const auto& line) { return line.text == text; });
+  };
+  EXPECT_TRUE(feed_has("The connection dropped: reconnecting…"));
+  EXPECT_TRUE(feed_has("Connected again."));
+  EXPECT_EQ(client.online()->session.state, session::SessionState::Live);
+}
+
+TEST(JoinHost, TheHostsTalkReachesTheChatTheFeedThePartyAndThePanel) {
+  GameHost host(ca(), {.scripts = {HostScript::talk()}});
+  Client client(host, Over::WebSocket);
+  start_join(*client.game, "knight-1", target::Code{"ABCDEF"});
+  ASSERT_TRUE(client.run([&] { return client.game->online.chat.lines.size() >= 3; }));
+  const auto& lines = client.game->online.chat.lines;
+  EXPECT_EQ(lines[0].text, "Bertrand  Hail!");
+  EXPECT_EQ(lines[1].text, "Bertrand  Enemies here");
+  EXPECT_EQ(lines[2].text, "The host saved the world.");
+  EXPECT_EQ(lines[2].name_colour, 0xff94adb9U);
+  ASSERT_TRUE(client.run([&] { return client.game->online.panel.vote_prompt.has_value(); }));
+  EXPECT_EQ(*client.game->online.panel.vote_prompt, "Aude asks to vote Bertrand out: 1 of 2 yes · 25 s");
+  EXPECT_EQ(client.game->online.panel.may_vote, 0);  // the local player voted already
+  ASSERT_TRUE(client.run([&] { return client.party().pause && client.party().pause->held; }));
+  EXPECT_EQ(client.party().pause->holder, ov_app::testing::kHostOtherId);
+  EXPECT_EQ(client.party().pause->cooldown, 3U);
+  EXPECT_EQ(client.online()->notices.size(), 2U);
+}
+
+TEST(JoinHost, HostileFramesOnlyEndTheSession) {
+  GameHost host(ca(), {.scripts = {HostScript::hostile()}});
+  Client client(host, Over::WebSocket);
+  start_join(*client.game, "knight-1", target::Code{"ABCDEF"});
+  std::size_t most_voice = 0;
+  std::size_t most_notices = 0;
+  client.run(
+      [&] {
+        most_voice = std::max(most_voice, client.online()->session.voice_in.size());
+        most_notices = std::max(most_notices, client.online()->notices.size());
+        client.online()->session.voice_in.clear();  // the voice step's part
+        return false;
+      },
+      0.1, 1500);
+  EXPECT_LE(most_voice, session::kMaxVoiceFrames);
+  EXPECT_LE(most_notices, kMaxNotices);
+  // The host answers pings, so the session may still run; when it ended, it ended as lost.
+  if (client.online() == nullptr) {
+    EXPECT_EQ(client.game->online.notice, "The connection to the game was lost.");
+  }
+  leave_online(*client.game);
+}
+
+TEST(JoinHost, ASilentHostLosesTheGameAfterTheRetries) {
+  GameHost host(ca(), {.scripts = {HostScript::silence()}});
+  Client client(host, Over::WebSocket);
+  start_join(*client.game, "knight-1", target::Code{"ABCDEF"});
+  EXPECT_EQ(client.end(0.1), "The connection to the game was lost.");
+  EXPECT_GE(host.joined(), 2U);  // the first link and at least one retry
+}
+
+// The step over a scripted link: a live session whose frames the test queues.
+struct Scripted {
+  std::unique_ptr<GameState> game = std::make_unique<GameState>();
+  std::shared_ptr<ov_app::online::testing::LinkScript> script;
+
+  Scripted() {
+    ov_sim::Simulation replica =
+        ov_sim::net::replica::build_schedule(ov_app::testing::host_record(), ov_app::testing::kHostOwnId);
+    game->play_world.insert_resource(play::sim_host::host_around(std::move(replica), ov_app::testing::kHostOwnId));
+    game->play_world.insert_resource(party::Party{});
+    game->play_world.insert_resource(bubbles::Bubbles{});
+    game->play_world.insert_resource(play::feed::FeedState(
+        ov_platform::assets::Assets::start(std::filesystem::temp_directory_path().string())));
+    game->online.state = std::make_unique<OnlineState>(GameServers{}, "knight-1", target::Code{"ABCDEF"});
+    session::Session& s = game->online.state->session;
+    auto [link, made] = ov_app::online::testing::scripted_link();
+    s.link = std::move(link);
+    s.state = session::SessionState::Live;
+    s.welcomed = true;
+    s.own_id = ov_app::testing::kHostOwnId;
+    script = made;
+  }
+  void queue(const codec::ServerMessage& message) {
+    script->queue(ov_net::frame::Lane::Reliable, ov_net::testing::server_bytes(message));
+  }
+  void step() { join_game(*game, 1.0 / 30.0); }
+};
+
+TEST(JoinStep, HiddenChatShowsNothingButServerTextsAlwaysShow) {
+  Scripted t;
+  t.game->play_world.resource_mut<party::Party>().chat_hidden = {7};
+  t.queue(codec::Chat{.sender = 7, .name = "Hidden", .body = std::string("psst")});
+  t.queue(codec::Chat{.sender = 8, .name = "Shown", .body = codec::QuickBody{3, {}}});
+  t.queue(codec::Chat{.sender = 8, .name = "Shown", .body = codec::QuickBody{9, {}}});  // no such quick message
+  t.queue(codec::Text12{"Server text"});
+  t.queue(codec::Rules{});  // options before any Welcome change nothing
+  t.step();
+  const auto& lines = t.game->online.chat.lines;
+  ASSERT_EQ(lines.size(), 2U);
+  EXPECT_EQ(lines[0].text, "Shown  Enemies here");
+  EXPECT_EQ(lines[0].name_colour, party::kChatNameColour);
+  EXPECT_EQ(lines[1].text, "Server text");
+  EXPECT_FALSE(t.game->online.state->welcome);
+  const auto& bubbles = t.game->play_world.resource<bubbles::Bubbles>();
+  EXPECT_TRUE(std::ranges::any_of(bubbles.slots, [](const bubbles::Bubble& b) { return b.in_use() && b.speaker == 8; }));
+}
+
+TEST(JoinStep, TheLastEndOfAFrameDecidesAndClearsTheParty) {
+  Scripted t;
+  t.game->play_world.resource_mut<party::Party>().members.push_back({.name = "Aude", .sim_id = 1});
+  t.queue(codec::Text10{"first"});
+  t.queue(codec::Empty16{});
+  t.step();
+  EXPECT_EQ(t.game->online.state, nullptr);
+  EXPECT_EQ(t.game->online.notice, "You were away too long and left the game.");
+  EXPECT_TRUE(t.game->set_up_requested);
+  EXPECT_TRUE(t.game->play_world.resource<party::Party>().members.empty());
+  EXPECT_TRUE(t.script->dropped);
+}
+
+TEST(JoinStep, ThePauseWishGoesOutOnTheFirstLiveFrameAndOnEachChange) {
+  Scripted t;
+  const auto wishes = [&] {
+    std::vector<codec::TwoFlags> out;
+    for (const auto& sent : t.script->sent) {
+      auto m = ov_net::testing::decode_client_message(sent.bytes);
+      if (m && std::holds_alternative<codec::TwoFlags>(*m)) out.push_back(std::get<codec::TwoFlags>(*m));
+    }
+    return out;
+  };
+  t.step();
+  ASSERT_EQ(wishes().size(), 1U);
+  EXPECT_EQ(wishes()[0], (codec::TwoFlags{false, false}));
+  t.step();
+  EXPECT_EQ(wishes().size(), 1U);
+  t.game->play.local_pause = true;
+  t.step();
+  ASSERT_EQ(wishes().size(), 2U);
+  EXPECT_EQ(wishes()[1], (codec::TwoFlags{true, false}));
+  t.game->online.state->session.state = session::SessionState::Retry;
+  t.game->online.state->session.state_time = 1e9;
+  t.game->play.local_pause = false;
+  t.step();
+  EXPECT_EQ(wishes().size(), 2U);
+}
+
+TEST(JoinStep, TheChatTagIsTheFirstWornTrinket) {
+  ov_sim::Simulation sim = ov_sim::new_simulation(ov_app::testing::host_record());
+  const std::uint32_t id = ov_sim::spawn_player(sim.world, 0.0, 0.0, 0.0, 0.0);
+  EXPECT_EQ(party::member_item(sim.world, id), std::nullopt);
+  EXPECT_EQ(party::member_item(sim.world, 999), std::nullopt);
+  ov_rules::items::ItemKind trinket = ov_rules::items::kNoItem;
+  for (std::size_t k = 0; k < ov_rules::items::kItemKindCount; ++k) {
+    const auto kind = static_cast<ov_rules::items::ItemKind>(k);
+    if (ov_rules::items::item_def(kind).slot == ov_rules::items::EquipSlot::Trinket) {
+      trinket = kind;
+      break;
+    }
+  }
+  ASSERT_NE(trinket, ov_rules::items::kNoItem);
+  const ov_ecs::Entity knight = sim.world.resource<ov_sim::ids::Ids>().map.at(id);
+  sim.world.get_mut<ov_sim::fighting::Gear>(knight)->worn[static_cast<std::size_t>(ov_rules::items::WornPlace::Trinket2)] =
+      trinket;
+  EXPECT_EQ(party::member_item(sim.world, id), std::string(ov_rules::items::item_def(trinket).name));
+}
+
+}  // namespace
+}  // namespace ov_app::online::game
