@@ -107,3 +107,5 @@ void BM_MadeFrame(benchmark::State& state) {
 BENCHMARK(BM_MadeFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+BENCHMARK_MAIN();
