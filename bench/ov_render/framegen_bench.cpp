@@ -58,7 +58,7 @@ void BM_FrameAndHandOver(benchmark::State& state) {
   }
   modes.running.reset();
 }
-BENCHMARK(BM_FrameAndHandOver)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameAndHandOver)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 void BM_SendAndEmptyPass(benchmark::State& state) {
   Lavapipe gpu = Lavapipe::open();
@@ -77,7 +77,7 @@ void BM_SendAndEmptyPass(benchmark::State& state) {
   reader.join();
   gpu.device.poll(ov_gpu::PollType::Wait);
 }
-BENCHMARK(BM_SendAndEmptyPass)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SendAndEmptyPass)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 void BM_MadeFrame(benchmark::State& state) {
   Lavapipe gpu = Lavapipe::open();
@@ -104,7 +104,7 @@ void BM_MadeFrame(benchmark::State& state) {
     gpu.device.poll(ov_gpu::PollType::Wait);
   }
 }
-BENCHMARK(BM_MadeFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MadeFrame)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 

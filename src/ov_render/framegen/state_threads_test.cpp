@@ -2,13 +2,17 @@
 
 #include "ov_base/log.hpp"
 #include "ov_gpu/testing/lavapipe.hpp"
+#include "ov_render/framegen/offscreen.hpp"
 #include "ov_render/framegen/shots.hpp"
 #include "ov_render/testing/picture_surface.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -121,6 +125,29 @@ TEST_F(FramegenModes, WithoutAWindowNoThreadRunsAndFramesAreHandledAtOnce) {
   ASSERT_TRUE(render_frame(true));
   EXPECT_EQ(first->no_worker.consecutive, 0u);
   EXPECT_EQ(first->handled->load(), 3u);
+  // The current slot's real picture, with its interface, is what the offscreen target shows.
+  const ov_gpu::Texture shown = gpu_->device.create_texture(
+      {.label = "offscreen", .size = {kModesSide, kModesSide, 1}, .format = ov_gpu::TextureFormat::Rgba8UnormSrgb,
+       .usage = ov_gpu::TextureUsage::RenderAttachment | ov_gpu::TextureUsage::CopySrc,
+       .view_format = ov_gpu::TextureFormat::Rgba8Unorm});
+  {
+    ov_gpu::CommandEncoder encoder = gpu_->device.create_command_encoder("offscreen");
+    ASSERT_TRUE(show_offscreen(*first, encoder, shown.create_view({.format = ov_gpu::TextureFormat::Rgba8Unorm})));
+    gpu_->queue.submit({encoder.finish()});
+  }
+  const std::vector<std::byte> got = read_level(gpu_->device, gpu_->queue, shown);
+  const ShotFrame f = shot_frame(kModesSide, kModesSide, 1, true);  // frame 3 draws frame 1's picture
+  ASSERT_EQ(got.size(), f.picture.size());
+  int worst = 0;
+  for (std::size_t i = 0; i < got.size(); i += 4) {
+    const float a = static_cast<float>(f.interface_layer[i + 3]) / 255.0f;
+    for (std::size_t k = 0; k < 3; ++k) {
+      const float want = static_cast<float>(f.picture[i + k]) * (1 - a) + static_cast<float>(f.interface_layer[i + k]);
+      const auto value = static_cast<float>(std::to_integer<int>(got[i + k]));
+      worst = std::max(worst, static_cast<int>(std::fabs(value - want) + 0.5f));
+    }
+  }
+  EXPECT_LE(worst, 1);
   set_mode(modes_, host_, kModeOff);
   EXPECT_EQ(modes_.running, nullptr);
   EXPECT_THAT(log_.lines(), IsEmpty());
