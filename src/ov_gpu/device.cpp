@@ -116,6 +116,7 @@ std::string_view sample_kind(TextureSampleType type) {
     case TextureSampleType::UnfilterableFloat: return "float";
     case TextureSampleType::Depth: return "depth";
     case TextureSampleType::Uint: return "unsigned integer";
+    case TextureSampleType::Sint: return "signed integer";
   }
   ov_base::fatal("ov_gpu: unknown texture sample type");
 }
@@ -124,13 +125,15 @@ std::string_view sample_kind(TextureSampleType type) {
 // also read as an unfilterable float.
 bool takes_sample_type(TextureSampleType type, TextureFormat format) {
   const bool uint = format == TextureFormat::R32Uint;
+  const bool sint = format == TextureFormat::Rg32Sint;
   const bool wide_float = format == TextureFormat::R32Float || format == TextureFormat::Rg32Float ||
                           format == TextureFormat::Rgba32Float;
   switch (type) {
-    case TextureSampleType::Float: return !uint && !wide_float && !is_depth(format);
-    case TextureSampleType::UnfilterableFloat: return !uint;
+    case TextureSampleType::Float: return !uint && !sint && !wide_float && !is_depth(format);
+    case TextureSampleType::UnfilterableFloat: return !uint && !sint;
     case TextureSampleType::Depth: return is_depth(format);
     case TextureSampleType::Uint: return uint;
+    case TextureSampleType::Sint: return sint;
   }
   ov_base::fatal("ov_gpu: unknown texture sample type");
 }

@@ -124,8 +124,8 @@ class ShaderModule {
 enum class BindingType : std::uint8_t { UniformBuffer, StorageBuffer, ReadOnlyStorageBuffer, SampledTexture,
                                         StorageTexture, Sampler };
 // What a sampled texture binding holds: filterable float formats, any float format (and depth, read with texel
-// loads), depth (sampled with comparison or gathered), or unsigned integers.
-enum class TextureSampleType : std::uint8_t { Float, UnfilterableFloat, Depth, Uint };
+// loads), depth (sampled with comparison or gathered), unsigned or signed integers.
+enum class TextureSampleType : std::uint8_t { Float, UnfilterableFloat, Depth, Uint, Sint };
 // A sampler binding: one that may filter linearly, one that filters nearest only, or one that compares.
 enum class SamplerBindingType : std::uint8_t { Filtering, NonFiltering, Comparison };
 enum class StorageTextureAccess : std::uint8_t { WriteOnly, ReadOnly, ReadWrite };

@@ -41,6 +41,7 @@ std::uint32_t texel_bytes(TextureFormat format) {
     case TextureFormat::Bgra8UnormSrgb:
     case TextureFormat::Depth32Float: return 4;
     case TextureFormat::Rg32Float:
+    case TextureFormat::Rg32Sint:
     case TextureFormat::Rgba16Float:
     case TextureFormat::Bc1RgbaUnorm:
     case TextureFormat::Bc1RgbaUnormSrgb:
@@ -134,6 +135,7 @@ std::string_view format_name(TextureFormat format) {
     case TextureFormat::R32Uint: return "R32Uint";
     case TextureFormat::R32Float: return "R32Float";
     case TextureFormat::Rg32Float: return "Rg32Float";
+    case TextureFormat::Rg32Sint: return "Rg32Sint";
     case TextureFormat::Rgba8Unorm: return "Rgba8Unorm";
     case TextureFormat::Rgba8UnormSrgb: return "Rgba8UnormSrgb";
     case TextureFormat::Bgra8Unorm: return "Bgra8Unorm";

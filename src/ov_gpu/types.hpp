@@ -77,6 +77,7 @@ enum class TextureFormat : std::uint8_t {
   R32Uint,
   R32Float,
   Rg32Float,
+  Rg32Sint,
   Rgba8Unorm,
   Rgba8UnormSrgb,
   Bgra8Unorm,

@@ -32,13 +32,31 @@
 
 namespace ov_render {
 
+// The latency pacer's hook into a frame-generation worker's presents: marker 5 just before a real frame's
+// surface texture is presented, 6 just after.
+class PresentHook {
+ public:
+  virtual ~PresentHook() = default;
+  virtual void mark(std::uint64_t latency_frame_id, std::uint32_t marker) = 0;
+};
+
 // The surface configuration shared with the frame-generation worker and the latency pacer. Written only
 // under the lock, then a wake, then the counter: a reader that sees the new counter finds the new copy.
+// The worker's part: a present hook deposited for it to take (under its own lock, never held with the
+// configuration's), the configure requests it has to honour, the flag it raises when an acquire finds the
+// surface out of date, and the stop request.
 struct SurfaceShare {
   std::mutex mutex;
   std::condition_variable changed;
   ov_gpu::SurfaceConfiguration configuration;  // guarded by mutex
   std::atomic<std::uint64_t> generation{0};    // 1 more at each publication
+
+  std::mutex hook_mutex;
+  std::shared_ptr<PresentHook> hook;                 // guarded by hook_mutex
+  std::atomic<std::uint64_t> configure_requested{0};  // raised by the renderer
+  std::atomic<std::uint64_t> configured{0};           // set to the requested count once configured
+  std::atomic<bool> reconfigure_needed{false};        // set by the worker: lost, outdated or suboptimal
+  std::atomic<bool> stop{false};                      // set by the renderer to end the worker
 };
 
 // Replaces the share's copy (with a list of view formats of its own), wakes a waiting reader, then counts

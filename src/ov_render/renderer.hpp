@@ -15,6 +15,7 @@
 #include "ov_render/dynamic.hpp"
 #include "ov_render/figures.hpp"
 #include "ov_render/frame_particles.hpp"
+#include "ov_render/framegen/state.hpp"
 #include "ov_render/frame_view.hpp"
 #include "ov_render/gtao.hpp"
 #include "ov_render/health.hpp"
@@ -187,6 +188,10 @@ struct Renderer {
   FrameStats stats;
   std::vector<timing::TimingSpan> spare_spans;  // the span list the next frame records into, reused
   std::optional<std::chrono::steady_clock::time_point> last_frame_end;
+
+  // Frame generation: the running mode, one whose worker is finishing, the pending request. Last, so that a
+  // running worker is stopped and waited for before anything it uses goes.
+  framegen::Modes framegen;
 
   // The display size: the surface configuration's.
   std::pair<std::uint32_t, std::uint32_t> display_size() const { return ov_render::display_size(output); }

@@ -132,6 +132,12 @@ void upscale_chain(Renderer& r) {
   r.velocity_view = r.velocity.create_view();
   c.velocity_depth = r.device.create_bind_group(
       {"velocity depth", c.velocity_depth_layout, {{.binding = 0, .view = r.depth_view}}});
+  if (r.framegen.running) {
+    framegen::set_inputs(*r.framegen.running, {.depth = r.depth_view,
+                                               .velocity = r.velocity_view,
+                                               .display = {std::max(display.first, 1u), std::max(display.second, 1u)},
+                                               .render = {render.first, render.second}});
+  }
   // 7. The depth pyramid of the occlusion culling follows the depth view where the culling keeps it.
   // 8. Ambient occlusion, and its picture into the frame view.
   ao::new_targets(c.ao, r.device, r.queue, c.ao_fill, c.ao_layouts, c.ao_uniform, r.depth_view, render.first, render.second,

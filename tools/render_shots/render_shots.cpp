@@ -8,12 +8,15 @@
 // (`ov_app/testing/effects_scene.hpp`); "figures" (there too) a knight, a skeleton, a wolf and a horse stepped by
 // the figures presenter and drawn through the frame sync's stand-in sheets (`ov_app/testing/figures_scene.hpp`);
 // "weather" and "mist" (there too) the rain passes with the shafts, a bolt and rain, or the low mist and a bank,
-// as the frame sync's weather steps make them (`ov_app/testing/weather_scene.hpp`).
+// as the frame sync's weather steps make them (`ov_app/testing/weather_scene.hpp`). "framegen" is the frame
+// generation's scene (`ov_render/framegen/shots.hpp`) at 256 × 192: the previous real picture, the made frame
+// halfway and the next real picture side by side.
 //
 //   render_shots light light.png   # exit 0 with the picture written
 //
 // Exit 1 for an unknown scene, 2 on other trouble (usage, no GPU, the file), each with one line on standard
 // error.
+#include "ov_render/framegen/shots.hpp"
 #include "ov_render/renderer.hpp"
 #include "ov_render/shots.hpp"
 #include "support/png_file.hpp"
@@ -33,6 +36,30 @@
 
 namespace {
 
+int framegen_shot(ov_render::Renderer& r, const char* png_path) {
+  constexpr std::uint32_t kWidth = 256, kHeight = 192;
+  const ov_render::framegen::ShotPictures shot = ov_render::framegen::shot_pictures(r.device, r.queue, kWidth, kHeight);
+  if (shot.made.size() != std::size_t{kWidth} * kHeight * 4) {
+    std::fprintf(stderr, "render_shots: the picture could not be read back\n");
+    return 2;
+  }
+  std::vector<std::uint8_t> rgb;
+  rgb.reserve(std::size_t{kWidth} * 3 * kHeight * 3);
+  for (std::uint32_t y = 0; y < kHeight; ++y) {
+    for (const auto* picture : {&shot.previous, &shot.made, &shot.next}) {
+      for (std::uint32_t x = 0; x < kWidth; ++x) {
+        const std::size_t i = (std::size_t{y} * kWidth + x) * 4;
+        rgb.insert(rgb.end(), {(*picture)[i], (*picture)[i + 1], (*picture)[i + 2]});
+      }
+    }
+  }
+  if (!ov_tools::write_png(png_path, kWidth * 3, kHeight, 3, rgb)) {
+    std::fprintf(stderr, "render_shots: cannot write %s\n", png_path);
+    return 2;
+  }
+  return 0;
+}
+
 int run(const char* scene, const char* png_path) {
   const auto [width, height] = ov_render::shots::scene_size(scene);
   auto renderer = ov_render::renderer_new_offscreen(width, height);
@@ -41,6 +68,7 @@ int run(const char* scene, const char* png_path) {
     return 2;
   }
   ov_render::Renderer& r = **renderer;
+  if (std::string_view(scene) == "framegen") return framegen_shot(r, png_path);
 #ifdef OV_WATER_SHOT
   // The scenes drawn through the game's own paths.
   const bool kit = std::string_view(scene) == "kit";

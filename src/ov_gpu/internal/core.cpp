@@ -476,6 +476,7 @@ VkFormat vk_format(TextureFormat format) {
     case TextureFormat::R32Uint: return VK_FORMAT_R32_UINT;
     case TextureFormat::R32Float: return VK_FORMAT_R32_SFLOAT;
     case TextureFormat::Rg32Float: return VK_FORMAT_R32G32_SFLOAT;
+    case TextureFormat::Rg32Sint: return VK_FORMAT_R32G32_SINT;
     case TextureFormat::Rgba8Unorm: return VK_FORMAT_R8G8B8A8_UNORM;
     case TextureFormat::Rgba8UnormSrgb: return VK_FORMAT_R8G8B8A8_SRGB;
     case TextureFormat::Bgra8Unorm: return VK_FORMAT_B8G8R8A8_UNORM;

@@ -1,0 +1,224 @@
+#include "ov_render/framegen/state.hpp"
+
+#include "ov_base/log.hpp"
+#include "ov_gpu/testing/lavapipe.hpp"
+#include "ov_render/framegen/offscreen.hpp"
+#include "ov_render/framegen/shots.hpp"
+#include "ov_render/testing/picture_surface.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace ov_render::framegen {
+namespace {
+
+using ov_gpu::testing::Lavapipe;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+constexpr std::uint32_t kModesSide = 64;
+
+class WarningLog final : public ov_base::Logger {
+ public:
+  bool enabled(ov_base::LogLevel, std::string_view) const override { return true; }
+  void log(ov_base::LogLevel level, std::string_view target, std::string_view message) override {
+    std::lock_guard lock(mutex_);
+    if (level == ov_base::LogLevel::Warn) lines_.push_back(std::string(target) + " " + std::string(message));
+  }
+  std::vector<std::string> lines() const {
+    std::lock_guard lock(mutex_);
+    return lines_;
+  }
+
+ private:
+  mutable std::mutex mutex_;  // guards lines_
+  std::vector<std::string> lines_;
+};
+
+class FramegenModes : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { gpu_ = new Lavapipe(Lavapipe::open()); }
+  static void TearDownTestSuite() {
+    delete gpu_;
+    gpu_ = nullptr;
+  }
+  void SetUp() override {
+    before_ = ov_base::set_logger(&log_);
+    level_ = ov_base::max_log_level();
+    ov_base::set_max_log_level(ov_base::LogLevelFilter::Warn);
+    targets_ = shot_targets(gpu_->device, kModesSide, kModesSide);
+    host_.device = gpu_->device;
+    host_.queue = gpu_->queue;
+    host_.description = {.format = ov_gpu::TextureFormat::Rgba8UnormSrgb, .width = kModesSide, .height = kModesSide,
+                         .present_mode = ov_gpu::PresentMode::Immediate};
+    host_.inputs = {.depth = targets_.depth_view, .velocity = targets_.velocity_view, .display = {kModesSide, kModesSide},
+                    .render = {kModesSide, kModesSide}};
+    host_.configure_for_renderer = [this] { ++renderer_configures_; };
+  }
+  void TearDown() override {
+    modes_.running.reset();
+    modes_.stopping.reset();
+    ov_base::set_logger(before_);
+    ov_base::set_max_log_level(level_);
+    gpu_->device.poll(ov_gpu::PollType::Wait);
+    EXPECT_THAT(gpu_->errors(), IsEmpty());
+    gpu_->clear_errors();
+  }
+  void windowed() { host_.surface = surface_ = std::make_shared<testing::PictureSurface>(gpu_->device, kModesSide, kModesSide); }
+  void wait_ready() {
+    while (!poll_ready(*modes_.running)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  // One frame through the state: slot, prepare, hand-over.
+  bool render_frame(bool reset = false) {
+    FramegenState& s = *modes_.running;
+    if (!take_frame(s, std::chrono::steady_clock::now())) return false;
+    load_frame(gpu_->device, gpu_->queue, *s.resources, targets_, s.pending.slot,
+               shot_frame(kModesSide, kModesSide, static_cast<std::int32_t>(s.pending.frame % 2), true));
+    ov_gpu::CommandEncoder encoder = gpu_->device.create_command_encoder("frame");
+    frame(s, encoder, reset, std::chrono::steady_clock::now(), 0);
+    gpu_->queue.submit({encoder.finish()});
+    hand_over(s);
+    return true;
+  }
+
+  static Lavapipe* gpu_;
+  WarningLog log_;
+  ov_base::Logger* before_ = nullptr;
+  ov_base::LogLevelFilter level_{};
+  ShotTargets targets_;
+  ModeHost host_;
+  Modes modes_;
+  std::shared_ptr<testing::PictureSurface> surface_;
+  int renderer_configures_ = 0;
+};
+
+Lavapipe* FramegenModes::gpu_ = nullptr;
+
+TEST_F(FramegenModes, WithoutAWindowNoThreadRunsAndFramesAreHandledAtOnce) {
+  set_mode(modes_, host_, kModeOff);  // off while nothing runs: nothing
+  EXPECT_EQ(modes_.running, nullptr);
+  set_mode(modes_, host_, 0);
+  ASSERT_NE(modes_.running, nullptr);
+  FramegenState* first = modes_.running.get();
+  EXPECT_FALSE(first->thread);
+  EXPECT_TRUE(poll_ready(*first));
+  set_mode(modes_, host_, 0);  // the running mode again: the same state
+  EXPECT_EQ(modes_.running.get(), first);
+  // Interface-only frames (a reset asked) and the first frame after new resources are not consecutive.
+  ASSERT_TRUE(render_frame());
+  EXPECT_EQ(first->handled->load(), 1u);
+  EXPECT_EQ(first->no_worker.consecutive, 0u);
+  ASSERT_TRUE(render_frame());
+  EXPECT_EQ(first->no_worker.consecutive, 1u);
+  EXPECT_EQ(first->no_worker.previous, 1u);
+  EXPECT_EQ(first->no_worker.current, 2u);
+  ASSERT_TRUE(render_frame(true));
+  EXPECT_EQ(first->no_worker.consecutive, 0u);
+  EXPECT_EQ(first->handled->load(), 3u);
+  // The current slot's real picture, with its interface, is what the offscreen target shows.
+  const ov_gpu::Texture shown = gpu_->device.create_texture(
+      {.label = "offscreen", .size = {kModesSide, kModesSide, 1}, .format = ov_gpu::TextureFormat::Rgba8UnormSrgb,
+       .usage = ov_gpu::TextureUsage::RenderAttachment | ov_gpu::TextureUsage::CopySrc,
+       .view_format = ov_gpu::TextureFormat::Rgba8Unorm});
+  {
+    ov_gpu::CommandEncoder encoder = gpu_->device.create_command_encoder("offscreen");
+    ASSERT_TRUE(show_offscreen(*first, encoder, shown.create_view({.format = ov_gpu::TextureFormat::Rgba8Unorm})));
+    gpu_->queue.submit({encoder.finish()});
+  }
+  const std::vector<std::byte> got = read_level(gpu_->device, gpu_->queue, shown);
+  const ShotFrame f = shot_frame(kModesSide, kModesSide, 1, true);  // frame 3 draws frame 1's picture
+  ASSERT_EQ(got.size(), f.picture.size());
+  int worst = 0;
+  for (std::size_t i = 0; i < got.size(); i += 4) {
+    const float a = static_cast<float>(f.interface_layer[i + 3]) / 255.0f;
+    for (std::size_t k = 0; k < 3; ++k) {
+      const float want = static_cast<float>(f.picture[i + k]) * (1 - a) + static_cast<float>(f.interface_layer[i + k]);
+      const auto value = static_cast<float>(std::to_integer<int>(got[i + k]));
+      worst = std::max(worst, static_cast<int>(std::fabs(value - want) + 0.5f));
+    }
+  }
+  EXPECT_LE(worst, 1);
+  set_mode(modes_, host_, kModeOff);
+  EXPECT_EQ(modes_.running, nullptr);
+  EXPECT_THAT(log_.lines(), IsEmpty());
+}
+
+TEST_F(FramegenModes, ASwitchWaitsForTheOldWorkerAndTheLastRequestWins) {
+  windowed();
+  set_mode(modes_, host_, 1);
+  ASSERT_NE(modes_.running, nullptr);
+  EXPECT_EQ(modes_.running->requested, 1);
+  EXPECT_EQ(modes_.running->effective, 0);
+  EXPECT_EQ(modes_.running->made_frames, 2u);
+  wait_ready();
+  ASSERT_TRUE(render_frame());
+  while (!render_frame()) std::this_thread::yield();
+  set_mode(modes_, host_, 2);
+  EXPECT_EQ(modes_.running, nullptr);
+  ASSERT_NE(modes_.stopping, nullptr);
+  EXPECT_EQ(modes_.pending, 2);
+  set_mode(modes_, host_, 0);  // replaces the pending request
+  EXPECT_EQ(modes_.pending, 0);
+  while (!finish_switch(modes_, host_)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(modes_.stopping, nullptr);
+  EXPECT_EQ(modes_.pending, kNoRequest);
+  ASSERT_NE(modes_.running, nullptr);
+  EXPECT_EQ(modes_.running->requested, 0);
+  wait_ready();
+  ASSERT_TRUE(render_frame(true));
+  while (modes_.running->handled->load() != 1) std::this_thread::yield();
+  set_mode(modes_, host_, kModeOff);
+  ASSERT_NE(modes_.stopping, nullptr);
+  while (!finish_switch(modes_, host_)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(modes_.running, nullptr);
+  EXPECT_EQ(renderer_configures_, 1);
+  EXPECT_GT(surface_->presents.load(), 4);
+}
+
+TEST_F(FramegenModes, AVendorRequestRunsTheOwnGenerationWithAWarning) {
+  windowed();
+  set_mode(modes_, host_, 4);
+  ASSERT_NE(modes_.running, nullptr);
+  EXPECT_EQ(modes_.running->requested, 4);
+  EXPECT_EQ(modes_.running->effective, 0);
+  EXPECT_EQ(modes_.running->vendor_camera_state, 2);
+  EXPECT_THAT(log_.lines(),
+              ElementsAre("ov_render::framegen framegen: DLSS 3x: Streamline isn't running; ours instead"));
+}
+
+TEST_F(FramegenModes, AThreadThatCannotBeMadeLeavesFrameGenerationInactiveWithOneWarning) {
+  windowed();
+  host_.spawn = [](std::function<void()>) { return std::optional<std::thread>{}; };
+  set_mode(modes_, host_, 0);
+  ASSERT_NE(modes_.running, nullptr);
+  EXPECT_FALSE(modes_.running->thread);
+  EXPECT_FALSE(poll_ready(*modes_.running));
+  EXPECT_FALSE(render_frame());
+  set_mode(modes_, host_, kModeOff);  // released at once: no worker to wait for
+  EXPECT_EQ(modes_.stopping, nullptr);
+  EXPECT_THAT(log_.lines(),
+              ElementsAre("ov_render::framegen framegen: Ombrevel 2x: the thread \"present\" could not be made"));
+}
+
+TEST(FramegenModeNames, TheTable) {
+  EXPECT_EQ(mode_name(0), "Ombrevel 2x");
+  EXPECT_EQ(mode_name(2), "Ombrevel 4x");
+  EXPECT_EQ(mode_name(7), "DLSS Dynamic");
+  EXPECT_EQ(mode_name(255), "off");
+  EXPECT_EQ(made_frames_of(0), 1u);
+  EXPECT_EQ(made_frames_of(2), 3u);
+  EXPECT_EQ(made_frames_of(5), 1u);
+}
+
+}  // namespace
+}  // namespace ov_render::framegen
