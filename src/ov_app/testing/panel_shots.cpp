@@ -39,10 +39,25 @@ ov_sim::view::ShopView inn_shop() {
   return shop;
 }
 
+// The barber's panel (look 1 over black) and its heading in gold.
+void barber_checks(UiShot& shot, const ui::tree::UiTree& t) {
+  const auto& panel = t.node(t.find(ui::tree::named_key(ui::tree::kRootKey, "barber")).value());
+  shot.fills.push_back({"barber fill", static_cast<std::uint32_t>(panel.rect[0] + 6),
+                        static_cast<std::uint32_t>(panel.rect[1] + 6), {15, 12, 9}});
+  const auto& heading = t.node(panel.first_child);
+  const auto& d = heading.as<ui::tree::HeadingData>();
+  const std::string_view text = t.text_of(d.text);
+  const float tw = ov_render::overlay::text_width(1, d.size, text).first;
+  shot.texts.push_back({std::string(text), {heading.rect[0] + (heading.rect[2] - tw) / 2, heading.rect[1], tw,
+                                            heading.rect[3]},
+                        {240, 192, 96}});
+  shot.words = {"The barber", "Hair colour", "Beard", "Pay", "9 gold"};
+}
+
 }  // namespace
 
 std::vector<std::string_view> panel_shot_names() {
-  return {"talk", "shop-buy", "shop-sell", "stash", "board", "trader"};
+  return {"talk", "shop-buy", "shop-sell", "stash", "board", "trader", "barber"};
 }
 
 void sample_panels(panels::PanelState& s, std::string_view name) {
@@ -88,6 +103,18 @@ void sample_panels(panels::PanelState& s, std::string_view name) {
     panels::open(s, panels::kStash);
   } else if (name == "board") {
     panels::open(s, panels::kWatch);
+  } else if (name == "barber") {
+    s.knight_looks = ov_rules::looks::looks_from_text("Bertrand");
+    s.knight_looks.fields[ov_rules::looks::kHairStyle] = 1;
+    s.knight_looks.fields[ov_rules::looks::kHairColour] = 2;
+    s.knight_looks.fields[ov_rules::looks::kBeard] = 0;
+    panels::open(s, panels::kTalk);
+    panels::open(s, panels::kShop);
+    panels::open(s, panels::kBarber);
+    // A new colour and a beard chosen: the quote of two parts, more than the knight carries.
+    s.barber_state.chosen.fields[ov_rules::looks::kHairColour] = 8;
+    s.barber_state.chosen.fields[ov_rules::looks::kBeard] = 4;
+    s.gold = 9;
   } else if (name == "trader") {
     panels::open(s, panels::kTrader);
   } else {
@@ -103,6 +130,10 @@ UiShot panel_shot(std::string_view name, std::uint32_t width, std::uint32_t heig
   const std::array<float, 2> root = {static_cast<float>(width), static_cast<float>(height)};
   for (int frame = 0; frame < 2; ++frame) panels::run(s, 1, ui::UiInput{quiet, 1.0f, 0.016f}, root, false);
   ui::draw::draw_tree(s.tree, shot.quads, 1.0f);
+  if (name == "barber") {
+    barber_checks(shot, s.tree);
+    return shot;
+  }
   // The panel's fill inside its rim, in the padding above the head.
   const auto& panel = s.tree.node(s.tree.find(s.panel_key).value());
   shot.fills.push_back({"panel fill", static_cast<std::uint32_t>(panel.rect[0] + 6),
