@@ -212,6 +212,9 @@ std::uint64_t panel(ItemsState& s, std::array<float, 2> root, std::uint8_t metho
     b.leave(saved_grid, g);
     b.leave(saved, column);
   }
+  b.leave(saved_body, body);
+  // The details card goes under the three columns: the panel's width holds the columns alone, and the card
+  // wraps at the panel's inner width.
   if (!z.small) {
     UiStyle details = box(Direction::Column, 4, Align::Stretch);
     details.pad_top = details.pad_bottom = 6;
@@ -223,7 +226,6 @@ std::uint64_t panel(ItemsState& s, std::array<float, 2> root, std::uint8_t metho
     details_card(b, s.details, width - 32, b.control_height, s.action_keys, nullptr);
     b.leave(saved, column);
   }
-  b.leave(saved_body, body);
 
   if (method == kPad) {
     UiStyle hint = box(Direction::Row, 6, Align::Center);
