@@ -3,6 +3,7 @@
 // prices and states: every panel kind's model is built, one frame is laid out with input and drawn, and no
 // range of the tree falls off a character boundary (the tree stops the program if one does).
 #include "ov_app/ui/draw.hpp"
+#include "ov_app/ui/screens/items.hpp"
 #include "ov_app/ui/screens/panels.hpp"
 #include "ov_platform/input/keys.hpp"
 
@@ -82,7 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   shop.beds = (flags >> 4) & 1;
   shop.bed_price = in.u32();
   s.shop = std::move(shop);
-  if ((flags & 32) != 0) s.barber = panels::BarberPrices{};
+  if ((flags & 32) != 0) s.barber = panels::BarberPrices{in.u32(), in.u32(), in.u32(), in.u32()};
+  // Looks fields past their option tables read as "?".
+  s.knight_looks.helmet = in.byte();
+  for (std::uint8_t& field : s.knight_looks.fields) field = in.byte();
   ov_sim::systems::postings::BoardView board;
   board.town = in.text();
   if ((in.byte() & 1) != 0) board.headline = in.text();
@@ -116,12 +120,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   frame.keys_pressed.push_back(key);
   const std::array<float, 2> root = {static_cast<float>(in.byte()) * 8.0f, static_cast<float>(in.byte()) * 8.0f};
   for (const panels::PanelKind kind : {panels::kTalk, panels::kShop, panels::kStash, panels::kWatch, panels::kTrader,
-                                       panels::PanelKind{9}}) {
+                                       panels::kBarber, panels::PanelKind{9}}) {
     s.stack = {kind};
+    if (kind == panels::kBarber) s.barber_state.chosen.fields[ov_rules::looks::kHairStyle] = in.byte();
     s.refresh = true;
     panels::run(s, 1, {frame, 1.0f, 0.016f}, root, (key & 1) != 0);
     ov_render::overlay::QuadList quads;
     if (!s.tree.nodes.empty()) ov_app::ui::draw::draw_tree(s.tree, quads, 1.0f);
   }
+
+  // The items panel over any kinds, counts, pages and a selection, with its texts made and its card drawn.
+  namespace screens_items = ov_app::ui::screens::items;
+  screens_items::ItemsState items;
+  items.gold = in.u32();
+  for (int i = in.byte() % 24; i > 0; --i) {
+    items.bag.push_back({.state = static_cast<ov_rules::items::StackState>(in.byte() % 3), .count = in.u32(),
+                         .kind = in.byte()});
+  }
+  for (int i = in.byte() % 8; i > 0; --i) items.pages.push_back(in.byte());
+  for (std::uint8_t& worn : items.worn) worn = in.byte();
+  if ((in.byte() & 1) != 0) items.progress = std::vector<double>{0, 18, 64, 205, 487, 952};
+  for (double& xp : items.xp) xp = static_cast<double>(in.u32());
+  for (double& cost : items.mana_costs) cost = static_cast<double>(in.u32()) / 16.0;
+  items.selected_group = in.byte() % 4;
+  items.selected_index = in.byte();
+  screens_items::model(items);
+  screens_items::panel(items, root, static_cast<std::uint8_t>(in.byte() % 3));
+  ov_app::ui::handle_input(items.tree, {frame, 1.0f, 0.016f});
+  ov_render::overlay::QuadList quads;
+  ov_app::ui::draw::draw_tree(items.tree, quads, 1.0f);
+  for (std::uint8_t code = 0; code <= 5; ++code) (void)screens_items::action(items, code, in.byte());
   return 0;
 }

@@ -190,6 +190,13 @@ std::span<const std::string_view> field_options(std::size_t field) {
 
 std::span<const PaletteColour, 16> arms_palette() { return kPalette; }
 
+std::span<const std::uint32_t, 14> hair_colour_swatches() {
+  static constexpr std::array<std::uint32_t, 14> kSwatches = {0x1a1614, 0x3a2618, 0x5a3c22, 0x6e3a1e, 0x7e3220,
+                                                              0x9a4a22, 0xc0642a, 0x8a6a40, 0xc8a060, 0xe0cc90,
+                                                              0xa89a88, 0x8c8a88, 0xe8e6e0, 0xc4ccd4};
+  return kSwatches;
+}
+
 LooksCode looks_code(const Looks& looks) {
   std::array<std::uint8_t, kCodeBytes> bytes{};
   bytes[0] = kVersion;

@@ -56,6 +56,9 @@ struct PaletteColour {
 // The 16 colours of the arms palette.
 std::span<const PaletteColour, 16> arms_palette();
 
+// The swatch colour (0xRRGGBB) of each of the 14 hair colours, in option order.
+std::span<const std::uint32_t, 14> hair_colour_swatches();
+
 // Palette indices of the two colours a failed contrast search falls back to.
 inline constexpr std::uint8_t kWhite = 0;
 inline constexpr std::uint8_t kBlack = 5;

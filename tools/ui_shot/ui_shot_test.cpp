@@ -125,7 +125,8 @@ TEST_P(UiShotTest, ThePictureShowsTheScreen) {
 INSTANTIATE_TEST_SUITE_P(Screens, UiShotTest,
                          // Of the settings pages only three: each shot costs half a minute in CI.
                          ::testing::Values("kit", "fade", "banner", "hud", "fallen", "law", "cell", "map", "map-edge",
-                                           "settings-display", "settings-input", "settings-short"),
+                                           "settings-display", "settings-input", "settings-short", "barber",
+                                           "items"),
                          [](const ::testing::TestParamInfo<std::string>& info) {
                            std::string name = info.param;
                            std::replace(name.begin(), name.end(), '-', '_');

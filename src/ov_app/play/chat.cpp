@@ -39,6 +39,48 @@ ChatChange chat_step(ChatState& chat, const ChatFrame& frame) {
   return ChatChange::None;
 }
 
+ui::screens::chat::ChatResult run_chat_panel(ChatState& chat, ui::screens::chat::ChatPanel& panel,
+                                             const ui::UiInput* input, std::array<float, 2> root,
+                                             const ui::screens::chat::ChatOptions& options) {
+  // The history keeps its strings from frame to frame: assigning reuses their storage.
+  panel.history.resize(chat.log.size());
+  for (std::size_t i = 0; i < chat.log.size(); ++i) {
+    const ChatLine& from = chat.log[i];
+    ui::screens::chat::ChatLine& to = panel.history[i];
+    to.text.clear();
+    if (from.name) {
+      to.text.append(*from.name).append(": ");
+      to.highlight_start = 0;
+      to.highlight_end = from.name->size();
+    } else {
+      to.highlight_start = to.highlight_end = 0;
+    }
+    to.text.append(from.text);
+    to.highlight_colour = from.name_colour;
+    to.colour = from.text_colour;
+    to.age = static_cast<float>(from.age);
+  }
+  if (chat.open && !panel.open) {
+    panel.open = true;
+    panel.just_opened = chat.panel_flags[0];
+    panel.scroll_to_end = chat.panel_flags[1];
+    chat.panel_flags = {false, false};
+    panel.typed_line = chat.field;
+  } else if (!chat.open && panel.open) {
+    panel.open = false;
+    panel.typed_line.clear();
+  }
+  panel.show_hint = chat.open && chat.hint;
+  ui::screens::chat::ChatResult result = ui::screens::chat::chat_panel(panel, input, root, options);
+  if (chat.open) chat.field = panel.typed_line;
+  if (result.closed) {
+    chat.open = false;
+    chat.hint = false;
+    chat.field.clear();
+  }
+  return result;
+}
+
 std::optional<std::string> quick_message_feed(std::uint8_t index, bool first_person) {
   if (index >= kQuickMessages.size() || !first_person) return std::nullopt;
   return fmt::format("You: \u201c{}\u201d", kQuickMessages[index]);

@@ -1,11 +1,11 @@
 // This file defines the chat's state in play (`ChatState`): whether the chat is open, its log, and the step that
-// opens and closes it once a frame (`chat_step`), with the eight quick messages (`kQuickMessages`).
-//
-// The chat panel itself (typing, the phrase list) is not here yet: while it is missing an open chat takes no
-// text, and quick messages come only from the wheel. The panel replaces `chat_step`'s open-chat branch.
+// opens and closes it once a frame (`chat_step`), with the eight quick messages (`kQuickMessages`); and
+// `run_chat_panel`, which hands the state to the chat panel (ui/screens/chat) each frame and takes back what
+// the player sent and whether the panel closed.
 #pragma once
 
 #include "ov_app/play/input_map.hpp"
+#include "ov_app/ui/screens/chat/chat_panel.hpp"
 
 #include <array>
 #include <cstdint>
@@ -61,6 +61,14 @@ enum class ChatChange : std::uint8_t { None, Opened, Closed };
 // Ages the log and opens or closes the chat. On `Opened` the flow closes the wheel and drops the presses and
 // touches held so far. A chat press where typed chat is off (keys and mouse only) adds the line that says so.
 ChatChange chat_step(ChatState& chat, const ChatFrame& frame);
+
+// One frame of the chat panel for the play state: the log becomes the panel's history (a player's line reads
+// "{name}: {text}" with the name in its colour), an opening passes the panel its flags, the hint and the line
+// being typed, and a close from the panel (sent, a quick message, Escape, a click outside) closes the chat.
+// `input` is none while the frame takes no input: only the feed is built.
+ui::screens::chat::ChatResult run_chat_panel(ChatState& chat, ui::screens::chat::ChatPanel& panel,
+                                             const ui::UiInput* input, std::array<float, 2> root,
+                                             const ui::screens::chat::ChatOptions& options);
 
 // The HUD feed line of a quick message sent offline: "You: “{}”" in first person, none in third (the speech
 // bubble shows it there).

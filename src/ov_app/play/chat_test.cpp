@@ -61,6 +61,56 @@ TEST(ChatTest, TheLogAgesAndKeepsFiftyLines) {
   EXPECT_EQ(chat.log.back().age, 0.5);
 }
 
+TEST(ChatTest, ThePanelShowsTheLogAndHandsBackWhatWasSent) {
+  ChatState chat;
+  add_line(chat, {.text = "hello", .name = "Doda", .name_colour = 0xff00ff00u, .text_colour = 0xffffffffu});
+  add_line(chat, {.text = "The world is paused", .name = std::nullopt});
+  ChatFrame frame;
+  frame.takes_input = true;
+  frame.chat_press = true;
+  frame.device = InputDevice::Gamepad;
+  ASSERT_EQ(chat_step(chat, frame), ChatChange::Opened);
+  chat.field = "on my way";
+  ui::screens::chat::ChatPanel panel;
+  ov_platform::input::InputFrame input;
+  const ui::screens::chat::ChatOptions pad{.top = 0, .method = 1, .typing = true};
+  const ui::UiInput quiet{input, 1.0f, 0.016f};
+  EXPECT_FALSE(run_chat_panel(chat, panel, &quiet, {800, 600}, pad).closed);
+  ASSERT_EQ(panel.history.size(), 2u);
+  EXPECT_EQ(panel.history[0].text, "Doda: hello");
+  EXPECT_EQ(panel.history[0].highlight_end, 4u);
+  EXPECT_EQ(panel.history[0].highlight_colour, 0xff00ff00u);
+  EXPECT_EQ(panel.history[1].highlight_end, 0u);
+  EXPECT_TRUE(panel.open);
+  EXPECT_EQ(panel.typed_line, "on my way");
+  // The pad's send button sends the line and closes the chat.
+  input.pad_state.emplace();
+  input.pad_state->pressed = 1u << 9;
+  const ui::UiInput send{input, 1.0f, 0.016f};
+  const auto result = run_chat_panel(chat, panel, &send, {800, 600}, pad);
+  EXPECT_EQ(result.text, "on my way");
+  EXPECT_TRUE(result.closed);
+  EXPECT_FALSE(chat.open);
+  EXPECT_TRUE(chat.field.empty());
+}
+
+TEST(ChatTest, ClosingThePlayStateClosesThePanel) {
+  ChatState chat;
+  ChatFrame frame;
+  frame.takes_input = true;
+  frame.chat_press = true;
+  chat_step(chat, frame);
+  ui::screens::chat::ChatPanel panel;
+  const ov_platform::input::InputFrame input;
+  const ui::UiInput quiet{input, 1.0f, 0.016f};
+  run_chat_panel(chat, panel, &quiet, {800, 600}, {});
+  EXPECT_TRUE(panel.open);
+  frame.takes_input = false;
+  ASSERT_EQ(chat_step(chat, frame), ChatChange::Closed);
+  run_chat_panel(chat, panel, nullptr, {800, 600}, {});
+  EXPECT_FALSE(panel.open);
+}
+
 TEST(ChatTest, QuickMessageFeedLines) {
   EXPECT_EQ(quick_message_feed(7, true), "You: \u201cSorry!\u201d");
   EXPECT_EQ(quick_message_feed(7, false), std::nullopt);

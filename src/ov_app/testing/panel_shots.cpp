@@ -1,8 +1,11 @@
 #include "ov_app/testing/panel_shots.hpp"
 
 #include "ov_app/ui/draw.hpp"
+#include "ov_app/ui/screens/items.hpp"
+#include "ov_app/ui/screens/sheet/columns.hpp"
 #include "ov_render/overlay/atlas.hpp"
 
+#include <algorithm>
 #include <string>
 
 namespace ov_app::testing {
@@ -39,10 +42,107 @@ ov_sim::view::ShopView inn_shop() {
   return shop;
 }
 
+// The barber's panel (look 1 over black) and its heading in gold.
+void barber_checks(UiShot& shot, const ui::tree::UiTree& t) {
+  const auto& panel = t.node(t.find(ui::tree::named_key(ui::tree::kRootKey, "barber")).value());
+  shot.fills.push_back({"barber fill", static_cast<std::uint32_t>(panel.rect[0] + 6),
+                        static_cast<std::uint32_t>(panel.rect[1] + 6), {15, 12, 9}});
+  const auto& heading = t.node(panel.first_child);
+  const auto& d = heading.as<ui::tree::HeadingData>();
+  const std::string_view text = t.text_of(d.text);
+  const float tw = ov_render::overlay::text_width(1, d.size, text).first;
+  shot.texts.push_back({std::string(text), {heading.rect[0] + (heading.rect[2] - tw) / 2, heading.rect[1], tw,
+                                            heading.rect[3]},
+                        {240, 192, 96}});
+  // The steppers and swatches crowd the reader; the heading and the quote read cleanly.
+  shot.words = {"The barber", "12 gold", "any two or more together", "9 gold"};
+}
+
+// The items panel of a knight with a sword, a four-page book holding a Fire bolt page, and a pack of bread,
+// a trinket and a Lightning page; the bread selected.
+UiShot items_shot(std::uint32_t width, std::uint32_t height) {
+  namespace screens = ui::screens::items;
+  UiShot shot;
+  screens::ItemsState s;
+  s.gold = 42;
+  s.bag.assign(12, items::ItemStack::empty());
+  s.bag[0] = carried(items::kBread, 3);
+  s.bag[1] = carried(items::kEmberCharm, 1);
+  s.bag[2] = carried(items::kPageLightning, 1);
+  s.quick_marked = 0;
+  s.worn[0] = items::kSword1;
+  s.worn[static_cast<std::size_t>(items::WornPlace::Book)] = items::kBook4;
+  s.pages = {items::kPageFire};
+  s.mana_costs = {8, 9, 11.5, 10, 14, 12};
+  s.hint = "Click a place to see it; drag to move";
+  screens::model(s);
+  const ov_platform::input::InputFrame quiet{};
+  const std::array<float, 2> root = {static_cast<float>(width), static_cast<float>(height)};
+  for (int frame = 0; frame < 2; ++frame) {
+    screens::panel(s, root, screens::kKeyboard);
+    ui::handle_input(s.tree, ui::UiInput{quiet, 1.0f, 0.016f});
+  }
+  ui::draw::draw_tree(s.tree, shot.quads, 1.0f);
+  const auto& panel = s.tree.node(s.tree.find(ui::tree::named_key(ui::tree::kRootKey, "panel")).value());
+  shot.fills.push_back({"panel fill", static_cast<std::uint32_t>(panel.rect[0] + 6),
+                        static_cast<std::uint32_t>(panel.rect[1] + 6), {0x1A, 0x14, 0x10}});
+  shot.words = {"Inventory", "Worn", "Pack", "Spellbook"};
+  if (width > 520 && height > 480) shot.words.push_back("Drop all");
+  return shot;
+}
+
+// The character sheet's two columns in a panel, with three titles within reach.
+UiShot sheet_shot(std::uint32_t width, std::uint32_t height) {
+  namespace sheet = ui::screens::sheet;
+  UiShot shot;
+  ui::tree::UiTree t;
+  const bool small = height <= 480;
+  const float free = std::min(static_cast<float>(width) - 64.0f, 640.0f);
+  sheet::SheetColumns c = sheet::column_sizes(small, free);
+  c.skills = {{{"12", "340 \u00b7 612", 0.55f}, {"4", "20 \u00b7 205", 0.1f}, {"0", "0 \u00b7 18", 0.0f},
+               {"7", "900 \u00b7 1600", 1.3f}}};
+  c.attribute_values = {"19", "14", "14"};
+  c.attribute_effects = {"+6% melee damage and +12 health.", "+4% bow damage and a quicker draw.",
+                         "+3 mana and spells that bite harder."};
+  c.next_titles = {{"Blade of the Marsh", "Melee to level 14 \u00b7 210 xp to go"},
+                   {"Hedge witch", "Nature Magic to level 2 \u00b7 64 xp to go"},
+                   {"Bowman", "Ranged to level 6 \u00b7 400 xp to go"}};
+  const ov_platform::input::InputFrame quiet{};
+  for (int frame = 0; frame < 2; ++frame) {
+    ui::tree::UiStyle root;
+    root.cross = ui::tree::Align::Center;
+    root.justify = ui::tree::Justify::Center;
+    ui::tree::Builder b = t.begin({static_cast<float>(width), static_cast<float>(height)}, root);
+    ui::tree::UiStyle panel;
+    panel.pad_left = panel.pad_right = panel.pad_top = panel.pad_bottom = 16;
+    panel.spacing = 8;
+    panel.panel = 2;
+    panel.cross = ui::tree::Align::Stretch;
+    const std::uint64_t k = ui::tree::named_key(b.key, "sheet");
+    const std::uint32_t box = b.push(k, ui::tree::NodeKind::Box, panel);
+    const auto saved = b.enter(box, k);
+    b.push(ui::tree::tag_key(b.key, "title"), ui::tree::NodeKind::Heading,
+           ui::tree::HeadingData{24, b.tree->append_text("Sir Bertrand")});
+    ui::tree::UiStyle cols;
+    cols.direction = small ? ui::tree::Direction::Row : ui::tree::Direction::Column;
+    cols.spacing = small ? 18.0f : 4.0f;
+    cols.cross = small ? ui::tree::Align::Start : ui::tree::Align::Stretch;
+    sheet::columns(b, cols, c);
+    b.leave(saved, box);
+    ui::handle_input(t, ui::UiInput{quiet, 1.0f, 0.016f});
+  }
+  ui::draw::draw_tree(t, shot.quads, 1.0f);
+  const auto& panel = t.node(t.find(ui::tree::named_key(ui::tree::kRootKey, "sheet")).value());
+  shot.fills.push_back({"panel fill", static_cast<std::uint32_t>(panel.rect[0] + 6),
+                        static_cast<std::uint32_t>(panel.rect[1] + 6), {0x1A, 0x14, 0x10}});
+  shot.words = {"Skills", "Attributes", "Melee", "Next title"};
+  return shot;
+}
+
 }  // namespace
 
 std::vector<std::string_view> panel_shot_names() {
-  return {"talk", "shop-buy", "shop-sell", "stash", "board", "trader"};
+  return {"talk", "shop-buy", "shop-sell", "stash", "board", "trader", "barber", "items", "items-small", "sheet"};
 }
 
 void sample_panels(panels::PanelState& s, std::string_view name) {
@@ -88,6 +188,18 @@ void sample_panels(panels::PanelState& s, std::string_view name) {
     panels::open(s, panels::kStash);
   } else if (name == "board") {
     panels::open(s, panels::kWatch);
+  } else if (name == "barber") {
+    s.knight_looks = ov_rules::looks::looks_from_text("Bertrand");
+    s.knight_looks.fields[ov_rules::looks::kHairStyle] = 1;
+    s.knight_looks.fields[ov_rules::looks::kHairColour] = 2;
+    s.knight_looks.fields[ov_rules::looks::kBeard] = 0;
+    panels::open(s, panels::kTalk);
+    panels::open(s, panels::kShop);
+    panels::open(s, panels::kBarber);
+    // A new colour and a beard chosen: the quote of two parts, more than the knight carries.
+    s.barber_state.chosen.fields[ov_rules::looks::kHairColour] = 8;
+    s.barber_state.chosen.fields[ov_rules::looks::kBeard] = 4;
+    s.gold = 9;
   } else if (name == "trader") {
     panels::open(s, panels::kTrader);
   } else {
@@ -96,6 +208,9 @@ void sample_panels(panels::PanelState& s, std::string_view name) {
 }
 
 UiShot panel_shot(std::string_view name, std::uint32_t width, std::uint32_t height) {
+  if (name == "items") return items_shot(width, height);
+  if (name == "items-small") return items_shot(width, height);
+  if (name == "sheet") return sheet_shot(width, height);
   UiShot shot;
   panels::PanelState s;
   sample_panels(s, name);
@@ -103,6 +218,10 @@ UiShot panel_shot(std::string_view name, std::uint32_t width, std::uint32_t heig
   const std::array<float, 2> root = {static_cast<float>(width), static_cast<float>(height)};
   for (int frame = 0; frame < 2; ++frame) panels::run(s, 1, ui::UiInput{quiet, 1.0f, 0.016f}, root, false);
   ui::draw::draw_tree(s.tree, shot.quads, 1.0f);
+  if (name == "barber") {
+    barber_checks(shot, s.tree);
+    return shot;
+  }
   // The panel's fill inside its rim, in the padding above the head.
   const auto& panel = s.tree.node(s.tree.find(s.panel_key).value());
   shot.fills.push_back({"panel fill", static_cast<std::uint32_t>(panel.rect[0] + 6),

@@ -1,6 +1,6 @@
 // This file defines the panel host's screenshots for `tools/ui_shot`: "talk", "shop-buy" (haggling under way),
-// "shop-sell", "stash", "board" and "trader", each a panel state filled with the views of a town's inn-shop,
-// its watch's board and a travelling trader, run for two frames and drawn at pixel scale 1 over black.
+// "shop-sell", "stash", "board", "trader" and "barber", each a panel state filled with the views of a town's
+// inn-shop, its watch's board and a travelling trader, run for two frames and drawn at pixel scale 1 over black.
 #pragma once
 
 #include "ov_app/testing/ui_shots.hpp"

@@ -515,6 +515,7 @@ std::vector<std::string_view> ui_shot_names() {
 
 std::array<std::uint32_t, 2> ui_shot_size(std::string_view name) {
   if (name == "settings-short") return {800, 480};
+  if (name == "items-small") return {480, 400};
   return {1280, 720};
 }
 

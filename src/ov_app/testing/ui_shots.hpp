@@ -66,7 +66,8 @@ struct UiShot {
 // The screens by name, in the order `--list` prints them.
 std::vector<std::string_view> ui_shot_names();
 
-// The window size a screen is photographed at: 800 × 480 for "settings-short", else 1280 × 720.
+// The window size a screen is photographed at: 800 × 480 for "settings-short", 480 × 400 for "items-small",
+// else 1280 × 720.
 std::array<std::uint32_t, 2> ui_shot_size(std::string_view name);
 
 // Builds screen `name` for a window of `width` × `height` pixels; an unknown name gives an empty shot.

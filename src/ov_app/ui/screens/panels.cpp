@@ -131,7 +131,11 @@ void open(PanelState& h, PanelKind kind) {
       while (!h.stack.empty()) pop(h);
       push(h, kind);
       return;
-    default:  // the barber, and kinds no panel draws: on top of the current panel
+    case kBarber:
+      barber::open(h.barber_state, h.knight_looks);
+      push(h, kind);
+      return;
+    default:  // kinds no panel draws: on top of the current panel
       push(h, kind);
       return;
   }

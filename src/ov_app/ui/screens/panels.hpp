@@ -11,6 +11,8 @@
 #pragma once
 
 #include "ov_app/ui/input.hpp"
+#include "ov_app/ui/portrait.hpp"
+#include "ov_app/ui/screens/barber.hpp"
 #include "ov_app/ui/screens/panels_model.hpp"
 #include "ov_app/ui/tree.hpp"
 #include "ov_rules/items.hpp"
@@ -92,12 +94,15 @@ struct PanelState {
   BoardDanger danger;
   std::optional<TraderPanel> trader;
   std::optional<BarberPrices> barber;  // present when a barber works at the shop at hand
+  ov_rules::looks::Looks knight_looks;  // the player's knight as it looks now
+  portrait::PortraitState* portraits = nullptr;  // the play world's portrait cache, borrowed; none: empty heads
   std::vector<ov_rules::items::ItemStack> bag;
   std::uint32_t gold = 0;
   std::uint32_t stash_gold = 0;
   std::vector<ov_rules::items::ItemStack> stash;
 
   PanelModel model;
+  barber::BarberState barber_state;
   std::vector<ov_sim::resources::PlayerInput> commands;  // this frame's records
   std::uint8_t shop_side = 0;   // 0 "Buy", 1 "Sell"
   std::uint8_t stash_side = 0;  // 0 "Take out", 1 "Put in"

@@ -358,10 +358,16 @@ std::span<const PlayerInput> run(PanelState& s, std::uint32_t player, const UiIn
     s.refresh = false;
   }
   if (s.top() == kBarber) {
-    // The barber draws its own panel; until it is seen to, Escape leaves it.
-    s.tree.begin(root, {});
+    const bool works = s.barber && s.shop && s.shop->served && !s.shop->after_hours;
+    barber::build(s.barber_state, s.tree, {s.knight_looks, s.barber, s.gold, works, s.portraits}, root);
     handle_input(s.tree, input);
-    if (s.tree.back) close_top(s, player);
+    const barber::BarberAct act = barber::apply(s.barber_state, s.tree);
+    if (act.close) {
+      close_top(s, player);
+    } else if (act.pay) {
+      push_act(s, player, 22, (*act.pay)[0], (*act.pay)[1], (*act.pay)[2], 0);
+      s.refresh = true;
+    }
     return s.commands;
   }
   build_tree(s, input, root);

@@ -1,5 +1,7 @@
 #include "ov_app/ui/screens/sheet/texts.hpp"
 
+#include "ov_app/ui/screens/sheet/columns.hpp"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -69,8 +71,7 @@ void next_titles(SheetTexts& texts, const progress::Experience& totals, const pr
       break;
     }
   }
-  std::stable_sort(texts.candidates.begin(), texts.candidates.end(),
-                   [](const auto& a, const auto& b) { return std::strong_order(a.need, b.need) < 0; });
+  sort_titles(texts.candidates);
   std::vector<SheetTexts::Candidate> kept;
   for (const auto& candidate : texts.candidates) {
     const bool repeated = std::any_of(kept.begin(), kept.end(), [&](const auto& k) { return k.name == candidate.name; });
