@@ -330,19 +330,33 @@ TEST_F(GameProcess, TheThirdPersonKeyIsSavedAtOnceAndReadBackAfterAKill) {
   EXPECT_NE(again.find("\nthirdPerson false\n"), std::string::npos) << "the saved value was read: " << again;
 }
 
-TEST_F(GameProcess, ItsWindowIsA1280By720Picture) {
+// The sign-in page the game opens by itself, shot a second after the start (the interface pictures are held
+// by then): a 1280 by 720 picture whose words a reader makes out, so the menus draw their letters.
+TEST_F(GameProcess, ItsWindowIsA1280By720PictureOfTheSignInPageInReadableLetters) {
   RunSpec spec = plain();
-  spec.shot = "^Ombrevel";
+  const fs::path shot = home_ / "sign-in.png";
+  spec.then = menu_steps() + "  screen SignIn\n  " + std::string(OV_WINDOW_SHOT) + " '^Ombrevel' " +
+              quoted(shot.string()) + " >/dev/null 2>&1\n";
   const RunResult result = run(spec);
   ASSERT_TRUE(result.window) << result.output;
   EXPECT_EQ(result.status, 0) << result.output;
-  const std::string png = read_file(result.shot);
+  const std::string png = read_file(shot);
   const auto decoded = ov_assets::image::decode_png(
       std::span(reinterpret_cast<const std::uint8_t*>(png.data()), png.size()));
-  ASSERT_TRUE(decoded.has_value()) << decoded.error() << " " << read_file(result.shot.parent_path() / "shot.txt");
-  // The menus draw over the clear colour from the first frames: the picture's size is what is certain.
+  ASSERT_TRUE(decoded.has_value()) << decoded.error();
   EXPECT_EQ(decoded->width, 1280u);
   EXPECT_EQ(decoded->height, 720u);
+  if (std::system("command -v tesseract >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "tesseract is not installed (scripts/setup installs it)";
+  }
+  const fs::path words = home_ / "sign-in.txt";
+  const std::string read_words = "OMP_THREAD_LIMIT=1 tesseract " + quoted(shot.string()) + " stdout >" +
+                                 quoted(words.string()) + " 2>/dev/null";
+  ASSERT_EQ(std::system(read_words.c_str()), 0) << read_words;
+  const std::string text = read_file(words);
+  for (const char* word : {"Sign in", "Email", "Password", "Stay signed in", "Create account"}) {
+    EXPECT_NE(text.find(word), std::string::npos) << word << " in: " << text;
+  }
 }
 
 TEST_F(GameProcess, ASecondRunKeepsTheFirstRunsLogAsTheOldLog) {
