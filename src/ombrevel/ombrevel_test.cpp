@@ -119,27 +119,41 @@ class GameProcess : public ::testing::Test {
   }
 
   // Shell lines for the run's script: `screen NAME` waits (up to a minute) for the menus' last logged screen to
-  // be NAME, `keys K...` presses keys and `typed TEXT` types, into the game's window ($found).
+  // be NAME, `keys K...` presses keys and `typed TEXT` types, into the game's window ($found). They start once
+  // the world behind the title is ready (up to a minute): before, a frame under the sanitizers on the software
+  // GPU can take seconds, and letters typed in the frame a page focuses its text field, before the field takes
+  // text, are lost.
   std::string menu_steps() const {
     const std::string log = quoted((state_folder() / "ombrevel.log").string());
-    return "  screen() {\n"
+    return "  for i in $(seq 1 600); do grep -qF 'mark: world ready' " + log + " 2>/dev/null && break; sleep 0.1; done\n"
+           "  screen() {\n"
            "    for i in $(seq 1 600); do\n"
            "      grep -F 'menu screen:' " + log + " 2>/dev/null | tail -n 1 | grep -qF \"menu screen: $1:\" && sleep 1 && return 0\n"
            "      sleep 0.1\n"
            "    done\n"
            "    echo \"never reached $1\" >&2; return 1\n"
            "  }\n"
+           "  shown() { grep -F 'menu screen:' " + log + " 2>/dev/null | tail -n 1 | grep -qF \"menu screen: $1\"; }\n"
+           "  page() {\n"
+           "    for i in $(seq 1 600); do shown \"$1\" && sleep 1 && return 0; sleep 0.1; done\n"
+           "    echo \"never reached $1\" >&2; return 1\n"
+           "  }\n"
            "  keys() { xdotool key --clearmodifiers --delay 150 \"$@\"; }\n"
            "  typed() { xdotool type --clearmodifiers --delay 60 \"$1\"; }\n"
            "  xdotool windowactivate --sync \"$found\" >/dev/null 2>&1 || xdotool windowfocus --sync \"$found\"\n";
   }
-  // From the sign-in page the game opens by itself: signed in as `email`, then Play on the title and on the play
-  // screen; then up to 90 s for the game.
+  // From the title a later start opens (the sign-in page is offered by itself once): signed in as `email` through
+  // its Sign in unless the kept session signed in already, then Play on the title and on the play screen; then up
+  // to 90 s for the game.
   std::string sign_in_and_play(const std::string& email) const {
     const std::string log = quoted((state_folder() / "ombrevel.log").string());
     return menu_steps() +
-           "  screen SignIn && typed " + quoted(email) + " && keys Tab && typed 'lantern quiet orchard' && keys Return\n"
-           "  screen Main && keys Return\n"
+           "  screen Main\n"
+           "  if shown 'Main: Ombrevel | Sign in'; then\n"
+           "    keys Return\n"
+           "    screen SignIn && typed " + quoted(email) + " && keys Tab && typed 'lantern quiet orchard' && keys Return\n"
+           "  fi\n"
+           "  page 'Main: Ombrevel | Play' && keys Return\n"
            "  screen Play && keys Return\n"
            "  for i in $(seq 1 900); do grep -qF 'screen: Play None' " + log + " 2>/dev/null && break; sleep 0.1; done\n";
   }
