@@ -119,10 +119,9 @@ class GameProcess : public ::testing::Test {
   }
 
   // Shell lines for the run's script: `screen NAME` waits (up to a minute) for the menus' last logged screen to
-  // be NAME, `keys K...` presses keys and `typed TEXT` types, into the game's window ($found). They start once
-  // the world behind the title is ready (up to a minute): before, a frame under the sanitizers on the software
-  // GPU can take seconds, and letters typed in the frame a page focuses its text field, before the field takes
-  // text, are lost.
+  // be NAME (`page TEXT` for a screen line starting with TEXT, `shown TEXT` whether it is the last), `keys K...`
+  // presses keys and `typed TEXT` types, into the game's window ($found). They start once the world behind the
+  // title is ready (up to a minute): before, a frame under the sanitizers on the software GPU can take seconds.
   std::string menu_steps() const {
     const std::string log = quoted((state_folder() / "ombrevel.log").string());
     return "  for i in $(seq 1 600); do grep -qF 'mark: world ready' " + log + " 2>/dev/null && break; sleep 0.1; done\n"
