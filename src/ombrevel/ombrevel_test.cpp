@@ -148,6 +148,7 @@ class GameProcess : public ::testing::Test {
     const std::string log = quoted((state_folder() / "ombrevel.log").string());
     return menu_steps() +
            "  screen Main\n"
+           "  sleep 3\n"  // the kept session's check, after which the title shows Play
            "  if shown 'Main: Ombrevel | Sign in'; then\n"
            "    keys Return\n"
            "    screen SignIn && typed " + quoted(email) + " && keys Tab && typed 'lantern quiet orchard' && keys Return\n"

@@ -236,11 +236,14 @@ MenuFrame menus_frame(Menus& menus, const ui::UiInput& input, std::array<float, 
                  settings);
   out.start = std::exchange(menus.pages->start, false);
   menus.drawn = !menus.front.stack.empty();
-  // The screen shown, logged once when it changes, from the first frame whose tree is that screen's.
+  // The screen shown, logged when it or its headings and buttons change (the title once the kept session has
+  // signed in), from the first frame whose tree is that screen's.
   const std::optional<FrontScreen> shown = menus.drawn ? top_screen(menus) : std::nullopt;
-  if (shown != menus.logged && shown == before) {
+  std::string words = shown ? screen_words(menus.tree) : std::string();
+  if ((shown != menus.logged || words != menus.logged_words) && shown == before) {
     menus.logged = shown;
-    if (shown) ov_base::log(ov_base::LogLevel::Info, kLogTarget, "menu screen: {}: {}", screen_name(*shown), screen_words(menus.tree));
+    menus.logged_words = std::move(words);
+    if (shown) ov_base::log(ov_base::LogLevel::Info, kLogTarget, "menu screen: {}: {}", screen_name(*shown), menus.logged_words);
   }
   return out;
 }

@@ -60,6 +60,7 @@ struct Menus {
   front_end::LocalProgress local;
   bool drawn = false;  // the tree holds this frame's screen
   std::optional<front_end::FrontScreen> logged;  // the screen last named in the log
+  std::string logged_words;  // its headings and buttons as logged
 };
 
 // The target of the menus' log lines.
