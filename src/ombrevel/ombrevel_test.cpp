@@ -335,6 +335,7 @@ TEST_F(GameProcess, TheThirdPersonKeyIsSavedAtOnceAndReadBackAfterAKill) {
   EXPECT_TRUE(saved.starts_with("fov 75\n") && saved.ends_with("blockMode hold\n")) << "the file is whole: " << saved;
 
   RunSpec second = first;
+  second.log_line = "menu screen: Main:";  // a later start opens on the title
   second.then = sign_in_and_play("bea@example.org") + press_and_wait("thirdPerson false");
   second.kill = false;
   second.terminate = true;
