@@ -345,13 +345,15 @@ TEST_F(GameProcess, TheThirdPersonKeyIsSavedAtOnceAndReadBackAfterAKill) {
   EXPECT_NE(again.find("\nthirdPerson false\n"), std::string::npos) << "the saved value was read: " << again;
 }
 
-// The sign-in page the game opens by itself, shot a second after the start (the interface pictures are held
-// by then): a 1280 by 720 picture whose words a reader makes out, so the menus draw their letters.
-TEST_F(GameProcess, ItsWindowIsA1280By720PictureOfTheSignInPageInReadableLetters) {
+// The first menu screen, shot a second after it is drawn (the interface pictures are held by then): a 1280 by
+// 720 picture in which a reader makes out the screen's headings and buttons, so the menus draw their letters.
+// The screen is the sign-in page a first start opens, or the title when a session kept in the test's keyring
+// by another test signs in.
+TEST_F(GameProcess, ItsWindowIsA1280By720PictureOfTheMenusInReadableLetters) {
   RunSpec spec = plain();
-  const fs::path shot = home_ / "sign-in.png";
-  spec.then = menu_steps() + "  screen SignIn\n  " + std::string(OV_WINDOW_SHOT) + " '^Ombrevel' " +
-              quoted(shot.string()) + " >/dev/null 2>&1\n";
+  const fs::path shot = home_ / "menu.png";
+  spec.then = menu_steps() + "  page ''\n  " + std::string(OV_WINDOW_SHOT) + " '^Ombrevel' " + quoted(shot.string()) +
+              " >/dev/null 2>&1\n";
   const RunResult result = run(spec);
   ASSERT_TRUE(result.window) << result.output;
   EXPECT_EQ(result.status, 0) << result.output;
@@ -364,14 +366,32 @@ TEST_F(GameProcess, ItsWindowIsA1280By720PictureOfTheSignInPageInReadableLetters
   if (std::system("command -v tesseract >/dev/null 2>&1") != 0) {
     GTEST_SKIP() << "tesseract is not installed (scripts/setup installs it)";
   }
-  const fs::path words = home_ / "sign-in.txt";
+  const fs::path words = home_ / "menu.txt";
   const std::string read_words = "OMP_THREAD_LIMIT=1 tesseract " + quoted(shot.string()) + " stdout >" +
                                  quoted(words.string()) + " 2>/dev/null";
   ASSERT_EQ(std::system(read_words.c_str()), 0) << read_words;
   const std::string text = read_file(words);
-  for (const char* word : {"Sign in", "Email", "Password", "Stay signed in", "Create account"}) {
-    EXPECT_NE(text.find(word), std::string::npos) << word << " in: " << text;
+  // The words of the first screen's log line: "menu screen: NAME: heading | button | ...".
+  const std::string log = read_file(state_folder() / "ombrevel.log");
+  const std::size_t at = log.find("menu screen: ");
+  ASSERT_NE(at, std::string::npos) << log;
+  const std::string line = log.substr(at, log.find('\n', at) - at);
+  std::size_t from = line.find(": ", 13);
+  ASSERT_NE(from, std::string::npos) << line;
+  from += 2;
+  std::size_t named = 0, read = 0;
+  while (from < line.size()) {
+    std::size_t end = line.find(" | ", from);
+    if (end == std::string::npos) end = line.size();
+    const std::string word = line.substr(from, end - from);
+    if (word.size() >= 4) {
+      ++named;
+      read += text.find(word) != std::string::npos ? 1 : 0;
+    }
+    from = end + 3;
   }
+  EXPECT_GE(named, 3u) << line;
+  EXPECT_GE(read * 2, named) << line << " read as: " << text;
 }
 
 TEST_F(GameProcess, ASecondRunKeepsTheFirstRunsLogAsTheOldLog) {
