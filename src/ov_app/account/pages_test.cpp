@@ -229,6 +229,38 @@ TEST_F(AccountPagesTest, SignInChecksAtTheFieldsThenRefusalThenSuccessGoesBack) 
   EXPECT_EQ(p.top(), kSignInPage);
 }
 
+
+// A player types fast, or a frame is slow: the last letters of the address and the Tab to the password reach
+// one frame together. That frame the edit moves on to the password field, and the address must still land.
+TEST_F(AccountPagesTest, TextTypedInTheFrameTabMovesToTheNextFieldLandsInTheFieldTypedIn) {
+  using ov_platform::input::keys::Key;
+  for (const AccountPage page : {kSignUpPage, kSignInPage}) {
+    SCOPED_TRACE(page);
+    d.stack.clear();
+    d.screen.email.clear();
+    d.screen.password.clear();
+    d.open(page);
+    d.frame();
+    ASSERT_EQ(d.tree.focus, d.screen.hits[kSlotAddress]);
+    ASSERT_TRUE(d.field.active());
+    d.field.typed("ann@exa");
+    d.view_field();
+    d.frame();  // the first letters land as they are typed
+    EXPECT_EQ(d.screen.email, "ann@exa");
+    d.field.typed("mple.org");
+    d.view_field();
+    d.input.keys_pressed.push_back(ov_platform::input::keys::code(Key::Tab));
+    d.frame();
+    EXPECT_EQ(d.tree.focus, d.screen.hits[kSlotPassword]);
+    EXPECT_EQ(d.screen.email, "ann@example.org");
+    d.field.typed("lantern quiet orchard");
+    d.view_field();
+    d.input.keys_pressed.push_back(ov_platform::input::keys::code(Key::Tab));
+    d.frame();
+    EXPECT_EQ(d.screen.password, "lantern quiet orchard");
+    EXPECT_EQ(d.screen.email, "ann@example.org");
+  }
+}
 TEST_F(AccountPagesTest, ASecondPressWhileInFlightAndAWaitingTimeSendNothing) {
   d.open(kSignInPage);
   d.frame();

@@ -1,5 +1,6 @@
 #include "ov_app/account/play.hpp"
 
+#include "ov_app/ui/input.hpp"
 #include "ov_app/ui/kit.hpp"
 #include "ov_app/ui/kit_form.hpp"
 #include "ov_app/ui/screens/back_footer.hpp"
@@ -252,7 +253,7 @@ void play_screen(PlayCommand& command, PlayScreen& screen, tree::UiTree& t, cons
     return;
   }
   for (const tree::UiEvent& e : t.events) {
-    if (ids.code && e.key == *ids.code && e.kind == tree::EventKind::TextSubmitted) screen.code = shown_code(t.edit.text);
+    if (ids.code && e.key == *ids.code && e.kind == tree::EventKind::TextSubmitted) screen.code = shown_code(ui::field_text(t, e.key));
   }
   for (const auto& [kind, action] : {std::pair{RequestKind::DeleteKnight, ApiAction::Knight},
                                      std::pair{RequestKind::DeleteWorld, ApiAction::World}}) {

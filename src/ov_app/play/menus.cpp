@@ -3,6 +3,7 @@
 #include "ov_app/account/records.hpp"
 #include "ov_app/account/rules.hpp"
 #include "ov_app/play/saves.hpp"
+#include "ov_app/ui/input.hpp"
 #include "ov_app/ui/kit_form.hpp"
 #include "ov_base/log.hpp"
 #include "ov_platform/clock.hpp"
@@ -76,7 +77,7 @@ FormKeys name_form(tree::UiTree& t, std::array<float, 2> size, std::string_view 
 
 // The name typed into the form's field this frame, and whether the form is to be sent.
 bool take_form_input(tree::UiTree& t, const FormKeys& keys, NameForm& form) {
-  if (has_event(t, keys.field, tree::EventKind::TextSubmitted)) form.name = t.edit.text;
+  if (has_event(t, keys.field, tree::EventKind::TextSubmitted)) form.name = ui::field_text(t, keys.field);
   return has_event(t, keys.done, tree::EventKind::Activated) || has_event(t, keys.field, tree::EventKind::EnterInField);
 }
 
