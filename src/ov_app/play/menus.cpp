@@ -166,6 +166,14 @@ void play_page(Pages& p, front_end::PageFrame& f, double now_ms) {
   }
 }
 
+// The leaderboards, from the title: the last failed board forgotten on entry, Back or Escape to the title.
+void boards_page(Pages& p, front_end::PageFrame& f, double now_ms) {
+  if (f.entered) ui::screens::boards::enter_boards(p.boards);
+  bool leave = false;
+  ui::screens::boards::boards_screen(p.boards, f.tree, f.input, f.size, f.account, p.portraits, leave, now_ms);
+  if (leave) f.nav = Nav::back();
+}
+
 std::string_view screen_name(FrontScreen s) {
   static constexpr std::array<std::string_view, 23> kNames = {
       "Main", "Play", "NewKnight", "Looks", "NewWorld", "WavesOnline", "RunEnd", "Pause", "Settings", "SignIn",
@@ -212,6 +220,7 @@ void Pages::page(front_end::PageFrame& f) {
     case FrontScreen::Play: play_page(*this, f, now_ms); break;
     case FrontScreen::NewKnight: knight_page(*this, f, now_ms); break;
     case FrontScreen::NewWorld: world_page(*this, f, now_ms); break;
+    case FrontScreen::Boards: boards_page(*this, f, now_ms); break;
     default: missing_page(f); break;
   }
 }

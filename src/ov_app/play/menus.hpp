@@ -14,6 +14,7 @@
 
 #include "ov_app/account/pages.hpp"
 #include "ov_app/account/play.hpp"
+#include "ov_app/ui/screens/boards/screen.hpp"
 #include "ov_app/ui/screens/front_end/front_end.hpp"
 
 #include <array>
@@ -32,7 +33,8 @@ struct NameForm {
   std::optional<std::string> message;
 };
 
-// The pages the front end leaves to its host, with their own states kept between frames.
+// The pages the front end leaves to its host, with their own states kept between frames: the account pages,
+// the play screen, the leaderboards and the two short forms; the rest say they are not in this build.
 class Pages final : public front_end::PageHost {
  public:
   void page(front_end::PageFrame& frame) override;
@@ -41,6 +43,7 @@ class Pages final : public front_end::PageHost {
   account::PlayScreen play;
   account::GameChoice choice;  // the knight and world chosen on the play screen
   account::MembersPage members;
+  ui::screens::boards::BoardsScreen boards;
   account::PortraitLookup portraits;  // empty: no portraits
   account::LocalSaves local;
   account::SiteLinks links;
