@@ -98,6 +98,8 @@ class GameProcess : public ::testing::Test {
                                " 2>/dev/null || break; sleep 0.1; done";
       static_cast<void>(std::system(stop.c_str()));
     }
+    // A repeated run (--gtest_repeat) starts a new service with a new address and root.
+    account_url_.clear();
     fs::remove_all(scratch_);
   }
 
