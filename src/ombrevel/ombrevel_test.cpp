@@ -160,15 +160,16 @@ class GameProcess : public ::testing::Test {
            "  for i in $(seq 1 900); do grep -qF 'screen: Play None' " + log + " 2>/dev/null && break; sleep 0.1; done\n";
   }
   // From the sign-in page the game opens by itself: back to the title, then an account made for `email`, its
-  // first knight and world, and Play on the title and on the play screen; then up to 90 s for the game.
-  std::string sign_up_and_play(const std::string& email) const {
+  // first knight `knight` and world, and Play on the title and on the play screen; then up to 90 s for the game.
+  // Knight names are the service's to share out: each test that signs up names its knight differently.
+  std::string sign_up_and_play(const std::string& email, const std::string& knight) const {
     const std::string log = quoted((state_folder() / "ombrevel.log").string());
     return menu_steps() +
            "  screen SignIn && keys Escape\n"
            "  screen Main && keys Tab Tab Return\n"
            "  screen SignUp && typed " + quoted(email) + " && keys Tab && typed 'lantern quiet orchard' &&\n"
            "    keys Tab Tab space Tab space Tab Tab Tab Tab Return\n"
-           "  screen NewKnight && typed Kay && keys Return\n"
+           "  screen NewKnight && typed " + quoted(knight) + " && keys Return\n"
            "  screen NewWorld && typed Home && keys Return\n"
            "  screen Main && keys Return\n"
            "  screen Play && keys Return\n"
@@ -267,7 +268,7 @@ TEST_F(GameProcess, SignsUpThroughTheMenusEntersTheLocalGameAndShowsTheSampleWor
   spec.window_wait_tenths = 900;
   const fs::path shot = home_ / "play.png";
   // Two seconds into play, so that the frame shot is one drawn in the game.
-  spec.then = sign_up_and_play("ann@example.org") + "  sleep 2\n  " + std::string(OV_WINDOW_SHOT) + " '^Ombrevel' " +
+  spec.then = sign_up_and_play("ann@example.org", "Kay") + "  sleep 2\n  " + std::string(OV_WINDOW_SHOT) + " '^Ombrevel' " +
               quoted(shot.string()) + " >/dev/null 2>&1\n";
   const RunResult result = run(spec);
   EXPECT_TRUE(result.window) << result.output;
@@ -328,7 +329,7 @@ TEST_F(GameProcess, TheThirdPersonKeyIsSavedAtOnceAndReadBackAfterAKill) {
   RunSpec first = plain();
   first.log_line = "menu screen: SignIn:";
   first.window_wait_tenths = 900;
-  first.then = sign_up_and_play("bea@example.org") + press_and_wait("thirdPerson true");
+  first.then = sign_up_and_play("bea@example.org", "Bors") + press_and_wait("thirdPerson true");
   first.kill = true;
   first.terminate = false;
   run(first, 0);
