@@ -15,6 +15,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -72,8 +73,35 @@ class GameProcess : public ::testing::Test {
     const std::string make = std::string(OV_MAKE_SAMPLE_WORLD) + " " + quoted((scratch_ / "run" / "assets").string()) +
                              " >/dev/null";
     ASSERT_EQ(std::system(make.c_str()), 0) << make;
+    // One account service for the suite: each test that signs up takes an address of its own.
+    const fs::path service = scratch_ / "service";
+    fs::create_directories(service);
+    const std::string start = quoted(OV_LOCAL_SERVICE) + " " + quoted(service.string()) + " >" +
+                              quoted((scratch_ / "service.out").string()) + " 2>&1 & echo $! >" +
+                              quoted((scratch_ / "service.pid").string());
+    ASSERT_EQ(std::system(start.c_str()), 0) << start;
+    for (int i = 0; i < 200 && account_url_.empty(); ++i) {
+      const std::string out = read_file(scratch_ / "service.out");
+      if (const auto at = out.find("account "); at != std::string::npos && out.find('\n', at) != std::string::npos) {
+        account_url_ = out.substr(at + 8, out.find('\n', at) - at - 8);
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+    }
+    ASSERT_FALSE(account_url_.empty()) << read_file(scratch_ / "service.out");
+    service_root_ = service / "root.pem";
   }
-  static void TearDownTestSuite() { fs::remove_all(scratch_); }
+  static void TearDownTestSuite() {
+    const std::string pid = trimmed(read_file(scratch_ / "service.pid"));
+    if (!pid.empty()) {
+      const std::string stop = "kill " + pid + " 2>/dev/null; for i in $(seq 1 50); do kill -0 " + pid +
+                               " 2>/dev/null || break; sleep 0.1; done";
+      static_cast<void>(std::system(stop.c_str()));
+    }
+    // A repeated run (--gtest_repeat) starts a new service with a new address and root.
+    account_url_.clear();
+    fs::remove_all(scratch_);
+  }
 
   void SetUp() override {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display (scripts/test starts one)";
@@ -88,7 +116,64 @@ class GameProcess : public ::testing::Test {
     RunSpec spec;
     spec.cwd = scratch_ / "run";
     spec.log_line = "ov started";
+    spec.env = {"OV_SERVICE_URL=" + account_url_, "OV_SERVICE_ROOT=" + service_root_.string()};
     return spec;
+  }
+
+  // Shell lines for the run's script: `screen NAME` waits (up to a minute) for the menus' last logged screen to
+  // be NAME (`page TEXT` for a screen line starting with TEXT, `shown TEXT` whether it is the last), `keys K...`
+  // presses keys and `typed TEXT` types, into the game's window ($found). They start once the world behind the
+  // title is ready (up to a minute): before, a frame under the sanitizers on the software GPU can take seconds.
+  std::string menu_steps() const {
+    const std::string log = quoted((state_folder() / "ombrevel.log").string());
+    return "  for i in $(seq 1 600); do grep -qF 'mark: world ready' " + log + " 2>/dev/null && break; sleep 0.1; done\n"
+           "  screen() {\n"
+           "    for i in $(seq 1 600); do\n"
+           "      grep -F 'menu screen:' " + log + " 2>/dev/null | tail -n 1 | grep -qF \"menu screen: $1:\" && sleep 1 && return 0\n"
+           "      sleep 0.1\n"
+           "    done\n"
+           "    echo \"never reached $1\" >&2; return 1\n"
+           "  }\n"
+           "  shown() { grep -F 'menu screen:' " + log + " 2>/dev/null | tail -n 1 | grep -qF \"menu screen: $1\"; }\n"
+           "  page() {\n"
+           "    for i in $(seq 1 600); do shown \"$1\" && sleep 1 && return 0; sleep 0.1; done\n"
+           "    echo \"never reached $1\" >&2; return 1\n"
+           "  }\n"
+           "  keys() { xdotool key --clearmodifiers --delay 150 \"$@\"; }\n"
+           "  typed() { xdotool type --clearmodifiers --delay 60 \"$1\"; }\n"
+           "  xdotool windowactivate --sync \"$found\" >/dev/null 2>&1 || xdotool windowfocus --sync \"$found\"\n";
+  }
+  // From the title a later start opens (the sign-in page is offered by itself once): signed in as `email` through
+  // its Sign in unless the kept session signed in already, then Play on the title and on the play screen; then up
+  // to 90 s for the game.
+  std::string sign_in_and_play(const std::string& email) const {
+    const std::string log = quoted((state_folder() / "ombrevel.log").string());
+    return menu_steps() +
+           "  screen Main\n"
+           "  sleep 3\n"  // the kept session's check, after which the title shows Play
+           "  if shown 'Main: Ombrevel | Sign in'; then\n"
+           "    keys Return\n"
+           "    screen SignIn && typed " + quoted(email) + " && keys Tab && typed 'lantern quiet orchard' && keys Return\n"
+           "  fi\n"
+           "  page 'Main: Ombrevel | Play' && keys Return\n"
+           "  screen Play && keys Return\n"
+           "  for i in $(seq 1 900); do grep -qF 'screen: Play None' " + log + " 2>/dev/null && break; sleep 0.1; done\n";
+  }
+  // From the sign-in page the game opens by itself: back to the title, then an account made for `email`, its
+  // first knight `knight` and world, and Play on the title and on the play screen; then up to 90 s for the game.
+  // Knight names are the service's to share out: each test that signs up names its knight differently.
+  std::string sign_up_and_play(const std::string& email, const std::string& knight) const {
+    const std::string log = quoted((state_folder() / "ombrevel.log").string());
+    return menu_steps() +
+           "  screen SignIn && keys Escape\n"
+           "  screen Main && keys Tab Tab Return\n"
+           "  screen SignUp && typed " + quoted(email) + " && keys Tab && typed 'lantern quiet orchard' &&\n"
+           "    keys Tab Tab space Tab space Tab Tab Tab Tab Return\n"
+           "  screen NewKnight && typed " + quoted(knight) + " && keys Return\n"
+           "  screen NewWorld && typed Home && keys Return\n"
+           "  screen Main && keys Return\n"
+           "  screen Play && keys Return\n"
+           "  for i in $(seq 1 900); do grep -qF 'screen: Play None' " + log + " 2>/dev/null && break; sleep 0.1; done\n";
   }
 
   RunResult run(const RunSpec& spec, int number = 0) const {
@@ -148,6 +233,8 @@ class GameProcess : public ::testing::Test {
   }
 
   static inline fs::path scratch_;
+  static inline std::string account_url_;
+  static inline fs::path service_root_;
   fs::path home_;
 };
 
@@ -168,19 +255,28 @@ TEST_F(GameProcess, OpensItsWindowShowsItsFrameRateInTheTitleAndEndsOnSigterm) {
   EXPECT_FALSE(fs::exists(state_folder() / "crash.txt"));
 }
 
-TEST_F(GameProcess, EntersTheLocalGameOfTheSampleWorldThroughTheMenusAndTicksIt) {
-  // A crash report of an earlier run, offered by the Main page and so gone after it (one run serves both).
+// One run from a fresh start to a game, as a person goes: the sign-in page the title opens by itself, Escape
+// back to the title, a new account with its first knight and world, Play; then, in play, the window's picture.
+TEST_F(GameProcess, SignsUpThroughTheMenusEntersTheLocalGameAndShowsTheSampleWorldsGround) {
+  // A crash report of an earlier run, offered by the title and so gone after it (one run serves both).
   fs::create_directories(state_folder());
   std::ofstream(state_folder() / "crash.txt")
       << "version: 6 Dec 2026\ntime: 1796000000\nuptime: 13\nlocation: src/a.cpp:4:2\nmessageLength: 4\n\nboom\n\n"
          "   0: main\n";
   RunSpec spec = plain();
-  spec.log_line = "screen: Play None";
-  spec.window_wait_tenths = 1800;  // the software driver draws slowly while the world streams in
+  spec.log_line = "menu screen: SignIn:";
+  spec.window_wait_tenths = 900;
+  const fs::path shot = home_ / "play.png";
+  // Two seconds into play, so that the frame shot is one drawn in the game.
+  spec.then = sign_up_and_play("ann@example.org", "Kay") + "  sleep 2\n  " + std::string(OV_WINDOW_SHOT) + " '^Ombrevel' " +
+              quoted(shot.string()) + " >/dev/null 2>&1\n";
   const RunResult result = run(spec);
   EXPECT_TRUE(result.window) << result.output;
   EXPECT_EQ(result.status, 0) << result.output;
   const std::string log = read_file(state_folder() / "ombrevel.log");
+  EXPECT_NE(log.find("menu screen: SignIn: Sign in | Show | Sign in | Forgot your password? | Create account | Back"),
+            std::string::npos) << log;
+  EXPECT_NE(log.find("menu screen: Main: Ombrevel | Sign in | Create account | Settings"), std::string::npos) << log;
   const std::size_t menu = log.find("screen: Menu Some(Main)");
   const std::size_t loading = log.find("screen: Loading None", menu == std::string::npos ? 0 : menu);
   const std::size_t play = log.find("screen: Play None");
@@ -189,73 +285,10 @@ TEST_F(GameProcess, EntersTheLocalGameOfTheSampleWorldThroughTheMenusAndTicksIt)
   ASSERT_NE(play, std::string::npos) << log;
   EXPECT_LT(menu, loading);
   EXPECT_LT(loading, play);
+  EXPECT_EQ(log.find("lantern"), std::string::npos) << "no password in the log";
   EXPECT_NE(log.find("arena/realm.bin: not found: no Waves arena"), std::string::npos) << log;
   EXPECT_FALSE(fs::exists(state_folder() / "crash.txt"));
-}
 
-TEST_F(GameProcess, TheThirdPersonKeyIsSavedAtOnceAndReadBackAfterAKill) {
-  const fs::path settings = data_folder() / "settings.txt";
-  // Once in play: the key P, then up to 90 s for the settings file to say so (a frame of the sanitizer build on
-  // the software driver, with the world streaming in behind a third-person view, can take twenty seconds).
-  const auto press_and_wait = [&](const std::string& line) {
-    return "  xdotool windowactivate --sync \"$found\" >/dev/null 2>&1 || xdotool windowfocus --sync \"$found\"\n"
-           "  sleep 0.5\n"
-           "  xdotool key --clearmodifiers p\n"
-           "  for i in $(seq 1 900); do grep -qx " + quoted(line) + " " + quoted(settings.string()) +
-           " 2>/dev/null && break; sleep 0.1; done\n";
-  };
-  RunSpec first = plain();
-  first.log_line = "screen: Play None";
-  first.window_wait_tenths = 1800;  // into play: the second run starts in the third-person view
-  first.then = press_and_wait("thirdPerson true");
-  first.kill = true;
-  first.terminate = false;
-  run(first, 0);
-  const std::string saved = read_file(settings);
-  EXPECT_NE(saved.find("\nthirdPerson true\n"), std::string::npos) << saved;
-  EXPECT_TRUE(saved.starts_with("fov 75\n") && saved.ends_with("blockMode hold\n")) << "the file is whole: " << saved;
-
-  RunSpec second = first;
-  second.then = press_and_wait("thirdPerson false");
-  second.kill = false;
-  second.terminate = true;
-  const RunResult result = run(second, 1);
-  EXPECT_EQ(result.status, 0) << result.output;
-  const std::string again = read_file(settings);
-  EXPECT_NE(again.find("\nthirdPerson false\n"), std::string::npos) << "the saved value was read: " << again;
-}
-
-TEST_F(GameProcess, ItsWindowIsA1280By720PictureOfOneClearColour) {
-  RunSpec spec = plain();
-  spec.shot = "^Ombrevel";
-  const RunResult result = run(spec);
-  ASSERT_TRUE(result.window) << result.output;
-  EXPECT_EQ(result.status, 0) << result.output;
-  const std::string png = read_file(result.shot);
-  const auto decoded = ov_assets::image::decode_png(
-      std::span(reinterpret_cast<const std::uint8_t*>(png.data()), png.size()));
-  ASSERT_TRUE(decoded.has_value()) << decoded.error() << " " << read_file(result.shot.parent_path() / "shot.txt");
-  EXPECT_EQ(decoded->width, 1280u);
-  EXPECT_EQ(decoded->height, 720u);
-  // Until the world is drawn the frame is one clear colour: every pixel is the first one.
-  const std::span<const std::uint8_t> pixels = decoded->pixels.bytes();
-  ASSERT_GE(pixels.size(), 4u);
-  std::size_t other = 0;
-  for (std::size_t i = 0; i + 4 <= pixels.size(); i += 4) {
-    if (!std::equal(pixels.begin() + std::ptrdiff_t(i), pixels.begin() + std::ptrdiff_t(i + 3), pixels.begin())) ++other;
-  }
-  EXPECT_EQ(other, 0u) << "first pixel " << int(pixels[0]) << ", " << int(pixels[1]) << ", " << int(pixels[2]);
-}
-
-TEST_F(GameProcess, InPlayItsWindowShowsTheSampleWorldsGround) {
-  RunSpec spec = plain();
-  spec.log_line = "screen: Play None";
-  spec.window_wait_tenths = 900;  // the software driver draws slowly while the world streams in
-  const fs::path shot = home_ / "play.png";
-  // Two seconds into play, so that the frame shot is one drawn in the game.
-  spec.then = "  sleep 2\n  " + std::string(OV_WINDOW_SHOT) + " '^Ombrevel' " + quoted(shot.string()) + " >/dev/null 2>&1\n";
-  const RunResult result = run(spec);
-  ASSERT_TRUE(result.window) << result.output;
   const std::string png = read_file(shot);
   const auto decoded = ov_assets::image::decode_png(
       std::span(reinterpret_cast<const std::uint8_t*>(png.data()), png.size()));
@@ -278,9 +311,90 @@ TEST_F(GameProcess, InPlayItsWindowShowsTheSampleWorldsGround) {
   }
   EXPECT_GT(lit, lower * 3 / 4) << "of " << lower << " pixels";
   EXPECT_GT(brightest - darkest, 32) << "the ground's shading varies";
-  const std::string log = read_file(state_folder() / "ombrevel.log");
   EXPECT_NE(log.find("mark: world ready"), std::string::npos) << log;
   EXPECT_NE(log.find("mark: in game"), std::string::npos) << log;
+}
+
+TEST_F(GameProcess, TheThirdPersonKeyIsSavedAtOnceAndReadBackAfterAKill) {
+  const fs::path settings = data_folder() / "settings.txt";
+  // Once in play: the key P, then up to 90 s for the settings file to say so (a frame of the sanitizer build on
+  // the software driver, with the world streaming in behind a third-person view, can take twenty seconds).
+  const auto press_and_wait = [&](const std::string& line) {
+    return "  xdotool windowactivate --sync \"$found\" >/dev/null 2>&1 || xdotool windowfocus --sync \"$found\"\n"
+           "  sleep 0.5\n"
+           "  xdotool key --clearmodifiers p\n"
+           "  for i in $(seq 1 900); do grep -qx " + quoted(line) + " " + quoted(settings.string()) +
+           " 2>/dev/null && break; sleep 0.1; done\n";
+  };
+  RunSpec first = plain();
+  first.log_line = "menu screen: SignIn:";
+  first.window_wait_tenths = 900;
+  first.then = sign_up_and_play("bea@example.org", "Bors") + press_and_wait("thirdPerson true");
+  first.kill = true;
+  first.terminate = false;
+  run(first, 0);
+  const std::string saved = read_file(settings);
+  EXPECT_NE(saved.find("\nthirdPerson true\n"), std::string::npos) << saved;
+  EXPECT_TRUE(saved.starts_with("fov 75\n") && saved.ends_with("blockMode hold\n")) << "the file is whole: " << saved;
+
+  RunSpec second = first;
+  second.log_line = "menu screen: Main:";  // a later start opens on the title
+  second.then = sign_in_and_play("bea@example.org") + press_and_wait("thirdPerson false");
+  second.kill = false;
+  second.terminate = true;
+  const RunResult result = run(second, 1);
+  EXPECT_EQ(result.status, 0) << result.output;
+  const std::string again = read_file(settings);
+  EXPECT_NE(again.find("\nthirdPerson false\n"), std::string::npos) << "the saved value was read: " << again;
+}
+
+// The first menu screen, shot a second after it is drawn (the interface pictures are held by then): a 1280 by
+// 720 picture in which a reader makes out the screen's headings and buttons, so the menus draw their letters.
+// The screen is the sign-in page a first start opens, or the title when a session kept in the test's keyring
+// by another test signs in.
+TEST_F(GameProcess, ItsWindowIsA1280By720PictureOfTheMenusInReadableLetters) {
+  RunSpec spec = plain();
+  const fs::path shot = home_ / "menu.png";
+  spec.then = menu_steps() + "  page ''\n  " + std::string(OV_WINDOW_SHOT) + " '^Ombrevel' " + quoted(shot.string()) +
+              " >/dev/null 2>&1\n";
+  const RunResult result = run(spec);
+  ASSERT_TRUE(result.window) << result.output;
+  EXPECT_EQ(result.status, 0) << result.output;
+  const std::string png = read_file(shot);
+  const auto decoded = ov_assets::image::decode_png(
+      std::span(reinterpret_cast<const std::uint8_t*>(png.data()), png.size()));
+  ASSERT_TRUE(decoded.has_value()) << decoded.error();
+  EXPECT_EQ(decoded->width, 1280u);
+  EXPECT_EQ(decoded->height, 720u);
+  if (std::system("command -v tesseract >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "tesseract is not installed (scripts/setup installs it)";
+  }
+  const fs::path words = home_ / "menu.txt";
+  const std::string read_words = "OMP_THREAD_LIMIT=1 tesseract " + quoted(shot.string()) + " stdout >" +
+                                 quoted(words.string()) + " 2>/dev/null";
+  ASSERT_EQ(std::system(read_words.c_str()), 0) << read_words;
+  const std::string text = read_file(words);
+  // The words of the first screen's log line: "menu screen: NAME: heading | button | ...".
+  const std::string log = read_file(state_folder() / "ombrevel.log");
+  const std::size_t at = log.find("menu screen: ");
+  ASSERT_NE(at, std::string::npos) << log;
+  const std::string line = log.substr(at, log.find('\n', at) - at);
+  std::size_t from = line.find(": ", 13);
+  ASSERT_NE(from, std::string::npos) << line;
+  from += 2;
+  std::size_t named = 0, read = 0;
+  while (from < line.size()) {
+    std::size_t end = line.find(" | ", from);
+    if (end == std::string::npos) end = line.size();
+    const std::string word = line.substr(from, end - from);
+    if (word.size() >= 4) {
+      ++named;
+      read += text.find(word) != std::string::npos ? 1 : 0;
+    }
+    from = end + 3;
+  }
+  EXPECT_GE(named, 3u) << line;
+  EXPECT_GE(read * 2, named) << line << " read as: " << text;
 }
 
 TEST_F(GameProcess, ASecondRunKeepsTheFirstRunsLogAsTheOldLog) {

@@ -1,14 +1,19 @@
 #include "ov_app/app.hpp"
 
+#include "ov_app/account/service_url.hpp"
+#include "ov_app/play/flow_crash.hpp"
+#include "ov_app/play/menus.hpp"
 #include "ov_app/play_world.hpp"
 #include "ov_app/upkeep.hpp"
 #include "ov_base/log.hpp"
 #include "ov_platform/error_box.hpp"
 #include "ov_platform/logging.hpp"
+#include "ov_platform/net/web.hpp"
 
 #include <fmt/format.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <expected>
 #include <memory>
 #include <span>
@@ -19,8 +24,17 @@ namespace {
 
 using ov_base::LogLevel;
 
-// The account service's base address; the account client will own it.
-constexpr std::string_view kAccountBase = "https://api.ombrevel.invalid/api/player";
+// The front-end menus over the account client: the service's address (the environment's, else the build's),
+// trusting the root that OV_SERVICE_ROOT names besides the usual ones.
+play::menus::Menus make_menus(const AccountStart& start) {
+  ov_platform::net::WebSettings settings;
+  const char* root = std::getenv(account::kServiceRootVariable);
+  settings.tls = account::service_tls_settings(root == nullptr ? std::nullopt : std::optional<std::string_view>(root));
+  auto web = std::make_shared<ov_platform::net::WebClient>(ov_platform::net::WebClient::start(settings));
+  account::Account client =
+      account::start_account(start.storage, start.keychain, account::Api{start.base_url, std::nullopt, std::move(web)});
+  return play::menus::start_menus(std::move(client), std::string(play::flow::game_service_base()));
+}
 
 // The first resume's audio: the mixer leaves the game state as the output thread's render function, the
 // thread opens the chosen device (or the default) and the main thread waits for its answer. A failed start
@@ -178,10 +192,10 @@ void start_app(App& app, std::shared_ptr<LoopProxy> proxy, std::string_view asse
   AccountStart& account = game.account;
   account.storage = ov_platform::storage::Storage::start();
   account.web = ov_platform::net::WebClient::start();
-  account.base_url = std::string(kAccountBase);
+  account.base_url = account::service_base_from_environment(std::nullopt);
   account.keychain = ov_platform::keychain::start();
-  account.session = ov_platform::keychain::read_session(account.keychain);
-  account.account_offered = account.storage->read("account-offered");
+  // The account client reads the stored session and the offered list itself.
+  game.menus = std::make_shared<play::menus::Menus>(make_menus(account));
 
   reset_shell_fields(app, std::move(proxy));
 }

@@ -54,6 +54,10 @@
 #include <string_view>
 #include <utility>
 
+namespace ov_app::play::menus {
+struct Menus;
+}
+
 namespace ov_app {
 
 // The target of the shell's log lines.
@@ -139,6 +143,8 @@ struct GameState {
   // The text-input wishes of the menus' and the in-game interface tree, written by the trees once they exist.
   ov_platform::input::text::TextInputRequest menu_text;
   ov_platform::input::text::TextInputRequest play_text;
+  // The front-end menus with the account client; none until the start-up makes them (tests may go without).
+  std::shared_ptr<play::menus::Menus> menus;
   // Written by the shell.
   ov_platform::input::InputFrame input;
   bool input_gathered = false;  // `input` holds this frame's input (the window has an input record)

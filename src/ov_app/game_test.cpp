@@ -8,10 +8,12 @@
 #include "ov_app/models.hpp"
 #include "ov_app/testing/stub_models.hpp"
 #include "ov_app/play/feed.hpp"
+#include "ov_app/play/menus.hpp"
 #include "ov_app/play/sim_host.hpp"
 #include "ov_app/play_world.hpp"
 #include "ov_assets/testing/glb_writer.hpp"
 #include "ov_base/math.hpp"
+#include "ov_platform/input/keys.hpp"
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/lookups.hpp"
@@ -27,6 +29,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -86,8 +89,33 @@ TEST_F(SampleWorldGame, AfterSetUpTheCameraAndTheKnightStandAtTheNewGamesStart) 
       << "one host, no horse in the offline start";
 }
 
+// An account already signed in, with a knight and a world, for the menus: the title offers "Play" and the play
+// screen's default button plays.
+account::Account signed_in_account() {
+  account::Account a;
+  a.restore_step = account::RestoreStep::Done;
+  a.phase = account::AccountPhase::SignedIn;
+  a.account = account::AccountRecord{};
+  account::KnightRecord knight;
+  knight.id = "k1";
+  knight.name = "Kay";
+  a.knights = std::vector<account::KnightRecord>{knight};
+  account::WorldRecord world;
+  world.id = "w1";
+  world.name = "Home";
+  world.role = "owner";
+  a.worlds = account::WorldLists{{world}, {}};
+  return a;
+}
+
 TEST_F(SampleWorldGame, EntersAndTicksTheMenusLocalGameWithinSixHundredFrames) {
   ov_platform::testing::CapturingLogger logger(ov_base::LogLevelFilter::Info);
+  // Through the front end: Enter on the title's "Play", then Enter on the play screen's "Play".
+  game_.menus = std::make_shared<play::menus::Menus>(
+      play::menus::start_menus(signed_in_account(), "https://ombrevel.invalid"));
+  game_.logical_size = {1280.0f, 720.0f};
+  game_.input_gathered = true;
+  int enters = 0;
   int first_play = -1;
   std::vector<std::uint32_t> ticks;
   std::optional<ov_sim::components::Body> settled;
@@ -99,6 +127,11 @@ TEST_F(SampleWorldGame, EntersAndTicksTheMenusLocalGameWithinSixHundredFrames) {
     if (game_.play.mode != play::AppMode::Play) {
       next_frame += std::chrono::microseconds(16'667);
       std::this_thread::sleep_until(next_frame);
+    }
+    game_.input.keys_pressed.clear();
+    if (game_.play.mode == play::AppMode::Menu && frame % 10 == 9) {
+      game_.input.keys_pressed.push_back(ov_platform::input::keys::code(ov_platform::input::keys::Key::Enter));
+      ++enters;
     }
     update(game_, 1.0 / 60.0);
     const auto& now = game_.play_world.resource<play::sim_host::SimHost>();
@@ -112,6 +145,7 @@ TEST_F(SampleWorldGame, EntersAndTicksTheMenusLocalGameWithinSixHundredFrames) {
     }
   }
   ASSERT_GE(first_play, 0) << "never entered play";
+  EXPECT_EQ(enters, 2) << "the title's Play, then the play screen's";
   const auto& feed = game_.play_world.resource<play::feed::FeedState>();
   EXPECT_TRUE(feed.built);
   EXPECT_EQ(feed.fed.size(), 49u);

@@ -2,6 +2,7 @@
 
 #include "ov_app/account/pages_frame.hpp"
 #include "ov_app/account/rules.hpp"
+#include "ov_app/ui/input.hpp"
 #include "ov_app/ui/kit.hpp"
 #include "ov_app/ui/kit_form.hpp"
 #include "ov_app/ui/screens/back_footer.hpp"
@@ -217,12 +218,13 @@ void account_screen(AccountScreen& screen, AccountPage page, tree::UiTree& tree,
 
   for (const tree::UiEvent& e : tree.events) {
     if (e.kind != tree::EventKind::TextSubmitted) continue;
+    const std::string_view typed = ui::field_text(tree, e.key);
     if (screen.hits[kSlotAddress] == e.key) {
-      (page == kChangeAddressPage ? screen.new_address : screen.email) = tree.edit.text;
+      (page == kChangeAddressPage ? screen.new_address : screen.email) = typed;
     } else if (screen.hits[kSlotPassword] == e.key) {
-      screen.password = tree.edit.text;
+      screen.password = typed;
     } else if (screen.hits[kSlotCurrent] == e.key) {
-      screen.current_password = tree.edit.text;
+      screen.current_password = typed;
     }
   }
   if (const auto v = c.toggled(kSlotAge)) screen.age_ticked = *v;

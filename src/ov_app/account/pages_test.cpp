@@ -36,8 +36,21 @@ struct PageDriver {
   std::vector<AccountPage> stack{kPlayPage};
   std::vector<NavRequest> navs;  // every navigation asked for
   double now = kPagesNow;
+  // The platform's side of the edited field, as the window layer keeps it from frame to frame.
+  ov_platform::input::text::TextInputRequest request;
+  ov_platform::input::text::TextInput field;
 
   AccountPage top() const { return stack.back(); }
+
+  // The next frame's view of the edited field, as the platform's input record hands it over.
+  void view_field() {
+    if (!field.active()) {
+      input.text_view.reset();
+      return;
+    }
+    if (!input.text_view) input.text_view.emplace();
+    field.frame_view(*input.text_view);
+  }
 
   // Opens `page` on top, as the menus do.
   void open(AccountPage page) {
@@ -51,11 +64,11 @@ struct PageDriver {
     NavRequest nav;
     const ui::UiInput in{input, 1.0f, 0.016f};
     account_screen(screen, top(), tree, PageFrame{in, {1280, 720}, now, false}, account, local, links, nav);
-    ov_platform::input::text::TextInputRequest request;
     ui::hand_text_input(tree, request);
+    ov_platform::input::text::sync_text_input(request, field);
     input.keys_pressed.clear();
     input.buttons_pressed = 0;
-    input.text_view.reset();
+    view_field();
     const AccountPage before = top();
     switch (nav.action) {
       case Action::None: break;
@@ -92,14 +105,13 @@ struct PageDriver {
     frame();  // laid out again with what the click changed, so the next click finds its element
     return nav;
   }
-  // Clicks a field, then the platform reports `text` as its content.
-  void type(std::size_t slot, std::string text) {
+  // Clicks a field, selects what it holds and types `text` over it, as the window layer reports typed text.
+  void type(std::size_t slot, std::string_view text) {
     click(slot);
-    ov_platform::input::text::TextView view;
-    view.cursor = view.anchor = text.size();
-    view.text = std::move(text);
-    view.changed = true;
-    input.text_view = view;
+    ASSERT_TRUE(field.active()) << "slot " << slot << " is not edited";
+    field.select(field.edit().text.size(), 0);
+    field.typed(text);
+    view_field();
     frame();
     frame();
   }
@@ -142,8 +154,6 @@ struct PageDriver {
   bool enabled(std::size_t slot) const { return tree.node(*tree.find(*screen.hits[slot])).enabled(); }
 };
 
-// The flows marked DISABLED_ wait for the scripted typing to reach the fields: the driver's text view does not
-// yet raise the fields' edits, so those flows cannot type an address or a password.
 class AccountPagesTest : public ::testing::Test {
  protected:
   ov_platform::testing::TestCa ca;
@@ -188,7 +198,7 @@ TEST_F(AccountPagesTest, APageOutsideTheAccountPagesOnlyEmptiesTheSlots) {
   EXPECT_EQ(nav, NavRequest{});
 }
 
-TEST_F(AccountPagesTest, DISABLED_SignInChecksAtTheFieldsThenRefusalThenSuccessGoesBack) {
+TEST_F(AccountPagesTest, SignInChecksAtTheFieldsThenRefusalThenSuccessGoesBack) {
   d.open(kSignInPage);
   d.screen.notice = "Your password is changed.";
   d.frame();
@@ -219,7 +229,39 @@ TEST_F(AccountPagesTest, DISABLED_SignInChecksAtTheFieldsThenRefusalThenSuccessG
   EXPECT_EQ(p.top(), kSignInPage);
 }
 
-TEST_F(AccountPagesTest, DISABLED_ASecondPressWhileInFlightAndAWaitingTimeSendNothing) {
+
+// A player types fast, or a frame is slow: the last letters of the address and the Tab to the password reach
+// one frame together. That frame the edit moves on to the password field, and the address must still land.
+TEST_F(AccountPagesTest, TextTypedInTheFrameTabMovesToTheNextFieldLandsInTheFieldTypedIn) {
+  using ov_platform::input::keys::Key;
+  for (const AccountPage page : {kSignUpPage, kSignInPage}) {
+    SCOPED_TRACE(page);
+    d.stack.clear();
+    d.screen.email.clear();
+    d.screen.password.clear();
+    d.open(page);
+    d.frame();
+    ASSERT_EQ(d.tree.focus, d.screen.hits[kSlotAddress]);
+    ASSERT_TRUE(d.field.active());
+    d.field.typed("ann@exa");
+    d.view_field();
+    d.frame();  // the first letters land as they are typed
+    EXPECT_EQ(d.screen.email, "ann@exa");
+    d.field.typed("mple.org");
+    d.view_field();
+    d.input.keys_pressed.push_back(ov_platform::input::keys::code(Key::Tab));
+    d.frame();
+    EXPECT_EQ(d.tree.focus, d.screen.hits[kSlotPassword]);
+    EXPECT_EQ(d.screen.email, "ann@example.org");
+    d.field.typed("lantern quiet orchard");
+    d.view_field();
+    d.input.keys_pressed.push_back(ov_platform::input::keys::code(Key::Tab));
+    d.frame();
+    EXPECT_EQ(d.screen.password, "lantern quiet orchard");
+    EXPECT_EQ(d.screen.email, "ann@example.org");
+  }
+}
+TEST_F(AccountPagesTest, ASecondPressWhileInFlightAndAWaitingTimeSendNothing) {
   d.open(kSignInPage);
   d.frame();
   d.type(kSlotAddress, "ann@example.org");
@@ -247,7 +289,7 @@ TEST_F(AccountPagesTest, DISABLED_ASecondPressWhileInFlightAndAWaitingTimeSendNo
   EXPECT_TRUE(d.enabled(kSlotPrimary));
 }
 
-TEST_F(AccountPagesTest, DISABLED_SignUpShowsEveryTickMessageThenMakesTheAccountAndStartsTheCreator) {
+TEST_F(AccountPagesTest, SignUpShowsEveryTickMessageThenMakesTheAccountAndStartsTheCreator) {
   d.open(kSignUpPage);
   d.frame();
   d.type(kSlotAddress, "bea@example.org");
@@ -302,7 +344,7 @@ TEST_F(AccountPagesTest, TheLocaleFollowsLangAndTheImportIsOfferedOnce) {
   EXPECT_FALSE(offers_import(a, local));
 }
 
-TEST_F(AccountPagesTest, DISABLED_ForgottenPasswordSendsAndComesBackWithTheAddressKept) {
+TEST_F(AccountPagesTest, ForgottenPasswordSendsAndComesBackWithTheAddressKept) {
   d.open(kForgotPage);
   d.frame();
   d.type(kSlotAddress, "  cyd@example.org ");
@@ -324,7 +366,7 @@ TEST_F(AccountPagesTest, DISABLED_ForgottenPasswordSendsAndComesBackWithTheAddre
   EXPECT_EQ(d.click(kSlotPrimary), (NavRequest{Action::Replace, kSignInPage}));
 }
 
-TEST_F(AccountPagesTest, DISABLED_ANewPasswordFromAnExpiredLinkOffersANewLink) {
+TEST_F(AccountPagesTest, ANewPasswordFromAnExpiredLinkOffersANewLink) {
   signed_in_as("dee@example.org", "first password here");
   d.screen.link_token = "expired";
   d.open(kNewPasswordPage);
@@ -350,7 +392,7 @@ TEST_F(AccountPagesTest, DISABLED_ANewPasswordFromAnExpiredLinkOffersANewLink) {
   EXPECT_TRUE(d.screen.password.empty());
 }
 
-TEST_F(AccountPagesTest, DISABLED_YourAccountFollowsThePhaseAndSignsOutEverywhereOnTheSecondPress) {
+TEST_F(AccountPagesTest, YourAccountFollowsThePhaseAndSignsOutEverywhereOnTheSecondPress) {
   d.account.phase = AccountPhase::Unreachable;
   d.open(kAccountPage);
   d.frame();
@@ -411,7 +453,7 @@ TEST_F(AccountPagesTest, ABanAndAnUnconfirmedAddressAreShownWithTheirWords) {
   EXPECT_EQ(d.screen.notice, "You’re signed out (perhaps from another device). Sign in again.");
 }
 
-TEST_F(AccountPagesTest, DISABLED_ChangesRefuseAWrongPasswordAndSucceedWithTheirNotices) {
+TEST_F(AccountPagesTest, ChangesRefuseAWrongPasswordAndSucceedWithTheirNotices) {
   signed_in_as("gus@example.org", "green meadow clover");
   // Change address: the same address but for case and spaces is refused here.
   d.open(kChangeAddressPage);
@@ -450,7 +492,8 @@ TEST_F(AccountPagesTest, DISABLED_ChangesRefuseAWrongPasswordAndSucceedWithTheir
   d.click(kSlotPrimary);
   EXPECT_EQ(d.screen.status, StatusLine::note("Changing…"));
   d.settle();
-  EXPECT_TRUE(d.hint(FormField::CurrentPassword) || d.screen.status.kind == StatusLine::Kind::Error);
+  // The service's refusal of the credentials is worded at the password field, whatever the page.
+  EXPECT_EQ(d.hint(FormField::Password), "That email and password don’t match an account.");
   d.type(kSlotCurrent, "green meadow clover");
   d.click(kSlotPrimary);
   EXPECT_EQ(d.settle(), (NavRequest{Action::Back, 0}));
@@ -505,7 +548,7 @@ TEST_F(AccountPagesTest, TheDeletionListCountsKnightsAndWorlds) {
   EXPECT_TRUE(d.shows("• The worlds you own. Anyone you made a member loses them too."));
 }
 
-TEST_F(AccountPagesTest, DISABLED_ImportSendsOneCreationPerTickedItemWithinTheFreePlaces) {
+TEST_F(AccountPagesTest, ImportSendsOneCreationPerTickedItemWithinTheFreePlaces) {
   signed_in_as("hal@example.org", "harbour lights shine");
   for (const char* name : {"Ann", "Bob", "Cid", "Dot", "Eli", "Fay"}) d.local.knights.push_back({name, "c1"});
   for (const char* name : {"W1", "W2", "W3", "W4"}) d.local.worlds.push_back({name, {}, true});
@@ -540,7 +583,7 @@ TEST_F(AccountPagesTest, DISABLED_ImportSendsOneCreationPerTickedItemWithinTheFr
   EXPECT_EQ(d.account.worlds->owned.size(), 2u);
 }
 
-TEST_F(AccountPagesTest, DISABLED_ARefusedImportStaysWithTheMessage) {
+TEST_F(AccountPagesTest, ARefusedImportStaysWithTheMessage) {
   signed_in_as("ivy@example.org", "ivy climbs the wall");
   d.local.knights.push_back({"Taken", "c1"});
   d.local.knights.push_back({"Fresh", "c1"});

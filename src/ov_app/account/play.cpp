@@ -1,5 +1,6 @@
 #include "ov_app/account/play.hpp"
 
+#include "ov_app/ui/input.hpp"
 #include "ov_app/ui/kit.hpp"
 #include "ov_app/ui/kit_form.hpp"
 #include "ov_app/ui/screens/back_footer.hpp"
@@ -79,7 +80,16 @@ std::optional<ContinueTarget> continue_target(const Account& a) {
   return std::nullopt;
 }
 
-std::string shown_code(std::string_view typed) { return ov_net::code::from_typed(typed); }
+std::string shown_code(std::string_view typed) {
+  // A "/join/" with nothing usable after it is no link: the whole text is the code typed.
+  constexpr std::string_view kJoin = "/join/";
+  const auto at = typed.find(kJoin);
+  if (at == std::string_view::npos) return ov_net::code::from_typed(typed);
+  const std::size_t next = at + kJoin.size();
+  const char c = next < typed.size() ? typed[next] : '\0';
+  const bool usable = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+  return ov_net::code::from_typed(usable ? typed : std::string_view(ov_net::code::normalize(typed)));
+}
 
 PlayPanelIds play_panel(tree::Builder& b, const PlayPanelInput& in, const Account& a) {
   PlayPanelIds ids;
@@ -243,7 +253,7 @@ void play_screen(PlayCommand& command, PlayScreen& screen, tree::UiTree& t, cons
     return;
   }
   for (const tree::UiEvent& e : t.events) {
-    if (ids.code && e.key == *ids.code && e.kind == tree::EventKind::TextSubmitted) screen.code = shown_code(t.edit.text);
+    if (ids.code && e.key == *ids.code && e.kind == tree::EventKind::TextSubmitted) screen.code = shown_code(ui::field_text(t, e.key));
   }
   for (const auto& [kind, action] : {std::pair{RequestKind::DeleteKnight, ApiAction::Knight},
                                      std::pair{RequestKind::DeleteWorld, ApiAction::World}}) {

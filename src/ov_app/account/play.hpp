@@ -107,7 +107,7 @@ void play_screen(PlayCommand& command, PlayScreen& screen, ui::tree::UiTree& tre
                  JoinLookup& lookup, NavRequest& nav);
 
 // The code field's text after an edit: the code of a pasted join link, normalised, at most six characters,
-// with a dash after the third.
+// with a dash after the third. A "/join/" followed by nothing a code holds leaves the whole text to normalise.
 std::string shown_code(std::string_view typed);
 
 // The picker row: "‹" and "›" (keys into `prev` and `next`) and "{name} · level {level}". Returns the

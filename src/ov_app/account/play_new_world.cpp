@@ -1,6 +1,7 @@
 #include "ov_app/account/play_new_world.hpp"
 
 #include "ov_app/account/records.hpp"
+#include "ov_app/ui/input.hpp"
 
 #include <algorithm>
 #include <array>
@@ -130,7 +131,7 @@ void new_world_form(std::uint8_t& command, NewWorldForm& form, const tree::UiTre
   command = 0;
   WorldOptions& o = form.options;
   if (last_form_event(t, ids.name, EventKind::TextSubmitted)) {
-    form.name = t.edit.text;
+    form.name = ui::field_text(t, ids.name);
     if (form.name_message) form.name_message = check_world_name(form.name);
   }
   if (const auto* e = last_form_event(t, ids.preset, EventKind::ChoiceChanged)) {

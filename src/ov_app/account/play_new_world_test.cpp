@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string_view>
 #include <thread>
 
 namespace ov_app::account {
@@ -35,10 +36,11 @@ struct WorldFormRun {
   NavRequest nav;
   std::uint8_t command = 9;
 
-  // One frame whose tree reported `events`.
-  void frame(std::vector<UiEvent> events, std::string edited = {}) {
+  // One frame whose tree reported `events`, its name field holding `edited`.
+  void frame(std::vector<UiEvent> events, std::string_view edited = {}) {
+    tree::Builder b = tree.begin({640, 480}, tree::UiStyle{});
+    b.push(ids.name, tree::NodeKind::TextField, tree::TextFieldData{false, 40, tree.append_text(edited), {}});
     tree.events = std::move(events);
-    tree.edit.text = std::move(edited);
     nav = {};
     new_world_form(command, form, tree, ids, account, nav, NavRequest::Action::Replace, 0);
   }

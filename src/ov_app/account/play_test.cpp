@@ -67,13 +67,14 @@ struct PlayRun {
   bool enabled(const std::optional<std::uint64_t>& key) const { return tree.node(*tree.find(*key)).enabled(); }
 };
 
-TEST(PlayScreenTest, DISABLED_TheCodeFieldShowsTheCodeOfWhatWasTyped) {
+TEST(PlayScreenTest, TheCodeFieldShowsTheCodeOfWhatWasTyped) {
   struct Case {
     const char* typed;
     const char* shown;
   };
   for (const Case c : {Case{"https://ombrevel.invalid/join/abc-def", "ABC-DEF"}, Case{"see /join/ab", "AB"},
-                       Case{"abcdefgh", "ABC-DEF"}, Case{"ab c", "ABC"}}) {
+                       Case{"abcdefgh", "ABC-DEF"}, Case{"ab c", "ABC"},
+                       Case{"x/join/?ab", "XJO-INA"}, Case{"/join/", "JOI-N"}}) {
     EXPECT_EQ(shown_code(c.typed), c.shown) << c.typed;
   }
 }

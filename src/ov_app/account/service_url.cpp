@@ -3,6 +3,9 @@
 #include "ov_base/utf8.hpp"
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <utility>
 
 namespace ov_app::account {
 namespace {
@@ -32,6 +35,16 @@ std::string service_base(std::optional<std::string_view> environment, std::optio
 std::string service_base_from_environment(std::optional<std::string_view> settings_text) {
   const char* value = std::getenv(kServiceUrlVariable);
   return service_base(value == nullptr ? std::nullopt : std::optional<std::string_view>(value), settings_text);
+}
+
+ov_platform::net::TlsSettings service_tls_settings(std::optional<std::string_view> root_file) {
+  ov_platform::net::TlsSettings tls = ov_platform::net::web_tls_settings();
+  if (!root_file || root_file->empty()) return tls;
+  std::ifstream in{std::string(*root_file), std::ios::binary};
+  std::string pem{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad() || pem.find("-----BEGIN CERTIFICATE-----") == std::string::npos) return tls;
+  tls.extra_roots_pem = std::move(pem);
+  return tls;
 }
 
 }  // namespace ov_app::account

@@ -4,6 +4,8 @@
 // start-up and never changes afterwards.
 #pragma once
 
+#include "ov_platform/net/tls.hpp"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,5 +27,14 @@ std::string service_base(std::optional<std::string_view> environment, std::optio
 
 // `service_base` with this process's environment.
 std::string service_base_from_environment(std::optional<std::string_view> settings_text);
+
+// The environment variable naming a PEM file of one more root to trust for the service, for a local stand-in
+// of the service that signs its own certificate (scripts/play sets it).
+inline constexpr const char* kServiceRootVariable = "OV_SERVICE_ROOT";
+
+// The web client's TLS settings for the account service: the usual ones, with the roots of the file that
+// `root_file` names (OV_SERVICE_ROOT's value, when set) added. A missing or unreadable file adds nothing, so the
+// service's certificate is then checked against the usual roots only.
+ov_platform::net::TlsSettings service_tls_settings(std::optional<std::string_view> root_file);
 
 }  // namespace ov_app::account

@@ -12,8 +12,10 @@
 #include "ov_app/play/hud/draw_hud.hpp"
 #include "ov_app/play/hud/pause.hpp"
 #include "ov_app/play/input_map.hpp"
+#include "ov_app/play/menus.hpp"
 #include "ov_app/play/panels_play.hpp"
 #include "ov_app/play/sim_host.hpp"
+#include "ov_app/ui/draw.hpp"
 #include "ov_app/ui/pictures.hpp"
 #include "ov_app/ui/screens/map/draw.hpp"
 #include "ov_assets/image/png.hpp"
@@ -191,6 +193,13 @@ void sync_hud(GameState& game, ov_render::Renderer& renderer, const ov_render::F
   load_ui_pictures(game, renderer);
   load_map_pictures(game, renderer);
   play::PlayState& play = game.play;
+  if (play.mode == play::AppMode::Menu && game.menus && game.menus->drawn) {
+    const auto [mw, mh] = renderer.display_size();
+    const float scale = hud_pixel_scale({static_cast<float>(mw), static_cast<float>(mh)}, game.logical_size,
+                                        game.settings.hud_scale);
+    ui::draw::draw_tree(game.menus->tree, renderer.overlay_quads, scale);
+    return;
+  }
   if (play.mode != play::AppMode::Play || play.player_absent || play.menu_shown) return;
   ov_ecs::World& world = game.play_world;
   if (world.get_resource<play::sim_host::SimHost>() == nullptr) return;

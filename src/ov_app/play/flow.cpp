@@ -9,6 +9,7 @@
 #include "ov_app/play/flow_menu.hpp"
 #include "ov_app/play/flow_screens.hpp"
 #include "ov_app/play/input_map.hpp"
+#include "ov_app/play/menus.hpp"
 #include "ov_app/play/settings.hpp"
 #include "ov_world/play_state.hpp"
 #include "ov_app/play/notices_frame.hpp"
@@ -16,8 +17,11 @@
 #include "ov_app/play/saves.hpp"
 #include "ov_app/play/saves_profile.hpp"
 #include "ov_app/play/sim_host.hpp"
+#include "ov_app/settings_files.hpp"
 #include "ov_app/sound_frame.hpp"
+#include "ov_app/ui/screens/settings/view.hpp"
 #include "ov_base/log.hpp"
+#include "ov_platform/clock.hpp"
 #include "ov_sim/game.hpp"
 #include "ov_sim/ground.hpp"
 #include "ov_sim/run.hpp"
@@ -80,11 +84,62 @@ void hold(Frame& f) {
   f.play.held_world = f.held;
 }
 
-// The menus' stand-in: the front-end menu shows its `Main` page for a frame, then starts a local game.
-void show_menu(Frame& f) {
+// What the menus are told of the program: the crash report's offer and the update's state.
+void menu_host(const GameState& game, menus::front_end::HostFlags& host) {
+  using menus::front_end::CrashState;
+  host.update_ready = game.update.ready;
+  host.crash = CrashState::None;
+  if (game.crash) {
+    switch (game.crash->state) {
+      case CrashSendState::NotSent: host.crash = CrashState::Consent; break;
+      case CrashSendState::Sending: host.crash = CrashState::Sending; break;
+      case CrashSendState::Sent: host.crash = CrashState::Sent; break;
+      case CrashSendState::Failed: host.crash = CrashState::Failed; break;
+    }
+  }
+}
+
+// The front-end menus while the menu mode shows them: their frame, the flow's page stack following their
+// screen (the title is `Main`), then the game "Play" chose or the action they ask for. A state without menus
+// (a test's) starts a local game on the menus' second frame.
+void show_menu(Frame& f, float width, float height) {
   if (f.play.mode != AppMode::Menu) return;
   ++f.play.menu_frames;
-  if (f.play.menu_frames == 2) start_local_game(f.game);
+  if (!f.game.menus) {
+    if (f.play.menu_frames == 2) start_local_game(f.game);
+    return;
+  }
+  menus::Menus& m = *f.game.menus;
+  menu_host(f.game, m.host);
+  const ov_platform::input::InputFrame none;
+  const float scale = game::hud_pixel_scale({width, height}, f.game.logical_size, f.game.settings.hud_scale);
+  const ui::UiInput in{f.input != nullptr ? *f.input : none, scale, static_cast<float>(f.dt)};
+  // The settings screen reads the records in use and hands back its changes, which are stored here.
+  menus::front_end::SettingsContext settings;
+  settings.device = f.device;
+  ui::screens::settings::SettingsView view;
+  ui::screens::settings::SettingsChanges changes;
+  if (menus::top_screen(m) == menus::front_end::FrontScreen::Settings) {
+    view.play = f.game.settings;
+    view.keys = f.game.key_map;
+    settings.view = &view;
+    settings.changes = &changes;
+  }
+  const menus::MenuFrame out = menus::menus_frame(m, in, {width / scale, height / scale}, ov_platform::now_ms(), settings);
+  if (changes.play) write_settings(f.game, *changes.play);
+  if (changes.keys) f.game.key_map = *changes.keys;
+  ui::hand_text_input(m.tree, f.game.menu_text);
+  f.play.pages.assign(1, MenuPage::Main);
+  if (menus::top_screen(m) == menus::front_end::FrontScreen::Settings) f.play.pages.push_back(MenuPage::Settings);
+  if (out.start) {
+    start_local_game(f.game);
+    return;
+  }
+  const menus::front_end::MenuAction& a = out.action;
+  run_menu_action(f.game,
+                  MenuAction{.tag = static_cast<std::uint8_t>(a.tag), .member = a.player, .percent = a.volume,
+                             .byte = a.flag},
+                  f.outcome, false);
 }
 
 void screen_log(Frame& f) {
@@ -118,9 +173,9 @@ void crash_stage(Frame& f) {
   remove_offered_crash_file(*f.game.crash, f.play.mode, top);
 }
 
-void screens(Frame& f) {
+void screens(Frame& f, float width, float height) {
   if (f.game.update_slot) update_step(f.game, f.game.update, *f.game.update_slot);
-  show_menu(f);
+  show_menu(f, width, height);
   f.play.menu_shown = !f.play.pages.empty();
   crash_stage(f);
   screen_log(f);
@@ -338,7 +393,7 @@ FrameOutcome run(GameState& game, double dt, const ov_platform::input::InputFram
   f.suppressed = game.loading.flags.loading_shown;
   play_focus(f);
   hold(f);
-  screens(f);
+  screens(f, width, height);
   player_controls(f, width, height);
   map_pictures(f, width, height);
   screen_openings(f);

@@ -739,6 +739,12 @@ void handle_input(UiTree& t, const UiInput& in) {
   t.hover_time = t.hover ? t.hover_time + dt : 0.0f;
 }
 
+std::string_view field_text(const UiTree& t, std::uint64_t key) {
+  const auto index = t.find(key);
+  if (!index || t.node(*index).kind != NodeKind::TextField) return {};
+  return t.text_of(t.node(*index).as<tree::TextFieldData>().text);
+}
+
 void hand_text_input(UiTree& t, ov_platform::input::text::TextInputRequest& request) {
   request.editing = std::exchange(t.handled, false);
   request.edit_marker = t.editing.has_value();

@@ -17,6 +17,7 @@
 #include "ov_platform/input.hpp"
 
 #include <cstdint>
+#include <string_view>
 
 namespace ov_app::ui {
 
@@ -39,6 +40,11 @@ void set_slider(tree::UiTree& tree, std::uint32_t index, float value);
 void focus_node(tree::UiTree& tree, std::uint32_t index);
 // Puts the caret of text field `index` at the character boundary nearest pointer x (interface pixels).
 void caret_at(tree::UiTree& tree, std::uint32_t index, float x);
+
+// The text field `key` holds in this frame's tree ("" for none, or a node of another kind). A screen reads a
+// field's `TextSubmitted` text here, not from `edit`: when the letters and a Tab (or a click) on another
+// field reach one frame together, the edit has moved on to that field by the time the screen reads its events.
+std::string_view field_text(const tree::UiTree& tree, std::uint64_t key);
 
 // Clears the interaction state, as a screen does when it opens or is reset: no press, drag, armed button,
 // touch gesture, held direction or focus; an edited field stops editing.

@@ -355,6 +355,41 @@ TEST(UiInputTest, EditingAFieldTypesSpacesAndReportsEnter) {
   EXPECT_FALSE(s.tree.editing.has_value());
 }
 
+// Letters and the Tab to the next field in one frame: the edit moves on in that frame, and the letters are
+// read from the field they were typed in.
+TEST(UiInputTest, TheTextOfAFieldLeftInTheFrameItWasTypedInIsItsOwn) {
+  std::string first, second;
+  Screen s([&](Builder& b) {
+    b.text_field("first", first, "", false, 40);
+    b.text_field("second", second, "", false, 40);
+  });
+  s.after = [&] {
+    for (const UiEvent& e : s.tree.events) {
+      if (e.kind != EventKind::TextSubmitted) continue;
+      (e.key == key_of("first") ? first : second) = field_text(s.tree, e.key);
+    }
+    ov_platform::input::text::TextInputRequest request;
+    hand_text_input(s.tree, request);
+    if (request.start) {
+      s.frame.text_view = ov_platform::input::text::TextView{};
+      s.frame.text_view->text = request.start->text;
+    }
+  };
+  s.step();
+  s.tree.focus = key_of("first");
+  s.step();
+  ASSERT_EQ(s.tree.editing, key_of("first"));
+  s.frame.text_view->text = "ann@example.org";
+  s.frame.keys_pressed = {code(Key::Tab)};
+  s.step();
+  EXPECT_EQ(s.tree.editing, key_of("second"));
+  EXPECT_EQ(s.tree.edit.text, "");  // the edit state is the next field's already
+  EXPECT_EQ(first, "ann@example.org");
+  EXPECT_EQ(second, "");
+  EXPECT_EQ(field_text(s.tree, key_of("first")), "ann@example.org");
+  EXPECT_EQ(field_text(s.tree, key_of("nothing")), "");
+}
+
 TEST(UiInputTest, AClickPutsTheCaretBetweenTwoByteLetters) {
   FieldScreen s;
   s.value = "éé";

@@ -1,0 +1,266 @@
+#include "ov_app/play/menus.hpp"
+
+#include "ov_app/account/records.hpp"
+#include "ov_app/account/rules.hpp"
+#include "ov_app/play/saves.hpp"
+#include "ov_app/ui/input.hpp"
+#include "ov_app/ui/kit_form.hpp"
+#include "ov_base/log.hpp"
+#include "ov_platform/clock.hpp"
+#include "ov_rules/looks.hpp"
+
+#include <algorithm>
+#include <utility>
+
+namespace ov_app::play::menus {
+namespace {
+
+namespace tree = ui::tree;
+using front_end::FrontScreen;
+using front_end::MenuTag;
+using front_end::Nav;
+
+bool has_event(const tree::UiTree& t, std::uint64_t key, tree::EventKind kind) {
+  return std::ranges::any_of(t.events, [&](const tree::UiEvent& e) { return e.key == key && e.kind == kind; });
+}
+
+Nav nav_of(const account::NavRequest& nav) {
+  using Action = account::NavRequest::Action;
+  const auto screen = static_cast<FrontScreen>(nav.page);
+  switch (nav.action) {
+    case Action::Back: return Nav::back();
+    case Action::Open: return Nav::push(screen);
+    case Action::Replace: return Nav::replace(screen);
+    case Action::BackTwice: return Nav::back_twice();
+    case Action::None: break;
+  }
+  return {};
+}
+
+bool in_flight(const account::Account& a, account::RequestKind kind) {
+  return std::ranges::any_of(a.in_flight, [&](const account::InFlight& f) { return f.kind == kind; });
+}
+
+// The page's column: the heading (on windows more than 480 high), the name field with its message, the
+// button and the footer. Returns the field's, the button's and the footer's keys.
+struct FormKeys {
+  std::uint64_t field = 0, done = 0, back = 0;
+};
+FormKeys name_form(tree::UiTree& t, std::array<float, 2> size, std::string_view title, const NameForm& form,
+                   std::string_view placeholder, std::uint16_t max_len, std::string_view button) {
+  tree::UiStyle root;
+  root.spacing = 12;
+  root.cross = tree::Align::Center;
+  root.justify = tree::Justify::Center;
+  root.panel = 3;
+  tree::Builder b = t.begin(size, root);
+  if (size[1] > 480) {
+    b.push(tree::named_key(b.key, "title"), tree::NodeKind::Heading,
+           tree::HeadingData{34.0f, b.tree->append_text(title)});
+  }
+  tree::UiStyle column;
+  column.spacing = 8;
+  column.cross = tree::Align::Stretch;
+  const std::uint64_t ck = tree::named_key(b.key, "side");
+  const std::uint32_t box = b.push(ck, tree::NodeKind::Box, column);
+  const tree::Builder::Saved saved = b.enter(box, ck);
+  FormKeys keys;
+  keys.field = ui::kit::labelled_field(b, "name", "Name", form.name, placeholder, false, max_len, std::nullopt);
+  if (form.message) b.label(*form.message, 14, 3);
+  keys.done = ui::kit::primary_button(b, button);
+  b.leave(saved, box);
+  t.node(box).width = tree::SizeRule::fixed(std::min(size[0] - 32.0f, 480.0f));
+  keys.back = front_end::back_footer(b);
+  t.default_focus = keys.field;
+  return keys;
+}
+
+// The name typed into the form's field this frame, and whether the form is to be sent.
+bool take_form_input(tree::UiTree& t, const FormKeys& keys, NameForm& form) {
+  if (has_event(t, keys.field, tree::EventKind::TextSubmitted)) form.name = ui::field_text(t, keys.field);
+  return has_event(t, keys.done, tree::EventKind::Activated) || has_event(t, keys.field, tree::EventKind::EnterInField);
+}
+
+// A new knight: its name, its looks drawn from the name.
+void knight_page(Pages& p, front_end::PageFrame& f, double now_ms) {
+  const FormKeys keys = name_form(f.tree, f.size, "New knight", p.knight, "3 to 20 letters, numbers, spaces, ' and -",
+                                  22, in_flight(f.account, account::RequestKind::CreateKnight) ? "Making\u2026"
+                                                                                               : "Make knight");
+  if (f.entered && !p.touch) f.tree.focus = keys.field;  // the name field takes the keys on entry
+  ui::handle_input(f.tree, f.input);
+  if (take_form_input(f.tree, keys, p.knight) && !in_flight(f.account, account::RequestKind::CreateKnight)) {
+    p.knight.message = account::check_knight_name(p.knight.name);
+    if (!p.knight.message) {
+      const ov_rules::looks::LooksCode code = ov_rules::looks::looks_code(ov_rules::looks::looks_from_text(p.knight.name));
+      account::track(f.account, account::InFlightKind::ForKnight, account::RequestKind::CreateKnight,
+                     account::create_knight(f.account.api, p.knight.name, ov_rules::looks::looks_code_str(code)));
+    }
+  }
+  if (const auto answer = account::take_answer(f.account, account::RequestKind::CreateKnight)) {
+    if (answer->error) {
+      p.knight.message = account::api_error_message(*answer->error, account::ApiAction::Knight, now_ms).text;
+    } else {
+      p.knight = NameForm{};
+      const std::size_t count = f.account.knights ? f.account.knights->size() : 0;
+      p.play.selected_knight = count > 0 ? count - 1 : 0;
+      f.nav = f.front.last_reset_new ? Nav::replace(FrontScreen::NewWorld) : Nav::back();
+      return;
+    }
+  }
+  if (has_event(f.tree, keys.back, tree::EventKind::Activated)) f.nav = Nav::back();
+}
+
+// A new world of the account's own, with the game's base options.
+void world_page(Pages& p, front_end::PageFrame& f, double now_ms) {
+  const bool busy = in_flight(f.account, account::RequestKind::CreateWorld);
+  const FormKeys keys = name_form(f.tree, f.size, "New world", p.world, "", 40, busy ? "Making\u2026" : "Make world");
+  if (f.entered && !p.touch) f.tree.focus = keys.field;
+  ui::handle_input(f.tree, f.input);
+  if (take_form_input(f.tree, keys, p.world) && !busy) {
+    p.world.message = account::check_world_name(p.world.name);
+    if (!p.world.message) {
+      account::track(f.account, account::InFlightKind::ForWorld, account::RequestKind::CreateWorld,
+                     account::request_create_world(f.account.api, p.world.name, saves::base_world_options()));
+    }
+  }
+  if (const auto answer = account::take_answer(f.account, account::RequestKind::CreateWorld)) {
+    if (answer->error) {
+      p.world.message = account::api_error_message(*answer->error, account::ApiAction::World, now_ms).text;
+    } else {
+      p.world = NameForm{};
+      p.play.selected_world = 0;
+      f.nav = Nav::back();
+      return;
+    }
+  }
+  if (has_event(f.tree, keys.back, tree::EventKind::Activated)) f.nav = Nav::back();
+}
+
+// A screen this build does not have: its absence said, and the way back.
+void missing_page(front_end::PageFrame& f) {
+  tree::UiStyle root;
+  root.spacing = 8;
+  root.cross = tree::Align::Center;
+  root.justify = tree::Justify::Center;
+  root.panel = 3;
+  tree::Builder b = f.tree.begin(f.size, root);
+  b.label("Not available in this build", 18, 2);
+  const std::uint64_t back = front_end::back_footer(b);
+  f.tree.default_focus = back;
+  ui::handle_input(f.tree, f.input);
+  if (has_event(f.tree, back, tree::EventKind::Activated)) f.nav = Nav::back();
+}
+
+void play_page(Pages& p, front_end::PageFrame& f, double now_ms) {
+  account::PlayCommand command = account::PlayCommand::Nothing;
+  account::NavRequest nav;
+  account::play_screen(command, p.play, f.tree, {f.input, f.size, now_ms}, f.account, p.portraits, p.choice,
+                       p.members, f.front.join, nav);
+  f.nav = nav_of(nav);
+  switch (command) {
+    case account::PlayCommand::Start: p.start = true; break;
+    case account::PlayCommand::NewKnight: f.action = front_end::action(MenuTag::ResetCreator); break;
+    case account::PlayCommand::ChooseLooks: f.action = front_end::action(MenuTag::ChooseLooks); break;
+    case account::PlayCommand::FirstKnight: f.action = front_end::action(MenuTag::ResetCreatorNew); break;
+    case account::PlayCommand::Nothing: break;
+  }
+}
+
+// The leaderboards, from the title: the last failed board forgotten on entry, Back or Escape to the title.
+void boards_page(Pages& p, front_end::PageFrame& f, double now_ms) {
+  if (f.entered) ui::screens::boards::enter_boards(p.boards);
+  bool leave = false;
+  ui::screens::boards::boards_screen(p.boards, f.tree, f.input, f.size, f.account, p.portraits, leave, now_ms);
+  if (leave) f.nav = Nav::back();
+}
+
+std::string_view screen_name(FrontScreen s) {
+  static constexpr std::array<std::string_view, 23> kNames = {
+      "Main", "Play", "NewKnight", "Looks", "NewWorld", "WavesOnline", "RunEnd", "Pause", "Settings", "SignIn",
+      "SignUp", "Forgot", "Reset", "Link", "Account", "ChangeEmail", "ChangePassword", "DeleteAccount", "Offer",
+      "Members", "Games", "Game", "Boards"};
+  const auto index = static_cast<std::size_t>(s);
+  return index < kNames.size() ? kNames[index] : std::string_view("?");
+}
+
+// The screen's headings and buttons, in order: its words a person reads first. Fields, labels and paragraphs
+// stay out, so that nothing typed (an address, a password) reaches the log.
+std::string screen_words(const tree::UiTree& t) {
+  std::string out;
+  for (const tree::UiNode& n : t.nodes) {
+    std::string_view text;
+    if (n.kind == tree::NodeKind::Heading) text = t.text_of(n.as<tree::HeadingData>().text);
+    if (n.kind == tree::NodeKind::Button) text = t.text_of(n.as<tree::ButtonData>().text);
+    if (text.empty()) continue;
+    if (!out.empty()) out += " | ";
+    out += text;
+  }
+  return out;
+}
+
+}  // namespace
+
+void Pages::page(front_end::PageFrame& f) {
+  const double now_ms = ov_platform::now_ms();
+  const bool on_account = front_end::is_account_page(f.screen);
+  if (last && front_end::is_account_page(*last) && !on_account) account::leave_account_pages(account);
+  if (on_account && (f.entered || last != f.screen)) {
+    account::enter_account_page(account, static_cast<account::AccountPage>(f.screen), f.account);
+  }
+  last = f.screen;
+  if (on_account) {
+    account::NavRequest nav;
+    account::account_screen(account, static_cast<account::AccountPage>(f.screen), f.tree,
+                            {f.input, f.size, now_ms, touch}, f.account, local, links, nav);
+    f.nav = nav_of(nav);
+    if (std::exchange(account.restart_creator, false)) f.front.creator_reset_request = true;
+    return;
+  }
+  switch (f.screen) {
+    case FrontScreen::Play: play_page(*this, f, now_ms); break;
+    case FrontScreen::NewKnight: knight_page(*this, f, now_ms); break;
+    case FrontScreen::NewWorld: world_page(*this, f, now_ms); break;
+    case FrontScreen::Boards: boards_page(*this, f, now_ms); break;
+    default: missing_page(f); break;
+  }
+}
+
+Menus start_menus(account::Account account, std::string site) {
+  Menus m;
+  m.account = std::move(account);
+  m.pages = std::make_shared<Pages>();
+  m.pages->links.site = std::move(site);
+  m.pages->links.open = [](std::string_view) {};
+  m.front.pages = m.pages;
+  m.front.stack.push_back(front_end::ScreenEntry{FrontScreen::Main});
+  return m;
+}
+
+MenuFrame menus_frame(Menus& menus, const ui::UiInput& input, std::array<float, 2> size, double now_ms,
+                      front_end::SettingsContext& settings) {
+  MenuFrame out;
+  const std::optional<FrontScreen> before = top_screen(menus);
+  menus.pages->start = false;
+  menus.pages->touch = input.state.last_device == ov_platform::input::InputDevice::Touch;
+  front_end::run(out.action, menus.front, menus.tree, {input, now_ms}, size, menus.host, menus.local, menus.account,
+                 settings);
+  out.start = std::exchange(menus.pages->start, false);
+  menus.drawn = !menus.front.stack.empty();
+  // The screen shown, logged when it or its headings and buttons change (the title once the kept session has
+  // signed in), from the first frame whose tree is that screen's.
+  const std::optional<FrontScreen> shown = menus.drawn ? top_screen(menus) : std::nullopt;
+  std::string words = shown ? screen_words(menus.tree) : std::string();
+  if ((shown != menus.logged || words != menus.logged_words) && shown == before) {
+    menus.logged = shown;
+    menus.logged_words = std::move(words);
+    if (shown) ov_base::log(ov_base::LogLevel::Info, kLogTarget, "menu screen: {}: {}", screen_name(*shown), menus.logged_words);
+  }
+  return out;
+}
+
+std::optional<front_end::FrontScreen> top_screen(const Menus& menus) {
+  if (menus.front.stack.empty()) return std::nullopt;
+  return menus.front.stack.back().screen;
+}
+
+}  // namespace ov_app::play::menus

@@ -1,0 +1,89 @@
+// This file defines the program's front-end menus: `Menus`, the record the play flow keeps while the title,
+// the account pages, the play screen and the settings are shown, and `Pages`, the page host that draws the
+// screens the front end leaves to others: the account pages, the play screen, and the short forms that make a
+// knight and a world on the account.
+//
+//   Menus menus = start_menus(account, "https://ombrevel.invalid");
+//   const MenuFrame out = menus_frame(menus, {input, scale, dt}, {w, h}, now_ms, settings_context);
+//   if (out.start) ...;  // "Play" chose the knight and world in `menus.pages->choice`
+//
+// The knight form asks for a name only and draws the knight's looks from it; the world form asks for a name
+// and makes the world with the game's base options. Both send one request at a time and word a refusal under
+// their field.
+#pragma once
+
+#include "ov_app/account/pages.hpp"
+#include "ov_app/account/play.hpp"
+#include "ov_app/ui/screens/boards/screen.hpp"
+#include "ov_app/ui/screens/front_end/front_end.hpp"
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ov_app::play::menus {
+
+namespace front_end = ui::screens::front_end;
+
+// One short form's state: the typed name and the message under its field.
+struct NameForm {
+  std::string name;
+  std::optional<std::string> message;
+};
+
+// The pages the front end leaves to its host, with their own states kept between frames: the account pages,
+// the play screen, the leaderboards and the two short forms; the rest say they are not in this build.
+class Pages final : public front_end::PageHost {
+ public:
+  void page(front_end::PageFrame& frame) override;
+
+  account::AccountScreen account;
+  account::PlayScreen play;
+  account::GameChoice choice;  // the knight and world chosen on the play screen
+  account::MembersPage members;
+  ui::screens::boards::BoardsScreen boards;
+  account::PortraitLookup portraits;  // empty: no portraits
+  account::LocalSaves local;
+  account::SiteLinks links;
+  NameForm knight;
+  NameForm world;
+  std::optional<front_end::FrontScreen> last;  // the page drawn in the previous frame
+  bool touch = false;        // the player's input method is touch
+  bool start = false;        // "Play" asked for the game of `choice` this frame
+};
+
+struct Menus {
+  front_end::FrontEnd front;
+  ui::tree::UiTree tree;
+  account::Account account;
+  std::shared_ptr<Pages> pages;
+  front_end::HostFlags host;
+  front_end::LocalProgress local;
+  bool drawn = false;  // the tree holds this frame's screen
+  std::optional<front_end::FrontScreen> logged;  // the screen last named in the log
+  std::string logged_words;  // its headings and buttons as logged
+};
+
+// The target of the menus' log lines.
+inline constexpr std::string_view kLogTarget = "ov_app::play::menus";
+
+// The menus over `account`, with the title at the bottom of the stack; `site` is the maker's site the
+// account pages link to.
+Menus start_menus(account::Account account, std::string site);
+
+// What one frame of the menus hands the play flow.
+struct MenuFrame {
+  front_end::MenuAction action;
+  bool start = false;  // play the game of `pages->choice`
+};
+
+// One frame of the menus: the front end's frame with the account poll, the page drawn by the host.
+MenuFrame menus_frame(Menus& menus, const ui::UiInput& input, std::array<float, 2> size, double now_ms,
+                      front_end::SettingsContext& settings);
+
+// The stack's screen on top, or none.
+std::optional<front_end::FrontScreen> top_screen(const Menus& menus);
+
+}  // namespace ov_app::play::menus
