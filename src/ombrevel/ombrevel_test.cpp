@@ -143,17 +143,24 @@ class GameProcess : public ::testing::Test {
            "  typed() { xdotool type --clearmodifiers --delay 60 \"$1\"; }\n"
            "  xdotool windowactivate --sync \"$found\" >/dev/null 2>&1 || xdotool windowfocus --sync \"$found\"\n";
   }
-  // From the title a later start opens (the sign-in page is offered by itself once): signed in as `email` through
-  // its Sign in unless the kept session signed in already, then Play on the title and on the play screen; then up
-  // to 90 s for the game.
+  // From the first screen of a later start: the title when the kept session signs in, else the sign-in page,
+  // which each start signed out offers by itself once (a session is kept only where a keyring is). Signed in as
+  // `email` on that page, or through the title's Sign in unless the kept session signed in already, then Play on
+  // the title and on the play screen; then up to 90 s for the game.
   std::string sign_in_and_play(const std::string& email) const {
     const std::string log = quoted((state_folder() / "ombrevel.log").string());
+    const std::string sign_in = "typed " + quoted(email) + " && keys Tab && typed 'lantern quiet orchard' && keys Return";
     return menu_steps() +
-           "  screen Main\n"
+           "  for i in $(seq 1 600); do shown SignIn: && break; shown Main: && break; sleep 0.1; done\n"
+           "  sleep 1\n"
+           "  if shown SignIn:; then\n"
+           "    " + sign_in + "\n"
+           "    screen Main\n"
+           "  fi\n"
            "  sleep 3\n"  // the kept session's check, after which the title shows Play
            "  if shown 'Main: Ombrevel | Sign in'; then\n"
            "    keys Return\n"
-           "    screen SignIn && typed " + quoted(email) + " && keys Tab && typed 'lantern quiet orchard' && keys Return\n"
+           "    screen SignIn && " + sign_in + "\n"
            "  fi\n"
            "  page 'Main: Ombrevel | Play' && keys Return\n"
            "  screen Play && keys Return\n"
@@ -338,7 +345,7 @@ TEST_F(GameProcess, TheThirdPersonKeyIsSavedAtOnceAndReadBackAfterAKill) {
   EXPECT_TRUE(saved.starts_with("fov 75\n") && saved.ends_with("blockMode hold\n")) << "the file is whole: " << saved;
 
   RunSpec second = first;
-  second.log_line = "menu screen: Main:";  // a later start opens on the title
+  second.log_line = "menu screen: ";  // the title, or the sign-in page where no session was kept
   second.then = sign_in_and_play("bea@example.org") + press_and_wait("thirdPerson false");
   second.kill = false;
   second.terminate = true;
