@@ -15,8 +15,6 @@ namespace {
 constexpr std::string_view kTarget = "ov_vendor::streamline";
 
 std::mutex vendor_lock;
-std::mutex store_lock;
-std::atomic<const SlApi*> stored{nullptr};
 
 constexpr std::array<const char*, 40> kTexts = {
     "ok", "IO error", "driver out of date", "OS out of date", "OS has hardware scheduling off", "device not created",
@@ -50,15 +48,20 @@ std::expected<void, std::string> resolve_into(Library& library, const dll::Vendo
 
 }  // namespace
 
-const SlApi* api() { return stored.load(std::memory_order_acquire); }
-
-const SlApi* store(std::unique_ptr<SlApi> record) {
-  std::lock_guard guard(store_lock);
-  if (const SlApi* first = stored.load(); first != nullptr) return first;
-  const SlApi* kept = record.release();  // kept for the process, like the interposer itself
-  stored.store(kept, std::memory_order_release);
-  return kept;
+const SlApi* ApiCell::store(std::unique_ptr<SlApi> record) {
+  std::lock_guard guard(mutex_);
+  if (owned_ != nullptr) return owned_.get();
+  owned_ = std::move(record);
+  stored_.store(owned_.get(), std::memory_order_release);
+  return owned_.get();
 }
+
+ApiCell& api_cell() {
+  static ApiCell cell;
+  return cell;
+}
+
+const SlApi* api() { return api_cell().get(); }
 
 std::unique_lock<std::mutex> lock() { return std::unique_lock(vendor_lock); }
 
@@ -76,7 +79,7 @@ Library& platform_library() {
   return library;
 }
 
-std::expected<const SlApi*, std::string> start(Library& library) {
+std::expected<const SlApi*, std::string> start(Library& library, ApiCell& cell) {
   auto loaded = library.load();
   if (!loaded) return std::unexpected(loaded.error());
   auto record = std::make_unique<SlApi>();
@@ -128,10 +131,10 @@ std::expected<const SlApi*, std::string> start(Library& library) {
                  list);
   }
   ov_base::log(ov_base::LogLevel::Info, kTarget, "vendor: Streamline 2.14.16 from {}", record->path);
-  return store(std::move(record));
+  return cell.store(std::move(record));
 }
 
-std::expected<const SlApi*, std::string> start() { return start(platform_library()); }
+std::expected<const SlApi*, std::string> start() { return start(platform_library(), api_cell()); }
 
 void on_log(std::uint32_t type, const char* message) {
   if (message == nullptr) return;

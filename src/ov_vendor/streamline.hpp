@@ -13,6 +13,7 @@
 #include "ov_vendor/dll.hpp"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -86,10 +87,23 @@ struct SlApi {
   SlResult (*slGetNewFrameToken)(void** token, const std::uint32_t* frame_index) = nullptr;
 };
 
-// The process's `SlApi` once a start succeeded (`SL_API`); null while Streamline isn't running.
+// A set-once cell of an `SlApi`: empty means Streamline isn't running.
+class ApiCell {
+ public:
+  const SlApi* get() const { return stored_.load(std::memory_order_acquire); }
+  // Stores `record` unless one is stored already (the first stays); the stored one.
+  const SlApi* store(std::unique_ptr<SlApi> record);
+
+ private:
+  std::mutex mutex_;
+  std::unique_ptr<SlApi> owned_;  // guarded by mutex_
+  std::atomic<const SlApi*> stored_{nullptr};
+};
+
+// The process's cell (`SL_API`).
+ApiCell& api_cell();
+// The process's `SlApi` once a start succeeded; null while Streamline isn't running.
 const SlApi* api();
-// Stores `record` unless one is stored already (the first stays); the stored one.
-const SlApi* store(std::unique_ptr<SlApi> record);
 
 // The vendor lock (poisoning does not arise in C++).
 std::unique_lock<std::mutex> lock();
@@ -113,8 +127,8 @@ class Library {
 // This platform's interposer: `load_signed("sl.interposer.dll", "streamline/bin/x64")`, always refused.
 Library& platform_library();
 
-// Starts Streamline: on success the process's `SlApi` is stored; the error text otherwise.
-std::expected<const SlApi*, std::string> start(Library& library);
+// Starts Streamline: on success the `SlApi` is stored in `cell`; the error text otherwise.
+std::expected<const SlApi*, std::string> start(Library& library, ApiCell& cell);
 std::expected<const SlApi*, std::string> start();
 
 // Streamline's log callback: "streamline: {}" at warn (type 2), info (1) or debug level, trailing white space cut.

@@ -10,9 +10,11 @@
 #include <array>
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 
 namespace ov_vendor {
 
@@ -77,5 +79,8 @@ struct CreateRequest {
   UpscalerInputs inputs;
   VendorKind kind = VendorKind::Dlss4;
 };
+
+// What a creation gives: an upscaler object or an error text.
+using CreateResult = std::variant<std::unique_ptr<VendorUpscaler>, std::string>;
 
 }  // namespace ov_vendor
