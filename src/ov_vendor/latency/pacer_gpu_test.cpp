@@ -5,6 +5,8 @@
 #include "ov_gpu/command.hpp"
 #include "ov_gpu/raw.hpp"
 #include "ov_gpu/testing/lavapipe.hpp"
+#include "ov_render/device.hpp"
+#include "ov_vendor/availability.hpp"
 #include "ov_vendor/latency/hooks.hpp"
 #include "ov_vendor/testing/recorded_log.hpp"
 
@@ -55,6 +57,7 @@ class PacerOnLavapipe : public ::testing::Test {
   static void SetUpTestSuite() {
     auto entry = hooks::load_entry("libvulkan.so.1");
     ASSERT_TRUE(entry.has_value());
+    first_create_instance_ = entry->create_instance;
     gpu_ = new ov_gpu::testing::Lavapipe(ov_gpu::testing::Lavapipe::open(entry->get_instance_proc_addr));
     buffer_ = new ov_gpu::Buffer(gpu_->device.create_buffer({"paced", 4096, ov_gpu::BufferUsage::CopyDst}));
   }
@@ -85,7 +88,10 @@ class PacerOnLavapipe : public ::testing::Test {
 
   static ov_gpu::testing::Lavapipe* gpu_;
   static ov_gpu::Buffer* buffer_;
+  static PFN_vkCreateInstance first_create_instance_;
 };
+
+PFN_vkCreateInstance PacerOnLavapipe::first_create_instance_ = nullptr;
 
 ov_gpu::testing::Lavapipe* PacerOnLavapipe::gpu_ = nullptr;
 ov_gpu::Buffer* PacerOnLavapipe::buffer_ = nullptr;
@@ -224,6 +230,52 @@ TEST_F(PacerOnLavapipe, ARetiredPacerEndsItsThreadsOffTheCallingThread) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   EXPECT_EQ(live_threads(), 0);
+}
+
+TEST_F(PacerOnLavapipe, TheRequestersSettleNothingOnLavapipeAndTheDeviceStillOpens) {
+  // Lavapipe has timeline semaphores but no latency extension, and XeSS's library is absent here.
+  ExtensionRequests requests = extension_requests();
+  std::vector<ov_render::vendor::VulkanHook*> hooks;
+  for (auto& r : requests.requests) hooks.push_back(r.get());
+  ov_gpu::DeviceDescriptor descriptor{"requested", ov_gpu::Features::None, ov_gpu::Limits::defaults()};
+  descriptor.on_create = ov_render::device::device_steps(hooks);
+  auto device = gpu_->adapter.request_device(descriptor);
+  ASSERT_TRUE(device.has_value()) << device.error();
+  EXPECT_EQ(requests.latency_outcome->load(), 0);
+  EXPECT_FALSE(requests.xess_ready->load());
+}
+
+TEST_F(PacerOnLavapipe, TheHookedCreateDeviceAddsTheThreadsExtraCoreFeatures) {
+  // The thread's cell is taken by the next device creation, whose features-2 block gets the extra ones.
+  VkPhysicalDeviceFeatures extra{};
+  extra.shaderInt16 = VK_TRUE;
+  hooks::set_extra_core_features(extra);
+  testing::RecordedLog log;
+  auto device = gpu_->adapter.request_device({"extra", ov_gpu::Features::None, ov_gpu::Limits::defaults()});
+  ASSERT_TRUE(device.has_value()) << device.error();
+  EXPECT_THAT(log.lines(), IsEmpty());
+  EXPECT_THAT(gpu_->errors(), IsEmpty());
+}
+
+TEST_F(PacerOnLavapipe, ASubmissionOfTwoBatchesPassesWithoutATimelineSignal) {
+  Wakes wakes;
+  std::shared_ptr<LatencyPacer> slot;
+  start(slot, {gpu_->device, false, false}, LatencyVendor::Neither, wakes.callback());
+  const std::shared_ptr<hooks::LatencyContext> context = hooks::current();
+  ASSERT_NE(context, nullptr);
+  const std::optional<ov_gpu::RawDevice> raw = ov_gpu::raw_device(gpu_->device);
+  ASSERT_TRUE(raw.has_value());
+  const std::uint64_t before = context->submitted.load();
+  std::array<VkSubmitInfo, 2> empty{VkSubmitInfo{VK_STRUCTURE_TYPE_SUBMIT_INFO}, VkSubmitInfo{VK_STRUCTURE_TYPE_SUBMIT_INFO}};
+  ASSERT_EQ(raw->fns.QueueSubmit(raw->queue, 2, empty.data(), VK_NULL_HANDLE), VK_SUCCESS);
+  EXPECT_EQ(context->submitted.load(), before);
+  ASSERT_EQ(raw->fns.QueueSubmit(raw->queue, 1, empty.data(), VK_NULL_HANDLE), VK_SUCCESS);
+  EXPECT_EQ(context->submitted.load(), before + 1);
+  // A second load of the entry resolves through the first library's lookup.
+  auto again = hooks::load_entry("libvulkan.so.1");
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(again->create_instance, first_create_instance_);
+  (void)raw->fns.QueueWaitIdle(raw->queue);
 }
 
 }  // namespace
