@@ -227,7 +227,7 @@ void fall_back(PacerShared& shared, const std::string& text) {
 }
 
 LatencyPacer::LatencyPacer(std::shared_ptr<PacerShared> shared, ov_gpu::Device device)
-    : shared_(std::move(shared)), device_(std::move(device)) {}
+    : device_(std::move(device)), shared_(std::move(shared)) {}
 
 int LatencyPacer::start_threads(bool refuse_wake_thread_for_tests) {
   int started = 0;

@@ -137,9 +137,9 @@ class LatencyPacer {
   int start_threads(bool refuse_wake_thread_for_tests = false);
 
  private:
+  ov_gpu::Device device_;  // released last: the context's end still uses the device
   std::shared_ptr<PacerShared> shared_;
   std::vector<std::thread> threads_;
-  ov_gpu::Device device_;
 };
 
 // What `start` needs of the renderer.
