@@ -47,7 +47,8 @@ constexpr int kSubmissions = 10'000;
 
 void submit_all(PFN_vkQueueSubmit submit, benchmark::State& state) {
   Gpu& g = gpu();
-  const VkSubmitInfo info{VK_STRUCTURE_TYPE_SUBMIT_INFO};
+  VkSubmitInfo info{};
+  info.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
   for (auto _ : state) {
     for (int i = 0; i < kSubmissions; ++i) {
       if (submit(g.raw.queue, 1, &info, VK_NULL_HANDLE) != VK_SUCCESS) std::abort();
