@@ -260,8 +260,43 @@ std::expected<Device, std::string> Adapter::request_device(const DeviceDescripto
     // Views of swapchain images in both the sRGB and the linear form of the surface format.
     if (a.has_mutable_swapchain) extensions.push_back(VK_KHR_SWAPCHAIN_MUTABLE_FORMAT_EXTENSION_NAME);
   }
+  // The callback's additions: its extensions after the layer's (without repeats), its chain in front of the
+  // layer's, its core features ORed into the layer's block.
+  DeviceCreation creation;
+  std::vector<std::string> added;
+  if (d.on_create) {
+    creation.instance = a.instance->instance;
+    creation.fns = &fns;
+    creation.physical = a.physical;
+    std::uint32_t count = 0;
+    if (fns.EnumerateDeviceExtensionProperties(a.physical, nullptr, &count, nullptr) == VK_SUCCESS) {
+      creation.supported.resize(count);
+      if (fns.EnumerateDeviceExtensionProperties(a.physical, nullptr, &count, creation.supported.data()) != VK_SUCCESS) {
+        count = 0;
+      }
+      creation.supported.resize(count);
+    }
+    d.on_create(creation);
+    for (const std::string& e : creation.extensions) {
+      const bool known = std::any_of(extensions.begin(), extensions.end(), [&](const char* x) { return e == x; }) ||
+                         std::find(added.begin(), added.end(), e) != added.end();
+      if (!known) added.push_back(e);
+    }
+    for (const std::string& e : added) extensions.push_back(e.c_str());
+    auto* into = reinterpret_cast<VkBool32*>(&features.features);
+    const auto* from = reinterpret_cast<const VkBool32*>(&creation.core_features);
+    for (std::size_t i = 0; i < sizeof(VkPhysicalDeviceFeatures) / sizeof(VkBool32); ++i) {
+      if (from[i] != VK_FALSE) into[i] = VK_TRUE;
+    }
+  }
   VkDeviceCreateInfo info{VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO};
   info.pNext = &features;
+  if (creation.chain_head != nullptr) {
+    VkBaseOutStructure* last = creation.chain_head;
+    while (last->pNext != nullptr) last = last->pNext;
+    last->pNext = reinterpret_cast<VkBaseOutStructure*>(&features);
+    info.pNext = creation.chain_head;
+  }
   info.queueCreateInfoCount = 1;
   info.pQueueCreateInfos = &queue;
   info.enabledExtensionCount = static_cast<std::uint32_t>(extensions.size());

@@ -32,10 +32,26 @@ struct RawInstance {
   std::function<void()> before_destroy{};
 };
 
+// What a device-creation callback is shown and may add, inside `request_device` on the calling thread: the
+// adapter's raw instance, functions, physical device and supported extensions; extensions to enable, a
+// structure chain put at the head of the device's chain (its last pNext is set by the layer), and core
+// features to switch on besides the layer's own.
+struct DeviceCreation {
+  VkInstance instance = VK_NULL_HANDLE;
+  const vk::InstanceFns* fns = nullptr;
+  VkPhysicalDevice physical = VK_NULL_HANDLE;
+  std::vector<VkExtensionProperties> supported{};
+  std::vector<std::string> extensions{};
+  VkBaseOutStructure* chain_head = nullptr;
+  VkPhysicalDeviceFeatures core_features{};
+};
+
 struct DeviceDescriptor {
   std::string label{};
   Features required_features = Features::None;
   Limits required_limits{};
+  // Runs inside the device's creation (the vendor add-ons' device steps); none by default.
+  std::function<void(DeviceCreation&)> on_create{};
 };
 
 struct RequestAdapterOptions {

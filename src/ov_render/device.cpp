@@ -148,6 +148,27 @@ DeviceInstance create_instance(vendor::VendorServices& vendor, const LoaderSourc
   return DeviceInstance{ov_gpu::Instance::without_backend(), std::nullopt};
 }
 
+std::function<void(ov_gpu::DeviceCreation&)> device_steps(std::vector<vendor::VulkanHook*> hooks) {
+  return [hooks = std::move(hooks)](ov_gpu::DeviceCreation& creation) {
+    vendor::AdapterDescription adapter{creation.instance, creation.fns, creation.physical, creation.supported};
+    VkPhysicalDeviceFeatures core{};
+    for (vendor::VulkanHook* hook : hooks) {
+      hook->device_extensions(adapter, creation.extensions);
+      if (VkBaseOutStructure* chain = hook->feature_chain(); chain != nullptr) {
+        chain->pNext = creation.chain_head;
+        creation.chain_head = chain;
+      }
+      hook->core_features(core);
+    }
+    auto* into = reinterpret_cast<VkBool32*>(&creation.core_features);
+    const auto* from = reinterpret_cast<const VkBool32*>(&core);
+    for (std::size_t i = 0; i < sizeof(VkPhysicalDeviceFeatures) / sizeof(VkBool32); ++i) {
+      if (from[i] != VK_FALSE) into[i] = VK_TRUE;
+    }
+    creation.extensions = without_duplicates(std::move(creation.extensions));
+  };
+}
+
 DeviceInstance create_instance() {
   return create_instance(vendor::stand_in_vendor(), [] { return ov_gpu::vk::Entry::load_system(); });
 }

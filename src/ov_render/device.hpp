@@ -37,6 +37,11 @@ using LoaderSource = std::function<std::expected<ov_gpu::vk::Entry, std::string>
 DeviceInstance create_instance();
 DeviceInstance create_instance(vendor::VendorServices& vendor, const LoaderSource& loader);
 
+// The device step of the vendor add-ons, run inside device creation: for each hook in order its device
+// extensions, its feature structure linked at the head of the chain, and its core features on a block that
+// starts all false and is added to the device's.
+std::function<void(ov_gpu::DeviceCreation&)> device_steps(std::vector<vendor::VulkanHook*> hooks);
+
 // The API version asked for: 1.3.0 from a loader of 1.1.0 or newer, else 1.0.0 (a loader without the
 // version query counts as 1.0.0).
 std::uint32_t api_version_for(std::optional<std::uint32_t> loader_version);

@@ -190,7 +190,9 @@ std::expected<void, std::string> open_gpu(Renderer& renderer, const device::Devi
   // On the Vulkan road the latency hooks may hook the device's creation: their guard is held around it.
   const bool guarded = made.vulkan.has_value() && construction.vendor != nullptr;
   if (guarded) construction.vendor->guard_enter();
-  auto device = adapter->request_device(device_request(*adapter, renderer.compression));
+  ov_gpu::DeviceDescriptor request = device_request(*adapter, renderer.compression);
+  if (guarded) request.on_create = device::device_steps(construction.vendor->vulkan_hooks());
+  auto device = adapter->request_device(request);
   if (guarded) construction.vendor->guard_leave();
   if (!device) return std::unexpected(fmt::format("device: {}", device.error()));
   renderer.device = *device;

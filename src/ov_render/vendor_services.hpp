@@ -16,12 +16,33 @@
 
 namespace ov_render::vendor {
 
-// A vendor add-on's additions to the Vulkan instance (its device additions come with the device step).
+// What a device step is told of the adapter: the raw instance with its functions, the physical device and
+// the device extensions it supports.
+struct AdapterDescription {
+  VkInstance instance = VK_NULL_HANDLE;
+  const ov_gpu::vk::InstanceFns* fns = nullptr;  // borrowed for the call
+  VkPhysicalDevice physical = VK_NULL_HANDLE;
+  std::vector<VkExtensionProperties> extensions;
+};
+
+// A vendor add-on's additions to Vulkan creation (the vendors call it their Vulkan requester): instance
+// extensions before the instance is made; then, inside device creation and for each add-on in order, device
+// extensions, a feature structure linked at the head of the device's chain, and core features switched on
+// in a block that starts all false. The device steps add nothing unless an add-on overrides them.
 class VulkanHook {
  public:
   virtual ~VulkanHook() = default;
   // Appends the instance extensions the add-on needs.
   virtual void add_instance_extensions(const ov_gpu::vk::Entry& entry, std::vector<std::string>& extensions) = 0;
+  // Appends the device extensions the add-on needs on this adapter.
+  virtual void device_extensions(const AdapterDescription& adapter, std::vector<std::string>& extensions) {
+    (void)adapter;
+    (void)extensions;
+  }
+  // A feature structure for the device's chain (its pNext is set by the caller), or none.
+  virtual VkBaseOutStructure* feature_chain() { return nullptr; }
+  // Switches on the core features the add-on needs.
+  virtual void core_features(VkPhysicalDeviceFeatures& features) { (void)features; }
 };
 
 // The features whose unavailability is noted: DLSS super resolution and DLSS frame generation.

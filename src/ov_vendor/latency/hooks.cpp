@@ -1,0 +1,308 @@
+#include "ov_vendor/latency/hooks.hpp"
+
+#include "ov_base/fatal.hpp"
+#include "ov_base/log.hpp"
+#include "ov_vendor/latency/vk_vendor.hpp"
+
+#include <dlfcn.h>
+
+#include <array>
+#include <chrono>
+#include <cstring>
+#include <shared_mutex>
+#include <string>
+
+namespace ov_vendor::latency::hooks {
+namespace {
+
+constexpr std::string_view kTarget = "ov_vendor::latency::hooks";
+constexpr std::size_t kCoreFeatureCount = sizeof(VkPhysicalDeviceFeatures) / sizeof(VkBool32);
+static_assert(kCoreFeatureCount == 55);
+
+// Set once: the first library's lookup.
+std::atomic<PFN_vkGetInstanceProcAddr> real_lookup{nullptr};
+
+// The real device-level functions, resolved with the first instance that asks for a hooked name. Empty
+// (create_device null) when any of them is missing.
+struct DeviceTable {
+  PFN_vkCreateDevice create_device = nullptr;
+  PFN_vkGetDeviceProcAddr get_device_proc_addr = nullptr;
+  PFN_vkQueueSubmit queue_submit = nullptr;
+  PFN_vkQueuePresentKHR queue_present = nullptr;
+  PFN_vkCreateSwapchainKHR create_swapchain = nullptr;
+  PFN_vkDestroySwapchainKHR destroy_swapchain = nullptr;
+};
+std::once_flag table_once;
+std::atomic<bool> table_resolved{false};
+DeviceTable table;  // written once under table_once
+
+std::shared_mutex slot_lock;
+std::shared_ptr<LatencyContext> slot;  // guarded by slot_lock
+
+std::mutex guard_lock;
+thread_local std::uint32_t guard_nesting = 0;
+
+struct ExtraFeatures {
+  bool present = false;
+  VkPhysicalDeviceFeatures features{};
+};
+thread_local ExtraFeatures extra;
+
+const DeviceTable& device_table() {
+  if (!table_resolved.load(std::memory_order_acquire)) ov_base::fatal("Vulkan hooks used before an instance");
+  return table;
+}
+
+PFN_vkGetInstanceProcAddr real() {
+  PFN_vkGetInstanceProcAddr lookup = real_lookup.load(std::memory_order_acquire);
+  if (lookup == nullptr) ov_base::fatal("Vulkan entry loaded");
+  return lookup;
+}
+
+template <class F>
+F resolve(VkInstance instance, const char* name) {
+  return reinterpret_cast<F>(real()(instance, name));
+}
+
+void resolve_table(VkInstance instance) {
+  std::call_once(table_once, [instance] {
+    DeviceTable t;
+    t.create_device = resolve<PFN_vkCreateDevice>(instance, "vkCreateDevice");
+    t.get_device_proc_addr = resolve<PFN_vkGetDeviceProcAddr>(instance, "vkGetDeviceProcAddr");
+    t.queue_submit = resolve<PFN_vkQueueSubmit>(instance, "vkQueueSubmit");
+    t.queue_present = resolve<PFN_vkQueuePresentKHR>(instance, "vkQueuePresentKHR");
+    t.create_swapchain = resolve<PFN_vkCreateSwapchainKHR>(instance, "vkCreateSwapchainKHR");
+    t.destroy_swapchain = resolve<PFN_vkDestroySwapchainKHR>(instance, "vkDestroySwapchainKHR");
+    if (t.create_device != nullptr && t.get_device_proc_addr != nullptr && t.queue_submit != nullptr &&
+        t.queue_present != nullptr && t.create_swapchain != nullptr && t.destroy_swapchain != nullptr) {
+      table = t;
+    }
+    table_resolved.store(true, std::memory_order_release);
+  });
+}
+
+VKAPI_ATTR VkResult VKAPI_CALL hooked_create_device(VkPhysicalDevice physical, const VkDeviceCreateInfo* info,
+                                                    const VkAllocationCallbacks* allocator, VkDevice* device) {
+  const DeviceTable& t = device_table();
+  const ExtraFeatures taken = std::exchange(extra, ExtraFeatures{});
+  if (!taken.present) return t.create_device(physical, info, allocator, device);
+  // The core features are either the create info's own block or a features-2 structure in its chain.
+  VkDeviceCreateInfo copy = *info;
+  VkPhysicalDeviceFeatures block{};
+  auto add = [&](VkPhysicalDeviceFeatures& into) {
+    auto* to = reinterpret_cast<VkBool32*>(&into);
+    const auto* from = reinterpret_cast<const VkBool32*>(&taken.features);
+    for (std::size_t i = 0; i < kCoreFeatureCount; ++i) to[i] = (to[i] != VK_FALSE || from[i] != VK_FALSE) ? VK_TRUE : VK_FALSE;
+  };
+  if (info->pEnabledFeatures != nullptr) {
+    block = *info->pEnabledFeatures;
+    add(block);
+    copy.pEnabledFeatures = &block;
+    return t.create_device(physical, &copy, allocator, device);
+  }
+  // The GPU layer names its core features through a features-2 structure at the head of the chain (the
+  // Vulkan 1.1 form of the same block): copy that one structure and OR into it.
+  const auto* head = static_cast<const VkBaseInStructure*>(info->pNext);
+  for (const VkBaseInStructure* s = head; s != nullptr; s = s->pNext) {
+    if (s->sType != VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2) continue;
+    VkPhysicalDeviceFeatures2 features2 = *reinterpret_cast<const VkPhysicalDeviceFeatures2*>(s);
+    add(features2.features);
+    if (s == head) {
+      copy.pNext = &features2;
+      return t.create_device(physical, &copy, allocator, device);
+    }
+    break;
+  }
+  ov_base::log(ov_base::LogLevel::Warn, kTarget, "vendor: a device without core features: the vendors' extra ones not added");
+  return t.create_device(physical, info, allocator, device);
+}
+
+VKAPI_ATTR VkResult VKAPI_CALL hooked_create_swapchain(VkDevice device, const VkSwapchainCreateInfoKHR* info,
+                                                       const VkAllocationCallbacks* allocator,
+                                                       VkSwapchainKHR* swapchain) {
+  const DeviceTable& t = device_table();
+  std::shared_lock lock(slot_lock);
+  if (slot == nullptr || slot->device != device) return t.create_swapchain(device, info, allocator, swapchain);
+  VkSwapchainCreateInfoKHR copy = *info;
+  vk_vendor::SwapchainLatencyCreateInfoNV latency{};
+  if (slot->nv_latency) {
+    latency.pNext = copy.pNext;
+    latency.latencyModeEnable = VK_TRUE;
+    copy.pNext = &latency;
+  }
+  const VkResult r = t.create_swapchain(device, &copy, allocator, swapchain);
+  if (r == VK_SUCCESS) {
+    slot->swapchain.store(reinterpret_cast<std::uint64_t>(*swapchain));
+    slot->swapchain_generation.fetch_add(1);
+  }
+  return r;
+}
+
+VKAPI_ATTR void VKAPI_CALL hooked_destroy_swapchain(VkDevice device, VkSwapchainKHR swapchain,
+                                                    const VkAllocationCallbacks* allocator) {
+  const DeviceTable& t = device_table();
+  std::shared_lock lock(slot_lock);
+  if (slot != nullptr && slot->device == device) {
+    std::uint64_t expected = reinterpret_cast<std::uint64_t>(swapchain);
+    slot->swapchain.compare_exchange_strong(expected, 0);
+  }
+  t.destroy_swapchain(device, swapchain, allocator);
+}
+
+VKAPI_ATTR VkResult VKAPI_CALL hooked_queue_submit(VkQueue queue, std::uint32_t count, const VkSubmitInfo* submits,
+                                                   VkFence fence) {
+  const DeviceTable& t = device_table();
+  std::shared_lock lock(slot_lock);
+  LatencyContext* c = slot.get();
+  if (c == nullptr || c->queue != queue || count != 1) return t.queue_submit(queue, count, submits, fence);
+  std::array<VkSubmitInfo, 2> infos{submits[0], VkSubmitInfo{}};
+  vk_vendor::LatencySubmissionPresentIdNV present_id{};
+  const std::uint64_t frame = c->submit_present_id.load();
+  if (frame != 0 && c->nv_latency) {
+    present_id.pNext = infos[0].pNext;
+    present_id.presentID = frame;
+    infos[0].pNext = &present_id;
+  }
+  std::lock_guard submit(c->submit_lock);
+  const std::uint64_t next = c->signalled + 1;
+  VkTimelineSemaphoreSubmitInfo values{VK_STRUCTURE_TYPE_TIMELINE_SEMAPHORE_SUBMIT_INFO};
+  values.signalSemaphoreValueCount = 1;
+  values.pSignalSemaphoreValues = &next;
+  infos[1].sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
+  infos[1].pNext = &values;
+  infos[1].signalSemaphoreCount = 1;
+  infos[1].pSignalSemaphores = &c->timeline;
+  if (c->stamp_request.exchange(false)) c->submit_stamp.store(pacer_now());
+  const VkResult r = t.queue_submit(queue, 2, infos.data(), fence);
+  if (r == VK_SUCCESS) {
+    c->signalled = next;
+    c->submitted.store(next);
+  }
+  return r;
+}
+
+VKAPI_ATTR VkResult VKAPI_CALL hooked_queue_present(VkQueue queue, const VkPresentInfoKHR* info) {
+  const DeviceTable& t = device_table();
+  std::shared_lock lock(slot_lock);
+  LatencyContext* c = slot.get();
+  if (c == nullptr || c->queue != queue || !c->nv_latency) return t.queue_present(queue, info);
+  const std::uint64_t id = c->present_id.exchange(0);
+  if (id == 0 || info->swapchainCount != 1) return t.queue_present(queue, info);
+  VkPresentInfoKHR copy = *info;
+  VkPresentIdKHR ids{VK_STRUCTURE_TYPE_PRESENT_ID_KHR};
+  ids.pNext = copy.pNext;
+  ids.swapchainCount = 1;
+  ids.pPresentIds = &id;
+  copy.pNext = &ids;
+  return t.queue_present(queue, &copy);
+}
+
+PFN_vkVoidFunction hook_for(std::string_view name);
+
+VKAPI_ATTR PFN_vkVoidFunction VKAPI_CALL hooked_get_device_proc_addr(VkDevice device, const char* name) {
+  const PFN_vkVoidFunction found = device_table().get_device_proc_addr(device, name);
+  if (found == nullptr) return nullptr;
+  const PFN_vkVoidFunction hook = hook_for(name);
+  return hook != nullptr ? hook : found;
+}
+
+PFN_vkVoidFunction hook_for(std::string_view name) {
+  if (name == "vkQueueSubmit") return reinterpret_cast<PFN_vkVoidFunction>(&hooked_queue_submit);
+  if (name == "vkCreateDevice") return reinterpret_cast<PFN_vkVoidFunction>(&hooked_create_device);
+  if (name == "vkQueuePresentKHR") return reinterpret_cast<PFN_vkVoidFunction>(&hooked_queue_present);
+  if (name == "vkGetDeviceProcAddr") return reinterpret_cast<PFN_vkVoidFunction>(&hooked_get_device_proc_addr);
+  if (name == "vkCreateSwapchainKHR") return reinterpret_cast<PFN_vkVoidFunction>(&hooked_create_swapchain);
+  if (name == "vkDestroySwapchainKHR") return reinterpret_cast<PFN_vkVoidFunction>(&hooked_destroy_swapchain);
+  return nullptr;
+}
+
+VKAPI_ATTR PFN_vkVoidFunction VKAPI_CALL hooked_get_instance_proc_addr(VkInstance instance, const char* name) {
+  if (std::strcmp(name, "vkGetInstanceProcAddr") == 0) {
+    return reinterpret_cast<PFN_vkVoidFunction>(&hooked_get_instance_proc_addr);
+  }
+  if (instance != VK_NULL_HANDLE) {
+    if (const PFN_vkVoidFunction hook = hook_for(name); hook != nullptr) {
+      resolve_table(instance);
+      if (table.create_device != nullptr) return hook;
+    }
+  }
+  return real()(instance, name);
+}
+
+}  // namespace
+
+std::uint64_t pacer_now() {
+  static const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  const auto since = std::chrono::steady_clock::now() - start;
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
+  const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds);
+  return static_cast<std::uint64_t>(seconds.count()) * 1'000'000u + 1u + static_cast<std::uint64_t>(nanos.count()) / 1000u;
+}
+
+LatencyContext::~LatencyContext() {
+  if (timeline == VK_NULL_HANDLE || fns.DestroySemaphore == nullptr) return;
+  const std::uint64_t value = submitted.load();
+  VkSemaphoreWaitInfo wait{VK_STRUCTURE_TYPE_SEMAPHORE_WAIT_INFO};
+  wait.semaphoreCount = 1;
+  wait.pSemaphores = &timeline;
+  wait.pValues = &value;
+  if (fns.WaitSemaphores != nullptr) (void)fns.WaitSemaphores(device, &wait, 1'000'000'000u);
+  fns.DestroySemaphore(device, timeline, nullptr);
+}
+
+std::optional<ov_gpu::vk::Entry> load_entry(std::string_view path) {
+  void* handle = dlopen(std::string(path).c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) return std::nullopt;
+  auto lookup = reinterpret_cast<PFN_vkGetInstanceProcAddr>(dlsym(handle, "vkGetInstanceProcAddr"));
+  if (lookup == nullptr) {
+    dlclose(handle);
+    return std::nullopt;
+  }
+  // The library stays loaded for the process: the hooks may hand out its functions at any time.
+  PFN_vkGetInstanceProcAddr none = nullptr;
+  real_lookup.compare_exchange_strong(none, lookup);
+  auto entry = ov_gpu::vk::Entry::from_lookup(&hooked_get_instance_proc_addr);
+  if (!entry) return std::nullopt;
+  return *entry;
+}
+
+std::optional<std::unique_lock<std::mutex>> guard_enter() {
+  if (guard_nesting++ != 0) return std::nullopt;
+  return std::unique_lock<std::mutex>(guard_lock);
+}
+
+void guard_leave() {
+  if (guard_nesting == 0) ov_base::fatal("vendor: the Vulkan hooks' guard left more often than entered");
+  --guard_nesting;
+}
+
+void install(std::shared_ptr<LatencyContext> context) {
+  std::shared_ptr<LatencyContext> previous;
+  {
+    std::unique_lock lock(slot_lock);
+    previous = std::exchange(slot, std::move(context));
+  }
+  // The previous context's end waits for its timeline: outside the lock.
+}
+
+void remove_if_current(const LatencyContext* context) {
+  std::shared_ptr<LatencyContext> removed;
+  std::unique_lock lock(slot_lock);
+  if (slot.get() == context) removed = std::exchange(slot, nullptr);
+  lock.unlock();
+}
+
+std::shared_ptr<LatencyContext> current() {
+  std::shared_lock lock(slot_lock);
+  return slot;
+}
+
+void set_extra_core_features(const VkPhysicalDeviceFeatures& features) {
+  const auto* bits = reinterpret_cast<const VkBool32*>(&features);
+  bool any = false;
+  for (std::size_t i = 0; i < kCoreFeatureCount; ++i) any = any || bits[i] != VK_FALSE;
+  extra.present = any;
+  extra.features = any ? features : VkPhysicalDeviceFeatures{};
+}
+
+}  // namespace ov_vendor::latency::hooks

@@ -1,0 +1,167 @@
+// This file defines the latency pacer: it decides when the application may begin the CPU work of the next
+// frame, so that the work ends about when the GPU becomes free rather than finished frames queueing in
+// front of it. Four mechanisms exist, chosen once at `start`: VK_NV_low_latency2 (`NvLowLatency`), NVIDIA
+// Reflex through Streamline (`Reflex`), AMD Anti-Lag 2 (`AntiLag`), and the pacer's own prediction from
+// measured GPU and CPU times (`OwnPacing`), which is also where every failed vendor call falls back to.
+//
+// The pacer owns two threads: "ov-latency-gpu" learns when each frame finished on the GPU by waiting on the
+// timeline semaphore that the hooked vkQueueSubmit signals (latency/hooks.hpp); "ov-latency-wake" waits for
+// the moment the next frame should start and calls the wake callback with its number. The application
+// reports `marker`s at fixed points of each frame and calls `frame_done` at its end, then starts frame n + 1
+// when the wake for n + 1 arrives. `retire` drops a pacer off the calling thread (its destructor's waits are
+// bounded: 100 ms, 200 ms, 1 s), so that a shell replacing a pacer whose wake never came frees its threads.
+#pragma once
+
+#include "ov_gpu/device.hpp"
+#include "ov_vendor/latency/hooks.hpp"
+#include "ov_vendor/latency/vk_vendor.hpp"
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace ov_vendor::latency::pacer {
+
+// Which vendor mechanism a pacer uses, as `start` is asked and `mode` reports it.
+enum class LatencyVendor : std::uint8_t { Nvidia = 0, Amd = 1, Neither = 2 };
+
+// The frame points reported through `marker`.
+enum class LatencyMarker : std::uint8_t {
+  SimulationStart = 0,
+  InputSample = 1,
+  SimulationEnd = 2,
+  RenderSubmitStart = 3,
+  RenderSubmitEnd = 4,
+  PresentStart = 5,
+  PresentEnd = 6,
+};
+
+// The VkLatencyMarkerNV value sent for a marker.
+std::uint32_t nv_marker_value(LatencyMarker marker);
+
+// The backend tags.
+enum class Backend : std::uint64_t { NvLowLatency = 0, Reflex = 1, AntiLag = 2, OwnPacing = 3 };
+// "NVIDIA Reflex", "AMD Anti-Lag 2" or "Ombrevel".
+const char* backend_name(Backend backend);
+
+// One frame's statistics.
+struct FrameLatency {
+  std::uint32_t vendor = 0;      // 1 when a vendor latency was found for the frame (`latency_stats` only)
+  float vendor_latency = 0.0f;   // the vendor's input-to-GPU-done latency, ms
+  std::uint64_t frame = 0;
+  float input_to_gpu_done = 0.0f;         // ms; 0 without an input sample
+  float simulation_to_submit_end = 0.0f;  // ms; 0 when negative
+  float gpu = 0.0f;                       // GPU busy time, ms
+};
+
+// Posts the application's wake for a frame number; callable from any thread.
+using WakeCallback = std::function<void(std::uint64_t)>;
+
+// The vendor entry points a backend calls. `start` resolves them through the device; tests put fakes here.
+struct NvFunctions {
+  vk_vendor::SetLatencySleepModeNV set_sleep_mode = nullptr;
+  vk_vendor::LatencySleepNV sleep = nullptr;
+  vk_vendor::SetLatencyMarkerNV set_marker = nullptr;
+  vk_vendor::GetLatencyTimingsNV get_timings = nullptr;
+  vk_vendor::QueueNotifyOutOfBandNV notify_out_of_band = nullptr;  // resolved and kept, never called
+};
+
+struct FrameTimes {
+  std::uint64_t frame = 0;
+  std::uint64_t simulation_start = 0;
+  std::uint64_t input_sample = 0;
+  std::uint64_t submit = 0;
+  std::uint64_t submit_end = 0;
+  std::uint64_t timeline_value = 0;
+};
+
+inline constexpr std::size_t kRing = 64;
+
+// What the pacer object and its two threads share.
+struct PacerShared {
+  Backend backend = Backend::OwnPacing;
+  NvFunctions nv;                                 // NvLowLatency
+  VkSemaphore sleep_semaphore = VK_NULL_HANDLE;   // NvLowLatency
+  std::atomic<std::uint64_t> sleep_value{0};      // NvLowLatency
+  std::atomic<std::uint64_t> applied_generation{0};
+  vk_vendor::AntiLagUpdateAMD anti_lag = nullptr;      // AntiLag
+  WakeCallback wake;
+
+  std::mutex mutex;  // the state lock: guards the fields down to `stop`
+  std::uint64_t request_frame = 0;
+  std::uint64_t request_kind = 2;  // 0 wake when due, 1 wait for the sleep semaphore, 2 none pending
+  std::uint64_t request_value = 0;
+  std::array<FrameLatency, kRing> stats{};
+  std::array<FrameTimes, kRing> frames{};
+  std::array<std::uint64_t, kRing> in_flight{};
+  std::uint64_t head = 0;
+  std::uint64_t count = 0;
+  std::uint64_t last_completed = 0;
+  std::uint64_t last_completion = 0;
+  double gpu_estimate = 0.0;  // µs
+  double cpu_estimate = 0.0;  // µs
+  std::uint64_t stats_count = 0;
+  bool stop = false;
+  std::condition_variable submitted_signal;  // waited on by the GPU thread
+  std::condition_variable progress_signal;   // waited on by the wake thread
+  std::mutex timings_lock;  // serialises `latency_stats`' timing reads
+  std::array<vk_vendor::LatencyTimingsFrameReportNV, kRing> timings{};
+
+  std::shared_ptr<hooks::LatencyContext> context;
+  std::atomic<bool> fallen_back{false};
+};
+
+class LatencyPacer {
+ public:
+  LatencyPacer(std::shared_ptr<PacerShared> shared, ov_gpu::Device device);
+  ~LatencyPacer();
+  LatencyPacer(const LatencyPacer&) = delete;
+  LatencyPacer& operator=(const LatencyPacer&) = delete;
+
+  LatencyVendor mode() const;
+  void frame_done(std::uint64_t frame);
+  void marker(std::uint64_t frame, LatencyMarker marker);
+  // Replaces `out` with the last (up to 64) frames' statistics, oldest first.
+  void latency_stats(std::vector<FrameLatency>& out);
+
+  const std::shared_ptr<PacerShared>& shared() const { return shared_; }
+  // Starts the two threads (done by `start`); the number that run.
+  int start_threads(bool refuse_wake_thread_for_tests = false);
+
+ private:
+  ov_gpu::Device device_;  // released last: the context's end still uses the device
+  std::shared_ptr<PacerShared> shared_;
+  std::vector<std::thread> threads_;
+};
+
+// What `start` needs of the renderer.
+struct PacerHost {
+  ov_gpu::Device device;
+  bool offscreen = false;  // draws into an offscreen target: gets no pacer
+  // Whether Reflex through Streamline was settled at device creation (the latency request's flag).
+  bool streamline_reflex = false;
+};
+
+// Builds a pacer for the host and puts it in `slot` (releasing the one there first). An offscreen host gets
+// none and the callback is dropped. The caller reconfigures its surface afterwards, so that the swapchain is
+// made through the hooks while the new context is installed.
+void start(std::shared_ptr<LatencyPacer>& slot, const PacerHost& host, LatencyVendor vendor, WakeCallback wake);
+
+// Drops `pacer` on a thread of its own ("ov-latency-drop"): its threads are stopped and joined there.
+void retire(std::shared_ptr<LatencyPacer> pacer);
+
+// Pacer threads (and pacer drops) running now in the process, for tests of their end.
+int live_threads();
+
+// Sets the fallen-back flag; logs "low latency: {}: our own pacing for the rest of the session" the first time.
+void fall_back(PacerShared& shared, const std::string& text);
+
+}  // namespace ov_vendor::latency::pacer

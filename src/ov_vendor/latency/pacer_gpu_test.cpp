@@ -1,0 +1,282 @@
+// The latency pacer and the Vulkan hooks on lavapipe: a device opened through the hooked entry, its
+// submissions signalling the pacer's timeline, and own pacing waking every frame after the previous one.
+#include "ov_vendor/latency/pacer.hpp"
+
+#include "ov_gpu/command.hpp"
+#include "ov_gpu/raw.hpp"
+#include "ov_gpu/testing/lavapipe.hpp"
+#include "ov_render/device.hpp"
+#include "ov_vendor/availability.hpp"
+#include "ov_vendor/latency/hooks.hpp"
+#include "ov_vendor/testing/recorded_log.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace ov_vendor::latency::pacer {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+// The wakes a pacer posted, in order.
+struct Wakes {
+  std::mutex mutex;
+  std::condition_variable arrived;
+  std::vector<std::uint64_t> frames;  // guarded by mutex
+
+  WakeCallback callback() {
+    return [this](std::uint64_t n) {
+      {
+        std::lock_guard lock(mutex);
+        frames.push_back(n);
+      }
+      arrived.notify_all();
+    };
+  }
+  // Waits up to 2 s (the shell's own limit) for the wake of frame `n`.
+  bool wait_for(std::uint64_t n) {
+    std::unique_lock lock(mutex);
+    return arrived.wait_for(lock, std::chrono::seconds(2),
+                            [&] { return !frames.empty() && frames.back() >= n; }) && frames.back() == n;
+  }
+  std::vector<std::uint64_t> seen() {
+    std::lock_guard lock(mutex);
+    return frames;
+  }
+};
+
+class PacerOnLavapipe : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    auto entry = hooks::load_entry("libvulkan.so.1");
+    ASSERT_TRUE(entry.has_value());
+    first_create_instance_ = entry->create_instance;
+    gpu_ = new ov_gpu::testing::Lavapipe(ov_gpu::testing::Lavapipe::open(entry->get_instance_proc_addr));
+    buffer_ = new ov_gpu::Buffer(gpu_->device.create_buffer({"paced", 4096, ov_gpu::BufferUsage::CopyDst}));
+  }
+  static void TearDownTestSuite() {
+    delete buffer_;
+    delete gpu_;
+    buffer_ = nullptr;
+    gpu_ = nullptr;
+  }
+  // One frame's GPU work: a single-batch submission through the hooked vkQueueSubmit.
+  static void submit_frame() {
+    ov_gpu::CommandEncoder encoder = gpu_->device.create_command_encoder("paced frame");
+    encoder.clear_buffer(*buffer_);
+    gpu_->queue.submit({encoder.finish()});
+  }
+  // One frame's markers around its submission (none for a device that may not see the vendor's records).
+  static void run_frame(LatencyPacer& pacer, std::uint64_t n, bool submit = true) {
+    pacer.marker(n, LatencyMarker::SimulationStart);
+    pacer.marker(n, LatencyMarker::InputSample);
+    pacer.marker(n, LatencyMarker::SimulationEnd);
+    pacer.marker(n, LatencyMarker::RenderSubmitStart);
+    if (submit) submit_frame();
+    pacer.marker(n, LatencyMarker::RenderSubmitEnd);
+    pacer.marker(n, LatencyMarker::PresentStart);
+    pacer.marker(n, LatencyMarker::PresentEnd);
+    pacer.frame_done(n);
+  }
+
+  static ov_gpu::testing::Lavapipe* gpu_;
+  static ov_gpu::Buffer* buffer_;
+  static PFN_vkCreateInstance first_create_instance_;
+};
+
+PFN_vkCreateInstance PacerOnLavapipe::first_create_instance_ = nullptr;
+
+ov_gpu::testing::Lavapipe* PacerOnLavapipe::gpu_ = nullptr;
+ov_gpu::Buffer* PacerOnLavapipe::buffer_ = nullptr;
+
+TEST_F(PacerOnLavapipe, OwnPacingWakesEachOfThreeHundredFramesAfterItsGpuWork) {
+  testing::RecordedLog log(ov_base::LogLevel::Info);
+  Wakes wakes;
+  std::shared_ptr<LatencyPacer> slot;
+  start(slot, {gpu_->device, false, false}, LatencyVendor::Neither, wakes.callback());
+  ASSERT_NE(slot, nullptr);
+  EXPECT_EQ(slot->mode(), LatencyVendor::Neither);
+  EXPECT_EQ(log.count_containing("low latency: Ombrevel"), 1u);
+  const std::shared_ptr<hooks::LatencyContext> context = hooks::current();
+  ASSERT_NE(context, nullptr);
+  EXPECT_EQ(context, slot->shared()->context);
+
+  for (std::uint64_t n = 1; n <= 300; ++n) {
+    // A frame starts only once the wake for it came; none came early.
+    if (n > 1) {
+      ASSERT_TRUE(wakes.wait_for(n)) << "frame " << n;
+    }
+    run_frame(*slot, n);
+  }
+  ASSERT_TRUE(wakes.wait_for(301));
+  std::vector<std::uint64_t> expected;
+  for (std::uint64_t n = 2; n <= 301; ++n) expected.push_back(n);
+  EXPECT_EQ(wakes.seen(), expected);
+
+  // Every frame's one submission went through the hook and signalled the pacer's timeline.
+  EXPECT_GE(context->submitted.load(), 300u);
+  std::uint64_t reached = 0;
+  const std::optional<ov_gpu::RawDevice> raw = ov_gpu::raw_device(gpu_->device);
+  ASSERT_TRUE(raw.has_value());
+  ASSERT_EQ(raw->fns.GetSemaphoreCounterValue(raw->device, context->timeline, &reached), VK_SUCCESS);
+  EXPECT_LE(reached, context->submitted.load());
+
+  // The last frame's completion is measured shortly after: own pacing may wake before the GPU is done.
+  std::vector<FrameLatency> stats;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  do {
+    slot->latency_stats(stats);
+  } while ((stats.empty() || stats.back().frame != 300u) && std::chrono::steady_clock::now() < until);
+  ASSERT_EQ(stats.size(), 64u);
+  EXPECT_EQ(stats.back().frame, 300u);
+  bool gpu_time = false;
+  for (const FrameLatency& s : stats) {
+    gpu_time = gpu_time || s.gpu > 0.0f;
+    EXPECT_EQ(s.vendor, 0u);
+    EXPECT_GE(s.input_to_gpu_done, 0.0f);
+  }
+  EXPECT_TRUE(gpu_time);
+  EXPECT_THAT(gpu_->errors(), IsEmpty());
+
+  // The pacer's end removes its context from the hooks and ends both threads.
+  slot.reset();
+  EXPECT_EQ(hooks::current(), nullptr);
+  EXPECT_EQ(live_threads(), 0);
+}
+
+TEST_F(PacerOnLavapipe, AnOffscreenHostGetsNoPacer) {
+  Wakes wakes;
+  std::shared_ptr<LatencyPacer> slot;
+  start(slot, {gpu_->device, true, false}, LatencyVendor::Neither, wakes.callback());
+  EXPECT_EQ(slot, nullptr);
+  EXPECT_EQ(hooks::current(), nullptr);
+}
+
+TEST_F(PacerOnLavapipe, VendorsMissingOnTheDeviceFallToOwnPacing) {
+  // Lavapipe has neither AMD's anti-lag nor Streamline.
+  struct Case {
+    LatencyVendor vendor;
+    bool streamline_reflex;
+    const char* warning;
+    LatencyVendor mode;
+  };
+  for (const Case& c : {Case{LatencyVendor::Amd, false, "low latency: no vkAntiLagUpdateAMD: our own pacing", LatencyVendor::Neither},
+                        Case{LatencyVendor::Nvidia, true,
+                             "low latency: Reflex (Streamline): Streamline isn't running: our own pacing",
+                             LatencyVendor::Neither}}) {
+    testing::RecordedLog log(ov_base::LogLevel::Info);
+    Wakes wakes;
+    std::shared_ptr<LatencyPacer> slot;
+    start(slot, {gpu_->device, false, c.streamline_reflex}, c.vendor, wakes.callback());
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(slot->mode(), c.mode);
+    EXPECT_THAT(log.lines(), ElementsAre(c.warning, "low latency: Ombrevel"));
+    run_frame(*slot, 1);
+    EXPECT_TRUE(wakes.wait_for(2));
+  }
+}
+
+TEST_F(PacerOnLavapipe, NvLowLatencyWithoutASwapchainWakesAtOnce) {
+  // VK_NV_low_latency2's calls are stand-ins that fail on lavapipe, but no sleep is issued before the hooks
+  // recorded a swapchain: every frame wakes when due. (No GPU work: the hooked submission would carry
+  // NVIDIA's present id, which lavapipe's device must not be given.)
+  Wakes wakes;
+  std::shared_ptr<LatencyPacer> slot;
+  start(slot, {gpu_->device, false, false}, LatencyVendor::Nvidia, wakes.callback());
+  ASSERT_NE(slot, nullptr);
+  EXPECT_EQ(slot->mode(), LatencyVendor::Nvidia);
+  EXPECT_TRUE(slot->shared()->context->nv_latency);
+  for (std::uint64_t n = 1; n <= 3; ++n) {
+    run_frame(*slot, n, false);
+    ASSERT_TRUE(wakes.wait_for(n + 1));
+  }
+  EXPECT_EQ(slot->mode(), LatencyVendor::Nvidia);
+}
+
+TEST_F(PacerOnLavapipe, WhenOneThreadDoesNotStartThePacerHasFallenBackAndWakesAtOnce) {
+  testing::RecordedLog log;
+  Wakes wakes;
+  auto shared = std::make_shared<PacerShared>();
+  shared->wake = wakes.callback();
+  shared->context = std::make_shared<hooks::LatencyContext>();
+  LatencyPacer pacer(shared, gpu_->device);
+  EXPECT_EQ(pacer.start_threads(true), 1);
+  EXPECT_EQ(pacer.mode(), LatencyVendor::Neither);
+  EXPECT_THAT(log.lines(),
+              ElementsAre("low latency: no ov-latency-wake thread (Resource temporarily unavailable)",
+                          "low latency: threads not started: our own pacing for the rest of the session"));
+  pacer.frame_done(7);
+  EXPECT_THAT(wakes.seen(), ElementsAre(8u));
+}
+
+TEST_F(PacerOnLavapipe, ARetiredPacerEndsItsThreadsOffTheCallingThread) {
+  // The shell's fallback when a wake never came: the old pacer is retired instead of kept for the process.
+  Wakes wakes;
+  for (int round = 0; round < 3; ++round) {
+    std::shared_ptr<LatencyPacer> slot;
+    start(slot, {gpu_->device, false, false}, LatencyVendor::Neither, wakes.callback());
+    run_frame(*slot, 1);
+    retire(std::move(slot));
+  }
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (live_threads() != 0 && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(live_threads(), 0);
+}
+
+TEST_F(PacerOnLavapipe, TheRequestersSettleNothingOnLavapipeAndTheDeviceStillOpens) {
+  // Lavapipe has timeline semaphores but no latency extension, and XeSS's library is absent here.
+  ExtensionRequests requests = extension_requests();
+  std::vector<ov_render::vendor::VulkanHook*> hooks;
+  for (auto& r : requests.requests) hooks.push_back(r.get());
+  ov_gpu::DeviceDescriptor descriptor{"requested", ov_gpu::Features::None, ov_gpu::Limits::defaults()};
+  descriptor.on_create = ov_render::device::device_steps(hooks);
+  auto device = gpu_->adapter.request_device(descriptor);
+  ASSERT_TRUE(device.has_value()) << device.error();
+  EXPECT_EQ(requests.latency_outcome->load(), 0);
+  EXPECT_FALSE(requests.xess_ready->load());
+}
+
+TEST_F(PacerOnLavapipe, TheHookedCreateDeviceAddsTheThreadsExtraCoreFeatures) {
+  // The thread's cell is taken by the next device creation, whose features-2 block gets the extra ones.
+  VkPhysicalDeviceFeatures extra{};
+  extra.shaderInt16 = VK_TRUE;
+  hooks::set_extra_core_features(extra);
+  testing::RecordedLog log;
+  auto device = gpu_->adapter.request_device({"extra", ov_gpu::Features::None, ov_gpu::Limits::defaults()});
+  ASSERT_TRUE(device.has_value()) << device.error();
+  EXPECT_THAT(log.lines(), IsEmpty());
+  EXPECT_THAT(gpu_->errors(), IsEmpty());
+}
+
+TEST_F(PacerOnLavapipe, ASubmissionOfTwoBatchesPassesWithoutATimelineSignal) {
+  Wakes wakes;
+  std::shared_ptr<LatencyPacer> slot;
+  start(slot, {gpu_->device, false, false}, LatencyVendor::Neither, wakes.callback());
+  const std::shared_ptr<hooks::LatencyContext> context = hooks::current();
+  ASSERT_NE(context, nullptr);
+  const std::optional<ov_gpu::RawDevice> raw = ov_gpu::raw_device(gpu_->device);
+  ASSERT_TRUE(raw.has_value());
+  const std::uint64_t before = context->submitted.load();
+  std::array<VkSubmitInfo, 2> empty{VkSubmitInfo{VK_STRUCTURE_TYPE_SUBMIT_INFO}, VkSubmitInfo{VK_STRUCTURE_TYPE_SUBMIT_INFO}};
+  ASSERT_EQ(raw->fns.QueueSubmit(raw->queue, 2, empty.data(), VK_NULL_HANDLE), VK_SUCCESS);
+  EXPECT_EQ(context->submitted.load(), before);
+  ASSERT_EQ(raw->fns.QueueSubmit(raw->queue, 1, empty.data(), VK_NULL_HANDLE), VK_SUCCESS);
+  EXPECT_EQ(context->submitted.load(), before + 1);
+  // A second load of the entry resolves through the first library's lookup.
+  auto again = hooks::load_entry("libvulkan.so.1");
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(again->create_instance, first_create_instance_);
+  (void)raw->fns.QueueWaitIdle(raw->queue);
+}
+
+}  // namespace
+}  // namespace ov_vendor::latency::pacer

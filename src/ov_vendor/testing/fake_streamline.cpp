@@ -1,0 +1,120 @@
+#include "ov_vendor/testing/fake_streamline.hpp"
+
+#include "ov_base/fatal.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace ov_vendor::testing {
+namespace {
+
+using streamline::SlResult;
+
+FakeStreamline& script() {
+  if (FakeStreamline::active == nullptr) ov_base::fatal("no FakeStreamline is active");
+  return *FakeStreamline::active;
+}
+
+SlResult fake_init(const streamline::Preferences*, std::uint64_t) { return script().init; }
+SlResult shutdown() {
+  ++script().shutdowns;
+  return 0;
+}
+SlResult is_supported(std::uint32_t feature, const streamline::AdapterInfo*) {
+  auto it = script().supported.find(feature);
+  return it == script().supported.end() ? 0 : it->second;
+}
+SlResult tag(const void*, const void*, const void*, std::uint32_t, void*) { return 0; }
+SlResult constants(const void*, const void*, const void*) { return 0; }
+SlResult allocate(void*, std::uint32_t, const void*) { return 0; }
+SlResult free_resources(std::uint32_t, const void*) { return 0; }
+SlResult evaluate(std::uint32_t, const void*, const void* const*, std::uint32_t, void*) { return 0; }
+SlResult new_token(void**, const std::uint32_t*) { return 0; }
+
+SlResult optimal_settings(const sl_dlss::DlssOptions* options, sl_dlss::DlssOptimalSettings* settings) {
+  script().optimal_asked.push_back(options->mode);
+  auto it = script().optimal.find(options->mode);
+  if (it == script().optimal.end()) return 32;
+  *settings = it->second;
+  return 0;
+}
+SlResult set_options(const sl_dlss::ViewportHandle* viewport, const sl_dlss::DlssOptions*) {
+  script().viewports_set.push_back(viewport->id);
+  return script().set_options;
+}
+
+struct State {
+  streamline::Header header;
+  std::uint64_t estimated_vram = 0;
+  std::uint32_t status = 0;
+  std::uint32_t min_width_or_height = 0;
+  std::uint32_t num_frames_actually_presented = 0;
+  std::uint32_t num_frames_to_generate_max = 0;
+  std::uint32_t dynamic_generation = 0;
+};
+SlResult get_state(const void*, State* state, const void*) {
+  state->num_frames_to_generate_max = script().frames_to_generate_max;
+  state->dynamic_generation = script().dynamic_generation;
+  return script().get_state;
+}
+
+SlResult feature_function(std::uint32_t, const char* name, void** out) {
+  FakeStreamline& s = script();
+  if (auto it = s.lookup.find(name); it != s.lookup.end() && it->second != 0) return it->second;
+  if (std::find(s.null_functions.begin(), s.null_functions.end(), name) != s.null_functions.end()) {
+    *out = nullptr;
+    return 0;
+  }
+  const std::string_view n = name;
+  if (n == "slDLSSGetOptimalSettings") *out = reinterpret_cast<void*>(&optimal_settings);
+  else if (n == "slDLSSSetOptions") *out = reinterpret_cast<void*>(&set_options);
+  else if (n == "slDLSSGGetState") *out = reinterpret_cast<void*>(&get_state);
+  else *out = nullptr;
+  return 0;
+}
+
+}  // namespace
+
+FakeStreamline* FakeStreamline::active = nullptr;
+
+FakeStreamline::FakeStreamline() { active = this; }
+FakeStreamline::~FakeStreamline() { active = nullptr; }
+
+streamline::SlApi FakeStreamline::api() const {
+  streamline::SlApi a;
+  a.path = "C:/game/sl.interposer.dll";
+  a.slInit = &fake_init;
+  a.slShutdown = &shutdown;
+  a.slIsFeatureSupported = &is_supported;
+  a.slSetTagForFrame = &tag;
+  a.slSetConstants = &constants;
+  a.slAllocateResources = &allocate;
+  a.slFreeResources = &free_resources;
+  a.slEvaluateFeature = &evaluate;
+  a.slGetFeatureFunction = &feature_function;
+  a.slGetNewFrameToken = &new_token;
+  return a;
+}
+
+std::expected<dll::VendorLibrary, std::string> FakeInterposer::load() {
+  if (!error.empty()) return std::unexpected(error);
+  return dll::VendorLibrary{std::make_shared<int>(0), "game/streamline/sl.interposer.dll"};
+}
+
+std::expected<void*, std::string> FakeInterposer::resolve(const dll::VendorLibrary&, std::string_view name) {
+  if (name == missing_export) return std::unexpected(std::string("GetProcAddress failed"));
+  const streamline::SlApi a = script_.api();
+  if (name == "slInit") return reinterpret_cast<void*>(a.slInit);
+  if (name == "slShutdown") return reinterpret_cast<void*>(a.slShutdown);
+  if (name == "slIsFeatureSupported") return reinterpret_cast<void*>(a.slIsFeatureSupported);
+  if (name == "slSetTagForFrame") return reinterpret_cast<void*>(a.slSetTagForFrame);
+  if (name == "slSetConstants") return reinterpret_cast<void*>(a.slSetConstants);
+  if (name == "slAllocateResources") return reinterpret_cast<void*>(a.slAllocateResources);
+  if (name == "slFreeResources") return reinterpret_cast<void*>(a.slFreeResources);
+  if (name == "slEvaluateFeature") return reinterpret_cast<void*>(a.slEvaluateFeature);
+  if (name == "slGetFeatureFunction") return reinterpret_cast<void*>(a.slGetFeatureFunction);
+  if (name == "slGetNewFrameToken") return reinterpret_cast<void*>(a.slGetNewFrameToken);
+  return std::unexpected(std::string("GetProcAddress failed"));
+}
+
+}  // namespace ov_vendor::testing

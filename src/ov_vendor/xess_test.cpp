@@ -1,0 +1,185 @@
+#include "ov_vendor/xess.hpp"
+
+#include "ov_vendor/testing/fake_vulkan.hpp"
+#include "ov_vendor/testing/recorded_log.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace ov_vendor::xess {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+// What the scripted libxess answers.
+struct Script {
+  Version version{2, 0, 1};
+  XessResult version_result = 0;
+  std::vector<const char*> instance_extensions;
+  std::uint32_t min_version = 0x402000;
+  XessResult instance_result = 0;
+  std::vector<const char*> device_extensions;
+  VkPhysicalDeviceFeatures2 features{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2};
+  std::string missing;
+};
+Script* script = nullptr;
+
+XessResult get_version(Version* v) {
+  *v = script->version;
+  return script->version_result;
+}
+XessResult instance_extensions(std::uint32_t* count, const char* const** names, std::uint32_t* min) {
+  *count = static_cast<std::uint32_t>(script->instance_extensions.size());
+  *names = script->instance_extensions.data();
+  *min = script->min_version;
+  return script->instance_result;
+}
+XessResult device_extensions(VkInstance, VkPhysicalDevice, std::uint32_t* count, const char* const** names) {
+  *count = static_cast<std::uint32_t>(script->device_extensions.size());
+  *names = script->device_extensions.data();
+  return 0;
+}
+XessResult device_features(VkInstance, VkPhysicalDevice, void** chain) {
+  *chain = &script->features;
+  return 0;
+}
+XessResult unused() { return 0; }
+
+class FakeLibrary final : public Library {
+ public:
+  std::expected<dll::VendorLibrary, std::string> load() override {
+    return dll::VendorLibrary{std::make_shared<int>(0), "C:/game/libxess.dll"};
+  }
+  std::expected<void*, std::string> resolve(const dll::VendorLibrary&, std::string_view name) override {
+    if (name == script->missing) return std::unexpected(std::string("GetProcAddress failed"));
+    if (name == "xessGetVersion") return reinterpret_cast<void*>(&get_version);
+    if (name == "xessVKGetRequiredInstanceExtensions") return reinterpret_cast<void*>(&instance_extensions);
+    if (name == "xessVKGetRequiredDeviceExtensions") return reinterpret_cast<void*>(&device_extensions);
+    if (name == "xessVKGetRequiredDeviceFeatures") return reinterpret_cast<void*>(&device_features);
+    return reinterpret_cast<void*>(&unused);
+  }
+};
+
+class XessTest : public ::testing::Test {
+ protected:
+  XessTest() { script = &s; }
+  ~XessTest() override { script = nullptr; }
+  Script s;
+  FakeLibrary library;
+  testing::FakeVulkan vk;
+  Reasons reasons;
+};
+
+TEST(XessResultTest, NegativeResultsReadAsTheirTexts) {
+  EXPECT_STREQ(result_text(-1), "unsupported device");
+  EXPECT_STREQ(result_text(-12), "wrong call order");
+  EXPECT_STREQ(result_text(-13), "unknown error");
+  EXPECT_EQ(failure("XeSS's device extensions", -1), "XeSS's device extensions: unsupported device (-1)");
+}
+
+TEST_F(XessTest, TheTableNamesATooOldVersionOrAMissingExport) {
+  s.version = {1, 3, 0};
+  EXPECT_EQ(load_table(library).error(), "XeSS 1.3 is too old");
+  s.version = {2, 1, 0};
+  s.missing = "xessSetVelocityScale";
+  testing::RecordedLog log(ov_base::LogLevel::Info);
+  EXPECT_EQ(load_table(library).error(), "xessSetVelocityScale: GetProcAddress failed");
+  EXPECT_THAT(log.lines(), ElementsAre("vendor: XeSS 2.1.0 from C:/game/libxess.dll"));
+  s.version_result = -2;
+  EXPECT_EQ(load_table(library).error(), "xessGetVersion: unsupported driver (-2)");
+  // This platform's library is never found.
+  EXPECT_EQ(api().error(), "libxess.dll not found");
+}
+
+TEST_F(XessTest, TheInstanceStepNotesWhyXessIsUnavailable) {
+  struct Case {
+    std::function<void(Script&)> change;
+    std::string text;
+  };
+  const Table too_old = std::unexpected(std::string("XeSS 1.3 is too old"));
+  {
+    testing::RecordedLog log(ov_base::LogLevel::Info);
+    XessRequester requester(std::make_shared<std::atomic<bool>>(false), &too_old, &reasons);
+    std::vector<std::string> extensions;
+    requester.add_instance_extensions(vk.entry(), extensions);
+    EXPECT_THAT(log.lines(), ElementsAre("vendor: no XeSS (XeSS 1.3 is too old)"));
+    EXPECT_EQ(reasons.stored(VendorFeature::Xess), "XeSS: XeSS 1.3 is too old");
+    // The device step after a refused instance step does nothing, not even a line.
+    std::vector<std::string> device;
+    requester.device_extensions(vk.adapter(), device);
+    EXPECT_THAT(log.lines().size(), 1u);
+    EXPECT_EQ(requester.feature_chain(), nullptr);
+  }
+  const Table table = load_table(library);
+  ASSERT_TRUE(table.has_value());
+  vk.instance_extensions = {"VK_KHR_surface", "VK_KHR_get_physical_device_properties2"};
+  s.instance_extensions = {"VK_KHR_surface"};
+  s.min_version = 0x403001;  // 1.3.1
+  XessRequester requester(std::make_shared<std::atomic<bool>>(false), &table, &reasons);
+  std::vector<std::string> extensions;
+  requester.add_instance_extensions(vk.entry(), extensions);
+  EXPECT_THAT(extensions, IsEmpty());
+  EXPECT_EQ(reasons.stored(VendorFeature::Xess), "XeSS: the Vulkan loader lacks what it asks for");
+  s.instance_extensions = {};
+  s.min_version = 0x402000;  // 1.2, nothing asked
+  requester.add_instance_extensions(vk.entry(), extensions);
+  EXPECT_TRUE(requester.ready());
+  s.instance_extensions = {"VK_KHR_surface"};
+  requester.add_instance_extensions(vk.entry(), extensions);
+  EXPECT_THAT(extensions, ElementsAre("VK_KHR_surface"));
+}
+
+TEST_F(XessTest, TheDeviceStepNeedsTheExtensionsAndFeatures) {
+  const Table table = load_table(library);
+  ASSERT_TRUE(table.has_value());
+  auto ready = std::make_shared<std::atomic<bool>>(false);
+  XessRequester requester(ready, &table, &reasons);
+  auto device_step = [&] {
+    std::vector<std::string> unused;
+    requester.add_instance_extensions(vk.entry(), unused);
+    std::vector<std::string> extensions;
+    requester.device_extensions(vk.adapter(), extensions);
+    return extensions;
+  };
+  s.device_extensions = {"VK_EXT_mutable_descriptor_type"};
+  EXPECT_THAT(device_step(), IsEmpty());
+  EXPECT_EQ(reasons.stored(VendorFeature::Xess), "XeSS: this graphics card lacks \"VK_EXT_mutable_descriptor_type\"");
+  vk.device_extensions = {"VK_EXT_mutable_descriptor_type"};
+  vk.storage_write_without_format = true;  // but no mutable descriptors
+  EXPECT_THAT(device_step(), IsEmpty());
+  EXPECT_EQ(reasons.stored(VendorFeature::Xess), "XeSS: this graphics card lacks features it needs");
+  EXPECT_EQ(requester.feature_chain(), nullptr);
+  EXPECT_FALSE(ready->load());
+  vk.mutable_descriptor = true;
+  s.features.features.shaderInt16 = VK_TRUE;
+  EXPECT_THAT(device_step(), ElementsAre("VK_EXT_mutable_descriptor_type"));
+  EXPECT_TRUE(ready->load());
+  EXPECT_EQ(reasons.stored(VendorFeature::Xess), std::nullopt);
+  ASSERT_NE(requester.feature_chain(), nullptr);
+  EXPECT_EQ(static_cast<std::uint32_t>(requester.feature_chain()->sType), 1000351000u);
+  VkPhysicalDeviceFeatures core{};
+  requester.core_features(core);
+  EXPECT_EQ(core.shaderInt16, VK_TRUE);
+  EXPECT_EQ(core.shaderStorageImageWriteWithoutFormat, VK_TRUE);
+  EXPECT_EQ(core.geometryShader, VK_FALSE);
+}
+
+TEST(XessQualityTest, CandidatesGoByDistanceInSinglePrecision) {
+  using Q = XessQuality;
+  EXPECT_THAT(candidates(0.5f), ElementsAre(Q::Balanced, Q::Performance, Q::Quality, Q::UltraPerformance,
+                                            Q::UltraQuality, Q::UltraQualityPlus, Q::Aa));
+  EXPECT_THAT(candidates(0.6f), ElementsAre(Q::Quality, Q::UltraQuality, Q::Balanced, Q::Performance,
+                                            Q::UltraQualityPlus, Q::UltraPerformance, Q::Aa));
+}
+
+TEST(XessCreateTest, RefusesWithoutADeviceOrALibrary) {
+  CreateRequest r;
+  EXPECT_EQ(std::get<std::string>(create(std::move(r))), "XeSS: no device");
+  CreateRequest with_device;
+  with_device.device = std::pair{ov_gpu::Device{}, ov_gpu::Queue{}};
+  EXPECT_EQ(std::get<std::string>(create(std::move(with_device))), "libxess.dll not found");
+}
+
+}  // namespace
+}  // namespace ov_vendor::xess
