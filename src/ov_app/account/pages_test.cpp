@@ -126,7 +126,11 @@ struct PageDriver {
     while (std::chrono::steady_clock::now() < deadline) {
       nav = frame();
       if (nav.action != Action::None) return nav;
-      if (account.in_flight.empty()) return frame();
+      if (account.in_flight.empty()) {
+        // The last answer may be taken a frame or two after it came in.
+        for (int more = 0; more < 3 && nav.action == Action::None; ++more) nav = frame();
+        return nav;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     ADD_FAILURE() << "the requests were not answered";
@@ -560,7 +564,9 @@ TEST_F(AccountPagesTest, ImportSendsOneCreationPerTickedItemWithinTheFreePlaces)
   while (!d.account.in_flight.empty()) d.frame();
   d.account.answers.clear();
   d.open(kImportPage);
-  d.frame();
+  // The creations' answers may still bring the account's lists in, moving the page's rows: it is clicked once
+  // no request has been in flight for three frames.
+  for (int quiet = 0; quiet < 3;) quiet = (d.frame(), d.account.in_flight.empty()) ? quiet + 1 : 0;
   EXPECT_TRUE(d.shows("Bring 6 knights and 4 worlds from this device into your account?"));
   EXPECT_TRUE(d.screen.hits[kSlotKnightTick + 4]);
   EXPECT_TRUE(d.screen.hits[kSlotWorldTick + 2]);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -66,9 +67,12 @@ TEST(UiPictures, MissingAndCorruptFilesAreGivenUpWithOneErrorEach) {
     const UiPictures& p = *folder.pictures;
     EXPECT_EQ(p.atlas.file, c.atlas_file) << c.name;
     EXPECT_EQ(p.items.file, c.items_file) << c.name;
-    ASSERT_EQ(logger.records().size(), c.errors.size()) << c.name;
+    // The two files are read side by side, so their errors come in either order.
+    std::vector<std::string> records = logger.records();
+    std::ranges::sort(records);
+    ASSERT_EQ(records.size(), c.errors.size()) << c.name;
     for (std::size_t k = 0; k < c.errors.size(); ++k) {
-      EXPECT_TRUE(logger.records()[k].starts_with(c.errors[k])) << logger.records()[k];
+      EXPECT_TRUE(records[k].starts_with(c.errors[k])) << records[k];
     }
     EXPECT_EQ(p.items.bytes, nullptr) << c.name << ": a given-up picture lets go of its bytes";
     EXPECT_TRUE(settled(p.atlas) && settled(p.items)) << c.name;

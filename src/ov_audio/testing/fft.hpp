@@ -7,14 +7,15 @@
 //   auto spectrum = magnitudes(left);                   // |X[k]| for k < n / 2, n the next power of two
 #pragma once
 
+#include "ov_base/testing/fft.hpp"
+
 #include <complex>
 #include <span>
 #include <vector>
 
 namespace ov_audio::testing {
 
-// In-place radix-2 FFT; the size must be a power of two.
-void fft(std::vector<std::complex<double>>& x);
+using ov_base::testing::fft;
 
 // |X[k]| / (n / 2) of the Hann-windowed signal zero-padded to a power of two n, for k < n / 2: a sine of
 // amplitude A at a bin's centre reads about A / 2 (the window's coherent gain).

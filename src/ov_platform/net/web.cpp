@@ -18,6 +18,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// OpenSSL frees its tables and locks at the process's exit unless told otherwise at its first use, while a
+// connection thread, which nothing joins, may still be inside it: a program that ends with a request under
+// way would then read freed memory. The tables are left for the system to take back. Made when the program
+// starts, before any other use of OpenSSL.
+[[maybe_unused]] const bool kTablesKeptAtExit = OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
+
 bool is_token_char(char c) {
   if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
   return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;

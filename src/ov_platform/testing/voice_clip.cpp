@@ -1,5 +1,7 @@
 #include "ov_platform/testing/voice_clip.hpp"
 
+#include "ov_base/testing/fft.hpp"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -88,30 +90,6 @@ double pearson(std::span<const float> a, std::span<const float> b) {
   return saa > 0.0 && sbb > 0.0 ? sab / std::sqrt(saa * sbb) : 0.0;
 }
 
-void fft(std::vector<std::complex<double>>& a) {
-  const std::size_t n = a.size();
-  for (std::size_t i = 1, j = 0; i < n; ++i) {
-    std::size_t bit = n >> 1;
-    for (; j & bit; bit >>= 1) j ^= bit;
-    j ^= bit;
-    if (i < j) std::swap(a[i], a[j]);
-  }
-  for (std::size_t len = 2; len <= n; len <<= 1) {
-    const double angle = -2.0 * 3.14159265358979323846 / static_cast<double>(len);
-    const std::complex<double> w(std::cos(angle), std::sin(angle));
-    for (std::size_t i = 0; i < n; i += len) {
-      std::complex<double> t(1.0, 0.0);
-      for (std::size_t k = 0; k < len / 2; ++k) {
-        const std::complex<double> u = a[i + k];
-        const std::complex<double> v = a[i + k + len / 2] * t;
-        a[i + k] = u + v;
-        a[i + k + len / 2] = u - v;
-        t *= w;
-      }
-    }
-  }
-}
-
 }  // namespace
 
 double envelope_correlation(std::span<const float> a, std::uint32_t rate_a, std::span<const float> b,
@@ -133,7 +111,7 @@ double band_share(std::span<const float> x, std::uint32_t rate, double low, doub
   std::vector<std::complex<double>> buf(kN);
   for (std::size_t at = 0; at + kN <= x.size(); at += kN) {
     for (std::size_t i = 0; i < kN; ++i) buf[i] = x[at + i];
-    fft(buf);
+    ov_base::testing::fft(buf);
     for (std::size_t k = 1; k < kN / 2; ++k) {
       const double f = static_cast<double>(k) * rate / kN;
       const double e = std::norm(buf[k]);

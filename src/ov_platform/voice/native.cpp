@@ -220,8 +220,6 @@ void run_capture(std::optional<std::string> device, std::shared_ptr<CaptureContr
     control->status.store(static_cast<std::uint8_t>(CaptureStatus::Failed));
     return;
   }
-  control->status.store(static_cast<std::uint8_t>(CaptureStatus::Running));
-
   audio::EchoReference& echo = audio::EchoReference::get_or_create();
   const bool reader = echo.take_reader();
   if (reader) {
@@ -230,6 +228,8 @@ void run_capture(std::optional<std::string> device, std::shared_ptr<CaptureContr
     }
   }
   echo.active.store(reader, std::memory_order_relaxed);
+  // Running once the echo reference is taken, so whoever sees the status sees the reference too.
+  control->status.store(static_cast<std::uint8_t>(CaptureStatus::Running));
 
   VoiceProcessor processor;
   VoiceEncoder encoder;
