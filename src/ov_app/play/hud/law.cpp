@@ -22,6 +22,7 @@ namespace overlay = ov_render::overlay;
 namespace kinds = ui::draw::kinds;
 using ui::draw::rgba;
 using ui::draw::rnd;
+using ui::draw::with_alpha;
 
 // The atlas sprites of the watch's status.
 constexpr std::size_t kViewSprite = 21, kEyeShutSprite = 33;
@@ -35,7 +36,6 @@ constexpr std::uint32_t kStanding = rgba(0xE8D8B0BF);
 constexpr std::uint32_t kAccent = rgba(0xF0C060FF);
 constexpr std::uint32_t kHint = rgba(0xA89878FF);
 
-std::uint32_t with_alpha(std::uint32_t colour, std::uint32_t a) { return (colour & 0x00FFFFFFu) | (a << 24); }
 std::uint32_t count(std::int32_t v) { return v > 0 ? static_cast<std::uint32_t>(v) : 0; }
 
 float width_of(const HudCtx& ctx, float size, std::string_view text) {
