@@ -252,7 +252,10 @@ TEST(JoinHost, TheHostsTalkReachesTheChatTheFeedThePartyAndThePanel) {
   ASSERT_TRUE(client.run([&] { return client.game->online.panel.vote_prompt.has_value(); }));
   EXPECT_EQ(*client.game->online.panel.vote_prompt, "Aude asks to vote Bertrand out: 1 of 2 yes · 25 s");
   EXPECT_EQ(client.game->online.panel.may_vote, 0);  // the local player voted already
-  ASSERT_TRUE(client.run([&] { return client.party().pause && client.party().pause->held; }));
+  // The holder and the cooldown come in two frames; the cooldown counts from the frame that brought it.
+  ASSERT_TRUE(client.run([&] {
+    return client.party().pause && client.party().pause->held && client.online()->pause_cooldown_end > 0.0;
+  }));
   EXPECT_EQ(client.party().pause->holder, ov_app::testing::kHostOtherId);
   EXPECT_EQ(client.party().pause->cooldown, 3U);
   EXPECT_EQ(client.online()->notices.size(), 2U);
