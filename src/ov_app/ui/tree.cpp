@@ -295,6 +295,15 @@ std::uint64_t Builder::entry(const EntrySpec& spec) {
   return k;
 }
 
+std::uint64_t Builder::button(std::string_view name, std::string_view label, std::uint8_t style) {
+  ButtonData d;
+  d.style = style;
+  d.text = tree->append_text(label);
+  const std::uint64_t k = named_key(key, name);
+  push(k, NodeKind::Button, d);
+  return k;
+}
+
 std::uint64_t Builder::confirm_button(std::string_view name, std::string_view label, std::string_view confirm,
                                       std::uint8_t style) {
   ButtonData d;

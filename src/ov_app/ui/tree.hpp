@@ -2,7 +2,7 @@
 // `UiNode`s over one shared UTF-8 text buffer, plus the interaction state that survives the rebuild by key),
 // the node kinds with their payloads, the size rules, `UiStyle` for containers, and `Builder`, the handle a
 // screen pushes nodes through (`push`, `fill` and the widget builders `para`, `label`, `text_field`, `row`,
-// `image`, `icon_text`, `tabs`, `stepper`, `entry`, `confirm_button`).
+// `image`, `icon_text`, `tabs`, `stepper`, `entry`, `button`, `confirm_button`).
 //
 // Identity across frames comes only from node keys: 64-bit FNV-1a hashes continued from the parent's key over
 // a name (0xFF, the name), a builder tag (0xFF, 0x01, the tag) or an index (0xFE, eight bytes little-endian).
@@ -415,6 +415,8 @@ class Builder {
   }
   std::uint64_t stepper(std::string_view name, std::string_view value, float value_width);
   std::uint64_t entry(const EntrySpec& spec);
+  // A button named `name` under the current key; style 0 is plain, 1 the primary look.
+  std::uint64_t button(std::string_view name, std::string_view label, std::uint8_t style = 0);
   std::uint64_t confirm_button(std::string_view name, std::string_view label, std::string_view confirm,
                                std::uint8_t style);
 };

@@ -53,15 +53,6 @@ void space(tree::Builder& b, std::string_view name) {
   b.last_node().height = SizeRule::fixed(0);
 }
 
-std::uint64_t button(tree::Builder& b, std::string_view name, std::string_view label, std::uint8_t style) {
-  tree::ButtonData d;
-  d.style = style;
-  d.text = b.tree->append_text(label);
-  const std::uint64_t k = tree::named_key(b.key, name);
-  b.push(k, NodeKind::Button, d);
-  return k;
-}
-
 UiStyle box(Direction direction, float spacing, Align cross) {
   UiStyle s;
   s.direction = direction;
@@ -220,10 +211,10 @@ void build(BarberState& s, tree::UiTree& t, const BarberInputs& in, std::array<f
   const std::uint32_t actions = b.push(actions_key, NodeKind::Box, box(Direction::Row, 8, Align::Center));
   b.last_node().width = SizeRule::fill();
   const auto saved_actions = b.enter(actions, actions_key);
-  s.back = button(b, "back", "Back", 0);
+  s.back = b.button("back", "Back", 0);
   space(b, "gap");
   b.flags = q.can_pay ? tree::kEnabled : 0;
-  s.pay = button(b, "pay", "Pay", 1);
+  s.pay = b.button("pay", "Pay", 1);
   b.flags = tree::kEnabled;
   b.leave(saved_actions, actions);
   b.leave(saved_panel, panel);

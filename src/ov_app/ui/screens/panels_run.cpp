@@ -47,15 +47,6 @@ std::span<const Hint> hint_set(std::uint8_t set) {
   }
 }
 
-std::uint64_t push_button(tree::Builder& b, std::string_view name, std::string_view label, std::uint8_t style) {
-  tree::ButtonData d;
-  d.style = style;
-  d.text = b.tree->append_text(label);
-  const std::uint64_t k = tree::named_key(b.key, name);
-  b.push(k, NodeKind::Button, d);
-  return k;
-}
-
 void space(tree::Builder& b, SizeRule width, std::string_view name) {
   b.push(tree::named_key(b.key, name), NodeKind::Space, tree::SpaceData{});
   b.last_node().width = width;
@@ -137,7 +128,7 @@ void build_tree(PanelState& s, const UiInput& input, std::array<float, 2> root) 
   right_style.spacing = 4;
   right_style.cross = Align::Center;
   b.icon_text(NodeKind::Box, right_style, {m.right, m.right_colour, m.right_is_gold});
-  if (small) s.back_key = push_button(b, "back", m.back_label, 2);
+  if (small) s.back_key = b.button("back", m.back_label, 2);
   b.leave(saved_head, head);
 
   for (const PanelLine& line : m.lines) {
@@ -176,7 +167,7 @@ void build_tree(PanelState& s, const UiInput& input, std::array<float, 2> root) 
       b.fill();
       b.flags = tree::kEnabled;
       if (row.button_label) {
-        const std::uint64_t k = push_button(b, "alt", *row.button_label, 2);
+        const std::uint64_t k = b.button("alt", *row.button_label, 2);
         b.last_node().width = SizeRule::fixed(112);
         b.last_node().height = SizeRule::fill();
         s.row_buttons.push_back({true, k});
@@ -256,7 +247,7 @@ void build_tree(PanelState& s, const UiInput& input, std::array<float, 2> root) 
       }
     }
     space(b, SizeRule::fill(), "gap");
-    s.back_key = push_button(b, "back", m.back_label, 2);
+    s.back_key = b.button("back", m.back_label, 2);
     b.leave(saved, foot);
   }
   b.control_height = 0;

@@ -291,10 +291,7 @@ std::uint64_t back_footer(Builder& b) {
   const std::uint64_t fk = tree::named_key(b.key, "foot");
   const std::uint32_t box = b.push(fk, NodeKind::Box, row);
   const Builder::Saved saved = b.enter(box, fk);
-  tree::ButtonData d;
-  d.text = b.tree->append_text("Back");
-  const std::uint64_t k = tree::named_key(b.key, "back");
-  b.push(k, NodeKind::Button, d);
+  const std::uint64_t k = b.button("back", "Back");
   b.leave(saved, box);
   return k;
 }

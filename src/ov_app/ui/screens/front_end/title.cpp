@@ -18,15 +18,6 @@ using account::AccountPhase;
 constexpr std::uint32_t kNoticeColour = 0xff60c0f0u;
 constexpr std::uint32_t kStatusColour = 0xff88a8b8u;
 
-std::uint64_t button(Builder& b, std::string_view name, std::string_view text, std::uint8_t style) {
-  tree::ButtonData d;
-  d.style = style;
-  d.text = b.tree->append_text(text);
-  const std::uint64_t k = tree::named_key(b.key, name);
-  b.push(k, NodeKind::Button, d);
-  return k;
-}
-
 void space(Builder& b, float height) {
   b.push(tree::tag_key(b.key, "space"), NodeKind::Space, tree::SpaceData{});
   b.last_node().width = tree::SizeRule::fixed(0);
@@ -145,22 +136,22 @@ TitleResult title_screen(FrontEnd& front, tree::UiTree& tree, const UiInput& inp
     const std::uint32_t box = b.push(k, NodeKind::Box, column(8));
     const Builder::Saved saved = b.enter(box, k);
     if (signed_in) {
-      keys.play = button(b, "play", "Play", 1);
-      keys.boards = button(b, "boards", "Leaderboards", 0);
+      keys.play = b.button("play", "Play", 1);
+      keys.boards = b.button("boards", "Leaderboards", 0);
       tree::UiStyle pair = column(8);
       pair.direction = tree::Direction::Row;
       const std::uint64_t pk = tree::named_key(b.key, "pair");
       const std::uint32_t pbox = b.push(pk, NodeKind::Box, pair);
       const Builder::Saved in_pair = b.enter(pbox, pk);
-      keys.settings = button(b, "settings", "Settings", 0);
-      keys.account = button(b, "account", "Account", 0);
+      keys.settings = b.button("settings", "Settings", 0);
+      keys.account = b.button("account", "Account", 0);
       b.leave(in_pair, pbox);
     } else {
-      keys.account = button(b, "account", "Sign in", 1);
-      keys.create = button(b, "create", "Create account", 0);
-      keys.settings = button(b, "settings", "Settings", 0);
+      keys.account = b.button("account", "Sign in", 1);
+      keys.create = b.button("create", "Create account", 0);
+      keys.settings = b.button("settings", "Settings", 0);
     }
-    if (host.quit_allowed) keys.quit = button(b, "quit", "Quit", 0);
+    if (host.quit_allowed) keys.quit = b.button("quit", "Quit", 0);
     b.leave(saved, box);
   }
 
@@ -190,8 +181,8 @@ TitleResult title_screen(FrontEnd& front, tree::UiTree& tree, const UiInput& inp
       case CrashState::Failed: corner_label(b, "The report couldn\xE2\x80\x99t be sent."); break;
       default:
         corner_label(b, "The game stopped unexpectedly last time.");
-        keys.crash_send = button(b, "crash-send", "Send report", 5);
-        keys.crash_dismiss = button(b, "crash-dismiss", "Dismiss", 5);
+        keys.crash_send = b.button("crash-send", "Send report", 5);
+        keys.crash_dismiss = b.button("crash-dismiss", "Dismiss", 5);
         break;
     }
     b.leave(in_line, line_box);
@@ -221,10 +212,10 @@ TitleResult title_screen(FrontEnd& front, tree::UiTree& tree, const UiInput& inp
     corner_label(b, build_date());
     if (host.update_ready) {
       corner_label(b, "\xC2\xB7");
-      keys.restart = button(b, "restart", "Update ready \xC2\xB7 Restart", 5);
+      keys.restart = b.button("restart", "Update ready \xC2\xB7 Restart", 5);
     } else if (host.download != DownloadOffer::None) {
       corner_label(b, "\xC2\xB7");
-      keys.download = button(b, "download",
+      keys.download = b.button("download",
                              host.download == DownloadOffer::Windows ? "Download for Windows" : "Download for Linux", 5);
     }
     b.leave(saved, box);

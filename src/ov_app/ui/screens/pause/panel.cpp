@@ -33,15 +33,6 @@ tree::UiStyle centred_row() {
 
 void tip(Builder& b, std::string_view text) { b.last_node().tip = b.tree->append_text(text); }
 
-std::uint64_t button(Builder& b, std::string_view name, std::string_view text, std::uint8_t style) {
-  tree::ButtonData d;
-  d.style = style;
-  d.text = b.tree->append_text(text);
-  const std::uint64_t k = tree::named_key(b.key, name);
-  b.push(k, NodeKind::Button, d);
-  return k;
-}
-
 void filler(Builder& b) {
   b.push(tree::tag_key(b.key, "space"), NodeKind::Space, tree::SpaceData{});
   b.last_node().width = tree::SizeRule::fill();
@@ -85,18 +76,18 @@ void player_row(Builder& b, PausePanel& panel, std::size_t i, std::uint64_t part
     b.last_node().width = tree::SizeRule::fixed(170);
     b.last_node().height = tree::SizeRule::fixed(24);
     tip(b, "Their voice\xE2\x80\x99s volume (only for you)");
-    const std::uint64_t voice = button(b, "voice", p.silenced ? "Hear" : "Silence", 2);
+    const std::uint64_t voice = b.button("voice", p.silenced ? "Hear" : "Silence", 2);
     tip(b, p.silenced ? "Hear their voice again" : "Silence their voice (only for you)");
     panel.voice_keys[i] = VoiceKeys{volume_key, voice, p.id};
-    const std::uint64_t mute = button(b, "mute", p.chat_hidden ? "Unmute" : "Mute", 2);
+    const std::uint64_t mute = b.button("mute", p.chat_hidden ? "Unmute" : "Mute", 2);
     tip(b, p.chat_hidden ? "Show their chat again" : "Hide their chat (only for you)");
     panel.mute_keys[i] = PlayerKey{mute, p.id};
     if (panel.invite_code) {
       if (panel.is_host) {
-        panel.kick_keys[i] = PlayerKey{button(b, "kick", "Kick", 2), p.id};
+        panel.kick_keys[i] = PlayerKey{b.button("kick", "Kick", 2), p.id};
         tip(b, "Remove them from the game for 10 minutes");
       } else if (panel.vote_out_allowed) {
-        panel.kick_keys[i] = PlayerKey{button(b, "kick", "Vote out", 2), p.id};
+        panel.kick_keys[i] = PlayerKey{b.button("kick", "Vote out", 2), p.id};
         tip(b, "Ask the others to vote them out");
       }
     }
@@ -134,8 +125,8 @@ void players_panel(Builder& b, PausePanel& panel, float width) {
       if (panel.may_vote) {
         Builder::Saved in_vote{};
         const std::uint32_t vote = enter_box(b, "vote", centred_row(), in_vote);
-        panel.yes = ShownKey{true, button(b, "yes", "Vote yes", 2)};
-        panel.no = ShownKey{true, button(b, "no", "Vote no", 2)};
+        panel.yes = ShownKey{true, b.button("yes", "Vote yes", 2)};
+        panel.no = ShownKey{true, b.button("no", "Vote no", 2)};
         b.leave(in_vote, vote);
       }
     }
@@ -143,7 +134,7 @@ void players_panel(Builder& b, PausePanel& panel, float width) {
     const std::uint32_t invite = enter_box(b, "invite", centred_row(), in_invite);
     kit::left_label(b, fmt::format("Invite with the code {}", ov_net::code::display(*panel.invite_code)), 14, 1);
     filler(b);
-    panel.copy = ShownKey{true, button(b, "copy", panel.link_copied ? "Link copied" : "Copy link", 2)};
+    panel.copy = ShownKey{true, b.button("copy", panel.link_copied ? "Link copied" : "Copy link", 2)};
     tip(b, "The invite link, to send to a friend");
     b.leave(in_invite, invite);
     b.tree->node(invite).width = tree::SizeRule::fill();
@@ -168,16 +159,16 @@ PauseButtons buttons(Builder& b, bool world_paused, bool quit_offered, std::uint
   PauseButtons out;
   if (world_paused) {
     out.resume_world_shown = true;
-    out.resume_world = button(b, "resume world", "Resume the world", 1);
-    out.resume = button(b, "resume", "Back to game", 0);
+    out.resume_world = b.button("resume world", "Resume the world", 1);
+    out.resume = b.button("resume", "Back to game", 0);
   } else {
-    out.resume = button(b, "resume", "Back to game", 1);
+    out.resume = b.button("resume", "Back to game", 1);
   }
-  out.settings = button(b, "settings", "Settings", 0);
-  out.main_menu = button(b, "main menu", "Main menu", 0);
+  out.settings = b.button("settings", "Settings", 0);
+  out.main_menu = b.button("main menu", "Main menu", 0);
   if (quit_offered) {
     out.quit_shown = true;
-    out.quit = button(b, "quit", "Quit", 0);
+    out.quit = b.button("quit", "Quit", 0);
   }
   b.label(input_mode == 2 ? "Tap anywhere to go back" : "Click anywhere to go back", 14, 4);
   return out;

@@ -62,11 +62,7 @@ RunEndResult run_end(tree::UiTree& tree, const UiInput& input, std::array<float,
   result_row(b, "wave", "Wave reached", fmt::format("{}", card->wave));
   result_row(b, "kills", "Foes killed", fmt::format("{}", card->kills));
   result_row(b, "time", "Time", run_time_text(card->seconds));
-  tree::ButtonData d;
-  d.style = 1;
-  d.text = b.tree->append_text("Main menu");
-  const std::uint64_t menu = tree::named_key(b.key, "main menu");
-  b.push(menu, NodeKind::Button, d);
+  const std::uint64_t menu = b.button("main menu", "Main menu", 1);
   b.leave(saved, box);
   tree.node(box).width = tree::SizeRule::fixed(std::min(size[0] - 32.0f, 480.0f));
   tree.default_focus = menu;

@@ -73,13 +73,7 @@ void capture_prompt(Builder& b, SettingsScreen& s) {
   kit::left_label(b, s.scratch, 16, 1);
 }
 
-std::uint64_t back_button(Builder& b) {
-  tree::ButtonData d;
-  d.text = b.tree->append_text("Back");
-  const std::uint64_t k = tree::named_key(b.key, "back");
-  b.push(k, NodeKind::Button, d);
-  return k;
-}
+std::uint64_t back_button(Builder& b) { return b.button("back", "Back"); }
 
 void build_tree(SettingsScreen& s, tree::UiTree& tree, std::array<float, 2> size, InputDevice device,
                 const SettingsView& view) {
