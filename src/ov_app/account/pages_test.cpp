@@ -416,14 +416,20 @@ TEST_F(AccountPagesTest, YourAccountFollowsThePhaseAndSignsOutEverywhereOnTheSec
   d.settle();
   EXPECT_EQ(d.screen.status,
             StatusLine::success("Your knights are back on the leaderboards (at the next count, within a few minutes)."));
-  // The first press only arms "Sign out everywhere".
+  // The first press only arms "Sign out everywhere": nothing is sent, so the sessions stay. (The second press's
+  // answer may come back within the click's own frames, so only its outcome is checked.)
+  const std::size_t sessions = service.sessions();
+  ASSERT_GT(sessions, 0u);
   d.click(kSlotEverywhere);
   EXPECT_TRUE(d.account.in_flight.empty());
+  EXPECT_EQ(service.sessions(), sessions);
   EXPECT_TRUE(d.shows("Again: every device") ||
               d.tree.text.find("Again: every device") != std::string::npos);
+  const std::size_t navs = d.navs.size();
   d.click(kSlotEverywhere);
-  ASSERT_EQ(d.account.in_flight.size(), 1u);
-  EXPECT_EQ(d.settle(), (NavRequest{Action::Back, 0}));
+  d.settle();
+  ASSERT_EQ(d.navs.size(), navs + 1);
+  EXPECT_EQ(d.navs.back(), (NavRequest{Action::Back, 0}));
   EXPECT_EQ(d.screen.notice, "You’re signed out on every device.");
   EXPECT_EQ(service.sessions(), 0u);
 }
