@@ -9,7 +9,7 @@
 
 namespace ov_render {
 
-void start_world_build(Renderer& renderer) {
+void start_world_build(Renderer& renderer, const world::WorldParts& parts) {
   if (renderer.world.state != world::WorldState::None) return;
   auto slot = std::make_shared<world::WorldSlot>();
   // Filled field by field: GCC 12 at -O2 takes a braced temporary's unnamed fourth layout for one it may
@@ -22,6 +22,7 @@ void start_world_build(Renderer& renderer) {
   job.layouts.third = renderer.sky.layout;
   job.slot = slot;
   job.ground = ground_detail(renderer);
+  job.parts = parts;
   world::start_world_build(std::move(job));
   renderer.world.slot = std::move(slot);
   renderer.world.state = world::WorldState::Pending;

@@ -15,7 +15,8 @@ namespace ov_render {
 
 // Starts the build on the thread "ov world passes" when the world state is none: an empty slot, a job over
 // the renderer's device, queue and shared layouts, then the state pending with the slot. Otherwise nothing.
-void start_world_build(Renderer& renderer);
+// The game builds every pass group; a test may ask for fewer.
+void start_world_build(Renderer& renderer, const world::WorldParts& parts = world::kAllParts);
 
 // The terrain's ground detail on the renderer's adapter (`terrain::ground_detail_for` its device type; full
 // without an adapter).

@@ -15,20 +15,24 @@ namespace {
 
 using world::WorldState;
 
+// The terrain alone: its caster is what the hand-over joins, and a full build would only add pipelines.
+constexpr world::WorldParts kTerrain{.terrain = true};
+
 class HandOverThreads : public ::testing::Test {
  protected:
   void SetUp() override { r_ = testing::offscreen_renderer(64, 48); }
   std::unique_ptr<world::WorldPasses> built() {
     return std::make_unique<world::WorldPasses>(world::build_world_passes(
-        r_->device, r_->queue, {r_->frame_view_layout, r_->shadow_caster_view_layout, r_->sky.layout, {}}));
+        r_->device, r_->queue, {r_->frame_view_layout, r_->shadow_caster_view_layout, r_->sky.layout, {}},
+        ground_detail(*r_), kTerrain));
   }
   std::unique_ptr<Renderer> r_;
 };
 
 TEST_F(HandOverThreads, ABuildIsTakenFromItsThreadAndTheCastersJoinOnce) {
-  start_world_build(*r_);
+  start_world_build(*r_, kTerrain);
   EXPECT_EQ(r_->world.state, WorldState::Pending);
-  start_world_build(*r_);  // a build already runs: nothing new starts
+  start_world_build(*r_, kTerrain);  // a build already runs: nothing new starts
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (!r_->world.ready() && std::chrono::steady_clock::now() < deadline) {
     take_world_passes(*r_);
@@ -41,7 +45,7 @@ TEST_F(HandOverThreads, ABuildIsTakenFromItsThreadAndTheCastersJoinOnce) {
 }
 
 TEST_F(HandOverThreads, TheBuildThreadOutlivesADroppedRenderer) {
-  start_world_build(*r_);
+  start_world_build(*r_, kTerrain);
   const std::shared_ptr<world::WorldSlot> slot = r_->world.slot;
   r_.reset();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
