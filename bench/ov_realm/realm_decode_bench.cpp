@@ -1,6 +1,7 @@
 // Decoding a large realm (about 40 MB inflated: 3,000 places, 6,000 buildings, 20,000 persons), reported
 // in inflated megabytes per second, beside zlib alone inflating the same body. Target: the decode within 1.5x
-// the inflate.
+// the inflate. The decoded record is freed outside the timing. `BM_DecodeStoredRealm` decodes the same body
+// kept in stored blocks, whose inflate is a copy: it shows what the section readers cost on their own.
 #include "ov_realm/decode.hpp"
 #include "ov_realm/testing/realm_writer.hpp"
 #include "ov_realm/testing/sample_realm.hpp"
