@@ -148,6 +148,37 @@ void file_edges(std::span<const std::uint8_t> block, std::uint64_t node_count, u
   }
 }
 
+// The first pass of `read_adjacency_into`: checks every edge of the block and counts each node's
+// neighbours into counts[n + 1]. Sets `wrapped` when a difference wrapped past 2^64 (the only way a node's
+// slice can come out unsorted); adds the block's edges to `edge_count`.
+template <unsigned kFlagWidth>
+ov_base::Status count_edges(read::Cursor& c, std::uint64_t node_count, std::uint32_t* counts,
+                            std::uint64_t& edge_count, bool& wrapped) {
+  for (std::uint64_t i = 0; i < node_count; ++i) {
+    std::uint64_t k = 0;
+    if (!c.quick_count(1, k)) [[unlikely]] {
+      OV_TRY(k, c.count(1));
+    }
+    std::uint64_t t = i;
+    for (std::uint64_t e = 0; e < k; ++e) {
+      std::uint64_t v = 0;
+      if (!c.quick_varint(v)) [[unlikely]] {
+        OV_TRY(v, c.varint());
+      }
+      const std::uint64_t d = v >> kFlagWidth;
+      const std::uint64_t from = t;
+      t += d;  // wraps modulo 2^64
+      if (d == 0 || t >= node_count) [[unlikely]]
+        return fail(fmt::format("node {}: edge to {}", i, t));
+      wrapped |= t < from;
+      ++counts[i + 1];
+      ++counts[t + 1];
+    }
+    edge_count += k;
+  }
+  return {};
+}
+
 }  // namespace
 
 ov_base::Status read_adjacency_into(read::Cursor& c, std::uint64_t node_count, unsigned flag_width,
@@ -159,18 +190,11 @@ ov_base::Status read_adjacency_into(read::Cursor& c, std::uint64_t node_count, u
   offsets.assign(node_count + 1, 0);
   const read::Cursor block = c;
   std::uint64_t edge_count = 0;
-  for (std::uint64_t i = 0; i < node_count; ++i) {
-    OV_TRY(const std::uint64_t k, c.count(1));
-    std::uint64_t t = i;
-    for (std::uint64_t e = 0; e < k; ++e) {
-      OV_TRY(const std::uint64_t v, c.varint());
-      const std::uint64_t d = v >> flag_width;
-      t += d;  // wraps modulo 2^64
-      if (d == 0 || t >= node_count) return fail(fmt::format("node {}: edge to {}", i, t));
-      ++offsets[i + 1];
-      ++offsets[t + 1];
-    }
-    edge_count += k;
+  bool wrapped = false;
+  if (flag_width == 1) {
+    OV_CHECK(count_edges<1>(c, node_count, offsets.data(), edge_count, wrapped));
+  } else {
+    OV_CHECK(count_edges<0>(c, node_count, offsets.data(), edge_count, wrapped));
   }
   for (std::uint64_t k = 0; k < node_count; ++k) offsets[k + 1] += offsets[k];
   neighbours.resize(2 * edge_count);
@@ -187,6 +211,7 @@ ov_base::Status read_adjacency_into(read::Cursor& c, std::uint64_t node_count, u
   }
   for (std::uint64_t n = node_count; n > 0; --n) offsets[n] = offsets[n - 1];
   offsets[0] = 0;
+  if (!wrapped) return {};
   for (std::uint64_t n = 0; n < node_count; ++n) {
     const auto first = neighbours.begin() + offsets[n];
     const auto last = neighbours.begin() + offsets[n + 1];

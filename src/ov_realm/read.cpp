@@ -6,11 +6,29 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 namespace ov_realm::read {
 
 namespace {
 
 std::unexpected<std::string> fail(std::string text) { return std::unexpected(std::move(text)); }
+
+// The point (x / 100, z / 100) of two sums in centimetres. Both quotients come out of one packed division,
+// the same bits as two divisions.
+Point centimetres_to_point(std::int64_t x, std::int64_t z) {
+#if defined(__SSE2__) && defined(__x86_64__)
+  Point p;
+  const __m128d metres = _mm_div_pd(_mm_set_pd(static_cast<double>(z), static_cast<double>(x)), _mm_set1_pd(100.0));
+  _mm_storel_pd(&p.x, metres);
+  _mm_storeh_pd(&p.z, metres);
+  return p;
+#else
+  return {static_cast<double>(x) / 100.0, static_cast<double>(z) / 100.0};
+#endif
+}
 
 }  // namespace
 
@@ -60,22 +78,45 @@ Result<std::uint64_t> Cursor::varint_long() {
 Result<Path> Cursor::path() {
   const auto n = count(2);
   if (!n) return std::unexpected(n.error());
-  // The count check bounds n by the bytes left, so the list is sized once and filled in place.
-  Path points(*n);
+  // The count check bounds n by the bytes left, so the list is reserved once and each point appended in
+  // place, without filling it first.
+  Path points;
+  points.reserve(*n);
   // Running sums wrap like the file's 64-bit integers; unsigned arithmetic keeps that defined.
   std::uint64_t x = 0;
   std::uint64_t z = 0;
-  for (Point& point : points) {
-    const auto dx = zigzag();
+  auto append = [&](std::uint64_t dx, std::uint64_t dz) {
+    x += static_cast<std::uint64_t>(unzigzag(dx));
+    z += static_cast<std::uint64_t>(unzigzag(dz));
+    points.push_back(centimetres_to_point(static_cast<std::int64_t>(x), static_cast<std::int64_t>(z)));
+  };
+  for (std::uint64_t left_to_read = *n; left_to_read > 0;) {
+    // While sixteen bytes are out past the point, both of its varints end within eight bytes each that
+    // are out, and a varint that ends within eight reads as `varint` reads it; plain pointers keep the
+    // walk in registers. A longer varint, or the last bytes out, take the checked reads below.
+    const std::uint8_t* at = bytes_.data() + pos_;
+    const std::uint8_t* const out = bytes_.data() + ready_;
+    while (left_to_read > 0 && out - at >= 16) {
+      const ov_base::ShortVarint dx = ov_base::load_short_varint(at);
+      if (dx.length == 0) [[unlikely]]
+        break;
+      const ov_base::ShortVarint dz = ov_base::load_short_varint(at + dx.length);
+      if (dz.length == 0) [[unlikely]]
+        break;
+      at += dx.length + dz.length;
+      append(dx.value, dz.value);
+      --left_to_read;
+    }
+    pos_ = static_cast<std::uint64_t>(at - bytes_.data());
+    if (left_to_read == 0) break;
+    const auto dx = varint();
     if (!dx) [[unlikely]]
       return std::unexpected(dx.error());
-    const auto dz = zigzag();
+    const auto dz = varint();
     if (!dz) [[unlikely]]
       return std::unexpected(dz.error());
-    x += static_cast<std::uint64_t>(*dx);
-    z += static_cast<std::uint64_t>(*dz);
-    point = {static_cast<double>(static_cast<std::int64_t>(x)) / 100.0,
-             static_cast<double>(static_cast<std::int64_t>(z)) / 100.0};
+    append(*dx, *dz);
+    --left_to_read;
   }
   return points;
 }

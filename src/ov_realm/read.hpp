@@ -60,6 +60,37 @@ class Cursor {
     }
     return varint_long();
   }
+  // The varint at the reading position when it is out and ends within eight bytes, all out (as `varint`
+  // reads it then): true with the value, having moved past it. False, having moved nothing, leaves it to
+  // `varint`, which gives the same value or the error. For hot loops that need no error text's type.
+  [[gnu::always_inline]] bool quick_varint(std::uint64_t& value) {
+    if (pos_ < ready_ && bytes_[pos_] < 0x80) [[likely]] {
+      value = bytes_[pos_++];
+      return true;
+    }
+    if (ready_ - pos_ >= 8) {
+      const ov_base::ShortVarint v = ov_base::load_short_varint(bytes_.data() + pos_);
+      if (v.length != 0) [[likely]] {
+        pos_ += v.length;
+        value = v.value;
+        return true;
+      }
+    }
+    return false;
+  }
+  // `count(min_size)` when its varint reads with `quick_varint` and the count passes: true with it, having
+  // moved past it. False, having moved nothing, leaves it to `count`, which gives the same or the error.
+  [[gnu::always_inline]] bool quick_count(std::uint64_t min_size, std::uint64_t& n) {
+    const std::uint64_t start = pos_;
+    if (!quick_varint(n)) [[unlikely]]
+      return false;
+    const std::uint64_t need = min_size != 0 && n > UINT64_MAX / min_size ? UINT64_MAX : n * min_size;
+    if (need > left()) [[unlikely]] {
+      pos_ = start;
+      return false;
+    }
+    return true;
+  }
   // A zigzag varint as a signed 64-bit value.
   [[gnu::always_inline]] Result<std::int64_t> zigzag() {
     const auto v = varint();

@@ -169,6 +169,84 @@ TEST(RealmCursor, ReadsPathsAsRunningSums) {
   EXPECT_EQ(c3.path3(3).value().size(), 3u);
 }
 
+// The path as the field readers read it one value at a time: the count, then zigzag pairs summed.
+Result<Path> path_point_by_point(Cursor& c) {
+  const auto n = c.count(2);
+  if (!n) return std::unexpected(n.error());
+  Path points;
+  std::uint64_t x = 0;
+  std::uint64_t z = 0;
+  for (std::uint64_t k = 0; k < *n; ++k) {
+    const auto dx = c.zigzag();
+    if (!dx) return std::unexpected(dx.error());
+    const auto dz = c.zigzag();
+    if (!dz) return std::unexpected(dz.error());
+    x += static_cast<std::uint64_t>(*dx);
+    z += static_cast<std::uint64_t>(*dz);
+    points.push_back({static_cast<double>(static_cast<std::int64_t>(x)) / 100.0,
+                      static_cast<double>(static_cast<std::int64_t>(z)) / 100.0});
+  }
+  return points;
+}
+
+// A long path of differences of every varint length (the path reader takes a wider way while sixteen
+// bytes are out): cut at every byte, and arriving in steps, it reads the same points, to the same
+// position, with the same errors as a reading of one value at a time.
+TEST(RealmCursor, ReadsALongPathTheSameAsValueByValue) {
+  std::vector<std::uint8_t> bytes = {40};
+  const std::vector<std::vector<std::uint8_t>> values = {
+      {0x03},
+      {0xC8, 0x01},
+      {0xFF, 0xFF, 0x03},
+      {0x81, 0x80, 0x80, 0x01},
+      {0xFE, 0xFF, 0xFF, 0xFF, 0x0F},
+      {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01},
+      {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01},
+      {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01},
+      {0x9F, 0x4E},
+  };
+  for (std::size_t k = 0; k < 80; ++k) {
+    const auto& v = values[(k * 5 + k / 9) % values.size()];
+    bytes.insert(bytes.end(), v.begin(), v.end());
+  }
+  bytes.push_back(7);  // one byte past the path
+  for (std::size_t size = 0; size <= bytes.size(); ++size) {
+    const std::vector<std::uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));
+    auto fast = over(cut);
+    auto slow = over(cut);
+    const auto got = fast.path();
+    const auto want = path_point_by_point(slow);
+    ASSERT_EQ(got.has_value(), want.has_value()) << size << " bytes";
+    if (want) {
+      EXPECT_EQ(*got, *want) << size << " bytes";
+      EXPECT_EQ(fast.position(), slow.position()) << size << " bytes";
+    } else {
+      EXPECT_EQ(got.error(), want.error()) << size << " bytes";
+    }
+  }
+  // Arriving: the inflate has given every second length of the body, or all of it.
+  for (std::uint64_t out = 1; out <= bytes.size(); out += out < bytes.size() - 2 ? 2 : 1) {
+    ov_platform::inflate::Progress progress;
+    progress.publish(out);
+    progress.finish();
+    Cursor arriving(bytes, 0, &progress, 0);
+    const auto got = arriving.path();
+    const std::vector<std::uint8_t> given(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(out));
+    auto slow = over(given);
+    const auto want = path_point_by_point(slow);
+    if (out == bytes.size()) {
+      ASSERT_TRUE(got.has_value()) << got.error();
+      EXPECT_EQ(*got, *want);
+      EXPECT_EQ(arriving.left(), 1u);
+    } else if (!want) {
+      // Short of the whole: the count still checks against the whole payload, and the first value past
+      // the bytes out fails as cut off there.
+      ASSERT_FALSE(got.has_value()) << out << " bytes out";
+      EXPECT_EQ(got.error().rfind("truncated at byte ", 0), 0u) << got.error();
+    }
+  }
+}
+
 // A payload still being inflated is read only as far as its bytes are out. Here the inflate has finished:
 // in full, or short of the payload's end, when the reads that need the missing bytes fail even though the
 // payload's size says they are there.

@@ -83,11 +83,13 @@ struct AxisRank {
 };
 
 // Sorts the cells by dense rank (row rank x column count + column rank, below 2^22, given by `rank_of` for
-// a key and kept in `scratch.dense` per entry by the counting loop): one counting pass when the ranks take at most 11 bits, else two passes of at
-// most 11 bits each, the first over entry indices only. Counts of 2,048 buckets stay in the first-level
-// cache, and a crowd of beings within a few kilometres takes two passes instead of three or more.
+// a key and kept in `scratch.dense` per entry by the counting loop): one counting pass when the ranks take
+// at most 12 bits, else two passes of at most 11 bits each, the first over entry indices only. Counts of
+// 4,096 buckets (16 KiB) still stay in the first-level cache, so a crowded town of up to 4,096 cells takes
+// one pass, and a crowd of beings within a few kilometres takes two passes instead of three or more.
 template <class RankOf>
 void sort_dense(std::vector<NearbyCell>& cells, std::uint32_t bits, const RankOf& rank_of, NearbyScratch& scratch) {
+  constexpr std::uint32_t kOnePassBits = 12;
   constexpr std::uint32_t kMaxDigitBits = 11;
   std::vector<std::uint32_t>& dense_list = scratch.dense;
   dense_list.resize(cells.size());
@@ -95,8 +97,8 @@ void sort_dense(std::vector<NearbyCell>& cells, std::uint32_t bits, const RankOf
   const std::size_t n = cells.size();
   std::vector<NearbyCell>& out = scratch.cells;
   out.resize(cells.size());
-  if (bits <= kMaxDigitBits) {
-    std::array<std::uint32_t, 1u << kMaxDigitBits> count;
+  if (bits <= kOnePassBits) {
+    std::array<std::uint32_t, 1u << kOnePassBits> count;
     std::fill_n(count.begin(), std::size_t{1} << bits, 0u);
     for (std::size_t i = 0; i < n; ++i) {
       const std::uint32_t d = rank_of(cells[i].key);

@@ -232,7 +232,8 @@ TEST(Nearby, FilesBeingsNearCellEdgesAndThe32BitLimitUnderTheirKeys) {
 
 // The whole index of random worlds against one built the plain way: beings spawned in a shuffled id order,
 // of every kind, some up and some down, some despawned or with an id left pointing at a dead entity,
-// spread over one cell, a town, a realm and past the dense sort's reach.
+// spread over one cell, towns on either side of the one-pass sort's reach (about 2,500 and 5,000 cells),
+// a realm and past the dense sort's reach.
 TEST(Nearby, RebuildsRandomWorldsLikeAPlainReference) {
   struct Being {
     std::uint32_t id;
@@ -240,7 +241,7 @@ TEST(Nearby, RebuildsRandomWorldsLikeAPlainReference) {
     std::uint8_t kind;
     bool active;
   };
-  const double spreads[] = {1.0, 60.0, 3000.0, 2e7};
+  const double spreads[] = {1.0, 60.0, 100.0, 140.0, 3000.0, 2e7};
   for (const double spread : spreads) {
     NearbyWorld w;
     ov_base::Mulberry32 rng(static_cast<std::uint32_t>(spread) + 5);
