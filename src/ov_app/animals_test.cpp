@@ -174,5 +174,41 @@ TEST(AnimalsFarm, APigCallsFromItsHeadAndAHenTakesNoSteps) {
   EXPECT_FALSE(animals.herd.at(31).voice.step_flag);
 }
 
+// Walking beasts of every drawn kind, stepped twice from the same views, give the same palettes bit for bit,
+// all finite.
+TEST(AnimalsFarm, TheSameViewsGiveTheSamePalettes) {
+  const HalfLoaded ground;
+  std::vector<ov_sim::view::BeastView> views;
+  for (std::uint8_t kind = 0; kind < kFarmKinds; ++kind) {
+    ov_sim::view::BeastView v = standing(100 + kind, 3.0 * kind, 20.0 + 2.0 * kind, kind);
+    v.pos_b = {v.pos_a[0] + 12.0, v.pos_a[1] - 5.0};
+    v.reach = 0.4 + 0.3 * kind;
+    v.heading = 0.3 * kind;
+    v.state = static_cast<std::uint8_t>(kind % 4 == 0 ? 3 : kind % 8);
+    views.push_back(v);
+  }
+  const auto run = [&] {
+    Animals animals;
+    FarmInput in = input_of(views, ground);
+    std::vector<float> rows;
+    for (int frame = 0; frame < 90; ++frame) {
+      animals.frame += 1;
+      animals.clock += in.dt;
+      in.ticks = 100.0 + frame * 0.5;
+      step_farm(animals, in);
+    }
+    for (std::uint8_t kind = 0; kind < kFarmKinds; ++kind) {
+      const auto it = animals.herd.find(100 + kind);
+      if (it == animals.herd.end()) continue;
+      for (const ov_anim::Mat4& m : it->second.palette) rows.insert(rows.end(), m.begin(), m.end());
+    }
+    return rows;
+  };
+  const std::vector<float> first = run();
+  EXPECT_EQ(first.size(), (kFarmKinds - 1) * ov_anim::beast::kBeastBones * 16) << "every kind but the cart ox";
+  for (const float v : first) ASSERT_TRUE(std::isfinite(v));
+  EXPECT_EQ(run(), first);
+}
+
 }  // namespace
 }  // namespace ov_app::animals

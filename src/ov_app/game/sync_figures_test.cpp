@@ -1,6 +1,7 @@
 #include "ov_app/game/sync_figures.hpp"
 
 #include "ov_anim/horse_rig.hpp"
+#include "ov_app/animals.hpp"
 #include "ov_app/figures_people.hpp"
 #include "ov_app/play/feed.hpp"
 #include "ov_app/play/sim_host.hpp"
@@ -139,6 +140,12 @@ TEST(SamplePeople, TheTownsPersonsComeIntoPlayWithinTheFiguresReachOfTheKnight) 
     if (std::hypot(p.x - knight[0], p.z - knight[2]) <= kFigureReach) ++near;
   }
   EXPECT_GE(near, 8u) << host.current.people.size() << " persons in play";
+  // The flock grazes within the farm animals' reach of him.
+  std::size_t sheep = 0;
+  for (const ov_sim::view::BeastView& b : host.current.beasts) {
+    if (std::hypot(b.pos_a[0] - knight[0], b.pos_a[1] - knight[2]) <= animals::kFarmReach) ++sheep;
+  }
+  EXPECT_GE(sheep, 5u) << host.current.beasts.size() << " beasts in play";
 }
 
 // The figure step over a play world: of three persons, the two within reach are posed and pushed, and drawn by
