@@ -46,8 +46,9 @@ void BM_PresenterFrame(benchmark::State& state) {
   for (; frame < 120; ++frame) feed.step(f, frame);  // warm: every figure made, every buffer grown
   const std::uint64_t before = ov_bench::allocations();
   for (auto _ : state) {
-    feed.step(f, frame);
-    frame = 120 + (frame - 119) % 480;
+    // On and on: a feed wound back to an earlier frame would move every walker by metres at once, and the
+    // jump would make all their figures anew, which no steady frame does.
+    feed.step(f, frame++);
     benchmark::DoNotOptimize(f.footfalls.data());
   }
   const std::uint64_t allocations = ov_bench::allocations() - before;

@@ -1,6 +1,7 @@
 #include "ov_anim/people_clip_set.hpp"
 
 #include "ov_anim/testing/people_set.hpp"
+#include "ov_anim/track.hpp"
 
 #include <gtest/gtest.h>
 
@@ -148,6 +149,42 @@ TEST(PeopleClipSet, BuildsTheSameSetTwice) {
         << a.name;
   }
   EXPECT_EQ(again.acts, first.acts);
+}
+
+// Over the whole people set, 10,000 picks of one track for each activity of more than one variant come within
+// 0.02 of the long-run shares of leaving the last pick out: w·W for a repeatable variant, w·(W − w) for one that
+// may not follow itself, normalised (a repeatable clip of weight w among W takes more than w / W).
+TEST(PeopleClipSet, EveryActivitysPicksFollowTheLeaveLastOutShares) {
+  const PeopleClips& people = people_clip_set();
+  const track::ActivitySet& set = people.set.activity_set;
+  std::size_t checked = 0;
+  for (std::uint16_t a = 0; a < set.activities.size(); ++a) {
+    const auto& variants = set.activities[a].variants;
+    if (variants.size() < 2) continue;
+    double total = 0.0;
+    for (const auto& v : variants) total += static_cast<double>(v.weight);
+    if (!(total > 0.0)) continue;
+    std::vector<double> expected;
+    double sum = 0.0;
+    for (const auto& v : variants) {
+      const double w = static_cast<double>(v.weight);
+      expected.push_back(w * (v.repeatable != 0 ? total : total - w));
+      sum += expected.back();
+    }
+    if (!(sum > 0.0)) continue;
+    track::Track track = track::Track::make(people.rig.bones.size(), 77u + a, 0);
+    track.choose(set, a, false, 0.0f);
+    std::vector<int> counts(variants.size(), 0);
+    for (int i = 0; i < 10000; ++i) {
+      track.pick(set, 0.3f);
+      counts[*track.last_pick] += 1;
+    }
+    for (std::size_t v = 0; v < variants.size(); ++v) {
+      EXPECT_NEAR(counts[v] / 10000.0, expected[v] / sum, 0.02) << set.activities[a].name << " variant " << v;
+    }
+    ++checked;
+  }
+  EXPECT_GT(checked, 20u) << "the set's activities of several variants";
 }
 
 TEST(PeopleClipSetDeathTest, StopsOnMissingNamesAndASecondFill) {

@@ -140,13 +140,49 @@ ov_assets::model::Model stick_model(const ov_anim::Rig& rig, float across) {
   Builder b;
   b.mesh.joints.emplace();
   b.mesh.weights.emplace();
+  // A root at the ground point (a horse's "chest" is its ground point), more than half a metre below each of
+  // its children, is no segment of the body: a box from it would rise from the ground. Its children are joined
+  // one to the next instead, in rig order, by boxes twice as wide that it drives: the back and the shoulders.
+  std::vector<std::uint8_t> grounded(rig.bones.size(), 0);
+  for (std::size_t r = 0; r < rig.bones.size(); ++r) {
+    if (rig.bones[r].parent) continue;
+    bool any = false, all_above = true;
+    for (std::size_t c = 0; c < rig.bones.size(); ++c) {
+      if (rig.bones[c].parent != r) continue;
+      any = true;
+      all_above = all_above && rig.rest[c].y - rig.rest[r].y > 0.5f;
+    }
+    if (!any || !all_above) continue;
+    grounded[r] = 1;
+    std::optional<std::size_t> last;
+    for (std::size_t c = 0; c < rig.bones.size(); ++c) {
+      if (rig.bones[c].parent != r) continue;
+      if (last) b.box(rig.rest[*last], rig.rest[c], 2.0f * across, 2.0f * across, static_cast<std::uint16_t>(r), kShirt);
+      last = c;
+    }
+  }
   for (std::size_t i = 0; i < rig.bones.size(); ++i) {
     const ov_anim::Bone& bone = rig.bones[i];
-    if (!bone.parent) continue;
+    if (!bone.parent || grounded[*bone.parent] != 0) continue;
     const Vec3 from = rig.rest[*bone.parent], to = rig.rest[i];
     const Vec3 d = to - from;
     if (d.x * d.x + d.y * d.y + d.z * d.z < 1e-6f) continue;
     b.box(from, to, across, across, *bone.parent, kShirt);
+  }
+  // A bone no other bone hangs from (a hoof, a beast's lower leg, a tail's end) has no child to reach: it gets a
+  // box of its own, driven by itself, as long as its parent's and in the same direction, so that legs reach the
+  // ground rather than stopping at the last joint.
+  std::vector<std::uint8_t> has_child(rig.bones.size(), 0);
+  for (const ov_anim::Bone& bone : rig.bones) {
+    if (bone.parent) has_child[*bone.parent] = 1;
+  }
+  for (std::size_t i = 0; i < rig.bones.size(); ++i) {
+    const ov_anim::Bone& bone = rig.bones[i];
+    if (!bone.parent || has_child[i] != 0) continue;
+    const Vec3 from = rig.rest[i];
+    const Vec3 d = from - rig.rest[*bone.parent];
+    if (d.x * d.x + d.y * d.y + d.z * d.z < 1e-6f) continue;
+    b.box(from, from + d, across, across, static_cast<std::uint16_t>(i), kShirt);
   }
   return finish_model(std::move(b), rig);
 }

@@ -22,8 +22,10 @@ inline constexpr std::uint32_t kSkin = 0, kShirt = 1, kTrousers = 2, kShoes = 3;
 
 ov_assets::model::Model mannequin_model(const ov_anim::Rig& rig);
 ov_anim::palette::SkinModel mannequin_skin(const ov_anim::Rig& rig);
-// A figure of one box a bone (from its parent's joint to its own, `across` half wide, driven by the parent),
-// look part 1, joint i rig bone i: what the knights' foes and horses are drawn with until their models come with
+// A figure of one box a bone (from its parent's joint to its own, `across` half wide, driven by the parent; a
+// bone nothing hangs from also gets a box of its own, as long as its parent's and driven by itself; a root at the
+// ground point, half a metre below all its children, joins them one to the next instead), look part 1, joint i
+// rig bone i: what the knights' foes and horses are drawn with until their models come with
 // the sample world.
 ov_assets::model::Model stick_model(const ov_anim::Rig& rig, float across);
 ov_render::figures::FigureLook person_look(std::uint32_t key);

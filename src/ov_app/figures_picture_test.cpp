@@ -1,3 +1,4 @@
+#include "ov_app/animals.hpp"
 #include "ov_app/figures_people.hpp"
 #include "ov_app/game/sync_figures.hpp"
 #include "ov_app/testing/figures_scene.hpp"
@@ -103,6 +104,74 @@ TEST_F(FiguresPicture, TheKnightSkeletonWolfAndHorseCoverWhatTheTwinCoversInThei
   EXPECT_LT(warmth(kKnightSheet), warmth(kWolfSheet) - 0.1);
   EXPECT_GT(warmth(kKnightSheet), static_cast<double>(shirt[0] / shirt[2]) + 0.1);
   EXPECT_GT(mean[kSkeletonSheet][1], mean[kWolfSheet][1]);
+  EXPECT_EQ(r->health->gpu_errors.load(), 0u);
+}
+
+// The animals presenter's farm animals drawn through their kinds' stand-in sheets: each covers what the twin
+// covers over the same records, the large beasts more than the small, and the warmest coat is drawn warmer than
+// the coolest.
+TEST_F(FiguresPicture, TheFarmAnimalsCoverWhatTheTwinCoversInTheirCoats) {
+  ov_ecs::World world;
+  const ov_render::figures::PlanView view = testing::draw_animals_scene(*r, world, {-1.0, -1.0, -1.0, 1.0});
+  const std::vector<std::array<float, 4>> texels = ov_render::shots::read_rgba16f(*r, r->hdr_scene);
+  const ov_render::figures::FigureFrame& frame = r->figures.frame;
+  ASSERT_EQ(frame.instances.size(), testing::kSceneAnimalKinds.size());
+  const animals::Animals& presented = world.resource<animals::Animals>();
+  // Pushed in id order, the scene's order.
+  for (std::size_t k = 0; k < testing::kSceneAnimalKinds.size(); ++k) {
+    EXPECT_EQ(frame.instances[k].sheet, kFarmSheet + testing::kSceneAnimalKinds[k]) << k;
+  }
+  std::map<std::uint32_t, std::vector<std::uint8_t>> by_sheet;
+  for (const ov_render::figures::FigureDraw& d : frame.draws) {
+    if (d.kind != 0) continue;
+    const ov_render::figures::SheetMesh mesh =
+        ov_render::figures::build_sheet_mesh(farm_stand_in_model(static_cast<std::uint8_t>(d.sheet - kFarmSheet)));
+    std::vector<std::uint8_t>& mask = by_sheet[d.sheet];
+    mask.resize(std::size_t{kWide} * kHigh);
+    for (std::uint32_t i = d.first; i < d.end; ++i) {
+      const std::vector<std::uint8_t> one = ov_render::testing::figure_coverage(
+          mesh, d.primitive, frame.gpu_now[i], frame.palette, ov_render::figures::FigureMaterialParams{},
+          view.view_proj, kWide, kHigh);
+      for (std::size_t p = 0; p < mask.size(); ++p) mask[p] |= one[p];
+    }
+  }
+  ASSERT_EQ(by_sheet.size(), testing::kSceneAnimalKinds.size());
+  std::vector<std::uint8_t> want(std::size_t{kWide} * kHigh, 0);
+  std::map<std::uint8_t, std::size_t> covered;
+  std::map<std::uint8_t, double> warmth;
+  for (const auto& [sheet, mask] : by_sheet) {
+    const auto kind = static_cast<std::uint8_t>(sheet - kFarmSheet);
+    std::array<double, 3> sum{};
+    for (std::size_t p = 0; p < mask.size(); ++p) {
+      if (mask[p] == 0) continue;
+      want[p] = 1;
+      ++covered[kind];
+      if (texels[p][0] < 0.0f) continue;
+      for (std::size_t c = 0; c < 3; ++c) sum[c] += texels[p][c];
+    }
+    warmth[kind] = sum[0] / std::max(sum[2], 1e-6);
+  }
+  std::size_t wanted = 0, differ = 0;
+  for (std::size_t p = 0; p < want.size(); ++p) {
+    wanted += want[p];
+    differ += (texels[p][0] >= 0.0f) != (want[p] != 0) ? 1 : 0;
+  }
+  EXPECT_LE(differ, 2 * kWide) << "of " << wanted;
+  EXPECT_GT(covered[1], 2 * covered[8]) << "the cow over the hen";
+  EXPECT_GT(covered[7], 2 * covered[8]) << "the horse over the hen";
+  EXPECT_GT(covered[8], 4u) << "the hen still shows";
+
+  // The coats' own warmth (red over blue of the coat colour) orders the drawn warmth at its ends.
+  std::uint8_t warm = 0, cool = 0;
+  double most = -1.0, least = 1e9;
+  for (const auto& [id, animal] : presented.herd) {
+    const double w = (animal.coat[0] + 1e-3) / (animal.coat[2] + 1e-3);
+    if (w > most) most = w, warm = animal.kind;
+    if (w < least) least = w, cool = animal.kind;
+  }
+  if (most > least * 1.3) {
+    EXPECT_GT(warmth[warm], warmth[cool]) << int{warm} << " over " << int{cool};
+  }
   EXPECT_EQ(r->health->gpu_errors.load(), 0u);
 }
 

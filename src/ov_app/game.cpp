@@ -15,6 +15,7 @@
 #include "ov_app/bubbles.hpp"
 #include "ov_app/effects.hpp"
 #include "ov_app/ice.hpp"
+#include "ov_app/animals.hpp"
 #include "ov_app/figures_presenter.hpp"
 #include "ov_app/presenters.hpp"
 #include "ov_app/weather.hpp"
@@ -131,8 +132,7 @@ void update(GameState& game, double dt) {
   spans.take("play");
   menu_scene::update_menu_scene(game);
   weather::play_weather(world, dt);
-  // The figures, carts and animals presenters, and the people presenter's crowd, come with their presenters;
-  // their spans are kept.
+  // The carts presenter and the people presenter's crowd come with their presenters; their spans are kept.
   const bool asleep = player_asleep(game);
   figures::FigureFlags figure_flags;
   figure_flags.own_figure_mode = game.play.camera.third_person ? 1 : 0;
@@ -143,6 +143,7 @@ void update(GameState& game, double dt) {
   spans.take("figures");
   if (!asleep) update_bodies(world);
   spans.take("people");
+  if (!asleep) animals::sync_animals(world, step, game.play.camera.pose.pos, &game.sound);
   spans.take("animals");
   game.play_schedule.run(world);
   spans.take("schedule");

@@ -7,6 +7,8 @@
 // "effects" (there too) a fire burst and an ice shatter handed over by the effects presenter
 // (`ov_app/testing/effects_scene.hpp`); "figures" (there too) a knight, a skeleton, a wolf and a horse stepped by
 // the figures presenter and drawn through the frame sync's stand-in sheets (`ov_app/testing/figures_scene.hpp`);
+// "animals" (there too) a sheep, a cow, a pig, a dog, a farm horse and a hen posed by the animals presenter and
+// drawn the same way;
 // "weather" and "mist" (there too) the rain passes with the shafts, a bolt and rain, or the low mist and a bank,
 // as the frame sync's weather steps make them (`ov_app/testing/weather_scene.hpp`). "framegen" is the frame
 // generation's scene (`ov_render/framegen/shots.hpp`) at 256 × 192: the previous real picture, the made frame
@@ -74,12 +76,16 @@ int run(const char* scene, const char* png_path) {
   const bool kit = std::string_view(scene) == "kit";
   const bool effects = std::string_view(scene) == "effects";
   const bool figures = std::string_view(scene) == "figures";
+  const bool animals = std::string_view(scene) == "animals";
   const bool rain = std::string_view(scene) == "weather";
   const bool mist = std::string_view(scene) == "mist";
-  const bool game_scene = kit || effects || figures || rain || mist || std::string_view(scene) == "water";
+  const bool game_scene = kit || effects || figures || animals || rain || mist || std::string_view(scene) == "water";
   if (figures) {
     ov_ecs::World play_world;
     ov_app::testing::draw_figures_scene(r, play_world, {0.42, 0.5, 0.62, 1.0});
+  } else if (animals) {
+    ov_ecs::World play_world;
+    ov_app::testing::draw_animals_scene(r, play_world, {0.42, 0.5, 0.62, 1.0});
   } else if (rain || mist) {
     ov_app::testing::draw_weather_scene(r, rain ? ov_app::testing::WeatherScene::Rain : ov_app::testing::WeatherScene::Mist);
   } else if (kit) {
@@ -96,7 +102,7 @@ int run(const char* scene, const char* png_path) {
     std::string names;
     for (std::string_view name : ov_render::shots::scene_names()) names += (names.empty() ? "" : ", ") + std::string(name);
 #ifdef OV_WATER_SHOT
-    names += ", water, kit, effects, figures, weather, mist";
+    names += ", water, kit, effects, figures, animals, weather, mist";
 #endif
     std::fprintf(stderr, "render_shots: no scene \"%s\" (scenes: %s)\n", scene, names.c_str());
     return 1;

@@ -1,6 +1,8 @@
 #include "ov_app/game/sync_figures.hpp"
 
+#include "ov_app/animals.hpp"
 #include "ov_app/figures_people.hpp"
+#include "ov_app/models.hpp"
 #include "ov_app/figures_presenter.hpp"
 #include "ov_app/game/frame_sync.hpp"
 #include "ov_app/play/sim_host.hpp"
@@ -69,8 +71,8 @@ void stand_in_knight_tints(const figures::KnightFigure& knight, std::span<ov_ren
   tints[figures::kShoes] = rgb_of(knight.hair);
 }
 
-ov_anim::Rig beast_stand_in_rig() {
-  const ov_anim::beast::BeastBones rest = ov_anim::beast::Beast::rest_pose(15);
+ov_anim::Rig beast_stand_in_rig(std::uint8_t kind) {
+  const ov_anim::beast::BeastBones rest = ov_anim::beast::Beast::rest_pose(kind);
   // Trunk, neck, head, ears, tail, upper legs, lower legs: each part's parent.
   constexpr std::array<int, 14> kParents{-1, 0, 1, 2, 2, 0, 0, 0, 0, 0, 6, 7, 8, 9};
   std::vector<ov_anim::BoneDef> defs;
@@ -102,6 +104,46 @@ ov_assets::model::Model stand_in_model(const figures::Figures& presented, std::u
     default:
       ov_base::fatal("no stand-in sheet {:#x}", sheet);
   }
+}
+
+ov_assets::model::Model farm_stand_in_model(std::uint8_t kind) {
+  // Boxes about two fifths of the trunk's half width across: a hen's are 3 cm, an ox's 11.
+  const float across = 0.42f * ov_anim::beast::proportions(kind).half_width;
+  return figures::stick_model(beast_stand_in_rig(kind), across);
+}
+
+std::size_t push_animals(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
+  auto* animals = play_world.get_resource_mut<animals::Animals>();
+  if (animals == nullptr || animals->herd.empty()) return 0;
+  const auto* registry = play_world.get_resource<models::ModelRegistry>();
+  ov_render::figures::Figures& drawn = ov_render::figures::renderer_figures(renderer);
+  static ov_render::figures::FigureLook& look = *new ov_render::figures::FigureLook();
+  animals->order.clear();
+  for (const auto& [id, animal] : animals->herd) {
+    if (!animal.palette.empty()) animals->order.push_back(id);
+  }
+  std::sort(animals->order.begin(), animals->order.end());
+  std::size_t pushed = 0;
+  for (const std::uint32_t id : animals->order) {
+    const animals::FarmAnimal& animal = animals->herd.at(id);
+    std::uint32_t sheet = kFarmSheet + std::min<std::uint32_t>(animal.kind, animals::kFarmKinds - 1);
+    if (!animal.stand_in) {
+      const std::optional<models::SlotJoints> slot =
+          registry != nullptr ? models::model_slot_of(*registry, animals::farm_kind(animal.kind).model) : std::nullopt;
+      if (!slot) continue;
+      sheet = slot->slot;
+    } else {
+      ensure_sheet(renderer, sheet, [&] { return farm_stand_in_model(static_cast<std::uint8_t>(sheet - kFarmSheet)); });
+    }
+    // The coat on every part: the stand-in's one part and a model's body.
+    const ov_render::figures::Rgb coat{animal.coat[0], animal.coat[1], animal.coat[2]};
+    look.tints.assign({coat, coat});
+    const auto palette = std::span<const ov_render::figures::Matrix>(animal.palette.data(), animal.palette.size());
+    ov_render::figures::push_figure(drawn.frame, sheet, 1, placed_at(animal.position), palette, &look,
+                                    0x400000u | (id & 0x3FFFFFu));
+    ++pushed;
+  }
+  return pushed;
 }
 
 std::size_t push_presented_figures(const ov_ecs::World& play_world, ov_render::Renderer& renderer) {
@@ -205,6 +247,7 @@ void sync_figures(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   }
   if (renderer.figures.resources) {
     ov_render::figures::clear_figures(renderer.figures.frame);
+    push_animals(play_world, renderer);
     push_presented_figures(play_world, renderer);
   }
   const auto* host = play_world.get_resource<play::sim_host::SimHost>();

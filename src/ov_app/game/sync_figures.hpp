@@ -10,7 +10,7 @@
 // The player's own knight is left out while hidden, and pushed for its shadow only (`shadow_only`) in first
 // person, where the view model stands in for it.
 //
-// Before the town, the figures presenter's knights, skeletons, wolves, bears and horses (figures_presenter.hpp)
+// Before the town, the animals presenter's farm animals (animals.hpp) and the figures presenter's knights, skeletons, wolves, bears and horses (figures_presenter.hpp)
 // are pushed: each through its own model once the registry has it, else through a stand-in sheet made once (a
 // box figure of its rig), so that they show in a world whose files carry no figure models.
 //
@@ -46,6 +46,8 @@ inline constexpr std::uint32_t kKnightSheet = 0xF1600001u;
 inline constexpr std::uint32_t kHorseSheet = 0xF1600002u;
 inline constexpr std::uint32_t kWolfSheet = 0xF1600003u;
 inline constexpr std::uint32_t kSkeletonSheet = 0xF1600004u;
+// The farm animals' stand-in sheets, one a kind: kFarmSheet + kind.
+inline constexpr std::uint32_t kFarmSheet = 0xF1600010u;
 
 // One drawn person.
 struct TownFigure {
@@ -75,12 +77,15 @@ const ov_anim::PeopleClips& people_clips();
 // The figure transform of a person drawn at `shown` (render space) facing `heading` (0 faces −Z).
 ov_render::figures::Columns figure_place(const ov_anim::Vec3& shown, float heading);
 
-// The wolf's bones as a rig (parents as the beast skeleton hangs, offsets from its rest pose), for its sheet.
-ov_anim::Rig beast_stand_in_rig();
+// The bones of a beast of `kind` (the wolf's by default) as a rig (parents as the beast skeleton hangs, offsets
+// from the kind's rest pose), for its stand-in sheet.
+ov_anim::Rig beast_stand_in_rig(std::uint8_t kind = 15);
 
 // The stand-in model of one of the presenter's sheets (the knight's, horse's, wolf's or skeleton's); the horse's
-// on the presenter's shared horse rig.
+// on the presenter's shared horse rig. A farm animal's sheet (kFarmSheet + kind) is a box figure of its
+// kind's rig and needs no presenter.
 ov_assets::model::Model stand_in_model(const figures::Figures& presented, std::uint32_t sheet);
+ov_assets::model::Model farm_stand_in_model(std::uint8_t kind);
 
 // The four tints of a knight's stand-in (skin, shirt, trousers, shoes): its skin tone, its tabard as the kit
 // dresses it, its gear's armour metal and its hair colour.
@@ -88,6 +93,10 @@ void stand_in_knight_tints(const figures::KnightFigure& knight, std::span<ov_ren
 
 // Pushes the presenter's figures (none without a `Figures`); returns how many.
 std::size_t push_presented_figures(const ov_ecs::World& play_world, ov_render::Renderer& renderer);
+
+// Pushes the animals presenter's posed farm animals, in id order (none without `animals::Animals`): through
+// their kind's model when it is loaded and bound, else through their kind's stand-in sheet; returns how many.
+std::size_t push_animals(ov_ecs::World& play_world, ov_render::Renderer& renderer);
 
 void sync_figures(ov_ecs::World& play_world, ov_render::Renderer& renderer);
 

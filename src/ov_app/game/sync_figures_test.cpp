@@ -1,5 +1,7 @@
 #include "ov_app/game/sync_figures.hpp"
 
+#include "ov_anim/horse_rig.hpp"
+#include "ov_app/animals.hpp"
 #include "ov_app/figures_people.hpp"
 #include "ov_app/play/feed.hpp"
 #include "ov_app/play/sim_host.hpp"
@@ -82,6 +84,32 @@ TEST(SyncFigures, ACrowdPosedMannequinStandsWhereItsPersonStands) {
   EXPECT_GT(sheet.vertices.size(), 300u);
 }
 
+// The beasts' stand-in sheets stand on their feet: a beast's lower legs (and a horse's hooves) hang from no
+// other bone, so they get boxes of their own down to the ground, not stopping at the knees.
+TEST(SyncFigures, TheBeastStandInsReachTheGroundAndEveryBoneDrivesABox) {
+  const auto lowest = [](const ov_assets::model::Model& model) {
+    float low = 1e9f;
+    for (const auto& p : model.meshes[0].positions) low = std::min(low, p[1]);
+    return low;
+  };
+  for (const std::uint8_t kind : {std::uint8_t{0}, std::uint8_t{1}, std::uint8_t{7}, std::uint8_t{8}, std::uint8_t{15}}) {
+    const ov_assets::model::Model model = farm_stand_in_model(kind);
+    const ov_anim::beast::Proportions& p = ov_anim::beast::proportions(kind);
+    // The rest feet stand on y = 0; a box reaches a little past its end by its half width.
+    EXPECT_LT(lowest(model), 0.06f * p.ride_height / 0.6f + 0.03f) << int{kind};
+    std::vector<std::uint8_t> driven(ov_anim::beast::kBeastBones, 0);
+    for (const auto& j : *model.meshes[0].joints) driven.at(j[0]) = 1;
+    for (std::size_t b = 0; b < driven.size(); ++b) EXPECT_EQ(driven[b], 1) << int{kind} << " bone " << b;
+  }
+  const ov_anim::horse_rig::HorseRig horse = ov_anim::horse_rig::HorseRig::make();
+  const ov_assets::model::Model stick = figures::stick_model(horse.rig, 0.1f);
+  EXPECT_LT(lowest(stick), -0.1f) << "the rest hooves reach below their joints";
+  // Its root, the chest, is the ground point: nothing rises from the ground between the fore and hind legs.
+  std::size_t between = 0;
+  for (const auto& p : stick.meshes[0].positions) between += p[1] < 0.5f && std::fabs(p[2]) < 0.3f ? 1 : 0;
+  EXPECT_EQ(between, 0u);
+}
+
 // The realm the sample world is played with reads back through the game's decoder, and a few ticks after the
 // knight comes into play the town's persons stand and walk within the figures' reach of him.
 TEST(SamplePeople, TheTownsPersonsComeIntoPlayWithinTheFiguresReachOfTheKnight) {
@@ -112,6 +140,12 @@ TEST(SamplePeople, TheTownsPersonsComeIntoPlayWithinTheFiguresReachOfTheKnight) 
     if (std::hypot(p.x - knight[0], p.z - knight[2]) <= kFigureReach) ++near;
   }
   EXPECT_GE(near, 8u) << host.current.people.size() << " persons in play";
+  // The flock grazes within the farm animals' reach of him.
+  std::size_t sheep = 0;
+  for (const ov_sim::view::BeastView& b : host.current.beasts) {
+    if (std::hypot(b.pos_a[0] - knight[0], b.pos_a[1] - knight[2]) <= animals::kFarmReach) ++sheep;
+  }
+  EXPECT_GE(sheep, 5u) << host.current.beasts.size() << " beasts in play";
 }
 
 // The figure step over a play world: of three persons, the two within reach are posed and pushed, and drawn by

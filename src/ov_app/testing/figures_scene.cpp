@@ -1,10 +1,12 @@
 #include "ov_app/testing/figures_scene.hpp"
 
+#include "ov_app/animals.hpp"
 #include "ov_app/game/sync_figures.hpp"
 #include "ov_render/figures.hpp"
 #include "ov_render/frame_view.hpp"
 #include "ov_render/shots.hpp"
 #include "ov_sim/components.hpp"
+#include "ov_sim/empty_world.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +16,7 @@ namespace ov_app::testing {
 namespace {
 
 constexpr float kDepth = 5.5f;
+constexpr float kAnimalDepth = 7.0f;
 
 std::vector<ov_sim::view::EntityView> scene_views() {
   const double pi = std::acos(-1.0);
@@ -57,19 +60,65 @@ figures::Figures present_scene_figures(int frames) {
 
 ov_render::figures::PlanView draw_figures_scene(ov_render::Renderer& renderer, ov_ecs::World& play_world,
                                                 const std::array<double, 4>& clear) {
+  if (play_world.get_resource<figures::Figures>() != nullptr) play_world.remove_resource<figures::Figures>();
+  play_world.insert_resource(present_scene_figures(8));
+  return draw_pushed_figures(renderer, play_world, clear, {0.0f, 1.3f, 0.0f}, {0.0f, 0.8f, -kDepth}, 1.0f,
+                             [](ov_ecs::World& world, ov_render::Renderer& r) { game::push_presented_figures(world, r); });
+}
+
+std::vector<ov_sim::view::BeastView> scene_animal_views() {
+  const double pi = std::acos(-1.0);
+  constexpr std::array<double, kSceneAnimalKinds.size()> kAlong{-3.4, -1.6, 0.1, 1.3, 2.9, 4.3};
+  std::vector<ov_sim::view::BeastView> views;
+  for (std::size_t k = 0; k < kSceneAnimalKinds.size(); ++k) {
+    ov_sim::view::BeastView v;
+    v.id = 20 + static_cast<std::uint32_t>(k);
+    v.species = kSceneAnimalKinds[k];
+    v.pos_a = {kAlong[k], -static_cast<double>(kAnimalDepth)};
+    v.pos_b = v.pos_a;
+    v.heading = 0.5 * pi;
+    v.count = static_cast<std::int32_t>(11 * k + 3);
+    views.push_back(v);
+  }
+  return views;
+}
+
+ov_render::figures::PlanView draw_animals_scene(ov_render::Renderer& renderer, ov_ecs::World& play_world,
+                                                const std::array<double, 4>& clear, int frames) {
+  if (play_world.get_resource<animals::Animals>() != nullptr) play_world.remove_resource<animals::Animals>();
+  const std::vector<ov_sim::view::BeastView> views = scene_animal_views();
+  const ov_sim::EmptyWorld ground;
+  animals::Animals presented;
+  animals::FarmInput in;
+  in.views = views;
+  in.access = &ground;
+  in.dt = 1.0 / 30.0;
+  in.focus = {0.0, 1.5, 0.0};
+  for (int f = 0; f < frames; ++f) {
+    presented.frame += 1;
+    in.ticks = 100.0 + f;
+    animals::step_farm(presented, in);
+  }
+  play_world.insert_resource(std::move(presented));
+  return draw_pushed_figures(renderer, play_world, clear, {0.5f, 1.7f, 2.5f}, {0.5f, 0.5f, -kAnimalDepth}, 1.0f,
+                             [](ov_ecs::World& world, ov_render::Renderer& r) { game::push_animals(world, r); });
+}
+
+ov_render::figures::PlanView draw_pushed_figures(ov_render::Renderer& renderer, ov_ecs::World& play_world,
+                                                 const std::array<double, 4>& clear, std::array<float, 3> eye,
+                                                 std::array<float, 3> target, float fov,
+                                                 const std::function<void(ov_ecs::World&, ov_render::Renderer&)>& push) {
   const auto [w, h] = renderer.render_size;
   ov_render::FrameInput in = ov_render::shots::light_input(w, h, ov_render::shots::Look::Anchor);
-  in.camera.eye = {0.0f, 1.3f, 0.0f};
-  in.camera.view_proj = ov_render::shots::look_at_perspective(in.camera.eye, {0.0f, 0.8f, -kDepth}, 1.0f,
+  in.camera.eye = eye;
+  in.camera.view_proj = ov_render::shots::look_at_perspective(in.camera.eye, target, fov,
                                                               static_cast<float>(w) / static_cast<float>(h));
   in.light.sun_dir = {0.4f, 0.7f, 0.6f};
   ov_render::write_frame_views(renderer, in, nullptr);
 
-  if (play_world.get_resource<figures::Figures>() != nullptr) play_world.remove_resource<figures::Figures>();
-  play_world.insert_resource(present_scene_figures(8));
   ov_render::figures::Figures& drawn = ov_render::figures::renderer_figures(renderer);
   ov_render::figures::clear_figures(drawn.frame);
-  game::push_presented_figures(play_world, renderer);
+  push(play_world, renderer);
 
   ov_render::figures::PlanView view;
   std::copy(in.camera.view_proj.begin(), in.camera.view_proj.end(), view.view_proj.begin());

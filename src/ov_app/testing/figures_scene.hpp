@@ -8,6 +8,8 @@
 //   ov_ecs::World world;
 //   const ov_render::figures::PlanView view = ov_app::testing::draw_figures_scene(*r, world, {-1, -1, -1, 1});
 //
+// The "animals" scene (`draw_animals_scene`) is the same for the animals presenter's farm animals.
+//
 // The render origin is the world's zero, so render space is world space.
 #pragma once
 
@@ -15,9 +17,12 @@
 #include "ov_ecs/world.hpp"
 #include "ov_render/figures_frame.hpp"
 #include "ov_render/renderer.hpp"
+#include "ov_sim/view/people_views.hpp"
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 namespace ov_app::testing {
 
@@ -32,5 +37,22 @@ figures::Figures present_scene_figures(int frames);
 // the renderer's "hdr scene".
 ov_render::figures::PlanView draw_figures_scene(ov_render::Renderer& renderer, ov_ecs::World& play_world,
                                                 const std::array<double, 4>& clear);
+
+// The farm animals of the "animals" scene: a sheep, a cow, a pig, a dog, a farm horse and a hen in a row 9.5 m
+// before the camera, side on, by simulation id; their views as the simulation lists them.
+inline constexpr std::array<std::uint8_t, 6> kSceneAnimalKinds{0, 1, 3, 6, 7, 8};
+std::vector<ov_sim::view::BeastView> scene_animal_views();
+
+// Puts an `animals::Animals` stepped `frames` frames of 1/30 s over flat ground into `play_world` (replacing
+// any), pushes its animals with the frame sync's `push_animals` and draws them as `draw_figures_scene` does.
+ov_render::figures::PlanView draw_animals_scene(ov_render::Renderer& renderer, ov_ecs::World& play_world,
+                                                const std::array<double, 4>& clear, int frames = 10);
+
+// What both scenes share: writes the frame views for a camera at `eye` looking at `target` (vertical field of
+// view `fov`), cuts the figure lists, lets `push` fill them, plans and draws them over `clear`.
+ov_render::figures::PlanView draw_pushed_figures(ov_render::Renderer& renderer, ov_ecs::World& play_world,
+                                                 const std::array<double, 4>& clear, std::array<float, 3> eye,
+                                                 std::array<float, 3> target, float fov,
+                                                 const std::function<void(ov_ecs::World&, ov_render::Renderer&)>& push);
 
 }  // namespace ov_app::testing

@@ -33,6 +33,19 @@ ov_realm::Realm sample_people_realm() {
   h.centre_point = ov_realm::Point{0, 0};
   h.player_start = {kPeopleStartX, kPeopleStartZ, 0.0};
   h.horse_start = {kPeopleStartX - 2.5, kPeopleStartZ + 1.5, 0.0};
+  // A flock of sheep with two lambs on a pasture north-east of the knight's start, in sight of it.
+  ov_realm::Herd sheep;
+  sheep.kind = 0;
+  sheep.home_place = 0;
+  sheep.count = 5;
+  sheep.second_count = 2;
+  sheep.extra = 0x5eed;
+  sheep.area = {{kSheepX - 12, kSheepZ - 10}, {kSheepX + 12, kSheepZ - 10}, {kSheepX + 12, kSheepZ + 10},
+                {kSheepX - 12, kSheepZ + 10}};
+  sheep.anchor = {kSheepX, kSheepZ};
+  sheep.span = 12;
+  sheep.gather_point = {kSheepX, kSheepZ};
+  realm.herds.push_back(sheep);
   return realm;
 }
 

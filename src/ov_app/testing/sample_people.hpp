@@ -1,7 +1,7 @@
 // This file defines `sample_people_realm`, the realm the sample world is played with: the people's test town
 // (ov_rules/testing/people_town.hpp: the town "Konungsheim" round the world's zero, its village and hamlet,
 // with persons of most roles), which lies inside the sample block, under the sample realm's names, with the
-// knight starting among the town's houses and the horse beside him; and
+// knight starting among the town's houses and the horse beside him, and a flock of sheep grazing nearby; and
 // `write_sample_people`, which writes it as the sample world's realm file.
 //
 //   ov_world::testing::write_sample_world(dir.path());
@@ -17,6 +17,9 @@ namespace ov_app::testing {
 // Where the knight starts: 12 m north of the houses' row, facing it (−Z).
 inline constexpr double kPeopleStartX = 2.0;
 inline constexpr double kPeopleStartZ = 85.0;
+// The middle of the sheep's pasture.
+inline constexpr double kSheepX = 30.0;
+inline constexpr double kSheepZ = 120.0;
 
 ov_realm::Realm sample_people_realm();
 
