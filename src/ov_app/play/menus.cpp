@@ -236,6 +236,12 @@ Menus start_menus(account::Account account, std::string site) {
   return m;
 }
 
+void set_game_lookups(Menus& menus, std::string base,
+                      std::function<std::shared_ptr<ov_platform::net::WebSender>()> start_worker) {
+  if (!base.empty()) menus.front.join.base = std::move(base);
+  menus.front.join.start_worker = std::move(start_worker);
+}
+
 MenuFrame menus_frame(Menus& menus, const ui::UiInput& input, std::array<float, 2> size, double now_ms,
                       front_end::SettingsContext& settings) {
   MenuFrame out;
@@ -245,6 +251,7 @@ MenuFrame menus_frame(Menus& menus, const ui::UiInput& input, std::array<float, 
   front_end::run(out.action, menus.front, menus.tree, {input, now_ms}, size, menus.host, menus.local, menus.account,
                  settings);
   out.start = std::exchange(menus.pages->start, false);
+  if (out.action.tag == front_end::MenuTag::JoinGame) out.join = std::exchange(menus.front.join_request, std::nullopt);
   menus.drawn = !menus.front.stack.empty();
   // The screen shown, logged when it or its headings and buttons change (the title once the kept session has
   // signed in), from the first frame whose tree is that screen's.

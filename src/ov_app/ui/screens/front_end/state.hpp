@@ -98,6 +98,14 @@ struct RunSummary {
   double seconds = 0;
 };
 
+// The game the join screen asks the play flow to join (action `JoinGame`).
+struct JoinRequest {
+  std::string code;       // normalised, without the dash
+  std::string knight_id;  // the knight chosen on the join screen
+  std::string name;       // the game's name
+  friend bool operator==(const JoinRequest&, const JoinRequest&) = default;
+};
+
 // What the pause screen is told of the game besides its panel.
 struct PauseView {
   bool world_paused = false;  // paused by the local player
@@ -122,6 +130,8 @@ struct FrontEnd {
   bool last_reset_new = false;  // the creator's last reset made a fresh knight (action 24)
   std::string join_code;        // the join screen's typed code
   account::JoinLookup join;     // the join screen's lookup of a code
+  std::optional<std::uint32_t> picked_game;  // the public list's row picked last
+  std::optional<JoinRequest> join_request;    // left by "Join" for the play flow
   std::optional<RunSummary> run;
   pause::PausePanel pause;
   PauseView pause_view;
