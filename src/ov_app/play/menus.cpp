@@ -5,6 +5,7 @@
 #include "ov_app/play/saves.hpp"
 #include "ov_app/ui/input.hpp"
 #include "ov_app/ui/kit_form.hpp"
+#include "ov_app/ui/screens/front_end/members.hpp"
 #include "ov_base/log.hpp"
 #include "ov_platform/clock.hpp"
 #include "ov_rules/looks.hpp"
@@ -136,6 +137,18 @@ void world_page(Pages& p, front_end::PageFrame& f, double now_ms) {
   if (has_event(f.tree, keys.back, tree::EventKind::Activated)) f.nav = Nav::back();
 }
 
+// A world's members: the world the play screen chose, the message and the last answers forgotten on entry.
+void members_page(Pages& p, front_end::PageFrame& f, double now_ms) {
+  front_end::WorldMembersState& state = f.front.members;
+  if (f.entered || state.world_id != p.choice.world_id) {
+    if (state.world_id != p.choice.world_id) state = front_end::WorldMembersState{};
+    state.world_id = p.choice.world_id;
+    state.world_name = p.choice.world_name;
+    front_end::enter_members(state, f.account);
+  }
+  f.nav = front_end::members_screen(state, f.tree, f.input, f.size, f.account, now_ms);
+}
+
 // A screen this build does not have: its absence said, and the way back.
 void missing_page(front_end::PageFrame& f) {
   tree::UiStyle root;
@@ -221,6 +234,7 @@ void Pages::page(front_end::PageFrame& f) {
     case FrontScreen::NewKnight: knight_page(*this, f, now_ms); break;
     case FrontScreen::NewWorld: world_page(*this, f, now_ms); break;
     case FrontScreen::Boards: boards_page(*this, f, now_ms); break;
+    case FrontScreen::Members: members_page(*this, f, now_ms); break;
     default: missing_page(f); break;
   }
 }

@@ -3,6 +3,7 @@
 #include "ov_app/play/hud/draw_hud.hpp"
 #include "ov_app/play/hud/law.hpp"
 #include "ov_app/testing/account_shots.hpp"
+#include "ov_app/testing/front_shots.hpp"
 #include "ov_app/testing/hud_fixture.hpp"
 #include "ov_app/testing/map_shot.hpp"
 #include "ov_app/testing/panel_shots.hpp"
@@ -550,6 +551,7 @@ std::vector<std::string_view> ui_shot_names() {
       "title", "title-in", "pause", "run-end", "games", "join",
       "account-signin", "account-yours", "account-play", "account-boards"};
   for (const std::string_view name : panel_shot_names()) names.push_back(name);
+  for (const std::string_view name : front_shot_names()) names.push_back(name);
   return names;
 }
 
@@ -580,6 +582,9 @@ UiShot ui_shot(std::string_view name, std::uint32_t width, std::uint32_t height)
     if (name == panel) return panel_shot(name, width, height);
   }
   if (name.starts_with("account-")) return account_shot(name, width, height);
+  for (const std::string_view front : front_shot_names()) {
+    if (name == front) return front_screen_shot(name, width, height);
+  }
   return {};
 }
 

@@ -106,6 +106,16 @@ struct JoinRequest {
   friend bool operator==(const JoinRequest&, const JoinRequest&) = default;
 };
 
+// The members screen's state: the world (filled by the play choices before the screen is pushed), the typed
+// knight name, the selected member and the screen's message.
+struct WorldMembersState {
+  std::string world_id;
+  std::string world_name;
+  std::string name;
+  std::uint64_t selected = 0;
+  std::optional<std::string> message;
+};
+
 // What the pause screen is told of the game besides its panel.
 struct PauseView {
   bool world_paused = false;  // paused by the local player
@@ -132,6 +142,7 @@ struct FrontEnd {
   account::JoinLookup join;     // the join screen's lookup of a code
   std::optional<std::uint32_t> picked_game;  // the public list's row picked last
   std::optional<JoinRequest> join_request;    // left by "Join" for the play flow
+  WorldMembersState members;
   std::optional<RunSummary> run;
   pause::PausePanel pause;
   PauseView pause_view;
