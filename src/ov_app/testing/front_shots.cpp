@@ -3,8 +3,8 @@
 #include "ov_app/account/state.hpp"
 #include "ov_app/ui/input.hpp"
 #include "ov_app/ui/screens/front_end/members.hpp"
+#include "ov_app/ui/screens/front_end/waves.hpp"
 #include "ov_app/ui/screens/new_game/build.hpp"
-#include "ov_app/ui/screens/waves_setup/build.hpp"
 #include "ov_app/ui/layout.hpp"
 #include "ov_app/ui/transition.hpp"
 
@@ -70,14 +70,18 @@ UiShot form_shot(float w, float h, std::string_view title, Rows rows) {
 
 UiShot waves_shot(float w, float h) {
   ui::screens::waves_setup::NewWavesState state;
+  state.name = "Barrow Night";
+  state.options = fe::waves_defaults(2);
+  state.difficulty = 2;
   state.tab = 3;
-  state.options.timeOfDay = ov_sim::TimeOfDay::Cycle;
+  state.options.waveBreak = 12;
   state.options.weather = ov_rules::weather::Climate::Rainy;
-  UiShot shot = form_shot(w, h, "Open a waves game", [&](ui::tree::Builder& b) {
-    ui::screens::waves_setup::WavesKeys keys;
-    ui::screens::waves_setup::build(state, b, keys, 0x01000001u);
-  });
-  shot.words = {"Waves", "World", "Weather", "Reset"};
+  ui::tree::UiTree t;
+  const ov_platform::input::InputFrame quiet{};
+  for (int i = 0; i < 2; ++i) fe::waves_screen(state, t, ui::UiInput{quiet, 1.0f, 0.016f}, {w, h});
+  UiShot shot;
+  ui::transition::draw_transition(t, shot.quads, 1);
+  shot.words = {"Waves", "World", "Weather", "Open game"};
   return shot;
 }
 

@@ -12,6 +12,7 @@
 #include "ov_app/account/lookups.hpp"
 #include "ov_app/ui/screens/pause/panel.hpp"
 #include "ov_app/ui/screens/settings/state.hpp"
+#include "ov_app/ui/screens/waves_setup/build.hpp"
 #include "ov_rules/looks.hpp"
 
 #include <cstdint>
@@ -143,6 +144,7 @@ struct FrontEnd {
   std::optional<std::uint32_t> picked_game;  // the public list's row picked last
   std::optional<JoinRequest> join_request;    // left by "Join" for the play flow
   WorldMembersState members;
+  std::optional<waves_setup::NewWavesState> waves;  // the waves game being set up; made on first show
   std::optional<RunSummary> run;
   pause::PausePanel pause;
   PauseView pause_view;

@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -26,7 +27,8 @@ namespace ov_app::ui::screens::waves_setup {
 // What the waves part reads of the front end's state.
 struct NewWavesState {
   std::string name;
-  std::uint8_t difficulty = 1;  // 0 Easy to 3 Brutal
+  std::optional<std::string> message;  // under the name
+  std::uint8_t difficulty = 1;  // 0 Easy to 3 Brutal, the one last picked
   std::uint64_t tab = 0;        // 0 Waves, 1 Enemies, 2 Loadout, 3 World; larger values show World
   ov_sim::WorldOptions options;
   std::uint8_t players = 1;     // 1 to 8
