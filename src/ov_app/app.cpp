@@ -33,7 +33,12 @@ play::menus::Menus make_menus(const AccountStart& start) {
   auto web = std::make_shared<ov_platform::net::WebClient>(ov_platform::net::WebClient::start(settings));
   account::Account client =
       account::start_account(start.storage, start.keychain, account::Api{start.base_url, std::nullopt, std::move(web)});
-  return play::menus::start_menus(std::move(client), std::string(play::flow::game_service_base()));
+  play::menus::Menus menus = play::menus::start_menus(std::move(client), std::string(play::flow::game_service_base()));
+  const char* games = std::getenv(play::menus::kGamesUrlVariable);
+  play::menus::set_game_lookups(menus, games == nullptr ? std::string() : std::string(games), [settings] {
+    return std::make_shared<ov_platform::net::WebClient>(ov_platform::net::WebClient::start(settings));
+  });
+  return menus;
 }
 
 // The first resume's audio: the mixer leaves the game state as the output thread's render function, the

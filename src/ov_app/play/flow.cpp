@@ -3,6 +3,7 @@
 #include "ov_app/app.hpp"
 #include "ov_app/game/loading.hpp"
 #include "ov_app/game/sync_hud.hpp"
+#include "ov_app/online/join.hpp"
 #include "ov_app/play/controls.hpp"
 #include "ov_app/play/feed.hpp"
 #include "ov_app/play/flow_crash.hpp"
@@ -99,6 +100,18 @@ void menu_host(const GameState& game, menus::front_end::HostFlags& host) {
   }
 }
 
+// A game found by its code on the join screen: the pass asked for with the account's handle, the loading
+// screen until the game service's welcome has built the world.
+void start_joined_game(GameState& game, const account::Api& api, const menus::front_end::JoinRequest& join) {
+  game.play.mode = AppMode::Loading;
+  game.play.play_after_loading = true;
+  game.play.pages.clear();
+  game::loading::restart_loading(game.loading, false);
+  game.online.api = api;
+  online::game::start_join(game, join.knight_id, online::game::target::Code{join.code});
+  ov_base::log(ov_base::LogLevel::Info, kLogTarget, "joining game {}", join.code);
+}
+
 // The front-end menus while the menu mode shows them: their frame, the flow's page stack following their
 // screen (the title is `Main`), then the game "Play" chose or the action they ask for. A state without menus
 // (a test's) starts a local game on the menus' second frame.
@@ -111,6 +124,7 @@ void show_menu(Frame& f, float width, float height) {
   }
   menus::Menus& m = *f.game.menus;
   menu_host(f.game, m.host);
+  if (m.front.join.base.empty()) m.front.join.base = online::game::servers_in_use(f.game.online).service;
   const ov_platform::input::InputFrame none;
   const float scale = game::hud_pixel_scale({width, height}, f.game.logical_size, f.game.settings.hud_scale);
   const ui::UiInput in{f.input != nullptr ? *f.input : none, scale, static_cast<float>(f.dt)};
@@ -133,6 +147,10 @@ void show_menu(Frame& f, float width, float height) {
   if (menus::top_screen(m) == menus::front_end::FrontScreen::Settings) f.play.pages.push_back(MenuPage::Settings);
   if (out.start) {
     start_local_game(f.game);
+    return;
+  }
+  if (out.join) {
+    start_joined_game(f.game, m.account.api, *out.join);
     return;
   }
   const menus::front_end::MenuAction& a = out.action;

@@ -5,6 +5,7 @@
 #include "ov_app/play/saves.hpp"
 #include "ov_app/ui/input.hpp"
 #include "ov_app/ui/kit_form.hpp"
+#include "ov_app/ui/screens/front_end/members.hpp"
 #include "ov_base/log.hpp"
 #include "ov_platform/clock.hpp"
 #include "ov_rules/looks.hpp"
@@ -136,6 +137,18 @@ void world_page(Pages& p, front_end::PageFrame& f, double now_ms) {
   if (has_event(f.tree, keys.back, tree::EventKind::Activated)) f.nav = Nav::back();
 }
 
+// A world's members: the world the play screen chose, the message and the last answers forgotten on entry.
+void members_page(Pages& p, front_end::PageFrame& f, double now_ms) {
+  front_end::WorldMembersState& state = f.front.members;
+  if (f.entered || state.world_id != p.choice.world_id) {
+    if (state.world_id != p.choice.world_id) state = front_end::WorldMembersState{};
+    state.world_id = p.choice.world_id;
+    state.world_name = p.choice.world_name;
+    front_end::enter_members(state, f.account);
+  }
+  f.nav = front_end::members_screen(state, f.tree, f.input, f.size, f.account, now_ms);
+}
+
 // A screen this build does not have: its absence said, and the way back.
 void missing_page(front_end::PageFrame& f) {
   tree::UiStyle root;
@@ -221,6 +234,7 @@ void Pages::page(front_end::PageFrame& f) {
     case FrontScreen::NewKnight: knight_page(*this, f, now_ms); break;
     case FrontScreen::NewWorld: world_page(*this, f, now_ms); break;
     case FrontScreen::Boards: boards_page(*this, f, now_ms); break;
+    case FrontScreen::Members: members_page(*this, f, now_ms); break;
     default: missing_page(f); break;
   }
 }
@@ -236,6 +250,12 @@ Menus start_menus(account::Account account, std::string site) {
   return m;
 }
 
+void set_game_lookups(Menus& menus, std::string base,
+                      std::function<std::shared_ptr<ov_platform::net::WebSender>()> start_worker) {
+  if (!base.empty()) menus.front.join.base = std::move(base);
+  menus.front.join.start_worker = std::move(start_worker);
+}
+
 MenuFrame menus_frame(Menus& menus, const ui::UiInput& input, std::array<float, 2> size, double now_ms,
                       front_end::SettingsContext& settings) {
   MenuFrame out;
@@ -245,6 +265,7 @@ MenuFrame menus_frame(Menus& menus, const ui::UiInput& input, std::array<float, 
   front_end::run(out.action, menus.front, menus.tree, {input, now_ms}, size, menus.host, menus.local, menus.account,
                  settings);
   out.start = std::exchange(menus.pages->start, false);
+  if (out.action.tag == front_end::MenuTag::JoinGame) out.join = std::exchange(menus.front.join_request, std::nullopt);
   menus.drawn = !menus.front.stack.empty();
   // The screen shown, logged when it or its headings and buttons change (the title once the kept session has
   // signed in), from the first frame whose tree is that screen's.

@@ -18,6 +18,7 @@
 #include "ov_app/ui/screens/front_end/front_end.hpp"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -66,6 +67,10 @@ struct Menus {
   std::string logged_words;  // its headings and buttons as logged
 };
 
+// The environment variable naming the game service's web API the join screens ask (the local stand-in's);
+// without it the play flow gives the built-in game service's.
+inline constexpr const char* kGamesUrlVariable = "OV_GAMES_URL";
+
 // The target of the menus' log lines.
 inline constexpr std::string_view kLogTarget = "ov_app::play::menus";
 
@@ -73,10 +78,16 @@ inline constexpr std::string_view kLogTarget = "ov_app::play::menus";
 // account pages link to.
 Menus start_menus(account::Account account, std::string site);
 
+// The game service's web API the join screens ask, and how their worker is started (the program's trust
+// settings); the lookups' base is left alone when `base` is empty.
+void set_game_lookups(Menus& menus, std::string base,
+                      std::function<std::shared_ptr<ov_platform::net::WebSender>()> start_worker);
+
 // What one frame of the menus hands the play flow.
 struct MenuFrame {
   front_end::MenuAction action;
   bool start = false;  // play the game of `pages->choice`
+  std::optional<front_end::JoinRequest> join;  // with `JoinGame`: the game found by its code and the knight
 };
 
 // One frame of the menus: the front end's frame with the account poll, the page drawn by the host.

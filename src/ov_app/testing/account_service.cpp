@@ -247,6 +247,51 @@ struct AccountService::Store {
       members[world["id"]] = Json::array();
       return json_reply(201, world);
     }
+    // The owner adds a member by one of the member's knights' names and removes one by the member's id.
+    const auto owned_world = [&](std::string_view id) -> Json* {
+      for (Json& world : account->worlds) {
+        if (world["id"] == id) return &world;
+      }
+      return nullptr;
+    };
+    if (method == "POST" && path.starts_with("/worlds/") && path.ends_with("/members")) {
+      const std::string id(path.substr(8, path.size() - 8 - 8));
+      Json* world = owned_world(id);
+      if (world == nullptr) return json_reply(404, {{"error", "not_found"}});
+      Json& list = members[id];
+      if (list.size() >= 16) return json_reply(409, {{"error", "too_many"}});
+      const std::string name = text("knightName");
+      for (const StoredAccount& other : accounts) {
+        const bool theirs = std::ranges::any_of(other.knights, [&](const Json& k) { return k["name"] == name; });
+        if (!theirs || other.id == account->id) continue;
+        if (std::ranges::any_of(list, [&](const Json& m) { return m["id"] == other.id; })) {
+          return json_reply(409, {{"error", "already_member"}});
+        }
+        Json names = Json::array();
+        for (const Json& k : other.knights) names.push_back(k["name"]);
+        Json member = {{"id", other.id}, {"knights", names}, {"addedAt", "2026-12-06T10:00:00Z"}};
+        list.push_back(member);
+        (*world)["memberCount"] = list.size();
+        return json_reply(201, member);
+      }
+      return json_reply(404, {{"error", "not_found"}});
+    }
+    if (method == "DELETE" && path.starts_with("/worlds/") && path.find("/members/") != std::string_view::npos) {
+      const std::size_t at = path.find("/members/");
+      const std::string id(path.substr(8, at - 8));
+      const std::string member(path.substr(at + 9));
+      Json* world = owned_world(id);
+      if (world == nullptr) return json_reply(404, {{"error", "not_found"}});
+      Json& list = members[id];
+      Json kept = Json::array();
+      for (const Json& m : list) {
+        if (m["id"] != member) kept.push_back(m);
+      }
+      const bool removed = kept.size() != list.size();
+      list = kept;
+      (*world)["memberCount"] = list.size();
+      return removed ? HttpReply::with("").with_status(204) : json_reply(404, {{"error", "not_found"}});
+    }
     if (method == "GET" && path.starts_with("/worlds/") && path.ends_with("/members")) {
       const std::string id(path.substr(8, path.size() - 8 - 8));
       const auto found = members.find(id);

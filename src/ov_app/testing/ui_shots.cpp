@@ -3,6 +3,7 @@
 #include "ov_app/play/hud/draw_hud.hpp"
 #include "ov_app/play/hud/law.hpp"
 #include "ov_app/testing/account_shots.hpp"
+#include "ov_app/testing/front_shots.hpp"
 #include "ov_app/testing/hud_fixture.hpp"
 #include "ov_app/testing/map_shot.hpp"
 #include "ov_app/testing/panel_shots.hpp"
@@ -484,6 +485,46 @@ UiShot front_shot(std::string_view name, std::uint32_t width, std::uint32_t heig
     front.pause.vote_question = "Vote Doda out of the game?";
     front.pause.may_vote = true;
     shot.words = {"Menu", "Bertrand", "Back to game", "Settings"};
+  } else if (name == "games" || name == "join") {
+    // Six public games, one full and one with a level range; the join screen shows the third with a knight
+    // above its levels.
+    const char* names[] = {"The Long Watch", "Marsh Wardens", "Ombrevel Pilgrims", "Night Hunt", "Ferry Guard",
+                           "Elder Wood"};
+    std::vector<account::PublicGame> games;
+    for (std::uint32_t i = 0; i < 6; ++i) {
+      account::PublicGame g;
+      g.code = std::string("KQ7M2") + static_cast<char>('A' + i);
+      g.name = names[i];
+      g.players = i == 1 ? 8 : i + 1;
+      g.maxPlayers = 8;
+      if (i % 2 == 0) g.owner = std::string(i == 0 ? "Ann" : "Bertrand");
+      if (i == 2) g.levels = std::vector<std::uint32_t>{5, 9};
+      g.summary = "Hold the old road against the night's raiders.";
+      g.joinable = "open";
+      games.push_back(std::move(g));
+    }
+    front.join.games = games;
+    front.picked_game = 2;
+    if (name == "games") {
+      front.stack = {{fe::FrontScreen::Main}, {fe::FrontScreen::Games}};
+      shot.words = {"Public", "Watch", "players", "Refresh"};
+    } else {
+      account.phase = account::AccountPhase::SignedIn;
+      account.account.emplace();
+      account.account->id = "u1";
+      account::KnightRecord kay;
+      kay.id = "k1";
+      kay.name = "Kay";
+      kay.level = 12;
+      account::KnightRecord bors = kay;
+      bors.id = "k2";
+      bors.name = "Bors";
+      bors.level = 6;
+      account.knights = std::vector<account::KnightRecord>{kay, bors};
+      front.join.found = games[2];
+      front.stack = {{fe::FrontScreen::Main}, {fe::FrontScreen::Games}, {fe::FrontScreen::Game}};
+      shot.words = {"Pilgrims", "Knights", "Kay", "Join"};
+    }
   } else {
     front.stack.push_back({fe::FrontScreen::RunEnd});
     front.run = fe::RunSummary{true, 12, 148, 3725.9};
@@ -507,9 +548,10 @@ std::vector<std::string_view> ui_shot_names() {
       "kit",           "fade",           "banner",         "hud",           "fallen",          "law", "cell",
       "map",           "map-edge",       "settings-display", "settings-sound", "settings-input",
       "settings-controls", "settings-access", "settings-gameplay", "settings-short",
-      "title", "title-in", "pause", "run-end",
+      "title", "title-in", "pause", "run-end", "games", "join",
       "account-signin", "account-yours", "account-play", "account-boards"};
   for (const std::string_view name : panel_shot_names()) names.push_back(name);
+  for (const std::string_view name : front_shot_names()) names.push_back(name);
   return names;
 }
 
@@ -531,7 +573,8 @@ UiShot ui_shot(std::string_view name, std::uint32_t width, std::uint32_t height)
   if (name == "banner") return banner_shot(width, height);
   if (name == "hud" || name == "fallen" || name == "law" || name == "cell") return hud_shot(name, width, height);
   if (name.starts_with("settings-")) return settings_shot(name, width, height);
-  if (name == "title" || name == "title-in" || name == "pause" || name == "run-end") {
+  if (name == "title" || name == "title-in" || name == "pause" || name == "run-end" || name == "games" ||
+      name == "join") {
     return front_shot(name, width, height);
   }
   if (name == "map" || name == "map-edge") return map_shot(name == "map-edge", width, height);
@@ -539,6 +582,9 @@ UiShot ui_shot(std::string_view name, std::uint32_t width, std::uint32_t height)
     if (name == panel) return panel_shot(name, width, height);
   }
   if (name.starts_with("account-")) return account_shot(name, width, height);
+  for (const std::string_view front : front_shot_names()) {
+    if (name == front) return front_screen_shot(name, width, height);
+  }
   return {};
 }
 

@@ -17,7 +17,8 @@
 // first), "settings-access", "settings-gameplay" and "settings-short" (the Display page on an 800 × 480
 // screen), the panel host's "talk", "shop-buy", "shop-sell", "stash", "board" and "trader"
 // (testing/panel_shots.hpp), and the front end's "title" (signed out, asking consent for the crash report),
-// "title-in" (signed in, an update ready), "pause" (a party of four with a vote) and "run-end", and the account
+// "title-in" (signed in, an update ready), "pause" (a party of four with a vote), "run-end", "games" (six public
+// games) and "join" (a game with a level range and a knight above it), and the account
 // screens "account-signin", "account-yours", "account-play" and "account-boards" (testing/account_shots.hpp).
 // Every screen is drawn at
 // pixel scale 1 over a window cleared to black.

@@ -1,5 +1,7 @@
 #include "ov_app/ui/screens/front_end/front_end.hpp"
 
+#include "ov_app/ui/screens/front_end/games.hpp"
+#include "ov_app/ui/screens/front_end/waves.hpp"
 #include "ov_app/ui/screens/front_end/title.hpp"
 #include "ov_app/ui/screens/run_end_screen/screen.hpp"
 #include "ov_app/ui/screens/settings/screen.hpp"
@@ -254,6 +256,22 @@ Result draw_screen(FrontEnd& front, tree::UiTree& tree, const FrameInput& input,
     case FrontScreen::Settings: return settings_page(front, tree, input.ui, size, settings);
     case FrontScreen::RunEnd: return run_end_page(front, tree, input.ui, size);
     case FrontScreen::Pause: return pause_page(front, tree, input.ui, size, host, entered);
+    case FrontScreen::WavesOnline: {
+      if (!front.waves) {
+        front.waves.emplace();
+        front.waves->options = waves_defaults(front.waves->difficulty);
+      }
+      const GamesResult r = waves_screen(*front.waves, tree, input.ui, size);
+      return Result{r.nav, r.action};
+    }
+    case FrontScreen::Games: {
+      const GamesResult r = public_games_screen(front, tree, input.ui, size);
+      return Result{r.nav, r.action};
+    }
+    case FrontScreen::Game: {
+      const GamesResult r = join_screen(front, tree, input.ui, size, account);
+      return Result{r.nav, r.action};
+    }
     default: break;
   }
   if (front.pages) {

@@ -12,6 +12,7 @@
 #include "ov_app/account/lookups.hpp"
 #include "ov_app/ui/screens/pause/panel.hpp"
 #include "ov_app/ui/screens/settings/state.hpp"
+#include "ov_app/ui/screens/waves_setup/build.hpp"
 #include "ov_rules/looks.hpp"
 
 #include <cstdint>
@@ -98,6 +99,24 @@ struct RunSummary {
   double seconds = 0;
 };
 
+// The game the join screen asks the play flow to join (action `JoinGame`).
+struct JoinRequest {
+  std::string code;       // normalised, without the dash
+  std::string knight_id;  // the knight chosen on the join screen
+  std::string name;       // the game's name
+  friend bool operator==(const JoinRequest&, const JoinRequest&) = default;
+};
+
+// The members screen's state: the world (filled by the play choices before the screen is pushed), the typed
+// knight name, the selected member and the screen's message.
+struct WorldMembersState {
+  std::string world_id;
+  std::string world_name;
+  std::string name;
+  std::uint64_t selected = 0;
+  std::optional<std::string> message;
+};
+
 // What the pause screen is told of the game besides its panel.
 struct PauseView {
   bool world_paused = false;  // paused by the local player
@@ -122,6 +141,10 @@ struct FrontEnd {
   bool last_reset_new = false;  // the creator's last reset made a fresh knight (action 24)
   std::string join_code;        // the join screen's typed code
   account::JoinLookup join;     // the join screen's lookup of a code
+  std::optional<std::uint32_t> picked_game;  // the public list's row picked last
+  std::optional<JoinRequest> join_request;    // left by "Join" for the play flow
+  WorldMembersState members;
+  std::optional<waves_setup::NewWavesState> waves;  // the waves game being set up; made on first show
   std::optional<RunSummary> run;
   pause::PausePanel pause;
   PauseView pause_view;

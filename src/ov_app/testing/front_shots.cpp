@@ -1,0 +1,116 @@
+#include "ov_app/testing/front_shots.hpp"
+
+#include "ov_app/account/state.hpp"
+#include "ov_app/ui/input.hpp"
+#include "ov_app/ui/screens/front_end/members.hpp"
+#include "ov_app/ui/screens/front_end/waves.hpp"
+#include "ov_app/ui/screens/new_game/build.hpp"
+#include "ov_app/ui/layout.hpp"
+#include "ov_app/ui/transition.hpp"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+namespace ov_app::testing {
+namespace {
+
+namespace fe = ui::screens::front_end;
+
+constexpr double kFrontShotNow = 1'772'668'800'000.0;  // 2026-03-05
+
+UiShot members_shot(float w, float h) {
+  account::Account acc = account::start_account(std::nullopt, std::nullopt, account::Api{});
+  acc.restore_step = account::RestoreStep::Done;
+  acc.phase = account::AccountPhase::SignedIn;
+  acc.members = account::MembersView{
+      "w1",
+      {account::MemberRecord{"a1", {"Kay", "Bors"}, "2026-02-11T09:00:00Z"},
+       account::MemberRecord{"a2", {"Gareth"}, "2026-02-28T18:30:00Z"},
+       account::MemberRecord{"a3", {}, "2026-03-02T12:00:00Z"}}};
+  fe::WorldMembersState state{"w1", "Thornvale", "", 1, "Type the name of one of their knights."};
+  ui::tree::UiTree t;
+  const ov_platform::input::InputFrame quiet{};
+  for (int i = 0; i < 2; ++i) {
+    fe::members_screen(state, t, ui::UiInput{quiet, 1.0f, 0.016f}, {w, h}, acc, kFrontShotNow);
+  }
+  UiShot shot;
+  ui::transition::draw_transition(t, shot.quads, 1);
+  shot.words = {"Members", "Thornvale", "Gareth", "Remove"};
+  return shot;
+}
+
+// A form of setting rows in a framed column under its heading, as the front end shows it.
+template <class Rows>
+UiShot form_shot(float w, float h, std::string_view title, Rows rows) {
+  ui::tree::UiTree t;
+  ui::tree::UiStyle root;
+  root.spacing = 12;
+  root.cross = ui::tree::Align::Center;
+  root.justify = ui::tree::Justify::Center;
+  root.panel = 3;
+  ui::tree::Builder b = t.begin({w, h}, root);
+  b.push(ui::tree::named_key(b.key, "title"), ui::tree::NodeKind::Heading,
+         ui::tree::HeadingData{h <= 480 ? 24.0f : 34.0f, b.tree->append_text(title)});
+  ui::tree::UiStyle column;
+  column.spacing = 6;
+  column.cross = ui::tree::Align::Stretch;
+  const std::uint64_t key = ui::tree::named_key(b.key, "form");
+  const std::uint32_t box = b.push(key, ui::tree::NodeKind::Box, column);
+  t.node(box).width = ui::tree::SizeRule::fixed(std::min(w - 32.0f, 640.0f));
+  const ui::tree::Builder::Saved saved = b.enter(box, key);
+  rows(b);
+  b.leave(saved, box);
+  ui::layout::layout_tree(t);
+  UiShot shot;
+  ui::transition::draw_transition(t, shot.quads, 1);
+  return shot;
+}
+
+UiShot waves_shot(float w, float h) {
+  ui::screens::waves_setup::NewWavesState state;
+  state.name = "Barrow Night";
+  state.options = fe::waves_defaults(2);
+  state.difficulty = 2;
+  state.tab = 3;
+  state.options.waveBreak = 12;
+  state.options.weather = ov_rules::weather::Climate::Rainy;
+  ui::tree::UiTree t;
+  const ov_platform::input::InputFrame quiet{};
+  for (int i = 0; i < 2; ++i) fe::waves_screen(state, t, ui::UiInput{quiet, 1.0f, 0.016f}, {w, h});
+  UiShot shot;
+  ui::transition::draw_transition(t, shot.quads, 1);
+  shot.words = {"Waves", "World", "Weather", "Open game"};
+  return shot;
+}
+
+UiShot new_world_shot(float w, float h) {
+  ui::screens::new_game::NewGameForm form;
+  form.name = "Thornvale";
+  form.advanced = true;
+  form.options.enemyHealth = 150;
+  UiShot shot = form_shot(w, h, "New world", [&](ui::tree::Builder& b) {
+    ui::screens::new_game::NewGameKeys keys;
+    ui::screens::new_game::build(keys, form, true, {1, 0, 0}, b);
+  });
+  shot.words = {"Difficulty", "Enemies", "health", "Reset"};
+  return shot;
+}
+
+}  // namespace
+
+std::span<const std::string_view> front_shot_names() {
+  static constexpr std::array<std::string_view, 3> kNames = {"members", "waves", "new-world"};
+  return kNames;
+}
+
+UiShot front_screen_shot(std::string_view name, std::uint32_t width, std::uint32_t height) {
+  const float w = static_cast<float>(width), h = static_cast<float>(height);
+  if (name == "members") return members_shot(w, h);
+  if (name == "waves") return waves_shot(w, h);
+  if (name == "new-world") return new_world_shot(w, h);
+  return {};
+}
+
+}  // namespace ov_app::testing
