@@ -8,6 +8,7 @@
 #include "ov_sim/records/item_events.hpp"
 #include "ov_sim/systems/fighters/fighter.hpp"
 #include "ov_sim/systems/foes/spawn.hpp"
+#include "ov_sim/systems/items/use.hpp"
 #include "ov_sim/systems/life/wildlife.hpp"
 #include "ov_sim/systems/player/spells.hpp"
 
@@ -215,6 +216,51 @@ const ov_sim::view::EntityView* find_signed(std::span<const ov_sim::view::Entity
   return id > 0 ? find_view(views, static_cast<std::uint32_t>(id)) : nullptr;
 }
 
+// The colours of the wild animals by their kind number; kinds past the table take kind 0's.
+constexpr std::array<std::array<float, 3>, 8> kAnimalColours{{{0.5f, 0.42f, 0.32f},
+                                                              {0.58f, 0.38f, 0.2f},
+                                                              {0.42f, 0.3f, 0.2f},
+                                                              {0.08f, 0.08f, 0.1f},
+                                                              {0.5f, 0.4f, 0.28f},
+                                                              {0.6f, 0.65f, 0.6f},
+                                                              {0.3f, 0.45f, 0.2f},
+                                                              {0.6f, 0.3f, 0.16f}}};
+std::array<float, 3> animal_colour(unsigned kind) { return kAnimalColours[kind < kAnimalColours.size() ? kind : 0]; }
+
+// Blood of a struck animal or beast, a little back towards the attacker.
+void animal_struck(Effects& e, std::span<const ov_sim::view::EntityView> views, double force, const Point& p,
+                   std::uint32_t attacker, std::array<float, 3> tint) {
+  const std::array<float, 3> d = dir_from(find_view(views, attacker), p);
+  EffectRequest& r = push(e, 45, {p[0] - 0.15 * d[0], p[1], p[2] - 0.15 * d[2]});
+  r.dir = d;
+  r.strength = force >= 25.0 ? 1.0f : 0.0f;
+  r.tint = tint;
+}
+
+// A heart of 22 sparkles over `c` drawn in the plane of `side`, and its glow.
+void heart(Effects& e, const Point& c, std::array<float, 3> side) {
+  constexpr double kTwoPi = 6.28318530717958647692;
+  for (int i = 0; i < 22; ++i) {
+    const double t = kTwoPi * i / 22.0;
+    const double s = std::sin(t);
+    const double x = 0.0125 * 16.0 * s * s * s;
+    const double y = 0.0125 * (13.0 * std::cos(t) - 5.0 * std::cos(2.0 * t) - 2.0 * std::cos(3.0 * t) - std::cos(4.0 * t));
+    push(e, 52, {c[0] + side[0] * x, c[1] + y, c[2] + side[2] * x}).count = 1;
+  }
+  push(e, 53, c);
+}
+
+// The heart over body `a` facing `b`: none when `a` is not in the views.
+void heart_over(Effects& e, std::span<const ov_sim::view::EntityView> views, std::uint32_t a, std::uint32_t b) {
+  const ov_sim::view::EntityView* over = find_view(views, a);
+  if (over == nullptr) return;
+  const ov_sim::view::EntityView* towards = find_view(views, b);
+  const std::array<float, 3> side =
+      towards == nullptr ? std::array<float, 3>{1.0f, 0.0f, 0.0f}
+                         : flat_dir(towards->pos[0] - over->pos[0], towards->pos[2] - over->pos[2]);
+  heart(e, up(over->pos, 2.0), side);
+}
+
 }  // namespace
 
 void bolt(Effects& e, std::array<double, 3> a, std::array<double, 3> b) {
@@ -339,6 +385,37 @@ void event_effects(Effects& e, std::span<const ov_sim::events::Event> events,
       const auto c = a->kind;
       using ov_sim::systems::life::WildKind;
       splash(e, c == WildKind::Deer ? 0.35f : c == WildKind::Fish ? 0.15f : 0.08f, {a->x, a->y, a->z});
+    } else if (const auto* ah = event.get<combat::AnimalHit>()) {
+      animal_struck(e, views, ah->damage, {ah->x, ah->y, ah->z}, ah->attacker, animal_colour(ah->kind));
+    } else if (const auto* bh = event.get<combat::BeastHit>()) {
+      animal_struck(e, views, bh->damage, {bh->x, bh->y, bh->z}, bh->attacker, {0.62f, 0.55f, 0.45f});
+    } else if (const auto* wk = event.get<combat::WildKilled>()) {
+      const Point p{wk->x, wk->y, wk->z};
+      const float w = wk->kind == 1 ? 0.8f : 0.3f;
+      EffectRequest& dust = push(e, 49, p);
+      dust.strength = w;
+      dust.speed = 1.0f + 0.5f * w;
+      const ov_sim::view::EntityView* source = wk->killer != 0 ? find_view(views, wk->killer) : nullptr;
+      EffectRequest& blood = push(e, 45, up(p, wk->kind == 1 ? 0.8 : 0.2));
+      blood.dir = dir_from(source, p);
+      blood.strength = 1.0f;
+      blood.tint = animal_colour(wk->kind);
+    } else if (const auto* ws = event.get<ov_sim::systems::life::WildStartled>()) {
+      const auto c = static_cast<unsigned>(ws->kind);
+      if (c >= 2 && c <= 4) {
+        EffectRequest& r = push(e, 46, {ws->x, ws->y, ws->z});
+        r.count = c == 2 ? 2 : c == 3 ? 4 : 3;
+        r.tint = animal_colour(c);
+      }
+    } else if (const auto* pt = event.get<items::PartnersTended>()) {
+      heart_over(e, views, pt->player, pt->partner);
+      heart_over(e, views, pt->partner, pt->player);
+    } else if (const auto* hd = event.get<ov_sim::systems::player::Healed>()) {
+      if (hd->amount > 0.0) {
+        if (const ov_sim::view::EntityView* v = find_view(views, hd->target)) {
+          push(e, hd->target == player ? 30 : 29, v->pos).strength = hd->amount >= 30.0 ? 1.0f : 0.0f;
+        }
+      }
     } else if (const auto* l = event.get<combat::LightningLeap>()) {
       bolt(e, {l->from_x, l->from_y, l->from_z}, {l->to_x, l->to_y, l->to_z});
     }

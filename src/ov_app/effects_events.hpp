@@ -1,7 +1,8 @@
 // This file defines the effects of the simulation's events: `event_effects` turns the records of a tick's
 // event list into effect requests and ice requests: blows landing (sparks and chips by what the struck
 // body is made of), missiles striking the world or the water, frozen foes shattering, foes rising and
-// falling, splashes of bodies and wild animals, and lightning bolts leaping between two points.
+// falling, splashes of bodies and wild animals, animals and beasts struck, killed or startled, hearts over
+// partners who tended each other, the glow of a healing, and lightning bolts leaping between two points.
 //
 // A body's class is its `components::Kind` as the view gives it: 0 a knight, 1 a person or a dummy, 2 a
 // skeleton, 5 a wolf, 6 a bear; a body missing from the views counts as class 1.

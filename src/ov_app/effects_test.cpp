@@ -7,6 +7,9 @@
 #include "ov_sim/records/fight_events.hpp"
 #include "ov_sim/records/horse_events.hpp"
 #include "ov_sim/records/item_events.hpp"
+#include "ov_sim/systems/items/use.hpp"
+#include "ov_sim/systems/life/wildlife.hpp"
+#include "ov_sim/systems/player/spells.hpp"
 
 #include <gtest/gtest.h>
 
@@ -411,6 +414,60 @@ TEST(EffectsEvents, MissilesSplashesAndBolts) {
     EXPECT_EQ(f.requests.back().count, 14u);
     EXPECT_EQ(f.requests.front().at, from);
   }
+}
+
+TEST(EffectsEvents, AnimalsHeartsAndHealing) {
+  namespace items = ov_sim::systems::items;
+  namespace life = ov_sim::systems::life;
+  using ov_sim::events::Event;
+  // The player 1 at the middle, 2 two metres along +x.
+  const std::vector<ov_sim::view::EntityView> views{view_of(1, 0, {0.0, 0.0, 0.0}), view_of(2, 1, {2.0, 0.0, 0.0})};
+  struct Case {
+    const char* name;
+    Event event;
+    std::vector<std::uint64_t> kinds;
+  };
+  std::vector<std::uint64_t> two_hearts(22, 52);
+  two_hearts.push_back(53);
+  two_hearts.insert(two_hearts.end(), two_hearts.begin(), two_hearts.end());
+  const Case cases[] = {
+      {"an animal struck", Event(combat::AnimalHit{.damage = 30.0, .x = 4.0, .attacker = 1, .kind = 3}), {45}},
+      {"a beast struck", Event(combat::BeastHit{.damage = 10.0, .x = 4.0, .attacker = 1}), {45}},
+      {"a deer killed", Event(combat::WildKilled{.x = 4.0, .killer = 1, .kind = 1}), {49, 45}},
+      {"a bird startled", Event(life::WildStartled{.kind = life::WildKind{3}}), {46}},
+      {"a rabbit startled: nothing", Event(life::WildStartled{.kind = life::WildKind{1}}), {}},
+      {"partners tended", Event(items::PartnersTended{.player = 1, .partner = 2}), two_hearts},
+      {"the player healed", Event(ov_sim::systems::player::Healed{.amount = 30.0, .target = 1}), {30}},
+      {"another healed", Event(ov_sim::systems::player::Healed{.amount = 5.0, .target = 2}), {29}},
+      {"nothing healed", Event(ov_sim::systems::player::Healed{.amount = 0.0, .target = 2}), {}},
+  };
+  for (const Case& c : cases) {
+    Effects e;
+    event_effects(e, std::vector<Event>{c.event}, views, 1);
+    std::vector<std::uint64_t> kinds;
+    for (const EffectRequest& r : e.requests) kinds.push_back(r.kind);
+    EXPECT_EQ(kinds, c.kinds) << c.name;
+  }
+  // Blood is thrown away from the attacker, strong from a force of 25, in the animal's colour.
+  Effects hit;
+  event_effects(hit, std::vector<Event>{Event(combat::AnimalHit{.damage = 25.0, .x = 4.0, .attacker = 1, .kind = 3}),
+                                        Event(combat::BeastHit{.damage = 24.9, .x = 4.0, .attacker = 1})},
+                views, 1);
+  ASSERT_EQ(hit.requests.size(), 2u);
+  EXPECT_EQ(hit.requests[0].at, (std::array<double, 3>{3.85, 0.0, 0.0}));
+  EXPECT_EQ(hit.requests[0].dir, (std::array<float, 3>{1.0f, 0.0f, 0.0f}));
+  EXPECT_EQ(hit.requests[0].strength, 1.0f);
+  EXPECT_EQ(hit.requests[0].tint, (std::array<float, 3>{0.08f, 0.08f, 0.1f}));
+  EXPECT_EQ(hit.requests[1].strength, 0.0f);
+  EXPECT_EQ(hit.requests[1].tint, (std::array<float, 3>{0.62f, 0.55f, 0.45f}));
+  // A heart sits 2 m over its body, drawn across the way to the other: its tip straight below the glow.
+  Effects hearts;
+  event_effects(hearts, std::vector<Event>{Event(items::PartnersTended{.player = 1, .partner = 9})}, views, 1);
+  ASSERT_EQ(hearts.requests.size(), 23u);
+  EXPECT_EQ(hearts.requests[22].at, (std::array<double, 3>{0.0, 2.0, 0.0}));
+  EXPECT_NEAR(hearts.requests[11].at[0], 0.0, 1e-12);  // t = π: the tip
+  EXPECT_NEAR(hearts.requests[11].at[1], 2.0 - 0.0125 * 17.0, 1e-12);
+  EXPECT_NEAR(hearts.requests[5].at[2], 0.0, 1e-12);  // a missing partner: drawn along x
 }
 
 TEST(EffectsEvents, GuardsLandingsHorsesAndFinds) {

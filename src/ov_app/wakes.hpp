@@ -13,6 +13,7 @@
 // host calls them in order.
 #pragma once
 
+#include "ov_render/wakes.hpp"
 #include "ov_sim/view/entity_view.hpp"
 
 #include <array>
@@ -78,16 +79,8 @@ inline constexpr double kWakeStep = static_cast<double>(1.0f / 120.0f);
 WakeSteps wake_steps(double accumulator, double dt);
 
 // A splat as the renderer's wake simulation reads it, relative to the window origin.
-struct Splat {
-  std::array<float, 2> pos{};
-  float radius = 0.0f;
-  float press = 0.0f;
-  std::array<float, 2> vel{};
-  float drag = 0.0f;
-  float foam = 0.0f;
-};
-static_assert(sizeof(Splat) == 32);
-inline constexpr std::size_t kMostSplats = 64;
+using Splat = ov_render::wakes::Splat;
+inline constexpr std::size_t kMostSplats = ov_render::wakes::kMostSplats;
 
 // The window: its lowest corner in whole metres and its side.
 struct Window {

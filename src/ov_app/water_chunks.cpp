@@ -1,5 +1,6 @@
 #include "ov_app/water_chunks.hpp"
 
+#include "ov_app/wakes_sync.hpp"
 #include "ov_base/log.hpp"
 #include "ov_base/utf8.hpp"
 #include "ov_world/chunk_index.hpp"
@@ -308,6 +309,7 @@ void install(ov_ecs::World& world, ov_ecs::Schedule& schedule, std::optional<ov_
   jobs.assets = std::move(assets);
   world.insert_resource(std::move(jobs));
   world.insert_resource(MapSent{});
+  if (!world.contains_resource<wakes::WakeInputs>()) world.insert_resource(wakes::WakeInputs{});
   // After the chunk loading, so that content decoded this frame is seen in the same frame: the clean-up
   // queues its removals before the chunk water looks for candidates.
   schedule.add_systems(ov_ecs::chain(ov_ecs::system<load_rivers>(), ov_ecs::system<drop_changed_water>(),

@@ -149,6 +149,12 @@ void frame(Renderer& renderer, const FrameInput& input) {
   clock.span("shadow plan");
   renderer.view_state.frame_counter = renderer.frame_counter;
   std::tie(renderer.view_state.display_width, renderer.view_state.display_height) = renderer.display_size();
+  if (wakes::prepare(renderer.wake, renderer.wake_gpu, renderer.device, renderer.queue)) {
+    renderer.views.wake_surface_view = renderer.wake_gpu->surface_view;
+    renderer.views.wake_shore_view = renderer.wake_gpu->shore_view;
+    frame_view(renderer);
+  }
+  renderer.view_state.wake = wakes::view_wake(renderer.wake, input.camera.origin);
   const View main_view = write_frame_views(renderer, input, plan ? &*plan : nullptr);
   if (world_ready) {
     update_horizon(renderer, {main_view.eye[0], main_view.eye[1], main_view.eye[2]});
@@ -168,6 +174,10 @@ void frame(Renderer& renderer, const FrameInput& input) {
     for (std::size_t i = 0; i < shadow::kCascades; ++i) renderer.world.cascade_planes[i] = plan->entries[i].planes;
     shadow::record_sun_shadows(encoder, renderer.timer ? &*renderer.timer : nullptr, *plan, renderer.shadows.maps,
                                renderer.views.caster_groups, renderer.shadow_casters);
+  }
+  if (renderer.wake_gpu) {
+    wakes::record(renderer.wake, *renderer.wake_gpu, renderer.queue, encoder,
+                  renderer.timer ? &*renderer.timer : nullptr);
   }
   // The sky's uniform and life map, then the cloud-shadow mask when it is due.
   if (sky::write_sky(renderer.sky, renderer.queue, input)) {

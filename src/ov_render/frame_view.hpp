@@ -4,8 +4,8 @@
 // copies each frame, `frame_view`, which rebuilds the "frame view" bind groups after a bound resource was
 // replaced, and `begin_scene_pass`, which opens a scene pass with the view bound.
 //
-// The wake simulation is not built yet: bindings 6 and 7 take one-texel zero textures until it is, and its
-// views replace the stand-ins here. Binding 11 takes the snow trails' picture once the renderer makes it.
+// Bindings 6 and 7 take one-texel zero textures until the wake simulation is made, whose views then replace
+// the stand-ins here. Binding 11 takes the snow trails' picture once the renderer makes it.
 #pragma once
 
 #include "ov_gpu/command.hpp"
@@ -30,7 +30,7 @@ struct ViewResources {
   ov_gpu::Buffer indoors;  // "indoors": one `Indoors`, written whole by the interiors presenter
   ov_gpu::Texture no_ao;   // "no ambient occlusion": 1 × 1 Rgba16Float bound as `ao_tex` while AO is off
   ov_gpu::TextureView ao_view;  // the view bound at binding 8: the AO result or `no_ao`'s
-  // Stand-ins until the wake simulation and the snow trails exist: 1 × 1 zero textures.
+  // 1 × 1 zero textures until the wake simulation and the snow trails exist, then their views.
   ov_gpu::Texture wake_surface, wake_shore, trail;
   ov_gpu::TextureView wake_surface_view, wake_shore_view, trail_view;
   ov_gpu::BindGroup frame_view_group;       // the main view's group on the "frame view" layout

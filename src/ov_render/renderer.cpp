@@ -147,7 +147,8 @@ void apply_quality(Renderer& renderer, const RenderQuality& wanted) {
   if (quality.shadow_reach != previous.shadow_reach || quality.shadow_far != previous.shadow_far) {
     renderer.cascade_cache.invalidate();  // the layers were drawn for other boxes
   }
-  // The wake simulation takes its knobs when it exists; the record holds them now.
+  // A new wake window forgets the old one; the simulation is made again for it with the next ground.
+  wakes::set_window(renderer.wake, wakes::window_for_knob(quality.wake_window));
   renderer.quality = quality;
   apply_world_quality(renderer);
   if (quality.render_scale != renderer.render_scale || quality.ao_scale != previous.ao_scale) {

@@ -36,6 +36,7 @@
 #include "ov_render/upscale_chain.hpp"
 #include "ov_render/view.hpp"
 #include "ov_render/vendor_services.hpp"
+#include "ov_render/wakes.hpp"
 #include "ov_render/window.hpp"
 #include "ov_render/world/record.hpp"
 #include "ov_render/world/stone_maps.hpp"
@@ -135,6 +136,10 @@ struct Renderer {
   // The snow trails: the picture bound as the view's `trail_tex` and the window the frame sync moves.
   TrailsPass trails;
   TrailWindow trail_window;
+  // The wake simulation: the record the application fills each frame and its GPU side, made on the first
+  // ground handed over; its textures replace the view's stand-ins at bindings 6 and 7.
+  wakes::WakeState wake;
+  std::optional<wakes::WakeGpu> wake_gpu;
   shadow::ShadowResources shadows;
   // The sky: its uniform, noise and life textures, group and the sky and cloud-shadow mask pipelines.
   sky::SkyResources sky;

@@ -2,7 +2,8 @@
 // renderer of the scene's size (256 × 256; "lod" 320 × 240) and writes its "hdr scene" as a PNG: each channel min(c, 1), sRGB-encoded;
 // for "post", the offscreen output as the post chain left it. "water" (where the test libraries are built) is
 // the sample stream from above, its water made and handed over by the game's own path
-// (`ov_app/testing/stream_water.hpp`), 256 × 256; "kit" (there too) the sample town's four houses painted with
+// (`ov_app/testing/stream_water.hpp`), 256 × 256; "wakes" (there too) that stream with a wader's wake stepped in
+// the renderer's wake simulation; "kit" (there too) the sample town's four houses painted with
 // the sample kit's layer textures, loaded and handed over by the game's own path (`ov_app/testing/kit_walls.hpp`);
 // "effects" (there too) a fire burst and an ice shatter handed over by the effects presenter
 // (`ov_app/testing/effects_scene.hpp`); "figures" (there too) a knight, a skeleton, a wolf and a horse stepped by
@@ -79,7 +80,9 @@ int run(const char* scene, const char* png_path) {
   const bool animals = std::string_view(scene) == "animals";
   const bool rain = std::string_view(scene) == "weather";
   const bool mist = std::string_view(scene) == "mist";
-  const bool game_scene = kit || effects || figures || animals || rain || mist || std::string_view(scene) == "water";
+  const bool wakes = std::string_view(scene) == "wakes";
+  const bool game_scene =
+      kit || effects || figures || animals || rain || mist || wakes || std::string_view(scene) == "water";
   if (figures) {
     ov_ecs::World play_world;
     ov_app::testing::draw_figures_scene(r, play_world, {0.42, 0.5, 0.62, 1.0});
@@ -92,6 +95,8 @@ int run(const char* scene, const char* png_path) {
     ov_app::testing::draw_kit_walls(r, true);
   } else if (effects) {
     ov_app::testing::draw_effects_scene(r, true);
+  } else if (wakes) {
+    ov_app::testing::draw_stream_wakes(r);
   } else if (game_scene) {
     ov_app::testing::draw_stream_water(r, true);
   }
@@ -102,7 +107,7 @@ int run(const char* scene, const char* png_path) {
     std::string names;
     for (std::string_view name : ov_render::shots::scene_names()) names += (names.empty() ? "" : ", ") + std::string(name);
 #ifdef OV_WATER_SHOT
-    names += ", water, kit, effects, figures, animals, weather, mist";
+    names += ", water, wakes, kit, effects, figures, animals, weather, mist";
 #endif
     std::fprintf(stderr, "render_shots: no scene \"%s\" (scenes: %s)\n", scene, names.c_str());
     return 1;

@@ -2,6 +2,7 @@
 
 #include "ov_app/game/sync_view.hpp"
 #include "ov_app/water_chunks.hpp"
+#include "ov_app/wakes_sync.hpp"
 #include "ov_app/water_sync.hpp"
 
 namespace ov_app::game {
@@ -11,6 +12,12 @@ void sync_water(ov_ecs::World& play_world, ov_render::Renderer& renderer, bool r
   // and far tiles) took about a quarter of the frame's GPU time in play: there the water reflects the
   // reflection map, the screen and the sky.
   renderer.mirror.enabled = !software_adapter(renderer);
+  // The wakes first: their ground follows the focus whether or not the world passes are in. On a software
+  // GPU the simulation's 512 × 512 cells took about 0.3 s a frame for the forces and 0.17 s a step: there
+  // the water shows no wakes.
+  if (play_world.contains_resource<wakes::WakeInputs>() && !software_adapter(renderer)) {
+    wakes::sync_wakes(play_world, renderer);
+  }
   if (!ready || play_world.get_resource<water::WaterJobs>() == nullptr) return;
   water::sync_water(play_world, renderer);
 }

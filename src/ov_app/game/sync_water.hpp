@@ -1,6 +1,7 @@
-// This file defines the frame sync's water step, "sync water": on a frame whose world passes are ready, the
-// chunk water surfaces into the renderer (`water::sync_water`); while they are still being built, nothing
-// yet. The waterfalls, the stream stones, the wakes and the boats join the step with their presenters.
+// This file defines the frame sync's water step, "sync water": the wake window and its splats
+// (`wakes::sync_wakes`) every frame of a play world on a hardware GPU, then, on a frame whose world passes
+// are ready, the chunk water surfaces into the renderer (`water::sync_water`). The waterfalls, the stream
+// stones and the boats join the step with their presenters.
 //
 // Main thread only.
 #pragma once

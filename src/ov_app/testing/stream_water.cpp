@@ -1,6 +1,8 @@
 #include "ov_app/testing/stream_water.hpp"
 
 #include "ov_app/air.hpp"
+#include "ov_app/wakes.hpp"
+#include "ov_app/wakes_sync.hpp"
 #include "ov_app/water.hpp"
 #include "ov_app/water_chunks.hpp"
 #include "ov_app/water_sync.hpp"
@@ -10,6 +12,7 @@
 #include "ov_render/frame.hpp"
 #include "ov_render/sky/compute.hpp"
 #include "ov_render/terrain_shots.hpp"
+#include "ov_render/wakes.hpp"
 #include "ov_render/water_pass.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/streaming.hpp"
@@ -19,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace ov_app::testing {
 
@@ -53,6 +57,72 @@ float stream_ground(float x, float z) {
 }
 
 ov_render::sky::Air stream_air() { return ov_render::sky::compute(ov_render::sky::default_input()); }
+
+namespace {
+
+// The ground of a 32 m window at (ox, oz): the stream's water level over its bed and up to 3 m onto its
+// banks, no water further out.
+std::vector<ov_render::wakes::GroundPair> stream_window(std::int64_t ox, std::int64_t oz) {
+  std::vector<ov_render::wakes::GroundPair> grid;
+  for (std::int64_t r = 0; r <= 32; ++r) {
+    for (std::int64_t c = 0; c <= 32; ++c) {
+      const auto x = static_cast<float>(ox + c), z = static_cast<float>(oz + r);
+      const double col = std::fmod(std::fmod(static_cast<double>(x), 64.0) + 64.0, 64.0);
+      const bool near = std::fabs(col - kSceneStream.centre) <= kSceneStream.width * 0.5 + 3.0;
+      grid.push_back({stream_ground(x, z), near ? stream_level(z) : -10000.0f});
+    }
+  }
+  return grid;
+}
+
+}  // namespace
+
+ov_render::FrameInput draw_stream_wakes(ov_render::Renderer& renderer) {
+  namespace rw = ov_render::wakes;
+  rw::WakeState& wake = renderer.wake;
+  rw::set_window(wake, 32.0f);
+  const std::array<std::int64_t, 2> origin{16, 14};
+  rw::set_ground(wake, stream_window(origin[0], origin[1]), origin);
+  wake.active = wake.has_water;
+  wake.wind = {0.6f, 0.8f};
+  wake.lapping = 0.4f;
+  std::vector<wakes::WakeSource> sources;
+  std::array<rw::Splat, rw::kMostSplats> splats{};
+  constexpr int kFrames = 60;
+  for (int i = 0; i < kFrames; ++i) {
+    const double t = i / 30.0;
+    ov_sim::view::EntityView wader;
+    wader.kind = 1;
+    wader.pos = {static_cast<double>(kSceneStream.centre), 0.0, 40.0 - 1.2 * t};
+    wader.vel = {0.0, 0.0, -1.2};
+    wader.radius = 0.4;
+    wader.footing_value = kSceneStream.depth;
+    sources.clear();
+    wakes::body_wake(wader, t, sources);
+    // A boat rowed down the stream at 3 m/s, its bow towards −z (heading 0), the oars in the water.
+    ov_sim::view::BoatView boat;
+    boat.pos = {static_cast<double>(kSceneStream.centre), 0.0, 44.0 - 3.0 * t};
+    boat.vz = -3.0;
+    boat.seats = {1, 0};
+    boat.phase = 0.4 * t;
+    wakes::boat_wake(wakes::boat_input(boat), sources);
+    if (i < 15) sources.push_back(wakes::splash_source({{30.5, 0.0, 24.0}, 1.0, t}));
+    const std::size_t n =
+        wakes::nearest_splats(sources, {origin[0], origin[1], wake.size}, {32.0, 30.0}, splats);
+    wake.splats.assign(splats.begin(), splats.begin() + static_cast<std::ptrdiff_t>(n));
+    wake.steps = 4;
+    if (i + 1 == kFrames) break;  // the last frame steps with the picture
+    rw::prepare(wake, renderer.wake_gpu, renderer.device, renderer.queue);
+    ov_gpu::CommandEncoder encoder = renderer.device.create_command_encoder("wakes scene");
+    rw::record(wake, *renderer.wake_gpu, renderer.queue, encoder, nullptr);
+    renderer.queue.submit({encoder.finish()});
+  }
+  // The first frame made the simulation's textures: the view groups take them.
+  renderer.views.wake_surface_view = renderer.wake_gpu->surface_view;
+  renderer.views.wake_shore_view = renderer.wake_gpu->shore_view;
+  ov_render::frame_view(renderer);
+  return draw_stream_water(renderer, true);
+}
 
 ov_render::FrameInput draw_stream_water(ov_render::Renderer& renderer, bool wet,
                                         const std::optional<ov_render::sky::Air>& air) {

@@ -38,4 +38,10 @@ ov_render::sky::Air stream_air();
 ov_render::FrameInput draw_stream_water(ov_render::Renderer& renderer, bool wet,
                                         const std::optional<ov_render::sky::Air>& air = std::nullopt);
 
+// The stream scene with wakes ("wakes"): for 2 s a wader walking down the stream's middle, a boat rowed down
+// it at 3 m/s (their splats made by `wakes::body_wake` and `wakes::boat_wake`) and a splash, stepped in the
+// renderer's wake simulation on a 32 m window over the stream, then the frame drawn as `draw_stream_water`
+// draws it.
+ov_render::FrameInput draw_stream_wakes(ov_render::Renderer& renderer);
+
 }  // namespace ov_app::testing

@@ -1,0 +1,234 @@
+#include "ov_app/wakes_sync.hpp"
+
+#include "ov_app/game/quality.hpp"
+#include "ov_app/play/sim_host.hpp"
+#include "ov_app/sync_scratch.hpp"
+#include "ov_anim/rowing.hpp"
+#include "ov_base/fatal.hpp"
+#include "ov_base/numeric.hpp"
+#include "ov_sim/records/collision.hpp"
+#include "ov_sim/systems/life/wildlife.hpp"
+#include "ov_sim/view/interpolate.hpp"
+#include "ov_world/chunk_content.hpp"
+#include "ov_world/chunk_queries.hpp"
+#include "ov_world/regions.hpp"
+#include "ov_world/sky.hpp"
+#include "ov_world/wind_gusts.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace ov_app::wakes {
+namespace {
+
+using Vec3 = std::array<double, 3>;
+
+constexpr double kStroke = 2.6;
+constexpr double kPi = 3.14159265358979323846;
+
+// The boat's rotation Ry(heading + π) · Rx(−pitch) · Rz(roll) applied to p.
+Vec3 boat_turn(const ov_sim::view::BoatView& boat, Vec3 p) {
+  const double cr = std::cos(boat.roll), sr = std::sin(boat.roll);
+  p = {p[0] * cr - p[1] * sr, p[0] * sr + p[1] * cr, p[2]};
+  const double cp = std::cos(-boat.pitch), sp = std::sin(-boat.pitch);
+  p = {p[0], p[1] * cp - p[2] * sp, p[1] * sp + p[2] * cp};
+  const double yaw = boat.heading + kPi;
+  const double cy = std::cos(yaw), sy = std::sin(yaw);
+  return {p[0] * cy + p[2] * sy, p[1], -p[0] * sy + p[2] * cy};
+}
+
+// The blade point of the oar on side `s` in the boat's frame for the stroke angles.
+Vec3 blade_point(double s, const ov_anim::rowing::Oars& a) {
+  const double a0 = a.sweep, a1 = a.dip;
+  return {s * (0.6472 + 1.33 * std::cos(a1) * std::cos(a0)), 0.4298 - 1.33 * std::sin(a1),
+          -0.22 + 1.33 * std::cos(a1) * std::sin(a0)};
+}
+
+std::int32_t chunk_of(double v) {
+  const double c = std::floor(v / 64.0);
+  return ov_base::saturating_cast<std::int32_t>(c);
+}
+
+}  // namespace
+
+BoatWakeInput boat_input(const ov_sim::view::BoatView& boat) {
+  BoatWakeInput in;
+  in.position = boat.pos;
+  in.velocity = {boat.vx, boat.vy, boat.vz};
+  const Vec3 axis = boat_turn(boat, {0.0, 0.0, 1.0});
+  const double length = std::hypot(axis[0], axis[2]);
+  in.forward = length > 0.0 ? std::array<double, 2>{axis[0] / length, axis[2] / length}
+                            : std::array<double, 2>{0.0, 1.0};
+  double t = std::fmod(boat.phase, kStroke);
+  if (t < 0.0) t += kStroke;
+  if (!(t >= 0.0 && t < kStroke)) t = 0.0;
+  if (boat.seats[0] == 0 || boat.oars_idle != 0 || !(t <= 0.85)) return in;
+  const ov_anim::rowing::Oars now = ov_anim::rowing::update(static_cast<float>(t));
+  const ov_anim::rowing::Oars later = ov_anim::rowing::update(static_cast<float>(t + 0.05));
+  for (std::size_t k = 0; k < 2; ++k) {
+    const double s = k == 0 ? 1.0 : -1.0;
+    const Vec3 p0 = blade_point(s, now), p1 = blade_point(s, later);
+    const Vec3 at = boat_turn(boat, p0);
+    const Vec3 moved = boat_turn(boat, {(p1[0] - p0[0]) / 0.05, (p1[1] - p0[1]) / 0.05, (p1[2] - p0[2]) / 0.05});
+    Oar& oar = in.oars[k];
+    oar.present = 1;
+    oar.position = {boat.pos[0] + at[0], boat.pos[1] + at[1], boat.pos[2] + at[2]};
+    oar.velocity = {moved[0] + boat.vx, moved[1] + boat.vy, moved[2] + boat.vz};
+  }
+  return in;
+}
+
+float gust_intensity(std::uint32_t seed, double now, double fx, double fz, double storm, std::array<float, 2>* wind) {
+  const ov_world::wind::Gusts g = ov_world::wind::gusts_at(seed, now, fx, fz, storm);
+  if (wind != nullptr) *wind = g.direction;
+  const double q = static_cast<double>(g.time) -
+                   (static_cast<double>(g.direction[0]) * fx + static_cast<double>(g.direction[1]) * fz) / 12.0;
+  float top = 0.0f;
+  for (const ov_world::wind::GustBand& band : g.bands) {
+    const auto u = static_cast<float>((q - static_cast<double>(band.start)) / static_cast<double>(band.duration));
+    if (std::abs(u) < 1.0f) top = std::max(top, (1.0f - u * u) * (1.0f - u * u) * band.strength);
+  }
+  return std::min(1.0f, std::max(top + g.steady, 0.0f));
+}
+
+std::optional<ChunkGrids> chunk_grids(const ov_world::streaming::ChunkIndex& index, const ov_ecs::World& world,
+                                      std::int32_t i, std::int32_t j) {
+  const auto found = index.chunks.find(ov_world::ChunkCoord{i, j});
+  if (found == index.chunks.end()) return std::nullopt;
+  const auto* content = world.get<ov_world::chunk_data::ChunkContent>(found->second);
+  if (content == nullptr || !content->attachment) return std::nullopt;
+  const std::shared_ptr<const ov_world::chunk_data::ChunkData> data = content->data();
+  if (!data || data->heights.size() != 4225 || data->water.size() != 4225) return std::nullopt;
+  // The content component holds the data for the frame; the spans stay valid while it does.
+  return ChunkGrids{data->heights, data->water};
+}
+
+void step_wakes(WakeInputs& inputs, const WakeFrame& frame, ov_render::wakes::WakeState& wake) {
+  namespace rw = ov_render::wakes;
+  const double fx = frame.focus[0], fz = frame.focus[2];
+  // The window and its ground.
+  const std::optional<std::array<std::int64_t, 2>> current =
+      wake.pending ? std::optional(wake.pending->origin) : wake.origin;
+  const std::array<std::int64_t, 2> origin = place_window(current, fx, fz, wake.size);
+  const GroundKey key{origin[0], origin[1], chunk_mask(origin[0], origin[1], wake.size, frame.grids)};
+  // A renderer that forgot its window (a new window size) is handed the ground again.
+  if (!inputs.ground_key || *inputs.ground_key != key || !current) {
+    const std::vector<GroundSample> samples = window_ground(origin[0], origin[1], wake.ground_side, frame.grids);
+    std::vector<rw::GroundPair> grid(samples.size());
+    for (std::size_t k = 0; k < samples.size(); ++k) grid[k] = {samples[k].ground, samples[k].water};
+    rw::set_ground(wake, std::move(grid), origin);
+    inputs.ground_key = key;
+  }
+
+  // The sources.
+  inputs.scratch.clear();
+  const double dt = inputs.last_clock ? std::max(frame.now - *inputs.last_clock, 0.0) : 0.0;
+  inputs.last_clock = frame.now;
+  age_splashes(inputs.splashes, dt);
+  inputs.splashes.insert(inputs.splashes.end(), frame.raised.begin(), frame.raised.end());
+  for (const ov_sim::view::EntityView& body : frame.bodies) body_wake(body, frame.now, inputs.scratch);
+  for (const BoatWakeInput& boat : frame.boats) boat_wake(boat, inputs.scratch);
+  std::unordered_map<std::uint32_t, std::array<double, 3>> seen;
+  seen.reserve(frame.people.size());
+  for (const PersonAt& person : frame.people) {
+    std::array<double, 3> vel{};
+    if (const auto old = inputs.previous.find(person.id); dt > 0.0 && old != inputs.previous.end()) {
+      for (std::size_t k = 0; k < 3; ++k) vel[k] = (person.pos[k] - old->second[k]) / dt;
+    }
+    seen[person.id] = person.pos;
+    const double dx = person.pos[0] - frame.focus[0], dy = person.pos[1] - frame.focus[1];
+    const double dz = person.pos[2] - frame.focus[2];
+    if (!(std::sqrt(dx * dx + dy * dy + dz * dz) <= static_cast<double>(wake.size))) continue;
+    const std::optional<double> depth = frame.depth_at ? frame.depth_at(person.pos[0], person.pos[2]) : std::nullopt;
+    if (!depth || !(*depth > 0.0)) continue;
+    ov_sim::view::EntityView view;
+    view.kind = 4;
+    view.pos = person.pos;
+    view.vel = vel;
+    view.radius = 0.4;
+    view.footing_value = *depth;
+    body_wake(view, frame.now, inputs.scratch);
+  }
+  inputs.previous = std::move(seen);
+  for (const Splash& splash : inputs.splashes) {
+    if (splash.age < kSplashLife) inputs.scratch.push_back(splash_source(splash));
+  }
+
+  // Steps, wind and lapping.
+  const WakeSteps steps = wake_steps(wake.accumulator, dt);
+  wake.steps = steps.count;
+  wake.accumulator = steps.accumulator;
+  wake.wind = frame.wind;
+  wake.lapping = frame.gust;
+
+  // The nearest 64 splats in the window.
+  wake.splats.clear();
+  const std::optional<std::array<std::int64_t, 2>> placed =
+      wake.pending ? std::optional(wake.pending->origin) : wake.origin;
+  if (placed) {
+    std::array<rw::Splat, kMostSplats> chosen{};
+    const std::size_t n =
+        nearest_splats(inputs.scratch, Window{(*placed)[0], (*placed)[1], wake.size}, {fx, fz}, chosen);
+    wake.splats.assign(chosen.begin(), chosen.begin() + static_cast<std::ptrdiff_t>(n));
+  }
+  wake.active = wake.has_water;
+}
+
+void sync_wakes(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
+  std::optional<WakeInputs> taken = play_world.remove_resource<WakeInputs>();
+  if (!taken) ov_base::fatal("wakes: no WakeInputs in the play world");
+  const auto& host = play_world.resource<play::sim_host::SimHost>();
+  const double now = play_world.resource<game::Clock>().seconds;
+  const auto& index = play_world.resource<ov_world::streaming::ChunkIndex>();
+  const std::optional<ov_world::WorldPos> focus = sync_scratch::focus_position(play_world);
+  WakeFrame frame;
+  frame.now = now;
+  if (focus) frame.focus = {focus->x, focus->y, focus->z};
+
+  static thread_local std::vector<Splash> raised;
+  raised.clear();
+  for (const ov_sim::events::Event& event : host.events) {
+    if (const auto* s = event.get<ov_sim::systems::collision::Splashed>()) {
+      raised.push_back({{s->x, s->y, s->z}, s->strength, 0.0});
+    } else if (const auto* w = event.get<ov_sim::systems::life::WildSplash>()) {
+      raised.push_back({{w->x, w->y, w->z}, 0.5, 0.0});
+    }
+  }
+  frame.raised = raised;
+  frame.bodies = host.views;
+  static thread_local std::vector<ov_sim::view::BoatView> blended;
+  static thread_local std::vector<BoatWakeInput> boats;
+  ov_sim::view::interpolate_boat_views(host.previous.boats, host.current.boats, host.alpha, blended);
+  boats.clear();
+  for (const ov_sim::view::BoatView& boat : blended) boats.push_back(boat_input(boat));
+  frame.boats = boats;
+  static thread_local std::vector<PersonAt> people;
+  people.clear();
+  for (const ov_sim::view::PersonView& p : host.current.people) people.push_back({p.realm_index, {p.x, p.y, p.z}});
+  frame.people = people;
+  frame.grids = [&](std::int32_t i, std::int32_t j) { return chunk_grids(index, play_world, i, j); };
+  frame.depth_at = [&](double x, double z) -> std::optional<double> {
+    const std::int32_t i = chunk_of(x), j = chunk_of(z);
+    const auto found = index.chunks.find(ov_world::ChunkCoord{i, j});
+    if (found == index.chunks.end()) return std::nullopt;
+    const auto* content = play_world.get<ov_world::chunk_data::ChunkContent>(found->second);
+    if (content == nullptr || !content->attachment) return std::nullopt;
+    const auto data = content->data();
+    if (!data) return std::nullopt;
+    const auto a = static_cast<float>(x - 64.0 * i), b = static_cast<float>(z - 64.0 * j);
+    const std::optional<float> level = ov_world::chunk_data::water_at(*data, a, b);
+    const std::optional<float> ground = ov_world::chunk_data::sample_grid(data->heights, a, b);
+    if (!level || !ground) return std::nullopt;
+    return static_cast<double>(*level) - static_cast<double>(*ground);
+  };
+  const auto* regions = play_world.get_resource<ov_world::regions::RegionMap>();
+  const auto* weather = play_world.get_resource<ov_world::sky::Weather>();
+  frame.gust = gust_intensity(regions != nullptr ? regions->seed : 0, now, frame.focus[0], frame.focus[2],
+                              weather != nullptr ? weather->storm : 0.0, &frame.wind);
+  step_wakes(*taken, frame, renderer.wake);
+  play_world.insert_resource(std::move(*taken));
+}
+
+}  // namespace ov_app::wakes

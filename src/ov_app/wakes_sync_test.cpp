@@ -1,0 +1,186 @@
+#include "ov_app/wakes_sync.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <map>
+
+namespace ov_app::wakes {
+namespace {
+
+namespace rw = ov_render::wakes;
+
+// Chunks of a lake at level 10 over ground at 9 (1 m deep) where `wet` holds the chunk.
+struct Lake {
+  std::map<std::pair<int, int>, std::pair<std::vector<float>, std::vector<float>>> chunks;
+  void add(int i, int j) { chunks[{i, j}] = {std::vector<float>(4225, 9.0f), std::vector<float>(4225, 10.0f)}; }
+  GridsOf grids() const {
+    return [this](std::int32_t i, std::int32_t j) -> std::optional<ChunkGrids> {
+      const auto found = chunks.find({i, j});
+      if (found == chunks.end()) return std::nullopt;
+      return ChunkGrids{found->second.first, found->second.second};
+    };
+  }
+};
+
+ov_sim::view::EntityView wader(double x, double z, double vx) {
+  ov_sim::view::EntityView v;
+  v.id = 7;
+  v.kind = 1;
+  v.pos = {x, 9.0, z};
+  v.vel = {vx, 0.0, 0.0};
+  v.radius = 0.4;
+  v.footing_value = 1.0;
+  return v;
+}
+
+// What the renderer's frame does with a waiting ground.
+void upload(rw::WakeState& wake) {
+  if (!wake.pending) return;
+  wake.origin = wake.pending->origin;
+  wake.pending.reset();
+}
+
+class WakesSync : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    rw::set_window(wake_, 64.0f);
+    lake_.add(0, 0);
+    lake_.add(1, 0);
+    frame_.grids = lake_.grids();
+  }
+  WakeInputs inputs_;
+  rw::WakeState wake_;
+  Lake lake_;
+  WakeFrame frame_;
+};
+
+TEST_F(WakesSync, TheGroundFollowsTheFocusOnlyPastAQuarterWindowOrAChangeOfChunks) {
+  frame_.focus = {40.0, 9.0, 30.0};
+  step_wakes(inputs_, frame_, wake_);
+  ASSERT_TRUE(wake_.pending);
+  EXPECT_EQ(wake_.pending->origin, (std::array<std::int64_t, 2>{8, -8}));  // floor((40 − 32) / 8) × 8
+  ASSERT_EQ(wake_.pending->grid.size(), 65u * 65u);
+  EXPECT_TRUE(wake_.has_water);
+  EXPECT_TRUE(wake_.active);
+  // Row 0 lies at z = −8, in chunk row −1 without data: the sentinel pair.
+  EXPECT_EQ(wake_.pending->grid[0].ground, kNoGround);
+  EXPECT_EQ(wake_.pending->grid[0].water, kNoWater);
+  EXPECT_EQ(wake_.pending->grid[8 * 65].water, 10.0f);
+  upload(wake_);
+
+  // Within the middle half: nothing is sent again.
+  frame_.focus = {40.0 + 15.9, 9.0, 30.0 - 15.9};
+  step_wakes(inputs_, frame_, wake_);
+  EXPECT_FALSE(wake_.pending);
+  // Past it: the lattice point below focus − half.
+  frame_.focus = {40.0 + 16.1, 9.0, 30.0};
+  step_wakes(inputs_, frame_, wake_);
+  ASSERT_TRUE(wake_.pending);
+  EXPECT_EQ(wake_.pending->origin, (std::array<std::int64_t, 2>{24, -8}));
+  upload(wake_);
+
+  // A chunk under the window gains water data: the whole ground again, at the same origin.
+  lake_.add(0, -1);
+  step_wakes(inputs_, frame_, wake_);
+  ASSERT_TRUE(wake_.pending);
+  EXPECT_EQ(wake_.pending->grid[0].water, 10.0f);
+  upload(wake_);
+
+  // A new window size forgets the ground; the next frame hands one over again.
+  rw::set_window(wake_, 32.0f);
+  step_wakes(inputs_, frame_, wake_);
+  ASSERT_TRUE(wake_.pending);
+  EXPECT_EQ(wake_.pending->grid.size(), 33u * 33u);
+}
+
+TEST_F(WakesSync, SplatsStepsAndSplashesOfAScriptedFeed) {
+  frame_.focus = {32.0, 9.0, 32.0};
+  const std::vector<ov_sim::view::EntityView> bodies{wader(33.0, 32.0, 1.0), wader(300.0, 32.0, 1.0)};
+  frame_.bodies = bodies;
+  const std::vector<Splash> raised{{{30.0, 10.0, 32.0}, 2.0, 0.0}};
+  frame_.raised = raised;
+  frame_.now = 10.0;
+  step_wakes(inputs_, frame_, wake_);
+  // No origin on the renderer yet, but the waiting ground's: the wader and the splash, not the far body.
+  ASSERT_EQ(wake_.splats.size(), 2u);
+  EXPECT_EQ(wake_.steps, 0u);  // the first frame has no time step
+  const std::array<std::int64_t, 2> origin = wake_.pending->origin;
+  EXPECT_FLOAT_EQ(wake_.splats[0].pos[0], static_cast<float>(33.0 - static_cast<double>(origin[0])));
+  EXPECT_FLOAT_EQ(wake_.splats[1].radius, 0.7f);  // strength 2 counts as 1
+  EXPECT_FLOAT_EQ(wake_.splats[1].press, 0.4f);
+  upload(wake_);
+
+  // 0.05 s later: four steps and the accumulator dropped; the splash at a tenth of its life.
+  frame_.raised = {};
+  frame_.now = 10.05;
+  step_wakes(inputs_, frame_, wake_);
+  EXPECT_EQ(wake_.steps, 4u);
+  EXPECT_EQ(wake_.accumulator, 0.0);
+  ASSERT_EQ(wake_.splats.size(), 2u);
+  EXPECT_NEAR(wake_.splats[1].press, 0.4f * 0.9f, 1e-5f);
+  // 0.02 s: two steps, the rest carried.
+  frame_.now = 10.07;
+  step_wakes(inputs_, frame_, wake_);
+  EXPECT_EQ(wake_.steps, 2u);
+  EXPECT_NEAR(wake_.accumulator, 0.02 - 2.0 * kWakeStep, 1e-9);
+  // The clock standing still keeps the splash; half a second on it is gone.
+  step_wakes(inputs_, frame_, wake_);
+  EXPECT_EQ(wake_.splats.size(), 2u);
+  frame_.now = 10.6;
+  step_wakes(inputs_, frame_, wake_);
+  EXPECT_EQ(wake_.splats.size(), 1u);
+}
+
+TEST_F(WakesSync, PeopleWadeWithTheVelocityOfTheirLastPositions) {
+  frame_.focus = {32.0, 9.0, 32.0};
+  frame_.depth_at = [](double x, double) -> std::optional<double> {
+    if (x < 20.0) return std::nullopt;  // dry
+    return 0.5;
+  };
+  std::vector<PersonAt> people{{1, {30.0, 9.5, 32.0}}, {2, {10.0, 9.5, 32.0}}, {3, {30.0, 9.5, 200.0}}};
+  frame_.people = people;
+  frame_.now = 1.0;
+  step_wakes(inputs_, frame_, wake_);
+  ASSERT_EQ(wake_.splats.size(), 1u);  // the one in water within the window's reach
+  EXPECT_EQ(wake_.splats[0].vel, (std::array<float, 2>{0.0f, 0.0f}));
+  upload(wake_);
+  people[0].pos[0] = 30.5;
+  frame_.now = 1.5;
+  step_wakes(inputs_, frame_, wake_);
+  ASSERT_EQ(wake_.splats.size(), 1u);
+  EXPECT_FLOAT_EQ(wake_.splats[0].vel[0], 1.0f);
+  EXPECT_EQ(inputs_.previous.size(), 3u);
+}
+
+TEST(BoatInput, OarsAreInTheWaterOnlyWhileRowedWithinTheStroke) {
+  ov_sim::view::BoatView boat;
+  boat.pos = {5.0, 10.0, 5.0};
+  boat.heading = 0.0;  // faces −z
+  boat.vz = -3.0;
+  boat.seats = {4, 0};
+  boat.phase = 0.3;
+  BoatWakeInput in = boat_input(boat);
+  EXPECT_NEAR(in.forward[0], 0.0, 1e-12);
+  EXPECT_NEAR(in.forward[1], -1.0, 1e-12);
+  std::vector<WakeSource> out;
+  boat_wake(in, out);
+  ASSERT_EQ(out.size(), 5u);
+  EXPECT_FLOAT_EQ(out[0].foam, 1.2f);  // bow foam at 3 m/s
+  // One blade each side of the hull, beyond the oarlocks.
+  EXPECT_LT((out[3].x - 5.0) * (out[4].x - 5.0), 0.0);
+  EXPECT_GT(std::abs(out[3].x - 5.0), 0.6472);
+  EXPECT_FLOAT_EQ(out[3].radius, 0.22f);
+  for (const auto& [phase, idle, rower] : {std::tuple{0.9, 0, 4u}, {0.3, 1, 4u}, {0.3, 0, 0u}, {2.6 + 0.9, 0, 4u}}) {
+    boat.phase = phase;
+    boat.oars_idle = static_cast<std::uint8_t>(idle);
+    boat.seats = {rower, 0};
+    out.clear();
+    boat_wake(boat_input(boat), out);
+    EXPECT_EQ(out.size(), 3u) << phase << " " << idle << " " << rower;
+  }
+}
+
+}  // namespace
+}  // namespace ov_app::wakes
