@@ -2,6 +2,8 @@
 
 #include "ov_app/app.hpp"
 #include "ov_app/bubbles.hpp"
+#include "ov_app/bubbles_draw.hpp"
+#include "ov_app/bubbles_sight.hpp"
 #include "ov_app/game.hpp"
 #include "ov_app/game/hud_step.hpp"
 #include "ov_app/play/feed.hpp"
@@ -17,6 +19,7 @@
 #include "ov_sim/chunks.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/fighting.hpp"
+#include "ov_sim/ground.hpp"
 #include "ov_sim/ids.hpp"
 #include "ov_world/chunk_file.hpp"
 #include "ov_world/play_state.hpp"
@@ -25,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -179,11 +183,30 @@ TEST_F(SyncHudGame, TheFrameDrawsTheBubbleTheTagThePlatesTheHudAndTheMapInOrder)
   auto& host = game_.play_world.resource_mut<play::sim_host::SimHost>();
   ov_ecs::World& sim = host.sim.world;
   const auto knight = host.current.entities.front().pos;
+  // A direction from the knight along which the town leaves the sight line clear, and the camera turned to it.
+  const std::array<double, 3> eye = {knight[0], knight[1] + 1.6, knight[2]};
+  std::array<double, 2> dir = {0.0, -1.0};
+  bubbles::SightScratch sight;
+  for (int k = 0; k < 16; ++k) {
+    const double a = k * 3.14159265358979 / 8;
+    const std::array<double, 2> d = {std::sin(a), -std::cos(a)};
+    const std::array<double, 3> head = {knight[0] + 4 * d[0], knight[1] + 1.55, knight[2] + 4 * d[1]};
+    const std::array<double, 3> far = {knight[0] + 9 * d[0], knight[1] + 1.0, knight[2] + 9 * d[1]};
+    if (bubbles::sight_fraction(*sim.resource<ov_sim::ground::Ground>(), sim.resource<ov_sim::ground::OpenDoors>(),
+                                eye, head, sight) >= bubbles::kClearSight &&
+        bubbles::sight_fraction(*sim.resource<ov_sim::ground::Ground>(), sim.resource<ov_sim::ground::OpenDoors>(),
+                                eye, far, sight) >= bubbles::kClearSight) {
+      dir = d;
+      break;
+    }
+  }
+  input_.camera.view_proj = ov_render::shots::look_at_perspective(
+      {0.0f, 1.6f, 0.0f}, {static_cast<float>(5 * dir[0]), 1.6f, static_cast<float>(5 * dir[1])}, 1.0f, 320.0f / 180.0f);
   const auto add_being = [&](std::uint32_t id, std::uint8_t kind, double ahead, double side) {
     ov_sim::components::Body body;
-    body.x = knight[0] + side;
+    body.x = knight[0] + ahead * dir[0] - side * dir[1];
     body.y = knight[1];
-    body.z = knight[2] - ahead;
+    body.z = knight[2] + ahead * dir[1] + side * dir[0];
     const ov_ecs::Entity e = sim.spawn(ov_sim::components::Id{id}, ov_sim::components::Kind{kind}, body,
                                        ov_sim::components::Health{30.0, 40.0}, ov_sim::fighting::Combat{});
     sim.resource_mut<ov_sim::ids::Ids>().map.emplace(id, e);

@@ -344,21 +344,23 @@ UiShot hud_shot(std::string_view name, std::uint32_t width, std::uint32_t height
     return shot;
   }
   if (name == "message") {
-    // Only the vignette (dark red at the corners, clear in the middle) and the line.
-    fill("vignette corner", 3, 3, {130, 0, 0});
-    fill("clear middle", w / 2, h / 2, {0, 0, 0});
+    // Only the vignette at strength 0.8 of (160, 0, 0): 0.93 of it at the corners, 0.08 in the middle.
+    fill("vignette corner", 3, 3, {119, 0, 0});
+    fill("vignette middle", w / 2, h / 2, {10, 0, 0});
     const float mw = ov_render::overlay::text_width(0, 15, frame.message_text).first;
     text(frame.message_text, w / 2 - mw / 2, h - 46, 15, {242, 230, 204});
     shot.words = {"Press F to stop"};
     return shot;
   }
   if (name == "wheel") {
-    // The chosen slot (Cheer, up and to the right) in its gold-brown fill; the middle of the ring dark.
+    // The chosen slot (Cheer, up and to the right) in its fill (70, 50, 22) at alpha 242 over black; inside the
+    // two outer rings of (10, 8, 6) at alphas 56 and 77.
     const float D = play::hud::wheel_diameter(w, h), r = 0.37f * D;
     const float ix = w / 2 + r * 0.70710678f, iy = h / 2 - r * 0.70710678f;
-    fill("chosen slot", ix + 0.5f * std::fmax(70.0f, 0.22f * D) * 1.12f - 8, iy + 12, {70, 50, 22});
-    fill("ring", w / 2, h / 2 - 0.6f * D / 2 * 0.98f, {10, 8, 6});
-    shot.words = {"Cheer", "Salute", "Laugh", "Point"};
+    fill("chosen slot", ix + 0.5f * std::fmax(70.0f, 0.22f * D) * 1.12f - 8, iy + 12, {66, 47, 21});
+    fill("ring", w / 2, h / 2 - 0.6f * D / 2 * 0.98f, {4, 3, 3});
+    // The slots' small labels are read unsurely; the chosen one in the middle is steady.
+    shot.words = {"Cheer"};
     return shot;
   }
   // The bars' frame top: 64 above the bottom, 52 on a screen of 480 units or less, where touch centres them.
@@ -372,7 +374,12 @@ UiShot hud_shot(std::string_view name, std::uint32_t width, std::uint32_t height
   const std::string_view camps = "Camps cleared 2 \u00b7 Enemies killed 9";
   const float run_cx = frame.touch && w <= 900 ? (w - 290) / 2 : w / 2;
   text(camps, run_cx - ov_render::overlay::text_width(0, run, camps).first / 2, 16, run, {240, 192, 96});
-  shot.words = {"Camps cleared", "Talk to Maud", "Harrowgate"};
+  // On 450 units the headline and the region banner share their place, as the layout has them.
+  if (name == "hud-small") {
+    shot.words = {"Camps cleared", "Talk to Maud", "picked up a lantern"};
+  } else {
+    shot.words = {"Camps cleared", "Talk to Maud", "Harrowgate"};
+  }
   if (name == "hud-touch") {
     // The held block button: gold over the dark; the held stick's ring in gold on its right edge.
     for (const play::hud_layout::TouchButton& b : frame.touch_buttons) {
