@@ -225,7 +225,10 @@ TEST_F(SyncHudGame, TheFrameDrawsTheBubbleTheTagThePlatesTheHudAndTheMapInOrder)
   auto& bubbles = game_.play_world.resource_mut<bubbles::Bubbles>();
   bubbles.push(1, 900001, "Well met", false);
   bubbles.dt = 0.1f;
-  for (int i = 0; i < 4; ++i) step();  // the bubble fades in by its sight line
+  for (int i = 0; i < 4; ++i) {  // the bubble fades in by its age and its sight line
+    bubbles.age(0.1f);
+    step();
+  }
   const long bubble = at("Well met");
   const long tag = at("Knight");
   float seen = -1.0f;
