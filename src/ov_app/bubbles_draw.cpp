@@ -1,6 +1,7 @@
 #include "ov_app/bubbles_draw.hpp"
 
 #include "ov_app/ui/draw.hpp"
+#include "ov_app/ui/draw_kinds.hpp"
 #include "ov_app/ui/text.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_base/numeric.hpp"
@@ -94,9 +95,10 @@ void draw_one(overlay::QuadList& list, const Bubble& b, const PlacedBubble& r, c
     const std::string_view text = line_text(b, line);
     const float lx = rnd((r.left + (r.width - line.width * size) / 2.0f) * u);
     const float ly = rnd((r.top + 4.0f * k + static_cast<float>(i) * 1.2f * size + offset + ascent) * u);
-    const float advance = overlay::push_text(list, lx, ly, glyph * u, fill, style, text);
+    // Through the drawing layer, so that a recording of the frame holds the bubbles' words too.
+    const float advance = ui::draw::kinds::text(list, lx, ly, glyph * u, fill, style, text);
     if (b.truncated && i + 1 == b.line_count) {
-      overlay::push_text(list, lx + advance, ly, glyph * u, fill, style, ui::text::kEllipsis);
+      ui::draw::kinds::text(list, lx + advance, ly, glyph * u, fill, style, ui::text::kEllipsis);
     }
   }
 }

@@ -124,7 +124,8 @@ TEST_P(UiShotTest, ThePictureShowsTheScreen) {
 
 INSTANTIATE_TEST_SUITE_P(Screens, UiShotTest,
                          // Of the settings pages only three: each shot costs half a minute in CI.
-                         ::testing::Values("kit", "fade", "banner", "hud", "fallen", "law", "cell", "map", "map-edge",
+                         ::testing::Values("kit", "fade", "banner", "hud", "hud-touch", "hud-small", "wheel", "message",
+                                           "fallen", "law", "cell", "map", "map-edge",
                                            "settings-display", "settings-input", "settings-short", "barber",
                                            "items"),
                          [](const ::testing::TestParamInfo<std::string>& info) {

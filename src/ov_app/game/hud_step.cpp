@@ -191,4 +191,30 @@ std::optional<ActionPrompt> action_prompt(const ov_sim::systems::items::UseTarge
   ov_base::fatal("a use target of no kind");
 }
 
+bool touch_layout_in_use(ov_platform::input::InputDevice device, bool map_open) {
+  return device == ov_platform::input::InputDevice::Touch && !map_open;
+}
+
+void fill_touch(play::hud::HudFrame& frame, const play::hud_layout::TouchState& touch, std::array<float, 2> layout,
+                play::settings::TouchButtonSize size) {
+  const float factor = play::hud_layout::size_factor(size);
+  frame.touch = true;
+  const play::hud_layout::Layout buttons = play::hud_layout::hud_layout(touch, layout[0], layout[1], factor);
+  frame.touch_buttons.assign(buttons.all().begin(), buttons.all().end());
+  frame.stick = {};
+  frame.stick.radius = 56.0f * factor;
+  if (touch.stick_active) {
+    frame.stick.base = touch.stick_origin;
+    frame.stick.knob = touch.knob;
+    frame.stick.state = 1;
+  }
+}
+
+void chat_open(play::hud::HudFrame& frame, bool touch) {
+  frame.touch_buttons.clear();
+  frame.stick.state = 2;
+  frame.prompt.reset();
+  frame.chat_on_touch = touch;
+}
+
 }  // namespace ov_app::game

@@ -6,6 +6,7 @@
 //   KeyLabels         the use, quick item and four choice labels, rebuilt only on a new key map or device
 //   gather_plates     the foe plates: every living foe but the player placed over its head, by id
 //   action_prompt     the player's use target worded as the HUD's `ActionPrompt`
+//   fill_touch        the touch buttons and the stick, when the touch layout is in use
 //
 // The step itself (game/sync_hud.hpp) calls them in its order. Main thread.
 #pragma once
@@ -15,6 +16,7 @@
 #include "ov_app/figure_head.hpp"
 #include "ov_app/play/hud/frame.hpp"
 #include "ov_app/play/hud/rows.hpp"
+#include "ov_app/play/hud_layout.hpp"
 #include "ov_app/play/input_map.hpp"
 #include "ov_ecs/ecs.hpp"
 #include "ov_platform/input.hpp"
@@ -91,6 +93,19 @@ void gather_plates(std::vector<play::hud::FoePlate>& plates, PlateQuery& query, 
 // sacks, chests, the realm) stops the program.
 std::optional<play::hud::ActionPrompt> action_prompt(const ov_sim::systems::items::UseTarget& target,
                                                      const ov_ecs::World& sim, std::uint32_t player);
+
+// Whether the touch controls are laid out: played by touch, and the map not open.
+bool touch_layout_in_use(ov_platform::input::InputDevice device, bool map_open);
+
+// The touch controls into `frame` for a window of `layout` units (the window's logical size) and buttons of
+// `size`: the touch flag set, the buttons of `hud_layout` from `touch`, and the stick (its origin and knob while
+// a touch holds it, else not in use) of radius 56 × the size factor.
+void fill_touch(play::hud::HudFrame& frame, const play::hud_layout::TouchState& touch, std::array<float, 2> layout,
+                play::settings::TouchButtonSize size);
+
+// While the chat is open: no touch buttons, the stick not in use, no action prompt, and the HUD's reduced set
+// when played by touch.
+void chat_open(play::hud::HudFrame& frame, bool touch);
 
 // What the frame step keeps between frames for its storage and caches: the bubbles' lists, the key labels, the
 // plates' query, the use target's cache and the knights' heads. A resource of the play world, made by the step's

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -262,6 +263,61 @@ TEST(FillHudFrameTest, TwoCopiesOfASpellGiveTwoSlotsWithTheirOwnKeys) {
   fill_hud_frame(none, s.sim, 2);
   EXPECT_TRUE(none.slots.empty());
   EXPECT_FALSE(none.coins.has_value());
+}
+
+TEST(TouchControlsTest, LaidOutOnlyByTouchAndWithoutTheMap) {
+  using ov_platform::input::InputDevice;
+  EXPECT_TRUE(touch_layout_in_use(InputDevice::Touch, false));
+  EXPECT_FALSE(touch_layout_in_use(InputDevice::Touch, true)) << "the map open";
+  EXPECT_FALSE(touch_layout_in_use(InputDevice::KeyboardMouse, false));
+  EXPECT_FALSE(touch_layout_in_use(InputDevice::Gamepad, false));
+}
+
+TEST(TouchControlsTest, TheFrameTakesTheLayoutAndTheStick) {
+  play::hud::HudFrame frame;
+  play::hud_layout::TouchState touch;
+  fill_touch(frame, touch, {1280, 720}, play::settings::TouchButtonSize::Large);
+  EXPECT_TRUE(frame.touch);
+  ASSERT_EQ(frame.touch_buttons.size(), 15u) << "7 round, 6 in the top row, 2 below it";
+  // Large buttons: the sword's radius 46 × 1.22; the top row keeps 23 at every size.
+  EXPECT_NEAR(frame.touch_buttons[0].radius, 56.12f, 1e-4);
+  EXPECT_EQ(frame.touch_buttons[0].id, play::hud_layout::ButtonId::Attack);
+  const auto pause = std::find_if(frame.touch_buttons.begin(), frame.touch_buttons.end(),
+                                  [](const auto& b) { return b.id == play::hud_layout::ButtonId::Pause; });
+  ASSERT_NE(pause, frame.touch_buttons.end());
+  EXPECT_EQ(pause->radius, 23.0f);
+  EXPECT_EQ(pause->x, 1280 - 35.0f);
+  EXPECT_EQ(frame.stick.state, 2) << "no touch holds it";
+  EXPECT_NEAR(frame.stick.radius, 56 * 1.22f, 1e-4);
+  // A held stick and a lit button.
+  touch.stick_active = true;
+  touch.stick_origin = {120, 560};
+  touch.knob = {14, -3};
+  touch.button_touches.push_back({7, {0, 0}, play::hud_layout::ButtonId::Attack});
+  frame.clear();
+  fill_touch(frame, touch, {1280, 720}, play::settings::TouchButtonSize::Medium);
+  EXPECT_EQ(frame.stick.state, 1);
+  EXPECT_EQ(frame.stick.base, (std::array<float, 2>{120, 560}));
+  EXPECT_EQ(frame.stick.knob, (std::array<float, 2>{14, -3}));
+  EXPECT_EQ(frame.stick.radius, 56.0f);
+  EXPECT_EQ(frame.touch_buttons[0].lit, 1);
+  // The chat open over them: no buttons, the stick not in use, no prompt, the reduced HUD by touch.
+  frame.prompt = play::hud::ActionPrompt{};
+  chat_open(frame, true);
+  EXPECT_TRUE(frame.touch_buttons.empty());
+  EXPECT_EQ(frame.stick.state, 2);
+  EXPECT_FALSE(frame.prompt.has_value());
+  EXPECT_TRUE(frame.chat_on_touch);
+  chat_open(frame, false);
+  EXPECT_FALSE(frame.chat_on_touch);
+  // The next frame starts without them, keeping the list's storage.
+  frame.touch_buttons.resize(3);
+  const auto* storage = frame.touch_buttons.data();
+  frame.clear();
+  EXPECT_FALSE(frame.touch);
+  EXPECT_TRUE(frame.touch_buttons.empty());
+  frame.touch_buttons.resize(3);
+  EXPECT_EQ(frame.touch_buttons.data(), storage);
 }
 
 }  // namespace

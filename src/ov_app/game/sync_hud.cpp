@@ -10,6 +10,7 @@
 #include "ov_app/party.hpp"
 #include "ov_app/play/hud/tags.hpp"
 #include "ov_app/play/hud/draw_hud.hpp"
+#include "ov_app/play/hud/game_records.hpp"
 #include "ov_app/play/hud/pause.hpp"
 #include "ov_app/play/input_map.hpp"
 #include "ov_app/play/menus.hpp"
@@ -249,6 +250,16 @@ void sync_hud(GameState& game, ov_render::Renderer& renderer, const ov_render::F
     ov_sim::systems::items::use_target_view(step.target, sim, host.player, *step.use);
     frame.prompt = action_prompt(step.target, sim, host.player);
   }
+  // The touch controls, the chat over them, and a screen over the game hiding them and the prompt.
+  const bool touch = device == ov_platform::input::InputDevice::Touch;
+  if (touch_layout_in_use(device, game.screens.map.open)) {
+    const std::array<float, 2> layout =
+        game.logical_size[0] > 0.0f && game.logical_size[1] > 0.0f ? game.logical_size
+                                                                     : std::array{surface[0] / scales.e, surface[1] / scales.e};
+    fill_touch(frame, game.controls.touch, layout, game.settings.touch_button_size);
+  }
+  if (game.controls.chat.open) chat_open(frame, touch);
+  frame.hidden = hud.panels.top().has_value() || game.screens.items.open || game.screens.sheet.open;
   frame.input_kind = static_cast<std::uint8_t>(device);
   frame.use_label = step.labels->use;
   frame.quick_label = step.labels->quick;
@@ -266,15 +277,13 @@ void sync_hud(GameState& game, ov_render::Renderer& renderer, const ov_render::F
   if (hud.pause.by != hud.paused.pauser) hud.pause.by = hud.paused.pauser;
   if (hud.pause.second != hud.paused.sentence) hud.pause.second = hud.paused.sentence;
   hud.pause.may_resume = hud.paused.shown && hud.paused.not_host == 0;
-  if (hud.curtain_time > 0.0) {
-    frame.curtain = play::hud::CurtainNotice{hud.curtain_text, static_cast<float>(hud.curtain_time)};
-  }
+  frame.curtain = play::hud::curtain_of(hud.caption);
   // 7: the HUD, the screens over the game and the pause's overlays, unless a curtain covers them; then the
   // curtain, the map and the phone hint.
   play::hud::HudCtx ctx{{.text_scale = 1, .font = 0, .overlay = renderer.overlay_quads, .pixel_scale = scales.p},
                         scales.width, scales.height};
   if (!frame.curtain || !(frame.curtain->alpha >= play::hud::kCurtainCovers)) {
-    play::hud::draw_hud(ctx, hud, frame, surface, hud.scratch);
+    play::hud::draw_hud(ctx, hud, frame, surface, hud.scratch, scales.e);
     play::panels_play::draw_panels(game, renderer.overlay_quads, scales.p);
     if (frame.mode != 1) play::hud::draw_pause_banner(ctx, hud.pause, play::hud::pause_banner(ctx, hud.pause));
     if (frame.paused) play::hud::draw_pause_word(ctx);

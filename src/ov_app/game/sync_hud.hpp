@@ -7,7 +7,9 @@
 //   4 name tags (play/hud/tags.hpp) into `HudState`
 //   5 key labels, made again only on a new key map or device (hud_step.hpp)
 //   6 the `HudFrame`: the player's knight (health, stamina and its most, the action slots, the purse and the
-//     quick item, the fallen flags), the foe plates, the action prompt, the labels, the fallen screen's texts
+//     quick item, the fallen flags), the foe plates, the action prompt, the touch controls (played by touch,
+//     the map shut), the chat over them, the labels, the fallen screen's texts and the curtain (the travel
+//     caption at its fade)
 //   7 the HUD (play/hud/draw_hud.hpp)
 //
 // The HUD's pixel scale follows the surface:

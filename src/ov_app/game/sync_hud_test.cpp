@@ -1,6 +1,9 @@
 #include "ov_app/game/sync_hud.hpp"
 
 #include "ov_app/app.hpp"
+#include "ov_app/bubbles.hpp"
+#include "ov_app/bubbles_draw.hpp"
+#include "ov_app/bubbles_sight.hpp"
 #include "ov_app/game.hpp"
 #include "ov_app/game/hud_step.hpp"
 #include "ov_app/play/feed.hpp"
@@ -14,6 +17,10 @@
 #include "ov_render/shots.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_sim/chunks.hpp"
+#include "ov_sim/components.hpp"
+#include "ov_sim/fighting.hpp"
+#include "ov_sim/ground.hpp"
+#include "ov_sim/ids.hpp"
 #include "ov_world/chunk_file.hpp"
 #include "ov_world/play_state.hpp"
 #include "ov_world/testing/chunk_writer.hpp"
@@ -21,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -135,15 +143,15 @@ TEST_F(SyncHudGame, DrawsTheHudOverTheGameWithThePauseItsBannerTheCurtainAndTheP
   step();
   EXPECT_LT(at("Resume the world"), 0);
 
-  // A curtain part-way: the HUD and the pause under it, the curtain's line over them.
-  hud.curtain_text = "Travelling to Harrowgate";
-  hud.curtain_time = 0.5;
+  // The travel caption part-way through its fade is the curtain: the HUD and the pause under it, the curtain's line over them.
+  hud.caption.set("Travelling to Harrowgate");
+  hud.caption.fade = 0.5;
   step();
   EXPECT_GT(panels(), 0u);
   EXPECT_GE(at("Pause"), 0);
   EXPECT_GT(at("Travelling to Harrowgate"), at("Pause"));
   // A full curtain hides the HUD, the banner and the word, but not the phone hint.
-  hud.curtain_time = 1.0;
+  hud.caption.fade = 1.0;
   hud.phone_hint = true;
   hud.phone_clock = 1.2;
   step();
@@ -153,7 +161,7 @@ TEST_F(SyncHudGame, DrawsTheHudOverTheGameWithThePauseItsBannerTheCurtainAndTheP
   EXPECT_GE(at("Travelling to Harrowgate"), 0);
   EXPECT_GT(at("Turn your phone sideways to play"), at("Travelling to Harrowgate"));
   // Gone once its time is out.
-  hud.curtain_time = 0.0;
+  hud.caption.fade = 0.0;
   hud.phone_hint = false;
   step();
   EXPECT_LT(at("Travelling to Harrowgate"), 0);
@@ -167,6 +175,107 @@ TEST_F(SyncHudGame, TheFrameCarriesTheSimulationsTickAndTheKnightsVitals) {
   EXPECT_GT(frame.max_health, 0.0);
   EXPECT_GE(frame.slots.size(), 2u);
   EXPECT_FALSE(frame.curtain.has_value());
+}
+
+// The sample town with another knight 4 m ahead who speaks and two wolves beyond him: the frame holds the
+// bubble, then the tags and plates, then the HUD, then the map and the phone hint, in the step's order.
+TEST_F(SyncHudGame, TheFrameDrawsTheBubbleTheTagThePlatesTheHudAndTheMapInOrder) {
+  auto& host = game_.play_world.resource_mut<play::sim_host::SimHost>();
+  ov_ecs::World& sim = host.sim.world;
+  const auto knight = host.current.entities.front().pos;
+  // A direction from the knight along which the town leaves the sight line clear, and the camera turned to it.
+  const std::array<double, 3> eye = {knight[0], knight[1] + 1.6, knight[2]};
+  std::array<double, 2> dir = {0.0, -1.0};
+  bubbles::SightScratch sight;
+  for (int k = 0; k < 16; ++k) {
+    const double a = k * 3.14159265358979 / 8;
+    const std::array<double, 2> d = {std::sin(a), -std::cos(a)};
+    const std::array<double, 3> head = {knight[0] + 4 * d[0], knight[1] + 1.55, knight[2] + 4 * d[1]};
+    const std::array<double, 3> far = {knight[0] + 9 * d[0], knight[1] + 1.0, knight[2] + 9 * d[1]};
+    if (bubbles::sight_fraction(*sim.resource<ov_sim::ground::Ground>(), sim.resource<ov_sim::ground::OpenDoors>(),
+                                eye, head, sight) >= bubbles::kClearSight &&
+        bubbles::sight_fraction(*sim.resource<ov_sim::ground::Ground>(), sim.resource<ov_sim::ground::OpenDoors>(),
+                                eye, far, sight) >= bubbles::kClearSight) {
+      dir = d;
+      break;
+    }
+  }
+  input_.camera.view_proj = ov_render::shots::look_at_perspective(
+      {0.0f, 1.6f, 0.0f}, {static_cast<float>(5 * dir[0]), 1.6f, static_cast<float>(5 * dir[1])}, 1.0f, 320.0f / 180.0f);
+  const auto add_being = [&](std::uint32_t id, std::uint8_t kind, double ahead, double side) {
+    ov_sim::components::Body body;
+    body.x = knight[0] + ahead * dir[0] - side * dir[1];
+    body.y = knight[1];
+    body.z = knight[2] + ahead * dir[1] + side * dir[0];
+    const ov_ecs::Entity e = sim.spawn(ov_sim::components::Id{id}, ov_sim::components::Kind{kind}, body,
+                                       ov_sim::components::Health{30.0, 40.0}, ov_sim::fighting::Combat{});
+    sim.resource_mut<ov_sim::ids::Ids>().map.emplace(id, e);
+    ov_sim::view::EntityView v;
+    v.id = id;
+    v.kind = kind;
+    v.pos = {body.x, body.y, body.z};
+    host.views.push_back(v);
+    return e;
+  };
+  add_being(900001, 0, 4.0, 0.0);
+  for (std::uint32_t i = 0; i < 2; ++i) {
+    const ov_ecs::Entity wolf = add_being(900002 + i, 5, 8.0, i == 0 ? -1.5 : 1.5);
+    sim.insert(wolf, ov_sim::fighting::Foe{});
+  }
+  auto& bubbles = game_.play_world.resource_mut<bubbles::Bubbles>();
+  bubbles.push(1, 900001, "Well met", false);
+  bubbles.dt = 0.1f;
+  for (int i = 0; i < 4; ++i) {  // the bubble fades in by its age and its sight line
+    bubbles.age(0.1f);
+    step();
+  }
+  const long bubble = at("Well met");
+  const long tag = at("Knight");
+  float seen = -1.0f;
+  for (const auto& slot : bubbles.slots) {
+    if (slot.in_use()) seen = slot.visibility;
+  }
+  ASSERT_GE(bubble, 0) << "the spoken line; its visibility " << seen;
+  ASSERT_GE(tag, 0) << "the other knight's tag";
+  EXPECT_LT(bubble, tag) << "bubbles under the tags";
+  EXPECT_EQ(game_.play.hud.frame.plates.size(), 2u) << "the two wolves";
+  EXPECT_EQ(game_.play.hud.tags.count, 1u);
+  long first_panel = -1;
+  for (std::size_t i = 0; i < recording_.calls.size() && first_panel < 0; ++i) {
+    if (recording_.calls[i].op == PushRecording::Op::Panel) first_panel = static_cast<long>(i);
+  }
+  EXPECT_GT(first_panel, tag) << "the HUD's bars after the tags";
+  // The map over the HUD, then the phone hint over everything.
+  const std::size_t without_map = recording_.calls.size();
+  game_.screens.map.open = true;
+  game_.play.hud.phone_hint = true;
+  step();
+  EXPECT_GT(recording_.calls.size(), without_map + 1);
+  EXPECT_GT(at("Turn your phone sideways to play"), first_panel);
+  EXPECT_EQ(at("Turn your phone sideways to play") + 1, static_cast<long>(recording_.calls.size()))
+      << "the hint's line is the frame's last call";
+}
+
+// Played by touch: the touch layout's buttons in the frame and drawn; with the map open, none.
+TEST_F(SyncHudGame, TouchControlsFollowTheDeviceAndTheMap) {
+  game_.input.last_device = ov_platform::input::InputDevice::Touch;
+  step();
+  const play::hud::HudFrame& frame = game_.play.hud.frame;
+  EXPECT_TRUE(frame.touch);
+  EXPECT_GE(frame.touch_buttons.size(), 15u);
+  EXPECT_EQ(frame.stick.state, 2);
+  std::size_t sprites = 0;
+  for (const auto& c : recording_.calls) sprites += c.op == PushRecording::Op::Sprite ? 1 : 0;
+  EXPECT_GE(sprites, frame.touch_buttons.size()) << "an icon a button";
+  game_.screens.map.open = true;
+  step();
+  EXPECT_FALSE(game_.play.hud.frame.touch);
+  EXPECT_TRUE(game_.play.hud.frame.touch_buttons.empty());
+  game_.screens.map.open = false;
+  game_.controls.chat.open = true;
+  step();
+  EXPECT_TRUE(game_.play.hud.frame.chat_on_touch);
+  EXPECT_TRUE(game_.play.hud.frame.touch_buttons.empty());
 }
 
 }  // namespace

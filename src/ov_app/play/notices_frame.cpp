@@ -2,6 +2,7 @@
 
 #include "ov_app/app.hpp"
 #include "ov_app/party.hpp"
+#include "ov_app/play/hud/game_records.hpp"
 #include "ov_app/play/input_map.hpp"
 #include "ov_realm/queries.hpp"
 #include "ov_sim/belongings.hpp"
@@ -200,6 +201,13 @@ void hud_frame(GameState& game, sim_host::SimHost& host, const HudFrame& frame) 
   hud::feed::step_caption(hud.caption, frame.dt, frame.ready, play.start_caption);
   place_hints(game, host, knight, realm, thresholds, frame.device);
   hud::status::read_status(hud.status, sim, host.player, me.pos);
+  // The records the game decides for the HUD: the waves run, the channel (the fallen overlay), the wheel and the
+  // phone hint.
+  hud::read_waves(hud.waves, hud.status.waves_phase, sim);
+  hud::channel_of(hud.channel, hud.fallen);
+  hud.wheel = hud::wheel_record(game.controls.wheel);
+  hud::step_phone_hint(hud.phone_hint, hud.phone_clock, frame.device == ov_platform::input::InputDevice::Touch,
+                       game.logical_size, frame.dt);
   hud::xp::step_bars(hud.xp, knight.gear != nullptr ? std::optional(knight.gear->experience) : std::nullopt,
                      thresholds, hud::xp::kDefaultHold, game.settings.xp_bars, static_cast<float>(frame.dt));
   // Offline there is no party: no rows, no paused text.

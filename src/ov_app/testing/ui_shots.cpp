@@ -307,8 +307,8 @@ UiShot hud_shot(std::string_view name, std::uint32_t width, std::uint32_t height
   play::hud::HudState hud;
   play::hud::HudFrame frame;
   play::hud::HudScratch scratch;
-  hud_fixture(name, hud, frame);
   const float w = static_cast<float>(width), h = static_cast<float>(height);
+  hud_fixture(name, hud, frame, {w, h});
   play::hud::HudCtx ctx{{.text_scale = 1, .font = 0, .overlay = shot.quads, .pixel_scale = 1}, w, h};
   play::hud::draw_hud(ctx, hud, frame, {w, h}, scratch);
   const auto at = [](float x, float y) { return std::array<std::uint32_t, 2>{static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)}; };
@@ -344,14 +344,50 @@ UiShot hud_shot(std::string_view name, std::uint32_t width, std::uint32_t height
     shot.words = {"Asleep on the straw"};
     return shot;
   }
-  fill("health, top band", 40, h - 64 + 4, {216, 72, 58});
-  fill("health, lower band", 40, h - 64 + 14, {168, 40, 30});
-  fill("stamina", 40, h - 64 + 30, {90, 168, 240});
+  if (name == "message") {
+    // Only the vignette at strength 0.8 of (160, 0, 0): 0.93 of it at the corners, 0.08 in the middle.
+    fill("vignette corner", 3, 3, {119, 0, 0});
+    fill("vignette middle", w / 2, h / 2, {10, 0, 0});
+    const float mw = ov_render::overlay::text_width(0, 15, frame.message_text).first;
+    text(frame.message_text, w / 2 - mw / 2, h - 46, 15, {242, 230, 204});
+    shot.words = {"Press F to stop"};
+    return shot;
+  }
+  if (name == "wheel") {
+    // The chosen slot (Cheer, up and to the right) in its fill (70, 50, 22) at alpha 242 over black; inside the
+    // two outer rings of (10, 8, 6) at alphas 56 and 77.
+    const float D = play::hud::wheel_diameter(w, h), r = 0.37f * D;
+    const float ix = w / 2 + r * 0.70710678f, iy = h / 2 - r * 0.70710678f;
+    fill("chosen slot", ix + 0.5f * std::fmax(70.0f, 0.22f * D) * 1.12f - 8, iy + 12, {66, 47, 21});
+    fill("ring", w / 2, h / 2 - 0.6f * D / 2 * 0.98f, {4, 3, 3});
+    // The slots' small labels are read unsurely; the chosen one in the middle is steady.
+    shot.words = {"Cheer"};
+    return shot;
+  }
+  // The bars' frame top: 64 above the bottom, 52 on a screen of 480 units or less, where touch centres them.
+  const float bar_top = h <= 480 ? h - 52 : h - 64;
+  const float bar_x = h <= 480 && frame.touch ? (w - play::hud::bar_widths(w)[0]) / 2 + 16 : 40;
+  fill("health, top band", bar_x, bar_top + 4, {216, 72, 58});
+  fill("health, lower band", bar_x, bar_top + 14, {168, 40, 30});
+  fill("stamina", bar_x, bar_top + 30, {90, 168, 240});
   fill("crosshair", w / 2, h / 2, {192, 180, 152});
   const float run = std::fmin(std::fmax(0.02f * w, 16.0f), 24.0f);
   const std::string_view camps = "Camps cleared 2 \u00b7 Enemies killed 9";
-  text(camps, w / 2 - ov_render::overlay::text_width(0, run, camps).first / 2, 16, run, {240, 192, 96});
-  shot.words = {"Camps cleared", "Talk to Maud", "Harrowgate"};
+  const float run_cx = frame.touch && w <= 900 ? (w - 290) / 2 : w / 2;
+  text(camps, run_cx - ov_render::overlay::text_width(0, run, camps).first / 2, 16, run, {240, 192, 96});
+  // On 450 units the headline and the region banner share their place, as the layout has them.
+  if (name == "hud-small") {
+    shot.words = {"Camps cleared", "Talk to Maud", "picked up a lantern"};
+  } else {
+    shot.words = {"Camps cleared", "Talk to Maud", "Harrowgate"};
+  }
+  if (name == "hud-touch") {
+    // The held block button: gold over the dark; the held stick's ring in gold on its right edge.
+    for (const play::hud_layout::TouchButton& b : frame.touch_buttons) {
+      if (b.id == play::hud_layout::ButtonId::Block) fill("block button held", b.x, b.y - b.radius + 1.5f, {240, 192, 96});
+    }
+    fill("stick ring", frame.stick.base[0] + 54.5f, frame.stick.base[1], {240, 192, 96});
+  }
   return shot;
 }
 
@@ -546,6 +582,7 @@ UiShot front_shot(std::string_view name, std::uint32_t width, std::uint32_t heig
 std::vector<std::string_view> ui_shot_names() {
   std::vector<std::string_view> names = {
       "kit",           "fade",           "banner",         "hud",           "fallen",          "law", "cell",
+      "hud-touch",     "hud-small",      "wheel",          "message",
       "map",           "map-edge",       "settings-display", "settings-sound", "settings-input",
       "settings-controls", "settings-access", "settings-gameplay", "settings-short",
       "title", "title-in", "pause", "run-end", "games", "join",
@@ -557,6 +594,7 @@ std::vector<std::string_view> ui_shot_names() {
 
 std::array<std::uint32_t, 2> ui_shot_size(std::string_view name) {
   if (name == "settings-short") return {800, 480};
+  if (name == "hud-small") return {800, 450};
   if (name == "items-small") return {480, 400};
   return {1280, 720};
 }
@@ -571,7 +609,10 @@ UiShot ui_shot(std::string_view name, std::uint32_t width, std::uint32_t height)
   if (name == "kit") return kit_shot(width, height);
   if (name == "fade") return fade_shot(width, height);
   if (name == "banner") return banner_shot(width, height);
-  if (name == "hud" || name == "fallen" || name == "law" || name == "cell") return hud_shot(name, width, height);
+  if (name == "hud" || name == "fallen" || name == "law" || name == "cell" || name == "hud-touch" ||
+      name == "hud-small" || name == "wheel" || name == "message") {
+    return hud_shot(name, width, height);
+  }
   if (name.starts_with("settings-")) return settings_shot(name, width, height);
   if (name == "title" || name == "title-in" || name == "pause" || name == "run-end" || name == "games" ||
       name == "join") {

@@ -9,8 +9,10 @@
 // Screens: "kit" (every node kind in every state: hover, pressed, armed, focus ring, disabled, an edited field
 // with selection and caret, a masked field, a scroll box with its bar, a tooltip, slots with icons, entries,
 // the pad glyphs 0 to 16), "fade" (a cross-fade half way, t = 0.5) and "banner" (the first-run window's title
-// banner with its progress bar), "hud" (the heads-up display with every piece of a normal frame) and "fallen"
-// (the HUD's fallen screen; the HUD's records come from testing/hud_fixture.hpp), "map" and "map-edge" (the
+// banner with its progress bar), "hud" (the heads-up display with every piece of a normal frame), "hud-touch"
+// (the same laid out for touch, with the touch buttons and a held stick), "hud-small" (the same on 800 × 450),
+// "fallen" (the HUD's fallen screen), "wheel" (the emote wheel on horseback, one chosen), "message" (the
+// showcase's message mode), "law" and "cell" (the HUD's records come from testing/hud_fixture.hpp), "map" and "map-edge" (the
 // map screen over the sample world's map pictures, half explored, with the player inside or outside the map;
 // testing/map_shot.hpp), and the settings screen's pages "settings-display", "settings-sound" (a microphone
 // test running), "settings-input" (a key capture under way and a notice), "settings-controls" (a controller

@@ -31,6 +31,13 @@ constexpr std::uint32_t col(std::uint32_t r, std::uint32_t g, std::uint32_t b, s
 std::uint32_t alpha(double f) { return kinds::unit_alpha(static_cast<float>(f)); }
 constexpr std::uint32_t kBlack = col(0, 0, 0);
 
+// Formats into `out` in place, keeping its storage, so that a warm frame does not allocate.
+template <class... Args>
+void format_into(std::string& out, fmt::format_string<Args...> format, Args&&... args) {
+  out.clear();
+  fmt::format_to(std::back_inserter(out), format, std::forward<Args>(args)...);
+}
+
 // A number that is no number draws as 0.
 double finite_or_zero(double v) { return std::isfinite(v) ? v : 0.0; }
 
@@ -110,6 +117,64 @@ void draw_message(HudCtx& ctx, const HudFrame& frame) {
   const float y = ui::draw::baseline(ctx.ui, ctx.ui.font, ctx.height - 28 - 18, 18, 15);
   ui::draw::draw_text_at(ctx.ui, ctx.width / 2 - w / 2, y, 15, col(242, 230, 204, alpha(t)), style,
                          frame.message_text);
+}
+
+// 3: the touch controls. A disc of radius `r` pixels about (cx, cy), its edge `border` pixels wide.
+void touch_disc(HudCtx& ctx, float cx, float cy, float r, std::uint32_t fill, std::uint32_t edge, float border) {
+  if (!(2 * r > 0)) return;
+  overlay::OverlayQuad q;
+  q.rect = {cx - r, cy - r, 2 * r, 2 * r};
+  q.color = fill;
+  q.color2 = edge;
+  q.kind = static_cast<std::uint32_t>(overlay::QuadKind::Circle);
+  q.a = border;
+  kinds::quad(ctx.ui.overlay, q, true);
+}
+
+// A colour's alpha times `z`, rounded and held to a byte.
+std::uint32_t faded_alpha(std::uint32_t colour, float z) {
+  const float a = std::clamp(rnd(static_cast<float>(colour >> 24) * z), 0.0f, 255.0f);
+  return (colour & 0xFFFFFFu) | (static_cast<std::uint32_t>(a) << 24);
+}
+
+void draw_touch(HudCtx& ctx, const HudFrame& frame, float screen_height, float s) {
+  for (const hud_layout::TouchButton& b : frame.touch_buttons) {
+    const float cx = b.x * s, cy = b.y * s, R = b.radius * s, d = 2 * R;
+    const bool pressed = b.lit != 0;
+    const std::uint32_t fill = pressed ? col(240, 192, 96, 115) : col(20, 16, 12, 115);
+    const std::uint32_t edge = pressed ? col(240, 192, 96) : col(232, 220, 192, 89);
+    const auto kind = static_cast<std::uint8_t>(b.id);
+    if (d > 0) {
+      if (kind <= 8) {
+        touch_disc(ctx, cx, cy, R, fill, edge, 3 * s);
+      } else {
+        box_px(ctx, {cx - R, cy - R, d, d}, fill, edge, 3 * s, 8 * s);
+      }
+    }
+    kinds::sprite(ctx.ui.overlay, touch_icon(kind), cx, cy, 0.44f * d, col(240, 225, 190, 230));
+  }
+  const TouchStick& stick = frame.stick;
+  const float r = stick.radius;
+  std::array<float, 2> B{}, K{};
+  std::uint32_t tint = col(232, 220, 192, 64);
+  float z = 1.0f;
+  if (stick.state != 2) {
+    B = {stick.base[0] * s, stick.base[1] * s};
+    K = {B[0] + stick.knob[0] * s, B[1] + stick.knob[1] * s};
+    if ((stick.state & 1) != 0) tint = col(240, 192, 96);
+  } else {
+    const float k = r / 56.0f;
+    B = {110 * k * s, screen_height - 130 * k * s};
+    K = B;
+    z = 0.55f;
+  }
+  if (!std::isfinite(B[0]) || !std::isfinite(B[1]) || !std::isfinite(K[0]) || !std::isfinite(K[1])) return;
+  const float R = r * s;
+  const std::uint32_t ring_fill = faded_alpha(col(0, 0, 0, 46), z), ring_edge = faded_alpha(tint, z);
+  if ((ring_fill >> 24) != 0 || (ring_edge >> 24) != 0) touch_disc(ctx, B[0], B[1], R, ring_fill, ring_edge, 3 * s);
+  const std::uint32_t shadow = faded_alpha(col(0, 0, 0, 102), z), knob = faded_alpha(col(232, 220, 192, 140), z);
+  if ((shadow >> 24) != 0) touch_disc(ctx, K[0], K[1], 0.46f * R + 2 * s, shadow, 0, 0);
+  if ((knob >> 24) != 0) touch_disc(ctx, K[0], K[1], 0.46f * R, knob, 0, 0);
 }
 
 // 7: the crosshair, or the hit marker while it shows.
@@ -203,13 +268,13 @@ void draw_action_bar(HudCtx& ctx, const HudFrame& frame, HudScratch& scratch) {
       kinds::sprite(ctx.ui.overlay, sprite, (x + q / 2) * p, (y + q / 2) * p, k * icon * p,
                     slot_icon_colour(slot, selected, frame.sheathed, frame.stamina));
       if (!frame.touch) {
-        scratch.text = fmt::format("{}", static_cast<unsigned>(slot.key) + 1);
+        format_into(scratch.text, "{}", static_cast<unsigned>(slot.key) + 1);
         const float size = k * label;
         text_at(ctx, x + g * k + 4, y + g * k + 1, size, selected ? col(255, 230, 168, 204) : col(232, 220, 192, 112),
                 0, 0, scratch.text);
       }
       if (slot.cost > 0) {
-        scratch.text = fmt::format("{}", static_cast<std::int64_t>(std::round(std::min(slot.cost, 1e9))));
+        format_into(scratch.text, "{}", static_cast<std::int64_t>(std::round(std::min(slot.cost, 1e9))));
         const float size = (label - 1) * k;
         const overlay::Font& font = ctx.ui.overlay.atlas_tables().fonts[ctx.ui.font == 1 ? 1 : 0];
         const float descent = font.metric_2 * size * ctx.ui.text_scale / font.nominal_size;
@@ -222,7 +287,7 @@ void draw_action_bar(HudCtx& ctx, const HudFrame& frame, HudScratch& scratch) {
   if (frame.coins) {
     const Snapped at = snap(p, 24, H - 118, 22, 22);
     ui::draw::draw_item_icon(ctx.ui.overlay, 0, {at.x, at.y, at.w, at.h}, 1);
-    scratch.text = fmt::format("{}", *frame.coins);
+    format_into(scratch.text, "{}", *frame.coins);
     hud_text(ctx, 52, H - 118 + (22 - 21.6f) / 2, 21.6f, 18, col(242, 210, 122), 2, kBlack, scratch.text);
   }
   if (!frame.touch) {
@@ -238,7 +303,7 @@ void draw_action_bar(HudCtx& ctx, const HudFrame& frame, HudScratch& scratch) {
     hud_text(ctx, x + 7, y + 4, 14.4f, 12, col(232, 220, 192, alpha(std::min(1.0f, 0.64f * f))), 0, 0,
              frame.quick_label);
     if (held && frame.quick_count >= 2) {
-      scratch.text = fmt::format("{}", frame.quick_count);
+      format_into(scratch.text, "{}", frame.quick_count);
       const float w = width_of(ctx, 12, scratch.text);
       hud_text(ctx, x + 46 - w, y + 52 - 3 - 14.4f, 14.4f, 12, col(255, 230, 168), 2, kBlack, scratch.text);
     }
@@ -270,7 +335,7 @@ void draw_skill_rows(HudCtx& ctx, const HudState& hud, const HudFrame& frame, Hu
     const float top = y + 2 + a;
     const std::string_view name = kSkills[bar.skill < 4 ? bar.skill : 0];
     const float nw = text_at(ctx, x + 2 + b, top, n, col(232, 220, 192, ea), 1, col(0, 0, 0, ea), name);
-    scratch.text = fmt::format("{}", bar.level);
+    format_into(scratch.text, "{}", bar.level);
     text_at(ctx, x + 2 + b + nw + 6, top, n, col(255, 230, 168, ea), 1, col(0, 0, 0, ea), scratch.text);
     scratch.text = gain_text(bar.gained);
     const float gw = width_of(ctx, n - 1, scratch.text);
@@ -304,7 +369,7 @@ void draw_outcome(HudCtx& ctx, const WavesRun& run, HudScratch& scratch) {
   outcome_summary(run, scratch.text);
   centred_at(ctx, W / 2, top + 1.3f * S, s2, col(200, 184, 144), 2, kBlack, scratch.text);
   if (run.restart_pending) {
-    scratch.text = fmt::format("A new run begins in {} s", whole_seconds_up(run.restart_countdown));
+    format_into(scratch.text, "A new run begins in {} s", whole_seconds_up(run.restart_countdown));
     centred_at(ctx, W / 2, top + 1.3f * S + 1.5f * s2, s2, col(200, 184, 144), 2, kBlack, scratch.text);
   }
 }
@@ -324,7 +389,7 @@ void draw_feed(HudCtx& ctx, const HudState& hud, const HudFrame& frame, HudScrat
     if (hud.waves.outcome != 2) draw_outcome(ctx, hud.waves, scratch);
   }
   if (phase <= 2 && hud.status.camps_present != 0) {
-    scratch.text = fmt::format("Camps cleared {} \u00b7 Enemies killed {}", hud.status.camps_cleared,
+    format_into(scratch.text, "Camps cleared {} \u00b7 Enemies killed {}", hud.status.camps_cleared,
                                hud.status.enemies_killed);
     centred_at(ctx, run_cx, run_top, run_size, col(240, 192, 96), 2, kBlack, scratch.text);
   }
@@ -333,10 +398,11 @@ void draw_feed(HudCtx& ctx, const HudState& hud, const HudFrame& frame, HudScrat
     const float n = frame.touch ? 13.0f : W > 700 ? 17.0f : 14.0f;
     const float top = frame.touch ? 58.0f : 92.0f;
     // The word's first character upper-cased (the words are ASCII).
-    scratch.text = std::string(fd.danger_word);
+    scratch.text.assign(fd.danger_word);
     scratch.text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(scratch.text[0])));
     scratch.text += " country";
-    const std::string second = fmt::format(" \u00b7 foes here are about level {}, well above you", fd.danger_level);
+    std::string& second = scratch.second;
+    format_into(second, " \u00b7 foes here are about level {}, well above you", fd.danger_level);
     const float w1 = width_of(ctx, n, scratch.text), w2 = width_of(ctx, n, second);
     const auto& c = fd.danger_colour;
     const auto a1 = static_cast<std::uint32_t>(ov_base::saturating_cast<std::uint8_t>(rnd(c[3] * v)));
@@ -363,7 +429,11 @@ void draw_feed(HudCtx& ctx, const HudState& hud, const HudFrame& frame, HudScrat
     const float life = important ? 4.5f : 3.0f, fade = important ? 0.5f : 0.4f;
     const std::uint32_t a = alpha((life - it->age) / fade);
     const std::uint32_t colour = important ? col(232, 216, 176, a) : col(232, 220, 192, a);
-    scratch.text = it->count > 1 ? fmt::format("{} \u00d7{}", it->text, it->count) : it->text;
+    if (it->count > 1) {
+      format_into(scratch.text, "{} \u00d7{}", it->text, it->count);
+    } else {
+      scratch.text.assign(it->text);
+    }
     const auto k = feed::wrapped_line_count(scratch.text, ctx.ui.font, ww, n, ctx.ui.text_scale);
     y -= 1.2f * n * static_cast<float>(k);
     if (!(y >= limit)) break;
@@ -507,7 +577,7 @@ void draw_wheel(HudCtx& ctx, const Wheel& wheel, HudScratch& scratch) {
     const std::string_view label = wheel_label(wheel.kind, i);
     centred_at(ctx, ix, iy - 0.6f * size, size, text, 1, kBlack, label);
     if (wheel.input_kind == 0) {
-      scratch.text = fmt::format("{}", i + 1);
+      format_into(scratch.text, "{}", i + 1);
       const float dw = std::max(13.2f, width_of(ctx, 11, scratch.text) + 4);
       box_px(ctx, snap(p, bx + 3, by + 2, dw, 13.2f), col(240, 192, 96, am));
       hud_text(ctx, bx + 3 + (dw - width_of(ctx, 11, scratch.text)) / 2, by + 2, 13.2f, 11, col(26, 20, 16, am), 0, 0,
@@ -641,6 +711,13 @@ std::string_view wheel_label(std::uint8_t kind, std::size_t index) {
   return kind == 1 ? kCalls[i] : kEmotes[i];
 }
 
+std::size_t touch_icon(std::uint8_t kind) {
+  // sword, block, jump, dodge, interact, weapon, crouch, spur, horse; pause, chat, bag, quick, map, sheet, view,
+  // emote, mic.
+  static constexpr std::size_t kIcons[18] = {0, 8, 9, 10, 23, 17, 19, 18, 20, 11, 12, 13, 16, 14, 15, 21, 22, 38};
+  return kIcons[std::min<std::size_t>(kind, 17)];
+}
+
 bool emote_allowed_mounted(std::size_t index) { return index != 4 && index != 5 && index != 7; }
 
 std::string wake_label(const std::optional<std::string>& place) {
@@ -656,12 +733,13 @@ std::string fallen_body(const std::optional<std::string>& pack) {
 }
 
 void draw_hud(HudCtx& ctx, const HudState& hud, const HudFrame& frame, std::array<float, 2> screen,
-              HudScratch& scratch) {
+              HudScratch& scratch, float touch_scale) {
   draw_vignette(ctx, hud, screen);
   if (frame.mode == 1) {
     draw_message(ctx, frame);
     return;
   }
+  if (frame.touch && !frame.hidden) draw_touch(ctx, frame, screen[1], touch_scale);
   draw_plates(ctx, frame.plates, frame.player_level);
   draw_tags(ctx, hud.tags);
   if (!frame.chat_on_touch) {

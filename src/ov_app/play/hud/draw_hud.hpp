@@ -4,11 +4,12 @@
 //
 //    1 the damage vignette                      9 action bar, coin purse, quick item
 //    2 message mode: the message line, no more  10 skill rows (the experience bars)
-//    3 touch controls (not drawn yet)           11 run line, region banner, headline, feed lines
-//    4 foe plates, 5 name tags (tags_draw.hpp)  12 the law display (law.hpp)
-//    6 chat on touch: straight on to 14         13 party rows
-//    7 crosshair or hit marker                  14 fallen screen, channel, wheel or prompt
-//    8 health and stamina bars, heal numbers    15 info lines and the voice mark
+//    3 touch controls (the frame's buttons and  11 run line, region banner, headline, feed lines
+//      stick, in touch-layout units × scale)    12 the law display (law.hpp)
+//    4 foe plates, 5 name tags (tags_draw.hpp)  13 party rows
+//    6 chat on touch: straight on to 14         14 fallen screen, channel, wheel or prompt
+//    7 crosshair or hit marker                  15 info lines and the voice mark
+//    8 health and stamina bars, heal numbers
 //
 // Units: positions and sizes are HUD units, multiplied by the pixel scale p into pixels; a text of nominal
 // size n is drawn at n × text scale × p. A snapped quad has its corner × p rounded (halves away from zero) and
@@ -34,9 +35,9 @@
 
 namespace ov_app::play::hud {
 
-// Draws the HUD; `screen` is the screen's size in pixels.
+// Draws the HUD; `screen` is the screen's size in pixels, `touch_scale` the pixels per touch-layout unit.
 void draw_hud(HudCtx& ctx, const HudState& hud, const HudFrame& frame, std::array<float, 2> screen,
-              HudScratch& scratch);
+              HudScratch& scratch, float touch_scale = 1.0f);
 
 // Pieces the tables check on their own.
 // The vignette's strength: min(0.4 t + 0.3, 0.8) while held on t seconds, else the hurt flash.
@@ -59,6 +60,8 @@ void outcome_summary(const WavesRun& run, std::string& out);
 float wheel_diameter(float width, float height);
 std::string_view wheel_label(std::uint8_t kind, std::size_t index);
 bool emote_allowed_mounted(std::size_t index);
+// The atlas icon of touch button kind `kind` (0 sword … 17 mic).
+std::size_t touch_icon(std::uint8_t kind);
 // The fallen screen's wake button label and body text.
 std::string wake_label(const std::optional<std::string>& place);
 std::string fallen_body(const std::optional<std::string>& pack);

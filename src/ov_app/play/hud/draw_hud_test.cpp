@@ -30,14 +30,14 @@ struct HudSheet {
   HudFrame frame;
   HudScratch scratch;
   PushRecording recording;
-  float width = 1280, height = 720, p = 1;
+  float width = 1280, height = 720, p = 1, touch_scale = 1;
 
   void draw() {
     list.reset();
     recording.clear();
     HudCtx ctx{{.text_scale = 1, .font = 0, .overlay = list, .pixel_scale = p}, width, height};
     ui::draw::set_recording(&recording);
-    draw_hud(ctx, hud, frame, {width * p, height * p}, scratch);
+    draw_hud(ctx, hud, frame, {width * p, height * p}, scratch, touch_scale);
     ui::draw::set_recording(nullptr);
   }
   std::vector<OverlayQuad> of_kind(QuadKind kind) const {
@@ -681,6 +681,108 @@ TEST(HudWrappedText, CountsAndDrawing) {
   EXPECT_EQ(feed::wrapped_line_count("WWWW  WWWW", 0, word * 0.5f, 18, 1), 3u);
   // The text scale widens the drawn size.
   EXPECT_EQ(feed::wrapped_line_count("WWWW WWWW", 0, word * 2.5f, 18, 2), 2u);
+}
+
+// The sprite calls, in order, as (icon, size).
+std::vector<std::pair<std::uint32_t, float>> sprites_of(const HudSheet& sheet) {
+  std::vector<std::pair<std::uint32_t, float>> out;
+  for (const auto& c : sheet.recording.calls) {
+    if (c.op == PushRecording::Op::Sprite) out.emplace_back(c.id, c.quad.rect[2]);
+  }
+  return out;
+}
+
+TEST(HudTouch, ButtonsDrawAsDiscsOrRoundedSquaresWithTheirIcons) {
+  HudSheet sheet;
+  sheet.touch_scale = 2;
+  sheet.frame.touch = true;
+  using hud_layout::ButtonId;
+  sheet.frame.touch_buttons = {{100, 100, 46, ButtonId::Attack, 0},
+                               {200, 50, 23, ButtonId::Pause, 1},
+                               {300, 300, 0, ButtonId::Jump, 0}};
+  sheet.draw();
+  const std::vector<OverlayQuad> discs = sheet.of_kind(QuadKind::Circle);
+  ASSERT_GE(discs.size(), 1u);
+  // The sword button: a disc of radius 46 × 2 about (200, 200), border 3 × 2, the resting colours.
+  EXPECT_EQ(discs[0].rect, (std::array<float, 4>{108, 108, 184, 184}));
+  EXPECT_EQ(discs[0].color, pack(20, 16, 12, 115));
+  EXPECT_EQ(discs[0].color2, pack(232, 220, 192, 89));
+  EXPECT_FLOAT_EQ(discs[0].a, 6);
+  // The pressed pause button: a gold rounded square, corner 8 × 2.
+  const std::vector<OverlayQuad> gold = sheet.boxes_of(pack(240, 192, 96, 115));
+  ASSERT_EQ(gold.size(), 1u);
+  EXPECT_EQ(gold[0].rect, (std::array<float, 4>{354, 54, 92, 92}));
+  EXPECT_EQ(gold[0].color2, pack(240, 192, 96));
+  EXPECT_FLOAT_EQ(gold[0].a, 6);
+  EXPECT_FLOAT_EQ(gold[0].b, 16);
+  // Every button's icon, the one of radius 0 too (of size 0, which the overlay drops), and no disc for it.
+  const auto icons = sprites_of(sheet);
+  ASSERT_GE(icons.size(), 3u);
+  EXPECT_EQ(icons[0], (std::pair<std::uint32_t, float>{0, 0.44f * 184}));
+  EXPECT_EQ(icons[1], (std::pair<std::uint32_t, float>{11, 0.44f * 92}));
+  EXPECT_EQ(icons[2], (std::pair<std::uint32_t, float>{9, 0.0f}));
+  for (const OverlayQuad& q : discs) EXPECT_NE(q.rect[0], 600.0f) << "no disc for radius 0";
+  // Kinds to icons: the table.
+  const std::size_t expected[18] = {0, 8, 9, 10, 23, 17, 19, 18, 20, 11, 12, 13, 16, 14, 15, 21, 22, 38};
+  for (std::uint8_t k = 0; k < 18; ++k) EXPECT_EQ(touch_icon(k), expected[k]) << int(k);
+}
+
+TEST(HudTouch, TheStickAtRestHeldAndHidden) {
+  HudSheet sheet;
+  sheet.touch_scale = 2;
+  sheet.frame.touch = true;
+  sheet.draw();
+  // At rest: 110 from the left and 130 above the bottom (× k × s), at 55 % of its alphas.
+  std::vector<OverlayQuad> discs = sheet.of_kind(QuadKind::Circle);
+  ASSERT_EQ(discs.size(), 3u);
+  const float by = 720 - 260;
+  EXPECT_EQ(discs[0].rect, (std::array<float, 4>{220 - 112, by - 112, 224, 224}));
+  EXPECT_EQ(discs[0].color, pack(0, 0, 0, 25));
+  EXPECT_EQ(discs[0].color2, pack(232, 220, 192, 35));
+  EXPECT_EQ(discs[1].color, pack(0, 0, 0, 56));
+  EXPECT_FLOAT_EQ(discs[1].rect[2], 2 * (0.46f * 112 + 4));
+  EXPECT_EQ(discs[2].color, pack(232, 220, 192, 77));
+  EXPECT_FLOAT_EQ(discs[2].rect[2], 2 * 0.46f * 112);
+  // Smaller buttons keep it in the corner by their factor; a taller screen moves it with the bottom edge.
+  sheet.frame.stick.radius = 56 * 0.82f;
+  sheet.height = 900;
+  sheet.draw();
+  discs = sheet.of_kind(QuadKind::Circle);
+  ASSERT_EQ(discs.size(), 3u);
+  EXPECT_NEAR(discs[0].rect[0] + discs[0].rect[2] / 2, 110 * 0.82f * 2, 1e-3);
+  EXPECT_NEAR(discs[0].rect[1] + discs[0].rect[3] / 2, 900 - 130 * 0.82f * 2, 1e-3);
+  // Held: the ring in gold at its base, the knob at its offset, full alphas.
+  sheet.frame.stick = {{50, 300}, {10, -5}, 1, 56};
+  sheet.draw();
+  discs = sheet.of_kind(QuadKind::Circle);
+  ASSERT_EQ(discs.size(), 3u);
+  EXPECT_EQ(discs[0].rect, (std::array<float, 4>{100 - 112, 600 - 112, 224, 224}));
+  EXPECT_EQ(discs[0].color, pack(0, 0, 0, 46));
+  EXPECT_EQ(discs[0].color2, pack(240, 192, 96));
+  EXPECT_NEAR(discs[2].rect[0] + discs[2].rect[2] / 2, 120, 1e-3);
+  EXPECT_NEAR(discs[2].rect[1] + discs[2].rect[3] / 2, 590, 1e-3);
+  EXPECT_EQ(discs[2].color, pack(232, 220, 192, 140));
+  // In use but not held: the pale ring.
+  sheet.frame.stick.state = 0;
+  sheet.draw();
+  EXPECT_EQ(sheet.of_kind(QuadKind::Circle)[0].color2, pack(232, 220, 192, 64));
+  // Hidden under a screen, in message mode, or without the touch flag: nothing of it.
+  sheet.frame.hidden = true;
+  sheet.draw();
+  EXPECT_TRUE(sheet.of_kind(QuadKind::Circle).empty());
+  sheet.frame.hidden = false;
+  sheet.frame.mode = 1;
+  sheet.draw();
+  EXPECT_TRUE(sheet.of_kind(QuadKind::Circle).empty());
+  sheet.frame.mode = 0;
+  sheet.frame.touch = false;
+  sheet.draw();
+  EXPECT_TRUE(sheet.of_kind(QuadKind::Circle).empty());
+  // A NaN base draws no stick.
+  sheet.frame.touch = true;
+  sheet.frame.stick.base[0] = std::numeric_limits<float>::quiet_NaN();
+  sheet.draw();
+  EXPECT_TRUE(sheet.of_kind(QuadKind::Circle).empty());
 }
 
 }  // namespace

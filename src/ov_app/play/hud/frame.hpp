@@ -6,6 +6,7 @@
 
 #include "ov_app/play/hud/pause.hpp"
 #include "ov_app/play/hud/rows.hpp"
+#include "ov_app/play/hud_layout.hpp"
 
 #include <array>
 #include <cstdint>
@@ -33,6 +34,15 @@ struct FoePlate {
   std::uint32_t level = 0;
 };
 
+// The touch stick as the HUD draws it, in touch-layout units: where it began, the knob's offset from there,
+// its state (2 not in use; else in use, bit 0 set while held) and its radius.
+struct TouchStick {
+  std::array<float, 2> base{};
+  std::array<float, 2> knob{};
+  std::uint8_t state = 2;
+  float radius = 56.0f;
+};
+
 struct HudFrame {
   std::uint32_t mode = 0;  // 1 message mode: only the vignette and the message line
   double message_time = 0.0;
@@ -52,6 +62,8 @@ struct HudFrame {
   std::optional<std::string> pack;
   std::optional<ActionPrompt> prompt;
   std::vector<FoePlate> plates;           // ascending by the foes' ids
+  std::vector<hud_layout::TouchButton> touch_buttons;  // in layout order, touch-layout units
+  TouchStick stick;
   std::array<std::string, 4> choice_labels;  // the first four weapon keys, for the law display's choices
   std::uint8_t input_kind = 0;  // 0 keyboard and mouse, 1 gamepad, 2 touch
   bool touch = false;           // touch controls shown
@@ -69,6 +81,7 @@ struct HudFrame {
   void clear() {
     std::vector<ActionSlot> kept_slots = std::move(slots);
     std::vector<FoePlate> kept_plates = std::move(plates);
+    std::vector<hud_layout::TouchButton> kept_buttons = std::move(touch_buttons);
     std::string kept_message = std::move(message_text), kept_quick = std::move(quick_label),
                 kept_use = std::move(use_label);
     *this = HudFrame{};
@@ -76,6 +89,8 @@ struct HudFrame {
     slots.clear();
     plates = std::move(kept_plates);
     plates.clear();
+    touch_buttons = std::move(kept_buttons);
+    touch_buttons.clear();
     message_text = std::move(kept_message);
     message_text.clear();
     quick_label = std::move(kept_quick);
@@ -89,6 +104,7 @@ struct HudFrame {
 struct HudScratch {
   std::vector<PromptPiece> pieces;
   std::string text;
+  std::string second;
 };
 
 }  // namespace ov_app::play::hud

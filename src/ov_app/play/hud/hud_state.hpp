@@ -81,10 +81,8 @@ struct HudState {
   std::string top_notice;
   bool voice_active = false;
   // The overlays drawn after the HUD: the online pause banner's state (the frame step's copy of the pause
-  // text), the curtain notice (shown while its time, its alpha, is above 0) and the phone hint with its clock.
+  // text) and the phone hint with its clock. The curtain notice is the travel caption (`caption`) at its fade.
   PauseState pause;
-  std::string curtain_text;
-  double curtain_time = 0.0;
   bool phone_hint = false;
   double phone_clock = 0.0;
   // The frame sync's HUD record and the HUD build's scratch, kept only for their storage.
