@@ -110,7 +110,7 @@ std::optional<std::vector<std::vector<StoneVariant>>> stone_variants_of(const mo
 
 }  // namespace
 
-void sync_cover_stones(ov_ecs::World& play_world, ov_render::models::Models* models) {
+void sync_cover_stones(ov_ecs::World& play_world, ov_render::models::ModelState* models) {
   if (play_world.resource<ov_world::MenusOnly>().value) return;
   CoverStones& stones = play_world.resource_mut<CoverStones>();
   if (!stones.requested) {
@@ -126,7 +126,7 @@ void sync_cover_stones(ov_ecs::World& play_world, ov_render::models::Models* mod
   if (models == nullptr) return;
   const ov_world::origin::RenderOrigin origin = game::resource_render_origin(play_world);
   const std::array<std::uint16_t, 3>& kinds = cover::stone_kind_ids();
-  ov_render::models::ModelState& state = models->state;
+  ov_render::models::ModelState& state = *models;
   stones.seen.clear();
   std::vector<ov_render::models::ModelInstance> instances;
   sync_scratch::with_held<const ov_world::streaming::Chunk&, const cover::CoverChunk&>(

@@ -69,7 +69,7 @@ struct CoverStones {
 // The frame sync's step: the rock models asked for once, the variants built once they are loaded, then one
 // instance group a chunk with grown cover (set even when it holds no stone), rebuilt when its cover or the
 // render origin changes, removed once the chunk or its cover is gone. Nothing while the play world backs the
-// menus or without the renderer's model record.
-void sync_cover_stones(ov_ecs::World& play_world, ov_render::models::Models* models);
+// menus or without the renderer's model state.
+void sync_cover_stones(ov_ecs::World& play_world, ov_render::models::ModelState* models);
 
 }  // namespace ov_app::cover_stones

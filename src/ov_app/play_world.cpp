@@ -23,6 +23,7 @@
 #include "ov_app/lights.hpp"
 #include "ov_app/lights/lamps.hpp"
 #include "ov_app/menu_scene.hpp"
+#include "ov_app/middle_cliffs.hpp"
 #include "ov_app/mist.hpp"
 #include "ov_app/model_loading.hpp"
 #include "ov_app/models.hpp"
@@ -123,8 +124,11 @@ void install_terrain_and_models(Build& b) {
 }
 
 // 12: the near cliffs: their state and lane, the clean-up and the builds after the streaming's count, and the
-// ledge bush's request.
-void install_cliffs(Build& b) { cliffs::install(b.world(), b.game.play_schedule); }
+// ledge bush's request; then the middle-distance cliffs over their own reader, after the streaming's count.
+void install_cliffs(Build& b) {
+  cliffs::install(b.world(), b.game.play_schedule);
+  middle_cliffs::install(b.world(), b.game.play_schedule, b.open_asset_reader());
+}
 
 // 13: the far terrain's set-up over its own reader and the far meshes, then the far terrain group after the
 // streaming's count: the files into `FarMap`, the meshes built from them, and their share of the settle count.

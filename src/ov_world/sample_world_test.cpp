@@ -5,6 +5,7 @@
 #include "ov_world/cave_glow.hpp"
 #include "ov_world/falls.hpp"
 #include "ov_world/far.hpp"
+#include "ov_world/far_rock.hpp"
 #include "ov_world/regions.hpp"
 #include "ov_world/snow_line.hpp"
 #include "ov_world/text_lines.hpp"
@@ -12,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -53,6 +56,14 @@ TEST(SampleWorld, EveryFileItWritesReadsBackWithItsReader) {
   EXPECT_EQ(far->columns, 257u);
   EXPECT_EQ(far->rows, 257u);
   EXPECT_EQ(far->spacing, 32u);
+  // The far rock around the world's zero: one listed tile, gentle enough to hold no steep chunk.
+  EXPECT_EQ(text_of(root / "far/rock/index.txt"), "3 3\n");
+  const auto rock = far_rock::read_far_rock(bytes_of(root / "far/rock/3_3.bin"));
+  ASSERT_TRUE(rock.has_value()) << rock.error();
+  EXPECT_EQ(rock->side, 265u);
+  EXPECT_EQ(rock->origin, (std::array<std::int32_t, 2>{-16, -16}));
+  EXPECT_EQ(std::count(rock->steep.begin(), rock->steep.end(), 1), 0);
+  EXPECT_NEAR(far_rock::height_at(*rock, 512, 512), far->height_at(512, 512), 1.0);
 }
 
 }  // namespace

@@ -11,7 +11,9 @@
 // "animals" (there too) a sheep, a cow, a pig, a dog, a farm horse and a hen posed by the animals presenter and
 // drawn the same way;
 // "weather" and "mist" (there too) the rain passes with the shafts, a bolt and rain, or the low mist and a bank,
-// as the frame sync's weather steps make them (`ov_app/testing/weather_scene.hpp`). "framegen" is the frame
+// as the frame sync's weather steps make them (`ov_app/testing/weather_scene.hpp`); "cliffs" (there too) the
+// sample cliff chunk's rock from the foot of the mesa with a middle-distance escarpment behind it, built by the
+// cliffs presenters' jobs and handed over by "sync cliffs" (`ov_app/testing/cliff_scene.hpp`). "framegen" is the frame
 // generation's scene (`ov_render/framegen/shots.hpp`) at 256 × 192: the previous real picture, the made frame
 // halfway and the next real picture side by side.
 //
@@ -24,6 +26,7 @@
 #include "ov_render/shots.hpp"
 #include "support/png_file.hpp"
 #ifdef OV_WATER_SHOT
+#include "ov_app/testing/cliff_scene.hpp"
 #include "ov_app/testing/effects_scene.hpp"
 #include "ov_app/testing/figures_scene.hpp"
 #include "ov_app/testing/kit_walls.hpp"
@@ -81,9 +84,12 @@ int run(const char* scene, const char* png_path) {
   const bool rain = std::string_view(scene) == "weather";
   const bool mist = std::string_view(scene) == "mist";
   const bool wakes = std::string_view(scene) == "wakes";
+  const bool rock = std::string_view(scene) == "cliffs";
   const bool game_scene =
-      kit || effects || figures || animals || rain || mist || wakes || std::string_view(scene) == "water";
-  if (figures) {
+      kit || effects || figures || animals || rain || mist || wakes || rock || std::string_view(scene) == "water";
+  if (rock) {
+    ov_app::testing::draw_cliff_scene(r, true, true);
+  } else if (figures) {
     ov_ecs::World play_world;
     ov_app::testing::draw_figures_scene(r, play_world, {0.42, 0.5, 0.62, 1.0});
   } else if (animals) {
@@ -107,7 +113,7 @@ int run(const char* scene, const char* png_path) {
     std::string names;
     for (std::string_view name : ov_render::shots::scene_names()) names += (names.empty() ? "" : ", ") + std::string(name);
 #ifdef OV_WATER_SHOT
-    names += ", water, wakes, kit, effects, figures, animals, weather, mist";
+    names += ", water, wakes, kit, effects, figures, animals, weather, mist, cliffs";
 #endif
     std::fprintf(stderr, "render_shots: no scene \"%s\" (scenes: %s)\n", scene, names.c_str());
     return 1;

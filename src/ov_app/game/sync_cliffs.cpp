@@ -2,6 +2,7 @@
 
 #include "ov_app/cliffs_near.hpp"
 #include "ov_app/game/frame_sync.hpp"
+#include "ov_app/middle_cliffs.hpp"
 #include "ov_app/sync_scratch.hpp"
 #include "ov_render/cliffs.hpp"
 #include "ov_world/streaming.hpp"
@@ -29,6 +30,11 @@ ov_render::cliffs::CliffMesh upload_of(const cliffs::CliffMesh& mesh) {
 
 }  // namespace
 
+std::uint64_t middle_cliff_key(std::int32_t x, std::int32_t z) {
+  return (std::uint64_t{0xFA} << 56) | (std::uint64_t{static_cast<std::uint32_t>(z) & 0xFFFFFFu} << 24) |
+         std::uint64_t{static_cast<std::uint32_t>(x) & 0xFFFFFFu};
+}
+
 void sync_cliff_chunks(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   const std::array<double, 3> origin = resource_render_origin(play_world).origin;
   ov_render::cliffs::CliffsPass& pass = renderer.world.passes().cliff_faces;
@@ -51,6 +57,24 @@ void sync_cliff_chunks(ov_ecs::World& play_world, ov_render::Renderer& renderer)
           if (const auto made = pass.chunks.find(key); made != pass.chunks.end()) made->second.version = meshes.version;
         });
       });
+  // The middle-distance meshes, each from its chunk's corner; a mesh of no vertices is not drawn.
+  if (const auto* middle = play_world.get_resource<middle_cliffs::MiddleCliffState>(); middle != nullptr) {
+    for (const auto& [chunk, built] : middle->built) {
+      if (!built.mesh || built.mesh->vertices.empty()) continue;
+      const std::uint64_t key = middle_cliff_key(chunk.first, chunk.second);
+      alive.insert(key);
+      const ov_render::Vec3 place{static_cast<float>(static_cast<double>(chunk.first) * 64.0 - origin[0]),
+                                  static_cast<float>(0.0 - origin[1]),
+                                  static_cast<float>(static_cast<double>(chunk.second) * 64.0 - origin[2])};
+      const auto found = pass.chunks.find(key);
+      if (found != pass.chunks.end() && found->second.version == built.serial) {
+        ov_render::cliffs::move_chunk(pass, renderer.queue, key, place);
+        continue;
+      }
+      ov_render::cliffs::set_chunk(pass, renderer.device, renderer.queue, key, upload_of(*built.mesh), place);
+      if (const auto made = pass.chunks.find(key); made != pass.chunks.end()) made->second.version = built.serial;
+    }
+  }
   std::size_t removed = 0;
   for (auto it = pass.chunks.begin(); it != pass.chunks.end();) {
     if (alive.contains(it->first)) {

@@ -1,5 +1,6 @@
 // This file defines the frame sync's second step, "sync cliffs": every streamed chunk's cliff mesh
-// (`ov_app::cliffs::CliffMeshes`) into the renderer's cliff pass, one record per chunk entity, by the chunk
+// (`ov_app::cliffs::CliffMeshes`) and every middle-distance cliff mesh (`MiddleCliffState::built`, under
+// `middle_cliff_key`) into the renderer's cliff pass, one record per chunk entity or middle mesh, by the chunk
 // mirrors' one pattern (see sync_terrain.hpp): a record is made when the chunk has none or its mesh version
 // changed, only re-placed when the render origin moved, and dropped once the chunk or its mesh is gone (the
 // pass's change counter raised once for all the records dropped in a frame). Main thread only.
@@ -8,7 +9,13 @@
 #include "ov_ecs/world.hpp"
 #include "ov_render/renderer.hpp"
 
+#include <cstdint>
+
 namespace ov_app::game {
+
+// The cliff pass key of the middle-distance mesh of chunk (or block corner) (x, z): top byte 0xFA, then the
+// low 24 bits of z and of x.
+std::uint64_t middle_cliff_key(std::int32_t x, std::int32_t z);
 
 // The step's work on a frame whose world passes are ready; needs the play world's render origin.
 void sync_cliff_chunks(ov_ecs::World& play_world, ov_render::Renderer& renderer);

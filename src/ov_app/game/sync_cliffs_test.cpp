@@ -1,9 +1,11 @@
 // "sync cliffs" over the renderer's cliff pass: a chunk's mesh uploaded once and then only re-placed when the
 // origin moves, a new version made again under the same key, and chunks gone in one frame dropped with one
-// rise of the pass's change counter.
+// rise of the pass's change counter; the middle-distance meshes under their own keys, placed at their chunk,
+// made again on a new serial, dropped when they leave the presenter, and none for an empty mesh.
 #include "ov_app/game/sync_cliffs.hpp"
 
 #include "ov_app/cliffs_near.hpp"
+#include "ov_app/middle_cliffs.hpp"
 #include "ov_app/testing/sync_suite.hpp"
 #include "ov_world/streaming.hpp"
 
@@ -85,6 +87,37 @@ TEST_F(SyncCliffs, ANewVersionIsMadeAgainAndChunksGoneRaiseTheCounterOnce) {
   EXPECT_EQ(pass().chunks.size(), 1u);
   EXPECT_EQ(pass().boxes.size(), 1u);
   EXPECT_EQ(pass().changes, 6u) << "one rise for the three";
+}
+
+TEST_F(SyncCliffs, MiddleMeshesGoInUnderTheirChunksKeysBesideTheNearOnes) {
+  const ov_ecs::Entity near = chunk(0, 0);
+  middle_cliffs::MiddleCliffState state;
+  state.built[{-40, 12}] = {face(30), 1, middle_cliffs::kBlock | 4};
+  state.built[{9, 0}] = {face(12), 2, 2};
+  state.built[{10, 0}] = {std::make_shared<const cliffs::CliffMesh>(), 3, 2};  // nothing to draw
+  world_.insert_resource(std::move(state));
+  step();
+  ASSERT_EQ(pass().chunks.size(), 3u);
+  const std::uint64_t block = middle_cliff_key(-40, 12);
+  EXPECT_EQ(block >> 56, 0xFAu);
+  EXPECT_NE(block, middle_cliff_key(-40, 13));
+  EXPECT_NE(block, middle_cliff_key(-39, 12));
+  ASSERT_TRUE(pass().chunks.contains(block));
+  EXPECT_EQ(pass().chunks.at(block).at, (ov_render::Vec3{-2560.0f, 0.0f, 768.0f}));
+  EXPECT_EQ(pass().chunks.at(block).version, 1u);
+  EXPECT_FALSE(pass().chunks.contains(middle_cliff_key(10, 0)));
+  EXPECT_TRUE(pass().chunks.contains(near.to_bits()));
+  EXPECT_EQ(step().queue_writes, 0u) << "nothing changed";
+
+  auto& built = world_.resource_mut<middle_cliffs::MiddleCliffState>().built;
+  built[{9, 0}] = {face(20), 4, 2};
+  built.erase({-40, 12});
+  step();
+  EXPECT_EQ(pass().chunks.size(), 2u);
+  EXPECT_EQ(pass().chunks.at(middle_cliff_key(9, 0)).version, 4u);
+  EXPECT_EQ(pass().chunks.at(middle_cliff_key(9, 0)).box_max[1], 20.0f);
+  EXPECT_FALSE(pass().chunks.contains(block));
+  EXPECT_EQ(renderer_->health->gpu_errors.load(), 0u);
 }
 
 }  // namespace

@@ -104,7 +104,8 @@ void sync_cover_step(ov_ecs::World& world, ov_render::Renderer& renderer) {
   if (game::software_adapter(renderer)) return;
   game::sync_cover(world, renderer);
   if (world.get_resource<cover_stones::CoverStones>() != nullptr) {
-    cover_stones::sync_cover_stones(world, renderer_models(world, renderer));
+    ov_render::models::Models* models = renderer_models(world, renderer);
+    cover_stones::sync_cover_stones(world, models != nullptr ? &models->state : nullptr);
   }
 }
 void sync_walls_places(ov_ecs::World& world, ov_render::Renderer& renderer, bool ready) {

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 namespace ov_world::testing {
 namespace {
@@ -209,6 +210,23 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> sample_far_files(
       files.emplace_back(fmt::format("far/fine/{}_{}.bin", i, j), write_far_terrain(sample_land(129, 8, corner, kTileOrigin)));
     }
   }
+  // The far rock: tile (3, 3), the square from the world's zero, 4 m apart with a 16 m margin, over the same
+  // gentle land (no steep cell: the middle cliffs read it and build nothing).
+  const std::string_view rock_index = "3 3\n";
+  files.emplace_back("far/rock/index.txt", std::vector<std::uint8_t>(rock_index.begin(), rock_index.end()));
+  FarRockFile rock;
+  rock.origin = {-16, -16};
+  rock.side = 265;
+  rock.lowest = -100;
+  rock.highest = 900;
+  for (std::uint32_t r = 0; r < rock.side; ++r) {
+    for (std::uint32_t c = 0; c < rock.side; ++c) {
+      const float h = sample_height(rock.origin[0] + 4.0 * c, rock.origin[1] + 4.0 * r);
+      rock.levels.push_back(static_cast<std::uint16_t>(std::clamp((h + 100.0f) / 1000.0f * 65535.0f, 0.0f, 65535.0f)));
+      rock.kinds.push_back(0);
+    }
+  }
+  files.emplace_back("far/rock/3_3.bin", write_far_rock(rock));
   // Two beyond maps, 65 × 65 points 256 m apart, west and east of the coarse map.
   FarBytes beyond;
   beyond.text("OVFB").put(std::uint16_t{1}).put(std::uint16_t{2});
