@@ -132,13 +132,22 @@ struct Client {
     });
   }
 
-  // Runs frames of `dt` on the test's clock until `done` or the game ends, at most `limit` frames.
-  bool run(const std::function<bool()>& done, double dt = 1.0 / 30.0, int limit = 3000) {
+  // Runs frames of `dt` on the test's clock until `done` or the game ends, at most `limit` frames. The test's
+  // clock runs far ahead of the wall clock (a frame takes a millisecond or two), so the session's waits pass
+  // without sleeping; but a link is set up in wall-clock time (a TLS handshake over loopback takes 0.3 s under
+  // the thread checker), so a test that waits for a reconnection is `paced`: its frames never run ahead of the
+  // wall clock, and the 6 s wait for a Welcome is six real seconds, as in the game.
+  bool run(const std::function<bool()>& done, double dt = 1.0 / 30.0, int limit = 3000, bool paced = false) {
+    const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < limit; ++i) {
       join_game(*game, dt);
       if (done()) return true;
       if (!online()) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (paced) {
+        std::this_thread::sleep_until(start + std::chrono::duration<double>(dt * (i + 1)));
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
     }
     return false;
   }
@@ -224,7 +233,8 @@ TEST(JoinHost, TheGameSurvivesADropAndARenewal) {
   GameHost host(ca(), {.scripts = {HostScript::close_with(1006), HostScript::renewal(), HostScript::play()}});
   Client client(host, Over::WebSocket);
   start_join(*client.game, "knight-1", target::Code{"ABCDEF"});
-  ASSERT_TRUE(client.run([&] { return client.sees_other(); })) << "no other knight";
+  ASSERT_TRUE(client.run([&] { return client.sees_other(); }, 1.0 / 30.0, 600, true)) << "no other knight";
+  // One connection a script: the drop, the renewal, the game; none timed out on the way.
   EXPECT_EQ(host.joined(), 3U);
   // The renewal asked for a second pass by the game's code, and the last Hello carried it.
   const auto exchanges = service().service.exchanges();
