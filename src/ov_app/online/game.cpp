@@ -120,6 +120,7 @@ void apply_to_state(OnlineState& online, const account::Api& api) {
                    [&](event::Welcome& w) {
                      online.welcome = w;
                      online.last_pause_wish = {2, 0};
+                     online.voice_mode_sent = 255;
                    },
                    [&](event::Roster& r) {
                      online.members = r.members;

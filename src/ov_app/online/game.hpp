@@ -55,6 +55,7 @@ struct OnlineState {
   double pause_cooldown_end = 0.0;
   double clock = 0.0;
   std::array<std::uint8_t, 2> last_pause_wish{2, 0};  // 2: nothing sent yet
+  std::uint8_t voice_mode_sent = 255;  // the voice mode announced on this connection; 255: none yet
   std::uint8_t link_copied = 0;
 };
 

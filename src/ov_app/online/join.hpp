@@ -11,6 +11,7 @@
 
 #include "ov_app/online/game.hpp"
 #include "ov_app/party.hpp"
+#include "ov_app/voice_frame.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -49,6 +50,7 @@ struct OnlineSlot {
   party::ChatLog chat;                 // the chat log of the online game
   OnlinePanel panel;
   std::uint8_t hud_marker = 0;         // 255: the game step rebuilds its cached online HUD state
+  voice::VoiceState voice;             // the voice chat, its threads kept from the first online game on
 };
 
 // The game service's addresses in use: the override, else the built-in ones.
