@@ -164,8 +164,8 @@ void joins_and_sees_the_other_knight(Over over) {
   Client client(host, over);
   start_join(*client.game, "knight-1", target::Code{"ABCDEF"});
   EXPECT_EQ(client.game->loading.text, "Joining game ABC-DEF…");
-  const auto joined = [&] { return client.online()->welcome && client.party().members.size() == 2; };
-  ASSERT_TRUE(client.run([&] { return joined() && (over == Over::WebTransport || client.sees_other()); }))
+  const auto joined = [&] { return client.online() && client.online()->welcome && client.party().members.size() == 2; };
+  ASSERT_TRUE(client.run([&] { return joined() && client.sees_other(); }, 1.0 / 30.0, 600, true))
       << "not joined: " << client.game->online.notice.value_or("still running") << " "
       << (client.online() ? static_cast<int>(client.online()->session.state) : -1) << " "
       << (client.online() ? client.online()->session.snapshots_applied : 0) << " joined " << host.joined() << " views "
@@ -175,7 +175,7 @@ void joins_and_sees_the_other_knight(Over over) {
   ASSERT_TRUE(online.welcome);
   EXPECT_EQ(online.welcome->game, "ABCDEF");
   EXPECT_EQ(online.session.link_kind, over == Over::WebSocket ? 1 : 0);
-  EXPECT_TRUE(client.online()->session.snapshots_applied > 0 || over == Over::WebTransport);
+  EXPECT_GT(client.online()->session.snapshots_applied, 0U);
   ASSERT_EQ(client.party().members.size(), 2U);
   EXPECT_EQ(client.party().members[1].name, "Bertrand");
   EXPECT_TRUE(client.party().members[1].name_colour);
@@ -190,7 +190,7 @@ void joins_and_sees_the_other_knight(Over over) {
   ASSERT_TRUE(client.run([&] {
     const auto all = host.heard();
     return std::ranges::any_of(all, [](const codec::ClientMessage& m) { return std::holds_alternative<codec::TwoFlags>(m); });
-  })) << "no pause wish";
+  }, 1.0 / 30.0, 600, true)) << "no pause wish";
   leave_online(*client.game);
   EXPECT_EQ(client.online(), nullptr);
 }
