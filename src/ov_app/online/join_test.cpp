@@ -385,6 +385,43 @@ TEST(JoinStep, ThePauseWishGoesOutOnTheFirstLiveFrameAndOnEachChange) {
   EXPECT_EQ(wishes().size(), 2U);
 }
 
+TEST(JoinStep, AnOutdatedCopyAsksItsUpdaterForTheNewVersionInsteadOfShowingTheText) {
+  using Kind = update::native::UpdateStatus::Kind;
+  struct Case {
+    bool updater;
+    Kind before;
+    bool started;
+  };
+  for (const Case c : {Case{false, Kind::Current, false}, Case{true, Kind::Current, true},
+                       Case{true, Kind::Failed, true}, Case{true, Kind::Checking, false},
+                       Case{true, Kind::Ready, false}}) {
+    SCOPED_TRACE(static_cast<int>(c.before));
+    Scripted t;
+    auto slot = std::make_shared<update::native::UpdateSlot>();
+    update::native::set_status(*slot, update::native::UpdateStatus{c.before, nullptr});
+    static bool started;
+    started = false;
+    if (c.updater) {
+      t.game->online.updater = update::native::StartRequest{"/nonexistent", nullptr, slot, 1};
+      t.game->online.update_starter = [](std::string name, std::move_only_function<void()>)
+          -> std::expected<void, std::error_code> {
+        EXPECT_EQ(name, "update");
+        started = true;
+        return std::unexpected(std::make_error_code(std::errc::resource_unavailable_try_again));
+      };
+    }
+    t.queue(codec::KindAndText{.kind = 5, .text = "", .titled = {}, .number = {}});
+    t.step();
+    EXPECT_EQ(t.game->online.state, nullptr);
+    EXPECT_EQ(started, c.started);
+    if (c.updater) {
+      EXPECT_EQ(t.game->online.notice, std::nullopt);
+    } else {
+      EXPECT_EQ(t.game->online.notice, "This game is newer than your copy: update Ombrevel to join.");
+    }
+  }
+}
+
 TEST(JoinStep, TheChatTagIsTheFirstWornTrinket) {
   ov_sim::Simulation sim = ov_sim::new_simulation(ov_app::testing::host_record());
   const std::uint32_t id = ov_sim::spawn_player(sim.world, 0.0, 0.0, 0.0, 0.0);
