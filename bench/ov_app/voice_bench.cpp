@@ -1,7 +1,13 @@
+// Filing and playing out 16 speakers × 50 frames through the speaker jitter buffers (the 16th speaker finds
+// every slot taken, as in a game) beside a plain ordered insert of the same frames into 16 deques, each
+// emptied as it goes; `BM_JitterBuffers` should stay within 2× of `BM_OrderedDeques`. The play-out runs without
+// a playback thread here: it measures the buffers' own work, not the decoding.
+//
 // The microphone's capture path for one 20 ms frame (two 10 ms blocks of echo reference and microphone through
 // the voice processor, the frame gate and the Opus encoder) beside the bare library calls it makes: WebRTC's
 // audio processing set up the same way and `opus_encode_float` with the voice settings. `BM_CapturePath`
 // should stay within 1.2× of `BM_BareLibraries`: our gain stage and the gate are the only work of ours.
+#include "ov_app/voice/jitter.hpp"
 #include "ov_platform/voice/capture.hpp"
 #include "ov_platform/voice/opus.hpp"
 #include "ov_platform/voice/processor.hpp"
@@ -10,7 +16,10 @@
 #include <opus.h>
 #include <webrtc/modules/audio_processing/include/audio_processing.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <deque>
 #include <memory>
 #include <numbers>
 #include <span>
@@ -42,6 +51,68 @@ const Input& input() {
   static const Input made;
   return made;
 }
+
+constexpr std::size_t kSpeakers = 16;
+constexpr std::uint16_t kRounds = 50;
+
+// The arrival order of one speaker's frames: every fifth pair swapped (a reordering two deep).
+std::vector<std::uint16_t> arrival_order() {
+  std::vector<std::uint16_t> order(kRounds);
+  for (std::uint16_t i = 0; i < kRounds; ++i) order[i] = i;
+  for (std::size_t i = 0; i + 1 < order.size(); i += 5) std::swap(order[i], order[i + 1]);
+  return order;
+}
+
+void BM_JitterBuffers(benchmark::State& state) {
+  const std::vector<std::uint16_t> order = arrival_order();
+  const std::vector<std::uint8_t> bytes(60, 7);
+  const ov_app::voice::JitterEnds ends;
+  std::size_t held = 0;
+  for (auto _ : state) {
+    std::vector<ov_app::voice::SpeakerSlot> slots(ov_app::voice::kSlots);
+    for (std::uint16_t r = 0; r < kRounds; ++r) {
+      const double now = 0.02 * r;
+      for (std::uint32_t speaker = 1; speaker <= kSpeakers; ++speaker) {
+        ov_app::voice::file_frame(slots, ends, bytes, now, speaker, order[r]);
+      }
+      for (std::size_t i = 0; i < slots.size(); ++i) {
+        if (slots[i].in_use) ov_app::voice::play_out(slots, ends, i, 0.045, now);
+      }
+    }
+    for (const auto& slot : slots) held += slot.queue.size();
+    benchmark::DoNotOptimize(slots.data());
+  }
+  state.counters["held"] = static_cast<double>(held) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_JitterBuffers)->Unit(benchmark::kMicrosecond);
+
+struct Plain {
+  std::vector<std::uint8_t> bytes;
+  std::uint16_t number = 0;
+};
+
+void BM_OrderedDeques(benchmark::State& state) {
+  const std::vector<std::uint16_t> order = arrival_order();
+  const std::vector<std::uint8_t> bytes(60, 7);
+  std::size_t taken = 0;
+  for (auto _ : state) {
+    std::vector<std::deque<Plain>> queues(kSpeakers);
+    for (std::uint16_t r = 0; r < kRounds; ++r) {
+      for (std::deque<Plain>& q : queues) {
+        const auto at = std::ranges::upper_bound(q, order[r], {}, &Plain::number);
+        q.insert(at, Plain{bytes, order[r]});
+        // The oldest goes out once two are waiting, as a buffer two frames deep would let it.
+        if (q.size() > 2) {
+          taken += q.front().bytes.size();
+          q.pop_front();
+        }
+      }
+    }
+    benchmark::DoNotOptimize(queues.data());
+  }
+  benchmark::DoNotOptimize(taken);
+}
+BENCHMARK(BM_OrderedDeques)->Unit(benchmark::kMicrosecond);
 
 void BM_CapturePath(benchmark::State& state) {
   const Input& in = input();
