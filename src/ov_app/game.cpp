@@ -18,6 +18,7 @@
 #include "ov_app/animals.hpp"
 #include "ov_app/figures_presenter.hpp"
 #include "ov_app/presenters.hpp"
+#include "ov_app/voice_frame.hpp"
 #include "ov_app/weather.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_base/math.hpp"
@@ -118,6 +119,7 @@ void update(GameState& game, double dt) {
       play::flow::run(game, dt, game.input_gathered ? &game.input : nullptr, game.logical_size[0],
                       game.logical_size[1]);
   hand_off(game, outcome);
+  voice::voice_frame(game, dt);
   if (game.ui_pictures) {
     world.resource_mut<ov_world::settle::Pending>().add(ui::pictures::pictures_frame(*game.ui_pictures));
   }

@@ -129,6 +129,7 @@ int run(std::string base_url, ov_update::PublicKey public_key) {
     if (mode.kind == StartMode::Kind::Installed) {
       app.update = request;
       app.install_root = mode.root;
+      app.game.online.updater = request;
     }
     if (auto report = ov_platform::crash::read_report()) {
       app.game.crash.emplace();

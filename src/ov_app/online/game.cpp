@@ -120,6 +120,7 @@ void apply_to_state(OnlineState& online, const account::Api& api) {
                    [&](event::Welcome& w) {
                      online.welcome = w;
                      online.last_pause_wish = {2, 0};
+                     online.voice_mode_sent = 255;
                    },
                    [&](event::Roster& r) {
                      online.members = r.members;
@@ -162,6 +163,49 @@ void apply_to_state(OnlineState& online, const account::Api& api) {
     online.event_buffer.push_back(std::move(e));
   }
   s.events.clear();
+}
+
+ov_sim::WorldOptions world_options(const codec::WorldRules& rules) {
+  namespace rule = ov_rules::options;
+  const auto on = [&](std::uint32_t bit) { return (rules.switches & bit) != 0; };
+  ov_sim::WorldOptions o;
+  o.enemyHealth = rules.enemy_health;
+  o.enemyDamage = rules.enemy_damage;
+  o.maxAlive = rules.max_alive;
+  o.firstWaveDelay = rules.first_wave_delay;
+  o.waveBreak = rules.wave_break;
+  o.startWave = rules.start_wave;
+  o.endWave = rules.end_wave;
+  o.bleedOut = rules.bleed_out;
+  o.reviveHealth = rules.revive_health;
+  o.respawnWait = rules.respawn_wait;
+  o.manaRegen = rules.mana_regen;
+  o.levelMin = rules.level_min;
+  o.levelMax = rules.level_max;
+  o.preset = static_cast<ov_sim::Preset>(rules.preset);
+  o.comeback = static_cast<ov_sim::Comeback>(rules.comeback);
+  o.waveGrowth = static_cast<ov_sim::WaveGrowth>(rules.wave_growth);
+  o.density = static_cast<rule::Density>(rules.density);
+  o.joining = static_cast<rule::Joining>(rules.joining);
+  o.pausing = static_cast<ov_sim::Pausing>(rules.pausing);
+  o.timeOfDay = static_cast<ov_sim::TimeOfDay>(rules.time_of_day);
+  o.dayLength = static_cast<rule::DayLength>(rules.day_length);
+  o.weather = static_cast<ov_rules::weather::Climate>(rules.weather);
+  o.sword = on(codec::kWeaponSword);
+  o.bow = on(codec::kWeaponBow);
+  o.magic = on(codec::kWeaponMagic);
+  o.type = rules.type == codec::GameType::Waves ? ov_sim::GameType::Waves : ov_sim::GameType::Exploration;
+  o.scaleWithPlayers = on(codec::kScaleWithPlayers);
+  o.revives = on(codec::kRevives);
+  o.respawn = static_cast<rule::Respawn>(rules.respawn);
+  o.afterDefeat = static_cast<rule::AfterDefeat>(rules.after_defeat);
+  o.friendlyFire = on(codec::kFriendlyFire);
+  o.healthRegen = on(codec::kHealthRegen);
+  o.horses = on(codec::kHorses);
+  o.kicks = static_cast<ov_sim::Kicks>(rules.kicks);
+  o.chat = on(codec::kChat);
+  o.funMode = on(codec::kFunMode);
+  return o;
 }
 
 std::string end_text(const session::EndReason& reason) {

@@ -15,6 +15,7 @@
 #include "ov_app/online/servers.hpp"
 #include "ov_app/online/session.hpp"
 #include "ov_app/online/upkeep.hpp"
+#include "ov_sim/options.hpp"
 
 #include <array>
 #include <cstdint>
@@ -55,6 +56,7 @@ struct OnlineState {
   double pause_cooldown_end = 0.0;
   double clock = 0.0;
   std::array<std::uint8_t, 2> last_pause_wish{2, 0};  // 2: nothing sent yet
+  std::uint8_t voice_mode_sent = 255;  // the voice mode announced on this connection; 255: none yet
   std::uint8_t link_copied = 0;
 };
 
@@ -77,6 +79,10 @@ void online_step(OnlineState& online, play::sim_host::SimHost& host, double dt, 
 
 // The first pass over the events in `event_buffer` (what the online state keeps); called by `online_step`.
 void apply_to_state(OnlineState& online, const account::Api& api);
+
+// The world options of a host's rules (the Welcome's): every rule, number and switch. The two enumerations
+// share their values, which the rules' decoder has checked.
+ov_sim::WorldOptions world_options(const codec::WorldRules& rules);
 
 // The sentence a player reads when the game ends for `reason`.
 std::string end_text(const session::EndReason& reason);

@@ -80,8 +80,7 @@ bool welcome_world(GameState& game, OnlineSlot& slot, const event::Welcome& welc
   const auto& host = play_resource<play::sim_host::SimHost>(world, "SimHost");
   if (!(host.catch_up && host.player == welcome.player)) {
     feed.fed.clear();
-    feed.options.type = welcome.options.type == codec::GameType::Waves ? ov_sim::GameType::Waves
-                                                                         : ov_sim::GameType::Exploration;
+    feed.options = world_options(welcome.options);
     feed.member_id = welcome.player;
     feed.built = false;
     feed.new_game = true;
@@ -171,6 +170,16 @@ void keep_panel(OnlineSlot& slot) {
   if (panel != slot.panel) slot.panel = std::move(panel);
 }
 
+// A game newer than this copy, with a self-updater: the updater checks for the new version unless a run is under
+// way or one is ready (the menus then show its progress or restart into it).
+void ask_for_update(const OnlineSlot& slot) {
+  using Kind = update::native::UpdateStatus::Kind;
+  const update::native::StartRequest& request = *slot.updater;
+  if (!request.slot) return;
+  const Kind kind = update::native::update_status(*request.slot).kind;
+  if (kind == Kind::Current || kind == Kind::Failed) update::native::spawn_update_thread(request, slot.update_starter);
+}
+
 }  // namespace
 
 GameServers servers_in_use(const OnlineSlot& slot) {
@@ -216,7 +225,12 @@ void join_game(GameState& game, double dt) {
   take_stats(online, host, dt);
   const bool current = apply_to_game(game, slot);
   if (!current || online.end_reason) {
-    const std::string text = current ? end_text(*online.end_reason) : end_text(end::Outdated{});
+    const bool outdated = !current || std::holds_alternative<end::Outdated>(*online.end_reason);
+    std::string text = current ? end_text(*online.end_reason) : end_text(end::Outdated{});
+    if (outdated && slot.updater) {
+      ask_for_update(slot);
+      text.clear();
+    }
     party::clear_party(game, text);
     return;
   }

@@ -11,6 +11,8 @@
 
 #include "ov_app/online/game.hpp"
 #include "ov_app/party.hpp"
+#include "ov_app/update/native.hpp"
+#include "ov_app/voice_frame.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -49,6 +51,11 @@ struct OnlineSlot {
   party::ChatLog chat;                 // the chat log of the online game
   OnlinePanel panel;
   std::uint8_t hud_marker = 0;         // 255: the game step rebuilds its cached online HUD state
+  voice::VoiceState voice;             // the voice chat, its threads kept from the first online game on
+  // The self-updater's start (an installed copy only): a game newer than this copy asks it for an update
+  // instead of ending with the outdated text. `update_starter` starts its thread (none: the platform's).
+  std::optional<update::native::StartRequest> updater;
+  update::native::ThreadStarter update_starter = nullptr;
 };
 
 // The game service's addresses in use: the override, else the built-in ones.

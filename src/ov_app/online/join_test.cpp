@@ -132,13 +132,22 @@ struct Client {
     });
   }
 
-  // Runs frames of `dt` on the test's clock until `done` or the game ends, at most `limit` frames.
-  bool run(const std::function<bool()>& done, double dt = 1.0 / 30.0, int limit = 3000) {
+  // Runs frames of `dt` on the test's clock until `done` or the game ends, at most `limit` frames. The test's
+  // clock runs far ahead of the wall clock (a frame takes a millisecond or two), so the session's waits pass
+  // without sleeping; but a link is set up in wall-clock time (a TLS handshake over loopback takes 0.3 s under
+  // the thread checker), so a test that waits for a reconnection is `paced`: its frames never run ahead of the
+  // wall clock, and the 6 s wait for a Welcome is six real seconds, as in the game.
+  bool run(const std::function<bool()>& done, double dt = 1.0 / 30.0, int limit = 3000, bool paced = false) {
+    const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < limit; ++i) {
       join_game(*game, dt);
       if (done()) return true;
       if (!online()) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (paced) {
+        std::this_thread::sleep_until(start + std::chrono::duration<double>(dt * (i + 1)));
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
     }
     return false;
   }
@@ -155,8 +164,8 @@ void joins_and_sees_the_other_knight(Over over) {
   Client client(host, over);
   start_join(*client.game, "knight-1", target::Code{"ABCDEF"});
   EXPECT_EQ(client.game->loading.text, "Joining game ABC-DEF…");
-  const auto joined = [&] { return client.online()->welcome && client.party().members.size() == 2; };
-  ASSERT_TRUE(client.run([&] { return joined() && (over == Over::WebTransport || client.sees_other()); }))
+  const auto joined = [&] { return client.online() && client.online()->welcome && client.party().members.size() == 2; };
+  ASSERT_TRUE(client.run([&] { return joined() && client.sees_other(); }, 1.0 / 30.0, 600, true))
       << "not joined: " << client.game->online.notice.value_or("still running") << " "
       << (client.online() ? static_cast<int>(client.online()->session.state) : -1) << " "
       << (client.online() ? client.online()->session.snapshots_applied : 0) << " joined " << host.joined() << " views "
@@ -166,7 +175,7 @@ void joins_and_sees_the_other_knight(Over over) {
   ASSERT_TRUE(online.welcome);
   EXPECT_EQ(online.welcome->game, "ABCDEF");
   EXPECT_EQ(online.session.link_kind, over == Over::WebSocket ? 1 : 0);
-  EXPECT_TRUE(client.online()->session.snapshots_applied > 0 || over == Over::WebTransport);
+  EXPECT_GT(client.online()->session.snapshots_applied, 0U);
   ASSERT_EQ(client.party().members.size(), 2U);
   EXPECT_EQ(client.party().members[1].name, "Bertrand");
   EXPECT_TRUE(client.party().members[1].name_colour);
@@ -181,7 +190,7 @@ void joins_and_sees_the_other_knight(Over over) {
   ASSERT_TRUE(client.run([&] {
     const auto all = host.heard();
     return std::ranges::any_of(all, [](const codec::ClientMessage& m) { return std::holds_alternative<codec::TwoFlags>(m); });
-  })) << "no pause wish";
+  }, 1.0 / 30.0, 600, true)) << "no pause wish";
   leave_online(*client.game);
   EXPECT_EQ(client.online(), nullptr);
 }
@@ -224,7 +233,8 @@ TEST(JoinHost, TheGameSurvivesADropAndARenewal) {
   GameHost host(ca(), {.scripts = {HostScript::close_with(1006), HostScript::renewal(), HostScript::play()}});
   Client client(host, Over::WebSocket);
   start_join(*client.game, "knight-1", target::Code{"ABCDEF"});
-  ASSERT_TRUE(client.run([&] { return client.sees_other(); })) << "no other knight";
+  ASSERT_TRUE(client.run([&] { return client.sees_other(); }, 1.0 / 30.0, 600, true)) << "no other knight";
+  // One connection a script: the drop, the renewal, the game; none timed out on the way.
   EXPECT_EQ(host.joined(), 3U);
   // The renewal asked for a second pass by the game's code, and the last Hello carried it.
   const auto exchanges = service().service.exchanges();
@@ -376,6 +386,43 @@ TEST(JoinStep, ThePauseWishGoesOutOnTheFirstLiveFrameAndOnEachChange) {
   t.game->play.local_pause = false;
   t.step();
   EXPECT_EQ(wishes().size(), 2U);
+}
+
+TEST(JoinStep, AnOutdatedCopyAsksItsUpdaterForTheNewVersionInsteadOfShowingTheText) {
+  using Kind = update::native::UpdateStatus::Kind;
+  struct Case {
+    bool updater;
+    Kind before;
+    bool started;
+  };
+  for (const Case c : {Case{false, Kind::Current, false}, Case{true, Kind::Current, true},
+                       Case{true, Kind::Failed, true}, Case{true, Kind::Checking, false},
+                       Case{true, Kind::Ready, false}}) {
+    SCOPED_TRACE(static_cast<int>(c.before));
+    Scripted t;
+    auto slot = std::make_shared<update::native::UpdateSlot>();
+    update::native::set_status(*slot, update::native::UpdateStatus{c.before, nullptr});
+    static bool started;
+    started = false;
+    if (c.updater) {
+      t.game->online.updater = update::native::StartRequest{"/nonexistent", nullptr, slot, 1};
+      t.game->online.update_starter = [](std::string name, std::move_only_function<void()>)
+          -> std::expected<void, std::error_code> {
+        EXPECT_EQ(name, "update");
+        started = true;
+        return std::unexpected(std::make_error_code(std::errc::resource_unavailable_try_again));
+      };
+    }
+    t.queue(codec::KindAndText{.kind = 5, .text = "", .titled = {}, .number = {}});
+    t.step();
+    EXPECT_EQ(t.game->online.state, nullptr);
+    EXPECT_EQ(started, c.started);
+    if (c.updater) {
+      EXPECT_EQ(t.game->online.notice, std::nullopt);
+    } else {
+      EXPECT_EQ(t.game->online.notice, "This game is newer than your copy: update Ombrevel to join.");
+    }
+  }
 }
 
 TEST(JoinStep, TheChatTagIsTheFirstWornTrinket) {

@@ -250,8 +250,10 @@ void serve_ws(GameHost::Shared& shared, WsPeer& peer) {
   }
 }
 
-void play_wt(const HostScript& script, WtServerSession& session) {
+// Sends the script's frames on the reliable stream (and the raw ones), or only its datagrams.
+void send_wt(const HostScript& script, WtServerSession& session, bool datagrams) {
   for (const HostFrame& frame : script.frames) {
+    if ((!frame.raw && frame.lane == Lane::Latest) != datagrams) continue;
     if (frame.raw) {
       session.send_raw(frame.bytes);
     } else if (frame.lane == Lane::Latest) {
@@ -260,6 +262,9 @@ void play_wt(const HostScript& script, WtServerSession& session) {
       session.send_message(frame.bytes);
     }
   }
+}
+
+void end_wt(const HostScript& script, WtServerSession& session) {
   switch (script.end) {
     case HostEnd::Close: session.close(script.close_code, script.close_reason); break;
     case HostEnd::Drop: session.reset(0); break;
@@ -285,7 +290,19 @@ GameHost::GameHost(const ov_platform::testing::TestCa& ca, Options options) : sh
       const std::vector<std::vector<std::uint8_t>> messages = wt_->messages();
       if (!messages.empty()) {
         const HostScript script = shared_->next(messages.front());
-        wt_->act([&](WtServerSession& session) { play_wt(script, session); });
+        wt_->act([&](WtServerSession& session) { send_wt(script, session, false); });
+        // Datagrams are not ordered with the stream: sent at once, the snapshots would overtake the Welcome
+        // and reach a client not yet in the game. They go out once the client has spoken after its Hello (the
+        // pause wish of its first frame in the game), or after 5 s.
+        const bool any = std::ranges::any_of(script.frames, [](const HostFrame& f) { return !f.raw && f.lane == Lane::Latest; });
+        const auto answer_by = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (any && !shared_->stopping && wt_->messages().size() < 2 && std::chrono::steady_clock::now() < answer_by) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        wt_->act([&](WtServerSession& session) {
+          send_wt(script, session, true);
+          end_wt(script, session);
+        });
         return;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(2));

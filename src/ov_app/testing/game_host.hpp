@@ -9,7 +9,9 @@
 //
 // Each connection reads the client's Hello and then plays the script of its number (the last script plays
 // for every later connection): a bounded list of frames and how the connection ends. Nothing waits for the
-// client beyond the Hello, so every script ends after a bounded number of frames.
+// client beyond the Hello (but over WebTransport, whose datagrams would overtake the Welcome on the stream, the
+// script's datagrams wait for the client's next message, at most 5 s), so every script ends after a bounded
+// number of frames.
 #pragma once
 
 #include "ov_net/codec/messages.hpp"

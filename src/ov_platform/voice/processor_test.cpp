@@ -1,10 +1,15 @@
 #include "ov_platform/voice/processor.hpp"
 
+#include "ov_platform/testing/helpers.hpp"
+#include "ov_platform/testing/voice_clip.hpp"
 #include "ov_platform/voice/capture.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <span>
+#include <string>
 #include <vector>
 
 namespace ov_platform::voice {
@@ -91,6 +96,50 @@ TEST(VoiceProcessor, ProcessesBlocksWithAndWithoutAnEchoReference) {
     processor.process_capture(sine_block(0.2f, n), out);
     for (const float s : out) ASSERT_TRUE(std::isfinite(s) && std::fabs(s) <= 1.0f);
   }
+}
+
+// The far end (another player heard through the speakers) comes back into the microphone 40 ms later at
+// -6 dB: 8 s of it alone, then the near end's own speech over it. Far-end-only audio after the canceller has
+// settled comes out at least 15 dB lower with the echo reference than without; the near end's speech keeps its
+// envelope.
+TEST(VoiceProcessor, TheCancellerTakesTheFarEndOutOfTheMicrophoneAndKeepsTheNearEnd) {
+  ScratchDir dir;
+  std::vector<float> far;
+  while (far.size() < 12 * 48000) {
+    const std::vector<float> part = testing::speech_clip(dir.path(), "the horses are waiting by the old bridge", 48000);
+    if (part.empty()) GTEST_SKIP() << "espeak-ng or sox is missing";
+    far.insert(far.end(), part.begin(), part.end());
+  }
+  far.resize(12 * 48000);
+  std::vector<float> near = testing::speech_clip(dir.path(), "keep your shield up and follow me", 48000);
+  ASSERT_FALSE(near.empty());
+  near.resize(std::min<std::size_t>(near.size(), 4 * 48000 - 9600));
+  const std::size_t near_at = 8 * 48000;
+  const std::size_t delay = 48000 * 40 / 1000;
+  std::vector<float> mic(far.size(), 0.0f);
+  for (std::size_t i = delay; i < mic.size(); ++i) mic[i] = 0.5f * far[i - delay];
+  for (std::size_t i = 0; i < near.size(); ++i) mic[near_at + i] += near[i];
+  const auto run = [&](bool reference) {
+    VoiceProcessor processor;
+    std::vector<float> out(mic.size());
+    for (std::size_t at = 0; at + kBlock <= mic.size(); at += kBlock) {
+      if (reference) processor.analyze_render(std::span<const float>(far).subspan(at, kBlock));
+      processor.process_capture(std::span<const float>(mic).subspan(at, kBlock), std::span<float>(out).subspan(at, kBlock));
+    }
+    return out;
+  };
+  const std::vector<float> cancelled = run(true);
+  const std::vector<float> plain = run(false);
+  const double with = testing::mean_square(cancelled, 48000, 5.0, 8.0);
+  const double without = testing::mean_square(plain, 48000, 5.0, 8.0);
+  ASSERT_GT(without, 0.0);
+  const double lower_db = 10.0 * std::log10(without / std::max(with, 1e-20));
+  EXPECT_GE(lower_db, 15.0) << "with " << with << " without " << without;
+  const std::span<const float> heard = std::span<const float>(cancelled).subspan(near_at, near.size());
+  const double kept = testing::envelope_correlation(near, 48000, heard, 48000, 60);
+  EXPECT_GE(kept, 0.8);
+  RecordProperty("far_end_lower_db", std::to_string(lower_db));
+  RecordProperty("near_end_correlation", std::to_string(kept));
 }
 
 }  // namespace
