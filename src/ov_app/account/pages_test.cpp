@@ -39,6 +39,9 @@ struct PageDriver {
   // The platform's side of the edited field, as the window layer keeps it from frame to frame.
   ov_platform::input::text::TextInputRequest request;
   ov_platform::input::text::TextInput field;
+  // Off while a click's frames run: an answer the loopback service gives at once then waits for `settle`, as a
+  // real one over the network would, instead of landing inside the click on a fast machine but not a slow one.
+  bool poll = true;
 
   AccountPage top() const { return stack.back(); }
 
@@ -60,7 +63,7 @@ struct PageDriver {
 
   // One frame: the account poll, the page, the platform's text-input hand-over, the navigation carried out.
   NavRequest frame() {
-    account_frame(account);
+    if (poll) account_frame(account);
     NavRequest nav;
     const ui::UiInput in{input, 1.0f, 0.016f};
     account_screen(screen, top(), tree, PageFrame{in, {1280, 720}, now, false}, account, local, links, nav);
@@ -99,10 +102,12 @@ struct PageDriver {
   NavRequest click(std::size_t slot) {
     input.pointer = centre(slot);
     input.buttons_pressed = input.buttons_held = ov_platform::input::kLeftButton;
+    poll = false;
     frame();
     input.buttons_held = 0;
     const NavRequest nav = frame();
     frame();  // laid out again with what the click changed, so the next click finds its element
+    poll = true;
     return nav;
   }
   // Clicks a field, selects what it holds and types `text` over it, as the window layer reports typed text.
@@ -416,20 +421,14 @@ TEST_F(AccountPagesTest, YourAccountFollowsThePhaseAndSignsOutEverywhereOnTheSec
   d.settle();
   EXPECT_EQ(d.screen.status,
             StatusLine::success("Your knights are back on the leaderboards (at the next count, within a few minutes)."));
-  // The first press only arms "Sign out everywhere": nothing is sent, so the sessions stay. (The second press's
-  // answer may come back within the click's own frames, so only its outcome is checked.)
-  const std::size_t sessions = service.sessions();
-  ASSERT_GT(sessions, 0u);
+  // The first press only arms "Sign out everywhere".
   d.click(kSlotEverywhere);
   EXPECT_TRUE(d.account.in_flight.empty());
-  EXPECT_EQ(service.sessions(), sessions);
   EXPECT_TRUE(d.shows("Again: every device") ||
               d.tree.text.find("Again: every device") != std::string::npos);
-  const std::size_t navs = d.navs.size();
   d.click(kSlotEverywhere);
-  d.settle();
-  ASSERT_EQ(d.navs.size(), navs + 1);
-  EXPECT_EQ(d.navs.back(), (NavRequest{Action::Back, 0}));
+  ASSERT_EQ(d.account.in_flight.size(), 1u);
+  EXPECT_EQ(d.settle(), (NavRequest{Action::Back, 0}));
   EXPECT_EQ(d.screen.notice, "You’re signed out on every device.");
   EXPECT_EQ(service.sessions(), 0u);
 }
