@@ -3,6 +3,7 @@
 #include "ov_app/account/requests.hpp"
 #include "ov_app/testing/account_service.hpp"
 #include "ov_app/testing/account_service_held.hpp"
+#include "ov_app/testing/tree_text.hpp"
 #include "ov_platform/input/keys.hpp"
 #include "ov_platform/input/text.hpp"
 
@@ -50,16 +51,7 @@ struct MembersRun {
     }
   }
   const tree::UiNode* find(tree::NodeKind kind, std::string_view text) const {
-    for (const tree::UiNode& n : tree.nodes) {
-      if (n.kind != kind) continue;
-      tree::TextRange range;
-      if (kind == tree::NodeKind::Button) range = n.as<tree::ButtonData>().text;
-      if (kind == tree::NodeKind::Label) range = n.as<tree::LabelData>().text;
-      if (kind == tree::NodeKind::Para) range = n.as<tree::ParaData>().text;
-      if (kind == tree::NodeKind::Row) range = n.as<tree::RowData>().caption;
-      if (tree.text_of(range) == text) return &n;
-    }
-    return nullptr;
+    return ov_app::testing::find_by_text(tree, kind, text);
   }
   bool shows(std::string_view text) const {
     return find(tree::NodeKind::Label, text) || find(tree::NodeKind::Para, text) || find(tree::NodeKind::Row, text);

@@ -1,6 +1,7 @@
 #include "ov_app/ui/screens/front_end/waves.hpp"
 
 #include "ov_app/account/records.hpp"
+#include "ov_app/testing/tree_text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -24,15 +25,7 @@ struct WavesRun {
     frame.buttons_pressed = 0;
   }
   const tree::UiNode* find(tree::NodeKind kind, std::string_view text) const {
-    for (const tree::UiNode& n : tree.nodes) {
-      tree::TextRange range;
-      if (n.kind != kind) continue;
-      if (kind == tree::NodeKind::Button) range = n.as<tree::ButtonData>().text;
-      if (kind == tree::NodeKind::ChoiceItem) range = n.as<tree::ChoiceItemData>().text;
-      if (kind == tree::NodeKind::Label) range = n.as<tree::LabelData>().text;
-      if (tree.text_of(range) == text) return &n;
-    }
-    return nullptr;
+    return ov_app::testing::find_by_text(tree, kind, text);
   }
   // Clicks the node, and returns the action of the release frame.
   MenuAction click(const tree::UiNode* n) {
