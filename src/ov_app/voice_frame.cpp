@@ -3,7 +3,6 @@
 #include "ov_app/app.hpp"
 #include "ov_app/party.hpp"
 #include "ov_app/play/sim_host.hpp"
-#include "ov_base/fatal.hpp"
 #include "ov_net/codec/messages.hpp"
 
 #include <algorithm>
@@ -20,12 +19,6 @@ constexpr std::string_view kRefused =
     "The microphone was refused: allow it in the site\u2019s settings (the icon left of the address), or the "
     "system\u2019s privacy settings";
 constexpr std::string_view kUnsupported = "This browser can\u2019t do voice (no WebCodecs audio)";
-
-template <class T>
-T& play_resource(ov_ecs::World& world, std::string_view name) {
-  if (!world.contains_resource<T>()) ov_base::fatal("the play world has no {}", name);
-  return world.resource_mut<T>();
-}
 
 VoiceMode mode_of(ov_audio::settings::ProximityMode mode) {
   switch (mode) {
@@ -103,8 +96,8 @@ void voice_frame(GameState& game, double dt) {
     s = &online->session;
     std::ranges::move(s->voice_in, std::back_inserter(voice.chat.inbox));
     s->voice_in.clear();
-    auto& host = play_resource<play::sim_host::SimHost>(game.play_world, "SimHost");
-    party = &play_resource<party::Party>(game.play_world, "Party");
+    auto& host = game.play_world.resource_mut<play::sim_host::SimHost>();
+    party = &game.play_world.resource_mut<party::Party>();
     player = host.player;
     const bool live = s->state == session::SessionState::Live;
     if (live) announce_mode(*online, in.mode);

@@ -51,6 +51,17 @@ std::int32_t chunk_of(double v) {
   return ov_base::saturating_cast<std::int32_t>(c);
 }
 
+// The data of the loaded chunk (i, j), or null.
+std::shared_ptr<const ov_world::chunk_data::ChunkData> loaded_data(const ov_world::streaming::ChunkIndex& index,
+                                                                   const ov_ecs::World& world, std::int32_t i,
+                                                                   std::int32_t j) {
+  const auto found = index.chunks.find(ov_world::ChunkCoord{i, j});
+  if (found == index.chunks.end()) return nullptr;
+  const auto* content = world.get<ov_world::chunk_data::ChunkContent>(found->second);
+  if (content == nullptr || !content->attachment) return nullptr;
+  return content->data();
+}
+
 }  // namespace
 
 BoatWakeInput boat_input(const ov_sim::view::BoatView& boat) {
@@ -95,11 +106,7 @@ float gust_intensity(std::uint32_t seed, double now, double fx, double fz, doubl
 
 std::optional<ChunkGrids> chunk_grids(const ov_world::streaming::ChunkIndex& index, const ov_ecs::World& world,
                                       std::int32_t i, std::int32_t j) {
-  const auto found = index.chunks.find(ov_world::ChunkCoord{i, j});
-  if (found == index.chunks.end()) return std::nullopt;
-  const auto* content = world.get<ov_world::chunk_data::ChunkContent>(found->second);
-  if (content == nullptr || !content->attachment) return std::nullopt;
-  const std::shared_ptr<const ov_world::chunk_data::ChunkData> data = content->data();
+  const std::shared_ptr<const ov_world::chunk_data::ChunkData> data = loaded_data(index, world, i, j);
   if (!data || data->heights.size() != 4225 || data->water.size() != 4225) return std::nullopt;
   // The content component holds the data for the frame; the spans stay valid while it does.
   return ChunkGrids{data->heights, data->water};
@@ -211,11 +218,7 @@ void sync_wakes(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   frame.grids = [&](std::int32_t i, std::int32_t j) { return chunk_grids(index, play_world, i, j); };
   frame.depth_at = [&](double x, double z) -> std::optional<double> {
     const std::int32_t i = chunk_of(x), j = chunk_of(z);
-    const auto found = index.chunks.find(ov_world::ChunkCoord{i, j});
-    if (found == index.chunks.end()) return std::nullopt;
-    const auto* content = play_world.get<ov_world::chunk_data::ChunkContent>(found->second);
-    if (content == nullptr || !content->attachment) return std::nullopt;
-    const auto data = content->data();
+    const auto data = loaded_data(index, play_world, i, j);
     if (!data) return std::nullopt;
     const auto a = static_cast<float>(x - 64.0 * i), b = static_cast<float>(z - 64.0 * j);
     const std::optional<float> level = ov_world::chunk_data::water_at(*data, a, b);

@@ -5,7 +5,6 @@
 #include "ov_app/online/behind.hpp"
 #include "ov_app/play/feed.hpp"
 #include "ov_app/play/sim_host.hpp"
-#include "ov_base/fatal.hpp"
 #include "ov_base/log.hpp"
 #include "ov_base/overloaded.hpp"
 #include "ov_sim/net/replica/replica.hpp"
@@ -24,12 +23,6 @@ namespace end = session::end;
 namespace event = session::event;
 
 constexpr std::uint32_t kServerTextColour = 0xff94adb9;
-
-template <class T>
-T& play_resource(ov_ecs::World& world, std::string_view name) {
-  if (!world.contains_resource<T>()) ov_base::fatal("the play world has no {}", name);
-  return world.resource_mut<T>();
-}
 
 // The statistics of one frame, when the simulation holds a replica.
 void take_stats(OnlineState& online, const play::sim_host::SimHost& host, double dt) {
@@ -56,12 +49,12 @@ void show_chat(GameState& game, OnlineSlot& slot, const event::Chat& chat) {
   const std::optional<std::string> text = chat_text(chat);
   if (!text) return;
   ov_ecs::World& world = game.play_world;
-  const party::Party& party = play_resource<party::Party>(world, "Party");
+  const party::Party& party = world.resource_mut<party::Party>();
   if (std::ranges::find(party.chat_hidden, chat.sender) != party.chat_hidden.end()) return;
   const party::PartyMember* member = party.member(chat.sender);
   const std::string_view name = member ? std::string_view(member->name) : std::string_view(chat.name);
   const std::optional<std::uint32_t> colour = member ? member->name_colour : std::nullopt;
-  const auto& host = play_resource<play::sim_host::SimHost>(world, "SimHost");
+  const auto& host = world.resource_mut<play::sim_host::SimHost>();
   const std::optional<std::string> tag = party::member_item(host.sim.world, chat.sender);
   party::push_chat_line(slot.chat, party::chat_line(tag ? std::optional<std::string_view>(*tag) : std::nullopt, name,
                                                     colour, *text));
@@ -74,10 +67,10 @@ void show_chat(GameState& game, OnlineSlot& slot, const event::Chat& chat) {
 bool welcome_world(GameState& game, OnlineSlot& slot, const event::Welcome& welcome) {
   slot.hud_marker = 255;
   ov_ecs::World& world = game.play_world;
-  auto& feed = play_resource<play::feed::FeedState>(world, "play feed");
+  auto& feed = world.resource_mut<play::feed::FeedState>();
   const std::optional<std::string>& version = version_text(feed, welcome.options);
   if (version && *version != welcome.text64) return false;
-  const auto& host = play_resource<play::sim_host::SimHost>(world, "SimHost");
+  const auto& host = world.resource_mut<play::sim_host::SimHost>();
   if (!(host.catch_up && host.player == welcome.player)) {
     feed.fed.clear();
     feed.options = world_options(welcome.options);
@@ -98,7 +91,7 @@ bool apply_to_game(GameState& game, OnlineSlot& slot) {
     std::visit(ov_base::Overloaded{
                    [&](const event::Welcome& w) { go = welcome_world(game, slot, w); },
                    [&](const event::Roster& r) {
-                     auto& party = play_resource<party::Party>(game.play_world, "Party");
+                     auto& party = game.play_world.resource_mut<party::Party>();
                      party.members.clear();
                      for (const session::RosterMember& m : r.members) {
                        party.members.push_back(party::PartyMember{.name = m.name, .sim_id = m.id, .name_colour = {},
@@ -220,7 +213,7 @@ void join_game(GameState& game, double dt) {
   OnlineSlot& slot = game.online;
   if (!slot.state) return;
   OnlineState& online = *slot.state;
-  auto& host = play_resource<play::sim_host::SimHost>(game.play_world, "SimHost");
+  auto& host = game.play_world.resource_mut<play::sim_host::SimHost>();
   online_step(online, host, dt, slot.open_link, slot.api);
   take_stats(online, host, dt);
   const bool current = apply_to_game(game, slot);
@@ -235,7 +228,7 @@ void join_game(GameState& game, double dt) {
     return;
   }
   online.event_buffer.clear();
-  auto& party = play_resource<party::Party>(game.play_world, "Party");
+  auto& party = game.play_world.resource_mut<party::Party>();
   party_colours(party, host.sim.world);
   keep_pause(game, online, party, host.player);
   send_pause_wish(game, online);
