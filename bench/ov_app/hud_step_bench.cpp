@@ -17,7 +17,7 @@
 #include "ov_app/play/hud/tags.hpp"
 #include "ov_app/play/sim_host.hpp"
 #include "ov_app/play_world.hpp"
-#include "ov_app/testing/sample_people.hpp"
+#include "ov_app/testing/sample_town_game.hpp"
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_platform/testing/job_workers.hpp"
 #include "ov_realm/decode.hpp"
@@ -52,29 +52,6 @@ struct Scene {
   ov_render::FrameInput input;
 };
 
-ov_app::play::sim_host::SimHost sample_game() {
-  const auto decoded =
-      ov_realm::decode::decode_realm(ov_realm::testing::encode_realm(ov_app::testing::sample_people_realm()));
-  if (!decoded) std::abort();
-  ov_platform::testing::ScopedJobWorkers pool(2);
-  ov_app::play::sim_host::SimHost host =
-      ov_app::play::feed::feed_local_game(std::make_shared<const ov_realm::Realm>(*decoded), ov_sim::WorldOptions{});
-  for (std::int32_t i = ov_world::testing::kSampleFirst; i <= ov_world::testing::kSampleLast; ++i) {
-    for (std::int32_t j = ov_world::testing::kSampleFirst; j <= ov_world::testing::kSampleLast; ++j) {
-      const ov_world::ChunkCoord c{i, j};
-      ov_world::chunk_data::ChunkRead read = ov_world::chunk_file::read_chunk_file(
-          ov_world::testing::write_chunk_file(ov_world::testing::typical_chunk(c)), c);
-      ov_sim::add_chunk(host.sim.world, std::make_shared<const ov_world::chunk_data::ChunkData>(std::move(read.data)));
-    }
-  }
-  for (int f = 0; f < 10; ++f) {
-    const std::uint32_t count = ov_app::play::sim_host::start_ticks(host, 1.0 / 30.0, false);
-    ov_app::play::sim_host::run_local_ticks(host, count, [](std::uint32_t) { return ov_sim::resources::PlayerInput{}; });
-    ov_app::play::sim_host::finish_ticks(host);
-  }
-  return host;
-}
-
 Scene& scene() {
   static Scene* made = [] {
     auto* s = new Scene;
@@ -82,25 +59,13 @@ Scene& scene() {
     ov_app::game::set_up_game(s->game);
     s->game.play_world.resource_mut<ov_world::MenusOnly>().value = false;
     s->game.play.mode = ov_app::play::AppMode::Play;
-    s->game.play_world.insert_resource(sample_game());
+    s->game.play_world.insert_resource(ov_app::testing::sample_town_game(10));
     auto& host = s->game.play_world.resource_mut<ov_app::play::sim_host::SimHost>();
     ov_ecs::World& sim = host.sim.world;
     const auto knight = host.current.entities.front().pos;
     // 16 knights in a fan 5 to 20 m ahead, 8 wolves among them; three of the knights speak.
     const auto add = [&](std::uint32_t id, std::uint8_t kind, double ahead, double side) {
-      ov_sim::components::Body body;
-      body.x = knight[0] + side;
-      body.y = knight[1];
-      body.z = knight[2] - ahead;
-      const ov_ecs::Entity e = sim.spawn(ov_sim::components::Id{id}, ov_sim::components::Kind{kind}, body,
-                                         ov_sim::components::Health{30.0, 40.0}, ov_sim::fighting::Combat{});
-      sim.resource_mut<ov_sim::ids::Ids>().map.emplace(id, e);
-      ov_sim::view::EntityView v;
-      v.id = id;
-      v.kind = kind;
-      v.pos = {body.x, body.y, body.z};
-      host.views.push_back(v);
-      return e;
+      return ov_app::testing::spawn_seen_being(host, id, kind, {knight[0] + side, knight[1], knight[2] - ahead});
     };
     for (std::uint32_t i = 0; i < 16; ++i) add(800000 + i, 0, 5.0 + i, (static_cast<double>(i % 5) - 2.0) * 1.5);
     for (std::uint32_t i = 0; i < 8; ++i) {

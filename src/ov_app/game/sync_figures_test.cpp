@@ -6,6 +6,7 @@
 #include "ov_app/play/feed.hpp"
 #include "ov_app/play/sim_host.hpp"
 #include "ov_app/testing/sample_people.hpp"
+#include "ov_app/testing/sample_town_game.hpp"
 #include "ov_platform/testing/job_workers.hpp"
 #include "ov_realm/decode.hpp"
 #include "ov_realm/testing/realm_writer.hpp"
@@ -113,24 +114,7 @@ TEST(SyncFigures, TheBeastStandInsReachTheGroundAndEveryBoneDrivesABox) {
 // The realm the sample world is played with reads back through the game's decoder, and a few ticks after the
 // knight comes into play the town's persons stand and walk within the figures' reach of him.
 TEST(SamplePeople, TheTownsPersonsComeIntoPlayWithinTheFiguresReachOfTheKnight) {
-  const auto decoded = ov_realm::decode::decode_realm(ov_realm::testing::encode_realm(testing::sample_people_realm()));
-  ASSERT_TRUE(decoded.has_value()) << decoded.error();
-  ov_platform::testing::ScopedJobWorkers pool(2);
-  play::sim_host::SimHost host =
-      play::feed::feed_local_game(std::make_shared<const ov_realm::Realm>(*decoded), ov_sim::WorldOptions{});
-  for (std::int32_t i = ov_world::testing::kSampleFirst; i <= ov_world::testing::kSampleLast; ++i) {
-    for (std::int32_t j = ov_world::testing::kSampleFirst; j <= ov_world::testing::kSampleLast; ++j) {
-      const ov_world::ChunkCoord c{i, j};
-      ov_world::chunk_data::ChunkRead read = ov_world::chunk_file::read_chunk_file(
-          ov_world::testing::write_chunk_file(ov_world::testing::typical_chunk(c)), c);
-      ov_sim::add_chunk(host.sim.world, std::make_shared<const ov_world::chunk_data::ChunkData>(std::move(read.data)));
-    }
-  }
-  for (int f = 0; f < 30; ++f) {
-    const std::uint32_t count = play::sim_host::start_ticks(host, 1.0 / 30.0, false);
-    play::sim_host::run_local_ticks(host, count, [](std::uint32_t) { return ov_sim::resources::PlayerInput{}; });
-    play::sim_host::finish_ticks(host);
-  }
+  play::sim_host::SimHost host = testing::sample_town_game(30);
   ASSERT_FALSE(host.current.entities.empty());
   const auto& knight = host.current.entities.front().pos;
   EXPECT_NEAR(knight[0], testing::kPeopleStartX, 0.5);

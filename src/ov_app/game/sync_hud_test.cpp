@@ -9,7 +9,7 @@
 #include "ov_app/play/feed.hpp"
 #include "ov_app/play/sim_host.hpp"
 #include "ov_app/play_world.hpp"
-#include "ov_app/testing/sample_people.hpp"
+#include "ov_app/testing/sample_town_game.hpp"
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_platform/testing/job_workers.hpp"
 #include "ov_realm/decode.hpp"
@@ -49,37 +49,12 @@ class SyncHudGame : public ::testing::Test {
     renderer_ = nullptr;
   }
 
-  // The sample town's game a few ticks in.
-  static play::sim_host::SimHost sample_game() {
-    const auto decoded =
-        ov_realm::decode::decode_realm(ov_realm::testing::encode_realm(ov_app::testing::sample_people_realm()));
-    EXPECT_TRUE(decoded.has_value());
-    ov_platform::testing::ScopedJobWorkers pool(2);
-    play::sim_host::SimHost host =
-        play::feed::feed_local_game(std::make_shared<const ov_realm::Realm>(*decoded), ov_sim::WorldOptions{});
-    for (std::int32_t i = ov_world::testing::kSampleFirst; i <= ov_world::testing::kSampleLast; ++i) {
-      for (std::int32_t j = ov_world::testing::kSampleFirst; j <= ov_world::testing::kSampleLast; ++j) {
-        const ov_world::ChunkCoord c{i, j};
-        ov_world::chunk_data::ChunkRead read = ov_world::chunk_file::read_chunk_file(
-            ov_world::testing::write_chunk_file(ov_world::testing::typical_chunk(c)), c);
-        ov_sim::add_chunk(host.sim.world,
-                          std::make_shared<const ov_world::chunk_data::ChunkData>(std::move(read.data)));
-      }
-    }
-    for (int f = 0; f < 10; ++f) {
-      const std::uint32_t count = play::sim_host::start_ticks(host, 1.0 / 30.0, false);
-      play::sim_host::run_local_ticks(host, count, [](std::uint32_t) { return ov_sim::resources::PlayerInput{}; });
-      play::sim_host::finish_ticks(host);
-    }
-    return host;
-  }
-
   void SetUp() override {
     build_play_world(game_, (data_.path() / "no such folder").string());
     set_up_game(game_);
     game_.play_world.resource_mut<ov_world::MenusOnly>().value = false;
     game_.play.mode = play::AppMode::Play;
-    game_.play_world.insert_resource(sample_game());
+    game_.play_world.insert_resource(testing::sample_town_game(10));
     ASSERT_FALSE(game_.play_world.resource<play::sim_host::SimHost>().current.entities.empty());
     const auto& knight = game_.play_world.resource<play::sim_host::SimHost>().current.entities.front().pos;
     input_.camera.origin = {knight[0], knight[1], knight[2]};
@@ -203,19 +178,9 @@ TEST_F(SyncHudGame, TheFrameDrawsTheBubbleTheTagThePlatesTheHudAndTheMapInOrder)
   input_.camera.view_proj = ov_render::shots::look_at_perspective(
       {0.0f, 1.6f, 0.0f}, {static_cast<float>(5 * dir[0]), 1.6f, static_cast<float>(5 * dir[1])}, 1.0f, 320.0f / 180.0f);
   const auto add_being = [&](std::uint32_t id, std::uint8_t kind, double ahead, double side) {
-    ov_sim::components::Body body;
-    body.x = knight[0] + ahead * dir[0] - side * dir[1];
-    body.y = knight[1];
-    body.z = knight[2] + ahead * dir[1] + side * dir[0];
-    const ov_ecs::Entity e = sim.spawn(ov_sim::components::Id{id}, ov_sim::components::Kind{kind}, body,
-                                       ov_sim::components::Health{30.0, 40.0}, ov_sim::fighting::Combat{});
-    sim.resource_mut<ov_sim::ids::Ids>().map.emplace(id, e);
-    ov_sim::view::EntityView v;
-    v.id = id;
-    v.kind = kind;
-    v.pos = {body.x, body.y, body.z};
-    host.views.push_back(v);
-    return e;
+    return testing::spawn_seen_being(host, id, kind,
+                                     {knight[0] + ahead * dir[0] - side * dir[1], knight[1],
+                                      knight[2] + ahead * dir[1] + side * dir[0]});
   };
   add_being(900001, 0, 4.0, 0.0);
   for (std::uint32_t i = 0; i < 2; ++i) {

@@ -1,0 +1,62 @@
+#include "ov_app/testing/sample_town_game.hpp"
+
+#include "ov_app/play/feed.hpp"
+#include "ov_app/testing/sample_people.hpp"
+#include "ov_base/fatal.hpp"
+#include "ov_platform/testing/job_workers.hpp"
+#include "ov_realm/decode.hpp"
+#include "ov_realm/testing/realm_writer.hpp"
+#include "ov_sim/chunks.hpp"
+#include "ov_sim/components.hpp"
+#include "ov_sim/fighting.hpp"
+#include "ov_sim/ids.hpp"
+#include "ov_world/chunk_file.hpp"
+#include "ov_world/testing/chunk_writer.hpp"
+#include "ov_world/testing/sample_world.hpp"
+
+#include <memory>
+#include <utility>
+
+namespace ov_app::testing {
+
+play::sim_host::SimHost sample_town_game(int frames) {
+  const auto decoded = ov_realm::decode::decode_realm(ov_realm::testing::encode_realm(sample_people_realm()));
+  if (!decoded) ov_base::fatal("the sample town's realm does not decode: {}", decoded.error());
+  ov_platform::testing::ScopedJobWorkers pool(2);
+  play::sim_host::SimHost host =
+      play::feed::feed_local_game(std::make_shared<const ov_realm::Realm>(*decoded), ov_sim::WorldOptions{});
+  for (std::int32_t i = ov_world::testing::kSampleFirst; i <= ov_world::testing::kSampleLast; ++i) {
+    for (std::int32_t j = ov_world::testing::kSampleFirst; j <= ov_world::testing::kSampleLast; ++j) {
+      const ov_world::ChunkCoord c{i, j};
+      ov_world::chunk_data::ChunkRead read = ov_world::chunk_file::read_chunk_file(
+          ov_world::testing::write_chunk_file(ov_world::testing::typical_chunk(c)), c);
+      ov_sim::add_chunk(host.sim.world, std::make_shared<const ov_world::chunk_data::ChunkData>(std::move(read.data)));
+    }
+  }
+  for (int f = 0; f < frames; ++f) {
+    const std::uint32_t count = play::sim_host::start_ticks(host, 1.0 / 30.0, false);
+    play::sim_host::run_local_ticks(host, count, [](std::uint32_t) { return ov_sim::resources::PlayerInput{}; });
+    play::sim_host::finish_ticks(host);
+  }
+  return host;
+}
+
+ov_ecs::Entity spawn_seen_being(play::sim_host::SimHost& host, std::uint32_t id, std::uint8_t kind,
+                                std::array<double, 3> pos) {
+  ov_ecs::World& sim = host.sim.world;
+  ov_sim::components::Body body;
+  body.x = pos[0];
+  body.y = pos[1];
+  body.z = pos[2];
+  const ov_ecs::Entity e = sim.spawn(ov_sim::components::Id{id}, ov_sim::components::Kind{kind}, body,
+                                     ov_sim::components::Health{30.0, 40.0}, ov_sim::fighting::Combat{});
+  sim.resource_mut<ov_sim::ids::Ids>().map.emplace(id, e);
+  ov_sim::view::EntityView v;
+  v.id = id;
+  v.kind = kind;
+  v.pos = pos;
+  host.views.push_back(v);
+  return e;
+}
+
+}  // namespace ov_app::testing
