@@ -358,7 +358,8 @@ void update_middle_cliffs(ov_ecs::ResMut<MiddleCliffState> state_param, ov_ecs::
   }
 
   // 6–7. The plan's inputs, and the plan made again when one changed.
-  std::vector<Coord> streamed_list;
+  std::vector<Coord>& streamed_list = state.streamed;
+  streamed_list.clear();
   chunks.each([&](const ov_world::streaming::Chunk& c) { streamed_list.push_back({c.coord.i, c.coord.j}); });
   PlanKeys keys;
   keys.focus = {to_i32(std::floor(at->x / 64.0)), to_i32(std::floor(at->z / 64.0))};

@@ -194,6 +194,7 @@ struct MiddleCliffState {
   MiddleLane lane{kLane, &encode_middle_cliff_job, &cliffs::decode_middle_cliff_mesh};
   std::uint64_t unbuilt = 0;  // planned meshes not yet built with their planned flags, at the last spawn pass
   std::uint32_t serial = 0;   // meshes accepted so far
+  std::vector<Coord> streamed;  // the streamed chunks of the last pass (kept for its storage)
   // The coarse far map as the jobs' shared record, made again when the map changes.
   std::shared_ptr<const ov_world::far::FarTerrain> wrapped_map;
   std::shared_ptr<const ov_platform::LaneAttachment> far_map;

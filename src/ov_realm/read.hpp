@@ -84,8 +84,7 @@ class Cursor {
     const std::uint64_t start = pos_;
     if (!quick_varint(n)) [[unlikely]]
       return false;
-    const std::uint64_t need = min_size != 0 && n > UINT64_MAX / min_size ? UINT64_MAX : n * min_size;
-    if (need > left()) [[unlikely]] {
+    if (bytes_for(n, min_size) > left()) [[unlikely]] {
       pos_ = start;
       return false;
     }
@@ -220,8 +219,7 @@ class Cursor {
     const auto n = varint();
     if (!n) [[unlikely]]
       return std::unexpected(n.error());
-    const std::uint64_t need = min_size != 0 && *n > UINT64_MAX / min_size ? UINT64_MAX : *n * min_size;
-    if (need > left()) [[unlikely]]
+    if (bytes_for(*n, min_size) > left()) [[unlikely]]
       return more_than_left(*n);
     return *n;
   }
@@ -249,6 +247,10 @@ class Cursor {
 
   static std::int64_t unzigzag(std::uint64_t v) {
     return static_cast<std::int64_t>(v >> 1) ^ -static_cast<std::int64_t>(v & 1);
+  }
+  // The bytes `n` records of at least `min_size` bytes take, saturating.
+  static std::uint64_t bytes_for(std::uint64_t n, std::uint64_t min_size) {
+    return min_size != 0 && n > UINT64_MAX / min_size ? UINT64_MAX : n * min_size;
   }
 
   // True when the next `n` bytes are out, waiting for them while the payload is arriving; false when
