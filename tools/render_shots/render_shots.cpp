@@ -11,7 +11,8 @@
 // "animals" (there too) a sheep, a cow, a pig, a dog, a farm horse and a hen posed by the animals presenter and
 // drawn the same way;
 // "weather" and "mist" (there too) the rain passes with the shafts, a bolt and rain, or the low mist and a bank,
-// as the frame sync's weather steps make them (`ov_app/testing/weather_scene.hpp`); "cliffs" (there too) the
+// as the frame sync's weather steps make them, and "dusk-weather" the shafts, a mist bank, the bolt and rain under
+// the "sky" scene's dusk clouds (`ov_app/testing/weather_scene.hpp`); "cliffs" (there too) the
 // sample cliff chunk's rock from the foot of the mesa with a middle-distance escarpment behind it, built by the
 // cliffs presenters' jobs and handed over by "sync cliffs" (`ov_app/testing/cliff_scene.hpp`); "air-0.23", "air-0.47",
 // "air-0.73" and "air-0.98" (there too) the sample world's sky at those times of day, its atmosphere from the air
@@ -98,9 +99,10 @@ int run(const char* scene, const char* png_path) {
   const bool animals = std::string_view(scene) == "animals";
   const bool rain = std::string_view(scene) == "weather";
   const bool mist = std::string_view(scene) == "mist";
+  const bool dusk = std::string_view(scene) == "dusk-weather";
   const bool wakes = std::string_view(scene) == "wakes";
   const bool rock = std::string_view(scene) == "cliffs";
-  const bool game_scene = kit || effects || figures || animals || rain || mist || wakes || rock || air >= 0.0f ||
+  const bool game_scene = kit || effects || figures || animals || rain || mist || dusk || wakes || rock || air >= 0.0f ||
                           std::string_view(scene) == "water";
   if (air >= 0.0f) {
     ov_app::testing::draw_sample_sky(r, air);
@@ -112,8 +114,9 @@ int run(const char* scene, const char* png_path) {
   } else if (animals) {
     ov_ecs::World play_world;
     ov_app::testing::draw_animals_scene(r, play_world, {0.42, 0.5, 0.62, 1.0});
-  } else if (rain || mist) {
-    ov_app::testing::draw_weather_scene(r, rain ? ov_app::testing::WeatherScene::Rain : ov_app::testing::WeatherScene::Mist);
+  } else if (rain || mist || dusk) {
+    using ov_app::testing::WeatherScene;
+    ov_app::testing::draw_weather_scene(r, rain ? WeatherScene::Rain : mist ? WeatherScene::Mist : WeatherScene::Dusk);
   } else if (kit) {
     ov_app::testing::draw_kit_walls(r, true);
   } else if (effects) {
@@ -130,7 +133,7 @@ int run(const char* scene, const char* png_path) {
     std::string names;
     for (std::string_view name : ov_render::shots::scene_names()) names += (names.empty() ? "" : ", ") + std::string(name);
 #ifdef OV_WATER_SHOT
-    names += ", water, wakes, kit, effects, figures, animals, weather, mist, cliffs";
+    names += ", water, wakes, kit, effects, figures, animals, weather, mist, dusk-weather, cliffs";
     for (const float t : ov_app::testing::kSampleSkyTimes) names += ", " + ov_app::testing::sample_sky_scene(t);
 #endif
     std::fprintf(stderr, "render_shots: no scene \"%s\" (scenes: %s)\n", scene, names.c_str());
