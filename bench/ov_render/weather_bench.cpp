@@ -1,9 +1,9 @@
 // Costs of the sky and weather side of the renderer, each beside the plainest work of its kind in one run:
 // - `sky::life_map` beside a plain loop over the same cell hashes and curves, target at most 1.5 times;
 // - 1000 `TrailWindow::stamp` calls beside a plain append of 1000 records, target at most 1.5 times;
-// - the "snow trails" and "cave haze" recordings beside the same commands straight through `ov_gpu`, on
-//   lavapipe, target at most 1.3 times (timed up to the encoder's finish; the submission and the wait for
-//   the GPU are left out of the timing);
+// - the "snow trails" and "cave haze" recordings, and the rain shafts', mist's and rain's, each beside the same
+//   commands straight through `ov_gpu`, on lavapipe, target at most 1.3 times (timed up to the encoder's
+//   finish; the submission and the wait for the GPU are left out of the timing);
 // - the three weather passes (28 rain shafts, 4000 drops with a bolt, 256 mist sprites and 24 banks) drawn at
 //   640 × 360 on lavapipe and waited for, beside a clear of the same targets waited for: the figure is the
 //   difference, the weather's cost a frame on a software GPU;
@@ -276,6 +276,75 @@ void BM_WeatherClearDrawn(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_WeatherClearDrawn)->Unit(benchmark::kMillisecond)->Iterations(60);
+
+// The storm frame's shafts, mist and rain recorded (block writes, passes, draws) up to the encoder's finish.
+void BM_WeatherRecording(benchmark::State& state) {
+  WeatherGpu& g = weather_gpu();
+  for (auto _ : state) {
+    ov_gpu::CommandEncoder encoder = g.r->device.create_command_encoder("bench");
+    weather::record_rain_shafts(*g.r, g.passes, encoder);
+    weather::record_mist(*g.r, g.passes, encoder);
+    weather::record_rain(*g.r, g.passes, encoder);
+    ov_gpu::CommandBuffer commands = encoder.finish();
+    state.PauseTiming();
+    g.r->queue.submit({std::move(commands)});
+    g.r->device.poll(ov_gpu::PollType::Wait);
+    timing::take_frame_counts();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_WeatherRecording)->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+// The same writes, passes and draws straight through `ov_gpu`.
+void BM_RawWeatherRecording(benchmark::State& state) {
+  WeatherGpu& g = weather_gpu();
+  Renderer& r = *g.r;
+  weather::WeatherPasses& w = g.passes;
+  const auto scene_pass = [&](ov_gpu::CommandEncoder& encoder, const char* label) {
+    ov_gpu::RenderPass pass = encoder.begin_render_pass(
+        {.label = label,
+         .color_attachments = {{r.hdr_scene_view, ov_gpu::LoadOp::Load, ov_gpu::StoreOp::Store, {0, 0, 0, 1}}},
+         .depth_stencil_attachment =
+             ov_gpu::RenderPassDepthStencilAttachment{r.depth_view, ov_gpu::LoadOp::Load, ov_gpu::StoreOp::Store, 0.0f}});
+    pass.set_viewport(0.0f, 0.0f, 640.0f, 360.0f, 0.0f, 1.0f);
+    pass.set_bind_group(0, r.views.frame_view_group);
+    return pass;
+  };
+  for (auto _ : state) {
+    ov_gpu::CommandEncoder encoder = r.device.create_command_encoder("bench");
+    r.queue.write_buffer(w.shafts_buffer, 0, std::as_bytes(std::span(&w.shafts_state.block, 1)));
+    {
+      ov_gpu::RenderPass pass = scene_pass(encoder, "shafts");
+      pass.set_pipeline(w.shafts);
+      pass.set_bind_group(1, r.sky.group);
+      pass.set_bind_group(2, w.shafts_group);
+      pass.draw(6 * w.shafts_state.count, 1, 0, 0);
+      pass.end();
+    }
+    r.queue.write_buffer(w.mist_buffer, 0, std::as_bytes(std::span(&w.mist_state.block, 1)));
+    {
+      ov_gpu::RenderPass pass = scene_pass(encoder, "mist");
+      pass.set_pipeline(w.mist);
+      pass.set_bind_group(1, w.mist_group);
+      pass.draw(mist::mist_vertices(w.mist_state), 1, 0, 0);
+      pass.end();
+    }
+    r.queue.write_buffer(w.rain_buffer, 0, std::as_bytes(std::span(&w.rain_state.block, 1)));
+    {
+      ov_gpu::RenderPass pass = scene_pass(encoder, "rain");
+      pass.set_bind_group(1, w.rain_group);
+      pass.set_pipeline(w.rain);
+      pass.draw(2 * w.rain_state.drops + w.rain_state.bolt_vertices, 1, 0, 0);
+      pass.end();
+    }
+    ov_gpu::CommandBuffer commands = encoder.finish();
+    state.PauseTiming();
+    r.queue.submit({std::move(commands)});
+    r.device.poll(ov_gpu::PollType::Wait);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_RawWeatherRecording)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 void BM_SkyTables(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(sky::build_tables());

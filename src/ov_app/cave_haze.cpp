@@ -7,12 +7,15 @@
 #include "ov_world/origin.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <map>
 #include <span>
 #include <tuple>
+#include <vector>
 
 namespace ov_app::cave_haze {
 namespace {
@@ -28,6 +31,41 @@ bool whole(const std::vector<float>& grid) { return grid.size() == kGridCells; }
 // A cave cell's own top: 6 m over its floor or roof (a roof with no value gives the floor's).
 float own_top(float floor, float roof) { return ov_base::max_num(floor, roof) + 6.0f; }
 
+// The field's working grids, kept between builds on the thread that builds (a build of a moved window
+// would otherwise map and fault in a megabyte of fresh pages each time).
+struct FieldScratch {
+  std::vector<float> ground, floor, roof;
+  std::vector<float> spill_top;      // per cave cell, the top it lends the open cells around it
+  std::vector<PointClass> classes;
+  std::vector<std::uint16_t> along;  // cave cells within 3 columns, per cell
+  std::vector<std::uint8_t> near;    // 1 where a cave cell lies within 3 cells along both axes
+};
+
+// Fills `near` (see FieldScratch) from `classes`: two running counts, along the rows and then down the columns.
+void near_cave(FieldScratch& s) {
+  const auto side = static_cast<std::size_t>(kSide);
+  const std::vector<PointClass>& classes = s.classes;
+  s.along.assign(classes.size(), 0);
+  for (std::size_t r = 0; r < side; ++r) {
+    std::uint16_t count = 0;
+    // The window of row r over columns c − 3 … c + 3, slid one column at a time.
+    for (std::size_t c = 0; c < side + 3; ++c) {
+      if (c < side && classes[r * side + c] != PointClass::None) ++count;
+      if (c >= 7 && classes[r * side + c - 7] != PointClass::None) --count;
+      if (c >= 3) s.along[r * side + c - 3] = count;
+    }
+  }
+  s.near.assign(classes.size(), 0);
+  for (std::size_t c = 0; c < side; ++c) {
+    std::uint32_t count = 0;
+    for (std::size_t r = 0; r < side + 3; ++r) {
+      if (r < side) count += s.along[r * side + c];
+      if (r >= 7) count -= s.along[(r - 7) * side + c];
+      if (r >= 3) s.near[(r - 3) * side + c] = count > 0 ? 1 : 0;
+    }
+  }
+}
+
 }  // namespace
 
 std::array<double, 2> window_corner(std::optional<std::array<double, 2>> kept, double x, double z) {
@@ -36,9 +74,14 @@ std::array<double, 2> window_corner(std::optional<std::array<double, 2>> kept, d
 }
 
 bool build_field(std::array<double, 2> corner, const std::vector<FieldChunk>& chunks, std::vector<HazeCell>& cells) {
-  std::vector<float> ground(kCells, kInfinity);
-  std::vector<float> floor(kCells, std::numeric_limits<float>::quiet_NaN());
-  std::vector<float> roof(kCells, std::numeric_limits<float>::quiet_NaN());
+  thread_local FieldScratch scratch;
+  FieldScratch& s = scratch;
+  std::vector<float>& ground = s.ground;
+  std::vector<float>& floor = s.floor;
+  std::vector<float>& roof = s.roof;
+  ground.assign(kCells, kInfinity);
+  floor.assign(kCells, std::numeric_limits<float>::quiet_NaN());
+  roof.assign(kCells, std::numeric_limits<float>::quiet_NaN());
   for (const FieldChunk& c : chunks) {
     if (c.data == nullptr || !whole(c.data->heights)) continue;
     const bool cave = c.data->cave && whole(c.data->cave->floor) && whole(c.data->cave->roof);
@@ -60,14 +103,28 @@ bool build_field(std::array<double, 2> corner, const std::vector<FieldChunk>& ch
       }
     }
   }
-  std::vector<PointClass> classes(kCells);
+  std::vector<PointClass>& classes = s.classes;
+  classes.resize(kCells);
+  s.spill_top.resize(kCells);
   bool covered = false;
   for (std::size_t k = 0; k < kCells; ++k) {
-    classes[k] = ov_world::cave_light::classify(ground[k], floor[k], roof[k]);
+    // A cell without a cave floor is none (as `classify` says), found without the call.
+    classes[k] = std::isnan(floor[k]) ? PointClass::None : ov_world::cave_light::classify(ground[k], floor[k], roof[k]);
     covered = covered || classes[k] == PointClass::Closed;
+    if (classes[k] != PointClass::None) s.spill_top[k] = ov_base::min_num(own_top(floor[k], roof[k]), ground[k] - 0.6f);
   }
   if (!covered) return false;
   const std::vector<float> distance = ov_world::cave_light::distance_to_open(classes, kSide);
+  near_cave(s);
+  // Half the length of each step of the 7 × 7 neighbourhood, at (dl + 3) × 7 + dk + 3.
+  std::array<float, 49> half_step{};
+  for (std::int32_t dl = -3; dl <= 3; ++dl) {
+    for (std::int32_t dk = -3; dk <= 3; ++dk) {
+      const auto fk = static_cast<float>(dk);
+      const auto fl = static_cast<float>(dl);
+      half_step[static_cast<std::size_t>((dl + 3) * 7 + dk + 3)] = std::sqrt(fk * fk + fl * fl) * 0.5f;
+    }
+  }
   bool any = false;
   for (std::int32_t r = 0; r < kSide; ++r) {
     for (std::int32_t c = 0; c < kSide; ++c) {
@@ -78,20 +135,19 @@ bool build_field(std::array<double, 2> corner, const std::vector<FieldChunk>& ch
         d = distance[k];
         top0 = own_top(floor[k], roof[k]);
       } else {
-        bool found = false;
+        // Open ground within 3 cells of a cave takes the nearest way in and the highest top around.
+        if (s.near[k] == 0) continue;
         top0 = -kInfinity;
         for (std::int32_t l = std::max(r - 3, 0); l <= std::min(r + 3, kSide - 1); ++l) {
+          const std::size_t row = static_cast<std::size_t>(l) * kSide;
+          const std::int32_t step0 = (l - r + 3) * 7 + 3 - c;  // + m: the step to column m
           for (std::int32_t m = std::max(c - 3, 0); m <= std::min(c + 3, kSide - 1); ++m) {
-            const std::size_t n = static_cast<std::size_t>(l) * kSide + static_cast<std::size_t>(m);
+            const std::size_t n = row + static_cast<std::size_t>(m);
             if (classes[n] == PointClass::None) continue;
-            found = true;
-            const auto dk = static_cast<float>(m - c);
-            const auto dl = static_cast<float>(l - r);
-            d = std::min(d, std::sqrt(dk * dk + dl * dl) * 0.5f + distance[n]);
-            top0 = std::max(top0, ov_base::min_num(own_top(floor[n], roof[n]), ground[n] - 0.6f));
+            d = std::min(d, half_step[static_cast<std::size_t>(step0 + m)] + distance[n]);
+            top0 = std::max(top0, s.spill_top[n]);
           }
         }
-        if (!found) continue;
       }
       const float light = ov_world::cave_light::light_from_distance(d);
       const float top = ov_base::min_num(top0, ground[k] - 0.6f);

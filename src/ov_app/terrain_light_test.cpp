@@ -1,6 +1,8 @@
 #include "ov_app/terrain_light.hpp"
 
 #include "ov_app/air.hpp"
+#include "ov_render/renderer.hpp"
+#include "ov_render/testing/offscreen.hpp"
 #include "ov_world/play_state.hpp"
 #include "ov_world/settle.hpp"
 #include "ov_world/streaming.hpp"
@@ -9,10 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -260,6 +265,60 @@ TEST(LandLightSystem, BelowTheHorizonNothingShadesAndWithoutAMapTheBlockResets) 
   w.world.resource_mut<ov_world::far::FarMap>().coarse.state = ov_world::far::TileState::Missing{};
   update_land_light(w.world);
   EXPECT_EQ(w.land().block, LandLightBlock{});
+}
+
+// The texels of the first `nx` × `nz` points of the land-shadow texture, read back from the GPU.
+std::vector<std::array<float, 2>> land_texels(ov_render::Renderer& r, std::uint32_t nx, std::uint32_t nz) {
+  constexpr std::uint32_t kRow = 256;  // buffer copies take rows of multiples of 256 bytes
+  const std::uint64_t bytes = std::uint64_t{kRow} * nz;
+  ov_gpu::Buffer pixels =
+      r.device.create_buffer({"land read back", bytes, ov_gpu::BufferUsage::MapRead | ov_gpu::BufferUsage::CopyDst});
+  ov_gpu::CommandEncoder encoder = r.device.create_command_encoder("land read back");
+  encoder.copy_texture_to_buffer({r.shadows.land_heights}, pixels, {0, kRow, 0}, {nx, nz, 1});
+  r.queue.submit({encoder.finish()});
+  bool mapped = false;
+  pixels.map_async(ov_gpu::MapMode::Read, 0, bytes, [&](ov_gpu::MapStatus s) { mapped = s == ov_gpu::MapStatus::Success; });
+  r.device.poll(ov_gpu::PollType::Wait);
+  std::vector<std::array<float, 2>> out;
+  if (!mapped) return out;
+  const std::span<std::byte> data = pixels.mapped_range(0, bytes);
+  for (std::uint32_t z = 0; z < nz; ++z) {
+    for (std::uint32_t x = 0; x < nx; ++x) {
+      std::array<float, 2> t{};
+      std::memcpy(t.data(), data.data() + std::size_t{z} * kRow + std::size_t{x} * 8, 8);
+      out.push_back(t);
+    }
+  }
+  pixels.unmap();
+  return out;
+}
+
+// The upload on lavapipe: each far-map point's texel is (S, max(S, H)), the hill's lee shaded above its
+// ground, unshaded points carrying their own height; a second sync with nothing new writes nothing.
+TEST(LandLightUpload, TheShadowTextureHoldsEachPointsPairAfterTheUpload) {
+  land_light_world::LandWorld w(0.23f);
+  update_land_light(w.world);
+  w.settle();
+  ASSERT_TRUE(w.land().upload_pending);
+  auto r = ov_render::testing::offscreen_renderer(16, 16);
+  sync_land_light(w.world, *r);
+  EXPECT_FALSE(w.land().upload_pending);
+  const auto texels = land_texels(*r, 8, 8);
+  ASSERT_EQ(texels.size(), 64u);
+  const auto far = land_light_world::hill_map(200.0f);
+  std::size_t shaded = 0;
+  for (std::size_t k = 0; k < 64; ++k) {
+    const float s = w.land().heights[k];
+    EXPECT_EQ(texels[k][0], s) << k;
+    EXPECT_EQ(texels[k][1], std::max(s, far->heights[k])) << k;
+    if (s > far->heights[k]) ++shaded;
+  }
+  EXPECT_GT(shaded, 0u);   // the hill shades some ground
+  EXPECT_LT(shaded, 64u);  // and not all of it
+  // Nothing pending: the texture keeps what it has.
+  w.land().heights.assign(64, 7.0f);
+  sync_land_light(w.world, *r);
+  EXPECT_EQ(land_texels(*r, 8, 8), texels);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The frame sync's weather on lavapipe: the rain scene (shafts, a bolt and rain made by the weather steps)
 // and the mist scene (the low layer and a bank) drawn at 96 × 96 and measured: what brightens the grey
-// backdrop, in which third of the picture, and how much.
+// backdrop, in which third of the picture, and how much; and the dusk scene, the same weather under the sky
+// pass's clouds.
 #include "ov_app/testing/weather_scene.hpp"
 
 #include "ov_render/shots.hpp"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -76,6 +78,28 @@ TEST_F(WeatherPicture, MistLiesOnTheGround) {
   EXPECT_GT(c.middle, 2 * c.top) << "the mist lies low";
   EXPECT_GT(c.middle, c.bottom);
   EXPECT_LT(c.brightest, 1.0f);
+  EXPECT_EQ(renderer_->health->gpu_errors.load(), 0u);
+}
+
+// The dusk scene: the weather over the sky pass's clouds instead of the backdrop. The sky covers every pixel
+// (none is left at the clear or unwritten), the weather passes all draw over it, and nothing is not a number.
+TEST_F(WeatherPicture, UnderTheDuskSkyTheShaftsMistBoltAndRainAllDraw) {
+  const testing::WeatherShot shot = testing::draw_weather_scene(*renderer_, testing::WeatherScene::Dusk);
+  EXPECT_EQ(shot.shafts, 28u);
+  EXPECT_GT(shot.bolt_vertices, 0u);
+  EXPECT_GT(shot.drops, 3000u);
+  EXPECT_EQ(shot.mist_banks, 1u);
+  EXPECT_GT(shot.mist_parts, 100u);
+  const std::vector<std::array<float, 4>> texels = ov_render::shots::read_rgba16f(*renderer_, renderer_->hdr_scene);
+  float darkest = 1e9f, brightest = 0.0f;
+  for (const auto& t : texels) {
+    for (int k = 0; k < 3; ++k) ASSERT_TRUE(std::isfinite(t[k]));
+    const float v = (t[0] + t[1] + t[2]) / 3.0f;
+    darkest = std::min(darkest, v);
+    brightest = std::max(brightest, v);
+  }
+  EXPECT_GT(darkest, 2.0f * testing::kWeatherBackdrop) << "the dusk sky behind everything";
+  EXPECT_GT(brightest, 1.0f) << "the bolt";
   EXPECT_EQ(renderer_->health->gpu_errors.load(), 0u);
 }
 

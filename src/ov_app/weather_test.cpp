@@ -2,6 +2,8 @@
 
 #include "ov_app/air.hpp"
 #include "ov_app/play/sim_host.hpp"
+#include "ov_sim/clock.hpp"
+#include "ov_sim/records/play_weather.hpp"
 #include "ov_world/play_state.hpp"
 #include "ov_world/sky.hpp"
 
@@ -42,6 +44,37 @@ TEST_F(PlayedWeatherWorld, BehindTheMenusTheWeatherIsCalmAndTheFirstFrameOfPlayT
   const std::array<float, 4> first = played.values;
   play_weather(world, 0.0);
   EXPECT_EQ(world.resource<PlayedWeather>().values, first) << "no time, no glide";
+}
+
+// Between frames up to 20 s of simulation time apart the wetness runs on at the current rain's rate (full
+// rain: 1/300 a second); a longer jump rebuilds it from the timeline, the same value a first frame gets.
+TEST_F(PlayedWeatherWorld, A20SecondGapExtrapolatesTheWetnessAndA25SecondJumpRebuildsIt) {
+  world.resource_mut<ov_world::MenusOnly>().value = false;
+  ov_ecs::World& sim = world.resource_mut<play::sim_host::SimHost>().sim.world;
+  sim.resource_mut<ov_sim::systems::combat::status::PlayWeather>().rain = 1.0;
+  play_weather(world, 0.1);
+  // 20 s on from a known wetness: extrapolated.
+  world.resource_mut<PlayedWeather>().wetness = 0.5f;
+  sim.resource_mut<ov_sim::SimClock>().ticks = 600;
+  play_weather(world, 0.1);
+  EXPECT_FLOAT_EQ(world.resource<PlayedWeather>().wetness, static_cast<float>(0.5 + 20.0 / 300.0));
+  EXPECT_EQ(world.resource<PlayedWeather>().time, 20.0);
+  EXPECT_FLOAT_EQ(world.resource<ov_world::sky::Weather>().wetness, world.resource<PlayedWeather>().wetness);
+  // 25 s on (from 20 s to 45 s): rebuilt, whatever the wetness was.
+  world.resource_mut<PlayedWeather>().wetness = 0.5f;
+  sim.resource_mut<ov_sim::SimClock>().ticks = 1350;
+  play_weather(world, 0.1);
+  const float rebuilt = world.resource<PlayedWeather>().wetness;
+  world.resource_mut<PlayedWeather>().present = false;
+  world.resource_mut<PlayedWeather>().wetness = 0.9f;
+  play_weather(world, 0.1);
+  EXPECT_EQ(world.resource<PlayedWeather>().wetness, rebuilt);
+  EXPECT_NE(rebuilt, static_cast<float>(0.5 + 25.0 / 300.0));
+  // A clock going back up to 20 s extrapolates nothing but keeps the wetness.
+  world.resource_mut<PlayedWeather>().wetness = 0.3f;
+  sim.resource_mut<ov_sim::SimClock>().ticks = 1050;
+  play_weather(world, 0.1);
+  EXPECT_EQ(world.resource<PlayedWeather>().wetness, 0.3f);
 }
 
 }  // namespace

@@ -56,7 +56,9 @@ ShadowResources shadow_resources(const ov_gpu::Device& device, std::uint32_t sha
                                           1,
                                           1,
                                           ov_gpu::TextureFormat::Rg32Float,
-                                          ov_gpu::TextureUsage::CopyDst | ov_gpu::TextureUsage::TextureBinding});
+                                          // (copy source: the land light's tests read its uploads back)
+                                          ov_gpu::TextureUsage::CopyDst | ov_gpu::TextureUsage::TextureBinding |
+                                              ov_gpu::TextureUsage::CopySrc});
   r.land_heights_view = r.land_heights.create_view({.label = "land's shadow heights"});
   return r;
 }

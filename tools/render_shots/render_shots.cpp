@@ -11,9 +11,12 @@
 // "animals" (there too) a sheep, a cow, a pig, a dog, a farm horse and a hen posed by the animals presenter and
 // drawn the same way;
 // "weather" and "mist" (there too) the rain passes with the shafts, a bolt and rain, or the low mist and a bank,
-// as the frame sync's weather steps make them (`ov_app/testing/weather_scene.hpp`); "cliffs" (there too) the
+// as the frame sync's weather steps make them, and "dusk-weather" the shafts, a mist bank, the bolt and rain under
+// the "sky" scene's dusk clouds (`ov_app/testing/weather_scene.hpp`); "cliffs" (there too) the
 // sample cliff chunk's rock from the foot of the mesa with a middle-distance escarpment behind it, built by the
-// cliffs presenters' jobs and handed over by "sync cliffs" (`ov_app/testing/cliff_scene.hpp`). "framegen" is the frame
+// cliffs presenters' jobs and handed over by "sync cliffs" (`ov_app/testing/cliff_scene.hpp`); "air-0.23", "air-0.47",
+// "air-0.73" and "air-0.98" (there too) the sample world's sky at those times of day, its atmosphere from the air
+// system, at 128 × 96 (`ov_app/testing/sample_sky.hpp`; the picture tests' goldens are these). "framegen" is the frame
 // generation's scene (`ov_render/framegen/shots.hpp`) at 256 × 192: the previous real picture, the made frame
 // halfway and the next real picture side by side.
 //
@@ -30,6 +33,7 @@
 #include "ov_app/testing/effects_scene.hpp"
 #include "ov_app/testing/figures_scene.hpp"
 #include "ov_app/testing/kit_walls.hpp"
+#include "ov_app/testing/sample_sky.hpp"
 #include "ov_app/testing/stream_water.hpp"
 #include "ov_app/testing/weather_scene.hpp"
 #endif
@@ -38,6 +42,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -66,8 +71,19 @@ int framegen_shot(ov_render::Renderer& r, const char* png_path) {
   return 0;
 }
 
+// The time of day of an "air-T" scene, or a negative value for another name.
+float air_time([[maybe_unused]] std::string_view scene) {
+#ifdef OV_WATER_SHOT
+  for (const float t : ov_app::testing::kSampleSkyTimes) {
+    if (scene == ov_app::testing::sample_sky_scene(t)) return t;
+  }
+#endif
+  return -1.0f;
+}
+
 int run(const char* scene, const char* png_path) {
-  const auto [width, height] = ov_render::shots::scene_size(scene);
+  const float air = air_time(scene);
+  const auto [width, height] = air >= 0.0f ? std::pair<std::uint32_t, std::uint32_t>{128, 96} : ov_render::shots::scene_size(scene);
   auto renderer = ov_render::renderer_new_offscreen(width, height);
   if (!renderer) {
     std::fprintf(stderr, "render_shots: %s\n", renderer.error().c_str());
@@ -83,11 +99,14 @@ int run(const char* scene, const char* png_path) {
   const bool animals = std::string_view(scene) == "animals";
   const bool rain = std::string_view(scene) == "weather";
   const bool mist = std::string_view(scene) == "mist";
+  const bool dusk = std::string_view(scene) == "dusk-weather";
   const bool wakes = std::string_view(scene) == "wakes";
   const bool rock = std::string_view(scene) == "cliffs";
-  const bool game_scene =
-      kit || effects || figures || animals || rain || mist || wakes || rock || std::string_view(scene) == "water";
-  if (rock) {
+  const bool game_scene = kit || effects || figures || animals || rain || mist || dusk || wakes || rock || air >= 0.0f ||
+                          std::string_view(scene) == "water";
+  if (air >= 0.0f) {
+    ov_app::testing::draw_sample_sky(r, air);
+  } else if (rock) {
     ov_app::testing::draw_cliff_scene(r, true, true);
   } else if (figures) {
     ov_ecs::World play_world;
@@ -95,8 +114,9 @@ int run(const char* scene, const char* png_path) {
   } else if (animals) {
     ov_ecs::World play_world;
     ov_app::testing::draw_animals_scene(r, play_world, {0.42, 0.5, 0.62, 1.0});
-  } else if (rain || mist) {
-    ov_app::testing::draw_weather_scene(r, rain ? ov_app::testing::WeatherScene::Rain : ov_app::testing::WeatherScene::Mist);
+  } else if (rain || mist || dusk) {
+    using ov_app::testing::WeatherScene;
+    ov_app::testing::draw_weather_scene(r, rain ? WeatherScene::Rain : mist ? WeatherScene::Mist : WeatherScene::Dusk);
   } else if (kit) {
     ov_app::testing::draw_kit_walls(r, true);
   } else if (effects) {
@@ -113,7 +133,8 @@ int run(const char* scene, const char* png_path) {
     std::string names;
     for (std::string_view name : ov_render::shots::scene_names()) names += (names.empty() ? "" : ", ") + std::string(name);
 #ifdef OV_WATER_SHOT
-    names += ", water, wakes, kit, effects, figures, animals, weather, mist, cliffs";
+    names += ", water, wakes, kit, effects, figures, animals, weather, mist, dusk-weather, cliffs";
+    for (const float t : ov_app::testing::kSampleSkyTimes) names += ", " + ov_app::testing::sample_sky_scene(t);
 #endif
     std::fprintf(stderr, "render_shots: no scene \"%s\" (scenes: %s)\n", scene, names.c_str());
     return 1;

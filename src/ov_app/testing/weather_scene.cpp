@@ -2,9 +2,12 @@
 
 #include "ov_app/mist.hpp"
 #include "ov_app/rain.hpp"
+#include "ov_world/chunk_coord.hpp"
 #include "ov_render/frame_view.hpp"
 #include "ov_render/rain_passes.hpp"
 #include "ov_render/shots.hpp"
+#include "ov_render/sky_pass.hpp"
+#include "ov_render/sky_shots.hpp"
 
 #include <array>
 #include <vector>
@@ -39,8 +42,11 @@ void draw(ov_render::Renderer& renderer, Record record) {
   renderer.device.poll(ov_gpu::PollType::Wait);
 }
 
-WeatherShot rain_scene(ov_render::Renderer& renderer, ov_render::weather::WeatherPasses& passes) {
-  look(renderer, {0.0f, 10.0f, 0.0f}, {0.0f, 10.25f, -1.0f});
+constexpr ov_render::Vec3 kRainEye{0.0f, 10.0f, 0.0f};
+constexpr ov_render::Vec3 kRainTarget{0.0f, 10.25f, -1.0f};
+
+// The rain scene's shafts, bolt and rain into the passes' states.
+void fill_rain(ov_render::weather::WeatherPasses& passes) {
   rain::ShaftScene scene;
   scene.gate = 1.0f;
   scene.cloud_base = 1200.0f;
@@ -73,6 +79,11 @@ WeatherShot rain_scene(ov_render::Renderer& renderer, ov_render::weather::Weathe
   const std::vector<std::array<float, 2>> heights(ov_render::rain::kHeights, {0.0f, ov_render::rain::kNoHeight});
   const std::optional<ov_render::rain::Weather> record = rain::near_weather(near, heights);
   ov_render::rain::update(passes.rain_state, record ? &*record : nullptr);
+}
+
+WeatherShot rain_scene(ov_render::Renderer& renderer, ov_render::weather::WeatherPasses& passes) {
+  look(renderer, kRainEye, kRainTarget);
+  fill_rain(passes);
   draw(renderer, [&](ov_gpu::CommandEncoder& e) {
     ov_render::weather::record_rain_shafts(renderer, passes, e);
     ov_render::weather::record_rain(renderer, passes, e);
@@ -80,27 +91,52 @@ WeatherShot rain_scene(ov_render::Renderer& renderer, ov_render::weather::Weathe
   return {passes.shafts_state.count, passes.rain_state.bolt_vertices, passes.rain_state.drops, 0, 0};
 }
 
-WeatherShot mist_scene(ov_render::Renderer& renderer, ov_render::weather::WeatherPasses& passes) {
-  look(renderer, {32.0f, 3.0f, 60.0f}, {32.0f, 1.5f, 40.0f});
+// The low layer over flat ground around the focus (x, z) and a bank for each of `spots`.
+void fill_mist(ov_render::weather::WeatherPasses& passes, const std::vector<mist::MistSpot>& spots, double x, double z) {
   std::array<ov_world::chunk_data::ChunkData, 9> chunks;
-  neighbours::ChunkNeighbours around{0, 0, {}};
+  neighbours::ChunkNeighbours around{ov_world::ChunkCoord::containing(x, z).i, ov_world::ChunkCoord::containing(x, z).j, {}};
   for (std::size_t k = 0; k < 9; ++k) {
     chunks[k].heights.assign(4225, 0.0f);
     around.contents[k] = &chunks[k];
   }
   ov_render::mist::MistState& out = passes.mist_state;
   out.block.color = {0.75f, 0.78f, 0.82f, 30.0f};
-  const std::vector<mist::MistSpot> spots{{32.0, 20.0, 0.0, 12.0f, 0, 1}};
   std::vector<mist::BankCandidate> banks;
-  mist::fill_banks(out, spots, banks, 32.0, 60.0, {0.0, 0.0, 0.0}, {0.6f, 0.6f});
+  mist::fill_banks(out, spots, banks, x, z, {0.0, 0.0, 0.0}, {0.6f, 0.6f});
   mist::MistLayers layers;
   layers.layer1_amount = 1.0f;
   layers.layer1_colour = {0.8f, 0.82f, 0.86f};
   layers.layer1_height = 1.4f;
   std::vector<mist::MistParticle> parts;
-  mist::fill_parts(out, layers, around, 32.0, 60.0, {0.0, 0.0, 0.0}, 30.0, 7, parts);
+  mist::fill_parts(out, layers, around, x, z, {0.0, 0.0, 0.0}, 30.0, 7, parts);
+}
+
+WeatherShot dusk_scene(ov_render::Renderer& renderer, ov_render::weather::WeatherPasses& passes) {
+  const auto [w, h] = renderer.render_size;
+  ov_render::FrameInput in = ov_render::shots::dusk_sky_input(w, h);
+  in.camera.view_proj = ov_render::shots::look_at_perspective(kRainEye, kRainTarget, 1.2f,
+                                                             static_cast<float>(w) / static_cast<float>(h));
+  in.camera.eye = kRainEye;
+  ov_render::write_frame_views(renderer, in, nullptr);
+  ov_render::sky::write_sky(renderer.sky, renderer.queue, in);
+  fill_rain(passes);
+  fill_mist(passes, {{0.0, -60.0, 0.0, 14.0f, 0, 1}}, 0.0, 0.0);
+  ov_gpu::CommandEncoder encoder = renderer.device.create_command_encoder("dusk weather scene");
+  ov_render::sky::record_sky(renderer, encoder, {.clear = true});
+  ov_render::weather::record_rain_shafts(renderer, passes, encoder);
+  ov_render::weather::record_mist(renderer, passes, encoder);
+  ov_render::weather::record_rain(renderer, passes, encoder);
+  renderer.queue.submit({encoder.finish()});
+  renderer.device.poll(ov_gpu::PollType::Wait);
+  return {passes.shafts_state.count, passes.rain_state.bolt_vertices, passes.rain_state.drops, passes.mist_state.parts,
+          passes.mist_state.banks};
+}
+
+WeatherShot mist_scene(ov_render::Renderer& renderer, ov_render::weather::WeatherPasses& passes) {
+  look(renderer, {32.0f, 3.0f, 60.0f}, {32.0f, 1.5f, 40.0f});
+  fill_mist(passes, {{32.0, 20.0, 0.0, 12.0f, 0, 1}}, 32.0, 60.0);
   draw(renderer, [&](ov_gpu::CommandEncoder& e) { ov_render::weather::record_mist(renderer, passes, e); });
-  return {0, 0, 0, out.parts, out.banks};
+  return {0, 0, 0, passes.mist_state.parts, passes.mist_state.banks};
 }
 
 }  // namespace
@@ -108,7 +144,12 @@ WeatherShot mist_scene(ov_render::Renderer& renderer, ov_render::weather::Weathe
 WeatherShot draw_weather_scene(ov_render::Renderer& renderer, WeatherScene scene) {
   ov_render::weather::WeatherPasses passes =
       ov_render::weather::weather_passes(renderer.device, renderer.frame_view_layout, renderer.sky.layout);
-  return scene == WeatherScene::Rain ? rain_scene(renderer, passes) : mist_scene(renderer, passes);
+  switch (scene) {
+    case WeatherScene::Rain: return rain_scene(renderer, passes);
+    case WeatherScene::Mist: return mist_scene(renderer, passes);
+    case WeatherScene::Dusk: break;
+  }
+  return dusk_scene(renderer, passes);
 }
 
 }  // namespace ov_app::testing

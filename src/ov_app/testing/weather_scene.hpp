@@ -6,6 +6,9 @@
 //              rain around the view from `rain::near_weather`
 //   "mist"     from 3 m above flat ground, the low mist layer of `mist::fill_parts` and one bank of
 //              `mist::fill_banks` 40 m ahead
+//   "dusk"     the rain scene's view under the dusk sky of the renderer's "sky" shot (its clouds, cirrus and
+//              storm cell, drawn by the sky pass) instead of the grey backdrop: the shafts, a mist bank 60 m
+//              ahead with the low layer, the bolt and the rain, in the frame's order
 //
 //   auto r = ov_render::testing::offscreen_renderer(128, 128);
 //   const WeatherShot shot = ov_app::testing::draw_weather_scene(*r, WeatherScene::Rain);
@@ -19,7 +22,7 @@
 
 namespace ov_app::testing {
 
-enum class WeatherScene : std::uint8_t { Rain, Mist };
+enum class WeatherScene : std::uint8_t { Rain, Mist, Dusk };
 
 // What the scene handed the passes.
 struct WeatherShot {
@@ -30,7 +33,7 @@ struct WeatherShot {
   std::uint32_t mist_banks = 0;
 };
 
-// The sky's clear colour behind the passes, linear.
+// The sky's clear colour behind the passes of the rain and mist scenes, linear.
 inline constexpr float kWeatherBackdrop = 0.05f;
 
 // Draws `scene` into the renderer's "hdr scene".

@@ -36,8 +36,7 @@ void write_chunk(const std::filesystem::path& folder, ChunkCoord c) {
 }
 
 void write_layers(const std::filesystem::path& folder) {
-  write_file(folder / "chunks/regions.txt",
-             write_regions({.names = {"meadow", "moor"}, .rows = {"0011", "0011", "0101", "1111"}}));
+  write_file(folder / "chunks/regions.txt", sample_regions_text());
   std::vector<std::int16_t> snow(16 * 16);
   for (std::size_t k = 0; k < snow.size(); ++k) snow[k] = static_cast<std::int16_t>(1200 + 10 * (k % 16));
   write_file(folder / "chunks/snowline.bin",
@@ -70,6 +69,10 @@ void write_layers(const std::filesystem::path& folder) {
 }
 
 }  // namespace
+
+std::string sample_regions_text() {
+  return write_regions({.names = {"meadow", "moor"}, .rows = {"0011", "0011", "0101", "1111"}});
+}
 
 void write_sample_world(const std::filesystem::path& folder, SampleWorldOptions options) {
   write_file(folder / "chunks/realm.bin", ov_realm::testing::encode_realm(ov_realm::testing::sample_realm()));

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 namespace ov_world::testing {
 
@@ -26,6 +27,9 @@ struct SampleWorldOptions {
   std::int32_t rings = 3;
   bool cliff_chunk = false;  // chunk `kSampleCliffChunk` is the sample cliff chunk (cliff_chunk.hpp)
 };
+
+// The text of the sample world's regions file (`chunks/regions.txt`): a meadow and a moor.
+std::string sample_regions_text();
 
 // Writes the sample world into `folder` (created when missing), replacing files of the same names.
 void write_sample_world(const std::filesystem::path& folder, SampleWorldOptions options = {});
