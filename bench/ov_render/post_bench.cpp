@@ -1,17 +1,22 @@
 // The recording of the post chain on lavapipe at 1280 × 720: bloom (eleven passes), the grade and the three
 // anti-aliasing passes through `ov_render::post`'s recording, beside the floor: the same passes with the same
-// pipelines, groups, viewports and draws recorded straight through the GPU layer. Both record into a new
-// encoder and finish it each time; nothing is submitted. Target: at most 1.3 times the floor.
+// pipelines, groups, viewports and draws recorded straight through the GPU layer; and the own temporal
+// upscaler's five passes from 640 × 360 (with its block's write and the depth clear) beside the same passes
+// recorded straight. Each records into a new encoder and finishes it each time; nothing is submitted.
+// Target: at most 1.3 times the floor.
 // The machine is shared: compare with --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true.
 #include "ov_gpu/testing/lavapipe.hpp"
 #include "ov_render/post/chain.hpp"
 #include "ov_render/post/passes.hpp"
 #include "ov_render/renderer.hpp"
+#include "ov_render/temporal/passes.hpp"
+#include "ov_render/temporal/targets.hpp"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -79,6 +84,76 @@ void BM_RawRecording(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RawRecording)->Unit(benchmark::kMicrosecond);
+
+// A renderer at half scale with the own temporal upscaler set up and its pipelines made.
+std::unique_ptr<Renderer> temporal_renderer() {
+  auto r = make_renderer();
+  r->chain.upscaler = UpscalerKind::Ombrevel;
+  RenderQuality q = r->quality;
+  q.render_scale = 0.5f;
+  apply_quality(*r, q);
+  if (!r->chain.temporal_set) std::abort();
+  r->chain.temporal_pipelines = temporal::make_pipelines(r->device, *r->chain.temporal_resources, r->linear_format());
+  return r;
+}
+
+temporal::FrameInputs temporal_frame(const Renderer& r) {
+  return {.render = r.render_size, .jitter = {0.0f, 0.0f}, .near = 0.1f, .period = 32, .history_reset = false};
+}
+
+void BM_TemporalRecording(benchmark::State& state) {
+  auto r = temporal_renderer();
+  ChainState& c = r->chain;
+  const FrameTarget target = r->acquire();
+  const temporal::FrameInputs frame = temporal_frame(*r);
+  for (auto _ : state) {
+    ov_gpu::CommandEncoder encoder = r->device.create_command_encoder("temporal");
+    temporal::record_temporal(encoder, r->queue, nullptr, *c.temporal_resources, *c.temporal_pipelines,
+                              *c.temporal_set, c.temporal, frame, target.linear_view);
+    benchmark::DoNotOptimize(encoder.finish());
+  }
+}
+BENCHMARK(BM_TemporalRecording)->Unit(benchmark::kMicrosecond);
+
+void raw_dispatch(ov_gpu::CommandEncoder& encoder, const char* label, const ov_gpu::ComputePipeline& pipeline,
+                  const ov_gpu::BindGroup& group, std::uint32_t x, std::uint32_t y) {
+  ov_gpu::ComputePass pass = encoder.begin_compute_pass({std::string(label)});
+  pass.set_pipeline(pipeline);
+  pass.set_bind_group(0, group);
+  pass.dispatch_workgroups(x, y);
+  pass.end();
+}
+
+// The floor: the block's write, the clear and the same five passes on the GPU layer itself.
+void BM_TemporalRaw(benchmark::State& state) {
+  auto r = temporal_renderer();
+  ChainState& c = r->chain;
+  const FrameTarget target = r->acquire();
+  const temporal::FrameInputs frame = temporal_frame(*r);
+  const temporal::Pipelines& p = *c.temporal_pipelines;
+  const temporal::TemporalSet& set = *c.temporal_set;
+  const auto [w, h] = frame.render;
+  const auto [dw, dh] = set.display;
+  const auto n = [](std::uint32_t v, std::uint32_t per) { return (v + per - 1) / per; };
+  for (auto _ : state) {
+    const auto& g = set.groups[c.temporal.parity & 1u];
+    r->queue.write_buffer(c.temporal_resources->uniform, 0, temporal::frame_block(c.temporal, frame));
+    ov_gpu::CommandEncoder encoder = r->device.create_command_encoder("temporal");
+    encoder.clear_buffer(set.previous_depth, 0, std::uint64_t{w} * h * 4);
+    raw_dispatch(encoder, "reconstruct", p.reconstruct, g[0], n(w, 8), n(h, 8));
+    raw_dispatch(encoder, "shading change", p.shading, g[1], n(w, 16), n(h, 16));
+    raw_dispatch(encoder, "reactivity", p.reactivity, g[2], n(w, 8), n(h, 8));
+    raw_dispatch(encoder, "accumulate", p.accumulate, g[3], n(dw, 8), n(dh, 8));
+    ov_gpu::RenderPass pass = encoder.begin_render_pass(
+        {"sharpen", {{target.linear_view, ov_gpu::LoadOp::Clear, ov_gpu::StoreOp::Store, {0, 0, 0, 1}}}});
+    pass.set_pipeline(p.sharpen);
+    pass.set_bind_group(0, g[4]);
+    pass.draw(3);
+    pass.end();
+    benchmark::DoNotOptimize(encoder.finish());
+  }
+}
+BENCHMARK(BM_TemporalRaw)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -218,6 +218,22 @@ TEST_F(FarScene, TheWorldSceneShowsFarLandBeyondTheValley) {
   bool far_land = false;
   for (std::uint32_t row = 1; row < kSide / 2; ++row) far_land = far_land || drawn_share(row) > 0.5;
   EXPECT_TRUE(far_land);
+
+  // The same valley through the whole frame, read back as presented: a day's blue sky along most of the top row
+  // (the sky pass fills what nothing drew; a peak reaches it at the side), the valley's green grass along the
+  // bottom one.
+  shots::draw_frame_scene(*r_);
+  const std::vector<std::uint8_t> shown = shots::read_output_rgb(*r_);
+  ASSERT_EQ(shown.size(), std::size_t{kSide} * kSide * 3);
+  std::size_t sky = 0, grass = 0;
+  for (std::uint32_t x = 0; x < kSide; ++x) {
+    const std::uint8_t* top = &shown[x * 3];
+    const std::uint8_t* bottom = &shown[(std::size_t{kSide - 1} * kSide + x) * 3];
+    sky += top[2] >= 120 && top[2] >= top[0] + 20 && top[2] >= top[1] ? 1 : 0;
+    grass += bottom[1] >= 40 && bottom[1] >= bottom[0] + 15 && bottom[1] >= bottom[2] + 15 ? 1 : 0;
+  }
+  EXPECT_GT(sky, kSide * 3 / 4) << "top row's first pixel " << int{shown[0]} << " " << int{shown[1]} << " " << int{shown[2]};
+  EXPECT_GT(grass, kSide * 9 / 10);
   EXPECT_EQ(r_->health->gpu_errors.load(), 0u);
 }
 

@@ -5,6 +5,7 @@
 #include "ov_render/dynamic.hpp"
 #include "ov_render/falls.hpp"
 #include "ov_render/figures.hpp"
+#include "ov_render/frame_generation.hpp"
 #include "ov_render/frame_models.hpp"
 #include "ov_render/frame_particles.hpp"
 #include "ov_render/gtao.hpp"
@@ -131,7 +132,7 @@ void frame(Renderer& renderer, const FrameInput& input) {
   SpanClock clock(spans, start);
   take_world_passes(renderer);
   const bool world_ready = renderer.world.ready();
-  FrameTarget target = renderer.acquire();
+  FrameTarget target = acquire_frame(renderer);
   if (target.kind == FrameTarget::Kind::None) return;
   renderer.frame_counter += 1;
   renderer.frame_number += 1;
@@ -247,14 +248,17 @@ void frame(Renderer& renderer, const FrameInput& input) {
   // Steps 43 and 44: bloom and grade, then the output path.
   post::record_chain(renderer, encoder, input, main_view);
   upscaler::record_output_path(renderer, encoder, target, &input);
-  // Step 47.
-  const std::size_t quads = overlay::record_overlay(renderer, encoder, target);
+  // Steps 46 to 48: a frame-generation slot takes its interface apart and prepares the generation.
+  record_clear_interface(renderer, encoder, target);
+  const std::size_t quads = overlay::record_overlay(renderer, encoder, overlay_target(target));
+  record_frame_generation(renderer, encoder, target, renderer.view_state.camera_cut, start, &input.camera.projection);
 
   // Tail.
   clock.span("water to post");
   if (renderer.timer) renderer.timer->finish_frame(encoder);
   submit(renderer.queue, {encoder.finish()});
   track_frame_done(*renderer.health, renderer.device, renderer.queue, std::chrono::steady_clock::now());
+  hand_over_frame(renderer, target);
   renderer.overlay_quads.reset();
   clock.span("submit");
 
@@ -304,18 +308,23 @@ void frame(Renderer& renderer, const FrameInput& input) {
 }
 
 void interface_frame(Renderer& renderer, const InterfaceInput&) {
+  const auto start = std::chrono::steady_clock::now();
   take_world_passes(renderer);
-  FrameTarget target = renderer.acquire();
+  FrameTarget target = acquire_frame(renderer);
   if (target.kind == FrameTarget::Kind::None) return;
   renderer.frame_number += 1;
   if (renderer.timer) renderer.timer->begin_frame(renderer.device);
 
   ov_gpu::CommandEncoder encoder = renderer.device.create_command_encoder("interface frame");
   record_clear(renderer, encoder, target);
-  overlay::record_overlay(renderer, encoder, target);
+  record_clear_interface(renderer, encoder, target);
+  overlay::record_overlay(renderer, encoder, overlay_target(target));
+  // An interface frame is never made into pictures with the one before.
+  record_frame_generation(renderer, encoder, target, true, start);
   if (renderer.timer) renderer.timer->finish_frame(encoder);
   submit(renderer.queue, {encoder.finish()});
   track_frame_done(*renderer.health, renderer.device, renderer.queue, std::chrono::steady_clock::now());
+  hand_over_frame(renderer, target);
   renderer.overlay_quads.reset();
 
   FrameStats stats;

@@ -1,8 +1,8 @@
 // This file defines the whole-frame function `frame` and its record `FrameInput`. A frame is one fixed
 // sequence: the head (acquire, counters, sizes), the preparation steps, the passes recorded into one
 // command encoder, and the tail (submission, present, statistics). Each step ends with a CPU span named
-// for it; until the world and the scene passes exist the passes are the one interim "clear" of the main
-// view, so no frame presents undefined contents.
+// for it. While a frame-generation mode runs, a frame draws into the mode's next frame slot, its interface
+// apart, and hands the slot to the worker that presents it (`frame_generation.hpp`).
 #pragma once
 
 #include "ov_render/frame_input.hpp"

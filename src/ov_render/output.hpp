@@ -8,9 +8,9 @@
 // the renderer's `Renderer::resize`, `Renderer::acquire`, `Renderer::present` and `clear_frame` call them.
 // The surface itself is reached through `OutputSurface`, whose real form is `gpu_output_surface`.
 //
-// Frame generation (the worker that owns presentation, its slots and its retirement) is not here yet: the
-// output keeps the link's surface share and a flag for a generation being retired, which the acquire and
-// the configuration steps already honour.
+// While frame generation runs, its worker owns the presents: the output keeps the link's surface share and
+// a flag for a generation being retired, which the acquire and the configuration steps honour, and frames are
+// drawn into the worker's frame slots (`FrameTarget::Kind::Slot`, see `frame_generation.hpp`).
 #pragma once
 
 #include "ov_gpu/device.hpp"
@@ -107,8 +107,9 @@ struct OffscreenTarget {
 };
 
 struct Output {
-  // The window surface and the configuration the renderer holds; unused when `offscreen` is set.
-  std::unique_ptr<OutputSurface> surface;
+  // The window surface and the configuration the renderer holds; unused when `offscreen` is set. Shared with
+  // a frame-generation worker while one presents.
+  std::shared_ptr<OutputSurface> surface;
   ov_gpu::SurfaceConfiguration configuration;
   // Set for an offscreen output, which never becomes a surface one (nor the reverse).
   std::optional<OffscreenTarget> offscreen;
@@ -149,13 +150,15 @@ void apply_surface_config(Output& output, const ov_gpu::Device& device);
 // renderer's own resize then does.
 bool resize(Output& output, const ov_gpu::Device& device, std::uint32_t width, std::uint32_t height);
 
-// Where this frame is drawn.
+// Where this frame is drawn. A frame-generation slot frame draws its scene into the slot's picture without
+// interface (`texture`, `view`, `linear_view`) and its interface into `interface_view`; the worker presents.
 struct FrameTarget {
-  enum class Kind : std::uint8_t { None, Surface, Offscreen };
+  enum class Kind : std::uint8_t { None, Surface, Offscreen, Slot };
   Kind kind = Kind::None;
   ov_gpu::Texture texture{};   // the surface texture (surface frames)
   ov_gpu::TextureView view{};  // the main view: sRGB for a surface frame, the texture's own for offscreen
   ov_gpu::TextureView linear_view{};
+  ov_gpu::TextureView interface_view{};  // slot frames only: linear, cleared to transparent black
 };
 
 // The frame's target. Honours the reconfigure flag first; offscreen output gives its texture's views; a

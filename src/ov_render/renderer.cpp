@@ -163,6 +163,8 @@ void Renderer::set_present_mode(ov_gpu::PresentMode mode) {
 }
 
 void clear_frame(Renderer& renderer) {
+  // A frame-generation worker owns the surface while it runs or retires: its last picture stays.
+  if (renderer.output.presenting_link || renderer.output.retiring) return;
   clear_frame(renderer.output, renderer.device, renderer.queue, *renderer.health, renderer.latency_hook,
               std::chrono::steady_clock::now());
 }

@@ -244,7 +244,8 @@ std::expected<std::unique_ptr<Renderer>, std::string> renderer_new_offscreen(std
 // render-size targets. The record becomes the current one.
 void apply_quality(Renderer& renderer, const RenderQuality& quality);
 
-// A frame that only clears the window to transparent black (loading screens, the first-run window).
+// A frame that only clears the window to transparent black (loading screens, the first-run window); nothing
+// while a frame-generation worker presents.
 void clear_frame(Renderer& renderer);
 
 // The render size: the display size times the render scale, each side rounded and at least 1; the display

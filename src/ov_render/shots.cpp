@@ -224,9 +224,9 @@ void draw_overlay_card(Renderer& renderer) {
   renderer.device.poll(ov_gpu::PollType::Wait);
 }
 
-// The "light" scene through the post chain and the output path into the offscreen output: a little bloom,
-// a mild grade, and a haze over the distance.
-void draw_post_scene(Renderer& renderer) {
+// The "light" scene through the post chain into "graded": a little bloom, a mild grade, and a haze over the
+// distance.
+void record_post_scene(Renderer& renderer, ov_gpu::CommandEncoder& encoder) {
   const auto [w, h] = renderer.render_size;
   FrameInput input = light_input(w, h, Look::Lit);
   const View main = draw_light(renderer, input);
@@ -239,9 +239,45 @@ void draw_post_scene(Renderer& renderer) {
   input.post.haze.colour = {0.6f, 0.66f, 0.75f};
   input.post.haze.sun_colour = {0.9f, 0.8f, 0.6f};
   input.post.haze.eye = input.camera.eye;
-  ov_gpu::CommandEncoder encoder = renderer.device.create_command_encoder("post scene");
   post::record_chain(renderer, encoder, input, main);
+}
+
+// The post scene through the output path into the offscreen output.
+void draw_post_scene(Renderer& renderer) {
+  ov_gpu::CommandEncoder encoder = renderer.device.create_command_encoder("post scene");
+  record_post_scene(renderer, encoder);
   upscaler::record_output_path(renderer, encoder, renderer.acquire());
+  submit(renderer.queue, {encoder.finish()});
+  renderer.device.poll(ov_gpu::PollType::Wait);
+}
+
+// The post scene's "graded" picture as a vendor upscaler at full scale hands it back (a plain copy into a
+// "vendor output" of the display size), through the vendor blit with sharpening `sharpness` into the output.
+void vendor_blit_scene(Renderer& renderer, float sharpness) {
+  ov_gpu::CommandEncoder encoder = renderer.device.create_command_encoder("vendor blit scene");
+  record_post_scene(renderer, encoder);
+  const auto [w, h] = renderer.display_size();
+  const ov_gpu::Texture output = renderer.device.create_texture(
+      {"vendor output", {w, h, 1}, 1, 1, ov_gpu::TextureFormat::Rgba8Unorm,
+       ov_gpu::TextureUsage::TextureBinding | ov_gpu::TextureUsage::CopyDst});
+  const ov_gpu::Texture& graded = renderer.chain.post->graded.texture;
+  ov_gpu::TexelCopyTextureInfo from, to;
+  from.texture = graded;
+  to.texture = output;
+  encoder.copy_texture_to_texture(from, to, {std::min(w, graded.size().width), std::min(h, graded.size().height), 1});
+  const upscaler::Blit blit = upscaler::make_blit(renderer.device, renderer.linear_format());
+  timing::write_buffer(renderer.queue, blit.uniform, 0, upscaler::blit_bytes(sharpness));
+  const ov_gpu::BindGroup group = renderer.device.create_bind_group(
+      {"vendor blit", blit.layout, {{.binding = 0, .view = output.create_view()}, {.binding = 1, .buffer = blit.uniform}}});
+  const FrameTarget target = renderer.acquire();
+  {
+    ov_gpu::RenderPass pass = encoder.begin_render_pass(
+        {"vendor blit", {{target.linear_view, ov_gpu::LoadOp::Clear, ov_gpu::StoreOp::Store, {0, 0, 0, 1}}}});
+    pass.set_pipeline(blit.pipeline);
+    pass.set_bind_group(0, group);
+    pass.draw(3);
+    pass.end();
+  }
   submit(renderer.queue, {encoder.finish()});
   renderer.device.poll(ov_gpu::PollType::Wait);
 }
@@ -262,7 +298,9 @@ void draw_temporal_scene(Renderer& renderer) {
 
 }  // namespace
 
-bool shown_on_output(std::string_view name) { return name == "post" || name == "temporal"; }
+void draw_vendor_blit_scene(Renderer& renderer, float sharpness) { vendor_blit_scene(renderer, sharpness); }
+
+bool shown_on_output(std::string_view name) { return name == "post" || name == "temporal" || name == "vendor-blit" || name == "frame"; }
 
 std::vector<std::uint8_t> read_output_rgb(Renderer& renderer) {
   if (!renderer.output.offscreen) return {};
@@ -294,11 +332,12 @@ std::vector<std::uint8_t> read_output_rgb(Renderer& renderer) {
 }
 
 std::vector<std::string_view> scene_names() {
-  return {"light", "lod", "terrain", "overlay", "particles", "particles-flat", "models", "post", "sky", "world", "cover", "temporal", "mirror", "falls"};
+  return {"light", "lod", "terrain", "overlay", "particles", "particles-flat", "models", "post", "sky", "world", "cover", "temporal", "vendor-blit", "frame", "mirror", "falls"};
 }
 
 std::pair<std::uint32_t, std::uint32_t> scene_size(std::string_view name) {
   if (name == "lod") return {kLodShotWidth, kLodShotHeight};
+  if (name == "frame") return {320, 240};
   if (name == "overlay") return {overlay::kCardW, overlay::kCardH};
   return {256, 256};
 }
@@ -334,6 +373,14 @@ bool draw_scene(Renderer& renderer, std::string_view name) {
   }
   if (name == "temporal") {
     draw_temporal_scene(renderer);
+    return true;
+  }
+  if (name == "frame") {
+    draw_frame_scene(renderer);
+    return true;
+  }
+  if (name == "vendor-blit") {
+    draw_vendor_blit_scene(renderer, kVendorBlitSharpness);
     return true;
   }
   if (name == "sky") {

@@ -58,11 +58,17 @@ View draw_light(Renderer& renderer, const FrameInput& input);
 // The names `draw_scene` knows, and the scene drawn by name at the renderer's size; false for an unknown name.
 std::vector<std::string_view> scene_names();
 bool draw_scene(Renderer& renderer, std::string_view name);
-// The picture size a scene is drawn at: 320 × 240 for "lod", 256 × 160 for "overlay", else 256 × 256.
+// The picture size a scene is drawn at: 320 × 240 for "lod" and "frame", 256 × 160 for "overlay", else 256 × 256.
 std::pair<std::uint32_t, std::uint32_t> scene_size(std::string_view name);
 
+// The scene "vendor-blit": the "post" scene's graded picture at full scale as a vendor upscaler hands it back (a
+// plain copy into a "vendor output"), through the vendor blit with sharpening `sharpness` (32: a copy; the
+// scene's 0.1 is the first vendor's sharpening at full scale) into the offscreen output. Waits for the GPU.
+inline constexpr float kVendorBlitSharpness = 0.1f;
+void draw_vendor_blit_scene(Renderer& renderer, float sharpness);
+
 // Whether a scene's picture is the offscreen output as presented (the "post" scene: the "light" scene through
-// bloom, the grade and the anti-aliasing) rather than its "hdr scene".
+// bloom, the grade and the anti-aliasing; "temporal", "vendor-blit" and the whole "frame") rather than its "hdr scene".
 bool shown_on_output(std::string_view name);
 // The offscreen output's pixels as RGB bytes (sRGB-encoded, as presented), rows from the top; waits for the GPU.
 std::vector<std::uint8_t> read_output_rgb(Renderer& renderer);

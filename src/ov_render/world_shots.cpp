@@ -1,6 +1,7 @@
 #include "ov_render/world_shots.hpp"
 
 #include "ov_render/cliffs.hpp"
+#include "ov_render/frame.hpp"
 #include "ov_render/terrain_shots.hpp"
 #include "ov_render/timing.hpp"
 #include "ov_render/walls_draw.hpp"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <span>
 #include <vector>
 
@@ -152,7 +154,7 @@ far::FarTile far_tile(Renderer& r, const far::FarPass& pass, std::uint32_t level
   return t;
 }
 
-void draw_world_scene(Renderer& renderer) {
+FrameInput set_up_world_scene(Renderer& renderer) {
   ensure_world(renderer);
   world::WorldPasses& w = renderer.world.passes();
   // The valley floor: near chunks over [−96, 96]², gently rolling.
@@ -203,7 +205,11 @@ void draw_world_scene(Renderer& renderer) {
   // A stone house on the valley floor to the right, a window lit and a pane beside it.
   walls::set_chunk(w.walls, renderer.device, 1, 1, house(), {0, 0, 0}, {0, 0});
   const auto [width, height] = renderer.display_size();
-  const FrameInput input = ground_input(width, height, {0.0f, 14.0f, 80.0f}, {0.0f, 60.0f, -2000.0f}, {0.4f, 0.6f, -0.7f});
+  return ground_input(width, height, {0.0f, 14.0f, 80.0f}, {0.0f, 60.0f, -2000.0f}, {0.4f, 0.6f, -0.7f});
+}
+
+void draw_world_scene(Renderer& renderer) {
+  const FrameInput input = set_up_world_scene(renderer);
   const View main = write_frame_views(renderer, input, nullptr);
   update_horizon(renderer, {main.eye[0], main.eye[1], main.eye[2]});
   prepare_scenery(renderer, main);
@@ -215,6 +221,27 @@ void draw_world_scene(Renderer& renderer) {
   record_far(renderer, encoder);
   record_glass(renderer, encoder);
   renderer.queue.submit({encoder.finish()});
+  renderer.device.poll(ov_gpu::PollType::Wait);
+}
+
+void draw_frame_scene(Renderer& renderer) {
+  FrameInput input = set_up_world_scene(renderer);
+  // A clear day's sky around the scene's sun, without clouds.
+  const Vec3 sun = input.light.sun_dir;
+  const auto row = [&input](std::size_t offset, const Vec4& v) {
+    input.atmosphere[(offset - offsetof(View, sky_horizon)) / sizeof(Vec4)] = v;
+  };
+  row(offsetof(View, sky_horizon), {0.56f, 0.66f, 0.8f, 1.0f});
+  row(offsetof(View, sky_zenith), {0.16f, 0.3f, 0.62f, 0.0f});
+  row(offsetof(View, sky_shape), {sun[0], sun[2], 0.15f, 0.45f});
+  row(offsetof(View, sky_sun), {sun[0], sun[1], sun[2], 0.8f});
+  row(offsetof(View, sunward), {1.0f, 0.9f, 0.8f, 6.0f});
+  row(offsetof(View, haze), {0.3f, 0.00002f, 800.0f, 0.0f});
+  row(offsetof(View, haze_lie), {1.0f, 0.0f, 0.0f, 0.4f});
+  row(offsetof(View, valley_look), {0.0f, 1.0f, 0.0f, 0.0f});
+  row(offsetof(View, sky_disc), {std::cos(0.006f), std::cos(0.012f), 12.0f, 0.4f});
+  input.post.look.bloom_share = 0.04f;
+  frame(renderer, input);
   renderer.device.poll(ov_gpu::PollType::Wait);
 }
 

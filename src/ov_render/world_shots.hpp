@@ -25,7 +25,16 @@ using FarField = std::function<FarSample(float x, float z)>;
 far::FarTile far_tile(Renderer& renderer, const far::FarPass& pass, std::uint32_t level, float x0, float z0, float size,
                       bool coarse, const FarField& field);
 
+// The valley of the scene "world" set up in the world passes; gives its frame input (the camera above the
+// valley floor looking at the mountains, the sun behind and to the side).
+FrameInput set_up_world_scene(Renderer& renderer);
+
 // The scene "world", 256 × 256.
 void draw_world_scene(Renderer& renderer);
+
+// The scene "frame", 320 × 240: the valley drawn by the whole frame (`ov_render::frame`): the ground, the rock
+// face, the house and the far land, the sky, then bloom, the grade and the anti-aliasing into the offscreen
+// output, as presented. Waits for the GPU.
+void draw_frame_scene(Renderer& renderer);
 
 }  // namespace ov_render::shots

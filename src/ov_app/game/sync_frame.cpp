@@ -32,6 +32,7 @@
 #include "ov_base/thread_name.hpp"
 #include "ov_platform/logging.hpp"
 #include "ov_render/frame.hpp"
+#include "ov_render/frame_generation.hpp"
 #include "ov_render/frame_models.hpp"
 #include "ov_render/upscale_chain.hpp"
 #include "ov_render/upscaler_kind.hpp"
@@ -262,6 +263,11 @@ void knobs_to_renderer(GameState& game, ov_render::Renderer& renderer) {
     renderer.chain.upscaler = upscaler;
     ov_render::upscale_chain(renderer);
   }
+  // Frame generation: a mode counts in the pacing only while the renderer can run it.
+  const bool software = game::software_adapter(renderer);
+  ov_render::set_frame_generation(renderer, renderer_framegen(graphics.current.framegen, probing, software));
+  const ov_render::framegen::FramegenState* running = renderer.framegen.running.get();
+  game.graphics.framegen_possible = running != nullptr && (running->thread || renderer.output.offscreen);
   if (quality::same_knobs(knobs, renderer.quality)) return;
   ov_render::apply_quality(renderer, knobs);
 }

@@ -147,6 +147,13 @@ TEST_F(SyncFrame, TheKnobsReachTheRendererAndOnlyAChangeRebuildsTheShadowMaps) {
   knobs_to_renderer(game_, *renderer_);
   EXPECT_EQ(renderer_->quality.dynamic_floor, renderer_->quality.render_scale) << "held off while a probe runs";
   EXPECT_EQ(renderer_->shadows.maps.texture.impl(), maps.impl());
+
+  // A chosen frame generation does not start on the software rasteriser, and so counts as not possible.
+  game_.graphics.probe.reset();
+  game_.graphics.current.framegen = quality::Framegen::Ombrevel2x;
+  knobs_to_renderer(game_, *renderer_);
+  EXPECT_FALSE(renderer_->framegen.running);
+  EXPECT_FALSE(game_.graphics.framegen_possible);
 }
 
 // With no graphics file the first play frame meets the adapter: the software rasteriser here starts at the

@@ -82,6 +82,11 @@ std::optional<ov_render::UpscalerKind> renderer_upscaler(std::optional<ov_render
   return chosen.value_or(ov_render::UpscalerKind::Ombrevel);
 }
 
+std::uint8_t renderer_framegen(quality::Framegen chosen, bool probing, bool software_gpu) {
+  if (chosen == quality::Framegen::Off || probing || software_gpu) return 255;
+  return static_cast<std::uint8_t>(static_cast<std::uint8_t>(chosen) - 1);
+}
+
 std::array<std::array<float, 4>, 2> cascade_vectors(float s) {
   return {{{30.0f * s, 31.0f * s, 0.35f, 125.0f * s}, {118.0f * s, 0.0f, 460.0f * s, 435.0f * s}}};
 }

@@ -54,6 +54,11 @@ std::uint32_t jitter_period(float dynamic_floor, float render_scale);
 std::optional<ov_render::UpscalerKind> renderer_upscaler(std::optional<ov_render::UpscalerKind> chosen,
                                                          bool software_gpu);
 
+// The renderer's frame-generation mode byte for the chosen mode: 255 (off) for off, while a probe runs and on
+// a software GPU (a made frame there costs as much as a real one); else the own 2x, 3x, 4x as bytes 0..2 and
+// the vendor's modes as 3..7 (which the renderer runs as its own 2x with a warning here).
+std::uint8_t renderer_framegen(quality::Framegen chosen, bool probing, bool software_gpu);
+
 // The two cascade vectors of a shadow reach s: (30 s, 31 s, 0.35, 125 s) and (118 s, 0, 460 s, 435 s).
 std::array<std::array<float, 4>, 2> cascade_vectors(float shadow_reach);
 

@@ -117,5 +117,23 @@ TEST(KnobRules, TheUpscalerIsTheChosenOneTheOwnByDefaultAndNoneOnASoftwareGpu) {
   EXPECT_EQ(renderer_upscaler(UpscalerKind::Dlss4, true), std::nullopt);
 }
 
+TEST(KnobRules, FrameGenerationRunsTheChosenModeButNotWhileProbingNorOnASoftwareGpu) {
+  using quality::Framegen;
+  const struct {
+    Framegen chosen;
+    bool probing, software;
+    std::uint8_t byte;
+  } cases[] = {
+      {Framegen::Off, false, false, 255},        {Framegen::Ombrevel2x, false, false, 0},
+      {Framegen::Ombrevel3x, false, false, 1},   {Framegen::Ombrevel4x, false, false, 2},
+      {Framegen::Dlss2x, false, false, 3},       {Framegen::DlssDynamic, false, false, 7},
+      {Framegen::Ombrevel2x, true, false, 255},  {Framegen::Ombrevel4x, false, true, 255},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(renderer_framegen(c.chosen, c.probing, c.software), c.byte)
+        << static_cast<int>(c.chosen) << " " << c.probing << c.software;
+  }
+}
+
 }  // namespace
 }  // namespace ov_app::game
