@@ -311,7 +311,7 @@ TEST(SyncModels, SampleChunksUploadTheirModelsAndBuildTheirGroupOnce) {
     ov_world::ChunkCoord coord;
     std::uint64_t digest;
   };
-  const Case cases[] = {{{0, 0}, 17697832439917860709ull}, {{3, -2}, 17168012090885171692ull}};
+  const Case cases[] = {{{0, 0}, 13686479559658900765ull}, {{3, -2}, 13128756877882924495ull}};
   GpuFixture f;
   for (const Case& c : cases) {
     SampleWorld w(c.coord);

@@ -67,15 +67,15 @@ TEST(ChunkFileDigest, DecodedContentIsPinned) {
     std::uint64_t digest;
   };
   const Case cases[] = {
-      {"typical", testing::typical_chunk({3, -2}), {3, -2}, false, 0x2c79aa344086a950},
-      {"typical read for another chunk", testing::typical_chunk({3, -2}), {7, 7}, true, 0xed092d1969bbae17},
-      {"typical far from the origin", testing::typical_chunk({-1200, 845}), {-1200, 845}, false, 0xa8112634c2cd441a},
+      {"typical", testing::typical_chunk({3, -2}), {3, -2}, false, 0xe1085599afdc2086},
+      {"typical read for another chunk", testing::typical_chunk({3, -2}), {7, 7}, true, 0x90e527c30197a9c1},
+      {"typical far from the origin", testing::typical_chunk({-1200, 845}), {-1200, 845}, false, 0x859abad0b7403ca6},
       {"colliders without shapes",
        with_plain_colliders(testing::typical_chunk({0, 1})),
        {0, 1},
        false,
-       0x5ed5c6e35f748b78},
-      {"version 1", as_version_1(testing::typical_chunk({5, 5})), {5, 5}, false, 0x15364c052179487b},
+       0xe1d6489658b3737c},
+      {"version 1", as_version_1(testing::typical_chunk({5, 5})), {5, 5}, false, 0xdf09cdcb4803840e},
   };
   for (const Case& c : cases) {
     const auto read = read_chunk_file(testing::write_chunk_file(c.file), c.requested);

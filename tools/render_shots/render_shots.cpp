@@ -13,7 +13,9 @@
 // "weather" and "mist" (there too) the rain passes with the shafts, a bolt and rain, or the low mist and a bank,
 // as the frame sync's weather steps make them (`ov_app/testing/weather_scene.hpp`); "cliffs" (there too) the
 // sample cliff chunk's rock from the foot of the mesa with a middle-distance escarpment behind it, built by the
-// cliffs presenters' jobs and handed over by "sync cliffs" (`ov_app/testing/cliff_scene.hpp`). "framegen" is the frame
+// cliffs presenters' jobs and handed over by "sync cliffs" (`ov_app/testing/cliff_scene.hpp`); "town" and "dusk"
+// (there too) the sample chunk (0, 0) with its walls, kit pieces and oaks by day and at dusk with its lamps and
+// windows lit (`ov_app/testing/town_scene.hpp`). "framegen" is the frame
 // generation's scene (`ov_render/framegen/shots.hpp`) at 256 × 192: the previous real picture, the made frame
 // halfway and the next real picture side by side.
 //
@@ -31,6 +33,7 @@
 #include "ov_app/testing/figures_scene.hpp"
 #include "ov_app/testing/kit_walls.hpp"
 #include "ov_app/testing/stream_water.hpp"
+#include "ov_app/testing/town_scene.hpp"
 #include "ov_app/testing/weather_scene.hpp"
 #endif
 
@@ -85,9 +88,13 @@ int run(const char* scene, const char* png_path) {
   const bool mist = std::string_view(scene) == "mist";
   const bool wakes = std::string_view(scene) == "wakes";
   const bool rock = std::string_view(scene) == "cliffs";
-  const bool game_scene =
-      kit || effects || figures || animals || rain || mist || wakes || rock || std::string_view(scene) == "water";
-  if (rock) {
+  const bool town = std::string_view(scene) == "town";
+  const bool dusk = std::string_view(scene) == "dusk";
+  const bool game_scene = kit || effects || figures || animals || rain || mist || wakes || rock || town || dusk ||
+                          std::string_view(scene) == "water";
+  if (town || dusk) {
+    ov_app::testing::draw_sample_town(r, town ? ov_app::testing::TownHour::Day : ov_app::testing::TownHour::Dusk);
+  } else if (rock) {
     ov_app::testing::draw_cliff_scene(r, true, true);
   } else if (figures) {
     ov_ecs::World play_world;
@@ -113,7 +120,7 @@ int run(const char* scene, const char* png_path) {
     std::string names;
     for (std::string_view name : ov_render::shots::scene_names()) names += (names.empty() ? "" : ", ") + std::string(name);
 #ifdef OV_WATER_SHOT
-    names += ", water, wakes, kit, effects, figures, animals, weather, mist, cliffs";
+    names += ", water, wakes, kit, effects, figures, animals, weather, mist, cliffs, town, dusk";
 #endif
     std::fprintf(stderr, "render_shots: no scene \"%s\" (scenes: %s)\n", scene, names.c_str());
     return 1;
