@@ -86,7 +86,7 @@ TEST_F(TownPicture, TheSampleChunkByDayAndAtDuskMatchesItsKeptPicturesAndTheStre
   const Drawn dusk = draw(TownHour::Dusk);
   EXPECT_LE(mean_difference(dusk.texels, "dusk.png"), 2.0);
 
-  // The lamp between the two front houses (20, 21, 16) burns at dusk: the street under it is several times
+  // The lamp between the two front houses (20, 23.3, 16) burns at dusk: the street under it is several times
   // brighter than the street 10 m on, beyond its 9 m reach; by day no lamp but the flames burns.
   const ov_render::Vec4 under{20.0f, 20.3f, 16.0f, 1.0f};
   const ov_render::Vec4 beyond{20.0f, 20.3f, 26.0f, 1.0f};

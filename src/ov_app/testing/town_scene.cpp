@@ -115,9 +115,9 @@ ov_render::FrameInput town_input(ov_render::Renderer& renderer, TownHour hour) {
     // The sun just under the western hills: a dim red key, a deep blue sky fill, the sky fading to night.
     const float l = std::hypot(-0.9f, 0.08f, 0.3f);
     light.sun_dir = {-0.9f / l, 0.08f / l, 0.3f / l};
-    light.sun_color = {1.2f, 0.5f, 0.22f};
-    light.sky_fill = {0.08f, 0.1f, 0.18f};
-    light.ground_fill = {0.02f, 0.015f, 0.012f};
+    light.sun_color = {1.6f, 0.65f, 0.3f};
+    light.sky_fill = {0.14f, 0.17f, 0.28f};
+    light.ground_fill = {0.04f, 0.03f, 0.025f};
     light.fog_color = {0.2f, 0.16f, 0.2f};
     row(in, offsetof(ov_render::View, sky_sun)) = {light.sun_dir[0], light.sun_dir[1], light.sun_dir[2], 0.6f};
     row(in, offsetof(ov_render::View, sky_horizon)) = {0.42f, 0.2f, 0.14f, 1.0f};
