@@ -54,24 +54,6 @@ ov_world::chunk_data::ChunkContent sample_chunk() {
   return ov_world::chunk_data::ChunkContent::make(std::move(read.data));
 }
 
-// The registry with every model the chunk names parsed from the sample model files and ready to upload, and
-// the chunk's uses recorded, as the loading systems leave it.
-models::ModelRegistry ready_registry(const ov_world::chunk_data::ChunkData& data, ov_ecs::Entity chunk) {
-  models::ModelRegistry registry = models::new_registry(std::nullopt);
-  const std::vector<std::string> paths = models::chunk_model_paths(data.model_names);
-  for (const std::string& path : paths) {
-    models::request_model(registry, path);
-    models::ModelEntry& entry = registry.entries.at(path);
-    const std::string name = path.substr(6, path.size() - 10);  // "baked/" ... ".glb"
-    models::install_parsed_model(entry, path, ov_assets::trunk::parse_model_file(ov_assets::testing::sample_model(name)));
-    auto* awaiting = std::get_if<models::AwaitingTextures>(&entry.load);
-    if (awaiting == nullptr) ov_base::fatal("sample model " + path + " did not parse");
-    entry.load = models::Ready{std::move(awaiting->textures), std::move(awaiting->model)};
-  }
-  registry.chunk_uses[chunk.to_bits()] = {paths, 0, 0};
-  return registry;
-}
-
 // The lamp selection's block at `hour`, over the sample lights file, with the focus amid the houses.
 lights::LightBlock town_lights(TownHour hour) {
   lights::LightSet set;
@@ -90,6 +72,24 @@ ov_render::Vec4& row(ov_render::FrameInput& input, std::size_t view_offset) {
 }
 
 }  // namespace
+
+models::ModelRegistry sample_chunk_registry(const ov_world::chunk_data::ChunkData& data, ov_ecs::Entity chunk,
+                                            bool parsed) {
+  models::ModelRegistry registry = models::new_registry(std::nullopt);
+  const std::vector<std::string> paths = models::chunk_model_paths(data.model_names);
+  for (const std::string& path : paths) {
+    models::request_model(registry, path);
+    if (!parsed) continue;
+    models::ModelEntry& entry = registry.entries.at(path);
+    const std::string name = path.substr(6, path.size() - 10);  // "baked/" ... ".glb"
+    models::install_parsed_model(entry, path, ov_assets::trunk::parse_model_file(ov_assets::testing::sample_model(name)));
+    auto* awaiting = std::get_if<models::AwaitingTextures>(&entry.load);
+    if (awaiting == nullptr) ov_base::fatal("sample model " + path + " did not parse");
+    entry.load = models::Ready{std::move(awaiting->textures), std::move(awaiting->model)};
+  }
+  registry.chunk_uses[chunk.to_bits()] = {paths, 0, 0};
+  return registry;
+}
 
 double town_time_of_day(TownHour hour) { return hour == TownHour::Day ? 0.3 : 0.49; }
 
@@ -154,7 +154,7 @@ ov_render::FrameInput draw_sample_town(ov_render::Renderer& renderer, TownHour h
       world.spawn(ov_world::streaming::Chunk{ov_world::streaming::Chunk::Loaded{}, kChunk},
                   content,
                   walls::Walls{sample_walls(), 1});
-  world.insert_resource(ready_registry(*data, chunk));
+  world.insert_resource(sample_chunk_registry(*data, chunk, true));
   places::Places places;
   places.towns_done = true;
   places.glow_done = true;

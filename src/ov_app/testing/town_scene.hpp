@@ -13,10 +13,19 @@
 // The render origin is the world's zero, so render space is world space.
 #pragma once
 
+#include "ov_app/models.hpp"
+#include "ov_ecs/ecs.hpp"
 #include "ov_render/frame_input.hpp"
 #include "ov_render/renderer.hpp"
+#include "ov_world/chunk_data.hpp"
 
 namespace ov_app::testing {
+
+// The model registry of a play world holding the chunk `data` as entity `chunk`: every model the chunk names
+// requested and the chunk's uses recorded; with `parsed`, each parsed from the sample model files and ready
+// to upload, as the loading systems leave it (a file that does not parse stops the program).
+models::ModelRegistry sample_chunk_registry(const ov_world::chunk_data::ChunkData& data, ov_ecs::Entity chunk,
+                                            bool parsed);
 
 enum class TownHour {
   Day,   // mid-morning: a high sun, no lamp but the open flame lit, dark windows
