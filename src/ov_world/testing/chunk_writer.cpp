@@ -411,7 +411,7 @@ ChunkFile typical_chunk(ChunkCoord coord) {
   std::vector<std::uint8_t> ground_a(kGridCells), ground_b(kGridCells);
   // The ground's height at chunk-local (x, z): the grid holds it at whole metres. The houses' block (the
   // chunk's first 34 m each way) is levelled 0.3 m over their floor (20 m), so that their walls stand in the
-  // ground and the solids' triangles at 20 m lie under it, and the hills rise again over 6 m beyond it.
+  // ground and the solids' triangles at 20 m lie mostly under it, and the hills rise again over 6 m beyond it.
   const auto ground_at = [](double x, double z) {
     const double a = std::clamp((std::max(x, z) - 34.0) / 6.0, 0.0, 1.0);
     const double hills = 3.0 * ov_base::sin(x * 0.15) + 2.0 * ov_base::cos(z * 0.11);
