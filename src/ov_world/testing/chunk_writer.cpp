@@ -397,6 +397,39 @@ chunk_data::Placement inside_placement(Counter& rnd, std::uint16_t models) {
   return p;
 }
 
+// A sample house (`add_house`, 8 by 6 m, walls 3 m, ridge 6 m along x) with what makes it read as one: its
+// gables closed (each triangle in both windings), two windows of kit surface 21 (the lit panes) on the front
+// and two on the back, and a stone chimney stack through the ridge under the lights file's smoke point (2 m
+// east of the centre, 27 m up).
+void add_house_pieces(ov_buildings::draws::KitDraws& draws, std::uint32_t frame) {
+  namespace kd = ov_buildings::draws;
+  const ov_buildings::testing::House house;
+  ov_buildings::testing::add_house(draws, frame, house);
+  const float l = house.length, w = house.width, wh = house.wall_height, top = wh + house.roof_rise;
+  const auto draw = [&](std::uint8_t surface, kd::KitShape shape) {
+    kd::KitDraw d;
+    d.frame = frame;
+    d.surface = surface;
+    d.factors = {1, 1, 1};
+    d.shape = std::move(shape);
+    draws.draws.push_back(std::move(d));
+  };
+  kd::Mesh gables;
+  const auto corner = [&](kd::Point p) { gables.vertices.push_back(kd::KitVertex{p, p[2] / w, p[1] / top, {1, 1, 1}, 0}); };
+  for (const float x : {0.0f, l}) {
+    const kd::Point a{x, wh, 0}, b{x, wh, w}, c{x, top, w / 2};
+    for (const kd::Point& p : {a, b, c, a, c, b}) corner(p);
+    gables.triangle_codes.insert(gables.triangle_codes.end(), 2, house.wall_surface);
+  }
+  draw(house.wall_surface, std::move(gables));
+  for (const float z : {-0.03f, w + 0.03f}) {
+    for (const float x0 : {1.2f, l - 2.4f}) {
+      draw(21, kd::Quad{0, {kd::Point{x0, 1.0f, z}, {x0 + 1.2f, 1.0f, z}, {x0 + 1.2f, 2.1f, z}, {x0, 2.1f, z}}, true});
+    }
+  }
+  draw(1, kd::Template{std::nullopt, kd::Box{0.7f, 2.4f, 0.7f, l / 2 + 2.0f, top - 0.7f, w / 2}, std::nullopt, 0});
+}
+
 }  // namespace
 
 ChunkFile typical_chunk(ChunkCoord coord) {
@@ -500,7 +533,7 @@ ChunkFile typical_chunk(ChunkCoord coord) {
   for (int h = 0; h < 4; ++h) {
     draws.frames.push_back(ov_buildings::testing::translation(8.0f + 16.0f * static_cast<float>(h % 2), 20.0f,
                                                               8.0f + 16.0f * static_cast<float>(h / 2)));
-    ov_buildings::testing::add_house(draws, static_cast<std::uint32_t>(h));
+    add_house_pieces(draws, static_cast<std::uint32_t>(h));
   }
   f.sections.emplace_back(7, ov_buildings::testing::write_draws(draws));
 
