@@ -80,7 +80,7 @@ std::array<float, 4> at(const Drawn& d, ov_render::Vec4 p) {
   return d.texels[static_cast<std::size_t>(std::clamp(y, 0, kSide - 1) * kSide + std::clamp(x, 0, kSide - 1))];
 }
 
-TEST_F(TownPicture, TheSampleChunkByDayAndAtDuskMatchesItsKeptPicturesAndTheStreetLampLightsItsPool) {
+TEST_F(TownPicture, TheSampleChunkByDayAndAtDuskMatchesItsKeptPicturesWithTheStreetLampsPoolAndLitPanes) {
   const Drawn day = draw(TownHour::Day);
   EXPECT_LE(mean_difference(day.texels, "town.png"), 2.0);
   const Drawn dusk = draw(TownHour::Dusk);
@@ -95,6 +95,9 @@ TEST_F(TownPicture, TheSampleChunkByDayAndAtDuskMatchesItsKeptPicturesAndTheStre
   EXPECT_GT(at(dusk, under)[0], at(dusk, under)[2]) << "the lamp's light is warm";
   EXPECT_GT(dusk.input.light.lamp_colors[0][0], 0.0f);
   EXPECT_LT(sum(at(day, under)) / sum(at(day, beyond)), 1.5f);
+  // The back row's panes glow by their households' hours at dusk (18.24, between wake and bed) and not by day.
+  const ov_render::Vec4 pane{14.2f, 21.55f, 23.97f, 1.0f};
+  EXPECT_GT(at(dusk, pane)[0], 2.0f * at(day, pane)[0]);
   EXPECT_EQ(renderer_->health->gpu_errors.load(), 0u);
 }
 

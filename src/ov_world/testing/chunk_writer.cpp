@@ -398,19 +398,20 @@ chunk_data::Placement inside_placement(Counter& rnd, std::uint16_t models) {
 }
 
 // A sample house (`add_house`, 8 by 6 m, walls 3 m, ridge 6 m along x) with what makes it read as one: its
-// gables closed (each triangle in both windings), two windows of kit surface 21 (the lit panes) on the front
-// and two on the back, and a stone chimney stack through the ridge under the lights file's smoke point (2 m
+// gables closed (each triangle in both windings), two windows of kit surface 21 (the panes, glowing at 1 by
+// their household's hours) on the front and two on the back, and a stone chimney stack through the ridge under the lights file's smoke point (2 m
 // east of the centre, 27 m up).
 void add_house_pieces(ov_buildings::draws::KitDraws& draws, std::uint32_t frame) {
   namespace kd = ov_buildings::draws;
   const ov_buildings::testing::House house;
   ov_buildings::testing::add_house(draws, frame, house);
   const float l = house.length, w = house.width, wh = house.wall_height, top = wh + house.roof_rise;
-  const auto draw = [&](std::uint8_t surface, kd::KitShape shape) {
+  const auto draw = [&](std::uint8_t surface, kd::KitShape shape, float glow = 0.0f) {
     kd::KitDraw d;
     d.frame = frame;
     d.surface = surface;
     d.factors = {1, 1, 1};
+    d.level = glow;
     d.shape = std::move(shape);
     draws.draws.push_back(std::move(d));
   };
@@ -424,7 +425,8 @@ void add_house_pieces(ov_buildings::draws::KitDraws& draws, std::uint32_t frame)
   draw(house.wall_surface, std::move(gables));
   for (const float z : {-0.03f, w + 0.03f}) {
     for (const float x0 : {1.2f, l - 2.4f}) {
-      draw(21, kd::Quad{0, {kd::Point{x0, 1.0f, z}, {x0 + 1.2f, 1.0f, z}, {x0 + 1.2f, 2.1f, z}, {x0, 2.1f, z}}, true});
+      draw(21, kd::Quad{0, {kd::Point{x0, 1.0f, z}, {x0 + 1.2f, 1.0f, z}, {x0 + 1.2f, 2.1f, z}, {x0, 2.1f, z}}, true},
+           1.0f);
     }
   }
   draw(1, kd::Template{std::nullopt, kd::Box{0.7f, 2.4f, 0.7f, l / 2 + 2.0f, top - 0.7f, w / 2}, std::nullopt, 0});
