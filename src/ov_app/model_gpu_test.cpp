@@ -4,6 +4,7 @@
 #include "ov_app/model_loading.hpp"
 #include "ov_app/model_upload.hpp"
 #include "ov_app/places.hpp"
+#include "ov_app/testing/town_scene.hpp"
 #include "ov_assets/testing/sample_models.hpp"
 #include "ov_assets/trunk/trunk.hpp"
 #include "ov_render/frame_view.hpp"
@@ -262,21 +263,7 @@ struct SampleWorld {
     const ov_world::chunk_data::ChunkContent content = ov_world::chunk_data::ChunkContent::make(std::move(read.data));
     data = content.data();
     chunk = world.spawn(ov_world::streaming::Chunk{ov_world::streaming::Chunk::Loaded{}, coord}, content);
-    ModelRegistry registry = new_registry(std::nullopt);
-    const std::vector<std::string> paths = chunk_model_paths(data->model_names);
-    for (const std::string& path : paths) {
-      request_model(registry, path);
-      if (!with_files) continue;
-      ModelEntry& entry = registry.entries.at(path);
-      std::string name = path.substr(6, path.size() - 10);
-      auto parsed = ov_assets::trunk::parse_model_file(ov_assets::testing::sample_model(name));
-      EXPECT_TRUE(parsed.has_value()) << path;
-      if (!parsed) continue;
-      install_parsed_model(entry, path, std::move(parsed));
-      auto& awaiting = std::get<AwaitingTextures>(entry.load);
-      entry.load = Ready{std::move(awaiting.textures), std::move(awaiting.model)};
-    }
-    registry.chunk_uses[chunk.to_bits()] = {paths, 0, 0};
+    ModelRegistry registry = ov_app::testing::sample_chunk_registry(*data, chunk, with_files);
     world.insert_resource(std::move(registry));
     places::Places places;
     places.towns_done = true;
@@ -311,7 +298,7 @@ TEST(SyncModels, SampleChunksUploadTheirModelsAndBuildTheirGroupOnce) {
     ov_world::ChunkCoord coord;
     std::uint64_t digest;
   };
-  const Case cases[] = {{{0, 0}, 17697832439917860709ull}, {{3, -2}, 17168012090885171692ull}};
+  const Case cases[] = {{{0, 0}, 13686479559658900765ull}, {{3, -2}, 13128756877882924495ull}};
   GpuFixture f;
   for (const Case& c : cases) {
     SampleWorld w(c.coord);

@@ -67,15 +67,15 @@ TEST(ChunkFileDigest, DecodedContentIsPinned) {
     std::uint64_t digest;
   };
   const Case cases[] = {
-      {"typical", testing::typical_chunk({3, -2}), {3, -2}, false, 0x2c79aa344086a950},
-      {"typical read for another chunk", testing::typical_chunk({3, -2}), {7, 7}, true, 0xed092d1969bbae17},
-      {"typical far from the origin", testing::typical_chunk({-1200, 845}), {-1200, 845}, false, 0xa8112634c2cd441a},
+      {"typical", testing::typical_chunk({3, -2}), {3, -2}, false, 0x4ea46ea75c5d8492},
+      {"typical read for another chunk", testing::typical_chunk({3, -2}), {7, 7}, true, 0xaa32618e92b59055},
+      {"typical far from the origin", testing::typical_chunk({-1200, 845}), {-1200, 845}, false, 0xf8dab4217228de42},
       {"colliders without shapes",
        with_plain_colliders(testing::typical_chunk({0, 1})),
        {0, 1},
        false,
-       0x5ed5c6e35f748b78},
-      {"version 1", as_version_1(testing::typical_chunk({5, 5})), {5, 5}, false, 0x15364c052179487b},
+       0x900e1508eb94a7b0},
+      {"version 1", as_version_1(testing::typical_chunk({5, 5})), {5, 5}, false, 0xdf09cdcb4803840e},
   };
   for (const Case& c : cases) {
     const auto read = read_chunk_file(testing::write_chunk_file(c.file), c.requested);

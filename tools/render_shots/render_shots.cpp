@@ -16,7 +16,9 @@
 // sample cliff chunk's rock from the foot of the mesa with a middle-distance escarpment behind it, built by the
 // cliffs presenters' jobs and handed over by "sync cliffs" (`ov_app/testing/cliff_scene.hpp`); "air-0.23", "air-0.47",
 // "air-0.73" and "air-0.98" (there too) the sample world's sky at those times of day, its atmosphere from the air
-// system, at 128 × 96 (`ov_app/testing/sample_sky.hpp`; the picture tests' goldens are these). "framegen" is the frame
+// system, at 128 × 96 (`ov_app/testing/sample_sky.hpp`; the picture tests' goldens are these); "town" and "dusk"
+// (there too) the sample chunk (0, 0) with its walls, kit pieces and oaks by day and at dusk with its lamps and
+// windows lit (`ov_app/testing/town_scene.hpp`). "framegen" is the frame
 // generation's scene (`ov_render/framegen/shots.hpp`) at 256 × 192: the previous real picture, the made frame
 // halfway and the next real picture side by side.
 //
@@ -35,6 +37,7 @@
 #include "ov_app/testing/kit_walls.hpp"
 #include "ov_app/testing/sample_sky.hpp"
 #include "ov_app/testing/stream_water.hpp"
+#include "ov_app/testing/town_scene.hpp"
 #include "ov_app/testing/weather_scene.hpp"
 #endif
 
@@ -102,10 +105,14 @@ int run(const char* scene, const char* png_path) {
   const bool dusk = std::string_view(scene) == "dusk-weather";
   const bool wakes = std::string_view(scene) == "wakes";
   const bool rock = std::string_view(scene) == "cliffs";
-  const bool game_scene = kit || effects || figures || animals || rain || mist || dusk || wakes || rock || air >= 0.0f ||
-                          std::string_view(scene) == "water";
+  const bool town = std::string_view(scene) == "town";
+  const bool town_dusk = std::string_view(scene) == "dusk";
+  const bool game_scene = kit || effects || figures || animals || rain || mist || dusk || wakes || rock || town ||
+                          town_dusk || air >= 0.0f || std::string_view(scene) == "water";
   if (air >= 0.0f) {
     ov_app::testing::draw_sample_sky(r, air);
+  } else if (town || town_dusk) {
+    ov_app::testing::draw_sample_town(r, town ? ov_app::testing::TownHour::Day : ov_app::testing::TownHour::Dusk);
   } else if (rock) {
     ov_app::testing::draw_cliff_scene(r, true, true);
   } else if (figures) {
@@ -133,7 +140,7 @@ int run(const char* scene, const char* png_path) {
     std::string names;
     for (std::string_view name : ov_render::shots::scene_names()) names += (names.empty() ? "" : ", ") + std::string(name);
 #ifdef OV_WATER_SHOT
-    names += ", water, wakes, kit, effects, figures, animals, weather, mist, dusk-weather, cliffs";
+    names += ", water, wakes, kit, effects, figures, animals, weather, mist, dusk-weather, cliffs, town, dusk";
     for (const float t : ov_app::testing::kSampleSkyTimes) names += ", " + ov_app::testing::sample_sky_scene(t);
 #endif
     std::fprintf(stderr, "render_shots: no scene \"%s\" (scenes: %s)\n", scene, names.c_str());

@@ -4,6 +4,7 @@
 #include "ov_app/app.hpp"
 #include "ov_app/game.hpp"
 #include "ov_app/game/frame_sync.hpp"
+#include "ov_app/game/lights.hpp"
 #include "ov_app/game/quality.hpp"
 #include "ov_app/interiors.hpp"
 #include "ov_app/terrain_light.hpp"
@@ -188,6 +189,8 @@ void fill_view(GameState& game, const ov_render::Renderer& renderer, SyncInput& 
   } else {
     plain_daylight(frame);
   }
+  // The lamps near the focus and the window light, as the lamp selection left them this frame.
+  if (const auto* set = world.get_resource<lights::LightSet>()) hand_light_block(set->block, frame.light);
 
   const bool menus_only = world.resource<ov_world::MenusOnly>().value;
   std::optional<float> interiors;

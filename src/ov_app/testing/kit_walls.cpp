@@ -29,9 +29,6 @@
 
 namespace ov_app::testing {
 
-namespace {
-
-// The sample kit written to a scratch folder and loaded to its end: atlas, surfaces and every layer texture.
 walls::WallKit loaded_sample_kit() {
   ov_platform::testing::ScratchDir dir;
   write_sample_kit(dir.path());
@@ -49,7 +46,6 @@ walls::WallKit loaded_sample_kit() {
   return kit;
 }
 
-// The walls of the typical chunk at (0, 0), lit by the sample lights file.
 std::shared_ptr<const walls::WallMeshes> sample_walls() {
   const ov_world::ChunkCoord coord{0, 0};
   auto data = ov_world::chunk_file::read_chunk_file(
@@ -62,8 +58,6 @@ std::shared_ptr<const walls::WallMeshes> sample_walls() {
                             ov_world::chunk_data::ChunkContent::make(std::move(data)).attachment};
   return std::make_shared<const walls::WallMeshes>(walls::build_chunk_walls(job));
 }
-
-}  // namespace
 
 ov_render::FrameInput draw_kit_walls(ov_render::Renderer& renderer, bool painted) {
   ov_render::shots::ensure_world(renderer);

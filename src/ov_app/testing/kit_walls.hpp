@@ -12,10 +12,21 @@
 // The chunk is (0, 0) and the render origin the world's zero, so render space is world space.
 #pragma once
 
+#include "ov_app/walls/kit.hpp"
+#include "ov_app/walls/meshes.hpp"
 #include "ov_render/frame_input.hpp"
 #include "ov_render/renderer.hpp"
 
+#include <memory>
+
 namespace ov_app::testing {
+
+// The sample kit written to a scratch folder and loaded to its end: atlas, surfaces and every layer texture.
+// Stops the program when it does not load.
+walls::WallKit loaded_sample_kit();
+
+// The walls of the sample world's typical chunk at (0, 0), lit by the sample lights file.
+std::shared_ptr<const walls::WallMeshes> sample_walls();
 
 // Loads the sample kit, hands it over with its layer textures (`painted`) or with the atlas alone, sets the
 // typical chunk's walls and draws them at the renderer's size. Gives the frame's input.

@@ -254,8 +254,10 @@ std::string sample_lights(std::int32_t rings) {
         text += fmt::format("b {} {} 1 0 8 6 {} {} {}\n", x, z, 5.5 + 0.5 * h, 21.5 + h, h == 3 ? -1.0 : 0.4);
         text += fmt::format("s {} 27 {} {} {}\n", x + 2.0, z, 1 + h % 2, h);
       }
-      text += fmt::format("l {} 21 {} 0\n", 64.0 * i + 20.0, 64.0 * j + 16.0);
-      if ((i + j) % 3 == 0) text += fmt::format("l {} 20.5 {} 1\n", 64.0 * i + 30.0, 64.0 * j + 40.0);
+      // A street lamp 3 m over the levelled ground between the front houses, and in every third chunk a fire
+      // on the ground behind the back row.
+      text += fmt::format("l {} 23.3 {} 0\n", 64.0 * i + 20.0, 64.0 * j + 16.0);
+      if ((i + j) % 3 == 0) text += fmt::format("l {} 20.8 {} 1\n", 64.0 * i + 20.0, 64.0 * j + 34.0);
     }
   }
   return text;

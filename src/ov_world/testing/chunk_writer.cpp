@@ -397,6 +397,41 @@ chunk_data::Placement inside_placement(Counter& rnd, std::uint16_t models) {
   return p;
 }
 
+// A sample house (`add_house`, 8 by 6 m, walls 3 m, ridge 6 m along x) with what makes it read as one: its
+// gables closed (each triangle in both windings), two windows of kit surface 21 (the panes, glowing at 1 by
+// their household's hours) on the front and two on the back, and a stone chimney stack through the ridge under the lights file's smoke point (2 m
+// east of the centre, 27 m up).
+void add_house_pieces(ov_buildings::draws::KitDraws& draws, std::uint32_t frame) {
+  namespace kd = ov_buildings::draws;
+  const ov_buildings::testing::House house;
+  ov_buildings::testing::add_house(draws, frame, house);
+  const float l = house.length, w = house.width, wh = house.wall_height, top = wh + house.roof_rise;
+  const auto draw = [&](std::uint8_t surface, kd::KitShape shape, float glow = 0.0f) {
+    kd::KitDraw d;
+    d.frame = frame;
+    d.surface = surface;
+    d.factors = {1, 1, 1};
+    d.level = glow;
+    d.shape = std::move(shape);
+    draws.draws.push_back(std::move(d));
+  };
+  kd::Mesh gables;
+  const auto corner = [&](kd::Point p) { gables.vertices.push_back(kd::KitVertex{p, p[2] / w, p[1] / top, {1, 1, 1}, 0}); };
+  for (const float x : {0.0f, l}) {
+    const kd::Point a{x, wh, 0}, b{x, wh, w}, c{x, top, w / 2};
+    for (const kd::Point& p : {a, b, c, a, c, b}) corner(p);
+    gables.triangle_codes.insert(gables.triangle_codes.end(), 2, house.wall_surface);
+  }
+  draw(house.wall_surface, std::move(gables));
+  for (const float z : {-0.03f, w + 0.03f}) {
+    for (const float x0 : {1.2f, l - 2.4f}) {
+      draw(21, kd::Quad{0, {kd::Point{x0, 1.0f, z}, {x0 + 1.2f, 1.0f, z}, {x0 + 1.2f, 2.1f, z}, {x0, 2.1f, z}}, true},
+           1.0f);
+    }
+  }
+  draw(1, kd::Template{std::nullopt, kd::Box{0.7f, 2.4f, 0.7f, l / 2 + 2.0f, top - 0.7f, w / 2}, std::nullopt, 0});
+}
+
 }  // namespace
 
 ChunkFile typical_chunk(ChunkCoord coord) {
@@ -409,9 +444,13 @@ ChunkFile typical_chunk(ChunkCoord coord) {
   std::vector<std::int32_t> heights(kGridCells);
   std::vector<std::optional<std::int32_t>> water(kGridCells);
   std::vector<std::uint8_t> ground_a(kGridCells), ground_b(kGridCells);
-  // The ground's height at chunk-local (x, z): the grid holds it at whole metres.
+  // The ground's height at chunk-local (x, z): the grid holds it at whole metres. The houses' block (the
+  // chunk's first 34 m each way) is levelled 0.3 m over their floor (20 m), so that their walls stand in the
+  // ground and the solids' triangles at 20 m lie mostly under it, and the hills rise again over 6 m beyond it.
   const auto ground_at = [](double x, double z) {
-    return 20.0 + 3.0 * ov_base::sin(x * 0.15) + 2.0 * ov_base::cos(z * 0.11);
+    const double a = std::clamp((std::max(x, z) - 34.0) / 6.0, 0.0, 1.0);
+    const double hills = 3.0 * ov_base::sin(x * 0.15) + 2.0 * ov_base::cos(z * 0.11);
+    return 20.0 + a * a * (3.0 - 2.0 * a) * hills + (1.0 - a) * 0.3;
   };
   for (std::size_t r = 0; r < kGridSide; ++r) {
     for (std::size_t c = 0; c < kGridSide; ++c) {
@@ -436,23 +475,21 @@ ChunkFile typical_chunk(ChunkCoord coord) {
     const std::size_t m = n % f.model_names.size();
     FilePlacement p;
     const bool kit = m < 6;
-    // Kit pieces stand along the walls of the houses below; the trees are scattered.
+    // Kit pieces stand in the yards 2.5 m before the fronts of the houses below; the trees are scattered.
     p.x = static_cast<std::uint16_t>(kit ? (32 + 8 + 16 * (n % 2) + rnd.next(6)) * 512
                                          : (32 + rnd.next(64)) * 512 + rnd.next(512));
-    p.z = static_cast<std::uint16_t>(kit ? (32 + 8 + 16 * ((n / 2) % 2)) * 512
+    p.z = static_cast<std::uint16_t>(kit ? (32 + 8 + 16 * ((n / 2) % 2)) * 512 - 1280
                                          : (32 + rnd.next(64)) * 512 + rnd.next(512));
-    const auto height = static_cast<std::int32_t>(rnd.next(1024));
-    if (kit) {
-      p.y = height;
-    } else {
-      // The rest stand on the ground where they are, rooted 10 cm into it (a baked world plants them so:
-      // one floating over a hollow or sunk under a rise reads as a fault of the world).
-      const double ground = ground_at(p.x / 512.0 - 32.0, p.z / 512.0 - 32.0);
-      p.y = static_cast<std::int32_t>(std::lround((ground - 0.1 - f.base_height) * 256.0));
-    }
+    static_cast<void>(rnd.next(1024));  // a height once drawn here: the trees after it keep their places
+    // Everything stands on the ground where it is, rooted 10 cm into it (a baked world plants them so: one
+    // floating over a hollow or sunk under a rise reads as a fault of the world).
+    const double ground = ground_at(p.x / 512.0 - 32.0, p.z / 512.0 - 32.0);
+    p.y = static_cast<std::int32_t>(std::lround((ground - 0.1 - f.base_height) * 256.0));
     p.omitted = 3;
-    p.stored = {0, static_cast<std::int16_t>(rnd.next(20000)), 0};
-    p.scale_base = kit ? 4096 * 3 : 4096 + rnd.next(2048);
+    const auto turn = static_cast<std::int16_t>(rnd.next(20000));
+    // Kit pieces are the yards' low walls and posts, at their own size and square to the houses' fronts.
+    p.stored = {0, kit ? std::int16_t{0} : turn, 0};
+    p.scale_base = kit ? 4096 : 4096 + rnd.next(2048);
     p.dy = static_cast<std::int32_t>(rnd.next(512));
     p.dz = -static_cast<std::int32_t>(rnd.next(512));
     // The houses' block and its yards (the chunk's first 40 m each way) stand clear of trees.
@@ -481,9 +518,11 @@ ChunkFile typical_chunk(ChunkCoord coord) {
     for (std::size_t t = 0; t < triangles; ++t) {
       const auto x = static_cast<std::int32_t>((t % 16) * 4 * 256);
       const auto z = static_cast<std::int32_t>((t / 16) * 4 * 256);
-      mesh.vertices.push_back({x, 5120, z});
-      mesh.vertices.push_back({x + 1024, 5120 + static_cast<std::int32_t>(rnd.next(256)), z});
-      mesh.vertices.push_back({x, 5120, z + 1024});
+      // The wall mesh lies under the ground, the solids at the houses' floor.
+      const std::int32_t y = tag == 6 ? 12 * 256 : 20 * 256;
+      mesh.vertices.push_back({x, y, z});
+      mesh.vertices.push_back({x + 1024, y + static_cast<std::int32_t>(rnd.next(256)), z});
+      mesh.vertices.push_back({x, y, z + 1024});
     }
     mesh.triangle_bytes = std::vector<std::uint8_t>(triangles, static_cast<std::uint8_t>(tag));
     if (tag != 6) mesh.vertex_values = std::vector<std::int8_t>(triangles * 3, -32);
@@ -496,7 +535,7 @@ ChunkFile typical_chunk(ChunkCoord coord) {
   for (int h = 0; h < 4; ++h) {
     draws.frames.push_back(ov_buildings::testing::translation(8.0f + 16.0f * static_cast<float>(h % 2), 20.0f,
                                                               8.0f + 16.0f * static_cast<float>(h / 2)));
-    ov_buildings::testing::add_house(draws, static_cast<std::uint32_t>(h));
+    add_house_pieces(draws, static_cast<std::uint32_t>(h));
   }
   f.sections.emplace_back(7, ov_buildings::testing::write_draws(draws));
 

@@ -1,0 +1,177 @@
+#include "ov_app/testing/town_scene.hpp"
+
+#include "ov_app/game/lights.hpp"
+#include "ov_app/game/sync_view.hpp"
+#include "ov_app/game/sync_walls.hpp"
+#include "ov_app/lights.hpp"
+#include "ov_app/lights/lamps.hpp"
+#include "ov_app/model_chunks.hpp"
+#include "ov_app/model_gpu.hpp"
+#include "ov_app/model_loading.hpp"
+#include "ov_app/models.hpp"
+#include "ov_app/places.hpp"
+#include "ov_app/smoke.hpp"
+#include "ov_app/testing/kit_walls.hpp"
+#include "ov_app/testing/sample_kit.hpp"
+#include "ov_assets/testing/sample_models.hpp"
+#include "ov_assets/trunk/trunk.hpp"
+#include "ov_base/fatal.hpp"
+#include "ov_ecs/ecs.hpp"
+#include "ov_render/frame.hpp"
+#include "ov_render/frame_models.hpp"
+#include "ov_render/mat4.hpp"
+#include "ov_render/shots.hpp"
+#include "ov_render/terrain_shots.hpp"
+#include "ov_render/world.hpp"
+#include "ov_render/world/passes.hpp"
+#include "ov_world/chunk_content.hpp"
+#include "ov_world/chunk_data.hpp"
+#include "ov_world/chunk_file.hpp"
+#include "ov_world/origin.hpp"
+#include "ov_world/region_map_set.hpp"
+#include "ov_world/streaming.hpp"
+#include "ov_world/testing/chunk_writer.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace ov_app::testing {
+
+namespace {
+
+constexpr ov_world::ChunkCoord kChunk{0, 0};
+
+ov_world::chunk_data::ChunkContent sample_chunk() {
+  ov_world::chunk_data::ChunkRead read = ov_world::chunk_file::read_chunk_file(
+      ov_world::testing::write_chunk_file(ov_world::testing::typical_chunk(kChunk)), kChunk);
+  if (read.problem) ov_base::fatal("the sample chunk does not read: " + *read.problem);
+  return ov_world::chunk_data::ChunkContent::make(std::move(read.data));
+}
+
+// The lamp selection's block at `hour`, over the sample lights file, with the focus amid the houses.
+lights::LightBlock town_lights(TownHour hour) {
+  lights::LightSet set;
+  smoke::Chimneys chimneys;
+  lights::apply_lights(set, chimneys, sample_lights());
+  lights::LampInputs in;
+  in.time_of_day = town_time_of_day(hour);
+  in.focus = {20.0, 22.0, 20.0};
+  in.clock = 1.0;
+  lights::select_lamps_at(set, in);
+  return set.block;
+}
+
+ov_render::Vec4& row(ov_render::FrameInput& input, std::size_t view_offset) {
+  return input.atmosphere[(view_offset - offsetof(ov_render::View, sky_horizon)) / sizeof(ov_render::Vec4)];
+}
+
+}  // namespace
+
+models::ModelRegistry sample_chunk_registry(const ov_world::chunk_data::ChunkData& data, ov_ecs::Entity chunk,
+                                            bool parsed) {
+  models::ModelRegistry registry = models::new_registry(std::nullopt);
+  const std::vector<std::string> paths = models::chunk_model_paths(data.model_names);
+  for (const std::string& path : paths) {
+    models::request_model(registry, path);
+    if (!parsed) continue;
+    models::ModelEntry& entry = registry.entries.at(path);
+    const std::string name = path.substr(6, path.size() - 10);  // "baked/" ... ".glb"
+    models::install_parsed_model(entry, path, ov_assets::trunk::parse_model_file(ov_assets::testing::sample_model(name)));
+    auto* awaiting = std::get_if<models::AwaitingTextures>(&entry.load);
+    if (awaiting == nullptr) ov_base::fatal("sample model " + path + " did not parse");
+    entry.load = models::Ready{std::move(awaiting->textures), std::move(awaiting->model)};
+  }
+  registry.chunk_uses[chunk.to_bits()] = {paths, 0, 0};
+  return registry;
+}
+
+double town_time_of_day(TownHour hour) { return hour == TownHour::Day ? 0.3 : 0.49; }
+
+ov_render::FrameInput town_input(ov_render::Renderer& renderer, TownHour hour) {
+  const auto [width, height] = renderer.display_size();
+  ov_render::FrameInput in;
+  in.camera.width = width;
+  in.camera.height = height;
+  in.camera.eye = {20.0f, 24.5f, 1.0f};
+  in.camera.view_proj = ov_render::shots::look_at_perspective(in.camera.eye, {20.0f, 21.0f, 20.0f}, 1.0f,
+                                                              static_cast<float>(width) / static_cast<float>(height));
+  in.camera.projection = in.camera.view_proj;
+  in.camera.clock = 1.0f;
+  game::plain_daylight(in);
+  ov_render::FrameLight& light = in.light;
+  light.sun_shadow_strength = 1.0f;
+  if (hour == TownHour::Day) {
+    // The morning sun over the viewer's left shoulder, on the houses' fronts.
+    const float l = std::hypot(-0.4f, 0.75f, -0.5f);
+    light.sun_dir = {-0.4f / l, 0.75f / l, -0.5f / l};
+    row(in, offsetof(ov_render::View, sky_sun)) = {light.sun_dir[0], light.sun_dir[1], light.sun_dir[2], 0.6f};
+  } else {
+    // The sun just under the western hills: a dim red key, a deep blue sky fill, the sky fading to night.
+    const float l = std::hypot(-0.9f, 0.08f, 0.3f);
+    light.sun_dir = {-0.9f / l, 0.08f / l, 0.3f / l};
+    light.sun_color = {1.6f, 0.65f, 0.3f};
+    light.sky_fill = {0.14f, 0.17f, 0.28f};
+    light.ground_fill = {0.04f, 0.03f, 0.025f};
+    light.fog_color = {0.2f, 0.16f, 0.2f};
+    row(in, offsetof(ov_render::View, sky_sun)) = {light.sun_dir[0], light.sun_dir[1], light.sun_dir[2], 0.6f};
+    row(in, offsetof(ov_render::View, sky_horizon)) = {0.42f, 0.2f, 0.14f, 1.0f};
+    row(in, offsetof(ov_render::View, sky_zenith)) = {0.03f, 0.05f, 0.14f, 0.0f};
+    row(in, offsetof(ov_render::View, sunward)) = {0.9f, 0.35f, 0.15f, 6.0f};
+  }
+  game::hand_light_block(town_lights(hour), light);
+  return in;
+}
+
+ov_render::FrameInput draw_sample_town(ov_render::Renderer& renderer, TownHour hour) {
+  ov_render::shots::ensure_world(renderer, ov_render::world::WorldParts{.terrain = true, .walls = true});
+  const ov_world::chunk_data::ChunkContent content = sample_chunk();
+  const std::shared_ptr<const ov_world::chunk_data::ChunkData> data = content.data();
+
+  // The ground: the chunk's heights at whole metres (held at the grid's edge for the normals beyond it).
+  ov_render::world::WorldPasses& passes = renderer.world.passes();
+  passes.terrain.chunks.clear();
+  ov_render::shots::add_ground(renderer, 0.0f, 0.0f, 1, 1, [&](float x, float z) {
+    const auto at = [](float v) {
+      return static_cast<std::size_t>(std::clamp(std::lround(v), 0L, static_cast<long>(ov_world::chunk_data::kGridSide - 1)));
+    };
+    ov_render::shots::GroundSample s = ov_render::shots::plain_grass();
+    s.height = data->heights[at(z) * ov_world::chunk_data::kGridSide + at(x)];
+    return s;
+  });
+
+  // The play world's side: the kit, one chunk entity holding the chunk's content and its built walls, the
+  // models ready in the registry, and the resources the models step reads.
+  ov_ecs::World world;
+  world.insert_resource(ov_world::origin::RenderOrigin{});
+  world.insert_resource(loaded_sample_kit());
+  const ov_ecs::Entity chunk =
+      world.spawn(ov_world::streaming::Chunk{ov_world::streaming::Chunk::Loaded{}, kChunk},
+                  content,
+                  walls::Walls{sample_walls(), 1});
+  world.insert_resource(sample_chunk_registry(*data, chunk, true));
+  places::Places places;
+  places.towns_done = true;
+  places.glow_done = true;
+  world.insert_resource(std::move(places));
+  world.insert_resource(ov_world::regions::RegionMapSet{nullptr, true});
+  game::sync_walls(world, renderer);
+
+  ov_render::models::Models& models = ov_render::renderer_models(renderer);
+  models.state = ov_render::models::model_state();
+  models::ModelTarget target{renderer.device, renderer.queue, models, renderer.model_instance_changes};
+  models::sync_models(world, target);
+
+  const ov_render::FrameInput input = town_input(renderer, hour);
+  ov_render::frame(renderer, input);
+  ov_render::frame(renderer, input);
+  renderer.device.poll(ov_gpu::PollType::Wait);
+  return input;
+}
+
+}  // namespace ov_app::testing
