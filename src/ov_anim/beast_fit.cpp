@@ -49,42 +49,78 @@ std::expected<BeastFit, std::string> fit_names(std::uint8_t kind, std::span<cons
   return out;
 }
 
-Mat4 world_of(const BeastFit& fit, const BeastBones& bones, Vec3 origin, std::uint8_t b) {
-  if (b >= kBeastBones) ov_base::fatal("beast pose: bone {} of a 14-bone beast", b);
-  Mat4 m = bones[b];
-  m[12] -= origin.x;
-  m[13] -= origin.y;
-  m[14] -= origin.z;
-  return multiply(m, fit.fit[b]);
+// (bone − origin on its position column)·fit, without making the moved bone first: the origin only meets the
+// fit's last row, so each entry is the product's sum with the translation term taken less the origin.
+void world_of(const Mat4& bone, const Mat4& fit, Vec3 origin, Mat4& out) {
+  const float t[4] = {bone[12] - origin.x, bone[13] - origin.y, bone[14] - origin.z, bone[15]};
+  // Made in a local and stored whole: written entry by entry, each store could change the bone or the fit,
+  // which would then be read again for every entry.
+  Mat4 m;
+  for (int c = 0; c < 4; ++c) {
+    for (int r = 0; r < 4; ++r) {
+      m[c * 4 + r] =
+          bone[r] * fit[c * 4] + bone[4 + r] * fit[c * 4 + 1] + bone[8 + r] * fit[c * 4 + 2] + t[r] * fit[c * 4 + 3];
+    }
+  }
+  out = m;
 }
 
-Vec3 column3(const Mat4& m, int c) { return {m[c * 4], m[c * 4 + 1], m[c * 4 + 2]}; }
+// A half-way joint waiting for its matrix: A and W the world matrices of its two bones.
+struct HalfWay {
+  const Mat4* a = nullptr;
+  const Mat4* w = nullptr;
+  Vec3 pivot;
+  std::size_t joint = 0;
+};
 
-// The half rotation from A to W: A·T(pivot)·R(h)·T(−pivot), h half of the turn from A's axes to W's.
-Mat4 half_between(const Mat4& a, const Mat4& w, Vec3 pivot) {
+// How many half-way joints are worked out side by side.
+constexpr std::size_t kHalfWayBatch = 4;
+
+// For each half-way joint, its matrix A·T(pivot)·R(h)·T(−pivot), h half of the turn from A's axes to W's,
+// into out[joint]. Each joint's matrix is a long chain of square roots and divisions, each waiting for the
+// one before; the joints are taken step by step together, so that their chains run side by side.
+void half_between(std::span<const HalfWay> joints, std::span<Mat4> out) {
+  const std::size_t n = joints.size();
   // The 3 × 3 part of A⁻¹·W with its columns normalised. The beast's matrices are a rotation times a uniform
   // scale, so A's transpose stands in for its inverse: the two differ by a factor the normalising removes.
-  const Vec3 ax = column3(a, 0);
-  const Vec3 ay = column3(a, 1);
-  const Vec3 az = column3(a, 2);
-  const auto relative = [&](int c) {
-    const Vec3 v = column3(w, c);
-    return normalize_or_zero(Vec3{dot(ax, v), dot(ay, v), dot(az, v)});
-  };
-  Vec3 x = relative(0);
-  const Vec3 y = relative(1);
-  const Vec3 z = relative(2);
-  if (dot(x, cross(y, z)) < 0.0f) x = -x;
-  Quat q = quat_from_axes(x, y, z);
-  if (q.w < 0.0f) q = {-q.x, -q.y, -q.z, -q.w};
-  // slerp(identity, q, 0.5): (q + identity)·sin(θ/2)/sin θ with cos θ = w, which is q + identity normalised.
-  const Quat m{q.x, q.y, q.z, q.w + 1.0f};
-  const float l = std::sqrt(dot(m, m));
-  const Quat h{m.x / l, m.y / l, m.z / l, m.w / l};
-  // T(pivot)·R(h)·T(−pivot): the turn with translation pivot − R(h)·pivot.
-  const Mat4 turn = rotation_scale_translation(h, 1.0f, pivot - rotate(h, pivot));
-  return multiply(a, turn);
+  std::array<std::array<Vec3, 3>, kHalfWayBatch> axes;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Mat4& a = *joints[i].a;
+    const Mat4& w = *joints[i].w;
+    for (int c = 0; c < 3; ++c) {
+      const float vx = w[c * 4], vy = w[c * 4 + 1], vz = w[c * 4 + 2];
+      const Vec3 v{a[0] * vx + a[1] * vy + a[2] * vz, a[4] * vx + a[5] * vy + a[6] * vz,
+                   a[8] * vx + a[9] * vy + a[10] * vz};
+      const float l = length(v);
+      axes[i][static_cast<std::size_t>(c)] = l > 0.0f ? v * (1.0f / l) : Vec3{};
+    }
+  }
+  std::array<Quat, kHalfWayBatch> halves;
+  for (std::size_t i = 0; i < n; ++i) {
+    auto& [x, y, z] = axes[i];
+    if (dot(x, cross(y, z)) < 0.0f) x = -x;
+    Quat q = quat_from_axes(x, y, z);
+    if (q.w < 0.0f) q = {-q.x, -q.y, -q.z, -q.w};
+    // slerp(identity, q, 0.5): (q + identity)·sin(θ/2)/sin θ with cos θ = w, which is q + identity normalised.
+    halves[i] = {q.x, q.y, q.z, q.w + 1.0f};
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    const Quat m = halves[i];
+    const float inverse = 1.0f / std::sqrt(dot(m, m));
+    halves[i] = {m.x * inverse, m.y * inverse, m.z * inverse, m.w * inverse};
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    // T(pivot)·R(h)·T(−pivot): the turn with translation pivot − R(h)·pivot.
+    const Vec3 p = joints[i].pivot;
+    Mat4 turn = rotation_scale_translation(halves[i], 1.0f, {});
+    turn[12] = p.x - (turn[0] * p.x + turn[4] * p.y + turn[8] * p.z);
+    turn[13] = p.y - (turn[1] * p.x + turn[5] * p.y + turn[9] * p.z);
+    turn[14] = p.z - (turn[2] * p.x + turn[6] * p.y + turn[10] * p.z);
+    out[joints[i].joint] = multiply(*joints[i].a, turn);
+  }
 }
+
+[[noreturn]] void past_the_bones(unsigned bone) { ov_base::fatal("beast pose: bone {} of a 14-bone beast", bone); }
 
 }  // namespace
 
@@ -98,32 +134,42 @@ std::expected<BeastFit, std::string> fit_for(std::uint8_t kind, std::span<const 
 void pose(const BeastFit& fit, const BeastBones& bones, Vec3 origin, std::span<Mat4> out, std::size_t count) {
   const std::size_t n = std::min({count, fit.bindings.size(), out.size()});
   // Each bone's world matrix is made once: a rigid joint's straight into its output, which a half-way joint
-  // then reads; a bone no rigid joint has made yet goes into `spare`.
+  // then reads; a bone no rigid joint has made yet goes into `spare`. Half-way joints wait in `waiting` and
+  // are made in batches once the rigid joints before them are written (no joint's output is written twice,
+  // so the world matrices they point at stay as they were).
   std::array<const Mat4*, kBeastBones> made{};
   std::array<Mat4, kBeastBones> spare;
-  const auto world_at = [&](std::uint8_t b) -> const Mat4& {
-    if (b >= kBeastBones) ov_base::fatal("beast pose: bone {} of a 14-bone beast", b);
+  const auto world_at = [&](std::uint8_t b) -> const Mat4* {
+    if (b >= kBeastBones) past_the_bones(b);
     if (made[b] == nullptr) {
-      spare[b] = world_of(fit, bones, origin, b);
+      world_of(bones[b], fit.fit[b], origin, spare[b]);
       made[b] = &spare[b];
     }
-    return *made[b];
+    return made[b];
   };
+  std::array<HalfWay, kHalfWayBatch> waiting;
+  std::size_t waiting_count = 0;
   for (std::size_t k = 0; k < n; ++k) {
     const JointBinding& binding = fit.bindings[k];
     if (const Rigid* r = std::get_if<Rigid>(&binding)) {
-      if (r->bone >= kBeastBones) ov_base::fatal("beast pose: bone {} of a 14-bone beast", r->bone);
-      if (made[r->bone] != nullptr) {
-        out[k] = *made[r->bone];
+      const std::uint8_t b = r->bone;
+      if (b >= kBeastBones) past_the_bones(b);
+      if (made[b] != nullptr) {
+        out[k] = *made[b];
       } else {
-        out[k] = world_of(fit, bones, origin, r->bone);
-        made[r->bone] = &out[k];
+        world_of(bones[b], fit.fit[b], origin, out[k]);
+        made[b] = &out[k];
       }
     } else {
-      const Between& b = std::get<Between>(binding);
-      out[k] = half_between(world_at(b.from), world_at(b.to), b.pivot);
+      const Between& between = *std::get_if<Between>(&binding);
+      waiting[waiting_count++] = {world_at(between.from), world_at(between.to), between.pivot, k};
+      if (waiting_count == kHalfWayBatch) {
+        half_between(waiting, out);
+        waiting_count = 0;
+      }
     }
   }
+  half_between(std::span<const HalfWay>(waiting.data(), waiting_count), out);
 }
 
 float foe_phase(std::uint32_t id) {

@@ -84,6 +84,28 @@ TEST(BeastFit, BetweenJointsTurnHalfWayAboutTheirPivot) {
   }
 }
 
+// Half-way joints are worked out in batches after the rigid joints' products; a model with more of them than
+// a batch holds, among rigid joints and in any order, gives every joint what a model of that joint alone gives.
+TEST(BeastFit, ManyHalfWayJointsAmongRigidOnesEachGetTheirOwnMatrix) {
+  const std::vector<std::string_view> names = {"headBase", "trunk",    "neckBase", "neckBase", "head",
+                                               "headBase", "neckBase", "neck",     "headBase", "tail",
+                                               "neckBase", "trunk"};
+  const BeastFit fit = *fit_for(1, names);
+  BeastBones bones = Beast::rest_pose(1);
+  bones[0] = multiply(rotation_scale_translation(quat_from_axis_angle({0, 1, 0}, 0.4f), 1.0f, {1, 0, -2}), bones[0]);
+  bones[1] = multiply(rotation_scale_translation(quat_from_axis_angle({1, 0, 0}, -0.7f), 1.0f, {1, 0.2f, -2}), bones[1]);
+  bones[2] = multiply(rotation_scale_translation(quat_from_axis_angle({0, 0, 1}, 0.5f), 1.0f, {0.5f, 0, -1}), bones[2]);
+  const Vec3 origin{0.25f, 0.0f, -0.5f};
+  std::vector<Mat4> all(names.size());
+  pose(fit, bones, origin, all, all.size());
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    const std::vector<std::string_view> one = {names[k]};
+    std::vector<Mat4> alone(1);
+    pose(*fit_for(1, one), bones, origin, alone, 1);
+    EXPECT_EQ(all[k], alone[0]) << k << " " << names[k];
+  }
+}
+
 TEST(BeastFit, FoesTakeTheirVariantSizeAndVariationFromTheirId) {
   FoeBeast w0;
   FoeBeast w4;

@@ -297,6 +297,7 @@ void step_figure(CrowdFigure& f, const GroundQuery* ground, const clip::ClipSet&
     a.started = 1;
     feet::plant_foot(feet, f.shown.x, f.shown.y, f.shown.z, heading, ground);
     a.figure.ground = {f.shown.y, 0.0f};
+    a.figure.sway = {};
     a.figure.height_set = 0;
     if (!a.track.activity && a.activity != std::uint16_t{0}) {
       a.activity = 0;
@@ -309,10 +310,13 @@ void step_figure(CrowdFigure& f, const GroundQuery* ground, const clip::ClipSet&
 
   const clip::ActivityFlags flags = flags_of(set, a.activity);
   // A snap (spawned, teleported, through a door) plants the feet and restarts the stance where the figure now
-  // stands, as the first step does, rather than leaving them to step over from where it was.
+  // stands, as the first step does, rather than leaving them to step over from where it was. All three stance
+  // springs restart: a sway left over from before (not a number after an origin shift that was not one) would
+  // otherwise stay in the pelvis for good.
   if (f.move.snap != 0) {
     feet::plant_foot(feet, f.shown.x, f.shown.y, f.shown.z, heading, far ? nullptr : ground);
     a.figure.ground = {f.shown.y, 0.0f};
+    a.figure.sway = {};
     a.figure.height_set = 0;
   }
   feet.reset = f.move.snap;

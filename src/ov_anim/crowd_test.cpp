@@ -255,13 +255,22 @@ TEST(CrowdStep, AStartingWalkerTrailsUpToItsPeakLagThenCatchesUpWithAThirdOfASec
 }
 
 TEST(CrowdStep, ASnapPlantsTheFeetWhereTheFigureNowStands) {
-  Walker w;
-  for (int i = 0; i < 10; ++i) w.frame({});
-  w.crowd.shift_origin({1e6f, 0, 0});  // the feet left far behind
-  w.frame({0.5f, 0, 0}, kFrame, 1);
-  for (const feet::Foot& foot : w.f().animator.figure.feet.feet) EXPECT_LT(std::fabs(foot.position.x - 0.5f), 0.5f);
-  for (const Mat4& m : w.f().palette) {
-    for (const float v : m) ASSERT_TRUE(std::isfinite(v));
+  // The feet left far behind by a huge origin shift, or made no numbers by a shift that is not one and then
+  // stood on (the stance's sway spring takes the bad feet in), are planted and the stance restarted by a snap.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (const Vec3 shift : {Vec3{1e6f, 0, 0}, Vec3{4.5f, 1.0f, nan}}) {
+    Walker w;
+    for (int i = 0; i < 10; ++i) w.frame({});
+    w.crowd.shift_origin(shift);
+    w.frame({0.5f, 0, 0}, 0.0f);  // a frame of no time leaves the feet where the shift put them
+    for (int i = 0; i < 3; ++i) w.frame({0.5f, 0, 0});
+    w.frame({0.5f, 0, 0}, kFrame, 1);
+    for (const feet::Foot& foot : w.f().animator.figure.feet.feet) {
+      EXPECT_LT(std::fabs(foot.position.x - 0.5f), 0.5f) << shift.x;
+    }
+    for (const Mat4& m : w.f().palette) {
+      for (const float v : m) ASSERT_TRUE(std::isfinite(v)) << shift.x;
+    }
   }
 }
 

@@ -1,8 +1,11 @@
 #include "ov_anim/skin.hpp"
 
+#include "ov_anim/internal/fetch_ahead.hpp"
 #include "ov_base/fatal.hpp"
 
 #include <fmt/format.h>
+
+#include <algorithm>
 
 namespace ov_anim::palette {
 
@@ -52,6 +55,30 @@ std::expected<void, std::string> check_skin_model(const SkinModel& skin, std::si
 
 void skin(std::span<const Vec3> rest, const ModelPose& model, std::optional<std::span<const Mat4>> fit,
           const SkinModel& skin, float pitch, float roll, std::array<float, 2> grips, std::span<Mat4> palette) {
+  // The figure's own lists are asked for first, all at once (see fetch_ahead.hpp).
+  internal::fetch_ahead(model);
+  if (fit) internal::fetch_ahead(fit->data(), fit->size() * sizeof(Mat4));
+  internal::fetch_ahead<true>(palette.data(), std::min(palette.size(), skin.joints.size()) * sizeof(Mat4));
+  // The curl turns and the three lean turns need nothing of the figure's own lists: they are worked out while
+  // those lists are on their way.
+  std::array<std::array<Mat4, 4>, 2> curls;
+  for (std::size_t side = 0; side < 2; ++side) {
+    const SideFrame& hand = skin.hands.sides[side];
+    if (hand.state != kSideComputed) continue;
+    const float g = grips[side];
+    curls[side] = {turn_about(hand.points[0], hand.directions[0], 1.3f * g),
+                   turn_about(hand.points[1], hand.directions[0], 1.55f * g),
+                   turn_about(hand.points[2], hand.directions[1], 0.52f * g),
+                   turn_about(hand.points[3], hand.directions[1], 0.7f * g)};
+  }
+  std::array<Quat, 3> lean_turns;
+  if (!skin.leans.empty()) {
+    for (std::size_t kind = 0; kind < 3; ++kind) {
+      const float w = lean_share(static_cast<std::uint8_t>(kind + 1));
+      lean_turns[kind] = quat_from_axis_angle({0.0f, 0.0f, 1.0f}, roll * w) *
+                         quat_from_axis_angle({1.0f, 0.0f, 0.0f}, -pitch * w);
+    }
+  }
   matrices(rest, model, fit, skin.joints, palette);
   // `matrices` checked the joints' bones against rest, pose and fit, and the palette's length.
   const std::size_t joints = skin.joints.size();
@@ -63,27 +90,22 @@ void skin(std::span<const Vec3> rest, const ModelPose& model, std::optional<std:
         ov_base::fatal("skin: the {} hand's curl joint {} is past {} joints", hand_name(side), hand.bone(k), joints);
       }
     }
-    const float g = grips[side];
-    const Mat4 c0 = turn_about(hand.points[0], hand.directions[0], 1.3f * g);
-    const Mat4 c1 = turn_about(hand.points[1], hand.directions[0], 1.55f * g);
-    const Mat4 c2 = turn_about(hand.points[2], hand.directions[1], 0.52f * g);
-    const Mat4 c3 = turn_about(hand.points[3], hand.directions[1], 0.7f * g);
+    const std::array<Mat4, 4>& c = curls[side];
     Mat4& j0 = palette[hand.bone(0)];
     Mat4& j1 = palette[hand.bone(1)];
     Mat4& j2 = palette[hand.bone(2)];
     Mat4& j3 = palette[hand.bone(3)];
-    j0 = multiply(j0, c0);
-    j1 = multiply(multiply(j1, c0), c1);
-    j2 = multiply(j2, c2);
-    j3 = multiply(multiply(j3, c2), c3);
+    j0 = multiply(j0, c[0]);
+    j1 = multiply(multiply(j1, c[0]), c[1]);
+    j2 = multiply(j2, c[2]);
+    j3 = multiply(multiply(j3, c[2]), c[3]);
   }
   for (const LeanJoint& lean : skin.leans) {
     if (lean.joint >= joints) ov_base::fatal("skin: a lean names joint {} of {}", lean.joint, joints);
   }
   for (const LeanJoint& lean : skin.leans) {
     const std::uint16_t b = skin.joints[lean.joint];
-    const float w = lean_share(lean.kind);
-    const Quat turn = quat_from_axis_angle({0.0f, 0.0f, 1.0f}, roll * w) * quat_from_axis_angle({1.0f, 0.0f, 0.0f}, -pitch * w);
+    const Quat& turn = lean_turns[lean.kind <= 1 ? 0 : lean.kind == 2 ? 1 : 2];
     const Mat4 m = bone_matrix(model.rotations[b] * turn, model.scales[b], model.positions[b], rest[b]);
     palette[lean.joint] = fit ? multiply(m, (*fit)[b]) : m;
   }
