@@ -19,6 +19,7 @@
 #include "ov_app/ui/draw.hpp"
 #include "ov_app/ui/pictures.hpp"
 #include "ov_app/ui/screens/map/draw.hpp"
+#include "ov_app/ui/screens/map/fog.hpp"
 #include "ov_assets/image/png.hpp"
 #include "ov_base/log.hpp"
 #include "ov_base/numeric.hpp"
@@ -83,7 +84,9 @@ void load_ui_pictures(GameState& game, ov_render::Renderer& renderer) {
   }
 }
 
-// The map's atlas pictures into overlay layers 1 and 2 (page 1 and 2), taken once written.
+// The map's atlas pictures into overlay layers 1 and 2 (page 1 and 2), taken once written; then a finished
+// fog picture (1024 × 1024 RGBA, written only when the map hands a new one) into layer 3. A fog picture of
+// another size stops the program with "layer write".
 void load_map_pictures(GameState& game, ov_render::Renderer& renderer) {
   if (!renderer.overlay) return;
   auto& uploads = game.screens.map.tiles.uploads;
@@ -93,6 +96,11 @@ void load_map_pictures(GameState& game, ov_render::Renderer& renderer) {
                                     std::as_bytes(std::span(up.rgba)));
   }
   uploads.clear();
+  namespace fog = ui::screens::map::fog;
+  if (std::optional<fog::FogPicture> picture = fog::take_fog_picture(game.screens.map.fog)) {
+    ov_render::overlay::write_layer(*renderer.overlay, renderer.device, renderer.queue, 3, 0, 0, fog::kFogPixels,
+                                    fog::kFogPixels, std::as_bytes(std::span(*picture)));
+  }
 }
 
 // The speakers' heads for the bubbles: the town's figures for a person, the knights' figures or else the

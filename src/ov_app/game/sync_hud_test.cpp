@@ -9,12 +9,15 @@
 #include "ov_app/play/feed.hpp"
 #include "ov_app/play/sim_host.hpp"
 #include "ov_app/play_world.hpp"
+#include "ov_app/ui/screens/map/fog.hpp"
 #include "ov_app/testing/sample_town_game.hpp"
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_platform/testing/job_workers.hpp"
 #include "ov_realm/decode.hpp"
 #include "ov_realm/testing/realm_writer.hpp"
+#include "ov_render/overlay/pass.hpp"
 #include "ov_render/shots.hpp"
+#include "ov_render/timing.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_sim/chunks.hpp"
 #include "ov_sim/components.hpp"
@@ -241,6 +244,45 @@ TEST_F(SyncHudGame, TouchControlsFollowTheDeviceAndTheMap) {
   step();
   EXPECT_TRUE(game_.play.hud.frame.chat_on_touch);
   EXPECT_TRUE(game_.play.hud.frame.touch_buttons.empty());
+}
+
+// The map's fog picture into overlay layer 3: a bare game (the HUD itself is not drawn outside play).
+std::unique_ptr<ov_render::Renderer> renderer_with_overlay() {
+  std::unique_ptr<ov_render::Renderer> renderer = ov_render::testing::offscreen_renderer(64, 48);
+  const auto& tables = renderer->overlay_quads.atlas_tables();
+  renderer->overlay.emplace(
+      ov_render::overlay::new_overlay(renderer->device, renderer->linear_format(), tables.width, tables.height));
+  return renderer;
+}
+
+TEST(SyncHudFog, AFinishedFogPictureGoesIntoLayerThreeOnce) {
+  namespace fog = ui::screens::map::fog;
+  std::unique_ptr<ov_render::Renderer> renderer = renderer_with_overlay();
+  GameState game;
+  const fog::FogWindow window{32, 64, 256};
+  game.screens.map.fog.picture = fog::MapFog::Finished{fog::FogPicture(fog::kFogBytes, 0x80), window};
+  static_cast<void>(ov_render::timing::take_frame_counts());
+  sync_hud(game, *renderer, {});
+  const ov_render::timing::FrameCounts counts = ov_render::timing::take_frame_counts();
+  EXPECT_EQ(counts.queue_writes, 1u);
+  EXPECT_EQ(counts.queue_write_bytes, fog::kFogBytes);
+  EXPECT_FALSE(game.screens.map.fog.picture) << "taken";
+  EXPECT_EQ(game.screens.map.fog.shown, window) << "the map knows which window it shows";
+  sync_hud(game, *renderer, {});
+  EXPECT_EQ(ov_render::timing::take_frame_counts().queue_writes, 0u) << "not again without a new picture";
+  EXPECT_EQ(renderer->health->gpu_errors.load(), 0u);
+}
+
+TEST(SyncHudFogDeathTest, AFogPictureOneByteShortStopsWithLayerWrite) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  namespace fog = ui::screens::map::fog;
+  const auto short_picture = [] {
+    std::unique_ptr<ov_render::Renderer> renderer = renderer_with_overlay();
+    GameState game;
+    game.screens.map.fog.picture = fog::MapFog::Finished{fog::FogPicture(fog::kFogBytes - 1, 0), {}};
+    sync_hud(game, *renderer, {});
+  };
+  EXPECT_DEATH(short_picture(), "layer write");
 }
 
 }  // namespace
