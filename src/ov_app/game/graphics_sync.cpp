@@ -8,7 +8,8 @@ void sync_graphics(GameState& game) {
   GraphicsSettings& graphics = game.graphics;
   // A step-down's notice stays in the settings for the interface to show.
   read_graphics_file(graphics);
-  if (!graphics.loaded || !game.play_world.contains_resource<quality::QualityKnobs>()) return;
+  // While a probe runs the knobs of the preset it tries stay in the play world.
+  if (!graphics.loaded || graphics.probe || !game.play_world.contains_resource<quality::QualityKnobs>()) return;
   const quality::QualityKnobs knobs = ov_render::clamp_quality(graphics.current.knobs);
   if (quality::same_knobs(knobs, quality_knobs(game.play_world))) return;
   apply_quality(game.play_world, knobs);

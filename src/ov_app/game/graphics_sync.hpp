@@ -1,8 +1,8 @@
 // This file defines the graphics settings' share of the frame sync: `sync_graphics` takes the start-up read
 // of graphics.txt once it has answered and publishes the current knobs to the play world whenever they
 // differ from the published ones; `note_device_lost` records a lost device in the file at once, so that the
-// next start steps the preset down. The adapter check, the probe and the default upscaler join with the
-// frame sync of the renderer's world passes.
+// next start steps the preset down. The adapter check and the probe run from the frame sync; while a probe
+// runs, the knobs of the preset it tries stay in the play world.
 #pragma once
 
 #include "ov_app/app.hpp"
