@@ -15,6 +15,18 @@ void sync_graphics(GameState& game) {
   apply_quality(game.play_world, knobs);
 }
 
+bool choose_upscaler(GraphicsSettings& graphics, const VendorUpscalers& offered) {
+  if (graphics.current.upscaler || !graphics.loaded || !graphics.adapter_seen || graphics.probe_requested ||
+      graphics.probe || offered.thread_started) {
+    return false;
+  }
+  if (!offered.dlss4 && !offered.dlss4_5 && !offered.xess) return false;
+  graphics.current.upscaler = automatic_upscaler(*graphics.adapter_seen, offered);
+  graphics.write_requested = true;
+  write_graphics(graphics);
+  return true;
+}
+
 void note_device_lost(GraphicsSettings& settings) {
   settings.current.device_lost = true;
   settings.write_requested = true;

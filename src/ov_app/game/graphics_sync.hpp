@@ -6,6 +6,7 @@
 #pragma once
 
 #include "ov_app/app.hpp"
+#include "ov_app/game/sync_knobs.hpp"
 
 namespace ov_app::game {
 
@@ -13,6 +14,11 @@ namespace ov_app::game {
 // the knobs published through `apply_quality` when they changed. Nothing is published before the play
 // world holds its knobs.
 void sync_graphics(GameState& game);
+
+// The automatic upscaler choice, made once and written to graphics.txt: when the player chose none, the file
+// was read, an adapter was met, no probe is asked for or running, the renderer's vendor thread was not
+// started and it offers some vendor upscaler (`automatic_upscaler`). True when it chose.
+bool choose_upscaler(GraphicsSettings& graphics, const VendorUpscalers& offered);
 
 // Marks the device lost in the current settings and writes the file at once.
 void note_device_lost(GraphicsSettings& settings);

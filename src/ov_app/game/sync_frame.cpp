@@ -313,6 +313,8 @@ void sync_steps(GameState& game, ov_render::Renderer& renderer, SpanList& spans,
   const bool ready = renderer.world.ready();
   probe_frame_start(game, adapter.name, ready && !game.loading.flags.loading_shown, false,
                     std::chrono::steady_clock::now());
+  // The renderer offers no vendor upscaler on this platform: the automatic choice keeps the own one.
+  choose_upscaler(game.graphics, VendorUpscalers{});
   knobs_to_renderer(game, renderer);
   rate_to_renderer(game, renderer);
   game.loading.flags.passes = ready ? 1 : 0;

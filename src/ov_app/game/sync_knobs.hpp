@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <string_view>
 
 namespace ov_app::game {
 
@@ -53,6 +54,19 @@ std::uint32_t jitter_period(float dynamic_floor, float render_scale);
 // at 640 × 360 to 1280 × 720, against ≈ 25 ms for the anti-aliasing and the stretch that stand in for it).
 std::optional<ov_render::UpscalerKind> renderer_upscaler(std::optional<ov_render::UpscalerKind> chosen,
                                                          bool software_gpu);
+
+// What the renderer offers of the vendors' upscalers, and whether its vendor thread was started.
+struct VendorUpscalers {
+  bool dlss4 = false;
+  bool dlss4_5 = false;
+  bool xess = false;
+  bool thread_started = false;
+};
+
+// The upscaler chosen for an adapter when the player chose none: on an RTX card of generation 4 or later
+// DLSS 4.5, else DLSS 4, else the own one (as far as offered); on an older RTX card DLSS 4, else the own one;
+// the own one on any other adapter.
+ov_render::UpscalerKind automatic_upscaler(std::string_view adapter, const VendorUpscalers& offered);
 
 // The two cascade vectors of a shadow reach s: (30 s, 31 s, 0.35, 125 s) and (118 s, 0, 460 s, 435 s).
 std::array<std::array<float, 4>, 2> cascade_vectors(float shadow_reach);
