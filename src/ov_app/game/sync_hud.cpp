@@ -20,6 +20,7 @@
 #include "ov_app/ui/pictures.hpp"
 #include "ov_app/ui/screens/map/draw.hpp"
 #include "ov_app/ui/screens/map/fog.hpp"
+#include "ov_app/ui/transition.hpp"
 #include "ov_assets/image/png.hpp"
 #include "ov_base/log.hpp"
 #include "ov_base/numeric.hpp"
@@ -206,7 +207,8 @@ void sync_hud(GameState& game, ov_render::Renderer& renderer, const ov_render::F
     const auto [mw, mh] = renderer.display_size();
     const float scale = hud_pixel_scale({static_cast<float>(mw), static_cast<float>(mh)}, game.logical_size,
                                         game.settings.hud_scale);
-    ui::draw::draw_tree(game.menus->tree, renderer.overlay_quads, scale);
+    // The menus' root backdrop under the screen, cross-faded from the screen before while a change runs.
+    ui::transition::draw_transition(game.menus->tree, renderer.overlay_quads, scale);
     return;
   }
   if (play.mode != play::AppMode::Play || play.player_absent || play.menu_shown) return;

@@ -7,9 +7,12 @@
 #include "ov_app/game.hpp"
 #include "ov_app/game/hud_step.hpp"
 #include "ov_app/play/feed.hpp"
+#include "ov_app/play/menus.hpp"
 #include "ov_app/play/sim_host.hpp"
 #include "ov_app/play_world.hpp"
+#include "ov_app/ui/draw.hpp"
 #include "ov_app/ui/screens/map/fog.hpp"
+#include "ov_app/ui/transition.hpp"
 #include "ov_app/testing/sample_town_game.hpp"
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_platform/testing/job_workers.hpp"
@@ -271,6 +274,47 @@ TEST(SyncHudFog, AFinishedFogPictureGoesIntoLayerThreeOnce) {
   sync_hud(game, *renderer, {});
   EXPECT_EQ(ov_render::timing::take_frame_counts().queue_writes, 0u) << "not again without a new picture";
   EXPECT_EQ(renderer->health->gpu_errors.load(), 0u);
+}
+
+// The menus' screen is drawn with its root's backdrop, and a screen change cross-fades: the frame after the
+// arming one blends the outgoing screen's quads (kept from the arming frame) under the new one.
+TEST(SyncHudMenus, TheMenusScreenHasItsBackdropAndAChangeCrossFades) {
+  std::unique_ptr<ov_render::Renderer> renderer = renderer_with_overlay();
+  GameState game;
+  game.play.mode = play::AppMode::Menu;
+  game.menus = std::make_shared<play::menus::Menus>(play::menus::start_menus(account::Account{}, "https://x.invalid"));
+  game.menus->drawn = true;
+  ui::tree::UiTree& tree = game.menus->tree;
+  const auto screen = [&](std::uint32_t colour) {
+    ui::tree::UiStyle style;
+    style.panel = 7;  // an opaque dim box, no vignette
+    ui::tree::Builder b = tree.begin({64, 48}, style);
+    tree.nodes[0].rect = {0, 0, 64, 48};
+    const std::uint32_t i = b.push(ui::tree::named_key(ui::tree::kRootKey, "swatch"), ui::tree::NodeKind::Swatch,
+                                   ui::tree::SwatchData{colour, false});
+    tree.nodes[i].rect = {4, 4, 8, 8};
+  };
+  const auto frame = [&] {
+    renderer->overlay_quads.reset();
+    sync_hud(game, *renderer, {});
+    return renderer->overlay_quads.quads;
+  };
+  screen(ui::draw::rgba(0xFF0000FF));
+  const std::vector<ov_render::overlay::OverlayQuad> plain = frame();
+  ASSERT_GE(plain.size(), 2u);
+  EXPECT_EQ(plain.front().rect[0], 0.0f) << "the backdrop first, from the corner";
+  EXPECT_EQ(plain.front().rect[1], 0.0f);
+  EXPECT_EQ(plain.front().color >> 24, 255u);
+
+  tree.clock = 5;
+  ui::transition::arm(tree);
+  frame();  // the arming frame keeps the outgoing screen
+  screen(ui::draw::rgba(0x00FF00FF));
+  tree.clock = 5.05f;
+  const std::vector<ov_render::overlay::OverlayQuad> fading = frame();
+  EXPECT_GT(fading.size(), plain.size()) << "the outgoing swatch beside the incoming one";
+  tree.clock = 6;
+  EXPECT_EQ(frame().size(), plain.size()) << "over after its 0.22 s";
 }
 
 TEST(SyncHudFogDeathTest, AFogPictureOneByteShortStopsWithLayerWrite) {
