@@ -3,6 +3,10 @@
 #include "ov_app/falls.hpp"
 #include "ov_app/game/quality.hpp"
 #include "ov_app/testing/sync_suite.hpp"
+#include "ov_render/frame_view.hpp"
+#include "ov_render/shots.hpp"
+#include "ov_render/terrain_shots.hpp"
+#include "ov_render/testing/offscreen.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/region_map_set.hpp"
 #include "ov_world/sky.hpp"
@@ -113,6 +117,49 @@ TEST_F(SyncFalls, TheWindEveryFrameTheMeshOncePerOriginMoveAfterTheListLoaded) {
   EXPECT_TRUE(pass().falls.empty()) << "an empty list empties the mesh";
   EXPECT_EQ(world_.resource<Falls>().built, world_.resource<ov_world::origin::RenderOrigin>().moves);
   EXPECT_EQ(renderer_->health->gpu_errors.load(), 0u);
+}
+
+// One fall's mesh through the falls pass on lavapipe, seen from 70 m downstream: its sheet and billows cover
+// the middle of the picture from the lip down to the pool, and nothing shows beside them or above the lip.
+TEST(FallsMeshPicture, TheSheetAndBillowsDrawWhereTheMeshPutsThem) {
+  constexpr std::uint32_t kSide = 64;
+  std::unique_ptr<ov_render::Renderer> renderer = ov_render::testing::offscreen_renderer(kSide, kSide);
+  namespace shots = ov_render::shots;
+  const ov_render::Vec3 eye{0.0f, 15.0f, 30.0f}, target{0.0f, 15.0f, -40.0f};
+  ov_render::FrameInput in = shots::ground_input(kSide, kSide, eye, target);
+  in.camera.view_proj = shots::look_at_perspective(eye, target, 1.0f, 1.0f);
+  ov_render::write_frame_views(*renderer, in, nullptr);
+  ov_render::falls::FallsPass pass =
+      ov_render::falls::falls_pass(renderer->device, renderer->frame_view_layout, ov_gpu::TextureFormat::Rgba16Float);
+  // Its lip at z = −40, 30 m above its pool, 10 m wide, falling towards the eye.
+  const std::vector<ov_world::Fall> one{ov_world::Fall{0.0, -40.0, 0.0, 1.0, 30.0, 0.0, 10.0}};
+  const FallsMesh mesh = falls_mesh(one, {0.0, 0.0, 0.0});
+  ov_render::falls::upload_mesh(pass.falls, renderer->device, renderer->queue, mesh.vertices, mesh.indices);
+  ov_gpu::CommandEncoder encoder = renderer->device.create_command_encoder("falls mesh test");
+  ov_render::begin_scene_pass(*renderer, "clear", encoder, renderer->hdr_scene_view,
+                              {.clear = true, .clear_color = {0, 0, 0, 0}})
+      .end();
+  EXPECT_TRUE(ov_render::falls::record_falls(pass, *renderer, encoder));
+  renderer->queue.submit({encoder.finish()});
+  const std::vector<std::array<float, 4>> picture = shots::read_rgba16f(*renderer, renderer->hdr_scene);
+  ASSERT_EQ(picture.size(), std::size_t{kSide} * kSide);
+  const auto lit = [&](std::uint32_t x, std::uint32_t y) {
+    const auto& t = picture[std::size_t{y} * kSide + x];
+    return t[0] + t[1] + t[2] > 1e-4f;
+  };
+  // The sheet's top width of 7.8 m at 70 m spans about ±3.5 pixels of the middle column; the lip, 15 m above
+  // the eye, is about 12 rows above the middle row, the pool as far below.
+  std::size_t middle = 0, outside = 0;
+  for (std::uint32_t y = 24; y < 40; ++y) {
+    for (std::uint32_t x = 30; x < 34; ++x) middle += lit(x, y) ? 1 : 0;
+  }
+  for (std::uint32_t y = 0; y < kSide; ++y) {
+    for (const std::uint32_t x : {0u, 1u, 2u, 61u, 62u, 63u}) outside += lit(x, y) ? 1 : 0;
+  }
+  for (std::uint32_t x = 0; x < kSide; ++x) outside += lit(x, 2) ? 1 : 0;  // above the lip
+  EXPECT_GE(middle, 16u * 4u * 3u / 4u) << "the sheet covers the middle";
+  EXPECT_EQ(outside, 0u) << "nothing beside the fall or above its lip";
+  EXPECT_EQ(renderer->health->gpu_errors.load(), 0u);
 }
 
 }  // namespace
