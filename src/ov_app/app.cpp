@@ -132,6 +132,7 @@ void query_refresh_rate(App& app) {
   if (!app.window) return;
   const std::optional<float> hz = app.window->refresh_rate();
   app.refresh_rate = hz && *hz > 1.0f ? hz : std::nullopt;
+  app.game.graphics.refresh_hz = app.refresh_rate;  // the frame sync's render rate and frame generation
 }
 
 App::~App() {

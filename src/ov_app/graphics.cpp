@@ -158,6 +158,7 @@ bool read_graphics_file(GraphicsSettings& settings) {
   settings.loaded = true;
   if (taken.kind == blob::Taken::Kind::NoText) return true;
   settings.file_found = true;
+  settings.applied = true;
   settings.current = read_graphics_text(taken.text);
   settings.written = settings.current;
   if (std::optional<std::string> notice = step_down_after_loss(settings.current)) {
@@ -184,9 +185,13 @@ bool check_adapter(GraphicsSettings& settings, std::string_view adapter, ov_gpu:
     defaults.preset = machine_preset(type, low_end);
     defaults.knobs = ov_render::clamp_quality(quality::preset_knobs(defaults.preset));
     settings.current = std::move(defaults);
+    settings.applied = false;
     settings.probe_requested = true;
+    settings.probe_enabled = false;
   } else {
     settings.current = settings.written;
+    settings.applied = true;
+    if (!settings.probe_enabled) settings.probe_requested = false;  // an automatic request is withdrawn
   }
   return settings.current != before;
 }

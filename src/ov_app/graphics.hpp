@@ -54,7 +54,9 @@ struct GraphicsSettings {
   std::optional<quality::GraphicsProbe> probe;  // present while a probe runs
   std::optional<float> refresh_hz;              // the display's refresh rate, when known
   bool probe_requested = false;
-  bool probe_enabled = false;
+  bool probe_enabled = false;  // the request came from the settings screens (the user's)
+  bool applied = false;        // the settings in force came from the file or from a probe
+  std::optional<quality::ProbeFinished> probe_result;  // the last probe's verdict, for the settings screens
   // Whether the renderer can generate frames of its own now (a frame-generation worker can start); the
   // vendors' modes never can on this platform.
   bool framegen_possible = false;
@@ -88,8 +90,10 @@ quality::Preset machine_preset(ov_gpu::DeviceType type, bool low_end);
 
 // The adapter check of a frame, once the file is loaded. When `adapter` is not the one met last it is
 // remembered and, unless the settings in force hold a lost device: an adapter the file was not made for (or
-// no file; a file naming no adapter is taken as made for any) resets the settings in force to the machine's preset and its defaults and asks for a probe; the
-// file's own adapter takes the file's settings back. True when the settings in force changed.
+// no file; a file naming no adapter is taken as made for any) resets the settings in force to the machine's
+// preset and its defaults, not applied, and asks for a probe; the file's own adapter takes the file's settings
+// back as applied and withdraws an automatic probe request (the player's stays). True when the settings in
+// force changed.
 bool check_adapter(GraphicsSettings& settings, std::string_view adapter, ov_gpu::DeviceType type, bool low_end);
 
 }  // namespace ov_app

@@ -48,6 +48,8 @@ TEST(PackVertex, FloorCobbleAndTintCodes) {
   EXPECT_EQ(floor[25], 128);
   EXPECT_EQ(floor[26], 0);
   EXPECT_EQ(floor[27], 255);
+  f[3] = 1.0f;  // the mode is halved: 0.5 rounds up to 128
+  EXPECT_EQ(packed(f)[27], 128);
 
   f = {};
   f[4] = -2.0f, f[5] = -1.0f, f[6] = -1.0f, f[7] = 0.0f;

@@ -8,10 +8,23 @@ void sync_graphics(GameState& game) {
   GraphicsSettings& graphics = game.graphics;
   // A step-down's notice stays in the settings for the interface to show.
   read_graphics_file(graphics);
-  if (!graphics.loaded || !game.play_world.contains_resource<quality::QualityKnobs>()) return;
+  // While a probe runs the knobs of the preset it tries stay in the play world.
+  if (!graphics.loaded || graphics.probe || !game.play_world.contains_resource<quality::QualityKnobs>()) return;
   const quality::QualityKnobs knobs = ov_render::clamp_quality(graphics.current.knobs);
   if (quality::same_knobs(knobs, quality_knobs(game.play_world))) return;
   apply_quality(game.play_world, knobs);
+}
+
+bool choose_upscaler(GraphicsSettings& graphics, const VendorUpscalers& offered) {
+  if (graphics.current.upscaler || !graphics.loaded || !graphics.adapter_seen || graphics.probe_requested ||
+      graphics.probe || offered.thread_started) {
+    return false;
+  }
+  if (!offered.dlss4 && !offered.dlss4_5 && !offered.xess) return false;
+  graphics.current.upscaler = automatic_upscaler(*graphics.adapter_seen, offered);
+  graphics.write_requested = true;
+  write_graphics(graphics);
+  return true;
 }
 
 void note_device_lost(GraphicsSettings& settings) {

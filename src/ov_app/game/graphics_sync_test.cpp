@@ -50,5 +50,53 @@ TEST(SyncGraphics, ALostDeviceLastTimeStartsOnePresetLowerWithTheNotice) {
   EXPECT_FALSE(game.graphics.write_requested);
 }
 
+TEST(ChooseUpscaler, TheAdaptersVendorUpscalerOnceWrittenWhenNoneWasChosenAndNothingHoldsItBack) {
+  using ov_render::UpscalerKind;
+  struct Case {
+    const char* adapter;
+    VendorUpscalers offered;
+    UpscalerKind chosen;
+  };
+  const Case cases[] = {
+      {"NVIDIA GeForce RTX 4090", {true, true, false, false}, UpscalerKind::Dlss4_5},
+      {"NVIDIA GeForce RTX 4090", {true, false, false, false}, UpscalerKind::Dlss4},
+      {"NVIDIA GeForce RTX 3080", {true, true, false, false}, UpscalerKind::Dlss4},
+      {"NVIDIA GeForce RTX 2060", {false, true, false, false}, UpscalerKind::Ombrevel},
+      {"Intel(R) Arc(TM) A770", {false, false, true, false}, UpscalerKind::Ombrevel},
+  };
+  for (const Case& c : cases) {
+    GraphicsSettings graphics;
+    graphics.loaded = true;
+    graphics.adapter_seen = c.adapter;
+    EXPECT_TRUE(choose_upscaler(graphics, c.offered)) << c.adapter;
+    EXPECT_EQ(graphics.current.upscaler, c.chosen) << c.adapter;
+    EXPECT_FALSE(graphics.write_requested) << "written: " << c.adapter;
+    EXPECT_EQ(graphics.written.upscaler, c.chosen) << c.adapter;
+    EXPECT_FALSE(choose_upscaler(graphics, c.offered)) << "once: " << c.adapter;
+  }
+  GraphicsSettings written;
+  written.loaded = true;
+  written.adapter_seen = "NVIDIA GeForce RTX 4090";
+  choose_upscaler(written, {true, true, false, false});
+  EXPECT_NE(graphics_text(written.written).find("upscaler dlss4.5\n"), std::string::npos);
+
+  // Held back: no vendor upscaler, a probe asked for or running, the vendor thread running, no adapter yet,
+  // the file not read yet.
+  const auto held = [](auto change, VendorUpscalers offered) {
+    GraphicsSettings graphics;
+    graphics.loaded = true;
+    graphics.adapter_seen = "NVIDIA GeForce RTX 4090";
+    change(graphics);
+    return !choose_upscaler(graphics, offered) && !graphics.current.upscaler;
+  };
+  const VendorUpscalers dlss{true, true, false, false};
+  EXPECT_TRUE(held([](GraphicsSettings&) {}, VendorUpscalers{}));
+  EXPECT_TRUE(held([](GraphicsSettings& g) { g.probe_requested = true; }, dlss));
+  EXPECT_TRUE(held([](GraphicsSettings& g) { g.probe.emplace(); }, dlss));
+  EXPECT_TRUE(held([](GraphicsSettings& g) { g.adapter_seen.reset(); }, dlss));
+  EXPECT_TRUE(held([](GraphicsSettings& g) { g.loaded = false; }, dlss));
+  EXPECT_TRUE(held([](GraphicsSettings&) {}, VendorUpscalers{true, true, false, true}));
+}
+
 }  // namespace
 }  // namespace ov_app::game

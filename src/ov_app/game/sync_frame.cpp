@@ -18,6 +18,7 @@
 #include "ov_app/game/sync_cliffs.hpp"
 #include "ov_app/game/sync_knobs.hpp"
 #include "ov_app/game/sync_models.hpp"
+#include "ov_app/game/sync_probe.hpp"
 #include "ov_app/game/sync_walls.hpp"
 #include "ov_app/game/sync_water.hpp"
 #include "ov_app/game/sync_terrain.hpp"
@@ -34,6 +35,7 @@
 #include "ov_render/frame.hpp"
 #include "ov_render/frame_generation.hpp"
 #include "ov_render/frame_models.hpp"
+#include "ov_render/timing.hpp"
 #include "ov_render/upscale_chain.hpp"
 #include "ov_render/upscaler_kind.hpp"
 #include "ov_render/world.hpp"
@@ -44,7 +46,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <variant>
@@ -170,6 +175,23 @@ bool log_marks(GameState& game, bool menus_only) {
 
 }  // namespace
 
+ProbeFrame probe_inputs(const GameState& game, const ov_render::Renderer& renderer,
+                        std::chrono::steady_clock::time_point now) {
+  ProbeFrame frame;
+  frame.now = now;
+  if (const auto* settle = game.play_world.get_resource<ov_world::settle::Pending>()) {
+    frame.settling = static_cast<std::uint32_t>(std::min<std::uint64_t>(settle->get(), std::numeric_limits<std::uint32_t>::max()));
+  }
+  if (renderer.timer) {
+    frame.gpu_timing = true;
+    if (const std::optional<ov_render::timing::TimingResult>& latest = renderer.timer->latest()) {
+      frame.gpu_results = latest->frame;
+      frame.gpu_ms = latest->total_ms;
+    }
+  }
+  return frame;
+}
+
 std::expected<void, std::string> start_detached_thread(std::string name, std::size_t stack_bytes,
                                                        std::function<void()> work) {
   pthread_attr_t attributes;
@@ -272,6 +294,19 @@ void knobs_to_renderer(GameState& game, ov_render::Renderer& renderer) {
   ov_render::apply_quality(renderer, knobs);
 }
 
+void rate_to_renderer(const GameState& game, ov_render::Renderer& renderer) {
+  const GraphicsSettings& graphics = game.graphics;
+  const std::uint32_t shown = framegen_multiplier(quality::effective_framegen(graphics), graphics.refresh_hz);
+  const double limit = game.settings.fps_limit;
+  const std::uint32_t fps_limit =
+      std::isfinite(limit) && limit > 1.0 ? static_cast<std::uint32_t>(std::min(limit, 100000.0)) : 0;
+  const Throttle throttle{game.hidden, static_cast<std::uint8_t>(game.run_state), game.menu_open, game.focused};
+  const RateTarget target = render_rate(graphics.refresh_hz, fps_limit, shown, throttle);
+  renderer.dynamic.cap = target.throttle;
+  renderer.dynamic.budget = target.budget_ms;
+  renderer.app_ms = game.step_ms;
+}
+
 void sync_steps(GameState& game, ov_render::Renderer& renderer, SpanList& spans, SyncInput& input) {
   ov_ecs::World& world = game.play_world;
   // Frame start: the graphics settings and knobs in force; then R, once.
@@ -280,8 +315,14 @@ void sync_steps(GameState& game, ov_render::Renderer& renderer, SpanList& spans,
   // this frame. Touch input mode is not known here; the device type alone chooses.
   const ov_gpu::AdapterInfo& adapter = renderer.adapter.info();
   if (check_adapter(game.graphics, adapter.name, adapter.device_type, false)) sync_graphics(game);
-  knobs_to_renderer(game, renderer);
+  // The probe measures the game's view: it starts once the loading screen is down and the world is drawn.
   const bool ready = renderer.world.ready();
+  probe_frame_start(game, adapter.name, ready && !game.loading.flags.loading_shown, false,
+                    std::chrono::steady_clock::now());
+  // The renderer offers no vendor upscaler on this platform: the automatic choice keeps the own one.
+  choose_upscaler(game.graphics, VendorUpscalers{});
+  knobs_to_renderer(game, renderer);
+  rate_to_renderer(game, renderer);
   game.loading.flags.passes = ready ? 1 : 0;
   const auto span = [&](std::size_t step) { record_span(spans, kStepNames[step], std::chrono::steady_clock::now()); };
 
@@ -324,7 +365,7 @@ void sync_frame(GameState& game, ov_render::Renderer& renderer, SpanList& spans)
     ov_render::interface_frame(renderer, ov_render::InterfaceInput{});
   }
   if (log_marks(game, menus_only)) start_world_passes(renderer, game.frame_sync.start_thread);
-  // The graphics probe's step joins here with the probe's driver.
+  if (game.frame_sync.probe) probe_frame_end(game, probe_inputs(game, renderer, std::chrono::steady_clock::now()));
 }
 
 }  // namespace ov_app::game

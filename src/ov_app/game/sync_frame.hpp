@@ -21,6 +21,7 @@
 // call run the full path from the next frame on. Main thread only, but for the builder thread.
 #pragma once
 
+#include "ov_app/game/sync_probe.hpp"
 #include "ov_app/game/sync_state.hpp"
 #include "ov_app/game/sync_view.hpp"
 #include "ov_render/renderer.hpp"
@@ -79,9 +80,19 @@ std::string in_game_steps_line(const GameState& game);
 // scale, dynamic floor = render scale, while it is not used); the renderer rebuilds what a change touches.
 void knobs_to_renderer(GameState& game, ov_render::Renderer& renderer);
 
+// The render-rate target to the renderer's dynamic resolution: the frame budget from the display's rate (a
+// frame-rate limit caps it) over the frames each real frame shows (the mode that actually runs), the scale
+// cap of the window's throttle (hidden, the run state, a menu, the focus), and the last game step's time.
+void rate_to_renderer(const GameState& game, ov_render::Renderer& renderer);
+
 // The frame start and the ten steps, each with its record, leaving the frame input filled: the part of a
 // frame before the frame call.
 void sync_steps(GameState& game, ov_render::Renderer& renderer, SpanList& spans, SyncInput& input);
+
+// What the probe's step reads at the frame's end: `now`, the chunks still settling and the renderer's GPU
+// frame timing (its latest result's frame number counts the results).
+ProbeFrame probe_inputs(const GameState& game, const ov_render::Renderer& renderer,
+                        std::chrono::steady_clock::time_point now);
 
 // One frame: called by the application's frame step exactly once a frame with an empty span list.
 void sync_frame(GameState& game, ov_render::Renderer& renderer, SpanList& spans);

@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <limits>
 #include <memory>
+#include <optional>
 
 namespace ov_app::game {
 namespace {
@@ -157,8 +159,10 @@ TEST_F(SyncFrame, TheKnobsReachTheRendererAndOnlyAChangeRebuildsTheShadowMaps) {
 }
 
 // With no graphics file the first play frame meets the adapter: the software rasteriser here starts at the
-// low preset, and its knobs (render scale 0.5) reach the renderer in the same frame; a second frame keeps them.
-TEST_F(SyncFrame, TheAdapterCheckPutsTheMachinesPresetInForceInItsFrame) {
+// low preset, and its knobs (render scale 0.5) reach the renderer in the same frame; a second frame keeps them
+// and starts the probe the new adapter asked for.
+TEST_F(SyncFrame, TheAdapterCheckPutsTheMachinesPresetInForceInItsFrameAndTheProbeStartsWithTheWorld) {
+  testing::RecordedLog log(ov_base::LogLevel::Info);
   set_state(false, false, false);
   game_.graphics.loaded = true;
   game_.graphics.file_found = false;
@@ -168,9 +172,67 @@ TEST_F(SyncFrame, TheAdapterCheckPutsTheMachinesPresetInForceInItsFrame) {
   EXPECT_EQ(game_.graphics.adapter_seen, renderer_->adapter.info().name);
   EXPECT_EQ(renderer_->quality.render_scale, 0.5f);
   EXPECT_EQ(renderer_->render_size, (std::pair<std::uint32_t, std::uint32_t>{32, 24}));
+  // The new adapter asked for a probe; the world was not drawn yet at this frame's start.
+  EXPECT_TRUE(game_.graphics.probe_requested);
+  EXPECT_FALSE(game_.frame_sync.probe);
   game_.graphics.current.preset = quality::Preset::High;  // a later change is not undone by the same adapter
   frame();
   EXPECT_EQ(game_.graphics.current.preset, quality::Preset::High);
+  // The probe started from the preset in force with the first frame that drew the world, stepped at the
+  // frame's end, and holds dynamic resolution off.
+  ASSERT_TRUE(game_.frame_sync.probe);
+  EXPECT_EQ(log.count_containing("mark: probe start high at "), 1u);
+  EXPECT_EQ(game_.frame_sync.probe_adapter, renderer_->adapter.info().name);
+  EXPECT_TRUE(game_.frame_sync.probe->last_frame);
+  EXPECT_EQ(renderer_->quality.render_scale, 1.0f);
+  EXPECT_EQ(renderer_->quality.dynamic_floor, renderer_->quality.render_scale);
+  frame();
+  EXPECT_EQ(game_.frame_sync.probe->refresh_samples.size(), 1u);
+}
+
+TEST_F(SyncFrame, TheRateTargetGivesTheBudgetAndTheThrottleOfTheWindowAndTheGameStepsTime) {
+  struct Case {
+    const char* name;
+    std::optional<float> refresh;
+    double fps_limit;
+    bool hidden;
+    RunState run;
+    bool menu;
+    bool focused;
+    float budget_ms;
+    float cap;
+  };
+  constexpr float kNone = std::numeric_limits<float>::max();
+  const Case cases[] = {
+      {"no known rate", std::nullopt, 0.0, false, RunState::Free, false, true, 1000.0f / 60.0f, kNone},
+      {"144 Hz capped at 100", 144.0f, 100.0, false, RunState::Free, false, true, 10.0f, kNone},
+      {"a limit of 1 is none", 144.0f, 1.0, false, RunState::Free, false, true, 1000.0f / 144.0f, kNone},
+      {"hidden", 144.0f, 0.0, true, RunState::Free, false, true, 100.0f, 0.67f},
+      {"capped run", 144.0f, 0.0, false, RunState::Capped, false, true, 1000.0f / 30.0f, 0.67f},
+      {"play with a menu", 144.0f, 0.0, false, RunState::Play, true, true, 1000.0f / 30.0f, 0.67f},
+      {"play, focused", 144.0f, 0.0, false, RunState::Play, false, true, 1000.0f / 144.0f, kNone},
+      {"play, not focused", 144.0f, 0.0, false, RunState::Play, false, false, 1000.0f / 30.0f, kNone},
+  };
+  for (const Case& c : cases) {
+    game_.graphics.refresh_hz = c.refresh;
+    game_.settings.fps_limit = c.fps_limit;
+    game_.hidden = c.hidden;
+    game_.run_state = c.run;
+    game_.menu_open = c.menu;
+    game_.focused = c.focused;
+    game_.step_ms = 3.25;
+    rate_to_renderer(game_, *renderer_);
+    EXPECT_NEAR(renderer_->dynamic.budget, c.budget_ms, 1e-3) << c.name;
+    EXPECT_EQ(renderer_->dynamic.cap, c.cap) << c.name;
+    EXPECT_EQ(renderer_->app_ms, 3.25) << c.name;
+  }
+  // A vendor mode that cannot run here does not divide the rate.
+  game_.graphics.current.framegen = quality::Framegen::Dlss4x;
+  game_.graphics.refresh_hz = 120.0f;
+  game_.hidden = false;
+  game_.run_state = RunState::Free;
+  rate_to_renderer(game_, *renderer_);
+  EXPECT_NEAR(renderer_->dynamic.budget, 1000.0f / 120.0f, 1e-3);
 }
 
 }  // namespace

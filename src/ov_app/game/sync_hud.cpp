@@ -19,6 +19,8 @@
 #include "ov_app/ui/draw.hpp"
 #include "ov_app/ui/pictures.hpp"
 #include "ov_app/ui/screens/map/draw.hpp"
+#include "ov_app/ui/screens/map/fog.hpp"
+#include "ov_app/ui/transition.hpp"
 #include "ov_assets/image/png.hpp"
 #include "ov_base/log.hpp"
 #include "ov_base/numeric.hpp"
@@ -83,7 +85,9 @@ void load_ui_pictures(GameState& game, ov_render::Renderer& renderer) {
   }
 }
 
-// The map's atlas pictures into overlay layers 1 and 2 (page 1 and 2), taken once written.
+// The map's atlas pictures into overlay layers 1 and 2 (page 1 and 2), taken once written; then a finished
+// fog picture (1024 × 1024 RGBA, written only when the map hands a new one) into layer 3. A fog picture of
+// another size stops the program with "layer write".
 void load_map_pictures(GameState& game, ov_render::Renderer& renderer) {
   if (!renderer.overlay) return;
   auto& uploads = game.screens.map.tiles.uploads;
@@ -93,6 +97,11 @@ void load_map_pictures(GameState& game, ov_render::Renderer& renderer) {
                                     std::as_bytes(std::span(up.rgba)));
   }
   uploads.clear();
+  namespace fog = ui::screens::map::fog;
+  if (std::optional<fog::FogPicture> picture = fog::take_fog_picture(game.screens.map.fog)) {
+    ov_render::overlay::write_layer(*renderer.overlay, renderer.device, renderer.queue, 3, 0, 0, fog::kFogPixels,
+                                    fog::kFogPixels, std::as_bytes(std::span(*picture)));
+  }
 }
 
 // The speakers' heads for the bubbles: the town's figures for a person, the knights' figures or else the
@@ -198,7 +207,8 @@ void sync_hud(GameState& game, ov_render::Renderer& renderer, const ov_render::F
     const auto [mw, mh] = renderer.display_size();
     const float scale = hud_pixel_scale({static_cast<float>(mw), static_cast<float>(mh)}, game.logical_size,
                                         game.settings.hud_scale);
-    ui::draw::draw_tree(game.menus->tree, renderer.overlay_quads, scale);
+    // The menus' root backdrop under the screen, cross-faded from the screen before while a change runs.
+    ui::transition::draw_transition(game.menus->tree, renderer.overlay_quads, scale);
     return;
   }
   if (play.mode != play::AppMode::Play || play.player_absent || play.menu_shown) return;

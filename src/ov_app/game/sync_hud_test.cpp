@@ -7,14 +7,20 @@
 #include "ov_app/game.hpp"
 #include "ov_app/game/hud_step.hpp"
 #include "ov_app/play/feed.hpp"
+#include "ov_app/play/menus.hpp"
 #include "ov_app/play/sim_host.hpp"
 #include "ov_app/play_world.hpp"
+#include "ov_app/ui/draw.hpp"
+#include "ov_app/ui/screens/map/fog.hpp"
+#include "ov_app/ui/transition.hpp"
 #include "ov_app/testing/sample_town_game.hpp"
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_platform/testing/job_workers.hpp"
 #include "ov_realm/decode.hpp"
 #include "ov_realm/testing/realm_writer.hpp"
+#include "ov_render/overlay/pass.hpp"
 #include "ov_render/shots.hpp"
+#include "ov_render/timing.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_sim/chunks.hpp"
 #include "ov_sim/components.hpp"
@@ -241,6 +247,86 @@ TEST_F(SyncHudGame, TouchControlsFollowTheDeviceAndTheMap) {
   step();
   EXPECT_TRUE(game_.play.hud.frame.chat_on_touch);
   EXPECT_TRUE(game_.play.hud.frame.touch_buttons.empty());
+}
+
+// The map's fog picture into overlay layer 3: a bare game (the HUD itself is not drawn outside play).
+std::unique_ptr<ov_render::Renderer> renderer_with_overlay() {
+  std::unique_ptr<ov_render::Renderer> renderer = ov_render::testing::offscreen_renderer(64, 48);
+  const auto& tables = renderer->overlay_quads.atlas_tables();
+  renderer->overlay.emplace(
+      ov_render::overlay::new_overlay(renderer->device, renderer->linear_format(), tables.width, tables.height));
+  return renderer;
+}
+
+TEST(SyncHudFog, AFinishedFogPictureGoesIntoLayerThreeOnce) {
+  namespace fog = ui::screens::map::fog;
+  std::unique_ptr<ov_render::Renderer> renderer = renderer_with_overlay();
+  GameState game;
+  const fog::FogWindow window{32, 64, 256};
+  game.screens.map.fog.picture = fog::MapFog::Finished{fog::FogPicture(fog::kFogBytes, 0x80), window};
+  static_cast<void>(ov_render::timing::take_frame_counts());
+  sync_hud(game, *renderer, {});
+  const ov_render::timing::FrameCounts counts = ov_render::timing::take_frame_counts();
+  EXPECT_EQ(counts.queue_writes, 1u);
+  EXPECT_EQ(counts.queue_write_bytes, fog::kFogBytes);
+  EXPECT_FALSE(game.screens.map.fog.picture) << "taken";
+  EXPECT_EQ(game.screens.map.fog.shown, window) << "the map knows which window it shows";
+  sync_hud(game, *renderer, {});
+  EXPECT_EQ(ov_render::timing::take_frame_counts().queue_writes, 0u) << "not again without a new picture";
+  EXPECT_EQ(renderer->health->gpu_errors.load(), 0u);
+}
+
+// The menus' screen is drawn with its root's backdrop, and a screen change cross-fades: the frame after the
+// arming one blends the outgoing screen's quads (kept from the arming frame) under the new one.
+TEST(SyncHudMenus, TheMenusScreenHasItsBackdropAndAChangeCrossFades) {
+  std::unique_ptr<ov_render::Renderer> renderer = renderer_with_overlay();
+  GameState game;
+  game.play.mode = play::AppMode::Menu;
+  game.menus = std::make_shared<play::menus::Menus>(play::menus::start_menus(account::Account{}, "https://x.invalid"));
+  game.menus->drawn = true;
+  ui::tree::UiTree& tree = game.menus->tree;
+  const auto screen = [&](std::uint32_t colour) {
+    ui::tree::UiStyle style;
+    style.panel = 7;  // an opaque dim box, no vignette
+    ui::tree::Builder b = tree.begin({64, 48}, style);
+    tree.nodes[0].rect = {0, 0, 64, 48};
+    const std::uint32_t i = b.push(ui::tree::named_key(ui::tree::kRootKey, "swatch"), ui::tree::NodeKind::Swatch,
+                                   ui::tree::SwatchData{colour, false});
+    tree.nodes[i].rect = {4, 4, 8, 8};
+  };
+  const auto frame = [&] {
+    renderer->overlay_quads.reset();
+    sync_hud(game, *renderer, {});
+    return renderer->overlay_quads.quads;
+  };
+  screen(ui::draw::rgba(0xFF0000FF));
+  const std::vector<ov_render::overlay::OverlayQuad> plain = frame();
+  ASSERT_GE(plain.size(), 2u);
+  EXPECT_EQ(plain.front().rect[0], 0.0f) << "the backdrop first, from the corner";
+  EXPECT_EQ(plain.front().rect[1], 0.0f);
+  EXPECT_EQ(plain.front().color >> 24, 255u);
+
+  tree.clock = 5;
+  ui::transition::arm(tree);
+  frame();  // the arming frame keeps the outgoing screen
+  screen(ui::draw::rgba(0x00FF00FF));
+  tree.clock = 5.05f;
+  const std::vector<ov_render::overlay::OverlayQuad> fading = frame();
+  EXPECT_GT(fading.size(), plain.size()) << "the outgoing swatch beside the incoming one";
+  tree.clock = 6;
+  EXPECT_EQ(frame().size(), plain.size()) << "over after its 0.22 s";
+}
+
+TEST(SyncHudFogDeathTest, AFogPictureOneByteShortStopsWithLayerWrite) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  namespace fog = ui::screens::map::fog;
+  const auto short_picture = [] {
+    std::unique_ptr<ov_render::Renderer> renderer = renderer_with_overlay();
+    GameState game;
+    game.screens.map.fog.picture = fog::MapFog::Finished{fog::FogPicture(fog::kFogBytes - 1, 0), {}};
+    sync_hud(game, *renderer, {});
+  };
+  EXPECT_DEATH(short_picture(), "layer write");
 }
 
 }  // namespace

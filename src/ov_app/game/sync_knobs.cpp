@@ -1,5 +1,6 @@
 #include "ov_app/game/sync_knobs.hpp"
 
+#include "ov_app/quality_probe.hpp"
 #include "ov_base/numeric.hpp"
 
 #include <algorithm>
@@ -63,6 +64,14 @@ RateTarget render_rate(std::optional<float> refresh_hz, std::uint32_t fps_limit,
     r = std::max(c, 0.0);
   }
   return {q, static_cast<float>(std::clamp(1000.0 / std::max(r, 1.0), 1.0, 200.0))};
+}
+
+ov_render::UpscalerKind automatic_upscaler(std::string_view adapter, const VendorUpscalers& offered) {
+  using ov_render::UpscalerKind;
+  const std::optional<std::uint32_t> generation = quality::rtx_generation(adapter);
+  if (!generation) return UpscalerKind::Ombrevel;
+  if (*generation >= 4 && offered.dlss4_5) return UpscalerKind::Dlss4_5;
+  return offered.dlss4 ? UpscalerKind::Dlss4 : UpscalerKind::Ombrevel;
 }
 
 std::uint32_t wake_cells(float wake_window) {

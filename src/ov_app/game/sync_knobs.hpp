@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <string_view>
 
 namespace ov_app::game {
 
@@ -58,6 +59,19 @@ std::optional<ov_render::UpscalerKind> renderer_upscaler(std::optional<ov_render
 // a software GPU (a made frame there costs as much as a real one); else the own 2x, 3x, 4x as bytes 0..2 and
 // the vendor's modes as 3..7 (which the renderer runs as its own 2x with a warning here).
 std::uint8_t renderer_framegen(quality::Framegen chosen, bool probing, bool software_gpu);
+
+// What the renderer offers of the vendors' upscalers, and whether its vendor thread was started.
+struct VendorUpscalers {
+  bool dlss4 = false;
+  bool dlss4_5 = false;
+  bool xess = false;
+  bool thread_started = false;
+};
+
+// The upscaler chosen for an adapter when the player chose none: on an RTX card of generation 4 or later
+// DLSS 4.5, else DLSS 4, else the own one (as far as offered); on an older RTX card DLSS 4, else the own one;
+// the own one on any other adapter.
+ov_render::UpscalerKind automatic_upscaler(std::string_view adapter, const VendorUpscalers& offered);
 
 // The two cascade vectors of a shadow reach s: (30 s, 31 s, 0.35, 125 s) and (118 s, 0, 460 s, 435 s).
 std::array<std::array<float, 4>, 2> cascade_vectors(float shadow_reach);

@@ -1,6 +1,10 @@
 #include "ov_app/game/sync_probe.hpp"
 
+#include "ov_app/app.hpp"
+#include "ov_app/game/quality.hpp"
 #include "ov_base/fatal.hpp"
+#include "ov_base/log.hpp"
+#include "ov_platform/logging.hpp"
 
 #include <fmt/format.h>
 
@@ -30,7 +34,79 @@ ProbeStep ask(ProbeRun& run, ProbeClock::time_point now) {
   return std::get<quality::ProbeFinished>(std::move(answer));
 }
 
+// A preset's knobs into the play world (a world without knobs, the menus' bare test worlds, takes none).
+void put_knobs(GameState& game, quality::Preset preset) {
+  if (preset == quality::Preset::Custom || !game.play_world.contains_resource<quality::QualityKnobs>()) return;
+  apply_quality(game.play_world, ov_render::clamp_quality(quality::preset_knobs(preset)));
+}
+
+void mark(std::string_view what, quality::Preset preset) {
+  ov_platform::log_with_uptime(fmt::format("{}{}", what, quality::preset_name(preset)));
+}
+
+void finish(GameState& game, quality::ProbeFinished finished) {
+  GraphicsSettings& graphics = game.graphics;
+  game.frame_sync.probe.reset();
+  graphics.probe.reset();
+  mark("probe done ", finished.detected);
+  if (ov_base::log_enabled(ov_base::LogLevel::Info, "ov_app::quality")) {
+    ov_base::log(ov_base::LogLevel::Info, "ov_app::quality", "{}", probe_summary(finished));
+  }
+  const GraphicsChoice& before = graphics.current;
+  GraphicsChoice next = quality::preset_knobs(finished.detected, quality::kHighKnobs, game.frame_sync.probe_adapter);
+  next.upscaler = before.upscaler;
+  next.dynamic = before.dynamic;
+  next.framegen = before.framegen;
+  next.detected = finished.detected;
+  next.device_lost = false;
+  graphics.current = std::move(next);
+  graphics.probe_result = std::move(finished);
+  graphics.applied = true;
+  graphics.probe_enabled = false;
+  graphics.write_requested = true;
+  write_graphics(graphics);
+  graphics.file_found = true;  // `written` is the file's copy from now on
+  if (game.play_world.contains_resource<quality::QualityKnobs>()) {
+    apply_quality(game.play_world, ov_render::clamp_quality(graphics.current.knobs));
+  }
+}
+
 }  // namespace
+
+void probe_frame_start(GameState& game, std::string_view adapter, bool view_ready, bool low_end,
+                       ProbeClock::time_point now) {
+  GraphicsSettings& graphics = game.graphics;
+  FrameSyncState& sync = game.frame_sync;
+  if (sync.probe && sync.probe_adapter != adapter) {
+    sync.probe.reset();
+    graphics.probe.reset();
+    graphics.applied = false;
+    graphics.probe_enabled = false;
+  }
+  if (!view_ready || !graphics.probe_requested || sync.probe || !graphics.adapter_seen) return;
+  const bool menu = game.play.mode == play::AppMode::Menu || game.menu_open;
+  if (menu && !graphics.probe_enabled) return;
+  graphics.probe_requested = false;
+  sync.probe_adapter = std::string(adapter);
+  sync.probe = start_probe(graphics.current.preset, low_end, graphics.applied, now);
+  graphics.probe = sync.probe->search;
+  const quality::Preset first = sync.probe->search.presets[sync.probe->start_index];
+  mark("probe start ", first);
+  put_knobs(game, first);
+}
+
+void probe_frame_end(GameState& game, const ProbeFrame& frame) {
+  std::optional<ProbeRun>& run = game.frame_sync.probe;
+  if (!run) return;
+  ProbeStep step = probe_frame(*run, frame);
+  if (auto* preset = std::get_if<quality::Preset>(&step)) {
+    game.graphics.probe = run->search;
+    mark("probe ", *preset);
+    put_knobs(game, *preset);
+  } else if (auto* finished = std::get_if<quality::ProbeFinished>(&step)) {
+    finish(game, std::move(*finished));
+  }
+}
 
 double snap_refresh(double hz) {
   double best = kRates[0];

@@ -4,7 +4,11 @@
 // frames and collects frame intervals, or the renderer's GPU frame times when it has them, until its median
 // can be judged against the budget. The whole probe ends after 15 s with the best preset confirmed so far.
 //
-// Everything here reads the clock and the GPU counters it is handed, so tests run it on a clock of their own.
+// A probe is asked for by the adapter check (a new adapter) or by the player (Detect); the frame sync starts
+// it at a frame's start once the view is ready (`probe_frame_start`) and steps it at the frame's end
+// (`probe_frame_end`): each try's knobs go into the play world, and the verdict becomes the graphics
+// settings in force, written to graphics.txt. Everything here reads the clock and the GPU counters it is
+// handed, so tests run it on a clock of their own.
 #pragma once
 
 #include "ov_app/quality_probe.hpp"
@@ -13,8 +17,13 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
+
+namespace ov_app {
+struct GameState;
+}  // namespace ov_app
 
 namespace ov_app::game {
 
@@ -67,6 +76,20 @@ double try_limit_ms(const ProbeRun& run);
 // One step: nothing yet, the next preset to try (whose knobs go into the play world), or the verdict.
 using ProbeStep = std::variant<std::monostate, quality::Preset, quality::ProbeFinished>;
 ProbeStep probe_frame(ProbeRun& run, const ProbeFrame& frame);
+
+// The probe's share of a frame's start, after the adapter check (`adapter` is the name it met). A running
+// probe made for another adapter is dropped, with the applied and player's-request flags cleared. A probe
+// starts when the view is ready, one is asked for, none runs and an adapter has been met; over a menu only
+// the player's request counts. The start logs "probe start {preset}" and puts that preset's knobs into the
+// play world.
+void probe_frame_start(GameState& game, std::string_view adapter, bool view_ready, bool low_end,
+                       ProbeClock::time_point now);
+
+// The probe's step at a frame's end: nothing without a probe. A try logs "probe {preset}" and puts its knobs
+// into the play world; the verdict logs "probe done {preset}" and the summary line (info, `ov_app::quality`),
+// makes the chosen preset's settings the ones in force (the upscaler, dynamic resolution and frame generation
+// kept, the device-lost flag cleared), writes graphics.txt and puts the knobs into the play world.
+void probe_frame_end(GameState& game, const ProbeFrame& frame);
 
 // "graphics: High for a 144 Hz screen (budget 17.5 ms, frames: High 15.2 ms, Ultra 19.9 ms) in 4.1 s".
 std::string probe_summary(const quality::ProbeFinished& finished);

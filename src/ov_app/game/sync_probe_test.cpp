@@ -1,8 +1,16 @@
 #include "ov_app/game/sync_probe.hpp"
 
+#include "ov_app/app.hpp"
+#include "ov_app/game/graphics_sync.hpp"
+#include "ov_app/game/quality.hpp"
+#include "ov_app/testing/recorded_log.hpp"
+#include "ov_world/streaming.hpp"
+#include "ov_world/world_setup.hpp"
+
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 namespace ov_app::game {
 namespace {
@@ -168,6 +176,116 @@ TEST(ProbeSummary, ListsEachTryInOrderAfterGpu) {
   EXPECT_TRUE(line.starts_with("graphics: High for a 60 Hz screen (budget 13.0 ms, GPU: High 9.2 ms, Ultra 14.0 ms) in "))
       << line;
   EXPECT_TRUE(line.ends_with(" s")) << line;
+}
+
+// The probe in the game: a game state whose play world holds only what the knobs are published into, with no
+// graphics file, on a discrete adapter (so the machine's preset is high).
+class ProbeDriver : public ::testing::Test {
+ protected:
+  static constexpr std::string_view kAdapter = "Test GPU";
+  void SetUp() override {
+    game_.play_world.insert_resource(quality::kHighKnobs);
+    game_.play_world.insert_resource(ov_world::far::FarConfig{});
+    game_.play_world.insert_resource(ov_world::streaming::StreamConfig{});
+    game_.graphics.loaded = true;
+    game_.graphics.current.upscaler = ov_render::UpscalerKind::Ombrevel;
+    game_.graphics.current.dynamic = false;
+    game_.play.mode = play::AppMode::Play;
+  }
+  void meet_adapter() {
+    ASSERT_TRUE(check_adapter(game_.graphics, kAdapter, ov_gpu::DeviceType::DiscreteGpu, false));
+    game_.graphics.current.upscaler = ov_render::UpscalerKind::Ombrevel;  // as the player chose since
+    game_.graphics.current.dynamic = false;
+    ASSERT_TRUE(game_.graphics.probe_requested);
+  }
+  // Frames at the end of which the probe steps: refresh frames 16.7 ms apart, then each try's frames as
+  // `frame_ms` says for the preset whose knobs the play world holds.
+  void run(const std::function<double(Preset)>& frame_ms) {
+    ProbeClock::time_point now = kStart;
+    for (int frame = 0; frame < 2000 && game_.frame_sync.probe; ++frame) {
+      const ProbeRun& run = *game_.frame_sync.probe;
+      const Preset shown = quality_knobs(game_.play_world).view_rings == 10 ? Preset::Ultra : Preset::High;
+      now += ms(run.phase == ProbePhase::Refresh ? 16.7 : frame_ms(shown));
+      probe_frame_end(game_, {now, 0, false, 0, 0.0});
+      if (game_.frame_sync.probe && quality_knobs(game_.play_world).view_rings == 10) {
+        sync_graphics(game_);  // the frame start's publishing leaves the tried knobs alone
+        ultra_frames_ += quality_knobs(game_.play_world).view_rings == 10 ? 1 : 0;
+      }
+    }
+  }
+
+  GameState game_;
+  int ultra_frames_ = 0;
+};
+
+TEST_F(ProbeDriver, StartsOnlyWhenTheViewIsReadyAndOverAMenuOnlyForThePlayer) {
+  meet_adapter();
+  probe_frame_start(game_, kAdapter, false, false, kStart);
+  EXPECT_FALSE(game_.frame_sync.probe) << "the view is not ready";
+  game_.play.mode = play::AppMode::Menu;
+  probe_frame_start(game_, kAdapter, true, false, kStart);
+  EXPECT_FALSE(game_.frame_sync.probe) << "an automatic request waits for the game";
+  game_.graphics.probe_enabled = true;
+  probe_frame_start(game_, kAdapter, true, false, kStart);
+  ASSERT_TRUE(game_.frame_sync.probe) << "the player's request runs over the menu";
+  EXPECT_TRUE(game_.graphics.probe) << "the settings show a running probe";
+  EXPECT_FALSE(game_.graphics.probe_requested);
+  EXPECT_FALSE(game_.frame_sync.probe->keep_current) << "the machine's defaults were not applied before";
+
+  // Another adapter drops it without a verdict.
+  probe_frame_start(game_, "Other GPU", true, false, kStart);
+  EXPECT_FALSE(game_.frame_sync.probe);
+  EXPECT_FALSE(game_.graphics.probe);
+  EXPECT_FALSE(game_.graphics.probe_enabled);
+  EXPECT_FALSE(game_.graphics.applied);
+
+  // Nothing starts before an adapter has been met (graphics.txt not read yet).
+  GameState fresh;
+  fresh.graphics.probe_requested = true;
+  probe_frame_start(fresh, kAdapter, true, false, kStart);
+  EXPECT_FALSE(fresh.frame_sync.probe);
+}
+
+TEST_F(ProbeDriver, TriesPutTheirKnobsInTheWorldAndTheVerdictBecomesTheWrittenSettings) {
+  testing::RecordedLog log(ov_base::LogLevel::Info);
+  meet_adapter();
+  game_.graphics.current.device_lost = true;
+  probe_frame_start(game_, kAdapter, true, false, kStart);
+  ASSERT_TRUE(game_.frame_sync.probe);
+  EXPECT_EQ(log.count_containing("mark: probe start high at "), 1u);
+  // High passes at 10 ms, ultra fails at 30 ms.
+  run([](Preset p) { return p == Preset::Ultra ? 30.0 : 10.0; });
+  ASSERT_FALSE(game_.frame_sync.probe);
+  EXPECT_FALSE(game_.graphics.probe);
+  EXPECT_EQ(log.count_containing("mark: probe ultra at "), 1u);
+  EXPECT_EQ(log.count_containing("mark: probe done high at "), 1u);
+  EXPECT_EQ(log.count_containing("ov_app::quality: graphics: High for a 60 Hz screen (budget 17.5 ms, frames: High 10.0 "
+                                 "ms, Ultra 30.0 ms) in "),
+            1u);
+  EXPECT_GE(ultra_frames_, 5) << "the ultra knobs stayed in the world through its try";
+
+  const GraphicsSettings& graphics = game_.graphics;
+  EXPECT_EQ(graphics.current.preset, Preset::High);
+  EXPECT_EQ(graphics.current.detected, Preset::High);
+  EXPECT_EQ(graphics.current.adapter, kAdapter);
+  EXPECT_EQ(graphics.current.upscaler, ov_render::UpscalerKind::Ombrevel) << "the player's choices are kept";
+  EXPECT_EQ(graphics.current.dynamic, false);
+  EXPECT_FALSE(graphics.current.device_lost);
+  EXPECT_TRUE(graphics.applied);
+  EXPECT_FALSE(graphics.write_requested) << "graphics.txt was written";
+  EXPECT_EQ(graphics.written, graphics.current);
+  ASSERT_TRUE(graphics.probe_result);
+  EXPECT_EQ(graphics.probe_result->results.size(), 2u);
+  EXPECT_TRUE(quality::same_knobs(quality_knobs(game_.play_world), quality::kHighKnobs));
+  EXPECT_EQ(game_.play_world.resource<ov_world::streaming::StreamConfig>().rings, 8u);
+
+  // The written settings are the file's copy now: meeting the same adapter again keeps them and withdraws an
+  // automatic request.
+  game_.graphics.adapter_seen.reset();
+  game_.graphics.probe_requested = true;
+  check_adapter(game_.graphics, kAdapter, ov_gpu::DeviceType::DiscreteGpu, false);
+  EXPECT_FALSE(game_.graphics.probe_requested);
+  EXPECT_EQ(game_.graphics.current.detected, Preset::High);
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
 // This file defines what the frame sync keeps in the application state between frames: the last mark it
-// logged (so that "in game" and "menu" are each written once per arrival) and how the thread that builds the
-// renderer's world passes is started, which tests replace to see the in-place build.
+// logged (so that "in game" and "menu" are each written once per arrival), how the thread that builds the
+// renderer's world passes is started, which tests replace to see the in-place build, and the graphics probe
+// while it runs with the adapter it runs for.
 #pragma once
+
+#include "ov_app/game/sync_probe.hpp"
 
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace ov_app::game {
@@ -24,6 +28,8 @@ std::expected<void, std::string> start_detached_thread(std::string name, std::si
 struct FrameSyncState {
   LastMark last_mark = LastMark::None;
   ThreadStart start_thread = start_detached_thread;
+  std::optional<ProbeRun> probe;  // present while a probe runs (the graphics settings' `probe` mirrors it)
+  std::string probe_adapter;      // the adapter the running probe measures
 };
 
 }  // namespace ov_app::game

@@ -102,13 +102,14 @@ BlockFloor block_floor(std::span<const ov_world::ground::GroundVertex> vertices,
 
 void sync_terrain(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   const std::array<double, 3> origin = resource_render_origin(play_world).origin;
-  sync_scratch::KeySet alive = sync_scratch::take_alive_keys(play_world);
+  // Records of this frame's chunks: when they are all the table holds, no chunk left and the alive keys are
+  // not needed (a steady frame touches no set).
+  std::size_t kept = 0;
   sync_scratch::with_held<ov_ecs::Entity, const ov_world::streaming::Chunk&, const terrain::TerrainMesh&>(
       play_world, [&](const ChunkQuery& chunks, ov_ecs::World&) {
         chunks.each([&](ov_ecs::Entity entity, const ov_world::streaming::Chunk& chunk,
                         const terrain::TerrainMesh& mesh) {
           const std::uint64_t key = entity.to_bits();
-          alive.insert(key);
           ov_render::terrain::TerrainPass& pass = renderer.world.passes().terrain;
           const ov_render::Vec3 place{static_cast<float>(static_cast<double>(chunk.coord.i) * 64.0 - origin[0]),
                                       static_cast<float>(0.0 - origin[1]),
@@ -116,6 +117,7 @@ void sync_terrain(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
           const auto found = pass.chunks.find(key);
           if (found != pass.chunks.end() && found->second.mesh_version == mesh.version) {
             ov_render::terrain::TerrainChunk& record = found->second;
+            ++kept;
             if (record.offset == place) return;
             const std::array<float, 4> bytes{place[0], place[1], place[2], 0.0f};
             ov_render::timing::write_buffer(renderer.queue, record.place, 0, std::as_bytes(std::span(bytes)));
@@ -131,16 +133,28 @@ void sync_terrain(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
             return;
           }
           build_record(pass, renderer, key, *mesh.mesh, mesh.version, place);
+          ++kept;
         });
       });
   ov_render::terrain::TerrainPass& pass = renderer.world.passes().terrain;
-  const std::size_t removed = std::erase_if(pass.chunks, [&](const auto& entry) { return !alive.contains(entry.first); });
-  if (removed > 0) {
-    pass.terrain_revision += 1;
-    pass.terrain_place_revision += 1;
-    pass.version += 1;
+  if (pass.chunks.size() != kept) {
+    // Some chunk left: the keys seen this frame, then every record without one goes.
+    sync_scratch::KeySet alive = sync_scratch::take_alive_keys(play_world);
+    sync_scratch::with_held<ov_ecs::Entity, const ov_world::streaming::Chunk&, const terrain::TerrainMesh&>(
+        play_world, [&](const ChunkQuery& chunks, ov_ecs::World&) {
+          chunks.each([&](ov_ecs::Entity entity, const ov_world::streaming::Chunk&, const terrain::TerrainMesh&) {
+            alive.insert(entity.to_bits());
+          });
+        });
+    const std::size_t removed =
+        std::erase_if(pass.chunks, [&](const auto& entry) { return !alive.contains(entry.first); });
+    if (removed > 0) {
+      pass.terrain_revision += 1;
+      pass.terrain_place_revision += 1;
+      pass.version += 1;
+    }
+    sync_scratch::put_alive_keys(play_world, std::move(alive));
   }
-  sync_scratch::put_alive_keys(play_world, std::move(alive));
   if (!play_world.contains_resource<
           sync_scratch::Held<ov_ecs::Entity, const ov_world::streaming::Chunk&, const terrain::TerrainMesh&>>()) {
     ov_base::fatal("Resource must exist");

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -205,6 +206,75 @@ TEST_F(SyncTerrain, OwnIndicesAndSolidsGetTheirBuffers) {
   EXPECT_EQ(record.block_heights[1], 1.0f);
   EXPECT_EQ(record.height_min, -20.0f);
   EXPECT_EQ(record.height_max, 30.0f);
+}
+
+// Two play worlds given the same chunks, versions and origin moves leave byte-equal records and make the
+// same writes, frame by frame: the meshes' bytes are the presenter's, so equal writes are equal uploads.
+TEST_F(SyncTerrain, TwoWorldsWithTheSameChunksAndMovesGiveEqualRecordsAndWrites) {
+  struct Frame {
+    std::vector<std::uint8_t> records;  // every record's place, heights, blocks and version, in key order
+    std::uint64_t revisions = 0;
+    ov_render::timing::FrameCounts counts;
+  };
+  const auto append = [](std::vector<std::uint8_t>& out, const auto& value) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&value);
+    out.insert(out.end(), bytes, bytes + sizeof(value));
+  };
+  const auto run = [&](ov_ecs::World& world) {
+    pass().chunks.clear();
+    pass().terrain_revision = 0;
+    pass().terrain_place_revision = 0;
+    std::vector<ov_ecs::Entity> chunks;
+    const auto hilly = [](std::int32_t i, std::int32_t j) {
+      auto out = std::make_shared<GroundMesh>();
+      out->vertices = grid([&](std::uint32_t r, std::uint32_t c) {
+        return std::sin(0.1f * static_cast<float>(r) + static_cast<float>(i)) * 5.0f +
+               0.3f * static_cast<float>(c) - static_cast<float>(j);
+      });
+      return std::shared_ptr<const GroundMesh>(std::move(out));
+    };
+    for (std::int32_t i = -1; i <= 1; ++i) {
+      for (std::int32_t j = -1; j <= 1; ++j) {
+        ov_world::streaming::Chunk c;
+        c.coord = {i, j};
+        chunks.push_back(world.spawn(std::move(c), terrain::TerrainMesh{hilly(i, j), 1}));
+      }
+    }
+    std::vector<Frame> frames;
+    const std::array<std::array<double, 3>, 4> origins{{{0, 0, 0}, {64, 0, -64}, {64, 0, -64}, {-128.5, 2, 192}}};
+    for (std::size_t f = 0; f < origins.size(); ++f) {
+      world.resource_mut<ov_world::origin::RenderOrigin>().origin = origins[f];
+      if (f == 2) {
+        world.insert(chunks[4], terrain::TerrainMesh{hilly(7, 7), 2});
+        world.despawn(chunks[0]);
+      }
+      Frame frame;
+      frame.counts = counted([&] { sync_terrain(world, *renderer_); });
+      for (const auto& [key, record] : pass().chunks) {
+        append(frame.records, key);
+        append(frame.records, record.offset);
+        append(frame.records, record.height_min);
+        append(frame.records, record.height_max);
+        append(frame.records, record.block_heights);
+        append(frame.records, record.mesh_version);
+      }
+      frame.revisions = pass().terrain_revision * 1000 + pass().terrain_place_revision;
+      frames.push_back(std::move(frame));
+    }
+    return frames;
+  };
+  const std::vector<Frame> first = run(world_);
+  ov_ecs::World other;
+  other.insert_resource(ov_world::origin::RenderOrigin{});
+  const std::vector<Frame> second = run(other);
+  ASSERT_EQ(first.size(), second.size());
+  for (std::size_t f = 0; f < first.size(); ++f) {
+    EXPECT_EQ(first[f].records, second[f].records) << "frame " << f;
+    EXPECT_EQ(first[f].revisions, second[f].revisions) << "frame " << f;
+    EXPECT_EQ(first[f].counts, second[f].counts) << "frame " << f;
+  }
+  EXPECT_EQ(first[1].counts.queue_writes, 9u) << "the move re-placed every chunk";
+  EXPECT_EQ(renderer_->health->gpu_errors.load(), 0u);
 }
 
 TEST(SyncTerrainDeathTest, BeforeTheWorldPassesStopsWithTheirMessage) {

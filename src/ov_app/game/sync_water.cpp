@@ -1,5 +1,7 @@
 #include "ov_app/game/sync_water.hpp"
 
+#include "ov_app/falls.hpp"
+#include "ov_app/falls_mesh.hpp"
 #include "ov_app/game/sync_view.hpp"
 #include "ov_app/water_chunks.hpp"
 #include "ov_app/wakes_sync.hpp"
@@ -18,7 +20,10 @@ void sync_water(ov_ecs::World& play_world, ov_render::Renderer& renderer, bool r
   if (play_world.contains_resource<wakes::WakeInputs>() && !software_adapter(renderer)) {
     wakes::sync_wakes(play_world, renderer);
   }
-  if (!ready || play_world.get_resource<water::WaterJobs>() == nullptr) return;
+  if (!ready) return;
+  // The waterfalls first (their presenter's list comes with the play world).
+  if (play_world.contains_resource<falls::Falls>()) falls::sync_falls(play_world, renderer);
+  if (play_world.get_resource<water::WaterJobs>() == nullptr) return;
   water::sync_water(play_world, renderer);
 }
 

@@ -122,21 +122,29 @@ void gpu_thread(const std::shared_ptr<PacerShared>& s) {
   }
 }
 
+}  // namespace
+
+std::uint64_t own_pacing_wake_at(const PacerShared& s, std::uint64_t f, std::uint64_t deadline) {
+  const std::uint64_t g = as_unsigned(s.gpu_estimate);
+  std::uint64_t t = s.last_completion;
+  for (std::uint64_t i = 0; i < s.count; ++i) {
+    const std::uint64_t m = s.in_flight[(s.head + i) & (kRing - 1)];
+    if (m > f) continue;
+    t = std::max(t, s.frames[m & (kRing - 1)].submit) + g;
+  }
+  const std::uint64_t margin = as_unsigned(s.gpu_estimate * 0.05 + s.cpu_estimate + static_cast<double>(kMarginFloor));
+  return std::min(t > margin ? t - margin : 0, deadline);
+}
+
+namespace {
+
 // Own pacing for request frame f; false when the thread is to end without waking.
 bool own_pacing(PacerShared& s, std::uint64_t f) {
   const std::uint64_t deadline = hooks::pacer_now() + kOwnPacingLimit;
   std::unique_lock lock(s.mutex);
   if (s.stop) return false;
   for (;;) {
-    const std::uint64_t g = as_unsigned(s.gpu_estimate);
-    std::uint64_t t = s.last_completion;
-    for (std::uint64_t i = 0; i < s.count; ++i) {
-      const std::uint64_t m = s.in_flight[(s.head + i) & (kRing - 1)];
-      if (m > f) continue;
-      t = std::max(t, s.frames[m & (kRing - 1)].submit) + g;
-    }
-    const std::uint64_t margin = as_unsigned(s.gpu_estimate * 0.05 + s.cpu_estimate + static_cast<double>(kMarginFloor));
-    const std::uint64_t wake_at = std::min(t > margin ? t - margin : 0, deadline);
+    const std::uint64_t wake_at = own_pacing_wake_at(s, f, deadline);
     const std::uint64_t now = hooks::pacer_now();
     if (now >= wake_at) return true;
     const std::uint64_t wait_ms = (wake_at - now + 999) / 1000;

@@ -161,6 +161,12 @@ void retire(std::shared_ptr<LatencyPacer> pacer);
 // Pacer threads (and pacer drops) running now in the process, for tests of their end.
 int live_threads();
 
+// Own pacing's prediction, in pacer time (µs), with the state lock held: t starts at the last completion and,
+// for each frame m ≤ f in flight, oldest first, becomes max(t, m's submit) + the GPU estimate; the wake is
+// t less a margin of 5 % of the GPU estimate, the CPU estimate and 500 µs (0 when that is negative), and
+// never after `deadline`.
+std::uint64_t own_pacing_wake_at(const PacerShared& s, std::uint64_t f, std::uint64_t deadline);
+
 // Sets the fallen-back flag; logs "low latency: {}: our own pacing for the rest of the session" the first time.
 void fall_back(PacerShared& shared, const std::string& text);
 
