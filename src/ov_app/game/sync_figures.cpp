@@ -146,6 +146,142 @@ std::size_t push_animals(ov_ecs::World& play_world, ov_render::Renderer& rendere
   return pushed;
 }
 
+ov_anim::Rig wild_stand_in_rig(std::uint8_t kind) {
+  const std::span<const animals::PartSlot> layout = animals::wild_layout(kind);
+  std::vector<ov_anim::BoneDef> defs;
+  for (const animals::PartSlot& slot : layout) {
+    std::optional<std::string_view> parent;
+    if (slot.parent) parent = layout[*slot.parent].name;
+    defs.push_back({slot.name, parent, slot.pivot, 0});
+  }
+  return ov_anim::Rig(defs);
+}
+
+ov_assets::model::Model wild_stand_in_model(std::uint8_t kind) {
+  using figures::PartBox;
+  // Per slot, about its rest pivot: from, to, half across, half deep, and the look part.
+  struct Box {
+    std::uint16_t slot;
+    ov_anim::Vec3 from, to;
+    float across, deep;
+    std::uint32_t part;
+  };
+  static const std::array<std::vector<Box>, animals::kWildKinds>& kBoxes =
+      *new std::array<std::vector<Box>, animals::kWildKinds>{{
+          {{0, {0, 0, -0.1f}, {0, 0, 0.12f}, 0.07f, 0.07f, 0},
+           {1, {0, 0, 0.02f}, {0, 0, -0.09f}, 0.045f, 0.045f, 0},
+           {2, {0, 0, 0}, {0, 0.1f, 0}, 0.012f, 0.006f, 1},
+           {3, {0, 0, 0}, {0, 0.1f, 0}, 0.012f, 0.006f, 1},
+           {4, {0, 0, 0}, {0, 0, 0.04f}, 0.025f, 0.025f, 1},
+           {5, {0, 0, 0}, {0, -0.08f, 0.03f}, 0.04f, 0.03f, 0},
+           {6, {0, 0, 0}, {0, -0.09f, 0}, 0.02f, 0.02f, 0}},
+          {{0, {0, 0, -0.5f}, {0, 0, 0.55f}, 0.17f, 0.2f, 0},
+           {1, {0, 0, 0}, {0, 0.63f, 0}, 0.07f, 0.07f, 0},
+           {2, {0, 0.05f, 0.04f}, {0, -0.02f, -0.25f}, 0.06f, 0.06f, 0},
+           {3, {-0.08f, 0, 0}, {-0.16f, 0.32f, 0.02f}, 0.015f, 0.015f, 1},
+           {3, {0.08f, 0, 0}, {0.16f, 0.32f, 0.02f}, 0.015f, 0.015f, 1},
+           {4, {0, 0, 0}, {0, -0.74f, 0}, 0.04f, 0.04f, 0},
+           {5, {0, 0, 0}, {0, -0.74f, 0}, 0.04f, 0.04f, 0},
+           {6, {0, 0, 0}, {0, -0.76f, 0}, 0.045f, 0.045f, 0},
+           {7, {0, 0, 0}, {0, -0.76f, 0}, 0.045f, 0.045f, 0},
+           {8, {0, 0, 0}, {0, -0.14f, 0.04f}, 0.035f, 0.02f, 1}},
+          {{0, {0, 0, -0.045f}, {0, 0, 0.04f}, 0.028f, 0.03f, 0},
+           {1, {0, 0, 0}, {0, 0.03f, -0.02f}, 0.02f, 0.02f, 0},
+           {2, {0, 0, 0}, {-0.08f, 0, 0}, 0.025f, 0.004f, 1},
+           {3, {0, 0, 0}, {0.08f, 0, 0}, 0.025f, 0.004f, 1},
+           {4, {0, 0, 0}, {0, 0, 0.05f}, 0.02f, 0.004f, 1}},
+          {{0, {0, 0, -0.09f}, {0, 0, 0.08f}, 0.05f, 0.055f, 0},
+           {1, {0, 0, 0}, {0, 0.02f, -0.06f}, 0.035f, 0.035f, 0},
+           {2, {0, 0, 0}, {-0.2f, 0, 0}, 0.06f, 0.006f, 1},
+           {3, {0, 0, 0}, {0.2f, 0, 0}, 0.06f, 0.006f, 1},
+           {4, {0, 0, 0}, {0, 0, 0.12f}, 0.04f, 0.006f, 1}},
+          {{0, {0, 0, 0}, {0, 0.26f, 0}, 0.09f, 0.08f, 0},
+           {1, {0, 0, 0}, {0, 0.13f, 0}, 0.08f, 0.075f, 0},
+           {2, {0, 0, 0}, {-0.2f, 0, 0}, 0.07f, 0.01f, 1},
+           {3, {0, 0, 0}, {0.2f, 0, 0}, 0.07f, 0.01f, 1}},
+          {{0, {0, 0, -0.1f}, {0, 0, 0.07f}, 0.025f, 0.045f, 0},
+           {1, {0, 0, 0}, {0, 0, 0.07f}, 0.005f, 0.035f, 1}},
+          {{0, {0, 0, -0.04f}, {0, 0, 0.05f}, 0.04f, 0.025f, 0},
+           {1, {0, 0, 0}, {0, -0.04f, 0.03f}, 0.035f, 0.012f, 1},
+           {2, {0, 0, 0}, {0, -0.04f, -0.01f}, 0.03f, 0.01f, 1}},
+          {{0, {0, 0, -0.06f}, {0, 0, 0.07f}, 0.035f, 0.035f, 0},
+           {1, {0, 0, 0}, {0, 0.01f, -0.05f}, 0.025f, 0.025f, 0},
+           {2, {0, 0, 0}, {0, 0.12f, 0.04f}, 0.03f, 0.03f, 1}},
+      }};
+  const ov_anim::Rig rig = wild_stand_in_rig(kind);
+  std::vector<PartBox> boxes;
+  for (const Box& box : kBoxes[kind < animals::kWildKinds ? kind : 0]) {
+    const ov_anim::Vec3 at = rig.rest[box.slot];
+    boxes.push_back({at + box.from, at + box.to, box.across, box.deep, box.slot, box.part});
+  }
+  return figures::box_model(rig, boxes);
+}
+
+std::array<ov_render::figures::Rgb, 2> wild_colours(std::uint8_t kind) {
+  static constexpr std::array<std::array<ov_render::figures::Rgb, 2>, animals::kWildKinds> kColours{{
+      {{{0.32f, 0.24f, 0.17f}, {0.62f, 0.57f, 0.5f}}},
+      {{{0.42f, 0.25f, 0.12f}, {0.58f, 0.52f, 0.42f}}},
+      {{{0.45f, 0.3f, 0.18f}, {0.28f, 0.2f, 0.13f}}},
+      {{{0.04f, 0.04f, 0.05f}, {0.06f, 0.06f, 0.08f}}},
+      {{{0.5f, 0.42f, 0.3f}, {0.34f, 0.27f, 0.19f}}},
+      {{{0.45f, 0.5f, 0.52f}, {0.3f, 0.35f, 0.4f}}},
+      {{{0.2f, 0.4f, 0.12f}, {0.3f, 0.5f, 0.15f}}},
+      {{{0.55f, 0.25f, 0.1f}, {0.62f, 0.32f, 0.14f}}},
+  }};
+  return kColours[kind < animals::kWildKinds ? kind : 0];
+}
+
+std::size_t push_wild_animals(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
+  auto* animals = play_world.get_resource_mut<animals::Animals>();
+  if (animals == nullptr || animals->wild.empty()) return 0;
+  const auto* registry = play_world.get_resource<models::ModelRegistry>();
+  ov_render::figures::Figures& drawn = ov_render::figures::renderer_figures(renderer);
+  static ov_render::figures::FigureLook& look = *new ov_render::figures::FigureLook();
+  static std::vector<ov_render::figures::Matrix>& bones = *new std::vector<ov_render::figures::Matrix>();
+  animals->order.clear();
+  for (const auto& [id, animal] : animals->wild) {
+    if (animal.visible) animals->order.push_back(id);
+  }
+  std::sort(animals->order.begin(), animals->order.end());
+  std::size_t pushed = 0;
+  for (const std::uint32_t id : animals->order) {
+    const animals::WildAnimal& animal = animals->wild.at(id);
+    const ov_anim::Mat4 back = ov_anim::translation(-animal.placed);
+    std::uint32_t sheet = kWildSheet + std::min<std::uint32_t>(animal.kind, animals::kWildKinds - 1);
+    std::span<const ov_render::figures::Matrix> palette;
+    const std::optional<models::SlotJoints> deer =
+        animal.kind == 1 && animal.skin_map && registry != nullptr
+            ? models::model_slot_of(*registry, animals::wild_species(1).model)
+            : std::nullopt;
+    if (deer) {
+      sheet = deer->slot;
+      palette = std::span<const ov_render::figures::Matrix>(animal.palette.data(), animal.palette.size());
+    } else {
+      ensure_sheet(renderer, sheet, [&] { return wild_stand_in_model(static_cast<std::uint8_t>(sheet - kWildSheet)); });
+      // Each slot's transform about the animal's body, after its rest place (a translation) is taken off.
+      const std::array<ov_anim::Mat4, animals::kWildParts> rest = animals::rest_parts(animal.kind);
+      const std::size_t slots = animals::wild_layout(animal.kind).size();
+      bones.resize(slots);
+      for (std::size_t k = 0; k < slots; ++k) {
+        const ov_anim::Vec3 r{rest[k][12], rest[k][13], rest[k][14]};
+        bones[k] = ov_anim::multiply(ov_anim::multiply(back, animal.parts[k]), ov_anim::translation(-r));
+      }
+      palette = bones;
+    }
+    std::array<ov_render::figures::Rgb, 2> colours = wild_colours(animal.kind);
+    if (!animal.extra_points.empty()) {
+      for (ov_render::figures::Rgb& c : colours) {
+        for (std::size_t k = 0; k < 3; ++k) c[k] *= std::max(animal.extra_points[0][k], 0.0f);
+      }
+    }
+    look.tints.assign(colours.begin(), colours.end());
+    ov_render::figures::push_figure(drawn.frame, sheet, 1, placed_at(animal.placed), palette, &look,
+                                    0x600000u | (id & 0x1FFFFFu));
+    ++pushed;
+  }
+  return pushed;
+}
+
 std::size_t push_presented_figures(const ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   const auto* presented = play_world.get_resource<figures::Figures>();
   if (presented == nullptr || presented->figures.empty()) return 0;
@@ -248,6 +384,7 @@ void sync_figures(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   if (renderer.figures.resources) {
     ov_render::figures::clear_figures(renderer.figures.frame);
     push_animals(play_world, renderer);
+    push_wild_animals(play_world, renderer);
     push_presented_figures(play_world, renderer);
   }
   const auto* host = play_world.get_resource<play::sim_host::SimHost>();
