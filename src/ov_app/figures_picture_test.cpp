@@ -175,6 +175,66 @@ TEST_F(FiguresPicture, TheFarmAnimalsCoverWhatTheTwinCoversInTheirCoats) {
   EXPECT_EQ(r->health->gpu_errors.load(), 0u);
 }
 
+// The animals presenter's wild animals drawn through their kinds' stand-in sheets, one of each kind: each
+// covers what the twin covers over the same records, the stag more than the songbird, and the crow is the
+// darkest.
+TEST_F(FiguresPicture, TheWildAnimalsCoverWhatTheTwinCoversAndTheCrowIsDarkest) {
+  ov_ecs::World world;
+  const ov_render::figures::PlanView view = testing::draw_wild_scene(*r, world, {-1.0, -1.0, -1.0, 1.0});
+  const std::vector<std::array<float, 4>> texels = ov_render::shots::read_rgba16f(*r, r->hdr_scene);
+  const ov_render::figures::FigureFrame& frame = r->figures.frame;
+  ASSERT_EQ(frame.instances.size(), testing::kSceneWildIds.size());
+  for (std::size_t k = 0; k < testing::kSceneWildIds.size(); ++k) {
+    EXPECT_EQ(frame.instances[k].sheet, kWildSheet + k) << k;  // in id order, one a kind
+  }
+  std::map<std::uint32_t, std::vector<std::uint8_t>> by_sheet;
+  for (const ov_render::figures::FigureDraw& d : frame.draws) {
+    if (d.kind != 0) continue;
+    const ov_render::figures::SheetMesh mesh =
+        ov_render::figures::build_sheet_mesh(wild_stand_in_model(static_cast<std::uint8_t>(d.sheet - kWildSheet)));
+    std::vector<std::uint8_t>& mask = by_sheet[d.sheet];
+    mask.resize(std::size_t{kWide} * kHigh);
+    for (std::uint32_t i = d.first; i < d.end; ++i) {
+      const std::vector<std::uint8_t> one = ov_render::testing::figure_coverage(
+          mesh, d.primitive, frame.gpu_now[i], frame.palette, ov_render::figures::FigureMaterialParams{},
+          view.view_proj, kWide, kHigh);
+      for (std::size_t p = 0; p < mask.size(); ++p) mask[p] |= one[p];
+    }
+  }
+  ASSERT_EQ(by_sheet.size(), testing::kSceneWildIds.size());
+  std::vector<std::uint8_t> want(std::size_t{kWide} * kHigh, 0);
+  std::map<std::uint8_t, std::size_t> covered;
+  std::map<std::uint8_t, double> bright;
+  for (const auto& [sheet, mask] : by_sheet) {
+    const auto kind = static_cast<std::uint8_t>(sheet - kWildSheet);
+    double sum = 0.0;
+    std::size_t lit = 0;
+    for (std::size_t p = 0; p < mask.size(); ++p) {
+      if (mask[p] == 0) continue;
+      want[p] = 1;
+      ++covered[kind];
+      if (texels[p][0] < 0.0f) continue;
+      sum += texels[p][0] + texels[p][1] + texels[p][2];
+      ++lit;
+    }
+    bright[kind] = sum / static_cast<double>(std::max<std::size_t>(lit, 1));
+  }
+  std::size_t wanted = 0, differ = 0;
+  for (std::size_t p = 0; p < want.size(); ++p) {
+    wanted += want[p];
+    differ += (texels[p][0] >= 0.0f) != (want[p] != 0) ? 1 : 0;
+  }
+  EXPECT_LE(differ, kWide) << "of " << wanted;
+  EXPECT_GT(covered[1], 4 * covered[2]) << "the stag over the songbird";
+  for (std::uint8_t kind = 0; kind < animals::kWildKinds; ++kind) {
+    EXPECT_GT(covered[kind], 3u) << int{kind} << " shows";
+    if (kind != 3) {
+      EXPECT_GT(bright[kind], 2.0 * bright[3]) << int{kind} << " over the crow";
+    }
+  }
+  EXPECT_EQ(r->health->gpu_errors.load(), 0u);
+}
+
 // The player's own knight: hidden, shown, or drawn for its shadow only in first person; a holding presenter keeps
 // last frame's lists whatever its figures are now.
 TEST_F(FiguresPicture, TheOwnKnightIsHiddenShownOrShadowOnlyAndAHoldKeepsTheLists) {
