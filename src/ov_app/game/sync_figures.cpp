@@ -1,6 +1,7 @@
 #include "ov_app/game/sync_figures.hpp"
 
 #include "ov_app/animals.hpp"
+#include "ov_app/carts.hpp"
 #include "ov_app/figures_people.hpp"
 #include "ov_app/models.hpp"
 #include "ov_app/figures_presenter.hpp"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <numeric>
 #include <variant>
 
@@ -231,6 +233,94 @@ std::array<ov_render::figures::Rgb, 2> wild_colours(std::uint8_t kind) {
   return kColours[kind < animals::kWildKinds ? kind : 0];
 }
 
+namespace {
+
+ov_anim::Rig one_joint_rig() {
+  const std::array<ov_anim::BoneDef, 1> defs{{{"root", std::nullopt, {0.0f, 0.0f, 0.0f}, 0}}};
+  return ov_anim::Rig(defs);
+}
+
+ov_render::figures::Columns columns_of(const ov_anim::Mat4& m) {
+  return {ov_render::figures::Row{m[0], m[1], m[2], m[3]}, ov_render::figures::Row{m[4], m[5], m[6], m[7]},
+          ov_render::figures::Row{m[8], m[9], m[10], m[11]}, ov_render::figures::Row{m[12], m[13], m[14], m[15]}};
+}
+
+}  // namespace
+
+ov_assets::model::Model cart_stand_in_model() {
+  using figures::PartBox;
+  std::vector<PartBox> boxes{
+      {{0.0f, 0.9f, 0.9f}, {0.0f, 0.9f, -1.1f}, 0.6f, 0.05f, 0, 0},           // the bed
+      {{-0.6f, 1.07f, 0.9f}, {-0.6f, 1.07f, -1.1f}, 0.03f, 0.18f, 0, 0},     // its sides
+      {{0.6f, 1.07f, 0.9f}, {0.6f, 1.07f, -1.1f}, 0.03f, 0.18f, 0, 0},
+      {{0.0f, 1.07f, 0.9f}, {0.0f, 1.07f, 0.93f}, 0.6f, 0.18f, 0, 0},        // the tailboard
+      {{-0.45f, 0.9f, -1.1f}, {-0.35f, 0.98f, -2.95f}, 0.03f, 0.03f, 0, 1},  // the shafts
+      {{0.45f, 0.9f, -1.1f}, {0.35f, 0.98f, -2.95f}, 0.03f, 0.03f, 0, 1},
+      {{-0.68f, 0.64f, 0.0f}, {0.68f, 0.64f, 0.0f}, 0.04f, 0.04f, 0, 1},      // the axle
+  };
+  return figures::box_model(one_joint_rig(), boxes);
+}
+
+ov_assets::model::Model wheel_stand_in_model() {
+  using figures::PartBox;
+  std::vector<PartBox> boxes;
+  std::array<ov_anim::Vec3, 8> rim;
+  for (std::size_t k = 0; k < rim.size(); ++k) {
+    const float a = static_cast<float>(k) * std::numbers::pi_v<float> / 4.0f;
+    rim[k] = {0.0f, carts::kWheelRadius * std::cos(a), carts::kWheelRadius * std::sin(a)};
+  }
+  for (std::size_t k = 0; k < rim.size(); ++k) boxes.push_back({rim[k], rim[(k + 1) % rim.size()], 0.05f, 0.04f, 0, 1});
+  boxes.push_back({rim[0], rim[4], 0.03f, 0.03f, 0, 0});
+  boxes.push_back({rim[2], rim[6], 0.03f, 0.03f, 0, 0});
+  boxes.push_back({{-0.1f, 0.0f, 0.0f}, {0.1f, 0.0f, 0.0f}, 0.07f, 0.07f, 0, 0});  // the hub
+  return figures::box_model(one_joint_rig(), boxes);
+}
+
+std::size_t push_carts(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
+  auto* carts = play_world.get_resource_mut<carts::Carts>();
+  if (carts == nullptr || carts->entries.empty()) return 0;
+  ov_render::figures::Figures& drawn = ov_render::figures::renderer_figures(renderer);
+  const StandInRigs& rigs = stand_in_rigs();
+  static ov_render::figures::FigureLook& look = *new ov_render::figures::FigureLook();
+  static std::vector<ov_render::figures::Matrix>& palette = *new std::vector<ov_render::figures::Matrix>();
+  static const std::array<ov_render::figures::Matrix, 1> kOne{ov_anim::kIdentityMatrix};
+  const ov_render::figures::Rgb wood{0.36f, 0.24f, 0.13f}, dark{0.22f, 0.15f, 0.09f};
+  std::size_t pushed = 0;
+  for (const carts::CartEntry& entry : carts->entries) {
+    if (!entry.palette_ready) continue;
+    // Motion keys: the team's id, and which of its four figures in bits 18 and 19.
+    const auto key = [&](std::uint32_t piece) { return 0x700000u | (piece << 18) | (entry.id & 0x3FFFFu); };
+    if (entry.horse && carts->horse_rig) {
+      ensure_sheet(renderer, kHorseSheet, [&] { return figures::stick_model(carts->horse_rig->rig, 0.1f); });
+      const std::size_t n = carts->horse_rig->rig.bones.size();
+      palette.resize(n);
+      ov_anim::palette::matrices(carts->horse_rig->rig.rest, entry.horse->model, std::nullopt,
+                                 std::span(rigs.all).first(n), palette);
+      look.tints.assign({{0.3f, 0.2f, 0.13f}, {0.32f, 0.22f, 0.15f}});
+      ov_render::figures::push_figure(drawn.frame, kHorseSheet, 1,
+                                      figure_place(entry.horse->position, entry.horse->heading), palette, &look, key(0));
+    } else if (entry.ox) {
+      const std::uint32_t sheet = kFarmSheet + 4;
+      ensure_sheet(renderer, sheet, [] { return farm_stand_in_model(4); });
+      const ov_render::figures::Rgb coat{entry.ox->coat[0], entry.ox->coat[1], entry.ox->coat[2]};
+      look.tints.assign({coat, coat});
+      const ov_anim::Vec3 at{entry.beast[12], entry.beast[13], entry.beast[14]};
+      ov_render::figures::push_figure(drawn.frame, sheet, 1, placed_at(at),
+                                      std::span<const ov_render::figures::Matrix>(entry.palette), &look, key(0));
+    }
+    ensure_sheet(renderer, kCartSheet, [] { return cart_stand_in_model(); });
+    ensure_sheet(renderer, kWheelSheet, [] { return wheel_stand_in_model(); });
+    look.tints.assign({wood, dark});
+    ov_render::figures::push_figure(drawn.frame, kCartSheet, 1, columns_of(entry.body), kOne, &look, key(1));
+    for (std::size_t w = 0; w < 2; ++w) {
+      ov_render::figures::push_figure(drawn.frame, kWheelSheet, 1, columns_of(entry.wheels[w]), kOne, &look,
+                                      key(2 + static_cast<std::uint32_t>(w)));
+    }
+    pushed += 4;
+  }
+  return pushed;
+}
+
 std::size_t push_wild_animals(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   auto* animals = play_world.get_resource_mut<animals::Animals>();
   if (animals == nullptr || animals->wild.empty()) return 0;
@@ -385,6 +475,7 @@ void sync_figures(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
     ov_render::figures::clear_figures(renderer.figures.frame);
     push_animals(play_world, renderer);
     push_wild_animals(play_world, renderer);
+    push_carts(play_world, renderer);
     push_presented_figures(play_world, renderer);
   }
   const auto* host = play_world.get_resource<play::sim_host::SimHost>();

@@ -50,6 +50,9 @@ inline constexpr std::uint32_t kSkeletonSheet = 0xF1600004u;
 inline constexpr std::uint32_t kFarmSheet = 0xF1600010u;
 // The wild animals' stand-in sheets, one a kind: kWildSheet + kind.
 inline constexpr std::uint32_t kWildSheet = 0xF1600020u;
+// The carts' stand-in sheets: the body (bed, sides, shafts and axle) and a wheel about its hub.
+inline constexpr std::uint32_t kCartSheet = 0xF1600030u;
+inline constexpr std::uint32_t kWheelSheet = 0xF1600031u;
 
 // One drawn person.
 struct TownFigure {
@@ -105,6 +108,16 @@ std::size_t push_presented_figures(const ov_ecs::World& play_world, ov_render::R
 // Pushes the animals presenter's posed farm animals, in id order (none without `animals::Animals`): through
 // their kind's model when it is loaded and bound, else through their kind's stand-in sheet; returns how many.
 std::size_t push_animals(ov_ecs::World& play_world, ov_render::Renderer& renderer);
+
+// The cart body's and wheel's stand-ins, each one rigid part on one joint: the body about the ground under
+// its axle facing −Z, the wheel about its hub turning about X.
+ov_assets::model::Model cart_stand_in_model();
+ov_assets::model::Model wheel_stand_in_model();
+
+// Pushes the carts presenter's teams whose beast is posed (none without `carts::Carts`), in its entries'
+// order: the beast (a horse on the horse stand-in, an ox on the farm ox's), the cart body and its two wheels
+// through their stand-ins; returns how many figures.
+std::size_t push_carts(ov_ecs::World& play_world, ov_render::Renderer& renderer);
 
 // Pushes the animals presenter's visible wild animals, in id order (none without `animals::Animals`): a deer
 // bound to its loaded model through its skin, every other one through its kind's stand-in sheet, its parts
