@@ -1,4 +1,5 @@
 #include "ov_app/animals.hpp"
+#include "ov_app/carts.hpp"
 #include "ov_app/figures_people.hpp"
 #include "ov_app/game/sync_figures.hpp"
 #include "ov_app/testing/figures_scene.hpp"
@@ -232,6 +233,52 @@ TEST_F(FiguresPicture, TheWildAnimalsCoverWhatTheTwinCoversAndTheCrowIsDarkest) 
       EXPECT_GT(bright[kind], 2.0 * bright[3]) << int{kind} << " over the crow";
     }
   }
+  EXPECT_EQ(r->health->gpu_errors.load(), 0u);
+}
+
+// The carts presenter's two teams through their stand-ins: the horse, the ox, each cart body and its wheels
+// cover what the twin covers over the same records, and the teams stand on the ground, not at the origin.
+TEST_F(FiguresPicture, TheCartTeamsCoverWhatTheTwinCovers) {
+  ov_ecs::World world;
+  const ov_render::figures::PlanView view = testing::draw_carts_scene(*r, world, {-1.0, -1.0, -1.0, 1.0});
+  const std::vector<std::array<float, 4>> texels = ov_render::shots::read_rgba16f(*r, r->hdr_scene);
+  const ov_render::figures::FigureFrame& frame = r->figures.frame;
+  ASSERT_EQ(frame.instances.size(), 8u);  // a beast, a body and two wheels a team
+  EXPECT_EQ(frame.instances[0].sheet, kHorseSheet);
+  EXPECT_EQ(frame.instances[4].sheet, kFarmSheet + 4);
+  const carts::Carts& presented = world.resource<carts::Carts>();
+  const auto model_of = [&](std::uint32_t sheet) {
+    if (sheet == kHorseSheet) return figures::stick_model(presented.horse_rig->rig, 0.1f);
+    if (sheet == kCartSheet) return cart_stand_in_model();
+    if (sheet == kWheelSheet) return wheel_stand_in_model();
+    return farm_stand_in_model(4);
+  };
+  std::map<std::uint32_t, std::size_t> covered;
+  std::vector<std::uint8_t> want(std::size_t{kWide} * kHigh, 0);
+  for (const ov_render::figures::FigureDraw& d : frame.draws) {
+    if (d.kind != 0) continue;
+    const ov_render::figures::SheetMesh mesh = ov_render::figures::build_sheet_mesh(model_of(d.sheet));
+    for (std::uint32_t i = d.first; i < d.end; ++i) {
+      const std::vector<std::uint8_t> one = ov_render::testing::figure_coverage(
+          mesh, d.primitive, frame.gpu_now[i], frame.palette, ov_render::figures::FigureMaterialParams{},
+          view.view_proj, kWide, kHigh);
+      for (std::size_t p = 0; p < want.size(); ++p) {
+        covered[d.sheet] += one[p];
+        want[p] |= one[p];
+      }
+    }
+  }
+  std::size_t wanted = 0, differ = 0;
+  for (std::size_t p = 0; p < want.size(); ++p) {
+    wanted += want[p];
+    differ += (texels[p][0] >= 0.0f) != (want[p] != 0) ? 1 : 0;
+  }
+  EXPECT_LE(differ, kWide) << "of " << wanted;
+  for (const std::uint32_t sheet : {kHorseSheet, kFarmSheet + 4, kCartSheet, kWheelSheet}) {
+    EXPECT_GT(covered[sheet], 40u) << std::hex << sheet;
+  }
+  ASSERT_EQ(presented.entries.size(), 2u);
+  for (const carts::CartEntry& e : presented.entries) EXPECT_NEAR(e.wheels[0][13], carts::kWheelRadius, 1e-5f);
   EXPECT_EQ(r->health->gpu_errors.load(), 0u);
 }
 

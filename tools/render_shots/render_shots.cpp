@@ -10,7 +10,8 @@
 // the figures presenter and drawn through the frame sync's stand-in sheets (`ov_app/testing/figures_scene.hpp`);
 // "animals" (there too) a sheep, a cow, a pig, a dog, a farm horse and a hen posed by the animals presenter and
 // drawn the same way; "wild" (there too) one wild animal of each kind, from a stag to a songbird, posed by the
-// same presenter's wild animals;
+// same presenter's wild animals; "carts" (there too) a horse team and an ox team walking, placed by the carts
+// presenter;
 // "weather" and "mist" (there too) the rain passes with the shafts, a bolt and rain, or the low mist and a bank,
 // as the frame sync's weather steps make them (`ov_app/testing/weather_scene.hpp`); "cliffs" (there too) the
 // sample cliff chunk's rock from the foot of the mesa with a middle-distance escarpment behind it, built by the
@@ -83,12 +84,13 @@ int run(const char* scene, const char* png_path) {
   const bool figures = std::string_view(scene) == "figures";
   const bool animals = std::string_view(scene) == "animals";
   const bool wild = std::string_view(scene) == "wild";
+  const bool carts = std::string_view(scene) == "carts";
   const bool rain = std::string_view(scene) == "weather";
   const bool mist = std::string_view(scene) == "mist";
   const bool wakes = std::string_view(scene) == "wakes";
   const bool rock = std::string_view(scene) == "cliffs";
   const bool game_scene =
-      kit || effects || figures || animals || wild || rain || mist || wakes || rock || std::string_view(scene) == "water";
+      kit || effects || figures || animals || wild || carts || rain || mist || wakes || rock || std::string_view(scene) == "water";
   if (rock) {
     ov_app::testing::draw_cliff_scene(r, true, true);
   } else if (figures) {
@@ -100,6 +102,9 @@ int run(const char* scene, const char* png_path) {
   } else if (wild) {
     ov_ecs::World play_world;
     ov_app::testing::draw_wild_scene(r, play_world, {0.42, 0.5, 0.62, 1.0});
+  } else if (carts) {
+    ov_ecs::World play_world;
+    ov_app::testing::draw_carts_scene(r, play_world, {0.42, 0.5, 0.62, 1.0});
   } else if (rain || mist) {
     ov_app::testing::draw_weather_scene(r, rain ? ov_app::testing::WeatherScene::Rain : ov_app::testing::WeatherScene::Mist);
   } else if (kit) {
@@ -118,7 +123,7 @@ int run(const char* scene, const char* png_path) {
     std::string names;
     for (std::string_view name : ov_render::shots::scene_names()) names += (names.empty() ? "" : ", ") + std::string(name);
 #ifdef OV_WATER_SHOT
-    names += ", water, wakes, kit, effects, figures, animals, wild, weather, mist, cliffs";
+    names += ", water, wakes, kit, effects, figures, animals, wild, carts, weather, mist, cliffs";
 #endif
     std::fprintf(stderr, "render_shots: no scene \"%s\" (scenes: %s)\n", scene, names.c_str());
     return 1;

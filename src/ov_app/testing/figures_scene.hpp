@@ -60,6 +60,13 @@ std::vector<ov_sim::view::WildView> scene_wild_views();
 ov_render::figures::PlanView draw_wild_scene(ov_render::Renderer& renderer, ov_ecs::World& play_world,
                                              const std::array<double, 4>& clear, int frames = 15);
 
+// The "carts" scene: a horse team and an ox team side by side 8 m before the camera, walking to the left,
+// stepped `frames` frames of 1/30 s by the carts presenter over flat ground, pushed with `push_carts` and drawn
+// as the others. `kSceneCartKeys` are their leaders' realm indices, horse team first.
+inline constexpr std::array<std::uint32_t, 2> kSceneCartKeys{2, 6};
+ov_render::figures::PlanView draw_carts_scene(ov_render::Renderer& renderer, ov_ecs::World& play_world,
+                                              const std::array<double, 4>& clear, int frames = 12);
+
 // What the scenes share: writes the frame views for a camera at `eye` looking at `target` (vertical field of
 // view `fov`), cuts the figure lists, lets `push` fill them, plans and draws them over `clear`.
 ov_render::figures::PlanView draw_pushed_figures(ov_render::Renderer& renderer, ov_ecs::World& play_world,
