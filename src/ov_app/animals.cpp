@@ -256,9 +256,18 @@ void sync_animals(ov_ecs::World& play_world, double dt, std::array<double, 3> fo
     step_farm(animals, in);
     if (sound != nullptr && !animals.sounds.empty()) sound::push_animal_sounds(*sound, animals.sounds, origin);
 
+    // The wild lists are found in by halving: a list in another order (an online frame's) is sorted first.
+    const auto by_id = [](const ov_sim::view::WildView& a, const ov_sim::view::WildView& b) { return a.id < b.id; };
+    const auto sorted = [&](const std::vector<ov_sim::view::WildView>& list,
+                            std::vector<ov_sim::view::WildView>& scratch) -> std::span<const ov_sim::view::WildView> {
+      if (std::is_sorted(list.begin(), list.end(), by_id)) return list;
+      scratch.assign(list.begin(), list.end());
+      std::sort(scratch.begin(), scratch.end(), by_id);
+      return scratch;
+    };
     WildInput wild;
-    wild.current = host->current.wildlife;
-    wild.previous = host->previous.wildlife;
+    wild.current = sorted(host->current.wildlife, animals.wild_now);
+    wild.previous = sorted(host->previous.wildlife, animals.wild_before);
     wild.alpha = host->alpha;
     wild.events = host->events;
     wild.entities = host->current.entities;

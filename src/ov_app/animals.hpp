@@ -86,6 +86,7 @@ struct Animals {
   std::vector<sound::AnimalSound> sounds;              // this step's calls and hoof steps
   std::vector<std::pair<double, std::uint32_t>> near;  // scratch: (distance, index into the views)
   std::vector<std::uint32_t> order;                    // scratch: drawn ids, ascending
+  std::vector<ov_sim::view::WildView> wild_now, wild_before;  // scratch: the wild lists sorted, when not
 };
 
 // Whether a farm kind makes hoof steps: all but the hen and the chick.
