@@ -193,6 +193,7 @@ void step_wild(WildMap& wild, const WildInput& in) {
     WildAnimal& animal = it->second;
     const std::optional<WildLerp> view = lerp_wild_view(in.current, in.previous, in.alpha, animal.id, in.origin);
     std::uint8_t state = animal.last_state.value_or(0);
+    const float before_y = animal.last_position.y;  // the view's height of the previous frame
     if (view) {
       state = view->state;
       Vec3 at = view->position;
@@ -267,7 +268,7 @@ void step_wild(WildMap& wild, const WildInput& in) {
     if (animal.kind == 1 && in.access != nullptr && !animal.dead) {
       const double wx = animal.position.x + in.origin[0], wz = animal.position.z + in.origin[2];
       if (in.access->area_loaded(wx, wz, wx, wz)) {
-        pose_in.swimming = in.access->height_at(wx, wz) - in.origin[1] + 0.25 < animal.last_position.y;
+        pose_in.swimming = in.access->height_at(wx, wz) - in.origin[1] + 0.25 < before_y;
       }
     }
     const WildPose target = wild_pose(pose_in);

@@ -1,6 +1,7 @@
 #include "ov_app/wild_animals.hpp"
 
 #include "ov_anim/animals.hpp"
+#include "ov_sim/empty_world.hpp"
 #include "ov_sim/records/fight_events.hpp"
 
 #include <gtest/gtest.h>
@@ -277,6 +278,23 @@ TEST(WildAnimals, TheDeerIsSkinnedOnlyWhenEveryJointIsOneOfItsParts) {
   }
   EXPECT_EQ(deer_part("legHR"), 7);
   EXPECT_EQ(deer_part("Body"), std::nullopt);
+}
+
+TEST(WildAnimals, ADeerWhoseViewStandsAboveItsGroundSwimsAndStandsOnTheGround) {
+  const ov_sim::EmptyWorld flat;
+  for (const auto& [height, swims] : std::vector<std::pair<double, bool>>{{1.0, true}, {0.2, false}}) {
+    WildMap wild;
+    const std::vector<WildView> views{wild_view(5, 1, 1, {2, height, 3})};
+    WildInput in;
+    in.current = views;
+    in.previous = views;
+    in.access = &flat;
+    in.dt = kDt;
+    step_wild(wild, in);
+    const WildAnimal& deer = wild.at(5);
+    EXPECT_EQ(deer.position.y, 0.0f) << height;  // the loaded ground's height, not the view's
+    EXPECT_EQ(deer.shown.parts[8].pitch == -0.6f, swims) << height;
+  }
 }
 
 // The poses, species by species.
