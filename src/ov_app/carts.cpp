@@ -186,6 +186,9 @@ void step_carts(Carts& carts, const CartInput& in) {
       OxState& o = *entry.ox;
       ov_anim::beast::Beast& beast = o.beast.beast;
       o.beast.pending += dt;
+      const std::uint8_t mode = team.speed > 0.05 ? 3 : 0;
+      o.mode_time = mode == o.mode ? o.mode_time + dt : 0.0f;
+      o.mode = mode;
       const std::uint64_t every = distance > 90.0 ? 3 : distance > 45.0 ? 2 : 1;
       if ((carts.frame + o.beast.id_hash) % every != 0 && o.beast.solved != 0) {
         for (ov_anim::beast::FootState& foot : beast.feet.feet) foot.landed = 0;
@@ -202,10 +205,10 @@ void step_carts(Carts& carts, const CartInput& in) {
         input.z = beast_point.z;
         input.heading = beast_yaw;
         input.speed = static_cast<float>(team.speed);
-        input.mode_time = o.beast.pending;
+        input.mode_time = o.mode_time;
         input.walk_speed = kind.walk;
         input.trot_speed = kind.trot;
-        input.mode = team.speed > 0.05 ? 3 : 0;
+        input.mode = mode;
         ov_anim::beast::Beast::solve(beast, o.beast.pending, input);
         o.beast.pending = 0.0f;
         o.beast.solved = 1;

@@ -49,6 +49,8 @@ struct OxState {
   std::optional<ov_anim::beast::BeastFit> binding;  // to the bare rig of its kind until its model loads
   std::uint32_t tint = 0;
   std::array<float, 6> coat{};
+  std::uint8_t mode = 0;   // standing 0 or walking 3
+  float mode_time = 0.0f;  // seconds in that mode
 };
 
 struct CartEntry {
