@@ -114,6 +114,7 @@ void shift_origin(Animals& animals, ov_anim::Vec3 offset) {
     for (ov_anim::Mat4& bone : animal.beast.beast.bones) translate(bone, offset);
     animal.position = {animal.position.x + offset.x, animal.position.y + offset.y, animal.position.z + offset.z};
   }
+  shift_wild(animals.wild, offset);
 }
 
 void step_farm(Animals& animals, const FarmInput& in) {
@@ -254,6 +255,32 @@ void sync_animals(ov_ecs::World& play_world, double dt, std::array<double, 3> fo
     }
     step_farm(animals, in);
     if (sound != nullptr && !animals.sounds.empty()) sound::push_animal_sounds(*sound, animals.sounds, origin);
+
+    // The wild lists are found in by halving: a list in another order (an online frame's) is sorted first.
+    const auto by_id = [](const ov_sim::view::WildView& a, const ov_sim::view::WildView& b) { return a.id < b.id; };
+    const auto sorted = [&](const std::vector<ov_sim::view::WildView>& list,
+                            std::vector<ov_sim::view::WildView>& scratch) -> std::span<const ov_sim::view::WildView> {
+      if (std::is_sorted(list.begin(), list.end(), by_id)) return list;
+      scratch.assign(list.begin(), list.end());
+      std::sort(scratch.begin(), scratch.end(), by_id);
+      return scratch;
+    };
+    WildInput wild;
+    wild.current = sorted(host->current.wildlife, animals.wild_now);
+    wild.previous = sorted(host->previous.wildlife, animals.wild_before);
+    wild.alpha = host->alpha;
+    wild.events = host->events;
+    wild.entities = host->current.entities;
+    wild.access = in.access;
+    wild.origin = origin;
+    wild.dt = dt;
+    wild.clock = animals.clock;
+    wild.frame = animals.frame;
+    if (registry != nullptr) {
+      const std::optional<models::SlotJoints> deer = models::model_slot_of(*registry, wild_species(1).model);
+      wild.deer_joints = deer ? deer->joint_names : nullptr;
+    }
+    step_wild(animals.wild, wild);
   }
   play_world.insert_resource(std::move(animals));
 }

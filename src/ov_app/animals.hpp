@@ -22,6 +22,7 @@
 #include "ov_anim/math.hpp"
 #include "ov_anim/motion.hpp"
 #include "ov_app/sound_steps.hpp"
+#include "ov_app/wild_animals.hpp"
 #include "ov_ecs/world.hpp"
 #include "ov_sim/ground.hpp"
 #include "ov_sim/view/people_views.hpp"
@@ -81,9 +82,11 @@ struct Animals {
   double last_call = 0.0;
   bool requested = false;   // the models asked for
   std::unordered_map<std::uint32_t, FarmAnimal> herd;  // by simulation id
+  WildMap wild;                                         // the wild animals, by life id (wild_animals.hpp)
   std::vector<sound::AnimalSound> sounds;              // this step's calls and hoof steps
   std::vector<std::pair<double, std::uint32_t>> near;  // scratch: (distance, index into the views)
   std::vector<std::uint32_t> order;                    // scratch: drawn ids, ascending
+  std::vector<ov_sim::view::WildView> wild_now, wild_before;  // scratch: the wild lists sorted, when not
 };
 
 // Whether a farm kind makes hoof steps: all but the hen and the chick.
@@ -124,11 +127,12 @@ struct FarmInput {
 };
 void step_farm(Animals& animals, const FarmInput& in);
 
-// Moves every stored position and part by `offset` (old origin − new).
+// Moves every stored position and part, farm and wild, by `offset` (old origin − new).
 void shift_origin(Animals& animals, ov_anim::Vec3 offset);
 
 // The game step's entry: requests the models once outside the menus, follows the render origin, steps the
-// farm animals from the simulation host's current views and hands their sounds to `sound` (none: dropped).
+// farm animals from the simulation host's current views and hands their sounds to `sound` (none: dropped),
+// then steps the wild animals from the host's two latest wild lists, its events and its beings.
 // Does nothing without `Animals`; without a `SimHost` only the clock and origin move.
 void sync_animals(ov_ecs::World& play_world, double dt, std::array<double, 3> focus,
                   sound_files::SoundState* sound);

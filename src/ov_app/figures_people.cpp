@@ -187,6 +187,14 @@ ov_assets::model::Model stick_model(const ov_anim::Rig& rig, float across) {
   return finish_model(std::move(b), rig);
 }
 
+ov_assets::model::Model box_model(const ov_anim::Rig& rig, std::span<const PartBox> boxes) {
+  Builder b;
+  b.mesh.joints.emplace();
+  b.mesh.weights.emplace();
+  for (const PartBox& box : boxes) b.box(box.from, box.to, box.across, box.deep, box.bone, box.part);
+  return finish_model(std::move(b), rig);
+}
+
 ov_anim::palette::SkinModel mannequin_skin(const ov_anim::Rig& rig) {
   ov_anim::palette::SkinModel skin;
   skin.joints.resize(rig.bones.size());

@@ -3,7 +3,7 @@
 // driven by the segment's upper bone), in four look parts (0 skin, 1 shirt, 2 trousers, 3 shoes);
 // `mannequin_skin`, its skin model for the crowd (joint i is rig bone i, no curling hands); and `person_look`,
 // the tints a person's key gives (each person's animator is `ov_anim::crowd::person_animator`); and
-// `stick_model`, a box-per-bone figure of any rig.
+// `stick_model`, a box-per-bone figure of any rig; and `box_model`, a figure of boxes laid out by hand.
 #pragma once
 
 #include "ov_anim/animator.hpp"
@@ -15,6 +15,7 @@
 #include "ov_render/figures_frame.hpp"
 
 #include <cstdint>
+#include <span>
 
 namespace ov_app::figures {
 
@@ -29,5 +30,16 @@ ov_anim::palette::SkinModel mannequin_skin(const ov_anim::Rig& rig);
 // the sample world.
 ov_assets::model::Model stick_model(const ov_anim::Rig& rig, float across);
 ov_render::figures::FigureLook person_look(std::uint32_t key);
+
+// One box of `box_model`: from `from` to `to` (rest space), half widths `across` and `deep`, driven by joint
+// `bone`, in look part `part`.
+struct PartBox {
+  ov_anim::Vec3 from{}, to{};
+  float across = 0.0f, deep = 0.0f;
+  std::uint16_t bone = 0;
+  std::uint32_t part = 0;
+};
+// A figure of `boxes`, skinned with joint i as rig bone i at its rest place.
+ov_assets::model::Model box_model(const ov_anim::Rig& rig, std::span<const PartBox> boxes);
 
 }  // namespace ov_app::figures

@@ -1,4 +1,5 @@
 #include "ov_app/animals.hpp"
+#include "ov_app/carts.hpp"
 #include "ov_app/figures_people.hpp"
 #include "ov_app/game/sync_figures.hpp"
 #include "ov_app/testing/figures_scene.hpp"
@@ -172,6 +173,112 @@ TEST_F(FiguresPicture, TheFarmAnimalsCoverWhatTheTwinCoversInTheirCoats) {
   if (most > least * 1.3) {
     EXPECT_GT(warmth[warm], warmth[cool]) << int{warm} << " over " << int{cool};
   }
+  EXPECT_EQ(r->health->gpu_errors.load(), 0u);
+}
+
+// The animals presenter's wild animals drawn through their kinds' stand-in sheets, one of each kind: each
+// covers what the twin covers over the same records, the stag more than the songbird, and the crow is the
+// darkest.
+TEST_F(FiguresPicture, TheWildAnimalsCoverWhatTheTwinCoversAndTheCrowIsDarkest) {
+  ov_ecs::World world;
+  const ov_render::figures::PlanView view = testing::draw_wild_scene(*r, world, {-1.0, -1.0, -1.0, 1.0});
+  const std::vector<std::array<float, 4>> texels = ov_render::shots::read_rgba16f(*r, r->hdr_scene);
+  const ov_render::figures::FigureFrame& frame = r->figures.frame;
+  ASSERT_EQ(frame.instances.size(), testing::kSceneWildIds.size());
+  for (std::size_t k = 0; k < testing::kSceneWildIds.size(); ++k) {
+    EXPECT_EQ(frame.instances[k].sheet, kWildSheet + k) << k;  // in id order, one a kind
+  }
+  std::map<std::uint32_t, std::vector<std::uint8_t>> by_sheet;
+  for (const ov_render::figures::FigureDraw& d : frame.draws) {
+    if (d.kind != 0) continue;
+    const ov_render::figures::SheetMesh mesh =
+        ov_render::figures::build_sheet_mesh(wild_stand_in_model(static_cast<std::uint8_t>(d.sheet - kWildSheet)));
+    std::vector<std::uint8_t>& mask = by_sheet[d.sheet];
+    mask.resize(std::size_t{kWide} * kHigh);
+    for (std::uint32_t i = d.first; i < d.end; ++i) {
+      const std::vector<std::uint8_t> one = ov_render::testing::figure_coverage(
+          mesh, d.primitive, frame.gpu_now[i], frame.palette, ov_render::figures::FigureMaterialParams{},
+          view.view_proj, kWide, kHigh);
+      for (std::size_t p = 0; p < mask.size(); ++p) mask[p] |= one[p];
+    }
+  }
+  ASSERT_EQ(by_sheet.size(), testing::kSceneWildIds.size());
+  std::vector<std::uint8_t> want(std::size_t{kWide} * kHigh, 0);
+  std::map<std::uint8_t, std::size_t> covered;
+  std::map<std::uint8_t, double> bright;
+  for (const auto& [sheet, mask] : by_sheet) {
+    const auto kind = static_cast<std::uint8_t>(sheet - kWildSheet);
+    double sum = 0.0;
+    std::size_t lit = 0;
+    for (std::size_t p = 0; p < mask.size(); ++p) {
+      if (mask[p] == 0) continue;
+      want[p] = 1;
+      ++covered[kind];
+      if (texels[p][0] < 0.0f) continue;
+      sum += texels[p][0] + texels[p][1] + texels[p][2];
+      ++lit;
+    }
+    bright[kind] = sum / static_cast<double>(std::max<std::size_t>(lit, 1));
+  }
+  std::size_t wanted = 0, differ = 0;
+  for (std::size_t p = 0; p < want.size(); ++p) {
+    wanted += want[p];
+    differ += (texels[p][0] >= 0.0f) != (want[p] != 0) ? 1 : 0;
+  }
+  EXPECT_LE(differ, kWide) << "of " << wanted;
+  EXPECT_GT(covered[1], 4 * covered[2]) << "the stag over the songbird";
+  for (std::uint8_t kind = 0; kind < animals::kWildKinds; ++kind) {
+    EXPECT_GT(covered[kind], 3u) << int{kind} << " shows";
+    if (kind != 3) {
+      EXPECT_GT(bright[kind], 2.0 * bright[3]) << int{kind} << " over the crow";
+    }
+  }
+  EXPECT_EQ(r->health->gpu_errors.load(), 0u);
+}
+
+// The carts presenter's two teams through their stand-ins: the horse, the ox, each cart body and its wheels
+// cover what the twin covers over the same records, and the teams stand on the ground, not at the origin.
+TEST_F(FiguresPicture, TheCartTeamsCoverWhatTheTwinCovers) {
+  ov_ecs::World world;
+  const ov_render::figures::PlanView view = testing::draw_carts_scene(*r, world, {-1.0, -1.0, -1.0, 1.0});
+  const std::vector<std::array<float, 4>> texels = ov_render::shots::read_rgba16f(*r, r->hdr_scene);
+  const ov_render::figures::FigureFrame& frame = r->figures.frame;
+  ASSERT_EQ(frame.instances.size(), 8u);  // a beast, a body and two wheels a team
+  EXPECT_EQ(frame.instances[0].sheet, kHorseSheet);
+  EXPECT_EQ(frame.instances[4].sheet, kFarmSheet + 4);
+  const carts::Carts& presented = world.resource<carts::Carts>();
+  const auto model_of = [&](std::uint32_t sheet) {
+    if (sheet == kHorseSheet) return figures::stick_model(presented.horse_rig->rig, 0.1f);
+    if (sheet == kCartSheet) return cart_stand_in_model();
+    if (sheet == kWheelSheet) return wheel_stand_in_model();
+    return farm_stand_in_model(4);
+  };
+  std::map<std::uint32_t, std::size_t> covered;
+  std::vector<std::uint8_t> want(std::size_t{kWide} * kHigh, 0);
+  for (const ov_render::figures::FigureDraw& d : frame.draws) {
+    if (d.kind != 0) continue;
+    const ov_render::figures::SheetMesh mesh = ov_render::figures::build_sheet_mesh(model_of(d.sheet));
+    for (std::uint32_t i = d.first; i < d.end; ++i) {
+      const std::vector<std::uint8_t> one = ov_render::testing::figure_coverage(
+          mesh, d.primitive, frame.gpu_now[i], frame.palette, ov_render::figures::FigureMaterialParams{},
+          view.view_proj, kWide, kHigh);
+      for (std::size_t p = 0; p < want.size(); ++p) {
+        covered[d.sheet] += one[p];
+        want[p] |= one[p];
+      }
+    }
+  }
+  std::size_t wanted = 0, differ = 0;
+  for (std::size_t p = 0; p < want.size(); ++p) {
+    wanted += want[p];
+    differ += (texels[p][0] >= 0.0f) != (want[p] != 0) ? 1 : 0;
+  }
+  EXPECT_LE(differ, kWide) << "of " << wanted;
+  for (const std::uint32_t sheet : {kHorseSheet, kFarmSheet + 4, kCartSheet, kWheelSheet}) {
+    EXPECT_GT(covered[sheet], 40u) << std::hex << sheet;
+  }
+  ASSERT_EQ(presented.entries.size(), 2u);
+  for (const carts::CartEntry& e : presented.entries) EXPECT_NEAR(e.wheels[0][13], carts::kWheelRadius, 1e-5f);
   EXPECT_EQ(r->health->gpu_errors.load(), 0u);
 }
 

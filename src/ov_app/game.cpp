@@ -16,6 +16,7 @@
 #include "ov_app/effects.hpp"
 #include "ov_app/ice.hpp"
 #include "ov_app/animals.hpp"
+#include "ov_app/carts.hpp"
 #include "ov_app/figures_presenter.hpp"
 #include "ov_app/presenters.hpp"
 #include "ov_app/voice_frame.hpp"
@@ -134,7 +135,7 @@ void update(GameState& game, double dt) {
   spans.take("play");
   menu_scene::update_menu_scene(game);
   weather::play_weather(world, dt);
-  // The carts presenter and the people presenter's crowd come with their presenters; their spans are kept.
+  // The people presenter's crowd comes with its presenter; its span is kept. The carts step in "animals".
   const bool asleep = player_asleep(game);
   figures::FigureFlags figure_flags;
   figure_flags.own_figure_mode = game.play.camera.third_person ? 1 : 0;
@@ -146,6 +147,7 @@ void update(GameState& game, double dt) {
   if (!asleep) update_bodies(world);
   spans.take("people");
   if (!asleep) animals::sync_animals(world, step, game.play.camera.pose.pos, &game.sound);
+  if (!asleep) carts::sync_carts(world, step, game.play.camera.pose.pos[0], game.play.camera.pose.pos[2]);
   spans.take("animals");
   game.play_schedule.run(world);
   spans.take("schedule");

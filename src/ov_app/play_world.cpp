@@ -16,6 +16,7 @@
 #include "ov_app/game/bodies.hpp"
 #include "ov_app/game/quality.hpp"
 #include "ov_app/animals.hpp"
+#include "ov_app/carts.hpp"
 #include "ov_app/figures_presenter.hpp"
 #include "ov_app/graves.hpp"
 #include "ov_app/interiors.hpp"
@@ -187,6 +188,7 @@ void insert_lights_and_presenters(Build& b) {
   graves::init_graves(b.world());
   figures::init_figures(b.world());
   animals::init_animals(b.world());
+  carts::init_carts(b.world());
 }
 
 // 17: the cover clearings, the lights file's loader and the lamp selection, and the interiors index (the ice

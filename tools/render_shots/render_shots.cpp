@@ -9,7 +9,9 @@
 // (`ov_app/testing/effects_scene.hpp`); "figures" (there too) a knight, a skeleton, a wolf and a horse stepped by
 // the figures presenter and drawn through the frame sync's stand-in sheets (`ov_app/testing/figures_scene.hpp`);
 // "animals" (there too) a sheep, a cow, a pig, a dog, a farm horse and a hen posed by the animals presenter and
-// drawn the same way;
+// drawn the same way; "wild" (there too) one wild animal of each kind, from a stag to a songbird, posed by the
+// same presenter's wild animals; "carts" (there too) a horse team and an ox team walking, placed by the carts
+// presenter;
 // "weather" and "mist" (there too) the rain passes with the shafts, a bolt and rain, or the low mist and a bank,
 // as the frame sync's weather steps make them, and "dusk-weather" the shafts, a mist bank, the bolt and rain under
 // the "sky" scene's dusk clouds (`ov_app/testing/weather_scene.hpp`); "cliffs" (there too) the
@@ -100,6 +102,8 @@ int run(const char* scene, const char* png_path) {
   const bool effects = std::string_view(scene) == "effects";
   const bool figures = std::string_view(scene) == "figures";
   const bool animals = std::string_view(scene) == "animals";
+  const bool wild = std::string_view(scene) == "wild";
+  const bool carts = std::string_view(scene) == "carts";
   const bool rain = std::string_view(scene) == "weather";
   const bool mist = std::string_view(scene) == "mist";
   const bool dusk = std::string_view(scene) == "dusk-weather";
@@ -107,8 +111,8 @@ int run(const char* scene, const char* png_path) {
   const bool rock = std::string_view(scene) == "cliffs";
   const bool town = std::string_view(scene) == "town";
   const bool town_dusk = std::string_view(scene) == "dusk";
-  const bool game_scene = kit || effects || figures || animals || rain || mist || dusk || wakes || rock || town ||
-                          town_dusk || air >= 0.0f || std::string_view(scene) == "water";
+  const bool game_scene = kit || effects || figures || animals || wild || carts || rain || mist || dusk || wakes ||
+                          rock || town || town_dusk || air >= 0.0f || std::string_view(scene) == "water";
   if (air >= 0.0f) {
     ov_app::testing::draw_sample_sky(r, air);
   } else if (town || town_dusk) {
@@ -121,6 +125,12 @@ int run(const char* scene, const char* png_path) {
   } else if (animals) {
     ov_ecs::World play_world;
     ov_app::testing::draw_animals_scene(r, play_world, {0.42, 0.5, 0.62, 1.0});
+  } else if (wild) {
+    ov_ecs::World play_world;
+    ov_app::testing::draw_wild_scene(r, play_world, {0.42, 0.5, 0.62, 1.0});
+  } else if (carts) {
+    ov_ecs::World play_world;
+    ov_app::testing::draw_carts_scene(r, play_world, {0.42, 0.5, 0.62, 1.0});
   } else if (rain || mist || dusk) {
     using ov_app::testing::WeatherScene;
     ov_app::testing::draw_weather_scene(r, rain ? WeatherScene::Rain : mist ? WeatherScene::Mist : WeatherScene::Dusk);
@@ -140,7 +150,7 @@ int run(const char* scene, const char* png_path) {
     std::string names;
     for (std::string_view name : ov_render::shots::scene_names()) names += (names.empty() ? "" : ", ") + std::string(name);
 #ifdef OV_WATER_SHOT
-    names += ", water, wakes, kit, effects, figures, animals, weather, mist, dusk-weather, cliffs, town, dusk";
+    names += ", water, wakes, kit, effects, figures, animals, wild, carts, weather, mist, dusk-weather, cliffs, town, dusk";
     for (const float t : ov_app::testing::kSampleSkyTimes) names += ", " + ov_app::testing::sample_sky_scene(t);
 #endif
     std::fprintf(stderr, "render_shots: no scene \"%s\" (scenes: %s)\n", scene, names.c_str());

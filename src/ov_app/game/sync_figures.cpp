@@ -1,6 +1,7 @@
 #include "ov_app/game/sync_figures.hpp"
 
 #include "ov_app/animals.hpp"
+#include "ov_app/carts.hpp"
 #include "ov_app/figures_people.hpp"
 #include "ov_app/models.hpp"
 #include "ov_app/figures_presenter.hpp"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <numeric>
 #include <variant>
 
@@ -146,6 +148,230 @@ std::size_t push_animals(ov_ecs::World& play_world, ov_render::Renderer& rendere
   return pushed;
 }
 
+ov_anim::Rig wild_stand_in_rig(std::uint8_t kind) {
+  const std::span<const animals::PartSlot> layout = animals::wild_layout(kind);
+  std::vector<ov_anim::BoneDef> defs;
+  for (const animals::PartSlot& slot : layout) {
+    std::optional<std::string_view> parent;
+    if (slot.parent) parent = layout[*slot.parent].name;
+    defs.push_back({slot.name, parent, slot.pivot, 0});
+  }
+  return ov_anim::Rig(defs);
+}
+
+ov_assets::model::Model wild_stand_in_model(std::uint8_t kind) {
+  using figures::PartBox;
+  // Per slot, about its rest pivot: from, to, half across, half deep, and the look part.
+  struct Box {
+    std::uint16_t slot;
+    ov_anim::Vec3 from, to;
+    float across, deep;
+    std::uint32_t part;
+  };
+  static const std::array<std::vector<Box>, animals::kWildKinds>& kBoxes =
+      *new std::array<std::vector<Box>, animals::kWildKinds>{{
+          {{0, {0, 0, -0.1f}, {0, 0, 0.12f}, 0.07f, 0.07f, 0},
+           {1, {0, 0, 0.02f}, {0, 0, -0.09f}, 0.045f, 0.045f, 0},
+           {2, {0, 0, 0}, {0, 0.1f, 0}, 0.012f, 0.006f, 1},
+           {3, {0, 0, 0}, {0, 0.1f, 0}, 0.012f, 0.006f, 1},
+           {4, {0, 0, 0}, {0, 0, 0.04f}, 0.025f, 0.025f, 1},
+           {5, {0, 0, 0}, {0, -0.08f, 0.03f}, 0.04f, 0.03f, 0},
+           {6, {0, 0, 0}, {0, -0.09f, 0}, 0.02f, 0.02f, 0}},
+          {{0, {0, 0, -0.5f}, {0, 0, 0.55f}, 0.17f, 0.2f, 0},
+           {1, {0, 0, 0}, {0, 0.63f, 0}, 0.07f, 0.07f, 0},
+           {2, {0, 0.05f, 0.04f}, {0, -0.02f, -0.25f}, 0.06f, 0.06f, 0},
+           {3, {-0.08f, 0, 0}, {-0.16f, 0.32f, 0.02f}, 0.015f, 0.015f, 1},
+           {3, {0.08f, 0, 0}, {0.16f, 0.32f, 0.02f}, 0.015f, 0.015f, 1},
+           {4, {0, 0, 0}, {0, -0.74f, 0}, 0.04f, 0.04f, 0},
+           {5, {0, 0, 0}, {0, -0.74f, 0}, 0.04f, 0.04f, 0},
+           {6, {0, 0, 0}, {0, -0.76f, 0}, 0.045f, 0.045f, 0},
+           {7, {0, 0, 0}, {0, -0.76f, 0}, 0.045f, 0.045f, 0},
+           {8, {0, 0, 0}, {0, -0.14f, 0.04f}, 0.035f, 0.02f, 1}},
+          {{0, {0, 0, -0.045f}, {0, 0, 0.04f}, 0.028f, 0.03f, 0},
+           {1, {0, 0, 0}, {0, 0.03f, -0.02f}, 0.02f, 0.02f, 0},
+           {2, {0, 0, 0}, {-0.08f, 0, 0}, 0.025f, 0.004f, 1},
+           {3, {0, 0, 0}, {0.08f, 0, 0}, 0.025f, 0.004f, 1},
+           {4, {0, 0, 0}, {0, 0, 0.05f}, 0.02f, 0.004f, 1}},
+          {{0, {0, 0, -0.09f}, {0, 0, 0.08f}, 0.05f, 0.055f, 0},
+           {1, {0, 0, 0}, {0, 0.02f, -0.06f}, 0.035f, 0.035f, 0},
+           {2, {0, 0, 0}, {-0.2f, 0, 0}, 0.06f, 0.006f, 1},
+           {3, {0, 0, 0}, {0.2f, 0, 0}, 0.06f, 0.006f, 1},
+           {4, {0, 0, 0}, {0, 0, 0.12f}, 0.04f, 0.006f, 1}},
+          {{0, {0, 0, 0}, {0, 0.26f, 0}, 0.09f, 0.08f, 0},
+           {1, {0, 0, 0}, {0, 0.13f, 0}, 0.08f, 0.075f, 0},
+           {2, {0, 0, 0}, {-0.2f, 0, 0}, 0.07f, 0.01f, 1},
+           {3, {0, 0, 0}, {0.2f, 0, 0}, 0.07f, 0.01f, 1}},
+          {{0, {0, 0, -0.1f}, {0, 0, 0.07f}, 0.025f, 0.045f, 0},
+           {1, {0, 0, 0}, {0, 0, 0.07f}, 0.005f, 0.035f, 1}},
+          {{0, {0, 0, -0.04f}, {0, 0, 0.05f}, 0.04f, 0.025f, 0},
+           {1, {0, 0, 0}, {0, -0.04f, 0.03f}, 0.035f, 0.012f, 1},
+           {2, {0, 0, 0}, {0, -0.04f, -0.01f}, 0.03f, 0.01f, 1}},
+          {{0, {0, 0, -0.06f}, {0, 0, 0.07f}, 0.035f, 0.035f, 0},
+           {1, {0, 0, 0}, {0, 0.01f, -0.05f}, 0.025f, 0.025f, 0},
+           {2, {0, 0, 0}, {0, 0.12f, 0.04f}, 0.03f, 0.03f, 1}},
+      }};
+  const ov_anim::Rig rig = wild_stand_in_rig(kind);
+  std::vector<PartBox> boxes;
+  for (const Box& box : kBoxes[kind < animals::kWildKinds ? kind : 0]) {
+    const ov_anim::Vec3 at = rig.rest[box.slot];
+    boxes.push_back({at + box.from, at + box.to, box.across, box.deep, box.slot, box.part});
+  }
+  return figures::box_model(rig, boxes);
+}
+
+std::array<ov_render::figures::Rgb, 2> wild_colours(std::uint8_t kind) {
+  static constexpr std::array<std::array<ov_render::figures::Rgb, 2>, animals::kWildKinds> kColours{{
+      {{{0.32f, 0.24f, 0.17f}, {0.62f, 0.57f, 0.5f}}},
+      {{{0.42f, 0.25f, 0.12f}, {0.58f, 0.52f, 0.42f}}},
+      {{{0.45f, 0.3f, 0.18f}, {0.28f, 0.2f, 0.13f}}},
+      {{{0.04f, 0.04f, 0.05f}, {0.06f, 0.06f, 0.08f}}},
+      {{{0.5f, 0.42f, 0.3f}, {0.34f, 0.27f, 0.19f}}},
+      {{{0.45f, 0.5f, 0.52f}, {0.3f, 0.35f, 0.4f}}},
+      {{{0.2f, 0.4f, 0.12f}, {0.3f, 0.5f, 0.15f}}},
+      {{{0.55f, 0.25f, 0.1f}, {0.62f, 0.32f, 0.14f}}},
+  }};
+  return kColours[kind < animals::kWildKinds ? kind : 0];
+}
+
+namespace {
+
+ov_anim::Rig one_joint_rig() {
+  const std::array<ov_anim::BoneDef, 1> defs{{{"root", std::nullopt, {0.0f, 0.0f, 0.0f}, 0}}};
+  return ov_anim::Rig(defs);
+}
+
+ov_render::figures::Columns columns_of(const ov_anim::Mat4& m) {
+  return {ov_render::figures::Row{m[0], m[1], m[2], m[3]}, ov_render::figures::Row{m[4], m[5], m[6], m[7]},
+          ov_render::figures::Row{m[8], m[9], m[10], m[11]}, ov_render::figures::Row{m[12], m[13], m[14], m[15]}};
+}
+
+}  // namespace
+
+ov_assets::model::Model cart_stand_in_model() {
+  using figures::PartBox;
+  std::vector<PartBox> boxes{
+      {{0.0f, 0.9f, 0.9f}, {0.0f, 0.9f, -1.1f}, 0.6f, 0.05f, 0, 0},           // the bed
+      {{-0.6f, 1.07f, 0.9f}, {-0.6f, 1.07f, -1.1f}, 0.03f, 0.18f, 0, 0},     // its sides
+      {{0.6f, 1.07f, 0.9f}, {0.6f, 1.07f, -1.1f}, 0.03f, 0.18f, 0, 0},
+      {{0.0f, 1.07f, 0.9f}, {0.0f, 1.07f, 0.93f}, 0.6f, 0.18f, 0, 0},        // the tailboard
+      {{-0.45f, 0.9f, -1.1f}, {-0.35f, 0.98f, -2.95f}, 0.03f, 0.03f, 0, 1},  // the shafts
+      {{0.45f, 0.9f, -1.1f}, {0.35f, 0.98f, -2.95f}, 0.03f, 0.03f, 0, 1},
+      {{-0.68f, 0.64f, 0.0f}, {0.68f, 0.64f, 0.0f}, 0.04f, 0.04f, 0, 1},      // the axle
+  };
+  return figures::box_model(one_joint_rig(), boxes);
+}
+
+ov_assets::model::Model wheel_stand_in_model() {
+  using figures::PartBox;
+  std::vector<PartBox> boxes;
+  std::array<ov_anim::Vec3, 8> rim;
+  for (std::size_t k = 0; k < rim.size(); ++k) {
+    const float a = static_cast<float>(k) * std::numbers::pi_v<float> / 4.0f;
+    rim[k] = {0.0f, carts::kWheelRadius * std::cos(a), carts::kWheelRadius * std::sin(a)};
+  }
+  for (std::size_t k = 0; k < rim.size(); ++k) boxes.push_back({rim[k], rim[(k + 1) % rim.size()], 0.05f, 0.04f, 0, 1});
+  boxes.push_back({rim[0], rim[4], 0.03f, 0.03f, 0, 0});
+  boxes.push_back({rim[2], rim[6], 0.03f, 0.03f, 0, 0});
+  boxes.push_back({{-0.1f, 0.0f, 0.0f}, {0.1f, 0.0f, 0.0f}, 0.07f, 0.07f, 0, 0});  // the hub
+  return figures::box_model(one_joint_rig(), boxes);
+}
+
+std::size_t push_carts(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
+  auto* carts = play_world.get_resource_mut<carts::Carts>();
+  if (carts == nullptr || carts->entries.empty()) return 0;
+  ov_render::figures::Figures& drawn = ov_render::figures::renderer_figures(renderer);
+  const StandInRigs& rigs = stand_in_rigs();
+  static ov_render::figures::FigureLook& look = *new ov_render::figures::FigureLook();
+  static std::vector<ov_render::figures::Matrix>& palette = *new std::vector<ov_render::figures::Matrix>();
+  static const std::array<ov_render::figures::Matrix, 1> kOne{ov_anim::kIdentityMatrix};
+  const ov_render::figures::Rgb wood{0.36f, 0.24f, 0.13f}, dark{0.22f, 0.15f, 0.09f};
+  std::size_t pushed = 0;
+  for (const carts::CartEntry& entry : carts->entries) {
+    if (!entry.palette_ready) continue;
+    // Motion keys: the team's id, and which of its four figures in bits 18 and 19.
+    const auto key = [&](std::uint32_t piece) { return 0x700000u | (piece << 18) | (entry.id & 0x3FFFFu); };
+    if (entry.horse && carts->horse_rig) {
+      ensure_sheet(renderer, kHorseSheet, [&] { return figures::stick_model(carts->horse_rig->rig, 0.1f); });
+      const std::size_t n = carts->horse_rig->rig.bones.size();
+      palette.resize(n);
+      ov_anim::palette::matrices(carts->horse_rig->rig.rest, entry.horse->model, std::nullopt,
+                                 std::span(rigs.all).first(n), palette);
+      look.tints.assign({{0.3f, 0.2f, 0.13f}, {0.32f, 0.22f, 0.15f}});
+      ov_render::figures::push_figure(drawn.frame, kHorseSheet, 1,
+                                      figure_place(entry.horse->position, entry.horse->heading), palette, &look, key(0));
+    } else if (entry.ox) {
+      const std::uint32_t sheet = kFarmSheet + 4;
+      ensure_sheet(renderer, sheet, [] { return farm_stand_in_model(4); });
+      const ov_render::figures::Rgb coat{entry.ox->coat[0], entry.ox->coat[1], entry.ox->coat[2]};
+      look.tints.assign({coat, coat});
+      const ov_anim::Vec3 at{entry.beast[12], entry.beast[13], entry.beast[14]};
+      ov_render::figures::push_figure(drawn.frame, sheet, 1, placed_at(at),
+                                      std::span<const ov_render::figures::Matrix>(entry.palette), &look, key(0));
+    }
+    ensure_sheet(renderer, kCartSheet, [] { return cart_stand_in_model(); });
+    ensure_sheet(renderer, kWheelSheet, [] { return wheel_stand_in_model(); });
+    look.tints.assign({wood, dark});
+    ov_render::figures::push_figure(drawn.frame, kCartSheet, 1, columns_of(entry.body), kOne, &look, key(1));
+    for (std::size_t w = 0; w < 2; ++w) {
+      ov_render::figures::push_figure(drawn.frame, kWheelSheet, 1, columns_of(entry.wheels[w]), kOne, &look,
+                                      key(2 + static_cast<std::uint32_t>(w)));
+    }
+    pushed += 4;
+  }
+  return pushed;
+}
+
+std::size_t push_wild_animals(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
+  auto* animals = play_world.get_resource_mut<animals::Animals>();
+  if (animals == nullptr || animals->wild.empty()) return 0;
+  const auto* registry = play_world.get_resource<models::ModelRegistry>();
+  ov_render::figures::Figures& drawn = ov_render::figures::renderer_figures(renderer);
+  static ov_render::figures::FigureLook& look = *new ov_render::figures::FigureLook();
+  static std::vector<ov_render::figures::Matrix>& bones = *new std::vector<ov_render::figures::Matrix>();
+  animals->order.clear();
+  for (const auto& [id, animal] : animals->wild) {
+    if (animal.visible) animals->order.push_back(id);
+  }
+  std::sort(animals->order.begin(), animals->order.end());
+  std::size_t pushed = 0;
+  for (const std::uint32_t id : animals->order) {
+    const animals::WildAnimal& animal = animals->wild.at(id);
+    const ov_anim::Mat4 back = ov_anim::translation(-animal.placed);
+    std::uint32_t sheet = kWildSheet + std::min<std::uint32_t>(animal.kind, animals::kWildKinds - 1);
+    std::span<const ov_render::figures::Matrix> palette;
+    const std::optional<models::SlotJoints> deer =
+        animal.kind == 1 && animal.skin_map && registry != nullptr
+            ? models::model_slot_of(*registry, animals::wild_species(1).model)
+            : std::nullopt;
+    if (deer) {
+      sheet = deer->slot;
+      palette = std::span<const ov_render::figures::Matrix>(animal.palette.data(), animal.palette.size());
+    } else {
+      ensure_sheet(renderer, sheet, [&] { return wild_stand_in_model(static_cast<std::uint8_t>(sheet - kWildSheet)); });
+      // Each slot's transform about the animal's body, after its rest place (a translation) is taken off.
+      const std::array<ov_anim::Mat4, animals::kWildParts> rest = animals::rest_parts(animal.kind);
+      const std::size_t slots = animals::wild_layout(animal.kind).size();
+      bones.resize(slots);
+      for (std::size_t k = 0; k < slots; ++k) {
+        const ov_anim::Vec3 r{rest[k][12], rest[k][13], rest[k][14]};
+        bones[k] = ov_anim::multiply(ov_anim::multiply(back, animal.parts[k]), ov_anim::translation(-r));
+      }
+      palette = bones;
+    }
+    std::array<ov_render::figures::Rgb, 2> colours = wild_colours(animal.kind);
+    if (!animal.extra_points.empty()) {
+      for (ov_render::figures::Rgb& c : colours) {
+        for (std::size_t k = 0; k < 3; ++k) c[k] *= std::max(animal.extra_points[0][k], 0.0f);
+      }
+    }
+    look.tints.assign(colours.begin(), colours.end());
+    ov_render::figures::push_figure(drawn.frame, sheet, 1, placed_at(animal.placed), palette, &look,
+                                    0x600000u | (id & 0x1FFFFFu));
+    ++pushed;
+  }
+  return pushed;
+}
+
 std::size_t push_presented_figures(const ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   const auto* presented = play_world.get_resource<figures::Figures>();
   if (presented == nullptr || presented->figures.empty()) return 0;
@@ -248,6 +474,8 @@ void sync_figures(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   if (renderer.figures.resources) {
     ov_render::figures::clear_figures(renderer.figures.frame);
     push_animals(play_world, renderer);
+    push_wild_animals(play_world, renderer);
+    push_carts(play_world, renderer);
     push_presented_figures(play_world, renderer);
   }
   const auto* host = play_world.get_resource<play::sim_host::SimHost>();

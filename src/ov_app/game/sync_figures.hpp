@@ -10,7 +10,7 @@
 // The player's own knight is left out while hidden, and pushed for its shadow only (`shadow_only`) in first
 // person, where the view model stands in for it.
 //
-// Before the town, the animals presenter's farm animals (animals.hpp) and the figures presenter's knights, skeletons, wolves, bears and horses (figures_presenter.hpp)
+// Before the town, the animals presenter's farm and wild animals (animals.hpp, wild_animals.hpp) and the figures presenter's knights, skeletons, wolves, bears and horses (figures_presenter.hpp)
 // are pushed: each through its own model once the registry has it, else through a stand-in sheet made once (a
 // box figure of its rig), so that they show in a world whose files carry no figure models.
 //
@@ -48,6 +48,11 @@ inline constexpr std::uint32_t kWolfSheet = 0xF1600003u;
 inline constexpr std::uint32_t kSkeletonSheet = 0xF1600004u;
 // The farm animals' stand-in sheets, one a kind: kFarmSheet + kind.
 inline constexpr std::uint32_t kFarmSheet = 0xF1600010u;
+// The wild animals' stand-in sheets, one a kind: kWildSheet + kind.
+inline constexpr std::uint32_t kWildSheet = 0xF1600020u;
+// The carts' stand-in sheets: the body (bed, sides, shafts and axle) and a wheel about its hub.
+inline constexpr std::uint32_t kCartSheet = 0xF1600030u;
+inline constexpr std::uint32_t kWheelSheet = 0xF1600031u;
 
 // One drawn person.
 struct TownFigure {
@@ -86,6 +91,12 @@ ov_anim::Rig beast_stand_in_rig(std::uint8_t kind = 15);
 // kind's rig and needs no presenter.
 ov_assets::model::Model stand_in_model(const figures::Figures& presented, std::uint32_t sheet);
 ov_assets::model::Model farm_stand_in_model(std::uint8_t kind);
+// A wild animal's stand-in: one box or two a part slot of its species, joint k slot k at its rest place, look
+// part 0 its coat and 1 its second colour (ears, wings, antlers, tail).
+ov_anim::Rig wild_stand_in_rig(std::uint8_t kind);
+ov_assets::model::Model wild_stand_in_model(std::uint8_t kind);
+// The coat and second colour of a wild kind's stand-in, linear RGB.
+std::array<ov_render::figures::Rgb, 2> wild_colours(std::uint8_t kind);
 
 // The four tints of a knight's stand-in (skin, shirt, trousers, shoes): its skin tone, its tabard as the kit
 // dresses it, its gear's armour metal and its hair colour.
@@ -97,6 +108,21 @@ std::size_t push_presented_figures(const ov_ecs::World& play_world, ov_render::R
 // Pushes the animals presenter's posed farm animals, in id order (none without `animals::Animals`): through
 // their kind's model when it is loaded and bound, else through their kind's stand-in sheet; returns how many.
 std::size_t push_animals(ov_ecs::World& play_world, ov_render::Renderer& renderer);
+
+// The cart body's and wheel's stand-ins, each one rigid part on one joint: the body about the ground under
+// its axle facing −Z, the wheel about its hub turning about X.
+ov_assets::model::Model cart_stand_in_model();
+ov_assets::model::Model wheel_stand_in_model();
+
+// Pushes the carts presenter's teams whose beast is posed (none without `carts::Carts`), in its entries'
+// order: the beast (a horse on the horse stand-in, an ox on the farm ox's), the cart body and its two wheels
+// through their stand-ins; returns how many figures.
+std::size_t push_carts(ov_ecs::World& play_world, ov_render::Renderer& renderer);
+
+// Pushes the animals presenter's visible wild animals, in id order (none without `animals::Animals`): a deer
+// bound to its loaded model through its skin, every other one through its kind's stand-in sheet, its parts
+// as the bones, tinted by its flinch and alert; returns how many.
+std::size_t push_wild_animals(ov_ecs::World& play_world, ov_render::Renderer& renderer);
 
 void sync_figures(ov_ecs::World& play_world, ov_render::Renderer& renderer);
 

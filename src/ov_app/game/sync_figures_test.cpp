@@ -130,6 +130,23 @@ TEST(SamplePeople, TheTownsPersonsComeIntoPlayWithinTheFiguresReachOfTheKnight) 
     if (std::hypot(b.pos_a[0] - knight[0], b.pos_a[1] - knight[2]) <= animals::kFarmReach) ++sheep;
   }
   EXPECT_GE(sheep, 5u) << host.current.beasts.size() << " beasts in play";
+  // The wildlife about him is presented: every living listed animal is shown once it has faded in.
+  std::size_t living = 0;
+  for (const ov_sim::view::WildView& w : host.current.wildlife) living += w.state != 9 ? 1 : 0;
+  EXPECT_GE(living, 5u) << host.current.wildlife.size() << " wild animals in play";
+  animals::WildMap wild;
+  animals::WildInput in;
+  in.current = host.current.wildlife;
+  in.previous = host.previous.wildlife;
+  in.alpha = host.alpha;
+  in.dt = 1.0 / 30.0;
+  for (int f = 0; f < 15; ++f) {
+    in.frame = static_cast<std::uint64_t>(f + 1);
+    animals::step_wild(wild, in);
+  }
+  std::size_t shown = 0;
+  for (const auto& [id, animal] : wild) shown += animal.visible && animal.visibility > 0.99f ? 1 : 0;
+  EXPECT_EQ(shown, living);
 }
 
 // The figure step over a play world: of three persons, the two within reach are posed and pushed, and drawn by

@@ -1,6 +1,7 @@
 #include "ov_app/testing/figures_scene.hpp"
 
 #include "ov_app/animals.hpp"
+#include "ov_app/carts.hpp"
 #include "ov_app/game/sync_figures.hpp"
 #include "ov_render/figures.hpp"
 #include "ov_render/frame_view.hpp"
@@ -102,6 +103,87 @@ ov_render::figures::PlanView draw_animals_scene(ov_render::Renderer& renderer, o
   play_world.insert_resource(std::move(presented));
   return draw_pushed_figures(renderer, play_world, clear, {0.5f, 1.7f, 2.5f}, {0.5f, 0.5f, -kAnimalDepth}, 1.0f,
                              [](ov_ecs::World& world, ov_render::Renderer& r) { game::push_animals(world, r); });
+}
+
+std::vector<ov_sim::view::WildView> scene_wild_views() {
+  const double pi = std::acos(-1.0);
+  // Per kind: where it stands and what it does (the stag alert, the crow pecking, the fish swimming...).
+  struct Place {
+    std::array<double, 3> at;
+    std::uint8_t state;
+  };
+  constexpr std::array<Place, 8> kPlaces{{{{-0.85, 0.0, -1.8}, 1},
+                                          {{-1.0, 0.0, -4.6}, 0},
+                                          {{-0.5, 0.0, -1.6}, 0},
+                                          {{-0.1, 0.0, -1.8}, 1},
+                                          {{0.35, 0.0, -2.0}, 5},
+                                          {{0.75, 0.06, -1.6}, 6},
+                                          {{1.1, 0.0, -1.6}, 0},
+                                          {{1.45, 0.0, -1.8}, 0}}};
+  std::vector<ov_sim::view::WildView> views;
+  for (std::size_t k = 0; k < kPlaces.size(); ++k) {
+    ov_sim::view::WildView v;
+    v.id = kSceneWildIds[k];
+    v.species = static_cast<std::uint8_t>(k);
+    v.state = kPlaces[k].state;
+    v.pos = kPlaces[k].at;
+    v.heading = 0.5 * pi;
+    v.phase = 0.4 + 0.3 * static_cast<double>(k);
+    v.speed = k == 5 ? 0.6 : 0.0;
+    views.push_back(v);
+  }
+  return views;
+}
+
+ov_render::figures::PlanView draw_wild_scene(ov_render::Renderer& renderer, ov_ecs::World& play_world,
+                                             const std::array<double, 4>& clear, int frames) {
+  if (play_world.get_resource<animals::Animals>() != nullptr) play_world.remove_resource<animals::Animals>();
+  std::vector<ov_sim::view::WildView> views = scene_wild_views();
+  animals::Animals presented;
+  animals::WildInput in;
+  in.current = views;
+  in.previous = views;
+  in.dt = 1.0 / 30.0;
+  for (int f = 0; f < frames; ++f) {
+    presented.frame += 1;
+    presented.clock += in.dt;
+    in.frame = presented.frame;
+    in.clock = 10.0 + presented.clock;
+    for (ov_sim::view::WildView& v : views) v.phase += in.dt;
+    animals::step_wild(presented.wild, in);
+  }
+  play_world.insert_resource(std::move(presented));
+  return draw_pushed_figures(renderer, play_world, clear, {0.2f, 0.9f, 0.6f}, {0.15f, 0.3f, -2.5f}, 1.0f,
+                             [](ov_ecs::World& world, ov_render::Renderer& r) { game::push_wild_animals(world, r); });
+}
+
+ov_render::figures::PlanView draw_carts_scene(ov_render::Renderer& renderer, ov_ecs::World& play_world,
+                                              const std::array<double, 4>& clear, int frames) {
+  if (play_world.get_resource<carts::Carts>() != nullptr) play_world.remove_resource<carts::Carts>();
+  const double pi = std::acos(-1.0);
+  // Walkers heading west (+π/2), one team in front of the other; each walks 1.2 m/s.
+  std::vector<ov_sim::systems::people::team::Team> teams;
+  const std::array<double, 2> kRows{-6.0, -11.0};
+  const std::array<double, 2> kStart{-2.5, 0.5};
+  for (std::size_t k = 0; k < kSceneCartKeys.size(); ++k) {
+    teams.push_back(ov_sim::systems::people::team::Team::new_team(kSceneCartKeys[k], kStart[k], kRows[k], 0.5 * pi, 1));
+  }
+  carts::Carts presented;
+  carts::CartInput in;
+  in.dt = 1.0 / 30.0;
+  for (int f = 0; f < frames; ++f) {
+    const double gone = 1.2 * in.dt * (f + 1);
+    for (std::size_t k = 0; k < teams.size(); ++k) {
+      teams[k].follow(kStart[k] - gone, kRows[k], 0.5 * pi, static_cast<std::uint64_t>(2 + f));
+    }
+    presented.frame += 1;
+    presented.clock += in.dt;
+    in.teams = teams;
+    carts::step_carts(presented, in);
+  }
+  play_world.insert_resource(std::move(presented));
+  return draw_pushed_figures(renderer, play_world, clear, {0.0f, 4.5f, 2.0f}, {0.5f, 0.6f, -8.5f}, 1.0f,
+                             [](ov_ecs::World& world, ov_render::Renderer& r) { game::push_carts(world, r); });
 }
 
 ov_render::figures::PlanView draw_pushed_figures(ov_render::Renderer& renderer, ov_ecs::World& play_world,

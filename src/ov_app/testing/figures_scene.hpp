@@ -8,7 +8,8 @@
 //   ov_ecs::World world;
 //   const ov_render::figures::PlanView view = ov_app::testing::draw_figures_scene(*r, world, {-1, -1, -1, 1});
 //
-// The "animals" scene (`draw_animals_scene`) is the same for the animals presenter's farm animals.
+// The "animals" scene (`draw_animals_scene`) is the same for the animals presenter's farm animals, the "wild"
+// scene (`draw_wild_scene`) for its wild animals.
 //
 // The render origin is the world's zero, so render space is world space.
 #pragma once
@@ -48,7 +49,25 @@ std::vector<ov_sim::view::BeastView> scene_animal_views();
 ov_render::figures::PlanView draw_animals_scene(ov_render::Renderer& renderer, ov_ecs::World& play_world,
                                                 const std::array<double, 4>& clear, int frames = 10);
 
-// What both scenes share: writes the frame views for a camera at `eye` looking at `target` (vertical field of
+// The wild animals of the "wild" scene by simulation id (a stag, a crow and so on), one of each kind, side on:
+// kind k has id kSceneWildIds[k]; the deer stands behind the small ones.
+inline constexpr std::array<std::uint32_t, 8> kSceneWildIds{21, 23, 24, 25, 26, 27, 28, 29};
+std::vector<ov_sim::view::WildView> scene_wild_views();
+
+// Puts an `animals::Animals` whose wild animals are stepped `frames` frames of 1/30 s into `play_world`
+// (replacing any), pushes them with the frame sync's `push_wild_animals` and draws them as `draw_figures_scene`
+// does, closer in.
+ov_render::figures::PlanView draw_wild_scene(ov_render::Renderer& renderer, ov_ecs::World& play_world,
+                                             const std::array<double, 4>& clear, int frames = 15);
+
+// The "carts" scene: a horse team and an ox team side by side 8 m before the camera, walking to the left,
+// stepped `frames` frames of 1/30 s by the carts presenter over flat ground, pushed with `push_carts` and drawn
+// as the others. `kSceneCartKeys` are their leaders' realm indices, horse team first.
+inline constexpr std::array<std::uint32_t, 2> kSceneCartKeys{2, 6};
+ov_render::figures::PlanView draw_carts_scene(ov_render::Renderer& renderer, ov_ecs::World& play_world,
+                                              const std::array<double, 4>& clear, int frames = 12);
+
+// What the scenes share: writes the frame views for a camera at `eye` looking at `target` (vertical field of
 // view `fov`), cuts the figure lists, lets `push` fill them, plans and draws them over `clear`.
 ov_render::figures::PlanView draw_pushed_figures(ov_render::Renderer& renderer, ov_ecs::World& play_world,
                                                  const std::array<double, 4>& clear, std::array<float, 3> eye,
