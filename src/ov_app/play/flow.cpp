@@ -376,6 +376,7 @@ void pointer_capture(Frame& f) {
   if (f.play.mode == AppMode::Play && f.device != InputDevice::Touch) {
     wanted = f.play.pointer_captured || f.controls ? 1 : 0;
     if (!f.play.menu_shown) wanted = 1;
+    if (f.game.screens.map.open) wanted = 0;  // the map is panned and picked with the pointer
   }
   if (f.play.last_capture_sent == 2 || f.play.last_capture_sent != wanted || f.outcome.capture == 1) {
     f.play.last_capture_sent = wanted;
