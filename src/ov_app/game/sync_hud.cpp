@@ -97,6 +97,7 @@ void load_map_pictures(GameState& game, ov_render::Renderer& renderer) {
                                     std::as_bytes(std::span(up.rgba)));
   }
   uploads.clear();
+  // The fog picture into layer 3, once finished.
   namespace fog = ui::screens::map::fog;
   if (std::optional<fog::FogPicture> picture = fog::take_fog_picture(game.screens.map.fog)) {
     ov_render::overlay::write_layer(*renderer.overlay, renderer.device, renderer.queue, 3, 0, 0, fog::kFogPixels,
@@ -299,7 +300,12 @@ void sync_hud(GameState& game, ov_render::Renderer& renderer, const ov_render::F
     if (frame.paused) play::hud::draw_pause_word(ctx);
   }
   if (frame.curtain) play::hud::draw_curtain(ctx, *frame.curtain);
-  if (game.screens.map.open) ui::screens::map::draw::draw_map(game.screens.map, renderer.overlay_quads, scales.p);
+  if (game.screens.map.open) {
+    // The header's panels under the map, the side lists and tools over it.
+    ui::draw::draw_tree(game.screens.map.header_tree, renderer.overlay_quads, scales.p);
+    ui::screens::map::draw::draw_map(game.screens.map, renderer.overlay_quads, scales.p);
+    ui::draw::draw_tree(game.screens.map.side_tree, renderer.overlay_quads, scales.p);
+  }
   if (hud.phone_hint) play::hud::draw_phone_hint(ctx, hud.phone_clock);
 }
 

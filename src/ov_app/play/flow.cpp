@@ -4,12 +4,14 @@
 #include "ov_app/game/loading.hpp"
 #include "ov_app/game/sync_hud.hpp"
 #include "ov_app/online/join.hpp"
+#include "ov_app/play/commands.hpp"
 #include "ov_app/play/controls.hpp"
 #include "ov_app/play/feed.hpp"
 #include "ov_app/play/flow_crash.hpp"
 #include "ov_app/play/flow_menu.hpp"
 #include "ov_app/play/flow_screens.hpp"
 #include "ov_app/play/input_map.hpp"
+#include "ov_app/play/map_opening.hpp"
 #include "ov_app/play/menus.hpp"
 #include "ov_app/play/settings.hpp"
 #include "ov_world/play_state.hpp"
@@ -18,18 +20,25 @@
 #include "ov_app/play/saves.hpp"
 #include "ov_app/play/saves_profile.hpp"
 #include "ov_app/play/sim_host.hpp"
+#include "ov_app/play/tick_input.hpp"
 #include "ov_app/settings_files.hpp"
+#include "ov_app/ui/screens/map/fog.hpp"
+#include "ov_app/ui/screens/map/interaction.hpp"
 #include "ov_app/sound_frame.hpp"
 #include "ov_app/ui/screens/settings/view.hpp"
 #include "ov_base/log.hpp"
 #include "ov_platform/clock.hpp"
+#include "ov_platform/jobs.hpp"
 #include "ov_sim/game.hpp"
 #include "ov_sim/ground.hpp"
+#include "ov_sim/records/postings.hpp"
 #include "ov_sim/run.hpp"
 
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <memory>
+#include <string>
 #include <utility>
 
 namespace ov_app::play::flow {
@@ -235,7 +244,7 @@ void present_views(Frame& f) {
 void player_controls(Frame& f, float width, float height) {
   controls::ControlsFrame frame;
   frame.dt = f.dt;
-  frame.controls = f.controls;
+  frame.controls = f.controls && !f.game.screens.map.open;  // the open map takes the keys
   frame.focus = f.focus;
   frame.held = f.held;
   frame.riding = f.play.riding;
@@ -244,24 +253,61 @@ void player_controls(Frame& f, float width, float height) {
   controls::controls_frame(f.game, f.input, frame);
 }
 
-// The map's pictures: asked for once a game world outside the menus exists, then moved along every frame;
-// while the map is open it is fitted to the window.
+// The map's pictures: asked for once a game world outside the menus exists, then moved along every frame.
+// While the map is open it runs its frame, asks for the tiles and fog picture its view wants, and its result
+// reaches the simulation: a travel request rides on the next tick's input, a dropped posting is given up at once.
 void map_pictures(Frame& f, float width, float height) {
+  namespace sm = ui::screens::map;
   PlayScreens& screens = f.game.screens;
   const auto* menus_only = f.game.play_world.get_resource<ov_world::MenusOnly>();
   if (!screens.map_started && f.game.ui_pictures && (menus_only == nullptr || !menus_only->value)) {
     screens.map_started = true;
-    ui::screens::map::tiles::start_pictures(screens.map_pictures, screens.map.tiles,
-                                            f.game.ui_pictures->reader.root());
+    sm::tiles::start_pictures(screens.map_pictures, screens.map.tiles, f.game.ui_pictures->reader.root());
   }
-  ui::screens::map::tiles::pictures_frame(screens.map_pictures, screens.map.tiles);
-  if (screens.map.open) {
-    const double scale = std::max(settings::ui_scale(width, height, f.game.settings.hud_scale), 0.25);
-    fit_map(screens.map, static_cast<float>(width / scale), static_cast<float>(height / scale));
+  sm::tiles::pictures_frame(screens.map_pictures, screens.map.tiles);
+  if (!screens.map.open) return;
+  if (f.play.mode != AppMode::Play) {
+    screens.map.open = false;
+    return;
   }
+  const double scale = std::max(settings::ui_scale(width, height, f.game.settings.hud_scale), 0.25);
+  const auto& keys = f.game.key_map[input_map::Action::Map];
+  const auto key_code = [](const input_map::KeyBinding& b) -> std::uint8_t { return b.kind == 0 ? b.code : 255; };
+  sm::MapFrame frame;
+  frame.input = f.input;
+  frame.map_key_label = input_map::action_label(f.game.key_map, InputDevice::KeyboardMouse, input_map::Action::Map);
+  frame.screen_size = {static_cast<float>(width / scale), static_cast<float>(height / scale)};
+  frame.ui_scale = static_cast<float>(scale);
+  frame.dt = static_cast<float>(f.dt);
+  frame.dead_zone = static_cast<float>(f.game.settings.pad_deadzone);
+  frame.map_keys = {key_code(keys[0]), key_code(keys[1])};
+  const std::string key_label = std::string(frame.map_key_label);
+  frame.map_key_label = key_label;
+  const sm::MapResult result = sm::map_screen(screens.map, frame);
+  if (screens.map_pictures.reader) {
+    sm::tiles::request_tiles(screens.map.tiles, screens.map.centre[0], screens.map.centre[1],
+                             [&](std::string_view path) { return screens.map_pictures.reader->request(path); });
+  } else {
+    screens.map.tiles.wanted.clear();
+  }
+  if (!screens.map_fog_lane) {
+    screens.map_fog_lane = std::make_shared<sm::fog::FogLane>(sm::fog::kFogLane, &sm::fog::encode_fog_job,
+                                                              &sm::fog::decode_fog_picture);
+  }
+  sm::fog::collect_fog(screens.map.fog, *screens.map_fog_lane);
+  sm::fog::request_fog(screens.map.fog, *screens.map_fog_lane, ov_platform::jobs::spawn);
+  if (result.travel) f.game.controls.requests.map_request = *result.travel;
+  if (result.drop) {
+    ov_sim::resources::PlayerInput record = tick_input::neutral_record(f.host.player);
+    record.command = ov_sim::systems::postings::action::kGiveUp;
+    record.p4 = *result.drop;
+    issue_command(f.game, record, f.play.frame_events);
+  }
+  if (result.close) f.game.controls.actions.held = 0;
 }
 
-// The map, the items screen and the sheet opened (or closed) by their keys.
+// The map, the items screen and the sheet opened (or closed) by their keys. The map opens over the running
+// simulation; once open it closes itself.
 void screen_openings(Frame& f) {
   if (f.play.mode != AppMode::Play) return;
   const action_input::ScreenPresses& presses = f.game.controls.presses;
@@ -273,12 +319,19 @@ void screen_openings(Frame& f) {
                                     hud.caption.fade > 0.0,
                          .controls = f.controls};
   PlayScreens& screens = f.game.screens;
-  const bool was_open = screens.map.open || screens.items.open || screens.sheet.open;
+  if (screens.map.open) return;
+  const bool was_open = screens.items.open || screens.sheet.open;
   const auto label = [&](input_map::Action action) {
     return input_map::action_label(f.game.key_map, InputDevice::KeyboardMouse, action);
   };
   if (was_open) {
     close_screens(screens, gate);
+  } else if (gate.map && !gate.blocked) {
+    if (map_opening::open_map(screens.map, screens.map_source, f.host.sim.world, f.host.player, f.play.look_yaw,
+                              static_cast<std::uint8_t>(f.device))) {
+      screens.map_opened_at = f.play.play_clock;
+      f.game.controls.actions.held = 0;
+    }
   } else if (open_screens(screens, gate, label(input_map::Action::Inventory), label(input_map::Action::Sheet),
                           f.device, f.play.play_clock)) {
     f.game.controls.actions.held = 0;
@@ -323,6 +376,7 @@ void pointer_capture(Frame& f) {
   if (f.play.mode == AppMode::Play && f.device != InputDevice::Touch) {
     wanted = f.play.pointer_captured || f.controls ? 1 : 0;
     if (!f.play.menu_shown) wanted = 1;
+    if (f.game.screens.map.open) wanted = 0;  // the map is panned and picked with the pointer
   }
   if (f.play.last_capture_sent == 2 || f.play.last_capture_sent != wanted || f.outcome.capture == 1) {
     f.play.last_capture_sent = wanted;

@@ -65,24 +65,8 @@ bool open_screens(PlayScreens& screens, const OpeningGate& gate, std::string_vie
 }
 
 void close_screens(PlayScreens& screens, const OpeningGate& gate) {
-  if (screens.map.open && gate.map) screens.map.open = false;
   if (screens.items.open && gate.inventory) screens.items.open = false;
   if (screens.sheet.open && gate.sheet) screens.sheet.open = false;
-}
-
-void fit_map(ui::screens::map::MapScreen& map, float width, float height) {
-  namespace tiles = ui::screens::map::tiles;
-  map.area_origin = {0.0f, 0.0f};
-  map.area_size = {width, height};
-  if (map.tiles.loaded) {
-    map.centre = {map.tiles.origin + map.tiles.size * 0.5, map.tiles.origin + map.tiles.size * 0.5};
-    map.zoom = std::max(static_cast<double>(std::min(width, height)) / map.tiles.size, 1e-6);
-  }
-  const tiles::TileView view{.area_x = 0, .area_y = 0, .area_w = width, .area_h = height,
-                             .centre_x = map.centre[0], .centre_z = map.centre[1], .zoom = map.zoom,
-                             .device_scale = 1};
-  tiles::plan_tiles(map.tiles, view, map.tile_draws);
-  map.tiles.wanted.clear();
 }
 
 void switch_bag_screens(PlayScreens& screens, std::string_view inventory_key, std::string_view sheet_key,

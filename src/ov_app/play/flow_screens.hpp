@@ -8,11 +8,14 @@
 #pragma once
 
 #include "ov_app/play/flow.hpp"
+#include "ov_app/play/map_opening.hpp"
+#include "ov_app/ui/screens/map/fog.hpp"
 #include "ov_app/ui/screens/map/screen.hpp"
 #include "ov_app/ui/screens/map/tiles_frame.hpp"
 #include "ov_platform/input.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,11 +46,9 @@ struct PlayScreens {
   double map_opened_at = 0.0;  // play clock seconds
   ui::screens::map::tiles::MapPictures map_pictures{};  // the readers and lane of the map's pictures
   bool map_started = false;  // the map's pictures were asked for in this run
+  map_opening::MapSource map_source{};  // the realm the map's places come from
+  std::shared_ptr<ui::screens::map::fog::FogLane> map_fog_lane;  // made on the first open frame
 };
-
-// While the map is open: the whole pyramid fitted into the window (`width` × `height` interface units) and
-// the tiles to draw listed, coarser tiles standing in for what is not loaded; nothing more is asked for.
-void fit_map(ui::screens::map::MapScreen& map, float width, float height);
 
 // Opens the items screen with its selection, scroll and popup reset and its hint for `device`.
 void open_items_screen(ItemsScreen& items, std::string_view key_name, ov_platform::input::InputDevice device);
@@ -69,7 +70,8 @@ struct OpeningGate {
 bool open_screens(PlayScreens& screens, const OpeningGate& gate, std::string_view inventory_key,
                   std::string_view sheet_key, ov_platform::input::InputDevice device, double clock);
 
-// Until the screens' own trees take their keys: the action that opened a screen closes it again.
+// Until the screens' own trees take their keys: the action that opened the items screen or the sheet closes
+// it again. The map closes itself.
 void close_screens(PlayScreens& screens, const OpeningGate& gate);
 
 // A pad shoulder button pressed with the sheet or the items screen open closes it and opens the other.

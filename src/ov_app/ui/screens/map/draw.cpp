@@ -149,15 +149,34 @@ std::optional<std::uint32_t> icon_of(std::string_view kind) {
 
 void sketch_ring(overlay::QuadList& list, float s, float cx, float cy, float radius, std::uint32_t seed,
                  std::uint32_t colour) {
-  const auto fs = static_cast<float>(seed);
-  for (int pass = 0; pass < 2; ++pass) {
-    for (int k = 0; k < 44; ++k) {
-      const float theta = static_cast<float>(k) / 44 * 2 * std::numbers::pi_v<float> + (pass == 1 ? 0.07f : 0.0f);
-      const float u = 1 + 0.05f * std::sin(3 * theta + fs) + 0.03f * std::sin(7 * theta + 2.3f * fs) +
-                      (pass == 1 ? 0.03f : 0.0f);
-      const float x = cx + radius * u * std::cos(theta), y = cy + radius * u * std::sin(theta);
-      push(list, overlay::QuadKind::Circle, {x * s - 1.3f * s, y * s - 1.3f * s, 2.6f * s, 2.6f * s}, colour, 0, 0);
+  // The 88 angles' sines and cosines (θ, 3θ, 7θ) once; the seed's phase enters by the angle-sum rule, so a
+  // ring costs four sines instead of five a dot.
+  struct Angles {
+    std::array<float, 88> c1, s1, c3, s3, c7, s7;
+  };
+  static const Angles angles = [] {
+    Angles a{};
+    for (int pass = 0; pass < 2; ++pass) {
+      for (int k = 0; k < 44; ++k) {
+        const float theta = static_cast<float>(k) / 44 * 2 * std::numbers::pi_v<float> + (pass == 1 ? 0.07f : 0.0f);
+        const int i = pass * 44 + k;
+        a.c1[i] = std::cos(theta);
+        a.s1[i] = std::sin(theta);
+        a.c3[i] = std::cos(3 * theta);
+        a.s3[i] = std::sin(3 * theta);
+        a.c7[i] = std::cos(7 * theta);
+        a.s7[i] = std::sin(7 * theta);
+      }
     }
+    return a;
+  }();
+  const auto fs = static_cast<float>(seed);
+  const float sa = std::sin(fs), ca = std::cos(fs), sb = std::sin(2.3f * fs), cb = std::cos(2.3f * fs);
+  for (int i = 0; i < 88; ++i) {
+    const float u = 1 + 0.05f * (angles.s3[i] * ca + angles.c3[i] * sa) + 0.03f * (angles.s7[i] * cb + angles.c7[i] * sb) +
+                    (i >= 44 ? 0.03f : 0.0f);
+    const float x = cx + radius * u * angles.c1[i], y = cy + radius * u * angles.s1[i];
+    push(list, overlay::QuadKind::Circle, {x * s - 1.3f * s, y * s - 1.3f * s, 2.6f * s, 2.6f * s}, colour, 0, 0);
   }
 }
 

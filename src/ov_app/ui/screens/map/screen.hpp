@@ -8,6 +8,8 @@
 #include "ov_app/ui/screens/map/math.hpp"
 #include "ov_app/ui/screens/map/model.hpp"
 #include "ov_app/ui/screens/map/tiles.hpp"
+#include "ov_app/ui/tree.hpp"
+#include "ov_platform/input.hpp"
 
 #include <array>
 #include <cstddef>
@@ -36,8 +38,44 @@ struct MapRealm {
   std::uint32_t chunks = 0;
 };
 
+// A touch the map follows for panning and pinching, in interface units.
+struct MapTouch {
+  std::uint64_t id = 0;
+  std::array<float, 2> position{}, start{};
+};
+
 struct MapScreen {
+  // The two interface trees: the header (title, status, travel row, help line, the map area as "body") and
+  // the side (the "Heard of" and "Work" lists and the zoom tools), with the keys of this frame's controls.
+  tree::UiTree header_tree, side_tree;
+  ov_platform::input::InputFrame tree_input;  // the frame's pointer and touches only, as the trees get them
+  std::optional<std::uint64_t> go_button;
+  std::vector<std::uint64_t> heard_keys, work_keys, drop_keys;
+  std::uint64_t body_key = 0, close_button = 0, zoom_in_button = 0, zoom_out_button = 0, centre_button = 0;
+  std::string help_line;
+  std::optional<std::uint8_t> help_device;  // the device `help_line` was built for
+  std::uint8_t device = 0;  // 0 keyboard and mouse, 1 pad, 2 touch
   bool open = false;
+  bool skip_input = false;   // the first open frame ignores the map's own input
+  bool fit_pending = false;  // fit the zoom to the area at the next layout
+  // The waystone picked on the map, the hint about it and whether "Travel" can go there now.
+  std::string waystone_hint;
+  bool can_travel = false;
+  std::string hover_line;  // the hovered place's name and description
+  // The side lists' entry focused by pad: heard entries first, then work entries.
+  bool list_focus = false;
+  std::size_t list_index = 0;
+  // Gestures.
+  bool dragging = false;
+  std::array<float, 2> drag_start{}, drag_last{};
+  float drag_max = 0;
+  std::vector<MapTouch> touches;
+  std::vector<std::uint64_t> ignored_touches;
+  bool tap_track = false;
+  std::array<float, 2> tap_start{};
+  float tap_max = 0;
+  bool pinching = false;
+  float pinch_distance0 = 0, pinch_zoom0 = 0;
   // The view.
   double zoom = 0.25;  // interface units per metre
   std::array<double, 2> centre{};  // world x, z at the middle of the map area
@@ -49,6 +87,7 @@ struct MapScreen {
   std::optional<MapRealm> realm;
   std::string realm_name;
   std::vector<math::MapPlace> places;
+  std::vector<model::NamedPoint> waystones;  // the realm's waystones, for their names in the hint
   // The model of the opening.
   model::MapModel model;
   std::optional<MapPlayer> player;

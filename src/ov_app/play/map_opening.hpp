@@ -1,0 +1,28 @@
+// This file defines the opening of the world map over the running simulation, `open_map`: it reads the
+// player and his own horse, the realm's sites, waystones and named spots, the explored cells and the
+// waystones found, the party's postings and the player's sacks, builds the map's model from them, brings the
+// fog copy up to date and opens the screen centred on the player. The places are rebuilt only when the realm
+// changes; the zoom is kept from the last opening.
+#pragma once
+
+#include "ov_app/ui/screens/map/screen.hpp"
+#include "ov_ecs/ecs.hpp"
+#include "ov_realm/realm.hpp"
+
+#include <cstdint>
+#include <memory>
+
+namespace ov_app::play::map_opening {
+
+// The realm the map's places were built from.
+struct MapSource {
+  std::shared_ptr<const ov_realm::Realm> realm;
+};
+
+// Opens the map for simulation player `player` looking along `yaw` (radians) on input device `device`
+// (0 keyboard and mouse, 1 pad, 2 touch). False, with nothing changed but the player and horse marks, when
+// the simulation holds no realm.
+bool open_map(ui::screens::map::MapScreen& map, MapSource& source, const ov_ecs::World& sim, std::uint32_t player,
+              double yaw, std::uint8_t device);
+
+}  // namespace ov_app::play::map_opening
