@@ -2,6 +2,7 @@
 
 #include "ov_app/account/records.hpp"
 #include "ov_app/account/rules.hpp"
+#include "ov_app/online/game.hpp"
 #include "ov_app/play/saves.hpp"
 #include "ov_app/ui/input.hpp"
 #include "ov_app/ui/kit_form.hpp"
@@ -266,6 +267,14 @@ MenuFrame menus_frame(Menus& menus, const ui::UiInput& input, std::array<float, 
                  settings);
   out.start = std::exchange(menus.pages->start, false);
   if (out.action.tag == front_end::MenuTag::JoinGame) out.join = std::exchange(menus.front.join_request, std::nullopt);
+  if (out.action.tag == front_end::MenuTag::OpenWaves && menus.front.waves) {
+    const ui::screens::waves_setup::NewWavesState& set_up = *menus.front.waves;
+    ov_net::codec::WorldRules rules = online::game::world_rules(set_up.options);
+    rules.type = ov_net::codec::GameType::Waves;
+    out.waves = WavesRequest{.knight_id = menus.pages->choice.knight_id,
+                             .target = {.name = set_up.name, .setup = rules, .byte = set_up.players}};
+    menus.front.waves.reset();
+  }
   menus.drawn = !menus.front.stack.empty();
   // The screen shown, logged when it or its headings and buttons change (the title once the kept session has
   // signed in), from the first frame whose tree is that screen's.

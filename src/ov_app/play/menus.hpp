@@ -14,6 +14,7 @@
 
 #include "ov_app/account/pages.hpp"
 #include "ov_app/account/play.hpp"
+#include "ov_app/online/pass.hpp"
 #include "ov_app/ui/screens/boards/screen.hpp"
 #include "ov_app/ui/screens/front_end/front_end.hpp"
 
@@ -83,11 +84,18 @@ Menus start_menus(account::Account account, std::string site);
 void set_game_lookups(Menus& menus, std::string base,
                       std::function<std::shared_ptr<ov_platform::net::WebSender>()> start_worker);
 
+// With `OpenWaves`: the Waves game to open on the game host, with the knight chosen on the play screen.
+struct WavesRequest {
+  std::string knight_id;
+  online::game::target::Waves target;
+};
+
 // What one frame of the menus hands the play flow.
 struct MenuFrame {
   front_end::MenuAction action;
   bool start = false;  // play the game of `pages->choice`
   std::optional<front_end::JoinRequest> join;  // with `JoinGame`: the game found by its code and the knight
+  std::optional<WavesRequest> waves;           // with `OpenWaves`; the set-up screen's fields start afresh
 };
 
 // One frame of the menus: the front end's frame with the account poll, the page drawn by the host.
