@@ -50,6 +50,8 @@ constexpr std::chrono::seconds kSeatKept{60};
 // Snapshot parts' payload size (a datagram's room less the headers).
 constexpr std::size_t kPartBytes = 1000;
 constexpr std::uint32_t kMaxPings = 100'000;
+// The most parts a snapshot is cut into (the client's reassembly takes no more).
+constexpr std::size_t kMaxParts = 32;
 
 std::string random_text(std::string_view alphabet, std::size_t length) {
   std::vector<unsigned char> bytes(length);
@@ -75,6 +77,8 @@ struct LiveHost::Shared {
     std::deque<std::vector<std::uint8_t>> outbox;
     ov_sim::resources::PlayerInput input;
     ov_sim::testing::SnapshotWriter writer{0};
+    std::uint32_t acked = 0;       // the newest snapshot tick the member's replica holds, from its inputs
+    std::uint32_t input_tick = 0;  // the member's newest input message's tick
     bool connected = true;
     Clock::time_point left_at{};
   };
@@ -180,10 +184,12 @@ struct LiveHost::Shared {
       ov_sim::step(game.sim, inputs);
       for (auto& m : game.members) {
         if (!m->connected) continue;
-        const codec::Bytes bytes = m->writer.write(game.sim.world, 0);
-        for (codec::Part& part : ov_net::testing::split_into_parts(bytes, m->writer.tick(), 0, 0, kPartBytes)) {
-          push(*m, framed(Lane::Latest, part));
-        }
+        // Against the newest snapshot the member's replica says it holds, when the writer still has it.
+        const std::uint32_t base = m->writer.holds(m->acked) ? m->acked : 0;
+        const codec::Bytes bytes = m->writer.write(game.sim.world, base);
+        std::vector<codec::Part> parts = ov_net::testing::split_into_parts(bytes, m->writer.tick(), base, m->input_tick, kPartBytes);
+        if (parts.size() > kMaxParts) continue;  // more than a snapshot may be cut into: the next may fit
+        for (codec::Part& part : parts) push(*m, framed(Lane::Latest, part));
       }
       ++it;
     }
@@ -204,6 +210,7 @@ struct LiveHost::Shared {
           m->connected = true;
           m->outbox.clear();
           m->writer = ov_sim::testing::SnapshotWriter(m->id);
+          m->acked = 0;
           m->outbox.push_back(framed(Lane::Reliable, codec::Box<codec::Welcome>(welcome_of(*game, *m, version(*game)))));
           send_roster(*game);
           return Seat{game.get(), m.get()};
@@ -306,6 +313,8 @@ struct LiveHost::Shared {
       if (const auto* records = std::get_if<std::vector<codec::InputRecord>>(&input->records); records && !records->empty()) {
         m.input = online::game::player_input(records->front(), m.id);
       }
+      m.acked = input->replica;
+      m.input_tick = input->tick;
     } else if (const auto* say = std::get_if<codec::Say>(&message)) {
       broadcast(*seat.game, codec::Chat{.sender = m.id, .name = m.name, .body = say->text.substr(0, 800)});
     } else if (const auto* quick = std::get_if<codec::Quick>(&message)) {
