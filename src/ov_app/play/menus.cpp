@@ -83,33 +83,24 @@ bool take_form_input(tree::UiTree& t, const FormKeys& keys, NameForm& form) {
   return has_event(t, keys.done, tree::EventKind::Activated) || has_event(t, keys.field, tree::EventKind::EnterInField);
 }
 
-// A new knight: its name, its looks drawn from the name.
+// The knight creator, for a new knight or a knight's looks: a made knight becomes the play screen's, and the
+// creator's last reset for the account's first knight goes on to the new world's form.
 void knight_page(Pages& p, front_end::PageFrame& f, double now_ms) {
-  const FormKeys keys = name_form(f.tree, f.size, "New knight", p.knight, "3 to 20 letters, numbers, spaces, ' and -",
-                                  22, in_flight(f.account, account::RequestKind::CreateKnight) ? "Making\u2026"
-                                                                                               : "Make knight");
-  if (f.entered && !p.touch) f.tree.focus = keys.field;  // the name field takes the keys on entry
-  ui::handle_input(f.tree, f.input);
-  if (take_form_input(f.tree, keys, p.knight) && !in_flight(f.account, account::RequestKind::CreateKnight)) {
-    p.knight.message = account::check_knight_name(p.knight.name);
-    if (!p.knight.message) {
-      const ov_rules::looks::LooksCode code = ov_rules::looks::looks_code(ov_rules::looks::looks_from_text(p.knight.name));
-      account::track(f.account, account::InFlightKind::ForKnight, account::RequestKind::CreateKnight,
-                     account::create_knight(f.account.api, p.knight.name, ov_rules::looks::looks_code_str(code)));
-    }
+  // The name field takes the keys on entry.
+  const ui::screens::creator::CreatorResult r =
+      ui::screens::creator::creator_screen(p.creator, f.tree, f.input, f.size, f.account, now_ms, f.entered && !p.touch);
+  if (r.hear) {
+    f.action = front_end::action(MenuTag::HearVoice);
+    f.action.looks = *r.hear;
+    return;
   }
-  if (const auto answer = account::take_answer(f.account, account::RequestKind::CreateKnight)) {
-    if (answer->error) {
-      p.knight.message = account::api_error_message(*answer->error, account::ApiAction::Knight, now_ms).text;
-    } else {
-      p.knight = NameForm{};
-      const std::size_t count = f.account.knights ? f.account.knights->size() : 0;
-      p.play.selected_knight = count > 0 ? count - 1 : 0;
-      f.nav = f.front.last_reset_new ? Nav::replace(FrontScreen::NewWorld) : Nav::back();
-      return;
-    }
+  if (r.made) {
+    const std::size_t count = f.account.knights ? f.account.knights->size() : 0;
+    p.play.selected_knight = count > 0 ? count - 1 : 0;
+    f.nav = f.front.last_reset_new ? Nav::replace(FrontScreen::NewWorld) : Nav::back();
+    return;
   }
-  if (has_event(f.tree, keys.back, tree::EventKind::Activated)) f.nav = Nav::back();
+  if (r.back) f.nav = Nav::back();
 }
 
 // A new world of the account's own, with the game's base options.
@@ -232,7 +223,8 @@ void Pages::page(front_end::PageFrame& f) {
   }
   switch (f.screen) {
     case FrontScreen::Play: play_page(*this, f, now_ms); break;
-    case FrontScreen::NewKnight: knight_page(*this, f, now_ms); break;
+    case FrontScreen::NewKnight:
+    case FrontScreen::Looks: knight_page(*this, f, now_ms); break;
     case FrontScreen::NewWorld: world_page(*this, f, now_ms); break;
     case FrontScreen::Boards: boards_page(*this, f, now_ms); break;
     case FrontScreen::Members: members_page(*this, f, now_ms); break;
@@ -267,6 +259,18 @@ MenuFrame menus_frame(Menus& menus, const ui::UiInput& input, std::array<float, 
                  settings);
   out.start = std::exchange(menus.pages->start, false);
   if (out.action.tag == front_end::MenuTag::JoinGame) out.join = std::exchange(menus.front.join_request, std::nullopt);
+  // The creator's resets: a new knight (the account's first, or another), or the looks of the chosen knight.
+  switch (std::exchange(menus.front.creator_reset, front_end::MenuTag::Nothing)) {
+    case front_end::MenuTag::ResetCreator:
+    case front_end::MenuTag::ResetCreatorNew:
+      ui::screens::creator::reset_new(menus.pages->creator,
+                                      menus.account.knights ? menus.account.knights->size() : 0);
+      break;
+    case front_end::MenuTag::ChooseLooks:
+      ui::screens::creator::reset_existing(menus.pages->creator, menus.pages->choice.knight_id);
+      break;
+    default: break;
+  }
   if (out.action.tag == front_end::MenuTag::OpenWaves && menus.front.waves) {
     const ui::screens::waves_setup::NewWavesState& set_up = *menus.front.waves;
     ov_net::codec::WorldRules rules = online::game::world_rules(set_up.options);

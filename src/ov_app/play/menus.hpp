@@ -1,14 +1,14 @@
 // This file defines the program's front-end menus: `Menus`, the record the play flow keeps while the title,
 // the account pages, the play screen and the settings are shown, and `Pages`, the page host that draws the
-// screens the front end leaves to others: the account pages, the play screen, and the short forms that make a
-// knight and a world on the account.
+// screens the front end leaves to others: the account pages, the play screen, the knight creator and the short
+// form that makes a world on the account.
 //
 //   Menus menus = start_menus(account, "https://ombrevel.invalid");
 //   const MenuFrame out = menus_frame(menus, {input, scale, dt}, {w, h}, now_ms, settings_context);
 //   if (out.start) ...;  // "Play" chose the knight and world in `menus.pages->choice`
 //
-// The knight form asks for a name only and draws the knight's looks from it; the world form asks for a name
-// and makes the world with the game's base options. Both send one request at a time and word a refusal under
+// The knight creator makes a knight or keeps a knight's looks; the world form asks for a name and makes the
+// world with the game's base options. Both send one request at a time and word a refusal under
 // their field.
 #pragma once
 
@@ -16,6 +16,7 @@
 #include "ov_app/account/play.hpp"
 #include "ov_app/online/pass.hpp"
 #include "ov_app/ui/screens/boards/screen.hpp"
+#include "ov_app/ui/screens/creator/creator.hpp"
 #include "ov_app/ui/screens/front_end/front_end.hpp"
 
 #include <array>
@@ -36,7 +37,8 @@ struct NameForm {
 };
 
 // The pages the front end leaves to its host, with their own states kept between frames: the account pages,
-// the play screen, the leaderboards and the two short forms; the rest say they are not in this build.
+// the play screen, the leaderboards, the knight creator and the world form; the rest say they are not in this
+// build.
 class Pages final : public front_end::PageHost {
  public:
   void page(front_end::PageFrame& frame) override;
@@ -49,7 +51,7 @@ class Pages final : public front_end::PageHost {
   account::PortraitLookup portraits;  // empty: no portraits
   account::LocalSaves local;
   account::SiteLinks links;
-  NameForm knight;
+  ui::screens::creator::CreatorState creator;  // the knight creator (new knight, or a knight's looks)
   NameForm world;
   std::optional<front_end::FrontScreen> last;  // the page drawn in the previous frame
   bool touch = false;        // the player's input method is touch
