@@ -1,11 +1,12 @@
 #include "ov_app/play/menus.hpp"
 
 #include "ov_app/account/records.hpp"
+#include "ov_app/account/play_new_world.hpp"
 #include "ov_app/account/rules.hpp"
 #include "ov_app/online/game.hpp"
-#include "ov_app/play/saves.hpp"
 #include "ov_app/ui/input.hpp"
 #include "ov_app/ui/kit_form.hpp"
+#include "ov_app/ui/screens/new_game/build.hpp"
 #include "ov_app/ui/screens/front_end/members.hpp"
 #include "ov_base/log.hpp"
 #include "ov_platform/clock.hpp"
@@ -43,46 +44,6 @@ bool in_flight(const account::Account& a, account::RequestKind kind) {
   return std::ranges::any_of(a.in_flight, [&](const account::InFlight& f) { return f.kind == kind; });
 }
 
-// The page's column: the heading (on windows more than 480 high), the name field with its message, the
-// button and the footer. Returns the field's, the button's and the footer's keys.
-struct FormKeys {
-  std::uint64_t field = 0, done = 0, back = 0;
-};
-FormKeys name_form(tree::UiTree& t, std::array<float, 2> size, std::string_view title, const NameForm& form,
-                   std::string_view placeholder, std::uint16_t max_len, std::string_view button) {
-  tree::UiStyle root;
-  root.spacing = 12;
-  root.cross = tree::Align::Center;
-  root.justify = tree::Justify::Center;
-  root.panel = 3;
-  tree::Builder b = t.begin(size, root);
-  if (size[1] > 480) {
-    b.push(tree::named_key(b.key, "title"), tree::NodeKind::Heading,
-           tree::HeadingData{34.0f, b.tree->append_text(title)});
-  }
-  tree::UiStyle column;
-  column.spacing = 8;
-  column.cross = tree::Align::Stretch;
-  const std::uint64_t ck = tree::named_key(b.key, "side");
-  const std::uint32_t box = b.push(ck, tree::NodeKind::Box, column);
-  const tree::Builder::Saved saved = b.enter(box, ck);
-  FormKeys keys;
-  keys.field = ui::kit::labelled_field(b, "name", "Name", form.name, placeholder, false, max_len, std::nullopt);
-  if (form.message) b.label(*form.message, 14, 3);
-  keys.done = ui::kit::primary_button(b, button);
-  b.leave(saved, box);
-  t.node(box).width = tree::SizeRule::fixed(std::min(size[0] - 32.0f, 480.0f));
-  keys.back = front_end::back_footer(b);
-  t.default_focus = keys.field;
-  return keys;
-}
-
-// The name typed into the form's field this frame, and whether the form is to be sent.
-bool take_form_input(tree::UiTree& t, const FormKeys& keys, NameForm& form) {
-  if (has_event(t, keys.field, tree::EventKind::TextSubmitted)) form.name = ui::field_text(t, keys.field);
-  return has_event(t, keys.done, tree::EventKind::Activated) || has_event(t, keys.field, tree::EventKind::EnterInField);
-}
-
 // The knight creator, for a new knight or a knight's looks: a made knight becomes the play screen's, and the
 // creator's last reset for the account's first knight goes on to the new world's form.
 void knight_page(Pages& p, front_end::PageFrame& f, double now_ms) {
@@ -103,30 +64,53 @@ void knight_page(Pages& p, front_end::PageFrame& f, double now_ms) {
   if (r.back) f.nav = Nav::back();
 }
 
-// A new world of the account's own, with the game's base options.
+// A new world of the account's own: its name, a difficulty and, on request, its rules in three tabs.
 void world_page(Pages& p, front_end::PageFrame& f, double now_ms) {
   const bool busy = in_flight(f.account, account::RequestKind::CreateWorld);
-  const FormKeys keys = name_form(f.tree, f.size, "New world", p.world, "", 40, busy ? "Making\u2026" : "Make world");
-  if (f.entered && !p.touch) f.tree.focus = keys.field;
+  account::NewWorldForm& form = p.world;
+  tree::UiStyle root;
+  root.spacing = 12;
+  root.cross = tree::Align::Center;
+  root.justify = tree::Justify::Center;
+  root.panel = 3;
+  tree::Builder b = f.tree.begin(f.size, root);
+  if (f.size[1] > 480) {
+    b.push(tree::named_key(b.key, "title"), tree::NodeKind::Heading,
+           tree::HeadingData{34.0f, b.tree->append_text("New world")});
+  }
+  tree::UiStyle column;
+  column.spacing = 6;
+  column.cross = tree::Align::Stretch;
+  const std::uint64_t ck = tree::named_key(b.key, "form");
+  const std::uint32_t box = b.push(ck, tree::NodeKind::Box, column);
+  f.tree.node(box).width = tree::SizeRule::fixed(std::min(f.size[0] - 32.0f, 640.0f));
+  const tree::Builder::Saved saved = b.enter(box, ck);
+  const ui::screens::new_game::NewGameForm shown{.name = form.name, .name_error = form.name_message,
+                                                 .tab = form.section, .options = form.options,
+                                                 .advanced = form.details, .difficulty = form.chosen_preset};
+  ui::screens::new_game::NewGameKeys keys;
+  ui::screens::new_game::build(keys, shown, account::recognise_preset(form.options) == ov_sim::Preset::Custom,
+                               {0, 0, 0}, b);
+  const std::uint64_t create = ui::kit::primary_button(b, busy ? "Making\u2026" : "Make world");
+  b.leave(saved, box);
+  const std::uint64_t back = front_end::back_footer(b);
+  f.tree.default_focus = keys.name;
+  if (f.entered && !p.touch) f.tree.focus = keys.name;  // the name field takes the keys on entry
   ui::handle_input(f.tree, f.input);
-  if (take_form_input(f.tree, keys, p.world) && !busy) {
-    p.world.message = account::check_world_name(p.world.name);
-    if (!p.world.message) {
-      account::track(f.account, account::InFlightKind::ForWorld, account::RequestKind::CreateWorld,
-                     account::request_create_world(f.account.api, p.world.name, saves::base_world_options()));
-    }
+  const account::NewWorldIds ids{.name = keys.name, .preset = keys.difficulty, .fun_mode = keys.mode,
+                                 .details = keys.advanced, .section = keys.tabs, .enemy_health = keys.health,
+                                 .enemy_damage = keys.damage, .density = keys.density, .comeback = keys.comeback,
+                                 .sword = keys.sword, .bow = keys.bow, .magic = keys.magic, .mana_regen = keys.mana,
+                                 .health_regen = keys.regen, .horses = keys.horses, .time_of_day = keys.time,
+                                 .day_length = keys.day, .weather = keys.weather, .defaults = keys.reset,
+                                 .create = create, .back = back};
+  std::uint8_t command = 0;
+  account::NavRequest nav;
+  account::new_world_form(command, form, f.tree, ids, f.account, nav, account::NavRequest::Action::Back, now_ms);
+  if (nav.action != account::NavRequest::Action::None) {
+    if (nav.page == account::kPlayPage) p.play.selected_world = 0;
+    f.nav = nav_of(nav);
   }
-  if (const auto answer = account::take_answer(f.account, account::RequestKind::CreateWorld)) {
-    if (answer->error) {
-      p.world.message = account::api_error_message(*answer->error, account::ApiAction::World, now_ms).text;
-    } else {
-      p.world = NameForm{};
-      p.play.selected_world = 0;
-      f.nav = Nav::back();
-      return;
-    }
-  }
-  if (has_event(f.tree, keys.back, tree::EventKind::Activated)) f.nav = Nav::back();
 }
 
 // A world's members: the world the play screen chose, the message and the last answers forgotten on entry.

@@ -1,19 +1,20 @@
 // This file defines the program's front-end menus: `Menus`, the record the play flow keeps while the title,
 // the account pages, the play screen and the settings are shown, and `Pages`, the page host that draws the
-// screens the front end leaves to others: the account pages, the play screen, the knight creator and the short
-// form that makes a world on the account.
+// screens the front end leaves to others: the account pages, the play screen, the knight creator and the
+// new-world form.
 //
 //   Menus menus = start_menus(account, "https://ombrevel.invalid");
 //   const MenuFrame out = menus_frame(menus, {input, scale, dt}, {w, h}, now_ms, settings_context);
 //   if (out.start) ...;  // "Play" chose the knight and world in `menus.pages->choice`
 //
-// The knight creator makes a knight or keeps a knight's looks; the world form asks for a name and makes the
-// world with the game's base options. Both send one request at a time and word a refusal under
+// The knight creator makes a knight or keeps a knight's looks; the world form asks for a name, a difficulty and,
+// on request, the world's rules. Both send one request at a time and word a refusal under
 // their field.
 #pragma once
 
 #include "ov_app/account/pages.hpp"
 #include "ov_app/account/play.hpp"
+#include "ov_app/account/play_new_world.hpp"
 #include "ov_app/online/pass.hpp"
 #include "ov_app/ui/screens/boards/screen.hpp"
 #include "ov_app/ui/screens/creator/creator.hpp"
@@ -29,12 +30,6 @@
 namespace ov_app::play::menus {
 
 namespace front_end = ui::screens::front_end;
-
-// One short form's state: the typed name and the message under its field.
-struct NameForm {
-  std::string name;
-  std::optional<std::string> message;
-};
 
 // The pages the front end leaves to its host, with their own states kept between frames: the account pages,
 // the play screen, the leaderboards, the knight creator and the world form; the rest say they are not in this
@@ -52,7 +47,7 @@ class Pages final : public front_end::PageHost {
   account::LocalSaves local;
   account::SiteLinks links;
   ui::screens::creator::CreatorState creator;  // the knight creator (new knight, or a knight's looks)
-  NameForm world;
+  account::NewWorldForm world = account::fresh_new_world_form();
   std::optional<front_end::FrontScreen> last;  // the page drawn in the previous frame
   bool touch = false;        // the player's input method is touch
   bool start = false;        // "Play" asked for the game of `choice` this frame
