@@ -80,6 +80,7 @@ struct LiveHost::Shared {
     std::uint32_t acked = 0;       // the newest snapshot tick the member's replica holds, from its inputs
     std::uint32_t input_tick = 0;  // the member's newest input message's tick
     bool connected = true;
+    std::uint32_t connection = 0;  // raised by each Hello that takes the seat; an older link's end is ignored
     Clock::time_point left_at{};
   };
   struct Game {
@@ -90,13 +91,13 @@ struct LiveHost::Shared {
     codec::WorldRules rules;
     std::uint32_t start_knight = 0;  // the knight the world's start made, for the first member
     ov_sim::Simulation sim;
-    std::vector<std::unique_ptr<Member>> members;
+    std::vector<std::shared_ptr<Member>> members;
   };
 
   Options options;
   mutable std::mutex mutex;
   // guarded by mutex:
-  std::map<std::string, std::unique_ptr<Game>> games;
+  std::map<std::string, std::shared_ptr<Game>> games;  // a link keeps its game and seat alive
   std::atomic<bool> stopping{false};
 
   static void push(Member& member, std::vector<std::uint8_t> frame) {
@@ -164,7 +165,7 @@ struct LiveHost::Shared {
     for (auto it = games.begin(); it != games.end();) {
       Game& game = *it->second;
       const std::size_t before = game.members.size();
-      std::erase_if(game.members, [&](const std::unique_ptr<Member>& m) {
+      std::erase_if(game.members, [&](const std::shared_ptr<Member>& m) {
         const bool gone = !m->connected && now - m->left_at > kSeatKept;
         if (gone) ov_sim::despawn_id(game.sim.world, m->id);
         return gone;
@@ -196,8 +197,9 @@ struct LiveHost::Shared {
   }
 
   struct Seat {
-    Game* game = nullptr;
-    Member* member = nullptr;
+    std::shared_ptr<Game> game;
+    std::shared_ptr<Member> member;
+    std::uint32_t connection = 0;
   };
 
   // The seat a Hello asks for, or the refusal to send.
@@ -208,30 +210,31 @@ struct LiveHost::Shared {
         for (auto& m : game->members) {
           if (m->resume != *hello.text128) continue;
           m->connected = true;
+          m->connection += 1;
           m->outbox.clear();
           m->writer = ov_sim::testing::SnapshotWriter(m->id);
           m->acked = 0;
           m->outbox.push_back(framed(Lane::Reliable, codec::Box<codec::Welcome>(welcome_of(*game, *m, version(*game)))));
           send_roster(*game);
-          return Seat{game.get(), m.get()};
+          return Seat{game, m, m->connection};
         }
       }
     }
     std::optional<AccountService::IssuedPass> pass =
         options.take_pass ? options.take_pass(hello.pass.expose()) : std::nullopt;
     if (!pass) return codec::KindAndText{.kind = 2, .text = "That pass isn’t valid.", .titled = {}, .number = {}};
-    Game* game = nullptr;
+    std::shared_ptr<Game> game;
     if (pass->kind == "code") {
       const auto found = games.find(ov_net::code::normalize(pass->code.empty() ? hello.first_text : pass->code));
       if (found == games.end()) {
         return codec::KindAndText{.kind = 0, .text = "No game has that code.", .titled = {}, .number = {}};
       }
-      game = found->second.get();
+      game = found->second;
       if (game->members.size() >= kLiveHostSeats) {
         return codec::KindAndText{.kind = 1, .text = "That game is full.", .titled = {}, .number = {}};
       }
     } else {
-      auto made = std::make_unique<Game>();
+      auto made = std::make_shared<Game>();
       made->code = new_code();
       made->waves = pass->kind == "waves";
       made->name = !pass->world_name.empty() ? pass->world_name : made->waves ? "Waves" : "A world";
@@ -258,10 +261,10 @@ struct LiveHost::Shared {
           }
         }
       }
-      game = made.get();
-      games[made->code] = std::move(made);
+      game = made;
+      games[game->code] = std::move(made);
     }
-    auto member = std::make_unique<Member>();
+    auto member = std::make_shared<Member>();
     if (game->start_knight != 0) {
       member->id = std::exchange(game->start_knight, 0);
     } else {
@@ -279,12 +282,12 @@ struct LiveHost::Shared {
     member->resume = random_text("0123456789abcdef", 32);
     member->input.player = member->id;
     member->writer = ov_sim::testing::SnapshotWriter(member->id);
-    Member* seat = member.get();
+    const std::shared_ptr<Member> seat = member;
     game->members.push_back(std::move(member));
     seat->outbox.push_back(framed(Lane::Reliable, codec::Box<codec::Welcome>(welcome_of(*game, *seat, version(*game)))));
     send_roster(*game);
     if (options.listed) options.listed(game->code, listing(*game));
-    return Seat{game, seat};
+    return Seat{game, seat, seat->connection};
   }
 
   static std::string version(const Game& game) { return game.world ? game.world->version : std::string(); }
@@ -330,6 +333,7 @@ struct LiveHost::Shared {
   void part(Seat seat, bool left) {
     std::lock_guard lock(mutex);
     Member& m = *seat.member;
+    if (m.connection != seat.connection) return;  // the seat was taken again on a newer link
     m.connected = false;
     m.left_at = left ? Clock::now() - kSeatKept - std::chrono::seconds(1) : Clock::now();
     m.outbox.clear();
@@ -337,9 +341,12 @@ struct LiveHost::Shared {
     m.input.player = m.id;
   }
 
-  std::deque<std::vector<std::uint8_t>> take_outbox(Member& member) {
+  // The frames waiting for the seat's link; none, and `current` false, once a newer link took the seat.
+  std::deque<std::vector<std::uint8_t>> take_outbox(const Seat& seat, bool& current) {
     std::lock_guard lock(mutex);
-    return std::exchange(member.outbox, {});
+    current = seat.member->connection == seat.connection;
+    if (!current) return {};
+    return std::exchange(seat.member->outbox, {});
   }
 
   void serve(WsPeer& peer) {
@@ -363,10 +370,15 @@ struct LiveHost::Shared {
     bool leave = false;
     bool open = true;
     while (open && !leave && !stopping) {
-      for (const std::vector<std::uint8_t>& frame : take_outbox(*seat.member)) peer.send(frame);
+      bool current = true;
+      for (const std::vector<std::uint8_t>& frame : take_outbox(seat, current)) peer.send(frame);
+      if (!current) break;
       if (!peer.readable(std::chrono::milliseconds(5))) continue;
       std::optional<std::vector<std::uint8_t>> message = peer.read();
       if (!message) {
+        // A client that closes as it leaves ("left") gives up its seat even when its Leave did not come first.
+        const auto close = peer.client_close();
+        if (close && close->second == "left") leave = true;
         open = false;
         break;
       }
