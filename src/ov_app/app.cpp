@@ -1,6 +1,7 @@
 #include "ov_app/app.hpp"
 
 #include "ov_app/account/service_url.hpp"
+#include "ov_app/online/join.hpp"
 #include "ov_app/play/flow_crash.hpp"
 #include "ov_app/play/menus.hpp"
 #include "ov_app/play_world.hpp"
@@ -202,6 +203,17 @@ void start_app(App& app, std::shared_ptr<LoopProxy> proxy, std::string_view asse
   account.keychain = ov_platform::keychain::start();
   // The account client reads the stored session and the offered list itself.
   game.menus = std::make_shared<play::menus::Menus>(make_menus(account));
+  // A local stand-in's game host (scripts/play's), trusted as its account service is.
+  if (const char* socket = std::getenv(online::game::kGameSocketVariable)) {
+    const char* games = std::getenv(play::menus::kGamesUrlVariable);
+    game.online.servers = online::game::stand_in_servers(
+        socket, games == nullptr ? std::nullopt : std::optional<std::string_view>(games));
+    const char* root = std::getenv(account::kServiceRootVariable);
+    game.online.open_link = online::game::platform_links(
+        account::service_tls_settings(root == nullptr ? std::nullopt : std::optional<std::string_view>(root)));
+  }
+  const char* host_worlds = std::getenv(online::game::kHostWorldsVariable);
+  game.online.host_worlds = host_worlds != nullptr && std::string_view(host_worlds) == "1";
 
   reset_shell_fields(app, std::move(proxy));
 }

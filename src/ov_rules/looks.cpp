@@ -270,8 +270,10 @@ std::optional<std::string_view> contrast_warning(std::uint8_t a, std::uint8_t b)
   return std::nullopt;
 }
 
-Looks looks_from_text(std::string_view text) {
-  ov_base::Mulberry32 rng(looks_hash(text));
+Looks looks_from_text(std::string_view text) { return looks_from_seed(looks_hash(text)); }
+
+Looks looks_from_seed(std::uint32_t seed) {
+  ov_base::Mulberry32 rng(seed);
   Looks looks;
   auto& f = looks.fields;
   f[kFolk] = pick_below(3, rng.next());

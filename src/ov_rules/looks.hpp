@@ -98,5 +98,8 @@ std::optional<std::string_view> contrast_warning(std::uint8_t a, std::uint8_t b)
 
 // Looks drawn from a text (a knight's name): the same text always gives the same looks, the helmet off.
 Looks looks_from_text(std::string_view text);
+// The same draw from a 32-bit seed (`looks_from_text` seeds it with the text's hash): the creator's
+// "Surprise me".
+Looks looks_from_seed(std::uint32_t seed);
 
 }  // namespace ov_rules::looks

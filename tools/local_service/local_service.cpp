@@ -1,14 +1,22 @@
-// local_service <folder>: serves the account service and the game service's web API on a free loopback port
-// until it is stopped (SIGINT or SIGTERM), keeping accounts, knights, worlds, members and sessions in
-// <folder>/state.json, written (temp file and rename) after every change and once more at the end. The root
-// certificate that signs the service's certificate is written to <folder>/root.pem for clients to trust. The
-// first line on standard output is the account service's address, the second the game service's:
+// local_service <folder> [<assets>]: serves the account service, the game service's web API and a game host on
+// free loopback ports until it is stopped (SIGINT or SIGTERM), keeping accounts, knights, worlds, members and
+// sessions in <folder>/state.json, written (temp file and rename) after every change and once more at the end.
+// The root certificate that signs the service's certificates is written to <folder>/root.pem for clients to
+// trust. The first line on standard output is the account service's address, the second the game service's
+// web API, the third the game host's WebSocket:
 //
 //   account https://127.0.0.1:40123/api/player
 //   games https://127.0.0.1:40123/engine/api
+//   game wss://127.0.0.1:40125/engine/ws
 //
+// The game host runs the games players host (their worlds, Waves games) and join by code. Its Welcome names the
+// version of the world a client must have: the digests of <assets>'s realm files, the game's own folder.
 // A state file that does not read stops the program rather than being written over.
+#include "ov_app/play/feed.hpp"
 #include "ov_app/testing/account_service.hpp"
+#include "ov_app/testing/live_host.hpp"
+#include "ov_realm/decode.hpp"
+#include "ov_world/chunk_file.hpp"
 #include "ov_platform/testing/test_ca.hpp"
 
 #include <fmt/format.h>
@@ -16,7 +24,9 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
+#include <expected>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -26,6 +36,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -60,11 +71,45 @@ bool write_file(const fs::path& path, const std::string& text) {
   return !error;
 }
 
+// The world of one kind of game from the game's assets: the realm file and every chunk file of `chunks`. None
+// when the realm does not read (the game host then plays on a plain ground, and says so).
+std::optional<ov_app::testing::HostWorld> host_world(const fs::path& assets, std::string_view realm_path,
+                                                     std::string_view chunks) {
+  const std::optional<std::string> bytes = read_file(assets / realm_path);
+  if (!bytes) {
+    std::fprintf(stderr, "local_service: no %s: games of it play on a plain ground\n", std::string(realm_path).c_str());
+    return std::nullopt;
+  }
+  const std::vector<std::uint8_t> data(bytes->begin(), bytes->end());
+  std::expected<ov_realm::Realm, std::string> realm = ov_realm::decode::decode_realm(data);
+  if (!realm) {
+    std::fprintf(stderr, "local_service: %s: %s: games of it play on a plain ground\n",
+                 std::string(realm_path).c_str(), realm.error().c_str());
+    return std::nullopt;
+  }
+  ov_app::testing::HostWorld world;
+  world.version = ov_app::play::feed::hash_text(data);
+  world.realm = std::make_shared<const ov_realm::Realm>(std::move(*realm));
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(assets / chunks, error)) {
+    int i = 0;
+    int j = 0;
+    const std::string name = entry.path().filename().string();
+    if (std::sscanf(name.c_str(), "%d_%d.bin", &i, &j) != 2) continue;
+    const std::optional<std::string> file = read_file(entry.path());
+    if (!file) continue;
+    ov_world::chunk_data::ChunkRead read = ov_world::chunk_file::read_chunk_file(
+        std::vector<std::uint8_t>(file->begin(), file->end()), ov_world::ChunkCoord{i, j});
+    world.chunks.push_back(std::make_shared<const ov_world::chunk_data::ChunkData>(std::move(read.data)));
+  }
+  return world;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: local_service <state folder>\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: local_service <state folder> [<assets folder>]\n");
     return 2;
   }
   const fs::path folder = argv[1];
@@ -91,9 +136,19 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "local_service: cannot write %s\n", (folder / "root.pem").c_str());
     return 1;
   }
+  ov_app::testing::LiveHost::Options host_options{
+      .exploration = {}, .waves = {},
+      .take_pass = [&service](std::string_view pass) { return service.take_pass(pass); },
+      .listed = [&service](const std::string& code, const std::string& listing) { service.add_game(code, listing); },
+      .unlisted = [&service](const std::string& code) { service.remove_game(code); }};
+  if (argc == 3) {
+    host_options.exploration = host_world(argv[2], ov_app::play::feed::kExplorationRealmPath, "chunks");
+    host_options.waves = host_world(argv[2], ov_app::play::feed::kWavesRealmPath, "arena");
+  }
+  ov_app::testing::LiveHost host(ca.localhost(), std::move(host_options));
   std::signal(SIGINT, ask_stop);
   std::signal(SIGTERM, ask_stop);
-  fmt::print("account {}\ngames {}\n", service.base(), service.games_base());
+  fmt::print("account {}\ngames {}\ngame {}\n", service.base(), service.games_base(), host.ws_url());
   std::fflush(stdout);
 
   std::uint64_t saved_at = service.changes();

@@ -108,6 +108,12 @@ Measures measure(GameState& game) {
   m.feed_pending = host.settle;
   m.menu_scene_ready = menu_scene::scene_settled(menu_scene::scene_resource(world));
   m.passes_ready = game.loading.flags.passes != 0;
+  // An online game enters once the host's Welcome has built the replica and a snapshot has come into it.
+  if (const online::game::OnlineState* online = game.online.state.get()) {
+    m.online = true;
+    m.joined = online->welcome.has_value() && host.catch_up.has_value() && host.player == online->welcome->player;
+    m.snapshot = m.joined && online->session.snapshots_applied > 0;
+  }
   return m;
 }
 

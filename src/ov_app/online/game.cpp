@@ -79,6 +79,15 @@ LinkOpener platform_links() {
   };
 }
 
+LinkOpener platform_links(ov_platform::net::TlsSettings tls) {
+  return [tls = std::move(tls)](const GameServers& servers) {
+    ov_platform::net::LinkSettings settings;
+    settings.tls = tls;
+    if (servers.transport.empty()) settings.start_wt = ov_platform::net::no_webtransport();
+    return wrap_link(ov_platform::net::Link::open(servers.transport, servers.hashes, servers.socket, settings));
+  };
+}
+
 account::Pending<account::WebResult> request_target_pass(const account::Api& api, std::string_view knight_id,
                                                          const JoinTarget& target) {
   return std::visit(ov_base::Overloaded{
@@ -206,6 +215,50 @@ ov_sim::WorldOptions world_options(const codec::WorldRules& rules) {
   o.chat = on(codec::kChat);
   o.funMode = on(codec::kFunMode);
   return o;
+}
+
+codec::WorldRules world_rules(const ov_sim::WorldOptions& o) {
+  codec::WorldRules r;
+  r.type = o.type == ov_sim::GameType::Waves ? codec::GameType::Waves : codec::GameType::Exploration;
+  r.preset = static_cast<codec::Preset>(o.preset);
+  r.wave_growth = static_cast<codec::WaveGrowth>(o.waveGrowth);
+  r.density = static_cast<codec::Density>(o.density);
+  r.comeback = static_cast<codec::Comeback>(o.comeback);
+  r.respawn = static_cast<codec::Respawn>(o.respawn);
+  r.after_defeat = static_cast<codec::AfterDefeat>(o.afterDefeat);
+  r.joining = static_cast<codec::Joining>(o.joining);
+  r.kicks = static_cast<codec::Kicks>(o.kicks);
+  r.pausing = static_cast<codec::Pausing>(o.pausing);
+  r.time_of_day = static_cast<codec::TimeOfDay>(o.timeOfDay);
+  r.day_length = static_cast<codec::DayLength>(o.dayLength);
+  r.weather = static_cast<codec::WeatherRule>(o.weather);
+  r.enemy_health = o.enemyHealth;
+  r.enemy_damage = o.enemyDamage;
+  r.max_alive = o.maxAlive;
+  r.first_wave_delay = o.firstWaveDelay;
+  r.wave_break = o.waveBreak;
+  r.start_wave = o.startWave;
+  r.end_wave = o.endWave;
+  r.bleed_out = o.bleedOut;
+  r.revive_health = o.reviveHealth;
+  r.respawn_wait = o.respawnWait;
+  r.mana_regen = o.manaRegen;
+  r.level_min = o.levelMin;
+  r.level_max = o.levelMax;
+  const auto bit = [&](bool on, std::uint32_t value) {
+    if (on) r.switches |= value;
+  };
+  bit(o.scaleWithPlayers, codec::kScaleWithPlayers);
+  bit(o.revives, codec::kRevives);
+  bit(o.friendlyFire, codec::kFriendlyFire);
+  bit(o.healthRegen, codec::kHealthRegen);
+  bit(o.horses, codec::kHorses);
+  bit(o.chat, codec::kChat);
+  bit(o.funMode, codec::kFunMode);
+  bit(o.sword, codec::kWeaponSword);
+  bit(o.bow, codec::kWeaponBow);
+  bit(o.magic, codec::kWeaponMagic);
+  return r;
 }
 
 std::string end_text(const session::EndReason& reason) {

@@ -63,6 +63,9 @@ struct OnlineState {
 // Opens the link for an attempt; the game's starts WebTransport and falls back to the WebSocket.
 using LinkOpener = std::function<std::unique_ptr<GameLink>(const GameServers& servers)>;
 LinkOpener platform_links();
+// The same, checking the WebSocket's certificate with `tls` (a stand-in's root among the usual ones); servers
+// without a WebTransport address go to the WebSocket at once.
+LinkOpener platform_links(ov_platform::net::TlsSettings tls);
 
 // The pass request's kind and arguments for a target.
 account::Pending<account::WebResult> request_target_pass(const account::Api& api, std::string_view knight_id,
@@ -83,6 +86,8 @@ void apply_to_state(OnlineState& online, const account::Api& api);
 // The world options of a host's rules (the Welcome's): every rule, number and switch. The two enumerations
 // share their values, which the rules' decoder has checked.
 ov_sim::WorldOptions world_options(const codec::WorldRules& rules);
+// The rules a Hello carries for a world's options (a Waves set-up); `world_options` gives them back.
+codec::WorldRules world_rules(const ov_sim::WorldOptions& options);
 
 // The sentence a player reads when the game ends for `reason`.
 std::string end_text(const session::EndReason& reason);

@@ -231,6 +231,11 @@ TEST(JoinGame, TheHostsRulesBecomeTheWorldOptions) {
   const ov_sim::WorldOptions all = world_options(rules);
   EXPECT_EQ(all.type, ov_sim::GameType::Exploration);
   EXPECT_TRUE(all.scaleWithPlayers && all.friendlyFire && all.healthRegen && all.chat && all.sword && all.magic);
+  // The options a Waves set-up sends in its Hello are the same rules again, both ways.
+  EXPECT_EQ(world_rules(all), rules);
+  rules.type = codec::GameType::Waves;
+  rules.switches = codec::kRevives | codec::kHorses | codec::kFunMode | codec::kWeaponBow;
+  EXPECT_EQ(world_rules(o), rules);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "ov_app/play/sim_host.hpp"
 #include "ov_base/log.hpp"
 #include "ov_base/overloaded.hpp"
+#include "ov_net/code.hpp"
 #include "ov_sim/net/replica/replica.hpp"
 #include "ov_sim/replica.hpp"
 
@@ -78,6 +79,12 @@ bool welcome_world(GameState& game, OnlineSlot& slot, const event::Welcome& welc
     feed.built = false;
     feed.new_game = true;
     feed.menus_only = false;
+    // The game's code, for the players the player invites (the pause panel's words), also in the log.
+    if (!welcome.game.empty()) {
+      const std::string invite = fmt::format("Invite with the code {}", ov_net::code::display(welcome.game));
+      game.play.hud.feed.push(invite, 0);
+      ov_base::log(ov_base::LogLevel::Info, kStatsTarget, "in the online game {}", ov_net::code::display(welcome.game));
+    }
   }
   if (welcome.same_seat) game.play.hud.feed.push("Connected again.", 0);
   return true;

@@ -45,6 +45,9 @@ struct OnlinePanel {
 struct OnlineSlot {
   std::unique_ptr<OnlineState> state;  // none: no online game
   std::optional<GameServers> servers;  // the override of the game service's addresses; none: the built-in ones
+  // "Play" on the play screen opens the account's world on the game host (others join it by its code) instead
+  // of playing it on this machine.
+  bool host_worlds = false;
   LinkOpener open_link = platform_links();
   account::Api api;                    // the account service handle the pass is asked of
   std::optional<std::string> notice;   // the notice the play flow shows next

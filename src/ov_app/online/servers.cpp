@@ -18,4 +18,14 @@ GameServers default_servers(std::string_view host) {
                      .service = fmt::format("https://{}/engine/api", host)};
 }
 
+std::optional<GameServers> stand_in_servers(std::optional<std::string_view> socket,
+                                            std::optional<std::string_view> service) {
+  if (!socket || socket->empty()) return std::nullopt;
+  GameServers servers = default_servers(default_game_host());
+  servers.transport.clear();
+  servers.socket = std::string(*socket);
+  if (service && !service->empty()) servers.service = std::string(*service);
+  return servers;
+}
+
 }  // namespace ov_app::online::game

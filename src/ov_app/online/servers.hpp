@@ -4,6 +4,7 @@
 
 #include "ov_platform/net/link.hpp"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,5 +24,19 @@ struct GameServers {
 GameServers default_servers(std::string_view host);
 // The host name of the built-in game service.
 std::string_view default_game_host();
+
+// The environment variable naming the WebSocket address of a local stand-in's game host (scripts/play sets it
+// to tools/local_service's); the stand-in has no WebTransport host.
+inline constexpr const char* kGameSocketVariable = "OV_GAME_SOCKET";
+
+// The environment variable that, set to 1, has "Play" open the account's worlds on the game host (scripts/play
+// --online sets it).
+inline constexpr const char* kHostWorldsVariable = "OV_HOST_WORLDS";
+
+// The override for a stand-in whose game host listens at the WebSocket address `socket`, with the web API at
+// `service` (none: the built-in one): no WebTransport address, so the link goes to the WebSocket at once.
+// None without a socket address.
+std::optional<GameServers> stand_in_servers(std::optional<std::string_view> socket,
+                                            std::optional<std::string_view> service);
 
 }  // namespace ov_app::online::game

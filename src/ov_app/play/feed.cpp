@@ -6,6 +6,7 @@
 #include "ov_sim/ground.hpp"
 #include "ov_sim/chunks.hpp"
 #include "ov_sim/install.hpp"
+#include "ov_sim/net/replica/schedule.hpp"
 #include "ov_sim/realm_world.hpp"
 #include "ov_sim/riding.hpp"
 #include "ov_sim/spawn.hpp"
@@ -69,8 +70,8 @@ void build(FeedState& state, sim_host::SimHost& host) {
   const std::shared_ptr<const ov_realm::Realm>& realm = state.chosen_realm();
   if (!realm) return;
   if (state.new_game) {
-    // An online game's replica comes with the online session; until then every game is local.
-    host = feed_local_game(realm, state.options);
+    host = state.member_id != 0 ? feed_online_game(realm, state.options, state.member_id)
+                                : feed_local_game(realm, state.options);
   } else {
     install_realm_parts(host.sim.world, realm);
   }
@@ -171,6 +172,15 @@ sim_host::SimHost feed_local_game(std::shared_ptr<const ov_realm::Realm> realm, 
   }
   sim_host::SimHost host = sim_host::host_around(std::move(sim), knight);
   host.settle = true;
+  return host;
+}
+
+sim_host::SimHost feed_online_game(std::shared_ptr<const ov_realm::Realm> realm, const ov_sim::WorldOptions& options,
+                                   std::uint32_t member_id) {
+  ov_sim::Simulation replica = ov_sim::net::replica::build_schedule({.seed = realm->header.seed, .options = options}, member_id);
+  install_realm_parts(replica.world, realm);
+  sim_host::SimHost host = sim_host::host_around(std::move(replica), member_id);
+  host.catch_up.emplace();
   return host;
 }
 

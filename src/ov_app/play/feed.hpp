@@ -82,6 +82,12 @@ std::string hash_text(std::span<const std::uint8_t> bytes);
 // settles: the feed sets both onto the ground once it is loaded.
 sim_host::SimHost feed_local_game(std::shared_ptr<const ov_realm::Realm> realm, const ov_sim::WorldOptions& options);
 
+// The replica of an online game over `realm` for the member `member_id`, as the host's Welcome gave it: built
+// with the realm's seed and `options` (the Welcome's), its ground and map from the realm, with the play-out
+// buffer the session's snapshots fill. The member's knight comes with the first snapshot.
+sim_host::SimHost feed_online_game(std::shared_ptr<const ov_realm::Realm> realm, const ov_sim::WorldOptions& options,
+                                   std::uint32_t member_id);
+
 // The play schedule's system.
 void run_feed(ov_ecs::ResMut<FeedState> state, ov_ecs::Option<ov_ecs::ResMut<sim_host::SimHost>> host,
               ov_ecs::Res<ov_world::streaming::ChunkIndex> index,

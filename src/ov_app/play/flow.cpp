@@ -3,6 +3,7 @@
 #include "ov_app/app.hpp"
 #include "ov_app/game/loading.hpp"
 #include "ov_app/game/sync_hud.hpp"
+#include "ov_app/online/inputs.hpp"
 #include "ov_app/online/join.hpp"
 #include "ov_app/play/commands.hpp"
 #include "ov_app/play/controls.hpp"
@@ -109,15 +110,20 @@ void menu_host(const GameState& game, menus::front_end::HostFlags& host) {
   }
 }
 
-// A game found by its code on the join screen: the pass asked for with the account's handle, the loading
-// screen until the game service's welcome has built the world.
-void start_joined_game(GameState& game, const account::Api& api, const menus::front_end::JoinRequest& join) {
+// An online game: the pass asked for with the account's handle, the loading screen until the game service's
+// welcome has built the world.
+void start_online_game(GameState& game, const account::Api& api, std::string knight_id, online::game::JoinTarget target) {
   game.play.mode = AppMode::Loading;
   game.play.play_after_loading = true;
   game.play.pages.clear();
   game::loading::restart_loading(game.loading, false);
   game.online.api = api;
-  online::game::start_join(game, join.knight_id, online::game::target::Code{join.code});
+  online::game::start_join(game, std::move(knight_id), std::move(target));
+}
+
+// A game found by its code on the join screen.
+void start_joined_game(GameState& game, const account::Api& api, const menus::front_end::JoinRequest& join) {
+  start_online_game(game, api, join.knight_id, online::game::target::Code{join.code});
   ov_base::log(ov_base::LogLevel::Info, kLogTarget, "joining game {}", join.code);
 }
 
@@ -148,18 +154,30 @@ void show_menu(Frame& f, float width, float height) {
     settings.view = &view;
     settings.changes = &changes;
   }
-  const menus::MenuFrame out = menus::menus_frame(m, in, {width / scale, height / scale}, ov_platform::now_ms(), settings);
+  menus::MenuFrame out = menus::menus_frame(m, in, {width / scale, height / scale}, ov_platform::now_ms(), settings);
   if (changes.play) write_settings(f.game, *changes.play);
   if (changes.keys) f.game.key_map = *changes.keys;
   ui::hand_text_input(m.tree, f.game.menu_text);
   f.play.pages.assign(1, MenuPage::Main);
   if (menus::top_screen(m) == menus::front_end::FrontScreen::Settings) f.play.pages.push_back(MenuPage::Settings);
   if (out.start) {
-    start_local_game(f.game);
+    const account::GameChoice& choice = m.pages->choice;
+    if (f.game.online.host_worlds && !choice.world_id.empty()) {
+      ov_base::log(ov_base::LogLevel::Info, kLogTarget, "opening the world on the game host");
+      start_online_game(f.game, m.account.api, choice.knight_id,
+                        online::game::target::World{.id = choice.world_id, .name = choice.world_name});
+    } else {
+      start_local_game(f.game);
+    }
     return;
   }
   if (out.join) {
     start_joined_game(f.game, m.account.api, *out.join);
+    return;
+  }
+  if (out.waves) {
+    ov_base::log(ov_base::LogLevel::Info, kLogTarget, "opening a Waves game");
+    start_online_game(f.game, m.account.api, std::move(out.waves->knight_id), std::move(out.waves->target));
     return;
   }
   const menus::front_end::MenuAction& a = out.action;
@@ -338,13 +356,25 @@ void screen_openings(Frame& f) {
   }
 }
 
+// The frame's ticks. A local game steps its simulation; an online one (its replica built) sends each tick's
+// input to the host instead, and shows what the session's play-out of the host's snapshots shows.
 void tick_phase(Frame& f) {
-  sim_host::TickGate gate{.held = f.held, .online = false, .menu_holds = f.menu_holds,
+  online::game::OnlineState* online = f.game.online.state.get();
+  const bool replica = online != nullptr && f.host.catch_up.has_value();
+  sim_host::TickGate gate{.held = f.held, .online = replica, .menu_holds = f.menu_holds,
                           .single_step = &f.play.single_step};
-  const std::uint32_t count = sim_host::start_ticks(f.host, sim_host::time_to_add(gate, f.dt), false);
-  sim_host::run_local_ticks(f.host, count,
-                            [&](std::uint32_t) { return tick_record(f.game, f.host.player, f.controls); });
-  sim_host::finish_ticks(f.host);
+  const std::uint32_t count = sim_host::start_ticks(f.host, sim_host::time_to_add(gate, f.dt), replica);
+  if (replica) {
+    f.host.events.clear();
+    for (std::uint32_t i = 0; i < count; ++i) {
+      online::game::send_input(online->session, tick_record(f.game, f.host.player, f.controls));
+      f.host.accumulator -= sim_host::kTickSeconds;
+    }
+  } else {
+    sim_host::run_local_ticks(f.host, count,
+                              [&](std::uint32_t) { return tick_record(f.game, f.host.player, f.controls); });
+    sim_host::finish_ticks(f.host);
+  }
   f.outcome.ticks = count;
   present_views(f);
 }

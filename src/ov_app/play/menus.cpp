@@ -1,10 +1,12 @@
 #include "ov_app/play/menus.hpp"
 
 #include "ov_app/account/records.hpp"
+#include "ov_app/account/play_new_world.hpp"
 #include "ov_app/account/rules.hpp"
-#include "ov_app/play/saves.hpp"
+#include "ov_app/online/game.hpp"
 #include "ov_app/ui/input.hpp"
 #include "ov_app/ui/kit_form.hpp"
+#include "ov_app/ui/screens/new_game/build.hpp"
 #include "ov_app/ui/screens/front_end/members.hpp"
 #include "ov_base/log.hpp"
 #include "ov_platform/clock.hpp"
@@ -42,99 +44,73 @@ bool in_flight(const account::Account& a, account::RequestKind kind) {
   return std::ranges::any_of(a.in_flight, [&](const account::InFlight& f) { return f.kind == kind; });
 }
 
-// The page's column: the heading (on windows more than 480 high), the name field with its message, the
-// button and the footer. Returns the field's, the button's and the footer's keys.
-struct FormKeys {
-  std::uint64_t field = 0, done = 0, back = 0;
-};
-FormKeys name_form(tree::UiTree& t, std::array<float, 2> size, std::string_view title, const NameForm& form,
-                   std::string_view placeholder, std::uint16_t max_len, std::string_view button) {
+// The knight creator, for a new knight or a knight's looks: a made knight becomes the play screen's, and the
+// creator's last reset for the account's first knight goes on to the new world's form.
+void knight_page(Pages& p, front_end::PageFrame& f, double now_ms) {
+  // The name field takes the keys on entry.
+  const ui::screens::creator::CreatorResult r =
+      ui::screens::creator::creator_screen(p.creator, f.tree, f.input, f.size, f.account, now_ms, f.entered && !p.touch);
+  if (r.hear) {
+    f.action = front_end::action(MenuTag::HearVoice);
+    f.action.looks = *r.hear;
+    return;
+  }
+  if (r.made) {
+    const std::size_t count = f.account.knights ? f.account.knights->size() : 0;
+    p.play.selected_knight = count > 0 ? count - 1 : 0;
+    f.nav = f.front.last_reset_new ? Nav::replace(FrontScreen::NewWorld) : Nav::back();
+    return;
+  }
+  if (r.back) f.nav = Nav::back();
+}
+
+// A new world of the account's own: its name, a difficulty and, on request, its rules in three tabs.
+void world_page(Pages& p, front_end::PageFrame& f, double now_ms) {
+  const bool busy = in_flight(f.account, account::RequestKind::CreateWorld);
+  account::NewWorldForm& form = p.world;
   tree::UiStyle root;
   root.spacing = 12;
   root.cross = tree::Align::Center;
   root.justify = tree::Justify::Center;
   root.panel = 3;
-  tree::Builder b = t.begin(size, root);
-  if (size[1] > 480) {
+  tree::Builder b = f.tree.begin(f.size, root);
+  if (f.size[1] > 480) {
     b.push(tree::named_key(b.key, "title"), tree::NodeKind::Heading,
-           tree::HeadingData{34.0f, b.tree->append_text(title)});
+           tree::HeadingData{34.0f, b.tree->append_text("New world")});
   }
   tree::UiStyle column;
-  column.spacing = 8;
+  column.spacing = 6;
   column.cross = tree::Align::Stretch;
-  const std::uint64_t ck = tree::named_key(b.key, "side");
+  const std::uint64_t ck = tree::named_key(b.key, "form");
   const std::uint32_t box = b.push(ck, tree::NodeKind::Box, column);
+  f.tree.node(box).width = tree::SizeRule::fixed(std::min(f.size[0] - 32.0f, 640.0f));
   const tree::Builder::Saved saved = b.enter(box, ck);
-  FormKeys keys;
-  keys.field = ui::kit::labelled_field(b, "name", "Name", form.name, placeholder, false, max_len, std::nullopt);
-  if (form.message) b.label(*form.message, 14, 3);
-  keys.done = ui::kit::primary_button(b, button);
+  const ui::screens::new_game::NewGameForm shown{.name = form.name, .name_error = form.name_message,
+                                                 .tab = form.section, .options = form.options,
+                                                 .advanced = form.details, .difficulty = form.chosen_preset};
+  ui::screens::new_game::NewGameKeys keys;
+  ui::screens::new_game::build(keys, shown, account::recognise_preset(form.options) == ov_sim::Preset::Custom,
+                               {0, 0, 0}, b);
+  const std::uint64_t create = ui::kit::primary_button(b, busy ? "Making\u2026" : "Make world");
   b.leave(saved, box);
-  t.node(box).width = tree::SizeRule::fixed(std::min(size[0] - 32.0f, 480.0f));
-  keys.back = front_end::back_footer(b);
-  t.default_focus = keys.field;
-  return keys;
-}
-
-// The name typed into the form's field this frame, and whether the form is to be sent.
-bool take_form_input(tree::UiTree& t, const FormKeys& keys, NameForm& form) {
-  if (has_event(t, keys.field, tree::EventKind::TextSubmitted)) form.name = ui::field_text(t, keys.field);
-  return has_event(t, keys.done, tree::EventKind::Activated) || has_event(t, keys.field, tree::EventKind::EnterInField);
-}
-
-// A new knight: its name, its looks drawn from the name.
-void knight_page(Pages& p, front_end::PageFrame& f, double now_ms) {
-  const FormKeys keys = name_form(f.tree, f.size, "New knight", p.knight, "3 to 20 letters, numbers, spaces, ' and -",
-                                  22, in_flight(f.account, account::RequestKind::CreateKnight) ? "Making\u2026"
-                                                                                               : "Make knight");
-  if (f.entered && !p.touch) f.tree.focus = keys.field;  // the name field takes the keys on entry
+  const std::uint64_t back = front_end::back_footer(b);
+  f.tree.default_focus = keys.name;
+  if (f.entered && !p.touch) f.tree.focus = keys.name;  // the name field takes the keys on entry
   ui::handle_input(f.tree, f.input);
-  if (take_form_input(f.tree, keys, p.knight) && !in_flight(f.account, account::RequestKind::CreateKnight)) {
-    p.knight.message = account::check_knight_name(p.knight.name);
-    if (!p.knight.message) {
-      const ov_rules::looks::LooksCode code = ov_rules::looks::looks_code(ov_rules::looks::looks_from_text(p.knight.name));
-      account::track(f.account, account::InFlightKind::ForKnight, account::RequestKind::CreateKnight,
-                     account::create_knight(f.account.api, p.knight.name, ov_rules::looks::looks_code_str(code)));
-    }
+  const account::NewWorldIds ids{.name = keys.name, .preset = keys.difficulty, .fun_mode = keys.mode,
+                                 .details = keys.advanced, .section = keys.tabs, .enemy_health = keys.health,
+                                 .enemy_damage = keys.damage, .density = keys.density, .comeback = keys.comeback,
+                                 .sword = keys.sword, .bow = keys.bow, .magic = keys.magic, .mana_regen = keys.mana,
+                                 .health_regen = keys.regen, .horses = keys.horses, .time_of_day = keys.time,
+                                 .day_length = keys.day, .weather = keys.weather, .defaults = keys.reset,
+                                 .create = create, .back = back};
+  std::uint8_t command = 0;
+  account::NavRequest nav;
+  account::new_world_form(command, form, f.tree, ids, f.account, nav, account::NavRequest::Action::Back, now_ms);
+  if (nav.action != account::NavRequest::Action::None) {
+    if (nav.page == account::kPlayPage) p.play.selected_world = 0;
+    f.nav = nav_of(nav);
   }
-  if (const auto answer = account::take_answer(f.account, account::RequestKind::CreateKnight)) {
-    if (answer->error) {
-      p.knight.message = account::api_error_message(*answer->error, account::ApiAction::Knight, now_ms).text;
-    } else {
-      p.knight = NameForm{};
-      const std::size_t count = f.account.knights ? f.account.knights->size() : 0;
-      p.play.selected_knight = count > 0 ? count - 1 : 0;
-      f.nav = f.front.last_reset_new ? Nav::replace(FrontScreen::NewWorld) : Nav::back();
-      return;
-    }
-  }
-  if (has_event(f.tree, keys.back, tree::EventKind::Activated)) f.nav = Nav::back();
-}
-
-// A new world of the account's own, with the game's base options.
-void world_page(Pages& p, front_end::PageFrame& f, double now_ms) {
-  const bool busy = in_flight(f.account, account::RequestKind::CreateWorld);
-  const FormKeys keys = name_form(f.tree, f.size, "New world", p.world, "", 40, busy ? "Making\u2026" : "Make world");
-  if (f.entered && !p.touch) f.tree.focus = keys.field;
-  ui::handle_input(f.tree, f.input);
-  if (take_form_input(f.tree, keys, p.world) && !busy) {
-    p.world.message = account::check_world_name(p.world.name);
-    if (!p.world.message) {
-      account::track(f.account, account::InFlightKind::ForWorld, account::RequestKind::CreateWorld,
-                     account::request_create_world(f.account.api, p.world.name, saves::base_world_options()));
-    }
-  }
-  if (const auto answer = account::take_answer(f.account, account::RequestKind::CreateWorld)) {
-    if (answer->error) {
-      p.world.message = account::api_error_message(*answer->error, account::ApiAction::World, now_ms).text;
-    } else {
-      p.world = NameForm{};
-      p.play.selected_world = 0;
-      f.nav = Nav::back();
-      return;
-    }
-  }
-  if (has_event(f.tree, keys.back, tree::EventKind::Activated)) f.nav = Nav::back();
 }
 
 // A world's members: the world the play screen chose, the message and the last answers forgotten on entry.
@@ -231,7 +207,8 @@ void Pages::page(front_end::PageFrame& f) {
   }
   switch (f.screen) {
     case FrontScreen::Play: play_page(*this, f, now_ms); break;
-    case FrontScreen::NewKnight: knight_page(*this, f, now_ms); break;
+    case FrontScreen::NewKnight:
+    case FrontScreen::Looks: knight_page(*this, f, now_ms); break;
     case FrontScreen::NewWorld: world_page(*this, f, now_ms); break;
     case FrontScreen::Boards: boards_page(*this, f, now_ms); break;
     case FrontScreen::Members: members_page(*this, f, now_ms); break;
@@ -266,6 +243,26 @@ MenuFrame menus_frame(Menus& menus, const ui::UiInput& input, std::array<float, 
                  settings);
   out.start = std::exchange(menus.pages->start, false);
   if (out.action.tag == front_end::MenuTag::JoinGame) out.join = std::exchange(menus.front.join_request, std::nullopt);
+  // The creator's resets: a new knight (the account's first, or another), or the looks of the chosen knight.
+  switch (std::exchange(menus.front.creator_reset, front_end::MenuTag::Nothing)) {
+    case front_end::MenuTag::ResetCreator:
+    case front_end::MenuTag::ResetCreatorNew:
+      ui::screens::creator::reset_new(menus.pages->creator,
+                                      menus.account.knights ? menus.account.knights->size() : 0);
+      break;
+    case front_end::MenuTag::ChooseLooks:
+      ui::screens::creator::reset_existing(menus.pages->creator, menus.pages->choice.knight_id);
+      break;
+    default: break;
+  }
+  if (out.action.tag == front_end::MenuTag::OpenWaves && menus.front.waves) {
+    const ui::screens::waves_setup::NewWavesState& set_up = *menus.front.waves;
+    ov_net::codec::WorldRules rules = online::game::world_rules(set_up.options);
+    rules.type = ov_net::codec::GameType::Waves;
+    out.waves = WavesRequest{.knight_id = menus.pages->choice.knight_id,
+                             .target = {.name = set_up.name, .setup = rules, .byte = set_up.players}};
+    menus.front.waves.reset();
+  }
   menus.drawn = !menus.front.stack.empty();
   // The screen shown, logged when it or its headings and buttons change (the title once the kept session has
   // signed in), from the first frame whose tree is that screen's.

@@ -1,20 +1,23 @@
 // This file defines the program's front-end menus: `Menus`, the record the play flow keeps while the title,
 // the account pages, the play screen and the settings are shown, and `Pages`, the page host that draws the
-// screens the front end leaves to others: the account pages, the play screen, and the short forms that make a
-// knight and a world on the account.
+// screens the front end leaves to others: the account pages, the play screen, the knight creator and the
+// new-world form.
 //
 //   Menus menus = start_menus(account, "https://ombrevel.invalid");
 //   const MenuFrame out = menus_frame(menus, {input, scale, dt}, {w, h}, now_ms, settings_context);
 //   if (out.start) ...;  // "Play" chose the knight and world in `menus.pages->choice`
 //
-// The knight form asks for a name only and draws the knight's looks from it; the world form asks for a name
-// and makes the world with the game's base options. Both send one request at a time and word a refusal under
+// The knight creator makes a knight or keeps a knight's looks; the world form asks for a name, a difficulty and,
+// on request, the world's rules. Both send one request at a time and word a refusal under
 // their field.
 #pragma once
 
 #include "ov_app/account/pages.hpp"
 #include "ov_app/account/play.hpp"
+#include "ov_app/account/play_new_world.hpp"
+#include "ov_app/online/pass.hpp"
 #include "ov_app/ui/screens/boards/screen.hpp"
+#include "ov_app/ui/screens/creator/creator.hpp"
 #include "ov_app/ui/screens/front_end/front_end.hpp"
 
 #include <array>
@@ -28,14 +31,9 @@ namespace ov_app::play::menus {
 
 namespace front_end = ui::screens::front_end;
 
-// One short form's state: the typed name and the message under its field.
-struct NameForm {
-  std::string name;
-  std::optional<std::string> message;
-};
-
 // The pages the front end leaves to its host, with their own states kept between frames: the account pages,
-// the play screen, the leaderboards and the two short forms; the rest say they are not in this build.
+// the play screen, the leaderboards, the knight creator and the world form; the rest say they are not in this
+// build.
 class Pages final : public front_end::PageHost {
  public:
   void page(front_end::PageFrame& frame) override;
@@ -48,8 +46,8 @@ class Pages final : public front_end::PageHost {
   account::PortraitLookup portraits;  // empty: no portraits
   account::LocalSaves local;
   account::SiteLinks links;
-  NameForm knight;
-  NameForm world;
+  ui::screens::creator::CreatorState creator;  // the knight creator (new knight, or a knight's looks)
+  account::NewWorldForm world = account::fresh_new_world_form();
   std::optional<front_end::FrontScreen> last;  // the page drawn in the previous frame
   bool touch = false;        // the player's input method is touch
   bool start = false;        // "Play" asked for the game of `choice` this frame
@@ -83,11 +81,18 @@ Menus start_menus(account::Account account, std::string site);
 void set_game_lookups(Menus& menus, std::string base,
                       std::function<std::shared_ptr<ov_platform::net::WebSender>()> start_worker);
 
+// With `OpenWaves`: the Waves game to open on the game host, with the knight chosen on the play screen.
+struct WavesRequest {
+  std::string knight_id;
+  online::game::target::Waves target;
+};
+
 // What one frame of the menus hands the play flow.
 struct MenuFrame {
   front_end::MenuAction action;
   bool start = false;  // play the game of `pages->choice`
   std::optional<front_end::JoinRequest> join;  // with `JoinGame`: the game found by its code and the knight
+  std::optional<WavesRequest> waves;           // with `OpenWaves`; the set-up screen's fields start afresh
 };
 
 // One frame of the menus: the front end's frame with the account poll, the page drawn by the host.

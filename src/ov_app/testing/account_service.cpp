@@ -111,6 +111,7 @@ struct AccountService::Store {
   std::map<std::string, std::string> tokens;  // token's hash -> account id
   std::map<std::string, Json> games;          // code -> public game
   std::map<std::string, Json> members;        // world id -> members array
+  std::map<std::string, IssuedPass> passes;   // pass -> what it was asked for, until a game host takes it
   std::size_t requests = 0;
   std::size_t max_requests = kMaxRequests;
   std::uint64_t changes = 0;  // requests that may have changed what is stored
@@ -302,9 +303,43 @@ struct AccountService::Store {
       return json_reply(200, {{"board", std::string(path.substr(8))}, {"period", "all"}, {"top", Json::array()},
                               {"computedAt", nullptr}, {"mine", nullptr}});
     }
-    if (method == "POST" && path == "/pass") return json_reply(200, {{"pass", fresh("pass-")}});
+    if (method == "POST" && path == "/pass") return issue_pass(*account, body);
     return json_reply(404, {{"error", "not_found"}});
   }
+
+  // A pass for one join: random, so that no one guesses another's, kept until a game host takes it (at most
+  // 256 waiting, the oldest forgotten first).
+  HttpReply issue_pass(const StoredAccount& account, const Json& body) {
+    IssuedPass issued;
+    issued.account = account.id;
+    const Json* target = body.is_object() && body.contains("target") ? &body["target"] : nullptr;
+    const auto field = [](const Json* object, const char* key) {
+      return object != nullptr && object->is_object() && object->contains(key) && (*object)[key].is_string()
+                 ? (*object)[key].get<std::string>()
+                 : std::string();
+    };
+    issued.kind = field(target, "kind");
+    issued.world_id = field(target, "worldId");
+    issued.code = field(target, "code");
+    const std::string knight_id = field(&body, "knightId");
+    issued.knight = "Knight";
+    for (const Json& knight : account.knights) {
+      if (knight.contains("id") && knight["id"] == knight_id && knight.contains("name") && knight["name"].is_string()) {
+        issued.knight = knight["name"].get<std::string>();
+      }
+    }
+    for (const Json& world : account.worlds) {
+      if (world.contains("id") && world["id"] == issued.world_id && world.contains("name") && world["name"].is_string()) {
+        issued.world_name = world["name"].get<std::string>();
+      }
+    }
+    const std::string pass = "pass-" + random_hex(24);
+    if (passes.size() >= 256) passes.erase(passes.begin());
+    passes[pass] = std::move(issued);
+    return json_reply(200, {{"pass", pass}, {"mode", issued_mode(passes[pass].kind)}, {"code", nullptr}});
+  }
+
+  static std::string issued_mode(const std::string& kind) { return kind == "waves" ? "waves" : "exploration"; }
 
   HttpReply serve_games(std::string_view path) {
     if (path == "/sessions") {
@@ -415,6 +450,20 @@ HttpReply AccountService::oversized() {
   while (body.size() + element.size() < (16u << 20) - 2) body += element;
   body.back() = ']';
   return HttpReply::with(std::move(body));
+}
+
+std::optional<AccountService::IssuedPass> AccountService::take_pass(std::string_view pass) {
+  std::lock_guard lock(store_->mutex);
+  const auto found = store_->passes.find(std::string(pass));
+  if (found == store_->passes.end()) return std::nullopt;
+  IssuedPass issued = std::move(found->second);
+  store_->passes.erase(found);
+  return issued;
+}
+
+void AccountService::remove_game(const std::string& code) {
+  std::lock_guard lock(store_->mutex);
+  store_->games.erase(code);
 }
 
 void AccountService::add_game(std::string code, std::string game_json) {

@@ -26,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,8 +67,23 @@ class AccountService {
   static ov_platform::testing::HttpReply wrong_types();
   static ov_platform::testing::HttpReply oversized();  // 16 MiB of a valid array
 
-  // Adds a running public game (a JSON object with at least "code" and "name").
+  // Adds a running public game (a JSON object with at least "code" and "name"), or replaces the one of `code`;
+  // `remove_game` takes it off the list.
   void add_game(std::string code, std::string game_json);
+  void remove_game(const std::string& code);
+
+  // What a pass was asked for: the account, the knight's name ("Knight" for a knight the account does not
+  // have), the target's kind ("world", "waves" or "code"), the world's id and name, and the code.
+  struct IssuedPass {
+    std::string account;
+    std::string knight;
+    std::string kind;
+    std::string world_id;
+    std::string world_name;
+    std::string code;
+  };
+  // The record of a pass the service gave and no game host has taken yet; a pass is taken once.
+  std::optional<IssuedPass> take_pass(std::string_view pass);
   // Every request read so far.
   std::vector<ov_platform::testing::HttpExchange> exchanges() const;
   // The stored account id of `email`, or empty.

@@ -2,6 +2,7 @@
 
 #include "ov_app/account/state.hpp"
 #include "ov_app/ui/input.hpp"
+#include "ov_app/ui/screens/creator/creator.hpp"
 #include "ov_app/ui/screens/front_end/members.hpp"
 #include "ov_app/ui/screens/front_end/waves.hpp"
 #include "ov_app/ui/screens/new_game/build.hpp"
@@ -98,10 +99,32 @@ UiShot new_world_shot(float w, float h) {
   return shot;
 }
 
+// The knight creator on its Arms step, with two colours too close to tell apart.
+UiShot creator_shot(float w, float h) {
+  ui::screens::creator::CreatorState state;
+  ui::screens::creator::reset_new(state, 0);
+  state.name = "Aude of the Marsh";
+  state.step = 3;
+  state.looks.fields[ov_rules::looks::kMainColour] = 3;    // blue
+  state.looks.fields[ov_rules::looks::kSecondColour] = 15;  // navy
+  state.looks.fields[ov_rules::looks::kPattern] = 1;
+  state.history.push_back(state.looks);
+  account::Account acc = account::start_account(std::nullopt, std::nullopt, account::Api{});
+  ui::tree::UiTree t;
+  const ov_platform::input::InputFrame quiet{};
+  for (int i = 0; i < 2; ++i) {
+    ui::screens::creator::creator_screen(state, t, ui::UiInput{quiet, 1.0f, 0.016f}, {w, h}, acc, kFrontShotNow);
+  }
+  UiShot shot;
+  ui::transition::draw_transition(t, shot.quads, 1);
+  shot.words = {"New knight", "Arms", "Emblem", "Make knight"};
+  return shot;
+}
+
 }  // namespace
 
 std::span<const std::string_view> front_shot_names() {
-  static constexpr std::array<std::string_view, 3> kNames = {"members", "waves", "new-world"};
+  static constexpr std::array<std::string_view, 4> kNames = {"members", "waves", "new-world", "creator"};
   return kNames;
 }
 
@@ -110,6 +133,7 @@ UiShot front_screen_shot(std::string_view name, std::uint32_t width, std::uint32
   if (name == "members") return members_shot(w, h);
   if (name == "waves") return waves_shot(w, h);
   if (name == "new-world") return new_world_shot(w, h);
+  if (name == "creator") return creator_shot(w, h);
   return {};
 }
 

@@ -1,7 +1,8 @@
 // This file defines the front-end screens `tools/ui_shot` photographs that are drawn by the front end's own
 // screen functions rather than its frame: "members" (a world's members with one selected and the empty-name
-// message), "waves" (the screen that opens a waves game, on its World tab, with two tabs marked changed) and "new-world" (the new
-// game form with its advanced options open). Each is built with quiet input and drawn onto a quad list, with the words a reader must find.
+// message), "waves" (the screen that opens a waves game, on its World tab, with two tabs marked changed) "new-world" (the new
+// game form with its advanced options open) and "creator" (the knight creator on its Arms step with the colour
+// warning). Each is built with quiet input and drawn onto a quad list, with the words a reader must find.
 #pragma once
 
 #include "ov_app/testing/ui_shots.hpp"

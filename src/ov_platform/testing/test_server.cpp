@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 #include <zlib.h>
 
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -133,6 +134,13 @@ std::optional<std::vector<std::uint8_t>> WsPeer::read() {
   const auto data = impl_.buffer.cdata();
   const auto* bytes = static_cast<const std::uint8_t*>(data.data());
   return std::vector<std::uint8_t>(bytes, bytes + data.size());
+}
+
+bool WsPeer::readable(std::chrono::milliseconds wait) {
+  auto& tls = impl_.ws.next_layer();
+  if (SSL_pending(tls.native_handle()) > 0) return true;
+  pollfd poll_fd{.fd = tls.next_layer().native_handle(), .events = POLLIN, .revents = 0};
+  return ::poll(&poll_fd, 1, static_cast<int>(wait.count())) > 0;
 }
 
 void WsPeer::read_until_end() {

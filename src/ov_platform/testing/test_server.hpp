@@ -73,6 +73,9 @@ class WsPeer {
 
   // The next data message (text or binary), or nothing once the client closed or the connection ended.
   std::optional<std::vector<std::uint8_t>> read();
+  // Whether bytes wait to be read (at most `wait` spent waiting for them), so that one thread can both read a
+  // peer and send to it between reads. A message read in the same packet as the last may wait for the next.
+  bool readable(std::chrono::milliseconds wait);
   // Reads and drops messages until the client's close or the end of the connection.
   void read_until_end();
   // The close code and reason the client sent, once `read` has seen its close frame.

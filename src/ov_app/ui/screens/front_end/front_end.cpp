@@ -368,8 +368,9 @@ void run(MenuAction& action_out, FrontEnd& front, tree::UiTree& tree, const Fram
   }
   if (r.action.tag == MenuTag::ResetCreator || r.action.tag == MenuTag::ResetCreatorNew ||
       r.action.tag == MenuTag::ChooseLooks) {
-    // The creator is not part of this build yet: the reset only remembers which kind it was.
+    // The creator's page host resets it (`creator_reset`); the front end remembers which kind it was.
     front.last_reset_new = r.action.tag == MenuTag::ResetCreatorNew;
+    front.creator_reset = r.action.tag;
     r.action = MenuAction{};
   }
   action_out = r.action;

@@ -139,6 +139,9 @@ struct FrontEnd {
   std::optional<std::string> title_notice;
   bool creator_reset_request = false;
   bool last_reset_new = false;  // the creator's last reset made a fresh knight (action 24)
+  // The creator reset asked for this frame (ResetCreator, ResetCreatorNew or ChooseLooks), for the page host
+  // that keeps the creator; Nothing once it is done.
+  MenuTag creator_reset = MenuTag::Nothing;
   std::string join_code;        // the join screen's typed code
   account::JoinLookup join;     // the join screen's lookup of a code
   std::optional<std::uint32_t> picked_game;  // the public list's row picked last

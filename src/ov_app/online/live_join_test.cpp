@@ -1,0 +1,241 @@
+// Players host and join games on the local stand-in's game host, as scripts/play's players do: a pass from the
+// account service opens a game, a second player joins it by its code, each drives a knight the other sees
+// move, the chat goes round, a leaver leaves the roster, and a code no game has or a pass the service never
+// gave is refused.
+#include "ov_app/app.hpp"
+#include "ov_app/bubbles.hpp"
+#include "ov_app/online/inputs.hpp"
+#include "ov_app/online/join.hpp"
+#include "ov_app/play/feed.hpp"
+#include "ov_app/play/sim_host.hpp"
+#include "ov_app/testing/account_service.hpp"
+#include "ov_app/testing/live_host.hpp"
+#include "ov_net/code.hpp"
+#include "ov_net/codec/messages.hpp"
+#include "ov_net/frame.hpp"
+#include "ov_sim/ground.hpp"
+#include "ov_sim/net/replica/schedule.hpp"
+#include "ov_sim/plain_world.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace ov_app::online::game {
+namespace {
+
+namespace codec = ov_net::codec;
+using ov_app::testing::AccountService;
+using ov_app::testing::LiveHost;
+using ov_platform::testing::TestCa;
+
+const TestCa& stand_in_ca() {
+  static const TestCa made;
+  return made;
+}
+
+// The account service and the game host as local_service runs them: the host takes the service's passes and
+// lists its games on the service's games API.
+struct StandIn {
+  AccountService service{stand_in_ca()};
+  LiveHost host{stand_in_ca().localhost(),
+                {.exploration = {}, .waves = {},
+                 .take_pass = [this](std::string_view pass) { return service.take_pass(pass); },
+                 .listed = [this](const std::string& code, const std::string& listing) { service.add_game(code, listing); },
+                 .unlisted = [this](const std::string& code) { service.remove_game(code); }}};
+
+  account::Api sign_up(const std::string& email) {
+    account::Api api{service.base(), std::nullopt,
+                     std::make_shared<ov_platform::net::WebClient>(
+                         ov_platform::net::WebClient::start(service.client_settings()))};
+    account::Pending<account::WebResult> pending = account::sign_up(api, email, "a long password", "en");
+    std::optional<account::WebResult> result;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!(result = pending.take()) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (!result) return api;
+    auto response = account::take_response(std::move(*result));
+    if (!response) return api;
+    if (auto signed_in = account::decode_signed_in(*response)) api.token = signed_in->token;
+    return api;
+  }
+};
+
+// A player's game: until the Welcome a local stand-in, then the replica of the host's options around the knight
+// the Welcome gave, as the play feed builds it.
+struct Player {
+  std::unique_ptr<GameState> game = std::make_unique<GameState>();
+
+  Player(StandIn& stand_in, const std::string& email) {
+    ov_ecs::World& world = game->play_world;
+    ov_sim::Simulation local = ov_sim::new_simulation({.seed = 11, .options = {}});
+    ov_sim::ground::insert_ground(local.world, ov_sim::PlainWorld{});
+    world.insert_resource(play::sim_host::host_around(std::move(local), 0));
+    world.insert_resource(party::Party{});
+    world.insert_resource(bubbles::Bubbles{});
+    world.insert_resource(play::feed::FeedState(
+        ov_platform::assets::Assets::start(std::filesystem::temp_directory_path().string())));
+    OnlineSlot& slot = game->online;
+    slot.api = stand_in.sign_up(email);
+    slot.servers = stand_in_servers(stand_in.host.ws_url(), stand_in.service.games_base());
+    slot.open_link = platform_links([] {
+      ov_platform::net::TlsSettings tls;
+      tls.extra_roots_pem = stand_in_ca().root_pem();
+      return tls;
+    }());
+  }
+  ~Player() {
+    game.reset();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  Player(const Player&) = delete;
+  Player& operator=(const Player&) = delete;
+
+  play::sim_host::SimHost& sim() { return game->play_world.resource_mut<play::sim_host::SimHost>(); }
+  party::Party& party() { return game->play_world.resource_mut<party::Party>(); }
+  OnlineState* online() { return game->online.state.get(); }
+
+  // The replica, built once the Welcome asked the feed for a new game.
+  void feed() {
+    auto& feed = game->play_world.resource_mut<play::feed::FeedState>();
+    if (feed.built || feed.member_id == 0) return;
+    ov_sim::Simulation replica = ov_sim::net::replica::build_schedule({.seed = 11, .options = feed.options}, feed.member_id);
+    ov_sim::ground::insert_ground(replica.world, ov_sim::PlainWorld{});
+    play::sim_host::SimHost host = play::sim_host::host_around(std::move(replica), feed.member_id);
+    host.catch_up.emplace();
+    sim() = std::move(host);
+    feed.built = true;
+    feed.new_game = false;
+  }
+
+  // One frame of 1/30 s, with the input the knight is driven by.
+  void frame(const ov_sim::resources::PlayerInput& input) {
+    join_game(*game, 1.0 / 30.0);
+    feed();
+    if (online()) send_input(online()->session, input);
+  }
+
+  std::optional<std::array<double, 3>> seen(std::uint32_t id) {
+    for (const ov_sim::view::EntityView& v : sim().current.entities) {
+      if (v.id == id) return v.pos;
+    }
+    return std::nullopt;
+  }
+  std::uint32_t own_id() { return online() && online()->welcome ? online()->welcome->player : 0; }
+};
+
+// Runs both players' frames, paced to the wall clock (the host ticks on it), until `done`, at most `seconds`.
+bool run_players(std::initializer_list<Player*> players, const std::function<bool()>& done, double seconds = 10.0,
+         const std::function<ov_sim::resources::PlayerInput(Player&)>& drive = nullptr) {
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < static_cast<int>(seconds * 30.0); ++i) {
+    for (Player* p : players) p->frame(drive ? drive(*p) : ov_sim::resources::PlayerInput{});
+    if (done()) return true;
+    std::this_thread::sleep_until(start + std::chrono::duration<double>((i + 1) / 30.0));
+  }
+  return false;
+}
+
+std::optional<std::string> end_of(Player& p) {
+  run_players({&p}, [&] { return p.online() == nullptr; }, 10.0);
+  if (p.online()) return "still running";
+  return p.game->online.notice;
+}
+
+TEST(LiveHost, APlayerHostsAWorldAnotherJoinsItByItsCodeAndEachSeesTheOtherMove) {
+  StandIn stand_in;
+  Player aude(stand_in, "aude@example.test");
+  Player bertrand(stand_in, "bertrand@example.test");
+
+  start_join(*aude.game, "knight-a", target::World{.id = "w1", .name = "Home"});
+  ASSERT_TRUE(run_players({&aude}, [&] { return aude.own_id() != 0 && aude.seen(aude.own_id()); }))
+      << aude.game->online.notice.value_or("no welcome");
+  const std::string code = aude.online()->welcome->game;
+  EXPECT_TRUE(ov_net::code::is_valid(code)) << code;
+  EXPECT_EQ(aude.game->online.panel.code, code);
+  EXPECT_EQ(aude.game->online.panel.is_host, 1);
+  // The HUD's feed tells the code to give the others.
+  const auto& lines = aude.game->play.hud.feed.lines;
+  EXPECT_TRUE(std::ranges::any_of(lines, [&](const auto& line) {
+    return line.text == "Invite with the code " + ov_net::code::display(code);
+  }));
+  EXPECT_EQ(stand_in.host.games(), 1U);
+  // The game is listed where the join screens look a code up.
+  const auto listing = [&]() -> unsigned {
+    auto web = ov_platform::net::WebClient::start(stand_in.service.client_settings());
+    auto pending = web.send(ov_platform::net::WebRequest{.method = ov_platform::net::WebMethod::Get,
+                                                          .url = stand_in.service.games_base() + "/sessions/" + code,
+                                                          .headers = {}, .body = {}});
+    for (int i = 0; i < 2000; ++i) {
+      if (auto result = pending.take()) return result->has_value() ? (*result)->status : 0U;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return 0U;
+  };
+  EXPECT_EQ(listing(), 200U);
+
+  start_join(*bertrand.game, "knight-b", target::Code{code});
+  ASSERT_TRUE(run_players({&aude, &bertrand}, [&] {
+    return bertrand.own_id() != 0 && aude.party().members.size() == 2 && bertrand.party().members.size() == 2 &&
+           bertrand.seen(aude.own_id()) && aude.seen(bertrand.own_id());
+  })) << bertrand.game->online.notice.value_or("not joined");
+  EXPECT_EQ(bertrand.online()->welcome->game, code);
+  EXPECT_NE(bertrand.own_id(), aude.own_id());
+  EXPECT_EQ(bertrand.game->online.panel.is_host, 0);
+  EXPECT_EQ(bertrand.party().members[0].name, "Knight");
+  EXPECT_TRUE(bertrand.party().members[0].is_host);
+
+  // Aude walks forward: her inputs reach the host, and Bertrand sees her knight go.
+  const std::array<double, 3> before = *bertrand.seen(aude.own_id());
+  const auto walk = [&](Player& p) {
+    ov_sim::resources::PlayerInput input;
+    if (&p == &aude) input.move_y = 1.0;
+    return input;
+  };
+  EXPECT_TRUE(run_players({&aude, &bertrand}, [&] {
+    const auto now = bertrand.seen(aude.own_id());
+    return now && std::hypot((*now)[0] - before[0], (*now)[2] - before[2]) > 1.0;
+  }, 6.0, walk)) << "Aude's knight did not move on Bertrand's screen";
+  const auto bertrand_at = bertrand.seen(bertrand.own_id());
+  ASSERT_TRUE(bertrand_at);
+
+  // A chat line goes to everyone in the game.
+  session::Session& s = bertrand.online()->session;
+  s.out.clear();
+  codec::encode_message(codec::Say{"Well met."}, s.out);
+  s.link->send(ov_net::frame::Lane::Reliable, s.out);
+  EXPECT_TRUE(run_players({&aude, &bertrand}, [&] { return !aude.game->online.chat.lines.empty(); }))
+      << "no chat line";
+  if (!aude.game->online.chat.lines.empty()) {
+    EXPECT_EQ(aude.game->online.chat.lines[0].text, "Knight  Well met.");
+  }
+
+  // Bertrand leaves: his seat goes at once.
+  leave_online(*bertrand.game);
+  EXPECT_TRUE(run_players({&aude}, [&] { return aude.party().members.size() == 1; })) << "Bertrand is still in the roster";
+  leave_online(*aude.game);
+  EXPECT_TRUE(run_players({}, [&] { return stand_in.host.games() == 0; }, 3.0)) << "the game outlived its last member";
+}
+
+TEST(LiveHost, ACodeNoGameHasAndAPassTheServiceNeverGaveAreRefused) {
+  StandIn stand_in;
+  Player aude(stand_in, "aude@example.test");
+  start_join(*aude.game, "knight-a", target::Code{"ZZZZZZ"});
+  EXPECT_EQ(end_of(aude), "There’s no game with that code running.");
+
+  stand_in.service.script("/pass", ov_platform::testing::HttpReply::with(R"({"pass":"pass-forged"})"));
+  start_join(*aude.game, "knight-a", target::Waves{.name = "Waves", .setup = {}, .byte = 0});
+  EXPECT_EQ(end_of(aude), "That pass isn’t valid.");
+  EXPECT_EQ(stand_in.host.games(), 0U);
+}
+
+}  // namespace
+}  // namespace ov_app::online::game

@@ -1,0 +1,432 @@
+#include "ov_app/testing/live_host.hpp"
+
+#include "ov_app/online/game.hpp"
+#include "ov_app/online/inputs.hpp"
+#include "ov_app/play/feed.hpp"
+#include "ov_sim/chunks.hpp"
+#include "ov_sim/components.hpp"
+#include "ov_sim/ids.hpp"
+#include "ov_net/code.hpp"
+#include "ov_net/codec/messages.hpp"
+#include "ov_net/frame.hpp"
+#include "ov_net/testing/server_encoder.hpp"
+#include "ov_sim/clock.hpp"
+#include "ov_sim/ground.hpp"
+#include "ov_sim/plain_world.hpp"
+#include "ov_sim/spawn.hpp"
+#include "ov_sim/step.hpp"
+#include "ov_sim/testing/snapshot_writer.hpp"
+#include "ov_sim/testing/town_sim.hpp"
+
+#include <nlohmann/json.hpp>
+#include <openssl/rand.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <deque>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <span>
+#include <utility>
+#include <vector>
+
+namespace ov_app::testing {
+
+namespace codec = ov_net::codec;
+using ov_net::frame::Lane;
+using ov_platform::testing::TestServer;
+using ov_platform::testing::WsPeer;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// A member's frames waiting to go out: at most this many, the oldest snapshot parts dropped first.
+constexpr std::size_t kOutboxFrames = 512;
+// How long a member whose link dropped keeps its seat for a Hello with its resume token.
+constexpr std::chrono::seconds kSeatKept{60};
+// Snapshot parts' payload size (a datagram's room less the headers).
+constexpr std::size_t kPartBytes = 1000;
+constexpr std::uint32_t kMaxPings = 100'000;
+// The most parts a snapshot is cut into (the client's reassembly takes no more).
+constexpr std::size_t kMaxParts = 32;
+
+std::string random_text(std::string_view alphabet, std::size_t length) {
+  std::vector<unsigned char> bytes(length);
+  if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) std::ranges::fill(bytes, 0);
+  std::string out;
+  for (const unsigned char b : bytes) out.push_back(alphabet[b % alphabet.size()]);
+  return out;
+}
+
+std::vector<std::uint8_t> framed(Lane lane, const codec::ServerMessage& message) {
+  std::vector<std::uint8_t> out{static_cast<std::uint8_t>(lane)};
+  ov_net::testing::encode_server_message(message, out);
+  return out;
+}
+
+}  // namespace
+
+struct LiveHost::Shared {
+  struct Member {
+    std::uint32_t id = 0;
+    std::string name;
+    std::string resume;  // the resume token the Welcome gave
+    std::deque<std::vector<std::uint8_t>> outbox;
+    ov_sim::resources::PlayerInput input;
+    ov_sim::testing::SnapshotWriter writer{0};
+    std::uint32_t acked = 0;       // the newest snapshot tick the member's replica holds, from its inputs
+    std::uint32_t input_tick = 0;  // the member's newest input message's tick
+    bool connected = true;
+    std::uint32_t connection = 0;  // raised by each Hello that takes the seat; an older link's end is ignored
+    Clock::time_point left_at{};
+  };
+  struct Game {
+    std::string code;
+    std::string name;
+    bool waves = false;
+    std::optional<HostWorld> world;
+    codec::WorldRules rules;
+    std::uint32_t start_knight = 0;  // the knight the world's start made, for the first member
+    ov_sim::Simulation sim;
+    std::vector<std::shared_ptr<Member>> members;
+  };
+
+  Options options;
+  mutable std::mutex mutex;
+  // guarded by mutex:
+  std::map<std::string, std::shared_ptr<Game>> games;  // a link keeps its game and seat alive
+  std::atomic<bool> stopping{false};
+
+  static void push(Member& member, std::vector<std::uint8_t> frame) {
+    if (member.outbox.size() >= kOutboxFrames) {
+      const auto latest = std::ranges::find_if(
+          member.outbox, [](const auto& f) { return !f.empty() && f[0] == static_cast<std::uint8_t>(Lane::Latest); });
+      if (latest == member.outbox.end()) return;  // a member that reads nothing gets no more
+      member.outbox.erase(latest);
+    }
+    member.outbox.push_back(std::move(frame));
+  }
+
+  static void broadcast(Game& game, const codec::ServerMessage& message) {
+    const std::vector<std::uint8_t> frame = framed(Lane::Reliable, message);
+    for (auto& member : game.members) {
+      if (member->connected) push(*member, frame);
+    }
+  }
+
+  static void send_roster(Game& game) {
+    codec::Members roster;
+    for (std::size_t i = 0; i < game.members.size(); ++i) {
+      const Member& m = *game.members[i];
+      roster.members.push_back({.id = m.id, .name = m.name, .flags = static_cast<std::uint8_t>(i == 0 ? 1 : 0),
+                                .text = {}, .number = {}, .text2 = ""});
+    }
+    broadcast(game, roster);
+  }
+
+  static codec::Welcome welcome_of(const Game& game, const Member& member, const std::string& version) {
+    codec::Welcome welcome;
+    welcome.member_id = member.id;
+    welcome.text64 = version;
+    welcome.info.text1 = game.code;
+    welcome.info.text2 = game.name;
+    welcome.flag = !game.members.empty() && game.members.front().get() == &member;
+    welcome.text128 = member.resume;
+    welcome.rules = game.rules;
+    return welcome;
+  }
+
+  static std::string listing(const Game& game) {
+    const std::string host = game.members.empty() ? std::string() : game.members.front()->name;
+    const nlohmann::json listed = {{"code", game.code},
+                                   {"name", game.name},
+                                   {"owner", host},
+                                   {"players", game.members.size()},
+                                   {"maxPlayers", kLiveHostSeats},
+                                   {"mode", game.waves ? "waves" : "exploration"}};
+    return listed.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  }
+
+  std::string new_code() const {
+    for (;;) {
+      std::string code = random_text("ABCDEFGHJKMNPQRSTUVWXYZ23456789", 6);
+      if (ov_net::code::is_valid(code) && !games.contains(code)) return code;
+    }
+  }
+
+  // One tick of every game: the members' inputs in, the snapshots of each member's view out. Seats kept too
+  // long are given up, and a game without members ends.
+  void tick() {
+    std::lock_guard lock(mutex);
+    const Clock::time_point now = Clock::now();
+    for (auto it = games.begin(); it != games.end();) {
+      Game& game = *it->second;
+      const std::size_t before = game.members.size();
+      std::erase_if(game.members, [&](const std::shared_ptr<Member>& m) {
+        const bool gone = !m->connected && now - m->left_at > kSeatKept;
+        if (gone) ov_sim::despawn_id(game.sim.world, m->id);
+        return gone;
+      });
+      if (game.members.empty()) {
+        if (options.unlisted) options.unlisted(game.code);
+        it = games.erase(it);
+        continue;
+      }
+      if (game.members.size() != before) {
+        send_roster(game);
+        if (options.listed) options.listed(game.code, listing(game));
+      }
+      std::vector<ov_sim::resources::PlayerInput> inputs;
+      for (const auto& m : game.members) inputs.push_back(m->input);
+      std::ranges::sort(inputs, {}, &ov_sim::resources::PlayerInput::player);
+      ov_sim::step(game.sim, inputs);
+      for (auto& m : game.members) {
+        if (!m->connected) continue;
+        // Against the newest snapshot the member's replica says it holds, when the writer still has it.
+        const std::uint32_t base = m->writer.holds(m->acked) ? m->acked : 0;
+        const codec::Bytes bytes = m->writer.write(game.sim.world, base);
+        std::vector<codec::Part> parts = ov_net::testing::split_into_parts(bytes, m->writer.tick(), base, m->input_tick, kPartBytes);
+        if (parts.size() > kMaxParts) continue;  // more than a snapshot may be cut into: the next may fit
+        for (codec::Part& part : parts) push(*m, framed(Lane::Latest, part));
+      }
+      ++it;
+    }
+  }
+
+  struct Seat {
+    std::shared_ptr<Game> game;
+    std::shared_ptr<Member> member;
+    std::uint32_t connection = 0;
+  };
+
+  // The seat a Hello asks for, or the refusal to send.
+  std::variant<Seat, codec::KindAndText> seat_for(const codec::Join& hello) {
+    std::lock_guard lock(mutex);
+    if (hello.text128 && !hello.text128->empty()) {
+      for (auto& [code, game] : games) {
+        for (auto& m : game->members) {
+          if (m->resume != *hello.text128) continue;
+          m->connected = true;
+          m->connection += 1;
+          m->outbox.clear();
+          m->writer = ov_sim::testing::SnapshotWriter(m->id);
+          m->acked = 0;
+          m->outbox.push_back(framed(Lane::Reliable, codec::Box<codec::Welcome>(welcome_of(*game, *m, version(*game)))));
+          send_roster(*game);
+          return Seat{game, m, m->connection};
+        }
+      }
+    }
+    std::optional<AccountService::IssuedPass> pass =
+        options.take_pass ? options.take_pass(hello.pass.expose()) : std::nullopt;
+    if (!pass) return codec::KindAndText{.kind = 2, .text = "That pass isn’t valid.", .titled = {}, .number = {}};
+    std::shared_ptr<Game> game;
+    if (pass->kind == "code") {
+      const auto found = games.find(ov_net::code::normalize(pass->code.empty() ? hello.first_text : pass->code));
+      if (found == games.end()) {
+        return codec::KindAndText{.kind = 0, .text = "No game has that code.", .titled = {}, .number = {}};
+      }
+      game = found->second;
+      if (game->members.size() >= kLiveHostSeats) {
+        return codec::KindAndText{.kind = 1, .text = "That game is full.", .titled = {}, .number = {}};
+      }
+    } else {
+      auto made = std::make_shared<Game>();
+      made->code = new_code();
+      made->waves = pass->kind == "waves";
+      made->name = !pass->world_name.empty() ? pass->world_name : made->waves ? "Waves" : "A world";
+      made->world = made->waves ? options.waves : options.exploration;
+      // A Waves game is played with the set-up its first Hello carries.
+      codec::WorldRules rules = made->waves && hello.world ? hello.world->rules : codec::WorldRules{};
+      if (made->waves && hello.world && !hello.world->name.empty()) made->name = hello.world->name;
+      rules.type = made->waves ? codec::GameType::Waves : codec::GameType::Exploration;
+      made->rules = rules;
+      const ov_sim::WorldOptions sim_options = online::game::world_options(rules);
+      if (made->world && made->world->realm) {
+        play::sim_host::SimHost local = play::feed::feed_local_game(made->world->realm, sim_options);
+        for (const auto& chunk : made->world->chunks) ov_sim::add_chunk(local.sim.world, chunk);
+        made->sim = std::move(local.sim);
+        made->start_knight = local.player;
+        settle(made->sim, local.player);
+      } else {
+        // A flat ground of 4 × 4 chunks around the origin, where the knights stand.
+        made->sim = ov_sim::new_simulation({.seed = 11, .options = sim_options});
+        ov_sim::ground::insert_ground(made->sim.world, ov_sim::PlainWorld{});
+        for (std::int32_t i = -2; i < 2; ++i) {
+          for (std::int32_t j = -2; j < 2; ++j) {
+            ov_sim::add_chunk(made->sim.world, ov_sim::testing::town_sim_internal::flat_chunk({i, j}));
+          }
+        }
+      }
+      game = made;
+      games[game->code] = std::move(made);
+    }
+    auto member = std::make_shared<Member>();
+    if (game->start_knight != 0) {
+      member->id = std::exchange(game->start_knight, 0);
+    } else {
+      const double angle = 2.0944 * static_cast<double>(game->members.size() + 1);
+      double x = 0.0;
+      double z = 0.0;
+      if (game->world && game->world->realm) {
+        x = game->world->realm->header.player_start.x;
+        z = game->world->realm->header.player_start.z;
+      }
+      member->id = ov_sim::spawn_player(game->sim.world, x + 3.0 * std::cos(angle), 3.0, z + 3.0 * std::sin(angle), 0.0);
+      if (game->world) settle(game->sim, member->id);
+    }
+    member->name = pass->knight;
+    member->resume = random_text("0123456789abcdef", 32);
+    member->input.player = member->id;
+    member->writer = ov_sim::testing::SnapshotWriter(member->id);
+    const std::shared_ptr<Member> seat = member;
+    game->members.push_back(std::move(member));
+    seat->outbox.push_back(framed(Lane::Reliable, codec::Box<codec::Welcome>(welcome_of(*game, *seat, version(*game)))));
+    send_roster(*game);
+    if (options.listed) options.listed(game->code, listing(*game));
+    return Seat{game, seat, seat->connection};
+  }
+
+  static std::string version(const Game& game) { return game.world ? game.world->version : std::string(); }
+
+  // Sets a knight onto the ground below it.
+  static void settle(ov_sim::Simulation& sim, std::uint32_t id) {
+    const auto* ground = sim.world.get_resource<ov_sim::ground::Ground>();
+    const auto& ids = sim.world.resource<ov_sim::ids::Ids>().map;
+    const auto found = ids.find(id);
+    if (ground == nullptr || found == ids.end()) return;
+    ov_sim::components::Body* body = sim.world.get_mut<ov_sim::components::Body>(found->second);
+    if (body == nullptr) return;
+    body->y = (*ground)->floor_height(body->x, body->z, std::numeric_limits<double>::infinity());
+    body->on_ground = 1;
+  }
+
+  // A client message of a seated member.
+  void hear(Seat seat, const codec::ClientMessage& message, WsPeer& peer, std::uint32_t& pongs, bool& leave) {
+    if (const auto* ping = std::get_if<codec::Ping>(&message)) {
+      if (pongs++ < kMaxPings) peer.send(framed(Lane::Latest, codec::Pong{ping->number}));
+      return;
+    }
+    std::lock_guard lock(mutex);
+    Member& m = *seat.member;
+    if (const auto* input = std::get_if<codec::Input>(&message)) {
+      if (const auto* records = std::get_if<std::vector<codec::InputRecord>>(&input->records); records && !records->empty()) {
+        m.input = online::game::player_input(records->front(), m.id);
+      }
+      m.acked = input->replica;
+      m.input_tick = input->tick;
+    } else if (const auto* say = std::get_if<codec::Say>(&message)) {
+      broadcast(*seat.game, codec::Chat{.sender = m.id, .name = m.name, .body = say->text.substr(0, 800)});
+    } else if (const auto* quick = std::get_if<codec::Quick>(&message)) {
+      if (quick->index < 8) {
+        broadcast(*seat.game, codec::Chat{.sender = m.id, .name = m.name, .body = codec::QuickBody{quick->index, quick->position}});
+      }
+    } else if (std::holds_alternative<codec::Leave>(message)) {
+      leave = true;
+    }
+  }
+
+  // The member's link ended: with a Leave the seat goes at once, else it is kept a while.
+  void part(Seat seat, bool left) {
+    std::lock_guard lock(mutex);
+    Member& m = *seat.member;
+    if (m.connection != seat.connection) return;  // the seat was taken again on a newer link
+    m.connected = false;
+    m.left_at = left ? Clock::now() - kSeatKept - std::chrono::seconds(1) : Clock::now();
+    m.outbox.clear();
+    m.input = ov_sim::resources::PlayerInput{};
+    m.input.player = m.id;
+  }
+
+  // The frames waiting for the seat's link; none, and `current` false, once a newer link took the seat.
+  std::deque<std::vector<std::uint8_t>> take_outbox(const Seat& seat, bool& current) {
+    std::lock_guard lock(mutex);
+    current = seat.member->connection == seat.connection;
+    if (!current) return {};
+    return std::exchange(seat.member->outbox, {});
+  }
+
+  void serve(WsPeer& peer) {
+    std::optional<std::vector<std::uint8_t>> first = peer.read();
+    if (!first || first->size() < 2) return;
+    const codec::Decoded<codec::ClientMessage> hello =
+        ov_net::testing::decode_client_message(std::span<const std::uint8_t>(*first).subspan(1));
+    const codec::Join* join = hello ? std::get_if<codec::Join>(&*hello) : nullptr;
+    if (join == nullptr) {
+      peer.close(4002, "expected a hello");
+      return;
+    }
+    std::variant<Seat, codec::KindAndText> answer = seat_for(*join);
+    if (const auto* refusal = std::get_if<codec::KindAndText>(&answer)) {
+      peer.send(framed(Lane::Reliable, *refusal));
+      peer.close(1000, "refused");
+      return;
+    }
+    const Seat seat = std::get<Seat>(answer);
+    std::uint32_t pongs = 0;
+    bool leave = false;
+    bool open = true;
+    while (open && !leave && !stopping) {
+      bool current = true;
+      for (const std::vector<std::uint8_t>& frame : take_outbox(seat, current)) peer.send(frame);
+      if (!current) break;
+      if (!peer.readable(std::chrono::milliseconds(5))) continue;
+      std::optional<std::vector<std::uint8_t>> message = peer.read();
+      if (!message) {
+        // A client that closes as it leaves ("left") gives up its seat even when its Leave did not come first.
+        const auto close = peer.client_close();
+        if (close && close->second == "left") leave = true;
+        open = false;
+        break;
+      }
+      if (message->size() < 2) continue;
+      const codec::Decoded<codec::ClientMessage> decoded =
+          ov_net::testing::decode_client_message(std::span<const std::uint8_t>(*message).subspan(1));
+      if (decoded) hear(seat, *decoded, peer, pongs, leave);
+    }
+    part(seat, leave);
+    if (open) peer.close(1000, leave ? "left" : "host stopping");
+  }
+};
+
+LiveHost::LiveHost(const ov_platform::testing::TestCert& cert, Options options) : shared_(std::make_shared<Shared>()) {
+  shared_->options = std::move(options);
+  ws_ = std::make_unique<TestServer>(cert, TestServer::Options::wss([shared = shared_](WsPeer& peer) { shared->serve(peer); }));
+  ticker_ = std::thread([shared = shared_] {
+    const auto step = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(ov_sim::kTickSeconds));
+    Clock::time_point next = Clock::now();
+    while (!shared->stopping) {
+      next += step;
+      shared->tick();
+      std::this_thread::sleep_until(next);
+      if (Clock::now() - next > std::chrono::seconds(1)) next = Clock::now();  // a stalled machine does not catch up
+    }
+  });
+}
+
+LiveHost::~LiveHost() {
+  shared_->stopping = true;
+  if (ticker_.joinable()) ticker_.join();
+  ws_.reset();
+}
+
+std::string LiveHost::ws_url() const { return ws_->wss_url("/engine/ws"); }
+
+std::size_t LiveHost::games() const {
+  std::lock_guard lock(shared_->mutex);
+  return shared_->games.size();
+}
+
+std::size_t LiveHost::members() const {
+  std::lock_guard lock(shared_->mutex);
+  std::size_t count = 0;
+  for (const auto& [code, game] : shared_->games) {
+    count += static_cast<std::size_t>(std::ranges::count_if(game->members, [](const auto& m) { return m->connected; }));
+  }
+  return count;
+}
+
+}  // namespace ov_app::testing

@@ -1,0 +1,78 @@
+// This file defines `LiveHost`, the local stand-in's game host: the far end of an online game that players on
+// this machine host and join over the WebSocket (on IPv4's loopback only). Unlike the scripted `GameHost` of
+// the session tests it keeps games running: a pass for a world or a Waves game opens a new game with a fresh
+// code, a pass for a code joins that game, and every game runs its own host simulation at the tick rate, takes
+// its members' inputs and sends each of them the snapshots of the world around their knight, the roster, the
+// chat and the answers to their pings.
+//
+//   LiveHost host(ca.localhost(), {.take_pass = [&](std::string_view p) { return service.take_pass(p); },
+//                                  .listed = ..., .unlisted = ...});
+//   servers.socket = host.ws_url();
+//
+// Each member's knight is driven by the newest input record of its input messages. A game ends when its last
+// member leaves. A pass is taken once: a renewal asks the account service for a new
+// one, and a Hello whose pass the service never gave (or gave and another Hello took) is refused.
+#pragma once
+
+#include "ov_app/testing/account_service.hpp"
+#include "ov_platform/testing/test_ca.hpp"
+#include "ov_platform/testing/test_server.hpp"
+#include "ov_realm/realm.hpp"
+#include "ov_world/chunk_data.hpp"
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace ov_app::testing {
+
+// The most members a game takes (the roster message holds 8).
+inline constexpr std::size_t kLiveHostSeats = 8;
+
+// The world a kind of game is played on: its realm, every chunk of it (the host loads them all at the start of a
+// game), and the version text the Welcome carries, the digest of the realm file a client must have
+// (`play::feed::hash_text`).
+struct HostWorld {
+  std::shared_ptr<const ov_realm::Realm> realm;
+  std::vector<std::shared_ptr<const ov_world::chunk_data::ChunkData>> chunks;
+  std::string version;
+};
+
+class LiveHost {
+ public:
+  struct Options {
+    // The worlds of exploration and Waves games; none: a plain ground, and no version text.
+    std::optional<HostWorld> exploration;
+    std::optional<HostWorld> waves;
+    // What the account service gave a pass for, taken once; none: refused.
+    std::function<std::optional<AccountService::IssuedPass>(std::string_view pass)> take_pass;
+    // A game opened (its code and its public listing as the games API shows it) or ended.
+    std::function<void(const std::string& code, const std::string& listing)> listed;
+    std::function<void(const std::string& code)> unlisted;
+  };
+
+  LiveHost(const ov_platform::testing::TestCert& cert, Options options);
+  ~LiveHost();
+  LiveHost(const LiveHost&) = delete;
+  LiveHost& operator=(const LiveHost&) = delete;
+
+  // "wss://127.0.0.1:{port}/engine/ws".
+  std::string ws_url() const;
+  // Games running, and members in them.
+  std::size_t games() const;
+  std::size_t members() const;
+
+  struct Shared;
+
+ private:
+  std::shared_ptr<Shared> shared_;
+  std::unique_ptr<ov_platform::testing::TestServer> ws_;
+  std::thread ticker_;
+};
+
+}  // namespace ov_app::testing
