@@ -67,7 +67,7 @@ void BM_ApplyWorldLists(benchmark::State& state) {
   }
   const auto lists = steady_lists();
   const std::array<std::vector<std::uint32_t>, 3> no_ids{};
-  std::set<std::uint32_t> found_ids;
+  std::array<std::set<std::uint32_t>, 2> found_ids;
   // Settle: the looks are inserted and every list reaches its size.
   for (int k = 0; k < 3; ++k) replica::apply_world_lists(world, lists, no_ids, found_ids);
   const std::uint64_t before = ov_bench::allocations();

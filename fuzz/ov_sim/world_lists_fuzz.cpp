@@ -26,6 +26,7 @@
 #include "ov_sim/world_data.hpp"
 
 #include <array>
+#include <set>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -72,7 +73,7 @@ void reset_lists(ov_ecs::World& world) {
     }
   }
   auto& r = world.resource_mut<replica::Replica>();
-  r.found_ids.clear();
+  for (std::set<std::uint32_t>& ids : r.found_ids) ids.clear();
   for (auto& new_ids : r.new_ids) new_ids.clear();
 }
 

@@ -55,8 +55,9 @@ inline constexpr std::size_t kRecentCells = 4096;
 // keeps, so its reader repaints from `explored` whole. Never a cell's number (the grid has fewer than 2^31).
 inline constexpr std::uint32_t kRecentOverflow = 0xFFFFFFFFu;
 
-// What the players have found of the realm: the landmarks found, the places discovered and a bit grid of the
-// cells explored.
+// What the players have found of the realm: the waystones found, the sites heard of, the places discovered
+// and a bit grid of the cells explored. Waystones (the realm's discovery sites) and sites are two lists of the
+// realm with indices of their own, so each has its own list here.
 struct Found {
   std::vector<std::uint8_t> explored{};  // side × side bits, row by row, ceil(side² / 8) bytes
   // The cells revealed since the reader last emptied it, in revealing order; empty when installed. Past
@@ -66,7 +67,8 @@ struct Found {
   double cell = 0.0;                     // cell size, metres
   double origin = 0.0;                   // the grid's lower corner on both axes, world metres
   double radius = 0.0;                   // how far a player explores around himself, metres
-  std::vector<std::uint32_t> found{};    // landmark indices, in finding order, each once
+  std::vector<std::uint32_t> found{};    // waystone (discovery site) indices, in finding order, each once
+  std::vector<std::uint32_t> rumoured{};  // site indices heard of in trade talk, in hearing order, each once
   std::set<std::uint32_t> discovered{};  // place indices
 
   friend bool operator==(const Found&, const Found&) = default;

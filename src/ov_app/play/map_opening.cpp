@@ -120,18 +120,14 @@ bool open_map(sm::MapScreen& map, MapSource& source, const ov_ecs::World& sim, s
   std::vector<sm::model::NamedPoint> locales;
   locales.reserve(realm.named_points.size());
   for (const ov_realm::NamedPoint& p : realm.named_points) locales.push_back({p.x, p.z, std::string(realm.text(p.name))});
-  // The found list holds waystone indices; the waystones are those below the realm's count.
-  std::vector<std::uint32_t> found_waystones;
-  for (const std::uint32_t k : found.found) {
-    if (k < realm.discovery_sites.size()) found_waystones.push_back(k);
-  }
   sm::model::MapWorld world;
   world.realm_name = map.realm_name;
   world.waystones = map.waystones;
   world.locales = locales;
   if (realm.level_grid) world.level_at = [&realm](double x, double z) { return ov_realm::level_at(realm, x, z); };
   world.explored = {found.side, found.cell, found.origin, found.explored};
-  world.found_waystones = found_waystones;
+  world.found_waystones = found.found;
+  world.rumoured_sites = found.rumoured;
   world.player = at;
   world.postings = postings_of(sim, player);
   map.model = sm::model::build_model(map.places, world);

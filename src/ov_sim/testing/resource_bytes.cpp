@@ -600,6 +600,8 @@ void write(Writer& w, const world_data::Found& found) {
   for (const double v : {found.cell, found.origin, found.radius}) w.write_f64(v);
   w.write_len(found.found.size());
   for (const std::uint32_t v : found.found) w.write_u32(v);
+  w.write_len(found.rumoured.size());
+  for (const std::uint32_t v : found.rumoured) w.write_u32(v);
   w.write_len(found.discovered.size());
   for (const std::uint32_t v : found.discovered) w.write_u32(v);
 }

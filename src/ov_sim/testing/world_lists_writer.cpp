@@ -209,6 +209,7 @@ WorldListRecords capture_world_lists(const ov_ecs::World& world, std::span<const
     }
   }
   out.ranges[1] = found.found;
+  out.ranges[2] = found.rumoured;
   return out;
 }
 
@@ -306,6 +307,8 @@ void hash_world_lists(std::uint64_t& hash, const ov_ecs::World& world, const Key
   for (const std::uint8_t b : found.explored) f.byte(b);
   f.u64(found.found.size());
   for (const std::uint32_t id : found.found) f.u64(id);
+  f.u64(found.rumoured.size());
+  for (const std::uint32_t id : found.rumoured) f.u64(id);
   f.u64(found.discovered.size());
   for (const std::uint32_t place : found.discovered) f.u64(place);
 }

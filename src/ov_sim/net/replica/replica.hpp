@@ -100,7 +100,7 @@ struct Replica {
   ov_net::codec::Bytes match_scratch;           // the component rows' `matches` buffer
   std::vector<std::uint32_t> removed_ids;       // removed ids of a keyed list, while decoding
   std::array<std::vector<std::uint32_t>, 3> new_ids;  // ids section 19 added to its three ranges
-  std::set<std::uint32_t> found_ids;            // `world_data::Found::found` as a sorted set, for merging
+  std::array<std::set<std::uint32_t>, 2> found_ids;  // `world_data::Found::found` and `rumoured` as sorted sets
   std::vector<events::Event> events;            // events to hand to the world's log after the application
   std::array<double, 3> offset{};               // display offset added to the local player's shown position
   double offset_decay = kOffsetDecay;           // the offset's factor per tick

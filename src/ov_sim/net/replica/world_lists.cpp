@@ -18,6 +18,7 @@
 #include "ov_sim/world_data.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -300,7 +301,7 @@ std::int64_t grid_index(double coordinate, double origin, double cell) {
 }
 
 void apply_found(ov_ecs::World& world, std::span<const std::vector<std::uint32_t>, 3> new_ids,
-                 std::set<std::uint32_t>& found_ids) {
+                 std::array<std::set<std::uint32_t>, 2>& found_ids) {
   if (std::ranges::all_of(new_ids, [](const std::vector<std::uint32_t>& ids) { return ids.empty(); })) return;
   world_data::Found& found = world.resource_mut<world_data::Found>();
   const world_data::Realm* realm = world.get_resource<world_data::Realm>();
@@ -317,13 +318,16 @@ void apply_found(ov_ecs::World& world, std::span<const std::vector<std::uint32_t
     found.recent.push_back(cell);
   }
   world_data::bound_recent(found);
-  // Found landmarks and the known sites of trade talk are one list here. Its sorted mirror answers "already
-  // there?" without a scan; the list itself keeps its order.
-  if (found_ids.size() != found.found.size()) found_ids = std::set<std::uint32_t>(found.found.begin(), found.found.end());
-  for (std::size_t r = 1; r < 3; ++r) {
-    for (const std::uint32_t id : new_ids[r]) {
-      if (found.found.size() >= kMaxFoundIds) break;  // a list that only grows stops somewhere
-      if (found_ids.insert(id).second) found.found.push_back(id);
+  // The found waystones (range 1) and the sites known from trade talk (range 2), each into its own list. A
+  // list's sorted mirror answers "already there?" without a scan; the list itself keeps its order.
+  const std::array<std::vector<std::uint32_t>*, 2> targets{&found.found, &found.rumoured};
+  for (std::size_t r = 0; r < targets.size(); ++r) {
+    std::vector<std::uint32_t>& list = *targets[r];
+    std::set<std::uint32_t>& mirror = found_ids[r];
+    if (mirror.size() != list.size()) mirror = std::set<std::uint32_t>(list.begin(), list.end());
+    for (const std::uint32_t id : new_ids[r + 1]) {
+      if (list.size() >= kMaxFoundIds) break;  // a list that only grows stops somewhere
+      if (mirror.insert(id).second) list.push_back(id);
     }
   }
   if (realm == nullptr || !*realm || found.side == 0) return;
@@ -383,7 +387,8 @@ void carry_absent_lists(std::uint32_t seen, const SnapshotState& baseline, Snaps
 }
 
 void apply_world_lists(ov_ecs::World& world, std::span<const KeyedList, kWorldLists> lists,
-                       std::span<const std::vector<std::uint32_t>, 3> new_ids, std::set<std::uint32_t>& found_ids) {
+                       std::span<const std::vector<std::uint32_t>, 3> new_ids,
+                       std::array<std::set<std::uint32_t>, 2>& found_ids) {
   world_lists_impl::apply_loot(world, lists[list_index(kSectionLoot)]);
   world_lists_impl::apply_chests(world, lists[list_index(kSectionChests)]);
   world_lists_impl::apply_picked(world, lists[list_index(kSectionPicked)]);

@@ -116,9 +116,10 @@ void carry_absent_lists(std::uint32_t seen, const SnapshotState& baseline, Snaps
                         std::uint32_t tick_delta, Replica& replica);
 
 // Writes the decoded `lists` (sections 5 to 18) and section 19's `new_ids` into `world`'s resources.
-// `found_ids` mirrors `world_data::Found::found` as a sorted set, so that a long range of ids is merged without
-// scanning the list for each; it is rebuilt when it no longer matches the list's length.
+// `found_ids` mirrors `world_data::Found::found` and `rumoured` as sorted sets, so that a long range of ids is
+// merged without scanning the list for each; a set is rebuilt when it no longer matches its list's length.
 void apply_world_lists(ov_ecs::World& world, std::span<const KeyedList, kWorldLists> lists,
-                       std::span<const std::vector<std::uint32_t>, 3> new_ids, std::set<std::uint32_t>& found_ids);
+                       std::span<const std::vector<std::uint32_t>, 3> new_ids,
+                       std::array<std::set<std::uint32_t>, 2>& found_ids);
 
 }  // namespace ov_sim::net::replica

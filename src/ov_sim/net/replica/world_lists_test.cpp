@@ -53,7 +53,7 @@ class WorldListsCase : public ::testing::Test {
   Simulation sim_;
   std::array<KeyedList, kWorldLists> lists_{};
   std::array<std::vector<std::uint32_t>, 3> new_ids_{};
-  std::set<std::uint32_t> found_ids_;
+  std::array<std::set<std::uint32_t>, 2> found_ids_;
 };
 
 TEST(WorldListUnits, AnglesFoldIntoMinusPiToPi) {
@@ -208,6 +208,7 @@ TEST_F(WorldListsCase, DiscoveriesOnlyGrowAndFindPlacesByTheirCell) {
   found.origin = -20.0;
   found.explored.assign(2, 0);
   found.found = {8};
+  found.rumoured = {3};
   auto realm = std::make_shared<ov_realm::Realm>();
   realm->places.resize(3);
   realm->places[0].centre = {-20.0, -20.0};  // on the origin: cell 0
@@ -222,7 +223,10 @@ TEST_F(WorldListsCase, DiscoveriesOnlyGrowAndFindPlacesByTheirCell) {
   const world_data::Found& f = res<world_data::Found>();
   EXPECT_EQ(f.recent, (std::vector<std::uint32_t>{0, 5}));
   EXPECT_EQ(f.explored, (std::vector<std::uint8_t>{0x21, 0}));
-  EXPECT_EQ(f.found, (std::vector<std::uint32_t>{8, 3, 4}));
+  // Waystones and heard-of sites are indices of two realm lists: each range goes to its own list, so site 3
+  // heard of before does not count as waystone 3, nor waystone 8 as site 8.
+  EXPECT_EQ(f.found, (std::vector<std::uint32_t>{8, 3}));
+  EXPECT_EQ(f.rumoured, (std::vector<std::uint32_t>{3, 4}));
   EXPECT_EQ(f.discovered, (std::set<std::uint32_t>{0}));
 
   // No ids: the resource is not even marked changed.
@@ -242,9 +246,9 @@ TEST_F(WorldListsCase, AHundredThousandFreshIdsMergeWithoutAScan) {
   apply();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const auto& f = res<world_data::Found>().found;
-  ASSERT_EQ(f.size(), 200000u + 50000u);
+  ASSERT_EQ(f.size(), 200000u);
   EXPECT_EQ(f[100000], 1u);
-  EXPECT_EQ(f[200000], 200000u);
+  EXPECT_EQ(res<world_data::Found>().rumoured.size(), 100000u);
   // A scan per id would take minutes here; the sorted set takes well under a second even without optimising.
   EXPECT_LT(seconds, 20.0);
 }
@@ -252,8 +256,7 @@ TEST_F(WorldListsCase, AHundredThousandFreshIdsMergeWithoutAScan) {
 TEST_F(WorldListsCase, FoundIdsStopGrowingAtTheirBound) {
   world_data::Found& found = sim_.world.resource_mut<world_data::Found>();
   for (std::uint32_t i = 0; i + 2 < kMaxFoundIds; ++i) found.found.push_back(i);
-  new_ids_[1] = {7, 0xF0000000u};  // 7 is known; the other fills one place
-  new_ids_[2] = {0xF0000001u, 0xF0000002u};
+  new_ids_[1] = {7, 0xF0000000u, 0xF0000001u, 0xF0000002u};  // 7 is known; the next two fill the list
   apply();
   const auto& f = res<world_data::Found>().found;
   ASSERT_EQ(f.size(), kMaxFoundIds);

@@ -425,8 +425,9 @@ TEST(TradeTalk, RumoursRevealLandmarksUntilThePersonKnowsNoMore) {
   ASSERT_EQ(first.size(), 1u);
   EXPECT_EQ(first[0].rumour, 1u);
   const world_data::Found& found = town.w.world.resource<world_data::Found>();
-  ASSERT_EQ(found.found.size(), 1u);
-  EXPECT_EQ(first[0].landmark, found.found[0]);
+  ASSERT_EQ(found.rumoured.size(), 1u);
+  EXPECT_EQ(first[0].landmark, found.rumoured[0]);
+  EXPECT_TRUE(found.found.empty()) << "a site heard of is no waystone found";
   EXPECT_EQ(town.trade().rumours.at(kChild), 1u);
 
   // A child knows one rumour.
@@ -449,7 +450,7 @@ TEST(TradeTalk, RumoursRevealLandmarksUntilThePersonKnowsNoMore) {
   const std::vector<TalkLine> none = town.ask(kMerchant, TalkReply::Rumour);
   ASSERT_EQ(none.size(), 1u);
   EXPECT_EQ(none[0].rumour, 0u);
-  EXPECT_EQ(town.w.world.resource<world_data::Found>().found.size(), 2u);
+  EXPECT_EQ(town.w.world.resource<world_data::Found>().rumoured.size(), 2u);
 }
 
 TEST(TradeTalk, TradeByStandingAndTheFence) {

@@ -107,7 +107,7 @@ std::optional<std::uint32_t> pick_rumour_site(const TalkParam& param, const ov_r
     const ov_realm::RealmSite& site = realm.sites[i];
     const std::string_view kind = realm.text(site.kind);
     if (!one_of(kRumourKinds, kind)) continue;
-    if (std::find(found.found.begin(), found.found.end(), i) != found.found.end()) continue;
+    if (std::find(found.rumoured.begin(), found.rumoured.end(), i) != found.rumoured.end()) continue;
     if (explored(found, site.x, site.z)) continue;
     const double dx = site.x - place.centre.x;
     const double dz = site.z - place.centre.z;
@@ -157,8 +157,8 @@ void answer_rumour(TalkParam& param, const sites::TradeTables& tables, std::uint
 
   param.trade->rumours[talk.person] = told + 1u;
   world_data::Found& found = *param.found;
-  if (std::find(found.found.begin(), found.found.end(), *landmark) == found.found.end()) {
-    found.found.push_back(*landmark);
+  if (std::find(found.rumoured.begin(), found.rumoured.end(), *landmark) == found.rumoured.end()) {
+    found.rumoured.push_back(*landmark);
   }
   say_line(param, tables, player, talk, TalkKey::Rumour, context, TalkMode::Answer, 1, *landmark, 0);
 }
