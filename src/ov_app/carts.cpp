@@ -4,6 +4,7 @@
 #include "ov_app/animals.hpp"
 #include "ov_app/models.hpp"
 #include "ov_app/play/sim_host.hpp"
+#include "ov_base/random.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/play_state.hpp"
 
@@ -23,15 +24,6 @@ using ov_sim::systems::people::team::Xz;
 
 constexpr std::uint8_t kOxKind = 4;
 constexpr std::array<std::string_view, 4> kCartModels{"horse/horse", "farm/ox", "cart/farmcart", "cart/wheel"};
-
-std::uint32_t mix(std::uint32_t v) {
-  v ^= v >> 15;
-  v *= 0x85ebca6bu;
-  v ^= v >> 13;
-  v *= 0xc2b2ae35u;
-  v ^= v >> 16;
-  return v;
-}
 
 Xz blend(const Xz& now, const Xz& before, double alpha) {
   return {now.x * alpha + before.x * (1.0 - alpha), now.z * alpha + before.z * (1.0 - alpha)};
@@ -74,8 +66,8 @@ ov_anim::Quat yaw_pitch_roll(float yaw, float pitch, float roll) {
 
 }  // namespace
 
-std::uint32_t cart_seed(std::uint32_t id) { return mix((id * 0x9e3779b1u) ^ 0x68e31da4u); }
-std::uint32_t cart_variant(std::uint32_t id) { return mix((id * 0x9e3779b1u) ^ 0x5bd1e995u) & 3u; }
+std::uint32_t cart_seed(std::uint32_t id) { return ov_base::fmix32((id * 0x9e3779b1u) ^ 0x68e31da4u); }
+std::uint32_t cart_variant(std::uint32_t id) { return ov_base::fmix32((id * 0x9e3779b1u) ^ 0x5bd1e995u) & 3u; }
 
 CartTilt cart_tilt(double g1, double g2, double g_hitch, float hitch) {
   const double mean = (g1 + g2) / 2.0;

@@ -1,5 +1,7 @@
 #include "ov_app/carts.hpp"
 
+#include "ov_base/random.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -121,14 +123,7 @@ TEST(Carts, WheelsTurnByTheDistanceRolledButNotOverAJump) {
 }
 
 TEST(Carts, SeedsAndVariantsFollowFromTheIdentifierAlone) {
-  const auto mix = [](std::uint32_t v) {
-    v ^= v >> 15;
-    v *= 0x85ebca6bu;
-    v ^= v >> 13;
-    v *= 0xc2b2ae35u;
-    v ^= v >> 16;
-    return v;
-  };
+  const auto mix = ov_base::fmix32;
   EXPECT_EQ(cart_seed(0), mix(0x68e31da4u));
   EXPECT_EQ(cart_variant(0), mix(0x5bd1e995u) & 3u);
   EXPECT_EQ(cart_seed(7), mix((7u * 0x9e3779b1u) ^ 0x68e31da4u));
