@@ -22,6 +22,12 @@ bool lays_out_in_row(const UiNode& parent) {
 
 }  // namespace
 
+const UiEvent* event_of(const UiTree& t, std::uint64_t key, EventKind kind) {
+  if (key == 0) return nullptr;
+  const auto it = std::ranges::find_if(t.events, [&](const UiEvent& e) { return e.key == key && e.kind == kind; });
+  return it == t.events.end() ? nullptr : &*it;
+}
+
 std::uint64_t hash_bytes(std::uint64_t key, std::string_view bytes) {
   for (const char c : bytes) key = (key ^ static_cast<unsigned char>(c)) * kPrime;
   return key;

@@ -89,6 +89,15 @@ struct UiStyle {
   bool equal = false;  // in a row, every child gets the same width
 };
 
+// The style of a plain box: children along `direction`, `spacing` apart, aligned `cross` across it.
+constexpr UiStyle box_style(Direction direction, float spacing, Align cross) {
+  UiStyle s;
+  s.direction = direction;
+  s.spacing = spacing;
+  s.cross = cross;
+  return s;
+}
+
 // Tones of a `Label`: 0 cream, 1 accent gold, 2 muted, 3 warning orange, 4 faint cream.
 struct LabelData {
   std::uint8_t tone = 0;
@@ -359,6 +368,9 @@ struct UiTree {
   // boundary with "…". A buffer past 4 GiB is a broken invariant.
   TextRange append_text(std::string_view text);
 };
+
+// This frame's first event of `kind` on the control keyed `key`; null for key 0 or none.
+const UiEvent* event_of(const UiTree& t, std::uint64_t key, EventKind kind);
 using Tree = UiTree;
 
 // The handle a screen builds through, returned by `UiTree::begin`. Composite builders enter their container

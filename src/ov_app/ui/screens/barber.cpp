@@ -53,14 +53,6 @@ void space(tree::Builder& b, std::string_view name) {
   b.last_node().height = SizeRule::fixed(0);
 }
 
-UiStyle box(Direction direction, float spacing, Align cross) {
-  UiStyle s;
-  s.direction = direction;
-  s.spacing = spacing;
-  s.cross = cross;
-  return s;
-}
-
 }  // namespace
 
 void open(BarberState& s, const Looks& knight_looks) {
@@ -139,7 +131,7 @@ void build(BarberState& s, tree::UiTree& t, const BarberInputs& in, std::array<f
   root_style.justify = Justify::Center;
   tree::Builder b = t.begin(root, root_style);
 
-  UiStyle panel_style = box(Direction::Column, 6, Align::Stretch);
+  UiStyle panel_style = tree::box_style(Direction::Column, 6, Align::Stretch);
   const float pad = small || w <= 520 ? 12.0f : 24.0f;
   panel_style.pad_left = panel_style.pad_right = panel_style.pad_top = panel_style.pad_bottom = pad;
   panel_style.panel = 1;
@@ -152,17 +144,17 @@ void build(BarberState& s, tree::UiTree& t, const BarberInputs& in, std::array<f
          tree::HeadingData{small ? 20.0f : 26.0f, b.tree->append_text("The barber")});
 
   const std::uint64_t body_key = tree::named_key(b.key, "body");
-  const std::uint32_t body = b.push(body_key, NodeKind::Box, box(Direction::Row, 16, Align::Start));
+  const std::uint32_t body = b.push(body_key, NodeKind::Box, tree::box_style(Direction::Row, 16, Align::Start));
   const auto saved_body = b.enter(body, body_key);
 
   const std::uint64_t rows_key = tree::named_key(b.key, "rows");
-  const std::uint32_t rows = b.push(rows_key, NodeKind::Box, box(Direction::Column, 8, Align::Stretch));
+  const std::uint32_t rows = b.push(rows_key, NodeKind::Box, tree::box_style(Direction::Column, 8, Align::Stretch));
   b.fill();
   const auto saved_rows = b.enter(rows, rows_key);
   s.swatches = 0;
   for (std::size_t i = 0; i < 3; ++i) {
     const std::uint64_t row_key = tree::index_key(tree::named_key(b.key, "head"), i);
-    const std::uint32_t row = b.push(row_key, NodeKind::Box, box(Direction::Row, 10, Align::Center));
+    const std::uint32_t row = b.push(row_key, NodeKind::Box, tree::box_style(Direction::Row, 10, Align::Center));
     b.last_node().width = SizeRule::fill();
     const auto saved_row = b.enter(row, row_key);
     b.label(kRowNames[i], 16, 0);
@@ -170,7 +162,7 @@ void build(BarberState& s, tree::UiTree& t, const BarberInputs& in, std::array<f
     s.steppers[i] = b.stepper("step", option_name(kFields[i], s.chosen.fields[kFields[i]]), 140);
     b.leave(saved_row, row);
     if (i == 1 && !small) {
-      UiStyle grid = box(Direction::Grid, 6, Align::Center);
+      UiStyle grid = tree::box_style(Direction::Grid, 6, Align::Center);
       grid.columns = 7;
       s.swatches = tree::named_key(b.key, "swatches");
       const std::uint32_t swatches = b.push(s.swatches, NodeKind::Box, grid);
@@ -190,13 +182,13 @@ void build(BarberState& s, tree::UiTree& t, const BarberInputs& in, std::array<f
   b.leave(saved_rows, rows);
 
   const std::uint64_t heads_key = tree::named_key(b.key, "heads");
-  const std::uint32_t heads = b.push(heads_key, NodeKind::Box, box(Direction::Row, 12, Align::Start));
+  const std::uint32_t heads = b.push(heads_key, NodeKind::Box, tree::box_style(Direction::Row, 12, Align::Start));
   const auto saved_heads = b.enter(heads, heads_key);
   const std::array<std::pair<const std::optional<KeptPortrait>*, std::string_view>, 2> shown = {
       {{&s.now, "Now"}, {&s.after, "After"}}};
   for (std::size_t i = 0; i < 2; ++i) {
     const std::uint64_t head_key = tree::index_key(tree::named_key(b.key, "head"), i);
-    const std::uint32_t head = b.push(head_key, NodeKind::Box, box(Direction::Column, 4, Align::Center));
+    const std::uint32_t head = b.push(head_key, NodeKind::Box, tree::box_style(Direction::Column, 4, Align::Center));
     const auto saved_head = b.enter(head, head_key);
     std::optional<std::array<float, 4>> uv;
     if (in.portraits != nullptr) uv = portrait::portrait_of(*in.portraits, (*shown[i].first)->desc);
@@ -208,7 +200,7 @@ void build(BarberState& s, tree::UiTree& t, const BarberInputs& in, std::array<f
   b.leave(saved_body, body);
 
   const std::uint64_t actions_key = tree::named_key(b.key, "actions");
-  const std::uint32_t actions = b.push(actions_key, NodeKind::Box, box(Direction::Row, 8, Align::Center));
+  const std::uint32_t actions = b.push(actions_key, NodeKind::Box, tree::box_style(Direction::Row, 8, Align::Center));
   b.last_node().width = SizeRule::fill();
   const auto saved_actions = b.enter(actions, actions_key);
   s.back = b.button("back", "Back", 0);

@@ -32,14 +32,6 @@ Sizes sizes_of(const ItemsState& s, std::array<float, 2> root) {
           static_cast<std::uint8_t>(s.bag.size() > 16 ? 5 : 4)};
 }
 
-UiStyle box(Direction direction, float spacing, Align cross) {
-  UiStyle s;
-  s.direction = direction;
-  s.spacing = spacing;
-  s.cross = cross;
-  return s;
-}
-
 void space(tree::Builder& b, std::string_view name, SizeRule width) {
   b.push(tree::named_key(b.key, name), NodeKind::Space, tree::SpaceData{});
   b.last_node().width = width;
@@ -75,7 +67,7 @@ std::uint64_t slot(ItemsState& s, tree::Builder& b, std::uint8_t group, std::uin
 void place(ItemsState& s, tree::Builder& b, std::size_t at, float width, std::uint8_t group, std::uint8_t index,
            std::uint8_t kind, float side, std::string_view name) {
   const std::uint64_t k = tree::index_key(tree::named_key(b.key, "place"), at);
-  const std::uint32_t column = b.push(k, NodeKind::Box, box(Direction::Column, 1, Align::Center));
+  const std::uint32_t column = b.push(k, NodeKind::Box, tree::box_style(Direction::Column, 1, Align::Center));
   b.last_node().width = SizeRule::fixed(width);
   const auto saved = b.enter(column, k);
   slot(s, b, group, index, kind, 0, side, false);
@@ -110,7 +102,7 @@ std::uint64_t panel(ItemsState& s, std::array<float, 2> root, std::uint8_t metho
 
   const float width = std::min(root[0] - 16,
                                z.book + 2 * z.grid + 3 * (22 + z.slot) + 2 * z.body + z.cell * z.columns + 32);
-  UiStyle panel_style = box(Direction::Column, z.small ? 4.0f : 8.0f, Align::Stretch);
+  UiStyle panel_style = tree::box_style(Direction::Column, z.small ? 4.0f : 8.0f, Align::Stretch);
   panel_style.pad_left = panel_style.pad_right = 16;
   panel_style.pad_top = panel_style.pad_bottom = z.small ? 8.0f : 12.0f;
   panel_style.panel = 2;
@@ -121,7 +113,7 @@ std::uint64_t panel(ItemsState& s, std::array<float, 2> root, std::uint8_t metho
 
   // The head.
   const std::uint64_t head_key = tree::named_key(b.key, "head");
-  const std::uint32_t head = b.push(head_key, NodeKind::Box, box(Direction::Row, 8, Align::Center));
+  const std::uint32_t head = b.push(head_key, NodeKind::Box, tree::box_style(Direction::Row, 8, Align::Center));
   const auto saved_head = b.enter(head, head_key);
   heading(b, "Inventory", z.small ? 18.0f : 22.0f);
   space(b, "gap", SizeRule::fill());
@@ -142,16 +134,16 @@ std::uint64_t panel(ItemsState& s, std::array<float, 2> root, std::uint8_t metho
   b.leave(saved_head, head);
 
   const std::uint64_t body_key = tree::named_key(b.key, "body");
-  const std::uint32_t body = b.push(body_key, NodeKind::Box, box(Direction::Row, z.body, Align::Start));
+  const std::uint32_t body = b.push(body_key, NodeKind::Box, tree::box_style(Direction::Row, z.body, Align::Start));
   const auto saved_body = b.enter(body, body_key);
 
   // Worn places.
   {
     const std::uint64_t k = tree::named_key(b.key, "worn");
-    const std::uint32_t column = b.push(k, NodeKind::Box, box(Direction::Column, 4, Align::Start));
+    const std::uint32_t column = b.push(k, NodeKind::Box, tree::box_style(Direction::Column, 4, Align::Start));
     const auto saved = b.enter(column, k);
     section_label(b, "Worn");
-    UiStyle grid = box(Direction::Grid, z.grid, Align::Center);
+    UiStyle grid = tree::box_style(Direction::Grid, z.grid, Align::Center);
     grid.columns = 3;
     const std::uint64_t gk = tree::named_key(b.key, "grid");
     const std::uint32_t g = b.push(gk, NodeKind::Box, grid);
@@ -168,10 +160,10 @@ std::uint64_t panel(ItemsState& s, std::array<float, 2> root, std::uint8_t metho
   // The pack.
   {
     const std::uint64_t k = tree::named_key(b.key, "bag");
-    const std::uint32_t column = b.push(k, NodeKind::Box, box(Direction::Column, 4, Align::Start));
+    const std::uint32_t column = b.push(k, NodeKind::Box, tree::box_style(Direction::Column, 4, Align::Start));
     const auto saved = b.enter(column, k);
     section_label(b, "Pack");
-    UiStyle grid = box(Direction::Grid, z.grid, Align::Start);
+    UiStyle grid = tree::box_style(Direction::Grid, z.grid, Align::Start);
     grid.columns = z.columns;
     const std::uint64_t gk = tree::named_key(b.key, "grid");
     const std::uint32_t g = b.push(gk, NodeKind::Box, grid);
@@ -189,17 +181,17 @@ std::uint64_t panel(ItemsState& s, std::array<float, 2> root, std::uint8_t metho
   // The spellbook.
   {
     const std::uint64_t k = tree::named_key(b.key, "book");
-    const std::uint32_t column = b.push(k, NodeKind::Box, box(Direction::Column, 4, Align::Start));
+    const std::uint32_t column = b.push(k, NodeKind::Box, tree::box_style(Direction::Column, 4, Align::Start));
     const auto saved = b.enter(column, k);
     section_label(b, "Spellbook");
     const std::uint64_t wk = tree::named_key(b.key, "worn");
-    const std::uint32_t worn = b.push(wk, NodeKind::Box, box(Direction::Row, 8, Align::Center));
+    const std::uint32_t worn = b.push(wk, NodeKind::Box, tree::box_style(Direction::Row, 8, Align::Center));
     const auto saved_worn = b.enter(worn, wk);
     slot(s, b, kBook, 0, s.worn[static_cast<std::size_t>(rules::WornPlace::Book)], 0, z.slot, false);
     const std::uint8_t pages = book_pages(s);
     b.para(pages > 0 ? "Pages: hold the key to cast" : "No book worn", 14, kMutedText, 2 * z.page);
     b.leave(saved_worn, worn);
-    UiStyle grid = box(Direction::Grid, z.grid, Align::Start);
+    UiStyle grid = tree::box_style(Direction::Grid, z.grid, Align::Start);
     grid.columns = 3;
     const std::uint64_t gk = tree::named_key(b.key, "pages");
     const std::uint32_t g = b.push(gk, NodeKind::Box, grid);
@@ -216,7 +208,7 @@ std::uint64_t panel(ItemsState& s, std::array<float, 2> root, std::uint8_t metho
   // The details card goes under the three columns: the panel's width holds the columns alone, and the card
   // wraps at the panel's inner width.
   if (!z.small) {
-    UiStyle details = box(Direction::Column, 4, Align::Stretch);
+    UiStyle details = tree::box_style(Direction::Column, 4, Align::Stretch);
     details.pad_top = details.pad_bottom = 6;
     const std::uint64_t k = tree::named_key(b.key, "details");
     const std::uint32_t column = b.push(k, NodeKind::Box, details);
@@ -228,7 +220,7 @@ std::uint64_t panel(ItemsState& s, std::array<float, 2> root, std::uint8_t metho
   }
 
   if (method == kPad) {
-    UiStyle hint = box(Direction::Row, 6, Align::Center);
+    UiStyle hint = tree::box_style(Direction::Row, 6, Align::Center);
     hint.justify = Justify::Center;
     const std::uint64_t k = tree::named_key(b.key, "hint");
     const std::uint32_t row = b.push(k, NodeKind::Box, hint);
@@ -262,7 +254,7 @@ std::uint64_t sheet(ItemsState& s, std::array<float, 2> root, std::uint8_t metho
   tree::Builder b = s.sheet_tree.begin(root, root_style);
   b.control_height = method == kTouch ? 44.0f : 0.0f;
   const float width = std::min(root[0], 720.0f);
-  UiStyle style = box(Direction::Column, 4, Align::Stretch);
+  UiStyle style = tree::box_style(Direction::Column, 4, Align::Stretch);
   style.pad_left = style.pad_right = 16;
   style.pad_top = style.pad_bottom = 10;
   style.panel = 2;

@@ -98,20 +98,6 @@ std::optional<std::string_view> field_note(const Looks& l, std::size_t field) {
   }
 }
 
-const tree::UiEvent* event_of(const tree::UiTree& t, std::uint64_t key, EventKind kind) {
-  if (key == 0) return nullptr;
-  const auto it = std::ranges::find_if(t.events, [&](const tree::UiEvent& e) { return e.key == key && e.kind == kind; });
-  return it == t.events.end() ? nullptr : &*it;
-}
-
-UiStyle box(Direction direction, float spacing, Align cross) {
-  UiStyle s;
-  s.direction = direction;
-  s.spacing = spacing;
-  s.cross = cross;
-  return s;
-}
-
 void space(tree::Builder& b) {
   b.push(tree::named_key(b.key, "gap"), NodeKind::Space, tree::SpaceData{});
   b.last_node().width = SizeRule::fill();
@@ -150,7 +136,7 @@ void build(CreatorState& s, tree::UiTree& t, std::array<float, 2> size) {
   const float w = size[0], h = size[1];
   const bool low = h <= 480;
   const float margin = low ? 8.0f : std::clamp(0.08f * h, 16.0f, 80.0f);
-  UiStyle root = box(Direction::Column, 8, Align::Center);
+  UiStyle root = tree::box_style(Direction::Column, 8, Align::Center);
   root.pad_top = margin;
   tree::Builder b = t.begin(size, root);
   const float control = b.control_height > 0 ? b.control_height : 40.0f;
@@ -160,7 +146,7 @@ void build(CreatorState& s, tree::UiTree& t, std::array<float, 2> size) {
   const float h1 = w <= 520 || low ? 24.0f : 48.0f;
 
   const std::uint64_t creator_key = tree::named_key(b.key, "creator");
-  const std::uint32_t creator = b.push(creator_key, NodeKind::Box, box(Direction::Column, 8, Align::Stretch));
+  const std::uint32_t creator = b.push(creator_key, NodeKind::Box, tree::box_style(Direction::Column, 8, Align::Stretch));
   b.last_node().width = SizeRule::fixed(whole);
   const auto in_creator = b.enter(creator, creator_key);
   if (!low) {
@@ -168,16 +154,16 @@ void build(CreatorState& s, tree::UiTree& t, std::array<float, 2> size) {
            tree::HeadingData{34.0f, b.tree->append_text(s.mode == 0 ? "New knight" : "Your knight’s looks")});
   }
   const std::uint64_t body_key = tree::named_key(b.key, "body");
-  const std::uint32_t body = b.push(body_key, NodeKind::Box, box(Direction::Row, h1 * 0.5f, Align::Start));
+  const std::uint32_t body = b.push(body_key, NodeKind::Box, tree::box_style(Direction::Row, h1 * 0.5f, Align::Start));
   const auto in_body = b.enter(body, body_key);
 
   // The stage: the picture, its turn, the helmet, the tools and the barber's note.
   const std::uint64_t stage_key = tree::named_key(b.key, "stage");
-  const std::uint32_t stage = b.push(stage_key, NodeKind::Box, box(Direction::Column, 8, Align::Center));
+  const std::uint32_t stage = b.push(stage_key, NodeKind::Box, tree::box_style(Direction::Column, 8, Align::Center));
   b.last_node().width = SizeRule::fixed(column);
   const auto in_stage = b.enter(stage, stage_key);
   const std::uint64_t picture_key = tree::named_key(b.key, "picture");
-  const std::uint32_t picture = b.push(picture_key, NodeKind::Box, box(Direction::Column, 0, Align::Center));
+  const std::uint32_t picture = b.push(picture_key, NodeKind::Box, tree::box_style(Direction::Column, 0, Align::Center));
   const auto in_picture = b.enter(picture, picture_key);
   b.image(std::nullopt, side, side);  // the figure's portrait keeps its place until it is painted
   b.leave(in_picture, picture);
@@ -186,7 +172,7 @@ void build(CreatorState& s, tree::UiTree& t, std::array<float, 2> size) {
   s.helmet_key = button(b, "helmet", s.looks.helmet != 0 ? "Show helmet: on" : "Show helmet: off", true, 0,
                         "Others see your helmet on when this is on. Off: your face is seen.");
   const std::uint64_t tools_key = tree::named_key(b.key, "tools");
-  const std::uint32_t tools = b.push(tools_key, NodeKind::Box, box(Direction::Row, 8, Align::Center));
+  const std::uint32_t tools = b.push(tools_key, NodeKind::Box, tree::box_style(Direction::Row, 8, Align::Center));
   const auto in_tools = b.enter(tools, tools_key);
   s.surprise_key = button(b, "surprise", "Surprise me", true);
   s.undo_key = button(b, "undo", "Undo", !s.history.empty());
@@ -201,13 +187,13 @@ void build(CreatorState& s, tree::UiTree& t, std::array<float, 2> size) {
   // The side: the name, the steps, the fields of the step, the colour check and "done".
   const float free = whole - h1 - column - 24.0f - 12.0f;
   const std::uint64_t side_key = tree::named_key(b.key, "side");
-  const std::uint32_t side_box = b.push(side_key, NodeKind::Box, box(Direction::Column, 8, Align::Stretch));
+  const std::uint32_t side_box = b.push(side_key, NodeKind::Box, tree::box_style(Direction::Column, 8, Align::Stretch));
   b.fill();
   const auto in_side = b.enter(side_box, side_key);
   s.name_key = 0;
   if (s.mode == 0) {
     const std::uint64_t name_row_key = tree::named_key(b.key, "name");
-    const std::uint32_t name_row = b.push(name_row_key, NodeKind::Box, box(Direction::Row, 8, Align::Center));
+    const std::uint32_t name_row = b.push(name_row_key, NodeKind::Box, tree::box_style(Direction::Row, 8, Align::Center));
     const auto in_name = b.enter(name_row, name_row_key);
     b.label("Name", 16, 0);
     s.name_key = b.text_field("field", s.name, "3 to 20 letters, numbers, spaces, ' and -", false, 22);
@@ -217,7 +203,7 @@ void build(CreatorState& s, tree::UiTree& t, std::array<float, 2> size) {
   }
   s.tabs_key = b.tabs("tabs", kStepLabels, s.step, 1);
   const std::uint64_t rows_key = tree::named_key(b.key, "rows");
-  const std::uint32_t rows = b.push(rows_key, NodeKind::Box, box(Direction::Column, 6, Align::Stretch));
+  const std::uint32_t rows = b.push(rows_key, NodeKind::Box, tree::box_style(Direction::Column, 6, Align::Stretch));
   const auto in_rows = b.enter(rows, rows_key);
   s.step_count = 0;
   s.step_keys = {};
@@ -227,7 +213,7 @@ void build(CreatorState& s, tree::UiTree& t, std::array<float, 2> size) {
     const std::size_t slot = s.step_count++;
     s.step_fields[slot] = field;
     const std::uint64_t head_key = tree::index_key(tree::named_key(b.key, "head"), slot);
-    const std::uint32_t head = b.push(head_key, NodeKind::Box, box(Direction::Row, 10, Align::Center));
+    const std::uint32_t head = b.push(head_key, NodeKind::Box, tree::box_style(Direction::Row, 10, Align::Center));
     b.last_node().width = SizeRule::fill();
     const auto in_head = b.enter(head, head_key);
     b.label(kFieldNames[field], 16, 0);
@@ -236,7 +222,7 @@ void build(CreatorState& s, tree::UiTree& t, std::array<float, 2> size) {
     b.leave(in_head, head);
     const std::vector<std::uint32_t> colours = swatches_of(field);
     if (!colours.empty()) {
-      UiStyle grid = box(Direction::Grid, 6, Align::Center);
+      UiStyle grid = tree::box_style(Direction::Grid, 6, Align::Center);
       grid.columns = static_cast<std::uint32_t>(swatch_columns(colours.size(), free));
       const std::uint64_t grid_key = tree::index_key(tree::named_key(b.key, "swatches"), slot);
       s.swatch_grids[slot] = grid_key;

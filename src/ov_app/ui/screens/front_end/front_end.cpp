@@ -20,13 +20,6 @@ bool has_event(const tree::UiTree& t, std::uint64_t key, tree::EventKind kind) {
   if (key == 0) return false;
   return std::ranges::any_of(t.events, [&](const tree::UiEvent& e) { return e.key == key && e.kind == kind; });
 }
-const tree::UiEvent* event_of(const tree::UiTree& t, std::uint64_t key, tree::EventKind kind) {
-  if (key == 0) return nullptr;
-  for (const tree::UiEvent& e : t.events) {
-    if (e.key == key && e.kind == kind) return &e;
-  }
-  return nullptr;
-}
 
 struct Result {
   Nav nav{};

@@ -19,14 +19,6 @@ constexpr std::array<std::string_view, 3> kAttributes = {"Strength", "Dexterity"
 constexpr std::uint32_t kBarGold = 0xff60c0f0u;    // #F0C060
 constexpr std::uint32_t kEffectMuted = 0xff88a8b8u;  // #B8A888
 
-UiStyle box(Direction direction, float spacing, Align cross) {
-  UiStyle s;
-  s.direction = direction;
-  s.spacing = spacing;
-  s.cross = cross;
-  return s;
-}
-
 void name_label(tree::Builder& b, std::string_view text, const SheetColumns& in) {
   b.label(text, in.name_size, 0);
   b.last_node().width = SizeRule::fixed(in.name_width);
@@ -46,7 +38,7 @@ SheetColumns column_sizes(bool small, float free_width) {
 }
 
 void section(tree::Builder& b, std::string_view title, std::string_view subtitle) {
-  UiStyle style = box(Direction::Row, 8, Align::Center);
+  UiStyle style = tree::box_style(Direction::Row, 8, Align::Center);
   style.pad_top = style.pad_bottom = 4;
   const std::uint64_t k = tree::named_key(b.key, "section");
   const std::uint32_t head = b.push(k, NodeKind::Box, style);
@@ -71,14 +63,14 @@ std::uint32_t columns(tree::Builder& b, const UiStyle& style, const SheetColumns
   const auto saved_cols = b.enter(cols, cols_key);
 
   const std::uint64_t skills_key = tree::named_key(b.key, "skills");
-  const std::uint32_t skills = b.push(skills_key, NodeKind::Box, box(Direction::Column, 3, Align::Stretch));
+  const std::uint32_t skills = b.push(skills_key, NodeKind::Box, tree::box_style(Direction::Column, 3, Align::Stretch));
   b.last_node().width = SizeRule::fixed(in.column_width);
   const auto saved_skills = b.enter(skills, skills_key);
   section(b, "Skills", "level \u00b7 to the next \u00b7 xp");
   for (std::size_t i = 0; i < kSkills.size(); ++i) {
     const SkillColumn& skill = in.skills[i];
     const std::uint64_t row_key = tree::index_key(tree::named_key(b.key, "row"), i);
-    const std::uint32_t row = b.push(row_key, NodeKind::Box, box(Direction::Row, 8, Align::Center));
+    const std::uint32_t row = b.push(row_key, NodeKind::Box, tree::box_style(Direction::Row, 8, Align::Center));
     b.last_node().width = SizeRule::fill();
     const auto saved_row = b.enter(row, row_key);
     name_label(b, kSkills[i], in);
@@ -96,14 +88,14 @@ std::uint32_t columns(tree::Builder& b, const UiStyle& style, const SheetColumns
   b.leave(saved_skills, skills);
 
   const std::uint64_t right_key = tree::named_key(b.key, "right");
-  const std::uint32_t right = b.push(right_key, NodeKind::Box, box(Direction::Column, 3, Align::Stretch));
+  const std::uint32_t right = b.push(right_key, NodeKind::Box, tree::box_style(Direction::Column, 3, Align::Stretch));
   b.last_node().width = SizeRule::fixed(in.column_width);
   const auto saved_right = b.enter(right, right_key);
   section(b, "Attributes", "");
   const float wrap = in.column_width - in.name_width - in.value_width - 16;
   for (std::size_t j = 0; j < kAttributes.size(); ++j) {
     const std::uint64_t row_key = tree::index_key(tree::named_key(b.key, "row"), j);
-    const std::uint32_t row = b.push(row_key, NodeKind::Box, box(Direction::Row, 8, Align::Start));
+    const std::uint32_t row = b.push(row_key, NodeKind::Box, tree::box_style(Direction::Row, 8, Align::Start));
     const auto saved_row = b.enter(row, row_key);
     name_label(b, kAttributes[j], in);
     value_label(b, in.attribute_values[j], in.name_size + 2, 1);
@@ -115,8 +107,8 @@ std::uint32_t columns(tree::Builder& b, const UiStyle& style, const SheetColumns
     section(b, "Next title", "");
     const std::size_t shown = in.small ? std::min<std::size_t>(2, in.next_titles.size()) : in.next_titles.size();
     for (std::size_t i = 0; i < shown; ++i) {
-      const UiStyle style_next = in.small ? box(Direction::Column, 0, Align::Start)
-                                          : box(Direction::Row, 10, Align::Center);
+      const UiStyle style_next = in.small ? tree::box_style(Direction::Column, 0, Align::Start)
+                                          : tree::box_style(Direction::Row, 10, Align::Center);
       const std::uint64_t next_key = tree::index_key(tree::named_key(b.key, "next"), i);
       const std::uint32_t next = b.push(next_key, NodeKind::Box, style_next);
       const auto saved_next = b.enter(next, next_key);
