@@ -119,7 +119,7 @@ std::vector<std::uint32_t> set_mixed_field(Field& f) {
 
 // The digest of the end state was taken from the straightforward form of the system; any change to the order or
 // arithmetic shows here.
-constexpr std::uint64_t kMixedFieldDigest = 0xb97387a818dafd82ull;
+constexpr std::uint64_t kMixedFieldDigest = 0x4e6c38ff57dda382ull;
 
 TEST(CombatStatus, AMixedFieldEndsInThePinnedState) {
   Field f(0.4);

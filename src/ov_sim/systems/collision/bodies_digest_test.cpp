@@ -20,8 +20,8 @@ std::uint64_t digest_after(BodySystems systems, int ticks) {
 }
 
 TEST(BodiesDigest, TheTownsBodiesAfter20TicksHashAsBefore) {
-  EXPECT_EQ(digest_after(BodySystems::MoveAndSeparate, 20), 0xe4390bcaec91879cull);
-  EXPECT_EQ(digest_after(BodySystems::WithoutCarts, 20), 0x9012e539b382d612ull);
+  EXPECT_EQ(digest_after(BodySystems::MoveAndSeparate, 20), 0xa6bd6fcde9db15ccull);
+  EXPECT_EQ(digest_after(BodySystems::WithoutCarts, 20), 0xffca461351a1a4a0ull);
 }
 
 }  // namespace

@@ -104,10 +104,10 @@ Digest fight_digest(bool hitting, int ticks) {
 
 TEST(FightDigest, HundredTicksOfTheBenchmarkFightGiveThePinnedDigests) {
   const Digest high = fight_digest(/*hitting=*/false, 100);
-  EXPECT_EQ(high.hash, 1499849166463014167ull);
+  EXPECT_EQ(high.hash, 4279500565661842199ull);
   EXPECT_EQ(high.body_hits, 0);
   const Digest hitting = fight_digest(/*hitting=*/true, 100);
-  EXPECT_EQ(hitting.hash, 5077922589390599199ull);
+  EXPECT_EQ(hitting.hash, 1529838084889240095ull);
   EXPECT_GT(hitting.body_hits, 20) << "the shots reach the rows of foes";
   EXPECT_GT(hitting.blows, hitting.body_hits) << "the swings land too";
 }

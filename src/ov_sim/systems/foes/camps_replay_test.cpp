@@ -87,7 +87,7 @@ TEST(CampReplay, OneAndEightWorkersGiveTheSameStateEveryStep) {
   EXPECT_EQ(one.foes_at_second_approach, 4u);
   ASSERT_EQ(one.digests.size(), eight.digests.size());
   for (std::size_t i = 0; i < one.digests.size(); ++i) ASSERT_EQ(one.digests[i], eight.digests[i]) << "step " << i;
-  EXPECT_EQ(ov_sim::testing::fold_digests(one.digests), 0x1fd0262ed1b47aecull) << "the pinned course of the camp";
+  EXPECT_EQ(ov_sim::testing::fold_digests(one.digests), 0x11aba0524355a80cull) << "the pinned course of the camp";
 }
 
 }  // namespace

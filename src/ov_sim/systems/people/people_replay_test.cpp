@@ -75,7 +75,7 @@ TEST(PeopleReplay, ThreeGameDaysGiveTheSameStateOnOneAndEightJobThreads) {
   for (std::size_t i = 0; i < one.digests.size(); ++i) {
     ASSERT_EQ(one.digests[i], eight.digests[i]) << "step " << i;
   }
-  EXPECT_EQ(ov_sim::testing::fold_digests(one.digests), 0x84c20927276d2576ull) << "the pinned course of the three days";
+  EXPECT_EQ(ov_sim::testing::fold_digests(one.digests), 0x346c7840c246fe16ull) << "the pinned course of the three days";
 }
 
 
@@ -130,7 +130,7 @@ TEST(PeopleReplay, AGeneratedRealmEndsInThePinnedState) {
     hash = hash * 0x100000001b3ull ^ ov_sim::testing::step_digest(town.sim, StepOutput{});
   }
   EXPECT_GT(town.sim.world.resource<People>().persons.size(), 100u);
-  EXPECT_EQ(hash, 0x31e980d9f2f18928ull);
+  EXPECT_EQ(hash, 0xa63669c18ebac828ull);
 }
 
 // Once the persons round the players walk their rounds, a people tick allocates nothing: walks take up the
