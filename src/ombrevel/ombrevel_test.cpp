@@ -139,7 +139,15 @@ class GameProcess : public ::testing::Test {
            "    for i in $(seq 1 600); do shown \"$1\" && sleep 1 && return 0; sleep 0.1; done\n"
            "    echo \"never reached $1\" >&2; return 1\n"
            "  }\n"
-           "  keys() { xdotool key --clearmodifiers --delay 150 \"$@\"; }\n"
+           // A key's press counts once a frame however often it came, so two Tabs inside one frame move the
+           // focus once: each key waits about three frames (from the title's frame time) before the next.
+           "  keys() {\n"
+           "    for k in \"$@\"; do\n"
+           "      xdotool key --clearmodifiers \"$k\"\n"
+           "      ms=$(xdotool getwindowname \"$found\" 2>/dev/null | sed -n 's/.*: \\([0-9.]*\\) ms\\/frame.*/\\1/p')\n"
+           "      sleep $(awk -v ms=\"${ms:-200}\" 'BEGIN { s = 3 * ms / 1000; if (s < 0.15) s = 0.15; if (s > 10) s = 10; print s }')\n"
+           "    done\n"
+           "  }\n"
            "  typed() { xdotool type --clearmodifiers --delay 60 \"$1\"; }\n"
            "  xdotool windowactivate --sync \"$found\" >/dev/null 2>&1 || xdotool windowfocus --sync \"$found\"\n";
   }
