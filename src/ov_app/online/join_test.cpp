@@ -279,9 +279,11 @@ TEST(JoinHost, HostileFramesOnlyEndTheSession) {
   std::size_t most_notices = 0;
   client.run(
       [&] {
-        most_voice = std::max(most_voice, client.online()->session.voice_in.size());
-        most_notices = std::max(most_notices, client.online()->notices.size());
-        client.online()->session.voice_in.clear();  // the voice step's part
+        auto* const online = client.online();
+        if (online == nullptr) return true;  // the session ended (as lost, checked below)
+        most_voice = std::max(most_voice, online->session.voice_in.size());
+        most_notices = std::max(most_notices, online->notices.size());
+        online->session.voice_in.clear();  // the voice step's part
         return false;
       },
       0.1, 1500);
@@ -298,8 +300,19 @@ TEST(JoinHost, ASilentHostLosesTheGameAfterTheRetries) {
   GameHost host(ca(), {.scripts = {HostScript::silence()}});
   Client client(host, Over::WebSocket);
   start_join(*client.game, "knight-1", target::Code{"ABCDEF"});
-  EXPECT_EQ(client.end(0.1), "The connection to the game was lost.");
-  EXPECT_GE(host.joined(), 2U);  // the first link and at least one retry
+  // The retries are counted on the client's side: under the thread checker on a loaded machine a retry's link
+  // may time out on this fast clock before the host takes it.
+  std::uint64_t retries = 0;
+  client.run(
+      [&] {
+        if (const auto* online = client.online()) retries = std::max(retries, online->session.retries);
+        return false;
+      },
+      0.1, 2000);
+  EXPECT_EQ(client.online(), nullptr) << "still running";
+  EXPECT_EQ(client.game->online.notice, "The connection to the game was lost.");
+  EXPECT_GE(host.joined(), 1U);  // the first link
+  EXPECT_GE(retries, 1U);        // and at least one retry
 }
 
 // The step over a scripted link: a live session whose frames the test queues.

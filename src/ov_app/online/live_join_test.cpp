@@ -222,7 +222,8 @@ TEST(LiveHost, APlayerHostsAWorldAnotherJoinsItByItsCodeAndEachSeesTheOtherMove)
   leave_online(*bertrand.game);
   EXPECT_TRUE(run_players({&aude}, [&] { return aude.party().members.size() == 1; })) << "Bertrand is still in the roster";
   leave_online(*aude.game);
-  EXPECT_TRUE(run_players({}, [&] { return stand_in.host.games() == 0; }, 3.0)) << "the game outlived its last member";
+  // The host drops the game once it has read both links closing, which a loaded machine may take seconds for.
+  EXPECT_TRUE(run_players({}, [&] { return stand_in.host.games() == 0; })) << "the game outlived its last member";
 }
 
 TEST(LiveHost, ACodeNoGameHasAndAPassTheServiceNeverGaveAreRefused) {
