@@ -172,8 +172,13 @@ TEST(JoinScreenTest, TheHeadingCutsLongNamesAndShowsTheCodeBeforeTheGameIsFound)
   lookup.found.emplace();
   lookup.found->name = std::string(28, 'n');
   EXPECT_EQ(join_heading(lookup), std::string(28, 'n'));
-  lookup.found->name = std::string(27, 'n') + "éx";
-  EXPECT_EQ(join_heading(lookup), std::string(27, 'n') + "é…");
+  // Built by append: GCC 12 at -O2 warns falsely on a temporary string plus a literal here.
+  const std::string first(27, 'n');
+  lookup.found->name = first;
+  lookup.found->name.append("éx");
+  std::string cut = first;
+  cut.append("é…");
+  EXPECT_EQ(join_heading(lookup), cut);
 }
 
 TEST(JoinScreenTest, JoinIsEnabledOnlyForASignedInKnightOfTheGamesLevelsInAnOpenGameWithRoom) {
