@@ -36,6 +36,9 @@ using ov_app::testing::AccountService;
 using ov_app::testing::LiveHost;
 using ov_platform::testing::TestCa;
 
+// A web request's most time: the service's own short default fails a TLS handshake on a loaded machine.
+constexpr std::chrono::milliseconds kRequestTime{10'000};
+
 const TestCa& stand_in_ca() {
   static const TestCa made;
   return made;
@@ -54,7 +57,7 @@ struct StandIn {
   account::Api sign_up(const std::string& email) {
     account::Api api{service.base(), std::nullopt,
                      std::make_shared<ov_platform::net::WebClient>(
-                         ov_platform::net::WebClient::start(service.client_settings()))};
+                         ov_platform::net::WebClient::start(service.client_settings(kRequestTime)))};
     account::Pending<account::WebResult> pending = account::sign_up(api, email, "a long password", "en");
     std::optional<account::WebResult> result;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -170,11 +173,12 @@ TEST(LiveHost, APlayerHostsAWorldAnotherJoinsItByItsCodeAndEachSeesTheOtherMove)
   EXPECT_EQ(stand_in.host.games(), 1U);
   // The game is listed where the join screens look a code up.
   const auto listing = [&]() -> unsigned {
-    auto web = ov_platform::net::WebClient::start(stand_in.service.client_settings());
+    auto web = ov_platform::net::WebClient::start(stand_in.service.client_settings(kRequestTime));
     auto pending = web.send(ov_platform::net::WebRequest{.method = ov_platform::net::WebMethod::Get,
                                                           .url = stand_in.service.games_base() + "/sessions/" + code,
                                                           .headers = {}, .body = {}});
-    for (int i = 0; i < 2000; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
       if (auto result = pending.take()) return result->has_value() ? (*result)->status : 0U;
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }

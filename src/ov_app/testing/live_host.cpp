@@ -100,10 +100,13 @@ struct LiveHost::Shared {
   std::map<std::string, std::shared_ptr<Game>> games;  // a link keeps its game and seat alive
   std::atomic<bool> stopping{false};
 
+  static bool is_latest(const std::vector<std::uint8_t>& frame) {
+    return !frame.empty() && frame[0] == static_cast<std::uint8_t>(Lane::Latest);
+  }
+
   static void push(Member& member, std::vector<std::uint8_t> frame) {
     if (member.outbox.size() >= kOutboxFrames) {
-      const auto latest = std::ranges::find_if(
-          member.outbox, [](const auto& f) { return !f.empty() && f[0] == static_cast<std::uint8_t>(Lane::Latest); });
+      const auto latest = std::ranges::find_if(member.outbox, is_latest);
       if (latest == member.outbox.end()) return;  // a member that reads nothing gets no more
       member.outbox.erase(latest);
     }
@@ -190,6 +193,9 @@ struct LiveHost::Shared {
         const codec::Bytes bytes = m->writer.write(game.sim.world, base);
         std::vector<codec::Part> parts = ov_net::testing::split_into_parts(bytes, m->writer.tick(), base, m->input_tick, kPartBytes);
         if (parts.size() > kMaxParts) continue;  // more than a snapshot may be cut into: the next may fit
+        // A snapshot not yet sent is stale once a newer one is written: a member reading slower than the host
+        // writes gets the newest, not a backlog that grows until its link gives up.
+        std::erase_if(m->outbox, is_latest);
         for (codec::Part& part : parts) push(*m, framed(Lane::Latest, part));
       }
       ++it;
@@ -373,19 +379,23 @@ struct LiveHost::Shared {
       bool current = true;
       for (const std::vector<std::uint8_t>& frame : take_outbox(seat, current)) peer.send(frame);
       if (!current) break;
-      if (!peer.readable(std::chrono::milliseconds(5))) continue;
-      std::optional<std::vector<std::uint8_t>> message = peer.read();
-      if (!message) {
-        // A client that closes as it leaves ("left") gives up its seat even when its Leave did not come first.
-        const auto close = peer.client_close();
-        if (close && close->second == "left") leave = true;
-        open = false;
-        break;
+      // Every message waiting is read before the next frames go out: one a round fell behind a client sending
+      // each frame on a loaded machine, its acks went stale (so its snapshots grew) and its Leave came seconds
+      // late or, once the client gave up its close, never.
+      for (auto wait = std::chrono::milliseconds(5); !leave && peer.readable(wait); wait = {}) {
+        std::optional<std::vector<std::uint8_t>> message = peer.read();
+        if (!message) {
+          // A client that closes as it leaves ("left") gives up its seat even when its Leave did not come first.
+          const auto close = peer.client_close();
+          if (close && close->second == "left") leave = true;
+          open = false;
+          break;
+        }
+        if (message->size() < 2) continue;
+        const codec::Decoded<codec::ClientMessage> decoded =
+            ov_net::testing::decode_client_message(std::span<const std::uint8_t>(*message).subspan(1));
+        if (decoded) hear(seat, *decoded, peer, pongs, leave);
       }
-      if (message->size() < 2) continue;
-      const codec::Decoded<codec::ClientMessage> decoded =
-          ov_net::testing::decode_client_message(std::span<const std::uint8_t>(*message).subspan(1));
-      if (decoded) hear(seat, *decoded, peer, pongs, leave);
     }
     part(seat, leave);
     if (open) peer.close(1000, leave ? "left" : "host stopping");
