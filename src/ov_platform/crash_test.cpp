@@ -12,11 +12,15 @@
 #include <signal.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
+#include <filesystem>
+#include <optional>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <thread>
 
 namespace ov_platform::crash {
@@ -88,15 +92,31 @@ class StderrLogger : public ov_base::Logger {
   }
 };
 
-// Crashes run in a child process (a forked copy of the test); the test then reads the file it left.
+// The state folder a test's crashing child writes to, handed from the test to the child it starts.
+constexpr const char* kChildState = "OV_CRASH_TEST_STATE";
+
+// Crashes run in a child process; the test then reads the file it left. The child is a new run of the test
+// program: a forked copy of a process that still has threads (a link's from an earlier test, say) may not
+// start threads of its own under the thread checker, and would die before it crashed as the test wants.
 class CrashCapture : public ::testing::Test {
  protected:
   void SetUp() override {
-    GTEST_FLAG_SET(death_test_style, "fast");
-    ::setenv("XDG_STATE_HOME", scratch.path().c_str(), 1);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    if (const char* given = std::getenv(kChildState)) {
+      state_ = given;
+    } else {
+      scratch_.emplace();
+      state_ = scratch_->path();
+      ::setenv(kChildState, state_.c_str(), 1);
+    }
+    ::setenv("XDG_STATE_HOME", state_.c_str(), 1);
   }
+  void TearDown() override {
+    if (scratch_) ::unsetenv(kChildState);
+  }
+  const std::filesystem::path& state() const { return state_; }
   std::optional<CrashReport> report() const {
-    const auto text = read_text(scratch.path() / "Ombrevel" / "crash.txt");
+    const auto text = read_text(state_ / "Ombrevel" / "crash.txt");
     if (!text) return std::nullopt;
     return parse_report(*text);
   }
@@ -112,7 +132,10 @@ class CrashCapture : public ::testing::Test {
     set_quality("medium", 0.5);
     set_quality("high", 1.0);
   }
-  ScratchDir scratch;
+
+ private:
+  std::optional<ScratchDir> scratch_;  // the test's own; a child uses the test's
+  std::filesystem::path state_;
 };
 
 const auto kAnyEnd = [](int) { return true; };
@@ -139,59 +162,64 @@ TEST_F(CrashCapture, AFatalErrorLeavesItsMessageLocationAndContext) {
   EXPECT_GT(crash->time, 1'700'000'000u);
   EXPECT_NE(crash->backtrace.find("   0: "), std::string::npos) << crash->backtrace;
   EXPECT_NE(crash->backtrace.find("crash_test.cpp"), std::string::npos) << "symbolised with files and lines";
-  const auto raw = read_text(scratch.path() / "Ombrevel" / "crash.txt");
+  const auto raw = read_text(state() / "Ombrevel" / "crash.txt");
   if (std::getenv("OV_SHOW_CRASH")) std::fprintf(stderr, "%s", raw->c_str());
   EXPECT_NE(raw->find("\nrenderScale: 1\n"), std::string::npos);
 }
 
-TEST_F(CrashCapture, EveryWayOfDyingEndsInTheCrashFile) {
-  struct Case {
-    std::string_view name;
-    std::function<void()> crash;
-    std::string_view message;
-  };
-  const Case cases[] = {
-      {"uncaught exception in a thread",
-       [] { std::thread([] { throw std::runtime_error("no route to the harbour"); }).join(); },
-       "no route to the harbour"},
-      {"uncaught exception that is not text", [] { std::thread([] { throw 42; }).join(); }, "a panic"},
-      {"exception in a job",
-       [] {
-         jobs::spawn([] { throw std::runtime_error("the mesh had no vertices"); });
-         std::this_thread::sleep_for(std::chrono::seconds(20));
-       },
-       "the mesh had no vertices"},
-      {"invalid memory access",
-       [] {
-         // The address is read back from a volatile so that the optimizer cannot see a store to a fixed
-         // address it knows is no object (which it reports as out of bounds at -O2) and must emit the store.
-         volatile std::uintptr_t address = 16;
-         *reinterpret_cast<volatile int*>(address) = 1;
-       },
-       "fatal signal SIGSEGV: invalid memory access"},
-      {"illegal instruction", [] { __builtin_trap(); }, "fatal signal SIGILL: illegal instruction"},
-      {"bus error", [] { ::raise(SIGBUS); }, "fatal signal SIGBUS: bus error"},
-      {"arithmetic exception", [] { ::raise(SIGFPE); }, "fatal signal SIGFPE: arithmetic exception"},
-      {"abort", [] { std::abort(); }, "fatal signal SIGABRT: aborted"},
-  };
-  for (const Case& c : cases) {
-    // An older, longer file is replaced whole.
-    write_text(scratch.path() / "Ombrevel" / "crash.txt", std::string(30000, 'x'));
-    EXPECT_EXIT(
-        {
-          prepare();
-          c.crash();
-        },
-        kAnyEnd, "")
-        << c.name;
-    const auto crash = report();
-    ASSERT_TRUE(crash.has_value()) << c.name;
-    EXPECT_EQ(crash->message, c.message) << c.name;
-    EXPECT_EQ(crash->version, "6 Dec 2026") << c.name;
-    EXPECT_TRUE(crash->quality.has_value()) << c.name;
-    EXPECT_FALSE(crash->backtrace.empty()) << c.name;
-  }
+struct WayOfDying {
+  std::string_view name;
+  void (*crash)();
+  std::string_view message;
+};
+
+const WayOfDying kWaysOfDying[] = {
+    {"UncaughtExceptionInAThread",
+     [] { std::thread([] { throw std::runtime_error("no route to the harbour"); }).join(); },
+     "no route to the harbour"},
+    {"UncaughtExceptionThatIsNotText", [] { std::thread([] { throw 42; }).join(); }, "a panic"},
+    {"ExceptionInAJob",
+     [] {
+       jobs::spawn([] { throw std::runtime_error("the mesh had no vertices"); });
+       std::this_thread::sleep_for(std::chrono::seconds(20));
+     },
+     "the mesh had no vertices"},
+    {"InvalidMemoryAccess",
+     [] {
+       // The address is read back from a volatile so that the optimizer cannot see a store to a fixed
+       // address it knows is no object (which it reports as out of bounds at -O2) and must emit the store.
+       volatile std::uintptr_t address = 16;
+       *reinterpret_cast<volatile int*>(address) = 1;
+     },
+     "fatal signal SIGSEGV: invalid memory access"},
+    {"IllegalInstruction", [] { __builtin_trap(); }, "fatal signal SIGILL: illegal instruction"},
+    {"BusError", [] { ::raise(SIGBUS); }, "fatal signal SIGBUS: bus error"},
+    {"ArithmeticException", [] { ::raise(SIGFPE); }, "fatal signal SIGFPE: arithmetic exception"},
+    {"Abort", [] { std::abort(); }, "fatal signal SIGABRT: aborted"},
+};
+
+class EveryWayOfDying : public CrashCapture, public ::testing::WithParamInterface<WayOfDying> {};
+
+TEST_P(EveryWayOfDying, EndsInTheCrashFile) {
+  const WayOfDying& way = GetParam();
+  // An older, longer file is replaced whole.
+  write_text(state() / "Ombrevel" / "crash.txt", std::string(30000, 'x'));
+  EXPECT_EXIT(
+      {
+        prepare();
+        way.crash();
+      },
+      kAnyEnd, "");
+  const auto crash = report();
+  ASSERT_TRUE(crash.has_value());
+  EXPECT_EQ(crash->message, way.message);
+  EXPECT_EQ(crash->version, "6 Dec 2026");
+  EXPECT_TRUE(crash->quality.has_value());
+  EXPECT_FALSE(crash->backtrace.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(CrashCapture, EveryWayOfDying, ::testing::ValuesIn(kWaysOfDying),
+                         [](const ::testing::TestParamInfo<WayOfDying>& info) { return std::string(info.param.name); });
 
 TEST_F(CrashCapture, TwoThreadsFailingTogetherLeaveOneWholeFile) {
   EXPECT_EXIT(
@@ -225,7 +253,7 @@ TEST_F(CrashCapture, WithoutACrashFolderNothingIsWrittenButTheCrashIsStillReport
         ov_base::fatal("no folder for this one");
       },
       kAnyEnd, "no folder for this one\n(.|\n)*LOG ov_platform: panic: panicked at");
-  EXPECT_FALSE(std::filesystem::exists(scratch.path() / "Ombrevel"));
+  EXPECT_FALSE(std::filesystem::exists(state() / "Ombrevel"));
 }
 
 TEST_F(CrashCapture, HandsOnToThePreviousCrashHook) {

@@ -90,7 +90,7 @@ struct UiStyle {
 };
 
 // The style of a plain box: children along `direction`, `spacing` apart, aligned `cross` across it.
-constexpr UiStyle box_style(Direction direction, float spacing, Align cross) {
+constexpr UiStyle box_style(Direction direction, float spacing, Align cross = Align::Start) {
   UiStyle s;
   s.direction = direction;
   s.spacing = spacing;

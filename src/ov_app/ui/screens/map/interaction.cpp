@@ -123,12 +123,7 @@ void copy_tree_input(InputFrame& to, const InputFrame& from) {
   to.touches.assign(from.touches.begin(), from.touches.end());
 }
 
-tree::UiStyle box_style(tree::Direction direction, float spacing) {
-  tree::UiStyle s;
-  s.direction = direction;
-  s.spacing = spacing;
-  return s;
-}
+using tree::box_style;
 
 void build_header(MapScreen& map, const MapFrame& frame, const UiInput& input) {
   const float w = frame.screen_size[0], h = frame.screen_size[1];
