@@ -154,7 +154,10 @@ TEST_F(FlowTest, EveryHostileScriptIsAWordedError) {
       {"slow", AccountService::slow(AccountService::error(500, "boom"), milliseconds(300)), "boom", ours},
       {"silent", AccountService::silent(), "unreachable", unreachable},
   };
+  // A silent reply is met by the request's own time-out, which a quick client reaches within the frames' wait.
+  const auto quick = std::make_shared<WebClient>(WebClient::start(service.client_settings(AccountService::kQuickRequestTime)));
   for (const Case& c : cases) {
+    account.api.sender = std::string_view(c.name) == "silent" ? quick : client;
     service.script("/me", c.reply);
     check(account);
     std::optional<Answer> answer;

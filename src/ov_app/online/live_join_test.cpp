@@ -36,9 +36,6 @@ using ov_app::testing::AccountService;
 using ov_app::testing::LiveHost;
 using ov_platform::testing::TestCa;
 
-// A web request's most time: the service's own short default fails a TLS handshake on a loaded machine.
-constexpr std::chrono::milliseconds kRequestTime{10'000};
-
 const TestCa& stand_in_ca() {
   static const TestCa made;
   return made;
@@ -57,7 +54,7 @@ struct StandIn {
   account::Api sign_up(const std::string& email) {
     account::Api api{service.base(), std::nullopt,
                      std::make_shared<ov_platform::net::WebClient>(
-                         ov_platform::net::WebClient::start(service.client_settings(kRequestTime)))};
+                         ov_platform::net::WebClient::start(service.client_settings()))};
     account::Pending<account::WebResult> pending = account::sign_up(api, email, "a long password", "en");
     std::optional<account::WebResult> result;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -173,7 +170,7 @@ TEST(LiveHost, APlayerHostsAWorldAnotherJoinsItByItsCodeAndEachSeesTheOtherMove)
   EXPECT_EQ(stand_in.host.games(), 1U);
   // The game is listed where the join screens look a code up.
   const auto listing = [&]() -> unsigned {
-    auto web = ov_platform::net::WebClient::start(stand_in.service.client_settings(kRequestTime));
+    auto web = ov_platform::net::WebClient::start(stand_in.service.client_settings());
     auto pending = web.send(ov_platform::net::WebRequest{.method = ov_platform::net::WebMethod::Get,
                                                           .url = stand_in.service.games_base() + "/sessions/" + code,
                                                           .headers = {}, .body = {}});

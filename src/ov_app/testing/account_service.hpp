@@ -14,7 +14,8 @@
 //
 // Scripts take precedence over the stored behaviour, each for a bounded number of requests; past
 // `kMaxRequests` requests in all every answer is a 503, so that a client caught in a loop ends. Silent replies
-// last until the server is destroyed: clients under test use `client_settings`, whose request time is short.
+// last until the server is destroyed: a test of one gives its client `client_settings(kQuickRequestTime)`, and
+// the others the default, long enough for a TLS handshake on a loaded machine under the sanitizers.
 #pragma once
 
 #include "ov_platform/net/web.hpp"
@@ -50,7 +51,8 @@ class AccountService {
   // "https://127.0.0.1:{port}/engine/api".
   std::string games_base() const;
   // Worker settings that trust the service's root and give up on a silent reply after `request_time`.
-  ov_platform::net::WebSettings client_settings(std::chrono::milliseconds request_time = std::chrono::milliseconds{1500}) const;
+  static constexpr std::chrono::milliseconds kQuickRequestTime{1'500};
+  ov_platform::net::WebSettings client_settings(std::chrono::milliseconds request_time = std::chrono::seconds{8}) const;
 
   // The next `count` requests whose path (below the base, query left out, e.g. "/me", or "/engine/api/...")
   // is `path` (empty: any path) get `reply`.
