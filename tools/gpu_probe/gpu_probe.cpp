@@ -9,10 +9,10 @@
 #include "ov_gpu/command.hpp"
 #include "ov_render/output.hpp"
 #include "ov_render/renderer.hpp"
+#include "support/sdl_window.hpp"
 #include "support/window_png.hpp"
 
 #include <SDL.h>
-#include <SDL_syswm.h>
 #include <fmt/format.h>
 
 #include <dlfcn.h>
@@ -55,33 +55,8 @@ void main() {
 #endif
 )";
 
-// The SDL window, its handles read on this (its) thread.
-class SdlRendererWindow final : public ov_render::RendererWindow {
- public:
-  explicit SdlRendererWindow(SDL_Window* window) : window_(window) {}
-  std::expected<ov_render::NativeWindow, std::string> native_handles() const override {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window_, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
-      return std::unexpected(std::string("unavailable"));
-    }
-    return ov_render::X11Window{info.info.x11.display, info.info.x11.window};
-  }
-  std::pair<std::uint32_t, std::uint32_t> inner_size() const override {
-    int w = 0, h = 0;
-    SDL_GetWindowSize(window_, &w, &h);
-    return {static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h)};
-  }
-
- private:
-  SDL_Window* window_;
-};
-
-void pump_events() {
-  SDL_Event event;
-  while (SDL_PollEvent(&event) != 0) {
-  }
-}
+using ov_tools::pump_events;
+using ov_tools::SdlRendererWindow;
 
 int run(const char* png_path, SDL_Window* window) {
   const SdlRendererWindow renderer_window(window);

@@ -14,10 +14,10 @@
 #include "ov_render/overlay/atlas.hpp"
 #include "ov_render/overlay/pass.hpp"
 #include "ov_render/renderer.hpp"
+#include "support/sdl_window.hpp"
 #include "support/window_png.hpp"
 
 #include <SDL.h>
-#include <SDL_syswm.h>
 #include <fmt/format.h>
 
 #include <dlfcn.h>
@@ -40,32 +40,8 @@ namespace {
 // Frames presented before the read-back: with two frames in flight, the last one shown is the third.
 constexpr int kFrames = 3;
 
-class SdlRendererWindow final : public ov_render::RendererWindow {
- public:
-  explicit SdlRendererWindow(SDL_Window* window) : window_(window) {}
-  std::expected<ov_render::NativeWindow, std::string> native_handles() const override {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window_, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
-      return std::unexpected(std::string("unavailable"));
-    }
-    return ov_render::X11Window{info.info.x11.display, info.info.x11.window};
-  }
-  std::pair<std::uint32_t, std::uint32_t> inner_size() const override {
-    int w = 0, h = 0;
-    SDL_GetWindowSize(window_, &w, &h);
-    return {static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h)};
-  }
-
- private:
-  SDL_Window* window_;
-};
-
-void pump_events() {
-  SDL_Event event;
-  while (SDL_PollEvent(&event) != 0) {
-  }
-}
+using ov_tools::pump_events;
+using ov_tools::SdlRendererWindow;
 
 std::optional<ov_assets::image::DecodedImage> read_picture(const std::filesystem::path& path) {
   std::ifstream file(path, std::ios::binary);
