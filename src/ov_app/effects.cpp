@@ -1,5 +1,6 @@
 #include "ov_app/effects.hpp"
 
+#include "ov_app/effects_ambience.hpp"
 #include "ov_app/effects_events.hpp"
 #include "ov_app/effects_kinds.hpp"
 #include "ov_app/game/quality.hpp"
@@ -16,6 +17,7 @@
 #include "ov_world/chunk_content.hpp"
 #include "ov_world/chunk_queries.hpp"
 #include "ov_world/origin.hpp"
+#include "ov_world/region_map_set.hpp"
 #include "ov_world/regions.hpp"
 #include "ov_world/sky.hpp"
 #include "ov_world/streaming.hpp"
@@ -189,7 +191,8 @@ WindSample wind_sample(std::array<float, 2> direction, float base, float phase,
 }
 
 WindSample world_wind(const ov_ecs::World& world, double fx, double fz) {
-  const auto* regions = world.get_resource<ov_world::regions::RegionMap>();
+  const ov_world::regions::RegionMap* regions = nullptr;
+  if (const auto* set = world.get_resource<ov_world::regions::RegionMapSet>()) regions = set->map();
   const auto* weather = world.get_resource<ov_world::sky::Weather>();
   const double clock = world.resource<game::Clock>().seconds;
   const ov_world::wind::Gusts g = ov_world::wind::gusts_at(regions != nullptr ? regions->seed : 0, clock, fx, fz,
@@ -453,6 +456,7 @@ void sync_effects(ov_ecs::World& world, double dt, bool live) {
     effects.wind = {2.2f * wind.strength * wind.d[0], 0.0f, 2.2f * wind.strength * wind.d[1]};
     chimney_effects(effects, world.resource_mut<smoke::Chimneys>(), lights.block.hour, host.current.day, wind,
                     focus->x, focus->z);
+    ambient_effects(effects, world, focus->x, focus->z);
   }
   world.insert_resource(std::move(effects));
 }

@@ -2,7 +2,8 @@
 // each frame (`EffectRequest` in the play world's `Effects`), the shared helpers of their sources (the
 // emission accumulators of `rate_count`, the xorshift generator, `ground_point`), the sources themselves
 // (running dust, glints on loot and chests, missiles' glows and trails, the fires of flame lamps, the wind,
-// chimney smoke), and the hand-over that turns the requests into the renderer's particle bursts.
+// chimney smoke, the land's ambience of `effects_ambience.hpp`), and the hand-over that turns the requests
+// into the renderer's particle bursts.
 //
 //   effects::init(world);                       // the play world's build
 //   effects::sync_effects(world, dt, live);     // the game step, after the schedule
@@ -13,8 +14,10 @@
 #pragma once
 
 #include "ov_app/lights.hpp"
+#include "ov_ecs/entity.hpp"
 #include "ov_ecs/world.hpp"
 #include "ov_render/frame_particles.hpp"
+#include "ov_world/chunk_index.hpp"
 #include "ov_sim/view/entity_view.hpp"
 
 #include <array>
@@ -79,6 +82,14 @@ inline constexpr std::uint64_t kRngStart = 0x9E3779B97F4A7C15u;
 // The ambience's emitter key around the focus.
 inline constexpr std::uint64_t kAmbienceKey = 0xA3B1E0F511EE7C01u;
 
+// The trees of one chunk whose crowns hold wisps (one placement in 32 of the willows, bearded alders and
+// dead broadleaves), kept while the chunk's entity and placement count stay the same.
+struct WispTrees {
+  ov_ecs::Entity chunk;
+  std::size_t placements = 0;
+  std::vector<std::pair<std::uint32_t, std::uint8_t>> trees;  // placement index, tree kind
+};
+
 // Resource of the play world: the presenter's whole state.
 struct Effects {
   std::vector<EffectRequest> requests;  // this frame's, emptied by the hand-over
@@ -90,6 +101,7 @@ struct Effects {
   float dt = 0.0f;
   float pending_time = 0.0f;  // seconds since the last hand-over
   std::array<float, 3> wind{};
+  std::unordered_map<ov_world::ChunkCoord, WispTrees, ov_world::streaming::ChunkCoordHash> wisp_trees;  // 64 at most
   bool kinds_sent = false;
 };
 

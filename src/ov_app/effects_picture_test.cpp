@@ -1,8 +1,13 @@
 // The effects' hand-over on lavapipe: the kind table reaches the particle system's emitter table once, and a
 // frame takes the handed bursts; and the effects scene's fire burst warms the
-// picture where it burns while its ice shatter cools it where it breaks.
+// picture where it burns while its ice shatter cools it where it breaks. The scene is also held to the
+// picture kept beside the tests (the mean difference of the colour channels at most 2 of 255); a change
+// that moves it on purpose writes it anew with the shot tool, and a person looks at it before it is kept:
+//
+//   build/test/tools/render_shots/render_shots effects src/ov_app/testing/pictures/effects.png
 #include "ov_app/effects.hpp"
 #include "ov_app/effects_kinds.hpp"
+#include "ov_app/testing/kept_picture.hpp"
 #include "ov_app/testing/effects_scene.hpp"
 #include "ov_render/frame.hpp"
 #include "ov_render/mat4.hpp"
@@ -12,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <cstring>
 #include <vector>
 
@@ -89,6 +95,24 @@ TEST(EffectsPicture, FireWarmsAndIceCoolsThePictureWhereTheyBurst) {
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(lit[k][c], plain[k][c], 1e-3) << k;
   }
   r->device.poll(ov_gpu::PollType::Wait);
+  EXPECT_EQ(r->health->gpu_errors.load(), 0u);
+}
+
+TEST(EffectsPicture, TheFireAndIceShotMatchesItsKeptPicture) {
+  const auto [w, h] = ov_render::shots::scene_size("effects");
+  std::unique_ptr<ov_render::Renderer> r = ov_render::testing::offscreen_renderer(w, h);
+  testing::draw_effects_scene(*r, true);
+  const auto texels = ov_render::shots::read_rgba16f(*r, r->hdr_scene);
+  const auto diff =
+      testing::kept_picture_difference(texels, w, h, std::filesystem::path(OV_APP_PICTURES) / "effects.png");
+  ASSERT_TRUE(diff.has_value()) << diff.error();
+  EXPECT_LE(*diff, 2.0);
+  // The measure sees the bursts: the backdrop alone lies well off the kept picture.
+  testing::draw_effects_scene(*r, false);
+  const auto plain = testing::kept_picture_difference(ov_render::shots::read_rgba16f(*r, r->hdr_scene), w, h,
+                                                      std::filesystem::path(OV_APP_PICTURES) / "effects.png");
+  ASSERT_TRUE(plain.has_value());
+  EXPECT_GT(*plain, 2.0) << "the backdrop alone";
   EXPECT_EQ(r->health->gpu_errors.load(), 0u);
 }
 

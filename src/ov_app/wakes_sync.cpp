@@ -11,6 +11,7 @@
 #include "ov_sim/view/interpolate.hpp"
 #include "ov_world/chunk_content.hpp"
 #include "ov_world/chunk_queries.hpp"
+#include "ov_world/region_map_set.hpp"
 #include "ov_world/regions.hpp"
 #include "ov_world/sky.hpp"
 #include "ov_world/wind_gusts.hpp"
@@ -116,6 +117,7 @@ void step_wakes(WakeInputs& inputs, const WakeFrame& frame, ov_render::wakes::Wa
   namespace rw = ov_render::wakes;
   const double fx = frame.focus[0], fz = frame.focus[2];
   // The window and its ground.
+  if (frame.lean) rw::set_window(wake, kLeanWindow);
   const std::optional<std::array<std::int64_t, 2>> current =
       wake.pending ? std::optional(wake.pending->origin) : wake.origin;
   const std::array<std::int64_t, 2> origin = place_window(current, fx, fz, wake.size);
@@ -165,8 +167,8 @@ void step_wakes(WakeInputs& inputs, const WakeFrame& frame, ov_render::wakes::Wa
 
   // Steps, wind and lapping.
   const WakeSteps steps = wake_steps(wake.accumulator, dt);
-  wake.steps = steps.count;
-  wake.accumulator = steps.accumulator;
+  wake.steps = frame.lean ? std::min(steps.count, 1u) : steps.count;
+  wake.accumulator = frame.lean && steps.count > 1 ? 0.0 : steps.accumulator;
   wake.wind = frame.wind;
   wake.lapping = frame.gust;
 
@@ -183,7 +185,7 @@ void step_wakes(WakeInputs& inputs, const WakeFrame& frame, ov_render::wakes::Wa
   wake.active = wake.has_water;
 }
 
-void sync_wakes(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
+void sync_wakes(ov_ecs::World& play_world, ov_render::Renderer& renderer, bool lean) {
   std::optional<WakeInputs> taken = play_world.remove_resource<WakeInputs>();
   if (!taken) ov_base::fatal("wakes: no WakeInputs in the play world");
   const auto& host = play_world.resource<play::sim_host::SimHost>();
@@ -192,6 +194,7 @@ void sync_wakes(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   const std::optional<ov_world::WorldPos> focus = sync_scratch::focus_position(play_world);
   WakeFrame frame;
   frame.now = now;
+  frame.lean = lean;
   if (focus) frame.focus = {focus->x, focus->y, focus->z};
 
   static thread_local std::vector<Splash> raised;
@@ -226,7 +229,8 @@ void sync_wakes(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
     if (!level || !ground) return std::nullopt;
     return static_cast<double>(*level) - static_cast<double>(*ground);
   };
-  const auto* regions = play_world.get_resource<ov_world::regions::RegionMap>();
+  const ov_world::regions::RegionMap* regions = nullptr;
+  if (const auto* set = play_world.get_resource<ov_world::regions::RegionMapSet>()) regions = set->map();
   const auto* weather = play_world.get_resource<ov_world::sky::Weather>();
   frame.gust = gust_intensity(regions != nullptr ? regions->seed : 0, now, frame.focus[0], frame.focus[2],
                               weather != nullptr ? weather->storm : 0.0, &frame.wind);

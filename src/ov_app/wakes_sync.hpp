@@ -62,7 +62,13 @@ struct WakeFrame {
   std::function<std::optional<double>(double x, double z)> depth_at;
   std::array<float, 2> wind{1.0f, 0.0f};
   float gust = 0.0f;  // 0 to 1
+  // A software GPU's frame: the window is held at `kLeanWindow` and at most one step runs, a longer frame's
+  // time past it dropped (there the water moves slower than the clock rather than the frame taking longer).
+  bool lean = false;
 };
+
+// The lean frame's window: the smallest, 128 × 128 cells, a sixteenth of the default window's.
+inline constexpr float kLeanWindow = 32.0f;
 
 // The step: places the window and hands over a new ground when it moved or its chunks changed, then the
 // splats, steps, wind and lapping of the frame.
@@ -82,6 +88,7 @@ float gust_intensity(std::uint32_t seed, double now, double fx, double fz, doubl
 
 // The frame-sync step over the play world. Needs `SimHost`, `WakeInputs`, `Clock` and `ChunkIndex`;
 // without `Weather` no storm, without a region map wave seed 0.
-void sync_wakes(ov_ecs::World& play_world, ov_render::Renderer& renderer);
+// `lean` runs the software GPU's frame (`WakeFrame::lean`).
+void sync_wakes(ov_ecs::World& play_world, ov_render::Renderer& renderer, bool lean = false);
 
 }  // namespace ov_app::wakes

@@ -133,6 +133,38 @@ TEST_F(WakesSync, SplatsStepsAndSplashesOfAScriptedFeed) {
   EXPECT_EQ(wake_.splats.size(), 1u);
 }
 
+TEST_F(WakesSync, ALeanFrameHoldsTheSmallestWindowAndOneStep) {
+  frame_.focus = {32.0, 9.0, 32.0};
+  frame_.lean = true;
+  frame_.now = 10.0;
+  step_wakes(inputs_, frame_, wake_);
+  EXPECT_EQ(wake_.size, kLeanWindow);
+  ASSERT_TRUE(wake_.pending);
+  EXPECT_EQ(wake_.pending->grid.size(), 33u * 33u);
+  upload(wake_);
+  // A slow frame runs one step and drops the rest; the window stays, so no ground is sent again.
+  frame_.now = 10.75;
+  step_wakes(inputs_, frame_, wake_);
+  EXPECT_EQ(wake_.steps, 1u);
+  EXPECT_EQ(wake_.accumulator, 0.0);
+  EXPECT_FALSE(wake_.pending);
+  // Frames shorter than a step carry their time as a hardware frame does.
+  frame_.now = 10.755;
+  step_wakes(inputs_, frame_, wake_);
+  EXPECT_EQ(wake_.steps, 0u);
+  frame_.now = 10.76;
+  step_wakes(inputs_, frame_, wake_);
+  EXPECT_EQ(wake_.steps, 1u);
+  EXPECT_NEAR(wake_.accumulator, 0.01 - kWakeStep, 1e-9);
+  // Back on a hardware frame the window is the one the renderer chose.
+  rw::set_window(wake_, 64.0f);
+  frame_.lean = false;
+  frame_.now = 10.8;
+  step_wakes(inputs_, frame_, wake_);
+  EXPECT_EQ(wake_.size, 64.0f);
+  EXPECT_EQ(wake_.steps, 4u);
+}
+
 TEST_F(WakesSync, PeopleWadeWithTheVelocityOfTheirLastPositions) {
   frame_.focus = {32.0, 9.0, 32.0};
   frame_.depth_at = [](double x, double) -> std::optional<double> {

@@ -15,10 +15,10 @@ void sync_water(ov_ecs::World& play_world, ov_render::Renderer& renderer, bool r
   // reflection map, the screen and the sky.
   renderer.mirror.enabled = !software_adapter(renderer);
   // The wakes first: their ground follows the focus whether or not the world passes are in. On a software
-  // GPU the simulation's 512 × 512 cells took about 0.3 s a frame for the forces and 0.17 s a step: there
-  // the water shows no wakes.
-  if (play_world.contains_resource<wakes::WakeInputs>() && !software_adapter(renderer)) {
-    wakes::sync_wakes(play_world, renderer);
+  // GPU the default window's 512 × 512 cells took about 0.3 s a frame for the forces and 0.17 s a step:
+  // there they run lean, on a 32 m window and one step a frame.
+  if (play_world.contains_resource<wakes::WakeInputs>()) {
+    wakes::sync_wakes(play_world, renderer, software_adapter(renderer));
   }
   if (!ready) return;
   // The waterfalls first (their presenter's list comes with the play world).
