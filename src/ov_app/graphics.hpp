@@ -15,6 +15,8 @@
 #include "ov_platform/storage/native.hpp"
 #include "ov_render/upscaler_kind.hpp"
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +38,28 @@ struct GraphicsChoice {
   std::optional<quality::Preset> detected;  // the probe's verdict: low .. ultra, never custom
   quality::Framegen framegen = quality::Framegen::Off;
   friend bool operator==(const GraphicsChoice&, const GraphicsChoice&) = default;
+};
+
+// What the renderer and the vendor add-ons can do and are doing, mirrored by the frame sync every frame for
+// the settings screens and the HUD (`game/graphics_status.hpp`).
+struct GraphicsStatus {
+  std::array<bool, 4> upscalers{true, false, false, false};  // own, DLSS 4, DLSS 4.5, XeSS
+  bool vendor_thread = false;
+  bool runtime_missing = false;
+  std::array<bool, 9> framegen{true, true, false, false, false, false, false, false, false};  // `quality::Framegen`
+  bool framegen_runs = false;          // a state runs and its worker has presented 9 times
+  std::optional<float> framegen_rate;  // real frames a second while it runs
+  bool framegen_mismatch = false;      // the mode asked for is not the mode running
+  // The frame-rate text's counts while a state runs: the worker's presents, the frames shown per real frame
+  // (0 unknown) and the baseline the play flow moves on each time it writes the text.
+  std::optional<std::uint64_t> presents;
+  std::uint32_t shown_per_real = 0;
+  std::optional<std::uint64_t> baseline;
+  std::optional<std::string> latency_text;
+  std::optional<std::string> dlss_reason, xess_reason, dlss_framegen_reason, upscaler_error;
+  bool world_ready = false;
+  std::string dynamic_text;  // "now at N %"
+  std::optional<long> dynamic_percent;
 };
 
 // The graphics settings record of the game state.
@@ -61,6 +85,7 @@ struct GraphicsSettings {
   // vendors' modes never can on this platform.
   bool framegen_possible = false;
   std::optional<std::string> device_lost_notice;
+  GraphicsStatus status;
 };
 
 // The file's text for `choice`: 22 lines for the defaults, each ended by "\n".

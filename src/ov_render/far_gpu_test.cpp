@@ -219,21 +219,43 @@ TEST_F(FarScene, TheWorldSceneShowsFarLandBeyondTheValley) {
   for (std::uint32_t row = 1; row < kSide / 2; ++row) far_land = far_land || drawn_share(row) > 0.5;
   EXPECT_TRUE(far_land);
 
-  // The same valley through the whole frame, read back as presented: a day's blue sky along most of the top row
-  // (the sky pass fills what nothing drew; a peak reaches it at the side), the valley's green grass along the
-  // bottom one.
-  shots::draw_frame_scene(*r_);
+  // The same valley through the whole frame at 320 × 240, read back as presented: a day's blue sky along most
+  // of the top row (the sky pass fills what nothing drew; a peak reaches it at the side), the valley's green
+  // grass along the bottom one, and the pond's water where the pond's middle falls (the sky's blue mirrored
+  // over the dark bed, no grass in it).
+  constexpr std::uint32_t kWidth = 320, kHeight = 240;
+  r_->resize(kWidth, kHeight);
+  const FrameInput input = shots::draw_frame_scene(*r_);
   const std::vector<std::uint8_t> shown = shots::read_output_rgb(*r_);
-  ASSERT_EQ(shown.size(), std::size_t{kSide} * kSide * 3);
+  ASSERT_EQ(shown.size(), std::size_t{kWidth} * kHeight * 3);
+  const auto at = [&](std::uint32_t x, std::uint32_t y) { return &shown[(std::size_t{y} * kWidth + x) * 3]; };
+  const auto is_sky = [](const std::uint8_t* p) { return p[2] >= 120 && p[2] >= p[0] + 20 && p[2] >= p[1]; };
+  const auto is_grass = [](const std::uint8_t* p) { return p[1] >= 40 && p[1] >= p[0] + 15 && p[1] >= p[2] + 15; };
   std::size_t sky = 0, grass = 0;
-  for (std::uint32_t x = 0; x < kSide; ++x) {
-    const std::uint8_t* top = &shown[x * 3];
-    const std::uint8_t* bottom = &shown[(std::size_t{kSide - 1} * kSide + x) * 3];
-    sky += top[2] >= 120 && top[2] >= top[0] + 20 && top[2] >= top[1] ? 1 : 0;
-    grass += bottom[1] >= 40 && bottom[1] >= bottom[0] + 15 && bottom[1] >= bottom[2] + 15 ? 1 : 0;
+  for (std::uint32_t x = 0; x < kWidth; ++x) {
+    sky += is_sky(at(x, 0)) ? 1 : 0;
+    grass += is_grass(at(x, kHeight - 1)) ? 1 : 0;
   }
-  EXPECT_GT(sky, kSide * 3 / 4) << "top row's first pixel " << int{shown[0]} << " " << int{shown[1]} << " " << int{shown[2]};
-  EXPECT_GT(grass, kSide * 9 / 10);
+  EXPECT_GT(sky, kWidth * 3 / 4) << "top row's first pixel " << int{shown[0]} << " " << int{shown[1]} << " " << int{shown[2]};
+  EXPECT_GT(grass, kWidth * 9 / 10);
+  const auto pixel_of = [&](Vec3 p) {
+    const Vec4 c = mat4_apply(input.camera.view_proj, {p[0], p[1], p[2], 1.0f});
+    return std::pair{static_cast<std::uint32_t>((c[0] / c[3] * 0.5f + 0.5f) * kWidth),
+                     static_cast<std::uint32_t>((0.5f - c[1] / c[3] * 0.5f) * kHeight)};
+  };
+  const Vec3 pond{0.5f * (shots::kFramePondLo[0] + shots::kFramePondHi[0]), 0.0f,
+                  0.5f * (shots::kFramePondLo[1] + shots::kFramePondHi[1])};
+  const auto [px, py] = pixel_of(pond);
+  ASSERT_TRUE(px < kWidth && py < kHeight);
+  std::size_t water = 0;
+  for (std::uint32_t dy = 0; dy < 5; ++dy) {
+    for (std::uint32_t dx = 0; dx < 5; ++dx) {
+      const std::uint8_t* p = at(px + dx - 2, py + dy - 2);
+      EXPECT_FALSE(is_grass(p)) << int{p[0]} << " " << int{p[1]} << " " << int{p[2]};
+      water += p[2] >= p[0] + 10 && p[2] + 10 >= p[1] ? 1 : 0;
+    }
+  }
+  EXPECT_GE(water, 20u) << "the pond's middle " << int{at(px, py)[0]} << " " << int{at(px, py)[1]} << " " << int{at(px, py)[2]};
   EXPECT_EQ(r_->health->gpu_errors.load(), 0u);
 }
 

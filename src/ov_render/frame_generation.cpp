@@ -1,5 +1,6 @@
 #include "ov_render/frame_generation.hpp"
 
+#include "ov_base/log.hpp"
 #include "ov_render/framegen/offscreen.hpp"
 #include "ov_render/renderer.hpp"
 #include "ov_render/timing.hpp"
@@ -39,6 +40,24 @@ void link_output(Renderer& r) {
   }
   out.presenting_link.reset();
   out.retiring = false;
+}
+
+// A worker that ended without being asked to (it stopped before its pipelines came, or its channel closed)
+// presents nothing more: its thread is let go, and the output takes the surface back with the configuration
+// held, so that a resize made meanwhile reaches it. The state stays, without a thread, so the mode is not
+// started again every frame; the renderer presents by itself as it does for a worker never made.
+void take_surface_back(Renderer& r) {
+  framegen::FramegenState& s = *r.framegen.running;
+  if (!s.thread || !s.thread_running || s.thread_running->load() || (s.share && s.share->stop.load())) return;
+  ov_base::log(ov_base::LogLevel::Warn, "ov_render::framegen",
+               "framegen: {}: the thread \"present\" ended; frames are presented without it",
+               framegen::mode_name(s.requested));
+  if (s.thread->joinable()) s.thread->join();
+  s.thread.reset();
+  if (s.messages) s.messages->close();
+  r.output.presenting_link.reset();
+  r.output.retiring = false;
+  apply_surface_config(r.output, r.device);
 }
 
 FrameTarget slot_target(const framegen::FramegenState& s) {
@@ -90,7 +109,10 @@ FrameTarget acquire_frame(Renderer& r) {
     if (!done) return {};
   }
   if (m.running) {
+    take_surface_back(r);
     framegen::FramegenState& s = *m.running;
+    // A window's mode without its worker: nothing would present a slot, so the renderer draws as without one.
+    if (s.messages && !s.thread) return ov_render::acquire(r.output, r.device);
     if (s.share && s.share->reconfigure_needed.exchange(false)) apply_surface_config(r.output, r.device);
     if (framegen::poll_ready(s)) {
       if (!framegen::take_frame(s, std::chrono::steady_clock::now())) return {};

@@ -9,8 +9,8 @@
 //
 // While a worker runs it owns the window surface: the output configures the surface through the worker's share
 // and the renderer presents nothing itself. While a finishing worker is waited for, or a started one has not
-// sent its pipelines yet, the renderer renders no frame. A mode whose worker could not be made leaves the
-// renderer presenting by itself.
+// sent its pipelines yet, the renderer renders no frame. A mode whose worker could not be made, or whose worker
+// ended without being stopped, leaves the renderer presenting by itself, the surface configured directly.
 #pragma once
 
 #include "ov_gpu/command.hpp"

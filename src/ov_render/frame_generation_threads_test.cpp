@@ -165,6 +165,41 @@ TEST(FrameGenerationFrames, WithoutItsThreadTheRendererKeepsPresenting) {
   EXPECT_FALSE(r.output.presenting_link);
 }
 
+// A worker that ends before it sends its pipelines gives the surface back: the renderer presents by itself
+// again, a resize reaches the surface, and the mode is not started anew each frame.
+TEST(FrameGenerationFrames, AWorkerThatEndsBeforeItsPipelinesGivesTheSurfaceBack) {
+  Windowed w = windowed_renderer();
+  Renderer& r = *w.renderer;
+  framegen::ModeHost host = mode_host(r);
+  // The thread ends at once; below, the test leaves what a worker leaves as it ends: its channel closed and its
+  // running flag cleared.
+  host.spawn = [](std::function<void()>) { return std::optional<std::thread>(std::thread([] {})); };
+  framegen::set_mode(r.framegen, host, 0);
+  set_frame_generation(r, 0);  // the frame sync's call each frame: links the output to the worker
+  ASSERT_TRUE(r.framegen.running);
+  ASSERT_TRUE(r.output.presenting_link);
+  framegen::FramegenState* s = r.framegen.running.get();
+  frame(r, FrameInput{});
+  EXPECT_EQ(w.surface->presents.load(), 0);  // the worker owns the surface until it answers
+  s->messages->close();
+  s->thread_running->store(false);
+
+  frame(r, FrameInput{});
+  EXPECT_EQ(w.surface->presents.load(), 1);
+  EXPECT_FALSE(r.output.presenting_link);
+  EXPECT_FALSE(s->thread);
+  const int configures = w.surface->configures.load();
+  r.resize(kSide + 8, kSide);
+  EXPECT_EQ(w.surface->configures.load(), configures + 1);
+  EXPECT_EQ(w.surface->width.load(), kSide + 8);
+  set_frame_generation(r, 0);
+  EXPECT_EQ(r.framegen.running.get(), s);  // the same state, no second worker
+  EXPECT_FALSE(r.output.presenting_link);
+  frame(r, FrameInput{});
+  EXPECT_EQ(w.surface->presents.load(), 2);
+  EXPECT_EQ(r.health->gpu_errors.load(), 0u);
+}
+
 }  // namespace slot_frames
 }  // namespace
 }  // namespace ov_render

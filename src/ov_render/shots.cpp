@@ -13,6 +13,7 @@
 #include "ov_render/sky_shots.hpp"
 #include "ov_render/shader.hpp"
 #include "ov_render/shadow.hpp"
+#include "ov_render/temporal/shots.hpp"
 #include "ov_render/terrain_shots.hpp"
 #include "ov_render/upscaler.hpp"
 #include "ov_render/timing.hpp"
@@ -282,20 +283,6 @@ void vendor_blit_scene(Renderer& renderer, float sharpness) {
   renderer.device.poll(ov_gpu::PollType::Wait);
 }
 
-// The "post" scene drawn at half the output's size through the own temporal upscaler: eight jittered frames,
-// the last one shown.
-void draw_temporal_scene(Renderer& renderer) {
-  renderer.chain.upscaler = UpscalerKind::Ombrevel;
-  RenderQuality q = renderer.quality;
-  q.render_scale = 0.5f;
-  apply_quality(renderer, q);
-  for (std::uint32_t k = 0; k < 8; ++k) {
-    renderer.frame_counter = k;
-    renderer.view_state.frame_counter = k;
-    draw_post_scene(renderer);
-  }
-}
-
 }  // namespace
 
 void draw_vendor_blit_scene(Renderer& renderer, float sharpness) { vendor_blit_scene(renderer, sharpness); }
@@ -338,6 +325,7 @@ std::vector<std::string_view> scene_names() {
 std::pair<std::uint32_t, std::uint32_t> scene_size(std::string_view name) {
   if (name == "lod") return {kLodShotWidth, kLodShotHeight};
   if (name == "frame") return {320, 240};
+  if (name == "temporal") return {128, 96};
   if (name == "overlay") return {overlay::kCardW, overlay::kCardH};
   return {256, 256};
 }
@@ -372,7 +360,7 @@ bool draw_scene(Renderer& renderer, std::string_view name) {
     return true;
   }
   if (name == "temporal") {
-    draw_temporal_scene(renderer);
+    temporal::temporal_shot(renderer);  // the output shows the eighth frame
     return true;
   }
   if (name == "frame") {

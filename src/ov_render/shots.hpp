@@ -58,7 +58,8 @@ View draw_light(Renderer& renderer, const FrameInput& input);
 // The names `draw_scene` knows, and the scene drawn by name at the renderer's size; false for an unknown name.
 std::vector<std::string_view> scene_names();
 bool draw_scene(Renderer& renderer, std::string_view name);
-// The picture size a scene is drawn at: 320 × 240 for "lod" and "frame", 256 × 160 for "overlay", else 256 × 256.
+// The picture size a scene is drawn at: 320 × 240 for "lod" and "frame", 256 × 160 for "overlay", 128 × 96 for
+// "temporal" (`temporal/shots.hpp`), else 256 × 256.
 std::pair<std::uint32_t, std::uint32_t> scene_size(std::string_view name);
 
 // The scene "vendor-blit": the "post" scene's graded picture at full scale as a vendor upscaler hands it back (a

@@ -5,6 +5,7 @@
 #include "ov_render/terrain_shots.hpp"
 #include "ov_render/timing.hpp"
 #include "ov_render/walls_draw.hpp"
+#include "ov_render/water.hpp"
 #include "ov_render/world.hpp"
 #include "ov_render/world_scenery.hpp"
 
@@ -98,6 +99,35 @@ walls::WallsMesh house() {
   return mesh;
 }
 
+// The valley floor's height: gently rolling about 0.
+float valley_height(float x, float z) { return 1.5f * std::sin(x / 23.0f) * std::cos(z / 31.0f); }
+
+// The valley floor of the scene "frame": the pond's hollow, its bed 2 m down, the banks rising 0.4 m a metre
+// from the pond's rectangle until they meet the rolling floor.
+float frame_ground_height(float x, float z) {
+  const float dx = std::max({kFramePondLo[0] - x, 0.0f, x - kFramePondHi[0]});
+  const float dz = std::max({kFramePondLo[1] - z, 0.0f, z - kFramePondHi[1]});
+  return std::min(valley_height(x, z), kFramePondBed + 0.4f * std::hypot(dx, dz));
+}
+
+// The pond's water: level 0 wherever the hollow lies below it, a point a metre over [lo − 8, hi + 8].
+water::WaterMesh frame_pond() {
+  water::WaterGridInput in;
+  in.side = static_cast<std::uint64_t>(kFramePondHi[0] - kFramePondLo[0]) + 17;
+  in.step = 1.0f;
+  for (std::uint64_t j = 0; j < in.side; ++j) {
+    for (std::uint64_t i = 0; i < in.side; ++i) {
+      const float ground = frame_ground_height(kFramePondLo[0] - 8.0f + static_cast<float>(i),
+                                               kFramePondLo[1] - 8.0f + static_cast<float>(j));
+      in.ground.push_back(ground);
+      in.surface.push_back(ground < 0.0f ? 0.0f : NAN);
+    }
+  }
+  in.filled = water::fill_holes(in.side, in.step, in.surface);
+  in.slopes = water::slopes(in.side, in.step, in.surface, in.filled);
+  return *water::build_grid(in);
+}
+
 }  // namespace
 
 far::FarTile far_tile(Renderer& r, const far::FarPass& pass, std::uint32_t level, float x0, float z0, float size,
@@ -161,7 +191,7 @@ FrameInput set_up_world_scene(Renderer& renderer) {
   w.terrain.chunks.clear();
   add_ground(renderer, -96.0f, -96.0f, 3, 3, [](float x, float z) {
     GroundSample s = plain_grass();
-    s.height = 1.5f * std::sin(x / 23.0f) * std::cos(z / 31.0f);
+    s.height = valley_height(x, z);
     return s;
   });
   // Far land around: the same valley floor, hills behind it and snowy mountains beyond (3 km away).
@@ -224,9 +254,23 @@ void draw_world_scene(Renderer& renderer) {
   renderer.device.poll(ov_gpu::PollType::Wait);
 }
 
-void draw_frame_scene(Renderer& renderer) {
+FrameInput draw_frame_scene(Renderer& renderer) {
   FrameInput input = set_up_world_scene(renderer);
-  // A clear day's sky around the scene's sun, without clouds.
+  world::WorldPasses& w = renderer.world.passes();
+  // The valley floor again, with the pond's hollow, and the pond's water over it.
+  w.terrain.chunks.clear();
+  add_ground(renderer, -96.0f, -96.0f, 3, 3, [](float x, float z) {
+    GroundSample s = plain_grass();
+    s.height = frame_ground_height(x, z);
+    return s;
+  });
+  const water::WaterMesh pond = frame_pond();
+  const float side = static_cast<float>(kFramePondHi[0] - kFramePondLo[0]) + 16.0f;
+  water::set_chunk(w.water.state, renderer.device, 1, 1, &pond,
+                   {kFramePondLo[0] - 8.0f, 0.0f, kFramePondLo[1] - 8.0f}, side, false);
+  // The sun behind the eye and to the right; a clear day's sky around it, without clouds.
+  const float l = std::hypot(0.5f, 0.6f, 0.62f);
+  input.light.sun_dir = {0.5f / l, 0.6f / l, 0.62f / l};
   const Vec3 sun = input.light.sun_dir;
   const auto row = [&input](std::size_t offset, const Vec4& v) {
     input.atmosphere[(offset - offsetof(View, sky_horizon)) / sizeof(Vec4)] = v;
@@ -243,6 +287,7 @@ void draw_frame_scene(Renderer& renderer) {
   input.post.look.bloom_share = 0.04f;
   frame(renderer, input);
   renderer.device.poll(ov_gpu::PollType::Wait);
+  return input;
 }
 
 }  // namespace ov_render::shots

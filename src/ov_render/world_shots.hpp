@@ -8,6 +8,7 @@
 #include "ov_render/far.hpp"
 #include "ov_render/renderer.hpp"
 
+#include <array>
 #include <functional>
 
 namespace ov_render::shots {
@@ -32,9 +33,14 @@ FrameInput set_up_world_scene(Renderer& renderer);
 // The scene "world", 256 × 256.
 void draw_world_scene(Renderer& renderer);
 
-// The scene "frame", 320 × 240: the valley drawn by the whole frame (`ov_render::frame`): the ground, the rock
-// face, the house and the far land, the sky, then bloom, the grade and the anti-aliasing into the offscreen
-// output, as presented. Waits for the GPU.
-void draw_frame_scene(Renderer& renderer);
+// The scene "frame": a pond of still water at level 0 over [lo, hi] (x, z) in a hollow whose bed is 2 m down.
+inline constexpr std::array<float, 2> kFramePondLo{-40.0f, 0.0f};
+inline constexpr std::array<float, 2> kFramePondHi{-8.0f, 32.0f};
+inline constexpr float kFramePondBed = -2.0f;
+
+// The scene "frame", 320 × 240: the valley drawn by the whole frame (`ov_render::frame`): the ground with the
+// pond and its water, the rock face, the house and the far land, the sky, then bloom, the grade and the
+// anti-aliasing into the offscreen output, as presented. Waits for the GPU and gives the frame input drawn.
+FrameInput draw_frame_scene(Renderer& renderer);
 
 }  // namespace ov_render::shots

@@ -22,7 +22,8 @@
 // (there too) the sample chunk (0, 0) with its walls, kit pieces and oaks by day and at dusk with its lamps and
 // windows lit (`ov_app/testing/town_scene.hpp`). "framegen" is the frame
 // generation's scene (`ov_render/framegen/shots.hpp`) at 256 × 192: the previous real picture, the made frame
-// halfway and the next real picture side by side.
+// halfway and the next real picture side by side; "temporal" at 384 × 96 the own temporal upscaler's first and
+// eighth frames of an analytic picture at half the display's size beside that picture's supersampled reference.
 //
 //   render_shots light light.png   # exit 0 with the picture written
 //
@@ -31,6 +32,7 @@
 #include "ov_render/framegen/shots.hpp"
 #include "ov_render/renderer.hpp"
 #include "ov_render/shots.hpp"
+#include "ov_render/temporal/shots.hpp"
 #include "support/png_file.hpp"
 #ifdef OV_WATER_SHOT
 #include "ov_app/testing/cliff_scene.hpp"
@@ -43,6 +45,7 @@
 #include "ov_app/testing/weather_scene.hpp"
 #endif
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -76,6 +79,31 @@ int framegen_shot(ov_render::Renderer& r, const char* png_path) {
   return 0;
 }
 
+// The scene "temporal" (`ov_render/temporal/shots.hpp`): its first and eighth frames through the own temporal
+// upscaler and its supersampled reference, side by side.
+int temporal_png(ov_render::Renderer& r, const char* png_path) {
+  const ov_render::temporal::TemporalShot shot = ov_render::temporal::temporal_shot(r);
+  const auto [width, height] = r.display_size();
+  const std::size_t row = std::size_t{width} * 3;
+  if (shot.first.size() != row * height || shot.last.size() != row * height) {
+    std::fprintf(stderr, "render_shots: the picture could not be read back\n");
+    return 2;
+  }
+  std::vector<std::uint8_t> rgb;
+  rgb.reserve(row * 3 * height);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    for (const auto* picture : {&shot.first, &shot.last, &shot.reference}) {
+      rgb.insert(rgb.end(), picture->begin() + static_cast<std::ptrdiff_t>(y * row),
+                 picture->begin() + static_cast<std::ptrdiff_t>((y + 1) * row));
+    }
+  }
+  if (!ov_tools::write_png(png_path, width * 3, height, 3, rgb)) {
+    std::fprintf(stderr, "render_shots: cannot write %s\n", png_path);
+    return 2;
+  }
+  return 0;
+}
+
 // The time of day of an "air-T" scene, or a negative value for another name.
 float air_time([[maybe_unused]] std::string_view scene) {
 #ifdef OV_WATER_SHOT
@@ -96,6 +124,7 @@ int run(const char* scene, const char* png_path) {
   }
   ov_render::Renderer& r = **renderer;
   if (std::string_view(scene) == "framegen") return framegen_shot(r, png_path);
+  if (std::string_view(scene) == "temporal") return temporal_png(r, png_path);
 #ifdef OV_WATER_SHOT
   // The scenes drawn through the game's own paths.
   const bool kit = std::string_view(scene) == "kit";

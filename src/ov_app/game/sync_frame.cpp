@@ -6,8 +6,10 @@
 #include "ov_app/effects.hpp"
 #include "ov_app/ice.hpp"
 #include "ov_app/game/frame_sync.hpp"
+#include "ov_app/game/graphics_status.hpp"
 #include "ov_app/game/graphics_sync.hpp"
 #include "ov_app/cover_stones.hpp"
+#include "ov_app/game/sync_banner.hpp"
 #include "ov_app/game/sync_cover.hpp"
 #include "ov_app/game/sync_far.hpp"
 #include "ov_app/game/sync_far_buildings.hpp"
@@ -323,6 +325,7 @@ void sync_steps(GameState& game, ov_render::Renderer& renderer, SpanList& spans,
   choose_upscaler(game.graphics, VendorUpscalers{});
   knobs_to_renderer(game, renderer);
   rate_to_renderer(game, renderer);
+  mirror_status(game.graphics.status, renderer_report(renderer), game.graphics.refresh_hz);
   game.loading.flags.passes = ready ? 1 : 0;
   const auto span = [&](std::size_t step) { record_span(spans, kStepNames[step], std::chrono::steady_clock::now()); };
 
@@ -350,6 +353,7 @@ void sync_steps(GameState& game, ov_render::Renderer& renderer, SpanList& spans,
   if (ready) sync_weather_near(world, renderer);
   fill_view(game, renderer, input);
   sync_hud(game, renderer, input.frame);
+  draw_loading_banner(game, renderer.display_size(), renderer.overlay_quads);
   span(9);
 }
 

@@ -14,7 +14,8 @@
 //   7 "sync walls, places"    building kit, walls, places               the kit only without R
 //   8 "sync water"            falls, stones, water, wakes, boats        wakes only without R
 //   9 "sync land light"       cave haze, mist, land light               land light only without R
-//  10 "sync rest, view, HUD"  weather near the view, frame input, HUD   both
+//  10 "sync rest, view, HUD"  weather near the view, frame input, HUD,  both
+//                            the loading banner
 //
 // A step is charged the time since the previous record, so a step cut short still gets its record. R is
 // read once at the frame start and holds for the whole frame; the passes installed by this frame's frame

@@ -1,6 +1,7 @@
 #include "ov_app/play/flow.hpp"
 
 #include "ov_app/app.hpp"
+#include "ov_app/game/graphics_status.hpp"
 #include "ov_app/game/loading.hpp"
 #include "ov_app/game/sync_hud.hpp"
 #include "ov_app/online/inputs.hpp"
@@ -151,6 +152,7 @@ void show_menu(Frame& f, float width, float height) {
   if (menus::top_screen(m) == menus::front_end::FrontScreen::Settings) {
     view.play = f.game.settings;
     view.keys = f.game.key_map;
+    view.graphics = game::graphics_view(f.game.graphics);
     settings.view = &view;
     settings.changes = &changes;
   }

@@ -1,0 +1,141 @@
+#include "ov_app/game/graphics_status.hpp"
+
+#include "ov_base/numeric.hpp"
+#include "ov_render/framegen/state.hpp"
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <mutex>
+
+namespace ov_app::game {
+
+namespace {
+
+constexpr std::uint32_t kRunningPresents = 9;
+
+bool is_vendor_mode(quality::Framegen mode) { return static_cast<std::uint8_t>(mode) >= 4; }
+
+}  // namespace
+
+RendererReport renderer_report(const ov_render::Renderer& renderer) {
+  RendererReport report;
+  const ov_render::vendor::VendorUpscalers& vendor = *renderer.chain.vendor_upscalers;
+  const ov_render::vendor::Availability offered = vendor.availability();
+  report.dlss = (offered.bits & ov_render::vendor::kDlssSuperResolution) != 0;
+  report.xess = (offered.bits & ov_render::vendor::kXess) != 0;
+  report.dlss_framegen = (offered.bits & ov_render::vendor::kDlssFrameGeneration) != 0;
+  // The add-on that would make DLSS frames is DLSS's own: its reason is the super resolution's.
+  report.dlss_reason = offered.dlss_reason;
+  report.xess_reason = offered.xess_reason;
+  report.dlss_framegen_reason = offered.dlss_reason;
+  report.vendor_thread = vendor.has_context();
+  report.upscaler_error = renderer.chain.vendor.status;
+  report.gpu_vendor = renderer.adapter.info().vendor;
+  report.pending = renderer.framegen.pending;
+  if (const ov_render::framegen::FramegenState* running = renderer.framegen.running.get()) {
+    report.state_runs = true;
+    report.requested = running->requested;
+    report.effective = running->effective;
+    std::lock_guard lock(running->stats->mutex);
+    report.presents = running->stats->presents;
+    report.smoothed_interval_ms = running->stats->smoothed_interval_ms;
+  }
+  report.world_ready = renderer.world.ready();
+  report.dynamic_scale = renderer.dynamic_scale;
+  return report;
+}
+
+std::uint32_t shown_per_real_frame(std::uint8_t effective) {
+  switch (effective) {
+    case 3: return 2;
+    case 4: return 3;
+    case 5: return 4;
+    case 6: return 6;
+    case 7: return 0;
+    default: return 1;
+  }
+}
+
+bool framegen_mismatch(std::uint8_t pending, bool state_runs, std::uint8_t requested, std::uint8_t effective) {
+  if (pending == ov_render::framegen::kNoRequest) return state_runs && requested != effective;
+  if (pending == ov_render::framegen::kModeOff) return state_runs;
+  return !state_runs || pending != effective;
+}
+
+void mirror_status(GraphicsStatus& status, const RendererReport& report, std::optional<float> refresh_hz) {
+  status.upscalers = {true, report.dlss, report.dlss, report.xess};
+  status.vendor_thread = report.vendor_thread;
+  status.runtime_missing = report.runtime_missing;
+
+  const float hz = refresh_hz.value_or(0.0f);
+  const bool dlss_frames = report.dlss_framegen;
+  const std::uint32_t most = dlss_frames ? report.dlss_max_multiplier : 0;
+  status.framegen = {true,        true,        hz >= 171.0f, hz >= 228.0f,
+                     most >= 2,   most >= 3,   most >= 4,    most >= 6,
+                     dlss_frames && report.dlss_dynamic};
+  status.framegen_runs = report.state_runs && report.presents >= kRunningPresents;
+  status.framegen_rate = std::nullopt;
+  if (status.framegen_runs && report.smoothed_interval_ms > 0.0) {
+    status.framegen_rate = static_cast<float>(1000.0 / report.smoothed_interval_ms);
+  }
+  status.framegen_mismatch = framegen_mismatch(report.pending, report.state_runs, report.requested, report.effective);
+  if (report.state_runs) {
+    status.presents = report.presents;
+    status.shown_per_real = shown_per_real_frame(report.effective);
+    if (!status.baseline) status.baseline = report.presents;
+  } else {
+    status.presents.reset();
+    status.shown_per_real = 0;
+    status.baseline.reset();
+  }
+  status.latency_text = report.latency_text;
+
+  const bool nvidia = report.gpu_vendor == kNvidia;
+  status.dlss_reason.reset();
+  status.xess_reason.reset();
+  status.dlss_framegen_reason.reset();
+  if (!report.vendor_thread && !report.dlss && nvidia) status.dlss_reason = report.dlss_reason;
+  if ((nvidia || report.gpu_vendor == kIntel) && !report.xess) status.xess_reason = report.xess_reason;
+  if (nvidia && !report.dlss_framegen) status.dlss_framegen_reason = report.dlss_framegen_reason;
+  status.upscaler_error = report.upscaler_error;
+  status.world_ready = report.world_ready;
+
+  if (std::isfinite(report.dynamic_scale)) {
+    const auto percent = static_cast<long>(ov_base::round_half_away(100.0 * static_cast<double>(report.dynamic_scale)));
+    if (status.dynamic_percent != percent) {
+      status.dynamic_percent = percent;
+      status.dynamic_text = fmt::format("now at {} %", percent);
+    }
+  }
+}
+
+ui::screens::settings::GraphicsState graphics_view(const GraphicsSettings& graphics) {
+  const GraphicsChoice& in_force = graphics.current;
+  const GraphicsStatus& status = graphics.status;
+  ui::screens::settings::GraphicsState g;
+  g.knobs = in_force.knobs;
+  g.preset = static_cast<std::uint8_t>(in_force.preset);
+  g.adapter_name = graphics.adapter_seen.value_or(in_force.adapter);
+  g.device_lost_notice = graphics.device_lost_notice;
+  g.measuring = graphics.probe.has_value();
+  g.measured = in_force.detected;
+  g.upscaler = static_cast<std::uint8_t>(in_force.upscaler.value_or(ov_render::UpscalerKind::Ombrevel));
+  g.upscaler_available = status.upscalers;
+  g.vendor_ready = status.vendor_thread;
+  g.upscaler_warning = status.upscaler_error;
+  g.vendor_notes = {status.dlss_reason, status.xess_reason};
+  g.runtime_missing = status.runtime_missing;
+  g.framegen = static_cast<std::uint8_t>(in_force.framegen);
+  g.framegen_available = status.framegen;
+  g.framegen_failed = status.framegen_mismatch && is_vendor_mode(in_force.framegen);
+  g.framegen_note = status.dlss_framegen_reason;
+  g.latency_line = status.latency_text;
+  g.real_fps = status.framegen_rate;
+  g.refresh_hz = graphics.refresh_hz;
+  g.dynamic = in_force.dynamic;
+  g.dynamic_status = status.dynamic_text;
+  return g;
+}
+
+}  // namespace ov_app::game

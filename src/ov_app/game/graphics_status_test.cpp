@@ -1,0 +1,257 @@
+#include "ov_app/game/graphics_status.hpp"
+
+#include "ov_app/game/sync_banner.hpp"
+#include "ov_app/testing/sync_frame_game.hpp"
+#include "ov_render/overlay/quads.hpp"
+#include "ov_render/shots.hpp"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <vector>
+
+namespace ov_app::game {
+namespace {
+
+constexpr std::uint8_t kNone = 254, kOff = 255;
+
+TEST(FramegenMismatch, AModeAskedForThatIsNotTheOneRunning) {
+  struct Case {
+    const char* name;
+    std::uint8_t pending;
+    bool runs;
+    std::uint8_t requested, effective;
+    bool mismatch;
+  };
+  const Case cases[] = {
+      {"nothing asked, nothing runs", kNone, false, kOff, kOff, false},
+      {"own 2x runs as asked", kNone, true, 0, 0, false},
+      {"a vendor mode runs as the own 2x", kNone, true, 3, 0, true},
+      {"a mode pending, none runs", 1, false, kOff, kOff, true},
+      {"pending the mode running", 0, true, 0, 0, false},
+      {"pending another mode", 2, true, 0, 0, true},
+      {"off pending while a state runs", kOff, true, 0, 0, true},
+      {"off pending, nothing runs", kOff, false, kOff, kOff, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(framegen_mismatch(c.pending, c.runs, c.requested, c.effective), c.mismatch) << c.name;
+  }
+}
+
+TEST(MirrorStatus, OffersModesByTheScreenAndTheVendorAndCountsTheWorkersPresents) {
+  struct Case {
+    const char* name;
+    std::optional<float> hz;
+    bool dlss_frames;
+    std::uint32_t most;
+    bool dynamic;
+    std::array<bool, 9> offered;
+  };
+  const Case cases[] = {
+      {"no refresh rate", std::nullopt, false, 0, false, {true, true, false, false, false, false, false, false, false}},
+      {"170 Hz", 170.0f, false, 0, false, {true, true, false, false, false, false, false, false, false}},
+      {"171 Hz", 171.0f, false, 0, false, {true, true, true, false, false, false, false, false, false}},
+      {"228 Hz", 228.0f, false, 0, false, {true, true, true, true, false, false, false, false, false}},
+      {"DLSS up to 4", 60.0f, true, 4, true, {true, true, false, false, true, true, true, false, true}},
+      {"DLSS up to 6", 60.0f, true, 6, false, {true, true, false, false, true, true, true, true, false}},
+      {"a multiplier without DLSS frames", 60.0f, false, 6, true, {true, true, false, false, false, false, false, false, false}},
+  };
+  for (const Case& c : cases) {
+    GraphicsStatus status;
+    RendererReport report;
+    report.dlss_framegen = c.dlss_frames;
+    report.dlss_max_multiplier = c.most;
+    report.dlss_dynamic = c.dynamic;
+    mirror_status(status, report, c.hz);
+    EXPECT_EQ(status.framegen, c.offered) << c.name;
+  }
+
+  // A running state: its presents and their baseline; it counts as running from the ninth present, at the
+  // worker's real rate; nothing of it stays once no state runs.
+  GraphicsStatus status;
+  RendererReport report;
+  report.state_runs = true;
+  report.requested = report.effective = 1;
+  report.pending = kNone;
+  report.presents = 8;
+  report.smoothed_interval_ms = 20.0;
+  mirror_status(status, report, 60.0f);
+  EXPECT_FALSE(status.framegen_runs);
+  EXPECT_FALSE(status.framegen_rate);
+  EXPECT_EQ(status.presents, 8u);
+  EXPECT_EQ(status.baseline, 8u);
+  EXPECT_EQ(status.shown_per_real, 1u);
+  report.presents = 9;
+  mirror_status(status, report, 60.0f);
+  EXPECT_TRUE(status.framegen_runs);
+  ASSERT_TRUE(status.framegen_rate);
+  EXPECT_FLOAT_EQ(*status.framegen_rate, 50.0f);
+  EXPECT_EQ(status.baseline, 8u) << "the play flow moves the baseline on, not the mirror";
+  report.effective = 5;  // DLSS 4x
+  mirror_status(status, report, 60.0f);
+  EXPECT_EQ(status.shown_per_real, 4u);
+  report.state_runs = false;
+  mirror_status(status, report, 60.0f);
+  EXPECT_FALSE(status.presents);
+  EXPECT_FALSE(status.baseline);
+  EXPECT_EQ(status.shown_per_real, 0u);
+  EXPECT_FALSE(status.framegen_runs);
+}
+
+TEST(MirrorStatus, GivesTheVendorsReasonsOnlyForTheirOwnCards) {
+  struct Case {
+    const char* name;
+    std::uint32_t vendor;
+    bool thread, dlss, xess;
+    bool dlss_reason, xess_reason, framegen_reason;
+  };
+  const Case cases[] = {
+      {"NVIDIA without the add-ons", kNvidia, false, false, false, true, true, true},
+      {"NVIDIA with the vendor thread running", kNvidia, true, false, false, false, true, true},
+      {"NVIDIA with DLSS", kNvidia, false, true, false, false, true, true},
+      {"Intel", kIntel, false, false, false, false, true, false},
+      {"Intel with XeSS", kIntel, false, false, true, false, false, false},
+      {"another card", 0x10005, false, false, false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    GraphicsStatus status;
+    RendererReport report;
+    report.gpu_vendor = c.vendor;
+    report.vendor_thread = c.thread;
+    report.dlss = c.dlss;
+    report.xess = c.xess;
+    report.dlss_reason = report.dlss_framegen_reason = "no DLSS";
+    report.xess_reason = "no XeSS";
+    mirror_status(status, report, std::nullopt);
+    EXPECT_EQ(status.dlss_reason.has_value(), c.dlss_reason) << c.name;
+    EXPECT_EQ(status.xess_reason.has_value(), c.xess_reason) << c.name;
+    EXPECT_EQ(status.dlss_framegen_reason.has_value(), c.framegen_reason) << c.name;
+    EXPECT_EQ(status.upscalers, (std::array<bool, 4>{true, c.dlss, c.dlss, c.xess})) << c.name;
+  }
+}
+
+TEST(MirrorStatus, RewritesTheDynamicScaleTextOnlyWhenItsPercentChanges) {
+  GraphicsStatus status;
+  RendererReport report;
+  const struct {
+    float scale;
+    const char* text;
+  } steps[] = {{1.0f, "now at 100 %"}, {0.8444f, "now at 84 %"}, {0.845f, "now at 85 %"}, {0.5f, "now at 50 %"}};
+  for (const auto& step : steps) {
+    report.dynamic_scale = step.scale;
+    mirror_status(status, report, std::nullopt);
+    EXPECT_EQ(status.dynamic_text, step.text) << step.scale;
+  }
+  // The same percent keeps the text's storage as it is.
+  const char* kept = status.dynamic_text.data();
+  report.dynamic_scale = 0.5004f;
+  mirror_status(status, report, std::nullopt);
+  EXPECT_EQ(status.dynamic_text.data(), kept);
+  report.dynamic_scale = std::numeric_limits<float>::quiet_NaN();
+  mirror_status(status, report, std::nullopt);
+  EXPECT_EQ(status.dynamic_text, "now at 50 %");
+}
+
+class GraphicsStatusFrame : public testing::SyncFrameGame {};
+
+// Through the frame sync on this platform: no vendor feature is offered, the stand-in's reasons are not shown
+// for a card of neither vendor, the scale's text is there, and the settings screen is shown all of it.
+TEST_F(GraphicsStatusFrame, TheFrameMirrorsTheRendererAndTheSettingsScreenShowsIt) {
+  set_state(false, false, false);
+  frame();
+  frame();  // the world passes were installed by the first frame's frame call
+  const GraphicsStatus& status = game_.graphics.status;
+  EXPECT_EQ(status.upscalers, (std::array<bool, 4>{true, false, false, false}));
+  EXPECT_FALSE(status.vendor_thread);
+  EXPECT_FALSE(status.framegen_mismatch);
+  EXPECT_EQ(status.dynamic_text, fmt::format("now at {} %", std::lround(100.0f * renderer_->dynamic_scale)));
+  EXPECT_TRUE(status.world_ready);
+  const RendererReport report = renderer_report(*renderer_);
+  EXPECT_EQ(report.dlss_reason, "not available on Linux");
+  EXPECT_EQ(report.xess_reason, "not available on Linux");
+
+  game_.graphics.current.framegen = quality::Framegen::Dlss2x;
+  game_.graphics.status.framegen_mismatch = true;
+  game_.graphics.refresh_hz = 144.0f;
+  const ui::screens::settings::GraphicsState view = graphics_view(game_.graphics);
+  EXPECT_EQ(view.dynamic_status, status.dynamic_text);
+  EXPECT_EQ(view.upscaler_available, status.upscalers);
+  EXPECT_EQ(view.framegen_available, status.framegen);
+  EXPECT_EQ(view.framegen, 4);
+  EXPECT_TRUE(view.framegen_failed) << "a vendor mode that runs as the own 2x";
+  EXPECT_EQ(view.refresh_hz, 144.0f);
+  EXPECT_EQ(view.preset, static_cast<std::uint8_t>(game_.graphics.current.preset));
+}
+
+class LoadingBanner : public testing::SyncFrameGame {};
+
+TEST_F(LoadingBanner, ShowsWhileAGameLoadsWithItsStageAndBar) {
+  struct Case {
+    const char* name;
+    play::AppMode mode;
+    bool shown;
+    bool drawn;
+  };
+  const Case cases[] = {
+      {"loading, shown", play::AppMode::Loading, true, true},
+      {"loading, the view already down", play::AppMode::Loading, false, false},
+      {"in the menus", play::AppMode::Menu, true, false},
+      {"in play", play::AppMode::Play, true, false},
+  };
+  for (const Case& c : cases) {
+    game_.play.mode = c.mode;
+    game_.loading.flags.loading_shown = c.shown;
+    ov_render::overlay::QuadList list;
+    EXPECT_EQ(draw_loading_banner(game_, {64, 48}, list), c.drawn) << c.name;
+    EXPECT_EQ(!list.quads.empty(), c.drawn) << c.name;
+  }
+
+  // The backdrop covers the whole target whatever the window's pixel ratio and size; the tracked stages add
+  // their bar (its frame and its fill).
+  game_.play.mode = play::AppMode::Loading;
+  game_.loading.flags.loading_shown = true;
+  game_.loading.text = "Raising the land";
+  const struct {
+    std::array<float, 2> window;
+    std::pair<std::uint32_t, std::uint32_t> target;
+  } screens[] = {{{2560, 1440}, {2560, 1440}}, {{2560, 1440}, {5120, 2880}}, {{1280, 720}, {1280, 720}}, {{0, 0}, {640, 360}}};
+  for (const auto& s : screens) {
+    game_.logical_size = s.window;
+    ov_render::overlay::QuadList plain, with_bar;
+    game_.loading.hud_loading = 0;
+    ASSERT_TRUE(draw_loading_banner(game_, s.target, plain));
+    game_.loading.hud_loading = 1;
+    game_.loading.hud_progress = 0.5f;
+    ASSERT_TRUE(draw_loading_banner(game_, s.target, with_bar));
+    const auto& back = plain.quads.front().rect;
+    EXPECT_FLOAT_EQ(back[0], 0.0f);
+    EXPECT_FLOAT_EQ(back[1], 0.0f);
+    EXPECT_NEAR(back[2], static_cast<float>(s.target.first), 1e-2f) << s.target.first;
+    EXPECT_NEAR(back[3], static_cast<float>(s.target.second), 1e-2f) << s.target.first;
+    EXPECT_EQ(with_bar.quads.size(), plain.quads.size() + 2) << s.target.first;
+  }
+}
+
+// Drawn by the frame sync into the frame: the corners of the picture shown are the banner's dark backdrop.
+TEST_F(LoadingBanner, CoversTheFrameShown) {
+  set_state(false, true, false);
+  game_.play.mode = play::AppMode::Loading;
+  game_.play.hud.caption.set("Loading\u2026");
+  frame();
+  const std::vector<std::uint8_t> rgb = ov_render::shots::read_output_rgb(*renderer_);
+  ASSERT_EQ(rgb.size(), 64u * 48u * 3u);
+  for (const std::size_t pixel : {std::size_t{0}, std::size_t{63}, std::size_t{47 * 64}, std::size_t{47 * 64 + 63}}) {
+    EXPECT_LE(rgb[pixel * 3 + 0], 8) << pixel;
+    EXPECT_LE(rgb[pixel * 3 + 1], 9) << pixel;
+    EXPECT_LE(rgb[pixel * 3 + 2], 13) << pixel;
+  }
+  EXPECT_EQ(renderer_->health->gpu_errors.load(), 0u);
+}
+
+}  // namespace
+}  // namespace ov_app::game
