@@ -265,36 +265,36 @@ void end_render(PassState& p) {
   flipped_viewport(e, {0, 0, static_cast<float>(p.width), static_cast<float>(p.height), 0, 1});
   const VkRect2D scissor{{0, 0}, {p.width, p.height}};
   fns.CmdSetScissor(e.commands, 0, 1, &scissor);
-  VkPipelineLayout layout = VK_NULL_HANDLE;
+  // Groups are bound at the draws, with the layout of the pipeline drawing: a group set for a later pipeline
+  // must not be bound with an earlier one's layout, whose set of that index may be laid out otherwise.
+  const internal::RenderPipelineImpl* pipeline = nullptr;
+  std::array<const PassCommand*, 4> bound{};
+  std::array<bool, 4> stale{};
+  const auto bind_stale = [&] {
+    if (pipeline == nullptr) return;
+    for (std::size_t i = 0; i < pipeline->layout->groups.size() && i < bound.size(); ++i) {
+      if (!stale[i] || bound[i] == nullptr) continue;
+      bind_descriptor_set(e, *bound[i], VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline->layout->layout);
+      stale[i] = false;
+    }
+  };
   for (const PassCommand& c : p.commands) {
     switch (c.op) {
       case PassCommand::Op::RenderPipeline: {
-        const auto* pipeline = static_cast<const internal::RenderPipelineImpl*>(c.object);
-        fns.CmdBindPipeline(e.commands, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline->pipeline);
-        if (pipeline->depth_format) {
-          fns.CmdSetDepthWriteEnable(e.commands, pipeline->depth_writes ? VK_TRUE : VK_FALSE);
-          fns.CmdSetDepthCompareOp(e.commands, pipeline->depth_compare);
+        const auto* next = static_cast<const internal::RenderPipelineImpl*>(c.object);
+        fns.CmdBindPipeline(e.commands, VK_PIPELINE_BIND_POINT_GRAPHICS, next->pipeline);
+        if (next->depth_format) {
+          fns.CmdSetDepthWriteEnable(e.commands, next->depth_writes ? VK_TRUE : VK_FALSE);
+          fns.CmdSetDepthCompareOp(e.commands, next->depth_compare);
         }
-        layout = pipeline->layout->layout;
+        if (pipeline == nullptr || pipeline->layout->layout != next->layout->layout) stale.fill(true);
+        pipeline = next;
         break;
       }
-      case PassCommand::Op::BindGroup: {
-        // Groups set before the first pipeline are bound at the first draw's pipeline; the layouts match.
-        const auto* g = static_cast<const internal::BindGroupImpl*>(c.object);
-        if (layout == VK_NULL_HANDLE) {
-          for (const PassCommand& later : p.commands) {
-            if (later.op == PassCommand::Op::RenderPipeline) {
-              layout = static_cast<const internal::RenderPipelineImpl*>(later.object)->layout->layout;
-              break;
-            }
-          }
-        }
-        if (layout != VK_NULL_HANDLE) {
-          fns.CmdBindDescriptorSets(e.commands, VK_PIPELINE_BIND_POINT_GRAPHICS, layout, c.a, 1, &g->set, c.b,
-                                    c.offsets.data());
-        }
+      case PassCommand::Op::BindGroup:
+        bound[c.a] = &c;
+        stale[c.a] = true;
         break;
-      }
       case PassCommand::Op::VertexBuffer: {
         const auto* b = static_cast<const internal::BufferImpl*>(c.object);
         const VkDeviceSize offset = c.offset;
@@ -312,12 +312,20 @@ void end_render(PassState& p) {
         fns.CmdSetScissor(e.commands, 0, 1, &rect);
         break;
       }
-      case PassCommand::Op::Draw: fns.CmdDraw(e.commands, c.a, c.b, c.c, c.d); break;
-      case PassCommand::Op::DrawIndexed: fns.CmdDrawIndexed(e.commands, c.a, c.b, c.c, c.e, c.d); break;
+      case PassCommand::Op::Draw:
+        bind_stale();
+        fns.CmdDraw(e.commands, c.a, c.b, c.c, c.d);
+        break;
+      case PassCommand::Op::DrawIndexed:
+        bind_stale();
+        fns.CmdDrawIndexed(e.commands, c.a, c.b, c.c, c.e, c.d);
+        break;
       case PassCommand::Op::DrawIndirect:
+        bind_stale();
         fns.CmdDrawIndirect(e.commands, static_cast<const internal::BufferImpl*>(c.object)->buffer, c.offset, 1, 0);
         break;
       case PassCommand::Op::DrawIndexedIndirect:
+        bind_stale();
         fns.CmdDrawIndexedIndirect(e.commands, static_cast<const internal::BufferImpl*>(c.object)->buffer, c.offset, 1,
                                    0);
         break;

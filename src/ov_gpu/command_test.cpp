@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstring>
+#include <span>
 
 namespace ov_gpu {
 namespace {
@@ -92,6 +93,90 @@ TEST(RenderPass, TriangleIntoSrgbTargetIsReadBackPerPixelWithYUp) {
       }
     }
   }
+  EXPECT_THAT(gpu.errors(), IsEmpty());
+}
+
+// The left triangle takes its colour from one uniform; the right one, the mirror image, adds two.
+constexpr std::string_view kOneColour = R"(
+#ifdef OV_VERTEX
+void main() {
+  const vec2 corners[3] = vec2[](vec2(-1.0, -1.0), vec2(0.0, -1.0), vec2(-1.0, 1.0));
+  gl_Position = vec4(corners[gl_VertexIndex], 0.0, 1.0);
+}
+#endif
+#ifdef OV_FRAGMENT
+layout(set = 0, binding = 0) uniform A { vec4 a; };
+layout(location = 0) out vec4 colour;
+void main() { colour = a; }
+#endif
+)";
+constexpr std::string_view kTwoColours = R"(
+#ifdef OV_VERTEX
+void main() {
+  const vec2 corners[3] = vec2[](vec2(1.0, -1.0), vec2(0.0, -1.0), vec2(1.0, 1.0));
+  gl_Position = vec4(corners[gl_VertexIndex], 0.0, 1.0);
+}
+#endif
+#ifdef OV_FRAGMENT
+layout(set = 0, binding = 0) uniform A { vec4 a; };
+layout(set = 0, binding = 1) uniform B { vec4 b; };
+layout(location = 0) out vec4 colour;
+void main() { colour = a + b; }
+#endif
+)";
+
+// A group set while another pipeline is current, for the pipeline set next, whose layout of that group is
+// not the current one's: it is bound with the layout of the pipeline that draws with it.
+TEST(RenderPass, AGroupSetBeforeItsPipelineIsBoundWithThatPipelinesLayout) {
+  testing::Lavapipe gpu = testing::Lavapipe::open();
+  Texture target = gpu.device.create_texture({"target", {64, 64, 1}, 1, 1, TextureFormat::Rgba8Unorm,
+                                              TextureUsage::RenderAttachment | TextureUsage::CopySrc});
+  const auto uniform = [&](const char* label, std::array<float, 4> value) {
+    Buffer b = gpu.device.create_buffer({label, 16, BufferUsage::Uniform | BufferUsage::CopyDst});
+    gpu.queue.write_buffer(b, 0, std::as_bytes(std::span(value)));
+    return b;
+  };
+  const auto entry = [](std::uint32_t binding) {
+    return BindGroupLayoutEntry{.binding = binding, .visibility = ShaderStage::Fragment, .type = BindingType::UniformBuffer};
+  };
+  BindGroupLayout one = gpu.device.create_bind_group_layout({"one", {entry(0)}});
+  BindGroupLayout two = gpu.device.create_bind_group_layout({"two", {entry(0), entry(1)}});
+  const Buffer red = uniform("red", {1, 0, 0, 1});
+  const Buffer blue = uniform("blue", {0, 0, 1, 0});
+  BindGroup red_group = gpu.device.create_bind_group({"red", one, {{.binding = 0, .buffer = red}}});
+  BindGroup magenta_group =
+      gpu.device.create_bind_group({"magenta", two, {{.binding = 0, .buffer = red}, {.binding = 1, .buffer = blue}}});
+  const auto pipeline = [&](const char* label, BindGroupLayout group, std::string_view text) {
+    return gpu.device.create_render_pipeline({.label = label,
+                                              .layout = gpu.device.create_pipeline_layout({label, {group}}),
+                                              .module = gpu.device.create_shader_module(label, std::string(text)),
+                                              .targets = {{TextureFormat::Rgba8Unorm}}});
+  };
+  RenderPipeline left = pipeline("left", one, kOneColour);
+  RenderPipeline right = pipeline("right", two, kTwoColours);
+  Buffer pixels = gpu.device.create_buffer({"pixels", 256 * 64, BufferUsage::CopySrc | BufferUsage::CopyDst});
+  CommandEncoder encoder = gpu.device.create_command_encoder("draw");
+  {
+    RenderPass pass = encoder.begin_render_pass(
+        {.label = "two", .color_attachments = {{target.create_view(), LoadOp::Clear, StoreOp::Store, {0, 0, 0, 1}}}});
+    pass.set_pipeline(left);
+    pass.set_bind_group(0, red_group);
+    pass.draw(3);
+    pass.set_bind_group(0, magenta_group);
+    pass.set_pipeline(right);
+    pass.draw(3);
+  }
+  encoder.copy_texture_to_buffer({target}, pixels, {0, 256, 0}, {64, 64, 1});
+  gpu.queue.submit({encoder.finish()});
+  const std::vector<std::byte> bytes = read_back(gpu, pixels, 256 * 64);
+  ASSERT_THAT(bytes, SizeIs(256 * 64));
+  const auto pixel = [&](int x, int y) {
+    const std::size_t at = y * 256 + x * 4;
+    return std::array<int, 4>{int(bytes[at]), int(bytes[at + 1]), int(bytes[at + 2]), int(bytes[at + 3])};
+  };
+  EXPECT_THAT(pixel(2, 60), ElementsAre(255, 0, 0, 255));
+  EXPECT_THAT(pixel(61, 60), ElementsAre(255, 0, 255, 255));
+  EXPECT_THAT(pixel(32, 2), ElementsAre(0, 0, 0, 255));
   EXPECT_THAT(gpu.errors(), IsEmpty());
 }
 
