@@ -7,7 +7,7 @@
 //   build/test/tools/render_shots/render_shots dusk src/ov_app/testing/pictures/dusk.png
 #include "ov_app/testing/town_scene.hpp"
 
-#include "ov_assets/image/png.hpp"
+#include "ov_app/testing/kept_picture.hpp"
 #include "ov_render/mat4.hpp"
 #include "ov_render/shots.hpp"
 #include "ov_render/testing/offscreen.hpp"
@@ -17,11 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,19 +52,7 @@ class TownPicture : public ::testing::Test {
 
 // The mean difference of the colour channels between the picture (as the shot tool writes it) and the kept one.
 double mean_difference(const std::vector<std::array<float, 4>>& texels, const std::string& kept) {
-  std::ifstream file(std::filesystem::path(OV_APP_PICTURES) / kept, std::ios::binary);
-  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  const auto decoded = ov_assets::image::decode_png(bytes);
-  EXPECT_TRUE(decoded.has_value()) << kept << ": " << (decoded ? "" : decoded.error());
-  if (!decoded || decoded->width != kSide || decoded->height != kSide || texels.size() != kSide * kSide) return 255.0;
-  const auto kept_bytes = decoded->pixels.bytes();
-  double sum = 0.0;
-  for (std::size_t p = 0; p < texels.size(); ++p) {
-    for (int k = 0; k < 3; ++k) {
-      sum += std::abs(int(ov_render::shots::srgb_byte(texels[p][k])) - int(kept_bytes[p * 4 + k]));
-    }
-  }
-  return sum / (3.0 * static_cast<double>(texels.size()));
+  return kept_picture_difference(texels, kSide, kSide, std::filesystem::path(OV_APP_PICTURES) / kept);
 }
 
 // The linear colour at the pixel a world point falls on.

@@ -15,7 +15,7 @@
 // "weather" and "mist" (there too) the rain passes with the shafts, a bolt and rain, or the low mist and a bank,
 // as the frame sync's weather steps make them, and "dusk-weather" the shafts, a mist bank, the bolt and rain under
 // the "sky" scene's dusk clouds (`ov_app/testing/weather_scene.hpp`); "cliffs" (there too) the
-// sample cliff chunk's rock from the foot of the mesa with a middle-distance escarpment behind it, built by the
+// sample cliff chunk's rock and ledge bushes from the foot of the mesa with a middle-distance escarpment behind it, built by the
 // cliffs presenters' jobs and handed over by "sync cliffs" (`ov_app/testing/cliff_scene.hpp`); "air-0.23", "air-0.47",
 // "air-0.73" and "air-0.98" (there too) the sample world's sky at those times of day, its atmosphere from the air
 // system, at 128 × 96 (`ov_app/testing/sample_sky.hpp`; the picture tests' goldens are these); "town" and "dusk"
@@ -118,7 +118,7 @@ int run(const char* scene, const char* png_path) {
   } else if (town || town_dusk) {
     ov_app::testing::draw_sample_town(r, town ? ov_app::testing::TownHour::Day : ov_app::testing::TownHour::Dusk);
   } else if (rock) {
-    ov_app::testing::draw_cliff_scene(r, true, true);
+    ov_app::testing::draw_cliff_scene(r, true, true, true);
   } else if (figures) {
     ov_ecs::World play_world;
     ov_app::testing::draw_figures_scene(r, play_world, {0.42, 0.5, 0.62, 1.0});
