@@ -79,6 +79,15 @@ const cliffs::NearCliffs& near_cliffs() {
 
 std::vector<cliffs::LedgeBush> cliff_scene_ledges() { return near_cliffs().ledges; }
 
+CliffView cliff_scene_ledge_view() {
+  const std::vector<cliffs::LedgeBush>& ledges = near_cliffs().ledges;
+  if (ledges.empty()) ov_base::fatal("the cliff chunk has no ledge bushes");
+  const cliffs::LedgeBush& big = *std::max_element(
+      ledges.begin(), ledges.end(), [](const cliffs::LedgeBush& a, const cliffs::LedgeBush& b) { return a.scale < b.scale; });
+  const ov_render::Vec3 foot{static_cast<float>(big.x), static_cast<float>(big.y), static_cast<float>(big.z)};
+  return {{foot[0] + 2.5f, foot[1] + 6.0f, foot[2] + 2.5f}, {foot[0], foot[1] + 0.4f, foot[2]}};
+}
+
 float cliff_scene_ground(double x, double z) {
   const ov_world::chunk_data::ChunkData& c = cliff_chunk();
   const double lx = std::clamp(x - c.coord.origin_x(), 0.0, 64.0), lz = std::clamp(z - c.coord.origin_z(), 0.0, 64.0);
@@ -92,7 +101,8 @@ float cliff_scene_ground(double x, double z) {
   return static_cast<float>(top + (bottom - top) * fz + escarpment);
 }
 
-ov_render::FrameInput draw_cliff_scene(ov_render::Renderer& renderer, bool near_rock, bool middle_rock, bool bushes) {
+ov_render::FrameInput draw_cliff_scene(ov_render::Renderer& renderer, bool near_rock, bool middle_rock, bool bushes,
+                                       std::optional<CliffView> view) {
   // Only the ground and the cliffs: the picture draws nothing else.
   ov_render::shots::ensure_world(renderer, {.terrain = true, .cliff_faces = true});
   ov_render::world::WorldPasses& passes = renderer.world.passes();
@@ -149,9 +159,9 @@ ov_render::FrameInput draw_cliff_scene(ov_render::Renderer& renderer, bool near_
   }
 
   const auto [width, height] = renderer.display_size();
-  const ov_render::FrameInput input = ov_render::shots::ground_input(
-      width, height, {160.0f, cliff_scene_ground(160, 70) + 6.0f, 70.0f}, {160.0f, cliff_scene_ground(160, 160) + 14.0f, 200.0f},
-      {0.45f, 0.75f, -0.5f});
+  const CliffView seen = view.value_or(CliffView{{160.0f, cliff_scene_ground(160, 70) + 6.0f, 70.0f},
+                                                {160.0f, cliff_scene_ground(160, 160) + 14.0f, 200.0f}});
+  const ov_render::FrameInput input = ov_render::shots::ground_input(width, height, seen.eye, seen.at, {0.45f, 0.75f, -0.5f});
   ov_render::frame(renderer, input);
   renderer.device.poll(ov_gpu::PollType::Wait);
   return input;

@@ -16,6 +16,7 @@
 #include "ov_render/frame_input.hpp"
 #include "ov_render/renderer.hpp"
 
+#include <optional>
 #include <vector>
 
 namespace ov_app::testing {
@@ -30,8 +31,19 @@ float cliff_scene_ground(double x, double z);
 // The ledge bushes of the scene's near mesh, as the near presenter's job dresses its ledges.
 std::vector<cliffs::LedgeBush> cliff_scene_ledges();
 
+// Where the scene is seen from and towards; by default from the foot of the mesa, up at its rock.
+struct CliffView {
+  ov_render::Vec3 eye;
+  ov_render::Vec3 at;
+};
+
+// A few metres above the scene's largest ledge bush, looking down onto its ledge (`render_shots ledges`).
+CliffView cliff_scene_ledge_view();
+
 // Lays the ground, builds and syncs the near mesh (with `near`, and its ledge bushes with `bushes`) and the
-// middle meshes (with `middle`), and draws one frame at the renderer's size. Gives the frame's input.
-ov_render::FrameInput draw_cliff_scene(ov_render::Renderer& renderer, bool near, bool middle, bool bushes = false);
+// middle meshes (with `middle`), and draws one frame at the renderer's size from `view` (none: the scene's
+// own). Gives the frame's input.
+ov_render::FrameInput draw_cliff_scene(ov_render::Renderer& renderer, bool near, bool middle, bool bushes = false,
+                                       std::optional<CliffView> view = std::nullopt);
 
 }  // namespace ov_app::testing
