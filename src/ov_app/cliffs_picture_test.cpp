@@ -102,16 +102,21 @@ std::optional<std::array<float, 2>> project(const ov_render::Mat4& m, float x, f
 TEST(CliffPictureGame, LedgeBushesStandGreenWhereTheirBoxesProjectOnTheRock) {
   const std::vector<LedgeBush> ledges = testing::cliff_scene_ledges();
   ASSERT_GE(ledges.size(), 3u) << "the mesa's ledges are dressed";
+  // Seen from a few metres above the largest bush, down onto its ledge.
+  const LedgeBush& big = *std::max_element(ledges.begin(), ledges.end(),
+                                           [](const LedgeBush& a, const LedgeBush& b) { return a.scale < b.scale; });
+  const testing::CliffView view = testing::cliff_scene_ledge_view();
   auto r = ov_render::testing::offscreen_renderer(kPictureSide, kPictureSide);
-  testing::draw_cliff_scene(*r, true, false, false);
+  testing::draw_cliff_scene(*r, true, false, false, view);
   const auto rock = ov_render::shots::read_rgba16f(*r, r->hdr_scene);
-  const ov_render::FrameInput input = testing::draw_cliff_scene(*r, true, false, true);
+  const ov_render::FrameInput input = testing::draw_cliff_scene(*r, true, false, true, view);
   const auto bushes = ov_render::shots::read_rgba16f(*r, r->hdr_scene);
   EXPECT_EQ(r->health->gpu_errors.load(), 0u);
 
   // The twin: each bush's box (the sample tufts reach 0.61 m about the stem and 0.95 m up, times the scale)
   // projected, with a pixel to spare.
   std::vector<std::array<float, 4>> boxes;
+  float big_area = 0.0f;  // of the largest bush's box within the picture
   for (const LedgeBush& b : ledges) {
     const float k = static_cast<float>(b.scale);
     std::array<float, 4> box{1e9f, 1e9f, -1e9f, -1e9f};
@@ -130,6 +135,11 @@ TEST(CliffPictureGame, LedgeBushesStandGreenWhereTheirBoxesProjectOnTheRock) {
       }
     }
     if (seen) boxes.push_back({box[0] - 1, box[1] - 1, box[2] + 1, box[3] + 1});
+    if (&b == &big) {
+      ASSERT_TRUE(seen);
+      big_area = (std::min(box[2], float{kPictureSide}) - std::max(box[0], 0.0f)) *
+                 (std::min(box[3], float{kPictureSide}) - std::max(box[1], 0.0f));
+    }
   }
   std::size_t changed = 0, inside = 0, green = 0;
   for (std::size_t p = 0; p < rock.size(); ++p) {
@@ -146,7 +156,9 @@ TEST(CliffPictureGame, LedgeBushesStandGreenWhereTheirBoxesProjectOnTheRock) {
     ++inside;
     if (bushes[p][1] > bushes[p][0] && bushes[p][1] > bushes[p][2]) ++green;
   }
-  EXPECT_GT(changed, 20u) << "the bushes show";
+  // The box is the widest tuft's with the crown's full height; seen from above, the largest bush's tuft
+  // (whichever variant it shows) covers well over a tenth of it: a bush drawn much too small fails here.
+  EXPECT_GT(static_cast<float>(changed), 0.1f * big_area) << "of a box of " << big_area;
   // Their shadows fall on the rock beside them; the leaves themselves lie inside their boxes.
   EXPECT_GT(static_cast<double>(inside), 0.6 * static_cast<double>(changed)) << inside << " of " << changed;
   EXPECT_GT(static_cast<double>(green), 0.6 * static_cast<double>(inside)) << green << " of " << inside << " green";
